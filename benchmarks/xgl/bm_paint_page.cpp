@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "benchmarks/support/bm_markup.h"
+#include "benchmarks/support/bm_surface.h"
 #include "benchmarks/support/bm_times.h"
 #include "engine/html/base/html_names.h"
 #include "engine/html/dom/html_document.h"
@@ -87,18 +88,6 @@ const std::string& page_text() {
   return text;
 }
 
-struct surface {
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
-  std::unique_ptr<xgl::canvas> canvas{new xgl::canvas(s)};
-  tool::handle<xgl::graphics> gfx{new xgl::graphics(false, canvas.get())};
-  surface() { gfx->set_box(gool::recti(0, 0, kWidth, kHeight)); }
-  ~surface() {
-    gfx = nullptr;
-    canvas.reset();
-    cairo_surface_destroy(s);
-  }
-};
-
 struct page {
   // The names and the text services come first: the page is parsed and laid
   // out as the members are made.
@@ -113,7 +102,7 @@ struct page {
   ~page() { d->set_view(nullptr); }
   void paint(gool::graphics* gx) {
     gx->painted_root = d;
-    d->draw(v, gx, d->position_in(nullptr), 0);
+    d->draw(v, gx, d->position_in(nullptr), html::draw_flag(0));
   }
   // Elements whose layout painting would have to complete.
   int incomplete() {
@@ -139,7 +128,7 @@ struct page {
 
 void full_paint(benchmark::State& st) {
   page p;
-  surface s;
+  dravin_bench::surface s(kWidth, kHeight);
   for (auto _ : st) {
     p.paint(s.gfx);
     s.canvas->flush();
@@ -150,7 +139,7 @@ void full_paint(benchmark::State& st) {
 
 void dirty_repaint(benchmark::State& st) {
   page p;
-  surface s;
+  dravin_bench::surface s(kWidth, kHeight);
   p.paint(s.gfx);
   incomplete_on_repaint = p.incomplete();
   std::vector<const html::layout_data*> before, after;

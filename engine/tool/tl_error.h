@@ -19,4 +19,19 @@ class error {
   string _message;
 };
 
+// A broken precondition of an operation that cannot continue (a tree
+// edit asked of nodes of the wrong kind): the failed expression, cut to
+// 255 bytes. The engine's callers of such operations catch it; it never
+// crosses a C boundary or a libuv callback.
+class exception : public error {
+ public:
+  explicit exception(const char* expression) : error(cut(expression).c_str()) {}
+
+ private:
+  static string cut(const char* text) {
+    string s(text ? text : "");
+    return s.length() > 255 ? string(s.c_str(), 255) : s;
+  }
+};
+
 } // namespace tool

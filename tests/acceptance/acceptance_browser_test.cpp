@@ -45,12 +45,29 @@ INSTANTIATE_TEST_SUITE_P(
                       page_case{"tests/acceptance/pages", "text.htm", "text"},
                       page_case{"tests/acceptance/pages", "images.htm", "images"},
                       page_case{"tests/acceptance/pages", "lists.htm", "lists"},
+                      page_case{"tests/acceptance/pages", "ordered_lists.htm", "ordered_lists"},
                       page_case{"tests/acceptance/pages", "decorations.htm", "decorations"},
                       page_case{"tests/acceptance/pages", "transforms.htm", "transforms"},
                       page_case{"tests/acceptance/pages", "standard_tags.htm", "standard_tags"},
                       page_case{"tests/acceptance/pages", "standard_blocks.htm", "standard_blocks"},
-                                           page_case{"tests/acceptance/pages", "pre_tabs.htm", "pre_tabs"}),
+                      page_case{"tests/acceptance/pages", "pre_tabs.htm", "pre_tabs"}),
     [](const ::testing::TestParamInfo<page_case>& i) { return std::string(i.param.name); });
+
+// The numbers of ordered lists as dvapp shows them, against a stored
+// reference (the browser's picture of the same page is the BrowserPeer
+// case "ordered_lists").
+TEST(OrderedLists, NumbersAsStored) {
+  if (!dravin_test::acceptance_display::get().ok())
+    GTEST_SKIP() << "no X server (Xvfb is not installed or did not start)";
+  dravin_test::dvapp_run app(
+      dravin_test::copy_to_temp(dravin_test::source_path("tests/acceptance/pages"), "ordered_lists"));
+  ASSERT_TRUE(app.start("ordered_lists.htm"));
+  ASSERT_TRUE(app.wait_shown()) << app.errors();
+  const dravin_test::rgb_picture got = app.settled_picture();
+  ASSERT_TRUE(got.ok());
+  EXPECT_TRUE(app.closes_cleanly());
+  EXPECT_TRUE(dravin_test::matches_reference(got, "ordered-lists"));
+}
 
 // Documentation pages written elsewhere (tests/acceptance/pages/docs, with
 // their licence), which leave the root font to the reader. The root font

@@ -185,8 +185,7 @@ void font_size_rule(list_handle& l, const element* e) {
 }
 
 void cell_rule(list_handle& l, const element* cell) {
-  const element* table = cell;
-  while (table && !is_tag(table, tag::T_TABLE)) table = table->parent_element();
+  const element* table = cell->nearest_table();
   if (!table) return;
   border_rule(l, table);
   int32_t spacing = 0;
@@ -251,20 +250,17 @@ void styleset_rule(document* d, element* e) {
   e->attributes.get_url(url, d ? d->get_url().src.chars() : tool::slice<char>(), symbol_v(ATTR_STYLESET));
   const int hash = url.chars().index_of('#');
   if (!url.length() || hash < 0) return;
-  tool::handle<style_set_holder> h(new style_set_holder());
-  h->url = tool::string(url.chars().start, uint32_t(hash));
   tool::string name(url.chars().start + hash + 1, uint32_t(url.length() - hash - 1));
+  bool important = false;
   for (const char* suffix : {"!important", "!"}) {
     const tool::string s(suffix);
     if (name.length() >= s.length() && name.chars().ends_with(s.chars())) {
       name = tool::string(name.chars().start, uint32_t(name.length() - s.length()));
-      h->important = 1;
+      important = true;
       break;
     }
   }
-  h->name = name;
-  h->element = e;
-  e->style_set = h;
+  assign_style_set(e, name, tool::string(url.chars().start, uint32_t(hash)), important);
 }
 
 void all_elements_rules(document* d, element* e, list_handle& l) {

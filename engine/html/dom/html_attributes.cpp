@@ -1,7 +1,9 @@
 #include "engine/html/dom/html_attributes.h"
 
 #include "engine/gool/gool_names.h"
+#include "engine/html/css/html_css_values.h"
 #include "engine/html/resources/html_url.h"
+#include "engine/html/style/html_value_readers.h"
 #include "engine/tool/tl_assert.h"
 #include "engine/tool/tl_ustring.h"
 
@@ -108,6 +110,35 @@ tool::int_v attribute_bag::get_height_int() const {
   if (n.is_undefined()) return n;
   // A bare number is a pixel height; a percentage keeps its sign.
   return text->chars().index_of(u'%') >= 0 ? n : tool::int_v(-n.val());
+}
+
+tool::marker_v attribute_bag::get_border(int def) const {
+  const tool::ustring* text = value_of(symbol_v(ATTR_BORDER));
+  if (!text) return tool::marker_v();
+  if (!text->length()) return tool::marker_v(def);
+  return read_int_attribute(text->chars());
+}
+
+gool::color_v attribute_bag::get_color(symbol_v name) const {
+  const tool::ustring* text = value_of(name);
+  return color_from_text(text ? text->chars() : tool::slice<char16_t>());
+}
+
+enum_v<kw::vertical_align> attribute_bag::get_valign() const {
+  enum_v<kw::vertical_align> out;
+  if (const tool::ustring* text = value_of(symbol_v(ATTR_VALIGN))) out.set_keyword(text->chars());
+  return out;
+}
+
+tool::marker_max_v attribute_bag::get_width_int() const {
+  const tool::ustring* text = value_of(symbol_v(ATTR_WIDTH));
+  return read_size_attribute(text ? text->chars() : tool::slice<char16_t>());
+}
+
+length_v attribute_bag::get_width_length() const {
+  length_v out;
+  if (const tool::ustring* text = value_of(symbol_v(ATTR_WIDTH))) out.parse(text->chars(), 2);
+  return out;
 }
 
 tool::ustring attribute_bag::get(symbol_v name) const {

@@ -7,7 +7,10 @@
 
 #include <cstdint>
 
+#include "engine/gool/gool_types.h"
 #include "engine/html/base/html_names.h"
+#include "engine/html/css/html_enum_value.h"
+#include "engine/html/style/html_length.h"
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_slice.h"
@@ -95,6 +98,21 @@ class attribute_bag {
   // attribute is missing, empty or begins with no number.
   tool::int_v get_cellspacing() const;
   tool::int_v get_height_int() const;
+  // "border": null (-32768) when absent, `def` when present and empty,
+  // else the whole text as a signed integer (read_int_attribute: null when
+  // anything but digits follows the sign, "2px" among them).
+  tool::marker_v get_border(int def) const;
+  // The attribute's text as a colour (color_from_text); undefined when it
+  // is absent or names no colour.
+  gool::color_v get_color(symbol_v name) const;
+  // "valign" as a vertical-align keyword; undefined when absent or not one.
+  enum_v<kw::vertical_align> get_valign() const;
+  // "width" through read_size_attribute: the leading integer, negative for
+  // a percentage ("50%" is -50); null (2147483647) when absent or empty.
+  tool::marker_max_v get_width_int() const;
+  // "width" as a length, a bare number taken as DIPs; undefined when
+  // absent or empty.
+  length_v get_width_length() const;
   // The same pairs in the same order.
   bool operator==(const attribute_bag& b) const;
 

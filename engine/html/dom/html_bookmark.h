@@ -109,4 +109,14 @@ inline void swap(bookmark& a, bookmark& b) {
 bool path_greater(const tool::array<int>& a, const tool::array<int>& b);
 bool path_greater_or_equal(const tool::array<int>& a, const tool::array<int>& b);
 
+// The position a stored path (bookmark::path with `root` as the stop)
+// leads to from `root` (html_bookmark_path.cpp): every code but the last
+// steps to the child at code / 2, the last gives the position (code / 2)
+// and the after-flag (code % 2). The tree may have changed since the path
+// was taken: a step to a child that is no longer there (or a negative
+// code) ends at the place before the node reached so far; a step out of a
+// node that is no element, or an empty path, gives an empty bookmark. The
+// last position is not checked against the node's content.
+bookmark resolve_bookmark_path(const tool::array<int>& path, html::node* root);
+
 } // namespace html

@@ -603,6 +603,9 @@ class element : public node,
   // element and its ancestors that is a table cell.
   virtual element* find_table() const;
   element* find_table_cell() const;
+  // The first of the element and its ancestors whose tag is TABLE, or null;
+  // the tags alone decide, not the layout classes.
+  element* nearest_table() const;
   // Takes the child out of the child list without telling anyone (the
   // following children are renumbered); its index becomes -1, its parent
   // and owner links stay (detach decides what they become). The child must
@@ -868,6 +871,18 @@ class element : public node,
   void remove_from(element* p) override;
   void drop_owner() override;
   tool::handle<node> clone() const override;
+  // Splits at a child position: when the element has a parent and either
+  // `force` is set or 0 < at < the number of children, a new element of
+  // its tag (a P for an element the engine made, except for a TEXT inside
+  // PLAINTEXT or TERMINAL) takes a copy of the attributes without "id" and
+  // the children from `at` on, the element drops its layout and the new
+  // one is inserted after it. Answers the new element, else null
+  // (html_split_merge.cpp).
+  tool::handle<node> split_at(view* v, int32_t at, bool force) override;
+  // Joins the next sibling, which must be an element of the same tag: the
+  // sibling leaves the tree and its children are appended here. Answers
+  // the former number of children; refuse_merge for another sibling.
+  int merge_with_next(view* v) override;
   // A new element of the same tag, with the attributes when asked and with
   // copies of the children when deep; every copy keeps only the state bits
   // of ui_state::clone_mask (checked goes, disabled stays) and whether it is

@@ -65,6 +65,12 @@ bool element::has_position_offsets(view* v) const {
 
 int element::vertical_extent(view* v) const { return used_style_of(v, this).vertical_extent(); }
 
+element* element::nearest_table() const {
+  for (const element* e = this; e; e = e->parent_element())
+    if (e->tag.val() == tag::T_TABLE) return const_cast<element*>(e);
+  return nullptr;
+}
+
 element* element::find_table() const {
   element* p = parent_element();
   if (!p) return nullptr;

@@ -1,11 +1,14 @@
 // Element edits on behalf of scripts (see the header).
 #include "engine/html/dom/html_element_edits.h"
 
+#include <utility>
+
 #include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/css/html_style_prop_list.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_element_extras.h"
+#include "engine/html/layout/html_block_table_body.h"
 #include "engine/html/style/html_style_record.h"
 #include "engine/html/view/html_view.h"
 
@@ -221,6 +224,100 @@ bool replace_child(element* p, node* old_child, node* n, view* v) {
   return p->insert_child(at, n, v);
 }
 
+namespace {
+
+bool laid_out(const element* e) { return e->has_layout() && e->ldata && e->ldata.ptr() != element::null_layout_data(); }
+
+// Two laid-out siblings of one size, tag and used style trade places
+// without a layout: nothing else in their parent's flow moves. Not when
+// selectors style the parent's children by their places, as the two would
+// then need their styles again.
+// The grid row of a section that holds the row element, or -1.
+int grid_row_of(block_table_body::layout_data& d, const element* row) {
+  for (int i = 0; i < d.rows.size(); ++i)
+    if (d.rows[i].row.ptr() == row) return i;
+  return -1;
+}
+
+// A section's grid row that another can take the place of: no cell of it
+// spans rows.
+bool single_row_cells(const table_row& r) {
+  for (const table_cell_slot& c : r.cells)
+    if (c.el && c.row_span() != 1) return false;
+  return true;
+}
+
+// The grid of the section a row is laid out in (a TBODY, or the body a
+// table makes for rows that stand in it directly), or null.
+block_table_body::layout_data* section_grid(const element* row) {
+  element* s = row->layout_parent();
+  return s && s->is_table_body() ? static_cast<block_table_body*>(s)->body_data() : nullptr;
+}
+
+bool exchanges_in_place(element* a, element* b, element* p, view* v) {
+  if (!v || !p || a->parent_element() != b->parent_element()) return false;
+  if (p->flags.layout_bits & LF_CHILDREN_BY_POSITION) return false;
+  if (a->tag.val() != b->tag.val() || !laid_out(a) || !laid_out(b)) return false;
+  // Inline content keeps a text flow whose runs name its elements in
+  // order, and a box out of the flow stands where its style puts it.
+  if (p->is_text_block() || a->is_out_of_flow(v) || b->is_out_of_flow(v)) return false;
+  if (!(a->ldata->dim == b->ldata->dim) || !a->c_style || !b->c_style || !(*a->c_style == *b->c_style)) return false;
+  if (a->tag.val() != tag::T_TR) return true;
+  // Rows of one section: one height, and cells that stay within their rows.
+  block_table_body::layout_data* d = section_grid(a);
+  if (!d || d != section_grid(b)) return false;
+  const int ra = grid_row_of(*d, a), rb = grid_row_of(*d, b);
+  if (ra < 0 || rb < 0) return false;
+  return d->rows[ra].height == d->rows[rb].height && single_row_cells(d->rows[ra]) && single_row_cells(d->rows[rb]);
+}
+
+// The section's grid follows the rows: their elements and cells trade
+// rows, each row keeping its place and height.
+void exchange_grid_rows(element* a, element* b) {
+  block_table_body::layout_data* d = section_grid(a);
+  if (!d) return;
+  const int ra = grid_row_of(*d, a), rb = grid_row_of(*d, b);
+  if (ra < 0 || rb < 0) return;
+  std::swap(d->rows[ra].row, d->rows[rb].row);
+  std::swap(d->rows[ra].cells, d->rows[rb].cells);
+  for (const int r : {ra, rb})
+    for (table_cell_slot& c : d->rows[r].cells) c.row_first = c.row_last = r;
+}
+
+void trade_positions(element* a, element* b) {
+  const gool::geom::point_t<int> at = a->ldata->pos;
+  a->set_pos(b->ldata->pos);
+  b->set_pos(at);
+}
+
+void exchange_in_place(element* a, element* b, element* p, view* v) {
+  v->refresh_area(a, gool::geom::rect_t<int>());
+  v->refresh_area(b, gool::geom::rect_t<int>());
+  p->number_children();
+  const int ia = a->index(), ib = b->index();
+  tool::handle<node>* places = p->children.head();
+  std::swap(places[ia], places[ib]);
+  std::swap(a->slot, b->slot);
+  std::swap(a->flags.element_slot, b->flags.element_slot);
+  trade_positions(a, b);
+  // The cells of two rows stand in the table's columns: each pair at one
+  // place trades as well, as far as both rows reach.
+  if (a->tag.val() == tag::T_TR) {
+    element* ca = a->first_element_child();
+    element* cb = b->first_element_child();
+    for (; ca && cb; ca = ca->next_element_sibling(), cb = cb->next_element_sibling())
+      if (laid_out(ca) && laid_out(cb)) trade_positions(ca, cb);
+    exchange_grid_rows(a, b);
+  }
+  // Nothing in the parent changed size, so its measurement stands (its
+  // sections' grids were just brought along): a repaint of both places
+  // is the whole update.
+  v->refresh_area(a, gool::geom::rect_t<int>());
+  v->refresh_area(b, gool::geom::rect_t<int>());
+}
+
+}  // namespace
+
 bool swap_with(element* a, element* b, view* v) {
   if (!a || !b) return false;
   if (a == b) return true;
@@ -233,6 +330,10 @@ bool swap_with(element* a, element* b, view* v) {
   tool::handle<element> pa(a->parent_element()), pb(b->parent_element());
   if (pa && !is_child_of(a, pa)) pa = nullptr;
   if (pb && !is_child_of(b, pb)) pb = nullptr;
+  if (pa == pb && exchanges_in_place(a, b, pa, v)) {
+    exchange_in_place(a, b, pa, v);
+    return true;
+  }
   const int ia = a->index(), ib = b->index();
   // the later of two siblings goes first, so the earlier index stays valid
   if (pa == pb && ia > ib) {

@@ -57,7 +57,13 @@ bool morph_attributes(element* e, const attribute_bag& list, bool include_id, vi
 bool replace_child(element* p, node* old_child, node* n, view* v);
 // Exchanges the places of two elements (parent, index, slot); false, the
 // tree unchanged, when exactly one of them is a table row or exactly one a
-// table cell (TD), or when either is an ancestor of the other.
+// table cell (TD), or when either is an ancestor of the other. With a view,
+// two laid-out siblings in the flow of a block (not of inline content) of
+// one tag, size and used style (under a parent whose children are not
+// styled by their places) trade their boxes
+// where they stand - two rows of one height, no cell spanning rows, their
+// cells and grid rows too - with both areas repainted and nothing laid
+// out again; any other pair moves as a removal and an insertion.
 bool swap_with(element* a, element* b, view* v);
 // Takes every child out of the element, each with its parent link cleared.
 void clear_children(element* e, view* v);

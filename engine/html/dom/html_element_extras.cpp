@@ -45,34 +45,46 @@ document_fragment* fragment_of(const element* e) {
 
 void attach_value(element* e, const tool::value& v) { add_holder(e, &value_holder::value, v); }
 
-bool take_value(element* e, tool::value& out) {
-  const bool found = each_holder<value_holder>(e, [&out](value_holder* h) {
-    out = h->value;
-    return true;
-  });
-  if (!found) return false;
+void drop_value_holders(element* e) {
   // From the last entry down, so the indexes still to visit stay valid.
   tool::array<tool::handle<tool::resource>>& extras = e->kept_extras();
   for (int i = extras.size() - 1; i >= 0; --i)
     if (extras[i]->is_of_type(value_holder::class_id())) extras.remove(i);
-  return true;
 }
 
-void assign_style_set(element* e, const tool::string& name, const tool::string& url, bool important) {
+bool take_value(element* e, tool::value& out) {
+  return drop_values_if(e, [&out](value_holder* h) {
+    out = h->value;
+    return true;
+  });
+}
+
+namespace {
+
+style_set_holder* fresh_style_set(element* e) {
   tool::handle<style_set_holder> h = new style_set_holder;
+  h->element = e;
+  e->style_set = h;
+  return h.ptr();
+}
+
+}  // namespace
+
+style_set_holder* assign_style_set(element* e, const tool::string& name, const tool::string& url, bool important) {
+  style_set_holder* h = fresh_style_set(e);
   h->name = name;
   h->url = url;
   h->important = important ? 1 : 0;
-  h->element = e;
-  e->style_set = h;
+  return h;
 }
 
-void assign_keyframes(element* e, html::keyframes* k) {
-  tool::handle<style_set_holder> h = new style_set_holder;
-  h->keyframes = k;
-  h->element = e;
-  e->style_set = h;
+style_set_holder* assign_style_bag(element* e, style_bag* bag) {
+  style_set_holder* h = fresh_style_set(e);
+  h->set = bag;
+  return h;
 }
+
+void assign_keyframes(element* e, html::keyframes* k) { fresh_style_set(e)->keyframes = k; }
 
 void replace_taken_style_set(element* e, style_set_holder* h) {
   if (e->style_set && e->style_set->element != e) e->style_set = h;

@@ -98,6 +98,16 @@ document_fragment* fragment_of(const element* e);
 
 // Appends a value holder with a copy of the value.
 void attach_value(element* e, const tool::value& v);
+// Removes every value holder of the element, from the last to the first.
+void drop_value_holders(element* e);
+// Asks `selects` (bool (value_holder*)) about each value holder, first to
+// last; at the first it accepts, every value holder goes and the answer is
+// true. When it accepts none (or there is none), false and nothing changes.
+template <class F> bool drop_values_if(element* e, F&& selects) {
+  if (!each_holder<value_holder>(e, selects)) return false;
+  drop_value_holders(e);
+  return true;
+}
 // Copies out the first held value and drops every value holder; false (and
 // nothing dropped) when there is none.
 bool take_value(element* e, tool::value& out);
@@ -106,8 +116,12 @@ bool take_value(element* e, tool::value& out);
 // when it has none (else null then).
 named_value_map* own_style_vars(element* e, bool create);
 
-// Gives the element a fresh style-set holder with the name, URL and mark.
-void assign_style_set(element* e, const tool::string& name, const tool::string& url, bool important);
+// Gives the element a fresh style-set holder with the name, URL and mark,
+// made for the element; the holder it had goes. Answers the new holder.
+style_set_holder* assign_style_set(element* e, const tool::string& name, const tool::string& url, bool important);
+// The same with a style bag built elsewhere (the script reactor's) as the
+// set, without a name or URL.
+style_set_holder* assign_style_bag(element* e, style_bag* bag);
 // Gives the element a fresh holder with the keyframes and no names.
 void assign_keyframes(element* e, html::keyframes* k);
 // Takes the holder instead of one the element took over from another

@@ -211,11 +211,18 @@ class node : public tool::resource, public sh::shandle<node>, public script_expa
   bool detach(bool clear_link, view* v);
   // A copy of the node (an element: deep, with attributes and state).
   virtual tool::handle<node> clone() const = 0;
-  // Splits a text at a position, inserting the tail after it; null when
-  // nothing was split (nodes that are no text never split here).
+  // Splits the node at a position (a character of a text, a child of an
+  // element), inserting the part after it as a new node right after this
+  // one, and answers the new node; null when nothing was split (a node of
+  // another kind never splits).
   virtual tool::handle<node> split_at(view* v, int32_t at, bool force) { return tool::handle<node>(); }
-  // Joins the next text sibling into this text.
-  virtual bool merge_with_next(view* v) { return false; }
+  // Joins the next sibling into this node (a text into a text, an element
+  // into an element of its tag) and answers the former number of
+  // characters or children, where the joined content starts. A sibling of
+  // the wrong kind writes an "ASSERTION:" line to the debugger's channel
+  // and throws tool::exception with the failed expression, the tree
+  // unchanged (refuse_merge); a node of another kind merges nothing (0).
+  virtual int merge_with_next(view* v) { return 0; }
 
   // --- ancestors -----------------------------------------------------------------------
   // The parent element, or null.
@@ -322,6 +329,11 @@ class node : public tool::resource, public sh::shandle<node>, public script_expa
   // The marker of the traversal that last visited the node.
   uint32_t visit_mark;
 };
+
+// The failure of merge_with_next: "ASSERTION: <expression> at
+// engine/html/html-dom(<line>)" on the debugger's channel, then
+// tool::exception with the expression.
+[[noreturn]] void refuse_merge(const char* expression, int line);
 
 }  // namespace html
 

@@ -85,10 +85,11 @@ tool::handle<node> text::split_at(view* v, int32_t at, bool force) {
   return tail.ptr();
 }
 
-bool text::merge_with_next(view* v) {
+int text::merge_with_next(view* v) {
   node* next = next_sibling();
-  if (!next || !next->is_text()) return false;
+  if (!next || !next->is_text()) refuse_merge("nn && nn->is_text()", __LINE__);
   const tool::handle<text> t(static_cast<text*>(next));
+  const int before = chars.size();
   if (char_origins.size() || t->char_origins.size()) {
     char_origins.size(chars.size());
     tool::array<char_origin> more = t->char_origins;
@@ -102,8 +103,11 @@ bool text::merge_with_next(view* v) {
     marks.push(more);
   }
   chars.push(t->chars);
-  if (element* p = parent_element()) p->remove_child(t, true, v);
-  return true;
+  if (element* p = parent_element()) {
+    p->remove_child(t, true, nullptr);
+    if (v) v->add_to_update(p, UPDATE_RELAYOUT);
+  }
+  return before;
 }
 
 tool::handle<node> text::clone() const { return new text(chars); }
@@ -137,7 +141,8 @@ void text::normalize_position(bookmark& bm) const {
 }
 
 void text::debug_print(const char* prefix) const {
-  tool::debug_printf("%s {text} in", prefix ? prefix : "");
+  tool::debug_printf("%s text(%S)[%d] in", prefix ? prefix : "",
+                     tool::ustring(chars.head(), uint32_t(chars.size())).c_str(), int(index()));
   if (element* p = parent_element()) p->debug_print("");
 }
 

@@ -72,8 +72,10 @@ class text : public node {
   // from `at` on into a new text inserted right after this one, and answers
   // it; otherwise null.
   tool::handle<node> split_at(view* v, int32_t at, bool force) override;
-  // Joins the next sibling into this text when it is a text.
-  bool merge_with_next(view* v) override;
+  // Joins the next sibling, which must be a text, into this text, marks
+  // and origins with it; the sibling leaves its parent, which the view
+  // updates. Answers the former number of characters.
+  int merge_with_next(view* v) override;
   tool::handle<node> clone() const override;
 
   bookmark first_position() const override;
@@ -107,6 +109,8 @@ class text : public node {
   // character at a time with the callbacks in between.
   void emit(ostream& os, const emit_marks* marks) const override;
 
+  // "<prefix> text(<characters>)[<index>] in" on the debugger's channel,
+  // then the parent's own line when there is a parent.
   void debug_print(const char* prefix) const override;
 
   tool::array<char16_t> chars;

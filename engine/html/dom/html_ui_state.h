@@ -58,6 +58,9 @@ struct ui_state {
   bool is_owns_popup() const { return low & 0x10000; }
   bool is_owns_focus() const { return high & 0x1000000; }
   bool is_empty() const { return low & 0x40000; }
+  bool is_synthetic() const { return low & 0x8000; }
+  // The element is a node of a tree (bit 59).
+  bool is_node() const { return high & 0x8000000; }
 
   void set_active(bool on) { set_low(0x4, on); }
   void set_focus(bool on) { set_low(0x8, on); }

@@ -317,23 +317,80 @@ tool::ustring list_marker_text(int32_t type, int32_t n) {
   return tool::ustring(units, uint32_t(k));
 }
 
+// The ordinal last answered inside a numbering pass, so that the items of a
+// long list painted in order each count back one item, not to the list's
+// start.
+struct list_numbering_pass::memo {
+  tool::handle<element> item;
+  int32_t type = 0;
+  int number = 0;
+};
+
+namespace {
+
+thread_local list_numbering_pass::memo* current_memo = nullptr;
+
+}  // namespace
+
+list_numbering_pass::list_numbering_pass() : outer(current_memo) { current_memo = new memo; }
+
+list_numbering_pass::~list_numbering_pass() {
+  delete current_memo;
+  current_memo = outer;
+}
+
 int element::list_item_number(view* v) {
   element* list = parent_element();
   if (!list) return 0;
   const tool::int_v type = used_style_of(v, this).list_style_type;
-  // Counting back over the list items of the same type to one that carries
-  // its number, else to the list's start.
+  list_numbering_pass::memo* memo = current_memo;
+  // Counting back over the run of list items of this item's type: an item
+  // that gives its number with a non-zero "value" numbers the ones after
+  // it, else the run counts on from the list's start.
   int counted = 0;
-  for (element* e = this; e; e = e->prev_element_sibling()) {
-    if (e != this) {
-      if (!is_list_item(v, e) || used_style_of(v, e).list_style_type._v != type._v) continue;
+  int number = 0;
+  bool found = false;
+  // The walk reads the list's children in place: asking each item for its
+  // previous sibling would find its place in the list again at every step.
+  const tool::handle<node>* kids = list->children.head();
+  int at = index();
+  if (at < 0 || at >= list->children.size() || kids[at].ptr() != this) at = -1;
+  for (element* e = this; e;) {
+    const style& s = used_style_of(v, e);
+    if (style_code(s.display) != DISPLAY_LIST_ITEM || s.list_style_type._v != type._v) break;
+    if (e != this && memo && memo->item.ptr() == e && memo->type == type._v) {
+      number = saturated(int64_t(memo->number) + counted);
+      found = true;
+      break;
     }
-    const tool::marker_v given = read_int_attribute(e->attributes.get(symbol_v(ATTR_VALUE)).chars());
-    if (given.is_defined()) return saturated(int64_t(given.val()) + counted);
+    const tool::ustring* value = e->attributes.value_of(symbol_v(ATTR_VALUE));
+    const tool::marker_v given = value ? read_int_attribute(value->chars()) : tool::marker_v();
+    if (given.val() != 0) {
+      // The number given is the item's own: the list's start does not move
+      // it.
+      number = saturated(int64_t(given.val()) + counted);
+      found = true;
+      break;
+    }
     ++counted;
+    if (at < 0) {
+      e = e->prev_element_sibling();
+      continue;
+    }
+    e = nullptr;
+    while (!e && --at >= 0)
+      if (kids[at]->is_element()) e = static_cast<element*>(kids[at].ptr());
   }
-  const tool::marker_v start = read_int_attribute(list->attributes.get(symbol_v(ATTR_START)).chars());
-  return saturated(int64_t(start.is_defined() ? start.val() : 1) + counted - 1);
+  if (!found) {
+    const tool::marker_v start = read_int_attribute(list->attributes.get(symbol_v(ATTR_START)).chars());
+    number = saturated(int64_t(start.is_defined() ? start.val() : 1) + counted - 1);
+  }
+  if (memo) {
+    memo->item = this;
+    memo->type = type._v;
+    memo->number = number;
+  }
+  return number;
 }
 
 void element::draw_list_item_marker(view* v, gool::graphics* gx, point at) {

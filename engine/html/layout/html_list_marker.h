@@ -50,4 +50,24 @@ enum list_style_code : int32_t {
 // have no text (an empty string).
 tool::ustring list_marker_text(int32_t type, int32_t n);
 
+// The span of one paint of a tree, in which nothing changes the lists:
+// element::list_item_number remembers the last ordinal it answered, so an
+// item asked after its preceding sibling counts on from it instead of back
+// to the start of the list. Passes nest (a popup painted from inside a
+// paint has a memory of its own); outside every pass each item counts
+// back. Not for spans in which the tree, attributes or styles may change.
+class list_numbering_pass {
+ public:
+  list_numbering_pass();
+  ~list_numbering_pass();
+  list_numbering_pass(const list_numbering_pass&) = delete;
+  list_numbering_pass& operator=(const list_numbering_pass&) = delete;
+
+  // What the pass remembers (html_list_marker.cpp).
+  struct memo;
+
+ private:
+  memo* outer;
+};
+
 } // namespace html

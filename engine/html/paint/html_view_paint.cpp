@@ -5,6 +5,7 @@
 #include "engine/gool/gool_graphics.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
+#include "engine/html/layout/html_list_marker.h"
 #include "engine/html/view/html_application.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_assert.h"
@@ -46,7 +47,11 @@ void view::paint(element* root, bool with_airborns) {
   tool::handle<element> top = root ? root : d.ptr();
   element* const outer_root = paint_root;
   paint_root = top;
-  top->draw(this, gx, top->view_position(this), DRAW_APART);
+  {
+    // Drawing changes no list: its items may number on from each other.
+    const list_numbering_pass numbering;
+    top->draw(this, gx, top->view_position(this), DRAW_APART);
+  }
   paint_root = outer_root;
   if (!with_airborns) return;
   // The list may change while elements draw: the length is read afresh at

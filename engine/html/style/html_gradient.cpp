@@ -44,26 +44,37 @@ float stop_position(const tool::value& pr) { return float(double(pr._i()) / 1000
 // --- the value objects --------------------------------------------------------------------------
 void gradient::add_stop(tool::float_v position, gool::color_v color) { stops.push(gradient_stop{color, position}); }
 
-void gradient::normalize_stops() {
+bool gradient::normalize_stops() {
   const int n = stops.size();
-  if (!n) return;
-  if (stops[0].position.is_undefined()) stops[0].position = 0.0f;
-  if (stops[n - 1].position.is_undefined()) stops[n - 1].position = 1.0f;
-  // Defined positions never go back.
-  float floor = stops[0].position.val();
-  for (int i = 1; i < n; ++i) {
-    if (stops[i].position.is_undefined()) continue;
-    if (stops[i].position.val() < floor) stops[i].position = floor;
-    floor = stops[i].position.val();
+  if (!n) return false;
+  float prev = 0.0f, next = 1.0f;
+  int prev_index = 0, next_index = n - 1;
+  for (int i = 0; i < n;) {
+    if (stops[i].position.is_defined()) {
+      prev = tool::max(prev, stops[i].position.val());
+      stops[i].position = prev;
+      prev_index = i++;
+      continue;
+    }
+    // A run without positions ends at the next stop that has one (raised
+    // to the run's start) or, without one, past the last stop at 1.
+    next = 1.0f;
+    next_index = i++;
+    while (i < n) {
+      if (stops[i].position.is_defined()) {
+        next = tool::max(prev, stops[i].position.val());
+        next_index = i;
+        break;
+      }
+      next = 1.0f;
+      next_index = i++;
+    }
+    stops[prev_index].position = prev;
+    const int span = next_index - prev_index;
+    for (int k = 1; k < span; ++k) stops[prev_index + k].position = prev + (next - prev) * float(k) / float(span);
+    stops[next_index].position = next;
   }
-  // Runs without positions share the span between their neighbours.
-  int before = 0;
-  for (int i = 1; i < n; ++i) {
-    if (stops[i].position.is_undefined()) continue;
-    const float a = stops[before].position.val(), b = stops[i].position.val();
-    for (int k = before + 1; k < i; ++k) stops[k].position = a + (b - a) * float(k - before) / float(i - before);
-    before = i;
-  }
+  return true;
 }
 
 uint32_t gradient::hash() const {

@@ -30,6 +30,9 @@
 
 namespace html {
 
+class view;
+class element;
+
 // A point or a pair of radii: x, then y.
 struct length_pair_v {
   length_v x;
@@ -75,10 +78,24 @@ class gradient : public tool::resource {
 
   // Appends a stop, keeping the declaration's order.
   void add_stop(tool::float_v position, gool::color_v color);
-  // Fills in the positions the stops lack: evenly between the nearest
-  // defined neighbours, with 0 before the first stop and 1 after the last;
-  // a position below the one before it is raised to it.
-  void normalize_stops();
+  // Fills in the positions the stops lack, so that every stop has one:
+  // a position below the one before it is raised to it; a run without
+  // positions is spread evenly between its defined neighbours, a missing
+  // first neighbour counting 0 and a missing last one 1 (a lone stop
+  // without a position lands at 1). False, nothing done, without stops.
+  bool normalize_stops();
+
+  // --- interpolation (html_style_interpolation.cpp) ------------------------------------
+  // Gradients of a transition: this one is the working copy, `from` and
+  // `to` its two ends, all of one kind with as many stops as this one
+  // (the caller's promise; a missing stop reads as the array's spare one).
+  // Each stop of this gradient moves to progress t: its position, when the
+  // start's stop has one, by from + (to - from) * t (an unset end position
+  // counts 0), else it keeps its own; its colour by gool::morph of the two
+  // colours. Then the stops are normalized.
+  void morph_stops(view* v, element* e, const gradient& from, const gradient& to, double t);
+  // The stops, then the geometry (length_v::morph) of the kind.
+  virtual void morph(view* v, element* e, const gradient& from, const gradient& to, double t);
 
   tool::array<gradient_stop> stops;
 
@@ -105,6 +122,9 @@ class linear_gradient : public gradient {
   bool equal(const gradient& other) const override;
   tool::handle<gradient> clone() const override;
   tool::value to_value() const override;
+  // The four lengths, start x and y then end x and y; the angle moves when
+  // the start gradient has one and becomes unset when it has none.
+  void morph(view* v, element* e, const gradient& from, const gradient& to, double t) override;
 
   length_pair_v start;
   length_pair_v end;
@@ -122,6 +142,9 @@ class radial_gradient : public gradient {
   bool equal(const gradient& other) const override;
   tool::handle<gradient> clone() const override;
   tool::value to_value() const override;
+  // The six lengths of the centre, the radii and the third point, x
+  // before y; the shape and size codes stay.
+  void morph(view* v, element* e, const gradient& from, const gradient& to, double t) override;
 
   int32_t shape;
   int32_t size;

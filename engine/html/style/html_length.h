@@ -250,6 +250,19 @@ class length_v {
   pixel_or_share px_or_share_x(view* v, element* e, int base) const;
   pixel_or_share px_or_share_y(view* v, element* e, int base) const;
 
+  // --- interpolation (html_style_interpolation.cpp) ------------------------------------
+  // The length a transition shows at progress t (0 `from`, 1 `to`; t is not
+  // limited) into `target`. Lengths of one unit (but expressions) move payload
+  // to payload. A
+  // share on either side turns the other into 0 shares, else a percentage
+  // turns the other into 0 percent, so neither ever becomes pixels (50% to
+  // 100px heads for 0%); any other pair (an expression among them) moves in
+  // device pixels, each end evaluated across for the element (ppx). The
+  // payload is from + truncate((to - from) * t), saturated to the 32-bit
+  // range; a NaN step keeps `from`. The target loses its bounds. True when
+  // the target's payload changed (a change of unit alone is no change).
+  static bool morph(length_v& target, view* v, element* e, const length_v& from, const length_v& to, double t);
+
   // --- points and whole pixels (html_length_points.cpp) -------------------------------
   // Resolves a font-size length in place to unit pt against the parent's
   // font size (a pt length): relative units, steps and keywords through the

@@ -122,6 +122,12 @@ tool::value argb_to_value(gool::argb c) { return tool::value::make_color(c.to_co
 
 tool::value argb_to_value(gool::rgb c) { return tool::value::make_color(c.to_color()); }
 
+bool is_visible_color(gool::color_v c) { return c.is_defined() && !c.is_transparent(); }
+
+tool::string value_to_utf8(const tool::value& v) {
+  return v.is_string() ? tool::string(v.get_string()) : tool::string();
+}
+
 // --- presentational attributes ----------------------------------------------------------------
 namespace {
 // The signed decimal integer at the front of the text, 0 without a digit;

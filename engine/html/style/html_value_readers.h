@@ -80,6 +80,13 @@ tool::value color_to_value(gool::color_v c);
 // A colour value of the packed colour.
 tool::value argb_to_value(gool::argb c);
 tool::value argb_to_value(gool::rgb c);
+// Defined and not transparent (alpha above 0): something would be drawn.
+bool is_visible_color(gool::color_v c);
+
+// --- texts --------------------------------------------------------------------------------
+// The text of a string value (a URL value included) in UTF-8; the empty
+// string for a value of any other kind.
+tool::string value_to_utf8(const tool::value& v);
 
 // --- presentational attributes ----------------------------------------------------------------
 // A signed decimal integer covering the whole text; null (-32768) for an

@@ -362,3 +362,35 @@ TEST(ScrollbarParts, Positions) {
 }
 
 } // namespace
+
+namespace {
+
+// A new bar and what a new range does to the position it had.
+TEST(ScrollbarParts, DefaultsAndRangeClamping) {
+  tool::handle<scrollbar> fresh = new scrollbar(false);
+  EXPECT_FALSE(fresh->vertical);
+  EXPECT_EQ(fresh->min, 0);
+  EXPECT_EQ(fresh->max, 100);
+  EXPECT_EQ(fresh->page, 10);
+  EXPECT_EQ(fresh->step, 1);
+  EXPECT_TRUE(fresh->stored_position.is_undefined());
+  EXPECT_TRUE(fresh->box.empty());
+  for (int part = 0; part < 8; ++part) EXPECT_FALSE(fresh->parts[part]) << part;
+  struct row {
+    int pos, min, max, page, want;
+    const char* why;
+  } rows[] = {
+      {50, 0, 100, 10, 50, "inside the range: kept"},
+      {95, 0, 100, 10, 91, "beyond max - page + 1: back to it"},
+      {3, 10, 100, 10, 10, "below min: up to it"},
+      {50, 0, 20, 30, 0, "a page larger than the range: min"},
+  };
+  for (const row& r : rows) {
+    tool::handle<scrollbar> b = new scrollbar(true);
+    b->set_position(nullptr, r.pos, true);
+    b->set_range(nullptr, nullptr, r.min, r.max, r.page, 1);
+    EXPECT_EQ(b->get_position(), r.want) << r.why;
+  }
+}
+
+}  // namespace

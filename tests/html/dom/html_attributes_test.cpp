@@ -124,4 +124,42 @@ TEST(AttributeBag, PresentationalNumbers) {
   EXPECT_FALSE(html::attribute_bag().get_cellspacing().is_defined());
 }
 
+// The typed readers of presentational attributes; a null row stands for an
+// absent attribute.
+TEST(AttributeBag, PresentationalReaders) {
+  const int null_int = -32768, null_size = 2147483647;
+  const struct {
+    const char16_t* text;  // null: absent
+    int border;            // read with a default of 3
+    int width;
+    const char* width_length;  // "-" undefined
+  } rows[] = {
+      {nullptr, null_int, null_size, "-"}, {u"", 3, null_size, "-"},       {u"2", 2, 2, "2dip"},
+      {u"2px", null_int, 2, "2px"},        {u"50%", null_int, -50, "50%"}, {u"-4", -4, -4, "-4dip"},
+  };
+  for (const auto& r : rows) {
+    const std::string what = r.text ? tool::string(tool::ustring(r.text)).c_str() : "absent";
+    html::attribute_bag bag;
+    if (r.text) {
+      bag.set(html::ATTR_BORDER, tool::ustring(r.text));
+      bag.set(html::ATTR_WIDTH, tool::ustring(r.text));
+    }
+    EXPECT_EQ(bag.get_border(3)._v, r.border) << what;
+    EXPECT_EQ(bag.get_width_int()._v, r.width) << what;
+    const html::length_v l = bag.get_width_length();
+    EXPECT_EQ(l.is_defined() ? std::string(tool::string(l.to_string()).c_str()) : "-", r.width_length) << what;
+  }
+  html::attribute_bag bag;
+  EXPECT_TRUE(bag.get_color(html::symbol_v(html::ATTR_BGCOLOR)).is_undefined());
+  bag.set(html::ATTR_BGCOLOR, tool::ustring(u"#ff0000"));
+  EXPECT_EQ(bag.get_color(html::symbol_v(html::ATTR_BGCOLOR)).to_argb(), gool::argb(255, 0, 0, 255));
+  bag.set(html::ATTR_BGCOLOR, tool::ustring(u"no colour"));
+  EXPECT_TRUE(bag.get_color(html::symbol_v(html::ATTR_BGCOLOR)).is_undefined());
+  EXPECT_FALSE(bag.get_valign().is_defined());
+  bag.set(html::ATTR_VALIGN, tool::ustring(u"middle"));
+  EXPECT_TRUE(bag.get_valign().is(html::kw::vertical_align::middle));
+  bag.set(html::ATTR_VALIGN, tool::ustring(u"sideways"));
+  EXPECT_FALSE(bag.get_valign().is_defined());
+}
+
 } // namespace

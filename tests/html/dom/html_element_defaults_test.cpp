@@ -67,6 +67,12 @@ TEST_F(ElementDefaults, FormattingRoots) {
   el("one")->state.set_popup(false);
   EXPECT_EQ(el("para")->find_table_cell(), nullptr);
   EXPECT_EQ(el("in_cell")->find_table_cell(), el("cell"));
+  // The nearest TABLE by tag: a table answers itself.
+  element* table = el("cell")->parent_element()->parent_element()->parent_element();
+  ASSERT_TRUE(table && table->tag.val() == html::tag::T_TABLE);
+  EXPECT_EQ(el("in_cell")->nearest_table(), table);
+  EXPECT_EQ(table->nearest_table(), table);
+  EXPECT_EQ(el("para")->nearest_table(), nullptr);
 }
 
 // An explicit event parent must be a connected element; a refused one

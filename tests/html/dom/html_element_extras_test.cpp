@@ -47,6 +47,23 @@ TEST(ElementExtras, TakingAValueDropsEveryValueHolder) {
   EXPECT_EQ(html::line_no_of(e).val(), 3);
 }
 
+// A selection that accepts none changes nothing; one that accepts any
+// holder (here the second) drops all of them, other holders staying.
+TEST(ElementExtras, DroppingValuesIfOneIsSelected) {
+  dravin_test::dom_fixture f;
+  element* e = f.el("e");
+  auto holds = [](int n) { return [n](html::value_holder* h) { return h->value == tool::value(n); }; };
+  EXPECT_FALSE(html::drop_values_if(e, holds(7)));  // no extras at all
+  html::attach_value(e, tool::value(7));
+  html::add_line_no(e, 3);
+  html::attach_value(e, tool::value(8));
+  EXPECT_FALSE(html::drop_values_if(e, holds(9)));
+  EXPECT_EQ(e->extras().size(), 3);
+  EXPECT_TRUE(html::drop_values_if(e, holds(8)));
+  EXPECT_EQ(e->extras().size(), 1);
+  EXPECT_EQ(html::line_no_of(e).val(), 3);
+}
+
 // The fragment of a template goes with the element's script context.
 TEST(ElementExtras, FragmentHolderForwardsContextRelease) {
   dravin_test::dom_fixture f;
@@ -81,6 +98,24 @@ TEST(ElementExtras, StyleSets) {
   element* c = f.el("c");
   html::replace_taken_style_set(c, other);
   EXPECT_TRUE(c->style_set.is_null());
+}
+
+// A second assignment replaces the first holder; a bag built elsewhere
+// comes in a holder without names.
+TEST(ElementExtras, StyleSetAssignedTwice) {
+  dravin_test::dom_fixture f;
+  element* e = f.el("e");
+  tool::handle<html::style_set_holder> first = html::assign_style_set(e, tool::string("a"), tool::string("u1"), false);
+  html::style_set_holder* second = html::assign_style_set(e, tool::string("b"), tool::string("u2"), true);
+  EXPECT_EQ(e->style_set.ptr(), second);
+  EXPECT_EQ(int(first->_ref_cntr), 1) << "only the test holds the first one";
+  EXPECT_TRUE(second->name == "b" && second->url == "u2");
+  tool::handle<html::style_bag> bag = new html::style_bag(nullptr, 0);
+  html::style_set_holder* third = html::assign_style_bag(e, bag);
+  EXPECT_EQ(e->style_set.ptr(), third);
+  EXPECT_EQ(third->set.ptr(), bag.ptr());
+  EXPECT_EQ(third->element, e);
+  EXPECT_TRUE(third->name.is_empty() && third->url.is_empty());
 }
 
 } // namespace

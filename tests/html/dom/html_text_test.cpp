@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/html/dom/html_element.h"
+#include "engine/tool/tl_error.h"
 #include "tests/support/dom_fixture.h"
 
 namespace {
@@ -75,15 +76,36 @@ TEST(Text, SplitAndMerge) {
   ASSERT_TRUE(none);
   f.keep("empty", none.ptr());
   EXPECT_EQ(f.kids(p), "t empty tail after");
-  EXPECT_TRUE(t->merge_with_next(nullptr));
-  EXPECT_TRUE(t->merge_with_next(nullptr));
+  EXPECT_EQ(t->merge_with_next(nullptr), 2);  // the joined text starts after "he"
+  EXPECT_EQ(t->merge_with_next(nullptr), 2);
   EXPECT_EQ(s16(t->get_text()), u"hello");
   EXPECT_EQ(f.kids(p), "t after");
-  EXPECT_FALSE(t->merge_with_next(nullptr));  // the next sibling is no text
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(t->merge_with_next(nullptr), tool::exception);  // the next sibling is no text
+  testing::internal::GetCapturedStderr();
   EXPECT_EQ(dravin_test::check_tree(p), "");
   // A text without a parent never splits.
   tool::handle<text> loose = new text(tool::make_slice(u"abc"));
   EXPECT_TRUE(loose->split_at(nullptr, 1, true).is_null());
+}
+
+// A text's diagnostic line names its characters and index; a loose text
+// writes only its own line, one in an element the element's after it.
+TEST(Text, DebugPrint) {
+  dravin_test::dom_fixture f;
+  tool::handle<text> loose = new text(tool::make_slice(u"abc"));
+  testing::internal::CaptureStderr();
+  loose->debug_print("at");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "at text(abc)[-1] in");
+  html::element* p = f.el("p", html::tag::T_P);
+  p->append_child(f.el("first"), nullptr);
+  text* t = f.tx("t", u"xy");
+  p->append_child(t, nullptr);
+  testing::internal::CaptureStderr();
+  t->debug_print("");
+  const std::string out = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(out.rfind(" text(xy)[1] in", 0), 0u) << out;
+  EXPECT_NE(out.find("<p"), std::string::npos) << out;
 }
 
 // Origins are sized to the text on first use; one past the end is refused.

@@ -34,6 +34,15 @@ TEST(UiState, AddAndRemoveKeepThePairs) {
   }
 }
 
+TEST(UiState, NodeAndSyntheticBits) {
+  const html::ui_state none(0), node(html::STATE_NODE), synthetic(html::STATE_SYNTHETIC);
+  EXPECT_FALSE(none.is_node());
+  EXPECT_TRUE(node.is_node());
+  EXPECT_FALSE(node.is_synthetic());
+  EXPECT_TRUE(synthetic.is_synthetic());
+  EXPECT_FALSE(synthetic.is_node());
+}
+
 TEST(UiState, IntersectsComparesStoredBits) {
   ui_state s = STATE_HOVER | STATE_INVALID;
   EXPECT_TRUE(s.intersects(STATE_HOVER));

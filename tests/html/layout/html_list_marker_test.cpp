@@ -68,22 +68,34 @@ TEST_F(ListItemNumber, CountsItemsOfTheSameTypeFromTheStartOrAGivenNumber) {
       "<li id=c value=20>c</li><li id=d>d</li>"
       "<li id=e style='list-style-type: upper-roman'>e</li><li id=f>f</li></ol>"
       "<ol><li id=g>g</li></ol>"
-      "<ol><li value=2147483647>h</li><li id=h>h</li></ol>");
+      "<ol><li value=2147483647>h</li><li id=h>h</li></ol>"
+      "<ol start=5><li id=i value=10>i</li><li id=j>j</li><li id=k>k</li></ol>"
+      "<ol start=3><li id=l value=0>l</li><li id=m>m</li></ol>");
   struct row {
     const char* id;
     int number;
     const char* why;
   } rows[] = {
       {"a", 5, "the list's start"},
-      {"b", 6, "a paragraph between items does not count"},
+      {"b", 5, "a paragraph between items ends the run: b counts from the start again"},
       {"c", 20, "an item's value gives its own number"},
       {"d", 21, "and the items after it count on from it"},
       {"e", 5, "another type counts apart, from the list's start"},
-      {"f", 22, "an item of another type in between is passed over"},
+      {"f", 5, "so does an item of another type"},
       {"g", 1, "a list without start begins at 1"},
       {"h", 2147483647, "counting on from the largest number stays there"},
+      {"i", 10, "a value is the item's number whatever the list's start"},
+      {"k", 12, "the third item after a first of value 10"},
+      {"m", 4, "a value of 0 gives no number"},
   };
   for (const row& r : rows) EXPECT_EQ(el(r.id)->list_item_number(v), r.number) << r.why;
+  // Inside a numbering pass items count on from the one asked before: in
+  // document order, backwards and skipping about, the numbers stay.
+  const char* order[] = {"a", "b", "c", "d", "e", "f", "i", "k", "j", "m", "l", "d", "b", "h", "g"};
+  std::vector<int> outside;
+  for (const char* id : order) outside.push_back(el(id)->list_item_number(v));
+  html::list_numbering_pass pass;
+  for (size_t i = 0; i < std::size(order); ++i) EXPECT_EQ(el(order[i])->list_item_number(v), outside[i]) << order[i];
 }
 
 // Tree lines, drawn for an item at (0, 0) into a recording graphics (the

@@ -146,6 +146,16 @@ TEST(ValueReaders, Colours) {
   EXPECT_EQ(html::argb_to_value(gool::rgb(1, 2, 3))._data, 0x00030201u);
 }
 
+TEST(ValueReaders, VisibleColoursAndUtf8Texts) {
+  EXPECT_FALSE(html::is_visible_color(gool::color_v()));
+  EXPECT_FALSE(html::is_visible_color(gool::color_v(gool::argb(255, 0, 0, 0))));
+  EXPECT_TRUE(html::is_visible_color(gool::color_v(gool::argb(255, 0, 0, 1))));
+  EXPECT_TRUE(html::value_to_utf8(tool::value(tool::ustring(u"caf\u00e9"))) == "caf\xc3\xa9");
+  EXPECT_TRUE(html::value_to_utf8(tool::value(tool::ustring(u"x.png"), 3)) == "x.png");  // a URL
+  EXPECT_TRUE(html::value_to_utf8(tool::value(12)).is_empty());
+  EXPECT_TRUE(html::value_to_utf8(tool::value()).is_empty());
+}
+
 TEST(ValueReaders, Attributes) {
   struct {
     const char16_t* text;
