@@ -9,6 +9,7 @@
 #include "engine/html/events/html_events.h"
 #include "engine/html/layout/text/html_text_layout.h"
 #include "engine/html/style/html_pixels.h"
+#include "engine/html/view/html_media_vars.h"
 #include "engine/html/view/html_view_callback.h"
 #include "engine/tool/tl_locale.h"
 #include "platform/display/pl_display.h"
@@ -31,6 +32,7 @@ view::view()
   if (!get_pixel_evaluator()) set_pixel_evaluator(evaluate_pixels);
   // Applications make text objects as the views do.
   if (!gool::installed_text_layout_factory().make) install_text_layout_factory();
+  media_vars = process_media_vars_copy();
 }
 
 void view::finalize() {

@@ -239,7 +239,6 @@ class view : public iwindow,
   element* root_element() override;
 
   // --- documents ---------------------------------------------------------------------------
-  virtual void evaluate_media(document* d, tool::eval::conduit* c) { c->result = evaluate_media_condition(c, d); }
   virtual void notify_document_parsed(document* d) {}
   virtual void notify_document_complete(document* d) {}
   // A document was made and bound to the view, before its content is
@@ -258,6 +257,34 @@ class view : public iwindow,
   // The size of one device-independent pixel in device pixels.
   virtual gool::geom::size_t<int> dip_size() { return gool::geom::size_t<int>(1, 1); }
   media_var_table& get_media_vars() override { return media_vars; }
+
+  // --- media variables (html_view_media.cpp) --------------------------------------------------
+  // The view's table starts as a copy of the process-wide one
+  // (html_media_vars.h). These write it and apply it to the document.
+  // Writes the view's own variables: "dravin" 5, "print" true for a print
+  // window or else "screen" true, "desktop" true, "device" "desktop"; then,
+  // unless the window is a print or child window, "blur-behind" by the
+  // window's kind (0 false, 1 "light", 2 "dark", 17 "ultra-light", 18
+  // "ultra-dark", other kinds nothing) and "on-glass". Entries are only
+  // written, never removed.
+  virtual void evaluate_media();
+  // Writes the map's pairs (after emptying the table with `reset`; the
+  // emptied table is not built again) and refreshes the media with `force`.
+  virtual void set_media_vars(const tool::value& map, bool reset, bool force);
+  // Writes every comma-separated name of the text, trimmed, as true (after
+  // emptying the table with `reset`) and refreshes the media with `force`.
+  virtual void set_media_var_list(tool::slice<char16_t> names, bool reset, bool force);
+  // The window's media may have changed: the view becomes the thread's
+  // current one, evaluate_media runs, the media are refreshed with force
+  // and the document gets "media-change" (posted). A table that lost
+  // "os-vendor" (a reset view) is reported: it was never the process copy.
+  virtual bool update_media();
+  // A new media generation for the document; then, unless `force`, the
+  // styles are resolved again only when some media condition changed its
+  // result (with `force`, always).
+  void refresh_media(bool force);
+  // Posts one deferred update_media; asking again while it waits adds none.
+  void request_media_update() override;
 
   // --- event traversal (html_event_dispatch.cpp) ----------------------------------------------
   // Sends a behavior event: through the view, the window's behaviors and
@@ -1254,6 +1281,7 @@ class view : public iwindow,
   tool::handle<view_debug_output> primary_debug_sink;
   tool::handle<view_debug_output> secondary_debug_sink;
   media_var_table media_vars;
+  bool media_update_posted = false;
   tool::ustring language;
   tool::weak_handle<element> focus_element;
   // The element to give the focus back to (and the last one scrolled into
