@@ -602,9 +602,11 @@ class view : public iwindow,
   // first (html::create_behavior), then the view's own factory, then the
   // same lookup in the parent view; null when none knows the name.
   tool::handle<ctl> create_behavior(element* e, tool::slice<char> name);
-  // The view's own factory: its callback's host, which may answer a name no
-  // registered factory has with a handler of its own.
-  virtual tool::handle<ctl> make_own_behavior(element* e, tool::slice<char> name);
+  // The view's own factory: "name:library" asks that behavior library
+  // (html_behavior_libraries.h, trusted documents only); a name without a
+  // ":" goes to the callback's host, which may answer it with a handler of
+  // its own. Null when neither makes one.
+  virtual tool::handle<ctl> create_ext_behavior(element* e, tool::slice<char> name);
   // A script's call of a behavior method by name: the element's behaviors
   // in chain order (the window-level ones for a null element), the first
   // call_method that answers true ends it. Unanswered, the view serves,
