@@ -560,6 +560,31 @@ class view : public iwindow,
   // Shows the popup anchored at the element: the popup's owner becomes the
   // anchor and its popup is shown (update_popup_of).
   virtual bool show_popup(element* popup, element* anchor, const popup_request& rq);
+  // What placing a popup keeps between calls (a popup window may place its
+  // popup again later): the placement code (read and written, see
+  // html_popup_placement.h), the explicit point (view coordinates), the fit
+  // and sizing modes, the suppress flag (no "popup-request" or
+  // "popup-ready"), the attachment side and the opening animation's
+  // heading (0 start-to-end, 1 end-to-start) and axis (0 vertical, 1
+  // horizontal), filled in when undefined.
+  struct popup_place_state {
+    uint32_t placement = 18;
+    pointi point;
+    uint8_t fit_mode = 1;
+    uint32_t sizing_mode = 0;
+    bool suppress = false;
+    int attachment_side = 0;
+    tool::int_v animation_heading;
+    tool::int_v animation_axis;
+  };
+  // Places a measured popup beside its anchor: sends "popup-request" (7),
+  // chooses the rectangle against the anchor's work area (the anchor's
+  // content box covered exactly for the "overflow-tooltip" roles), writes
+  // "hpos", "vpos" and "popup-attachment", moves the popup there and posts
+  // "popup-ready" (8). Answers the popup's border box in screen
+  // coordinates; the empty rectangle, with no attribute and no event, for
+  // a placement code nothing knows.
+  recti place_popup(element* popup, element* anchor, popup_place_state& st);
   // Closes the popup that shows the element; false when none does.
   bool hide_popup_of(element* e) { return e && update_popup_of(e, false); }
   // The element the popup showing `e` is anchored at: the popup window's
