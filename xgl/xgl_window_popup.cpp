@@ -163,6 +163,25 @@ gool::pointi popup_origin(const html::recti& a, gool::sizei size, const html::vi
   }
 }
 
+// The placement code of a request beside its anchor: the side codes as
+// they are; any other code (0 among them) below the anchor, above when
+// there is no room below.
+uint32_t placement_beside(uint32_t requested) {
+  switch (requested & 0xFFFF) {
+    case 2:
+    case 4:
+    case 6:
+    case PLACE_ABOVE:
+    case 18:
+    case 20:
+    case 22:
+    case PLACE_LEFT:
+    case 24:
+    case PLACE_RIGHT: return requested & 0xFFFF;
+    default: return 18;
+  }
+}
+
 // Drops the styles of the element's subtree after a state change the
 // style sheets test, and has it drawn again.
 void restyle_subtree(html::view* v, html::element* e) {
@@ -203,9 +222,18 @@ bool window::show_popup(html::element* e, html::element* anchor, const popup_req
   e->min_content_height(this);
   // the border box goes where the placement says (in view coordinates, as
   // hit tests and the popup's frame take them), the window over its ink
-  e->set_pos(gool::pointi(0, 0));
-  const html::recti unplaced = border_box_in_view(this, e);
-  e->set_pos(popup_origin(anchor_box, unplaced.size(), rq) - unplaced.p1);
+  if (anchor_box.empty() || (rq.placement >> 16) == AT_POINT) {
+    e->set_pos(gool::pointi(0, 0));
+    const html::recti unplaced = border_box_in_view(this, e);
+    e->set_pos(popup_origin(anchor_box, unplaced.size(), rq) - unplaced.p1);
+  } else {
+    // beside the anchor, flipped to the other side where the monitor has
+    // no room; the window sends its own ready event below
+    popup_place_state st;
+    st.placement = placement_beside(rq.placement);
+    st.suppress = true;
+    place_popup(e, anchor, st);
+  }
   const html::recti border = border_box_in_view(this, e);
   const gool::pointi ink_origin = e->view_position(this) - ink_left_top(this, e);
   const gool::pointi reach = border.p1 - ink_origin;

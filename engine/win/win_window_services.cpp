@@ -11,6 +11,7 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/events/html_events.h"
+#include "engine/html/view/html_popup_placement.h"
 #include "engine/win/win_frame.h"
 #include "engine/win/win_globals.h"
 #include "platform/window/pl_monitor.h"
@@ -291,8 +292,17 @@ bool window::show_context_menu(html::element* menu, html::element* owner, html::
   const int height = std::max(1, menu->set_width(this, width));
   POINT p{at.x, at.y};
   client_to_screen(handle(), p, true);
-  return create_popup_window(menu, owner, html::recti(html::pointi(p.x, p.y), html::sizei(width, height)), 0, 0,
-                             false) != nullptr;
+  // Below and right of the pointer; above it where the monitor has no room
+  // below, and pushed left where it has none to the right.
+  html::popup_geometry g;
+  g.anchor = html::recti(html::pointi(p.x, p.y), html::sizei(1, 1));
+  g.work_area = html::iwindow::get_screen_box(g.anchor);
+  g.popup = html::sizei(width, height);
+  uint32_t code = 18;
+  int side = html::POPUP_SIDE_BOTTOM;
+  html::recti box(html::pointi(p.x, p.y), html::sizei(width, height));
+  if (!g.work_area.empty()) box = html::choose_popup_rect(g, code, side, 0, 0, 0).candidate;
+  return create_popup_window(menu, owner, box, 0, 0, false) != nullptr;
 }
 
 }  // namespace mswin

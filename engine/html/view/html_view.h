@@ -1026,6 +1026,13 @@ class view : public iwindow,
   // "contextmenusetup" and is shown at the point. True when a menu was
   // shown or a handler took the request.
   virtual bool exec_command(pointi at);
+  // Before a context menu shows: asks the owner, through the command walk,
+  // "check:" the item's "command" attribute; when the walk is handled with
+  // a defined result, the item is disabled when the query was refused or
+  // the result has bit 2, checked when it has bit 1 (else both cleared);
+  // otherwise its states stay. The item is restyled either way. Answers
+  // false, so a walk over the items goes on.
+  bool update_menu_command_state(element* item, element* owner);
   // Shows the menu element as a popup at the client point, for the owner
   // element; a view without popup windows shows none (false).
   virtual bool show_context_menu(element* menu, element* owner, pointi at) { return false; }
