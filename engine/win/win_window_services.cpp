@@ -286,8 +286,16 @@ bool window::on_timer_message(WPARAM id, LPARAM) { return on_timer(uint32_t(id))
 
 bool window::show_context_menu(html::element* menu, html::element* owner, html::pointi at) {
   if (!menu || !handle()) return false;
-  // The menu is as wide as its content asks, and as tall as it lays out at
-  // that width.
+  // Shown as a popup first (its ":popup" style may be what displays it),
+  // then as wide as its content asks and as tall as it lays out at that
+  // width.
+  if (!menu->state.is_popup()) {
+    menu->state.set_popup(true);
+    menu->reset_styles_deep();
+    menu->drop_layout_tree(this, true);
+    menu->get_style(this);
+    menu->ensure_layout(this);
+  }
   const int width = std::max(1, menu->max_content_width(this));
   const int height = std::max(1, menu->set_width(this, width));
   POINT p{at.x, at.y};
