@@ -26,7 +26,7 @@ class Dates : public ::testing::Test {
   ::testing::AssertionResult shown_as_loaded(dvapp_run& app) {
     if (!app.start("index.htm")) return ::testing::AssertionFailure() << "dvapp did not start";
     if (!app.wait_shown()) return ::testing::AssertionFailure() << app.errors();
-    if (!app.wait_caption("dates: de=16.05.2024 us=05/16/2024 t=09:30 cal=2024-05-16"))
+    if (!app.wait_caption("dates: de=16.05.2024 us=05/16/2024 t=09:30 cal=2024-05-16 de-inputs=0"))
       return ::testing::AssertionFailure() << app.caption() << app.errors();
     return ::testing::AssertionSuccess();
   }
@@ -54,15 +54,16 @@ TEST_F(Dates, PopupCalendarTypingAndSteps) {
   EXPECT_TRUE(dravin_test::matches_reference(app.screen_area(0, 30, 260, 185), "dates-popup"));
   // PageDown goes to the calendar: a month on, the day kept.
   app.key("Next");
-  EXPECT_TRUE(app.wait_caption("dates: de=16.06.2024 us=05/16/2024 t=09:30 cal=2024-05-16")) << app.caption();
+  EXPECT_TRUE(app.wait_caption("dates: de=16.06.2024 us=05/16/2024 t=09:30 cal=2024-05-16 de-inputs=1"))
+      << app.caption();
   app.key("Escape");
 
   // A time typed into the cleared field.
   app.click(22, row_y(2));
   app.key("Delete");
   app.type("1145");
-  EXPECT_TRUE(app.wait_caption("dates: de=16.05.2024 us=05/16/2024 t=11:45 cal=2024-05-16") ||
-              app.wait_caption("dates: de=16.06.2024 us=05/16/2024 t=11:45 cal=2024-05-16"))
+  EXPECT_TRUE(app.wait_caption("dates: de=16.05.2024 us=05/16/2024 t=11:45 cal=2024-05-16 de-inputs=1") ||
+              app.wait_caption("dates: de=16.06.2024 us=05/16/2024 t=11:45 cal=2024-05-16 de-inputs=1"))
       << app.caption();
   // The American month stepped up by a key.
   app.click(20, row_y(1));
@@ -87,7 +88,8 @@ TEST_F(Dates, PopupDayChosenByAClick) {
   pause_ms(400);
   may = app.screen_area(0, 45, 260, 170);
   app.key("Next");
-  ASSERT_TRUE(app.wait_caption("dates: de=16.06.2024 us=05/16/2024 t=09:30 cal=2024-05-16")) << app.caption();
+  ASSERT_TRUE(app.wait_caption("dates: de=16.06.2024 us=05/16/2024 t=09:30 cal=2024-05-16 de-inputs=1"))
+      << app.caption();
   // the popup painted June over May
   dravin_test::rgb_picture june;
   for (int i = 0; i < 40 && (june = app.screen_area(0, 45, 260, 170)) == may; ++i) pause_ms(100);
@@ -96,10 +98,15 @@ TEST_F(Dates, PopupDayChosenByAClick) {
   // June 2024, Monday first: the fourth week (17 to 23) lies at y = 157,
   // Thursday's column at x = 127
   app.click(127, 157);
-  EXPECT_TRUE(app.wait_caption("dates: de=20.06.2024 us=05/16/2024 t=09:30 cal=2024-05-16")) << app.caption();
+  // One "input" for the month paged and one for the day chosen, none
+  // more once the popup has closed.
+  const char* chosen = "dates: de=20.06.2024 us=05/16/2024 t=09:30 cal=2024-05-16 de-inputs=2";
+  EXPECT_TRUE(app.wait_caption(chosen)) << app.caption();
   dravin_test::rgb_picture after;
   for (int i = 0; i < 40 && !((after = app.screen_area(0, 45, 260, 170)) == below); ++i) pause_ms(100);
   EXPECT_TRUE(after == below) << "the popup stayed open";
+  pause_ms(300);
+  EXPECT_EQ(app.caption(), chosen);
   EXPECT_TRUE(app.closes_cleanly());
 }
 

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """A loopback HTTP peer for the script fetch tests, over Python's own
 http.server: prints its port, then answers by path. /echo describes the
-request it received as JSON; /form parses a multipart body with Python's
-email parser and describes its parts."""
+request it received as JSON, /page as an HTML page for a frame to show;
+/form parses a multipart body with Python's email parser and describes its
+parts."""
 import email
 import email.policy
 import hashlib
+import html
 import http.server
 import json
 import sys
@@ -58,6 +60,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             desc = {"method": self.command, "path": self.path, "headers": {k.lower(): v for k, v in self.headers.items()},
                     "body": data.decode("latin-1")}
             self.send(200, json.dumps(desc).encode(), "application/json")
+        elif path == "/page":
+            text = html.escape("%s %s %s" % (self.command, self.path, data.decode("latin-1")))
+            self.send(200, ("<html><body><h1>%s</h1></body></html>" % text).encode(), "text/html; charset=utf-8")
         elif path == "/form":
             head = ("Content-Type: %s\r\n\r\n" % self.headers.get("Content-Type")).encode()
             msg = email.message_from_bytes(head + data, policy=email.policy.HTTP)

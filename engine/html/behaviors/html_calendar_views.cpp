@@ -8,6 +8,7 @@
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_element_edits.h"
 #include "engine/html/dom/html_text.h"
+#include "engine/html/dom/html_walkers.h"
 #include "engine/html/events/html_events.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_datetime_locale.h"
@@ -20,15 +21,65 @@ namespace {
 constexpr uint32_t STATE_CHANGE_EVENT = 149;
 
 tool::ustring widen(const char* s) { return tool::utf8_to_ustring(tool::make_slice(s)); }
+// ASCII digits and signs, one unit each.
+tool::ustring widen_n(const char* from, const char* to) {
+  char16_t units[48];
+  uint32_t n = 0;
+  for (const char* p = from; p < to && n < 48; ++p) units[n++] = char16_t(*p);
+  return tool::ustring(tool::slice<char16_t>(units, n));
+}
 
 element* query(view& v, element* root, const char* selector) {
   const tool::ustring sel = widen(selector);
   return find_first(&v, root, sel.chars(), false, false);
 }
 
-element* cell_with_value(view& v, element* e, const calendar_date& d) {
-  const tool::string sel = tool::string("td[value='") + d.to_text() + tool::string("']");
-  return query(v, e, sel.c_str());
+// The pages write their own cells, so the cells a turn looks for are found
+// by walking the page rather than through selectors parsed afresh on every
+// turn: the first element of the tag, in document order, that `pick`
+// accepts.
+template <typename Pick> element* first_of(element* page, int t, Pick pick) {
+  for (element* c = next_element(page, page); c; c = next_element(page, c))
+    if (c->tag.val() == t && pick(c)) return c;
+  return nullptr;
+}
+template <typename Pick> element* first_cell(element* page, Pick pick) { return first_of(page, tag::T_TD, pick); }
+
+// The caption's month or year button.
+element* caption_button(element* page, const char* which) {
+  return first_of(page, tag::T_DIV, [&](element* d) { return has_class(d, "button") && has_class(d, which); });
+}
+
+element* current_cell(element* page) {
+  return first_cell(page, [](element* c) { return c->has_state(ui_state(STATE_CURRENT)); });
+}
+
+element* cell_with_value(element* page, const calendar_date& d) {
+  const tool::ustring wanted = widen(d.to_text().c_str());
+  return first_cell(page, [&](element* c) { return c->attributes.get(symbol_v(ATTR_VALUE)) == wanted; });
+}
+
+// The page's rows of cells after its row of weekday names, in order.
+tool::array<element*> day_rows(element* page) {
+  tool::array<element*> rows;
+  element* cell = first_cell(page, [](element*) { return true; });
+  element* first = cell ? cell->parent_element() : nullptr;
+  for (element* r = first; r; r = r->next_element_sibling())
+    if (r->tag.val() == tag::T_TR) rows.push(r);
+  return rows;
+}
+
+// "%04d-%02d-%02d" and "%d" without the formatter's cost: a page turn writes
+// 42 of each.
+void put_number(char*& out, int n, int width) {
+  char digits[12];
+  int len = 0;
+  unsigned u = n < 0 ? 0u - unsigned(n) : unsigned(n);
+  do digits[len++] = char('0' + u % 10), u /= 10;
+  while (u);
+  if (n < 0) *out++ = '-';
+  for (int i = len; i < width; ++i) *out++ = '0';
+  while (len) *out++ = digits[--len];
 }
 
 calendar_date parse_value(element* cell, int64_t zone) {
@@ -112,9 +163,9 @@ void time_view::emit_footer(element* e, const calendar_date& d, markup_buffer& o
 }
 
 void time_view::select(view& v, element* e, const calendar_date& d, int reason) {
-  if (element* old = query(v, e, "td:current")) old->clear_state(&v, STATE_CURRENT);
+  if (element* old = current_cell(e)) old->clear_state(&v, STATE_CURRENT);
   parent->date = d;
-  element* cell = cell_with_value(v, e, d);
+  element* cell = cell_with_value(e, d);
   if (!cell) return;
   cell->set_state(&v, STATE_CURRENT);
   if (reason != -1) parent->notify_change(v, e, reason);
@@ -219,29 +270,32 @@ void put_cell_text(view& v, element* cell, tool::slice<char16_t> t) {
 void day_view::update(view& v, element* e, const calendar_date& d) {
   tool::date_time s = grid_start(e, d);
   const tool::date_time today = today_in(d.zone);
-  if (element* b = query(v, e, "div.button.month")) b->set_text_content(&v, d.month_name(e->get_lang().chars()).chars());
-  if (element* b = query(v, e, "div.button.year")) {
+  if (element* b = caption_button(e, "month")) b->set_text_content(&v, d.month_name(e->get_lang().chars()).chars());
+  if (element* b = caption_button(e, "year")) {
     const tool::ustring y = widen(std::to_string(d.year).c_str());
     b->set_text_content(&v, y.chars());
   }
   days_in_month = 0;
   // The cells' attributes and texts are written straight into the cells;
   // the page is restyled and laid out once afterwards, not per cell.
+  const tool::array<element*> rows = day_rows(e);
   for (int i = 0; i < 6; ++i) {
-    char sel[32];
-    std::snprintf(sel, sizeof sel, "tr:nth-child(%d)", i + 2);
-    element* row = query(v, e, sel);
+    element* row = i < rows.size() ? rows[i] : nullptr;
     if (!TOOL_ASSERT(row && (row->element_count() >= 6))) break;
     for (int c = 0, n = row->element_count(); c < n; ++c) {
       element* cell = row->child_element(c);
       tool::date_time::fields f;
       s.to_fields(f);
-      char value[48];
-      std::snprintf(value, sizeof value, "%04d-%02d-%02d", f.year, f.month, f.day);
-      cell->attributes.set(symbol_v(ATTR_VALUE), widen(value));
-      char day_text[16];
-      std::snprintf(day_text, sizeof day_text, "%d", f.day);
-      put_cell_text(v, cell, widen(day_text).chars());
+      char value[48], *end = value;
+      put_number(end, f.year, 4);
+      *end++ = '-';
+      put_number(end, f.month, 2);
+      *end++ = '-';
+      put_number(end, f.day, 2);
+      cell->attributes.set(symbol_v(ATTR_VALUE), widen_n(value, end));
+      char day_text[16], *day_end = day_text;
+      put_number(day_end, f.day, 1);
+      put_cell_text(v, cell, widen_n(day_text, day_end).chars());
       std::string cls = "day";
       if (f.day_of_week > 4) cls += " off";
       if (s.time() == today.time()) cls += " today";
