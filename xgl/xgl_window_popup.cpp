@@ -232,6 +232,7 @@ bool window::show_popup(html::element* e, html::element* anchor, const popup_req
     popup_place_state st;
     st.placement = placement_beside(rq.placement);
     st.suppress = true;
+    st.anchor_box = anchor_box;
     place_popup(e, anchor, st);
   }
   const html::recti border = border_box_in_view(this, e);

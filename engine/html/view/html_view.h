@@ -576,6 +576,9 @@ class view : public iwindow,
     int attachment_side = 0;
     tool::int_v animation_heading;
     tool::int_v animation_axis;
+    // The anchor's border box on the screen as the caller took it before
+    // showing the popup restyled the anchor; empty: asked of the anchor.
+    recti anchor_box;
   };
   // Places a measured popup beside its anchor: sends "popup-request" (7),
   // chooses the rectangle against the anchor's work area (the anchor's

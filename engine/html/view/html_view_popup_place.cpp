@@ -35,7 +35,7 @@ recti view::place_popup(element* popup, element* anchor, popup_place_state& st) 
   g.fit_mode = st.fit_mode;
   g.point = st.point + client;
   if (anchor && has_layout(anchor)) {
-    g.anchor = anchor->box_pos_in(this, SPACE_SCREEN);
+    g.anchor = st.anchor_box.empty() ? anchor->box_pos_in(this, SPACE_SCREEN) : st.anchor_box;
     if (is_overflow_tooltip(popup)) {
       // The popup's content box covers the anchor's content box exactly.
       const layout_data& ad = *anchor->ldata;
