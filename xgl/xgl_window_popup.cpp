@@ -208,7 +208,9 @@ bool window::show_popup(html::element* e, html::element* anchor, const popup_req
   // the anchor's box as it is now (a state change may have left its
   // layout to be redone)
   commit_updates(false);
-  const html::recti anchor_box = has_layout(anchor) ? anchor->box_pos_in(this, BOX_IN_VIEW) : html::recti();
+  const html::recti anchor_box = !context_point.empty() ? context_point
+                                 : has_layout(anchor)   ? anchor->box_pos_in(this, BOX_IN_VIEW)
+                                                        : html::recti();
   if (anchor) e->set_popup_owner(anchor);
   mark_shown(this, e, anchor, true);
   e->ensure_subtree_styles(this);
@@ -249,6 +251,16 @@ bool window::show_popup(html::element* e, html::element* anchor, const popup_req
   }
   send_popup_event(anchor, e, POPUP_READY, 0);
   return true;
+}
+
+bool window::show_context_menu(html::element* menu, html::element* owner, html::pointi at) {
+  if (!menu || !handle()) return false;
+  POINT p{at.x, at.y};
+  mswin::client_to_screen(handle(), p, true);
+  tool::auto_state<html::recti> point(context_point, html::recti(html::pointi(p.x, p.y), html::sizei(1, 1)));
+  popup_request rq;
+  rq.placement = 18;
+  return show_popup(menu, owner, rq);
 }
 
 bool window::update_popup_of(html::element* e, bool show) {
