@@ -29,6 +29,9 @@ packages=(
   chromium
   # big-number oracles of the tests and the benchmark (test-only, never linked by the engine)
   libgmp-dev libmpfr-dev
+  # the terminal emulator the terminal core's differential test and benchmark compare with
+  # (test-only, never linked by the engine)
+  libvterm-dev
   # TLS streams; the system's CA bundle; the TLS peer of the connection tests
   libmbedtls-dev ca-certificates openssl
   # markup parser peer of the parsing benchmark (black box, never linked by the engine)
@@ -60,6 +63,8 @@ packages=(
   # the locale data the date and time inputs' layouts are checked against (test-only): ICU's
   # patterns through Python, and glibc's locales as a second look
   python3-icu locales-all
+  # the independent SVG path data reader the path parser is checked against (test-only)
+  python3-svgelements
   # the freedesktop icon themes and MIME database that file icons are looked up in
   hicolor-icon-theme adwaita-icon-theme shared-mime-info
   # the vector back end: cairo, pixman, FreeType, fontconfig and HarfBuzz; the font families

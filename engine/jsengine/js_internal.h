@@ -973,6 +973,12 @@ int JS_NewClass1(JSRuntime* rt, JSClassID class_id, const JSClassDef* class_def,
 bool js_check_stack_overflow(JSRuntime* rt, size_t alloca_size);
 int js_poll_interrupts(JSContext* ctx);
 int __js_poll_interrupts(JSContext* ctx);
+// One step of a walk up a prototype chain that proxies answer: a chain of
+// proxies need not end, so the walk polls the interrupt handler and, past
+// JS_MAX_PROTOTYPE_STEPS steps, throws a RangeError. -1 with the exception
+// set when the walk must stop; `steps` starts at 0.
+inline constexpr uint32_t JS_MAX_PROTOTYPE_STEPS = 100000;
+int js_prototype_step(JSContext* ctx, uint32_t* steps);
 void JS_AddIntrinsicBasicObjects(JSContext* ctx);
 
 // ---- collector (js_gc.cpp) ----------------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/dom/html_document.h"
+#include "engine/html/events/html_edit_commands.h"
 #include "engine/html/events/html_events.h"
 #include "engine/html/view/html_timers.h"
 #include "engine/html/view/html_view.h"
@@ -396,9 +397,29 @@ bool element_focus(xcontext& c, element_ref self) {
   return v->set_focus_element(self, 0, false);
 }
 
-// Editing commands are answered by the element's behaviors; without them
-// nothing knows a command.
-tool::value element_query_command(xcontext&, element_ref, tool::ustring, tool::value) { return tool::value(); }
-tool::value element_exec_command(xcontext&, element_ref, tool::ustring, tool::value, bool) { return tool::value(); }
+// Editing commands, answered by the element's behaviors and by script
+// handlers of "exec:" and "check:" events.
+tool::value element_query_command(xcontext& c, element_ref self, tool::ustring name, tool::value parameter) {
+  html::view* v = c.get_view();
+  if (!v) return tool::value();
+  parameter.resolve_proxies();
+  tool::value result;
+  html::query_command(v, self, self, name, parameter, result);
+  return result;
+}
+
+tool::value element_exec_command(xcontext&, element_ref self, tool::ustring name, tool::value parameter, bool quiet) {
+  html::view* v = self->get_view();
+  if (!name.length() || !v) return tool::value();
+  const tool::handle<html::view> hold(v);
+  self->ensure_layout(v);
+  // Quietly: the value change the command posts is dropped for this
+  // element, as its "change" would tell of it.
+  const uint32_t was = self->flags.layout_bits & html::LF_CHANGE_NOTICES_SUPPRESSED;
+  if (quiet) self->flags.layout_bits |= html::LF_CHANGE_NOTICES_SUPPRESSED;
+  const bool done = html::exec_command(v, self, self, name, parameter);
+  if (quiet) self->flags.layout_bits = (self->flags.layout_bits & ~html::LF_CHANGE_NOTICES_SUPPRESSED) | was;
+  return tool::value(done);
+}
 
 } // namespace dvjs

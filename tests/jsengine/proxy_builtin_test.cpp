@@ -280,6 +280,27 @@ TEST_F(proxy_test, endless_prototype_walks_can_be_interrupted) {
   JS_SetInterruptHandler(rt, nullptr, nullptr);
 }
 
+// Without a handler that stops them, the endless walks end with an error
+// that scripts can catch, while a long chain that ends is walked whole.
+TEST_F(proxy_test, endless_prototype_walks_end_with_a_range_error) {
+  const script_case cases[] = {
+      {"var p = new Proxy({}, {getPrototypeOf: () => p}); p instanceof Object",
+       "!RangeError: prototype chain too long"},
+      {"var p = new Proxy({}, {getPrototypeOf: () => p}); Object.prototype.isPrototypeOf.call(Array.prototype, p)",
+       "!RangeError: prototype chain too long"},
+      {"var p = new Proxy({}, {getPrototypeOf: () => p}); ({}).__lookupGetter__.call(p, 'x')",
+       "!RangeError: prototype chain too long"},
+      {"var p = new Proxy({}, {getPrototypeOf: () => p});"
+       "try { p instanceof Object; 'no error' } catch (e) { e instanceof RangeError }",
+       "true"},
+      {"function F() {} var p = F.prototype;"
+       "for (var i = 0; i < 5000; i++) { let q = p; p = new Proxy({}, {getPrototypeOf: () => q}); }"
+       "p instanceof F",
+       "true"},
+  };
+  run_cases(cases);
+}
+
 TEST_F(proxy_test, long_proxy_chain_reports_stack_overflow) {
   EXPECT_EQ(value("var p = {}; for (var i = 0; i < 20000; i++) p = new Proxy(p, {}); p.x"),
             "!InternalError: stack overflow");

@@ -39,6 +39,21 @@ struct floats_fixture {
     return e;
   }
 
+  // Gives an element the layout object its display makes (a block for a
+  // displayed block: its record lists its layout children) and then a
+  // hand-made geometry that painting takes as it is: its dimension and its
+  // place in its parent, frozen. Made anew when the element had one.
+  static void freeze_block(html::view* v, html::element* e, gool::geom::size_t<int> dim,
+                           gool::geom::point_t<int> at = {}) {
+    e->flags.bits &= ~html::EF_LAYOUT_FROZEN;
+    e->drop_layout(v);
+    e->ensure_layout(v);
+    e->flags.bits |= html::EF_LAYOUT_FROZEN;
+    e->ldata->dim = dim;
+    e->ldata->pos = at;
+    settle(e);
+  }
+
   // Marks a hand-made record as laid out (its intrinsic sizes known, its
   // size heard of), so that code making layouts valid leaves it as it is.
   static void settle(html::element* e) {

@@ -43,6 +43,8 @@ class layout_stand_in : public html::element {
     ldata->layout_dim.y = h;
     return h;
   }
+  // Its content is a notional area: there is nothing to draw.
+  void draw_content(html::view*, gool::graphics*, gool::geom::point_t<int>, html::draw_flag) override {}
   tool::int_v get_intrinsic_width(html::view*) override { return intrinsic_w; }
   tool::int_v get_intrinsic_height(html::view*) override { return intrinsic_h; }
 

@@ -161,6 +161,11 @@ bool test_view::element_on_key(html::element* e, html::event_key& evt) {
   return script_handlers && to_scripts(e, evt);
 }
 
+bool test_view::element_on_command(html::element* e, html::event_command& evt) {
+  if (html::headless_view::element_on_command(e, evt)) return true;
+  return script_handlers && to_scripts(e, evt);
+}
+
 bool test_view::set_element_value(html::element* e, const tool::value& v, uint32_t flags) {
   value_sets.push_back(value_set{e, v, flags});
   return html::headless_view::set_element_value(e, v, flags);

@@ -99,6 +99,7 @@ class test_view : public html::headless_view {
   bool element_on_behavior_event(html::element* e, html::event_behavior& evt) override;
   bool element_on_mouse(html::element* e, html::event_mouse& evt) override;
   bool element_on_key(html::element* e, html::event_key& evt) override;
+  bool element_on_command(html::element* e, html::event_command& evt) override;
   // Records the element and the value, then offers it as the view does.
   bool set_element_value(html::element* e, const tool::value& v, uint32_t flags) override;
   void notify_current_changed(html::element* e) override { current_notes.push_back(e); }

@@ -199,4 +199,30 @@ TEST(ElementRaising, CallsClicksAndFocus) {
   EXPECT_EQ(p.v->focus_requests[0].e, p.find("#p"));
 }
 
+// Commands through script handlers of "check:" and "exec:": nobody knows a
+// command, a handler's answer, a refusal, an execution that only runs after
+// an accepted query.
+TEST(ElementRaising, QueryAndExecuteCommands) {
+  const dravin_test::page_case cases[] = {
+      {"a.queryCommand('frob')", "undefined"},
+      {"a.on('check:bold', e => { e.detail = 'on'; return true; }); a.queryCommand('bold')", "on"},
+      {"a.on('check:bold', e => { e.preventDefault(); return true; }); a.queryCommand('bold')", "2"},
+      // the query sees the parameter the script passed
+      {"a.on('check:size', e => { e.detail = e.detail * 2; return true; }); a.queryCommand('size', 21)", "42"},
+      {"a.execCommand('frob')", "false"},
+      {"var runs = 0; a.on('check:bold', () => true); a.on('exec:bold', () => { ++runs; return true; });"
+       "[a.execCommand('bold'), runs].join()",
+       "true,1"},
+      {"var runs = 0; a.on('check:bold', e => { e.preventDefault(); return true; });"
+       "a.on('exec:bold', () => { ++runs; return true; }); [a.execCommand('bold'), runs].join()",
+       "false,0"},
+  };
+  for (const dravin_test::page_case& pc : cases) {
+    script_page p(page_markup);
+    p.v->script_handlers = true;
+    p.bind("a=#a");
+    EXPECT_EQ(p.eval(pc.src), pc.expected) << pc.src;
+  }
+}
+
 } // namespace

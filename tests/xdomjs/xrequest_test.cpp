@@ -58,6 +58,22 @@ TEST(Fetch, AnswersOfThePeer) {
   run_sys_cases(host, cases);
 }
 
+// The platform's own client (the default outside these tests) reads a
+// direct answer as not redirected and a redirected one as redirected.
+TEST(Fetch, TheDefaultClientTellsRedirectsApart) {
+  ASSERT_GT(peer_port(), 0) << "python3 could not start the peer";
+  fetch_host host;
+  http::set_use_internal_client(false);
+  const sys_case cases[] = {
+      {"const r = await fetch(base + '/text'); return [r.status, r.redirected, r.url == base + '/text'].join();",
+       "200,false,true"},
+      {"const r = await fetch(base + '/redirect'); return [r.redirected, r.url == base + '/text', await r.text()].join();",
+       "true,true,h\u00e9llo"},
+  };
+  run_sys_cases(host, cases);
+  http::set_use_internal_client(true);
+}
+
 TEST(Fetch, SendsWhatTheScriptGave) {
   ASSERT_GT(peer_port(), 0);
   fetch_host host;

@@ -12,6 +12,7 @@
 #include "engine/html/events/html_key_names.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/layout/text/html_text_block.h"
+#include "engine/html/layout/text/html_text_flow.h"
 #include "engine/html/style/html_pixels.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_view.h"
@@ -372,11 +373,11 @@ bool textarea_ctl::accepts_node(node* n) {
   return true;
 }
 
-bool textarea_ctl::draw_caret(view* v, gool::graphics* gx, gool::geom::point_t<int> at) {
+bool textarea_ctl::draw_caret(view* v, gool::graphics* gx, const caret_metrics& at) {
   if (!v || !gx || !element_ || !(caret_state.val(0) == 2 || drop_pos.valid())) return false;
-  gool::geom::rect_t<int> r;
-  if (!get_caret_rect(*v, element_, r)) return false;
-  gx->fill_rect(caret_color(v), r + at);
+  const gool::geom::rect_t<int> r = at.bar_rect();
+  if (r.empty()) return false;
+  gx->fill_rect(caret_color(v), r);
   return true;
 }
 

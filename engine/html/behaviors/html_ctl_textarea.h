@@ -140,7 +140,9 @@ class textarea_ctl : public ctl, public selection_ctx {
   gool::argb selection_text_color(view* v) override;
   gool::argb caret_color(view* v) override;
   bool accepts_node(node* n) override;
-  bool draw_caret(view* v, gool::graphics* gx, gool::geom::point_t<int> at) override;
+  // The caret bar in the caret colour while the caret shows (blinking on)
+  // or something is dragged over the field.
+  bool draw_caret(view* v, gool::graphics* gx, const caret_metrics& at) override;
   void select(view* v, const bookmark& caret_at, const bookmark& anchor_at) override;
   element* editing_root() override { return element_; }
 

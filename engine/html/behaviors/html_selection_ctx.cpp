@@ -138,7 +138,7 @@ std::pair<bookmark, bookmark> selection_ctx::ordered_range() const {
   return {caret, anchor};
 }
 
-bool selection_ctx::draw_caret(view*, gool::graphics*, gool::geom::point_t<int>) {
+bool selection_ctx::draw_caret(view*, gool::graphics*, const caret_metrics&) {
   TOOL_ASSERT(false);
   return false;
 }
@@ -272,6 +272,13 @@ bool selection_ctx::intersects_element(view* v, element* el) {
   const auto [s, e] = ordered_range();
   if (!s.valid() || !e.valid()) return false;
   return el->end_position(v) >= s && el->start_position(v) < e;
+}
+
+bool selection_ctx::concerns(view* v, element* e) {
+  if (!e) return false;
+  element* root = editing_root();
+  if (!root) return !owned;
+  return e->is_inside(root, true);
 }
 
 int selection_ctx::range_count(view* v) {

@@ -43,6 +43,7 @@ namespace html {
 
 class element;
 class view;
+struct caret_metrics;
 
 enum selection_kind : int {
   SELECTION_NONE = 0,
@@ -103,9 +104,10 @@ class selection_ctx : public virtual tool::resource {
   // The mark over selected elements (transparent: none).
   virtual gool::argb element_selection_color(view* v) { return gool::argb(0, 0, 0, 0); }
   virtual bool accepts_node(node* n) { return false; }
-  // Paints the caret; an editor that shows one defines it (the base
-  // reports and answers false).
-  virtual bool draw_caret(view* v, gool::graphics* gx, gool::geom::point_t<int> at);
+  // Paints the caret at the metrics a text block gives for the shown
+  // position, already moved into the graphics' coordinates; an editor
+  // that shows one defines it (the base reports and answers false).
+  virtual bool draw_caret(view* v, gool::graphics* gx, const caret_metrics& at);
   // Paints the caret of an element selected as a unit over the square (in
   // the graphics' coordinates); an editor that shows one defines it (the
   // base reports and answers false).
@@ -138,6 +140,10 @@ class selection_ctx : public virtual tool::resource {
   virtual int visit_selection_b(view* v, void* a, void* b) { return 0; }
   // Whether the element's content overlaps the selection.
   virtual bool intersects_element(view* v, element* e);
+  // Whether painting the element shows this selection: an element inside
+  // the element being edited (itself included), or any element for a
+  // selection that belongs to no editor.
+  virtual bool concerns(view* v, element* e);
 
   // The ranges the selection stands for: one for a text range, a caret or
   // an element, one per cell of a cell block, none otherwise; range_at out

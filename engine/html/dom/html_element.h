@@ -1950,10 +1950,17 @@ class element : public node,
   // Behaviors that only wrap the element's own drawing (an editor
   // installing its selection) call it.
   void draw_default_content(view* v, gool::graphics* gx, gool::geom::point_t<int> at, draw_flag flag);
-  // The content: the layout children in flow, each through its own draw
-  // and followed by its outline, then the block caret. Layout classes
-  // replace it.
+  // The content of an element that has no layout class: such an element
+  // has no layout to draw by, so it reports "drawing on unclassified
+  // element" with its description and draws nothing. Every layout class
+  // replaces it.
   virtual void draw_content(view* v, gool::graphics* gx, gool::geom::point_t<int> at, draw_flag flag);
+  // The layout children in flow one by one, between the two layers of the
+  // stacking context: each child that can show in the graphics' clip
+  // through its own draw and followed by its outline; then the block
+  // caret. The content drawing of the block flows that keep no sorted
+  // search.
+  void draw_children(view* v, gool::graphics* gx, gool::geom::point_t<int> at);
   // The rectangle the content is drawn in (own coordinates), by the style's
   // clip-box: content-box the dimension box, padding-box the padding box,
   // border-box the border box, margin-box the margin box, hit-margin-box

@@ -47,6 +47,22 @@ bool exec_command(view* v, element* e, element* target, const tool::ustring& com
   return d.run(from, evt, true);
 }
 
+bool query_command(view* v, element* e, element* target, const tool::ustring& command, const tool::value& value,
+                   tool::value& result) {
+  result = tool::value();
+  if (!v || !e) return false;
+  tool::handle<element> hold(e);
+  element* from = target ? target : e;
+  event_command evt(from, e);
+  evt.code_word = COMMAND_CHECK;
+  evt.command = command;
+  evt.value = value;
+  event_dispatcher<event_command> d(v);
+  if (!d.run(from, evt, true)) return false;
+  result = (evt.code_word & COMMAND_REFUSED) ? tool::value(2) : evt.value;
+  return true;
+}
+
 namespace {
 
 enum : uint32_t { K_CTRL = 1, K_SHIFT = 2, K_ALT = 4, K_META = 0x10 };

@@ -45,6 +45,14 @@ enum command_phase : uint32_t { COMMAND_CHECK = 0, COMMAND_EXEC = 1, COMMAND_REF
 // (COMMAND_EXEC). True when the execution was handled.
 bool exec_command(view* v, element* e, element* target, const tool::ustring& command, const tool::value& value);
 
+// Asks the state of a command: the command event (source e) offered once as
+// a query (COMMAND_CHECK) from `target` (e when null). False, with the
+// result undefined, when no handler took it; true with the integer 2 when
+// a handler took it and refused the command; else true with the value the
+// handler left in the event.
+bool query_command(view* v, element* e, element* target, const tool::ustring& command, const tool::value& value,
+                   tool::value& result);
+
 // The editing command a key-down of the element stands for (the engine's
 // key code and modifier bits); null when none.
 const tool::ustring* edit_command_of_key(uint32_t key, uint32_t key_state);

@@ -257,7 +257,7 @@ class block : public element {
   static constexpr int clipped_drawing_threshold = 9;
   // The content of a vertical block: below clipped_drawing_threshold
   // children, or without a clip rectangle in untransformed coordinates,
-  // every in-flow child is tested and drawn as element::draw_content does;
+  // every in-flow child is tested and drawn one by one (draw_children);
   // otherwise draw_children_clipped. The other flows keep the element's
   // drawing (their children do not stand in increasing y).
   void draw_content(view* v, gool::graphics* gx, gool::geom::point_t<int> at, draw_flag flag) override;

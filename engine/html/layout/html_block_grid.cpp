@@ -554,7 +554,7 @@ float block_grid::baseline(view* v) {
 void block_grid::draw_content(view* v, gool::graphics* gx, gool::geom::point_t<int> at, draw_flag flag) {
   layout_data* d = grid_data();
   if (!d) {
-    element::draw_content(v, gx, at, flag);
+    draw_children(v, gx, at);
     return;
   }
   if (d->children.size() == 0 && !(d->floats() && !d->floats()->is_empty())) return;

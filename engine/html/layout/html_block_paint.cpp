@@ -5,6 +5,8 @@
 // tests and stops at the first child below the clip, so drawing a long
 // scrolled list visits only the children inside the visible part. A child
 // with a transform may be painted anywhere: it is always drawn.
+#include <optional>
+
 #include "engine/gool/gool_graphics.h"
 #include "engine/html/layout/html_block.h"
 #include "engine/html/layout/html_layout_data.h"
@@ -28,17 +30,32 @@ bool has_transform(view* v, element* c) {
 }  // namespace
 
 void block::draw_content(view* v, gool::graphics* gx, point at, draw_flag flag) {
+  // A block whose overflow clips keeps its content inside its content clip
+  // rectangle (the client rectangle unless clip-box names another box): a
+  // clip layer over it, pushed only where it narrows the clip in force
+  // (the content phase already clips to the border box), so that a block
+  // whose content clip is that box draws exactly as before. An empty
+  // content clip shows nothing.
+  std::optional<gool::graphics::layer_guard> layer;
+  const style& s = used_style_of(v, this);
+  if (gx && (style_code(s.overflow_x) > 0 || style_code(s.overflow_y) > 0)) {
+    const rect k = content_clip_rect(v) + at;
+    if (k.empty()) return;
+    const rect in_force = gx->clip_rect();
+    const bool transformed = !gx->get_transform().is_identity();
+    if (transformed || in_force.empty() || !((in_force & k) == in_force)) layer.emplace(gx, k, true);
+  }
   const int f = layout_type();
   const bool sorted = (f == flow_default || f == flow_vertical) && &block_data() == ldata.ptr();
   if (!gx || !sorted || block_data().children.size() < clipped_drawing_threshold) {
-    element::draw_content(v, gx, at, flag);
+    draw_children(v, gx, at);
     return;
   }
   // Without a clip rectangle in the graphics' own coordinates (none set,
   // or a transform in force) every child may show.
   const rect shown = gx->clip_rect();
   if (shown.empty() || !gx->get_transform().is_identity()) {
-    element::draw_content(v, gx, at, flag);
+    draw_children(v, gx, at);
     return;
   }
   // What may show: the graphics' clip within the block's content clip.

@@ -184,7 +184,7 @@ void block_stack::calc_intrinsic_widths(view* v) {
 
 void block_stack::draw_content(view* v, gool::graphics* gx, gool::geom::point_t<int> at, draw_flag flag) {
   sort_children_by_z(v);
-  element::draw_content(v, gx, at, flag);
+  draw_children(v, gx, at);
 }
 
 element* block_stack::find_element_at(view* v, gool::geom::point_t<int> at, hit_mode mode, hit_flag flag) {

@@ -406,6 +406,10 @@ void element::paint_foreground_phase(view* v, gool::graphics* gx, point at, draw
 }
 
 void element::draw_content(view* v, gool::graphics* gx, point at, draw_flag flag) {
+  TOOL_REPORT(debug_text("drawing on unclassified element").c_str());
+}
+
+void element::draw_children(view* v, gool::graphics* gx, point at) {
   const point origin = content_origin(v, at);
   // The positioned elements of the element's stacking context: those of
   // negative z-index under the content, the others over it.

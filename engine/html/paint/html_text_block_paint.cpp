@@ -5,6 +5,8 @@
 #include "engine/html/behaviors/html_selection_ctx.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/layout/text/html_text_block.h"
+#include "engine/html/layout/text/html_text_flow.h"
+#include "engine/html/paint/html_text_draw.h"
 #include "engine/html/paint/html_z_ctx.h"
 #include "engine/html/style/html_style_parts.h"
 #include "engine/html/style/html_used_style.h"
@@ -74,6 +76,10 @@ void text_block::draw_content(view* v, gool::graphics* gx, gool::geom::point_t<i
   if (clips && clip.empty()) return;
   std::optional<gool::graphics::layer_guard> layer;
   if (clips) layer.emplace(gx, clip, true);
+  // Inside a clip layer the outlines of the inline boxes wait for the
+  // step after the text, so that they stand over all of it and are still
+  // clipped.
+  const bool outlines_after = layer && layer->clip_pushed;
   // The positioned elements of the block's stacking context: those of
   // negative z-index under the text, the others over it.
   const gool::geom::point_t<int> origin = content_origin(v, at);
@@ -88,12 +94,24 @@ void text_block::draw_content(view* v, gool::graphics* gx, gool::geom::point_t<i
     }
     selection_ctx* sel = v ? v->current_selection() : nullptr;
     const bool positioned = sel && (sel->caret.valid() || sel->drop_pos.valid());
-    if (positioned && sel->update_kind(v) < SELECTION_ELEMENT)
-      draw_selection(v, gx, at, sel);
+    if (positioned && sel->update_kind(v) < SELECTION_ELEMENT && sel->concerns(v, this))
+      draw_selection_of(v, gx, at, sel, !outlines_after);
     else
-      draw_text(v, gx, at);
+      draw_text_flow(v, this, *flow, gx, origin, nullptr, !outlines_after);
   }
+  if (outlines_after) draw_after_children(v, gx, at);
   if (record && !record->zctx_empty()) record->zctx().draw(v, gx, origin, this, z_ctx::ABOVE);
+}
+
+void text_block::draw_after_children(view* v, gool::graphics* gx, gool::geom::point_t<int> at) {
+  auto* flow = ldata ? dynamic_cast<tflow::text_flow*>(ldata.ptr()) : nullptr;
+  if (!flow) return;
+  const gool::geom::point_t<int> origin = content_origin(v, at);
+  for (const gool::tflow::glyph_run& run : flow->glyph_runs) {
+    element* box = tflow::inline_element(run, v);
+    if (!box || box->is_positioned(v) || !box->is_drawable(v)) continue;
+    box->draw_as_child(v, gx, origin + box->placed_pos(v), 0, 1, 0);
+  }
 }
 
 void text_block::draw_text(view* v, gool::graphics* gx, gool::geom::point_t<int> at) {
@@ -102,22 +120,35 @@ void text_block::draw_text(view* v, gool::graphics* gx, gool::geom::point_t<int>
 }
 
 void text_block::draw_selection(view* v, gool::graphics* gx, gool::geom::point_t<int> at, selection_ctx* sel) {
+  draw_selection_of(v, gx, at, sel, true);
+}
+
+void text_block::draw_selection_of(view* v, gool::graphics* gx, gool::geom::point_t<int> at, selection_ctx* sel,
+                                   bool box_outlines) {
   auto* flow = ldata ? dynamic_cast<tflow::text_flow*>(ldata.ptr()) : nullptr;
   if (!flow) return;
   text_selection_marks marks;
   const bool selected = selection_marks(v, sel, marks);
   // The second range (a composition being typed) is marked in its colour.
   const bool second = sel && second_range_marks(v, sel, marks);
-  draw_text_flow(v, this, *flow, gx, content_origin(v, at), selected || second ? &marks : nullptr);
+  const gool::geom::point_t<int> origin = content_origin(v, at);
+  draw_text_flow(v, this, *flow, gx, origin, selected || second ? &marks : nullptr, box_outlines);
   if (!sel) return;
   // The caret over the text: the drop position while something is dragged
-  // over the editor, else the caret, when it stands in this block. Only an
-  // editor that shows a caret keeps a caret state; it knows the caret's
-  // geometry and whether it shows now. A caret that stands at no text here
-  // may be one of an element selected as a unit.
+  // over the editor, else the caret, when it stands in this block and the
+  // block knows its geometry. Only an editor that shows a caret keeps a
+  // caret state; it knows whether the caret shows now. A caret that stands
+  // at no text here may be one of an element selected as a unit.
   const bookmark& shown = sel->drop_pos.valid() ? sel->drop_pos : sel->caret;
-  if (shown.valid() && shown.node->is_inside(this, true)) {
-    if (!sel->caret_state.is_undefined()) sel->draw_caret(v, gx, at);
+  caret_metrics k;
+  if (shown.valid() && shown.node->is_inside(this, true) && get_caret_metrics(v, shown, k)) {
+    if (sel->caret_state.is_undefined()) return;
+    // The flow's geometry is in content coordinates; the element-wide
+    // one, of a position at the block as a whole, in the view's.
+    gool::geom::point_t<int> d = origin;
+    if (k.source == 1 && ldata) d = ldata->border_box_at(at).p1 - box_pos_in(v, SPACE_VIEW).p1;
+    k.move_by(d.x, d.y);
+    sel->draw_caret(v, gx, k);
     return;
   }
   draw_block_caret(v, gx, at, sel);

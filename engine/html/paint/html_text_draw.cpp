@@ -84,9 +84,10 @@ gool::geom::range_t<int> line_span(const gool::tflow::text_line& line, int dy) {
 } // namespace tflow
 
 void draw_text_flow(view* v, element* e, tflow::text_flow& flow, gool::graphics* gx, pointi origin,
-                    const text_selection_marks* marks) {
+                    const text_selection_marks* marks, bool box_outlines) {
   if (!v || !e || !gx || !e->ldata) return;
   text_draw_ctx ctx(v, e, &flow, gx, origin, marks);
+  ctx.box_outlines = box_outlines;
   ctx.draw();
 }
 
@@ -200,13 +201,13 @@ bool text_draw_ctx::draw_run(const glyph_run& run) {
                      recti(int(x), line.y + origin.y, int(x + w - 1), line.y + line.height + origin.y));
       box->draw(v, gfx, at, DRAW_APART);
       if (box->ldata) gfx->fill_rect(marks->box_overlay, box->ldata->border_box_at(at));
-      box->draw_outline(v, gfx, at);
+      if (box_outlines) box->draw_outline(v, gfx, at);
       return false;
     }
     // The line holds the box as a container holds a child: its outline
     // follows it.
     box->draw(v, gfx, at, DRAW_APART);
-    box->draw_outline(v, gfx, at);
+    if (box_outlines) box->draw_outline(v, gfx, at);
     return false;
   }
 

@@ -107,9 +107,10 @@ tool::handle<gool::image> apply_image_filters(const gool::image_filter* f, gool:
 
 // Paints the flow of the text block `e` with the flow's (0, 0) at `origin`;
 // with `marks`, the selection and marked range they give (text overflow is
-// then never marked).
+// then never marked). Without `box_outlines` the inline boxes are drawn
+// without their outlines (the block draws them afterwards).
 void draw_text_flow(view* v, element* e, tflow::text_flow& flow, gool::graphics* gx, gool::geom::point_t<int> origin,
-                    const text_selection_marks* marks);
+                    const text_selection_marks* marks, bool box_outlines = true);
 
 class text_draw_ctx {
  public:
@@ -182,6 +183,8 @@ class text_draw_ctx {
   gool::graphics* gfx;
   gool::geom::point_t<int> origin;
   const text_selection_marks* marks;
+  // The inline boxes are followed by their outlines.
+  bool box_outlines = true;
   tool::handle<style> run_style;
   gool::color_v text_color;
   gool::color_v override_color;

@@ -361,6 +361,10 @@ bool pump::load_request(request* rq) {
     return true;
   };
 
+  // What is the application's own goes to no requester the engine does not
+  // trust, whichever archive, host or loader would answer it.
+  if (is_application_url(rq->url.chars()) && refused_local(rq)) return fail_here(access_denied);
+
   // 1. Archives mounted in this view (and its parents).
   tool::array<unsigned char> bytes;
   if (serve_from_view_archives(rq->url, bytes)) return bytes.size() ? succeed_here(bytes) : fail_here(404);
@@ -381,6 +385,7 @@ bool pump::load_request(request* rq) {
   // 4. The document's aliases and archives.
   document* d = request_document(rq);
   const tool::string mapped = d ? d->map_url_alias(rq->url) : rq->url;
+  if (is_application_url(mapped.chars()) && refused_local(rq)) return fail_here(access_denied);
   if (d) {
     tool::array<uint8_t> found;
     if (d->serve_from_cabinets(mapped, found)) {

@@ -57,6 +57,10 @@ bool is_local_file_url(tool::slice<char> url) {
   return starts_with_nocase(url, "file:") || starts_with_nocase(url, "home:");
 }
 
+bool is_application_url(tool::slice<char> url) {
+  return is_local_file_url(url) || starts_with_nocase(url, "this:") || starts_with_nocase(url, "res:");
+}
+
 uint32_t script_features_of(trust t) { return t == trust::trusted ? tool::runtime_features : 0; }
 
 } // namespace html

@@ -21,7 +21,8 @@
 //
 // Every request made on a document's behalf names that document
 // (request::doc); a request that names none is the application's own. The
-// pump refuses local files to a requester it does not trust.
+// pump refuses local files, the application's archive and its resources to
+// a requester it does not trust.
 //
 // Costs: a few byte comparisons per question. No state; any thread.
 #pragma once
@@ -62,6 +63,12 @@ trust requester_trust(const request* rq);
 // Whether the URL reads the machine's own files: "file:", "home:" or a bare
 // absolute path.
 bool is_local_file_url(tool::slice<char> url);
+
+// Whether the URL names what is the application's own: the machine's files
+// (is_local_file_url), its archive ("this:") or its resource table
+// ("res:"). The pump refuses these to a requester it does not trust before
+// any archive, host or loader is asked for them.
+bool is_application_url(tool::slice<char> url);
 
 // The script features (the mask the host set as option 8) that a script of
 // that trust gets: all of them when trusted, none otherwise. Every facility

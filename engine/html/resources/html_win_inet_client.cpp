@@ -201,7 +201,10 @@ void win_inet_task::run() {
     h = nullptr;
   }
 
-  // The final response.
+  // The final response, from the address that gave it (the request's own
+  // when nothing redirected it), so that a direct answer never reads as
+  // redirected.
+  if (!r->content_url.length()) r->content_url = r->url;
   char buf[1024];
   DWORD len = sizeof buf;
   if (HttpQueryInfoA(h, HTTP_QUERY_CONTENT_TYPE, buf, &len, nullptr) &&

@@ -405,6 +405,14 @@ template <class T> bool differs_when_set(const T& a, const T& b) {
   return style_field::is_set(a) && !style_field::same(a, b);
 }
 
+// A text field that differs, set in either record: a weight or spacing that
+// a class or state adds where the element inherited it moves the glyphs
+// too (compared only where the first record set it, such a change asked for
+// a repaint and the text kept its old glyph positions and box).
+template <class T> bool text_differs(const T& a, const T& b) {
+  return (style_field::is_set(a) || style_field::is_set(b)) && !style_field::same(a, b);
+}
+
 // The members that select the element's layout: what the parent lays out
 // around it changes. The position kind is left to the positioning test, so
 // that a box that only starts or stops being positioned is re-positioned,
@@ -448,14 +456,14 @@ length_v used_border(const style& s, int side) {
 // The text and the box's own sizes: the element is laid out again.
 bool box_or_text_differs(const style& a, const style& b) {
   using style_field::same;
-  if (differs_when_set(a.font_family, b.font_family) || differs_when_set(a.font_size, b.font_size) ||
-      differs_when_set(a.font_style, b.font_style) || differs_when_set(a.font_weight, b.font_weight) ||
-      differs_when_set(a.font_rendering_mode, b.font_rendering_mode) ||
-      differs_when_set(a.font_variant_caps, b.font_variant_caps) ||
-      differs_when_set(a.font_variant_ligatures, b.font_variant_ligatures) ||
-      differs_when_set(a.line_height, b.line_height) || differs_when_set(a.letter_spacing, b.letter_spacing) ||
-      differs_when_set(a.word_wrap, b.word_wrap) || differs_when_set(a.word_break, b.word_break) ||
-      differs_when_set(a.text_transform, b.text_transform) || differs_when_set(a.tab_size, b.tab_size))
+  if (text_differs(a.font_family, b.font_family) || text_differs(a.font_size, b.font_size) ||
+      text_differs(a.font_style, b.font_style) || text_differs(a.font_weight, b.font_weight) ||
+      text_differs(a.font_rendering_mode, b.font_rendering_mode) ||
+      text_differs(a.font_variant_caps, b.font_variant_caps) ||
+      text_differs(a.font_variant_ligatures, b.font_variant_ligatures) ||
+      text_differs(a.line_height, b.line_height) || text_differs(a.letter_spacing, b.letter_spacing) ||
+      text_differs(a.word_wrap, b.word_wrap) || text_differs(a.word_break, b.word_break) ||
+      text_differs(a.text_transform, b.text_transform) || text_differs(a.tab_size, b.tab_size))
     return true;
   if (!same(a.text_indent, b.text_indent) || !same(a.text_align, b.text_align)) return true;
   for (int side = 0; side < 4; ++side)

@@ -437,6 +437,7 @@ static JSValue js_object_isPrototypeOf(JSContext* ctx, JSValueConst this_val, in
   if (JS_IsException(obj)) return obj;
   JSValue v1 = JS_DupValue(ctx, v);
   JSValue res = JS_FALSE;
+  uint32_t steps = 0;
   for (;;) {
     JSValue proto = JS_GetPrototypeFree(ctx, v1);
     if (JS_IsException(proto)) {
@@ -450,8 +451,7 @@ static JSValue js_object_isPrototypeOf(JSContext* ctx, JSValueConst this_val, in
       break;
     }
     v1 = proto;
-    // a chain of proxies may not end
-    if (js_poll_interrupts(ctx)) {
+    if (js_prototype_step(ctx, &steps)) {
       JS_FreeValue(ctx, v1);
       res = JS_EXCEPTION;
       break;
@@ -536,6 +536,7 @@ static JSValue js_object___lookupGetter__(JSContext* ctx, JSValueConst this_val,
     return JS_EXCEPTION;
   }
   JSValue res = JS_UNDEFINED;
+  uint32_t steps = 0;
   for (;;) {
     JSPropertyDescriptor desc;
     int has = JS_GetOwnPropertyInternal(ctx, &desc, JS_VALUE_GET_OBJ(obj), atom);
@@ -554,7 +555,7 @@ static JSValue js_object___lookupGetter__(JSContext* ctx, JSValueConst this_val,
       break;
     }
     if (!JS_IsObject(obj)) break;
-    if (js_poll_interrupts(ctx)) {
+    if (js_prototype_step(ctx, &steps)) {
       res = JS_EXCEPTION;
       break;
     }

@@ -775,6 +775,7 @@ int js_ordinary_instanceof(JSContext* ctx, JSValueConst val, JSValueConst obj) {
       }
       // a proxy answers through the prototype service
       JSValue obj1 = JS_DupValue(ctx, obj_value(p1));
+      uint32_t steps = 0;
       for (;;) {
         JSValue obj2 = JS_GetPrototypeFree(ctx, obj1);
         if (JS_IsException(obj2)) {
@@ -791,7 +792,7 @@ int js_ordinary_instanceof(JSContext* ctx, JSValueConst val, JSValueConst obj) {
           break;
         }
         obj1 = obj2;
-        if (js_poll_interrupts(ctx)) {
+        if (js_prototype_step(ctx, &steps)) {
           JS_FreeValue(ctx, obj1);
           ret = -1;
           break;

@@ -523,7 +523,7 @@ void sys_buffer_free(sys_buffer* b) {
   *b = sys_buffer{};
 }
 
-int sys_read_whole_file(sys_buffer* b, const char* path) {
+int sys_read_whole_file(sys_buffer* b, const char* path, size_t limit) {
   uv_fs_t req;
   const int fd = uv_fs_open(nullptr, &req, path, UV_FS_O_RDONLY, 0, nullptr);
   uv_fs_req_cleanup(&req);
@@ -538,6 +538,10 @@ int sys_read_whole_file(sys_buffer* b, const char* path) {
     uv_fs_req_cleanup(&req);
     if (n <= 0) {
       result = n;
+      break;
+    }
+    if (b->size > limit || size_t(n) > limit - b->size) {
+      result = UV_EFBIG;
       break;
     }
     if (sys_buffer_put(b, chunk, size_t(n)) < 0) {

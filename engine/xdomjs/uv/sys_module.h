@@ -206,10 +206,14 @@ struct sys_buffer {
 // 0, or -1 when growing failed.
 int sys_buffer_put(sys_buffer* b, const uint8_t* bytes, size_t count);
 void sys_buffer_free(sys_buffer* b);
+// The most a whole-file read takes: the largest ArrayBuffer a script can
+// hold.
+inline constexpr size_t sys_read_limit = 0x7FFFFFFF;
 // Appends the whole file, read in 65,536-byte steps with blocking libuv
-// calls; 0, the libuv code of a failed open or read, or UV_ENOMEM when the
-// buffer could not grow.
-int sys_read_whole_file(sys_buffer* b, const char* path);
+// calls; 0, the libuv code of a failed open or read, UV_ENOMEM when the
+// buffer could not grow, or UV_EFBIG once the file holds more than `limit`
+// bytes (an endless source such as /dev/zero or a FIFO stops there).
+int sys_read_whole_file(sys_buffer* b, const char* path, size_t limit = sys_read_limit);
 
 // --- groups ---------------------------------------------------------------------------------
 // The "fs" object (and the File, Dir and WatchFS classes it uses).

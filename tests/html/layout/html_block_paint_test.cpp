@@ -126,6 +126,56 @@ TEST_F(BlockPaintTest, ContentClipRectanglesFollowOverflowAndClipBox) {
   }
 }
 
+// A block whose overflow clips keeps its children inside its content clip
+// rectangle: a clip layer over it inside the border-box clip of the content
+// phase, where it is narrower than that; an empty one shows nothing. The
+// block, in a container 200 wide, has two children 100 x 20.
+TEST_F(BlockPaintTest, AClippingBlockKeepsItsChildrenInsideItsContentClip) {
+  struct row {
+    int overflow, border, clip_box;
+    bool client_layer;
+    const char* why;
+  } rows[] = {
+      {0, 5, 0, false, "visible: no clip at all"},
+      {1, 5, 0, true, "hidden with borders: the client rectangle inside the border box"},
+      {1, 0, 0, false, "hidden without borders or paddings: the border box clips already"},
+      {2, 5, 3, false, "scrolled, clipped by the border box: nothing more"},
+  };
+  int n = 0;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    html::element* o = container(html::flow_default, "k" + std::to_string(n++));
+    html::element* p = child(o, "", "", "k" + std::to_string(n) + "p");
+    for (int side = 0; side < 4; ++side) {
+      p->c_style->border_style[side] = 1;
+      p->c_style->border_width[side] = dravin_test::px(r.border);
+    }
+    for (int i = 0; i < 2; ++i) child(p, "100px", "20px", "k" + std::to_string(n) + "c" + std::to_string(i));
+    lay_out(o, 200);
+    p->c_style->overflow_x = r.overflow;
+    p->c_style->overflow_y = r.overflow;
+    p->c_style->clip_box = r.clip_box;
+    const gool::recti border = p->box_pos_in(&v, html::SPACE_OWN), client = p->client_rect(&v);
+    dravin_test::recording_graphics g;
+    p->draw(&v, &g, {0, 0}, html::DRAW_IN_FLOW);
+    std::vector<std::string> want;
+    if (r.overflow) want.push_back("push_layer " + dravin_test::recording_graphics::rect_text(border));
+    if (r.client_layer) want.push_back("push_layer " + dravin_test::recording_graphics::rect_text(client));
+    EXPECT_EQ(g.calls("push_layer"), want);
+    EXPECT_EQ(g.layer_depth(), 0);
+    if (r.border) EXPECT_NE(border, client);
+  }
+  // An empty content clip: a clipping block without a client area.
+  html::element* p = container(html::flow_default, "empty");
+  child(p, "100px", "20px", "hidden");
+  lay_out(p, 200, 0);
+  p->c_style->overflow_y = 1;
+  ASSERT_TRUE(p->content_clip_rect(&v).empty());
+  dravin_test::recording_graphics g;
+  p->draw_content(&v, &g, {0, 0}, html::DRAW_IN_FLOW);
+  EXPECT_TRUE(g.log_lines.empty());
+}
+
 // A selection whose kind is one element, recording the squares it is
 // asked to draw.
 class element_selection : public html::selection_ctx {

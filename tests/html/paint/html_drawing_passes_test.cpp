@@ -11,6 +11,7 @@
 
 #include "engine/html/css/html_style_def.h"
 #include "engine/html/dom/html_document.h"
+#include "engine/html/layout/html_block.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/style/html_style_parts.h"
 #include "engine/html/style/html_transform_steps.h"
@@ -30,19 +31,20 @@ using dravin_test::recording_graphics;
 
 struct DrawingPassesTest : ::testing::Test {
   dravin_test::pixel_view v;
-  tool::handle<html::element> parent = make(1, 100, 50, nullptr, {0, 0});
-  tool::handle<html::element> child = make(2, 40, 20, parent, {10, 10});
-  tool::handle<html::element> grandchild = make(3, 10, 5, child, {2, 2});
+  tool::handle<html::element> parent = make(1, nullptr);
+  tool::handle<html::element> child = make(2, parent);
+  tool::handle<html::element> grandchild = make(3, child);
 
-  static tool::handle<html::element> make(int red, int w, int h, html::element* parent, gool::pointi at) {
+  // Blocks: each record lists the element's layout children.
+  DrawingPassesTest() {
+    dravin_test::floats_fixture::freeze_block(&v, parent, {100, 50});
+    dravin_test::floats_fixture::freeze_block(&v, child, {40, 20}, {10, 10});
+    dravin_test::floats_fixture::freeze_block(&v, grandchild, {10, 5}, {2, 2});
+  }
+  static tool::handle<html::element> make(int red, html::element* parent) {
     tool::handle<html::element> e = new html::element(html::tag::T_DIV);
     if (parent) parent->append_child(e.ptr(), nullptr);
     fresh_style(e, red);
-    e->flags.bits |= html::EF_LAYOUT_FROZEN;
-    e->ldata = new html::layout_data;
-    e->ldata->dim = {w, h};
-    e->ldata->pos = at;
-    dravin_test::floats_fixture::settle(e);
     return e;
   }
   html::style& style_of(html::element* e) { return *e->c_style; }
@@ -184,6 +186,38 @@ TEST_F(DrawingPassesTest, TheDefaultContentDrawingClipsOrStaysAway) {
     EXPECT_EQ(g.layer_depth(), 0);
     parent->flags.layout_bits &= ~html::LF_NO_CONTENT_DRAWING;
   }
+}
+
+// An element without a layout class has no layout to draw its content
+// by: it says so, naming itself, and draws none of it, while its own box
+// layers are drawn; the same element laid out as a block draws its child.
+TEST_F(DrawingPassesTest, AnElementWithoutALayoutClassDrawsNoContent) {
+  const dravin_test::dom_fixture names;  // the report names the tag
+  tool::handle<html::element> plain = new html::element(html::tag::T_DIV);
+  plain->attributes.set(html::ATTR_ID, tool::ustring(u"plain"));
+  tool::handle<html::element> inner = make(5, plain);
+  fresh_style(plain, 4);
+  for (html::element* e : {plain.ptr(), inner.ptr()}) {
+    e->flags.bits |= html::EF_LAYOUT_FROZEN;
+    e->ldata = new html::layout_data;
+    e->ldata->dim = {20, 20};
+    dravin_test::floats_fixture::settle(e);
+  }
+  ASSERT_FALSE(plain->is_of_type(html::block::class_id()));
+  {
+    dravin_test::report_recorder reports;
+    recording_graphics g;
+    plain->draw(&v, &g, {0, 0}, html::DRAW_IN_FLOW);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports.reports()[0].expr, "drawing on unclassified element <div[0] #plain>");
+    EXPECT_EQ(g.calls("fill_rect 4,0,0").size(), 1u) << "its background";
+    EXPECT_TRUE(g.calls("fill_rect 5,0,0").empty()) << "no content";
+  }
+  dravin_test::floats_fixture::freeze_block(&v, plain, {20, 20});
+  dravin_test::floats_fixture::freeze_block(&v, inner, {10, 10});
+  recording_graphics g;
+  plain->draw(&v, &g, {0, 0}, html::DRAW_IN_FLOW);
+  EXPECT_EQ(g.calls("fill_rect 5,0,0").size(), 1u);
 }
 
 // A ::shade box 20 x 10 at (4, 4) in the child, filled with blue.

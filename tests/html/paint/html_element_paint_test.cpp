@@ -174,11 +174,11 @@ TEST_F(ElementPaintTest, OutlineSurroundsTheBorderBox) {
 }
 
 // --- the layer sequence ---------------------------------------------------------------------
-// Probes: elements with a frozen hand-made layout (painting lays them out
-// no further) whose border layer marks itself with a 1-pixel fill of red
-// 0xBB at the box origin, so the border's place in the sequence shows.
-struct probe : html::element {
-  probe() : html::element(html::tag::T_DIV) {}
+// Probes: blocks with a frozen hand-made layout (painting lays them out no
+// further) whose border layer marks itself with a 1-pixel fill of red 0xBB
+// at the box origin, so the border's place in the sequence shows.
+struct probe : html::block {
+  probe() : html::block(html::tag::T_DIV) {}
   void draw_border(html::view*, gool::graphics* gx, gool::geom::point_t<int> at) override {
     gx->fill_rect(gool::argb(0xBB, 0, 0, 255), gool::recti(at.x, at.y, at.x + 1, at.y + 1));
   }
@@ -206,20 +206,21 @@ struct layer_taker : html::ctl {
 
 struct LayerSequenceTest : ::testing::Test {
   dravin_test::pixel_view v;
-  tool::handle<probe> parent = make(1, 100, 50, nullptr);
-  tool::handle<probe> child = make(2, 40, 20, parent);
-  LayerSequenceTest() { child->ldata->pos = {10, 10}; }
+  tool::handle<probe> parent = make(1, nullptr);
+  tool::handle<probe> child = make(2, parent);
+  // The parent 100 x 50 and its layout child 40 x 20 at (10, 10).
+  LayerSequenceTest() { lay_out(); }
+  void lay_out() {
+    dravin_test::floats_fixture::freeze_block(&v, parent, {100, 50});
+    dravin_test::floats_fixture::freeze_block(&v, child, {40, 20}, {10, 10});
+  }
   // Linked into the parent first: linking resets the style.
-  static tool::handle<probe> make(int red, int w, int h, probe* parent) {
+  static tool::handle<probe> make(int red, probe* parent) {
     tool::handle<probe> p = new probe();
     if (parent) parent->append_child(p.ptr(), nullptr);
     html::style& s = own_style(p);
     s.display = 3;
     s.background_color = gool::color_v(gool::argb(uint8_t(red), 0, 0, 255));
-    p->flags.bits |= html::EF_LAYOUT_FROZEN;
-    p->ldata = new html::layout_data;
-    p->ldata->dim = {w, h};
-    dravin_test::floats_fixture::settle(p);
     return p;
   }
   html::style& style_of(html::element* e) { return *e->c_style; }
@@ -372,15 +373,13 @@ TEST_F(LayerSequenceTest, AForcedLayerRendersItsContentOnceAndDrawsTheBitmap) {
   EXPECT_EQ(app->made.size(), 1u);
   EXPECT_FALSE(g2.calls("draw_image").empty());
   // A new layout renders it again.
-  parent->ldata->reset();
-  dravin_test::floats_fixture::settle(parent);
+  lay_out();
   dravin_test::recording_graphics g3;
   paint(g3);
   EXPECT_EQ(app->made.size(), 2u);
   // Without bitmap graphics the content is drawn directly.
   v.set_app(nullptr);
-  parent->ldata->reset();
-  dravin_test::floats_fixture::settle(parent);
+  lay_out();
   dravin_test::recording_graphics g4;
   paint(g4);
   EXPECT_EQ(g4.calls("fill_rect 2,0,0"), std::vector<std::string>{child_fill});

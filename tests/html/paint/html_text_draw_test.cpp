@@ -255,6 +255,55 @@ TEST(TextDraw, AnInlineBoxIsFollowedByItsOutline) {
                                           "fill_rect 0,128,0,255 28,50,62,52"}));
 }
 
+// Inside a clip layer an inline box's outline waits until the text is
+// drawn, so that it stands over all of it, and is drawn before the layer
+// closes; without a layer it follows the box.
+TEST(TextDraw, InAClipLayerInlineBoxOutlinesFollowTheText) {
+  const lines bars = {"fill_rect 0,128,0,255 28,8,30,52", "fill_rect 0,128,0,255 60,8,62,52",
+                      "fill_rect 0,128,0,255 28,8,62,10", "fill_rect 0,128,0,255 28,50,62,52"};
+  const std::string box_fill = "fill_rect 0,0,255,255 30,10,60,50";
+  const std::string tail = "glyphs 3+2 60,";
+  struct row {
+    int overflow;
+    bool outline_after_text;
+    const char* why;
+  } rows[] = {
+      {0, false, "overflow visible: the outline right after the box"},
+      {1, true, "clipped: the outline after the text, inside the layer"},
+  };
+  for (const row& r : rows) {
+    text_block_fixture f(200, {});
+    f.t.text(u"ab");
+    html::element* box = f.t.box("b", 30, 40);
+    box->c_style->background_color = gool::color_v(BLUE);
+    box->c_style->outline_style = 1;
+    box->c_style->outline_width = dravin_test::len("2px");
+    box->c_style->outline_color = gool::color_v(GREEN);
+    f.t.text(u"cd");
+    f.tb = static_cast<html::text_block*>(html::text_block::setup(f.t.p));
+    f.t.style().overflow_x = r.overflow;
+    f.t.style().overflow_y = r.overflow;
+    f.t.style().refresh_layout();
+    f.flow();
+    f.tb->layout_width(f.v(), 200);
+    f.tb->ldata->dim.y = 60;
+    dravin_test::recording_graphics gx;
+    f.tb->draw_content(f.v(), &gx, {10, 10}, html::DRAW_IN_FLOW);
+    lines seq;
+    for (const std::string& l : gx.log_lines)
+      if (l.rfind("fill_rect", 0) == 0 || l.rfind(tail, 0) == 0 || l == "pop_layer" || l.rfind("push_layer", 0) == 0)
+        seq.push_back(l.rfind(tail, 0) == 0 ? tail : l);
+    lines expected;
+    if (r.overflow) expected.push_back("push_layer 10,10,210,70");
+    expected.push_back(box_fill);
+    if (!r.outline_after_text) expected.insert(expected.end(), bars.begin(), bars.end());
+    expected.push_back(tail);
+    if (r.outline_after_text) expected.insert(expected.end(), bars.begin(), bars.end());
+    if (r.overflow) expected.push_back("pop_layer");
+    EXPECT_EQ(seq, expected) << r.why;
+  }
+}
+
 TEST(TextDraw, HighlighterMarksTheTextInsideItsTarget) {
   text_block_fixture f(100, {});
   f.t.text(u"ab");
@@ -282,18 +331,35 @@ TEST(TextDraw, HighlighterMarksTheTextInsideItsTarget) {
 }
 
 TEST(TextDraw, TheViewsSelectionBecomesGlyphRangesOfTheFlow) {
+  // The selection's owner: the text block itself, none (a selection of no
+  // editor), one that is gone, or a live one the block is not inside.
+  enum owner_kind { BLOCK, NONE, GONE, ELSEWHERE };
+  const lines plain = {"glyphs 0+4 10,23 255,0,0,255"};
   struct row {
     const char* why;
-    int from, to;      // positions in the text node; -1: before it
-    bool owner_alive;  // the selection's owner
+    int from, to;  // positions in the text node; -1: before it
+    owner_kind owner;
     lines expected;
   } rows[] = {
-      {"a selection inside the text: the base colours", 1, 3, true,
+      {"a selection inside the text: the base colours",
+       1,
+       3,
+       BLOCK,
        {"glyphs 0+1 10,23 255,0,0,255", "fill_rect 0,0,0,255 20,10,40,26", "glyphs 1+2 20,23 0,0,0,255",
         "glyphs 3+1 40,23 255,0,0,255"}},
-      {"a selection from before the flow's first node starts at its first glyph", -1, 2, true,
+      {"a selection from before the flow's first node starts at its first glyph",
+       -1,
+       2,
+       BLOCK,
        {"fill_rect 0,0,0,255 10,10,30,26", "glyphs 0+2 10,23 0,0,0,255", "glyphs 2+2 30,23 255,0,0,255"}},
-      {"the selection of an owner that is gone is not drawn", 1, 3, false, {"glyphs 0+4 10,23 255,0,0,255"}},
+      {"a selection of no editor concerns every block",
+       1,
+       3,
+       NONE,
+       {"glyphs 0+1 10,23 255,0,0,255", "fill_rect 0,0,0,255 20,10,40,26", "glyphs 1+2 20,23 0,0,0,255",
+        "glyphs 3+1 40,23 255,0,0,255"}},
+      {"the selection of an owner that is gone is not drawn", 1, 3, GONE, plain},
+      {"an editor's selection does not concern a block outside it", 1, 3, ELSEWHERE, plain},
   };
   for (const row& r : rows) {
     one_run t;
@@ -301,9 +367,10 @@ TEST(TextDraw, TheViewsSelectionBecomesGlyphRangesOfTheFlow) {
     tool::handle<html::selection_ctx> sel = new html::selection_ctx;
     sel->anchor = r.from < 0 ? html::bookmark(t.f.t.p, 0, false) : html::bookmark(text, r.from, false);
     sel->caret = html::bookmark(text, r.to, false);
-    tool::handle<html::element> owner = new html::element(html::tag_id(html::tag::T_DIV));
-    sel->set_owner(owner);
-    if (!r.owner_alive) owner = nullptr;
+    tool::handle<html::element> other = new html::element(html::tag_id(html::tag::T_DIV));
+    if (r.owner == BLOCK) sel->set_owner(t.f.tb);
+    if (r.owner == GONE || r.owner == ELSEWHERE) sel->set_owner(other);
+    if (r.owner == GONE) other = nullptr;
     t.f.v()->selection = sel;
     t.f.tb->draw_content(t.f.v(), &t.gx, {10, 10}, html::DRAW_IN_FLOW);
     EXPECT_EQ(drawn(t.gx), r.expected) << r.why;
@@ -372,6 +439,59 @@ TEST(TextDraw, TheSecondRangeIsMarkedInItsColour) {
   t.gx.log_lines.clear();
   t.f.tb->draw_content(t.f.v(), &t.gx, {10, 10}, html::DRAW_IN_FLOW);
   EXPECT_EQ(drawn(t.gx), lines{"glyphs 0+4 10,23 255,0,0,255"});
+}
+
+// An editor's selection that records the caret metrics it is asked to
+// draw.
+class caret_selection : public html::selection_ctx {
+ public:
+  bool draw_caret(html::view*, gool::graphics*, const html::caret_metrics& k) override {
+    bars.push_back(k.bar_rect());
+    return true;
+  }
+  std::vector<gool::recti> bars;
+};
+
+// The caret is drawn from the block's caret metrics of the shown position
+// (the drop position while one is valid, else the caret), moved from the
+// content coordinates to where the block is drawn: glyph i of "abcd"
+// starts at 10 i, its band is the font's ascent and descent clipped to
+// the line (0..15, as the block's caret rectangles have it).
+TEST(TextDraw, TheCaretIsDrawnFromTheBlocksCaretMetrics) {
+  struct row {
+    int caret, drop;  // positions in the text; -1: none (the caret in another block)
+    bool shows;       // the editor keeps a caret state
+    gool::geom::point_t<int> at;
+    std::vector<gool::recti> bars;
+    const char* why;
+  } rows[] = {
+      {2, -1, true, {10, 10}, {{30, 10, 31, 25}}, "the caret before glyph 2"},
+      {0, -1, true, {5, 40}, {{5, 40, 6, 55}}, "at the start, the block drawn elsewhere"},
+      {3, 1, true, {10, 10}, {{20, 10, 21, 25}}, "a drop position wins over the caret"},
+      {-1, -1, true, {10, 10}, {}, "a caret in another block: none here"},
+      {2, -1, false, {10, 10}, {}, "a selection that keeps no caret state draws none"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    one_run t;
+    html::node* text = t.f.t.p->children[0];
+    tool::handle<caret_selection> sel = new caret_selection;
+    text_block_fixture other(100, {u"xy"});
+    html::node* elsewhere = other.t.p->children[0];
+    sel->caret = sel->anchor = r.caret < 0 ? html::bookmark(elsewhere, 0, false) : html::bookmark(text, r.caret, false);
+    if (r.drop >= 0) sel->drop_pos = html::bookmark(text, r.drop, false);
+    if (r.shows) sel->caret_state = 2;
+    // Laid out in full: caret metrics come from a complete layout.
+    t.f.tb->layout_height(t.f.v(), 16);
+    html::layout_data& d = *t.f.tb->ldata;
+    d.dim_min = d.dim_max = {d.dim.x, d.dim.y};
+    d.notified_dim = d.layout_dim;
+    ASSERT_TRUE(t.f.tb->has_valid_layout());
+    t.f.v()->selection = sel;
+    t.f.tb->draw_content(t.f.v(), &t.gx, r.at, html::DRAW_IN_FLOW);
+    EXPECT_EQ(sel->bars, r.bars);
+    EXPECT_EQ(drawn(t.gx).size(), 1u) << "the text drawn once";
+  }
 }
 
 // While a sticky-scroll probe is open, the first text block drawn at the

@@ -10,6 +10,7 @@
 
 #include "engine/html/dom/html_document.h"
 #include "engine/html/resources/html_pump.h"
+#include "engine/html/resources/html_trust.h"
 #include "engine/tool/tl_sysinfo.h"
 #include "tests/support/programs.h"
 #include "tests/support/test_view.h"
@@ -233,6 +234,53 @@ TEST_F(Pump, LocalFilesOnlyForTrustedRequesters) {
         EXPECT_EQ(text_of(l.rq->data), r.served ? "secret" : "");
       }
     }
+  }
+}
+
+// The application's own archive and resource table, like the machine's
+// files, go to no requester the engine does not trust: the refusal comes
+// before the view's archives or the host are asked, since either would
+// answer anyone. Trusted requesters still get them.
+TEST_F(Pump, TheApplicationsOwnResourcesOnlyForTrustedRequesters) {
+  struct app_view : pump_view {
+    int asked = 0;
+    bool serve_from_view_archives(const tool::string& url, tool::array<unsigned char>& bytes) override {
+      if (!url.chars().starts_with(tool::make_slice("this://app/"))) return false;
+      ++asked;
+      bytes.push(reinterpret_cast<const unsigned char*>("app"), 3);
+      return true;
+    }
+    int host_load_data(html::request* rq) override {
+      if (!rq->url.chars().starts_with(tool::make_slice("res:"))) return -1;
+      ++asked;
+      rq->data.push(reinterpret_cast<const unsigned char*>("app"), 3);
+      rq->status = 200;
+      return 1;
+    }
+  };
+  struct row {
+    const char* url;
+    const char* document;
+    bool served;
+  } rows[] = {
+      {"this://app/main.htm", "file:///app/main.htm", true},
+      {"res:main.htm", "file:///app/main.htm", true},
+      {"this://app/main.htm", "http://127.0.0.1:8080/page.htm", false},
+      {"THIS://app/main.htm", "https://example.com/page.htm", false},
+      {"res:main.htm", "http://example.com/page.htm", false},
+      {"this://app/main.htm", "data:text/html,<p>", false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::string(r.url) + " from " + r.document);
+    tool::handle<app_view> v = new app_view();
+    v->owner = new html::document(tool::string(r.document), html::tag::T_HTML);
+    v->owner->trust_level = html::content_trust(tool::make_slice(r.document), html::trust::trusted);
+    loaded l = load(v, r.url);
+    EXPECT_TRUE(l.delivered);
+    EXPECT_EQ(l.rq->succeeded, r.served);
+    EXPECT_EQ(l.rq->status, r.served ? 200 : EACCES);
+    EXPECT_EQ(text_of(l.rq->data), r.served ? "app" : "");
+    EXPECT_EQ(v->asked, r.served ? 1 : 0) << "asked of the archives or the host";
   }
 }
 

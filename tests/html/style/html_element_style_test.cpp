@@ -377,17 +377,23 @@ TEST_F(ElementStyle, ChangeReactionBehaviors) {
 }
 
 TEST_F(ElementStyle, ChangeLevelsBecomeUpdates) {
-  load("", "<style>.c2 { color: red } .c4 { width: 10px } .c3 { position: relative } .c5 { display: inline }"
-           "</style><div id=d></div>");
+  load("",
+       "<style>.c2 { color: red } .c4 { width: 10px } .c3 { position: relative } .c5 { display: inline }"
+       ".bold { font-weight: bold } .big { font-size: 30px } .wide { letter-spacing: 2px }</style><div id=d></div>");
   struct row {
     const char16_t* cls;
     int kind;  // the update kind requested, 0 for none
     bool repaint;
   } rows[] = {
-      {u"c2", 0, true},  // colour: a repaint only
+      {u"c2", 0, true},   // colour: a repaint only
       {u"c4", 4, false},  // a size
-      {u"c3", 3, true},  // position: repaint and reposition
+      {u"c3", 3, true},   // position: repaint and reposition
       {u"c5", 5, false},  // display: layout
+      // text that a state or class sets where the plain style leaves it
+      // to the parent: laid out again
+      {u"bold", 4, false},
+      {u"big", 4, false},
+      {u"wide", 4, false},
   };
   resolved("d");
   for (const row& r : rows) {

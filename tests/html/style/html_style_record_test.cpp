@@ -292,6 +292,7 @@ TEST_F(StyleRecord, ChangeKinds) {
       {[](style& s) { s.padding[0] = length_v(3, unit_type::px); }, 4, "a padding lays the element out"},
       {[](style& s) { s.width = length_v(30, unit_type::px); }, 4, "a size"},
       {[](style& s) { s.font_size = length_v(30, unit_type::px); }, 4, "text metrics set by the first record"},
+      {[](style& s) { s.font_weight = 700; }, 4, "a weight only the second record sets moves the glyphs"},
       {[](style& s) { s.left = length_v(4, unit_type::px); }, 3, "an offset of a positioned box"},
       {[](style& s) { s.z_index = 3; }, 3, "stacking"},
       {[](style& s) { s.display = 1; }, 5, "display"},

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/files.h"
+#include "engine/xdomjs/uv/sys_module.h"
 #include "tests/support/sys_fixture.h"
 
 namespace dravin_test {
@@ -142,6 +143,32 @@ TEST(SysFs, WholeFilesReadAsTheShellSeesThem) {
   }
   EXPECT_EQ(host.run("await fs.readFile(dir + '/none');"), "throw: -4058 no such file or directory");
   EXPECT_EQ(host.run("fs.sync.readfile(dir);"), "throw: -4068 illegal operation on a directory");
+}
+
+// An endless source stops at the bound with "file too large" instead of
+// growing the buffer without end; a file of exactly the bound is read.
+TEST(SysFs, WholeFileReadsStopAtTheirBound) {
+  sys_host host(1);
+  struct bound_case {
+    const char* path;
+    size_t limit;
+    int result;
+    size_t size;
+  } cases[] = {
+      {"/dev/zero", size_t(1) << 20, UV_EFBIG, size_t(1) << 20},
+      {"exact", 65536 * 3, 0, 65536 * 3},
+      {"exact", 65536 * 3 - 1, UV_EFBIG, 65536 * 2},
+  };
+  shell_text("head -c " + std::to_string(65536 * 3) + " /dev/urandom > " + host.dir + "/exact");
+  for (const bound_case& c : cases) {
+    const std::string path = c.path[0] == '/' ? c.path : host.dir + "/" + c.path;
+    dvjs::sys_buffer b;
+    EXPECT_EQ(dvjs::sys_read_whole_file(&b, path.c_str(), c.limit), c.result) << c.path << " " << c.limit;
+    EXPECT_LE(b.size, c.limit) << c.path;
+    EXPECT_EQ(b.size, c.size) << c.path << " " << c.limit;
+    dvjs::sys_buffer_free(&b);
+  }
+  EXPECT_EQ(dvjs::sys_read_limit, size_t(0x7FFFFFFF)) << "the largest ArrayBuffer";
 }
 
 TEST(SysFs, BlockingListings) {

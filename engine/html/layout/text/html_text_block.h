@@ -176,22 +176,34 @@ class text_block : public element {
 
   // --- painting (html_text_block_paint.cpp) ------------------------------------------------
   // The text through draw_selection while the view's selection has a
-  // caret or drop position and is no element or cell selection, else
-  // plain, between the lower and the upper layer of the block's stacking
-  // context (a positioned paragraph holds its positioned inline children
-  // there). A block whose overflow clips draws inside its content clip
-  // (nothing when that is empty). The first block with text drawn while a
-  // sticky-scroll probe is open, at the clip's vertical range, becomes the
-  // probe's result.
+  // caret or drop position, is no element or cell selection and concerns
+  // the block (selection_ctx::concerns), else plain, between the lower and
+  // the upper layer of the block's stacking context (a positioned
+  // paragraph holds its positioned inline children there). A block whose
+  // overflow clips draws inside its content clip (nothing when that is
+  // empty) and, when the clip layer was pushed, draws the outlines of its
+  // inline boxes after the text (draw_after_children) instead of with each
+  // box. The first block with text drawn while a sticky-scroll probe is
+  // open, at the clip's vertical range, becomes the probe's result.
   void draw_content(view* v, gool::graphics* gx, gool::geom::point_t<int> at, draw_flag flag) override;
+  // The step after the text inside the block's clip layer: the outline of
+  // every inline box the text draws (not positioned, drawable), at its
+  // place from the content origin.
+  void draw_after_children(view* v, gool::graphics* gx, gool::geom::point_t<int> at);
   // The flow without selection marks, from the content origin.
   void draw_text(view* v, gool::graphics* gx, gool::geom::point_t<int> at);
   // The flow with the selection's glyph range and colours and its second
   // range (plain when neither reaches into it), then, for a selection that
-  // keeps a caret state (an editor's), its caret (selection_ctx::
-  // draw_caret) when its drop position, else its caret, stands in the
-  // block; a caret standing elsewhere may be an element's (draw_block_caret).
+  // keeps a caret state (an editor's), its caret when its drop position,
+  // else its caret, stands in the block: the block's caret metrics of that
+  // position (get_caret_metrics) moved into the graphics' coordinates go to
+  // selection_ctx::draw_caret. A caret standing elsewhere, or one whose
+  // geometry the block cannot give, may be an element's (draw_block_caret).
   void draw_selection(view* v, gool::graphics* gx, gool::geom::point_t<int> at, selection_ctx* sel) override;
+  // draw_selection, the inline boxes' outlines drawn with the boxes only
+  // when `box_outlines` is set.
+  void draw_selection_of(view* v, gool::graphics* gx, gool::geom::point_t<int> at, selection_ctx* sel,
+                         bool box_outlines);
   // The glyph range of the selection's second range (the composition's
   // ends, in either order) and its colour; false when it does not reach
   // into the flow.

@@ -56,6 +56,21 @@ gool::geom::rect_t<int> caret_metrics::bar_rect() const {
   return gool::geom::rect_t<int>(int(c + 0.5f), e1, int(c + 0.5f + w), e2);
 }
 
+void caret_metrics::move_by(int dx, int dy) {
+  x1 += float(dx);
+  x2 += float(dx);
+  // The bar of a vertical line stands at y across the page, as x1 does.
+  y += float(dx);
+  glyph_top += dy;
+  glyph_bottom += dy;
+  line_top += dy;
+  line_bottom += dy;
+  left += dx;
+  right += dx;
+  top += dy;
+  bottom += dy;
+}
+
 bool text_block::get_caret_metrics(view* v, const bookmark& q, caret_metrics& k) {
   if (!has_valid_layout()) return false;
   tflow::text_flow& f = get_flow(v);

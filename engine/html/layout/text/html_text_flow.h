@@ -66,6 +66,10 @@ struct caret_metrics {
   // band, or the whole line when the caret stands at an element
   // (html_text_block_hit.cpp).
   gool::geom::rect_t<int> bar_rect() const;
+  // Moves every coordinate by (dx, dy): the extents and y (where a
+  // vertical line's bar stands, as bar_rect reads it) along x, the bands
+  // along y, and the rectangle.
+  void move_by(int dx, int dy);
 };
 
 namespace tflow {

@@ -1,0 +1,47 @@
+// SVG path data: the one reader that turns the "d" of a path element, and
+// the path strings scripts and editors hand over, into the absolute
+// segments of a gool::path.
+//
+// The reader knows the twenty command letters "MmLlHhVvCcSsQqTtAaZz" and
+// resolves relative coordinates, smooth curves (the reflected control
+// point) and implicit repetition (coordinates after a command repeat it; a
+// move's further pairs are lines) itself, so the path only ever receives
+// absolute points. Numbers follow the style readers' number syntax in
+// single precision; a flag is a whole decimal integer ("11" is one true
+// flag, not two).
+//
+// Errors: both entries answer false at the first command whose operands
+// cannot be read (or a text that starts with a number) and keep the
+// segments appended before it; the caller decides whether to keep them. A
+// number that is not finite (an exponent beyond the float range) cannot be
+// read: no infinity or NaN reaches the path.
+//
+// Cost: linear in the text; no allocation besides the path's own.
+#pragma once
+
+#include "engine/gool/gool_graphics.h"
+#include "engine/tool/tl_slice.h"
+#include "engine/tool/tl_value.h"
+
+namespace html {
+
+// Appends the segments the text describes; true when the whole text was
+// read.
+bool svg_parse_path_data(gool::path& path, tool::slice<char16_t> text);
+
+// The same for a function value named "path" whose arguments (arrays,
+// maps and nested calls flattened in order) are one-character command
+// strings and numbers; each command's operands must be followed by a
+// command or the end: no implicit repetition. False for any other value.
+bool svg_path_from_value(gool::path& path, const tool::value& v);
+
+// Skips white space and commas, then reads one number; false (with the
+// white space consumed) when no digit follows or the number is not finite.
+bool svg_read_number(tool::slice<char16_t>& text, float& out);
+// Two numbers; false when either cannot be read.
+bool svg_read_point(tool::slice<char16_t>& text, gool::pointf& out);
+// Skips white space and commas, then reads a decimal integer with an
+// optional sign; non-zero is true.
+bool svg_read_flag(tool::slice<char16_t>& text, int& out);
+
+}  // namespace html
