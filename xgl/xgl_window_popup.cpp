@@ -163,6 +163,25 @@ gool::pointi popup_origin(const html::recti& a, gool::sizei size, const html::vi
   }
 }
 
+// The placement code of a request beside its anchor: the side codes as
+// they are; any other code (0 among them) below the anchor, above when
+// there is no room below.
+uint32_t placement_beside(uint32_t requested) {
+  switch (requested & 0xFFFF) {
+    case 2:
+    case 4:
+    case 6:
+    case PLACE_ABOVE:
+    case 18:
+    case 20:
+    case 22:
+    case PLACE_LEFT:
+    case 24:
+    case PLACE_RIGHT: return requested & 0xFFFF;
+    default: return 18;
+  }
+}
+
 // Drops the styles of the element's subtree after a state change the
 // style sheets test, and has it drawn again.
 void restyle_subtree(html::view* v, html::element* e) {
@@ -189,7 +208,9 @@ bool window::show_popup(html::element* e, html::element* anchor, const popup_req
   // the anchor's box as it is now (a state change may have left its
   // layout to be redone)
   commit_updates(false);
-  const html::recti anchor_box = has_layout(anchor) ? anchor->box_pos_in(this, BOX_IN_VIEW) : html::recti();
+  const html::recti anchor_box = !context_point.empty() ? context_point
+                                 : has_layout(anchor)   ? anchor->box_pos_in(this, BOX_IN_VIEW)
+                                                        : html::recti();
   if (anchor) e->set_popup_owner(anchor);
   mark_shown(this, e, anchor, true);
   e->ensure_subtree_styles(this);
@@ -203,9 +224,19 @@ bool window::show_popup(html::element* e, html::element* anchor, const popup_req
   e->min_content_height(this);
   // the border box goes where the placement says (in view coordinates, as
   // hit tests and the popup's frame take them), the window over its ink
-  e->set_pos(gool::pointi(0, 0));
-  const html::recti unplaced = border_box_in_view(this, e);
-  e->set_pos(popup_origin(anchor_box, unplaced.size(), rq) - unplaced.p1);
+  if (anchor_box.empty() || (rq.placement >> 16) == AT_POINT) {
+    e->set_pos(gool::pointi(0, 0));
+    const html::recti unplaced = border_box_in_view(this, e);
+    e->set_pos(popup_origin(anchor_box, unplaced.size(), rq) - unplaced.p1);
+  } else {
+    // beside the anchor, flipped to the other side where the monitor has
+    // no room; the window sends its own ready event below
+    popup_place_state st;
+    st.placement = placement_beside(rq.placement);
+    st.suppress = true;
+    st.anchor_box = anchor_box;
+    place_popup(e, anchor, st);
+  }
   const html::recti border = border_box_in_view(this, e);
   const gool::pointi ink_origin = e->view_position(this) - ink_left_top(this, e);
   const gool::pointi reach = border.p1 - ink_origin;
@@ -220,6 +251,16 @@ bool window::show_popup(html::element* e, html::element* anchor, const popup_req
   }
   send_popup_event(anchor, e, POPUP_READY, 0);
   return true;
+}
+
+bool window::show_context_menu(html::element* menu, html::element* owner, html::pointi at) {
+  if (!menu || !handle()) return false;
+  POINT p{at.x, at.y};
+  mswin::client_to_screen(handle(), p, true);
+  tool::auto_state<html::recti> point(context_point, html::recti(html::pointi(p.x, p.y), html::sizei(1, 1)));
+  popup_request rq;
+  rq.placement = 18;
+  return show_popup(menu, owner, rq);
 }
 
 bool window::update_popup_of(html::element* e, bool show) {

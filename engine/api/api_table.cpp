@@ -2,6 +2,7 @@
 // process. Entries are in the order of sdk/include/dravin_api.h; the
 // reserved slots are null.
 #include "engine/api/api_entries.h"
+#include "engine/html/view/html_behavior_libraries.h"
 #include "engine/xdomjs/xasset.h"
 
 namespace dravin::api {
@@ -201,8 +202,10 @@ static_assert(sizeof(dv_api_table) == sizeof(void*) * (DV_API_SLOTS + 1), "the v
 
 extern "C" const dv_api_table* api_get_table(void) { return &dravin::api::api_table; }
 
-// Native libraries that scripts load receive the table.
+// Native libraries that scripts load receive the table, and so do behavior
+// libraries.
 [[maybe_unused]] static const bool library_table_installed = [] {
   dvjs::native_api_table() = &dravin::api::api_table;
+  html::set_behavior_library_api(&dravin::api::api_table);
   return true;
 }();

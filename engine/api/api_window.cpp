@@ -18,6 +18,7 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/resources/html_request.h"
 #include "engine/html/style/html_master_styles.h"
+#include "engine/html/view/html_media_vars.h"
 #include "engine/html/view/html_view_callback.h"
 #include "engine/tool/tl_slice.h"
 #include "engine/tool/tl_url.h"
@@ -101,25 +102,9 @@ void set_media_type(html::view* v, tool::slice<char16_t> type, bool refresh) {
   const tool::ustring key(u"media-type");
   tool::value previous;
   if (vars.find(key, previous) && previous.is_string()) vars[previous.get_string()] = tool::value(false);
-  vars[tool::ustring(type)] = tool::value(true);
   vars[key] = tool::value(tool::ustring(type));
-  if (refresh) {
-    if (html::document* d = v->doc()) {
-      d->reset_styles_deep();
-      v->add_to_update(d, html::UPDATE_RELAYOUT);
-    }
-  }
-}
-
-void merge_media_vars(html::media_var_table& vars, const tool::value& media) {
-  tool::value m = media;
-  if (m.is_object_proxy()) m.resolve_proxies();
-  if (!m.is_map()) return;
-  const tool::function_value* f = m.get_map();
-  for (int i = 0; i < f->params.size(); ++i) {
-    const tool::value& k = f->params.key(i);
-    if (k.is_string()) vars[k.get_string()] = f->params.value(i);
-  }
+  // The named types become true; the refresh forces a restyle.
+  v->set_media_var_list(type, false, refresh);
 }
 
 } // namespace
@@ -311,19 +296,21 @@ int32_t api_set_media_vars(DV_HWINDOW w, const dv_value* media) {
   if (!media) return 0;
   const tool::value m = as_value(media);
   const tool::handle<html::view> v = view_of_window(w);
+  // What the host hands over is checked here: only a map (or a script
+  // object) carries variables.
+  if (!m.is_map() && !m.is_proxy_of_object()) return 1;
   if (!v) {
-    // No window: the process-wide defaults, merged.
-    merge_media_vars(html::default_media_vars()->get_media_vars(), m);
+    // No window: the process-wide dictionary, merged.
+    html::set_global_media_vars(m, false);
     return 1;
   }
-  return run_on_view<int32_t>(v, 1, [v, m]() {
-    merge_media_vars(v->get_media_vars(), m);
-    if (html::document* d = v->doc()) {
-      d->reset_styles_deep();
-      v->add_to_update(d, html::UPDATE_RELAYOUT);
-    }
-    return int32_t(1);
-  }, int32_t(0));
+  return run_on_view<int32_t>(
+      v, 1,
+      [v, m]() {
+        v->set_media_vars(m, false, true);
+        return int32_t(1);
+      },
+      int32_t(0));
 }
 
 uint32_t api_get_min_width(DV_HWINDOW w) {

@@ -20,6 +20,7 @@
 #include "engine/html/behaviors/html_ctl_textarea.h"
 #include "engine/html/behaviors/html_ctl_vlist.h"
 #include "engine/html/behaviors/html_key_table.h"
+#include "engine/html/view/html_media_vars.h"
 #include "engine/tool/tl_slice.h"
 #include "engine/xdomjs/xreactor.h"
 #include "platform/kernel/pl_command_line.h"
@@ -28,7 +29,7 @@ namespace mswin {
 
 int gfx_backend_mode = 9;
 bool gfx_opengl_forced = false;
-bool uses_platform_themes = true;
+bool& uses_platform_themes = html::uses_platform_themes;
 
 namespace {
 

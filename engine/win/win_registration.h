@@ -27,8 +27,9 @@ extern int gfx_backend_mode;
 // OpenGL was named on the command line: GPU kinds accept a software
 // rasteriser. False until a switch or a test sets it.
 extern bool gfx_opengl_forced;
-// The media variable "uses-platform-themes" of new views.
-extern bool uses_platform_themes;
+// The media variable "uses-platform-themes" of new views (the process-wide
+// media flag, html_media_vars.h).
+extern bool& uses_platform_themes;
 
 // Reads the command line's switches (see above). Runs inside the first
 // request for the application, before the back end is chosen, so a switch

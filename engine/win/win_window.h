@@ -371,7 +371,7 @@ class window : public dvjs::xview, public html::drop_target<window> {
   // input devices, accessibility, animations, "composition-supported" and
   // the theme ("ui-blurbehind", "ui-ambience", "ui-accented-window-
   // decoration", from the registry where the desktop tells).
-  void evaluate_media();
+  void evaluate_media() override;
   // The variables are filled afresh before the documents hear of the change.
   bool update_media() override;
   void set_doc(html::document* d) override;

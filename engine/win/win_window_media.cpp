@@ -35,6 +35,7 @@ void set_resolution(html::media_var_table& vars, int x, int y, const char16_t* e
 }  // namespace
 
 void window::evaluate_media() {
+  dvjs::xview::evaluate_media();
   html::media_var_table& vars = get_media_vars();
   auto set = [&](const char16_t* name, const tool::value& v) { vars[tool::ustring(name)] = v; };
 
@@ -141,7 +142,7 @@ void window::set_doc(html::document* d) {
 }
 
 bool window::update_media() {
-  evaluate_media();
+  // The view's update runs evaluate_media (this window's, above) first.
   return dvjs::xview::update_media();
 }
 

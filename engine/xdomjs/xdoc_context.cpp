@@ -13,6 +13,7 @@
 #include "engine/html/layout/html_floats_ctx.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/markup/html_media.h"
+#include "engine/html/view/html_media_vars.h"
 #include "engine/tool/tl_async_io.h"
 #include "engine/tool/tl_debug_output.h"
 #include "engine/tool/tl_url.h"
@@ -729,10 +730,7 @@ hvalue context::referenced_value(uint64_t ref) const {
   return hvalue();
 }
 
-unsigned engine_version(int index) {
-  static const unsigned parts[5] = {1, 0, 0, 1, 100};
-  return index >= 0 && index < 5 ? parts[index] : 0;
-}
+unsigned engine_version(int index) { return html::engine_version(index); }
 
 // --- jobs --------------------------------------------------------------------------------------------
 

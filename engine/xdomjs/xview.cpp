@@ -91,17 +91,9 @@ void xview::on_replacement_end() {
 }
 
 bool xview::update_media() {
-  bool taken = false;
-  if (html::document* d = doc()) {
-    // A new media generation makes the document's media conditions
-    // evaluate again at the next restyle.
-    d->media_changed();
-    add_to_update(d, html::UPDATE_RESTYLE);
-    html::event_behavior evt(d, word(u"mediachange"));
-    taken = post_event(evt, true);
-  }
+  html::view::update_media();
   post_window_event(word(u"mediachange"));
-  return taken;
+  return true;
 }
 
 void xview::on_space_change() {

@@ -62,9 +62,9 @@ class xview : public html::view {
   // re-check waits meanwhile; posts "replacementstart" / "replacementend".
   virtual void on_replacement_start();
   virtual void on_replacement_end();
-  // The media values may have changed: the document hears "mediachange"
-  // and so does the window (posted). Answers whether a document took it.
-  virtual bool update_media();
+  // The media values may have changed: the view's update (the document
+  // hears "mediachange"), then the window hears it too (posted).
+  bool update_media() override;
   // The current virtual desktop changed: media again, then "spacechange".
   void on_space_change() override;
   // The window's resolution changed to `dpi` (pixels per inch): stored,

@@ -253,6 +253,11 @@ void dvapp_run::click(int x, int y) {
   run_program({xdotool(), "click", "1"});
 }
 
+void dvapp_run::right_click(int x, int y) {
+  move_pointer(x, y);
+  run_program({xdotool(), "click", "3"});
+}
+
 void dvapp_run::double_click(int x, int y) {
   move_pointer(x, y);
   run_program({xdotool(), "click", "--repeat", "2", "--delay", "80", "1"});

@@ -84,6 +84,8 @@ class dvapp_run {
 
   // Input through xdotool, at a point of the window's client area.
   void click(int x, int y);
+  // A click of the third button (the context-menu button).
+  void right_click(int x, int y);
   // Two clicks of the first button close enough for a double click.
   void double_click(int x, int y);
   // Presses the first button at one point, moves to the other through

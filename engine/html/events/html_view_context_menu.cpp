@@ -1,6 +1,9 @@
 // The view's context-menu request at a client point.
+#include "engine/html/css/html_selector_query.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
+#include "engine/html/events/html_edit_commands.h"
+#include "engine/html/events/html_event_dispatch.h"
 #include "engine/html/events/html_events.h"
 #include "engine/html/view/html_view.h"
 
@@ -33,8 +36,31 @@ bool view::exec_command(pointi at) {
   if (!menu || menu == target) return handled;
   event_behavior setup(menu, target, CONTEXT_MENU_SETUP_EVENT, 0);
   setup.data = point_data(at);
-  send_event(setup);
+  // Unless a handler set the menu up itself, its command items show what
+  // the owner answers for their commands.
+  if (!send_event(setup)) {
+    tool::array<tool::handle<element>> items;
+    find_all(this, items, menu, tool::make_slice(u"[command]"), false);
+    for (const tool::handle<element>& item : items) update_menu_command_state(item, target);
+  }
   return show_context_menu(menu, target, at) || handled;
+}
+
+bool view::update_menu_command_state(element* item, element* owner) {
+  if (!item || !owner) return false;
+  const tool::handle<element> hold(item), hold_owner(owner);
+  event_command query(owner, item);
+  query.code_word = COMMAND_CHECK;
+  query.command = ctl::get_attr_string(item, tool::make_slice("command"));
+  event_dispatcher<event_command> d(this);
+  if (d.run(owner, query, true) && query.value.is_defined()) {
+    const int bits = query.value.is_int() || query.value.is_bool() ? query.value.get<int>() : 0;
+    item->state.set_disabled((query.code_word & COMMAND_REFUSED) != 0 || (bits & 2) != 0);
+    item->state.set_checked((bits & 1) != 0);
+  }
+  item->reset_style();
+  refresh(item, false);
+  return false;
 }
 
 } // namespace html

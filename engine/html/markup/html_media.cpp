@@ -20,7 +20,7 @@ bool media_condition_holds(document* d, tool::slice<char16_t> text, int32_t line
   if (!complete) return true;
   html::view* v = d->get_view();
   if (!v) return true;
-  v->evaluate_media(d, c);
+  eval_media_query(v, d, c);
   return c->result;
 }
 

@@ -77,6 +77,9 @@ class headless_view : public view {
 
   // --- the window -----------------------------------------------------------------------
   void set_client_size(sizei sz) { on_size(sz); }
+  // The monitor's work area every rectangle is on (screen coordinates).
+  recti work_area = recti(0, 0, 1920, 1080);
+  recti get_screen_box() override { return work_area; }
   void invalidate(const recti& r) override;
   tool::array<recti> invalidations;
   int get_window_state() override { return shown ? WINDOW_SHOWN : WINDOW_HIDDEN; }

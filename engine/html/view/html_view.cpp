@@ -9,6 +9,8 @@
 #include "engine/html/events/html_events.h"
 #include "engine/html/layout/text/html_text_layout.h"
 #include "engine/html/style/html_pixels.h"
+#include "engine/html/view/html_behavior_libraries.h"
+#include "engine/html/view/html_media_vars.h"
 #include "engine/html/view/html_view_callback.h"
 #include "engine/tool/tl_locale.h"
 #include "platform/display/pl_display.h"
@@ -31,6 +33,7 @@ view::view()
   if (!get_pixel_evaluator()) set_pixel_evaluator(evaluate_pixels);
   // Applications make text objects as the views do.
   if (!gool::installed_text_layout_factory().make) install_text_layout_factory();
+  media_vars = process_media_vars_copy();
 }
 
 void view::finalize() {
@@ -90,7 +93,7 @@ void view::close_child_views() {
 tool::handle<ctl> view::create_behavior(element* e, tool::slice<char> name) {
   const tool::handle<view> hold(this);
   if (tool::handle<ctl> b = html::create_behavior(e, name)) return b;
-  if (tool::handle<ctl> b = make_own_behavior(e, name)) return b;
+  if (tool::handle<ctl> b = create_ext_behavior(e, name)) return b;
   view* up = get_parent();
   return up && up != this ? up->create_behavior(e, name) : tool::handle<ctl>();
 }
@@ -118,7 +121,9 @@ bool view::call_behavior_method(element* e, const char* name, const tool::value*
   return false;
 }
 
-tool::handle<ctl> view::make_own_behavior(element* e, tool::slice<char> name) {
+tool::handle<ctl> view::create_ext_behavior(element* e, tool::slice<char> name) {
+  // "name:library" addresses a behavior library; a plain name the host.
+  if (name.index_of(':') >= 0) return create_library_behavior(e, name);
   return tool::handle<ctl>(callback ? callback->on_attach_behavior(e, tool::string(name)) : nullptr);
 }
 

@@ -239,7 +239,6 @@ class view : public iwindow,
   element* root_element() override;
 
   // --- documents ---------------------------------------------------------------------------
-  virtual void evaluate_media(document* d, tool::eval::conduit* c) { c->result = evaluate_media_condition(c, d); }
   virtual void notify_document_parsed(document* d) {}
   virtual void notify_document_complete(document* d) {}
   // A document was made and bound to the view, before its content is
@@ -258,6 +257,34 @@ class view : public iwindow,
   // The size of one device-independent pixel in device pixels.
   virtual gool::geom::size_t<int> dip_size() { return gool::geom::size_t<int>(1, 1); }
   media_var_table& get_media_vars() override { return media_vars; }
+
+  // --- media variables (html_view_media.cpp) --------------------------------------------------
+  // The view's table starts as a copy of the process-wide one
+  // (html_media_vars.h). These write it and apply it to the document.
+  // Writes the view's own variables: "dravin" 5, "print" true for a print
+  // window or else "screen" true, "desktop" true, "device" "desktop"; then,
+  // unless the window is a print or child window, "blur-behind" by the
+  // window's kind (0 false, 1 "light", 2 "dark", 17 "ultra-light", 18
+  // "ultra-dark", other kinds nothing) and "on-glass". Entries are only
+  // written, never removed.
+  virtual void evaluate_media();
+  // Writes the map's pairs (after emptying the table with `reset`; the
+  // emptied table is not built again) and refreshes the media with `force`.
+  virtual void set_media_vars(const tool::value& map, bool reset, bool force);
+  // Writes every comma-separated name of the text, trimmed, as true (after
+  // emptying the table with `reset`) and refreshes the media with `force`.
+  virtual void set_media_var_list(tool::slice<char16_t> names, bool reset, bool force);
+  // The window's media may have changed: the view becomes the thread's
+  // current one, evaluate_media runs, the media are refreshed with force
+  // and the document gets "media-change" (posted). A table that lost
+  // "os-vendor" (a reset view) is reported: it was never the process copy.
+  virtual bool update_media();
+  // A new media generation for the document; then, unless `force`, the
+  // styles are resolved again only when some media condition changed its
+  // result (with `force`, always).
+  void refresh_media(bool force);
+  // Posts one deferred update_media; asking again while it waits adds none.
+  void request_media_update() override;
 
   // --- event traversal (html_event_dispatch.cpp) ----------------------------------------------
   // Sends a behavior event: through the view, the window's behaviors and
@@ -539,6 +566,34 @@ class view : public iwindow,
   // Shows the popup anchored at the element: the popup's owner becomes the
   // anchor and its popup is shown (update_popup_of).
   virtual bool show_popup(element* popup, element* anchor, const popup_request& rq);
+  // What placing a popup keeps between calls (a popup window may place its
+  // popup again later): the placement code (read and written, see
+  // html_popup_placement.h), the explicit point (view coordinates), the fit
+  // and sizing modes, the suppress flag (no "popup-request" or
+  // "popup-ready"), the attachment side and the opening animation's
+  // heading (0 start-to-end, 1 end-to-start) and axis (0 vertical, 1
+  // horizontal), filled in when undefined.
+  struct popup_place_state {
+    uint32_t placement = 18;
+    pointi point;
+    uint8_t fit_mode = 1;
+    uint32_t sizing_mode = 0;
+    bool suppress = false;
+    int attachment_side = 0;
+    tool::int_v animation_heading;
+    tool::int_v animation_axis;
+    // The anchor's border box on the screen as the caller took it before
+    // showing the popup restyled the anchor; empty: asked of the anchor.
+    recti anchor_box;
+  };
+  // Places a measured popup beside its anchor: sends "popup-request" (7),
+  // chooses the rectangle against the anchor's work area (the anchor's
+  // content box covered exactly for the "overflow-tooltip" roles), writes
+  // "hpos", "vpos" and "popup-attachment", moves the popup there and posts
+  // "popup-ready" (8). Answers the popup's border box in screen
+  // coordinates; the empty rectangle, with no attribute and no event, for
+  // a placement code nothing knows.
+  recti place_popup(element* popup, element* anchor, popup_place_state& st);
   // Closes the popup that shows the element; false when none does.
   bool hide_popup_of(element* e) { return e && update_popup_of(e, false); }
   // The element the popup showing `e` is anchored at: the popup window's
@@ -581,9 +636,11 @@ class view : public iwindow,
   // first (html::create_behavior), then the view's own factory, then the
   // same lookup in the parent view; null when none knows the name.
   tool::handle<ctl> create_behavior(element* e, tool::slice<char> name);
-  // The view's own factory: its callback's host, which may answer a name no
-  // registered factory has with a handler of its own.
-  virtual tool::handle<ctl> make_own_behavior(element* e, tool::slice<char> name);
+  // The view's own factory: "name:library" asks that behavior library
+  // (html_behavior_libraries.h, trusted documents only); a name without a
+  // ":" goes to the callback's host, which may answer it with a handler of
+  // its own. Null when neither makes one.
+  virtual tool::handle<ctl> create_ext_behavior(element* e, tool::slice<char> name);
   // A script's call of a behavior method by name: the element's behaviors
   // in chain order (the window-level ones for a null element), the first
   // call_method that answers true ends it. Unanswered, the view serves,
@@ -978,6 +1035,13 @@ class view : public iwindow,
   // "contextmenusetup" and is shown at the point. True when a menu was
   // shown or a handler took the request.
   virtual bool exec_command(pointi at);
+  // Before a context menu shows: asks the owner, through the command walk,
+  // "check:" the item's "command" attribute; when the walk is handled with
+  // a defined result, the item is disabled when the query was refused or
+  // the result has bit 2, checked when it has bit 1 (else both cleared);
+  // otherwise its states stay. The item is restyled either way. Answers
+  // false, so a walk over the items goes on.
+  bool update_menu_command_state(element* item, element* owner);
   // Shows the menu element as a popup at the client point, for the owner
   // element; a view without popup windows shows none (false).
   virtual bool show_context_menu(element* menu, element* owner, pointi at) { return false; }
@@ -1260,6 +1324,7 @@ class view : public iwindow,
   tool::handle<view_debug_output> primary_debug_sink;
   tool::handle<view_debug_output> secondary_debug_sink;
   media_var_table media_vars;
+  bool media_update_posted = false;
   tool::ustring language;
   tool::weak_handle<element> focus_element;
   // The element to give the focus back to (and the last one scrolled into

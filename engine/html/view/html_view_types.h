@@ -79,6 +79,11 @@ class debug_ring {
 
 // Behavior event codes the view raises itself.
 enum : uint32_t {
+  VIEW_POPUP_REQUEST = 7,
+  VIEW_POPUP_READY = 8,
+  VIEW_POPUP_DISMISSED = 9,
+  VIEW_POPUP_DISMISSING = 19,
+  VIEW_MEDIA_CHANGE = 24,
   DOCUMENT_CLOSE_REQUEST = 193,
 };
 // The mouse event code of the frame-part probe ("mouse-hit-test").

@@ -1,0 +1,85 @@
+// The view's media variables: its own entries, updates by map and by name
+// list, and applying a change to the document.
+#include "engine/html/dom/html_document.h"
+#include "engine/html/events/html_events.h"
+#include "engine/html/view/html_media_vars.h"
+#include "engine/html/view/html_view.h"
+#include "engine/tool/tl_assert.h"
+
+namespace html {
+
+void view::evaluate_media() {
+  auto set = [this](const char16_t* key, const tool::value& v) { media_vars[tool::ustring(key)] = v; };
+  set(u"dravin", tool::value(5));
+  const uint16_t type = get_window_type();
+  if (type == WINDOW_PRINT)
+    set(u"print", tool::value(true));
+  else
+    set(u"screen", tool::value(true));
+  set(u"desktop", tool::value(true));
+  set(u"device", tool::value(tool::ustring(u"desktop")));
+  if (type == WINDOW_PRINT || type == WINDOW_CHILD) return;
+  // The kind is compared whole: a kind with flag bits names no value.
+  switch (get_blur_behind()) {
+    case 0: set(u"blur-behind", tool::value(false)); break;
+    case 1: set(u"blur-behind", tool::value(tool::ustring(u"light"))); break;
+    case 2: set(u"blur-behind", tool::value(tool::ustring(u"dark"))); break;
+    case 17: set(u"blur-behind", tool::value(tool::ustring(u"ultra-light"))); break;
+    case 18: set(u"blur-behind", tool::value(tool::ustring(u"ultra-dark"))); break;
+    default: break;
+  }
+  set(u"on-glass", tool::value(is_on_glass()));
+}
+
+void view::set_media_vars(const tool::value& map, bool reset, bool force) {
+  media_var_table& vars = get_media_vars();
+  if (reset) vars.clear();
+  write_media_map(vars, map);
+  refresh_media(force);
+}
+
+void view::set_media_var_list(tool::slice<char16_t> names, bool reset, bool force) {
+  media_var_table& vars = get_media_vars();
+  if (reset) vars.clear();
+  tool::tokenizer<char16_t> parts(names, tool::make_slice(u","));
+  for (tool::slice<char16_t> part; parts.next(part);) {
+    const tool::slice<char16_t> name = tool::trim(part);
+    if (name.length) vars[tool::ustring(name)] = tool::value(true);
+  }
+  refresh_media(force);
+}
+
+bool view::update_media() {
+  current_view_guard current(this);
+  tool::value vendor;
+  if (!get_media_vars().find(tool::ustring(u"os-vendor"), vendor) || !vendor.is_defined())
+    TOOL_REPORT("mv.is_defined()");
+  evaluate_media();
+  refresh_media(true);
+  if (document* d = doc()) post_event(event_behavior(d, d, VIEW_MEDIA_CHANGE, 0), true);
+  return true;
+}
+
+void view::refresh_media(bool force) {
+  document* d = doc();
+  if (!d) return;
+  d->media_changed();
+  if (!force && !d->get_style_bag().update_media(d)) return;
+  d->reset_styles_deep();
+  add_to_update(d, UPDATE_RELAYOUT);
+}
+
+void view::request_media_update() {
+  if (media_update_posted) return;
+  media_update_posted = true;
+  // Weak: the queued call must not keep a closed view alive.
+  tool::weak_handle<view> weak(this);
+  post_functor([weak]() {
+    tool::handle<view> self(weak);
+    if (!self) return;
+    self->media_update_posted = false;
+    self->update_media();
+  });
+}
+
+}  // namespace html
