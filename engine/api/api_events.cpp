@@ -56,6 +56,8 @@ int32_t api_set_timer(DV_HELEMENT h, uint32_t ms, uint32_t id) {
 }
 
 int32_t api_attach_event_handler(DV_HELEMENT h, dv_element_proc proc, void* tag) {
+  // A handler without a procedure would answer nothing it is sent.
+  if (!proc) return element_of(h) ? DV_BAD_PARAMETER : DV_BAD_HANDLE;
   return run_element_work(h, DV_OK, [proc, tag](html::view* v, html::element* e) {
     const tool::handle<html::ctl> b(new html::ext_ctl(proc, tag, 0xFFFF));
     e->append_behavior(v, b);
@@ -64,6 +66,7 @@ int32_t api_attach_event_handler(DV_HELEMENT h, dv_element_proc proc, void* tag)
 }
 
 int32_t api_detach_event_handler(DV_HELEMENT h, dv_element_proc proc, void* tag) {
+  if (!proc) return element_of(h) ? DV_BAD_PARAMETER : DV_BAD_HANDLE;
   return run_element_work(h, DV_OK, [proc, tag](html::view* v, html::element* e) {
     const tool::handle<html::ctl> b(find_handler(e->behaviors, proc, tag));
     if (!b) return int32_t(DV_FAILED);  // never attached: nothing found
@@ -152,6 +155,8 @@ int32_t api_fire_event(const void* event_record, int32_t post, int32_t* handled)
   const dv_behavior_event_params* r = static_cast<const dv_behavior_event_params*>(event_record);
   fired_event f;
   f.target = element_of(r->target);
+  // Only target 0 means every window: a stale target is no broadcast.
+  if (r->target && !f.target) return DV_BAD_HANDLE;
   f.source = element_of(r->source);
   f.code = r->code;
   f.reason = int(intptr_t(r->reason));

@@ -79,7 +79,7 @@ int32_t api_release_global_asset(vom_asset_t* asset) {
 }
 
 int32_t api_set_variable(DV_HWINDOW w, const char* name, const dv_value* val) {
-  if (!name || !val) return DV_BAD_PARAMETER;
+  if (!name || !*name || !val) return DV_BAD_PARAMETER;
   const tool::value copy = as_value(val);
   if (!w) {
     dvjs::xruntime::current().set_global(tool::slice<char>(name, uint32_t(std::strlen(name))), copy);
@@ -88,9 +88,13 @@ int32_t api_set_variable(DV_HWINDOW w, const char* name, const dv_value* val) {
   const tool::handle<html::view> v = view_of_window(w);
   if (!v) return DV_BAD_WINDOW;
   const tool::string n(name);
-  return run_on_view<int32_t>(v, DV_BAD_PARAMETER, [v, n, copy]() {
-    return dvjs::set_view_variable(v, n.chars(), copy) ? DV_OK : DV_BAD_PARAMETER;
-  }, DV_FAILED);
+  return run_on_view<int32_t>(
+      v, DV_FAILED,
+      [v, n, copy]() {
+        // no script, or the global scope refused the name
+        return dvjs::set_view_variable(v, n.chars(), copy) ? DV_OK : DV_FAILED;
+      },
+      DV_FAILED);
 }
 
 int32_t api_get_variable(DV_HWINDOW w, const char* name, dv_value* result) {

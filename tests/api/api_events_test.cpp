@@ -84,6 +84,12 @@ TEST(ApiEvents, ElementHandlerAttachAndDetach) {
   // A pair never attached is found nothing for, and told nothing.
   EXPECT_EQ(p.api->api_detach_event_handler(a, record_proc, &none), DV_FAILED);
   EXPECT_TRUE(none.calls.empty());
+  // A handler needs a procedure: none attaches nothing; the handle is checked first.
+  html::ctl* before = p.element(a)->behaviors.ptr();
+  EXPECT_EQ(p.api->api_attach_event_handler(a, nullptr, &none), DV_BAD_PARAMETER);
+  EXPECT_EQ(p.element(a)->behaviors.ptr(), before);
+  EXPECT_EQ(p.api->api_detach_event_handler(a, nullptr, &none), DV_BAD_PARAMETER);
+  EXPECT_EQ(p.api->api_attach_event_handler(0x80001FFFu, nullptr, &none), DV_BAD_HANDLE);
 }
 
 TEST(ApiEvents, WindowHandlerSeesTheEventTwice) {
@@ -233,6 +239,14 @@ TEST(ApiEvents, TraverseAndFireChecks) {
   EXPECT_EQ(p.api->api_fire_event(&ev, 1, &handled), DV_OK);
   EXPECT_EQ(handled, 0);  // posted: not handled yet
   EXPECT_FALSE(p.v->posted.empty());
+  // Target 0 reaches every window; a target that names nothing reaches none.
+  const size_t posted = p.v->posted.size();
+  ev.target = 0x80001FFFu;
+  handled = 9;
+  EXPECT_EQ(p.api->api_fire_event(&ev, 1, &handled), DV_BAD_HANDLE);
+  EXPECT_EQ(p.api->api_fire_event(&ev, 0, &handled), DV_BAD_HANDLE);
+  EXPECT_EQ(handled, 9);
+  EXPECT_EQ(p.v->posted.size(), posted);
 }
 
 } // namespace

@@ -56,6 +56,8 @@ TEST(ApiGlobals, VariablesOfTheRuntimeAndOfAWindow) {
     const char* why;
   } sets[] = {
       {nullptr, nullptr, true, DV_BAD_PARAMETER, "no name"},
+      {nullptr, "", true, DV_BAD_PARAMETER, "an empty name"},
+      {p.w, "gv", true, DV_FAILED, "a window whose document runs no script"},
       {nullptr, "gv", false, DV_BAD_PARAMETER, "no value"},
       {unknown, "gv", true, DV_BAD_WINDOW, "a handle that is no window"},
       {nullptr, "gv", true, DV_OK, "window 0: the runtime's registry"},
