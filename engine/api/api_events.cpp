@@ -169,10 +169,16 @@ int32_t api_fire_event(const void* event_record, int32_t post, int32_t* handled)
     if (post) {
       v->post_event(make_event(f), false);
     } else {
-      done = run_on_view<int32_t>(v, 0, [v, f]() {
-        html::event_behavior evt = make_event(f);
-        return int32_t(v->send_event(evt) ? 1 : 0);
-      }) != 0;
+      // A window that did not take the event in time sent nothing.
+      const int32_t sent = run_on_view<int32_t>(
+          v, 0,
+          [v, f]() {
+            html::event_behavior evt = make_event(f);
+            return int32_t(v->send_event(evt) ? 1 : 0);
+          },
+          -1);
+      if (sent < 0) return DV_FAILED;
+      done = sent != 0;
     }
   } else {
     // No target: every window with a native window gets it.

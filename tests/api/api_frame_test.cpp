@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "engine/html/dom/html_document.h"
+#include "sdk/include/dravin_behaviors.h"
 #include "tests/support/api_fixture.h"
 #include "tests/support/report_recorder.h"
 
@@ -51,15 +52,21 @@ TEST(ApiFrame, BlockedViewAnswersFailureAndTheLateItemWritesNothing) {
   p.v->pump();                 // the queued item runs nothing
   // A change and a script call marshalled while the view is blocked fail too.
   const DV_HELEMENT root = p.root();
-  int32_t set = -100, called = -100;
+  int32_t set = -100, called = -100, fired = -100, handled = 9;
+  dv_behavior_event_params ev{};
+  ev.code = 0x91;
+  ev.target = root;
   dravin_test::report_recorder more;
   std::thread other([&] {
     set = p.api->api_set_element_text(root, u"late", 4);
     called = p.api->api_call_function(p.w, "f", 0, nullptr, nullptr);
+    fired = p.api->api_fire_event(&ev, 0, &handled);
   });
   other.join();
   EXPECT_EQ(set, DV_FAILED);
   EXPECT_EQ(called, 0);
+  EXPECT_EQ(fired, DV_FAILED) << "an event sent to a blocked window was never sent";
+  EXPECT_EQ(handled, 9);
   p.v->pump();
   std::u16string text;
   p.api->api_get_element_text(root, dravin_test::wide_into, &text);
