@@ -28,6 +28,13 @@
  * api_unuse_element, api_value_*, api_window_command, api_set_callback,
  * api_get_callback_param, api_get_ppi); api_clear_attributes, too.
  *
+ * Answers: each entry's comment in the table says what it answers. Entries
+ * of int32_t answering "Codes" answer enum dv_dom_result, and the codes
+ * listed are all they can answer; entries marked "Boolean" answer 1 for done
+ * and 0 for not done (the cases of 0 listed); the value entries answer enum
+ * dv_value_result. A DV_FAILED (or 0) of an entry that moves to the window's
+ * thread includes the time-out above.
+ *
  * Texts leave the engine through receivers: receiver(units, count, param)
  * is called at most once, during the entry, and the units are valid only
  * during that call (a zero unit follows them, not counted).
@@ -235,27 +242,244 @@ enum dv_window_flags {
   DV_WINDOW_OWNS_VM = 0x400
 };
 
+/* --- codes the element entries take ------------------------------------------------------- */
+
+/* Kinds of requested data: the data_type of api_request_element_data,
+   api_http_request and of the request records (dv_load_data, dv_data_loaded,
+   dv_data_arrived_params). Any other code is a kind the engine does not know. */
+enum dv_data_type {
+  DV_DATA_HTML = 0, /* a document or frame content */
+  DV_DATA_IMAGE = 1,
+  DV_DATA_STYLE = 2, /* a style sheet */
+  DV_DATA_CURSOR = 3,
+  DV_DATA_SCRIPT = 4,
+  DV_DATA_RAW = 5, /* bytes for the requester, of any type */
+  DV_DATA_FONT = 6,
+  DV_DATA_AUDIO = 7
+};
+
+/* Request methods of api_http_request. The plain forms always answer DV_OK;
+   the checked forms answer DV_OK when the request was accepted, DV_FAILED
+   when it was refused. Any other code makes no request (DV_BAD_PARAMETER). */
+enum dv_http_method { DV_HTTP_GET = 0, DV_HTTP_POST = 1, DV_HTTP_GET_CHECKED = 2, DV_HTTP_POST_CHECKED = 3 };
+
+/* Flags of api_get_element_location: one box OR one coordinate space. The
+   rectangle written has its right and bottom edges exclusive. */
+enum dv_location_flags {
+  /* the coordinate space, bits 0-3; any other value: as DV_LOCATION_SELF */
+  DV_LOCATION_WINDOW = 0x0,   /* the window that shows the element (a popup's own window) */
+  DV_LOCATION_DOCUMENT = 0x1, /* the element's document */
+  DV_LOCATION_SELF = 0x2,     /* the element itself: no offset */
+  DV_LOCATION_PARENT = 0x3,   /* the element's layout parent (relative offsets included) */
+  DV_LOCATION_VIEW = 0x4,     /* the window's client area */
+  /* the box, bits 4-7; any other value: the content box */
+  DV_LOCATION_CONTENT_BOX = 0x00,
+  DV_LOCATION_PADDING_BOX = 0x10,
+  DV_LOCATION_BORDER_BOX = 0x20,
+  DV_LOCATION_MARGIN_BOX = 0x30,
+  DV_LOCATION_ICON = 0x50,      /* where the element's icon was drawn; its content box without layout */
+  DV_LOCATION_CLIENT_BOX = 0x60 /* the box inside the scroll bars */
+};
+
+/* Flags of api_scroll_to_view; other bits are ignored. */
+enum dv_scroll_flags {
+  DV_SCROLL_TO_START = 0x01, /* align the element with the start of its scroll area, else the nearest edge */
+  DV_SCROLL_SMOOTH = 0x10    /* animate, else jump */
+};
+
+/* Positions of api_set_element_html. Any other code parses nothing and
+   answers DV_OK. */
+enum dv_html_position {
+  DV_HTML_REPLACE_CONTENT = 0, /* the element's children are replaced */
+  DV_HTML_PREPEND = 1,         /* before its first child */
+  DV_HTML_APPEND = 2,          /* after its last child */
+  DV_HTML_REPLACE_ELEMENT = 3, /* the element itself is replaced */
+  DV_HTML_BEFORE = 4,          /* before the element, in its parent */
+  DV_HTML_AFTER = 5            /* after the element, in its parent */
+};
+
+/* Placement of api_show_popup and api_show_popup_at: each 16-bit half of the
+   code is one reference point (the low half the anchor's, the high half the
+   popup's, as the popup placement properties of style sheets name them).
+   api_show_popup_at sets the high half to 0xFFFF: the popup is placed at the
+   point. A code of 0 takes both halves from the popup's style, else the
+   anchor's, else DV_POPUP_AT_TAIL. Points 1-9 follow a numeric keypad. */
+enum dv_popup_point {
+  DV_POPUP_DEFAULT = 0,
+  DV_POPUP_BOTTOM_LEFT = 1,
+  DV_POPUP_BOTTOM_CENTER = 2,
+  DV_POPUP_BOTTOM_RIGHT = 3,
+  DV_POPUP_MIDDLE_LEFT = 4,
+  DV_POPUP_MIDDLE_CENTER = 5,
+  DV_POPUP_MIDDLE_RIGHT = 6,
+  DV_POPUP_TOP_LEFT = 7,
+  DV_POPUP_TOP_CENTER = 8,
+  DV_POPUP_TOP_RIGHT = 9,
+  DV_POPUP_AT_TAIL = 18, /* below the anchor ("at-bottom" too) */
+  DV_POPUP_AT_START = 20,
+  DV_POPUP_AT_END = 22,
+  DV_POPUP_AT_HEAD = 24, /* above the anchor ("at-top" too) */
+  DV_POPUP_AT_POINT = 0xFFFF
+};
+
+/* --- event codes -------------------------------------------------------------------------- */
+/* The code word of the event records (dravin_behaviors.h) and of
+   api_send_event, api_post_event, api_fire_event and api_traverse_ui_event:
+   the event's code in bits 0-11, with DV_EVENT_SINKING (0x8000) while it
+   travels from the root down and DV_EVENT_HANDLED (0x10000) once handled.
+   The entries hand codes on unchanged: a code not listed reaches handlers as
+   it is. Names in quotes are the events' script names. */
+
+/* Mouse events (group DV_HANDLE_MOUSE, dv_mouse_params). */
+enum dv_mouse_event {
+  DV_MOUSE_ENTER = 0,
+  DV_MOUSE_LEAVE = 1,
+  DV_MOUSE_MOVE = 2,
+  DV_MOUSE_UP = 3,
+  DV_MOUSE_DOWN = 4,
+  DV_MOUSE_DOUBLE_CLICK = 5,
+  DV_MOUSE_WHEEL = 6, /* the button word's low half holds the delta, 120 a notch */
+  DV_MOUSE_TICK = 7,  /* repeats while a button stays down */
+  DV_MOUSE_IDLE = 8,  /* the pointer rested */
+  DV_MOUSE_TRIPLE_CLICK = 15,
+  DV_MOUSE_OUT = 252,
+  DV_MOUSE_OVER = 253,
+  DV_MOUSE_DRAG_REQUEST = 254,
+  DV_MOUSE_CLICK = 255,
+  DV_MOUSE_HIT_TEST = 4094
+};
+
+/* Buttons of dv_mouse_params.button_state: one bit each, the main button first. */
+enum dv_mouse_button { DV_MOUSE_BUTTON_MAIN = 0x1, DV_MOUSE_BUTTON_SECOND = 0x2, DV_MOUSE_BUTTON_THIRD = 0x4 };
+
+/* Key events (group DV_HANDLE_KEY, dv_key_params; key_code is the key's
+   code for down and up, the character for DV_KEY_CHAR). */
+enum dv_key_event {
+  DV_KEY_DOWN = 0,
+  DV_KEY_UP = 1,
+  DV_KEY_CHAR = 2,
+  DV_KEY_COMPOSITION_UPDATE = 3,
+  DV_KEY_COMPOSITION_END = 4,
+  DV_KEY_COMPOSITION_START = 5
+};
+
+/* Modifier keys of the alt_state words of mouse and key records. */
+enum dv_key_state {
+  DV_KEY_STATE_CONTROL = 0x1,
+  DV_KEY_STATE_SHIFT = 0x2,
+  DV_KEY_STATE_ALT = 0x4,
+  DV_KEY_STATE_COMMAND = 0x10,
+  DV_KEY_STATE_EXTENDED = 0x20, /* one of the keyboard's extended keys */
+  DV_KEY_STATE_SYNTHESISED = 0x40
+};
+
+/* Behavior events (group DV_HANDLE_BEHAVIOR_EVENT, dv_behavior_event_params). */
+enum dv_behavior_event {
+  DV_EVENT_BUTTON_CLICK = 0,         /* "click" of a button */
+  DV_EVENT_BUTTON_PRESS = 1,         /* "press" */
+  DV_EVENT_BUTTON_STATE_CHANGED = 2, /* "input": a check box or radio */
+  DV_EVENT_EDIT_CHANGING = 3,        /* "changing": before a text changes */
+  DV_EVENT_EDIT_CHANGED = 4,         /* "input": a text changed */
+  DV_EVENT_SELECTION_CHANGED = 5,    /* "input": a list's selection or an option's state */
+  DV_EVENT_VALUE_CHANGED = 6,        /* "input": a date, time or calendar value */
+  DV_EVENT_POPUP_REQUEST = 7,
+  DV_EVENT_POPUP_READY = 8,
+  DV_EVENT_POPUP_DISMISSED = 9,
+  DV_EVENT_MENU_ITEM_CLICK = 11, /* "click" of a menu item */
+  DV_EVENT_OTHER_INPUT = 13,     /* "input" as well */
+  DV_EVENT_CONTEXT_MENU_SETUP = 15,
+  DV_EVENT_CONTEXT_MENU = 16,
+  DV_EVENT_VISUAL_STATE_CHANGE = 17,
+  DV_EVENT_DISABLED_STATE_CHANGE = 18,
+  DV_EVENT_POPUP_DISMISSING = 19,
+  DV_EVENT_CONTENT_CHANGE = 21,
+  DV_EVENT_CLICK = 22, /* "click" of any other element */
+  DV_EVENT_CHANGE = 23,
+  DV_EVENT_MEDIA_CHANGE = 24,
+  DV_EVENT_INPUT_LANG_CHANGE = 25,
+  DV_EVENT_CONTENT_MODIFICATION = 26,
+  DV_EVENT_READONLY_STATE_CHANGE = 27,
+  DV_EVENT_CURRENT_STATE_CHANGE = 29,
+  DV_EVENT_IMAGE_LOAD = 30,
+  DV_EVENT_IMAGE_ERROR = 31,
+  DV_EVENT_INPUT = 32, /* "input" of any other element */
+  DV_EVENT_SIZE_CHANGE = 33,
+  DV_EVENT_NAVIGATE = 127,
+  DV_EVENT_HYPERLINK_CLICK = 128, /* "click" of a link */
+  DV_EVENT_PASTE_IMAGE = 141,
+  DV_EVENT_PASTE_TEXT = 142,
+  DV_EVENT_PASTE_HTML = 143,
+  DV_EVENT_COLLAPSE = 144,
+  DV_EVENT_EXPAND = 145,
+  DV_EVENT_STATE_CHANGE = 149,
+  DV_EVENT_FORM_SUBMIT = 150,
+  DV_EVENT_FORM_RESET = 151,
+  DV_EVENT_DOCUMENT_COMPLETE = 152,
+  DV_EVENT_HISTORY_STATE_CHANGE = 157,
+  DV_EVENT_TOOLTIP_REQUEST = 159,
+  DV_EVENT_ANIMATION = 160,  /* reason 0 end, 1 start, 2 loop */
+  DV_EVENT_TRANSITION = 161, /* reason 0 end, 1 start */
+  DV_EVENT_DOCUMENT_CREATED = 192,
+  DV_EVENT_DOCUMENT_CLOSE_REQUEST = 193,
+  DV_EVENT_DOCUMENT_CLOSE = 194, /* "close" and "unload" */
+  DV_EVENT_DOCUMENT_READY = 195,
+  DV_EVENT_DOCUMENT_PARSED = 196,
+  DV_EVENT_DOCUMENT_BEFORE_UNLOAD = 198,
+  DV_EVENT_VIDEO_READY = 209,
+  DV_EVENT_VIDEO_START = 210,
+  DV_EVENT_VIDEO_STOP = 211,
+  DV_EVENT_VIDEO_COORDINATE = 214,
+  DV_EVENT_VIDEO_FRAME_READY = 215,
+  DV_EVENT_PAGINATION_START = 224,
+  DV_EVENT_PAGINATION_PAGE = 225,
+  DV_EVENT_PAGINATION_END = 226,
+  DV_EVENT_CUSTOM = 240, /* an event that carries its own name */
+  DV_EVENT_CONTENT_REQUIRED = 254
+};
+
 /* --- the table ------------------------------------------------------------------------------- */
 typedef struct dv_api_table {
   uint32_t version; /* DV_API_VERSION */
 
   /* 0 - 27: windows and documents */
+  /* The class name of the engine's child windows; null until the application object exists. */
   const dv_wchar* (*api_class_name)(void);
+  /* Version parts 0-4 (1, 0, 0, 1, then the revision); 0 for any other index. */
   uint32_t (*api_get_version)(uint32_t index);
+  /* Boolean. 1: the bytes become the data of the request the host callback is being offered now
+     (DV_LOAD_DATA); 0: an unknown window, no bytes, or no request on offer. */
   int32_t (*api_data_ready_current)(DV_HWINDOW w, const dv_wchar* url, const uint8_t* data, uint32_t count);
+  /* Boolean. 1: the request completed with the bytes (a request the host kept with DV_LOAD_DELAYED, or,
+     when `request` names no live request of the window, a new one for the URL); 0: an unknown window, no
+     bytes for a new request, or the window's thread did not take it. */
   int32_t (*api_data_ready)(DV_HWINDOW w, const dv_wchar* url, const uint8_t* data, uint32_t count,
                             DV_HREQUEST request);
+  /* The message's result; a message the engine does not handle goes to the default procedure. */
   intptr_t (*api_proc)(DV_HWINDOW w, uint32_t msg, uintptr_t wparam, intptr_t lparam);
+  /* The message's result, *handled 1 when the engine handled it; 0 and nothing done without the cell. */
   intptr_t (*api_proc_nd)(DV_HWINDOW w, uint32_t msg, uintptr_t wparam, intptr_t lparam, int32_t* handled);
+  /* Boolean. 1: the document was read and shown, its scripts started; 0: an unknown window, a null or empty
+     name, nothing found there, or the document is still on its way from the network (it is shown when it
+     arrives). */
   int32_t (*api_load_file)(DV_HWINDOW w, const dv_wchar* path_or_url);
+  /* Boolean. 1: the bytes were shown as the window's document (null and 0 show an empty one); 0: an unknown
+     window, a null text with a count (the shown document stays), a document that could not be made. */
   int32_t (*api_load_html)(DV_HWINDOW w, const uint8_t* html, uint32_t count, const dv_wchar* base_url);
+  /* Replaces the window's host callback; nothing for an unknown window. */
   void (*api_set_callback)(DV_HWINDOW w, dv_host_callback callback, void* param);
+  /* Boolean (this and the next): 0 for a null or empty text, else 1; the sheet is replaced or appended to. */
   int32_t (*api_set_master_css)(const uint8_t* utf8, uint32_t count);
   int32_t (*api_append_master_css)(const uint8_t* utf8, uint32_t count);
+  /* Boolean. 1: the sheet applies to the window's document (its media type set first when given); 0: a null
+     or empty text, an unknown window, no document. */
   int32_t (*api_set_css)(DV_HWINDOW w, const uint8_t* utf8, uint32_t count, const dv_wchar* base_url,
                          const dv_wchar* media_type);
+  /* Boolean: 0 for a null type or an unknown window. */
   int32_t (*api_set_media_type)(DV_HWINDOW w, const dv_wchar* media_type);
+  /* Boolean: 0 only for a null record. A record that is no map changes nothing; without a known window the
+     process-wide variables are merged. */
   int32_t (*api_set_media_vars)(DV_HWINDOW w, const dv_value* media);
+  /* In pixels (this and the next); 0 for an unknown window or one without a document. */
   uint32_t (*api_get_min_width)(DV_HWINDOW w);
   uint32_t (*api_get_min_height)(DV_HWINDOW w, uint32_t width);
   /* Call a global function named by an identifier or dotted path, or evaluate script text: 1 when it
@@ -264,43 +488,77 @@ typedef struct dv_api_table {
   int32_t (*api_call_function)(DV_HWINDOW w, const char* name, uint32_t argc, const dv_value* argv,
                                dv_value* result);
   int32_t (*api_eval)(DV_HWINDOW w, const dv_wchar* script, uint32_t length, dv_value* result);
+  /* Lays out and paints what is pending, now. */
   void (*api_update_window)(DV_HWINDOW w);
+  /* Answers 0 (this slot and slot 22). */
   int32_t (*api_stub_19)(uintptr_t a);
+  /* Boolean: 1 for a process-wide option (the window is not looked at); a window option answers 0 for an
+     unknown window; an unknown option 0. DV_OPTION_WINDOW_KNOWN answers whether the window is known. */
   int32_t (*api_set_option)(DV_HWINDOW w, uint32_t option, uintptr_t value);
+  /* Writes the window's pixels per inch (96 for an unknown window); nothing without both cells. */
   void (*api_get_ppi)(DV_HWINDOW w, uint32_t* px, uint32_t* py);
   int32_t (*api_stub_22)(uintptr_t a, uintptr_t b);
+  /* Answers 0: this platform draws with its vector back end only. */
   int32_t (*api_render_on_d2d_target)(DV_HWINDOW w, void* target);
+  /* Boolean (this and the next): 1 leaves the cell null (this platform has no such factory); 0 for a null
+     cell or one that is not null. */
   int32_t (*api_get_d2d_factory)(void** cell);
   int32_t (*api_get_dwrite_factory)(void** cell);
+  /* Boolean: 0 for a null cell; else 1, *caps 1 once the application object exists (the vector back end), 0
+     before. */
   int32_t (*api_graphics_caps)(uint32_t* caps);
+  /* Boolean: 0 for an unknown window. */
   int32_t (*api_set_home_url)(DV_HWINDOW w, const dv_wchar* url);
   void* reserved_28;
   void* reserved_29;
+  /* The new window's handle; null when it could not be made. */
   DV_HWINDOW (*api_create_window)(uint32_t flags, const dv_rect* frame, dv_window_delegate delegate,
                                   void* delegate_param, DV_HWINDOW parent);
+  /* A known window's diagnostics go to proc (a null proc clears it); any other handle replaces the process-
+     wide output (a null proc silences it). */
   void (*api_setup_debug_output)(DV_HWINDOW w, void* param, dv_debug_output_proc proc);
 
   /* 32 - 109: elements */
+  /* Codes: DV_OK, DV_BAD_HANDLE (this and the next; an unuse without a use changes nothing). */
   int32_t (*api_use_element)(DV_HELEMENT e);
   int32_t (*api_unuse_element)(DV_HELEMENT e);
+  /* Codes (this and the next two): DV_OK (0 written for none), DV_BAD_WINDOW, DV_BAD_PARAMETER, DV_FAILED
+     (the window's thread did not take it). */
   int32_t (*api_get_root_element)(DV_HWINDOW w, DV_HELEMENT* out);
   int32_t (*api_get_focus_element)(DV_HWINDOW w, DV_HELEMENT* out);
   int32_t (*api_find_element)(DV_HWINDOW w, int32_t x, int32_t y, DV_HELEMENT* out);
+  /* Codes: DV_OK, DV_BAD_PARAMETER, DV_BAD_HANDLE. */
   int32_t (*api_get_child_count)(DV_HELEMENT e, uint32_t* count);
+  /* Codes: DV_OK, DV_BAD_PARAMETER (also n out of range), DV_BAD_HANDLE. */
   int32_t (*api_get_nth_child)(DV_HELEMENT e, uint32_t n, DV_HELEMENT* out);
+  /* Codes: DV_OK (0 for the root), DV_BAD_PARAMETER, DV_BAD_HANDLE. */
   int32_t (*api_get_parent_element)(DV_HELEMENT e, DV_HELEMENT* out);
+  /* Codes: DV_OK, DV_BAD_PARAMETER, DV_BAD_HANDLE (this and the next). */
   int32_t (*api_get_element_html)(DV_HELEMENT e, int32_t outer, dv_byte_receiver rcv, void* param);
   int32_t (*api_get_element_text)(DV_HELEMENT e, dv_wchar_receiver rcv, void* param);
+  /* Codes: DV_OK (a null text empties the element), DV_BAD_HANDLE, DV_NO_VIEW, DV_FAILED. */
   int32_t (*api_set_element_text)(DV_HELEMENT e, const dv_wchar* text, uint32_t length);
+  /* Codes: DV_OK, DV_BAD_PARAMETER, DV_BAD_HANDLE. */
   int32_t (*api_get_attribute_count)(DV_HELEMENT e, uint32_t* count);
+  /* Codes: DV_OK, DV_BAD_PARAMETER (also n out of range), DV_BAD_HANDLE (this and the next). */
   int32_t (*api_get_nth_attribute_name)(DV_HELEMENT e, uint32_t n, dv_char_receiver rcv, void* param);
   int32_t (*api_get_nth_attribute_value)(DV_HELEMENT e, uint32_t n, dv_wchar_receiver rcv, void* param);
+  /* Codes: DV_OK, DV_BAD_PARAMETER, DV_BAD_HANDLE, DV_NOT_HANDLED (no such attribute; the receiver is not
+     called). */
   int32_t (*api_get_attribute_by_name)(DV_HELEMENT e, const char* name, dv_wchar_receiver rcv, void* param);
+  /* Codes: DV_OK (a null value removes; removing an unknown name changes nothing), DV_BAD_PARAMETER (no
+     name, or setting a name the markup reader would not read as one attribute name), DV_BAD_HANDLE,
+     DV_FAILED. Works on elements in no window too. */
   int32_t (*api_set_attribute_by_name)(DV_HELEMENT e, const char* name, const dv_wchar* value);
+  /* Codes: DV_OK, DV_BAD_HANDLE. */
   int32_t (*api_clear_attributes)(DV_HELEMENT e);
+  /* Codes: DV_OK (0 without a parent), DV_BAD_PARAMETER, DV_BAD_HANDLE. */
   int32_t (*api_get_element_index)(DV_HELEMENT e, uint32_t* index);
+  /* Codes: DV_OK, DV_BAD_PARAMETER, DV_BAD_HANDLE (this and the next); the tag stays valid for the process. */
   int32_t (*api_get_element_type)(DV_HELEMENT e, const char** tag);
   int32_t (*api_get_element_type_cb)(DV_HELEMENT e, dv_char_receiver rcv, void* param);
+  /* Not provided by this build: DV_BAD_HANDLE for a handle that names nothing, else DV_FAILED. So are slots
+     53 to 60 (54 takes enum dv_location_flags, 55 enum dv_scroll_flags). */
   int32_t (*api_get_style_attribute)(DV_HELEMENT e, const char* name, dv_wchar_receiver rcv, void* param);
   int32_t (*api_set_style_attribute)(DV_HELEMENT e, const char* name, const dv_wchar* value);
   int32_t (*api_get_element_location)(DV_HELEMENT e, dv_rect* out, uint32_t flags);
@@ -310,15 +568,24 @@ typedef struct dv_api_table {
   int32_t (*api_set_capture)(DV_HELEMENT e);
   int32_t (*api_release_capture)(DV_HELEMENT e);
   int32_t (*api_get_element_hwnd)(DV_HELEMENT e, DV_HWINDOW* out, int32_t root);
+  /* Combines the buffer's URL with the element's document's, cut to capacity - 1 units. Codes: DV_OK,
+     DV_BAD_PARAMETER (no buffer or capacity), DV_BAD_HANDLE, DV_NO_VIEW (the element is in no document). */
   int32_t (*api_combine_url)(DV_HELEMENT e, dv_wchar* buffer, uint32_t capacity);
+  /* Not provided by this build: DV_BAD_HANDLE for a handle that names nothing, else DV_FAILED. So are slots
+     63 to 66 (66 takes enum dv_html_position). */
   int32_t (*api_select_elements)(DV_HELEMENT e, const char* selector, dv_element_callback cb, void* param);
   int32_t (*api_select_elements_w)(DV_HELEMENT e, const dv_wchar* selector, dv_element_callback cb,
                                    void* param);
   int32_t (*api_select_parent)(DV_HELEMENT e, const char* selector, uint32_t depth, DV_HELEMENT* out);
   int32_t (*api_select_parent_w)(DV_HELEMENT e, const dv_wchar* selector, uint32_t depth, DV_HELEMENT* out);
   int32_t (*api_set_element_html)(DV_HELEMENT e, const uint8_t* html, uint32_t count, uint32_t where);
+  /* Codes: DV_OK, DV_BAD_PARAMETER, DV_BAD_HANDLE. */
   int32_t (*api_get_element_uid)(DV_HELEMENT e, uint32_t* uid);
+  /* Codes: DV_OK, DV_BAD_PARAMETER (checked before the window), DV_BAD_WINDOW, DV_FAILED (no element has
+     it, or the window's thread did not take it). */
   int32_t (*api_get_element_by_uid)(DV_HWINDOW w, uint32_t uid, DV_HELEMENT* out);
+  /* Not provided by this build: DV_BAD_HANDLE for a handle that names nothing, else DV_FAILED. So are slots
+     70 to 78 (69 and 70 take enum dv_popup_point); api_create_element always answers DV_FAILED. */
   int32_t (*api_show_popup)(DV_HELEMENT popup, DV_HELEMENT anchor, uint32_t placement);
   int32_t (*api_show_popup_at)(DV_HELEMENT popup, int32_t x, int32_t y, uint32_t placement);
   int32_t (*api_hide_popup)(DV_HELEMENT e);
@@ -329,15 +596,28 @@ typedef struct dv_api_table {
   int32_t (*api_insert_element)(DV_HELEMENT e, DV_HELEMENT parent, uint32_t index);
   int32_t (*api_detach_element)(DV_HELEMENT e);
   int32_t (*api_delete_element)(DV_HELEMENT e);
+  /* ms 0 stops the timer. Codes: DV_OK, DV_BAD_HANDLE, DV_NO_VIEW, DV_FAILED (the window's timers are all
+     in use, or its thread did not take it). */
   int32_t (*api_set_timer)(DV_HELEMENT e, uint32_t ms, uint32_t id);
+  /* Codes (this and the next): DV_OK, DV_BAD_HANDLE, DV_BAD_PARAMETER (no proc), DV_NO_VIEW, DV_FAILED
+     (detach: the pair was never attached; both: the window's thread did not take it). */
   int32_t (*api_detach_event_handler)(DV_HELEMENT e, dv_element_proc proc, void* tag);
   int32_t (*api_attach_event_handler)(DV_HELEMENT e, dv_element_proc proc, void* tag);
+  /* Codes: DV_OK, DV_BAD_WINDOW, DV_BAD_PARAMETER (no proc, or mask 0), DV_FAILED. */
   int32_t (*api_window_attach_event_handler)(DV_HWINDOW w, dv_element_proc proc, void* tag, uint32_t mask);
+  /* Codes: DV_OK, DV_BAD_WINDOW, DV_BAD_PARAMETER (no proc), DV_FAILED (never attached, or the window's
+     thread did not take it). */
   int32_t (*api_window_detach_event_handler)(DV_HWINDOW w, dv_element_proc proc, void* tag);
+  /* code: enum dv_behavior_event; *handled, when given, says whether a handler took it. Codes (this and the
+     next): DV_OK, DV_BAD_HANDLE, DV_NO_VIEW, DV_FAILED. */
   int32_t (*api_send_event)(DV_HELEMENT e, uint32_t code, DV_HELEMENT source, uintptr_t reason,
                             int32_t* handled);
   int32_t (*api_post_event)(DV_HELEMENT e, uint32_t code, DV_HELEMENT source, uintptr_t reason);
+  /* params starts with the method's code (enum dv_behavior_method). Codes: DV_OK (handled), DV_NOT_HANDLED,
+     DV_BAD_HANDLE, DV_BAD_PARAMETER, DV_NO_VIEW, DV_FAILED. */
   int32_t (*api_call_behavior_method)(DV_HELEMENT e, void* params);
+  /* Not provided by this build: DV_BAD_HANDLE for a handle that names nothing, else DV_FAILED. So are slots
+     88 to 96 (87 and 88 take enum dv_data_type, 88 enum dv_http_method). */
   int32_t (*api_request_element_data)(DV_HELEMENT e, const dv_wchar* url, uint32_t data_type,
                                       DV_HELEMENT initiator);
   int32_t (*api_http_request)(DV_HELEMENT e, const dv_wchar* url, uint32_t data_type, uint32_t method,
@@ -351,7 +631,12 @@ typedef struct dv_api_table {
   int32_t (*api_sort_elements)(DV_HELEMENT e, uint32_t first, uint32_t end, dv_element_comparator cmp,
                                void* param);
   int32_t (*api_swap_elements)(DV_HELEMENT a, DV_HELEMENT b);
+  /* kind: enum dv_ui_event_kind, record a dv_mouse_params (enum dv_mouse_event) or dv_key_params (enum
+     dv_key_event); *handled says whether a handler took it. Codes: DV_OK, DV_BAD_PARAMETER (no record or
+     cell, another kind), DV_BAD_HANDLE (the record's target), DV_NO_VIEW, DV_FAILED. */
   int32_t (*api_traverse_ui_event)(uint32_t kind, void* record, int32_t* handled);
+  /* Not provided by this build: DV_BAD_HANDLE for a handle that names nothing, else DV_FAILED. So are slots
+     99 to 105; slots 106 and 107 always answer DV_FAILED. */
   int32_t (*api_call_script_method)(DV_HELEMENT e, const char* name, const dv_value* argv, uint32_t argc,
                                     dv_value* result);
   int32_t (*api_call_script_function)(DV_HELEMENT e, const char* name, const dv_value* argv, uint32_t argc,
@@ -364,10 +649,16 @@ typedef struct dv_api_table {
   int32_t (*api_get_element_script_value)(DV_HELEMENT e, dv_value* out, int32_t flag);
   int32_t (*api_stub_106)(uintptr_t a, uintptr_t b, uintptr_t c);
   int32_t (*api_stub_107)(uintptr_t a, uintptr_t b);
+  /* Codes: DV_OK (0 for nothing highlighted), DV_BAD_WINDOW, DV_BAD_PARAMETER, DV_FAILED. */
   int32_t (*api_get_view_element)(DV_HWINDOW w, DV_HELEMENT* out);
+  /* Highlights the element; 0 or a handle that names nothing clears. Codes: DV_OK, DV_BAD_WINDOW,
+     DV_FAILED. */
   int32_t (*api_set_view_element)(DV_HWINDOW w, DV_HELEMENT e);
 
   /* 110 - 127: nodes */
+  /* Not provided by this build: DV_BAD_HANDLE for a node handle that names nothing, else DV_FAILED. So are
+     the other node entries up to slot 125; api_create_text_node and api_create_comment_node always answer
+     DV_FAILED. */
   int32_t (*api_node_add_ref)(DV_HNODE n);
   int32_t (*api_node_release)(DV_HNODE n);
   int32_t (*api_node_cast_from_element)(DV_HELEMENT e, DV_HNODE* out);
@@ -388,8 +679,12 @@ typedef struct dv_api_table {
   int32_t (*api_create_comment_node)(const dv_wchar* text, uint32_t length, DV_HNODE* out);
 
   /* 128 - 155: values */
+  /* The value entries answer enum dv_value_result: DV_VALUE_BAD_PARAMETER for a missing required pointer,
+     DV_VALUE_INCOMPATIBLE where the value's type does not fit, but for api_value_compare,
+     api_value_from_string and api_value_is_native_functor. */
   uint32_t (*api_value_init)(dv_value* v);
   uint32_t (*api_value_clear)(dv_value* v);
+  /* -1 equal, 0 different, 1 (DV_VALUE_BAD_PARAMETER) a null record. */
   int32_t (*api_value_compare)(const dv_value* a, const dv_value* b);
   uint32_t (*api_value_copy)(dv_value* dst, const dv_value* src);
   uint32_t (*api_value_isolate)(dv_value* v);
@@ -413,11 +708,14 @@ typedef struct dv_api_table {
   uint32_t (*api_value_set_value_to_key)(dv_value* v, const dv_value* key, const dv_value* item);
   uint32_t (*api_value_get_value_of_key)(const dv_value* v, const dv_value* key, dv_value* out);
   uint32_t (*api_value_to_string)(dv_value* v, uint32_t how);
+  /* The number of units not read: 0 all read; length when nothing was (no record, no text, malformed text,
+     an unknown conversion; the record is left as it was). */
   uint32_t (*api_value_from_string)(dv_value* v, const dv_wchar* chars, uint32_t length, uint32_t how);
   uint32_t (*api_value_invoke)(const dv_value* v, dv_value* self, uint32_t argc, const dv_value* argv,
                                dv_value* result, const dv_wchar* url);
   uint32_t (*api_value_native_functor_set)(dv_value* v, dv_functor_invoke invoke, dv_functor_release release,
                                            void* tag);
+  /* Boolean. */
   int32_t (*api_value_is_native_functor)(const dv_value* v);
 
   void* reserved_156;
@@ -426,11 +724,18 @@ typedef struct dv_api_table {
   void* reserved_159;
 
   /* 160 - 184 */
+  /* The archive; null for no bytes or bytes that are no archive. The bytes must outlive it. */
   void* (*api_create_archive)(const uint8_t* bytes, uint32_t count);
+  /* Boolean (this and the next): 0 for a null argument or nothing at the path. */
   int32_t (*api_archive_get)(void* archive, const dv_wchar* path, const uint8_t** data, uint32_t* count);
   int32_t (*api_archive_close)(void* archive);
+  /* The record is a dv_behavior_event_params; target 0 sends it to every window. *handled, when given, says
+     whether a handler took it. Codes: DV_OK, DV_BAD_PARAMETER, DV_BAD_HANDLE (a target that names nothing),
+     DV_NO_VIEW, DV_FAILED (a sent event the target's window did not take in time). */
   int32_t (*api_fire_event)(const void* event_record, int32_t post, int32_t* handled);
+  /* The parameter given with the window's host callback; null for none or an unknown window. */
   void* (*api_get_callback_param)(DV_HWINDOW w);
+  /* Answers 0: not provided by this build; so do slots 168 to 170, while 166 and 167 answer null and 171 0. */
   int32_t (*api_post_host_notification)(DV_HWINDOW w, uintptr_t first, uintptr_t second, uintptr_t unused);
   const void* (*api_get_graphics_api)(void);
   const void* (*api_get_request_api)(void);
@@ -438,18 +743,34 @@ typedef struct dv_api_table {
   int32_t (*api_render_window)(DV_HWINDOW w, DV_HELEMENT e, int32_t flag);
   int32_t (*api_render_element_on_surface)(DV_HWINDOW w, DV_HELEMENT e, void* surface);
   intptr_t (*api_window_message)(uintptr_t a, uintptr_t b);
+  /* 0 for a null name. */
   uint64_t (*api_atom_value)(const char* name);
+  /* Boolean: 0 for atom 0 or no receiver; at most 63 characters reach the receiver. */
   int32_t (*api_atom_name_cb)(uint64_t atom, dv_char_receiver rcv, void* param);
+  /* Boolean (this and api_release_global_asset): 0 for an asset whose passport names nothing, or,
+     releasing, one that is not set. */
   int32_t (*api_set_global_asset)(vom_asset_t* asset);
+  /* Not provided by this build: DV_BAD_HANDLE for a handle that names nothing, else DV_FAILED. */
   int32_t (*api_get_element_asset)(DV_HELEMENT e, uint64_t class_atom, vom_asset_t** out);
+  /* Window 0 sets the runtime's variable that scripts made afterwards see. Codes: DV_OK, DV_BAD_PARAMETER
+     (no or empty name, no value), DV_BAD_WINDOW, DV_FAILED (the window's document runs no script, the
+     global scope refused the name, or the window's thread did not take it). */
   int32_t (*api_set_variable)(DV_HWINDOW w, const char* name, const dv_value* val);
+  /* Codes: DV_OK, DV_BAD_WINDOW (window 0 included), DV_BAD_PARAMETER, DV_FAILED (no script, no such
+     variable, or the window's thread did not take it). */
   int32_t (*api_get_variable)(DV_HWINDOW w, const char* name, dv_value* out);
+  /* Codes (unwrap): DV_OK, DV_BAD_PARAMETER, DV_FAILED (the value holds no element, or no node). Codes
+     (wrap): DV_OK (a handle that names nothing gives undefined), DV_BAD_PARAMETER (no record, or handle 0). */
   int32_t (*api_element_unwrap)(const dv_value* v, DV_HELEMENT* out);
   int32_t (*api_element_wrap)(dv_value* v, DV_HELEMENT e);
   int32_t (*api_node_unwrap)(const dv_value* v, DV_HNODE* out);
   int32_t (*api_node_wrap)(dv_value* v, DV_HNODE n);
   int32_t (*api_release_global_asset)(vom_asset_t* asset);
+  /* By command (enum dv_app_command): DV_APP_QUIT 0 (the running loop ends); DV_APP_RUN the loop's exit
+     code; DV_APP_START boolean; DV_APP_RUN_SCRIPT the exit code the script's loop ended with, else 0 (0 too
+     for a name that gives no URL); DV_APP_NOTHING and an unknown command 0. */
   int32_t (*api_app_exec)(uint32_t command, uintptr_t arg1, uintptr_t arg2);
+  /* See enum dv_window_command: a state, 1 done or 0 not done, or a dv_window_command_failure. */
   int32_t (*api_window_command)(DV_HWINDOW w, uint32_t command, uintptr_t arg1, uintptr_t arg2);
 } dv_api_table;
 

@@ -62,7 +62,7 @@ typedef struct dv_load_data {
   const dv_wchar* url;       /* percent-escapes decoded */
   const uint8_t* data;       /* in: the request's bytes or null; out: the host's */
   uint32_t data_size;        /* in/out */
-  uint32_t data_type;        /* the request's kind of data */
+  uint32_t data_type;        /* the request's kind of data: enum dv_data_type (dravin_api.h) */
   DV_HREQUEST request;
   DV_HELEMENT principal;     /* the element that receives the data, or null */
   DV_HELEMENT initiator;     /* the element that asked, or null */
