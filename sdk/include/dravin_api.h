@@ -258,12 +258,13 @@ enum dv_data_type {
   DV_DATA_AUDIO = 7
 };
 
-/* Request methods of api_http_request. The plain forms always answer DV_OK;
-   the checked forms answer DV_OK when the request was accepted, DV_FAILED
-   when it was refused. Any other code makes no request (DV_BAD_PARAMETER). */
+/* Request methods of api_http_request (an entry this build does not provide
+   yet, see the table). The plain forms answer DV_OK whatever becomes of the
+   request; the checked forms DV_OK when it was accepted, DV_FAILED when it
+   was refused; any other code makes no request (DV_BAD_PARAMETER). */
 enum dv_http_method { DV_HTTP_GET = 0, DV_HTTP_POST = 1, DV_HTTP_GET_CHECKED = 2, DV_HTTP_POST_CHECKED = 3 };
 
-/* Flags of api_get_element_location: one box OR one coordinate space. The
+/* Flags of api_get_element_location (not provided by this build yet): one box OR one coordinate space. The
    rectangle written has its right and bottom edges exclusive. */
 enum dv_location_flags {
   /* the coordinate space, bits 0-3; any other value: as DV_LOCATION_SELF */
@@ -281,14 +282,14 @@ enum dv_location_flags {
   DV_LOCATION_CLIENT_BOX = 0x60 /* the box inside the scroll bars */
 };
 
-/* Flags of api_scroll_to_view; other bits are ignored. */
+/* Flags of api_scroll_to_view (not provided by this build yet); other bits are ignored. */
 enum dv_scroll_flags {
   DV_SCROLL_TO_START = 0x01, /* align the element with the start of its scroll area, else the nearest edge */
   DV_SCROLL_SMOOTH = 0x10    /* animate, else jump */
 };
 
-/* Positions of api_set_element_html. Any other code parses nothing and
-   answers DV_OK. */
+/* Positions of api_set_element_html (an entry this build does not provide
+   yet, see the table). Any other code parses nothing and answers DV_OK. */
 enum dv_html_position {
   DV_HTML_REPLACE_CONTENT = 0, /* the element's children are replaced */
   DV_HTML_PREPEND = 1,         /* before its first child */
@@ -298,7 +299,7 @@ enum dv_html_position {
   DV_HTML_AFTER = 5            /* after the element, in its parent */
 };
 
-/* Placement of api_show_popup and api_show_popup_at: each 16-bit half of the
+/* Placement of api_show_popup and api_show_popup_at (not provided by this build yet): each 16-bit half of the
    code is one reference point (the low half the anchor's, the high half the
    popup's, as the popup placement properties of style sheets name them).
    api_show_popup_at sets the high half to 0xFFFF: the popup is placed at the
@@ -459,8 +460,8 @@ typedef struct dv_api_table {
   /* The message's result, *handled 1 when the engine handled it; 0 and nothing done without the cell. */
   intptr_t (*api_proc_nd)(DV_HWINDOW w, uint32_t msg, uintptr_t wparam, intptr_t lparam, int32_t* handled);
   /* Boolean. 1: the document was read and shown, its scripts started; 0: an unknown window, a null or empty
-     name, nothing found there, or the document is still on its way from the network (it is shown when it
-     arrives). */
+     name, nothing found there, the host discarded or delayed it, or the document is still on its way from the
+     network (it is shown when it arrives). */
   int32_t (*api_load_file)(DV_HWINDOW w, const dv_wchar* path_or_url);
   /* Boolean. 1: the bytes were shown as the window's document (null and 0 show an empty one); 0: an unknown
      window, a null text with a count (the shown document stays), a document that could not be made. */
