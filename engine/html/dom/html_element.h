@@ -629,6 +629,8 @@ class element : public node,
   // A block container's outline rectangle; any other element's pieces of
   // text (node::box_rect).
   gool::geom::rect_t<int> box_rect(view* v) const override;
+  // A block container: its outline rectangle, in view coordinates.
+  gool::geom::rect_t<int> content_box(view* v) const override;
   // The element's scroll geometry changed along one axis; the table
   // layouts react.
   virtual void h_scroll_changed(view* v) {}
