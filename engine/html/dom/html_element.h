@@ -1637,6 +1637,20 @@ class element : public node,
   bool fits_in_ancestors(view* v);
   // Runs the measurement postponed by set_width.
   virtual bool do_delayed_measurement(view* v);
+  // Asks for the element's style now, moving the measurement of a large
+  // scrollable subtree to a short timer: true when a delayed measurement
+  // was scheduled somewhere within three levels of the element (the
+  // element's style is then left to that measurement); else the current
+  // style is resolved at once and the answer is false.
+  bool request_style_or_delay(view* v, int argument);
+  // The search of request_style_or_delay, `depth` levels from e: an
+  // element whose overflow may scroll on either axis (a code above 1)
+  // and which has more than 8 element children is marked
+  // EF_DELAYED_MEASUREMENT and gets the 20 ms internal element timer 5;
+  // else every element child is searched one level less deep (all of
+  // them, not only up to the first that answers). An element already
+  // marked answers false without re-arming or searching.
+  static bool schedule_delayed_measurement(view* v, element* e, int argument, int depth);
   virtual int set_outer_width(view* v, int w);
   virtual int set_outer_height(view* v, int h);
   virtual void fit_width(view* v, int w, bool collapsed_borders);
