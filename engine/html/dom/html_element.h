@@ -473,6 +473,17 @@ class element : public node,
   // animation in inertia mode on each axis the delta moves. True when a
   // behavior took it or an axis moves.
   bool start_scroll_animation(view* v, gool::geom::point_t<float> delta, int source);
+  // The scroll position against the limits of the content: scroll_edge
+  // flags of each edge it passes on an axis the element scrolls
+  // (needs_v_scroll, needs_h_scroll); with `corrected`, the position held
+  // within the limits. When a flag is set the behaviors are offered the
+  // flags in list order (on_scroll_overflow, which may change them) until
+  // one takes them; the flags as they are then.
+  int check_scroll_limits(view* v, gool::geom::point_t<int>* corrected);
+  // A pan or wheel gesture: the behaviors first (on_scroll_gesture), else
+  // each non-zero delta feeds the element's scroll animation on its axis
+  // (scroll_by_animation). True when a behavior took it.
+  bool scroll_by_gesture(view* v, float dx, float dy, int flags);
   // Loads the context menu the style names by URL (relative to the
   // document), synchronously through the view, parses it and makes its
   // first element the event's element; false without a document or when

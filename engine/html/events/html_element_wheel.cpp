@@ -107,10 +107,7 @@ bool element::on_wheel(view* v, event_mouse& evt) {
     // asks for more than that.
     const gool::geom::size_t<float> d = v->to_dips(float(g.pos.x - to.x), float(g.pos.y - to.y));
     const gool::geom::point_t<float> delta(d.x, d.y);
-    if (scroll_animator* a = find_scroll_animator(this))
-      a->add_velocity(v, this, delta);
-    else
-      start_scroll_animation(v, delta, int(evt.device));
+    scroll_by_animation(v, this, delta, int(evt.device));
     return true;
   }
 
@@ -177,6 +174,47 @@ bool element::start_scroll_animation(view* v, gool::geom::point_t<float> delta, 
   if (delta.x != 0) scroll_inertia_x(v, this, delta.x, source);
   if (delta.y != 0) scroll_inertia_y(v, this, delta.y, source);
   return delta.x != 0 || delta.y != 0;
+}
+
+int element::check_scroll_limits(view* v, gool::geom::point_t<int>* corrected) {
+  scroll_geometry g;
+  get_scroll_geometry(v, g);
+  gool::geom::point_t<int> p = g.pos;
+  int edges = 0;
+  // The last position that still shows the content's far end.
+  const int last_y = g.extent.p2.y - g.client.y, last_x = g.extent.p2.x - g.client.x;
+  if (needs_v_scroll(v, g)) {
+    if (p.y < 0) {
+      edges |= SCROLL_EDGE_TOP;
+      p.y = 0;
+    } else if (p.y > last_y) {
+      edges |= SCROLL_EDGE_BOTTOM;
+      p.y = last_y;
+    }
+  }
+  if (needs_h_scroll(v, g)) {
+    if (p.x < 0) {
+      edges |= SCROLL_EDGE_LEFT;
+      p.x = 0;
+    } else if (p.x > last_x) {
+      edges |= SCROLL_EDGE_RIGHT;
+      p.x = last_x;
+    }
+  }
+  if (corrected) *corrected = p;
+  if (edges)
+    for (tool::handle<ctl> b = behaviors; b; b = b->next)
+      if (b->on_scroll_overflow(this, edges)) break;
+  return edges;
+}
+
+bool element::scroll_by_gesture(view* v, float dx, float dy, int flags) {
+  const tool::handle<element> hold(this);
+  for (tool::handle<ctl> b = behaviors; b; b = b->next)
+    if (v && b->on_scroll_gesture(*v, this, dx, dy, flags)) return true;
+  if (dx != 0) scroll_by_animation(v, this, gool::geom::point_t<float>(dx, 0), flags);
+  if (dy != 0) scroll_by_animation(v, this, gool::geom::point_t<float>(0, dy), flags);
+  return false;
 }
 
 } // namespace html
