@@ -176,31 +176,32 @@ bool element::start_scroll_animation(view* v, gool::geom::point_t<float> delta, 
   return delta.x != 0 || delta.y != 0;
 }
 
+namespace {
+
+// Holds one coordinate of a scroll position within 0 to `last`, adding the
+// flag of the end it passed.
+int hold_in_range(int& at, int last, int below_flag, int above_flag) {
+  if (at < 0) {
+    at = 0;
+    return below_flag;
+  }
+  if (at > last) {
+    at = last;
+    return above_flag;
+  }
+  return 0;
+}
+
+} // namespace
+
 int element::check_scroll_limits(view* v, gool::geom::point_t<int>* corrected) {
   scroll_geometry g;
   get_scroll_geometry(v, g);
   gool::geom::point_t<int> p = g.pos;
   int edges = 0;
-  // The last position that still shows the content's far end.
-  const int last_y = g.extent.p2.y - g.client.y, last_x = g.extent.p2.x - g.client.x;
-  if (needs_v_scroll(v, g)) {
-    if (p.y < 0) {
-      edges |= SCROLL_EDGE_TOP;
-      p.y = 0;
-    } else if (p.y > last_y) {
-      edges |= SCROLL_EDGE_BOTTOM;
-      p.y = last_y;
-    }
-  }
-  if (needs_h_scroll(v, g)) {
-    if (p.x < 0) {
-      edges |= SCROLL_EDGE_LEFT;
-      p.x = 0;
-    } else if (p.x > last_x) {
-      edges |= SCROLL_EDGE_RIGHT;
-      p.x = last_x;
-    }
-  }
+  // The last positions that still show the content's far ends.
+  if (needs_v_scroll(v, g)) edges |= hold_in_range(p.y, g.extent.p2.y - g.client.y, SCROLL_EDGE_TOP, SCROLL_EDGE_BOTTOM);
+  if (needs_h_scroll(v, g)) edges |= hold_in_range(p.x, g.extent.p2.x - g.client.x, SCROLL_EDGE_LEFT, SCROLL_EDGE_RIGHT);
   if (corrected) *corrected = p;
   if (edges)
     for (tool::handle<ctl> b = behaviors; b; b = b->next)
