@@ -163,6 +163,9 @@ class ctl : public virtual tool::resource, public event_handler, public dravin::
   // A scroll position was clamped to the range; `edges` holds scroll_edge
   // flags the behavior may clear (edges beyond which it still has items).
   virtual bool on_scroll_overflow(element* e, int& edges) { return false; }
+  // Offered a pan or wheel gesture (deltas in device pixels) before the
+  // element turns it into smooth scrolling; true when the behavior took it.
+  virtual bool on_scroll_gesture(view& v, element* e, float dx, float dy, int flags) { return false; }
   // True for a behavior that keeps the element's vertical scroll bar
   // itself (a range and position of its own, not the content's): the
   // element's vertical content position then stands apart from the bar,

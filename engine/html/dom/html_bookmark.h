@@ -21,6 +21,7 @@
 
 #include <cstdint>
 
+#include "engine/gool/gool_geom.h"
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_tvalue.h"
@@ -29,6 +30,7 @@ namespace html {
 
 class node;
 class view;
+struct caret_metrics;
 
 struct bookmark {
   tool::handle<html::node> node;
@@ -45,8 +47,23 @@ struct bookmark {
 
   bool valid() const;
   // Appends the path (see above); with `stop` only the nodes below that
-  // ancestor. An invalid bookmark appends nothing, after a report.
-  void path(tool::array<int>& out, const html::node* stop = nullptr) const;
+  // ancestor. Answers the index of the entry it appended last (the
+  // position's own); an invalid bookmark appends nothing and answers 0,
+  // after a report.
+  int path(tool::array<int>& out, const html::node* stop = nullptr) const;
+  // At or after the lower of the two bounds and strictly before the upper
+  // one, whichever order they come in; false, after a report, when this
+  // bookmark is invalid, and false when a bound is.
+  bool is_between(const bookmark& a, const bookmark& b) const;
+
+  // Geometry (html_position_geometry.cpp). The caret metrics of the text
+  // block that lays the position out (the node's layout container); false
+  // for an invalid bookmark (reported) and when that container is no text
+  // block. The caret bar and the glyph box of those metrics in view
+  // coordinates: empty without metrics or without a measured element.
+  bool get_caret_metrics(html::view* v, html::caret_metrics& out) const;
+  gool::geom::rect_t<int> caret_rect(html::view* v) const;
+  gool::geom::rect_t<int> glyph_rect(html::view* v) const;
   bool operator<(const bookmark& b) const;
   bool operator<=(const bookmark& b) const;
   bool operator>(const bookmark& b) const;
@@ -118,5 +135,10 @@ bool path_greater_or_equal(const tool::array<int>& a, const tool::array<int>& b)
 // node that is no element, or an empty path, gives an empty bookmark. The
 // last position is not checked against the node's content.
 bookmark resolve_bookmark_path(const tool::array<int>& path, html::node* root);
+
+// The union, in view coordinates, of the glyph boxes of the positions from
+// start to end (either order) that stand at an edge of their node
+// (bookmark::at_edge); empty for an empty range. One range walk.
+gool::geom::rect_t<int> range_box(html::view* v, const bookmark& start, const bookmark& end);
 
 } // namespace html

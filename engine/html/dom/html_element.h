@@ -473,6 +473,17 @@ class element : public node,
   // animation in inertia mode on each axis the delta moves. True when a
   // behavior took it or an axis moves.
   bool start_scroll_animation(view* v, gool::geom::point_t<float> delta, int source);
+  // The scroll position against the limits of the content: scroll_edge
+  // flags of each edge it passes on an axis the element scrolls
+  // (needs_v_scroll, needs_h_scroll); with `corrected`, the position held
+  // within the limits. When a flag is set the behaviors are offered the
+  // flags in list order (on_scroll_overflow, which may change them) until
+  // one takes them; the flags as they are then.
+  int check_scroll_limits(view* v, gool::geom::point_t<int>* corrected);
+  // A pan or wheel gesture: the behaviors first (on_scroll_gesture), else
+  // each non-zero delta feeds the element's scroll animation on its axis
+  // (scroll_by_animation). True when a behavior took it.
+  bool scroll_by_gesture(view* v, float dx, float dy, int flags);
   // Loads the context menu the style names by URL (relative to the
   // document), synchronously through the view, parses it and makes its
   // first element the event's element; false without a document or when
@@ -629,6 +640,8 @@ class element : public node,
   // A block container's outline rectangle; any other element's pieces of
   // text (node::box_rect).
   gool::geom::rect_t<int> box_rect(view* v) const override;
+  // A block container: its outline rectangle, in view coordinates.
+  gool::geom::rect_t<int> content_box(view* v) const override;
   // The element's scroll geometry changed along one axis; the table
   // layouts react.
   virtual void h_scroll_changed(view* v) {}
@@ -1635,6 +1648,20 @@ class element : public node,
   bool fits_in_ancestors(view* v);
   // Runs the measurement postponed by set_width.
   virtual bool do_delayed_measurement(view* v);
+  // Asks for the element's style now, moving the measurement of a large
+  // scrollable subtree to a short timer: true when a delayed measurement
+  // was scheduled somewhere within three levels of the element (the
+  // element's style is then left to that measurement); else the current
+  // style is resolved at once and the answer is false.
+  bool request_style_or_delay(view* v, int argument);
+  // The search of request_style_or_delay, `depth` levels from e: an
+  // element whose overflow may scroll on either axis (a code above 1)
+  // and which has more than 8 element children is marked
+  // EF_DELAYED_MEASUREMENT and gets the 20 ms internal element timer 5;
+  // else every element child is searched one level less deep (all of
+  // them, not only up to the first that answers). An element already
+  // marked answers false without re-arming or searching.
+  static bool schedule_delayed_measurement(view* v, element* e, int argument, int depth);
   virtual int set_outer_width(view* v, int w);
   virtual int set_outer_height(view* v, int h);
   virtual void fit_width(view* v, int w, bool collapsed_borders);

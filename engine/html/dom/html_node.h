@@ -165,6 +165,12 @@ class node : public tool::resource, public sh::shandle<node>, public script_expa
   // shown or not laid out as text. Block containers answer their outline
   // rectangle in their own box coordinates.
   virtual gool::geom::rect_t<int> box_rect(view* v) const;
+  // The bounding box of the node's content in view coordinates
+  // (html_position_geometry.cpp): the range box from its start position to
+  // its end position while its parent element is visible to the view, else
+  // empty. Block containers answer their outline rectangle; comments are
+  // always empty.
+  virtual gool::geom::rect_t<int> content_box(view* v) const;
 
   // --- navigation ----------------------------------------------------------------------
   virtual node* first_child() const { return nullptr; }

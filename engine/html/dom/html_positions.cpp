@@ -14,8 +14,8 @@ bool bookmark::valid() const {
   return node && pos.is_defined() && node->is_connected() && node->nearest_element() != nullptr;
 }
 
-void bookmark::path(tool::array<int>& out, const html::node* stop) const {
-  if (!TOOL_ASSERT(valid())) return;
+int bookmark::path(tool::array<int>& out, const html::node* stop) const {
+  if (!TOOL_ASSERT(valid())) return 0;
   // The codes of the chain from the bookmark's node up to the root (or to
   // `stop`), written from the deepest backwards into their places.
   int depth = 0;
@@ -28,6 +28,7 @@ void bookmark::path(tool::array<int>& out, const html::node* stop) const {
     if (const element* p = n->parent_element()) p->number_children();
     out[--i] = 2 * n->index();
   }
+  return at + depth;
 }
 
 namespace {
@@ -79,6 +80,16 @@ bool bookmark::operator<(const bookmark& o) const {
 bool bookmark::operator<=(const bookmark& o) const {
   two_paths p(*this, o);
   return !path_greater(p.a, p.b);
+}
+
+bool bookmark::is_between(const bookmark& a, const bookmark& b) const {
+  if (!TOOL_ASSERT(valid()) || !a.valid() || !b.valid()) return false;
+  tool::array<int> own, lo, hi;
+  path(own);
+  a.path(lo);
+  b.path(hi);
+  if (path_greater(lo, hi)) lo.swap(hi);
+  return path_greater_or_equal(own, lo) && !path_greater_or_equal(own, hi);
 }
 
 bool bookmark::is_before_path(const tool::array<int>& p) const {

@@ -133,6 +133,7 @@ class comment : public text {
   bool is_comment() const override { return true; }
   bool is_visible() const override { return false; }
   bool is_collapsed() const override { return true; }
+  gool::geom::rect_t<int> content_box(view* v) const override { return gool::geom::rect_t<int>(); }
   // A comment is no content of its element.
   void append_text(tool::array<char16_t>& out, bool as_shown) const override {}
   tool::handle<node> clone() const override;

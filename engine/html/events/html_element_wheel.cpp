@@ -107,10 +107,7 @@ bool element::on_wheel(view* v, event_mouse& evt) {
     // asks for more than that.
     const gool::geom::size_t<float> d = v->to_dips(float(g.pos.x - to.x), float(g.pos.y - to.y));
     const gool::geom::point_t<float> delta(d.x, d.y);
-    if (scroll_animator* a = find_scroll_animator(this))
-      a->add_velocity(v, this, delta);
-    else
-      start_scroll_animation(v, delta, int(evt.device));
+    scroll_by_animation(v, this, delta, int(evt.device));
     return true;
   }
 
@@ -177,6 +174,48 @@ bool element::start_scroll_animation(view* v, gool::geom::point_t<float> delta, 
   if (delta.x != 0) scroll_inertia_x(v, this, delta.x, source);
   if (delta.y != 0) scroll_inertia_y(v, this, delta.y, source);
   return delta.x != 0 || delta.y != 0;
+}
+
+namespace {
+
+// Holds one coordinate of a scroll position within 0 to `last`, adding the
+// flag of the end it passed.
+int hold_in_range(int& at, int last, int below_flag, int above_flag) {
+  if (at < 0) {
+    at = 0;
+    return below_flag;
+  }
+  if (at > last) {
+    at = last;
+    return above_flag;
+  }
+  return 0;
+}
+
+} // namespace
+
+int element::check_scroll_limits(view* v, gool::geom::point_t<int>* corrected) {
+  scroll_geometry g;
+  get_scroll_geometry(v, g);
+  gool::geom::point_t<int> p = g.pos;
+  int edges = 0;
+  // The last positions that still show the content's far ends.
+  if (needs_v_scroll(v, g)) edges |= hold_in_range(p.y, g.extent.p2.y - g.client.y, SCROLL_EDGE_TOP, SCROLL_EDGE_BOTTOM);
+  if (needs_h_scroll(v, g)) edges |= hold_in_range(p.x, g.extent.p2.x - g.client.x, SCROLL_EDGE_LEFT, SCROLL_EDGE_RIGHT);
+  if (corrected) *corrected = p;
+  if (edges)
+    for (tool::handle<ctl> b = behaviors; b; b = b->next)
+      if (b->on_scroll_overflow(this, edges)) break;
+  return edges;
+}
+
+bool element::scroll_by_gesture(view* v, float dx, float dy, int flags) {
+  const tool::handle<element> hold(this);
+  for (tool::handle<ctl> b = behaviors; b; b = b->next)
+    if (v && b->on_scroll_gesture(*v, this, dx, dy, flags)) return true;
+  if (dx != 0) scroll_by_animation(v, this, gool::geom::point_t<float>(dx, 0), flags);
+  if (dy != 0) scroll_by_animation(v, this, gool::geom::point_t<float>(0, dy), flags);
+  return false;
 }
 
 } // namespace html

@@ -129,6 +129,28 @@ bool element::do_delayed_measurement(view* v) {
   return true;
 }
 
+bool element::request_style_or_delay(view* v, int argument) {
+  if (schedule_delayed_measurement(v, this, argument, 3)) return true;
+  get_current_style(v);
+  return false;
+}
+
+bool element::schedule_delayed_measurement(view* v, element* e, int argument, int depth) {
+  // A container with more children than this is measured later.
+  constexpr int children_measured_at_once = 8;
+  if (depth - 1 < 0 || (e->flags.bits & EF_DELAYED_MEASUREMENT)) return false;
+  const layout_values& l = used_style_of(v, e).layout();
+  if (tool::max(l.overflow_x, l.overflow_y) > 1 && e->element_count() > children_measured_at_once) {
+    e->flags.bits |= EF_DELAYED_MEASUREMENT;
+    if (v) v->set_element_timer(e, delayed_measurement_ms, delayed_measurement_timer, 0, INTERNAL_TIMER);
+    return true;
+  }
+  bool scheduled = false;
+  for (element* c = e->first_element_child(); c; c = c->next_element_sibling())
+    scheduled = schedule_delayed_measurement(v, c, argument, depth - 1) || scheduled;
+  return scheduled;
+}
+
 int element::set_outer_width(view* v, int w) {
   ensure_layout(v);
   return set_width(v, w - ldata->offset_x() - ldata->outer_right_inset());

@@ -61,6 +61,13 @@ scroll_animator* find_scroll_animator(element* e) {
   return static_cast<scroll_animator*>(find_animation(e, scroll_animator::class_id()));
 }
 
+void scroll_by_animation(view* v, element* e, gool::geom::point_t<float> delta, int source) {
+  if (scroll_animator* a = find_scroll_animator(e))
+    a->add_velocity(v, e, delta);
+  else
+    e->start_scroll_animation(v, delta, source);
+}
+
 gool::geom::rect_t<int> scroll_range(view* v, element* e) {
   scroll_geometry g;
   e->get_scroll_geometry(v, g);
@@ -268,6 +275,10 @@ void scroll_animator::notify_scrolled(view* v, element* e, int changed_x, int ch
 void scroll_animator::add_velocity(view* v, element* e, gool::geom::point_t<float> delta) {
   velocity.x += delta.x / wheel_divisor;
   velocity.y += delta.y / wheel_divisor;
+  // An axis the animator did not move yet starts moving with it: else the
+  // second axis of a gesture would gather velocity that no step spends.
+  if (delta.x != 0 && mode_x == IDLE) mode_x = INERTIA;
+  if (delta.y != 0 && mode_y == IDLE) mode_y = INERTIA;
 }
 
 void view::scroll_element_to(element* e, gool::geom::point_t<int> pos, uint32_t, bool clamp, bool smooth) {

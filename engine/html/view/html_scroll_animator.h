@@ -40,7 +40,8 @@ class scroll_animator : public animation {
   // the element back into its range (or has the hover checked again).
   void stop(view* v, element* e) override;
 
-  // Adds a delta (a wheel's) to the velocity: delta / 24 on each axis.
+  // Adds a delta (a wheel's) to the velocity: delta / 24 on each axis; an
+  // idle axis with a delta goes into inertia mode.
   void add_velocity(view* v, element* e, gool::geom::point_t<float> delta);
   // Scrolls by whole pixels; true when the position changed.
   virtual bool scroll_by(view* v, element* e, int dx, int dy);
@@ -77,6 +78,12 @@ void scroll_inertia_y(view* v, element* e, float amount, int source);
 
 // The element's scroll animator, null when none runs.
 scroll_animator* find_scroll_animator(element* e);
+// Feeds a delta (DIPs) to the element's scroll animation: added to the
+// velocity of the running animator, else a new one is started for it
+// (element::start_scroll_animation, `source` its input kind). Every
+// scroll request of a wheel or gesture goes through here, so one element
+// has one animator.
+void scroll_by_animation(view* v, element* e, gool::geom::point_t<float> delta, int source);
 // The range of the element's scroll position: 0 to the content's reach
 // beyond the client box, per axis.
 gool::geom::rect_t<int> scroll_range(view* v, element* e);
