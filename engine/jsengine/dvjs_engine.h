@@ -500,6 +500,10 @@ int JS_IsExtensible(JSContext* ctx, JSValueConst obj);
    prototype is ctx's prototype of the class, it is no key of a weak map or
    set and it is not bound to the persistent storage. 0 for a non-object. */
 int JS_IsUnobservedInstance(JSContext* ctx, JSValueConst obj);
+/* Whether the caller holds the object's only reference and nothing else
+   reaches it: no weak map, set or reference, and no binding to the
+   persistent storage (what it holds does not matter). 0 for a non-object. */
+int JS_IsSolelyHeld(JSContext* ctx, JSValueConst obj);
 JS_BOOL JS_IsFunction(JSContext* ctx, JSValueConst val);
 JS_BOOL JS_IsDate(JSContext* ctx, JSValueConst val, double* pvalue);
 int JS_ThisTimeValue(JSContext* ctx, double* valp, JSValueConst this_val);

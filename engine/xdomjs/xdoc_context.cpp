@@ -19,6 +19,7 @@
 #include "engine/tool/tl_url.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/xdomjs/uv/sys_module.h"
+#include "engine/xdomjs/xelement.h"
 #include "engine/xdomjs/xglobal.h"
 #include "engine/xdomjs/xjs_errors.h"
 #include "engine/xdomjs/xmodules.h"
@@ -110,6 +111,10 @@ void context::close() {
   }
   for (int i = bound_nodes.size() - 1; i >= 0; --i) bound_nodes[i]->release_context(nullptr);
   bound_nodes.clear();
+  // What the sweep still keeps goes while the engine context can take back
+  // the objects those nodes hold.
+  removed_nodes.clear();
+  removed_checked = removed_kept = 0;
   console_output_handler.clear();
   resource_arrival_handler.clear();
   if (breakpoint_handler.is_defined() && xcontext::context) JS_SetDebugHook(xcontext::context, nullptr);
@@ -258,10 +263,22 @@ template <class F> bool every_node(html::node* root, F f) {
 
 // Every script object of the subtree is one nothing could tell from a new
 // instance, and no node of it carries script state.
+// A component's instance is observed by its own class (its fields, the
+// reactor's props) yet, held by its host alone and standing for it (so that
+// it holds the host as an element's own object does), can reach nothing
+// that outlives it: once its host is out of the tree and unreferenced,
+// nobody can ever ask for it again.
+bool is_component_instance(JSContext* ctx, const html::node* n, JSValueConst obj) {
+  if (JS_IsSolelyHeld(ctx, obj) != 1 || element_of_instance(obj) != n) return false;
+  return JS_GetOwnProperty(ctx, nullptr, obj, xruntime::of(ctx).atoms.symbol_factory) == 1;
+}
+
 bool unobserved_subtree(JSContext* ctx, html::node* root) {
   return every_node(root, [ctx](html::node* n) {
     if (carries_script_state(n)) return false;
-    return !has_script_object(n) || JS_IsUnobservedInstance(ctx, JSValue(n->script_object.word())) == 1;
+    if (!has_script_object(n)) return true;
+    const JSValue obj = JSValue(n->script_object.word());
+    return JS_IsUnobservedInstance(ctx, obj) == 1 || is_component_instance(ctx, n, obj);
   });
 }
 

@@ -66,12 +66,21 @@ element_handle new_host() {
 
 // Makes the instance the element's script object; an instance of an
 // element class (a class derived from Element) stands for the element.
+// An element that had no object before is one the context binds from now
+// on, as if it had made the object itself: the element and the instance
+// hold each other, and only the context can break that (when the element
+// is swept or the context closes).
 void bind_instance(xcontext& c, html::element* e, const hvalue& inst) {
+  const bool had_object = !e->script_object.is_void() && !e->script_object.is_undefined();
+  bool stands_for = false;
   if (is_element_object(c, inst) && !element_of(c, inst)) {
     e->add_ref();
     JS_SetOpaque(inst.value(), static_cast<tool::resource*>(e));
+    stands_for = true;
   }
   e->script_object.set(uint64_t(JS_DupValue(c, inst.value())));
+  if (stands_for && !had_object)
+    if (xcontext* host = xcontext::host_of(c.context)) host->note_bound_node(e);
 }
 
 // The old script object no longer stands for the element.

@@ -11,6 +11,7 @@
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/xdomjs/xelement.h"
+#include "engine/xdomjs/xelement_members.h"
 #include "engine/xdomjs/xreactor.h"
 #include "engine/xdomjs/xreactor_walk.h"
 
@@ -225,15 +226,20 @@ void vnode_morpher::morph_children(const hvalue& item, html::element* element) {
   html::view* v = c.get_view();
   tool::array<hvalue> list = morph_kids(c, item, target);
   int count = 0;
+  // What leaves the tree goes to the context's sweep when the level is
+  // done, after the view has been told (its records may still hold them).
+  taken_out out(c);
   // Removed children tell the view once, when the level is done, not after
   // each. Every child left is restyled then: those before the first removal
   // count from a new end (:last-child, :nth-last-child).
   struct removals {
     html::view* v;
     html::element* target;
+    taken_out& out;
     bool any = false;
     void remove(html::node* n) {
       const tool::handle<html::node> keep(n);
+      out.note(n);
       n->detach(true, nullptr);
       any = true;
       if (v && n->is_element()) v->notify_element_detached(static_cast<html::element*>(n));
@@ -241,7 +247,11 @@ void vnode_morpher::morph_children(const hvalue& item, html::element* element) {
     ~removals() {
       if (any) html::note_children_removed(target, 0, v);
     }
-  } removed{v, target};
+  } removed{v, target, out};
+  auto replace = [&](html::node* old, html::node* n) {
+    out.note(old);
+    html::replace_child(target, old, n, v);
+  };
   auto child_at = [&](int i) -> html::node* {
     return i < target->children.size() ? target->children[i].ptr() : nullptr;
   };
@@ -260,7 +270,7 @@ void vnode_morpher::morph_children(const hvalue& item, html::element* element) {
       const node_handle n = morph_node(dst, cur, false);
       if (!in_place(target, i, dst)) return;
       // a component that resolved to nothing keeps its child
-      if (n && n.ptr() != dst.ptr()) html::replace_child(target, dst, n, v);
+      if (n && n.ptr() != dst.ptr()) replace(dst, n);
       continue;
     }
     if (dst) {
@@ -311,7 +321,7 @@ void vnode_morpher::morph_children(const hvalue& item, html::element* element) {
       if (is_same_component(dst, cur)) {
         const node_handle n = morph_node(dst, cur, false);
         if (!in_place(target, i, dst)) return;
-        if (n && n.ptr() != dst.ptr()) html::replace_child(target, dst, n, v);
+        if (n && n.ptr() != dst.ptr()) replace(dst, n);
         continue;
       }
       if (kind_of(dst) == 3 && kind_of(c, cur) == 3) {
@@ -322,7 +332,7 @@ void vnode_morpher::morph_children(const hvalue& item, html::element* element) {
       const node_handle n = create_morph_node(c, cur, target);
       if (!in_place(target, i, dst)) return;
       if (n) {
-        html::replace_child(target, dst, n, v);
+        replace(dst, n);
       } else {
         list.remove(j);  // dropped, so the following children are kept
         --i;

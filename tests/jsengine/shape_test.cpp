@@ -359,16 +359,18 @@ TEST_F(Shapes, UnobservedInstances) {
     const char* why;
     const char* setup;  // run with `o` bound to a new plain object
     int unobserved;
+    int solely_held;
   } rows[] = {
-      {"a new object", "", 1},
-      {"an own property", "o.x = 1", 0},
-      {"a property added and deleted again", "o.x = 1; delete o.x", 0},
-      {"a symbol-keyed property", "o[Symbol()] = 1", 0},
-      {"another prototype", "Object.setPrototypeOf(o, {})", 0},
-      {"no longer extensible", "Object.preventExtensions(o)", 0},
-      {"a weak map key", "globalThis.wm = new WeakMap(); wm.set(o, 1)", 0},
-      {"a weak set member", "globalThis.ws = new WeakSet(); ws.add(o)", 0},
-      {"held by a script value as well", "globalThis.kept = o", 0},
+      {"a new object", "", 1, 1},
+      {"an own property", "o.x = 1", 0, 1},
+      {"a property added and deleted again", "o.x = 1; delete o.x", 0, 1},
+      {"a symbol-keyed property", "o[Symbol()] = 1", 0, 1},
+      {"another prototype", "Object.setPrototypeOf(o, {})", 0, 1},
+      {"no longer extensible", "Object.preventExtensions(o)", 0, 1},
+      {"a weak map key", "globalThis.wm = new WeakMap(); wm.set(o, 1)", 0, 0},
+      {"a weak set member", "globalThis.ws = new WeakSet(); ws.add(o)", 0, 0},
+      {"held by a script value as well", "globalThis.kept = o", 0, 0},
+      {"held by itself", "o.self = o", 0, 0},
   };
   for (const auto& r : rows) {
     JSValue o = JS_NewObject(ctx);
@@ -377,6 +379,7 @@ TEST_F(Shapes, UnobservedInstances) {
     const std::string code = std::string(r.setup) + "; delete globalThis.o;";
     JS_FreeValue(ctx, JS_Eval(ctx, code.c_str(), code.size(), "<t>", JS_EVAL_TYPE_GLOBAL));
     EXPECT_EQ(JS_IsUnobservedInstance(ctx, o), r.unobserved) << r.why;
+    EXPECT_EQ(JS_IsSolelyHeld(ctx, o), r.solely_held) << r.why;
     for (const char* name : {"wm", "ws", "kept"}) {
       JSAtom a = JS_NewAtom(ctx, name);
       JS_DeleteProperty(ctx, global, a, 0);
@@ -386,6 +389,7 @@ TEST_F(Shapes, UnobservedInstances) {
     JS_FreeValue(ctx, o);
   }
   EXPECT_EQ(JS_IsUnobservedInstance(ctx, JS_NewInt32(ctx, 1)), 0);
+  EXPECT_EQ(JS_IsSolelyHeld(ctx, JS_NewInt32(ctx, 1)), 0);
 }
 
 TEST_F(Shapes, NoMemoryForANewObjectLeavesNothingBehind) {

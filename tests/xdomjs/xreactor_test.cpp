@@ -601,4 +601,67 @@ TEST(Reactor, ReactorElementRemovedBeforeMount) {
   EXPECT_EQ(p.outer("div"), "<div></div>");
 }
 
+// A list that renders 300 new rows on every update (new keys, so the morph
+// replaces every row: component rows, and rows the page looked at), updated
+// 10 times: the rows of each rendering go as the update ends, and neither
+// the nodes the context binds nor the script objects pile up.
+TEST(Reactor, ReRenderingNewRowsKeepsMemoryFlat) {
+  reactor_page p;
+  p.bind("r=#r");
+  p.eval(R"(
+    var turn = Reactor.signal(0);
+    class Row extends Element {
+      render(props) { return <li key={props.k}>{props.k}</li>; }
+    }
+    class List extends Element {
+      render() {
+        const rows = [];
+        for (let i = 0; i < 300; ++i) {
+          const k = turn.value + '-' + i;
+          rows.push(i % 2 ? <Row key={k} k={k}/> : <li key={k}><b>{i}</b></li>);
+        }
+        return <ul>{rows}</ul>;
+      }
+    }
+    r.patch(<div id='r'><List/></div>);
+  )");
+  html::element* list = p.find("ul");
+  ASSERT_TRUE(list);
+  auto objects = [&] {
+    JSMemoryUsage u;
+    JS_ComputeMemoryUsage(JS_GetRuntime(p.ctx()), &u);
+    return u.obj_count;
+  };
+  auto run_script = [&](const std::string& code) {
+    return p.c->run_text(tool::slice<char>(code.data(), uint32_t(code.size())), tool::make_slice("<test>"), 1, false);
+  };
+  int64_t objects_after_first = 0;
+  int bound_after_first = 0;
+  for (int turn = 1; turn <= 10; ++turn) {
+    std::vector<tool::weak_handle<html::element>> rows;
+    for (const tool::handle<html::node>& n : list->children)
+      if (n->is_element()) rows.emplace_back(static_cast<html::element*>(n.ptr()));
+    ASSERT_EQ(rows.size(), 300u) << "turn " << turn;
+    // the page looks at every row, then the update comes, each a script
+    // the host runs (a timer's, say)
+    ASSERT_TRUE(
+        run_script("for (var e = document.querySelector('ul').firstElementChild; e; "
+                   "e = e.nextElementSibling) e.id;"))
+        << p.lines();
+    ASSERT_TRUE(run_script("turn.value = " + std::to_string(turn) + ";")) << p.lines();
+    p.drain();
+    ASSERT_EQ(p.find("ul"), list) << "turn " << turn;
+    ASSERT_EQ(p.eval("document.querySelector('ul').firstElementChild.innerHTML"), "<b>0</b>") << "turn " << turn;
+    int alive = 0;
+    for (const tool::weak_handle<html::element>& w : rows) alive += w.ptr() != nullptr;
+    EXPECT_EQ(alive, 0) << "turn " << turn;
+    if (turn == 1) {
+      objects_after_first = objects();
+      bound_after_first = p.c->bound_nodes.size();
+    }
+  }
+  EXPECT_LE(p.c->bound_nodes.size(), bound_after_first);
+  EXPECT_LE(objects(), objects_after_first);
+}
+
 }  // namespace

@@ -235,10 +235,17 @@ int JS_IsExtensible(JSContext* ctx, JSValueConst obj) {
   return JS_VALUE_GET_OBJ(obj)->extensible;
 }
 
-int JS_IsUnobservedInstance(JSContext* ctx, JSValueConst obj) {
+int JS_IsSolelyHeld(JSContext* ctx, JSValueConst obj) {
+  (void)ctx;
   if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT) return 0;
   const JSObject* p = JS_VALUE_GET_OBJ(obj);
-  if (p->header.ref_count != 1 || p->free_mark || !p->extensible || p->first_weak_ref || p->persistent) return 0;
+  return p->header.ref_count == 1 && !p->free_mark && !p->first_weak_ref && !p->persistent;
+}
+
+int JS_IsUnobservedInstance(JSContext* ctx, JSValueConst obj) {
+  if (!JS_IsSolelyHeld(ctx, obj)) return 0;
+  const JSObject* p = JS_VALUE_GET_OBJ(obj);
+  if (!p->extensible) return 0;
   if (p->class_id >= static_cast<uint32_t>(ctx->rt->class_count)) return 0;
   const JSShape* sh = p->shape;
   const JSValue proto = ctx->class_proto[p->class_id];
