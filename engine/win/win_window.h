@@ -180,6 +180,7 @@ class window : public dvjs::xview, public html::drop_target<window> {
   int get_system_metric(int which) override;
   // Elements show their scrollbars in a window.
   bool shows_scrollbars() override { return true; }
+  int scrollbar_thickness(bool vertical) override;
   // The resolution of the window's monitor, read again after each reset
   // (settings and display changes reset it).
   gool::geom::size_t<int> get_ppi() override;

@@ -12,6 +12,7 @@
 #include "engine/html/style/html_length.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/win/win_application.h"
+#include "engine/win/win_globals.h"
 #include "engine/win/win_window_controls.h"
 #include "platform/display/pl_display.h"
 #include "platform/window/pl_monitor.h"
@@ -142,7 +143,13 @@ html::sizei window::get_window_size() {
   return html::sizei(r.right - r.left, r.bottom - r.top);
 }
 
-int window::get_system_metric(int which) { return GetSystemMetrics(which); }
+// At the window's resolution where the system can answer for one.
+int window::get_system_metric(int which) {
+  if (dl::GetSystemMetricsForDpi.is_available()) return dl::GetSystemMetricsForDpi.get()(which, UINT(get_ppi().x));
+  return GetSystemMetrics(which);
+}
+
+int window::scrollbar_thickness(bool vertical) { return get_system_metric(vertical ? SM_CXVSCROLL : SM_CYHSCROLL); }
 
 gool::geom::size_t<int> window::get_ppi() {
   if (resolution.x <= 0 || resolution.y <= 0) {

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -172,6 +173,8 @@ int GetSystemMetrics(int index) {
     case SM_CYICON: return 32;
     case SM_CXSMICON:
     case SM_CYSMICON: return 16;
+    case SM_CXVSCROLL:
+    case SM_CYHSCROLL: return 16;
     default: break;
   }
   const platform::display_facts f = platform::current_display_facts();
@@ -184,6 +187,21 @@ int GetSystemMetrics(int index) {
     case SM_MOUSEHORIZONTALWHEELPRESENT: return f.horizontal_wheel;
     case SM_DIGITIZER: return f.digitizer;
     default: return 0;
+  }
+}
+
+int GetSystemMetricsForDpi(int index, UINT dpi) {
+  const int at96 = GetSystemMetrics(index);
+  switch (index) {
+    case SM_CXICON:
+    case SM_CYICON:
+    case SM_CXSMICON:
+    case SM_CYSMICON:
+    case SM_CXVSCROLL:
+    case SM_CYHSCROLL:
+      if (dpi == 0) return at96;
+      return int((int64_t(at96) * dpi + 48) / 96);
+    default: return at96;
   }
 }
 

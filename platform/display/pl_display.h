@@ -92,15 +92,22 @@ constexpr int SM_CYSMICON = 50;
 constexpr int SM_CXFULLSCREEN = 16, SM_CYFULLSCREEN = 17, SM_MOUSEPRESENT = 19, SM_PENWINDOWS = 41, SM_SLOWMACHINE = 73,
               SM_MOUSEWHEELPRESENT = 75, SM_CMONITORS = 80, SM_DIGITIZER = 94, SM_MOUSEHORIZONTALWHEELPRESENT = 91,
               SM_SWAPBUTTON = 23;
+constexpr int SM_CXVSCROLL = 2, SM_CYHSCROLL = 3;
 
 // The icon sizes: 32 for SM_CXICON and SM_CYICON, 16 for SM_CXSMICON and
 // SM_CYSMICON (the desktop's standard sizes). From the display's facts
 // (pl_display_facts.h): SM_CXFULLSCREEN and SM_CYFULLSCREEN the screen's
 // size, SM_CMONITORS, SM_MOUSEPRESENT, SM_MOUSEWHEELPRESENT,
 // SM_MOUSEHORIZONTALWHEELPRESENT, SM_DIGITIZER. SM_PENWINDOWS and
-// SM_SLOWMACHINE 0; SM_SWAPBUTTON 0 (the buttons keep their places). 0 for
-// any other index.
+// SM_SLOWMACHINE 0; SM_SWAPBUTTON 0 (the buttons keep their places).
+// SM_CXVSCROLL and SM_CYHSCROLL 16, the width of a vertical and the height
+// of a horizontal scroll bar. 0 for any other index. Sizes are for 96 dpi.
 int GetSystemMetrics(int index);
+// GetSystemMetrics at `dpi`: the icon and scroll-bar sizes scaled from 96
+// dpi (rounded to the nearest pixel; a dpi of 0 counts as 96), every other
+// index as GetSystemMetrics answers it. Served to the optional-function
+// proxies as user32.dll's (platform/kernel).
+int GetSystemMetricsForDpi(int index, UINT dpi);
 
 // --- system parameters --------------------------------------------------------------------
 constexpr UINT SPI_GETNONCLIENTMETRICS = 0x0029, SPI_GETWORKAREA = 0x0030, SPI_GETHIGHCONTRAST = 0x0042,

@@ -22,6 +22,8 @@
 // The window area's monitors (platform/window/pl_monitor.h, whose window
 // header names the show commands the shell's header names too).
 HRESULT GetDpiForMonitor(HMONITOR monitor, MONITOR_DPI_TYPE kind, UINT* dpi_x, UINT* dpi_y);
+// The display area's metrics at a resolution (platform/display/pl_display.h).
+int GetSystemMetricsForDpi(int index, UINT dpi);
 // The print area's spooler list (platform/print/pl_print.h).
 BOOL EnumPrintersW(DWORD flags, LPWSTR name, DWORD level, BYTE* buffer, DWORD size, DWORD* needed, DWORD* returned);
 
@@ -55,6 +57,10 @@ const module_export shcore_exports[] = {
     {"GetDpiForMonitor", as_farproc(&GetDpiForMonitor)},
 };
 
+const module_export user32_exports[] = {
+    {"GetSystemMetricsForDpi", as_farproc(&GetSystemMetricsForDpi)},
+};
+
 const module_export winspool_exports[] = {
     {"EnumPrintersW", as_farproc(&EnumPrintersW)},
 };
@@ -67,6 +73,7 @@ const builtin_module builtin_modules[] = {
     {u"kernel32.dll", kernel32_exports, sizeof kernel32_exports / sizeof kernel32_exports[0]},
     {u"shell32.dll", shell32_exports, sizeof shell32_exports / sizeof shell32_exports[0]},
     {u"shcore.dll", shcore_exports, sizeof shcore_exports / sizeof shcore_exports[0]},
+    {u"user32.dll", user32_exports, sizeof user32_exports / sizeof user32_exports[0]},
     {u"uxtheme.dll", uxtheme_exports, sizeof uxtheme_exports / sizeof uxtheme_exports[0]},
     {u"winspool.drv", winspool_exports, sizeof winspool_exports / sizeof winspool_exports[0]},
 };

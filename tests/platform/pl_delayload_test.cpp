@@ -208,16 +208,20 @@ TEST(DelayLoadPlatform, TheLayersFunctionsBindAndOthersAreMissing) {
   EXPECT_TRUE(mswin::dl::GetComputerNameExW.get()(ComputerNameDnsHostname, buffer, &size));
   EXPECT_GT(size, 0u);
   EXPECT_TRUE(mswin::dl::SHGetKnownFolderPath.is_available());
-  // A function this platform does not have, in a library it has, and one
-  // of a library it does not have.
+  // Functions this platform does not have in libraries it has, and one of
+  // a library it does not have.
   mswin::func_proxy<int (*)(int)> pointer(u"user32.dll", "EnableMouseInPointer");
   EXPECT_FALSE(pointer.is_available());
   mswin::func_proxy<int (*)()> missing(u"kernel32.dll", "NoSuchFunction");
   EXPECT_FALSE(missing.is_available());
+  mswin::func_proxy<int (*)()> absent(u"dwmapi.dll", "DwmFlush");
+  EXPECT_FALSE(absent.is_available());
   HINSTANCE__* h = nullptr;
   ASSERT_TRUE(mswin::loaded_modules().find(u"kernel32.dll", h));
   EXPECT_NE(h, nullptr);
   ASSERT_TRUE(mswin::loaded_modules().find(u"user32.dll", h));
+  EXPECT_NE(h, nullptr);
+  ASSERT_TRUE(mswin::loaded_modules().find(u"dwmapi.dll", h));
   EXPECT_EQ(h, nullptr);
 }
 

@@ -46,7 +46,7 @@ std::vector<proxy_row> all_proxies() {
       ROW(AdjustWindowRectExForDpi, u"user32.dll", "AdjustWindowRectExForDpi", false),
       ROW(GetCurrentInputMessageSource, u"user32.dll", "GetCurrentInputMessageSource", false),
       ROW(GetDpiForMonitor, u"shcore.dll", "GetDpiForMonitor", true),
-      ROW(GetSystemMetricsForDpi, u"user32.dll", "GetSystemMetricsForDpi", false),
+      ROW(GetSystemMetricsForDpi, u"user32.dll", "GetSystemMetricsForDpi", true),
       // served: the desktop tells whether a compositing manager runs
       ROW(IsCompositionActive, u"uxtheme.dll", "IsCompositionActive", true),
       ROW(Shell_NotifyIconGetRect, u"shell32.dll", "Shell_NotifyIconGetRect", false),

@@ -126,13 +126,13 @@ void scrollbar_ctl::on_size(view& v, element* e) {
 
 bool scrollbar_ctl::get_intrinsic_width(view& v, element* e, int& out) {
   if (!bar || !bar->vertical) return false;
-  out = v.scrollbar_thickness();
+  out = v.scrollbar_thickness(true);
   return true;
 }
 
 bool scrollbar_ctl::get_intrinsic_height(view& v, element* e, int& out) {
   if (!bar || bar->vertical) return false;
-  out = v.scrollbar_thickness();
+  out = v.scrollbar_thickness(false);
   return true;
 }
 

@@ -615,7 +615,7 @@ bool select_ctl::get_value_text(view& v, element* e, tool::ustring& out) {
 // --- sizes ----------------------------------------------------------------------------------------
 
 bool select_ctl::get_intrinsic_width(view& v, element* e, int& out) {
-  out = e->max_content_width(&v) + v.scrollbar_thickness();
+  out = e->max_content_width(&v) + v.scrollbar_thickness(true);
   return true;
 }
 

@@ -126,7 +126,7 @@ void scrollbar::release_parts() {
 // part's, else the view's metric.
 int scrollbar::styled_thickness(view* v, element* e, bool across_x) {
   update_part_styles(v, e);
-  const int def = v ? v->scrollbar_thickness() : 16;
+  const int def = v ? v->scrollbar_thickness(across_x) : 16;
   const style* s = part_style(PART_BACK);
   if (!s) s = part_style(PART_BASE);
   if (!s) return def;

@@ -113,14 +113,14 @@ void scrollbar_indicator::refresh(view* v, element* e) {
 
 int scrollbar_indicator::bar_width(view* v, element* e) {
   update_part_styles(v, e);
-  const int def = v ? v->scrollbar_thickness() : 16;
+  const int def = v ? v->scrollbar_thickness(true) : 16;
   const style* base = part_style(PART_BASE);
   return base && base->width.is_defined() ? length_px(v, e, base->width, true) : def;
 }
 
 int scrollbar_indicator::bar_height(view* v, element* e) {
   update_part_styles(v, e);
-  const int def = v ? v->scrollbar_thickness() : 16;
+  const int def = v ? v->scrollbar_thickness(false) : 16;
   const style* base = part_style(PART_BASE);
   return base && base->height.is_defined() ? length_px(v, e, base->height, false) : def;
 }

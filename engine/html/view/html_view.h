@@ -685,9 +685,11 @@ class view : public iwindow,
   // from a posted task, once however often this is asked before it runs.
   virtual void update_scrollbars_later(element* e) { add_to_update(e, UPDATE_RESIZE); }
   // Whether elements show scrollbars in this view (windows do; the base
-  // view and printing do not), and how thick a scrollbar is.
+  // view and printing do not), and how thick a scrollbar is by default: the
+  // width of a vertical one or the height of a horizontal one, in device
+  // pixels (a window asks the system at its resolution).
   virtual bool shows_scrollbars() { return false; }
-  virtual int scrollbar_thickness() { return 16; }
+  virtual int scrollbar_thickness(bool vertical) { return 16; }
   // Hands the element's stored value to its behaviors again (behaviors a
   // new style attached take it up).
   virtual void assign_element_value(element* e, const tool::value& val) {}

@@ -578,8 +578,8 @@ TEST_F(Select, IntrinsicWidthLeavesRoomForAScrollBar) {
   ASSERT_TRUE(make(list_of("select", "<option id=a style='width: 120px'>a</option>")));
   int w = 0;
   EXPECT_TRUE(sel->get_intrinsic_width(*v, list, w));
-  EXPECT_EQ(w, list->max_content_width(v) + v->scrollbar_thickness());
-  EXPECT_GE(w, 120 + v->scrollbar_thickness());
+  EXPECT_EQ(w, list->max_content_width(v) + v->scrollbar_thickness(true));
+  EXPECT_GE(w, 120 + v->scrollbar_thickness(true));
 }
 
 }  // namespace

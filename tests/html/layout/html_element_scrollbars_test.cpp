@@ -16,7 +16,7 @@ namespace {
 // Windows show scrollbars, 10 pixels thick here.
 struct scrolling_view : dravin_test::pixel_view {
   bool shows_scrollbars() override { return shows; }
-  int scrollbar_thickness() override { return 10; }
+  int scrollbar_thickness(bool) override { return 10; }
   bool shows = true;
 };
 

@@ -18,7 +18,7 @@ using namespace html;
 // Windows show scrollbars, 10 pixels thick here.
 struct bar_view : dravin_test::pixel_view {
   bool shows_scrollbars() override { return true; }
-  int scrollbar_thickness() override { return 10; }
+  int scrollbar_thickness(bool) override { return 10; }
 };
 
 // A bar of a control of its own that follows the element's positions.
