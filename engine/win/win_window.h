@@ -233,6 +233,9 @@ class window : public dvjs::xview, public html::drop_target<window> {
   // An enabled, shown window comes to the foreground when an element is
   // given the focus by the program (not forced).
   bool set_focus(html::element* e, uint32_t cause, bool forced) override;
+  // The focus change asks for the input method or not (an editable
+  // element's focus notice asks for it).
+  void enable_ime(bool on) override { update_input_method(on); }
 
   // Offered the styles of a frame about to be made; this class leaves
   // them alone.
@@ -550,6 +553,24 @@ class window : public dvjs::xview, public html::drop_target<window> {
   void on_ime_start_composition();
   void on_ime_composition(LPARAM what);
   void on_ime_end_composition();
+  // WM_IME_SETCONTEXT: whether the window's context is active; an active
+  // one gets the caret ready, any composition is completed, and the method
+  // is told never to draw its own composition window.
+  void on_ime_set_context(WPARAM active, LPARAM show);
+  // Gives the input context to the window and puts the method's candidate
+  // list at the focus element when `on` (and a focus element exists);
+  // otherwise completes any composition and takes the context away, so
+  // that nothing is composed for an element that takes no text.
+  void update_input_method(bool on);
+  // The candidate list at the caret rectangle (nothing while it is empty):
+  // at its top-left corner, then keeping the rectangle clear; the caret the
+  // window made follows (lowered by its height for Japanese layouts).
+  void place_candidate_window();
+  // Chinese and Japanese methods place their lists by the system caret:
+  // one is made (1 x 1) the first time, then the list is placed.
+  void prepare_ime_caret();
+  // The primary language of the keyboard layout (its low 10 bits).
+  int ime_language() const { return int(uintptr_t(keyboard_layout) & 0x3FF); }
 
   // --- fields -----------------------------------------------------------------------------------------
   uintptr_t idle_timer_id = 0;
@@ -565,7 +586,16 @@ class window : public dvjs::xview, public html::drop_target<window> {
   bool in_non_client_mouse = false;
   tool::handle<gool::cursor> cursor;
   html::sizei min_size, max_size;  // undefined while a side is 0
+  // The input method's part: the composing flag, the keyboard layout and
+  // whether it is an input-method one, the caret the window made for the
+  // method, the focus element's caret in window coordinates (empty until
+  // known) and whether the window's input context is active.
   bool composing = false;
+  bool ime_layout = false;
+  HKL keyboard_layout = reinterpret_cast<HKL>(uintptr_t(0x400));
+  bool ime_caret_created = false;
+  html::recti ime_caret_rect;
+  bool ime_context_active = false;
   tool::int_v focus_by_mouse;
   // Set by the engine to close the window after the current message.
   bool close_requested = false;

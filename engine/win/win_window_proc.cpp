@@ -214,6 +214,9 @@ void window::on_input_language_message(LPARAM lp) {
   char16_t name[86] = {};  // the longest locale name and its end
   const int n = GetLocaleInfoW(LCID(LOWORD(uintptr_t(lp))), LOCALE_SNAME, name, 86);
   tool::mutex_guard g(&lock);
+  keyboard_layout = GetKeyboardLayout(0);
+  ime_layout = ImmIsIME(keyboard_layout) != FALSE;
+  ime_context_active = ime_layout;
   on_input_language_change(tool::ustring(tool::slice<char16_t>(name, uint32_t(n > 1 ? n - 1 : 0))));
 }
 
@@ -243,12 +246,74 @@ void window::complete_composition() {
   composing = false;
 }
 
+namespace {
+
+// The primary languages whose methods need the system caret, or a row's
+// offset below the caret.
+constexpr int LANG_CHINESE_PRIMARY = 0x04, LANG_JAPANESE_PRIMARY = 0x11, LANG_KOREAN_PRIMARY = 0x12;
+
+}  // namespace
+
+void window::place_candidate_window() {
+  if (ime_caret_rect.empty()) return;
+  HWND h = handle();
+  HIMC c = ImmGetContext(h);
+  if (!c) return;
+  const html::recti r = ime_caret_rect;
+  const int x = r.left(), top = r.top();
+  CANDIDATEFORM at{0, CFS_CANDIDATEPOS, POINT{x, top}, RECT{}};
+  ImmSetCandidateWindow(c, &at);
+  const int language = ime_language();
+  if (ime_caret_created) SetCaretPos(x, language == LANG_JAPANESE_PRIMARY ? top + r.height() : top);
+  const int y = language == LANG_KOREAN_PRIMARY ? top + 1 : top;
+  CANDIDATEFORM clear{0, CFS_EXCLUDE, POINT{x, y}, RECT{x, y, x + r.width(), y + r.height()}};
+  ImmSetCandidateWindow(c, &clear);
+  ImmReleaseContext(h, c);
+}
+
+void window::prepare_ime_caret() {
+  const int language = ime_language();
+  if ((language == LANG_CHINESE_PRIMARY || language == LANG_JAPANESE_PRIMARY) && !ime_caret_created)
+    ime_caret_created = CreateCaret(handle(), nullptr, 1, 1) != FALSE;
+  place_candidate_window();
+}
+
+void window::on_ime_set_context(WPARAM active, LPARAM show) {
+  ime_context_active = active == 1;
+  if (ime_context_active) prepare_ime_caret();
+  complete_composition();
+  DefWindowProcW(handle(), WM_IME_SETCONTEXT, active, LPARAM(uintptr_t(show) & 0x7FFFFFFF));
+}
+
+void window::update_input_method(bool on) {
+  HWND h = handle();
+  if (!h) return;
+  html::element* focus = get_focus_element();
+  if (on && focus) {
+    ImmAssociateContextEx(h, nullptr, IACE_DEFAULT);
+    // At the focus element's caret where a behavior knows it, else at the
+    // element itself, in the window's coordinates.
+    const gool::geom::point_t<int> origin = focus->origin_of_space(this, html::SPACE_VIEW);
+    html::recti caret;
+    if (focus->get_caret_rect(this, caret) && !caret.empty())
+      ime_caret_rect = caret + origin;
+    else
+      ime_caret_rect = html::recti(origin, html::sizei(1, std::max(1, focus->box_origin_in(this, html::SPACE_VIEW).height())));
+    place_candidate_window();
+  } else {
+    complete_composition();
+    ImmAssociateContextEx(h, nullptr, 0);
+  }
+}
+
 void window::on_ime_start_composition() {
+  prepare_ime_caret();
   composing = false;
   on_composition_start();
 }
 
 void window::on_ime_composition(LPARAM what) {
+  place_candidate_window();
   HWND h = handle();
   HIMC c = ImmGetContext(h);
   if (!c) return;
@@ -264,17 +329,55 @@ void window::on_ime_composition(LPARAM what) {
     if (text.length()) {
       const LONG caret = ImmGetCompositionStringW(c, GCS_CURSORPOS, nullptr, 0);
       composing = true;
-      // No layout here tells converted clauses apart: there is no clause.
+      // The clause being converted: a Japanese method marks it, a Korean
+      // one that moves no caret composes its first character.
+      int first = 0, last = 0;
+      const int language = ime_language();
+      if (language == LANG_JAPANESE_PRIMARY && (uintptr_t(what) & GCS_COMPATTR)) {
+        const LONG n = ImmGetCompositionStringW(c, GCS_COMPATTR, nullptr, 0);
+        tool::array<BYTE> marks;
+        if (n > 0) {
+          marks.size(int(n));
+          const LONG got = ImmGetCompositionStringW(c, GCS_COMPATTR, marks.head(), DWORD(n));
+          marks.size(int(std::clamp<LONG>(got, 0, n)));
+        }
+        int start = -1, end = -1;
+        for (int i = 0; i < marks.size() && i < int(text.length()); ++i)
+          if (marks[i] == ATTR_TARGET_CONVERTED || marks[i] == ATTR_TARGET_NOTCONVERTED) {
+            if (start < 0) start = i;
+            end = i + 1;
+          }
+        if (start < 0) {
+          start = 0;
+          end = int(text.length());
+        }
+        first = start;
+        last = end;
+      } else if (language == LANG_KOREAN_PRIMARY && (uintptr_t(what) & CS_NOMOVECARET)) {
+        first = 0;
+        last = 1;
+      }
       const bool caret_inside = caret >= 0 && caret <= LONG(text.length());
-      on_composition(0, text.chars(), 0, 0, caret_inside ? tool::int_v(int(caret)) : tool::int_v());
+      on_composition(0, text.chars(), first, last, caret_inside ? tool::int_v(int(caret)) : tool::int_v());
     }
   }
   ImmReleaseContext(h, c);
+  // The method's list follows the caret of the element composing.
+  if (html::element* focus = get_focus_element()) {
+    html::recti caret;
+    if (focus->get_caret_rect(this, caret)) {
+      ime_caret_rect = caret + focus->origin_of_space(this, html::SPACE_VIEW);
+      ImmAssociateContextEx(h, nullptr, IACE_DEFAULT);
+      place_candidate_window();
+    }
+  }
 }
 
 void window::on_ime_end_composition() {
   if (composing) on_composition(0, tool::slice<char16_t>(), 0, 0, tool::int_v());
   composing = false;
+  if (ime_caret_created) DestroyCaret();
+  ime_caret_created = false;
 }
 
 LRESULT window::on_tray_callback(WPARAM, LPARAM lp, bool* handled) {
@@ -476,9 +579,7 @@ LRESULT window::process_message(HWND h, UINT m, WPARAM wp, LPARAM lp, bool* hand
       *handled = false;
       return 0;
     case WM_IME_SETCONTEXT:
-      w->complete_composition();
-      // The input method never draws its own composition window here.
-      DefWindowProcW(h, m, wp, LPARAM(uintptr_t(lp) & 0x7FFFFFFF));
+      w->on_ime_set_context(wp, lp);
       *handled = true;
       return 0;
     case WM_TIMER:

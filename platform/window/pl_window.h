@@ -380,6 +380,49 @@ BOOL ImmSetCompositionWindow(HIMC context, const COMPOSITIONFORM* form);
 // an unknown context, or when nothing is being composed.
 constexpr DWORD NI_COMPOSITIONSTR = 0x0015, CPS_COMPLETE = 0x0001;
 BOOL ImmNotifyIME(HIMC context, DWORD action, DWORD index, DWORD value);
+// The clause attributes of the text being composed (GCS_COMPATTR: a byte
+// per unit), as the method marks them: the clause it is converting is a
+// target, the rest input. A composition message carries GCS_COMPATTR when
+// the method marked any unit. A method moving no caret of its own is not
+// reported here (CS_NOMOVECARET is never set).
+constexpr LPARAM GCS_COMPATTR = 0x0010, CS_NOMOVECARET = 0x4000;
+constexpr BYTE ATTR_INPUT = 0, ATTR_TARGET_CONVERTED = 1, ATTR_CONVERTED = 2, ATTR_TARGET_NOTCONVERTED = 3;
+// Where the method's candidate list goes: at a point (CFS_CANDIDATEPOS), or
+// near a point keeping an area clear (CFS_EXCLUDE: below the area). The
+// method is told the spot the list goes to; the last form of each of the
+// four indexes is kept and read back by ImmGetCandidateWindow. FALSE for an
+// index above 3 or an unknown context.
+constexpr DWORD CFS_CANDIDATEPOS = 0x0040, CFS_EXCLUDE = 0x0080;
+struct CANDIDATEFORM {
+  DWORD dwIndex;
+  DWORD dwStyle;
+  POINT ptCurrentPos;
+  RECT rcArea;
+};
+BOOL ImmSetCandidateWindow(HIMC context, const CANDIDATEFORM* form);
+BOOL ImmGetCandidateWindow(HIMC context, DWORD index, CANDIDATEFORM* out);
+// IACE_DEFAULT gives the window its own context back; flags 0 with no
+// context takes it away: the method's context loses the focus, so that it
+// composes nothing for the window, and ImmGetContext answers null for it;
+// keys still type their text (dead keys included). IACE_CHILDREN and any
+// other context are not served (FALSE).
+constexpr DWORD IACE_CHILDREN = 0x0001, IACE_DEFAULT = 0x0010, IACE_IGNORENOCONTEXT = 0x0020;
+BOOL ImmAssociateContextEx(HWND window, HIMC context, DWORD flags);
+// The keyboard's layout: its low word the language of the user's locale
+// (the desktop gives no layout of its own), the high word the same. A
+// layout is an input-method one when the desktop's input method (the
+// XMODIFIERS one, not Xlib's own) is open.
+struct HKL__;
+typedef HKL__* HKL;
+HKL GetKeyboardLayout(DWORD thread);
+BOOL ImmIsIME(HKL layout);
+// The thread's caret: a window's, a position and a size; nothing is drawn
+// (the engine draws its own caret), the record only tells an input method
+// where typing happens. SetCaretPos and GetCaretPos fail without a caret.
+BOOL CreateCaret(HWND window, HANDLE bitmap, int width, int height);
+BOOL SetCaretPos(int x, int y);
+BOOL GetCaretPos(POINT* out);
+BOOL DestroyCaret();
 
 // --- scroll bars ----------------------------------------------------------------------------------------
 // A window's native scroll bars keep their range, page and position only:
@@ -576,7 +619,10 @@ int run_message_loop(const loop_steps& steps);
 // `first` for `length` units is replaced by the given text (numbers out of
 // range are clamped) and the caret moves; it ends; text is committed.
 void ime_start_composition(HWND window);
-void ime_update_composition(HWND window, int first, int length, const char16_t* text, size_t text_length, int caret);
+// `attributes`, when given, holds a clause attribute (ATTR_*) for each unit
+// of the new text; without them the text is input.
+void ime_update_composition(HWND window, int first, int length, const char16_t* text, size_t text_length, int caret,
+                            const BYTE* attributes = nullptr);
 void ime_end_composition(HWND window);
 void ime_commit(HWND window, const char16_t* text, size_t length);
 

@@ -8,9 +8,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/base/pl_text.h"
+#include "platform/nls/nls.h"
 #include "platform/window/pl_window_private.h"
 
 namespace platform::window_private {
@@ -27,6 +30,8 @@ XIM input_method(Display* d) {
   r.xim_tried = true;
   XSetLocaleModifiers("");
   r.xim = XOpenIM(d, nullptr, nullptr, nullptr);
+  const char* modifiers = std::getenv("XMODIFIERS");
+  r.xim_of_desktop = r.xim && modifiers && *modifiers && std::strstr(modifiers, "@im=none") == nullptr;
   if (!r.xim) {
     XSetLocaleModifiers("@im=none");
     r.xim = XOpenIM(d, nullptr, nullptr, nullptr);
@@ -57,6 +62,7 @@ void preedit_done(XIC, XPointer client, XPointer) { platform::ime_end_compositio
 void preedit_draw(XIC, XPointer client, XPointer call) {
   auto* c = reinterpret_cast<XIMPreeditDrawCallbackStruct*>(call);
   u16 text;
+  std::vector<BYTE> attributes;
   if (c->text) {
     if (c->text->encoding_is_wchar) {
       for (unsigned short i = 0; c->text->string.wide_char && i < c->text->length; ++i)
@@ -64,9 +70,22 @@ void preedit_draw(XIC, XPointer client, XPointer call) {
     } else if (c->text->string.multi_byte) {
       text = platform::to_utf16(c->text->string.multi_byte);
     }
+    // The method shows the clause it converts reversed or highlighted: that
+    // clause is the target. Feedback is per character; a character outside
+    // the basic plane takes two units.
+    if (c->text->feedback) {
+      size_t unit = 0;
+      for (unsigned short i = 0; i < c->text->length && unit < text.size(); ++i) {
+        const bool target = (c->text->feedback[i] & (XIMReverse | XIMHighlight)) != 0;
+        const size_t units = (text[unit] >= 0xD800 && text[unit] <= 0xDBFF && unit + 1 < text.size()) ? 2 : 1;
+        for (size_t k = 0; k < units; ++k) attributes.push_back(target ? ATTR_TARGET_CONVERTED : ATTR_INPUT);
+        unit += units;
+      }
+      attributes.resize(text.size(), ATTR_INPUT);
+    }
   }
   platform::ime_update_composition(hwnd_of_client(client), c->chg_first, c->chg_length, text.data(), text.size(),
-                                   c->caret);
+                                   c->caret, attributes.empty() ? nullptr : attributes.data());
 }
 void preedit_caret(XIC, XPointer client, XPointer call) {
   auto* c = reinterpret_cast<XIMPreeditCaretCallbackStruct*>(call);
@@ -114,7 +133,10 @@ void ensure_input_context(HWND h, window_rec* w) {
 using namespace platform::window_private;
 
 // --- input method contexts ---------------------------------------------------------------------------------------
-HIMC ImmGetContext(HWND h) { return find(h) ? reinterpret_cast<HIMC>(h) : nullptr; }
+HIMC ImmGetContext(HWND h) {
+  rec_ref w = find(h);
+  return w && !w->ime_detached ? reinterpret_cast<HIMC>(h) : nullptr;
+}
 
 BOOL ImmReleaseContext(HWND h, HIMC context) { return find(h) && context == reinterpret_cast<HIMC>(h) ? TRUE : FALSE; }
 
@@ -122,6 +144,13 @@ LONG ImmGetCompositionStringW(HIMC context, DWORD index, void* out, DWORD bytes)
   rec_ref w = find(reinterpret_cast<HWND>(context));
   if (!w) return IMM_ERROR_GENERAL;
   if (index == GCS_CURSORPOS) return w->composition_caret;
+  if (index == GCS_COMPATTR) {
+    const DWORD need = DWORD(w->composition_attributes.size());
+    if (!out || bytes == 0) return LONG(need);
+    const DWORD n = std::min(need, bytes);
+    std::memcpy(out, w->composition_attributes.data(), n);
+    return LONG(n);
+  }
   const u16* text = index == GCS_COMPSTR ? &w->composition : index == GCS_RESULTSTR ? &w->result : nullptr;
   if (!text) return IMM_ERROR_GENERAL;
   DWORD need = DWORD(text->size() * sizeof(char16_t));
@@ -158,6 +187,87 @@ BOOL ImmSetCompositionWindow(HIMC context, const COMPOSITIONFORM* form) {
   return TRUE;
 }
 
+BOOL ImmSetCandidateWindow(HIMC context, const CANDIDATEFORM* form) {
+  rec_ref w = find(reinterpret_cast<HWND>(context));
+  if (!w || !form || form->dwIndex > 3) return FALSE;
+  w->candidates[form->dwIndex] = *form;
+  // A method showing its own window at the spot shows its list there too:
+  // at the point, or below the area kept clear.
+  if (w->xic && (reg().xim_style & XIMPreeditPosition)) {
+    XPoint spot{short(form->ptCurrentPos.x), short(form->ptCurrentPos.y)};
+    if (form->dwStyle == CFS_EXCLUDE) spot = XPoint{short(form->rcArea.left), short(form->rcArea.bottom)};
+    XVaNestedList attrs = XVaCreateNestedList(0, XNSpotLocation, &spot, nullptr);
+    XSetICValues(w->xic, XNPreeditAttributes, attrs, nullptr);
+    XFree(attrs);
+  }
+  return TRUE;
+}
+
+BOOL ImmGetCandidateWindow(HIMC context, DWORD index, CANDIDATEFORM* out) {
+  rec_ref w = find(reinterpret_cast<HWND>(context));
+  if (!w || !out || index > 3) return FALSE;
+  *out = w->candidates[index];
+  return TRUE;
+}
+
+BOOL ImmAssociateContextEx(HWND h, HIMC context, DWORD flags) {
+  rec_ref w = find(h);
+  if (!w) return FALSE;
+  const bool has_focus = my_queue().focus == h;
+  if (flags == IACE_DEFAULT) {
+    if (!w->ime_detached) return TRUE;
+    w->ime_detached = false;
+    if (w->xic && has_focus) XSetICFocus(w->xic);
+    return TRUE;
+  }
+  if (flags == 0 && !context) {
+    if (w->ime_detached) return TRUE;
+    w->ime_detached = true;
+    if (w->xic && has_focus) XUnsetICFocus(w->xic);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+HKL GetKeyboardLayout(DWORD) {
+  const uintptr_t language = GetUserDefaultLCID() & 0xFFFF;
+  return reinterpret_cast<HKL>((language << 16) | language);
+}
+
+BOOL ImmIsIME(HKL) { return reg().xim && reg().xim_of_desktop ? TRUE : FALSE; }
+
+BOOL CreateCaret(HWND h, HANDLE, int width, int height) {
+  if (!find(h)) return FALSE;
+  thread_queue& q = my_queue();
+  q.caret_window = h;
+  q.caret_pos = POINT{0, 0};
+  q.caret_width = width;
+  q.caret_height = height;
+  return TRUE;
+}
+
+BOOL SetCaretPos(int x, int y) {
+  thread_queue& q = my_queue();
+  if (!q.caret_window) return FALSE;
+  q.caret_pos = POINT{x, y};
+  return TRUE;
+}
+
+BOOL GetCaretPos(POINT* out) {
+  thread_queue& q = my_queue();
+  if (!q.caret_window || !out) return FALSE;
+  *out = q.caret_pos;
+  return TRUE;
+}
+
+BOOL DestroyCaret() {
+  thread_queue& q = my_queue();
+  if (!q.caret_window) return FALSE;
+  q.caret_window = nullptr;
+  q.caret_width = q.caret_height = 0;
+  return TRUE;
+}
+
 namespace platform {
 
 namespace {
@@ -171,11 +281,13 @@ void ime_start_composition(HWND h) {
   if (!w) return;
   w->composing = true;
   w->composition.clear();
+  w->composition_attributes.clear();
   w->composition_caret = 0;
   post_ime(h, WM_IME_STARTCOMPOSITION, 0, 0);
 }
 
-void ime_update_composition(HWND h, int first, int length, const char16_t* text, size_t text_length, int caret) {
+void ime_update_composition(HWND h, int first, int length, const char16_t* text, size_t text_length, int caret,
+                            const BYTE* attributes) {
   rec_ref w = find(h);
   if (!w) return;
   if (!w->composing) ime_start_composition(h);
@@ -183,10 +295,18 @@ void ime_update_composition(HWND h, int first, int length, const char16_t* text,
   int size = int(w->composition.size());
   first = std::clamp(first, 0, size);
   length = std::clamp(length, 0, size - first);
+  const size_t added = text ? text_length : 0;
   w->composition.replace(size_t(first), size_t(length), text ? u16(text, text_length) : u16());
+  std::vector<BYTE>& marks = w->composition_attributes;
+  marks.resize(size, ATTR_INPUT);
+  marks.erase(marks.begin() + first, marks.begin() + first + length);
+  marks.insert(marks.begin() + first, added, ATTR_INPUT);
+  if (attributes) std::copy(attributes, attributes + added, marks.begin() + first);
   w->composition_caret = std::clamp(caret, 0, int(w->composition.size()));
   WPARAM last = w->composition.empty() ? 0 : WPARAM(w->composition.back());
-  post_ime(h, WM_IME_COMPOSITION, last, LPARAM(GCS_COMPSTR | GCS_CURSORPOS));
+  LPARAM what = LPARAM(GCS_COMPSTR | GCS_CURSORPOS);
+  if (std::any_of(marks.begin(), marks.end(), [](BYTE b) { return b != ATTR_INPUT; })) what |= GCS_COMPATTR;
+  post_ime(h, WM_IME_COMPOSITION, last, what);
 }
 
 void ime_end_composition(HWND h) {
@@ -194,6 +314,7 @@ void ime_end_composition(HWND h) {
   if (!w || !w->composing) return;
   w->composing = false;
   w->composition.clear();
+  w->composition_attributes.clear();
   w->composition_caret = 0;
   post_ime(h, WM_IME_ENDCOMPOSITION, 0, 0);
 }

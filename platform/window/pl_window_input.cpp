@@ -52,7 +52,7 @@ HWND SetFocus(HWND h) {
   }
   if (rec_ref n = find(h)) {
     ensure_input_context(h, n);
-    if (n->xic) XSetICFocus(n->xic);
+    if (n->xic && !n->ime_detached) XSetICFocus(n->xic);
     call_proc(h, n, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
     if (Display* d = display_for_windows(); d && n->xwin && n->visible) {
       XSetInputFocus(d, n->xwin, RevertToParent, CurrentTime);

@@ -96,7 +96,10 @@ struct window_rec {
   bool wants_xic = false;  // a context is made when the window first takes the keyboard
   // the input method's composition: its text and caret; the last result
   u16 composition, result;
+  std::vector<BYTE> composition_attributes;  // a byte per unit of the composition
   int composition_caret = 0;
+  bool ime_detached = false;          // ImmAssociateContextEx took the context away
+  CANDIDATEFORM candidates[4] = {};   // the last candidate form of each index
   bool composing = false;
   cairo_surface_t* surface = nullptr;
   // A strip at the top of a top-level window, above its client area (a
@@ -149,6 +152,10 @@ struct thread_queue {
   // making, then at every PeekMessageW and MsgWaitForMultipleObjects.
   int64_t looked_at = 0;
   uint8_t keys[256] = {};
+  // the thread's caret (CreateCaret)
+  HWND caret_window = nullptr;
+  POINT caret_pos{};
+  int caret_width = 0, caret_height = 0;
   // The text of key presses read from X and not yet translated, oldest
   // first: X events are read in batches, so several presses can wait in the
   // queue at once.
@@ -181,6 +188,7 @@ struct registry {
        net_wm_icon = 0, net_wm_pid = 0;
   XIM xim = nullptr;
   bool xim_tried = false;
+  bool xim_of_desktop = false;  // the desktop's method (XMODIFIERS), not Xlib's own
   // hot keys: a key with modifiers grabbed on the root window for a window
   struct hot_key {
     HWND window;

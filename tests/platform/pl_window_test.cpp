@@ -426,6 +426,74 @@ TEST_F(Window, InputMethodReportsBecomeCompositionMessages) {
   DestroyWindow(h);
 }
 
+// The clauses a method marks, the candidate list's forms and the context
+// taken away and given back.
+TEST_F(Window, InputMethodClausesCandidatesAndAssociation) {
+  HWND h = make();
+  HIMC ctx = ImmGetContext(h);
+  ASSERT_NE(ctx, nullptr);
+  // a marked clause: its bytes read back, and the message says so
+  const BYTE marks[3] = {ATTR_INPUT, ATTR_TARGET_CONVERTED, ATTR_TARGET_CONVERTED};
+  platform::ime_update_composition(h, 0, 0, u"abc", 3, 3, marks);
+  BYTE got[4] = {9, 9, 9, 9};
+  EXPECT_EQ(ImmGetCompositionStringW(ctx, DWORD(GCS_COMPATTR), nullptr, 0), 3);
+  EXPECT_EQ(ImmGetCompositionStringW(ctx, DWORD(GCS_COMPATTR), got, 2), 2);  // cut at the buffer
+  EXPECT_EQ(got[0], ATTR_INPUT);
+  EXPECT_EQ(got[1], ATTR_TARGET_CONVERTED);
+  EXPECT_EQ(got[2], 9);
+  // text replaced without marks is input; the marks left stay with theirs
+  platform::ime_update_composition(h, 0, 1, u"XY", 2, 0);
+  EXPECT_EQ(ImmGetCompositionStringW(ctx, DWORD(GCS_COMPATTR), got, 4), 4);
+  EXPECT_EQ(std::vector<BYTE>(got, got + 4), (std::vector<BYTE>{ATTR_INPUT, ATTR_INPUT, ATTR_TARGET_CONVERTED,
+                                                               ATTR_TARGET_CONVERTED}));
+  platform::ime_update_composition(h, 0, 4, u"z", 1, 1);
+  platform::ime_end_composition(h);
+  EXPECT_EQ(ImmGetCompositionStringW(ctx, DWORD(GCS_COMPATTR), nullptr, 0), 0);
+  std::vector<LPARAM> what;
+  MSG m;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE))
+    if (m.message == WM_IME_COMPOSITION) what.push_back(m.lParam);
+    else if (m.message == WM_PAINT) ValidateRect(h, nullptr);
+  ASSERT_EQ(what.size(), 3u);
+  EXPECT_EQ(what[0], LPARAM(GCS_COMPSTR | GCS_CURSORPOS | GCS_COMPATTR));
+  EXPECT_EQ(what[1], LPARAM(GCS_COMPSTR | GCS_CURSORPOS | GCS_COMPATTR));
+  EXPECT_EQ(what[2], LPARAM(GCS_COMPSTR | GCS_CURSORPOS)) << "nothing marked any more";
+
+  // candidate forms: each index keeps its last one; past index 3 refused
+  CANDIDATEFORM at{0, CFS_CANDIDATEPOS, POINT{5, 6}, RECT{}};
+  CANDIDATEFORM clear{0, CFS_EXCLUDE, POINT{5, 7}, RECT{5, 7, 9, 27}};
+  EXPECT_TRUE(ImmSetCandidateWindow(ctx, &at));
+  EXPECT_TRUE(ImmSetCandidateWindow(ctx, &clear));
+  CANDIDATEFORM read{};
+  ASSERT_TRUE(ImmGetCandidateWindow(ctx, 0, &read));
+  EXPECT_EQ(read.dwStyle, CFS_EXCLUDE);
+  EXPECT_EQ(read.rcArea.bottom, 27);
+  CANDIDATEFORM far{4, CFS_CANDIDATEPOS, POINT{}, RECT{}};
+  EXPECT_FALSE(ImmSetCandidateWindow(ctx, &far));
+  EXPECT_FALSE(ImmGetCandidateWindow(ctx, 4, &read));
+
+  // the context taken away and given back; other requests refused
+  EXPECT_FALSE(ImmAssociateContextEx(h, nullptr, IACE_CHILDREN));
+  EXPECT_TRUE(ImmAssociateContextEx(h, nullptr, 0));
+  EXPECT_EQ(ImmGetContext(h), nullptr);
+  EXPECT_TRUE(ImmAssociateContextEx(h, nullptr, IACE_DEFAULT));
+  EXPECT_EQ(ImmGetContext(h), ctx);
+  EXPECT_FALSE(ImmAssociateContextEx(nullptr, nullptr, IACE_DEFAULT));
+
+  // the thread's caret: a record only, gone with DestroyCaret
+  POINT p{};
+  EXPECT_FALSE(SetCaretPos(1, 2));
+  ASSERT_TRUE(CreateCaret(h, nullptr, 1, 1));
+  EXPECT_TRUE(SetCaretPos(3, 4));
+  ASSERT_TRUE(GetCaretPos(&p));
+  EXPECT_EQ(p.x, 3);
+  EXPECT_EQ(p.y, 4);
+  EXPECT_TRUE(DestroyCaret());
+  EXPECT_FALSE(GetCaretPos(&p));
+  EXPECT_FALSE(DestroyCaret());
+  DestroyWindow(h);
+}
+
 // Hot keys: an id once per window, a key once per process, and a
 // destroyed window's keys are free again.
 TEST_F(Window, HotKeysAreTakenOnce) {

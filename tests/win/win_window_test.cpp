@@ -528,6 +528,97 @@ TEST_F(WindowProc, CompositionAndInputLanguage) {
   EXPECT_EQ(behavior_codes.back(), 25u) << "inputlangchange";
 }
 
+// The input method follows the focus: an editable element gets the
+// window's context with the candidate list at its caret, an element taking
+// no text takes the context away.
+TEST_F(WindowProc, InputMethodFollowsTheFocus) {
+  open(WS_OVERLAPPEDWINDOW, 0, "<html><body><div id=t tabindex=0>editor</div><div id=d tabindex=0>x</div></body></html>");
+  ShowWindow(h, SW_SHOWNORMAL);
+  html::element* t = doc->find_by_id(tool::ustring(u"t"));
+  html::element* d = doc->find_by_id(tool::ustring(u"d"));
+  ASSERT_TRUE(t && d);
+  w->update(true);
+  // the editor's own focus notice asks for the method, as a text editor's does
+  struct ime_editor : html::ctl {
+    ime_editor() : html::ctl(html::EVENT_GROUP_FOCUS) {}
+    bool is_persistent() const override { return true; }
+    bool on_focus(html::view&, html::element*, html::event_focus& evt) override {
+      if (evt.event_code() == 1 && !evt.is_sinking()) evt.wants_ime = true;
+      return false;
+    }
+  };
+  tool::handle<html::ctl> editor(new ime_editor);
+  editor->next = t->behaviors;
+  t->behaviors = editor;
+  ASSERT_TRUE(w->set_focus_element(t, html::FOCUS_BY_PROGRAM, false));
+  HIMC c = ImmGetContext(h);
+  ASSERT_NE(c, nullptr) << "an editable element has the context";
+  CANDIDATEFORM f{};
+  ASSERT_TRUE(ImmGetCandidateWindow(c, 0, &f));
+  EXPECT_EQ(f.dwStyle, CFS_EXCLUDE);
+  const gool::geom::point_t<int> at = t->origin_of_space(w, html::SPACE_VIEW);
+  EXPECT_GE(f.ptCurrentPos.x, at.x);
+  EXPECT_GE(f.ptCurrentPos.y, at.y);
+  EXPECT_GT(f.rcArea.bottom, f.rcArea.top) << "the caret's height is kept clear";
+  ImmReleaseContext(h, c);
+  ASSERT_TRUE(w->set_focus_element(d, html::FOCUS_BY_PROGRAM, false));
+  EXPECT_EQ(ImmGetContext(h), nullptr) << "nothing is composed for an element taking no text";
+  ASSERT_TRUE(w->set_focus_element(t, html::FOCUS_BY_PROGRAM, false));
+  EXPECT_NE(ImmGetContext(h), nullptr);
+}
+
+// The layouts' own cases: a Japanese method's marked clause and its caret,
+// a Korean one composing its first character, each list placed by the
+// layout's rule.
+TEST_F(WindowProc, InputMethodClausesAndCaretsByLayout) {
+  open(WS_OVERLAPPEDWINDOW);
+  std::vector<std::pair<int, int>> clauses;
+  dravin_test::event_log log;
+  dravin_test::recording_behavior* b = kept_recorder_on(doc, &log, html::EVENT_GROUP_KEY);
+  b->on_event = [&](html::event& e) {
+    auto* k = dynamic_cast<html::event_key*>(&e);
+    if (k && !e.is_sinking() && k->event_code() == 3 && k->composition.chars.length)
+      clauses.emplace_back(k->composition.range[0], k->composition.range[1]);
+  };
+  w->ime_caret_rect = html::recti(html::pointi(30, 40), html::sizei(2, 18));
+
+  w->keyboard_layout = reinterpret_cast<HKL>(uintptr_t(0x04110411));  // Japanese
+  const BYTE marks[4] = {ATTR_INPUT, ATTR_TARGET_CONVERTED, ATTR_TARGET_CONVERTED, ATTR_INPUT};
+  platform::ime_update_composition(h, 0, 0, u"abcd", 4, 4, marks);
+  dravin_test::pump_until([&] { return !clauses.empty(); });
+  ASSERT_EQ(clauses.size(), 1u);
+  EXPECT_EQ(clauses[0], std::make_pair(1, 3)) << "the target clause";
+  EXPECT_TRUE(w->ime_caret_created) << "a Japanese method gets a caret";
+  POINT caret{};
+  ASSERT_TRUE(GetCaretPos(&caret));
+  EXPECT_EQ(caret.x, 30);
+  EXPECT_EQ(caret.y, 58) << "lowered by the caret's height";
+  platform::ime_update_composition(h, 0, 4, u"ab", 2, 2);
+  dravin_test::pump_until([&] { return clauses.size() >= 2; });
+  ASSERT_EQ(clauses.size(), 2u);
+  EXPECT_EQ(clauses[1], std::make_pair(0, 0)) << "nothing marked: no clause";
+  platform::ime_end_composition(h);
+  dravin_test::pump_until([&] { return !w->ime_caret_created; });
+  EXPECT_FALSE(GetCaretPos(&caret)) << "the caret goes with the composition";
+
+  w->keyboard_layout = reinterpret_cast<HKL>(uintptr_t(0x04120412));  // Korean
+  platform::ime_update_composition(h, 0, 0, u"xy", 2, 2);
+  dravin_test::pump_until([&] { return clauses.size() >= 3; });
+  EXPECT_EQ(clauses[2], std::make_pair(0, 0));
+  send(WM_IME_COMPOSITION, 0, LPARAM(GCS_COMPSTR | CS_NOMOVECARET));
+  ASSERT_EQ(clauses.size(), 4u);
+  EXPECT_EQ(clauses[3], std::make_pair(0, 1)) << "a method moving no caret composes the first character";
+  EXPECT_FALSE(w->ime_caret_created) << "a Korean method needs no caret";
+  HIMC c = ImmGetContext(h);
+  CANDIDATEFORM f{};
+  ASSERT_TRUE(ImmGetCandidateWindow(c, 0, &f));
+  EXPECT_EQ(f.ptCurrentPos.y, 41) << "one row below for Korean layouts";
+  EXPECT_EQ(f.rcArea.bottom, 59);
+  ImmReleaseContext(h, c);
+  platform::ime_end_composition(h);
+  dravin_test::pump_until([&] { return !w->composing; });
+}
+
 // A right click nobody takes asks for the context menu; the element there
 // hears "contextmenu" at the point, and the menu a handler names for it
 // (as the element's style would) is set up and shown in a popup window.
