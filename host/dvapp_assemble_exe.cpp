@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "engine/tool/tl_mm_file.h"
+#include "platform/cursor/pl_cursor.h"
+#include "platform/kernel/pl_exe_resources.h"
 #include "host/dvapp_packed_exe.h"
 
 namespace dravin {
@@ -63,12 +65,34 @@ struct open_files {
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-class no_resource_writer : public resource_writer {
+// Over the platform's resource update (platform/kernel/pl_exe_resources.h).
+class file_resource_writer : public resource_writer {
  public:
-  tool::array<uint8_t> version_block(const tool::ustring&) override { return {}; }
-  bool begin(const tool::ustring&) override { return false; }
-  void put(uint16_t, uint16_t, tool::slice<uint8_t>) override {}
-  void commit() override {}
+  tool::array<uint8_t> version_block(const tool::ustring& path) override {
+    tool::array<uint8_t> block;
+    DWORD handle = 0;
+    const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &handle);
+    if (!size) return block;
+    block.size(int(size), 0);
+    GetFileVersionInfoW(path.c_str(), handle, size, block.head());
+    return block;
+  }
+  bool begin(const tool::ustring& path) override {
+    update = BeginUpdateResourceW(path.c_str(), FALSE);
+    return update != nullptr;
+  }
+  void put(uint16_t type, uint16_t id, tool::slice<uint8_t> data) override {
+    if (update)
+      UpdateResourceW(update, MAKEINTRESOURCEW(type), MAKEINTRESOURCEW(id), 0, const_cast<uint8_t*>(data.start),
+                      DWORD(data.length));
+  }
+  void commit() override {
+    if (update) EndUpdateResourceW(update, FALSE);
+    update = nullptr;
+  }
+
+ private:
+  HANDLE update = nullptr;
 };
 
 // The option keys after "icofile", in this order, with the version string
@@ -88,7 +112,7 @@ constexpr version_key version_keys[] = {
 } // namespace
 
 resource_writer& platform_resource_writer() {
-  static no_resource_writer writer;
+  static thread_local file_resource_writer writer;
   return writer;
 }
 

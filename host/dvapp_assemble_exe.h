@@ -49,8 +49,9 @@ class resource_writer {
   virtual void commit() = 0;
 };
 
-// The writer for this platform's executables. Their format carries no
-// resource table, so it finds no version block and no update can be begun.
+// The writer for this platform's executables: the resource block appended
+// to the program's bytes (platform/kernel/pl_exe_resources.h). No update
+// can be begun for a file that is not such an executable.
 resource_writer& platform_resource_writer();
 
 // The icon group resource for an ICO file's bytes (n x 14 + 6 bytes); the

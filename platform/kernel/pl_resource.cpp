@@ -2,7 +2,9 @@
 
 #include <atomic>
 
+#include "platform/display/pl_display.h"
 #include "platform/gdi/pl_gdi.h"
+#include "platform/kernel/pl_exe_resources.h"
 
 namespace {
 
@@ -30,6 +32,10 @@ const platform::resource_entry* find(LPCWSTR name, LPCWSTR type) {
   const size_t n = table_count.load();
   for (size_t i = 0; t && i < n; ++i)
     if (same_id(t[i].type, type) && same_id(t[i].name, name)) return &t[i];
+  // then the resources the program's own file carries
+  if (IS_INTRESOURCE(type) && IS_INTRESOURCE(name))
+    return platform::program_resource_entry(uint16_t(reinterpret_cast<uintptr_t>(type)),
+                                            uint16_t(reinterpret_cast<uintptr_t>(name)));
   return nullptr;
 }
 
@@ -75,8 +81,49 @@ DWORD SizeofResource(HMODULE module, HRSRC r) {
   return DWORD(reinterpret_cast<const platform::resource_entry*>(r)->size);
 }
 
+namespace {
+
+// The image of an icon group nearest the standard icon size: the size
+// itself, else the smallest larger one, else the largest; its icon id, or 0.
+WORD icon_of_group(const BYTE* group, DWORD size) {
+  if (size < 6) return 0;
+  const int count = group[4] | group[5] << 8;
+  const int want = GetSystemMetrics(SM_CXICON);
+  WORD best = 0;
+  int best_size = 0;
+  for (int i = 0; i < count && 6u + 14u * (i + 1) <= size; ++i) {
+    const BYTE* e = group + 6 + 14 * i;
+    const int side = e[0] ? e[0] : 256;
+    const WORD id = WORD(e[12] | e[13] << 8);
+    bool better;
+    if (!best) better = true;
+    else if (best_size == want) better = false;
+    else if (side == want) better = true;
+    else if (side > want) better = best_size < want || side < best_size;
+    else better = best_size < want && side > best_size;
+    if (better) {
+      best = id;
+      best_size = side;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
 HICON LoadIconW(HINSTANCE instance, LPCWSTR name) {
   if (!instance) return nullptr;
+  // An icon group names its images by id; the one nearest the standard
+  // size is made.
+  if (HRSRC g = FindResourceW(instance, name, RT_GROUP_ICON_BYTES)) {
+    auto* group = static_cast<BYTE*>(LockResource(LoadResource(instance, g)));
+    if (const WORD id = icon_of_group(group, SizeofResource(instance, g))) {
+      HRSRC r = FindResourceW(instance, MAKEINTRESOURCEW(id), RT_ICON_BYTES);
+      if (!r) return nullptr;
+      auto* bytes = static_cast<BYTE*>(LockResource(LoadResource(instance, r)));
+      return CreateIconFromResourceEx(bytes, SizeofResource(instance, r), TRUE, 0x30000, 0, 0, 0);
+    }
+  }
   HRSRC r = FindResourceW(instance, name, RT_ICON_BYTES);
   if (!r) return nullptr;
   auto* bytes = static_cast<BYTE*>(LockResource(LoadResource(instance, r)));

@@ -7,8 +7,11 @@
 // (GetModuleHandleW(nullptr); a null module means it too).
 //
 // Icons (type RT_ICON_BYTES) hold the bytes of one icon image, a PNG or a
-// DIB, as CreateIconFromResourceEx reads them; "res:" URLs name blocks of
-// type RT_RCDATA_NAME or RT_HTML_NAME by their name.
+// DIB, as CreateIconFromResourceEx reads them; an icon group
+// (RT_GROUP_ICON_BYTES) lists images by id; "res:" URLs name blocks of
+// type RT_RCDATA_NAME or RT_HTML_NAME by their name. Resources named by
+// numbers that the table lacks come from the block the program's own file
+// carries (pl_exe_resources.h).
 #pragma once
 
 #include <cstddef>
@@ -23,6 +26,8 @@ typedef void* HGLOBAL;
 
 // The resource types this program's table uses.
 inline const LPCWSTR RT_ICON_BYTES = MAKEINTRESOURCEW(3);
+inline const LPCWSTR RT_GROUP_ICON_BYTES = MAKEINTRESOURCEW(14);
+inline const LPCWSTR RT_VERSION_BYTES = MAKEINTRESOURCEW(16);
 inline const LPCWSTR RT_RCDATA_NAME = MAKEINTRESOURCEW(10);
 inline const LPCWSTR RT_HTML_NAME = MAKEINTRESOURCEW(23);
 
@@ -49,7 +54,9 @@ HRSRC FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type);
 HGLOBAL LoadResource(HMODULE module, HRSRC resource);
 void* LockResource(HGLOBAL data);
 DWORD SizeofResource(HMODULE module, HRSRC resource);
-// An icon of the program's icon resources, at its own size; null when
-// there is none or its bytes do not decode. LoadIconW(nullptr, ...) names
+// An icon of the program's icon resources, at its own size; a group gives
+// its image nearest the standard icon size (SM_CXICON: that size, else the
+// smallest larger, else the largest). Null when there is none or its bytes
+// do not decode. LoadIconW(nullptr, ...) names
 // the system's icons, of which there are none here.
 HICON LoadIconW(HINSTANCE instance, LPCWSTR name);

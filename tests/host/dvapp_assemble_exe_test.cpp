@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "host/dvapp_assemble_exe.h"
+#include "host/dvapp_own_resources.h"
+#include "host/dvapp_packed_exe.h"
+#include "platform/kernel/pl_exe_resources.h"
 #include "tests/support/files.h"
 
 namespace {
@@ -144,8 +147,8 @@ TEST(DvappAssembleExe, ResultAndBytesTable) {
     }
     EXPECT_TRUE(writer.log.empty()) << "no icon file: the writer is never asked";
   }
-  // The program's own format has no resource table: an icon file gives 0,
-  // and the copy is still complete.
+  // A source that is not an executable of this platform takes no resource
+  // update: an icon file gives 0, and the copy is still complete.
   const std::string icon = dir + "/app.ico";
   ASSERT_TRUE(write_text_file(icon, ico({{16, 16, 1, 22}}, "I")));
   EXPECT_EQ(dravin::assemble_exe(u(exe), u(arc), u(dir + "/f"), script_object({{"icofile", tool::value(u(icon))}})), 0);
@@ -212,6 +215,94 @@ TEST(DvappAssembleExe, ResourceRewritingTable) {
       EXPECT_EQ(text_at(v, u"\\stringfileinfo\\040004B0\\CompanyName"), r.company + '\0');
     }
   }
+}
+
+// The resources of a file as the platform reads them, by "type:id".
+std::map<std::string, std::string> resources_of(const std::string& path) {
+  const std::string file = read_text_file(path);
+  platform::exe_resource_layout layout;
+  platform::read_exe_resources(reinterpret_cast<const uint8_t*>(file.data()), file.size(), layout);
+  std::map<std::string, std::string> out;
+  for (const platform::exe_resource& r : layout.items)
+    out[std::to_string(r.type) + ":" + std::to_string(r.id)] = std::string(r.data.begin(), r.data.end());
+  return out;
+}
+std::string block_text(const tool::array<uint8_t>& b) { return std::string(reinterpret_cast<const char*>(b.head()), size_t(b.size())); }
+
+TEST(DvappOwnResources, TheVersionBlockLeavesRoomForRewriting) {
+  const std::string block = block_text(dravin::dvapp_version_block());
+  struct row {
+    const char16_t* path;
+    size_t units;  // with the zero
+  } rows[] = {
+      {u"\\StringFileInfo\\040004b0\\CompanyName", 66}, {u"\\StringFileInfo\\040004b0\\LegalCopyright", 66},
+      {u"\\StringFileInfo\\040004b0\\ProductName", 66}, {u"\\StringFileInfo\\040004b0\\FileDescription", 43},
+      {u"\\StringFileInfo\\040004b0\\ProductVersion", 14},
+  };
+  for (const row& r : rows) EXPECT_EQ(text_at(block, r.path).size(), r.units) << tool::to_utf8(tool::ustring(r.path)).c_str();
+  EXPECT_EQ(text_at(block, u"\\StringFileInfo\\040004b0\\ProductVersion").substr(0, 8), std::string("1.0.0.1 "));
+  // the translation entry: language 0x0400, code page 1200, after its key
+  const size_t key = block.find(w("Translation"));
+  ASSERT_NE(key, std::string::npos);
+  size_t at = key + w("Translation").size();
+  while (at % 4) ++at;
+  EXPECT_EQ(block.substr(at, 4), le16(0x0400) + le16(1200));
+  EXPECT_EQ(block.substr(key - 6, 6), le16(36) + le16(4) + le16(0)) << "a binary value of 4 bytes, after the padded key";
+}
+
+// A stamped executable packed with a new icon and version strings: the
+// platform's writer puts the icons and the group in, edits the strings in
+// place and leaves the rest; a short icon file is read within its bytes.
+TEST(DvappAssembleExe, PackingRewritesAStampedExecutable) {
+  const std::string dir = dravin_test::temp_dir("assemble_real");
+  const std::string exe = dir + "/exe", arc = dir + "/app.vok", own = dir + "/own.ico", icon = dir + "/new.ico",
+                    short_icon = dir + "/short.ico", dest = dir + "/packed";
+  ASSERT_TRUE(write_text_file(exe, "\x7f" "ELF a program"));
+  ASSERT_TRUE(write_text_file(arc, "ARC"));
+  const std::string own_ico = ico({{16, 16, 4, 70}, {32, 32, 4, 74}, {48, 48, 4, 78}, {128, 128, 4, 82}},
+                                  "1111222233334444");
+  const std::string own_bytes = own_ico;
+  ASSERT_TRUE(dravin::stamp_dvapp_resources(
+      u(exe), tool::slice<uint8_t>(reinterpret_cast<const uint8_t*>(own_bytes.data()), uint32_t(own_bytes.size()))));
+  const std::map<std::string, std::string> stamped = resources_of(exe);
+  ASSERT_EQ(stamped.size(), 6u) << "four icons, the group and the version block";
+  ASSERT_TRUE(write_text_file(icon, ico({{24, 24, 3, 38}, {64, 64, 2, 41}}, "NEWnw")));
+  const std::string long_name(80, 'N');
+  EXPECT_EQ(dravin::assemble_exe(u(exe), u(arc), u(dest), script_object({{"icofile", tool::value(u(icon))},
+                                                                         {"productName", tool::value(u(long_name))},
+                                                                         {"productVersion", tool::value(u"2.5")},
+                                                                         {"productCompany", tool::value(12)}})),
+            1);
+  dravin::packed_exe packed(u(dest).chars());
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(packed.archive.start), packed.archive.length), "ARC");
+  std::map<std::string, std::string> r = resources_of(dest);
+  EXPECT_EQ(r["3:1"], "NEW");
+  EXPECT_EQ(r["3:2"], "nw");
+  EXPECT_EQ(r["3:3"], "3333") << "icons past the new group stay";
+  EXPECT_EQ(r["14:107"].size(), 2u * 14 + 6);
+  const std::string& v = r["16:1"];
+  EXPECT_EQ(v.size(), stamped.at("16:1").size());
+  EXPECT_EQ(text_at(v, u"\\StringFileInfo\\040004b0\\ProductName"), std::string(65, 'N') + '\0') << "cut";
+  EXPECT_EQ(text_at(v, u"\\StringFileInfo\\040004b0\\ProductVersion"), "2.5" + std::string(11, '\0'));
+  EXPECT_EQ(text_at(v, u"\\StringFileInfo\\040004b0\\CompanyName"),
+            text_at(stamped.at("16:1"), u"\\StringFileInfo\\040004b0\\CompanyName"))
+      << "a number is not a text";
+  EXPECT_EQ(v.substr(0, 100), stamped.at("16:1").substr(0, 100)) << "the fixed part with the numeric versions";
+  // The copy reads its strings back through the platform's version reader.
+  DWORD handle = 0;
+  EXPECT_EQ(GetFileVersionInfoSizeW(u(dest).c_str(), &handle), v.size());
+
+  // An icon file shorter than its own directory: entries beyond it read as
+  // zeros, images empty, and the packed copy is complete.
+  ASSERT_TRUE(write_text_file(short_icon, le16(0) + le16(1) + le16(3) + std::string{16, 16, 0, 0}));
+  EXPECT_EQ(dravin::assemble_exe(u(exe), u(arc), u(dest), script_object({{"icofile", tool::value(u(short_icon))}})), 1);
+  r = resources_of(dest);
+  ASSERT_EQ(r["14:107"].size(), 3u * 14 + 6);
+  EXPECT_EQ(r["14:107"].substr(6, 4), std::string({16, 16, 0, 0}));
+  EXPECT_EQ(r["14:107"][6 + 14 + 12], 2) << "the second entry names icon 2, with zeros for its fields";
+  EXPECT_EQ(r["3:1"], "");
+  dravin::packed_exe again(u(dest).chars());
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(again.archive.start), again.archive.length), "ARC");
 }
 
 TEST(DvappAssembleExe, VersionLookupTable) {

@@ -29,6 +29,8 @@
 #include <thread>
 #include <vector>
 
+#include "host/dvapp_assemble_exe.h"
+#include "platform/kernel/pl_exe_resources.h"
 #include "tests/support/files.h"
 #include "tests/support/image_tools.h"
 #include "tests/support/peer_process.h"
@@ -259,6 +261,72 @@ TEST_F(DvappOnX11, PackedCopyStartsItsApplication) {
   EXPECT_NE(dravin_test::run_program({VOKPACK_PATH, "--exe", packed, app, packed}).status, 0);
   start({packed});
   expect_shown_and_closed(0xC83C14);
+}
+
+// A local page packs a copy of the program with an icon and version texts
+// of its own: the copy starts its application, its window shows the new
+// icon, and its version strings read back through the version reader.
+TEST_F(DvappOnX11, PackedCopyCarriesTheIconAndVersionItWasGiven) {
+  if (!dravin_test::have_tool("convert")) GTEST_SKIP() << "ImageMagick is not installed";
+  const std::string app = dir + "/app", vok = dir + "/app.vok", png = dir + "/icon.png", ico = dir + "/icon.ico",
+                    packed = dir + "/packed-dvapp";
+  ::mkdir(app.c_str(), 0755);
+  std::ofstream(app + "/main.htm") << "<html style='background-color: rgb(20, 90, 200)'></html>";
+  ASSERT_EQ(dravin_test::run_program({VOKPACK_PATH, "--archive", app, vok}).status, 0);
+  ASSERT_EQ(dravin_test::run("convert -size 24x24 xc:'#FF8000' PNG32:" + dravin_test::quote(png)), 0);
+  const std::vector<uint8_t> image = dravin_test::read_file(png);
+  std::string icon{0, 0, 1, 0, 1, 0, 24, 24, 0, 0, 1, 0, 32, 0};
+  for (uint32_t v : {uint32_t(image.size()), 22u})
+    for (int k = 0; k < 4; ++k) icon += char(uint8_t(v >> (8 * k)));
+  icon.append(image.begin(), image.end());
+  ASSERT_TRUE(dravin_test::write_text_file(ico, icon));
+  write("pack.htm", "<html style='background-color: rgb(0, 160, 0)'><head><script type='module'>"
+                    "import * as sys from '@sys';"
+                    "const r = Window.this.dvapp.assembleExe('" DVAPP_PATH "', '" + vok + "', '" + packed +
+                        "', {icofile: '" + ico + "', productName: 'Packed by a page', productVersion: '9.8'});"
+                    "sys.fs.mkdirSync('" + dir + "/result-' + r);</script></head></html>");
+  start({DVAPP_PATH, dir + "/pack.htm"});
+  struct stat st {};
+  ASSERT_TRUE(wait_for([&] { return ::stat((dir + "/result-1").c_str(), &st) == 0; }, std::chrono::seconds(60)))
+      << "assembleExe did not answer 1";
+  expect_shown_and_closed(0x00A000);
+
+  start({packed});
+  Window w = 0;
+  ASSERT_TRUE(wait_for([&] { return viewable(w = engine_window()); }, std::chrono::seconds(20)));
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  ASSERT_EQ(XGetWindowProperty(own, w, XInternAtom(own, "_NET_WM_ICON", False), 0, 1 << 16, False, AnyPropertyType,
+                               &type, &format, &count, &after, &data),
+            Success);
+  ASSERT_NE(data, nullptr);
+  const long* pixels = reinterpret_cast<const long*>(data);
+  ASSERT_GE(count, 2u + 24 * 24);
+  EXPECT_EQ(pixels[0], 24) << "the page's icon, not the program's";
+  EXPECT_EQ(uint32_t(pixels[2]) & 0xFFFFFF, 0xFF8000u);
+  XFree(data);
+  shoot(dir + "/../packed-icon.png");
+  expect_shown_and_closed(0x145AC8);
+
+  const std::u16string path(packed.begin(), packed.end());
+  DWORD handle = 0;
+  const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &handle);
+  ASSERT_GT(size, 0u);
+  tool::array<uint8_t> block;
+  block.size(int(size), 0);
+  ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), handle, size, block.head()));
+  auto text = [&](const char16_t* at) {
+    uint32_t from = 0, units = 0;
+    std::string out;
+    if (!dravin::version_query(block, tool::make_slice(at), from, units)) return std::string("<none>");
+    for (uint32_t i = 0; i + 1 < units && block[int(from + 2 * i)]; ++i) out += char(block[int(from + 2 * i)]);
+    return out;
+  };
+  EXPECT_EQ(text(u"\\StringFileInfo\\040004b0\\ProductName"), "Packed by a page");
+  EXPECT_EQ(text(u"\\StringFileInfo\\040004b0\\ProductVersion"), "9.8");
+  EXPECT_EQ(text(u"\\StringFileInfo\\040004b0\\FileDescription").substr(0, 5), "dvapp") << "kept";
 }
 
 // A packed copy whose archive is damaged - cut short (its trailer made to

@@ -492,6 +492,39 @@ TEST_F(X11EngineWindow, FrameIconsComeFromTheResourceTable) {
   }
   XFree(bytes);
   DestroyWindow(f->handle());
+  f = nullptr;
+
+  // An icon group gives its image nearest the standard size: the smallest
+  // larger one when none has the size (48 over 16 for 32).
+  static std::vector<uint8_t> red;
+  red.clear();
+  cairo_surface_t* large = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 48, 48);
+  cr = cairo_create(large);
+  cairo_set_source_rgb(cr, 1, 0, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_write_to_png_stream(large, [](void*, const unsigned char* data, unsigned int n) {
+    red.insert(red.end(), data, data + n);
+    return CAIRO_STATUS_SUCCESS;
+  }, nullptr);
+  cairo_surface_destroy(large);
+  // the group: header, then width, height, colours, 0, planes, bits, size, id
+  static const uint8_t group[] = {0, 0, 1, 0, 2, 0,                            //
+                                  16, 16, 0, 0, 1, 0, 32, 0, 0, 0, 0, 0, 1, 0,  //
+                                  48, 48, 0, 0, 1, 0, 32, 0, 0, 0, 0, 0, 2, 0};
+  static platform::resource_entry grouped[3];
+  grouped[0] = {RT_GROUP_ICON_BYTES, MAKEINTRESOURCEW(107), group, sizeof group};
+  grouped[1] = {RT_ICON_BYTES, MAKEINTRESOURCEW(1), png.data(), png.size()};
+  grouped[2] = {RT_ICON_BYTES, MAKEINTRESOURCEW(2), red.data(), red.size()};
+  platform::set_resource_table(grouped, 3);
+  // (the frame class keeps the icons it was registered with: ask directly)
+  HICON chosen = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(107));
+  platform::cursor_info info;
+  ASSERT_TRUE(platform::get_cursor_info(chosen, info));
+  EXPECT_EQ(info.width, 48);
+  ASSERT_NE(info.pixels, nullptr);
+  EXPECT_EQ(info.pixels[0] & 0xFFFFFF, 0xFF0000u);
+  DestroyIcon(chosen);
   platform::set_resource_table(nullptr, 0);
 }
 
