@@ -268,7 +268,13 @@ int markup_scanner::scan_tag() {
     c = get_char();
   }
   if (!c) return token_error;
-  if (end_tag) return c == '>' ? token_tag_end : token_error;
+  if (end_tag) {
+    // Generated markup often breaks a line inside its end tags ("</p\n>")
+    // and old pages put attributes there: whatever follows the name up to
+    // the ">" means nothing, and the tag still ends its element.
+    while (c && c != '>') c = get_char();
+    return c == '>' ? token_tag_end : token_error;
+  }
   push_back(c);
   state = state_head;
   return token_tag_start;
