@@ -328,6 +328,7 @@ void terminal_ctl::render(view& v) {
   const vt_screen* s = vt_get_screen(core);
   const uint32_t n = rendered_rows();
   tool::array<char16_t> chars;
+  bool rows_changed = false;
   for (uint32_t j = 0; j < n; ++j) {
     const vt_line* line = s->lines[j];
     row_text(line, 0, s->column_count, false, chars);
@@ -350,13 +351,23 @@ void terminal_ctl::render(view& v) {
       tool::handle<text> content = new text(tool::slice<char16_t>(chars));
       fresh->append_child(content, nullptr);
       _element->append_child(fresh, &v);
+      // Styled at once: a row without a style would flow as inline
+      // content of the terminal instead of as a line of its own.
+      fresh->ensure_subtree_styles(&v);
       t = content;
+      rows_changed = true;
       changed = true;
     }
     if (changed) mark_row(v, t, line, s->column_count);
   }
   // Rows below the rendered ones would show a screen that is gone.
-  if (element* extra = _element->child_element(int(n))) _element->remove_children(extra->index(), INT_MAX, &v);
+  if (element* extra = _element->child_element(int(n))) {
+    _element->remove_children(extra->index(), INT_MAX, &v);
+    rows_changed = true;
+  }
+  // Rows that came or went change the terminal's layout children, which
+  // it makes when it is laid out anew.
+  if (rows_changed) _element->drop_layout(&v);
 }
 
 bool terminal_ctl::mark_row(view& v, text* t, const vt_line* line, uint32_t columns) {
@@ -501,6 +512,14 @@ bool terminal_ctl::write(const tool::value& data) {
   if (data.type() == tool::value::t_bytes) {
     const tool::array<unsigned char> bytes = data.get_bytes();
     if (bytes.size()) vt_write(core, reinterpret_cast<const char*>(bytes.head()), size_t(bytes.size()));
+    return true;
+  }
+  // A script's byte block (an ArrayBuffer, a typed array) comes as a proxy
+  // of the script object.
+  tool::slice<unsigned char> viewed;
+  if (tool::object_proxy* p = data.is_object_proxy() ? data.get_object_proxy() : nullptr) {
+    if (!p->get_bytes(viewed)) return false;
+    if (viewed.length) vt_write(core, reinterpret_cast<const char*>(viewed.start), size_t(viewed.length));
     return true;
   }
   return false;

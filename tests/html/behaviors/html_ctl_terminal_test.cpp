@@ -12,9 +12,11 @@
 #include "engine/gool/gool_font.h"
 #include "engine/html/dom/html_text.h"
 #include "engine/html/events/html_events.h"
+#include "engine/html/layout/text/html_text_block.h"
 #include "engine/html/view/html_view.h"
 #include "tests/html/behaviors/behavior_page_fixture.h"
 #include "tests/support/list_fixture.h"
+#include "tests/support/view_painting.h"
 #include "xgl/xgl_application.h"
 
 namespace {
@@ -415,6 +417,59 @@ TEST_F(Terminal, QueuedCallsAfterDetachDoNothing) {
   std::vector<std::string> e = events();
   EXPECT_EQ(e, std::vector<std::string>({"bell"}));  // posted while attached
   EXPECT_FALSE(t->write(str(u"more")));
+}
+
+}  // namespace
+
+namespace {
+
+// The style set's rules reach the marked characters: a red mark gives the
+// text another colour than the row's own.
+TEST_F(Terminal, MarkRulesStyleTheMarkedText) {
+  ASSERT_TRUE(open());
+  write(u"\x1b[31mA\x1b[0m");
+  element* row = term()->child_element(0);
+  const mark_set red = row_text(0)->char_marks(0);
+  ASSERT_FALSE(red.is_empty());
+  const tool::handle<style> marked = row->compute_style_for_marks(v, red);
+  ASSERT_TRUE(marked);
+  EXPECT_NE(marked->color.word(), row->used_style(v)->color.word());
+}
+
+// Laid out and painted by the vector back end: each row is a text block of
+// its own whose flow splits at the marks, the marked run shaped and drawn
+// in the style of its marks.
+TEST(TerminalPainted, MarkedRunsCarryTheirStyle) {
+  html::names_init(true);
+  behavior::init_terminal();
+  tool::handle<headless_view> v = test::open_view_page("terminal.html", 640, 480);
+  ASSERT_TRUE(v);
+  std::unique_ptr<test::xgl_surface> surface;
+  test::paint_view(v.ptr(), surface, 640, 480);
+  element* term = v->doc()->find_by_id(tool::ustring(u"t"));
+  auto* t = term ? dynamic_cast<terminal_ctl*>(term->behaviors.ptr()) : nullptr;
+  ASSERT_TRUE(t);
+  t->write(tool::value(tool::ustring(u"\x1b[31mA\x1b[0mB\r\nplain")));
+  v->pump();
+  test::paint_view(v.ptr(), surface, 640, 480);
+  ASSERT_EQ(term->element_count(), 3);
+  for (int i = 0; i < 3; ++i) {
+    element* row = term->child_element(i);
+    element::ensure_layout_chain(v, row);
+    EXPECT_TRUE(row->is_text_block()) << i;
+  }
+  element* row = term->child_element(0);
+  ASSERT_TRUE(row->is_text_block());
+  const tflow::text_flow& f = static_cast<text_block*>(row)->get_flow(v);
+  ASSERT_GE(f.runs.size(), 2);
+  EXPECT_EQ(f.runs[0].length, 1u);
+  ASSERT_FALSE(f.runs[0].mark.is_empty());
+  EXPECT_TRUE(f.runs[1].mark.is_empty());
+  const style* marked = static_cast<const style*>(f.runs[0].mark_style.ptr());
+  ASSERT_TRUE(marked);
+  EXPECT_NE(marked->color.word(), row->used_style(v)->color.word());
+  test::close_view_page(v.ptr());
+  ctl_factory::reset_registry();
 }
 
 }  // namespace
