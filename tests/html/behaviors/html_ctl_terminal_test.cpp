@@ -399,6 +399,7 @@ TEST_F(Terminal, SizesFromAttributesAndWidth) {
 // A font whose digit has no width keeps the column count.
 TEST_F(Terminal, ZeroWidthDigitKeepsTheColumns) {
   ASSERT_TRUE(open("", "font-size:0; width:600px"));
+  ASSERT_EQ(digit(), 0);
   sized();
   EXPECT_EQ(property("columns"), 80);
 }
