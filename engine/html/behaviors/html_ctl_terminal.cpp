@@ -1,6 +1,7 @@
 #include "engine/html/behaviors/html_ctl_terminal.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 
 #include "engine/gool/gool_font.h"
@@ -215,24 +216,27 @@ bool terminal_ctl::size_core(int r, int c) {
   return vt_resize(core, uint32_t(r), uint32_t(c));
 }
 
-int terminal_ctl::digit_width(view& v) const {
+float terminal_ctl::digit_advance(view& v) const {
   gool::font* f = _element ? v.get_font(_element->get_style(&v)) : nullptr;
-  return f ? int(f->zero_advance() + 0.5f) : 0;
+  return f ? f->zero_advance() : 0.0f;
 }
 
 void terminal_ctl::on_size(view& v, element* e) {
   if (!core || e != _element || columns.is_defined()) return;
-  const int w = digit_width(v);
+  const float w = digit_advance(v);
   // A font whose digit rounds to no width keeps the column count.
-  if (w <= 0) return;
-  const int n = tool::limit(e->client_rect(&v).width() / w, MIN_WIDTH_COLUMNS, MAX_SIZE);
+  if (int(w + 0.5f) <= 0) return;
+  // Whole cells of the advance itself: a rounded-down advance would make
+  // rows wider than the element.
+  const int n = tool::limit(int(float(e->client_rect(&v).width()) / w), MIN_WIDTH_COLUMNS, MAX_SIZE);
   if (uint32_t(n) == vt_get_screen(core)->column_count) return;
   size_core(rows.val(WIDTH_SIZED_ROWS), n);
 }
 
 bool terminal_ctl::get_intrinsic_width(view& v, element* e, int& out) {
   if (columns.is_undefined() || e != _element) return false;
-  out = digit_width(v) * tool::max(0, columns.val());
+  // Room for the whole row, however the advance rounds.
+  out = int(std::ceil(digit_advance(v) * float(tool::max(0, columns.val()))));
   return true;
 }
 

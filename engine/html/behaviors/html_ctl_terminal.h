@@ -149,7 +149,8 @@ class terminal_ctl : public ctl {
   // core untouched, below 2 rows or columns and without a core.
   bool size_core(int rows, int columns);
   void post(view& v, uint32_t code);
-  int digit_width(view& v) const;
+  // The digit-zero advance of the element's font (0 without one).
+  float digit_advance(view& v) const;
   void refresh_caret(view& v);
 };
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -101,9 +102,12 @@ class Terminal : public dravin_test::BehaviorPage {
     t->on_size(*v, term());
     settle();
   }
-  int digit() {
+  // The digit-zero advance, rounded as the zero-width rule reads it, and
+  // exact.
+  int digit() { return int(advance() + 0.5f); }
+  float advance() {
     gool::font* f = v->get_font(term()->get_style(v));
-    return f ? int(f->zero_advance() + 0.5f) : 0;
+    return f ? f->zero_advance() : 0;
   }
   // A passport member by its place (names are atoms of a script runtime,
   // which the headless view has none of).
@@ -350,7 +354,9 @@ TEST_F(Terminal, SizesFromAttributesAndWidth) {
   ASSERT_TRUE(open("", "width:600px; padding:0"));
   sized();
   ASSERT_GT(digit(), 0);
-  EXPECT_EQ(property("columns"), std::max(40, 600 / digit()));
+  // Whole cells of the exact advance, so the rows fit the width.
+  EXPECT_EQ(property("columns"), std::max(40, int(600 / advance())));
+  EXPECT_LE(property("columns") * advance(), 600.0f);
   EXPECT_EQ(property("rows"), 512);
   ASSERT_TRUE(open("", "width:50px; padding:0"));
   sized();
@@ -365,7 +371,7 @@ TEST_F(Terminal, SizesFromAttributesAndWidth) {
   EXPECT_EQ(property("rows"), 24);
   int w = 0;
   EXPECT_TRUE(t->get_intrinsic_width(*v, term(), w));
-  EXPECT_EQ(w, 132 * digit());
+  EXPECT_EQ(w, int(std::ceil(132 * advance())));
 
   struct row {
     const char* attrs;
