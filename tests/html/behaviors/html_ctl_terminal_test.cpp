@@ -402,6 +402,18 @@ TEST_F(Terminal, SizesFromAttributesAndWidth) {
   }
 }
 
+// What the core reports while it opens causes nothing: with a fixed size
+// no sizing follows, and the first rendering waits for the first write.
+TEST_F(Terminal, OpeningRendersNothing) {
+  ASSERT_TRUE(open("rows=24 columns=80"));
+  EXPECT_EQ(events(), std::vector<std::string>());
+  EXPECT_EQ(term()->element_count(), 0);
+  EXPECT_TRUE(t->caret_row.is_undefined());
+  write(u"$");
+  EXPECT_EQ(rows(), std::vector<std::string>({"$", ""}));
+  EXPECT_EQ(t->caret_column.val(), 1);
+}
+
 // A font whose digit has no width keeps the column count.
 TEST_F(Terminal, ZeroWidthDigitKeepsTheColumns) {
   ASSERT_TRUE(open("", "font-size:0; width:600px"));
