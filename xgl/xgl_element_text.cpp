@@ -41,7 +41,7 @@ class element_text_source : public text_source {
       if (r.is_object(paragraph) && r.node && html::tflow::run_node(r)->is_element())
         out.append_object(r.node.ptr());
       else
-        out.append_text(r.node.ptr(), r.chars(paragraph), r.node_offset);
+        out.append_text(r.node.ptr(), r.chars(paragraph), r.node_offset, r.mark);
     }
   }
 
@@ -52,6 +52,10 @@ class element_text_source : public text_source {
 
   const text_style& style_of(const gool::tflow::text_run& r) override {
     html::element* e = r.node ? html::tflow::run_element(r) : nullptr;
+    // Marked text is shaped in its marks' style (a bold mark, another
+    // font).
+    if (e && !r.mark.is_empty())
+      return style_for(e->mark_style(_view, static_cast<html::node*>(r.mark.node), r.mark.value));
     return style_for(e ? e->used_style(_view) : _element->used_style(_view));
   }
 

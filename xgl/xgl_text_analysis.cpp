@@ -37,16 +37,17 @@ void forbid(line_breakpoint& b, bool after) {
 class collector final : public text_collector {
  public:
   collector(text_analysis& a, tool::array<char16_t>& text) : _a(a), _text(text) {}
-  void append_text(tool::resource* node, tool::slice<char16_t> text, uint32_t node_offset) override {
+  void append_text(tool::resource* node, tool::slice<char16_t> text, uint32_t node_offset,
+                   gool::tflow::text_mark mark) override {
     if (!text.length) return;
     const uint32_t start = uint32_t(_text.size());
     for (char16_t c : text) _text.push(c);
-    _a.add_run(node, start, text.length, node_offset);
+    _a.add_run(node, start, text.length, node_offset, mark);
   }
   void append_object(tool::resource* node) override {
     const uint32_t start = uint32_t(_text.size());
     _text.push(0);
-    _a.add_run(node, start, 1, 0);
+    _a.add_run(node, start, 1, 0, gool::tflow::text_mark());
   }
 
  private:
@@ -56,10 +57,12 @@ class collector final : public text_collector {
 
 } // namespace
 
-text_run& text_analysis::add_run(tool::resource* node, uint32_t start, uint32_t length, uint32_t node_offset) {
+text_run& text_analysis::add_run(tool::resource* node, uint32_t start, uint32_t length, uint32_t node_offset,
+                                 gool::tflow::text_mark mark) {
   if (_runs.size()) _runs.last().next = _runs.size();
   run_link& l = _runs[_runs.push(run_link())];
   l.run.node = node;
+  l.run.mark = mark;
   l.run.start = start;
   l.run.length = length;
   l.run.node_offset = node_offset;
@@ -247,7 +250,7 @@ bool text_analysis::analyze(text_flow_data& flow) {
   if (!_text.size() && _source.is_single_empty_text()) {
     // A thin space gives an empty line its height.
     _text.push(0x2009);
-    add_run(nullptr, 0, 1, 0);
+    add_run(nullptr, 0, 1, 0, gool::tflow::text_mark());
   }
   flow.text = _text;
   if (!_text.size()) return true;

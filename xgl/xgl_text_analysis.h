@@ -53,8 +53,9 @@ class text_collector {
  public:
   virtual ~text_collector() = default;
   // A piece of text of a node (`node_offset`: where it starts in the
-  // node's own text).
-  virtual void append_text(tool::resource* node, tool::slice<char16_t> text, uint32_t node_offset) = 0;
+  // node's own text), with the mark its characters carry (none: empty).
+  virtual void append_text(tool::resource* node, tool::slice<char16_t> text, uint32_t node_offset,
+                           gool::tflow::text_mark mark) = 0;
   // An inline element that does not flow as text: one position holding 0.
   virtual void append_object(tool::resource* node) = 0;
 };
@@ -88,7 +89,8 @@ class text_analysis {
   void shape(gool::tflow::text_flow_data& flow);
 
   // Appends a run linked after the last one added.
-  gool::tflow::text_run& add_run(tool::resource* node, uint32_t start, uint32_t length, uint32_t node_offset);
+  gool::tflow::text_run& add_run(tool::resource* node, uint32_t start, uint32_t length, uint32_t node_offset,
+                                 gool::tflow::text_mark mark);
 
   // The parts of analyze, exposed for their own tests.
   void isolate_controls();

@@ -44,6 +44,8 @@ class font : public tool::resource {
   // The advance of the space (the unit of tab stops), kept likewise; 0
   // when the font cannot tell.
   float space_advance();
+  // The height of a line of the font's glyphs: ascent plus descent.
+  int ascent_descent() const { return ascent + descent; }
 
   bool operator==(const font& o) const;
   bool operator!=(const font& o) const { return !(*this == o); }

@@ -17,6 +17,7 @@
 #include "engine/html/behaviors/html_ctl_select.h"
 #include "engine/html/behaviors/html_ctl_slider.h"
 #include "engine/html/behaviors/html_ctl_swipe.h"
+#include "engine/html/behaviors/html_ctl_terminal.h"
 #include "engine/html/behaviors/html_ctl_textarea.h"
 #include "engine/html/behaviors/html_ctl_vlist.h"
 #include "engine/html/behaviors/html_key_table.h"
@@ -89,7 +90,7 @@ behavior_registration standard_registrations[standard_registration_count] = {
     {"Lottie animation", lottie, nullptr},
     {"rich-text editor", richtext, nullptr},
     {"plain text", plaintext, nullptr},
-    {"terminal", terminal, nullptr},
+    {"terminal", terminal, html::behavior::init_terminal},
     {"output", output, html::behavior::output_ctl_init},
     {"video", video, nullptr},
     {"pager and page boxes", pager, nullptr},

@@ -5,6 +5,8 @@
 // no process left and no sanitizer report.
 #include <sys/stat.h>
 
+#include <cstdlib>
+
 #include <fstream>
 #include <sstream>
 
@@ -77,6 +79,23 @@ TEST_F(Samples, SocketsShowsAProcessAndAnEcho) {
   // "hello from printf, over a pipe!" is 31 characters
   EXPECT_TRUE(app.wait_caption("sockets: echoed 31 characters")) << app.caption() << app.errors();
   EXPECT_TRUE(matches_reference(app.settled_picture(), "sockets"));
+  EXPECT_TRUE(app.closes_cleanly());
+}
+
+// The sample runs ls over its folder "listing" and a printf of colours,
+// bold, inverse, a box in the special-graphics set, cursor moves and an
+// erase, writing each Pipe's bytes into a terminal; the page logs the rows
+// the terminal reads back.
+TEST_F(Samples, TerminalShowsProgramOutput) {
+  // ls colours by its built-in table, whatever the caller's shell set.
+  unsetenv("LS_COLORS");
+  dvapp_run app(copy_of("terminal"));
+  ASSERT_TRUE(app.start());
+  ASSERT_TRUE(app.wait_shown()) << app.errors();
+  // "$ ls", the folder's four names, "$ printf", the colours, the box's
+  // three rows and the erased and moved line
+  EXPECT_TRUE(app.wait_caption("terminal: 10 rows")) << app.caption() << app.errors();
+  EXPECT_TRUE(matches_reference(app.settled_picture(), "terminal"));
   EXPECT_TRUE(app.closes_cleanly());
 }
 

@@ -48,7 +48,8 @@ class plain_source : public xgl::text_source {
     for (const piece& p : pieces) {
       tool::handle<test_node> n = new test_node(p.style, p.width);
       nodes.push_back(n);
-      if (p.text) out.append_text(n, tool::make_slice(p.text), 0);
+      if (p.text)
+        out.append_text(n, tool::make_slice(p.text), 0, gool::tflow::text_mark());
       else out.append_object(n);
     }
   }

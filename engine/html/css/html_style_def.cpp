@@ -106,6 +106,32 @@ mark_set span_classes_of(tool::slice<tool::string> names) {
   return m;
 }
 
+namespace {
+// The sets named so far, in order of first use (index + 1 is the name).
+tool::array<uint64_t>& named_mark_sets() {
+  static tool::array<uint64_t> sets;
+  return sets;
+}
+}  // namespace
+
+uint32_t mark_set_id(const mark_set& m) {
+  if (m.is_empty()) return 0;
+  tool::mutex_guard g(&tool::global_mutex());
+  tool::array<uint64_t>& sets = named_mark_sets();
+  // Few distinct sets exist (each is a combination of names a style sheet
+  // addresses): a linear search stays short.
+  for (int i = 0; i < sets.size(); ++i)
+    if (sets[i] == m.bits) return uint32_t(i + 1);
+  sets.push(m.bits);
+  return uint32_t(sets.size());
+}
+
+mark_set mark_set_of_id(uint32_t id) {
+  tool::mutex_guard g(&tool::global_mutex());
+  tool::array<uint64_t>& sets = named_mark_sets();
+  return id && id <= uint32_t(sets.size()) ? mark_set(sets[int(id - 1)]) : mark_set();
+}
+
 // --- style definitions ---------------------------------------------------------------------------
 
 style_def::style_def()

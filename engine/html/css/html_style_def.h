@@ -78,6 +78,12 @@ int span_class_index(tool::slice<char> name);
 tool::array<tool::string> span_class_names(const mark_set& m);
 // The set of the codes of the names, added in order.
 mark_set span_classes_of(tool::slice<tool::string> names);
+// A 32-bit name of a whole mark set, for records that keep one word per
+// run of equally marked text: 0 for the empty set, and the same number
+// for equal sets for the life of the process. mark_set_of_id turns it back
+// (the empty set for 0 and for numbers never given).
+uint32_t mark_set_id(const mark_set& m);
+mark_set mark_set_of_id(uint32_t id);
 // The vocabulary itself, empty at start; used under tool::global_mutex.
 extern tool::ternary_tree<char, int> span_class_vocabulary;
 

@@ -44,6 +44,7 @@ enum ctl_type_code : int {
   CTL_OUTPUT = 38,  // an output field is typed as a label
   CTL_IMAGE = 39,   // pictures, canvases, video, WebGL
   CTL_PLAINTEXT = 40,
+  CTL_TERMINAL = 40,  // a terminal is typed as a plain-text editor
   CTL_TREE_VIEW = 41,
 };
 

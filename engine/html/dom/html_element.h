@@ -1114,6 +1114,11 @@ class element : public node,
   // The pooled style the element would get with extra state bits; the
   // element's own styles stay.
   tool::handle<style> compute_style_for_state(view* v, ui_state extra);
+  // The style of the element's text that carries the marks: the cascade
+  // once more with the rules of those marks ("::mark(name)") applied last;
+  // null without a document. Kept per element, used style and set, so a
+  // layout of many equally marked runs resolves each set once.
+  tool::handle<style> compute_style_for_marks(view* v, const mark_set& marks);
   // The descriptions of the rules the element's cascade gathers now, in
   // cascade order (each bag's to_value: the tag's and the presentational
   // lists, the matched rules, the runtime style map), the parent's style

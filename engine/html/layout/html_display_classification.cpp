@@ -3,6 +3,7 @@
 // read from the element's used style for the view.
 #include "engine/html/base/html_names.h"
 #include "engine/html/css/html_css_keywords.h"
+#include "engine/html/css/html_style_def.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/style/html_used_style.h"
@@ -80,7 +81,12 @@ bool element::flows_inline(view* v) const {
          !is_out_of_flow(v);
 }
 
-style* element::mark_style(view* v, node*, uint32_t) { return used_style(v); }
+style* element::mark_style(view* v, node*, uint32_t mark_value) {
+  const mark_set marks = mark_set_of_id(mark_value);
+  if (marks.is_empty()) return used_style(v);
+  const tool::handle<style> s = compute_style_for_marks(v, marks);
+  return s ? s.ptr() : used_style(v);
+}
 
 bool element::is_inline_level(view* v) const {
   if (!styled_for(v, this)) return !tag_block_level(this);

@@ -318,6 +318,50 @@ tool::handle<style> element::compute_style_for_state(view* v, ui_state extra) {
   return d->get_style_bag().pool.intern(n.ptr());
 }
 
+namespace {
+// Styles of marked text already resolved: the element (weakly), the used
+// style they were resolved under and the set.
+struct marked_style_entry {
+  tool::weak_handle<element> owner;
+  const style* under;
+  uint64_t bits;
+  tool::handle<style> result;
+};
+inline constexpr int MARKED_STYLE_CACHE_LIMIT = 4096;
+}  // namespace
+
+tool::handle<style> element::compute_style_for_marks(view* v, const mark_set& marks) {
+  document* d = get_document();
+  if (!d) return tool::handle<style>();
+  const style* under = used_style(v);
+  thread_local tool::array<marked_style_entry> cache;
+  for (const marked_style_entry& k : cache)
+    if (k.owner.ptr() == this && k.under == under && k.bits == marks.bits) return k.result;
+  applied_style_list list;
+  const tool::handle<style> parent = collect_style_rules(v, d, list);
+  tool::handle<style> n(new style());
+  element_context ctx(v, d, this, n);
+  list.apply_variables(n);
+  list.apply_all(&ctx, n, false);
+  if (list.important_count) list.apply_all(&ctx, n, true);
+  list.apply_for_states(&ctx, n, STYLE_ALL_PARTS, marks);
+  adjust_style(v, d, n);
+  n->inherit_from(&ctx, parent);
+  n->refresh_layout();
+  tool::handle<style> result = d->get_style_bag().pool.intern(n.ptr());
+  // Entries of elements that are gone go first; the cache never grows
+  // past its limit.
+  if (cache.size() >= MARKED_STYLE_CACHE_LIMIT) {
+    tool::array<marked_style_entry> kept;
+    for (const marked_style_entry& k : cache)
+      if (k.owner.ptr()) kept.push(k);
+    cache = kept;
+    if (cache.size() >= MARKED_STYLE_CACHE_LIMIT) cache.clear();
+  }
+  cache.push(marked_style_entry{tool::weak_handle<element>(this), under, marks.bits, result});
+  return result;
+}
+
 tool::value element::matched_rules(view* v) {
   tool::value out = tool::value::make_array(0);
   document* d = get_document();

@@ -1,6 +1,7 @@
 #include "engine/html/layout/text/html_text_analysis.h"
 
 #include "engine/html/base/html_names.h"
+#include "engine/html/css/html_style_def.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_text.h"
 #include "engine/html/layout/text/html_text_flow.h"
@@ -66,6 +67,29 @@ const text_mark& mark_at(tool::slice<text_mark> marks, uint32_t i) {
 }
 
 bool same_mark(const text_mark& a, const text_mark& b) { return a.node == b.node && a.value == b.value; }
+
+// The marks of the characters [from, from + length) of a text, one per
+// character, each naming the text and its set (mark_set_id), so that runs
+// split where the set changes; an empty slice when none carries any.
+tool::slice<text_mark> marks_of(html::text* t, uint32_t from, uint32_t length, tool::array<text_mark>& out) {
+  out.clear();
+  if (!t->marks.size()) return tool::slice<text_mark>();
+  out.size(int(length));
+  bool any = false;
+  uint64_t last_bits = 0;
+  uint32_t last_id = 0;
+  for (uint32_t i = 0; i < length; ++i) {
+    const mark_set m = t->char_marks(int32_t(from + i));
+    if (m.is_empty()) continue;
+    if (m.bits != last_bits) {
+      last_bits = m.bits;
+      last_id = mark_set_id(m);
+    }
+    out[int(i)] = text_mark{t, last_id};
+    any = true;
+  }
+  return any ? tool::slice<text_mark>(out.head(), length) : tool::slice<text_mark>();
+}
 
 // Where a piece's characters start in its node's own text: a slice of the
 // node's characters is measured from their start; anything else (the
@@ -140,21 +164,24 @@ bool text_analysis::collect_pieces(view* v, element* c, tool::slice<tool::handle
             break;
           default: TOOL_ASSERT(false); break;
         }
-        out(copy, tool::slice<text_mark>(), n);
+        tool::array<text_mark> marks;
+        out(copy, marks_of(t, 0, uint32_t(copy.size()), marks), n);
         continue;
       }
       if (collapse && trim) {
         trim = false;
         uint32_t k = 0;
         while (k < chars.length && is_collapsible_space(chars[k])) ++k;
-        out(tool::slice<char16_t>(chars.start + k, chars.length - k), tool::slice<text_mark>(), n);
+        tool::array<text_mark> marks;
+        out(tool::slice<char16_t>(chars.start + k, chars.length - k), marks_of(t, k, chars.length - k, marks), n);
         continue;
       }
       // Only the paragraph's last text loses its trailing spaces: the last
       // text of an inline element followed by more content keeps them.
       if (collapse && paragraph_end && i + 1 == content.length)
         while (chars.length && is_collapsible_space(chars[chars.length - 1])) --chars.length;
-      out(chars, tool::slice<text_mark>(), n);
+      tool::array<text_mark> marks;
+      out(chars, marks_of(t, 0, chars.length, marks), n);
       continue;
     }
     if (!n->is_element()) continue;

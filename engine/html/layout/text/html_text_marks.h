@@ -29,6 +29,12 @@ class view;
 // the number of characters whose set was written; 0 when either position
 // is not valid.
 int add_text_marks(view* v, const bookmark& start, const bookmark& end, tool::slice<tool::string> names, bool replace);
+// The same operation under the name painters and behaviors use: with
+// `replace` and no names it clears the characters' marks.
+inline int apply_marks(view* v, const bookmark& start, const bookmark& end, tool::slice<tool::string> names,
+                       bool replace) {
+  return add_text_marks(v, start, end, names, replace);
+}
 // Takes the named marks off the characters between start and end; an
 // empty list of names takes every mark off. Answers as add_text_marks.
 int remove_text_marks(view* v, const bookmark& start, const bookmark& end, tool::slice<tool::string> names);
