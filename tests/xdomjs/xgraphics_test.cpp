@@ -1,0 +1,398 @@
+// The script drawing context: registration, the paint hooks, pixel probes
+// of the drawing members on the vector back end, the canvas behavior and
+// Graphics.Path. Pixels are read from the surface the hook painted into
+// (premultiplied b, g, r, a); every probe names the script that drew it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/html/dom/html_document.h"
+#include "engine/xdomjs/xcanvas.h"
+#include "engine/xdomjs/xcontext.h"
+#include "engine/xdomjs/xgraphics.h"
+#include "tests/support/script_page.h"
+#include "tests/support/xgl_surface.h"
+#include "xgl/xgl_application.h"
+
+namespace {
+
+using dravin_test::script_page;
+
+// A page on the vector back end whose element "box" has the script's
+// paintBackground hook; paint() runs the hook into a fresh surface.
+struct hook_page {
+  explicit hook_page(int dpi = 96) : p("<html><body><div id='box'></div></body></html>") {
+    p.v->set_app(xgl::app_instance());
+    p.v->set_ppi(gool::sizei(dpi, dpi));
+    p.bind("box=#box");
+    e = p.find("#box");
+  }
+  // Sets the hook's body and paints it at (at, at); answers the hook's answer.
+  bool paint(const std::string& body, int w = 64, int h = 64, int at = 0) {
+    p.eval("box.paintBackground = function(gfx) {" + body + "}");
+    surface.reset(new test::xgl_surface(w, h));
+    dvjs::xcontext c(p.ctx());
+    result = dvjs::call_paint_hook(c, e, surface->gfx, gool::pointi(at, at), c.atoms().paint_background);
+    return result;
+  }
+  gool::argb px(int x, int y) { return surface->pixel(x, y); }
+  script_page p;
+  html::element* e;
+  std::unique_ptr<test::xgl_surface> surface;
+  bool result = false;
+};
+
+std::string rgba(gool::argb c) {
+  return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," + std::to_string(c.a);
+}
+
+TEST(XGraphics, RegistrationPublishesTheClassAndItsMembers) {
+  script_page p;
+  const dravin_test::page_case cases[] = {
+      {"Object.keys(globalThis).includes('Graphics')", "false"},
+      {"typeof Graphics", "function"},
+      {"['Color','Path','Rect','Point','Size'].every(n => typeof Graphics[n] == 'function')", "true"},
+      {"Path2D === Graphics.Path", "true"},
+      {"Object.prototype.toString.call(new Graphics())", "[object Graphics2D]"},
+      {"Graphics()", "throw: TypeError: must be called with new"},
+      // an object without a context draws nothing and fails nothing
+      {"new Graphics().fillRect(0, 0, 5, 5)", "undefined"},
+      {"new Graphics().canvas", "null"},
+  };
+  for (const auto& pc : cases) EXPECT_EQ(p.eval(pc.src), pc.expected) << pc.src;
+}
+
+// Each row draws on a cleared 64 x 64 surface in a hook and probes one
+// pixel: paints, caps, joins, dashes, alpha, composites, clips, transforms,
+// arcs and fill rules.
+TEST(XGraphics, PixelProbes) {
+  struct row {
+    const char* script;
+    int x, y;
+    const char* expected;  // r,g,b,a premultiplied
+  };
+  const row rows[] = {
+      {"gfx.fillStyle = 'red'; gfx.fillRect(10, 10, 20, 20)", 20, 20, "255,0,0,255"},
+      {"gfx.fillStyle = 'red'; gfx.fillRect(10, 10, 20, 20)", 5, 5, "0,0,0,0"},
+      // negative sizes fill the same rectangle
+      {"gfx.fillStyle = 'blue'; gfx.fillRect(30, 30, -20, -20)", 20, 20, "0,0,255,255"},
+      {"gfx.fillStyle = 'not a colour'; gfx.fillRect(0, 0, 64, 64)", 20, 20, "0,0,0,0"},
+      {"gfx.globalAlpha = 0.5; gfx.fillStyle = 'white'; gfx.fillRect(0, 0, 64, 64)", 20, 20, "128,128,128,128"},
+      {"gfx.globalAlpha = 1.5; gfx.fillStyle = 'white'; gfx.fillRect(0, 0, 64, 64)", 20, 20, "255,255,255,255"},
+      // butt caps end at the point, square caps reach half the width on
+      {"gfx.strokeStyle = 'lime'; gfx.lineWidth = 10; gfx.lineCap = 'butt';"
+       "gfx.beginPath(); gfx.moveTo(10, 30); gfx.lineTo(40, 30); gfx.stroke()",
+       7, 30, "0,0,0,0"},
+      {"gfx.strokeStyle = 'lime'; gfx.lineWidth = 10; gfx.lineCap = 'SQUARE';"
+       "gfx.beginPath(); gfx.moveTo(10, 30); gfx.lineTo(40, 30); gfx.stroke()",
+       7, 30, "0,255,0,255"},
+      // a miter join fills the outer corner a bevel cuts off
+      {"gfx.strokeStyle = 'lime'; gfx.lineWidth = 10; gfx.lineJoin = 'miter';"
+       "gfx.beginPath(); gfx.moveTo(10, 40); gfx.lineTo(40, 40); gfx.lineTo(40, 10); gfx.stroke()",
+       44, 44, "0,255,0,255"},
+      {"gfx.strokeStyle = 'lime'; gfx.lineWidth = 10; gfx.lineJoin = 'bevel';"
+       "gfx.beginPath(); gfx.moveTo(10, 40); gfx.lineTo(40, 40); gfx.lineTo(40, 10); gfx.stroke()",
+       44, 44, "0,0,0,0"},
+      // dashes of 10 on, 10 off
+      {"gfx.strokeStyle = 'red'; gfx.lineWidth = 4; gfx.setLineDash([10, 10]);"
+       "gfx.beginPath(); gfx.moveTo(0, 20); gfx.lineTo(64, 20); gfx.stroke()",
+       5, 20, "255,0,0,255"},
+      {"gfx.strokeStyle = 'red'; gfx.lineWidth = 4; gfx.setLineDash([10, 10]);"
+       "gfx.beginPath(); gfx.moveTo(0, 20); gfx.lineTo(64, 20); gfx.stroke()",
+       15, 20, "0,0,0,0"},
+      {"gfx.strokeStyle = 'red'; gfx.lineWidth = 4; gfx.setLineDash([10, 10]); gfx.setLineDash([]);"
+       "gfx.beginPath(); gfx.moveTo(0, 20); gfx.lineTo(64, 20); gfx.stroke()",
+       15, 20, "255,0,0,255"},
+      // composites: "copy" replaces what lies below, "destination-out" erases
+      {"gfx.fillStyle = 'red'; gfx.fillRect(0, 0, 64, 64); gfx.globalCompositeOperation = 'destination-out';"
+       "gfx.fillStyle = 'blue'; gfx.fillRect(0, 0, 32, 64)",
+       10, 10, "0,0,0,0"},
+      {"gfx.fillStyle = 'red'; gfx.fillRect(0, 0, 64, 64); gfx.globalCompositeOperation = 'copy';"
+       "gfx.fillStyle = 'rgba(0,0,255,0.5)'; gfx.fillRect(0, 0, 32, 64)",
+       10, 10, "0,0,127,127"},
+      // a clip lasts until its restore
+      {"gfx.save(); gfx.beginPath(); gfx.rect(0, 0, 20, 20); gfx.clip(); gfx.restore();"
+       "gfx.fillStyle = 'red'; gfx.fillRect(0, 0, 64, 64)",
+       40, 40, "255,0,0,255"},
+      {"gfx.save(); gfx.beginPath(); gfx.rect(0, 0, 20, 20); gfx.clip();"
+       "gfx.fillStyle = 'red'; gfx.fillRect(0, 0, 64, 64); gfx.restore()",
+       40, 40, "0,0,0,0"},
+      // points keep the transform of their time
+      {"gfx.scale(2, 2); gfx.beginPath(); gfx.rect(0, 0, 20, 20); gfx.resetTransform();"
+       "gfx.fillStyle = 'red'; gfx.fill()",
+       35, 35, "255,0,0,255"},
+      {"gfx.beginPath(); gfx.scale(2, 2); gfx.moveTo(0, 0); gfx.lineTo(20, 0); gfx.lineTo(20, 20); gfx.lineTo(0, 20);"
+       "gfx.resetTransform(); gfx.fillStyle = 'red'; gfx.fill()",
+       35, 35, "255,0,0,255"},
+      {"gfx.translate(30, 30); gfx.fillStyle = 'red'; gfx.fillRect(0, 0, 5, 5)", 32, 32, "255,0,0,255"},
+      {"gfx.setTransform(1, 0, 0, 1, 40, 0); gfx.fillStyle = 'red'; gfx.fillRect(0, 0, 5, 5)", 42, 2, "255,0,0,255"},
+      // arc sweeps: clockwise from 0 to pi/2 covers the lower right quarter only
+      {"gfx.fillStyle = 'red'; gfx.beginPath(); gfx.moveTo(32, 32); gfx.arc(32, 32, 30, 0, Math.PI / 2); gfx.fill()",
+       42, 42, "255,0,0,255"},
+      {"gfx.fillStyle = 'red'; gfx.beginPath(); gfx.moveTo(32, 32); gfx.arc(32, 32, 30, 0, Math.PI / 2); gfx.fill()",
+       22, 22, "0,0,0,0"},
+      {"gfx.fillStyle = 'red'; gfx.beginPath(); gfx.moveTo(32, 32);"
+       "gfx.arc(32, 32, 30, 0, Math.PI / 2, true); gfx.fill()",
+       22, 22, "255,0,0,255"},
+      {"gfx.fillStyle = 'red'; gfx.beginPath(); gfx.arc(32, 32, 30, 0, 0); gfx.fill()", 10, 32, "255,0,0,255"},
+      // the anticlockwise ellipse turns as the arc does
+      {"gfx.fillStyle = 'red'; gfx.beginPath(); gfx.moveTo(32, 32);"
+       "gfx.ellipse(32, 32, 30, 20, 0, 0, Math.PI / 2, true); gfx.fill()",
+       22, 22, "255,0,0,255"},
+      // fill rules: the inner square of two nested ones is a hole only for even-odd
+      {"gfx.fillStyle = 'red'; gfx.beginPath(); gfx.rect(0, 0, 60, 60); gfx.rect(20, 20, 20, 20); gfx.fill('evenodd')",
+       30, 30, "0,0,0,0"},
+      {"gfx.fillStyle = 'red'; gfx.beginPath(); gfx.rect(0, 0, 60, 60); gfx.rect(20, 20, 20, 20); gfx.fill('nonzero');"
+       "gfx.clearRect(0, 0, 64, 64); gfx.fill('EvenOdd')",
+       30, 30, "255,0,0,255"},
+      {"gfx.fillStyle = 'red'; gfx.fillRect(0, 0, 64, 64); gfx.clearRect(0.5, 0.5, 10.4, 10.6)", 5, 11, "0,0,0,0"},
+      {"gfx.fillStyle = 'red'; gfx.fillRect(0, 0, 64, 64); gfx.clearRect(0.5, 0.5, 10.4, 10.6)", 11, 5, "255,0,0,255"},
+      // a Path object, filled and stroked
+      {"const p = new Graphics.Path('M0 0 H40 V40 H0 Z'); gfx.fillStyle = 'blue'; gfx.fill(p)", 20, 20, "0,0,255,255"},
+      // layers: a half transparent layer, and a path clip layer
+      {"gfx.pushLayer(0, 0, 64, 64, 0.5); gfx.fillStyle = 'white'; gfx.fillRect(0, 0, 64, 64); gfx.popLayer()", 20, 20,
+       "127,127,127,127"},
+      {"const p = new Path2D(); p.rect(0, 0, 10, 10); gfx.pushLayer(p); gfx.fillStyle = 'red';"
+       "gfx.fillRect(0, 0, 64, 64); gfx.popLayer()",
+       20, 20, "0,0,0,0"},
+      {"gfx.pushLayer(0, 0, 64, 64, 2); gfx.fillStyle = 'white'; gfx.fillRect(0, 0, 64, 64)", 20, 20,
+       "255,255,255,255"},
+  };
+  for (const row& r : rows) {
+    hook_page h;
+    h.paint(r.script);
+    EXPECT_EQ(rgba(h.px(r.x, r.y)), r.expected) << r.script << " at " << r.x << "," << r.y;
+  }
+}
+
+TEST(XGraphics, HooksAnswerReportAndCloseWhatTheScriptLeftOpen) {
+  hook_page h;
+  EXPECT_TRUE(h.paint("gfx.fillRect(0, 0, 1, 1); return true"));
+  EXPECT_FALSE(h.paint("return 0"));
+  // a throw is reported each time the hook runs and counts as false
+  h.p.v->debug_lines->lines.clear();
+  EXPECT_FALSE(h.paint("throw new Error('hook failed')"));
+  EXPECT_FALSE(h.paint("throw new Error('hook failed')"));
+  const std::string lines = h.p.lines();
+  EXPECT_NE(lines.find("hook failed"), std::string::npos);
+  EXPECT_NE(lines.find("hook failed", lines.find("hook failed") + 1), std::string::npos) << lines;
+  // three pushes, two pops: the hook closes the third, and the states
+  EXPECT_TRUE(
+      h.paint("gfx.pushLayer(0,0,10,10); gfx.pushLayer(0,0,10,10); gfx.pushLayer(0,0,10,10);"
+              "gfx.popLayer(); gfx.popLayer(); gfx.save(); return true"));
+  EXPECT_EQ(h.surface->gfx->layer_depth(), 0);
+  EXPECT_EQ(h.surface->gfx->saved_state_count(), 0);
+  // popLayer with nothing counted closes none of the painting's own layers
+  h.surface.reset(new test::xgl_surface(16, 16));
+  ASSERT_TRUE(h.surface->gfx->push_layer(gool::rectf(0, 0, 16, 16), 255, {}));
+  dvjs::xcontext c(h.p.ctx());
+  h.p.eval("box.paintBackground = function(gfx) { gfx.popLayer(); gfx.popLayer(); return true }");
+  EXPECT_TRUE(dvjs::call_paint_hook(c, h.e, h.surface->gfx, gool::pointi(), c.atoms().paint_background));
+  EXPECT_EQ(h.surface->gfx->layer_depth(), 1);
+  h.surface->gfx->pop_layer();
+  // a property that is no function draws nothing
+  h.p.eval("box.paintBackground = 5");
+  EXPECT_FALSE(dvjs::call_paint_hook(c, h.e, h.surface->gfx, gool::pointi(), c.atoms().paint_background));
+}
+
+// Hooks draw in DIPs at the element's origin: 10 x 10 covers 10 x 10 DIPs
+// at any resolution.
+TEST(XGraphics, HookUnitsAreDipsAtTheElementOrigin) {
+  for (int dpi : {96, 192}) {
+    hook_page h(dpi);
+    h.paint("gfx.fillStyle = 'red'; gfx.fillRect(0, 0, 10, 10)", 64, 64, 8);
+    const int edge = 8 + 10 * dpi / 96;
+    EXPECT_EQ(rgba(h.px(8, 8)), "255,0,0,255") << dpi;
+    EXPECT_EQ(rgba(h.px(edge - 1, edge - 1)), "255,0,0,255") << dpi;
+    EXPECT_EQ(rgba(h.px(edge, edge)), "0,0,0,0") << dpi;
+    EXPECT_EQ(rgba(h.px(7, 7)), "0,0,0,0") << dpi;
+  }
+}
+
+TEST(XGraphics, DrawingStateMembers) {
+  struct row {
+    const char* script;
+    const char* expected;
+  };
+  const row rows[] = {
+      {"gfx.fillStyle = 'red'; gfx.fillStyle", ""},
+      {"gfx.lineWidth = 3; gfx.lineWidth", "0"},
+      {"gfx.lineCap = 'ROUND'; gfx.lineCap", "round"},
+      {"gfx.lineCap = 'no such cap'; gfx.lineCap", "butt"},
+      {"gfx.lineJoin = 'Bevel'; gfx.strokeJoin", "bevel"},
+      {"gfx.textAlign = 'no such'; gfx.textAlign", "auto"},
+      {"gfx.textAlign = 'inherit'; gfx.textAlign", "inherit"},
+      {"gfx.textAlign", "left"},
+      {"gfx.textBaseline", "baseline"},
+      {"gfx.textBaseline = 'middle'; gfx.textBaseline", "middle"},
+      {"gfx.globalCompositeOperation", ""},
+      {"gfx.globalCompositeOperation = 'no such'; gfx.globalCompositeOperation", ""},
+      {"gfx.globalCompositeOperation = 'XOR'; gfx.globalCompositeOperation", "xor"},
+      {"gfx.globalAlpha = 0.25; gfx.globalAlpha = NaN; gfx.globalAlpha = -0.5; gfx.globalAlpha", "0.25"},
+      {"gfx.setLineDash([])", "true"},
+      {"gfx.setLineDash(5)", "throw: TypeError: Array expected"},
+      {"gfx.setLineDash([1, Symbol()])", "throw: TypeError: number expected"},
+      {"gfx.translate('x')", "throw: TypeError: Cannot coerce the value to point"},
+      {"gfx.fillRect(1, 2, 3)", "throw: TypeError: Cannot coerce paremters to rect"},
+      {"gfx.pushLayer('10', 0, 100, 100)", "throw: TypeError: x shall be a number"},
+      {"gfx.pushLayer(0, 0, 100, {})", "throw: TypeError: height shall be a number"},
+      {"gfx.pushLayer(new Path2D(), 'half')", "throw: TypeError: opacity shall be a float"},
+      {"gfx.pushLayer()", "throw: TypeError: unrecognized parameters"},
+      {"gfx.pushLayer(5)", "throw: TypeError: unrecognized parameters"},
+      {"gfx.pushLayer('box')", "throw: TypeError: unknown box specifier"},
+      {"gfx.strokeStyle = {color: 5, width: Symbol()}", "throw: TypeError: number expected"},
+      // chained members answer a new object over the same context
+      {"const r = gfx.save(); r !== gfx && r.canvas === gfx.canvas", "true"},
+      {"gfx.canvas === box", "true"},
+  };
+  for (const row& r : rows) {
+    hook_page h;
+    h.p.eval("var out");
+    h.paint(std::string("try { out = String((() => { ") + "return eval(" + "`" + r.script + "`" +
+            ") })()) } catch (e) { out = 'throw: ' + e.name + ': ' + e.message }");
+    EXPECT_EQ(h.p.eval("out"), r.expected) << r.script;
+  }
+}
+
+TEST(XGraphics, PathClass) {
+  const dravin_test::page_case cases[] = {
+      {"new Path2D().bounds().join()", "0,0,0,0"},
+      {"new Graphics.Path('M0 0 L10 0 L10 10 Z').bounds().join()", "0,0,10,10"},
+      {"new Graphics.Path('M0 0 L10 0 L10 10 Z', 1).bounds().join()", "0,0,0,0"},
+      {"new Path2D('not path data')", "throw: TypeError: wrong path initialization format"},
+      {"Graphics.Path()", "throw: TypeError: must be called with new"},
+      {"const p = new Path2D(); p.moveTo(10, 20, 30).lineTo(40, 40).bounds().join()", "10,10,40,40"},
+      {"const p = new Path2D(); p.moveTo(1, 1) !== p", "true"},
+      {"const p = new Path2D(); p.rect(0, 0, 10, 10); [p.isPointInside(5, 5), p.isPointInside(15, 5)].join()",
+       "true,false"},
+      {"const p = new Path2D(); p.moveTo(0, 0); p.lineTo(10, 0); [p.isPointOnStroke(2, 5, 0.5), p.isPointOnStroke(2, "
+       "5, 3)].join()",
+       "true,false"},
+      {"const p = new Path2D(); p.rect(0,0,10,10); p.box.toString() == new Graphics.Rect(0,0,10,10).toString()",
+       "true"},
+      {"const p = new Path2D(); p.fillEvenOdd = true; String(p.fillEvenOdd)", "undefined"},
+      {"new Path2D().combine('Union', new Path2D())", "throw: TypeError: wrong path combining mode"},
+      {"new Path2D().combine('union', 5)", "throw: TypeError: Path expected"},
+  };
+  for (const auto& pc : cases) {
+    hook_page fresh;
+    EXPECT_EQ(fresh.p.eval(pc.src), pc.expected) << pc.src;
+  }
+  // combine modes on two overlapping squares: which of three points each keeps
+  struct mode_row {
+    const char* mode;
+    const char* inside;  // a only, both, b only
+  };
+  const mode_row modes[] = {{"union", "true,true,true"},
+                            {"intersect", "false,true,false"},
+                            {"xor", "true,false,true"},
+                            {"exclude", "true,false,false"}};
+  for (const mode_row& m : modes) {
+    hook_page h;
+    const std::string src = std::string(
+                                "const a = new Path2D(); a.rect(0, 0, 20, 20); const b = new Path2D();"
+                                "b.rect(10, 10, 20, 20); const c = a.combine('") +
+                            m.mode +
+                            "', b); [c.isPointInside(5, 5), c.isPointInside(15, 15), c.isPointInside(25, 25)].join()";
+    EXPECT_EQ(h.p.eval(src), m.inside) << m.mode;
+    // neither input changes
+    EXPECT_EQ(h.p.eval("a.isPointInside(25, 25) || b.isPointInside(5, 5)"), "false") << m.mode;
+  }
+}
+
+// The canvas behavior over a div of the page.
+struct canvas_page {
+  explicit canvas_page(const char* attrs)
+      : p(std::string("<html><body><div id='cv' ") + attrs + "></div></body></html>") {
+    p.v->set_app(xgl::app_instance());
+    p.bind("cv=#cv");
+    e = p.find("#cv");
+    b = new dvjs::canvas(p.v, e);
+    e->append_behavior(p.v, b);
+  }
+  ~canvas_page() {
+    if (e->behaviors) e->detach_behavior(p.v, b);
+  }
+  gool::argb pixel(int x, int y) {
+    gool::image* img = b->context ? b->context->image.ptr() : nullptr;
+    if (!img || !img->is_bitmap()) return gool::argb::gray();
+    return static_cast<gool::bitmap*>(img)->row(y)[x];
+  }
+  script_page p;
+  html::element* e;
+  tool::handle<dvjs::canvas> b;
+};
+
+TEST(XGraphics, CanvasSizesAndScales) {
+  struct row {
+    const char* attrs;
+    int w, h;
+    float sx, sy;
+  };
+  const row rows[] = {
+      {"", 300, 150, 1, 1},
+      {"width='120.5'", 120, 150, 120 / 120.5f, 1},
+      {"width='200px' height='80'", 200, 80, 1, 1},
+      {"width='abc'", 300, 150, 1, 1},
+      // sizes of no area fall back to 300 x 150 at scale 1, never infinite or negative
+      {"width='0'", 300, 150, 1, 1},
+      {"height='-5'", 300, 150, 1, 1},
+  };
+  for (const row& r : rows) {
+    canvas_page cp(r.attrs);
+    EXPECT_EQ(cp.p.eval("cv.getContext('2d').fillRect(0, 0, 1, 1) !== null"), "true") << r.attrs;
+    ASSERT_TRUE(cp.b->context && cp.b->context->image) << r.attrs;
+    const gool::sizei dim = cp.b->context->image->dimension();
+    EXPECT_EQ(dim.x, r.w) << r.attrs;
+    EXPECT_EQ(dim.y, r.h) << r.attrs;
+    const gool::sizef s = cp.b->drawing_scale(dim);
+    EXPECT_FLOAT_EQ(s.x, r.sx) << r.attrs;
+    EXPECT_FLOAT_EQ(s.y, r.sy) << r.attrs;
+  }
+}
+
+TEST(XGraphics, CanvasContextAndPasses) {
+  canvas_page cp("width='40' height='20'");
+  EXPECT_EQ(cp.p.eval("cv.getContext('2D')"), "null");
+  EXPECT_EQ(cp.p.eval("const a = cv.getContext('2d'), b = cv.getContext('2d'); a !== b && a.canvas === cv"), "true");
+  EXPECT_EQ(cp.p.eval("cv.canvasUpdate(5)"), "throw: TypeError: function expected");
+  // several draws ask one repaint
+  EXPECT_EQ(
+      cp.p.eval("cv.canvasUpdate(g => { g.fillStyle = 'red'; g.fillRect(0, 0, 10, 10); g.fillRect(0, 0, 2, 2) })"),
+      "true");
+  EXPECT_TRUE(cp.b->repaint_pending);
+  EXPECT_EQ(cp.p.lines(), "");
+  // the painting pass ends; the next draw keeps the earlier picture
+  test::xgl_surface s(40, 20);
+  EXPECT_TRUE(cp.b->draw_content(cp.p.v, cp.e, s.gfx, gool::pointi()));
+  EXPECT_FALSE(cp.b->repaint_pending);
+  EXPECT_EQ(rgba(cp.pixel(5, 5)), "255,0,0,255");
+  cp.p.eval("cv.getContext('2d').fillRect(20, 0, 5, 5)");
+  EXPECT_EQ(rgba(cp.pixel(5, 5)), "255,0,0,255");
+  // a new size starts an empty picture
+  cp.p.eval("cv.width = 30; cv.getContext('2d').fillRect(20, 0, 1, 1)");
+  EXPECT_EQ(rgba(cp.pixel(5, 5)), "0,0,0,0");
+  EXPECT_EQ(cp.p.eval("cv.width"), "30");
+  // a thrown painter is reported, and canvasUpdate still answers true
+  EXPECT_EQ(cp.p.eval("cv.canvasUpdate(g => { throw new Error('painter failed') })"), "true");
+  EXPECT_NE(cp.p.lines().find("painter failed"), std::string::npos);
+}
+
+// A Graphics object kept after its canvas behavior went draws nothing and
+// reaches no freed behavior.
+TEST(XGraphics, ContextOutlivingItsCanvasDrawsNothing) {
+  script_page p("<html><body><div id='cv'></div></body></html>");
+  p.v->set_app(xgl::app_instance());
+  p.bind("cv=#cv");
+  html::element* e = p.find("#cv");
+  {
+    tool::handle<dvjs::canvas> b(new dvjs::canvas(p.v, e));
+    e->append_behavior(p.v, b);
+    p.eval("var kept = cv.getContext('2d')");
+    e->detach_behavior(p.v, b);
+  }
+  EXPECT_EQ(p.eval("kept.fillRect(0, 0, 5, 5); kept.lineCap"), "");
+  EXPECT_EQ(p.eval("cv.getContext('2d')"), "null");
+}
+
+}  // namespace
