@@ -11,12 +11,14 @@
 #include "engine/html/style/html_pixels.h"
 #include "engine/html/style/html_style_record.h"
 #include "engine/html/view/html_view.h"
+#include "engine/xdomjs/xbrush.h"
 #include "engine/xdomjs/xcanvas.h"
 #include "engine/xdomjs/xclass.h"
 #include "engine/xdomjs/xcolor.h"
 #include "engine/xdomjs/xcontext.h"
 #include "engine/xdomjs/xelement.h"
 #include "engine/xdomjs/xgeometry.h"
+#include "engine/xdomjs/xgraphics_image.h"
 #include "engine/xdomjs/xgraphics_members.h"
 #include "engine/xdomjs/xgraphics_path.h"
 #include "engine/xdomjs/xjs_handles.h"
@@ -287,6 +289,8 @@ const JSCFunctionListEntry graphics_funcs[] = {
     DVJS_GX_METHOD("transform", 6, gx_transform),
     DVJS_GX_METHOD("setTransform", 6, gx_set_transform),
     DVJS_GX_METHOD("resetTransform", 0, gx_reset_transform),
+    DVJS_GX_METHOD("createLinearGradient", 4, gx_create_linear_gradient),
+    DVJS_GX_METHOD("createRadialGradient", 3, gx_create_radial_gradient),
     DVJS_GX_METHOD("pushLayer", 1, gx_push_layer),
     DVJS_GX_METHOD("popLayer", 0, gx_pop_layer),
     {JS_DEF_ENTRY_("canvas", JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE, JS_DEF_CGETSET, 0),
@@ -320,8 +324,10 @@ void init_graphics_class(JSContext* ctx) {
   JS_DefinePropertyValueStr(ctx, global, "Graphics", JS_DupValue(ctx, ctor), JS_PROP_CONFIGURABLE);
   JS_SetConstructor(ctx, ctor, proto);
   JS_SetClassProto(ctx, graphics_class_id, JS_DupValue(ctx, proto));
+  init_image_class(ctx, ctor);
   init_color_class(ctx, ctor);
   init_path_class(ctx, ctor);
+  init_brush_class(ctx, ctor);
   init_rect_class(ctx, ctor);
   init_point_class(ctx, ctor);
   init_size_class(ctx, ctor);
@@ -366,6 +372,9 @@ bool call_paint_hook(xcontext& c, html::element* e, gool::graphics* gx, gool::po
   } catch (exec_exception&) {
     c.report_exception(hvalue(JS_GetException(c)));
   }
+  // the pass ends with the call: a Graphics object the script kept must not
+  // reach the frame's graphics once the frame is gone
+  ctx->detach();
   // the states the script saved go first, each with its counted layers,
   // then the layers it left open in the hook's own state
   while (gx->saved_state_count() > state.depth() + 1)

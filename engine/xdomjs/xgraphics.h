@@ -17,7 +17,8 @@
 // one bitmap pixel in a canvas.
 //
 // Every member first asks `get_graphics`; without a graphics it changes
-// nothing and answers its usual result. Members that answer the context
+// nothing and answers its usual result. A hook's and a painter's context
+// lose their graphics when the call returns. Members that answer the context
 // answer a new script object over the same context each time. A Graphics
 // object made by `new Graphics()` or a member called on another object has
 // no context: its members draw nothing and answer undefined.
@@ -130,7 +131,9 @@ xgraphics* graphics_of(JSValueConst v);
 
 // Runs the element's paint hook named by the atom with a new context over
 // the graphics: antialiased, in a saved state, moved to `at` and scaled to
-// DIPs. Layers the script left open are closed and the states restored. A
+// DIPs. Layers the script left open are closed and the states restored;
+// the context lets go of the graphics, so a Graphics object the script
+// kept draws nothing afterwards. A
 // throw is reported through the context and answers false; so does a
 // property that is no function.
 bool call_paint_hook(xcontext& c, html::element* e, gool::graphics* gx, gool::pointi at, JSAtom hook);

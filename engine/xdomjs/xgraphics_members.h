@@ -55,6 +55,9 @@ JSValue gx_rotate(xcontext& c, xgraphics* g, int argc, JSValueConst* argv);
 JSValue gx_transform(xcontext& c, xgraphics* g, int argc, JSValueConst* argv);
 JSValue gx_set_transform(xcontext& c, xgraphics* g, int argc, JSValueConst* argv);
 JSValue gx_reset_transform(xcontext& c, xgraphics* g, int argc, JSValueConst* argv);
+// New Brush objects; they need no surface.
+JSValue gx_create_linear_gradient(xcontext& c, xgraphics* g, int argc, JSValueConst* argv);
+JSValue gx_create_radial_gradient(xcontext& c, xgraphics* g, int argc, JSValueConst* argv);
 
 // The enumerations of the drawing state: the value of a name (matched
 // without regard to case; "inherit" the inherit marker; no match the

@@ -6,6 +6,7 @@
 
 #include "engine/html/style/html_style_record.h"
 #include "engine/tool/tl_ustring.h"
+#include "engine/xdomjs/xbrush.h"
 #include "engine/xdomjs/xcolor.h"
 #include "engine/xdomjs/xgeometry.h"
 #include "engine/xdomjs/xgraphics_members.h"
@@ -109,6 +110,8 @@ void gx_set_fill_style(xcontext& c, xgraphics* g, JSValueConst v) {
   gool::argb col;
   if (color_of_object(v, col) || JS_IsString(v))
     gx->set_fill_color(color_from_value(c, v));
+  else if (gool::brush* b = brush_from_value(v))
+    apply_brush_fill(b, gx);
   else
     gx->set_fill_color(gool::argb::transparent());
 }
@@ -119,6 +122,10 @@ void gx_set_stroke_style(xcontext& c, xgraphics* g, JSValueConst v) {
   gool::argb col;
   if (color_of_object(v, col) || JS_IsString(v)) {
     gx->set_stroke_color(color_from_value(c, v));
+    return;
+  }
+  if (gool::brush* b = brush_from_value(v)) {
+    apply_brush_stroke(b, gx);
     return;
   }
   if (!JS_IsObject(v)) {
@@ -284,6 +291,13 @@ JSValue gx_set_transform(xcontext& c, xgraphics* g, int argc, JSValueConst* argv
     gx->set_transform(m);
   }
   return chained(c, g);
+}
+
+JSValue gx_create_linear_gradient(xcontext& c, xgraphics*, int argc, JSValueConst* argv) {
+  return brush_linear(c, argc, argv);
+}
+JSValue gx_create_radial_gradient(xcontext& c, xgraphics*, int argc, JSValueConst* argv) {
+  return brush_radial(c, argc, argv);
 }
 
 JSValue gx_reset_transform(xcontext& c, xgraphics* g, int, JSValueConst*) {

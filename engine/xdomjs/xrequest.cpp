@@ -23,6 +23,32 @@
 
 namespace dvjs {
 
+bool bytes_of(JSContext* ctx, JSValueConst v, tool::slice<unsigned char>& out) {
+  uint8_t* data = nullptr;
+  size_t size = 0;
+  if (JS_TryGetArrayBuffer(ctx, v, &data, &size)) {
+    out = tool::slice<unsigned char>(data, uint32_t(size));
+    return true;
+  }
+  if (!JS_IsObject(v)) return false;
+  size_t offset = 0, length = 0, element = 0;
+  JSValue buffer = JS_GetTypedArrayBuffer(ctx, v, &offset, &length, &element);
+  if (JS_IsException(buffer)) {
+    JSValue e = JS_GetException(ctx);
+    JS_FreeValue(ctx, e);
+    return false;
+  }
+  data = JS_GetArrayBuffer(ctx, &size, buffer);
+  JS_FreeValue(ctx, buffer);
+  if (!data || offset > size || length > size - offset) {
+    JSValue e = JS_GetException(ctx);
+    JS_FreeValue(ctx, e);
+    return false;
+  }
+  out = tool::slice<unsigned char>(data + offset, uint32_t(length));
+  return true;
+}
+
 namespace {
 
 JSClassID response_class_id;
@@ -72,31 +98,6 @@ JSValue headers_object(JSContext* ctx, const html::header_list& headers) {
 
 // The bytes of an ArrayBuffer or of what a typed array views; false for
 // anything else (nothing pending).
-bool bytes_of(JSContext* ctx, JSValueConst v, tool::slice<unsigned char>& out) {
-  uint8_t* data = nullptr;
-  size_t size = 0;
-  if (JS_TryGetArrayBuffer(ctx, v, &data, &size)) {
-    out = tool::slice<unsigned char>(data, uint32_t(size));
-    return true;
-  }
-  if (!JS_IsObject(v)) return false;
-  size_t offset = 0, length = 0, element = 0;
-  JSValue buffer = JS_GetTypedArrayBuffer(ctx, v, &offset, &length, &element);
-  if (JS_IsException(buffer)) {
-    JSValue e = JS_GetException(ctx);
-    JS_FreeValue(ctx, e);
-    return false;
-  }
-  data = JS_GetArrayBuffer(ctx, &size, buffer);
-  JS_FreeValue(ctx, buffer);
-  if (!data || offset > size || length > size - offset) {
-    JSValue e = JS_GetException(ctx);
-    JS_FreeValue(ctx, e);
-    return false;
-  }
-  out = tool::slice<unsigned char>(data + offset, uint32_t(length));
-  return true;
-}
 
 // --- building a request -------------------------------------------------------------------
 

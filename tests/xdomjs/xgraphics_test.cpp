@@ -4,12 +4,15 @@
 // (premultiplied b, g, r, a); every probe names the script that drew it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "engine/html/dom/html_document.h"
 #include "engine/xdomjs/xcanvas.h"
 #include "engine/xdomjs/xcontext.h"
 #include "engine/xdomjs/xgraphics.h"
+#include "engine/xdomjs/xgraphics_image.h"
 #include "tests/support/script_page.h"
 #include "tests/support/xgl_surface.h"
 #include "xgl/xgl_application.h"
@@ -393,6 +396,252 @@ TEST(XGraphics, ContextOutlivingItsCanvasDrawsNothing) {
   }
   EXPECT_EQ(p.eval("kept.fillRect(0, 0, 5, 5); kept.lineCap"), "");
   EXPECT_EQ(p.eval("cv.getContext('2d')"), "null");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(XGraphics, BrushClass) {
+  const dravin_test::page_case cases[] = {
+      {"try { new Graphics.Brush() } catch (e) { String(e) }", "null"},
+      {"Graphics.Brush()", "throw: TypeError: must be called with new"},
+      {"Graphics.Brush.createLinearGradient().type", "2"},
+      {"Graphics.Brush.createRadialGradient(10, 20).type", "3"},
+      {"Graphics.Brush.createSolid().type", "1"},
+      {"Graphics.Brush.createTile().type", "4"},
+      {"[Graphics.Brush.HOLLOW, Graphics.Brush.EXPAND].join()", "0,5"},
+      {"Graphics.Brush.createSolid('red').addColorStop(0, 'blue')", "throw: TypeError: not a gradient brush"},
+      {"Graphics.Brush.createSolid({})", "throw: TypeError: Cannot coerce value to color"},
+      {"const b = Graphics.Brush.createLinearGradient(0, 0, 1, 1); const r = b.addColorStop(0.5); r !== b && r.type",
+       "2"},
+      {"Object.prototype.toString.call(Graphics.Brush.createSolid())", "[object Brush]"},
+  };
+  for (const auto& pc : cases) {
+    script_page p;
+    EXPECT_EQ(p.eval(pc.src), pc.expected) << pc.src;
+  }
+}
+
+// Brushes as paints: a horizontal gradient from red to blue, a tile
+// without an image paints nothing, a tile as a stroke changes nothing.
+TEST(XGraphics, BrushPaints) {
+  struct row {
+    const char* script;
+    int x, y;
+    const char* expected;
+  };
+  const row rows[] = {
+      {"const b = gfx.createLinearGradient(0, 0, 64, 0); b.addColorStop(0, 'red'); b.addColorStop(1, 'blue');"
+       "gfx.fillStyle = b; gfx.fillRect(0, 0, 64, 64)",
+       1, 10, "249,0,6,255"},
+      {"const b = gfx.createLinearGradient(0, 0, 64, 0); b.addColorStop(0, 'red'); b.addColorStop(1, 'blue');"
+       "gfx.fillStyle = b; gfx.fillRect(0, 0, 64, 64)",
+       62, 10, "6,0,249,255"},
+      {"gfx.fillStyle = 'red'; gfx.fillStyle = Graphics.Brush.createTile(); gfx.fillRect(0, 0, 64, 64)", 10, 10,
+       "0,0,0,0"},
+      {"gfx.strokeStyle = 'lime'; gfx.strokeStyle = Graphics.Brush.createTile(); gfx.lineWidth = 8;"
+       "gfx.strokeRect(10, 10, 40, 40)",
+       10, 10, "0,255,0,255"},
+      {"gfx.fillStyle = Graphics.Brush.createSolid('blue'); gfx.fillRect(0, 0, 64, 64)", 10, 10, "0,0,255,255"},
+  };
+  for (const row& r : rows) {
+    hook_page h;
+    h.paint(r.script);
+    EXPECT_EQ(rgba(h.px(r.x, r.y)), r.expected) << r.script;
+  }
+}
+
+// The constructor: sizes, unit scales, fills and the order of its errors.
+TEST(XGraphics, ImageConstructor) {
+  const dravin_test::page_case cases[] = {
+      {"const i = new Graphics.Image(100, 50, g => {}); [i.width, i.height, i.colorAt(5, 5).toString()].join()",
+       "100,50,#00000000"},
+      {"let s; const i = new Graphics.Image('2in', '1in', g => { s = g; g.fillStyle = 'red'; g.fillRect(0, 0, 1, 1) });"
+       "[i.width, i.height, i.colorAt(95, 95).toString(), i.colorAt(96, 5).toString(), s.lineCap === ''].join()",
+       "192,96,#ff0000,#00000000,true"},
+      {"new Graphics.Image(100, 50)", "throw: TypeError: no element and no painter callback provided"},
+      {"new Graphics.Image(g => {})", "throw: RangeError: dimensions are less or equal to zero"},
+      {"new Graphics.Image(0, 50)", "throw: RangeError: dimensions are less or equal to zero"},
+      {"new Graphics.Image(100000, 100000, g => {})", "throw: RangeError: image is too large"},
+      {"new Graphics.Image(4, 4, 'blue', g => {}).colorAt(1, 1).toString()", "#0000ff"},
+      {"let self; new Graphics.Image(4, 4, function(g) { self = this }); self === document", "true"},
+      {"new Graphics.Image(4, 4, g => { throw new Error('painter') })", "throw: Error: painter"},
+      {"const i = new Graphics.Image(4, 4, g => {}); [String(i.colorAt(4, 0)), String(i.colorAt(-1, 0))].join()",
+       "undefined,undefined"},
+      {"Graphics.Image.prototype.colorAt.call({}, 0, 0)", "undefined"},
+      {"const i = new Graphics.Image(4, 4, g => {}); i.update(g => { g.fillStyle = 'red'; g.fillRect(0, 0, 2, 2) });"
+       "[i.colorAt(1, 1).toString(), i.colorAt(3, 3).toString()].join()",
+       "#ff0000,#00000000"},
+      {"const i = new Graphics.Image(4, 4, 'red', g => {}); i.update(g => {}, 'blue'); i.colorAt(3, 3).toString()",
+       "#0000ff"},
+      {"new Graphics.Image(4, 4, g => {}).update(5)", "throw: TypeError: painter is not a function"},
+  };
+  for (const auto& pc : cases) {
+    hook_page h;
+    EXPECT_EQ(h.p.eval(pc.src), pc.expected) << pc.src;
+  }
+}
+
+// The ten compositions on one pair of premultiplied pixels, against the
+// formulas written out per channel here.
+TEST(XGraphics, ComposeFormulas) {
+  const gool::argb d = [] {
+    gool::argb c;
+    c.r = 200, c.g = 100, c.b = 40, c.a = 220;
+    return c;
+  }();
+  const gool::argb s = [] {
+    gool::argb c;
+    c.r = 30, c.g = 120, c.b = 90, c.a = 150;
+    return c;
+  }();
+  auto m = [](int a, int b) { return a * b / 255; };
+  struct row {
+    const char* op;
+    int (*color)(int dc, int sc, int da, int sa);
+    int (*alpha)(int da, int sa);
+  };
+  static int (*mm)(int, int) = [](int a, int b) { return a * b / 255; };
+  const row rows[] = {
+      {"src-over", [](int dc, int sc, int da, int sa) { return sc + mm(dc, 255 - sa); },
+       [](int da, int sa) { return sa + da - mm(sa, da); }},
+      {"dst-over", [](int dc, int sc, int da, int sa) { return dc + mm(sc, 255 - da); },
+       [](int da, int sa) { return da + sa - mm(sa, da); }},
+      {"src-in", [](int dc, int sc, int da, int sa) { return mm(sc, da); }, [](int da, int sa) { return mm(sa, da); }},
+      {"dst-in", [](int dc, int sc, int da, int sa) { return mm(dc, sa); }, [](int da, int sa) { return mm(da, sa); }},
+      {"src-out", [](int dc, int sc, int da, int sa) { return mm(sc, 255 - da); },
+       [](int da, int sa) { return mm(sa, 255 - da); }},
+      {"dst-out", [](int dc, int sc, int da, int sa) { return mm(dc, 255 - sa); },
+       [](int da, int sa) { return mm(da, 255 - sa); }},
+      {"src-atop", [](int dc, int sc, int da, int sa) { return mm(sc, da) + mm(dc, 255 - sa); },
+       [](int da, int sa) { return da; }},
+      {"dst-atop", [](int dc, int sc, int da, int sa) { return mm(sc, 255 - da) + mm(dc, sa); },
+       [](int da, int sa) { return mm(sa, 255 - da) + mm(sa, da); }},
+      {"xor", [](int dc, int sc, int da, int sa) { return mm(sc, 255 - da) + mm(dc, 255 - sa); },
+       [](int da, int sa) { return sa + da - 2 * mm(sa, da); }},
+      {"copy", [](int dc, int sc, int da, int sa) { return sc; }, [](int da, int sa) { return sa; }},
+  };
+  (void)m;
+  for (const row& r : rows) {
+    tool::handle<gool::bitmap> dst(new gool::bitmap(gool::sizei(3, 1), true, true));
+    tool::handle<gool::bitmap> src(new gool::bitmap(gool::sizei(1, 1), true, true));
+    auto* dp = reinterpret_cast<gool::argb*>(dst->get_blob().start);
+    for (int i = 0; i < 3; ++i) dp[i] = d;
+    *reinterpret_cast<gool::argb*>(src->get_blob().start) = s;
+    const uint32_t gen = dst->generation();
+    dvjs::compose_bitmaps(dst, src, dvjs::compose_op_of(tool::make_slice(r.op)), gool::pointi(1, 0),
+                          gool::recti(0, 0, 1, 1));
+    const gool::argb* out = reinterpret_cast<const gool::argb*>(dst->get_blob_or_create().start);
+    gool::argb want;
+    want.r = uint8_t(r.color(d.r, s.r, d.a, s.a));
+    want.g = uint8_t(r.color(d.g, s.g, d.a, s.a));
+    want.b = uint8_t(r.color(d.b, s.b, d.a, s.a));
+    want.a = uint8_t(r.alpha(d.a, s.a));
+    EXPECT_EQ(rgba(out[1]), rgba(want)) << r.op;
+    // nothing outside the area
+    EXPECT_EQ(rgba(out[0]), rgba(d)) << r.op;
+    EXPECT_EQ(rgba(out[2]), rgba(d)) << r.op;
+    EXPECT_NE(dst->generation(), gen) << r.op;
+  }
+  EXPECT_EQ(dvjs::compose_op_of(tool::make_slice("Src-Over")), -1);
+}
+
+TEST(XGraphics, ImageComposeAndCrop) {
+  const dravin_test::page_case cases[] = {
+      // compose at a negative x writes from column 0 with source column 10 on
+      {"const d = new Graphics.Image(20, 1, g => {}); const s = new Graphics.Image(20, 1, g => {"
+       "g.fillStyle = 'red'; g.fillRect(10, 0, 1, 1) }); const r = d.compose(s, 'copy', -10, 0);"
+       "[r !== d, d.colorAt(0, 0).toString(), d.colorAt(1, 0).toString()].join()",
+       "true,#ff0000,#00000000"},
+      // dx without dy composes at (0, 0)
+      {"const d = new Graphics.Image(4, 1, g => {}); const s = new Graphics.Image(1, 1, 'red', g => {});"
+       "d.compose(s, 'src-over', 2); d.colorAt(0, 0).toString()",
+       "#ff0000"},
+      {"const d = new Graphics.Image(4, 1, g => {}); d.compose(d, 'Copy')", "throw: TypeError: unknown operation"},
+      {"const d = new Graphics.Image(4, 1, g => {}); d.compose(d)", "throw: TypeError: unknown operation"},
+      {"const d = new Graphics.Image(4, 1, g => {}); d.compose({}, 'copy')", "throw: TypeError: not an image"},
+  };
+  for (const auto& pc : cases) {
+    hook_page h;
+    EXPECT_EQ(h.p.eval(pc.src), pc.expected) << pc.src;
+  }
+  // crops are moved into the bitmap rather than cut; a negative size gives null
+  struct crop_row {
+    const char* args;
+    const char* expected;  // x of the red marker in the crop, width, height
+  };
+  const crop_row crops[] = {
+      {"90, 90, 20, 20", "80,80:20x20"},
+      {"-10, -10, 20, 20", "0,0:20x20"},
+      {"0, 0, 500, 10", "0,0:100x10"},
+      {"10, 10, -5, 5", "null"},
+  };
+  for (const crop_row& cr : crops) {
+    hook_page h;
+    // every pixel holds its own coordinates in red and green
+    h.p.eval(
+        "var img = new Graphics.Image(100, 100, g => {"
+        "for (let y = 0; y < 100; ++y) for (let x = 0; x < 100; ++x) {"
+        "  g.fillStyle = `rgb(${x},${y},0)`; g.fillRect(x, y, 1, 1) } })");
+    const std::string got = h.p.eval(std::string("{ const c = img.crop(") + cr.args +
+                                     "); c ? (Math.round(c.colorAt(0, 0).r * 255) + ',' + Math.round(c.colorAt(0, 0).g "
+                                     "* 255) + ':' + c.width + 'x' +"
+                                     " c.height) : 'null' }");
+    EXPECT_EQ(got, cr.expected) << cr.args;
+  }
+}
+
+// Encodings: PNG, JPEG and WebP files the Debian checkers accept, the raw
+// byte order, and the decoders' refusals.
+TEST(XGraphics, ImageBytes) {
+  hook_page h;
+  h.p.eval(
+      "var img = new Graphics.Image(2, 1, g => { g.fillStyle = 'rgb(10,20,30)'; g.fillRect(0, 0, 1, 1);"
+      "g.fillStyle = 'rgb(40,50,60)'; g.fillRect(1, 0, 1, 1) })");
+  EXPECT_EQ(h.p.eval("Array.from(new Uint8Array(img.toBytes('raw'))).join()"), "30,20,10,255,60,50,40,255");
+  EXPECT_EQ(h.p.eval("Array.from(new Uint8Array(img.toBytes('bgra'))).join()"), "30,20,10,255,60,50,40,255");
+  EXPECT_EQ(h.p.eval("img.toBytes('PNG')"), "throw: TypeError: unknown packaging");
+  EXPECT_EQ(h.p.eval("Graphics.Image.prototype.toBytes.call({}).byteLength"), "0");
+  EXPECT_EQ(h.p.eval("{ const i = Graphics.Image.fromBytes(img.toBytes()); [i.packaging, i.src, i.width].join() }"),
+            "image/png,,2");
+  EXPECT_EQ(h.p.eval("Graphics.Image.fromBytes(new Uint8Array([1, 2, 3, 4]))"), "null");
+  // the raw BGRA container: straight alpha, refused at any other length
+  EXPECT_EQ(h.p.eval("{ const b = new Uint8Array([66, 71, 82, 65, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 255, 128]);"
+                     "const i = Graphics.Image.fromBytes(b); [i.width, i.colorAt(0, 0).toString()].join() }"),
+            "1,#80000080");
+  EXPECT_EQ(h.p.eval("Graphics.Image.fromBytes(new Uint8Array([66, 71, 82, 65, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 255]))"),
+            "null");
+  // image data shorter than its size leaves the rest transparent
+  EXPECT_EQ(h.p.eval("{ const i = createImageBitmap({width: 2, height: 1, data: new Uint8Array([255, 0, 0, 255])});"
+                     "[i.colorAt(0, 0).toString(), i.colorAt(1, 0).toString()].join() }"),
+            "#ff0000,#00000000");
+  EXPECT_EQ(h.p.eval("createImageBitmap('x')"), "throw: TypeError: createImageBitmap: cannot get an image from source");
+  EXPECT_EQ(h.p.eval("createImageBitmap(img, 1, 0, 1, 1).colorAt(0, 0).toString()"), "#28323c");
+  struct checker {
+    const char* packaging;
+    const char* command;
+  };
+  const checker checkers[] = {{"png", "pngcheck -q"},
+                              {"jpeg", "djpeg -outfile /dev/null"},
+                              {"webp", "webpinfo -quiet"},
+                              {"webp', 0, '", "webpinfo -quiet"}};
+  for (const checker& ck : checkers) {
+    const std::string file = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/dvjs_image_" +
+                             std::to_string(&ck - checkers) + ".bin";
+    h.p.eval(std::string("var bytes = new Uint8Array(new Graphics.Image(32, 16, 'teal', g => {}).toBytes('") +
+             ck.packaging + "'))");
+    const int n = std::stoi(h.p.eval("bytes.length"));
+    ASSERT_GT(n, 8) << ck.packaging;
+    std::string data;
+    for (int i = 0; i < n; ++i) data += char(std::stoi(h.p.eval(("bytes[" + std::to_string(i) + "]").c_str())));
+    FILE* f = std::fopen(file.c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fwrite(data.data(), 1, data.size(), f);
+    std::fclose(f);
+    EXPECT_EQ(std::system((std::string(ck.command) + " " + file + " >/dev/null 2>&1").c_str()), 0) << ck.packaging;
+    std::remove(file.c_str());
+  }
 }
 
 }  // namespace
