@@ -21,6 +21,7 @@
 #include "engine/xdomjs/xgraphics_image.h"
 #include "engine/xdomjs/xgraphics_members.h"
 #include "engine/xdomjs/xgraphics_path.h"
+#include "engine/xdomjs/xgraphics_text.h"
 #include "engine/xdomjs/xjs_handles.h"
 
 namespace dvjs {
@@ -266,7 +267,9 @@ const JSCFunctionListEntry graphics_funcs[] = {
     DVJS_GX_METHOD("fill", 2, gx_fill),
     DVJS_GX_METHOD("clip", 2, gx_clip),
     DVJS_GX_METHOD("fillRect", 1, gx_fill_rect),
+    DVJS_GX_METHOD("fillText", 4, gx_fill_text),
     DVJS_GX_METHOD("strokeRect", 1, gx_stroke_rect),
+    DVJS_GX_METHOD("strokeText", 4, gx_stroke_text),
     DVJS_GX_ACCESSOR("strokeStyle", gx_get_empty_text, gx_set_stroke_style),
     DVJS_GX_ACCESSOR("lineWidth", gx_get_zero, gx_set_line_width),
     DVJS_GX_ACCESSOR("strokeWidth", gx_get_zero, gx_set_line_width),
@@ -279,6 +282,7 @@ const JSCFunctionListEntry graphics_funcs[] = {
     DVJS_GX_ACCESSOR("strokeJoin", gx_get_line_join, gx_set_line_join),
     DVJS_GX_ACCESSOR("textAlign", gx_get_text_align, gx_set_text_align),
     DVJS_GX_ACCESSOR("textBaseline", gx_get_text_baseline, gx_set_text_baseline),
+    DVJS_GX_METHOD("measureText", 1, gx_measure_text),
     DVJS_GX_ACCESSOR("globalAlpha", gx_get_global_alpha, gx_set_global_alpha),
     DVJS_GX_ACCESSOR("globalCompositeOperation", gx_get_composite, gx_set_composite),
     DVJS_GX_METHOD("save", 0, gx_save),
@@ -289,10 +293,13 @@ const JSCFunctionListEntry graphics_funcs[] = {
     DVJS_GX_METHOD("transform", 6, gx_transform),
     DVJS_GX_METHOD("setTransform", 6, gx_set_transform),
     DVJS_GX_METHOD("resetTransform", 0, gx_reset_transform),
+    DVJS_GX_ACCESSOR("font", gx_get_font, gx_set_font),
     DVJS_GX_METHOD("createLinearGradient", 4, gx_create_linear_gradient),
     DVJS_GX_METHOD("createRadialGradient", 3, gx_create_radial_gradient),
     DVJS_GX_METHOD("pushLayer", 1, gx_push_layer),
     DVJS_GX_METHOD("popLayer", 0, gx_pop_layer),
+    DVJS_GX_METHOD("draw", 2, gx_draw),
+    DVJS_GX_METHOD("drawImage", 9, gx_draw_image),
     {JS_DEF_ENTRY_("canvas", JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE, JS_DEF_CGETSET, 0),
      .u = {.getset = {{.getter = graphics_canvas}, {.setter = nullptr}}}},
     JS_PROP_STRING_DEF("[Symbol.toStringTag]", "Graphics2D", JS_PROP_CONFIGURABLE),
@@ -327,6 +334,8 @@ void init_graphics_class(JSContext* ctx) {
   init_image_class(ctx, ctor);
   init_color_class(ctx, ctor);
   init_path_class(ctx, ctor);
+  init_text_class(ctx, ctor);
+  init_text_metrics_class(ctx, ctor);
   init_brush_class(ctx, ctor);
   init_rect_class(ctx, ctor);
   init_point_class(ctx, ctor);

@@ -30,8 +30,10 @@
 #include "engine/gool/gool_affine.h"
 #include "engine/gool/gool_graphics.h"
 #include "engine/gool/gool_image.h"
+#include "engine/gool/gool_text_layout.h"
 #include "engine/jsengine/dvjs_engine.h"
 #include "engine/tool/tl_handle.h"
+#include "engine/tool/tl_ustring.h"
 #include "engine/xdomjs/xconv.h"
 
 namespace html {
@@ -47,6 +49,13 @@ class canvas;
 
 // The process-wide class id of Graphics, assigned on first registration.
 extern JSClassID graphics_class_id;
+
+// The font text a script set through `font`, kept in the graphics'
+// drawing state so that it follows save and restore.
+class font_setting : public tool::resource {
+ public:
+  tool::ustring font;
+};
 
 class xgraphics : public tool::resource {
  public:
@@ -85,6 +94,11 @@ class xgraphics : public tool::resource {
   // A point given by a script, into the space of the current path.
   gool::pointf to_path_space(gool::graphics* g, gool::pointf p) const;
 
+  // The layout of a text in the current font for the element, from the
+  // cache of the last 256 texts (the oldest entry gives way), laid out on
+  // one line; null without a view.
+  tool::handle<gool::text_layout> layout_for(xcontext& c, const tool::ustring& text);
+
   // The drawing units in device pixels: the view's pixels per DIP.
   gool::sizef pixels_per_dip() const;
 
@@ -102,6 +116,17 @@ class xgraphics : public tool::resource {
   gool::affine_mtx transform;
   int text_align = 1;     // "left"
   int text_baseline = 6;  // "baseline"
+
+  struct layout_entry {
+    tool::ustring text;
+    tool::weak_handle<html::element> element;
+    tool::handle<tool::resource> font;
+    tool::handle<gool::text_layout> layout;
+  };
+  static constexpr uint32_t layout_cache_size = 256;
+  // Filled up to the size, then overwritten oldest first from cache_next.
+  tool::array<layout_entry> layout_cache;
+  uint32_t cache_next = 0;
 };
 
 // The canvas behavior's context: its graphics exists only during a

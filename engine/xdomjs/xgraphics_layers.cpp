@@ -7,6 +7,7 @@
 #include "engine/html/dom/html_element.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_ustring.h"
+#include "engine/xdomjs/xgraphics_image.h"
 #include "engine/xdomjs/xgraphics_members.h"
 #include "engine/xdomjs/xgraphics_path.h"
 
@@ -90,6 +91,18 @@ JSValue gx_push_layer(xcontext& c, xgraphics* g, int argc, JSValueConst* argv) {
         o.opacity = opacity_byte(c.from_js<double>(argv[1]));
       }
       if (p->path) count(gx, gx->push_clip_layer(p->path, o.opacity));
+      return chained(c, g);
+    }
+  if (argc >= 2 && argc <= 3)
+    if (gool::image* img = image_from_value(argv[0])) {
+      if (argc > 2) {
+        if (!JS_IsNumber(argv[2])) throw om::type_error("opacity shall be a float");
+        o.opacity = opacity_byte(c.from_js<double>(argv[2]));
+      }
+      const bool as_is = JS_ToBool(c, argv[1]) > 0;
+      // no mask layer without a mask
+      if (tool::handle<gool::image> mask = img->get_bitmap(gx, img->dimension(), 0))
+        count(gx, gx->push_mask_layer(mask, as_is, o.opacity));
       return chained(c, g);
     }
   if (argc >= 1 && argc <= 3 && JS_IsString(argv[0])) {

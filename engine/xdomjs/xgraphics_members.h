@@ -89,6 +89,17 @@ JSValue gx_clear_rect(xcontext& c, xgraphics* g, int argc, JSValueConst* argv);
 // gains a turn; anticlockwise a sweep in (0, 2 pi) loses one.
 float arc_sweep(float start, float end, bool anticlockwise);
 
+// --- text (xgraphics_text.cpp) -------------------------------------------------------------
+JSValue gx_get_font(xcontext& c, xgraphics* g);
+void gx_set_font(xcontext& c, xgraphics* g, JSValueConst v);
+JSValue gx_fill_text(xcontext& c, xgraphics* g, int argc, JSValueConst* argv);
+JSValue gx_stroke_text(xcontext& c, xgraphics* g, int argc, JSValueConst* argv);
+JSValue gx_measure_text(xcontext& c, xgraphics* g, int argc, JSValueConst* argv);
+
+// --- images and the draw member (xgraphics_draw.cpp) ----------------------------------------
+JSValue gx_draw(xcontext& c, xgraphics* g, int argc, JSValueConst* argv);
+JSValue gx_draw_image(xcontext& c, xgraphics* g, int argc, JSValueConst* argv);
+
 // --- layers (xgraphics_layers.cpp) --------------------------------------------------------
 JSValue gx_push_layer(xcontext& c, xgraphics* g, int argc, JSValueConst* argv);
 JSValue gx_pop_layer(xcontext& c, xgraphics* g, int argc, JSValueConst* argv);

@@ -14,6 +14,7 @@
 #include "engine/xdomjs/xgraphics.h"
 #include "engine/xdomjs/xgraphics_image.h"
 #include "tests/support/script_page.h"
+#include "tests/support/view_painting.h"
 #include "tests/support/xgl_surface.h"
 #include "xgl/xgl_application.h"
 
@@ -29,6 +30,9 @@ struct hook_page {
     p.v->set_ppi(gool::sizei(dpi, dpi));
     p.bind("box=#box");
     e = p.find("#box");
+    // the document laid out once, as a window's first paint does
+    std::unique_ptr<test::xgl_surface> first;
+    test::paint_view(p.v, first, 64, 64);
   }
   // Sets the hook's body and paints it at (at, at); answers the hook's answer.
   bool paint(const std::string& body, int w = 64, int h = 64, int at = 0) {
@@ -642,6 +646,126 @@ TEST(XGraphics, ImageBytes) {
     EXPECT_EQ(std::system((std::string(ck.command) + " " + file + " >/dev/null 2>&1").c_str()), 0) << ck.packaging;
     std::remove(file.c_str());
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Text placement and measurement at 96 and 192 dpi: metrics come in the
+// context's drawing units, and the drawn text covers the measured box.
+TEST(XGraphics, TextMeasureAndPlacement) {
+  for (int dpi : {96, 192}) {
+    hook_page h(dpi);
+    h.p.eval("var m = {}");
+    h.paint(
+        "const a = gfx.measureText('Hello'); gfx.textAlign = 'center'; const b = gfx.measureText('Hello');"
+        "gfx.textBaseline = 'top'; const t = gfx.measureText('Hello'); gfx.textAlign = 'end';"
+        "const e = gfx.measureText('Hello');"
+        "m = {w: a.width, l: a.actualBoundingBoxLeft, r: a.actualBoundingBoxRight, asc: a.actualBoundingBoxAscent,"
+        " bl: b.actualBoundingBoxLeft, br: b.actualBoundingBoxRight, ta: t.actualBoundingBoxAscent,"
+        " td: t.actualBoundingBoxDescent, el: e.actualBoundingBoxLeft, er: e.actualBoundingBoxRight,"
+        " zero: a.alphabeticBaseline + a.hangingBaseline + a.ideographicBaseline}",
+        200, 100);
+    const double w = std::stod(h.p.eval("m.w"));
+    EXPECT_GT(w, 10) << dpi;
+    EXPECT_EQ(h.p.eval("m.l"), "0") << dpi;
+    EXPECT_EQ(std::stod(h.p.eval("m.r")), w) << dpi;
+    EXPECT_GT(std::stod(h.p.eval("m.asc")), 2) << dpi;
+    EXPECT_EQ(h.p.eval("m.bl == -m.br && m.br == m.w / 2"), "true") << dpi;
+    EXPECT_EQ(h.p.eval("m.ta"), "0") << dpi;
+    EXPECT_GT(std::stod(h.p.eval("m.td")), std::stod(h.p.eval("m.asc"))) << dpi;
+    // "end" of a left-to-right element is its right side: the box ends at x
+    EXPECT_EQ(h.p.eval("m.er == 0 && m.el == -m.w"), "true") << dpi;
+    EXPECT_EQ(h.p.eval("m.zero"), "0") << dpi;
+    // the same widths at both resolutions, in drawing units
+    static double width_at_96 = 0;
+    if (dpi == 96)
+      width_at_96 = w;
+    else
+      EXPECT_NEAR(w, width_at_96, 2.0);
+  }
+}
+
+TEST(XGraphics, TextClassAndCache) {
+  const dravin_test::page_case cases[] = {
+      {"new Graphics.Text()", "throw: TypeError: wrong text initialization parameters"},
+      {"new Graphics.Text('a', 1)", "throw: TypeError: wrong text initialization parameters"},
+      {"new Graphics.Text('a', 'b', 'c')", "throw: TypeError: wrong text initialization parameters"},
+      {"new Graphics.Text('a', 'big').class", "big"},
+      {"const t = new Graphics.Text('abc'); t.chars = 'xyz'; t.chars", "xyz"},
+      {"const t = new Graphics.Text('abc'); t.width('100').length", "3"},
+      {"const t = new Graphics.Text('abc'); const r = t.width(200); r !== t && r.chars == 'abc'", "true"},
+      {"const t = new Graphics.Text('abc'); [t.lineMetrics(-1).length, t.lineChars(5)].join()", "0,"},
+      {"const t = new Graphics.Text('abc'); t.lineChars(0)", "abc"},
+      {"const t = new Graphics.Text('abc'); t.font", ""},
+      {"Object.prototype.toString.call(new Graphics.TextMetrics())", "[object Graphics.TextMetrics]"},
+  };
+  for (const auto& pc : cases) {
+    hook_page h;
+    EXPECT_EQ(h.p.eval(pc.src), pc.expected) << pc.src;
+  }
+}
+
+// drawImage forms, draw of an Image with its opacity held in 0-1, draw
+// of a Path and the image mask layer.
+TEST(XGraphics, DrawMembers) {
+  struct row {
+    const char* script;
+    int x, y;
+    const char* expected;
+  };
+  const char* red4 =
+      "const im = new Graphics.Image(4, 4, 'red', g => {});"
+      "const half = new Graphics.Image(4, 4, g => { g.fillStyle = 'red'; g.fillRect(0, 0, 2, 4) });";
+  const row rows[] = {
+      {"drawImage(im, 5, 5)", 6, 6, "255,0,0,255"},
+      {"drawImage(im, 5, 5)", 10, 10, "0,0,0,0"},
+      {"drawImage(im, 5)", 6, 6, "0,0,0,0"},
+      {"drawImage(im, '5', '5')", 6, 6, "0,0,0,0"},
+      {"drawImage(im, 0, 0, 20, 20)", 18, 18, "255,0,0,255"},
+      {"globalAlpha = 0.5; gfx.drawImage(im, 0, 0)", 1, 1, "127,0,0,127"},
+      {"draw(im, {x: 10, y: 10, opacity: 0.5})", 11, 11, "127,0,0,127"},
+      {"draw(im, {x: 10, y: 10, opacity: 2})", 11, 11, "255,0,0,255"},
+      {"draw(im, {x: 10, y: 10, opacity: -1})", 11, 11, "0,0,0,0"},
+      {"fillStyle = 'blue'; const p = new Path2D(); p.rect(0, 0, 10, 10); gfx.draw(p, {x: 20, y: 20})", 25, 25,
+       "0,0,255,255"},
+      {"fillStyle = 'red'; gfx.pushLayer(im, true); gfx.fillRect(0, 0, 64, 64); gfx.popLayer()", 2, 2, "255,0,0,255"},
+      {"fillStyle = 'red'; gfx.pushLayer(im, true); gfx.fillRect(0, 0, 64, 64); gfx.popLayer()", 10, 10, "0,0,0,0"},
+      {"fillStyle = 'blue'; gfx.pushLayer(half, false); gfx.fillRect(0, 0, 64, 64); gfx.popLayer()", 1, 1, "0,0,0,0"},
+      {"fillStyle = 'blue'; gfx.pushLayer(half, false); gfx.fillRect(0, 0, 64, 64); gfx.popLayer()", 3, 1,
+       "0,0,255,255"},
+  };
+  for (const row& r : rows) {
+    hook_page h;
+    h.paint(std::string(red4) + "gfx." + r.script);
+    EXPECT_EQ(rgba(h.px(r.x, r.y)), r.expected) << r.script;
+  }
+  hook_page h;
+  h.p.eval("var out");
+  h.paint("try { gfx.pushLayer(new Graphics.Image(4, 4, g => {})) } catch (e) { out = e.message }");
+  EXPECT_EQ(h.p.eval("out"), "unrecognized parameters");
+}
+
+}  // namespace
+
+namespace {
+
+// The context keeps 256 laid-out texts: the 257th distinct one replaces
+// the oldest, the others stay.
+TEST(XGraphics, LayoutCacheKeeps256Texts) {
+  hook_page h;
+  test::xgl_surface s(8, 8);
+  dvjs::xcontext c(h.p.ctx());
+  tool::handle<dvjs::xgraphics> g(new dvjs::xgraphics(h.p.v, h.e, s.gfx));
+  auto text = [](int i) { return tool::ustring(tool::string(("t" + std::to_string(i)).c_str())); };
+  tool::handle<gool::text_layout> first = g->layout_for(c, text(0));
+  tool::handle<gool::text_layout> second = g->layout_for(c, text(1));
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(g->layout_for(c, text(0)).ptr(), first.ptr());
+  for (int i = 2; i <= 256; ++i) g->layout_for(c, text(i));
+  EXPECT_EQ(g->layout_for(c, text(1)).ptr(), second.ptr());
+  EXPECT_NE(g->layout_for(c, text(0)).ptr(), first.ptr());
 }
 
 }  // namespace
