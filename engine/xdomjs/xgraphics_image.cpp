@@ -10,6 +10,7 @@
 #include "engine/gool/gool_application.h"
 #include "engine/gool/gool_image_reader.h"
 #include "engine/html/dom/html_document.h"
+#include "engine/html/resources/html_request.h"
 #include "engine/html/style/html_pixels.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_ustring.h"
@@ -17,9 +18,11 @@
 #include "engine/xdomjs/xclass.h"
 #include "engine/xdomjs/xcolor.h"
 #include "engine/xdomjs/xcontext.h"
+#include "engine/xdomjs/xdoc_context.h"
 #include "engine/xdomjs/xelement.h"
 #include "engine/xdomjs/xgeometry.h"
 #include "engine/xdomjs/xgraphics.h"
+#include "engine/xdomjs/xrequest.h"
 
 namespace dvjs {
 
@@ -465,6 +468,78 @@ JSValue i_from_bytes(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv)
   return image_to_value(ctx, decode(c, tool::slice<unsigned char>(copy), tool::string()));
 }
 
+// The bytes a finished request received, decoded with its URL.
+tool::handle<gool::image> decode_response(xcontext& c, html::request* rq) {
+  const tool::array<uint8_t>& data = rq->data;
+  if (data.length() <= 4) return nullptr;
+  tool::handle<gool::image> img = gool::image::from_bytes(data, rq->url, c.get_document());
+  if (img) img->url = rq->url;
+  return img;
+}
+
+JSValue i_load(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
+  if (xcontext::is_closed(ctx)) return xcontext::throw_closed(ctx);
+  xcontext c(ctx);
+  try {
+    const bool sync = argc > 1 && JS_ToBool(ctx, argv[1]) > 0;
+    tool::handle<html::request> rq;
+    if (argc > 0 && JS_IsString(argv[0])) {
+      const tool::string url = c.from_js<tool::string>(argv[0]);
+      rq = new html::request(resolve_script_url(c.document_url().chars(), url.chars()), html::REQUEST_DATA);
+      rq->method = "GET";
+    } else if (html::request* given = argc > 0 ? request_of(argv[0]) : nullptr) {
+      rq = given;
+    } else {
+      throw om::type_error("url or request expected");
+    }
+    html::view* v = c.get_view();
+    html::document* d = c.get_document();
+    if (!v) throw om::type_error("url or request expected");
+    c.name_as_requester(rq);
+    rq->dst = d;
+    if (sync) {
+      if (!load_and_wait(v, rq) || !rq->succeeded)
+        throw om::type_error(tool::string::format("load failure %d", rq->status).c_str());
+      tool::handle<gool::image> img = decode_response(c, rq);
+      if (!img) throw om::type_error("Image.load: unknown format");
+      return image_to_value(ctx, img);
+    }
+    JSValue funcs[2];
+    JSValue promise = JS_NewPromise(ctx, funcs);
+    if (JS_IsException(promise)) return promise;
+    hvalue resolve(funcs[0]), reject(funcs[1]);
+    hcontext owner(ctx);
+    rq->add_callback([owner, resolve, reject](html::request* done) mutable {
+      // what the callback holds of the script goes with its one call
+      const hcontext keep(std::move(owner));
+      const hvalue on_success(std::move(resolve)), on_failure(std::move(reject));
+      JSContext* cx = keep;
+      if (!cx) return false;
+      xcontext cc(cx);
+      hvalue arg;
+      bool ok = false;
+      if (done->succeeded) {
+        tool::handle<gool::image> img = decode_response(cc, done);
+        ok = bool(img);
+        arg = hvalue(img ? image_to_value(cx, img) : JS_NewString(cx, "unknown image format"));
+      } else if (done->status != 0) {
+        arg = hvalue(JS_NewString(cx, tool::string::format("load failure %d", done->status).c_str()));
+      } else {
+        arg = hvalue(JS_NewString(cx, "load aborted"));
+      }
+      JSValue a = arg;
+      hvalue r(JS_Call(cx, ok ? JSValueConst(on_success) : JSValueConst(on_failure), JS_UNDEFINED, 1, &a));
+      if (JS_IsException(r)) cc.report_exception(hvalue(JS_GetException(cx)));
+      cc.schedule_pending_jobs();
+      return true;
+    });
+    v->load_request(rq);
+    return promise;
+  } catch (om::error& e) {
+    return e.raise(ctx);
+  }
+}
+
 // Image data (width, height, straight RGBA bytes) as a new bitmap; bytes
 // beyond width x height x 4 are not read, missing ones stay transparent.
 tool::handle<gool::image> bitmap_of_image_data(xcontext& c, JSValueConst v) {
@@ -548,6 +623,7 @@ const JSCFunctionListEntry image_proto[] = {
 
 const JSCFunctionListEntry image_statics[] = {
     JS_CFUNC_DEF("fromBytes", 1, i_from_bytes),
+    JS_CFUNC_DEF("load", 2, i_load),
 };
 
 }  // namespace

@@ -288,7 +288,9 @@ class delivered_flag : public tool::resource {
   bool done = false;
 };
 
-JSValue fetch_sync(JSContext* ctx, html::view* v, html::request* rq) {
+}  // namespace
+
+bool load_and_wait(html::view* v, html::request* rq) {
   tool::handle<delivered_flag> flag(new delivered_flag());
   rq->add_callback([flag](html::request* done) {
     flag->done = true;
@@ -303,7 +305,13 @@ JSValue fetch_sync(JSContext* ctx, html::view* v, html::request* rq) {
     d->drain();
     if (!flag->done) usleep(1000);
   }
-  if (!flag->done) return JS_FALSE;
+  return flag->done;
+}
+
+namespace {
+
+JSValue fetch_sync(JSContext* ctx, html::view* v, html::request* rq) {
+  if (!load_and_wait(v, rq)) return JS_FALSE;
   return response_to_js(ctx, rq);
 }
 
@@ -598,7 +606,7 @@ const JSCFunctionListEntry response_proto[] = {
 
 const JSClassDef response_class = {"Response", response_finalizer, nullptr, nullptr, nullptr};
 
-} // namespace
+}  // namespace
 
 JSValue request_to_js(JSContext* ctx, html::request* rq) { return wrap_resource(ctx, class_ids::request, rq); }
 JSValue response_to_js(JSContext* ctx, html::request* rq) { return wrap_resource(ctx, response_class_id, rq); }
