@@ -246,7 +246,33 @@ tool::handle<gool::image> construct_image(xcontext& c, int argc, JSValueConst* a
       run_image_painter(c, w, a.painter, u);
     return b.ptr();
   }
-  // a snapshot of the element, fitted into the fit box with its proportions
+  // a snapshot of the element laid out at the size asked for, fitted into
+  // the fit box with its proportions kept
+  if (v) {
+    e->ensure_style_for(v, nullptr);
+    e->ensure_layout(v);
+  }
+  const gool::recti box0 = v ? e->box_pos_in(v, html::SPACE_VIEW) : gool::recti();
+  const gool::sizei s0(box0.width(), box0.height()), ei(int(size.x), int(size.y));
+  const bool resized = v && s0 != ei;
+  struct size_back {
+    html::view* v;
+    html::element* e;
+    gool::sizei s0;
+    bool on;
+    // the element has its own size again however the snapshot ends
+    ~size_back() {
+      if (!on) return;
+      e->set_outer_width(v, s0.x);
+      e->set_outer_height(v, s0.y);
+    }
+  } restore{v, e, s0, resized};
+  if (resized) {
+    e->set_outer_width(v, ei.x);
+    e->set_outer_height(v, ei.y);
+  } else if (v) {
+    e->ensure_measured(v);
+  }
   float k = 1;
   if ((fit.x != size.x || fit.y != size.y) && fit.x > 0 && fit.y > 0) {
     k = std::fmin(fit.x / size.x, fit.y / size.y);
@@ -256,8 +282,6 @@ tool::handle<gool::image> construct_image(xcontext& c, int argc, JSValueConst* a
   tool::handle<gool::bitmap> b = filled_bitmap(size, fill);
   b->scale_x = b->scale_y = k;
   if (!v || !app) return b.ptr();
-  e->ensure_style_for(v, nullptr);
-  e->ensure_layout(v);
   if (tool::handle<gool::graphics> w = app->create_bitmap_graphics(b, fill)) {
     const gool::recti box = e->box_pos_in(v, html::SPACE_VIEW);
     {

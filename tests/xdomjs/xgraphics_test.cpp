@@ -769,3 +769,29 @@ TEST(XGraphics, LayoutCacheKeeps256Texts) {
 }
 
 }  // namespace
+
+namespace {
+
+// A snapshot laid out at 400 x 300 and fitted into 200 x 200: a 200 x 150
+// bitmap at scale 0.5 showing the element, which has its own size again
+// afterwards.
+TEST(XGraphics, ElementSnapshot) {
+  script_page p(
+      "<html><body><div id='snap' style='width: 100px; height: 60px; background: rgb(0,0,255)'></div>"
+      "</body></html>");
+  p.v->set_app(xgl::app_instance());
+  std::unique_ptr<test::xgl_surface> first;
+  test::paint_view(p.v, first, 200, 200);
+  p.bind("snap=#snap");
+  EXPECT_EQ(p.eval("var i = new Graphics.Image(400, 300, 200, 200, snap); [i.width, i.height].join()"), "200,150");
+  EXPECT_EQ(p.eval("i.colorAt(100, 70).toString()"), "#0000ff");
+  html::element* e = p.find("#snap");
+  const gool::recti box = e->box_pos_in(p.v, html::SPACE_VIEW);
+  EXPECT_EQ(box.width(), 100);
+  EXPECT_EQ(box.height(), 60);
+  // an element alone is taken at its own box size
+  EXPECT_EQ(p.eval("const j = new Graphics.Image(snap); [j.width, j.height, j.colorAt(50, 30).toString()].join()"),
+            "100,60,#0000ff");
+}
+
+}  // namespace
