@@ -7,6 +7,13 @@
 #include <cstring>
 #include <iterator>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "engine/gool/gool_application.h"
 #include "engine/gool/gool_image_reader.h"
 #include "engine/html/dom/html_document.h"
@@ -115,8 +122,113 @@ template <int Op> void compose_rows(gool::argb* dst, int dst_w, const gool::argb
   }
 }
 
+// x / 255 truncated in both 16-bit lanes of a word, exact for lanes up to
+// 255 x 255.
+inline uint32_t div255_lanes(uint32_t p) { return ((p + 0x00010001u + ((p >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu; }
+
+#if defined(__SSE2__)
+// x / 255 truncated in every 16-bit lane (lanes up to 255 x 255).
+inline __m128i div255_epi16(__m128i x) {
+  const __m128i t = _mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8));
+  return _mm_srli_epi16(t, 8);
+}
+
+// Two pixels in 16-bit lanes (b, g, r, a each): the same as
+// compose_pixel<0> lane by lane.
+inline __m128i src_over_pair(__m128i d, __m128i s) {
+  // each pixel's source alpha in all four of its lanes
+  const __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
+  const __m128i ia = _mm_sub_epi16(_mm_set1_epi16(255), sa);
+  const __m128i colour = _mm_add_epi16(s, div255_epi16(_mm_mullo_epi16(d, ia)));
+  const __m128i alpha = _mm_sub_epi16(_mm_add_epi16(s, d), div255_epi16(_mm_mullo_epi16(d, sa)));
+  const __m128i alpha_lanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+  const __m128i out = _mm_or_si128(_mm_and_si128(alpha_lanes, alpha), _mm_andnot_si128(alpha_lanes, colour));
+  // bytes kept modulo 256
+  return _mm_and_si128(out, _mm_set1_epi16(0xFF));
+}
+#endif
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) inline __m256i div255_epi16x(__m256i x) {
+  const __m256i t = _mm256_add_epi16(_mm256_add_epi16(x, _mm256_set1_epi16(1)), _mm256_srli_epi16(x, 8));
+  return _mm256_srli_epi16(t, 8);
+}
+
+// src_over_pair over four pixels (two in each half).
+__attribute__((target("avx2"))) inline __m256i src_over_quad(__m256i d, __m256i s) {
+  const __m256i sa = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xFF), 0xFF);
+  const __m256i ia = _mm256_sub_epi16(_mm256_set1_epi16(255), sa);
+  const __m256i colour = _mm256_add_epi16(s, div255_epi16x(_mm256_mullo_epi16(d, ia)));
+  const __m256i alpha = _mm256_sub_epi16(_mm256_add_epi16(s, d), div255_epi16x(_mm256_mullo_epi16(d, sa)));
+  const __m256i alpha_lanes = _mm256_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0);
+  const __m256i out = _mm256_blendv_epi8(colour, alpha, alpha_lanes);
+  return _mm256_and_si256(out, _mm256_set1_epi16(0xFF));
+}
+
+// Eight pixels a step; answers how many it composed.
+__attribute__((target("avx2"))) int src_over_avx2(unsigned char* d, const unsigned char* s, int w) {
+  const __m256i zero = _mm256_setzero_si256();
+  int x = 0;
+  for (; x + 8 <= w; x += 8, d += 32, s += 32) {
+    const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+    const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+    const __m256i lo = src_over_quad(_mm256_unpacklo_epi8(dv, zero), _mm256_unpacklo_epi8(sv, zero));
+    const __m256i hi = src_over_quad(_mm256_unpackhi_epi8(dv, zero), _mm256_unpackhi_epi8(sv, zero));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_packus_epi16(lo, hi));
+  }
+  return x;
+}
+
+bool has_avx2() {
+  static const bool yes = __builtin_cpu_supports("avx2");
+  return yes;
+}
+#endif
+
+// "src-over", the same bytes as compose_pixel<0>: a pixel word is blue |
+// green << 8 | red << 16 | alpha << 24; four pixels at a time where the
+// processor has the lanes for them.
+void src_over_rows(gool::argb* dst, int dst_w, const gool::argb* src, int src_w, gool::recti area,
+                   gool::pointi src_origin) {
+  const int w = area.p2.x - area.p1.x;
+  for (int y = area.p1.y; y < area.p2.y; ++y) {
+    unsigned char* d = reinterpret_cast<unsigned char*>(dst + size_t(y) * size_t(dst_w) + area.p1.x);
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(
+        src + size_t(src_origin.y + y - area.p1.y) * size_t(src_w) + src_origin.x);
+    int x = 0;
+#if defined(__x86_64__)
+    if (has_avx2()) {
+      x = src_over_avx2(d, s, w);
+      d += size_t(x) * 4;
+      s += size_t(x) * 4;
+    }
+#endif
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 4 <= w; x += 4, d += 16, s += 16) {
+      const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+      const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+      const __m128i lo = src_over_pair(_mm_unpacklo_epi8(dv, zero), _mm_unpacklo_epi8(sv, zero));
+      const __m128i hi = src_over_pair(_mm_unpackhi_epi8(dv, zero), _mm_unpackhi_epi8(sv, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; x < w; ++x, d += 4, s += 4) {
+      uint32_t dp, sp;
+      std::memcpy(&dp, d, 4);
+      std::memcpy(&sp, s, 4);
+      const uint32_t sa = sp >> 24, da = dp >> 24, ia = 255 - sa;
+      const uint32_t rb = ((sp & 0x00FF00FFu) + div255_lanes((dp & 0x00FF00FFu) * ia)) & 0x00FF00FFu;
+      const uint32_t g = (((sp >> 8) & 0xFFu) + (div255_lanes(((dp >> 8) & 0x00FF00FFu) * ia) & 0xFFu)) & 0xFFu;
+      const uint32_t a = (sa + da - sa * da / 255) & 0xFFu;
+      const uint32_t out = rb | g << 8 | a << 24;
+      std::memcpy(d, &out, 4);
+    }
+  }
+}
+
 using compose_fn = void (*)(gool::argb*, int, const gool::argb*, int, gool::recti, gool::pointi);
-const compose_fn compose_fns[] = {compose_rows<0>, compose_rows<1>, compose_rows<2>, compose_rows<3>, compose_rows<4>,
+const compose_fn compose_fns[] = {src_over_rows,   compose_rows<1>, compose_rows<2>, compose_rows<3>, compose_rows<4>,
                                   compose_rows<5>, compose_rows<6>, compose_rows<7>, compose_rows<8>, compose_rows<9>};
 
 gool::recti intersect(gool::recti a, gool::recti b) {

@@ -490,16 +490,17 @@ TEST(XGraphics, ImageConstructor) {
 // The ten compositions on one pair of premultiplied pixels, against the
 // formulas written out per channel here.
 TEST(XGraphics, ComposeFormulas) {
-  const gool::argb d = [] {
-    gool::argb c;
-    c.r = 200, c.g = 100, c.b = 40, c.a = 220;
-    return c;
-  }();
-  const gool::argb s = [] {
-    gool::argb c;
-    c.r = 30, c.g = 120, c.b = 90, c.a = 150;
-    return c;
-  }();
+  // premultiplied pairs over the alpha range, opaque and clear included
+  std::vector<std::pair<gool::argb, gool::argb>> pairs;
+  const int alphas[] = {0, 1, 77, 128, 200, 254, 255};
+  for (int da : alphas)
+    for (int sa : alphas) {
+      gool::argb d, s;
+      d.a = uint8_t(da), s.a = uint8_t(sa);
+      d.r = uint8_t(da * 7 / 8), d.g = uint8_t(da / 3), d.b = uint8_t(da);
+      s.r = uint8_t(sa / 5), s.g = uint8_t(sa), s.b = uint8_t(sa * 2 / 3);
+      pairs.push_back({d, s});
+    }
   auto m = [](int a, int b) { return a * b / 255; };
   struct row {
     const char* op;
@@ -527,27 +528,32 @@ TEST(XGraphics, ComposeFormulas) {
       {"copy", [](int dc, int sc, int da, int sa) { return sc; }, [](int da, int sa) { return sa; }},
   };
   (void)m;
-  for (const row& r : rows) {
-    tool::handle<gool::bitmap> dst(new gool::bitmap(gool::sizei(3, 1), true, true));
-    tool::handle<gool::bitmap> src(new gool::bitmap(gool::sizei(1, 1), true, true));
-    auto* dp = reinterpret_cast<gool::argb*>(dst->get_blob().start);
-    for (int i = 0; i < 3; ++i) dp[i] = d;
-    *reinterpret_cast<gool::argb*>(src->get_blob().start) = s;
-    const uint32_t gen = dst->generation();
-    dvjs::compose_bitmaps(dst, src, dvjs::compose_op_of(tool::make_slice(r.op)), gool::pointi(1, 0),
-                          gool::recti(0, 0, 1, 1));
-    const gool::argb* out = reinterpret_cast<const gool::argb*>(dst->get_blob_or_create().start);
-    gool::argb want;
-    want.r = uint8_t(r.color(d.r, s.r, d.a, s.a));
-    want.g = uint8_t(r.color(d.g, s.g, d.a, s.a));
-    want.b = uint8_t(r.color(d.b, s.b, d.a, s.a));
-    want.a = uint8_t(r.alpha(d.a, s.a));
-    EXPECT_EQ(rgba(out[1]), rgba(want)) << r.op;
-    // nothing outside the area
-    EXPECT_EQ(rgba(out[0]), rgba(d)) << r.op;
-    EXPECT_EQ(rgba(out[2]), rgba(d)) << r.op;
-    EXPECT_NE(dst->generation(), gen) << r.op;
-  }
+  for (const auto& [d, s] : pairs)
+    for (const row& r : rows) {
+      // thirteen source pixels into a row of fifteen: the wide loops of
+      // eight and of four pixels and the pixel left after them
+      tool::handle<gool::bitmap> dst(new gool::bitmap(gool::sizei(15, 1), true, true));
+      tool::handle<gool::bitmap> src(new gool::bitmap(gool::sizei(13, 1), true, true));
+      auto* dp = reinterpret_cast<gool::argb*>(dst->get_blob().start);
+      for (int i = 0; i < 15; ++i) dp[i] = d;
+      auto* sp = reinterpret_cast<gool::argb*>(src->get_blob().start);
+      for (int i = 0; i < 13; ++i) sp[i] = s;
+      const uint32_t gen = dst->generation();
+      dvjs::compose_bitmaps(dst, src, dvjs::compose_op_of(tool::make_slice(r.op)), gool::pointi(1, 0),
+                            gool::recti(0, 0, 13, 1));
+      const gool::argb* out = reinterpret_cast<const gool::argb*>(dst->get_blob_or_create().start);
+      gool::argb want;
+      want.r = uint8_t(r.color(d.r, s.r, d.a, s.a));
+      want.g = uint8_t(r.color(d.g, s.g, d.a, s.a));
+      want.b = uint8_t(r.color(d.b, s.b, d.a, s.a));
+      want.a = uint8_t(r.alpha(d.a, s.a));
+      for (int i = 1; i <= 13; ++i)
+        EXPECT_EQ(rgba(out[i]), rgba(want)) << r.op << " over " << rgba(d) << " with " << rgba(s) << " at " << i;
+      // nothing outside the area
+      EXPECT_EQ(rgba(out[0]), rgba(d)) << r.op;
+      EXPECT_EQ(rgba(out[14]), rgba(d)) << r.op;
+      EXPECT_NE(dst->generation(), gen) << r.op;
+    }
   EXPECT_EQ(dvjs::compose_op_of(tool::make_slice("Src-Over")), -1);
 }
 
