@@ -7,6 +7,7 @@
 #include "engine/xdomjs/xclass.h"
 #include "engine/xdomjs/xcolor.h"
 #include "engine/xdomjs/xcontext.h"
+#include "engine/xdomjs/xgraphics_members.h"
 
 namespace dvjs {
 
@@ -123,20 +124,8 @@ JSValue brush_radial(xcontext& c, int argc, JSValueConst* argv) { return b_radia
 
 void init_brush_class(JSContext* ctx, JSValueConst parent) {
   static const JSClassDef def = {"Brush", resource_finalizer, nullptr, nullptr, nullptr};
-  class_spec spec{&class_ids::brush, &def};
-  spec.proto_funcs = brush_proto;
-  spec.proto_count = int(std::size(brush_proto));
-  spec.static_funcs = brush_statics;
-  spec.static_count = int(std::size(brush_statics));
-  spec.ctor = js_brush_constructor;
-  spec.ctor_length = 2;
-  spec.flags = JS_PROP_CONFIGURABLE | JS_PROP_WRITABLE | JS_PROP_ENUMERABLE;
-  JSValue ctor = register_class(ctx, spec, parent);
-  if (JS_IsException(ctor)) {
-    JS_FreeValue(ctx, JS_GetException(ctx));
-    return;
-  }
-  JS_FreeValue(ctx, ctor);
+  register_graphics_class(ctx, parent, &class_ids::brush, &def, brush_proto, int(std::size(brush_proto)), brush_statics,
+                          int(std::size(brush_statics)), js_brush_constructor, "Brush");
 }
 
 }  // namespace dvjs

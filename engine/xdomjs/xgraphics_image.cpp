@@ -29,6 +29,7 @@
 #include "engine/xdomjs/xelement.h"
 #include "engine/xdomjs/xgeometry.h"
 #include "engine/xdomjs/xgraphics.h"
+#include "engine/xdomjs/xgraphics_members.h"
 #include "engine/xdomjs/xrequest.h"
 
 namespace dvjs {
@@ -766,20 +767,8 @@ const JSCFunctionListEntry image_statics[] = {
 
 void init_image_class(JSContext* ctx, JSValueConst parent) {
   static const JSClassDef def = {"Image", resource_finalizer, nullptr, nullptr, nullptr};
-  class_spec spec{&class_ids::image, &def};
-  spec.proto_funcs = image_proto;
-  spec.proto_count = int(std::size(image_proto));
-  spec.static_funcs = image_statics;
-  spec.static_count = int(std::size(image_statics));
-  spec.ctor = js_image_constructor;
-  spec.ctor_length = 2;
-  spec.flags = JS_PROP_CONFIGURABLE | JS_PROP_WRITABLE | JS_PROP_ENUMERABLE;
-  JSValue ctor = register_class(ctx, spec, parent);
-  if (JS_IsException(ctor)) {
-    JS_FreeValue(ctx, JS_GetException(ctx));
-    return;
-  }
-  JS_FreeValue(ctx, ctor);
+  register_graphics_class(ctx, parent, &class_ids::image, &def, image_proto, int(std::size(image_proto)), image_statics,
+                          int(std::size(image_statics)), js_image_constructor, "Image");
 }
 
 JSValue js_create_image_bitmap(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {

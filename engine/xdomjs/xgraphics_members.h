@@ -25,6 +25,15 @@ JSValue chained(xcontext& c, xgraphics* g);
 inline gool::graphics* surface_of(xcontext& c, xgraphics* g) { return g ? g->get_graphics(c) : nullptr; }
 // A number argument (absent: 0), narrowed to single precision.
 float float_arg(xcontext& c, int argc, JSValueConst* argv, int i);
+// Two number arguments from i on as a point (absent ones 0), converted
+// the second first.
+point_f number_point(xcontext& c, int argc, JSValueConst* argv, int i);
+// Registers a class of the graphics bindings under the Graphics
+// constructor (configurable, writable, enumerable), its constructor
+// callable only with new.
+void register_graphics_class(JSContext* ctx, JSValueConst parent, JSClassID* id, const JSClassDef* def,
+                             const JSCFunctionListEntry* proto, int proto_count, const JSCFunctionListEntry* statics,
+                             int static_count, JSCFunction* ctor, const char* name);
 // Opacity from a number in 0..1: 255 x value limited to 0..255, truncated.
 uint8_t opacity_byte(double v);
 

@@ -64,10 +64,6 @@ point_f nth_point(xcontext& c, int argc, JSValueConst* argv, int i) {
 point_f rest_point(xcontext& c, int argc, JSValueConst* argv, int i) {
   return i < argc ? point_from_args(c, argv + i, argc - i) : point_f();
 }
-point_f number_point(xcontext& c, int argc, JSValueConst* argv, int i) {
-  const float y = float_arg(c, argc, argv, i + 1);
-  return point_f(float_arg(c, argc, argv, i), y);
-}
 
 JSValue p_quadratic_to(xcontext& c, xpath* self, int argc, JSValueConst* argv) {
   point_f control, end;
@@ -233,20 +229,11 @@ JSValue js_path_constructor(JSContext* ctx, JSValueConst new_target, int argc, J
 
 void init_path_class(JSContext* ctx, JSValueConst parent) {
   static const JSClassDef def = {"GraphicsPath", resource_finalizer, nullptr, nullptr, nullptr};
-  class_spec spec{&class_ids::path, &def};
-  spec.proto_funcs = path_funcs;
-  spec.proto_count = int(std::size(path_funcs));
-  spec.ctor = js_path_constructor;
-  spec.ctor_length = 2;
-  spec.publish_name = "Path";
-  spec.flags = JS_PROP_CONFIGURABLE | JS_PROP_WRITABLE | JS_PROP_ENUMERABLE;
-  JSValue ctor = register_class(ctx, spec, parent);
-  if (JS_IsException(ctor)) {
-    JS_FreeValue(ctx, JS_GetException(ctx));
-    return;
-  }
+  register_graphics_class(ctx, parent, &class_ids::path, &def, path_funcs, int(std::size(path_funcs)), nullptr, 0,
+                          js_path_constructor, "Path");
+  hvalue ctor(JS_GetPropertyStr(ctx, parent, "Path"));
   hvalue global(JS_GetGlobalObject(ctx));
-  JS_SetPropertyStr(ctx, global, "Path2D", ctor);
+  JS_SetPropertyStr(ctx, global, "Path2D", JS_DupValue(ctx, ctor.value()));
 }
 
 }  // namespace dvjs

@@ -31,13 +31,6 @@ point_f point_or_origin(xcontext& c, int argc, JSValueConst* argv, int i) {
   return i < argc ? point_from_value(c, argv[i]) : point_f(0, 0);
 }
 
-// Two numbers of the number form as a point.
-point_f number_point(xcontext& c, int argc, JSValueConst* argv, int i) {
-  const float y = float_arg(c, argc, argv, i + 1);
-  const float x = float_arg(c, argc, argv, i);
-  return point_f(x, y);
-}
-
 // The path a paint member works on: a Path argument's own, else the
 // current one (null when there is none).
 gool::path* chosen_path(xgraphics* g, int argc, JSValueConst* argv, bool& own) {

@@ -7,6 +7,7 @@
 #include "engine/html/style/html_style_record.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/xdomjs/xbrush.h"
+#include "engine/xdomjs/xclass.h"
 #include "engine/xdomjs/xcolor.h"
 #include "engine/xdomjs/xgeometry.h"
 #include "engine/xdomjs/xgraphics_members.h"
@@ -93,6 +94,31 @@ JSValue chained(xcontext& c, xgraphics* g) { return g ? graphics_to_js(c, g) : J
 
 float float_arg(xcontext& c, int argc, JSValueConst* argv, int i) {
   return i < argc ? c.from_js<float>(argv[i]) : 0.0f;
+}
+
+point_f number_point(xcontext& c, int argc, JSValueConst* argv, int i) {
+  const float y = float_arg(c, argc, argv, i + 1);
+  const float x = float_arg(c, argc, argv, i);
+  return point_f(x, y);
+}
+
+void register_graphics_class(JSContext* ctx, JSValueConst parent, JSClassID* id, const JSClassDef* def,
+                             const JSCFunctionListEntry* proto, int proto_count, const JSCFunctionListEntry* statics,
+                             int static_count, JSCFunction* ctor, const char* name) {
+  class_spec spec{id, def};
+  spec.proto_funcs = proto;
+  spec.proto_count = proto_count;
+  spec.static_funcs = statics;
+  spec.static_count = static_count;
+  spec.ctor = ctor;
+  spec.ctor_length = 2;
+  spec.publish_name = name;
+  spec.flags = JS_PROP_CONFIGURABLE | JS_PROP_WRITABLE | JS_PROP_ENUMERABLE;
+  JSValue c = register_class(ctx, spec, parent);
+  if (JS_IsException(c))
+    JS_FreeValue(ctx, JS_GetException(ctx));
+  else
+    JS_FreeValue(ctx, c);
 }
 
 uint8_t opacity_byte(double v) {

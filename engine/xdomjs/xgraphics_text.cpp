@@ -392,34 +392,18 @@ JSValue js_metrics_constructor(JSContext* ctx, JSValueConst new_target, int, JSV
   return obj;
 }
 
-void register_under(JSContext* ctx, JSValueConst parent, JSClassID* id, const JSClassDef* def,
-                    const JSCFunctionListEntry* proto, int count, JSCFunction* ctor, const char* name) {
-  class_spec spec{id, def};
-  spec.proto_funcs = proto;
-  spec.proto_count = count;
-  spec.ctor = ctor;
-  spec.ctor_length = 2;
-  spec.publish_name = name;
-  spec.flags = JS_PROP_CONFIGURABLE | JS_PROP_WRITABLE | JS_PROP_ENUMERABLE;
-  JSValue c = register_class(ctx, spec, parent);
-  if (JS_IsException(c))
-    JS_FreeValue(ctx, JS_GetException(ctx));
-  else
-    JS_FreeValue(ctx, c);
-}
-
 }  // namespace
 
 void init_text_class(JSContext* ctx, JSValueConst parent) {
   static const JSClassDef def = {"GraphicsText", resource_finalizer, nullptr, nullptr, nullptr};
-  register_under(ctx, parent, &text_class_id, &def, text_proto, int(std::size(text_proto)), js_text_constructor,
-                 "Text");
+  register_graphics_class(ctx, parent, &text_class_id, &def, text_proto, int(std::size(text_proto)), nullptr, 0,
+                          js_text_constructor, "Text");
 }
 
 void init_text_metrics_class(JSContext* ctx, JSValueConst parent) {
   static const JSClassDef def = {"TextMetrics", resource_finalizer, nullptr, nullptr, nullptr};
-  register_under(ctx, parent, &text_metrics_class_id, &def, metrics_proto, int(std::size(metrics_proto)),
-                 js_metrics_constructor, "TextMetrics");
+  register_graphics_class(ctx, parent, &text_metrics_class_id, &def, metrics_proto, int(std::size(metrics_proto)),
+                          nullptr, 0, js_metrics_constructor, "TextMetrics");
 }
 
 }  // namespace dvjs

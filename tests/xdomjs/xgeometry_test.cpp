@@ -237,7 +237,8 @@ TEST_F(GeometryTest, RectOperators) {
 // writable or enumerable); its own objects carry no drawing context.
 TEST_F(GeometryTest, GraphicsCarriesTheClasses) {
   const script_case cases[] = {
-      {"Object.getOwnPropertyNames(Graphics).filter(n => /^[A-Z]/.test(n)).join()", "Color,Path,Rect,Point,Size"},
+      {"Object.getOwnPropertyNames(Graphics).filter(n => /^[A-Z]/.test(n)).join()",
+       "Image,Color,Path,Text,TextMetrics,Brush,Rect,Point,Size"},
       {"['Color', 'Rect', 'Point', 'Size'].map(n => { var d = Object.getOwnPropertyDescriptor(Graphics, n);"
        "  return [d.writable, d.enumerable, d.configurable].join(); }).join(' ')",
        "false,false,true false,false,true false,false,true false,false,true"},
