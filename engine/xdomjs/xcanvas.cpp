@@ -21,7 +21,7 @@ constexpr float default_height = 150.0f;
 
 // A size as a whole number of pixels: truncated, 0 for what is no number
 // or lies beyond a coordinate's range.
-int whole_pixels(float v) { return v >= 1 && v < 1e9f ? int(v) : 0; }
+int whole_pixels(float v) { return v >= 1 && v < 2e9f ? int(v) : 0; }
 
 }  // namespace
 

@@ -165,6 +165,8 @@ gool::graphics* xgraphics_canvas::get_graphics(xcontext& c) {
   if (!owner) return nullptr;
   const gool::sizei want = owner->bitmap_size();
   if (!gfx) {
+    // a size from markup or script is checked before the bitmap is made
+    check_image_size(want.x, want.y);
     html::view* v = view.ptr();
     gool::application* app = v ? v->get_app() : nullptr;
     if (!app) return nullptr;

@@ -13,6 +13,7 @@
 #include "engine/xdomjs/xcontext.h"
 #include "engine/xdomjs/xgraphics.h"
 #include "engine/xdomjs/xgraphics_image.h"
+#include "tests/support/recording_graphics.h"
 #include "tests/support/script_page.h"
 #include "tests/support/view_painting.h"
 #include "tests/support/xgl_surface.h"
@@ -361,6 +362,12 @@ TEST(XGraphics, CanvasSizesAndScales) {
 TEST(XGraphics, CanvasContextAndPasses) {
   canvas_page cp("width='40' height='20'");
   EXPECT_EQ(cp.p.eval("cv.getContext('2D')"), "null");
+  // a size beyond the decoders' budget is refused before anything is made
+  {
+    canvas_page huge("width='100000' height='100000'");
+    EXPECT_EQ(huge.p.eval("cv.getContext('2d').fillRect(0, 0, 1, 1)"), "throw: RangeError: image is too large");
+    EXPECT_FALSE(huge.b->context && huge.b->context->image);
+  }
   EXPECT_EQ(cp.p.eval("const a = cv.getContext('2d'), b = cv.getContext('2d'); a !== b && a.canvas === cv"), "true");
   EXPECT_EQ(cp.p.eval("cv.canvasUpdate(5)"), "throw: TypeError: function expected");
   // several draws ask one repaint
@@ -798,6 +805,35 @@ TEST(XGraphics, ElementSnapshot) {
   // an element alone is taken at its own box size
   EXPECT_EQ(p.eval("const j = new Graphics.Image(snap); [j.width, j.height, j.colorAt(50, 30).toString()].join()"),
             "100,60,#0000ff");
+}
+
+}  // namespace
+
+namespace {
+
+// A path begun under a transform that cannot be inverted takes no points
+// (no division by zero, no infinite coordinates) until the next beginPath.
+// The recording back end keeps the singular matrix as it is given.
+TEST(XGraphics, SingularTransformLeavesThePathEmpty) {
+  hook_page h;
+  tool::handle<dravin_test::test_application> app(new dravin_test::test_application());
+  tool::handle<dravin_test::recording_graphics> g(new dravin_test::recording_graphics(app));
+  h.p.eval(
+      "box.paintBackground = function(gfx) { gfx.setTransform(0, 0, 0, 0, 0, 0); gfx.beginPath();"
+      "gfx.rect(0, 0, 10, 10); gfx.lineTo(5, 5); gfx.fill(); gfx.resetTransform(); gfx.beginPath();"
+      "gfx.rect(1, 1, 2, 2); gfx.fill(); return true }");
+  dvjs::xcontext c(h.p.ctx());
+  EXPECT_TRUE(dvjs::call_paint_hook(c, h.e, g, gool::pointi(), c.atoms().paint_background));
+  int paths = 0;
+  for (const std::string& line : g->log_lines) {
+    EXPECT_EQ(line.find("nan"), std::string::npos) << line;
+    EXPECT_EQ(line.find("inf"), std::string::npos) << line;
+    if (line.compare(0, 9, "draw_path") == 0) {
+      ++paths;
+      EXPECT_NE(line.find("1,1"), std::string::npos) << line;
+    }
+  }
+  EXPECT_EQ(paths, 1);
 }
 
 }  // namespace
