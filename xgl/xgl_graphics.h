@@ -73,8 +73,6 @@ class filter_graph_builder : public gool::filter_graph_builder {
 class graphics : public gool::graphics {
  public:
   struct register_set : gool::graphics::state_registers {
-    // The "blend-composite-operation" value; undefined reads as 0, normal.
-    tool::int_v blend_mode;
     tool::handle<brush> stroke_brush;  // empty: no outline
     tool::handle<brush> fill_brush;    // empty: no fill
     // The stroke settings and the antialiasing switch; antialiasing on.

@@ -62,7 +62,7 @@ cairo_surface_t* raster_for(gool::image* img, graphics* gfx, gool::sizei size) {
 bool graphics::brush_paint(brush* b, xgl::paint::style_t style, xgl::paint& out) {
   out = _registers.paint;
   out.style = style;
-  out.op = blend_operator(_registers.blend_mode.val());
+  out.op = blend_operator(_registers.composite.val());
   out.set_alphaf(_registers.opacity);
   if (b->is_solid()) {
     // A solid shader under an alpha is its colour with the alphas combined.
@@ -208,7 +208,7 @@ uint8_t graphics::draw_image_blended(gool::image* img, const rectf& dst, const r
   xgl::paint pt = _registers.paint;
   pt.source.reset();
   pt.color.a = opacity;
-  pt.op = blend_operator(_registers.blend_mode.val());
+  pt.op = blend_operator(_registers.composite.val());
   pt.filter = sampling();
   cv->draw_image_rect(s, irect(src), dst, pt);
   return 1;

@@ -374,10 +374,34 @@ class graphics : public tool::resource_x<graphics>, public tool::weakable, publi
     tool::handle<tool::resource> state_resource;
     // The global opacity of shapes, 0-1.
     float opacity = 1.0f;
+    // The "blend-composite-operation" value (0-26) shapes are composed
+    // with, kept as given; undefined and "inherit" read as 0, normal.
+    tool::int_v composite;
   };
   virtual state_registers& registers() = 0;
   void set_state_resource(tool::resource* r) { registers().state_resource = r; }
   tool::resource* state_resource() { return registers().state_resource.ptr(); }
+  // Turns antialiasing on for a scope and puts the previous setting back
+  // at its end. A null graphics does nothing.
+  class antialias_guard {
+   public:
+    explicit antialias_guard(graphics* g) : _g(g), _was(g ? g->set_antialias(true) : false) {}
+    ~antialias_guard() {
+      if (_g) _g->set_antialias(_was);
+    }
+    antialias_guard(const antialias_guard&) = delete;
+    antialias_guard& operator=(const antialias_guard&) = delete;
+
+   private:
+    graphics* _g;
+    bool _was;
+  };
+  // Drawing starts on a fresh target, and the whole target is about to be
+  // cleared: a back end that keeps a recording of its target can start or
+  // drop it there. Nothing here.
+  virtual void on_first_draw() {}
+  virtual void on_full_clear() {}
+
   // Whether the current transform scales, rotates or moves by a fraction of
   // a pixel, so that adjacent image parts could leave visible seams. Here:
   // false.

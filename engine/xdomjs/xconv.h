@@ -78,6 +78,10 @@ class xpath : public tool::resource {
   tool::handle<gool::path> path;
 };
 
+// The bytes an ArrayBuffer holds or a typed array covers in its buffer,
+// borrowed from the engine; false for any other value.
+bool bytes_of(JSContext* ctx, JSValueConst v, tool::slice<unsigned char>& out);
+
 // --- class ids of the native classes ---------------------------------------------------------
 // Filled by each class's registration (0 until then). DOM classes keep the
 // node (with one reference) as their native part; the value classes

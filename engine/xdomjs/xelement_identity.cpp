@@ -32,10 +32,14 @@ void set_state_bit(xcontext& c, html::element* e, html::ui_state bit, bool on) {
   else e->clear_state(c.get_view(), bit);
 }
 
-// A size of the element's behaviors, else its laid-out size in
+// A size of the element's first behavior, else its laid-out size in
 // device-independent pixels.
 float element_size(xcontext& c, html::element* e, bool width) {
   html::view* v = c.get_view();
+  float kept = 0;
+  if (v && e->behaviors &&
+      (width ? e->behaviors->get_width_attr(*v, e, kept) : e->behaviors->get_height_attr(*v, e, kept)))
+    return kept;
   const gool::geom::size_t<int> dim = e->ldata ? e->ldata->dim : gool::geom::size_t<int>(0, 0);
   gool::geom::size_t<int> ppi = v ? v->get_ppi() : gool::geom::size_t<int>(96, 96);
   if (ppi.x <= 0 || ppi.y <= 0) ppi = gool::geom::size_t<int>(96, 96);
@@ -45,8 +49,11 @@ float element_size(xcontext& c, html::element* e, bool width) {
 void set_element_size(xcontext& c, html::element* e, const tool::value& v, bool width) {
   html::view* view = c.get_view();
   if (!e->behaviors || !view) return;
-  if (width) e->behaviors->set_width_attr(*view, e, v);
-  else e->behaviors->set_height_attr(*view, e, v);
+  const float size = float(v.get_double(0.0));
+  if (width)
+    e->behaviors->set_width_attr(*view, e, size);
+  else
+    e->behaviors->set_height_attr(*view, e, size);
 }
 
 } // namespace

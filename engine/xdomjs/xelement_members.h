@@ -21,6 +21,24 @@ namespace dvjs {
 // the null record for anything else.
 html::ease::ease_function easing_of(const tool::ustring& text);
 
+// --- painting (xelement_painting.cpp) ----------------------------------------------------------
+// The four hook accessors answer null; a set stores the value as an own
+// property and the hook's flag as whether it is a function.
+JSValue element_get_paint_hook(xcontext& c, element_ref self);
+void element_set_paint_background(xcontext& c, element_ref self, hvalue v);
+void element_set_paint_content(xcontext& c, element_ref self, hvalue v);
+void element_set_paint_foreground(xcontext& c, element_ref self, hvalue v);
+void element_set_paint_outline(xcontext& c, element_ref self, hvalue v);
+bool element_request_paint(xcontext& c, element_ref self);
+// Brings the view up to date and makes the element's window paint now;
+// false without one.
+bool element_flush_paint(xcontext& c, element_ref self);
+// The first behavior's context of the type; null when it gives none.
+JSValue element_get_context(xcontext& c, element_ref self, tool::string type);
+// TypeError "function expected" for a painter that is no function; false
+// without a behavior; else what the behavior answers.
+bool element_canvas_update(xcontext& c, element_ref self, hvalue painter);
+
 // --- identity and attributes (xelement_identity.cpp) -----------------------------------------
 tool::string element_string_tag(xcontext& c, element_ref self);
 tool::ustring element_get_class_name(xcontext& c, element_ref self);

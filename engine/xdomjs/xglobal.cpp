@@ -1,5 +1,6 @@
 // The construction of a context's global scope.
 #include "engine/xdomjs/xglobal.h"
+#include "engine/xdomjs/xgraphics_image.h"
 
 #include <cmath>
 #include <cstring>
@@ -41,9 +42,6 @@ JSValue missing_service(JSContext* ctx, const char* name) {
 }
 
 JSValue js_fetch(JSContext* ctx, JSValueConst, int, JSValueConst*) { return missing_service(ctx, "fetch"); }
-JSValue js_create_image_bitmap(JSContext* ctx, JSValueConst, int, JSValueConst*) {
-  return missing_service(ctx, "createImageBitmap");
-}
 
 JSValue js_window(JSContext* ctx, JSValueConst) { return JS_GetGlobalObject(ctx); }
 

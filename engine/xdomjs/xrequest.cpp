@@ -23,6 +23,32 @@
 
 namespace dvjs {
 
+bool bytes_of(JSContext* ctx, JSValueConst v, tool::slice<unsigned char>& out) {
+  uint8_t* data = nullptr;
+  size_t size = 0;
+  if (JS_TryGetArrayBuffer(ctx, v, &data, &size)) {
+    out = tool::slice<unsigned char>(data, uint32_t(size));
+    return true;
+  }
+  if (!JS_IsObject(v)) return false;
+  size_t offset = 0, length = 0, element = 0;
+  JSValue buffer = JS_GetTypedArrayBuffer(ctx, v, &offset, &length, &element);
+  if (JS_IsException(buffer)) {
+    JSValue e = JS_GetException(ctx);
+    JS_FreeValue(ctx, e);
+    return false;
+  }
+  data = JS_GetArrayBuffer(ctx, &size, buffer);
+  JS_FreeValue(ctx, buffer);
+  if (!data || offset > size || length > size - offset) {
+    JSValue e = JS_GetException(ctx);
+    JS_FreeValue(ctx, e);
+    return false;
+  }
+  out = tool::slice<unsigned char>(data + offset, uint32_t(length));
+  return true;
+}
+
 namespace {
 
 JSClassID response_class_id;
@@ -72,31 +98,6 @@ JSValue headers_object(JSContext* ctx, const html::header_list& headers) {
 
 // The bytes of an ArrayBuffer or of what a typed array views; false for
 // anything else (nothing pending).
-bool bytes_of(JSContext* ctx, JSValueConst v, tool::slice<unsigned char>& out) {
-  uint8_t* data = nullptr;
-  size_t size = 0;
-  if (JS_TryGetArrayBuffer(ctx, v, &data, &size)) {
-    out = tool::slice<unsigned char>(data, uint32_t(size));
-    return true;
-  }
-  if (!JS_IsObject(v)) return false;
-  size_t offset = 0, length = 0, element = 0;
-  JSValue buffer = JS_GetTypedArrayBuffer(ctx, v, &offset, &length, &element);
-  if (JS_IsException(buffer)) {
-    JSValue e = JS_GetException(ctx);
-    JS_FreeValue(ctx, e);
-    return false;
-  }
-  data = JS_GetArrayBuffer(ctx, &size, buffer);
-  JS_FreeValue(ctx, buffer);
-  if (!data || offset > size || length > size - offset) {
-    JSValue e = JS_GetException(ctx);
-    JS_FreeValue(ctx, e);
-    return false;
-  }
-  out = tool::slice<unsigned char>(data + offset, uint32_t(length));
-  return true;
-}
 
 // --- building a request -------------------------------------------------------------------
 
@@ -287,7 +288,9 @@ class delivered_flag : public tool::resource {
   bool done = false;
 };
 
-JSValue fetch_sync(JSContext* ctx, html::view* v, html::request* rq) {
+}  // namespace
+
+bool load_and_wait(html::view* v, html::request* rq) {
   tool::handle<delivered_flag> flag(new delivered_flag());
   rq->add_callback([flag](html::request* done) {
     flag->done = true;
@@ -302,7 +305,13 @@ JSValue fetch_sync(JSContext* ctx, html::view* v, html::request* rq) {
     d->drain();
     if (!flag->done) usleep(1000);
   }
-  if (!flag->done) return JS_FALSE;
+  return flag->done;
+}
+
+namespace {
+
+JSValue fetch_sync(JSContext* ctx, html::view* v, html::request* rq) {
+  if (!load_and_wait(v, rq)) return JS_FALSE;
   return response_to_js(ctx, rq);
 }
 
@@ -597,7 +606,7 @@ const JSCFunctionListEntry response_proto[] = {
 
 const JSClassDef response_class = {"Response", response_finalizer, nullptr, nullptr, nullptr};
 
-} // namespace
+}  // namespace
 
 JSValue request_to_js(JSContext* ctx, html::request* rq) { return wrap_resource(ctx, class_ids::request, rq); }
 JSValue response_to_js(JSContext* ctx, html::request* rq) { return wrap_resource(ctx, response_class_id, rq); }

@@ -39,6 +39,9 @@ html::request* request_of(JSValueConst v);
 
 // How long a synchronous fetch waits for its request.
 constexpr int sync_fetch_limit_ms = 60000;
+// Starts the request through the view and waits, within that limit, for
+// its delivery; false when it did not come.
+bool load_and_wait(html::view* v, html::request* rq);
 
 // The script hooks of a view's requests: the target is the element's
 // script object (none made yet: nothing happens) or, without an element,

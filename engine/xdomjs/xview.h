@@ -165,6 +165,18 @@ class xview : public html::view {
   void notify_size(html::element* e) override;
   void on_dimension_change(html::element* e, bool is_width, int value) override;
 
+  // --- painting (xview_painting.cpp) -------------------------------------------------------------
+  // The element's script hook of that layer ("paintBackground", ...) with
+  // a Graphics object over the graphics painted (dvjs::call_paint_hook);
+  // false without a document that runs scripts or a script object.
+  bool paint_background_hook(gool::graphics* gx, html::element* e, gool::geom::point_t<int> at) override;
+  bool paint_content_hook(gool::graphics* gx, html::element* e, gool::geom::point_t<int> at) override;
+  bool paint_foreground_hook(gool::graphics* gx, html::element* e, gool::geom::point_t<int> at) override;
+  bool paint_outline_hook(gool::graphics* gx, html::element* e, gool::geom::point_t<int> at) override;
+  // "graphics" is the canvas behavior (xcanvas.h); other names go to the
+  // view's own lookup.
+  tool::handle<html::ctl> create_ext_behavior(html::element* e, tool::slice<char> name) override;
+
   // --- the host's calls (xview_calls.cpp) ------------------------------------------------------
   // A global variable of the document's scripts (undefined when absent);
   // false without a document that runs scripts.

@@ -16,6 +16,20 @@ import time
 import urllib.parse
 
 
+def tiny_png():
+    """A 2 x 1 PNG: a red pixel, then a blue one."""
+    import struct
+    import zlib
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    raw = b"\x00" + bytes([255, 0, 0, 255, 0, 0, 255, 255])
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 2, 1, 8, 6, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
 
@@ -47,6 +61,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send(200, b'{"a": 1} 2', "application/json")
         elif path == "/utf16":
             self.send(200, "h\u00e9llo".encode("utf-16-le"), "text/plain; charset=utf-16le")
+        elif path == "/png":
+            self.send(200, tiny_png(), "image/png")
         elif path == "/missing":
             self.send(404, b"not here")
         elif path == "/redirect":

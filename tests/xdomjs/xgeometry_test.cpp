@@ -234,19 +234,22 @@ TEST_F(GeometryTest, RectOperators) {
 }
 
 // The Graphics constructor carries the classes in order, each fixed (not
-// writable or enumerable); it makes no object of its own.
+// writable or enumerable); its own objects carry no drawing context.
 TEST_F(GeometryTest, GraphicsCarriesTheClasses) {
   const script_case cases[] = {
-      {"Object.getOwnPropertyNames(Graphics).filter(n => /^[A-Z]/.test(n)).join()", "Color,Rect,Point,Size"},
+      {"Object.getOwnPropertyNames(Graphics).filter(n => /^[A-Z]/.test(n)).join()",
+       "Image,Color,Path,Text,TextMetrics,Brush,Rect,Point,Size"},
       {"['Color', 'Rect', 'Point', 'Size'].map(n => { var d = Object.getOwnPropertyDescriptor(Graphics, n);"
        "  return [d.writable, d.enumerable, d.configurable].join(); }).join(' ')",
        "false,false,true false,false,true false,false,true false,false,true"},
-      {"var d = Object.getOwnPropertyDescriptor(globalThis, 'Graphics'); [d.writable, d.enumerable, d.configurable].join()",
+      {"var d = Object.getOwnPropertyDescriptor(globalThis, 'Graphics'); [d.writable, d.enumerable, "
+       "d.configurable].join()",
        "false,false,true"},
-      {"var d = Object.getOwnPropertyDescriptor(globalThis, 'Color'); [d.writable, d.enumerable, d.configurable].join()",
+      {"var d = Object.getOwnPropertyDescriptor(globalThis, 'Color'); [d.writable, d.enumerable, "
+       "d.configurable].join()",
        "false,false,true"},
       {"Graphics()", "throw: TypeError: must be called with new"},
-      {"new Graphics()", "throw: TypeError: Graphics objects are made by the engine for drawing code"},
+      {"Object.prototype.toString.call(new Graphics())", "[object Graphics2D]"},
       {"var d = Object.getOwnPropertyDescriptor(Rect.prototype, 'width'); [d.enumerable, d.configurable, d.set].join()",
        "true,true,"},
       {"var d = Object.getOwnPropertyDescriptor(Point.prototype, Symbol.operatorSet);"

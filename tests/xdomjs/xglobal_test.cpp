@@ -80,15 +80,14 @@ TEST(GlobalScope, DocumentGlobalsAnswer) {
       {"Object.prototype.toString.call(document) + ':' + (document instanceof Element) + ':' + typeof Document",
        "[object Document]:true:undefined"},
       {"document.ready = 1; document.ready", "1"},  // it keeps what scripts put on it
-      {"JSON.stringify(data)", "{}"},  // no startup data: an empty object
-      {"devicePixelRatio", "1"},       // the test view's 96 dpi
+      {"JSON.stringify(data)", "{}"},               // no startup data: an empty object
+      {"devicePixelRatio", "1"},                    // the test view's 96 dpi
       {"scrollTo(10, 20)", "true"},
       {"test(true)", "false"},
       // the request binding's slot brings the real fetch in place of the stand-in
       {"typeof fetch + ':' + typeof Request + ':' + typeof Response", "function:function:function"},
-      // services this build lacks fail with an error naming them
-      {"try { createImageBitmap() } catch (e) { e.message }",
-       "createImageBitmap: the service is not available in this build"},
+      // the image service answers a call without a source
+      {"try { createImageBitmap() } catch (e) { e.message }", "createImageBitmap: cannot get an image from source"},
       {"evalModule('globalThis.m = 5', 'file:///app/m.js'), m", "5"},
       {"typeof evalModule('throw 1')", "undefined"},  // reported, not thrown
       {"loadScript('missing.js')", "false"},

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/http/http_connection.h"
+#include "engine/xdomjs/xgraphics.h"
 #include "engine/xdomjs/xrequest.h"
 #include "tests/support/peer_process.h"
 #include "tests/support/run_until.h"
@@ -54,6 +55,30 @@ TEST(Fetch, AnswersOfThePeer) {
        "true,http://127.0.0.1:1/x"},
       {"const r = fetch(base + '/text', {sync: true}); return [r instanceof Response, r.status, r.text()].join();",
        "true,200,h\u00e9llo"},
+  };
+  run_sys_cases(host, cases);
+}
+
+// Image.load against the peer: an image, a failure status, bytes that are
+// no image, a connection that never answers, and what is no source.
+TEST(Fetch, ImageLoad) {
+  ASSERT_GT(peer_port(), 0) << "python3 could not start the peer";
+  fetch_host host;
+  dvjs::init_graphics_class(host.context);
+  const sys_case cases[] = {
+      {"const i = Graphics.Image.load(base + '/png', true);"
+       "return [i.width, i.height, i.packaging, i.src == base + '/png', i.colorAt(1, 0).toString()].join();",
+       "2,1,image/png,true,#0000ff"},
+      {"Graphics.Image.load(base + '/missing', true);", "throw: TypeError: load failure 404"},
+      {"Graphics.Image.load(base + '/text', true);", "throw: TypeError: Image.load: unknown format"},
+      {"const i = await Graphics.Image.load(base + '/png'); return i.width;", "2"},
+      {"try { await Graphics.Image.load(base + '/missing'); } catch (e) { return typeof e + ':' + e; }",
+       "string:load failure 404"},
+      {"try { await Graphics.Image.load(base + '/text'); } catch (e) { return e; }", "unknown image format"},
+      {"try { await Graphics.Image.load('http://127.0.0.1:1/x'); } catch (e) { return e; }", "load aborted"},
+      {"const p = Graphics.Image.load(base + '/png'); const was = p instanceof Promise; await p; return was;", "true"},
+      {"Graphics.Image.load(5);", "throw: TypeError: url or request expected"},
+      {"Graphics.Image.load({}, true);", "throw: TypeError: url or request expected"},
   };
   run_sys_cases(host, cases);
 }

@@ -239,7 +239,7 @@ TEST(XglGraphicsBlend, EveryBlendValueFollowsTheCompositingFormulas) {
     test::xgl_surface s(4, 4);
     s.gfx->fill_rect(backdrop, recti(0, 0, 4, 4));
     s.gfx->set_fill_color(source);
-    s.gfx->_registers.blend_mode = mode;
+    s.gfx->_registers.composite = mode;
     s.gfx->_registers.opacity = float(as);
     s.gfx->draw_rect(pointf(0, 0), gool::sizef(4, 4), false, true);
     // Values beyond the table composite as source-over.

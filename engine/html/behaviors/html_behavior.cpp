@@ -54,12 +54,6 @@ double ctl::get_attr_float(element* e, tool::slice<char> name, double def) {
   return e && e->get_attr_or_style(name, out) ? out : def;
 }
 
-bool ctl::invoke_drawing_callback(view& v, element* e, uint64_t function_word, int layer) {
-  script_value consumed;
-  consumed.set(function_word);
-  return false;
-}
-
 vom_property_def_t passport_accessor(const char* name, int32_t (*get)(vom_asset_t*, dv_value*),
                                      int32_t (*set)(vom_asset_t*, dv_value*)) {
   vom_property_def_t p{};

@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include <cstdint>
+#include <functional>
 
 #include "engine/gool/gool_geom.h"
 #include "engine/gool/gool_names.h"
@@ -217,21 +218,26 @@ class ctl : public virtual tool::resource, public event_handler, public dravin::
   // call, and a named one call_method does not take, to on_method_call.
   virtual bool handle_method_call(view& v, element* e, method_params& params);
   virtual bool on_method_call(view& v, element* e, method_params& params) { return false; }
-  // A drawing context of the type ("2d", "webgl") the behavior provides.
-  virtual bool get_context(view& v, element* e, tool::slice<char> type, tool::value& out, const tool::value& options) {
-    return false;
-  }
+  // A drawing context of the type ("2d", "webgl") the behavior provides:
+  // its script object, held for the caller in `out`. False (out untouched)
+  // for a type the behavior does not draw with.
+  virtual bool get_context(view& v, element* e, tool::slice<char> type, script_value& out) { return false; }
   // A call whose parameters only the behavior and its caller understand,
   // handed through unchanged; true when the behavior took it.
   virtual bool forward_call(view& v, element* e, void* params) { return false; }
-  // Draws a layer through a script function; the function value is
-  // consumed whether or not the behavior draws.
-  virtual bool invoke_drawing_callback(view& v, element* e, uint64_t function_word, int layer);
-  // The pixel size a canvas-like behavior keeps for itself.
-  virtual bool get_width_attr(view& v, element* e, tool::value& width) { return false; }
-  virtual bool set_width_attr(view& v, element* e, const tool::value& width) { return false; }
-  virtual bool get_height_attr(view& v, element* e, tool::value& height) { return false; }
-  virtual bool set_height_attr(view& v, element* e, const tool::value& height) { return false; }
+  // The drawing callback of a script painter: given the drawing context's
+  // script value (the engine's value word, borrowed for the call), it runs
+  // the painter and answers whether the painter returned normally.
+  using drawing_callback = std::function<bool(uint64_t context_word)>;
+  // Hands the behavior's drawing context to the callback; false when the
+  // behavior has none (the callback is not called). Here: false.
+  virtual bool invoke_drawing_callback(view& v, element* e, const drawing_callback& callback) { return false; }
+  // The pixel size a canvas-like behavior keeps for itself: true when it
+  // answered (get) or took the value (set).
+  virtual bool get_width_attr(view& v, element* e, float& width) { return false; }
+  virtual bool set_width_attr(view& v, element* e, float width) { return false; }
+  virtual bool get_height_attr(view& v, element* e, float& height) { return false; }
+  virtual bool set_height_attr(view& v, element* e, float height) { return false; }
   // A style variable that depends on the behavior's state ("slider-
   // position"); false to leave it to the next behavior and the element.
   virtual bool get_style_variable(view* v, element* e, gool::symbol name, tool::value& out) { return false; }

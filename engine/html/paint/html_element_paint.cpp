@@ -338,10 +338,12 @@ void element::draw_layer_cache(view* v, gool::graphics* gx, point at, draw_flag 
 
 void element::paint_background_phase(view* v, gool::graphics* gx, point at, draw_flag flag) {
   const style& s = used_style_of(v, this);
-  const bool taken = (behaviors && behaviors_draw_background(behaviors.ptr(), v, this, gx, at)) ||
-                     ((flags.bits & EF_PAINTS_BACKGROUND) && v && v->paint_background_hook(gx, this, at));
-  if (!taken) draw_background(v, gx, at);
-  if (overflow_visible(s)) draw_border(v, gx, at);
+  const bool by_behavior = behaviors && behaviors_draw_background(behaviors.ptr(), v, this, gx, at);
+  // a script hook that drew the background drew the border with it
+  const bool by_script =
+      !by_behavior && (flags.bits & EF_PAINTS_BACKGROUND) && v && v->paint_background_hook(gx, this, at);
+  if (!by_behavior && !by_script) draw_background(v, gx, at);
+  if (!by_script && overflow_visible(s)) draw_border(v, gx, at);
 }
 
 void element::paint_content_phase(view* v, gool::graphics* gx, point at, draw_flag flag) {

@@ -17,9 +17,6 @@ using namespace html;
 
 class bare : public ctl {};
 
-int released = 0;
-void count_release(uint64_t) { ++released; }
-
 // A behavior that overrides nothing declines every event group and every
 // query, has no content of its own and lets edits go to its element.
 TEST(Behaviors, DefaultsDecline) {
@@ -47,8 +44,8 @@ TEST(Behaviors, DefaultsDecline) {
   tool::ustring kind(u"kept");
   EXPECT_FALSE(b->on_timer(vw, e, 1, 0, 1));
   EXPECT_FALSE(b->start_scroll_animation(vw, e, 0, 10.0f, 2));
-  EXPECT_FALSE(b->set_width_attr(vw, e, tool::value(1)));
-  EXPECT_FALSE(b->set_height_attr(vw, e, tool::value(1)));
+  EXPECT_FALSE(b->set_width_attr(vw, e, 1.0f));
+  EXPECT_FALSE(b->set_height_attr(vw, e, 1.0f));
   EXPECT_FALSE(b->call_method(vw, e, "m", nullptr, 0, out));
   EXPECT_FALSE(b->on_data_arrived(vw, e, nullptr));
   EXPECT_FALSE(b->on_data_request(vw, e, nullptr));
@@ -92,13 +89,13 @@ TEST(Behaviors, DefaultsDecline) {
   EXPECT_EQ(b->get_mutation_target(e), e.ptr());
   EXPECT_TRUE(out.is_undefined());
 
-  // The drawing callback consumes the script function it was given, once.
-  script_value::release_fn before = script_value::release_hook;
-  script_value::release_hook = count_release;
-  released = 0;
-  EXPECT_FALSE(b->invoke_drawing_callback(vw, e, 0x1234, 1));
-  EXPECT_EQ(released, 1);
-  script_value::release_hook = before;
+  // The base has no drawing context: the callback is never called.
+  bool called = false;
+  EXPECT_FALSE(b->invoke_drawing_callback(vw, e, [&](uint64_t) { return called = true; }));
+  EXPECT_FALSE(called);
+  script_value ctx_out;
+  EXPECT_FALSE(b->get_context(vw, e, tool::make_slice("2d"), ctx_out));
+  EXPECT_TRUE(ctx_out.is_void());
 }
 
 // A behavior for the offering walks: answers as told, records the call,
