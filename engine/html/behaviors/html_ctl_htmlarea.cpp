@@ -119,6 +119,17 @@ bool line_edge(view* v, bookmark& bm, bool end) {
   return tb->move_caret(v, bm, end ? 9 : 8, nullptr);
 }
 
+// A position between the children of a text block names the child beside
+// it instead, which is how the block's text flow knows its places.
+bookmark inside_child(const bookmark& bm) {
+  if (!bm.valid() || !bm.node->is_element()) return bm;
+  element* e = static_cast<element*>(bm.node.ptr());
+  const int i = bm.pos.val();
+  if (!e->is_text_block() || i < 0 || i >= int(e->children.size())) return bm;
+  node* c = e->children[i];
+  return bm.after ? c->last_position() : c->first_position();
+}
+
 }  // namespace
 
 gool::geom::rect_t<int> caret_bar_of(const caret_metrics& at) {
@@ -292,11 +303,14 @@ void htmlarea_ctl::select(view* v, const bookmark& caret_at, const bookmark& anc
     return;
   }
   refresh_selection(*v);
+  // Placing a caret reads its geometry: what an edit left to measure is
+  // measured first.
+  v->flush_updates();
   if (anchor_at.valid() && anchor_at != caret_at) {
-    set_caret(v, anchor_at, false);
-    set_caret(v, caret_at, true);
+    set_caret(v, inside_child(anchor_at), false);
+    set_caret(v, inside_child(caret_at), true);
   } else if (caret_at.valid()) {
-    set_caret(v, caret_at, false);
+    set_caret(v, inside_child(caret_at), false);
   } else {
     set_caret(v, bookmark(), false);
   }

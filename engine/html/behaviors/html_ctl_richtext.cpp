@@ -87,7 +87,7 @@ const shortcut shortcuts[] = {
 // Commands whose editing operations the editor does not offer: the query
 // answers them disabled and the execution does nothing.
 const char16_t* const unoffered_commands[] = {
-    u"edit:insert-break",       u"edit:insert-soft-break",     u"edit:insert-block-break", u"format:toggle-pre",
+    u"edit:insert-break",       u"edit:insert-soft-break",     u"edit:insert-block-break",
     u"format:indent",           u"format:unindent",            u"format:pull-element:*",   u"format:toggle-list:*",
     u"format:morph-block:*",    u"format:toggle-block:*",
 };
@@ -567,22 +567,31 @@ bool richtext_ctl::insert_clipboard_data(view& v, clipboard::data* d, const book
   if (auto* h = d->get_as<clipboard::html_item>(clipboard::FORMAT_HTML))
     return insert_html(v, bytes_of(h->html),
                        at, h);
-  if (auto* img = d->get_as<clipboard::image_item>(clipboard::FORMAT_IMAGE)) {
-    // The picture goes in as an "img" of a markup fragment, its bytes in
-    // a data: URL, so that it needs nothing outside the document.
-    if (!img->png.size()) return false;
-    tool::array<char> b64;
-    tool::mem_stream_o<char> out(b64);
-    tool::base64_encode(tool::slice<unsigned char>(img->png.head(), img->png.size()), out);
-    tool::string markup("<img src=\"data:image/png;base64,");
-    markup += tool::string(b64.head(), b64.size());
-    markup += tool::make_slice("\">");
-    return insert_html(v, bytes_of(markup), at,
-                       nullptr);
-  }
+  if (auto* img = d->get_as<clipboard::image_item>(clipboard::FORMAT_IMAGE)) return insert_image(v, *img, at);
   if (auto* t = d->get_as<clipboard::text_item>(clipboard::FORMAT_TEXT))
     return insert_text_at_caret(v, t->text.chars(), at);
   return false;
+}
+
+bool richtext_ctl::insert_image(view& v, const clipboard::image_item& img, const bookmark& at) {
+  // The picture goes in as an "img" of a markup fragment, its bytes in a
+  // data: URL, so that it needs nothing outside the document.
+  tool::array<char> b64;
+  tool::mem_stream_o<char> out(b64);
+  tool::base64_encode(tool::slice<unsigned char>(img.png.head(), img.png.size()), out);
+  tool::string url("data:image/png;base64,");
+  url += tool::string(b64.head(), b64.size());
+  element* target = at.valid() ? at.node->nearest_element() : element_.ptr();
+  if (target) {
+    event_behavior evt(target, target, paste_image_event, 0);
+    evt.data = tool::value(tool::ustring(url));
+    if (v.send_event(evt)) return true;
+  }
+  if (!element_ || !img.png.size()) return false;
+  tool::string markup("\xEF\xBB\xBF<html><body><!--StartFragment--><img src='");
+  markup += url.chars();
+  markup += tool::make_slice("' /><!--EndFragment--></body></html>");
+  return insert_html(v, bytes_of(markup), at, nullptr);
 }
 
 bool richtext_ctl::insert_text_at_caret(view& v, tool::slice<char16_t> text, const bookmark& at) {
@@ -799,6 +808,16 @@ bool richtext_ctl::on_command(view& v, element* e, event_command& evt) {
     if (!exec) return state(!is_collapsed() && find_span(v, slice_of(tags), atts) ? 0 : 2) && editable;
     if (!editable) return htmlarea_ctl::on_command(v, e, evt);
     return remove_span_list(v, slice_of(tags), atts);
+  }
+  if (c == tool::make_slice(u"format:toggle-pre")) {
+    // On inside a "pre", always disabled: the block operation is not
+    // offered, so the state is 2 or 3.
+    if (exec) return false;
+    bool inside = false;
+    for (element* x = selection_ctx::caret.valid() ? selection_ctx::caret.node->nearest_element() : nullptr;
+         x && x != element_.ptr(); x = x->parent_element())
+      inside = inside || x->tag.val() == tag::T_PRE;
+    return state((inside ? 1 : 0) | 2);
   }
   for (const char16_t* name : unoffered_commands)
     if (matches(c, name)) return exec ? false : state(2);

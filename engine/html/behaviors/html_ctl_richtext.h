@@ -41,6 +41,7 @@ class request;
 namespace clipboard {
 class data;
 class html_item;
+class image_item;
 }
 }  // namespace html
 
@@ -64,6 +65,7 @@ class richtext_history : public undo_stack {
 enum caret_phase : int { CARET_HIDDEN_PHASE = 1, CARET_SHOWN_PHASE = 2, CARET_STEADY_PHASE = 3 };
 
 inline constexpr uint32_t caret_blink_ms = 500;
+inline constexpr uint32_t paste_image_event = 141;
 
 class richtext_ctl : public htmlarea_ctl, public media_var_provider {
  public:
@@ -145,6 +147,9 @@ class richtext_ctl : public htmlarea_ctl, public media_var_provider {
   // The text replaces the selection (collapsed at `at` first when valid).
   virtual bool insert_text_at_caret(view& v, tool::slice<char16_t> text, const bookmark& at);
   bool insert_html(view& v, tool::slice<uint8_t> markup, const bookmark& at, const clipboard::html_item* source);
+  // "pasteimage" (141) to the position's element first; unhandled, the
+  // picture is pasted as an "img" whose source is a data: URL of its PNG.
+  virtual bool insert_image(view& v, const clipboard::image_item& img, const bookmark& at);
   bool ime_allowed(element* e) const;
   // The composition: its text removed (not undoable), the caret at its
   // start; false for a read-only editor.
