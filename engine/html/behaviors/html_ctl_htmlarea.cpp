@@ -4,6 +4,8 @@
 #include "engine/gool/gool_bitmap.h"
 #include "engine/gool/gool_graphics.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
+#include "engine/html/dom/html_attribute_change.h"
+#include "engine/html/dom/html_common_ancestors.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_text.h"
@@ -15,7 +17,6 @@
 #include "engine/html/layout/text/html_text_block.h"
 #include "engine/html/layout/text/html_text_flow.h"
 #include "engine/html/style/html_used_style.h"
-#include "engine/html/dom/html_attribute_change.h"
 #include "engine/html/view/html_view.h"
 
 namespace html::behavior {
@@ -203,10 +204,7 @@ bool htmlarea_ctl::draw_content(view* v, element* e, gool::graphics* gx, gool::g
 // --- colours and the caret ---------------------------------------------------------------------
 
 gool::argb htmlarea_ctl::selection_back_color(view* v) {
-  if (!element_) return selection_ctx::selection_back_color(v);
-  const style& s = used_style_of(v, element_);
-  return s.text_selection_background_color.is_defined() ? s.text_selection_background_color.to_argb()
-                                                        : selection_ctx::selection_back_color(v);
+  return styled_selection_back_color(v, element_, selection_ctx::selection_back_color(v));
 }
 
 gool::argb htmlarea_ctl::selection_back_color_alt(view* v) {
@@ -216,10 +214,7 @@ gool::argb htmlarea_ctl::selection_back_color_alt(view* v) {
 }
 
 gool::argb htmlarea_ctl::selection_text_color(view* v) {
-  if (!element_) return selection_ctx::selection_text_color(v);
-  const style& s = used_style_of(v, element_);
-  return s.text_selection_color.is_defined() ? s.text_selection_color.to_argb()
-                                             : selection_ctx::selection_text_color(v);
+  return styled_selection_text_color(v, element_, selection_ctx::selection_text_color(v));
 }
 
 gool::argb htmlarea_ctl::caret_color(view* v) {
@@ -232,13 +227,7 @@ gool::argb htmlarea_ctl::caret_color(view* v) {
   return c;
 }
 
-bool htmlarea_ctl::accepts_node(node* n) {
-  for (; n; n = n->parent_element()) {
-    if (n->is_element() && (static_cast<element*>(n)->flags.layout_bits & LF_BUTTON_HOST)) return false;
-    if (n == element_.ptr()) return true;
-  }
-  return true;
-}
+bool htmlarea_ctl::accepts_node(node* n) { return selection_shows_in(n, element_); }
 
 bool htmlarea_ctl::draw_caret(view* v, gool::graphics* gx, const caret_metrics& at) {
   if (!v || !gx) return true;
@@ -282,6 +271,29 @@ bool htmlarea_ctl::get_caret_box(view& v, const bookmark& bm, gool::geom::rect_t
   const gool::geom::point_t<int> at = element_->view_position(&v);
   out = gool::geom::rect_t<int>(r.p1.x - at.x, r.p1.y - at.y, r.p2.x - at.x, r.p2.y - at.y);
   out.inflate(3);
+  return true;
+}
+
+bool htmlarea_ctl::get_caret_rect(view& v, element* e, gool::geom::rect_t<int>& out) {
+  if (!selection_ctx::caret.valid() || !e) return false;
+  const gool::geom::rect_t<int> r = selection_ctx::caret.caret_rect(&v);
+  if (r.empty()) return false;
+  const gool::geom::point_t<int> at = e->view_position(&v);
+  out = gool::geom::rect_t<int>(r.p1.x - at.x, r.p1.y - at.y, r.p2.x - at.x, r.p2.y - at.y);
+  return true;
+}
+
+bool htmlarea_ctl::get_selection_box(view& v, element* e, gool::geom::rect_t<int>& out) {
+  const int k = update_kind(&v);
+  if (k == SELECTION_NONE || !e) return false;
+  gool::geom::rect_t<int> box;
+  if (k != SELECTION_CARET && k != SELECTION_CELLS) {
+    const gool::geom::rect_t<int> a = selection_ctx::anchor.caret_rect(&v), c = selection_ctx::caret.caret_rect(&v);
+    box = gool::geom::rect_t<int>(tool::min(a.p1.x, c.p1.x), tool::min(a.p1.y, c.p1.y), tool::max(a.p2.x, c.p2.x),
+                                  tool::max(a.p2.y, c.p2.y));
+  }
+  const gool::geom::point_t<int> at = e->view_position(&v);
+  out = gool::geom::rect_t<int>(box.p1.x - at.x, box.p1.y - at.y, box.p2.x - at.x, box.p2.y - at.y);
   return true;
 }
 
@@ -366,7 +378,9 @@ bool htmlarea_ctl::start_drag(view& v, element* e, event_mouse& evt) {
   data->add(new clipboard::text_item(tool::ustring(text.head(), text.size())));
   tool::array<uint8_t> markup;
   clipboard::html_of_selection(&v, this, markup);
-  if (markup.size()) data->add(new clipboard::html_item(tool::string(reinterpret_cast<const char*>(markup.head()), markup.size()), tool::string()));
+  if (markup.size())
+    data->add(new clipboard::html_item(tool::string(reinterpret_cast<const char*>(markup.head()), markup.size()),
+                                       tool::string()));
   const gool::geom::rect_t<int> a = selection_ctx::anchor.caret_rect(&v), c = selection_ctx::caret.caret_rect(&v);
   gool::geom::rect_t<int> box(tool::min(a.p1.x, c.p1.x), tool::min(a.p1.y, c.p1.y), tool::max(a.p2.x, c.p2.x),
                               tool::max(a.p2.y, c.p2.y));
@@ -542,8 +556,18 @@ bool htmlarea_ctl::on_mouse(view& v, element* e, event_mouse& evt) {
       v.refresh(e, false);
       v.set_capture(nullptr);
       if (!ours) return false;
-      if (pressed_in_selection == 1)
+      if (pressed_in_selection == 1) {
         if (const bookmark at = position_under(v, evt); at.valid()) select(&v, at, bookmark());
+      } else {
+        // A click that ends on a picture or a form control selects it
+        // whole.
+        element* pressed = v.pressed_element.ptr();
+        element* hovered = v.get_hover_element();
+        node* common = pressed && hovered ? common_ancestor(pressed, hovered) : nullptr;
+        if (common && common->is_element() && is_whole_selected_tag(static_cast<element*>(common)) &&
+            common->is_descendant_of(element_, false))
+          select_whole(v, static_cast<element*>(common));
+      }
       kind = tool::int_v();
       update_kind(&v);
       pressed_in_selection = PRESS_UNDEFINED;

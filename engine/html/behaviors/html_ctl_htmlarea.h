@@ -89,6 +89,9 @@ class htmlarea_ctl : public ctl, public selection_ctx, public editing_ctx {
   bool is_readonly(const element* e) const override { return true; }
   selection_ctx* get_selection_ctx(element*) override { return this; }
   element* get_content_root(element* e) override { return element_.ptr(); }
+  // The caret's box and the selection's bounding box, relative to `e`.
+  bool get_caret_rect(view& v, element* e, gool::geom::rect_t<int>& out) override;
+  bool get_selection_box(view& v, element* e, gool::geom::rect_t<int>& out) override;
 
   // event_handler
   bool on_behavior_event(view& v, element* e, event_behavior& evt) override;

@@ -9,6 +9,7 @@
 #include "engine/html/behaviors/html_paste_html.h"
 #include "engine/html/behaviors/html_typed_text.h"
 #include "engine/html/css/html_selector_query.h"
+#include "engine/html/dom/html_attribute_change.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_text.h"
@@ -20,7 +21,6 @@
 #include "engine/html/resources/html_request.h"
 #include "engine/html/resources/html_url.h"
 #include "engine/html/style/html_used_style.h"
-#include "engine/html/dom/html_attribute_change.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_base64.h"
 #include "engine/tool/tl_ustring.h"
@@ -37,7 +37,7 @@ class richtext_ctl_factory : public ctl_factory {
 
 richtext_ctl_factory* the_factory = nullptr;
 
-enum : uint32_t { FOCUS_GOT = 2, FOCUS_LOST = 3 };
+enum : uint32_t { FOCUS_GOT = 2, FOCUS_LOST = 3, FOCUS_REQUEST = 4 };
 enum : uint32_t { X_DRAG_ENTER = 0, X_DRAG_LEAVE = 1, X_DRAG = 2, X_DROP = 3, X_DRAG_ACCEPT = 7 };
 enum : uint32_t {
   KEY_ENTER = 257,
@@ -87,9 +87,9 @@ const shortcut shortcuts[] = {
 // Commands whose editing operations the editor does not offer: the query
 // answers them disabled and the execution does nothing.
 const char16_t* const unoffered_commands[] = {
-    u"edit:insert-break",       u"edit:insert-soft-break",     u"edit:insert-block-break",
-    u"format:indent",           u"format:unindent",            u"format:pull-element:*",   u"format:toggle-list:*",
-    u"format:morph-block:*",    u"format:toggle-block:*",
+    u"edit:insert-break",    u"edit:insert-soft-break", u"edit:insert-block-break",
+    u"format:indent",        u"format:unindent",        u"format:pull-element:*",
+    u"format:toggle-list:*", u"format:morph-block:*",   u"format:toggle-block:*",
 };
 
 bool matches(const tool::ustring& name, const char16_t* pattern) {
@@ -565,8 +565,7 @@ bool richtext_ctl::paste_text(view& v) {
 bool richtext_ctl::insert_clipboard_data(view& v, clipboard::data* d, const bookmark& at) {
   if (!d) return false;
   if (auto* h = d->get_as<clipboard::html_item>(clipboard::FORMAT_HTML))
-    return insert_html(v, bytes_of(h->html),
-                       at, h);
+    return insert_html(v, bytes_of(h->html), at, h);
   if (auto* img = d->get_as<clipboard::image_item>(clipboard::FORMAT_IMAGE)) return insert_image(v, *img, at);
   if (auto* t = d->get_as<clipboard::text_item>(clipboard::FORMAT_TEXT))
     return insert_text_at_caret(v, t->text.chars(), at);
@@ -762,9 +761,12 @@ bool richtext_ctl::on_command(view& v, element* e, event_command& evt) {
     bool forward;
   };
   static const delete_row delete_rows[] = {
-      {edit_command::delete_word_prev, STEP_WORD_START, false}, {edit_command::delete_line_start, STEP_LINE_START, false},
-      {edit_command::delete_prev, -1, false},                   {edit_command::delete_word_next, STEP_WORD_END, true},
-      {edit_command::delete_line_end, STEP_LINE_END, true},     {edit_command::delete_next, -1, true},
+      {edit_command::delete_word_prev, STEP_WORD_START, false},
+      {edit_command::delete_line_start, STEP_LINE_START, false},
+      {edit_command::delete_prev, -1, false},
+      {edit_command::delete_word_next, STEP_WORD_END, true},
+      {edit_command::delete_line_end, STEP_LINE_END, true},
+      {edit_command::delete_next, -1, true},
   };
   for (const delete_row& row : delete_rows) {
     if (c != row.name()) continue;
@@ -780,9 +782,7 @@ bool richtext_ctl::on_command(view& v, element* e, event_command& evt) {
   if (c == tool::make_slice(u"edit:insert-html")) {
     if (!exec) return editable;
     const tool::string bytes = tool::to_utf8(evt.value.to_string().chars());
-    return editable &&
-           insert_html(v, bytes_of(bytes),
-                       bookmark(), nullptr);
+    return editable && insert_html(v, bytes_of(bytes), bookmark(), nullptr);
   }
   if (matches(c, u"format:apply-span:*") || matches(c, u"format:toggle-span:*")) {
     const tool::array<tag_id> tags = tags_of(argument_of(c));
@@ -790,16 +790,17 @@ bool richtext_ctl::on_command(view& v, element* e, event_command& evt) {
     const span_attributes atts = attributes_of(exec ? evt.value : evt.value);
     if (!exec) return state(span_state(v, slice_of(tags), atts)) && editable;
     if (!editable) return htmlarea_ctl::on_command(v, e, evt);
-    return matches(c, u"format:apply-span:*") ? apply_span_replacing(v, tags[0], atts) : toggle_span(v, slice_of(tags), atts);
+    return matches(c, u"format:apply-span:*") ? apply_span_replacing(v, tags[0], atts)
+                                              : toggle_span(v, slice_of(tags), atts);
   }
   if (matches(c, u"format:remove-span:*")) {
     const tool::ustring arg = argument_of(c);
     tool::array<tag_id> tags;
     if (arg == tool::make_slice(u"*")) {
-      static const char* const text_level[] = {"tt",  "i",    "b",   "u",    "strike", "s",    "q",    "del",
-                                               "ins", "big",  "small", "sub", "sup",   "em",   "strong", "dfn",
-                                               "code", "samp", "kbd", "var",  "cite",  "br",   "font", "span",
-                                               "label", "nobr", "mark", "time"};
+      static const char* const text_level[] = {"tt",     "i",    "b",    "u",     "strike", "s",    "q",
+                                               "del",    "ins",  "big",  "small", "sub",    "sup",  "em",
+                                               "strong", "dfn",  "code", "samp",  "kbd",    "var",  "cite",
+                                               "br",     "font", "span", "label", "nobr",   "mark", "time"};
       for (const char* n : text_level) tags.push(tag_id(tag::symbol_of(tool::make_slice(n), true)));
     } else {
       tags = tags_of(arg);
@@ -899,6 +900,25 @@ bool richtext_ctl::on_composition_end(view& v, element* e, event_key& evt) {
 bool richtext_ctl::on_focus(view& v, element* e, event_focus& evt) {
   if (!element_) return false;
   const uint32_t code = evt.code_word & EVENT_CODE_MASK;
+  if (code == FOCUS_REQUEST) {
+    if (!selection_ctx::caret.valid()) {
+      bookmark b;
+      if (move_caret_in(&v, root(), b, STEP_FIRST, gool::geom::point_t<int>())) {
+        selection_ctx::caret = selection_ctx::anchor = b;
+        kind = tool::int_v();
+      }
+    }
+    // Controls inside the edited content do not take the focus from the
+    // editor.
+    element* t = evt.target;
+    const int type = t ? t->get_control_type() : 0;
+    if (t && t != element_.ptr() && t->is_inside(element_, false) &&
+        (type == 2 || type == 3 || (type >= 5 && type <= 25))) {
+      evt.target = element_.ptr();
+      return true;
+    }
+    return htmlarea_ctl::on_focus(v, e, evt);
+  }
   if (code == FOCUS_GOT && evt.target.ptr() == element_.ptr()) {
     show_caret(v, true);
     evt.wants_ime = ime_allowed(e);
@@ -936,9 +956,9 @@ bool richtext_ctl::on_exchange(view& v, element* e, event_exchange& evt) {
       if (evt.data)
         for (const tool::handle<clipboard::item>& it : evt.data->items) {
           const uint32_t f = it->format;
-          const bool ok = is_plain() ? f == clipboard::FORMAT_TEXT
-                                     : (f == clipboard::FORMAT_TEXT || f == clipboard::FORMAT_HTML ||
-                                        f == clipboard::FORMAT_IMAGE);
+          const bool ok =
+              is_plain() ? f == clipboard::FORMAT_TEXT
+                         : (f == clipboard::FORMAT_TEXT || f == clipboard::FORMAT_HTML || f == clipboard::FORMAT_IMAGE);
           if (!ok) evt.code_word |= COMMAND_REFUSED;
         }
       return true;

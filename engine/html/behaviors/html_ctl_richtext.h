@@ -42,7 +42,7 @@ namespace clipboard {
 class data;
 class html_item;
 class image_item;
-}
+}  // namespace clipboard
 }  // namespace html
 
 namespace html::behavior {

@@ -137,10 +137,18 @@ TEST_F(RichText, SelectionMarksOfLoadedMarkup) {
     int caret, anchor;  // offsets in the text; -1: no anchor
   };
   const row rows[] = {
-      {"<p>x\xC2\x86" "abc\xC2\x87y</p>", "xabcy", 1, 4},
-      {"<p>x\xC2\x87" "abc\xC2\x86y</p>", "xabcy", 4, 1},
-      {"<p>xab\xC2\x86" "cy</p>", "xabcy", 3, -1},
-      {"<p>x\xC2\x87" "abcy</p>", "xabcy", 1, -1},
+      {"<p>x\xC2\x86"
+       "abc\xC2\x87y</p>",
+       "xabcy", 1, 4},
+      {"<p>x\xC2\x87"
+       "abc\xC2\x86y</p>",
+       "xabcy", 4, 1},
+      {"<p>xab\xC2\x86"
+       "cy</p>",
+       "xabcy", 3, -1},
+      {"<p>x\xC2\x87"
+       "abcy</p>",
+       "xabcy", 1, -1},
       {"<p>xabcy</p>", "xabcy", 0, -1},
   };
   for (const row& r : rows) {
@@ -207,7 +215,7 @@ namespace {
 // on, 2 disabled, 3 on and disabled.
 TEST_F(RichText, CommandStates) {
   struct row {
-    const char* markup;  // a U+0086 and U+0087 pair selects
+    const char* markup;     // a U+0086 and U+0087 pair selects
     const char16_t* setup;  // a command run first, or null
     const char16_t* command;
     int state;
@@ -217,13 +225,27 @@ TEST_F(RichText, CommandStates) {
       {"<p>ab\xC2\x86</p>", u"edit:insert-text", u"edit:undo", 0},
       {"<p>ab\xC2\x86</p>", nullptr, u"edit:redo", 2},
       {"<p>ab\xC2\x86</p>", nullptr, u"edit:copy", 2},
-      {"<p>\xC2\x86" "ab\xC2\x87</p>", nullptr, u"edit:copy", 0},
-      {"<p>\xC2\x86" "ab\xC2\x87</p>", nullptr, u"edit:cut", 0},
-      {"<p><strong>\xC2\x86" "ab\xC2\x87</strong></p>", nullptr, u"format:toggle-span:b|strong", 1},
-      {"<p>\xC2\x86" "ab\xC2\x87</p>", nullptr, u"format:toggle-span:b|strong", 0},
-      {"<p>a\xC2\x86" "b</p>", u"format:toggle-span:b|strong", u"format:toggle-span:b|strong", 1},
-      {"<p><b>a\xC2\x86" "b</b></p>", nullptr, u"format:remove-span:b", 2},
-      {"<p><b>\xC2\x86" "ab\xC2\x87</b></p>", nullptr, u"format:remove-span:b", 0},
+      {"<p>\xC2\x86"
+       "ab\xC2\x87</p>",
+       nullptr, u"edit:copy", 0},
+      {"<p>\xC2\x86"
+       "ab\xC2\x87</p>",
+       nullptr, u"edit:cut", 0},
+      {"<p><strong>\xC2\x86"
+       "ab\xC2\x87</strong></p>",
+       nullptr, u"format:toggle-span:b|strong", 1},
+      {"<p>\xC2\x86"
+       "ab\xC2\x87</p>",
+       nullptr, u"format:toggle-span:b|strong", 0},
+      {"<p>a\xC2\x86"
+       "b</p>",
+       u"format:toggle-span:b|strong", u"format:toggle-span:b|strong", 1},
+      {"<p><b>a\xC2\x86"
+       "b</b></p>",
+       nullptr, u"format:remove-span:b", 2},
+      {"<p><b>\xC2\x86"
+       "ab\xC2\x87</b></p>",
+       nullptr, u"format:remove-span:b", 0},
       {"<p>ab\xC2\x86</p>", nullptr, u"format:toggle-pre", 2},
       {"<pre>ab\xC2\x86</pre>", nullptr, u"format:toggle-pre", 3},
       {"<p>ab\xC2\x86</p>", nullptr, u"edit:insert-break", 2},
@@ -252,17 +274,33 @@ TEST_F(RichText, KeysAndCharacters) {
     const char* after;
   };
   const row spans[] = {
-      {'B', 1, "<p><b>ab</b></p>"},      {'I', 1, "<p><i>ab</i></p>"},       {'U', 1, "<p><u>ab</u></p>"},
-      {'E', 1, "<p><del>ab</del></p>"},  {'D', 1, "<p><code>ab</code></p>"}, {'B', 0, "<p>\xC2\x86" "ab\xC2\x87</p>"},
-      {257, 0, "<p>ab</p>"},             {257, 2, "<p>ab</p>"},              {257, 1, "<p>ab</p>"},
+      {'B', 1, "<p><b>ab</b></p>"},
+      {'I', 1, "<p><i>ab</i></p>"},
+      {'U', 1, "<p><u>ab</u></p>"},
+      {'E', 1, "<p><del>ab</del></p>"},
+      {'D', 1, "<p><code>ab</code></p>"},
+      {'B', 0,
+       "<p>\xC2\x86"
+       "ab\xC2\x87</p>"},
+      {257, 0, "<p>ab</p>"},
+      {257, 2, "<p>ab</p>"},
+      {257, 1, "<p>ab</p>"},
   };
   for (const row& r : spans) {
-    load("<p>\xC2\x86" "ab\xC2\x87</p>");
+    load(
+        "<p>\xC2\x86"
+        "ab\xC2\x87</p>");
     focus();
     key(r.key, r.mods);
     // A key that changes nothing leaves the selection; shown as its marks.
-    const std::string got = rt->undo_count() ? body() : (selected(rt) == "ab" ? "<p>\xC2\x86" "ab\xC2\x87</p>" : body());
-    EXPECT_EQ(got, r.key == 257 ? "<p>\xC2\x86" "ab\xC2\x87</p>" : r.after) << r.key << " " << r.mods;
+    const std::string got = rt->undo_count() ? body()
+                                             : (selected(rt) == "ab" ? "<p>\xC2\x86"
+                                                                       "ab\xC2\x87</p>"
+                                                                     : body());
+    EXPECT_EQ(got, r.key == 257 ? "<p>\xC2\x86"
+                                  "ab\xC2\x87</p>"
+                                : r.after)
+        << r.key << " " << r.mods;
   }
   load("<p>ab\xC2\x86</p>");
   focus();
@@ -351,9 +389,8 @@ TEST(ContentStyle, WhichSheetsAreReadAtOnce) {
     bool at_once;
   };
   const row rows[] = {
-      {"file:///tmp/a.css", true},        {"/tmp/a.css", true},
-      {"this://app/a.css", true},         {"data:text/css,p{color:red}", true},
-      {"DATA:text/css,p{}", true},        {"http://example.com/a.css", false},
+      {"file:///tmp/a.css", true},          {"/tmp/a.css", true},          {"this://app/a.css", true},
+      {"data:text/css,p{color:red}", true}, {"DATA:text/css,p{}", true},   {"http://example.com/a.css", false},
       {"https://example.com/a.css", false}, {"this://other/a.css", false},
   };
   for (const row& r : rows)
@@ -371,14 +408,18 @@ TEST_F(RichText, ImagesAndDropsBehindTheSelection) {
   EXPECT_EQ(body(), "<p>ab<img src=\"data:image/png;base64,iVBORw==\"/></p>");
   EXPECT_EQ(rt->undo_count(), 1);
 
-  load("<p>\xC2\x86" "abc\xC2\x87 def</p>");
+  load(
+      "<p>\xC2\x86"
+      "abc\xC2\x87 def</p>");
   html::text* t = static_cast<html::text*>(rt->body->first_element_child()->children[0].ptr());
   const bookmark behind(t, 7, false);
   const std::string x = "<b>x</b>";
-  ASSERT_TRUE(rt->insert_html(*v, tool::slice<uint8_t>(reinterpret_cast<const uint8_t*>(x.data()), x.size()), behind,
-                              nullptr));
+  ASSERT_TRUE(
+      rt->insert_html(*v, tool::slice<uint8_t>(reinterpret_cast<const uint8_t*>(x.data()), x.size()), behind, nullptr));
   EXPECT_EQ(body(), "<p>&nbsp;def<b>x</b></p>");
-  load("<p>ab\xC2\x86" "cd\xC2\x87 ef</p>");
+  load(
+      "<p>ab\xC2\x86"
+      "cd\xC2\x87 ef</p>");
   t = static_cast<html::text*>(rt->body->first_element_child()->children[0].ptr());
   ASSERT_TRUE(rt->insert_html(*v, tool::slice<uint8_t>(reinterpret_cast<const uint8_t*>(x.data()), x.size()),
                               bookmark(t, 0, false), nullptr));
