@@ -6,6 +6,7 @@
 #include "engine/html/behaviors/html_ctl_column_resizer.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
 #include "engine/html/behaviors/html_ctl_frame.h"
+#include "engine/html/behaviors/html_ctl_htmlarea.h"
 #include "engine/html/behaviors/html_ctl_hyperlink.h"
 #include "engine/html/behaviors/html_ctl_lists.h"
 #include "engine/html/behaviors/html_ctl_marquee.h"
@@ -13,6 +14,7 @@
 #include "engine/html/behaviors/html_ctl_menu.h"
 #include "engine/html/behaviors/html_ctl_numeric.h"
 #include "engine/html/behaviors/html_ctl_output.h"
+#include "engine/html/behaviors/html_ctl_richtext.h"
 #include "engine/html/behaviors/html_ctl_scrollbar.h"
 #include "engine/html/behaviors/html_ctl_select.h"
 #include "engine/html/behaviors/html_ctl_slider.h"
@@ -72,7 +74,7 @@ behavior_registration standard_registrations[standard_registration_count] = {
     {"buttons", buttons, html::behavior::init_button_behaviors},
     {"forms and frames", forms, html::behavior::init_frame_behaviors},
     {"hyperlink", hyperlink, html::behavior::init_hyperlink_behavior},
-    {"selectable area", selectable, nullptr},
+    {"selectable area", selectable, html::behavior::init_htmlarea_behavior},
     {"text area, edit and password", textarea, html::behavior::init_textarea},
     {"selects, trees and drop-downs", selects, html::behavior::init_select_behaviors},
     {"file and shell icons", file_icons, nullptr},
@@ -88,7 +90,7 @@ behavior_registration standard_registrations[standard_registration_count] = {
     {"virtual list", virtual_list, html::behavior::vlist_ctl::register_factory},
     {"sticky scroll and marquee", sticky, html::behavior::init_marquee_behaviors},
     {"Lottie animation", lottie, nullptr},
-    {"rich-text editor", richtext, nullptr},
+    {"rich-text editor", richtext, html::behavior::init_richtext_behavior},
     {"plain text", plaintext, nullptr},
     {"terminal", terminal, html::behavior::init_terminal},
     {"output", output, html::behavior::output_ctl_init},

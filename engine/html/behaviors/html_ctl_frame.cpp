@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "engine/html/base/html_names.h"
+#include "engine/html/behaviors/html_content_style.h"
 #include "engine/html/behaviors/html_ctl_form.h"
 #include "engine/html/behaviors/html_ctl_frame_set.h"
 #include "engine/html/behaviors/html_ctl_history.h"
@@ -147,13 +148,7 @@ document* frame_ctl::current_document(view&, element* e) const {
   return first && first->is_document() ? static_cast<document*>(first) : nullptr;
 }
 
-tool::string frame_ctl::content_style_url(element* e) {
-  tool::ustring text = e->attributes.get(symbol_v(gool::symbol_of(tool::make_slice("content-style")).val()));
-  if (!text.length()) e->get_attr_or_style(tool::make_slice("content-style"), text);
-  if (!text.length()) return tool::string();
-  document* d = e->get_document();
-  return html::combine_url(d ? d->get_url().src.chars() : tool::slice<char>(), text.chars());
-}
+tool::string frame_ctl::content_style_url(element* e) { return behavior::content_style_url(e); }
 
 bool frame_ctl::is_focusable(const element* e) const { return !e->get_state().is_disabled(); }
 
@@ -323,30 +318,7 @@ bool frame_ctl::replace_document(view& v, element* e, const tool::string& url, t
   return true;
 }
 
-void frame_ctl::apply_content_style(view& v, element* e, document* d) {
-  const tool::string sheet = content_style_url(e);
-  if (!sheet.length()) return;
-  tool::handle<request> rq = new request(sheet, REQUEST_STYLE);
-  rq->sequential_id = sequential_id_text(d->style_counter++);
-  rq->dst = d;
-  rq->doc = d;
-  if (is_trusted_url(sheet.chars())) {
-    // Local, archived and built-in sheets are read at once, so that the
-    // document is styled before anyone hears it is ready.
-    if (!v.request_now(rq, true) || !rq->data.size()) return;
-    const tool::ustring text = tool::from_utf8(tool::slice<uint8_t>(rq->data));
-    parse_style_sheet_text(rq->sequential_id, text.chars(), d, sheet, tool::slice<char16_t>());
-    d->styles.sheets.push(style_bag::sheet{sheet, tool::handle<tool::resource>()});
-    return;
-  }
-  // A sheet from the network never holds the UI thread: it is added to the
-  // document when it arrives (document::on_style_arrived).
-  rq->consumed = false;
-  if (v.request_data(rq) && rq->data.size()) {
-    rq->consumed = true;
-    d->on_style_arrived(&v, rq);
-  }
-}
+void frame_ctl::apply_content_style(view& v, element* e, document* d) { add_content_style(v, d, content_style_url(e)); }
 
 bool frame_ctl::unload_document(view& v, document* d) {
   if (!d) return false;

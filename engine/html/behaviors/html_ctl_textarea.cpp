@@ -327,10 +327,7 @@ bool textarea_ctl::get_intrinsic_height(view& v, element* e, int& out) {
 // --- colours and the caret ---------------------------------------------------------------------
 
 gool::argb textarea_ctl::selection_back_color(view* v) {
-  if (!element_) return selection_ctx::selection_back_color(v);
-  const style& s = used_style_of(v, element_);
-  return s.text_selection_background_color.is_defined() ? s.text_selection_background_color.to_argb()
-                                                        : selection_ctx::selection_back_color(v);
+  return styled_selection_back_color(v, element_, selection_ctx::selection_back_color(v));
 }
 
 gool::argb textarea_ctl::selection_back_color_alt(view* v) {
@@ -340,10 +337,7 @@ gool::argb textarea_ctl::selection_back_color_alt(view* v) {
 }
 
 gool::argb textarea_ctl::selection_text_color(view* v) {
-  if (!element_) return selection_ctx::selection_text_color(v);
-  const style& s = used_style_of(v, element_);
-  return s.text_selection_color.is_defined() ? s.text_selection_color.to_argb()
-                                             : selection_ctx::selection_text_color(v);
+  return styled_selection_text_color(v, element_, selection_ctx::selection_text_color(v));
 }
 
 // The caret is drawn in the style's caret colour as given, else in the text
@@ -365,13 +359,7 @@ gool::argb textarea_ctl::caret_color(view* v) {
   return c;
 }
 
-bool textarea_ctl::accepts_node(node* n) {
-  for (; n; n = n->parent_element()) {
-    if (n->is_element() && (static_cast<element*>(n)->flags.layout_bits & LF_BUTTON_HOST)) return false;
-    if (n == element_) return true;
-  }
-  return true;
-}
+bool textarea_ctl::accepts_node(node* n) { return selection_shows_in(n, element_); }
 
 bool textarea_ctl::draw_caret(view* v, gool::graphics* gx, const caret_metrics& at) {
   if (!v || !gx || !element_ || !(caret_state.val(0) == 2 || drop_pos.valid())) return false;

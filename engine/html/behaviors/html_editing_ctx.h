@@ -25,7 +25,7 @@ class view;
 namespace behavior {
 
 // Caret-movement kinds of move_caret.
-enum caret_move : int {
+enum edit_caret_move : int {
   CARET_PREV_CHAR = 0,
   CARET_NEXT_CHAR = 1,
   // Single steps forward to the next caret stop.
@@ -51,7 +51,7 @@ class editing_ctx {
   // caret selects from it to the caret, else the selection collapses at
   // the caret; an invalid caret clears it.
   virtual bool set_selection(view* v, const bookmark& caret, const bookmark& anchor) = 0;
-  // Moves a position by a caret_move kind; true when it moved and still
+  // Moves a position by a edit_caret_move kind; true when it moved and still
   // lies inside the root, else the position is left unchanged.
   virtual bool move_caret(view* v, bookmark& bm, int kind) = 0;
   // Whether the caret may stand at the position; the node's own test

@@ -167,6 +167,26 @@ bool find_fragment_range(view* v, document* d, bookmark& start, bookmark& end) {
   return true;
 }
 
+int caret_step_distance(view* v, editing_ctx& ctx, bookmark a, bookmark b) {
+  int sign = 1;
+  if (b < a) {
+    swap(a, b);
+    sign = -1;
+  }
+  int n = 0;
+  while (a != b && a < b) {
+    if (!ctx.move_caret(v, a, CARET_NEXT_CHAR)) break;
+    ++n;
+  }
+  return sign * n;
+}
+
+bool move_caret_steps(view* v, editing_ctx& ctx, bookmark& position, int n) {
+  for (int i = 0; i < (n >= 1 ? n : -n); ++i)
+    if (!ctx.move_caret(v, position, n >= 1 ? CARET_NEXT_CHAR : CARET_PREV_CHAR)) return false;
+  return position.valid();
+}
+
 bool insert_html(view* v, undo_stack& history, action& act, tool::slice<unsigned char> markup, bookmark& position,
                  const clipboard::html_item* item) {
   history.cancel_composition(v);
@@ -193,7 +213,15 @@ bool insert_html(view* v, undo_stack& history, action& act, tool::slice<unsigned
   if (anchor.valid() && caret.valid() && anchor != caret) {
     bookmark s = anchor, e = caret;
     if (e < s) swap(s, e);
-    position = remove_range(v, ctx, act, s, e, false);
+    if (!position.valid()) {
+      position = remove_range(v, ctx, act, s, e, false);
+    } else if (const int n = caret_step_distance(v, ctx, e, position); n >= 1) {
+      // A drop behind the selection (a drag inside the editor): once the
+      // selection is gone the fragment lands as many caret steps on from
+      // where it was.
+      position = remove_range(v, ctx, act, s, e, false);
+      if (!move_caret_steps(v, ctx, position, n)) return false;
+    }
   } else if (!position.valid()) {
     position = anchor.valid() ? anchor : caret;
   }

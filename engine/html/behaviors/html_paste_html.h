@@ -33,6 +33,7 @@ class html_item;
 namespace behavior {
 
 class action;
+class editing_ctx;
 class undo_stack;
 
 inline constexpr uint32_t paste_html_event = 143;
@@ -42,6 +43,12 @@ inline constexpr uint32_t paste_html_event = 143;
 // inserted.
 bool insert_html(view* v, undo_stack& history, action& act, tool::slice<unsigned char> markup, bookmark& position,
                  const clipboard::html_item* item);
+// The caret steps from `a` forward to `b` (negative when `b` comes first);
+// the count so far when a step fails.
+int caret_step_distance(view* v, editing_ctx& ctx, bookmark a, bookmark b);
+// Moves a position n caret steps forward (back for n < 1); false when a
+// step fails.
+bool move_caret_steps(view* v, editing_ctx& ctx, bookmark& position, int n);
 // The pasted range of a fragment document; false when there is none.
 bool find_fragment_range(view* v, document* d, bookmark& start, bookmark& end);
 

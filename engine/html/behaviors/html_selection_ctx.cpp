@@ -5,6 +5,8 @@
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_text.h"
 #include "engine/html/layout/html_block_table_body.h"
+#include "engine/html/layout/html_layout_data.h"
+#include "engine/html/style/html_used_style.h"
 #include "engine/tool/tl_assert.h"
 
 namespace html {
@@ -324,6 +326,26 @@ bool expand_to_run(bookmark& start, bookmark& end, tool::ustring& text, bool (*t
   start = bookmark(start.node, from, false);
   end = bookmark(start.node, to, false);
   text = tool::ustring(tool::slice<char16_t>(chars.head() + from, to - from));
+  return true;
+}
+
+gool::argb styled_selection_back_color(view* v, element* e, gool::argb fallback) {
+  if (!e) return fallback;
+  const style& s = used_style_of(v, e);
+  return s.text_selection_background_color.is_defined() ? s.text_selection_background_color.to_argb() : fallback;
+}
+
+gool::argb styled_selection_text_color(view* v, element* e, gool::argb fallback) {
+  if (!e) return fallback;
+  const style& s = used_style_of(v, e);
+  return s.text_selection_color.is_defined() ? s.text_selection_color.to_argb() : fallback;
+}
+
+bool selection_shows_in(node* n, const element* editor) {
+  for (; n; n = n->parent_element()) {
+    if (n->is_element() && (static_cast<element*>(n)->flags.layout_bits & LF_BUTTON_HOST)) return false;
+    if (n == editor) return true;
+  }
   return true;
 }
 

@@ -183,6 +183,15 @@ class selection_ctx : public virtual tool::resource {
   int classify(view* v, tool::array<tool::handle<element>>& now);
 };
 
+// The selection colours an editor's used style gives ("text-selection-
+// background-color", "text-selection-color"), else the fallback; the
+// fallback also without an element.
+gool::argb styled_selection_back_color(view* v, element* e, gool::argb fallback);
+gool::argb styled_selection_text_color(view* v, element* e, gool::argb fallback);
+// Whether an editor's selection shows in the node: not inside a button's
+// host on the way up to the editor's element.
+bool selection_shows_in(node* n, const element* editor);
+
 // Grows [start, end) within start's text node to the run of characters
 // around start that pass the test, copying the run into `text`; false when
 // start is invalid or its character fails the test.

@@ -5,6 +5,7 @@
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_range_walk.h"
 #include "engine/html/dom/html_text.h"
+#include "engine/html/layout/text/html_text_block.h"
 #include "engine/tool/tl_ustring.h"
 
 namespace html {
@@ -260,6 +261,10 @@ bool text::move_position(view* v, bookmark& bm, int direction, tool::array<char1
   switch (direction) {
     case 0:
     case 1: {
+      // Left and right inside a text block follow its lines on screen,
+      // which only the block's text flow knows.
+      if (in_text_block)
+        if (text_block* tb = dynamic_cast<text_block*>(container)) return tb->move_caret(v, bm, direction, out_text);
       if (in_text_block) return container->move_position(v, bm, direction, out_text);
       // Leaving the text: towards its start or its end on screen.
       const bool towards_start = (direction == 0) != container->is_rtl(v);

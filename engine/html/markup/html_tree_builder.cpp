@@ -434,7 +434,9 @@ void tree_builder::on_text(tool::slice<char16_t> text, tool::int_v start_offset,
     }
     const int L = t->length();
     auto clamp = [L](int v) { return v < 0 ? 0 : (v > L - 1 ? (L > 0 ? L - 1 : 0) : v); };
-    if (start_offset.is_defined()) fragment_start = bookmark(t, clamp(start_offset.val()), false);
+    // A marker behind the text's last unit stands after it, not before.
+    if (start_offset.is_defined())
+      fragment_start = bookmark(t, clamp(start_offset.val()), start_offset.val() >= L && L > 0);
     if (end_offset.is_defined())
       fragment_end = bookmark(t, clamp(end_offset.val()), end_offset.val() >= L);
     return;

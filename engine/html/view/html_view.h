@@ -160,7 +160,10 @@ class view : public iwindow,
   // Parses the bytes into the document (bound to this view) under its URL:
   // in the named encoding, or UTF-8 when it is empty (a byte-order mark
   // wins either way).
-  void parse_document_bytes(document* d, tool::slice<uint8_t> data, const tool::string& encoding);
+  // The two bookmarks, when both are given, receive where the markup held
+  // the fragment markers U+0086 and U+0087 (parse_document).
+  void parse_document_bytes(document* d, tool::slice<uint8_t> data, const tool::string& encoding,
+                            bookmark* fragment_start = nullptr, bookmark* fragment_end = nullptr);
   // The element's content written as UTF-8 markup.
   static tool::array<uint8_t> content_markup(const element* e);
   // Navigation to a URL: a document request answered at once is loaded as

@@ -77,13 +77,14 @@ bool view::is_svg_content(tool::slice<uint8_t> data) {
   return is_svg_markup(in);
 }
 
-void view::parse_document_bytes(document* d, tool::slice<uint8_t> data, const tool::string& encoding) {
+void view::parse_document_bytes(document* d, tool::slice<uint8_t> data, const tool::string& encoding,
+                                bookmark* fragment_start, bookmark* fragment_end) {
   istream in(data, tool::ustring(d->get_url().src));
   if (encoding.length())
     in.set_charset(encoding.chars());
   else
     in.set_utf8();
-  parse_document(this, in, d);
+  parse_document(this, in, d, fragment_start, fragment_end);
 }
 
 tool::array<uint8_t> view::content_markup(const element* e) {
