@@ -469,10 +469,11 @@ class element : public node,
   // ancestors; a popup keeps it.
   bool on_wheel(view* v, event_mouse& evt);
   // An animated scroll by a delta (dips; a velocity for the flings of
-  // sources 2, 3 and 5): offered to the behaviors first, else a scroll
+  // sources 2, 3 and 5): offered to the behaviors first (on_scroll_gesture,
+  // unless `offer` is false: the caller offered it already), else a scroll
   // animation in inertia mode on each axis the delta moves. True when a
   // behavior took it or an axis moves.
-  bool start_scroll_animation(view* v, gool::geom::point_t<float> delta, int source);
+  bool start_scroll_animation(view* v, gool::geom::point_t<float> delta, int source, bool offer = true);
   // The scroll position against the limits of the content: scroll_edge
   // flags of each edge it passes on an axis the element scrolls
   // (needs_v_scroll, needs_h_scroll); with `corrected`, the position held
