@@ -507,6 +507,14 @@ class element : public node,
   // first element the event's element; false without a document or when
   // nothing usable arrived.
   bool load_context_menu(view* v, const tool::string& url, event_behavior& evt);
+  // Loads popup content the style names by URL (relative to the document;
+  // the view's trust rules hold) synchronously for the element, and shows
+  // the first element of it, marked synthetic, as an out-of-flow root of
+  // the document (the view's open popups dismissed first); the popup is
+  // also the request record's target. Null, nothing changed, without a
+  // document (no request is made) or when the load fails, brings nothing
+  // or holds no element.
+  tool::handle<element> load_popup(view* v, const tool::string& url, event_behavior& rq);
   // Whether a point of the element's box lies on one of its own
   // scrollbars (the overlay indicator included).
   bool is_over_scrollbar(view* v, gool::geom::point_t<int> at);
