@@ -267,6 +267,12 @@ void vlist_ctl::on_scrolled(view& v) {
   fire_scrolled(v, y);
 }
 
+uint32_t vlist_animator::start(view* v, element* e, const style* current, const style* previous) {
+  const uint32_t first = scroll_animator::start(v, e, current, previous);
+  e->flags.bits &= ~uint32_t(EF_DELAY_MEASUREMENT_ALLOWED);
+  return first;
+}
+
 bool vlist_animator::on_overscroll_top(view* v, element* e) {
   return v && list && list->alive() && list->extend_before(*v, tool::int_v(), tool::int_v());
 }

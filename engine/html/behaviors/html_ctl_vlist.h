@@ -76,6 +76,10 @@ class vlist_ctl;
 class vlist_animator : public scroll_animator {
  public:
   explicit vlist_animator(vlist_ctl* l) : list(l) {}
+  // As any scroll animator, but the list is never left to a delayed
+  // measurement while it moves: records come and go under it, and it
+  // is drawn every step.
+  uint32_t start(view* v, element* e, const style* current, const style* previous) override;
   // Records before (after) the buffer: true when some were loaded, so
   // that the step is computed again over the new content.
   bool on_overscroll_top(view* v, element* e) override;

@@ -349,6 +349,7 @@ TEST_F(VirtualList, FlingsRunTheListsOwnAnimator) {
   for (const html::animation* a = l->animations(); a; a = a->next.ptr())
     animators += a->is_of_type(html::scroll_animator::class_id());
   EXPECT_EQ(animators, 1);
+  EXPECT_FALSE(l->flags.bits & EF_DELAY_MEASUREMENT_ALLOWED) << "the moving list is measured at once";
 
   vl->scroll_to(*v, gool::geom::point_t<int>(0, 2000), false);
   requests();
