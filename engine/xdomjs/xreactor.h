@@ -61,21 +61,12 @@ class state_bag {
   // The value of the symbol, or null when absent.
   const tool::value* get(symbol_v name) const;
   int size() const { return items.size(); }
-  struct item {
-    symbol_v name;
-    tool::value value;
-  };
+  using item = state_entry;
   tool::array<item> items;
 
  private:
   mutable int cached = -1;
 };
-
-// Applies collected states to the element: "value" through the view's
-// value setter (the element's own value store without a view), a state
-// name ("checked", "disabled", "expanded", "state-..." names alike) set
-// or cleared by the value's truth. Answers whether anything changed.
-bool apply_states(view* v, element* e, const state_bag& states);
 
 // The options of an element morph: six hooks a morph may ask before it
 // changes the tree, and the children-only flag. The element morph asks

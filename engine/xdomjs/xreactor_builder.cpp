@@ -45,36 +45,6 @@ const tool::value* state_bag::get(symbol_v name) const {
   return nullptr;
 }
 
-bool apply_states(view* v, element* e, const state_bag& states) {
-  bool changed = false;
-  for (const state_bag::item& it : states.items) {
-    if (it.name._v == ATTR_VALUE) {
-      if (v)
-        changed = v->set_element_value(e, it.value, 0) || changed;
-      else
-        attach_value(e, it.value);
-      continue;
-    }
-    ui_state bits;
-    if (!ui_state_by_name(gool::symbol_name(gool::symbol(it.name._v)), bits)) continue;
-    const bool on = it.value.is_string() ? true : it.value.get_bool(false);
-    const bool was = e->has_state(bits);
-    if (on == was) continue;
-    if (on) {
-      if (v)
-        e->set_state(v, bits);
-      else
-        e->set_state(bits);
-    } else if (v) {
-      e->clear_state(v, bits);
-    } else {
-      e->clear_state(bits);
-    }
-    changed = true;
-  }
-  return changed;
-}
-
 }  // namespace html
 
 namespace dvjs {
@@ -354,7 +324,12 @@ void vnode_builder::apply_to_element(html::element* e) {
     if (JS_IsException(r)) throw exec_exception();
     if (!JS_IsFunction(c, r)) apply_property(name, r);
   }
-  html::apply_states(v, element, states);
+  // The user's edit of a focused field wins over the rendered value.
+  element->apply_state_object(v, tool::slice<html::state_entry>(states.items), true,
+                              [&c](html::element* e, const tool::value& data) {
+                                hvalue obj(element_object(c, e));
+                                if (JS_IsObject(obj)) JS_SetPropertyStr(c, obj, "data", c.to_js(data));
+                              });
   // the collected list replaces the element's: what it lacks goes
   for (int i = element->attributes.size() - 1; i >= 0; --i) {
     const html::symbol_v sym = element->attributes.items[i].name;

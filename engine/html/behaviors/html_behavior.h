@@ -164,8 +164,10 @@ class ctl : public virtual tool::resource, public event_handler, public dravin::
   // A scroll position was clamped to the range; `edges` holds scroll_edge
   // flags the behavior may clear (edges beyond which it still has items).
   virtual bool on_scroll_overflow(element* e, int& edges) { return false; }
-  // Offered a pan or wheel gesture (deltas in device pixels) before the
-  // element turns it into smooth scrolling; true when the behavior took it.
+  // Offered a pan or wheel gesture, and every start of a decelerating
+  // scroll (a wheel's deltas in DIPs, or a fling's velocities for flags
+  // 2, 3 and 5, the input kind), before the element turns it into smooth
+  // scrolling of its own; true when the behavior took it.
   virtual bool on_scroll_gesture(view& v, element* e, float dx, float dy, int flags) { return false; }
   // True for a behavior that keeps the element's vertical scroll bar
   // itself (a range and position of its own, not the content's): the
@@ -180,10 +182,6 @@ class ctl : public virtual tool::resource, public event_handler, public dravin::
   // true when the behavior set it (a behavior that scrolls a viewport of
   // its own answers for it); the first true answer ends the offers.
   virtual bool get_scroll_geometry(view& v, element* e, scroll_geometry& g) { return false; }
-  // Offered before the element starts a decelerating scroll by a delta.
-  virtual bool on_scroll_animation_request(view& v, element* e, gool::geom::point_t<int> pos, int mode) {
-    return false;
-  }
   // Starts the behavior's own decelerating scroll; true when it did.
   virtual bool start_scroll_animation(view& v, element* e, int word, float speed, int source_kind) { return false; }
   // A name of the element (attribute, state) changed; every behavior hears

@@ -55,10 +55,16 @@ bool vlist_ctl::alive() const {
 
 void vlist_ctl::measure(view& v) {
   // New records have no style yet, and the list keeps its own size: it is
-  // laid out again where it stands.
+  // laid out again where it stands. Its offsets follow the records'
+  // heights, so it is measured now even while a scroll animation would
+  // let a scrolling container wait.
+  const uint32_t may_wait = _element->flags.bits & EF_DELAY_MEASUREMENT_ALLOWED;
+  _element->flags.bits &= ~may_wait;
+  _element->flags.bits &= ~uint32_t(EF_DELAYED_MEASUREMENT);
   _element->ensure_subtree_styles(&v);
   _element->drop_layout(&v);
   _element->relayout_in_place(&v);
+  _element->flags.bits |= may_wait;
 }
 
 int vlist_ctl::content_height(view& v) {
@@ -84,7 +90,24 @@ bool vlist_ctl::attach(view& v, element* e) {
   return true;
 }
 
-void vlist_ctl::detach(view& v, element* e) { _element = nullptr; }
+void vlist_ctl::detach(view& v, element* e) {
+  if (animator) {
+    animator->list = nullptr;
+    if (e && find_scroll_animator(e) == animator.ptr()) v.stop_animation(e, animator);
+    animator = nullptr;
+  }
+  _element = nullptr;
+}
+
+vlist_ctl::~vlist_ctl() {
+  if (animator) animator->list = nullptr;
+}
+
+vlist_animator* vlist_ctl::own_animator() {
+  if (!animator) animator = new vlist_animator(this);
+  animator->element_ = _element;
+  return animator;
+}
 
 void vlist_ctl::initialize(view& v) {
   if (initialized || !alive()) return;
@@ -219,19 +242,47 @@ void vlist_ctl::scroll_to(view& v, gool::geom::point_t<int> pos, bool flush) {
   fire_scrolled(v, y);
 }
 
-void vlist_ctl::update_bar(view& v, int y) {
+void vlist_ctl::set_bar(view& v, int64_t range, int64_t page, int64_t position) {
   layout_data* d = _element->ldata.ptr();
   if (!d || d == element::null_layout_data()) return;
-  const vlist_metrics m = metrics(v);
   scroll_ctx& sc = d->kept_sb();
-  // The bar runs over the whole data set as the buffer estimates it; its
-  // position is the virtual offset of what is on top.
-  const bool room =
-      sc.update_v_bar(&v, _element, 0, saturate(m.total_height()), saturate(m.view_height), BAR_FROM_STYLE);
-  if (scrollbar* bar = sc.own_vsb()) bar->set_position(&v, saturate(m.before_height + y), false);
+  const bool room = sc.update_v_bar(&v, _element, 0, saturate(range), saturate(page), BAR_FROM_STYLE);
+  if (scrollbar* bar = sc.own_vsb()) bar->set_position(&v, saturate(position), false);
   // A bar that came or went changes the records' width.
   if (room) v.add_to_update(_element, UPDATE_RELAYOUT);
   v.refresh_area(_element, gool::geom::rect_t<int>());
+}
+
+void vlist_ctl::update_bar(view& v, int y) {
+  // The bar runs over the whole data set as the buffer estimates it; its
+  // position is the virtual offset of what is on top.
+  const vlist_metrics m = metrics(v);
+  set_bar(v, m.total_height(), m.view_height, m.before_height + y);
+}
+
+void vlist_ctl::on_scrolled(view& v) {
+  if (!alive()) return;
+  const int y = _element->scroll_pos().y;
+  update_bar(v, y);
+  fire_scrolled(v, y);
+}
+
+uint32_t vlist_animator::start(view* v, element* e, const style* current, const style* previous) {
+  const uint32_t first = scroll_animator::start(v, e, current, previous);
+  e->flags.bits &= ~uint32_t(EF_DELAY_MEASUREMENT_ALLOWED);
+  return first;
+}
+
+bool vlist_animator::on_overscroll_top(view* v, element* e) {
+  return v && list && list->alive() && list->extend_before(*v, tool::int_v(), tool::int_v());
+}
+
+bool vlist_animator::on_overscroll_bottom(view* v, element* e) {
+  return v && list && list->alive() && list->extend_after(*v, tool::int_v(), tool::int_v());
+}
+
+void vlist_animator::notify_scrolled(view* v, element* e, int, int) {
+  if (v && list) list->on_scrolled(*v);
 }
 
 void vlist_ctl::fire_scrolled(view& v, int y) {
@@ -405,13 +456,32 @@ bool vlist_ctl::scroll_up_by(view& v, int d, tool::int_v start, tool::int_v coun
 // --- navigation ---------------------------------------------------------------------------------
 
 bool vlist_ctl::handle_scroll_by(view& v, element* e, float dx, float dy, int mode) {
-  const int d = int(dy);
-  if (!d) return false;
-  if (d > 0)
-    scroll_down_by(v, d, tool::int_v(), tool::int_v());
-  else
-    scroll_up_by(v, -d, tool::int_v(), tool::int_v());
+  if (!alive()) return false;
+  initialized = true;
+  // The wheel's delta points the other way from the scroll position.
+  const int d = -int(dy);
+  if (d) own_animator()->scroll_by(&v, _element, 0, d);
   return true;
+}
+
+bool vlist_ctl::on_scroll_gesture(view& v, element* e, float dx, float dy, int flags) {
+  if (!alive()) return false;
+  initialized = true;
+  vlist_animator* a = own_animator();
+  a->mode_x = scroll_animator::IDLE;
+  a->velocity.x = 0;
+  a->set_inertia(true, dy, flags);
+  scroll_animator* running = find_scroll_animator(_element);
+  if (running == a) return true;
+  // One scroll animator per element: the list's replaces another.
+  if (running) v.stop_animation(_element, running);
+  v.add_animation(_element, a);
+  return true;
+}
+
+bool vlist_ctl::on_gesture(view& v, element* e, event_gesture& evt) {
+  if (evt.event_code() == 0 && alive()) own_animator()->last_step_time = v.get_ticks();
+  return false;
 }
 
 bool vlist_ctl::on_scroll_overflow(element* e, int& edges) {
@@ -523,8 +593,24 @@ bool vlist_ctl::set_items_before(view& v, int64_t n, bool before) {
   int64_t& count = before ? items_before : items_after;
   if (n == count) return true;
   count = at_least_0(n);
+  element *first = nullptr, *last = nullptr;
+  visible_items(v, first, last);
+  int64_t position = items_before, page = 1;
+  if (first && last) {
+    position = items_before + first->element_index();
+    page = tool::max(1, last->element_index() - first->element_index() + 1);
+  }
+  set_bar(v, total_items(), page, position);
   v.refresh_area(_element, gool::geom::rect_t<int>());
   return true;
+}
+
+bool vlist_ctl::scroll_by_dips(view& v, float delta) {
+  gool::resolution_provider* r = &v;
+  const int d = int(r->to_pixels(0.0f, delta).y);
+  if (d > 0) return scroll_down_by(v, d, tool::int_v(), tool::int_v());
+  if (d < 0) return scroll_up_by(v, -d, tool::int_v(), tool::int_v());
+  return false;
 }
 
 namespace {
@@ -584,13 +670,8 @@ int32_t pp_advance_to(vom_asset_t* a, uint32_t argc, const dv_value* argv, dv_va
 int32_t pp_scroll_by(vom_asset_t* a, uint32_t argc, const dv_value* argv, dv_value* result) {
   const tool::value delta = arg(argc, argv, 0);
   return run_member(a, value_of(result), [&](vlist_ctl& l, view* v, tool::value& r) {
-    const int d = int(delta.is_number() ? delta.get_double(0) : 0);
-    bool moved = false;
-    if (v && d > 0)
-      moved = l.scroll_down_by(*v, d, tool::int_v(), tool::int_v());
-    else if (v && d < 0)
-      moved = l.scroll_up_by(*v, -d, tool::int_v(), tool::int_v());
-    r = tool::value(moved);
+    const float d = delta.is_number() ? float(delta.get_double(0)) : 0.0f;
+    r = tool::value(v && l.scroll_by_dips(*v, d));
   });
 }
 

@@ -19,6 +19,10 @@
 // Scroll events (keys, the document's navigation, commands, its vertical
 // bar), wheel deltas and the script interface "vlist" move it; scripts see
 // virtual offsets in the "scroll" events the list fires at their handlers.
+// Wheel, gesture and fling scrolling run the list's own scroll animator
+// (vlist_animator), whose edge hooks load records as the content runs out
+// and whose every move updates the bar and tells the scripts; it is never
+// handed to another element and stops when the behavior leaves.
 // The list keeps its vertical bar itself, over the whole data set: the
 // bar's position is the virtual offset of the top, the element's content
 // position the offset within the buffer.
@@ -31,6 +35,7 @@
 #include "engine/gool/gool_geom.h"
 #include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
+#include "engine/html/view/html_scroll_animator.h"
 #include "engine/tool/tl_tvalue.h"
 
 namespace html {
@@ -65,9 +70,31 @@ struct vlist_metrics {
   int64_t total_height() const { return before_height + content_height + after_height; }
 };
 
+class vlist_ctl;
+
+// The list's scroll animator: its edges are where records may be loaded.
+class vlist_animator : public scroll_animator {
+ public:
+  explicit vlist_animator(vlist_ctl* l) : list(l) {}
+  // As any scroll animator, but the list is never left to a delayed
+  // measurement while it moves: records come and go under it, and it
+  // is drawn every step.
+  uint32_t start(view* v, element* e, const style* current, const style* previous) override;
+  // Records before (after) the buffer: true when some were loaded, so
+  // that the step is computed again over the new content.
+  bool on_overscroll_top(view* v, element* e) override;
+  bool on_overscroll_bottom(view* v, element* e) override;
+  // Sets the bar and fires "scroll" at the scripts with the virtual
+  // offset, whether or not the content moved.
+  void notify_scrolled(view* v, element* e, int changed_x, int changed_y) override;
+  // The list it serves; null once the behavior has left.
+  vlist_ctl* list;
+};
+
 class vlist_ctl : public ctl {
  public:
   vlist_ctl() : ctl(ALL_GROUPS) {}
+  ~vlist_ctl() override;
   static void register_factory();
 
   const dravin::om::passport* asset_get_passport() override;
@@ -78,8 +105,17 @@ class vlist_ctl : public ctl {
   bool is_focusable(const element* e) const override { return true; }
   element* get_content_root(element* e) override { return e; }
   void on_size(view& v, element* e) override;
-  // Wheel deltas load records as they go.
+  // A wheel's step (device pixels, positive towards the top) moves the
+  // content through the list's animator, which loads records at the
+  // edges; always taken.
   bool handle_scroll_by(view& v, element* e, float dx, float dy, int mode) override;
+  // Decelerating scrolls (wheel, gesture, fling) run on the list's own
+  // animator: the vertical velocity by the animator's rule for the input
+  // kind `flags`, the horizontal one dropped; always taken.
+  bool on_scroll_gesture(view& v, element* e, float dx, float dy, int flags) override;
+  // "gesturestart" (code 0) stamps the animator's last step with the
+  // view's clock; never handled.
+  bool on_gesture(view& v, element* e, event_gesture& evt) override;
   // Edges beyond which records remain are not edges.
   bool on_scroll_overflow(element* e, int& edges) override;
   // The vertical bar spans the whole data set (see update_bar).
@@ -105,11 +141,19 @@ class vlist_ctl : public ctl {
   // The posted first fill, and the refit after a size change.
   void initialize(view& v);
   void refit(view& v);
+  // After the animator moved the content: the bar and the scripts'
+  // "scroll" event follow the content position.
+  void on_scrolled(view& v);
   // "slidingWindowSize": n < 0 counts as 0, which restores the defaults.
   void set_window_size(int n);
+  // The script "scrollBy": a delta in DIPs, moved as device pixels.
+  bool scroll_by_dips(view& v, float delta);
   // The script "navigate" with a string: the scroll code it names.
   bool navigate(view& v, const tool::value& what, tool::int_v index);
   element* advance_to_item(view& v, int64_t index);
+  // "itemsBefore" and "itemsAfter": the count, then the bar counted in
+  // records (range the records of the data set, page the records in view,
+  // position the first of them) until the next move sets it in pixels.
   bool set_items_before(view& v, int64_t n, bool before);
 
   int record_count() const;
@@ -124,8 +168,13 @@ class vlist_ctl : public ctl {
   int64_t items_after = 0;
   bool initialized = false;
   bool bottom_aligned = false;
+  tool::handle<vlist_animator> animator;
 
  private:
+  // The animator, made on first use, serving this list's element.
+  vlist_animator* own_animator();
+  // Sets the vertical bar to a range, a page and a position.
+  void set_bar(view& v, int64_t range, int64_t page, int64_t position);
   void measure(view& v);
   int content_height(view& v);
   // Removes records beyond the window at the front (true) or the back;

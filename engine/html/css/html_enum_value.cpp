@@ -24,6 +24,14 @@ length_v keyword_length(int code) {
   return l;
 }
 
+tool::value make_enum_value(int code, const enum_def& table) { return tool::value::make_enum(table, code); }
+
+tool::value make_keyword_length(int code) {
+  return tool::value::make_raw(tool::value::t_length, tool::value::named, uint64_t(int64_t(code)));
+}
+
+bool is_bare_object(const tool::value& v) { return v.is_object_proxy() && v.units() == 0; }
+
 tool::value named_function_value(const tool::ustring& name) { return tool::value::make_function(name); }
 
 tool::string inherit_text() {

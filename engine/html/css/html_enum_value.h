@@ -137,6 +137,13 @@ tool::value percent_value(int n);
 // A length of the keyword unit holding a keyword code (11 auto, 13
 // min-content, 14 max-content, 16 cover, 17 contain, ...).
 length_v keyword_length(int code);
+// The values the style property getters answer: an enumerated value (kind
+// 20) of a code and its keyword table; a length (kind 8) of the keyword
+// unit holding a keyword code; whether a value is an object proxy (kind
+// 13) with a unit word of 0, a bare object.
+tool::value make_enum_value(int code, const enum_def& table);
+tool::value make_keyword_length(int code);
+bool is_bare_object(const tool::value& v);
 // A function value (kind 11) with the name and no parameters.
 tool::value named_function_value(const tool::ustring& name);
 

@@ -151,13 +151,6 @@ void list_type_rule(list_handle& l, const element* e) {
     }
 }
 
-int list_nesting_level(const element* e) {
-  int level = 0;
-  for (const element* p = e; p; p = p->parent_element())
-    if (is_tag(p, tag::T_UL) || is_tag(p, tag::T_OL) || is_tag(p, tag::T_DIR)) ++level;
-  return level;
-}
-
 void zero_vertical_margins(list_handle& l) {
   put(l, CSS_MARGIN_TOP, px(0));
   put(l, CSS_MARGIN_BOTTOM, px(0));
@@ -370,7 +363,7 @@ tool::handle<style_prop_list> element::attribute_styles(view* v, document* d) {
     case tag::T_H1 + 4:
     case tag::T_H6: align_rule(l, this); break;
     case tag::T_UL: {
-      const int level = list_nesting_level(this);
+      const int level = list_depth();
       if (level >= 2) zero_vertical_margins(l);
       using lt = kw::list_style_type;
       put(l, CSS_LIST_STYLE_TYPE, keyword(level <= 1 ? lt::disc : level == 2 ? lt::circle : lt::square));
@@ -378,7 +371,7 @@ tool::handle<style_prop_list> element::attribute_styles(view* v, document* d) {
       break;
     }
     case tag::T_OL:
-      if (list_nesting_level(this) > 1) zero_vertical_margins(l);
+      if (list_depth() > 1) zero_vertical_margins(l);
       list_type_rule(l, this);
       break;
     case tag::T_BODY: {
@@ -435,6 +428,13 @@ tool::handle<style_prop_list> element::attribute_styles(view* v, document* d) {
   }
   all_elements_rules(d, this, l);
   return l;
+}
+
+int element::list_depth() const {
+  int level = 0;
+  for (const element* p = this; p; p = p->parent_element())
+    if (is_tag(p, tag::T_UL) || is_tag(p, tag::T_OL) || is_tag(p, tag::T_DIR)) ++level;
+  return level;
 }
 
 }  // namespace html

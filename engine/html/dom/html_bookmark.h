@@ -46,6 +46,10 @@ struct bookmark {
   bool operator!=(const bookmark& b) const { return !(*this == b); }
 
   bool valid() const;
+  // The same place: equal, or the end of a valid one's node and the start
+  // of a valid other's when that node is the next sibling (either way
+  // round).
+  static bool same_place(const bookmark& a, const bookmark& b);
   // Appends the path (see above); with `stop` only the nodes below that
   // ancestor. Answers the index of the entry it appended last (the
   // position's own); an invalid bookmark appends nothing and answers 0,

@@ -31,6 +31,7 @@
 #include "engine/html/dom/html_child_list.h"
 #include "engine/html/dom/html_control_types.h"
 #include "engine/html/dom/html_node.h"
+#include "engine/html/dom/html_state_object.h"
 #include "engine/html/dom/html_ui_state.h"
 #include "engine/html/events/html_event_target.h"
 #include "engine/html/layout/html_layout_data.h"
@@ -60,6 +61,7 @@ struct scroll_geometry;
 class scrollbar;
 class style_prop_map;
 class style_prop_list;
+struct prop_entry;
 class applied_style_list;
 class css_content;
 class animation;
@@ -282,17 +284,32 @@ enum layout_flag : uint32_t {
   // name the element holding its content.
   LF_CONTENT_MODE_MASK = 0xC000000,
   LF_CONTENT_MODE_SHIFT = 26,
+  // The reconciliation setting (reconciliation_mode, html_state_object.h):
+  // 1 off, 2 on, 0 unset (the first behavior decides, none counts as on).
+  LF_RECONCILIATION_MASK = 0x300,
+  LF_RECONCILIATION_SHIFT = 8,
 };
 
 // Every bit of the second word has one meaning: two concepts sharing a bit
 // would each see the other's marks.
 constexpr bool layout_flags_are_disjoint() {
-  constexpr uint32_t bits[] = {LF_MARKER_PLACED, LF_SHADE_PLACED,      LF_NO_CONTENT_DRAWING,
-                               LF_NOT_EMPTY,     LF_EMPTY,             LF_CHILDREN_BY_POSITION,
-                               LF_CHANGE_NOTICES_SUPPRESSED,           LF_PERCENT_WIDTH_BASE,
-                               LF_PERCENT_HEIGHT_BASE,                 LF_FLOAT_CHAIN,
-                               LF_VIEW_RELEASED, LF_LISTED_FLOAT,      LF_BUTTON_HOST,
-                               LF_COMPONENT_HOST, LF_REACTOR_HOST,     LF_CONTENT_MODE_MASK};
+  constexpr uint32_t bits[] = {LF_MARKER_PLACED,
+                               LF_SHADE_PLACED,
+                               LF_NO_CONTENT_DRAWING,
+                               LF_NOT_EMPTY,
+                               LF_EMPTY,
+                               LF_CHILDREN_BY_POSITION,
+                               LF_CHANGE_NOTICES_SUPPRESSED,
+                               LF_PERCENT_WIDTH_BASE,
+                               LF_PERCENT_HEIGHT_BASE,
+                               LF_FLOAT_CHAIN,
+                               LF_VIEW_RELEASED,
+                               LF_LISTED_FLOAT,
+                               LF_BUTTON_HOST,
+                               LF_COMPONENT_HOST,
+                               LF_REACTOR_HOST,
+                               LF_CONTENT_MODE_MASK,
+                               LF_RECONCILIATION_MASK};
   uint32_t seen = 0;
   for (uint32_t b : bits) {
     if (seen & b) return false;
@@ -469,10 +486,11 @@ class element : public node,
   // ancestors; a popup keeps it.
   bool on_wheel(view* v, event_mouse& evt);
   // An animated scroll by a delta (dips; a velocity for the flings of
-  // sources 2, 3 and 5): offered to the behaviors first, else a scroll
+  // sources 2, 3 and 5): offered to the behaviors first (on_scroll_gesture,
+  // unless `offer` is false: the caller offered it already), else a scroll
   // animation in inertia mode on each axis the delta moves. True when a
   // behavior took it or an axis moves.
-  bool start_scroll_animation(view* v, gool::geom::point_t<float> delta, int source);
+  bool start_scroll_animation(view* v, gool::geom::point_t<float> delta, int source, bool offer = true);
   // The scroll position against the limits of the content: scroll_edge
   // flags of each edge it passes on an axis the element scrolls
   // (needs_v_scroll, needs_h_scroll); with `corrected`, the position held
@@ -489,6 +507,14 @@ class element : public node,
   // first element the event's element; false without a document or when
   // nothing usable arrived.
   bool load_context_menu(view* v, const tool::string& url, event_behavior& evt);
+  // Loads popup content the style names by URL (relative to the document;
+  // the view's trust rules hold) synchronously for the element, and shows
+  // the first element of it, marked synthetic, as an out-of-flow root of
+  // the document (the view's open popups dismissed first); the popup is
+  // also the request record's target. Null, nothing changed, without a
+  // document (no request is made) or when the load fails, brings nothing
+  // or holds no element.
+  tool::handle<element> load_popup(view* v, const tool::string& url, event_behavior& rq);
   // Whether a point of the element's box lies on one of its own
   // scrollbars (the overlay indicator included).
   bool is_over_scrollbar(view* v, gool::geom::point_t<int> at);
@@ -1667,6 +1693,19 @@ class element : public node,
   // them, not only up to the first that answers). An element already
   // marked answers false without re-arming or searching.
   static bool schedule_delayed_measurement(view* v, element* e, int argument, int depth);
+  // A style change left pending on the element (the update kind it needs
+  // is kept in a pending_style_update holder, the largest kind noted
+  // winning): the flush refreshes the element's area, queues that update
+  // and drops the element's styles through its document's view; without a
+  // document the record is dropped and nothing else happens; with a
+  // document but no view, or kind 0, the record stays.
+  void note_pending_style_update(update_kind kind);
+  bool has_pending_style_update() const;
+  void flush_pending_style_update();
+  // One runtime style change (a property and its value; an undefined value
+  // removes the property) through the element's document and its view,
+  // into an existing runtime style map only; reports without a document.
+  void apply_runtime_style(const prop_entry& change);
   virtual int set_outer_width(view* v, int w);
   virtual int set_outer_height(view* v, int h);
   virtual void fit_width(view* v, int w, bool collapsed_borders);
@@ -1930,6 +1969,28 @@ class element : public node,
   tool::string document_url() const;
   // The parent while the element is connected, else null.
   element* attached_parent() const;
+  // How many of the element and its ancestors are UL, OL or DIR elements:
+  // the nesting of lists, which the presentational list styles follow.
+  int list_depth() const;
+
+  // --- state objects (html_state_object.cpp) --------------------------------------------------
+  // Applies a state object (html_state_object.h): "value", "data", "html"
+  // and state names (ui_state_by_name; other names are skipped). A state
+  // whose value is undefined or true is set; false on "expanded" sets
+  // "collapsed"; any other value clears it. Outside a running update the
+  // bits go through set_state/clear_state and the value through the view
+  // (left alone when it equals the current one, or when
+  // `keep_focused_value` and the element has focus); inside one (the view
+  // absorbs the change) the bits are written directly, the element laid
+  // out again, and a newly current element posts "current-state-change".
+  // A value wins over a markup text given with it. True when a state, the
+  // value or the markup was handled; a data entry alone answers false.
+  bool apply_state_object(view* v, tool::slice<state_entry> object, bool keep_focused_value,
+                          const state_data_sink& set_data);
+  // The reconciliation setting (whether the reactor may morph the
+  // children); applying a markup text turns it off.
+  reconciliation_mode reconciliation() const;
+  void set_reconciliation(reconciliation_mode m);
   // Takes part in the flow: not collapsed, not hidden, not out of flow and
   // not a popup the view shows.
   bool is_flow_visible(view* v) const;

@@ -45,12 +45,30 @@ document_fragment* fragment_of(const element* e) {
 
 void attach_value(element* e, const tool::value& v) { add_holder(e, &value_holder::value, v); }
 
-void drop_value_holders(element* e) {
+namespace {
+
+template <class H> void drop_holders(element* e) {
   // From the last entry down, so the indexes still to visit stay valid.
   tool::array<tool::handle<tool::resource>>& extras = e->kept_extras();
   for (int i = extras.size() - 1; i >= 0; --i)
-    if (extras[i]->is_of_type(value_holder::class_id())) extras.remove(i);
+    if (extras[i]->is_of_type(H::class_id())) extras.remove(i);
 }
+
+}  // namespace
+
+void drop_value_holders(element* e) { drop_holders<value_holder>(e); }
+
+int pending_style_update_of(const element* e) { return first_payload(e, &pending_style_update::kind, -1); }
+
+void note_pending_style_update(element* e, int kind) {
+  const bool found = each_holder<pending_style_update>(e, [&](pending_style_update* p) {
+    p->kind = tool::max(p->kind, kind);
+    return true;
+  });
+  if (!found) add_holder(e, &pending_style_update::kind, kind);
+}
+
+void drop_pending_style_update(element* e) { drop_holders<pending_style_update>(e); }
 
 bool take_value(element* e, tool::value& out) {
   return drop_values_if(e, [&out](value_holder* h) {

@@ -54,6 +54,13 @@ class html_holder : public tool::resource_x<html_holder> {
   tool::ustring text;
 };
 
+// A style change waiting for the element's view: the update kind it needs
+// (element::flush_pending_style_update).
+class pending_style_update : public tool::resource_x<pending_style_update> {
+ public:
+  int kind = 0;
+};
+
 // The style set assigned to an element (by its "styleset" attribute) and
 // the keyframes that come with it.
 class style_set_holder : public tool::resource {
@@ -95,6 +102,12 @@ void add_html_text(element* e, const tool::ustring& text);
 tool::ustring html_text_of(const element* e);
 // The first template content fragment, or null.
 document_fragment* fragment_of(const element* e);
+
+// The kind of the pending style update, -1 without one; noting one keeps
+// the larger of the kinds; dropping removes the record.
+int pending_style_update_of(const element* e);
+void note_pending_style_update(element* e, int kind);
+void drop_pending_style_update(element* e);
 
 // Appends a value holder with a copy of the value.
 void attach_value(element* e, const tool::value& v);

@@ -40,14 +40,6 @@ class navigator {
     const element* e = static_cast<const element*>(bm.node.ptr());
     return e->is_block_level(v) && (e->is_start_position(bm) || e->is_end_position(bm));
   }
-  // Equal, or the end of one node and the start of its next sibling.
-  static bool same_place(const bookmark& a, const bookmark& b) {
-    if (a == b) return true;
-    auto joined = [](const bookmark& x, const bookmark& y) {
-      return x.node->is_end_position(x) && y.node->is_start_position(y) && x.node->next_sibling() == y.node.ptr();
-    };
-    return joined(a, b) || joined(b, a);
-  }
   // -1 off a boundary stop; else 1 a word character, 0 a space, 2 any other.
   int char_class(const bookmark& bm) const {
     if (!boundary_stop(bm)) return -1;
@@ -161,7 +153,7 @@ template <class Accept> bool navigator::seek(bookmark& bm, int direction, Accept
     const bookmark before = g;
     g.move(v, direction);
     if (!candidate(g) || g == bm) return false;
-    if (accept(g) && !same_place(g, bm)) {
+    if (accept(g) && !bookmark::same_place(g, bm)) {
       bm = g;
       return true;
     }

@@ -15,6 +15,15 @@ bool bookmark::valid() const {
   return node && pos.is_defined() && node->is_connected() && node->nearest_element() != nullptr;
 }
 
+bool bookmark::same_place(const bookmark& a, const bookmark& b) {
+  if (a == b) return true;
+  auto joined = [](const bookmark& x, const bookmark& y) {
+    return x.valid() && y.valid() && x.node->is_end_position(x) && y.node->is_start_position(y) &&
+           x.node->next_sibling() == y.node.ptr();
+  };
+  return joined(a, b) || joined(b, a);
+}
+
 int bookmark::path(tool::array<int>& out, const html::node* stop) const {
   if (!TOOL_ASSERT(valid())) return 0;
   // The codes of the chain from the bookmark's node up to the root (or to

@@ -164,24 +164,52 @@ bool context_menu_default(view* v, element* e, event_behavior& evt, bool& at_onc
 
 } // namespace
 
-bool element::load_context_menu(view* v, const tool::string& url, event_behavior& evt) {
-  document* d = get_document();
-  if (!d || !v || url.is_empty()) return false;
+namespace {
+
+// Loads the URL (relative to the document) at once through the view, for
+// the element, and parses what came into a holder outside the tree: its
+// first element, or null when the load failed, brought nothing or held no
+// element.
+tool::handle<element> load_first_element(view* v, document* d, element* for_element, const tool::string& url) {
   const tool::string address = html::combine_url(d->get_url().src.chars(), url.chars());
   tool::handle<request> rq(new request(address, REQUEST_DATA));
   rq->doc = d;
-  if (!v->load_data(rq, true) || rq->data.size() == 0) return false;
-  // The menu's markup is parsed into a holder outside the tree; its first
-  // element is the menu.
+  rq->source_element = for_element;
+  rq->dst = for_element;
+  if (!v->load_data(rq, true) || rq->data.size() == 0) return nullptr;
   tool::handle<element> holder(new detached_element(tag_id(tag::T_DIV)));
   istream in(tool::slice<unsigned char>(rq->data), tool::ustring(address));
   tool::handle<element> at = holder;
-  if (!insert_markup(v, in, d, at, replace_content)) return false;
-  element* menu = holder->first_element_child();
+  if (!insert_markup(v, in, d, at, replace_content)) return nullptr;
+  return tool::handle<element>(holder->first_element_child());
+}
+
+}  // namespace
+
+bool element::load_context_menu(view* v, const tool::string& url, event_behavior& evt) {
+  document* d = get_document();
+  if (!d || !v || url.is_empty()) return false;
+  // The menu is the first element of the markup.
+  tool::handle<element> menu = load_first_element(v, d, this, url);
   if (!menu) return false;
   menu->state |= STATE_VISITED;
   evt.source = menu;
   return true;
+}
+
+tool::handle<element> element::load_popup(view* v, const tool::string& url, event_behavior& rq) {
+  document* d = get_document();
+  if (!d || !v || url.is_empty()) return nullptr;
+  const tool::handle<element> hold(this);
+  tool::handle<element> popup = load_first_element(v, d, this, url);
+  if (!popup) return nullptr;
+  // Out of the parse's holder: the document roots it now.
+  popup->detach(true, nullptr);
+  rq.target = popup;
+  d->show_out_of_flow_root(v, popup);
+  // After it joined the document, which starts its state afresh.
+  popup->state |= STATE_SYNTHETIC;
+  return popup;
 }
 
 bool element::on_behavior_event(view* v, event_behavior& evt) {

@@ -165,12 +165,12 @@ bool element::on_scroll(view* v, event_scroll& evt) {
   return true;
 }
 
-bool element::start_scroll_animation(view* v, gool::geom::point_t<float> delta, int source) {
+bool element::start_scroll_animation(view* v, gool::geom::point_t<float> delta, int source, bool offer) {
   if (!v) return false;
   const tool::handle<element> hold(this);
-  const gool::geom::point_t<int> whole(int(delta.x), int(delta.y));
-  for (tool::handle<ctl> b = behaviors; b; b = b->next)
-    if (b->on_scroll_animation_request(*v, this, whole, source)) return true;
+  if (offer)
+    for (tool::handle<ctl> b = behaviors; b; b = b->next)
+      if (b->on_scroll_gesture(*v, this, delta.x, delta.y, source)) return true;
   if (delta.x != 0) scroll_inertia_x(v, this, delta.x, source);
   if (delta.y != 0) scroll_inertia_y(v, this, delta.y, source);
   return delta.x != 0 || delta.y != 0;
@@ -213,8 +213,9 @@ bool element::scroll_by_gesture(view* v, float dx, float dy, int flags) {
   const tool::handle<element> hold(this);
   for (tool::handle<ctl> b = behaviors; b; b = b->next)
     if (v && b->on_scroll_gesture(*v, this, dx, dy, flags)) return true;
-  if (dx != 0) scroll_by_animation(v, this, gool::geom::point_t<float>(dx, 0), flags);
-  if (dy != 0) scroll_by_animation(v, this, gool::geom::point_t<float>(0, dy), flags);
+  // The behaviors heard these deltas already.
+  if (dx != 0) scroll_by_animation(v, this, gool::geom::point_t<float>(dx, 0), flags, false);
+  if (dy != 0) scroll_by_animation(v, this, gool::geom::point_t<float>(0, dy), flags, false);
   return false;
 }
 

@@ -85,9 +85,9 @@ void element::scroll_to_now(view* v, gool::geom::point_t<int> pos, uint32_t opti
 }
 
 void element::get_scroll_geometry(view* v, scroll_geometry& g) {
+  const layout_data* d = ldata.ptr();
   g.pos = scroll_pos();
   g.client = client_rect(v).size();
-  const layout_data* d = ldata.ptr();
   if (!d) {
     g.extent = gool::geom::rect_t<int>();
     return;
@@ -98,6 +98,9 @@ void element::get_scroll_geometry(view* v, scroll_geometry& g) {
   const int h = tool::max(tool::max(d->extent.y.val(), d->dim_min.y.val()), g.client.y);
   g.extent = gool::geom::rect_t<int>(0, 0, w, h);
   if (!v) return;
+  // An axis that need not scroll stands at the content's start.
+  if (!needs_h_scroll(v, g)) g.pos.x = g.extent.p1.x;
+  if (!needs_v_scroll(v, g)) g.pos.y = g.extent.p1.y;
   const tool::handle<element> hold(this);
   for (tool::handle<ctl> b = behaviors; b; b = b->next)
     if (b->get_scroll_geometry(*v, this, g)) return;

@@ -652,7 +652,8 @@ element* element::find_element_at(view* v, point at, hit_mode mode, hit_flag fla
   // Then those of negative z-index, which lie under the content.
   if (!d.zctx_empty())
     if (element* hit = record->zctx().hit_test(v, inner, at, this, mode, false)) return hit;
-  return border_box(d, point()).contains(at) ? this : nullptr;
+  if (!border_box(d, point()).contains(at)) return nullptr;
+  return !v || v->accepts_hit(this, at) ? this : nullptr;
 }
 
 element* element::hit_test_at(view* v, point at, hit_mode mode, bool strict) {

@@ -528,8 +528,48 @@ bool element::modify_inline_style(view* v, bool (*change)(style_prop_map* map, v
   // The map changed: the element's cascade must run again.
   drop_layout(v);
   reset_style();
-  request_update(v, kind);
+  // Without a view the update waits for one (flush_pending_style_update).
+  if (v)
+    request_update(v, kind);
+  else
+    note_pending_style_update(kind);
   return true;
+}
+
+void element::note_pending_style_update(update_kind kind) { html::note_pending_style_update(this, int(kind)); }
+
+bool element::has_pending_style_update() const { return pending_style_update_of(this) >= 0; }
+
+void element::flush_pending_style_update() {
+  const int kind = pending_style_update_of(this);
+  if (kind < 0) return;
+  document* d = get_document();
+  if (!d) {
+    drop_pending_style_update(this);
+    return;
+  }
+  view* v = d->get_view();
+  if (!v || kind == 0) return;
+  v->refresh_area(this, gool::geom::rect_t<int>());
+  drop_pending_style_update(this);
+  v->add_to_update(this, update_kind(kind));
+  reset_style();
+}
+
+namespace {
+
+bool store_change(style_prop_map* map, void* param) {
+  const prop_entry& change = *static_cast<const prop_entry*>(param);
+  return map->set(change.id, change.value, false);
+}
+
+}  // namespace
+
+void element::apply_runtime_style(const prop_entry& change) {
+  document* d = get_document();
+  if (!TOOL_ASSERT(d && "pd")) return;
+  prop_entry copy = change;
+  modify_inline_style(d->get_view(), &store_change, &copy, true);
 }
 
 // --- style sets -------------------------------------------------------------------------------------

@@ -41,31 +41,17 @@ void run(view* v, element* e, scroll_animator* a, bool fresh) {
   if (v) v->add_animation(e, a);
 }
 
-void set_inertia(scroll_animator* a, bool vertical, float amount, int source) {
-  (vertical ? a->mode_y : a->mode_x) = scroll_animator::INERTIA;
-  float& velocity = vertical ? a->velocity.y : a->velocity.x;
-  if (source == 2 || source == 3 || source == 5) {
-    a->direct = true;
-    velocity = amount;
-    a->decay = 0.97f;
-  } else {
-    a->direct = false;
-    velocity = amount * (1.0f / wheel_divisor);
-    a->decay = 0.86f;
-  }
-}
-
 } // namespace
 
 scroll_animator* find_scroll_animator(element* e) {
   return static_cast<scroll_animator*>(find_animation(e, scroll_animator::class_id()));
 }
 
-void scroll_by_animation(view* v, element* e, gool::geom::point_t<float> delta, int source) {
+void scroll_by_animation(view* v, element* e, gool::geom::point_t<float> delta, int source, bool offer) {
   if (scroll_animator* a = find_scroll_animator(e))
     a->add_velocity(v, e, delta);
   else
-    e->start_scroll_animation(v, delta, source);
+    e->start_scroll_animation(v, delta, source, offer);
 }
 
 gool::geom::rect_t<int> scroll_range(view* v, element* e) {
@@ -137,14 +123,14 @@ void scroll_to_y(view* v, element* e, int position) {
 void scroll_inertia_x(view* v, element* e, float amount, int source) {
   bool fresh = false;
   scroll_animator* a = animator_for(v, e, fresh);
-  set_inertia(a, false, amount, source);
+  a->set_inertia(false, amount, source);
   run(v, e, a, fresh);
 }
 
 void scroll_inertia_y(view* v, element* e, float amount, int source) {
   bool fresh = false;
   scroll_animator* a = animator_for(v, e, fresh);
-  set_inertia(a, true, amount, source);
+  a->set_inertia(true, amount, source);
   run(v, e, a, fresh);
 }
 
@@ -270,6 +256,20 @@ void scroll_animator::notify_scrolled(view* v, element* e, int changed_x, int ch
   const gool::geom::point_t<int> pos = e->scroll_pos();
   if (changed_x != 0) send_scroll(v, e, SCROLL_STEP, false, pos.x);
   if (changed_y != 0) send_scroll(v, e, SCROLL_STEP, true, pos.y);
+}
+
+void scroll_animator::set_inertia(bool vertical, float amount, int source) {
+  (vertical ? mode_y : mode_x) = INERTIA;
+  float& axis = vertical ? velocity.y : velocity.x;
+  if (source == 2 || source == 3 || source == 5) {
+    direct = true;
+    axis = amount;
+    decay = 0.97f;
+  } else {
+    direct = false;
+    axis = amount * (1.0f / wheel_divisor);
+    decay = 0.86f;
+  }
 }
 
 void scroll_animator::add_velocity(view* v, element* e, gool::geom::point_t<float> delta) {

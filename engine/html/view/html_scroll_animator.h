@@ -40,6 +40,10 @@ class scroll_animator : public animation {
   // the element back into its range (or has the hover checked again).
   void stop(view* v, element* e) override;
 
+  // Puts one axis into inertia mode with a velocity: sources 2, 3 and 5
+  // (swipes and flings) give it directly with a slow decay (0.97), others
+  // a wheel delta, a twenty-fourth of which is the velocity (decay 0.86).
+  void set_inertia(bool vertical, float amount, int source);
   // Adds a delta (a wheel's) to the velocity: delta / 24 on each axis; an
   // idle axis with a delta goes into inertia mode.
   void add_velocity(view* v, element* e, gool::geom::point_t<float> delta);
@@ -71,8 +75,7 @@ class scroll_animator : public animation {
 // Position mode on one axis: scrolls smoothly to the position.
 void scroll_to_x(view* v, element* e, int position);
 void scroll_to_y(view* v, element* e, int position);
-// Inertia mode on one axis. Sources 2, 3 and 5 (swipes and flings) give the
-// velocity directly with a slow decay; others a wheel delta.
+// Inertia mode on one axis (scroll_animator::set_inertia).
 void scroll_inertia_x(view* v, element* e, float amount, int source);
 void scroll_inertia_y(view* v, element* e, float amount, int source);
 
@@ -80,10 +83,11 @@ void scroll_inertia_y(view* v, element* e, float amount, int source);
 scroll_animator* find_scroll_animator(element* e);
 // Feeds a delta (DIPs) to the element's scroll animation: added to the
 // velocity of the running animator, else a new one is started for it
-// (element::start_scroll_animation, `source` its input kind). Every
-// scroll request of a wheel or gesture goes through here, so one element
-// has one animator.
-void scroll_by_animation(view* v, element* e, gool::geom::point_t<float> delta, int source);
+// (element::start_scroll_animation, `source` its input kind, which offers
+// the start to the element's behaviors unless `offer` is false: a caller
+// that offered the same deltas already). Every scroll request of a wheel
+// or gesture goes through here, so one element has one animator.
+void scroll_by_animation(view* v, element* e, gool::geom::point_t<float> delta, int source, bool offer = true);
 // The range of the element's scroll position: 0 to the content's reach
 // beyond the client box, per axis.
 gool::geom::rect_t<int> scroll_range(view* v, element* e);

@@ -1109,6 +1109,12 @@ class view : public iwindow,
   // capture it is asked alone and answers for the whole view; otherwise the
   // document's layout decides.
   virtual element* find_element_at(pointi at, bool popups);
+  // The hit hook: whether the element answers for a point of its own box
+  // (its coordinates) where none of its content, parts or scrollbars is;
+  // a refused element lets the hit go on to what lies under it. Asked
+  // only then, after the element's content, so that it never stops a hit
+  // short of the children. The base view accepts every hit.
+  virtual bool accepts_hit(element* e, pointi at) { return true; }
 
   // --- mouse (html_view_mouse.cpp) ---------------------------------------------------------
   // The platform window's mouse entry: tracks the pointer's arrival and

@@ -285,4 +285,112 @@ TEST_F(VirtualList, HugeSetsAndVanishingLists) {
   EXPECT_EQ(vl->items_after, 840);  // unchanged
 }
 
+// A wheel step runs through the list's animator: past the end of the buffer
+// the records after it load (the front trimmed, the content kept in place)
+// and the step is computed again over them; above its top the records
+// before it load. The wheel's delta is positive towards the top.
+TEST_F(VirtualList, WheelStepsLoadAtTheEdges) {
+  ASSERT_TRUE(list(1000));
+  element* l = el("L");
+  auto bar = [&]() { return l->ldata->sb().own_vsb()->get_position(); };
+  vl->scroll_to(*v, gool::geom::point_t<int>(0, 160 * 15 - 150), false);
+  requests();
+  const struct {
+    const char* why;
+    int delta;
+    const char* requests;
+    const char* buffer;
+  } rows[] = {
+      {"past the end: twenty more, twenty fewer at the front", -30, "{20,160,1}", "20+160+820 top r152"},
+      {"back up within the buffer", 30, "", "20+160+820 top r150"},
+      {"within the buffer, down", -15, "", "20+160+820 top r151"},
+  };
+  for (const auto& r : rows) {
+    EXPECT_TRUE(vl->handle_scroll_by(*v, l, 0, float(r.delta), 2)) << r.why;
+    EXPECT_EQ(requests(), r.requests) << r.why;
+    EXPECT_EQ(buffer(), r.buffer) << r.why;
+    EXPECT_EQ(bar(), vl->items_before * 15 + l->scroll_pos().y) << r.why << ": the bar follows";
+  }
+  ASSERT_TRUE(vl->advance_to(*v, 500, 0));
+  requests();
+  EXPECT_TRUE(vl->handle_scroll_by(*v, l, 0, 30, 2));
+  EXPECT_EQ(requests(), "{20,499,-1}");
+  EXPECT_EQ(buffer(), "480+100+420 top r498");
+  EXPECT_TRUE(vl->handle_scroll_by(*v, l, 0, 0, 2)) << "always taken";
+  EXPECT_EQ(html::find_scroll_animator(l), nullptr) << "a step runs no animation";
+}
+
+// Decelerating scrolls are the list's: its own animator runs them (one per
+// element, replacing another), the vertical velocity by the input kind's
+// rule, the horizontal one dropped; a fling that passes the buffer's end
+// loads records as it goes. "gesturestart" stamps the animator's clock;
+// the behavior's leaving stops it.
+TEST_F(VirtualList, FlingsRunTheListsOwnAnimator) {
+  ASSERT_TRUE(list(1000));
+  element* l = el("L");
+  html::scroll_to_y(v, l, 400);
+  ASSERT_NE(html::find_scroll_animator(l), nullptr);
+  const struct {
+    int kind;
+    float delta, velocity, decay;
+  } rows[] = {
+      {0, -48, -2, 0.86f}, {2, -1.5f, -1.5f, 0.97f}, {3, 2, 2, 0.97f}, {5, -1, -1, 0.97f}, {4, 24, 1, 0.86f},
+  };
+  for (const auto& r : rows) {
+    EXPECT_TRUE(vl->on_scroll_gesture(*v, l, 7, r.delta, r.kind)) << r.kind;
+    ASSERT_EQ(html::find_scroll_animator(l), vl->animator.ptr()) << r.kind;
+    EXPECT_EQ(vl->animator->mode_x, html::scroll_animator::IDLE) << r.kind;
+    EXPECT_EQ(vl->animator->velocity.x, 0.0f) << r.kind;
+    EXPECT_EQ(vl->animator->mode_y, html::scroll_animator::INERTIA) << r.kind;
+    EXPECT_FLOAT_EQ(vl->animator->velocity.y, r.velocity) << r.kind;
+    EXPECT_FLOAT_EQ(vl->animator->decay, r.decay) << r.kind;
+  }
+  int animators = 0;
+  for (const html::animation* a = l->animations(); a; a = a->next.ptr())
+    animators += a->is_of_type(html::scroll_animator::class_id());
+  EXPECT_EQ(animators, 1);
+  EXPECT_FALSE(l->flags.bits & EF_DELAY_MEASUREMENT_ALLOWED) << "the moving list is measured at once";
+
+  vl->scroll_to(*v, gool::geom::point_t<int>(0, 2000), false);
+  requests();
+  EXPECT_TRUE(vl->on_scroll_gesture(*v, l, 0, -3, 2));  // 48 pixels a step, about 1,600 in all
+  for (int i = 0; i < 200 && html::find_scroll_animator(l); ++i) {
+    v->clock->advance(16);
+    v->pump();
+  }
+  EXPECT_EQ(html::find_scroll_animator(l), nullptr) << "the fling ran out";
+  EXPECT_NE(requests().find(",1}"), std::string::npos) << "records after the buffer were asked for";
+  EXPECT_GT(vl->items_before, 0) << buffer();
+  EXPECT_EQ(vl->metrics(*v).content_height, vl->record_count() * 15) << "the records were measured while it ran";
+  EXPECT_EQ(l->ldata->sb().own_vsb()->get_position(), vl->items_before * 15 + l->scroll_pos().y) << buffer();
+
+  html::gesture_params start;
+  html::event_gesture begin(l, {5, 5}, start, 0);
+  v->clock->advance(7);
+  EXPECT_FALSE(vl->on_gesture(*v, l, begin));
+  EXPECT_EQ(vl->animator->last_step_time, v->get_ticks());
+
+  EXPECT_TRUE(vl->on_scroll_gesture(*v, l, 0, -3, 2));
+  const tool::handle<behavior::vlist_animator> kept = vl->animator;
+  ASSERT_TRUE(l->detach_behavior_by_name(v, tool::make_slice("virtual-list")));
+  EXPECT_EQ(html::find_scroll_animator(l), nullptr);
+  EXPECT_EQ(kept->list, nullptr);
+}
+
+// Setting a count puts the bar in records until the next move.
+TEST_F(VirtualList, CountsSetTheBarInRecords) {
+  ASSERT_TRUE(list(1000));
+  ASSERT_TRUE(vl->advance_to(*v, 500, 0));
+  scrollbar* bar = el("L")->ldata->sb().own_vsb();
+  ASSERT_TRUE(vl->set_items_before(*v, 600, true));
+  EXPECT_EQ(bar->max, 600 + 80 + 420 - 1);
+  EXPECT_EQ(bar->page, 10);
+  EXPECT_EQ(bar->get_position(), 600);
+  ASSERT_TRUE(vl->set_items_before(*v, 30, false));
+  EXPECT_EQ(bar->max, 600 + 80 + 30 - 1);
+  vl->scroll_to(*v, gool::geom::point_t<int>(0, 15), false);
+  EXPECT_EQ(bar->max, (600 + 80 + 30) * 15 - 1) << "in pixels again";
+  EXPECT_EQ(bar->get_position(), 601 * 15);
+}
+
 }  // namespace

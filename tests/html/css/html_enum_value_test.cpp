@@ -90,6 +90,16 @@ TEST(EnumValue, SmallConstructors) {
   const html::length_v k = html::keyword_length(11);
   EXPECT_EQ(k.unit, html::unit_type::keyword);
   EXPECT_EQ(k.num(), 11);
+  const value kv = html::make_keyword_length(11);
+  EXPECT_EQ(kv.type(), value::t_length);
+  EXPECT_EQ(kv.units(), uint32_t(value::named));
+  EXPECT_EQ(kv, k.to_value()) << "the getters' keyword length is the style's";
+  const html::enum_def& table = html::enum_v<kw::animation_direction>::definition();
+  const value en = html::make_enum_value(3, table);
+  EXPECT_TRUE(en.is_enum(table));
+  EXPECT_EQ(en.get_enum(), 3);
+  EXPECT_FALSE(html::is_bare_object(value::make_map()));
+  EXPECT_FALSE(html::is_bare_object(value(3)));
   const value f = html::named_function_value(tool::ustring(u"currentcolor"));
   EXPECT_EQ(dump(f), "currentcolor()");
 }

@@ -74,6 +74,29 @@ TEST(Positions, EqualityValidityAndOrder) {
 
 // The prefix rule of paths: a position before a node sorts before what is
 // inside it, which sorts before the position after it.
+// The end of one node and the start of its next sibling are one place,
+// either way round; a node and its next-but-one, or an inner start, are not.
+TEST(Positions, SamePlace) {
+  tree w;
+  const struct {
+    const char* why;
+    bookmark a, b;
+    bool same;
+  } rows[] = {
+      {"equal", bookmark(w.t, 1, false), bookmark(w.t, 1, false), true},
+      {"the after-flag differs", bookmark(w.t, 1, false), bookmark(w.t, 1, true), false},
+      {"end of t, start of em", w.t->last_position(), w.em->first_position(), true},
+      {"start of em, end of t", w.em->first_position(), w.t->last_position(), true},
+      {"end of em, start of t2", w.em->last_position(), w.t2->first_position(), true},
+      {"not siblings next to each other", w.t->last_position(), w.t2->first_position(), false},
+      {"the inner text's start", w.t->last_position(), w.u->first_position(), false},
+      {"the middle of t", bookmark(w.t, 1, false), w.em->first_position(), false},
+  };
+  for (const auto& r : rows) EXPECT_EQ(bookmark::same_place(r.a, r.b), r.same) << r.why;
+  html::text* loose = w.f.tx("loose", u"zz");
+  EXPECT_FALSE(bookmark::same_place(loose->last_position(), w.t->first_position())) << "invalid";
+}
+
 TEST(Positions, PathComparison) {
   const struct {
     std::vector<int> a, b;

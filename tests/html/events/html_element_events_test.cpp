@@ -152,6 +152,45 @@ TEST_F(ElementEvents, ContextMenuFromTheStyle) {
   }
 }
 
+// Popup content named by URL is loaded for the element and shown as an
+// out-of-flow root of its document, marked synthetic and handed to the
+// request record; an element outside a document asks for nothing, and a
+// URL that brings nothing shows nothing.
+TEST_F(ElementEvents, PopupContentFromAUrl) {
+  element* a = el("a");
+  v->resources["http://example.com/pop.htm"] = "<div id=pop><b>hi</b></div>";
+  v->resources["http://example.com/empty.htm"] = "";
+  const struct {
+    const char* url;
+    bool shown;
+    const char* why;
+  } rows[] = {
+      {"http://example.com/empty.htm", false, "empty data"},
+      {"http://example.com/missing.htm", false, "nothing at the URL"},
+      {"http://example.com/pop.htm", true, "content that loads"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.why);
+    const int roots = doc->out_of_flow_roots.size();
+    event_behavior rq(a, a, 0, 0);
+    rq.target = nullptr;
+    tool::handle<element> popup = a->load_popup(v, r.url, rq);
+    EXPECT_EQ(popup.ptr() != nullptr, r.shown);
+    EXPECT_EQ(doc->out_of_flow_roots.size(), roots + (r.shown ? 1 : 0));
+    if (!r.shown) continue;
+    ASSERT_TRUE(popup);
+    EXPECT_TRUE(popup->get_id_attr() == u"pop");
+    EXPECT_TRUE(popup->state.is_synthetic());
+    EXPECT_EQ(rq.target.ptr(), popup.ptr());
+    EXPECT_EQ(doc->out_of_flow_roots.last().ptr(), popup.ptr());
+  }
+  tool::handle<element> loose = new element(tag_id(tag::T_DIV));
+  const size_t loads = v->loads.size();
+  event_behavior rq(loose, loose, 0, 0);
+  EXPECT_EQ(loose->load_popup(v, "http://example.com/pop.htm", rq).ptr(), nullptr);
+  EXPECT_EQ(v->loads.size(), loads) << "no request without a document";
+}
+
 // A menu named by URL is loaded through the view, parsed, and becomes the
 // event's menu; a URL that delivers nothing gives none.
 TEST_F(ElementEvents, ContextMenuFromAUrl) {

@@ -2,9 +2,16 @@
 // subtrees moved to the 20 ms internal element timer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
+#include "engine/html/css/html_style_prop_list.h"
+#include "engine/html/style/html_length.h"
+#include "engine/html/style/html_style_record.h"
 #include "tests/support/input_fixture.h"
+#include "tests/support/markup_support.h"
+#include "tests/support/report_recorder.h"
+#include "tests/support/test_view.h"
 
 namespace {
 
@@ -89,6 +96,87 @@ TEST_F(DelayedMeasurement, PendingIsNotArmedAgainAndFiresAfter20Ms) {
   EXPECT_TRUE(delayed("box")) << "19 ms: the first arming still stands";
   advance(1);
   EXPECT_FALSE(delayed("box"));
+}
+
+}  // namespace
+
+namespace {
+
+// A style change left pending while the document had no view, flushed once
+// it has one; and one runtime style change through the document's view.
+class PendingStyleUpdate : public ::testing::Test {
+ public:
+  void SetUp() override {
+    doc = dravin_test::parse("<body><div id=box style='color: red'></div><p id=plain></p></body>");
+  }
+  void TearDown() override {
+    if (v) v->set_doc(nullptr);
+    doc->set_view(nullptr);
+  }
+  html::element* el(const char* id) { return doc->find_by_id(tool::ustring(tool::string(id))); }
+  void bind() {
+    v = new dravin_test::test_view;
+    v->set_doc(doc);
+    doc->ensure_subtree_styles(v);
+    v->updates.clear();
+    v->requests.clear();
+    v->repaints.clear();
+  }
+  static html::prop_entry width_of(int px) {
+    return html::prop_entry{html::CSS_WIDTH, html::length_v(double(px), html::unit_type::px).to_value()};
+  }
+  tool::handle<html::document> doc;
+  tool::handle<dravin_test::test_view> v;
+};
+
+TEST_F(PendingStyleUpdate, WaitsForTheViewThenQueuesItsKind) {
+  html::element* box = el("box");
+  box->apply_runtime_style(width_of(10));
+  ASSERT_TRUE(box->has_pending_style_update()) << "no view: the update waits";
+  box->flush_pending_style_update();
+  EXPECT_TRUE(box->has_pending_style_update()) << "still no view";
+
+  bind();
+  box->used_style(v);
+  box->flush_pending_style_update();
+  EXPECT_FALSE(box->has_pending_style_update());
+  ASSERT_EQ(v->updates.size(), 1u);
+  EXPECT_EQ(v->updates[0].e, box);
+  EXPECT_EQ(v->updates[0].kind, int(html::UPDATE_RELAYOUT)) << "a width asks for a layout";
+  EXPECT_EQ(std::count(v->repaints.begin(), v->repaints.end(), box), 1);
+  EXPECT_EQ(box->c_style.ptr(), html::null_style()) << "the style is dropped";
+  box->flush_pending_style_update();
+  EXPECT_EQ(v->updates.size(), 1u) << "once";
+
+  box->note_pending_style_update(html::update_kind(0));
+  box->flush_pending_style_update();
+  EXPECT_TRUE(box->has_pending_style_update()) << "kind 0 asks for nothing and stays";
+
+  tool::handle<html::element> loose = new html::element(html::tag_id(html::tag::T_DIV));
+  loose->note_pending_style_update(html::UPDATE_RELAYOUT);
+  loose->flush_pending_style_update();
+  EXPECT_FALSE(loose->has_pending_style_update()) << "without a document the record goes";
+}
+
+TEST_F(PendingStyleUpdate, ARuntimeChangeGoesThroughTheDocumentsView) {
+  bind();
+  html::element* box = el("box");
+  box->apply_runtime_style(width_of(12));
+  ASSERT_NE(box->runtime_style(), nullptr);
+  ASSERT_EQ(v->requests.size(), 1u);
+  EXPECT_EQ(v->requests[0].e, box);
+  EXPECT_FALSE(box->has_pending_style_update());
+
+  html::element* plain = el("plain");
+  plain->apply_runtime_style(width_of(12));
+  EXPECT_EQ(plain->runtime_style(), nullptr) << "an existing map only";
+  EXPECT_EQ(v->requests.size(), 1u);
+
+  tool::handle<html::element> loose = new html::element(html::tag_id(html::tag::T_DIV));
+  dravin_test::report_recorder rec;
+  loose->apply_runtime_style(width_of(12));
+  EXPECT_EQ(rec.size(), 1u);
+  EXPECT_EQ(loose->runtime_style(), nullptr);
 }
 
 }  // namespace

@@ -35,6 +35,9 @@ const char* const page =
     "<div id=hinted style='width:50px; height:30px; overflow-y:scroll-indicator'>x</div>"
     "<div id=hit style='width:10px; height:10px; hit-margin:4px'></div>"
     "<div id=icon style='width:40px; height:40px; font-size:10px'></div>"
+    "<div id=clipped style='width:50px; height:30px; overflow:hidden'><div style='width:90px; height:90px'></div>"
+    "</div>"
+    "<div id=tall style='width:50px; height:30px; overflow:auto'><div style='height:90px'></div></div>"
     "</body></html>";
 
 class ElementFrames : public ::testing::Test {
@@ -219,6 +222,26 @@ TEST_F(ElementFrames, ScrollGeometryIsOfferedToTheBehaviors) {
   EXPECT_EQ(g.client, plain.client) << "what the behavior left alone";
   EXPECT_EQ(quiet->asked, 1);
   EXPECT_EQ(after->asked, 0) << "the first true answer ends the offers";
+}
+
+// An axis that need not scroll answers the content's start, whatever a
+// script set; an axis that scrolls answers its position.
+TEST_F(ElementFrames, ScrollGeometryOfAxesThatNeedNoScrolling) {
+  const struct {
+    const char* id;
+    point set, geometry;
+  } rows[] = {
+      {"clipped", {20, 40}, {0, 0}},
+      {"tall", {0, 40}, {0, 40}},
+  };
+  for (const auto& r : rows) {
+    element* e = el(r.id);
+    e->set_scroll_pos(v, r.set, false, true);
+    html::scroll_geometry g;
+    e->get_scroll_geometry(v, g);
+    EXPECT_EQ(g.pos, r.geometry) << r.id;
+    EXPECT_EQ(e->scroll_pos(), r.set) << r.id << ": the stored position stays";
+  }
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 // elements above them, and the capture element answering for the view.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/html/css/html_style_prop_list.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
@@ -233,6 +236,45 @@ TEST_F(StrictHit, OnlyContentAnswersStrictly) {
   };
   for (const auto& r : rows)
     EXPECT_EQ(r.e->hit_test_at(v, html::pointi(r.x, r.y), html::HIT_ANY, r.strict), r.want) << r.why;
+}
+
+// A view whose hit hook refuses one element: the element lets a hit on its
+// own box go on to what lies under it (its parent), its children are still
+// found, and so is the element over its scrollbar.
+struct RefusingView : dravin_test::test_view {
+  bool accepts_hit(html::element* e, html::pointi at) override {
+    asked.push_back(e);
+    return e != refused;
+  }
+  html::element* refused = nullptr;
+  std::vector<html::element*> asked;
+};
+
+TEST(ViewHitHook, ARefusedElementLetsTheHitThrough) {
+  tool::handle<RefusingView> v = new RefusingView;
+  v->set_client_size(html::sizei(100, 80));
+  tool::handle<html::document> doc = dravin_test::parse(page, v);
+  v->set_doc(doc);
+  v->layout_document();
+  auto el = [&](const char* id) { return doc->find_by_id(tool::ustring(tool::string(id))); };
+  auto at = [&](int x, int y) { return v->find_element_at(html::pointi(x, y), true); };
+  EXPECT_EQ(at(50, 15), el("red")) << "accepted";
+  v->refused = el("red");
+  const struct {
+    int x, y;
+    html::element* want;
+    const char* why;
+  } rows[] = {
+      {50, 15, doc->find_by_id(u"red")->parent_element(), "red's own box goes on to the body"},
+      {15, 15, doc->find_by_id(u"inner"), "its child is still found"},
+      {50, 40, doc->find_by_id(u"green"), "another element"},
+  };
+  for (const auto& r : rows) EXPECT_EQ(at(r.x, r.y), r.want) << r.why;
+  v->asked.clear();
+  at(15, 15);
+  EXPECT_TRUE(std::find(v->asked.begin(), v->asked.end(), el("red")) == v->asked.end())
+      << "not asked where a child answers";
+  v->set_doc(nullptr);
 }
 
 }  // namespace
