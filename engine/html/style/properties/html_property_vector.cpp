@@ -17,8 +17,16 @@ using call = property_call;
 
 // A colour; else a url(...) whose fragment (after the first "#", empty
 // without one) names a paint element of the document. False for neither.
+// "none" is the reference "none" without a colour: vector content tells it
+// from a transparent colour (a shape with neither fill nor stroke falls
+// back to its text colour).
 bool paint_of(call& c, gool::color_v& color, tool::string& ref) {
   const tool::value v = c.item(0);
+  if (is_none_value(v)) {
+    color = gool::color_v();
+    ref = interned_narrow(c.doc(), tool::string("none"));
+    return true;
+  }
   if (parse_color_value(color, v)) return true;
   if (!is_url_value(v)) return false;
   const tool::string text = tool::to_utf8(v.get_string());
