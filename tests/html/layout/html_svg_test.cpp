@@ -395,4 +395,66 @@ TEST_F(SvgPage, TheRootMapsItsViewboxAndShapesAreHitByTheirFill) {
   EXPECT_EQ(hit(150, 50), nullptr);
 }
 
+TEST_F(SvgPage, AClippingShapeStopsPointsOutsideItAndTextStandsByItsAnchor) {
+  ASSERT_TRUE(open("svg_hits.html"));
+  paint("svg_hits");
+  html::element* root = el("root");
+  auto hit = [&](int x, int y) {
+    return root->find_element_at(v, gool::geom::point_t<int>(x, y), html::hit_mode(0), html::hit_flag(0));
+  };
+  EXPECT_EQ(hit(45, 45), el("in1")) << "inside both";
+  EXPECT_EQ(hit(65, 50), root) << "in the child but outside the clipping shape";
+  EXPECT_EQ(hit(165, 50), el("in2")) << "a shape that does not clip lets its children answer";
+  // Text anchors: a right-to-left start ends at x, middle is centred on x,
+  // end (left to right) ends at x.
+  struct row {
+    const char* id;
+    int right_minus_x, centre_minus_x;
+    const char* why;
+  } rows[] = {{"t1", 0, -1, "rtl start ends at x"}, {"t2", -1, 0, "middle is centred"}, {"t3", 0, -1, "end ends at x"}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    const html::layout_data& d = *el(r.id)->ldata;
+    ASSERT_GT(d.dim.x, 0);
+    if (r.right_minus_x == 0) EXPECT_EQ(d.pos.x + d.dim.x, 100);
+    if (r.centre_minus_x == 0) EXPECT_EQ(d.pos.x, 100 - d.dim.x / 2);
+  }
+}
+
+TEST_F(SvgModel, AFragmentOfAnSvgDocumentTakesItsElementsViewbox) {
+  show("<svg id=s></svg>");
+  tool::handle<html::svg_document> sd = new html::svg_document(tool::string("file:///site/icons.svg"));
+  sd->attributes.set(html::symbol_v(html::ATTR_WIDTH), tool::ustring(u"200"));
+  sd->attributes.set(html::symbol_v(html::ATTR_HEIGHT), tool::ustring(u"100"));
+  sd->attributes.set(html::symbol_v(html::ATTR_VIEWBOX), tool::ustring(u"0 0 400 200"));
+  tool::handle<html::element> icon = html::create_element(html::tag_id(html::tag::T_G));
+  icon->attributes.set(html::symbol_v(html::ATTR_ID), tool::ustring(u"icon"));
+  icon->attributes.set(html::symbol_v(html::ATTR_VIEWBOX), tool::ustring(u"100 50 40 20"));
+  icon->attributes.set(html::symbol_v(gool::symbol_of(tool::string("preserveaspectratio")).id()),
+                       tool::ustring(u"xMinYMin"));
+  sd->append_child(icon, v);
+  html::svg_root_data frag;
+  frag.measure_fragment(v, sd, tool::ustring(u"icon").chars());
+  EXPECT_FLOAT_EQ(frag.viewbox_origin.x, 100);
+  EXPECT_FLOAT_EQ(frag.viewbox_size.x, 40);
+  EXPECT_FLOAT_EQ(frag.viewbox_size.y, 20);
+  EXPECT_EQ(frag.aspect.bits, svg_aspect_flags::X_MIN | svg_aspect_flags::Y_MIN);
+  // Its size is its share of the document's: 40 of 400 units of 200 pixels.
+  EXPECT_FLOAT_EQ(frag.size.x, 20);
+  EXPECT_FLOAT_EQ(frag.size.y, 10);
+  // Not measured again while nothing changed; an unknown id keeps the
+  // document's record.
+  frag.size.x = 7;
+  frag.measure_fragment(v, sd, tool::ustring(u"icon").chars());
+  EXPECT_FLOAT_EQ(frag.size.x, 7);
+  html::svg_root_data other;
+  other.measure_fragment(v, sd, tool::ustring(u"nothing").chars());
+  EXPECT_FLOAT_EQ(other.size.x, 200);
+  EXPECT_FLOAT_EQ(other.viewbox_size.x, 400);
+  // The document's natural size is its viewbox in device pixels.
+  EXPECT_EQ(sd->get_intrinsic_width(v).val(), 400);
+  EXPECT_EQ(html::find_svg_root(icon), sd.ptr());
+  sd->set_view(nullptr);
+}
+
 }  // namespace
