@@ -23,23 +23,14 @@ void svg_document::measure(html::view* v) {
   for (element* c = first_element_child(); c; c = c->next_element_sibling()) c->ensure_layout(v);
 }
 
-namespace {
-tool::int_v natural_side(view* v, float dips, bool horizontal) {
-  if (!(dips > 0)) return tool::int_v();
-  gool::resolution_provider& rp = v ? static_cast<gool::resolution_provider&>(*v) : gool::default_resolution_provider();
-  const gool::geom::size_t<float> px = rp.to_pixels(dips, dips);
-  return tool::int_v(int(horizontal ? px.x : px.y));
-}
-}  // namespace
-
 tool::int_v svg_document::get_intrinsic_width(html::view* v) {
   measure(v);
-  return natural_side(v, svg_record.viewbox_size.x, true);
+  return svg_natural_pixels(v, svg_record.viewbox_size.x, true);
 }
 
 tool::int_v svg_document::get_intrinsic_height(html::view* v) {
   measure(v);
-  return natural_side(v, svg_record.viewbox_size.y, false);
+  return svg_natural_pixels(v, svg_record.viewbox_size.y, false);
 }
 
 void svg_document::draw_content(html::view* v, gool::graphics* gx, gool::geom::point_t<int> at, draw_flag flag) {

@@ -113,6 +113,10 @@ void svg_root_data::read_attributes(view* v, element* e) {
   }
   if (!(size.x > 0)) size.x = 100;
   if (!(size.y > 0)) size.y = 100;
+  read_viewbox_of(e);
+}
+
+void svg_root_data::read_viewbox_of(const element* e) {
   if (const tool::ustring* vb = e->attributes.value_of(symbol_v(ATTR_VIEWBOX))) {
     svg_read_viewbox(vb->chars(), viewbox_origin, viewbox_size);
     if (viewbox_size.x > 0 && viewbox_size.y > 0)
@@ -132,13 +136,7 @@ void svg_root_data::measure_fragment(view* v, document* doc, tool::slice<char16_
   measured_style = &used_style_of(v, sd);
   const element* e = static_cast<const element*>(sd)->find_by_id(id, true, false);
   if (!e) return;
-  if (const tool::ustring* vb = e->attributes.value_of(symbol_v(ATTR_VIEWBOX))) {
-    svg_read_viewbox(vb->chars(), viewbox_origin, viewbox_size);
-    if (viewbox_size.x > 0 && viewbox_size.y > 0)
-      aspect = svg_aspect_flags::parse(e->attributes.get(aspect_attribute()).chars());
-  } else if (size.x > 0 && size.y > 0) {
-    viewbox_size = size;
-  }
+  read_viewbox_of(e);
   const svg_root_data& d = sd->svg_record;
   if (d.viewbox_size.x > 0) size.x = viewbox_size.x / d.viewbox_size.x * d.size.x;
   if (d.viewbox_size.y > 0) size.y = viewbox_size.y / d.viewbox_size.y * d.size.y;
@@ -197,23 +195,21 @@ void block_svg::measure(view* v) {
   publish();
 }
 
-namespace {
-tool::int_v natural_side(view* v, float dips, bool horizontal) {
+tool::int_v svg_natural_pixels(view* v, float dips, bool horizontal) {
   if (!(dips > 0)) return tool::int_v();
   gool::resolution_provider& rp = v ? static_cast<gool::resolution_provider&>(*v) : gool::default_resolution_provider();
   const gool::geom::size_t<float> px = rp.to_pixels(dips, dips);
   return tool::int_v(int(horizontal ? px.x : px.y));
 }
-}  // namespace
 
 tool::int_v block_svg::get_intrinsic_width(view* v) {
   measure(v);
-  return natural_side(v, svg_data().viewbox_size.x, true);
+  return svg_natural_pixels(v, svg_data().viewbox_size.x, true);
 }
 
 tool::int_v block_svg::get_intrinsic_height(view* v) {
   measure(v);
-  return natural_side(v, svg_data().viewbox_size.y, false);
+  return svg_natural_pixels(v, svg_data().viewbox_size.y, false);
 }
 
 int block_svg::layout_width(view* v, int w) {

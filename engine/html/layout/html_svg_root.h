@@ -68,6 +68,9 @@ struct svg_root_data {
   }
   // Reads the element's attributes into the record (the full measure).
   void read_attributes(view* v, element* e);
+  // The element's viewbox (and, when usable, its aspect); without one the
+  // size stands in for it when it is not empty.
+  void read_viewbox_of(const element* e);
   // The record of an image that shows one element (by id) of an SVG
   // document: the document's record, the element's viewbox and aspect
   // when it has a usable one, the size scaled from the document's. Runs
@@ -127,6 +130,10 @@ class block_svg : public block {
 };
 
 static_assert(sizeof(block_svg) == sizeof(element), "a layout class adds no fields to the element");
+
+// A size in DIPs as device pixels at the view's resolution, truncated;
+// undefined when it is not above 0.
+tool::int_v svg_natural_pixels(view* v, float dips, bool horizontal);
 
 // The nearest element (the element itself included) that is an SVG root
 // or an SVG document, with its record in `out` when asked (null when it
