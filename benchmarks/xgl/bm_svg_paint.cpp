@@ -135,14 +135,14 @@ int main(int argc, char** argv) {
   std::ofstream(tiny_file) << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1\" height=\"1\"/>\n";
   if (!rsvg.empty()) benchmark::RegisterBenchmark("peer", peer)->UseManualTime()->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
-  dravin_bench::timing_reporter reporter(true);
+  dravin_bench::timing_reporter reporter(false);  // wall time: the peer runs as another process
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const double first = reporter.time("engine_first_draw"), again = reporter.time("engine_draw");
   if (rsvg.empty()) {
     std::printf("\nengine first draw %.3f ms, redraw %.3f ms; rsvg-convert is not installed: no peer\n", first, again);
     return 0;
   }
-  const double p = reporter.time("peer");
+  const double p = reporter.time("peer/manual_time");
   std::printf(
       "\nengine first draw %.3f ms, redraw %.3f ms, rsvg-convert %.3f ms (start-up subtracted); "
       "ratio first draw / peer %.3f (goal 1.5 at most)\n",

@@ -209,7 +209,7 @@ void block_svg_element::build_geometry(view* v) {
     d.path = nullptr;
     const tool::ustring href = attributes.get(href_attribute());
     if (href.length() > 1 && href.chars()[0] == '#') {
-      element* target = root->find_by_id(href.chars().sub(1, int(href.length()) - 1), false, false);
+      element* target = svg_element_by_id(root, href.chars().sub(1, int(href.length()) - 1));
       if (target && target != this) {
         attribute_bag merged(attributes);
         merged.merge(target->attributes);

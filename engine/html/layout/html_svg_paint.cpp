@@ -64,6 +64,13 @@ bool equal_ignoring_case(const tool::ustring& a, const char16_t* b) {
   return i == s.length && !b[i];
 }
 
+bool is_dash_list(const tool::value& v) {
+  if (!v.is_array()) return false;
+  for (const tool::value& item : v.get_array()->elements)
+    if (!item.is_number() && item.type() != tool::value::t_length) return false;
+  return true;
+}
+
 }  // namespace
 
 gool::argb svg_with_opacity(gool::argb c, int opacity) {
@@ -106,7 +113,7 @@ tool::handle<gool::brush> block_svg_element::reference_brush(view* v, tool::slic
   svg_root_data* rd = nullptr;
   element* root = find_svg_root(this, &rd);
   if (!root || !rd) return nullptr;
-  element* g = root->find_by_id(id, false, false);
+  element* g = svg_element_by_id(root, id);
   if (!g) return nullptr;
   const int t = g->tag.val();
   if (t != tag::T_LINEARGRADIENT && t != tag::T_RADIALGRADIENT) return nullptr;
@@ -120,8 +127,7 @@ tool::handle<gool::brush> block_svg_element::reference_brush(view* v, tool::slic
   element* stops_from = g;
   const tool::ustring href = g->attributes.get(href_attribute());
   if (href.length() > 1 && href.chars()[0] == '#')
-    if (element* other = root->find_by_id(href.chars().sub(1, int(href.length()) - 1), false, false))
-      stops_from = other;
+    if (element* other = svg_element_by_id(root, href.chars().sub(1, int(href.length()) - 1))) stops_from = other;
   tool::array<svg_gradient_stop> stops;
   svg_collect_stops(v, stops, stops_from);
 
@@ -228,7 +234,10 @@ void block_svg_element::resolve_paint(view* v, document* doc) {
     d.line_cap = s.stroke_linecap.is_defined() ? s.stroke_linecap.val() : 0;
     d.line_join = s.stroke_linejoin.is_defined() ? s.stroke_linejoin.val() : 0;
     d.miter_limit = s.stroke_miterlimit.is_defined() ? s.stroke_miterlimit.val() : 4.0f;
-    if (s.stroke_dasharray.is_array()) {
+    // A list of numbers and lengths is the dash pattern (an odd one used
+    // twice); anything else (an unresolved inherit marker among the items)
+    // is no list and leaves the pattern as it was.
+    if (is_dash_list(s.stroke_dasharray)) {
       d.dashes.clear();
       for (const tool::value& item : s.stroke_dasharray.get_array()->elements)
         d.dashes.push(item.is_number() ? float(item.get_double()) : pixels(v, this, length_v(item)).eval_x());

@@ -160,6 +160,17 @@ element* find_svg_root(const element* e, svg_root_data** out) {
   return nullptr;
 }
 
+element* svg_element_by_id(element* root, tool::slice<char16_t> id) {
+  if (!root || !id.length) return nullptr;
+  if (document* d = root->get_document()) {
+    element* e = d->find_by_id(tool::ustring(id));
+    if (e && e != root && e->attributes.get(symbol_v(ATTR_ID)).chars() == id)
+      for (element* p = e->parent_element(); p; p = p->parent_element())
+        if (p == root) return e;
+  }
+  return root->find_by_id(id, false, false);
+}
+
 element* setup_svg_layout(view* v, element* e) { return block_svg::setup(v, e); }
 
 element* block_svg::setup(view* v, element* e) { return setup_layout<block_svg, flow_svg, layout_data>(e); }

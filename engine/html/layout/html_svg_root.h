@@ -140,6 +140,11 @@ tool::int_v svg_natural_pixels(view* v, float dips, bool horizontal);
 // has none); null when there is none.
 element* find_svg_root(const element* e, svg_root_data** out = nullptr);
 
+// The element of the id below the root (the root excluded), or null: the
+// document's id index when it answers with an element of that id inside
+// the root, else a walk down the root.
+element* svg_element_by_id(element* root, tool::slice<char16_t> id);
+
 // The setup routines of flows 16 and 17.
 element* setup_svg_layout(view* v, element* e);
 element* setup_svg_element_layout(view* v, element* e);
