@@ -177,7 +177,8 @@ void block_svg_element::draw_svg(view* v, gool::graphics* gx, bool flag) {
     else
       gx->set_stroke(nullptr, 0, gool::CAP_BUTT, gool::JOIN_MITER, 4);
     if (d.stroke && d.dashes.size()) gx->set_dash_pattern(tool::slice<float>(d.dashes), d.dash_offset);
-    gx->draw_path(d.path.ptr(), true, true);
+    // A missing brush paints nothing: its pass is not asked of the back end.
+    if (d.fill || d.stroke) gx->draw_path(d.path.ptr(), bool(d.stroke), bool(d.fill));
   }
   svg_draw_children(v, gx, this, flag);
   if (layered) gx->pop_counted_layer();

@@ -205,8 +205,11 @@ void block_svg_element::resolve_paint(view* v, document* doc) {
   d.transform = s.transforms ? svg_style_transform(v, this) : gool::affine_mtx();
 
   d.fill = nullptr;
+  // "none" holds while no colour of its own replaced it (the colour path of
+  // the presentation attributes leaves the reference as it was).
   const tool::string& fref = s.fill_ref;
-  if (!(fref == tool::string("none"))) {
+  const bool no_fill = fref == tool::string("none") && s.fill.is_transparent();
+  if (!no_fill) {
     if (names_element(fref)) {
       const tool::ustring id(fref.chars());
       d.fill = reference_brush(v, id.chars());
@@ -222,11 +225,12 @@ void block_svg_element::resolve_paint(view* v, document* doc) {
 
   d.stroke = nullptr;
   const tool::string& sref = s.stroke_ref;
-  if (!(sref == tool::string("none")) && names_element(sref)) {
+  const bool no_stroke = sref == tool::string("none") && s.stroke.is_transparent();
+  if (!no_stroke && names_element(sref)) {
     const tool::ustring id(sref.chars());
     d.stroke = reference_brush(v, id.chars());
   }
-  if (!d.stroke && s.stroke.is_defined() && !(sref == tool::string("none")))
+  if (!d.stroke && s.stroke.is_defined() && !no_stroke)
     d.stroke = new gool::solid_brush(svg_with_opacity(s.resolved_color(s.stroke), opacity_of(s.stroke_opacity)));
 
   if (d.stroke) {

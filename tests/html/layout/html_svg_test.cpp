@@ -223,6 +223,8 @@ TEST_F(SvgModel, FillAndStrokeComeFromTheStyle) {
       "<svg id=s width=100 height=100 style='color: rgb(1,2,3)'>"
       "<rect id=none fill=none width=5 height=5 />"
       "<g fill='rgb(0,255,0)'><rect id=missing fill='url(#missing)' width=5 height=5 /></g>"
+      "<rect id=fallback style='fill: url(#missing) rgb(0,0,255)' width=5 height=5 />"
+      "<g fill=none><rect id=child fill='rgb(7,8,9)' width=5 height=5 /></g>"
       "<rect id=half fill='rgb(255,0,0)' fill-opacity=0.5 width=5 height=5 />"
       "<rect id=dash stroke='rgb(0,0,255)' stroke-width=3 stroke-dasharray='5 2 1' width=5 height=5 />"
       "<g id=open><rect x=50 y=50 width=10 height=10 /></g>"
@@ -237,6 +239,8 @@ TEST_F(SvgModel, FillAndStrokeComeFromTheStyle) {
       {"none", true, 1, 2, 3, 255, "fill none without a stroke fills with color"},
       {"missing", true, 0, 255, 0, 255, "a missing reference leaves the fill colour"},
       {"half", true, 255, 0, 0, 126, "fill-opacity 127 scales the alpha: 127 * 255 / 256"},
+      {"fallback", true, 0, 0, 255, 255, "the colour written after a missing reference"},
+      {"child", true, 7, 8, 9, 255, "a colour ends an inherited none"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.why);
