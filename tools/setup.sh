@@ -65,6 +65,8 @@ packages=(
   python3-icu locales-all
   # the independent SVG path data reader the path parser is checked against (test-only)
   python3-svgelements
+  # the independent SVG renderer the picture corpus of inline SVG is checked against (test-only)
+  librsvg2-bin
   # the freedesktop icon themes and MIME database that file icons are looked up in
   hicolor-icon-theme adwaita-icon-theme shared-mime-info
   # the vector back end: cairo, pixman, FreeType, fontconfig and HarfBuzz; the font families

@@ -26,6 +26,7 @@
 #include "engine/html/base/html_script.h"
 #include "engine/html/css/html_style_bag.h"
 #include "engine/html/layout/html_block.h"
+#include "engine/html/layout/html_svg_root.h"
 #include "engine/html/resources/html_image_map.h"
 #include "engine/html/resources/html_image_rec.h"
 #include "engine/html/resources/html_request.h"
@@ -399,6 +400,20 @@ class svg_document : public document {
   svg_document(const svg_document& src) : document(src) {}
   tool::handle<node> clone() const override;
   element* enclosing_block() const override { return const_cast<svg_document*>(this); }
+
+  // The document is its own SVG root (html_svg_document.cpp): the record
+  // of its attributes, measured as an inline root's, before its content is
+  // drawn and in its natural size queries; its element children get their
+  // layouts with it.
+  void measure(html::view* v);
+  tool::int_v get_intrinsic_width(html::view* v) override;
+  tool::int_v get_intrinsic_height(html::view* v) override;
+  void draw_content(html::view* v, gool::graphics* gx, gool::geom::point_t<int> at, draw_flag flag) override;
+  element* find_element_at(html::view* v, gool::geom::point_t<int> at, hit_mode mode, hit_flag flag) override;
+  bool on_attr_changed(html::view* v, symbol_v name) override;
+  bool on_attr_removed(html::view* v, symbol_v name) override;
+
+  svg_root_data svg_record;
 };
 
 // Points the view's current-layout document members at a document for one

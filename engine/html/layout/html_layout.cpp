@@ -15,6 +15,7 @@
 #include "engine/html/layout/html_block_table_row.h"
 #include "engine/html/layout/html_block_vertical_wrap.h"
 #include "engine/html/layout/html_floats_ctx.h"
+#include "engine/html/layout/html_svg_element.h"
 #include "engine/html/layout/text/html_text_block.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_view.h"
@@ -142,6 +143,8 @@ element* make_layout(view* v, element* e, int flow, layout_data*& out_ldata) {
     case flow_table_body: r = block_table_body::setup(e); break;
     case flow_null: r = null_layout::setup(e); break;
     case flow_image: r = block_image::setup(v, e); break;
+    case flow_svg: r = setup_svg_layout(v, e); break;
+    case flow_svg_element: r = setup_svg_element_layout(v, e); break;
     case flow_text: r = text_block::setup(e); break;
     default:
       // The flows whose classes the engine does not build are laid out as

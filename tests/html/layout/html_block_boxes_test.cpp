@@ -250,3 +250,25 @@ TEST(PositionedBoxes, MatchChromiumWithinAPixel) {
 }
 
 }  // namespace
+
+// SVG roots in the page flow, their width and height from their attributes,
+// in a block and inline. Where the models differ by design: a root without
+// width and height is 100 x 100 here (Chromium's replaced-element default
+// is 300 x 150), and a width or height of 0 or less is 100 (Chromium keeps
+// 0); the boxes after them move by the difference.
+namespace {
+const known_difference svg_differences[] = {
+    {"01_block.html", 0, 120}, {"01_block.html", 1, 120}, {"01_block.html", 2, 120},
+    {"01_block.html", 4, 200}, {"01_block.html", 5, 100}, {"01_block.html", 6, 50},
+};
+}  // namespace
+
+TEST(SvgBoxes, MatchChromiumWithinAPixel) {
+  const std::vector<peer_page> pages = read_peer_boxes("svg_pages");
+  ASSERT_EQ(pages.size(), 2u);
+  match_peer("svg_pages", [](const std::string& page, size_t element) {
+    for (const known_difference& k : svg_differences)
+      if (page == k.page && element == k.element) return k.pixels;
+    return 1;
+  });
+}

@@ -15,15 +15,24 @@ namespace {
 
 using call = property_call;
 
-// A colour; else a url(...) whose fragment (after the first "#", empty
-// without one) names a paint element of the document. False for neither.
+// A colour (which ends an earlier reference); else a url(...) whose
+// fragment (after the first "#", empty without one) names a paint element
+// of the document, a colour after it standing in when the element does not
+// paint. "none" is kept as the transparent colour the other painters read
+// and as the reference "none", which vector content tells from a
+// transparent colour. False for none of these.
 bool paint_of(call& c, gool::color_v& color, tool::string& ref) {
   const tool::value v = c.item(0);
-  if (parse_color_value(color, v)) return true;
+  if (parse_color_value(color, v)) {
+    ref = is_none_value(v) ? interned_narrow(c.doc(), tool::string("none")) : tool::string();
+    return true;
+  }
   if (!is_url_value(v)) return false;
   const tool::string text = tool::to_utf8(v.get_string());
   const char* hash = strchr(text.c_str(), '#');
   ref = interned_narrow(c.doc(), hash ? tool::string(hash + 1) : tool::string());
+  gool::color_v fallback;
+  if (c.count() > 1 && parse_color_value(fallback, c.item(1))) color = fallback;
   return true;
 }
 
