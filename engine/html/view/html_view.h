@@ -154,9 +154,6 @@ class view : public iwindow,
                                 const tool::string& base_url = tool::string());
   // The same for markup in UTF-8 bytes (a byte-order mark wins).
   virtual bool set_element_html(element* e, tool::slice<unsigned char> bytes, const tool::string& base_url);
-  // Whether a hit test may find the element at the point (its own
-  // coordinates); the view itself accepts every point.
-  virtual bool accepts_hit(element* e, gool::geom::point_t<int> at) { return true; }
   // Whether the bytes' first markup is an <svg> start tag or an SVG
   // document type declaration.
   static bool is_svg_content(tool::slice<uint8_t> data);
