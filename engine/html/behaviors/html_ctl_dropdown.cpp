@@ -34,7 +34,7 @@ enum : uint32_t {
 };
 // The placement of the open list: its top-left point at the element's
 // bottom-left one.
-inline constexpr uint32_t LIST_PLACEMENT = (2u << 16) | 1u;
+inline constexpr uint32_t LIST_PLACEMENT = POPUP_PLACE_DEFAULT;
 
 ctl_factory* dropdown_factory = nullptr;
 ctl_factory* dropdown_multi_factory = nullptr;

@@ -462,7 +462,7 @@ bool element::on_mouse(view* v, event_mouse& evt) {
         tool::handle<style> held = c_style;
         set_state(v, STATE_ACTIVE);
         state |= STATE_PRESSED;
-        if (state.is_popup()) v->close_popups_of(this);
+        if (state.is_popup()) v->close_owned_popups(this);
       }
       break;
     case HANDLED | MOUSE_DOWN:

@@ -281,6 +281,9 @@ class view : public iwindow,
   // and the document gets "media-change" (posted). A table that lost
   // "os-vendor" (a reset view) is reported: it was never the process copy.
   virtual bool update_media();
+  // Whether a name of the comma-separated list (each trimmed) is a media
+  // variable of the view that reads true; false for an empty list.
+  bool matches_media_names(tool::slice<char16_t> names);
   // A new media generation for the document; then, unless `force`, the
   // styles are resolved again only when some media condition changed its
   // result (with `force`, always).
@@ -900,9 +903,18 @@ class view : public iwindow,
   uint64_t get_time() { return get_ticks(); }
 
   // --- resolution ----------------------------------------------------------------------------
-  void set_ppi(gool::geom::size_t<int> r) override { resolution = r; }
+  // The view's own resolution (html_view_media.cpp): setting it lays the
+  // document out afresh; without one (or after reset_ppi, which has the
+  // document updated in full) the process-wide provider answers.
+  void set_ppi(gool::geom::size_t<int> r) override;
   gool::geom::size_t<int> get_ppi() override;
-  void reset_ppi() override { resolution = gool::geom::size_t<int>(0, 0); }
+  void reset_ppi() override;
+  // Whether the view's CSS pixels are device-independent pixels.
+  // Undefined: as the process-wide default says.
+  bool px_in_dips() override { return dpi_scaled.is_defined() ? dpi_scaled.val() != 0 : px_in_dips_default; }
+  tool::int_v dpi_scaled;
+  // The monitor's resolution changed: set_ppi, then one media update.
+  virtual void set_resolution(gool::geom::size_t<int> r);
   gool::geom::size_t<int> viewport_size() override { return get_client_size(); }
 
   // --- text ---------------------------------------------------------------------------------

@@ -89,6 +89,7 @@ void view::close_owned_popups(element* e) {
 
 bool view::update_popup_of(element* e, bool keep_focus) {
   if (!e) return true;
+
   const tool::handle<element> hold_e(e);
   const tool::handle<view> self(this);
   close_owned_popups(e);
@@ -113,8 +114,9 @@ bool view::update_popup_of(element* e, bool keep_focus) {
       bubble_mouse_event(old, stop, leave);
     }
   }
-  event_behavior dismissing(e, target ? target.ptr() : e, VIEW_POPUP_DISMISSING, 0);
-  send_event(dismissing);
+  // The popup's events name the popup as their target and its anchor as
+  // their source, as the behaviors that show popups read them.
+  send_popup_event(target ? target.ptr() : e, e, VIEW_POPUP_DISMISSING, 0);
   e->shown_style = nullptr;
   if (w) close_popup_window(w);
   return true;
@@ -179,8 +181,7 @@ bool view::forget_window(iwindow* w) {
     } else {
       close_owned_popups(root);
     }
-    event_behavior dismissed(anchor ? anchor.ptr() : root.ptr(), root, VIEW_POPUP_DISMISSED, 0);
-    send_event(dismissed);
+    send_popup_event(anchor ? anchor.ptr() : root.ptr(), root, VIEW_POPUP_DISMISSED, 0);
   }
   if (anchor && anchor->state.is_hover()) {
     const tool::handle<element> under = find_element_at(last_mouse_pos, true);

@@ -78,7 +78,9 @@ bool view::show_popup(element* popup, element* anchor, popup_request rq) {
   if (a && a->is_inside(p, true)) return false;
   if (a && (!p->parent || p->parent->is_document_fragment())) p->parent = a.ptr();
   p->flags.bits |= EF_POPUP_ROOT;
-  flush_updates();
+  // The updates flushed and the document laid out: the anchor's box is
+  // where it is shown.
+  commit_updates(false);
   std::lock_guard<std::recursive_mutex> hold(pump_lock);
   element* host = a ? a.ptr() : p.ptr();
   if (!host->get_document() || host->get_view() != this) return false;
@@ -93,6 +95,12 @@ bool view::show_popup(element* popup, element* anchor, popup_request rq) {
   place_state.anchor_box = anchor_box;
   place_state.animation_heading = rq.animation_heading;
   place_state.animation_axis = rq.animation_axis;
+  // A popup at the cursor (a context menu) opens beside the cursor's pixel:
+  // below it, or above where the screen has no room below.
+  if (rq.mode != POPUP_MODE_TOOLTIP && rq.placement == POPUP_PLACE_CURSOR) {
+    place_state.placement = POPUP_PLACE_DEFAULT;
+    place_state.anchor_box = recti(rq.position + get_client_position(), sizei(1, 1));
+  }
   auto place = [self, p, a, place_state]() mutable { return self->place_popup(p, a, place_state); };
   if (shown) {
     p->drop_layout(this);
@@ -106,6 +114,14 @@ bool view::show_popup(element* popup, element* anchor, popup_request rq) {
   p->set_popup_owner(a);
   p->state.set_popup(true);
   p->reset_styles_deep();
+  // The anchor is styled as owning a popup before the popup is measured
+  // against it; a transient popup (a tooltip) owns nothing.
+  const bool owns = a && rq.mode != POPUP_MODE_TOOLTIP;
+  if (owns) {
+    a->state.set_owns_popup(true);
+    a->reset_style();
+    refresh(a, false);
+  }
   p->ensure_subtree_styles(this);
   iwindow* w = create_popup_window(p, a, place, rq);
   if (!w) {
@@ -115,13 +131,17 @@ bool view::show_popup(element* popup, element* anchor, popup_request rq) {
     p->state &= ~uint64_t(STATE_CONTENT_NON_EDITABLE);
     p->reset_styles_deep();
     refresh(p, false);
+    if (owns) {
+      a->state.set_owns_popup(false);
+      a->reset_style();
+      refresh(a, false);
+    }
     return false;
   }
   w->popup_kind = rq.kind;
-  if (a && !w->is_type_one()) {
-    a->state.set_owns_popup(true);
+  if (owns && w->is_type_one()) {
+    a->state.set_owns_popup(false);
     a->reset_style();
-    refresh(a, false);
   }
   return true;
 }

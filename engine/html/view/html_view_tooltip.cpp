@@ -5,6 +5,7 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/events/html_events.h"
+#include "engine/html/layout/html_layout_data.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_view.h"
 
@@ -69,6 +70,12 @@ bool view::get_tooltip(pointi at, tool::handle<element>& tip, tool::handle<eleme
       anchor = e;
       placement = TIP_AT_POINTER;
       return true;
+    }
+    // The overflow tests compare the box with the content's extents, which
+    // a box of a fixed size was never asked for.
+    if (e->ldata && e->ldata.ptr() != element::null_layout_data()) {
+      if (!e->ldata->dim_max.x.is_defined()) e->max_content_width(this);
+      if (!e->ldata->dim_min.y.is_defined()) e->min_content_height(this);
     }
     const bool across = e->has_horizontal_text_overflow(this);
     if (across || e->has_vertical_text_overflow(this)) {

@@ -15,6 +15,7 @@
 #include "engine/html/view/html_enum_from_value.h"
 #include "engine/html/view/html_headless_view.h"
 #include "engine/tool/tl_ustring.h"
+#include "tests/support/event_recorder.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/pixel_view.h"
 #include "tests/support/report_recorder.h"
@@ -35,9 +36,16 @@ std::string id_of(const element* e) {
 class popup_view : public html::headless_view {
  public:
   bool element_on_behavior_event(element* e, html::event_behavior& evt) override {
-    if (!evt.is_sinking() && e == evt.target.ptr() && (evt.event_code() == 19 || evt.event_code() == 9))
-      events.push_back(std::to_string(evt.event_code()) + "@" + id_of(e) + "<" + id_of(evt.source));
+    if (!evt.is_sinking() && e == evt.target.ptr() && evt.event_code() == 19) note(evt);
     return html::headless_view::element_on_behavior_event(e, evt);
+  }
+  // "popup-dismissed" is posted: noted when posted, in order with the rest.
+  bool post_event(const html::event_behavior& evt, bool replace_equal) override {
+    if (evt.event_code() == 9) note(evt);
+    return html::headless_view::post_event(evt, replace_equal);
+  }
+  void note(const html::event_behavior& evt) {
+    events.push_back(std::to_string(evt.event_code()) + "@" + id_of(evt.target) + "<" + id_of(evt.source));
   }
   bool element_on_mouse(element* e, html::event_mouse& evt) override {
     mouse.push_back(std::to_string(evt.code_word & 0xFFFF) + "@" + id_of(e));
@@ -224,7 +232,7 @@ TEST_F(ViewPopups, ATooltipClosesNoPopupAMenuClosesThoseOutsideItsAnchor) {
   events();
   ASSERT_TRUE(show("m", "b"));
   EXPECT_EQ(listed(), "m");
-  EXPECT_EQ(events(), "19@in-pa<pb 9@pb<in-pa 19@a<pa 9@pa<a") << "the inner popup first";
+  EXPECT_EQ(events(), "19@pb<in-pa 9@pb<in-pa 19@pa<a 9@pa<a") << "the inner popup first";
 }
 
 // --- closing and forgetting --------------------------------------------------------------------------
@@ -239,7 +247,7 @@ TEST_F(ViewPopups, ClosingNeverClosesAPopupForAnElementItContains) {
   // The anchor of pa going closes pb (opened from inside pa) first.
   v->close_popups_of(el("a"));
   EXPECT_EQ(listed(), "");
-  EXPECT_EQ(events(), "19@in-pa<pb 9@pb<in-pa 19@a<pa 9@pa<a");
+  EXPECT_EQ(events(), "19@pb<in-pa 9@pb<in-pa 19@pa<a 9@pa<a");
   EXPECT_FALSE(el("a")->state.is_owns_popup());
   EXPECT_FALSE(el("pa")->state.is_popup());
   // An element without a record still hears its own dismissing.
@@ -331,7 +339,7 @@ TEST_F(ViewPopups, ClosingPopupsOutsideAnElementKeepsThoseOnItsOwnerChain) {
     events();
     v->close_popups_outside(el(r.at));
     EXPECT_EQ(listed(), r.left);
-    if (!*r.left) EXPECT_EQ(events(), "19@in-pa<pb 9@pb<in-pa 19@a<pa 9@pa<a");
+    if (!*r.left) EXPECT_EQ(events(), "19@pb<in-pa 9@pb<in-pa 19@pa<a 9@pa<a");
     v->close_popups_of(el("a"));
   }
 }
@@ -371,6 +379,170 @@ TEST_F(ViewPopups, ElementAtTakesPopupsThenLayersThenCaptureThenTheDocument) {
   EXPECT_EQ(listed(), "pa");
   v->set_doc(nullptr);
   EXPECT_EQ(v->find_element_at(html::pointi(205, 105), true), nullptr) << "no document: nothing";
+}
+
+// --- tooltips ---------------------------------------------------------------------------------------
+
+const char* const tips_page =
+    "<html><head><style>div, p { height:20px; width:200px } .cut { width:30px; overflow-x:hidden;"
+    " white-space:nowrap; text-overflow:ellipsis } .wide { display:inline-block; width:100px; height:10px "
+    "}</style></head><body style='margin:0'>"
+    "<div id=both title='T' tooltip='&lt;b&gt;M&lt;/b&gt;'>both</div>"
+    "<div id=markup title='' tooltip='&lt;b id=bold&gt;M&lt;/b&gt;'>markup</div>"
+    "<p id=para title='P'><span id=inner>in</span></p>"
+    "<div title='outer'><div id=noid titleid='nosuch'>x</div></div>"
+    "<div id=byid titleid='src'>y</div><div id=src>source</div>"
+    "<div id=cut class=cut><span class=wide>wide</span></div>"
+    "<div id=cutrtl class=cut style='direction:rtl'><span class=wide>wide</span></div>"
+    "<div id=asked title='T'>asked</div>"
+    "<div id=plain>plain</div>"
+    "</body></html>";
+
+struct ViewTooltips : ViewPopups {
+  const char* markup() const override { return tips_page; }
+  dravin_test::event_log log;
+  // "tip@anchor:placement role text" for the element's center; "none".
+  std::string tip_at(const char* id) {
+    const html::recti box = el(id)->box_pos_in(v, html::SPACE_VIEW);
+    tool::handle<element> tip, anchor;
+    int placement = 0;
+    if (!v->get_tooltip(html::pointi(box.left() + 2, box.top() + box.height() / 2), tip, anchor, placement))
+      return "none";
+    const std::string role(tool::to_utf8(html::ctl::get_attr_string(tip, tool::make_slice("role"))).c_str());
+    tool::array<char16_t> text;
+    tip->append_text_run(text, true);
+    return id_of(anchor) + ":" + std::to_string(placement) + " " + role + " " +
+           std::string(tool::to_utf8(tool::ustring(tool::slice<char16_t>(text))).c_str());
+  }
+};
+
+TEST_F(ViewTooltips, TheSourcesInTheirOrder) {
+  const struct {
+    const char* at;
+    const char* want;
+    const char* why;
+  } rows[] = {
+      {"both", "both:32 tooltip T", "title before tooltip"},
+      {"markup", "markup:32 tooltip M", "an empty title falls through to the markup"},
+      {"inner", "para:32 tooltip P", "the paragraph's title, anchored at the paragraph"},
+      {"noid", "none", "a titleid naming nothing: none, the parent is not asked"},
+      {"byid", "byid:32 tooltip source", "the element the titleid names"},
+      {"cut", "cut:4 overflow-tooltip wide", "the cut content's own text, across"},
+      {"cutrtl", "cutrtl:6 overflow-tooltip wide", "right to left"},
+      {"plain", "none", "nothing anywhere up the tree"},
+  };
+  for (const auto& r : rows) EXPECT_EQ(tip_at(r.at), r.want) << r.why;
+  // The markup is parsed, not shown as its source.
+  tool::handle<element> tip, anchor;
+  int placement = 0;
+  const html::recti box = el("markup")->box_pos_in(v, html::SPACE_VIEW);
+  ASSERT_TRUE(v->get_tooltip(box.p1 + html::pointi(2, 2), tip, anchor, placement));
+  ASSERT_TRUE(tip->first_element_child());
+  EXPECT_EQ(id_of(tip->first_element_child()), "bold");
+}
+
+TEST_F(ViewTooltips, ARequestHandlerSuppliesReplacesOrSuppresses) {
+  dravin_test::recording_behavior* b =
+      dravin_test::record_on(el("asked"), "asked", &log, html::EVENT_GROUP_BEHAVIOR, true);
+  tool::value answer;
+  element* supplied = nullptr;
+  b->on_event = [&](html::event& e) {
+    auto& be = static_cast<html::event_behavior&>(e);
+    if (be.event_code() != 159) return;
+    be.data = answer;
+    if (supplied) be.source = supplied;
+  };
+  answer = tool::value(tool::ustring(u"from the handler"));
+  EXPECT_EQ(tip_at("asked"), "asked:32 tooltip from the handler") << "a string overrides the title";
+  answer = tool::value();
+  EXPECT_EQ(tip_at("asked"), "none") << "handled with nothing: suppressed";
+  supplied = el("src");
+  EXPECT_EQ(tip_at("asked"), "asked:32 tooltip source") << "an element given is the tooltip";
+  b->answer = false;
+  supplied = nullptr;
+  EXPECT_EQ(tip_at("asked"), "asked:32 tooltip T") << "not handled: the title";
+  // No tooltip over an element whose popup is open, nor inside a popup.
+  el("asked")->state.set_owns_popup(true);
+  EXPECT_EQ(tip_at("asked"), "none");
+}
+
+TEST_F(ViewTooltips, TheMouseRestingShowsItTwentyFourPixelsBelowThePointer) {
+  const html::recti box = el("both")->box_pos_in(v, html::SPACE_VIEW);
+  const html::pointi at(box.left() + 10, box.top() + 5);
+  v->on_mouse(2, 0, 0, at, 4);
+  v->on_mouse(8, 0, 0, at, 4);
+  ASSERT_EQ(v->requests.size(), 1u);
+  EXPECT_EQ(v->requests[0].mode, html::POPUP_MODE_TOOLTIP);
+  EXPECT_EQ(v->requests[0].placement, 32u);
+  EXPECT_EQ(v->requests[0].position, html::pointi(at.x, at.y + 24));
+  EXPECT_EQ(v->tooltip_owner.ptr(), el("both"));
+  ASSERT_EQ(v->popups.size(), 1);
+  EXPECT_TRUE(v->popups[0]->is_type_one());
+  // The pointer leaving the element takes the tooltip along.
+  const html::recti other = el("plain")->box_pos_in(v, html::SPACE_VIEW);
+  v->on_mouse(2, 0, 0, other.p1 + html::pointi(2, 2), 4);
+  EXPECT_EQ(v->popups.size(), 0);
+}
+
+// --- context menus ---------------------------------------------------------------------------------
+
+const char* const menu_page =
+    "<html><head><style>menu { display:none } menu:popup { display:block }</style></head>"
+    "<body style='margin:0'><div id=t style='height:40px'>target</div>"
+    "<menu id=m tabindex=0><li id=one command='one'>one</li><li id=two command='two'>two</li></menu></body></html>";
+
+struct ContextMenus : ViewPopups {
+  const char* markup() const override { return menu_page; }
+  dravin_test::event_log log;
+  dravin_test::recording_behavior* handler = nullptr;
+  element* menu = nullptr;
+  bool drop_x = false, set_up = false;
+  void SetUp() override {
+    ViewPopups::SetUp();
+    handler = dravin_test::record_on(el("t"), "t", &log, html::EVENT_GROUP_BEHAVIOR, true);
+    handler->on_event = [this](html::event& e) {
+      auto& be = static_cast<html::event_behavior&>(e);
+      if (be.is_sinking()) return;
+      if (be.event_code() == 16 && menu) be.source = menu;
+      if (be.event_code() == 16 && drop_x) be.data = tool::value::make_map();
+      if (be.event_code() == 15 && !set_up) e.code_word |= 0;  // left to the command items
+    };
+    v->hover_element = el("t");
+  }
+};
+
+TEST_F(ContextMenus, AMenuIsShownAtThePointForTheElementThatGaveIt) {
+  menu = el("m");
+  ASSERT_TRUE(v->handle_context_menu(30, 20));
+  ASSERT_EQ(v->requests.size(), 1u);
+  EXPECT_EQ(v->requests[0].placement, 32u);
+  EXPECT_EQ(v->requests[0].position, html::pointi(30, 20));
+  EXPECT_EQ(v->popup_anchor_of(el("m")), el("t"));
+  EXPECT_EQ(v->get_focus_element(), el("m"));
+  // A second request while its menu is open is refused.
+  EXPECT_TRUE(el("t")->state.is_owns_popup());
+  EXPECT_FALSE(v->handle_context_menu(30, 20));
+  EXPECT_EQ(v->requests.size(), 1u);
+}
+
+TEST_F(ContextMenus, RefusalsAndTheAnchorPlacement) {
+  // Handled without a menu: nothing shown.
+  EXPECT_FALSE(v->handle_context_menu(30, 20));
+  EXPECT_TRUE(v->requests.empty());
+  // Without "x" in the data the menu opens beside the element.
+  menu = el("m");
+  drop_x = true;
+  ASSERT_TRUE(v->handle_context_menu(30, 20));
+  EXPECT_EQ(v->requests.at(0).placement, 2u);
+  v->close_all_popups();
+  // A menu made by script and never inserted behaves as the element's child.
+  drop_x = false;
+  tool::handle<element> made = new element(html::tag_id(html::tag::T_MENU));
+  menu = made;
+  ASSERT_TRUE(v->handle_context_menu(30, 20));
+  EXPECT_EQ(made->parent_element(), el("t"));
+  EXPECT_TRUE(made->state.is_popup());
+  v->close_all_popups();
 }
 
 }  // namespace
