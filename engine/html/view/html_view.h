@@ -1203,6 +1203,17 @@ class view : public iwindow,
   // Asks the record's window to close; the window reports through
   // forget_window. The base, without native windows, forgets it at once.
   virtual void close_popup_window(iwindow* w) { forget_window(w); }
+  // close_all_popups from the idle step; asking again while it waits posts
+  // nothing more. Answers what post_task answers (true when already asked).
+  bool close_popups_later();
+  bool popups_closing_later = false;
+  // Posts "visualstatechange" (17) from the element to itself, replacing
+  // an equal pending one; the reason is the flag.
+  void post_visibility_change(element* e, bool visible);
+  // Flushes the updates, then repaints at once the popup window of the
+  // first element from `e` up (owner, else parent) that one shows; else
+  // (also for null) the view's own window.
+  void update_window_of(element* e);
   // The most recently added child window whose owner element is `e`: a
   // popup window anchored at it, or a child view showing it as its
   // document; null when there is none.

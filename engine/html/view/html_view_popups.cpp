@@ -11,6 +11,7 @@
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_assert.h"
 #include "engine/tool/tl_debug_output.h"
+#include "engine/tool/tl_functor.h"
 
 namespace html {
 
@@ -133,6 +134,34 @@ bool view::close_popups_of(element* e) {
 bool view::close_all_popups() {
   if (tool::handle<document> d = doc()) close_popups_of(d);
   return true;
+}
+
+bool view::close_popups_later() {
+  if (popups_closing_later) return true;
+  popups_closing_later = true;
+  const tool::weak_handle<view> weak(this);
+  return post_task(new tool::function_functor([weak] {
+                     if (tool::handle<view> v = weak.ptr()) {
+                       v->popups_closing_later = false;
+                       v->close_all_popups();
+                     }
+                     return true;
+                   }),
+                   true);
+}
+
+void view::post_visibility_change(element* e, bool visible) {
+  if (e) post_event(event_behavior(e, e, VISUAL_STATE_CHANGE, visible ? 1 : 0), true);
+}
+
+void view::update_window_of(element* e) {
+  flush_updates();
+  for (element* x = e; x; x = x->layout_parent())
+    if (iwindow* w = find_popup_by_element(x)) {
+      w->update_window();
+      return;
+    }
+  update_window();
 }
 
 bool view::forget_window(iwindow* w) {

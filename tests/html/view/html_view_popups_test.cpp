@@ -42,6 +42,8 @@ class popup_view : public html::headless_view {
   // "popup-dismissed" is posted: noted when posted, in order with the rest.
   bool post_event(const html::event_behavior& evt, bool replace_equal) override {
     if (evt.event_code() == 9) note(evt);
+    if (evt.event_code() == 17)
+      visibility.push_back("17@" + id_of(evt.target) + "<" + id_of(evt.source) + ":" + std::to_string(evt.reason));
     return html::headless_view::post_event(evt, replace_equal);
   }
   void note(const html::event_behavior& evt) {
@@ -63,6 +65,7 @@ class popup_view : public html::headless_view {
     for (auto& t : now) t();
   }
   std::vector<std::string> events;
+  std::vector<std::string> visibility;
   std::vector<std::string> mouse;
   std::vector<html::popup_request> requests;
   std::vector<std::function<void()>> tasks;
@@ -307,6 +310,22 @@ TEST_F(ViewPopups, ATooltipTheDocumentMadeIsReleasedWhenForgotten) {
   v->destroy_transient_popups();
   EXPECT_EQ(listed(), "");
   EXPECT_EQ(doc->out_of_flow_roots.size(), 0);
+}
+
+TEST_F(ViewPopups, ClosingLaterPostsOneTaskAndVisibilityChangesReplaceEachOther) {
+  ASSERT_TRUE(show("pa", "a"));
+  EXPECT_TRUE(v->close_popups_later());
+  EXPECT_TRUE(v->close_popups_later());
+  EXPECT_EQ(listed(), "pa") << "not at once";
+  v->clock->advance(20);  // the idle turn
+  v->pump();
+  EXPECT_EQ(listed(), "");
+  EXPECT_FALSE(v->popups_closing_later);
+  const unsigned before = v->pending_idle_count();
+  v->post_visibility_change(el("b"), true);
+  v->post_visibility_change(el("b"), false);
+  EXPECT_EQ(v->visibility, (std::vector<std::string>{"17@b<b:1", "17@b<b:0"}));
+  EXPECT_EQ(v->pending_idle_count(), before + 1) << "the second replaced the first";
 }
 
 // --- looking up ---------------------------------------------------------------------------------------
