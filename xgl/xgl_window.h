@@ -160,12 +160,12 @@ class window : public mswin::window, public window_host {
 
   // --- popups (xgl_window_popup.cpp) --------------------------------------------------------------
   mswin::popup* create_popup(uint16_t kind_word) override;
-  bool show_popup(html::element* popup, html::element* anchor, const popup_request& rq) override;
-  // A context menu is a popup of its owner placed at the pointer: below
-  // it, or above it where the monitor has no room below.
-  bool show_context_menu(html::element* menu, html::element* owner, html::pointi at) override;
-  bool update_popup_of(html::element* e, bool show) override;
-  html::element* popup_anchor_of(html::element* e) override;
+  // The popup measured and placed by `place` (its border box on the
+  // screen), shown in a native window over its ink: the box widened by
+  // what its shadows and outlines reach beyond it.
+  using mswin::window::create_popup_window;
+  html::iwindow* create_popup_window(html::element* e, html::element* anchor, std::function<html::recti()> place,
+                                     const html::popup_request& rq) override;
   // A popup's own window for the element it shows; else the view's answer.
   html::iwindow* popup_window_of(html::element* e) override;
   // The anchor of a popup being shown or open; null for other elements.
@@ -181,9 +181,6 @@ class window : public mswin::window, public window_host {
   void update_layered(const uint8_t* pixels, int width, int height, int stride) override;
 
  private:
-  // The pointer's 1x1 box on the screen while a context menu is shown
-  // there; empty otherwise.
-  html::recti context_point;
   int initial_backend_kind(const mswin::window_params& p);
   // Makes the device when there is none; false when there still is none.
   bool ensure_device();

@@ -133,14 +133,6 @@ namespace {
 
 // The element's border box relative to the view.
 constexpr int BOX_IN_VIEW = 5;
-// The view's popup events.
-constexpr uint32_t POPUP_READY = 8, POPUP_DISMISSED = 9, POPUP_DISMISSING = 19;
-// The placement codes the requests carry (the anchor's side the popup
-// takes); any other code places the popup below its anchor.
-enum : uint32_t { PLACE_ABOVE = 8, PLACE_LEFT = 23, PLACE_RIGHT = 25 };
-// A request whose placement names no point of the anchor: the popup's
-// top-left corner goes to the request's point.
-constexpr uint32_t AT_POINT = 0xFFFF;
 
 // The element's border box in view coordinates: the view position is its
 // content's origin.
@@ -152,91 +144,17 @@ html::recti border_box_in_view(html::view* v, html::element* e) {
 
 bool has_layout(const html::element* e) { return e && e->ldata && e->ldata.ptr() != html::element::null_layout_data(); }
 
-// Where the popup's border box goes in view coordinates.
-gool::pointi popup_origin(const html::recti& a, gool::sizei size, const html::view::popup_request& rq) {
-  if (a.empty() || (rq.placement >> 16) == AT_POINT) return rq.point;
-  switch (rq.placement & 0xFFFF) {
-    case PLACE_ABOVE: return gool::pointi(a.left(), a.top() - size.y);
-    case PLACE_LEFT: return gool::pointi(a.left() - size.x, a.top());
-    case PLACE_RIGHT: return gool::pointi(a.right(), a.top());
-    default: return gool::pointi(a.left(), a.bottom());
-  }
-}
-
-// The placement code of a request beside its anchor: the side codes as
-// they are; any other code (0 among them) below the anchor, above when
-// there is no room below.
-uint32_t placement_beside(uint32_t requested) {
-  switch (requested & 0xFFFF) {
-    case 2:
-    case 4:
-    case 6:
-    case PLACE_ABOVE:
-    case 18:
-    case 20:
-    case 22:
-    case PLACE_LEFT:
-    case 24:
-    case PLACE_RIGHT: return requested & 0xFFFF;
-    default: return 18;
-  }
-}
-
-// Drops the styles of the element's subtree after a state change the
-// style sheets test, and has it drawn again.
-void restyle_subtree(html::view* v, html::element* e) {
-  e->reset_styles_deep();
-  v->refresh(e, false);
-}
-
-// Marks (clears) the popup and its anchor as shown.
-void mark_shown(html::view* v, html::element* e, html::element* anchor, bool on) {
-  e->state.set_popup(on);
-  restyle_subtree(v, e);
-  if (!anchor) return;
-  anchor->state.set_owns_popup(on);
-  anchor->reset_style();
-  v->refresh(anchor, false);
-}
-
 }  // namespace
 
-bool window::show_popup(html::element* e, html::element* anchor, const popup_request& rq) {
-  if (!e || !handle()) return false;
-  if (popup_of_element(e)) return true;
-  const tool::handle<html::element> hold(e), hold_anchor(anchor);
-  // the anchor's box as it is now (a state change may have left its
-  // layout to be redone)
-  commit_updates(false);
-  const html::recti anchor_box = !context_point.empty() ? context_point
-                                 : has_layout(anchor)   ? anchor->box_pos_in(this, BOX_IN_VIEW)
-                                                        : html::recti();
-  if (anchor) e->set_popup_owner(anchor);
-  mark_shown(this, e, anchor, true);
-  e->ensure_subtree_styles(this);
+html::iwindow* window::create_popup_window(html::element* e, html::element* anchor, std::function<html::recti()> place,
+                                           const html::popup_request& rq) {
+  if (!e || !handle()) return nullptr;
   measure_popup(e);
-  if (!has_layout(e)) {
-    mark_shown(this, e, anchor, false);
-    return false;
-  }
+  if (!has_layout(e)) return nullptr;
   // the frame asks for the content's least extents as well
   e->min_content_width(this);
   e->min_content_height(this);
-  // the border box goes where the placement says (in view coordinates, as
-  // hit tests and the popup's frame take them), the window over its ink
-  if (anchor_box.empty() || (rq.placement >> 16) == AT_POINT) {
-    e->set_pos(gool::pointi(0, 0));
-    const html::recti unplaced = border_box_in_view(this, e);
-    e->set_pos(popup_origin(anchor_box, unplaced.size(), rq) - unplaced.p1);
-  } else {
-    // beside the anchor, flipped to the other side where the monitor has
-    // no room; the window sends its own ready event below
-    popup_place_state st;
-    st.placement = placement_beside(rq.placement);
-    st.suppress = true;
-    st.anchor_box = anchor_box;
-    place_popup(e, anchor, st);
-  }
+  if (!place || place().empty()) return nullptr;
   const html::recti border = border_box_in_view(this, e);
   const gool::pointi ink_origin = e->view_position(this) - ink_left_top(this, e);
   const gool::pointi reach = border.p1 - ink_origin;
@@ -245,39 +163,9 @@ bool window::show_popup(html::element* e, html::element* anchor, const popup_req
   mswin::client_to_screen(handle(), corner, true);
   const html::recti screen_box(html::pointi(corner.x, corner.y),
                                html::sizei(std::max(1, far.x - ink_origin.x), std::max(1, far.y - ink_origin.y)));
-  if (!create_popup_window(e, anchor, screen_box, 0, 0, false)) {
-    mark_shown(this, e, anchor, false);
-    return false;
-  }
-  send_popup_event(anchor, e, POPUP_READY, 0);
-  return true;
-}
-
-bool window::show_context_menu(html::element* menu, html::element* owner, html::pointi at) {
-  if (!menu || !handle()) return false;
-  POINT p{at.x, at.y};
-  mswin::client_to_screen(handle(), p, true);
-  tool::auto_state<html::recti> point(context_point, html::recti(html::pointi(p.x, p.y), html::sizei(1, 1)));
-  popup_request rq;
-  rq.placement = 18;
-  return show_popup(menu, owner, rq);
-}
-
-bool window::update_popup_of(html::element* e, bool show) {
-  if (!e) return false;
-  if (show) return show_popup(e, e->popup_owner(), popup_request());
-  mswin::popup* p = popup_of_element(e);
-  if (!p) return false;
-  const tool::handle<html::element> hold(e);
-  const tool::handle<html::element> anchor(p->get_anchor_element());
-  send_popup_event(anchor, e, POPUP_DISMISSING, 0);
-  const bool closed = mswin::window::update_popup_of(e, false);
-  // the anchor stays marked while another popup is anchored at it
-  bool still_anchored = false;
-  for (const tool::handle<mswin::popup>& q : popups) still_anchored |= q->get_anchor_element() == anchor.ptr();
-  mark_shown(this, e, still_anchored ? nullptr : anchor.ptr(), false);
-  send_popup_event(anchor, e, POPUP_DISMISSED, 0);
-  return closed;
+  mswin::popup* p = mswin::window::create_popup_window(e, anchor, screen_box, 0, 0, false);
+  if (p && rq.mode == html::POPUP_MODE_TOOLTIP) p->set_window_type(html::WINDOW_TYPE_ONE);
+  return p;
 }
 
 html::element* window::popup_owner_of(html::element* e) {
@@ -288,11 +176,6 @@ html::element* window::popup_owner_of(html::element* e) {
 html::iwindow* window::popup_window_of(html::element* e) {
   if (mswin::popup* p = popup_of_element(e)) return p;
   return mswin::window::popup_window_of(e);
-}
-
-html::element* window::popup_anchor_of(html::element* e) {
-  mswin::popup* p = popup_of_element(e);
-  return p ? p->get_anchor_element() : nullptr;
 }
 
 } // namespace xgl

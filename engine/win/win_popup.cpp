@@ -1,6 +1,7 @@
 #include "engine/win/win_popup.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
@@ -222,7 +223,11 @@ popup* window::create_popup_window(html::element* e, html::element* anchor, cons
   p->owner = this;
   p->set_root_element(e);
   p->set_anchor_element(anchor);
-  popups.push(p);
+  p->set_owner(anchor);
+  {
+    std::lock_guard<std::recursive_mutex> lock(pump_lock);
+    popups.push(tool::handle<html::iwindow>(p.ptr()));
+  }
   TOOL_ASSERT(!screen_box.empty());
   p->placement = screen_box;
   if (transparent) p->set_layered(true);
@@ -235,55 +240,37 @@ popup* window::create_popup_window(html::element* e, html::element* anchor, cons
   return p;
 }
 
-bool window::update_popup_of(html::element* e, bool show) {
-  if (in_popup_menu_loop) return false;
-  popup* p = popup_of_element(e);
-  if (show) {
-    // An element shown for its anchor (view::show_popup recorded it as the
-    // popup's owner) opens below the anchor's border box, as wide and as
-    // tall as its content asks.
-    if (p) return true;
-    html::element* anchor = e ? e->popup_owner() : nullptr;
-    if (!anchor || !handle()) return false;
-    e->state.set_popup(true);
-    anchor->state.set_owns_popup(true);
-    e->drop_layout_tree(this, true);
-    e->get_style(this);
-    e->ensure_layout(this);
-    anchor->refresh(this);
-    const int width = std::max(1, e->max_content_width(this));
-    const int height = std::max(1, e->set_width(this, width));
-    e->set_height(this, height);
-    const html::recti box = anchor->box_pos_in(this, html::SPACE_SCREEN);
-    if (create_popup_window(e, anchor,
-                            html::recti(html::pointi(box.left(), box.bottom() + 1), html::sizei(width, height)), 0, 0,
-                            false))
-      return true;
-    e->state.set_popup(false);
-    anchor->state.set_owns_popup(false);
-    return false;
-  }
-  if (!p) return false;
-  HWND h = p->handle();
-  if (h && IsWindow(h)) {
-    if (html::element* anchor = p->get_anchor_element()) {
-      anchor->state.set_owns_popup(false);
-      anchor->refresh(this);
-    }
-    e->state.set_popup(false);
-    e->reset_style();
-    DestroyWindow(h);
-    check_hover(true);
-    return true;
-  }
-  return false;
+html::iwindow* window::create_popup_window(html::element* e, html::element* anchor, std::function<html::recti()> place,
+                                           const html::popup_request& rq) {
+  if (!e || !handle()) return nullptr;
+  measure_popup(e);
+  const html::recti placed = place ? place() : html::recti();
+  // an unknown placement places nothing; a popup with nothing to show
+  // still gets a window of a pixel
+  if (placed.width() <= 0 && placed.height() <= 0) return nullptr;
+  const html::recti box(placed.p1, html::sizei(std::max(1, placed.width()), std::max(1, placed.height())));
+  popup* p = create_popup_window(e, anchor, box, 0, 0, false);
+  if (p && rq.mode == html::POPUP_MODE_TOOLTIP) p->set_window_type(html::WINDOW_TYPE_ONE);
+  return p;
 }
 
-popup* window::popup_of_element(html::element* e) {
-  for (const tool::handle<popup>& p : popups)
-    if (p->root_element() == e) return p;
-  return nullptr;
+void window::close_every_popup() {
+  for (int i = popups.size() - 1; i >= 0; --i)
+    if (i < popups.size()) update_popup_of(popups[i]->root_element(), false);
 }
+
+void window::close_popup_window(html::iwindow* w) {
+  popup* p = dynamic_cast<popup*>(w);
+  HWND h = p ? p->handle() : nullptr;
+  if (h && IsWindow(h)) {
+    DestroyWindow(h);
+    check_hover(true);
+  } else if (w) {
+    forget_window(w);
+  }
+}
+
+popup* window::popup_of_element(html::element* e) { return dynamic_cast<popup*>(find_popup_by_element(e)); }
 
 html::iwindow* window::window_of_element(html::element* e) {
   for (int i = popups.size() - 1; i >= 0 && e; --i)
@@ -292,30 +279,14 @@ html::iwindow* window::window_of_element(html::element* e) {
 }
 
 popup* window::find_popup_by_hwnd(HWND h) {
-  for (const tool::handle<popup>& p : popups)
-    if (p->handle() == h) return p->kind() == POPUP_KIND_DETACHED ? nullptr : p.ptr();
+  for (const tool::handle<html::iwindow>& w : popups)
+    if (popup* p = dynamic_cast<popup*>(w.ptr()); p && p->handle() == h)
+      return p->kind() == POPUP_KIND_DETACHED ? nullptr : p;
   return nullptr;
 }
 
 void window::forget_popup(popup* p) {
-  for (int i = popups.size() - 1; i >= 0; --i)
-    if (popups[i].ptr() == p) popups.remove(i);
-}
-
-void window::close_all_popups() {
-  for (int i = popups.size() - 1; i >= 0; --i)
-    if (i < popups.size()) update_popup_of(popups[i]->root_element(), false);
-}
-
-void window::close_popups_of(html::element* e) {
-  if (!e) return;
-  for (int i = popups.size() - 1; i >= 0; --i) {
-    if (i >= popups.size()) continue;
-    html::element* anchor = popups[i]->get_anchor_element();
-    html::element* root = popups[i]->root_element();
-    if ((anchor && anchor->is_inside(e, true)) || (root && root != e && root->is_inside(e, false)))
-      update_popup_of(root, false);
-  }
+  if (popups.get_index(static_cast<html::iwindow*>(p)) >= 0) forget_window(p);
 }
 
 void window::close_other_popups(popup* keep) {
@@ -381,8 +352,11 @@ bool window::popup_message_filter(MSG* m) {
             SetForegroundWindow(mine);
           close_other_popups(p);
           if ((p->kind() == POPUP_KIND_TOPMOST || p->kind() == POPUP_KIND_STICKY) && p->popup_mode >= 3) {
-            forget_popup(p);
-            popups.push(hold);
+            // the clicked popup becomes the newest
+            std::lock_guard<std::recursive_mutex> lock(pump_lock);
+            const int at = popups.get_index(static_cast<html::iwindow*>(p));
+            if (at >= 0) popups.remove(at);
+            popups.push(tool::handle<html::iwindow>(hold.ptr()));
             SetWindowPos(p->handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
           }
           return redirect_mouse_message(this, m);
@@ -397,7 +371,7 @@ bool window::popup_message_filter(MSG* m) {
         return false;
     }
   }
-  close_all_popups();
+  close_every_popup();
   return false;
 }
 

@@ -225,7 +225,7 @@ void window::reset() {
   // queue carries out: they go while the window and its scripts still stand
   bindings.clear();
   run_posted_functors();
-  close_all_popups();
+  close_every_popup();
   remove_tray_icon();
   updates.clear();
   // the document's script context ends with the window: it lets go of the

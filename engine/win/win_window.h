@@ -452,31 +452,31 @@ class window : public dvjs::xview, public html::drop_target<window> {
   // whether the window is layered. Null when no window could be made.
   popup* create_popup_window(html::element* e, html::element* anchor, const html::recti& screen_box,
                              uint16_t kind_word, int mode, bool transparent);
-  // Closes the element's popup window; true when one was destroyed.
-  bool update_popup_of(html::element* e, bool show) override;
+  // The view's popup window: the element measured and placed by `place`,
+  // then shown in a native popup window at that rectangle.
+  html::iwindow* create_popup_window(html::element* e, html::element* anchor, std::function<html::recti()> place,
+                                     const html::popup_request& rq) override;
+  // Destroys the record's native window, which then forgets the record
+  // (a record without one is forgotten at once).
+  void close_popup_window(html::iwindow* w) override;
+  // The record of the view's list that shows the element, as this
+  // window's popup.
   popup* popup_of_element(html::element* e);
   // The open popup of the native window; null also for a detached one.
   popup* find_popup_by_hwnd(HWND h);
+  // The popup's native window went: the view forgets its record, if it
+  // still lists it.
   void forget_popup(popup* p);
-  void close_all_popups();
+  // Closes every popup of the window, those anchored nowhere too.
+  void close_every_popup();
   // Closes every popup but `keep` and those that hold its element.
   void close_other_popups(popup* keep);
   html::element* popup_window_root_of(html::element* e) override;
-  int popup_window_count() override { return popups.size(); }
-  html::iwindow* popup_window_at(int index) override {
-    return index >= 0 && index < popups.size() ? popups[index].ptr() : nullptr;
-  }
   // The newest popup anchored at the element, else a child view's window.
   html::iwindow* window_of_element(html::element* e) override;
-  // Closes the popups anchored at the element or inside it, and those
-  // whose root lies inside it (a focus that leaves an element takes its
-  // popups along, never those of others; a press in a popup closes the
-  // popups opened from it, not the popup itself).
-  void close_popups_of(html::element* e) override;
   // The thread hook's look at a message: mouse input over a popup goes to
   // this window; a press outside every popup closes them all.
   bool popup_message_filter(MSG* m);
-  tool::array<tool::handle<popup>> popups;
 
   // --- painting -----------------------------------------------------------------------------------
   // WM_PAINT: a running animation takes its step first, and every 16th
@@ -496,9 +496,6 @@ class window : public dvjs::xview, public html::drop_target<window> {
   // WM_PRINTCLIENT: the client area into the device context, unless the
   // window's painting is suspended (closing or a frame under way).
   void print_client(uintptr_t dc);
-  // The context menu shown in a popup window at the client point, as wide
-  // as its content asks and as tall as it is then laid out.
-  bool show_context_menu(html::element* menu, html::element* owner, html::pointi at) override;
   // Paints the area with the document's background over the class's white:
   // what a window without a back end shows. The back ends' windows paint
   // the document itself.

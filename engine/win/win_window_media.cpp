@@ -25,8 +25,8 @@ bool spi_flag(UINT action) {
 
 // The trio of a resolution pair: equal sides give all three, different
 // ones only the least and the most.
-void set_resolution(html::media_var_table& vars, int x, int y, const char16_t* exact, const char16_t* least,
-                    const char16_t* most) {
+void write_resolution_vars(html::media_var_table& vars, int x, int y, const char16_t* exact, const char16_t* least,
+                           const char16_t* most) {
   if (x == y) vars[tool::ustring(exact)] = tool::value(x);
   vars[tool::ustring(least)] = tool::value(std::min(x, y));
   vars[tool::ustring(most)] = tool::value(std::max(x, y));
@@ -95,8 +95,8 @@ void window::evaluate_media() {
   set(u"supports-filters", tool::value(app && app->supports_filters()));
   set(u"supports-printing", tool::value(false));
   if (dpi.x == dpi.y) set(u"physical-resolution", tool::value(1));
-  set_resolution(vars, dpi.x, dpi.y, u"resolution", u"min-resolution", u"max-resolution");
-  set_resolution(vars, dpcm_x, dpcm_y, u"resolution-dpcm", u"min-resolution-dpcm", u"max-resolution-dpcm");
+  write_resolution_vars(vars, dpi.x, dpi.y, u"resolution", u"min-resolution", u"max-resolution");
+  write_resolution_vars(vars, dpcm_x, dpcm_y, u"resolution-dpcm", u"min-resolution-dpcm", u"max-resolution-dpcm");
   set(u"high-contrast", tool::value(high_contrast));
   set(u"contrast-screen", tool::value(high_contrast));
   set(u"has-pen", tool::value(GetSystemMetrics(SM_PENWINDOWS) != 0));

@@ -502,8 +502,9 @@ LRESULT window::process_message(HWND h, UINT m, WPARAM wp, LPARAM lp, bool* hand
       return 0;
     case WM_CONTEXTMENU: {
       POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-      ScreenToClient(h, &p);
-      *handled = w->exec_command(html::pointi(p.x, p.y));
+      // (-1, -1): asked from the keyboard
+      if (p.x != -1 || p.y != -1) ScreenToClient(h, &p);
+      *handled = w->handle_context_menu(p.x, p.y);
       return 0;
     }
     case WM_STYLECHANGED:

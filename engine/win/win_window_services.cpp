@@ -282,35 +282,4 @@ void window::set_window_timer(uint32_t uid, uint32_t ms, uint32_t*) {
 
 bool window::on_timer_message(WPARAM id, LPARAM) { return on_timer(uint32_t(id)); }
 
-// --- the context menu ---------------------------------------------------------------------------------------
-
-bool window::show_context_menu(html::element* menu, html::element* owner, html::pointi at) {
-  if (!menu || !handle()) return false;
-  // Shown as a popup first (its ":popup" style may be what displays it),
-  // then as wide as its content asks and as tall as it lays out at that
-  // width.
-  if (!menu->state.is_popup()) {
-    menu->state.set_popup(true);
-    menu->reset_styles_deep();
-    menu->drop_layout_tree(this, true);
-    menu->get_style(this);
-    menu->ensure_layout(this);
-  }
-  const int width = std::max(1, menu->max_content_width(this));
-  const int height = std::max(1, menu->set_width(this, width));
-  POINT p{at.x, at.y};
-  client_to_screen(handle(), p, true);
-  // Below and right of the pointer; above it where the monitor has no room
-  // below, and pushed left where it has none to the right.
-  html::popup_geometry g;
-  g.anchor = html::recti(html::pointi(p.x, p.y), html::sizei(1, 1));
-  g.work_area = html::iwindow::get_screen_box(g.anchor);
-  g.popup = html::sizei(width, height);
-  uint32_t code = 18;
-  int side = html::POPUP_SIDE_BOTTOM;
-  html::recti box(html::pointi(p.x, p.y), html::sizei(width, height));
-  if (!g.work_area.empty()) box = html::choose_popup_rect(g, code, side, 0, 0, 0).candidate;
-  return create_popup_window(menu, owner, box, 0, 0, false) != nullptr;
-}
-
 }  // namespace mswin

@@ -302,7 +302,7 @@ JSValue element_popup(xcontext& c, element_ref self, hvalue what, hvalue options
     } else {
       throw om::type_error("expecting element to popup");
     }
-    html::view::popup_request rq;
+    html::popup_request rq;
     if (JS_IsObject(opts)) {
       int anchor_at = int_or_throw(c, opts, "anchorAt", 0);
       int popup_at = int_or_throw(c, opts, "popupAt", 0);
@@ -312,9 +312,9 @@ JSValue element_popup(xcontext& c, element_ref self, hvalue what, hvalue options
         popup_at = 0xFFFF;
         if (v) {
           const auto px = v->to_pixels(float(x), float(y));
-          rq.point = html::pointi(saturate(px.x), saturate(px.y));
+          rq.position = html::pointi(saturate(px.x), saturate(px.y));
         } else {
-          rq.point = html::pointi(saturate(x), saturate(y));
+          rq.position = html::pointi(saturate(x), saturate(y));
         }
       }
       rq.placement = (uint32_t(popup_at) << 16) | (uint32_t(anchor_at) & 0xFFFF);
@@ -353,7 +353,7 @@ JSValue element_popup(xcontext& c, element_ref self, hvalue what, hvalue options
 }
 
 bool element_popup_at(xcontext& c, element_ref self, int x, int y, hvalue placement) {
-  html::view::popup_request rq;
+  html::popup_request rq;
   int p = 7;
   if (!JS_IsUndefined(placement) && !JS_IsNull(placement) && !placement.is_void()) {
     int n = 0;
@@ -363,7 +363,7 @@ bool element_popup_at(xcontext& c, element_ref self, int x, int y, hvalue placem
       JS_FreeValue(c, JS_GetException(c));
   }
   rq.placement = 0xFFFF0000u | uint32_t(p);
-  rq.point = html::pointi(x, y);
+  rq.position = html::pointi(x, y);
   html::view* v = c.get_view();
   return v && v->show_popup(self, c.get_document(), rq);
 }
@@ -382,7 +382,7 @@ bool element_popup_for(xcontext& c, element_ref self, html::element* anchor, hva
   };
   bool has_first = false, has_second = false;
   const int a = nullable(first, has_first), b = nullable(second, has_second);
-  html::view::popup_request rq;
+  html::popup_request rq;
   rq.placement = (uint32_t(has_second ? b : 0) << 16) | (has_first ? uint32_t(a) : ((7u << 16) | 1u));
   html::view* v = c.get_view();
   return v && v->show_popup(self, anchor, rq);

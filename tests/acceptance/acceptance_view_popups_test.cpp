@@ -1,6 +1,8 @@
 // Popups and behavior libraries in dvapp: a page's library behavior runs,
-// and a context menu near the screen's bottom opens above the pointer,
-// inside the screen, and closes on a click outside it.
+// a context menu near the screen's bottom opens above the pointer, inside
+// the screen, with the states its target answers for its commands, and
+// closes on a click outside it; resting on an element with a title shows
+// its tooltip 24 pixels below the pointer.
 #include <chrono>
 #include <thread>
 
@@ -20,11 +22,14 @@ class ViewPopups : public ::testing::Test {
   }
 };
 
-// Whether the pixel is the menu's blue.
-bool is_menu_blue(const dravin_test::rgb_picture& p, int x, int y) {
+bool is_colour(const dravin_test::rgb_picture& p, int x, int y, uint32_t rgb) {
   const uint8_t* px = p.at(x, y);
-  return px[0] == 0x30 && px[1] == 0x60 && px[2] == 0xC0;
+  return px[0] == ((rgb >> 16) & 0xFF) && px[1] == ((rgb >> 8) & 0xFF) && px[2] == (rgb & 0xFF);
 }
+// The menu's blue, a checked item's green, a disabled item's grey and the
+// tooltip's yellow (the page's styles).
+constexpr uint32_t MENU_BLUE = 0x3060C0, CHECKED_GREEN = 0x30A050, DISABLED_GREY = 0x808080, TIP_YELLOW = 0xF0E060;
+bool is_menu_blue(const dravin_test::rgb_picture& p, int x, int y) { return is_colour(p, x, y, MENU_BLUE); }
 
 TEST_F(ViewPopups, ALibraryBehaviorRunsAndTheContextMenuOpensInsideTheScreen) {
   dravin_test::dvapp_run app(
@@ -46,6 +51,13 @@ TEST_F(ViewPopups, ALibraryBehaviorRunsAndTheContextMenuOpensInsideTheScreen) {
   int blue = 0;
   for (int row = 10; row < 300; row += 10) blue += is_menu_blue(above, 70, row) ? 1 : 0;
   EXPECT_GT(blue, 20) << app.errors();
+  // Its bottom is at the pointer: 306 pixels high (a border of 1 and a
+  // padding of 2 around 300), rows of 22; the third row's command is
+  // checked, the fourth's disabled.
+  const int top = 320 - 306;
+  EXPECT_TRUE(is_colour(above, 120, top + 3 + 22 * 2 + 11, CHECKED_GREEN));
+  EXPECT_TRUE(is_colour(above, 120, top + 3 + 22 * 3 + 11, DISABLED_GREY));
+  EXPECT_TRUE(is_menu_blue(above, 120, top + 3 + 22 * 1 + 11)) << "an item without a command keeps its look";
 
   // A click outside closes it.
   app.click(100, 100);
@@ -53,6 +65,20 @@ TEST_F(ViewPopups, ALibraryBehaviorRunsAndTheContextMenuOpensInsideTheScreen) {
   const dravin_test::rgb_picture after = app.screen_area(x, y - 320, 140, 320);
   ASSERT_TRUE(after.ok());
   EXPECT_FALSE(is_menu_blue(after, 70, 150));
+
+  // Resting on #tip (10, 40, 200 x 30) shows its title's tooltip, its top
+  // 24 pixels below the pointer.
+  app.hover(60, 50);
+  dravin_test::rgb_picture tip;
+  bool shown_tip = false;
+  for (int i = 0; i < 40 && !shown_tip; ++i) {
+    pause_ms(100);
+    tip = app.screen_area(50, 50, 140, 60);
+    // right of its text
+    shown_tip = tip.ok() && is_colour(tip, 110, 24 + 15, TIP_YELLOW);
+  }
+  EXPECT_TRUE(shown_tip) << app.errors();
+  EXPECT_FALSE(is_colour(tip, 110, 24 - 3, TIP_YELLOW)) << "nothing of it above the offset";
   EXPECT_TRUE(app.closes_cleanly());
 }
 

@@ -123,8 +123,8 @@ bool test_view::post_event(const html::event_behavior& evt, bool replace_equal) 
   return true;
 }
 
-bool test_view::update_popup_of(html::element* e, bool show) {
-  popup_updates.push_back(call{e, show ? 1 : 0});
+bool test_view::update_popup_of(html::element* e, bool keep_focus) {
+  popup_updates.push_back(call{e, keep_focus ? 1 : 0});
   return true;
 }
 

@@ -82,9 +82,10 @@ class test_view : public html::headless_view {
   void post_functor(std::function<void()> task) override { tasks.push_back(std::move(task)); }
   using html::headless_view::post_functor;
   bool popup_anchored_at(html::element* e) override { return anchored.count(e) > 0; }
-  bool update_popup_of(html::element* e, bool show) override;
+  // Records the element (kind: 1 keep the focus, 0 not) and answers true.
+  bool update_popup_of(html::element* e, bool keep_focus) override;
   // Records the request (and answers true).
-  bool show_popup(html::element* popup, html::element* anchor, const popup_request& rq) override {
+  bool show_popup(html::element* popup, html::element* anchor, html::popup_request rq) override {
     shown_popups.push_back(shown_popup{popup, anchor, rq});
     return true;
   }
@@ -110,11 +111,9 @@ class test_view : public html::headless_view {
   // Records the element and the value, then offers it as the view does.
   bool set_element_value(html::element* e, const tool::value& v, uint32_t flags) override;
   void notify_current_changed(html::element* e) override { current_notes.push_back(e); }
-  void close_popups_of(html::element* e) override { closed_popups_of.push_back(e); }
-  // The popup windows the test lists as open.
-  int popup_window_count() override { return int(open_popups.size()); }
-  html::iwindow* popup_window_at(int i) override {
-    return i >= 0 && i < int(open_popups.size()) ? open_popups[size_t(i)].ptr() : nullptr;
+  bool close_popups_of(html::element* e) override {
+    closed_popups_of.push_back(e);
+    return true;
   }
   // Records the URL; loads it as the view would only with `load_navigation`.
   bool navigate_to(const tool::string& url) override {
@@ -183,7 +182,7 @@ class test_view : public html::headless_view {
   struct shown_popup {
     html::element* popup;
     html::element* anchor;
-    popup_request rq;
+    html::popup_request rq;
   };
   std::vector<shown_popup> shown_popups;
   struct taken_off {
@@ -192,12 +191,11 @@ class test_view : public html::headless_view {
   };
   std::vector<taken_off> take_offs;
   std::vector<html::element*> landings;
-  std::vector<call> popup_updates;   // update_popup_of (kind: 1 show, 0 close)
+  std::vector<call> popup_updates;   // update_popup_of (kind: the keep flag)
   std::vector<call> popup_windows;   // enable_popup_window_of (kind: 1 enable)
   std::vector<html::element*> restyles;
   std::vector<html::element*> current_notes;
   std::vector<html::element*> closed_popups_of;
-  std::vector<tool::handle<html::iwindow>> open_popups;
   std::vector<std::string> navigations;
   bool load_navigation = false;
   bool navigation_answer = true;

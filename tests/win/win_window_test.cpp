@@ -633,8 +633,9 @@ TEST_F(WindowProc, ContextMenuRequests) {
   html::element* give_menu = nullptr;
   dravin_test::recording_behavior* b = kept_recorder_on(doc, &log, html::EVENT_GROUP_BEHAVIOR);
   b->on_event = [&](html::event& e) {
-    if (e.is_sinking()) return;
     auto& be = static_cast<html::event_behavior&>(e);
+    // the menu's own requests (placing it, its readiness) are not looked at
+    if (e.is_sinking() || (be.event_code() != 15 && be.event_code() != 16)) return;
     seen.push_back(std::to_string(be.event_code()) + "@" +
                    std::to_string(be.data.get_item(tool::value(tool::ustring(u"x"))).to_int()));
     if (be.event_code() == 16 && give_menu) be.source = give_menu;
@@ -653,19 +654,19 @@ TEST_F(WindowProc, ContextMenuRequests) {
   seen.clear();
   w->table.hits.push_back({t, html::recti(0, 0, 100, 50)});
   give_menu = m;
+  b->answer = true;
   send(WM_RBUTTONUP, 0, MAKELPARAM(30, 40));
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0], "16@30");
   EXPECT_EQ(seen[1], "15@30") << "the menu is set up";
   EXPECT_EQ(w->popups.size(), 1) << "and shown";
   w->close_all_popups();
-  // A handler that takes the request without a menu: handled, none shown.
+  // A handler that takes the request without a menu: none shown.
   seen.clear();
   give_menu = nullptr;
-  b->answer = true;
-  handled = false;
+  handled = true;
   step(WM_CONTEXTMENU, WPARAM(h), MAKELPARAM(at.x, at.y), &handled);
-  EXPECT_TRUE(handled);
+  EXPECT_FALSE(handled);
   EXPECT_EQ(w->popups.size(), 0);
 }
 
@@ -789,7 +790,9 @@ TEST_F(Popups, WheelKeepsScreenPointsAndPopupsAnswerWhois) {
   EXPECT_TRUE(w->update_popup_of(slot, false));
   EXPECT_FALSE(IsWindow(ph));
   EXPECT_EQ(w->popup_window_count(), 0);
-  EXPECT_FALSE(w->update_popup_of(slot, false));
+  // Nothing is left to close: no window is asked, nothing changes.
+  EXPECT_TRUE(w->update_popup_of(slot, false));
+  EXPECT_EQ(w->popup_window_count(), 0);
 }
 
 } // namespace

@@ -159,11 +159,11 @@ TEST(ElementPopups, Placements) {
     p.eval(r.call);
     ASSERT_EQ(p.v->shown_popups.size(), 1u) << r.why;
     const auto& rq = p.v->shown_popups[0].rq;
-    EXPECT_EQ(rq.kind, 2) << r.why;
-    EXPECT_EQ(rq.flag, 1) << r.why;
+    EXPECT_EQ(rq.mode, 2) << r.why;
+    EXPECT_EQ(rq.mode_flag, 1) << r.why;
     EXPECT_EQ(rq.placement, r.placement) << r.why;
-    EXPECT_EQ(rq.point.x, r.x) << r.why;
-    EXPECT_EQ(rq.point.y, r.y) << r.why;
+    EXPECT_EQ(rq.position.x, r.x) << r.why;
+    EXPECT_EQ(rq.position.y, r.y) << r.why;
     EXPECT_EQ(rq.animation_type.is_defined() ? rq.animation_type.val() : -1, r.type) << r.why;
     EXPECT_EQ(rq.animation_duration.is_defined() ? int(rq.animation_duration.val()) : -1, r.duration) << r.why;
   }

@@ -535,11 +535,10 @@ void date_ctl::show_popup(view& v, element* e) {
   read_caption(v, e, date_at_popup);
   focus_caption(v, e, false, FOCUS_BY_PROGRAM);
   if (popup->has_state(STATE_POPUP)) return;
-  view::popup_request rq;
-  rq.kind = 2 | (3 << 8);
-  rq.placement = 18;
-  rq.point = pointi(0, 0);
-  rq.flag = 1;
+  popup_request rq;
+  rq.mode = POPUP_MODE_POPUP;
+  rq.mode_flag = 3;
+  rq.placement = POPUP_PLACE_DEFAULT;
   v.show_popup(popup, e, rq);
   element* cal = popup->first_element_child();
   if (!cal) return;

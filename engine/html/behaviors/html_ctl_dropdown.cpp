@@ -34,7 +34,7 @@ enum : uint32_t {
 };
 // The placement of the open list: its top-left point at the element's
 // bottom-left one.
-inline constexpr uint32_t LIST_PLACEMENT = (2u << 16) | 1u;
+inline constexpr uint32_t LIST_PLACEMENT = POPUP_PLACE_DEFAULT;
 
 ctl_factory* dropdown_factory = nullptr;
 ctl_factory* dropdown_multi_factory = nullptr;
@@ -295,9 +295,8 @@ void dd_select_ctl::show_popup(view& v, element* e, bool focus_list) {
   }
   _dismissed = false;
   e->set_state(&v, ui_state(STATE_EXPANDED));
-  view::popup_request rq;
+  popup_request rq;
   rq.placement = LIST_PLACEMENT;
-  rq.flag = 1;
   const tool::handle<element> hold(list);
   v.show_popup(list, e, rq);
   _option_at_open = _current_option;

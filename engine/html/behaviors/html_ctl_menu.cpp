@@ -149,12 +149,11 @@ bool has_value(element* e, const tool::ustring& text) {
 
 // --- the item model ------------------------------------------------------------------------------
 
-view::popup_request menu_popup_request(uint32_t placement) {
-  view::popup_request rq;
-  rq.kind = uint16_t(MENU_POPUP_MODE | (MENU_POPUP_MODE << 8));
+popup_request menu_popup_request(uint32_t placement) {
+  popup_request rq;
+  rq.mode = uint8_t(MENU_POPUP_MODE);
+  rq.mode_flag = uint8_t(MENU_POPUP_MODE);
   rq.placement = placement;
-  rq.point = pointi(0, 0);
-  rq.flag = 1;
   return rq;
 }
 

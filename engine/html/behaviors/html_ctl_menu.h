@@ -77,7 +77,7 @@ enum menu_placement : uint32_t {
 
 // The popup request of every popup the menus open: both mode bytes 2, the
 // placement code, the point (0, 0) and the flag 1.
-view::popup_request menu_popup_request(uint32_t placement);
+popup_request menu_popup_request(uint32_t placement);
 
 // --- the item model ------------------------------------------------------------------------------
 bool is_menu_item(view& v, element* e);

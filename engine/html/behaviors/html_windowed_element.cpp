@@ -29,7 +29,7 @@ void windowed_element::make_window(view& v, element* e) {
   const gool::geom::rect_t<int> box = e->box_pos_in(&v, BOX_IN_VIEW);
   if (box.empty()) return;
   window = v.create_popup_window(
-      e, [box] { return box; }, view::popup_placement());
+      e, nullptr, [box] { return box; }, popup_request(POPUP_MODE_WINDOW, 0, box.p1, POPUP_KIND_WINDOWED));
 }
 
 bool windowed_element::attach(view& v, element* e) {

@@ -288,6 +288,7 @@ class document : public block_vertical {
   // owner as its parent and index_outside, in no child list. The result's
   // "role" becomes "tooltip". Any other kind: null. Kinds 1 and 3 need an
   // owner (reported, null, without one).
+  enum tooltip_kind : int { TOOLTIP_BY_ID = 0, TOOLTIP_TEXT = 1, TOOLTIP_HTML = 2, TOOLTIP_OWNER_TEXT = 3 };
   element* create_tooltip(html::view* v, const tool::ustring& text, int kind, element* owner);
 
   // --- language, lookup and entities ----------------------------------------------------------

@@ -6,13 +6,6 @@
 
 namespace html {
 
-namespace {
-
-// Tooltip kinds: what the text is.
-enum : int { TOOLTIP_BY_ID = 0, TOOLTIP_TEXT = 1, TOOLTIP_HTML = 2, TOOLTIP_OWNER_TEXT = 3 };
-
-}  // namespace
-
 element* document::create_tooltip(html::view* v, const tool::ustring& text, int kind, element* owner) {
   tool::handle<element> tip;
   if (kind == TOOLTIP_BY_ID) {

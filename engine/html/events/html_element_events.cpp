@@ -236,7 +236,7 @@ bool element::on_behavior_event(view* v, event_behavior& evt) {
     clear_state(v, STATE_OWNS_POPUP);
   if (handled) return true;
   if (evt.cmd() == 185) {  // close the popups inside the target
-    v->close_popups_of(evt.target);
+    v->close_owned_popups(evt.target);
     return true;
   }
   return menu_result;

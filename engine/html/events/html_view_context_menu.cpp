@@ -13,37 +13,69 @@ namespace {
 
 enum : uint32_t { CONTEXT_MENU_SETUP_EVENT = 15, CONTEXT_MENU_EVENT = 16 };
 
-tool::value point_data(pointi at) {
-  tool::value data = tool::value::make_map();
-  data.set_item(tool::value(tool::ustring(u"x")), tool::value(at.x));
-  data.set_item(tool::value(tool::ustring(u"y")), tool::value(at.y));
-  return data;
+bool number_item(const tool::value& data, const char16_t* key, double& out) {
+  const tool::value v = data.get_item(tool::value(tool::ustring(key)));
+  if (!v.is_number()) return false;
+  out = v.get_double(0.0);
+  return true;
 }
 
 } // namespace
 
-bool view::exec_command(pointi at) {
+bool view::handle_context_menu(int x, int y) {
   tool::handle<document> d(doc());
   if (!d) return false;
-  tool::handle<view> self(this);
-  tool::handle<element> target(find_element_at(at, true));
+  const tool::handle<view> self(this);
+  destroy_transient_popups();
+  const bool by_keyboard = x < 0 && y < 0;
+  tool::handle<element> target;
+  tool::value data = tool::value::make_map();
+  if (by_keyboard) {
+    target = get_focus_element();
+    if (target && target->state.is_popup())
+      if (element* owner = get_popup_anchor(target)) target = owner;
+    if (target)
+      if (element* stands_for = get_key_target(target)) target = stands_for;
+  } else {
+    target = hover_element.ptr();
+    const gool::geom::size_t<float> at = to_dips(float(x), float(y));
+    data.set_item(tool::value(tool::ustring(u"x")), tool::value(double(at.x)));
+    data.set_item(tool::value(tool::ustring(u"y")), tool::value(double(at.y)));
+  }
   if (!target) target = d.ptr();
-  event_behavior request(nullptr, target, CONTEXT_MENU_EVENT, 0);
-  request.data = point_data(at);
-  const bool handled = send_event(request);
-  // A style that refuses every menu marks the request taken with no menu.
-  tool::handle<element> menu = request.source;
-  if (!menu || menu == target) return handled;
-  event_behavior setup(menu, target, CONTEXT_MENU_SETUP_EVENT, 0);
-  setup.data = point_data(at);
-  // Unless a handler set the menu up itself, its command items show what
-  // the owner answers for their commands.
-  if (!send_event(setup)) {
+  if (target->state.is_owns_popup()) return false;
+  event_behavior request(nullptr, target, CONTEXT_MENU_EVENT, by_keyboard ? 0 : 1);
+  request.data = data;
+  event_dispatcher<event_behavior> first(this);
+  const bool handled = first.run(target, request, false);
+  if (!handled || request.code_word != (CONTEXT_MENU_EVENT | HANDLED) || !request.source) return false;
+  const tool::handle<element> h = first.first_handler;
+  const tool::handle<element> menu = request.source;
+  if (h) close_owned_popups(h);
+  // Unless a handler sets the menu up itself, its command items show what
+  // the target answers for their commands.
+  event_behavior setup(menu, target, CONTEXT_MENU_SETUP_EVENT, request.reason);
+  setup.data = request.data;
+  event_dispatcher<event_behavior> second(this);
+  if (!second.run(target, setup, false)) {
     tool::array<tool::handle<element>> items;
     find_all(this, items, menu, tool::make_slice(u"[command]"), false);
     for (const tool::handle<element>& item : items) update_menu_command_state(item, target);
   }
-  return show_context_menu(menu, target, at) || handled;
+  if (!h || !target->is_inside(h, true)) return false;
+  // A menu made by script and never inserted behaves as the handler's child.
+  if (!menu->is_connected() || (menu->parent && menu->parent->is_document_fragment())) menu->parent = h.ptr();
+  double mx = 0, my = 0;
+  const tool::value& asked = setup.data;
+  popup_request rq(POPUP_MODE_POPUP, POPUP_PLACE_CONTEXT_MENU, pointi(), POPUP_KIND_ORDINARY);
+  if (number_item(asked, u"x", mx) && number_item(asked, u"y", my)) {
+    const gool::geom::size_t<float> px = to_pixels(float(mx), float(my));
+    rq.placement = POPUP_PLACE_CURSOR;
+    rq.position = pointi(int(px.x), int(px.y));
+  }
+  if (!show_popup(menu, h, rq)) return false;
+  set_focus_element(menu, by_keyboard ? FOCUS_BY_PROGRAM : FOCUS_BY_CLICK, false);
+  return true;
 }
 
 bool view::update_menu_command_state(element* item, element* owner) {

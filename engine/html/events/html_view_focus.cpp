@@ -133,7 +133,7 @@ void view::on_focus_changed(element* e, bool entered) {
   element* f = focus_element.ptr();
   for (element* x = f; x; x = x->layout_parent())
     if (x == e) return;
-  close_popups_of(e);
+  close_owned_popups(e);
 }
 
 bool view::set_focus(element* req, uint32_t cause, bool forced) {

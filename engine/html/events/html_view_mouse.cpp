@@ -372,10 +372,14 @@ bool view::dispatch_mouse(uint32_t cmd, uint32_t buttons, uint32_t key_state, po
       case MOUSE_IDLE:
         handled = send(MOUSE_IDLE);
         if (!handled && !tooltip_owner.ptr() && buttons == 0) {
-          tool::handle<element> anchor;
-          if (show_tooltip_at(pointi(pos.x, pos.y + dips_to_pixels(TOOLTIP_OFFSET_DIPS)), anchor)) {
+          tool::handle<element> tip, anchor;
+          int placement = 0;
+          if (get_tooltip(pos, tip, anchor, placement)) {
             tooltip_owner = anchor.ptr();
-            handled = true;
+            const popup_request rq(POPUP_MODE_TOOLTIP, uint32_t(placement),
+                                   pointi(pos.x, pos.y + dips_to_pixels(TOOLTIP_OFFSET_DIPS)), POPUP_KIND_ORDINARY);
+            handled = show_popup(tip, anchor, rq);
+            if (!handled) tooltip_owner = nullptr;
           }
         }
         break;
@@ -458,7 +462,7 @@ bool element::on_mouse(view* v, event_mouse& evt) {
         tool::handle<style> held = c_style;
         set_state(v, STATE_ACTIVE);
         state |= STATE_PRESSED;
-        if (state.is_popup()) v->close_popups_of(this);
+        if (state.is_popup()) v->close_owned_popups(this);
       }
       break;
     case HANDLED | MOUSE_DOWN:

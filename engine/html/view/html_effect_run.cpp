@@ -61,13 +61,3 @@ uint32_t script_animator::step(view* v, element* e, uint64_t now) {
 }
 
 }  // namespace html
-
-namespace html {
-
-bool view::show_popup(element* popup, element* anchor, const popup_request&) {
-  if (!popup) return false;
-  if (anchor) popup->set_popup_owner(anchor);
-  return update_popup_of(popup, true);
-}
-
-}  // namespace html

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <mutex>
 #include <utility>
 
 #include "engine/html/dom/html_document.h"
@@ -311,6 +312,22 @@ int headless_view::queued_updates() const {
   int n = 0;
   for (const queued_update& u : updates) n += u.e.ptr() ? 1 : 0;
   return n;
+}
+
+iwindow* headless_view::create_popup_window(element* e, element* anchor, std::function<recti()> place,
+                                            const popup_request& rq) {
+  if (!e || refuse_popups) return nullptr;
+  tool::handle<popup> w = new popup(rq.mode == POPUP_MODE_TOOLTIP ? WINDOW_TYPE_ONE : WINDOW_POPUP);
+  w->set_root_element(e);
+  w->set_anchor_element(anchor);
+  w->set_owner(anchor);
+  {
+    std::lock_guard<std::recursive_mutex> hold(pump_lock);
+    popups.push(tool::handle<iwindow>(w.ptr()));
+  }
+  ++popup_windows_made;
+  if (place) w->placement = place();
+  return w;
 }
 
 } // namespace html

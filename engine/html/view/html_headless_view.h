@@ -91,6 +91,16 @@ class headless_view : public view {
   bool destroy_window() override;
   bool destroyed = false;
 
+  // --- popup windows ---------------------------------------------------------------------
+  // A popup window is a record in memory (html::popup): a transient one
+  // (type 1) for a tooltip, else a popup window, listed in `popups` and
+  // placed by calling `place`, its rectangle kept as its placement. With
+  // `refuse_popups` none is made (null).
+  iwindow* create_popup_window(element* e, element* anchor, std::function<recti()> place,
+                               const popup_request& rq) override;
+  bool refuse_popups = false;
+  int popup_windows_made = 0;
+
   // --- painting ---------------------------------------------------------------------------
   // The graphics paint draws into: the one the owner gives (none by
   // default, and then paint draws nothing).

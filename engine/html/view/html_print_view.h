@@ -70,7 +70,7 @@ template <class V> class print_view_t : public V {
 
   // Refused: a view without a window shows no popups, has no pointer, no
   // window timers and is never the active window.
-  bool update_popup_of(element* e, bool show) override {
+  bool update_popup_of(element* e, bool keep_focus) override {
     TOOL_ASSERT(false);
     return false;
   }

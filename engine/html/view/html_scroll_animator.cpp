@@ -141,7 +141,7 @@ uint32_t scroll_animator::start(view* v, element* e, const style*, const style*)
   e->flags.bits |= EF_DELAY_MEASUREMENT_ALLOWED;
   if (v) {
     v->check_hover(false);
-    v->close_popups_of(e);
+    v->close_owned_popups(e);
   }
   e->ensure_measured(v);
   if (v) v->update(false);

@@ -31,6 +31,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 
 #include "engine/gool/gool_font.h"
 #include "engine/gool/gool_geom.h"
@@ -47,6 +48,7 @@
 #include "engine/html/resources/html_pump.h"
 #include "engine/html/resources/html_request.h"
 #include "engine/html/view/html_hotkeys.h"
+#include "engine/html/view/html_popup_request.h"
 #include "engine/html/view/html_script_timers.h"
 #include "engine/html/view/html_timers.h"
 #include "engine/html/view/html_view_callback.h"
@@ -282,6 +284,9 @@ class view : public iwindow,
   // and the document gets "media-change" (posted). A table that lost
   // "os-vendor" (a reset view) is reported: it was never the process copy.
   virtual bool update_media();
+  // Whether a name of the comma-separated list (each trimmed) is a media
+  // variable of the view that reads true; false for an empty list.
+  bool matches_media_names(tool::slice<char16_t> names);
   // A new media generation for the document; then, unless `force`, the
   // styles are resolved again only when some media condition changed its
   // result (with `force`, always).
@@ -487,9 +492,9 @@ class view : public iwindow,
   // Measures a popup element against its anchor and the screen
   // (html::measure_popup).
   virtual void measure_popup(element* e);
-  // The anchor of the popup window that shows the element; null when the
-  // view shows it in none.
-  virtual element* popup_anchor_of(element* e) { return nullptr; }
+  // The anchor of the newest open popup record that shows the element;
+  // null when none does.
+  virtual element* popup_anchor_of(element* e);
 
   // --- element timers and sizes ------------------------------------------------------------
   // The element was given a new content width (is_width) or height.
@@ -534,41 +539,27 @@ class view : public iwindow,
   virtual void post_functor(std::function<void()> task);
   // Whether a popup the view shows is anchored at the element.
   virtual bool popup_anchored_at(element* e) { return false; }
-  // Shows (true) or closes the element's popup.
-  virtual bool update_popup_of(element* e, bool show) { return false; }
-  // How a popup window made for an element is placed: the placement code,
-  // its second field, the origin and the mode as the platform's popup
-  // creation reads them.
-  struct popup_placement {
-    int code = 3;
-    int second = 0;
-    pointi origin;
-    int mode = 5;
-  };
-  // A native popup window showing the element, placed where `place`
-  // answers (view coordinates); null from a view without windows of its
-  // own for elements.
-  virtual iwindow* create_popup_window(element* e, std::function<recti()> place, const popup_placement& p) {
+  // Shows the element as a popup for the anchor (null: none), or places an
+  // element already shown again (html_view_show_popup.cpp): the placement
+  // code from the request, else the "popup-position" styles (the popup's
+  // points before the anchor's), else 18; the animation fields the request
+  // leaves undefined from the anchor's "popup-animation" map, else the
+  // popup's (a duration defaults to 200 ms). A first showing that is not a
+  // tooltip closes the popups outside the anchor, marks the popup
+  // ("popup", content not editable, owned by the anchor) and asks
+  // create_popup_window for the window, whose placement runs place_popup;
+  // the anchor then owns a popup. False, with nothing shown, when the
+  // anchor lies inside the popup, no window shows the anchor (or the
+  // popup), or no popup window could be made.
+  virtual bool show_popup(element* popup, element* anchor, popup_request rq);
+  // The window that shows the popup: made by the platform, entered in
+  // `popups` and placed by calling `place` (which answers the popup's
+  // border box on the screen); null from a view that makes no popup
+  // windows.
+  virtual iwindow* create_popup_window(element* popup, element* anchor, std::function<recti()> place,
+                                       const popup_request& rq) {
     return nullptr;
   }
-  // A script's request to show an element as a popup: kind 2; placement
-  // (high 16 bits: the popup's point number, or 0xFFFF for `point`; low
-  // 16 bits: the anchor's point number); the point in device pixels; the
-  // flag 1; animation fields left undefined for the "popup-animation"
-  // style to fill.
-  struct popup_request {
-    uint16_t kind = 2;
-    uint32_t placement = 0;
-    pointi point;
-    int flag = 1;
-    tool::int_v animation_type;
-    tool::int_v animation_heading;
-    tool::int_v animation_axis;
-    tool::uint_v animation_duration;
-  };
-  // Shows the popup anchored at the element: the popup's owner becomes the
-  // anchor and its popup is shown (update_popup_of).
-  virtual bool show_popup(element* popup, element* anchor, const popup_request& rq);
   // What placing a popup keeps between calls (a popup window may place its
   // popup again later): the placement code (read and written, see
   // html_popup_placement.h), the explicit point (view coordinates), the fit
@@ -623,8 +614,9 @@ class view : public iwindow,
   virtual bool take_off(element* e, const take_off_request& rq) { return false; }
   // Puts a lifted element back into its place.
   virtual bool land(element* e) { return false; }
-  // Closes the popups owned by elements inside the element.
-  virtual void close_popups_of(element* e) {}
+  // Closes the popups opened from inside the element and, when it is shown
+  // as a popup itself, its own (html_view_popups.cpp); answers true.
+  virtual bool close_popups_of(element* e);
   // Enables or disables the popup window whose element this is, if any.
   virtual void enable_popup_window_of(element* e, bool enable) {}
   // Restyles the element's subtree now, through the view's update queue;
@@ -916,9 +908,18 @@ class view : public iwindow,
   uint64_t get_time() { return get_ticks(); }
 
   // --- resolution ----------------------------------------------------------------------------
-  void set_ppi(gool::geom::size_t<int> r) override { resolution = r; }
+  // The view's own resolution (html_view_media.cpp): setting it lays the
+  // document out afresh; without one (or after reset_ppi, which has the
+  // document updated in full) the process-wide provider answers.
+  void set_ppi(gool::geom::size_t<int> r) override;
   gool::geom::size_t<int> get_ppi() override;
-  void reset_ppi() override { resolution = gool::geom::size_t<int>(0, 0); }
+  void reset_ppi() override;
+  // Whether the view's CSS pixels are device-independent pixels.
+  // Undefined: as the process-wide default says.
+  bool px_in_dips() override { return dpi_scaled.is_defined() ? dpi_scaled.val() != 0 : px_in_dips_default; }
+  tool::int_v dpi_scaled;
+  // The monitor's resolution changed: set_ppi, then one media update.
+  virtual void set_resolution(gool::geom::size_t<int> r);
   gool::geom::size_t<int> viewport_size() override { return get_client_size(); }
 
   // --- text ---------------------------------------------------------------------------------
@@ -1033,13 +1034,18 @@ class view : public iwindow,
                             tool::int_v caret);
 
   // --- context menus (html_view_context_menu.cpp) --------------------------------------------
-  // The context menu at a client point: the element there (the document
-  // when nothing is) hears "contextmenu" with the point as data ("x", "y");
-  // when that gives the event a menu element (its style's "context-menu"
-  // names one, or a handler set the source), the menu hears
-  // "contextmenusetup" and is shown at the point. True when a menu was
-  // shown or a handler took the request.
-  virtual bool exec_command(pointi at);
+  // A request for a context menu at a client point (both coordinates
+  // negative: from the keyboard, for the focus). The transient popups go;
+  // the target (the hover element, or the focus, a popup's owner standing
+  // for the popup; the document without one) hears "context-menu" (16),
+  // with "x" and "y" in DIPs for the mouse; a handler names the menu in
+  // the event's source. Refused when the target already owns a popup.
+  // Then "context-menu-setup" (15), and when nobody handles it the menu's
+  // "[command]" items take the states their commands answer. The menu is
+  // shown for the element that handled the request (only when the target
+  // is inside it) at the point (placement 32) or, without one in the
+  // data, beside it (placement 2), and takes the focus. True when shown.
+  virtual bool handle_context_menu(int x, int y);
   // Before a context menu shows: asks the owner, through the command walk,
   // "check:" the item's "command" attribute; when the walk is handled with
   // a defined result, the item is disabled when the query was refused or
@@ -1047,9 +1053,6 @@ class view : public iwindow,
   // otherwise its states stay. The item is restyled either way. Answers
   // false, so a walk over the items goes on.
   bool update_menu_command_state(element* item, element* owner);
-  // Shows the menu element as a popup at the client point, for the owner
-  // element; a view without popup windows shows none (false).
-  virtual bool show_context_menu(element* menu, element* owner, pointi at) { return false; }
   // The element that takes keys for the element (the focus element when
   // null): its nearest focusable ancestor's "current" descendant.
   element* get_key_target(element* e);
@@ -1141,16 +1144,87 @@ class view : public iwindow,
   element* animated_scroller_of(element* e);
   // Shows the cursor.
   virtual void set_cursor(gool::cursor* c) {}
-  // The tooltip at a view position: true with its anchor when one is shown.
-  virtual bool show_tooltip_at(pointi pos, tool::handle<element>& anchor) { return false; }
+  // The tooltip for a point of the view (html_view_tooltip.cpp): the
+  // element under it and then its ancestors are asked in turn, each first
+  // through "tooltiprequest" (159) offered to its own behaviors (an element
+  // answered is the tooltip, a string replaces "title", a bare handled
+  // answer suppresses any tooltip), then its "title", "tooltip" (markup)
+  // and "titleid" attributes (placement 32), then an overflowing text
+  // (placement 4 or 6 across, 7 or 9 down, the second for "rtl"). No
+  // tooltip for popups and elements that own one, nor when the element a
+  // source names cannot be built or found. True with the three outputs set.
+  virtual bool get_tooltip(pointi at, tool::handle<element>& tip, tool::handle<element>& anchor, int& placement);
   // Closes the view's transient popup windows (tooltips).
-  virtual void destroy_transient_popups() {}
+  virtual void destroy_transient_popups();
   // The root element of the popup window the element is shown in, or null
   // (none while the view shows no popup windows).
   virtual element* popup_window_root_of(element* e) { return nullptr; }
-  // The view's open popup windows, in the order they were opened.
-  virtual int popup_window_count() { return 0; }
-  virtual iwindow* popup_window_at(int index) { return nullptr; }
+  // The view's popup windows, in the order they were opened (`popups`).
+  virtual int popup_window_count() { return popups.size(); }
+  virtual iwindow* popup_window_at(int index) {
+    return index >= 0 && index < popups.size() ? popups[index].ptr() : nullptr;
+  }
+
+  // --- the popup list (html_view_popups.cpp) ----------------------------------------------------
+  // The view's popup window records, oldest first, held strongly; a record
+  // enters when the platform makes its window and leaves through
+  // forget_window (or reset). `pump_lock` guards the list; it is
+  // re-entrant, since closing a popup under it makes the window report
+  // back through forget_window on the same thread. Everything here runs on
+  // the UI thread.
+  tool::array<tool::handle<iwindow>> popups;
+  std::recursive_mutex pump_lock;
+  // An open record: a popup or transient popup window.
+  static bool is_open_popup(iwindow* w) { return w && (w->is_popup_type() || w->is_type_one()); }
+  // The newest record whose root is the element, or null; the record stays
+  // the list's.
+  virtual iwindow* find_popup_by_element(element* e);
+  // The element is in the "popup" state and an open record shows it (a
+  // tool or child window is not a popup).
+  bool element_popup_is_open(element* e);
+  // Closes, newest first, every open popup that is not on the element's
+  // owner chain (the element itself, its ancestors, and from a popup's
+  // root the popup's anchor): what opening another popup for the element
+  // leaves open are the popups it lies in. Nothing for null.
+  virtual void close_popups_outside(element* e);
+  // Closes the popups opened from inside the element, newest first and the
+  // popups opened from inside each before it; never one that contains the
+  // element. Nothing for null.
+  void close_owned_popups(element* e);
+  // Dismisses the element's popup: its inner popups first; then, when a
+  // record shows it, the owner is forgotten (keep false) or gets the focus
+  // back later (keep true, posted), and a hover inside the element moves
+  // to the anchor with mouse-leave sinking and bubbling through the chain
+  // below the element; "popup-dismissing" (19) goes to the anchor (the
+  // element itself without a record) with the element as source; and the
+  // record's window is asked to close (close_popup_window), after which it
+  // reports through forget_window. Answers true.
+  virtual bool update_popup_of(element* e, bool keep_focus);
+  // The record's window is gone: the root leaves the popup state (and its
+  // anchor, when no other open record is anchored at it, the owns-popup
+  // state), a hover inside the root moves to the anchor, the record leaves
+  // `popups`, a tooltip the document made is released, "popup-dismissed"
+  // (9) goes to the root with the anchor as source, the anchor gets
+  // mouse-leave when the pointer is no longer over it, and a focusable
+  // owner gets the focus back later. False (reported) for a record not in
+  // the list, which changes nothing.
+  virtual bool forget_window(iwindow* w);
+  // close_popups_of the document; answers true.
+  virtual bool close_all_popups();
+  // Asks the record's window to close; the window reports through
+  // forget_window. The base, without native windows, forgets it at once.
+  virtual void close_popup_window(iwindow* w) { forget_window(w); }
+  // close_all_popups from the idle step; asking again while it waits posts
+  // nothing more. Answers what post_task answers (true when already asked).
+  bool close_popups_later();
+  bool popups_closing_later = false;
+  // Posts "visualstatechange" (17) from the element to itself, replacing
+  // an equal pending one; the reason is the flag.
+  void post_visibility_change(element* e, bool visible);
+  // Flushes the updates, then repaints at once the popup window of the
+  // first element from `e` up (owner, else parent) that one shows; else
+  // (also for null) the view's own window.
+  void update_window_of(element* e);
   // The most recently added child window whose owner element is `e`: a
   // popup window anchored at it, or a child view showing it as its
   // document; null when there is none.

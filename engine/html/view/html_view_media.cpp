@@ -49,6 +49,42 @@ void view::set_media_var_list(tool::slice<char16_t> names, bool reset, bool forc
   refresh_media(force);
 }
 
+bool view::matches_media_names(tool::slice<char16_t> names) {
+  media_var_table& vars = get_media_vars();
+  tool::tokenizer<char16_t> parts(names, tool::make_slice(u","));
+  for (tool::slice<char16_t> part; parts.next(part);) {
+    tool::value v;
+    if (!vars.find(tool::ustring(tool::trim(part)), v)) continue;
+    // read as a truth value: a bool, a number other than 0, a text not empty
+    if (v.is_bool()     ? v.to_bool()
+        : v.is_number() ? v.get_double(0.0) != 0.0
+                        : v.is_string() && !v.get_string().is_empty())
+      return true;
+  }
+  return false;
+}
+
+void view::set_resolution(gool::geom::size_t<int> r) {
+  set_ppi(r);
+  request_media_update();
+}
+
+void view::set_ppi(gool::geom::size_t<int> r) {
+  if (r == resolution) return;
+  resolution = r;
+  if (document* d = doc()) d->reset_measurement(this, true);
+}
+
+gool::geom::size_t<int> view::get_ppi() {
+  if (resolution.x > 0 && resolution.y > 0) return resolution;
+  return gool::default_resolution_provider().get_ppi();
+}
+
+void view::reset_ppi() {
+  resolution = gool::geom::size_t<int>(0, 0);
+  if (document* d = doc()) refresh(d, true);
+}
+
 bool view::update_media() {
   current_view_guard current(this);
   tool::value vendor;

@@ -86,7 +86,7 @@ recti view::place_popup(element* popup, element* anchor, popup_place_state& st) 
   const recti unplaced = popup->box_pos_in(this, SPACE_VIEW);
   popup->set_pos(c.candidate.p1 - client - unplaced.p1);
 
-  if (!st.suppress && anchor) post_event(event_behavior(popup, anchor, VIEW_POPUP_READY, 0), false);
+  if (!st.suppress && anchor) send_popup_event(anchor, popup, VIEW_POPUP_READY, 0);
   const bool sideways = st.attachment_side == POPUP_SIDE_LEFT || st.attachment_side == POPUP_SIDE_RIGHT;
   if (!st.animation_axis.is_defined()) st.animation_axis = sideways ? 1 : 0;
   if (!st.animation_heading.is_defined())

@@ -70,9 +70,4 @@ bool view::has_pending_async_work() { return async_dispatch ? async_dispatch->ha
 
 uint64_t view::get_ticks() { return tool::get_ticks(); }
 
-gool::geom::size_t<int> view::get_ppi() {
-  if (resolution.x > 0 && resolution.y > 0) return resolution;
-  return gool::geom::size_t<int>(96, 96);
-}
-
 } // namespace html

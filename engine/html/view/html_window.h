@@ -220,6 +220,8 @@ class iwindow : public dravin::om::asset<iwindow>, public virtual tool::resource
   bool is_popup_window() const { return is_popup_type(); }
   bool is_tool_window() const { return is_tool_type(); }
   bool is_transient_popup() const { return is_type_one(); }
+  // The kind of popup the window was made for (html::popup_request::kind).
+  int popup_kind = 0;
   bool is_element_window() const { return is_child_type(); }
   // Re-applies the native frame at the same rectangle.
   virtual void refresh_frame() {}

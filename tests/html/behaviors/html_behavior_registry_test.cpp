@@ -70,19 +70,19 @@ TEST_F(Registry, AFactoryAnsweringNullGivesNoBehavior) {
 // A view that makes popup windows for elements and counts them.
 class window_view : public dravin_test::pixel_view {
  public:
-  iwindow* create_popup_window(element* e, std::function<gool::geom::rect_t<int>()> place,
-                               const popup_placement& p) override {
+  iwindow* create_popup_window(element* e, element* anchor, std::function<gool::geom::rect_t<int>()> place,
+                               const popup_request& rq) override {
     ++made;
     placed = place();
-    code = p.code;
-    mode = p.mode;
+    mode = rq.mode;
+    kind = rq.kind;
     return this;
   }
-  bool update_popup_of(element* e, bool show) override {
-    if (!show) ++closed;
+  bool update_popup_of(element* e, bool keep_focus) override {
+    ++closed;
     return true;
   }
-  int made = 0, closed = 0, code = 0, mode = 0;
+  int made = 0, closed = 0, mode = 0, kind = 0;
   gool::geom::rect_t<int> placed;
 };
 
@@ -107,8 +107,8 @@ TEST(Windowed, OneWindowOnceTheBoxIsNotEmpty) {
   e->behaviors->on_size(*v, e);
   EXPECT_EQ(v->made, 1);
   EXPECT_EQ(v->placed.width(), 50);
-  EXPECT_EQ(v->code, 3);
-  EXPECT_EQ(v->mode, 5);
+  EXPECT_EQ(v->mode, POPUP_MODE_WINDOW);
+  EXPECT_EQ(v->kind, POPUP_KIND_WINDOWED);
   // The main view's paint skips the layers; the element's own paint draws.
   v->paint_root = v->doc();
   EXPECT_TRUE(e->behaviors->draw_content(v, e, nullptr, {}));

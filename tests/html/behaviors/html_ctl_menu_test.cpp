@@ -28,16 +28,16 @@ using dravin_test::id_of;
 
 class popup_view : public dravin_test::test_view {
  public:
-  bool show_popup(element* popup, element* anchor, const popup_request& rq) override {
+  bool show_popup(element* popup, element* anchor, popup_request rq) override {
     test_view::show_popup(popup, anchor, rq);
     popup->state.set_popup(true);
     if (anchor) anchor->state.set_owns_popup(true);
     popup_owners[popup] = anchor;
     return true;
   }
-  bool update_popup_of(element* e, bool show) override {
-    test_view::update_popup_of(e, show);
-    if (show || !e->state.is_popup()) return false;
+  bool update_popup_of(element* e, bool keep_focus) override {
+    test_view::update_popup_of(e, keep_focus);
+    if (!e->state.is_popup()) return false;
     e->state.set_popup(false);
     if (element* a = popup_owner_of(e)) a->state.set_owns_popup(false);
     popup_owners.erase(e);
@@ -96,7 +96,7 @@ class MenuFixture : public ::testing::Test {
     event_mouse m(el(target), code, pointi(1, 1), buttons, 0, 0);
     return v->element_on_mouse(el(at), m);
   }
-  void open(const char* popup, const char* anchor) { v->show_popup(el(popup), el(anchor), view::popup_request()); }
+  void open(const char* popup, const char* anchor) { v->show_popup(el(popup), el(anchor), popup_request()); }
   void advance(uint64_t ms) {
     v->clock->advance(ms);
     v->pump();
@@ -575,8 +575,9 @@ TEST_F(PopupMenu, AlignPopupPlacesIt) {
     EXPECT_TRUE(v->element_on_behavior_event(el("P"), click)) << r.align;
     ASSERT_EQ(v->shown_popups.size(), 1u) << r.align;
     EXPECT_EQ(v->shown_popups[0].rq.placement, r.placement) << r.align;
-    EXPECT_EQ(v->shown_popups[0].rq.kind, 0x0202) << r.align;
-    EXPECT_EQ(v->shown_popups[0].rq.flag, 1) << r.align;
+    EXPECT_EQ(v->shown_popups[0].rq.mode, 2) << r.align;
+    EXPECT_EQ(v->shown_popups[0].rq.mode_flag, 2) << r.align;
+    EXPECT_EQ(v->shown_popups[0].rq.kind, 1) << r.align;
     // opened with the first item current and the focus in it
     EXPECT_EQ(current(), "i1") << r.align;
     EXPECT_EQ(focus(), "pm") << r.align;

@@ -288,8 +288,8 @@ TEST_F(Navigation, KeysScrollAndClosePopups) {
   doc->append_behavior(v, r);
   tool::handle<element> shown = new element(html::tag_id(html::tag::T_POPUP));
   tool::handle<element> hidden = new element(html::tag_id(html::tag::T_POPUP));
-  v->open_popups.push_back(new test_popup(shown, html::WINDOW_SHOWN));
-  v->open_popups.push_back(new test_popup(hidden, html::WINDOW_HIDDEN));
+  v->popups.push(new test_popup(shown, html::WINDOW_SHOWN));
+  v->popups.push(new test_popup(hidden, html::WINDOW_HIDDEN));
   struct row {
     uint32_t key;
     bool answer;

@@ -271,3 +271,52 @@ TEST_F(MediaConditions, UpdateMediaPostsTheChangeAndChecksTheCopy) {
 }
 
 }  // namespace
+
+namespace {
+
+// A name list matches when one trimmed name is a variable of the view that
+// reads true.
+TEST(ViewMediaNames, ANameListMatchesByAnyTrueVariable) {
+  tool::handle<headless_view> v = new headless_view;
+  html::media_var_table& t = v->get_media_vars();
+  t[tool::ustring(u"tablet")] = tool::value(true);
+  t[tool::ustring(u"off")] = tool::value(false);
+  t[tool::ustring(u"zero")] = tool::value(0);
+  const struct {
+    const char16_t* names;
+    bool want;
+  } rows[] = {
+      {u"tablet", true},        {u"off, tablet", true}, {u" off ,  zero", false},
+      {u"nothing-here", false}, {u"", false},           {u"off,nothing-here", false},
+  };
+  for (const auto& r : rows)
+    EXPECT_EQ(v->matches_media_names(tool::ustring(r.names).chars()), r.want)
+        << tool::to_utf8(tool::ustring(r.names)).c_str();
+}
+
+// A view's own resolution, else the process-wide one; a reset has the
+// document updated in full.
+TEST(ViewResolution, OwnThenProcessWide) {
+  tool::handle<headless_view> v = new headless_view;
+  tool::handle<html::document> d = dravin_test::parse("<html><body><div>x</div></body></html>", v);
+  v->set_doc(d);
+  v->layout_document();
+  EXPECT_EQ(v->get_ppi(), gool::geom::size_t<int>(96, 96)) << "the headless window's own";
+  v->set_ppi(gool::geom::size_t<int>(144, 120));
+  EXPECT_EQ(v->get_ppi(), gool::geom::size_t<int>(144, 120));
+  v->take_updates();
+  v->reset_ppi();
+  const auto updates = v->take_updates();
+  ASSERT_EQ(updates.size(), 1);
+  EXPECT_EQ(updates[0].e.ptr(), d.ptr());
+  EXPECT_EQ(updates[0].kind, html::UPDATE_RELAYOUT) << "the document in full";
+  EXPECT_EQ(v->get_ppi(), gool::default_resolution_provider().get_ppi());
+  // Lengths in px are DIPs as the process says, unless the view says.
+  const bool process = gool::resolution_provider::px_in_dips_default;
+  EXPECT_EQ(v->px_in_dips(), process);
+  v->dpi_scaled = process ? 0 : 1;
+  EXPECT_EQ(v->px_in_dips(), !process);
+  v->set_doc(nullptr);
+}
+
+}  // namespace
