@@ -192,7 +192,7 @@ JSValue element_animate(xcontext& c, element_ref self, hvalue step, hvalue optio
       a->step_fn = step_calling(step);
       if (!v) return finish(c, self, nullptr, done);
       JSValue answer = finish(c, self, a.ptr(), done);
-      v->add_animation(self, a);  // one that ends at once has run its end callbacks
+      v->on_element_animation(self, a);  // one that ends at once has run its end callbacks
       return answer;
     }
     tool::handle<html::animated_effect> fx = effect.length() ? make_effect(ease, effect, duration) : nullptr;
@@ -245,7 +245,7 @@ JSValue element_morph_content(xcontext& c, element_ref self, hvalue step, hvalue
     html::view* v = c.get_view();
     if (!v) return finish(c, self, nullptr, hvalue());
     JSValue answer = finish(c, self, a.ptr(), hvalue());
-    v->add_animation(self, a);
+    v->on_element_animation(self, a);
     return answer;
   });
 }

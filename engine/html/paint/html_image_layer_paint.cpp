@@ -115,7 +115,7 @@ void style::draw_image_layer(view* v, gool::graphics* gx, const image_layer& lay
           tool::handle<image_animator> fresh = kind == 1 ? static_cast<image_animator*>(new fore_image_animator)
                                                          : static_cast<image_animator*>(new back_image_animator);
           fresh->image = anim;
-          if (v->add_animation(e, fresh)) driver = fresh;
+          if (v->on_element_animation(e, fresh)) driver = fresh;
         }
         if (driver) driver->image = anim;
         img = anim->current_frame(e);

@@ -16,19 +16,6 @@ namespace html {
 
 // --- transitions --------------------------------------------------------------------------------
 
-css_std_property_animator::css_std_property_animator(style* from, style* to) : from_style(from), to_style(to) {}
-css_std_property_animator::~css_std_property_animator() = default;
-
-gool::image* css_std_property_animator::fore_image() {
-  if (shown_fore) return shown_fore.ptr();
-  return next ? next->fore_image() : nullptr;
-}
-
-gool::image* css_std_property_animator::back_image() {
-  if (shown_back) return shown_back.ptr();
-  return next ? next->back_image() : nullptr;
-}
-
 // --- keyframe animations ------------------------------------------------------------------------
 
 css_std_animate_animator::css_std_animate_animator() = default;
@@ -171,18 +158,6 @@ bool has_transitions(const style* s) {
          s->transitions->items.size() > 0;
 }
 
-// A property the current style transitions has another value than before.
-bool transitioned_property_changed(const style* previous, const style* current) {
-  if (!previous || !has_transitions(current)) return false;
-  const auto& items = current->transitions->items;
-  for (int i = 0; i < items.size(); ++i) {
-    tool::value was, now;
-    get_style_property(previous, was, items.key(i));
-    get_style_property(current, now, items.key(i));
-    if (!(was == now)) return true;
-  }
-  return false;
-}
 
 bool is_unstyled(const style* s) { return s == null_style(); }
 
@@ -211,7 +186,8 @@ bool view::start_style_animations(element* e, style* previous, int level) {
     return true;
   }
 
-  if (transitioned_property_changed(before, current)) {
+  if (has_transitions(current) && before && !is_unstyled(before) &&
+      css_std_property_animator::needs_transition(current->transitions, before, current)) {
     if (css_std_property_animator* running = find_property_animator(e)) stop_animation(e, running);
     tool::handle<css_std_property_animator> a(new css_std_property_animator(before, current));
     start_animation(e, a, current, before);

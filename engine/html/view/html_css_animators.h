@@ -5,9 +5,7 @@
 //
 // These classes fix the animators' identities (names, class names, event
 // codes) and the decision, on every style change, of which to start,
-// restart or stop (view::start_style_animations). Their stepping belongs to
-// the animation engine; until it runs them, `start` answers 0, so that
-// view::start_animation detaches an animator again at once.
+// restart or stop (view::start_style_animations).
 //
 // The keyframe animator's script methods ("cancel", "commitStyles",
 // "finish", "pause", "play") and read-only properties ("currentTime",
@@ -19,7 +17,10 @@
 #include <cstdint>
 
 #include "engine/html/base/html_asset.h"
+#include "engine/gool/gool_morphing_image.h"
+#include "engine/html/style/html_style_parts.h"
 #include "engine/html/view/html_animation.h"
+#include "engine/html/view/html_property_step.h"
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_hash.h"
 #include "engine/tool/tl_string_t.h"
@@ -30,29 +31,68 @@ namespace html {
 class style;
 class keyframes;
 
-// CSS transitions of the element's changed properties.
+// CSS transitions of the element's changed properties. One context per
+// property of the new style's transition list (html_property_step.h);
+// every step moves each context, then writes the values of the whole
+// chain into the element's private used style and asks the view for the
+// update the difference needs. The animator finishes once no context
+// runs; stopping it asks for one more update of the largest change kind
+// it produced, so the element styles again without its values.
 class css_std_property_animator : public animation {
   TOOL_CLASS_ID("css_std_property_animator", animation)
 
  public:
-  css_std_property_animator(style* from, style* to);
+  using property_ctx = html::property_ctx;
+
+  css_std_property_animator(style* old_style, style* new_style);
   ~css_std_property_animator() override;
 
   const char* name() const override { return "transition"; }
   uint32_t event_code() const override { return 161; }
   bool animates_style() const override { return true; }
-  // The image the transition shows for the layer when it animates one;
-  // otherwise the next animator's answer (null at the end of the chain).
+  // Captures every listed property between the two styles and answers the
+  // first step at the view's clock (0 without a transition list).
+  uint32_t start(view* v, element* e, const style* current, const style* previous) override;
+  // 16 while a property runs, else 0.
+  uint32_t step(view* v, element* e, uint64_t now) override;
+  // The base stop, then the update of the largest change kind seen.
+  void stop(view* v, element* e) override;
+  // The current values over `s`, then the rest of the chain's; true.
+  bool apply_style(view* v, element* e, style* s) override;
+  // The morph image of the layer when it animates one; otherwise the
+  // next animator's answer (null at the end of the chain).
   gool::image* fore_image() override;
   gool::image* back_image() override;
   // A transition never composes with another animator.
   virtual bool is_composite() const { return false; }
+  // Starts the running properties over towards the new style from where
+  // they stand; answers the largest duration + delay.
+  uint32_t retarget(view* v, element* e, style* new_style, style* old_style);
 
-  tool::handle<style> from_style;
-  tool::handle<style> to_style;
-  tool::handle<gool::image> shown_fore;
-  tool::handle<gool::image> shown_back;
+  // Whether a listed property differs between the two styles.
+  static bool needs_transition(const transition_def* def, const style* old_style, const style* new_style);
+  // Captures one property of the list between the styles.
+  void init_property(view* v, element* e, const transition_item& item, property_ctx& ctx, const style* old_style,
+                     const style* new_style);
+
+  tool::handle<transition_def> transitions;
+  uint64_t now = 0;
+  bool finished = false;
+  int change_kind = 0;
+  tool::dictionary<uint32_t, property_ctx> properties;
+  tool::handle<gool::morphing_image> back_morph;
+  tool::handle<gool::morphing_image> fore_morph;
+  tool::handle<style> old_style;
+  tool::handle<style> new_style;
 };
+
+// The used-style pass the CSS animators share after they stepped: the
+// element's used style becomes a private copy of its computed style, the
+// chain writes its values into it, and the view hears of the change (an
+// update of its kind, or a repaint of the element). Answers the kind.
+int apply_animated_style(view* v, element* e);
+// Writes the contexts' current values (last to first) into `s`.
+void write_properties(view* v, element* e, tool::dictionary<uint32_t, property_ctx>& props, style* s);
 
 // A CSS keyframe animation; scripts see it as an "animation" object.
 class css_std_animate_animator : public animation, public dravin::om::asset<css_std_animate_animator> {

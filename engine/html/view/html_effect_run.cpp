@@ -41,7 +41,7 @@ tool::handle<animation> run_with_effect(view* v, element* e, change_callback cha
     return nullptr;
   }
   tool::handle<animation> a(new effect_animator(std::move(change), effect->duration));
-  if (!v->add_animation(e, a)) return nullptr;
+  if (!v->on_element_animation(e, a)) return nullptr;
   return a;
 }
 

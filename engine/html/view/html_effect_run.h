@@ -41,6 +41,8 @@ class script_animator : public animation {
 
   const char* name() const override { return "scriptAnimation"; }
   bool has_duration() const { return duration.is_defined(); }
+  // Open-ended script animations outlive a hidden window.
+  bool stop_on_suspend(view* v, element* e) override { return has_duration(); }
   uint32_t start(view* v, element* e, const style* current, const style* previous) override;
   uint32_t step(view* v, element* e, uint64_t now) override;
   void release_script_values() override {
