@@ -198,6 +198,10 @@ void to_ppx(view* v, tool::value& value, element* e, uint32_t property) {
   switch (property) {
     case CSS_HEIGHT:
       vertical = true;
+      [[fallthrough]];
+    case CSS_WIDTH:
+      // A percentage of a size is one of the containing box.
+      if (e && e->parent_element() && e->parent_element()->has_layout()) base = e->parent_element()->dim();
       break;
     case CSS_BACKGROUND_POSITION_TOP:
     case CSS_BACKGROUND_POSITION_BOTTOM:
