@@ -18,7 +18,7 @@ namespace html {
 
 // --- keyframe animations ------------------------------------------------------------------------
 
-css_std_animate_animator::css_std_animate_animator() = default;
+css_std_animate_animator::css_std_animate_animator() : properties(32) {}
 css_std_animate_animator::~css_std_animate_animator() = default;
 
 int32_t css_std_animate_animator::asset_add_ref() { return animation::add_ref(); }
@@ -106,7 +106,9 @@ const dravin::om::passport* css_std_animate_animator::asset_get_passport() {
 bool css_std_animate_animator::cancel() {
   element* e = live_element_with_view(this);
   if (!e) return false;
-  e->get_view()->stop_animation(e, this);
+  view* v = e->get_view();
+  v->stop_animation(e, this);
+  v->update_window();
   return true;
 }
 
@@ -114,19 +116,27 @@ bool css_std_animate_animator::commit_styles() {
   element* e = live_element_with_view(this);
   if (!e) return false;
   view* v = e->get_view();
-  step(v, e, v->get_ticks());
+  step(v, e, v->get_time());
   return true;
 }
 
-bool css_std_animate_animator::finish() { return live_element_with_view(this) != nullptr; }
+bool css_std_animate_animator::finish() {
+  element* e = live_element_with_view(this);
+  if (!e) return false;
+  view* v = e->get_view();
+  v->stop_animation(e, this);
+  e->get_style(v);
+  return true;
+}
 
 bool css_std_animate_animator::play() {
   element* e = live_element_with_view(this);
   if (!e) return false;
-  view* v = e->get_view();
+  // A running animator is not started again: linked twice, the chain
+  // would lead back to itself and no walk over it would end.
   for (animation* p = e->animations(); p; p = p->next.ptr())
-    if (p == this) return true;
-  v->start_animation(e, this, e->c_style.ptr(), e->prev_style.ptr());
+    if (p == this) return false;
+  e->get_view()->on_element_animation(e, this);
   return true;
 }
 

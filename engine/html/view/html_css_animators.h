@@ -91,14 +91,33 @@ class css_std_property_animator : public animation {
 // chain writes its values into it, and the view hears of the change (an
 // update of its kind, or a repaint of the element). Answers the kind.
 int apply_animated_style(view* v, element* e);
+// Takes the context's from, to and current values of its property from
+// the two styles (the capture table of transitions; `keyframe` drops the
+// transition-only rules: the transparent fill-in of a missing box shadow
+// and the special forms of pictures, offsets, opacity and position).
+void capture_property(view* v, element* e, property_ctx& c, const style* was, const style* now, bool keyframe);
 // Writes the contexts' current values (last to first) into `s`.
 void write_properties(view* v, element* e, tool::dictionary<uint32_t, property_ctx>& props, style* s);
 
 // A CSS keyframe animation; scripts see it as an "animation" object.
+//
+// The named @keyframes (from the style's own style bag, the document's,
+// then the master sheet's) is walked as segments between neighbouring
+// keyframes; each segment captures the properties its from keyframe
+// declares between the used style with that keyframe applied and the
+// same with the to keyframe applied, and steps them like transitions.
+// "reverse", and "alternate" / "alternate-reverse" on their iterations,
+// run a segment backwards with the easing mirrored. A paused play state
+// holds the values and lets the clock run, so the animation resumes where
+// the clock has got to. The number of segments is iterations x
+// (keyframes - 1) in 64 bits; "infinite" never ends by itself and fewer
+// than two keyframes end at the first step.
 class css_std_animate_animator : public animation, public dravin::om::asset<css_std_animate_animator> {
   TOOL_CLASS_ID("css_std_animation_animator", animation)
 
  public:
+  using property_ctx = html::property_ctx;
+
   css_std_animate_animator();
   ~css_std_animate_animator() override;
 
@@ -106,6 +125,18 @@ class css_std_animate_animator : public animation, public dravin::om::asset<css_
   vom_asset_t* get_asset() override { return dravin::om::asset<css_std_animate_animator>::as_asset(); }
   bool stop_on_suspend(view* v, element* e) override { return false; }
   bool animates_style() const override { return true; }
+  // Finds the keyframes (a restart keeps them and only rewinds); 0 when
+  // the style names none or the definition is missing (reported).
+  uint32_t start(view* v, element* e, const style* current, const style* previous) override;
+  // 16 while running, 0 once the segments are spent or the element's
+  // style names another animation.
+  uint32_t step(view* v, element* e, uint64_t now) override;
+  // The base stop; then, when a step changed the style, the element's
+  // styles are resolved again and it is updated.
+  void stop(view* v, element* e) override;
+  bool apply_style(view* v, element* e, style* s) override;
+  // Begins the next segment; false once the budget is spent.
+  bool next_segment(view* v, element* e);
 
   // The asset's life is the animator's reference count.
   int32_t asset_add_ref() override;
@@ -114,23 +145,34 @@ class css_std_animate_animator : public animation, public dravin::om::asset<css_
   const dravin::om::passport* asset_get_passport() override;
   static css_std_animate_animator* of_asset(vom_asset_t* a);
 
-  // --- what scripts call (the animation engine refines them) ------------------------
-  // True while the element lives and has a view: stops the animator there.
+  // --- what scripts call ----------------------------------------------------------------
+  // Each answers false, doing nothing, when the element is gone or has no
+  // view. "cancel" stops the animator and updates the window at once;
+  // "commitStyles" runs one step at the clock; "finish" stops it and
+  // resolves the element's style; "play" starts it again from its first
+  // segment. Pausing is not offered: false.
   virtual bool cancel();
-  // True while the element lives and has a view: one step applied.
   virtual bool commit_styles();
   virtual bool finish();
-  // Pausing is not offered: false.
   virtual bool pause() { return false; }
   virtual bool play();
-  virtual int current_time() const { return current_ms; }
-  virtual int start_time_ms() const { return started_ms; }
+  // The next step's time and the start time, in the 32 bits scripts read.
+  virtual int current_time() const { return int(uint32_t(next_time)); }
+  virtual int start_time_ms() const { return int(uint32_t(start_time)); }
 
   tool::weak_handle<element> element_;
+  uint32_t duration = 0;
+  uint32_t delay = 0;
+  uint64_t now = 0;
+  uint64_t segment_start = 0, segment_end = 0;
+  uint64_t delay_end = 0;  // 0 once the delay is over
+  uint64_t segment_counter = 0;
+  uint64_t segment_budget = 0;  // segments + 1
+  bool endless = false;         // "infinite": the budget is never reached
+  int change_kind = 0;
   tool::string anim_name;
   tool::handle<html::keyframes> frames;
-  int current_ms = 0;
-  int started_ms = 0;
+  tool::dictionary<uint32_t, property_ctx> properties;
 };
 
 // A content-change effect between two pictures of the element.

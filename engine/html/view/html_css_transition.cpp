@@ -138,23 +138,22 @@ bool css_std_property_animator::needs_transition(const transition_def* def, cons
   return false;
 }
 
-void css_std_property_animator::init_property(view* v, element* e, const transition_item& item, property_ctx& c,
-                                              const style* was, const style* now) {
-  const uint32_t id = uint32_t(item.property);
-  c.property = id;
-  c.duration = item.duration;
-  c.delay = item.delay;
-  c.elapsed = 0;
-  c.easing = item.timing.is_null() ? ease::transition_default() : item.timing;
+void capture_property(view* v, element* e, property_ctx& c, const style* was, const style* now, bool keyframe) {
+  const uint32_t id = c.property;
   c.done = false;
   c.from_transforms = c.to_transforms = c.current_transforms = nullptr;
-  switch (id) {
+  // Keyframes declare what they mean: no transparent fill-in for a missing
+  // box shadow, and pictures, offsets, opacity and position taken as the
+  // styles hold them.
+  const bool special = !keyframe || !(id == CSS_BACKGROUND_IMAGE || id == CSS_FOREGROUND_IMAGE || id == CSS_LEFT ||
+                                      id == CSS_TOP || id == CSS_OPACITY || id == CSS_POSITION);
+  switch (special ? id : 0xFFFFFFFFu) {
     case CSS_TEXT_SHADOW:
     case CSS_BOX_SHADOW: {
       const shadow_def* a = shadow_of(was, id);
       const shadow_def* b = shadow_of(now, id);
       tool::handle<shadow_def> fill;
-      if (is_transparent_shadow_property(id) && !a != !b) {
+      if (!keyframe && is_transparent_shadow_property(id) && !a != !b) {
         fill = clone_shadow(a ? a : b, true);
         (a ? b : a) = fill.ptr();
       }
@@ -190,9 +189,7 @@ void css_std_property_animator::init_property(view* v, element* e, const transit
       }
       c.from = resource_value(a);
       c.to = resource_value(b);
-      tool::handle<gool::morphing_image> m(new gool::morphing_image(a, b));
-      c.current = resource_value(m.ptr());
-      (id == CSS_BACKGROUND_IMAGE ? back_morph : fore_morph) = m;
+      c.current = resource_value(new gool::morphing_image(a, b));
       break;
     }
     case CSS_LEFT:
@@ -241,6 +238,20 @@ void css_std_property_animator::init_property(view* v, element* e, const transit
       c.current = c.from;
       c.done = c.from == c.to;
       break;
+  }
+}
+
+void css_std_property_animator::init_property(view* v, element* e, const transition_item& item, property_ctx& c,
+                                              const style* was, const style* now) {
+  c.property = uint32_t(item.property);
+  c.duration = item.duration;
+  c.delay = item.delay;
+  c.elapsed = 0;
+  c.easing = item.timing.is_null() ? ease::transition_default() : item.timing;
+  capture_property(v, e, c, was, now, false);
+  if (c.property == CSS_BACKGROUND_IMAGE || c.property == CSS_FOREGROUND_IMAGE) {
+    tool::handle<gool::morphing_image>& layer = c.property == CSS_BACKGROUND_IMAGE ? back_morph : fore_morph;
+    layer = resource_of<gool::morphing_image>(c.current);
   }
 }
 
