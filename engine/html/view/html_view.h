@@ -43,7 +43,7 @@
 #include "engine/html/behaviors/html_selection_ctx.h"
 #include "engine/html/css/html_media_condition.h"
 #include "engine/html/events/html_event_handler.h"
-#include "engine/html/paint/html_glow.h"
+#include "engine/html/paint/html_box_shadow_params.h"
 #include "engine/html/resources/html_pump.h"
 #include "engine/html/resources/html_request.h"
 #include "engine/html/view/html_hotkeys.h"
@@ -948,8 +948,8 @@ class view : public iwindow,
   // A new text object holding the text, attached to the document root so
   // that it takes the document's styles (html_text_layout.cpp).
   tool::handle<gool::text_layout> create_text_layout(tool::slice<char16_t> text);
-  // The images of box shadows and glow outlines of this view.
-  glow_cache& glow_images() { return glows; }
+  // The rendered box shadows and glow outlines of this view.
+  html::shadow_cache& shadow_cache() { return shadows; }
 
   // --- capture and event owner (html_view_focus.cpp) --------------------------------------------
   // A null element releases the capture and re-checks the hover at once.
@@ -1393,7 +1393,7 @@ class view : public iwindow,
   tool::handle<gool::path_image> ellipsis_image;
   // The images of box shadows and glow outlines, shared by every element of
   // the view and kept across frames.
-  glow_cache glows;
+  html::shadow_cache shadows;
   tool::handle<tool::async::dispatch> async_dispatch;
 
  public:
