@@ -140,11 +140,6 @@ bool css_std_animate_animator::play() {
   return true;
 }
 
-// --- effects ------------------------------------------------------------------------------------
-
-effect_animator::effect_animator() = default;
-effect_animator::~effect_animator() = default;
-
 // --- finding -------------------------------------------------------------------------------------
 
 css_std_property_animator* find_property_animator(const element* e) {
@@ -187,10 +182,10 @@ bool view::start_style_animations(element* e, style* previous, int level) {
 
   if (has_effect(current) && level == 2) {
     if (effect_animator* running = find_effect_animator(e)) {
-      if (!running->update(this, e, current, before)) stop_animation(e, running);
+      if (!running->retarget(this, e, current, before)) stop_animation(e, running);
     } else {
       tool::handle<effect_animator> a(new effect_animator());
-      a->phase = 0;
+      a->state = 0;
       start_animation(e, a, current, before);
     }
     return true;

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "engine/html/base/html_asset.h"
 #include "engine/gool/gool_morphing_image.h"
@@ -175,7 +176,18 @@ class css_std_animate_animator : public animation, public dravin::om::asset<css_
   tool::dictionary<uint32_t, property_ctx> properties;
 };
 
-// A content-change effect between two pictures of the element.
+// A blend effect: the element is painted twice into bitmaps, with its old
+// and its new look, and for the effect's duration the two pictures are
+// cross-faded ("blend", "blend-atop": the whole element, through draw) or
+// slid, slid over, removed or scrolled (kinds 3-18: the content layer,
+// through draw_content) in place of the element's own painting.
+//
+// State: 0 entering the new look with the new style's effect, 1 the same
+// running backwards, 2 leaving the old look with the old style's effect, 3
+// that one backwards. A state change back to the look the effect comes
+// from reverses it from where it stands (retarget); any other look makes
+// the drawing stop (the element paints that look at once) and, when it
+// carries an effect, the restyle step removes the animator.
 class effect_animator : public animation {
   TOOL_CLASS_ID("effect_animator", animation)
 
@@ -184,20 +196,75 @@ class effect_animator : public animation {
   ~effect_animator() override;
 
   const char* name() const override { return "effectAnimation"; }
-  // The effect's running state follows a changed style; false when the
-  // effect cannot go on (the caller then stops it).
-  virtual bool update(view* v, element* e, style* current, style* previous) { return false; }
+  uint32_t start(view* v, element* e, const style* current, const style* previous) override;
+  // Repaints the snapshot area; 16 until the end time has passed, then 0.
+  uint32_t step(view* v, element* e, uint64_t now) override;
+  bool draw(view* v, gool::graphics* gx, element* e, gool::geom::point_t<int> at) override {
+    return draw_frame(v, gx, e, at, 0);
+  }
+  bool draw_content(view* v, gool::graphics* gx, element* e, gool::geom::point_t<int> at) override {
+    return draw_frame(v, gx, e, at, 1);
+  }
+  // The pictures at the eased progress of the last step; false (the
+  // element paints itself) unless the hook is the effect's pass, both
+  // pictures exist, the end has not come, an easing is set and the
+  // element still shows the look the state expects.
+  bool draw_frame(view* v, gool::graphics* gx, element* e, gool::geom::point_t<int> origin, int hook);
+  // The element's state changed again: true when it went back to the look
+  // the effect comes from (the effect then runs backwards from here).
+  virtual bool retarget(view* v, element* e, style* new_style, style* old_style);
+  virtual void apply_old_look(view* v, element* e);
+  virtual void apply_new_look(view* v, element* e);
+  virtual bool has_preset_effect() const { return false; }
+  // The two snapshots (the whole element, or its content layer).
+  void snapshot_whole(view* v, element* e);
+  void snapshot_content(view* v, element* e);
   // Whether the worker has taken over the drawing.
   virtual bool is_worker() const { return false; }
 
-  tool::int_v phase;
+  tool::handle<animated_effect> effect;
+  uint8_t pass = 0;
+  tool::int_v state;
+  ease::ease_function easing;
+  uint32_t duration = 0;
+  tool::handle<gool::image> old_picture, new_picture;
+  tool::handle<style> old_style, new_style;
+  gool::geom::point_t<int> offset;
+  gool::geom::size_t<int> size;
+  uint64_t start_ms = 0, now = 0, end = 0;
+
+ private:
+  void snapshot(view* v, element* e, bool whole);
+  bool paint_picture(view* v, element* e, gool::image* into, gool::geom::point_t<int> pos, bool whole);
 };
 
-// Keeps the effect animator's identity (class and class name).
+// The effect of a change made by a function (change_with_effect): the
+// mutator makes the new look between the two snapshots.
 class effect_animator_worker : public effect_animator {
  public:
+  using mutator = std::function<bool(view*, element*)>;
+  effect_animator_worker() = default;
+  effect_animator_worker(mutator m, animated_effect* fx, int direction_state);
   bool is_worker() const override { return true; }
+  bool retarget(view*, element*, style*, style*) override { return true; }
+  void apply_old_look(view*, element*) override {}
+  void apply_new_look(view* v, element* e) override;
+  bool has_preset_effect() const override { return true; }
+  void release_script_values() override {
+    change = nullptr;
+    end_callbacks.clear();
+  }
+
+  mutator change;
 };
+
+// Changes the element through the mutator: animated by a worker when the
+// view's animations are on and an effect is given or the element's used
+// style has one (the running worker is answered); otherwise the mutator
+// runs at once on the view's element stack, the updates are committed and
+// no animation is answered.
+tool::handle<animation> change_with_effect(view* v, element* e, effect_animator_worker::mutator m,
+                                           animated_effect* fx, int direction_state);
 
 // The element's first animator of each class, or null.
 css_std_property_animator* find_property_animator(const element* e);

@@ -32,3 +32,13 @@ bool view::set_window_rect(const recti& r, bool client) {
 }
 
 } // namespace html
+
+namespace html {
+
+bool view::show_popup(element* popup, element* anchor, const popup_request&) {
+  if (!popup) return false;
+  if (anchor) popup->set_popup_owner(anchor);
+  return update_popup_of(popup, true);
+}
+
+}  // namespace html

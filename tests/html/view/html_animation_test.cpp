@@ -9,7 +9,7 @@
 
 #include "engine/html/dom/html_ui_state.h"
 #include "engine/html/view/html_animation.h"
-#include "engine/html/view/html_effect_run.h"
+#include "engine/html/view/html_script_animator.h"
 #include "engine/html/view/html_image_animator.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/markup_support.h"

@@ -1,18 +1,10 @@
-// Changes made under a transition effect, and the time-based animator that
-// calls a step function once per frame.
-//
-// run_with_effect: without an effect the change runs at once and no
-// animation is answered. With one, an effect animation of the effect's
-// duration starts on the element and runs the change once as it starts;
-// it ends when the duration has passed, running its end callbacks. The
-// element shows its new look from the start: the old and new pictures are
-// not blended, slid or scrolled.
-//
-// script_animator ("scriptAnimation"): every frame interval (16 ms unless
-// set) it eases the progress - time since its start over the duration,
-// 0 while open-ended - and calls the step; a false answer ends it. Once
-// the duration has passed it calls the step a last time with the eased
-// 1.0 and ends. Every end runs the end callbacks.
+// The time-based animator that calls a step function once per frame
+// ("scriptAnimation"): every frame interval (16 ms unless set) it eases the
+// progress - time since its start over the duration, 0 while open-ended -
+// and calls the step; a false answer ends it. Once the duration has
+// passed it calls the step a last time with the eased 1.0 and ends. Every
+// end runs the end callbacks. Only one with a duration ends when the
+// window is hidden.
 #pragma once
 
 #include <cstdint>
@@ -28,10 +20,6 @@ class element;
 class view;
 
 using change_callback = std::function<bool(view*, element*)>;
-
-// The running effect animation, or null when the change ran at once.
-tool::handle<animation> run_with_effect(view* v, element* e, change_callback change, animated_effect* effect,
-                                        int direction);
 
 class script_animator : public animation {
   TOOL_CLASS_ID("script_animator", animation)
