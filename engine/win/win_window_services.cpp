@@ -252,7 +252,8 @@ void window::idle_timer_proc(HWND h, UINT, uintptr_t, DWORD) {
 }
 
 bool window::request_animation_frame() {
-  if (!anim_timer_id && handle()) anim_timer_id = SetTimer(handle(), ANIMATION_TIMER_ID, 10, &window::animation_timer_proc);
+  if (!anim_timer_id && handle())
+    anim_timer_id = SetTimer(handle(), ANIMATION_TIMER_ID, 10, &window::animation_timer_proc);
   animation_frame_pending = true;
   return true;
 }

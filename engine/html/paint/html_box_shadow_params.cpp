@@ -58,4 +58,4 @@ gool::geom::rect_t<int> glow_extent(const gool::geom::rect_t<int>& r, const gool
   return out;
 }
 
-} // namespace html
+}  // namespace html

@@ -73,4 +73,4 @@ class shadow_cache {
 // of the bottom-left and bottom-right corners.
 gool::geom::rect_t<int> glow_extent(const gool::geom::rect_t<int>& r, const gool::geom::point_t<int> radii[4]);
 
-} // namespace html
+}  // namespace html

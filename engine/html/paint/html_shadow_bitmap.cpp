@@ -90,8 +90,9 @@ uint32_t gained(uint8_t coverage, float gain) {
 }
 
 void stretch_sides(gool::expansion& ex, int64_t mx, int64_t my) {
-  ex.insets = recti(int(tool::limit<int64_t>(mx, 0, max_shadow_side)), int(tool::limit<int64_t>(my, 0, max_shadow_side)),
-                    int(tool::limit<int64_t>(mx, 0, max_shadow_side)), int(tool::limit<int64_t>(my, 0, max_shadow_side)));
+  ex.insets =
+      recti(int(tool::limit<int64_t>(mx, 0, max_shadow_side)), int(tool::limit<int64_t>(my, 0, max_shadow_side)),
+            int(tool::limit<int64_t>(mx, 0, max_shadow_side)), int(tool::limit<int64_t>(my, 0, max_shadow_side)));
   ex.horizontal_mode = gool::expansion::STRETCH;
   ex.vertical_mode = gool::expansion::STRETCH;
   // The middle is uniform (the cut-out box, or the clear padding box), so

@@ -61,7 +61,8 @@ tool::handle<gool::shadow_bitmap> make_inset_shadow_bitmap(view* v, const gool::
 // rendered and stored, the cache being emptied first when it holds more
 // than shadow_cache::max_items. Null when none can be made (nothing is
 // stored). Without a view it is rendered and not kept.
-tool::handle<gool::shadow_bitmap> cached_shadow_bitmap(view* v, element* e, const gool::geom::rect_t<int>& border_widths,
+tool::handle<gool::shadow_bitmap> cached_shadow_bitmap(view* v, element* e,
+                                                       const gool::geom::rect_t<int>& border_widths,
                                                        const box_shadow_params& params, bool rounded, bool stretchable);
 
 // Clips to what lies outside the box (rounded by `radii` when given)

@@ -163,7 +163,6 @@ bool has_transitions(const style* s) {
          s->transitions->items.size() > 0;
 }
 
-
 bool is_unstyled(const style* s) { return s == null_style(); }
 
 bool has_effect(const style* s) { return s && s->transition_effect && s->transition_effect->effect != 0; }

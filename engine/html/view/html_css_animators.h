@@ -17,8 +17,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "engine/html/base/html_asset.h"
 #include "engine/gool/gool_morphing_image.h"
+#include "engine/html/base/html_asset.h"
 #include "engine/html/style/html_style_parts.h"
 #include "engine/html/view/html_animation.h"
 #include "engine/html/view/html_property_step.h"
@@ -263,8 +263,8 @@ class effect_animator_worker : public effect_animator {
 // style has one (the running worker is answered); otherwise the mutator
 // runs at once on the view's element stack, the updates are committed and
 // no animation is answered.
-tool::handle<animation> change_with_effect(view* v, element* e, effect_animator_worker::mutator m,
-                                           animated_effect* fx, int direction_state);
+tool::handle<animation> change_with_effect(view* v, element* e, effect_animator_worker::mutator m, animated_effect* fx,
+                                           int direction_state);
 
 // The element's first animator of each class, or null.
 css_std_property_animator* find_property_animator(const element* e);

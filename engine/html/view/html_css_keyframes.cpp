@@ -106,8 +106,7 @@ bool css_std_animate_animator::next_segment(view* v, element* e) {
   const style* computed = computed_style(e);
   const int dir = computed && computed->animation_direction.is_defined() ? computed->animation_direction.val() : 0;
   const bool odd = (k & 1) != 0;
-  const bool backwards =
-      dir == DIR_REVERSE || (dir == DIR_ALTERNATE && odd) || (dir == DIR_ALTERNATE_REVERSE && !odd);
+  const bool backwards = dir == DIR_REVERSE || (dir == DIR_ALTERNATE && odd) || (dir == DIR_ALTERNATE_REVERSE && !odd);
   if (backwards) {
     from = n - int(i);
     to = n - (int(i) + 1);

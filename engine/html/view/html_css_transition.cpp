@@ -93,6 +93,14 @@ tool::value offset_dips(view* v, element* e, const style* s, uint32_t id) {
 
 bool is_transparent_shadow_property(uint32_t id) { return id == CSS_BOX_SHADOW; }
 
+// Two ends taken as they are: the start shown first, done when equal.
+void plain(property_ctx& c, const tool::value& from, const tool::value& to) {
+  c.from = from;
+  c.to = to;
+  c.current = from;
+  c.done = from == to;
+}
+
 }  // namespace
 
 css_std_property_animator::css_std_property_animator(style* old_s, style* new_s)
@@ -165,19 +173,9 @@ void capture_property(view* v, element* e, property_ctx& c, const style* was, co
       break;
     }
     case CSS_MIN_HEIGHT:
-    case CSS_MAX_HEIGHT:
-      c.from = bound_value(was, id, CSS_HEIGHT);
-      c.to = bound_value(now, id, CSS_HEIGHT);
-      c.current = c.from;
-      c.done = c.from == c.to;
-      break;
+    case CSS_MAX_HEIGHT: plain(c, bound_value(was, id, CSS_HEIGHT), bound_value(now, id, CSS_HEIGHT)); break;
     case CSS_MIN_WIDTH:
-    case CSS_MAX_WIDTH:
-      c.from = bound_value(was, id, CSS_WIDTH);
-      c.to = bound_value(now, id, CSS_WIDTH);
-      c.current = c.from;
-      c.done = c.from == c.to;
-      break;
+    case CSS_MAX_WIDTH: plain(c, bound_value(was, id, CSS_WIDTH), bound_value(now, id, CSS_WIDTH)); break;
     case CSS_BACKGROUND_IMAGE:
     case CSS_FOREGROUND_IMAGE: {
       gool::image* a = image_of(was, id);
@@ -193,12 +191,7 @@ void capture_property(view* v, element* e, property_ctx& c, const style* was, co
       break;
     }
     case CSS_LEFT:
-    case CSS_TOP:
-      c.from = offset_dips(v, e, was, id);
-      c.to = offset_dips(v, e, now, id);
-      c.current = c.from;
-      c.done = c.from == c.to;
-      break;
+    case CSS_TOP: plain(c, offset_dips(v, e, was, id), offset_dips(v, e, now, id)); break;
     case CSS_OPACITY:
       c.from = value_of(was, id);
       c.to = value_of(now, id);
@@ -232,12 +225,7 @@ void capture_property(view* v, element* e, property_ctx& c, const style* was, co
       c.current = resource_value(a->clone().ptr());
       break;
     }
-    default:
-      c.from = value_of(was, id);
-      c.to = value_of(now, id);
-      c.current = c.from;
-      c.done = c.from == c.to;
-      break;
+    default: plain(c, value_of(was, id), value_of(now, id)); break;
   }
 }
 
@@ -392,7 +380,8 @@ uint32_t css_std_property_animator::retarget(view* v, element* e, style* now_sty
         c.elapsed = 0;
         c.done = !shapes_ok;
         c.easing.reversed = 0;
-        if (resource_of<shadow_def>(c.from) && !shadows_compatible(resource_of<shadow_def>(c.from), resource_of<shadow_def>(c.to)))
+        if (resource_of<shadow_def>(c.from) &&
+            !shadows_compatible(resource_of<shadow_def>(c.from), resource_of<shadow_def>(c.to)))
           c.done = true;
         if (resource_of<gradient>(c.from) &&
             !gradients_compatible(resource_of<gradient>(c.from), resource_of<gradient>(c.to)))

@@ -240,8 +240,8 @@ void effect_animator_worker::apply_new_look(view* v, element* e) {
   e->set_dim(kept);
 }
 
-tool::handle<animation> change_with_effect(view* v, element* e, effect_animator_worker::mutator m,
-                                           animated_effect* fx, int direction_state) {
+tool::handle<animation> change_with_effect(view* v, element* e, effect_animator_worker::mutator m, animated_effect* fx,
+                                           int direction_state) {
   if (!v || !e) return nullptr;
   const style* used = e->get_style(v);
   if (!v->animations_off() && (fx || has_effect(used))) {

@@ -196,9 +196,7 @@ void to_ppx(view* v, tool::value& value, element* e, uint32_t property) {
   gool::geom::size_t<int> base;
   bool vertical = false;
   switch (property) {
-    case CSS_HEIGHT:
-      vertical = true;
-      [[fallthrough]];
+    case CSS_HEIGHT: vertical = true; [[fallthrough]];
     case CSS_WIDTH:
       // A percentage of a size is one of the containing box.
       if (e && e->parent_element() && e->parent_element()->has_layout()) base = e->parent_element()->dim();
@@ -208,9 +206,7 @@ void to_ppx(view* v, tool::value& value, element* e, uint32_t property) {
     case CSS_BACKGROUND_HEIGHT:
     case CSS_FOREGROUND_POSITION_TOP:
     case CSS_FOREGROUND_POSITION_BOTTOM:
-    case CSS_FOREGROUND_HEIGHT:
-      vertical = true;
-      [[fallthrough]];
+    case CSS_FOREGROUND_HEIGHT: vertical = true; [[fallthrough]];
     case CSS_BACKGROUND_POSITION_LEFT:
     case CSS_BACKGROUND_POSITION_RIGHT:
     case CSS_BACKGROUND_WIDTH:
@@ -222,17 +218,14 @@ void to_ppx(view* v, tool::value& value, element* e, uint32_t property) {
     case CSS_BORDER_TOP_RIGHT_RADIUS_Y:
     case CSS_BORDER_BOTTOM_RIGHT_RADIUS_Y:
     case CSS_BORDER_BOTTOM_LEFT_RADIUS_Y:
-    case CSS_BORDER_TOP_LEFT_RADIUS_Y:
-      vertical = true;
-      [[fallthrough]];
+    case CSS_BORDER_TOP_LEFT_RADIUS_Y: vertical = true; [[fallthrough]];
     case CSS_BORDER_TOP_RIGHT_RADIUS_X:
     case CSS_BORDER_BOTTOM_RIGHT_RADIUS_X:
     case CSS_BORDER_BOTTOM_LEFT_RADIUS_X:
     case CSS_BORDER_TOP_LEFT_RADIUS_X:
       if (e && e->has_layout()) base = e->box_pos_in(v, SPACE_OWN).size();
       break;
-    default:
-      break;
+    default: break;
   }
   const int px = vertical ? pixel_height(v, e, l, base) : pixel_width(v, e, l, base);
   value = tool::value::make_length(double(px), vunit::ppx);

@@ -23,4 +23,3 @@ uint32_t script_animator::step(view* v, element* e, uint64_t now) {
 }
 
 }  // namespace html
-

@@ -123,14 +123,16 @@ TEST_F(BorderPixelsTest, TinyShadowBitmaps) {
   EXPECT_FLOAT_EQ(html::shadow_gain(3, 0), 1.0f);
 
   // Offset (0, 0), no blur or spread, square: the box cuts all of it away.
-  tool::handle<gool::shadow_bitmap> none = html::make_outset_shadow_bitmap(&v, tiny(4, 3, 0, 0, 0, 0, black), false, false);
+  tool::handle<gool::shadow_bitmap> none =
+      html::make_outset_shadow_bitmap(&v, tiny(4, 3, 0, 0, 0, 0, black), false, false);
   ASSERT_TRUE(none);
   EXPECT_EQ(none->dimension(), gool::geom::size_t<int>(4, 3));
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 4; ++x) EXPECT_EQ(alpha_at(none, x, y), 0) << x << "," << y;
 
   // Offset (2, 0): the two columns that stick out stay, the rest is cut.
-  tool::handle<gool::shadow_bitmap> moved = html::make_outset_shadow_bitmap(&v, tiny(4, 2, 2, 0, 0, 0, black), false, false);
+  tool::handle<gool::shadow_bitmap> moved =
+      html::make_outset_shadow_bitmap(&v, tiny(4, 2, 2, 0, 0, 0, black), false, false);
   ASSERT_TRUE(moved);
   EXPECT_EQ(moved->dimension(), gool::geom::size_t<int>(6, 2));
   EXPECT_EQ(moved->top_left_shift, gool::geom::point_t<int>(0, 0));
@@ -139,7 +141,8 @@ TEST_F(BorderPixelsTest, TinyShadowBitmaps) {
   for (int x = 0; x < 6; ++x) EXPECT_EQ(alpha_at(moved, x, 0), want[x]) << x;
 
   // Spread 4 without blur: a coverage of 16 or more ends fully opaque.
-  tool::handle<gool::shadow_bitmap> spread = html::make_outset_shadow_bitmap(&v, tiny(4, 4, 6, 0, 0, 4, black), false, false);
+  tool::handle<gool::shadow_bitmap> spread =
+      html::make_outset_shadow_bitmap(&v, tiny(4, 4, 6, 0, 0, 4, black), false, false);
   ASSERT_TRUE(spread);
   EXPECT_EQ(spread->top_left_shift, gool::geom::point_t<int>(-4, -4)) << "grown by E = 4";
   int opaque = 0, partial = 0;

@@ -9,8 +9,8 @@
 
 #include "engine/html/dom/html_ui_state.h"
 #include "engine/html/view/html_animation.h"
-#include "engine/html/view/html_script_animator.h"
 #include "engine/html/view/html_image_animator.h"
+#include "engine/html/view/html_script_animator.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/report_recorder.h"
@@ -159,7 +159,7 @@ TEST_F(AnimationTest, OneTickPerSlotOfTheClock) {
   v->on_animation_timer();
   EXPECT_EQ(log, (std::vector<std::string>{"a:step@17"}));
   EXPECT_TRUE(v->animation_frame_pending);  // the frame request stays
-  v->clock->advance(1);  // 24: slot 3
+  v->clock->advance(1);                     // 24: slot 3
   v->on_animation_timer();
   EXPECT_EQ(log.back(), "a:step@24");
 }

@@ -69,7 +69,7 @@ struct EffectAnimator : ::testing::Test {
 TEST_F(EffectAnimator, BlendHalfwayDraws128Then127) {
   tool::handle<html::effect_animator> a = running(1, 100);
   EXPECT_EQ(frame(a, 0), (std::vector<std::string>{"draw_image 0,0 10,10 src 0,0,10,10 128",
-                                                    "draw_image 0,0 10,10 src 0,0,10,10 127"}));
+                                                   "draw_image 0,0 10,10 src 0,0,10,10 127"}));
   EXPECT_EQ(frame(a, 1), std::vector<std::string>{"not drawn"}) << "the blend takes the whole element";
 }
 
@@ -117,8 +117,8 @@ TEST_F(EffectAnimator, AThirdLookPaintsAtOnce) {
 
 TEST_F(EffectAnimator, AChangeWithoutAnEffectRunsAtOnce) {
   int ran = 0;
-  tool::handle<html::animation> none =
-      html::change_with_effect(v, e, [&](html::view*, html::element*) { return ++ran > 0; }, nullptr, 0);
+  tool::handle<html::animation> none = html::change_with_effect(
+      v, e, [&](html::view*, html::element*) { return ++ran > 0; }, nullptr, 0);
   EXPECT_FALSE(none);
   EXPECT_EQ(ran, 1);
 }

@@ -95,10 +95,10 @@ TEST_F(PropertyStep, ValuesByKind) {
       {context(html::CSS_WIDTH, value::make_length(1, vu::sp), px30), 1000, "30px", "done: the to value"},
       {context(html::CSS_WIDTH, value::make_length(2, vu::ex), value::make_length(4, vu::ex)), 999, "2ex",
        "ex is switched, not blended"},
-      {context(html::CSS_HEIGHT, value::make_length(2, vu::ex), value::make_length(4, vu::ex), 100000), 99998,
-       "2ex", "still the start just under t = 0.99999"},
-      {context(html::CSS_HEIGHT, value::make_length(2, vu::ex), value::make_length(4, vu::ex), 100000), 99999,
-       "4ex", "switched at t = 0.99999"},
+      {context(html::CSS_HEIGHT, value::make_length(2, vu::ex), value::make_length(4, vu::ex), 100000), 99998, "2ex",
+       "still the start just under t = 0.99999"},
+      {context(html::CSS_HEIGHT, value::make_length(2, vu::ex), value::make_length(4, vu::ex), 100000), 99999, "4ex",
+       "switched at t = 0.99999"},
       {context(html::CSS_TAB_SIZE, value(), value(5)), 1, "5", "an integer from undefined is the end at once"},
       {context(html::CSS_TAB_SIZE, value(2), value(5)), 0, "2", "an integer keeps from at 0"},
       {context(html::CSS_TAB_SIZE, value(2), value(5)), 1, "5", "and takes to after it"},
@@ -112,8 +112,9 @@ TEST_F(PropertyStep, ValuesByKind) {
 TEST_F(PropertyStep, ColoursWithDifferentAlphaBlendPremultiplied) {
   // Transparent white into opaque black: premultiplied, the white carries
   // no weight, so halfway is a half-transparent black, not a grey.
-  html::property_ctx c = context(html::CSS_BACKGROUND_COLOR, value::make_color(gool::color_v(gool::argb(255, 255, 255, 0)).word()),
-                                 value::make_color(gool::color_v(gool::argb(0, 0, 0, 255)).word()));
+  html::property_ctx c =
+      context(html::CSS_BACKGROUND_COLOR, value::make_color(gool::color_v(gool::argb(255, 255, 255, 0)).word()),
+              value::make_color(gool::color_v(gool::argb(0, 0, 0, 255)).word()));
   html::step_property(c, v, e, 500);
   const gool::argb got = gool::color_v(c.current).to_argb();
   EXPECT_EQ(got.a, 127);
