@@ -85,10 +85,18 @@ void effect_animator::snapshot_content(view* v, element* e) { snapshot(v, e, fal
 void effect_animator::snapshot(view* v, element* e, bool whole) {
   pass = whole ? 0 : 1;
   gool::application* app = v->get_app();
-  if (!app || !e->has_layout()) return;
+  // Without pictures the effect draws nothing, but the change it carries
+  // is made all the same.
+  if (!app || !e->has_layout()) {
+    apply_new_look(v, e);
+    return;
+  }
   const pointi pos = e->view_position(v);
   const recti area_new = whole ? e->outline_rect(v) : recti(pointi(), e->dim());
-  if (whole && area_new.empty()) return;
+  if (whole && area_new.empty()) {
+    apply_new_look(v, e);
+    return;
+  }
   apply_old_look(v, e);
   const pointi pos_old = e->view_position(v);
   const recti area_old = whole ? e->outline_rect(v) : recti(pointi(), e->dim());
