@@ -49,6 +49,8 @@ void view::set_doc(document* d) {
   // (their end callbacks and script functions let go of it).
   if (document_.ptr() != d) stop_animations();
   if (d) d->set_view(this);
+  // A document the view shows animates its style changes from now on.
+  if (d) d->transitions_enabled = true;
   const bool another = document_.ptr() != d;
   const tool::handle<document> gone = another ? document_ : tool::handle<document>();
   document_ = d;

@@ -166,3 +166,22 @@ TEST_F(CssKeyframes, InfiniteNeverEndsAndPlayIsRefusedWhileLinked) {
 }
 
 }  // namespace
+
+namespace {
+TEST(CssKeyframesFromSheets, AStyleSheetStartsTheAnimation) {
+  dravin_test::dom_fixture dom;
+  tool::handle<dravin_test::test_view> v = new dravin_test::test_view;
+  tool::handle<html::document> doc = dravin_test::parse(
+      "<style>@keyframes grow { from { height: 20px } to { height: 120px } }"
+      "#bar { width: 50px; height: 20px; animation: grow 2s linear; }</style><div id=bar></div>",
+      v);
+  v->set_doc(doc);
+  v->attach_window();
+  doc->ensure_subtree_styles(v);
+  html::element* bar = doc->find_by_id(u"bar");
+  EXPECT_NE(html::find_keyframes_animator(bar), nullptr);
+  v->stop_animations();
+  v->set_doc(nullptr);
+  doc->set_view(nullptr);
+}
+}  // namespace
