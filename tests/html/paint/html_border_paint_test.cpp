@@ -127,12 +127,15 @@ TEST_F(BorderPaintTest, ShadowsComeBeforeTheBorder) {
   s.box_shadow = shadow(false, "3px", "3px", "4px", "2px");
   draw();
   std::vector<std::string> calls = drawing();
-  // The shadow's bitmap (its parts), then the borders; the bitmap has the
-  // box cut out already, so no clip is needed around it.
+  // The outer shadow is drawn outside the box only: clipped to the area
+  // around the border box (even-odd), then the image parts, then the
+  // borders.
   const auto shadow_first = [](const std::vector<std::string>& c) {
-    size_t i = 0;
+    if (c.size() < 3 || c[0].compare(0, 14, "push_clip_path") != 0 || c[0].find("eo") == std::string::npos)
+      return size_t(0);
+    size_t i = 1;
     while (i < c.size() && c[i].compare(0, 10, "draw_image") == 0) ++i;
-    return i;
+    return i > 1 && i < c.size() && c[i] == "pop_layer" ? i + 1 : size_t(0);
   };
   const size_t after = shadow_first(calls);
   ASSERT_GT(after, 0u) << ::testing::PrintToString(calls);
