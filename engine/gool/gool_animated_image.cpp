@@ -53,6 +53,11 @@ animated_image::state& animated_image::client_state(const void* client) {
   return _states[i];
 }
 
+void animated_image::forget(const void* client) {
+  for (int i = _states.size() - 1; i >= 0; --i)
+    if (_states[i].client == client) _states.remove(i);
+}
+
 void animated_image::restart(state& s) {
   s.index = -1;
   advance(s);

@@ -85,6 +85,11 @@ class animated_image : public image {
   // 0 without frames, 100000 for a single frame, else the frame's delay
   // capped at 100000.
   uint32_t next_frame_delay(const void* client);
+  // Shows a fixed frame (counted from 0) for the client.
+  void set_frame(int index, const void* client) { frame_image(index, client); }
+  // Drops the client's playback states, newest first, so that a later
+  // client at the same address starts from the first frame.
+  void forget(const void* client);
 
  private:
   state _embedded;

@@ -32,6 +32,9 @@ float prepare_stroke_fill(graphics* gfx, const paint_style& style, const rectf& 
                           float scale) {
   const color_v sc = style.stroke_color();
   const argb stroke = with_opacity(resolve(sc.is_defined() ? sc : style.text_color(), style), opacity);
+  argb fill = filled ? stroke : argb::transparent();
+  const color_v fc = style.fill_color();
+  if (fc.is_defined()) fill = with_opacity(resolve(fc, style), opacity);
   float width = filled ? 0.0f : 1.0f;
   const tool::float_v sw = style.stroke_width();
   if (sw.is_defined()) width = sw._v * scale;
@@ -40,20 +43,28 @@ float prepare_stroke_fill(graphics* gfx, const paint_style& style, const rectf& 
     gfx->set_stroke_color(stroke);
     gfx->set_stroke_width(width);
     gfx->set_line_cap(style.stroke_line_cap());
-    gfx->set_line_join(style.stroke_line_join(), 4.0f);
-    gfx->set_dash_pattern(style.stroke_dash_array(), 0.0f);
+    gfx->set_line_join(style.stroke_line_join(), style.stroke_miter_limit());
+    tool::slice<float> dashes = style.stroke_dash_array();
+    if (dashes.length) {
+      // An odd pattern repeats its last entry once, so that dashes and
+      // gaps keep alternating.
+      tool::array<float> even(dashes);
+      if (even.size() % 2) even.push(even.last());
+      gfx->set_dash_pattern(tool::slice<float>(even), style.stroke_dash_offset());
+    } else {
+      gfx->set_dash_pattern(dashes, 0.0f);
+    }
   } else {
+    // A stroke left from earlier drawing would outline a solid glyph.
     gfx->set_stroke_color(argb::transparent());
   }
 
-  if (const brush* b = style.fill_brush()) {
+  if (fill.a > 0)
+    gfx->set_fill_color(fill);
+  else if (const brush* b = style.fill_brush())
     b->apply_fill(gfx);
-  } else {
-    const color_v fc = style.fill_color();
-    if (fc.is_defined()) gfx->set_fill_color(with_opacity(resolve(fc, style), opacity));
-    else if (filled) gfx->set_fill_color(stroke);
-    else gfx->set_fill_color(argb::transparent());
-  }
+  else
+    gfx->set_fill_color(argb::transparent());  // nor may an earlier fill show through
   return width;
 }
 

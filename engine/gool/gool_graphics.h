@@ -198,6 +198,10 @@ class paint_style {
   virtual color_v fill_color() const = 0;
   // A brush (a gradient, say) that the style fills with; null for none.
   virtual brush* fill_brush() const = 0;
+  // The miter limit of the stroke's joins (4 when the style sets none).
+  virtual float stroke_miter_limit() const { return 4.0f; }
+  // Where the dash pattern starts, in px.
+  virtual float stroke_dash_offset() const { return 0.0f; }
 };
 
 class graphics : public tool::resource_x<graphics>, public tool::weakable, public sh::shandle<graphics> {
@@ -630,13 +634,15 @@ class graphics : public tool::resource_x<graphics>, public tool::weakable, publi
 // Sets the graphics' stroke and fill from the style for drawing a vector
 // image and returns the stroke width.
 //   Stroke: the style's stroke colour, else its text colour; the width the
-//   style gives times `scale`, else 0 when `filled` and 1 when not; the
-//   style's cap and join, miter limit 4, and its dash pattern when it has
-//   one. A width of 0 draws no outline.
-//   Fill: the style's fill brush, else its fill colour, else, when
-//   `filled`, the stroke colour; otherwise no fill.
-//   An opacity of 0-255 multiplies the alpha of both colours; a negative
-//   opacity leaves them as they are.
+//   style gives times `scale`, else 0 when `filled` (solid) and 1 when not;
+//   with a width above 0 the stroke is set with the style's cap, join and
+//   miter limit, then its dash pattern when it has one (an odd count of
+//   entries repeats the last one; the entries and the offset are not
+//   scaled). A width of 0 clears the stroke.
+//   Fill: the style's fill colour when its alpha is above 0 (else, when
+//   `filled`, the stroke colour), else the style's fill brush, else none.
+//   An opacity of 0-254 multiplies the alpha of both colours (not of a
+//   brush); 255 or a negative opacity leaves them as they are.
 float prepare_stroke_fill(graphics* gfx, const paint_style& style, const rectf& dst, bool filled, int opacity,
                           float scale);
 

@@ -443,7 +443,8 @@ class window : public dvjs::xview, public html::drop_target<window> {
   void schedule_idle() override;
   void set_window_timer(uint32_t uid, uint32_t ms, uint32_t* platform_state) override;
   // Starts the animation timer; false when it already runs.
-  bool request_animation_frame_timer();
+  // Arms the 10 ms animation timer when none runs; always true.
+  bool request_animation_frame() override;
   void post_wakeup() override;
 
   // --- popup windows ---------------------------------------------------------------------------

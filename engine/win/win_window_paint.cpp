@@ -56,7 +56,7 @@ void window::on_paint() {
   HWND h = handle();
   tool::handle<window> self(this);
   // Animations step with the frames they are seen in.
-  if (has_animations()) on_animation_timer();
+  on_animation_frame();
   PAINTSTRUCT ps{};
   HDC dc = BeginPaint(h, &ps);
   // A paint that arrives while a frame is being drawn (a nested message

@@ -251,10 +251,11 @@ void window::idle_timer_proc(HWND h, UINT, uintptr_t, DWORD) {
     KillTimer(h, IDLE_TIMER_ID);
 }
 
-bool window::request_animation_frame_timer() {
-  if (anim_timer_id || !handle()) return false;
-  anim_timer_id = SetTimer(handle(), ANIMATION_TIMER_ID, 10, &window::animation_timer_proc);
-  return anim_timer_id != 0;
+bool window::request_animation_frame() {
+  if (!anim_timer_id && handle())
+    anim_timer_id = SetTimer(handle(), ANIMATION_TIMER_ID, 10, &window::animation_timer_proc);
+  animation_frame_pending = true;
+  return true;
 }
 
 void window::animation_timer_proc(HWND h, UINT, uintptr_t, DWORD) {

@@ -12,7 +12,8 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/style/html_easing.h"
 #include "engine/html/style/html_transitions.h"
-#include "engine/html/view/html_effect_run.h"
+#include "engine/html/view/html_css_animators.h"
+#include "engine/html/view/html_script_animator.h"
 #include "engine/html/view/html_update_queue.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_ustring.h"
@@ -192,12 +193,12 @@ JSValue element_animate(xcontext& c, element_ref self, hvalue step, hvalue optio
       a->step_fn = step_calling(step);
       if (!v) return finish(c, self, nullptr, done);
       JSValue answer = finish(c, self, a.ptr(), done);
-      v->add_animation(self, a);  // one that ends at once has run its end callbacks
+      v->on_element_animation(self, a);  // one that ends at once has run its end callbacks
       return answer;
     }
     tool::handle<html::animated_effect> fx = effect.length() ? make_effect(ease, effect, duration) : nullptr;
     const hvalue fn = step;
-    const tool::handle<html::animation> running = html::run_with_effect(
+    const tool::handle<html::animation> running = html::change_with_effect(
         v, self, [fn](html::view*, html::element* e) { return call_on_element(e, fn, 0, nullptr); }, fx, direction);
     return finish(c, self, running, done);
   });
@@ -226,7 +227,7 @@ JSValue element_replace_content(xcontext& c, element_ref self, hvalue content, h
       change(c.get_view(), self);
       return JS_TRUE;
     }
-    tool::handle<html::animation> running = html::run_with_effect(c.get_view(), self, change, fx, direction);
+    tool::handle<html::animation> running = html::change_with_effect(c.get_view(), self, change, fx, direction);
     return finish(c, self, running, hvalue());
   });
 }
@@ -245,7 +246,7 @@ JSValue element_morph_content(xcontext& c, element_ref self, hvalue step, hvalue
     html::view* v = c.get_view();
     if (!v) return finish(c, self, nullptr, hvalue());
     JSValue answer = finish(c, self, a.ptr(), hvalue());
-    v->add_animation(self, a);
+    v->on_element_animation(self, a);
     return answer;
   });
 }

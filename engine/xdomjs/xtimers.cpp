@@ -156,7 +156,7 @@ uint64_t context::request_animation_frame(const hvalue& fn) {
   if (!a) {
     tool::handle<script_frame_animator> fresh(new script_frame_animator());
     animator = fresh.ptr();
-    if (!v->add_animation(d, fresh.ptr())) {
+    if (!v->on_element_animation(d, fresh.ptr())) {
       animator = nullptr;
       return 0;
     }

@@ -159,7 +159,11 @@ class recording_graphics : public gool::graphics {
   void set_line_join(gool::line_join j, float m) override {
     log("line_join " + std::to_string(int(j)) + " " + fmt_float(m));
   }
-  void set_dash_pattern(tool::slice<float> d, float off) override { log("dash " + std::to_string(d.length)); }
+  void set_dash_pattern(tool::slice<float> d, float off) override {
+    std::string entries;
+    for (float x : d) entries += (entries.empty() ? "" : ",") + fmt_float(x);
+    log("dash " + std::to_string(d.length) + (d.length ? " " + entries + " @" + fmt_float(off) : ""));
+  }
 
   uint8_t draw_image_blended(gool::image* img, const gool::rectf& dst, const gool::recti& src,
                              uint8_t opacity) override {

@@ -26,12 +26,14 @@ struct page {
     v->media[tool::ustring(u"screen")] = tool::value(true);
     d = dravin_test::parse(markup, v, url);
     v->set_doc(d);
+    v->attach_window();  // the animation loop runs only for a native window
     v->debug_lines->lines.clear();
     c = dvjs::create_context(v, d);
   }
   ~page() {
     // the UI loop's turn: proxies of evaluated results let go of the context
     v->pump();
+    v->destroy_window();
     d->script_context.release();
     v->set_doc(nullptr);
   }

@@ -102,9 +102,10 @@ TEST(ScriptTimers, ManyPendingTimersAndTheElementTimersBeside) {
             "armed");
   EXPECT_EQ(p.v->element_timers.size(), before) << "none of them is an element timer";
   EXPECT_EQ(p.v->script_timers.size(), 500) << "the cleared intervals are gone";
-  // an animation still gets its element timer
+  // an animation runs in the view's animation loop, on no element timer
   p.eval("requestAnimationFrame(() => log.push('frame'))");
-  EXPECT_EQ(p.v->element_timers.size(), before + 1);
+  EXPECT_EQ(p.v->element_timers.size(), before);
+  EXPECT_TRUE(p.v->has_animations());
   p.advance(520);
   EXPECT_EQ(p.eval("log.length + ':' + log.includes('frame') + ':' +"
                    " log.filter(x => x !== 'frame').every((x, i, a) => i === 0 || a[i - 1] < x)"),
@@ -163,8 +164,10 @@ TEST(AnimationFrames, RequestsRunOncePerStep) {
       // a callback requesting itself runs once per step
       {"let n = 0; const f = () => { log.push(++n); if (n < 3) requestAnimationFrame(f) }; requestAnimationFrame(f)",
        100, "1,2,3"},
-      // the first step comes 16 ms after the first request
-      {"requestAnimationFrame(()=>log.push('f'))", 15, ""},
+      // the first step is due 16 ms after the first request; due within 8 ms
+      // of a tick, it runs at the first 10 ms tick and not before
+      {"requestAnimationFrame(()=>log.push('f'))", 9, ""},
+      {"requestAnimationFrame(()=>log.push('f'))", 10, "f"},
   };
   run_clock_cases(cases);
 }

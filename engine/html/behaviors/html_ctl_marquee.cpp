@@ -153,7 +153,7 @@ bool marquee_ctl::draw_content(view* v, element* e, gool::graphics*, gool::geom:
   v->post_functor([self, wv]() {
     view* pv = wv.ptr();
     if (!pv || !self->element_ || self->is_running(self->element_)) return;
-    pv->add_animation(self->element_, self.ptr());
+    pv->on_element_animation(self->element_, self.ptr());
   });
   return false;
 }

@@ -2188,11 +2188,15 @@ class element : public node,
   // The element has foreground content of its own even without a
   // foreground image (an image element).
   virtual bool has_foreground(view* v) { return false; }
-  // The element's own image for its foreground (background) layer, in
-  // place of its style's: its first animation's; an image element its
-  // picture. Null when it has none.
+  // The image the element shows now for its foreground (background)
+  // layer: its first animation's when that has one (a transition's morph),
+  // an image element's picture, else its used style's. Null when none.
   virtual gool::image* get_fore_image(view* v);
   virtual gool::image* get_back_image(view* v);
+  // The same in the form the style's "mapping" of the layer's image asks
+  // for: mirrored for "left-to-right", transposed for "top-to-right".
+  gool::image* get_animated_image(view* v);
+  gool::image* get_animated_back_image(view* v);
   // The origin of the content: the origin less the scroll position and the
   // content offset.
   gool::geom::point_t<int> content_origin(view* v, gool::geom::point_t<int> at) const;

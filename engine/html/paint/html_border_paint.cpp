@@ -7,7 +7,7 @@
 
 #include "engine/gool/gool_graphics.h"
 #include "engine/html/layout/html_layout_data.h"
-#include "engine/html/paint/html_glow.h"
+#include "engine/html/paint/html_box_shadow_params.h"
 #include "engine/html/paint/html_shadow_bitmap.h"
 #include "engine/html/style/html_element_context.h"
 #include "engine/html/style/html_pixels.h"
@@ -68,14 +68,14 @@ struct image_extent {
   }
 };
 
-void minimal_image_size(const glow_description& g, const recti& widths, int64_t total, int64_t& w, int64_t& h) {
+void minimal_image_size(const box_shadow_params& g, const recti& widths, int64_t total, int64_t& w, int64_t& h) {
   image_extent r;
   for (const pointi& c : g.radii) {
     r.x2 = tool::max<int64_t>(r.x2, c.x);
     r.y2 = tool::max<int64_t>(r.y2, c.y);
   }
-  const int64_t ox = tool::max<int64_t>(1, std::llabs(int64_t(g.x)));
-  const int64_t oy = tool::max<int64_t>(1, std::llabs(int64_t(g.y)));
+  const int64_t ox = tool::max<int64_t>(1, std::llabs(int64_t(g.dx)));
+  const int64_t oy = tool::max<int64_t>(1, std::llabs(int64_t(g.dy)));
   int64_t margin;
   if (g.inset) {
     r.x1 -= widths.p1.x;
@@ -231,28 +231,30 @@ void style::draw_square_borders(view* v, gool::graphics* gx, const recti& outer,
 void style::draw_box_shadows(view* v, gool::graphics* gx, const recti& outer, const recti& widths, element* e) const {
   const sizei box = outer.size();
   for (const shadow_def* sd = box_shadow.ptr(); sd; sd = sd->next.ptr()) {
-    glow_description g;
+    box_shadow_params g;
     const bool rounded = box_radii(v, e, box, g.radii);
-    g.inset = sd->kind.val() == SHADOW_INSET ? 1 : 0;
+    g.inset = sd->kind.val() == SHADOW_INSET;
     g.spread = length_pixels(v, e, sd->spread, box, true);
     g.blur = length_pixels(v, e, sd->blur, box, true);
-    g.x = length_pixels(v, e, sd->offset_x, box, true);
-    g.y = length_pixels(v, e, sd->offset_y, box, false);
+    g.dx = length_pixels(v, e, sd->offset_x, box, true);
+    g.dy = length_pixels(v, e, sd->offset_y, box, false);
     g.color = resolved_color(sd->color);
+    if (g.blur < 0) g.blur = 0;
     const int64_t total = int64_t(g.blur) + int64_t(g.spread);
 
     int64_t min_w, min_h;
     minimal_image_size(g, widths, total, min_w, min_h);
     const bool fits = int64_t(box.x) >= min_w && int64_t(box.y) >= min_h;
-    g.image_size = fits ? sizei(clamp32(min_w), clamp32(min_h)) : box;
-    if (g.blur < 0) g.blur = 0;
+    g.size = fits ? sizei(clamp32(min_w), clamp32(min_h)) : box;
 
-    const tool::handle<gool::expandable_bitmap> img = cached_shadow_bitmap(v, outer, widths, g, rounded, fits);
-    if (!img) return;  // no image (too large, or no memory): the pass ends here
-    const recti dst = glow_image_rect(img, outer, fits);
-    // An outer shadow lies only outside the box: the box's own area is cut
-    // out, so the background drawn before it stays visible.
-    const bool cut = !g.inset && push_outside_clip(gx, outer, dst, rounded ? g.radii : nullptr);
+    const tool::handle<gool::shadow_bitmap> img = cached_shadow_bitmap(v, e, widths, g, rounded, fits);
+    // No bitmap (past the size bound, or no memory): this shadow is left
+    // out and the element paints as it would without it.
+    if (!img) continue;
+    // The bitmap has the box cut out, but a stretched one is filtered at
+    // its part seams, which lie on the box's edges: the clip keeps the box's
+    // own area (the background drawn before) clean.
+    const bool cut = !g.inset && push_outside_clip(gx, outer, glow_image_rect(img, outer, fits), rounded ? g.radii : nullptr);
     draw_glow_image(gx, img, outer, fits);
     if (cut) gx->pop_clip();
   }

@@ -24,7 +24,17 @@ element_paint_style::element_paint_style(view* v, element* e, const style& s, co
       _dashes.push(d);
     }
   }
+  if (s.stroke_miterlimit.is_defined()) _miter = s.stroke_miterlimit.val();
+  // Only an offset in pixels is honoured; other kinds start at 0.
+  if (s.stroke_dashoffset.unit == unit_type::px) _dash_offset = float(s.stroke_dashoffset.num()) / 1000.0f;
   if (s.fill_gradient) make_gradient_brush(_fill, v, dst, e, s.fill_gradient.ptr());
+}
+
+float apply_path_paint(gool::graphics* gx, view* v, element* e, const style& s, int width, int height, bool solid,
+                       int opacity, float scale) {
+  const gool::geom::rect_t<int> box(0, 0, width, height);
+  const element_paint_style ps(v, e, s, box);
+  return gool::prepare_stroke_fill(gx, ps, gool::rectf(box), solid, opacity >= 255 ? -1 : opacity, scale);
 }
 
 gool::color_v element_paint_style::stroke_color() const { return _s.stroke; }

@@ -42,6 +42,8 @@ class element_paint_style final : public gool::paint_style {
   tool::slice<float> stroke_dash_array() const override { return tool::slice<float>(_dashes); }
   gool::color_v fill_color() const override;
   gool::brush* fill_brush() const override { return _fill.ptr(); }
+  float stroke_miter_limit() const override { return _miter; }
+  float stroke_dash_offset() const override { return _dash_offset; }
 
   // Installs a paint style as the graphics' current style for the scope
   // and puts the earlier one back at its end.
@@ -65,7 +67,17 @@ class element_paint_style final : public gool::paint_style {
   gool::line_cap _cap = gool::CAP_BUTT;
   gool::line_join _join = gool::JOIN_MITER;
   tool::array<float> _dashes;
+  float _miter = 4.0f;
+  float _dash_offset = 0;
   tool::handle<gool::brush> _fill;
 };
 
+}  // namespace html
+
+namespace html {
+// Sets the graphics' stroke and fill for a vector image the element shows
+// (its used style `s`, a drawing box of width x height, `solid` glyphs,
+// opacity 0-255, the stroke width scaled by `scale`); the stroke width.
+float apply_path_paint(gool::graphics* gx, view* v, element* e, const style& s, int width, int height, bool solid,
+                       int opacity, float scale);
 }  // namespace html

@@ -9,6 +9,7 @@
 #include "engine/html/layout/html_scroll_ctx.h"
 #include "engine/html/paint/html_element_paint_style.h"
 #include "engine/html/style/html_flow_values.h"
+#include "engine/html/style/html_mapping_values.h"
 #include "engine/html/style/html_pixels.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_animation.h"
@@ -64,8 +65,41 @@ void axis_offsets(view* v, element* e, const length_v& near_len, const length_v&
 
 } // namespace
 
-gool::image* element::get_fore_image(view* v) { return animations() ? animations()->fore_image() : nullptr; }
-gool::image* element::get_back_image(view* v) { return animations() ? animations()->back_image() : nullptr; }
+gool::image* element::get_fore_image(view* v) {
+  if (animation* first = animations())
+    if (gool::image* img = first->fore_image()) return img;
+  return used_style_of(v, this).foreground.image.image();
+}
+
+gool::image* element::get_back_image(view* v) {
+  if (animation* first = animations())
+    if (gool::image* img = first->back_image()) return img;
+  return used_style_of(v, this).background.image.image();
+}
+
+namespace {
+
+// The image in the form the style's mapping of its aspect asks for: its
+// mirrored variant for "left-to-right", its transposed one for
+// "top-to-right"; the image itself otherwise, or when it has no variant.
+gool::image* mapped(gool::image* img, const style& s, int group) {
+  if (!img) return nullptr;
+  const uint32_t code = (uint32_t(s.mapping._v) >> (3 * group)) & 7u;
+  gool::image* variant = code == mapping_v::LEFT_TO_RIGHT  ? img->mirrored()
+                         : code == mapping_v::TOP_TO_RIGHT ? img->transposed()
+                                                           : img;
+  return variant ? variant : img;
+}
+
+}  // namespace
+
+gool::image* element::get_animated_image(view* v) {
+  return mapped(get_fore_image(v), used_style_of(v, this), mapping_v::FOREGROUND_IMAGE);
+}
+
+gool::image* element::get_animated_back_image(view* v) {
+  return mapped(get_back_image(v), used_style_of(v, this), mapping_v::BACKGROUND_IMAGE);
+}
 
 void style::draw_image_layer(view* v, gool::graphics* gx, const image_layer& layer, const rect& area, int kind,
                              element* e) const {
@@ -115,7 +149,7 @@ void style::draw_image_layer(view* v, gool::graphics* gx, const image_layer& lay
           tool::handle<image_animator> fresh = kind == 1 ? static_cast<image_animator*>(new fore_image_animator)
                                                          : static_cast<image_animator*>(new back_image_animator);
           fresh->image = anim;
-          if (v->add_animation(e, fresh)) driver = fresh;
+          if (v->on_element_animation(e, fresh)) driver = fresh;
         }
         if (driver) driver->image = anim;
         img = anim->current_frame(e);

@@ -20,16 +20,21 @@ namespace html {
 
 class view;
 
-// Adds the filter functions of the list to the builder in list order:
-// "blur" (a length, its standard deviation), "brightness", "contrast",
-// "grayscale", "opacity", "saturate", "sepia" (a number or a percentage,
-// 1 when absent), "hue-rotate" (an angle), "invert" (an amount above 0
-// inverts) and "drop-shadow" (offsets, then an optional blur and spread,
-// and a colour anywhere, opaque black when none). `in_element` says the
-// lengths are the element's (a script graphics passes false: lengths in
-// pixels). Answers whether the builder took every function.
+// Adds one builder node per filter function of the list, in list order:
+// "blur" (a length), "brightness", "contrast", "grayscale", "opacity",
+// "saturate", "sepia" (a percentage as its fraction or a plain number; 0
+// when absent or of another kind; not clamped), "hue-rotate" (an angle in
+// radians; a plain number counts as degrees), "invert" (always full, its
+// argument ignored) and "drop-shadow" (up to four lengths - dx, dy, blur,
+// spread - and colours anywhere, the last winning over the element's text
+// colour). Lengths go to device pixels, or to DIPs when `device_pixels` is
+// false (script graphics), against a 0 x 0 reference, so a percentage is
+// 0. Other names and non-function items are skipped. False only for a
+// malformed "drop-shadow" (a fifth length, or a parameter that is neither
+// a length nor a colour), with the nodes made before it left in place;
+// what the builder answers for each node is not looked at.
 bool build_filter_graph(view* v, element* e, tool::slice<tool::value> list, gool::filter_graph_builder* b,
-                        bool in_element);
+                        bool device_pixels);
 
 // The element filter: the view, the element and its used style captured.
 gool::graphics::filter_fn element_filter(view* v, element* e, const tool::handle<style>& used);

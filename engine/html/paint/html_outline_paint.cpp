@@ -16,7 +16,7 @@
 #include "engine/html/css/html_css_keywords.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/layout/html_layout_data.h"
-#include "engine/html/paint/html_glow.h"
+#include "engine/html/paint/html_box_shadow_params.h"
 #include "engine/html/paint/html_shadow_bitmap.h"
 #include "engine/html/paint/html_text_draw.h"
 #include "engine/html/style/html_pixels.h"
@@ -115,13 +115,13 @@ void draw_hatch(gool::graphics* gx, int style, gool::argb c, const recti& inner,
 
 void draw_glow(view* v, gool::graphics* gx, const style& s, element* e, gool::argb c, const recti& box, int w,
                int off) {
-  glow_description g;
+  box_shadow_params g;
   const bool rounded = s.box_radii(v, e, box.size(), g.radii);
   g.spread = off;
   g.blur = w < 0 ? 0 : w;
   if (int64_t(g.blur) + int64_t(g.spread) < 1) return;
   g.color = c;
-  g.image_size = box.size();
+  g.size = box.size();
   // The smallest image that still holds the glow's corners: its blur and
   // offsets on every side, grown by the corners; a box with room for it
   // and eight pixels more takes that image stretched in nine parts.
@@ -130,8 +130,8 @@ void draw_glow(view* v, gool::graphics* gx, const style& s, element* e, gool::ar
   const int64_t min_w = 2 * grow + tool::max(r[0].x, r[3].x) + tool::max(r[1].x, r[2].x) + 8;
   const int64_t min_h = 2 * grow + tool::max(r[0].y, r[1].y) + tool::max(r[3].y, r[2].y) + 8;
   const bool nine_slice = int64_t(box.width()) >= min_w && int64_t(box.height()) >= min_h;
-  if (nine_slice) g.image_size = sizei(int(min_w), int(min_h));
-  const tool::handle<gool::expandable_bitmap> img = cached_shadow_bitmap(v, box, recti(), g, rounded, nine_slice);
+  if (nine_slice) g.size = sizei(int(min_w), int(min_h));
+  const tool::handle<gool::shadow_bitmap> img = cached_shadow_bitmap(v, e, recti(), g, rounded, nine_slice);
   if (!img) return;
   // The halo lies around the box: the element's content stays visible.
   const bool cut = push_outside_clip(gx, box, glow_image_rect(img, box, nine_slice), rounded ? g.radii : nullptr);

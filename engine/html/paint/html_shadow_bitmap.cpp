@@ -1,6 +1,7 @@
 #include "engine/html/paint/html_shadow_bitmap.h"
 
 #include <new>
+#include <vector>
 
 #include "engine/gool/gool_graphics.h"
 #include "engine/gool/gool_stack_blur.h"
@@ -71,35 +72,6 @@ bool within_bounds(int64_t w, int64_t h) {
   return w > 0 && h > 0 && w <= max_shadow_side && h <= max_shadow_side && w * h <= max_shadow_pixels;
 }
 
-// The colour premultiplied and scaled by a coverage in sixteenths.
-gool::argb covered(gool::argb c, int sixteenths) {
-  const gool::argb p = c.premultiplied();
-  if (sixteenths >= 16) return p;
-  auto k = [sixteenths](uint8_t v) { return uint8_t(uint32_t(v) * uint32_t(sixteenths) / 16u); };
-  return gool::argb(k(p.r), k(p.g), k(p.b), k(p.a));
-}
-
-// Radii grown (or shrunk) by d, a radius of 0 staying square.
-void grow_radii(const pointi in[4], int64_t d, pointi out[4]) {
-  for (int i = 0; i < 4; ++i) {
-    if (in[i].x <= 0 || in[i].y <= 0) {
-      out[i] = pointi();
-      continue;
-    }
-    out[i].x = int(tool::limit<int64_t>(in[i].x + d, 0, max_shadow_side));
-    out[i].y = int(tool::limit<int64_t>(in[i].y + d, 0, max_shadow_side));
-  }
-}
-
-// A nine-part band for one side: what the blurred edge and the corner need,
-// and one pixel more, so that the seams of the stretched parts lie where the
-// picture is already uniform; cut down so that at least one pixel stays
-// between the two bands.
-int band(int64_t need, int64_t length) {
-  const int64_t room = (length - 1) / 2;
-  return int(tool::limit<int64_t>(need, 0, room > 0 ? room : 0));
-}
-
 tool::handle<gool::shadow_bitmap> make_bitmap(int64_t w, int64_t h) {
   if (!within_bounds(w, h)) return nullptr;
   tool::handle<gool::shadow_bitmap> b = new (std::nothrow) gool::shadow_bitmap(sizei(int(w), int(h)));
@@ -107,113 +79,189 @@ tool::handle<gool::shadow_bitmap> make_bitmap(int64_t w, int64_t h) {
   return b;
 }
 
-void set_stretching(gool::expansion& ex) {
+uint8_t coverage_byte(int sixteenths) { return uint8_t(sixteenths >= 16 ? 255 : sixteenths * 255 / 16); }
+
+// The pixel of a white shape at that coverage, premultiplied.
+gool::argb white(uint8_t c) { return gool::argb(c, c, c, c); }
+
+uint32_t gained(uint8_t coverage, float gain) {
+  const float v = float(coverage) * gain;
+  return v >= 255.0f ? 255u : uint32_t(v);
+}
+
+void stretch_sides(gool::expansion& ex, int64_t mx, int64_t my) {
+  ex.insets =
+      recti(int(tool::limit<int64_t>(mx, 0, max_shadow_side)), int(tool::limit<int64_t>(my, 0, max_shadow_side)),
+            int(tool::limit<int64_t>(mx, 0, max_shadow_side)), int(tool::limit<int64_t>(my, 0, max_shadow_side)));
   ex.horizontal_mode = gool::expansion::STRETCH;
   ex.vertical_mode = gool::expansion::STRETCH;
+  // The middle is uniform (the cut-out box, or the clear padding box), so
+  // stretching it gives the picture tiling would, in one draw.
   ex.center_mode = gool::expansion::STRETCH;
 }
 
-} // namespace
+int64_t abs64(int64_t v) { return v < 0 ? -v : v; }
 
-tool::handle<gool::expandable_bitmap> render_glow_bitmap(view* v, const recti& box, const glow_description& d,
-                                                         bool rounded, bool nine_slice) {
-  const int64_t blur = tool::max(d.blur, 0);
-  const int64_t spread = d.spread;
-  const int64_t total = blur + spread;
-  const int64_t w = nine_slice ? int64_t(d.image_size.x) : int64_t(box.p2.x) - box.p1.x + 2 * total;
-  const int64_t h = nine_slice ? int64_t(d.image_size.y) : int64_t(box.p2.y) - box.p1.y + 2 * total;
-  tool::handle<gool::shadow_bitmap> b = make_bitmap(w, h);
-  if (!b) return nullptr;
+}  // namespace
 
-  rounded_shape shape{blur, blur, w - blur, h - blur, {}};
-  if (rounded) grow_radii(d.radii, spread, shape.r);
-  const bitmap_pixels px = writable(b);
-  for (int y = 0; y < int(h); ++y)
-    for (int x = 0; x < int(w); ++x) px.at(x, y) = covered(d.color, shape.coverage(x, y));
-  gool::stack_blur(b, int(blur), int(blur));
-  b->set_alpha_flag(true);
-
-  b->top_left_shift = pointi(int(tool::limit<int64_t>(d.x - total, INT32_MIN, INT32_MAX)),
-                             int(tool::limit<int64_t>(d.y - total, INT32_MIN, INT32_MAX)));
-  b->bottom_right_shift = pointi(int(tool::limit<int64_t>(-(int64_t(d.x) + total), INT32_MIN, INT32_MAX)),
-                                 int(tool::limit<int64_t>(-(int64_t(d.y) + total), INT32_MIN, INT32_MAX)));
-  if (nine_slice) {
-    gool::expansion& ex = b->expansion;
-    ex.insets.p1.x = band(2 * blur + tool::max(shape.r[0].x, shape.r[3].x) + 1, w);
-    ex.insets.p2.x = band(2 * blur + tool::max(shape.r[1].x, shape.r[2].x) + 1, w);
-    ex.insets.p1.y = band(2 * blur + tool::max(shape.r[0].y, shape.r[1].y) + 1, h);
-    ex.insets.p2.y = band(2 * blur + tool::max(shape.r[2].y, shape.r[3].y) + 1, h);
-    set_stretching(ex);
-  }
-  return b.ptr();
+gool::argb shadow_tint(gool::argb color, uint32_t a) {
+  gool::argb c = color;
+  if (a != 255) c.a = uint8_t((a * uint32_t(color.a)) >> 8);
+  return c.premultiplied();
 }
 
-tool::handle<gool::expandable_bitmap> render_shadow_bitmap(view* v, const recti& box, const recti& widths,
-                                                           const glow_description& d, bool rounded, bool nine_slice) {
-  if (!d.inset) return render_glow_bitmap(v, box, d, rounded, nine_slice);
-  const int64_t blur = tool::max(d.blur, 0);
-  const int64_t spread = d.spread;
-  const int64_t pw = int64_t(box.p2.x) - box.p1.x - widths.p1.x - widths.p2.x;
-  const int64_t ph = int64_t(box.p2.y) - box.p1.y - widths.p1.y - widths.p2.y;
-  if (pw <= 0 || ph <= 0) return nullptr;
-  const int64_t w = nine_slice ? int64_t(d.image_size.x) : pw;
-  const int64_t h = nine_slice ? int64_t(d.image_size.y) : ph;
-  tool::handle<gool::shadow_bitmap> b = make_bitmap(w, h);
-  if (!b) return nullptr;
+float shadow_gain(int blur, int spread) {
+  if (spread == 0) return 1.0f;
+  const float b = float(blur) > 0.25f ? float(blur) : 0.25f;
+  if (spread > 0) return (float(blur) + float(spread)) / b;
+  return b / (float(blur) - float(spread));
+}
 
-  // The padding box's corners: the box's radii less the borders that meet
-  // there.
-  rounded_shape pad{0, 0, w, h, {}};
+tool::handle<gool::shadow_bitmap> make_outset_shadow_bitmap(view* v, const box_shadow_params& p, bool rounded,
+                                                            bool stretchable) {
+  const int64_t e = int64_t(p.blur) + p.spread;
+  const int64_t E = e > 0 ? e : 0;
+  const int64_t w = p.size.x, h = p.size.y;
+  // The area: the shape (the box moved by the offset) and the box, each
+  // grown by E.
+  const int64_t ax1 = tool::min<int64_t>(0, p.dx) - E, ay1 = tool::min<int64_t>(0, p.dy) - E;
+  const int64_t ax2 = tool::max<int64_t>(w, w + p.dx) + E, ay2 = tool::max<int64_t>(h, h + p.dy) + E;
+  tool::handle<gool::shadow_bitmap> b = make_bitmap(ax2 - ax1, ay2 - ay1);
+  if (!b) return nullptr;
+  const int bw = int(ax2 - ax1), bh = int(ay2 - ay1);
+
+  rounded_shape shape{p.dx - ax1, p.dy - ay1, p.dx - ax1 + w, p.dy - ay1 + h, {}};
+  if (rounded)
+    for (int i = 0; i < 4; ++i) shape.r[i] = p.radii[i];
+  const bitmap_pixels px = writable(b);
+  for (int y = 0; y < bh; ++y)
+    for (int x = 0; x < bw; ++x) px.at(x, y) = white(coverage_byte(shape.coverage(x, y)));
+
+  if (stretchable) {
+    const pointi* r = p.radii;
+    const int64_t mx = tool::max<int64_t>(1, abs64(p.dx)), my = tool::max<int64_t>(1, abs64(p.dy));
+    const int64_t left = tool::max(r[0].x, r[3].x) + mx + 2 * E, right = tool::max(r[1].x, r[2].x) + mx + 2 * E;
+    const int64_t top = tool::max(r[0].y, r[1].y) + my + 2 * E, bottom = tool::max(r[3].y, r[2].y) + my + 2 * E;
+    stretch_sides(b->expansion, tool::max(left, right), tool::max(top, bottom));
+  }
+
+  std::vector<gool::argb> mask(size_t(bw) * size_t(bh));
+  for (int y = 0; y < bh; ++y)
+    for (int x = 0; x < bw; ++x) mask[y * bw + x] = px.at(x, y);
+  gool::stack_blur(b, int(E), int(E));
+
+  // The element's own box is cut out: the mask holds the box shape at the
+  // offset, so the pixel p is under the box where the mask at p + offset is.
+  for (int y = 0; y < bh; ++y)
+    for (int x = 0; x < bw; ++x) {
+      const int64_t mx = int64_t(x) + p.dx, my = int64_t(y) + p.dy;
+      if (mx < 0 || my < 0 || mx >= bw || my >= bh) continue;
+      const uint8_t c = mask[int(my) * bw + int(mx)].a;
+      gool::argb& q = px.at(x, y);
+      if (c == 255)
+        q = gool::argb(0, 0, 0, 0);
+      else if (c != 0) {
+        const uint8_t a = uint8_t((uint32_t(q.a) * (255u - c)) >> 8);
+        q = gool::argb(a, a, a, a);
+      }
+    }
+  const float gain = shadow_gain(p.blur, p.spread);
+  for (int y = 0; y < bh; ++y)
+    for (int x = 0; x < bw; ++x) {
+      gool::argb& q = px.at(x, y);
+      q = shadow_tint(p.color, gained(q.r, gain));
+    }
+  b->set_alpha_flag(true);
+  b->top_left_shift = pointi(int(ax1), int(ay1));
+  b->bottom_right_shift = pointi(int(w - ax2), int(h - ay2));
+  return b;
+}
+
+tool::handle<gool::shadow_bitmap> make_inset_shadow_bitmap(view* v, const recti& widths, const box_shadow_params& p,
+                                                           bool rounded, bool stretchable) {
+  const int64_t e = int64_t(p.blur) + p.spread;
+  const int64_t E = e > 0 ? e : 0;
+  const int64_t w = p.size.x, h = p.size.y;
+  const int64_t mx = tool::max<int64_t>(1, abs64(p.dx)), my = tool::max<int64_t>(1, abs64(p.dy));
+  // outer = the box grown by m; inner = the padding box.
+  const int64_t ow = w + 2 * mx, oh = h + 2 * my;
+  if (w <= 0 || h <= 0) return nullptr;
+  tool::handle<gool::shadow_bitmap> b = make_bitmap(ow, oh);
+  if (!b) return nullptr;
+  const int bw = int(ow), bh = int(oh);
+
+  rounded_shape inner{mx + widths.p1.x, my + widths.p1.y, mx + w - widths.p2.x, my + h - widths.p2.y, {}};
   if (rounded) {
     const int bx[4] = {widths.p1.x, widths.p2.x, widths.p2.x, widths.p1.x};
     const int by[4] = {widths.p1.y, widths.p1.y, widths.p2.y, widths.p2.y};
     for (int i = 0; i < 4; ++i)
-      if (d.radii[i].x > 0 && d.radii[i].y > 0)
-        pad.r[i] = pointi(tool::max(d.radii[i].x - bx[i], 0), tool::max(d.radii[i].y - by[i], 0));
+      inner.r[i] = pointi(tool::max(p.radii[i].x - bx[i], 0), tool::max(p.radii[i].y - by[i], 0));
+    // Corners that would overlap are reduced together to fit the box.
+    const int64_t iw = inner.x2 - inner.x1, ih = inner.y2 - inner.y1;
+    double f = 1.0;
+    auto fit = [&](int64_t a, int64_t b2, int64_t room) {
+      if (a + b2 > room && a + b2 > 0) f = tool::min(f, double(tool::max<int64_t>(room, 0)) / double(a + b2));
+    };
+    fit(inner.r[0].x, inner.r[1].x, iw);
+    fit(inner.r[3].x, inner.r[2].x, iw);
+    fit(inner.r[0].y, inner.r[3].y, ih);
+    fit(inner.r[1].y, inner.r[2].y, ih);
+    if (f < 1.0)
+      for (pointi& r : inner.r) r = pointi(int(r.x * f), int(r.y * f));
   }
-  rounded_shape hole{spread + d.x, spread + d.y, w - spread + d.x, h - spread + d.y, {}};
-  grow_radii(pad.r, -spread, hole.r);
-
   const bitmap_pixels px = writable(b);
-  for (int y = 0; y < int(h); ++y)
-    for (int x = 0; x < int(w); ++x) px.at(x, y) = covered(d.color, 16 - hole.coverage(x, y));
-  gool::stack_blur(b, int(blur), int(blur));
-  for (int y = 0; y < int(h); ++y)
-    for (int x = 0; x < int(w); ++x) {
-      const int k = pad.coverage(x, y);
-      if (k >= 16) continue;
-      gool::argb& p = px.at(x, y);
-      p = gool::argb(uint8_t(p.r * k / 16), uint8_t(p.g * k / 16), uint8_t(p.b * k / 16), uint8_t(p.a * k / 16));
+  for (int y = 0; y < bh; ++y)
+    for (int x = 0; x < bw; ++x) px.at(x, y) = white(coverage_byte(16 - inner.coverage(x, y)));
+
+  if (stretchable) {
+    const pointi* r = p.radii;
+    const int64_t left = tool::max(r[0].x, r[3].x) + widths.p1.x + 2 * mx + 2 * E;
+    const int64_t right = tool::max(r[1].x, r[2].x) + widths.p2.x + 2 * mx + 2 * E;
+    const int64_t top = tool::max(r[0].y, r[1].y) + widths.p1.y + 2 * my + 2 * E;
+    const int64_t bottom = tool::max(r[3].y, r[2].y) + widths.p2.y + 2 * my + 2 * E;
+    stretch_sides(b->expansion, tool::max(left, right), tool::max(top, bottom));
+  }
+
+  std::vector<gool::argb> mask(size_t(bw) * size_t(bh)), blurred(size_t(bw) * size_t(bh));
+  for (int y = 0; y < bh; ++y)
+    for (int x = 0; x < bw; ++x) mask[y * bw + x] = px.at(x, y);
+  gool::stack_blur(b, int(E), int(E));
+  for (int y = 0; y < bh; ++y)
+    for (int x = 0; x < bw; ++x) blurred[y * bw + x] = px.at(x, y);
+  const float gain = shadow_gain(p.blur, p.spread);
+  for (int y = 0; y < bh; ++y)
+    for (int x = 0; x < bw; ++x) {
+      const int64_t sx = int64_t(x) - p.dx, sy = int64_t(y) - p.dy;
+      const uint8_t cov = sx >= 0 && sy >= 0 && sx < bw && sy < bh ? blurred[int(sy) * bw + int(sx)].r : 255;
+      const gool::argb m = mask[y * bw + x];
+      gool::argb& q = px.at(x, y);
+      if (m.r == 255 && m.g == 255) {
+        q = gool::argb(0, 0, 0, 0);
+        continue;
+      }
+      const uint32_t a = gained(cov, gain);
+      q = shadow_tint(p.color, ((255u - m.a) * a) / 255u);
     }
   b->set_alpha_flag(true);
-
-  b->top_left_shift = pointi(widths.p1.x, widths.p1.y);
-  b->bottom_right_shift = pointi(widths.p2.x, widths.p2.y);
-  if (nine_slice) {
-    const int64_t ax = d.x < 0 ? -int64_t(d.x) : int64_t(d.x);
-    const int64_t ay = d.y < 0 ? -int64_t(d.y) : int64_t(d.y);
-    const int64_t sp = spread < 0 ? -spread : spread;
-    gool::expansion& ex = b->expansion;
-    auto need = [&](int64_t shift, int r_hole, int r_pad) {
-      return sp + shift + 2 * blur + tool::max(r_hole, r_pad) + 1;
-    };
-    ex.insets.p1.x = band(need(ax, tool::max(hole.r[0].x, hole.r[3].x), tool::max(pad.r[0].x, pad.r[3].x)), w);
-    ex.insets.p2.x = band(need(ax, tool::max(hole.r[1].x, hole.r[2].x), tool::max(pad.r[1].x, pad.r[2].x)), w);
-    ex.insets.p1.y = band(need(ay, tool::max(hole.r[0].y, hole.r[1].y), tool::max(pad.r[0].y, pad.r[1].y)), h);
-    ex.insets.p2.y = band(need(ay, tool::max(hole.r[2].y, hole.r[3].y), tool::max(pad.r[2].y, pad.r[3].y)), h);
-    set_stretching(ex);
-  }
-  return b.ptr();
+  b->top_left_shift = pointi(int(-mx), int(-my));
+  b->bottom_right_shift = pointi(int(-mx), int(-my));
+  return b;
 }
 
-tool::handle<gool::expandable_bitmap> cached_shadow_bitmap(view* v, const recti& box, const recti& widths,
-                                                           const glow_description& d, bool rounded, bool nine_slice) {
-  tool::handle<gool::expandable_bitmap> img = v ? v->glow_images().find(d) : nullptr;
-  if (img) return img;
-  img = render_shadow_bitmap(v, box, widths, d, rounded, nine_slice);
+tool::handle<gool::shadow_bitmap> make_shadow_bitmap(view* v, element* e, const recti& border_widths,
+                                                     const box_shadow_params& p, bool rounded, bool stretchable) {
+  return p.inset ? make_inset_shadow_bitmap(v, border_widths, p, rounded, stretchable)
+                 : make_outset_shadow_bitmap(v, p, rounded, stretchable);
+}
+
+tool::handle<gool::shadow_bitmap> cached_shadow_bitmap(view* v, element* e, const recti& border_widths,
+                                                       const box_shadow_params& p, bool rounded, bool stretchable) {
+  tool::handle<gool::shadow_bitmap> img;
+  if (v && v->shadow_cache().find(p, img)) return img;
+  img = make_shadow_bitmap(v, e, border_widths, p, rounded, stretchable);
   if (img && v) {
-    if (v->glow_images().count() >= glow_cache::max_images) v->glow_images().clear();
-    v->glow_images().add(d) = img;
+    if (v->shadow_cache().size() > shadow_cache::max_items) v->shadow_cache().clear();
+    v->shadow_cache().value(v->shadow_cache().get_index(p, true)) = img;
   }
   return img;
 }

@@ -1,29 +1,30 @@
-// The images of box shadows and glows: a shape filled with the glow's
-// colour and blurred with the stack blur, kept in a gool::shadow_bitmap
-// whose two points and nine-part record say where painting puts it.
+// The bitmaps of box shadows and glows, rendered once on the CPU into a
+// gool::shadow_bitmap: the shadow's shape is drawn in opaque white into a
+// transparent bitmap, blurred, cut against the element's own box and
+// tinted with the shadow colour.
 //
-// An outer glow is the box grown by the spread (its corner radii grown
-// with it), moved by the offsets and blurred by the blur radius; an inset
-// shadow fills the padding box (the box less its border widths) except a
-// hole of the padding box shrunk by the spread and moved by the offsets,
-// blurred, and kept inside the padding box's own rounded corners.
+// Spread is not drawn by growing the shape: the unspread shape is blurred
+// with the radius E = blur + spread and its coverage scaled by the gain G
+// (1 without spread; (blur + spread) / max(blur, 0.25) for a positive
+// spread; max(blur, 0.25) / (blur - spread) for a negative one).
 //
-// Placement (gool::shadow_bitmap): painting draws the image over the box
-// with its top-left corner moved by top_left_shift and, for nine-part
-// images, its bottom-right corner moved back by bottom_right_shift. With
-// `nine_slice` the image has the minimal size of the description
-// (image_size) and its nine-part record cuts it so that the corners hold
-// the blurred corners and the edges and the middle stretch; otherwise the
-// image covers the whole shadow at its own size.
+// Placement (gool::shadow_bitmap): top_left_shift is the bitmap's
+// top-left corner relative to the border box's (the origin offset),
+// bottom_right_shift the border box's bottom-right corner minus the
+// bitmap's (the end offset). A plain bitmap is drawn at the box's top-left
+// plus the origin offset; a stretchable one (rendered for a reduced size,
+// its nine-part record filled) over the box from there to its bottom-right
+// less the end offset.
 //
 // Every size comes from style lengths, so it is counted in 64 bits and
-// bounded: an image wider or taller than max_side pixels, or of more than
-// max_pixels pixels, is not made (null), nor is one of no area.
+// bounded: a bitmap wider or taller than max_shadow_side pixels, or of more
+// than max_shadow_pixels pixels, is not made (null: the element paints
+// without that shadow), nor is one of no area.
 #pragma once
 
 #include "engine/gool/gool_bitmap.h"
 #include "engine/gool/gool_geom.h"
-#include "engine/html/paint/html_glow.h"
+#include "engine/html/paint/html_box_shadow_params.h"
 #include "engine/tool/tl_handle.h"
 
 namespace gool {
@@ -32,29 +33,37 @@ class graphics;
 
 namespace html {
 
+class element;
 class view;
 
 constexpr int64_t max_shadow_side = 16384;
 constexpr int64_t max_shadow_pixels = int64_t(1) << 24;
 
-// The shadow image of the description: the inset one when its inset flag
-// is set, else the outer glow of render_glow_bitmap. `widths` holds the
-// border widths (p1.x left, p1.y top, p2.x right, p2.y bottom).
-tool::handle<gool::expandable_bitmap> render_shadow_bitmap(view* v, const gool::geom::rect_t<int>& box,
-                                                           const gool::geom::rect_t<int>& widths,
-                                                           const glow_description& d, bool rounded, bool nine_slice);
+// A shadow pixel: the colour with its alpha scaled by the tinted coverage
+// A (kept at 255, else (A x alpha) >> 8), premultiplied.
+gool::argb shadow_tint(gool::argb color, uint32_t a);
+// The coverage gain of a spread shadow (see above).
+float shadow_gain(int blur, int spread);
 
-// The outer glow of the description around the box.
-tool::handle<gool::expandable_bitmap> render_glow_bitmap(view* v, const gool::geom::rect_t<int>& box,
-                                                         const glow_description& d, bool rounded, bool nine_slice);
+// The inset renderer when params.inset is set, else the outer one.
+// `border_widths` holds the four border widths (p1.x left, p1.y top, p2.x
+// right, p2.y bottom; inset shadows only); `rounded` says the radii count;
+// `stretchable` fills the nine-part record for a reduced params.size.
+tool::handle<gool::shadow_bitmap> make_shadow_bitmap(view* v, element* e, const gool::geom::rect_t<int>& border_widths,
+                                                     const box_shadow_params& params, bool rounded, bool stretchable);
+tool::handle<gool::shadow_bitmap> make_outset_shadow_bitmap(view* v, const box_shadow_params& params, bool rounded,
+                                                            bool stretchable);
+tool::handle<gool::shadow_bitmap> make_inset_shadow_bitmap(view* v, const gool::geom::rect_t<int>& border_widths,
+                                                           const box_shadow_params& params, bool rounded,
+                                                           bool stretchable);
 
-// The shadow image of the description from the view's glow cache; when
-// absent it is rendered (render_shadow_bitmap) and stored, the cache being
-// emptied first when it is full. Null when no image can be made (nothing
-// is stored then). Without a view the image is rendered and not kept.
-tool::handle<gool::expandable_bitmap> cached_shadow_bitmap(view* v, const gool::geom::rect_t<int>& box,
-                                                           const gool::geom::rect_t<int>& widths,
-                                                           const glow_description& d, bool rounded, bool nine_slice);
+// The bitmap of the params from the view's shadow cache; a missing one is
+// rendered and stored, the cache being emptied first when it holds more
+// than shadow_cache::max_items. Null when none can be made (nothing is
+// stored). Without a view it is rendered and not kept.
+tool::handle<gool::shadow_bitmap> cached_shadow_bitmap(view* v, element* e,
+                                                       const gool::geom::rect_t<int>& border_widths,
+                                                       const box_shadow_params& params, bool rounded, bool stretchable);
 
 // Clips to what lies outside the box (rounded by `radii` when given)
 // within `reach`, so that a glow leaves the box's own area alone; false
@@ -62,16 +71,12 @@ tool::handle<gool::expandable_bitmap> cached_shadow_bitmap(view* v, const gool::
 bool push_outside_clip(gool::graphics* gx, const gool::geom::rect_t<int>& box, const gool::geom::rect_t<int>& reach,
                        const gool::geom::point_t<int>* radii);
 
-// Where a glow image lies for the box: over the box widened by the
-// image's shifts for a nine-part image, else at the image's own size with
-// its top-left corner at the box's moved by the top-left shift.
+// Where a shadow bitmap lies for the box (see placement above).
 gool::geom::rect_t<int> glow_image_rect(const gool::expandable_bitmap* img, const gool::geom::rect_t<int>& box,
-                                        bool nine_slice);
+                                        bool stretchable);
 
-// Draws a glow image for the box: a nine-part image stretched over the box
-// widened by the image's shifts, else the image at its own size with its
-// top-left corner at the box's moved by the top-left shift.
+// Draws a shadow bitmap for the box (see placement above).
 void draw_glow_image(gool::graphics* gx, gool::expandable_bitmap* img, const gool::geom::rect_t<int>& box,
-                     bool nine_slice);
+                     bool stretchable);
 
 } // namespace html

@@ -229,7 +229,7 @@ void element::apply_style_change(view* v, document* d) {
   bool notify = false;
   element* starting = v ? v->starting_element.ptr() : nullptr;
   const bool may_start = v && d && d->transitions_enabled && !(flags.bits & EF_ATTACHING_BEHAVIORS) &&
-                         v->animation_suspension == 0 && starting != this;
+                         v->animation_suspension == 0 && !v->animations_off() && starting != this;
   if (!is_null(old)) {
     level = style::change_kind(old, c_style);
     if (may_start && !is_null(shown_style)) {

@@ -16,22 +16,9 @@ namespace html {
 
 // --- transitions --------------------------------------------------------------------------------
 
-css_std_property_animator::css_std_property_animator(style* from, style* to) : from_style(from), to_style(to) {}
-css_std_property_animator::~css_std_property_animator() = default;
-
-gool::image* css_std_property_animator::fore_image() {
-  if (shown_fore) return shown_fore.ptr();
-  return next ? next->fore_image() : nullptr;
-}
-
-gool::image* css_std_property_animator::back_image() {
-  if (shown_back) return shown_back.ptr();
-  return next ? next->back_image() : nullptr;
-}
-
 // --- keyframe animations ------------------------------------------------------------------------
 
-css_std_animate_animator::css_std_animate_animator() = default;
+css_std_animate_animator::css_std_animate_animator() : properties(32) {}
 css_std_animate_animator::~css_std_animate_animator() = default;
 
 int32_t css_std_animate_animator::asset_add_ref() { return animation::add_ref(); }
@@ -119,7 +106,9 @@ const dravin::om::passport* css_std_animate_animator::asset_get_passport() {
 bool css_std_animate_animator::cancel() {
   element* e = live_element_with_view(this);
   if (!e) return false;
-  e->get_view()->stop_animation(e, this);
+  view* v = e->get_view();
+  v->stop_animation(e, this);
+  v->update_window();
   return true;
 }
 
@@ -127,26 +116,29 @@ bool css_std_animate_animator::commit_styles() {
   element* e = live_element_with_view(this);
   if (!e) return false;
   view* v = e->get_view();
-  step(v, e, v->get_ticks());
+  step(v, e, v->get_time());
   return true;
 }
 
-bool css_std_animate_animator::finish() { return live_element_with_view(this) != nullptr; }
+bool css_std_animate_animator::finish() {
+  element* e = live_element_with_view(this);
+  if (!e) return false;
+  view* v = e->get_view();
+  v->stop_animation(e, this);
+  e->get_style(v);
+  return true;
+}
 
 bool css_std_animate_animator::play() {
   element* e = live_element_with_view(this);
   if (!e) return false;
-  view* v = e->get_view();
+  // A running animator is not started again: linked twice, the chain
+  // would lead back to itself and no walk over it would end.
   for (animation* p = e->animations(); p; p = p->next.ptr())
-    if (p == this) return true;
-  v->start_animation(e, this, e->c_style.ptr(), e->prev_style.ptr());
+    if (p == this) return false;
+  e->get_view()->on_element_animation(e, this);
   return true;
 }
-
-// --- effects ------------------------------------------------------------------------------------
-
-effect_animator::effect_animator() = default;
-effect_animator::~effect_animator() = default;
 
 // --- finding -------------------------------------------------------------------------------------
 
@@ -171,19 +163,6 @@ bool has_transitions(const style* s) {
          s->transitions->items.size() > 0;
 }
 
-// A property the current style transitions has another value than before.
-bool transitioned_property_changed(const style* previous, const style* current) {
-  if (!previous || !has_transitions(current)) return false;
-  const auto& items = current->transitions->items;
-  for (int i = 0; i < items.size(); ++i) {
-    tool::value was, now;
-    get_style_property(previous, was, items.key(i));
-    get_style_property(current, now, items.key(i));
-    if (!(was == now)) return true;
-  }
-  return false;
-}
-
 bool is_unstyled(const style* s) { return s == null_style(); }
 
 bool has_effect(const style* s) { return s && s->transition_effect && s->transition_effect->effect != 0; }
@@ -202,16 +181,17 @@ bool view::start_style_animations(element* e, style* previous, int level) {
 
   if (has_effect(current) && level == 2) {
     if (effect_animator* running = find_effect_animator(e)) {
-      if (!running->update(this, e, current, before)) stop_animation(e, running);
+      if (!running->retarget(this, e, current, before)) stop_animation(e, running);
     } else {
       tool::handle<effect_animator> a(new effect_animator());
-      a->phase = 0;
+      a->state = 0;
       start_animation(e, a, current, before);
     }
     return true;
   }
 
-  if (transitioned_property_changed(before, current)) {
+  if (has_transitions(current) && before && !is_unstyled(before) &&
+      css_std_property_animator::needs_transition(current->transitions, before, current)) {
     if (css_std_property_animator* running = find_property_animator(e)) stop_animation(e, running);
     tool::handle<css_std_property_animator> a(new css_std_property_animator(before, current));
     start_animation(e, a, current, before);

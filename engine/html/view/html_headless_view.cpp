@@ -155,6 +155,12 @@ void headless_view::set_timer(uint64_t id, uint32_t ms) {
   timers.push(window_timer{id, clock->now() + ms, ms});
 }
 
+bool headless_view::request_animation_frame() {
+  if (!has_timer(0)) set_timer(0, 10);
+  animation_frame_pending = true;
+  return true;
+}
+
 void headless_view::kill_timer(uint64_t id) {
   for (int i = timers.size() - 1; i >= 0; --i)
     if (timers[i].id == id) timers.remove(i);
@@ -169,7 +175,10 @@ bool headless_view::has_timer(uint64_t id) const {
 void headless_view::on_window_timer(uint64_t id) {
   fired_timers.push(id);
   if (id == 0) {
+    // A headless tick stands for the frame a window would draw.
+    animation_frame_pending = false;
     on_animation_timer();
+    if (!has_animations() && !animation_frame_pending) kill_timer(0);
   } else if (id == IDLE_TIMER_ID) {
     // The idle timer runs until no idle work is left.
     if (process_idle()) {

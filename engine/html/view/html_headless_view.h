@@ -135,6 +135,8 @@ class headless_view : public view {
   // Starts (or restarts) a window timer that is due `ms` after now.
   void set_timer(uint64_t id, uint32_t ms);
   void kill_timer(uint64_t id);
+  // Arms the animation timer (id 0, every 10 ms) when it is not running.
+  bool request_animation_frame() override;
   bool has_timer(uint64_t id) const;
   // A window timer came due; the view's animation timer (id 0) steps the
   // animations, the idle timer runs the idle step, element timer uids go

@@ -38,6 +38,7 @@ template <class V> class print_view_t : public V {
 
   // Nothing that a window does.
   void on_animation_timer() override {}
+  bool request_animation_frame() override { return false; }
   void update_window() override {}
   void set_cursor(gool::cursor* c) override {}
   bool show_window(int state) override { return false; }

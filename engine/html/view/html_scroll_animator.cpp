@@ -38,7 +38,7 @@ scroll_animator* animator_for(view* v, element* e, bool& fresh) {
 void run(view* v, element* e, scroll_animator* a, bool fresh) {
   if (!fresh) return;
   const tool::handle<scroll_animator> hold(a);
-  if (v) v->add_animation(e, a);
+  if (v) v->on_element_animation(e, a);
 }
 
 } // namespace

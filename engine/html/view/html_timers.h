@@ -28,13 +28,12 @@ enum TIMER_KIND : uint32_t {
   API_TIMER = 2,            // set through the engine's C interface
   SCRIPT_TIMEOUT = 4,       // script setTimeout and posted script calls
   SCRIPT_INTERVAL = 5,      // script setInterval
-  SCRIPT_ELEMENT_TIMER = 6, // script element timers with a callback function
-  ANIMATION_TIMER = 7       // the steps of an html::animation started on an element
+  SCRIPT_ELEMENT_TIMER = 6  // script element timers with a callback function
 };
 
 // Whether timers of the kind die with their element.
 inline bool timer_dies_with_element(uint32_t kind) {
-  return kind == SCRIPT_TIMEOUT || kind == SCRIPT_INTERVAL || kind == SCRIPT_ELEMENT_TIMER || kind == ANIMATION_TIMER;
+  return kind == SCRIPT_TIMEOUT || kind == SCRIPT_INTERVAL || kind == SCRIPT_ELEMENT_TIMER;
 }
 
 struct timer_def {

@@ -45,7 +45,12 @@ void view::finalize() {
 
 
 void view::set_doc(document* d) {
+  // The animations belong to the document shown so far: they end with it
+  // (their end callbacks and script functions let go of it).
+  if (document_.ptr() != d) stop_animations();
   if (d) d->set_view(this);
+  // A document the view shows animates its style changes from now on.
+  if (d) d->transitions_enabled = true;
   const bool another = document_.ptr() != d;
   const tool::handle<document> gone = another ? document_ : tool::handle<document>();
   document_ = d;

@@ -44,7 +44,7 @@
 #include "engine/html/behaviors/html_selection_ctx.h"
 #include "engine/html/css/html_media_condition.h"
 #include "engine/html/events/html_event_handler.h"
-#include "engine/html/paint/html_glow.h"
+#include "engine/html/paint/html_box_shadow_params.h"
 #include "engine/html/resources/html_pump.h"
 #include "engine/html/resources/html_request.h"
 #include "engine/html/view/html_hotkeys.h"
@@ -691,6 +691,8 @@ class view : public iwindow,
   // Whether transitions and animations start at all now (nonzero: they
   // are suspended), and the element whose animations are being started.
   int animation_suspension = 0;
+  // Scripts switched animation off ("animationsEnabled" false).
+  bool animations_off() const { return animations_disabled.is_defined() && animations_disabled.val(); }
   tool::weak_handle<element> starting_element;
   // A style change gave some element another cursor.
   bool cursor_changed = false;
@@ -772,12 +774,10 @@ class view : public iwindow,
   virtual bool unregister_hotkey(uint32_t id) { return false; }
 
   // --- the window's view-level operations (html_view_window.cpp) ------------------------------
-  // Shown: the animations step at once; hidden: they stop.
+  // Shown: the animations step at once; hidden: the finite ones stop.
   void on_visibility_change(bool shown) override;
   // One step of the running animations.
   void step_animations() override;
-  // Stops every running animator (its timer goes with it).
-  void stop_animations();
   // After the native frame: the media values are evaluated again and the
   // view hears its current client size.
   void refresh_frame() override;
@@ -858,7 +858,8 @@ class view : public iwindow,
   // `client` it is the client area's).
   virtual bool move_window(const recti& r, bool client) { return false; }
   using iwindow::move_window;
-  // Set: content-change effects are not animated.
+  // Set ("animationsEnabled" false): style changes start no transitions,
+  // keyframe animations or effects, and effect changes apply at once.
   tool::byte_v animations_disabled;
 
   // --- events ------------------------------------------------------------------------------
@@ -953,8 +954,8 @@ class view : public iwindow,
   // A new text object holding the text, attached to the document root so
   // that it takes the document's styles (html_text_layout.cpp).
   tool::handle<gool::text_layout> create_text_layout(tool::slice<char16_t> text);
-  // The images of box shadows and glow outlines of this view.
-  glow_cache& glow_images() { return glows; }
+  // The rendered box shadows and glow outlines of this view.
+  html::shadow_cache& shadow_cache() { return shadows; }
 
   // --- capture and event owner (html_view_focus.cpp) --------------------------------------------
   // A null element releases the capture and re-checks the hover at once.
@@ -1063,10 +1064,17 @@ class view : public iwindow,
   virtual void request_scroll_into_view(element* e, bool to_top, uint32_t options) { scroll_to_view(e, to_top, options); }
 
   // --- animation frames ----------------------------------------------------------------------
-  // True when this asks for a frame, false when one was already pending.
-  bool request_animation_frame();
-  virtual bool has_animations() { return false; }
-  virtual void on_animation_timer() {}
+  // True when this asks for a frame, false when one was already pending;
+  // a window arms its animation timer here.
+  virtual bool request_animation_frame();
+  // Some element is in the animation list.
+  virtual bool has_animations() { return animated_elements.size() > 0; }
+  // The timer entry of the loop: at most one tick per 8 ms slot; a hidden
+  // window ticks nothing; a view that ends with nothing running (or that
+  // has no native window) stops every animation.
+  virtual void on_animation_timer();
+  // A frame is drawn: the due animations step first. Answers whether
+  // another frame is wanted.
   bool on_animation_frame();
 
   // The block formatting context root kept while the layout runs: a block
@@ -1372,32 +1380,48 @@ class view : public iwindow,
   uint32_t script_timers_uid = 0;
   uint32_t script_timers_state = 0;
 
-  // --- animations (html_view_animations.cpp) ---------------------------------------------------
-  // Attaches the animation at the head of the element's chain (start time
-  // the view's clock, the element marked animating) and calls its start
-  // with the styles. A non-zero delay announces the start (the animation's
-  // event code, reason 1, its name as data) and arms its step on an
-  // ANIMATION_TIMER record of the element; 0, or no room for another
-  // timer, stops it at once. False when it did not start.
+  // --- the animation loop (html_view_animations.cpp) --------------------------------------------
+  // Every running animation hangs in its element's chain (newest first);
+  // the view keeps the elements in `animated_elements`, one entry per
+  // animation started (so an element may stand there several times;
+  // entries drain one per emptied chain), and steps every due animation
+  // at most once per 8 ms slot of its clock. Everything runs on the UI
+  // thread; steps, stops and end callbacks may start or stop animations
+  // while the list is walked, so every walk holds the element, the
+  // animation and its successor and re-checks indices.
+  //
+  // Links the animation at the head of the element's chain (start time the
+  // view's clock, the element animating, one more list entry) and calls its
+  // start with the styles; the answer is the delay of its first step. 0:
+  // it is stopped at once (its end event, no start event) and the answer
+  // is false. Otherwise its start event is posted and a frame requested.
+  // An animation already linked to the element is refused (a report
+  // "pba->next != pba"), for a chain through itself would never end.
   virtual bool start_animation(element* e, animation* a, const style* current, const style* previous);
-  // start_animation with the element's used style and the one before it.
-  bool add_animation(element* e, animation* a);
-  // The ANIMATION_TIMER record came due: one step of its animation, if it
-  // is due (within 8 ms) and still linked; true keeps the record armed
-  // with the delay of the next step; at 0 the animation is stopped.
-  bool step_animation(element* e, timer_def& td);
+  // start_animation with the element's used style as both styles.
+  bool on_element_animation(element* e, animation* a);
+  // One tick at the clock value `now`: every listed element's due
+  // animations (next step within now + 8) are stepped, the finished ones
+  // stopped. 16 when the view has a native window, else 0.
+  uint32_t animation_step(uint64_t now);
   // Unlinks the animation (null: every animation of the element), keeping
-  // the others in order, then calls each stopped one's stop, the last
-  // found first, and announces its end (reason 0). The element stops being
-  // animating when its chain is empty.
+  // the others in order, stops each dropped one (the last found first) and
+  // posts its end event replacing an equal waiting one. An emptied chain
+  // clears the animating bit and takes one of the element's list entries;
+  // the element's resolved style is dropped either way.
   virtual void stop_animation(element* e, animation* a);
-  // The same for the animations the predicate selects.
+  // The same for the animations the predicate selects; each dropped one
+  // also repaints the whole element, and nothing happens when none is.
   void stop_animations_if(element* e, const std::function<bool(animation*)>& pred);
-  // Switches animation off (on): going off stops, on every animating
-  // element, the animations whose stop_on_suspend answers true.
-  void suspend_animations(bool suspend);
-  // The elements with a chain of animations, in the order they got one.
-  tool::array<tool::weak_handle<element>> animating_elements;
+  // Stops every animation of every listed element, emptying the list.
+  void stop_animations();
+  // Stops, element by element from the last entry, the animations that
+  // end when the window is hidden (animation::stop_on_suspend).
+  void stop_finite_animations();
+  // The elements with a chain of animations, one entry per start.
+  tool::array<tool::handle<element>> animated_elements;
+  // The clock divided by 8 at the last tick: one tick per slot.
+  uint64_t last_tick_slot = 0;
   // The script subscriptions that hear events wherever in the view they
   // are raised.
   tool::handle<event_handler_list> global_handlers;
@@ -1454,7 +1478,7 @@ class view : public iwindow,
   tool::handle<gool::path_image> ellipsis_image;
   // The images of box shadows and glow outlines, shared by every element of
   // the view and kept across frames.
-  glow_cache glows;
+  html::shadow_cache shadows;
   tool::handle<tool::async::dispatch> async_dispatch;
 
  public:

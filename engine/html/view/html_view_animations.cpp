@@ -1,10 +1,9 @@
-// The animations of a view: attaching them to their elements' chains,
-// stepping and stopping them, and announcing their start and end.
+// The view's animation loop: starting animations on their elements'
+// chains, the tick that steps the due ones once per 8 ms slot of the
+// clock, the removal operations and the start and end events.
 //
-// The driver of the steps is one ANIMATION_TIMER record of the element per
-// animation, holding the animation as the timer's callback and re-armed
-// with each step's delay; the record ids come from a per-thread counter,
-// so two animations of one element never share a record.
+// The clock is the view's 64-bit milliseconds, so no comparison here wraps
+// however long the process runs.
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_ui_state.h"
 #include "engine/html/events/html_events.h"
@@ -19,117 +18,183 @@ namespace {
 // A step due within this many milliseconds of the tick runs now.
 constexpr uint64_t step_slack_ms = 8;
 
-uint64_t next_animation_timer_id() {
-  static thread_local uint64_t last = 0;
-  return ++last;
-}
-
 bool linked(const element* e, const animation* a) {
   for (const animation* p = e->animations(); p; p = p->next.ptr())
     if (p == a) return true;
   return false;
 }
 
-void announce(view* v, element* e, animation* a, int reason) {
-  event_behavior evt(e, e, a->event_code(), reason);
-  evt.data = tool::value(tool::ustring(tool::string(a->name())));
-  v->post_event(evt, false);
+void set_animating(element* e, bool on) {
+  const uint64_t bits = uint64_t(e->state);
+  e->state = ui_state(on ? bits | STATE_ANIMATING : bits & ~uint64_t(STATE_ANIMATING));
 }
 
-} // namespace
+// The start (reason 1) or end (reason 0) event, queued, never sent.
+void post_animation_event(view* v, element* e, animation* a, int reason, bool replace) {
+  event_behavior evt(e, e, a->event_code(), reason);
+  evt.data = tool::value(tool::ustring(tool::string(a->name())));
+  v->post_event(evt, replace);
+}
+
+// Takes one of the element's entries off the list (the first found).
+void unlist_once(tool::array<tool::handle<element>>& list, const element* e) {
+  for (int i = 0; i < list.size(); ++i)
+    if (list[i].ptr() == e) {
+      list.remove(i);
+      return;
+    }
+}
+
+}  // namespace
 
 bool view::start_animation(element* e, animation* a, const style* current, const style* previous) {
   if (!e || !a) return false;
   const tool::handle<animation> hold(a);
   const tool::handle<element> keep(e);
-  // Linked twice, the chain would run in a circle.
+  const tool::handle<style> now_style(const_cast<style*>(current));
+  const tool::handle<style> before_style(const_cast<style*>(previous));
+  // Linked twice, the chain would lead back to itself and no walk would end.
   if (!TOOL_ASSERT(!linked(e, a) && "pba->next != pba")) return false;
-  a->start_time = get_ticks();
+  e->ensure_layout(this);
+  a->start_time = get_time();
+  animated_elements.push(keep);
   a->next = e->animations();
   e->set_animations(a);
-  e->state = ui_state(uint64_t(e->state) | STATE_ANIMATING);
-  bool listed = false;
-  for (const tool::weak_handle<element>& w : animating_elements) listed = listed || w.ptr() == e;
-  if (!listed) animating_elements.push(tool::weak_handle<element>(e));
+  set_animating(e, true);
 
   const uint32_t first = a->start(this, e, current, previous);
-  if (!first || !has_room_for_timer()) {
+  a->next_time = a->start_time + first;
+  if (!first) {
     stop_animation(e, a);
     return false;
   }
-  a->next_time = a->start_time + first;
-  announce(this, e, a, 1);
-  const uint64_t id = next_animation_timer_id();
-  timer_def* td = set_element_timer(e, first, uint32_t(id), uint32_t(id >> 32), ANIMATION_TIMER);
-  td->callback = a;
+  post_animation_event(this, e, a, 1, false);
+  request_animation_frame();
   return true;
 }
 
-bool view::add_animation(element* e, animation* a) {
+bool view::on_element_animation(element* e, animation* a) {
   if (!e) return false;
-  return start_animation(e, a, e->get_style(this), e->prev_style.ptr());
+  style* used = e->get_style(this);
+  return start_animation(e, a, used, used);
 }
 
-bool view::step_animation(element* e, timer_def& td) {
-  const tool::handle<tool::resource> held = td.callback;
-  animation* a = dynamic_cast<animation*>(held.ptr());
-  if (!a || !e || e->get_view() != this || !linked(e, a)) return false;
-  const uint64_t now = get_ticks();
-  if (a->next_time > now + step_slack_ms) {
-    td.period = uint32_t(a->next_time - now);
-    return true;
+uint32_t view::animation_step(uint64_t now) {
+  const tool::handle<view> self(this);
+  if (animated_elements.size() == 0) return 0;
+  for (int i = animated_elements.size() - 1; i >= 0; --i) {
+    if (i >= animated_elements.size()) continue;
+    const tool::handle<element> e = animated_elements[i];
+    tool::array<tool::handle<animation>> finished;
+    if (!e->animations()) finished.push(tool::handle<animation>());
+    tool::handle<animation> a(e->animations());
+    while (a) {
+      const tool::handle<animation> after(a->next);
+      if (e->get_view() && a->next_time <= now + step_slack_ms) {
+        e->ensure_layout(this);
+        uint32_t p = 0;
+        if (linked(e, a)) p = a->step(this, e, now);
+        if (p && linked(e, a))
+          a->next_time = now + p;
+        else
+          finished.push(a);
+      }
+      a = after;
+    }
+    for (int k = finished.size() - 1; k >= 0; --k) stop_animation(e, finished[k]);
   }
-  const uint32_t next = a->step(this, e, now);
-  if (next && linked(e, a)) {
-    a->next_time = now + next;
-    td.period = next;
-    return true;
+  if (!get_hwnd()) return 0;
+  commit_updates(false);
+  return 16;
+}
+
+void view::on_animation_timer() {
+  const tool::handle<view> self(this);
+  if (!update_visibility(tool::int_v())) return;
+  // The timer also carries the view's asynchronous work while animations
+  // run; work left over wakes the window for another pass.
+  if (run_pending_async_work()) post_wakeup();
+  const uint64_t now = get_time();
+  if ((now >> 3) == last_tick_slot) {
+    request_animation_frame();
+    return;
   }
-  stop_animation(e, a);
-  return false;
+  last_tick_slot = now >> 3;
+  if (has_animations()) {
+    const uint32_t r = animation_step(now);
+    if (has_animations() && r) {
+      request_animation_frame();
+      return;
+    }
+  }
+  stop_animations();
 }
 
 void view::stop_animation(element* e, animation* a) {
-  stop_animations_if(e, [a](animation* x) { return !a || x == a; });
+  if (!e) return;
+  const tool::handle<element> keep(e);
+  const tool::handle<animation> given(a);
+  tool::array<tool::handle<animation>> kept, dropped;
+  for (animation* p = e->animations(); p; p = p->next.ptr()) (!a || p == a ? dropped : kept).push(p);
+  for (int i = kept.size() - 1; i >= 0; --i) kept[i]->next = i + 1 < kept.size() ? kept[i + 1] : nullptr;
+  e->set_animations(kept.size() ? kept[0].ptr() : nullptr);
+  for (int i = dropped.size() - 1; i >= 0; --i) {
+    dropped[i]->next = nullptr;
+    dropped[i]->stop(this, e);
+    post_animation_event(this, e, dropped[i], 0, true);
+  }
+  if (!e->animations()) {
+    set_animating(e, false);
+    unlist_once(animated_elements, e);
+    check_hover(false);
+  }
+  e->refresh(nullptr);
 }
 
 void view::stop_animations_if(element* e, const std::function<bool(animation*)>& pred) {
   if (!e) return;
   const tool::handle<element> keep(e);
-  tool::array<tool::handle<animation>> kept, stopped;
-  for (animation* p = e->animations(); p; p = p->next.ptr()) (pred(p) ? stopped : kept).push(p);
-  if (stopped.size() == 0) return;
-  // The chain again from the others, in their order.
+  tool::array<tool::handle<animation>> kept, dropped;
+  for (animation* p = e->animations(); p; p = p->next.ptr()) (pred(p) ? dropped : kept).push(p);
+  if (dropped.size() == 0) return;
   for (int i = kept.size() - 1; i >= 0; --i) kept[i]->next = i + 1 < kept.size() ? kept[i + 1] : nullptr;
   e->set_animations(kept.size() ? kept[0].ptr() : nullptr);
-  for (const tool::handle<animation>& s : stopped) {
-    s->next = nullptr;
-    // The step record of a stopped animation goes with it.
-    for (int i = element_timers.size() - 1; i >= 0; --i) {
-      const timer_def& td = element_timers[i];
-      if (td.kind == ANIMATION_TIMER && td.element.ptr() == e && td.callback.ptr() == s.ptr()) {
-        kill_element_timer(e, uint32_t(td.id), uint32_t(td.id >> 32), ANIMATION_TIMER);
-        break;
-      }
-    }
+  for (int i = dropped.size() - 1; i >= 0; --i) {
+    dropped[i]->next = nullptr;
+    dropped[i]->stop(this, e);
+    refresh_area(e, gool::geom::rect_t<int>());
+    post_animation_event(this, e, dropped[i], 0, true);
   }
   if (!e->animations()) {
-    e->state = ui_state(uint64_t(e->state) & ~uint64_t(STATE_ANIMATING));
-    for (int i = animating_elements.size() - 1; i >= 0; --i)
-      if (!animating_elements[i].ptr() || animating_elements[i].ptr() == e) animating_elements.remove(i);
+    set_animating(e, false);
+    unlist_once(animated_elements, e);
+    e->c_style = e->cascaded_style;
   }
-  for (int i = stopped.size() - 1; i >= 0; --i) {
-    stopped[i]->stop(this, e);
-    announce(this, e, stopped[i], 0);
+  e->refresh(nullptr);
+}
+
+void view::stop_animations() {
+  const tool::handle<view> self(this);
+  while (animated_elements.size()) {
+    const tool::handle<element> e = animated_elements.last();
+    animated_elements.pop();
+    while (tool::handle<animation> a = e->animations()) {
+      e->set_animations(a->next);
+      a->next = nullptr;
+      a->stop(this, e);
+      post_animation_event(this, e, a, 0, true);
+    }
+    set_animating(e, false);
+    refresh_area(e, gool::geom::rect_t<int>());
   }
 }
 
-void view::suspend_animations(bool suspend) {
-  animation_suspension = suspend ? 1 : 0;
-  if (!suspend) return;
-  const tool::array<tool::weak_handle<element>> list = animating_elements;
-  for (const tool::weak_handle<element>& w : list)
-    if (element* e = w.ptr()) stop_animations_if(e, [this, e](animation* a) { return a->stop_on_suspend(this, e); });
+void view::stop_finite_animations() {
+  for (int i = animated_elements.size() - 1; i >= 0; --i) {
+    if (i >= animated_elements.size()) continue;
+    const tool::handle<element> e = animated_elements[i];
+    stop_animations_if(e, [this, &e](animation* a) { return a->stop_on_suspend(this, e); });
+  }
 }
 
-} // namespace html
+}  // namespace html

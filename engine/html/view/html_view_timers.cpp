@@ -87,19 +87,11 @@ void view::kill_all_element_timers() {
   // released once the queue is empty: a callback's release may run code
   tool::array<script_timer> scripts = script_timers.take_all();
   scripts.clear();
-  tool::array<timer_def> animators;
   while (element_timers.size()) {
     timer_def td = element_timers.last();
     element_timers.pop();
     set_window_timer(td.uid, 0, &td.platform_state);
-    if (td.kind == ANIMATION_TIMER) animators.push(td);
   }
-  // stopped once the list is empty: a stop may arm or kill timers itself
-  for (timer_def& td : animators)
-    if (animation* a = dynamic_cast<animation*>(td.callback.ptr())) {
-      if (element* e = td.element.ptr()) stop_animation(e, a);
-      else a->stop(this, nullptr);
-    }
 }
 
 bool view::on_timer(uint32_t uid) {
@@ -273,7 +265,6 @@ bool element::on_timer(view* v, timer_def& td) {
     v->current_timer = previous;
     if (keep || element_timer) return keep;
   }
-  if (td.kind == ANIMATION_TIMER) return v->step_animation(this, td);
   return v->element_on_timer(this, td);
 }
 

@@ -7,26 +7,13 @@ namespace html {
 
 void view::on_visibility_change(bool shown) {
   if (shown)
-    step_animations();
+    on_animation_timer();
   else
-    stop_animations();
+    stop_finite_animations();
 }
 
 void view::step_animations() {
   if (has_animations()) on_animation_timer();
-}
-
-void view::stop_animations() {
-  tool::array<timer_def> animators;
-  for (int i = element_timers.size() - 1; i >= 0; --i)
-    if (element_timers[i].kind == ANIMATION_TIMER) {
-      animators.push(element_timers[i]);
-      set_window_timer(element_timers[i].uid, 0, &element_timers[i].platform_state);
-      element_timers.remove(i);
-    }
-  // Stopped once their records are gone: a stop may arm or kill timers.
-  for (timer_def& td : animators)
-    if (animation* a = dynamic_cast<animation*>(td.callback.ptr())) a->stop(this, td.element);
 }
 
 void view::refresh_frame() {

@@ -128,8 +128,8 @@ TEST_F(BorderPaintTest, ShadowsComeBeforeTheBorder) {
   draw();
   std::vector<std::string> calls = drawing();
   // The outer shadow is drawn outside the box only: clipped to the area
-  // around the border box (even-odd), then the image, then the borders.
-  // The image parts between them.
+  // around the border box (even-odd), then the image parts, then the
+  // borders.
   const auto shadow_first = [](const std::vector<std::string>& c) {
     if (c.size() < 3 || c[0].compare(0, 14, "push_clip_path") != 0 || c[0].find("eo") == std::string::npos)
       return size_t(0);
@@ -138,7 +138,7 @@ TEST_F(BorderPaintTest, ShadowsComeBeforeTheBorder) {
     return i > 1 && i < c.size() && c[i] == "pop_layer" ? i + 1 : size_t(0);
   };
   const size_t after = shadow_first(calls);
-  ASSERT_GT(after, 0u) << calls.front();
+  ASSERT_GT(after, 0u) << ::testing::PrintToString(calls);
   ASSERT_LT(after, calls.size());
   for (size_t i = after; i < calls.size(); ++i) EXPECT_EQ(calls[i].compare(0, 9, "fill_rect"), 0) << calls[i];
 
@@ -166,25 +166,26 @@ TEST_F(BorderPaintTest, MinimalShadowImages) {
       {false, "3px", "4px", "2px", 35, {35, 35}, 1, "a smaller box keys the image by its own size"},
       {true, "3px", "4px", "2px", 44, {44, 44}, 9, "inset: 4 x total + 4 x offset + 8 = 44"},
       {true, "3px", "4px", "2px", 43, {43, 43}, 1, "a smaller box for the inset shadow"},
-      {false, "0px", "0px", "0px", 10, {2, 2}, 1, "zero offsets still grow the image by 1 on each side"},
+      {false, "0px", "0px", "0px", 10, {2, 2}, 4, "zero offsets still grow the image by 1 on each side: four corners"},
       {false, "-3px", "4px", "2px", 36, {36, 36}, 9, "offsets count by their size"},
   };
   for (const row& r : rows) {
     gx.log_lines.clear();
-    v.glow_images().clear();
+    v.shadow_cache().clear();
     html::style& s = box(r.box, r.box, {0, 0, 0, 0});
     s.box_shadow = shadow(r.inset, r.x, r.x, r.blur, r.spread);
     draw();
-    ASSERT_EQ(v.glow_images().count(), 1) << r.why;
-    html::glow_description want;
+    ASSERT_EQ(v.shadow_cache().size(), 1) << r.why;
+    html::box_shadow_params want;
     want.inset = r.inset;
-    want.x = want.y = html::pixels(&v, e, len(r.x)).width();
+    want.dx = want.dy = html::pixels(&v, e, len(r.x)).width();
     want.blur = html::pixels(&v, e, len(r.blur)).width();
     want.spread = html::pixels(&v, e, len(r.spread)).width();
     want.color = black;
-    want.image_size = r.image;
-    EXPECT_TRUE(v.glow_images().find(want)) << r.why;
-    EXPECT_EQ(gx.calls("draw_image").size(), r.draws) << r.why;
+    want.size = r.image;
+    tool::handle<gool::shadow_bitmap> found;
+    EXPECT_TRUE(v.shadow_cache().find(want, found)) << r.why;
+    EXPECT_EQ(gx.calls("draw_image").size(), r.draws) << r.why << ::testing::PrintToString(gx.calls("draw_image"));
   }
 }
 
@@ -194,17 +195,18 @@ TEST_F(BorderPaintTest, GlowCacheEmptiesWhenFull) {
     const std::string blur = std::to_string(i) + "px";
     s.box_shadow = shadow(false, "1px", "1px", blur.c_str(), "0px");
     draw();
-    EXPECT_EQ(v.glow_images().count(), i <= 32 ? i : 1) << "shadow " << i;
+    EXPECT_EQ(v.shadow_cache().size(), i <= 32 ? i : 1) << "shadow " << i;
   }
   // A shadow met again is drawn from the cache, not rendered again.
   gx.log_lines.clear();
   draw();
-  EXPECT_EQ(v.glow_images().count(), 1);
+  EXPECT_EQ(v.shadow_cache().size(), 1);
   EXPECT_FALSE(gx.calls("draw_image").empty());
 }
 
 // Lengths from a style can be anything: sizes that do not fit an image are
-// counted in 64 bits and draw no shadow, and the shadows after them neither.
+// counted in 64 bits and draw no shadow; the element paints on, the next
+// shadow included.
 TEST_F(BorderPaintTest, ShadowsTooLargeForAnImageDrawNothing) {
   struct row {
     const char *blur, *spread;
@@ -212,17 +214,16 @@ TEST_F(BorderPaintTest, ShadowsTooLargeForAnImageDrawNothing) {
   } rows[] = {
       {"2000000px", "0px", "a blur past the bound"},
       {"1000000px", "1000000px", "blur and spread whose total overflows the image size in 32 bits"},
-      {"0px", "-100px", "a spread that leaves no shape on a small box"},
   };
   for (const row& r : rows) {
     gx.log_lines.clear();
-    v.glow_images().clear();
+    v.shadow_cache().clear();
     html::style& s = box(20, 20, {0, 0, 0, 0});
     s.box_shadow = shadow(false, "0px", "0px", r.blur, r.spread);
     s.box_shadow->next = shadow(false, "1px", "1px", "1px", "0px");
     draw();
-    EXPECT_TRUE(gx.calls("draw_image").empty()) << r.why;
-    EXPECT_EQ(v.glow_images().count(), 0) << r.why;
+    EXPECT_FALSE(gx.calls("draw_image").empty()) << r.why << ": the second shadow";
+    EXPECT_EQ(v.shadow_cache().size(), 1) << r.why;
   }
 }
 

@@ -98,32 +98,97 @@ TEST_F(BorderPixelsTest, DotsAndDashesAlongASide) {
   }
 }
 
-// Where a shadow lands: the box of 20 x 20 at (10, 10), black shadows
-// without blur, so each pixel is either shadow or paper.
-TEST_F(BorderPixelsTest, ShadowPlacement) {
-  struct row {
-    bool inset;
-    int x, y, spread;
-    std::vector<std::pair<gool::geom::point_t<int>, bool>> probes;
-    const char* why;
-  } rows[] = {
-      {false, 3, 3, 2, {{{33, 33}, true}, {{34, 12}, true}, {{36, 36}, false}, {{9, 9}, false}, {{12, 35}, false},
-                        {{20, 20}, false}, {{28, 28}, false}},
-       "outer: the box grown by the spread and moved by the offsets, 11..35, less the box itself"},
-      {true, 4, 4, 0, {{{11, 20}, true}, {{20, 12}, true}, {{25, 25}, false}, {{28, 20}, false}, {{31, 31}, false}},
-       "inset: the bands the hole leaves on the top and the left; nothing outside the box"},
-  };
-  for (const row& r : rows) {
-    test::xgl_surface s(50, 50);
-    fill_white(s, 50, 50);
-    v.glow_images().clear();
-    html::style& st = box(20, 20, {0, 0, 0, 0}, 0);
-    st.box_shadow = shadow(r.inset, r.x, r.y, 0, r.spread);
-    draw(s, {10, 10});
-    for (const auto& p : r.probes)
-      EXPECT_EQ(dark(s.pixel(p.first.x, p.first.y)), p.second)
-          << r.why << " at " << p.first.x << "," << p.first.y << " (" << s.write_png("shadow_placement") << ")";
-  }
+// Shadow bitmaps of tiny boxes, pixel by pixel: the gain of a spread, the
+// cut-out of the element's own box, the tint of a half-transparent colour
+// and the cache keyed by every field.
+html::box_shadow_params tiny(int w, int h, int dx, int dy, int blur, int spread, gool::argb color) {
+  html::box_shadow_params p;
+  p.size = gool::geom::size_t<int>(w, h);
+  p.dx = dx;
+  p.dy = dy;
+  p.blur = blur;
+  p.spread = spread;
+  p.color = color;
+  return p;
+}
+
+int alpha_at(gool::shadow_bitmap* b, int x, int y) {
+  const gool::argb* px = reinterpret_cast<const gool::argb*>(b->writable_pixels().start);
+  return px[y * b->dimension().x + x].a;
+}
+
+TEST_F(BorderPixelsTest, TinyShadowBitmaps) {
+  EXPECT_FLOAT_EQ(html::shadow_gain(0, 4), 16.0f) << "spread 4 over no blur: 4 / 0.25";
+  EXPECT_FLOAT_EQ(html::shadow_gain(4, -2), 4.0f / 6.0f);
+  EXPECT_FLOAT_EQ(html::shadow_gain(3, 0), 1.0f);
+
+  // Offset (0, 0), no blur or spread, square: the box cuts all of it away.
+  tool::handle<gool::shadow_bitmap> none =
+      html::make_outset_shadow_bitmap(&v, tiny(4, 3, 0, 0, 0, 0, black), false, false);
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->dimension(), gool::geom::size_t<int>(4, 3));
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(alpha_at(none, x, y), 0) << x << "," << y;
+
+  // Offset (2, 0): the two columns that stick out stay, the rest is cut.
+  tool::handle<gool::shadow_bitmap> moved =
+      html::make_outset_shadow_bitmap(&v, tiny(4, 2, 2, 0, 0, 0, black), false, false);
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(moved->dimension(), gool::geom::size_t<int>(6, 2));
+  EXPECT_EQ(moved->top_left_shift, gool::geom::point_t<int>(0, 0));
+  EXPECT_EQ(moved->bottom_right_shift, gool::geom::point_t<int>(-2, 0));
+  const int want[6] = {0, 0, 0, 0, 255, 255};
+  for (int x = 0; x < 6; ++x) EXPECT_EQ(alpha_at(moved, x, 0), want[x]) << x;
+
+  // Spread 4 without blur: a coverage of 16 or more ends fully opaque.
+  tool::handle<gool::shadow_bitmap> spread =
+      html::make_outset_shadow_bitmap(&v, tiny(4, 4, 6, 0, 0, 4, black), false, false);
+  ASSERT_TRUE(spread);
+  EXPECT_EQ(spread->top_left_shift, gool::geom::point_t<int>(-4, -4)) << "grown by E = 4";
+  int opaque = 0, partial = 0;
+  for (int y = 0; y < spread->dimension().y; ++y)
+    for (int x = 0; x < spread->dimension().x; ++x) {
+      const int a = alpha_at(spread, x, y);
+      opaque += a == 255;
+      partial += a > 0 && a < 255;
+    }
+  EXPECT_GT(opaque, 16) << "the blurred edge is lifted to full strength";
+
+  // The colour's alpha: 128 where the tinted coverage is 255, 127 at 254.
+  const gool::argb half(0, 0, 0, 128);
+  EXPECT_EQ(html::shadow_tint(half, 255).a, 128);
+  EXPECT_EQ(html::shadow_tint(half, 254).a, 127);
+  EXPECT_EQ(html::shadow_tint(gool::argb(255, 0, 0, 128), 255).r, 128) << "premultiplied";
+
+  // The cache: a colour-only difference is another entry; equal params share.
+  v.shadow_cache().clear();
+  const html::box_shadow_params a = tiny(8, 8, 1, 1, 2, 0, black), b = tiny(8, 8, 1, 1, 2, 0, half);
+  EXPECT_NE(a.hash(), b.hash());
+  tool::handle<gool::shadow_bitmap> first = html::cached_shadow_bitmap(&v, e, gool::recti(), a, false, false);
+  tool::handle<gool::shadow_bitmap> other = html::cached_shadow_bitmap(&v, e, gool::recti(), b, false, false);
+  tool::handle<gool::shadow_bitmap> again = html::cached_shadow_bitmap(&v, e, gool::recti(), a, false, false);
+  EXPECT_EQ(v.shadow_cache().size(), 2);
+  EXPECT_NE(first.ptr(), other.ptr());
+  EXPECT_EQ(first.ptr(), again.ptr());
+
+  // Sizes past the bound give no bitmap.
+  EXPECT_FALSE(html::make_outset_shadow_bitmap(&v, tiny(20000, 20000, 0, 0, 0, 0, black), false, false));
+  EXPECT_FALSE(html::make_inset_shadow_bitmap(&v, gool::recti(), tiny(0, 5, 0, 0, 0, 0, black), false, false));
+}
+
+TEST_F(BorderPixelsTest, AnInsetShadowWithoutOffsetOrBlurIsClear) {
+  tool::handle<gool::shadow_bitmap> b =
+      html::make_inset_shadow_bitmap(&v, gool::recti(), tiny(6, 5, 0, 0, 0, 0, black), false, false);
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->top_left_shift, gool::geom::point_t<int>(-1, -1)) << "outer: the box grown by m = 1";
+  for (int y = 1; y < 6; ++y)
+    for (int x = 1; x < 7; ++x) EXPECT_EQ(alpha_at(b, x, y), 0) << x << "," << y;
+  // With an offset the edge opposite to it darkens inside the box.
+  tool::handle<gool::shadow_bitmap> moved =
+      html::make_inset_shadow_bitmap(&v, gool::recti(), tiny(6, 5, 2, 0, 0, 0, black), false, false);
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(alpha_at(moved, 2, 3), 255) << "the left band of the box";
+  EXPECT_EQ(alpha_at(moved, 6, 3), 0) << "the right of the box";
 }
 
 // A box large enough gets the minimal shadow image drawn as nine parts; the
@@ -145,7 +210,7 @@ TEST_F(BorderPixelsTest, NinePartShadowsMatchTheWholeImage) {
   };
   const int W = 180, H = 140;
   for (const row& r : rows) {
-    v.glow_images().clear();
+    v.shadow_cache().clear();
     test::xgl_surface nine(W, H), whole(W, H);
     fill_white(nine, W, H);
     fill_white(whole, W, H);
@@ -155,21 +220,22 @@ TEST_F(BorderPixelsTest, NinePartShadowsMatchTheWholeImage) {
     st.box_shadow = shadow(r.inset, r.x, r.y, r.blur, r.spread);
     draw(nine, {30, 25});
 
-    html::glow_description d;
+    html::box_shadow_params d;
     d.inset = r.inset;
-    d.x = r.x;
-    d.y = r.y;
+    d.dx = r.x;
+    d.dy = r.y;
     d.blur = r.blur;
     d.spread = r.spread;
     d.color = black;
     if (r.radius)
       for (auto& c : d.radii) c = gool::geom::point_t<int>(atoi(r.radius), atoi(r.radius));
     const gool::recti b(30, 25, 150, 115);
-    html::glow_description keyed_by_box = d;
-    keyed_by_box.image_size = b.size();
-    EXPECT_FALSE(v.glow_images().find(keyed_by_box)) << r.why << ": the box takes the minimal image";
-    tool::handle<gool::expandable_bitmap> img =
-        html::render_shadow_bitmap(&v, b, gool::recti(), d, r.radius != nullptr, false);
+    html::box_shadow_params keyed_by_box = d;
+    keyed_by_box.size = b.size();
+    tool::handle<gool::shadow_bitmap> found;
+    EXPECT_FALSE(v.shadow_cache().find(keyed_by_box, found)) << r.why << ": the box takes the minimal image";
+    tool::handle<gool::shadow_bitmap> img =
+        html::make_shadow_bitmap(&v, e, gool::recti(), keyed_by_box, r.radius != nullptr, false);
     ASSERT_TRUE(img) << r.why;
     const gool::shadow_bitmap* sb = static_cast<const gool::shadow_bitmap*>(img.ptr());
     const gool::recti dst(b.p1 + sb->top_left_shift, img->dimension());

@@ -45,36 +45,86 @@ tool::value call(const char16_t* name, std::vector<tool::value> args) {
   return f;
 }
 
-TEST(LayerFilters, FunctionsReachTheBuilderInOrder) {
+tool::value px(double n) { return tool::value::make_length(n, tool::value::px); }
+tool::value pr(double n) { return tool::value::make_length(n, tool::value::pr); }
+tool::value rgba(int r, int g, int b, int a) {
+  return tool::value::make_color(gool::color_v(gool::argb(uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a))).word());
+}
+
+TEST(LayerFilters, CallSequences) {
   struct row {
-    tool::value function;
-    const char* expected;
+    std::vector<tool::value> list;
+    bool answer;
+    std::vector<std::string> calls;
     const char* why;
   };
   const row rows[] = {
-      {call(u"blur", {tool::value::make_length(4, tool::value::px)}), "blur 4", "a blur length in pixels"},
-      {call(u"brightness", {tool::value::make_length(50, tool::value::pr)}), "brightness 0.5",
-       "a percentage is its fraction"},
-      {call(u"contrast", {tool::value(2.0)}), "contrast 2", "a plain number as it is"},
-      {call(u"sepia", {}), "sepia 1", "an amount left out is 1"},
-      {call(u"invert", {tool::value(0.0)}), "", "invert(0) changes nothing"},
-      {call(u"drop-shadow",
-            {tool::value::make_length(2, tool::value::px), tool::value::make_length(3, tool::value::px),
-             tool::value::make_length(4, tool::value::px)}),
-       "drop-shadow 2 3 4 0 0,0,0,255", "offsets and a blur; the colour defaults to opaque black"},
+      {{call(u"blur", {px(4)}), call(u"brightness", {pr(150)})},
+       true,
+       {"blur 4", "brightness 1.5"},
+       "two functions, two calls, in order"},
+      {{call(u"opacity", {tool::value(1)}), call(u"opacity", {tool::value(1.0)}),
+        call(u"brightness", {tool::value(2)})},
+       true,
+       {"opacity 1", "opacity 1", "brightness 2"},
+       "plain numbers as they are"},
+      {{call(u"sepia", {})}, true, {"sepia 0"}, "a missing amount is 0"},
+      {{call(u"hue-rotate", {tool::value::make_angle(90, tool::value::unit_deg)})},
+       true,
+       {"hue-rotate 1.5708"},
+       "an angle in radians"},
+      {{call(u"hue-rotate", {tool::value(90)})}, true, {"hue-rotate 1.5708"}, "a plain number counts as degrees"},
+      {{call(u"invert", {tool::value(0)}), call(u"invert", {pr(30)})},
+       true,
+       {"invert", "invert"},
+       "invert is always full"},
+      {{call(u"drop-shadow", {px(2), px(3)})},
+       true,
+       {"drop-shadow 2 3 0 0 0,0,255,255"},
+       "offsets only: no blur or spread, the element's text colour"},
+      {{call(u"drop-shadow", {rgba(255, 0, 0, 255), px(2), px(3), px(4)})},
+       true,
+       {"drop-shadow 2 3 4 0 255,0,0,255"},
+       "a colour first"},
+      {{call(u"drop-shadow", {rgba(255, 0, 0, 255), px(2), px(3), rgba(0, 255, 0, 255)})},
+       true,
+       {"drop-shadow 2 3 0 0 0,255,0,255"},
+       "the last colour wins"},
+      {{call(u"blur", {px(1)}), call(u"drop-shadow", {px(1), px(2), px(3), px(4), px(5)}), call(u"sepia", {pr(50)})},
+       false,
+       {"blur 1"},
+       "a fifth length stops the build; what came before stays"},
+      {{call(u"drop-shadow", {px(1), tool::value(u"x")})}, false, {}, "neither a length nor a colour"},
+      {{call(u"blur", {pr(50)})}, true, {"blur 0"}, "a percentage resolves against nothing"},
+      {{call(u"swirl", {px(3)}), tool::value(7)}, true, {}, "unknown functions and plain values add nothing"},
   };
   dravin_test::pixel_view v;
   dravin_test::dom_fixture dom;
   html::element* e = dom.el("e");
-  dravin_test::own_style(e).display = 3;
+  html::style& s = dravin_test::own_style(e);
+  s.display = 3;
+  s.color = gool::color_v(gool::argb(0, 0, 255, 255));
   for (const row& r : rows) {
     SCOPED_TRACE(r.why);
     recording_builder b;
-    const tool::value list[] = {r.function};
-    EXPECT_TRUE(html::build_filter_graph(&v, e, tool::slice<tool::value>(list, 1), &b, true));
-    EXPECT_EQ(b.steps, std::string(r.expected).empty() ? std::vector<std::string>{}
-                                                         : std::vector<std::string>{r.expected});
+    EXPECT_EQ(html::build_filter_graph(&v, e, tool::slice<tool::value>(r.list.data(), int(r.list.size())), &b, true),
+              r.answer);
+    EXPECT_EQ(b.steps, r.calls);
   }
+}
+
+TEST(LayerFilters, ScriptGraphicsMeasureInDips) {
+  dravin_test::pixel_view v;
+  v.set_ppi({192, 192});
+  dravin_test::dom_fixture dom;
+  html::element* e = dom.el("e");
+  dravin_test::own_style(e).display = 3;
+  const tool::value list[] = {call(u"blur", {px(10)})};
+  recording_builder device, dips;
+  html::build_filter_graph(&v, e, tool::slice<tool::value>(list, 1), &device, true);
+  html::build_filter_graph(&v, e, tool::slice<tool::value>(list, 1), &dips, false);
+  EXPECT_EQ(dips.steps, std::vector<std::string>{"blur 10"}) << "the screen's resolution does not count";
+  EXPECT_EQ(device.steps, std::vector<std::string>{"blur 20"});
 }
 
 TEST(LayerFilters, ElementFilterRunsTheStylesListWhenTheLayerComposes) {
@@ -89,9 +139,10 @@ TEST(LayerFilters, ElementFilterRunsTheStylesListWhenTheLayerComposes) {
   recording_builder b;
   ASSERT_TRUE(f(&b));
   EXPECT_EQ(b.steps, (std::vector<std::string>{"grayscale 1", "opacity 0.25"}));
-  // A builder that draws no filter answers false; the layer composes unfiltered.
+  // What the builder answers is not looked at: one that draws no filter
+  // still hears the whole list.
   gool::filter_graph_builder none;
-  EXPECT_FALSE(f(&none));
+  EXPECT_TRUE(f(&none));
 }
 
 } // namespace

@@ -167,42 +167,44 @@ TEST_F(OutlinePaintTest, AGlowNeedsBlurAndSpreadOfAtLeastOnePixel) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.why);
-    v.glow_images().clear();
+    v.shadow_cache().clear();
     outline(9, r.width, r.offset);
     dravin_test::recording_graphics g;
     e->draw_outline(&v, &g, {10, 10});
     EXPECT_EQ(!g.calls("draw_image").empty(), r.drawn);
-    EXPECT_EQ(v.glow_images().count(), r.drawn ? 1 : 0) << "the image is kept in the view's cache";
+    EXPECT_EQ(v.shadow_cache().size(), r.drawn ? 1 : 0) << "the image is kept in the view's cache";
   }
 }
 
 TEST_F(OutlinePaintTest, AGlowImageIsSmallWhenTheBoxHasRoomForNineParts) {
   outline(9, "4px", "1px");
-  v.glow_images().clear();
+  v.shadow_cache().clear();
   dravin_test::recording_graphics g;
   e->draw_outline(&v, &g, {10, 10});
   // 3 * 4 / 2 + 1 = 7 on each side and 8 more: 22 x 22 fits in 100 x 50,
   // so the image is made at that size and stretched in nine parts (more
   // than one image call), widened by blur + spread = 5 on every side.
   EXPECT_GT(g.calls("draw_image").size(), 1u);
-  ASSERT_EQ(v.glow_images().count(), 1);
-  html::glow_description k;
+  ASSERT_EQ(v.shadow_cache().size(), 1);
+  html::box_shadow_params k;
   k.blur = 4;
   k.spread = 1;
   k.color = blue;
-  k.image_size = {22, 22};
-  EXPECT_NE(v.glow_images().find(k), nullptr);
+  k.size = {22, 22};
+  tool::handle<gool::shadow_bitmap> found;
+  EXPECT_TRUE(v.shadow_cache().find(k, found));
+  EXPECT_TRUE(found);
 }
 
 TEST_F(OutlinePaintTest, AHugeGlowDrawsNothingAndAllocatesNothing) {
   for (const char* width : {"100000px", "2000000000px"}) {
     SCOPED_TRACE(width);
-    v.glow_images().clear();
+    v.shadow_cache().clear();
     outline(9, width, "100000px");
     dravin_test::recording_graphics g;
     e->draw_outline(&v, &g, {10, 10});
     EXPECT_TRUE(g.calls("draw_image").empty());
-    EXPECT_EQ(v.glow_images().count(), 0);
+    EXPECT_EQ(v.shadow_cache().size(), 0);
   }
 }
 

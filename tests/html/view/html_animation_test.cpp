@@ -3,12 +3,14 @@
 // callbacks, style passing and the chain finders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "engine/html/dom/html_ui_state.h"
 #include "engine/html/view/html_animation.h"
 #include "engine/html/view/html_image_animator.h"
+#include "engine/html/view/html_script_animator.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/report_recorder.h"
@@ -49,6 +51,7 @@ struct AnimationTest : ::testing::Test {
   void SetUp() override {
     doc = dravin_test::parse("<div id=e></div>");
     v->set_doc(doc);
+    v->attach_window();
     e = doc->find_by_id(u"e");
   }
   void TearDown() override {
@@ -89,7 +92,7 @@ TEST_F(AnimationTest, ABaseAnimationStopsAtOnceWithOneEndEvent) {
     EXPECT_EQ(self, a.ptr());
     ++ran;
   });
-  EXPECT_FALSE(v->add_animation(e, a));
+  EXPECT_FALSE(v->on_element_animation(e, a));
   EXPECT_EQ(ran, 1);
   EXPECT_EQ(e->animations(), nullptr);
   EXPECT_FALSE(uint64_t(e->state) & html::STATE_ANIMATING);
@@ -99,37 +102,162 @@ TEST_F(AnimationTest, ABaseAnimationStopsAtOnceWithOneEndEvent) {
 TEST_F(AnimationTest, StepsComeOnTheClockUntilTheAnimationFinishes) {
   v->clock->advance(1000);
   tool::handle<counted> a = new counted(&log, "a", 2, 20);
-  EXPECT_TRUE(v->add_animation(e, a));
+  EXPECT_TRUE(v->on_element_animation(e, a));
   EXPECT_EQ(a->start_time, 1000u);
   EXPECT_EQ(a->next_time, 1020u);
   EXPECT_TRUE(uint64_t(e->state) & html::STATE_ANIMATING);
+  EXPECT_TRUE(v->has_timer(0));  // the frame request armed the animation timer
   run_for(100);
-  EXPECT_EQ(log, (std::vector<std::string>{"a:start", "a:step@1020", "a:step@1040", "a:stop"}));
+  // Due within 8 ms of a tick is due: the 10 ms timer (fired at the 4 ms
+  // pumps) steps at 1012 for 1020 and at 1024 for 1032.
+  EXPECT_EQ(log, (std::vector<std::string>{"a:start", "a:step@1012", "a:step@1024", "a:stop"}));
   EXPECT_EQ(events(), (std::vector<std::string>{"160/1/counted", "160/0/counted"}));
   EXPECT_EQ(e->animations(), nullptr);
-  EXPECT_EQ(v->animating_elements.size(), 0);
+  EXPECT_EQ(v->animated_elements.size(), 0);
+  EXPECT_FALSE(v->has_timer(0));  // nothing runs: the timer stopped itself
+}
+
+TEST_F(AnimationTest, AStartThatAnswersNothingPostsOnlyTheEnd) {
+  struct empty_transition : html::animation {
+    const char* name() const override { return "transition"; }
+    uint32_t event_code() const override { return 161; }
+  };
+  tool::handle<html::animation> t = new empty_transition;
+  EXPECT_FALSE(v->on_element_animation(e, t));
+  EXPECT_EQ(events(), std::vector<std::string>{"161/0/transition"});
+  EXPECT_FALSE(uint64_t(e->state) & html::STATE_ANIMATING);
+  EXPECT_EQ(v->animated_elements.size(), 0);
+}
+
+TEST_F(AnimationTest, TwoAnimationsStandTwiceAndAShortPeriodStepsTwiceATick) {
+  tool::handle<counted> quick = new counted(&log, "quick", 3, 8), slow = new counted(&log, "slow", 2, 16);
+  v->on_element_animation(e, slow);
+  v->on_element_animation(e, quick);
+  ASSERT_EQ(v->animated_elements.size(), 2);
+  EXPECT_EQ(v->animated_elements[0].ptr(), e);
+  EXPECT_EQ(v->animated_elements[1].ptr(), e);
+  log.clear();
+  EXPECT_EQ(v->animation_step(16), 16u);
+  // The chain is walked once per entry; "quick" asks again within 8 ms.
+  EXPECT_EQ(log, (std::vector<std::string>{"quick:step@16", "slow:step@16", "quick:step@16"}));
+  log.clear();
+  v->animation_step(32);
+  // What finished in one chain walk stops the last found first.
+  EXPECT_EQ(log, (std::vector<std::string>{"quick:step@32", "slow:step@32", "slow:stop", "quick:stop"}));
+  EXPECT_EQ(e->animations(), nullptr);
+  EXPECT_EQ(v->animated_elements.size(), 0);  // the stale entry drained in the same tick
+}
+
+TEST_F(AnimationTest, OneTickPerSlotOfTheClock) {
+  tool::handle<counted> a = new counted(&log, "a", 10, 1);
+  v->on_element_animation(e, a);
+  v->clock->advance(17);  // slot 2
+  log.clear();
+  v->on_animation_timer();
+  v->animation_frame_pending = false;
+  v->clock->advance(6);  // 23: still slot 2
+  v->on_animation_timer();
+  EXPECT_EQ(log, (std::vector<std::string>{"a:step@17"}));
+  EXPECT_TRUE(v->animation_frame_pending);  // the frame request stays
+  v->clock->advance(1);                     // 24: slot 3
+  v->on_animation_timer();
+  EXPECT_EQ(log.back(), "a:step@24");
+}
+
+TEST_F(AnimationTest, TheClockRunsPastThirtyTwoBits) {
+  const uint64_t late = (uint64_t(1) << 32) + 5000;  // some 49.7 days on
+  v->clock->advance(late);
+  tool::handle<counted> a = new counted(&log, "a", 2, 16);
+  v->on_element_animation(e, a);
+  EXPECT_EQ(a->next_time, late + 16);
+  v->clock->advance(16);
+  v->on_animation_timer();
+  EXPECT_EQ(log.back(), "a:step@" + std::to_string(late + 16));
+  EXPECT_EQ(a->next_time, late + 32);
+}
+
+TEST_F(AnimationTest, HidingEndsFiniteAnimationsAndKeepsTheOthers) {
+  struct lasting : counted {
+    using counted::counted;
+    bool stop_on_suspend(html::view*, html::element*) override { return false; }
+  };
+  tool::handle<counted> finite = new counted(&log, "finite", 50);
+  tool::handle<counted> image = new lasting(&log, "image", 50);
+  v->show_window(html::WINDOW_SHOWN);
+  v->on_element_animation(e, finite);
+  v->on_element_animation(e, image);
+  v->show_window(html::WINDOW_HIDDEN);
+  EXPECT_EQ(chain(), "image");
+  EXPECT_EQ(log.back(), "finite:stop");
+  EXPECT_EQ(events().back(), "160/0/counted");
+  log.clear();
+  v->clock->advance(16);
+  v->on_animation_timer();
+  EXPECT_TRUE(log.empty());  // hidden: no tick
+  v->clock->advance(16);
+  v->show_window(html::WINDOW_SHOWN);  // showing ticks at once
+  EXPECT_EQ(log, (std::vector<std::string>{"image:step@32"}));
+}
+
+TEST_F(AnimationTest, WithoutANativeWindowTheFirstTickStopsEverything) {
+  tool::handle<dravin_test::test_view> bare = new dravin_test::test_view;
+  tool::handle<html::document> d = dravin_test::parse("<div id=x></div>");
+  bare->set_doc(d);
+  html::element* x = d->find_by_id(u"x");
+  tool::handle<counted> a = new counted(&log, "a", 5);
+  bare->on_element_animation(x, a);
+  bare->clock->advance(16);
+  bare->on_animation_timer();
+  EXPECT_EQ(log, (std::vector<std::string>{"a:start", "a:step@16", "a:stop"}));
+  EXPECT_EQ(x->animations(), nullptr);
+  EXPECT_EQ(bare->animated_elements.size(), 0);
+  bare->set_doc(nullptr);
+  d->set_view(nullptr);
+}
+
+TEST_F(AnimationTest, AScriptAnimatorSeesZeroThenOneOnce) {
+  tool::handle<html::script_animator> s = new html::script_animator;
+  std::vector<double> seen;
+  s->step_fn = [&](html::view*, html::element*, double p) {
+    seen.push_back(p);
+    return true;
+  };
+  s->duration = 100;
+  v->clock->advance(1000);
+  EXPECT_TRUE(v->on_element_animation(e, s));
+  for (int t = 0; t < 12; ++t) {
+    v->clock->advance(16);
+    v->on_animation_timer();
+  }
+  ASSERT_GE(seen.size(), 3u);
+  EXPECT_EQ(seen.front(), 0.0);
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), 1.0), 1);
+  EXPECT_EQ(seen.back(), 1.0);
+  for (size_t i = 1; i + 1 < seen.size(); ++i) EXPECT_GT(seen[i], seen[i - 1]);
+  EXPECT_EQ(e->animations(), nullptr);
 }
 
 TEST_F(AnimationTest, StoppingTheMiddleOfThreeKeepsTheOthersInOrder) {
   tool::handle<counted> a = new counted(&log, "a", 5), b = new counted(&log, "b", 5), c = new counted(&log, "c", 5);
-  v->add_animation(e, a);
-  v->add_animation(e, b);
-  v->add_animation(e, c);
+  v->on_element_animation(e, a);
+  v->on_element_animation(e, b);
+  v->on_element_animation(e, c);
   EXPECT_EQ(chain(), "c b a");  // the newest at the head
   {
     // An animation already in the chain is not linked again.
     dravin_test::report_recorder reports;
-    EXPECT_FALSE(v->add_animation(e, a));
+    EXPECT_FALSE(v->on_element_animation(e, a));
     EXPECT_EQ(reports.size(), 1u);
     EXPECT_EQ(chain(), "c b a");
   }
   v->stop_animation(e, b);
   EXPECT_EQ(chain(), "c a");
   EXPECT_EQ(log.back(), "b:stop");
-  // A stopped animation takes no more steps; the others go on.
+  // A stopped animation takes no more steps; the others go on, once each
+  // although the element stands three times in the list.
   log.clear();
-  run_for(20);
-  EXPECT_EQ(log, (std::vector<std::string>{"a:step@16", "c:step@16"}));
+  v->animation_step(16);
+  EXPECT_EQ(log, (std::vector<std::string>{"c:step@16", "a:step@16"}));
   // All of them: the last found first.
   log.clear();
   v->stop_animation(e, nullptr);
@@ -142,7 +270,7 @@ TEST_F(AnimationTest, EndCallbacksRunInOrderAndEmptyOnesArePassedOver) {
   a->end_callbacks.push([&](html::view*, html::element*, html::animation*) { log.push_back("first"); });
   a->end_callbacks.push(html::animation::end_callback());  // empty: must not end the process
   a->end_callbacks.push([&](html::view*, html::element*, html::animation*) { log.push_back("second"); });
-  v->add_animation(e, a);
+  v->on_element_animation(e, a);
   v->stop_animation(e, a);
   EXPECT_EQ(log, (std::vector<std::string>{"a:start", "a:stop", "first", "second"}));
 }
@@ -165,17 +293,6 @@ TEST_F(AnimationTest, StyleCallsPassDownTheChainAndFindersFindByKind) {
   a->next = nullptr;
   b->next = nullptr;
   head->next = nullptr;
-}
-
-TEST_F(AnimationTest, SuspendingStopsOnlyWhatAsksToStop) {
-  tool::handle<counted> a = new counted(&log, "a", 5);
-  tool::handle<html::image_animator> img = new html::image_animator;
-  v->add_animation(e, a);
-  EXPECT_FALSE(v->add_animation(e, img));  // no animated image: nothing to run
-  v->suspend_animations(true);
-  EXPECT_EQ(e->animations(), nullptr);
-  EXPECT_EQ(log.back(), "a:stop");
-  v->suspend_animations(false);
 }
 
 } // namespace

@@ -40,6 +40,7 @@ struct ScrollAnimatorTest : ::testing::Test {
         "<body style='margin:0'><div id=s style='overflow-y:auto; height:400px; width:200px'>"
         "<div style='height:2000px'></div></div></body>");
     v->set_doc(doc);
+    v->attach_window();  // the animation loop runs only for a native window
     doc->ensure_subtree_styles(v);
     doc->set_height(v, doc->set_width(v, 800));
     e = doc->find_by_id(u"s");

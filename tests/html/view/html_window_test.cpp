@@ -159,7 +159,7 @@ TEST(Window, TheViewsPart) {
   v->set_doc(d);
   html::element* a = d->find_by_id(tool::ustring(u"a"));
   tool::handle<endless> anim = new endless;
-  ASSERT_TRUE(v->add_animation(a, anim));
+  ASSERT_TRUE(v->on_element_animation(a, anim));
   v->update_visibility(tool::int_v(1));
   v->update_visibility(tool::int_v(0));
   EXPECT_EQ(anim->stops, 1);
