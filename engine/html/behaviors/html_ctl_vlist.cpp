@@ -475,7 +475,7 @@ bool vlist_ctl::on_scroll_gesture(view& v, element* e, float dx, float dy, int f
   if (running == a) return true;
   // One scroll animator per element: the list's replaces another.
   if (running) v.stop_animation(_element, running);
-  v.add_animation(_element, a);
+  v.on_element_animation(_element, a);
   return true;
 }
 
