@@ -327,6 +327,7 @@ TEST_F(VirtualList, WheelStepsLoadAtTheEdges) {
 // the behavior's leaving stops it.
 TEST_F(VirtualList, FlingsRunTheListsOwnAnimator) {
   ASSERT_TRUE(list(1000));
+  v->attach_window();  // the animation loop runs only for a native window
   element* l = el("L");
   html::scroll_to_y(v, l, 400);
   ASSERT_NE(html::find_scroll_animator(l), nullptr);

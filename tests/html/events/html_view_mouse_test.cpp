@@ -264,6 +264,7 @@ class Wheel : public InputFixture {
   void show_with(const std::string& manner) {
     TearDown();
     v = new scrolling_view;
+    v->attach_window();  // the animation loop runs only for a native window
     v->log = &log;
     v->set_client_size(sizei(300, 300));
     doc = dravin_test::parse("<div id=sc style='overflow:auto; height:100px; width:100px; " + manner +
