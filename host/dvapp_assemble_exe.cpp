@@ -5,9 +5,9 @@
 #include <cstdio>
 
 #include "engine/tool/tl_mm_file.h"
+#include "host/dvapp_packed_exe.h"
 #include "platform/cursor/pl_cursor.h"
 #include "platform/kernel/pl_exe_resources.h"
-#include "host/dvapp_packed_exe.h"
 
 namespace dravin {
 

@@ -54,7 +54,7 @@ version_item string_value(const char16_t* key, std::u16string text, size_t width
 // The four parts of a version number 1.0.0.1 as the fixed part holds them.
 constexpr uint32_t version_high = 0x00010000, version_low = 0x00000001;
 
-} // namespace
+}  // namespace
 
 tool::array<uint8_t> dvapp_version_block() {
   version_item root;
@@ -107,4 +107,4 @@ bool stamp_dvapp_resources(const tool::ustring& exe, tool::slice<uint8_t> ico) {
   return true;
 }
 
-} // namespace dravin
+}  // namespace dravin

@@ -27,4 +27,4 @@ tool::array<uint8_t> dvapp_version_block();
 // executable's resources; false when the file's update cannot be begun.
 bool stamp_dvapp_resources(const tool::ustring& exe, tool::slice<uint8_t> ico);
 
-} // namespace dravin
+}  // namespace dravin

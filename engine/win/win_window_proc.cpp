@@ -298,7 +298,8 @@ void window::update_input_method(bool on) {
     if (focus->get_caret_rect(this, caret) && !caret.empty())
       ime_caret_rect = caret + origin;
     else
-      ime_caret_rect = html::recti(origin, html::sizei(1, std::max(1, focus->box_origin_in(this, html::SPACE_VIEW).height())));
+      ime_caret_rect =
+          html::recti(origin, html::sizei(1, std::max(1, focus->box_origin_in(this, html::SPACE_VIEW).height())));
     place_candidate_window();
   } else {
     complete_composition();

@@ -128,8 +128,10 @@ bool read_file(const std::string& path, std::vector<uint8_t>& out) {
     size_t got = 0;
     while (ok && got < out.size()) {
       const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
-      if (n <= 0) ok = false;
-      else got += size_t(n);
+      if (n <= 0)
+        ok = false;
+      else
+        got += size_t(n);
     }
   }
   ::close(fd);
@@ -249,8 +251,10 @@ BOOL UpdateResourceW(HANDLE update, LPCWSTR type, LPCWSTR name, WORD language, v
   std::vector<exe_resource>& items = u->items;
   for (auto i = items.begin(); i != items.end(); ++i)
     if (i->type == t && i->id == id && i->language == language) {
-      if (!data) items.erase(i);
-      else i->data.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+      if (!data)
+        items.erase(i);
+      else
+        i->data.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
       return TRUE;
     }
   if (!data) return FALSE;

@@ -96,11 +96,16 @@ WORD icon_of_group(const BYTE* group, DWORD size) {
     const int side = e[0] ? e[0] : 256;
     const WORD id = WORD(e[12] | e[13] << 8);
     bool better;
-    if (!best) better = true;
-    else if (best_size == want) better = false;
-    else if (side == want) better = true;
-    else if (side > want) better = best_size < want || side < best_size;
-    else better = best_size < want && side > best_size;
+    if (!best)
+      better = true;
+    else if (best_size == want)
+      better = false;
+    else if (side == want)
+      better = true;
+    else if (side > want)
+      better = best_size < want || side < best_size;
+    else
+      better = best_size < want && side > best_size;
     if (better) {
       best = id;
       best_size = side;

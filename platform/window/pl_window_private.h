@@ -98,8 +98,8 @@ struct window_rec {
   u16 composition, result;
   std::vector<BYTE> composition_attributes;  // a byte per unit of the composition
   int composition_caret = 0;
-  bool ime_detached = false;          // ImmAssociateContextEx took the context away
-  CANDIDATEFORM candidates[4] = {};   // the last candidate form of each index
+  bool ime_detached = false;         // ImmAssociateContextEx took the context away
+  CANDIDATEFORM candidates[4] = {};  // the last candidate form of each index
   bool composing = false;
   cairo_surface_t* surface = nullptr;
   // A strip at the top of a top-level window, above its client area (a

@@ -227,7 +227,9 @@ std::map<std::string, std::string> resources_of(const std::string& path) {
     out[std::to_string(r.type) + ":" + std::to_string(r.id)] = std::string(r.data.begin(), r.data.end());
   return out;
 }
-std::string block_text(const tool::array<uint8_t>& b) { return std::string(reinterpret_cast<const char*>(b.head()), size_t(b.size())); }
+std::string block_text(const tool::array<uint8_t>& b) {
+  return std::string(reinterpret_cast<const char*>(b.head()), size_t(b.size()));
+}
 
 TEST(DvappOwnResources, TheVersionBlockLeavesRoomForRewriting) {
   const std::string block = block_text(dravin::dvapp_version_block());
@@ -235,11 +237,12 @@ TEST(DvappOwnResources, TheVersionBlockLeavesRoomForRewriting) {
     const char16_t* path;
     size_t units;  // with the zero
   } rows[] = {
-      {u"\\StringFileInfo\\040004b0\\CompanyName", 66}, {u"\\StringFileInfo\\040004b0\\LegalCopyright", 66},
-      {u"\\StringFileInfo\\040004b0\\ProductName", 66}, {u"\\StringFileInfo\\040004b0\\FileDescription", 43},
+      {u"\\StringFileInfo\\040004b0\\CompanyName", 66},    {u"\\StringFileInfo\\040004b0\\LegalCopyright", 66},
+      {u"\\StringFileInfo\\040004b0\\ProductName", 66},    {u"\\StringFileInfo\\040004b0\\FileDescription", 43},
       {u"\\StringFileInfo\\040004b0\\ProductVersion", 14},
   };
-  for (const row& r : rows) EXPECT_EQ(text_at(block, r.path).size(), r.units) << tool::to_utf8(tool::ustring(r.path)).c_str();
+  for (const row& r : rows)
+    EXPECT_EQ(text_at(block, r.path).size(), r.units) << tool::to_utf8(tool::ustring(r.path)).c_str();
   EXPECT_EQ(text_at(block, u"\\StringFileInfo\\040004b0\\ProductVersion").substr(0, 8), std::string("1.0.0.1 "));
   // the translation entry: language 0x0400, code page 1200, after its key
   const size_t key = block.find(w("Translation"));
@@ -247,7 +250,8 @@ TEST(DvappOwnResources, TheVersionBlockLeavesRoomForRewriting) {
   size_t at = key + w("Translation").size();
   while (at % 4) ++at;
   EXPECT_EQ(block.substr(at, 4), le16(0x0400) + le16(1200));
-  EXPECT_EQ(block.substr(key - 6, 6), le16(36) + le16(4) + le16(0)) << "a binary value of 4 bytes, after the padded key";
+  EXPECT_EQ(block.substr(key - 6, 6), le16(36) + le16(4) + le16(0))
+      << "a binary value of 4 bytes, after the padded key";
 }
 
 // A stamped executable packed with a new icon and version strings: the
@@ -257,10 +261,12 @@ TEST(DvappAssembleExe, PackingRewritesAStampedExecutable) {
   const std::string dir = dravin_test::temp_dir("assemble_real");
   const std::string exe = dir + "/exe", arc = dir + "/app.vok", own = dir + "/own.ico", icon = dir + "/new.ico",
                     short_icon = dir + "/short.ico", dest = dir + "/packed";
-  ASSERT_TRUE(write_text_file(exe, "\x7f" "ELF a program"));
+  ASSERT_TRUE(write_text_file(exe,
+                              "\x7f"
+                              "ELF a program"));
   ASSERT_TRUE(write_text_file(arc, "ARC"));
-  const std::string own_ico = ico({{16, 16, 4, 70}, {32, 32, 4, 74}, {48, 48, 4, 78}, {128, 128, 4, 82}},
-                                  "1111222233334444");
+  const std::string own_ico =
+      ico({{16, 16, 4, 70}, {32, 32, 4, 74}, {48, 48, 4, 78}, {128, 128, 4, 82}}, "1111222233334444");
   const std::string own_bytes = own_ico;
   ASSERT_TRUE(dravin::stamp_dvapp_resources(
       u(exe), tool::slice<uint8_t>(reinterpret_cast<const uint8_t*>(own_bytes.data()), uint32_t(own_bytes.size()))));
@@ -268,10 +274,11 @@ TEST(DvappAssembleExe, PackingRewritesAStampedExecutable) {
   ASSERT_EQ(stamped.size(), 6u) << "four icons, the group and the version block";
   ASSERT_TRUE(write_text_file(icon, ico({{24, 24, 3, 38}, {64, 64, 2, 41}}, "NEWnw")));
   const std::string long_name(80, 'N');
-  EXPECT_EQ(dravin::assemble_exe(u(exe), u(arc), u(dest), script_object({{"icofile", tool::value(u(icon))},
-                                                                         {"productName", tool::value(u(long_name))},
-                                                                         {"productVersion", tool::value(u"2.5")},
-                                                                         {"productCompany", tool::value(12)}})),
+  EXPECT_EQ(dravin::assemble_exe(u(exe), u(arc), u(dest),
+                                 script_object({{"icofile", tool::value(u(icon))},
+                                                {"productName", tool::value(u(long_name))},
+                                                {"productVersion", tool::value(u"2.5")},
+                                                {"productCompany", tool::value(12)}})),
             1);
   dravin::packed_exe packed(u(dest).chars());
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(packed.archive.start), packed.archive.length), "ARC");

@@ -280,11 +280,14 @@ TEST_F(DvappOnX11, PackedCopyCarriesTheIconAndVersionItWasGiven) {
     for (int k = 0; k < 4; ++k) icon += char(uint8_t(v >> (8 * k)));
   icon.append(image.begin(), image.end());
   ASSERT_TRUE(dravin_test::write_text_file(ico, icon));
-  write("pack.htm", "<html style='background-color: rgb(0, 160, 0)'><head><script type='module'>"
-                    "import * as sys from '@sys';"
-                    "const r = Window.this.dvapp.assembleExe('" DVAPP_PATH "', '" + vok + "', '" + packed +
-                        "', {icofile: '" + ico + "', productName: 'Packed by a page', productVersion: '9.8'});"
-                    "sys.fs.mkdirSync('" + dir + "/result-' + r);</script></head></html>");
+  write("pack.htm",
+        "<html style='background-color: rgb(0, 160, 0)'><head><script type='module'>"
+        "import * as sys from '@sys';"
+        "const r = Window.this.dvapp.assembleExe('" DVAPP_PATH "', '" +
+            vok + "', '" + packed + "', {icofile: '" + ico +
+            "', productName: 'Packed by a page', productVersion: '9.8'});"
+            "sys.fs.mkdirSync('" +
+            dir + "/result-' + r);</script></head></html>");
   start({DVAPP_PATH, dir + "/pack.htm"});
   struct stat st {};
   ASSERT_TRUE(wait_for([&] { return ::stat((dir + "/result-1").c_str(), &st) == 0; }, std::chrono::seconds(60)))

@@ -8,7 +8,6 @@
 
 #include <string>
 
-
 namespace {
 
 struct metric_row {

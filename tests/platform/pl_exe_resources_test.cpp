@@ -27,7 +27,9 @@ bytes cat(bytes a, const bytes& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
-bytes archive_trailer(uint32_t n) { return bytes{uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24), 0xED, 0xAF, 0, 0}; }
+bytes archive_trailer(uint32_t n) {
+  return bytes{uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24), 0xED, 0xAF, 0, 0};
+}
 bytes packed(const bytes& program, const std::string& archive) {
   return cat(cat(program, of(archive)), archive_trailer(uint32_t(archive.size())));
 }
@@ -41,7 +43,9 @@ exe_resource item(uint16_t type, uint16_t id, const std::string& data) {
 std::string text_of(const exe_resource& r) { return std::string(r.data.begin(), r.data.end()); }
 
 TEST(ExeResources, TheBlockIsFoundWhereverItLies) {
-  const bytes program = of("\x7f" "ELF program bytes");
+  const bytes program =
+      of("\x7f"
+         "ELF program bytes");
   const bytes block = platform::write_exe_resources({item(3, 1, "one"), item(14, 107, "group, five")});
   EXPECT_EQ(block.size() % 4, 0u);
   const bytes stamped = cat(program, block);
@@ -78,7 +82,8 @@ TEST(ExeResources, BlocksThatDoNotFitAreNone) {
     const char* why;
     bytes file;
   } rows[] = {
-      {"no block", of("\x7f" "ELF only a program")},
+      {"no block", of("\x7f"
+                      "ELF only a program")},
       {"an empty file", bytes()},
       {"the block's size past the file's start", with(trailer + 3, 0x7F)},
       {"a wrong magic", with(0, 'X')},
@@ -107,7 +112,9 @@ class ExeResourceUpdate : public ::testing::Test {
     std::remove(path.c_str());
     ::rmdir(dir.c_str());
   }
-  void write(const bytes& b) { std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size())); }
+  void write(const bytes& b) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+  }
   bytes read() {
     std::ifstream in(path, std::ios::binary);
     return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -117,7 +124,9 @@ class ExeResourceUpdate : public ::testing::Test {
 };
 
 TEST_F(ExeResourceUpdate, ReplacesTheBlockAndKeepsWhatFollows) {
-  const bytes program = of("\x7f" "ELF the program");
+  const bytes program =
+      of("\x7f"
+         "ELF the program");
   write(packed(cat(program, platform::write_exe_resources({item(3, 1, "old icon"), item(3, 2, "second")})), "ARC"));
   ::chmod(path.c_str(), 0751);
   HANDLE u = BeginUpdateResourceW(wide().c_str(), FALSE);

@@ -444,16 +444,18 @@ TEST_F(Window, InputMethodClausesCandidatesAndAssociation) {
   // text replaced without marks is input; the marks left stay with theirs
   platform::ime_update_composition(h, 0, 1, u"XY", 2, 0);
   EXPECT_EQ(ImmGetCompositionStringW(ctx, DWORD(GCS_COMPATTR), got, 4), 4);
-  EXPECT_EQ(std::vector<BYTE>(got, got + 4), (std::vector<BYTE>{ATTR_INPUT, ATTR_INPUT, ATTR_TARGET_CONVERTED,
-                                                               ATTR_TARGET_CONVERTED}));
+  EXPECT_EQ(std::vector<BYTE>(got, got + 4),
+            (std::vector<BYTE>{ATTR_INPUT, ATTR_INPUT, ATTR_TARGET_CONVERTED, ATTR_TARGET_CONVERTED}));
   platform::ime_update_composition(h, 0, 4, u"z", 1, 1);
   platform::ime_end_composition(h);
   EXPECT_EQ(ImmGetCompositionStringW(ctx, DWORD(GCS_COMPATTR), nullptr, 0), 0);
   std::vector<LPARAM> what;
   MSG m;
   while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE))
-    if (m.message == WM_IME_COMPOSITION) what.push_back(m.lParam);
-    else if (m.message == WM_PAINT) ValidateRect(h, nullptr);
+    if (m.message == WM_IME_COMPOSITION)
+      what.push_back(m.lParam);
+    else if (m.message == WM_PAINT)
+      ValidateRect(h, nullptr);
   ASSERT_EQ(what.size(), 3u);
   EXPECT_EQ(what[0], LPARAM(GCS_COMPSTR | GCS_CURSORPOS | GCS_COMPATTR));
   EXPECT_EQ(what[1], LPARAM(GCS_COMPSTR | GCS_CURSORPOS | GCS_COMPATTR));

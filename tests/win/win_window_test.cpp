@@ -532,7 +532,8 @@ TEST_F(WindowProc, CompositionAndInputLanguage) {
 // window's context with the candidate list at its caret, an element taking
 // no text takes the context away.
 TEST_F(WindowProc, InputMethodFollowsTheFocus) {
-  open(WS_OVERLAPPEDWINDOW, 0, "<html><body><div id=t tabindex=0>editor</div><div id=d tabindex=0>x</div></body></html>");
+  open(WS_OVERLAPPEDWINDOW, 0,
+       "<html><body><div id=t tabindex=0>editor</div><div id=d tabindex=0>x</div></body></html>");
   ShowWindow(h, SW_SHOWNORMAL);
   html::element* t = doc->find_by_id(tool::ustring(u"t"));
   html::element* d = doc->find_by_id(tool::ustring(u"d"));

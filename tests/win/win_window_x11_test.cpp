@@ -503,13 +503,16 @@ TEST_F(X11EngineWindow, FrameIconsComeFromTheResourceTable) {
   cairo_set_source_rgb(cr, 1, 0, 0);
   cairo_paint(cr);
   cairo_destroy(cr);
-  cairo_surface_write_to_png_stream(large, [](void*, const unsigned char* data, unsigned int n) {
-    red.insert(red.end(), data, data + n);
-    return CAIRO_STATUS_SUCCESS;
-  }, nullptr);
+  cairo_surface_write_to_png_stream(
+      large,
+      [](void*, const unsigned char* data, unsigned int n) {
+        red.insert(red.end(), data, data + n);
+        return CAIRO_STATUS_SUCCESS;
+      },
+      nullptr);
   cairo_surface_destroy(large);
   // the group: header, then width, height, colours, 0, planes, bits, size, id
-  static const uint8_t group[] = {0, 0, 1, 0, 2, 0,                            //
+  static const uint8_t group[] = {0,  0,  1, 0, 2, 0,                           //
                                   16, 16, 0, 0, 1, 0, 32, 0, 0, 0, 0, 0, 1, 0,  //
                                   48, 48, 0, 0, 1, 0, 32, 0, 0, 0, 0, 0, 2, 0};
   static platform::resource_entry grouped[3];

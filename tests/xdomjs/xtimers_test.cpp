@@ -157,7 +157,8 @@ TEST(AnimationFrames, RequestsRunOncePerStep) {
       // ids are small counters, not addresses
       {"log.push(requestAnimationFrame(()=>0), setTimeout(()=>0), requestAnimationFrame(()=>0))", 0, "1,2,3"},
       // cancel answers true, then false; the callback never runs
-      {"const id = requestAnimationFrame(()=>log.push('ran')); log.push(cancelAnimationFrame(id), cancelAnimationFrame(id))",
+      {"const id = requestAnimationFrame(()=>log.push('ran')); log.push(cancelAnimationFrame(id), "
+       "cancelAnimationFrame(id))",
        30, "true,false"},
       // a throwing callback does not stop the others of the step
       {"requestAnimationFrame(()=>{ throw 1 }); requestAnimationFrame(()=>log.push('second'))", 30, "second"},

@@ -254,7 +254,8 @@ void style::draw_box_shadows(view* v, gool::graphics* gx, const recti& outer, co
     // The bitmap has the box cut out, but a stretched one is filtered at
     // its part seams, which lie on the box's edges: the clip keeps the box's
     // own area (the background drawn before) clean.
-    const bool cut = !g.inset && push_outside_clip(gx, outer, glow_image_rect(img, outer, fits), rounded ? g.radii : nullptr);
+    const bool cut =
+        !g.inset && push_outside_clip(gx, outer, glow_image_rect(img, outer, fits), rounded ? g.radii : nullptr);
     draw_glow_image(gx, img, outer, fits);
     if (cut) gx->pop_clip();
   }

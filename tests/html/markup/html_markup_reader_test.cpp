@@ -57,13 +57,10 @@ TEST(MarkupReader, EventTable) {
       {"CDATA inside SCRIPT hides its end tag", "<script><![CDATA[a</script>b]]></script>",
        "+script 'a</script>b' -script"},
       {"a SCRIPT left open produces no content and no end", "<p><script>x", "+p +script"},
-      {"classes add up; a repeated attribute replaces", "<div class=a class=b id=1 id=2>",
-       "+div(class=a b id=2)"},
+      {"classes add up; a repeated attribute replaces", "<div class=a class=b id=1 id=2>", "+div(class=a b id=2)"},
       {"a start tag cut off by the end produces nothing", "x<div a=1", "'x'"},
-      {"what the document does not use is dropped", "<!DOCTYPE html><?pi?><![CDATA[x]]></p >y<!--c-->",
-       "-p 'y' #c"},
-      {"an end tag with a line break before its > ends its element", "<p>a</p\n><p>b</p\n>",
-       "+p 'a' -p +p 'b' -p"},
+      {"what the document does not use is dropped", "<!DOCTYPE html><?pi?><![CDATA[x]]></p >y<!--c-->", "-p 'y' #c"},
+      {"an end tag with a line break before its > ends its element", "<p>a</p\n><p>b</p\n>", "+p 'a' -p +p 'b' -p"},
       {"tag names are looked up without regard to case", "<DIV></Div>", "+div -div"},
   };
   for (const auto& r : rows) EXPECT_EQ(events(r.markup), r.events) << r.why;
