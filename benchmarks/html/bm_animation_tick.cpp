@@ -2,8 +2,9 @@
 // 10,000) each running a three-property transition (width, opacity,
 // left), headless: the clock moves 16 ms and the view steps every
 // animation, writes the values into the used styles and commits the
-// updates. The time per iteration is one tick (the goal: under 2 ms per
-// 1,000 elements, linear in the count).
+// updates through the view's update queue, as a window's view does. The
+// time per iteration is one tick (the goal: under 2 ms per 1,000
+// elements, linear in the count).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -15,8 +16,19 @@
 #include "engine/html/style/html_style_record.h"
 #include "engine/html/view/html_css_animators.h"
 #include "engine/html/view/html_headless_view.h"
+#include "engine/html/view/html_update_queue.h"
 
 namespace {
+
+// The headless view only records updates for its tests; a tick is
+// measured with the queue that merges and commits them.
+class queueing_view : public html::headless_view {
+ public:
+  void add_to_update(html::element* e, html::update_kind kind) override { queue.add_to_update(this, e, kind); }
+  void request_update(html::element* e, html::update_kind kind) override { queue.enqueue(this, e, kind); }
+  html::update_queue* get_update_queue() override { return &queue; }
+  html::update_queue queue;
+};
 
 tool::handle<html::style> transitioning(const html::style* base, int width, double opacity, int left) {
   tool::handle<html::style> s(html::style::create_unshared(base));
@@ -34,7 +46,7 @@ tool::handle<html::style> transitioning(const html::style* base, int width, doub
 }
 
 struct page {
-  tool::handle<html::headless_view> v = new html::headless_view;
+  tool::handle<queueing_view> v = new queueing_view;
   tool::handle<html::document> d;
   explicit page(int n) {
     d = new html::document(tool::string("file:///bench.htm"), html::tag_id(html::tag::T_HTML));

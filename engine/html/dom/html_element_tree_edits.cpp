@@ -44,7 +44,19 @@ bool element::append_child(node* n, view* v) {
   }
   n->attach(this, children.size());
   children.push(n);
-  flags.bits &= ~(EF_CHILDREN_NUMBERED | 0x4u);
+  // A node added at the end moves no one: numbered children stay numbered
+  // and the newcomer takes the next numbers, so that a list built by
+  // appending is not numbered again from the start for every child.
+  if ((flags.bits & EF_CHILDREN_NUMBERED) && n->is_element()) {
+    int32_t next = children.element_base();
+    for (int i = children.size() - 2; i >= 0; --i)
+      if (children[i]->is_element()) {
+        next = static_cast<element*>(children[i].ptr())->flags.element_slot + 1;
+        break;
+      }
+    static_cast<element*>(n)->flags.element_slot = next;
+  }
+  flags.bits &= ~EF_INHERITED_STATE_VALID;
   notify_children_added(this, v);
   return true;
 }

@@ -173,7 +173,7 @@ length_v::length_v(const length_v& src) : length_v() {
 
 length_v::length_v(const tool::value& v) : length_v() { from_value(v, 0); }
 
-length_v& length_v::operator=(const length_v& src) {
+length_v& length_v::assign_shared(const length_v& src) {
   if (&src == this) return *this;
   // The source may hold the only other reference to an expression that this
   // length holds too: copy first, then release what was held.

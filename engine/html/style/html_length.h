@@ -128,10 +128,20 @@ class length_v {
   // The value-to-length conversion with bare numbers as unitless numbers;
   // a value it does not understand leaves the length undefined.
   explicit length_v(const tool::value& v);
-  ~length_v() { clear(); }
+  ~length_v() {
+    if (holds_expression()) clear();
+  }
   // Nothing for self-assignment; otherwise clear, then copy the main part
-  // and both bounds (an absent bound stays absent).
-  length_v& operator=(const length_v& src);
+  // and both bounds (an absent bound stays absent). Styles copy hundreds
+  // of lengths at a time, so lengths without expressions, nearly all of
+  // them, are copied in place.
+  length_v& operator=(const length_v& src) {
+    if (holds_expression() || src.holds_expression()) return assign_shared(src);
+    unit = src.unit, value = src.value;
+    min_unit = src.min_unit, min_value = src.min_unit != unit_type::undefined ? src.min_value : 0;
+    max_unit = src.max_unit, max_value = src.max_unit != unit_type::undefined ? src.max_value : 0;
+    return *this;
+  }
 
   // Releases every expression reference and zeroes all six words.
   void clear();
@@ -295,6 +305,11 @@ class length_v {
   // expression.
   static void copy_part(unit_type& du, intptr_t& dv, unit_type su, intptr_t sv);
   static void clear_part(unit_type& u, intptr_t& v);
+  // Whether any part holds a reference to a shared expression.
+  bool holds_expression() const {
+    return unit == unit_type::expression || min_unit == unit_type::expression || max_unit == unit_type::expression;
+  }
+  length_v& assign_shared(const length_v& src);
   static length_v bound(unit_type u, intptr_t v);
   static void set_bound(unit_type& u, intptr_t& v, const length_v& b);
 };

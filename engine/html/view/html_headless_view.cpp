@@ -299,12 +299,15 @@ bool headless_view::load_file(const tool::string& name) {
 
 void headless_view::request_update(element* e, update_kind kind) {
   if (!e) return;
-  for (queued_update& u : updates) {
-    if (u.e.ptr() == e) {
-      if (kind > u.kind) u.kind = kind;
-      return;
-    }
+  // The index keeps a request constant-time however many elements wait; a
+  // slot whose element died (its address reused) is no longer its own.
+  bool created = false;
+  int& slot = update_slots.get_or_create(uintptr_t(e), created);
+  if (!created && slot < updates.size() && updates[slot].e.ptr() == e) {
+    if (kind > updates[slot].kind) updates[slot].kind = kind;
+    return;
   }
+  slot = updates.size();
   updates.push(queued_update{e, kind});
   post_wakeup();
 }
@@ -314,6 +317,7 @@ tool::array<headless_view::pending_update> headless_view::take_updates() {
   for (const queued_update& u : updates)
     if (element* e = u.e.ptr()) out.push(pending_update{e, u.kind});
   updates.clear();
+  update_slots.clear();
   return out;
 }
 

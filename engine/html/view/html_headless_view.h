@@ -32,6 +32,7 @@
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_handle.h"
+#include "engine/tool/tl_hash.h"
 #include "engine/tool/tl_string_t.h"
 
 namespace html {
@@ -210,6 +211,7 @@ class headless_view : public view {
     int kind;
   };
   tool::array<queued_update> updates;
+  tool::hash_table<uintptr_t, int> update_slots{64};  // element address -> its entry in `updates`
   bool shown = true;
 };
 
