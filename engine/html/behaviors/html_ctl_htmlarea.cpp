@@ -301,8 +301,20 @@ bool htmlarea_ctl::scroll_to_caret(view& v) {
   if (!element_) return false;
   gool::geom::rect_t<int> box;
   if (!get_caret_box(v, selection_ctx::caret, box)) return false;
-  element* c = content_root();
-  if (!c || !c->is_visible_in(&v)) return false;
+  // The nearest element that scrolls, from the caret's element up (an
+  // editor's content document, the area itself, or further out); the
+  // document when none does.
+  element* container = nullptr;
+  for (element* x = selection_ctx::caret.node->nearest_element(); x && !container; x = x->layout_parent()) {
+    const style& s = used_style_of(&v, x);
+    if (tool::max(style_code(s.overflow_x), style_code(s.overflow_y)) >= 1) container = x;
+  }
+  if (!container) container = element_->get_document();
+  if (!container || !container->is_visible_in(&v)) return false;
+  const gool::geom::point_t<int> at = element_->view_position(&v);
+  box.p1 += at;
+  box.p2 += at;
+  v.ensure_visible(container, box, 0, 0, false);
   return true;
 }
 
