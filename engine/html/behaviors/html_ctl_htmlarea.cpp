@@ -287,7 +287,16 @@ bool htmlarea_ctl::get_selection_box(view& v, element* e, gool::geom::rect_t<int
   const int k = update_kind(&v);
   if (k == SELECTION_NONE || !e) return false;
   gool::geom::rect_t<int> box;
-  if (k != SELECTION_CARET && k != SELECTION_CELLS) {
+  if (k == SELECTION_CELLS) {
+    // The union of the selected cells' boxes (a caret alone has none).
+    for (int i = selected.size() - 1; i >= 0; --i) {
+      const gool::geom::rect_t<int> c = selected[i]->box_pos_in(&v, SPACE_VIEW);
+      if (c.empty()) continue;
+      box = box.empty() ? c
+                        : gool::geom::rect_t<int>(tool::min(box.p1.x, c.p1.x), tool::min(box.p1.y, c.p1.y),
+                                                  tool::max(box.p2.x, c.p2.x), tool::max(box.p2.y, c.p2.y));
+    }
+  } else if (k != SELECTION_CARET) {
     const gool::geom::rect_t<int> a = selection_ctx::anchor.caret_rect(&v), c = selection_ctx::caret.caret_rect(&v);
     box = gool::geom::rect_t<int>(tool::min(a.p1.x, c.p1.x), tool::min(a.p1.y, c.p1.y), tool::max(a.p2.x, c.p2.x),
                                   tool::max(a.p2.y, c.p2.y));

@@ -122,6 +122,8 @@ class richtext_ctl : public htmlarea_ctl, public media_var_provider {
 
   // selection_ctx
   gool::argb caret_color(view* v) override;
+  // Cells selected as a block are filled with the selection's colour.
+  gool::argb element_selection_color(view* v) override { return selection_back_color(v); }
   bool draw_caret(view* v, gool::graphics* gx, const caret_metrics& at) override;
   bool remove_composition(view* v) override { return cancel_composition(v); }
   // A block of table cells: each cell's content, the cells taken by child

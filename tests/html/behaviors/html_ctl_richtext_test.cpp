@@ -682,6 +682,22 @@ TEST_F(RichText, SelectionWalksAndQueries) {
   ASSERT_EQ(rt->update_kind(v.ptr()), html::SELECTION_CELLS);
   EXPECT_EQ(tags(nullptr), "td td b td td td");
   EXPECT_EQ(collect(u"td"), "td td td td");
+  // The selection's box is the union of the four cells', relative to the
+  // editor.
+  tool::array<tool::handle<html::element>> cells;
+  rt->collect_matching(v.ptr(), tool::make_slice(u"td"), cells);
+  ASSERT_EQ(cells.size(), 4);
+  html::recti all = cells[0]->box_pos_in(v.ptr(), html::SPACE_VIEW);
+  for (const tool::handle<html::element>& c : cells) {
+    const html::recti r = c->box_pos_in(v.ptr(), html::SPACE_VIEW);
+    all = html::recti(tool::min(all.p1.x, r.p1.x), tool::min(all.p1.y, r.p1.y), tool::max(all.p2.x, r.p2.x),
+                      tool::max(all.p2.y, r.p2.y));
+  }
+  const html::pointi origin = rt_el->view_position(v.ptr());
+  html::recti got;
+  ASSERT_TRUE(rt->get_selection_box(*v, rt_el, got));
+  EXPECT_EQ(got, html::recti(all.p1.x - origin.x, all.p1.y - origin.y, all.p2.x - origin.x, all.p2.y - origin.y));
+  EXPECT_FALSE(got.empty());
   EXPECT_EQ(collect(u"b"), "b");
   EXPECT_EQ(collect(u"tr"), "tr tr");
 }
@@ -703,6 +719,16 @@ TEST_F(RichText, SpansOverABlockOfCells) {
             "<tr><td><b>ef</b></td><td><b>gh</b></td></tr></table>");
   EXPECT_EQ(rt->undo_count(), 1);
   EXPECT_EQ(rt->update_kind(v.ptr()), html::SELECTION_CELLS) << "still the four cells";
+  // The selected cells show filled with the selection's colour.
+  paint();
+  html::element* cell = static_cast<html::element*>(rt->body->first_element_child());
+  while (cell && !cell->is_table_cell()) cell = cell->first_element_child();
+  ASSERT_NE(cell, nullptr);
+  const html::recti box = cell->box_pos_in(v.ptr(), html::SPACE_VIEW);
+  const gool::argb fill = rt->selection_back_color(v.ptr());
+  const gool::argb seen = surface->pixel(box.right() - 2, box.bottom() - 2);
+  EXPECT_TRUE(seen.r == fill.r && seen.g == fill.g && seen.b == fill.b)
+      << int(seen.r) << "," << int(seen.g) << "," << int(seen.b);
   EXPECT_EQ(selected(rt), "abcdefgh");
   EXPECT_TRUE(exec(u"format:toggle-span:b|strong")) << "the cells' spans come off again";
   EXPECT_EQ(body(), original);
@@ -773,6 +799,30 @@ TEST_F(RichText, SpellCheckTimer) {
   const html::text* t = static_cast<const html::text*>(in_text(rt->body, u"thsi", 0).node.ptr());
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(marks_of(t), "misspell misspell misspell . . . . . misspell misspell misspell misspell");
+}
+
+// A change of the input language brings that language's checker and
+// checks at once; a language without a dictionary keeps the checker.
+TEST_F(RichText, InputLanguageChangeChecksAtOnce) {
+  load("<p>teh cat</p>");
+  v->kill_all_element_timers();
+  const html::text* t = static_cast<const html::text*>(in_text(rt->body, u"teh", 0).node.ptr());
+  ASSERT_NE(t, nullptr);
+  v->input_language = tool::ustring(u"xx-YY");
+  html::event_behavior none(rt_el, rt_el, 25, 0);
+  v->send_event(none);
+  EXPECT_EQ(rt->spell_checker.ptr(), nullptr);
+  EXPECT_EQ(marks_of(t), ". . . . . . .");
+  v->input_language = tool::ustring(u"en-US");
+  html::event_behavior english(rt_el, rt_el, 25, 0);
+  v->send_event(english);
+  ASSERT_NE(rt->spell_checker.ptr(), nullptr);
+  EXPECT_EQ(marks_of(t), "misspell misspell misspell . . . .") << "no timer needed";
+  tool::spell_checker* kept = rt->spell_checker.ptr();
+  v->input_language = tool::ustring(u"xx-YY");
+  html::event_behavior again(rt_el, rt_el, 25, 0);
+  v->send_event(again);
+  EXPECT_EQ(rt->spell_checker.ptr(), kept);
 }
 
 TEST_F(RichText, RefreshContentKeepsTheCaret) {
