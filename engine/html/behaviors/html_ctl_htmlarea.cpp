@@ -307,7 +307,12 @@ bool htmlarea_ctl::get_selection_box(view& v, element* e, gool::geom::rect_t<int
 }
 
 bool htmlarea_ctl::scroll_to_caret(view& v) {
-  if (!element_) return false;
+  if (!element_ || !selection_ctx::caret.valid()) return false;
+  // The text block of a line out of sight may not be laid out yet: its
+  // caret has no box until it is.
+  element* block = selection_ctx::caret.node->nearest_element();
+  if (block && !block->is_text_block()) block = block->layout_container(true);
+  if (block && block->is_text_block() && !block->has_valid_layout()) block->remeasure(&v, true);
   gool::geom::rect_t<int> box;
   if (!get_caret_box(v, selection_ctx::caret, box)) return false;
   // The nearest element that scrolls, from the caret's element up (an
