@@ -566,6 +566,35 @@ TEST_F(RichText, CaretDrawnByPhase) {
   EXPECT_EQ(rt->marker_shapes.builds, 2u) << "only the two markers drawn were built";
 }
 
+// On a laid-out line: a caret before an inline box draws the bar with
+// the arm, from the line's top, in the shown phase only.
+TEST_F(RichText, ACaretBesideAnInlineBoxDrawsItsMarker) {
+  load("<p>ab<span style='display:inline-block; width:30px; height:30px'></span>cd</p>");
+  html::element* p = rt->body->first_element_child();
+  ASSERT_NE(p, nullptr);
+  html::element* box = p->first_element_child();
+  ASSERT_NE(box, nullptr);
+  const bookmark before_image(box, 0, false);
+  html::caret_metrics k;
+  ASSERT_TRUE(before_image.get_caret_metrics(v.ptr(), k));
+  EXPECT_EQ(html::behavior::caret_box_kind_of(k), html::behavior::CARET_BESIDE_INLINE);
+  rt->select(v.ptr(), before_image, bookmark());
+  const html::recti bar = before_image.caret_rect(v.ptr());
+  ASSERT_FALSE(bar.empty());
+  // The arm runs from the bar 8 pixels into the line, one pixel high, at
+  // the box's top.
+  struct row {
+    int phase;
+    bool arm;
+  } rows[] = {{2, true}, {1, false}, {3, false}};
+  for (const row& r : rows) {
+    rt->caret_state = r.phase;
+    paint();
+    const gool::argb c = surface->pixel(bar.left() + 5, bar.top());
+    EXPECT_EQ(c.r < 128 && c.a > 0, r.arm) << r.phase << ": " << int(c.r) << "," << int(c.a);
+  }
+}
+
 // A bookmark in the content: the text node holding `word`, at `offset`.
 bookmark in_text(html::element* root, const char16_t* word, int offset) {
   html::bookmark found;
