@@ -42,7 +42,6 @@ gool::path* caret_markers::shape(view* v, gool::graphics* gx, int entry) {
   gool::parse_path_data(p, tool::make_slice(data), gool::sizef(9, 11), gool::pointf(0, 0));
   p->seal();
   paths_[entry] = p;
-  ++builds;
   return p.ptr();
 }
 

@@ -60,7 +60,7 @@ int caret_marker_entry_for(caret_box_kind kind, bool side);
 class caret_markers {
  public:
   // The cached path of an entry, built on first use; null when no back end
-  // gives a path. `builds` counts the paths made, for the owner's checks.
+  // gives a path.
   gool::path* marker_at_top(view* v, gool::graphics* gx) { return shape(v, gx, MARKER_BAR_TOP); }
   gool::path* marker_at_bottom(view* v, gool::graphics* gx) { return shape(v, gx, MARKER_BAR_BOTTOM); }
   gool::path* corner_at_top(view* v, gool::graphics* gx) { return shape(v, gx, MARKER_CORNER_TOP); }
@@ -72,8 +72,6 @@ class caret_markers {
   // hotspot on the box's corner, scaled by the view's pixels per DIP.
   // False when the box is of no marker kind or no path could be built.
   bool draw(view* v, gool::graphics* gx, const caret_metrics& k, gool::argb color);
-
-  uint32_t builds = 0;
 
  private:
   tool::handle<gool::path> paths_[MARKER_ENTRY_COUNT];

@@ -23,8 +23,8 @@
 // after the last request - attaching, new content, each "input" event -
 // with the checker of the content's language, else of the input language,
 // while "spellcheck" is not off and the editor is not read-only; the text
-// blocks mark misspelled words "misspell". Commands whose editing operations the editor
-// does not offer (breaks, lists, preformatted blocks, morphs, indentation,
+// blocks mark misspelled words "misspell". Commands whose editing
+// operations the editor does not offer (breaks, lists, preformatted blocks, morphs, indentation,
 // block wraps, pulled elements) answer the query as disabled (2) and do
 // nothing when executed.
 //

@@ -531,13 +531,17 @@ TEST_F(RichText, CaretMarkersByKindAndSide) {
     for (const pointi& p : r.in) EXPECT_TRUE(painted(s, p.x, p.y)) << r.kind << r.side << " " << p.x << "," << p.y;
     for (const pointi& p : r.out) EXPECT_FALSE(painted(s, p.x, p.y)) << r.kind << r.side << " " << p.x << "," << p.y;
   }
-  EXPECT_EQ(markers.builds, 4u);
-  // Drawn again, every marker comes from the cache.
+  // Drawn again, every marker comes from the cache: the same paths.
+  gool::path* built[html::behavior::MARKER_ENTRY_COUNT];
+  for (int i = 0; i < html::behavior::MARKER_ENTRY_COUNT; ++i) {
+    ASSERT_TRUE(markers.is_built(i));
+    built[i] = markers.shape(v.ptr(), nullptr, i);
+  }
   for (const row& r : rows) {
     test::xgl_surface s(60, 60);
     markers.draw(v.ptr(), s.gfx.ptr(), caret_box(r.kind, r.side), gool::argb(0, 0, 0, 255));
   }
-  EXPECT_EQ(markers.builds, 4u);
+  for (int i = 0; i < html::behavior::MARKER_ENTRY_COUNT; ++i) EXPECT_EQ(markers.shape(v.ptr(), nullptr, i), built[i]);
   test::xgl_surface s(60, 60);
   EXPECT_FALSE(markers.draw(v.ptr(), s.gfx.ptr(), caret_box(0, false), gool::argb(0, 0, 0, 255)));
   EXPECT_FALSE(any_painted(s)) << "a caret in text has no marker";
@@ -563,7 +567,12 @@ TEST_F(RichText, CaretDrawnByPhase) {
     EXPECT_EQ(any_painted(s), r.shows) << r.kind << " " << r.phase << " " << r.drop;
   }
   rt->drop_pos = bookmark();
-  EXPECT_EQ(rt->marker_shapes.builds, 2u) << "only the two markers drawn were built";
+  // Only the markers drawn were built: the bar and the corner of a clear
+  // side.
+  EXPECT_TRUE(rt->marker_shapes.is_built(html::behavior::MARKER_BAR_TOP));
+  EXPECT_TRUE(rt->marker_shapes.is_built(html::behavior::MARKER_CORNER_TOP));
+  EXPECT_FALSE(rt->marker_shapes.is_built(html::behavior::MARKER_BAR_BOTTOM));
+  EXPECT_FALSE(rt->marker_shapes.is_built(html::behavior::MARKER_CORNER_BOTTOM));
 }
 
 // On a laid-out line: a caret before an inline box draws the bar with
