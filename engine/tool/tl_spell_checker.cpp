@@ -34,6 +34,19 @@ string dictionary_for(const ustring& tag) {
   string name = to_utf8(tag);
   name.replace('-', '_');
   if (dictionary_exists(name)) return name;
+  // Tags are case-blind ("en-us" is "en-US"); the dictionaries are named
+  // with a lower-case language and an upper-case region.
+  string canonical(name.c_str(), name.length());
+  bool region = false;
+  char* chars = canonical.buffer();
+  for (uint32_t i = 0; i < canonical.length(); ++i) {
+    char& c = chars[i];
+    if (c == '_') region = true;
+    if (region && c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    if (!region && c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  }
+  if (dictionary_exists(canonical)) return canonical;
+  name = canonical;
   const int sep = name.chars().index_of('_');
   if (sep > 0) {
     const string language(name.c_str(), uint32_t(sep));

@@ -83,4 +83,22 @@ TEST_F(RichTextEditor, TypesFormatsUndoesPastesAndCopies) {
   EXPECT_EQ(clipboard_html("alpha <b>beta</b> gamma delta<b>pasted</b>"), "alpha <b>beta</b> gamma delta<b>pasted</b>");
 }
 
+// Forty lines in an editor that shows about ten: Ctrl+End puts the caret
+// on the last line, and the content scrolls so that it shows; what is
+// typed there lands at the end.
+TEST_F(RichTextEditor, TheCaretScrollsIntoSight) {
+  dvapp_run app(folder);
+  ASSERT_TRUE(app.start("long.htm"));
+  ASSERT_TRUE(app.wait_shown()) << app.errors();
+  std::string lines;
+  for (int i = 0; i < 40; ++i) lines += "<p>line " + std::to_string(i) + "</p>";
+  ASSERT_TRUE(app.wait_caption("rt: " + lines)) << app.caption() << app.errors();
+  app.click(line_end_x, line_y);
+  app.key("ctrl+End");
+  app.type("!");
+  const std::string typed = lines.substr(0, lines.size() - 4) + "!</p>";
+  ASSERT_TRUE(app.wait_caption("rt: " + typed)) << app.caption();
+  EXPECT_TRUE(dravin_test::matches_reference(app.settled_picture(), "richtext-scrolled"));
+}
+
 }  // namespace

@@ -81,3 +81,13 @@ TEST_F(SpellChecker, LanguagesWithoutADictionaryGiveNoChecker) {
   ASSERT_TRUE(other);
   EXPECT_NE(other.ptr(), checker.ptr());
 }
+
+TEST_F(SpellChecker, TagsAreCaseBlind) {
+  // The document's "lang" arrives lower-cased; the dictionary's name is not.
+  for (const char16_t* tag : {u"en-us", u"EN-US", u"en-Us", u"En_us"}) {
+    tool::handle<tool::spell_checker> c = factory->create(tool::ustring(tag));
+    ASSERT_TRUE(c) << std::u16string(tag).size();
+    EXPECT_FALSE(c->check(tool::ustring(u"teh"), nullptr));
+  }
+  EXPECT_FALSE(factory->create(tool::ustring(u"xx-yy")));
+}

@@ -326,6 +326,10 @@ class ctl : public virtual tool::resource, public event_handler, public dravin::
   // decides it: true with `empty` set when it answers, false to leave the
   // question to the next behavior.
   virtual bool is_empty(element* e, bool& empty) { return false; }
+  // Lays the behavior's content out again and puts what depends on that
+  // layout (an editor's caret box) back in step; false when the behavior
+  // keeps nothing of the kind.
+  virtual bool refresh_content(view& v, element* e) { return false; }
   // A linked element changed (its first and its second link).
   virtual void on_linked_change(view& v, element* e) {}
   virtual void on_linked_notify(view& v, element* e) {}

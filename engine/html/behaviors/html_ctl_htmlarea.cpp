@@ -287,7 +287,16 @@ bool htmlarea_ctl::get_selection_box(view& v, element* e, gool::geom::rect_t<int
   const int k = update_kind(&v);
   if (k == SELECTION_NONE || !e) return false;
   gool::geom::rect_t<int> box;
-  if (k != SELECTION_CARET && k != SELECTION_CELLS) {
+  if (k == SELECTION_CELLS) {
+    // The union of the selected cells' boxes (a caret alone has none).
+    for (int i = selected.size() - 1; i >= 0; --i) {
+      const gool::geom::rect_t<int> c = selected[i]->box_pos_in(&v, SPACE_VIEW);
+      if (c.empty()) continue;
+      box = box.empty() ? c
+                        : gool::geom::rect_t<int>(tool::min(box.p1.x, c.p1.x), tool::min(box.p1.y, c.p1.y),
+                                                  tool::max(box.p2.x, c.p2.x), tool::max(box.p2.y, c.p2.y));
+    }
+  } else if (k != SELECTION_CARET) {
     const gool::geom::rect_t<int> a = selection_ctx::anchor.caret_rect(&v), c = selection_ctx::caret.caret_rect(&v);
     box = gool::geom::rect_t<int>(tool::min(a.p1.x, c.p1.x), tool::min(a.p1.y, c.p1.y), tool::max(a.p2.x, c.p2.x),
                                   tool::max(a.p2.y, c.p2.y));
@@ -298,11 +307,28 @@ bool htmlarea_ctl::get_selection_box(view& v, element* e, gool::geom::rect_t<int
 }
 
 bool htmlarea_ctl::scroll_to_caret(view& v) {
-  if (!element_) return false;
+  if (!element_ || !selection_ctx::caret.valid()) return false;
+  // The text block of a line out of sight may not be laid out yet: its
+  // caret has no box until it is.
+  element* block = selection_ctx::caret.node->nearest_element();
+  if (block && !block->is_text_block()) block = block->layout_container(true);
+  if (block && block->is_text_block() && !block->has_valid_layout()) block->remeasure(&v, true);
   gool::geom::rect_t<int> box;
   if (!get_caret_box(v, selection_ctx::caret, box)) return false;
-  element* c = content_root();
-  if (!c || !c->is_visible_in(&v)) return false;
+  // The nearest element that scrolls, from the caret's element up (an
+  // editor's content document, the area itself, or further out); the
+  // document when none does.
+  element* container = nullptr;
+  for (element* x = selection_ctx::caret.node->nearest_element(); x && !container; x = x->layout_parent()) {
+    const style& s = used_style_of(&v, x);
+    if (tool::max(style_code(s.overflow_x), style_code(s.overflow_y)) >= 1) container = x;
+  }
+  if (!container) container = element_->get_document();
+  if (!container || !container->is_visible_in(&v)) return false;
+  const gool::geom::point_t<int> at = element_->view_position(&v);
+  box.p1 += at;
+  box.p2 += at;
+  v.ensure_visible(container, box, 0, 0, false);
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include "engine/html/behaviors/html_content_style.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
 #include "engine/html/behaviors/html_delete_chars.h"
+#include "engine/html/behaviors/html_edit_events.h"
 #include "engine/html/behaviors/html_edit_ops.h"
 #include "engine/html/behaviors/html_normalize_document.h"
 #include "engine/html/behaviors/html_paste_html.h"
@@ -53,8 +54,8 @@ enum : uint32_t {
   KEY_SHIFT_LEFT = 340,
   KEY_SHIFT_RIGHT = 344,
 };
-enum : uint32_t { CONTENT_MODIFICATION_EVENT = 26 };
-constexpr uint32_t CARET_TIMER = 0, SPELL_TIMER = 6;
+enum : uint32_t { CONTENT_MODIFICATION_EVENT = 26, INPUT_LANGUAGE_CHANGE_EVENT = 25 };
+constexpr uint32_t CARET_TIMER = 0, SPELL_TIMER = spell_check_timer_id;
 constexpr char16_t SELECTION_CARET_MARK = 0x86, SELECTION_ANCHOR_MARK = 0x87;
 
 // The Ctrl shortcuts and the commands they send.
@@ -156,6 +157,11 @@ tool::slice<uint8_t> bytes_of(const tool::string& s) {
 
 }  // namespace
 
+tool::spell_checker_factory* editor_spell_checker_factory() {
+  static tool::handle<tool::spell_checker_factory> factory = tool::system_spell_checker_factory();
+  return factory.ptr();
+}
+
 void init_richtext_behavior() {
   the_factory = new richtext_ctl_factory;
   ctl_factory::add(the_factory);
@@ -195,12 +201,14 @@ bool richtext_ctl::attach(view& v, element* e) {
     bookmark p;
     ensure_content(v, p);
   }
+  schedule_spell_check(v);
   return answer;
 }
 
 void richtext_ctl::detach(view& v, element* e) {
   e->clear_state(&v, ui_state(STATE_CONTENT_EDITABLE));
   v.kill_element_timer(e, CARET_TIMER, 0, 1);
+  v.kill_element_timer(e, SPELL_TIMER, 0, 1);
   htmlarea_ctl::detach(v, e);
 }
 
@@ -273,6 +281,7 @@ bool richtext_ctl::load_content(view& v, element* e, const tool::string& url, to
   else
     select(&v, p, bookmark());
   if (focus_inside) v.set_focus_element(e, 0, false);
+  schedule_spell_check(v);
   return true;
 }
 
@@ -347,6 +356,7 @@ bool richtext_ctl::set_html(view& v, element* e, tool::slice<uint8_t> markup) {
       document* d = e->get_document();
       v.set_element_html(e, tool::slice<unsigned char>(markup.start, markup.length),
                          d ? d->get_url().src : tool::string());
+      schedule_spell_check(v);
     }
   });
 }
@@ -458,7 +468,7 @@ void richtext_ctl::show_caret(view& v, bool on) {
 
 bool richtext_ctl::on_timer(view& v, element* e, uint32_t timer_id, uint32_t id_high, int timer_kind) {
   if (timer_kind != 1 || id_high || !element_) return false;
-  if (timer_id == SPELL_TIMER) return false;
+  if (timer_id == SPELL_TIMER) return check_spelling(v);
   if (timer_id != CARET_TIMER) return false;
   if (!has_focus(e) || !is_collapsed() || !is_editable(e)) {
     caret_state = tool::int_v();
@@ -506,9 +516,118 @@ bool richtext_ctl::draw_caret(view* v, gool::graphics* gx, const caret_metrics& 
     return false;
   }
   const int phase = caret_state.val(0);
+  const caret_box_kind kind = caret_box_kind_of(at);
+  if (kind != CARET_IN_TEXT) {
+    // A caret beside an element shows as a marker, in the shown phase
+    // only: it does not stay on while something is dragged over.
+    if (phase == CARET_SHOWN_PHASE) marker_shapes.draw(v, gx, at, caret_color(v));
+    return true;
+  }
   if (!(phase == CARET_SHOWN_PHASE || phase == CARET_STEADY_PHASE || drop_pos.valid())) return true;
   const gool::geom::rect_t<int> r = caret_bar_of(at);
   if (gx && !r.empty()) gx->fill_rect(caret_color(v), r);
+  return true;
+}
+
+// --- selection walks -----------------------------------------------------------------------------
+
+bool richtext_ctl::for_each_selected(view* v, const std::function<bool(element*, bool& skip)>& f) {
+  if (!v || !element_ || !f) return false;
+  if (update_kind(v) == SELECTION_CELLS && table) {
+    // Cells by child index, as the rows hold them, not through the grid.
+    auto nth_element = [](element* parent, int index) -> element* {
+      int i = 0;
+      for (const tool::handle<node>& c : parent->children)
+        if (c->is_element() && i++ == index) return static_cast<element*>(c.ptr());
+      return nullptr;
+    };
+    const tool::handle<element> body_of_table(table.ptr());
+    for (int r = rows.first; r <= rows.second; ++r) {
+      element* row = nth_element(body_of_table, r);
+      if (!row) continue;
+      for (int c = columns.first; c <= columns.second; ++c) {
+        element* cell = nth_element(row, c);
+        if (cell && each_element_in_range(*v, cell->first_position(), cell->last_position(), f)) return true;
+      }
+    }
+    return false;
+  }
+  return each_element_in_range(*v, selection_ctx::caret, selection_ctx::anchor, f);
+}
+
+namespace {
+
+// The nearest element at or above `e` matching the selector, when it lies
+// below the editor's element.
+element* closest_below(view* v, element* editor, element* e, const selector_list& selector) {
+  element* m = find_closest_of(v, e, selector, 0);
+  return m && m != editor && m->is_inside(editor, false) ? m : nullptr;
+}
+
+}  // namespace
+
+bool richtext_ctl::collect_matching(view* v, tool::slice<char16_t> selector, tool::array<tool::handle<element>>& out) {
+  if (!element_) return false;
+  const selector_list compiled(selector);
+  if (compiled.is_empty()) return false;
+  element* editor = element_.ptr();
+  for_each_selected(v, [&](element* e, bool&) {
+    element* m = closest_below(v, editor, e, compiled);
+    bool listed = false;
+    for (const tool::handle<element>& x : out) listed = listed || x.ptr() == m;
+    if (m && !listed) out.push(m);
+    return false;
+  });
+  return out.size() > 0;
+}
+
+element* richtext_ctl::find_matching(view* v, tool::slice<char16_t> selector) {
+  if (!element_) return nullptr;
+  const selector_list compiled(selector);
+  if (compiled.is_empty()) return nullptr;
+  element* editor = element_.ptr();
+  element* found = nullptr;
+  for_each_selected(v, [&](element* e, bool&) {
+    found = closest_below(v, editor, e, compiled);
+    return found != nullptr;
+  });
+  return found;
+}
+
+// --- spelling ------------------------------------------------------------------------------------
+
+bool richtext_ctl::is_spell_checking(view& v) const {
+  if (!element_) return false;
+  const tool::ustring s = element_->attributes.get(symbol_v(gool::symbol_of("spellcheck").id()));
+  const bool off = s == u"false" || s == u"no" || s == u"off";
+  return !off && !element_->has_state(ui_state(STATE_READ_ONLY));
+}
+
+bool richtext_ctl::schedule_spell_check(view& v) {
+  if (is_spell_checking(v)) v.set_element_timer(element_, spell_check_delay_ms, SPELL_TIMER, 0, 1);
+  return true;
+}
+
+bool richtext_ctl::check_spelling(view& v) {
+  if (!is_spell_checking(v)) return false;
+  if (!spell_checker) {
+    tool::spell_checker_factory* factory = editor_spell_checker_factory();
+    if (!factory) return false;
+    const tool::ustring lang = element_->get_lang();
+    spell_checker = factory->create(lang.length() ? lang : v.input_language);
+    if (!spell_checker) return false;
+  }
+  element_->spellcheck(&v, spell_checker);
+  return false;
+}
+
+bool richtext_ctl::refresh_content(view& v, element* e) {
+  if (!element_) return false;
+  element_->reset_measurement(&v, false);
+  v.add_to_update(element_, UPDATE_RELAYOUT);
+  v.flush_updates();
+  if (!selection_ctx::caret.valid()) return false;
+  select(&v, selection_ctx::caret, bookmark());
   return true;
 }
 
@@ -924,6 +1043,24 @@ bool richtext_ctl::on_focus(view& v, element* e, event_focus& evt) {
     evt.wants_ime = ime_allowed(e);
   }
   return htmlarea_ctl::on_focus(v, e, evt);
+}
+
+bool richtext_ctl::on_behavior_event(view& v, element* e, event_behavior& evt) {
+  if (!element_) return false;
+  // The whole word: only a bubbling event that nobody handled yet.
+  const uint32_t code = evt.code_word;
+  if (code == INPUT_LANGUAGE_CHANGE_EVENT) {
+    // A language without a dictionary keeps the checker there is.
+    tool::spell_checker_factory* factory = editor_spell_checker_factory();
+    tool::handle<tool::spell_checker> c = factory ? factory->create(v.input_language) : nullptr;
+    if (c) {
+      spell_checker = c;
+      check_spelling(v);
+    }
+  } else if (code == EDIT_EVENT_INPUT) {
+    schedule_spell_check(v);
+  }
+  return htmlarea_ctl::on_behavior_event(v, e, evt);
 }
 
 bool richtext_ctl::on_exchange(view& v, element* e, event_exchange& evt) {

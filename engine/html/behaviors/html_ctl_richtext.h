@@ -16,8 +16,15 @@
 // "navigate:"), so scripts may take or refuse them first; typed characters
 // and an input method's result are inserted as "insert text" steps; the
 // text an input method composes stays in the document outside the history
-// until the composition ends. Commands whose editing operations the editor
-// does not offer (breaks, lists, preformatted blocks, morphs, indentation,
+// until the composition ends. A caret beside an element is drawn as a
+// marker (html_caret_markers.h) in the shown blink phase only. The
+// selection walks hand each element a range or a cell block touches to a
+// visitor (html_range_walkers.h). Spelling is checked 400 ms (timer id 6)
+// after the last request - attaching, new content, each "input" event -
+// with the checker of the content's language, else of the input language,
+// while "spellcheck" is not off and the editor is not read-only; the text
+// blocks mark misspelled words "misspell". Commands whose editing
+// operations the editor does not offer (breaks, lists, preformatted blocks, morphs, indentation,
 // block wraps, pulled elements) answer the query as disabled (2) and do
 // nothing when executed.
 //
@@ -29,11 +36,14 @@
 
 #include <cstdint>
 
+#include "engine/html/behaviors/html_caret_markers.h"
 #include "engine/html/behaviors/html_ctl_htmlarea.h"
 #include "engine/html/behaviors/html_pending_spans.h"
+#include "engine/html/behaviors/html_range_walkers.h"
 #include "engine/html/behaviors/html_span_format.h"
 #include "engine/html/behaviors/html_undo_stack.h"
 #include "engine/html/view/html_view_types.h"
+#include "engine/tool/tl_spell_checker.h"
 
 namespace html {
 class document;
@@ -66,6 +76,12 @@ enum caret_phase : int { CARET_HIDDEN_PHASE = 1, CARET_SHOWN_PHASE = 2, CARET_ST
 
 inline constexpr uint32_t caret_blink_ms = 500;
 inline constexpr uint32_t paste_image_event = 141;
+inline constexpr uint32_t spell_check_delay_ms = 400;
+inline constexpr uint32_t spell_check_timer_id = 6;
+
+// The process's spell-checker factory, made on the first request; null
+// when the system has no checking service.
+tool::spell_checker_factory* editor_spell_checker_factory();
 
 class richtext_ctl : public htmlarea_ctl, public media_var_provider {
  public:
@@ -87,6 +103,7 @@ class richtext_ctl : public htmlarea_ctl, public media_var_provider {
   bool is_readonly(const element* e) const override { return ctl::is_readonly(e); }
   bool get_text_input_kind(element* e, tool::ustring& out) override;
   bool is_empty(element* e, bool& empty) override;
+  bool refresh_content(view& v, element* e) override;
   element* get_content_root(element* e) override { return nullptr; }
   media_var_table& get_media_vars() override { return media_vars; }
 
@@ -94,6 +111,7 @@ class richtext_ctl : public htmlarea_ctl, public media_var_provider {
   bool on_command(view& v, element* e, event_command& evt) override;
   bool on_focus(view& v, element* e, event_focus& evt) override;
   bool on_exchange(view& v, element* e, event_exchange& evt) override;
+  bool on_behavior_event(view& v, element* e, event_behavior& evt) override;
 
   // htmlarea_ctl
   bool on_key_down(view& v, element* e, event_key& evt) override;
@@ -104,8 +122,15 @@ class richtext_ctl : public htmlarea_ctl, public media_var_provider {
 
   // selection_ctx
   gool::argb caret_color(view* v) override;
+  // Cells selected as a block are filled with the selection's colour.
+  gool::argb element_selection_color(view* v) override { return selection_back_color(v); }
   bool draw_caret(view* v, gool::graphics* gx, const caret_metrics& at) override;
   bool remove_composition(view* v) override { return cancel_composition(v); }
+  // A block of table cells: each cell's content, the cells taken by child
+  // index row by row; otherwise the range between caret and anchor.
+  bool for_each_selected(view* v, const std::function<bool(element*, bool& skip)>& f) override;
+  bool collect_matching(view* v, tool::slice<char16_t> selector, tool::array<tool::handle<element>>& out) override;
+  element* find_matching(view* v, tool::slice<char16_t> selector) override;
 
   // editing_ctx
   element* root() override { return body ? body.ptr() : element_.ptr(); }
@@ -120,6 +145,17 @@ class richtext_ctl : public htmlarea_ctl, public media_var_provider {
   // Gives an empty root a first TEXT block; `p` gets the root's first caret
   // position when it is not valid. True when a block was made.
   bool ensure_content(view& v, bookmark& p);
+
+  // --- walks and spelling --------------------------------------------------------------------
+  bool each_block_in_range(view& v, const bookmark& s, const bookmark& e, const range_visitor& f, bool through_owners) {
+    return behavior::each_block_in_range(&v, walk_bounds(), s, e, f, through_owners);
+  }
+  bool each_element_in_range(view& v, const bookmark& s, const bookmark& e, const range_visitor& f) {
+    return behavior::each_element_in_range(&v, walk_bounds(), s, e, f);
+  }
+  bool is_spell_checking(view& v) const;
+  bool schedule_spell_check(view& v);
+  bool check_spelling(view& v);
 
   // --- history -------------------------------------------------------------------------------
   bool is_modified() const { return history.is_modified(); }
@@ -170,6 +206,8 @@ class richtext_ctl : public htmlarea_ctl, public media_var_provider {
   tool::handle<element> body;
   richtext_history history;
   pending_spans pending;
+  caret_markers marker_shapes;
+  tool::handle<tool::spell_checker> spell_checker;
 
  protected:
   element* content_root() override { return root(); }
@@ -177,6 +215,7 @@ class richtext_ctl : public htmlarea_ctl, public media_var_provider {
   bool delete_at_caret(view& v, bool forward);
   bool is_collapsed() const { return selection_ctx::caret.valid() && selection_ctx::caret == selection_ctx::anchor; }
   bool has_focus(element* e) const;
+  range_bounds walk_bounds() { return range_bounds{element_.ptr(), root()}; }
   // The format commands' state: on (1) or off (0).
   int span_state(view& v, tool::slice<tag_id> tags, const span_attributes& atts);
   // Replaces the content by children made from markup or lines of text.

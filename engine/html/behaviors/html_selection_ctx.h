@@ -25,6 +25,7 @@
 // invalid bookmarks answer false or kind 0. UI thread only.
 #pragma once
 
+#include <functional>
 #include <utility>
 
 #include "engine/gool/gool_geom.h"
@@ -131,6 +132,19 @@ class selection_ctx : public virtual tool::resource {
   virtual void select(view* v, const bookmark& caret_at, const bookmark& anchor_at);
   // Visits the marked elements in order; false when nothing ended the walk.
   virtual bool each_selected_element(view* v, selected_element_visitor& visitor);
+  // Offers each element the selection touches, in document order, to the
+  // function, which may set `skip` to pass over the element's content; the
+  // walk ends at the first true, which is then the answer. An editor that
+  // walks its content defines it (the base touches nothing: false).
+  virtual bool for_each_selected(view* v, const std::function<bool(element*, bool& skip)>& f) { return false; }
+  // The nearest element, at or above each touched element and below the
+  // editor's element, that matches the selector: every distinct one
+  // appended to `out` (true when it holds one), or the first one (null:
+  // none). The base finds none.
+  virtual bool collect_matching(view* v, tool::slice<char16_t> selector, tool::array<tool::handle<element>>& out) {
+    return false;
+  }
+  virtual element* find_matching(view* v, tool::slice<char16_t> selector) { return nullptr; }
   // Whether the position lies in the selection (in one of the selected
   // cells of a cell block).
   virtual bool contains(view* v, const bookmark& bm);

@@ -5,6 +5,7 @@
 #include "engine/html/behaviors/html_edit_check.h"
 #include "engine/html/behaviors/html_edit_ops.h"
 #include "engine/html/behaviors/html_remove_range.h"
+#include "engine/html/behaviors/html_selection_ctx.h"
 #include "engine/html/behaviors/html_undo_stack.h"
 #include "engine/html/dom/html_common_ancestors.h"
 #include "engine/html/dom/html_element.h"
@@ -297,6 +298,35 @@ bool selected_range(editing_ctx& ctx, bookmark& s, bookmark& e) {
   return true;
 }
 
+// The cells of the owner's selection when it is a block of table cells
+// over more than one row or column, in the selection's order; else none.
+tool::array<tool::handle<element>> selected_cells(view* v, element* owner) {
+  selection_ctx* sel = owner ? owner->get_selection() : nullptr;
+  if (!sel || !sel->caret.valid() || sel->update_kind(v) != SELECTION_CELLS || !sel->table) return {};
+  if (!(sel->rows.second > sel->rows.first || sel->columns.second > sel->columns.first)) return {};
+  return sel->selected;
+}
+
+// Runs the range form over each selected cell's content, first to last
+// caret position, or over the ordered selection; the selection then runs
+// from the first range's new start to the last one's new end.
+template <class F> void over_cells_or_range(view* v, undo_stack& history, bookmark s, bookmark e, const F& form) {
+  editing_ctx& ctx = history.context();
+  const tool::array<tool::handle<element>> cells = selected_cells(v, history.owner());
+  if (cells.size()) {
+    s = bookmark();
+    for (const tool::handle<element>& cell : cells) {
+      bookmark first = cell->first_caret_position_inside(v);
+      e = cell->last_caret_position_inside(v);
+      form(first, e);
+      if (!s.valid()) s = first;
+    }
+  } else {
+    form(s, e);
+  }
+  ctx.set_selection(v, e, s);
+}
+
 }  // namespace
 
 bool apply_span(view* v, undo_stack& history, pending_spans& pending, action& act, tag_id t,
@@ -308,8 +338,8 @@ bool apply_span(view* v, undo_stack& history, pending_spans& pending, action& ac
     TOOL_ASSERT(atts.size() == 0);
     return apply_span_at_caret(v, history.owner(), pending, t);
   }
-  apply_span_to_range(v, ctx, act, s, e, t, atts);
-  ctx.set_selection(v, e, s);
+  over_cells_or_range(v, history, s, e,
+                      [&](bookmark& a, bookmark& b) { apply_span_to_range(v, ctx, act, a, b, t, atts); });
   return true;
 }
 
@@ -319,8 +349,8 @@ bool remove_spans(view* v, undo_stack& history, pending_spans& pending, action& 
   editing_ctx& ctx = history.context();
   bookmark s, e;
   if (!selected_range(ctx, s, e)) return remove_spans_at_caret(v, history.owner(), pending, tags);
-  remove_spans_from_range(v, ctx, act, s, e, tags, atts);
-  ctx.set_selection(v, e, s);
+  over_cells_or_range(v, history, s, e,
+                      [&](bookmark& a, bookmark& b) { remove_spans_from_range(v, ctx, act, a, b, tags, atts); });
   return true;
 }
 

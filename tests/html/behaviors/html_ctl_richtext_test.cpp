@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/html/base/html_names.h"
+#include "engine/html/behaviors/html_caret_markers.h"
 #include "engine/html/behaviors/html_content_style.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
 #include "engine/html/behaviors/html_ctl_htmlarea.h"
@@ -19,8 +20,10 @@
 #include "engine/html/events/html_clipboard_access.h"
 #include "engine/html/events/html_edit_commands.h"
 #include "engine/html/events/html_events.h"
+#include "engine/html/layout/text/html_text_flow.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_headless_view.h"
+#include "tests/support/text_marks_string.h"
 #include "tests/support/view_painting.h"
 
 namespace {
@@ -467,6 +470,430 @@ TEST_F(RichText, SelectableArea) {
   area->select(v.ptr(), bookmark(t, 4, false), bookmark());
   EXPECT_FALSE(area->on_timer(*v, a, 7, 0, 1));
   EXPECT_EQ(area->caret_level, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+using test::marks_of;
+
+std::string tag_of(const html::element* e) { return std::string(html::tag::symbol_name(e->tag).c_str()); }
+
+// A caret box at the corner (20, 20) to (24, 40) of a kind, on a side.
+html::caret_metrics caret_box(int kind, bool side) {
+  html::caret_metrics k;
+  k.x1 = 20;
+  k.x2 = 24;
+  k.left = 20;
+  k.right = 24;
+  k.top = k.glyph_top = k.line_top = 20;
+  k.bottom = k.glyph_bottom = k.line_bottom = 40;
+  k.after = side;
+  k.at_element = kind == 1;
+  k.source = kind == 2 ? 1 : 0;
+  return k;
+}
+
+bool painted(test::xgl_surface& s, int x, int y) { return s.pixel(x, y).a != 0; }
+
+bool any_painted(test::xgl_surface& s) {
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 60; ++x)
+      if (painted(s, x, y)) return true;
+  return false;
+}
+
+// Each marker stands with its hotspot on the box's corner: the top-left
+// one (20, 20) for a clear side, the bottom-left one (20, 40) for a set
+// side; the probes lie on the shape ("in") or inside its bounds but off
+// it ("out").
+TEST_F(RichText, CaretMarkersByKindAndSide) {
+  struct row {
+    int kind;
+    bool side;
+    std::vector<pointi> in, out;
+  };
+  const row rows[] = {
+      // the bar from (19, 15) down 11, its arm at y 20 out to x 28
+      {1, false, {{19, 15}, {19, 25}, {27, 20}}, {{24, 17}, {24, 23}, {19, 27}}},
+      // the same bar 20 lower
+      {1, true, {{19, 35}, {19, 45}, {27, 40}}, {{24, 37}, {24, 43}, {19, 47}}},
+      // the top-left bracket from (19, 19)
+      {2, false, {{19, 19}, {27, 19}, {19, 27}}, {{24, 24}, {27, 27}, {29, 19}}},
+      // the bottom-right bracket, its corner at (33, 40)
+      {2, true, {{25, 40}, {33, 40}, {33, 32}}, {{28, 35}, {25, 33}, {33, 42}}},
+  };
+  html::behavior::caret_markers markers;
+  for (const row& r : rows) {
+    test::xgl_surface s(60, 60);
+    EXPECT_TRUE(markers.draw(v.ptr(), s.gfx.ptr(), caret_box(r.kind, r.side), gool::argb(0, 0, 0, 255)));
+    for (const pointi& p : r.in) EXPECT_TRUE(painted(s, p.x, p.y)) << r.kind << r.side << " " << p.x << "," << p.y;
+    for (const pointi& p : r.out) EXPECT_FALSE(painted(s, p.x, p.y)) << r.kind << r.side << " " << p.x << "," << p.y;
+  }
+  // Drawn again, every marker comes from the cache: the same paths.
+  gool::path* built[html::behavior::MARKER_ENTRY_COUNT];
+  for (int i = 0; i < html::behavior::MARKER_ENTRY_COUNT; ++i) {
+    ASSERT_TRUE(markers.is_built(i));
+    built[i] = markers.shape(v.ptr(), nullptr, i);
+  }
+  for (const row& r : rows) {
+    test::xgl_surface s(60, 60);
+    markers.draw(v.ptr(), s.gfx.ptr(), caret_box(r.kind, r.side), gool::argb(0, 0, 0, 255));
+  }
+  for (int i = 0; i < html::behavior::MARKER_ENTRY_COUNT; ++i) EXPECT_EQ(markers.shape(v.ptr(), nullptr, i), built[i]);
+  test::xgl_surface s(60, 60);
+  EXPECT_FALSE(markers.draw(v.ptr(), s.gfx.ptr(), caret_box(0, false), gool::argb(0, 0, 0, 255)));
+  EXPECT_FALSE(any_painted(s)) << "a caret in text has no marker";
+}
+
+// A caret in text shows while shown, steadily shown or with a drop mark;
+// a marker only in the shown blink phase.
+TEST_F(RichText, CaretDrawnByPhase) {
+  load("<p>ab\xC2\x86</p>");
+  struct row {
+    int kind, phase;
+    bool drop, shows;
+  };
+  const row rows[] = {
+      {0, 2, false, true},  {0, 1, false, false}, {0, 3, false, true}, {0, 1, true, true},   {1, 2, false, true},
+      {1, 3, false, false}, {1, 1, true, false},  {2, 2, false, true}, {2, 1, false, false}, {2, 3, true, false},
+  };
+  for (const row& r : rows) {
+    test::xgl_surface s(60, 60);
+    rt->caret_state = r.phase;
+    rt->drop_pos = r.drop ? rt->caret() : bookmark();
+    EXPECT_TRUE(rt->draw_caret(v.ptr(), s.gfx.ptr(), caret_box(r.kind, false)));
+    EXPECT_EQ(any_painted(s), r.shows) << r.kind << " " << r.phase << " " << r.drop;
+  }
+  rt->drop_pos = bookmark();
+  // Only the markers drawn were built: the bar and the corner of a clear
+  // side.
+  EXPECT_TRUE(rt->marker_shapes.is_built(html::behavior::MARKER_BAR_TOP));
+  EXPECT_TRUE(rt->marker_shapes.is_built(html::behavior::MARKER_CORNER_TOP));
+  EXPECT_FALSE(rt->marker_shapes.is_built(html::behavior::MARKER_BAR_BOTTOM));
+  EXPECT_FALSE(rt->marker_shapes.is_built(html::behavior::MARKER_CORNER_BOTTOM));
+}
+
+// On a laid-out line: a caret before an inline box draws the bar with
+// the arm, from the line's top, in the shown phase only.
+TEST_F(RichText, ACaretBesideAnInlineBoxDrawsItsMarker) {
+  load("<p>ab<span style='display:inline-block; width:30px; height:30px'></span>cd</p>");
+  html::element* p = rt->body->first_element_child();
+  ASSERT_NE(p, nullptr);
+  html::element* box = p->first_element_child();
+  ASSERT_NE(box, nullptr);
+  const bookmark before_image(box, 0, false);
+  html::caret_metrics k;
+  ASSERT_TRUE(before_image.get_caret_metrics(v.ptr(), k));
+  EXPECT_EQ(html::behavior::caret_box_kind_of(k), html::behavior::CARET_BESIDE_INLINE);
+  rt->select(v.ptr(), before_image, bookmark());
+  const html::recti bar = before_image.caret_rect(v.ptr());
+  ASSERT_FALSE(bar.empty());
+  // The arm runs from the bar 8 pixels into the line, one pixel high, at
+  // the box's top.
+  struct row {
+    int phase;
+    bool arm;
+  } rows[] = {{2, true}, {1, false}, {3, false}};
+  for (const row& r : rows) {
+    rt->caret_state = r.phase;
+    paint();
+    const gool::argb c = surface->pixel(bar.left() + 5, bar.top());
+    EXPECT_EQ(c.r < 128 && c.a > 0, r.arm) << r.phase << ": " << int(c.r) << "," << int(c.a);
+  }
+}
+
+// A bookmark in the content: the text node holding `word`, at `offset`.
+bookmark in_text(html::element* root, const char16_t* word, int offset) {
+  html::bookmark found;
+  std::function<void(html::node*)> walk = [&](html::node* n) {
+    if (found.valid()) return;
+    if (n->is_text()) {
+      const html::text* t = static_cast<const html::text*>(n);
+      if (tool::ustring(tool::slice<char16_t>(t->chars.head(), t->chars.size()))
+              .chars()
+              .index_of(tool::make_slice(word)) >= 0)
+        found = bookmark(n, offset, false);
+      return;
+    }
+    if (n->is_element())
+      for (const tool::handle<html::node>& c : static_cast<html::element*>(n)->children) walk(c);
+  };
+  walk(root);
+  return found;
+}
+
+TEST_F(RichText, RangeWalkers) {
+  load("<p>ab<b>cd</b>ef</p><ul><li>x</li><li>y</li></ul><p>gh</p>");
+  html::element* b = rt->body.ptr();
+  struct row {
+    const char* name;
+    bool blocks;
+    const char16_t *from, *to;
+    int from_at, to_at;
+    const char* skip;  // the tag whose content is passed over
+    const char* stop;  // the tag that ends the walk
+    const char* visits;
+    bool answer;
+  };
+  const row rows[] = {
+      // The end's element is offered again when another came between.
+      {"elements in a paragraph", false, u"ab", u"ef", 1, 1, "", "", "p b p", false},
+      {"elements in one text", false, u"ab", u"ab", 0, 2, "", "", "p", false},
+      {"blocks into a list", true, u"ab", u"y", 1, 0, "", "", "p ul li li", false},
+      {"blocks, ends swapped", true, u"y", u"ab", 0, 1, "", "", "p ul li li", false},
+      {"blocks skipping the list", true, u"ab", u"gh", 1, 1, "ul", "", "p ul p", false},
+      {"elements skipping the list", false, u"cd", u"gh", 1, 1, "ul", "", "b ul p", false},
+      {"blocks stopped at the list", true, u"ab", u"gh", 1, 1, "", "ul", "p ul", true},
+      {"the first block skipped", true, u"ab", u"x", 1, 0, "p", "", "p ul li", false},
+  };
+  for (const row& r : rows) {
+    std::string seen;
+    const html::behavior::range_visitor f = [&](html::element* e, bool& skip) {
+      seen += (seen.empty() ? "" : " ") + tag_of(e);
+      skip = tag_of(e) == r.skip;
+      return tag_of(e) == r.stop;
+    };
+    const bookmark s = in_text(b, r.from, r.from_at), e = in_text(b, r.to, r.to_at);
+    ASSERT_TRUE(s.valid() && e.valid()) << r.name;
+    const bool answer = r.blocks ? rt->each_block_in_range(*v, s, e, f, false) : rt->each_element_in_range(*v, s, e, f);
+    EXPECT_EQ(seen, r.visits) << r.name;
+    EXPECT_EQ(answer, r.answer) << r.name;
+  }
+  int calls = 0;
+  const html::behavior::range_visitor count = [&](html::element*, bool&) { return ++calls, false; };
+  EXPECT_FALSE(rt->each_element_in_range(*v, bookmark(), in_text(b, u"gh", 0), count));
+  EXPECT_FALSE(rt->each_block_in_range(*v, in_text(b, u"ab", 0), bookmark(), count, false));
+  EXPECT_EQ(calls, 0) << "an invalid end visits nothing";
+}
+
+TEST_F(RichText, SelectionWalksAndQueries) {
+  auto tags = [&](html::element* from) {
+    std::string out;
+    rt->for_each_selected(v.ptr(), [&](html::element* e, bool&) {
+      out += (out.empty() ? "" : " ") + tag_of(e);
+      return false;
+    });
+    return out;
+  };
+  auto collect = [&](const char16_t* selector) {
+    tool::array<tool::handle<html::element>> list;
+    rt->collect_matching(v.ptr(), tool::make_slice(selector), list);
+    std::string out;
+    for (const tool::handle<html::element>& e : list) out += (out.empty() ? "" : " ") + tag_of(e);
+    return out;
+  };
+  load(
+      "<p>a\xC2\x86"
+      "b<b>cd</b><i>e</i></p><p>f<b>g\xC2\x87h</b></p>");
+  EXPECT_EQ(tags(nullptr), "p b i p b");
+  struct query {
+    const char16_t* selector;
+    const char* all;
+    const char* first;
+  };
+  const query queries[] = {
+      {u"p", "p p", "p"},         // several nodes share each, listed once
+      {u"b", "b b", "b"},         //
+      {u"b, i", "b i b", "b"},    //
+      {u"body", "body", "body"},  // the content's body lies below the editor
+      {u"richtext", "", ""},      // the editor itself is not below itself
+      {u"table", "", ""},         //
+      {u"p:not(", "", ""},        // a selector that does not compile finds nothing
+  };
+  for (const query& q : queries) {
+    EXPECT_EQ(collect(q.selector), q.all) << narrow(tool::ustring(q.selector));
+    html::element* m = rt->find_matching(v.ptr(), tool::make_slice(q.selector));
+    EXPECT_EQ(m ? tag_of(m) : std::string(), q.first) << narrow(tool::ustring(q.selector));
+  }
+  html::element* second_b = rt->find_matching(v.ptr(), tool::make_slice(u"p + p b"));
+  ASSERT_NE(second_b, nullptr);
+  EXPECT_EQ(second_b->parent_element(), rt->body->children[1].ptr());
+
+  // A block of cells: each cell's content from its start to its end
+  // position, the cells by child index; a cell whose walk met an element
+  // is offered again as the end's element.
+  load(
+      "<table><tr><td>a\xC2\x86</td><td><b>b</b></td><td>z</td></tr>"
+      "<tr><td>c</td><td>d\xC2\x87</td><td>z</td></tr></table>");
+  ASSERT_EQ(rt->update_kind(v.ptr()), html::SELECTION_CELLS);
+  EXPECT_EQ(tags(nullptr), "td td b td td td");
+  EXPECT_EQ(collect(u"td"), "td td td td");
+  // The selection's box is the union of the four cells', relative to the
+  // editor.
+  tool::array<tool::handle<html::element>> cells;
+  rt->collect_matching(v.ptr(), tool::make_slice(u"td"), cells);
+  ASSERT_EQ(cells.size(), 4);
+  html::recti all = cells[0]->box_pos_in(v.ptr(), html::SPACE_VIEW);
+  for (const tool::handle<html::element>& c : cells) {
+    const html::recti r = c->box_pos_in(v.ptr(), html::SPACE_VIEW);
+    all = html::recti(tool::min(all.p1.x, r.p1.x), tool::min(all.p1.y, r.p1.y), tool::max(all.p2.x, r.p2.x),
+                      tool::max(all.p2.y, r.p2.y));
+  }
+  const html::pointi origin = rt_el->view_position(v.ptr());
+  html::recti got;
+  ASSERT_TRUE(rt->get_selection_box(*v, rt_el, got));
+  EXPECT_EQ(got, html::recti(all.p1.x - origin.x, all.p1.y - origin.y, all.p2.x - origin.x, all.p2.y - origin.y));
+  EXPECT_FALSE(got.empty());
+  EXPECT_EQ(collect(u"b"), "b");
+  EXPECT_EQ(collect(u"tr"), "tr tr");
+}
+
+// 38.130's cell form: a block of cells gets one span per cell, the
+// selection then runs from the first cell's span to the last one's, and
+// one undo takes them all away.
+TEST_F(RichText, SpansOverABlockOfCells) {
+  const char* original = "<table><tr><td>ab</td><td>cd</td></tr><tr><td>ef</td><td>gh</td></tr></table>";
+  load(
+      "<table><tr><td>a\xC2\x86"
+      "b</td><td>cd</td></tr><tr><td>ef</td><td>g\xC2\x87h</td></tr></table>");
+  ASSERT_EQ(body(), original);
+  ASSERT_EQ(rt->update_kind(v.ptr()), html::SELECTION_CELLS);
+  focus();
+  EXPECT_TRUE(exec(u"format:toggle-span:b|strong"));
+  EXPECT_EQ(body(),
+            "<table><tr><td><b>ab</b></td><td><b>cd</b></td></tr>"
+            "<tr><td><b>ef</b></td><td><b>gh</b></td></tr></table>");
+  EXPECT_EQ(rt->undo_count(), 1);
+  EXPECT_EQ(rt->update_kind(v.ptr()), html::SELECTION_CELLS) << "still the four cells";
+  // The selected cells show filled with the selection's colour.
+  paint();
+  html::element* cell = static_cast<html::element*>(rt->body->first_element_child());
+  while (cell && !cell->is_table_cell()) cell = cell->first_element_child();
+  ASSERT_NE(cell, nullptr);
+  const html::recti box = cell->box_pos_in(v.ptr(), html::SPACE_VIEW);
+  const gool::argb fill = rt->selection_back_color(v.ptr());
+  const gool::argb seen = surface->pixel(box.right() - 2, box.bottom() - 2);
+  EXPECT_TRUE(seen.r == fill.r && seen.g == fill.g && seen.b == fill.b)
+      << int(seen.r) << "," << int(seen.g) << "," << int(seen.b);
+  EXPECT_EQ(selected(rt), "abcdefgh");
+  EXPECT_TRUE(exec(u"format:toggle-span:b|strong")) << "the cells' spans come off again";
+  EXPECT_EQ(body(), original);
+  EXPECT_TRUE(key('Z', 1));
+  EXPECT_TRUE(key('Z', 1));
+  EXPECT_EQ(body(), original);
+  EXPECT_TRUE(key('Y', 1));
+  EXPECT_EQ(body(),
+            "<table><tr><td><b>ab</b></td><td><b>cd</b></td></tr>"
+            "<tr><td><b>ef</b></td><td><b>gh</b></td></tr></table>");
+}
+
+bool spell_timer_armed(html::view* v, html::element* e) {
+  for (const html::timer_def& t : v->element_timers)
+    if (t.element.ptr() == e && t.id == html::behavior::spell_check_timer_id) return true;
+  return false;
+}
+
+// The check runs 400 ms after the last request, with the checker of the
+// editor's language, and marks the misspelled word only.
+TEST_F(RichText, SpellCheckTimer) {
+  struct row {
+    const char* spellcheck;  // the attribute, null: none
+    bool read_only;
+    bool marks;
+  };
+  const row rows[] = {
+      {nullptr, false, true}, {"true", false, true}, {"false", false, false},
+      {"off", false, false},  {"no", false, false},  {nullptr, true, false},
+  };
+  const html::symbol_v spell(gool::symbol_of("spellcheck").id());
+  for (const row& r : rows) {
+    rt_el->attributes.set(html::symbol_v(html::ATTR_LANG), tool::ustring(u"en-US"));
+    if (r.spellcheck)
+      rt_el->attributes.set(spell, tool::ustring(tool::string(r.spellcheck)));
+    else
+      rt_el->attributes.remove(spell);
+    if (r.read_only)
+      rt_el->set_state(v.ptr(), html::ui_state(html::STATE_READ_ONLY));
+    else
+      rt_el->clear_state(v.ptr(), html::ui_state(html::STATE_READ_ONLY));
+    v->kill_all_element_timers();
+    load("<p>teh cat</p>");
+    const html::text* t = static_cast<const html::text*>(in_text(rt->body, u"teh", 0).node.ptr());
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(spell_timer_armed(v.ptr(), rt_el), r.marks) << (r.spellcheck ? r.spellcheck : "-") << r.read_only;
+    v->clock->advance(399);
+    v->pump();
+    EXPECT_EQ(marks_of(t), ". . . . . . .") << "not before 400 ms";
+    v->clock->advance(1);
+    v->pump();
+    EXPECT_EQ(marks_of(t), r.marks ? "misspell misspell misspell . . . ." : ". . . . . . .")
+        << (r.spellcheck ? r.spellcheck : "-") << r.read_only;
+    EXPECT_FALSE(spell_timer_armed(v.ptr(), rt_el)) << "the check runs once";
+  }
+  rt_el->clear_state(v.ptr(), html::ui_state(html::STATE_READ_ONLY));
+  rt_el->attributes.remove(spell);
+  // Typing asks again ("input"), so a new word is checked after a pause.
+  focus();
+  ASSERT_TRUE(exec(u"navigate:end"));
+  EXPECT_TRUE(chars(u" thsi"));
+  // The posted "input" event arrives in the next idle step (10 ms).
+  v->clock->advance(10);
+  v->pump();
+  EXPECT_TRUE(spell_timer_armed(v.ptr(), rt_el));
+  v->clock->advance(400);
+  v->pump();
+  const html::text* t = static_cast<const html::text*>(in_text(rt->body, u"thsi", 0).node.ptr());
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(marks_of(t), "misspell misspell misspell . . . . . misspell misspell misspell misspell");
+}
+
+// A change of the input language brings that language's checker and
+// checks at once; a language without a dictionary keeps the checker.
+TEST_F(RichText, InputLanguageChangeChecksAtOnce) {
+  load("<p>teh cat</p>");
+  v->kill_all_element_timers();
+  const html::text* t = static_cast<const html::text*>(in_text(rt->body, u"teh", 0).node.ptr());
+  ASSERT_NE(t, nullptr);
+  v->input_language = tool::ustring(u"xx-YY");
+  html::event_behavior none(rt_el, rt_el, 25, 0);
+  v->send_event(none);
+  EXPECT_EQ(rt->spell_checker.ptr(), nullptr);
+  EXPECT_EQ(marks_of(t), ". . . . . . .");
+  v->input_language = tool::ustring(u"en-US");
+  html::event_behavior english(rt_el, rt_el, 25, 0);
+  v->send_event(english);
+  ASSERT_NE(rt->spell_checker.ptr(), nullptr);
+  EXPECT_EQ(marks_of(t), "misspell misspell misspell . . . .") << "no timer needed";
+  tool::spell_checker* kept = rt->spell_checker.ptr();
+  v->input_language = tool::ustring(u"xx-YY");
+  html::event_behavior again(rt_el, rt_el, 25, 0);
+  v->send_event(again);
+  EXPECT_EQ(rt->spell_checker.ptr(), kept);
+}
+
+TEST_F(RichText, RefreshContentKeepsTheCaret) {
+  load(
+      "<p>ab\xC2\x86"
+      "cd</p>");
+  const bookmark before = rt->caret();
+  EXPECT_TRUE(rt->refresh_content(*v, rt_el));
+  EXPECT_EQ(rt->caret(), before);
+  EXPECT_EQ(rt->anchor(), before) << "selected again, collapsed";
+  rt->select(v.ptr(), bookmark(), bookmark());
+  EXPECT_FALSE(rt->refresh_content(*v, rt_el)) << "nothing to follow without a caret";
+}
+
+// Placing the caret out of sight scrolls the content that holds it.
+TEST_F(RichText, CaretScrollsIntoSight) {
+  std::string markup;
+  for (int i = 0; i < 30; ++i) markup += "<p>line " + std::to_string(i) + "</p>";
+  load(markup);
+  html::element* scroller = nullptr;
+  for (html::element* x = rt->body; x; x = x->parent_element())
+    if (x->scroll_pos().y == 0 && html::style_code(html::used_style_of(v.ptr(), x).overflow_y) >= 1) {
+      scroller = x;
+      break;
+    }
+  ASSERT_NE(scroller, nullptr) << "the content scrolls somewhere";
+  const bookmark last = in_text(rt->body, u"line 29", 6);
+  rt->select(v.ptr(), last, bookmark());
+  paint();
+  EXPECT_GT(scroller->scroll_pos().y, 0) << tag_of(scroller);
+  const html::recti caret = last.caret_rect(v.ptr()), box = rt_el->box_pos_in(v.ptr(), html::SPACE_VIEW);
+  EXPECT_LE(caret.bottom(), box.bottom());
+  EXPECT_GE(caret.top(), box.top());
 }
 
 }  // namespace

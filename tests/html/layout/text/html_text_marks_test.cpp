@@ -13,6 +13,7 @@
 #include "engine/html/layout/text/html_text_block.h"
 #include "engine/tool/tl_spell_checker.h"
 #include "tests/support/text_flow_fixture.h"
+#include "tests/support/text_marks_string.h"
 
 namespace {
 
@@ -27,18 +28,7 @@ tool::slice<tool::string> slice_of(const std::vector<tool::string>& v) {
   return tool::slice<tool::string>(v.data(), uint32_t(v.size()));
 }
 
-// The marks of every character of a text, as "ab.c" groups: the names of
-// each character's set joined by "+", "." for none, characters apart by " ".
-std::string marks_of(html::text* t) {
-  std::string s;
-  for (int i = 0; i < t->chars.size(); ++i) {
-    if (i) s += ' ';
-    const tool::array<tool::string> n = html::span_class_names(t->char_marks(i));
-    if (!n.size()) s += '.';
-    for (int k = 0; k < n.size(); ++k) s += (k ? "+" : "") + std::string(n[k].c_str());
-  }
-  return s;
-}
+using test::marks_of;
 
 struct TextMarksTest : dravin_test::text_block_fixture, ::testing::Test {
   TextMarksTest() : dravin_test::text_block_fixture(200, {u"abcd", u"efgh"}) {}
