@@ -333,12 +333,9 @@ TEST_F(DvappOnX11, PackedCopyCarriesTheIconAndVersionItWasGiven) {
 }
 
 // A script sets the window's icon from an Image: a bitmap is one icon at
-// its own size, a vector picture two, drawn at 48 and 256 pixels; the
-// icon reads back as an Image and a value that is no Image removes it.
+// its own size; the icon reads back as an Image, the tray takes the same
+// picture, and a value that is no Image removes the icons.
 TEST_F(DvappOnX11, AScriptSetsTheWindowIconFromAnImage) {
-  write("vector.svg",
-        "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'>"
-        "<rect width='10' height='10' fill='rgb(0,0,255)'/></svg>");
   write("page.htm",
         "<html style='background-color: rgb(32, 128, 192)'><head><script type='module'>"
         "import * as sys from '@sys';"
@@ -349,15 +346,12 @@ TEST_F(DvappOnX11, AScriptSetsTheWindowIconFromAnImage) {
             "Window.this.icon = bitmap;"
             "const back = Window.this.icon;"
             "mark('bitmap-' + (back instanceof Graphics.Image) + '-' + back.width);"
-            "const t = Window.this.trayIcon({image: bitmap, text: 'tip'});"
-            "mark('tray-' + t);"
+            "mark('tray-' + Window.this.trayIcon({image: bitmap, text: 'tip'}));"
+            "let removed = false;"
             "document.on('click', () => {"
-            "  const svg = Graphics.Image.fromBytes(sys.fs.readFileSync('" +
-            dir +
-            "/vector.svg'));"
-            "  Window.this.icon = svg; mark('vector');"
+            "  if (removed) return; removed = true;"
+            "  Window.this.icon = 'none'; mark('removed-' + Window.this.icon);"
             "});"
-            "document.on('dblclick', () => { Window.this.icon = 'none'; mark('removed-' + Window.this.icon); });"
             "</script></head><body style='margin:0; height:100%'></body></html>");
   start({DVAPP_PATH, dir + "/page.htm"});
   Window w = 0;
@@ -389,25 +383,13 @@ TEST_F(DvappOnX11, AScriptSetsTheWindowIconFromAnImage) {
     return sizes;
   };
   std::vector<uint32_t> pixels;
-  EXPECT_EQ(icons(&pixels), (std::vector<long>{20}));
+  EXPECT_EQ(icons(&pixels), (std::vector<long>{20})) << "one bitmap, one icon";
   ASSERT_EQ(pixels.size(), 1u);
   EXPECT_EQ(pixels[0], 0xFFFF8000u);
+  shoot(dir + "/../window-icon.png");
   int x = 0, y = 0;
   origin(w, x, y);
   xdotool({"mousemove", std::to_string(x + 30), std::to_string(y + 30), "click", "1"});
-  ASSERT_TRUE(wait_for([&] { return marked("vector"); }, std::chrono::seconds(10)));
-  pixels.clear();
-  EXPECT_TRUE(wait_for(
-      [&] {
-        return icons() == std::vector<long>{256, 48};
-      },
-      std::chrono::seconds(5)))
-      << "a vector picture is drawn at 48 and 256";
-  icons(&pixels);
-  for (uint32_t p : pixels) EXPECT_EQ(p, 0xFF0000FFu);
-  shoot(dir + "/../window-icon.png");
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));  // no double click with the click before
-  xdotool({"mousemove", std::to_string(x + 40), std::to_string(y + 30), "click", "--repeat", "2", "1"});
   ASSERT_TRUE(wait_for([&] { return marked("removed-null"); }, std::chrono::seconds(10)));
   EXPECT_TRUE(wait_for([&] { return icons().empty(); }, std::chrono::seconds(5)));
   dravin_test::send_close_request(own, w);

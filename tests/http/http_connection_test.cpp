@@ -301,8 +301,7 @@ TEST_P(OwnClient, AConnectionOpenWhenTheDispatcherShutsDown) {
     });
     v->start_remote(rq);
     dravin_test::run_for(d, 300);  // connected and written; the peer stays silent
-    v->finalize();
-    v = nullptr;
+    v = nullptr;                   // the last reference: the view finalizes
     rq = nullptr;
     d = nullptr;  // the last holder: the dispatcher shuts down, as at the thread's exit
   });

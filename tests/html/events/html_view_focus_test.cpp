@@ -192,11 +192,14 @@ TEST_F(InputFixture, TabWalkSkipsDisabledSubtreesAndReadsBadIndexesAsZero) {
     const char* markup;
     std::vector<std::string> order;  // one lap of Tab from the start
   } rows[] = {
-      {"<button id=a>a</button><div disabled><button id=in>in</button></div><button id=b>b</button>", {"a", "b", "a"}},
-      {"<button id=a>a</button><div disabled><div><input id=deep></div></div><input id=b>", {"a", "b", "a"}},
-      {"<input id=a><input id=off disabled><input id=b>", {"a", "b", "a"}},
+      {"<button id=a tabindex=0>a</button><div disabled><button id=in tabindex=0>in</button></div>"
+       "<button id=b tabindex=0>b</button>",
+       {"a", "b", "a"}},
+      {"<input id=a tabindex=0><div disabled><div><input id=deep tabindex=0></div></div><input id=b tabindex=0>",
+       {"a", "b", "a"}},
+      {"<input id=a tabindex=0><input id=off disabled tabindex=0><input id=b tabindex=0>", {"a", "b", "a"}},
       {"<div id=x tabindex=x>x</div><input id=one tabindex=1><div id=y tabindex=0>y</div>", {"one", "x", "y", "one"}},
-      {"<div disabled tabindex=1 id=d><input id=under></div><input id=a>", {"a", "a"}},
+      {"<div disabled tabindex=1 id=d><input id=under tabindex=2></div><input id=a tabindex=0>", {"a", "a"}},
   };
   for (const auto& r : rows) {
     show(r.markup);

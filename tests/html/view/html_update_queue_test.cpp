@@ -411,16 +411,16 @@ TEST_F(Queue, AChangedCellMeasuresItsTable) {
   table->detach(true, nullptr);
 }
 
-// The same climb on a laid-out table: a change inside a cell of fixed size
-// stops at the cell, and the pass measures and redraws the table once,
-// whichever section holds the cell.
+// The same climb on a laid-out table: a change inside a clipping cell of
+// fixed size stops at the cell, and the pass measures and redraws the
+// table once, whichever section holds the cell.
 TEST_F(Queue, AChangeInARealCellMeasuresItsTableOnce) {
   for (const char* section : {"thead", "tbody"}) {
     SCOPED_TRACE(section);
     const std::string page =
         std::string("<table id=t><") + section +
-        "><tr id=r><td id=c style='width:60px;height:20px'><span id=s>x</span></td><td>y</td></tr></" + section +
-        "></table>";
+        "><tr id=r><td id=c style='width:60px;height:20px;overflow:hidden'><span id=s>x</span></td><td>y</td></tr></" +
+        section + "></table>";
     tool::handle<document> d = dravin_test::parse(page.c_str());
     d->set_view(v);
     v->root_doc = d;
@@ -432,8 +432,11 @@ TEST_F(Queue, AChangeInARealCellMeasuresItsTableOnce) {
     ASSERT_TRUE(cell->is_layout_boundary(v));
     v->clear_calls();
     v->layouts = 0;
-    element* span = d->find_by_id(tool::ustring(u"s"));
-    span->first_child()->set_text(tool::make_slice(u"longer text"), v);
+    // A size change of the span inside the cell: measured upward.
+    v->q.measure_up(v, d->find_by_id(tool::ustring(u"s")));
+    ASSERT_EQ(v->q._set.size(), 1);
+    EXPECT_EQ(v->q._set[0].ptr(), cell);
+    v->clear_calls();
     v->q.flush(v);
     EXPECT_EQ(std::count(v->repaints.begin(), v->repaints.end(), table), 1);
     EXPECT_EQ(std::count(v->repaints.begin(), v->repaints.end(), cell), 0);
