@@ -283,11 +283,13 @@ TEST_P(OwnClient, IdleConnectionsExpire) {
   EXPECT_NE(text_of(get(base() + "/conn")->data), first);
 }
 
-// A thread that ends while a connection waits for its answer: the view
-// that asked finalizes, then the thread's dispatcher, which the view and
-// the thread held, shuts down with the connection still open. The request
-// ends as failed at most once, and nothing touches the finalized view.
-TEST_P(OwnClient, AConnectionOpenWhenTheDispatcherShutsDown) {
+// A thread that ends while a connection waits for its answer (either
+// client): the view that asked finalizes, then the thread's dispatcher,
+// which the view and the thread held, shuts down with the connection still
+// open. Stopping the default client's task closes its connection, which
+// ends the transfer blocked on the pool, so the dispatcher finishes it
+// before its loop closes; the request ends as failed at most once.
+TEST_P(Clients, AConnectionOpenWhenTheDispatcherShutsDown) {
   int deliveries = 0;
   int status = -1;
   std::thread worker([&] {
