@@ -214,6 +214,22 @@ HBITMAP dib_from_image(image* img) {
   return dib;
 }
 
+tool::handle<bitmap> bitmap_from_image(image* img, sizei size) {
+  if (!img || size.x <= 0 || size.y <= 0 || int64_t(size.x) * size.y > 0x4000000) return nullptr;
+  tool::handle<bitmap> out = new bitmap(size, true, true);
+  if (!out->has_pixels()) return nullptr;
+  application* a = app();
+  tool::handle<graphics> gfx = a ? a->create_bitmap_graphics(out, argb::transparent()) : nullptr;
+  if (!gfx) return nullptr;
+  // An image without a size of its own (a bare vector picture) is drawn
+  // as if it had the target's.
+  const sizei own = img->dimension();
+  const recti src(own.x > 0 && own.y > 0 ? own : size);
+  img->draw(gfx, recti(size), src, 255);
+  gfx = nullptr;  // the drawing reaches the pixels when the graphics goes
+  return out;
+}
+
 HICON icon_from_bitmap(bitmap* b, int x, int y) {
   if (!b) return nullptr;
   const bitmap::pixel_view v = b->pixels();

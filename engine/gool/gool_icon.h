@@ -65,6 +65,10 @@ tool::handle<bitmap> bitmap_from_icon_directory(sizei largest, sizei exact, tool
 // masks) of the image's pixels, premultiplied as stored; null for an empty
 // image. The caller deletes it.
 HBITMAP dib_from_image(image* img);
+// The image drawn to fill a transparent bitmap of the size (a bitmap
+// scaled, a vector image rendered at that size); null for an empty size,
+// one too large to hold, or without the application's drawing back end.
+tool::handle<bitmap> bitmap_from_image(image* img, sizei size);
 // An icon record (cursor-type) of the bitmap's pixels with the hot spot;
 // null for an empty bitmap. The caller destroys it.
 HICON icon_from_bitmap(bitmap* b, int x, int y);

@@ -109,6 +109,12 @@ void window::on_attach(uintptr_t h) {
 
 void window::on_detach(uintptr_t h) {
   callback = nullptr;
+  // The native window and its icons go together.
+  if (icon_small_made) DestroyIcon(icon_small_made);
+  if (icon_big_made && icon_big_made != icon_small_made) DestroyIcon(icon_big_made);
+  if (tray_icon_made) DestroyIcon(tray_icon_made);
+  icon_small_made = icon_big_made = tray_icon_made = nullptr;
+  window_icon = nullptr;
   dvjs::xview::on_detach(h);
 }
 

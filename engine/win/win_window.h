@@ -309,9 +309,12 @@ class window : public dvjs::xview, public html::drop_target<window> {
   bool handle_menu_command(WPARAM wp, LPARAM lp);
   tool::ustring get_window_caption() override;
   bool set_window_caption(const tool::ustring& text) override;
-  // Only removing the icons is possible: both go (null); false for an
-  // image.
+  // The window's icons from an image: a bitmap at its own size as both
+  // icons, any other image (a vector one) drawn at 48 pixels for the small
+  // and at 256 for the big one; null removes both. False without a native
+  // window or when no icon could be made of the image (nothing changes).
   bool set_window_icon(gool::image* img) override;
+  gool::image* get_window_icon() override { return window_icon.ptr(); }
   // Whether the window is on the desktop's current workspace
   // (_NET_WM_DESKTOP against _NET_CURRENT_DESKTOP); undefined without a
   // native window or when the desktop tells neither.
@@ -422,7 +425,9 @@ class window : public dvjs::xview, public html::drop_target<window> {
   // The notification-area icon with its tooltip: false when the desktop
   // has no notification area. Clicks come back as "DravinTrayCallback".
   bool show_tray_icon(const tool::ustring& tip);
-  bool show_tray_icon(gool::image* img, const tool::ustring& tip) override { return show_tray_icon(tip); }
+  // The same with a picture: the image drawn at 64 x 64 (null keeps the
+  // window's own icon as the picture).
+  bool show_tray_icon(gool::image* img, const tool::ustring& tip) override;
   // Removes it (true in every case).
   bool remove_tray_icon() override;
   // Puts a shown icon back after the desktop's tray came back; false when
@@ -574,6 +579,12 @@ class window : public dvjs::xview, public html::drop_target<window> {
   uintptr_t idle_timer_id = 0;
   uintptr_t anim_timer_id = 0;
   tool::int_v tray_icon_shown;
+  // The image of set_window_icon and the icons made of it, and the tray
+  // picture's: the platform keeps only the handles, so the window owns
+  // them while they are shown and destroys them when replaced or detached.
+  tool::handle<gool::image> window_icon;
+  HICON icon_small_made = nullptr, icon_big_made = nullptr;
+  HICON tray_icon_made = nullptr;
   html::pointi mouse_pos;
   bool scroll_update_guard = false;
   int last_show_cmd = 0;

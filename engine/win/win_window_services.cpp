@@ -5,6 +5,8 @@
 // timers that run the view's idle work, its animations and its own timers.
 #include "engine/win/win_window.h"
 
+#include "engine/gool/gool_icon.h"
+
 #include <algorithm>
 
 #include "engine/html/behaviors/html_key_table.h"
@@ -14,6 +16,7 @@
 #include "engine/html/view/html_popup_placement.h"
 #include "engine/win/win_frame.h"
 #include "engine/win/win_globals.h"
+#include "platform/cursor/pl_cursor.h"
 #include "platform/window/pl_monitor.h"
 
 namespace mswin {
@@ -172,9 +175,10 @@ NOTIFYICONDATAW tray_record(window* w, const tool::ustring& tip) {
   nd.uID = 0;
   nd.uCallbackMessage = msg_tray_callback;
   nd.uFlags = NIF_MESSAGE;
-  // The picture: the window's small icon, else its large one, else the
-  // program's frame icon.
-  HICON icon = reinterpret_cast<HICON>(SendMessageW(w->handle(), WM_GETICON, ICON_SMALL, 0));
+  // The picture: the one made for the tray, else the window's small icon,
+  // else its large one, else the program's frame icon.
+  HICON icon = w->tray_icon_made;
+  if (!icon) icon = reinterpret_cast<HICON>(SendMessageW(w->handle(), WM_GETICON, ICON_SMALL, 0));
   if (!icon) icon = reinterpret_cast<HICON>(SendMessageW(w->handle(), WM_GETICON, ICON_BIG, 0));
   if (!icon) icon = frame_icon(u"DRAVIN-FRAME-ICON-SMALL");
   if (icon) {
@@ -201,12 +205,25 @@ bool window::show_tray_icon(const tool::ustring& tip) {
   return true;
 }
 
+bool window::show_tray_icon(gool::image* img, const tool::ustring& tip) {
+  if (!handle()) return false;
+  HICON made = img ? gool::icon_from_bitmap(gool::bitmap_from_image(img, gool::sizei(64, 64)), 0, 0) : nullptr;
+  if (img && !made) return false;
+  HICON previous = tray_icon_made;
+  tray_icon_made = made;
+  const bool shown = show_tray_icon(tip);
+  if (previous) DestroyIcon(previous);
+  return shown;
+}
+
 bool window::remove_tray_icon() {
   if (tray_icon_shown.is_defined() && tray_icon_shown.val()) {
     const NOTIFYICONDATAW nd = tray_record(this, tool::ustring());
     Shell_NotifyIconW(NIM_DELETE, &nd);
     tray_icon_shown = 0;
   }
+  if (tray_icon_made) DestroyIcon(tray_icon_made);
+  tray_icon_made = nullptr;
   return true;
 }
 

@@ -6,6 +6,7 @@
 // document's root element.
 #include "engine/win/win_window.h"
 
+#include "engine/gool/gool_icon.h"
 #include "engine/gool/gool_names.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
@@ -14,6 +15,7 @@
 #include "engine/win/win_application.h"
 #include "engine/win/win_globals.h"
 #include "engine/win/win_window_controls.h"
+#include "platform/cursor/pl_cursor.h"
 #include "platform/display/pl_display.h"
 #include "platform/window/pl_monitor.h"
 
@@ -355,9 +357,29 @@ void window::set_frame_type(int type) {
 
 bool window::set_window_icon(gool::image* img) {
   HWND h = handle();
-  if (!h || img) return false;
-  SendMessageW(h, WM_SETICON, ICON_SMALL, 0);
-  SendMessageW(h, WM_SETICON, ICON_BIG, 0);
+  if (!h) return false;
+  HICON small_icon = nullptr, big_icon = nullptr;
+  if (img) {
+    if (img->is_bitmap()) {
+      small_icon = big_icon = gool::icon_from_bitmap(static_cast<gool::bitmap*>(img), 0, 0);
+    } else {
+      small_icon = gool::icon_from_bitmap(gool::bitmap_from_image(img, gool::sizei(48, 48)), 0, 0);
+      big_icon = gool::icon_from_bitmap(gool::bitmap_from_image(img, gool::sizei(256, 256)), 0, 0);
+    }
+    if (!small_icon || !big_icon) {
+      if (small_icon) DestroyIcon(small_icon);
+      if (big_icon && big_icon != small_icon) DestroyIcon(big_icon);
+      return false;
+    }
+  }
+  SendMessageW(h, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small_icon));
+  SendMessageW(h, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big_icon));
+  if (icon_small_made) DestroyIcon(icon_small_made);
+  if (icon_big_made && icon_big_made != icon_small_made) DestroyIcon(icon_big_made);
+  icon_small_made = small_icon;
+  icon_big_made = big_icon;
+  window_icon = img;
+  if (tray_icon_shown.is_defined() && tray_icon_shown.val() && !tray_icon_made) update_tray_icon();
   return true;
 }
 

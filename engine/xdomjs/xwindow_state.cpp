@@ -6,6 +6,7 @@
 
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_enum_def.h"
+#include "engine/xdomjs/xgraphics_image.h"
 #include "engine/xdomjs/xjs_errors.h"
 #include "engine/xdomjs/xview.h"
 #include "engine/xdomjs/xwindow_members.h"
@@ -97,11 +98,14 @@ tool::ustring window_get_caption(xcontext&, window_ref self) { return self->get_
 
 void window_set_caption(xcontext&, window_ref self, tool::ustring text) { self->set_window_caption(text); }
 
-// Scripts have no Image objects of windows yet: the icon reads null, and
-// every value written counts as none, which removes the icons.
-JSValue window_get_icon(xcontext&, window_ref) { return JS_NULL; }
+// The icon reads as a new Image of the window's stored image, or null;
+// a value that is no Image counts as none, which removes the icons.
+JSValue window_get_icon(xcontext& c, window_ref self) {
+  gool::image* img = self->get_window_icon();
+  return img ? image_to_value(c, img) : JS_NULL;
+}
 
-void window_set_icon(xcontext&, window_ref self, hvalue) { self->set_window_icon(nullptr); }
+void window_set_icon(xcontext&, window_ref self, hvalue v) { self->set_window_icon(image_from_value(v.value())); }
 
 JSValue window_get_min_size(xcontext& c, window_ref self) {
   html::sizei s;
@@ -165,12 +169,15 @@ void window_set_animations(xcontext&, window_ref self, bool on) { self->animatio
 JSValue window_tray_icon(xcontext& c, window_ref self, hvalue request) {
   const JSValueConst v = request.value();
   if (JS_IsObject(v)) {
-    // scripts have no Image objects yet: an "image" gives none
+    // "image": the picture of an Image (anything else gives none)
+    hvalue image(JS_GetPropertyStr(c, v, "image"));
+    if (JS_IsException(image)) throw exec_exception();
     hvalue text(JS_GetPropertyStr(c, v, "text"));
     if (JS_IsException(text)) throw exec_exception();
+    gool::image* picture = image_from_value(image.value());
     const tool::ustring tip = from_js<tool::ustring>(c, text);
-    if (!tip.length()) return JS_NULL;
-    self->show_tray_icon(nullptr, tip);
+    if (!picture && !tip.length()) return JS_NULL;
+    self->show_tray_icon(picture, tip);
     return JS_TRUE;
   }
   if (!JS_IsString(v)) return JS_NULL;

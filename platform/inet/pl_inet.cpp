@@ -2,8 +2,10 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -92,6 +94,10 @@ struct root_handle : inet_handle {
 
 struct connection_handle : inet_handle {
   connection_handle() : inet_handle(CONNECTION) {}
+  // Closing the connection cancels the transfers of the requests opened
+  // on it, which may be running on other threads: they share this flag,
+  // which outlives the connection, and end at their next step.
+  std::shared_ptr<std::atomic<bool>> closed = std::make_shared<std::atomic<bool>>(false);
   root_handle* root = nullptr;
   std::string host, user, password;
   INTERNET_PORT port = 0;
@@ -108,6 +114,7 @@ struct request_handle : inet_handle {
   bool decoding = false;
   proxy_setting proxy;
   bool direct = false;  // the root was opened for direct access
+  std::shared_ptr<std::atomic<bool>> connection_closed;  // the connection's flag
 
   std::string verb, object, version, referrer, accept;
   DWORD flags = 0;
@@ -234,6 +241,7 @@ DWORD error_of(request_handle* r, CURLcode c) {
       return ERROR_INTERNET_NAME_NOT_RESOLVED;
     case CURLE_COULDNT_CONNECT:
       return ERROR_INTERNET_CANNOT_CONNECT;
+    case CURLE_ABORTED_BY_CALLBACK: return ERROR_INTERNET_CONNECTION_ABORTED;
     case CURLE_OPERATION_TIMEDOUT:
       return ERROR_INTERNET_TIMEOUT;
     case CURLE_PEER_FAILED_VERIFICATION: {
@@ -276,6 +284,11 @@ DWORD error_of(request_handle* r, CURLcode c) {
 // One pass of the transfer: perform, collect a finished result, and wait a
 // little for the socket. False when the receive time-out has passed.
 bool step(request_handle* r) {
+  if (r->connection_closed && r->connection_closed->load()) {
+    r->transfer_done = true;
+    r->result = CURLE_ABORTED_BY_CALLBACK;
+    return true;
+  }
   int running = 0;
   libcurl()->multi_perform(r->multi, &running);
   int left = 0;
@@ -389,6 +402,7 @@ HINTERNET HttpOpenRequestA(HINTERNET connection, const char* verb, const char* o
     q->proxy = c->root->proxy;
     q->direct = c->root->access == INTERNET_OPEN_TYPE_DIRECT;
   }
+  q->connection_closed = c->closed;
   q->host = c->host;
   q->port = c->port;
   q->user = c->user;
@@ -571,6 +585,7 @@ BOOL InternetCloseHandle(HINTERNET handle) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
+  if (p->kind == CONNECTION) static_cast<connection_handle*>(p)->closed->store(true);
   delete p;
   return TRUE;
 }

@@ -76,7 +76,10 @@ BOOL HttpSendRequestA(HINTERNET request, const char* headers, DWORD headers_leng
                       DWORD optional_length);
 // Reads up to `size` body bytes; *read 0 at the end of the body.
 BOOL InternetReadFile(HINTERNET request, void* buffer, DWORD size, DWORD* read);
-// Closes any handle (a request's transfer ends).
+// Closes any handle (a request's transfer ends). Closing a connection also
+// ends the transfers of the requests opened on it, which may be waiting on
+// other threads: they fail with ERROR_INTERNET_CONNECTION_ABORTED at their
+// next step (within 50 ms) and keep their handles for their users to close.
 BOOL InternetCloseHandle(HINTERNET handle);
 
 // --- queries ------------------------------------------------------------------------------

@@ -137,11 +137,14 @@ void set_state_hints(Display* d, window_rec* w, bool was_zoomed, bool was_above)
 }
 
 // The window's icons as _NET_WM_ICON: for each, its width, its height and
-// its pixels as non-premultiplied ARGB, one CARDINAL (a long) each.
+// its pixels as non-premultiplied ARGB, one CARDINAL (a long) each; the
+// same icon as both big and small is written once.
 void set_icon_hint(Display* d, window_rec* w) {
   if (!is_top_level_frame(w)) return;
   std::vector<unsigned long> data;
   for (HICON icon : {w->icon_big, w->icon_small}) {
+    // One icon given as both is one picture to the desktop.
+    if (icon == w->icon_small && icon == w->icon_big && !data.empty()) continue;
     platform::cursor_info info;
     if (!icon || !platform::get_cursor_info(icon, info) || !info.pixels || info.width <= 0 || info.height <= 0)
       continue;

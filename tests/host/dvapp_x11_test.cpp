@@ -332,6 +332,70 @@ TEST_F(DvappOnX11, PackedCopyCarriesTheIconAndVersionItWasGiven) {
   EXPECT_EQ(text(u"\\StringFileInfo\\040004b0\\FileDescription").substr(0, 5), "dvapp") << "kept";
 }
 
+// A script sets the window's icon from an Image: a bitmap is one icon at
+// its own size; the icon reads back as an Image, the tray takes the same
+// picture, and a value that is no Image removes the icons.
+TEST_F(DvappOnX11, AScriptSetsTheWindowIconFromAnImage) {
+  write("page.htm",
+        "<html style='background-color: rgb(32, 128, 192)'><head><script type='module'>"
+        "import * as sys from '@sys';"
+        "const mark = name => sys.fs.mkdirSync('" +
+            dir +
+            "/' + name);"
+            "const bitmap = new Graphics.Image(20, 20, 'rgb(255, 128, 0)', g => {});"
+            "Window.this.icon = bitmap;"
+            "const back = Window.this.icon;"
+            "mark('bitmap-' + (back instanceof Graphics.Image) + '-' + back.width);"
+            "mark('tray-' + Window.this.trayIcon({image: bitmap, text: 'tip'}));"
+            "let removed = false;"
+            "document.on('click', () => {"
+            "  if (removed) return; removed = true;"
+            "  Window.this.icon = 'none'; mark('removed-' + Window.this.icon);"
+            "});"
+            "</script></head><body style='margin:0; height:100%'></body></html>");
+  start({DVAPP_PATH, dir + "/page.htm"});
+  Window w = 0;
+  ASSERT_TRUE(wait_for([&] { return viewable(w = engine_window()); }, std::chrono::seconds(20)));
+  struct stat st {};
+  auto marked = [&](const std::string& name) { return ::stat((dir + "/" + name).c_str(), &st) == 0; };
+  ASSERT_TRUE(wait_for([&] { return marked("bitmap-true-20"); }, std::chrono::seconds(10)));
+  EXPECT_TRUE(marked("tray-true"));
+  // The sizes of the icons in _NET_WM_ICON, and the first pixel of each.
+  auto icons = [&](std::vector<uint32_t>* first = nullptr) {
+    std::vector<long> sizes;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(own, w, XInternAtom(own, "_NET_WM_ICON", False), 0, 1 << 20, False, AnyPropertyType, &type,
+                           &format, &count, &after, &data) != Success ||
+        !data)
+      return sizes;
+    const long* v = reinterpret_cast<const long*>(data);
+    for (unsigned long at = 0; at + 2 <= count;) {
+      const long width = v[at], height = v[at + 1];
+      if (width <= 0 || height <= 0 || at + 2 + width * height > count) break;
+      sizes.push_back(width);
+      if (first) first->push_back(uint32_t(v[at + 2]));
+      at += 2 + width * height;
+    }
+    XFree(data);
+    return sizes;
+  };
+  std::vector<uint32_t> pixels;
+  EXPECT_EQ(icons(&pixels), (std::vector<long>{20})) << "one bitmap, one icon";
+  ASSERT_EQ(pixels.size(), 1u);
+  EXPECT_EQ(pixels[0], 0xFFFF8000u);
+  shoot(dir + "/../window-icon.png");
+  int x = 0, y = 0;
+  origin(w, x, y);
+  xdotool({"mousemove", std::to_string(x + 30), std::to_string(y + 30), "click", "1"});
+  ASSERT_TRUE(wait_for([&] { return marked("removed-null"); }, std::chrono::seconds(10)));
+  EXPECT_TRUE(wait_for([&] { return icons().empty(); }, std::chrono::seconds(5)));
+  dravin_test::send_close_request(own, w);
+  EXPECT_EQ(wait_exit(std::chrono::seconds(10)), 0);
+}
+
 // A packed copy whose archive is damaged - cut short (its trailer made to
 // match) or with a compressed page that does not decode - starts the about
 // application instead of what is left of its pages, and says why on

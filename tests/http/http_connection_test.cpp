@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "engine/html/resources/html_pump.h"
 #include "engine/http/http_connection.h"
@@ -280,6 +281,35 @@ TEST_P(OwnClient, IdleConnectionsExpire) {
   dravin_test::run_for(d, int(http::http_connection::idle_ms) + 300);
   EXPECT_EQ(idle_connections(), 0);
   EXPECT_NE(text_of(get(base() + "/conn")->data), first);
+}
+
+// A thread that ends while a connection waits for its answer (either
+// client): the view that asked finalizes, then the thread's dispatcher,
+// which the view and the thread held, shuts down with the connection still
+// open. Stopping the default client's task closes its connection, which
+// ends the transfer blocked on the pool, so the dispatcher finishes it
+// before its loop closes; the request ends as failed at most once.
+TEST_P(Clients, AConnectionOpenWhenTheDispatcherShutsDown) {
+  int deliveries = 0;
+  int status = -1;
+  std::thread worker([&] {
+    tool::handle<tool::async::dispatch> d = tool::async::dispatch::current();
+    tool::handle<dravin_test::test_view> v = new dravin_test::test_view();
+    tool::handle<html::request> rq = new html::request(tool::string((base() + "/silent").c_str()), html::REQUEST_DATA);
+    rq->add_callback([&](html::request* r) {
+      ++deliveries;
+      status = r->status;
+      return true;
+    });
+    v->start_remote(rq);
+    dravin_test::run_for(d, 300);  // connected and written; the peer stays silent
+    v = nullptr;                   // the last reference: the view finalizes
+    rq = nullptr;
+    d = nullptr;  // the last holder: the dispatcher shuts down, as at the thread's exit
+  });
+  worker.join();
+  EXPECT_LE(deliveries, 1);
+  if (deliveries) EXPECT_EQ(status, 0);
 }
 
 // Headers: a repeated name keeps the later value, an empty value is left out.

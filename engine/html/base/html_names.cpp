@@ -1,6 +1,8 @@
 // The tag, attribute and CSS property registries and their start-up tables.
 #include "engine/html/base/html_names.h"
 
+#include "engine/tool/tl_assert.h"
+
 #include <new>
 
 #include "engine/gool/gool_names.h"
@@ -279,6 +281,10 @@ struct tag_entry {
 struct registries {
   tool::hash_table<tool::string, tag_entry> tags{128};
   bool initialized = false;
+  // The tags untrusted markup added, and whether it was told it passed the
+  // limit.
+  int untrusted_added = 0;
+  bool untrusted_limit_reported = false;
 };
 
 // The tag registry, built on first use and never destroyed, so that code
@@ -347,6 +353,26 @@ tag_id symbol_of(tool::slice<char> name, bool create) {
 }
 
 tag_id symbol_of(const tool::string& name, bool create) { return symbol_of(name.chars(), create); }
+
+tag_id symbol_of_untrusted(tool::slice<char> name) {
+  global_guard guard;
+  registries& r = regs();
+  const tool::string key = lowered(name);
+  const int known = r.tags.get_index(key, false);
+  if (known >= 0) return tag_id(known);
+  if (r.untrusted_added >= max_untrusted_tags) {
+    if (!r.untrusted_limit_reported) {
+      r.untrusted_limit_reported = true;
+      TOOL_REPORT("untrusted markup passed the limit of new tag names");
+    }
+    return tag_id(T_UNKNOWN);
+  }
+  const int index = r.tags.get_index(key, true);
+  if (index < 0) return tag_id(T_UNKNOWN);
+  r.tags.get(key, false)->key = key;
+  ++r.untrusted_added;
+  return tag_id(index);
+}
 
 tool::string symbol_name(tag_id t) {
   global_guard guard;

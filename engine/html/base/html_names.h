@@ -236,6 +236,13 @@ bool define(const char* name, int type, int parse_model, int content_model, styl
 // unknown name gives 0 without create and a new number with it.
 tag_id symbol_of(tool::slice<char> name, bool create = false);
 tag_id symbol_of(const tool::string& name, bool create = false);
+// The symbol of a name met in untrusted markup (a page from the network):
+// a known tag's number; an unknown name gets a new number only while fewer
+// than max_untrusted_tags names came this way, since the registry lives as
+// long as the process and a page could otherwise grow it without bound.
+// Past the limit the name reads as T_UNKNOWN (reported once per process).
+constexpr int max_untrusted_tags = 1024;
+tag_id symbol_of_untrusted(tool::slice<char> name);
 // The stored (lower-case) name; a symbol outside the table gives "_unknown".
 tool::string symbol_name(tag_id t);
 // The definition's fields; a symbol outside the table gives type 3

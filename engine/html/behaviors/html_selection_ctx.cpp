@@ -251,6 +251,14 @@ bool selection_ctx::each_selected_element(view*, selected_element_visitor& visit
   return false;
 }
 
+bool selection_ctx::covers_element(view* v, element* e) {
+  if (!e || !anchor.valid() || !caret.valid()) return false;
+  const auto [s, end] = ordered_range();
+  const bookmark first = e->start_position(v);
+  const bookmark last = e->end_position(v);
+  return first.valid() && last.valid() && s <= first && last <= end;
+}
+
 bool selection_ctx::contains(view* v, const bookmark& bm) {
   if (!anchor.valid() || !caret.valid() || !bm.valid()) return false;
   if ((caret.valid() || drop_pos.valid()) && table.ptr() &&

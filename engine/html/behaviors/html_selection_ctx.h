@@ -154,6 +154,9 @@ class selection_ctx : public virtual tool::resource {
   virtual int visit_selection_b(view* v, void* a, void* b) { return 0; }
   // Whether the element's content overlaps the selection.
   virtual bool intersects_element(view* v, element* e);
+  // Whether the selection's range holds the whole element: its start and
+  // end positions both lie between the range's ends (inclusive).
+  virtual bool covers_element(view* v, element* e);
   // Whether painting the element shows this selection: an element inside
   // the element being edited (itself included), or any element for a
   // selection that belongs to no editor.

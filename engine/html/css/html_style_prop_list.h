@@ -62,6 +62,8 @@ class style_prop_bag : public tool::resource {
   // The "appearance" code when declared.
   virtual bool appearance(int& out) = 0;
   virtual bool has_important() { return false; }
+  // A slot for a bag kind of its own; no bag class answers true.
+  virtual bool is_special_bag() { return false; }
   virtual bool is_prop_list() { return false; }
   virtual bool is_prop_map() { return false; }
   virtual bool is_style() { return false; }

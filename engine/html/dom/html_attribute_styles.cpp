@@ -304,10 +304,7 @@ kw::vertical_align baseline_keyword(const tool::ustring& text) {
 
 }  // namespace
 
-bool element::parse_bool(tool::slice<char16_t> text) {
-  const tool::ustring t(text);
-  return !(t == tool::ustring(u"false") || t == tool::ustring(u"no") || t == tool::ustring(u"off"));
-}
+bool element::parse_bool(tool::slice<char16_t> text) { return bool_of_text(text); }
 
 void element::svg_attribute_styles(view* v, document* d, element* e, const attribute_bag& attrs,
                                    style_prop_list* list) {

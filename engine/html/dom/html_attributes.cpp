@@ -141,6 +141,17 @@ length_v attribute_bag::get_width_length() const {
   return out;
 }
 
+bool bool_of_text(tool::slice<char16_t> t) {
+  return !(t == tool::make_slice(u"false") || t == tool::make_slice(u"no") || t == tool::make_slice(u"off"));
+}
+
+bool attribute_bag::get_bool(symbol_v name, bool& out) const {
+  const tool::ustring* text = value_of(name);
+  if (!text) return false;
+  out = bool_of_text(text->chars());
+  return true;
+}
+
 tool::ustring attribute_bag::get(symbol_v name) const {
   const int i = find(name);
   return i >= 0 ? items[i].value : tool::ustring();

@@ -25,6 +25,11 @@ class attribute_observer : public tool::resource {
   virtual void on_attribute_edit(symbol_v name) = 0;
 };
 
+// The boolean reading of an attribute's text: false for exactly "false",
+// "no" or "off" (case matters), true for any other text, the empty one
+// included, since a bare attribute ("disabled") means yes.
+bool bool_of_text(tool::slice<char16_t> text);
+
 class attribute_bag {
  public:
   struct item {
@@ -72,6 +77,10 @@ class attribute_bag {
   // The value into `out`; without the attribute the default text (narrow,
   // widened) or the empty string. Answers `out`.
   tool::ustring& get(tool::ustring& out, symbol_v name, const char* default_text = nullptr) const;
+
+  // The boolean reading of the symbol's value into `out` (bool_of_text);
+  // false, and `out` left alone, when the attribute is absent.
+  bool get_bool(symbol_v name, bool& out) const;
 
   // The attribute as a URL (UTF-8) into `out`: empty for an absent or
   // empty attribute, the text itself for a fragment reference ("#top"),

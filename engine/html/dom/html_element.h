@@ -2203,6 +2203,11 @@ class element : public node,
   // The element's transform for a drawing at `at`, multiplied into `m`:
   // the "transform" list (last function first) about the transform origin
   // (the centre of the box when undefined). False without a context.
+  // Computes the transform functions of the used style into the layout
+  // data's transform context (the identity without any); false without a
+  // style or a layout record. Layout runs it with the width, painting
+  // again before each drawing.
+  bool refresh_transform(view* v);
   bool get_transform(view* v, gool::affine_mtx& m, gool::geom::point_t<int> at);
   // A point of the coordinates the element is drawn in (its layout
   // parent's content coordinates, the element at placed_pos) through the

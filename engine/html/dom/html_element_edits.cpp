@@ -29,13 +29,6 @@ element* content_element(element* e, view* v) {
 
 namespace {
 
-// The boolean reading of an attribute's text: true unless "false", "no" or
-// "off" (so an empty value reads true).
-bool attribute_truth(const tool::ustring& text) {
-  const tool::slice<char16_t> t = text.chars();
-  return !(t == tool::make_slice(u"false") || t == tool::make_slice(u"no") || t == tool::make_slice(u"off"));
-}
-
 // The sizes the layout reads straight from these attributes: a change
 // needs a resize of the element, never a restyle.
 bool is_size_attribute(symbol_v name) {
@@ -111,9 +104,9 @@ void own_reaction(element* e, symbol_v name, const tool::ustring& old_value, con
       if (set) relayout_inherited(e, true);
       break;
     case ATTR_THEME: relayout_inherited(e, false); break;
-    case ATTR_DISABLED: e->state.set_disabled(set && attribute_truth(*value)); break;
+    case ATTR_DISABLED: e->state.set_disabled(set && bool_of_text(value->chars())); break;
     case ATTR_READONLY:
-      if (set && attribute_truth(*value))
+      if (set && bool_of_text(value->chars()))
         e->state |= STATE_READ_ONLY;
       else
         e->state = ui_state(uint64_t(e->state) & ~STATE_READ_ONLY);

@@ -107,6 +107,8 @@ class node : public tool::resource, public sh::shandle<node>, public script_expa
   virtual node* find_by_uid(int32_t id);
 
   // --- kinds ---------------------------------------------------------------------------
+  // A slot for a node kind of its own; no node class answers true.
+  virtual bool is_special() const { return false; }
   virtual bool is_text() const { return false; }
   virtual bool is_element() const { return false; }
   virtual bool is_document() const { return false; }

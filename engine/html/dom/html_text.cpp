@@ -58,6 +58,14 @@ bool text::set_char_origin(int32_t i, const char_origin& origin) {
 
 char_origin text::char_origin_at(int32_t i) const { return read_at(char_origins, i); }
 
+char_origin text::origin_of_range(int32_t start, int32_t end) const {
+  const int32_t from = tool::max(start, 0);
+  const int32_t to = tool::min(end, int32_t(char_origins.size()));
+  for (int32_t i = from; i < to; ++i)
+    if (!char_origins[i].is_empty()) return char_origins[i];
+  return char_origin();
+}
+
 bool text::set_char_marks(int32_t at, const mark_set& m) { return store_at(marks, chars.size(), at, m); }
 
 mark_set text::char_marks(int32_t at) const { return read_at(marks, at); }

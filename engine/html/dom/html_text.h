@@ -64,6 +64,11 @@ class text : public node {
   bool set_char_origin(int32_t i, const char_origin& origin);
   // The origin at i, or an empty one.
   char_origin char_origin_at(int32_t i) const;
+  // The origin standing for the characters [start, end): that of the
+  // first one inside the text that has an origin, else an empty one (so
+  // an edit over a range maps back to where its first known character
+  // came from).
+  char_origin origin_of_range(int32_t start, int32_t end) const;
   bool set_char_marks(int32_t at, const mark_set& m) override;
   mark_set char_marks(int32_t at) const override;
   bool char_has_mark(int32_t at, tool::slice<char> name) const override;

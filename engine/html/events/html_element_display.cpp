@@ -25,8 +25,10 @@ bool is_visible_up_to(view* v, element* e, element* stop) {
   return true;
 }
 
+bool skips_focus_walk(element* e) { return e && e->init_state_from_attributes()->state.is_disabled(); }
+
 tool::int_v tab_index_of(element* e) {
-  if (!e) return tool::int_v();
+  if (!e || e->init_state_from_attributes()->state.is_disabled()) return tool::int_v();
   const tool::ustring t = e->attributes.get(ATTR_TABINDEX);
   if (e->attributes.exists(ATTR_TABINDEX)) {
     // The optionally signed decimal number the text begins with ("12abc"

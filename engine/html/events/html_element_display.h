@@ -20,8 +20,12 @@ bool is_visible_up_to(view* v, element* e, element* stop);
 // The "tabindex" attribute as a number: the signed decimal its text begins
 // with ("12abc" is 12, "abc" and "" are 0), saturated to 32 bits; 0 for a
 // focusable element without one (a behavior that takes the focus makes
-// the element focusable); undefined for any other element.
+// the element focusable); undefined for a disabled element and for any
+// other element.
 tool::int_v tab_index_of(element* e);
+// The tab-order walk passes over the element and everything below it: a
+// disabled element hides its whole subtree from keyboard navigation.
+bool skips_focus_walk(element* e);
 // Text editing takes place in the element: a text INPUT, a TEXTAREA or
 // content-editable content.
 bool accepts_text_input(view* v, element* e);

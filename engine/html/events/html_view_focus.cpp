@@ -305,7 +305,7 @@ element* view::find_focus_target(uint32_t direction, element* from, bool& wrappe
   tool::array<focus_order_item> order;
   int32_t next_order = 1;
   for (element* e = root; e;) {
-    if (!is_displayed(this, e) && !e->state.is_popup()) {
+    if ((!is_displayed(this, e) && !e->state.is_popup()) || skips_focus_walk(e)) {
       e = e == root ? nullptr : next_element_after(root, e);
       continue;
     }

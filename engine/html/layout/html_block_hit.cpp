@@ -109,7 +109,11 @@ element* block::find_child_at_sorted(view* v, point at, hit_mode mode, hit_flag 
     const int i = child_containing_y(s);
     if (i < 0) return nullptr;
     element* c = kids[i].ptr();
-    if (!(c->place_rect(v, SPACE_OWN) + c->placed_pos(v)).contains(at)) return nullptr;
+    // A transformed child is not where its box was laid out: it answers
+    // for itself once the point is mapped through its transform.
+    const style& cs = used_style_of(v, c);
+    const bool transformed = cs.transforms && cs.transforms->items.size() > 0;
+    if (!transformed && !(c->place_rect(v, SPACE_OWN) + c->placed_pos(v)).contains(at)) return nullptr;
     return child_answer_at(v, c, at, mode, flag);
   }
   const int i = first_child_reaching(s);

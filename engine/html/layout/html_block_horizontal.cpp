@@ -253,8 +253,11 @@ int block_horizontal::layout_height(view* v, int h) {
   const tool::array<tool::handle<element>> kids = d.children;
   for (const tool::handle<element>& ch : kids) {
     element* c = ch.ptr();
-    // Popups are placed by the view against their anchors.
-    if (classify_flow_child(v, c) != flow_child_kind::in_flow) continue;
+    const flow_child_kind kind = classify_flow_child(v, c);
+    // A popup shown from the row is laid out and placed against its
+    // anchor, as the view places it; it takes no part in the row.
+    if (kind == flow_child_kind::popup && v) v->measure_popup(c);
+    if (kind != flow_child_kind::in_flow) continue;
     const int align = s.vertical_content_alignment(style_code(used_style_of(v, c).vertical_align));
     place_in_height(v, c, span, true, align, d.baseline);
     c->set_pos_y(c->ldata->pos.y + top);

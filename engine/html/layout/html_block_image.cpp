@@ -1,5 +1,7 @@
 #include "engine/html/layout/html_block_image.h"
 
+#include "engine/html/behaviors/html_selection_ctx.h"
+
 #include "engine/gool/gool_image.h"
 #include "engine/gool/gool_resolution.h"
 #include "engine/html/base/html_names.h"
@@ -231,6 +233,14 @@ void block_image::draw_content(view* v, gool::graphics* gx, gool::geom::point_t<
     if (gool::image* img = d.ref.image(); img && (dim().x > img->dimension().x || dim().y > img->dimension().y))
       d.ref.load(v, get_document());
   element::draw_foreground(v, gx, at);
+}
+
+void block_image::draw_foreground(view* v, gool::graphics* gx, gool::geom::point_t<int> at) {
+  if (!v || !gx || !is_block_level(v)) return;
+  selection_ctx* sel = v->current_selection();
+  if (!sel || sel->update_kind(v) != SELECTION_TEXT || !sel->covers_element(v, this)) return;
+  const gool::geom::rect_t<int> box = box_pos_in(v, 0);
+  gx->fill_rect(sel->selection_back_color_alt(v), box + at);
 }
 
 // --- the source and the value -------------------------------------------------------------------

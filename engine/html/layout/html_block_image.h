@@ -75,7 +75,10 @@ class block_image : public block {
   // The content is the foreground layer, which paints the picture.
   void draw_content(view* v, gool::graphics* gx, gool::geom::point_t<int> at, draw_flag flag) override;
   // The foreground layer is the content's: nothing more over it.
-  void draw_foreground(view* v, gool::graphics* gx, gool::geom::point_t<int> at) override {}
+  // A block-level image inside a text selection that covers it is filled
+  // with the selection's highlight over its box: it has no glyphs for the
+  // text painting to mark. An inline image never fills (its line marks it).
+  void draw_foreground(view* v, gool::graphics* gx, gool::geom::point_t<int> at) override;
   bool has_foreground(view* v) override { return true; }
   // The directly set picture, else the record's, else the base's.
   gool::image* get_fore_image(view* v) override;

@@ -26,6 +26,29 @@ block_table_body* block_table_row::find_table_body() const {
   return p && p->is_table_body() ? static_cast<block_table_body*>(p) : nullptr;
 }
 
+element* block_table_row::preceding_child(const element* child) const {
+  block_table_body* body = find_table_body();
+  block_table_body::layout_data* d = body ? body->body_data() : nullptr;
+  const int r = flags.layout_index;
+  if (child && d && r >= 0 && r < d->rows.size() && d->rows[r].row.ptr() == this) {
+    const tool::array<table_cell_slot>& slots = d->rows[r].cells;
+    for (int j = 0; j < slots.size(); ++j) {
+      if (slots[j].el.ptr() != child || slots[j].row_first != r) continue;
+      for (int k = j - 1; k >= 0; --k) {
+        element* c = slots[k].el.ptr();
+        if (c && c != block_table_body::spanned_cell() && slots[k].row_first == r) return c;
+      }
+      return nullptr;
+    }
+  }
+  return element::preceding_child(child);
+}
+
+element* block_table_row::find_table() const {
+  element* o = layout_parent();
+  return o && o->is_table() ? o : nullptr;
+}
+
 bool block_table_row::ensure_measured(view* v) {
   for (element* p = parent_element(); p; p = p->parent_element())
     if (p->tag.val() == tag::T_TABLE) return p->ensure_measured(v);

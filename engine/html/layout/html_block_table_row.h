@@ -53,6 +53,16 @@ class block_table_row : public element {
   // the row's height; nothing outside a section or for a row not shown.
   void draw_content(view* v, gool::graphics* gx, gool::geom::point_t<int> at, draw_flag flag) override;
 
+  // The cell before `child` in the row's grid record: the nearest slot to
+  // its left holding a cell that starts in this row (spanned and free
+  // slots, and cells reaching in from rows above, are passed over); null
+  // for the first cell. A child the grid does not hold (no section yet,
+  // or not a cell) answers its previous element sibling.
+  element* preceding_child(const element* child) const override;
+  // The row's owner-or-parent when that is a table; else null (a row in a
+  // section answers through nothing: its section is no table).
+  element* find_table() const override;
+
   // The row's layout parent when that is a section, else null.
   block_table_body* find_table_body() const;
 };

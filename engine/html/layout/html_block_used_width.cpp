@@ -85,7 +85,12 @@ int block::calc_used_width(view* v, element* c, const style& given, gool::geom::
       in.deferring = false;
       d.dim.x = w;
     }
-    if (width.is_undefined() || width.is_keyword(LK_AUTO)) {
+    const airborn_ctx* lifted = c->airborn();
+    if (lifted && lifted->dim_x.is_defined()) {
+      // A lifted element shown at a declared size keeps that width,
+      // whatever its style says.
+      w = lifted->dim_x.val();
+    } else if (width.is_undefined() || width.is_keyword(LK_AUTO)) {
       if (width.is_keyword(LK_AUTO) && behavior.is_defined()) {
         w = behavior._v;
         if (display == kw::display::block || display == kw::display::list_item)
@@ -158,6 +163,13 @@ int block::calc_used_width(view* v, element* c, const style& given, gool::geom::
   const int parent_flow = parent ? parent->layout_type() : -1;
   if ((display == kw::display::inline_ || display == kw::display::inline_block) && parent_flow == flow_text) return w;
 
+  // A transformed child gets its transform with its width, so that hit
+  // tests made before it is first painted map through it.
+  auto refreshed = [&](int used) {
+    if (cs.transforms && cs.transforms->items.size() > 0) c->refresh_transform(v);
+    return used;
+  };
+
   // Inside the vertical flows (and the stack) the edges flex with the
   // width; elsewhere only the width does.
   const bool edges_flex = parent_flow == -1 || parent_flow == flow_default || parent_flow == flow_vertical ||
@@ -172,12 +184,12 @@ int block::calc_used_width(view* v, element* c, const style& given, gool::geom::
     // case): the distribution below leaves every edge as it is and gives
     // the width what the edges leave of the space, held between its
     // minimum and its bound.
-    if (free_space == 0) return w;
+    if (free_space == 0) return refreshed(w);
     const int edges = d.margin.left + d.outer_border.left + d.outer_padding.left + d.outer_padding.right +
                       d.outer_border.right + d.margin.right;
     const int share = free_space - edges;
-    if (hi != no_limit && share >= tool::max(hi, w)) return tool::max(hi, w);
-    return w >= share ? w : share;
+    if (hi != no_limit && share >= tool::max(hi, w)) return refreshed(tool::max(hi, w));
+    return refreshed(w >= share ? w : share);
   }
   // One distribution for every call: nothing below runs this function again
   // while it is in use.
@@ -204,7 +216,7 @@ int block::calc_used_width(view* v, element* c, const style& given, gool::geom::
     d.outer_border.right = border16(fd.value_at(5));
     d.margin.right = fd.value_at(6);
   }
-  return w;
+  return refreshed(w);
 }
 
 } // namespace html

@@ -51,7 +51,8 @@ void markup_reader::name_cache::put(tool::slice<char> name, int id) {
 tag_id markup_reader::tag_symbol(tool::slice<char> name) {
   const int cached = tag_names.find(name);
   if (cached >= 0) return tag_id(cached);
-  const tag_id t = tag::symbol_of(name, true);
+  const tag_id t = untrusted_names ? tag::symbol_of_untrusted(name) : tag::symbol_of(name, true);
+  refused_by_limit = untrusted_names && t.val() == tag::T_UNKNOWN && name.length > 0;
   if (t.val() > 0) tag_names.put(name, t.val());
   return t;
 }
@@ -113,7 +114,9 @@ bool markup_reader::next(int& event) {
       case token_tag_start: {
         text = tool::slice<char16_t>();
         tag = tag_symbol(scanner.tag_name());
-        if (tag.val() == tag::T_UNKNOWN) {
+        // A name refused by the limit of untrusted names was reported once
+        // already: a page of such names must not flood the diagnostics.
+        if (tag.val() == tag::T_UNKNOWN && !refused_by_limit) {
           const tool::string typed(scanner.tag_name());
           debug_printf(0, 1, "unrecognized tag <%s> at (%s(%d))\n", typed.c_str(),
                        tool::to_utf8(input_url()).c_str(), input_line());

@@ -54,6 +54,12 @@ class markup_reader {
   tool::int_v take_fragment_end_offset() { return scanner.take_fragment_end_offset(); }
 
   const tool::ustring& input_url() const { return scanner.input->url; }
+  // The markup is untrusted (a page from the network): the new tag names
+  // it may add to the process-wide registry are limited
+  // (tag::symbol_of_untrusted).
+  bool untrusted_names = false;
+  // The last tag name read was refused by that limit.
+  bool refused_by_limit = false;
   int32_t input_line() const { return scanner.input->line; }
 
   markup_scanner scanner;

@@ -502,7 +502,9 @@ entity_definer_fn entity_definer_of(document* d) {
 }
 
 markup_reader make_reader(istream& input, document* d) {
-  return markup_reader(&input, entity_resolver_of(d), entity_definer_of(d));
+  markup_reader r(&input, entity_resolver_of(d), entity_definer_of(d));
+  r.untrusted_names = document_trust(d) == trust::untrusted;
+  return r;
 }
 
 // The reader of a fragment: the thread's spare one started over when
@@ -516,6 +518,7 @@ class fragment_reader {
       reader_->restart(&input, entity_resolver_of(d), entity_definer_of(d));
     else
       reader_.reset(new markup_reader(&input, entity_resolver_of(d), entity_definer_of(d)));
+    reader_->untrusted_names = document_trust(d) == trust::untrusted;
   }
   ~fragment_reader() { spare() = std::move(reader_); }
   fragment_reader(const fragment_reader&) = delete;
@@ -627,7 +630,8 @@ bool is_svg_markup(istream& input) {
   for (;;) {
     const int t = scanner.get_token(false);
     if (t == token_pi || t == token_space || t == token_text || t == token_comment) continue;
-    if (t == token_tag_start) svg = tag::symbol_of(scanner.tag_name(), true).val() == tag::T_SVG;
+    if (t == token_tag_start)
+      svg = tag::symbol_of(scanner.tag_name(), false).val() == tag::T_SVG;
     else if (t == token_doctype) svg = scanner.value().match(u"*svg *");
     break;
   }

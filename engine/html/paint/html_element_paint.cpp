@@ -439,7 +439,7 @@ void element::draw_selected_caret(view* v, gool::graphics* gx, point at) {
 
 point element::content_origin(view* v, point at) const { return at - content_scroll_offset(); }
 
-bool element::get_transform(view* v, gool::affine_mtx& m, point at) {
+bool element::refresh_transform(view* v) {
   const tool::handle<style> used(get_style(v));
   if (!used || !has_record(this)) return false;
   trans_ctx& t = ldata->transform();
@@ -450,6 +450,13 @@ bool element::get_transform(view* v, gool::affine_mtx& m, point at) {
     for (int i = items.size() - 1; i >= 0; --i)
       if (items[i]) t.matrix = items[i]->apply(this, &ctx, t.matrix);
   }
+  return true;
+}
+
+bool element::get_transform(view* v, gool::affine_mtx& m, point at) {
+  if (!refresh_transform(v)) return false;
+  const tool::handle<style> used(get_style(v));
+  const trans_ctx& t = ldata->transform();
   const rect box = border_box(*ldata, point());
   const gool::geom::size_t<int> size(box.p2.x - box.p1.x, box.p2.y - box.p1.y);
   float ox = float(size.x) / 2.0f;
@@ -618,11 +625,14 @@ element* element::find_child_element_at(view* v, point inner, hit_mode mode, hit
 }
 
 element* element::child_answer_at(view* v, element* c, point inner, hit_mode mode, hit_flag flag) {
-  // A transformed child is hit where it is painted.
+  // A transformed child is hit where it is painted: find_element_at maps
+  // the point back through the child's own transform (as it does for the
+  // stacking context's items), so the point is only moved into the
+  // child's box here; mapping it here too would turn it twice. A child
+  // flattened by its transform holds no point.
   gool::geom::point_t<float> q(float(inner.x), float(inner.y));
   if (!c->map_from_parent(v, q, q)) return nullptr;
-  const point local = point(int(std::floor(q.x)), int(std::floor(q.y))) - c->placed_pos(v);
-  return c->find_element_at(v, local, mode, flag);
+  return c->find_element_at(v, inner - c->placed_pos(v), mode, flag);
 }
 
 element* element::find_element_at(view* v, point at, hit_mode mode, hit_flag flag) {

@@ -97,6 +97,10 @@ style* element::resolve_style(view* v, document* d, bool notify, bool no_share) 
   const tool::handle<element> hold(this);
   if (flags.bits & EF_CONTEXT_RELEASED) return null_style();
   resolving_scope scope(this);
+  // The state selectors (":disabled", ":checked", ":expanded") must see
+  // what the attributes say before the first match; a state written
+  // through the state services, or kept across a detach, stays.
+  init_state_from_attributes();
 
   TOOL_ASSERT(is_null(c_style));
 

@@ -70,14 +70,29 @@ bool can_scroll_y(view* v, element* e) {
   return scroll_range(v, e).p2.y > 0;
 }
 
-bool allows_overscroll_x(view* v, element* e, bool) {
-  const tool::int_v& o = used_style_of(v, e).overscroll_behavior_x;
-  return o.is_defined() && style_code(o) != 2;
+namespace {
+
+// contain lets the content pass the end, none never does; auto (or no
+// value) only for scrolling done directly on an element whose overflow is
+// the scroll indicator, which shows where the content ends.
+bool allows_overscroll(const tool::int_v& behavior, const tool::int_v& overflow, bool direct) {
+  switch (keyword_code<kw::overscroll_behavior>(behavior)) {
+    case kw::overscroll_behavior::contain: return true;
+    case kw::overscroll_behavior::none: return false;
+    default: return direct && keyword_code<kw::overflow>(overflow) == kw::overflow::scroll_indicator;
+  }
 }
 
-bool allows_overscroll_y(view* v, element* e, bool) {
-  const tool::int_v& o = used_style_of(v, e).overscroll_behavior_y;
-  return o.is_defined() && style_code(o) != 2;
+}  // namespace
+
+bool allows_overscroll_x(view* v, element* e, bool direct) {
+  const style& s = used_style_of(v, e);
+  return allows_overscroll(s.overscroll_behavior_x, s.overflow_x, direct);
+}
+
+bool allows_overscroll_y(view* v, element* e, bool direct) {
+  const style& s = used_style_of(v, e);
+  return allows_overscroll(s.overscroll_behavior_y, s.overflow_y, direct);
 }
 
 bool is_drawable_chain(view* v, element* e, element* stop) {

@@ -96,7 +96,9 @@ gool::geom::rect_t<int> scroll_range(view* v, element* e);
 bool can_scroll_x(view* v, element* e);
 bool can_scroll_y(view* v, element* e);
 // Whether the element's content may pass the end of its range on an axis:
-// its overscroll-behavior is set and not "none".
+// overscroll-behavior "contain" always, "none" never, "auto" or unset only
+// when `direct` (scrolling done on the element itself: a fling, a swipe)
+// and that axis' overflow is "scroll-indicator".
 bool allows_overscroll_x(view* v, element* e, bool direct);
 bool allows_overscroll_y(view* v, element* e, bool direct);
 // When no scroll animator runs on the element, starts position animations

@@ -60,6 +60,7 @@ const char16_t* runtime_error_format(int code) {
     case RE_PROPERTY_ON_NULL: return u"attempt to get/set property '%s' on null";
     case RE_STATE_ON_NULL: return u"attempt to get/set state '%s' on null";
     case RE_TOO_DEEP: return u"calls nested too deeply";
+    case RE_TOO_LONG: return u"evaluation ran too long";
     default: return u"";
   }
 }

@@ -46,6 +46,7 @@ enum runtime_error_code : int {
   RE_PROPERTY_ON_NULL = 14,
   RE_STATE_ON_NULL = 15,
   RE_TOO_DEEP = 16,
+  RE_TOO_LONG = 17,  // "evaluation ran too long"
 };
 
 struct error {

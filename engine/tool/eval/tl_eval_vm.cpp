@@ -184,11 +184,13 @@ void vm::enter(int var_count, int pc) {
 }
 
 bool vm::_eval(int pc) {
+  if (_native_depth == 0) _steps = 0;  // a new evaluation
   native_guard guard(*this, _native_depth);
   const int entry_frames = _frames.size();
   const uint8_t* code = _code->code.head();
   const int end = _code->code.size();
   while (pc >= 0 && pc < end) {
+    if (++_steps > max_steps) raise(RE_TOO_LONG);
     const uint8_t op = code[pc++];
     const int operands = operand_count(op);
     if (pc + 4 * operands > end) return false;

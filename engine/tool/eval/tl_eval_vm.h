@@ -22,7 +22,11 @@
 // Runtime errors throw tool::eval::eval_runtime_error and abandon the run.
 // Calls nest at most max_frames deep, and walks from native code (the
 // enumeration of objects) at most max_native_depth deep, so a function
-// that calls itself ends in an error, not a stack overflow.
+// that calls itself ends in an error, not a stack overflow. An evaluation
+// (a run, or a call from native code that is not inside one) executes at
+// most max_steps instructions and then ends in RE_TOO_LONG: style sheets
+// from anywhere compile programs to this machine, and a program whose work
+// grows exponentially would otherwise hold the view.
 //
 // A machine is used by one thread at a time; a conduit may be run by
 // several machines.
@@ -56,6 +60,7 @@ class vm {
  public:
   static constexpr int max_frames = 512;
   static constexpr int max_native_depth = 64;
+  static constexpr int64_t max_steps = 2000000;
 
   // A call frame: where the caller goes on, the function being run and its
   // variables.
@@ -116,6 +121,7 @@ class vm {
   int _argn = 0;        // values of the current call, receiver included
   int _saved_pc = 0;    // where the caller goes on after the call being entered
   int _native_depth = 0;
+  int64_t _steps = 0;  // instructions of the current evaluation
   // Frames in which closures were made: the only frames that can take part
   // in a reference cycle (frame -> variable -> closure -> frame).
   array<handle<frame>> _closure_frames;

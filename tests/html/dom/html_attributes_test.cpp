@@ -47,6 +47,30 @@ TEST(AttributeBag, SetGetRemoveAndObserve) {
                                           html::ATTR_ID}));
 }
 
+// Boolean readings: only the exact words "false", "no" and "off" read
+// false; an empty (bare) attribute and other cases read true; an absent
+// one answers false and leaves the output alone.
+TEST(AttributeBag, BooleanReadings) {
+  html::names_init(true);
+  struct row {
+    const char16_t* text;  // null: the attribute is absent
+    bool present;
+    bool value;
+  };
+  const row rows[] = {
+      {u"", true, true},     {u"true", true, true},  {u"false", true, false}, {u"no", true, false},
+      {u"off", true, false}, {u"False", true, true}, {u"OFF", true, true},    {u" no", true, true},
+      {u"0", true, true},    {u"yes", true, true},   {nullptr, false, true},
+  };
+  for (const row& r : rows) {
+    html::attribute_bag bag;
+    if (r.text) bag.set(html::ATTR_DISABLED, tool::ustring(r.text));
+    bool out = true;  // an absent attribute keeps this
+    EXPECT_EQ(bag.get_bool(html::ATTR_DISABLED, out), r.present) << (r.text ? "present" : "absent");
+    EXPECT_EQ(out, r.value) << (r.text ? std::string(tool::string(tool::ustring(r.text)).c_str()) : "absent");
+  }
+}
+
 // Merging: a pair of the same name takes the other's value, a new one is
 // appended; the class list follows the merged value; an "@" attribute
 // counts once however often it is merged, and removing it uncounts it.

@@ -8,6 +8,7 @@
 #include "engine/html/dom/html_ui_state.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/markup_support.h"
+#include "tests/support/test_view.h"
 
 namespace {
 
@@ -65,6 +66,33 @@ TEST_F(AttrState, TakenWhenFirstNeeded) {
   EXPECT_NE(el("a")->get_state() & html::STATE_DISABLED, 0u);
   el("b")->clear_state(html::ui_state(html::STATE_CHECKED));
   EXPECT_EQ(el("b")->get_state() & html::STATE_CHECKED, 0u);
+}
+
+// Resolving an element's style takes its state from the attributes first,
+// so the stored state is there before anything asks for the effective
+// one; a state written through the state services before stays.
+TEST_F(AttrState, ResolvingTheStyleTakesTheState) {
+  tool::handle<dravin_test::test_view> v = new dravin_test::test_view;
+  doc = dravin_test::parse(
+      "<button id=a disabled></button><input id=b checked><div id=c expanded=no></div>"
+      "<input id=d readonly><button id=e disabled></button>",
+      v);
+  el("e")->clear_state(html::ui_state(html::STATE_DISABLED));  // taken before the first style
+  v->set_doc(doc);
+  doc->ensure_subtree_styles(v);
+  const struct {
+    const char* id;
+    uint64_t on, off;
+  } rows[] = {
+      {"a", html::STATE_DISABLED, 0},  {"b", html::STATE_CHECKED, 0},  {"c", html::STATE_COLLAPSED, 0},
+      {"d", html::STATE_READ_ONLY, 0}, {"e", 0, html::STATE_DISABLED},
+  };
+  for (const auto& r : rows) {
+    const uint64_t raw = uint64_t(el(r.id)->state);  // not the effective state: nothing derived it
+    EXPECT_EQ(raw & r.on, r.on) << r.id;
+    EXPECT_EQ(raw & r.off, 0u) << r.id;
+  }
+  v->set_doc(nullptr);
 }
 
 // The "value" attribute as "as" types it: the automatic reading (no "as",

@@ -122,6 +122,33 @@ TEST(Text, CharOrigins) {
   EXPECT_TRUE(t->char_origin_at(-1).is_empty());
 }
 
+// The origin of a range is that of its first character holding one;
+// characters outside the text and ranges without origins give none.
+TEST(Text, OriginOfRange) {
+  html::names_init(true);
+  tool::handle<text> src = new text(tool::make_slice(u"source"));
+  tool::handle<text> t = new text(tool::make_slice(u"abcdef"));
+  EXPECT_TRUE(t->origin_of_range(0, 6).is_empty());  // nothing stored yet
+  t->set_char_origin(2, html::char_origin{src.ptr(), 4});
+  t->set_char_origin(4, html::char_origin{src.ptr(), 1});
+  struct row {
+    int start, end;
+    int pos;  // -1: empty
+  };
+  const row rows[] = {
+      {0, 6, 4},  {0, 2, -1},  {2, 3, 4},  {3, 6, 1},  {3, 4, -1}, {5, 6, -1},
+      {-5, 3, 4}, {4, 100, 1}, {4, 4, -1}, {5, 2, -1}, {6, 9, -1},
+  };
+  for (const row& r : rows) {
+    const html::char_origin o = t->origin_of_range(r.start, r.end);
+    EXPECT_EQ(o.is_empty(), r.pos < 0) << r.start << ".." << r.end;
+    if (r.pos >= 0) {
+      EXPECT_EQ(o.node.ptr(), src.ptr()) << r.start << ".." << r.end;
+      EXPECT_EQ(o.pos, r.pos) << r.start << ".." << r.end;
+    }
+  }
+}
+
 TEST(Comment, IsATextThatIsNoContent) {
   html::names_init(true);
   tool::handle<html::comment> c = new html::comment(tool::slice<char16_t>());

@@ -183,6 +183,37 @@ TEST_F(TabOrder, WrapTakenAndAdvanceRefused) {
   EXPECT_EQ(v->get_focus_element(), el("C"));
 }
 
+// Disabled elements hide themselves and everything below them from Tab:
+// a button inside a disabled container is never reached, a disabled
+// focusable is no tab stop; an unparsable tabindex sorts as 0 (after the
+// positive ones, in document order).
+TEST_F(InputFixture, TabWalkSkipsDisabledSubtreesAndReadsBadIndexesAsZero) {
+  const struct {
+    const char* markup;
+    std::vector<std::string> order;  // one lap of Tab from the start
+  } rows[] = {
+      {"<button id=a tabindex=0>a</button><div disabled><button id=in tabindex=0>in</button></div>"
+       "<button id=b tabindex=0>b</button>",
+       {"a", "b", "a"}},
+      {"<input id=a tabindex=0><div disabled><div><input id=deep tabindex=0></div></div><input id=b tabindex=0>",
+       {"a", "b", "a"}},
+      {"<input id=a tabindex=0><input id=off disabled tabindex=0><input id=b tabindex=0>", {"a", "b", "a"}},
+      {"<div id=x tabindex=x>x</div><input id=one tabindex=1><div id=y tabindex=0>y</div>", {"one", "x", "y", "one"}},
+      {"<div disabled tabindex=1 id=d><input id=under tabindex=2></div><input id=a tabindex=0>", {"a", "a"}},
+  };
+  for (const auto& r : rows) {
+    show(r.markup);
+    std::vector<std::string> seen;
+    for (size_t i = 0; i < r.order.size(); ++i) {
+      v->move_focus(0);
+      element* f = v->get_focus_element();
+      seen.push_back(f ? std::string(tool::to_utf8(f->get_id_attr()).c_str()) : std::string());
+    }
+    EXPECT_EQ(seen, r.order) << r.markup;
+    v->set_doc(nullptr);
+  }
+}
+
 // With an event owner, Tab never leaves it; making it the owner moves a
 // focus from outside into it, and the document as owner means none.
 TEST_F(TabOrder, EventOwnerConfines) {

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
+#include "engine/html/behaviors/html_selection_ctx.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element_edits.h"
 #include "engine/html/dom/html_ui_state.h"
@@ -241,6 +243,51 @@ TEST_F(ImageElementTest, ASmallerPictureIsMadeWholeForAnyOtherUse) {
   e->ldata->dim = gool::sizei(120, 60);
   e->draw_content(v, gx, gool::pointi(), html::DRAW_IN_FLOW);
   EXPECT_EQ(mine.image()->dimension(), gool::sizei(400, 200));
+}
+
+// A block-level image that a text selection covers is filled with the
+// selection's highlight over its box; an inline one, one the selection
+// only reaches into, and a caret are left alone.
+struct highlighting_selection : html::selection_ctx {
+  gool::argb selection_back_color_alt(html::view*) override { return gool::argb(1, 2, 3, 255); }
+};
+
+TEST_F(ImageElementTest, ABlockImageCoveredByATextSelectionIsHighlighted) {
+  const struct {
+    const char* display;
+    int anchor_text, anchor_at, caret_text, caret_at;  // texts 0 ("before ") and 2 (" after")
+    bool filled;
+    const char* why;
+  } rows[] = {
+      {"block", 0, 0, 2, 6, true, "the selection runs from before to after the image"},
+      {"block", 2, 6, 0, 1, true, "made backwards it covers the image the same"},
+      {"inline-block", 0, 0, 2, 6, false, "an inline image is marked by its line, never by itself"},
+      {"block", 0, 0, 0, 4, false, "a selection ending before the image does not cover it"},
+      {"block", 2, 1, 2, 5, false, "one after the image neither"},
+      {"block", 0, 3, 0, 3, false, "a caret selects nothing"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.why);
+    html::element* e = show(std::string("<div id=p>before <img id=i style='display:") + r.display +
+                            "; width:20px; height:10px'> after</div>");
+    html::element* p = doc->find_by_id(u"p");
+    doc->set_height(v, doc->set_width(v, 400));
+    ASSERT_EQ(p->children.size(), 3);
+    tool::handle<highlighting_selection> sel = new highlighting_selection;
+    v->selection = sel.ptr();
+    sel->select(v, html::bookmark(p->children[r.caret_text], r.caret_at, false),
+                html::bookmark(p->children[r.anchor_text], r.anchor_at, false));
+    tool::handle<dravin_test::recording_graphics> gx = new dravin_test::recording_graphics;
+    e->draw_foreground(v, gx, gool::geom::point_t<int>(5, 7));
+    const std::vector<std::string> fills = gx->calls("fill_rect ");
+    if (r.filled) {
+      ASSERT_EQ(fills.size(), 1u);
+      EXPECT_EQ(fills[0].rfind("fill_rect 1,2,3,255", 0), 0u) << fills[0];
+    } else {
+      EXPECT_TRUE(fills.empty());
+    }
+    v->selection = nullptr;
+  }
 }
 
 }  // namespace

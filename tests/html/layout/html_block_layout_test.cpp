@@ -9,6 +9,7 @@
 #include "engine/html/layout/html_block.h"
 #include "engine/html/layout/html_floats_ctx.h"
 #include "engine/html/layout/html_layout_data.h"
+#include "engine/html/view/html_airborn.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/layout_stand_in.h"
 #include "tests/support/pixel_view.h"
@@ -104,6 +105,34 @@ TEST_F(BlockLayoutTest, UsedWidthOfAChild) {
     }
     EXPECT_EQ(c->ldata->dim.x, 0);  // the child's box is left as it was
     c->behaviors = nullptr;
+  }
+}
+
+// A lifted child that holds a declared width is that wide, whatever its
+// own width says; without one the style decides again.
+TEST_F(BlockLayoutTest, ALiftedChildHoldingAWidthTakesIt) {
+  const struct {
+    const char* width;
+    int without;  // the width when nothing is held
+  } rows[] = {
+      {"", 468}, {"100px", 100}, {"50%", 250}, {"min-content", 40}, {"max-content", 200},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.width);
+    auto* c = dom.keep("c", new dravin_test::layout_stand_in(40, 200));
+    html::style& s = own_style(c);
+    s.display = 3;
+    s.width = len(r.width);
+    s.margin[0] = s.margin[2] = len("10px");
+    s.border_style[0] = s.border_style[2] = 1;
+    s.border_width[0] = s.border_width[2] = len("1px");
+    s.padding[0] = s.padding[2] = len("5px");
+    c->set_airborn(new html::airborn_ctx);
+    c->airborn()->dim_x = tool::int_v(240);
+    EXPECT_EQ(html::block::calc_used_width(&v, c, s, {500, 300}, tool::int_v()), 240);
+    c->airborn()->dim_x = tool::int_v();  // no width held: the style's
+    EXPECT_EQ(html::block::calc_used_width(&v, c, s, {500, 300}, tool::int_v()), r.without);
+    c->set_airborn(nullptr);
   }
 }
 

@@ -182,6 +182,51 @@ TEST_F(TableTest, RowsInTheTableShareOneAnonymousBody) {
   EXPECT_EQ(order(el("f")), "r1 r2");
 }
 
+// A row answers the cell before a cell from its grid record, in the head
+// and in the body alike: a cell reaching in from the row above is not the
+// row's, and a child the grid does not hold answers its previous element
+// sibling. Its table is its owner-or-parent when that is a table: never
+// through a section.
+TEST_F(TableTest, RowsAnswerTheirPrecedingCellAndTheirTable) {
+  load(plain,
+       "<table id=t><thead id=h><tr id=h1><td id=hA rowspan=2>a</td><td id=hB>b</td><td id=hC>c</td></tr>"
+       "<tr id=h2><td id=hD>d</td><td id=hE colspan=2>e</td></tr></thead>"
+       "<tbody id=b><tr id=b1><td id=bA>a</td><td id=bB rowspan=2>b</td><td id=bC>c</td></tr>"
+       "<tr id=b2><td id=bD>d</td><td id=bE>e</td></tr></tbody></table>");
+  ASSERT_EQ(grid(body("h")), "hAhBhC.|+hDhE+");  // the table has four columns
+  ASSERT_EQ(grid(body("b")), "bAbBbC.|bD+bE.");
+  const struct {
+    const char* row;
+    const char* cell;
+    const char* before;  // "" for none
+  } rows[] = {
+      {"h1", "hA", ""}, {"h1", "hB", "hA"}, {"h1", "hC", "hB"}, {"h2", "hD", ""},   {"h2", "hE", "hD"},
+      {"b1", "bA", ""}, {"b1", "bC", "bB"}, {"b2", "bD", ""},   {"b2", "bE", "bD"},
+  };
+  for (const auto& r : rows) {
+    html::element* got = el(r.row)->preceding_child(el(r.cell));
+    const std::string id = got ? std::string(tool::string(got->get_id_attr()).c_str()) : std::string();
+    EXPECT_EQ(id, r.before) << r.row << " " << r.cell;
+  }
+  for (const char* row : {"h1", "h2", "b1", "b2"}) {
+    ASSERT_TRUE(tool::is_of_class<html::block_table_row>(el(row))) << row;
+    EXPECT_EQ(el(row)->find_table(), nullptr) << row;  // its section is no table
+    EXPECT_EQ(el(row)->parent_element()->find_table(), el("t")) << row;
+  }
+  // A cell added after the layout is not in the grid yet: its previous
+  // sibling answers.
+  tool::handle<html::element> late = html::create_element(html::tag_id(html::tag::T_TD));
+  el("b2")->append_child(late, nullptr);
+  EXPECT_EQ(el("b2")->preceding_child(late), el("bE"));
+  // A row laid out straight in its table, its anonymous section not made
+  // yet, finds the table.
+  load(plain, "<table id=t><tr id=r><td id=c>c</td></tr></table>");
+  tool::handle<html::element> tr = html::create_element(html::tag_id(html::tag::T_TR));
+  el("t")->append_child(tr, nullptr);
+  html::element* row = html::block_table_row::setup(tr);
+  EXPECT_EQ(row->find_table(), el("t"));
+}
+
 TEST_F(TableTest, AnUnexpectedChildIsReportedAndStacked) {
   load(plain,
        "<table id=t><div id=x style='height:10px'></div><tbody id=b><tr><td "

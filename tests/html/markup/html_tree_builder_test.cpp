@@ -9,7 +9,9 @@
 #include "engine/html/dom/html_element_extras.h"
 #include "engine/html/dom/html_fragment.h"
 #include "engine/html/dom/html_text.h"
+#include "engine/html/resources/html_trust.h"
 #include "engine/tool/tl_ustring.h"
+#include "tests/support/css_fixture.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/report_recorder.h"
 #include "tests/support/test_view.h"
@@ -387,4 +389,47 @@ TEST(TreeBuilder, IsSvgMarkup) {
   }
 }
 
-} // namespace
+// A page from the network adds new tag names to the process-wide registry
+// only up to a fixed limit: 10,000 distinct unknown tags leave the
+// registry at most max_untrusted_tags larger, later names are built as the
+// unknown tag, and the limit is reported once. A local page is not
+// limited.
+TEST(TreeBuilder, UntrustedMarkupAddsBoundedTagNames) {
+  html::names_init(true);
+  auto page = [](const char* prefix, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i)
+      s += std::string("<") + prefix + std::to_string(i) + "></" + prefix + std::to_string(i) + ">";
+    return s;
+  };
+  const int before = html::tag::count();
+  dravin_test::report_recorder rec;
+  dravin_test::debug_capture diag;  // one line for the limit, none per refused name
+  tool::handle<html::document> remote = dravin_test::new_document("http://127.0.0.1:8080/page.htm");
+  ASSERT_EQ(html::document_trust(remote), html::trust::untrusted);
+  dravin_test::parse_into(remote, "<body><div id=w>" + page("x-remote-", 10000) + "</div></body>");
+  const int after = html::tag::count();
+  EXPECT_GT(after, before);
+  EXPECT_LE(after - before, html::tag::max_untrusted_tags);
+  EXPECT_EQ(rec.count("untrusted markup passed the limit of new tag names"), 1u);
+  EXPECT_LT(diag.lines.size(), 5u);
+  // The elements are all there; those past the limit carry the unknown tag.
+  html::element* body = remote->find_by_id(u"w");
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(body->element_count(), 10000);
+  EXPECT_EQ(body->last_element_child()->tag.val(), html::tag::T_UNKNOWN);
+  EXPECT_EQ(html::tag::symbol_name(body->first_element_child()->tag), tool::string("x-remote-0"));
+  // A second page adds nothing more and reports nothing more; known names
+  // still read as themselves.
+  tool::handle<html::document> again = dravin_test::new_document("http://127.0.0.1:8080/again.htm");
+  dravin_test::parse_into(again, page("x-again-", 2000) + "<section id=s></section>");
+  EXPECT_EQ(html::tag::count(), after);
+  EXPECT_EQ(rec.count("untrusted markup passed the limit of new tag names"), 1u);
+  EXPECT_EQ(again->find_by_id(u"s")->tag.val(), html::tag::symbol_of(tool::make_slice("section")).val());
+  // A local (trusted) page still names its own tags.
+  tool::handle<html::document> local = dravin_test::parse("<x-local-only></x-local-only>");
+  EXPECT_EQ(html::tag::count(), after + 1);
+  EXPECT_GT(html::tag::symbol_of(tool::make_slice("x-local-only")).val(), 0);
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "engine/html/css/html_style_prop_list.h"
@@ -200,6 +201,41 @@ TEST_F(ShapedHit, RoundedClipsAndTransformsMoveTheHitArea) {
     else
       EXPECT_TRUE(hit != el("round") && hit != el("turned")) << r.why;
   }
+}
+
+// A rotated block in the flow has its transform from the layout, before
+// anything is painted, and is hit where it turned to: in a corner the
+// rotation reaches, not in one it left.
+const char* const turned_flow_page =
+    "<html><body style='margin:0'>"
+    "<div id=flow style='width:40px; height:40px; margin-left:20px; transform:rotate(45deg)'></div>"
+    "</body></html>";
+
+struct TurnedFlowHit : ViewHit {
+  const char* markup() const override { return turned_flow_page; }
+};
+
+TEST_F(TurnedFlowHit, TheLayoutGivesTheTransformBeforeAnyPaint) {
+  html::element* flow = el("flow");
+  ASSERT_TRUE(flow->ldata);
+  const gool::affine_mtx& m = flow->ldata->transform().matrix;
+  EXPECT_FALSE(m.is_identity());
+  const gool::geom::point_t<float> x = m.apply(gool::geom::point_t<float>(1, 0));
+  EXPECT_NEAR(x.x, std::sqrt(0.5f), 1e-4f);
+  EXPECT_NEAR(std::fabs(x.y), std::sqrt(0.5f), 1e-4f);
+  // The square 20..60 x 0..40 turned about (40, 20): a diamond reaching
+  // x 11.7..68.3 and y -8.3..48.3.
+  const struct {
+    int x, y;
+    bool on;
+    const char* why;
+  } rows[] = {
+      {64, 20, true, "the right corner the rotation reaches, outside the square"},
+      {22, 2, false, "the square's top left corner, which the rotation left"},
+      {40, 20, true, "the middle lies in both"},
+      {58, 38, false, "the square's bottom right corner"},
+  };
+  for (const auto& r : rows) EXPECT_EQ(at(r.x, r.y) == flow, r.on) << r.why;
 }
 
 }  // namespace

@@ -260,6 +260,21 @@ TEST_F(MediaConditions, AnErrorIsReportedAndKeepsThePreviousResult) {
   EXPECT_FALSE(html::eval_media_query(v, d, bad));  // the generation was taken
 }
 
+// A media list whose program runs too long ends at the machine's
+// step budget: reported as any run-time error, the condition false, and a
+// cheap condition after it evaluates as before.
+TEST_F(MediaConditions, AnExponentialProgramEndsWithItsOwnError) {
+  tool::handle<tool::eval::conduit> heavy = compile(u"(1..2000000000 -> @(i) i) > 0");
+  v->debug_lines->lines.clear();
+  EXPECT_FALSE(html::eval_media_query(v, d, heavy));
+  const std::string out = v->debug_lines->text().c_str();
+  EXPECT_NE(out.find("evaluation ran too long while media expression evaluation at (file:///m.css("), std::string::npos)
+      << out;
+  tool::handle<tool::eval::conduit> after = compile(u"all");
+  EXPECT_TRUE(html::eval_media_query(v, d, after));
+  EXPECT_TRUE(after->result);
+}
+
 TEST_F(MediaConditions, UpdateMediaPostsTheChangeAndChecksTheCopy) {
   dravin_test::report_recorder reports;
   EXPECT_TRUE(v->update_media());

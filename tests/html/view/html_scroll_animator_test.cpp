@@ -3,6 +3,7 @@
 // the end of the range without overscroll, and switching an axis's mode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -32,13 +33,13 @@ struct ScrollAnimatorTest : ::testing::Test {
   tool::handle<scroll_log> logger = new scroll_log(&events);
 
   void SetUp() override { show(96); }
-  void show(int ppi) {
+  void show(int ppi, const char* extra = "") {
     if (doc) TearDown();
     v->set_ppi({ppi, ppi});
     v->set_client_size({800, 600});
     doc = dravin_test::parse(
-        "<body style='margin:0'><div id=s style='overflow-y:auto; height:400px; width:200px'>"
-        "<div style='height:2000px'></div></div></body>");
+        std::string("<body style='margin:0'><div id=s style='overflow-y:auto; height:400px; width:200px; ") + extra +
+        "'><div style='height:2000px'></div></div></body>");
     v->set_doc(doc);
     v->attach_window();  // the animation loop runs only for a native window
     doc->ensure_subtree_styles(v);
@@ -144,6 +145,61 @@ TEST_F(ScrollAnimatorTest, APositionRequestSwitchesARunningAxis) {
   int starts = 0;
   for (const std::string& s : events) starts += s == "11";
   EXPECT_EQ(starts, 1);
+}
+
+// Which elements let their content pass the end: contain always, none
+// never, auto or unset only for direct scrolling of a scroll-indicator
+// axis.
+TEST_F(ScrollAnimatorTest, OverscrollIsAllowedByBehaviorOverflowAndDirectness) {
+  const struct {
+    const char* style;
+    bool wheel;  // direct false
+    bool fling;  // direct true
+  } rows[] = {
+      {"overscroll-behavior-y: contain", true, true},
+      {"overscroll-behavior-y: none", false, false},
+      {"overscroll-behavior-y: auto", false, false},
+      {"", false, false},
+      {"overscroll-behavior-y: auto; overflow-y: scroll-indicator", false, true},
+      {"overflow-y: scroll-indicator", false, true},
+      {"overscroll-behavior-y: none; overflow-y: scroll-indicator", false, false},
+      {"overscroll-behavior-y: contain; overflow-y: hidden", true, true},
+  };
+  for (const auto& r : rows) {
+    show(96, r.style);
+    EXPECT_EQ(html::allows_overscroll_y(v, e, false), r.wheel) << r.style;
+    EXPECT_EQ(html::allows_overscroll_y(v, e, true), r.fling) << r.style;
+    EXPECT_FALSE(html::allows_overscroll_x(v, e, true)) << r.style;  // x keeps its own (unset) value
+  }
+  show(96, "overscroll-behavior: none contain");
+  EXPECT_FALSE(html::allows_overscroll_x(v, e, true));
+  EXPECT_TRUE(html::allows_overscroll_y(v, e, false));
+}
+
+// A fling toward the top stops at the edge of an "auto" element; on a
+// "contain" one it passes the edge and comes back into the range.
+TEST_F(ScrollAnimatorTest, AFlingStopsAtAnAutoEdgeAndOvershootsAContainOne) {
+  const struct {
+    const char* style;
+    bool overshoots;
+  } rows[] = {
+      {"overscroll-behavior: auto", false},
+      {"overscroll-behavior: contain", true},
+  };
+  for (const auto& r : rows) {
+    show(96, r.style);
+    e->set_scroll_y(v, 40, false);
+    html::scroll_inertia_y(v, e, 4.0f, 2);  // 64 px a step toward the top
+    int lowest = y();
+    for (int i = 0; i < 300 && html::find_scroll_animator(e); ++i) {
+      tick();
+      lowest = std::min(lowest, y());
+    }
+    EXPECT_EQ(html::find_scroll_animator(e), nullptr) << r.style;
+    EXPECT_EQ(lowest < 0, r.overshoots) << r.style << ": lowest " << lowest;
+    EXPECT_GE(lowest, r.overshoots ? -400 : 0) << r.style;
+    EXPECT_EQ(y(), 0) << r.style;  // back in (or held at) the range's start
+  }
 }
 
 } // namespace

@@ -411,4 +411,39 @@ TEST_F(Queue, AChangedCellMeasuresItsTable) {
   table->detach(true, nullptr);
 }
 
+// The same climb on a laid-out table: a change inside a clipping cell of
+// fixed size stops at the cell, and the pass measures and redraws the
+// table once, whichever section holds the cell.
+TEST_F(Queue, AChangeInARealCellMeasuresItsTableOnce) {
+  for (const char* section : {"thead", "tbody"}) {
+    SCOPED_TRACE(section);
+    const std::string page =
+        std::string("<table id=t><") + section +
+        "><tr id=r><td id=c style='width:60px;height:20px;overflow:hidden'><span id=s>x</span></td><td>y</td></tr></" +
+        section + "></table>";
+    tool::handle<document> d = dravin_test::parse(page.c_str());
+    d->set_view(v);
+    v->root_doc = d;
+    d->ensure_subtree_styles(v);
+    d->set_height(v, d->set_width(v, 400));
+    element* cell = d->find_by_id(tool::ustring(u"c"));
+    element* table = d->find_by_id(tool::ustring(u"t"));
+    ASSERT_TRUE(d->find_by_id(tool::ustring(u"r"))->is_table_row());
+    ASSERT_TRUE(cell->is_layout_boundary(v));
+    v->clear_calls();
+    v->layouts = 0;
+    // A size change of the span inside the cell: measured upward.
+    v->q.measure_up(v, d->find_by_id(tool::ustring(u"s")));
+    ASSERT_EQ(v->q._set.size(), 1);
+    EXPECT_EQ(v->q._set[0].ptr(), cell);
+    v->clear_calls();
+    v->q.flush(v);
+    EXPECT_EQ(std::count(v->repaints.begin(), v->repaints.end(), table), 1);
+    EXPECT_EQ(std::count(v->repaints.begin(), v->repaints.end(), cell), 0);
+    EXPECT_EQ(v->layouts, 1);
+    v->q.clear();
+    d->set_view(nullptr);
+  }
+}
+
 } // namespace

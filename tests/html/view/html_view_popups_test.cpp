@@ -365,6 +365,38 @@ TEST_F(ViewPopups, ClosingPopupsOutsideAnElementKeepsThoseOnItsOwnerChain) {
 
 // --- the element under a point --------------------------------------------------------------------
 
+// A popup shown from inside a horizontal row is laid out by the row's
+// height pass against its anchor and keeps its place; it takes no room in
+// the row.
+const char* const row_page =
+    "<html><head><style>"
+    "popup { display:none } popup:popup { display:block }"
+    "</style></head><body style='margin:0'>"
+    "<div id=row style='flow:horizontal; width:300px; height:30px'>"
+    "<div id=ra style='width:100px'>anchor</div><popup id=pr style='width:80px; height:40px'>in the row</popup>"
+    "<div id=rb style='width:100px'>after</div></div>"
+    "</body></html>";
+
+struct RowPopups : ViewPopups {
+  const char* markup() const override { return row_page; }
+};
+
+TEST_F(RowPopups, APopupInARowIsPlacedByTheRowsHeightPass) {
+  html::popup_request rq(html::POPUP_MODE_POPUP, 0xFFFF0007u, html::pointi(150, 60), 1);
+  ASSERT_TRUE(show("pr", "ra", rq));
+  const html::pointi placed = el("pr")->box_pos_in(v, html::SPACE_VIEW).p1;
+  const html::pointi after = el("rb")->box_pos_in(v, html::SPACE_VIEW).p1;
+  // The row is laid out again from nothing: only its own passes can give
+  // the popup a layout now.
+  el("row")->drop_layout(v);
+  v->layout_document();
+  ASSERT_TRUE(el("pr")->ldata && el("pr")->ldata.ptr() != element::null_layout_data());
+  EXPECT_EQ(el("pr")->ldata->dim, html::sizei(80, 40));
+  EXPECT_EQ(el("pr")->box_pos_in(v, html::SPACE_VIEW).p1, placed);
+  EXPECT_EQ(el("rb")->box_pos_in(v, html::SPACE_VIEW).p1, after);
+  EXPECT_EQ(el("rb")->box_pos_in(v, html::SPACE_VIEW).p1.x, 100);  // the popup takes no room
+}
+
 TEST_F(ViewPopups, ElementAtTakesPopupsThenLayersThenCaptureThenTheDocument) {
   auto at = [this](int x, int y) { return id_of(v->find_element_at(html::pointi(x, y), true)); };
   html::popup_request rq(html::POPUP_MODE_POPUP, 0xFFFF0007u, html::pointi(200, 100), 1);

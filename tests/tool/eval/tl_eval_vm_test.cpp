@@ -297,6 +297,10 @@ TEST(EvalMachine, RuntimeErrors) {
       {u"f = 0, f = @(n) f(n + 1), f(0)", RE_TOO_DEEP, u"calls nested too deeply"},
       {u"f = 0, f = @(n) (1..1 -> @(i) f(n)), f(0)", RE_TOO_DEEP, u"calls nested too deeply"},
       {u"f = 0, f = @(n) (\"a\" -> f), f(0)", RE_TOO_DEEP, u"calls nested too deeply"},
+      // Work that grows exponentially, or a walk too long, ends when the
+      // evaluation passes its budget of steps, in a shallow call chain too.
+      {u"f = 0, f = @(n) n ? f(n - 1) + f(n - 1) # 1, f(60)", RE_TOO_LONG, u"evaluation ran too long"},
+      {u"s = 0, 1..2000000000 -> @(i) s = s + i, s", RE_TOO_LONG, u"evaluation ran too long"},
   };
   for (const auto& c : cases) {
     host_fixture f;
