@@ -7,6 +7,7 @@
 #include "engine/html/behaviors/html_edit_ops.h"
 #include "engine/html/behaviors/html_normalize_document.h"
 #include "engine/html/behaviors/html_paste_html.h"
+#include "engine/html/behaviors/html_richtext_blocks.h"
 #include "engine/html/behaviors/html_typed_text.h"
 #include "engine/html/css/html_selector_query.h"
 #include "engine/html/dom/html_attribute_change.h"
@@ -87,9 +88,9 @@ const shortcut shortcuts[] = {
 // Commands whose editing operations the editor does not offer: the query
 // answers them disabled and the execution does nothing.
 const char16_t* const unoffered_commands[] = {
-    u"edit:insert-break",    u"edit:insert-soft-break", u"edit:insert-block-break",
-    u"format:indent",        u"format:unindent",        u"format:pull-element:*",
-    u"format:toggle-list:*", u"format:morph-block:*",   u"format:toggle-block:*",
+    u"edit:insert-break",
+    u"edit:insert-soft-break",
+    u"edit:insert-block-break",
 };
 
 bool matches(const tool::ustring& name, const char16_t* pattern) {
@@ -810,6 +811,8 @@ bool richtext_ctl::on_command(view& v, element* e, event_command& evt) {
     if (!editable) return htmlarea_ctl::on_command(v, e, evt);
     return remove_span_list(v, slice_of(tags), atts);
   }
+  bool block_answer = false;
+  if (richtext_block_command(v, *this, evt, exec, block_answer)) return block_answer;
   if (c == tool::make_slice(u"format:toggle-pre")) {
     // On inside a "pre", always disabled: the block operation is not
     // offered, so the state is 2 or 3.

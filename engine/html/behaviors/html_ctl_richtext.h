@@ -16,10 +16,10 @@
 // "navigate:"), so scripts may take or refuse them first; typed characters
 // and an input method's result are inserted as "insert text" steps; the
 // text an input method composes stays in the document outside the history
-// until the composition ends. Commands whose editing operations the editor
-// does not offer (breaks, lists, preformatted blocks, morphs, indentation,
-// block wraps, pulled elements) answer the query as disabled (2) and do
-// nothing when executed.
+// until the composition ends. The block, list and indentation commands go
+// to html_richtext_blocks.h. Commands whose editing operations the editor
+// does not offer (breaks, preformatted blocks) answer the query as
+// disabled (2) and do nothing when executed.
 //
 // Modified: the history's top step is not the one saved (serials never
 // reused); each change posts "content-modification" (26). The caret blinks

@@ -249,7 +249,20 @@ TEST_F(RichText, CommandStates) {
       {"<p>ab\xC2\x86</p>", nullptr, u"format:toggle-pre", 2},
       {"<pre>ab\xC2\x86</pre>", nullptr, u"format:toggle-pre", 3},
       {"<p>ab\xC2\x86</p>", nullptr, u"edit:insert-break", 2},
-      {"<p>ab\xC2\x86</p>", nullptr, u"format:toggle-list:ul", 2},
+      {"<p>ab\xC2\x86</p>", nullptr, u"format:toggle-list:ul", 0},
+      {"<ul><li>ab\xC2\x86</li></ul>", nullptr, u"format:toggle-list:ul", 1},
+      {"<ul><li>ab\xC2\x86</li></ul>", nullptr, u"format:toggle-list:ol", 0},
+      {"<ul><li>a</li><li>b\xC2\x86</li></ul>", nullptr, u"format:indent", 0},
+      {"<ul><li>b\xC2\x86</li></ul>", nullptr, u"format:indent", 2},
+      {"<p>ab\xC2\x86</p>", nullptr, u"format:unindent", 2},
+      {"<ul><li>b\xC2\x86</li></ul>", nullptr, u"format:unindent", 0},
+      {"<p>ab\xC2\x86</p>", nullptr, u"format:morph-block:h1", 0},
+      {"<h1>ab\xC2\x86</h1>", nullptr, u"format:morph-block:h1", 2},
+      {"<p>ab\xC2\x86</p>", nullptr, u"format:toggle-block:blockquote", 0},
+      {"<blockquote>ab\xC2\x86</blockquote>", nullptr, u"format:toggle-block:blockquote", 1},
+      {"<blockquote>ab\xC2\x86</blockquote>", nullptr, u"format:pull-element:blockquote", 0},
+      {"<p>ab\xC2\x86</p>", nullptr, u"format:pull-element:blockquote", 2},
+      {"<p>ab\xC2\x86</p>", nullptr, u"format:toggle-list:xy", -1},
   };
   for (const row& r : rows) {
     load(r.markup);
@@ -258,7 +271,7 @@ TEST_F(RichText, CommandStates) {
   }
   // Executions of what the editor does not offer change nothing.
   load("<p>ab\xC2\x86</p>");
-  for (const char16_t* c : {u"edit:insert-break", u"format:toggle-pre", u"format:morph-block:h1", u"format:indent"}) {
+  for (const char16_t* c : {u"edit:insert-break", u"format:toggle-pre"}) {
     EXPECT_FALSE(exec(c)) << narrow(tool::ustring(c));
     EXPECT_EQ(body(), "<p>ab</p>");
     EXPECT_EQ(rt->undo_count(), 0);

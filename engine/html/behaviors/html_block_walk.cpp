@@ -1,0 +1,110 @@
+#include "engine/html/behaviors/html_block_walk.h"
+
+#include <unordered_set>
+
+#include "engine/html/behaviors/html_editing_ctx.h"
+#include "engine/html/dom/html_element.h"
+#include "engine/html/dom/html_node.h"
+#include "engine/html/style/html_used_style.h"
+
+namespace html::behavior {
+
+namespace {
+
+element* up_of(const node* n, bool by_owner) { return by_owner ? n->layout_parent() : n->parent_element(); }
+
+// The nearest block-level element holding the node, the root when the
+// walk reaches it first.
+element* block_holding(view* v, node* n, element* root, bool by_owner) {
+  element* e = n->is_element() ? static_cast<element*>(n) : up_of(n, by_owner);
+  for (; e; e = up_of(e, by_owner)) {
+    if (e == root) return e;
+    if (e->is_block_level(v)) return e;
+  }
+  return root;
+}
+
+// The next node in document order below the root; with `into` the first
+// child of an element comes next.
+node* next_node(node* n, element* root, bool into) {
+  if (into && n->is_element()) {
+    element* e = static_cast<element*>(n);
+    if (e->children.size()) return e->children[0];
+  }
+  while (n && n != root) {
+    element* p = n->parent_element();
+    if (!p) return nullptr;
+    const int i = n->index();
+    if (i >= 0 && i + 1 < p->children.size()) return p->children[i + 1];
+    n = p;
+  }
+  return nullptr;
+}
+
+// The first node after a position, in document order.
+node* first_after(const bookmark& at, element* root) {
+  node* n = at.node;
+  if (!n->is_element()) return next_node(n, root, false);
+  element* e = static_cast<element*>(n);
+  const int i = at.linear_pos();
+  if (i >= 0 && i < e->children.size()) return e->children[i];
+  return next_node(e, root, false);
+}
+
+}  // namespace
+
+element* block_container_of(node* n, bool by_owner) {
+  if (!n) return nullptr;
+  if (n->is_element()) {
+    element* e = static_cast<element*>(n);
+    if (e->is_block_container() || (e->is_styled() && e->c_style->is_collapsed()) || !up_of(e, by_owner)) return e;
+  }
+  return n->nearest_block_container(by_owner);
+}
+
+bool each_block(view* v, editing_ctx& ctx, bookmark start, bookmark end, const block_visitor& visit, bool by_owner) {
+  if (!start.valid() || !end.valid()) return false;
+  if (end < start) std::swap(start, end);
+  element* root = ctx.root();
+  element* last = block_holding(v, start.node, root, by_owner);
+  bool skip = false;
+  if (visit(last, skip)) return true;
+  node* n = skip && last != root ? next_node(last, root, false) : first_after(start, root);
+  while (n && n->this_position(false) < end) {
+    element* block = nullptr;
+    if (n->is_element() && static_cast<element*>(n)->is_block_level(v)) block = static_cast<element*>(n);
+    // A run of loose inline content is announced by its first node.
+    if (!block && by_owner) {
+      element* owner = n->layout_parent();
+      if (owner && owner != n->parent_element() && owner != last && owner->is_anonymous()) block = owner;
+    }
+    if (!block) {
+      n = next_node(n, root, true);
+      continue;
+    }
+    skip = false;
+    last = block;
+    if (visit(block, skip)) return true;
+    n = skip ? next_node(n, root, false) : next_node(n, root, true);
+  }
+  element* tail = block_holding(v, end.node, root, by_owner);
+  if (tail != last) {
+    skip = false;
+    return visit(tail, skip);
+  }
+  return false;
+}
+
+void drop_nested_elements(element_list& list) {
+  std::unordered_set<const element*> earlier;
+  element_list kept;
+  for (const tool::handle<element>& e : list) {
+    bool inside = false;
+    for (const element* x = e.ptr(); x && !inside; x = x->layout_parent()) inside = earlier.count(x) != 0;
+    earlier.insert(e.ptr());
+    if (!inside) kept.push(e);
+  }
+  list = kept;
+}
+
+} // namespace html::behavior

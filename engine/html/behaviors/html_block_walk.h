@@ -1,0 +1,56 @@
+// The walk over the blocks of a range that the block, list and indentation
+// operations of the rich-text editor share, and the clean-up of the lists
+// it fills.
+//
+// each_block visits, in document order: the nearest block-level element
+// that holds the start (searched from the start node's element upwards,
+// stopping at the editing root, which is answered when nothing below it is
+// block-level); then every block-level element that begins before the end;
+// last the block that holds the end unless it was the one visited last.
+// A visitor that sets `skip` makes the walk jump over that block's content;
+// a visitor answering true ends the walk at once, and that is the result.
+// With `by_owner` blocks are found along layout parents, so a run of loose
+// inline content met inside a block of mixed content yields the anonymous
+// text block laid out around it (the run's first node met announces it).
+// Positions that are not both valid visit nothing and answer false.
+//
+// Costs: one pass over the nodes of the range (skipped blocks are not
+// entered), each step comparing its start with the end. drop_nested is
+// linear in the entries times their depth.
+//
+// The walk reads the tree only; visitors must not change it (they collect,
+// the operation then edits). UI thread only.
+#pragma once
+
+#include <functional>
+
+#include "engine/html/dom/html_bookmark.h"
+#include "engine/tool/tl_array.h"
+#include "engine/tool/tl_handle.h"
+
+namespace html {
+
+class element;
+class node;
+class view;
+
+namespace behavior {
+
+class editing_ctx;
+
+using block_visitor = std::function<bool(element* block, bool& skip)>;
+using element_list = tool::array<tool::handle<element>>;
+
+bool each_block(view* v, editing_ctx& ctx, bookmark start, bookmark end, const block_visitor& visit, bool by_owner);
+
+// The nearest element, the node itself included, that lays out blocks (a
+// block or a text block), is collapsed, or has no parent; along layout
+// parents with `by_owner`.
+element* block_container_of(node* n, bool by_owner);
+
+// Keeps the outermost distinct entries in their order: an entry equal to
+// or inside (layout parents, itself included) an earlier one goes.
+void drop_nested_elements(element_list& list);
+
+} // namespace behavior
+} // namespace html

@@ -1,0 +1,110 @@
+#include "engine/html/behaviors/html_richtext_blocks.h"
+
+#include "engine/html/behaviors/html_block_format.h"
+#include "engine/html/behaviors/html_ctl_richtext.h"
+#include "engine/html/behaviors/html_indent.h"
+#include "engine/html/behaviors/html_list_format.h"
+#include "engine/html/dom/html_element.h"
+#include "engine/html/events/html_events.h"
+
+namespace html::behavior {
+
+namespace {
+
+bool starts_with(const tool::ustring& name, const char16_t* prefix, tool::ustring& arg) {
+  const tool::slice<char16_t> p = tool::make_slice(prefix);
+  if (!name.chars().starts_with(p)) return false;
+  arg = tool::ustring(name.chars()(p.length, name.length()));
+  return true;
+}
+
+// The attributes of a new list: a map's entries.
+attribute_bag list_attributes(const tool::value& p) {
+  attribute_bag out;
+  if (!p.is_map()) return out;
+  const tool::function_value* m = p.get_map();
+  for (int i = 0; m && i < m->params.size(); ++i) {
+    const tool::string name(m->params.key(i).to_string());
+    if (name.length()) out.set(symbol_v(gool::symbol_of(name.chars()).val()), m->params.value(i).to_string());
+  }
+  return out;
+}
+
+element* enclosing_of_tag(richtext_ctl& rt, tag_id t) {
+  const bookmark c = rt.caret();
+  if (!c.valid()) return nullptr;
+  for (element* x = c.node->nearest_element(); x && x != rt.root(); x = x->parent_element())
+    if (x->tag.val() == t.val()) return x;
+  return nullptr;
+}
+
+}  // namespace
+
+bool richtext_block_command(view& v, richtext_ctl& rt, event_command& evt, bool exec, bool& handled) {
+  const tool::ustring& c = evt.command;
+  const bool editable = rt.is_editable(rt.editing_root());
+  auto state = [&](int s, bool answer) {
+    evt.value = tool::value(s);
+    handled = answer;
+    return true;
+  };
+  const bookmark anchor = rt.anchor(), caret = rt.caret();
+  tool::ustring arg;
+  if (starts_with(c, u"format:toggle-list:", arg)) {
+    static const char16_t* const kinds[] = {u"ul", u"ol", u"dl", u"dir", u"menu"};
+    bool known = false;
+    for (const char16_t* k : kinds) known = known || arg == tool::make_slice(k);
+    if (!known || rt.is_plain()) return false;
+    const tag_id list = tag::symbol_of(tool::string(arg), true);
+    const bool inside = range_in_list(&v, rt, anchor, caret, list);
+    if (!exec) return state(inside ? 1 : 0, true);
+    if (!editable) return false;
+    handled = inside ? remove_list(&v, rt.history, anchor, caret, list)
+                     : apply_list(&v, rt.history, anchor, caret, list, list_attributes(evt.value));
+    return true;
+  }
+  if (c == tool::make_slice(u"format:indent") || c == tool::make_slice(u"format:unindent")) {
+    if (rt.is_plain()) return false;
+    const bool in = c == tool::make_slice(u"format:indent");
+    if (!exec) {
+      const bool cells = rt.update_kind(&v) == SELECTION_CELLS;
+      const bool can = !cells && (in ? can_indent(&v, rt, anchor, caret) : can_unindent(&v, rt, anchor, caret));
+      return state(can ? 0 : 2, in ? editable : true);
+    }
+    handled = editable && (in ? indent_range(&v, rt.history, anchor, caret) : unindent_range(&v, rt.history, anchor, caret));
+    return true;
+  }
+  if (starts_with(c, u"format:morph-block:", arg)) {
+    if (rt.is_plain()) return false;
+    const tag_id t = tag::symbol_of(tool::string(arg), false);
+    if (!t.is_defined() || t.val() <= 0) {
+      handled = false;
+      return true;
+    }
+    if (!exec) return state(morph_blocks(&v, rt, nullptr, t, false) ? 0 : 2, true);
+    handled = editable && morph_blocks_step(&v, rt.history, t);
+    return true;
+  }
+  if (starts_with(c, u"format:toggle-block:", arg)) {
+    if (rt.is_plain()) return false;
+    const tag_id t = tag::symbol_of(tool::string(arg), true);
+    const bool inside = range_in_block(&v, rt, anchor, caret, t);
+    if (!exec) {
+      if (rt.update_kind(&v) == SELECTION_CELLS || !caret.valid()) return state(2, editable);
+      return state(inside ? 1 : 0, editable);
+    }
+    handled = editable && (inside ? reset_block(&v, rt.history, anchor, caret, t)
+                                  : apply_block(&v, rt.history, anchor, caret, t));
+    return true;
+  }
+  if (starts_with(c, u"format:pull-element:", arg)) {
+    if (rt.is_plain()) return false;
+    element* target = enclosing_of_tag(rt, tag::symbol_of(tool::string(arg), true));
+    if (!exec) return state(target ? 0 : 2, editable);
+    handled = editable && target && pull_element(&v, rt.history, target);
+    return true;
+  }
+  return false;
+}
+
+} // namespace html::behavior
