@@ -292,6 +292,11 @@ TEST_F(RichText, KeysAndCharacters) {
       {'U', 1, "<p><u>ab</u></p>"},
       {'E', 1, "<p><del>ab</del></p>"},
       {'D', 1, "<p><code>ab</code></p>"},
+      {332, 1, "<ul><li>ab</li></ul>"},
+      {321, 1, "<h1>ab</h1>"},
+      {327, 1, "<div>ab</div>"},
+      {334, 1, "<blockquote>ab</blockquote>"},
+      {330, 1, "<ol><li>ab</li></ol>"},
       {'B', 0,
        "<p>\xC2\x86"
        "ab\xC2\x87</p>"},
