@@ -75,7 +75,7 @@ bool apply_block(view* v, undo_stack& history, bookmark start, bookmark end, tag
       v, ctx, start, end,
       [&](element* block, bool& skip) {
         element* e = block_container_of(block, false);
-        if (e && e != boundary && e->is_descendant_of(boundary, false)) {
+        if (is_movable_block(ctx, e) && e->is_descendant_of(boundary, false)) {
           skip = true;
           elements.push(e);
         }
@@ -132,7 +132,7 @@ element_list reset_targets(view* v, editing_ctx& ctx, bookmark start, bookmark e
       [&](element* block, bool&) {
         element* stop = ctx.boundary_of(v, block);
         for (element* x = block; x && x != stop; x = x->parent_element())
-          if (x->tag.val() == t.val()) {
+          if (x->tag.val() == t.val() && is_movable_block(ctx, x)) {
             found.push(x);
             break;
           }
@@ -152,7 +152,7 @@ bool range_in_block(view* v, editing_ctx& ctx, bookmark start, bookmark end, tag
 bool reset_block(view* v, undo_stack& history, bookmark start, bookmark end, tag_id t) {
   history.cancel_composition(v);
   editing_ctx& ctx = history.context();
-  if (!start.valid() || !end.valid()) return false;
+  if (!in_one_boundary(v, ctx, start, end)) return false;
   in_order(start, end);
   const element_list items = reset_targets(v, ctx, start, end, t);
   if (!items.size()) return false;
@@ -168,7 +168,8 @@ bool morph_blocks(view* v, editing_ctx& ctx, action* act, tag_id t, bool apply) 
       v, ctx, ctx.anchor(), ctx.caret(),
       [&](element* block, bool& skip) {
         element* e = block_container_of(block, true);
-        if (e && e->is_text_block()) {
+        if (e && e->is_text_block() && has_inline_content_only(v, e) &&
+            (is_movable_block(ctx, e) || e == ctx.boundary_of(v, e))) {
           skip = true;
           if (e->tag.val() != t.val() && !(targets.size() && targets.last() == e)) targets.push(e);
         }

@@ -2,6 +2,7 @@
 
 #include <unordered_set>
 
+#include "engine/html/behaviors/html_actions_stack.h"
 #include "engine/html/behaviors/html_editing_ctx.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_node.h"
@@ -93,6 +94,22 @@ bool each_block(view* v, editing_ctx& ctx, bookmark start, bookmark end, const b
     return visit(tail, skip);
   }
   return false;
+}
+
+bool in_one_boundary(view* v, editing_ctx& ctx, const bookmark& start, const bookmark& end) {
+  return start.valid() && end.valid() && ctx.boundary_at(v, start) == ctx.boundary_at(v, end);
+}
+
+bool is_movable_block(editing_ctx& ctx, const element* e) {
+  if (!e || e == ctx.root() || is_content_boundary(e)) return false;
+  const int model = tag::type_of(e->tag);
+  return model != TAG_MODEL_TABLE && model != TAG_MODEL_SECTION && model != TAG_MODEL_ROW && model != TAG_MODEL_CELL;
+}
+
+bool has_inline_content_only(view* v, const element* e) {
+  for (const tool::handle<node>& c : e->children)
+    if (c->is_element() && static_cast<element*>(c.ptr())->is_block_level(v)) return false;
+  return true;
 }
 
 void drop_nested_elements(element_list& list) {

@@ -48,6 +48,15 @@ bool each_block(view* v, editing_ctx& ctx, bookmark start, bookmark end, const b
 // parents with `by_owner`.
 element* block_container_of(node* n, bool by_owner);
 
+// Whether the range's ends lie in one content boundary: block steps never
+// move content from one cell into another.
+bool in_one_boundary(view* v, editing_ctx& ctx, const bookmark& start, const bookmark& end);
+// A block the block steps may move or retag: neither a content boundary
+// (a cell, the body, the editing root) nor a table, section or row.
+bool is_movable_block(editing_ctx& ctx, const element* e);
+// No child element is block-level: the content is inline only.
+bool has_inline_content_only(view* v, const element* e);
+
 // Keeps the outermost distinct entries in their order: an entry equal to
 // or inside (layout parents, itself included) an earlier one goes.
 void drop_nested_elements(element_list& list);

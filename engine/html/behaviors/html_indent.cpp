@@ -21,7 +21,7 @@ element_list outer_blocks(view* v, editing_ctx& ctx, bookmark start, bookmark en
       v, ctx, start, end,
       [&](element* block, bool& skip) {
         element* e = containers ? block_container_of(block, false) : block;
-        if (e) out.push(e);
+        if (is_movable_block(ctx, e)) out.push(e);
         skip = true;
         return false;
       },
@@ -70,8 +70,8 @@ bool indent_block(view* v, editing_ctx& ctx, action& act, element* e, bool singl
 
 bool indent_range(view* v, undo_stack& history, bookmark start, bookmark end) {
   history.cancel_composition(v);
-  if (!start.valid() || !end.valid()) return false;
   editing_ctx& ctx = history.context();
+  if (!in_one_boundary(v, ctx, start, end)) return false;
   if (end < start) std::swap(start, end);
   // The list holds the blocks before the item moves detach them from their
   // lists, so the order of the walk stays.
@@ -86,8 +86,8 @@ bool indent_range(view* v, undo_stack& history, bookmark start, bookmark end) {
 
 bool unindent_range(view* v, undo_stack& history, bookmark start, bookmark end) {
   history.cancel_composition(v);
-  if (!start.valid() || !end.valid()) return false;
   editing_ctx& ctx = history.context();
+  if (!in_one_boundary(v, ctx, start, end)) return false;
   if (end < start) std::swap(start, end);
   const element_list items = outer_blocks(v, ctx, start, end, false);
   if (!items.size()) return false;
@@ -108,7 +108,7 @@ element* outdent_for_break(view* v, editing_ctx& ctx, action& act, element* e) {
 }
 
 bool can_indent(view* v, editing_ctx& ctx, bookmark anchor, bookmark caret) {
-  if (!anchor.valid() || !caret.valid()) return false;
+  if (!in_one_boundary(v, ctx, anchor, caret)) return false;
   const element_list list = outer_blocks(v, ctx, anchor, caret, true);
   if (!list.size()) return false;
   for (const tool::handle<element>& e : list)
@@ -117,7 +117,7 @@ bool can_indent(view* v, editing_ctx& ctx, bookmark anchor, bookmark caret) {
 }
 
 bool can_unindent(view* v, editing_ctx& ctx, bookmark anchor, bookmark caret) {
-  if (!anchor.valid() || !caret.valid()) return false;
+  if (!in_one_boundary(v, ctx, anchor, caret)) return false;
   const element_list list = outer_blocks(v, ctx, anchor, caret, false);
   if (!list.size()) return false;
   element* root = ctx.boundary_of(v, list[0]);

@@ -148,7 +148,7 @@ bool apply_list_to_selection(view* v, editing_ctx& ctx, action& act, bookmark st
         element* c = block_container_of(block, false);
         if (!c || c == ctx.root()) return false;
         const int model = tag::type_of(c->tag);
-        if (model == TAG_MODEL_BLOCK || model == TAG_MODEL_TABLE) {
+        if ((model == TAG_MODEL_BLOCK || model == TAG_MODEL_TABLE) && is_movable_block(ctx, c)) {
           blocks.push(c);
           skip = true;
         } else if (model == TAG_MODEL_CELL) {
@@ -191,6 +191,9 @@ bool apply_list_to_selection(view* v, editing_ctx& ctx, action& act, bookmark st
     target = made;
   }
   for (const tool::handle<element>& e : blocks) {
+    // Checked before anything is recorded: a list inside the block it
+    // would take.
+    EDIT_CHECK(!target->is_descendant_of(e, true));
     ops::delete_node(v, ctx, act, e);
     ops::insert_node(v, ctx, act, target, tool::min(k, target->children.size()), e);
     ++k;
@@ -206,7 +209,7 @@ bool remove_list_from_selection(view* v, editing_ctx& ctx, action& act, bookmark
   each_block(
       v, ctx, start, end,
       [&](element* block, bool& skip) {
-        if (item_of_list(block, ctx.root(), list)) {
+        if (item_of_list(block, ctx.root(), list) && is_movable_block(ctx, block)) {
           items.push(block);
           skip = true;
         }
@@ -227,6 +230,7 @@ bool range_in_list(view* v, editing_ctx& ctx, bookmark start, bookmark end, tag_
 
 bool apply_list(view* v, undo_stack& history, bookmark start, bookmark end, tag_id list, const attribute_bag& atts) {
   history.cancel_composition(v);
+  if (!in_one_boundary(v, history.context(), start, end)) return false;
   return history.transact(v, tool::make_slice(u"apply list"), [&](action& act) {
     return apply_list_to_selection(v, history.context(), act, start, end, list, atts);
   });
@@ -234,6 +238,7 @@ bool apply_list(view* v, undo_stack& history, bookmark start, bookmark end, tag_
 
 bool remove_list(view* v, undo_stack& history, bookmark start, bookmark end, tag_id list) {
   history.cancel_composition(v);
+  if (!in_one_boundary(v, history.context(), start, end)) return false;
   return history.transact(v, tool::make_slice(u"remove list"), [&](action& act) {
     return remove_list_from_selection(v, history.context(), act, start, end, list);
   });

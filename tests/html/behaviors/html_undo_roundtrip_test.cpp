@@ -1,5 +1,6 @@
 // The undo round trip over random editing: seeded sequences of typing,
-// Backspace and Delete runs, range deletions, span toggles, pastes and table rows over small documents
+// Backspace and Delete runs, range deletions, span toggles, pastes, table rows and block, list and
+// indentation steps over small documents
 // (spans, lists, a table with a spanning cell, collapsing and preformatted
 // white space). After every step undo then redo gives back the markup byte
 // for byte; undoing everything gives the original markup, redoing
@@ -10,7 +11,10 @@
 
 #include <algorithm>
 
+#include "engine/html/behaviors/html_block_format.h"
+#include "engine/html/behaviors/html_indent.h"
 #include "engine/html/behaviors/html_insert_row.h"
+#include "engine/html/behaviors/html_list_format.h"
 #include "engine/html/behaviors/html_paste_html.h"
 #include "engine/html/behaviors/html_remove_range.h"
 #include "engine/html/behaviors/html_span_format.h"
@@ -63,7 +67,7 @@ class UndoRoundTrip : public dravin_test::editing_fixture {
   }
   std::string unchecked_step(std::mt19937& rng, std::ostringstream& log) {
     const std::string before = content();
-    const int kind = int(rng() % 7);
+    const int kind = int(rng() % 8);
     const int undo_before = stack.undo_count();
     if (kind == 0) {
       ctx.set_selection(v, random_position(rng), bookmark());
@@ -103,6 +107,34 @@ class UndoRoundTrip : public dravin_test::editing_fixture {
                   : remove_spans(v, stack, pending, act, tags, span_attributes());
       });
       pending.clear();
+    } else if (kind == 7) {
+      // A block, list or indentation step over a range; refusals change
+      // nothing.
+      const bookmark a = random_position(rng), b = random_position(rng);
+      if (!a.valid() || !b.valid()) return "";
+      ctx.set_selection(v, b, a);
+      lay_out();
+      const int which = int(rng() % 7);
+      static const char* const names[] = {"ul", "ol", "indent", "unindent", "morph", "quote", "unquote"};
+      log << names[which] << " ";
+      const tag_id quote = tag_id(tag::T_BLOCKQUOTE);
+      bool done = false;
+      switch (which) {
+        case 0:
+        case 1: {
+          const tag_id list = tag_id(which == 0 ? tag::T_UL : tag::T_OL);
+          done = range_in_list(v, ctx, a, b, list) ? remove_list(v, stack, a, b, list)
+                                                   : apply_list(v, stack, a, b, list, attribute_bag());
+          break;
+        }
+        case 2: done = indent_range(v, stack, a, b); break;
+        case 3: done = unindent_range(v, stack, a, b); break;
+        case 4: done = morph_blocks_step(v, stack, tag_id(tag::T_H1)); break;
+        case 5: done = apply_block(v, stack, a, b, quote); break;
+        default: done = reset_block(v, stack, a, b, quote); break;
+      }
+      if (!done && (content() != before || stack.undo_count() != undo_before))
+        return "a refused block step changed the document";
     } else if (kind == 4) {
       // A row where the caret stands on one (tables only).
       std::vector<element*> rows;
