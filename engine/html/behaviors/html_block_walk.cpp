@@ -113,12 +113,14 @@ bool has_inline_content_only(view* v, const element* e) {
 }
 
 void drop_nested_elements(element_list& list) {
-  std::unordered_set<const element*> earlier;
+  std::unordered_set<const element*> all, seen;
+  for (const tool::handle<element>& e : list) all.insert(e.ptr());
   element_list kept;
   for (const tool::handle<element>& e : list) {
-    bool inside = false;
-    for (const element* x = e.ptr(); x && !inside; x = x->layout_parent()) inside = earlier.count(x) != 0;
-    earlier.insert(e.ptr());
+    bool inside = !seen.insert(e.ptr()).second;
+    // Both chains: the tree the steps edit, and the layout's owners.
+    for (const element* x = e->parent_element(); x && !inside; x = x->parent_element()) inside = all.count(x) != 0;
+    for (const element* x = e->layout_parent(); x && !inside; x = x->layout_parent()) inside = all.count(x) != 0;
     if (!inside) kept.push(e);
   }
   list = kept;

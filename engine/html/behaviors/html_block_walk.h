@@ -57,8 +57,9 @@ bool is_movable_block(editing_ctx& ctx, const element* e);
 // No child element is block-level: the content is inline only.
 bool has_inline_content_only(view* v, const element* e);
 
-// Keeps the outermost distinct entries in their order: an entry equal to
-// or inside (layout parents, itself included) an earlier one goes.
+// Keeps the outermost distinct entries in their order: a repeated entry
+// and one inside (parents or layout parents) any other entry go, whichever comes
+// first - the walk can meet a container after a block inside it.
 void drop_nested_elements(element_list& list);
 
 } // namespace behavior

@@ -1,6 +1,7 @@
 #include "engine/html/behaviors/html_ctl_richtext.h"
 
 #include "engine/gool/gool_graphics.h"
+#include "engine/html/behaviors/html_breaks.h"
 #include "engine/html/behaviors/html_content_style.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
 #include "engine/html/behaviors/html_delete_chars.h"
@@ -85,13 +86,6 @@ const shortcut shortcuts[] = {
     {KEY_NUMPAD_ADD, u"format:indent"},
 };
 
-// Commands whose editing operations the editor does not offer: the query
-// answers them disabled and the execution does nothing.
-const char16_t* const unoffered_commands[] = {
-    u"edit:insert-break",
-    u"edit:insert-soft-break",
-    u"edit:insert-block-break",
-};
 
 bool matches(const tool::ustring& name, const char16_t* pattern) {
   const tool::slice<char16_t> p = tool::make_slice(pattern);
@@ -535,6 +529,10 @@ bool richtext_ctl::delete_at_caret(view& v, bool forward) {
   return true;
 }
 
+bool richtext_ctl::insert_break(view& v, const bookmark& anchor_at, const bookmark& caret_at) {
+  return behavior::insert_break(&v, history, anchor_at, caret_at);
+}
+
 bool richtext_ctl::cut(view& v) {
   if (!copy(v)) return false;
   if (selection_ctx::caret == selection_ctx::anchor) return false;
@@ -823,8 +821,6 @@ bool richtext_ctl::on_command(view& v, element* e, event_command& evt) {
       inside = inside || x->tag.val() == tag::T_PRE;
     return state((inside ? 1 : 0) | 2);
   }
-  for (const char16_t* name : unoffered_commands)
-    if (matches(c, name)) return exec ? false : state(2);
   return htmlarea_ctl::on_command(v, e, evt);
 }
 

@@ -17,9 +17,9 @@
 // and an input method's result are inserted as "insert text" steps; the
 // text an input method composes stays in the document outside the history
 // until the composition ends. The block, list and indentation commands go
-// to html_richtext_blocks.h. Commands whose editing operations the editor
-// does not offer (breaks, preformatted blocks) answer the query as
-// disabled (2) and do nothing when executed.
+// to html_richtext_blocks.h, as do the breaks. "format:toggle-pre", whose
+// operation the editor does not offer, answers the query as disabled (2)
+// and does nothing when executed.
 //
 // Modified: the history's top step is not the one saved (serials never
 // reused); each change posts "content-modification" (26). The caret blinks
@@ -134,6 +134,8 @@ class richtext_ctl : public htmlarea_ctl, public media_var_provider {
   // --- editing -------------------------------------------------------------------------------
   virtual bool is_rich() const { return true; }
   virtual bool is_plain() const { return false; }
+  // "edit:insert-break" over the selection (html_breaks.h).
+  virtual bool insert_break(view& v, const bookmark& anchor_at, const bookmark& caret_at);
   virtual bool step_forward(view& v, bookmark& p) { return step(v, p, true); }
   virtual bool step_backward(view& v, bookmark& p) { return step(v, p, false); }
   virtual bool delete_forward(view& v) { return delete_at_caret(v, true); }

@@ -180,8 +180,13 @@ bool apply_list_to_selection(view* v, editing_ctx& ctx, action& act, bookmark st
   } else {
     const tool::handle<element> made = new element(list);
     made->attributes = atts;
+    // An item moved up goes into a list nested in the item before it -
+    // unless that is a block of the selection itself, which the list is
+    // about to take.
     element* prev = first->prev_element_sibling();
-    if (has_tag(first, tag::T_LI) && prev) {
+    bool prev_taken = false;
+    for (const tool::handle<element>& b : blocks) prev_taken = prev_taken || b.ptr() == prev;
+    if (has_tag(first, tag::T_LI) && prev && !prev_taken) {
       ops::insert_node(v, ctx, act, prev, prev->children.size(), made);
     } else {
       element* p = first->parent_element();
@@ -191,9 +196,10 @@ bool apply_list_to_selection(view* v, editing_ctx& ctx, action& act, bookmark st
     target = made;
   }
   for (const tool::handle<element>& e : blocks) {
-    // Checked before anything is recorded: a list inside the block it
-    // would take.
-    EDIT_CHECK(!target->is_descendant_of(e, true));
+    // A list that ended up inside a block it would take (the moves out of
+    // other lists can put it there) refuses the step, which is then taken
+    // back whole.
+    if (target->is_descendant_of(e, true)) return false;
     ops::delete_node(v, ctx, act, e);
     ops::insert_node(v, ctx, act, target, tool::min(k, target->children.size()), e);
     ++k;

@@ -1,6 +1,7 @@
 #include "engine/html/behaviors/html_richtext_blocks.h"
 
 #include "engine/html/behaviors/html_block_format.h"
+#include "engine/html/behaviors/html_breaks.h"
 #include "engine/html/behaviors/html_ctl_richtext.h"
 #include "engine/html/behaviors/html_indent.h"
 #include "engine/html/behaviors/html_list_format.h"
@@ -49,6 +50,20 @@ bool richtext_block_command(view& v, richtext_ctl& rt, event_command& evt, bool 
     return true;
   };
   const bookmark anchor = rt.anchor(), caret = rt.caret();
+  if (c == tool::make_slice(u"edit:insert-break") || c == tool::make_slice(u"edit:insert-block-break") ||
+      c == tool::make_slice(u"edit:insert-soft-break")) {
+    if (!exec || !editable) {
+      handled = editable;
+      return true;
+    }
+    if (c == tool::make_slice(u"edit:insert-break"))
+      handled = rt.insert_break(v, anchor, caret);
+    else if (c == tool::make_slice(u"edit:insert-block-break"))
+      handled = split_paragraph(&v, rt.history, anchor, caret);
+    else
+      handled = insert_soft_break(&v, rt.history, anchor, caret);
+    return true;
+  }
   tool::ustring arg;
   if (starts_with(c, u"format:toggle-list:", arg)) {
     static const char16_t* const kinds[] = {u"ul", u"ol", u"dl", u"dir", u"menu"};

@@ -1,4 +1,6 @@
-// The rich-text editor's block commands: "format:toggle-block:*",
+// The rich-text editor's block commands: the three breaks
+// ("edit:insert-break" through the editor's insert_break, which the
+// plain-text editor replaces), "format:toggle-block:*",
 // "format:morph-block:*", "format:pull-element:*", "format:toggle-list:*",
 // "format:indent" and "format:unindent", their states and their execution
 // over the editor's selection (html_block_format.h, html_list_format.h,
@@ -8,7 +10,8 @@
 // cell selection; morph-block 0 when a text block would change, else 2;
 // pull-element 0 when an element of the tag holds the caret, else 2;
 // toggle-list 1 when the selection lies in items of that list, else 0;
-// indent and unindent 0 when available, else 2. A tag name the tag table
+// indent and unindent 0 when available, else 2; the breaks write no
+// state and answer whether the editor is editable. A tag name the tag table
 // does not hold (morph-block) or a list kind other than "ul", "ol", "dl",
 // "dir" and "menu" leaves the command unhandled, as does the plain-text
 // editor. UI thread only.

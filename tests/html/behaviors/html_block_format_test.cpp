@@ -282,9 +282,9 @@ TEST_F(BlockFormat, Availability) {
 TEST_F(BlockFormat, NestedEntriesAreDropped) {
   load("<div id=r><div id=o><p id=a>a</p></div><p id=b>b</p></div>");
   element_list list;
-  for (const char* id : {"o", "a", "o", "b", "a"}) list.push(el(id));
+  for (const char* id : {"a", "o", "o", "b", "a"}) list.push(el(id));
   drop_nested_elements(list);
-  ASSERT_EQ(list.size(), 2);
+  ASSERT_EQ(list.size(), 2) << "an inner block met before its container goes too";
   EXPECT_EQ(list[0].ptr(), el("o"));
   EXPECT_EQ(list[1].ptr(), el("b"));
 }

@@ -248,7 +248,7 @@ TEST_F(RichText, CommandStates) {
        nullptr, u"format:remove-span:b", 0},
       {"<p>ab\xC2\x86</p>", nullptr, u"format:toggle-pre", 2},
       {"<pre>ab\xC2\x86</pre>", nullptr, u"format:toggle-pre", 3},
-      {"<p>ab\xC2\x86</p>", nullptr, u"edit:insert-break", 2},
+      {"<p>ab\xC2\x86</p>", nullptr, u"edit:insert-break", -1},
       {"<p>ab\xC2\x86</p>", nullptr, u"format:toggle-list:ul", 0},
       {"<ul><li>ab\xC2\x86</li></ul>", nullptr, u"format:toggle-list:ul", 1},
       {"<ul><li>ab\xC2\x86</li></ul>", nullptr, u"format:toggle-list:ol", 0},
@@ -271,7 +271,7 @@ TEST_F(RichText, CommandStates) {
   }
   // Executions of what the editor does not offer change nothing.
   load("<p>ab\xC2\x86</p>");
-  for (const char16_t* c : {u"edit:insert-break", u"format:toggle-pre"}) {
+  for (const char16_t* c : {u"format:toggle-pre"}) {
     EXPECT_FALSE(exec(c)) << narrow(tool::ustring(c));
     EXPECT_EQ(body(), "<p>ab</p>");
     EXPECT_EQ(rt->undo_count(), 0);
@@ -300,9 +300,10 @@ TEST_F(RichText, KeysAndCharacters) {
       {'B', 0,
        "<p>\xC2\x86"
        "ab\xC2\x87</p>"},
-      {257, 0, "<p>ab</p>"},
-      {257, 2, "<p>ab</p>"},
-      {257, 1, "<p>ab</p>"},
+      // Enter over the selection: removed, then broken.
+      {257, 0, "<p></p><p></p>"},
+      {257, 2, "<p><br/></p>"},
+      {257, 1, "<p></p><p></p>"},
   };
   for (const row& r : spans) {
     load(
@@ -315,10 +316,7 @@ TEST_F(RichText, KeysAndCharacters) {
                                              : (selected(rt) == "ab" ? "<p>\xC2\x86"
                                                                        "ab\xC2\x87</p>"
                                                                      : body());
-    EXPECT_EQ(got, r.key == 257 ? "<p>\xC2\x86"
-                                  "ab\xC2\x87</p>"
-                                : r.after)
-        << r.key << " " << r.mods;
+    EXPECT_EQ(got, r.after) << r.key << " " << r.mods;
   }
   load("<p>ab\xC2\x86</p>");
   focus();
@@ -338,6 +336,62 @@ TEST_F(RichText, KeysAndCharacters) {
   EXPECT_FALSE(key(257, 1));
   EXPECT_FALSE(v->on_key(2, 'x', 0, tool::int_v()));
   EXPECT_EQ(body(), "<p>ab \xF0\x9F\x98\x80</p>");
+}
+
+// Enter, Shift+Enter and Ctrl+Enter where the caret stands: what the break
+// makes and where the caret lands (the typed x shows it); each undoes to
+// the markup before in one step and redoes.
+TEST_F(RichText, Breaks) {
+  struct row {
+    const char* markup;  // U+0086 is the caret
+    uint32_t mods;       // 0 Enter, 1 Ctrl+Enter, 2 Shift+Enter
+    const char* after;   // after the break and an x typed
+    // The break is typing (a line feed): the x joins its step.
+    bool typing = false;
+  };
+  const row rows[] = {
+      {"<p>ab\xC2\x86"
+       "cd</p>",
+       0, "<p>ab</p><p>xcd</p>"},
+      {"<p>ab\xC2\x86"
+       "cd</p>",
+       1, "<p>ab</p><p>xcd</p>"},
+      {"<p>ab\xC2\x86"
+       "cd</p>",
+       2, "<p>ab<br/>xcd</p>"},
+      {"<h2>ab\xC2\x86</h2>", 0, "<h2>ab</h2><p>x</p>"},
+      {"<dl><dt>a\xC2\x86</dt></dl>", 0, "<dl><dt>a</dt><dd>x</dd></dl>"},
+      {"<dl><dd>a\xC2\x86</dd></dl>", 0, "<dl><dd>a</dd><dt>x</dt></dl>"},
+      {"<ul><li>a\xC2\x86</li></ul>", 0, "<ul><li>a</li><li>x</li></ul>"},
+      {"<pre>ab\xC2\x86"
+       "cd</pre>",
+       0, "<pre>ab\nxcd</pre>"},
+      {"<pre>ab\xC2\x86"
+       "cd</pre>",
+       2, "<pre>ab\nxcd</pre>", true},
+      {"<table><tbody><tr><td>ab\xC2\x86"
+       "cd</td></tr></tbody></table>",
+       0, "<table><tbody><tr><td>ab<p>xcd</p></td></tr></tbody></table>"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.markup);
+    load(r.markup);
+    focus();
+    const std::string before = body();
+    EXPECT_TRUE(key(257, r.mods));
+    EXPECT_EQ(rt->undo_count(), 1);
+    const std::string broken = body();
+    chars(u"x");
+    EXPECT_EQ(body(), r.after);
+    if (!r.typing) {
+      EXPECT_TRUE(exec(u"edit:undo"));
+      EXPECT_EQ(body(), broken);
+    }
+    EXPECT_TRUE(exec(u"edit:undo"));
+    EXPECT_EQ(body(), before);
+    EXPECT_TRUE(exec(u"edit:redo"));
+    EXPECT_EQ(body(), r.typing ? r.after : broken);
+  }
 }
 
 // An input method's text stays out of the history until it ends; a space

@@ -1,6 +1,6 @@
 // The undo round trip over random editing: seeded sequences of typing,
-// Backspace and Delete runs, range deletions, span toggles, pastes, table rows and block, list and
-// indentation steps over small documents
+// Backspace and Delete runs, range deletions, span toggles, pastes, table rows, breaks and block, list
+// and indentation steps over small documents
 // (spans, lists, a table with a spanning cell, collapsing and preformatted
 // white space). After every step undo then redo gives back the markup byte
 // for byte; undoing everything gives the original markup, redoing
@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "engine/html/behaviors/html_block_format.h"
+#include "engine/html/behaviors/html_breaks.h"
 #include "engine/html/behaviors/html_indent.h"
 #include "engine/html/behaviors/html_insert_row.h"
 #include "engine/html/behaviors/html_list_format.h"
@@ -67,7 +68,7 @@ class UndoRoundTrip : public dravin_test::editing_fixture {
   }
   std::string unchecked_step(std::mt19937& rng, std::ostringstream& log) {
     const std::string before = content();
-    const int kind = int(rng() % 8);
+    const int kind = int(rng() % 9);
     const int undo_before = stack.undo_count();
     if (kind == 0) {
       ctx.set_selection(v, random_position(rng), bookmark());
@@ -107,6 +108,19 @@ class UndoRoundTrip : public dravin_test::editing_fixture {
                   : remove_spans(v, stack, pending, act, tags, span_attributes());
       });
       pending.clear();
+    } else if (kind == 8) {
+      // A break at a caret or over a range.
+      const bookmark a = random_position(rng), b = rng() % 2 ? a : random_position(rng);
+      if (!a.valid() || !b.valid() || ctx.boundary_at(v, a) != ctx.boundary_at(v, b)) return "";
+      ctx.set_selection(v, b, a);
+      lay_out();
+      const int which = int(rng() % 3);
+      log << (which == 0 ? "break " : which == 1 ? "block-break " : "soft-break ");
+      const bool done = which == 0   ? insert_break(v, stack, a, b)
+                        : which == 1 ? split_paragraph(v, stack, a, b)
+                                     : insert_soft_break(v, stack, a, b);
+      if (!done && (content() != before || stack.undo_count() != undo_before))
+        return "a refused break changed the document";
     } else if (kind == 7) {
       // A block, list or indentation step over a range; refusals change
       // nothing.
