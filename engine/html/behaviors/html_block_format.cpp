@@ -28,9 +28,9 @@ bool wrap_range_in_element(view* v, editing_ctx& ctx, action& act, bookmark& sta
   base->drop_layout(v);
   base->normalize_position(end);
   ops::wrap_nodes(v, ctx, act, base, start.linear_pos(), end.linear_pos(), wrapper);
-  if (v) v->update(false);
-  start = wrapper->first_caret_position_inside(v);
-  end = wrapper->last_caret_position_inside(v);
+  if (v) v->flush_updates();
+  start = first_text_position(wrapper);
+  end = last_text_position(wrapper);
   return true;
 }
 
@@ -201,7 +201,7 @@ bool morph_blocks(view* v, editing_ctx& ctx, action* act, tag_id t, bool apply) 
       ops::change_tag(v, ctx, *act, e, t);
     }
   }
-  if (v) v->update(false);
+  if (v) v->flush_updates();
   return true;
 }
 
@@ -221,10 +221,10 @@ bool pull_element(view* v, undo_stack& history, element* e) {
   const tool::handle<element> hold(e);
   return history.transact(v, name.chars(), [&](action& act) {
     const std::pair<bookmark, bookmark> range = ops::unwrap_element(v, ctx, act, e);
-    if (v) v->update(false);
+    if (v) v->flush_updates();
     bookmark first = range.first, last = range.second;
-    if (first.node && first.node->is_element() && !first.node->is_text())
-      first = static_cast<element*>(first.node.ptr())->first_caret_position(v);
+    if (first.node && first.node->is_element()) first = first_text_position(first.node);
+    if (last.node && last.node->is_element()) last = last_text_position(last.node);
     ctx.set_selection(v, last, first);
     return true;
   });

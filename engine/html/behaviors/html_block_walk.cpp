@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "engine/html/behaviors/html_actions_stack.h"
+#include "engine/html/behaviors/html_edit_ops.h"
 #include "engine/html/behaviors/html_editing_ctx.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_node.h"
@@ -94,6 +95,29 @@ bool each_block(view* v, editing_ctx& ctx, bookmark start, bookmark end, const b
     return visit(tail, skip);
   }
   return false;
+}
+
+namespace {
+
+node* text_inside(node* n, bool last) {
+  if (n->is_text()) return n;
+  if (!n->is_element()) return nullptr;
+  const element* e = static_cast<const element*>(n);
+  for (int i = 0; i < e->children.size(); ++i)
+    if (node* t = text_inside(e->children[last ? e->children.size() - 1 - i : i], last)) return t;
+  return nullptr;
+}
+
+}  // namespace
+
+bookmark first_text_position(node* n) {
+  node* t = text_inside(n, false);
+  return t ? ops::start_of(t) : ops::start_of(n);
+}
+
+bookmark last_text_position(node* n) {
+  node* t = text_inside(n, true);
+  return ops::end_of(t ? t : n);
 }
 
 bool in_one_boundary(view* v, editing_ctx& ctx, const bookmark& start, const bookmark& end) {

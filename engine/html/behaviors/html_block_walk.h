@@ -57,6 +57,13 @@ bool is_movable_block(editing_ctx& ctx, const element* e);
 // No child element is block-level: the content is inline only.
 bool has_inline_content_only(view* v, const element* e);
 
+// The start of the first text inside the node and the end of the last, or
+// the node's own start and end without one. Positions for the selection
+// right after an edit, before the new content is laid out (the caret
+// walk's answers need the layout).
+bookmark first_text_position(node* n);
+bookmark last_text_position(node* n);
+
 // Keeps the outermost distinct entries in their order: a repeated entry
 // and one inside (parents or layout parents) any other entry go, whichever comes
 // first - the walk can meet a container after a block inside it.

@@ -77,7 +77,7 @@ bookmark add_spaced_paragraph(view* v, editing_ctx& ctx, action& act, element* a
   const tool::handle<element> p = new element(tag_id(tag::T_P));
   p->append_child(new html::text(tool::ustring(u" ")), nullptr);
   ops::insert_node(v, ctx, act, parent, at->index() + (after ? 1 : 0), p);
-  return p->first_caret_position(v);
+  return first_text_position(p);
 }
 
 }  // namespace
@@ -146,8 +146,7 @@ bool break_in_action(view* v, editing_ctx& ctx, action& act, bookmark start, boo
   bool placed = false;
   element* emptied = nullptr;
   auto place_in = [&](element* e) {
-    if (v) v->update(false);
-    p = e->first_caret_position_inside(v);
+    p = first_text_position(e);
     placed = true;
   };
   if (is_pre_caret_position(v, ctx, p) && ops::insert_text(v, ctx, act, p, tool::make_slice(u"\n"))) {
@@ -175,7 +174,7 @@ bool break_in_action(view* v, editing_ctx& ctx, action& act, bookmark start, boo
       r->ensure_layout(v);
       // The caret goes to the end of the left part: the forward step takes
       // it into the right one.
-      p = b->last_caret_position(v);
+      p = last_text_position(b);
       if (!r->is_text_block() && r->children.size() && is_block_container_tag(r->tag.val())) {
         node* first = r->children[0];
         const bool blank_text = first->is_text() && first->is_insignificant();
@@ -189,7 +188,7 @@ bool break_in_action(view* v, editing_ctx& ctx, action& act, bookmark start, boo
       }
     }
   }
-  if (v) v->update(true);
+  if (v) v->flush_updates();
   if (placed || ctx.move_caret(v, p, CARET_FORWARD_STEP)) ctx.set_selection(v, p, bookmark());
   return true;
 }
@@ -223,8 +222,8 @@ bool split_paragraph(view* v, undo_stack& history, bookmark start, bookmark end)
     } else {
       made = break_block(v, ctx, act, k, p);
     }
-    if (v) v->update(false);
-    ctx.set_selection(v, made->first_caret_position_inside(v), bookmark());
+    if (v) v->flush_updates();
+    ctx.set_selection(v, first_text_position(made), bookmark());
     return true;
   });
 }
@@ -236,7 +235,7 @@ bool insert_soft_break(view* v, undo_stack& history, bookmark start, bookmark en
     return history.transact(v, tool::make_slice(u"insert text"), [&](action& act) {
       bookmark p = remove_selection(v, ctx, act, start, end);
       if (!p.valid() || !ops::insert_text(v, ctx, act, p, tool::make_slice(u"\n"))) return false;
-      if (v) v->update(true);
+      if (v) v->flush_updates();
       ctx.set_selection(v, p, bookmark());
       return true;
     });
@@ -268,7 +267,7 @@ bool insert_element(view* v, undo_stack& history, bookmark start, bookmark end, 
     target->normalize_position(p);
     ops::insert_node(v, ctx, act, target, tool::min(p.linear_pos(), target->children.size()), e);
     p = e->last_caret_position(v);
-    if (v) v->update(false);
+    if (v) v->flush_updates();
     if (!ctx.is_caret_position(v, p)) ctx.move_caret(v, p, CARET_FORWARD_STEP);
     ctx.set_selection(v, p, bookmark());
     return true;

@@ -811,16 +811,6 @@ bool richtext_ctl::on_command(view& v, element* e, event_command& evt) {
   }
   bool block_answer = false;
   if (richtext_block_command(v, *this, evt, exec, block_answer)) return block_answer;
-  if (c == tool::make_slice(u"format:toggle-pre")) {
-    // On inside a "pre", always disabled: the block operation is not
-    // offered, so the state is 2 or 3.
-    if (exec) return false;
-    bool inside = false;
-    for (element* x = selection_ctx::caret.valid() ? selection_ctx::caret.node->nearest_element() : nullptr;
-         x && x != element_.ptr(); x = x->parent_element())
-      inside = inside || x->tag.val() == tag::T_PRE;
-    return state((inside ? 1 : 0) | 2);
-  }
   return htmlarea_ctl::on_command(v, e, evt);
 }
 

@@ -17,9 +17,7 @@
 // and an input method's result are inserted as "insert text" steps; the
 // text an input method composes stays in the document outside the history
 // until the composition ends. The block, list and indentation commands go
-// to html_richtext_blocks.h, as do the breaks. "format:toggle-pre", whose
-// operation the editor does not offer, answers the query as disabled (2)
-// and does nothing when executed.
+// to html_richtext_blocks.h, as do the breaks and preformatted blocks.
 //
 // Modified: the history's top step is not the one saved (serials never
 // reused); each change posts "content-modification" (26). The caret blinks

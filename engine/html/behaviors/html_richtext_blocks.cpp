@@ -5,6 +5,7 @@
 #include "engine/html/behaviors/html_ctl_richtext.h"
 #include "engine/html/behaviors/html_indent.h"
 #include "engine/html/behaviors/html_list_format.h"
+#include "engine/html/behaviors/html_pre_format.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/events/html_events.h"
 
@@ -62,6 +63,16 @@ bool richtext_block_command(view& v, richtext_ctl& rt, event_command& evt, bool 
       handled = split_paragraph(&v, rt.history, anchor, caret);
     else
       handled = insert_soft_break(&v, rt.history, anchor, caret);
+    return true;
+  }
+  if (c == tool::make_slice(u"format:toggle-pre")) {
+    if (rt.is_plain()) return false;
+    const bool inside = caret_in_pre(rt);
+    if (!exec) {
+      const bool blocked = !blocks_share_parent(&v, rt, anchor, caret) || rt.is_readonly(rt.editing_root());
+      return state((inside ? 1 : 0) | (blocked ? 2 : 0), true);
+    }
+    handled = editable && (inside ? remove_pre(&v, rt.history) : apply_pre(&v, rt.history));
     return true;
   }
   tool::ustring arg;

@@ -1,12 +1,14 @@
 // The rich-text editor's block commands: the three breaks
 // ("edit:insert-break" through the editor's insert_break, which the
-// plain-text editor replaces), "format:toggle-block:*",
+// plain-text editor replaces), "format:toggle-pre", "format:toggle-block:*",
 // "format:morph-block:*", "format:pull-element:*", "format:toggle-list:*",
 // "format:indent" and "format:unindent", their states and their execution
 // over the editor's selection (html_block_format.h, html_list_format.h,
 // html_indent.h).
 //
-// States: toggle-block 1 inside an element of the tag, 0 outside, 2 over a
+// States: toggle-pre 1 inside a PRE, 0 outside, plus 2 when the text
+// blocks of the selection have different parents or the editor is
+// read-only; toggle-block 1 inside an element of the tag, 0 outside, 2 over a
 // cell selection; morph-block 0 when a text block would change, else 2;
 // pull-element 0 when an element of the tag holds the caret, else 2;
 // toggle-list 1 when the selection lies in items of that list, else 0;

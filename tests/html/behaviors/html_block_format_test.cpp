@@ -8,6 +8,7 @@
 #include "engine/html/behaviors/html_block_walk.h"
 #include "engine/html/behaviors/html_indent.h"
 #include "engine/html/behaviors/html_list_format.h"
+#include "engine/html/behaviors/html_pre_format.h"
 #include "tests/html/behaviors/editing_fixture.h"
 #include "tests/support/report_recorder.h"
 
@@ -25,6 +26,8 @@ enum block_op {
   REMOVE_LIST,
   INDENT,
   UNINDENT,
+  APPLY_PRE,
+  REMOVE_PRE,
 };
 
 // A position: the element with the id, its child `child` at `pos` (a text
@@ -57,6 +60,8 @@ class BlockFormat : public dravin_test::editing_fixture {
       case REMOVE_LIST: return remove_list(v, stack, from, to, t);
       case INDENT: return indent_range(v, stack, from, to);
       case UNINDENT: return unindent_range(v, stack, from, to);
+      case APPLY_PRE: return apply_pre(v, stack);
+      case REMOVE_PRE: return remove_pre(v, stack);
     }
     return false;
   }
@@ -136,6 +141,22 @@ TEST_F(BlockFormat, BeforeCommandAfterUndoRedo) {
        {"q", -1, 0}, {"q", -1, 0, true}, UNINDENT, nullptr, "<div><p id=\"q\">abc</p></div>"},
       {"a selected quote of blocks gives way to them", "<div><blockquote id=q><p>a</p><p>b</p></blockquote></div>",
        {"q", -1, 0}, {"q", -1, 1, true}, UNINDENT, nullptr, "<div><p>a</p><p>b</p></div>"},
+      {"paragraphs in a div become one pre, runs of spaces shrunk",
+       "<div><p id=a>one   two</p><p id=b>three</p><p>rest</p></div>", {"a", 0, 0}, {"b", 0, 1}, APPLY_PRE, nullptr,
+       "<div><pre>one two\nthree</pre><p>rest</p></div>"},
+      {"all paragraphs of a quote: the pre replaces the quote",
+       "<blockquote><p id=a>a</p><p id=b>b</p></blockquote>", {"a", 0, 0}, {"b", 0, 1}, APPLY_PRE, nullptr,
+       "<pre>a\nb</pre>"},
+      {"text directly in a cell", "<table><tbody><tr><td id=a>ab<b>c</b></td></tr></tbody></table>", {"a", 0, 1},
+       {"a", 0, 1}, APPLY_PRE, nullptr, "<table><tbody><tr><td id=\"a\"><pre>abc</pre></td></tr></tbody></table>"},
+      {"a break gives one space", "<p id=a>a<br>b</p>", {"a", 0, 0}, {"a", 0, 0}, APPLY_PRE, nullptr,
+       "<pre>a b</pre>"},
+      {"a no-break space and a space stay two", "<p id=a>a&nbsp; b</p>", {"a", 0, 0}, {"a", 0, 0}, APPLY_PRE, nullptr,
+       "<pre>a  b</pre>"},
+      {"lines become paragraphs, two line feeds an empty one", "<pre id=a>one\n\n  two  \n</pre>", {"a", 0, 0},
+       {"a", 0, 0}, REMOVE_PRE, nullptr, "<p>one</p><p></p><p>two</p>"},
+      {"two pres in the selection", "<pre id=a>a\nb</pre><pre id=b>c</pre>", {"a", 0, 0}, {"b", 0, 1}, REMOVE_PRE,
+       nullptr, "<p>a</p><p>b</p><p>c</p>"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);

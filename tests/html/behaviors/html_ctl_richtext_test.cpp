@@ -246,8 +246,11 @@ TEST_F(RichText, CommandStates) {
       {"<p><b>\xC2\x86"
        "ab\xC2\x87</b></p>",
        nullptr, u"format:remove-span:b", 0},
-      {"<p>ab\xC2\x86</p>", nullptr, u"format:toggle-pre", 2},
-      {"<pre>ab\xC2\x86</pre>", nullptr, u"format:toggle-pre", 3},
+      {"<p>ab\xC2\x86</p>", nullptr, u"format:toggle-pre", 0},
+      {"<pre>ab\xC2\x86</pre>", nullptr, u"format:toggle-pre", 1},
+      {"<p>\xC2\x86"
+       "a</p><ul><li>b\xC2\x87</li></ul>",
+       nullptr, u"format:toggle-pre", 2},
       {"<p>ab\xC2\x86</p>", nullptr, u"edit:insert-break", -1},
       {"<p>ab\xC2\x86</p>", nullptr, u"format:toggle-list:ul", 0},
       {"<ul><li>ab\xC2\x86</li></ul>", nullptr, u"format:toggle-list:ul", 1},
@@ -269,13 +272,18 @@ TEST_F(RichText, CommandStates) {
     if (r.setup) EXPECT_TRUE(exec(r.setup, tool::value(tool::ustring(u"x")))) << r.markup;
     EXPECT_EQ(query(r.command), r.state) << r.markup << " " << narrow(tool::ustring(r.command));
   }
-  // Executions of what the editor does not offer change nothing.
+  // "format:toggle-pre" there and back, one step each.
   load("<p>ab\xC2\x86</p>");
-  for (const char16_t* c : {u"format:toggle-pre"}) {
-    EXPECT_FALSE(exec(c)) << narrow(tool::ustring(c));
-    EXPECT_EQ(body(), "<p>ab</p>");
-    EXPECT_EQ(rt->undo_count(), 0);
-  }
+  EXPECT_TRUE(exec(u"format:toggle-pre"));
+  EXPECT_EQ(body(), "<pre>ab</pre>");
+  paint();
+  EXPECT_EQ(query(u"format:toggle-pre"), 1);
+  EXPECT_TRUE(exec(u"format:toggle-pre"));
+  EXPECT_EQ(body(), "<p>ab</p>");
+  EXPECT_EQ(rt->undo_count(), 2);
+  // Read-only: the state carries the disabled bit and nothing executes.
+  rt_el->set_state(v.ptr(), html::ui_state(html::STATE_READ_ONLY));
+  EXPECT_EQ(query(u"format:toggle-pre") & 2, 2);
 }
 
 // Keys of a focused editor: the shortcuts and their spans, Enter and Tab,
