@@ -18,11 +18,9 @@ void in_order(bookmark& start, bookmark& end) {
 
 }  // namespace
 
-bool wrap_range_in_element(view* v, editing_ctx& ctx, action& act, bookmark& start, bookmark& end,
-                           element* wrapper) {
+bool wrap_range_in_element(view* v, editing_ctx& ctx, action& act, bookmark& start, bookmark& end, element* wrapper) {
   element* base = split_to_common_base(v, ctx, act, start, end, false);
-  if (!start.node->is_element() || start.node != end.node || start.after || !end.after ||
-      start.node.ptr() != base)
+  if (!start.node->is_element() || start.node != end.node || start.after || !end.after || start.node.ptr() != base)
     return false;
   if (v) v->refresh(ctx.root(), true);
   base->drop_layout(v);
@@ -85,8 +83,7 @@ bool apply_block(view* v, undo_stack& history, bookmark start, bookmark end, tag
   drop_nested_elements(elements);
   if (!elements.size()) return false;
   return history.transact(v, tool::make_slice(u"apply block"), [&](action& act) {
-    for (const tool::handle<element>& e : elements)
-      apply_block_to_element(v, ctx, act, e, t, elements.size() == 1);
+    for (const tool::handle<element>& e : elements) apply_block_to_element(v, ctx, act, e, t, elements.size() == 1);
     return true;
   });
 }
@@ -230,4 +227,4 @@ bool pull_element(view* v, undo_stack& history, element* e) {
   });
 }
 
-} // namespace html::behavior
+}  // namespace html::behavior

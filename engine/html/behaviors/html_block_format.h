@@ -51,8 +51,7 @@ element* reset_block_element(view* v, editing_ctx& ctx, action& act, element* e,
 // children between them into the element; start and end then are its
 // first and last caret positions. False when the range does not come down
 // to whole children of one element (the splits stay in the action).
-bool wrap_range_in_element(view* v, editing_ctx& ctx, action& act, bookmark& start, bookmark& end,
-                           element* wrapper);
+bool wrap_range_in_element(view* v, editing_ctx& ctx, action& act, bookmark& start, bookmark& end, element* wrapper);
 
 // With `apply` false: whether the selection holds a text block to morph
 // (nothing changes). With `apply` true the targets are morphed into the
@@ -61,5 +60,5 @@ bool morph_blocks(view* v, editing_ctx& ctx, action* act, tag_id t, bool apply);
 bool morph_blocks_step(view* v, undo_stack& history, tag_id t);
 bool pull_element(view* v, undo_stack& history, element* e);
 
-} // namespace behavior
-} // namespace html
+}  // namespace behavior
+}  // namespace html

@@ -150,4 +150,4 @@ void drop_nested_elements(element_list& list) {
   list = kept;
 }
 
-} // namespace html::behavior
+}  // namespace html::behavior

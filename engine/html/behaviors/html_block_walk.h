@@ -69,5 +69,5 @@ bookmark last_text_position(node* n);
 // first - the walk can meet a container after a block inside it.
 void drop_nested_elements(element_list& list);
 
-} // namespace behavior
-} // namespace html
+}  // namespace behavior
+}  // namespace html

@@ -34,8 +34,8 @@ bool is_break_container(const element* e) {
 
 bool is_block_level_tag(tag_id t) {
   const int model = tag::type_of(t);
-  return model == TAG_MODEL_BLOCK || model == TAG_MODEL_TABLE || model == TAG_MODEL_SECTION ||
-         model == TAG_MODEL_ROW || model == TAG_MODEL_CELL;
+  return model == TAG_MODEL_BLOCK || model == TAG_MODEL_TABLE || model == TAG_MODEL_SECTION || model == TAG_MODEL_ROW ||
+         model == TAG_MODEL_CELL;
 }
 
 element* element_of(const bookmark& p) {
@@ -274,4 +274,4 @@ bool insert_element(view* v, undo_stack& history, bookmark start, bookmark end, 
   });
 }
 
-} // namespace html::behavior
+}  // namespace html::behavior

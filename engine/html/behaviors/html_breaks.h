@@ -61,5 +61,5 @@ bookmark break_position(view* v, element* root, const bookmark& p);
 element* empty_text_block_at(view* v, const bookmark& p);
 bool is_pre_caret_position(view* v, editing_ctx& ctx, const bookmark& p);
 
-} // namespace behavior
-} // namespace html
+}  // namespace behavior
+}  // namespace html

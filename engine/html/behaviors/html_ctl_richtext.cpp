@@ -86,7 +86,6 @@ const shortcut shortcuts[] = {
     {KEY_NUMPAD_ADD, u"format:indent"},
 };
 
-
 bool matches(const tool::ustring& name, const char16_t* pattern) {
   const tool::slice<char16_t> p = tool::make_slice(pattern);
   if (p.length && p[p.length - 1] == u'*') return name.chars().starts_with(p(0, p.length - 1));

@@ -39,7 +39,8 @@ void indent_element(view* v, editing_ctx& ctx, action& act, bool single, element
     ops::delete_node(v, ctx, act, e);
     element* target = last;
     if (!is_list_element(last)) {
-      const tool::handle<element> made = new element(e->parent_element() ? e->parent_element()->tag : prev->parent_element()->tag);
+      const tool::handle<element> made =
+          new element(e->parent_element() ? e->parent_element()->tag : prev->parent_element()->tag);
       ops::insert_node(v, ctx, act, prev, prev->children.size(), made);
       target = made;
     }
@@ -152,4 +153,4 @@ bool blocks_share_parent(view* v, editing_ctx& ctx, bookmark anchor, bookmark ca
   return result;
 }
 
-} // namespace html::behavior
+}  // namespace html::behavior

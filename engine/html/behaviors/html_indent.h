@@ -44,5 +44,5 @@ bool can_indent(view* v, editing_ctx& ctx, bookmark anchor, bookmark caret);
 bool can_unindent(view* v, editing_ctx& ctx, bookmark anchor, bookmark caret);
 bool blocks_share_parent(view* v, editing_ctx& ctx, bookmark anchor, bookmark caret);
 
-} // namespace behavior
-} // namespace html
+}  // namespace behavior
+}  // namespace html

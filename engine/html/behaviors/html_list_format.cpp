@@ -250,4 +250,4 @@ bool remove_list(view* v, undo_stack& history, bookmark start, bookmark end, tag
   });
 }
 
-} // namespace html::behavior
+}  // namespace html::behavior

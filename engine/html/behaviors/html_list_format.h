@@ -62,5 +62,5 @@ bool is_last_in_parent(const element* e);
 // A child element whose tag is not inline.
 bool has_block_child(const element* e);
 
-} // namespace behavior
-} // namespace html
+}  // namespace behavior
+}  // namespace html

@@ -200,4 +200,4 @@ bool remove_pre(view* v, undo_stack& history) {
   });
 }
 
-} // namespace html::behavior
+}  // namespace html::behavior

@@ -44,5 +44,5 @@ std::pair<tool::handle<element>, tool::handle<element>> pre_to_paragraphs(view* 
 // Shrinks the runs of white space from `from` on (see above).
 void collapse_pre_whitespace(tool::array<char16_t>& text, int from);
 
-} // namespace behavior
-} // namespace html
+}  // namespace behavior
+}  // namespace html

@@ -97,7 +97,8 @@ bool richtext_block_command(view& v, richtext_ctl& rt, event_command& evt, bool 
       const bool can = !cells && (in ? can_indent(&v, rt, anchor, caret) : can_unindent(&v, rt, anchor, caret));
       return state(can ? 0 : 2, in ? editable : true);
     }
-    handled = editable && (in ? indent_range(&v, rt.history, anchor, caret) : unindent_range(&v, rt.history, anchor, caret));
+    handled =
+        editable && (in ? indent_range(&v, rt.history, anchor, caret) : unindent_range(&v, rt.history, anchor, caret));
     return true;
   }
   if (starts_with(c, u"format:morph-block:", arg)) {
@@ -119,8 +120,8 @@ bool richtext_block_command(view& v, richtext_ctl& rt, event_command& evt, bool 
       if (rt.update_kind(&v) == SELECTION_CELLS || !caret.valid()) return state(2, editable);
       return state(inside ? 1 : 0, editable);
     }
-    handled = editable && (inside ? reset_block(&v, rt.history, anchor, caret, t)
-                                  : apply_block(&v, rt.history, anchor, caret, t));
+    handled = editable &&
+              (inside ? reset_block(&v, rt.history, anchor, caret, t) : apply_block(&v, rt.history, anchor, caret, t));
     return true;
   }
   if (starts_with(c, u"format:pull-element:", arg)) {
@@ -133,4 +134,4 @@ bool richtext_block_command(view& v, richtext_ctl& rt, event_command& evt, bool 
   return false;
 }
 
-} // namespace html::behavior
+}  // namespace html::behavior

@@ -32,5 +32,5 @@ class richtext_ctl;
 // answer of the query or the execution.
 bool richtext_block_command(view& v, richtext_ctl& rt, event_command& evt, bool exec, bool& handled);
 
-} // namespace behavior
-} // namespace html
+}  // namespace behavior
+}  // namespace html

@@ -11,23 +11,12 @@ namespace {
 
 using namespace html;
 using namespace html::behavior;
+using dravin_test::place;
 
 enum break_op { BREAK, SPLIT, SOFT, INSERT_BR, INSERT_TABLE };
 
-struct place {
-  const char* id;
-  int child, pos;
-  bool after = false;
-};
-
 class Breaks : public dravin_test::editing_fixture {
  public:
-  bookmark at(const place& p) {
-    element* e = el(p.id);
-    if (!e) return bookmark();
-    if (p.child < 0) return bookmark(e, p.pos, p.after);
-    return bookmark(e->children[p.child], p.pos, p.after);
-  }
   bool run(break_op op, bookmark from, bookmark to) {
     lay_out();
     ctx.set_selection(v, to, from);
@@ -50,37 +39,91 @@ TEST_F(Breaks, BeforeBreakAfterUndoRedo) {
     break_op op;
     const char* after;
   } rows[] = {
-      {"the middle of a paragraph splits it", "<p id=a>abcd</p>", {"a", 0, 2}, {"a", 0, 2}, BREAK,
+      {"the middle of a paragraph splits it",
+       "<p id=a>abcd</p>",
+       {"a", 0, 2},
+       {"a", 0, 2},
+       BREAK,
        "<p id=\"a\">ab</p><p>cd</p>"},
-      {"the end of a heading adds a P", "<h2 id=a>ab</h2>", {"a", 0, 1, true}, {"a", 0, 1, true}, BREAK,
+      {"the end of a heading adds a P",
+       "<h2 id=a>ab</h2>",
+       {"a", 0, 1, true},
+       {"a", 0, 1, true},
+       BREAK,
        "<h2 id=\"a\">ab</h2><p></p>"},
-      {"the start of a heading adds a P before it", "<h2 id=a>ab</h2>", {"a", 0, 0}, {"a", 0, 0}, BREAK,
+      {"the start of a heading adds a P before it",
+       "<h2 id=a>ab</h2>",
+       {"a", 0, 0},
+       {"a", 0, 0},
+       BREAK,
        "<p></p><h2 id=\"a\">ab</h2>"},
-      {"after a term a definition", "<dl><dt id=a>t</dt></dl>", {"a", 0, 0, true}, {"a", 0, 0, true}, BREAK,
+      {"after a term a definition",
+       "<dl><dt id=a>t</dt></dl>",
+       {"a", 0, 0, true},
+       {"a", 0, 0, true},
+       BREAK,
        "<dl><dt id=\"a\">t</dt><dd></dd></dl>"},
-      {"after an item an item", "<ul><li id=a>t</li></ul>", {"a", 0, 0, true}, {"a", 0, 0, true}, BREAK,
+      {"after an item an item",
+       "<ul><li id=a>t</li></ul>",
+       {"a", 0, 0, true},
+       {"a", 0, 0, true},
+       BREAK,
        "<ul><li id=\"a\">t</li><li></li></ul>"},
-      {"a line feed inside pre", "<pre id=a>abcd</pre>", {"a", 0, 2}, {"a", 0, 2}, BREAK,
-       "<pre id=\"a\">ab\ncd</pre>"},
-      {"an item holding one space leaves its list", "<div><ul><li>x</li><li id=a> </li></ul></div>",
-       {"a", 0, 0}, {"a", 0, 0}, BREAK, "<div><ul><li>x</li></ul><p id=\"a\"> </p></div>"},
+      {"a line feed inside pre", "<pre id=a>abcd</pre>", {"a", 0, 2}, {"a", 0, 2}, BREAK, "<pre id=\"a\">ab\ncd</pre>"},
+      {"an item holding one space leaves its list",
+       "<div><ul><li>x</li><li id=a> </li></ul></div>",
+       {"a", 0, 0},
+       {"a", 0, 0},
+       BREAK,
+       "<div><ul><li>x</li></ul><p id=\"a\"> </p></div>"},
       {"text directly in a cell: the rest moves into a P",
-       "<table><tbody><tr><td id=a>abcd<p>x</p></td></tr></tbody></table>", {"a", 0, 2}, {"a", 0, 2}, BREAK,
+       "<table><tbody><tr><td id=a>abcd<p>x</p></td></tr></tbody></table>",
+       {"a", 0, 2},
+       {"a", 0, 2},
+       BREAK,
        "<table><tbody><tr><td id=\"a\">ab<p>cd</p><p>x</p></td></tr></tbody></table>"},
-      {"a selection goes first, in the same step", "<p id=a>abcdef</p>", {"a", 0, 1}, {"a", 0, 4}, BREAK,
+      {"a selection goes first, in the same step",
+       "<p id=a>abcdef</p>",
+       {"a", 0, 1},
+       {"a", 0, 4},
+       BREAK,
        "<p id=\"a\">a</p><p>ef</p>"},
-      {"a block break in a paragraph splits it", "<p id=a>abcd</p>", {"a", 0, 2}, {"a", 0, 2}, SPLIT,
+      {"a block break in a paragraph splits it",
+       "<p id=a>abcd</p>",
+       {"a", 0, 2},
+       {"a", 0, 2},
+       SPLIT,
        "<p id=\"a\">ab</p><p>cd</p>"},
-      {"a block break in a cell's text", "<table><tbody><tr><td id=a>abcd</td></tr></tbody></table>",
-       {"a", 0, 2}, {"a", 0, 2}, SPLIT, "<table><tbody><tr><td id=\"a\">ab<p>cd</p></td></tr></tbody></table>"},
+      {"a block break in a cell's text",
+       "<table><tbody><tr><td id=a>abcd</td></tr></tbody></table>",
+       {"a", 0, 2},
+       {"a", 0, 2},
+       SPLIT,
+       "<table><tbody><tr><td id=\"a\">ab<p>cd</p></td></tr></tbody></table>"},
       {"a soft break is a BR", "<p id=a>abcd</p>", {"a", 0, 2}, {"a", 0, 2}, SOFT, "<p id=\"a\">ab<br/>cd</p>"},
-      {"a soft break in pre is a line feed", "<pre id=a>abcd</pre>", {"a", 0, 2}, {"a", 0, 2}, SOFT,
+      {"a soft break in pre is a line feed",
+       "<pre id=a>abcd</pre>",
+       {"a", 0, 2},
+       {"a", 0, 2},
+       SOFT,
        "<pre id=\"a\">ab\ncd</pre>"},
-      {"a BR between the halves of a text", "<p id=a>abcd</p>", {"a", 0, 1}, {"a", 0, 1}, INSERT_BR,
+      {"a BR between the halves of a text",
+       "<p id=a>abcd</p>",
+       {"a", 0, 1},
+       {"a", 0, 1},
+       INSERT_BR,
        "<p id=\"a\">a<br/>bcd</p>"},
-      {"a table between the halves of a paragraph", "<p id=a>abcd</p>", {"a", 0, 2}, {"a", 0, 2}, INSERT_TABLE,
+      {"a table between the halves of a paragraph",
+       "<p id=a>abcd</p>",
+       {"a", 0, 2},
+       {"a", 0, 2},
+       INSERT_TABLE,
        "<p id=\"a\">ab</p><table></table><p>cd</p>"},
-      {"an element replaces the selection", "<p id=a>abcd</p>", {"a", 0, 1}, {"a", 0, 3}, INSERT_BR,
+      {"an element replaces the selection",
+       "<p id=a>abcd</p>",
+       {"a", 0, 1},
+       {"a", 0, 3},
+       INSERT_BR,
        "<p id=\"a\">a<br/>d</p>"},
   };
   for (const row& r : rows) {
@@ -146,4 +189,4 @@ TEST_F(Breaks, RefusalsLeaveBytesAndHistory) {
   EXPECT_EQ(stack.undo_count(), 0);
 }
 
-} // namespace
+}  // namespace
