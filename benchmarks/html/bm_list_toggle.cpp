@@ -53,8 +53,8 @@ double toggle_ms(int paragraphs, int rounds) {
 void bm_list_toggle(benchmark::State& state) {
   double small = 0, large = 0;
   for (auto _ : state) {
-    small = toggle_ms(1000, 5);
-    large = toggle_ms(2000, 5);
+    small = toggle_ms(1000, 15);
+    large = toggle_ms(2000, 15);
   }
   std::printf(
       "toggle-list ul plus undo: 1,000 paragraphs %.2f ms, 2,000 paragraphs %.2f ms, ratio %.2f (goal: at "

@@ -845,9 +845,11 @@ bool richtext_ctl::on_key_char(view& v, element* e, event_key& evt) {
   cancel_composition(&v);
   const uint32_t c = evt.key_code;
   if (c < 32 || c == 127) return false;
-  // Characters typed with Alt alone are menu keys, not text.
+  // Characters typed with Alt alone are menu keys, not text; those typed
+  // with Ctrl and no Alt (Ctrl+NumpadMultiply gives a "*") are shortcuts.
   const uint32_t mods = evt.key_state & 0x3F;
   if (mods == KEY_STATE_ALT || mods == (KEY_STATE_ALT | KEY_STATE_EXTENDED)) return false;
+  if ((mods & KEY_STATE_CONTROL) && !(mods & KEY_STATE_ALT)) return false;
   char16_t units[2];
   uint32_t n = 1;
   if (c > 0xFFFF) {

@@ -195,12 +195,17 @@ bool apply_list_to_selection(view* v, editing_ctx& ctx, action& act, bookmark st
     }
     target = made;
   }
-  for (const tool::handle<element>& e : blocks) {
-    // A list that ended up inside a block it would take (the moves out of
-    // other lists can put it there) refuses the step, which is then taken
-    // back whole.
+  // A list that ended up inside a block it would take (the moves out of
+  // other lists can put it there) refuses the step, which is then taken
+  // back whole.
+  for (const tool::handle<element>& e : blocks)
     if (target->is_descendant_of(e, true)) return false;
-    ops::delete_node(v, ctx, act, e);
+  // The blocks leave last first, so that each removal shifts no sibling
+  // still to go; then they enter the list in order.
+  for (int i = blocks.size() - 1; i >= 0; --i) ops::delete_node(v, ctx, act, blocks[i]);
+  if (target->parent_element() == nullptr) return false;
+  k = tool::min(k, target->children.size());
+  for (const tool::handle<element>& e : blocks) {
     ops::insert_node(v, ctx, act, target, tool::min(k, target->children.size()), e);
     ++k;
     int t = tag::T_LI;

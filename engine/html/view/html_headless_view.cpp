@@ -299,12 +299,16 @@ bool headless_view::load_file(const tool::string& name) {
 
 void headless_view::request_update(element* e, update_kind kind) {
   if (!e) return;
-  for (queued_update& u : updates) {
-    if (u.e.ptr() == e) {
-      if (kind > u.kind) u.kind = kind;
-      return;
-    }
+  // The index finds an element's entry at once, so that a step queuing
+  // thousands of elements stays linear; an entry whose element has gone
+  // (and whose address another element may now have) is not trusted.
+  const auto found = update_index.find(e);
+  if (found != update_index.end() && found->second < updates.size() && updates[found->second].e.ptr() == e) {
+    queued_update& u = updates[found->second];
+    if (kind > u.kind) u.kind = kind;
+    return;
   }
+  update_index[e] = updates.size();
   updates.push(queued_update{e, kind});
   post_wakeup();
 }
@@ -314,6 +318,7 @@ tool::array<headless_view::pending_update> headless_view::take_updates() {
   for (const queued_update& u : updates)
     if (element* e = u.e.ptr()) out.push(pending_update{e, u.kind});
   updates.clear();
+  update_index.clear();
   return out;
 }
 

@@ -28,6 +28,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <unordered_map>
 
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_array.h"
@@ -210,6 +211,8 @@ class headless_view : public view {
     int kind;
   };
   tool::array<queued_update> updates;
+  // Where each queued element's entry stands in `updates`.
+  std::unordered_map<const element*, int> update_index;
   bool shown = true;
 };
 

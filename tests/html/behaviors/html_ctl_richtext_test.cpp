@@ -334,6 +334,8 @@ TEST_F(RichText, KeysAndCharacters) {
   EXPECT_EQ(body(), "<p>ab&nbsp;</p>");
   EXPECT_FALSE(v->on_key(2, 7, 0, tool::int_v()));
   EXPECT_FALSE(v->on_key(2, 127, 0, tool::int_v()));
+  // The "*" a Ctrl+NumpadMultiply also types is no text.
+  EXPECT_FALSE(v->on_key(2, '*', html::KEY_STATE_CONTROL, tool::int_v()));
   EXPECT_EQ(body(), "<p>ab&nbsp;</p>");
   const int before = rt->undo_count();
   EXPECT_TRUE(v->on_key(2, 0x1F600, 0, tool::int_v()));
