@@ -6,8 +6,10 @@
 #include "engine/html/behaviors/html_indent.h"
 #include "engine/html/behaviors/html_list_format.h"
 #include "engine/html/behaviors/html_pre_format.h"
+#include "engine/html/behaviors/html_table_edit.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/events/html_events.h"
+#include "engine/html/layout/html_block_table_body.h"
 
 namespace html::behavior {
 
@@ -38,6 +40,25 @@ element* enclosing_of_tag(richtext_ctl& rt, tag_id t) {
   for (element* x = c.node->nearest_element(); x && x != rt.root(); x = x->parent_element())
     if (x->tag.val() == t.val()) return x;
   return nullptr;
+}
+
+// The rectangle a table command applies to: the selected block of cells,
+// else the caret's cell when the anchor is in none other.
+bool table_rect(view& v, richtext_ctl& rt, const bookmark& anchor, const bookmark& caret, cell_rect* out = nullptr) {
+  cell_rect r, other;
+  element* t = rt.table.ptr();
+  if (rt.update_kind(&v) == SELECTION_CELLS && t && t->is_table_body()) {
+    r = cell_rect{static_cast<block_table_body*>(t), rt.rows.first, rt.rows.second, rt.columns.first,
+                  rt.columns.second};
+  } else {
+    if (!caret_cell_rect(caret, r)) return false;
+    if (anchor.valid() && anchor != caret &&
+        !(caret_cell_rect(anchor, other) && other.section == r.section && other.row_first == r.row_first &&
+          other.col_first == r.col_first))
+      return false;
+  }
+  if (out) *out = r;
+  return true;
 }
 
 }  // namespace
@@ -73,6 +94,23 @@ bool richtext_block_command(view& v, richtext_ctl& rt, event_command& evt, bool 
       return state((inside ? 1 : 0) | (blocked ? 2 : 0), true);
     }
     handled = editable && (inside ? remove_pre(&v, rt.history) : apply_pre(&v, rt.history));
+    return true;
+  }
+  const bool row_insert = c.chars().starts_with(tool::make_slice(u"edit:insert-table-row:"));
+  const bool column_insert = c.chars().starts_with(tool::make_slice(u"edit:insert-table-column:"));
+  const bool rows_delete = c == tool::make_slice(u"edit:delete-table-rows");
+  const bool columns_delete = c == tool::make_slice(u"edit:delete-table-columns");
+  if (row_insert || column_insert || rows_delete || columns_delete) {
+    if (rt.is_plain()) return false;
+    cell_rect rect;
+    const bool context = table_rect(v, rt, anchor, caret, &rect);
+    if (!exec) return state(editable && context ? 0 : 2, true);
+    if (!editable || !context) return false;
+    const bool after = c.chars().ends_with(tool::make_slice(u":after"));
+    handled = row_insert      ? insert_table_row(&v, rt.history, rect, after)
+              : column_insert ? insert_table_column(&v, rt.history, rect, after)
+              : rows_delete   ? delete_table_rows(&v, rt.history, rect)
+                              : delete_table_columns(&v, rt.history, rect);
     return true;
   }
   tool::ustring arg;

@@ -266,6 +266,10 @@ TEST_F(RichText, CommandStates) {
       {"<blockquote>ab\xC2\x86</blockquote>", nullptr, u"format:pull-element:blockquote", 0},
       {"<p>ab\xC2\x86</p>", nullptr, u"format:pull-element:blockquote", 2},
       {"<p>ab\xC2\x86</p>", nullptr, u"format:toggle-list:xy", -1},
+      {"<table><tr><td>a\xC2\x86</td></tr></table>", nullptr, u"edit:insert-table-row:after", 0},
+      {"<table><tr><td>a\xC2\x86</td></tr></table>", nullptr, u"edit:delete-table-columns", 0},
+      {"<p>ab\xC2\x86</p>", nullptr, u"edit:insert-table-column:before", 2},
+      {"<p>ab\xC2\x86</p>", nullptr, u"edit:delete-table-rows", 2},
   };
   for (const row& r : rows) {
     load(r.markup);

@@ -1,6 +1,6 @@
 // The undo round trip over random editing: seeded sequences of typing,
-// Backspace and Delete runs, range deletions, span toggles, pastes, table rows, breaks and block, list
-// and indentation steps over small documents
+// Backspace and Delete runs, range deletions, span toggles, pastes, table rows, breaks, block, list
+// and indentation steps, table rows and columns inserted and deleted over small documents
 // (spans, lists, a table with a spanning cell, collapsing and preformatted
 // white space). After every step undo then redo gives back the markup byte
 // for byte; undoing everything gives the original markup, redoing
@@ -19,6 +19,7 @@
 #include "engine/html/behaviors/html_paste_html.h"
 #include "engine/html/behaviors/html_remove_range.h"
 #include "engine/html/behaviors/html_span_format.h"
+#include "engine/html/behaviors/html_table_edit.h"
 #include "tests/html/behaviors/editing_fixture.h"
 #include "tests/support/report_recorder.h"
 
@@ -68,7 +69,7 @@ class UndoRoundTrip : public dravin_test::editing_fixture {
   }
   std::string unchecked_step(std::mt19937& rng, std::ostringstream& log) {
     const std::string before = content();
-    const int kind = int(rng() % 9);
+    const int kind = int(rng() % 10);
     const int undo_before = stack.undo_count();
     if (kind == 0) {
       ctx.set_selection(v, random_position(rng), bookmark());
@@ -108,6 +109,22 @@ class UndoRoundTrip : public dravin_test::editing_fixture {
                   : remove_spans(v, stack, pending, act, tags, span_attributes());
       });
       pending.clear();
+    } else if (kind == 9) {
+      // A table row or column inserted or deleted at a caret in a cell.
+      ctx.set_selection(v, random_position(rng), bookmark());
+      lay_out();
+      cell_rect rect;
+      if (!caret_cell_rect(ctx.caret(), rect)) return "";
+      const int which = int(rng() % 6);
+      static const char* const names[] = {"row-before", "row-after", "column-before", "column-after",
+                                          "delete-rows", "delete-columns"};
+      log << names[which] << " ";
+      const bool done = which < 2   ? insert_table_row(v, stack, rect, which == 1)
+                        : which < 4 ? insert_table_column(v, stack, rect, which == 3)
+                        : which == 4 ? delete_table_rows(v, stack, rect)
+                                     : delete_table_columns(v, stack, rect);
+      if (!done && (content() != before || stack.undo_count() != undo_before))
+        return "a refused table step changed the document";
     } else if (kind == 8) {
       // A break at a caret or over a range.
       const bookmark a = random_position(rng), b = rng() % 2 ? a : random_position(rng);
