@@ -96,6 +96,18 @@ bool richtext_block_command(view& v, richtext_ctl& rt, event_command& evt, bool 
     handled = editable && (inside ? remove_pre(&v, rt.history) : apply_pre(&v, rt.history));
     return true;
   }
+  if (c == tool::make_slice(u"edit:merge-table-cells") || c == tool::make_slice(u"edit:split-table-cells")) {
+    if (rt.is_plain()) return false;
+    const bool merge = c == tool::make_slice(u"edit:merge-table-cells");
+    cell_rect rect;
+    const bool context = table_rect(v, rt, anchor, caret, &rect);
+    const bool several = context && (rect.row_last > rect.row_first || rect.col_last > rect.col_first);
+    const bool can = merge ? several : context && can_split_cells(rect);
+    if (!exec) return state(editable && can ? 0 : 2, true);
+    if (!editable || !can) return false;
+    handled = merge ? merge_table_cells(&v, rt.history, rect) : split_table_cells(&v, rt.history, rect);
+    return true;
+  }
   const bool row_insert = c.chars().starts_with(tool::make_slice(u"edit:insert-table-row:"));
   const bool column_insert = c.chars().starts_with(tool::make_slice(u"edit:insert-table-column:"));
   const bool rows_delete = c == tool::make_slice(u"edit:delete-table-rows");

@@ -4,7 +4,8 @@
 // "format:morph-block:*", "format:pull-element:*", "format:toggle-list:*",
 // the table rows and columns ("edit:insert-table-row:*" and
 // "edit:insert-table-column:*", after with the ending ":after", before
-// otherwise; "edit:delete-table-rows", "edit:delete-table-columns"),
+// otherwise; "edit:delete-table-rows", "edit:delete-table-columns",
+// "edit:merge-table-cells", "edit:split-table-cells"),
 // "format:indent" and "format:unindent", their states and their execution
 // over the editor's selection (html_block_format.h, html_list_format.h,
 // html_indent.h).
@@ -17,7 +18,8 @@
 // toggle-list 1 when the selection lies in items of that list, else 0;
 // indent and unindent 0 when available, else 2; the breaks write no
 // state and answer whether the editor is editable; the table commands 0
-// with a cell to work on in an editable editor, else 2. A tag name the tag table
+// with a cell to work on in an editable editor (merge: a block of several
+// slots; split: a spanning cell in it), else 2. A tag name the tag table
 // does not hold (morph-block) or a list kind other than "ul", "ol", "dl",
 // "dir" and "menu" leaves the command unhandled, as does the plain-text
 // editor. UI thread only.

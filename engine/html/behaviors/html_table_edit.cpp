@@ -217,6 +217,128 @@ bool delete_cell_rect(view* v, editing_ctx& ctx, action& act, block_table_body* 
 
 }  // namespace
 
+namespace {
+
+struct made_cell {
+  int row, column;
+  element* cell;
+};
+
+// Splits a spanning cell into single cells: a new empty one for every
+// slot of its extent but its origin (the tag of the cell in the section's
+// first row or column, else TD), each row's new cells in column order;
+// the cell loses its spans. Answers the cells made.
+tool::array<made_cell> split_cell(view* v, editing_ctx& ctx, action& act, const block_table_body* s, element* x,
+                                  const extent& e) {
+  tool::array<made_cell> made;
+  for (int i = e.row_first; i <= e.row_last; ++i) {
+    element* row = row_at(s, i);
+    EDIT_CHECK(row);
+    int placed = 0;
+    for (int j = e.col_first; j <= e.col_last; ++j) {
+      if (i == e.row_first && j == e.col_first) continue;
+      const tool::handle<element> fresh = new element(i == 0 || j == 0 ? x->tag : tag_id(tag::T_TD));
+      const int at = cell_insert_index(s, i, j, nullptr) + placed++;
+      ops::insert_node(v, ctx, act, row, tool::min(at, row->children.size()), fresh);
+      made.push(made_cell{i, j, fresh});
+    }
+  }
+  set_span(v, ctx, act, x, ATTR_COLSPAN, 1);
+  set_span(v, ctx, act, x, ATTR_ROWSPAN, 1);
+  return made;
+}
+
+bool spans(const element* cell) { return span_of(cell, ATTR_COLSPAN) > 1 || span_of(cell, ATTR_ROWSPAN) > 1; }
+
+}  // namespace
+
+bool can_split_cells(const cell_rect& at) {
+  if (!at.section) return false;
+  for (int r = at.row_first; r <= at.row_last; ++r)
+    for (int c = at.col_first; c <= at.col_last; ++c) {
+      element* cell = at.section->get_cell(r, c);
+      if (cell && cell != block_table_body::spanned_cell() && spans(cell)) return true;
+    }
+  return false;
+}
+
+bool merge_table_cells(view* v, undo_stack& history, const cell_rect& at) {
+  block_table_body* s = at.section;
+  int rows = 0, columns = 0;
+  if (!s || !s->get_dimensions(rows, columns)) return false;
+  if (at.row_last <= at.row_first && at.col_last <= at.col_first) return false;
+  history.cancel_composition(v);
+  editing_ctx& ctx = history.context();
+  return history.transact(v, tool::make_slice(u"merge cells"), [&](action& act) {
+    const int width = at.col_last - at.col_first + 1, height = at.row_last - at.row_first + 1;
+    tool::array<element*> slots;
+    slots.size(width * height);
+    for (element*& e : slots) e = nullptr;
+    auto slot = [&](int r, int c) -> element** {
+      if (r < at.row_first || r > at.row_last || c < at.col_first || c > at.col_last) return nullptr;
+      return &slots[(r - at.row_first) * width + (c - at.col_first)];
+    };
+    std::unordered_set<const element*> seen;
+    for (int r = rows - 1; r >= 0; --r)
+      for (int c = columns - 1; c >= 0; --c) {
+        extent x;
+        element* cell = covering(s, r, c, x);
+        if (!cell || !overlap(at.row_first, at.row_last, x.row_first, x.row_last) ||
+            !overlap(at.col_first, at.col_last, x.col_first, x.col_last) || !seen.insert(cell).second)
+          continue;
+        const bool outside = x.row_first < at.row_first || x.row_last > at.row_last || x.col_first < at.col_first ||
+                             x.col_last > at.col_last;
+        // A cell reaching out of the rectangle goes to single cells first;
+        // those inside join the merge.
+        if (outside)
+          for (const made_cell& m : split_cell(v, ctx, act, s, cell, x))
+            if (element** to = slot(m.row, m.column)) *to = m.cell;
+        if (element** to = slot(x.row_first, x.col_first)) *to = cell;
+      }
+    element* first = nullptr;
+    for (element* cell : slots) {
+      if (!cell) continue;
+      if (!first) {
+        first = cell;
+        continue;
+      }
+      const tool::array<tool::handle<node>> moved = cell->children.copy();
+      if (moved.size()) {
+        ops::delete_nodes(v, ctx, act, cell, 0, moved.size());
+        ops::insert_nodes_at(v, ctx, act, first, first->children.size(), moved);
+      }
+      ops::delete_node(v, ctx, act, cell);
+    }
+    if (!first) return false;
+    ops::set_attribute(v, ctx, act, first, symbol_v(ATTR_COLSPAN),
+                       tool::ustring(tool::string(std::to_string(width).c_str())));
+    ops::set_attribute(v, ctx, act, first, symbol_v(ATTR_ROWSPAN),
+                       tool::ustring(tool::string(std::to_string(height).c_str())));
+    ctx.set_selection(v, ops::end_of(first->children.size() ? first->children.last().ptr() : first),
+                      ops::start_of(first->children.size() ? first->children.first().ptr() : first));
+    return true;
+  });
+}
+
+bool split_table_cells(view* v, undo_stack& history, const cell_rect& at) {
+  block_table_body* s = at.section;
+  if (!s || !can_split_cells(at)) return false;
+  history.cancel_composition(v);
+  editing_ctx& ctx = history.context();
+  return history.transact(v, tool::make_slice(u"split cells"), [&](action& act) {
+    // Visited last first, so that the indices of earlier cells stay as the
+    // grid has them.
+    for (int r = at.row_last; r >= at.row_first; --r)
+      for (int c = at.col_last; c >= at.col_first; --c) {
+        extent x;
+        element* cell = covering(s, r, c, x);
+        EDIT_CHECK(cell);
+        if (r == x.row_first && c == x.col_first && spans(cell)) split_cell(v, ctx, act, s, cell, x);
+      }
+    return true;
+  });
+}
+
 bool delete_table_rows(view* v, undo_stack& history, const cell_rect& at) {
   block_table_body* s = at.section;
   int rows = 0, columns = 0;

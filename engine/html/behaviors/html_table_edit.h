@@ -1,5 +1,5 @@
 // Table editing in the rich-text editor: rows and columns inserted and
-// deleted over the cell grid of a table section (html::block_table_body,
+// deleted, cells merged and split, over the cell grid of a table section (html::block_table_body,
 // as it was last laid out), spans kept.
 //
 // The rectangle an operation applies to is the slot where the caret's cell
@@ -48,6 +48,16 @@ bool insert_table_row(view* v, undo_stack& history, const cell_rect& at, bool af
 bool insert_table_column(view* v, undo_stack& history, const cell_rect& at, bool after);
 bool delete_table_rows(view* v, undo_stack& history, const cell_rect& at);
 bool delete_table_columns(view* v, undo_stack& history, const cell_rect& at);
+// Merge: the cells of a rectangle of more than one slot become its
+// top-left cell, their contents appended in row order, its colspan and
+// rowspan the rectangle's (both written); a cell reaching out of the
+// rectangle is first split into single cells. Split: every spanning cell
+// starting in the rectangle becomes single cells. Steps "merge cells" and
+// "split cells".
+bool merge_table_cells(view* v, undo_stack& history, const cell_rect& at);
+bool split_table_cells(view* v, undo_stack& history, const cell_rect& at);
+// Whether a cell starting in the rectangle spans more than one slot.
+bool can_split_cells(const cell_rect& at);
 
 // The child index at which a new cell for the column goes into the row:
 // after the last cell of the row starting at an earlier column (`skip`

@@ -270,6 +270,10 @@ TEST_F(RichText, CommandStates) {
       {"<table><tr><td>a\xC2\x86</td></tr></table>", nullptr, u"edit:delete-table-columns", 0},
       {"<p>ab\xC2\x86</p>", nullptr, u"edit:insert-table-column:before", 2},
       {"<p>ab\xC2\x86</p>", nullptr, u"edit:delete-table-rows", 2},
+      {"<table><tr><td>a\xC2\x86</td></tr></table>", nullptr, u"edit:merge-table-cells", 2},
+      {"<table><tr><td>a\xC2\x86</td></tr></table>", nullptr, u"edit:split-table-cells", 2},
+      {"<table><tr><td colspan=2>a\xC2\x86</td></tr><tr><td>b</td><td>c</td></tr></table>", nullptr,
+       u"edit:split-table-cells", 0},
   };
   for (const row& r : rows) {
     load(r.markup);

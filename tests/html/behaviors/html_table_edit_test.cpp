@@ -136,6 +136,68 @@ TEST_F(TableEdit, BeforeOperationAfterUndoRedo) {
   }
 }
 
+// Merging and splitting over a rectangle of slots of the first section.
+TEST_F(TableEdit, MergeAndSplit) {
+  struct row {
+    const char* what;
+    const char* markup;
+    int row_first, row_last, col_first, col_last;
+    bool merge;
+    const char* after;
+  } rows[] = {
+      {"2x2 into one cell, the contents in row order", grid3, 0, 1, 0, 1, true,
+       TABLE(TR("<td colspan=\"2\" rowspan=\"2\">abde</td><td>c</td>") TR("<td>f</td>")
+                 TR("<td>g</td><td>h</td><td>i</td>"))},
+      {"1x3: rowspan 1 written", grid3, 2, 2, 0, 2, true,
+       TABLE(TR("<td>a</td><td>b</td><td>c</td>") TR("<td>d</td><td id=\"e\">e</td><td>f</td>")
+                 TR("<td colspan=\"3\" rowspan=\"1\">ghi</td>"))},
+      {"a cell reaching out is split first",
+       TABLE(TR("<td rowspan=3>a</td><td>b</td>") TR("<td>c</td>") TR("<td>d</td>")), 0, 1, 0, 1, true,
+       TABLE(TR("<td colspan=\"2\" rowspan=\"2\">abc</td>") TR("") TR("<td></td><td>d</td>"))},
+      {"a header cell of the first row splits into header cells",
+       "<table><thead><tr><th colspan=2>h</th></tr></thead><tbody><tr><td>a</td><td>b</td></tr></tbody></table>", 0, 0,
+       0, 1, false,
+       "<table><thead><tr><th>h</th><th></th></tr></thead><tbody><tr><td>a</td><td>b</td></tr></tbody></table>"},
+      {"a cell spanning rows below the first row splits into TD cells",
+       TABLE(TR("<td>a</td><td>b</td>") TR("<td>c</td><td rowspan=2>d</td>") TR("<td>e</td>")), 1, 1, 1, 1, false,
+       TABLE(TR("<td>a</td><td>b</td>") TR("<td>c</td><td>d</td>") TR("<td>e</td><td></td>"))},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    dravin_test::report_recorder reports;
+    load(std::string("<div id=r>") + r.markup + "</div>");
+    lay_out();
+    const std::string before = content();
+    element* section = nullptr;
+    std::vector<node*> pending{ctx.root()};
+    while (!pending.empty() && !section) {
+      node* n = pending.back();
+      pending.pop_back();
+      if (!n->is_element()) continue;
+      element* e = static_cast<element*>(n);
+      if (e->is_table_body()) section = e;
+      for (int i = e->children.size() - 1; i >= 0; --i) pending.push_back(e->children[i]);
+    }
+    ASSERT_TRUE(section);
+    const cell_rect rect{static_cast<block_table_body*>(section), r.row_first, r.row_last, r.col_first, r.col_last};
+    ASSERT_TRUE(r.merge ? merge_table_cells(v, stack, rect) : split_table_cells(v, stack, rect));
+    EXPECT_EQ(content(), r.after);
+    ASSERT_TRUE(stack.undo(v));
+    EXPECT_EQ(content(), before);
+    ASSERT_TRUE(stack.redo(v));
+    EXPECT_EQ(content(), r.after);
+    EXPECT_EQ(reports.size(), 0u);
+  }
+  // A single slot neither merges nor, without a span, splits.
+  load(std::string("<div id=r>") + grid3 + "</div>");
+  lay_out();
+  cell_rect one;
+  ASSERT_TRUE(caret_cell_rect(at({"e", 0, 0}), one));
+  EXPECT_FALSE(merge_table_cells(v, stack, one));
+  EXPECT_FALSE(can_split_cells(one));
+  EXPECT_EQ(stack.undo_count(), 0);
+}
+
 TEST_F(TableEdit, AHoleFailsAndLeavesTheTable) {
   const char* const holed = "<div id=r>" TABLE(TR("<td id=a>a</td><td>b</td>") TR("<td>c</td>")) "</div>";
   for (table_op op : {DELETE_ROWS, DELETE_COLUMNS, ROW_AFTER}) {

@@ -1,6 +1,6 @@
 // The undo round trip over random editing: seeded sequences of typing,
 // Backspace and Delete runs, range deletions, span toggles, pastes, table rows, breaks, block, list
-// and indentation steps, table rows and columns inserted and deleted over small documents
+// and indentation steps, table rows and columns inserted and deleted, cells merged and split over small documents
 // (spans, lists, a table with a spanning cell, collapsing and preformatted
 // white space). After every step undo then redo gives back the markup byte
 // for byte; undoing everything gives the original markup, redoing
@@ -115,14 +115,18 @@ class UndoRoundTrip : public dravin_test::editing_fixture {
       lay_out();
       cell_rect rect;
       if (!caret_cell_rect(ctx.caret(), rect)) return "";
-      const int which = int(rng() % 6);
-      static const char* const names[] = {"row-before", "row-after", "column-before", "column-after",
-                                          "delete-rows", "delete-columns"};
+      const int which = int(rng() % 8);
+      static const char* const names[] = {"row-before",  "row-after",      "column-before", "column-after",
+                                          "delete-rows", "delete-columns", "merge",         "split"};
       log << names[which] << " ";
-      const bool done = which < 2   ? insert_table_row(v, stack, rect, which == 1)
-                        : which < 4 ? insert_table_column(v, stack, rect, which == 3)
+      // A merge takes the caret's cell and the one to its right.
+      if (which == 6) ++rect.col_last;
+      const bool done = which < 2    ? insert_table_row(v, stack, rect, which == 1)
+                        : which < 4  ? insert_table_column(v, stack, rect, which == 3)
                         : which == 4 ? delete_table_rows(v, stack, rect)
-                                     : delete_table_columns(v, stack, rect);
+                        : which == 5 ? delete_table_columns(v, stack, rect)
+                        : which == 6 ? merge_table_cells(v, stack, rect)
+                                     : split_table_cells(v, stack, rect);
       if (!done && (content() != before || stack.undo_count() != undo_before))
         return "a refused table step changed the document";
     } else if (kind == 8) {
