@@ -106,15 +106,13 @@ TEST_F(RichTextEditor, BreaksListsAndIndentation) {
   ASSERT_TRUE(app.wait_caption("rt: <p>alpha</p><p> beta gamma</p><ul><li>one</li></ul>")) << app.caption();
   app.key("Return");
   app.type("two");
-  ASSERT_TRUE(app.wait_caption("rt: <p>alpha</p><p> beta gamma</p><ul><li>one</li><li>two</li></ul>"))
-      << app.caption();
+  ASSERT_TRUE(app.wait_caption("rt: <p>alpha</p><p> beta gamma</p><ul><li>one</li><li>two</li></ul>")) << app.caption();
   app.key("ctrl+KP_Add");
   ASSERT_TRUE(app.wait_caption("rt: <p>alpha</p><p> beta gamma</p><ul><li>one<ul><li>two</li></ul></li></ul>"))
       << app.caption();
   EXPECT_TRUE(dravin_test::matches_reference(app.settled_picture(), "richtext-nested-list"));
   app.key("ctrl+z");
-  EXPECT_TRUE(app.wait_caption("rt: <p>alpha</p><p> beta gamma</p><ul><li>one</li><li>two</li></ul>"))
-      << app.caption();
+  EXPECT_TRUE(app.wait_caption("rt: <p>alpha</p><p> beta gamma</p><ul><li>one</li><li>two</li></ul>")) << app.caption();
 }
 
 }  // namespace

@@ -36,11 +36,12 @@ void indent_element(view* v, editing_ctx& ctx, action& act, bool single, element
     element* prev = e->prev_element_sibling();
     if (!has_tag(prev, tag::T_LI)) return;
     element* last = prev->last_element_child();
+    // The nested list takes the tag of the list the item leaves.
+    const tag_id list_tag = prev->parent_element()->tag;
     ops::delete_node(v, ctx, act, e);
     element* target = last;
     if (!is_list_element(last)) {
-      const tool::handle<element> made =
-          new element(e->parent_element() ? e->parent_element()->tag : prev->parent_element()->tag);
+      const tool::handle<element> made = new element(list_tag);
       ops::insert_node(v, ctx, act, prev, prev->children.size(), made);
       target = made;
     }
