@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <string>
 
+#include "benchmarks/support/bm_editing.h"
 #include "engine/html/base/html_names.h"
 #include "engine/html/behaviors/html_delete_chars.h"
 #include "engine/html/behaviors/html_editing_ctx.h"
@@ -25,51 +26,15 @@
 
 namespace {
 
-// An editing context whose caret walk steps one unit inside a text.
-class bench_ctx : public html::behavior::editing_ctx {
- public:
-  html::element* root() override { return root_el; }
-  bool set_selection(html::view*, const html::bookmark& c, const html::bookmark& a) override {
-    caret_at = c;
-    anchor_at = a.valid() ? a : c;
-    return true;
-  }
-  bool move_caret(html::view*, html::bookmark& bm, int kind) override {
-    if (!bm.valid() || !bm.node->is_text()) return false;
-    const int i = bm.linear_pos();
-    const int n = static_cast<html::text*>(bm.node.ptr())->length();
-    const bool forward = kind != html::behavior::CARET_PREV_CHAR && kind != html::behavior::CARET_PREV_STOP;
-    if (forward ? i >= n : i <= 0) return false;
-    bm = forward ? html::bookmark(bm.node, i, true)
-                 : (i > 1 ? html::bookmark(bm.node, i - 2, true) : html::bookmark(bm.node, 0, false));
-    return true;
-  }
-  bool is_caret_position(html::view*, const html::bookmark& bm) override { return bm.valid(); }
-  html::bookmark caret() override { return caret_at; }
-  html::bookmark anchor() override { return anchor_at; }
-  html::element* root_el = nullptr;
-  html::bookmark caret_at, anchor_at;
-};
-
 size_t heap_in_use() { return mallinfo2().uordblks; }
 
 // Bytes the history keeps per keystroke after 10,000 of them into a
 // document of `paragraphs` paragraphs of about 100 characters.
 double bytes_per_key(int paragraphs) {
-  html::names_init(true);
   tool::handle<html::headless_view> v = new html::headless_view;
-  tool::handle<html::document> d =
-      new html::document(tool::string("file:///bench.htm"), html::tag_id(html::tag::T_HTML));
-  tool::handle<html::element> body = new html::element(html::tag_id(html::tag::T_BODY));
-  d->append_child(body, nullptr);
   const std::u16string line(u"the quick brown fox jumps over the lazy dog and keeps on running far away from here now");
-  for (int i = 0; i < paragraphs; ++i) {
-    tool::handle<html::element> p = new html::element(html::tag_id(html::tag::T_P));
-    p->append_child(new html::text(tool::slice<char16_t>(line.data(), uint32_t(line.size()))), nullptr);
-    body->append_child(p, nullptr);
-  }
-  v->set_doc(d);
-  bench_ctx ctx;
+  html::element* body = dravin_bench::paragraph_document(v, paragraphs, line);
+  dravin_bench::editing_ctx ctx;
   ctx.root_el = body;
   html::behavior::undo_stack history(body, ctx);
   html::behavior::pending_spans pending;

@@ -4,8 +4,9 @@
 // click and made bold with Ctrl+B, which Ctrl+Z takes back and Ctrl+Y
 // brings again; markup another program offers on the desktop's clipboard
 // (xclip, as text/html) is pasted with Ctrl+V; and Ctrl+A, Ctrl+C put the
-// whole content on the clipboard as markup, which xclip reads back. The
-// caption shows the markup of the editor's body (its value).
+// whole content on the clipboard as markup, which xclip reads back. Enter,
+// the list and indentation keys shape blocks. The caption shows the markup
+// of the editor's body (its value).
 #include <chrono>
 #include <string>
 #include <thread>
@@ -99,6 +100,37 @@ TEST_F(RichTextEditor, TheCaretScrollsIntoSight) {
   const std::string typed = lines.substr(0, lines.size() - 4) + "!</p>";
   ASSERT_TRUE(app.wait_caption("rt: " + typed)) << app.caption();
   EXPECT_TRUE(dravin_test::matches_reference(app.settled_picture(), "richtext-scrolled"));
+}
+
+// Enter splits a paragraph and opens a new one at the end of the last;
+// Ctrl+NumpadMultiply makes that paragraph a list, Enter adds an item and
+// Ctrl+NumpadAdd nests it under the first; Ctrl+Z takes the nesting back.
+TEST_F(RichTextEditor, BreaksListsAndIndentation) {
+  dvapp_run app(folder);
+  ASSERT_TRUE(app.start("index.htm"));
+  ASSERT_TRUE(app.wait_shown()) << app.errors();
+  ASSERT_TRUE(app.wait_caption("rt: <p>alpha beta gamma</p>")) << app.caption() << app.errors();
+
+  app.click(line_end_x, line_y);
+  app.key("Home");
+  for (int i = 0; i < 5; ++i) app.key("Right");
+  app.key("Return");
+  ASSERT_TRUE(app.wait_caption("rt: <p>alpha</p><p> beta gamma</p>")) << app.caption();
+  app.key("End");
+  app.key("Return");
+  app.type("one");
+  ASSERT_TRUE(app.wait_caption("rt: <p>alpha</p><p> beta gamma</p><p>one</p>")) << app.caption();
+  app.key("ctrl+KP_Multiply");
+  ASSERT_TRUE(app.wait_caption("rt: <p>alpha</p><p> beta gamma</p><ul><li>one</li></ul>")) << app.caption();
+  app.key("Return");
+  app.type("two");
+  ASSERT_TRUE(app.wait_caption("rt: <p>alpha</p><p> beta gamma</p><ul><li>one</li><li>two</li></ul>")) << app.caption();
+  app.key("ctrl+KP_Add");
+  ASSERT_TRUE(app.wait_caption("rt: <p>alpha</p><p> beta gamma</p><ul><li>one<ul><li>two</li></ul></li></ul>"))
+      << app.caption();
+  EXPECT_TRUE(dravin_test::matches_reference(app.settled_picture(), "richtext-nested-list"));
+  app.key("ctrl+z");
+  EXPECT_TRUE(app.wait_caption("rt: <p>alpha</p><p> beta gamma</p><ul><li>one</li><li>two</li></ul>")) << app.caption();
 }
 
 }  // namespace

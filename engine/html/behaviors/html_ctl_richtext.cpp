@@ -1,6 +1,7 @@
 #include "engine/html/behaviors/html_ctl_richtext.h"
 
 #include "engine/gool/gool_graphics.h"
+#include "engine/html/behaviors/html_breaks.h"
 #include "engine/html/behaviors/html_content_style.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
 #include "engine/html/behaviors/html_delete_chars.h"
@@ -8,6 +9,7 @@
 #include "engine/html/behaviors/html_edit_ops.h"
 #include "engine/html/behaviors/html_normalize_document.h"
 #include "engine/html/behaviors/html_paste_html.h"
+#include "engine/html/behaviors/html_richtext_blocks.h"
 #include "engine/html/behaviors/html_typed_text.h"
 #include "engine/html/css/html_selector_query.h"
 #include "engine/html/dom/html_attribute_change.h"
@@ -83,14 +85,6 @@ const shortcut shortcuts[] = {
     {KEY_NUMPAD_MULTIPLY, u"format:toggle-list:ul"},
     {KEY_NUMPAD_SUBTRACT, u"format:unindent"},
     {KEY_NUMPAD_ADD, u"format:indent"},
-};
-
-// Commands whose editing operations the editor does not offer: the query
-// answers them disabled and the execution does nothing.
-const char16_t* const unoffered_commands[] = {
-    u"edit:insert-break",    u"edit:insert-soft-break", u"edit:insert-block-break",
-    u"format:indent",        u"format:unindent",        u"format:pull-element:*",
-    u"format:toggle-list:*", u"format:morph-block:*",   u"format:toggle-block:*",
 };
 
 bool matches(const tool::ustring& name, const char16_t* pattern) {
@@ -653,6 +647,10 @@ bool richtext_ctl::delete_at_caret(view& v, bool forward) {
   return true;
 }
 
+bool richtext_ctl::insert_break(view& v, const bookmark& anchor_at, const bookmark& caret_at) {
+  return behavior::insert_break(&v, history, anchor_at, caret_at);
+}
+
 bool richtext_ctl::cut(view& v) {
   if (!copy(v)) return false;
   if (selection_ctx::caret == selection_ctx::anchor) return false;
@@ -929,18 +927,8 @@ bool richtext_ctl::on_command(view& v, element* e, event_command& evt) {
     if (!editable) return htmlarea_ctl::on_command(v, e, evt);
     return remove_span_list(v, slice_of(tags), atts);
   }
-  if (c == tool::make_slice(u"format:toggle-pre")) {
-    // On inside a "pre", always disabled: the block operation is not
-    // offered, so the state is 2 or 3.
-    if (exec) return false;
-    bool inside = false;
-    for (element* x = selection_ctx::caret.valid() ? selection_ctx::caret.node->nearest_element() : nullptr;
-         x && x != element_.ptr(); x = x->parent_element())
-      inside = inside || x->tag.val() == tag::T_PRE;
-    return state((inside ? 1 : 0) | 2);
-  }
-  for (const char16_t* name : unoffered_commands)
-    if (matches(c, name)) return exec ? false : state(2);
+  bool block_answer = false;
+  if (richtext_block_command(v, *this, evt, exec, block_answer)) return block_answer;
   return htmlarea_ctl::on_command(v, e, evt);
 }
 
@@ -976,9 +964,11 @@ bool richtext_ctl::on_key_char(view& v, element* e, event_key& evt) {
   cancel_composition(&v);
   const uint32_t c = evt.key_code;
   if (c < 32 || c == 127) return false;
-  // Characters typed with Alt alone are menu keys, not text.
+  // Characters typed with Alt alone are menu keys, not text; those typed
+  // with Ctrl and no Alt (Ctrl+NumpadMultiply gives a "*") are shortcuts.
   const uint32_t mods = evt.key_state & 0x3F;
   if (mods == KEY_STATE_ALT || mods == (KEY_STATE_ALT | KEY_STATE_EXTENDED)) return false;
+  if ((mods & KEY_STATE_CONTROL) && !(mods & KEY_STATE_ALT)) return false;
   char16_t units[2];
   uint32_t n = 1;
   if (c > 0xFFFF) {

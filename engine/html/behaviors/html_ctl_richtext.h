@@ -23,10 +23,9 @@
 // after the last request - attaching, new content, each "input" event -
 // with the checker of the content's language, else of the input language,
 // while "spellcheck" is not off and the editor is not read-only; the text
-// blocks mark misspelled words "misspell". Commands whose editing
-// operations the editor does not offer (breaks, lists, preformatted blocks, morphs, indentation,
-// block wraps, pulled elements) answer the query as disabled (2) and do
-// nothing when executed.
+// blocks mark misspelled words "misspell". The block, list and indentation
+// commands go to html_richtext_blocks.h, as do the breaks and preformatted
+// blocks.
 //
 // Modified: the history's top step is not the one saved (serials never
 // reused); each change posts "content-modification" (26). The caret blinks
@@ -170,6 +169,8 @@ class richtext_ctl : public htmlarea_ctl, public media_var_provider {
   // --- editing -------------------------------------------------------------------------------
   virtual bool is_rich() const { return true; }
   virtual bool is_plain() const { return false; }
+  // "edit:insert-break" over the selection (html_breaks.h).
+  virtual bool insert_break(view& v, const bookmark& anchor_at, const bookmark& caret_at);
   virtual bool step_forward(view& v, bookmark& p) { return step(v, p, true); }
   virtual bool step_backward(view& v, bookmark& p) { return step(v, p, false); }
   virtual bool delete_forward(view& v) { return delete_at_caret(v, true); }

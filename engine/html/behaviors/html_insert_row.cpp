@@ -27,8 +27,8 @@ int grid_row_of(const block_table_body* section, const element* row) {
 
 }  // namespace
 
-int row_span_of(const element* cell) {
-  const tool::ustring* text = cell->attributes.value_of(ATTR_ROWSPAN);
+int span_of(const element* cell, int attr) {
+  const tool::ustring* text = cell->attributes.value_of(symbol_v(attr));
   if (!text) return 1;
   const std::string digits(tool::string(*text).c_str());
   int n = 1;

@@ -13,6 +13,7 @@
 // read from). UI thread only.
 #pragma once
 
+#include "engine/html/base/html_names.h"
 #include "engine/html/dom/html_bookmark.h"
 
 namespace html {
@@ -24,9 +25,10 @@ namespace behavior {
 
 class undo_stack;
 
-// The span a cell's "rowspan" gives: its number within 1..20000, 1 when
-// absent or not a number.
-int row_span_of(const element* cell);
+// The span a cell's "rowspan" ("colspan") gives: its number within
+// 1..20000, 1 when absent or not a number.
+int span_of(const element* cell, int attr);
+inline int row_span_of(const element* cell) { return span_of(cell, ATTR_ROWSPAN); }
 bool insert_row(view* v, undo_stack& history, bookmark caret);
 
 }  // namespace behavior

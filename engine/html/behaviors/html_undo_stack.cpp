@@ -167,6 +167,9 @@ void undo_stack::after_fold(view* v, const bookmark& caret, int reason) {
 bool undo_stack::fold_typing(view* v, bookmark& caret, tool::slice<char16_t> chars) {
   action* top = top_action();
   if (!may_fold() || !top || top->serial == saved_serial || !caret.valid() || !caret.node->is_text()) return false;
+  // Typing grows typing only: a break or a block step stays a step of its
+  // own.
+  if (commit_reason(*top) == EDIT_REASON_OTHER) return false;
   atomic_action* last = top->newest();
   if (!last || !last->is_insert_text()) return false;
   bookmark at = caret;

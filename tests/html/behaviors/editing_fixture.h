@@ -53,8 +53,24 @@ class walk_ctx : public html::behavior::editing_ctx {
   std::vector<told> inserted, removed;
 };
 
+// A position of a table row: the element with the id, its child `child`
+// at `pos` (a text offset), or with child -1 the element itself at child
+// index `pos`.
+struct place {
+  const char* id;
+  int child, pos;
+  bool after = false;
+};
+
 class editing_fixture : public ::testing::Test {
  public:
+  // The position of a place; empty when no element has the id.
+  html::bookmark at(const place& p) {
+    html::element* e = el(p.id);
+    if (!e) return html::bookmark();
+    if (p.child < 0) return html::bookmark(e, p.pos, p.after);
+    return html::bookmark(e->children[p.child], p.pos, p.after);
+  }
   // Loads the markup into a body; the editing root is the element with id
   // "r" when there is one, else the body.
   void load(const std::string& markup);

@@ -249,23 +249,52 @@ TEST_F(RichText, CommandStates) {
       {"<p><b>\xC2\x86"
        "ab\xC2\x87</b></p>",
        nullptr, u"format:remove-span:b", 0},
-      {"<p>ab\xC2\x86</p>", nullptr, u"format:toggle-pre", 2},
-      {"<pre>ab\xC2\x86</pre>", nullptr, u"format:toggle-pre", 3},
-      {"<p>ab\xC2\x86</p>", nullptr, u"edit:insert-break", 2},
-      {"<p>ab\xC2\x86</p>", nullptr, u"format:toggle-list:ul", 2},
+      {"<p>ab\xC2\x86</p>", nullptr, u"format:toggle-pre", 0},
+      {"<pre>ab\xC2\x86</pre>", nullptr, u"format:toggle-pre", 1},
+      {"<p>\xC2\x86"
+       "a</p><ul><li>b\xC2\x87</li></ul>",
+       nullptr, u"format:toggle-pre", 2},
+      {"<p>ab\xC2\x86</p>", nullptr, u"edit:insert-break", -1},
+      {"<p>ab\xC2\x86</p>", nullptr, u"format:toggle-list:ul", 0},
+      {"<ul><li>ab\xC2\x86</li></ul>", nullptr, u"format:toggle-list:ul", 1},
+      {"<ul><li>ab\xC2\x86</li></ul>", nullptr, u"format:toggle-list:ol", 0},
+      {"<ul><li>a</li><li>b\xC2\x86</li></ul>", nullptr, u"format:indent", 0},
+      {"<ul><li>b\xC2\x86</li></ul>", nullptr, u"format:indent", 2},
+      {"<p>ab\xC2\x86</p>", nullptr, u"format:unindent", 2},
+      {"<ul><li>b\xC2\x86</li></ul>", nullptr, u"format:unindent", 0},
+      {"<p>ab\xC2\x86</p>", nullptr, u"format:morph-block:h1", 0},
+      {"<h1>ab\xC2\x86</h1>", nullptr, u"format:morph-block:h1", 2},
+      {"<p>ab\xC2\x86</p>", nullptr, u"format:toggle-block:blockquote", 0},
+      {"<blockquote>ab\xC2\x86</blockquote>", nullptr, u"format:toggle-block:blockquote", 1},
+      {"<blockquote>ab\xC2\x86</blockquote>", nullptr, u"format:pull-element:blockquote", 0},
+      {"<p>ab\xC2\x86</p>", nullptr, u"format:pull-element:blockquote", 2},
+      {"<p>ab\xC2\x86</p>", nullptr, u"format:toggle-list:xy", -1},
+      {"<table><tr><td>a\xC2\x86</td></tr></table>", nullptr, u"edit:insert-table-row:after", 0},
+      {"<table><tr><td>a\xC2\x86</td></tr></table>", nullptr, u"edit:delete-table-columns", 0},
+      {"<p>ab\xC2\x86</p>", nullptr, u"edit:insert-table-column:before", 2},
+      {"<p>ab\xC2\x86</p>", nullptr, u"edit:delete-table-rows", 2},
+      {"<table><tr><td>a\xC2\x86</td></tr></table>", nullptr, u"edit:merge-table-cells", 2},
+      {"<table><tr><td>a\xC2\x86</td></tr></table>", nullptr, u"edit:split-table-cells", 2},
+      {"<table><tr><td colspan=2>a\xC2\x86</td></tr><tr><td>b</td><td>c</td></tr></table>", nullptr,
+       u"edit:split-table-cells", 0},
   };
   for (const row& r : rows) {
     load(r.markup);
     if (r.setup) EXPECT_TRUE(exec(r.setup, tool::value(tool::ustring(u"x")))) << r.markup;
     EXPECT_EQ(query(r.command), r.state) << r.markup << " " << narrow(tool::ustring(r.command));
   }
-  // Executions of what the editor does not offer change nothing.
+  // "format:toggle-pre" there and back, one step each.
   load("<p>ab\xC2\x86</p>");
-  for (const char16_t* c : {u"edit:insert-break", u"format:toggle-pre", u"format:morph-block:h1", u"format:indent"}) {
-    EXPECT_FALSE(exec(c)) << narrow(tool::ustring(c));
-    EXPECT_EQ(body(), "<p>ab</p>");
-    EXPECT_EQ(rt->undo_count(), 0);
-  }
+  EXPECT_TRUE(exec(u"format:toggle-pre"));
+  EXPECT_EQ(body(), "<pre>ab</pre>");
+  paint();
+  EXPECT_EQ(query(u"format:toggle-pre"), 1);
+  EXPECT_TRUE(exec(u"format:toggle-pre"));
+  EXPECT_EQ(body(), "<p>ab</p>");
+  EXPECT_EQ(rt->undo_count(), 2);
+  // Read-only: the state carries the disabled bit and nothing executes.
+  rt_el->set_state(v.ptr(), html::ui_state(html::STATE_READ_ONLY));
+  EXPECT_EQ(query(u"format:toggle-pre") & 2, 2);
 }
 
 // Keys of a focused editor: the shortcuts and their spans, Enter and Tab,
@@ -282,12 +311,18 @@ TEST_F(RichText, KeysAndCharacters) {
       {'U', 1, "<p><u>ab</u></p>"},
       {'E', 1, "<p><del>ab</del></p>"},
       {'D', 1, "<p><code>ab</code></p>"},
+      {332, 1, "<ul><li>ab</li></ul>"},
+      {321, 1, "<h1>ab</h1>"},
+      {327, 1, "<div>ab</div>"},
+      {334, 1, "<blockquote>ab</blockquote>"},
+      {330, 1, "<ol><li>ab</li></ol>"},
       {'B', 0,
        "<p>\xC2\x86"
        "ab\xC2\x87</p>"},
-      {257, 0, "<p>ab</p>"},
-      {257, 2, "<p>ab</p>"},
-      {257, 1, "<p>ab</p>"},
+      // Enter over the selection: removed, then broken.
+      {257, 0, "<p></p><p></p>"},
+      {257, 2, "<p><br/></p>"},
+      {257, 1, "<p></p><p></p>"},
   };
   for (const row& r : spans) {
     load(
@@ -300,10 +335,7 @@ TEST_F(RichText, KeysAndCharacters) {
                                              : (selected(rt) == "ab" ? "<p>\xC2\x86"
                                                                        "ab\xC2\x87</p>"
                                                                      : body());
-    EXPECT_EQ(got, r.key == 257 ? "<p>\xC2\x86"
-                                  "ab\xC2\x87</p>"
-                                : r.after)
-        << r.key << " " << r.mods;
+    EXPECT_EQ(got, r.after) << r.key << " " << r.mods;
   }
   load("<p>ab\xC2\x86</p>");
   focus();
@@ -313,6 +345,8 @@ TEST_F(RichText, KeysAndCharacters) {
   EXPECT_EQ(body(), "<p>ab&nbsp;</p>");
   EXPECT_FALSE(v->on_key(2, 7, 0, tool::int_v()));
   EXPECT_FALSE(v->on_key(2, 127, 0, tool::int_v()));
+  // The "*" a Ctrl+NumpadMultiply also types is no text.
+  EXPECT_FALSE(v->on_key(2, '*', html::KEY_STATE_CONTROL, tool::int_v()));
   EXPECT_EQ(body(), "<p>ab&nbsp;</p>");
   const int before = rt->undo_count();
   EXPECT_TRUE(v->on_key(2, 0x1F600, 0, tool::int_v()));
@@ -323,6 +357,62 @@ TEST_F(RichText, KeysAndCharacters) {
   EXPECT_FALSE(key(257, 1));
   EXPECT_FALSE(v->on_key(2, 'x', 0, tool::int_v()));
   EXPECT_EQ(body(), "<p>ab \xF0\x9F\x98\x80</p>");
+}
+
+// Enter, Shift+Enter and Ctrl+Enter where the caret stands: what the break
+// makes and where the caret lands (the typed x shows it); each undoes to
+// the markup before in one step and redoes.
+TEST_F(RichText, Breaks) {
+  struct row {
+    const char* markup;  // U+0086 is the caret
+    uint32_t mods;       // 0 Enter, 1 Ctrl+Enter, 2 Shift+Enter
+    const char* after;   // after the break and an x typed
+    // The break is typing (a line feed): the x joins its step.
+    bool typing = false;
+  };
+  const row rows[] = {
+      {"<p>ab\xC2\x86"
+       "cd</p>",
+       0, "<p>ab</p><p>xcd</p>"},
+      {"<p>ab\xC2\x86"
+       "cd</p>",
+       1, "<p>ab</p><p>xcd</p>"},
+      {"<p>ab\xC2\x86"
+       "cd</p>",
+       2, "<p>ab<br/>xcd</p>"},
+      {"<h2>ab\xC2\x86</h2>", 0, "<h2>ab</h2><p>x</p>"},
+      {"<dl><dt>a\xC2\x86</dt></dl>", 0, "<dl><dt>a</dt><dd>x</dd></dl>"},
+      {"<dl><dd>a\xC2\x86</dd></dl>", 0, "<dl><dd>a</dd><dt>x</dt></dl>"},
+      {"<ul><li>a\xC2\x86</li></ul>", 0, "<ul><li>a</li><li>x</li></ul>"},
+      {"<pre>ab\xC2\x86"
+       "cd</pre>",
+       0, "<pre>ab\nxcd</pre>"},
+      {"<pre>ab\xC2\x86"
+       "cd</pre>",
+       2, "<pre>ab\nxcd</pre>", true},
+      {"<table><tbody><tr><td>ab\xC2\x86"
+       "cd</td></tr></tbody></table>",
+       0, "<table><tbody><tr><td>ab<p>xcd</p></td></tr></tbody></table>"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.markup);
+    load(r.markup);
+    focus();
+    const std::string before = body();
+    EXPECT_TRUE(key(257, r.mods));
+    EXPECT_EQ(rt->undo_count(), 1);
+    const std::string broken = body();
+    chars(u"x");
+    EXPECT_EQ(body(), r.after);
+    if (!r.typing) {
+      EXPECT_TRUE(exec(u"edit:undo"));
+      EXPECT_EQ(body(), broken);
+    }
+    EXPECT_TRUE(exec(u"edit:undo"));
+    EXPECT_EQ(body(), before);
+    EXPECT_TRUE(exec(u"edit:redo"));
+    EXPECT_EQ(body(), r.typing ? r.after : broken);
+  }
 }
 
 // An input method's text stays out of the history until it ends; a space

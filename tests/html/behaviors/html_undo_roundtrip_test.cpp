@@ -1,5 +1,6 @@
 // The undo round trip over random editing: seeded sequences of typing,
-// Backspace and Delete runs, range deletions, span toggles, pastes and table rows over small documents
+// Backspace and Delete runs, range deletions, span toggles, pastes, table rows, breaks, block, list
+// and indentation steps, table rows and columns inserted and deleted, cells merged and split over small documents
 // (spans, lists, a table with a spanning cell, collapsing and preformatted
 // white space). After every step undo then redo gives back the markup byte
 // for byte; undoing everything gives the original markup, redoing
@@ -10,10 +11,15 @@
 
 #include <algorithm>
 
+#include "engine/html/behaviors/html_block_format.h"
+#include "engine/html/behaviors/html_breaks.h"
+#include "engine/html/behaviors/html_indent.h"
 #include "engine/html/behaviors/html_insert_row.h"
+#include "engine/html/behaviors/html_list_format.h"
 #include "engine/html/behaviors/html_paste_html.h"
 #include "engine/html/behaviors/html_remove_range.h"
 #include "engine/html/behaviors/html_span_format.h"
+#include "engine/html/behaviors/html_table_edit.h"
 #include "tests/html/behaviors/editing_fixture.h"
 #include "tests/support/report_recorder.h"
 
@@ -63,7 +69,7 @@ class UndoRoundTrip : public dravin_test::editing_fixture {
   }
   std::string unchecked_step(std::mt19937& rng, std::ostringstream& log) {
     const std::string before = content();
-    const int kind = int(rng() % 7);
+    const int kind = int(rng() % 10);
     const int undo_before = stack.undo_count();
     if (kind == 0) {
       ctx.set_selection(v, random_position(rng), bookmark());
@@ -103,6 +109,67 @@ class UndoRoundTrip : public dravin_test::editing_fixture {
                   : remove_spans(v, stack, pending, act, tags, span_attributes());
       });
       pending.clear();
+    } else if (kind == 9) {
+      // A table row or column inserted or deleted at a caret in a cell.
+      ctx.set_selection(v, random_position(rng), bookmark());
+      lay_out();
+      cell_rect rect;
+      if (!caret_cell_rect(ctx.caret(), rect)) return "";
+      const int which = int(rng() % 8);
+      static const char* const names[] = {"row-before",  "row-after",      "column-before", "column-after",
+                                          "delete-rows", "delete-columns", "merge",         "split"};
+      log << names[which] << " ";
+      // A merge takes the caret's cell and the one to its right.
+      if (which == 6) ++rect.col_last;
+      const bool done = which < 2    ? insert_table_row(v, stack, rect, which == 1)
+                        : which < 4  ? insert_table_column(v, stack, rect, which == 3)
+                        : which == 4 ? delete_table_rows(v, stack, rect)
+                        : which == 5 ? delete_table_columns(v, stack, rect)
+                        : which == 6 ? merge_table_cells(v, stack, rect)
+                                     : split_table_cells(v, stack, rect);
+      if (!done && (content() != before || stack.undo_count() != undo_before))
+        return "a refused table step changed the document";
+    } else if (kind == 8) {
+      // A break at a caret or over a range.
+      const bookmark a = random_position(rng), b = rng() % 2 ? a : random_position(rng);
+      if (!a.valid() || !b.valid() || ctx.boundary_at(v, a) != ctx.boundary_at(v, b)) return "";
+      ctx.set_selection(v, b, a);
+      lay_out();
+      const int which = int(rng() % 3);
+      log << (which == 0 ? "break " : which == 1 ? "block-break " : "soft-break ");
+      const bool done = which == 0   ? insert_break(v, stack, a, b)
+                        : which == 1 ? split_paragraph(v, stack, a, b)
+                                     : insert_soft_break(v, stack, a, b);
+      if (!done && (content() != before || stack.undo_count() != undo_before))
+        return "a refused break changed the document";
+    } else if (kind == 7) {
+      // A block, list or indentation step over a range; refusals change
+      // nothing.
+      const bookmark a = random_position(rng), b = random_position(rng);
+      if (!a.valid() || !b.valid()) return "";
+      ctx.set_selection(v, b, a);
+      lay_out();
+      const int which = int(rng() % 7);
+      static const char* const names[] = {"ul", "ol", "indent", "unindent", "morph", "quote", "unquote"};
+      log << names[which] << " ";
+      const tag_id quote = tag_id(tag::T_BLOCKQUOTE);
+      bool done = false;
+      switch (which) {
+        case 0:
+        case 1: {
+          const tag_id list = tag_id(which == 0 ? tag::T_UL : tag::T_OL);
+          done = range_in_list(v, ctx, a, b, list) ? remove_list(v, stack, a, b, list)
+                                                   : apply_list(v, stack, a, b, list, attribute_bag());
+          break;
+        }
+        case 2: done = indent_range(v, stack, a, b); break;
+        case 3: done = unindent_range(v, stack, a, b); break;
+        case 4: done = morph_blocks_step(v, stack, tag_id(tag::T_H1)); break;
+        case 5: done = apply_block(v, stack, a, b, quote); break;
+        default: done = reset_block(v, stack, a, b, quote); break;
+      }
+      if (!done && (content() != before || stack.undo_count() != undo_before))
+        return "a refused block step changed the document";
     } else if (kind == 4) {
       // A row where the caret stands on one (tables only).
       std::vector<element*> rows;
