@@ -329,8 +329,9 @@ class view : public iwindow,
   // told it closes and detached. True without a document.
   bool close_document(bool forced);
   // The request's data loaded as the view's document under its final URL;
-  // the request becomes document_request and is handed to the document.
-  bool load_request(request* rq);
+  // the request is document_request meanwhile. (Named apart from the
+  // pump's load_request, which starts a request's load.)
+  bool load_document_request(request* rq);
   // The view's final clean-up before the window is destroyed: closing
   // stays set (no load and no area refresh after it), child views end,
   // requests stop, view behaviors detach, shown popups close, the
@@ -345,7 +346,8 @@ class view : public iwindow,
   // Set while a document is being built.
   tool::int_v loading;
   tool::int_v pending_load;
-  // The trust of the next document built (load_document_from_request).
+  // The trust of the next document built (load_document_from_request);
+  // -1: the document's own.
   int next_document_trust = -1;
   // The system language and country, "en-us"; empty when unknown.
   virtual tool::ustring get_lang() {

@@ -89,9 +89,16 @@ void view::notify_document_parsed(document* d) {
   send_event(evt);
 }
 
+// A document the view builds itself hears it after the load, posted; one
+// built elsewhere (a frame's content) at once, inside its own load.
 void view::notify_document_ready(document* d, bool loaded) {
   d->state.set_ready(true);
-  post_event(notice(d, NOTICE_READY, loaded ? 1 : 0), false);
+  if (loading.is_defined() && loading.val()) {
+    post_event(notice(d, NOTICE_READY, loaded ? 1 : 0), false);
+    return;
+  }
+  event_behavior evt = notice(d, NOTICE_READY, loaded ? 1 : 0);
+  send_event(evt);
 }
 
 void view::notify_document_complete(document* d) {
@@ -131,7 +138,7 @@ bool view::load_from_params(const window_params& params) {
     rq->done.store(1);
   } else if (!request_data(rq, true))
     return false;
-  load_request(rq);
+  load_document_request(rq);
   handle_request(rq);
   return true;
 }
@@ -139,7 +146,7 @@ bool view::load_from_params(const window_params& params) {
 bool view::load_url(const tool::string& url) {
   tool::handle<request> rq = new request(url, REQUEST_DOCUMENT);
   if (!request_data(rq, false) || !rq->data.size()) return false;
-  return load_request(rq);
+  return load_document_request(rq);
 }
 
 bool view::load_document_bytes(tool::slice<unsigned char> bytes, const tool::string& url) {
@@ -148,7 +155,7 @@ bool view::load_document_bytes(tool::slice<unsigned char> bytes, const tool::str
   return true;
 }
 
-bool view::load_request(request* rq) {
+bool view::load_document_request(request* rq) {
   document_request = rq;
   const tool::string url = rq->content_url.length() ? rq->content_url : rq->url;
   return load_document_bytes(tool::slice<unsigned char>(rq->data), url);
@@ -205,7 +212,7 @@ bool view::load_document_from_request(request* rq) {
   rq->consumed = true;
   const tool::handle<request> keep(rq);
   const tool::handle<document> before = doc();
-  load_request(rq);
+  load_document_request(rq);
   return doc() && doc() != before.ptr();
 }
 
