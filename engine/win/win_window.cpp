@@ -224,13 +224,9 @@ void window::reset() {
   close_every_popup();
   remove_tray_icon();
   updates.clear();
-  // The document hears that it closes (before unload, close) while its
-  // scripts still stand; a window that goes asks nobody.
-  const tool::handle<html::document> shown = doc();
-  close_document(true);
   // the document's script context ends with the window: it lets go of the
   // script objects its nodes hold, which would otherwise keep the document
-  if (shown) shown->script_context.release();
+  if (html::document* d = doc()) d->script_context.release();
   set_doc(nullptr);
   // A Window object kept by a script now answers "Window was deleted"; the
   // object shared by the thread's windows ends with the main window.

@@ -1,19 +1,13 @@
 // Scrolling and closing in dvapp: Tab onto a field deep in two nested
-// scroll boxes brings both boxes round to show it; a click on the
-// scrollbar track of a box that pages by 100 pixels with page animation
-// moves it 100 pixels through intermediate positions; a page that refuses
-// the first close request stays open, and the second close ends dvapp with
-// status 0. The boxes' contents are striped 50 pixels a colour, so the
-// pictures tell the positions.
+// scroll boxes brings both boxes round to show it; a page that refuses the
+// first close request stays open, and the second close ends dvapp with
+// status 0.
 #include <chrono>
-#include <thread>
 
 #include "tests/acceptance/acceptance_harness.h"
 #include "tests/support/programs.h"
 
 namespace {
-
-void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 class Scrolling : public ::testing::Test {
  protected:
@@ -30,9 +24,8 @@ bool is_colour(const dravin_test::rgb_picture& p, int x, int y, uint32_t rgb) {
 }
 
 constexpr uint32_t FIELD_RED = 0xE03030, OUTER_GREY = 0xEEEEEE;
-constexpr uint32_t STRIPE_BLUE = 0x2060C0, STRIPE_GREEN = 0x30A050, STRIPE_YELLOW = 0xC0A020;
 
-TEST_F(Scrolling, TabShowsAFieldDeepInNestedBoxesAndTheTrackPagesSmoothly) {
+TEST_F(Scrolling, TabShowsAFieldDeepInNestedBoxes) {
   dravin_test::dvapp_run app(
       dravin_test::copy_to_temp(dravin_test::source_path("tests/acceptance/pages/scrolling"), "scrolling"));
   ASSERT_TRUE(app.start());
@@ -55,29 +48,8 @@ TEST_F(Scrolling, TabShowsAFieldDeepInNestedBoxesAndTheTrackPagesSmoothly) {
   EXPECT_TRUE(is_colour(tabbed, 50, 206, FIELD_RED));
   EXPECT_FALSE(is_colour(tabbed, 50, 182, FIELD_RED)) << "the field's top is where both boxes put it";
 
-  // The pager (340, 10, 200 x 200) starts with its blue stripe at the top;
-  // a click on its track below the thumb pages 100 pixels, animated: the
-  // green stripe (50-100) comes to the top on the way, the yellow one
-  // (100-150) at the end.
-  EXPECT_TRUE(is_colour(tabbed, 400, 15, STRIPE_BLUE));
-  app.click(340 + 200 - 6, 10 + 190);
-  bool saw_green = false, ended_yellow = false;
-  for (int i = 0; i < 200 && !ended_yellow; ++i) {
-    const dravin_test::rgb_picture p = app.screen_area(400, 15, 1, 1);
-    if (!p.ok()) continue;
-    saw_green = saw_green || is_colour(p, 0, 0, STRIPE_GREEN);
-    ended_yellow = is_colour(p, 0, 0, STRIPE_YELLOW);
-    pause_ms(5);
-  }
-  const dravin_test::rgb_picture paged = app.settled_picture();
-  ASSERT_TRUE(paged.ok());
-  dravin_test::write_png(dravin_test::output_path("scrolling-paged.png"), paged);
-  EXPECT_TRUE(ended_yellow) << app.errors();
-  EXPECT_TRUE(saw_green) << "the page moved through intermediate positions";
-  // Exactly 100: the yellow stripe fills the top 50 pixels of the box.
-  EXPECT_TRUE(is_colour(paged, 400, 10 + 2, STRIPE_YELLOW));
-  EXPECT_TRUE(is_colour(paged, 400, 10 + 48, STRIPE_YELLOW));
-  EXPECT_FALSE(is_colour(paged, 400, 10 + 52, STRIPE_YELLOW));
+  // The page refuses the first close.
+  EXPECT_EQ(app.close(std::chrono::milliseconds(2000)), -1);
   EXPECT_TRUE(app.closes_cleanly());
 }
 

@@ -316,10 +316,10 @@ class view : public iwindow,
   // Builds the view's document from the stream: the old document closes
   // first (a refusal keeps it and builds nothing), nothing while the view
   // is closing; the stream's first markup picks an SVG or an HTML
-  // document; created, parsed, root window attributes, layout, ready, a
+  // document; created, parsed, root window attributes, ready, a
   // posted "content-change" (reason 1, or 3 after another document),
-  // complete when nothing is pending, the whole window refreshed, styles,
-  // and the window-state attribute.
+  // complete when nothing is pending, the whole window refreshed, and the
+  // window-state attribute. Styles and layout wait for the first update.
   void load_document(istream& in);
   // Closes the document: posted work runs first; unless forced the
   // document is asked (reason 2) and may refuse (false); then before

@@ -192,13 +192,17 @@ void view::load_document(istream& in) {
     parse_document(this, in, d);
     if (doc() != d) return;
     apply_root_window_attributes(d);
-    d->layout_in_view(this, get_client_size());
+    // The layout to the client area comes with the first update or paint
+    // (layout_document): a layout here, at the window's size of the
+    // moment, left a later layout at another size with stale boxes.
     notify_document_ready(d, reload);
     post_event(event_behavior(nullptr, nullptr, CONTENT_CHANGE_NOTICE, reload ? 3 : 1), false);
     if (!d->pending_requests.is_defined() || d->pending_requests.val() == 0) notify_document_complete(d);
     d->loaded = 1;
     invalidate_area(recti());
-    d->ensure_subtree_styles(this);
+    // Styles too are resolved by that first update: resolving them here
+    // would bind the classes the styles name even after the document's
+    // scripts were stopped.
     apply_window_state_attribute(d);
   }
 }
