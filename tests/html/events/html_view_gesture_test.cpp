@@ -17,6 +17,7 @@
 #include "engine/tool/tl_json.h"
 #include "engine/tool/tl_ustring.h"
 #include "tests/support/markup_support.h"
+#include "tests/support/recording_graphics.h"
 #include "tests/support/report_recorder.h"
 #include "tests/support/test_view.h"
 
@@ -282,6 +283,56 @@ TEST_F(Gestures, DragElementWithoutABoxDragsNothing) {
   EXPECT_FALSE(v->drag_element(loose, d, mode));
   EXPECT_TRUE(rec.only("!vsrc.empty()"));
   EXPECT_EQ(v->drags.size(), 0);
+}
+
+// Snapshots drawn into recording graphics: bitmaps are made, their sizes
+// checked before any is allocated.
+struct snapshot_application : dravin_test::test_application {
+  tool::handle<gool::graphics> create_bitmap_graphics(gool::bitmap*, gool::argb) override {
+    ++made;
+    return new dravin_test::recording_graphics(this, true);
+  }
+  int made = 0;
+};
+
+TEST_F(Gestures, ASnapshotPastTheBoundDragsWithoutAnImage) {
+  tool::handle<snapshot_application> app = new snapshot_application;
+  v->set_app(app);
+  struct row {
+    int width, height;
+    bool image;
+    const char* why;
+  } rows[] = {
+      {300, 40, true, "a box's border box"},
+      {4096, 4096, true, "at the bound"},
+      {4097, 4096, false, "past it: no bitmap is made"},
+      {65536, 65537, false, "pixels that wrap to 65536 in 32 bits"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    tool::handle<html::document> page =
+        dravin_test::parse("<body style='margin:0'><div id=big style='width:" + std::to_string(r.width) +
+                           "px; height:" + std::to_string(r.height) + "px'></div></body>");
+    v->set_doc(page);
+    page->ensure_subtree_styles(v);
+    page->set_height(v, page->set_width(v, 800));
+    html::element* box = page->find_by_id(u"big");
+    ASSERT_EQ(box->dim().x, r.width);
+    v->drags.clear();
+    app->made = 0;
+    uint32_t mode = 1;
+    tool::handle<html::clipboard::data> d = new html::clipboard::data;
+    EXPECT_TRUE(v->drag_element(box, d, mode));
+    ASSERT_EQ(v->drags.size(), 1);
+    EXPECT_EQ(bool(v->drags[0].image), r.image);
+    EXPECT_EQ(app->made, r.image ? 1 : 0);
+    if (r.image) EXPECT_EQ(v->drags[0].image->dimension(), (gool::geom::size_t<int>(r.width, r.height)));
+    v->drags.clear();
+    v->set_doc(nullptr);
+    page->set_view(nullptr);
+  }
+  v->set_doc(doc);
+  v->set_app(nullptr);
 }
 
 }  // namespace
