@@ -207,13 +207,9 @@ bool window::do_modal() {
   return !close_value.is_undefined();
 }
 
-bool window::do_drag(html::clipboard::data* d, uint32_t& effect, html::element* source, gool::image* img,
-                     html::pointi hot_spot) {
-  const bool was = in_drag_drop;
-  in_drag_drop = true;
-  const bool r = html::drop_target<window>::do_drag(d, effect, source, img, hot_spot);
-  in_drag_drop = was;
-  return r;
+bool window::start_platform_drag(html::clipboard::data* d, uint32_t& effect, html::element* source, gool::image* img,
+                                 html::pointi hot_spot) {
+  return html::drop_target<window>::do_drag(d, effect, source, img, hot_spot);
 }
 
 void window::reset() {

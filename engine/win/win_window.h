@@ -271,10 +271,10 @@ class window : public dvjs::xview, public html::drop_target<window> {
   // The document's scripts run after the window took its attributes.
   void notify_document_ready(html::document* d, bool loaded) override;
   bool placed = false;
-  // Drags the data set out of the window (html::drop_target::do_drag)
-  // with the view's dragging flag set for the call.
-  bool do_drag(html::clipboard::data* d, uint32_t& effect, html::element* source, gool::image* img,
-               html::pointi hot_spot) override;
+  // The platform drag loop of the view's outgoing drags
+  // (html::drop_target::do_drag).
+  bool start_platform_drag(html::clipboard::data* d, uint32_t& effect, html::element* source, gool::image* img,
+                           html::pointi hot_spot) override;
 
   // --- state and frame --------------------------------------------------------------------------
   int get_window_state() override;

@@ -57,6 +57,7 @@ class test_view : public html::headless_view {
   bool load_data(html::request* rq, bool synchronous) override;
   bool request_now(html::request* rq, bool wait) override;
   bool request_data(html::request* rq) override;
+  using html::headless_view::request_data;
   bool is_update_guarded() override { return update_guard; }
   void beep(uint32_t sound_type) override { beeps.push_back(sound_type); }
   void notify_document_parsed(html::document* d) override { parsed.push_back(d); }

@@ -425,7 +425,7 @@ bool htmlarea_ctl::start_drag(view& v, element* e, event_mouse& evt) {
   }
   uint32_t effect = is_editable(e) ? 3 : 1;
   const tool::handle<element> hold(e);
-  if (!v.do_drag(data, effect, e, picture.ptr(), evt.pos_view - box.p1)) return false;
+  if (!v.do_drag_drop(data, effect, e, picture.ptr(), evt.pos_view - box.p1)) return false;
   return effect == 2;
 }
 

@@ -1303,7 +1303,7 @@ bool textarea_ctl::start_drag(view& v, element* e, event_mouse& evt) {
   if (box.empty()) return false;
   uint32_t effect = is_readonly(e) ? 1 : 3;
   const tool::handle<element> hold(e);
-  if (!v.do_drag(data, effect, e, nullptr, evt.pos_view - box.p1)) return false;
+  if (!v.do_drag_drop(data, effect, e, nullptr, evt.pos_view - box.p1)) return false;
   if (effect == 2 && anchor != caret) remove_selection_or_char(v, 0);
   return true;
 }

@@ -498,6 +498,33 @@ class element : public node,
   // flags in list order (on_scroll_overflow, which may change them) until
   // one takes them; the flags as they are then.
   int check_scroll_limits(view* v, gool::geom::point_t<int>* corrected);
+
+  // --- scroll commands and gestures (html_element_scroll.cpp) ------------------------------
+  // The targets of the step and page commands on one axis, from the
+  // current position P (current_scroll_x/y) and the viewport extent E. An
+  // item-wise option (style::is_item_wise_step) snaps to the layout's rows
+  // (vertical) or columns (horizontal): plus looks from the item at P + E
+  // - 1 (page) or after the item at P (step) at up to two items, the first
+  // starting after P and shorter than E giving its start, the last item
+  // (shorter than E) its end; minus looks back from the item at P - E + 1
+  // (page) or at P (step) for one starting before P and shorter than E. A
+  // length option moves by its pixels against the viewport; none moves by
+  // E (page) or E / 10 (step). The caller clamps.
+  static void page_plus_x(view* v, element* e, int& out, int viewport, const tool::value& option);
+  static void page_plus_y(view* v, element* e, int& out, int viewport, const tool::value& option);
+  static void step_plus_x(view* v, element* e, int& out, int viewport, const tool::value& option);
+  static void step_plus_y(view* v, element* e, int& out, int viewport, const tool::value& option);
+  static void page_minus_x(view* v, element* e, int& out, int viewport, const tool::value& option);
+  static void page_minus_y(view* v, element* e, int& out, int viewport, const tool::value& option);
+  static void step_minus_x(view* v, element* e, int& out, int viewport, const tool::value& option);
+  static void step_minus_y(view* v, element* e, int& out, int viewport, const tool::value& option);
+  // The running scroll animation's target on the axis, else the position.
+  static int current_scroll_x(element* e);
+  static int current_scroll_y(element* e);
+  // Brings an overscrolled element back by a bounce-back animation on each
+  // axis past its range, unless the vertical "wheel-animation" is off or a
+  // scroll animation runs; true when one started.
+  bool settle_overscroll(view* v);
   // A pan or wheel gesture: the behaviors first (on_scroll_gesture), else
   // each non-zero delta feeds the element's scroll animation on its axis
   // (scroll_by_animation). True when a behavior took it.
@@ -2392,6 +2419,9 @@ class element : public node,
   // Beside the tag, where it fills the four bytes the tag leaves before the
   // next eight-byte field (the element is made for every tag of a page).
   tool::byte_v optional_word;
+  // The axes a running pan may move (PAN_HORIZONTAL, PAN_VERTICAL), set
+  // when a gesture starts over the element.
+  uint8_t pan_directions = 0;
   attribute_bag attributes;
   ui_state state;
   // The state bits that matched selectors test on this element.

@@ -15,6 +15,9 @@
 
 namespace html::clipboard {
 
+// The longest JSON text an item's payload reads.
+inline constexpr uint32_t max_json_bytes = 64u * 1024 * 1024;
+
 // Item formats: one bit each, so that a set of formats is a mask.
 enum item_format : uint32_t {
   FORMAT_TEXT = 1,
@@ -33,7 +36,13 @@ class item : public tool::resource {
   // The type's name as script sees it ("text", "html", "url", "json",
   // "file", ...).
   virtual tool::ustring type_name() const = 0;
-  // The payload as a value; undefined for kinds that have none to give.
+  // The payload as a value, as exchange events give it to scripts and the
+  // API: text and markup as strings, a link as {"caption", "url"}, JSON
+  // parsed (a text that does not read gives the reader's error string; a
+  // text longer than max_json_bytes is not read: undefined), one file as
+  // a string and several as an array of strings; null for kinds that have
+  // none to give. The items may come from other programs: no content makes
+  // them fail.
   virtual tool::value payload() const = 0;
 
   const uint32_t format;
@@ -63,7 +72,7 @@ class link_item : public item {
  public:
   link_item(const tool::ustring& c, const tool::ustring& u) : item(FORMAT_LINK), caption(c), url(u) {}
   tool::ustring type_name() const override { return u"url"; }
-  tool::value payload() const override { return tool::value(url); }
+  tool::value payload() const override;
   tool::ustring caption;
   tool::ustring url;
 };
@@ -92,7 +101,7 @@ class image_item : public item {
  public:
   image_item(gool::image* i, const tool::array<uint8_t>& png_bytes) : item(FORMAT_IMAGE), image(i), png(png_bytes) {}
   tool::ustring type_name() const override { return u"image"; }
-  tool::value payload() const override { return tool::value(); }
+  tool::value payload() const override { return tool::value::make_null(); }
   tool::handle<gool::image> image;
   tool::array<uint8_t> png;
 };

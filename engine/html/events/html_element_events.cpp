@@ -126,8 +126,6 @@ bool view::element_on_behavior_event(element* e, event_behavior& evt) {
 
 bool element::on_exchange(view* v, event_exchange& evt) { return v->element_on_exchange(this, evt); }
 
-bool element::on_gesture(view* v, event_gesture& evt) { return v->element_on_gesture(this, evt); }
-
 bool element::on_command(view* v, event_command& evt) { return v->element_on_command(this, evt); }
 
 

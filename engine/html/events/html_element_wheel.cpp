@@ -127,44 +127,6 @@ bool element::on_wheel(view* v, event_mouse& evt) {
   return moved || is_popup_element(v);
 }
 
-// Scroll commands (those a scrollbar sends, keys and scripts): the
-// behaviors first, then the element's own scrolling on the axis of the
-// event, when that axis scrolls. A step is a tenth of the viewport, a page
-// the viewport; the set-position command takes the event's position as it
-// is, the others stay within the content.
-bool element::on_scroll(view* v, event_scroll& evt) {
-  if (v->element_on_scroll(this, evt)) return true;
-  if (evt.is_sinking() || evt.is_handled()) return false;
-  const uint32_t code = evt.event_code();
-  if (code > 6) return false;
-  const style& s = used_style_of(v, this);
-  if (!(evt.vertical ? scrolls(s.overflow_y) : scrolls(s.overflow_x))) return false;
-  scroll_geometry g;
-  get_scroll_geometry(v, g);
-  const int viewport = evt.vertical ? g.client.y : g.client.x;
-  const int lo = evt.vertical ? g.extent.p1.y : g.extent.p1.x;
-  const int hi = tool::max(lo, (evt.vertical ? g.extent.p2.y : g.extent.p2.x) - viewport);
-  const int now = evt.vertical ? g.pos.y : g.pos.x;
-  int to = now;
-  switch (code) {
-    case 0: to = lo; break;
-    case 1: to = hi; break;
-    case 2: to = now + viewport / 10; break;
-    case 3: to = now - viewport / 10; break;
-    case 4: to = now + viewport; break;
-    case 5: to = now - viewport; break;
-    case 6: to = evt.pos; break;
-    default: break;
-  }
-  if (code != 6) to = clamp(to, lo, hi);
-  if (to == now) return false;
-  gool::geom::point_t<int> p = g.pos;
-  (evt.vertical ? p.y : p.x) = to;
-  set_scroll_pos(v, p, false, false);
-  v->refresh_area(this, gool::geom::rect_t<int>());
-  return true;
-}
-
 bool element::start_scroll_animation(view* v, gool::geom::point_t<float> delta, int source, bool offer) {
   if (!v) return false;
   const tool::handle<element> hold(this);

@@ -69,6 +69,12 @@ template <> struct event_family<event_exchange> {
   static bool to_element(element* e, view* v, event_exchange& evt) { return e->on_exchange(v, evt); }
 };
 
+template <> struct event_family<event_gesture> {
+  static constexpr uint32_t group = EVENT_GROUP_GESTURE;
+  static bool to_handler(event_handler& h, view& v, element* e, event_gesture& evt) { return h.on_gesture(v, e, evt); }
+  static bool to_element(element* e, view* v, event_gesture& evt) { return e->on_gesture(v, evt); }
+};
+
 // Offers the event to each window behavior subscribed to the family, with
 // `e` as the element; the walk holds the entry it is at, so a handler may
 // detach behaviors.

@@ -209,8 +209,24 @@ tool::value event_exchange::get_detail() const {
   const clipboard::item* first = data->items[0];
   tool::value map = tool::value::make_map();
   map.set_item(tool::value("dataType"), tool::value(first->type_name()));
-  map.set_item(tool::value("data"), first->payload());
+  map.set_item(tool::value("data"), data_value());
   return map;
+}
+
+tool::value event_exchange::data_value() const {
+  if (!data) return tool::value();
+  if (data->items.size() == 0) return tool::value::make_null();
+  const clipboard::item* first = data->items[0];
+  switch (first->format) {
+    case clipboard::FORMAT_TEXT:
+    case clipboard::FORMAT_HTML:
+    case clipboard::FORMAT_LINK:
+    case clipboard::FORMAT_JSON:
+    case clipboard::FORMAT_FILES: return first->payload();
+    case clipboard::FORMAT_IMAGE:
+    case clipboard::FORMAT_OTHER: return tool::value::make_null();
+    default: return tool::value();
+  }
 }
 
 // --- gesture ---------------------------------------------------------------------------------

@@ -51,6 +51,47 @@ enum event_flag : uint32_t {
 // The code of a behavior event that carries its own name.
 inline constexpr uint32_t CUSTOM_EVENT_CODE = 240;
 
+// Codes of scroll events: commands (0-7, 10), the animation's start and end
+// notices, and the notification that a scroll happened.
+enum scroll_code : uint32_t {
+  SCROLL_CODE_HOME = 0,
+  SCROLL_CODE_END = 1,
+  SCROLL_CODE_STEP_PLUS = 2,
+  SCROLL_CODE_STEP_MINUS = 3,
+  SCROLL_CODE_PAGE_PLUS = 4,
+  SCROLL_CODE_PAGE_MINUS = 5,
+  SCROLL_CODE_POS = 6,
+  SCROLL_CODE_SLIDER_RELEASE = 7,
+  SCROLL_CODE_SLIDER_PRESS = 10,
+  SCROLL_CODE_ANIMATION_START = 11,
+  SCROLL_CODE_ANIMATION_END = 12,
+  SCROLL_CODE_NOTIFICATION = 13,
+};
+
+// Scroll modes of programmatic scrolling: by the element's scroll manner,
+// at once, or through the scroll animator.
+enum scroll_mode : int {
+  SCROLL_MODE_BY_MANNER = 0,
+  SCROLL_MODE_IMMEDIATE = 2,
+  SCROLL_MODE_ANIMATED = 3,
+};
+
+// Codes of gesture events.
+enum gesture_code : int32_t {
+  GESTURE_CODE_START = 0,
+  GESTURE_CODE_END = 1,
+  GESTURE_CODE_PRESS = 2,
+  GESTURE_CODE_PAN = 3,
+  GESTURE_CODE_SWIPE = 4,
+  GESTURE_CODE_PINCH = 5,
+};
+
+// The axes of element::pan_directions.
+enum pan_direction : uint8_t {
+  PAN_HORIZONTAL = 1,
+  PAN_VERTICAL = 2,
+};
+
 // Modifier keys of the key state word.
 enum key_state_flag : uint32_t {
   KEY_STATE_CONTROL = 1,
@@ -391,6 +432,10 @@ class event_exchange : public event {
   // {"dataType": the first item's type, "data": its payload}; undefined
   // without items.
   tool::value get_detail() const override;
+  // The exchanged data as a value, from the first item only: undefined
+  // without data, null without items, the item's payload for text, HTML,
+  // links, JSON and files, null for images and other kinds.
+  tool::value data_value() const;
   gool::geom::point_t<int> get_position() const override { return pos; }
   gool::geom::point_t<int> get_view_position() const override { return pos_view; }
   bool get_drag_mode(uint32_t& mode) const override {

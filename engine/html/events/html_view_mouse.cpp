@@ -139,8 +139,8 @@ bool view::on_internal_timer(uint64_t id, uint32_t kind) {
         set_element_timer(nullptr, TICK_MS, TICK_TIMER, 0, INTERNAL_TIMER);
       break;
     case GESTURE_PRESS_TIMER:
-      // Touch gestures have no press step of their own yet.
       kill_element_timer(nullptr, GESTURE_PRESS_TIMER, 0, INTERNAL_TIMER);
+      send_gesture_press();
       break;
   }
   return true;

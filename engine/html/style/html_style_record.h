@@ -478,9 +478,21 @@ class style : public style_prop_bag, public char_style, public para_style, publi
   // animates ("animation", true when absent), whether the wheel does
   // ("wheel-animation", by default "animation"), and the wheel's step
   // ("wheel-step", `def` when absent or not a length).
+  // The home, step and page flags ("home-animation", "step-animation",
+  // "page-animation") default to "animation" as the wheel's does. The step
+  // and page options ("step", "page") answer the parameter as written:
+  // undefined when absent, a length, or the item-wise keyword (below).
   bool scroll_animation(bool vertical) const;
+  bool scroll_home_animation(bool vertical) const;
+  bool scroll_step_animation(bool vertical) const;
+  bool scroll_page_animation(bool vertical) const;
   bool scroll_wheel_animation(bool vertical) const;
+  tool::value scroll_step(bool vertical) const;
+  tool::value scroll_page(bool vertical) const;
   length_v scroll_wheel_step(bool vertical, const length_v& def) const;
+  // Whether a step or page option asks for item-wise steps: the keyword
+  // "items" (steps then land on the rows, or columns, of the layout).
+  static bool is_item_wise_step(const tool::value& option);
   // A named value from `named_values`.
   bool find_custom_property(gool::symbol name, tool::value& out) const;
   // Asks the three image references (list-style image, background and

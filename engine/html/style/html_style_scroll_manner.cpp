@@ -29,6 +29,35 @@ bool style::scroll_animation(bool vertical) const {
   return flag_of(manner_of(*this, vertical).get_item(name), true);
 }
 
+bool style::scroll_home_animation(bool vertical) const {
+  static const tool::value name = key(u"home-animation");
+  return flag_of(manner_of(*this, vertical).get_item(name), scroll_animation(vertical));
+}
+
+bool style::scroll_step_animation(bool vertical) const {
+  static const tool::value name = key(u"step-animation");
+  return flag_of(manner_of(*this, vertical).get_item(name), scroll_animation(vertical));
+}
+
+bool style::scroll_page_animation(bool vertical) const {
+  static const tool::value name = key(u"page-animation");
+  return flag_of(manner_of(*this, vertical).get_item(name), scroll_animation(vertical));
+}
+
+tool::value style::scroll_step(bool vertical) const {
+  static const tool::value name = key(u"step");
+  return manner_of(*this, vertical).get_item(name);
+}
+
+tool::value style::scroll_page(bool vertical) const {
+  static const tool::value name = key(u"page");
+  return manner_of(*this, vertical).get_item(name);
+}
+
+bool style::is_item_wise_step(const tool::value& option) {
+  return option.is_string() && option.get_string() == u"items";
+}
+
 bool style::scroll_wheel_animation(bool vertical) const {
   static const tool::value name = key(u"wheel-animation");
   return flag_of(manner_of(*this, vertical).get_item(name), scroll_animation(vertical));

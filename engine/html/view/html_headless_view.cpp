@@ -285,6 +285,29 @@ bool headless_view::request_now(request* rq, bool wait) {
 // there), so nothing is left to deliver later.
 bool headless_view::request_data(request* rq) { return request_now(rq, false); }
 
+void headless_view::run_request_turn() {
+  pump();
+  if (request_turn)
+    request_turn();
+  else
+    clock->advance(1);
+}
+
+bool headless_view::start_platform_drag(clipboard::data* d, uint32_t& mode, element* source, gool::image* img,
+                                        pointi offset) {
+  drag_record r;
+  r.data = d;
+  r.mode = mode;
+  r.source = source;
+  r.image = img;
+  r.offset = offset;
+  r.in_drag_drop = in_drag_drop;
+  drags.push(r);
+  if (during_drag) during_drag();
+  if (drag_mode_result) mode = drag_mode_result;
+  return drag_answer;
+}
+
 bool headless_view::load_file(const tool::string& name) {
   tool::handle<request> rq(new request(url_of(name), REQUEST_DOCUMENT));
   rq->attach(this);

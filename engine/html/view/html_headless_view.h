@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "engine/html/events/html_clipboard.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_handle.h"
@@ -170,6 +171,31 @@ class headless_view : public view {
   bool load_data(request* rq, bool synchronous) override;
   bool request_now(request* rq, bool wait) override;
   bool request_data(request* rq) override;
+  using view::request_data;
+  // A waiting request's turn: the pump runs, then `request_turn` when set,
+  // else the clock moves on 1 ms (nothing else moves time here).
+  void run_request_turn() override;
+  std::function<void()> request_turn;
+
+  // --- outgoing drags -----------------------------------------------------------------------
+  // The platform drag is recorded: what was dragged, from where, with
+  // which picture; `drag_mode_result` (when not 0) is written back as the
+  // mode, `drag_answer` is the answer, and `during_drag` runs while the
+  // drag is on (a test drops inside it).
+  struct drag_record {
+    tool::handle<clipboard::data> data;
+    uint32_t mode = 0;
+    tool::weak_handle<element> source;
+    tool::handle<gool::image> image;
+    pointi offset;
+    bool in_drag_drop = false;
+  };
+  bool start_platform_drag(clipboard::data* d, uint32_t& mode, element* source, gool::image* img,
+                           pointi offset) override;
+  tool::array<drag_record> drags;
+  bool drag_answer = true;
+  uint32_t drag_mode_result = 0;
+  std::function<void()> during_drag;
   // Loads the file (relative to the fixture folder) as the view's document,
   // through the request delivery; false when it could not be read.
   bool load_file(const tool::string& name);

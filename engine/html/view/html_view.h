@@ -93,6 +93,9 @@ class event_focus;
 class event_scroll;
 class event_exchange;
 class event_gesture;
+struct gesture_params;
+struct window_params;
+class istream;
 class event_command;
 class posted_event;
 class style;
@@ -185,9 +188,39 @@ class view : public iwindow,
   // Runs a script a style sheet includes (@include); false when the view
   // does not run such scripts.
   virtual bool on_include_script(document* d, const tool::string& url, const tool::string& type) { return false; }
-  // Serves "dravin:" and "res:" resources and the cabinets of the request's
-  // document; true when it did.
-  virtual bool load_builtin_resource(request* rq) { return false; }
+  // The view's built-in answers: a URL under a mounted archive
+  // (find_in_archives) gets the entry's bytes with status 200, or nothing
+  // with status 404; true when it answered.
+  virtual bool load_builtin_resource(request* rq);
+
+  // --- resource requests and mounted archives (html_view_requests.cpp) ---------------------------
+  // The request entry: records the wait flag and the view on the request,
+  // lets its element (or the document) adjust it, and answers true at once
+  // for a request finished already or one the built-in answers satisfy;
+  // otherwise the load starts (request_now). Without `wait` the answer is
+  // whether it finished there; with it the view runs its turns
+  // (run_request_turn) until the request is done, or false once 60 s
+  // (REQUEST_WAIT_MS, on get_ticks) passed; the request is not cancelled.
+  bool request_data(request* rq, bool wait);
+  static constexpr uint64_t REQUEST_WAIT_MS = 60000;
+  // One turn of a waiting request: the view's dispatcher runs what arrived
+  // (completions of other threads come through it), then the thread rests
+  // a millisecond when nothing was pending.
+  virtual void run_request_turn();
+  // request_data without waiting; a satisfied request is handed on as
+  // arrived data (deliver). False otherwise.
+  virtual bool request_immediate(request* rq);
+  // A URL under a mounted prefix is that archive's alone: true, with the
+  // entry's bytes (empty when it has no such file). Without a match the
+  // parent view is asked; false at the top.
+  bool find_in_archives(const tool::string& url, tool::array<unsigned char>& out);
+  // Mounts the archive under the prefix (given a "/" at its end; the
+  // archive takes it as its base URL), replacing one mounted there before.
+  // Archives stay for the view's life.
+  void mount_archive(tool::string prefix, tool::cabinet* archive);
+  bool serve_from_view_archives(const tool::string& url, tool::array<unsigned char>& bytes) override {
+    return find_in_archives(url, bytes);
+  }
   // Whether a load, resize or reset is under way: arriving images then
   // update their records without repainting or telling elements.
   virtual bool is_update_guarded() { return false; }
@@ -223,8 +256,10 @@ class view : public iwindow,
   // An archive arriving as a document is entered into the view's cabinets;
   // the base keeps none.
   virtual bool load_archive_resource(request* rq) { return false; }
-  // The host callback's chance to take a finished request.
-  virtual bool handle_request(request* rq) { return callback && callback->on_request(rq); }
+  // A finished request: out of the pump's pending list, done, bound to the
+  // view; then the host callback, and only when it declines the request's
+  // own handlers (its callbacks, newest first). True when one took it.
+  virtual bool handle_request(request* rq);
   // The host's load-data notification: 1 satisfied, 0 declined (or left
   // waiting for the host), -1 without a host callback.
   int host_load_data(request* rq) override { return callback ? (callback->on_load_data(rq) ? 1 : 0) : -1; }
@@ -243,15 +278,77 @@ class view : public iwindow,
   virtual void set_doc(document* d);
   element* root_element() override;
 
-  // --- documents ---------------------------------------------------------------------------
-  virtual void notify_document_parsed(document* d) {}
-  virtual void notify_document_complete(document* d) {}
-  // A document was made and bound to the view, before its content is
-  // parsed: the behavior event "document-created" goes to it.
+  // --- the document lifecycle (html_view_lifecycle.cpp) ---------------------------------------
+  // The notices of a document's life, behavior events aimed at the
+  // document with the document as their element and its URL as their data:
+  // created (192, sent), parsed (196, sent after the document dropped its
+  // resolved styles), ready (195, posted, reason 1 when the view showed a
+  // document before; the document's "ready" state is set), complete (152
+  // then 30, both posted, reason 1), before unload (198) and close (194),
+  // both sent once to a top document with the view's script object as
+  // data, and twice, without bubbling, to a document inside a frame (to
+  // the document, then to its owner element).
   virtual void notify_document_created(document* d);
-  // The document's content is in and the document is the view's: the
-  // behavior event "document-ready" goes to it.
+  virtual void notify_document_parsed(document* d);
   virtual void notify_document_ready(document* d, bool loaded);
+  virtual void notify_document_complete(document* d);
+  virtual void notify_before_unload(document* d);
+  virtual void notify_document_close(document* d);
+  // Asks the document whether it may close ("closerequest", 193, sent with
+  // the reason); false when a handler prevented the default.
+  bool request_close(document* d, int reason);
+  using iwindow::request_close;
+  // Creation-time set-up from the window's parameters, then loading: the
+  // direction, the parent view, the debug mode (a parent's that is on
+  // wins), the media values, then load_from_params and, when it loaded,
+  // an update without painting.
+  virtual bool apply_window_params(const window_params& params);
+  // Pushed data (the request's MIME type "-push-", never fetched) or the
+  // URL waited for; false with neither or when the wait fails.
+  virtual bool load_from_params(const window_params& params);
+  // A request for the URL, not waited for; a document only when its data
+  // are there at once (otherwise the request's completion brings it).
+  bool load_url(const tool::string& url);
+  // The document's bytes under their URL, through load_document; true.
+  // (The loader's own load_data takes a request and a flag; this one is
+  // named apart.)
+  bool load_document_bytes(tool::slice<unsigned char> bytes, const tool::string& url);
+  // Builds the view's document from the stream: the old document closes
+  // first (a refusal keeps it and builds nothing), nothing while the view
+  // is closing; the stream's first markup picks an SVG or an HTML
+  // document; created, parsed, root window attributes, ready, a
+  // posted "content-change" (reason 1, or 3 after another document),
+  // complete when nothing is pending, the whole window refreshed, and the
+  // window-state attribute. Styles and layout wait for the first update.
+  void load_document(istream& in);
+  // Closes the document: posted work runs first; unless forced the
+  // document is asked (reason 2) and may refuse (false); then before
+  // unload, every pending request cancelled (a forced close leaves the
+  // pump stopped), animations and element timers stopped, posted work run
+  // and emptied, the weak element references dropped, and the document
+  // told it closes and detached. True without a document.
+  bool close_document(bool forced);
+  // The request's data loaded as the view's document under its final URL;
+  // the request is document_request meanwhile. (Named apart from the
+  // pump's load_request, which starts a request's load.)
+  bool load_document_request(request* rq);
+  // The view's final clean-up before the window is destroyed: closing
+  // stays set (no load and no area refresh after it), child views end,
+  // requests stop, view behaviors detach, shown popups close, the
+  // document closes forced, and the view's queues and references clear.
+  virtual void reset();
+  // Hooks of the window-facing features: the root element's window
+  // attributes and its "window-state" attribute; nothing here.
+  virtual void apply_root_window_attributes(element* root) {}
+  virtual void apply_window_state_attribute(element* root) {}
+  // The request whose data are being loaded; handed to the new document.
+  tool::handle<request> document_request;
+  // Set while a document is being built.
+  tool::int_v loading;
+  tool::int_v pending_load;
+  // The trust of the next document built (load_document_from_request);
+  // -1: the document's own.
+  int next_document_trust = -1;
   // The system language and country, "en-us"; empty when unknown.
   virtual tool::ustring get_lang() {
     tool::ustring s;
@@ -449,8 +546,37 @@ class view : public iwindow,
   // Moves the hover to another element (an element that leaves the view
   // hands it to its parent).
   virtual void set_hover_element(element* e) { hover_element = e; }
-  // Scrolls the element into view (true: at the top, false: nearest).
-  virtual bool scroll_to_view(element* e, bool into_view, uint32_t options) { return false; }
+  // Scrolls the element into view (true: at the top, false: nearest),
+  // starting at its nearest scroll container (scroll_rect_into_view with
+  // the element's border box; `options` is the scroll mode).
+  virtual bool scroll_to_view(element* e, bool into_view, uint32_t options);
+  // --- scroll positions (html_view_scroll_pos.cpp) -------------------------------------------
+  // Puts the element at a scroll position; always true. The position the
+  // element has already does nothing at all. Mode SCROLL_MODE_BY_MANNER takes
+  // the vertical scroll manner's "animation"; SCROLL_MODE_ANIMATED (while
+  // `animated_scrolling`) retargets or starts the element's scroll
+  // animator on both axes and refreshes nothing itself. Otherwise at once:
+  // a running smooth scroll of the element stops, a stale layout is laid
+  // out, the position is set (`flag` for the horizontal setter), the
+  // element refreshed, and a "scroll" notification (source 2) carrying the
+  // requested coordinate goes to the element for each axis that changed,
+  // horizontal first; the hover is checked and the element's window
+  // updated. With `close_popups` the element's popups close first.
+  virtual bool set_scroll_pos(gool::geom::point_t<int> pos, element* e, int mode, bool close_popups, bool flag);
+  // Brings the area (view coordinates) into the container's visible part
+  // (scroll_view_rect) on each axis that scrolls: above or left of it
+  // aligns its start (an "rtl" container its right edge first), below or
+  // right its end, `to_top` its top; an area taller (wider) than the part
+  // that overlaps it does not move that axis. The position stays within
+  // the content. Then the part of the area the container shows goes on to
+  // the container's own scroll container, up to the document; an
+  // absolutely positioned or popup container, or `container_only`, ends
+  // the walk (true). False when a container without a scroll container
+  // was met.
+  virtual bool scroll_rect_into_view(element* container, gool::geom::rect_t<int> area, bool to_top, int mode,
+                                     bool container_only);
+  // Animated scroll requests are honoured only while this is set.
+  bool animated_scrolling = true;
   // Scrolls the element's content to a position: animated when smooth,
   // else at once; with `clamp` within the element's scroll range
   // (html_scroll_animator.cpp).
@@ -1272,9 +1398,24 @@ class view : public iwindow,
   // effects (1 copy, 2 move), the image shown and the pointer's offset in
   // it; `effect` receives the effect the drop took. A view without a
   // window of its own drags nothing (false).
-  virtual bool do_drag(clipboard::data* d, uint32_t& effect, element* source, gool::image* img, pointi hot_spot) {
+  // The platform window's drag loop; the base drags nothing (false).
+  virtual bool start_platform_drag(clipboard::data* d, uint32_t& effect, element* source, gool::image* img,
+                                   pointi hot_spot) {
     return false;
   }
+  // --- outgoing drags (html_view_drag_out.cpp) -----------------------------------------------
+  // Runs the platform's drag loop with `in_drag_drop` set; its answer, the
+  // resulting mode written back to `mode` (1 copy, 2 move, 3 any).
+  bool do_drag_drop(clipboard::data* d, uint32_t& mode, element* source, gool::image* img, pointi offset);
+  // A drag from the root element with the image, `at` its offset.
+  bool drag_image(gool::image* img, pointi at, clipboard::data* d, uint32_t& mode);
+  // A drag with a snapshot of the element: "drag-source" is set while it is
+  // drawn; a box is drawn from its border box, an inline element is cut
+  // out of its block container from its first to its last caret position.
+  // An element without a visible box drags nothing (false, reported). A
+  // snapshot larger than max_drag_snapshot_pixels drags without an image.
+  bool drag_element(element* e, clipboard::data* d, uint32_t& mode);
+  static constexpr uint64_t max_drag_snapshot_pixels = uint64_t(4096) * 4096;
   virtual bool on_drag_enter(clipboard::data* d, uint32_t& mode, pointi at, element* source);
   virtual bool on_drag_over(clipboard::data* d, uint32_t& mode, pointi at, element* source);
   virtual bool on_drop(clipboard::data* d, uint32_t& mode, pointi at, element* source);
@@ -1292,6 +1433,33 @@ class view : public iwindow,
   element* find_drop_target(clipboard::data* d, uint32_t mode, element* e, pointi at, element* source);
   tool::weak_handle<element> drop_target;
   tool::int_v touch_gesture_active;
+
+  // --- gestures (html_view_gesture.cpp) --------------------------------------------------------
+  // The platform's gesture notification. A start arms the press timer
+  // (100 ms; a pan of more than 10 units in all disarms it); a swipe's
+  // speed is the whole pan over the time since the start (at least 1 ms)
+  // in units per second, and one below 1024 is no swipe (false). The event
+  // goes to the capture (or the event owner): strictly, to an inline
+  // owner, or to the element under the pointer inside it; else to the
+  // hover element; a running scroll animation above takes it. The start
+  // answers whether a handler claimed the gesture, the others whether one
+  // handled it. False without a document of this view.
+  bool handle_gesture(const gesture_params& p, int device);
+  // The press the timer makes: code GESTURE_CODE_PRESS, device 0.
+  void send_gesture_press();
+  // To the event owner when the target lies outside it, then the traversal.
+  bool send_gesture_event(element* target, event_gesture& evt);
+  // The view's handler, the window behaviors, sinking to the target and
+  // bubbling back, the window behaviors and the view again; each element
+  // is offered the event in its own coordinates. Whether it was handled.
+  bool dispatch_gesture_event(element* target, event_gesture& evt);
+  bool sink_gesture_event(element* e, element* stop, event_gesture& evt, element** first = nullptr);
+  bool bubble_gesture_event(element* e, element* stop, event_gesture& evt, element** first = nullptr);
+  bool gesture_claimed = false;
+  uint64_t gesture_start_ticks = 0;
+  gool::geom::point_t<float> gesture_pan;
+  // Swipes slower than this (units per second) are plain pan ends.
+  static constexpr float MIN_SWIPE_SPEED = 1024.0f;
 
   // --- posted work and the idle step (html_view_idle.cpp) ------------------------------------
   // Queues a task for the idle step; false (still asking for idle) when

@@ -3,6 +3,9 @@
 // ready, and handing finished requests to their documents and elements.
 #include "engine/html/view/html_view.h"
 
+#include <chrono>
+#include <thread>
+
 #include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
@@ -11,6 +14,8 @@
 #include "engine/html/markup/html_ostream.h"
 #include "engine/html/markup/html_tree_builder.h"
 #include "engine/html/resources/html_trust.h"
+#include "engine/tool/tl_async_io.h"
+#include "engine/tool/tl_zip.h"
 
 namespace html {
 
@@ -102,33 +107,6 @@ bool view::navigate_to(const tool::string& url) {
   return load_document_from_request(rq) && rq->consumed;
 }
 
-bool view::load_document_from_request(request* rq) {
-  if (!rq->data.size()) return true;
-  tool::handle<document> d(new document(rq->url, tag_id(tag::T_HTML)));
-  // Never more than its requester has, nor than any address it came from.
-  trust t = content_trust(rq->url.chars(), requester_trust(rq));
-  if (rq->content_url.length()) t = lowest(t, content_trust(rq->content_url.chars(), t));
-  d->trust_level = t;
-  d->set_view(this);
-  notify_document_created(d);
-  istream in(tool::slice<unsigned char>(rq->data), tool::ustring(rq->url));
-  parse_document(this, in, d);
-  set_doc(d);
-  rq->consumed = true;
-  notify_document_ready(d, true);
-  return true;
-}
-
-void view::notify_document_created(document* d) {
-  event_behavior evt(d, tool::slice<char16_t>(u"document-created", 16));
-  send_event(evt);
-}
-
-void view::notify_document_ready(document* d, bool) {
-  event_behavior evt(d, tool::slice<char16_t>(u"document-ready", 14));
-  send_event(evt);
-}
-
 namespace {
 
 // Binds the request to the view with no element when the delivery ends,
@@ -180,8 +158,7 @@ bool view::deliver_request(tool::handle<request> rq) {
   }
 
   load_archive_resource(rq);
-  if (rq->run_callbacks() || rq->delivery_stopped) return false;
-  if (handle_request(rq)) return false;
+  if (handle_request(rq) || rq->delivery_stopped) return false;
   if (rq->wait) return false;
 
   if (dst) {
@@ -194,6 +171,85 @@ bool view::deliver_request(tool::handle<request> rq) {
   if (rq->data_type == REQUEST_DOCUMENT) return load_document_from_request(rq);
   if (document* d = doc()) d->on_data_arrived(this, rq);
   return false;
+}
+
+// --- requests and mounted archives ------------------------------------------------------------------
+
+bool view::handle_request(request* rq) {
+  rq->unregister();
+  rq->done.store(1);
+  bind_request(rq, nullptr);
+  if (callback && callback->on_request(rq)) {
+    rq->consumed = true;
+    return true;
+  }
+  return rq->run_callbacks();
+}
+
+bool view::request_data(request* rq, bool wait) {
+  if (!rq) return false;
+  const tool::handle<view> hold(this);
+  const tool::handle<request> keep(rq);
+  rq->wait = wait;
+  rq->view = this;
+  if (rq->dst)
+    offer_request_to_destination(rq);
+  else if (document* d = doc())
+    d->on_data_request(this, rq);
+  if (rq->done.load()) return true;
+  if (load_builtin_resource(rq)) return true;
+  if (request_now(rq, wait) || rq->done.load()) return true;
+  if (!wait) return false;
+  // The completion comes through this thread's own dispatcher: sleeping
+  // without running it could only time out.
+  const uint64_t deadline = get_ticks() + REQUEST_WAIT_MS;
+  while (!rq->done.load()) {
+    if (get_ticks() > deadline) return false;
+    run_request_turn();
+  }
+  return true;
+}
+
+void view::run_request_turn() {
+  tool::async::dispatch* d = tool::async::dispatch::current();
+  if (!d->drain()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+bool view::request_immediate(request* rq) {
+  if (!request_data(rq, false)) return false;
+  deliver(rq);
+  return true;
+}
+
+bool view::load_builtin_resource(request* rq) {
+  tool::array<unsigned char> bytes;
+  if (!find_in_archives(rq->url, bytes)) return false;
+  rq->data = bytes;
+  rq->status = bytes.size() ? 200 : 404;
+  rq->succeeded = bytes.size() > 0;
+  rq->done.store(1);
+  return true;
+}
+
+bool view::find_in_archives(const tool::string& url, tool::array<unsigned char>& out) {
+  for (const tool::handle<tool::cabinet>& c : cabinets) {
+    if (!c || !url.chars().starts_with(c->url.chars())) continue;
+    const tool::string name(url.chars()(c->url.length(), url.length()));
+    tool::handle<tool::cabinet::item> entry;
+    out.clear();
+    if (c->items.find(name, entry) && entry && !entry->folder)
+      out.push(entry->data.head(), uint32_t(entry->data.size()));
+    return true;
+  }
+  view* parent = get_parent();
+  return parent && parent != this && parent->find_in_archives(url, out);
+}
+
+void view::mount_archive(tool::string prefix, tool::cabinet* archive) {
+  if (!archive) return;
+  if (!prefix.chars().ends_with('/')) prefix += '/';
+  archive->url = prefix;
+  mount_cabinet(archive);
 }
 
 } // namespace html

@@ -361,6 +361,9 @@ TEST_F(FormTest, ThePeerGetsTheSubmission) {
     v->load_request(rq);
     ASSERT_TRUE(dravin_test::run_until(tool::async::dispatch::current(), [&] { return rq->done.load() != 0; }))
         << r.why;
+    // The answer becomes the view's document, whose load stops the view's
+    // pending requests: it is in before the next row asks.
+    ASSERT_TRUE(dravin_test::run_until(tool::async::dispatch::current(), [&] { return rq->consumed; })) << r.why;
     const std::string answer(reinterpret_cast<const char*>(rq->data.head()), size_t(rq->data.size()));
     EXPECT_NE(answer.find(r.answer_has), std::string::npos) << r.why << "\n" << answer;
     if (std::string(r.why).find("file") != std::string::npos) {

@@ -169,7 +169,9 @@ TEST(BoundScrollBar, MirrorsTheBoxItScrolls) {
   v->set_client_size(html::sizei(400, 300));
   tool::handle<document> doc = dravin_test::parse(
       "<html><body style='margin:0'>"
-      "<div id=box style='width:100px; height:40px; overflow-x:hidden-scroll; overflow-y:hidden'>"
+      // Pages animate by default; this box moves at once.
+      "<div id=box style='width:100px; height:40px; overflow-x:hidden-scroll; overflow-y:hidden; "
+      "scroll-manner: scroll-manner(animation: false)'>"
       "<div style='width:300px; height:20px'></div></div>"
       "<div id=bar for='#box' style='behavior: scroll-bar; width:100px; height:16px'></div>"
       "</body></html>",

@@ -358,7 +358,7 @@ TEST(ViewFonts, EllipsisGlyphPerView) {
 class delivery_view : public dravin_test::test_view {
  public:
   void script_on_request_response(html::element* e, html::request* rq) override { ++bound; }
-  bool handle_request(html::request* rq) override { return host_takes; }
+  bool handle_request(html::request* rq) override { return host_takes || html::headless_view::handle_request(rq); }
   int bound = 0;
   bool host_takes = false;
 };
