@@ -19,6 +19,7 @@
 #include "engine/tool/tl_url.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/xdomjs/uv/sys_module.h"
+#include "engine/xdomjs/xdocument.h"
 #include "engine/xdomjs/xelement.h"
 #include "engine/xdomjs/xglobal.h"
 #include "engine/xdomjs/xjs_errors.h"
@@ -111,6 +112,7 @@ void context::close() {
   }
   for (int i = bound_nodes.size() - 1; i >= 0; --i) bound_nodes[i]->release_context(nullptr);
   bound_nodes.clear();
+  blank = nullptr;
   // What the sweep still keeps goes while the engine context can take back
   // the objects those nodes hold.
   removed_nodes.clear();
@@ -376,7 +378,12 @@ void context::let_go_removed(bool done) {
   if (done) removed_checked = removed_kept = 0;
 }
 
-int context::hold_node(tool::handle<html::node> n) {
+html::document* context::blank_document() {
+  if (!blank && has_engine_context()) blank = new_blank_document("about:blank");
+  return blank.ptr();
+}
+
+int context::hold_detached(tool::handle<html::node> n) {
   if (!held_nodes) {
     held_nodes = new html::document_fragment();
     held_nodes->set_owner(get_document());

@@ -80,7 +80,9 @@ class context : public xcontext, public html::script_context {
 
   // Keeps a node alive for scripts by appending it to a fragment owned by
   // the document; the append's answer (1 appended, 0 refused).
-  int hold_node(tool::handle<html::node> n) override;
+  int hold_detached(tool::handle<html::node> n) override;
+  // Made on first use, let go when the context closes.
+  html::document* blank_document() override;
   void note_bound_node(html::node* n) override;
   // Breaks the node <-> object cycle of removed subtrees when nothing can
   // tell. A subtree out of the tree (its root has no parent) lets go when
@@ -257,6 +259,7 @@ class context : public xcontext, public html::script_context {
   html::trust trust_at_start;
   uint64_t last_id = 0;
   tool::handle<html::document_fragment> held_nodes;
+  tool::handle<html::document> blank;
   // The nodes that keep a script object of this context.
   tool::array<tool::handle<html::node>> bound_nodes;
   // The removed roots recorded since the last sweep at the end of a

@@ -152,13 +152,6 @@ const JSClassDef element_def = {"Element", element_finalizer, nullptr, nullptr, 
 const JSClassDef svg_def = {"SVGElement", element_finalizer, nullptr, nullptr, nullptr};
 const JSClassDef template_def = {"HTMLTemplateElement", element_finalizer, nullptr, nullptr, nullptr};
 const JSClassDef fragment_def = {"DocumentFragment", element_finalizer, nullptr, nullptr, nullptr};
-void document_finalizer(JSRuntime*, JSValue obj);
-const JSClassDef document_def = {"Document", document_finalizer, nullptr, nullptr, nullptr};
-
-const JSCFunctionListEntry document_funcs[] = {
-    JS_PROP_STRING_DEF("[Symbol.toStringTag]", "Document", JS_PROP_CONFIGURABLE),
-    JS_CFUNC_DEF("createNodeIterator", 3, document_create_node_iterator),
-};
 
 // The classes whose objects carry an element: the element classes, the
 // document, and the companions that show an element's style, state or
@@ -293,23 +286,6 @@ void register_element_class(JSContext* ctx) {
                 js_constructor<&class_ids::template_element>);
   register_kind(ctx, &class_ids::fragment, &fragment_def, fragment_funcs, int(std::size(fragment_funcs)),
                 js_constructor<&class_ids::fragment>);
-}
-
-namespace {
-
-// The document's object lets go of the document it holds.
-void document_finalizer(JSRuntime*, JSValue obj) {
-  auto* d = static_cast<html::element*>(static_cast<tool::resource*>(JS_GetOpaque(obj, class_ids::document)));
-  if (!d) return;
-  if (d->script_object.word() == uint64_t(obj)) d->script_object.forget();
-  d->release();
-}
-
-} // namespace
-
-void register_document_class(JSContext* ctx) {
-  // the document's object is made by the engine, never by a script
-  register_kind(ctx, &class_ids::document, &document_def, document_funcs, int(std::size(document_funcs)), nullptr);
 }
 
 } // namespace dvjs

@@ -11,6 +11,7 @@
 #include "engine/xdomjs/xconsole.h"
 #include "engine/xdomjs/xcontext.h"
 #include "engine/xdomjs/xdebug.h"
+#include "engine/xdomjs/xdocument.h"
 #include "engine/xdomjs/xduration.h"
 #include "engine/xdomjs/xelement.h"
 #include "engine/xdomjs/xelement_list.h"
@@ -22,6 +23,7 @@
 #include "engine/xdomjs/xnode.h"
 #include "engine/xdomjs/xnode_iterator.h"
 #include "engine/xdomjs/xnode_list.h"
+#include "engine/xdomjs/xrange.h"
 #include "engine/xdomjs/xreactor.h"
 #include "engine/xdomjs/xrequest.h"
 #include "engine/xdomjs/xsignal.h"
@@ -89,7 +91,7 @@ slot_def slots[slot_count] = {
     {"Duration", &init_duration_class},
     {"Asset", &init_asset_class},
     {"Tokenizer", &register_tokenizer_class},
-    {"Range", nullptr},
+    {"Range", &init_range},
     {"Selection", nullptr},
     {"Console", &init_console_class},
     {"Window", &register_window_class},
