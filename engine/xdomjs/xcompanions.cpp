@@ -8,13 +8,11 @@ namespace dvjs {
 
 namespace {
 
-const JSClassDef state_def = {"ElementState", resource_finalizer, nullptr, nullptr, nullptr};
 const JSClassDef selection_def = {"Selection", resource_finalizer, nullptr, nullptr, nullptr};
 
 } // namespace
 
 void register_list_classes(JSContext* ctx) {
-  JS_FreeValue(ctx, register_class(ctx, class_spec{&class_ids::element_state, &state_def}));
   JS_FreeValue(ctx, register_class(ctx, class_spec{&class_ids::selection, &selection_def}));
 }
 

@@ -27,6 +27,7 @@
 #include "engine/xdomjs/xreactor.h"
 #include "engine/xdomjs/xrequest.h"
 #include "engine/xdomjs/xsignal.h"
+#include "engine/xdomjs/xstates.h"
 #include "engine/xdomjs/xstyle.h"
 #include "engine/xdomjs/xtokenizer.h"
 #include "engine/xdomjs/xurl.h"
@@ -82,7 +83,7 @@ slot_def slots[slot_count] = {
     {"NodeList", &init_node_list},
     {"ElementList", &init_element_list},
     {"Style", &init_style},
-    {"ElementState", nullptr},
+    {"ElementState", &register_element_state_class},
     {"Document", &register_document_class},
     {"Event", &init_event_class},
     {"Graphics", &init_graphics_class},
