@@ -310,6 +310,42 @@ bool only_tree_reaches(html::node* root) { return every_node(root, held_by_tree_
 
 } // namespace
 
+// The nodes that let go are forgotten (and so is any other entry whose node
+// has no script object any more).
+void context::forget_unbound() {
+  int kept = 0;
+  for (int i = 0; i < bound_nodes.size(); ++i) {
+    if (!has_script_object(bound_nodes[i])) continue;
+    if (kept != i) bound_nodes[kept] = bound_nodes[i];
+    ++kept;
+  }
+  bound_nodes.size(kept);
+}
+
+// A node in the holder is reached by scripts through its object alone: once
+// nothing could tell that object from a new one and nothing but the holder
+// holds the node, it leaves the holder, its subtree letting go of its
+// objects, as a removed subtree does.
+bool context::let_go_held(JSContext* ctx, html::view* v) {
+  bool dropped = false;
+  tool::array<tool::handle<html::node>> gone;
+  for (const tool::handle<html::node>& n : held_nodes->children) {
+    html::node* r = n.ptr();
+    if (held_by_tree_alone(r) && unobserved_subtree(ctx, r) && !owns_global_handler(v, r) && only_tree_reaches(r))
+      gone.push(r);
+  }
+  for (tool::handle<html::node>& r : gone) {
+    r->detach(true, nullptr);
+    every_node(r, [](html::node* n) {
+      if (has_script_object(n)) n->script_object.clear();
+      return true;
+    });
+    dropped = true;
+  }
+  held_kept = held_nodes->children.size();
+  return dropped;
+}
+
 void context::note_removed(html::node* n) {
   if (n && xcontext::context) removed_nodes.push(n);
 }
@@ -320,7 +356,8 @@ void context::let_go_removed(bool done) {
   const bool look_at_bound = bound_nodes.size() >= bound_sweep_at;
   const bool look_at_all = done || removed_nodes.size() >= 2 * removed_kept + 16;
   const int from = look_at_all ? 0 : removed_checked;
-  if (from >= removed_nodes.size() && !look_at_bound) {
+  const bool look_at_held = done && held_nodes && held_nodes->children.size() >= 2 * held_kept + 16;
+  if (from >= removed_nodes.size() && !look_at_bound && !look_at_held) {
     if (done) removed_checked = removed_kept = 0;
     return;
   }
@@ -361,17 +398,8 @@ void context::let_go_removed(bool done) {
       removed_nodes.push(r);
     }
   }
-  if (dropped) {
-    // The nodes that let go are forgotten (and so is any other entry whose
-    // node has no script object any more).
-    int kept = 0;
-    for (int i = 0; i < bound_nodes.size(); ++i) {
-      if (!has_script_object(bound_nodes[i])) continue;
-      if (kept != i) bound_nodes[kept] = bound_nodes[i];
-      ++kept;
-    }
-    bound_nodes.size(kept);
-  }
+  if (look_at_held) dropped = let_go_held(ctx, v) || dropped;
+  if (dropped) forget_unbound();
   if (look_at_bound) bound_sweep_at = bound_nodes.size() * 2 > 1024 ? bound_nodes.size() * 2 : 1024;
   removed_checked = removed_nodes.size();
   if (look_at_all) removed_kept = removed_nodes.size();

@@ -6,6 +6,7 @@
 
 #include "engine/html/base/html_names.h"
 #include "engine/html/dom/html_element.h"
+#include "engine/html/dom/html_fragment.h"
 #include "engine/html/resources/html_request.h"
 #include "tests/support/script_page.h"
 
@@ -139,6 +140,28 @@ TEST(DocumentFactories, CreateRangeRows) {
       {"try { document.createRange({}) } catch (e) { e.message }", "Node was deleted"},
   };
   run_page_cases(doc_fixture, "p=#p", cases);
+}
+
+}  // namespace
+
+namespace {
+
+// Nodes made and dropped by scripts leave the holder once a script has
+// returned; what a script still reaches, or could tell apart, stays.
+TEST(DocumentFactories, DroppedNodesLeaveTheHolder) {
+  dravin_test::script_page p("<html><body></body></html>");
+  p.eval(
+      "for (let i = 0; i < 100; ++i) { document.createElement('i'); document.createTextNode('t') }"
+      "var kept = document.createElement('b'); var r = document.createRange(document.createComment('c'));"
+      "(() => { const marked = document.createElement('u'); marked.custom = 1 })(); 0");
+  ASSERT_NE(p.c->held_nodes.ptr(), nullptr);
+  EXPECT_GE(p.c->held_nodes->children.size(), 203);
+  p.c->let_go_removed(true);
+  EXPECT_EQ(p.c->held_nodes->children.size(), 3);
+  EXPECT_EQ(p.eval("[kept.parentNode.nodeType, r.startContainer.nodeName, kept.nextSibling.nodeName,"
+                   " kept.nextSibling.nextSibling.tagName].join()"),
+            "11,#comment,#comment,U");
+  EXPECT_EQ(p.eval("document.body.appendChild(kept) === kept && kept.parentNode === document.body"), "true");
 }
 
 }  // namespace

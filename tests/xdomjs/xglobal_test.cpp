@@ -121,7 +121,8 @@ TEST(GlobalScope, RegistrationsRunInTheFixedOrderAndEmptySlotsAreSkipped) {
     // requests and WebSocket come before, Zip, Clipboard and Audio in their places, whatever order they
     // were filled in, and the modules after them
     EXPECT_EQ(log,
-              "Node,Element,Iterator,NodeIterator,NodeList,ElementList,Style,Document,Event,Graphics,Length,Angle,"
+              "Node,Element,Iterator,NodeIterator,NodeList,ElementList,Style,ElementState,Document,Event,Graphics,"
+              "Length,Angle,"
               "Duration,"
               "Asset,Tokenizer,Range,Console,Window,Request,Response,WebSocket,@dravin,URL,Zip,@debug,BJSON,"
               "NativeFunctor,Reactor,"
