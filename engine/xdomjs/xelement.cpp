@@ -11,6 +11,7 @@
 #include "engine/xdomjs/xclasslist.h"
 #include "engine/xdomjs/xcompanions.h"
 #include "engine/xdomjs/xcontext.h"
+#include "engine/xdomjs/xelement_geometry.h"
 #include "engine/xdomjs/xelement_members.h"
 #include "engine/xdomjs/xnode.h"
 #include "engine/xdomjs/xnode_iterator.h"
@@ -37,6 +38,16 @@ namespace {
 const JSCFunctionListEntry element_funcs[] = {
     DVJS_GET("[Symbol.toStringTag]", element_string_tag),
     DVJS_GET_SET("className", element_get_class_name, element_set_class_name),
+    DVJS_METHOD("getBoundingClientRect", 0, element_bounding_rect),
+    DVJS_GET("offsetHeight", element_offset_height),
+    DVJS_GET("offsetLeft", element_offset_left),
+    DVJS_GET("offsetTop", element_offset_top),
+    DVJS_GET("offsetWidth", element_offset_width),
+    DVJS_GET("offsetParent", element_offset_parent),
+    DVJS_GET("clientHeight", element_client_height),
+    DVJS_GET("clientLeft", element_client_left),
+    DVJS_GET("clientTop", element_client_top),
+    DVJS_GET("clientWidth", element_client_width),
     DVJS_GET_SET("id", element_get_id, element_set_id),
     DVJS_GET_SET("name", element_get_name, element_set_name),
     DVJS_GET("tag", element_tag),
@@ -126,6 +137,7 @@ const JSCFunctionListEntry element_funcs[] = {
     DVJS_GET("selection", element_selection),
     DVJS_GET("window", element_window),
     DVJS_METHOD("signal", 1, element_signal_member),
+    DVJS_METHOD("box", 3, element_box),
     DVJS_GET_SET("ownerElement", element_get_owner, element_set_owner),
     JS_CFUNC_DEF("testMethod", 1, js_method<&element_test_method>),
 };
