@@ -2,11 +2,13 @@
 // members.
 #include "engine/xdomjs/xstates.h"
 
+#include <cmath>
 #include <iterator>
 
 #include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_state_object.h"
+#include "engine/html/style/html_pixels.h"
 #include "engine/html/style/html_style_record.h"
 #include "engine/html/view/html_animation.h"
 #include "engine/html/view/html_view.h"
@@ -14,6 +16,7 @@
 #include "engine/xdomjs/xclass.h"
 #include "engine/xdomjs/xcontext.h"
 #include "engine/xdomjs/xelement.h"
+#include "engine/xdomjs/xelement_geometry.h"
 #include "engine/xdomjs/xwrap.h"
 
 namespace dvjs {
@@ -162,6 +165,125 @@ bool state_delayed_measure(xcontext& c, element_ref self, bool flag) {
   return v && self->request_style_or_delay(v, flag ? 1 : 0);
 }
 
+// --- box and coordinates ------------------------------------------------------------------------
+
+using recti = gool::geom::rect_t<int>;
+
+float x_dips(html::view* v, float px) { return rect_to_dips(v, recti(0, 0, 1, 1)).p2.x * px; }
+float y_dips(html::view* v, float px) { return rect_to_dips(v, recti(0, 0, 1, 1)).p2.y * px; }
+
+// The edge form's second box: a relative-to name of the element's own boxes.
+bool edge_box(xcontext& c, const hvalue& to, box_part& part) {
+  if (!JS_IsString(to.value())) return false;
+  const tool::string name = from_js<tool::string>(c, to.value());
+  static const char* const names[] = {"inner", "padding", "border", "margin", "client"};
+  for (const char* n : names)
+    if (name == n) {
+      part = box_part_of(name.chars());
+      return true;
+    }
+  return false;
+}
+
+recti truncated_dips(html::view* v, const recti& r) {
+  const gool::geom::rect_t<float> d = rect_to_dips(v, r);
+  return recti(saturated_int(d.p1.x), saturated_int(d.p1.y), saturated_int(d.p2.x), saturated_int(d.p2.y));
+}
+
+JSValue state_box(xcontext& c, element_ref self, tool::string what, tool::string part, hvalue relative_to,
+                  hvalue as_pixels) {
+  html::view* v = c.get_view();
+  if (v) self->ensure_valid_layout(v);
+  if (what == "intrinsics") {
+    const int m[4] = {self->min_content_width(v), self->min_content_height(v), self->max_content_width(v),
+                      self->max_content_height(v)};
+    JSValue a = JS_NewArray(c);
+    for (uint32_t i = 0; i < 4; ++i) JS_SetPropertyUint32(c, a, i, JS_NewInt32(c, m[i]));
+    return a;
+  }
+  const box_part which = box_part_of(part.chars());
+  recti r = which == box_part::selection ? recti() : part_rect(v, self, which);
+  recti e = part_rect(v, self, box_part::inner);
+  bool screen = false;
+  r = relative_rect(c, self, r, relative_to.value(), false, true, screen);
+  const bool pixels = as_pixels.is_defined() ? JS_ToBool(c, as_pixels.value()) > 0 : screen;
+  box_part edge = box_part::none;
+  if (edge_box(c, relative_to, edge)) {
+    e = part_rect(v, self, edge);
+    if (!pixels) {
+      r = truncated_dips(v, r);
+      e = truncated_dips(v, e);
+    }
+    const int left = e.p1.x - r.p1.x, top = e.p1.y - r.p1.y, right = r.p2.x - e.p2.x, bottom = r.p2.y - e.p2.y;
+    if (what == "left") return JS_NewInt32(c, left);
+    if (what == "top") return JS_NewInt32(c, top);
+    if (what == "right") return JS_NewInt32(c, right);
+    if (what == "bottom") return JS_NewInt32(c, bottom);
+    JSValue a = JS_NewArray(c);
+    const int sides[4] = {left, top, right, bottom};
+    for (uint32_t i = 0; i < 4; ++i) JS_SetPropertyUint32(c, a, i, JS_NewInt32(c, sides[i]));
+    return a;
+  }
+  hvalue out;
+  c.rect_to_js(out, v, what.c_str(), rect_f(float(r.p1.x), float(r.p1.y), float(r.p2.x), float(r.p2.y)), pixels);
+  return out.detach();
+}
+
+JSValue mapped_point(xcontext& c, html::view* v, gool::geom::point_t<int> p) {
+  const gool::geom::point_t<float> d = point_to_dips(v, p);
+  JSValue a = JS_NewArray(c);
+  JS_SetPropertyUint32(c, a, 0, JS_NewFloat64(c, d.x));
+  JS_SetPropertyUint32(c, a, 1, JS_NewFloat64(c, d.y));
+  return a;
+}
+
+JSValue state_local_to_window(xcontext& c, element_ref self, float x, float y) {
+  html::view* v = c.get_view();
+  const gool::geom::point_t<int> p = point_to_pixels(v, gool::geom::point_t<float>(x, y));
+  return mapped_point(c, v, v ? self->local_to_view(v, p) : p);
+}
+
+JSValue state_window_to_local(xcontext& c, element_ref self, float x, float y) {
+  html::view* v = c.get_view();
+  const gool::geom::point_t<int> p = point_to_pixels(v, gool::geom::point_t<float>(x, y));
+  return mapped_point(c, v, v ? self->view_to_local(v, p) : p);
+}
+
+JSValue state_content_widths(xcontext& c, element_ref self) {
+  html::view* v = c.get_view();
+  JSValue a = JS_NewArray(c);
+  JS_SetPropertyUint32(c, a, 0, JS_NewFloat64(c, x_dips(v, float(self->min_content_width(v)))));
+  JS_SetPropertyUint32(c, a, 1, JS_NewFloat64(c, x_dips(v, float(self->max_content_width(v)))));
+  return a;
+}
+
+// With a width, the element is laid out at it for the measure and at its
+// own width again afterwards.
+float state_content_height(xcontext& c, element_ref self, hvalue width) {
+  html::view* v = c.get_view();
+  if (!v) return 0;
+  double w = 0;
+  const bool at_width =
+      width.is_defined() && JS_IsNumber(width.value()) && JS_ToFloat64(c, &w, width.value()) == 0 && !std::isnan(w);
+  if (!at_width) return x_dips(v, float(self->min_content_height(v)));
+  const int kept = self->dim().x;
+  self->set_width(v, point_to_pixels(v, gool::geom::point_t<float>(float(w), 0)).x);
+  const int h = self->min_content_height(v);
+  self->set_width(v, kept);
+  return x_dips(v, float(h));
+}
+
+JSValue state_pixels_in(xcontext& c, element_ref self, hvalue length, tool::string axis) {
+  html::length_v l;
+  if (!length.is_defined() || !c.try_get_length(length.value(), l) || !l.is_defined()) return JS_UNDEFINED;
+  html::view* v = c.get_view();
+  const gool::geom::size_t<int> base = self->dim();
+  if (axis == "horizontal") return JS_NewFloat64(c, x_dips(v, float(html::pixel_width(v, self, l, base))));
+  return JS_NewFloat64(c, y_dips(v, float(html::pixel_height(v, self, l, base))));
+}
+
+float state_dips_in(xcontext& c, element_ref, int pixels, tool::string) { return x_dips(c.get_view(), float(pixels)); }
+
 const JSCFunctionListEntry state_funcs[] = {
     JS_PROP_STRING_DEF("[Symbol.toStringTag]", "ElementState", JS_PROP_CONFIGURABLE),
     DVJS_FLAG("link", 0x1),
@@ -203,7 +325,14 @@ const JSCFunctionListEntry state_funcs[] = {
     DVJS_STATE_GET_SET("reactive", state_get_reactive, state_set_reactive),
     DVJS_STATE_GET("animationType", state_animation_type),
     DVJS_STATE_GET("flow", state_flow),
+    DVJS_METHOD("box", 4, state_box),
+    DVJS_METHOD("mapWindowToLocal", 2, state_window_to_local),
+    DVJS_METHOD("mapLocalToWindow", 2, state_local_to_window),
     DVJS_STATE_GET_SET("value", state_get_value, state_set_value),
+    DVJS_METHOD("contentWidths", 0, state_content_widths),
+    DVJS_METHOD("contentHeight", 1, state_content_height),
+    DVJS_METHOD("pixelsIn", 2, state_pixels_in),
+    DVJS_METHOD("dipsIn", 2, state_dips_in),
     DVJS_STATE_GET("hidden", state_hidden),
     DVJS_METHOD("capture", 1, state_capture),
     DVJS_METHOD("requestDelayedMeasure", 1, state_delayed_measure),

@@ -94,3 +94,80 @@ TEST(ElementGeometry, BoxPartsRelativeTo) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StateGeometry, BoxFormsAndEdges) {
+  const struct {
+    const char* call;
+    const char* at96;
+    const char* at192;
+  } cases[] = {
+      {"a.state.box('xywh', 'border', 'window')", "13,23,114,64", "26,46,228,128"},
+      {"a.state.box('xywh', 'border', 'window', false)", "13,23,114,64", "13,23,114,64"},
+      {"a.state.box('', 'border')", "-7,-7,107,57", "-7,-7,107,57"},
+      {"a.state.box('dimension', 'inner')", "100,50", "100,50"},
+      {"a.state.box('width', 'margin')", "120", "120"},
+      {"a.state.box('left', 'margin', 'border')", "3", "3"},
+      {"a.state.box('top', 'border', 'padding')", "2", "2"},
+      {"a.state.box('', 'margin', 'border')", "3,3,3,3", "3,3,3,3"},
+      {"a.state.box('', 'margin', 'border', true)", "3,3,3,3", "6,6,6,6"},
+      {"a.state.box('xywh', 'selection')", "0,0,0,0", "0,0,0,0"},
+      {"a.state.box('position', 'inner', 'scroll')", "0,0", "0,0"},
+      {"a.state.box('Rect', 'inner') instanceof Graphics.Rect", "true", "true"},
+      {"a.state.box('intrinsics').every(Number.isInteger)", "true", "true"},
+      {"a.state.dipsIn(192, 'vertical')", "192", "96"},
+      {"a.state.pixelsIn('') + ' ' + a.state.pixelsIn('10px') + ' ' + a.state.pixelsIn('50%', 'horizontal')",
+       "undefined 10 50", "undefined 10 50"},
+      {"a.state.mapLocalToWindow(0, 0).join()", "20,30", "20,30"},
+      {"a.state.mapWindowToLocal(20, 30).join()", "0,0", "0,0"},
+      // through a transform: the inner box of the scaled box's child
+      {"document.$('#sk').state.mapLocalToWindow(10, 0).join()", "220,200", "220,200"},
+      {"document.$('#sk').state.mapWindowToLocal(220, 200).join()", "10,0", "10,0"},
+  };
+  for (int dpi : {96, 192}) {
+    script_page p(
+        "<html><body style='margin: 0'><div id=a style='position: absolute; left: 10px; top: 20px;"
+        " width: 100px; height: 50px; padding: 5px; border: 2px solid black; margin: 3px'></div>"
+        "<div id=t style='position: absolute; left: 200px; top: 200px; width: 100px; height: 100px;"
+        " transform: scale(2); transform-origin: 0 0'><div id=sk style='height: 10px'></div></div>"
+        "</body></html>");
+    p.v->set_app(xgl::app_instance());
+    p.v->dpi_scaled = 1;
+    p.v->set_ppi(gool::geom::size_t<int>(dpi, dpi));
+    std::unique_ptr<test::xgl_surface> surface;
+    test::paint_view(p.v, surface, 800, 600);
+    p.bind("a=#a");
+    for (const auto& c : cases) {
+      const std::string code = "(() => { const b = " + std::string(c.call) +
+                               ";"
+                               " const r = (v) => typeof v === 'number' ? Math.round(v * 1000) / 1000 : v;"
+                               " return Array.isArray(b) ? b.map(r).join() : String(r(b)) })()";
+      EXPECT_EQ(p.eval(code), dpi == 96 ? c.at96 : c.at192) << dpi << " " << c.call;
+    }
+  }
+}
+
+// Measuring at another width leaves the element laid out at its own.
+TEST(StateGeometry, ContentHeightKeepsTheWidth) {
+  script_page p(
+      "<html><body style='margin: 0'><div id=w style='width: 200px'>"
+      "word word word word word word word word word word word word</div></body></html>");
+  p.v->set_app(xgl::app_instance());
+  std::unique_ptr<test::xgl_surface> surface;
+  test::paint_view(p.v, surface, 800, 600);
+  p.bind("w=#w");
+  const std::string wide = p.eval("w.state.contentHeight()");
+  const std::string height = p.eval("w.state.box('height')");
+  EXPECT_EQ(p.eval("w.state.contentHeight(NaN)"), wide);  // no width: the current one
+  const std::string narrow = p.eval("w.state.contentHeight(50)");
+  EXPECT_GT(std::stod(narrow), std::stod(wide));
+  EXPECT_EQ(p.eval("w.state.box('width')"), "200");
+  EXPECT_EQ(p.eval("w.state.box('height')"), height);
+  // a width beyond every integer saturates rather than overflowing
+  EXPECT_EQ(p.eval("typeof w.state.contentHeight(1e300)"), "number");
+  EXPECT_EQ(p.eval("w.state.box('width')"), "200");
+  EXPECT_EQ(p.eval("var cw = w.state.contentWidths(); cw[0] < cw[1]"), "true");
+}
+
+}  // namespace
