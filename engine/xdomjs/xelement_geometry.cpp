@@ -9,6 +9,7 @@
 #include "engine/html/dom/html_element.h"
 #include "engine/html/layout/html_scroll_ctx.h"
 #include "engine/html/view/html_view.h"
+#include "engine/xdomjs/xrange.h"
 
 namespace dvjs {
 
@@ -218,6 +219,171 @@ rect_f element_box(xcontext& c, element_ref self, hvalue part, hvalue relative_t
   const bool pixels = as_pixels.is_defined() ? JS_ToBool(c, as_pixels.value()) > 0 : screen;
   if (pixels) return rect_f(float(r.p1.x), float(r.p1.y), float(r.p2.x), float(r.p2.y));
   return rect_to_dips(v, r);
+}
+
+}  // namespace dvjs
+
+// --- scrolling and hit testing ------------------------------------------------------------------
+
+namespace dvjs {
+
+namespace {
+
+// A number, or a value that reads as one ("12"); anything else is refused.
+float number_of(xcontext& c, JSValueConst v) {
+  double d = 0;
+  const bool failed = JS_ToFloat64(c, &d, v) < 0;
+  if (failed) JS_FreeValue(c, JS_GetException(c));
+  if (failed || (!JS_IsNumber(v) && std::isnan(d))) throw om::type_error("number expected");
+  return float(d);
+}
+
+// A number option: undefined keeps the default, anything else must be a
+// number.
+float number_option(xcontext& c, JSValueConst options, const char* name, float fallback) {
+  hvalue v(JS_GetPropertyStr(c, options, name));
+  return v.is_defined() ? number_of(c, v.value()) : fallback;
+}
+
+tool::string text_option(xcontext& c, JSValueConst options, const char* name) {
+  hvalue v(JS_GetPropertyStr(c, options, name));
+  return v.is_defined() ? from_js<tool::string>(c, v.value()) : tool::string();
+}
+
+// "smooth" animates, any other behavior scrolls at once, none lets the
+// view decide.
+scroll_mode mode_of(xcontext& c, JSValueConst options) {
+  const tool::string behavior = text_option(c, options, "behavior");
+  if (behavior == "smooth") return scroll_mode::smooth;
+  return behavior.length() ? scroll_mode::instant : scroll_mode::view_decides;
+}
+
+pointi scroll_pixels(html::element* e) { return e->scroll_pos(); }
+
+void store_scroll(xcontext& c, html::element* e, point_f dips) {
+  html::view* v = c.get_view();
+  e->set_scroll_pos(v, point_to_pixels(v, dips), false, false);
+  if (v) e->refresh(v);
+}
+
+}  // namespace
+
+bool request_scroll(html::view* v, html::element* e, pointi to, scroll_mode mode) {
+  if (!v) return false;
+  // the view decides from the element's settings
+  const uint8_t smooth = mode == scroll_mode::smooth ? 1 : 0;
+  return e->scroll_to(v, to, mode == scroll_mode::view_decides ? 0 : uint32_t(mode), smooth);
+}
+
+float element_get_scroll_left(xcontext& c, element_ref self) {
+  return point_to_dips(c.get_view(), scroll_pixels(self)).x;
+}
+float element_get_scroll_top(xcontext& c, element_ref self) {
+  return point_to_dips(c.get_view(), scroll_pixels(self)).y;
+}
+point_f element_get_scroll_position(xcontext& c, element_ref self) {
+  return point_to_dips(c.get_view(), scroll_pixels(self));
+}
+
+void element_set_scroll_left(xcontext& c, element_ref self, float x) {
+  point_f p = point_to_dips(c.get_view(), scroll_pixels(self));
+  p.x = x;
+  store_scroll(c, self, p);
+}
+
+void element_set_scroll_top(xcontext& c, element_ref self, float y) {
+  point_f p = point_to_dips(c.get_view(), scroll_pixels(self));
+  p.y = y;
+  store_scroll(c, self, p);
+}
+
+void element_set_scroll_position(xcontext& c, element_ref self, point_f p) { store_scroll(c, self, p); }
+
+float element_scroll_width(xcontext& c, element_ref self) {
+  html::view* v = laid_out(c, self);
+  if (!v) return 0;
+  html::scroll_geometry g;
+  self->get_scroll_geometry(v, g);
+  return rect_to_dips(v, recti(0, 0, g.extent.width(), g.extent.height())).p2.x;
+}
+
+float element_scroll_height(xcontext& c, element_ref self) {
+  html::view* v = laid_out(c, self);
+  if (!v) return 0;
+  html::scroll_geometry g;
+  self->get_scroll_geometry(v, g);
+  return rect_to_dips(v, recti(0, 0, g.extent.width(), g.extent.height())).p2.y;
+}
+
+bool element_scroll_to(xcontext& c, element_ref self, hvalue a, float y) {
+  html::view* v = c.get_view();
+  point_f p = point_to_dips(v, scroll_pixels(self));
+  scroll_mode mode = scroll_mode::instant;
+  if (a.is_defined() && JS_IsObject(a.value())) {
+    hvalue position(JS_GetPropertyStr(c, a.value(), "position"));
+    if (position.is_defined()) {
+      p = from_js<point_f>(c, position.value());
+    } else {
+      p.x = number_option(c, a.value(), "left", p.x);
+      p.y = number_option(c, a.value(), "top", p.y);
+    }
+    mode = mode_of(c, a.value());
+  } else {
+    p = point_f(a.is_defined() ? number_of(c, a.value()) : 0.0f, y);
+  }
+  request_scroll(v, self, point_to_pixels(v, p), mode);
+  const point_f now = point_to_dips(v, scroll_pixels(self));
+  return now.x != p.x || now.y != p.y;
+}
+
+bool element_scroll_by(xcontext& c, element_ref self, hvalue a, float dy) {
+  html::view* v = c.get_view();
+  point_f d(0, 0);
+  scroll_mode mode = scroll_mode::view_decides;
+  if (a.is_defined() && JS_IsObject(a.value())) {
+    d = point_f(number_option(c, a.value(), "left", 0), number_option(c, a.value(), "top", 0));
+    mode = mode_of(c, a.value());
+  } else {
+    d = point_f(a.is_defined() ? number_of(c, a.value()) : 0.0f, dy);
+  }
+  const pointi dp = point_to_pixels(v, d);
+  const pointi s = scroll_pixels(self);
+  const pointi to(saturated_int(double(s.x) + dp.x), saturated_int(double(s.y) + dp.y));
+  request_scroll(v, self, to, mode);
+  return scroll_pixels(self) != to;
+}
+
+bool element_scroll_into_view(xcontext& c, element_ref self, hvalue a) {
+  bool to_top = false;
+  scroll_mode mode = scroll_mode::instant;
+  if (JS_IsBool(a.value())) {
+    to_top = JS_ToBool(c, a.value()) > 0;
+  } else if (a.is_defined() && JS_IsObject(a.value())) {
+    mode = text_option(c, a.value(), "behavior") == "smooth" ? scroll_mode::smooth : scroll_mode::instant;
+    to_top = text_option(c, a.value(), "block") == "start";
+  }
+  if (html::view* v = c.get_view()) {
+    v->request_scroll_into_view(self, to_top, uint32_t(mode));
+    v->request_idle();
+  }
+  return true;
+}
+
+html::element* element_from_point(xcontext& c, element_ref self, float x, float y, bool pointer) {
+  html::view* v = laid_out(c, self);
+  if (!v) return nullptr;
+  const pointi at = point_to_pixels(v, point_f(x, y));
+  return self->find_element_at(v, at, pointer ? html::HIT_POINTER : html::HIT_ANY, html::HIT_EXACT);
+}
+
+JSValue element_range_from_point(xcontext& c, element_ref self, float x, float y) {
+  html::view* v = laid_out(c, self);
+  if (!v) return JS_NULL;
+  tool::handle<range> r = new range();
+  r->end = self->position_at(v, point_to_pixels(v, point_f(x, y)), true);
+  r->start = r->end;
+  if (!r->start.valid()) return JS_NULL;
+  return range_to_js(c, r);
 }
 
 }  // namespace dvjs

@@ -64,4 +64,33 @@ float element_client_width(xcontext& c, element_ref self);
 float element_client_height(xcontext& c, element_ref self);
 rect_f element_box(xcontext& c, element_ref self, hvalue part, hvalue relative_to, hvalue as_pixels);
 
+// How a scroll request moves: the view decides from the element's
+// settings, at once, or animated.
+enum class scroll_mode : uint32_t { view_decides = 0, instant = 2, smooth = 3 };
+// Asks the element to scroll its content to the position (device pixels),
+// at once when it is laid out, else through the view's update queue.
+bool request_scroll(html::view* v, html::element* e, gool::geom::point_t<int> to, scroll_mode mode);
+
+// The scrolling and hit-testing members of the Element table: positions
+// and extents in DIPs, converted whatever the view's DIP mode; DIPs
+// turned into device pixels saturate (NaN gives 0).
+float element_get_scroll_left(xcontext& c, element_ref self);
+void element_set_scroll_left(xcontext& c, element_ref self, float x);
+float element_get_scroll_top(xcontext& c, element_ref self);
+void element_set_scroll_top(xcontext& c, element_ref self, float y);
+point_f element_get_scroll_position(xcontext& c, element_ref self);
+void element_set_scroll_position(xcontext& c, element_ref self, point_f p);
+float element_scroll_width(xcontext& c, element_ref self);
+float element_scroll_height(xcontext& c, element_ref self);
+// True when the element does not stand at the requested position after
+// the request (queued, animating, or held by the scroll range).
+bool element_scroll_to(xcontext& c, element_ref self, hvalue a, float y);
+bool element_scroll_by(xcontext& c, element_ref self, hvalue a, float dy);
+// Posts the request to the view's queue; always true.
+bool element_scroll_into_view(xcontext& c, element_ref self, hvalue a);
+html::element* element_from_point(xcontext& c, element_ref self, float x, float y, bool pointer);
+// A Range collapsed at the text position under the point; null where
+// there is none.
+JSValue element_range_from_point(xcontext& c, element_ref self, float x, float y);
+
 }  // namespace dvjs

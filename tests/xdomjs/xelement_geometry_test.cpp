@@ -171,3 +171,70 @@ TEST(StateGeometry, ContentHeightKeepsTheWidth) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 100 x 100 scroller over 1000 px of content, a line of text with a span,
+// laid out at the resolution.
+struct scroll_page {
+  explicit scroll_page(int dpi)
+      : p("<html><body style='margin: 0'><div id=sc style='overflow: auto; width: 100px; height: 100px'>"
+          "<div id=tall style='height: 1000px; width: 400px'></div></div>"
+          "<p id=line style='margin: 0; font-size: 20px'>aaaa <span id=w>word</span></p></body></html>") {
+    p.v->set_app(xgl::app_instance());
+    p.v->dpi_scaled = 1;
+    p.v->set_ppi(gool::geom::size_t<int>(dpi, dpi));
+    test::paint_view(p.v, surface, 800, 600);
+    p.bind("sc=#sc line=#line");
+  }
+  script_page p;
+  std::unique_ptr<test::xgl_surface> surface;
+};
+
+TEST(ElementScrolling, PositionsRequestsAndExtents) {
+  scroll_page s(192);
+  html::element* sc = s.p.find("#sc");
+  EXPECT_EQ(s.p.eval("sc.scrollTop = 10; sc.scrollTop"), "10");
+  EXPECT_EQ(sc->scroll_pos().y, 20);  // device pixels at 192 dpi
+  EXPECT_EQ(s.p.eval("sc.scrollLeft = 5; [sc.scrollLeft, sc.scrollTop].join()"), "5,10");
+  EXPECT_EQ(s.p.eval("sc.scrollPosition = [0, 0]; sc.scrollPosition.y"), "0");
+  EXPECT_EQ(s.p.eval("sc.scrollHeight >= 1000 && sc.scrollWidth >= 400"), "true");
+  // an instant reachable request is carried out at once
+  EXPECT_EQ(s.p.eval("sc.scrollTo(0, 50)"), "false");
+  EXPECT_EQ(s.p.eval("sc.scrollTop"), "50");
+  EXPECT_EQ(s.p.eval("sc.scrollTo({top: 70})"), "false");
+  EXPECT_EQ(s.p.eval("[sc.scrollLeft, sc.scrollTop].join()"), "0,70");
+  EXPECT_EQ(s.p.eval("sc.scrollBy(0, 10) + ' ' + sc.scrollTop"), "false 80");
+  // past the range: held at its end
+  EXPECT_EQ(s.p.eval("sc.scrollTo(0, 100000)"), "true");
+  EXPECT_EQ(s.p.eval("try { sc.scrollTo({top: {}}) } catch (e) { e.message }"), "number expected");
+  EXPECT_EQ(s.p.eval("try { sc.scrollTo('x') } catch (e) { e.message }"), "number expected");
+  // huge or NaN DIPs saturate rather than overflow
+  EXPECT_EQ(s.p.eval("sc.scrollTop = NaN; sc.scrollTop = 1e300; typeof sc.scrollTop"), "number");
+  EXPECT_EQ(s.p.eval("sc.scrollIntoView(true) && sc.scrollIntoView({block: 'start'})"), "true");
+}
+
+TEST(ElementScrolling, SmoothRequestsHaveNotArrivedYet) {
+  scroll_page s(96);
+  s.p.v->attach_window();
+  EXPECT_EQ(s.p.eval("sc.scrollTo({top: 300, behavior: 'smooth'})"), "true");
+}
+
+TEST(ElementHits, ElementAndRangeFromPoint) {
+  for (int dpi : {96, 192}) {
+    scroll_page s(dpi);
+    // the span sits after "aaaa " on the line
+    EXPECT_EQ(s.p.eval("(() => { const r = document.$('#w').box('inner', line);"
+                       " const e = line.elementFromPoint(r.left + 2, r.top + 2); return e && e.id })()"),
+              "w")
+        << dpi;
+    EXPECT_EQ(s.p.eval("(() => { const r = document.$('#w').box('inner', line);"
+                       " const g = line.rangeFromPoint(r.left + 2, r.top + 5); return g && g.collapsed + ' '"
+                       " + g.startContainer.data })()"),
+              "true word")
+        << dpi;
+    EXPECT_EQ(s.p.eval("line.elementFromPoint(-50, -50)"), "null") << dpi;
+  }
+}
+
+}  // namespace
