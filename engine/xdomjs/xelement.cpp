@@ -9,7 +9,6 @@
 #include "engine/xdomjs/xattributeslist.h"
 #include "engine/xdomjs/xclass.h"
 #include "engine/xdomjs/xclasslist.h"
-#include "engine/xdomjs/xcompanions.h"
 #include "engine/xdomjs/xcontext.h"
 #include "engine/xdomjs/xelement_geometry.h"
 #include "engine/xdomjs/xelement_members.h"
@@ -299,7 +298,6 @@ void register_element_class(JSContext* ctx) {
   spec.parent = class_ids::node;
   spec.ctor = js_constructor<&class_ids::element>;
   JS_FreeValue(ctx, register_class(ctx, spec));
-  register_list_classes(ctx);
   init_class_list(ctx);
   init_attribute_list(ctx);
   register_kind(ctx, &class_ids::svg_element, &svg_def, svg_funcs, int(std::size(svg_funcs)),

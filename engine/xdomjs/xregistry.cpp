@@ -26,6 +26,7 @@
 #include "engine/xdomjs/xrange.h"
 #include "engine/xdomjs/xreactor.h"
 #include "engine/xdomjs/xrequest.h"
+#include "engine/xdomjs/xselection.h"
 #include "engine/xdomjs/xsignal.h"
 #include "engine/xdomjs/xstates.h"
 #include "engine/xdomjs/xstyle.h"
@@ -93,7 +94,7 @@ slot_def slots[slot_count] = {
     {"Asset", &init_asset_class},
     {"Tokenizer", &register_tokenizer_class},
     {"Range", &init_range},
-    {"Selection", nullptr},
+    {"Selection", &init_selection},
     {"Console", &init_console_class},
     {"Window", &register_window_class},
     {"Request", &register_request_class},

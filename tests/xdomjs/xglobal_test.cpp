@@ -124,7 +124,7 @@ TEST(GlobalScope, RegistrationsRunInTheFixedOrderAndEmptySlotsAreSkipped) {
               "Node,Element,Iterator,NodeIterator,NodeList,ElementList,Style,ElementState,Document,Event,Graphics,"
               "Length,Angle,"
               "Duration,"
-              "Asset,Tokenizer,Range,Console,Window,Request,Response,WebSocket,@dravin,URL,Zip,@debug,BJSON,"
+              "Asset,Tokenizer,Range,Selection,Console,Window,Request,Response,WebSocket,@dravin,URL,Zip,@debug,BJSON,"
               "NativeFunctor,Reactor,"
               "Clipboard,Audio,@sys,"
               "@storage,")
@@ -271,6 +271,9 @@ TEST(Console, EveryContextWrapsTheOneConsole) {
   page a("<html><body></body></html>");
   page b("<html><body></body></html>");
   dvjs::xconsole* one = dvjs::console_instance();
+  // what earlier contexts left for the collector goes first, so that no
+  // collection while c is made finalizes one of their Console objects
+  JS_RunGC(JS_GetRuntime(*a.c));
   // each Console object holds one reference of its own
   const int32_t before = one->add_ref() - 1;
   one->release();
