@@ -14,6 +14,7 @@
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/markup/html_media.h"
 #include "engine/html/view/html_media_vars.h"
+#include "engine/jsengine/dvjs_collector.h"
 #include "engine/tool/tl_async_io.h"
 #include "engine/tool/tl_debug_output.h"
 #include "engine/tool/tl_url.h"
@@ -157,7 +158,13 @@ void context::close() {
   // the finalizer may drop the last other reference: keep this object until
   // the call returns
   tool::handle<context> self(this);
+  JSRuntime* rt = JS_GetRuntime(c);
   JS_FreeContext(c);
+  // What the context's scripts built lies in cycles the collector alone
+  // frees; their objects hold native resources (hosts' assets, nodes), which
+  // must not wait for a later collection that may come after their owners
+  // went. Not from inside a collection (a finalizer letting a document go).
+  if (!JS_IsCollecting(rt)) JS_RunGC(rt);
 }
 
 void context::release_from_document() { close(); }

@@ -149,24 +149,17 @@ JSValue create_range(xcontext& c, document_ref, html::node* start, hvalue start_
   return range_to_js(c, r);
 }
 
-#define DVJS_DOC_GET(n, g)                                                                                    \
-  {                                                                                                           \
-    JS_DEF_ENTRY_(n, JS_PROP_CONFIGURABLE | JS_PROP_WRITABLE | JS_PROP_ENUMERABLE, JS_DEF_CGETSET, 0), .u = { \
-      .getset = {{.getter = js_getter<&g>}, {.setter = nullptr}}                                              \
-    }                                                                                                         \
-  }
-
 const JSCFunctionListEntry document_funcs[] = {
     JS_PROP_STRING_DEF("[Symbol.toStringTag]", "Document", JS_PROP_CONFIGURABLE),
-    DVJS_DOC_GET("body", body_of),
-    DVJS_DOC_GET("head", head_of),
-    DVJS_DOC_GET("documentElement", document_itself),
-    DVJS_DOC_GET("globalThis", document_global),
-    DVJS_DOC_GET("defaultView", document_global),
+    DVJS_GET("body", body_of),
+    DVJS_GET("head", head_of),
+    DVJS_GET("documentElement", document_itself),
+    DVJS_GET("globalThis", document_global),
+    DVJS_GET("defaultView", document_global),
     DVJS_METHOD("querySelector", 1, document_query),
     DVJS_METHOD("querySelectorAll", 1, document_query_all),
     DVJS_METHOD("getElementById", 1, document_by_id),
-    DVJS_DOC_GET("readyState", document_ready_state),
+    DVJS_GET("readyState", document_ready_state),
     DVJS_METHOD("url", 1, document_url),
     DVJS_METHOD("bindImage", 2, document_bind_image),
     DVJS_METHOD("createElement", 2, create_element),
@@ -178,7 +171,7 @@ const JSCFunctionListEntry document_funcs[] = {
     DVJS_METHOD("createRange", 4, create_range),
     DVJS_METHOD("createHTMLDocument", 1, create_html_document),
     DVJS_METHOD("createDocument", 0, create_document),
-    DVJS_DOC_GET("implementation", document_itself),
+    DVJS_GET("implementation", document_itself),
 };
 
 // The document's object lets go of the document it holds.

@@ -23,17 +23,6 @@ extern const JSClassExoticMethods element_exotic;
 
 namespace {
 
-// Accessors of the element classes are configurable, writable and
-// enumerable, so a for-in loop meets them in table order.
-#define DVJS_GETSET(n, g, s)                                                          \
-  {                                                                                   \
-    JS_DEF_ENTRY_(n, JS_PROP_CONFIGURABLE | JS_PROP_WRITABLE | JS_PROP_ENUMERABLE,    \
-                  JS_DEF_CGETSET, 0),                                                 \
-        .u = {.getset = {{.getter = g}, {.setter = s}}}                               \
-  }
-#define DVJS_GET(n, g) DVJS_GETSET(n, js_getter<&g>, nullptr)
-#define DVJS_GET_SET(n, g, s) DVJS_GETSET(n, js_getter<&g>, js_setter<&s>)
-
 const JSCFunctionListEntry element_funcs[] = {
     DVJS_GET("[Symbol.toStringTag]", element_string_tag),
     DVJS_GET_SET("className", element_get_class_name, element_set_class_name),

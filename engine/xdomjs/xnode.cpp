@@ -178,36 +178,23 @@ tool::ustring text_whole(xcontext&, text_ref self) {
   return tool::ustring(tool::slice<char16_t>(run));
 }
 
-#define DVJS_NODE_GET(n, g)                                                                                   \
-  {                                                                                                           \
-    JS_DEF_ENTRY_(n, JS_PROP_CONFIGURABLE | JS_PROP_WRITABLE | JS_PROP_ENUMERABLE, JS_DEF_CGETSET, 0), .u = { \
-      .getset = {{.getter = js_getter<&g>}, {.setter = nullptr}}                                              \
-    }                                                                                                         \
-  }
-#define DVJS_NODE_GET_SET(n, g, s)                                                                            \
-  {                                                                                                           \
-    JS_DEF_ENTRY_(n, JS_PROP_CONFIGURABLE | JS_PROP_WRITABLE | JS_PROP_ENUMERABLE, JS_DEF_CGETSET, 0), .u = { \
-      .getset = {{.getter = js_getter<&g>}, {.setter = js_setter<&s>}}                                        \
-    }                                                                                                         \
-  }
-
 const JSCFunctionListEntry node_proto_funcs[] = {
-    DVJS_NODE_GET("[Symbol.toStringTag]", node_to_string),
-    DVJS_NODE_GET("firstChild", node_first_child),
-    DVJS_NODE_GET("lastChild", node_last_child),
-    DVJS_NODE_GET("childNodes", node_child_nodes),
-    DVJS_NODE_GET("nextSibling", node_next_sibling),
-    DVJS_NODE_GET("previousSibling", node_prev_sibling),
-    DVJS_NODE_GET("isConnected", node_is_connected),
-    DVJS_NODE_GET("nodeName", node_name),
-    DVJS_NODE_GET("nodeType", node_type),
-    DVJS_NODE_GET("nodeIndex", node_index),
-    DVJS_NODE_GET_SET("nodeValue", node_get_value, node_set_value),
-    DVJS_NODE_GET("ownerDocument", node_owner_document),
-    DVJS_NODE_GET("parentNode", node_parent),
-    DVJS_NODE_GET("parentElement", node_parent),
-    DVJS_NODE_GET("parentWindow", node_parent_window),
-    DVJS_NODE_GET_SET("textContent", node_get_text, node_set_text),
+    DVJS_GET("[Symbol.toStringTag]", node_to_string),
+    DVJS_GET("firstChild", node_first_child),
+    DVJS_GET("lastChild", node_last_child),
+    DVJS_GET("childNodes", node_child_nodes),
+    DVJS_GET("nextSibling", node_next_sibling),
+    DVJS_GET("previousSibling", node_prev_sibling),
+    DVJS_GET("isConnected", node_is_connected),
+    DVJS_GET("nodeName", node_name),
+    DVJS_GET("nodeType", node_type),
+    DVJS_GET("nodeIndex", node_index),
+    DVJS_GET_SET("nodeValue", node_get_value, node_set_value),
+    DVJS_GET("ownerDocument", node_owner_document),
+    DVJS_GET("parentNode", node_parent),
+    DVJS_GET("parentElement", node_parent),
+    DVJS_GET("parentWindow", node_parent_window),
+    DVJS_GET_SET("textContent", node_get_text, node_set_text),
     DVJS_METHOD("remove", 1, node_remove),
     DVJS_METHOD("detach", 0, node_detach),
     DVJS_METHOD("attach", 1, node_attach),
@@ -217,10 +204,10 @@ const JSCFunctionListEntry node_proto_funcs[] = {
     DVJS_METHOD("hasChildNodes", 0, node_has_children),
     DVJS_METHOD("isEqualNode", 1, node_is_equal),
     DVJS_METHOD("isSameNode", 1, node_is_same),
-    DVJS_NODE_GET("nodeIsText", node_is_text),
-    DVJS_NODE_GET("nodeIsComment", node_is_comment),
-    DVJS_NODE_GET("nodeIsElement", node_is_element),
-    DVJS_NODE_GET("nodeIsDocument", node_is_document),
+    DVJS_GET("nodeIsText", node_is_text),
+    DVJS_GET("nodeIsComment", node_is_comment),
+    DVJS_GET("nodeIsElement", node_is_element),
+    DVJS_GET("nodeIsDocument", node_is_document),
     DVJS_METHOD("toString", 0, node_to_string),
     DVJS_NODE_TYPE_CONSTANTS,
 };
@@ -229,15 +216,15 @@ const JSCFunctionListEntry node_static_funcs[] = {
     JS_CFUNC_DEF("commonParent", 2, js_function<&node_common_parent>),
 };
 const JSCFunctionListEntry comment_funcs[] = {
-    DVJS_NODE_GET("[Symbol.toStringTag]", node_to_string),
-    DVJS_NODE_GET_SET("data", text_get_data, text_set_data),
-    DVJS_NODE_GET("length", text_length),
+    DVJS_GET("[Symbol.toStringTag]", node_to_string),
+    DVJS_GET_SET("data", text_get_data, text_set_data),
+    DVJS_GET("length", text_length),
 };
 const JSCFunctionListEntry text_funcs[] = {
-    DVJS_NODE_GET("[Symbol.toStringTag]", node_to_string),
-    DVJS_NODE_GET_SET("data", text_get_data, text_set_data),
-    DVJS_NODE_GET("length", text_length),
-    DVJS_NODE_GET("wholeText", text_whole),
+    DVJS_GET("[Symbol.toStringTag]", node_to_string),
+    DVJS_GET_SET("data", text_get_data, text_set_data),
+    DVJS_GET("length", text_length),
+    DVJS_GET("wholeText", text_whole),
 };
 
 const JSClassDef node_def = {"Node", node_finalizer, nullptr, nullptr, nullptr};

@@ -266,23 +266,16 @@ JSValue range_construct(JSContext* ctx, JSValueConst new_target, int argc, JSVal
   }
 }
 
-#define DVJS_RANGE_GET(n, g)                                                               \
-  {                                                                                        \
-    JS_DEF_ENTRY_(n, JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE, JS_DEF_CGETSET, 0), .u = { \
-      .getset = {{.getter = js_getter<&g>}, {.setter = nullptr}}                           \
-    }                                                                                      \
-  }
-
 const JSCFunctionListEntry range_funcs[] = {
     JS_PROP_STRING_DEF("[Symbol.toStringTag]", "Range", JS_PROP_CONFIGURABLE),
-    DVJS_RANGE_GET("collapsed", range_collapsed),
-    DVJS_RANGE_GET("commonAncestorContainer", range_common),
-    DVJS_RANGE_GET("endContainer", range_end_container),
-    DVJS_RANGE_GET("startContainer", range_start_container),
-    DVJS_RANGE_GET("endOffset", range_end_offset),
-    DVJS_RANGE_GET("startOffset", range_start_offset),
-    DVJS_RANGE_GET("start", range_start),
-    DVJS_RANGE_GET("end", range_end),
+    DVJS_GETTER_OF("collapsed", range_collapsed),
+    DVJS_GETTER_OF("commonAncestorContainer", range_common),
+    DVJS_GETTER_OF("endContainer", range_end_container),
+    DVJS_GETTER_OF("startContainer", range_start_container),
+    DVJS_GETTER_OF("endOffset", range_end_offset),
+    DVJS_GETTER_OF("startOffset", range_start_offset),
+    DVJS_GETTER_OF("start", range_start),
+    DVJS_GETTER_OF("end", range_end),
     DVJS_METHOD("setStart", 2, range_set_start),
     DVJS_METHOD("setEnd", 2, range_set_end),
     DVJS_METHOD("setStartBefore", 1, range_set_start_before),

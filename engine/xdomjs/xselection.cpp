@@ -161,25 +161,18 @@ tool::ustring sel_text(xcontext& c, selection_ref self) {
   return self->selected_text(c.get_view());
 }
 
-#define DVJS_SEL_GET(n, g)                                                                 \
-  {                                                                                        \
-    JS_DEF_ENTRY_(n, JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE, JS_DEF_CGETSET, 0), .u = { \
-      .getset = {{.getter = js_getter<&g>}, {.setter = nullptr}}                           \
-    }                                                                                      \
-  }
-
 const JSCFunctionListEntry selection_funcs[] = {
     JS_PROP_STRING_DEF("[Symbol.toStringTag]", "Selection", JS_PROP_CONFIGURABLE),
-    DVJS_SEL_GET("isCollapsed", sel_collapsed),
-    DVJS_SEL_GET("commonAncestorContainer", sel_common),
-    DVJS_SEL_GET("anchorNode", sel_anchor_node),
-    DVJS_SEL_GET("anchorOffset", sel_anchor_offset),
-    DVJS_SEL_GET("focusNode", sel_focus_node),
-    DVJS_SEL_GET("focusOffset", sel_focus_offset),
-    DVJS_SEL_GET("rangeCount", sel_range_count),
-    DVJS_SEL_GET("type", sel_type),
-    DVJS_SEL_GET("isInTableCell", sel_table_cell),
-    DVJS_SEL_GET("isTableCellRange", sel_cell_range),
+    DVJS_GETTER_OF("isCollapsed", sel_collapsed),
+    DVJS_GETTER_OF("commonAncestorContainer", sel_common),
+    DVJS_GETTER_OF("anchorNode", sel_anchor_node),
+    DVJS_GETTER_OF("anchorOffset", sel_anchor_offset),
+    DVJS_GETTER_OF("focusNode", sel_focus_node),
+    DVJS_GETTER_OF("focusOffset", sel_focus_offset),
+    DVJS_GETTER_OF("rangeCount", sel_range_count),
+    DVJS_GETTER_OF("type", sel_type),
+    DVJS_GETTER_OF("isInTableCell", sel_table_cell),
+    DVJS_GETTER_OF("isTableCellRange", sel_cell_range),
     DVJS_METHOD("collapse", 2, sel_collapse),
     DVJS_METHOD("collapseToEnd", 0, sel_collapse_end),
     DVJS_METHOD("collapseToStart", 0, sel_collapse_start),

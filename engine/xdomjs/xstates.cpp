@@ -53,16 +53,8 @@ void set_focus(xcontext& c, element_ref self, bool on) {
   if (html::view* v = c.get_view()) v->set_focus_element(on ? self.e : nullptr, 0, false);
 }
 
-#define DVJS_STATE_GETSET(n, g, s)                                                                            \
-  {                                                                                                           \
-    JS_DEF_ENTRY_(n, JS_PROP_CONFIGURABLE | JS_PROP_WRITABLE | JS_PROP_ENUMERABLE, JS_DEF_CGETSET, 0), .u = { \
-      .getset = {{.getter = g}, {.setter = s}}                                                                \
-    }                                                                                                         \
-  }
-#define DVJS_FLAG(n, m) DVJS_STATE_GETSET(n, js_getter<&get_flag<m>>, js_setter<&set_flag<m>>)
-#define DVJS_FLAG_RO(n, m) DVJS_STATE_GETSET(n, js_getter<&get_flag<m>>, nullptr)
-#define DVJS_STATE_GET(n, g) DVJS_STATE_GETSET(n, js_getter<&g>, nullptr)
-#define DVJS_STATE_GET_SET(n, g, s) DVJS_STATE_GETSET(n, js_getter<&g>, js_setter<&s>)
+#define DVJS_FLAG(n, m) DVJS_GETSET(n, js_getter<&get_flag<m>>, js_setter<&set_flag<m>>)
+#define DVJS_FLAG_RO(n, m) DVJS_GETSET(n, js_getter<&get_flag<m>>, nullptr)
 
 // --- layout and behaviour -----------------------------------------------------------------------
 
@@ -289,7 +281,7 @@ const JSCFunctionListEntry state_funcs[] = {
     DVJS_FLAG("link", 0x1),
     DVJS_FLAG("hover", 0x2),
     DVJS_FLAG("active", 0x4),
-    DVJS_STATE_GET_SET("focus", get_focus, set_focus),
+    DVJS_GET_SET("focus", get_focus, set_focus),
     DVJS_FLAG_RO("ownsfocus", uint64_t(1) << 56),
     DVJS_FLAG("visited", 0x10),
     DVJS_FLAG("current", 0x20),
@@ -317,26 +309,26 @@ const JSCFunctionListEntry state_funcs[] = {
     DVJS_FLAG("ready", 0x40000000),
     DVJS_FLAG_RO("isltr", 0x10000000),
     DVJS_FLAG_RO("isrtl", 0x20000000),
-    DVJS_STATE_GET("occluded", state_occluded),
+    DVJS_GET("occluded", state_occluded),
     DVJS_FLAG_RO("windowroot", uint64_t(1) << 55),
-    DVJS_STATE_GET("contenteditable", state_content_editable),
-    DVJS_STATE_GET("synthetic", state_synthetic),
-    DVJS_STATE_GET_SET("reconciliation", state_get_reactive, state_set_reactive),
-    DVJS_STATE_GET_SET("reactive", state_get_reactive, state_set_reactive),
-    DVJS_STATE_GET("animationType", state_animation_type),
-    DVJS_STATE_GET("flow", state_flow),
+    DVJS_GET("contenteditable", state_content_editable),
+    DVJS_GET("synthetic", state_synthetic),
+    DVJS_GET_SET("reconciliation", state_get_reactive, state_set_reactive),
+    DVJS_GET_SET("reactive", state_get_reactive, state_set_reactive),
+    DVJS_GET("animationType", state_animation_type),
+    DVJS_GET("flow", state_flow),
     DVJS_METHOD("box", 4, state_box),
     DVJS_METHOD("mapWindowToLocal", 2, state_window_to_local),
     DVJS_METHOD("mapLocalToWindow", 2, state_local_to_window),
-    DVJS_STATE_GET_SET("value", state_get_value, state_set_value),
+    DVJS_GET_SET("value", state_get_value, state_set_value),
     DVJS_METHOD("contentWidths", 0, state_content_widths),
     DVJS_METHOD("contentHeight", 1, state_content_height),
     DVJS_METHOD("pixelsIn", 2, state_pixels_in),
     DVJS_METHOD("dipsIn", 2, state_dips_in),
-    DVJS_STATE_GET("hidden", state_hidden),
+    DVJS_GET("hidden", state_hidden),
     DVJS_METHOD("capture", 1, state_capture),
     DVJS_METHOD("requestDelayedMeasure", 1, state_delayed_measure),
-    DVJS_STATE_GET("visible", state_visible),
+    DVJS_GET("visible", state_visible),
 };
 
 const JSClassDef state_def = {"ElementState", resource_finalizer, nullptr, nullptr, nullptr};
