@@ -1,7 +1,8 @@
 // getBoundingClientRect of 10,000 unchanged, laid-out elements against
-// reading their id, in one run. A script times both loops with Date.now(),
-// each the best of five rounds, after one pass that lays everything out;
-// the ratio (rectangles over ids) has a goal of at most 3.
+// reading their id, in one run. A script times both loops with Date.now()
+// (20 passes over the elements per round, so the milliseconds count), each
+// the best of five rounds, after one pass that lays everything out; the
+// ratio (rectangles over ids) has a goal of at most 3.
 #include <cstdio>
 #include <string>
 
@@ -35,8 +36,10 @@ function best(body) {
   return t;
 }
 var sink = 0;
-var rects = best(function () { for (var i = 0; i < all.length; i++) sink += all[i].getBoundingClientRect().top; });
-var ids = best(function () { for (var i = 0; i < all.length; i++) sink += all[i].id.length; });
+var rects = best(function () {
+  for (var k = 0; k < 20; k++) for (var i = 0; i < all.length; i++) sink += all[i].getBoundingClientRect().top;
+});
+var ids = best(function () { for (var k = 0; k < 20; k++) for (var i = 0; i < all.length; i++) sink += all[i].id.length; });
 rects + ' ' + ids
 )JS";
 
@@ -62,7 +65,7 @@ int main() {
     JS_FreeValue(ctx, r);
     double rects = 0, ids = 0;
     std::sscanf(out.c_str(), "%lf %lf", &rects, &ids);
-    std::printf("10,000 elements: getBoundingClientRect %.0f ms, id %.0f ms, ratio %.2f (goal 3)\n", rects, ids,
+    std::printf("10,000 elements x 20: getBoundingClientRect %.0f ms, id %.0f ms, ratio %.2f (goal 3)\n", rects, ids,
                 ids > 0 ? rects / ids : 0.0);
   }
   d->release_context(nullptr);
