@@ -7,6 +7,7 @@
 
 #include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/dom/html_element.h"
+#include "engine/html/dom/html_element_extras.h"
 #include "engine/html/dom/html_state_object.h"
 #include "engine/html/style/html_pixels.h"
 #include "engine/html/style/html_style_record.h"
@@ -276,6 +277,44 @@ JSValue state_pixels_in(xcontext& c, element_ref self, hvalue length, tool::stri
 
 float state_dips_in(xcontext& c, element_ref, int pixels, tool::string) { return x_dips(c.get_view(), float(pixels)); }
 
+// The gestures a script declared for the element: 1 "pan-horizontal",
+// 2 "pan-vertical", 4 "zoom", 8 "rotation".
+class wanted_gestures : public tool::resource_x<wanted_gestures> {
+ public:
+  uint8_t bits = 0;
+};
+
+wanted_gestures* gestures_of(html::element* e, bool make) {
+  wanted_gestures* found = nullptr;
+  html::each_holder<wanted_gestures>(e, [&found](wanted_gestures* h) {
+    found = h;
+    return true;
+  });
+  if (!found && make) {
+    tool::handle<wanted_gestures> h = new wanted_gestures();
+    e->kept_extras().push(h.ptr());
+    found = h.ptr();
+  }
+  return found;
+}
+
+// A call only adds gestures; true when one of them was wanted already.
+bool state_wants_gestures(xcontext&, element_ref self, tool::array<tool::ustring> names) {
+  static const struct {
+    const char16_t* name;
+    uint8_t bit;
+  } table[] = {{u"pan-horizontal", 1}, {u"pan-vertical", 2}, {u"zoom", 4}, {u"rotation", 8}};
+  uint8_t wanted = 0;
+  for (const tool::ustring& n : names)
+    for (const auto& t : table)
+      if (n == tool::ustring(t.name)) wanted |= t.bit;
+  wanted_gestures* held = gestures_of(self, wanted != 0);
+  if (!held) return false;
+  const bool before = (held->bits & wanted) != 0;
+  held->bits |= wanted;
+  return before;
+}
+
 const JSCFunctionListEntry state_funcs[] = {
     JS_PROP_STRING_DEF("[Symbol.toStringTag]", "ElementState", JS_PROP_CONFIGURABLE),
     DVJS_FLAG("link", 0x1),
@@ -323,6 +362,7 @@ const JSCFunctionListEntry state_funcs[] = {
     DVJS_GET_SET("value", state_get_value, state_set_value),
     DVJS_METHOD("contentWidths", 0, state_content_widths),
     DVJS_METHOD("contentHeight", 1, state_content_height),
+    DVJS_METHOD("wantsGestures", 1, state_wants_gestures),
     DVJS_METHOD("pixelsIn", 2, state_pixels_in),
     DVJS_METHOD("dipsIn", 2, state_dips_in),
     DVJS_GET("hidden", state_hidden),

@@ -99,6 +99,12 @@ TEST(StateMembers, FlowReactiveAndMeasure) {
        "true false true"},
       {"p.state.reactive = 1; p.state.reconciliation", "true"},
       {"p.state.animationType", ""},
+      // a call only adds; it answers whether one of its gestures was wanted already
+      {"[p.state.wantsGestures('zoom', 'rotation'), p.state.wantsGestures('zoom'), p.state.wantsGestures('pan-x'),"
+       " p.state.wantsGestures('pan-vertical'), p.state.wantsGestures('rotation', 'pan-vertical'),"
+       " none.state.wantsGestures()].join()",
+       "false,true,false,false,true,false"},
+      {"p.state.wantsGestures('Zoom'); p.state.wantsGestures('zoom')", "false"},
       {"document.$('#list9').state.requestDelayedMeasure() + ' ' + document.$('#list8').state.requestDelayedMeasure()",
        "true false"},
       {"p.state.visible + ' ' + p.state.hidden + ' ' + document.$('#gone').state.visible + ' ' + "
