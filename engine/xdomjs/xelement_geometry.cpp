@@ -71,9 +71,11 @@ box_part box_part_of(tool::slice<char> name) {
   static const struct {
     const char* name;
     box_part part;
-  } parts[] = {{"", box_part::inner},          {"inner", box_part::inner},   {"border", box_part::border},
-               {"padding", box_part::padding}, {"margin", box_part::margin}, {"client", box_part::client},
-               {"content", box_part::content}, {"caret", box_part::caret},   {"selection", box_part::selection},
+  } parts[] = {{"", box_part::inner},          {"inner", box_part::inner},
+               {"border", box_part::border},   {"padding", box_part::padding},
+               {"margin", box_part::margin},   {"client", box_part::client},
+               {"content", box_part::content}, {"clip", box_part::clip},
+               {"caret", box_part::caret},     {"selection", box_part::selection},
                {"icon", box_part::icon}};
   for (const auto& p : parts)
     if (is(name, p.name)) return p.part;
@@ -94,6 +96,7 @@ recti part_rect(html::view* v, html::element* e, box_part part) {
       const pointi at = e->stored_scroll_pos();
       return recti(g.extent.p1.x + at.x, g.extent.p1.y + at.y, g.extent.p2.x + at.x, g.extent.p2.y + at.y);
     }
+    case box_part::clip: return v ? e->content_clip_rect(v) : recti();
     case box_part::caret: {
       recti r;
       if (v) e->get_caret_rect(v, r);

@@ -23,7 +23,7 @@ namespace dvjs {
 
 // The parts of an element's box in its local space (origin at the top-left
 // corner of its inner box, device pixels).
-enum class box_part { none, inner, border, padding, margin, client, content, caret, selection, icon };
+enum class box_part { none, inner, border, padding, margin, client, content, clip, caret, selection, icon };
 // The part a name gives: "inner" and the empty name the inner box; none
 // for a name outside the list.
 box_part box_part_of(tool::slice<char> name);

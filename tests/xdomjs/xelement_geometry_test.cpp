@@ -18,6 +18,7 @@ using dravin_test::script_page;
 const char* geometry_fixture =
     "<html><body style='margin: 0'><div id=a style='position: absolute; left: 10px; top: 20px; width: 100px;"
     " height: 50px; padding: 5px; border: 2px solid black; margin: 3px'><div id=in style='height: 10px'></div></div>"
+    "<div id=cl style='overflow: hidden; width: 30px; height: 20px'><div style='height: 90px'></div></div>"
     "</body></html>";
 
 // Laid out at the resolution, with the DIP mode as given.
@@ -76,6 +77,8 @@ TEST(ElementGeometry, BoxPartsRelativeTo) {
       {"a.box('padding')", "-5,-5,105,55", "-5,-5,105,55"},
       {"a.box('border')", "-7,-7,107,57", "-7,-7,107,57"},
       {"a.box('margin')", "-10,-10,110,60", "-10,-10,110,60"},
+      // a box whose overflow clips draws its content in its client box
+      {"document.$('#cl').box('clip')", "0,0,30,20", "0,0,30,20"},
       {"a.box('inner', 'window')", "20,30,120,80", "20,30,120,80"},
       {"a.box('border', 'document')", "13,23,127,87", "13,23,127,87"},
       {"a.box('border', 'this')", "-7,-7,107,57", "-7,-7,107,57"},
