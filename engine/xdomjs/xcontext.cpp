@@ -40,9 +40,14 @@ uint64_t xcontext::next_id() {
   return TOOL_ASSERT(h || closed()) && h ? h->next_id() : 0;
 }
 
-int xcontext::hold_node(tool::handle<html::node> n) {
+int xcontext::hold_detached(tool::handle<html::node> n) {
   xcontext* h = host();
-  return TOOL_ASSERT((h || closed()) && "ptr") && h ? h->hold_node(static_cast<tool::handle<html::node>&&>(n)) : 0;
+  return TOOL_ASSERT((h || closed()) && "ptr") && h ? h->hold_detached(static_cast<tool::handle<html::node>&&>(n)) : 0;
+}
+
+html::document* xcontext::blank_document() {
+  xcontext* h = host();
+  return h ? h->blank_document() : nullptr;
 }
 
 JSValue xcontext::new_uint8_clamped_array(tool::slice<unsigned char> bytes) {

@@ -57,7 +57,10 @@ class xcontext : public html::context {
   // The context's id counter: 1, 2, 3 ... never reused.
   virtual uint64_t next_id();
   // Keeps a node alive for scripts; 1 when it was taken.
-  virtual int hold_node(tool::handle<html::node> n);
+  virtual int hold_detached(tool::handle<html::node> n);
+  // The blank "about:blank" document that the `Document` prototype stands
+  // for in this context, made on first use; null without a context object.
+  virtual html::document* blank_document();
   // A node now keeps its script object of this context; the context lets
   // every such node release its object when it shuts down, so that a node
   // outside the tree does not keep its object (and the object it) for ever.

@@ -254,6 +254,14 @@ JSValue to_js<tool::array<tool::handle<html::element>>>(JSContext* ctx,
   return JS_NewArrayFrom(ctx, uint32_t(objects.size()), objects.head());
 }
 
+template <>
+JSValue to_js<tool::array<tool::handle<html::node>>>(JSContext* ctx, const tool::array<tool::handle<html::node>>& a) {
+  tool::array<JSValue> objects;
+  objects.reserve(a.size());
+  for (int i = 0; i < a.size(); ++i) objects.push(node_object(ctx, a[i].ptr()));
+  return JS_NewArrayFrom(ctx, uint32_t(objects.size()), objects.head());
+}
+
 // --- points and colours -----------------------------------------------------------------------
 
 // Points convert as the geometry classes define (xgeometry.cpp).

@@ -204,6 +204,9 @@ template <> JSValue to_js<tool::handle<html::element>>(JSContext*, const tool::h
 template <> JSValue to_js<tool::handle<html::node>>(JSContext*, const tool::handle<html::node>&);
 template <> JSValue to_js<tool::array<tool::handle<html::element>>>(JSContext*,
                                                                      const tool::array<tool::handle<html::element>>&);
+// A new array of the nodes' objects (node_object: null for a null handle).
+template <>
+JSValue to_js<tool::array<tool::handle<html::node>>>(JSContext*, const tool::array<tool::handle<html::node>>&);
 template <> JSValue to_js<point_f>(JSContext*, const point_f&);
 template <> JSValue to_js<size_f>(JSContext*, const size_f&);
 template <> JSValue to_js<rect_f>(JSContext*, const rect_f&);

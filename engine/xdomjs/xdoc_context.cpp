@@ -14,11 +14,13 @@
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/markup/html_media.h"
 #include "engine/html/view/html_media_vars.h"
+#include "engine/jsengine/dvjs_collector.h"
 #include "engine/tool/tl_async_io.h"
 #include "engine/tool/tl_debug_output.h"
 #include "engine/tool/tl_url.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/xdomjs/uv/sys_module.h"
+#include "engine/xdomjs/xdocument.h"
 #include "engine/xdomjs/xelement.h"
 #include "engine/xdomjs/xglobal.h"
 #include "engine/xdomjs/xjs_errors.h"
@@ -111,6 +113,7 @@ void context::close() {
   }
   for (int i = bound_nodes.size() - 1; i >= 0; --i) bound_nodes[i]->release_context(nullptr);
   bound_nodes.clear();
+  blank = nullptr;
   // What the sweep still keeps goes while the engine context can take back
   // the objects those nodes hold.
   removed_nodes.clear();
@@ -155,7 +158,13 @@ void context::close() {
   // the finalizer may drop the last other reference: keep this object until
   // the call returns
   tool::handle<context> self(this);
+  JSRuntime* rt = JS_GetRuntime(c);
   JS_FreeContext(c);
+  // What the context's scripts built lies in cycles the collector alone
+  // frees; their objects hold native resources (hosts' assets, nodes), which
+  // must not wait for a later collection that may come after their owners
+  // went. Not from inside a collection (a finalizer letting a document go).
+  if (!JS_IsCollecting(rt)) JS_RunGC(rt);
 }
 
 void context::release_from_document() { close(); }
@@ -308,6 +317,42 @@ bool only_tree_reaches(html::node* root) { return every_node(root, held_by_tree_
 
 } // namespace
 
+// The nodes that let go are forgotten (and so is any other entry whose node
+// has no script object any more).
+void context::forget_unbound() {
+  int kept = 0;
+  for (int i = 0; i < bound_nodes.size(); ++i) {
+    if (!has_script_object(bound_nodes[i])) continue;
+    if (kept != i) bound_nodes[kept] = bound_nodes[i];
+    ++kept;
+  }
+  bound_nodes.size(kept);
+}
+
+// A node in the holder is reached by scripts through its object alone: once
+// nothing could tell that object from a new one and nothing but the holder
+// holds the node, it leaves the holder, its subtree letting go of its
+// objects, as a removed subtree does.
+bool context::let_go_held(JSContext* ctx, html::view* v) {
+  bool dropped = false;
+  tool::array<tool::handle<html::node>> gone;
+  for (const tool::handle<html::node>& n : held_nodes->children) {
+    html::node* r = n.ptr();
+    if (held_by_tree_alone(r) && unobserved_subtree(ctx, r) && !owns_global_handler(v, r) && only_tree_reaches(r))
+      gone.push(r);
+  }
+  for (tool::handle<html::node>& r : gone) {
+    r->detach(true, nullptr);
+    every_node(r, [](html::node* n) {
+      if (has_script_object(n)) n->script_object.clear();
+      return true;
+    });
+    dropped = true;
+  }
+  held_kept = held_nodes->children.size();
+  return dropped;
+}
+
 void context::note_removed(html::node* n) {
   if (n && xcontext::context) removed_nodes.push(n);
 }
@@ -318,7 +363,8 @@ void context::let_go_removed(bool done) {
   const bool look_at_bound = bound_nodes.size() >= bound_sweep_at;
   const bool look_at_all = done || removed_nodes.size() >= 2 * removed_kept + 16;
   const int from = look_at_all ? 0 : removed_checked;
-  if (from >= removed_nodes.size() && !look_at_bound) {
+  const bool look_at_held = done && held_nodes && held_nodes->children.size() >= 2 * held_kept + 16;
+  if (from >= removed_nodes.size() && !look_at_bound && !look_at_held) {
     if (done) removed_checked = removed_kept = 0;
     return;
   }
@@ -359,24 +405,20 @@ void context::let_go_removed(bool done) {
       removed_nodes.push(r);
     }
   }
-  if (dropped) {
-    // The nodes that let go are forgotten (and so is any other entry whose
-    // node has no script object any more).
-    int kept = 0;
-    for (int i = 0; i < bound_nodes.size(); ++i) {
-      if (!has_script_object(bound_nodes[i])) continue;
-      if (kept != i) bound_nodes[kept] = bound_nodes[i];
-      ++kept;
-    }
-    bound_nodes.size(kept);
-  }
+  if (look_at_held) dropped = let_go_held(ctx, v) || dropped;
+  if (dropped) forget_unbound();
   if (look_at_bound) bound_sweep_at = bound_nodes.size() * 2 > 1024 ? bound_nodes.size() * 2 : 1024;
   removed_checked = removed_nodes.size();
   if (look_at_all) removed_kept = removed_nodes.size();
   if (done) removed_checked = removed_kept = 0;
 }
 
-int context::hold_node(tool::handle<html::node> n) {
+html::document* context::blank_document() {
+  if (!blank && has_engine_context()) blank = new_blank_document("about:blank");
+  return blank.ptr();
+}
+
+int context::hold_detached(tool::handle<html::node> n) {
   if (!held_nodes) {
     held_nodes = new html::document_fragment();
     held_nodes->set_owner(get_document());

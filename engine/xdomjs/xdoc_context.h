@@ -80,7 +80,9 @@ class context : public xcontext, public html::script_context {
 
   // Keeps a node alive for scripts by appending it to a fragment owned by
   // the document; the append's answer (1 appended, 0 refused).
-  int hold_node(tool::handle<html::node> n) override;
+  int hold_detached(tool::handle<html::node> n) override;
+  // Made on first use, let go when the context closes.
+  html::document* blank_document() override;
   void note_bound_node(html::node* n) override;
   // Breaks the node <-> object cycle of removed subtrees when nothing can
   // tell. A subtree out of the tree (its root has no parent) lets go when
@@ -107,6 +109,10 @@ class context : public xcontext, public html::script_context {
   // at the tree of every bound node outside the document (what other paths
   // took out). Costs: the subtrees looked at, and one walk of the bound
   // nodes when something let go.
+  //
+  // When `done`, the nodes the holder of detached nodes keeps are looked at
+  // the same way once the holder has doubled since the last look (16 at
+  // least): a node there whose subtree passes leaves the holder and goes.
   void note_removed(html::node* n) override;
   void let_go_removed(bool done) override;
 
@@ -257,6 +263,9 @@ class context : public xcontext, public html::script_context {
   html::trust trust_at_start;
   uint64_t last_id = 0;
   tool::handle<html::document_fragment> held_nodes;
+  tool::handle<html::document> blank;
+  // The nodes the holder kept at its last look.
+  int held_kept = 0;
   // The nodes that keep a script object of this context.
   tool::array<tool::handle<html::node>> bound_nodes;
   // The removed roots recorded since the last sweep at the end of a
@@ -306,6 +315,10 @@ class context : public xcontext, public html::script_context {
   context(html::view* v, html::document* d, bare_tag);
 
  private:
+  // The sweep's steps: the entries without object go; the held nodes that
+  // nothing observes go (true when one did).
+  void forget_unbound();
+  bool let_go_held(JSContext* ctx, html::view* v);
   // The finalizer of the engine context: drops its reference.
   static void engine_context_gone(JSRuntime* rt, JSContext* ctx);
   // Passes a report's text on: the global console's "reportException" with

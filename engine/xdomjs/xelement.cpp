@@ -9,8 +9,8 @@
 #include "engine/xdomjs/xattributeslist.h"
 #include "engine/xdomjs/xclass.h"
 #include "engine/xdomjs/xclasslist.h"
-#include "engine/xdomjs/xcompanions.h"
 #include "engine/xdomjs/xcontext.h"
+#include "engine/xdomjs/xelement_geometry.h"
 #include "engine/xdomjs/xelement_members.h"
 #include "engine/xdomjs/xnode.h"
 #include "engine/xdomjs/xnode_iterator.h"
@@ -23,20 +23,24 @@ extern const JSClassExoticMethods element_exotic;
 
 namespace {
 
-// Accessors of the element classes are configurable, writable and
-// enumerable, so a for-in loop meets them in table order.
-#define DVJS_GETSET(n, g, s)                                                          \
-  {                                                                                   \
-    JS_DEF_ENTRY_(n, JS_PROP_CONFIGURABLE | JS_PROP_WRITABLE | JS_PROP_ENUMERABLE,    \
-                  JS_DEF_CGETSET, 0),                                                 \
-        .u = {.getset = {{.getter = g}, {.setter = s}}}                               \
-  }
-#define DVJS_GET(n, g) DVJS_GETSET(n, js_getter<&g>, nullptr)
-#define DVJS_GET_SET(n, g, s) DVJS_GETSET(n, js_getter<&g>, js_setter<&s>)
-
 const JSCFunctionListEntry element_funcs[] = {
     DVJS_GET("[Symbol.toStringTag]", element_string_tag),
     DVJS_GET_SET("className", element_get_class_name, element_set_class_name),
+    DVJS_METHOD("getBoundingClientRect", 0, element_bounding_rect),
+    DVJS_GET("offsetHeight", element_offset_height),
+    DVJS_GET("offsetLeft", element_offset_left),
+    DVJS_GET("offsetTop", element_offset_top),
+    DVJS_GET("offsetWidth", element_offset_width),
+    DVJS_GET("offsetParent", element_offset_parent),
+    DVJS_GET("clientHeight", element_client_height),
+    DVJS_GET("clientLeft", element_client_left),
+    DVJS_GET("clientTop", element_client_top),
+    DVJS_GET("clientWidth", element_client_width),
+    DVJS_GET_SET("scrollLeft", element_get_scroll_left, element_set_scroll_left),
+    DVJS_GET_SET("scrollTop", element_get_scroll_top, element_set_scroll_top),
+    DVJS_GET("scrollHeight", element_scroll_height),
+    DVJS_GET("scrollWidth", element_scroll_width),
+    DVJS_GET_SET("scrollPosition", element_get_scroll_position, element_set_scroll_position),
     DVJS_GET_SET("id", element_get_id, element_set_id),
     DVJS_GET_SET("name", element_get_name, element_set_name),
     DVJS_GET("tag", element_tag),
@@ -98,6 +102,10 @@ const JSCFunctionListEntry element_funcs[] = {
     DVJS_METHOD("click", 0, element_click),
     DVJS_METHOD("focus", 0, element_focus),
     DVJS_GET_SET("src", element_get_src, element_set_src),
+    DVJS_METHOD("scrollTo", 2, element_scroll_to),
+    DVJS_METHOD("scrollBy", 2, element_scroll_by),
+    DVJS_METHOD("scrollIntoView", 1, element_scroll_into_view),
+    DVJS_METHOD("elementFromPoint", 3, element_from_point),
     DVJS_GET_SET("paintBackground", element_get_paint_hook, element_set_paint_background),
     DVJS_GET_SET("paintContent", element_get_paint_hook, element_set_paint_content),
     DVJS_GET_SET("paintForeground", element_get_paint_hook, element_set_paint_foreground),
@@ -126,6 +134,8 @@ const JSCFunctionListEntry element_funcs[] = {
     DVJS_GET("selection", element_selection),
     DVJS_GET("window", element_window),
     DVJS_METHOD("signal", 1, element_signal_member),
+    DVJS_METHOD("rangeFromPoint", 2, element_range_from_point),
+    DVJS_METHOD("box", 3, element_box),
     DVJS_GET_SET("ownerElement", element_get_owner, element_set_owner),
     JS_CFUNC_DEF("testMethod", 1, js_method<&element_test_method>),
 };
@@ -152,13 +162,6 @@ const JSClassDef element_def = {"Element", element_finalizer, nullptr, nullptr, 
 const JSClassDef svg_def = {"SVGElement", element_finalizer, nullptr, nullptr, nullptr};
 const JSClassDef template_def = {"HTMLTemplateElement", element_finalizer, nullptr, nullptr, nullptr};
 const JSClassDef fragment_def = {"DocumentFragment", element_finalizer, nullptr, nullptr, nullptr};
-void document_finalizer(JSRuntime*, JSValue obj);
-const JSClassDef document_def = {"Document", document_finalizer, nullptr, nullptr, nullptr};
-
-const JSCFunctionListEntry document_funcs[] = {
-    JS_PROP_STRING_DEF("[Symbol.toStringTag]", "Document", JS_PROP_CONFIGURABLE),
-    JS_CFUNC_DEF("createNodeIterator", 3, document_create_node_iterator),
-};
 
 // The classes whose objects carry an element: the element classes, the
 // document, and the companions that show an element's style, state or
@@ -284,7 +287,6 @@ void register_element_class(JSContext* ctx) {
   spec.parent = class_ids::node;
   spec.ctor = js_constructor<&class_ids::element>;
   JS_FreeValue(ctx, register_class(ctx, spec));
-  register_list_classes(ctx);
   init_class_list(ctx);
   init_attribute_list(ctx);
   register_kind(ctx, &class_ids::svg_element, &svg_def, svg_funcs, int(std::size(svg_funcs)),
@@ -293,23 +295,6 @@ void register_element_class(JSContext* ctx) {
                 js_constructor<&class_ids::template_element>);
   register_kind(ctx, &class_ids::fragment, &fragment_def, fragment_funcs, int(std::size(fragment_funcs)),
                 js_constructor<&class_ids::fragment>);
-}
-
-namespace {
-
-// The document's object lets go of the document it holds.
-void document_finalizer(JSRuntime*, JSValue obj) {
-  auto* d = static_cast<html::element*>(static_cast<tool::resource*>(JS_GetOpaque(obj, class_ids::document)));
-  if (!d) return;
-  if (d->script_object.word() == uint64_t(obj)) d->script_object.forget();
-  d->release();
-}
-
-} // namespace
-
-void register_document_class(JSContext* ctx) {
-  // the document's object is made by the engine, never by a script
-  register_kind(ctx, &class_ids::document, &document_def, document_funcs, int(std::size(document_funcs)), nullptr);
 }
 
 } // namespace dvjs

@@ -46,9 +46,6 @@ template <> element_ref from_js<element_ref>(JSContext*, JSValueConst);
 // Registers `Element` (its prototype inheriting from Node's), the companion
 // classes, then `SVGElement`, `HTMLTemplateElement` and `DocumentFragment`.
 void register_element_class(JSContext* ctx);
-// Registers the class of a document's object, "Document" (its prototype
-// inheriting from Element's), with no published constructor.
-void register_document_class(JSContext* ctx);
 
 // The element behind a value of an element-bearing class (null when it
 // lost its element), html::element_proto for the `Element` prototype

@@ -133,7 +133,7 @@ JSValue create_in(xcontext& c, JSValueConst what) {
     made = new html::element(html::tag::symbol_of(from_js<tool::string>(c, what), true));
   }
   if (!made) return JS_NULL;
-  c.hold_node(made.ptr());
+  c.hold_detached(made.ptr());
   return element_object(c, made);
 }
 

@@ -169,7 +169,7 @@ html::element* template_content(xcontext&, element_ref self) { return html::frag
 
 html::element* svg_create_rect(xcontext& c, element_ref) {
   tool::handle<html::element> rect = new html::detached_element(html::tag_id(html::tag::T_RECT));
-  c.hold_node(rect.ptr());
+  c.hold_detached(rect.ptr());
   return rect;
 }
 

@@ -49,6 +49,17 @@ struct node_ref {
 };
 template <> node_ref from_js<node_ref>(JSContext*, JSValueConst);
 
+// The receiver of `wholeText`: a text node carried by an object of class
+// `Text` or `Node`, or html::text_proto for the `Text` prototype itself.
+// Anything else (a comment, an element, a constructed `Text`, null) is
+// refused with "Element was deleted".
+struct text_ref {
+  html::text* t = nullptr;
+};
+template <> text_ref from_js<text_ref>(JSContext*, JSValueConst);
+// The text node behind a script value by the rule above, else null.
+html::text* text_of(JSContext* ctx, JSValueConst v);
+
 // Registers `Node`, then `Comment` and `Text`, in the context; the element
 // classes come after it, since their prototypes inherit from Node's.
 void register_node_class(JSContext* ctx);

@@ -11,6 +11,7 @@
 #include "engine/xdomjs/xconsole.h"
 #include "engine/xdomjs/xcontext.h"
 #include "engine/xdomjs/xdebug.h"
+#include "engine/xdomjs/xdocument.h"
 #include "engine/xdomjs/xduration.h"
 #include "engine/xdomjs/xelement.h"
 #include "engine/xdomjs/xelement_list.h"
@@ -22,9 +23,12 @@
 #include "engine/xdomjs/xnode.h"
 #include "engine/xdomjs/xnode_iterator.h"
 #include "engine/xdomjs/xnode_list.h"
+#include "engine/xdomjs/xrange.h"
 #include "engine/xdomjs/xreactor.h"
 #include "engine/xdomjs/xrequest.h"
+#include "engine/xdomjs/xselection.h"
 #include "engine/xdomjs/xsignal.h"
+#include "engine/xdomjs/xstates.h"
 #include "engine/xdomjs/xstyle.h"
 #include "engine/xdomjs/xtokenizer.h"
 #include "engine/xdomjs/xurl.h"
@@ -80,7 +84,7 @@ slot_def slots[slot_count] = {
     {"NodeList", &init_node_list},
     {"ElementList", &init_element_list},
     {"Style", &init_style},
-    {"ElementState", nullptr},
+    {"ElementState", &register_element_state_class},
     {"Document", &register_document_class},
     {"Event", &init_event_class},
     {"Graphics", &init_graphics_class},
@@ -89,8 +93,8 @@ slot_def slots[slot_count] = {
     {"Duration", &init_duration_class},
     {"Asset", &init_asset_class},
     {"Tokenizer", &register_tokenizer_class},
-    {"Range", nullptr},
-    {"Selection", nullptr},
+    {"Range", &init_range},
+    {"Selection", &init_selection},
     {"Console", &init_console_class},
     {"Window", &register_window_class},
     {"Request", &register_request_class},

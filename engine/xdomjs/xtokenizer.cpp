@@ -168,9 +168,12 @@ JSValue tok_element(JSContext* ctx, JSValueConst this_val) {
   return e ? element_object(ctx, e) : JS_NULL;
 }
 
-// Script Range objects are made over native ranges by the Range class; a
-// context without it has no object to give.
-JSValue tok_range(JSContext*, JSValueConst) { return JS_NULL; }
+// A Range object over the tokenizer's own range, which follows the tokens;
+// null in a context without the Range class.
+JSValue tok_range(JSContext* ctx, JSValueConst this_val) {
+  xtokenizer* t = current(this_val);
+  return t ? range_to_js(ctx, t->token_range) : JS_NULL;
+}
 
 JSValue tok_push(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv) {
   xtokenizer* t = current(this_val);

@@ -11,6 +11,7 @@
 
 #include "engine/html/view/html_application.h"
 #include "engine/html/view/html_view.h"
+#include "engine/xdomjs/xgraphics_image.h"
 #include "engine/xdomjs/xjs_errors.h"
 #include "engine/xdomjs/xview.h"
 #include "engine/xdomjs/xwindow_members.h"
@@ -58,11 +59,10 @@ bool monitor_answer(xcontext& c, int index, const html::monitor_info& m, const t
   } else if (is(what, "isPrimary")) {
     out = JS_NewBool(c, m.primary);
   } else if (is(what, "snapshot")) {
-    // scripts have no Image objects of screens yet: a snapshot that
-    // cannot be taken
+    // an Image of the monitor's pixels; null when they cannot be read
     html::application* a = app();
-    if (a) a->monitor_snapshot(index);
-    out = JS_NULL;
+    tool::handle<gool::image> shot = a ? a->monitor_snapshot(index) : tool::handle<gool::image>();
+    out = shot ? image_to_value(c, shot.ptr()) : JS_NULL;
   } else {
     return false;
   }

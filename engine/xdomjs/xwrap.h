@@ -107,6 +107,26 @@ template <auto Fn> JSValue js_method(JSContext* ctx, JSValueConst this_val, int 
 // A function-list entry for a member wrapped by js_method.
 #define DVJS_METHOD(n, len, f) JS_CFUNC_DEF(n, len, js_method<&f>)
 
+// Accessors of the node and element classes, their documents and states
+// are configurable, writable and enumerable, so a for-in loop meets them in
+// table order.
+#define DVJS_GETSET(n, g, s)                                                                                  \
+  {                                                                                                           \
+    JS_DEF_ENTRY_(n, JS_PROP_CONFIGURABLE | JS_PROP_WRITABLE | JS_PROP_ENUMERABLE, JS_DEF_CGETSET, 0), .u = { \
+      .getset = {{.getter = g}, {.setter = s}}                                                                \
+    }                                                                                                         \
+  }
+#define DVJS_GET(n, g) DVJS_GETSET(n, js_getter<&g>, nullptr)
+#define DVJS_GET_SET(n, g, s) DVJS_GETSET(n, js_getter<&g>, js_setter<&s>)
+// A read-only accessor that a for-in loop meets but no assignment reaches
+// (configurable and enumerable, not writable).
+#define DVJS_GETTER_OF(n, g)                                                               \
+  {                                                                                        \
+    JS_DEF_ENTRY_(n, JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE, JS_DEF_CGETSET, 0), .u = { \
+      .getset = {{.getter = js_getter<&g>}, {.setter = nullptr}}                           \
+    }                                                                                      \
+  }
+
 template <auto Fn> JSValue js_getter(JSContext* ctx, JSValueConst this_val) {
   using T = wrap_detail::method_traits<decltype(Fn)>;
   if (xcontext::is_closed(ctx)) return xcontext::throw_closed(ctx);

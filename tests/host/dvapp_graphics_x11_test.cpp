@@ -6,7 +6,8 @@
 // edges (every screen pixel must match some reference pixel near it), the
 // text's box left out; a click on the canvas redraws it and the next
 // screenshot shows it. Both pictures are written as PNGs to look at
-// ($DRAVIN_TEST_PNG_DIR or $TMPDIR).
+// ($DRAVIN_TEST_PNG_DIR or $TMPDIR). A click on a word marks it through a
+// script's range.
 // GoogleTest comes before the X headers, whose macros would otherwise
 // rename its declarations.
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -90,6 +92,45 @@ document.ready = function() {
 };
 </script></head>
 <body><div id="hook"></div><div id="cv" width="120" height="80"></div></body></html>
+)page";
+
+const char* const marks_page = R"page(<html><head><style>
+html { background: white; }
+body { margin: 10px; font-size: 24px; }
+span::mark(hot) { background: rgb(255,255,0); color: rgb(255,0,0); }
+</style>
+<script>
+// the word's box in the window's pixels once the page is laid out
+function report() {
+  const w = document.$("#w").box("inner", "window", true);
+  if (w.right <= w.left) return setTimeout(report, 50);
+  Window.this.caption = "at " + Math.round((w.left + w.right) / 2) + " " + Math.round((w.top + w.bottom) / 2) +
+                        " " + Math.round(w.left) + " " + Math.round(w.top) + " " + Math.round(w.right) + " " +
+                        Math.round(w.bottom);
+}
+document.ready = report;
+document.on("click", "p", function(evt) {
+  const p = document.$("p");
+  const b = p.box("inner", "window");
+  const x = evt.windowX - b.left, y = evt.windowY - b.top;
+  const hit = p.elementFromPoint(x, y);
+  const r = p.rangeFromPoint(x, y);
+  let word = "";
+  if (r) {
+    const t = r.startContainer, s = t.data;
+    let a = r.startOffset, e = a;
+    while (a > 0 && s[a - 1] != " ") a--;
+    while (e < s.length && s[e] != " ") e++;
+    r.setStart(t, a);
+    r.setEnd(t, e);
+    r.applyMark("hot");
+    word = s.substring(a, e);
+  }
+  Window.this.caption = "hit " + (hit ? hit.id : "none") + " " + word;
+  return true;
+});
+</script></head>
+<body><p>alpha beta <span id=w style="display: inline-block">gamma</span> delta</p></body></html>
 )page";
 
 // The picture the page should show, in device pixels at scale s; the
@@ -281,6 +322,14 @@ class DvappGraphics : public ::testing::TestWithParam<int> {
     return bad;
   }
 
+  static std::string caption(Window w) {
+    char* name = nullptr;
+    std::string out;
+    if (w && XFetchName(own, w, &name) && name) out = name;
+    if (name) XFree(name);
+    return out;
+  }
+
   static inline dravin_test::xvfb_server* server = nullptr;
   static inline Display* own = nullptr;
   std::string dir;
@@ -328,6 +377,48 @@ TEST_P(DvappGraphics, HookAndCanvasMatchTheReferenceAndAClickRedraws) {
       << mismatches(shot, after, w, h, s) << " pixels off after the click";
   write_png(shot, w, h, base + "_clicked.png");
   cairo_surface_destroy(after);
+}
+
+// A click on a word of a paragraph whose style sheet has a "mark" rule: the
+// page's handler finds the element and the text position under the click
+// (elementFromPoint, rangeFromPoint), widens the range over the word and
+// applies the mark; the caption names what it found, and the screenshot
+// shows the word in the mark's colours.
+TEST_P(DvappGraphics, AClickedWordIsMarked) {
+  std::ofstream(dir + "/page.htm") << marks_page;
+  start();
+  Window win = 0;
+  int cx = 0, cy = 0, x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  ASSERT_TRUE(wait_for(
+      [&] {
+        win = dravin_test::find_engine_window(own);
+        return std::sscanf(caption(win).c_str(), "at %d %d %d %d %d %d", &cx, &cy, &x1, &y1, &x2, &y2) == 6;
+      },
+      std::chrono::seconds(20)))
+      << caption(win);
+  int ox = 0, oy = 0;
+  Window child = 0;
+  XTranslateCoordinates(own, win, DefaultRootWindow(own), 0, 0, &ox, &oy, &child);
+  const dravin_test::program_run click =
+      dravin_test::run_program({dravin_test::find_program("xdotool"), "mousemove", std::to_string(ox + cx),
+                                std::to_string(oy + cy), "click", "1"});
+  ASSERT_EQ(click.status, 0) << click.err;
+  EXPECT_TRUE(wait_for([&] { return caption(win) == "hit w gamma"; }, std::chrono::seconds(10))) << caption(win);
+  // the word's box shows the mark's background; the rest of the line does not
+  int marked = 0, elsewhere = 0;
+  const int w = std::min(400 * GetParam() / 96, 640 - ox), h = 60 * GetParam() / 96;
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const std::vector<unsigned long> shot = grab(win, w, h, ox, oy);
+  ASSERT_EQ(shot.size(), size_t(w * h));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const bool yellow = shot[size_t(y * w + x)] == 0xFFFF00;
+      if (yellow && x >= x1 && x < x2 && y >= y1 && y < y2) ++marked;
+      if (yellow && (x < x1 - 2 || x >= x2 + 2)) ++elsewhere;
+    }
+  write_png(shot, w, h, png_dir() + "/dvapp_marks_" + std::to_string(GetParam()) + ".png");
+  EXPECT_GT(marked, (x2 - x1) * (y2 - y1) / 3) << "the word carries the mark's background";
+  EXPECT_EQ(elsewhere, 0) << "nothing else is marked";
 }
 
 INSTANTIATE_TEST_SUITE_P(Resolutions, DvappGraphics, ::testing::Values(96, 192));

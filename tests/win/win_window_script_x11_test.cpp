@@ -298,6 +298,10 @@ TEST_F(X11ScriptWindow, ScreensAgainstTheServer) {
       {"Window.screenBox(0, 'frame', 'xywh', false).join()",
        "0,0," + std::to_string(640 * 96 / test_dpi()) + "," + std::to_string(480 * 96 / test_dpi())},
       {"Window.screenBox(99, 'frame')", "undefined"},
+      // the monitor's pixels as an Image of the monitor's size in device pixels
+      {"Window.screenBox(0, 'snapshot') instanceof Graphics.Image", "true"},
+      {"[Window.screenBox(0, 'snapshot').width, Window.screenBox(0, 'snapshot').height].join()", "640,480"},
+      {"[Window.this.screenBox('snapshot').width, Window.this.screenBox('snapshot').height].join()", "640,480"},
       {"Window.this.moveTo(0, 0, 0, 5000, 5000)", "true"},
       {"Window.this.box('xywh', 'border', 'screen', true).join()", "0,0,640,480"},
       {"Window.this.moveTo(7, 10, 10, 100, 50)", "false"},

@@ -328,7 +328,7 @@ TEST(DocumentScripts, ClosingLetsGoOfEverything) {
     EXPECT_EQ(proxies[0].get_object_proxy()->get_by_key(tool::value(tool::ustring(u"a"))).get_int(), 1);
     // a held node stays alive in the document's fragment
     tool::handle<html::element> held = new html::element(html::tag_id(html::tag::T_DIV));
-    EXPECT_EQ(p.c->hold_node(held.ptr()), 1);
+    EXPECT_EQ(p.c->hold_detached(held.ptr()), 1);
     EXPECT_EQ(held->owning_document(), p.d.ptr());
     tool::handle<html::document_fragment> fragment = p.c->held_nodes;
     global.clear();

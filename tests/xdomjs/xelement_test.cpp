@@ -82,8 +82,7 @@ TEST(ElementWrappers, ArgumentsAndResultsConvert) {
       {"main.setAttribute('data-u', undefined); main.getAttribute('data-u')", "undefined"},
       // of two bad arguments the later one is reported; the receiver last
       {"try { main.insertBefore({}, 5) } catch (e) { e.message }", "Node was deleted"},
-      {"try { Element.prototype.wrapNodes.call(7, null, null, 3) } catch (e) { e.message }",
-       "Element expected"},
+      {"try { Element.prototype.wrapNodes.call(7, null, null, 3) } catch (e) { e.message }", "Element expected"},
       // a setter checks its receiver before its value
       {"try { Object.getOwnPropertyDescriptor(Element.prototype, 'id').set.call({}, "
        "{ toString() { throw new Error('value read') } }) } catch (e) { e.message }",
@@ -97,7 +96,8 @@ TEST(ElementWrappers, ArgumentsAndResultsConvert) {
       // a rest parameter takes every argument
       {"main.replaceChildren(document_p2, document_p1); main.firstElementChild.id", "p2"},
       // accessors are enumerable, in table order; methods are not
-      {"var k = []; for (var n in main) k.push(n); k.slice(0, 4).join()", "className,id,name,tag"},
+      {"var k = []; for (var n in main) k.push(n); k.slice(0, 4).join()",
+       "className,offsetHeight,offsetLeft,offsetTop"},
       {"Object.keys(Element.prototype).indexOf('appendChild')", "-1"},
   };
   for (const page_case& pc : cases) {

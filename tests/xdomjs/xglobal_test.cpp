@@ -76,9 +76,9 @@ TEST(GlobalScope, DocumentGlobalsAnswer) {
   const dravin_test::script_case cases[] = {
       {"window === globalThis && self === globalThis", "true"},
       {"typeof document + ':' + (document === document)", "object:true"},  // one object, made once
-      // the document's own class, an Element kind made only by the engine
+      // the document's own class, an Element kind; a constructed Document carries no document
       {"Object.prototype.toString.call(document) + ':' + (document instanceof Element) + ':' + typeof Document",
-       "[object Document]:true:undefined"},
+       "[object Document]:true:function"},
       {"document.ready = 1; document.ready", "1"},  // it keeps what scripts put on it
       {"JSON.stringify(data)", "{}"},               // no startup data: an empty object
       {"devicePixelRatio", "1"},                    // the test view's 96 dpi
@@ -120,13 +120,14 @@ TEST(GlobalScope, RegistrationsRunInTheFixedOrderAndEmptySlotsAreSkipped) {
     // the node and element part classes, the value classes, the console, Window and the
     // requests and WebSocket come before, Zip, Clipboard and Audio in their places, whatever order they
     // were filled in, and the modules after them
-    EXPECT_EQ(
-        log,
-        "Node,Element,Iterator,NodeIterator,NodeList,ElementList,Style,Document,Event,Graphics,Length,Angle,"
-        "Duration,"
-        "Asset,Tokenizer,Console,Window,Request,Response,WebSocket,@dravin,URL,Zip,@debug,BJSON,NativeFunctor,Reactor,"
-        "Clipboard,Audio,@sys,"
-        "@storage,")
+    EXPECT_EQ(log,
+              "Node,Element,Iterator,NodeIterator,NodeList,ElementList,Style,ElementState,Document,Event,Graphics,"
+              "Length,Angle,"
+              "Duration,"
+              "Asset,Tokenizer,Range,Selection,Console,Window,Request,Response,WebSocket,@dravin,URL,Zip,@debug,BJSON,"
+              "NativeFunctor,Reactor,"
+              "Clipboard,Audio,@sys,"
+              "@storage,")
         << log;
     EXPECT_EQ(ran, (std::vector<std::string>{"Zip", "Clipboard", "Audio"}));
     // a failing registration is reported and the construction goes on
@@ -270,6 +271,9 @@ TEST(Console, EveryContextWrapsTheOneConsole) {
   page a("<html><body></body></html>");
   page b("<html><body></body></html>");
   dvjs::xconsole* one = dvjs::console_instance();
+  // what earlier contexts left for the collector goes first, so that no
+  // collection while c is made finalizes one of their Console objects
+  JS_RunGC(JS_GetRuntime(*a.c));
   // each Console object holds one reference of its own
   const int32_t before = one->add_ref() - 1;
   one->release();

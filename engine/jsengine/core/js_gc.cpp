@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include "engine/jsengine/core/js_prop_cache.h"
+#include "engine/jsengine/dvjs_collector.h"
 #include "engine/jsengine/js_internal.h"
 
 static void reset_weak_ref(JSRuntime* rt, JSObject* p);
@@ -945,3 +946,5 @@ const JSClassShortDef js_std_class_def[] = {
 };
 static_assert(sizeof(js_std_class_def) / sizeof(js_std_class_def[0]) == JS_CLASS_GENERATOR,
               "one row per built-in class 1 to 47");
+
+JS_BOOL JS_IsCollecting(JSRuntime* rt) { return rt->gc_phase != JS_GC_PHASE_NONE; }
