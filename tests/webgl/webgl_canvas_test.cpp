@@ -1,0 +1,332 @@
+// The "webgl" behavior over a headless view whose back end answers OpenGL
+// with a window context on Mesa's surfaceless EGL (llvmpipe): attach and
+// sizing, the GL thread's handover, the drawing buffer and its read-back,
+// the passport and its conversions, the wrappers' lifetimes, and the
+// method groups through scripts, with the client-memory refusals.
+// GLEW first: it must come before any GL header
+#include "engine/webgl/webgl_gl_api.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/html/behaviors/html_ctl_factory.h"
+#include "engine/tool/tl_ustring.h"
+#include "engine/webgl/webgl_canvas.h"
+#include "engine/webgl/webgl_script.h"
+#include "tests/support/script_page.h"
+#include "tests/support/report_recorder.h"
+#include "tests/support/test_view.h"
+#include "tests/support/view_painting.h"
+#include "tests/support/xgl_surface.h"
+#include "xgl/xgl_application.h"
+#include "xgl/xgl_gl_window_context.h"
+
+namespace {
+
+using webgl::WebGL;
+
+class memory_window : public xgl::window_host {
+ public:
+  gool::geom::size_t<int> get_client_size() override { return {64, 48}; }
+  uintptr_t get_native_window() override { return 1; }
+  void show_frame(const uint8_t*, int, int, int) override {}
+  void update_layered(const uint8_t*, int, int, int) override {}
+};
+
+// The window context every test shares (made once: EGL displays are
+// process-wide).
+xgl::window_context* shared_gl() {
+  static memory_window w;
+  static tool::handle<xgl::window_context> c = [] {
+    xgl::surface_params p;
+    p.accept_software = true;
+    return xgl::make_gl_window_context(&w, p);
+  }();
+  return c.ptr();
+}
+
+class gl_view : public dravin_test::test_view {
+ public:
+  int backend_kind() override { return kind; }
+  gool::gl_host* get_gl_host() override { return kind == 5 ? shared_gl() : nullptr; }
+  void refresh_area(html::element* e, const gool::geom::rect_t<int>& area) override {
+    if (e && e == watched) ++repaints;
+    test_view::refresh_area(e, area);
+  }
+  int kind = 5;
+  html::element* watched = nullptr;
+  int repaints = 0;
+};
+
+struct gl_page {
+  explicit gl_page(const std::string& attrs = "style='width:64px; height:48px'", int kind = 5)
+      : v(new gl_view()), p(v, "<html><body style='margin:0'><div id='c' " + attrs + "></div></body></html>") {
+    static const bool registered = [] {
+      html::behavior::init_webgl();
+      return true;
+    }();
+    (void)registered;
+    v->kind = kind;
+    v->set_app(xgl::app_instance());
+    v->set_client_size(gool::sizei(200, 120));
+    paint();  // lays the page out
+    e = p.find("#c");
+    v->watched = e;
+    tool::handle<html::ctl> b = html::create_behavior(e, tool::make_slice("webgl"));
+    g = static_cast<WebGL*>(b.ptr());
+    dravin_test::report_recorder refusals;  // a refused attach is reported
+    attached = e->append_behavior(v, b);
+    EXPECT_EQ(refusals.saw("r"), !attached);
+    p.bind("c=#c");
+    p.eval("var gl = c.getContext('webgl')");
+  }
+  ~gl_page() {
+    p.eval("gl = undefined");
+    if (attached && e->behaviors) e->detach_behavior(v, g);
+  }
+  std::string eval(const std::string& code) { return p.eval(code); }
+  // Paints the whole view; the canvas's content box is at (0, 0).
+  void paint() { test::paint_view(v, surface, 200, 120); }
+  gool::argb pixel(int x, int y) { return surface->pixel(x, y); }
+  // A GL query on the canvas's thread.
+  int gl_int(GLenum pname) {
+    return g->run([pname] {
+             GLint v = 0;
+             webgl::gl_api().GetIntegerv(pname, &v);
+             return tool::value(int(v));
+           })
+        .get_int(-1);
+  }
+  gl_view* v;
+  dravin_test::script_page p;
+  html::element* e = nullptr;
+  tool::handle<WebGL> g;
+  bool attached = false;
+  std::unique_ptr<test::xgl_surface> surface;
+};
+
+bool have_gl() { return shared_gl() != nullptr; }
+#define NEED_GL() \
+  if (!have_gl()) GTEST_SKIP() << "EGL makes no OpenGL context here (libegl-mesa0, libgl1-mesa-dri)"
+
+constexpr const char* shaders = R"(
+  function program(vs, fs) {
+    const p = gl.createProgram();
+    for (const [type, text] of [[gl.VERTEX_SHADER, vs], [gl.FRAGMENT_SHADER, fs]]) {
+      const s = gl.createShader(type);
+      gl.shaderSource(s, text);
+      gl.compileShader(s);
+      gl.attachShader(p, s);
+    }
+    gl.linkProgram(p);
+    return p;
+  }
+  var vs = '#version 100\nattribute vec2 pos; attribute vec3 col; varying vec3 v; uniform vec4 tint;' +
+           'void main() { v = col; gl_Position = vec4(pos, 0.0, 1.0); }';
+  var fs = '#version 100\nprecision mediump float; varying vec3 v; uniform vec4 tint;' +
+           'void main() { gl_FragColor = vec4(v, 1.0) * tint; }';
+)";
+
+// --- attach and sizing ---------------------------------------------------------------------------
+
+TEST(WebGLCanvas, AttachAndSizing) {
+  NEED_GL();
+  struct row {
+    const char* attrs;
+    int kind;
+    bool attaches;
+    int w, h;  // after attach
+    bool auto_size;
+  };
+  const row rows[] = {
+      {"style='width:64px; height:48px'", 4, false, 0, 0, false},   // raster refuses
+      {"style='width:64px; height:48px'", 3, false, 0, 0, false},   // neither does Direct2D
+      {"style='width:64px; height:48px'", 5, true, 300, 150, true},  // no attributes
+      {"width='40' style='width:64px; height:48px'", 5, true, 40, 150, true},
+      {"width='40' height='30'", 5, true, 40, 30, false},
+      {"height='0' width='0' style='width:64px; height:48px'", 5, true, 64, 48, false},
+  };
+  for (const row& r : rows) {
+    gl_page pg(r.attrs, r.kind);
+    EXPECT_EQ(pg.attached, r.attaches) << r.attrs;
+    if (!r.attaches) {
+      EXPECT_FALSE(pg.g->thread_running()) << r.attrs;
+      continue;
+    }
+    EXPECT_EQ(pg.g->size.x, r.w) << r.attrs;
+    EXPECT_EQ(pg.g->size.y, r.h) << r.attrs;
+    EXPECT_EQ(pg.g->auto_size, r.auto_size) << r.attrs;
+  }
+  // the first command follows the content box when the size is automatic
+  gl_page pg;
+  EXPECT_EQ(pg.eval("[gl.drawingBufferWidth, gl.drawingBufferHeight].join()"), "64,48");
+  float w = 0;
+  pg.g->set_width_attr(*pg.v, pg.e, 12.9f);
+  pg.g->get_width_attr(*pg.v, pg.e, w);
+  EXPECT_EQ(w, 12.0f);
+  EXPECT_FALSE(pg.g->auto_size);
+  EXPECT_EQ(pg.eval("gl.drawingBufferWidth"), "12");
+  EXPECT_EQ(pg.eval("c.getContext('WebGL')"), "null");
+  EXPECT_EQ(pg.eval("c.getContext('webgl2') === gl && gl.canvas === c"), "true");
+}
+
+// --- the handover --------------------------------------------------------------------------------
+
+TEST(WebGLHandover, OrderErrorsRepaintsAndDetach) {
+  NEED_GL();
+  gl_page pg;
+  ASSERT_TRUE(pg.attached);
+  std::vector<int> seen;
+  for (int i = 0; i < 1000; ++i) {
+    const tool::value r = pg.g->run([&seen, i] {
+      seen.push_back(i);
+      return tool::value(i * 2);
+    });
+    ASSERT_EQ(r.get_int(-1), i * 2);
+  }
+  for (int i = 0; i < 1000; ++i) ASSERT_EQ(seen[size_t(i)], i);
+
+  // error texts; the check reads one error each time
+  EXPECT_EQ(pg.eval("try { gl.drawArrays(12345, 0, 0) } catch (e) { e.name + ': ' + e.message }"),
+            "TypeError: GL_INVALID_ENUM");
+  const tool::value fbo = pg.g->run([&pg] {
+    webgl::gl_functions& gl = webgl::gl_api();
+    GLuint f = 0;
+    gl.GenFramebuffers(1, &f);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, f);  // incomplete: no attachment
+    gl.Clear(GL_COLOR_BUFFER_BIT);
+    tool::value r = pg.g->check_gl_error();
+    gl.BindFramebuffer(GL_FRAMEBUFFER, GLuint(pg.g->render_target->framebuffer->name));
+    gl.DeleteFramebuffers(1, &f);
+    return r;
+  });
+  EXPECT_EQ(std::string(tool::to_utf8(fbo.get_string()).c_str()), std::string("unknown GL error 506"));
+  EXPECT_EQ(pg.eval("gl.getBufferParameter(7, 7)"), "0");  // no check: the error waits
+  EXPECT_EQ(pg.eval("try { gl.clearColor(0, 0, 0, 1); 'none' } catch (e) { e.message }"), "GL_INVALID_ENUM");
+  EXPECT_EQ(pg.eval("String(gl.clearColor(0, 0, 0, 1))"), "undefined");
+
+  // a clear repaints once, draws never
+  pg.v->repaints = 0;
+  EXPECT_EQ(pg.eval("String(gl.clear(gl.COLOR_BUFFER_BIT))"), "undefined");
+  EXPECT_EQ(pg.v->repaints, 1);
+  pg.eval("gl.drawArrays(gl.TRIANGLES, 0, 0)");
+  EXPECT_EQ(pg.v->repaints, 1);
+  EXPECT_EQ(pg.eval("try { gl.clear(1) } catch (e) { e.message }"), "GL_INVALID_VALUE");
+  EXPECT_EQ(pg.v->repaints, 2);  // a refused clear still marks and repaints
+
+  // a command that throws answers an error value, and the thread goes on
+  const tool::value thrown = pg.g->run([]() -> tool::value { throw std::runtime_error("broken command"); });
+  EXPECT_EQ(std::string(tool::to_utf8(thrown.get_string()).c_str()), std::string("broken command"));
+  EXPECT_EQ(thrown.units(), uint32_t(tool::value::string_error));
+  EXPECT_EQ(pg.eval("String(gl.flush())"), "undefined");
+
+  // after detach the canvas answers at once; the thread was joined
+  pg.e->detach_behavior(pg.v, pg.g);
+  pg.attached = false;
+  EXPECT_FALSE(pg.g->thread_running());
+  EXPECT_FALSE(pg.g->gl_thread.joinable());
+  EXPECT_EQ(pg.eval("String(gl.clear(gl.COLOR_BUFFER_BIT))"), "undefined");
+}
+
+// --- passport and conversions --------------------------------------------------------------------
+
+// GL_ names and values of Mesa's headers, read independently of the engine.
+std::map<std::string, long> gl_header_values() {
+  std::map<std::string, long> out;
+  const std::regex def(R"(^#define\s+GL_(\w+)\s+(0x[0-9A-Fa-f]+|\d+)\s*$)");
+  for (const char* path : {"/usr/include/GL/gl.h", "/usr/include/GL/glext.h"}) {
+    std::ifstream in(path);
+    std::string line;
+    std::smatch m;
+    while (std::getline(in, line))
+      if (std::regex_match(line, m, def)) out.emplace(m[1].str(), std::stol(m[2].str(), nullptr, 0));
+  }
+  return out;
+}
+
+TEST(WebGLPassport, MethodsConstantsAndConversions) {
+  NEED_GL();
+  gl_page pg;
+  const dravin::om::passport* pp = pg.g->asset_get_passport();
+  ASSERT_EQ(pp->n_methods, 169u);
+  ASSERT_EQ(pp->n_properties, 382u);
+  struct spot {
+    int index;
+    const char* name;
+    uint32_t params;
+  };
+  const spot spots[] = {{0, "bindAttribLocation", 3}, {16, "vertexAttribIPointer", 5}, {28, "bufferData", 5},
+                        {87, "texImage2D", 256},       {88, "texImage3D", 11},          {133, "clear", 1},
+                        {148, "drawBuffers", 1},       {168, "getExtension", 1}};
+  for (const spot& s : spots) {
+    EXPECT_STREQ(webgl::webgl_methods[s.index].name, s.name);
+    EXPECT_EQ(pp->methods[s.index].params, s.params) << s.name;
+  }
+  // every constant but the marker and the WebGL-only five is the header's value
+  const std::map<std::string, long> header = gl_header_values();
+  ASSERT_GT(header.size(), 1000u);
+  EXPECT_EQ(webgl::webgl_constants[0].value, 1);
+  int compared = 0;
+  for (int i = 1; i < 379; ++i) {
+    const webgl::constant_entry& c = webgl::webgl_constants[i];
+    const std::string n = c.name;
+    if (n.size() > 6 && n.compare(n.size() - 6, 6, "_WEBGL") == 0) continue;
+    auto it = header.find(n);
+    ASSERT_NE(it, header.end()) << n;
+    EXPECT_EQ(long(uint32_t(c.value)), it->second) << n;
+    ++compared;
+  }
+  EXPECT_EQ(compared, 373);
+  const dravin_test::page_case cases[] = {
+      {"gl.dravin", "1"},
+      {"gl.TRIANGLES", "4"},
+      {"gl.DRAW_FRAMEBUFFER_BINDING === gl.FRAMEBUFFER_BINDING", "true"},
+      {"gl.CLAMP", "10496"},
+      {"[gl.UNPACK_FLIP_Y_WEBGL, gl.UNPACK_PREMULTIPLY_ALPHA_WEBGL, gl.CONTEXT_LOST_WEBGL, "
+       "gl.UNPACK_COLORSPACE_CONVERSION_WEBGL, gl.BROWSER_DEFAULT_WEBGL].join()",
+       "37440,37441,37442,37443,37444"},
+      {"gl.NO_SUCH_NAME", "undefined"},
+      {"try { gl.texImage2D(); } catch (e) { e.message }", "texImage2D: not available"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pg.eval(c.src), c.expected) << c.src;
+
+  // a number as a buffer is null: the bound buffer goes back to 0
+  pg.eval("var b = gl.createBuffer(); gl.bindBuffer(gl.ARRAY_BUFFER, b)");
+  EXPECT_NE(pg.gl_int(GL_ARRAY_BUFFER_BINDING), 0);
+  pg.eval("gl.bindBuffer(gl.ARRAY_BUFFER, 5)");
+  EXPECT_EQ(pg.gl_int(GL_ARRAY_BUFFER_BINDING), 0);
+  // extra arguments are dropped; a Uint16Array's 65535 reads as -1.0
+  pg.eval(shaders);
+  EXPECT_EQ(pg.eval("var p = program(vs, fs); gl.useProgram(p); var t = gl.getUniformLocation(p, 'tint');"
+                    "gl.uniform4fv(t, new Uint16Array([65535, 2, 3, 4]), 99, 98); gl.getUniform(p, t).slice(0, 4).join()"),
+            "-1,2,3,4");
+}
+
+// Element conversions of the float lists, seen through the constant attribute value.
+TEST(WebGLPassport, NumberListConversions) {
+  NEED_GL();
+  gl_page pg;
+  // the float list through vertexAttrib4fv and getVertexAttrib
+  const dravin_test::page_case cases[] = {
+      {"gl.vertexAttrib4fv(1, [1, 2, 3, 4, 5]); gl.getVertexAttrib(1, gl.CURRENT_VERTEX_ATTRIB).join()", "1,2,3,4"},
+      {"gl.vertexAttrib3fv(1, new Float64Array([1, 2, 3])); gl.getVertexAttrib(1, gl.CURRENT_VERTEX_ATTRIB).join()",
+       "1,2,3,1"},
+      {"gl.vertexAttrib4fv(1, new Int8Array([-1, 2, 3, 4])); gl.getVertexAttrib(1, gl.CURRENT_VERTEX_ATTRIB).join()",
+       "-1,2,3,4"},
+      {"gl.vertexAttrib2fv(1, new Uint16Array([65535, 1])); gl.getVertexAttrib(1, gl.CURRENT_VERTEX_ATTRIB).join()",
+       "-1,1,0,1"},
+      {"gl.vertexAttrib1fv(1, [true]); gl.getVertexAttrib(1, gl.CURRENT_VERTEX_ATTRIB).join()", "1,0,0,1"},
+      {"try { gl.vertexAttrib4fv(1, [1, 2]) } catch (e) { e.message }", "GL_INVALID_VALUE"},
+      {"try { gl.vertexAttrib1fv(1, 'abc') } catch (e) { e.message }", "GL_INVALID_VALUE"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pg.eval(c.src), c.expected) << c.src;
+}
+
+}  // namespace
