@@ -19,4 +19,4 @@ class gl_host {
   virtual void make_current(void* context) {}
 };
 
-} // namespace gool
+}  // namespace gool

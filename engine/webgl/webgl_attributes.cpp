@@ -34,7 +34,7 @@ bool array_buffer_bound() {
   return b != 0;
 }
 
-} // namespace
+}  // namespace
 
 tool::value WebGL::bindAttribLocation(WebGLProgram* p, uint32_t index, tool::string name) {
   return run([=, this] {
@@ -140,8 +140,8 @@ tool::value WebGL::vertexAttribNfv(int n, uint32_t index, tool::array<float> val
   });
 }
 
-tool::value WebGL::vertexAttribPointer(uint32_t index, uint32_t size, uint32_t type, bool normalized,
-                                       uint32_t stride, int64_t offset) {
+tool::value WebGL::vertexAttribPointer(uint32_t index, uint32_t size, uint32_t type, bool normalized, uint32_t stride,
+                                       int64_t offset) {
   return run([=, this] {
     if (!array_buffer_bound()) return error_value("GL_INVALID_OPERATION");
     gl_api().VertexAttribPointer(index, GLint(size), type, normalized ? GL_TRUE : GL_FALSE, GLsizei(stride),
@@ -150,8 +150,7 @@ tool::value WebGL::vertexAttribPointer(uint32_t index, uint32_t size, uint32_t t
   });
 }
 
-tool::value WebGL::vertexAttribIPointer(uint32_t index, uint32_t size, uint32_t type, uint32_t stride,
-                                        int64_t offset) {
+tool::value WebGL::vertexAttribIPointer(uint32_t index, uint32_t size, uint32_t type, uint32_t stride, int64_t offset) {
   return run([=, this] {
     if (!array_buffer_bound()) return error_value("GL_INVALID_OPERATION");
     gl_api().VertexAttribIPointer(index, GLint(size), type, GLsizei(stride),
@@ -278,4 +277,4 @@ tool::value WebGL::uniformMatrixNfv(int n, WebGLUniformLocation* l, bool transpo
   });
 }
 
-} // namespace webgl
+}  // namespace webgl

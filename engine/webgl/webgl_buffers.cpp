@@ -121,4 +121,4 @@ tool::value WebGL::getBufferParameter(uint32_t target, uint32_t pname) {
   });
 }
 
-} // namespace webgl
+}  // namespace webgl

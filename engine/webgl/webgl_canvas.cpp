@@ -26,14 +26,14 @@ class webgl_ctl_factory : public ctl_factory {
 
 ctl_factory* webgl_factory = nullptr;
 
-} // namespace
+}  // namespace
 
 void init_webgl() {
   webgl_factory = new webgl_ctl_factory();
   ctl_factory::add(webgl_factory);
 }
 
-} // namespace html::behavior
+}  // namespace html::behavior
 
 namespace webgl {
 
@@ -48,7 +48,7 @@ bool is_pending(const tool::value& v) { return v.type() == tool::value::t_null &
 
 bool empty_size(gool::geom::size_t<int> s) { return s.x <= 0 || s.y <= 0; }
 
-} // namespace
+}  // namespace
 
 tool::value error_value(const char* text) { return tool::value::make_string(text); }
 
@@ -392,8 +392,7 @@ bool WebGL::ensure_render_target() {
 
   if (framebuffer_target == GL_FRAMEBUFFER && bound_framebuffer)
     gl.BindFramebuffer(GL_FRAMEBUFFER, GLuint(bound_framebuffer->name));
-  if (texture_target == GL_TEXTURE_2D)
-    gl.BindTexture(GL_TEXTURE_2D, bound_texture ? GLuint(bound_texture->name) : 0);
+  if (texture_target == GL_TEXTURE_2D) gl.BindTexture(GL_TEXTURE_2D, bound_texture ? GLuint(bound_texture->name) : 0);
   if (renderbuffer_target == GL_RENDERBUFFER)
     gl.BindRenderbuffer(GL_RENDERBUFFER, bound_renderbuffer ? GLuint(bound_renderbuffer->name) : 0);
   return true;
@@ -461,10 +460,9 @@ bool WebGL::draw_content(html::view*, html::element* e, gool::graphics* gx, gool
   });
   if (!gx || !chosen->image) return false;
   const gool::geom::size_t<int> box = e && e->ldata ? e->ldata->dim : chosen->size;
-  gx->draw_image_blended(chosen->image,
-                         gool::rectf(float(at.x), float(at.y), float(at.x + box.x), float(at.y + box.y)),
+  gx->draw_image_blended(chosen->image, gool::rectf(float(at.x), float(at.y), float(at.x + box.x), float(at.y + box.y)),
                          gool::recti(0, 0, chosen->size.x, chosen->size.y), 255);
   return false;
 }
 
-} // namespace webgl
+}  // namespace webgl

@@ -138,8 +138,8 @@ class WebGL : public html::ctl {
   tool::value bufferData(uint32_t target, const tool::value& size_or_data, const tool::value& usage,
                          const tool::value& src_offset, const tool::value& length);
   tool::value bufferSubData(uint32_t target, uint32_t offset, const tool::value& data);
-  tool::value copyBufferSubData(uint32_t read_target, uint32_t write_target, int64_t read_offset,
-                                int64_t write_offset, int64_t size);
+  tool::value copyBufferSubData(uint32_t read_target, uint32_t write_target, int64_t read_offset, int64_t write_offset,
+                                int64_t size);
   tool::value getBufferSubData(uint32_t target, int64_t src_offset, const tool::value& dst,
                                const tool::value& dst_offset, const tool::value& length);
   tool::value getBufferParameter(uint32_t target, uint32_t pname);
@@ -240,4 +240,4 @@ class WebGL : public html::ctl {
 // The error value of a text (a string with the error units).
 tool::value error_value(const char* text);
 
-} // namespace webgl
+}  // namespace webgl

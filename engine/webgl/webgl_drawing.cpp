@@ -63,7 +63,7 @@ bool arrays_hold(gl_functions& gl, int64_t last, bool none) {
   return true;
 }
 
-} // namespace
+}  // namespace
 
 tool::value WebGL::clear(uint32_t mask) {
   return run([this, mask] {
@@ -110,7 +110,7 @@ template <class T, class F> tool::value clear_buffer(WebGL* g, uint32_t buffer, 
   return g->check_gl_error();
 }
 
-} // namespace
+}  // namespace
 
 tool::value WebGL::clearBufferfv(uint32_t buffer, int32_t drawbuffer, tool::array<float> values) {
   return run([=, this]() mutable {
@@ -164,12 +164,14 @@ tool::value WebGL::drawElements(uint32_t mode, uint32_t count, uint32_t type, in
       int64_t last = 0;
       for (uint32_t i = 0; i < count; ++i) {
         uint32_t v = 0;
-        if (size == 1) v = indices[i];
+        if (size == 1)
+          v = indices[i];
         else if (size == 2) {
           uint16_t s;
           memcpy(&s, &indices[size_t(i) * 2], 2);
           v = s;
-        } else memcpy(&v, &indices[size_t(i) * 4], 4);
+        } else
+          memcpy(&v, &indices[size_t(i) * 4], 4);
         if (int64_t(v) > last) last = v;
       }
       if (!arrays_hold(gl, last, false)) return error_value("GL_INVALID_OPERATION");
@@ -202,4 +204,4 @@ tool::value WebGL::flush() {
   });
 }
 
-} // namespace webgl
+}  // namespace webgl

@@ -24,7 +24,7 @@ loaded& library() {
     if (!r->gl || !r->glew) return r;
     r->init = reinterpret_cast<GLenum (*)()>(dlsym(r->glew, "glewInit"));
     bool all = r->init != nullptr;
-#define WEBGL_BIND_GL11(name)                                                            \
+#define WEBGL_BIND_GL11(name)                                                  \
   r->f.name = reinterpret_cast<decltype(r->f.name)>(dlsym(r->gl, "gl" #name)); \
   all = all && r->f.name;
     WEBGL_GL11_FUNCTIONS(WEBGL_BIND_GL11)
@@ -35,7 +35,7 @@ loaded& library() {
   return *l;
 }
 
-} // namespace
+}  // namespace
 
 gl_functions& gl_api() { return library().f; }
 
@@ -47,12 +47,11 @@ int glew_init() {
   // does not list
   if (auto* experimental = static_cast<GLboolean*>(dlsym(l.glew, "glewExperimental"))) *experimental = GL_TRUE;
   const int r = int(l.init());
-#define WEBGL_COPY_GLEW(name)                                                                \
-  if (void* slot = dlsym(l.glew, "__glew" #name)) \
-    l.f.name = *reinterpret_cast<decltype(l.f.name)*>(slot);
+#define WEBGL_COPY_GLEW(name) \
+  if (void* slot = dlsym(l.glew, "__glew" #name)) l.f.name = *reinterpret_cast<decltype(l.f.name)*>(slot);
   WEBGL_GLEW_FUNCTIONS(WEBGL_COPY_GLEW)
 #undef WEBGL_COPY_GLEW
   return r;
 }
 
-} // namespace webgl
+}  // namespace webgl

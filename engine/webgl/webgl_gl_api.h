@@ -23,7 +23,7 @@
 #define WEBGL_GL11_FUNCTIONS(F)                                                                               \
   F(BindTexture) F(Clear) F(ClearColor) F(ClearDepth) F(DeleteTextures) F(DrawArrays) F(DrawElements)       \
   F(Finish) F(Flush) F(GenTextures) F(GetError) F(GetIntegerv) F(GetFloatv) F(IsTexture) F(PixelStorei)     \
-  F(ReadPixels) F(TexImage2D) F(Viewport) F(GetString)
+  F(ReadPixels) F(TexImage2D) F(Viewport) F(GetString) F(Enable) F(Disable) F(Scissor)
 
 #define WEBGL_GLEW_FUNCTIONS(F)                                                                               \
   F(GenFramebuffers) F(BindFramebuffer) F(DeleteFramebuffers) F(CheckFramebufferStatus)                     \
@@ -63,4 +63,4 @@ gl_functions& gl_api();
 // glewInit's answer (GLEW_OK is 0); -1 when the libraries did not load.
 int glew_init();
 
-} // namespace webgl
+}  // namespace webgl

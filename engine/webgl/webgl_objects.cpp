@@ -87,4 +87,4 @@ void deletion_queue::delete_now(object_kind kind, uint32_t name) {
   }
 }
 
-} // namespace webgl
+}  // namespace webgl

@@ -78,8 +78,8 @@ class deletion_queue : public tool::resource {
 };
 
 // The shared part of the nine classes. T is the class itself.
-template <class T, object_kind K, const char* ClassName>
-class gl_object : public virtual tool::resource, public dravin::om::asset<T> {
+template <class T, object_kind K, const char* ClassName> class gl_object : public virtual tool::resource,
+                                                                           public dravin::om::asset<T> {
  public:
   static constexpr object_kind kind = K;
 
@@ -127,13 +127,13 @@ class gl_object : public virtual tool::resource, public dravin::om::asset<T> {
   tool::handle<deletion_queue> queue;
 };
 
-extern const char buffer_class_name[], framebuffer_class_name[], program_class_name[],
-    renderbuffer_class_name[], shader_class_name[], texture_class_name[], transform_feedback_class_name[],
-    uniform_location_class_name[], vertex_array_class_name[];
+extern const char buffer_class_name[], framebuffer_class_name[], program_class_name[], renderbuffer_class_name[],
+    shader_class_name[], texture_class_name[], transform_feedback_class_name[], uniform_location_class_name[],
+    vertex_array_class_name[];
 
-#define WEBGL_OBJECT_CLASS(cls, K, text)                                            \
-  class cls final : public gl_object<cls, object_kind::K, text> {                  \
-   public:                                                                         \
+#define WEBGL_OBJECT_CLASS(cls, K, text)                                              \
+  class cls final : public gl_object<cls, object_kind::K, text> {                     \
+   public:                                                                            \
     cls(deletion_queue* q, int32_t n) : gl_object<cls, object_kind::K, text>(q, n) {} \
   };
 WEBGL_OBJECT_CLASS(WebGLBuffer, buffer, buffer_class_name)
@@ -147,4 +147,4 @@ WEBGL_OBJECT_CLASS(WebGLUniformLocation, uniform_location, uniform_location_clas
 WEBGL_OBJECT_CLASS(WebGLVertexArrayObject, vertex_array, vertex_array_class_name)
 #undef WEBGL_OBJECT_CLASS
 
-} // namespace webgl
+}  // namespace webgl

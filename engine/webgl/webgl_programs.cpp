@@ -23,7 +23,7 @@ template <class Get> tool::value info_log(Get&& get) {
   return text_value(log, sizeof log);
 }
 
-} // namespace
+}  // namespace
 
 // --- programs ----------------------------------------------------------------------------------
 
@@ -47,7 +47,8 @@ tool::value WebGL::isProgram(const tool::value& v) {
 tool::value WebGL::getProgramInfoLog(WebGLProgram* p) {
   return run([p] {
     if (!p) return error_value("program is null");
-    return info_log([p](GLsizei n, GLsizei* len, char* log) { gl_api().GetProgramInfoLog(GLuint(p->name), n, len, log); });
+    return info_log(
+        [p](GLsizei n, GLsizei* len, char* log) { gl_api().GetProgramInfoLog(GLuint(p->name), n, len, log); });
   });
 }
 
@@ -162,7 +163,8 @@ tool::value WebGL::getAttachedShaders(WebGLProgram* p) {
 tool::value WebGL::getShaderInfoLog(WebGLShader* s) {
   return run([s] {
     if (!s) return tool::value(tool::ustring(u"shader is null"));
-    return info_log([s](GLsizei n, GLsizei* len, char* log) { gl_api().GetShaderInfoLog(GLuint(s->name), n, len, log); });
+    return info_log(
+        [s](GLsizei n, GLsizei* len, char* log) { gl_api().GetShaderInfoLog(GLuint(s->name), n, len, log); });
   });
 }
 
@@ -218,4 +220,4 @@ tool::value WebGL::shaderSource(WebGLShader* s, tool::string source) {
   });
 }
 
-} // namespace webgl
+}  // namespace webgl

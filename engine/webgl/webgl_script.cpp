@@ -1,9 +1,9 @@
 #include "engine/webgl/webgl_script.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
-#include <array>
 #include <utility>
 
 #include "engine/html/dom/html_element.h"
@@ -40,9 +40,12 @@ template <class T> T element_as(const uint8_t* p, const byte_view& b) {
     } else {
       memcpy(&d, p, 8);
     }
-    if constexpr (std::is_same_v<T, float>) return float(d);
-    else if constexpr (std::is_same_v<T, int32_t>) return std::isfinite(d) ? tool::truncate_to_int32(d) : 0;
-    else return std::isfinite(d) && d >= 0 && d < 4294967296.0 ? uint32_t(d) : 0u;
+    if constexpr (std::is_same_v<T, float>)
+      return float(d);
+    else if constexpr (std::is_same_v<T, int32_t>)
+      return std::isfinite(d) ? tool::truncate_to_int32(d) : 0;
+    else
+      return std::isfinite(d) && d >= 0 && d < 4294967296.0 ? uint32_t(d) : 0u;
   }
   int64_t n = 0;
   switch (b.element_size) {
@@ -62,8 +65,10 @@ template <class T> T element_as(const uint8_t* p, const byte_view& b) {
     }
     default: memcpy(&n, p, 8); break;
   }
-  if constexpr (std::is_same_v<T, float>) return float(n);
-  else return T(uint32_t(uint64_t(n)));
+  if constexpr (std::is_same_v<T, float>)
+    return float(n);
+  else
+    return T(uint32_t(uint64_t(n)));
 }
 
 template <class T, class Conv> tool::array<T> list_of(const tool::value& v, Conv&& conv) {
@@ -76,7 +81,7 @@ template <class T, class Conv> tool::array<T> list_of(const tool::value& v, Conv
   return out;
 }
 
-} // namespace
+}  // namespace
 
 byte_view bytes_of(const tool::value& v) {
   byte_view r;
@@ -227,8 +232,10 @@ int32_t canvas_property(vom_asset_t* a, dv_value* out) {
   WebGL* g = canvas_of(a);
   if (!g) return 0;
   tool::value& r = html::passport_value(out);
-  if (html::element* e = g->element.ptr()) r.set_resource(e);
-  else r = tool::value::make_null();
+  if (html::element* e = g->element.ptr())
+    r.set_resource(e);
+  else
+    r = tool::value::make_null();
   return 1;
 }
 
@@ -252,7 +259,7 @@ int32_t lookup(vom_asset_t* a, uint64_t name, uint32_t* index, int32_t* is_metho
   return 1;
 }
 
-} // namespace
+}  // namespace
 
 const dravin::om::passport* webgl_passport() {
   static const dravin::om::passport* p = [] {
@@ -286,4 +293,4 @@ const dravin::om::passport* webgl_passport() {
 
 const dravin::om::passport* WebGL::asset_get_passport() { return webgl_passport(); }
 
-} // namespace webgl
+}  // namespace webgl

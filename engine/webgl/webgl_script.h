@@ -84,4 +84,4 @@ extern const constant_entry webgl_constants[379];
 
 const dravin::om::passport* webgl_passport();
 
-} // namespace webgl
+}  // namespace webgl

@@ -20,8 +20,8 @@
 #include "engine/tool/tl_ustring.h"
 #include "engine/webgl/webgl_canvas.h"
 #include "engine/webgl/webgl_script.h"
-#include "tests/support/script_page.h"
 #include "tests/support/report_recorder.h"
+#include "tests/support/script_page.h"
 #include "tests/support/test_view.h"
 #include "tests/support/view_painting.h"
 #include "tests/support/xgl_surface.h"
@@ -97,11 +97,12 @@ struct gl_page {
   gool::argb pixel(int x, int y) { return surface->pixel(x, y); }
   // A GL query on the canvas's thread.
   int gl_int(GLenum pname) {
-    return g->run([pname] {
-             GLint v = 0;
-             webgl::gl_api().GetIntegerv(pname, &v);
-             return tool::value(int(v));
-           })
+    return g
+        ->run([pname] {
+          GLint v = 0;
+          webgl::gl_api().GetIntegerv(pname, &v);
+          return tool::value(int(v));
+        })
         .get_int(-1);
   }
   gl_view* v;
@@ -146,8 +147,8 @@ TEST(WebGLCanvas, AttachAndSizing) {
     bool auto_size;
   };
   const row rows[] = {
-      {"style='width:64px; height:48px'", 4, false, 0, 0, false},   // raster refuses
-      {"style='width:64px; height:48px'", 3, false, 0, 0, false},   // neither does Direct2D
+      {"style='width:64px; height:48px'", 4, false, 0, 0, false},    // raster refuses
+      {"style='width:64px; height:48px'", 3, false, 0, 0, false},    // neither does Direct2D
       {"style='width:64px; height:48px'", 5, true, 300, 150, true},  // no attributes
       {"width='40' style='width:64px; height:48px'", 5, true, 40, 150, true},
       {"width='40' height='30'", 5, true, 40, 30, false},
@@ -263,8 +264,8 @@ TEST(WebGLPassport, MethodsConstantsAndConversions) {
     uint32_t params;
   };
   const spot spots[] = {{0, "bindAttribLocation", 3}, {16, "vertexAttribIPointer", 5}, {28, "bufferData", 5},
-                        {87, "texImage2D", 256},       {88, "texImage3D", 11},          {133, "clear", 1},
-                        {148, "drawBuffers", 1},       {168, "getExtension", 1}};
+                        {87, "texImage2D", 256},      {88, "texImage3D", 11},          {133, "clear", 1},
+                        {148, "drawBuffers", 1},      {168, "getExtension", 1}};
   for (const spot& s : spots) {
     EXPECT_STREQ(webgl::webgl_methods[s.index].name, s.name);
     EXPECT_EQ(pp->methods[s.index].params, s.params) << s.name;
@@ -304,9 +305,10 @@ TEST(WebGLPassport, MethodsConstantsAndConversions) {
   EXPECT_EQ(pg.gl_int(GL_ARRAY_BUFFER_BINDING), 0);
   // extra arguments are dropped; a Uint16Array's 65535 reads as -1.0
   pg.eval(shaders);
-  EXPECT_EQ(pg.eval("var p = program(vs, fs); gl.useProgram(p); var t = gl.getUniformLocation(p, 'tint');"
-                    "gl.uniform4fv(t, new Uint16Array([65535, 2, 3, 4]), 99, 98); gl.getUniform(p, t).slice(0, 4).join()"),
-            "-1,2,3,4");
+  EXPECT_EQ(
+      pg.eval("var p = program(vs, fs); gl.useProgram(p); var t = gl.getUniformLocation(p, 'tint');"
+              "gl.uniform4fv(t, new Uint16Array([65535, 2, 3, 4]), 99, 98); gl.getUniform(p, t).slice(0, 4).join()"),
+      "-1,2,3,4");
 }
 
 // Element conversions of the float lists, seen through the constant attribute value.
@@ -327,6 +329,160 @@ TEST(WebGLPassport, NumberListConversions) {
       {"try { gl.vertexAttrib1fv(1, 'abc') } catch (e) { e.message }", "GL_INVALID_VALUE"},
   };
   for (const auto& c : cases) EXPECT_EQ(pg.eval(c.src), c.expected) << c.src;
+}
+
+}  // namespace
+
+namespace {
+
+// --- the drawing buffer and its presentation -----------------------------------------------------
+
+// Colours the lower `rows` rows of the bound framebuffer (GL's bottom) blue
+// over a red clear.
+tool::value paint_bands(int rows) {
+  webgl::gl_functions& gl = webgl::gl_api();
+  gl.ClearColor(1, 0, 0, 1);
+  gl.Clear(GL_COLOR_BUFFER_BIT);
+  gl.Enable(GL_SCISSOR_TEST);
+  gl.Scissor(0, 0, 64, rows);
+  gl.ClearColor(0, 0, 1, 1);
+  gl.Clear(GL_COLOR_BUFFER_BIT);
+  gl.Disable(GL_SCISSOR_TEST);
+  return tool::value();
+}
+
+TEST(WebGLDrawingBuffer, ReadBackResizeAndBindings) {
+  NEED_GL();
+  gl_page pg;
+  ASSERT_TRUE(pg.attached);
+  // a new buffer starts zeroed, shown opaque
+  EXPECT_EQ(pg.eval("gl.drawingBufferWidth"), "64");
+  pg.paint();
+  EXPECT_EQ(pg.pixel(10, 10), gool::argb(0, 0, 0, 255));
+
+  pg.eval("gl.clearColor(0, 1, 0, 0.5); gl.clear(gl.COLOR_BUFFER_BIT)");
+  pg.paint();
+  EXPECT_EQ(pg.pixel(10, 10), gool::argb(0, 255, 0, 255));  // the drawn alpha is not shown
+
+  // the read-back equals glReadPixels turned over: GL's bottom rows at the
+  // bottom of the picture
+  pg.g->run([] { return paint_bands(8); });
+  std::vector<uint8_t> gl_rows(64 * 48 * 4);
+  pg.g->run([&gl_rows] {
+    webgl::gl_api().ReadPixels(0, 0, 64, 48, GL_RGBA, GL_UNSIGNED_BYTE, gl_rows.data());
+    return tool::value();
+  });
+  pg.paint();
+  WebGL::GLRenderTarget* t = pg.g->render_target;
+  ASSERT_TRUE(t && t->image);
+  int differences = 0;
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const uint8_t* want = &gl_rows[size_t((47 - y) * 64 + x) * 4];
+      const gool::argb got = t->image->pixel(x, y);
+      differences += got.r != want[0] || got.g != want[1] || got.b != want[2] || got.a != 255;
+    }
+  EXPECT_EQ(differences, 0);
+  EXPECT_EQ(pg.pixel(5, 45), gool::argb(0, 0, 255, 255));
+  EXPECT_EQ(pg.pixel(5, 5), gool::argb(255, 0, 0, 255));
+
+  // a resize keeps the drawn frame for one paint; a script framebuffer
+  // recorded as bound stays bound over the new buffer
+  tool::handle<webgl::WebGLFramebuffer> own;
+  pg.g->run([&pg, &own] {
+    GLuint f = 0;
+    webgl::gl_api().GenFramebuffers(1, &f);
+    own = new webgl::WebGLFramebuffer(pg.g->objects(), int32_t(f));
+    return tool::value();
+  });
+  pg.g->framebuffer_target = GL_FRAMEBUFFER;
+  pg.g->bound_framebuffer = own;
+  pg.g->set_width_attr(*pg.v, pg.e, 32);
+  EXPECT_EQ(pg.eval("gl.drawingBufferWidth"), "32");
+  EXPECT_EQ(pg.gl_int(GL_FRAMEBUFFER_BINDING), own->name);
+  ASSERT_TRUE(pg.g->shown_target());
+  EXPECT_EQ(pg.g->shown_target()->size.x, 64);  // the old, drawn frame
+  pg.paint();
+  EXPECT_EQ(pg.pixel(5, 45), gool::argb(0, 0, 255, 255));
+  ASSERT_TRUE(pg.g->shown_target());
+  EXPECT_EQ(pg.g->shown_target()->size.x, 32);  // then the new one
+  pg.paint();
+  EXPECT_EQ(pg.pixel(5, 45), gool::argb(0, 0, 0, 255));
+  pg.g->bound_framebuffer = nullptr;
+  pg.g->framebuffer_target = 0;
+  own = nullptr;
+}
+
+// --- wrappers ------------------------------------------------------------------------------------
+
+TEST(WebGLWrappers, DeletesOnceOnTheGlThread) {
+  NEED_GL();
+  gl_page pg;
+  ASSERT_TRUE(pg.attached);
+  auto is_buffer = [&pg](int name) {
+    return pg.g->run([name] { return tool::value(webgl::gl_api().IsBuffer(GLuint(name)) == GL_TRUE); }).get_bool();
+  };
+  // a script delete deletes; dropping the wrapper later deletes nothing more
+  tool::value a = pg.g->createBuffer();
+  auto* buffer = webgl::WebGLBuffer::from_value(a, pg.g->objects());
+  ASSERT_TRUE(buffer);
+  pg.g->bindBuffer(GL_ARRAY_BUFFER, buffer);
+  const int name = buffer->name;
+  EXPECT_TRUE(is_buffer(name));
+  EXPECT_TRUE(pg.g->deleteBuffer(buffer).is_undefined());
+  EXPECT_EQ(buffer->name, 0);
+  EXPECT_FALSE(is_buffer(name));
+  a = tool::value();
+  EXPECT_EQ(pg.g->objects()->pending(), 0u);
+
+  // a wrapper dropped on the UI thread is deleted on the GL thread, before
+  // the next command
+  tool::value b = pg.g->createBuffer();
+  const int second = webgl::WebGLBuffer::from_value(b, pg.g->objects())->name;
+  pg.g->bindBuffer(GL_ARRAY_BUFFER, webgl::WebGLBuffer::from_value(b, pg.g->objects()));
+  b = tool::value();
+  EXPECT_EQ(pg.g->objects()->pending(), 1u);
+  EXPECT_FALSE(is_buffer(second));
+  EXPECT_EQ(pg.g->objects()->pending(), 0u);
+
+  // a recorded binding keeps its wrapper alive
+  tool::handle<webgl::WebGLFramebuffer> f;
+  pg.g->run([&pg, &f] {
+    GLuint n = 0;
+    webgl::gl_api().GenFramebuffers(1, &n);
+    f = new webgl::WebGLFramebuffer(pg.g->objects(), int32_t(n));
+    return tool::value();
+  });
+  pg.g->bound_framebuffer = f;
+  webgl::WebGLFramebuffer* kept = f;
+  f = nullptr;
+  EXPECT_NE(kept->name, 0);
+  EXPECT_EQ(pg.g->objects()->pending(), 0u);
+  pg.g->bound_framebuffer = nullptr;
+  EXPECT_EQ(pg.g->objects()->pending(), 1u);
+
+  // another canvas's wrapper converts as null
+  gl_page other;
+  ASSERT_TRUE(other.attached);
+  tool::value foreign = other.g->createBuffer();
+  other.g->bindBuffer(GL_ARRAY_BUFFER, webgl::WebGLBuffer::from_value(foreign, other.g->objects()));
+  EXPECT_FALSE(webgl::WebGLBuffer::from_value(foreign, pg.g->objects()));
+  EXPECT_TRUE(webgl::WebGLBuffer::from_value(foreign, other.g->objects()));
+  EXPECT_FALSE(pg.g->isBuffer(foreign).get_bool());
+  EXPECT_TRUE(other.g->isBuffer(foreign).get_bool());
+
+  // attached-shader wrappers own nothing: dropping them keeps the shader
+  tool::value prog = pg.g->createProgram(), sh = pg.g->createShader(GL_VERTEX_SHADER);
+  auto* program = webgl::WebGLProgram::from_value(prog, pg.g->objects());
+  auto* shader = webgl::WebGLShader::from_value(sh, pg.g->objects());
+  EXPECT_TRUE(pg.g->attachShader(program, shader).is_undefined());
+  {
+    const tool::value list = pg.g->getAttachedShaders(program);
+    ASSERT_EQ(list.type(), tool::value::t_array);
+    EXPECT_EQ(list.get_array()->elements.size(), 1);
+  }
+  EXPECT_EQ(pg.g->objects()->pending(), 0u);
+  EXPECT_TRUE(pg.g->isShader(sh).get_bool());
 }
 
 }  // namespace

@@ -35,9 +35,9 @@
 
 #include "engine/gool/gool_font.h"
 #include "engine/gool/gool_geom.h"
+#include "engine/gool/gool_gl_host.h"
 #include "engine/gool/gool_image.h"
 #include "engine/gool/gool_path_image.h"
-#include "engine/gool/gool_gl_host.h"
 #include "engine/gool/gool_resolution.h"
 #include "engine/gool/gool_text_layout.h"
 #include "engine/html/behaviors/html_behavior.h"
