@@ -59,7 +59,7 @@ tool::value WebGL::bufferData(uint32_t target, const tool::value& size_or_data, 
   const int use = usage.get_int(0);
   if (view.found) {
     const int64_t offset = src_offset.get_int(0);
-    const int64_t count = length.type() == tool::value::t_undefined ? int64_t(view.length) - offset : length.get_int(0);
+    const int64_t count = length.type() == tool::value::t_undefined ? int64_t(view.length) : length.get_int(0);
     const bool inside = offset >= 0 && count >= 0 && uint64_t(offset) + uint64_t(count) <= view.length;
     return run([=, this, &view] {
       if (!inside) return error_value("GL_INVALID_VALUE");

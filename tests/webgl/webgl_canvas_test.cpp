@@ -486,3 +486,213 @@ TEST(WebGLWrappers, DeletesOnceOnTheGlThread) {
 }
 
 }  // namespace
+
+namespace {
+
+// --- the groups on llvmpipe ----------------------------------------------------------------------
+
+// Each case runs on a fresh canvas after `shaders`.
+void run_gl_cases(const dravin_test::page_case* cases, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    gl_page pg;
+    ASSERT_TRUE(pg.attached);
+    pg.eval(shaders);
+    EXPECT_EQ(pg.eval(cases[i].src), cases[i].expected) << cases[i].src;
+  }
+}
+#define RUN_GL_CASES(cases) run_gl_cases(cases, sizeof(cases) / sizeof(cases[0]))
+
+constexpr const char* buffer_setup =
+    "var b = gl.createBuffer(); gl.bindBuffer(gl.ARRAY_BUFFER, b);"
+    "const size = () => gl.getBufferParameter(gl.ARRAY_BUFFER, gl.BUFFER_SIZE);";
+
+TEST(WebGLGroups, Buffers) {
+  NEED_GL();
+  const std::string s = buffer_setup;
+  const std::string cases_src[][2] = {
+      {s + "gl.bufferData(gl.ARRAY_BUFFER, 1024, gl.STATIC_DRAW); size()", "1024"},
+      {s + "gl.bufferData(gl.ARRAY_BUFFER, 16.7, gl.STATIC_DRAW, 4, 4); size()", "16"},
+      {s + "gl.bufferData(gl.ARRAY_BUFFER, new Float32Array(4), gl.STATIC_DRAW, 4, 8); size()", "8"},
+      {s + "gl.bufferData(gl.ARRAY_BUFFER, new Float32Array(4), gl.STATIC_DRAW); size()", "16"},
+      {s + "String(gl.bufferData(gl.ARRAY_BUFFER, 'text', gl.STATIC_DRAW))", "undefined"},
+      {s + "try { gl.bufferData(gl.ARRAY_BUFFER, new Uint8Array(4)) } catch (e) { e.message }", "GL_INVALID_ENUM"},
+      // the size form starts zeroed
+      {s + "gl.bufferData(gl.ARRAY_BUFFER, 8, gl.STATIC_DRAW); const d = new Uint8Array([9, 9, 9, 9]);"
+           "gl.getBufferSubData(gl.ARRAY_BUFFER, 2, d, 0, 4); d.join()",
+       "0,0,0,0"},
+      {s + "gl.bufferData(gl.ARRAY_BUFFER, new Uint16Array([1, 2, 3, 4, 5, 6, 7, 8]), gl.STATIC_DRAW);"
+           "gl.bufferSubData(gl.ARRAY_BUFFER, 8, new Uint16Array([70, 80, 90]));"
+           "const d = new Uint16Array(8); gl.getBufferSubData(gl.ARRAY_BUFFER, 0, d, 0, 8); d.join()",
+       "1,2,3,4,70,80,90,8"},
+      {s + "gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([1, 2, 3, 4]), gl.STATIC_DRAW);"
+           "const d = new Float32Array(4); gl.getBufferSubData(gl.ARRAY_BUFFER, 0, d, 2, 4); d.join()",
+       "0,0,1,2"},
+      {s + "gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([1, 2]), gl.STATIC_DRAW);"
+           "const d = new Float32Array(2); gl.getBufferSubData(gl.ARRAY_BUFFER, 0, d); d.join()",
+       "0,0"},
+      {s + "try { gl.getBufferSubData(gl.ARRAY_BUFFER, 0, [1, 2]) } catch (e) { e.message }",
+       "bufferSubData: TypedArray expected"},
+      {s + "try { gl.bufferSubData(gl.ARRAY_BUFFER, 0, 5) } catch (e) { e.message }",
+       "bufferSubData: TypedArray expected"},
+      {s + "try { gl.bindBufferRange(gl.UNIFORM_BUFFER, 0, null, 0, 4) } catch (e) { e.message }", "buffer is null"},
+      {s + "try { gl.deleteBuffer(null) } catch (e) { e.message }", "buffer is null"},
+      {s + "gl.deleteBuffer(b); [gl.isBuffer(b), String(gl.deleteBuffer(b)), gl.isBuffer(null), gl.isBuffer(7)].join()",
+       "false,undefined,false,false"},
+      {s + "gl.getBufferParameter(gl.ARRAY_BUFFER, 1234) + ' ' + (() => { try { gl.flush(); return 'none' } "
+           "catch (e) { return e.message } })()",
+       "0 GL_INVALID_ENUM"},
+      // ranges outside the view never reach GL
+      // the default length is the whole view, so any offset passes its end
+      {s + "try { gl.bufferData(gl.ARRAY_BUFFER, new Uint8Array(4), gl.STATIC_DRAW, 2) } catch (e) { e.message }",
+       "GL_INVALID_VALUE"},
+      {s + "try { gl.bufferData(gl.ARRAY_BUFFER, new Uint8Array(4), gl.STATIC_DRAW, 1, 4) } catch (e) { e.message }",
+       "GL_INVALID_VALUE"},
+      {s + "try { gl.bufferData(gl.ARRAY_BUFFER, new Uint8Array(4), gl.STATIC_DRAW, -1, 2) } catch (e) { e.message }",
+       "GL_INVALID_VALUE"},
+      {s + "gl.bufferData(gl.ARRAY_BUFFER, new Uint8Array(4), gl.STATIC_DRAW, 2, 2); size()", "2"},
+  };
+  for (const auto& c : cases_src) {
+    gl_page pg;
+    ASSERT_TRUE(pg.attached);
+    EXPECT_EQ(pg.eval(c[0]), c[1]) << c[0];
+  }
+}
+
+TEST(WebGLGroups, ProgramsAndShaders) {
+  NEED_GL();
+  const dravin_test::page_case cases[] = {
+      {"var p = program(vs, fs); [gl.getProgramParameter(p, gl.LINK_STATUS), gl.getProgramParameter(p, gl.ATTACHED_SHADERS),"
+       " gl.getProgramParameter(p, gl.ACTIVE_UNIFORMS), gl.getProgramParameter(p, gl.ACTIVE_ATTRIBUTES)].join()",
+       "true,2,1,2"},
+      {"var p = program(vs, 'void main() { nonsense }'); [gl.getProgramParameter(p, gl.LINK_STATUS),"
+       " gl.getProgramInfoLog(p).length > 0].join()",
+       "false,true"},
+      {"var s = gl.createShader(gl.FRAGMENT_SHADER); gl.shaderSource(s, 'void main() { x }'); gl.compileShader(s);"
+       "[gl.getShaderParameter(s, gl.COMPILE_STATUS), gl.getShaderInfoLog(s).length > 0,"
+       " gl.getShaderParameter(s, gl.SHADER_TYPE) === gl.FRAGMENT_SHADER].join()",
+       "false,true,true"},
+      {"var s = gl.createShader(gl.VERTEX_SHADER); gl.shaderSource(s, vs + '// é'); gl.getShaderSource(s) === vs + '// é'",
+       "true"},
+      {"var s = gl.createShader(gl.VERTEX_SHADER); gl.getShaderSource(s) === '' && gl.getShaderInfoLog(null)",
+       "shader is null"},
+      {"try { gl.getProgramParameter(gl.createProgram(), gl.ACTIVE_UNIFORM_MAX_LENGTH) } catch (e) { e.message }",
+       "GetProgramParameter: Invalid Enum."},
+      {"try { gl.getShaderParameter(gl.createShader(gl.VERTEX_SHADER), 0) } catch (e) { e.message }",
+       "GetShaderParameter: Invalid Enum."},
+      {"try { gl.getProgramInfoLog(null) } catch (e) { e.message }", "program is null"},
+      {"try { gl.attachShader(null, null) } catch (e) { e.message }", "program is null"},
+      {"try { gl.attachShader(gl.createProgram(), gl.createProgram()) } catch (e) { e.message }", "shader is null"},
+      {"var p = gl.createProgram(); [gl.isProgram(p), gl.isProgram(null), gl.isProgram(42),"
+       " gl.isProgram(gl.createShader(gl.VERTEX_SHADER))].join()",
+       "true,false,false,false"},
+      {"var p = gl.createProgram(); gl.deleteProgram(p); [gl.isProgram(p), String(gl.deleteProgram(p))].join()",
+       "false,undefined"},
+      {"var s = gl.createShader(0); (() => { try { gl.flush(); return 'none' } catch (e) { return e.message } })()",
+       "GL_INVALID_ENUM"},
+      {"var p = program(vs, 'void main() { nonsense }'); try { gl.useProgram(p) } catch (e) { e.message }",
+       "GL_INVALID_OPERATION"},
+      {"String(gl.useProgram(null))", "undefined"},
+      {"var f = gl.getShaderPrecisionFormat(gl.FRAGMENT_SHADER, gl.HIGH_FLOAT); [f.rangeMin, f.rangeMax, f.precision].join()",
+       "127,127,23"},
+  };
+  RUN_GL_CASES(cases);
+}
+
+TEST(WebGLGroups, AttributesAndUniforms) {
+  NEED_GL();
+  const dravin_test::page_case cases[] = {
+      {"gl.enableVertexAttribArray(2); const a = gl.getVertexAttrib(2, gl.VERTEX_ATTRIB_ARRAY_ENABLED);"
+       "gl.disableVertexAttribArray(2); [a, gl.getVertexAttrib(2, gl.VERTEX_ATTRIB_ARRAY_ENABLED)].join()",
+       "true,false"},
+      {"gl.vertexAttrib2f(1, 1, 2); gl.getVertexAttrib(1, gl.CURRENT_VERTEX_ATTRIB).join()", "1,2,0,1"},
+      {"try { gl.getVertexAttrib(0, gl.VERTEX_ATTRIB_ARRAY_POINTER) } catch (e) { e.message }",
+       "GetVertexAttrib: Invalid Enum."},
+      {"var b = gl.createBuffer(); gl.bindBuffer(gl.ARRAY_BUFFER, b); gl.vertexAttribPointer(3, 4, gl.FLOAT, false, 16, 8);"
+       "[gl.getVertexAttribOffset(3, gl.VERTEX_ATTRIB_ARRAY_POINTER), gl.getVertexAttrib(3, gl.VERTEX_ATTRIB_ARRAY_STRIDE),"
+       " gl.getVertexAttrib(3, gl.VERTEX_ATTRIB_ARRAY_BUFFER_BINDING) > 0].join()",
+       "8,16,true"},
+      {"const m = gl.getParameter ? 0 : 16; [gl.getVertexAttrib(16, gl.VERTEX_ATTRIB_ARRAY_SIZE),"
+       " (() => { try { gl.enableVertexAttribArray(0); return 'none' } catch (e) { return e.message } })()].join()",
+       "0,GL_INVALID_VALUE"},
+      {"var p = gl.createProgram(); [gl.getAttribLocation(p, 'pos')].join()", "-1"},
+      {"var p = gl.createProgram(); for (const [t, x] of [[gl.VERTEX_SHADER, vs], [gl.FRAGMENT_SHADER, fs]]) {"
+       " const s = gl.createShader(t); gl.shaderSource(s, x); gl.compileShader(s); gl.attachShader(p, s); }"
+       "gl.bindAttribLocation(p, 3, 'col'); gl.linkProgram(p); gl.getAttribLocation(p, 'col')",
+       "3"},
+      {"try { gl.bindAttribLocation(gl.createShader(gl.VERTEX_SHADER), 0, 'x') } catch (e) { e.message }",
+       "program is null"},
+      {"var p = program(vs, fs); const a = gl.getActiveAttrib(p, gl.getAttribLocation(p, 'pos') === 0 ? 0 : 1);"
+       "[a.size, a.type, a.name].join()",
+       "1,35664,pos"},
+      {"var p = program(vs, fs); const u = gl.getActiveUniform(p, 0); [u.size, u.type, u.name].join()", "1,35666,tint"},
+      {"try { gl.getActiveUniform(null, 0) } catch (e) { e.message }", "program is null"},
+      {"var p = program(vs, fs); gl.useProgram(p); var t = gl.getUniformLocation(p, 'tint');"
+       "gl.uniform4f(t, 1, 0.5, 0, 1); gl.getUniform(p, t).slice(0, 4).join()",
+       "1,0.5,0,1"},
+      {"var p = program(vs, fs); gl.useProgram(p); const a = gl.getUniformLocation(p, 'nothing'), b = gl.getUniformLocation(p, 'tint');"
+       "[a !== null, b !== gl.getUniformLocation(p, 'tint'), String(gl.getUniform(p, a)), String(gl.uniform1f(a, 1))].join()",
+       "true,true,undefined,undefined"},
+      {"try { gl.uniform1f(null, 1) } catch (e) { e.message }", "location is null"},
+      {"var p = program(vs, fs); try { gl.getUniform(p, null) } catch (e) { e.message }", "location is null"},
+      {"var p = program(vs, fs); var t = gl.getUniformLocation(p, 'tint'); gl.useProgram(null);"
+       "try { gl.uniform4f(t, 1, 1, 1, 1) } catch (e) { e.message }",
+       "GL_INVALID_OPERATION"},
+      {"var p = program(vs, fs); gl.useProgram(p); var t = gl.getUniformLocation(p, 'tint');"
+       "gl.uniform4fv(t, [1, 2, 3, 4, 5]); gl.getUniform(p, t).slice(0, 4).join()",
+       "1,2,3,4"},
+      {"var p = program(vs, fs); gl.useProgram(p); var t = gl.getUniformLocation(p, 'tint');"
+       "gl.uniform4f(t, 9, 9, 9, 9); gl.uniform4fv(t, [1, 2, 3]); gl.getUniform(p, t).slice(0, 4).join()",
+       "9,9,9,9"},
+      {"try { gl.uniformMatrix2fv(null, false, [1, 2, 3]) } catch (e) { e.message }", "location is null"},
+      {"var p = program(vs, fs); var t = gl.getUniformLocation(p, 'tint');"
+       "[[2, 3], [3, 8], [4, 15]].map(([n, k]) => { try { gl['uniformMatrix' + n + 'fv'](t, false, new Array(k).fill(1)); "
+       "return 'none' } catch (e) { return e.message } }).join('|')",
+       "Not enough data for UniformMatrix2fv.|Not enough data for uniformMatrix3fv.|Not enough data for uniformMatrix4fv."},
+  };
+  RUN_GL_CASES(cases);
+}
+
+// Calls that would make GL read client memory are refused before GL sees
+// them.
+TEST(WebGLGroups, ClientMemoryIsNeverRead) {
+  NEED_GL();
+  const dravin_test::page_case cases[] = {
+      {"try { gl.vertexAttribPointer(0, 4, gl.FLOAT, false, 0, 4096) } catch (e) { e.message }", "GL_INVALID_OPERATION"},
+      {"try { gl.vertexAttribIPointer(0, 4, gl.INT, 0, 4096) } catch (e) { e.message }", "GL_INVALID_OPERATION"},
+      {"try { gl.drawElements(gl.TRIANGLES, 3, gl.UNSIGNED_SHORT, 0) } catch (e) { e.message }", "GL_INVALID_OPERATION"},
+      // an enabled array with no buffer
+      {"var p = program(vs, fs); gl.useProgram(p); gl.enableVertexAttribArray(0);"
+       "try { gl.drawArrays(gl.TRIANGLES, 0, 3) } catch (e) { e.message }",
+       "GL_INVALID_OPERATION"},
+      // a vertex range past the buffer: 2 floats a vertex, 3 vertices need 24 bytes
+      {"var p = program(vs, fs); gl.useProgram(p); var b = gl.createBuffer(); gl.bindBuffer(gl.ARRAY_BUFFER, b);"
+       "gl.bufferData(gl.ARRAY_BUFFER, 16, gl.STATIC_DRAW); gl.vertexAttribPointer(0, 2, gl.FLOAT, false, 0, 0);"
+       "gl.enableVertexAttribArray(0); try { gl.drawArrays(gl.TRIANGLES, 0, 3) } catch (e) { e.message }",
+       "GL_INVALID_OPERATION"},
+      {"var p = program(vs, fs); gl.useProgram(p); var b = gl.createBuffer(); gl.bindBuffer(gl.ARRAY_BUFFER, b);"
+       "gl.bufferData(gl.ARRAY_BUFFER, 24, gl.STATIC_DRAW); gl.vertexAttribPointer(0, 2, gl.FLOAT, false, 0, 0);"
+       "gl.enableVertexAttribArray(0); String(gl.drawArrays(gl.TRIANGLES, 0, 3))",
+       "undefined"},
+      {"var p = program(vs, fs); gl.useProgram(p); var b = gl.createBuffer(); gl.bindBuffer(gl.ARRAY_BUFFER, b);"
+       "gl.bufferData(gl.ARRAY_BUFFER, 24, gl.STATIC_DRAW); gl.vertexAttribPointer(0, 2, gl.FLOAT, false, 0, 0);"
+       "gl.enableVertexAttribArray(0); try { gl.drawArrays(gl.TRIANGLES, 1, 3) } catch (e) { e.message }",
+       "GL_INVALID_OPERATION"},
+      // indices past their buffer, and an index past the vertex buffer
+      {"var p = program(vs, fs); gl.useProgram(p); var b = gl.createBuffer(); gl.bindBuffer(gl.ARRAY_BUFFER, b);"
+       "gl.bufferData(gl.ARRAY_BUFFER, 24, gl.STATIC_DRAW); gl.vertexAttribPointer(0, 2, gl.FLOAT, false, 0, 0);"
+       "gl.enableVertexAttribArray(0); var e = gl.createBuffer(); gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, e);"
+       "gl.bufferData(gl.ELEMENT_ARRAY_BUFFER, new Uint16Array([0, 1, 2, 9]), gl.STATIC_DRAW);"
+       "[0, 2, 4].map(o => { try { return String(gl.drawElements(gl.TRIANGLES, 3, gl.UNSIGNED_SHORT, o)) }"
+       " catch (x) { return x.message } }).join()",
+       "undefined,GL_INVALID_OPERATION,GL_INVALID_OPERATION"},
+      {"try { gl.clearBufferfv(gl.COLOR, 0, [1, 0]) } catch (e) { e.message }", "GL_INVALID_VALUE"},
+      {"try { gl.clearBufferiv(0x1802, 0, []) } catch (e) { e.message }", "GL_INVALID_VALUE"},  // STENCIL
+      {"try { gl.clearBufferuiv(gl.COLOR, 0, new Uint32Array(3)) } catch (e) { e.message }", "GL_INVALID_VALUE"},
+      {"String(gl.clearBufferfv(gl.COLOR, 0, new Float32Array([1, 0, 0, 1]), 5))", "undefined"},
+      {"try { gl.clearBufferfv(12345, 0, []) } catch (e) { e.message }", "GL_INVALID_ENUM"},
+      {"String(gl.drawBuffers([]))", "undefined"},
+  };
+  RUN_GL_CASES(cases);
+}
+
+}  // namespace
