@@ -561,7 +561,8 @@ TEST(WebGLGroups, Buffers) {
 TEST(WebGLGroups, ProgramsAndShaders) {
   NEED_GL();
   const dravin_test::page_case cases[] = {
-      {"var p = program(vs, fs); [gl.getProgramParameter(p, gl.LINK_STATUS), gl.getProgramParameter(p, gl.ATTACHED_SHADERS),"
+      {"var p = program(vs, fs); [gl.getProgramParameter(p, gl.LINK_STATUS), gl.getProgramParameter(p, "
+       "gl.ATTACHED_SHADERS),"
        " gl.getProgramParameter(p, gl.ACTIVE_UNIFORMS), gl.getProgramParameter(p, gl.ACTIVE_ATTRIBUTES)].join()",
        "true,2,1,2"},
       {"var p = program(vs, 'void main() { nonsense }'); [gl.getProgramParameter(p, gl.LINK_STATUS),"
@@ -571,7 +572,8 @@ TEST(WebGLGroups, ProgramsAndShaders) {
        "[gl.getShaderParameter(s, gl.COMPILE_STATUS), gl.getShaderInfoLog(s).length > 0,"
        " gl.getShaderParameter(s, gl.SHADER_TYPE) === gl.FRAGMENT_SHADER].join()",
        "false,true,true"},
-      {"var s = gl.createShader(gl.VERTEX_SHADER); gl.shaderSource(s, vs + '// é'); gl.getShaderSource(s) === vs + '// é'",
+      {"var s = gl.createShader(gl.VERTEX_SHADER); gl.shaderSource(s, vs + '// é'); gl.getShaderSource(s) === vs + '// "
+       "é'",
        "true"},
       {"var s = gl.createShader(gl.VERTEX_SHADER); gl.getShaderSource(s) === '' && gl.getShaderInfoLog(null)",
        "shader is null"},
@@ -592,7 +594,8 @@ TEST(WebGLGroups, ProgramsAndShaders) {
       {"var p = program(vs, 'void main() { nonsense }'); try { gl.useProgram(p) } catch (e) { e.message }",
        "GL_INVALID_OPERATION"},
       {"String(gl.useProgram(null))", "undefined"},
-      {"var f = gl.getShaderPrecisionFormat(gl.FRAGMENT_SHADER, gl.HIGH_FLOAT); [f.rangeMin, f.rangeMax, f.precision].join()",
+      {"var f = gl.getShaderPrecisionFormat(gl.FRAGMENT_SHADER, gl.HIGH_FLOAT); [f.rangeMin, f.rangeMax, "
+       "f.precision].join()",
        "127,127,23"},
   };
   RUN_GL_CASES(cases);
@@ -607,8 +610,10 @@ TEST(WebGLGroups, AttributesAndUniforms) {
       {"gl.vertexAttrib2f(1, 1, 2); gl.getVertexAttrib(1, gl.CURRENT_VERTEX_ATTRIB).join()", "1,2,0,1"},
       {"try { gl.getVertexAttrib(0, gl.VERTEX_ATTRIB_ARRAY_POINTER) } catch (e) { e.message }",
        "GetVertexAttrib: Invalid Enum."},
-      {"var b = gl.createBuffer(); gl.bindBuffer(gl.ARRAY_BUFFER, b); gl.vertexAttribPointer(3, 4, gl.FLOAT, false, 16, 8);"
-       "[gl.getVertexAttribOffset(3, gl.VERTEX_ATTRIB_ARRAY_POINTER), gl.getVertexAttrib(3, gl.VERTEX_ATTRIB_ARRAY_STRIDE),"
+      {"var b = gl.createBuffer(); gl.bindBuffer(gl.ARRAY_BUFFER, b); gl.vertexAttribPointer(3, 4, gl.FLOAT, false, "
+       "16, 8);"
+       "[gl.getVertexAttribOffset(3, gl.VERTEX_ATTRIB_ARRAY_POINTER), gl.getVertexAttrib(3, "
+       "gl.VERTEX_ATTRIB_ARRAY_STRIDE),"
        " gl.getVertexAttrib(3, gl.VERTEX_ATTRIB_ARRAY_BUFFER_BINDING) > 0].join()",
        "8,16,true"},
       {"const m = gl.getParameter ? 0 : 16; [gl.getVertexAttrib(16, gl.VERTEX_ATTRIB_ARRAY_SIZE),"
@@ -629,8 +634,10 @@ TEST(WebGLGroups, AttributesAndUniforms) {
       {"var p = program(vs, fs); gl.useProgram(p); var t = gl.getUniformLocation(p, 'tint');"
        "gl.uniform4f(t, 1, 0.5, 0, 1); gl.getUniform(p, t).slice(0, 4).join()",
        "1,0.5,0,1"},
-      {"var p = program(vs, fs); gl.useProgram(p); const a = gl.getUniformLocation(p, 'nothing'), b = gl.getUniformLocation(p, 'tint');"
-       "[a !== null, b !== gl.getUniformLocation(p, 'tint'), String(gl.getUniform(p, a)), String(gl.uniform1f(a, 1))].join()",
+      {"var p = program(vs, fs); gl.useProgram(p); const a = gl.getUniformLocation(p, 'nothing'), b = "
+       "gl.getUniformLocation(p, 'tint');"
+       "[a !== null, b !== gl.getUniformLocation(p, 'tint'), String(gl.getUniform(p, a)), String(gl.uniform1f(a, "
+       "1))].join()",
        "true,true,undefined,undefined"},
       {"try { gl.uniform1f(null, 1) } catch (e) { e.message }", "location is null"},
       {"var p = program(vs, fs); try { gl.getUniform(p, null) } catch (e) { e.message }", "location is null"},
@@ -645,9 +652,11 @@ TEST(WebGLGroups, AttributesAndUniforms) {
        "9,9,9,9"},
       {"try { gl.uniformMatrix2fv(null, false, [1, 2, 3]) } catch (e) { e.message }", "location is null"},
       {"var p = program(vs, fs); var t = gl.getUniformLocation(p, 'tint');"
-       "[[2, 3], [3, 8], [4, 15]].map(([n, k]) => { try { gl['uniformMatrix' + n + 'fv'](t, false, new Array(k).fill(1)); "
+       "[[2, 3], [3, 8], [4, 15]].map(([n, k]) => { try { gl['uniformMatrix' + n + 'fv'](t, false, new "
+       "Array(k).fill(1)); "
        "return 'none' } catch (e) { return e.message } }).join('|')",
-       "Not enough data for UniformMatrix2fv.|Not enough data for uniformMatrix3fv.|Not enough data for uniformMatrix4fv."},
+       "Not enough data for UniformMatrix2fv.|Not enough data for uniformMatrix3fv.|Not enough data for "
+       "uniformMatrix4fv."},
   };
   RUN_GL_CASES(cases);
 }
@@ -657,9 +666,11 @@ TEST(WebGLGroups, AttributesAndUniforms) {
 TEST(WebGLGroups, ClientMemoryIsNeverRead) {
   NEED_GL();
   const dravin_test::page_case cases[] = {
-      {"try { gl.vertexAttribPointer(0, 4, gl.FLOAT, false, 0, 4096) } catch (e) { e.message }", "GL_INVALID_OPERATION"},
+      {"try { gl.vertexAttribPointer(0, 4, gl.FLOAT, false, 0, 4096) } catch (e) { e.message }",
+       "GL_INVALID_OPERATION"},
       {"try { gl.vertexAttribIPointer(0, 4, gl.INT, 0, 4096) } catch (e) { e.message }", "GL_INVALID_OPERATION"},
-      {"try { gl.drawElements(gl.TRIANGLES, 3, gl.UNSIGNED_SHORT, 0) } catch (e) { e.message }", "GL_INVALID_OPERATION"},
+      {"try { gl.drawElements(gl.TRIANGLES, 3, gl.UNSIGNED_SHORT, 0) } catch (e) { e.message }",
+       "GL_INVALID_OPERATION"},
       // an enabled array with no buffer
       {"var p = program(vs, fs); gl.useProgram(p); gl.enableVertexAttribArray(0);"
        "try { gl.drawArrays(gl.TRIANGLES, 0, 3) } catch (e) { e.message }",
