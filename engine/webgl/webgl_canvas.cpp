@@ -388,6 +388,11 @@ bool WebGL::ensure_render_target() {
   t->texture = tex;
   t->renderbuffer = rb;
   if (render_target && render_target->drawn) previous_target = render_target;
+  // GL gives a context the size of the surface it is first made current
+  // on as its viewport; the canvas's context has no surface, and its first
+  // drawing buffer stands for it (later sizes leave the viewport alone, as
+  // a window's do)
+  if (!render_target) gl.Viewport(0, 0, size.x, size.y);
   render_target = t;
 
   if (framebuffer_target == GL_FRAMEBUFFER && bound_framebuffer)

@@ -25,6 +25,8 @@
 // before the first command after a size change; the script's recorded
 // framebuffer, texture and renderbuffer bindings are bound again over it.
 // A replaced buffer that was drawn stays shown for one more paint. The
+// first buffer sets the viewport to its size, as a surface does when a
+// context is first made current on it. The
 // presentation hands a flush to the GL thread, which reads the chosen
 // buffer's colour back (rows turned over, RGBA to BGRA, alpha 255) into the
 // buffer's bitmap when a command ran since its last reading; the UI thread

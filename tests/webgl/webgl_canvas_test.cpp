@@ -707,3 +707,46 @@ TEST(WebGLGroups, ClientMemoryIsNeverRead) {
 }
 
 }  // namespace
+
+namespace {
+
+// A shaded triangle from a buffer with two attributes and a uniform: the
+// corners keep the clear colour, the centroid shows the mean of the three
+// vertex colours.
+constexpr const char* triangle = R"(
+  var p = program(vs, fs); gl.useProgram(p);
+  var b = gl.createBuffer(); gl.bindBuffer(gl.ARRAY_BUFFER, b);
+  gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([
+    -0.6, -0.6, 1, 0, 0,
+     0.6, -0.6, 0, 1, 0,
+     0.0,  0.6, 0, 0, 1]), gl.STATIC_DRAW);
+  var pos = gl.getAttribLocation(p, 'pos'), col = gl.getAttribLocation(p, 'col');
+  gl.vertexAttribPointer(pos, 2, gl.FLOAT, false, 20, 0);
+  gl.vertexAttribPointer(col, 3, gl.FLOAT, false, 20, 8);
+  gl.enableVertexAttribArray(pos); gl.enableVertexAttribArray(col);
+  gl.uniform4f(gl.getUniformLocation(p, 'tint'), 1, 1, 1, 1);
+  gl.clearColor(0.2, 0.4, 0.6, 1); gl.clear(gl.COLOR_BUFFER_BIT);
+  String(gl.drawArrays(gl.TRIANGLES, 0, 3));
+)";
+
+TEST(WebGLDrawing, AShadedTriangle) {
+  NEED_GL();
+  gl_page pg;
+  ASSERT_TRUE(pg.attached);
+  pg.eval(shaders);
+  pg.v->repaints = 0;
+  EXPECT_EQ(pg.eval(triangle), "undefined");
+  EXPECT_EQ(pg.v->repaints, 1);  // the clear's, not the draw's
+  pg.paint();
+  pg.surface->write_png("webgl_triangle");  // to look at
+  const gool::argb clear(51, 102, 153, 255);
+  for (const auto& [x, y] : {std::pair{1, 1}, {62, 1}, {1, 46}, {62, 46}})
+    EXPECT_EQ(pg.pixel(x, y), clear) << x << "," << y;
+  // the centroid (0, -0.2) lies on row (1 + 0.2) / 2 * 48 = 28.8 from the top
+  const gool::argb mid = pg.pixel(32, 28);
+  EXPECT_NEAR(mid.r, 85, 12);
+  EXPECT_NEAR(mid.g, 85, 12);
+  EXPECT_NEAR(mid.b, 85, 12);
+}
+
+}  // namespace
