@@ -456,11 +456,10 @@ bool WebGL::draw_content(html::view*, html::element* e, gool::graphics* gx, gool
   if (!chosen) return false;
   previous_target = render_target;
   run_on_gl_thread([this, chosen] {
+    // the flush is no script work: the next paint reads only after one
+    --_commands;
     gl_api().Flush();
     read_back(chosen);
-    // the reading is no script work: the next paint reads only after one
-    --_commands;
-    chosen->read_at = _commands;
     return tool::value();
   });
   if (!gx || !chosen->image) return false;

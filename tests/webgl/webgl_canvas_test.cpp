@@ -383,6 +383,13 @@ TEST(WebGLDrawingBuffer, ReadBackResizeAndBindings) {
       differences += got.r != want[0] || got.g != want[1] || got.b != want[2] || got.a != 255;
     }
   EXPECT_EQ(differences, 0);
+  // a paint with no command since reads nothing again
+  const uint32_t generation = t->image->generation();
+  pg.paint();
+  EXPECT_EQ(t->image->generation(), generation);
+  pg.eval("gl.flush()");
+  pg.paint();
+  EXPECT_NE(t->image->generation(), generation);
   EXPECT_EQ(pg.pixel(5, 45), gool::argb(0, 0, 255, 255));
   EXPECT_EQ(pg.pixel(5, 5), gool::argb(255, 0, 0, 255));
 
@@ -747,6 +754,12 @@ TEST(WebGLDrawing, AShadedTriangle) {
   EXPECT_NEAR(mid.r, 85, 12);
   EXPECT_NEAR(mid.g, 85, 12);
   EXPECT_NEAR(mid.b, 85, 12);
+  // a second frame, as a click handler draws it
+  EXPECT_EQ(pg.eval("gl.clearColor(0.8, 0.2, 0.1, 1); gl.clear(gl.COLOR_BUFFER_BIT); String(gl.drawArrays(gl.TRIANGLES, 0, 3))"),
+            "undefined");
+  pg.paint();
+  EXPECT_EQ(pg.pixel(1, 1), gool::argb(204, 51, 26, 255));
+  EXPECT_NEAR(pg.pixel(32, 28).g, 85, 12);
 }
 
 }  // namespace
