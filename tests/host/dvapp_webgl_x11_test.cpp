@@ -193,8 +193,9 @@ TEST_F(DvappWebGL, ATriangleDrawsAndAClickClearsAgain) {
   if (shot.size() == size_t(w * h)) write_png(shot, w, h, base + "_screen.png");
   ASSERT_TRUE(first) << "see " << base << "_screen.png";
 
-  const dravin_test::program_run click = dravin_test::run_program(
-      {dravin_test::find_program("xdotool"), "mousemove", std::to_string(ox + 10), std::to_string(oy + 10), "click", "1"});
+  const dravin_test::program_run click =
+      dravin_test::run_program({dravin_test::find_program("xdotool"), "mousemove", std::to_string(ox + 10),
+                                std::to_string(oy + 10), "click", "1"});
   ASSERT_EQ(click.status, 0) << click.err;
   EXPECT_TRUE(wait_for(
       [&] {

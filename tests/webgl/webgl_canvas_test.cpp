@@ -755,8 +755,10 @@ TEST(WebGLDrawing, AShadedTriangle) {
   EXPECT_NEAR(mid.g, 85, 12);
   EXPECT_NEAR(mid.b, 85, 12);
   // a second frame, as a click handler draws it
-  EXPECT_EQ(pg.eval("gl.clearColor(0.8, 0.2, 0.1, 1); gl.clear(gl.COLOR_BUFFER_BIT); String(gl.drawArrays(gl.TRIANGLES, 0, 3))"),
-            "undefined");
+  EXPECT_EQ(
+      pg.eval(
+          "gl.clearColor(0.8, 0.2, 0.1, 1); gl.clear(gl.COLOR_BUFFER_BIT); String(gl.drawArrays(gl.TRIANGLES, 0, 3))"),
+      "undefined");
   pg.paint();
   EXPECT_EQ(pg.pixel(1, 1), gool::argb(204, 51, 26, 255));
   EXPECT_NEAR(pg.pixel(32, 28).g, 85, 12);
