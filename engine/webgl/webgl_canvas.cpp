@@ -139,20 +139,26 @@ void WebGL::detach(html::view& v, html::element* e) {
   html::ctl::detach(v, e);
 }
 
+uint64_t WebGL::script_object(dvjs::xcontext& c) {
+  if (_script_object.is_void()) {
+    JSValue obj = dvjs::asset_to_js(c, as_asset());
+    if (!JS_IsObject(obj)) {
+      JS_FreeValue(c, obj);
+      return html::script_value::void_word;
+    }
+    _script_object.set(uint64_t(obj));
+  }
+  return _script_object.word();
+}
+
 bool WebGL::get_context(html::view&, html::element* e, tool::slice<char> type, html::script_value& out) {
   if (type != tool::make_slice("webgl") && type != tool::make_slice("webgl2")) return false;
   html::document* d = e ? e->get_document() : nullptr;
   if (!d || !d->script_context.get()) return false;
   dvjs::xcontext c(d);
-  if (_script_object.is_void()) {
-    JSValue obj = dvjs::asset_to_js(c, as_asset());
-    if (!JS_IsObject(obj)) {
-      JS_FreeValue(c, obj);
-      return false;
-    }
-    _script_object.set(uint64_t(obj));
-  }
-  out.set(uint64_t(JS_DupValue(c, JSValue(_script_object.word()))));
+  const uint64_t word = script_object(c);
+  if (word == html::script_value::void_word) return false;
+  out.set(uint64_t(JS_DupValue(c, JSValue(word))));
   return true;
 }
 
@@ -160,8 +166,8 @@ bool WebGL::invoke_drawing_callback(html::view& v, html::element* e, const drawi
   html::document* d = e ? e->get_document() : nullptr;
   if (!d || !d->script_context.get()) return false;
   dvjs::xcontext c(d);
-  dvjs::hvalue obj(dvjs::asset_to_js(c, as_asset()));
-  if (callback(uint64_t(obj.value())))
+  const uint64_t word = script_object(c);
+  if (word != html::script_value::void_word && callback(word))
     if (html::element* el = element.ptr()) el->refresh(&v);
   return true;
 }

@@ -50,6 +50,10 @@
 #include "engine/tool/tl_value.h"
 #include "engine/webgl/webgl_objects.h"
 
+namespace dvjs {
+class xcontext;
+}
+
 namespace html::behavior {
 // Registers the factory of "webgl".
 void init_webgl();
@@ -225,6 +229,9 @@ class WebGL : public html::ctl {
   // (GL) Reads the target's colour into its bitmap when a command ran since.
   void read_back(GLRenderTarget* t);
   gool::geom::size_t<int> content_size() const;
+  // The script object every context name answers (made on first use; the
+  // void word when the script host could not make it).
+  uint64_t script_object(dvjs::xcontext& c);
 
   std::unordered_map<uint64_t, member_entry> _members;
   // The script object getContext answers, made once so that every name

@@ -52,10 +52,17 @@ xgl::window_context* shared_gl() {
   return c.ptr();
 }
 
+// A host that makes no contexts.
+gool::gl_host* empty_host() {
+  static gool::gl_host none;
+  return &none;
+}
+
 class gl_view : public dravin_test::test_view {
  public:
-  int backend_kind() override { return kind; }
-  gool::gl_host* get_gl_host() override { return kind == 5 ? shared_gl() : nullptr; }
+  // kind 5 with the shared context; -5: OpenGL whose host makes no context
+  int backend_kind() override { return kind < 0 ? -kind : kind; }
+  gool::gl_host* get_gl_host() override { return kind == 5 ? shared_gl() : kind == -5 ? empty_host() : nullptr; }
   void refresh_area(html::element* e, const gool::geom::rect_t<int>& area) override {
     if (e && e == watched) ++repaints;
     test_view::refresh_area(e, area);
@@ -176,6 +183,8 @@ TEST(WebGLCanvas, AttachAndSizing) {
   EXPECT_EQ(pg.eval("gl.drawingBufferWidth"), "12");
   EXPECT_EQ(pg.eval("c.getContext('WebGL')"), "null");
   EXPECT_EQ(pg.eval("c.getContext('webgl2') === gl && gl.canvas === c"), "true");
+  // a drawing callback gets the same object
+  EXPECT_EQ(pg.eval("var same = false; c.canvasUpdate(g => { same = g === gl; }); same"), "true");
 }
 
 // --- the handover --------------------------------------------------------------------------------
@@ -627,6 +636,11 @@ TEST(WebGLGroups, AttributesAndUniforms) {
        " (() => { try { gl.enableVertexAttribArray(0); return 'none' } catch (e) { return e.message } })()].join()",
        "0,GL_INVALID_VALUE"},
       {"var p = gl.createProgram(); [gl.getAttribLocation(p, 'pos')].join()", "-1"},
+      // outputs GL leaves unwritten read as 0
+      {"var p = program(vs, fs); const a = gl.getActiveAttrib(p, 99); [a.size, a.type, a.name === ''].join()",
+       "0,0,true"},
+      {"gl.getVertexAttrib(99, gl.CURRENT_VERTEX_ATTRIB).join()", "0,0,0,0"},
+      {"var f = gl.getShaderPrecisionFormat(0, 0); [f.rangeMin, f.rangeMax, f.precision].join()", "0,0,0"},
       {"var p = gl.createProgram(); for (const [t, x] of [[gl.VERTEX_SHADER, vs], [gl.FRAGMENT_SHADER, fs]]) {"
        " const s = gl.createShader(t); gl.shaderSource(s, x); gl.compileShader(s); gl.attachShader(p, s); }"
        "gl.bindAttribLocation(p, 3, 'col'); gl.linkProgram(p); gl.getAttribLocation(p, 'col')",
