@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <string>
 
+#include "benchmarks/support/bm_clock.h"
 #include "benchmarks/support/bm_markup.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
 #include "engine/html/css/html_selector_query.h"
@@ -28,10 +29,6 @@
 namespace {
 
 using clock_type = std::chrono::steady_clock;
-
-double ms_since(clock_type::time_point t0) {
-  return std::chrono::duration<double, std::milli>(clock_type::now() - t0).count();
-}
 
 template <class F> double best_of_five(F body) {
   double best = 1e300;
@@ -118,7 +115,7 @@ int main() {
       g->drawArrays(GL_TRIANGLES, 0, 3);
     }
     g->finish();
-    return ms_since(t0);
+    return dravin_bench::ms_since(t0);
   });
   const int location = tint->name;
   const double direct = best_of_five([&] {
@@ -132,7 +129,7 @@ int main() {
       gl.Finish();
       return tool::value();
     });
-    return ms_since(t0);
+    return dravin_bench::ms_since(t0);
   });
   std::printf("handover: %d draws and %d uniform sets %.2f ms, direct GL calls %.2f ms, ratio %.2f\n", kCalls,
               kCalls, through, direct, through / direct);
@@ -141,7 +138,7 @@ int main() {
     g->clear(GL_COLOR_BUFFER_BIT);
     const auto t0 = clock_type::now();
     g->draw_content(v, e, nullptr, gool::geom::point_t<int>());
-    return ms_since(t0);
+    return dravin_bench::ms_since(t0);
   });
   const auto* shown = g->shown_target();
   std::printf("present: %d x %d read back and shown in %.2f ms a frame (goal 8 ms)\n", shown ? shown->size.x : 0,

@@ -223,35 +223,33 @@ tool::value WebGL::uniformNi(int n, WebGLUniformLocation* l, int32_t x, int32_t 
   });
 }
 
+namespace {
+
+// The vector family: count = elements / n, a list shorter than n sets
+// nothing (count 0).
+template <class T, class Setter>
+tool::value uniform_vector(WebGL* g, int n, WebGLUniformLocation* l, const tool::array<T>& values,
+                           const Setter (&setters)[4]) {
+  if (!l) return error_value("location is null");
+  setters[n - 1](l->name, GLsizei(values.size() / n), values.head());
+  return g->check_gl_error();
+}
+
+} // namespace
+
 tool::value WebGL::uniformNfv(int n, WebGLUniformLocation* l, tool::array<float> values) {
   return run([=, this] {
-    if (!l) return error_value("location is null");
     gl_functions& gl = gl_api();
-    const GLsizei count = GLsizei(values.size() / n);
-    const float* v = values.head();
-    switch (n) {
-      case 1: gl.Uniform1fv(l->name, count, v); break;
-      case 2: gl.Uniform2fv(l->name, count, v); break;
-      case 3: gl.Uniform3fv(l->name, count, v); break;
-      default: gl.Uniform4fv(l->name, count, v); break;
-    }
-    return check_gl_error();
+    const decltype(gl.Uniform1fv) setters[4] = {gl.Uniform1fv, gl.Uniform2fv, gl.Uniform3fv, gl.Uniform4fv};
+    return uniform_vector(this, n, l, values, setters);
   });
 }
 
 tool::value WebGL::uniformNiv(int n, WebGLUniformLocation* l, tool::array<int32_t> values) {
   return run([=, this] {
-    if (!l) return error_value("location is null");
     gl_functions& gl = gl_api();
-    const GLsizei count = GLsizei(values.size() / n);
-    const int32_t* v = values.head();
-    switch (n) {
-      case 1: gl.Uniform1iv(l->name, count, v); break;
-      case 2: gl.Uniform2iv(l->name, count, v); break;
-      case 3: gl.Uniform3iv(l->name, count, v); break;
-      default: gl.Uniform4iv(l->name, count, v); break;
-    }
-    return check_gl_error();
+    const decltype(gl.Uniform1iv) setters[4] = {gl.Uniform1iv, gl.Uniform2iv, gl.Uniform3iv, gl.Uniform4iv};
+    return uniform_vector(this, n, l, values, setters);
   });
 }
 

@@ -10,7 +10,6 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <cairo.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -25,6 +24,7 @@
 
 #include "tests/support/files.h"
 #include "tests/support/programs.h"
+#include "tests/support/x11_screen.h"
 #include "tests/support/x11_windows.h"
 #include "tests/support/xvfb_server.h"
 
@@ -93,15 +93,20 @@ int channel_diff(unsigned long a, unsigned long b) {
   return d;
 }
 
+template <class F> bool wait_for(F done, std::chrono::milliseconds limit) {
+  const auto end = clock_type::now() + limit;
+  while (clock_type::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  return done();
+}
+
 class DvappWebGL : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    server = new dravin_test::xvfb_server(640, 480);
-    std::atexit([] { delete server; });
-    if (server->display().empty()) return;
-    setenv("DISPLAY", server->display().c_str(), 1);
-    own = XOpenDisplay(server->display().c_str());
-    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    own = dravin_test::start_suite_display(server, 640, 480);
+    if (own) XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   }
   void SetUp() override {
     if (!own) GTEST_SKIP() << "no X server (Xvfb is not installed or did not start)";
@@ -119,55 +124,20 @@ class DvappWebGL : public ::testing::Test {
       std::filesystem::remove_all(dir, ec);
     }
   }
-  template <class F> static bool wait_for(F done, std::chrono::milliseconds limit) {
-    const auto end = clock_type::now() + limit;
-    while (clock_type::now() < end) {
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    return done();
-  }
-  static bool viewable(Window w) {
-    XWindowAttributes a{};
-    return w && XGetWindowAttributes(own, w, &a) && a.map_state == IsViewable;
-  }
-  // The screen under the window's top-left w x h pixels, as 0xRRGGBB.
-  static std::vector<unsigned long> grab(Window win, int w, int h, int& ox, int& oy) {
+  // The window's place on the screen.
+  static void origin(Window win, int& ox, int& oy) {
     Window child = 0;
     XTranslateCoordinates(own, win, DefaultRootWindow(own), 0, 0, &ox, &oy, &child);
-    std::vector<unsigned long> out;
-    XImage* img = XGetImage(own, DefaultRootWindow(own), ox, oy, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
-    if (!img) return out;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) out.push_back(XGetPixel(img, x, y) & 0xFFFFFF);
-    XDestroyImage(img);
-    return out;
   }
-  static void write_png(const std::vector<unsigned long>& px, int w, int h, const std::string& path) {
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
-    cairo_surface_flush(s);
-    unsigned char* data = cairo_image_surface_get_data(s);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        const unsigned long p = px[size_t(y * w + x)];
-        unsigned char* d = data + y * cairo_image_surface_get_stride(s) + x * 4;
-        d[0] = p & 0xFF, d[1] = (p >> 8) & 0xFF, d[2] = (p >> 16) & 0xFF, d[3] = 255;
-      }
-    cairo_surface_mark_dirty(s);
-    cairo_surface_write_to_png(s, path.c_str());
-    cairo_surface_destroy(s);
-  }
-  // The four corners hold the clear colour and the centroid the grey mean.
-  static bool shows(const std::vector<unsigned long>& shot, unsigned long clear) {
-    if (shot.size() != size_t(w * h)) return false;
-    auto at = [&](int x, int y) { return shot[size_t(y * w + x)]; };
+  // The canvas's four corners hold the clear colour and the triangle's
+  // centroid the grey mean of its vertex colours.
+  static bool shows(int ox, int oy, unsigned long clear) {
     for (auto [x, y] : {std::pair{2, 2}, {157, 2}, {2, 117}, {157, 117}})
-      if (channel_diff(at(x, y), clear) > 3) return false;
+      if (channel_diff(dravin_test::screen_pixel(own, ox + x, oy + y), clear) > 3) return false;
     // the centroid (0, -0.2) lies on row (1 + 0.2) / 2 * 120 = 72
-    return channel_diff(at(80, 72), 0x555555) <= 12;
+    return channel_diff(dravin_test::screen_pixel(own, ox + 80, oy + 72), 0x555555) <= 12;
   }
 
-  static constexpr int w = 160, h = 120;
   static inline dravin_test::xvfb_server* server = nullptr;
   static inline Display* own = nullptr;
   std::string dir;
@@ -179,31 +149,31 @@ TEST_F(DvappWebGL, ATriangleDrawsAndAClickClearsAgain) {
   char* argv[] = {prog.data(), gfx.data(), file.data(), nullptr};
   ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0);
   Window win = 0;
-  ASSERT_TRUE(wait_for([&] { return viewable(win = dravin_test::find_engine_window(own)); }, std::chrono::seconds(20)));
+  ASSERT_TRUE(wait_for(
+      [&] {
+        win = dravin_test::find_engine_window(own);
+        XWindowAttributes a{};
+        return win && XGetWindowAttributes(own, win, &a) && a.map_state == IsViewable;
+      },
+      std::chrono::seconds(20)));
   int ox = 0, oy = 0;
-  std::vector<unsigned long> shot;
   // the first frames may come before the page is drawn
   const bool first = wait_for(
       [&] {
-        shot = grab(win, w, h, ox, oy);
-        return shows(shot, 0x336699);
+        origin(win, ox, oy);
+        return shows(ox, oy, 0x336699);
       },
       std::chrono::seconds(10));
   const std::string base = png_dir() + "/dvapp_webgl";
-  if (shot.size() == size_t(w * h)) write_png(shot, w, h, base + "_screen.png");
+  dravin_test::write_screen(own, (base + "_screen.png").c_str(), ox, oy, 160, 120);
   ASSERT_TRUE(first) << "see " << base << "_screen.png";
 
-  const dravin_test::program_run click =
-      dravin_test::run_program({dravin_test::find_program("xdotool"), "mousemove", std::to_string(ox + 10),
-                                std::to_string(oy + 10), "click", "1"});
+  const dravin_test::program_run click = dravin_test::run_program(
+      {dravin_test::find_program("xdotool"), "mousemove", std::to_string(ox + 10), std::to_string(oy + 10), "click", "1"});
   ASSERT_EQ(click.status, 0) << click.err;
-  EXPECT_TRUE(wait_for(
-      [&] {
-        shot = grab(win, w, h, ox, oy);
-        return shows(shot, 0xCC331A);
-      },
-      std::chrono::seconds(10)));
-  if (shot.size() == size_t(w * h)) write_png(shot, w, h, base + "_clicked.png");
+  EXPECT_TRUE(wait_for([&] { return shows(ox, oy, 0xCC331A); }, std::chrono::seconds(10)))
+      << "see " << base << "_clicked.png";
+  dravin_test::write_screen(own, (base + "_clicked.png").c_str(), ox, oy, 160, 120);
 }
 
 }  // namespace
