@@ -55,8 +55,9 @@ class gl_view : public html::headless_view {
   xgl::window_context* context;
 };
 
-const char* const vs = "#version 100\nattribute vec2 pos; uniform vec4 tint; varying vec4 v;"
-                       "void main() { v = tint; gl_Position = vec4(pos, 0.0, 1.0); }";
+const char* const vs =
+    "#version 100\nattribute vec2 pos; uniform vec4 tint; varying vec4 v;"
+    "void main() { v = tint; gl_Position = vec4(pos, 0.0, 1.0); }";
 const char* const fs = "#version 100\nprecision mediump float; varying vec4 v; void main() { gl_FragColor = v; }";
 
 }  // namespace
@@ -131,8 +132,8 @@ int main() {
     });
     return dravin_bench::ms_since(t0);
   });
-  std::printf("handover: %d draws and %d uniform sets %.2f ms, direct GL calls %.2f ms, ratio %.2f\n", kCalls,
-              kCalls, through, direct, through / direct);
+  std::printf("handover: %d draws and %d uniform sets %.2f ms, direct GL calls %.2f ms, ratio %.2f\n", kCalls, kCalls,
+              through, direct, through / direct);
 
   const double frame = best_of_five([&] {
     g->clear(GL_COLOR_BUFFER_BIT);

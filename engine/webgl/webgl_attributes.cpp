@@ -227,15 +227,14 @@ namespace {
 
 // The vector family: count = elements / n, a list shorter than n sets
 // nothing (count 0).
-template <class T, class Setter>
-tool::value uniform_vector(WebGL* g, int n, WebGLUniformLocation* l, const tool::array<T>& values,
-                           const Setter (&setters)[4]) {
+template <class T, class Setter> tool::value uniform_vector(WebGL* g, int n, WebGLUniformLocation* l,
+                                                            const tool::array<T>& values, const Setter (&setters)[4]) {
   if (!l) return error_value("location is null");
   setters[n - 1](l->name, GLsizei(values.size() / n), values.head());
   return g->check_gl_error();
 }
 
-} // namespace
+}  // namespace
 
 tool::value WebGL::uniformNfv(int n, WebGLUniformLocation* l, tool::array<float> values) {
   return run([=, this] {

@@ -168,8 +168,9 @@ TEST_F(DvappWebGL, ATriangleDrawsAndAClickClearsAgain) {
   dravin_test::write_screen(own, (base + "_screen.png").c_str(), ox, oy, 160, 120);
   ASSERT_TRUE(first) << "see " << base << "_screen.png";
 
-  const dravin_test::program_run click = dravin_test::run_program(
-      {dravin_test::find_program("xdotool"), "mousemove", std::to_string(ox + 10), std::to_string(oy + 10), "click", "1"});
+  const dravin_test::program_run click =
+      dravin_test::run_program({dravin_test::find_program("xdotool"), "mousemove", std::to_string(ox + 10),
+                                std::to_string(oy + 10), "click", "1"});
   ASSERT_EQ(click.status, 0) << click.err;
   EXPECT_TRUE(wait_for([&] { return shows(ox, oy, 0xCC331A); }, std::chrono::seconds(10)))
       << "see " << base << "_clicked.png";
