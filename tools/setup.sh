@@ -76,6 +76,9 @@ packages=(
   fonts-dejavu-core fonts-liberation2 fonts-noto-core fonts-noto-cjk libharfbuzz-bin poppler-utils
   # its OpenGL window contexts: EGL and GL over Mesa (surfaceless in tests)
   libegl-dev libgl-dev libgl1-mesa-dri
+  # the WebGL canvas: Mesa's EGL vendor library for its shared contexts, GLEW for the GL
+  # entry points past 1.1, and the GLES headers
+  libegl-mesa0 libglew-dev libgles-dev
 )
 
 missing=()

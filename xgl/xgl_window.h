@@ -128,7 +128,7 @@ class window : public mswin::window, public window_host {
   // --- back-end kind ---------------------------------------------------------------------------
   // The kind in use (0 without a device or without a context); makes the
   // device when there is none.
-  int backend_kind();
+  int backend_kind() override;
   tool::ustring backend_name() { return tool::ustring(backend_kind_name(backend_kind())); }
   int preferred_kind() const { return _preferred; }
   bool uses_gpu_kind() const { return _preferred > 4; }
@@ -136,7 +136,7 @@ class window : public mswin::window, public window_host {
   // A GPU kind is preferred and nothing forces raster.
   bool is_gpu_accelerated() { return uses_gpu_kind() && !must_use_raster(); }
   // The window context as WebGL shares it; null without one.
-  gl_host* get_gl_host();
+  gl_host* get_gl_host() override;
   // Makes the graphics the window's current graphics (a popup of the
   // window paints with it); answers the one it replaces.
   tool::handle<graphics> swap_graphics(graphics* g) {

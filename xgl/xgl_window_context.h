@@ -23,6 +23,7 @@
 #include <functional>
 
 #include "engine/gool/gool_geom.h"
+#include "engine/gool/gool_gl_host.h"
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_handle.h"
 
@@ -50,13 +51,7 @@ class window_host {
   virtual void update_layered(const uint8_t* pixels, int width, int height, int stride) = 0;
 };
 
-class gl_host {
- public:
-  virtual ~gl_host() = default;
-  virtual void* create_shared_context() { return nullptr; }
-  virtual void delete_shared_context(void* context) {}
-  virtual void make_current(void* context) {}
-};
+using gl_host = gool::gl_host;
 
 // What a context is made with.
 struct surface_params {

@@ -25,6 +25,7 @@
 #include "engine/html/behaviors/html_key_table.h"
 #include "engine/html/view/html_media_vars.h"
 #include "engine/tool/tl_slice.h"
+#include "engine/webgl/webgl_canvas.h"
 #include "engine/xdomjs/xreactor.h"
 #include "platform/kernel/pl_command_line.h"
 
@@ -97,7 +98,7 @@ behavior_registration standard_registrations[standard_registration_count] = {
     {"video", video, nullptr},
     {"pager and page boxes", pager, nullptr},
     {"reactor", reactor, html::behavior::init_reactor},
-    {"WebGL", webgl, nullptr},
+    {"WebGL", webgl, html::behavior::init_webgl},
 };
 
 void (*keyboard_table_init)() = html::init_key_table;

@@ -35,6 +35,7 @@
 
 #include "engine/gool/gool_font.h"
 #include "engine/gool/gool_geom.h"
+#include "engine/gool/gool_gl_host.h"
 #include "engine/gool/gool_image.h"
 #include "engine/gool/gool_path_image.h"
 #include "engine/gool/gool_resolution.h"
@@ -142,6 +143,10 @@ class view : public iwindow,
   virtual void refresh_area(element* e, const gool::geom::rect_t<int>& area);
   // The back end redraws its whole window at every paint.
   virtual bool redraws_whole_window() { return false; }
+  // The drawing back end's kind (5: OpenGL; 0 without a back end) and the
+  // GL host its window context offers WebGL canvases (null without one).
+  virtual int backend_kind() { return 0; }
+  virtual gool::gl_host* get_gl_host() { return nullptr; }
   // The window that shows the element as its root: the view for its
   // document; the view's popup windows for theirs. Null for any other
   // element.

@@ -1,0 +1,478 @@
+#include "engine/webgl/webgl_canvas.h"
+
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+#include "engine/html/base/html_names.h"
+#include "engine/html/behaviors/html_ctl_factory.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/dom/html_element.h"
+#include "engine/html/view/html_view.h"
+#include "engine/webgl/webgl_gl_api.h"
+#include "engine/webgl/webgl_script.h"
+#include "engine/xdomjs/xasset.h"
+#include "engine/xdomjs/xcontext.h"
+
+namespace html::behavior {
+
+namespace {
+
+class webgl_ctl_factory : public ctl_factory {
+ public:
+  webgl_ctl_factory() : ctl_factory("webgl") {}
+  ctl* create(element*) override { return new webgl::WebGL(); }
+};
+
+ctl_factory* webgl_factory = nullptr;
+
+}  // namespace
+
+void init_webgl() {
+  webgl_factory = new webgl_ctl_factory();
+  ctl_factory::add(webgl_factory);
+}
+
+}  // namespace html::behavior
+
+namespace webgl {
+
+namespace {
+
+// The marker a result holds while its command is outstanding; no command
+// answers it.
+constexpr uint32_t pending_units = 0xAFED;
+tool::value pending_marker() { return tool::value::make_raw(tool::value::t_null, pending_units, 0); }
+
+bool is_pending(const tool::value& v) { return v.type() == tool::value::t_null && v.units() == pending_units; }
+
+bool empty_size(gool::geom::size_t<int> s) { return s.x <= 0 || s.y <= 0; }
+
+}  // namespace
+
+tool::value error_value(const char* text) { return tool::value::make_string(text); }
+
+WebGL::GLRenderTarget::~GLRenderTarget() {
+  texture = nullptr;
+  renderbuffer = nullptr;
+  framebuffer = nullptr;
+}
+
+WebGL::WebGL() : html::ctl(0x60), _queue(new deletion_queue()) {
+  const dravin::om::passport* p = asset_get_passport();
+  for (uint32_t i = 0; i < p->n_methods; ++i) _members[p->methods[i].name] = member_entry{i, true};
+  for (uint32_t i = 0; i < p->n_properties; ++i) _members.emplace(p->properties[i].name, member_entry{i, false});
+}
+
+WebGL::~WebGL() {
+  // a canvas never attached, or one whose detach did not run, still owns
+  // its thread
+  if (gl_thread.joinable()) {
+    stop_gl_thread();
+    gl_thread.join();
+  }
+}
+
+tool::string WebGL::get_behavior_name() const { return tool::string("webgl"); }
+
+gool::geom::size_t<int> WebGL::content_size() const {
+  html::element* e = element.ptr();
+  if (!e || !e->ldata) return gool::geom::size_t<int>();
+  return e->ldata->dim;
+}
+
+bool WebGL::attach(html::view& v, html::element* e) {
+  if (v.backend_kind() != 5) return false;
+  gool::gl_host* h = v.get_gl_host();
+  if (!h) return false;
+  view = &v;
+  element = e;
+  int w = 0, ht = 0;
+  if (e->get_attr_or_style(tool::make_slice("width"), w)) {
+    size.x = w;
+    auto_size = false;
+  } else {
+    size.x = 300;
+    auto_size = true;
+  }
+  if (e->get_attr_or_style(tool::make_slice("height"), ht)) {
+    size.y = ht;
+    auto_size = false;
+  } else {
+    size.y = 150;
+    auto_size = true;
+  }
+  gool::geom::size_t<int> box = content_size();
+  if (empty_size(box)) {
+    gool::geom::size_t<int> container = v.get_client_size();
+    box = gool::geom::size_t<int>(e->used_width(&v, container), e->used_height(&v, container));
+  }
+  if (empty_size(size)) size = box;
+  if (empty_size(size)) size = gool::geom::size_t<int>(300, 150);
+  host = h;
+  gl_context = host->create_shared_context();
+  if (!gl_context) {
+    host = nullptr;
+    return false;
+  }
+  start_gl_thread();
+  // GLEW needs the context current: the thread initialises it first
+  if (_glew != GLEW_OK && _glew != GLEW_ERROR_NO_GLX_DISPLAY) {
+    stop_gl_thread();
+    gl_thread.join();
+    host->delete_shared_context(gl_context);
+    gl_context = nullptr;
+    host = nullptr;
+    return false;
+  }
+  return html::ctl::attach(v, e);
+}
+
+void WebGL::detach(html::view& v, html::element* e) {
+  if (gool::gl_host* h = v.get_gl_host(); h && gl_thread.joinable()) {
+    stop_gl_thread();
+    gl_thread.join();
+    h->delete_shared_context(gl_context);
+    gl_context = nullptr;
+  }
+  _script_object.clear();
+  html::ctl::detach(v, e);
+}
+
+uint64_t WebGL::script_object(dvjs::xcontext& c) {
+  if (_script_object.is_void()) {
+    JSValue obj = dvjs::asset_to_js(c, as_asset());
+    if (!JS_IsObject(obj)) {
+      JS_FreeValue(c, obj);
+      return html::script_value::void_word;
+    }
+    _script_object.set(uint64_t(obj));
+  }
+  return _script_object.word();
+}
+
+bool WebGL::get_context(html::view&, html::element* e, tool::slice<char> type, html::script_value& out) {
+  if (type != tool::make_slice("webgl") && type != tool::make_slice("webgl2")) return false;
+  html::document* d = e ? e->get_document() : nullptr;
+  if (!d || !d->script_context.get()) return false;
+  dvjs::xcontext c(d);
+  const uint64_t word = script_object(c);
+  if (word == html::script_value::void_word) return false;
+  out.set(uint64_t(JS_DupValue(c, JSValue(word))));
+  return true;
+}
+
+bool WebGL::invoke_drawing_callback(html::view& v, html::element* e, const drawing_callback& callback) {
+  html::document* d = e ? e->get_document() : nullptr;
+  if (!d || !d->script_context.get()) return false;
+  dvjs::xcontext c(d);
+  const uint64_t word = script_object(c);
+  if (word != html::script_value::void_word && callback(word))
+    if (html::element* el = element.ptr()) el->refresh(&v);
+  return true;
+}
+
+bool WebGL::get_width_attr(html::view&, html::element*, float& out) {
+  out = float(size.x);
+  return true;
+}
+
+bool WebGL::set_width_attr(html::view&, html::element*, float w) {
+  auto_size = false;
+  resize(gool::geom::size_t<int>(int(w), size.y));
+  return true;
+}
+
+bool WebGL::get_height_attr(html::view&, html::element*, float& out) {
+  out = float(size.y);
+  return true;
+}
+
+bool WebGL::set_height_attr(html::view&, html::element*, float h) {
+  auto_size = false;
+  resize(gool::geom::size_t<int>(size.x, int(h)));
+  return true;
+}
+
+void WebGL::on_size(html::view&, html::element*) {
+  if (auto_size) resize(content_size());
+}
+
+bool WebGL::get_intrinsic_width(html::view& v, html::element*, int& out) {
+  out = int(v.to_pixels(float(size.x), 0).x);
+  return true;
+}
+
+bool WebGL::get_intrinsic_height(html::view& v, html::element*, int& out) {
+  out = int(v.to_pixels(0, float(size.y)).y);
+  return true;
+}
+
+bool WebGL::is_focusable(const html::element* e) const {
+  return e && !e->attributes.exists(html::symbol_v(html::ATTR_DISABLED));
+}
+
+void WebGL::resize(gool::geom::size_t<int> s) { size = empty_size(s) ? gool::geom::size_t<int>(300, 150) : s; }
+
+bool WebGL::find_member(uint64_t name, uint32_t& index, bool& is_method) const {
+  auto it = _members.find(name);
+  if (it == _members.end()) return false;
+  index = it->second.index;
+  is_method = it->second.is_method;
+  return true;
+}
+
+// --- the handover ------------------------------------------------------------------------------
+
+void WebGL::run_on_gl_thread(command_fn c) {
+  if (!_thread_live) {
+    result = tool::value();
+    return;
+  }
+  {
+    std::unique_lock<std::mutex> g(command_lock);
+    result = pending_marker();
+    command = std::move(c);
+    _posted_box = content_size();
+  }
+  command_signal.notify_one();
+  {
+    std::unique_lock<std::mutex> g(command_lock);
+    command_signal.wait(g, [this] { return !is_pending(result); });
+  }
+  if (repaint_requested) {
+    html::view* v = view.ptr();
+    html::element* e = element.ptr();
+    if (v && e) {
+      v->refresh_area(e, gool::geom::rect_t<int>());
+      repaint_requested = false;
+    }
+  }
+}
+
+tool::value WebGL::run(command_fn c) {
+  run_on_gl_thread(std::move(c));
+  return result;
+}
+
+void WebGL::start_gl_thread() {
+  _thread_live = true;
+  {
+    std::lock_guard<std::mutex> g(command_lock);
+    result = pending_marker();
+  }
+  gl_thread = std::thread(&WebGL::gl_thread_main, this);
+  // the first exchange: the thread makes the context current and
+  // initialises GLEW before it takes commands
+  std::unique_lock<std::mutex> g(command_lock);
+  command_signal.wait(g, [this] { return !is_pending(result); });
+  _glew = result.get_int(-1);
+  result = tool::value();
+}
+
+tool::value WebGL::stop_gl_thread() {
+  if (!_thread_live) return tool::value();
+  tool::value r = run([this] {
+    running = false;
+    return tool::value(true);
+  });
+  _thread_live = false;
+  return r;
+}
+
+void WebGL::gl_thread_main(WebGL* self) {
+  tool::handle<WebGL> hold(self);
+  self->host->make_current(self->gl_context);
+  self->_queue->set_owner(std::this_thread::get_id());
+  const int glew = glew_init();
+  {
+    std::lock_guard<std::mutex> g(self->command_lock);
+    self->running = true;
+    self->result = tool::value(glew);
+  }
+  self->command_signal.notify_one();
+  while (hold && self->running) {
+    std::unique_lock<std::mutex> g(self->command_lock);
+    self->command_signal.wait(g, [self] { return bool(self->command); });
+    self->ensure_render_target();
+    self->_queue->drain();
+    ++self->_commands;
+    tool::value r;
+    try {
+      r = self->command();
+    } catch (const std::exception& e) {
+      r = error_value(e.what());
+    } catch (...) {
+      r = error_value("GL command failed");
+    }
+    if (is_pending(r)) r = tool::value();
+    self->result = r;
+    self->command = nullptr;
+    g.unlock();
+    self->command_signal.notify_one();
+  }
+  // what the script still holds is deleted with the context
+  self->_queue->close();
+  self->host->make_current(nullptr);
+}
+
+tool::value WebGL::check_gl_error() {
+  const GLenum e = gl_api().GetError();
+  switch (e) {
+    case GL_NO_ERROR: return tool::value();
+    case GL_INVALID_ENUM: return error_value("GL_INVALID_ENUM");
+    case GL_INVALID_VALUE: return error_value("GL_INVALID_VALUE");
+    case GL_INVALID_OPERATION: return error_value("GL_INVALID_OPERATION");
+    case GL_STACK_OVERFLOW: return error_value("GL_STACK_OVERFLOW");
+    case GL_STACK_UNDERFLOW: return error_value("GL_STACK_UNDERFLOW");
+    case GL_OUT_OF_MEMORY: return error_value("GL_OUT_OF_MEMORY");
+    default: {
+      char text[48];
+      snprintf(text, sizeof text, "unknown GL error %x", unsigned(e));
+      return error_value(text);
+    }
+  }
+}
+
+// --- the drawing buffer ------------------------------------------------------------------------
+
+bool WebGL::ensure_render_target() {
+  if (render_target && render_target->size == size) return true;
+  if (auto_size) {
+    size = _posted_box;
+    if (empty_size(size)) return false;
+    if (render_target && render_target->size == size) return true;
+  }
+  gl_functions& gl = gl_api();
+  if (!gl.GenFramebuffers || !gl.FramebufferTexture) return false;
+  tool::handle<WebGLFramebuffer> fb(new WebGLFramebuffer(_queue, 0));
+  GLuint name = 0;
+  gl.GenFramebuffers(1, &name);
+  fb->name = int32_t(name);
+  gl.BindFramebuffer(GL_FRAMEBUFFER, name);
+
+  tool::handle<WebGLTexture> tex(new WebGLTexture(_queue, 0));
+  gl.GenTextures(1, &name);
+  tex->name = int32_t(name);
+  gl.BindTexture(GL_TEXTURE_2D, name);
+  {
+    // the storage starts zeroed: an upload of zeros from client memory, with
+    // the unpack state the script may have changed set aside
+    GLint unpack_buffer = 0, row_length = 0, skip_rows = 0, skip_pixels = 0, alignment = 4;
+    gl.GetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &unpack_buffer);
+    gl.GetIntegerv(GL_UNPACK_ROW_LENGTH, &row_length);
+    gl.GetIntegerv(GL_UNPACK_SKIP_ROWS, &skip_rows);
+    gl.GetIntegerv(GL_UNPACK_SKIP_PIXELS, &skip_pixels);
+    gl.GetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    if (unpack_buffer) gl.BindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    gl.PixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    gl.PixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    std::vector<uint8_t> zeros(size_t(size.x) * size_t(size.y) * 4, 0);
+    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, zeros.data());
+    gl.PixelStorei(GL_UNPACK_ROW_LENGTH, row_length);
+    gl.PixelStorei(GL_UNPACK_SKIP_ROWS, skip_rows);
+    gl.PixelStorei(GL_UNPACK_SKIP_PIXELS, skip_pixels);
+    gl.PixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    if (unpack_buffer) gl.BindBuffer(GL_PIXEL_UNPACK_BUFFER, GLuint(unpack_buffer));
+  }
+
+  tool::handle<WebGLRenderbuffer> rb(new WebGLRenderbuffer(_queue, 0));
+  gl.GenRenderbuffers(1, &name);
+  rb->name = int32_t(name);
+  gl.BindRenderbuffer(GL_RENDERBUFFER, name);
+  gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT, size.x, size.y);
+
+  gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, GLuint(rb->name));
+  gl.FramebufferTexture(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GLuint(tex->name), 0);
+  if (gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
+
+  tool::handle<GLRenderTarget> t(new GLRenderTarget());
+  t->size = size;
+  t->framebuffer = fb;
+  t->texture = tex;
+  t->renderbuffer = rb;
+  if (render_target && render_target->drawn) previous_target = render_target;
+  // GL gives a context the size of the surface it is first made current
+  // on as its viewport; the canvas's context has no surface, and its first
+  // drawing buffer stands for it (later sizes leave the viewport alone, as
+  // a window's do)
+  if (!render_target) gl.Viewport(0, 0, size.x, size.y);
+  render_target = t;
+
+  if (framebuffer_target == GL_FRAMEBUFFER && bound_framebuffer)
+    gl.BindFramebuffer(GL_FRAMEBUFFER, GLuint(bound_framebuffer->name));
+  if (texture_target == GL_TEXTURE_2D) gl.BindTexture(GL_TEXTURE_2D, bound_texture ? GLuint(bound_texture->name) : 0);
+  if (renderbuffer_target == GL_RENDERBUFFER)
+    gl.BindRenderbuffer(GL_RENDERBUFFER, bound_renderbuffer ? GLuint(bound_renderbuffer->name) : 0);
+  return true;
+}
+
+void WebGL::read_back(GLRenderTarget* t) {
+  if (!t || !t->framebuffer || t->read_at == _commands) return;
+  gl_functions& gl = gl_api();
+  const int w = t->size.x, h = t->size.y;
+  if (!t->image || t->image->dimension() != t->size) t->image = new gool::bitmap(t->size, false, true);
+  GLint read_fb = 0, pack_buffer = 0, alignment = 4, row_length = 0, skip_rows = 0, skip_pixels = 0;
+  gl.GetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_fb);
+  gl.GetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &pack_buffer);
+  gl.GetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+  gl.GetIntegerv(GL_PACK_ROW_LENGTH, &row_length);
+  gl.GetIntegerv(GL_PACK_SKIP_ROWS, &skip_rows);
+  gl.GetIntegerv(GL_PACK_SKIP_PIXELS, &skip_pixels);
+  gl.BindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(t->framebuffer->name));
+  if (pack_buffer) gl.BindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+  gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
+  gl.PixelStorei(GL_PACK_ROW_LENGTH, 0);
+  gl.PixelStorei(GL_PACK_SKIP_ROWS, 0);
+  gl.PixelStorei(GL_PACK_SKIP_PIXELS, 0);
+  std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);
+  gl.ReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  gl.PixelStorei(GL_PACK_ALIGNMENT, alignment);
+  gl.PixelStorei(GL_PACK_ROW_LENGTH, row_length);
+  gl.PixelStorei(GL_PACK_SKIP_ROWS, skip_rows);
+  gl.PixelStorei(GL_PACK_SKIP_PIXELS, skip_pixels);
+  if (pack_buffer) gl.BindBuffer(GL_PIXEL_PACK_BUFFER, GLuint(pack_buffer));
+  gl.BindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read_fb));
+  // GL rows run bottom up; the shown image is opaque
+  tool::writable_slice<uint8_t> out = t->image->get_blob();
+  if (out.length < rgba.size()) return;
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* src = &rgba[size_t(h - 1 - y) * size_t(w) * 4];
+    uint8_t* dst = out.start + size_t(y) * size_t(w) * 4;
+    for (int x = 0; x < w; ++x, src += 4, dst += 4) {
+      dst[0] = src[2];
+      dst[1] = src[1];
+      dst[2] = src[0];
+      dst[3] = 255;
+    }
+  }
+  t->read_at = _commands;
+}
+
+WebGL::GLRenderTarget* WebGL::shown_target() const {
+  if (render_target && render_target->drawn) return render_target;
+  if (previous_target && previous_target->drawn) return previous_target;
+  return render_target;
+}
+
+bool WebGL::draw_content(html::view*, html::element* e, gool::graphics* gx, gool::geom::point_t<int> at) {
+  tool::handle<GLRenderTarget> chosen(shown_target());
+  if (!chosen) return false;
+  previous_target = render_target;
+  run_on_gl_thread([this, chosen] {
+    // the flush is no script work: the next paint reads only after one
+    --_commands;
+    gl_api().Flush();
+    read_back(chosen);
+    return tool::value();
+  });
+  if (!gx || !chosen->image) return false;
+  const gool::geom::size_t<int> box = e && e->ldata ? e->ldata->dim : chosen->size;
+  gx->draw_image_blended(chosen->image, gool::rectf(float(at.x), float(at.y), float(at.x + box.x), float(at.y + box.y)),
+                         gool::recti(0, 0, chosen->size.x, chosen->size.y), 255);
+  return false;
+}
+
+}  // namespace webgl

@@ -1,0 +1,252 @@
+// The "webgl" behavior: an element turned into a canvas that scripts draw
+// into with the WebGL interface, the owner of its GL context and of the GL
+// thread every GL call of the canvas runs on.
+//
+// Attach succeeds only in a view whose back end draws with OpenGL (kind 5)
+// and offers a GL host: the UI thread makes the canvas's context (sharing
+// the window context's objects), starts the GL thread, which makes it
+// current and initialises GLEW, and waits for that first exchange; GLEW
+// answering anything but 0 or 4 (no GLX display, as on EGL), or no
+// context, fails the attach with nothing left running. Detach stops and
+// joins the thread and deletes the context.
+//
+// The handover: a script member packs its converted arguments into one
+// command, `run_on_gl_thread` posts it with the canvas's current content
+// box size (the GL thread never reads the layout), and waits until the GL
+// thread has made sure of the drawing buffer, emptied the deletion queue,
+// run the command and stored its value. One command is outstanding at a
+// time; the UI thread blocks while it runs. After the thread stopped a
+// handover answers undefined at once; a command that throws answers an
+// error value with the exception's text. A clear's repaint request turns
+// into one refresh of the element after its command; draws request none.
+//
+// The drawing buffer (`GLRenderTarget`): a framebuffer with an RGBA colour
+// texture (zeroed) and a depth renderbuffer of the canvas size, made again
+// before the first command after a size change; the script's recorded
+// framebuffer, texture and renderbuffer bindings are bound again over it.
+// A replaced buffer that was drawn stays shown for one more paint. The
+// first buffer sets the viewport to its size, as a surface does when a
+// context is first made current on it. The
+// presentation hands a flush to the GL thread, which reads the chosen
+// buffer's colour back (rows turned over, RGBA to BGRA, alpha 255) into the
+// buffer's bitmap when a command ran since its last reading; the UI thread
+// draws that bitmap into the content box.
+//
+// Threads: members marked (GL) run only on the GL thread inside a
+// command; everything else on the UI thread. Misuse: calling a script
+// member from the GL thread deadlocks (the handover waits for itself).
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+#include "engine/gool/gool_bitmap.h"
+#include "engine/gool/gool_gl_host.h"
+#include "engine/html/behaviors/html_behavior.h"
+#include "engine/tool/tl_value.h"
+#include "engine/webgl/webgl_objects.h"
+
+namespace dvjs {
+class xcontext;
+}
+
+namespace html::behavior {
+// Registers the factory of "webgl".
+void init_webgl();
+}  // namespace html::behavior
+
+namespace webgl {
+
+class arguments;
+
+class WebGL : public html::ctl {
+ public:
+  // One drawing buffer.
+  class GLRenderTarget : public tool::resource {
+   public:
+    ~GLRenderTarget() override;
+    gool::geom::size_t<int> size;
+    bool drawn = false;
+    tool::handle<WebGLFramebuffer> framebuffer;
+    tool::handle<WebGLTexture> texture;
+    tool::handle<WebGLRenderbuffer> renderbuffer;
+    // The colour read back for painting, and the command count it was read at.
+    tool::handle<gool::bitmap> image;
+    uint64_t read_at = 0;
+  };
+  using command_fn = std::function<tool::value()>;
+
+  WebGL();
+  ~WebGL() override;
+
+  // --- the behavior ---------------------------------------------------------------------------
+  const dravin::om::passport* asset_get_passport() override;
+  tool::string get_behavior_name() const override;
+  int get_ctl_type() const override { return 39; }
+  bool attach(html::view& v, html::element* e) override;
+  void detach(html::view& v, html::element* e) override;
+  bool get_context(html::view& v, html::element* e, tool::slice<char> type, html::script_value& out) override;
+  bool invoke_drawing_callback(html::view& v, html::element* e, const drawing_callback& callback) override;
+  bool get_width_attr(html::view& v, html::element* e, float& width) override;
+  bool set_width_attr(html::view& v, html::element* e, float width) override;
+  bool get_height_attr(html::view& v, html::element* e, float& height) override;
+  bool set_height_attr(html::view& v, html::element* e, float height) override;
+  void on_size(html::view& v, html::element* e) override;
+  bool get_intrinsic_width(html::view& v, html::element* e, int& out) override;
+  bool get_intrinsic_height(html::view& v, html::element* e, int& out) override;
+  bool draw_content(html::view* v, html::element* e, gool::graphics* gx, gool::geom::point_t<int> at) override;
+  bool is_focusable(const html::element* e) const override;
+
+  void resize(gool::geom::size_t<int> s);
+  // The buffer the next paint shows: the current one when drawn, else the
+  // previous one when drawn, else the current one (null before the first).
+  GLRenderTarget* shown_target() const;
+  bool find_member(uint64_t name, uint32_t& index, bool& is_method) const;
+
+  // --- the GL thread --------------------------------------------------------------------------
+  void run_on_gl_thread(command_fn command);
+  // run_on_gl_thread and a copy of the result.
+  tool::value run(command_fn command);
+  void start_gl_thread();
+  tool::value stop_gl_thread();
+  // (GL) The GL error check: one glGetError as undefined or an error value.
+  tool::value check_gl_error();
+  // (GL) Makes sure a drawing buffer of the canvas size exists.
+  bool ensure_render_target();
+  bool thread_running() const { return _thread_live; }
+  deletion_queue* objects() const { return _queue.ptr(); }
+
+  // --- the script members of the built groups -------------------------------------------------
+  // Clearing and drawing.
+  tool::value clear(uint32_t mask);
+  tool::value clearColor(float r, float g, float b, float a);
+  tool::value clearDepth(float d);
+  tool::value clearBufferfv(uint32_t buffer, int32_t drawbuffer, tool::array<float> values);
+  tool::value clearBufferiv(uint32_t buffer, int32_t drawbuffer, tool::array<int32_t> values);
+  tool::value clearBufferuiv(uint32_t buffer, int32_t drawbuffer, tool::array<uint32_t> values);
+  tool::value clearBufferfi(uint32_t buffer, int32_t drawbuffer, float depth, int32_t stencil);
+  tool::value drawArrays(uint32_t mode, int32_t first, uint32_t count);
+  tool::value drawElements(uint32_t mode, uint32_t count, uint32_t type, int64_t offset);
+  tool::value drawBuffers(tool::array<uint32_t> buffers);
+  tool::value finish();
+  tool::value flush();
+  // Buffers.
+  tool::value createBuffer();
+  tool::value deleteBuffer(WebGLBuffer* b);
+  tool::value isBuffer(const tool::value& v);
+  tool::value bindBuffer(uint32_t target, WebGLBuffer* b);
+  tool::value bindBufferBase(uint32_t target, uint32_t index, WebGLBuffer* b);
+  tool::value bindBufferRange(uint32_t target, uint32_t index, WebGLBuffer* b, int64_t offset, int64_t size);
+  tool::value bufferData(uint32_t target, const tool::value& size_or_data, const tool::value& usage,
+                         const tool::value& src_offset, const tool::value& length);
+  tool::value bufferSubData(uint32_t target, uint32_t offset, const tool::value& data);
+  tool::value copyBufferSubData(uint32_t read_target, uint32_t write_target, int64_t read_offset, int64_t write_offset,
+                                int64_t size);
+  tool::value getBufferSubData(uint32_t target, int64_t src_offset, const tool::value& dst,
+                               const tool::value& dst_offset, const tool::value& length);
+  tool::value getBufferParameter(uint32_t target, uint32_t pname);
+  // Programs.
+  tool::value createProgram();
+  tool::value deleteProgram(WebGLProgram* p);
+  tool::value isProgram(const tool::value& v);
+  tool::value getProgramInfoLog(WebGLProgram* p);
+  tool::value getProgramParameter(WebGLProgram* p, uint32_t pname);
+  tool::value linkProgram(WebGLProgram* p);
+  tool::value useProgram(WebGLProgram* p);
+  tool::value validateProgram(WebGLProgram* p);
+  // Shaders.
+  tool::value deleteShader(WebGLShader* s);
+  tool::value createShader(uint32_t type);
+  tool::value isShader(const tool::value& v);
+  tool::value attachShader(WebGLProgram* p, WebGLShader* s);
+  tool::value compileShader(WebGLShader* s);
+  tool::value detachShader(WebGLProgram* p, WebGLShader* s);
+  tool::value getAttachedShaders(WebGLProgram* p);
+  tool::value getShaderInfoLog(WebGLShader* s);
+  tool::value getShaderParameter(WebGLShader* s, uint32_t pname);
+  tool::value getShaderSource(WebGLShader* s);
+  tool::value getShaderPrecisionFormat(uint32_t shader_type, uint32_t precision_type);
+  tool::value shaderSource(WebGLShader* s, tool::string source);
+  // Vertex attributes.
+  tool::value bindAttribLocation(WebGLProgram* p, uint32_t index, tool::string name);
+  tool::value enableVertexAttribArray(uint32_t index);
+  tool::value disableVertexAttribArray(uint32_t index);
+  tool::value getActiveAttrib(WebGLProgram* p, uint32_t index);
+  tool::value getAttribLocation(WebGLProgram* p, tool::string name);
+  tool::value getVertexAttrib(uint32_t index, uint32_t pname);
+  tool::value getVertexAttribOffset(uint32_t index, uint32_t pname);
+  // N components (1 to 4) of vertexAttrib1f .. vertexAttrib4f.
+  tool::value vertexAttribNf(int n, uint32_t index, float x, float y, float z, float w);
+  tool::value vertexAttribNfv(int n, uint32_t index, tool::array<float> values);
+  tool::value vertexAttribPointer(uint32_t index, uint32_t size, uint32_t type, bool normalized, uint32_t stride,
+                                  int64_t offset);
+  tool::value vertexAttribIPointer(uint32_t index, uint32_t size, uint32_t type, uint32_t stride, int64_t offset);
+  // Uniforms.
+  tool::value getActiveUniform(WebGLProgram* p, uint32_t index);
+  tool::value getUniform(WebGLProgram* p, WebGLUniformLocation* l);
+  tool::value getUniformLocation(WebGLProgram* p, tool::string name);
+  tool::value uniformNf(int n, WebGLUniformLocation* l, float x, float y, float z, float w);
+  tool::value uniformNi(int n, WebGLUniformLocation* l, int32_t x, int32_t y, int32_t z, int32_t w);
+  tool::value uniformNfv(int n, WebGLUniformLocation* l, tool::array<float> values);
+  tool::value uniformNiv(int n, WebGLUniformLocation* l, tool::array<int32_t> values);
+  tool::value uniformMatrixNfv(int n, WebGLUniformLocation* l, bool transpose, tool::array<float> values);
+
+  // --- state (Parts' names) -------------------------------------------------------------------
+  tool::weak_handle<html::element> element;
+  tool::weak_handle<html::view> view;
+  gool::gl_host* host = nullptr;
+  void* gl_context = nullptr;
+  tool::handle<GLRenderTarget> render_target;
+  tool::handle<GLRenderTarget> previous_target;
+  gool::geom::size_t<int> size;
+  bool auto_size = false;
+  bool unpack_flip_y = false;
+  bool unpack_premultiply_alpha = false;
+  bool repaint_requested = false;
+  bool running = false;
+  std::thread gl_thread;
+  std::mutex command_lock;
+  std::condition_variable command_signal;
+  command_fn command;
+  tool::value result;
+  uint32_t framebuffer_target = 0;
+  tool::handle<WebGLFramebuffer> bound_framebuffer;
+  uint32_t renderbuffer_target = 0;
+  tool::handle<WebGLRenderbuffer> bound_renderbuffer;
+  uint32_t texture_target = 0;
+  tool::handle<WebGLTexture> bound_texture;
+
+ private:
+  struct member_entry {
+    uint32_t index;
+    bool is_method;
+  };
+  static void gl_thread_main(WebGL* self);
+  // (GL) Reads the target's colour into its bitmap when a command ran since.
+  void read_back(GLRenderTarget* t);
+  gool::geom::size_t<int> content_size() const;
+  // The script object every context name answers (made on first use; the
+  // void word when the script host could not make it).
+  uint64_t script_object(dvjs::xcontext& c);
+
+  std::unordered_map<uint64_t, member_entry> _members;
+  // The script object getContext answers, made once so that every name
+  // gives the same object; dropped at detach (it holds the canvas).
+  html::script_value _script_object;
+  tool::handle<deletion_queue> _queue;
+  // The UI side's view of the thread: set at start, cleared at stop.
+  bool _thread_live = false;
+  // The content box size posted with the command (the GL thread's copy).
+  gool::geom::size_t<int> _posted_box;
+  uint64_t _commands = 0;
+  int _glew = -1;
+};
+
+// The error value of a text (a string with the error units).
+tool::value error_value(const char* text);
+
+}  // namespace webgl
