@@ -52,6 +52,7 @@
 #include "engine/html/view/html_script_timers.h"
 #include "engine/html/view/html_timers.h"
 #include "engine/html/view/html_view_callback.h"
+#include "engine/html/view/html_view_poster.h"
 #include "engine/html/view/html_view_types.h"
 #include "engine/html/view/html_window.h"
 #include "engine/tool/tl_async_io.h"
@@ -408,6 +409,8 @@ class view : public iwindow,
   int32_t selection_only = 0;
   // The active highlighter: text inside its target is drawn with its mark.
   tool::handle<behavior::highlighted_ctl> highlighter;
+  // See poster(); forgotten as the view's destruction begins.
+  tool::handle<view_poster> poster_;
   // Moves the highlight: makes the highlighter once, takes it off the
   // element it marks (which is repainted), then puts it on the element and
   // answers true; null or an element of another view marks nothing and
@@ -599,6 +602,9 @@ class view : public iwindow,
   }
   // Runs a function later on the UI thread (post_functor without replacing).
   void post_function(std::function<void()> f) { post_functor(std::move(f)); }
+  // The handle through which other threads post to this view while it
+  // lives (html_view_poster.h); made on first request, on the UI thread.
+  view_poster* poster();
   // A script's request to lift an element into a window of its own:
   // position (device pixels), size (none when not `has_size`), window
   // kind 1..5 and alignment.
