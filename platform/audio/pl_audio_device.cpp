@@ -10,57 +10,17 @@
 #include <vector>
 
 #include "platform/audio/pl_audio.h"
-#include "platform/base/pl_system_library.h"
+#include "platform/sound/pl_alsa.h"
 
 namespace {
 
-// Values of the library's enumerations.
-constexpr int pcm_stream_playback = 0;
-constexpr int pcm_access_rw_interleaved = 3;
-constexpr int pcm_format_u8 = 1;
-constexpr int pcm_format_s16_le = 2;
-constexpr int pcm_format_s32_le = 10;
-constexpr int pcm_format_float_le = 14;
-constexpr int pcm_format_s24_3le = 32;
+using namespace platform::alsa;
+using alsa_library = platform::alsa::library;
+
 // The latency asked of the output: a few periods of a tenth of a second.
 constexpr unsigned latency_us = 100000;
 
-struct pcm;  // snd_pcm_t
-using error_handler = void (*)(const char*, int, const char*, int, const char*, ...);
-
-struct alsa_library {
-  int (*open)(pcm**, const char*, int, int);
-  int (*set_params)(pcm*, int, int, unsigned, unsigned, int, unsigned);
-  int (*get_params)(pcm*, unsigned long*, unsigned long*);
-  long (*writei)(pcm*, const void*, unsigned long);
-  int (*recover)(pcm*, int, int);
-  int (*drop)(pcm*);
-  int (*close)(pcm*);
-  int (*set_error_handler)(error_handler);
-};
-
-void quiet(const char*, int, const char*, int, const char*, ...) {}
-
-const alsa_library* alsa() {
-  static const alsa_library* bound = []() -> const alsa_library* {
-    platform::system_library lib("libasound.so.2");
-    static alsa_library a;
-    lib.bind(a.open, "snd_pcm_open");
-    lib.bind(a.set_params, "snd_pcm_set_params");
-    lib.bind(a.get_params, "snd_pcm_get_params");
-    lib.bind(a.writei, "snd_pcm_writei");
-    lib.bind(a.recover, "snd_pcm_recover");
-    lib.bind(a.drop, "snd_pcm_drop");
-    lib.bind(a.close, "snd_pcm_close");
-    lib.bind(a.set_error_handler, "snd_lib_error_set_handler");
-    if (!lib.ok()) return nullptr;
-    // Failures are answered through the results; the library's own
-    // messages would only go to standard error.
-    a.set_error_handler(&quiet);
-    return &a;
-  }();
-  return bound;
-}
+const alsa_library* alsa() { return platform::alsa::functions(); }
 
 int alsa_format(ma_format f) {
   switch (f) {
