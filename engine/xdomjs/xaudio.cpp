@@ -44,6 +44,16 @@ xaudio* this_audio(JSContext* ctx, JSValueConst v) {
 
 JSValue wrap_audio(JSContext* ctx, xaudio* a) { return wrap_resource(ctx, audio_class_id, a); }
 
+// A new promise and its two functions.
+JSValue new_promise(JSContext* ctx, hvalue& resolve, hvalue& reject) {
+  JSValue funcs[2];
+  JSValue promise = JS_NewPromise(ctx, funcs);
+  if (JS_IsException(promise)) return promise;
+  resolve = hvalue(funcs[0]);
+  reject = hvalue(funcs[1]);
+  return promise;
+}
+
 // Calls a resolving or rejecting function; what a script reaction throws
 // is reported and goes no further.
 void settle(JSContext* ctx, const hvalue& fn, JSValueConst arg) {
@@ -73,10 +83,9 @@ bool url_text(JSContext* ctx, JSValueConst v, tool::string& out) {
 bool is_file_url(const tool::string& url) { return url.chars().starts_with(tool::make_slice("file:")); }
 
 JSValue load_file(JSContext* ctx, html::view* v, const tool::string& url) {
-  JSValue funcs[2];
-  JSValue promise = JS_NewPromise(ctx, funcs);
+  hvalue resolve, reject;
+  JSValue promise = new_promise(ctx, resolve, reject);
   if (JS_IsException(promise)) return promise;
-  hvalue resolve(funcs[0]), reject(funcs[1]);
   const tool::ustring path = tool::url::file_url_to_path(url.chars());
   hcontext owner(ctx);
   v->post_function([owner, resolve, reject, path]() {
@@ -102,10 +111,9 @@ JSValue load_request(JSContext* ctx, html::view* v, const tool::string& url) {
   tool::handle<html::request> rq(new html::request(resolved, html::REQUEST_AUDIO));
   rq->method = "GET";
   c.name_as_requester(rq);
-  JSValue funcs[2];
-  JSValue promise = JS_NewPromise(ctx, funcs);
+  hvalue resolve, reject;
+  JSValue promise = new_promise(ctx, resolve, reject);
   if (JS_IsException(promise)) return promise;
-  hvalue resolve(funcs[0]), reject(funcs[1]);
   hcontext owner(ctx);
   rq->add_callback([owner, resolve, reject](html::request* done) mutable {
     // What the callback holds of the script goes now: the request keeps
@@ -237,10 +245,9 @@ JSValue xaudio::load(JSContext* ctx, JSValueConst url_value) {
 }
 
 JSValue xaudio::play_by_script(JSContext* ctx) {
-  JSValue funcs[2];
-  JSValue promise = JS_NewPromise(ctx, funcs);
+  hvalue resolve, reject;
+  JSValue promise = new_promise(ctx, resolve, reject);
   if (JS_IsException(promise)) return promise;
-  hvalue resolve(funcs[0]), reject(funcs[1]);
   tool::handle<xaudio> self(this);
   completion = [resolve, self](xcontext* c) {
     JSContext* cx = c->context;

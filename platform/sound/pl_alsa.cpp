@@ -9,7 +9,7 @@ namespace {
 using error_handler = void (*)(const char*, int, const char*, int, const char*, ...);
 void quiet(const char*, int, const char*, int, const char*, ...) {}
 
-} // namespace
+}  // namespace
 
 const library* functions() {
   static const library* bound = []() -> const library* {
@@ -32,4 +32,4 @@ const library* functions() {
   return bound;
 }
 
-} // namespace platform::alsa
+}  // namespace platform::alsa

@@ -33,4 +33,4 @@ struct library {
 // functions is missing. Any thread.
 const library* functions();
 
-} // namespace platform::alsa
+}  // namespace platform::alsa
