@@ -16,8 +16,15 @@ namespace html::behavior {
 namespace {
 
 symbol_v attribute_symbol(const char* name) { return symbol_v(gool::symbol_of(name).val()); }
-symbol_v filename_attribute() { return attribute_symbol("filename"); }
-symbol_v icon_size_attribute() { return attribute_symbol("icon-size"); }
+// Looked up once: the content image is asked for at every paint.
+symbol_v filename_attribute() {
+  static const symbol_v s = attribute_symbol("filename");
+  return s;
+}
+symbol_v icon_size_attribute() {
+  static const symbol_v s = attribute_symbol("icon-size");
+  return s;
+}
 
 struct size_row {
   const char16_t* word;
@@ -107,7 +114,12 @@ void release_file_icon_lists() {
 // --- file-icon -----------------------------------------------------------------------------------
 
 gool::image* fileicon_ctl::get_content_image(view& v, element* e) {
-  tool::ustring name = e->attributes.get(filename_attribute());
+  const tool::ustring* given = e->attributes.value_of(filename_attribute());
+  const tool::ustring* size_word = e->attributes.value_of(icon_size_attribute());
+  const icon_size code = size_word ? icon_size_of(size_word->chars()) : icon_size::sys_default;
+  // What is held answers at once when the element still names it.
+  if (requested && given && given->length() && *given == file_name && size_code == code) return image.ptr();
+  tool::ustring name = given ? *given : tool::ustring();
   if (name == u" ") {
     image = nullptr;
     file_name = name;
@@ -117,7 +129,6 @@ gool::image* fileicon_ctl::get_content_image(view& v, element* e) {
     if (element* up = e->layout_parent()) name = up->attributes.get(filename_attribute());
   }
   if (!name.length()) name = e->get_text();
-  const icon_size code = icon_size_of(e->attributes.get(icon_size_attribute()).chars());
   if (requested && file_name == name && size_code == code) return image.ptr();
   file_name = name;
   size_code = code;
