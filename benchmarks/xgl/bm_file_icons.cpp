@@ -17,10 +17,10 @@
 #include "benchmarks/support/bm_surface.h"
 #include "benchmarks/support/bm_times.h"
 #include "engine/html/base/html_names.h"
+#include "engine/html/behaviors/html_ctl_factory.h"
 #include "engine/html/behaviors/html_ctl_fileicon.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/view/html_headless_view.h"
-#include "engine/html/behaviors/html_ctl_factory.h"
 #include "xgl/xgl_application.h"
 
 namespace {
@@ -55,8 +55,9 @@ const std::string& folder() {
 std::string page_text(bool icons) {
   static const char* const types[] = {"txt", "png", "html", "pdf", "zip"};
   std::string s =
-      "<html><head><style>body { margin: 0 } span.i { behavior: file-icon; display: inline-block; width: 32px; height: 32px }"
-                  "span.p { behavior: plain-image; display: inline-block; width: 32px; height: 32px }"
+      "<html><head><style>body { margin: 0 } span.i { behavior: file-icon; display: inline-block; width: 32px; height: "
+      "32px }"
+      "span.p { behavior: plain-image; display: inline-block; width: 32px; height: 32px }"
       "</style></head><body>";
   for (int i = 0; i < kCount; ++i) {
     if (icons)
@@ -73,10 +74,11 @@ class plain_image : public html::ctl {
  public:
   tool::string get_behavior_name() const override { return tool::string("plain-image"); }
   gool::image* get_content_image(html::view&, html::element*) override {
-    static const std::string png = run_output("convert -size 32x32 xc:none -fill 'rgb(40,120,200)' -draw 'roundrectangle 2,2,29,29,4,4' png:-");
-    static const tool::handle<gool::image> picture = gool::image::load(
-        tool::slice<uint8_t>(reinterpret_cast<const uint8_t*>(png.data()), uint32_t(png.size())),
-        tool::string("icon.png"), nullptr);
+    static const std::string png =
+        run_output("convert -size 32x32 xc:none -fill 'rgb(40,120,200)' -draw 'roundrectangle 2,2,29,29,4,4' png:-");
+    static const tool::handle<gool::image> picture =
+        gool::image::load(tool::slice<uint8_t>(reinterpret_cast<const uint8_t*>(png.data()), uint32_t(png.size())),
+                          tool::string("icon.png"), nullptr);
     return picture.ptr();
   }
 };
