@@ -46,8 +46,11 @@ packages=(
   libhunspell-dev hunspell-en-us
   # printers of the platform layer: libcups (loaded at run time; its headers give the types)
   libcups2-dev
-  # sound output of the platform layer (loaded at run time) and its configuration
-  libasound2 libasound2-data
+  # sound output of the platform layer (loaded at run time; its headers for reference) and its
+  # configuration; the decoders of encoded sounds (WAV and FLAC, MP3)
+  libasound2 libasound2-data libasound2-dev libsndfile1-dev libmpg123-dev
+  # the sounds of the audio tests and their decoded oracles (test-only)
+  sox libsox-fmt-mp3 flac lame mpg123
   # image codecs; the X display, cursors and user-interface fonts of the platform layer
   libpng-dev libjpeg62-turbo-dev libwebp-dev libx11-dev libxcursor-dev libxrandr-dev libxi-dev libfontconfig-dev
   # image oracles of the codec tests (test-only): ImageMagick, netpbm, the WebP and

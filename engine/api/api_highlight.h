@@ -1,6 +1,6 @@
 // The element a view's highlighter marks (a host's inspection tools point
-// at one element at a time): at most one per view, marked by a behavior
-// named "highlighter" attached to it.
+// at one element at a time): the view's own highlighter, the behavior
+// "highlighter" (html::view::highlight_element).
 #pragma once
 
 #include "engine/html/dom/html_element.h"

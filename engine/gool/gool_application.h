@@ -28,6 +28,16 @@
 
 namespace gool {
 
+class bitmap;
+
+// The receiver of a picture the shell renders in the background for a file
+// (the thumbnail task): called exactly once, possibly on a thread of the
+// task's own, with the bitmap or null when the file gives none.
+class load_file_thumbnail_callback : public tool::resource {
+ public:
+  virtual void on_image(bitmap* b) = 0;
+};
+
 class application : public tool::resource, public tool::weakable {
  public:
   application();
@@ -77,6 +87,13 @@ class application : public tool::resource, public tool::weakable {
   virtual tool::handle<graphics> create_compatible_graphics_for_image(graphics* context, image* img, bool flag);
   // A new bitmap of the size with alpha; its pixels are made on first use.
   virtual tool::handle<bitmap>& create_bitmap(tool::handle<bitmap>& out, sizei size);
+  // Starts the shell's thumbnail task for the file (a picture of at most
+  // `size` x `size`, 0 the small icon); true when it started and will call
+  // the callback. Here: no task, false.
+  virtual bool request_shell_image(const tool::ustring& path, int size, load_file_thumbnail_callback* callback) {
+    return false;
+  }
+
   // The bytes of the built-in resource of that name; empty when absent.
   virtual tool::slice<uint8_t> resource(const char16_t* name);
   // A copy of the built-in resource's bytes in `out` (empty when absent).

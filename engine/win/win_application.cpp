@@ -1,5 +1,7 @@
 #include "engine/win/win_application.h"
 
+#include "engine/win/win_shell_image.h"
+
 #include <uv.h>
 
 #include <atomic>
@@ -64,6 +66,12 @@ startup_steps& registration_steps() {
     return s;
   }();
   return steps;
+}
+
+bool application::request_shell_image(const tool::ustring& path, int size,
+                                      gool::load_file_thumbnail_callback* callback) {
+  mswin::request_shell_image(path, size, callback);
+  return true;
 }
 
 bool pre_translate_message(const MSG*) { return false; }

@@ -41,6 +41,9 @@ class application : public html::application {
   application();
   ~application() override;
 
+  // The thumbnail task (win_shell_image.h); always started.
+  bool request_shell_image(const tool::ustring& path, int size, gool::load_file_thumbnail_callback* callback) override;
+
   // Clears the process-wide instance, lets the engine's layers go, then
   // unregisters the classes and shuts the behaviors down.
   void before_finalize() override;

@@ -5,6 +5,7 @@
 #include "engine/html/behaviors/html_ctl_button.h"
 #include "engine/html/behaviors/html_ctl_column_resizer.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
+#include "engine/html/behaviors/html_ctl_fileicon.h"
 #include "engine/html/behaviors/html_ctl_frame.h"
 #include "engine/html/behaviors/html_ctl_htmlarea.h"
 #include "engine/html/behaviors/html_ctl_hyperlink.h"
@@ -78,7 +79,7 @@ behavior_registration standard_registrations[standard_registration_count] = {
     {"selectable area", selectable, html::behavior::init_htmlarea_behavior},
     {"text area, edit and password", textarea, html::behavior::init_textarea},
     {"selects, trees and drop-downs", selects, html::behavior::init_select_behaviors},
-    {"file and shell icons", file_icons, nullptr},
+    {"file and shell icons", file_icons, html::behavior::init_file_icon_behaviors},
     {"calendar, date and time", calendar, html::behavior::init_date_behaviors},
     {"masked edit", masked, html::behavior::init_masked_edit_behavior},
     {"slider and progress", slider, html::behavior::init_slider_behaviors},

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 
+#include "engine/gool/gool_application.h"
 #include "engine/gool/gool_bitmap.h"
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_string_t.h"
@@ -30,11 +31,9 @@ namespace mswin {
 
 inline constexpr uint32_t max_shell_image_bytes = 64u << 20;
 
-class load_file_thumbnail_callback : public tool::resource {
- public:
-  // The picture, or null (worker thread).
-  virtual void on_image(gool::bitmap* b) = 0;
-};
+// The picture, or null (worker thread); the application object hands the
+// engine's requests here (application::request_shell_image).
+using load_file_thumbnail_callback = gool::load_file_thumbnail_callback;
 
 // Queues the request; always false (the picture is not there yet).
 bool request_shell_image(const tool::ustring& path, int size, load_file_thumbnail_callback* callback);

@@ -136,7 +136,7 @@ tool::handle<html::node> node_parent(xcontext&, html::node* n) {
 
 bool highlight_element(xcontext& c, html::element* e) {
   html::view* v = c.get_view();
-  return v ? v->set_highlighted_element(e) : false;
+  return v ? v->highlight_element(e) : false;
 }
 
 html::element* highlighted_element(xcontext& c) {

@@ -7,6 +7,7 @@
 #include "engine/xdomjs/uv/sys_module.h"
 #include "engine/xdomjs/xangle.h"
 #include "engine/xdomjs/xasset.h"
+#include "engine/xdomjs/xaudio.h"
 #include "engine/xdomjs/xbjson.h"
 #include "engine/xdomjs/xconsole.h"
 #include "engine/xdomjs/xcontext.h"
@@ -114,7 +115,7 @@ slot_def slots[slot_count] = {
     {"Reactor", &init_reactor},  // the Reactor object registers Signal first
     {"CSS", nullptr},
     {"Clipboard", nullptr},
-    {"Audio", nullptr},
+    {"Audio", &register_audio_class},
     {"@sys", &register_sys_module},
     {"@storage", &register_storage_module},
 };

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/base/pl_system_library.h"
+#include "platform/sound/pl_alsa.h"
 
 namespace platform::sound {
 
@@ -18,52 +18,10 @@ inline uint32_t le32(const uint8_t* p) {
   return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
-// --- the ALSA functions the player calls -----------------------------------------------------
-// Values of the library's enumerations.
-constexpr int pcm_stream_playback = 0;
-constexpr int pcm_access_rw_interleaved = 3;
-constexpr int pcm_format_u8 = 1;
-constexpr int pcm_format_s16_le = 2;
-constexpr int pcm_format_s32_le = 10;
-constexpr int pcm_format_float_le = 14;
-constexpr int pcm_format_float64_le = 16;
-constexpr int pcm_format_s24_3le = 32;
+using namespace platform::alsa;
+using alsa_library = platform::alsa::library;
 
-struct pcm;  // snd_pcm_t
-using error_handler = void (*)(const char*, int, const char*, int, const char*, ...);
-
-struct alsa_library {
-  int (*open)(pcm**, const char*, int, int);
-  int (*set_params)(pcm*, int, int, unsigned, unsigned, int, unsigned);
-  long (*writei)(pcm*, const void*, unsigned long);
-  int (*recover)(pcm*, int, int);
-  int (*drain)(pcm*);
-  int (*close)(pcm*);
-  int (*set_error_handler)(error_handler);
-};
-
-void quiet(const char*, int, const char*, int, const char*, ...) {}
-
-// The library, bound once; null when it or one of its functions is missing.
-const alsa_library* alsa() {
-  static const alsa_library* bound = []() -> const alsa_library* {
-    platform::system_library lib("libasound.so.2");
-    static alsa_library a;
-    lib.bind(a.open, "snd_pcm_open");
-    lib.bind(a.set_params, "snd_pcm_set_params");
-    lib.bind(a.writei, "snd_pcm_writei");
-    lib.bind(a.recover, "snd_pcm_recover");
-    lib.bind(a.drain, "snd_pcm_drain");
-    lib.bind(a.close, "snd_pcm_close");
-    lib.bind(a.set_error_handler, "snd_lib_error_set_handler");
-    if (!lib.ok()) return nullptr;
-    // The library's own messages would go to standard error; failures are
-    // answered through PlaySoundW's result instead.
-    a.set_error_handler(&quiet);
-    return &a;
-  }();
-  return bound;
-}
+const alsa_library* alsa() { return platform::alsa::functions(); }
 
 int alsa_format(const wave_info& w) {
   if (w.format_tag == 1) {

@@ -436,7 +436,7 @@ TEST(DebugModule, ChildrenParentsAndHighlight) {
   // an element of another view marks nothing and takes the highlight off
   debug_page other(inspect_markup);
   EXPECT_EQ(p.eval("dbg.highlightElement(a)"), "true");
-  EXPECT_FALSE(other.v->set_highlighted_element(p.find("#a")));
+  EXPECT_FALSE(other.v->highlight_element(p.find("#a")));
   EXPECT_EQ(other.v->highlighted_element(), nullptr);
 }
 

@@ -1,11 +1,19 @@
-// html::behavior::highlighted_ctl: the behavior of a highlighter, a control
-// that marks one element of the document (a search hit, a guide's step).
-// The view keeps the active highlighter; text painting lays the
-// highlighter's image over every run of text inside the marked element.
+// html::behavior::highlighted_ctl: the view's highlighter, the behavior
+// "highlighter" that marks one element of the view (an inspection tool
+// pointing at it). It is in no registry: each view owns one instance,
+// made on the first highlight request and kept for the view's life
+// (view::highlight_element), and moves it from element to element,
+// detaching it from the old one before attaching it to the new one, so it
+// is attached to at most one element at a time.
 //
-// The image is the built-in resource "highlight.png" (a translucent tile
-// drawn repeated over the text), decoded the first time a highlighter is
-// asked for it and kept with the highlighter.
+// Drawing: over the element's own foreground (the element still draws
+// it), the picture scaled into the element's outer box (its box grown by
+// the outer edges: paddings, borders and margins); text painting also lays
+// the picture, tiled, over every run of text inside the element.
+//
+// The picture is the built-in resource "highlight.png", decoded the first
+// time it is asked for and kept with the highlighter. Missing resource
+// data fails the check "data.length", undecodable data the check "fore".
 #pragma once
 
 #include "engine/gool/gool_image.h"
@@ -23,13 +31,21 @@ class highlighted_ctl : public ctl {
   highlighted_ctl() = default;
   explicit highlighted_ctl(element* target) : target(target) {}
 
-  tool::string get_behavior_name() const override { return tool::string("highlighted"); }
+  tool::string get_behavior_name() const override { return tool::string("highlighter"); }
+  int get_ctl_type() const override { return CTL_NO_TYPE; }
+  bool is_atomic(element*) override { return false; }
+  bool attach(view& v, element* e) override;
+  void detach(view& v, element* e) override;
+  // Draws the picture and answers false: the element draws its own
+  // foreground as well.
+  bool draw_foreground(view* v, element* e, gool::graphics* gx, gool::geom::point_t<int> at) override;
 
-  // The mark image; null (reported) when the built-in resource is missing
-  // or is not a picture.
+  // The picture; null (reported) when the built-in resource is missing or
+  // is not a picture.
   gool::image* image();
 
-  // The element marked; the highlighter marks nothing once it is gone.
+  // The element marked, null while detached; the highlighter marks nothing
+  // once it is gone.
   tool::weak_handle<element> target;
 
  private:

@@ -1,5 +1,7 @@
 #include "engine/html/behaviors/html_windowed_element.h"
 
+#include "engine/html/behaviors/html_ctl_fileicon.h"
+
 #include "engine/html/behaviors/html_ctl_factory.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/view/html_view.h"
@@ -63,9 +65,11 @@ bool windowed_element::draw_layer_b(view* v, element* e, gool::graphics*, gool::
 }
 
 void init_windowed(bool on) {
-  // The icon behaviors keep no shared image lists on this platform, so
-  // shutting down has nothing to free.
-  if (!on) return;
+  // Shutting down lets the icon behaviors' shared image lists go.
+  if (!on) {
+    release_file_icon_lists();
+    return;
+  }
   the_factory = new windowed_element_factory;
   ctl_factory::add(the_factory);
 }

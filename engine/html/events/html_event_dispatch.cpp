@@ -7,7 +7,11 @@
 namespace html {
 
 // Out of line: the view's handles need the classes they hold.
-view::~view() = default;
+view::~view() {
+  // A view destroyed without being released (finalize) forgets its poster
+  // here.
+  if (poster_) poster_->forget();
+}
 
 element* element::event_parent() const {
   if (state.is_popup())

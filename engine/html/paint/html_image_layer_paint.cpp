@@ -68,6 +68,11 @@ void axis_offsets(view* v, element* e, const length_v& near_len, const length_v&
 gool::image* element::get_fore_image(view* v) {
   if (animation* first = animations())
     if (gool::image* img = first->fore_image()) return img;
+  // A behavior's content image (a file's icon) is drawn as the element's
+  // foreground picture.
+  if (v)
+    for (ctl* b = behaviors; b; b = b->next)
+      if (gool::image* img = b->get_content_image(*v, this)) return img;
   return used_style_of(v, this).foreground.image.image();
 }
 

@@ -40,6 +40,8 @@ void view::finalize() {
   // Whatever the view lets go of while it is destroyed may still need the
   // application object that made its graphics.
   const tool::handle<gool::application> keep(get_app());
+  // Other threads stop reaching the view before any of it goes.
+  if (poster_) poster_->forget();
   tool::resource::finalize();
 }
 

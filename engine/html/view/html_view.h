@@ -53,6 +53,7 @@
 #include "engine/html/view/html_script_timers.h"
 #include "engine/html/view/html_timers.h"
 #include "engine/html/view/html_view_callback.h"
+#include "engine/html/view/html_view_poster.h"
 #include "engine/html/view/html_view_types.h"
 #include "engine/html/view/html_window.h"
 #include "engine/tool/tl_async_io.h"
@@ -508,15 +509,19 @@ class view : public iwindow,
   // Set by an editing behavior while it renders only the selected text:
   // unselected glyphs are then not drawn.
   int32_t selection_only = 0;
-  // The active highlighter: text inside its target is drawn with its mark.
+  // The view's one highlighter (html_highlighted_ctl.h), made on the first
+  // highlight request; text inside its element is drawn with its mark.
   tool::handle<behavior::highlighted_ctl> highlighter;
-  // Moves the highlight: makes the highlighter once, takes it off the
-  // element it marks (which is repainted), then puts it on the element and
-  // answers true; null or an element of another view marks nothing and
-  // answers false.
-  bool set_highlighted_element(element* e);
-  // The element the highlighter marks, or null.
-  element* highlighted_element() const;
+  // See poster(); forgotten as the view's destruction begins.
+  tool::handle<view_poster> poster_;
+  // Moves the highlight: makes the highlighter once, detaches it from the
+  // element it marks (which is repainted), then attaches it to `e`
+  // (repainted) and answers true; null or an element of another view marks
+  // nothing and answers false. The same element again is detached and
+  // attached again, repainted each time.
+  virtual bool highlight_element(element* e);
+  // The element the highlighter is attached to, or null.
+  virtual element* highlighted_element() const;
   // Lays the document (when there is one) out to the client size.
   virtual void layout_document();
   // A back end could not make or lost its graphics: the host's callback
@@ -730,6 +735,9 @@ class view : public iwindow,
   }
   // Runs a function later on the UI thread (post_functor without replacing).
   void post_function(std::function<void()> f) { post_functor(std::move(f)); }
+  // The handle through which other threads post to this view while it
+  // lives (html_view_poster.h); made on first request, on the UI thread.
+  view_poster* poster();
   // A script's request to lift an element into a window of its own:
   // position (device pixels), size (none when not `has_size`), window
   // kind 1..5 and alignment.

@@ -50,14 +50,15 @@ void view::set_debug_output(view_debug_output* sink) {
   for (const debug_message& m : waiting) held->output(m.subsystem, m.severity, m.text.chars());
 }
 
-bool view::set_highlighted_element(element* e) {
+bool view::highlight_element(element* e) {
   if (!highlighter) highlighter = new behavior::highlighted_ctl();
-  if (const tool::handle<element> marked = highlighter->target.ptr()) {
-    highlighter->target = nullptr;
+  const tool::handle<behavior::highlighted_ctl> h = highlighter;
+  if (const tool::handle<element> marked = h->target.ptr()) {
     refresh(marked, false);
+    if (!marked->detach_behavior(this, h)) h->target = nullptr;
   }
   if (!e || e->get_view() != this) return false;
-  highlighter->target = e;
+  e->append_behavior(this, h);
   refresh(e, false);
   return true;
 }

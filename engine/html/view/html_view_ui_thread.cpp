@@ -27,6 +27,11 @@ void view::post_functor(tool::functor* f, bool replace) {
   post_wakeup();
 }
 
+view_poster* view::poster() {
+  if (!poster_) poster_ = new view_poster(this);
+  return poster_.ptr();
+}
+
 bool view::has_posted_functors() {
   tool::mutex_guard g(&queue_lock);
   return posted_functors.size() > 0;

@@ -1,0 +1,78 @@
+// dvjs::xaudio and the script class "Audio": a sound a document's script
+// loads with Audio.load(url) and plays with the object it receives.
+//
+// "load" takes the file route for a URL beginning exactly with "file:" in
+// a trusted document (the file is mapped, not read; a file that does not
+// open rejects with 404) and the request route otherwise (an audio request
+// through the document's view; a failure rejects with the request's
+// status, so an untrusted document's "file:" URL gets the loader's
+// refusal). A relative URL resolves against the document's URL. Without a
+// view "load" throws TypeError, as fetch does. Nothing is decoded before
+// "play".
+//
+// "play" answers a promise that resolves with a new Audio object for the
+// same sound when the sound ends or "stop" is called, and rejects with the
+// playback object's result (-1 undecodable, -2 no device, -3 not started).
+//
+// References: one per script object; the playing reference, from a
+// started "play" until the end task, "stop" or the closing of the document
+// gives it up, exactly once; the completion's; and those of queued tasks.
+//
+// Threads: everything runs on the UI thread but on_end, which runs on the
+// audio thread and only posts the end task through the view's poster taken
+// when playing started; it touches no document and no script value. A
+// closing document stops its sounds (through the context's proxy ring)
+// and drops their playing references and completions on the UI thread.
+#pragma once
+
+#include <functional>
+
+#include "engine/html/dom/html_document.h"
+#include "engine/html/view/html_view_poster.h"
+#include "engine/jsengine/dvjs_engine.h"
+#include "engine/tool/tl_audio.h"
+#include "engine/tool/tl_mm_file.h"
+#include "engine/tool/tl_value.h"
+#include "engine/xdomjs/xcontext.h"
+
+namespace dvjs {
+
+class xaudio : public tool::audio {
+ public:
+  explicit xaudio(xcontext& c);
+  ~xaudio() override;
+
+  // "load" (the static function of the class).
+  static JSValue load(JSContext* ctx, JSValueConst url);
+  // "play": the promise described above.
+  JSValue play_by_script(JSContext* ctx);
+  // "stop": stops, gives up the playing reference, resolves a pending play.
+  bool stop_by_script(xcontext& c);
+
+  bool stop() override;
+  void on_end() override;
+
+  tool::weak_handle<html::document> document;
+  std::function<void(xcontext*)> completion;
+  tool::array<uint8_t> download;
+  tool::mm_file file;
+  tool::slice<uint8_t> bytes;
+
+ private:
+  // Gives up the playing reference when held (UI thread).
+  void drop_playing();
+  // The end task (UI thread).
+  void ended_on_ui_thread();
+  // The document's context closes: the sound stops and lets go.
+  void document_closed();
+  friend class audio_closer;
+
+  bool _playing_held = false;
+  tool::handle<html::view_poster> _poster;
+  tool::handle<tool::object_proxy> _closer;
+};
+
+// Registers "Audio" on the context's global object.
+void register_audio_class(JSContext* ctx);
+
+}  // namespace dvjs

@@ -1,0 +1,186 @@
+// The script class "Audio" in a document's context over the test view,
+// playing through the platform's audio area on ALSA's null output (the
+// process's output configuration, set before the library first reads it).
+// Sounds are made with sox; the request route is served by a loopback
+// python3 http.server.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "engine/http/http_connection.h"
+#include "engine/tool/tl_async_io.h"
+#include "tests/support/files.h"
+#include "tests/support/peer_process.h"
+#include "tests/support/programs.h"
+#include "tests/support/script_page.h"
+
+namespace dravin_test {
+namespace {
+
+std::string sounds() {
+  static const std::string dir = [] {
+    const std::string d = temp_dir("audio-script");
+    std::string out;
+    program_output("cd " + d + " && sox -n -r 8000 -c 1 -b 16 short.wav synth 0.2 sine 440 vol 0.5 2>&1", out);
+    program_output("cd " + d + " && sox -n -r 8000 -c 1 -b 16 long.wav synth 30 sine 440 vol 0.5 2>&1", out);
+    write_text_file(d + "/garbage.wav", std::string(3000, 'x'));
+    write_text_file(d + "/null.conf", "</usr/share/alsa/alsa.conf>\npcm.!default { type null }\n");
+    // Before the output library first reads its configuration.
+    setenv("ALSA_CONFIG_PATH", (d + "/null.conf").c_str(), 1);
+    return d;
+  }();
+  return dir;
+}
+
+int server_port() {
+  static child peer;
+  static const int port = start_file_server(peer, sounds());
+  return port;
+}
+
+// The audio thread posts to the view from its own thread: the test view's
+// task list is guarded here.
+class audio_view : public test_view {
+ public:
+  void post_functor(std::function<void()> task) override {
+    std::lock_guard<std::mutex> g(lock);
+    test_view::post_functor(std::move(task));
+  }
+  using test_view::post_functor;
+  int run_guarded() {
+    int n = 0;
+    for (;;) {
+      std::vector<std::function<void()>> batch;
+      {
+        std::lock_guard<std::mutex> g(lock);
+        batch.swap(tasks);
+      }
+      if (batch.empty()) return n;
+      for (std::function<void()>& t : batch) t();
+      n += int(batch.size());
+    }
+  }
+  std::mutex lock;
+};
+
+audio_view* internal_client_view() {
+  sounds();
+  return new audio_view();
+}
+
+struct audio_page {
+  audio_page(const std::string& url = "file:///app/index.htm")
+      : view(internal_client_view()), page(view, "<html><body></body></html>", url) {
+    page.eval("globalThis.dir = 'file://" + sounds() +
+              "/'; globalThis.base = 'http://127.0.0.1:" + std::to_string(server_port()) + "/';");
+  }
+
+  // Runs `body` as an async function; its result's text or "reject: " and
+  // the reason, once settled (the view's tasks, the script jobs and the
+  // dispatcher are driven meanwhile), or "timeout".
+  std::string run(const std::string& body, int limit_ms = 10000) {
+    page.eval("globalThis.__r = undefined; (async () => {" + body +
+              "})().then(r => { __r = String(r); }, e => { __r = 'reject: ' + String(e); });");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+    for (;;) {
+      pump();
+      const std::string r = page.eval("__r === undefined ? '\\u0001' : __r");
+      if (r != "\x01") return r;
+      if (std::chrono::steady_clock::now() > until) return "timeout";
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  void pump() {
+    view->run_guarded();
+    JSContext* c = nullptr;
+    while (JS_ExecutePendingJob(JS_GetRuntime(page.ctx()), &c) > 0) {
+    }
+    tool::async::dispatch::current()->drain();
+  }
+
+  audio_view* view;
+  script_page page;
+};
+
+TEST(AudioScript, TheClass) {
+  audio_page p;
+  const page_case cases[] = {
+      {"String(new Audio())", "undefined"},
+      {"Audio()", "throw: TypeError: must be called with new"},
+      {"Object.prototype.toString.call(Object.create(Audio.prototype))", "[object Audio]"},
+      {"[Audio.length, Audio.load.length, Audio.prototype.play.length, Audio.prototype.stop.length].join()", "2,1,1,0"},
+      {"Audio.prototype.stop.call({})", "throw: TypeError: Audio was deleted"},
+  };
+  for (const page_case& c : cases) EXPECT_EQ(p.page.eval(c.src), c.expected) << c.src;
+}
+
+TEST(AudioScript, LoadAndPlay) {
+  ASSERT_GT(server_port(), 0);
+  audio_page p;
+  const struct {
+    const char* body;
+    const char* expected;
+  } cases[] = {
+      {"try { await Audio.load(dir + 'missing.wav'); return 'loaded'; } catch (e) { return typeof e + ' ' + e; }",
+       "number 404"},
+      {"try { await Audio.load(base + 'missing.wav'); return 'loaded'; } catch (e) { return e; }", "404"},
+      // loaded, stopped: nothing is decoded yet
+      {"const a = await Audio.load(base + 'short.wav');"
+       "return [a instanceof Audio, a.volume, a.progress, a.pause(), a.stop()].join();",
+       "true,0,,false,true"},
+      {"const a = await Audio.load(dir + 'short.wav'); const p = a.play();"
+       "const during = typeof a.progress; const b = await p;"
+       "return [during, b instanceof Audio, b !== a, a.progress >= 1, b.progress >= 1, a.volume].join();",
+       "number,true,true,true,true,1"},
+      {"const a = await Audio.load(dir + 'garbage.wav'); try { await a.play(); } catch (e) { return e; }", "-1"},
+      // a volume set while stopped is in force at the next start; stop
+      // resolves the pending play
+      {"const a = await Audio.load(base + 'long.wav'); a.volume = 0.5; const p = a.play();"
+       "const v = a.volume; const s = a.stop(); const b = await p; return [v, s, b instanceof Audio, a.volume].join();",
+       "0.5,true,true,0"},
+      {"const a = await Audio.load(dir + 'short.wav'); try { a.progress = Symbol(); } catch (e) { return e; }",
+       "TypeError: number expected"},
+      {"const a = await Audio.load(dir + 'short.wav'); a.progress = 3; try { a.volume = Symbol(); } catch (e) { return "
+       "e + a.progress; }",
+       "TypeError: number expectedundefined"},
+      // a second play after stop starts over
+      {"const a = await Audio.load(dir + 'short.wav'); await a.play(); a.stop(); const p = a.progress;"
+       "await a.play(); return [p >= 1, a.progress >= 1].join();",
+       "true,true"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(p.run(c.body), c.expected) << c.body;
+}
+
+TEST(AudioScript, TheRouteOfAUrl) {
+  audio_page p;
+  // Only "file:" exactly is mapped here; "FILE:" is a request, which the
+  // loader answers as it answers any URL it cannot read (status 2, no such
+  // file), and an untrusted document's "file:" URL gets the loader's
+  // refusal (13) without the file being read.
+  const std::string upper = "FILE://" + sounds() + "/short.wav";
+  EXPECT_EQ(p.run("try { await Audio.load('" + upper + "'); return 'loaded'; } catch (e) { return e; }"), "2");
+  EXPECT_EQ(p.run("return (await Audio.load(dir + 'short.wav')) instanceof Audio;"), "true");
+  audio_page untrusted("http://example.test/page.htm");
+  EXPECT_EQ(untrusted.run("try { await Audio.load(dir + 'short.wav'); return 'loaded'; } catch (e) { return e; }"),
+            "13");
+}
+
+TEST(AudioScript, AClosingDocumentStopsItsSounds) {
+  std::string played;
+  {
+    audio_page p;
+    EXPECT_EQ(p.run("globalThis.a = await Audio.load(dir + 'long.wav'); a.play(); return a.progress >= 0;"), "true");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    played = p.page.eval("String(a.progress > 0)");
+  }
+  // The page went while its sound played: the device, the object and the
+  // pending play went with it (the leak check at exit holds this).
+  EXPECT_EQ(played, "true");
+}
+
+}  // namespace
+}  // namespace dravin_test
