@@ -153,8 +153,17 @@ bool sel_set_base_and_extent(xcontext& c, selection_ref self, html::node* a, int
 
 // The selection's own search: only the editors search (a selectable area
 // finds nothing).
-html::element* sel_find(xcontext&, selection_ref, tool::ustring) { return nullptr; }
-JSValue sel_find_all(xcontext& c, selection_ref, tool::ustring) { return JS_NewArray(c); }
+// Only the editors search their selection; every other context finds
+// nothing.
+html::element* sel_find(xcontext& c, selection_ref self, tool::ustring selector) {
+  return self->find_matching(c.get_view(), selector.chars());
+}
+
+JSValue sel_find_all(xcontext& c, selection_ref self, tool::ustring selector) {
+  tool::array<tool::handle<html::element>> found;
+  self->collect_matching(c.get_view(), selector.chars(), found);
+  return to_js(c.context, found);
+}
 
 tool::ustring sel_text(xcontext& c, selection_ref self) {
   if (!self->anchor.valid() || !self->caret.valid()) return tool::ustring();

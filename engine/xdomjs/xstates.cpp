@@ -277,28 +277,9 @@ JSValue state_pixels_in(xcontext& c, element_ref self, hvalue length, tool::stri
 
 float state_dips_in(xcontext& c, element_ref, int pixels, tool::string) { return x_dips(c.get_view(), float(pixels)); }
 
-// The gestures a script declared for the element: 1 "pan-horizontal",
-// 2 "pan-vertical", 4 "zoom", 8 "rotation".
-class wanted_gestures : public tool::resource_x<wanted_gestures> {
- public:
-  uint8_t bits = 0;
-};
-
-wanted_gestures* gestures_of(html::element* e, bool make) {
-  wanted_gestures* found = nullptr;
-  html::each_holder<wanted_gestures>(e, [&found](wanted_gestures* h) {
-    found = h;
-    return true;
-  });
-  if (!found && make) {
-    tool::handle<wanted_gestures> h = new wanted_gestures();
-    e->kept_extras().push(h.ptr());
-    found = h.ptr();
-  }
-  return found;
-}
-
-// A call only adds gestures; true when one of them was wanted already.
+// The gestures: 1 "pan-horizontal", 2 "pan-vertical", 4 "zoom", 8
+// "rotation". A call only adds gestures; true when one of them was wanted
+// already.
 bool state_wants_gestures(xcontext&, element_ref self, tool::array<tool::ustring> names) {
   static const struct {
     const char16_t* name;
@@ -308,10 +289,11 @@ bool state_wants_gestures(xcontext&, element_ref self, tool::array<tool::ustring
   for (const tool::ustring& n : names)
     for (const auto& t : table)
       if (n == tool::ustring(t.name)) wanted |= t.bit;
-  wanted_gestures* held = gestures_of(self, wanted != 0);
-  if (!held) return false;
-  const bool before = (held->bits & wanted) != 0;
-  held->bits |= wanted;
+  // The element's pan directions byte holds them: its own gesture handling
+  // empties it when a gesture starts sinking through it, and pans nothing
+  // while neither pan is wanted.
+  const bool before = (self->pan_directions & wanted) != 0;
+  self->pan_directions |= wanted;
   return before;
 }
 

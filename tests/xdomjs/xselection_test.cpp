@@ -106,4 +106,36 @@ TEST(SelectionMembers, TableCells) {
   EXPECT_EQ(sp.p.eval("s.isInTableCell"), "null");
 }
 
+// An editor's search: what it is asked for, and the elements it answers.
+class searcher : public keeper {
+ public:
+  bool collect_matching(html::view*, tool::slice<char16_t> selector,
+                        tool::array<tool::handle<html::element>>& out) override {
+    asked = tool::ustring(selector);
+    for (const tool::handle<html::element>& e : answer) out.push(e);
+    return answer.size() > 0;
+  }
+  html::element* find_matching(html::view*, tool::slice<char16_t> selector) override {
+    asked = tool::ustring(selector);
+    return answer.size() ? answer[0].ptr() : nullptr;
+  }
+  tool::ustring asked;
+  tool::array<tool::handle<html::element>> answer;
+};
+
+TEST(SelectionMembers, QueriesGoToTheEditorsSearch) {
+  script_page p("<html><body><div id=area><p id=p>abc</p><p id=q>xyz</p></div></body></html>");
+  tool::handle<searcher> k = new searcher();
+  p.find("#area")->behaviors = k.ptr();
+  p.bind("area=#area");
+  p.eval("var s = area.selection");
+  EXPECT_EQ(p.eval("s.$('p.x') + ' ' + s.$$('p').length"), "null 0");
+  k->answer.push(p.find("#q"));
+  k->answer.push(p.find("#p"));
+  EXPECT_EQ(p.eval("s.$('b > i').id"), "q");
+  EXPECT_EQ(std::string(tool::to_utf8(k->asked).c_str()), "b > i");
+  EXPECT_EQ(p.eval("var all = s.$$('p'); Array.isArray(all) + ' ' + all.map(e => e.id).join()"), "true q,p");
+  p.find("#area")->behaviors = nullptr;
+}
+
 }  // namespace

@@ -127,4 +127,28 @@ TEST(StateMembers, FlowReactiveAndMeasure) {
   run_page_cases(markup, "p=#p none=#none", cases);
 }
 
+// The declared gestures are the element's pan directions: the next
+// gesture sinking through the element empties them, and a pan reaches the
+// element's scrolling only while a pan is declared.
+TEST(StateMembers, DeclaredGesturesLastOneGesture) {
+  script_page page("<html><body><div id=box style='overflow: auto; height: 40px'><p style='height: 400px'>x</p>"
+                   "</div></body></html>");
+  page.bind("box=#box");
+  html::element* box = page.find("#box");
+  EXPECT_EQ(page.eval("box.state.wantsGestures('zoom')"), "false");
+  html::gesture_params pan;
+  pan.cmd = html::GESTURE_CODE_PAN;
+  pan.delta = {0.0f, -10.0f};
+  html::event_gesture zoom_only(box, {5, 5}, pan, 0);
+  EXPECT_FALSE(box->on_gesture(page.v, zoom_only)) << "zoom alone lets no pan through";
+  EXPECT_EQ(page.eval("box.state.wantsGestures('pan-vertical')"), "false");
+  EXPECT_EQ(box->pan_directions, 4 | html::PAN_VERTICAL);
+  html::gesture_params start;
+  start.cmd = int32_t(html::GESTURE_CODE_START | html::SINKING);
+  html::event_gesture sinking(box, {5, 5}, start, 0);
+  box->on_gesture(page.v, sinking);
+  EXPECT_EQ(box->pan_directions, 0);
+  EXPECT_EQ(page.eval("box.state.wantsGestures('zoom')"), "false") << "declared anew for every gesture";
+}
+
 }  // namespace

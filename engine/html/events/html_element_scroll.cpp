@@ -214,7 +214,10 @@ bool element::on_scroll(view* v, event_scroll& evt) {
 bool element::on_gesture(view* v, event_gesture& evt) {
   const uint32_t word = evt.code_word;
   const uint32_t code = evt.event_code();
-  if (code == GESTURE_CODE_PAN && !pan_directions) return false;
+  // The byte also holds the gestures a script declared (zoom 4, rotation
+  // 8); only its pan bits let a pan through.
+  const uint8_t pans = PAN_HORIZONTAL | PAN_VERTICAL;
+  if (code == GESTURE_CODE_PAN && !(pan_directions & pans)) return false;
   if (code == GESTURE_CODE_START && (word & SINKING)) pan_directions = 0;
   const tool::handle<element> hold(this);
   if (v->element_on_gesture(this, evt)) return true;
@@ -257,7 +260,7 @@ bool element::on_gesture(view* v, event_gesture& evt) {
       return true;
     }
     case GESTURE_CODE_SWIPE: {
-      if (!pan_directions) return false;
+      if (!(pan_directions & pans)) return false;
       const float ratio = float(v->get_ppi().y) / 96.0f;
       gool::geom::point_t<float> speed = evt.get_speed();
       speed.x = speed.x * ratio / 1000.0f;
