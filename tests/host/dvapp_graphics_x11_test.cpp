@@ -129,8 +129,17 @@ document.on("click", "p", function(evt) {
   Window.this.caption = "hit " + (hit ? hit.id : "none") + " " + word;
   return true;
 });
+// a key brings the far paragraph into sight and tells where it stands
+document.on("keydown", function() {
+  document.$("#far").scrollIntoView();
+  setTimeout(function() {
+    Window.this.caption = "far " + Math.round(document.$("#far").box("border", "window").top);
+  }, 200);
+  return true;
+});
 </script></head>
-<body><p>alpha beta <span id=w style="display: inline-block">gamma</span> delta</p></body></html>
+<body><p>alpha beta <span id=w style="display: inline-block">gamma</span> delta</p>
+<p id=far style="margin-top: 4000px">far</p></body></html>
 )page";
 
 // The picture the page should show, in device pixels at scale s; the
@@ -419,6 +428,18 @@ TEST_P(DvappGraphics, AClickedWordIsMarked) {
   write_png(shot, w, h, png_dir() + "/dvapp_marks_" + std::to_string(GetParam()) + ".png");
   EXPECT_GT(marked, (x2 - x1) * (y2 - y1) / 3) << "the word carries the mark's background";
   EXPECT_EQ(elsewhere, 0) << "nothing else is marked";
+
+  // scrolling into view: the far paragraph, 4000 pixels down, comes into the window
+  const dravin_test::program_run key = dravin_test::run_program({dravin_test::find_program("xdotool"), "key", "space"});
+  ASSERT_EQ(key.status, 0) << key.err;
+  int far_top = -1;
+  EXPECT_TRUE(wait_for([&] { return std::sscanf(caption(win).c_str(), "far %d", &far_top) == 1; },
+                       std::chrono::seconds(10)))
+      << caption(win);
+  XWindowAttributes wa{};
+  XGetWindowAttributes(own, win, &wa);
+  EXPECT_GE(far_top, 0) << caption(win);
+  EXPECT_LT(far_top, wa.height) << caption(win);
 }
 
 INSTANTIATE_TEST_SUITE_P(Resolutions, DvappGraphics, ::testing::Values(96, 192));
