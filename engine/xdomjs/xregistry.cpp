@@ -14,6 +14,7 @@
 #include "engine/xdomjs/xduration.h"
 #include "engine/xdomjs/xelement.h"
 #include "engine/xdomjs/xelement_list.h"
+#include "engine/xdomjs/xenv_module.h"
 #include "engine/xdomjs/xevent.h"
 #include "engine/xdomjs/xfunctor.h"
 #include "engine/xdomjs/xgraphics.h"
@@ -22,6 +23,8 @@
 #include "engine/xdomjs/xnode.h"
 #include "engine/xdomjs/xnode_iterator.h"
 #include "engine/xdomjs/xnode_list.h"
+#include "engine/xdomjs/xpath_module.h"
+#include "engine/xdomjs/xprocess_module.h"
 #include "engine/xdomjs/xreactor.h"
 #include "engine/xdomjs/xrequest.h"
 #include "engine/xdomjs/xsignal.h"
@@ -63,6 +66,9 @@ const module_maker module_makers[] = {
     {rs::module_sys, &register_sys_module, &make_sys_module},
     {rs::module_storage, &register_storage_module, &make_storage_module},
     {rs::module_debug, &debug_module::register_slot, &debug_module::register_module},
+    {rs::module_path, &path_module::register_slot, &path_module::register_module},
+    {rs::module_process, &process_module::register_slot, &process_module::register_module},
+    {rs::module_env, &env_module::register_slot, &env_module::register_module},
 };
 constexpr int slot_count = int(rs::count);
 
@@ -97,10 +103,10 @@ slot_def slots[slot_count] = {
     {"Response", &register_response_class},
     {"WebSocket", &register_websocket_class},
     {"@dravin", &register_dravin_module},
-    {"@path", nullptr},
+    {"@path", &path_module::register_slot},
     {"@url", nullptr},
-    {"@process", nullptr},
-    {"@env", nullptr},
+    {"@process", &process_module::register_slot},
+    {"@env", &env_module::register_slot},
     {"URL", &init_url_class},
     {"Zip", &register_zip_classes},
     {"@debug", &debug_module::register_slot},
