@@ -11,6 +11,7 @@
 #include "engine/xdomjs/xconsole.h"
 #include "engine/xdomjs/xcontext.h"
 #include "engine/xdomjs/xdebug.h"
+#include "engine/xdomjs/xdravin_module.h"
 #include "engine/xdomjs/xduration.h"
 #include "engine/xdomjs/xelement.h"
 #include "engine/xdomjs/xelement_list.h"
