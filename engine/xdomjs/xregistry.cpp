@@ -68,6 +68,7 @@ const module_maker module_makers[] = {
     {rs::module_storage, &register_storage_module, &make_storage_module},
     {rs::module_debug, &debug_module::register_slot, &debug_module::register_module},
     {rs::module_path, &path_module::register_slot, &path_module::register_module},
+    {rs::module_url, &url_module::register_slot, &url_module::register_module},
     {rs::module_process, &process_module::register_slot, &process_module::register_module},
     {rs::module_env, &env_module::register_slot, &env_module::register_module},
 };
@@ -105,7 +106,7 @@ slot_def slots[slot_count] = {
     {"WebSocket", &register_websocket_class},
     {"@dravin", &register_dravin_module},
     {"@path", &path_module::register_slot},
-    {"@url", nullptr},
+    {"@url", &url_module::register_slot},
     {"@process", &process_module::register_slot},
     {"@env", &env_module::register_slot},
     {"URL", &init_url_class},

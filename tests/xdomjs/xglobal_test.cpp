@@ -124,7 +124,7 @@ TEST(GlobalScope, RegistrationsRunInTheFixedOrderAndEmptySlotsAreSkipped) {
         log,
         "Node,Element,Iterator,NodeIterator,NodeList,ElementList,Style,Document,Event,Graphics,Length,Angle,"
         "Duration,"
-        "Asset,Tokenizer,Console,Window,Request,Response,WebSocket,@dravin,@path,@process,@env,URL,Zip,@debug,BJSON,NativeFunctor,Reactor,"
+        "Asset,Tokenizer,Console,Window,Request,Response,WebSocket,@dravin,@path,@url,@process,@env,URL,Zip,@debug,BJSON,NativeFunctor,Reactor,"
         "Clipboard,Audio,@sys,"
         "@storage,")
         << log;

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "engine/tool/tl_sysinfo.h"
+#include "engine/xdomjs/xurl.h"
 #include "tests/support/script_page.h"
 
 namespace dravin_test {
@@ -54,6 +55,7 @@ TEST(MachineModules, WhoMayImportThem) {
        "DEVICE,OS,PLATFORM,arguments,country,domainName,exec,home,homeURL,language,launch,machineName,path,"
        "pathURL,userName,variable"},
       {"@process", "argv,browser,cwd,default,env,pid,title"},
+      {"@url", "URL,fileURLToPath,parse,pathToFileURL"},
   };
   struct doc_case {
     const char* url;
@@ -79,6 +81,11 @@ TEST(MachineModules, WhoMayImportThem) {
             << p.lines();
       }
     }
+}
+
+TEST(MachineModules, TheGlobalUrlStaysWhereTheModuleIsRefused) {
+  module_page p("https://example.com/app.htm");
+  EXPECT_EQ(p.eval("new URL('http://a/b').hostname"), "a");
 }
 
 TEST(MachineModules, DefaultExportsListTheirMembersInOrder) {
@@ -176,6 +183,80 @@ TEST(PathModule, Rows) {
       {"P.relative('/a/b/c/d', '/a/x/')", "../../x"},
   };
   for (const path_row& r : rows) EXPECT_EQ(p.eval(r.call), r.result) << r.call;
+}
+
+TEST(UrlClass, Rows) {
+  module_page p;
+  ASSERT_TRUE(p.run_module("import * as U from '@url'; globalThis.U = U;")) << p.lines();
+  p.eval("globalThis.u = new URL('http://host:8080/a/b.txt?x=1'); globalThis.s = new URL('https://host/a#top');");
+  const path_row rows[] = {
+      {"[u.protocol, u.hostname, u.host, u.port, u.pathname, u.search, u.hash].join('|')",
+       "http:|host|host:8080|8080|/a/b.txt|?x=1|"},
+      {"[u.filename, u.dir, u.extension, u.origin, u.guessMimeType(), u.toString()].join('|')",
+       "b.txt|/a/|txt|http://host:8080|text/plain|http://host:8080/a/b.txt?x=1"},
+      {"[s.port, s.host, s.hash, s.origin].join('|')", "443|host|#top|https://host"},
+      {"typeof u.port", "number"},
+      {"new URL('b.txt', 'http://host/a/index.htm').href", "http://host/a/b.txt"},
+      {"new URL('b.txt', '').href", "b.txt"},
+      {"new URL('http://u:pw@h/').password", "pw"},
+      {"new URL('http://h/x.JPG').guessMimeType() + '|' + new URL('http://h/x.zzq').guessMimeType()", "|"},
+      {"new URL('http://h/x').guessMimeType()", ""},
+      // setters change one part; href stays the text parsed
+      {"var a = new URL('http://h/p?q#f'); a.pathname = '/c/d'; var b = new URL('http://h/p'); b.pathname = 'c/d';"
+       "a.pathname + b.pathname + a.href",
+       "/c/d/c/dhttp://h/p?q#f"},
+      {"var a = new URL('http://h/p'); a.protocol = 'https:'; var b = new URL('http://h/p'); b.protocol = 'https';"
+       "a.protocol + b.protocol + a.toString() + ' ' + a.href",
+       "https:https:https://h/p http://h/p"},
+      {"var a = new URL('http://h/p'); a.hash = '#x'; var b = new URL('http://h/p'); b.hash = 'x';"
+       "a.hash + b.hash + ' ' + a.toString() + ' ' + a.href",
+       "#x#x http://h/p#x http://h/p"},
+      {"var a = new URL('http://h/p?q=1#f'); a.search = ''; a.search + '|' + a.toString() + '|' + a.href",
+       "|http://h/p#f|http://h/p?q=1#f"},
+      {"var a = new URL('http://h/p?q=1#f'); a.search = '?z'; a.hash = ''; a.toString()", "http://h/p?z"},
+      {"Object.prototype.toString.call(new URL('http://h/p'))", "[object http://h/p]"},
+      {"Object.getOwnPropertyDescriptor(URL.prototype, 'href').get.call(URL.prototype)",
+       "throw: TypeError: URL was deleted"},
+      {"Object.getOwnPropertyDescriptor(URL.prototype, 'hostname').get.call('http://str/x')", "str"},
+      {"U.fileURLToPath(5)", "throw: TypeError: URL was deleted"},
+      {"U.fileURLToPath()", "throw: TypeError: URL was deleted"},
+      // paths and file URLs
+      {"typeof URL.fromPath('/tmp/a b') + ' ' + (U.pathToFileURL('/tmp/a b') instanceof URL)", "string true"},
+      {"URL.fromPath('/tmp/a b')", "file:///tmp/a%20b"},
+      {"U.pathToFileURL('/tmp/a b').href", "file:///tmp/a%20b"},
+      {"URL.toPath('file:///tmp/a%20b') + '|' + U.fileURLToPath('file:///tmp/a%20b')", "/tmp/a b|/tmp/a b"},
+      {"U.fileURLToPath(new URL('file:///x/y%C3%A9'))", "/x/y\u00e9"},
+      {"U.parse('http://h:81/z', true, true).host", "h:81"},
+      {"U.URL === URL", "true"},
+      {"Object.getOwnPropertyDescriptor(globalThis, 'URL').writable", "false"},
+  };
+  for (const path_row& r : rows) EXPECT_EQ(p.eval(r.call), r.result) << r.call;
+}
+
+TEST(UrlClass, PathFromValueNeverCutsAPath) {
+  module_page p;
+  char buf[64];
+  memset(buf, 'z', sizeof buf);
+  struct value_case {
+    const char* script;
+    int answer;
+    const char* path;  // what the buffer holds afterwards
+  } cases[] = {
+      {"'file:///tmp/a%20b'", 0, "/tmp/a b"},
+      {"'/plain/path'", 0, "/plain/path"},
+      {"42", -1, nullptr},
+      {"'/' + 'x'.repeat(63)", -1, nullptr},  // 65 bytes with its zero: one too many
+      {"'/' + 'x'.repeat(62)", 0, nullptr},
+  };
+  for (const value_case& vc : cases) {
+    memset(buf, 'z', sizeof buf);
+    JSValue v = JS_Eval(p.ctx(), vc.script, strlen(vc.script), "<v>", 0);
+    EXPECT_EQ(js_path_from_value(p.ctx(), v, buf, sizeof buf), vc.answer) << vc.script;
+    JS_FreeValue(p.ctx(), v);
+    if (vc.answer != 0) EXPECT_EQ(buf[0], 'z') << vc.script;  // untouched
+    else if (vc.path) EXPECT_STREQ(buf, vc.path);
+    else EXPECT_EQ(strlen(buf), 63u);
+  }
 }
 
 // Pins a variable for the test's life.
