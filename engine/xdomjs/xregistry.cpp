@@ -23,6 +23,7 @@
 #include "engine/xdomjs/xlength.h"
 #include "engine/xdomjs/xnode.h"
 #include "engine/xdomjs/xnode_iterator.h"
+#include "engine/xdomjs/xnavigator.h"
 #include "engine/xdomjs/xnode_list.h"
 #include "engine/xdomjs/xpath_module.h"
 #include "engine/xdomjs/xprocess_module.h"
@@ -114,9 +115,9 @@ slot_def slots[slot_count] = {
     {"@debug", &debug_module::register_slot},
     {"BJSON", &init_bjson_class},
     {"NativeFunctor", &init_native_functor_class},
-    {"navigator", nullptr},
+    {"navigator", &register_navigator},
     {"Reactor", &init_reactor},  // the Reactor object registers Signal first
-    {"CSS", nullptr},
+    {"CSS", &register_css_object},
     {"Clipboard", nullptr},
     {"Audio", nullptr},
     {"@sys", &register_sys_module},

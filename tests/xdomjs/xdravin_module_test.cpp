@@ -264,6 +264,33 @@ TEST(DravinModule, DocumentMembers) {
   for (const row& r : rows) EXPECT_EQ(p.eval(r.call), r.result) << r.call;
 }
 
+TEST(GlobalObjects, NavigatorAndCss) {
+  dravin_page p("<html><head><style>p { color: red }</style></head><body><p id=a>x</p></body></html>");
+  const row rows[] = {
+      {"[navigator.cookieEnabled, navigator.credentials, navigator.geolocation].join()", "true,,"},
+      {"navigator.userAgent.startsWith('Dravin.JS/1.0.0.1 (Linux;')", "true"},
+      {"navigator.platform + ' ' + navigator.vendor", "Linux Dravin.JS"},
+      {"navigator.platform = 'x'; navigator.platform", "Linux"},
+      {"typeof navigator.language", "string"},
+      {"JSON.stringify(Object.getOwnPropertyDescriptor(globalThis, 'navigator'), ['writable', 'enumerable', "
+       "'configurable'])",
+       R"({"writable":false,"enumerable":false,"configurable":true})"},
+      {"navigator.userAgent = 'Agent/2'; navigator.userAgent", "Agent/2"},
+      {"navigator.userAgent = ''; navigator.userAgent.startsWith('Dravin.JS/')", "true"},
+      {"CSS.supports('color', 'red')", "true"},
+      {"CSS.supports('colour-of-nothing', 'red')", "false"},
+      {"CSS.supports('(color: red)')", "true"},
+      {"CSS.supports('((((')", "false"},
+      {"CSS.getComputedStyle(document.$('#a')).getPropertyValue('color') === "
+       "getComputedStyle(document.$('#a')).getPropertyValue('color')",
+       "true"},
+      {"Asset.typeOf(CSS.set`p { color: ${'blue'}; } div { margin: ${'1px'} }`)", "StyleSet"},
+      {"Asset.typeOf(CSS.set(['p { color: red }']))", "StyleSet"},
+      {"CSS.set('p {}')", "throw: TypeError: Array expected"},
+  };
+  for (const row& r : rows) EXPECT_EQ(p.eval(r.call), r.result) << r.call;
+}
+
 // The document's subscriptions: name, "1" for once, "@" and the selector.
 std::string describe(const html::event_handler_list* list) {
   std::string out;

@@ -57,7 +57,7 @@ TEST(GlobalScope, DocumentGlobalsHaveTheirKindsAndAttributes) {
       {"console", "object/wec"},  // value globals are plain data properties
       {"data", "object/wec"},
       {"location", "object/wec"},
-      {"URL", "function/2/w-c"},
+      {"URL", "function/2/--c"},  // fixed: the module hands out the same constructor
       {"NativeFunctor", "function/2/--c"},
   };
   p.eval("function shape(n) { const d = Object.getOwnPropertyDescriptor(globalThis, n); if (!d) return 'none';"
@@ -124,7 +124,7 @@ TEST(GlobalScope, RegistrationsRunInTheFixedOrderAndEmptySlotsAreSkipped) {
         log,
         "Node,Element,Iterator,NodeIterator,NodeList,ElementList,Style,Document,Event,Graphics,Length,Angle,"
         "Duration,"
-        "Asset,Tokenizer,Console,Window,Request,Response,WebSocket,@dravin,@path,@url,@process,@env,URL,Zip,@debug,BJSON,NativeFunctor,Reactor,"
+        "Asset,Tokenizer,Console,Window,Request,Response,WebSocket,@dravin,@path,@url,@process,@env,URL,Zip,@debug,BJSON,NativeFunctor,navigator,Reactor,CSS,"
         "Clipboard,Audio,@sys,"
         "@storage,")
         << log;
@@ -270,10 +270,14 @@ TEST(Console, EveryContextWrapsTheOneConsole) {
   page a("<html><body></body></html>");
   page b("<html><body></body></html>");
   dvjs::xconsole* one = dvjs::console_instance();
-  // each Console object holds one reference of its own
+  // each Console object holds one reference of its own; Console objects of
+  // earlier tests' contexts that wait for the collector must not go while
+  // counting
+  JS_RunGC(JS_GetRuntime(*a.c));
   const int32_t before = one->add_ref() - 1;
   one->release();
   page c("<html><body></body></html>");
+  JS_RunGC(JS_GetRuntime(*a.c));
   EXPECT_EQ(one->add_ref() - 1, before + 1);
   one->release();
   EXPECT_EQ(one, dvjs::console_instance());
