@@ -8,6 +8,7 @@
 #include "engine/xdomjs/xangle.h"
 #include "engine/xdomjs/xasset.h"
 #include "engine/xdomjs/xbjson.h"
+#include "engine/xdomjs/xclipboard.h"
 #include "engine/xdomjs/xconsole.h"
 #include "engine/xdomjs/xcontext.h"
 #include "engine/xdomjs/xdebug.h"
@@ -118,7 +119,7 @@ slot_def slots[slot_count] = {
     {"navigator", &register_navigator},
     {"Reactor", &init_reactor},  // the Reactor object registers Signal first
     {"CSS", &register_css_object},
-    {"Clipboard", nullptr},
+    {"Clipboard", &clipboard::register_object},
     {"Audio", nullptr},
     {"@sys", &register_sys_module},
     {"@storage", &register_storage_module},

@@ -291,6 +291,37 @@ TEST(GlobalObjects, NavigatorAndCss) {
   for (const row& r : rows) EXPECT_EQ(p.eval(r.call), r.result) << r.call;
 }
 
+// The in-process clipboard of a headless run.
+TEST(ClipboardObject, WriteReadAndHas) {
+  dravin_page p("<html><body><p id=a class=k>one <b>two</b></p></body></html>");
+  const row rows[] = {
+      {"Clipboard.write({text: 'plain', html: '<i>x</i>', other: 1})", "true"},
+      {"Clipboard.has('text') + ' ' + Clipboard.has('html') + ' ' + Clipboard.has('TEXT') + ' ' + Clipboard.has()",
+       "true true false false"},
+      {"let r = Clipboard.read(); [Object.getPrototypeOf(r), 'toString' in r, r.text, r.html.includes('<i>x</i>')]"
+       ".join()",
+       ",false,plain,true"},
+      {"Clipboard.readText()", "plain"},
+      // an object that is no element leaves the clipboard as it was
+      {"Clipboard.write({text: 'other', html: {}})", "throw: TypeError: Element expected"},
+      {"Clipboard.readText()", "plain"},
+      {"Clipboard.write({html: document.$('#a')}); Clipboard.read().html.includes('one <b>two</b>')", "true"},
+      {"Clipboard.write('a string')", "true"},
+      {"Clipboard.has('text') || Clipboard.has('html')", "false"},
+      {"Clipboard.readText()", "undefined"},
+      {"Clipboard.writeText() && Clipboard.readText()", ""},
+      {"Clipboard.writeText(12) && Clipboard.readText()", "12"},
+      {"Clipboard.write({file: ['/tmp/a b.txt', '/tmp/c']}); JSON.stringify(Clipboard.read().file)",
+       R"(["/tmp/a b.txt","/tmp/c"])"},
+      {"Clipboard.write({file: []}); Clipboard.has('file')", "false"},
+      {"let img = new Graphics.Image(3, 2, g => {}); Clipboard.write({image: img});"
+       "let back = Clipboard.read().image; back.width + 'x' + back.height + ' ' + Clipboard.has('image')",
+       "3x2 true"},
+      {"Clipboard.write(); Clipboard.has('image') || Clipboard.has('text')", "false"},
+  };
+  for (const row& r : rows) EXPECT_EQ(p.eval(r.call), r.result) << r.call;
+}
+
 // The document's subscriptions: name, "1" for once, "@" and the selector.
 std::string describe(const html::event_handler_list* list) {
   std::string out;
