@@ -3,6 +3,8 @@
 // process over hexadecimal text), damaged and oversized packed data, and
 // the document members (queries, subscriptions, device pixels, values).
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -287,6 +289,76 @@ TEST(GlobalObjects, NavigatorAndCss) {
       {"Asset.typeOf(CSS.set`p { color: ${'blue'}; } div { margin: ${'1px'} }`)", "StyleSet"},
       {"Asset.typeOf(CSS.set(['p { color: red }']))", "StyleSet"},
       {"CSS.set('p {}')", "throw: TypeError: Array expected"},
+  };
+  for (const row& r : rows) EXPECT_EQ(p.eval(r.call), r.result) << r.call;
+}
+
+// Pins TZ (and the C library's idea of it) for the test's life.
+struct pinned_zone {
+  explicit pinned_zone(const char* zone) {
+    const char* old = getenv("TZ");
+    had = old != nullptr;
+    if (had) saved = old;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~pinned_zone() {
+    if (had) setenv("TZ", saved.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+  }
+  bool had = false;
+  std::string saved;
+};
+
+TEST(LocaleFormatting, DatesWithPicturesZonesAndStyles) {
+  pinned_zone zone("EST5");
+  dravin_page p;
+  p.eval("globalThis.t = new Date(Date.UTC(2024, 2, 5, 12, 34, 56));");
+  const row rows[] = {
+      {"t.toLocaleDateString('en-US', {format: 'yyyy-MM-dd'})", "2024-03-05"},
+      {"t.toLocaleDateString({format: 'yyyy-MM-dd'})", "2024-03-05"},  // options first: no locale
+      {"t.toLocaleTimeString('en-US', {format: 'HH:mm:ss', timeZone: 'UTC'})", "12:34:56"},
+      {"t.toLocaleTimeString('en-US', {format: 'HH:mm:ss'})", "07:34:56"},
+      {"t.toLocaleTimeString('en-US', {format: 'HH:mm', timeZone: 'Europe/Paris'})", "07:34"},
+      {"t.toLocaleString('en-US', {format: 'yyyy/MM/dd', dateStyle: 'short'})", "2024/03/05"},
+      // long forms carry seconds, short ones do not; one short style shortens both parts
+      {"t.toLocaleTimeString('en-US', {timeZone: 'UTC'}).includes('34:56')", "true"},
+      {"t.toLocaleTimeString('en-US', {timeZone: 'UTC', timeStyle: 'short'}).includes(':56')", "false"},
+      {"t.toLocaleTimeString('en-US', {timeZone: 'UTC', timeStyle: 'full'}).includes('34:56')", "true"},
+      {"t.toLocaleString('en-US', {timeZone: 'UTC', dateStyle: 'long', timeStyle: 'short'}) === "
+       "t.toLocaleDateString('en-US', {timeZone: 'UTC', dateStyle: 'short'}) + ' ' + "
+       "t.toLocaleTimeString('en-US', {timeZone: 'UTC', timeStyle: 'short'})",
+       "true"},
+      {"t.toLocaleString('en-US', {timeZone: 'UTC'}) === t.toLocaleDateString('en-US', {timeZone: 'UTC'}) + ' ' + "
+       "t.toLocaleTimeString('en-US', {timeZone: 'UTC'})",
+       "true"},
+      {"t.toLocaleDateString('en-US', {dateStyle: 'medium'}) === t.toLocaleDateString('en-US', {dateStyle: 'short'})",
+       "true"},
+      {"t.toLocaleDateString('en-US', {dateStyle: 'long'}) === t.toLocaleDateString('en-US', {dateStyle: 'short'})",
+       "false"},
+      {"new Date(NaN).toLocaleString()", ""},
+      {"Date.prototype.toLocaleString.call({valueOf() { throw 1 }})", "throw: TypeError: number expected"},
+  };
+  for (const row& r : rows) EXPECT_EQ(p.eval(r.call), r.result) << r.call;
+}
+
+TEST(LocaleFormatting, Numbers) {
+  dravin_page p;
+  const row rows[] = {
+      {"/^1,234\\.\\d+$/.test((1234).toLocaleString('en-US'))", "true"},
+      {"/^1,234\\.50*$/.test((1234.5).toLocaleString('en-US'))", "true"},
+      {"(1234.5).toLocaleString('en-US', {maximumFractionDigits: 1})", "1,234.5"},
+      {"(1234.5).toLocaleString('en-US', {maximumFractionDigits: 0})", "1,235"},
+      {"(Number('abc')).toLocaleString('en-US')", "NaN"},
+      {"/^1,000,000,000,000,000,000,000(\\.0+)?$/.test((1e21).toLocaleString('en-US'))", "true"},
+      // the precision is held to 100 digits before printf sees it (a billion would be a gigabyte of zeros)
+      {"let w = (1.5).toLocaleString('en-US', {maximumFractionDigits: 1e9}); w.startsWith('1.5') && w.length < 200",
+       "true"},
+      {"(1.5).toLocaleString('en-US', {maximumFractionDigits: -5})", "2"},
+      {"(1234.5).toLocaleString('en-US', {style: 'currency', currency: 'EUR'}).replace(/\\s/g, '')", "EUR1,234.50"},
+      {"(1234.5).toLocaleString('en-US', {style: 'currency'})", "1,234.50"},
+      {"Number.prototype.toLocaleString.call(Symbol())", "throw: TypeError: number expected"},
   };
   for (const row& r : rows) EXPECT_EQ(p.eval(r.call), r.result) << r.call;
 }
