@@ -10,6 +10,7 @@
 #include "engine/html/view/html_view.h"
 #include "engine/xdomjs/xcontext.h"
 #include "engine/xdomjs/xconv.h"
+#include "engine/xdomjs/xintl.h"
 #include "engine/xdomjs/xjs_errors.h"
 
 namespace dvjs {
@@ -177,6 +178,7 @@ void install_locale_methods(JSContext* ctx) {
   hvalue global(JS_GetGlobalObject(ctx));
   install_on(ctx, global, "Number", number_methods);
   install_on(ctx, global, "Date", date_methods);
+  register_intl(ctx);
 }
 
 } // namespace dvjs

@@ -24,7 +24,8 @@
 
 namespace dvjs {
 
-// Replaces the methods on the context's Number and Date prototypes.
+// Replaces the methods on the context's Number and Date prototypes, then
+// makes "Intl" (xintl.h).
 void install_locale_methods(JSContext* ctx);
 
 } // namespace dvjs

@@ -363,6 +363,64 @@ TEST(LocaleFormatting, Numbers) {
   for (const row& r : rows) EXPECT_EQ(p.eval(r.call), r.result) << r.call;
 }
 
+TEST(IntlObject, CollatorNumberFormatAndDates) {
+  dravin_page p;
+  const row rows[] = {
+      {"Intl.Collator('de', {sensitivity: 'base'}).compare('a', 'A')", "0"},
+      {"new Intl.Collator('de').compare('a', 'A') !== 0", "true"},
+      {"new Intl.Collator('de', {sensitivity: 'variant'}).compare('a', 'b')", "-1"},
+      {"new Intl.Collator('de', {sensitivity: 'base'}).compare('\\u00e4', 'a')", "0"},
+      {"new Intl.Collator('de', {sensitivity: 'case'}).compare('\\u00e4', 'a')", "0"},
+      {"new Intl.Collator('de', {sensitivity: 'accent'}).compare('\\u00e4', 'a') !== 0", "true"},
+      {"new Intl.Collator({sensitivity: 'base'}).compare('x', 'X')", "0"},
+      {"Intl.Collator.prototype.compare.call({}, 'a', 'b')", "throw: TypeError: Collator instance required"},
+      {"Object.prototype.toString.call(new Intl.NumberFormat())", "[object NumberFormat]"},
+      {"new Intl.NumberFormat('en-US').format(1234)", "1,234"},
+      {"/^1,234\\.50?$/.test(new Intl.NumberFormat('en-US').format(1234.5))", "true"},
+      {"new Intl.NumberFormat('en-US').format('abc')", "abc"},
+      {"new Intl.NumberFormat('en-US').format(1e21)", "1e+21"},
+      {"Intl.NumberFormat('en-US')", "throw: TypeError: must be called with new"},
+      {"new Intl.DateTimeFormat('en-US').format(new Date(0))", ""},
+      {"new Intl.DateTimeFormat('en-US').format(5)", "throw: TypeError: Date expected"},
+      // the UTC moment, whatever the local zone
+      {"new Intl.DateTimeFormat('en-US', {dateStyle: 'yyyy-MM-dd', timeStyle: 'HH:mm'})"
+       ".format(new Date(Date.UTC(2024, 0, 31, 23, 59)))",
+       "2024-01-31 23:59"},
+      {"let d = new Date(Date.UTC(2024, 0, 31, 23, 59)); new Intl.DateTimeFormat('en-US', {dateStyle: 'medium'})"
+       ".format(d) === new Intl.DateTimeFormat('en-US', {dateStyle: 'short'}).format(d)",
+       "true"},
+  };
+  for (const row& r : rows) EXPECT_EQ(p.eval(r.call), r.result) << r.call;
+}
+
+TEST(IntlObject, MonthViews) {
+  dravin_page p;
+  p.eval("globalThis.f = new Intl.DateTimeFormat('en-US');"
+         "globalThis.rows = t => t.split('<tr>').length - 1;");
+  const row rows[] = {
+      // February 2021 begins on a Monday and has 28 days; August 2021 begins on a Sunday
+      {"rows(f.monthView(2021, 1, {firstDayOfWeek: 0}))", "4"},
+      {"rows(f.monthView(2021, 7, {firstDayOfWeek: 0}))", "6"},
+      {"let m = f.monthView(2021, 1); [m.startsWith('<div.month-view.n2>'), m.includes('caption'), "
+       "m.includes('weekdays'), m.includes('.today'), m.includes('.past')].join()",
+       "true,false,false,false,false"},
+      {"f.monthView(2021, 1, {firstDayOfWeek: 0, today: new Date(Date.UTC(2021, 1, 10))}).match(/\\.today/g).length",
+       "1"},
+      {"f.monthView(2021, 1, {firstDayOfWeek: 0, showWeekDays: true, showMonth: true, showYear: true})"
+       ".includes('<span.year>2021</span>')",
+       "true"},
+      {"f.monthView(2021, 1, {firstDayOfWeek: 0, dayClass: (d, m, y) => d == 3 ? '.x' : d == 4 ? 'y' : ''})"
+       ".match(/<td[^ ]*( date=\"2021-02-0[345]\")/g).join('|')",
+       "<td.day.x date=\"2021-02-03\"|<td.day.y date=\"2021-02-04\"|<td.day date=\"2021-02-05\""},
+      {"let seen = []; f.monthView(2021, 1, {firstDayOfWeek: 0, dayContent: (d, m, y) => (seen.push(m + '/' + y), "
+       "'<b>' + d + '</b>')}).includes('<b>28</b>') && seen[0]",
+       "1/2021"},
+      {"f.monthView(2021, 1, {dayClass: () => { throw new Error('stop') }})", "throw: Error: stop"},
+      {"f.monthView('x', 1)", "throw: TypeError: int expected"},
+  };
+  for (const row& r : rows) EXPECT_EQ(p.eval(r.call), r.result) << r.call;
+}
+
 // The in-process clipboard of a headless run.
 TEST(ClipboardObject, WriteReadAndHas) {
   dravin_page p("<html><body><p id=a class=k>one <b>two</b></p></body></html>");
