@@ -95,7 +95,7 @@ void add_item(cb::data& set, xcontext& c, tool::slice<char> name, JSValueConst v
       html::ostream_8 os;
       e->emit(os, nullptr);
       set.add(new cb::html_item(tool::string(reinterpret_cast<const char*>(os.bytes.head()), uint32_t(os.bytes.size())),
-                                   document_url(c)));
+                                document_url(c)));
     } else {
       set.add(new cb::html_item(from_js<tool::string>(ctx, v), document_url(c)));
     }
@@ -229,12 +229,12 @@ JSValue js_has(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   }
 }
 
-} // namespace
+}  // namespace
 
 const JSCFunctionListEntry* functions(int& count) {
   static const JSCFunctionListEntry list[] = {
-      JS_CFUNC_DEF("read", 0, js_read),       JS_CFUNC_DEF("readText", 0, js_read_text),
-      JS_CFUNC_DEF("write", 1, js_write),     JS_CFUNC_DEF("writeText", 1, js_write_text),
+      JS_CFUNC_DEF("read", 0, js_read),   JS_CFUNC_DEF("readText", 0, js_read_text),
+      JS_CFUNC_DEF("write", 1, js_write), JS_CFUNC_DEF("writeText", 1, js_write_text),
       JS_CFUNC_DEF("has", 1, js_has),
   };
   count = int(sizeof list / sizeof *list);
@@ -251,4 +251,4 @@ void register_object(JSContext* ctx) {
   JS_DefinePropertyValueStr(ctx, global.value(), "Clipboard", obj, JS_PROP_CONFIGURABLE);
 }
 
-} // namespace dvjs::clipboard
+}  // namespace dvjs::clipboard

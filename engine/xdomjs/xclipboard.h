@@ -17,4 +17,4 @@ namespace dvjs::clipboard {
 const JSCFunctionListEntry* functions(int& count);
 void register_object(JSContext* ctx);
 
-} // namespace dvjs::clipboard
+}  // namespace dvjs::clipboard

@@ -155,7 +155,7 @@ JSValue buffer_of(JSContext* ctx, const tool::array<unsigned char>& a) {
   return JS_NewArrayBufferCopy(ctx, a.head(), size_t(a.size()));
 }
 
-} // namespace
+}  // namespace
 
 tool::string unique_id() {
   uint32_t words[4] = {};
@@ -179,8 +179,7 @@ tool::string ordered_id() {
     if (stamp <= last) stamp = last + 1;
     last = stamp;
   }
-  return tool::string::format("%08X%08X.%s", unsigned(stamp >> 32), unsigned(stamp & 0xFFFFFFFFu),
-                              unique_id().c_str());
+  return tool::string::format("%08X%08X.%s", unsigned(stamp >> 32), unsigned(stamp & 0xFFFFFFFFu), unique_id().c_str());
 }
 
 bool encode(slice<char16_t> text, slice<char> encoding, tool::array<unsigned char>& out) {
@@ -207,8 +206,10 @@ int unicode_find(slice<char> klass, slice<char16_t> text, int start) {
     klass = klass(4u);
   }
   uint32_t m1 = 0, m2 = 0;
-  if (klass == tool::make_slice("rtl")) m1 = 0x20000000, m2 = 0x20000;
-  else if (klass == tool::make_slice("ltr")) m1 = 0x10000000;
+  if (klass == tool::make_slice("rtl"))
+    m1 = 0x20000000, m2 = 0x20000;
+  else if (klass == tool::make_slice("ltr"))
+    m1 = 0x10000000;
   if (start < 0 || uint32_t(start) > text.length) return -1;
   slice<char16_t> rest = text(uint32_t(start));
   for (int n = 0; rest.length; ++n) {
@@ -369,4 +370,4 @@ JSValue js_from_base64(JSContext* ctx, JSValueConst, int argc, JSValueConst* arg
   }
 }
 
-} // namespace dvjs::dravin_data
+}  // namespace dvjs::dravin_data

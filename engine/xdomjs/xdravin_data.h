@@ -63,4 +63,4 @@ JSValue js_crc32(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv);
 JSValue js_to_base64(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv);
 JSValue js_from_base64(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv);
 
-} // namespace dvjs::dravin_data
+}  // namespace dvjs::dravin_data

@@ -29,9 +29,7 @@ html::document* calling_document(xcontext& c) {
   return d;
 }
 
-hvalue arg(JSContext* ctx, int argc, JSValueConst* argv, int i) {
-  return i < argc ? hvalue(ctx, argv[i]) : hvalue();
-}
+hvalue arg(JSContext* ctx, int argc, JSValueConst* argv, int i) { return i < argc ? hvalue(ctx, argv[i]) : hvalue(); }
 
 tool::ustring text16(JSContext* ctx, int argc, JSValueConst* argv, int i) {
   return i < argc ? from_js<tool::ustring>(ctx, argv[i]) : tool::ustring();
@@ -102,7 +100,8 @@ JSValue js_on_global(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv)
   return guarded(ctx, [&] {
     xcontext c(ctx);
     element_ref self{calling_document(c)};
-    return element_on_global(c, self, text16(ctx, argc, argv, 0), argc > 1 ? hvalue(ctx, argv[1]) : hvalue(JS_UNDEFINED));
+    return element_on_global(c, self, text16(ctx, argc, argv, 0),
+                             argc > 1 ? hvalue(ctx, argv[1]) : hvalue(JS_UNDEFINED));
   });
 }
 
@@ -197,7 +196,7 @@ int dravin_module_init(JSContext* ctx, JSModuleDef* m) {
   return JS_SetModuleExportList(ctx, m, list, n);
 }
 
-} // namespace
+}  // namespace
 
 const JSCFunctionListEntry* dravin_module_members(int& count) {
   using namespace dravin_data;
@@ -244,4 +243,4 @@ JSModuleDef* create_dravin_module(JSContext* ctx) {
 
 void register_dravin_module(JSContext* ctx) { create_dravin_module(ctx); }
 
-} // namespace dvjs
+}  // namespace dvjs

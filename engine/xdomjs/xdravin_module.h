@@ -29,4 +29,4 @@ const JSCFunctionListEntry* dravin_module_members(int& count);
 JSModuleDef* create_dravin_module(JSContext* ctx);
 void register_dravin_module(JSContext* ctx);
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -163,7 +163,7 @@ int init_module(JSContext* ctx, JSModuleDef* m) {
   return init_listed_exports(ctx, m, list, n, false);
 }
 
-} // namespace
+}  // namespace
 
 int exec(const tool::array<ustring>& args) {
   reap_finished_children();
@@ -242,4 +242,4 @@ JSModuleDef* register_module(JSContext* ctx) {
 
 void register_slot(JSContext* ctx) { register_module(ctx); }
 
-} // namespace dvjs::env_module
+}  // namespace dvjs::env_module

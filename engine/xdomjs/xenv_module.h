@@ -40,4 +40,4 @@ const JSCFunctionListEntry* functions(int& count);
 JSModuleDef* register_module(JSContext* ctx);
 void register_slot(JSContext* ctx);
 
-} // namespace dvjs::env_module
+}  // namespace dvjs::env_module

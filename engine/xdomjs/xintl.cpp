@@ -9,10 +9,10 @@
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_locale.h"
 #include "engine/xdomjs/xclass.h"
-#include "platform/nls/nls.h"
 #include "engine/xdomjs/xcontext.h"
 #include "engine/xdomjs/xconv.h"
 #include "engine/xdomjs/xjs_errors.h"
+#include "platform/nls/nls.h"
 
 namespace dvjs {
 
@@ -34,7 +34,9 @@ struct x_number_format : tool::resource {
 
 JSClassID collator_id = 0, datetime_id = 0, number_id = 0;
 
-template <class T> T* native(JSValueConst v, JSClassID id) { return id ? static_cast<T*>(JS_GetOpaque(v, id)) : nullptr; }
+template <class T> T* native(JSValueConst v, JSClassID id) {
+  return id ? static_cast<T*>(JS_GetOpaque(v, id)) : nullptr;
+}
 
 template <class T, JSClassID* Id> void finalize(JSRuntime*, JSValue obj) {
   if (T* n = native<T>(obj, *Id)) n->release();
@@ -88,9 +90,12 @@ JSValue collator_construct(JSContext* ctx, JSValueConst new_target, int argc, JS
     n->locale = has_locale ? from_js<tool::ustring>(ctx, argv[0]) : default_locale(ctx);
     if (JS_IsObject(options)) {
       const tool::ustring s = option_text(ctx, options, "sensitivity");
-      if (s == tool::ustring(u"base")) n->sensitivity = 0;
-      else if (s == tool::ustring(u"accent")) n->sensitivity = 1;
-      else if (s == tool::ustring(u"case")) n->sensitivity = 2;
+      if (s == tool::ustring(u"base"))
+        n->sensitivity = 0;
+      else if (s == tool::ustring(u"accent"))
+        n->sensitivity = 1;
+      else if (s == tool::ustring(u"case"))
+        n->sensitivity = 2;
     }
     return make_object(ctx, new_target, collator_id, n);
   } catch (om::error& e) {
@@ -265,9 +270,8 @@ const JSCFunctionListEntry number_proto[] = {
     JS_CFUNC_DEF("format", 1, number_format),
 };
 
-template <size_t N>
-void register_one(JSContext* ctx, JSValueConst intl, JSClassID* id, const JSClassDef* def,
-                  const JSCFunctionListEntry (&proto)[N], JSCFunction* ctor, JSCFunctionEnum kind) {
+template <size_t N> void register_one(JSContext* ctx, JSValueConst intl, JSClassID* id, const JSClassDef* def,
+                                      const JSCFunctionListEntry (&proto)[N], JSCFunction* ctor, JSCFunctionEnum kind) {
   class_spec spec{id, def};
   spec.proto_funcs = proto;
   spec.proto_count = int(N);
@@ -278,7 +282,7 @@ void register_one(JSContext* ctx, JSValueConst intl, JSClassID* id, const JSClas
   JS_FreeValue(ctx, register_class(ctx, spec, intl));
 }
 
-} // namespace
+}  // namespace
 
 void register_intl(JSContext* ctx) {
   static const JSClassDef number_def = {"NumberFormat", &finalize<x_number_format, &number_id>, nullptr, nullptr,
@@ -296,4 +300,4 @@ void register_intl(JSContext* ctx) {
   JS_SetPropertyStr(ctx, global.value(), "Intl", intl);
 }
 
-} // namespace dvjs
+}  // namespace dvjs

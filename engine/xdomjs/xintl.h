@@ -21,4 +21,4 @@ namespace dvjs {
 // Makes "Intl" with its three classes and sets it on the global object.
 void register_intl(JSContext* ctx);
 
-} // namespace dvjs
+}  // namespace dvjs

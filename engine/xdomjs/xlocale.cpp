@@ -3,11 +3,11 @@
 
 #include <cmath>
 
+#include "engine/html/dom/html_document.h"
+#include "engine/html/view/html_view.h"
 #include "engine/tool/tl_datetime_locale.h"
 #include "engine/tool/tl_locale.h"
 #include "engine/tool/tl_ustring.h"
-#include "engine/html/dom/html_document.h"
-#include "engine/html/view/html_view.h"
 #include "engine/xdomjs/xcontext.h"
 #include "engine/xdomjs/xconv.h"
 #include "engine/xdomjs/xintl.h"
@@ -65,8 +65,10 @@ JSValue number_to_locale(JSContext* ctx, JSValueConst self, int argc, JSValueCon
       hvalue m(JS_GetPropertyStr(ctx, argv[1], "maximumFractionDigits"));
       if (!JS_IsUndefined(m.value()) && !JS_IsNull(m.value())) {
         int32_t n = 0;
-        if (JS_ToInt32(ctx, &n, m.value()) == 0) digits = n < 0 ? 0 : (n > max_fraction_digits ? max_fraction_digits : n);
-        else JS_FreeValue(ctx, JS_GetException(ctx));
+        if (JS_ToInt32(ctx, &n, m.value()) == 0)
+          digits = n < 0 ? 0 : (n > max_fraction_digits ? max_fraction_digits : n);
+        else
+          JS_FreeValue(ctx, JS_GetException(ctx));
       }
       symbol = option_text(ctx, argv[1], "currency");
     }
@@ -88,8 +90,7 @@ JSValue number_to_locale(JSContext* ctx, JSValueConst self, int argc, JSValueCon
       return to_js<tool::ustring>(ctx, out.length() ? out : text);
     }
     if (digits >= 0) nf.precision = unsigned(digits);
-    const tool::ustring out =
-        tool::format_number(locale.chars(), text.chars(), digits >= 0 ? &nf : nullptr);
+    const tool::ustring out = tool::format_number(locale.chars(), text.chars(), digits >= 0 ? &nf : nullptr);
     return to_js<tool::ustring>(ctx, out.length() ? out : text);
   } catch (om::error& e) {
     return e.raise(ctx);
@@ -132,7 +133,7 @@ JSValue date_to_locale(JSContext* ctx, JSValueConst self, int argc, JSValueConst
     if (local) dt.to_local();
     if (picture.length()) {
       const tool::ustring out = parts == tool::DT_PART_TIME ? tool::format_time(dt, picture.chars(), locale.chars())
-                                                             : tool::format_date(dt, picture.chars(), locale.chars());
+                                                            : tool::format_date(dt, picture.chars(), locale.chars());
       return to_js<tool::ustring>(ctx, out);
     }
     return to_js<tool::ustring>(ctx, tool::format_locale(dt, long_form, parts, locale.chars()));

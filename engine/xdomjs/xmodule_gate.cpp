@@ -41,4 +41,4 @@ JSModuleDef* register_gated_module(JSContext* ctx, const char* name, const JSCFu
   return m;
 }
 
-} // namespace dvjs
+}  // namespace dvjs

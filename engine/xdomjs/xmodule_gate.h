@@ -20,10 +20,9 @@ bool machine_modules_allowed(JSContext* ctx);
 
 // The standard initialiser: the named exports from the list and, when the
 // module declared one, "default" as a new object carrying the list.
-int init_listed_exports(JSContext* ctx, JSModuleDef* m, const JSCFunctionListEntry* list, int count,
-                        bool with_default);
+int init_listed_exports(JSContext* ctx, JSModuleDef* m, const JSCFunctionListEntry* list, int count, bool with_default);
 
 JSModuleDef* register_gated_module(JSContext* ctx, const char* name, const JSCFunctionListEntry* list, int count,
                                    bool with_default, JSModuleInitFunc* init);
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -37,9 +37,12 @@ JSValue set_user_agent(JSContext* ctx, JSValueConst, JSValueConst v) {
   }
 }
 
-#define NAV_GETSET(name, g, s)                                                                          \
-  {JS_DEF_ENTRY_(name, JS_PROP_CONFIGURABLE | JS_PROP_WRITABLE | JS_PROP_ENUMERABLE, JS_DEF_CGETSET, 0), \
-   .u = {.getset = {{.getter = g}, {.setter = s}}}}
+#define NAV_GETSET(name, g, s)                                                                                   \
+  {                                                                                                              \
+    JS_DEF_ENTRY_(name, JS_PROP_CONFIGURABLE | JS_PROP_WRITABLE | JS_PROP_ENUMERABLE, JS_DEF_CGETSET, 0), .u = { \
+      .getset = {{.getter = g}, {.setter = s}}                                                                   \
+    }                                                                                                            \
+  }
 
 const JSCFunctionListEntry* navigator_members(int& count) {
   static const JSCFunctionListEntry list[] = {
@@ -104,8 +107,8 @@ JSValue css_set(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
       }
       JS_FreeAtom(ctx, a);
     }
-    const tool::ustring text = tool::ustring(u"@set ") + tool::ustring(scratch_set_name) + tool::ustring(u" {") +
-                               body + tool::ustring(u"\n}");
+    const tool::ustring text =
+        tool::ustring(u"@set ") + tool::ustring(scratch_set_name) + tool::ustring(u" {") + body + tool::ustring(u"\n}");
     tool::handle<html::style_bag> scratch = new html::style_bag(&d->get_style_bag(), 0);
     html::style_parser p(tool::string(), text.chars(), d, file.length() ? file : d->get_url().src, 1);
     p.parse(tool::slice<char16_t>(), false, scratch);
@@ -135,7 +138,7 @@ void define_object(JSContext* ctx, const char* name, const JSCFunctionListEntry*
   JS_DefinePropertyValueStr(ctx, global.value(), name, obj, JS_PROP_CONFIGURABLE);
 }
 
-} // namespace
+}  // namespace
 
 void register_navigator(JSContext* ctx) {
   int n = 0;
@@ -149,4 +152,4 @@ void register_css_object(JSContext* ctx) {
   define_object(ctx, "CSS", list, n);
 }
 
-} // namespace dvjs
+}  // namespace dvjs

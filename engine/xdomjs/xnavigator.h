@@ -21,4 +21,4 @@ namespace dvjs {
 void register_navigator(JSContext* ctx);
 void register_css_object(JSContext* ctx);
 
-} // namespace dvjs
+}  // namespace dvjs

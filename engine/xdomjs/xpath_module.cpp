@@ -21,7 +21,7 @@ ustring text_arg(JSContext* ctx, int argc, JSValueConst* argv, int i) {
   return i < argc ? from_js<ustring>(ctx, argv[i]) : ustring();
 }
 
-} // namespace
+}  // namespace
 
 ustring normalize_segments(slice<char16_t> path) {
   const bool trailing = path.ends_with(u'/');
@@ -41,9 +41,12 @@ ustring normalize_segments(slice<char16_t> path) {
         const int n = kept.size();
         const bool name_before =
             n > 0 && kept[n - 1] != slice<char16_t>(u"..", 2) && !(absolute && n == 1 && kept[0].length == 0);
-        if (name_before) kept.pop();
-        else if (n == 0) kept.push(seg);
-        else kept.push(seg);
+        if (name_before)
+          kept.pop();
+        else if (n == 0)
+          kept.push(seg);
+        else
+          kept.push(seg);
       } else {
         kept.push(seg);
       }
@@ -137,7 +140,8 @@ JSValue js_basename(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) 
   }
 }
 
-template <ustring (*F)(slice<char16_t>)> JSValue js_text_op(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
+template <ustring (*F)(slice<char16_t>)>
+JSValue js_text_op(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   try {
     return to_js<ustring>(ctx, F(text_arg(ctx, argc, argv, 0).chars()));
   } catch (om::error& e) {
@@ -236,7 +240,7 @@ int init_module(JSContext* ctx, JSModuleDef* m) {
   return init_listed_exports(ctx, m, list, n, true);
 }
 
-} // namespace
+}  // namespace
 
 const JSCFunctionListEntry* functions(int& count) {
   static const JSCFunctionListEntry list[] = {
@@ -264,4 +268,4 @@ JSModuleDef* register_module(JSContext* ctx) {
 
 void register_slot(JSContext* ctx) { register_module(ctx); }
 
-} // namespace dvjs::path_module
+}  // namespace dvjs::path_module

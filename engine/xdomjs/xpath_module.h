@@ -42,4 +42,4 @@ const JSCFunctionListEntry* functions(int& count);
 JSModuleDef* register_module(JSContext* ctx);
 void register_slot(JSContext* ctx);
 
-} // namespace dvjs::path_module
+}  // namespace dvjs::path_module

@@ -71,12 +71,8 @@ JSValue js_cwd(JSContext* ctx, JSValueConst, int, JSValueConst*) {
 }
 
 const JSCFunctionListEntry process_functions[] = {
-    DVJS_GETTER("title", get_title),
-    DVJS_GETTER("browser", get_browser),
-    DVJS_GETTER("env", get_env),
-    DVJS_GETTER("argv", get_argv),
-    DVJS_GETTER("pid", get_pid),
-    JS_CFUNC_DEF("cwd", 0, js_cwd),
+    DVJS_GETTER("title", get_title), DVJS_GETTER("browser", get_browser), DVJS_GETTER("env", get_env),
+    DVJS_GETTER("argv", get_argv),   DVJS_GETTER("pid", get_pid),         JS_CFUNC_DEF("cwd", 0, js_cwd),
 };
 constexpr int process_count = int(sizeof process_functions / sizeof *process_functions);
 
@@ -94,7 +90,7 @@ int init_module(JSContext* ctx, JSModuleDef* m) {
   return JS_SetModuleExport(ctx, m, "default", obj);
 }
 
-} // namespace
+}  // namespace
 
 const JSCFunctionListEntry* functions(int& count) {
   count = process_count;
@@ -107,4 +103,4 @@ JSModuleDef* register_module(JSContext* ctx) {
 
 void register_slot(JSContext* ctx) { register_module(ctx); }
 
-} // namespace dvjs::process_module
+}  // namespace dvjs::process_module

@@ -16,4 +16,4 @@ const JSCFunctionListEntry* functions(int& count);
 JSModuleDef* register_module(JSContext* ctx);
 void register_slot(JSContext* ctx);
 
-} // namespace dvjs::process_module
+}  // namespace dvjs::process_module

@@ -59,7 +59,20 @@ void separate_anchor(tool::url& u) {
 }
 
 enum part {
-  tag, host, hostname, href, origin, hash, password, pathname, filename, dir, extension, port, protocol, search
+  tag,
+  host,
+  hostname,
+  href,
+  origin,
+  hash,
+  password,
+  pathname,
+  filename,
+  dir,
+  extension,
+  port,
+  protocol,
+  search
 };
 
 JSValue get_part(JSContext* ctx, JSValueConst self, int which) {
@@ -180,14 +193,20 @@ void url_finalizer(JSRuntime*, JSValue obj) {
   if (auto* u = static_cast<xurl*>(JS_GetOpaque(obj, url_class_id))) u->release();
 }
 
-#define URL_GET(name, which)                                                                                 \
-  {JS_DEF_ENTRY_(name, JS_PROP_CONFIGURABLE | JS_PROP_WRITABLE | JS_PROP_ENUMERABLE, JS_DEF_CGETSET_MAGIC, \
-                 which),                                                                                     \
-   .u = {.getset = {{.getter_magic = get_part}, {.setter_magic = nullptr}}}}
-#define URL_GETSET(name, which)                                                                              \
-  {JS_DEF_ENTRY_(name, JS_PROP_CONFIGURABLE | JS_PROP_WRITABLE | JS_PROP_ENUMERABLE, JS_DEF_CGETSET_MAGIC, \
-                 which),                                                                                     \
-   .u = {.getset = {{.getter_magic = get_part}, {.setter_magic = set_part}}}}
+#define URL_GET(name, which)                                                                                        \
+  {                                                                                                                 \
+    JS_DEF_ENTRY_(name, JS_PROP_CONFIGURABLE | JS_PROP_WRITABLE | JS_PROP_ENUMERABLE, JS_DEF_CGETSET_MAGIC, which), \
+        .u = {                                                                                                      \
+          .getset = {{.getter_magic = get_part}, {.setter_magic = nullptr}}                                         \
+        }                                                                                                           \
+  }
+#define URL_GETSET(name, which)                                                                                     \
+  {                                                                                                                 \
+    JS_DEF_ENTRY_(name, JS_PROP_CONFIGURABLE | JS_PROP_WRITABLE | JS_PROP_ENUMERABLE, JS_DEF_CGETSET_MAGIC, which), \
+        .u = {                                                                                                      \
+          .getset = {{.getter_magic = get_part}, {.setter_magic = set_part}}                                        \
+        }                                                                                                           \
+  }
 
 const JSCFunctionListEntry url_proto[] = {
     URL_GET("[Symbol.toStringTag]", tag),
@@ -305,7 +324,7 @@ JSModuleDef* register_module(JSContext* ctx) {
 
 void register_slot(JSContext* ctx) { register_module(ctx); }
 
-} // namespace url_module
+}  // namespace url_module
 
 } // namespace dvjs
 

@@ -44,7 +44,7 @@ namespace url_module {
 const JSCFunctionListEntry* functions(int& count);
 JSModuleDef* register_module(JSContext* ctx);
 void register_slot(JSContext* ctx);
-} // namespace url_module
+}  // namespace url_module
 
 } // namespace dvjs
 

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/tool/tl_sysinfo.h"
 #include "engine/html/events/html_event_target.h"
+#include "engine/tool/tl_sysinfo.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/xdomjs/xdravin_data.h"
 #include "tests/support/script_page.h"
@@ -69,8 +69,8 @@ TEST(DravinModule, ExportTable) {
   };
   for (const row& r : rows) EXPECT_EQ(p.eval(r.call), r.result) << r.call;
   const std::string t = "import D from '@dravin';";
-  EXPECT_FALSE(p.c->run_text(tool::slice<char>(t.c_str(), uint32_t(t.size())), tool::slice<char>("file:///app/d.js", 16),
-                             1, true));
+  EXPECT_FALSE(p.c->run_text(tool::slice<char>(t.c_str(), uint32_t(t.size())),
+                             tool::slice<char>("file:///app/d.js", 16), 1, true));
 }
 
 TEST(DravinData, UniqueIds) {
@@ -157,8 +157,7 @@ TEST(DravinData, PackedContainer) {
       {"hex(D.compress(new ArrayBuffer(0)))", "ff"},
       {"D.decompress(new ArrayBuffer(0)).byteLength", "0"},
       // the data never grows by more than three bytes
-      {"let r = new Uint8Array(5000).map((_, i) => (i * 7919) % 251); D.compress(r.buffer).byteLength <= 5003",
-       "true"},
+      {"let r = new Uint8Array(5000).map((_, i) => (i * 7919) % 251); D.compress(r.buffer).byteLength <= 5003", "true"},
       // a declared length the packed bytes cannot produce, and one beyond the bound
       {"D.decompress(unhex('fe000000' + '00'.repeat(3)))", "throw: TypeError: damaged data"},
       {"let big = new Uint8Array(3100000); big.set([0x10, 0, 0, 1]); D.decompress(big.buffer)",
@@ -188,9 +187,9 @@ TEST(DravinData, GzipAndZlibAgainstPython) {
   for (const method_case& m : methods) {
     const std::string ours = p.eval("hex(D.compress(" + data_js + ", '" + m.method + "'))");
     EXPECT_EQ(ours.substr(0, strlen(m.magic)), m.magic) << m.method;
-    EXPECT_EQ(python(std::string("import gzip, zlib\nprint(") + m.py_decompress + "(bytes.fromhex('" + ours +
-                     "')).hex())"),
-              data_hex)
+    EXPECT_EQ(
+        python(std::string("import gzip, zlib\nprint(") + m.py_decompress + "(bytes.fromhex('" + ours + "')).hex())"),
+        data_hex)
         << m.method;
     const std::string theirs =
         python(std::string("import gzip, zlib\nprint(") + m.py_compress + "(bytes.fromhex('" + data_hex + "')).hex())");
@@ -202,9 +201,9 @@ TEST(DravinData, GzipAndZlibAgainstPython) {
   }
   EXPECT_EQ(p.eval("D.decompress(D.compress(" + data_js + ", 'gz'), 'gzip')"), "throw: TypeError: damaged data");
   // a bomb: 300 MiB of zeros in a few hundred kilobytes
-  const std::string bomb =
-      python("import zlib\nc = zlib.compressobj(9, zlib.DEFLATED, 31)\nz = bytes(1 << 20)\n"
-             "print((b''.join(c.compress(z) for _ in range(300)) + c.flush()).hex())");
+  const std::string bomb = python(
+      "import zlib\nc = zlib.compressobj(9, zlib.DEFLATED, 31)\nz = bytes(1 << 20)\n"
+      "print((b''.join(c.compress(z) for _ in range(300)) + c.flush()).hex())");
   ASSERT_GT(bomb.size(), 1000u);
   EXPECT_EQ(p.eval("D.decompress(unhex('" + bomb + "'), 'gz')"),
             "throw: RangeError: decompressed data would exceed 256 MiB");
@@ -229,16 +228,15 @@ TEST(DravinData, DigestsAndBase64AgainstPython) {
         python("import zlib\nc = zlib.crc32(bytes.fromhex('" + h + "'))\nprint(c - (1 << 32) if c >= 1 << 31 else c)");
     EXPECT_EQ(p.eval("D.crc32(" + js + ".buffer)"), expect_crc) << n;
     // a line feed after every 80 characters, none after a final padded group
-    const std::string expect_b64 = python(
-        "import base64\ns = base64.b64encode(bytes.fromhex('" + h +
-        "')).decode()\nout = ''\nfor i in range(0, len(s), 80):\n  line = s[i:i + 80]\n  out += line\n"
-        "  if len(line) == 80 and not line.endswith('='): out += '\\\\n'\nprint(out)");
+    const std::string expect_b64 =
+        python("import base64\ns = base64.b64encode(bytes.fromhex('" + h +
+               "')).decode()\nout = ''\nfor i in range(0, len(s), 80):\n  line = s[i:i + 80]\n  out += line\n"
+               "  if len(line) == 80 and not line.endswith('='): out += '\\\\n'\nprint(out)");
     EXPECT_EQ(p.eval("JSON.stringify(D.toBase64(" + js + ".buffer)).slice(1, -1)"), expect_b64) << n;
     EXPECT_EQ(p.eval("hex(D.fromBase64(D.toBase64(" + js + ".buffer)))"), h) << n;
   }
   // a view of part of a buffer gives its own bytes only
-  EXPECT_EQ(p.eval("D.md5(new Uint8Array(D.encode('xabcx'), 1, 3))"),
-            "900150983cd24fb0d6963f7d28e17f72");
+  EXPECT_EQ(p.eval("D.md5(new Uint8Array(D.encode('xabcx'), 1, 3))"), "900150983cd24fb0d6963f7d28e17f72");
 }
 
 TEST(DravinModule, DocumentMembers) {
@@ -303,8 +301,10 @@ struct pinned_zone {
     tzset();
   }
   ~pinned_zone() {
-    if (had) setenv("TZ", saved.c_str(), 1);
-    else unsetenv("TZ");
+    if (had)
+      setenv("TZ", saved.c_str(), 1);
+    else
+      unsetenv("TZ");
     tzset();
   }
   bool had = false;
@@ -395,8 +395,9 @@ TEST(IntlObject, CollatorNumberFormatAndDates) {
 
 TEST(IntlObject, MonthViews) {
   dravin_page p;
-  p.eval("globalThis.f = new Intl.DateTimeFormat('en-US');"
-         "globalThis.rows = t => t.split('<tr>').length - 1;");
+  p.eval(
+      "globalThis.f = new Intl.DateTimeFormat('en-US');"
+      "globalThis.rows = t => t.split('<tr>').length - 1;");
   const row rows[] = {
       // February 2021 begins on a Monday and has 28 days; August 2021 begins on a Sunday
       {"rows(f.monthView(2021, 1, {firstDayOfWeek: 0}))", "4"},
@@ -501,5 +502,5 @@ TEST(DravinModule, SubscriptionsOnTheDocument) {
   }
 }
 
-} // namespace
-} // namespace dravin_test
+}  // namespace
+}  // namespace dravin_test

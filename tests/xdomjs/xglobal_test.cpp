@@ -120,13 +120,13 @@ TEST(GlobalScope, RegistrationsRunInTheFixedOrderAndEmptySlotsAreSkipped) {
     // the node and element part classes, the value classes, the console, Window and the
     // requests and WebSocket come before, Zip, Clipboard and Audio in their places, whatever order they
     // were filled in, and the modules after them
-    EXPECT_EQ(
-        log,
-        "Node,Element,Iterator,NodeIterator,NodeList,ElementList,Style,Document,Event,Graphics,Length,Angle,"
-        "Duration,"
-        "Asset,Tokenizer,Console,Window,Request,Response,WebSocket,@dravin,@path,@url,@process,@env,URL,Zip,@debug,BJSON,NativeFunctor,navigator,Reactor,CSS,"
-        "Clipboard,Audio,@sys,"
-        "@storage,")
+    EXPECT_EQ(log,
+              "Node,Element,Iterator,NodeIterator,NodeList,ElementList,Style,Document,Event,Graphics,Length,Angle,"
+              "Duration,"
+              "Asset,Tokenizer,Console,Window,Request,Response,WebSocket,@dravin,@path,@url,@process,@env,URL,Zip,@"
+              "debug,BJSON,NativeFunctor,navigator,Reactor,CSS,"
+              "Clipboard,Audio,@sys,"
+              "@storage,")
         << log;
     EXPECT_EQ(ran, (std::vector<std::string>{"Zip", "Clipboard", "Audio"}));
     // a failing registration is reported and the construction goes on

@@ -38,9 +38,10 @@ struct module_page : granted_features, script_page {
                        tool::slice<char>("file:///app/main.js", 19), 1, true);
   }
   void import_all() {
-    ASSERT_TRUE(run_module("import P from '@path'; import * as E from '@env';\n"
-                           "import R, * as Rn from '@process';\n"
-                           "Object.assign(globalThis, {P, E, R, Rn});"))
+    ASSERT_TRUE(
+        run_module("import P from '@path'; import * as E from '@env';\n"
+                   "import R, * as Rn from '@process';\n"
+                   "Object.assign(globalThis, {P, E, R, Rn});"))
         << lines();
   }
 };
@@ -164,8 +165,10 @@ TEST(PathModule, Rows) {
       {"P.format('x')", "throw: TypeError: path object expected"},
       {"P.format()", "throw: TypeError: path object expected"},
       // parse
-      {"JSON.stringify(P.parse('/home/u/f.txt'))", R"({"root":"/","dir":"/home/u/","base":"f.txt","ext":".txt","name":"f"})"},
-      {"JSON.stringify(P.parse('w/r.tar.gz'))", R"({"root":"/","dir":"/w/","base":"r.tar.gz","ext":".gz","name":"r.tar"})"},
+      {"JSON.stringify(P.parse('/home/u/f.txt'))",
+       R"({"root":"/","dir":"/home/u/","base":"f.txt","ext":".txt","name":"f"})"},
+      {"JSON.stringify(P.parse('w/r.tar.gz'))",
+       R"({"root":"/","dir":"/w/","base":"r.tar.gz","ext":".gz","name":"r.tar"})"},
       {"JSON.stringify(P.parse('f'))", R"({"root":"/","dir":"/","base":"f","ext":"","name":"f"})"},
       {"JSON.stringify(P.parse('/a/.rc'))", R"({"root":"/","dir":"/a/","base":".rc","ext":".rc","name":""})"},
       {"JSON.stringify(P.parse('/a/' + 'n'.repeat(256)))", R"({"root":"/","dir":"/","base":"","ext":"","name":""})"},
@@ -242,9 +245,7 @@ TEST(UrlClass, PathFromValueNeverCutsAPath) {
     int answer;
     const char* path;  // what the buffer holds afterwards
   } cases[] = {
-      {"'file:///tmp/a%20b'", 0, "/tmp/a b"},
-      {"'/plain/path'", 0, "/plain/path"},
-      {"42", -1, nullptr},
+      {"'file:///tmp/a%20b'", 0, "/tmp/a b"}, {"'/plain/path'", 0, "/plain/path"}, {"42", -1, nullptr},
       {"'/' + 'x'.repeat(63)", -1, nullptr},  // 65 bytes with its zero: one too many
       {"'/' + 'x'.repeat(62)", 0, nullptr},
   };
@@ -253,9 +254,12 @@ TEST(UrlClass, PathFromValueNeverCutsAPath) {
     JSValue v = JS_Eval(p.ctx(), vc.script, strlen(vc.script), "<v>", 0);
     EXPECT_EQ(js_path_from_value(p.ctx(), v, buf, sizeof buf), vc.answer) << vc.script;
     JS_FreeValue(p.ctx(), v);
-    if (vc.answer != 0) EXPECT_EQ(buf[0], 'z') << vc.script;  // untouched
-    else if (vc.path) EXPECT_STREQ(buf, vc.path);
-    else EXPECT_EQ(strlen(buf), 63u);
+    if (vc.answer != 0)
+      EXPECT_EQ(buf[0], 'z') << vc.script;  // untouched
+    else if (vc.path)
+      EXPECT_STREQ(buf, vc.path);
+    else
+      EXPECT_EQ(strlen(buf), 63u);
   }
 }
 
@@ -268,8 +272,10 @@ struct pinned_variable {
     setenv(n, value, 1);
   }
   ~pinned_variable() {
-    if (had) setenv(name, saved.c_str(), 1);
-    else unsetenv(name);
+    if (had)
+      setenv(name, saved.c_str(), 1);
+    else
+      unsetenv(name);
   }
   const char* name;
   bool had = false;
@@ -416,5 +422,5 @@ TEST(ProcessModule, LongWorkingFolderIsReadWhole) {
   EXPECT_EQ(system(cmd.c_str()), 0);
 }
 
-} // namespace
-} // namespace dravin_test
+}  // namespace
+}  // namespace dravin_test
