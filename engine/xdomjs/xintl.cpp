@@ -12,6 +12,7 @@
 #include "engine/xdomjs/xcontext.h"
 #include "engine/xdomjs/xconv.h"
 #include "engine/xdomjs/xjs_errors.h"
+#include "engine/xdomjs/xlocale.h"
 #include "platform/nls/nls.h"
 
 namespace dvjs {
@@ -42,24 +43,6 @@ template <class T, JSClassID* Id> void finalize(JSRuntime*, JSValue obj) {
   if (T* n = native<T>(obj, *Id)) n->release();
 }
 
-tool::ustring default_locale(JSContext* ctx) {
-  xcontext c(ctx);
-  if (html::view* v = c.get_view()) {
-    tool::ustring lang;
-    v->get_language(lang);
-    if (lang.length()) return lang;
-  }
-  tool::ustring language, country;
-  if (!tool::get_language(language, country, true) || !language.length()) return tool::ustring();
-  return country.length() ? language + tool::ustring(u"-") + country : language;
-}
-
-tool::ustring option_text(JSContext* ctx, JSValueConst options, const char* name) {
-  hvalue v(JS_GetPropertyStr(ctx, options, name));
-  if (JS_IsUndefined(v.value()) || JS_IsException(v.value())) return tool::ustring();
-  return from_js<tool::ustring>(ctx, v.value());
-}
-
 // An object of the class with the new target's prototype (the class
 // prototype without one) holding the native object.
 template <class T> JSValue make_object(JSContext* ctx, JSValueConst new_target, JSClassID id, T* n) {
@@ -87,7 +70,7 @@ JSValue collator_construct(JSContext* ctx, JSValueConst new_target, int argc, JS
     n->add_ref();
     const bool has_locale = argc > 0 && JS_IsString(argv[0]);
     JSValueConst options = has_locale ? (argc > 1 ? argv[1] : JS_UNDEFINED) : (argc > 0 ? argv[0] : JS_UNDEFINED);
-    n->locale = has_locale ? from_js<tool::ustring>(ctx, argv[0]) : default_locale(ctx);
+    n->locale = has_locale ? from_js<tool::ustring>(ctx, argv[0]) : default_locale(ctx, false);
     if (JS_IsObject(options)) {
       const tool::ustring s = option_text(ctx, options, "sensitivity");
       if (s == tool::ustring(u"base"))
@@ -121,7 +104,7 @@ JSValue datetime_construct(JSContext* ctx, JSValueConst new_target, int argc, JS
   try {
     auto* n = new x_datetime_format();
     n->add_ref();
-    n->locale = argc > 0 && JS_IsString(argv[0]) ? from_js<tool::ustring>(ctx, argv[0]) : default_locale(ctx);
+    n->locale = argc > 0 && JS_IsString(argv[0]) ? from_js<tool::ustring>(ctx, argv[0]) : default_locale(ctx, false);
     if (argc > 1 && JS_IsObject(argv[1])) {
       n->date_style = option_text(ctx, argv[1], "dateStyle");
       n->time_style = option_text(ctx, argv[1], "timeStyle");
@@ -195,7 +178,7 @@ JSValue datetime_month_view(JSContext* ctx, JSValueConst self, int argc, JSValue
     rq.year = int_arg(ctx, argc, argv, 0);
     rq.month = int_arg(ctx, argc, argv, 1) + 1;
     x_datetime_format* n = native<x_datetime_format>(self, datetime_id);
-    rq.options.language = n ? n->locale : default_locale(ctx);
+    rq.options.language = n ? n->locale : default_locale(ctx, false);
     if (argc > 2 && JS_IsObject(argv[2])) {
       JSValueConst o = argv[2];
       hvalue today(JS_GetPropertyStr(ctx, o, "today"));
@@ -232,7 +215,7 @@ JSValue number_construct(JSContext* ctx, JSValueConst new_target, int argc, JSVa
   try {
     auto* n = new x_number_format();
     n->add_ref();
-    n->locale = argc > 0 && JS_IsString(argv[0]) ? from_js<tool::ustring>(ctx, argv[0]) : default_locale(ctx);
+    n->locale = argc > 0 && JS_IsString(argv[0]) ? from_js<tool::ustring>(ctx, argv[0]) : default_locale(ctx, false);
     if (argc > 1 && JS_IsObject(argv[1]) && option_text(ctx, argv[1], "style") == tool::ustring(u"currency"))
       n->style = 1;
     return make_object(ctx, new_target, number_id, n);
@@ -247,7 +230,7 @@ JSValue number_format(JSContext* ctx, JSValueConst self, int argc, JSValueConst*
     if (JS_IsString(v)) return JS_DupValue(ctx, v);
     const tool::ustring text = from_js<tool::ustring>(ctx, v);
     x_number_format* n = native<x_number_format>(self, number_id);
-    const tool::ustring locale = n ? n->locale : default_locale(ctx);
+    const tool::ustring locale = n ? n->locale : default_locale(ctx, false);
     const tool::ustring out = n && n->style == 1 ? tool::format_currency(locale.chars(), text.chars(), nullptr)
                                                  : tool::format_number(locale.chars(), text.chars(), nullptr);
     return to_js<tool::ustring>(ctx, out.length() ? out : text);

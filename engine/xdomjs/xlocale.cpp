@@ -20,30 +20,6 @@ namespace {
 // Milliseconds from 1601-01-01 to 1970-01-01.
 constexpr int64_t epoch_gap_ms = 11644473600000LL;
 
-// The locale of the calling document: its language, else the view's, else
-// the user's language and country.
-tool::ustring default_locale(JSContext* ctx) {
-  xcontext c(ctx);
-  if (html::document* d = c.get_document()) {
-    const tool::ustring lang = d->get_lang();
-    if (lang.length()) return lang;
-  }
-  if (html::view* v = c.get_view()) {
-    tool::ustring lang;
-    v->get_language(lang);
-    if (lang.length()) return lang;
-  }
-  tool::ustring language, country;
-  if (!tool::get_language(language, country, true) || !language.length()) return tool::ustring();
-  return country.length() ? language + tool::ustring(u"-") + country : language;
-}
-
-tool::ustring option_text(JSContext* ctx, JSValueConst options, const char* name) {
-  hvalue v(JS_GetPropertyStr(ctx, options, name));
-  if (JS_IsUndefined(v.value()) || JS_IsException(v.value())) return tool::ustring();
-  return from_js<tool::ustring>(ctx, v.value());
-}
-
 // The most fractional digits a number is written with: beyond it printf
 // writes digits that carry no information, and an unbounded precision
 // would let a script ask for gigabytes of zeros.
@@ -72,7 +48,7 @@ JSValue number_to_locale(JSContext* ctx, JSValueConst self, int argc, JSValueCon
       }
       symbol = option_text(ctx, argv[1], "currency");
     }
-    if (!locale.length()) locale = default_locale(ctx);
+    if (!locale.length()) locale = default_locale(ctx, true);
     // non-finite numbers have no digits for the platform to group
     if (!std::isfinite(d)) return JS_ToString(ctx, self);
     const tool::string fixed = tool::string::format("%.*f", digits >= 0 ? digits : 6, d);
@@ -128,7 +104,7 @@ JSValue date_to_locale(JSContext* ctx, JSValueConst self, int argc, JSValueConst
       }
     }
     if (!std::isfinite(ms)) return JS_NewString(ctx, "");
-    if (!locale.length()) locale = default_locale(ctx);
+    if (!locale.length()) locale = default_locale(ctx, true);
     tool::date_time dt = tool::date_time::from_millis(int64_t(ms) + epoch_gap_ms);
     if (local) dt.to_local();
     if (picture.length()) {
@@ -174,6 +150,28 @@ template <size_t N> void install_on(JSContext* ctx, JSValueConst global, const c
 }
 
 } // namespace
+
+tool::ustring default_locale(JSContext* ctx, bool document_first) {
+  xcontext c(ctx);
+  if (html::document* d = document_first ? c.get_document() : nullptr) {
+    const tool::ustring lang = d->get_lang();
+    if (lang.length()) return lang;
+  }
+  if (html::view* v = c.get_view()) {
+    tool::ustring lang;
+    v->get_language(lang);
+    if (lang.length()) return lang;
+  }
+  tool::ustring language, country;
+  if (!tool::get_language(language, country, true) || !language.length()) return tool::ustring();
+  return country.length() ? language + tool::ustring(u"-") + country : language;
+}
+
+tool::ustring option_text(JSContext* ctx, JSValueConst options, const char* name) {
+  hvalue v(JS_GetPropertyStr(ctx, options, name));
+  if (JS_IsUndefined(v.value()) || JS_IsException(v.value())) return tool::ustring();
+  return from_js<tool::ustring>(ctx, v.value());
+}
 
 void install_locale_methods(JSContext* ctx) {
   hvalue global(JS_GetGlobalObject(ctx));

@@ -21,11 +21,18 @@
 #pragma once
 
 #include "engine/jsengine/dvjs_engine.h"
+#include "engine/tool/tl_string_t.h"
 
 namespace dvjs {
 
 // Replaces the methods on the context's Number and Date prototypes, then
 // makes "Intl" (xintl.h).
 void install_locale_methods(JSContext* ctx);
+
+// The locale of a call without one: the calling document's language (with
+// `document_first`), else the view's, else the user's language and country.
+tool::ustring default_locale(JSContext* ctx, bool document_first);
+// An option of an options object as text; empty when missing.
+tool::ustring option_text(JSContext* ctx, JSValueConst options, const char* name);
 
 } // namespace dvjs
