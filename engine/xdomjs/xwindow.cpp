@@ -259,6 +259,8 @@ const JSCFunctionListEntry window_members[] = {
     DV_GET("screen", window_screen),
     DV_GETSET("eventsRoot", window_get_events_root, window_set_events_root),
     DV_GET("parent", window_parent),
+    JS_CFUNC_DEF("modal", 1, js_method<&window_modal>),
+    JS_CFUNC_DEF("doEvent", 1, js_method<&window_do_event>),
 };
 
 const JSCFunctionListEntry window_statics[] = {

@@ -35,6 +35,19 @@ void window_set_events_root(xcontext& c, window_ref self, html::element* e);
 bool window_static_post(xcontext& c, hvalue what, optional_bool avoid_duplicates);
 bool window_static_send(xcontext& c, event_ref evt, hvalue unused);
 
+// --- modal windows (xwindow_modal.cpp) -------------------------------------------------------
+// "modal": a Window object runs modally; an object with a truthy "url" or
+// "html" makes a dialog of it (type DIALOG_WINDOW, alignment -5 unless
+// given); anything else is shown in the built-in message box
+// "dravin:msgbox.htm" as its parameters. The answer is the close value the
+// dialog was given (taken out of it), undefined without one; undefined in
+// a context without a document; "parent window is closing" on a closing
+// window. "doEvent" runs one step of the window's loop ("wait" - also any
+// other text -, "noWait", "untilQuit", "untilMouseUp", "I/O"); false when
+// the mouse step ended by Escape or a lost capture.
+JSValue window_modal(xcontext& c, window_ref self, hvalue what);
+bool window_do_event(xcontext& c, window_ref self, tool::string mode);
+
 // --- state and frame --------------------------------------------------------------------------------
 int window_get_state(xcontext& c, window_ref self);
 void window_set_state(xcontext& c, window_ref self, hvalue state);

@@ -468,6 +468,10 @@ class view : public iwindow,
   // when the loop must end: the window or its life is gone, a quit was
   // met, or, as here, there is no window to run.
   virtual bool run_event_loop(int mode, bool& ok) { return false; }
+  // Runs the window as a modal dialog over the windows that stand under it
+  // until it closes; whether a script gave it a close value. False, with
+  // nothing run, where there is no window to run.
+  virtual bool do_modal() { return false; }
   // Flushes the update queue, lets the document finish its layout and,
   // with `paint`, has the window repaint at once; answers `paint`.
   virtual bool commit_updates(bool paint);
