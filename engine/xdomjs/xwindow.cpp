@@ -261,6 +261,8 @@ const JSCFunctionListEntry window_members[] = {
     DV_GET("parent", window_parent),
     JS_CFUNC_DEF("modal", 1, js_method<&window_modal>),
     JS_CFUNC_DEF("doEvent", 1, js_method<&window_do_event>),
+    JS_CFUNC_DEF("selectFile", 1, js_method<&window_select_file>),
+    JS_CFUNC_DEF("selectFolder", 1, js_method<&window_select_folder>),
 };
 
 const JSCFunctionListEntry window_statics[] = {

@@ -48,6 +48,16 @@ bool window_static_send(xcontext& c, event_ref evt, hvalue unused);
 JSValue window_modal(xcontext& c, window_ref self, hvalue what);
 bool window_do_event(xcontext& c, window_ref self, tool::string mode);
 
+// --- file dialogs (xwindow_dialogs.cpp) --------------------------------------------------------
+// "selectFile" (options filter "All Files (*.*)|*.*", extension "html",
+// path (a path or file/home URL), mode "open" / "save" / "open-multiple",
+// caption "Select file:", multiple): the chosen file's URL, an array of
+// URLs for several, null when cancelled or for an empty filter.
+// "selectFolder" (caption "Select folder:", path): the folder's URL, ""
+// when cancelled.
+JSValue window_select_file(xcontext& c, window_ref self, hvalue options);
+JSValue window_select_folder(xcontext& c, window_ref self, hvalue options);
+
 // --- state and frame --------------------------------------------------------------------------------
 int window_get_state(xcontext& c, window_ref self);
 void window_set_state(xcontext& c, window_ref self, hvalue state);

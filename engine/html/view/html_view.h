@@ -472,6 +472,16 @@ class view : public iwindow,
   // until it closes; whether a script gave it a close value. False, with
   // nothing run, where there is no window to run.
   virtual bool do_modal() { return false; }
+  // The desktop's file dialog of the kind (0 open one, 1 open several, 2
+  // save) and its folder dialog, owned by the window: the paths chosen,
+  // empty when cancelled; for the folder, true with `path` the folder.
+  // Here, without a window, nothing is chosen.
+  virtual tool::array<tool::ustring> ask_file_name(int mode, const tool::ustring& caption,
+                                                   const tool::ustring& initial, const char16_t* default_extension,
+                                                   const tool::ustring& filter) {
+    return tool::array<tool::ustring>();
+  }
+  virtual bool ask_folder(const tool::ustring& caption, tool::ustring& path) { return false; }
   // Flushes the update queue, lets the document finish its layout and,
   // with `paint`, has the window repaint at once; answers `paint`.
   virtual bool commit_updates(bool paint);
