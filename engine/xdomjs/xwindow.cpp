@@ -263,6 +263,9 @@ const JSCFunctionListEntry window_members[] = {
     JS_CFUNC_DEF("doEvent", 1, js_method<&window_do_event>),
     JS_CFUNC_DEF("selectFile", 1, js_method<&window_select_file>),
     JS_CFUNC_DEF("selectFolder", 1, js_method<&window_select_folder>),
+    JS_CFUNC_DEF("mediaVar", 2, js_method<&window_media_var>),
+    JS_CFUNC_DEF("mediaVars", 1, js_method<&window_media_vars>),
+    JS_CFUNC_DEF("update", 0, js_method<&window_update>),
 };
 
 const JSCFunctionListEntry window_statics[] = {

@@ -58,6 +58,17 @@ bool window_do_event(xcontext& c, window_ref self, tool::string mode);
 JSValue window_select_file(xcontext& c, window_ref self, hvalue options);
 JSValue window_select_folder(xcontext& c, window_ref self, hvalue options);
 
+// --- media variables (xwindow_media.cpp) -------------------------------------------------------
+// "mediaVar(name)" reads a variable (a name read before it is set is listed
+// from then on with an empty value); "mediaVar(name, value)" writes it and
+// resolves the document's styles again. "mediaVars()" gives them all as an
+// object in the order they were first named; "mediaVars(object)" merges
+// the object's entries (other values add none). "update" paints the
+// window's pending changes now; true.
+JSValue window_media_var(xcontext& c, window_ref self, tool::string name, hvalue value);
+JSValue window_media_vars(xcontext& c, window_ref self, hvalue values);
+bool window_update(xcontext& c, window_ref self);
+
 // --- state and frame --------------------------------------------------------------------------------
 int window_get_state(xcontext& c, window_ref self);
 void window_set_state(xcontext& c, window_ref self, hvalue state);
