@@ -173,32 +173,7 @@ JSValue js_read_text(JSContext* ctx, JSValueConst, int, JSValueConst*) {
 JSValue js_write(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   try {
     xcontext c(ctx);
-    tool::handle<cb::data> set = new cb::data();
-    JSValueConst v = argc > 0 ? argv[0] : JS_UNDEFINED;
-    if (JS_IsObject(v)) {
-      JSPropertyEnum* keys = nullptr;
-      uint32_t count = 0;
-      if (JS_GetOwnPropertyNames(ctx, &keys, &count, v, JS_GPN_STRING_MASK | JS_GPN_SYMBOL_MASK | JS_GPN_ENUM_ONLY) < 0)
-        return JS_EXCEPTION;
-      struct key_list {
-        JSContext* ctx;
-        JSPropertyEnum* keys;
-        uint32_t count;
-        ~key_list() {
-          for (uint32_t i = 0; i < count; ++i) JS_FreeAtom(ctx, keys[i].atom);
-          js_free(ctx, keys);
-        }
-      } held{ctx, keys, count};
-      for (uint32_t i = 0; i < count; ++i) {
-        const char* n = JS_AtomToCString(ctx, keys[i].atom);
-        if (!n) continue;
-        const tool::string name(n);
-        JS_FreeCString(ctx, n);
-        hvalue value(JS_GetProperty(ctx, v, keys[i].atom));
-        if (JS_IsException(value.value())) return JS_EXCEPTION;
-        add_item(*set, c, name.chars(), value.value());
-      }
-    }
+    tool::handle<cb::data> set = data_from_object(c, argc > 0 ? argv[0] : JS_UNDEFINED);
     return JS_NewBool(ctx, place(*set));
   } catch (om::error& e) {
     return e.raise(ctx);
@@ -230,6 +205,35 @@ JSValue js_has(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
 }
 
 }  // namespace
+
+tool::handle<cb::data> data_from_object(xcontext& c, JSValueConst v) {
+  JSContext* ctx = c.context;
+  tool::handle<cb::data> set = new cb::data();
+  if (!JS_IsObject(v)) return set;
+  JSPropertyEnum* keys = nullptr;
+  uint32_t count = 0;
+  if (JS_GetOwnPropertyNames(ctx, &keys, &count, v, JS_GPN_STRING_MASK | JS_GPN_SYMBOL_MASK | JS_GPN_ENUM_ONLY) < 0)
+    throw om::js_error(hvalue(JS_EXCEPTION));
+  struct key_list {
+    JSContext* ctx;
+    JSPropertyEnum* keys;
+    uint32_t count;
+    ~key_list() {
+      for (uint32_t i = 0; i < count; ++i) JS_FreeAtom(ctx, keys[i].atom);
+      js_free(ctx, keys);
+    }
+  } held{ctx, keys, count};
+  for (uint32_t i = 0; i < count; ++i) {
+    const char* n = JS_AtomToCString(ctx, keys[i].atom);
+    if (!n) continue;
+    const tool::string name(n);
+    JS_FreeCString(ctx, n);
+    hvalue value(JS_GetProperty(ctx, v, keys[i].atom));
+    if (JS_IsException(value.value())) throw om::js_error(hvalue(JS_EXCEPTION));
+    add_item(*set, c, name.chars(), value.value());
+  }
+  return set;
+}
 
 const JSCFunctionListEntry* functions(int& count) {
   static const JSCFunctionListEntry list[] = {

@@ -10,9 +10,20 @@
 // false when the clipboard refused the items.
 #pragma once
 
+#include "engine/html/events/html_clipboard.h"
 #include "engine/jsengine/dvjs_engine.h"
+#include "engine/tool/tl_handle.h"
+
+namespace dvjs {
+class xcontext;
+}
 
 namespace dvjs::clipboard {
+
+// The data set a written object stands for (its own enumerable properties
+// by kind; a value that is no object gives an empty set). Throws
+// om::type_error for an "html" object that is no element.
+tool::handle<html::clipboard::data> data_from_object(xcontext& c, JSValueConst v);
 
 const JSCFunctionListEntry* functions(int& count);
 void register_object(JSContext* ctx);

@@ -58,6 +58,28 @@ bool window_do_event(xcontext& c, window_ref self, tool::string mode);
 JSValue window_select_file(xcontext& c, window_ref self, hvalue options);
 JSValue window_select_folder(xcontext& c, window_ref self, hvalue options);
 
+// --- hot keys, focus, drags (xwindow_interaction.cpp) ---------------------------------------------
+// "addHotKeyHandler(combination, handler)": names joined by "+", the last a
+// key name (case ignored), the others modifiers ("Control"/"Ctrl" 1,
+// "Shift" 2, "Alt" 4, "Command"/"Cmd" 16, "AltGr" 36, "Shortcut" 1);
+// answers the binding's id (1, 2, ... per window, a refused one using one
+// up). Errors: "callback function", "key name not recognized", "modifier
+// name not recognized", "hotkey rejected". A handler that answers false or
+// throws drops its binding and frees the key. "removeHotKeyHandler(id)":
+// false for an unknown id. "focus" reads and moves the focus;
+// "focusable(direction, from)" ("next", "prior", "first", "last", else
+// "unknown command"). "performDrag(data, mode, image, x, y)" drags the data
+// set shown as an Element's rendering or an Image (x, y its hot spot):
+// "copy", "move" or null. Static "elementAt(x, y)": the element under the
+// point of the calling window, popups first.
+int window_add_hotkey_handler(xcontext& c, window_ref self, tool::string combination, hvalue handler);
+bool window_remove_hotkey_handler(xcontext& c, window_ref self, int64_t id);
+html::element* window_get_focus(xcontext& c, window_ref self);
+void window_set_focus(xcontext& c, window_ref self, html::element* e);
+html::element* window_focusable(xcontext& c, window_ref self, tool::string direction, html::element* from);
+JSValue window_perform_drag(xcontext& c, window_ref self, hvalue data, tool::string mode, hvalue image, int x, int y);
+html::element* window_element_at(xcontext& c, int x, int y);
+
 // --- media variables (xwindow_media.cpp) -------------------------------------------------------
 // "mediaVar(name)" reads a variable (a name read before it is set is listed
 // from then on with an empty value); "mediaVar(name, value)" writes it and
