@@ -26,7 +26,7 @@ JSValue url_text(JSContext* ctx, const tool::ustring& path) {
   return to_js<tool::string>(ctx, tool::url::path_to_url(path.chars()));
 }
 
-} // namespace
+}  // namespace
 
 JSValue window_select_file(xcontext& c, window_ref self, hvalue options) {
   JSValueConst o = options.value();
@@ -35,14 +35,16 @@ JSValue window_select_file(xcontext& c, window_ref self, hvalue options) {
   const tool::ustring path = local_path(option(c, o, "path", tool::ustring()));
   const tool::string mode = option(c, o, "mode", tool::string("open"));
   const tool::ustring caption = option(c, o, "caption", tool::ustring(u"Select file:"));
-  const bool multiple = JS_IsObject(o) && from_js<bool>(c.context, hvalue(JS_GetPropertyStr(c.context, o, "multiple")).value());
+  const bool multiple =
+      JS_IsObject(o) && from_js<bool>(c.context, hvalue(JS_GetPropertyStr(c.context, o, "multiple")).value());
   if (!filter.length()) return JS_NULL;
   const int kind = (mode == tool::string("open-multiple") || multiple) ? 1 : mode == tool::string("save") ? 2 : 0;
   const tool::array<tool::ustring> chosen = self->ask_file_name(kind, caption, path, extension.c_str(), filter);
   if (!chosen.size()) return JS_NULL;
   if (chosen.size() == 1) return url_text(c.context, chosen[0]);
   JSValue arr = JS_NewArray(c.context);
-  for (int i = 0; i < chosen.size(); ++i) JS_SetPropertyUint32(c.context, arr, uint32_t(i), url_text(c.context, chosen[i]));
+  for (int i = 0; i < chosen.size(); ++i)
+    JS_SetPropertyUint32(c.context, arr, uint32_t(i), url_text(c.context, chosen[i]));
   return arr;
 }
 
@@ -54,4 +56,4 @@ JSValue window_select_folder(xcontext& c, window_ref self, hvalue options) {
   return url_text(c.context, path);
 }
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -17,14 +17,14 @@ unsigned modifier_flag(tool::slice<char> name) {
   static const struct {
     const char* name;
     unsigned flag;
-  } modifiers[] = {{"Control", 1}, {"Ctrl", 1}, {"Shift", 2}, {"Alt", 4},
+  } modifiers[] = {{"Control", 1},  {"Ctrl", 1}, {"Shift", 2},  {"Alt", 4},
                    {"Command", 16}, {"Cmd", 16}, {"AltGr", 36}, {"Shortcut", 1}};
   for (const auto& m : modifiers)
     if (name == tool::make_slice(m.name)) return m.flag;
   return 0;
 }
 
-} // namespace
+}  // namespace
 
 int window_add_hotkey_handler(xcontext& c, window_ref self, tool::string combination, hvalue handler) {
   if (!JS_IsFunction(c.context, handler.value())) throw om::type_error("callback function");
@@ -104,4 +104,4 @@ html::element* window_element_at(xcontext& c, int x, int y) {
   return v ? v->find_element_at(html::pointi(x, y), true) : nullptr;
 }
 
-} // namespace dvjs
+}  // namespace dvjs

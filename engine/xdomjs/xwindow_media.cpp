@@ -36,4 +36,4 @@ bool window_update(xcontext&, window_ref self) {
   return true;
 }
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -26,8 +26,10 @@ hvalue copy_of(JSContext* ctx, JSValueConst from) {
     throw om::js_error(hvalue(JS_EXCEPTION));
   for (uint32_t i = 0; i < count; ++i) {
     JSValue v = JS_GetProperty(ctx, from, keys[i].atom);
-    if (!JS_IsException(v)) JS_SetProperty(ctx, to.value(), keys[i].atom, v);
-    else JS_FreeValue(ctx, JS_GetException(ctx));
+    if (!JS_IsException(v))
+      JS_SetProperty(ctx, to.value(), keys[i].atom, v);
+    else
+      JS_FreeValue(ctx, JS_GetException(ctx));
     JS_FreeAtom(ctx, keys[i].atom);
   }
   js_free(ctx, keys);
@@ -36,8 +38,10 @@ hvalue copy_of(JSContext* ctx, JSValueConst from) {
 
 void default_property(JSContext* ctx, JSValueConst obj, const char* name, JSValue value) {
   hvalue had(JS_GetPropertyStr(ctx, obj, name));
-  if (JS_IsUndefined(had.value())) JS_SetPropertyStr(ctx, obj, name, value);
-  else JS_FreeValue(ctx, value);
+  if (JS_IsUndefined(had.value()))
+    JS_SetPropertyStr(ctx, obj, name, value);
+  else
+    JS_FreeValue(ctx, value);
 }
 
 // Runs the window modally and takes its close value out of it.
@@ -51,7 +55,7 @@ JSValue run_modal(xcontext& c, html::view* v) {
   return given ? to_js<tool::value>(c, result) : JS_UNDEFINED;
 }
 
-} // namespace
+}  // namespace
 
 JSValue window_modal(xcontext& c, window_ref self, hvalue what) {
   JSContext* ctx = c.context;
@@ -98,4 +102,4 @@ bool window_do_event(xcontext& c, window_ref self, tool::string mode) {
   return ok;
 }
 
-} // namespace dvjs
+}  // namespace dvjs

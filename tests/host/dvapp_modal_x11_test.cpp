@@ -134,8 +134,8 @@ class DvappModal : public ::testing::Test {
   }
   // The box's screen pixels as a PNG.
   static void shoot(const top_window& t, const std::string& path) {
-    XImage* img = XGetImage(own, DefaultRootWindow(own), t.x, t.y, unsigned(t.width), unsigned(t.height), AllPlanes,
-                            ZPixmap);
+    XImage* img =
+        XGetImage(own, DefaultRootWindow(own), t.x, t.y, unsigned(t.width), unsigned(t.height), AllPlanes, ZPixmap);
     ASSERT_NE(img, nullptr);
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, t.width, t.height);
     cairo_surface_flush(s);
@@ -240,4 +240,4 @@ TEST_F(DvappModal, PlainTextShowsTheInformationIcon) {
   EXPECT_EQ(answer(), "r:ok");
 }
 
-} // namespace
+}  // namespace

@@ -25,10 +25,12 @@ class ScriptFileDialogs : public dravin_test::script_host_test {
     const std::string program = dir + "/zenity";
     std::ofstream(program) << "#!/bin/sh\n"
                               "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" +
-                                  dir + "/args\"\n"
-                                        "[ -f \"" +
-                                  dir + "/answer\" ] || exit 1\n"
-                                        "cat \"" +
+                                  dir +
+                                  "/args\"\n"
+                                  "[ -f \"" +
+                                  dir +
+                                  "/answer\" ] || exit 1\n"
+                                  "cat \"" +
                                   dir + "/answer\"\n";
     chmod(program.c_str(), 0755);
     const char* old = getenv("PATH");
@@ -50,9 +52,12 @@ class ScriptFileDialogs : public dravin_test::script_host_test {
     // arguments one a line; a line feed inside one (the separator) reads "\n"
     std::string out;
     for (size_t i = 0; i < s.size(); ++i) {
-      if (s[i] != '\n') out += s[i];
-      else if (i + 1 < s.size() && s[i + 1] == '\n') out += "\\n";
-      else out += ' ';
+      if (s[i] != '\n')
+        out += s[i];
+      else if (i + 1 < s.size() && s[i + 1] == '\n')
+        out += "\\n";
+      else
+        out += ' ';
     }
     return out;
   }
@@ -76,14 +81,17 @@ TEST_F(ScriptFileDialogs, SelectFileKindsAndAnswers) {
        R"(["file:///tmp/x","file:///tmp/y","file:///tmp/z"])",
        "--file-selection --multiple --separator=\\n --title=Pick --file-filter=All Files (*.*) | *.* "},
       {"/tmp/one\n", "typeof Window.this.selectFile({multiple: true})", "string", nullptr},
-      {"/tmp/new\n", "Window.this.selectFile({mode: 'save', path: 'file:///tmp/old%20name.txt', filter: 'Text|*.txt;*.md'})",
+      {"/tmp/new\n",
+       "Window.this.selectFile({mode: 'save', path: 'file:///tmp/old%20name.txt', filter: 'Text|*.txt;*.md'})",
        "file:///tmp/new.html", nullptr},
       {"/tmp/x\n", "String(Window.this.selectFile({filter: ''}))", "null", nullptr},
   };
   for (const dialog_case& dc : cases) {
     std::remove((dir + "/args").c_str());
-    if (dc.answer) answer(dc.answer);
-    else cancel();
+    if (dc.answer)
+      answer(dc.answer);
+    else
+      cancel();
     EXPECT_EQ(eval(dc.call), dc.result) << dc.call;
     if (dc.args) EXPECT_EQ(args(), dc.args) << dc.call;
   }
@@ -104,4 +112,4 @@ TEST_F(ScriptFileDialogs, SelectFolder) {
   EXPECT_NE(args().find("--title=Where"), std::string::npos) << args();
 }
 
-} // namespace
+}  // namespace

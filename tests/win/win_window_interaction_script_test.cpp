@@ -38,8 +38,9 @@ TEST_F(ScriptInteraction, HotKeyCombinations) {
     EXPECT_EQ(got, r.result) << r.call;
   }
   // a handler that answers false runs once and lets its binding go
-  EXPECT_EQ(dravin_test::eval_in(host, "globalThis.runs = 0; Window.this.addHotKeyHandler('F10', () => { ++runs; "
-                                       "return false })"),
+  EXPECT_EQ(dravin_test::eval_in(host,
+                                 "globalThis.runs = 0; Window.this.addHotKeyHandler('F10', () => { ++runs; "
+                                 "return false })"),
             "5");
   host->handle_hotkey(5);
   host->handle_hotkey(5);
@@ -51,8 +52,9 @@ TEST_F(ScriptInteraction, HotKeyCombinations) {
 }
 
 TEST_F(ScriptInteraction, FocusAndElementAt) {
-  open_host("<html><body style='margin:0'><button id=a style='width:100px;height:30px'>a</button>"
-            "<button id=b style='width:100px;height:30px'>b</button></body></html>");
+  open_host(
+      "<html><body style='margin:0'><button id=a style='width:100px;height:30px'>a</button>"
+      "<button id=b style='width:100px;height:30px'>b</button></body></html>");
   dravin_test::drain_messages(std::chrono::milliseconds(50));
   host->commit_updates(true);
   const struct {
@@ -78,4 +80,4 @@ TEST_F(ScriptInteraction, FocusAndElementAt) {
   }
 }
 
-} // namespace
+}  // namespace

@@ -13,8 +13,9 @@ namespace {
 class ScriptMediaVars : public dravin_test::script_host_test {};
 
 TEST_F(ScriptMediaVars, ReadWriteAndMerge) {
-  open_host("<html><head><style>p { color: red } @media dark-mode { p { color: blue } }</style></head>"
-            "<body><p id=a>x</p></body></html>");
+  open_host(
+      "<html><head><style>p { color: red } @media dark-mode { p { color: blue } }</style></head>"
+      "<body><p id=a>x</p></body></html>");
   const struct {
     const char* call;
     const char* result;
@@ -36,4 +37,4 @@ TEST_F(ScriptMediaVars, ReadWriteAndMerge) {
   for (const auto& r : rows) EXPECT_EQ(dravin_test::eval_in(host, r.call), r.result) << r.call;
 }
 
-} // namespace
+}  // namespace

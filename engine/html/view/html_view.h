@@ -476,9 +476,8 @@ class view : public iwindow,
   // save) and its folder dialog, owned by the window: the paths chosen,
   // empty when cancelled; for the folder, true with `path` the folder.
   // Here, without a window, nothing is chosen.
-  virtual tool::array<tool::ustring> ask_file_name(int mode, const tool::ustring& caption,
-                                                   const tool::ustring& initial, const char16_t* default_extension,
-                                                   const tool::ustring& filter) {
+  virtual tool::array<tool::ustring> ask_file_name(int mode, const tool::ustring& caption, const tool::ustring& initial,
+                                                   const char16_t* default_extension, const tool::ustring& filter) {
     return tool::array<tool::ustring>();
   }
   virtual bool ask_folder(const tool::ustring& caption, tool::ustring& path) { return false; }
