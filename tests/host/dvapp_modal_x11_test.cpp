@@ -1,4 +1,4 @@
-// Window.modal in dvapp on a private X server: the built-in message box for
+// Window.modal and Clipboard in dvapp on a private X server: the built-in message box for
 // a question node, a form and plain text, answered by xdotool clicks on its
 // buttons or by the frame's close request. The page writes what modal
 // answered into its window's caption ("r:" and the answer), which the test
@@ -12,6 +12,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <cairo.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -41,18 +42,22 @@ std::string png_dir() {
   return d ? d : "/tmp";
 }
 
-// A page that opens one modal box a moment after it is ready.
-std::string page_for(const std::string& modal_argument) {
+// A page that runs the script a moment after it is ready.
+std::string page_running(const std::string& script) {
   return "<html><head><script>\n"
          "document.ready = function() {\n"
-         "  setTimeout(() => {\n"
-         "    const r = Window.this.modal(" +
-         modal_argument +
-         ");\n"
-         "    Window.this.caption = 'r:' + (typeof r === 'object' ? JSON.stringify(r) : String(r));\n"
-         "  }, 200);\n"
+         "  setTimeout(() => {\n" +
+         script +
+         "\n  }, 200);\n"
          "};\n"
          "</script></head><body>main</body></html>\n";
+}
+
+// A page that opens one modal box and shows its answer in its caption.
+std::string page_for(const std::string& modal_argument) {
+  return page_running("const r = Window.this.modal(" + modal_argument +
+                      ");\n"
+                      "Window.this.caption = 'r:' + (typeof r === 'object' ? JSON.stringify(r) : String(r));");
 }
 
 struct top_window {
@@ -86,8 +91,9 @@ class DvappModal : public ::testing::Test {
       std::filesystem::remove_all(dir, ec);
     }
   }
-  void start(const std::string& modal_argument) {
-    std::ofstream(dir + "/page.htm") << page_for(modal_argument);
+  void start(const std::string& modal_argument) { start_page(page_for(modal_argument)); }
+  void start_page(const std::string& page) {
+    std::ofstream(dir + "/page.htm") << page;
     std::string prog = DVAPP_PATH, file = dir + "/page.htm";
     char* argv[] = {prog.data(), file.data(), nullptr};
     ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0);
@@ -238,6 +244,49 @@ TEST_F(DvappModal, PlainTextShowsTheInformationIcon) {
   EXPECT_LT((icon >> 16) & 0xFF, 100u) << std::hex << icon;
   click(t.x + t.width - last_button, t.y + t.height - button_row);
   EXPECT_EQ(answer(), "r:ok");
+}
+
+// The Clipboard object against xclip on the same server: text offered by
+// xclip is read, then the page's text and markup are what xclip reads.
+TEST_F(DvappModal, ClipboardAgainstXclip) {
+  const std::string xclip = dravin_test::find_program("xclip");
+  if (xclip.empty()) GTEST_SKIP() << "no xclip";
+  // xclip serves the selection in the foreground (-quiet) until the page
+  // takes the clipboard over
+  std::ofstream(dir + "/offer.txt") << "from xclip";
+  posix_spawn_file_actions_t io;
+  posix_spawn_file_actions_init(&io);
+  posix_spawn_file_actions_addopen(&io, 0, (dir + "/offer.txt").c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&io, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&io, 2, "/dev/null", O_WRONLY, 0);
+  std::string a0 = xclip, a1 = "-quiet", a2 = "-selection", a3 = "clipboard", a4 = "-i";
+  char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data(), nullptr};
+  pid_t server_pid = -1;
+  ASSERT_EQ(posix_spawn(&server_pid, argv[0], &io, nullptr, argv, environ), 0);
+  posix_spawn_file_actions_destroy(&io);
+  struct reaped {
+    pid_t pid;
+    ~reaped() {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+  } server_reaped{server_pid};
+  // the offer stands once xclip answers for it
+  wait_for([&] { return dravin_test::run_program({xclip, "-selection", "clipboard", "-o"}).out == "from xclip"; },
+           std::chrono::seconds(5));
+  start_page(page_running(
+      "const before = Clipboard.readText() + '/' + Clipboard.has('text');\n"
+      "const wrote = Clipboard.write({text: 'from page', html: '<b>bold</b>'});\n"
+      "Window.this.caption = 'c:' + before + '/' + wrote + '/' + Clipboard.has('html');"));
+  top_window t;
+  ASSERT_TRUE(wait_for([&] { return find_named("c:", t); }, std::chrono::seconds(20)));
+  EXPECT_EQ(t.name, "c:from xclip/true/true/true");
+  const dravin_test::program_run text =
+      dravin_test::run_program({xclip, "-selection", "clipboard", "-o", "-t", "UTF8_STRING"});
+  EXPECT_EQ(text.out, "from page");
+  const dravin_test::program_run html =
+      dravin_test::run_program({xclip, "-selection", "clipboard", "-o", "-t", "text/html"});
+  EXPECT_NE(html.out.find("<b>bold</b>"), std::string::npos) << html.out;
 }
 
 }  // namespace
