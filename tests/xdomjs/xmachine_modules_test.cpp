@@ -15,6 +15,8 @@
 #include <unistd.h>
 
 #include "engine/tool/tl_sysinfo.h"
+#include "engine/xdomjs/xbootstrap.h"
+#include "engine/xdomjs/xjs_runtime.h"
 #include "engine/xdomjs/xurl.h"
 #include "tests/support/script_page.h"
 
@@ -82,6 +84,30 @@ TEST(MachineModules, WhoMayImportThem) {
             << p.lines();
       }
     }
+}
+
+// The windowless context has the machine modules and navigator, but
+// neither CSS nor Clipboard.
+TEST(MachineModules, TheBootstrapContextHasThem) {
+  granted_features features(15);
+  tool::handle<dvjs::bootstrap_context> c(new dvjs::bootstrap_context(nullptr));
+  JSContext* ctx = c->xcontext::context;
+  const char* code =
+      "import * as a from '@path'; import * as b from '@env'; import * as u from '@url'; import * as d from '@process';"
+      "globalThis.seen = [a, b, u, d].map(m => Object.keys(m).length).join() + ' ' + typeof navigator + ' ' +"
+      " typeof CSS + ' ' + typeof Clipboard + ' ' + typeof Intl.Collator;";
+  JSValue r = JS_Eval(ctx, code, strlen(code), "file:///app/boot.js", JS_EVAL_TYPE_MODULE);
+  EXPECT_FALSE(JS_IsException(r));
+  JS_FreeValue(ctx, r);
+  while (dvjs::run_pending_jobs(JS_GetRuntime(ctx)) > 0) {
+  }
+  JSValue g = JS_GetGlobalObject(ctx);
+  JSValue seen = JS_GetPropertyStr(ctx, g, "seen");
+  const char* text = JS_ToCString(ctx, seen);
+  EXPECT_STREQ(text, "12,16,4,7 object undefined undefined function");
+  JS_FreeCString(ctx, text);
+  JS_FreeValue(ctx, seen);
+  JS_FreeValue(ctx, g);
 }
 
 TEST(MachineModules, TheGlobalUrlStaysWhereTheModuleIsRefused) {
