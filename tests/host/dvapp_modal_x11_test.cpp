@@ -272,12 +272,15 @@ TEST_F(DvappModal, ClipboardAgainstXclip) {
     }
   } server_reaped{server_pid};
   // the offer stands once xclip answers for it
-  wait_for([&] { return dravin_test::run_program({xclip, "-selection", "clipboard", "-o"}).out == "from xclip"; },
-           std::chrono::seconds(5));
-  start_page(page_running(
-      "const before = Clipboard.readText() + '/' + Clipboard.has('text');\n"
-      "const wrote = Clipboard.write({text: 'from page', html: '<b>bold</b>'});\n"
-      "Window.this.caption = 'c:' + before + '/' + wrote + '/' + Clipboard.has('html');"));
+  wait_for(
+      [&] {
+        return dravin_test::run_program({xclip, "-selection", "clipboard", "-o"}).out == "from xclip";
+      },
+      std::chrono::seconds(5));
+  start_page(
+      page_running("const before = Clipboard.readText() + '/' + Clipboard.has('text');\n"
+                   "const wrote = Clipboard.write({text: 'from page', html: '<b>bold</b>'});\n"
+                   "Window.this.caption = 'c:' + before + '/' + wrote + '/' + Clipboard.has('html');"));
   top_window t;
   ASSERT_TRUE(wait_for([&] { return find_named("c:", t); }, std::chrono::seconds(20)));
   EXPECT_EQ(t.name, "c:from xclip/true/true/true");
