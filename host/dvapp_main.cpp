@@ -1,6 +1,8 @@
 // dvapp's entry point: the abort-signal handler, then the start-up with the
 // archive attached to this executable (copied once, kept for the whole run)
 // and the built-in about archive.
+#include <uv.h>
+
 #include <vector>
 
 #include "host/dvapp_packed_exe.h"
@@ -19,6 +21,9 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 #endif
 
 int main(int argc, char** argv) {
+  // libuv keeps the process title only for a program that handed it its
+  // arguments first ("@process" reads it)
+  argv = uv_setup_args(argc, argv);
   dravin::install_abort_signal_handler();
   // The engine reads the attached archive in place for as long as it is
   // open, which is until the process ends.

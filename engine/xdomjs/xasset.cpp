@@ -319,21 +319,6 @@ hvalue library_value(JSContext* ctx, const tool::ustring& file) {
   return hvalue(to_js<tool::value>(ctx, out));
 }
 
-JSValue js_load_library(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
-  xcontext c(ctx);
-  try {
-    const tool::ustring name = argc > 0 ? from_js<tool::ustring>(ctx, argv[0]) : tool::ustring();
-    hvalue v = load_library(c, name);
-    return v.detach();
-  } catch (om::error& e) {
-    return e.raise(ctx);
-  }
-}
-
-const JSCFunctionListEntry dravin_module[] = {
-    JS_CFUNC_DEF("loadLibrary", 1, js_load_library),
-};
-
 } // namespace
 
 void init_asset_class(JSContext* ctx) {
@@ -388,10 +373,15 @@ hvalue load_library(xcontext& c, tool::ustring name) {
   return library_value(c.context, library_file(name, folder));
 }
 
-JSModuleDef* create_dravin_module(JSContext* ctx) {
-  return register_module(ctx, "@dravin", dravin_module, int(sizeof dravin_module / sizeof *dravin_module), true);
+JSValue js_load_library(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
+  xcontext c(ctx);
+  try {
+    const tool::ustring name = argc > 0 ? from_js<tool::ustring>(ctx, argv[0]) : tool::ustring();
+    hvalue v = load_library(c, name);
+    return v.detach();
+  } catch (om::error& e) {
+    return e.raise(ctx);
+  }
 }
-
-void register_dravin_module(JSContext* ctx) { create_dravin_module(ctx); }
 
 } // namespace dvjs

@@ -62,9 +62,8 @@ tool::ustring library_file(const tool::ustring& name, const tool::ustring& progr
 // when the calling context's document is not trusted.
 hvalue load_library(xcontext& c, tool::ustring name);
 
-// Makes the "@dravin" module with its "loadLibrary" in the context (null
-// when the engine could not); the registration routine of its slot.
-JSModuleDef* create_dravin_module(JSContext* ctx);
-void register_dravin_module(JSContext* ctx);
+// The "loadLibrary" member of "@dravin" (xdravin_module.h): the name's text,
+// the library's value (load_library), a script error when refused.
+JSValue js_load_library(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv);
 
 } // namespace dvjs

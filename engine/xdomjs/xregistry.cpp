@@ -9,22 +9,28 @@
 #include "engine/xdomjs/xasset.h"
 #include "engine/xdomjs/xaudio.h"
 #include "engine/xdomjs/xbjson.h"
+#include "engine/xdomjs/xclipboard.h"
 #include "engine/xdomjs/xconsole.h"
 #include "engine/xdomjs/xcontext.h"
 #include "engine/xdomjs/xdebug.h"
 #include "engine/xdomjs/xdocument.h"
+#include "engine/xdomjs/xdravin_module.h"
 #include "engine/xdomjs/xduration.h"
 #include "engine/xdomjs/xelement.h"
 #include "engine/xdomjs/xelement_list.h"
+#include "engine/xdomjs/xenv_module.h"
 #include "engine/xdomjs/xevent.h"
 #include "engine/xdomjs/xfunctor.h"
 #include "engine/xdomjs/xgraphics.h"
 #include "engine/xdomjs/xiterator.h"
 #include "engine/xdomjs/xlength.h"
+#include "engine/xdomjs/xnavigator.h"
 #include "engine/xdomjs/xnode.h"
 #include "engine/xdomjs/xnode_iterator.h"
 #include "engine/xdomjs/xnode_list.h"
 #include "engine/xdomjs/xrange.h"
+#include "engine/xdomjs/xpath_module.h"
+#include "engine/xdomjs/xprocess_module.h"
 #include "engine/xdomjs/xreactor.h"
 #include "engine/xdomjs/xrequest.h"
 #include "engine/xdomjs/xselection.h"
@@ -68,6 +74,10 @@ const module_maker module_makers[] = {
     {rs::module_sys, &register_sys_module, &make_sys_module},
     {rs::module_storage, &register_storage_module, &make_storage_module},
     {rs::module_debug, &debug_module::register_slot, &debug_module::register_module},
+    {rs::module_path, &path_module::register_slot, &path_module::register_module},
+    {rs::module_url, &url_module::register_slot, &url_module::register_module},
+    {rs::module_process, &process_module::register_slot, &process_module::register_module},
+    {rs::module_env, &env_module::register_slot, &env_module::register_module},
 };
 constexpr int slot_count = int(rs::count);
 
@@ -102,19 +112,19 @@ slot_def slots[slot_count] = {
     {"Response", &register_response_class},
     {"WebSocket", &register_websocket_class},
     {"@dravin", &register_dravin_module},
-    {"@path", nullptr},
-    {"@url", nullptr},
-    {"@process", nullptr},
-    {"@env", nullptr},
+    {"@path", &path_module::register_slot},
+    {"@url", &url_module::register_slot},
+    {"@process", &process_module::register_slot},
+    {"@env", &env_module::register_slot},
     {"URL", &init_url_class},
     {"Zip", &register_zip_classes},
     {"@debug", &debug_module::register_slot},
     {"BJSON", &init_bjson_class},
     {"NativeFunctor", &init_native_functor_class},
-    {"navigator", nullptr},
+    {"navigator", &register_navigator},
     {"Reactor", &init_reactor},  // the Reactor object registers Signal first
-    {"CSS", nullptr},
-    {"Clipboard", nullptr},
+    {"CSS", &register_css_object},
+    {"Clipboard", &clipboard::register_object},
     {"Audio", &register_audio_class},
     {"@sys", &register_sys_module},
     {"@storage", &register_storage_module},

@@ -90,10 +90,13 @@ bool xview::on_hotkey(hotkey* k) {
     hvalue r(JS_Call(ctx, fn, JS_NULL, 0, nullptr));
     if (JS_IsException(r)) throw exec_exception();
     c->schedule_pending_jobs();
-    // only an explicit false lets the binding go
-    return !(JS_IsBool(r) && !JS_ToBool(ctx, r));
+    // only an explicit false lets the binding go, and its key with it
+    const bool keep = !(JS_IsBool(r) && !JS_ToBool(ctx, r));
+    if (!keep) unregister_hotkey(k->id);
+    return keep;
   } catch (const exec_exception&) {
     c->report_pending_exception();
+    unregister_hotkey(k->id);
     return false;
   }
 }

@@ -259,6 +259,18 @@ const JSCFunctionListEntry window_members[] = {
     DV_GET("screen", window_screen),
     DV_GETSET("eventsRoot", window_get_events_root, window_set_events_root),
     DV_GET("parent", window_parent),
+    JS_CFUNC_DEF("modal", 1, js_method<&window_modal>),
+    JS_CFUNC_DEF("doEvent", 1, js_method<&window_do_event>),
+    JS_CFUNC_DEF("selectFile", 1, js_method<&window_select_file>),
+    JS_CFUNC_DEF("selectFolder", 1, js_method<&window_select_folder>),
+    JS_CFUNC_DEF("mediaVar", 2, js_method<&window_media_var>),
+    JS_CFUNC_DEF("mediaVars", 1, js_method<&window_media_vars>),
+    JS_CFUNC_DEF("update", 0, js_method<&window_update>),
+    JS_CFUNC_DEF("addHotKeyHandler", 2, js_method<&window_add_hotkey_handler>),
+    JS_CFUNC_DEF("removeHotKeyHandler", 1, js_method<&window_remove_hotkey_handler>),
+    DV_GETSET("focus", window_get_focus, window_set_focus),
+    JS_CFUNC_DEF("focusable", 2, js_method<&window_focusable>),
+    JS_CFUNC_DEF("performDrag", 5, js_method<&window_perform_drag>),
 };
 
 const JSCFunctionListEntry window_statics[] = {
@@ -270,6 +282,7 @@ const JSCFunctionListEntry window_statics[] = {
     JS_CFUNC_DEF("ticks", 0, js_function<&window_ticks>),
     JS_CFUNC_DEF("post", 2, js_function<&window_static_post>),
     JS_CFUNC_DEF("send", 2, js_function<&window_static_send>),
+    JS_CFUNC_DEF("elementAt", 2, js_function<&window_element_at>),
 };
 
 #undef DV_GET

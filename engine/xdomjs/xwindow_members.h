@@ -35,6 +35,62 @@ void window_set_events_root(xcontext& c, window_ref self, html::element* e);
 bool window_static_post(xcontext& c, hvalue what, optional_bool avoid_duplicates);
 bool window_static_send(xcontext& c, event_ref evt, hvalue unused);
 
+// --- modal windows (xwindow_modal.cpp) -------------------------------------------------------
+// "modal": a Window object runs modally; an object with a truthy "url" or
+// "html" makes a dialog of it (type DIALOG_WINDOW, alignment -5 unless
+// given); anything else is shown in the built-in message box
+// "dravin:msgbox.htm" as its parameters. The answer is the close value the
+// dialog was given (taken out of it), undefined without one; undefined in
+// a context without a document; "parent window is closing" on a closing
+// window. "doEvent" runs one step of the window's loop ("wait" - also any
+// other text -, "noWait", "untilQuit", "untilMouseUp", "I/O"); false when
+// the mouse step ended by Escape or a lost capture.
+JSValue window_modal(xcontext& c, window_ref self, hvalue what);
+bool window_do_event(xcontext& c, window_ref self, tool::string mode);
+
+// --- file dialogs (xwindow_dialogs.cpp) --------------------------------------------------------
+// "selectFile" (options filter "All Files (*.*)|*.*", extension "html",
+// path (a path or file/home URL), mode "open" / "save" / "open-multiple",
+// caption "Select file:", multiple): the chosen file's URL, an array of
+// URLs for several, null when cancelled or for an empty filter.
+// "selectFolder" (caption "Select folder:", path): the folder's URL, ""
+// when cancelled.
+JSValue window_select_file(xcontext& c, window_ref self, hvalue options);
+JSValue window_select_folder(xcontext& c, window_ref self, hvalue options);
+
+// --- hot keys, focus, drags (xwindow_interaction.cpp) ---------------------------------------------
+// "addHotKeyHandler(combination, handler)": names joined by "+", the last a
+// key name (case ignored), the others modifiers ("Control"/"Ctrl" 1,
+// "Shift" 2, "Alt" 4, "Command"/"Cmd" 16, "AltGr" 36, "Shortcut" 1);
+// answers the binding's id (1, 2, ... per window, a refused one using one
+// up). Errors: "callback function", "key name not recognized", "modifier
+// name not recognized", "hotkey rejected". A handler that answers false or
+// throws drops its binding and frees the key. "removeHotKeyHandler(id)":
+// false for an unknown id. "focus" reads and moves the focus;
+// "focusable(direction, from)" ("next", "prior", "first", "last", else
+// "unknown command"). "performDrag(data, mode, image, x, y)" drags the data
+// set shown as an Element's rendering or an Image (x, y its hot spot):
+// "copy", "move" or null. Static "elementAt(x, y)": the element under the
+// point of the calling window, popups first.
+int window_add_hotkey_handler(xcontext& c, window_ref self, tool::string combination, hvalue handler);
+bool window_remove_hotkey_handler(xcontext& c, window_ref self, int64_t id);
+html::element* window_get_focus(xcontext& c, window_ref self);
+void window_set_focus(xcontext& c, window_ref self, html::element* e);
+html::element* window_focusable(xcontext& c, window_ref self, tool::string direction, html::element* from);
+JSValue window_perform_drag(xcontext& c, window_ref self, hvalue data, tool::string mode, hvalue image, int x, int y);
+html::element* window_element_at(xcontext& c, int x, int y);
+
+// --- media variables (xwindow_media.cpp) -------------------------------------------------------
+// "mediaVar(name)" reads a variable (a name read before it is set is listed
+// from then on with an empty value); "mediaVar(name, value)" writes it and
+// resolves the document's styles again. "mediaVars()" gives them all as an
+// object in the order they were first named; "mediaVars(object)" merges
+// the object's entries (other values add none). "update" paints the
+// window's pending changes now; true.
+JSValue window_media_var(xcontext& c, window_ref self, tool::string name, hvalue value);
+JSValue window_media_vars(xcontext& c, window_ref self, hvalue values);
+bool window_update(xcontext& c, window_ref self);
+
 // --- state and frame --------------------------------------------------------------------------------
 int window_get_state(xcontext& c, window_ref self);
 void window_set_state(xcontext& c, window_ref self, hvalue state);

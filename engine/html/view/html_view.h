@@ -604,6 +604,19 @@ class view : public iwindow,
   // when the loop must end: the window or its life is gone, a quit was
   // met, or, as here, there is no window to run.
   virtual bool run_event_loop(int mode, bool& ok) { return false; }
+  // Runs the window as a modal dialog over the windows that stand under it
+  // until it closes; whether a script gave it a close value. False, with
+  // nothing run, where there is no window to run.
+  virtual bool do_modal() { return false; }
+  // The desktop's file dialog of the kind (0 open one, 1 open several, 2
+  // save) and its folder dialog, owned by the window: the paths chosen,
+  // empty when cancelled; for the folder, true with `path` the folder.
+  // Here, without a window, nothing is chosen.
+  virtual tool::array<tool::ustring> ask_file_name(int mode, const tool::ustring& caption, const tool::ustring& initial,
+                                                   const char16_t* default_extension, const tool::ustring& filter) {
+    return tool::array<tool::ustring>();
+  }
+  virtual bool ask_folder(const tool::ustring& caption, tool::ustring& path) { return false; }
   // Flushes the update queue, lets the document finish its layout and,
   // with `paint`, has the window repaint at once; answers `paint`.
   virtual bool commit_updates(bool paint);
