@@ -82,18 +82,17 @@ html::element* window_focusable(xcontext&, window_ref self, tool::string directi
 JSValue window_perform_drag(xcontext& c, window_ref self, hvalue data, tool::string mode, hvalue image, int x, int y) {
   tool::handle<html::clipboard::data> set = clipboard::data_from_object(c, data.value());
   uint32_t effect = mode == tool::string("move") ? 2u : mode == tool::string("any") ? 3u : 1u;
-  tool::handle<gool::image> picture;
-  html::element* source = nullptr;
-  html::pointi hot_spot(x, y);
+  // An element is dragged as its own rendering; an image is held at the
+  // given offset inside it.
+  bool dropped = false;
   if (is_element_object(c.context, image.value())) {
-    source = element_of(c.context, image.value());
-    picture = canvas::element_image(source);
-    hot_spot = html::pointi(0, 0);
+    dropped = self->drag_element(element_of(c.context, image.value()), set, effect);
   } else if (gool::image* img = image_from_value(image.value())) {
-    picture = img;
+    dropped = self->drag_image(img, html::pointi(x, y), set, effect);
+  } else {
+    return JS_NULL;
   }
-  if (!picture) return JS_NULL;
-  if (!self->do_drag(set, effect, source, picture, hot_spot)) return JS_NULL;
+  if (!dropped) return JS_NULL;
   if (effect == 1) return JS_NewString(c.context, "copy");
   if (effect == 2) return JS_NewString(c.context, "move");
   return JS_NULL;
