@@ -7,6 +7,7 @@
 #include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/behaviors/html_selection_ctx.h"
 #include "engine/html/dom/html_element.h"
+#include "engine/tool/tl_ustring.h"
 #include "tests/support/script_page.h"
 
 namespace {
