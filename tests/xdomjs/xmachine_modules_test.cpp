@@ -108,6 +108,7 @@ TEST(MachineModules, TheBootstrapContextHasThem) {
   JS_FreeCString(ctx, text);
   JS_FreeValue(ctx, seen);
   JS_FreeValue(ctx, g);
+  c->close();  // as the script runner ends its context
 }
 
 TEST(MachineModules, TheGlobalUrlStaysWhereTheModuleIsRefused) {
