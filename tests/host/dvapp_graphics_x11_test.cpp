@@ -433,8 +433,8 @@ TEST_P(DvappGraphics, AClickedWordIsMarked) {
   const dravin_test::program_run key = dravin_test::run_program({dravin_test::find_program("xdotool"), "key", "space"});
   ASSERT_EQ(key.status, 0) << key.err;
   int far_top = -1;
-  EXPECT_TRUE(wait_for([&] { return std::sscanf(caption(win).c_str(), "far %d", &far_top) == 1; },
-                       std::chrono::seconds(10)))
+  EXPECT_TRUE(
+      wait_for([&] { return std::sscanf(caption(win).c_str(), "far %d", &far_top) == 1; }, std::chrono::seconds(10)))
       << caption(win);
   XWindowAttributes wa{};
   XGetWindowAttributes(own, win, &wa);

@@ -131,8 +131,9 @@ TEST(StateMembers, FlowReactiveAndMeasure) {
 // gesture sinking through the element empties them, and a pan reaches the
 // element's scrolling only while a pan is declared.
 TEST(StateMembers, DeclaredGesturesLastOneGesture) {
-  script_page page("<html><body><div id=box style='overflow: auto; height: 40px'><p style='height: 400px'>x</p>"
-                   "</div></body></html>");
+  script_page page(
+      "<html><body><div id=box style='overflow: auto; height: 40px'><p style='height: 400px'>x</p>"
+      "</div></body></html>");
   page.bind("box=#box");
   html::element* box = page.find("#box");
   EXPECT_EQ(page.eval("box.state.wantsGestures('zoom')"), "false");
