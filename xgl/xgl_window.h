@@ -129,7 +129,7 @@ class window : public mswin::window, public window_host {
   // The kind in use (0 without a device or without a context); makes the
   // device when there is none.
   int backend_kind() override;
-  tool::ustring backend_name() { return tool::ustring(backend_kind_name(backend_kind())); }
+  tool::ustring backend_name() override { return tool::ustring(backend_kind_name(backend_kind())); }
   int preferred_kind() const { return _preferred; }
   bool uses_gpu_kind() const { return _preferred > 4; }
   bool must_use_raster();

@@ -265,6 +265,8 @@ const JSCFunctionListEntry window_members[] = {
     JS_CFUNC_DEF("selectFolder", 1, js_method<&window_select_folder>),
     JS_CFUNC_DEF("mediaVar", 2, js_method<&window_media_var>),
     JS_CFUNC_DEF("mediaVars", 1, js_method<&window_media_vars>),
+    DV_GET("graphicsBackend", window_graphics_backend),
+    DV_GET("supportsWebGL", window_supports_webgl),
     JS_CFUNC_DEF("update", 0, js_method<&window_update>),
     JS_CFUNC_DEF("addHotKeyHandler", 2, js_method<&window_add_hotkey_handler>),
     JS_CFUNC_DEF("removeHotKeyHandler", 1, js_method<&window_remove_hotkey_handler>),

@@ -31,6 +31,12 @@ JSValue window_media_vars(xcontext& c, window_ref self, hvalue values) {
   return to_js<tool::value>(c.context, map);
 }
 
+// The back end that draws the window, by name; only the OpenGL one can
+// draw WebGL canvases.
+tool::ustring window_graphics_backend(xcontext&, window_ref self) { return self->backend_name(); }
+
+bool window_supports_webgl(xcontext&, window_ref self) { return self->backend_kind() == 5; }
+
 bool window_update(xcontext&, window_ref self) {
   self->update_window();
   return true;

@@ -89,6 +89,8 @@ html::element* window_element_at(xcontext& c, int x, int y);
 // window's pending changes now; true.
 JSValue window_media_var(xcontext& c, window_ref self, tool::string name, hvalue value);
 JSValue window_media_vars(xcontext& c, window_ref self, hvalue values);
+tool::ustring window_graphics_backend(xcontext& c, window_ref self);
+bool window_supports_webgl(xcontext& c, window_ref self);
 bool window_update(xcontext& c, window_ref self);
 
 // --- state and frame --------------------------------------------------------------------------------

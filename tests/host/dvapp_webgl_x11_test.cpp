@@ -41,6 +41,7 @@ body { margin: 0; }
 </style>
 <script>
 document.ready = function() {
+  Window.this.caption = Window.this.graphicsBackend + " " + Window.this.supportsWebGL;
   const cv = document.querySelector("#gl");
   const gl = cv.getContext("webgl");
   function shader(type, text) {
@@ -167,6 +168,10 @@ TEST_F(DvappWebGL, ATriangleDrawsAndAClickClearsAgain) {
   const std::string base = png_dir() + "/dvapp_webgl";
   dravin_test::write_screen(own, (base + "_screen.png").c_str(), ox, oy, 160, 120);
   ASSERT_TRUE(first) << "see " << base << "_screen.png";
+  // the window says which back end draws it, and that it can draw WebGL
+  const dravin_test::program_run name =
+      dravin_test::run_program({dravin_test::find_program("xdotool"), "getwindowname", std::to_string(win)});
+  EXPECT_EQ(name.out, "skia-opengl true\n");
 
   const dravin_test::program_run click =
       dravin_test::run_program({dravin_test::find_program("xdotool"), "mousemove", std::to_string(ox + 10),

@@ -147,6 +147,8 @@ class view : public iwindow,
   // The drawing back end's kind (5: OpenGL; 0 without a back end) and the
   // GL host its window context offers WebGL canvases (null without one).
   virtual int backend_kind() { return 0; }
+  // The back end's name ("raster", "skia-opengl", ...); empty without one.
+  virtual tool::ustring backend_name() { return tool::ustring(); }
   virtual gool::gl_host* get_gl_host() { return nullptr; }
   // The window that shows the element as its root: the view for its
   // document; the view's popup windows for theirs. Null for any other
