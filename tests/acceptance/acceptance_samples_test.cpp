@@ -199,8 +199,10 @@ TEST_F(Samples, TableCellsAnswerFromTheSpacingAndTheBodyScrolls) {
   EXPECT_TRUE(app.wait_caption("table: row 4")) << app.caption();
   app.wheel(200, 300, 3);
   // The scroll runs as an animation: its last picture is not compared, the
-  // row now under the pointer is.
+  // row now under the pointer is, once the rows stand still (on a busy
+  // machine the last steps come late).
   EXPECT_TRUE(app.changed_picture(before).ok());
+  app.settled_picture();
   app.click(150, 300);
   EXPECT_TRUE(app.wait_caption("table: row 10")) << app.caption();
   EXPECT_TRUE(app.closes_cleanly());
