@@ -35,6 +35,7 @@
 #include "tests/support/files.h"
 #include "tests/support/programs.h"
 #include "tests/support/x11_windows.h"
+#include "tests/support/x11_screen.h"
 #include "tests/support/xvfb_server.h"
 
 extern char** environ;
@@ -225,12 +226,8 @@ std::string png_dir() {
 class DvappGraphics : public ::testing::TestWithParam<int> {
  protected:
   static void SetUpTestSuite() {
-    server = new dravin_test::xvfb_server(640, 480);
-    std::atexit([] { delete server; });
-    if (server->display().empty()) return;
-    setenv("DISPLAY", server->display().c_str(), 1);
-    own = XOpenDisplay(server->display().c_str());
-    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    own = dravin_test::start_suite_display(server, 640, 480);
+    if (own) XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   }
   void SetUp() override {
     if (!own) GTEST_SKIP() << "no X server (Xvfb is not installed or did not start)";

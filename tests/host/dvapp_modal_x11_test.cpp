@@ -28,6 +28,7 @@
 
 #include "tests/support/files.h"
 #include "tests/support/programs.h"
+#include "tests/support/x11_screen.h"
 #include "tests/support/xvfb_server.h"
 
 extern char** environ;
@@ -69,12 +70,8 @@ struct top_window {
 class DvappModal : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    server = new dravin_test::xvfb_server(800, 600);
-    std::atexit([] { delete server; });
-    if (server->display().empty()) return;
-    setenv("DISPLAY", server->display().c_str(), 1);
-    own = XOpenDisplay(server->display().c_str());
-    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    own = dravin_test::start_suite_display(server, 800, 600);
+    if (own) XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   }
   void SetUp() override {
     if (!own) GTEST_SKIP() << "no X server (Xvfb is not installed or did not start)";
