@@ -33,6 +33,16 @@ tool::handle<element> new_line(tool::slice<char16_t> chars, bool with_text) {
   return line;
 }
 
+// A new line of the line's tag and attributes holding one empty text.
+tool::handle<element> empty_line_like(const element* line, html::text*& text) {
+  tool::handle<element> nl = line->clone_element(true, false);
+  nl->remove_children(nullptr);
+  tool::handle<html::text> t = new html::text(tool::slice<char16_t>());
+  nl->append_child(t, nullptr);
+  text = t.ptr();
+  return nl;
+}
+
 // One code point: a single unit or a surrogate pair.
 bool is_one_code_point(tool::slice<char16_t> s) {
   if (s.length == 1) return true;
@@ -300,9 +310,8 @@ bool plaintext_ctl::insert_text(view& v, action& act, bookmark start, bookmark e
           html::text* nt = next ? text_of_line(next) : nullptr;
           pos = nt ? bookmark(nt, 0, false) : tracked;
         } else {
-          tool::handle<element> nl = ln->clone_element(true, false);
-          tool::handle<html::text> empty = new html::text(tool::slice<char16_t>());
-          nl->append_child(empty, nullptr);
+          html::text* empty = nullptr;
+          tool::handle<element> nl = empty_line_like(ln, empty);
           const bool before = t && i == 0 && t->length() > 0;
           ops::insert_node(&v, *this, act, element_, ln->index() + (before ? 0 : 1), nl);
           if (!before) pos = bookmark(empty, 0, false);
@@ -343,9 +352,8 @@ bool plaintext_ctl::insert_line_break(view& v, action& act, bookmark start, book
         t && pos.node.ptr() == t ? tool::limit(pos.linear_pos(), 0, len) : (pos == ops::start_of(ln) ? 0 : len);
     // Each new line holds a text node, so that saving keeps it.
     auto copy_line = [&](int index) {
-      tool::handle<element> nl = ln->clone_element(true, false);
-      tool::handle<html::text> empty = new html::text(tool::slice<char16_t>());
-      nl->append_child(empty, nullptr);
+      html::text* empty = nullptr;
+      tool::handle<element> nl = empty_line_like(ln, empty);
       ops::insert_node(&v, *this, act, element_, index, nl);
       return bookmark(empty, 0, false);
     };

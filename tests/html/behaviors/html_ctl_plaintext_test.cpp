@@ -69,13 +69,15 @@ class PlainText : public test::painted_page<400, 460> {
     painted_page::TearDown();
   }
   plaintext_ctl* editor(const char* id) { return dynamic_cast<plaintext_ctl*>(el(id)->behaviors.ptr()); }
-  // Each line's text; a line without a text node shows as "<none>".
+  // Each line's text; a line without a text node shows as "<none>". Every
+  // line must hold one node at most.
   std::vector<std::string> lines(element* e = nullptr) {
     e = e ? e : pt_el;
     std::vector<std::string> out;
     for (element* c = e->first_element_child(); c; c = c->next_element_sibling()) {
       html::text* t = plaintext_ctl::text_of_line(c);
       EXPECT_EQ(c->tag.val(), int(html::tag::T_TEXT));
+      EXPECT_LE(c->children.size(), 1) << "a line holds one text node";
       out.push_back(t ? narrow(t->get_text()) : std::string("<none>"));
     }
     return out;
@@ -310,6 +312,20 @@ TEST_F(PlainText, EditsUndoAndRedo) {
     ASSERT_TRUE(exec(u"edit:redo")) << r.why;
     EXPECT_EQ(lines(), r.after) << r.why;
   }
+}
+
+// What a person types: lines with Enter between them, each landing on the
+// line the caret moved to.
+TEST_F(PlainText, TypingLinesWithEnter) {
+  load("");
+  place(0, 0);
+  ASSERT_TRUE(chars(u"first"));
+  ASSERT_TRUE(key(257));
+  ASSERT_TRUE(chars(u"second"));
+  ASSERT_TRUE(key(257));
+  ASSERT_TRUE(chars(u"third"));
+  EXPECT_EQ(lines(), (std::vector<std::string>{"first", "second", "third"}));
+  EXPECT_EQ(caret(), (std::pair<int, int>{2, 5}));
 }
 
 TEST_F(PlainText, TypingGrowsOneStepAndTheFormatsStayOff) {
