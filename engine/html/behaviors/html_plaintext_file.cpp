@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 
 #include "engine/html/behaviors/html_ctl_plaintext.h"
@@ -93,13 +94,25 @@ tool::array<uint8_t> plaintext_ctl::file_bytes() const {
   tool::array<uint8_t> out;
   if (!element_) return out;
   element* last = element_->last_element_child();
+  // Sized once, then encoded in place: a save of many lines makes no
+  // string per line.
+  uint64_t total = 0;
+  for (element* c = element_->first_element_child(); c; c = c->next_element_sibling())
+    if (html::text* t = text_of_line(c))
+      total += tool::detail::utf8_length(tool::slice<char16_t>(t->chars.head(), t->chars.size())) + 2;
+  if (total > uint64_t(INT_MAX)) return out;
+  out.size(int(total));
+  char* at = reinterpret_cast<char*>(out.head());
   for (element* c = element_->first_element_child(); c; c = c->next_element_sibling()) {
     html::text* t = text_of_line(c);
     if (!t) continue;
-    const tool::string bytes = tool::to_utf8(tool::slice<char16_t>(t->chars.head(), t->chars.size()));
-    out.push(tool::slice<uint8_t>(reinterpret_cast<const uint8_t*>(bytes.chars().start), bytes.length()));
-    if (c != last) out.push(tool::slice<uint8_t>(reinterpret_cast<const uint8_t*>("\r\n"), 2));
+    at = tool::detail::utf8_encode(tool::slice<char16_t>(t->chars.head(), t->chars.size()), at);
+    if (c != last) {
+      *at++ = '\r';
+      *at++ = '\n';
+    }
   }
+  out.size(int(at - reinterpret_cast<char*>(out.head())));
   return out;
 }
 

@@ -328,6 +328,19 @@ TEST_F(PlainText, TypingLinesWithEnter) {
   EXPECT_EQ(caret(), (std::pair<int, int>{2, 5}));
 }
 
+// Lines Enter opens hold a text node, so that a save keeps them.
+TEST_F(PlainText, LinesEnterOpensAreSaved) {
+  load("ab");
+  place(0, 2);
+  ASSERT_TRUE(key(257));
+  ASSERT_TRUE(key(257));
+  place(0, 0);
+  ASSERT_TRUE(key(257));
+  EXPECT_EQ(lines(), (std::vector<std::string>{"", "ab", "", ""}));
+  const tool::array<uint8_t> bytes = pt->file_bytes();
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.head()), size_t(bytes.size())), "\r\nab\r\n\r\n");
+}
+
 TEST_F(PlainText, TypingGrowsOneStepAndTheFormatsStayOff) {
   load("");
   place(0, 0);
