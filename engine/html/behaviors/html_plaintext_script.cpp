@@ -249,13 +249,34 @@ int32_t pp_select_range(vom_asset_t* a, uint32_t argc, const dv_value* argv, dv_
   for (uint32_t i = 0; i < 4; ++i) n[i] = passport_integer(arg(argc, argv, i)).val(0);
   return member(a, result, [&](plaintext_ctl& p) { return tool::value(p.select_range(n[0], n[1], n[2], n[3])); });
 }
+// Script arrays arrive as proxies of the script's objects: the lines are
+// read from their plain values.
+tool::value plain(tool::value v) {
+  v.resolve_proxies();
+  return v;
+}
+
+// A line number: a number, or the text of one (a script's property key).
+tool::int_v line_number(const tool::value& k) {
+  if (k.is_number()) return passport_integer(k);
+  if (!k.is_string()) return tool::int_v();
+  const tool::ustring s = k.get_string();
+  if (!s.length() || s.length() > 9) return tool::int_v();
+  int n = 0;
+  for (char16_t c : s.chars()) {
+    if (c < u'0' || c > u'9') return tool::int_v();
+    n = n * 10 + (c - u'0');
+  }
+  return tool::int_v(n);
+}
+
 int32_t pp_insert_line(vom_asset_t* a, uint32_t argc, const dv_value* argv, dv_value* result) {
   const int index = passport_integer(arg(argc, argv, 0)).val(0);
-  const tool::value val = arg(argc, argv, 1);
+  const tool::value val = plain(arg(argc, argv, 1));
   return member(a, result, [&](plaintext_ctl& p) { return tool::value(p.insert_lines(index, val)); });
 }
 int32_t pp_append_line(vom_asset_t* a, uint32_t argc, const dv_value* argv, dv_value* result) {
-  const tool::value val = arg(argc, argv, 0);
+  const tool::value val = plain(arg(argc, argv, 0));
   return member(a, result, [&](plaintext_ctl& p) { return tool::value(p.insert_lines(INT_MAX, val)); });
 }
 int32_t pp_remove_line(vom_asset_t* a, uint32_t argc, const dv_value* argv, dv_value* result) {
@@ -279,7 +300,7 @@ int32_t pp_content(vom_asset_t* a, dv_value* out) {
   return member(a, out, [](plaintext_ctl& p) { return tool::value(p.content()); });
 }
 int32_t pp_set_content(vom_asset_t* a, dv_value* value) {
-  const tool::value val = passport_value(value);
+  const tool::value val = plain(passport_value(value));
   return member(a, value, [&](plaintext_ctl& p) {
     p.set_content(val);
     return val;
@@ -302,20 +323,20 @@ int32_t pp_is_modified(vom_asset_t* a, dv_value* out) {
 }
 
 int32_t pp_item_get(vom_asset_t* a, const dv_value* key, dv_value* out) {
-  const tool::value k = *passport_values(key);
-  if (!k.is_number()) return 0;
+  const tool::int_v n = line_number(*passport_values(key));
+  if (!n.is_defined()) return 0;
   plaintext_ctl* p = behavior_of_asset<plaintext_ctl>(a);
-  element* ln = p ? p->line_at(passport_integer(k).val(-1)) : nullptr;
+  element* ln = p ? p->line_at(n.val()) : nullptr;
   if (!ln || ln->tag.val() != int(tag::T_TEXT) || !ln->children.size()) return 0;
   passport_value(out) = tool::value(ln->children[0]->get_text());
   return 1;
 }
 
 int32_t pp_item_set(vom_asset_t* a, const dv_value* key, const dv_value* value) {
-  const tool::value k = *passport_values(key);
+  const tool::int_v n = line_number(*passport_values(key));
   plaintext_ctl* p = behavior_of_asset<plaintext_ctl>(a);
-  if (!k.is_number() || !p) return -1;
-  element* ln = p->line_at(passport_integer(k).val(-1));
+  if (!n.is_defined() || !p) return -1;
+  element* ln = p->line_at(n.val());
   html::text* t = ln ? plaintext_ctl::text_of_line(ln) : nullptr;
   if (!t) return -1;
   view* v = p->current_view();
