@@ -27,12 +27,6 @@ class plaintext_ctl_factory : public ctl_factory {
 
 plaintext_ctl_factory* the_factory = nullptr;
 
-tool::handle<element> new_line(tool::slice<char16_t> chars, bool with_text) {
-  tool::handle<element> line = new element(tag_id(tag::T_TEXT));
-  if (with_text) line->append_child(new html::text(chars), nullptr);
-  return line;
-}
-
 // A new line of the line's tag and attributes holding one empty text.
 tool::handle<element> empty_line_like(const element* line, html::text*& text) {
   tool::handle<element> nl = line->clone_element(true, false);
@@ -54,6 +48,12 @@ bool is_one_code_point(tool::slice<char16_t> s) {
 void init_plaintext_behavior() {
   the_factory = new plaintext_ctl_factory;
   ctl_factory::add(the_factory);
+}
+
+tool::handle<element> plaintext_ctl::make_line(tool::slice<char16_t> chars, bool with_text) {
+  tool::handle<element> line = new element(tag_id(tag::T_TEXT));
+  if (with_text) line->append_child(new html::text(chars), nullptr);
+  return line;
 }
 
 tool::string plaintext_ctl::get_behavior_name() const { return tool::string("plaintext"); }
@@ -96,7 +96,7 @@ bool plaintext_ctl::attach(view& v, element* e) {
     load_text(v, e, value.chars());
   } else if (is_content_empty(e)) {
     e->remove_children(nullptr);
-    e->append_child(new_line(tool::slice<char16_t>(), true), &v);
+    e->append_child(make_line(tool::slice<char16_t>(), true), &v);
   }
   v.add_to_update(e, UPDATE_RELAYOUT);
   e->reset_measurement(&v, false);
@@ -124,7 +124,7 @@ bool plaintext_ctl::load_text(view& v, element* e, tool::slice<char16_t> text, t
     line = tool::slice<char16_t>();
     const tool::slice<char16_t> before = rest;
     if (!tool::next_line_max(rest, line, had_break, max_line_units)) had_break = false;
-    tool::handle<element> ln = new_line(line, true);
+    tool::handle<element> ln = make_line(line, true);
     html::text* t = static_cast<html::text*>(ln->first_child());
     place(anchor_offset, anchor_at, t, start, int(line.length));
     place(caret_offset, caret_at, t, start, int(line.length));
@@ -132,7 +132,7 @@ bool plaintext_ctl::load_text(view& v, element* e, tool::slice<char16_t> text, t
     start += int(before.length - rest.length);
   } while (rest.length);
   if (had_break) {
-    tool::handle<element> ln = new_line(tool::slice<char16_t>(), true);
+    tool::handle<element> ln = make_line(tool::slice<char16_t>(), true);
     html::text* t = static_cast<html::text*>(ln->first_child());
     place(anchor_offset, anchor_at, t, start, 0);
     place(caret_offset, caret_at, t, start, 0);
@@ -168,7 +168,7 @@ bool plaintext_ctl::ensure_content(view& v, bookmark& p) {
     if (!p.valid()) p = first;
     return false;
   }
-  tool::handle<element> ln = new_line(tool::slice<char16_t>(), false);
+  tool::handle<element> ln = make_line(tool::slice<char16_t>(), false);
   element_->append_child(ln, &v);
   element_->ensure_layout(&v);
   ln->ensure_layout(&v);

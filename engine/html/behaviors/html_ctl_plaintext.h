@@ -90,6 +90,9 @@ class plaintext_ctl : public richtext_ctl {
   view* current_view() const;
   int line_count() const;
   element* line_at(int n) const;
+  // A line element, holding a text node of the characters unless
+  // `with_text` is false.
+  static tool::handle<element> make_line(tool::slice<char16_t> chars, bool with_text = true);
   // The line's text node; null for a line of another shape.
   static html::text* text_of_line(element* line);
   bool select_all_lines();

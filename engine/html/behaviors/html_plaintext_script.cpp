@@ -73,14 +73,12 @@ bool plaintext_ctl::insert_lines(int index, const tool::value& val) {
   view* v = current_view();
   if (!v) return false;
   if (val.is_string()) {
-    tool::handle<element> ln = new element(tag_id(tag::T_TEXT));
-    ln->append_child(new html::text(val.get_string().chars()), nullptr);
+    tool::handle<element> ln = plaintext_ctl::make_line(val.get_string().chars());
     element_->insert_child(index, ln, v);
   } else if (val.is_array()) {
     tool::array_value* items = val.get_array();
     for (int i = 0; items && i < items->elements.size(); ++i) {
-      tool::handle<element> ln = new element(tag_id(tag::T_TEXT));
-      ln->append_child(new html::text(items->elements[i].to_string().chars()), nullptr);
+      tool::handle<element> ln = plaintext_ctl::make_line(items->elements[i].to_string().chars());
       element_->insert_child(index < 0 ? i : index + i, ln, nullptr);
     }
     v->add_to_update(element_, UPDATE_RELAYOUT);
@@ -133,8 +131,7 @@ void plaintext_ctl::set_content(const tool::value& val) {
   if (val.is_array()) {
     tool::array_value* items = val.get_array();
     for (int i = 0; items && i < items->elements.size(); ++i) {
-      tool::handle<element> ln = new element(tag_id(tag::T_TEXT));
-      ln->append_child(new html::text(items->elements[i].to_string().chars()), nullptr);
+      tool::handle<element> ln = plaintext_ctl::make_line(items->elements[i].to_string().chars());
       element_->append_child(ln, nullptr);
     }
     if (v) {
@@ -214,8 +211,7 @@ bool plaintext_ctl::call_method(view& v, element* e, const char* name, const too
   }
   if (is("emptyDocument", 0)) {
     remove_lines_silently();
-    tool::handle<element> ln = new element(tag_id(tag::T_TEXT));
-    ln->append_child(new html::text(tool::slice<char16_t>()), nullptr);
+    tool::handle<element> ln = plaintext_ctl::make_line(tool::slice<char16_t>());
     e->append_child(ln, nullptr);
     v.add_to_update(e, UPDATE_RELAYOUT);
     forget_history(&v);
