@@ -15,6 +15,7 @@
 #include "engine/html/behaviors/html_ctl_menu.h"
 #include "engine/html/behaviors/html_ctl_numeric.h"
 #include "engine/html/behaviors/html_ctl_output.h"
+#include "engine/html/behaviors/html_ctl_plaintext.h"
 #include "engine/html/behaviors/html_ctl_richtext.h"
 #include "engine/html/behaviors/html_ctl_scrollbar.h"
 #include "engine/html/behaviors/html_ctl_select.h"
@@ -93,7 +94,7 @@ behavior_registration standard_registrations[standard_registration_count] = {
     {"sticky scroll and marquee", sticky, html::behavior::init_marquee_behaviors},
     {"Lottie animation", lottie, nullptr},
     {"rich-text editor", richtext, html::behavior::init_richtext_behavior},
-    {"plain text", plaintext, nullptr},
+    {"plain text", plaintext, html::behavior::init_plaintext_behavior},
     {"terminal", terminal, html::behavior::init_terminal},
     {"output", output, html::behavior::output_ctl_init},
     {"video", video, nullptr},

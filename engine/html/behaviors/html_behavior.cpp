@@ -1,6 +1,8 @@
 // The defaults of behaviors that reach into the element.
 #include "engine/html/behaviors/html_behavior.h"
 
+#include <climits>
+
 #include "engine/html/dom/html_element.h"
 
 namespace html {
@@ -52,6 +54,15 @@ int ctl::get_attr_int(element* e, tool::slice<char> name, int def) {
 double ctl::get_attr_float(element* e, tool::slice<char> name, double def) {
   double out = def;
   return e && e->get_attr_or_style(name, out) ? out : def;
+}
+
+tool::int_v passport_integer(const tool::value& v) {
+  if (!v.is_number()) return tool::int_v();
+  const double d = setting_number(v);
+  if (d != d) return tool::int_v();
+  if (d >= double(INT_MAX)) return tool::int_v(INT_MAX);
+  if (d <= double(INT_MIN + 2)) return tool::int_v(INT_MIN + 2);
+  return tool::int_v(int(d));
 }
 
 vom_property_def_t passport_accessor(const char* name, int32_t (*get)(vom_asset_t*, dv_value*),

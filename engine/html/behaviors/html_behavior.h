@@ -400,6 +400,17 @@ template <class T, class F> int32_t run_passport_member(vom_asset_t* a, tool::va
   return 1;
 }
 
+// The i-th argument of a passport method, undefined past the end; a script
+// number as an integer (unset when it is none, clamped into int); a member
+// whose result is the value f makes of the behavior.
+inline tool::value passport_argument(uint32_t argc, const dv_value* argv, uint32_t i) {
+  return i < argc && argv ? passport_values(argv)[i] : tool::value();
+}
+tool::int_v passport_integer(const tool::value& v);
+template <class T, class F> int32_t run_passport_value(vom_asset_t* a, dv_value* result, F&& f) {
+  return run_passport_member<T>(a, passport_value(result), [&](T& b, tool::value& out) { out = f(b); });
+}
+
 // A behavior by name: the registry's factory of exactly that name
 // (html_ctl_factory.h); null when the registry has none or its factory
 // answers null.

@@ -10,6 +10,7 @@
 #include "engine/html/behaviors/html_normalize_document.h"
 #include "engine/html/behaviors/html_paste_html.h"
 #include "engine/html/behaviors/html_richtext_blocks.h"
+#include "engine/html/behaviors/html_spell_suggestions.h"
 #include "engine/html/behaviors/html_typed_text.h"
 #include "engine/html/css/html_selector_query.h"
 #include "engine/html/dom/html_attribute_change.h"
@@ -1047,6 +1048,11 @@ bool richtext_ctl::on_behavior_event(view& v, element* e, event_behavior& evt) {
       spell_checker = c;
       check_spelling(v);
     }
+  } else if (code == context_menu_setup_event) {
+    prepare_context_menu(v, *this, evt);
+  } else if (code == behavior_click_event) {
+    element* clicked = evt.get_source() ? evt.get_source() : evt.target.ptr();
+    if (apply_suggestion(v, *this, clicked)) return true;
   } else if (code == EDIT_EVENT_INPUT) {
     schedule_spell_check(v);
   }

@@ -143,7 +143,7 @@ class richtext_ctl : public htmlarea_ctl, public media_var_provider {
   tool::ustring content_markup();
   // Gives an empty root a first TEXT block; `p` gets the root's first caret
   // position when it is not valid. True when a block was made.
-  bool ensure_content(view& v, bookmark& p);
+  virtual bool ensure_content(view& v, bookmark& p);
 
   // --- walks and spelling --------------------------------------------------------------------
   bool each_block_in_range(view& v, const bookmark& s, const bookmark& e, const range_visitor& f, bool through_owners) {
@@ -152,7 +152,7 @@ class richtext_ctl : public htmlarea_ctl, public media_var_provider {
   bool each_element_in_range(view& v, const bookmark& s, const bookmark& e, const range_visitor& f) {
     return behavior::each_element_in_range(&v, walk_bounds(), s, e, f);
   }
-  bool is_spell_checking(view& v) const;
+  virtual bool is_spell_checking(view& v) const;
   bool schedule_spell_check(view& v);
   bool check_spelling(view& v);
 

@@ -130,16 +130,6 @@ const gool::symbol& noime_attr() {
 
 int capped(int n) { return n > terminal_ctl::MAX_SIZE ? terminal_ctl::MAX_SIZE : n; }
 
-// A script argument as an integer: unset when absent or not a number.
-tool::int_v int_argument(const tool::value& v) {
-  if (!v.is_number()) return tool::int_v();
-  const double d = setting_number(v);
-  if (d != d) return tool::int_v();
-  if (d >= double(INT_MAX)) return tool::int_v(INT_MAX);
-  if (d <= double(INT_MIN + 2)) return tool::int_v(INT_MIN + 2);
-  return tool::int_v(int(d));
-}
-
 }  // namespace
 
 // --- marks ------------------------------------------------------------------------------------------
@@ -579,13 +569,10 @@ int terminal_ctl::cursor_column() const { return core ? int(vt_get_cursor(core).
 
 namespace {
 
-tool::value arg(uint32_t argc, const dv_value* argv, uint32_t i) {
-  return i < argc && argv ? passport_values(argv)[i] : tool::value();
-}
-
+tool::value arg(uint32_t argc, const dv_value* argv, uint32_t i) { return passport_argument(argc, argv, i); }
+tool::int_v int_argument(const tool::value& v) { return passport_integer(v); }
 template <class F> int32_t member(vom_asset_t* a, dv_value* result, F&& f) {
-  return run_passport_member<terminal_ctl>(a, passport_value(result),
-                                           [&](terminal_ctl& t, tool::value& out) { out = f(t); });
+  return run_passport_value<terminal_ctl>(a, result, f);
 }
 
 int32_t pp_write(vom_asset_t* a, uint32_t argc, const dv_value* argv, dv_value* result) {

@@ -74,6 +74,8 @@ bool richtext_block_command(view& v, richtext_ctl& rt, event_command& evt, bool 
   const bookmark anchor = rt.anchor(), caret = rt.caret();
   if (c == tool::make_slice(u"edit:insert-break") || c == tool::make_slice(u"edit:insert-block-break") ||
       c == tool::make_slice(u"edit:insert-soft-break")) {
+    // Lines of plain text know only the one break.
+    if (rt.is_plain() && c != tool::make_slice(u"edit:insert-break")) return false;
     if (!exec || !editable) {
       handled = editable;
       return true;

@@ -953,6 +953,76 @@ TEST_F(RichText, InputLanguageChangeChecksAtOnce) {
   EXPECT_EQ(rt->spell_checker.ptr(), kept);
 }
 
+// The context menu's setup selects the misspelled word at the caret and
+// lists the checker's suggestions in its order; a clicked suggestion
+// replaces the word with the clipboard empty, and one undo brings the word
+// back. The table-operations item follows the caret into and out of tables.
+TEST_F(RichText, SpellingSuggestionsInTheContextMenu) {
+  rt_el->attributes.set(html::symbol_v(html::ATTR_LANG), tool::ustring(u"en-US"));
+  load("<p>teh cat</p><table><tr><td>ab</td></tr></table>");
+  v->clock->advance(400);
+  v->pump();
+  ASSERT_NE(rt->spell_checker.ptr(), nullptr) << "hunspell-en-us is needed";
+  const std::string before = body();
+  tool::handle<html::element> menu = new html::element(html::tag_id(html::tag::T_MENU));
+  tool::handle<html::element> ops = new html::element(html::tag_id(html::tag::T_LI));
+  ops->attributes.set(html::symbol_v(html::ATTR_CLASS), tool::ustring(u"table-operations"));
+  menu->append_child(ops, nullptr);
+  v->doc()->find_by_id(tool::ustring(u"area"))->append_child(menu, v.ptr());
+  const html::symbol_v has_misspells(gool::symbol_of("has-misspells").id());
+  auto setup = [&](tool::value data) {
+    html::event_behavior evt(menu, rt_el, 15, 0);
+    evt.data = data;
+    v->send_event(evt);
+    paint();
+    return evt.data;
+  };
+  // The caret inside "teh"; the data name no place.
+  rt->select(v.ptr(), in_text(rt->body, u"teh", 1), bookmark());
+  const tool::value placed = setup(tool::value::make_map());
+  EXPECT_TRUE(placed.get_item(tool::value(tool::ustring(u"x"))).is_number());
+  EXPECT_TRUE(placed.get_item(tool::value(tool::ustring(u"y"))).is_number());
+  EXPECT_EQ(selected(rt), "teh");
+  EXPECT_TRUE(menu->attributes.exists(has_misspells));
+  const tool::array<tool::ustring> expected = rt->spell_checker->suggest(tool::ustring(u"teh"));
+  ASSERT_GE(expected.size(), 1);
+  html::element* list = menu->first_element_child();
+  ASSERT_EQ(narrow(list->attributes.get(html::symbol_v(html::ATTR_CLASS))), "suggestions");
+  ASSERT_EQ(list->element_count(), expected.size());
+  for (int i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(narrow(list->child_element(i)->get_text()), narrow(expected[i])) << i;
+    EXPECT_EQ(narrow(list->child_element(i)->attributes.get(html::symbol_v(html::ATTR_CLASS))), "replacement");
+  }
+  EXPECT_TRUE(ops->has_state(html::ui_state(html::STATE_DISABLED))) << "the caret is in no table";
+  // Opened again, the menu keeps one container with the same items.
+  setup(tool::value::make_map());
+  EXPECT_EQ(menu->element_count(), 2);
+  EXPECT_EQ(menu->first_element_child()->element_count(), expected.size());
+  // A clicked suggestion replaces the word, the clipboard being empty.
+  html::clipboard::empty();
+  html::element* first = menu->first_element_child()->child_element(0);
+  html::event_behavior click(first, rt_el, 11, 0);
+  EXPECT_TRUE(v->send_event(click));
+  paint();
+  EXPECT_EQ(body(), "<p>" + narrow(expected[0]) + " cat</p><table><tr><td>ab</td></tr></table>");
+  EXPECT_TRUE(key('Z', 1));
+  EXPECT_EQ(body(), before);
+  // An item of another class replaces nothing.
+  html::event_behavior other(ops, rt_el, 11, 0);
+  v->send_event(other);
+  EXPECT_EQ(body(), before);
+  // In a table cell the table operations are enabled; without a checker
+  // the menu loses its mark.
+  rt->select(v.ptr(), in_text(rt->body, u"ab", 1), bookmark());
+  setup(tool::value::make_map());
+  EXPECT_FALSE(ops->has_state(html::ui_state(html::STATE_DISABLED)));
+  rt->spell_checker = nullptr;
+  rt_el->attributes.set(html::symbol_v(gool::symbol_of("spellcheck").id()), tool::ustring(u"false"));
+  setup(tool::value::make_map());
+  EXPECT_FALSE(menu->attributes.exists(has_misspells));
+  rt_el->attributes.remove(html::symbol_v(gool::symbol_of("spellcheck").id()));
+}
+
 TEST_F(RichText, RefreshContentKeepsTheCaret) {
   load(
       "<p>ab\xC2\x86"
