@@ -130,9 +130,16 @@ element* view::focus_delegate_of(element* e, bool displayed_only) {
 
 void view::on_focus_changed(element* e, bool entered) {
   if (entered || !e) return;
-  element* f = focus_element.ptr();
-  for (element* x = f; x; x = x->layout_parent())
+  // Focus that moves into a popup of the element stays with it (a context
+  // menu takes the focus from the element that opened it): the walk goes
+  // on from a shown popup's root to its anchor.
+  int popups_crossed = 0;
+  for (element* x = focus_element.ptr(); x;) {
     if (x == e) return;
+    element* anchor = popups_crossed < popups.size() ? popup_anchor_of(x) : nullptr;
+    if (anchor) ++popups_crossed;
+    x = anchor ? anchor : x->layout_parent();
+  }
   close_owned_popups(e);
 }
 

@@ -576,6 +576,26 @@ TEST_F(ContextMenus, AMenuIsShownAtThePointForTheElementThatGaveIt) {
   EXPECT_EQ(v->requests.size(), 1u);
 }
 
+// An element that has the focus gives its menu the focus and keeps the
+// menu open: focus moving into a popup of the element stays with it.
+struct FocusedContextMenus : ContextMenus {
+  const char* markup() const override {
+    return "<html><head><style>menu { display:none } menu:popup { display:block }</style></head>"
+           "<body style='margin:0'><div id=t tabindex=0 style='height:40px'>target</div>"
+           "<menu id=m tabindex=0><li id=one command='one'>one</li></menu></body></html>";
+  }
+};
+
+TEST_F(FocusedContextMenus, TheFocusedTargetsMenuStaysOpen) {
+  ASSERT_TRUE(v->set_focus_element(el("t"), html::FOCUS_BY_CLICK, false));
+  ASSERT_EQ(v->get_focus_element(), el("t"));
+  menu = el("m");
+  ASSERT_TRUE(v->handle_context_menu(30, 20));
+  EXPECT_EQ(v->get_focus_element(), el("m"));
+  EXPECT_TRUE(el("m")->state.is_popup()) << "the menu is still shown";
+  EXPECT_EQ(v->popup_anchor_of(el("m")), el("t"));
+}
+
 TEST_F(ContextMenus, RefusalsAndTheAnchorPlacement) {
   // Handled without a menu: nothing shown.
   EXPECT_FALSE(v->handle_context_menu(30, 20));
