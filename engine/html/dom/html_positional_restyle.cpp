@@ -10,11 +10,11 @@ namespace {
 
 // Weak, so that a queued parent still dies with its last owner.
 tool::array<tool::weak_handle<element>>& queued_parents() {
-  static tool::array<tool::weak_handle<element>> list;
+  thread_local tool::array<tool::weak_handle<element>> list;
   return list;
 }
 
-bool in_pass = false;
+thread_local bool in_pass = false;
 
 }  // namespace
 

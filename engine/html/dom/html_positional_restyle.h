@@ -29,7 +29,9 @@ namespace html {
 class element;
 
 // The number of parents queued and not yet restyled.
-inline int positional_restyles_queued = 0;
+// Each UI thread edits and styles its own documents: the queue and its
+// count are the thread's own.
+inline thread_local int positional_restyles_queued = 0;
 
 // Queues `p` for the pass (once until the pass runs).
 void defer_positional_restyle(element* p);
