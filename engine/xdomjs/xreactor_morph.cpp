@@ -245,7 +245,7 @@ void vnode_morpher::morph_children(const hvalue& item, html::element* element) {
       if (v && n->is_element()) v->notify_element_detached(static_cast<html::element*>(n));
     }
     ~removals() {
-      if (any) html::note_children_removed(target, 0, v);
+      if (any) html::note_children_removed(target, v);
     }
   } removed{v, target, out};
   auto replace = [&](html::node* old, html::node* n) {

@@ -276,6 +276,43 @@ TEST(ComputedStyle, Lookups) {
   run_page_cases(box_markup, "box=#box", cases);
 }
 
+// Styles that follow the places of a list's children, read by a script
+// before and after it takes children out or moves them away: width counts
+// from the end (last 2, second to last 3), height follows the marked child
+// ("+" 4, "~" 5). Each case reads the styles first, so a style the edit
+// fails to restyle shows as the signature of the child's old place.
+TEST(ComputedStyle, PlacedStylesFollowRemovalsAndMoves) {
+  const char* const markup = R"(<html><head><style>
+li { width: 1px; height: 1px } li:last-child { width: 2px } li:nth-last-child(2) { width: 3px }
+li.m ~ li { height: 5px } li.m + li { height: 4px }
+</style></head><body><ul id=u><li id=a></li><li id=b class=m></li><li id=c></li><li id=d></li></ul>
+<div id=o></div></body></html>)";
+  const std::string sig =
+      "function sig() { const out = []; for (let e = u.firstElementChild; e; e = e.nextElementSibling)"
+      " out.push(e.id + parseInt(e.style.width) + parseInt(e.style.height)); return out.join(' ') } sig(); ";
+  struct row {
+    const char* edit;
+    const char* expected;
+  } rows[] = {
+      {"", "a11 b11 c34 d25"},
+      {"u.removeChild(d)", "a11 b31 c24"},
+      {"u.removeChild(a)", "b11 c34 d25"},
+      {"u.removeChild(b)", "a11 c31 d21"},
+      {"u.removeChild(b); u.removeChild(c)", "a31 d21"},
+      {"while (u.firstElementChild !== d) u.removeChild(u.firstElementChild)", "d21"},
+      {"while (u.lastElementChild) u.removeChild(u.lastElementChild); u.appendChild(b); u.appendChild(d)", "b31 d24"},
+      {"o.appendChild(b)", "a11 c31 d21"},
+      {"o.insertBefore(d, null)", "a11 b31 c24"},
+      {"o.replaceChildren(c)", "a11 b31 d24"},
+      {"u.replaceChildren(a, b)", "a31 b21"},
+  };
+  for (const row& r : rows) {
+    script_page p(markup);
+    p.bind("u=#u o=#o a=#a b=#b c=#c d=#d");
+    EXPECT_EQ(p.eval(sig + r.edit + "; sig()"), r.expected) << r.edit;
+  }
+}
+
 // The object is an Asset: everything it answers comes from its passport.
 // An asset whose passport names no class (the popup window's has none):
 // scripts see a plain Asset, never a name read from atom 0.

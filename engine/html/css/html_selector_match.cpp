@@ -96,6 +96,14 @@ void mark_sibling_dependent(element* s) {
   mark_children_by_position(s);
 }
 
+// A sibling combinator looked from `e` at its earlier siblings: e's style
+// now depends on its place (which siblings come before it), so it lends
+// that style to no sibling and is restyled when the siblings change.
+void mark_place_dependent(element* e) {
+  e->flags.bits |= EF_NO_STYLE_SHARING;
+  mark_children_by_position(e);
+}
+
 bool is_document_root(const element* e) {
   const node* p = e->layout_parent();
   return !p || p->is_document();
@@ -196,11 +204,13 @@ bool style_def::match_chain(match_context& ctx, const style_def*& at, element*& 
   }
   while (const style_def* left = at->previous.ptr()) {
     if (left->sibling_combinator == 1) {
+      mark_place_dependent(e);
       element* s = e->prev_element_sibling();
       if (s) mark_sibling_dependent(s);
       if (!s || !left->match_here(s, ctx)) return false;
       e = s;
     } else if (left->sibling_combinator == 2) {
+      mark_place_dependent(e);
       element* s = e->prev_element_sibling();
       for (; s; s = s->prev_element_sibling()) {
         mark_sibling_dependent(s);
@@ -239,12 +249,14 @@ bool match_left(match_context& ctx, const style_def* at, element* e) {
   const style_def* left = at->previous.ptr();
   if (!left) return true;
   if (left->sibling_combinator == 1) {
+    mark_place_dependent(e);
     element* s = e->prev_element_sibling();
     if (!s) return false;
     mark_sibling_dependent(s);
     return left->match_here(s, ctx) && match_left(ctx, left, s);
   }
   if (left->sibling_combinator == 2) {
+    mark_place_dependent(e);
     for (element* s = e->prev_element_sibling(); s; s = s->prev_element_sibling()) {
       mark_sibling_dependent(s);
       if (left->match_here(s, ctx) && match_left(ctx, left, s)) return true;

@@ -31,6 +31,7 @@
 #include "engine/html/dom/html_child_list.h"
 #include "engine/html/dom/html_control_types.h"
 #include "engine/html/dom/html_node.h"
+#include "engine/html/dom/html_positional_restyle.h"
 #include "engine/html/dom/html_state_object.h"
 #include "engine/html/dom/html_ui_state.h"
 #include "engine/html/events/html_event_target.h"
@@ -250,6 +251,9 @@ enum layout_flag : uint32_t {
   // may follow their places. Never cleared; an element without it can lose
   // children without restyling the others.
   LF_CHILDREN_BY_POSITION = 0x200000,
+  // The element lost children and waits, queued once, for the pass that
+  // restyles its children styled by their places (html_positional_restyle.h).
+  LF_POSITIONS_STALE = 0x400000,
   // Set while an editing transaction is applied on a script's behalf: the
   // element's value-change notifications are not posted.
   LF_CHANGE_NOTICES_SUPPRESSED = 0x40000,
@@ -299,6 +303,7 @@ constexpr bool layout_flags_are_disjoint() {
                                LF_NOT_EMPTY,
                                LF_EMPTY,
                                LF_CHILDREN_BY_POSITION,
+                               LF_POSITIONS_STALE,
                                LF_CHANGE_NOTICES_SUPPRESSED,
                                LF_PERCENT_WIDTH_BASE,
                                LF_PERCENT_HEIGHT_BASE,
@@ -396,6 +401,7 @@ class element : public node,
   // Final: the element's used style is what used_style_of reads at once. A
   // resolved record is answered without the call.
   style* get_style(view* v, document* d = nullptr) final {
+    settle_positional_styles();
     style* s = c_style.ptr();
     if (s && s != null_style_made) return s;
     return used_style(v, d);

@@ -68,15 +68,13 @@ bool swap_with(element* a, element* b, view* v);
 // Takes every child out of the element, each with its parent link cleared.
 void clear_children(element* e, view* v);
 
-// Children of `p` were taken out at `from` and before without a view: the
-// view hears of it as a detach would tell it - `p` is laid out again and,
-// when a selector styled its children by their places
-// (LF_CHILDREN_BY_POSITION), the children from `from` on are restyled with
-// their subtrees. The children before a removal count from a new end
-// (:last-child), so callers that take out children anywhere but at the
-// start pass 0. Without the mark the cost does not grow with the number of
-// children left.
-void note_children_removed(element* p, int from, view* v);
+// Children of `p` were taken out without a view: the view hears of it as
+// a detach would tell it - `p` is laid out again and, when a selector
+// styled its children by their places (LF_CHILDREN_BY_POSITION), `p` is
+// queued for the one pass that restyles those of its children, before and
+// after the removal alike (html_positional_restyle.h). The cost of a note
+// does not grow with the number of children left.
+void note_children_removed(element* p, view* v);
 // A connected child of `p` was taken out to be inserted elsewhere: `p` is
 // laid out again and its behaviors hear of it. Its other children keep
 // their styles unless a selector styled them by their places (then they

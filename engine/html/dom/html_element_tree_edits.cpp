@@ -156,8 +156,10 @@ void element::remove_children(int32_t from, int32_t to, view* v) {
   }
   flags.bits &= ~(EF_CHILDREN_NUMBERED | 0x4u);
   if (own_update) {
-    for (int i = tool::max(from, 0); i < children.size(); ++i)
-      if (children[i]->is_element()) static_cast<element*>(children[i].ptr())->reset_styles_deep();
+    // Children before the range count from a new end, those after it from
+    // a new start: the ones styled by their places are restyled in one
+    // pass, at the next style read or flush.
+    if (flags.layout_bits & LF_CHILDREN_BY_POSITION) defer_positional_restyle(this);
     drop_layout(v);
   }
 }

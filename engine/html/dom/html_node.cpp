@@ -167,26 +167,19 @@ void relayout_after_removal(element* p, view* v) {
 
 } // namespace
 
-void note_children_removed(element* p, int from, view* v) {
+void note_children_removed(element* p, view* v) {
   if (!v || !v->absorb_change(p, CHANGE_CHILDREN_REMOVED)) return;
-  // The following siblings have their new indexes (remove_child gave
-  // them). When a selector styled them by their places, each is restyled
-  // with its subtree; otherwise their styles cannot have changed, and
-  // removing one child at a time stays one step per removal. The parent
-  // is laid out again.
-  if (p->flags.layout_bits & LF_CHILDREN_BY_POSITION)
-    for (int i = tool::max(from, 0); i < p->children.size(); ++i) {
-      node* sibling = p->children[i];
-      if (sibling->is_element()) static_cast<element*>(sibling)->reset_styles_deep();
-    }
+  // When a selector styled the children by their places, the ones left
+  // are restyled in one pass at the next style read or flush, however many
+  // removals come before it; otherwise their styles cannot have changed.
+  // The parent is laid out again.
+  if (p->flags.layout_bits & LF_CHILDREN_BY_POSITION) defer_positional_restyle(p);
   relayout_after_removal(p, v);
 }
 
 void note_child_moved_out(element* p, view* v) {
   if (!p || !v || p->is_document_fragment()) return;
-  if (p->flags.layout_bits & LF_CHILDREN_BY_POSITION) return note_children_removed(p, 0, v);
-  if (!v->absorb_change(p, CHANGE_CHILDREN_REMOVED)) return;
-  relayout_after_removal(p, v);
+  note_children_removed(p, v);
 }
 
 void take_out_for_move(node* n, view* v) {
@@ -201,20 +194,19 @@ void take_out_children(element* p, bool clear_link, view* v) {
   if (!p) return;
   const tool::array<tool::handle<node>> list = p->children.copy();
   if (!list.size()) return;
-  // The view hears of the whole list once: a note per removal would
-  // restyle every child still in the list, making the work quadratic.
-  // The first note restyles the children in place (a subtree inserted
-  // again resolves against its new place); the last one lays the parent
-  // out again and restyles any child that stayed.
+  // The view hears of the change to the list before and after the
+  // removals, not once per child: the parent is queued for its positional
+  // restyle (a subtree inserted again resolves against its new place) and
+  // laid out again.
   const bool noted = v && !p->is_document_fragment();
-  if (noted) note_children_removed(p, 0, v);
+  if (noted) note_children_removed(p, v);
   for (int i = list.size() - 1; i >= 0; --i) {
     node* n = list[i];
     const bool was_connected = n->is_connected();
     if (n->detach(clear_link, nullptr) && v && was_connected && n->is_element())
       v->notify_element_detached(static_cast<element*>(n));
   }
-  if (noted) note_children_removed(p, 0, v);
+  if (noted) note_children_removed(p, v);
 }
 
 bool node::detach(bool clear_link, view* v) {
@@ -235,7 +227,7 @@ bool node::detach(bool clear_link, view* v) {
   if (was_connected) p->unlink_child(this);
   if (!p->is_document_fragment()) {
     if (!was_connected) p->flags.bits &= ~EF_CHILDREN_NUMBERED;
-    if (v) note_children_removed(p, index(), v);
+    if (v) note_children_removed(p, v);
   }
   drop_owner();
   parent = clear_link ? nullptr : p->get_document();

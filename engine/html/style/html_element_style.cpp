@@ -61,6 +61,7 @@ style_set_holder* empty_style_set_holder() {
 // --- the four entry points ----------------------------------------------------------------------
 
 style* element::used_style(view* v, document* d) {
+  settle_positional_styles();
   if (is_null(c_style) && !(flags.bits & EF_CONTEXT_RELEASED)) {
     if (!d) d = get_document();
     if (d) resolve_style(v, d, true, false);
@@ -69,6 +70,7 @@ style* element::used_style(view* v, document* d) {
 }
 
 style* element::ensure_style() {
+  settle_positional_styles();
   if (is_null(c_style) && !(flags.bits & EF_CONTEXT_RELEASED)) {
     document* d = get_document();
     view* v = d ? d->get_view() : nullptr;
@@ -78,6 +80,7 @@ style* element::ensure_style() {
 }
 
 style* element::ensure_style_for(view* v, document* d) {
+  settle_positional_styles();
   if (is_null(c_style) && !(flags.bits & EF_CONTEXT_RELEASED)) {
     if (!d) d = get_document();
     resolve_style(v, d, true, true);

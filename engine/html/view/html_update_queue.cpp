@@ -71,6 +71,8 @@ void update_queue::flush(view* v) {
   if (in_flush || !v) return;
   tool::handle<view> hold(v);
   flag_scope busy(in_flush);
+  // Children whose places changed are restyled before anything is laid out.
+  settle_positional_styles();
   tool::array<qitem> batch = items.values();
   items.clear();
   for (const qitem& item : batch) process_item(v, item);

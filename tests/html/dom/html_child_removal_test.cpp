@@ -9,6 +9,7 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_element_edits.h"
+#include "engine/html/dom/html_positional_restyle.h"
 #include "engine/html/style/html_style_record.h"
 #include "engine/html/style/html_used_style.h"
 #include "tests/support/markup_support.h"
@@ -67,6 +68,8 @@ TEST_P(ChildRemoval, RestylesTheChildrenLeftOnlyWhenStyledByPosition) {
     el("other")->append_child(gone, v);
   else
     gone->detach(true, v);
+  // The restyle waits for the next style read, which settles it first.
+  html::settle_positional_styles();
   EXPECT_EQ(unstyled(left[0]), row.restyled) << left[0];
   EXPECT_EQ(unstyled(left[1]), row.restyled) << left[1];
 }

@@ -200,6 +200,13 @@ TEST_F(ElementStyle, SharingBetweenSiblings) {
   load("", "<style>li:nth-child(2n+1) { color: blue }</style><ul id=list><li>1</li><li>2</li></ul>");
   el("list")->first_element_child()->ensure_style();
   EXPECT_EQ(el("list")->last_element_child()->find_shareable_style(), nullptr);
+  // So does a sibling combinator the element was matched through: its
+  // next sibling has another sibling before it.
+  load("", "<style>li.x + li { width: 5px }</style><ul id=list><li class=x></li><li></li><li></li></ul>");
+  element* second = el("list")->child_element(1);
+  EXPECT_EQ(second->ensure_style()->width, px(5));
+  EXPECT_EQ(el("list")->child_element(2)->find_shareable_style(), nullptr);
+  EXPECT_NE(el("list")->child_element(2)->ensure_style()->width, px(5));
 }
 
 // An element that gathered what an earlier one did takes the record the
@@ -505,16 +512,19 @@ std::string positions(element* list) {
 // drop shows as the signature of the child's old place.
 TEST_F(ElementStyle, PositionalRulesFollowRemovals) {
   struct row {
-    const char* removed;  // ids taken out one by one, or "*" for the whole list
+    const char* removed;  // ids taken out one by one (">" moves one out), or "*" for the whole list
     const char* expected;
     const char* why;
   } rows[] = {
       {"", "a:w2h1 b:w3h1 c:w1h1+~ d:w1h3~ e:w1h2~", "the places before any edit"},
+      {"a", "b:w2h1 c:w3h1+~ d:w1h3~ e:w1h2~", "the first one gone, the second counts as first"},
       {"b", "a:w2h1 c:w3h1 d:w1h3 e:w1h2", "the followers move up and lose the sibling rules"},
       {"e", "a:w2h1 b:w3h1 c:w1h3+~ d:w1h2~", "the siblings before it count from a new end"},
       {"b c d", "a:w2h3 e:w3h2", "a range leaves both ends next to each other"},
       {"a b c d", "e:w4h2", "the one left is the only child"},
       {"*", "a:w2h3 e:w3h2", "the list emptied, two of its children put back resolve at their new places"},
+      {">c", "a:w2h1 b:w3h1 d:w1h3+~ e:w1h2~", "a move out puts its follower next to the marked one"},
+      {">e >a", "b:w2h1 c:w3h3+~ d:w1h2~", "moves out at both ends"},
   };
   for (const row& r : rows) {
     load("", positional_sheet);
@@ -529,8 +539,12 @@ TEST_F(ElementStyle, PositionalRulesFollowRemovals) {
       std::string ids(r.removed);
       for (size_t at = 0; at < ids.size();) {
         const size_t end = std::min(ids.find(' ', at), ids.size());
-        const tool::handle<element> gone(el(ids.substr(at, end - at).c_str()));
-        gone->detach(true, v);
+        const bool move = ids[at] == '>';
+        const tool::handle<element> gone(el(ids.substr(at + move, end - at - move).c_str()));
+        if (move)
+          list->parent_element()->append_child(gone, v);
+        else
+          gone->detach(true, v);
         at = end + 1;
       }
     }
@@ -544,6 +558,24 @@ class reset_counter : public html::ctl {
   explicit reset_counter(int* count) : ctl(STYLE_CHANGE_GROUP), count(count) {}
   void on_style_reset(element*) override { ++*count; }
   int* count;
+};
+
+// The first n element children of a list, resolved, each counting its
+// style resets while the record lives.
+struct counted_children {
+  counted_children(element* list, int n) : counts(n, 0) {
+    for (int i = 0; i < n; ++i) {
+      element* li = list->child_element(i);
+      li->ensure_style();
+      li->behaviors = new reset_counter(&counts[i]);
+      kids.push_back(li);
+    }
+  }
+  ~counted_children() {
+    for (const tool::handle<element>& k : kids) k->behaviors = nullptr;
+  }
+  std::vector<int> counts;
+  std::vector<tool::handle<element>> kids;
 };
 
 // Emptying a list restyles each child a bounded number of times, however
@@ -563,18 +595,66 @@ TEST_F(ElementStyle, EmptyingAListRestylesEachChildBoundedTimes) {
     for (int i = 0; i < n; ++i) markup += "<li><b></b></li>";
     load("", markup + "</ul>");
     element* list = el("list");
-    std::vector<int> counts(n, 0);
-    std::vector<tool::handle<element>> kids;
-    for (int i = 0; i < n; ++i) {
-      element* li = list->child_element(i);
-      li->ensure_style();
-      li->behaviors = new reset_counter(&counts[i]);
-      kids.push_back(li);
-    }
+    counted_children counted(list, n);
+    const std::vector<int>& counts = counted.counts;
+    const std::vector<tool::handle<element>>& kids = counted.kids;
     r.empty(list, v);
     EXPECT_EQ(list->children.size(), 0) << r.why;
     for (int i = 0; i < n; ++i) EXPECT_LE(counts[i], 2) << r.why << ", child " << i;
-    for (const tool::handle<element>& k : kids) k->behaviors = nullptr;
+  }
+}
+
+// A loop of single removals over a long list styled by places, as a
+// script's removeChild loop makes: the children left are restyled once at
+// the next read, not once per removal, so every child is reset a bounded
+// number of times (a pass per removal would reset the last children
+// thousands of times each), and the styles read after the loop follow the
+// places left.
+TEST_F(ElementStyle, RemovalLoopsRestyleEachChildBoundedTimes) {
+  struct row {
+    int step;       // every step-th child stays, the others are removed
+    bool backward;  // removals from the end towards the start
+    const char* why;
+  } rows[] = {
+      {0, false, "the list emptied from the front"},
+      {0, true, "the list emptied from the back"},
+      {2, false, "every other child removed"},
+      {1000, true, "all but ten removed, the last one first"},
+  };
+  const int n = 10000;
+  std::string markup =
+      "<style>li { width: 1px; height: 1px } li:last-child { height: 2px } li + li { width: 3px }</style>"
+      "<ul id=list>";
+  for (int i = 0; i < n; ++i) markup += "<li></li>";
+  markup += "</ul>";
+  for (const row& r : rows) {
+    load("", markup);
+    element* list = el("list");
+    counted_children counted(list, n);
+    const std::vector<int>& counts = counted.counts;
+    const std::vector<tool::handle<element>>& kids = counted.kids;
+    std::vector<element*> left;
+    for (int k = 0; k < n; ++k) {
+      const int i = r.backward ? n - 1 - k : k;
+      if (r.step && i % r.step == 0) continue;
+      kids[i]->detach(true, v);
+    }
+    for (int i = 0; i < n; ++i)
+      if (r.step && i % r.step == 0) left.push_back(kids[i]);
+    ASSERT_EQ(list->children.size(), int(left.size())) << r.why;
+    std::string got, want;
+    for (size_t i = 0; i < left.size(); ++i) {
+      got += positional(left[i]->ensure_style()) + " ";
+      want += std::string(i ? "w3" : "w1") + (i + 1 == left.size() ? "h2 " : "h1 ");
+    }
+    EXPECT_EQ(got, want) << r.why;
+    int total = 0, most = 0;
+    for (int c : counts) {
+      total += c;
+      most = std::max(most, c);
+    }
+    EXPECT_LE(most, 2) << r.why;
+    EXPECT_LE(total, 2 * n) << r.why;
   }
 }
 

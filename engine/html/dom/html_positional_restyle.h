@@ -1,0 +1,49 @@
+// The children whose styles followed their places, restyled once after
+// their parent lost children.
+//
+// A removal or a move out changes the places of the children left: the
+// ones before it count from a new end (:last-child, :nth-last-child), the
+// ones after it from a new start and next to new siblings ("+", "~").
+// Restyling them at each removal makes a loop of removals over a long list
+// quadratic, so the removal only queues the parent and the children are
+// restyled in one pass, at the next style read or update flush, whatever
+// number of removals came before.
+//
+// Invariants: a parent is queued at most once (LF_POSITIONS_STALE on it
+// while queued); the pass restyles, with its subtree, each element child
+// whose match made a positional test (EF_NO_STYLE_SHARING, set by the
+// selector matcher for positional pseudo-classes and sibling combinators),
+// and no other; a child resolved before the pass never keeps a style of its
+// old place past the next read of any style.
+// Costs: queueing is constant time; the pass is linear in the children of
+// the queued parents (plus the subtrees it resets); with nothing queued a
+// style read pays one integer test.
+// Misuse: queueing a parent whose children no selector styled by their
+// places (no LF_CHILDREN_BY_POSITION) wastes a pass over its children; the
+// queue holds its parents weakly, so a parent that dies while queued is
+// skipped.
+#pragma once
+
+namespace html {
+
+class element;
+
+// The number of parents queued and not yet restyled.
+// Each UI thread edits and styles its own documents: the queue and its
+// count are the thread's own.
+inline thread_local int positional_restyles_queued = 0;
+
+// Queues `p` for the pass (once until the pass runs).
+void defer_positional_restyle(element* p);
+
+// Runs the pass over every queued parent; answers the number of children
+// reset. A pass reached from inside a pass does nothing; parents queued
+// meanwhile wait for the next one.
+int restyle_positional_children();
+
+// The pass when anything is queued: what a style read calls first.
+inline void settle_positional_styles() {
+  if (positional_restyles_queued) restyle_positional_children();
+}
+
+}  // namespace html
