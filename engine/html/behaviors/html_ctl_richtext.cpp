@@ -1061,6 +1061,9 @@ bool richtext_ctl::on_behavior_event(view& v, element* e, event_behavior& evt) {
 
 bool richtext_ctl::on_exchange(view& v, element* e, event_exchange& evt) {
   if (!element_ || is_readonly(e)) return false;
+  // A report passes the editor twice, sinking and then bubbling: the editor
+  // answers on the way up only, so that a drop lands once.
+  if (evt.code_word & SINKING) return false;
   const uint32_t code = evt.code_word & EVENT_CODE_MASK;
   switch (code) {
     case X_DRAG_ENTER: return true;

@@ -519,6 +519,24 @@ TEST_F(RichText, ImagesAndDropsBehindTheSelection) {
   EXPECT_EQ(body(), "<p><b>x</b>abcd ef</p>") << "before the selection nothing is removed";
 }
 
+// Text dropped from another program through the view: the drop goes
+// through the sinking and the bubbling phase, and lands once.
+TEST_F(RichText, ADropThroughTheViewInsertsOnce) {
+  load("<p>ab</p>");
+  const html::pointi at = rt_el->view_position(v.ptr()) + html::pointi(4, 4);
+  tool::handle<html::clipboard::data> d(new html::clipboard::data());
+  d->add(new html::clipboard::text_item(tool::ustring(u"xy")));
+  uint32_t mode = 1;
+  v->on_drag_enter(d, mode, at, nullptr);
+  v->on_drag_over(d, mode, at, nullptr);
+  EXPECT_TRUE(v->on_drop(d, mode, at, nullptr));
+  paint();
+  const std::string b = body();
+  EXPECT_NE(b.find("xy"), std::string::npos) << b;
+  EXPECT_EQ(b.find("xy"), b.rfind("xy")) << "dropped once: " << b;
+  EXPECT_EQ(rt->undo_count(), 1);
+}
+
 // The selectable area: navigation commands, the collapse rules, copying
 // and the caret's fade.
 TEST_F(RichText, SelectableArea) {
