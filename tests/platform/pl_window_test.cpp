@@ -142,7 +142,7 @@ TEST_F(Window, HookConsumedMessagesAreDroppedAndPreTranslationSkipsTranslation) 
 TEST_F(Window, CrossThreadPostsRunOnTheLoopThread) {
   DWORD ui = platform::current_thread_id();
   struct state {
-    int idles = 0;
+    std::atomic<int> idles{0};
     DWORD ran_on = 0;
   } st;
   static state* current;
@@ -155,21 +155,22 @@ TEST_F(Window, CrossThreadPostsRunOnTheLoopThread) {
     }
     return DefWindowProcW(w, m, wp, lp);
   }));
-  std::thread other([h] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  // The post comes once the loop has run a few idle passes waiting for it
+  // (or after ten seconds, when the idle step does not run).
+  std::thread other([h, &st] {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (st.idles.load() < 3 && std::chrono::steady_clock::now() < give_up)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     PostMessageW(h, WM_APP, 0, 0);
   });
   platform::loop_steps steps;
   steps.idle = [](void* d) { ++static_cast<state*>(d)->idles; };
   steps.data = &st;
-  auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(platform::run_message_loop(steps), 3);
   other.join();
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(st.ran_on, ui);
-  // the wait is at most 16 ms, so 60 ms of quiet give a few idle passes
-  EXPECT_GE(st.idles, 3);
-  EXPECT_GE(ms, 55);
+  // the wait is at most 16 ms, so quiet gives idle passes
+  EXPECT_GE(st.idles.load(), 3);
   DestroyWindow(h);
 }
 
