@@ -52,6 +52,17 @@ if(DRAVIN_SANITIZE)
   add_link_options("$<${dravin_sanitized}:-fsanitize=address,undefined>"
                    "$<${dravin_sanitized}:-fno-sanitize-recover=all>")
 endif()
+
+# Every test links the whole engine, and a sanitized engine carries millions
+# of checks' descriptors: as a position-independent executable each of them
+# needs a load-time relocation, a third of the file. Executables of slow
+# builds are linked at a fixed address and with compressed debug sections, so
+# that a full test build fits a small disk.
+if(DRAVIN_SANITIZE OR CMAKE_BUILD_TYPE STREQUAL "Debug")
+  set(dravin_executable "$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>")
+  add_link_options("$<${dravin_executable}:-no-pie>"
+                   "-Wl,--compress-debug-sections=zlib")
+endif()
 # Whether this build is slow to run (sanitized or unoptimised): then a test
 # tool whose run would take most of the test time runs as an optimised copy.
 if(DRAVIN_SANITIZE OR NOT CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
