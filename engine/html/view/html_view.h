@@ -50,6 +50,7 @@
 #include "engine/html/resources/html_request.h"
 #include "engine/html/view/html_hotkeys.h"
 #include "engine/html/view/html_popup_request.h"
+#include "engine/html/view/html_posted_queue.h"
 #include "engine/html/view/html_script_timers.h"
 #include "engine/html/view/html_timers.h"
 #include "engine/html/view/html_view_callback.h"
@@ -1690,7 +1691,7 @@ class view : public iwindow,
  public:
   // Posted work: behavior events and tasks, oldest first, guarded by
   // posted_lock (which never stays held while one of them runs).
-  tool::array<tool::handle<posted_event>> posted_events;
+  posted_queue posted_events;
   tool::array<tool::handle<tool::functor>> posted_tasks;
   tool::mutex posted_lock;
   // The topmost element with noted child changes, and the masks noted per

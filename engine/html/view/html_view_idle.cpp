@@ -31,12 +31,6 @@ inline constexpr uint32_t ANIMATION_EVENT = 160;
 inline constexpr int MAX_IDLE_PASSES = 32;
 inline constexpr unsigned IDLE_PILEUP = 100;
 
-// Queued copies are equal when everything but the reason is.
-bool same_posted(const event_behavior& a, const event_behavior& b) {
-  return a.code_word == b.code_word && a.target.ptr() == b.target.ptr() && a.source.ptr() == b.source.ptr() &&
-         a.data == b.data && a.name == b.name && a.to_target_only == b.to_target_only;
-}
-
 } // namespace
 
 // --- posting ----------------------------------------------------------------------------------
@@ -90,13 +84,7 @@ bool view::post_event(const event_behavior& evt, bool replace_equal) {
   }
   tool::handle<posted_event> copy(new posted_event(evt));
   tool::mutex_guard g(&posted_lock);
-  if (replace_equal) {
-    for (int i = 0; i < posted_events.size(); ++i)
-      if (same_posted(*posted_events[i], evt)) {
-        posted_events.remove(i);
-        break;
-      }
-  }
+  if (replace_equal) posted_events.take_equal(evt);
   const bool was_empty = posted_events.size() == 0;
   posted_events.push(copy);
   if (was_empty) request_idle();
@@ -270,7 +258,7 @@ bool view::on_idle() {
       tool::array<tool::handle<tool::functor>> tasks;
       {
         tool::mutex_guard g(&posted_lock);
-        events.swap(posted_events);
+        posted_events.take(events);
         tasks.swap(posted_tasks);
       }
       if (!events.size() && !tasks.size()) break;

@@ -137,9 +137,40 @@ TEST_F(ViewIdle, ReplaceEqual) {
   v->post_event(event_behavior(el("a"), el("a"), 150, 1), false);
   v->post_event(event_behavior(el("b"), el("b"), 150, 0), false);
   v->post_event(event_behavior(el("a"), el("a"), 150, 2), true);
-  ASSERT_EQ(v->posted_events.size(), 2);
-  EXPECT_EQ(v->posted_events[0]->target.ptr(), el("b"));
-  EXPECT_EQ(v->posted_events[1]->reason, 2);
+  const tool::array<tool::handle<posted_event>> queued = v->posted_events.snapshot();
+  ASSERT_EQ(queued.size(), 2);
+  EXPECT_EQ(queued[0]->target.ptr(), el("b"));
+  EXPECT_EQ(queued[1]->reason, 2);
+}
+
+// Many replacements keep the order of what stays: each replaced event
+// leaves its place and the new one goes to the end, also across the
+// queue's compactions; the idle step delivers the survivors once each.
+TEST_F(ViewIdle, ManyReplacementsKeepTheOrder) {
+  constexpr int n = 100;
+  for (int i = 0; i < n; ++i) v->post_event(event_behavior(el("a"), el("a"), 150 + i, 1), false);
+  v->post_event(event_behavior(el("b"), el("b"), 150, 1), false);
+  // Four rounds leave more empty places than events: the queue compacts.
+  for (int round = 2; round <= 5; ++round)
+    for (int i = n - 1; i >= 0; i -= 2) v->post_event(event_behavior(el("a"), el("a"), 150 + i, round), true);
+  const tool::array<tool::handle<posted_event>> queued = v->posted_events.snapshot();
+  ASSERT_EQ(queued.size(), n + 1);
+  ASSERT_EQ(v->posted_events.size(), n + 1);
+  for (int k = 0; k < n / 2; ++k) {
+    EXPECT_EQ(int(queued[k]->event_code()), 150 + 2 * k) << k;
+    EXPECT_EQ(queued[k]->reason, 1) << k;
+  }
+  EXPECT_EQ(queued[n / 2]->target.ptr(), el("b"));
+  for (int k = 0; k < n / 2; ++k) {
+    EXPECT_EQ(int(queued[n / 2 + 1 + k]->event_code()), 150 + n - 1 - 2 * k) << k;
+    EXPECT_EQ(queued[n / 2 + 1 + k]->reason, 5) << k;
+  }
+  log.clear();
+  v->process_idle();
+  // Each delivery passes the logging parent twice, sinking ("+") and
+  // bubbling.
+  EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.find('+') == l.npos; }), n + 1);
+  EXPECT_EQ(v->posted_events.size(), 0);
 }
 
 // A value change whose synchronous "change" was refused is never
