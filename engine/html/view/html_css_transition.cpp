@@ -310,15 +310,16 @@ int apply_animated_style(view* v, element* e) {
   }
   animation* first = e->animations();
   if (!first) return 0;
-  const tool::handle<style> scratch(style::create_unshared(e->c_style));
-  // Every animator writes over the computed values, so the pass starts
-  // from them.
-  e->c_style->assign(*e->cascaded_style);
-  e->c_style->unshared = true;
-  e->c_style->animated = true;
-  first->apply_style(v, e, e->c_style);
-  e->c_style->refresh_layout();
-  const int kind = style::change_kind(scratch, e->c_style);
+  // Every animator writes over the computed values, so each pass starts
+  // from them, in a fresh record: the one it replaces is what the change is
+  // measured against, which saves a copy of the whole style a tick.
+  const tool::handle<style> previous(e->c_style);
+  const tool::handle<style> next(style::create_unshared(e->cascaded_style));
+  next->animated = true;
+  e->c_style = next;
+  first->apply_style(v, e, next);
+  next->refresh_layout();
+  const int kind = style::change_kind(previous, next);
   if (kind)
     v->add_to_update(e, update_kind(kind));
   else
