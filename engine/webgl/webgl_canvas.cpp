@@ -316,8 +316,7 @@ void WebGL::gl_thread_main(WebGL* self) {
   self->host->make_current(nullptr);
 }
 
-tool::value WebGL::check_gl_error() {
-  const GLenum e = gl_api().GetError();
+tool::value gl_error_value(GLenum_t e) {
   switch (e) {
     case GL_NO_ERROR: return tool::value();
     case GL_INVALID_ENUM: return error_value("GL_INVALID_ENUM");
@@ -333,6 +332,8 @@ tool::value WebGL::check_gl_error() {
     }
   }
 }
+
+tool::value WebGL::check_gl_error() { return gl_error_value(gl_api().GetError()); }
 
 // --- the drawing buffer ------------------------------------------------------------------------
 

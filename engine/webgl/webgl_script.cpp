@@ -242,10 +242,8 @@ int32_t canvas_property(vom_asset_t* a, dv_value* out) {
 template <int Axis> int32_t buffer_size_property(vom_asset_t* a, dv_value* out) {
   WebGL* g = canvas_of(a);
   if (!g) return 0;
-  html::passport_value(out) = g->run([g] {
-    if (!g->render_target) return tool::value(0);
-    return tool::value(Axis == 0 ? g->render_target->size.x : g->render_target->size.y);
-  });
+  const tool::handle<html::ctl> hold(g);
+  html::passport_value(out) = Axis == 0 ? g->drawingBufferWidth() : g->drawingBufferHeight();
   return 1;
 }
 
