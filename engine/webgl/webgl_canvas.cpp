@@ -252,7 +252,11 @@ void WebGL::run_on_gl_thread(command_fn c) {
 
 tool::value WebGL::run(command_fn c) {
   run_on_gl_thread(std::move(c));
-  return result;
+  // taken, not copied: a result holding the canvas (an extension's
+  // methods) must not keep it alive from inside
+  tool::value r = result;
+  result = tool::value();
+  return r;
 }
 
 void WebGL::start_gl_thread() {

@@ -110,7 +110,7 @@ class WebGL : public html::ctl {
 
   // --- the GL thread --------------------------------------------------------------------------
   void run_on_gl_thread(command_fn command);
-  // run_on_gl_thread and a copy of the result.
+  // run_on_gl_thread and its result, which the canvas then lets go of.
   tool::value run(command_fn command);
   void start_gl_thread();
   tool::value stop_gl_thread();

@@ -68,7 +68,7 @@ source in_memory(const uint8_t* start, size_t length) {
 // The bytes of a view from `src_offset` elements on; false when the offset
 // lies past the view.
 bool view_from(const byte_view& b, const tool::value& src_offset, source& out) {
-  const int64_t elements = src_offset.is_number() ? src_offset.get_int64() : 0;
+  const int64_t elements = src_offset.is_number() ? integer64_of(src_offset) : 0;
   const uint64_t skip = uint64_t(elements < 0 ? 0 : elements) * uint64_t(b.element_size);
   if (elements < 0 || skip > b.length) return false;
   out = in_memory(b.start + skip, size_t(b.length - skip));
@@ -184,7 +184,7 @@ tool::value WebGL::texImage2D(uint32_t argc, const tool::value* argv) {
     const tool::value& p = a.any(8);
     bytes = bytes_of(p);
     if (is_integer(p))
-      data = at_offset(p.get_int64());
+      data = at_offset(integer64_of(p));
     else if (bytes.found)
       data = in_memory(bytes.start, bytes.length);
     else if (!p.is_undefined() && !p.is_null())
@@ -224,7 +224,7 @@ tool::value WebGL::texImage3D(const arguments& a) {
             [&] { gl.TexImage3D(target, level, internalformat, w, h, depth, border, f, type, nullptr); },
             [&] { clear_texture_region(target, level, 0, 0, -1, -1); });
     } else if (p.is_number()) {
-      data = at_offset(p.get_int64());
+      data = at_offset(integer64_of(p));
     } else if (img) {
       if (depth > 1) return error_value("GL_INVALID_OPERATION");
       pixels = convert(*this, img, gool::sizei(width, height), GLenum(type));
@@ -274,7 +274,7 @@ tool::value WebGL::texSubImage2D(const arguments& a) {
     } else if (bytes.found) {
       if (!view_from(bytes, a.any(9), data)) return error_value("GL_INVALID_VALUE");
     } else if (p.is_number()) {
-      data = at_offset(p.get_int64());
+      data = at_offset(integer64_of(p));
     } else {
       return check_gl_error();
     }
@@ -299,7 +299,7 @@ tool::value WebGL::compressedTexSubImage2D(const arguments& a) {
     if (bytes.found) {
       if (!view_from(bytes, src_offset, data)) return error_value("GL_INVALID_VALUE");
       if (length_override.is_number()) {
-        const int64_t n = length_override.get_int64();
+        const int64_t n = integer64_of(length_override);
         if (n < 0 || uint64_t(n) > data.length) return error_value("GL_INVALID_VALUE");
         data.length = size_t(n);
       }
