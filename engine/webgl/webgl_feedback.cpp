@@ -10,29 +10,16 @@
 namespace webgl {
 
 tool::value WebGL::createTransformFeedback() {
-  return run([this] {
-    gl_functions& gl = gl_api();
-    if (!gl.GenTransformFeedbacks) return error_value("GL_INVALID_OPERATION");
-    GLuint n = 0;
-    gl.GenTransformFeedbacks(1, &n);
-    return (new WebGLTransformFeedback(_queue, int32_t(n)))->to_value();
-  });
+  return run([this] { return generate_object<WebGLTransformFeedback>(_queue, gl_api().GenTransformFeedbacks); });
 }
 
 tool::value WebGL::deleteTransformFeedback(WebGLTransformFeedback* f) {
-  return run([f, this] {
-    if (!f) return error_value("feedback is null");
-    f->release_name();
-    return check_gl_error();
-  });
+  return run([f, this] { return delete_object(this, f, "feedback is null"); });
 }
 
 tool::value WebGL::isTransformFeedback(const tool::value& v) {
-  WebGLTransformFeedback* f = WebGLTransformFeedback::from_value(v, _queue);
-  return run([f] {
-    gl_functions& gl = gl_api();
-    return tool::value(f && gl.IsTransformFeedback && gl.IsTransformFeedback(GLuint(f->name)) == GL_TRUE);
-  });
+  WebGLTransformFeedback* o = WebGLTransformFeedback::from_value(v, _queue);
+  return run([o] { return is_object(o, gl_api().IsTransformFeedback); });
 }
 
 tool::value WebGL::bindTransformFeedback(uint32_t target, WebGLTransformFeedback* f) {

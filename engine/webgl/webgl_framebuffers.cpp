@@ -8,19 +8,11 @@
 namespace webgl {
 
 tool::value WebGL::createFramebuffer() {
-  return run([this] {
-    GLuint n = 0;
-    gl_api().GenFramebuffers(1, &n);
-    return (new WebGLFramebuffer(_queue, int32_t(n)))->to_value();
-  });
+  return run([this] { return generate_object<WebGLFramebuffer>(_queue, gl_api().GenFramebuffers); });
 }
 
 tool::value WebGL::deleteFramebuffer(WebGLFramebuffer* f) {
-  return run([f, this] {
-    if (!f) return error_value("framebuffer is null");
-    f->release_name();
-    return check_gl_error();
-  });
+  return run([f, this] { return delete_object(this, f, "framebuffer is null"); });
 }
 
 tool::value WebGL::invalidateFramebuffer(uint32_t target, tool::array<uint32_t> attachments) {
@@ -30,11 +22,8 @@ tool::value WebGL::invalidateFramebuffer(uint32_t target, tool::array<uint32_t> 
 }
 
 tool::value WebGL::isFramebuffer(const tool::value& v) {
-  WebGLFramebuffer* f = WebGLFramebuffer::from_value(v, _queue);
-  return run([f] {
-    gl_functions& gl = gl_api();
-    return tool::value(f && gl.IsFramebuffer && gl.IsFramebuffer(GLuint(f->name)) != 0);
-  });
+  WebGLFramebuffer* o = WebGLFramebuffer::from_value(v, _queue);
+  return run([o] { return is_object(o, gl_api().IsFramebuffer); });
 }
 
 tool::value WebGL::bindFramebuffer(uint32_t target, WebGLFramebuffer* f) {

@@ -1,6 +1,7 @@
 // Renderbuffers. The canvas records the last bindRenderbuffer so that a
 // new drawing buffer, which binds its own depth renderbuffer, can bind the
 // script's again. Storage starts zeroed.
+#include "engine/webgl/webgl_calls.h"
 #include "engine/webgl/webgl_canvas.h"
 #include "engine/webgl/webgl_gl_api.h"
 #include "engine/webgl/webgl_pixel_store.h"
@@ -8,27 +9,16 @@
 namespace webgl {
 
 tool::value WebGL::createRenderbuffer() {
-  return run([this] {
-    GLuint n = 0;
-    gl_api().GenRenderbuffers(1, &n);
-    return (new WebGLRenderbuffer(_queue, int32_t(n)))->to_value();
-  });
+  return run([this] { return generate_object<WebGLRenderbuffer>(_queue, gl_api().GenRenderbuffers); });
 }
 
 tool::value WebGL::deleteRenderbuffer(WebGLRenderbuffer* r) {
-  return run([r, this] {
-    if (!r) return error_value("renderbuffer is null");
-    r->release_name();
-    return check_gl_error();
-  });
+  return run([r, this] { return delete_object(this, r, "renderbuffer is null"); });
 }
 
 tool::value WebGL::isRenderbuffer(const tool::value& v) {
-  WebGLRenderbuffer* r = WebGLRenderbuffer::from_value(v, _queue);
-  return run([r] {
-    gl_functions& gl = gl_api();
-    return tool::value(r && gl.IsRenderbuffer && gl.IsRenderbuffer(GLuint(r->name)) != 0);
-  });
+  WebGLRenderbuffer* o = WebGLRenderbuffer::from_value(v, _queue);
+  return run([o] { return is_object(o, gl_api().IsRenderbuffer); });
 }
 
 tool::value WebGL::bindRenderbuffer(uint32_t target, WebGLRenderbuffer* r) {

@@ -8,24 +8,16 @@
 namespace webgl {
 
 tool::value WebGL::createTexture() {
-  return run([this] {
-    GLuint n = 0;
-    gl_api().GenTextures(1, &n);
-    return (new WebGLTexture(_queue, int32_t(n)))->to_value();
-  });
+  return run([this] { return generate_object<WebGLTexture>(_queue, gl_api().GenTextures); });
 }
 
 tool::value WebGL::deleteTexture(WebGLTexture* t) {
-  return run([t, this] {
-    if (!t) return error_value("texture is null");
-    t->release_name();
-    return check_gl_error();
-  });
+  return run([t, this] { return delete_object(this, t, "texture is null"); });
 }
 
 tool::value WebGL::isTexture(const tool::value& v) {
-  WebGLTexture* t = WebGLTexture::from_value(v, _queue);
-  return run([t] { return tool::value(t && gl_api().IsTexture(GLuint(t->name)) == GL_TRUE); });
+  WebGLTexture* o = WebGLTexture::from_value(v, _queue);
+  return run([o] { return is_object(o, gl_api().IsTexture); });
 }
 
 tool::value WebGL::bindTexture(uint32_t target, WebGLTexture* t) {

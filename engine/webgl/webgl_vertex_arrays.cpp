@@ -8,29 +8,16 @@
 namespace webgl {
 
 tool::value WebGL::createVertexArray() {
-  return run([this] {
-    gl_functions& gl = gl_api();
-    if (!gl.GenVertexArrays) return error_value("GL_INVALID_OPERATION");
-    GLuint n = 0;
-    gl.GenVertexArrays(1, &n);
-    return (new WebGLVertexArrayObject(_queue, int32_t(n)))->to_value();
-  });
+  return run([this] { return generate_object<WebGLVertexArrayObject>(_queue, gl_api().GenVertexArrays); });
 }
 
 tool::value WebGL::deleteVertexArray(WebGLVertexArrayObject* o) {
-  return run([o, this] {
-    if (!o) return error_value("vertex array is null");
-    o->release_name();
-    return check_gl_error();
-  });
+  return run([o, this] { return delete_object(this, o, "vertex array is null"); });
 }
 
 tool::value WebGL::isVertexArray(const tool::value& v) {
-  return run([v, this] {
-    WebGLVertexArrayObject* o = WebGLVertexArrayObject::from_value(v, _queue);
-    gl_functions& gl = gl_api();
-    return tool::value(o && gl.IsVertexArray && gl.IsVertexArray(GLuint(o->name)) != 0);
-  });
+  // the value is converted on the GL thread
+  return run([v, this] { return is_object(WebGLVertexArrayObject::from_value(v, _queue), gl_api().IsVertexArray); });
 }
 
 tool::value WebGL::bindVertexArray(WebGLVertexArrayObject* o) {

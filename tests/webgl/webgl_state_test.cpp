@@ -71,12 +71,14 @@ TEST(WebGLState, CapabilitiesPixelStoreBlendingAndStencil) {
       {"gl.pixelStorei(gl.UNPACK_FLIP_Y_WEBGL, 2); const a = gl.getParameter(gl.UNPACK_FLIP_Y_WEBGL);"
        "gl.pixelStorei(gl.UNPACK_FLIP_Y_WEBGL, 0); [a, gl.getParameter(gl.UNPACK_FLIP_Y_WEBGL)].join()",
        "true,false"},
-      {"const a = gl.getParameter(gl.UNPACK_PREMULTIPLY_ALPHA_WEBGL); gl.pixelStorei(gl.UNPACK_PREMULTIPLY_ALPHA_WEBGL, -1);"
+      {"const a = gl.getParameter(gl.UNPACK_PREMULTIPLY_ALPHA_WEBGL); "
+       "gl.pixelStorei(gl.UNPACK_PREMULTIPLY_ALPHA_WEBGL, -1);"
        "[a, gl.getParameter(gl.UNPACK_PREMULTIPLY_ALPHA_WEBGL)].join()",
        "false,true"},
       // the canvas's own parameters make no GL call and no check
       {"gl.isEnabled(12345); [thrown(() => gl.pixelStorei(gl.UNPACK_COLORSPACE_CONVERSION_WEBGL, gl.NONE)),"
-       " thrown(() => gl.pixelStorei(gl.BROWSER_DEFAULT_WEBGL, 0)), thrown(() => gl.pixelStorei(gl.UNPACK_FLIP_Y_WEBGL, 1)),"
+       " thrown(() => gl.pixelStorei(gl.BROWSER_DEFAULT_WEBGL, 0)), thrown(() => "
+       "gl.pixelStorei(gl.UNPACK_FLIP_Y_WEBGL, 1)),"
        " pending()].join()",
        "undefined,undefined,undefined,GL_INVALID_ENUM"},
       {"thrown(() => gl.pixelStorei(gl.CONTEXT_LOST_WEBGL, 1))", "GL_INVALID_ENUM"},
@@ -86,9 +88,11 @@ TEST(WebGLState, CapabilitiesPixelStoreBlendingAndStencil) {
       {"gl.depthRange(1, 0); gl.getParameter(gl.DEPTH_RANGE).join()", "1,0"},
       {"thrown(() => gl.lineWidth(0))", "GL_INVALID_VALUE"},
       {"gl.colorMask(true, false, true, false); gl.getParameter(gl.COLOR_WRITEMASK).join()", "true,false,true,false"},
-      {"gl.polygonOffset(2, 3); [gl.getParameter(gl.POLYGON_OFFSET_FACTOR), gl.getParameter(gl.POLYGON_OFFSET_UNITS)].join()",
+      {"gl.polygonOffset(2, 3); [gl.getParameter(gl.POLYGON_OFFSET_FACTOR), "
+       "gl.getParameter(gl.POLYGON_OFFSET_UNITS)].join()",
        "2,3"},
-      {"gl.sampleCoverage(0.5, true); [gl.getParameter(gl.SAMPLE_COVERAGE_VALUE), gl.getParameter(gl.SAMPLE_COVERAGE_INVERT)].join()",
+      {"gl.sampleCoverage(0.5, true); [gl.getParameter(gl.SAMPLE_COVERAGE_VALUE), "
+       "gl.getParameter(gl.SAMPLE_COVERAGE_INVERT)].join()",
        "0.5,true"},
       {"gl.cullFace(gl.FRONT); gl.frontFace(gl.CW); gl.depthFunc(gl.GREATER); gl.depthMask(false);"
        "[gl.getParameter(gl.CULL_FACE_MODE), gl.getParameter(gl.FRONT_FACE), gl.getParameter(gl.DEPTH_FUNC),"
@@ -104,18 +108,21 @@ TEST(WebGLState, CapabilitiesPixelStoreBlendingAndStencil) {
        "[gl.getParameter(gl.BLEND_EQUATION_RGB), gl.getParameter(gl.BLEND_EQUATION_ALPHA)].join()",
        "32774,32776"},
       {"gl.blendFuncSeparate(gl.ONE, gl.ZERO, gl.SRC_ALPHA, gl.DST_ALPHA);"
-       "[gl.BLEND_SRC_RGB, gl.BLEND_DST_RGB, gl.BLEND_SRC_ALPHA, gl.BLEND_DST_ALPHA].map(p => gl.getParameter(p)).join()",
+       "[gl.BLEND_SRC_RGB, gl.BLEND_DST_RGB, gl.BLEND_SRC_ALPHA, gl.BLEND_DST_ALPHA].map(p => "
+       "gl.getParameter(p)).join()",
        "1,0,770,772"},
       {"thrown(() => gl.blendFunc(gl.ONE, 12345))", "GL_INVALID_ENUM"},
       // every bit set; GL answers the mask clamped to the integer range
       {"gl.stencilMask(-1); gl.getParameter(gl.STENCIL_WRITEMASK)", "2147483647"},
-      {"gl.stencilFunc(gl.ALWAYS, -1, 255); [gl.getParameter(gl.STENCIL_FUNC), gl.getParameter(gl.STENCIL_VALUE_MASK)].join()",
+      {"gl.stencilFunc(gl.ALWAYS, -1, 255); [gl.getParameter(gl.STENCIL_FUNC), "
+       "gl.getParameter(gl.STENCIL_VALUE_MASK)].join()",
        "519,255"},
       {"gl.stencilOpSeparate(gl.BACK, gl.KEEP, gl.KEEP, gl.INCR);"
        "[gl.getParameter(gl.STENCIL_PASS_DEPTH_PASS), gl.getParameter(gl.STENCIL_BACK_PASS_DEPTH_PASS)].join()",
        "7680,7682"},
       {"gl.stencilFuncSeparate(gl.FRONT, gl.LESS, 3, 7); gl.stencilMaskSeparate(gl.BACK, 5); gl.clearStencil(9);"
-       "[gl.getParameter(gl.STENCIL_REF), gl.getParameter(gl.STENCIL_BACK_REF), gl.getParameter(gl.STENCIL_BACK_WRITEMASK),"
+       "[gl.getParameter(gl.STENCIL_REF), gl.getParameter(gl.STENCIL_BACK_REF), "
+       "gl.getParameter(gl.STENCIL_BACK_WRITEMASK),"
        " gl.getParameter(gl.STENCIL_CLEAR_VALUE)].join()",
        "0,0,5,9"},  // the drawing buffer has no stencil bits: GL clamps the references to 0
       {"gl.stencilOp(gl.ZERO, gl.INVERT, gl.REPLACE); gl.getParameter(gl.STENCIL_BACK_FAIL)", "0"},
@@ -140,8 +147,9 @@ TEST(WebGLState, ViewportScissorAndTheBufferSize) {
   EXPECT_EQ(pg.v->repaints, 0);
   EXPECT_EQ(pg.eval("gl.viewport(1, 2, 30, 20); gl.getParameter(gl.VIEWPORT).join()"), "1,2,30,20");
 
-  pg.eval("gl.clearColor(1, 0, 0, 1); gl.clear(gl.COLOR_BUFFER_BIT); gl.enable(gl.SCISSOR_TEST);"
-          "gl.scissor(10, 10, 20, 20); gl.clearColor(0, 1, 0, 1); gl.clear(gl.COLOR_BUFFER_BIT)");
+  pg.eval(
+      "gl.clearColor(1, 0, 0, 1); gl.clear(gl.COLOR_BUFFER_BIT); gl.enable(gl.SCISSOR_TEST);"
+      "gl.scissor(10, 10, 20, 20); gl.clearColor(0, 1, 0, 1); gl.clear(gl.COLOR_BUFFER_BIT)");
   EXPECT_EQ(pg.eval("gl.getParameter(gl.SCISSOR_BOX).join()"), "10,10,20,20");
   pg.paint();
   const gool::argb red(255, 0, 0, 255), green(0, 255, 0, 255);
@@ -276,8 +284,9 @@ TEST(WebGLUploads, ImagesUploadAtTheirOwnSize) {
        "texImage2D: Image source expected"},
   };
   for (const auto& c : cases) {
-    pg.eval("gl.pixelStorei(gl.UNPACK_PREMULTIPLY_ALPHA_WEBGL, false); gl.bindFramebuffer(gl.FRAMEBUFFER, null);"
-            "gl.getError()");
+    pg.eval(
+        "gl.pixelStorei(gl.UNPACK_PREMULTIPLY_ALPHA_WEBGL, false); gl.bindFramebuffer(gl.FRAMEBUFFER, null);"
+        "gl.getError()");
     EXPECT_EQ(pg.eval(c.src), c.expected) << c.src;
   }
 }
@@ -390,7 +399,8 @@ TEST(WebGLUploads, FreshStorageReadsBackZero) {
        "gl.texImage3D(gl.TEXTURE_2D_ARRAY, 0, gl.RGBA, 8, 8, 2, 0, gl.RGBA, gl.UNSIGNED_BYTE, undefined);"
        "var f = gl.createFramebuffer(); gl.bindFramebuffer(gl.FRAMEBUFFER, f);"
        "gl.framebufferTextureLayer(gl.FRAMEBUFFER, gl.COLOR_ATTACHMENT0, t, 0, 1);"
-       "var o = new Uint8Array(256).fill(7); gl.readPixels(0, 0, 8, 8, gl.RGBA, gl.UNSIGNED_BYTE, o); o.join() === zeros(256)",
+       "var o = new Uint8Array(256).fill(7); gl.readPixels(0, 0, 8, 8, gl.RGBA, gl.UNSIGNED_BYTE, o); o.join() === "
+       "zeros(256)",
        "true"},
       {"stale(8, 8); var r = gl.createRenderbuffer(); gl.bindRenderbuffer(gl.RENDERBUFFER, r);"
        "gl.renderbufferStorage(gl.RENDERBUFFER, gl.RGBA8, 8, 8); var f = gl.createFramebuffer();"
@@ -434,12 +444,13 @@ TEST(WebGLUploads, SvgSourcesAtTheRequestedSize) {
   ASSERT_TRUE(pg.attached);
   pg.eval(helpers);
   pg.p.set_global("svg", dvjs::image_to_value(pg.p.ctx(), img));
-  EXPECT_EQ(pg.eval("var t = tex(); gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, 64, 64, 0, gl.RGBA, gl.UNSIGNED_BYTE, null);"
-                    "[thrown(() => gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, 64, 64, gl.RGBA, gl.UNSIGNED_BYTE, svg)),"
-                    " texels(t, 64, 64).split(',').slice(-4).join(),"
-                    " thrown(() => gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE, svg)),"
-                    " thrown(() => gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, gl.RGBA, gl.UNSIGNED_BYTE, svg))].join('|')"),
-            "undefined|255,0,0,255|texImage2D: not a bitmap|texImage2D: not a bitmap");
+  EXPECT_EQ(
+      pg.eval("var t = tex(); gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, 64, 64, 0, gl.RGBA, gl.UNSIGNED_BYTE, null);"
+              "[thrown(() => gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, 64, 64, gl.RGBA, gl.UNSIGNED_BYTE, svg)),"
+              " texels(t, 64, 64).split(',').slice(-4).join(),"
+              " thrown(() => gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE, svg)),"
+              " thrown(() => gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, gl.RGBA, gl.UNSIGNED_BYTE, svg))].join('|')"),
+      "undefined|255,0,0,255|texImage2D: not a bitmap|texImage2D: not a bitmap");
 }
 
 // --- framebuffers and renderbuffers --------------------------------------------------------------
@@ -449,21 +460,25 @@ TEST(WebGLFramebuffers, ObjectsAttachmentsAndRenderbuffers) {
   const dravin_test::page_case cases[] = {
       {"var f = gl.createFramebuffer(); const a = gl.isFramebuffer(f); gl.bindFramebuffer(gl.FRAMEBUFFER, f);"
        "const b = gl.isFramebuffer(f); gl.deleteFramebuffer(f);"
-       "[a, b, gl.isFramebuffer(f), thrown(() => gl.deleteFramebuffer(f)), gl.isFramebuffer(42), gl.isFramebuffer(null)].join()",
+       "[a, b, gl.isFramebuffer(f), thrown(() => gl.deleteFramebuffer(f)), gl.isFramebuffer(42), "
+       "gl.isFramebuffer(null)].join()",
        "false,true,false,undefined,false,false"},
-      {"gl.isEnabled(12345); [thrown(() => gl.deleteFramebuffer(null)), thrown(() => gl.deleteFramebuffer(gl.createTexture())),"
+      {"gl.isEnabled(12345); [thrown(() => gl.deleteFramebuffer(null)), thrown(() => "
+       "gl.deleteFramebuffer(gl.createTexture())),"
        " pending()].join()",
        "framebuffer is null,framebuffer is null,GL_INVALID_ENUM"},
       {"var t = tex(); gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, 4, 4, 0, gl.RGBA, gl.UNSIGNED_BYTE, null); fbOf(t);"
        "[gl.checkFramebufferStatus(gl.FRAMEBUFFER),"
-       " gl.getFramebufferAttachmentParameter(gl.FRAMEBUFFER, gl.COLOR_ATTACHMENT0, gl.FRAMEBUFFER_ATTACHMENT_OBJECT_NAME)"
+       " gl.getFramebufferAttachmentParameter(gl.FRAMEBUFFER, gl.COLOR_ATTACHMENT0, "
+       "gl.FRAMEBUFFER_ATTACHMENT_OBJECT_NAME)"
        " === gl.getParameter(gl.TEXTURE_BINDING_2D),"
        " gl.getFramebufferAttachmentParameter(gl.FRAMEBUFFER, gl.COLOR_ATTACHMENT0, 12345), pending()].join()",
        "36053,true,0,GL_INVALID_ENUM"},
       {"fbOf(null); gl.checkFramebufferStatus(gl.FRAMEBUFFER) === gl.FRAMEBUFFER_COMPLETE", "false"},
       {"[thrown(() => gl.bindFramebuffer(12345, null)), gl.getError()].join()", "GL_INVALID_ENUM,0"},
       {"var f = gl.createFramebuffer(); gl.bindFramebuffer(gl.FRAMEBUFFER, f);"
-       "[thrown(() => gl.invalidateFramebuffer(gl.FRAMEBUFFER, [])), thrown(() => gl.invalidateFramebuffer(gl.FRAMEBUFFER, 'x')),"
+       "[thrown(() => gl.invalidateFramebuffer(gl.FRAMEBUFFER, [])), thrown(() => "
+       "gl.invalidateFramebuffer(gl.FRAMEBUFFER, 'x')),"
        " thrown(() => gl.invalidateFramebuffer(12345, [gl.COLOR_ATTACHMENT0]))].join()",
        "undefined,undefined,GL_INVALID_ENUM"},
       {"var r = gl.createRenderbuffer(); const a = gl.isRenderbuffer(r); gl.bindRenderbuffer(gl.RENDERBUFFER, r);"
@@ -480,7 +495,8 @@ TEST(WebGLFramebuffers, ObjectsAttachmentsAndRenderbuffers) {
       {"var r = gl.createRenderbuffer(); gl.bindRenderbuffer(gl.RENDERBUFFER, r);"
        "gl.renderbufferStorageMultisample(gl.RENDERBUFFER, 4, gl.RGBA8, 8, 8);"
        "[gl.getRenderbufferParameter(gl.RENDERBUFFER, 0x8CAB) >= 4, thrown(() => gl.deleteRenderbuffer(r)),"
-       " gl.isRenderbuffer(r), thrown(() => gl.deleteRenderbuffer(r)), thrown(() => gl.deleteRenderbuffer(null))].join()",
+       " gl.isRenderbuffer(r), thrown(() => gl.deleteRenderbuffer(r)), thrown(() => "
+       "gl.deleteRenderbuffer(null))].join()",
        "true,undefined,false,undefined,renderbuffer is null"},
       {"var r = gl.createRenderbuffer(); gl.bindRenderbuffer(gl.RENDERBUFFER, r);"
        "gl.renderbufferStorage(gl.RENDERBUFFER, gl.DEPTH_COMPONENT16, 4, 4); var t = tex();"
@@ -505,13 +521,15 @@ TEST(WebGLFramebuffers, RenderToTextureAndBlit) {
   pg.eval(shaders);
   pg.eval(helpers);
   // a triangle over the whole canvas in the tint colour
-  pg.eval("var p = program(vs, fs); gl.useProgram(p); var b = gl.createBuffer(); gl.bindBuffer(gl.ARRAY_BUFFER, b);"
-          "gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([-1, -1, 1, 1, 1, 3, -1, 1, 1, 1, -1, 3, 1, 1, 1]),"
-          " gl.STATIC_DRAW);"
-          "var pos = gl.getAttribLocation(p, 'pos'), col = gl.getAttribLocation(p, 'col');"
-          "gl.vertexAttribPointer(pos, 2, gl.FLOAT, false, 20, 0); gl.vertexAttribPointer(col, 3, gl.FLOAT, false, 20, 8);"
-          "gl.enableVertexAttribArray(pos); gl.enableVertexAttribArray(col); var tint = gl.getUniformLocation(p, 'tint');"
-          "function draw(r, g, b) { gl.uniform4f(tint, r, g, b, 1); return thrown(() => gl.drawArrays(gl.TRIANGLES, 0, 3)); }");
+  pg.eval(
+      "var p = program(vs, fs); gl.useProgram(p); var b = gl.createBuffer(); gl.bindBuffer(gl.ARRAY_BUFFER, b);"
+      "gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([-1, -1, 1, 1, 1, 3, -1, 1, 1, 1, -1, 3, 1, 1, 1]),"
+      " gl.STATIC_DRAW);"
+      "var pos = gl.getAttribLocation(p, 'pos'), col = gl.getAttribLocation(p, 'col');"
+      "gl.vertexAttribPointer(pos, 2, gl.FLOAT, false, 20, 0); gl.vertexAttribPointer(col, 3, gl.FLOAT, false, 20, 8);"
+      "gl.enableVertexAttribArray(pos); gl.enableVertexAttribArray(col); var tint = gl.getUniformLocation(p, 'tint');"
+      "function draw(r, g, b) { gl.uniform4f(tint, r, g, b, 1); return thrown(() => gl.drawArrays(gl.TRIANGLES, 0, "
+      "3)); }");
   EXPECT_EQ(pg.eval("gl.clearColor(0, 0, 0, 1); gl.clear(gl.COLOR_BUFFER_BIT); var t = tex();"
                     "gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, 64, 48, 0, gl.RGBA, gl.UNSIGNED_BYTE, null);"
                     "var f = fbOf(t); draw(1, 0, 0)"),
@@ -535,8 +553,7 @@ TEST(WebGLFramebuffers, RenderToTextureAndBlit) {
   // the record of a READ_FRAMEBUFFER binding restores nothing over a resize
   pg.g->set_width_attr(*pg.v, pg.e, 32);
   EXPECT_EQ(pg.eval("[gl.drawingBufferWidth, gl.getParameter(gl.FRAMEBUFFER_BINDING) !== 0].join()"), "32,true");
-  EXPECT_EQ(pg.eval("gl.getParameter(0x8CAA) === gl.getParameter(gl.DRAW_FRAMEBUFFER_BINDING)"),
-            "true");
+  EXPECT_EQ(pg.eval("gl.getParameter(0x8CAA) === gl.getParameter(gl.DRAW_FRAMEBUFFER_BINDING)"), "true");
 }
 
 // --- vertex arrays and instancing -----------------------------------------------------------------
@@ -569,31 +586,36 @@ TEST(WebGLVertexArrays, InstancingThroughTheCoreAndTheExtension) {
   pg.eval(helpers);
   pg.eval(instanced);
   // each instance at its offset: the four quadrant centres lit, the middle not
-  EXPECT_EQ(pg.eval("gl.vertexAttribDivisor(ioff, 1); var [r1, a] = frame(() => gl.drawArraysInstanced(gl.TRIANGLES, 0, 3, 4));"
-                    "[r1, lit(a, 16, 12), lit(a, 48, 12), lit(a, 16, 36), lit(a, 48, 36), lit(a, 32, 24)].join()"),
-            "undefined,true,true,true,true,false");
+  EXPECT_EQ(
+      pg.eval(
+          "gl.vertexAttribDivisor(ioff, 1); var [r1, a] = frame(() => gl.drawArraysInstanced(gl.TRIANGLES, 0, 3, 4));"
+          "[r1, lit(a, 16, 12), lit(a, 48, 12), lit(a, 16, 36), lit(a, 48, 36), lit(a, 32, 24)].join()"),
+      "undefined,true,true,true,true,false");
   EXPECT_EQ(pg.eval("var ext = gl.getExtension('ANGLE_instanced_arrays'); ext.vertexAttribDivisorANGLE(ioff, 1);"
                     "var [r2, b] = frame(() => ext.drawArraysInstancedANGLE(gl.TRIANGLES, 0, 3, 4));"
                     "[r2, a.join() === b.join(), ext.VERTEX_ATTRIB_ARRAY_DIVISOR_ANGLE].join()"),
             "undefined,true,35070");
   // indexed, both ways
-  EXPECT_EQ(pg.eval("var eb = gl.createBuffer(); gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, eb);"
-                    "gl.bufferData(gl.ELEMENT_ARRAY_BUFFER, new Uint16Array([0, 1, 2]), gl.STATIC_DRAW);"
-                    "var [r3, c] = frame(() => gl.drawElementsInstanced(gl.TRIANGLES, 3, gl.UNSIGNED_SHORT, 0, 4));"
-                    "var [r4, d] = frame(() => ext.drawElementsInstancedANGLE(gl.TRIANGLES, 3, gl.UNSIGNED_SHORT, 0, 4));"
-                    "[r3, r4, c.join() === a.join(), d.join() === a.join()].join()"),
-            "undefined,undefined,true,true");
+  EXPECT_EQ(
+      pg.eval("var eb = gl.createBuffer(); gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, eb);"
+              "gl.bufferData(gl.ELEMENT_ARRAY_BUFFER, new Uint16Array([0, 1, 2]), gl.STATIC_DRAW);"
+              "var [r3, c] = frame(() => gl.drawElementsInstanced(gl.TRIANGLES, 3, gl.UNSIGNED_SHORT, 0, 4));"
+              "var [r4, d] = frame(() => ext.drawElementsInstancedANGLE(gl.TRIANGLES, 3, gl.UNSIGNED_SHORT, 0, 4));"
+              "[r3, r4, c.join() === a.join(), d.join() === a.join()].join()"),
+      "undefined,undefined,true,true");
   // the instance attribute holds four instances; six would read past it
   EXPECT_EQ(pg.eval("[thrown(() => gl.drawArraysInstanced(gl.TRIANGLES, 0, 3, 6)),"
                     " thrown(() => gl.drawElementsInstanced(gl.TRIANGLES, 3, gl.UNSIGNED_SHORT, 0, 5)),"
-                    " thrown(() => ext.drawArraysInstancedANGLE()), thrown(() => gl.drawArraysInstanced(gl.TRIANGLES, 0, -1, 1))].join()"),
+                    " thrown(() => ext.drawArraysInstancedANGLE()), thrown(() => gl.drawArraysInstanced(gl.TRIANGLES, "
+                    "0, -1, 1))].join()"),
             "GL_INVALID_OPERATION,GL_INVALID_OPERATION,undefined,GL_INVALID_VALUE");
 }
 
 TEST(WebGLVertexArrays, ObjectsAndTheirExtension) {
   NEED_GL();
   const dravin_test::page_case cases[] = {
-      {"var o = gl.createVertexArray(); const a = gl.isVertexArray(o); gl.bindVertexArray(o); const b = gl.isVertexArray(o);"
+      {"var o = gl.createVertexArray(); const a = gl.isVertexArray(o); gl.bindVertexArray(o); const b = "
+       "gl.isVertexArray(o);"
        "gl.deleteVertexArray(o); [a, b, gl.isVertexArray(o), thrown(() => gl.deleteVertexArray(o)),"
        " [null, 5, 'x', gl.createBuffer()].map(v => gl.isVertexArray(v)).join(' ')].join()",
        "false,true,false,undefined,false false false false"},
@@ -641,10 +663,12 @@ TEST(WebGLQueries, ParametersFormatsAttributes) {
       {"typeof gl.getParameter(gl.MAX_TEXTURE_SIZE) === 'number' && gl.getParameter(gl.MAX_TEXTURE_SIZE) >= 2048",
        "true"},
       {"const e = gl.getParameter(gl.EXTENSIONS); [typeof e, e.indexOf('GL_') === 0].join()", "string,true"},
-      {"const r = gl.getInternalformatParameter(gl.RENDERBUFFER, gl.RGBA, gl.SAMPLES); [Array.isArray(r), r.length].join()",
+      {"const r = gl.getInternalformatParameter(gl.RENDERBUFFER, gl.RGBA, gl.SAMPLES); [Array.isArray(r), "
+       "r.length].join()",
        "true,0"},
       {"const r = gl.getInternalformatParameter(gl.RENDERBUFFER, gl.RGBA8, gl.SAMPLES);"
-       "[Array.isArray(r), r.length > 0, r.every(n => n > 0), r.slice().sort((a, b) => b - a).join() === r.join()].join()",
+       "[Array.isArray(r), r.length > 0, r.every(n => n > 0), r.slice().sort((a, b) => b - a).join() === "
+       "r.join()].join()",
        "true,true,true,true"},
       {"[gl.getInternalformatParameter(gl.TEXTURE_2D, gl.RGBA8, gl.SAMPLES),"
        " gl.getInternalformatParameter(gl.RENDERBUFFER, gl.RGBA16F, gl.SAMPLES),"
@@ -655,7 +679,8 @@ TEST(WebGLQueries, ParametersFormatsAttributes) {
        "{\"alpha\":true,\"antialias\":true,\"depth\":true,\"failIfMajorPerformanceCaveat\":false,"
        "\"powerPreference\":\"high-performance\",\"premultipliedAlpha\":true,\"preserveDrawingBuffer\":false,"
        "\"stencil\":true,\"desynchronized\":false}|true"},
-      {"[gl.isContextLost(), gl.getExtension('WEBGL_lose_context').loseContext(), gl.isContextLost()].map(String).join()",
+      {"[gl.isContextLost(), gl.getExtension('WEBGL_lose_context').loseContext(), "
+       "gl.isContextLost()].map(String).join()",
        "false,undefined,false"},
       {"thrown(() => gl.enable(12345)); [gl.getError(), gl.getError()].join()", "0,0"},
       {"gl.isEnabled(12345); [gl.getError(), gl.getError()].join()", "1280,0"},
@@ -676,8 +701,10 @@ TEST(WebGLQueries, StringsAndExtensionsAreTheDrivers) {
         })
         .get_string();
   };
-  for (const auto& [pname, name] : {std::pair{GL_VENDOR, "VENDOR"}, {GL_RENDERER, "RENDERER"},
-                                    {GL_VERSION, "VERSION"}, {GL_SHADING_LANGUAGE_VERSION, "SHADING_LANGUAGE_VERSION"}}) {
+  for (const auto& [pname, name] : {std::pair{GL_VENDOR, "VENDOR"},
+                                    {GL_RENDERER, "RENDERER"},
+                                    {GL_VERSION, "VERSION"},
+                                    {GL_SHADING_LANGUAGE_VERSION, "SHADING_LANGUAGE_VERSION"}}) {
     const std::string want = tool::to_utf8(gl_text(pname)).c_str();
     EXPECT_FALSE(want.empty()) << name;
     EXPECT_EQ(pg.eval(std::string("gl.getParameter(gl.") + name + ")"), want) << name;
@@ -697,8 +724,14 @@ TEST(WebGLQueries, StringsAndExtensionsAreTheDrivers) {
 
 TEST(WebGLQueries, ExtensionTextsSplitAtEachBlank) {
   const std::pair<const char*, const char*> rows[] = {
-      {"GL_A GL_B ", "GL_A|GL_B"}, {"GL_A  GL_B", "GL_A||GL_B"}, {" GL_A", "|GL_A"}, {"GL_A", "GL_A"},
-      {"", ""},                    {nullptr, ""},                 {"  ", "|"},       {"a b c", "a|b|c"},
+      {"GL_A GL_B ", "GL_A|GL_B"},
+      {"GL_A  GL_B", "GL_A||GL_B"},
+      {" GL_A", "|GL_A"},
+      {"GL_A", "GL_A"},
+      {"", ""},
+      {nullptr, ""},
+      {"  ", "|"},
+      {"a b c", "a|b|c"},
   };
   for (const auto& [text, want] : rows) {
     tool::value list = webgl::split_extensions(text);
@@ -717,30 +750,37 @@ TEST(WebGLQueries, ReadPixels) {
       "gl.clearColor(1, 0, 0, 1); gl.clear(gl.COLOR_BUFFER_BIT); gl.enable(gl.SCISSOR_TEST); gl.scissor(0, 0, 1, 1);"
       "gl.clearColor(0, 1, 0, 1); gl.clear(gl.COLOR_BUFFER_BIT); gl.disable(gl.SCISSOR_TEST);";
   const std::string cases_src[][2] = {
-      {setup + "var o = new Uint8Array(4); [String(gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, o)), o.join()].join('|')",
+      {setup + "var o = new Uint8Array(4); [String(gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, o)), "
+               "o.join()].join('|')",
        "undefined|0,255,0,255"},
       {setup + "var o = new Uint8Array(4); gl.readPixels(63, 47, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, o); o.join()",
        "255,0,0,255"},
-      {setup + "var o = new Uint8Array([9, 9, 9, 9]); [thrown(() => gl.readPixels(0, 0, 2, 2, gl.RGBA, gl.UNSIGNED_BYTE, o)),"
+      {setup + "var o = new Uint8Array([9, 9, 9, 9]); [thrown(() => gl.readPixels(0, 0, 2, 2, gl.RGBA, "
+               "gl.UNSIGNED_BYTE, o)),"
                " o.join()].join('|')",
        "GL_INVALID_OPERATION|9,9,9,9"},
       {setup + "var buf = new ArrayBuffer(24); new Uint8Array(buf).fill(7);"
-               "gl.readPixels(0, 0, 2, 1, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(buf, 8, 8)); new Uint8Array(buf).join()",
+               "gl.readPixels(0, 0, 2, 1, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(buf, 8, 8)); new "
+               "Uint8Array(buf).join()",
        "7,7,7,7,7,7,7,7,0,255,0,255,255,0,0,255,7,7,7,7,7,7,7,7"},
-      {setup + "var buf = new ArrayBuffer(4); gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, buf); new Uint8Array(buf).join()",
+      {setup + "var buf = new ArrayBuffer(4); gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, buf); new "
+               "Uint8Array(buf).join()",
        "0,255,0,255"},
-      {setup + "[[0, 0, 0, 0], 'x', 5, null].map(v => thrown(() => gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, v))).join('|')",
+      {setup + "[[0, 0, 0, 0], 'x', 5, null].map(v => thrown(() => gl.readPixels(0, 0, 1, 1, gl.RGBA, "
+               "gl.UNSIGNED_BYTE, v))).join('|')",
        "readPixels: TypedArray or ArrayBuffer expected|readPixels: TypedArray or ArrayBuffer expected|"
        "readPixels: TypedArray or ArrayBuffer expected|readPixels: TypedArray or ArrayBuffer expected"},
       // with a pack buffer bound GL would take the view's address as an offset
-      {setup + "var b = gl.createBuffer(); gl.bindBuffer(gl.PIXEL_PACK_BUFFER, b); gl.bufferData(gl.PIXEL_PACK_BUFFER, 64,"
-               " 0x88E1); gl.isEnabled(12345); var o = new Uint8Array([9, 9, 9, 9]);"
-               "[thrown(() => gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, o)), o.join(), pending()].join('|')",
+      {setup +
+           "var b = gl.createBuffer(); gl.bindBuffer(gl.PIXEL_PACK_BUFFER, b); gl.bufferData(gl.PIXEL_PACK_BUFFER, 64,"
+           " 0x88E1); gl.isEnabled(12345); var o = new Uint8Array([9, 9, 9, 9]);"
+           "[thrown(() => gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, o)), o.join(), pending()].join('|')",
        "GL_INVALID_OPERATION|9,9,9,9|GL_INVALID_ENUM"},
       {setup + "gl.pixelStorei(gl.PACK_ALIGNMENT, 8); var o = new Uint8Array(12).fill(7);"
                "[thrown(() => gl.readPixels(0, 0, 1, 2, gl.RGB, gl.UNSIGNED_BYTE, o)), o.join()].join('|')",
        "undefined|0,255,0,7,7,7,7,7,255,0,0,7"},
-      {setup + "thrown(() => gl.readPixels(0, 0, -1, 1, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(4)))", "GL_INVALID_VALUE"},
+      {setup + "thrown(() => gl.readPixels(0, 0, -1, 1, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(4)))",
+       "GL_INVALID_VALUE"},
   };
   for (const auto& c : cases_src) {
     gl_page pg;
@@ -801,9 +841,10 @@ TEST(WebGLExtensions, TheTableOfNamesAndConstants) {
       {"WEBGL_draw_buffers", 35, "COLOR_ATTACHMENT0_WEBGL=36064"},
       {"WEBGL_lose_context", 2, "loseContext=fn"},
   };
-  pg.eval("function shape(n) { const x = gl.getExtension(n); if (x === undefined) return 'undefined';"
-          " const k = Object.keys(x); return k.length + ':' + (k.length ? k[0] + '=' +"
-          " (typeof x[k[0]] === 'function' ? 'fn' : x[k[0]]) : ''); }");
+  pg.eval(
+      "function shape(n) { const x = gl.getExtension(n); if (x === undefined) return 'undefined';"
+      " const k = Object.keys(x); return k.length + ':' + (k.length ? k[0] + '=' +"
+      " (typeof x[k[0]] === 'function' ? 'fn' : x[k[0]]) : ''); }");
   for (const row& r : rows)
     EXPECT_EQ(pg.eval(std::string("shape('") + r.name + "')"), std::to_string(r.properties) + ":" + r.first) << r.name;
   // the ASTC block sizes in order, the draw-buffer runs, the last constants
@@ -811,10 +852,11 @@ TEST(WebGLExtensions, TheTableOfNamesAndConstants) {
                     " a[k] === (i < 14 ? 0x93B0 + i : 0x93D0 + i - 14)).every(x => x) &&"
                     " Object.keys(a).slice(1, 15).map(k => k.split('_')[3]).join()"),
             "4x4,5x4,5x5,6x5,6x6,8x5,8x6,8x8,10x5,10x6,10x8,10x10,12x10,12x12");
-  EXPECT_EQ(pg.eval("const d = gl.getExtension('WEBGL_draw_buffers');"
-                    "[d.COLOR_ATTACHMENT15_WEBGL, d.DRAW_BUFFER0_WEBGL, d.DRAW_BUFFER15_WEBGL, d.MAX_COLOR_ATTACHMENTS_WEBGL,"
-                    " d.MAX_DRAW_BUFFERS_WEBGL, typeof d.drawBuffersWEBGL, Object.keys(d)[34]].join()"),
-            "36079,34853,34868,36063,34852,function,drawBuffersWEBGL");
+  EXPECT_EQ(
+      pg.eval("const d = gl.getExtension('WEBGL_draw_buffers');"
+              "[d.COLOR_ATTACHMENT15_WEBGL, d.DRAW_BUFFER0_WEBGL, d.DRAW_BUFFER15_WEBGL, d.MAX_COLOR_ATTACHMENTS_WEBGL,"
+              " d.MAX_DRAW_BUFFERS_WEBGL, typeof d.drawBuffersWEBGL, Object.keys(d)[34]].join()"),
+      "36079,34853,34868,36063,34852,function,drawBuffersWEBGL");
   EXPECT_EQ(pg.eval("const t = gl.getExtension('EXT_disjoint_timer_query'); Object.keys(t).slice(7).join()"),
             "createQueryEXT,deleteQueryEXT,isQueryEXT,beginQueryEXT,endQueryEXT,queryCounterEXT,getQueryEXT,"
             "getQueryObjectEXT");
@@ -822,10 +864,11 @@ TEST(WebGLExtensions, TheTableOfNamesAndConstants) {
   EXPECT_EQ(pg.eval("['angle_instanced_arrays', ' ANGLE_instanced_arrays', 'ANGLE_instanced_arrays ',"
                     " 'GL_ARB_instanced_arrays', '', 5].map(n => String(gl.getExtension(n))).join()"),
             "undefined,undefined,undefined,undefined,undefined,undefined");
-  EXPECT_EQ(pg.eval("const e1 = gl.getExtension('EXT_color_buffer_float'), e2 = gl.getExtension('EXT_color_buffer_float');"
-                    "[!!e1, e1 !== e2, gl.getExtension('ANGLE_instanced_arrays').drawArraysInstancedANGLE !=="
-                    " gl.getExtension('ANGLE_instanced_arrays').drawArraysInstancedANGLE].join()"),
-            "true,true,true");
+  EXPECT_EQ(
+      pg.eval("const e1 = gl.getExtension('EXT_color_buffer_float'), e2 = gl.getExtension('EXT_color_buffer_float');"
+              "[!!e1, e1 !== e2, gl.getExtension('ANGLE_instanced_arrays').drawArraysInstancedANGLE !=="
+              " gl.getExtension('ANGLE_instanced_arrays').drawArraysInstancedANGLE].join()"),
+      "true,true,true");
 }
 
 // The no-op methods make no GL call (an error left pending survives them);
@@ -835,18 +878,20 @@ TEST(WebGLExtensions, NoOpAndForwardingMethods) {
   gl_page pg;
   ASSERT_TRUE(pg.attached);
   pg.eval(helpers);
-  EXPECT_EQ(pg.eval("gl.isEnabled(12345); const calls = [];"
-                    "for (const [n, ms] of [['EXT_disjoint_timer_query', ['createQueryEXT', 'deleteQueryEXT', 'isQueryEXT',"
-                    " 'beginQueryEXT', 'endQueryEXT', 'queryCounterEXT', 'getQueryEXT', 'getQueryObjectEXT']],"
-                    " ['WEBGL_compressed_texture_astc', ['getSupportedProfiles']], ['WEBGL_debug_shaders',"
-                    " ['getTranslatedShaderSource']], ['WEBGL_lose_context', ['loseContext', 'restoreContext']]]) {"
-                    " const x = gl.getExtension(n); for (const m of ms) calls.push(String(x[m](1, 2, 3))); }"
-                    "[new Set(calls).size, calls.length, calls[0], pending()].join()"),
-            "1,12,undefined,GL_INVALID_ENUM");
-  EXPECT_EQ(pg.eval("const d = gl.getExtension('WEBGL_draw_buffers'); var f = gl.createFramebuffer();"
-                    "gl.bindFramebuffer(gl.FRAMEBUFFER, f); [String(d.drawBuffersWEBGL([d.COLOR_ATTACHMENT0_WEBGL])),"
-                    " gl.getParameter(0x8825), String(d.drawBuffersWEBGL()), thrown(() => d.drawBuffersWEBGL([1]))].join()"),
-            "undefined,36064,undefined,GL_INVALID_ENUM");
+  EXPECT_EQ(
+      pg.eval("gl.isEnabled(12345); const calls = [];"
+              "for (const [n, ms] of [['EXT_disjoint_timer_query', ['createQueryEXT', 'deleteQueryEXT', 'isQueryEXT',"
+              " 'beginQueryEXT', 'endQueryEXT', 'queryCounterEXT', 'getQueryEXT', 'getQueryObjectEXT']],"
+              " ['WEBGL_compressed_texture_astc', ['getSupportedProfiles']], ['WEBGL_debug_shaders',"
+              " ['getTranslatedShaderSource']], ['WEBGL_lose_context', ['loseContext', 'restoreContext']]]) {"
+              " const x = gl.getExtension(n); for (const m of ms) calls.push(String(x[m](1, 2, 3))); }"
+              "[new Set(calls).size, calls.length, calls[0], pending()].join()"),
+      "1,12,undefined,GL_INVALID_ENUM");
+  EXPECT_EQ(
+      pg.eval("const d = gl.getExtension('WEBGL_draw_buffers'); var f = gl.createFramebuffer();"
+              "gl.bindFramebuffer(gl.FRAMEBUFFER, f); [String(d.drawBuffersWEBGL([d.COLOR_ATTACHMENT0_WEBGL])),"
+              " gl.getParameter(0x8825), String(d.drawBuffersWEBGL()), thrown(() => d.drawBuffersWEBGL([1]))].join()"),
+      "undefined,36064,undefined,GL_INVALID_ENUM");
   // a forwarding method holds the canvas; a constant or a no-op holds nothing
   auto refs = [&pg] {
     pg.g->add_ref();
@@ -882,33 +927,38 @@ TEST(WebGLFeedback, CaptureAndTheRulesOfOrder) {
   ASSERT_TRUE(pg.attached);
   pg.eval(helpers);
   pg.eval(feedback);
-  EXPECT_EQ(pg.eval("var p = feedbackProgram(['y'], gl.INTERLEAVED_ATTRIBS); gl.useProgram(p);"
-                    "var vb = gl.createBuffer(); gl.bindBuffer(gl.ARRAY_BUFFER, vb);"
-                    "gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([1, 2, 3]), gl.STATIC_DRAW);"
-                    "var x = gl.getAttribLocation(p, 'x'); gl.vertexAttribPointer(x, 1, gl.FLOAT, false, 0, 0);"
-                    "gl.enableVertexAttribArray(x); var tb = gl.createBuffer();"
-                    "gl.bindBuffer(gl.TRANSFORM_FEEDBACK_BUFFER, tb); gl.bufferData(gl.TRANSFORM_FEEDBACK_BUFFER, 12, 0x88E5);"
-                    "var tf = gl.createTransformFeedback(); const a = gl.isTransformFeedback(tf);"
-                    "gl.bindTransformFeedback(gl.TRANSFORM_FEEDBACK, tf); gl.bindBufferBase(gl.TRANSFORM_FEEDBACK_BUFFER, 0, tb);"
-                    "gl.enable(0x8C89); const r = [a, gl.isTransformFeedback(tf),"
-                    " thrown(() => gl.beginTransformFeedback(gl.POINTS)),"
-                    " thrown(() => gl.beginTransformFeedback(gl.POINTS)), thrown(() => gl.resumeTransformFeedback()),"
-                    " thrown(() => gl.drawArrays(gl.POINTS, 0, 3)), thrown(() => gl.pauseTransformFeedback()),"
-                    " thrown(() => gl.resumeTransformFeedback()), thrown(() => gl.endTransformFeedback()),"
-                    " thrown(() => gl.endTransformFeedback())];"
-                    "gl.disable(0x8C89); const out = new Float32Array(3);"
-                    "gl.getBufferSubData(gl.TRANSFORM_FEEDBACK_BUFFER, 0, out, 0, 3); r.concat([out.join(' ')]).join()"),
-            "false,true,undefined,GL_INVALID_OPERATION,GL_INVALID_OPERATION,undefined,undefined,undefined,undefined,"
-            "GL_INVALID_OPERATION,2 4 6");
+  EXPECT_EQ(
+      pg.eval(
+          "var p = feedbackProgram(['y'], gl.INTERLEAVED_ATTRIBS); gl.useProgram(p);"
+          "var vb = gl.createBuffer(); gl.bindBuffer(gl.ARRAY_BUFFER, vb);"
+          "gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([1, 2, 3]), gl.STATIC_DRAW);"
+          "var x = gl.getAttribLocation(p, 'x'); gl.vertexAttribPointer(x, 1, gl.FLOAT, false, 0, 0);"
+          "gl.enableVertexAttribArray(x); var tb = gl.createBuffer();"
+          "gl.bindBuffer(gl.TRANSFORM_FEEDBACK_BUFFER, tb); gl.bufferData(gl.TRANSFORM_FEEDBACK_BUFFER, 12, 0x88E5);"
+          "var tf = gl.createTransformFeedback(); const a = gl.isTransformFeedback(tf);"
+          "gl.bindTransformFeedback(gl.TRANSFORM_FEEDBACK, tf); gl.bindBufferBase(gl.TRANSFORM_FEEDBACK_BUFFER, 0, tb);"
+          "gl.enable(0x8C89); const r = [a, gl.isTransformFeedback(tf),"
+          " thrown(() => gl.beginTransformFeedback(gl.POINTS)),"
+          " thrown(() => gl.beginTransformFeedback(gl.POINTS)), thrown(() => gl.resumeTransformFeedback()),"
+          " thrown(() => gl.drawArrays(gl.POINTS, 0, 3)), thrown(() => gl.pauseTransformFeedback()),"
+          " thrown(() => gl.resumeTransformFeedback()), thrown(() => gl.endTransformFeedback()),"
+          " thrown(() => gl.endTransformFeedback())];"
+          "gl.disable(0x8C89); const out = new Float32Array(3);"
+          "gl.getBufferSubData(gl.TRANSFORM_FEEDBACK_BUFFER, 0, out, 0, 3); r.concat([out.join(' ')]).join()"),
+      "false,true,undefined,GL_INVALID_OPERATION,GL_INVALID_OPERATION,undefined,undefined,undefined,undefined,"
+      "GL_INVALID_OPERATION,2 4 6");
   EXPECT_EQ(pg.eval("const v = gl.getTransformFeedbackVarying(p, 0); [v.size, v.type, v.name].join()"), "1,5126,y");
   EXPECT_EQ(pg.eval("var q = feedbackProgram(['z', 'y'], gl.SEPARATE_ATTRIBS);"
-                    "[0, 1].map(i => { const v = gl.getTransformFeedbackVarying(q, i); return [v.size, v.type, v.name].join(' '); })"
+                    "[0, 1].map(i => { const v = gl.getTransformFeedbackVarying(q, i); return [v.size, v.type, "
+                    "v.name].join(' '); })"
                     ".concat([gl.getProgramParameter(q, gl.TRANSFORM_FEEDBACK_VARYINGS)]).join()"),
             "1 35664 z,1 5126 y,2");
   // an index GL refuses writes nothing: the answer is zeros and an empty name
-  EXPECT_EQ(pg.eval("const w = gl.getTransformFeedbackVarying(p, 7); [w.size, w.type, w.name === '', pending()].join()"),
-            "0,0,true,GL_INVALID_VALUE");
-  EXPECT_EQ(pg.eval("[thrown(() => gl.getTransformFeedbackVarying(null, 0)), thrown(() => gl.transformFeedbackVaryings(null, ['y'],"
+  EXPECT_EQ(
+      pg.eval("const w = gl.getTransformFeedbackVarying(p, 7); [w.size, w.type, w.name === '', pending()].join()"),
+      "0,0,true,GL_INVALID_VALUE");
+  EXPECT_EQ(pg.eval("[thrown(() => gl.getTransformFeedbackVarying(null, 0)), thrown(() => "
+                    "gl.transformFeedbackVaryings(null, ['y'],"
                     " gl.INTERLEAVED_ATTRIBS)), thrown(() => gl.deleteTransformFeedback(null)),"
                     " thrown(() => gl.deleteTransformFeedback(gl.createBuffer()))].join()"),
             "program is null,program is null,feedback is null,feedback is null");
@@ -918,7 +968,8 @@ TEST(WebGLFeedback, CaptureAndTheRulesOfOrder) {
             "0,0");
   EXPECT_EQ(pg.eval("gl.bindTransformFeedback(gl.TRANSFORM_FEEDBACK, null); gl.deleteTransformFeedback(tf);"
                     "[gl.isTransformFeedback(tf), thrown(() => gl.bindTransformFeedback(gl.TRANSFORM_FEEDBACK, tf)),"
-                    " thrown(() => gl.deleteTransformFeedback(tf)), [null, 3, gl.createBuffer()].map(v => gl.isTransformFeedback(v)).join(' ')].join()"),
+                    " thrown(() => gl.deleteTransformFeedback(tf)), [null, 3, gl.createBuffer()].map(v => "
+                    "gl.isTransformFeedback(v)).join(' ')].join()"),
             "false,undefined,undefined,false false false");
 }
 
