@@ -67,8 +67,7 @@ class arguments {
   const tool::value* _argv;
 };
 
-// One method of the passport: its name, parameter count and the member call
-// (null for a method whose group the canvas does not provide).
+// One method of the passport: its name, parameter count and the member call.
 struct method_entry {
   const char* name;
   uint32_t params;
