@@ -193,6 +193,12 @@ int main() {
     g->finish();
     return dravin_bench::ms_since(t0);
   });
+  const double convert_ms = best_of_five([&] {
+    const auto t0 = clock_type::now();
+    tool::array<uint8_t> px = g->bitmap_pixels(picture);
+    return px.size() ? dravin_bench::ms_since(t0) : 0.0;
+  });
+  std::printf("upload: the conversion alone %.2f ms\n", convert_ms);
   std::printf("upload: %d x %d engine image %.2f ms, typed array %.2f ms, ratio %.2f (goal 3)%s\n", kSide, kSide,
               image_ms, bytes_ms, image_ms / bytes_ms, uploaded ? "" : " (an upload failed)");
 

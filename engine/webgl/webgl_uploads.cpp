@@ -102,6 +102,22 @@ tool::value upload(WebGL* g, const source& s, int32_t w, int32_t h, int32_t d, G
 
 }  // namespace
 
+namespace {
+
+// argb::unpremultiplied for every alpha and channel, made once from it: a
+// lookup per channel instead of a division.
+const uint8_t* unpremultiply_table() {
+  static const auto* table = [] {
+    auto* t = new uint8_t[256 * 256];
+    for (int a = 0; a < 256; ++a)
+      for (int c = 0; c < 256; ++c) t[a * 256 + c] = gool::argb(uint8_t(c), 0, 0, uint8_t(a)).unpremultiplied().r;
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
 tool::array<uint8_t> WebGL::bitmap_pixels(gool::bitmap* b) const {
   const gool::sizei s = b->dimension();
   const size_t w = size_t(s.x > 0 ? s.x : 0), h = size_t(s.y > 0 ? s.y : 0);
@@ -112,16 +128,23 @@ tool::array<uint8_t> WebGL::bitmap_pixels(gool::bitmap* b) const {
     memset(out.head(), 0, out.size());
     return out;
   }
+  const uint8_t* table = unpremultiply_table();
   const auto* px = reinterpret_cast<const gool::argb*>(blob.start);
+  // the flags in locals: stores through the byte pointer could alias them
+  const bool flip = unpack_flip_y, premultiplied = unpack_premultiply_alpha;
   uint8_t* dst = out.head();
   for (size_t i = 0; i < h; ++i) {
-    const gool::argb* row = px + (unpack_flip_y ? h - 1 - i : i) * w;
+    const gool::argb* row = px + (flip ? h - 1 - i : i) * w;
     for (size_t x = 0; x < w; ++x, dst += 4) {
-      const gool::argb c = unpack_premultiply_alpha ? row[x] : row[x].unpremultiplied();
-      dst[0] = c.r;
-      dst[1] = c.g;
-      dst[2] = c.b;
-      dst[3] = c.a;
+      const gool::argb c = row[x];
+      uint8_t rgba[4] = {c.r, c.g, c.b, c.a};
+      if (!premultiplied && c.a != 255) {
+        const uint8_t* un = table + size_t(c.a) * 256;
+        rgba[0] = un[c.r];
+        rgba[1] = un[c.g];
+        rgba[2] = un[c.b];
+      }
+      memcpy(dst, rgba, 4);
     }
   }
   return out;
