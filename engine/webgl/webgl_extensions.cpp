@@ -55,8 +55,8 @@ property method(std::string name, member m) { return property{std::move(name), 0
 
 std::vector<extension> make_table() {
   std::vector<property> astc{method("getSupportedProfiles", member::no_op)};
-  const char* blocks[] = {"4x4", "5x4", "5x5", "6x5", "6x6", "8x5", "8x6", "8x8", "10x5", "10x6", "10x8", "10x10",
-                          "12x10", "12x12"};
+  const char* blocks[] = {"4x4", "5x4",  "5x5",  "6x5",  "6x6",   "8x5",   "8x6",
+                          "8x8", "10x5", "10x6", "10x8", "10x10", "12x10", "12x12"};
   for (int i = 0; i < 14; ++i)
     astc.push_back(constant(std::string("COMPRESSED_RGBA_ASTC_") + blocks[i] + "_KHR", 0x93B0 + i));
   for (int i = 0; i < 14; ++i)
@@ -69,10 +69,11 @@ std::vector<extension> make_table() {
   draw_buffers.push_back(constant("MAX_COLOR_ATTACHMENTS_WEBGL", 0x8CDF));
   draw_buffers.push_back(constant("MAX_DRAW_BUFFERS_WEBGL", 0x8824));
   draw_buffers.push_back(method("drawBuffersWEBGL", member::draw_buffers));
-  std::vector<property> timer{constant("QUERY_COUNTER_BITS_EXT", 0x8864), constant("CURRENT_QUERY_EXT", 0x8865),
-                              constant("QUERY_RESULT_EXT", 0x8866),       constant("QUERY_RESULT_AVAILABLE_EXT", 0x8867),
-                              constant("TIME_ELAPSED_EXT", 0x88BF),       constant("TIMESTAMP_EXT", 0x8E28),
-                              constant("GPU_DISJOINT_EXT", 0x8FBB)};
+  std::vector<property> timer{
+      constant("QUERY_COUNTER_BITS_EXT", 0x8864), constant("CURRENT_QUERY_EXT", 0x8865),
+      constant("QUERY_RESULT_EXT", 0x8866),       constant("QUERY_RESULT_AVAILABLE_EXT", 0x8867),
+      constant("TIME_ELAPSED_EXT", 0x88BF),       constant("TIMESTAMP_EXT", 0x8E28),
+      constant("GPU_DISJOINT_EXT", 0x8FBB)};
   for (const char* m : {"createQueryEXT", "deleteQueryEXT", "isQueryEXT", "beginQueryEXT", "endQueryEXT",
                         "queryCounterEXT", "getQueryEXT", "getQueryObjectEXT"})
     timer.push_back(method(m, member::no_op));
@@ -151,8 +152,7 @@ tool::value forwarding(member m, const tool::handle<WebGL>& g) {
     const arguments a(*g, argc, argv);
     switch (m) {
       case member::draw_arrays_instanced: return g->drawArraysInstanced(a.u(0), a.i(1), a.u(2), a.u(3));
-      case member::draw_elements_instanced:
-        return g->drawElementsInstanced(a.u(0), a.u(1), a.u(2), a.i64(3), a.u(4));
+      case member::draw_elements_instanced: return g->drawElementsInstanced(a.u(0), a.u(1), a.u(2), a.i64(3), a.u(4));
       case member::attrib_divisor: return g->vertexAttribDivisor(a.u(0), a.u(1));
       case member::create_vertex_array: return g->createVertexArray();
       case member::delete_vertex_array: return g->deleteVertexArray(a.object<WebGLVertexArrayObject>(0));

@@ -51,8 +51,7 @@ tool::value WebGL::transformFeedbackVaryings(WebGLProgram* p, tool::array<tool::
     if (!gl.TransformFeedbackVaryings) return error_value("GL_INVALID_OPERATION");
     std::vector<const char*> names;
     for (int i = 0; i < varyings.size(); ++i) names.push_back(varyings[i].c_str());
-    gl.TransformFeedbackVaryings(GLuint(p->name), GLsizei(names.size()), names.empty() ? nullptr : names.data(),
-                                 mode);
+    gl.TransformFeedbackVaryings(GLuint(p->name), GLsizei(names.size()), names.empty() ? nullptr : names.data(), mode);
     return check_gl_error();
   });
 }

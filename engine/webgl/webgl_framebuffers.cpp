@@ -44,8 +44,8 @@ tool::value WebGL::bindFramebuffer(uint32_t target, WebGLFramebuffer* f) {
 tool::value WebGL::blitFramebuffer(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, uint32_t dx0, uint32_t dy0,
                                    uint32_t dx1, uint32_t dy1, uint32_t mask, uint32_t filter) {
   return run([=, this] {
-    return call_checked(this, gl_api().BlitFramebuffer, GLint(x0), GLint(y0), GLint(x1), GLint(y1), GLint(dx0), GLint(dy0), GLint(dx1), GLint(dy1),
-                       mask, filter);
+    return call_checked(this, gl_api().BlitFramebuffer, GLint(x0), GLint(y0), GLint(x1), GLint(y1), GLint(dx0),
+                        GLint(dy0), GLint(dx1), GLint(dy1), mask, filter);
   });
 }
 
@@ -64,14 +64,16 @@ tool::value WebGL::framebufferRenderbuffer(uint32_t target, uint32_t attachment,
 tool::value WebGL::framebufferTexture2D(uint32_t target, uint32_t attachment, uint32_t tex_target, WebGLTexture* t,
                                         int32_t level) {
   return run([=, this] {
-    return call_checked(this, gl_api().FramebufferTexture2D, target, attachment, tex_target, t ? GLuint(t->name) : 0, level);
+    return call_checked(this, gl_api().FramebufferTexture2D, target, attachment, tex_target, t ? GLuint(t->name) : 0,
+                        level);
   });
 }
 
 tool::value WebGL::framebufferTextureLayer(uint32_t target, uint32_t attachment, WebGLTexture* t, int32_t level,
                                            int32_t layer) {
   return run([=, this] {
-    return call_checked(this, gl_api().FramebufferTextureLayer, target, attachment, t ? GLuint(t->name) : 0, level, layer);
+    return call_checked(this, gl_api().FramebufferTextureLayer, target, attachment, t ? GLuint(t->name) : 0, level,
+                        layer);
   });
 }
 

@@ -105,7 +105,8 @@ tool::value WebGL::getParameter(uint32_t pname) {
       case answer::floats2:
       case answer::floats4: {
         gl.GetFloatv(pname, f);
-        return list(f, kind_of_pname(pname) == answer::floats2 ? 2 : 4, [](GLfloat v) { return tool::value(double(v)); });
+        return list(f, kind_of_pname(pname) == answer::floats2 ? 2 : 4,
+                    [](GLfloat v) { return tool::value(double(v)); });
       }
       case answer::booleans4: {
         gl.GetBooleanv(pname, b);
@@ -211,14 +212,12 @@ tool::value WebGL::readPixels(int32_t x, int32_t y, uint32_t width, uint32_t hei
   byte_view view_bytes = bytes_of(pixels);
   return run([=, this, &view_bytes] {
     // a byte string is a copy: what GL wrote would reach no one
-    if (!view_bytes.found || !view_bytes.writable)
-      return error_value("readPixels: TypedArray or ArrayBuffer expected");
+    if (!view_bytes.found || !view_bytes.writable) return error_value("readPixels: TypedArray or ArrayBuffer expected");
     gl_functions& gl = gl_api();
     GLint pack_buffer = 0;
     gl.GetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &pack_buffer);
     if (pack_buffer || !gl.ReadnPixels) return error_value("GL_INVALID_OPERATION");
-    gl.ReadnPixels(x, y, GLsizei(width), GLsizei(height), format, type, GLsizei(view_bytes.length),
-                   view_bytes.start);
+    gl.ReadnPixels(x, y, GLsizei(width), GLsizei(height), format, type, GLsizei(view_bytes.length), view_bytes.start);
     return check_gl_error();
   });
 }

@@ -42,9 +42,8 @@ tool::value WebGL::getRenderbufferParameter(uint32_t target, uint32_t pname) {
 tool::value WebGL::renderbufferStorage(uint32_t target, uint32_t internalformat, uint32_t width, uint32_t height) {
   return run([=] {
     gl_functions& gl = gl_api();
-    return allocate_cleared(
-        [&] { gl.RenderbufferStorage(target, internalformat, GLsizei(width), GLsizei(height)); },
-        [&] { clear_renderbuffer(); });
+    return allocate_cleared([&] { gl.RenderbufferStorage(target, internalformat, GLsizei(width), GLsizei(height)); },
+                            [&] { clear_renderbuffer(); });
   });
 }
 
@@ -55,8 +54,7 @@ tool::value WebGL::renderbufferStorageMultisample(uint32_t target, uint32_t samp
     if (!gl.RenderbufferStorageMultisample) return error_value("GL_INVALID_OPERATION");
     return allocate_cleared(
         [&] {
-          gl.RenderbufferStorageMultisample(target, GLsizei(samples), internalformat, GLsizei(width),
-                                            GLsizei(height));
+          gl.RenderbufferStorageMultisample(target, GLsizei(samples), internalformat, GLsizei(width), GLsizei(height));
         },
         [&] { clear_renderbuffer(); });
   });

@@ -16,7 +16,6 @@ namespace {
 constexpr uint32_t unpack_flip_y_name = 0x9240, unpack_premultiply_name = 0x9241, colorspace_name = 0x9243,
                    browser_default_name = 0x9244;
 
-
 // The clamp of blendColor: above 1 is 1, not below 0 passes, else 0 (a
 // NaN fails both tests and passes unchanged).
 float unit_clamp(float v) {
@@ -27,8 +26,8 @@ float unit_clamp(float v) {
 
 }  // namespace
 
-#define WEBGL_STATE_CALL(member, params, fn, ...) \
-  tool::value WebGL::member params {              \
+#define WEBGL_STATE_CALL(member, params, fn, ...)                                   \
+  tool::value WebGL::member params {                                                \
     return run([=, this] { return call_checked(this, gl_api().fn, __VA_ARGS__); }); \
   }
 
@@ -50,16 +49,14 @@ WEBGL_STATE_CALL(blendEquation, (uint32_t mode), BlendEquation, GLenum(mode))
 WEBGL_STATE_CALL(blendEquationSeparate, (uint32_t rgb, uint32_t alpha), BlendEquationSeparate, GLenum(rgb),
                  GLenum(alpha))
 WEBGL_STATE_CALL(blendFunc, (uint32_t s, uint32_t d), BlendFunc, GLenum(s), GLenum(d))
-WEBGL_STATE_CALL(blendFuncSeparate, (uint32_t sr, uint32_t dr, uint32_t sa, uint32_t da), BlendFuncSeparate,
-                 GLenum(sr), GLenum(dr), GLenum(sa), GLenum(da))
+WEBGL_STATE_CALL(blendFuncSeparate, (uint32_t sr, uint32_t dr, uint32_t sa, uint32_t da), BlendFuncSeparate, GLenum(sr),
+                 GLenum(dr), GLenum(sa), GLenum(da))
 WEBGL_STATE_CALL(clearStencil, (uint32_t s), ClearStencil, GLint(s))
-WEBGL_STATE_CALL(stencilFunc, (uint32_t func, int32_t ref, uint32_t mask), StencilFunc, GLenum(func), ref,
-                 GLuint(mask))
+WEBGL_STATE_CALL(stencilFunc, (uint32_t func, int32_t ref, uint32_t mask), StencilFunc, GLenum(func), ref, GLuint(mask))
 WEBGL_STATE_CALL(stencilFuncSeparate, (uint32_t face, uint32_t func, int32_t ref, uint32_t mask), StencilFuncSeparate,
                  GLenum(face), GLenum(func), ref, GLuint(mask))
 WEBGL_STATE_CALL(stencilMask, (uint32_t mask), StencilMask, GLuint(mask))
-WEBGL_STATE_CALL(stencilMaskSeparate, (uint32_t face, uint32_t mask), StencilMaskSeparate, GLenum(face),
-                 GLuint(mask))
+WEBGL_STATE_CALL(stencilMaskSeparate, (uint32_t face, uint32_t mask), StencilMaskSeparate, GLenum(face), GLuint(mask))
 WEBGL_STATE_CALL(stencilOp, (uint32_t f, uint32_t zf, uint32_t zp), StencilOp, GLenum(f), GLenum(zf), GLenum(zp))
 WEBGL_STATE_CALL(stencilOpSeparate, (uint32_t face, uint32_t f, uint32_t zf, uint32_t zp), StencilOpSeparate,
                  GLenum(face), GLenum(f), GLenum(zf), GLenum(zp))

@@ -31,15 +31,11 @@ tool::value WebGL::bindTexture(uint32_t target, WebGLTexture* t) {
 }
 
 tool::value WebGL::activeTexture(uint32_t unit) {
-  return run([=, this] {
-    return call_checked(this, gl_api().ActiveTexture, unit);
-  });
+  return run([=, this] { return call_checked(this, gl_api().ActiveTexture, unit); });
 }
 
 tool::value WebGL::generateMipmap(uint32_t target) {
-  return run([=, this] {
-    return call_checked(this, gl_api().GenerateMipmap, target);
-  });
+  return run([=, this] { return call_checked(this, gl_api().GenerateMipmap, target); });
 }
 
 tool::value WebGL::getTexParameter(uint32_t target, uint32_t pname) {

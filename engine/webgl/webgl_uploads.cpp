@@ -77,9 +77,8 @@ bool view_from(const byte_view& b, const tool::value& src_offset, source& out) {
 
 // (GL) Runs one upload from its source: client memory counted against what
 // GL reads, offsets only into a bound unpack buffer.
-template <class F>
-tool::value upload(WebGL* g, const source& s, int32_t w, int32_t h, int32_t d, GLenum format, GLenum type,
-                   bool three_d, F&& call) {
+template <class F> tool::value upload(WebGL* g, const source& s, int32_t w, int32_t h, int32_t d, GLenum format,
+                                      GLenum type, bool three_d, F&& call) {
   const unpack_state u = read_unpack_state();
   switch (s.what) {
     case source::kind::memory: {
@@ -221,8 +220,7 @@ tool::value WebGL::texImage2D(uint32_t argc, const tool::value* argv) {
       gl.TexImage2D(target, level, GLint(internalformat), GLsizei(width), GLsizei(height), 0, format, type, d);
     };
     if (data.what == source::kind::none && !read_unpack_state().buffer)
-      return allocate_cleared([&] { call(nullptr); },
-                              [&] { clear_texture_region(target, level, 0, 0, -1, -1); });
+      return allocate_cleared([&] { call(nullptr); }, [&] { clear_texture_region(target, level, 0, 0, -1, -1); });
     return upload(this, data, int32_t(width), int32_t(height), 1, format, type, false, call);
   });
 }
@@ -354,9 +352,7 @@ tool::value WebGL::copyTexImage2D(uint32_t target, int32_t level, uint32_t inter
   return run([=] {
     gl_functions& gl = gl_api();
     return allocate_cleared(
-        [&] {
-          gl.CopyTexImage2D(target, level, internalformat, x, y, GLsizei(width), GLsizei(height), border);
-        },
+        [&] { gl.CopyTexImage2D(target, level, internalformat, x, y, GLsizei(width), GLsizei(height), border); },
         [&] {
           clear_texture_region(target, level, 0, 0, -1, -1);
           gl.CopyTexSubImage2D(target, level, 0, 0, x, y, GLsizei(width), GLsizei(height));

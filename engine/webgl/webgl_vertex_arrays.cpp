@@ -21,15 +21,11 @@ tool::value WebGL::isVertexArray(const tool::value& v) {
 }
 
 tool::value WebGL::bindVertexArray(WebGLVertexArrayObject* o) {
-  return run([o, this] {
-    return call_checked(this, gl_api().BindVertexArray, o ? GLuint(o->name) : 0);
-  });
+  return run([o, this] { return call_checked(this, gl_api().BindVertexArray, o ? GLuint(o->name) : 0); });
 }
 
 tool::value WebGL::vertexAttribDivisor(uint32_t index, uint32_t divisor) {
-  return run([=, this] {
-    return call_checked(this, gl_api().VertexAttribDivisor, index, divisor);
-  });
+  return run([=, this] { return call_checked(this, gl_api().VertexAttribDivisor, index, divisor); });
 }
 
 }  // namespace webgl

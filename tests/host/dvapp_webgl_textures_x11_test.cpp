@@ -219,7 +219,7 @@ TEST_F(DvappWebGLTextures, ATexturedQuadThroughAFramebufferAndAClickSwapsTheText
   const unsigned long red = 0xFF0000, green = 0x00FF00, magenta = 0xFF00FF, blue = 0x0000FF, yellow = 0xFFFF00;
   const unsigned long before[9] = {red, green, green, red, red, green, green, red, magenta};
   const unsigned long after[9] = {yellow, blue, blue, yellow, red, green, green, red, magenta};
-  auto expected_caption = [](const unsigned long (&c)[9]) {
+  auto expected_caption = [](const unsigned long(&c)[9]) {
     std::string s;
     char hex[8];
     for (unsigned long v : c) {
@@ -229,7 +229,7 @@ TEST_F(DvappWebGLTextures, ATexturedQuadThroughAFramebufferAndAClickSwapsTheText
     return s + "\n";
   };
   int ox = 0, oy = 0;
-  auto shows = [&](const unsigned long (&c)[9]) {
+  auto shows = [&](const unsigned long(&c)[9]) {
     origin(win, ox, oy);
     for (int i = 0; i < 9; ++i)
       if (channel_diff(dravin_test::screen_pixel(own, ox + points[i][0], oy + 119 - points[i][1]), c[i]) > 3)

@@ -309,10 +309,10 @@ TEST(WebGLUploads, SourcesArgumentsAndRefusals) {
            " gl.UNSIGNED_BYTE, s))).join('|')",
        "texImage2D: unrecognized image data|texImage2D: unrecognized image data|texImage2D: unrecognized image "
        "data|texImage2D: unrecognized image data"},
-      // a border of 1 reaches GL as 0 (GL refuses 1)
-      {T + "[thrown(() => gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, 2, 2, 1, gl.RGBA, gl.UNSIGNED_BYTE, undefined)),"
-           " texels(t, 2, 2)].join('|')",
-       "undefined|" + std::string("0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0")},
+      // a border of 1 reaches GL as 0 (GL refuses a border of 1 around one texel)
+      {T + "[thrown(() => gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, 1, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, undefined)),"
+           " texels(t, 1, 1)].join('|')",
+       "undefined|0,0,0,0"},
       // a number is an offset only into a bound unpack buffer: the refusal
       // makes no GL call and runs no check
       {T + "gl.isEnabled(12345); [thrown(() => gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, 2, 2, 0, gl.RGBA,"
