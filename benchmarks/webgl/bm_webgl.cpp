@@ -40,8 +40,7 @@ using clock_type = std::chrono::steady_clock;
 class typed_bytes : public tool::object_proxy {
  public:
   explicit typed_bytes(size_t n) : data(n, 0) {}
-  bool get_typed_bytes(tool::slice<unsigned char>& bytes, int& element_size, bool& is_signed,
-                       bool& is_float) override {
+  bool get_typed_bytes(tool::slice<unsigned char>& bytes, int& element_size, bool& is_signed, bool& is_float) override {
     bytes = tool::slice<unsigned char>(data.data(), uint32_t(data.size()));
     element_size = 1;
     is_signed = is_float = false;
@@ -168,18 +167,26 @@ int main() {
   constexpr int kSide = 1024;
   tool::handle<gool::bitmap> picture(new gool::bitmap(gool::sizei(kSide, kSide), true, true));
   for (int y = 0; y < kSide; ++y)
-    for (int x = 0; x < kSide; ++x) picture->pixel(x, y) = gool::argb(uint8_t(x), uint8_t(y), 128, uint8_t(64 + (x & 127)));
+    for (int x = 0; x < kSide; ++x)
+      picture->pixel(x, y) = gool::argb(uint8_t(x), uint8_t(y), 128, uint8_t(64 + (x & 127)));
   tool::value image;
   image.set_resource(picture);
   tool::handle<typed_bytes> upload_bytes(new typed_bytes(size_t(kSide) * kSide * 4));
   const tool::value bytes = tool::value::make_object_proxy(upload_bytes, 6);
   tool::value tex = g->createTexture();
   g->bindTexture(GL_TEXTURE_2D, webgl::WebGLTexture::from_value(tex, g->objects()));
-  const tool::value from_image[6] = {tool::value(int(GL_TEXTURE_2D)), tool::value(0), tool::value(int(GL_RGBA)),
-                                     tool::value(int(GL_RGBA)), tool::value(int(GL_UNSIGNED_BYTE)), image};
-  const tool::value from_bytes[9] = {tool::value(int(GL_TEXTURE_2D)), tool::value(0), tool::value(int(GL_RGBA)),
-                                     tool::value(kSide), tool::value(kSide), tool::value(0),
-                                     tool::value(int(GL_RGBA)), tool::value(int(GL_UNSIGNED_BYTE)), bytes};
+  const tool::value from_image[6] = {tool::value(int(GL_TEXTURE_2D)),    tool::value(0),
+                                     tool::value(int(GL_RGBA)),          tool::value(int(GL_RGBA)),
+                                     tool::value(int(GL_UNSIGNED_BYTE)), image};
+  const tool::value from_bytes[9] = {tool::value(int(GL_TEXTURE_2D)),
+                                     tool::value(0),
+                                     tool::value(int(GL_RGBA)),
+                                     tool::value(kSide),
+                                     tool::value(kSide),
+                                     tool::value(0),
+                                     tool::value(int(GL_RGBA)),
+                                     tool::value(int(GL_UNSIGNED_BYTE)),
+                                     bytes};
   bool uploaded = true;
   const double image_ms = best_of_five([&] {
     const auto t0 = clock_type::now();
