@@ -7,6 +7,11 @@
 //   present   a 1024 x 768 canvas cleared and painted: the flush command
 //             with its read-back into the shown bitmap. Goal: under 8 ms a
 //             frame.
+//   upload    texImage2D of a 1024 x 1024 engine image (converted to RGBA
+//             on the UI thread) against the same bytes from a typed array's
+//             view; prints both and the ratio. Goal: within 3 times.
+//   read      readPixels of the 1024 x 768 canvas into a typed array's
+//             view. Goal: under 10 ms.
 //
 // The canvas runs in a headless view whose window context is OpenGL on
 // Mesa's surfaceless EGL (llvmpipe). Each side is the best of five rounds.
@@ -15,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "benchmarks/support/bm_clock.h"
 #include "benchmarks/support/bm_markup.h"
@@ -29,6 +35,19 @@
 namespace {
 
 using clock_type = std::chrono::steady_clock;
+
+// The byte view a script typed array gives (a Uint8Array over its memory).
+class typed_bytes : public tool::object_proxy {
+ public:
+  explicit typed_bytes(size_t n) : data(n, 0) {}
+  bool get_typed_bytes(tool::slice<unsigned char>& bytes, int& element_size, bool& is_signed, bool& is_float) override {
+    bytes = tool::slice<unsigned char>(data.data(), uint32_t(data.size()));
+    element_size = 1;
+    is_signed = is_float = false;
+    return true;
+  }
+  std::vector<unsigned char> data;
+};
 
 template <class F> double best_of_five(F body) {
   double best = 1e300;
@@ -144,6 +163,61 @@ int main() {
   const auto* shown = g->shown_target();
   std::printf("present: %d x %d read back and shown in %.2f ms a frame (goal 8 ms)\n", shown ? shown->size.x : 0,
               shown ? shown->size.y : 0, frame);
+  // uploads: an engine image against the same bytes from a typed array
+  constexpr int kSide = 1024;
+  tool::handle<gool::bitmap> picture(new gool::bitmap(gool::sizei(kSide, kSide), true, true));
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x)
+      picture->pixel(x, y) = gool::argb(uint8_t(x), uint8_t(y), 128, uint8_t(64 + (x & 127)));
+  tool::value image;
+  image.set_resource(picture);
+  tool::handle<typed_bytes> upload_bytes(new typed_bytes(size_t(kSide) * kSide * 4));
+  const tool::value bytes = tool::value::make_object_proxy(upload_bytes, 6);
+  tool::value tex = g->createTexture();
+  g->bindTexture(GL_TEXTURE_2D, webgl::WebGLTexture::from_value(tex, g->objects()));
+  const tool::value from_image[6] = {tool::value(int(GL_TEXTURE_2D)),    tool::value(0),
+                                     tool::value(int(GL_RGBA)),          tool::value(int(GL_RGBA)),
+                                     tool::value(int(GL_UNSIGNED_BYTE)), image};
+  const tool::value from_bytes[9] = {tool::value(int(GL_TEXTURE_2D)),
+                                     tool::value(0),
+                                     tool::value(int(GL_RGBA)),
+                                     tool::value(kSide),
+                                     tool::value(kSide),
+                                     tool::value(0),
+                                     tool::value(int(GL_RGBA)),
+                                     tool::value(int(GL_UNSIGNED_BYTE)),
+                                     bytes};
+  bool uploaded = true;
+  const double image_ms = best_of_five([&] {
+    const auto t0 = clock_type::now();
+    uploaded = uploaded && g->texImage2D(6, from_image).is_undefined();
+    g->finish();
+    return dravin_bench::ms_since(t0);
+  });
+  const double bytes_ms = best_of_five([&] {
+    const auto t0 = clock_type::now();
+    uploaded = uploaded && g->texImage2D(9, from_bytes).is_undefined();
+    g->finish();
+    return dravin_bench::ms_since(t0);
+  });
+  const double convert_ms = best_of_five([&] {
+    const auto t0 = clock_type::now();
+    tool::array<uint8_t> px = g->bitmap_pixels(picture);
+    return px.size() ? dravin_bench::ms_since(t0) : 0.0;
+  });
+  std::printf("upload: the conversion alone %.2f ms\n", convert_ms);
+  std::printf("upload: %d x %d engine image %.2f ms, typed array %.2f ms, ratio %.2f (goal 3)%s\n", kSide, kSide,
+              image_ms, bytes_ms, image_ms / bytes_ms, uploaded ? "" : " (an upload failed)");
+
+  tool::handle<typed_bytes> read_bytes(new typed_bytes(size_t(1024) * 768 * 4));
+  const tool::value into = tool::value::make_object_proxy(read_bytes, 6);
+  bool read = true;
+  const double read_ms = best_of_five([&] {
+    const auto t0 = clock_type::now();
+    read = read && g->readPixels(0, 0, 1024, 768, GL_RGBA, GL_UNSIGNED_BYTE, into).is_undefined();
+    return dravin_bench::ms_since(t0);
+  });
+  std::printf("read: readPixels of 1024 x 768 in %.2f ms (goal 10 ms)%s\n", read_ms, read ? "" : " (refused)");
   e->detach_behavior(v, g);
   v->set_doc(nullptr);
   return 0;

@@ -213,6 +213,17 @@ struct argb {
     return argb(up(r), up(g), up(b), a);
   }
 
+  // Back from premultiplied as uploads of pixels to GL take it: alpha 255
+  // unchanged, alpha 0 all zero, otherwise each colour channel
+  // v * 256 / alpha (integer division), at most 255. Not the inverse of
+  // premultiplied(): a channel equal to alpha comes back as 255.
+  constexpr argb unpremultiplied() const {
+    if (a == 255) return *this;
+    if (a == 0) return argb(0, 0, 0, 0);
+    auto up = [this](uint32_t v) { return uint8_t(tool::min<uint32_t>(255, v * 256 / a)); };
+    return argb(up(r), up(g), up(b), a);
+  }
+
   constexpr bool operator==(const argb& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
   constexpr bool operator!=(const argb& o) const { return !(*this == o); }
 };

@@ -11,16 +11,10 @@
 #include <cstdint>
 
 #include "engine/tool/tl_handle.h"
+// the holder and native_function are declared with the value
 #include "engine/tool/tl_value.h"
 
 namespace tool {
-
-class native_functor_holder : public resource_x<native_functor_holder> {
- public:
-  // Calls the native function with `argc` values (argv may be null when
-  // argc is 0) and answers its result.
-  virtual value call(uint32_t argc, const value* argv) = 0;
-};
 
 // The holder a value carries, or null.
 inline native_functor_holder* native_functor_of(const value& v) {

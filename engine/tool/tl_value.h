@@ -28,7 +28,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <type_traits>
+#include <utility>
 
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_assert.h"
@@ -546,5 +548,38 @@ string duration_to_string(double seconds, uint32_t unit);
 // Radians from a number in the unit, and back.
 double angle_to_radians(double number, uint32_t unit);
 double radians_to_angle(double radians, uint32_t unit);
+
+// A native callable carried inside a value (as its resource); script
+// contexts show it as a callable "NativeFunctor" object. Every value and
+// script object that carries it holds one reference. `call` may be made
+// from the thread that owns the value only; it may throw, and callers that
+// cross C frames catch what it throws.
+class native_functor_holder : public resource_x<native_functor_holder> {
+ public:
+  // Calls the native function with `argc` values (argv may be null when
+  // argc is 0) and answers its result.
+  virtual value call(uint32_t argc, const value* argv) = 0;
+};
+
+// A native callable over a function object of the engine: a call hands it
+// the script's arguments and answers what it returns. Built from a set
+// callable (an unset one fails the assertion "f" and answers undefined).
+// The callable lives, with whatever it holds, until the last value
+// carrying the holder goes.
+class native_function : public native_functor_holder {
+ public:
+  using callable = std::function<value(uint32_t argc, const value* argv)>;
+  explicit native_function(const callable& f) : _f(f) { TOOL_ASSERT(f); }
+  value call(uint32_t argc, const value* argv) override { return _f ? _f(argc, argv) : value(); }
+  // A function value holding a new holder over the callable.
+  static value make(const callable& f) {
+    value v;
+    v.set_resource(new native_function(f));
+    return v;
+  }
+
+ private:
+  callable _f;
+};
 
 } // namespace tool

@@ -19,15 +19,6 @@ tool::value name_value(const char* bytes) {
 
 tool::value key(const char16_t* k) { return tool::value(tool::ustring(k)); }
 
-// The plain object of getActiveAttrib and getActiveUniform.
-tool::value active_info(GLint size, GLenum type, const char* name) {
-  tool::value r = tool::value::make_map();
-  r.set_item(key(u"size"), tool::value(int(size)));
-  r.set_item(key(u"type"), tool::value(int(type)));
-  r.set_item(key(u"name"), name_value(name));
-  return r;
-}
-
 bool array_buffer_bound() {
   GLint b = 0;
   gl_api().GetIntegerv(GL_ARRAY_BUFFER_BINDING, &b);
@@ -35,6 +26,14 @@ bool array_buffer_bound() {
 }
 
 }  // namespace
+
+tool::value active_info(int32_t size, uint32_t type, const char* name) {
+  tool::value r = tool::value::make_map();
+  r.set_item(key(u"size"), tool::value(int(size)));
+  r.set_item(key(u"type"), tool::value(int(type)));
+  r.set_item(key(u"name"), name_value(name));
+  return r;
+}
 
 tool::value WebGL::bindAttribLocation(WebGLProgram* p, uint32_t index, tool::string name) {
   return run([=, this] {

@@ -252,7 +252,11 @@ void WebGL::run_on_gl_thread(command_fn c) {
 
 tool::value WebGL::run(command_fn c) {
   run_on_gl_thread(std::move(c));
-  return result;
+  // taken, not copied: a result holding the canvas (an extension's
+  // methods) must not keep it alive from inside
+  tool::value r = result;
+  result = tool::value();
+  return r;
 }
 
 void WebGL::start_gl_thread() {
@@ -316,8 +320,7 @@ void WebGL::gl_thread_main(WebGL* self) {
   self->host->make_current(nullptr);
 }
 
-tool::value WebGL::check_gl_error() {
-  const GLenum e = gl_api().GetError();
+tool::value gl_error_value(GLenum_t e) {
   switch (e) {
     case GL_NO_ERROR: return tool::value();
     case GL_INVALID_ENUM: return error_value("GL_INVALID_ENUM");
@@ -333,6 +336,8 @@ tool::value WebGL::check_gl_error() {
     }
   }
 }
+
+tool::value WebGL::check_gl_error() { return gl_error_value(gl_api().GetError()); }
 
 // --- the drawing buffer ------------------------------------------------------------------------
 

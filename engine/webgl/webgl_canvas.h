@@ -61,6 +61,7 @@ void init_webgl();
 
 namespace webgl {
 
+using GLenum_t = unsigned int;
 class arguments;
 
 class WebGL : public html::ctl {
@@ -109,7 +110,7 @@ class WebGL : public html::ctl {
 
   // --- the GL thread --------------------------------------------------------------------------
   void run_on_gl_thread(command_fn command);
-  // run_on_gl_thread and a copy of the result.
+  // run_on_gl_thread and its result, which the canvas then lets go of.
   tool::value run(command_fn command);
   void start_gl_thread();
   tool::value stop_gl_thread();
@@ -194,6 +195,115 @@ class WebGL : public html::ctl {
   tool::value uniformNfv(int n, WebGLUniformLocation* l, tool::array<float> values);
   tool::value uniformNiv(int n, WebGLUniformLocation* l, tool::array<int32_t> values);
   tool::value uniformMatrixNfv(int n, WebGLUniformLocation* l, bool transpose, tool::array<float> values);
+  // Rasterization and fragment state.
+  tool::value colorMask(bool r, bool g, bool b, bool a);
+  tool::value cullFace(uint32_t mode);
+  tool::value depthFunc(uint32_t func);
+  tool::value depthMask(bool flag);
+  tool::value depthRange(float z_near, float z_far);
+  tool::value enable(uint32_t cap);
+  tool::value disable(uint32_t cap);
+  tool::value isEnabled(uint32_t cap);
+  tool::value frontFace(uint32_t mode);
+  tool::value hint(uint32_t target, uint32_t mode);
+  tool::value lineWidth(float width);
+  tool::value pixelStorei(uint32_t pname, int32_t param);
+  tool::value polygonOffset(float factor, float units);
+  tool::value sampleCoverage(float value, bool invert);
+  tool::value scissor(int32_t x, int32_t y, uint32_t width, uint32_t height);
+  tool::value viewport(int32_t x, int32_t y, uint32_t width, uint32_t height);
+  tool::value drawingBufferWidth();
+  tool::value drawingBufferHeight();
+  // Blending and stencil.
+  tool::value blendColor(float r, float g, float b, float a);
+  tool::value blendEquation(uint32_t mode);
+  tool::value blendEquationSeparate(uint32_t rgb, uint32_t alpha);
+  tool::value blendFunc(uint32_t sfactor, uint32_t dfactor);
+  tool::value blendFuncSeparate(uint32_t src_rgb, uint32_t dst_rgb, uint32_t src_alpha, uint32_t dst_alpha);
+  tool::value clearStencil(uint32_t s);
+  tool::value stencilFunc(uint32_t func, int32_t ref, uint32_t mask);
+  tool::value stencilFuncSeparate(uint32_t face, uint32_t func, int32_t ref, uint32_t mask);
+  tool::value stencilMask(uint32_t mask);
+  tool::value stencilMaskSeparate(uint32_t face, uint32_t mask);
+  tool::value stencilOp(uint32_t fail, uint32_t zfail, uint32_t zpass);
+  tool::value stencilOpSeparate(uint32_t face, uint32_t fail, uint32_t zfail, uint32_t zpass);
+  // Texture objects and parameters.
+  tool::value createTexture();
+  tool::value deleteTexture(WebGLTexture* t);
+  tool::value isTexture(const tool::value& v);
+  tool::value bindTexture(uint32_t target, WebGLTexture* t);
+  tool::value activeTexture(uint32_t unit);
+  tool::value generateMipmap(uint32_t target);
+  tool::value getTexParameter(uint32_t target, uint32_t pname);
+  tool::value texParameterf(uint32_t target, uint32_t pname, float param);
+  tool::value texParameteri(uint32_t target, uint32_t pname, int32_t param);
+  // Texture image upload (argument lists as the script passed them).
+  tool::value texImage2D(uint32_t argc, const tool::value* argv);
+  tool::value texImage3D(const arguments& a);
+  tool::value texSubImage2D(const arguments& a);
+  tool::value compressedTexSubImage2D(const arguments& a);
+  tool::value texStorage2D(uint32_t target, int32_t levels, uint32_t internalformat, uint32_t width, uint32_t height);
+  tool::value copyTexImage2D(uint32_t target, int32_t level, uint32_t internalformat, int32_t x, int32_t y,
+                             uint32_t width, uint32_t height, int32_t border);
+  tool::value copyTexSubImage2D(uint32_t target, int32_t level, int32_t xoffset, int32_t yoffset, int32_t x, int32_t y,
+                                uint32_t width, uint32_t height);
+  // The converted pixel buffer of a bitmap: tightly packed RGBA rows, turned
+  // over and un-premultiplied as the unpack flags say.
+  tool::array<uint8_t> bitmap_pixels(gool::bitmap* b) const;
+  // Vertex arrays and instancing.
+  tool::value createVertexArray();
+  tool::value deleteVertexArray(WebGLVertexArrayObject* o);
+  tool::value isVertexArray(const tool::value& v);
+  tool::value bindVertexArray(WebGLVertexArrayObject* o);
+  tool::value drawArraysInstanced(uint32_t mode, int32_t first, uint32_t count, uint32_t instances);
+  tool::value drawElementsInstanced(uint32_t mode, uint32_t count, uint32_t type, int64_t offset, uint32_t instances);
+  tool::value vertexAttribDivisor(uint32_t index, uint32_t divisor);
+  // Framebuffers.
+  tool::value createFramebuffer();
+  tool::value deleteFramebuffer(WebGLFramebuffer* f);
+  tool::value invalidateFramebuffer(uint32_t target, tool::array<uint32_t> attachments);
+  tool::value isFramebuffer(const tool::value& v);
+  tool::value bindFramebuffer(uint32_t target, WebGLFramebuffer* f);
+  tool::value blitFramebuffer(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, uint32_t dx0, uint32_t dy0,
+                              uint32_t dx1, uint32_t dy1, uint32_t mask, uint32_t filter);
+  tool::value checkFramebufferStatus(uint32_t target);
+  tool::value framebufferRenderbuffer(uint32_t target, uint32_t attachment, uint32_t rb_target, WebGLRenderbuffer* r);
+  tool::value framebufferTexture2D(uint32_t target, uint32_t attachment, uint32_t tex_target, WebGLTexture* t,
+                                   int32_t level);
+  tool::value framebufferTextureLayer(uint32_t target, uint32_t attachment, WebGLTexture* t, int32_t level,
+                                      int32_t layer);
+  tool::value getFramebufferAttachmentParameter(uint32_t target, uint32_t attachment, uint32_t pname);
+  // Renderbuffers.
+  tool::value createRenderbuffer();
+  tool::value deleteRenderbuffer(WebGLRenderbuffer* r);
+  tool::value isRenderbuffer(const tool::value& v);
+  tool::value bindRenderbuffer(uint32_t target, WebGLRenderbuffer* r);
+  tool::value getRenderbufferParameter(uint32_t target, uint32_t pname);
+  tool::value renderbufferStorage(uint32_t target, uint32_t internalformat, uint32_t width, uint32_t height);
+  tool::value renderbufferStorageMultisample(uint32_t target, uint32_t samples, uint32_t internalformat, uint32_t width,
+                                             uint32_t height);
+  // Transform feedback.
+  tool::value createTransformFeedback();
+  tool::value deleteTransformFeedback(WebGLTransformFeedback* f);
+  tool::value isTransformFeedback(const tool::value& v);
+  tool::value bindTransformFeedback(uint32_t target, WebGLTransformFeedback* f);
+  tool::value beginTransformFeedback(uint32_t mode);
+  tool::value endTransformFeedback();
+  tool::value pauseTransformFeedback();
+  tool::value resumeTransformFeedback();
+  tool::value transformFeedbackVaryings(WebGLProgram* p, tool::array<tool::string> varyings, uint32_t mode);
+  tool::value getTransformFeedbackVarying(WebGLProgram* p, uint32_t index);
+  // State queries and read-back.
+  tool::value getError();
+  tool::value getParameter(uint32_t pname);
+  tool::value getInternalformatParameter(uint32_t target, uint32_t internalformat, uint32_t pname);
+  tool::value getContextAttributes();
+  tool::value isContextLost();
+  tool::value readPixels(int32_t x, int32_t y, uint32_t width, uint32_t height, uint32_t format, uint32_t type,
+                         const tool::value& pixels);
+  // Extensions.
+  tool::value getSupportedExtensions();
+  tool::value getExtension(tool::string name);
 
   // --- state (Parts' names) -------------------------------------------------------------------
   tool::weak_handle<html::element> element;
@@ -248,5 +358,8 @@ class WebGL : public html::ctl {
 
 // The error value of a text (a string with the error units).
 tool::value error_value(const char* text);
+// The error check's value for a GL error code: undefined for GL_NO_ERROR,
+// else the error value naming it.
+tool::value gl_error_value(GLenum_t code);
 
 }  // namespace webgl

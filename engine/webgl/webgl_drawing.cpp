@@ -37,8 +37,9 @@ int64_t buffer_size(gl_functions& gl, GLuint name) {
 }
 
 // Whether vertices 0..last (inclusive) of every enabled array lie in its
-// buffer; `none` when no vertex is read.
-bool arrays_hold(gl_functions& gl, int64_t last, bool none) {
+// buffer, and, for an array with a divisor, the elements of `instances`
+// instances; `none` when no vertex is read.
+bool arrays_hold(gl_functions& gl, int64_t last, bool none, int64_t instances = 1) {
   GLint count = 0;
   gl.GetIntegerv(GL_MAX_VERTEX_ATTRIBS, &count);
   for (GLuint i = 0; i < GLuint(count); ++i) {
@@ -56,7 +57,7 @@ bool arrays_hold(gl_functions& gl, int64_t last, bool none) {
     gl.GetVertexAttribPointerv(i, GL_VERTEX_ATTRIB_ARRAY_POINTER, &pointer);
     const int64_t element = int64_t(size == GL_BGRA ? 4 : size) * type_bytes(GLenum(type));
     const int64_t step = stride ? stride : element;
-    const int64_t vertex = divisor ? 0 : last;
+    const int64_t vertex = divisor ? (instances > 0 ? (instances - 1) / divisor : 0) : last;
     const int64_t end = int64_t(reinterpret_cast<intptr_t>(pointer)) + vertex * step + element;
     if (end > buffer_size(gl, GLuint(buffer))) return false;
   }
@@ -138,11 +139,49 @@ tool::value WebGL::clearBufferfi(uint32_t buffer, int32_t drawbuffer, float dept
   });
 }
 
+namespace {
+
+// Whether a draw of `count` vertices from `first` reads only buffers.
+bool vertices_hold(gl_functions& gl, int32_t first, uint32_t count, int64_t instances) {
+  if (first < 0 || int32_t(count) < 0) return true;  // GL refuses these itself
+  return arrays_hold(gl, int64_t(first) + int64_t(count) - 1, count == 0 || instances == 0, instances);
+}
+
+// Whether a draw of `count` indices at `offset` reads only buffers: the
+// element array buffer holds the indices, the arrays every vertex they name.
+bool indices_hold(gl_functions& gl, uint32_t count, uint32_t type, int64_t offset, int64_t instances) {
+  GLint elements = 0;
+  gl.GetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &elements);
+  if (!elements) return false;
+  const int size = type == GL_UNSIGNED_BYTE ? 1 : type == GL_UNSIGNED_SHORT ? 2 : type == GL_UNSIGNED_INT ? 4 : 0;
+  if (!size || int32_t(count) <= 0 || offset < 0) return arrays_hold(gl, 0, true);
+  const int64_t bytes = int64_t(count) * size;
+  if (offset + bytes > buffer_size(gl, GLuint(elements))) return false;
+  std::vector<uint8_t> indices{};
+  indices.resize(size_t(bytes));
+  gl.GetBufferSubData(GL_ELEMENT_ARRAY_BUFFER, offset, bytes, indices.data());
+  int64_t last = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t v = 0;
+    if (size == 1)
+      v = indices[i];
+    else if (size == 2) {
+      uint16_t s;
+      memcpy(&s, &indices[size_t(i) * 2], 2);
+      v = s;
+    } else
+      memcpy(&v, &indices[size_t(i) * 4], 4);
+    if (int64_t(v) > last) last = v;
+  }
+  return arrays_hold(gl, last, instances == 0, instances);
+}
+
+}  // namespace
+
 tool::value WebGL::drawArrays(uint32_t mode, int32_t first, uint32_t count) {
   return run([=, this] {
     gl_functions& gl = gl_api();
-    if (first >= 0 && int32_t(count) >= 0 && !arrays_hold(gl, int64_t(first) + int64_t(count) - 1, count == 0))
-      return error_value("GL_INVALID_OPERATION");
+    if (!vertices_hold(gl, first, count, 1)) return error_value("GL_INVALID_OPERATION");
     gl.DrawArrays(mode, first, GLsizei(count));
     return check_gl_error();
   });
@@ -151,34 +190,32 @@ tool::value WebGL::drawArrays(uint32_t mode, int32_t first, uint32_t count) {
 tool::value WebGL::drawElements(uint32_t mode, uint32_t count, uint32_t type, int64_t offset) {
   return run([=, this] {
     gl_functions& gl = gl_api();
-    GLint elements = 0;
-    gl.GetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &elements);
-    if (!elements) return error_value("GL_INVALID_OPERATION");
-    const int size = type == GL_UNSIGNED_BYTE ? 1 : type == GL_UNSIGNED_SHORT ? 2 : type == GL_UNSIGNED_INT ? 4 : 0;
-    if (size && int32_t(count) > 0 && offset >= 0) {
-      const int64_t bytes = int64_t(count) * size;
-      if (offset + bytes > buffer_size(gl, GLuint(elements))) return error_value("GL_INVALID_OPERATION");
-      std::vector<uint8_t> indices{};
-      indices.resize(size_t(bytes));
-      gl.GetBufferSubData(GL_ELEMENT_ARRAY_BUFFER, offset, bytes, indices.data());
-      int64_t last = 0;
-      for (uint32_t i = 0; i < count; ++i) {
-        uint32_t v = 0;
-        if (size == 1)
-          v = indices[i];
-        else if (size == 2) {
-          uint16_t s;
-          memcpy(&s, &indices[size_t(i) * 2], 2);
-          v = s;
-        } else
-          memcpy(&v, &indices[size_t(i) * 4], 4);
-        if (int64_t(v) > last) last = v;
-      }
-      if (!arrays_hold(gl, last, false)) return error_value("GL_INVALID_OPERATION");
-    } else if (!arrays_hold(gl, 0, true)) {
-      return error_value("GL_INVALID_OPERATION");
-    }
+    if (!indices_hold(gl, count, type, offset, 1)) return error_value("GL_INVALID_OPERATION");
     gl.DrawElements(mode, GLsizei(count), type, reinterpret_cast<const void*>(intptr_t(offset)));
+    return check_gl_error();
+  });
+}
+
+tool::value WebGL::drawArraysInstanced(uint32_t mode, int32_t first, uint32_t count, uint32_t instances) {
+  return run([=, this] {
+    gl_functions& gl = gl_api();
+    if (!gl.DrawArraysInstanced) return error_value("GL_INVALID_OPERATION");
+    if (int32_t(instances) >= 0 && !vertices_hold(gl, first, count, instances))
+      return error_value("GL_INVALID_OPERATION");
+    gl.DrawArraysInstanced(mode, first, GLsizei(count), GLsizei(instances));
+    return check_gl_error();
+  });
+}
+
+tool::value WebGL::drawElementsInstanced(uint32_t mode, uint32_t count, uint32_t type, int64_t offset,
+                                         uint32_t instances) {
+  return run([=, this] {
+    gl_functions& gl = gl_api();
+    if (!gl.DrawElementsInstanced) return error_value("GL_INVALID_OPERATION");
+    if (!indices_hold(gl, count, type, offset, int32_t(instances) >= 0 ? instances : 0))
+      return error_value("GL_INVALID_OPERATION");
+    gl.DrawElementsInstanced(mode, GLsizei(count), type, reinterpret_cast<const void*>(intptr_t(offset)),
+                             GLsizei(instances));
     return check_gl_error();
   });
 }

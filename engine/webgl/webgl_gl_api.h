@@ -13,7 +13,8 @@
 // the slots of the later functions; its answer is glewInit's. On an EGL
 // context GLEW loads every GL entry point and then answers 4 (it finds no
 // GLX display), which the canvas takes as success. A slot GLEW left empty
-// stays null. Calls run under one process-wide lock, as GLEW's pointers
+// stays null, and the methods that need it answer "GL_INVALID_OPERATION"
+// without calling it. Calls run under one process-wide lock, as GLEW's pointers
 // are process-wide.
 #pragma once
 
@@ -23,7 +24,11 @@
 #define WEBGL_GL11_FUNCTIONS(F)                                                                               \
   F(BindTexture) F(Clear) F(ClearColor) F(ClearDepth) F(DeleteTextures) F(DrawArrays) F(DrawElements)       \
   F(Finish) F(Flush) F(GenTextures) F(GetError) F(GetIntegerv) F(GetFloatv) F(IsTexture) F(PixelStorei)     \
-  F(ReadPixels) F(TexImage2D) F(Viewport) F(GetString) F(Enable) F(Disable) F(Scissor)
+  F(ReadPixels) F(TexImage2D) F(Viewport) F(GetString) F(Enable) F(Disable) F(Scissor)                    \
+  F(BlendFunc) F(ClearStencil) F(StencilFunc) F(StencilMask) F(StencilOp) F(ColorMask) F(CullFace)          \
+  F(DepthFunc) F(DepthMask) F(IsEnabled) F(FrontFace) F(Hint) F(LineWidth) F(PolygonOffset)                 \
+  F(GetTexParameteriv) F(TexParameterf) F(TexParameteri) F(TexSubImage2D) F(CopyTexImage2D)                 \
+  F(CopyTexSubImage2D) F(GetBooleanv) F(GetTexLevelParameteriv)
 
 #define WEBGL_GLEW_FUNCTIONS(F)                                                                               \
   F(GenFramebuffers) F(BindFramebuffer) F(DeleteFramebuffers) F(CheckFramebufferStatus)                     \
@@ -44,7 +49,18 @@
   F(Uniform1f) F(Uniform2f) F(Uniform3f) F(Uniform4f) F(Uniform1i) F(Uniform2i) F(Uniform3i) F(Uniform4i)   \
   F(Uniform1fv) F(Uniform2fv) F(Uniform3fv) F(Uniform4fv) F(Uniform1iv) F(Uniform2iv) F(Uniform3iv)         \
   F(Uniform4iv) F(UniformMatrix2fv) F(UniformMatrix3fv) F(UniformMatrix4fv)                                 \
-  F(ClearBufferfv) F(ClearBufferiv) F(ClearBufferuiv) F(ClearBufferfi) F(DrawBuffers)
+  F(ClearBufferfv) F(ClearBufferiv) F(ClearBufferuiv) F(ClearBufferfi) F(DrawBuffers)                       \
+  F(BlendColor) F(BlendEquation) F(BlendEquationSeparate) F(BlendFuncSeparate) F(StencilFuncSeparate)       \
+  F(StencilMaskSeparate) F(StencilOpSeparate) F(DepthRangef) F(SampleCoverage) F(ActiveTexture)             \
+  F(GenerateMipmap) F(TexImage3D) F(TexStorage2D) F(CompressedTexSubImage2D) F(ClearTexImage)               \
+  F(ClearTexSubImage) F(IsFramebuffer) F(BlitFramebuffer) F(FramebufferTexture2D)                          \
+  F(FramebufferTextureLayer) F(GetFramebufferAttachmentParameteriv) F(InvalidateFramebuffer)                \
+  F(IsRenderbuffer) F(GetRenderbufferParameteriv) F(RenderbufferStorageMultisample) F(GenVertexArrays)      \
+  F(IsVertexArray) F(BindVertexArray) F(DrawArraysInstanced) F(DrawElementsInstanced)                      \
+  F(VertexAttribDivisor) F(GenTransformFeedbacks) F(IsTransformFeedback) F(BindTransformFeedback)           \
+  F(BeginTransformFeedback) F(EndTransformFeedback) F(PauseTransformFeedback) F(ResumeTransformFeedback)    \
+  F(TransformFeedbackVaryings) F(GetTransformFeedbackVarying) F(GetInternalformativ) F(ReadnPixels)      \
+  F(TexSubImage3D)
 // clang-format on
 
 namespace webgl {

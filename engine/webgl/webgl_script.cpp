@@ -204,18 +204,13 @@ namespace {
 WebGL* canvas_of(vom_asset_t* a) { return html::behavior_of_asset<WebGL>(a); }
 
 // A member call: the canvas held for the call, a runtime error's message
-// becoming an error value. Methods of groups the canvas does not provide
-// answer an error value naming the method.
+// becoming an error value.
 template <size_t I> int32_t method_thunk(vom_asset_t* a, uint32_t argc, const dv_value* argv, dv_value* result) {
   WebGL* g = canvas_of(a);
   tool::value& out = html::passport_value(result);
   if (!g) return 0;
   const tool::handle<html::ctl> hold(g);
   const method_entry& m = webgl_methods[I];
-  if (!m.call) {
-    out = error_value((tool::string(m.name) + ": not available").c_str());
-    return 1;
-  }
   try {
     out = m.call(*g, arguments(*g, argc, html::passport_values(argv)));
   } catch (const std::runtime_error& e) {
@@ -242,10 +237,8 @@ int32_t canvas_property(vom_asset_t* a, dv_value* out) {
 template <int Axis> int32_t buffer_size_property(vom_asset_t* a, dv_value* out) {
   WebGL* g = canvas_of(a);
   if (!g) return 0;
-  html::passport_value(out) = g->run([g] {
-    if (!g->render_target) return tool::value(0);
-    return tool::value(Axis == 0 ? g->render_target->size.x : g->render_target->size.y);
-  });
+  const tool::handle<html::ctl> hold(g);
+  html::passport_value(out) = Axis == 0 ? g->drawingBufferWidth() : g->drawingBufferHeight();
   return 1;
 }
 

@@ -59,6 +59,7 @@ class arguments {
   tool::string s(uint32_t n) const { return string_of(any(n)); }
   template <class T> T* object(uint32_t n) const { return T::from_value(any(n), _g.objects()); }
   uint32_t count() const { return _argc; }
+  const tool::value* values() const { return _argv; }
 
  private:
   WebGL& _g;
@@ -66,8 +67,7 @@ class arguments {
   const tool::value* _argv;
 };
 
-// One method of the passport: its name, parameter count and the member call
-// (null for a method whose group the canvas does not provide).
+// One method of the passport: its name, parameter count and the member call.
 struct method_entry {
   const char* name;
   uint32_t params;
@@ -83,5 +83,9 @@ struct constant_entry {
 extern const constant_entry webgl_constants[379];
 
 const dravin::om::passport* webgl_passport();
+
+// The plain object describing an active variable: "size", "type" and
+// "name" (UTF-8 of at most 1,024 bytes, up to the first zero).
+tool::value active_info(int32_t size, uint32_t type, const char* name);
 
 }  // namespace webgl

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/tool/tl_datetime.h"
+#include "engine/tool/tl_native_functor.h"
 #include "engine/tool/tl_om.h"
 #include "engine/tool/tl_printf.h"
 #include "engine/tool/tl_ustring.h"
@@ -933,4 +935,47 @@ TEST(Value, AnglesAndDurationsPrintAndReadBack) {
       EXPECT_NEAR(back.get_double(), r.v.get_double(), 1e-6) << r.text;
     }
   }
+}
+
+// --- native functions ---------------------------------------------------------------------------
+
+// A value carrying a native function calls its callable with the
+// arguments it is given; copies share one holder, which lets the callable
+// (and what it holds) go with the last of them; an unset callable fails
+// the assertion "f" and answers undefined.
+TEST(NativeFunction, CallsShareAndRelease) {
+  auto held = std::make_shared<int>(0);
+  std::weak_ptr<int> watch = held;
+  tool::value f = tool::native_function::make([held](uint32_t argc, const tool::value* argv) {
+    int sum = 0;
+    for (uint32_t i = 0; i < argc; ++i) sum += argv[i].get_int(0);
+    ++*held;
+    return tool::value(sum * 10 + int(argc));
+  });
+  held.reset();
+  ASSERT_EQ(f.type(), tool::value::t_resource);
+  tool::native_functor_holder* h = tool::native_functor_of(f);
+  ASSERT_NE(h, nullptr);
+  struct row {
+    std::vector<int> args;
+    int result;
+  };
+  for (const row& r : {row{{}, 0}, row{{4}, 41}, row{{1, 2, 3}, 63}}) {
+    std::vector<tool::value> argv;
+    for (int a : r.args) argv.emplace_back(a);
+    EXPECT_EQ(h->call(uint32_t(argv.size()), argv.data()).get_int(-1), r.result) << r.args.size();
+  }
+  EXPECT_EQ(*watch.lock(), 3);
+  {
+    tool::value copy = f;
+    EXPECT_EQ(tool::native_functor_of(copy), h);
+    f.clear();
+    EXPECT_FALSE(watch.expired());
+  }
+  EXPECT_TRUE(watch.expired());
+
+  dravin_test::report_recorder reports;
+  tool::value unset = tool::native_function::make(tool::native_function::callable());
+  EXPECT_TRUE(reports.only("f"));
+  EXPECT_TRUE(tool::native_functor_of(unset)->call(0, nullptr).is_undefined());
 }

@@ -25,122 +25,13 @@
 #include "tests/support/test_view.h"
 #include "tests/support/view_painting.h"
 #include "tests/support/xgl_surface.h"
+#include "tests/webgl/webgl_page.h"
 #include "xgl/xgl_application.h"
 #include "xgl/xgl_gl_window_context.h"
 
 namespace {
 
-using webgl::WebGL;
-
-class memory_window : public xgl::window_host {
- public:
-  gool::geom::size_t<int> get_client_size() override { return {64, 48}; }
-  uintptr_t get_native_window() override { return 1; }
-  void show_frame(const uint8_t*, int, int, int) override {}
-  void update_layered(const uint8_t*, int, int, int) override {}
-};
-
-// The window context every test shares (made once: EGL displays are
-// process-wide).
-xgl::window_context* shared_gl() {
-  static memory_window w;
-  static tool::handle<xgl::window_context> c = [] {
-    xgl::surface_params p;
-    p.accept_software = true;
-    return xgl::make_gl_window_context(&w, p);
-  }();
-  return c.ptr();
-}
-
-// A host that makes no contexts.
-gool::gl_host* empty_host() {
-  static gool::gl_host none;
-  return &none;
-}
-
-class gl_view : public dravin_test::test_view {
- public:
-  // kind 5 with the shared context; -5: OpenGL whose host makes no context
-  int backend_kind() override { return kind < 0 ? -kind : kind; }
-  gool::gl_host* get_gl_host() override { return kind == 5 ? shared_gl() : kind == -5 ? empty_host() : nullptr; }
-  void refresh_area(html::element* e, const gool::geom::rect_t<int>& area) override {
-    if (e && e == watched) ++repaints;
-    test_view::refresh_area(e, area);
-  }
-  int kind = 5;
-  html::element* watched = nullptr;
-  int repaints = 0;
-};
-
-struct gl_page {
-  explicit gl_page(const std::string& attrs = "style='width:64px; height:48px'", int kind = 5)
-      : v(new gl_view()), p(v, "<html><body style='margin:0'><div id='c' " + attrs + "></div></body></html>") {
-    static const bool registered = [] {
-      html::behavior::init_webgl();
-      return true;
-    }();
-    (void)registered;
-    v->kind = kind;
-    v->set_app(xgl::app_instance());
-    v->set_client_size(gool::sizei(200, 120));
-    paint();  // lays the page out
-    e = p.find("#c");
-    v->watched = e;
-    tool::handle<html::ctl> b = html::create_behavior(e, tool::make_slice("webgl"));
-    g = static_cast<WebGL*>(b.ptr());
-    dravin_test::report_recorder refusals;  // a refused attach is reported
-    attached = e->append_behavior(v, b);
-    EXPECT_EQ(refusals.saw("r"), !attached);
-    p.bind("c=#c");
-    p.eval("var gl = c.getContext('webgl')");
-  }
-  ~gl_page() {
-    p.eval("gl = undefined");
-    if (attached && e->behaviors) e->detach_behavior(v, g);
-  }
-  std::string eval(const std::string& code) { return p.eval(code); }
-  // Paints the whole view; the canvas's content box is at (0, 0).
-  void paint() { test::paint_view(v, surface, 200, 120); }
-  gool::argb pixel(int x, int y) { return surface->pixel(x, y); }
-  // A GL query on the canvas's thread.
-  int gl_int(GLenum pname) {
-    return g
-        ->run([pname] {
-          GLint v = 0;
-          webgl::gl_api().GetIntegerv(pname, &v);
-          return tool::value(int(v));
-        })
-        .get_int(-1);
-  }
-  gl_view* v;
-  dravin_test::script_page p;
-  html::element* e = nullptr;
-  tool::handle<WebGL> g;
-  bool attached = false;
-  std::unique_ptr<test::xgl_surface> surface;
-};
-
-bool have_gl() { return shared_gl() != nullptr; }
-#define NEED_GL() \
-  if (!have_gl()) GTEST_SKIP() << "EGL makes no OpenGL context here (libegl-mesa0, libgl1-mesa-dri)"
-
-constexpr const char* shaders = R"(
-  function program(vs, fs) {
-    const p = gl.createProgram();
-    for (const [type, text] of [[gl.VERTEX_SHADER, vs], [gl.FRAGMENT_SHADER, fs]]) {
-      const s = gl.createShader(type);
-      gl.shaderSource(s, text);
-      gl.compileShader(s);
-      gl.attachShader(p, s);
-    }
-    gl.linkProgram(p);
-    return p;
-  }
-  var vs = '#version 100\nattribute vec2 pos; attribute vec3 col; varying vec3 v; uniform vec4 tint;' +
-           'void main() { v = col; gl_Position = vec4(pos, 0.0, 1.0); }';
-  var fs = '#version 100\nprecision mediump float; varying vec3 v; uniform vec4 tint;' +
-           'void main() { gl_FragColor = vec4(v, 1.0) * tint; }';
-)";
+using namespace webgl_test;
 
 // --- attach and sizing ---------------------------------------------------------------------------
 
@@ -303,7 +194,7 @@ TEST(WebGLPassport, MethodsConstantsAndConversions) {
        "gl.UNPACK_COLORSPACE_CONVERSION_WEBGL, gl.BROWSER_DEFAULT_WEBGL].join()",
        "37440,37441,37442,37443,37444"},
       {"gl.NO_SUCH_NAME", "undefined"},
-      {"try { gl.texImage2D(); } catch (e) { e.message }", "texImage2D: not available"},
+      {"try { gl.texImage2D(); } catch (e) { e.message }", "texImage2D: not a bitmap"},
   };
   for (const auto& c : cases) EXPECT_EQ(pg.eval(c.src), c.expected) << c.src;
 
@@ -506,17 +397,6 @@ TEST(WebGLWrappers, DeletesOnceOnTheGlThread) {
 namespace {
 
 // --- the groups on llvmpipe ----------------------------------------------------------------------
-
-// Each case runs on a fresh canvas after `shaders`.
-void run_gl_cases(const dravin_test::page_case* cases, size_t n) {
-  for (size_t i = 0; i < n; ++i) {
-    gl_page pg;
-    ASSERT_TRUE(pg.attached);
-    pg.eval(shaders);
-    EXPECT_EQ(pg.eval(cases[i].src), cases[i].expected) << cases[i].src;
-  }
-}
-#define RUN_GL_CASES(cases) run_gl_cases(cases, sizeof(cases) / sizeof(cases[0]))
 
 constexpr const char* buffer_setup =
     "var b = gl.createBuffer(); gl.bindBuffer(gl.ARRAY_BUFFER, b);"
