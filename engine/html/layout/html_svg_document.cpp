@@ -86,7 +86,9 @@ void svg_document::set_host_colors(html::view* v, gool::argb fill, gool::argb st
   snprintf(text, sizeof text, "fill:rgba(%d,%d,%d,%g);stroke:rgba(%d,%d,%d,%g)", fill.r, fill.g, fill.b, fill.a / 255.0,
            stroke.r, stroke.g, stroke.b, stroke.a / 255.0);
   tool::ustring decl{tool::string(text)};
-  modify_inline_style(v, &store_host_colors, &decl, false);
+  // No view: an image's document is no part of the view's update queue;
+  // the styles are resolved again when it is next rendered.
+  modify_inline_style(nullptr, &store_host_colors, &decl, false);
   reset_styles_deep();
 }
 
