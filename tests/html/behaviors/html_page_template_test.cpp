@@ -77,6 +77,10 @@ TEST_F(PageTemplate, OddAndEvenPagesMirrorTheFooterAndTheMargins) {
     ASSERT_TRUE(frame);
     EXPECT_NEAR(frame->view_pos(v).x, r.frame_left, 1);
     widths[i] = frame->ldata->dim.x;
+    std::unique_ptr<test::xgl_surface> surface;
+    test::paint_view(v.ptr(), surface, 800, 1100);
+    surface->write_png(std::string("page_template_") + r.parity);
+    EXPECT_EQ(surface->pixel(400, 1050).a, 255) << "the page is painted";
     // text-align codes: 1 left, 3 right.
     const html::style& footer = html::used_style_of(v, first("footer"));
     ASSERT_TRUE(footer.text_align.is_defined());
