@@ -97,6 +97,8 @@ class image : public tool::resource_x<image>, public sh::shandle<image> {
   virtual sizei dimension() const { return sizei(); }
   // Drops what depends on a graphics device; the next drawing recreates it.
   virtual void release_device_data() {}
+  // Drops the renderings a vector kind keeps; nothing for the others.
+  virtual void drop_cache() {}
   virtual void fill(argb c) {}
   virtual bool has_frame(int index, const void* client) { return false; }
   virtual bool is_bitmap() const { return false; }

@@ -6,6 +6,7 @@
 #include "engine/gool/gool_exif_reader.h"
 #include "engine/tool/tl_debug_output.h"
 #include "engine/tool/tl_endian.h"
+#include "engine/tool/tl_url.h"
 
 namespace gool {
 
@@ -172,6 +173,30 @@ tool::handle<image> gif_reader::read(void* context) {
 }
 
 // --- SVG -----------------------------------------------------------------------------------
+namespace {
+
+// Fetched bytes as a line of the debug output: printable ASCII as it is,
+// anything else (NUL and escapes included) as \xHH, a backslash doubled.
+tool::string printable_preamble(tool::slice<uint8_t> data, uint32_t within) {
+  static const char digits[] = "0123456789abcdef";
+  tool::array<char> out;
+  for (uint32_t i = 0; i < tool::min(within, data.length); ++i) {
+    const uint8_t c = data.start[i];
+    if (c == '\\') {
+      out.push('\\');
+      out.push('\\');
+    } else if (c >= 0x20 && c < 0x7f) {
+      out.push(char(c));
+    } else {
+      const char esc[4] = {'\\', 'x', digits[c >> 4], digits[c & 15]};
+      for (char e : esc) out.push(e);
+    }
+  }
+  return tool::string(tool::slice<char>(out));
+}
+
+}  // namespace
+
 tool::handle<image> svg_reader::read(void* context) {
   if (!context) return nullptr;
   auto find_svg = [this](uint32_t within) {
@@ -180,16 +205,11 @@ tool::handle<image> svg_reader::read(void* context) {
   };
   bool found = find_svg(256);
   if (!found) {
-    const tool::slice<char> u = url.chars();
-    const bool svg_extension = u.length >= 4 && u.start[u.length - 4] == '.' &&
-                               tool::to_lower_char(u.start[u.length - 3]) == 's' &&
-                               tool::to_lower_char(u.start[u.length - 2]) == 'v' &&
-                               tool::to_lower_char(u.start[u.length - 1]) == 'g';
-    if (!svg_extension) return nullptr;
-    const tool::string preamble(reinterpret_cast<const char*>(data.start), tool::min<uint32_t>(256, data.length));
-    tool::debug_output_printf(0, 0,
+    // The name counts only as written: "a.svg?v=2" is SVG, "A.SVG" is not.
+    if (tool::url(url.chars()).extension() != tool::string("svg")) return nullptr;
+    tool::debug_output_printf(0, 1,
                               "svg file <%s> does not contain '<svg ' in first 256 bytes\nfile preambula(256):%s\n",
-                              url.c_str(), preamble.c_str());
+                              url.c_str(), printable_preamble(data, 256).c_str());
     found = find_svg(1024);
   }
   if (!found || !parser) return nullptr;

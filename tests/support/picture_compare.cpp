@@ -115,4 +115,18 @@ std::string picture_difference::describe() const {
   return text;
 }
 
+picture_tolerance renderer_tolerance() {
+  picture_tolerance t;
+  t.levels = 32;
+  t.max_share = 0.025;
+  t.smoothing = true;
+  return t;
+}
+
+picture_difference compare_with_renderer(const rgb_picture& got, const rgb_picture& expected, const std::string& shot) {
+  picture_difference d = compare_pictures(got, expected, renderer_tolerance());
+  if (!d.matches && d.marks.ok()) write_png(shot + ".diff.png", d.marks);
+  return d;
+}
+
 }  // namespace dravin_test

@@ -58,5 +58,11 @@ struct picture_difference {
 };
 
 picture_difference compare_pictures(const rgb_picture& got, const rgb_picture& expected, picture_tolerance t);
+// The tolerance of pictures against an independent renderer's: 3 x 3
+// smoothing, 32 levels, at most 2.5 % of the pixels apart.
+picture_tolerance renderer_tolerance();
+// compare_pictures with that tolerance; a mismatch writes its marks to
+// shot + ".diff.png".
+picture_difference compare_with_renderer(const rgb_picture& got, const rgb_picture& expected, const std::string& shot);
 
 }  // namespace dravin_test

@@ -414,7 +414,13 @@ class svg_document : public document {
   bool on_attr_changed(html::view* v, symbol_v name) override;
   bool on_attr_removed(html::view* v, symbol_v name) override;
 
+  // The host's fill and stroke as the document's own colours (drawing the
+  // document as an image for that host); nothing when they are already.
+  void set_host_colors(html::view* v, gool::argb fill, gool::argb stroke);
+
   svg_root_data svg_record;
+  bool has_host_colors = false;
+  gool::argb host_colors[2];
 };
 
 // Points the view's current-layout document members at a document for one

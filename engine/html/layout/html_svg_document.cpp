@@ -1,4 +1,8 @@
+#include <cstdio>
+
 #include "engine/gool/gool_resolution.h"
+#include "engine/html/css/html_style_parser.h"
+#include "engine/html/css/html_style_prop_list.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/layout/html_svg_element.h"
 #include "engine/html/style/html_used_style.h"
@@ -60,6 +64,32 @@ bool svg_document::on_attr_changed(html::view* v, symbol_v name) {
 bool svg_document::on_attr_removed(html::view* v, symbol_v name) {
   svg_record.dirty = 1;
   return document::on_attr_removed(v, name);
+}
+
+namespace {
+
+bool store_host_colors(style_prop_map* map, void* param) {
+  const tool::ustring& text = *static_cast<const tool::ustring*>(param);
+  parse_inline_style(nullptr, map, text.chars());
+  return true;
+}
+
+}  // namespace
+
+void svg_document::set_host_colors(html::view* v, gool::argb fill, gool::argb stroke) {
+  auto same = [](gool::argb a, gool::argb b) { return a.to_color() == b.to_color(); };
+  if (has_host_colors && same(host_colors[0], fill) && same(host_colors[1], stroke)) return;
+  has_host_colors = true;
+  host_colors[0] = fill;
+  host_colors[1] = stroke;
+  char text[96];
+  snprintf(text, sizeof text, "fill:rgba(%d,%d,%d,%g);stroke:rgba(%d,%d,%d,%g)", fill.r, fill.g, fill.b, fill.a / 255.0,
+           stroke.r, stroke.g, stroke.b, stroke.a / 255.0);
+  tool::ustring decl{tool::string(text)};
+  // No view: an image's document is no part of the view's update queue;
+  // the styles are resolved again when it is next rendered.
+  modify_inline_style(nullptr, &store_host_colors, &decl, false);
+  reset_styles_deep();
 }
 
 }  // namespace html

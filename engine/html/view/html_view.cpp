@@ -3,10 +3,12 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/gool/gool_image_reader.h"
 #include "engine/html/base/html_engine_options.h"
 #include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/events/html_events.h"
+#include "engine/html/layout/html_svg_image.h"
 #include "engine/html/layout/text/html_text_layout.h"
 #include "engine/html/style/html_pixels.h"
 #include "engine/html/view/html_behavior_libraries.h"
@@ -33,6 +35,8 @@ view::view()
   if (!get_pixel_evaluator()) set_pixel_evaluator(evaluate_pixels);
   // Applications make text objects as the views do.
   if (!gool::installed_text_layout_factory().make) install_text_layout_factory();
+  // SVG data becomes an image only for a node a view shows.
+  if (!gool::svg_reader::parser) install_svg_image_reader();
   media_vars = process_media_vars_copy();
 }
 

@@ -60,12 +60,7 @@ TEST_P(SvgPictures, MatchTheIndependentRenderer) {
   const dravin_test::rgb_picture got = to_rgb(*surface, w, h);
   const dravin_test::rgb_picture want = dravin_test::read_png(corpus_dir() + "/" + name + ".png");
   ASSERT_TRUE(want.ok()) << name << ".png";
-  dravin_test::picture_tolerance t;
-  t.levels = 32;
-  t.max_share = 0.025;
-  t.smoothing = true;
-  const dravin_test::picture_difference d = dravin_test::compare_pictures(got, want, t);
-  if (!d.matches && d.marks.ok()) dravin_test::write_png(shot + ".diff.png", d.marks);
+  const dravin_test::picture_difference d = dravin_test::compare_with_renderer(got, want, shot);
   EXPECT_TRUE(d.matches) << name << ": " << d.describe() << " (engine " << shot << ")";
   test::close_view_page(v.ptr());
 }
