@@ -35,7 +35,7 @@ WPARAM mk_from_state(unsigned state) {
 }
 
 void note_key_state(thread_queue& q, unsigned state) {
-  auto set = [&](UINT vk, bool down) { q.keys[vk] = down ? 0x80 : 0; };
+  auto set = [&](UINT vk, bool down) { q.arrived_keys[vk] = down ? 0x80 : 0; };
   set(VK_SHIFT, state & ShiftMask);
   set(VK_CONTROL, state & ControlMask);
   set(VK_MENU, state & Mod1Mask);
@@ -54,8 +54,14 @@ HWND hwnd_of_x(Window x) {
 void post_input(thread_queue& q, HWND h, UINT m, WPARAM wp, LPARAM lp, DWORD time, int root_x, int root_y) {
   MSG msg{h, m, wp, lp, time, {root_x, root_y}};
   q.last_time = time;
+  thread_queue::key_snapshot snap{m, wp, lp, time, {}};
+  std::copy(std::begin(q.arrived_keys), std::end(q.arrived_keys), snap.keys.begin());
   std::lock_guard<std::mutex> g(q.lock);
   q.posted.push_back(msg);
+  // Input nobody takes (a thread that stopped reading) keeps no more states
+  // than a few screens of typing.
+  if (q.key_snapshots.size() >= 1024) q.key_snapshots.pop_front();
+  q.key_snapshots.push_back(snap);
 }
 
 // Mouse input goes to the capturing window when there is one, in its
@@ -80,7 +86,7 @@ void translate_button(thread_queue& q, HWND h, const XButtonEvent& e, bool press
   note_key_state(q, e.state);
   // The event's state is the one before it: the button itself changes now.
   const UINT button_vk = e.button == 1 ? VK_LBUTTON : e.button == 2 ? VK_MBUTTON : e.button == 3 ? VK_RBUTTON : 0;
-  if (button_vk) q.keys[button_vk] = press ? 0x80 : 0;
+  if (button_vk) q.arrived_keys[button_vk] = press ? 0x80 : 0;
   unsigned b = e.button;
   if (b >= 4 && b <= 7) {
     if (!press) return;
@@ -176,8 +182,8 @@ void translate_key(thread_queue& q, HWND h, XKeyEvent& e, bool press) {
   bool alt = e.state & Mod1Mask;
   // The low bit toggles with each press that is not a repeat, as a lock's
   // state does.
-  const bool fresh = press && !(q.keys[vk] & 0x80);
-  q.keys[vk] = uint8_t((press ? 0x80 : 0) | ((q.keys[vk] & 0x01) ^ (fresh ? 1 : 0)));
+  const bool fresh = press && !(q.arrived_keys[vk] & 0x80);
+  q.arrived_keys[vk] = uint8_t((press ? 0x80 : 0) | ((q.arrived_keys[vk] & 0x01) ^ (fresh ? 1 : 0)));
   const unsigned scan = e.keycode > 8 ? e.keycode - 8 : 0;
   LPARAM lp = 1 | (LPARAM(scan) & 0xFF) << 16;
   // the keys of the second block (right CONTROL and ALT, the keypad's Enter

@@ -21,6 +21,7 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -151,7 +152,23 @@ struct thread_queue {
   // When the thread last looked at its queue (now_ms): at the queue's
   // making, then at every PeekMessageW and MsgWaitForMultipleObjects.
   int64_t looked_at = 0;
+  // The key and button state as of the input message the thread took last
+  // (what GetKeyState answers), and as of the last input read from X: X
+  // events are read in batches, so a release can be read before the
+  // messages of the keys pressed with it are handled, and a shortcut would
+  // then look like plain typing.
   uint8_t keys[256] = {};
+  uint8_t arrived_keys[256] = {};
+  // The arrived state each queued input message was posted with, oldest
+  // first; guarded by the lock. Taking the message makes it current.
+  struct key_snapshot {
+    UINT message;
+    WPARAM wparam;
+    LPARAM lparam;
+    DWORD time;
+    std::array<uint8_t, 256> keys;
+  };
+  std::deque<key_snapshot> key_snapshots;
   // the thread's caret (CreateCaret)
   HWND caret_window = nullptr;
   POINT caret_pos{};

@@ -100,12 +100,26 @@ bool matches(const MSG& m, HWND window, UINT first, UINT last) {
   return m.message >= first && m.message <= last;
 }
 
+// A taken input message brings the key state it was posted with; messages
+// taken out of order leave the states of those before them waiting.
+void take_key_state(thread_queue& q, const MSG& m) {
+  for (auto it = q.key_snapshots.begin(); it != q.key_snapshots.end(); ++it) {
+    if (it->message != m.message || it->wparam != m.wParam || it->lparam != m.lParam || it->time != m.time) continue;
+    std::copy(it->keys.begin(), it->keys.end(), q.keys);
+    q.key_snapshots.erase(it);
+    return;
+  }
+}
+
 bool take_posted(thread_queue& q, MSG* out, HWND window, UINT first, UINT last, bool remove) {
   std::lock_guard<std::mutex> g(q.lock);
   for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
     if (!matches(*it, window, first, last)) continue;
     *out = *it;
-    if (remove) q.posted.erase(it);
+    if (remove) {
+      q.posted.erase(it);
+      if (!q.key_snapshots.empty()) take_key_state(q, *out);
+    }
     return true;
   }
   return false;

@@ -37,9 +37,11 @@
 namespace {
 
 std::vector<MSG> seen;  // what the procedure received, in order
+std::vector<bool> control_down;  // GetKeyState(VK_CONTROL) as each of them arrived
 
 LRESULT paint_proc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
   seen.push_back(MSG{h, m, wp, lp, 0, {0, 0}});
+  control_down.push_back(GetKeyState(VK_CONTROL) < 0);
   switch (m) {
     case WM_PAINT: {
       PAINTSTRUCT ps;
@@ -185,16 +187,37 @@ TEST_F(X11Window, TypedTextArrivesAsCharacters) {
 }
 
 // A shortcut read in one batch with the release of its CONTROL still types
-// its control character: the press keeps the state it was made in.
+// its control character, and the key state read while its messages are
+// handled is the one they were made in: the press keeps its state.
 TEST_F(X11Window, ControlLetterReadWithItsReleaseTypesTheControlCharacter) {
   HWND h = make();
   SetFocus(h);
   XSync(own, False);
   seen.clear();
+  control_down.clear();
   xdotool({"key", "--delay", "0", "ctrl+v"});
   std::this_thread::sleep_for(std::chrono::milliseconds(200));  // every event is waiting before the first is read
-  ASSERT_TRUE(pump_until([] { return got(WM_CHAR) && got(WM_KEYUP); }));
+  ASSERT_TRUE(pump_until([] {
+    return got(WM_CHAR) && std::count_if(seen.begin(), seen.end(), [](auto& m) { return m.message == WM_KEYUP; }) == 2;
+  }));
   EXPECT_EQ(first(WM_CHAR)->wParam, WPARAM(0x16));
+  std::vector<std::string> states;
+  for (size_t i = 0; i < seen.size(); ++i) {
+    const MSG& m = seen[i];
+    const char* what = m.message == WM_KEYDOWN ? "down"
+                       : m.message == WM_KEYUP ? "up"
+                       : m.message == WM_CHAR  ? "char"
+                                               : nullptr;
+    if (!what) continue;
+    const std::string key = m.message == WM_CHAR     ? ""
+                            : m.wParam == VK_CONTROL ? " control"
+                                                     : " " + std::string(1, char(m.wParam));
+    states.push_back(what + key + (control_down[i] ? " (control down)" : ""));
+  }
+  // The tool lets CONTROL go before the letter.
+  EXPECT_EQ(states, (std::vector<std::string>{"down control (control down)", "down V (control down)",
+                                              "char (control down)", "up control", "up V"}));
+  EXPECT_GE(0, GetKeyState(VK_CONTROL));
   DestroyWindow(h);
 }
 
