@@ -1067,8 +1067,9 @@ bool richtext_ctl::on_behavior_event(view& v, element* e, event_behavior& evt) {
   } else if (code == context_menu_setup_event) {
     prepare_context_menu(v, *this, evt);
   } else if (code == behavior_click_event) {
-    element* clicked = evt.get_source() ? evt.get_source() : evt.target.ptr();
-    if (apply_suggestion(v, *this, clicked)) return true;
+    // A menu's choice comes from the menu's anchor (the source) and names
+    // the chosen item as its target.
+    if (apply_suggestion(v, *this, evt.target.ptr())) return true;
   } else if (code == EDIT_EVENT_INPUT) {
     schedule_spell_check(v);
   }
