@@ -9,6 +9,7 @@
 
 #include <cctype>
 #include <string>
+#include <vector>
 
 #include "engine/html/behaviors/html_ctl_factory.h"
 #include "engine/html/behaviors/html_ctl_plaintext.h"
@@ -94,6 +95,8 @@ TEST_F(Transaction, MethodResultsAndTheStepTheyMake) {
       {"tx.setTag(a, 'h2')", "true", "<h2 id=\"a\">hello</h2><p id=\"b\">world</p>"},
       {"tx.setTag(rt, 'h2')", "false", ""},
       {"tx.setText(ta, 'bye')", "true", "<p id=\"a\">bye</p><p id=\"b\">world</p>"},
+      // The new text begins the old one: only characters go.
+      {"tx.setText(ta, 'hell')", "true", "<p id=\"a\">hell</p><p id=\"b\">world</p>"},
       {"tx.setText(a, '')", "true", "<p id=\"a\"></p><p id=\"b\">world</p>"},
       {"tx.setText(b, 'new')", "true", "<p id=\"a\">hello</p><p id=\"b\">new</p>"},
       {"tx.setText(null, 'x')", "invalid node", ""},
@@ -320,6 +323,71 @@ TEST_F(Transaction, WithoutAnEditorAndTheAssetInterface) {
   EXPECT_EQ(t->asset_count(), 2);
   t->asset_release();
   t->asset_release();
+}
+
+// Random transactions of random edits, answered true or false at random:
+// one taken back (false, or an exception) leaves the bytes and the history
+// as they were; then undo walks back through every committed state to the
+// start and redo forward again.
+const char* const random_edits =
+    "globalThis.rnd = (() => { let s = 4242; return n => { s = (s * 1103515245 + 12345) & 0x7fffffff;"
+    " return n > 0 ? s % n : 0; }; })();"
+    "globalThis.texts = () => { const out = []; const walk = n => { for (let c = n.firstChild; c;"
+    " c = c.nextSibling) { if (c.nodeType == 3) out.push(c); else walk(c); } }; walk(rt); return out; };"
+    "globalThis.edit = tx => { const ts = texts(); if (!ts.length) return tx.insertNode(rt, 0,"
+    " document.createElement('p')); const t = ts[rnd(ts.length)], n = t.data.length, u = ts[rnd(ts.length)];"
+    " switch (rnd(9)) {"
+    " case 0: return tx.insertText(t, rnd(n + 1), 'x' + rnd(10));"
+    " case 1: return tx.deleteRange(t, rnd(n + 1), u, rnd(u.data.length + 1));"
+    " case 2: return tx.split(t, rnd(n + 1), t.parentNode);"
+    " case 3: { const a = rnd(n + 1), b = rnd(n + 1); return tx.wrap(t, Math.min(a, b), t, Math.max(a, b),"
+    " document.createElement('b')); }"
+    " case 4: return tx.setAttribute(t.parentNode, 'class', 'c' + rnd(3));"
+    " case 5: return tx.setText(t, 'y' + rnd(100));"
+    " case 6: return tx.insertHTML(t, rnd(n + 1), '<i>q</i>');"
+    " case 7: return tx.deleteNode(t);"
+    " default: return tx.insertText(u, 0, ' ');"
+    " } }; 0";
+
+TEST_F(Transaction, RandomTransactionsUndoAndRedo) {
+  editor_page e;
+  ASSERT_NE(e.rt, nullptr);
+  ASSERT_EQ(e.p.eval(random_edits), "0");
+  std::vector<std::string> states = {e.markup()};
+  int refused = 0;
+  for (int round = 0; round < 150; ++round) {
+    const std::string was = e.markup();
+    const int steps = e.steps();
+    const bool answer = round % 3 != 1;
+    const std::string edits = std::to_string(1 + round % 3);
+    const std::string r = e.eval("show(rt.richtext.update(tx => { for (let i = 0; i < " + edits +
+                                 "; ++i) edit(tx); return " + (answer ? "true" : "false") + "; }))");
+    SCOPED_TRACE("round " + std::to_string(round) + ": " + r + " from " + was);
+    if (r != "true") {
+      ++refused;
+      EXPECT_TRUE(r == "false" || r.rfind("throw:", 0) == 0) << r;
+      EXPECT_EQ(e.markup(), was);
+      EXPECT_EQ(e.steps(), steps);
+      continue;
+    }
+    // A step may leave the same bytes (a text split in two reads as one).
+    const std::string now = e.markup();
+    EXPECT_EQ(e.steps(), now != was ? steps + 1 : e.steps());
+    EXPECT_LE(e.steps() - steps, 1);
+    if (e.steps() > steps) states.push_back(now);
+  }
+  EXPECT_GE(refused, 50);
+  ASSERT_EQ(int(states.size()), e.steps() + 1);
+  for (int i = int(states.size()) - 2; i >= 0; --i) {
+    e.paint();
+    ASSERT_TRUE(e.rt->history.undo(e.p.v.ptr())) << i;
+    ASSERT_EQ(e.markup(), states[i]) << "undone to state " << i;
+  }
+  for (size_t i = 1; i < states.size(); ++i) {
+    e.paint();
+    ASSERT_TRUE(e.rt->history.redo(e.p.v.ptr())) << i;
+    ASSERT_EQ(e.markup(), states[i]) << "redone to state " << i;
+  }
 }
 
 }  // namespace
