@@ -102,33 +102,42 @@ void transact_ctx::end() {
   if (editor) editor->history.open_action = outer_;
   outer_ = nullptr;
   action = nullptr;
+  // An ended transaction holds nothing of the document: a script keeping
+  // the object keeps no view alive through it.
+  view = nullptr;
+  element = nullptr;
+  editor = nullptr;
+  last_position = bookmark();
 }
 
 void transact_ctx::commit() {
   if (!is_open()) return;
-  const tool::handle<html::behavior::action> done = action;
-  const tool::handle<html::behavior::action> outer = outer_;
+  const tool::handle<html::behavior::action> done = action, outer = outer_;
+  const tool::handle<richtext_ctl> ed = editor;
+  const tool::handle<html::view> v = view;
   end();
   if (outer) {
     join_records(*outer, *done);
   } else {
-    editor->history.commit_action(view, done);
-    view->update(false);
+    ed->history.commit_action(v, done);
+    v->update(false);
   }
-  if (caret_was_shown) editor->show_caret(*view, true);
+  if (caret_was_shown) ed->show_caret(*v, true);
 }
 
 void transact_ctx::rollback() {
   if (!is_open()) return;
   const tool::handle<html::behavior::action> done = action;
+  const tool::handle<richtext_ctl> ed = editor;
+  const tool::handle<html::view> v = view;
   end();
   if (done->is_empty()) return;
   try {
-    done->undo(view, editor->history.context());
+    done->undo(v, ed->history.context());
   } catch (const edit_failure&) {
     // The document is in no state the history knows.
-    editor->history.clear();
-    editor->history.saved_serial = undo_stack::modified_always;
+    ed->history.clear();
+    ed->history.saved_serial = undo_stack::modified_always;
   }
 }
 

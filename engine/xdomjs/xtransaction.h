@@ -23,7 +23,8 @@
 // A transaction opened while another step of the editor is open records
 // into an action of its own that joins the open one when committed; its
 // rollback takes back its own changes only. The object lives while scripts
-// hold it (its asset count); the running `update` holds it too. UI thread
+// hold it (its asset count); the running `update` holds it too. Once it
+// ended it lets go of the view, the element and the editor. UI thread
 // only.
 #pragma once
 
