@@ -254,6 +254,16 @@ TEST_F(Transaction, TheSelectionComesBackAndSelectionMethods) {
   EXPECT_EQ(e.rt->caret().linear_pos(), 2);
 }
 
+// Markup inserted behind the user's selection goes where the script says;
+// the selected text is no part of the insertion and stays.
+TEST_F(Transaction, InsertedMarkupLeavesTheSelectedText) {
+  editor_page e;
+  ASSERT_NE(e.rt, nullptr);
+  e.rt->select(e.p.v.ptr(), e.caret_in("#a", 5), e.caret_in("#a", 0));
+  EXPECT_EQ(e.eval("show(rt.richtext.update(tx => { tx.insertHTML(tb, 2, '<i>it</i>'); return true; }))"), "true");
+  EXPECT_EQ(e.markup(), std::string("<p id=\"a\">hello</p><p id=\"b\">wo<i>it</i>rld</p>") + table_tail);
+}
+
 TEST_F(Transaction, CommandsJoinTheTransaction) {
   editor_page e;
   ASSERT_NE(e.rt, nullptr);
