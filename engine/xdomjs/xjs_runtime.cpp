@@ -15,6 +15,7 @@
 #include "engine/xdomjs/xcontext.h"
 #include "engine/xdomjs/xconv.h"
 #include "engine/xdomjs/xmodules.h"
+#include "engine/xdomjs/xtransaction.h"
 
 namespace dvjs {
 
@@ -81,6 +82,7 @@ void xruntime::init() {
   JS_SetInterruptHandler(r, script_watchdog::interrupt, &watchdog);
   html::script_value::release_hook = release_script_word;
   dravin::om::atom_service() = &asset_atom;
+  html::behavior::install_transaction_runner();
 #define DVJS_ATOM(field, text)                                                                  \
   atoms.field = (sizeof(text) > 8 && memcmp(text, "Symbol.", 7) == 0)                           \
                     ? JS_NewSymbolAtomRT(r, text, int(sizeof(text) - 1))                        \

@@ -152,7 +152,7 @@ bool dvapp_run::wait_shown(std::chrono::milliseconds limit) {
       pid_ = -1;
       return false;  // the program ended before it showed a window
     }
-    if ((window_ = find_engine_window(d, true)) != 0) {
+    if ((window_ = find_engine_window(d, true, other_window_)) != 0) {
       XWindowAttributes a{};
       XGetWindowAttributes(d, window_, &a);
       width_ = a.width;

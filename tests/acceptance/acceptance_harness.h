@@ -124,6 +124,9 @@ class dvapp_run {
   rgb_picture screen_area(int x, int y, int width, int height);
 
   Window window() const { return window_; }
+  // A second program's window is found beside the one of `other` (started
+  // first), never as it.
+  void beside(const dvapp_run& other) { other_window_ = other.window_; }
   int width() const { return width_; }
   int height() const { return height_; }
 
@@ -135,6 +138,7 @@ class dvapp_run {
   pid_t pid_ = -1;
   pid_t group_ = -1;  // the process group, once the program ended
   Window window_ = 0;
+  Window other_window_ = 0;
   int width_ = 0, height_ = 0;
 };
 

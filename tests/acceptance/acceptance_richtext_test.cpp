@@ -6,7 +6,9 @@
 // (xclip, as text/html) is pasted with Ctrl+V; and Ctrl+A, Ctrl+C put the
 // whole content on the clipboard as markup, which xclip reads back. Enter,
 // the list and indentation keys shape blocks. The caption shows the markup
-// of the editor's body (its value).
+// of the editor's body (its value). A right click on a misspelt word opens
+// the editor's context menu with the checker's suggestions; a clicked one
+// replaces the word, and Ctrl+Z brings the word back.
 #include <chrono>
 #include <string>
 #include <thread>
@@ -131,6 +133,32 @@ TEST_F(RichTextEditor, BreaksListsAndIndentation) {
   EXPECT_TRUE(dravin_test::matches_reference(app.settled_picture(), "richtext-nested-list"));
   app.key("ctrl+z");
   EXPECT_TRUE(app.wait_caption("rt: <p>alpha</p><p> beta gamma</p><ul><li>one</li><li>two</li></ul>")) << app.caption();
+}
+
+// "teh" (the second word, about 62-96 pixels from the left on the first
+// line) is misspelt; its menu opens at the pointer, the suggestions first,
+// 22 pixels a row below a 3-pixel edge.
+constexpr int teh_x = 80, spelling_line_y = 30;
+
+TEST_F(RichTextEditor, ARightClickSuggestionFixesAMisspeltWord) {
+  dvapp_run app(folder);
+  ASSERT_TRUE(app.start("spelling.htm"));
+  ASSERT_TRUE(app.wait_shown()) << app.errors();
+  ASSERT_TRUE(app.wait_caption("rt: <p>one teh cat</p>")) << app.caption() << app.errors();
+  app.click(teh_x, spelling_line_y);
+  // The check runs 400 ms after the last change or focus.
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  EXPECT_TRUE(dravin_test::matches_reference(app.settled_picture(), "richtext-misspelt"));
+  app.right_click(teh_x, spelling_line_y);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const dravin_test::rgb_picture menu = app.screen_area(teh_x - 10, spelling_line_y - 10, 200, 160);
+  EXPECT_TRUE(dravin_test::matches_reference(menu, "richtext-suggestions"));
+  app.click(teh_x + 40, spelling_line_y + 3 + 11);
+  ASSERT_TRUE(app.wait_caption("rt: <p>one the cat</p>")) << app.caption();
+  EXPECT_TRUE(dravin_test::matches_reference(app.settled_picture(), "richtext-corrected"));
+  app.key("ctrl+z");
+  EXPECT_TRUE(app.wait_caption("rt: <p>one teh cat</p>")) << app.caption();
+  EXPECT_TRUE(app.closes_cleanly());
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // CONTROL+Z, copying to and pasting from the desktop's clipboard (xclip)
 // change the values the page writes to its folder, the wheel scrolls the
 // long text area, and a double click or a drag selects what a key then
-// types over.
+// types over. A second dvapp's selected text dragged onto a text area
+// lands there.
 #include <chrono>
 #include <thread>
 
@@ -135,6 +136,33 @@ TEST_F(TextInputs, DoubleClickSelectsTheWord) {
 
 TEST_F(TextInputs, DragSelectsTheCharactersPassedOver) {
   select_and_type(true, "X", "abc\\nsXond", "text_inputs_dragged.png");
+}
+
+// Text selected in another program's text area and dragged onto this text
+// area is dropped there; the drag moves it, so the source gives it up.
+TEST(TextAreaDrop, TakesTextDraggedFromAnotherWindow) {
+  if (!dravin_test::acceptance_display::get().ok()) GTEST_SKIP() << "no X server";
+  if (dravin_test::find_program("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+  const std::string folder =
+      dravin_test::copy_to_temp(dravin_test::source_path("tests/acceptance/pages/dragdrop"), "dragdrop");
+  dvapp_run source(folder), target(folder);
+  ASSERT_TRUE(source.start("source.htm"));
+  ASSERT_TRUE(source.wait_shown()) << source.errors();
+  ASSERT_TRUE(source.wait_caption("source: \"dragged words\"")) << source.caption() << source.errors();
+  target.beside(source);
+  ASSERT_TRUE(target.start("target.htm"));
+  ASSERT_TRUE(target.wait_shown()) << target.errors();
+  ASSERT_TRUE(target.wait_caption("target: \"\"")) << target.caption() << target.errors();
+  // The target stands beside the source.
+  std::string out;
+  dravin_test::program_output("xdotool windowmove " + std::to_string(target.window()) + " 400 0", out);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  source.click(60, 30);
+  source.key("ctrl+a");
+  source.drag_in_steps(50, 30, 400 + 100, 60, 12);
+  EXPECT_TRUE(target.wait_caption("target: \"dragged words\"")) << target.caption() << "\n" << source.errors();
+  EXPECT_TRUE(dravin_test::matches_reference(target.settled_picture(), "textarea-dropped"));
+  EXPECT_TRUE(source.wait_caption("source: \"\"")) << source.caption();
 }
 
 }  // namespace

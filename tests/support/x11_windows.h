@@ -12,8 +12,9 @@ namespace dravin_test {
 
 // The first top-level window of the engine's classes (a frame,
 // "N-CORAL-FRAME" and the back end's suffix, or a plain "N-CORAL-CHILD"),
-// or 0; with `shown_only` only one that is mapped and viewable.
-inline Window find_engine_window(Display* d, bool shown_only = false) {
+// or 0; with `shown_only` only one that is mapped and viewable; never
+// `other_than` (another program's window).
+inline Window find_engine_window(Display* d, bool shown_only = false, Window other_than = 0) {
   Window root_ret, parent, *children = nullptr;
   unsigned n = 0;
   Window found = 0;
@@ -23,7 +24,7 @@ inline Window find_engine_window(Display* d, bool shown_only = false) {
     if (!XGetClassHint(d, children[i], &hint)) continue;
     XWindowAttributes a{};
     const std::string name = hint.res_name ? hint.res_name : "";
-    if ((name == "N-CORAL-CHILD" || name.rfind("N-CORAL-FRAME", 0) == 0) &&
+    if (children[i] != other_than && (name == "N-CORAL-CHILD" || name.rfind("N-CORAL-FRAME", 0) == 0) &&
         (!shown_only || (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable)))
       found = children[i];
     XFree(hint.res_name);

@@ -68,8 +68,8 @@ void replace_text::exchange(view* v) {
   // The run [first, first + current_length) and the other version trade
   // places.
   const tool::array<char16_t> now(text->chars(first, first + current_length));
-  text->chars.remove(first, current_length);
-  text->chars.insert(first, tool::slice<char16_t>(chars));
+  if (current_length > 0) text->chars.remove(first, current_length);
+  if (chars.size()) text->chars.insert(first, tool::slice<char16_t>(chars));
   current_length = chars.size();
   chars = now;
   // The per-character records follow the characters' count.

@@ -1,5 +1,7 @@
 #include "engine/html/behaviors/html_ctl_richtext.h"
 
+#include <mutex>
+
 #include "engine/gool/gool_graphics.h"
 #include "engine/html/behaviors/html_breaks.h"
 #include "engine/html/behaviors/html_content_style.h"
@@ -10,6 +12,7 @@
 #include "engine/html/behaviors/html_normalize_document.h"
 #include "engine/html/behaviors/html_paste_html.h"
 #include "engine/html/behaviors/html_richtext_blocks.h"
+#include "engine/html/behaviors/html_script_transaction.h"
 #include "engine/html/behaviors/html_spell_suggestions.h"
 #include "engine/html/behaviors/html_typed_text.h"
 #include "engine/html/css/html_selector_query.h"
@@ -171,6 +174,19 @@ richtext_ctl::richtext_ctl() : history(*this) {}
 richtext_ctl::~richtext_ctl() { history.clear(); }
 
 tool::string richtext_ctl::get_behavior_name() const { return tool::string("richtext"); }
+
+const dravin::om::passport* richtext_ctl::asset_get_passport() {
+  static dravin::om::passport p{};
+  static vom_method_def_t methods[1];
+  static std::once_flag built;
+  std::call_once(built, [] {
+    methods[0] = {nullptr, dravin::om::atom_of("update"), 2, &passport_update};
+    p.name = dravin::om::atom_of("richtext");
+    p.methods = methods;
+    p.n_methods = 1;
+  });
+  return &p;
+}
 
 bool richtext_ctl::has_focus(element* e) const {
   return e && (e->has_state(ui_state(STATE_FOCUS)) || e->has_state(ui_state(STATE_OWNS_FOCUS)));
@@ -1051,8 +1067,9 @@ bool richtext_ctl::on_behavior_event(view& v, element* e, event_behavior& evt) {
   } else if (code == context_menu_setup_event) {
     prepare_context_menu(v, *this, evt);
   } else if (code == behavior_click_event) {
-    element* clicked = evt.get_source() ? evt.get_source() : evt.target.ptr();
-    if (apply_suggestion(v, *this, clicked)) return true;
+    // A menu's choice comes from the menu's anchor (the source) and names
+    // the chosen item as its target.
+    if (apply_suggestion(v, *this, evt.target.ptr())) return true;
   } else if (code == EDIT_EVENT_INPUT) {
     schedule_spell_check(v);
   }

@@ -87,6 +87,8 @@ class richtext_ctl : public htmlarea_ctl, public media_var_provider {
   richtext_ctl();
   ~richtext_ctl() override;
 
+  // The script class "richtext": `update` (html_script_transaction.h).
+  const dravin::om::passport* asset_get_passport() override;
   tool::string get_behavior_name() const override;
   int get_ctl_type() const override { return CTL_RICHTEXT; }
   bool attach(view& v, element* e) override;

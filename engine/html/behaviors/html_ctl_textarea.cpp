@@ -42,7 +42,7 @@ enum : uint32_t {
   MOUSE_TCLICK = 15,
   DRAG_REQUEST = 254,
 };
-enum : uint32_t { X_DRAG_ENTER = 0, X_DRAG_LEAVE = 1, X_DRAG = 2, X_DROP = 3 };
+enum : uint32_t { X_DRAG_ENTER = 0, X_DRAG_LEAVE = 1, X_DRAG = 2, X_DROP = 3, X_DRAG_ACCEPT = 7 };
 enum : uint32_t { MAIN_BUTTON = 1 };
 enum : uint32_t { CONTEXT_MENU_SETUP_EVENT = 15, CLICK_EVENT = 11, INPUT_LANG_CHANGE_EVENT = 25 };
 
@@ -1310,6 +1310,9 @@ bool textarea_ctl::start_drag(view& v, element* e, event_mouse& evt) {
 
 bool textarea_ctl::on_exchange(view& v, element* e, event_exchange& evt) {
   if (!element_ || !is_editable(e)) return false;
+  // A report passes the element twice, sinking and then bubbling: the
+  // area answers on the way up only, so that a drop lands once.
+  if (evt.code_word & SINKING) return false;
   const uint32_t code = evt.code_word & EVENT_CODE_MASK;
   auto set_drop = [&](const bookmark& bm) {
     refresh(v);
@@ -1338,6 +1341,11 @@ bool textarea_ctl::on_exchange(view& v, element* e, event_exchange& evt) {
       set_drop(bookmark());
       return true;
     }
+    // The view looks for the element that takes the data: text it takes.
+    case X_DRAG_ACCEPT:
+      if (!evt.data || !evt.data->get_as<clipboard::text_item>(clipboard::FORMAT_TEXT))
+        evt.code_word |= DEFAULT_PREVENTED;
+      return true;
     default: return false;
   }
 }

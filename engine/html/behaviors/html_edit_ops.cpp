@@ -466,8 +466,9 @@ bool replace_text(view* v, editing_ctx& ctx, action& act, html::text* t, tool::s
   rec->first = head;
   rec->chars = t->chars(head, old_len - tail);
   rec->current_length = new_len - tail - head;
-  t->chars.remove(head, old_len - tail - head);
-  t->chars.insert(head, chars(head, new_len - tail));
+  // One version may hold the other whole: nothing to take out or put in.
+  if (old_len - tail > head) t->chars.remove(head, old_len - tail - head);
+  if (new_len - tail > head) t->chars.insert(head, chars(head, new_len - tail));
   if (t->char_origins.size()) t->char_origins.size(t->chars.size());
   if (t->marks.size()) t->marks.size(t->chars.size());
   if (element* p = t->parent_element()) {

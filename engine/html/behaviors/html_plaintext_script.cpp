@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "engine/html/behaviors/html_ctl_plaintext.h"
+#include "engine/html/behaviors/html_script_transaction.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_text.h"
 #include "engine/html/events/html_clipboard_selection.h"
@@ -365,7 +366,7 @@ int32_t pp_item_next(vom_asset_t* a, dv_value* index, dv_value* out) {
 
 const dravin::om::passport* plaintext_ctl::asset_get_passport() {
   static dravin::om::passport p{};
-  static vom_method_def_t methods[7];
+  static vom_method_def_t methods[8];
   static vom_property_def_t properties[6];
   static std::once_flag built;
   std::call_once(built, [] {
@@ -377,6 +378,7 @@ const dravin::om::passport* plaintext_ctl::asset_get_passport() {
     methods[4] = {nullptr, atom_of("appendLine"), 1, &pp_append_line};
     methods[5] = {nullptr, atom_of("load"), 1, &pp_load};
     methods[6] = {nullptr, atom_of("save"), 1, &pp_save};
+    methods[7] = {nullptr, atom_of("update"), 2, &passport_update};
     properties[0] = passport_accessor("content", &pp_content, &pp_set_content);
     properties[1] = passport_accessor("lines", &pp_lines, nullptr);
     properties[2] = passport_accessor("selectionStart", &pp_selection_start, nullptr);
@@ -385,7 +387,7 @@ const dravin::om::passport* plaintext_ctl::asset_get_passport() {
     properties[5] = passport_accessor("isModified", &pp_is_modified, nullptr);
     p.name = atom_of("plaintext");
     p.methods = methods;
-    p.n_methods = 7;
+    p.n_methods = 8;
     p.properties = properties;
     p.n_properties = 6;
     p.item_getter = &pp_item_get;

@@ -1019,15 +1019,16 @@ TEST_F(RichText, SpellingSuggestionsInTheContextMenu) {
   // A clicked suggestion replaces the word, the clipboard being empty.
   html::clipboard::empty();
   html::element* first = menu->first_element_child()->child_element(0);
-  html::event_behavior click(first, rt_el, 11, 0);
-  EXPECT_TRUE(v->send_event(click));
+  // As the menu sends it: from its anchor, the chosen item as the target.
+  html::event_behavior click(rt_el, first, 11, 0);
+  EXPECT_TRUE(rt->on_behavior_event(*v, rt_el, click));
   paint();
   EXPECT_EQ(body(), "<p>" + narrow(expected[0]) + " cat</p><table><tr><td>ab</td></tr></table>");
   EXPECT_TRUE(key('Z', 1));
   EXPECT_EQ(body(), before);
   // An item of another class replaces nothing.
-  html::event_behavior other(ops, rt_el, 11, 0);
-  v->send_event(other);
+  html::event_behavior other(rt_el, ops, 11, 0);
+  EXPECT_FALSE(rt->on_behavior_event(*v, rt_el, other));
   EXPECT_EQ(body(), before);
   // In a table cell the table operations are enabled; without a checker
   // the menu loses its mark.

@@ -12,6 +12,7 @@
 #include "engine/html/behaviors/html_ctl_textarea.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_text.h"
+#include "engine/html/events/html_clipboard.h"
 #include "engine/html/events/html_events.h"
 #include "engine/html/view/html_headless_view.h"
 #include "tests/support/view_painting.h"
@@ -215,6 +216,30 @@ TEST_F(TextAreaPointer, TypingAtTheEndKeepsTheCaretInSight) {
   // The caret is drawn on the last line, where the "z" went.
   const html::recti bar = lg->caret_bar_rect(v.ptr(), led->caret) + lg->view_position(v.ptr());
   EXPECT_TRUE(dark(pixel(bar.left(), (bar.top() + bar.bottom()) / 2))) << shot;
+}
+
+// Data dragged over the view from elsewhere: the text area is the element
+// that takes text, and a drop inserts it once where it lands; data without
+// text finds no taker.
+TEST_F(TextAreaPointer, ADropThroughTheViewInsertsTextOnce) {
+  const std::string before = std::string(tool::string(tool::ustring(ed->text_chars())).c_str());
+  const pointi at = point_of(6);
+  tool::handle<html::clipboard::data> markup_only(new html::clipboard::data());
+  markup_only->add(new html::clipboard::html_item(tool::string("<b>b</b>"), tool::string()));
+  uint32_t mode = 1;
+  v->on_drag_enter(markup_only, mode, at, nullptr);
+  EXPECT_FALSE(v->on_drag_over(markup_only, mode, at, nullptr));
+  EXPECT_FALSE(v->on_drop(markup_only, mode, at, nullptr));
+  v->on_drag_leave(nullptr);
+  tool::handle<html::clipboard::data> d(new html::clipboard::data());
+  d->add(new html::clipboard::text_item(tool::ustring(u"xy")));
+  mode = 1;
+  v->on_drag_enter(d, mode, at, nullptr);
+  EXPECT_TRUE(v->on_drag_over(d, mode, at, nullptr));
+  EXPECT_TRUE(v->on_drop(d, mode, at, nullptr));
+  paint();
+  const std::string after = std::string(tool::string(tool::ustring(ed->text_chars())).c_str());
+  EXPECT_EQ(after, before.substr(0, 6) + "xy" + before.substr(6));
 }
 
 }  // namespace
