@@ -2,9 +2,10 @@
 // which reads the 2,000 rows of its data.csv through "@sys" into a table
 // with collapsed borders, a caption and a head of spanned cells, in a
 // frame that scrolls. Clicks on the head sort the rows (the caption
-// names the first and the last), the body's scroll bar is dragged to the
-// end and back, and a row clicked is selected and ArrowDown moves the
-// selection.
+// names the first and the last; a cell of the head's second row is found
+// under the pointer, not the cell beside it spanning both rows), the
+// frame's scroll bar is dragged to the end and back, and a row clicked is
+// selected and ArrowDown moves the selection.
 #include <chrono>
 #include <string>
 #include <thread>
@@ -18,10 +19,11 @@ using dravin_test::dvapp_run;
 using dravin_test::matches_reference;
 
 // Places in the 640 x 480 window: the head's "#" and "amount" cells (each
-// spans both head rows), the body's first rows from y = 86 (21 pixels
+// spans both head rows), its "name" and "city" cells (in its second row), the body's first rows from y = 86 (21 pixels
 // apart) and the frame's scroll bar's slider at the top and at the end of
 // its track.
 constexpr int id_head_x = 40, amount_head_x = 430, head_y = 55;
+constexpr int name_head_x = 150, city_head_x = 300, second_head_y = 66;
 constexpr int row_y(int row) { return 86 + 21 * row; }
 constexpr int slider_x = 523, slider_y = 25, slider_end_y = 435, track_end_y = 470;
 
@@ -78,6 +80,13 @@ TEST_F(TableViewer, SortsScrollsAndSelects) {
   app.key("Down");
   EXPECT_TRUE(
       app.wait_caption("table: amount up first=1172:Dan Stein last=1765:Ann Roth selected=1679:Finn Ortiz", slow))
+      << app.caption();
+  // The heads of the second head row sort too, keeping the selected row.
+  app.click(name_head_x, second_head_y);
+  EXPECT_TRUE(app.wait_caption("table: name up first=518:Ann Adler last=638:Zoe Young selected=1679:Finn Ortiz", slow))
+      << app.caption();
+  app.click(city_head_x, second_head_y);
+  EXPECT_TRUE(app.wait_caption("table: city up first=8:Hana Frost last=1998:Quin Vogt selected=1679:Finn Ortiz", slow))
       << app.caption();
   EXPECT_TRUE(app.closes_cleanly());
 }
