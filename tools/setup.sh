@@ -58,6 +58,8 @@ packages=(
   imagemagick netpbm webp libjpeg-turbo-progs pngcheck apngasm ffmpeg xvfb libxfixes-dev
   # input and window control of the window tests (test-only); the clipboard tests' peer
   xdotool xclip
+  # the keys the keystroke benchmark sends through XTest (benchmark-only)
+  libxtst-dev
   # GIF, EXIF and icon oracles of the graphics tests (test-only): Pillow, gifsicle, giflib's tools,
   # exiftool, icoutils
   python3-pil gifsicle giflib-tools libimage-exiftool-perl icoutils

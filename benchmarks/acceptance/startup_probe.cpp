@@ -36,6 +36,7 @@
 #include <thread>
 #include <vector>
 
+#include "benchmarks/acceptance/probe_spawn.h"
 #include "tests/support/x11_windows.h"
 
 extern char** environ;
@@ -43,26 +44,6 @@ extern char** environ;
 namespace {
 
 using steady = std::chrono::steady_clock;
-
-pid_t spawn(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  std::vector<std::string> copy = args;
-  for (std::string& a : copy) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attr, 0);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], &fa, &attr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&fa);
-  posix_spawnattr_destroy(&attr);
-  return pid;
-}
 
 // The "Pss:" kilobytes of a process (its smaps_rollup); 0 when it is gone.
 long pss_kb(pid_t pid) {
@@ -149,7 +130,7 @@ int main(int argc, char** argv) {
     }
     std::vector<std::string> args = {DVAPP_PATH, page};
     for (int i = 3; i < argc; ++i) args.push_back(argv[i]);
-    const pid_t pid = spawn(args);
+    const pid_t pid = dravin_bench::spawn_quiet(args);
     if (pid < 0) return 1;
     auto stop_at = limit;
     while (steady::now() < stop_at) {
@@ -171,9 +152,10 @@ int main(int argc, char** argv) {
     char dir_template[] = "/tmp/startup_probe_XXXXXX";
     const std::string dir = mkdtemp(dir_template);
     const std::string shot = dir + "/shot.png";
-    const pid_t pid = spawn({browser, "--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
-                             "--force-device-scale-factor=1", "--window-size=" + std::string(argv[3]) + "," + argv[4],
-                             "--user-data-dir=" + dir + "/profile", "--screenshot=" + shot, "file://" + page});
+    const pid_t pid = dravin_bench::spawn_quiet(
+        {browser, "--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars", "--force-device-scale-factor=1",
+         "--window-size=" + std::string(argv[3]) + "," + argv[4], "--user-data-dir=" + dir + "/profile",
+         "--screenshot=" + shot, "file://" + page});
     if (pid < 0) return 1;
     int status = 0;
     while (steady::now() < limit) {

@@ -474,8 +474,9 @@ html::element* morph_target(xcontext& c, html::element* e) {
   const uint32_t mode = (e->flags.layout_bits & html::LF_CONTENT_MODE_MASK) >> html::LF_CONTENT_MODE_SHIFT;
   if (mode == 1) return nullptr;
   if (mode == 2) return e;
-  if (e->behaviors)
-    if (html::element* root = e->behaviors->get_content_root(e)) return root;
+  // A behavior that names no content root keeps its content as its own (a
+  // text input's text node): nothing below it is morphed.
+  if (e->behaviors) return e->behaviors->get_content_root(e);
   return e;
 }
 

@@ -125,7 +125,7 @@ dvapp_run::~dvapp_run() {
   fs::remove(folder_ + ".stderr", ec);
 }
 
-bool dvapp_run::start(const std::string& document) {
+bool dvapp_run::start(const std::string& document, const std::vector<std::string>& arguments) {
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
@@ -136,8 +136,11 @@ bool dvapp_run::start(const std::string& document) {
   posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&fa, 2, (folder_ + ".stderr").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
   std::string program = DVAPP_PATH, path = folder_ + "/" + document;
-  char* argv[] = {program.data(), path.data(), nullptr};
-  const int r = posix_spawn(&pid_, program.c_str(), &fa, &attr, argv, environ);
+  std::vector<std::string> words = arguments;
+  std::vector<char*> argv = {program.data(), path.data()};
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  const int r = posix_spawn(&pid_, program.c_str(), &fa, &attr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&fa);
   posix_spawnattr_destroy(&attr);
   if (r != 0) pid_ = -1;

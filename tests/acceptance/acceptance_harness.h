@@ -68,8 +68,9 @@ class dvapp_run {
   dvapp_run(const dvapp_run&) = delete;
   dvapp_run& operator=(const dvapp_run&) = delete;
 
-  // Starts dvapp on the start document of the folder (its working folder).
-  bool start(const std::string& document = "index.htm");
+  // Starts dvapp on the start document of the folder (its working folder),
+  // the arguments after the document's path.
+  bool start(const std::string& document = "index.htm", const std::vector<std::string>& arguments = {});
   // Waits for the window to show and paint; false at the time-out.
   bool wait_shown(std::chrono::milliseconds limit = std::chrono::seconds(20));
   // The window's picture once it has painted and stays the same for a

@@ -125,9 +125,9 @@ TEST_F(Samples, NotesKeepsItsNotesAcrossRuns) {
 // The reactor renders the list: an entry typed and added shows as a new
 // item, a click on an item marks it done.
 TEST_F(Samples, JsxAppAddsAndTogglesItems) {
-  // The sample patches its body with a class component, and every key
-  // typed re-renders it: the "add" button, a float beside the line being
-  // typed, must still be in its row when it is clicked.
+  // The sample patches its body with a class component whose entry is a
+  // text input, focused at the start: the "add" button, a float beside
+  // it, must still be in its row when it is clicked.
   dvapp_run app(copy_of("jsx-app"));
   ASSERT_TRUE(app.start());
   ASSERT_TRUE(app.wait_shown()) << app.errors();
@@ -142,6 +142,12 @@ TEST_F(Samples, JsxAppAddsAndTogglesItems) {
   app.click(100, 140);  // the second item, "run them"
   EXPECT_TRUE(app.wait_caption("to-do: 1 left of 3")) << app.caption();
   EXPECT_TRUE(matches_reference(app.changed_picture(three), "jsx-app-toggled"));
+  // the click left the focus on the item: the entry is clicked, typed into
+  // and Enter adds it
+  app.click(200, 65);
+  app.type("rest");
+  app.key("Return");
+  EXPECT_TRUE(app.wait_caption("to-do: 2 left of 4")) << app.caption();
   EXPECT_TRUE(app.closes_cleanly());
 }
 

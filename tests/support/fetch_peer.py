@@ -3,7 +3,8 @@
 http.server: prints its port, then answers by path. /echo describes the
 request it received as JSON, /page as an HTML page for a frame to show;
 /form parses a multipart body with Python's email parser and describes its
-parts."""
+parts, /fields prints its text fields on a line of its own and answers a page
+that lists them."""
 import email
 import email.policy
 import hashlib
@@ -89,6 +90,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
                               "filename": part.get_filename(), "type": part.get_content_type(),
                               "md5": hashlib.md5(payload).hexdigest(), "size": len(payload)})
             self.send(200, json.dumps(parts).encode(), "application/json")
+        elif path == "/fields":
+            head = ("Content-Type: %s\r\n\r\n" % self.headers.get("Content-Type")).encode()
+            msg = email.message_from_bytes(head + data, policy=email.policy.HTTP)
+            fields = ["%s=%s" % (part.get_param("name", header="content-disposition"),
+                                 part.get_payload(decode=True).decode("utf-8")) for part in msg.iter_parts()]
+            print("FIELDS %s %s" % (self.command, "|".join(fields)), flush=True)
+            title = html.escape("%s %s" % (self.command, "|".join(fields)))
+            self.send(200, ("<html><head><title>%s</title></head><body><p>%s</p></body></html>" % (title, title)).encode(),
+                      "text/html; charset=utf-8")
         else:
             self.send(404, b"unknown")
 

@@ -347,6 +347,48 @@ TEST(Reactor, TextHookAndContentMode) {
   EXPECT_EQ(p.outer("#m"), "<div id=\"m\" title=\"t\"><b>1</b></div>");
 }
 
+// A behavior on the element decides what below it is morphed: one that
+// names no content root keeps its content (a text input's own text node,
+// which its typing edits), one that names the element gets its children
+// morphed, and an element without a behavior is morphed as always.
+class content_root_ctl : public html::ctl {
+ public:
+  explicit content_root_ctl(bool own) : own(own) {}
+  html::element* get_content_root(html::element* e) override { return own ? e : nullptr; }
+  bool own;
+};
+
+TEST(Reactor, ABehaviorDecidesWhatBelowItIsMorphed) {
+  reactor_page p(
+      "<html><body><div id=\"r\"><div id=\"keeps\">typed</div><div id=\"holds\"><b>1</b></div>"
+      "<div id=\"plain\"><b>2</b></div></div></body></html>");
+  struct row {
+    const char* id;
+    bool has_behavior, own_content;
+    const char* after;
+  } rows[] = {
+      {"keeps", true, false, "<div id=\"keeps\" title=\"t\">typed</div>"},
+      {"holds", true, true, "<div id=\"holds\" title=\"t\"><i></i></div>"},
+      {"plain", false, false, "<div id=\"plain\" title=\"t\"><i></i></div>"},
+  };
+  std::vector<tool::handle<html::ctl>> held;
+  for (const row& r : rows) {
+    html::element* e = p.find((std::string("#") + r.id).c_str());
+    ASSERT_TRUE(e) << r.id;
+    e->used_style(p.v);  // resolved once, so that patching keeps what is given here
+    if (r.has_behavior) {
+      held.push_back(new content_root_ctl(r.own_content));
+      e->behaviors = held.back();
+    }
+  }
+  p.bind("r=#r");
+  p.eval(
+      "r.patch(<div id='r'><div id='keeps' title='t'/><div id='holds' title='t'><i/></div>"
+      "<div id='plain' title='t'><i/></div></div>)");
+  for (const row& r : rows) EXPECT_EQ(p.outer((std::string("#") + r.id).c_str()), r.after) << r.id;
+  for (const row& r : rows) p.find((std::string("#") + r.id).c_str())->behaviors = nullptr;
+}
+
 TEST(Reactor, KidLists) {
   reactor_page p;
   dvjs::xcontext& c = *p.c;

@@ -62,8 +62,25 @@ tool::string form_ctl::get_behavior_name() const { return form_behavior_name(); 
 bool form_ctl::attach(view& v, element* e) {
   owner_element = e;
   ctl::attach(v, e);
-  initial_values = collect(v, e, nullptr, true);
+  initial_set_from_outside = false;
+  initial_values = snapshot(v, e);
+  const tool::handle<ctl> self(this);
+  const tool::handle<element> form(e);
+  const tool::weak_handle<view> weak_view(&v);
+  v.post_function([self, form, weak_view] {
+    view* vw = weak_view.ptr();
+    form_ctl* f = static_cast<form_ctl*>(self.ptr());
+    if (!vw || f->owner_element != form.ptr() || !form->get_document() || f->initial_set_from_outside) return;
+    f->initial_values = f->snapshot(*vw, form);
+  });
   return true;
+}
+
+tool::value form_ctl::snapshot(view& v, element* e) {
+  snapshotting = true;
+  tool::value out = collect(v, e, nullptr, true);
+  snapshotting = false;
+  return out;
 }
 
 bool form_ctl::get_value(view& v, element* e, tool::value& out) {
@@ -84,6 +101,9 @@ tool::value form_ctl::collect(view& v, element* e, element* submitter, bool skip
         if (out.is_string() && out.units() == FILE_PATH_UNITS) native_file_paths.push(out.get_string());
         return out;
       case CTL_CHECK:
+        v.get_element_value(e, out, 1);
+        if (snapshotting && out.is_undefined()) out = tool::value(false);
+        return out;
       case CTL_RADIO: v.get_element_value(e, out, 1); return out;
       default:
         if (v.get_element_value(e, out, 1)) {
@@ -155,7 +175,7 @@ void form_ctl::apply_field(view& v, element* container, const tool::value& key, 
       }
       return;
     }
-    case CTL_CHECK: e->set_value(&v, val, false); return;
+    case CTL_CHECK:  // the box's state: its element's own value is its "value" attribute
     default:
       // The behaviors first, else the element's own value.
       if (!v.set_element_value(e, val, 1)) e->set_value(&v, val, false);
@@ -170,6 +190,7 @@ bool form_ctl::set_value(view& v, element* e, const tool::value& val) {
   }
   if (!(val.is_map() || val.is_proxy_of_object())) return false;
   initial_values = val;
+  initial_set_from_outside = true;
   apply_values(v, e, val);
   return true;
 }

@@ -17,6 +17,12 @@
 // a control's own value and the document is trusted, otherwise the path
 // is sent as text.
 //
+// The value to reset to is taken at attach and again once the loop has
+// run (the controls inside attach after the form, so only then do a drop-
+// down or a check box give their values), unless a map was set meanwhile.
+// In that value a check box without a state counts as unchecked, so that a
+// reset also clears the boxes checked since.
+//
 // Names go into selectors as CSS strings, so a quote in a name cannot
 // change what they match. UI thread only.
 #pragma once
@@ -75,8 +81,14 @@ class form_ctl : public ctl {
   void apply_field(view& v, element* container, const tool::value& key, const tool::value& val);
   void add_request_param(request* rq, const tool::value& name, const tool::value& val);
 
+  // The value to reset to, check boxes without a state as unchecked.
+  tool::value snapshot(view& v, element* e);
+
   element* owner_element = nullptr;
   tool::value initial_values;
+  // Set while snapshot() collects; set_value's map replaces the snapshot.
+  bool snapshotting = false;
+  bool initial_set_from_outside = false;
   // The file paths the last collection read from file inputs themselves.
   tool::array<tool::ustring> native_file_paths;
 };

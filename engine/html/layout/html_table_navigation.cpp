@@ -93,6 +93,17 @@ element* block_table_body::find_child_at(view* v, point at, hit_mode mode, bool 
     return nullptr;
   }
 
+  // A cell whose own box holds the point is the one, before any nearness:
+  // else a cell of an earlier row (grown below, or spanning rows to the
+  // right of the point) would be taken for the cell under the point.
+  for (int i = start; i <= last_row; ++i) {
+    const table_row& r = rows[i];
+    if (r.y > limit) break;
+    for (const table_cell_slot& slot : r.cells)
+      if (holds_cell(slot) && cell_box(r, slot.el.ptr()).contains(at))
+        if (element* hit = ask(r, slot.el.ptr(), at)) return hit;
+  }
+
   // Loose: the first cell whose box, grown by the spacing and 10 pixels
   // (the last column's and the last row's far to the right and down), does
   // not lie left of or above the point; the point is taken at the nearest

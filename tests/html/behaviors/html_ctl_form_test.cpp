@@ -172,6 +172,54 @@ TEST_F(FormTest, ApplyAndReset) {
   EXPECT_EQ(value(), set);
 }
 
+// In a document the form attaches before the controls inside it, which
+// give their values only once attached: the value to reset to is taken
+// again after the loop has run, and a box without a state in it is
+// unchecked. A reset then clears a box checked since and checks the one
+// the page checked (through the box's state: its "value" attribute stays);
+// a map set before the loop ran is kept.
+TEST_F(FormTest, TheResetValueWaitsForTheControlsInside) {
+  struct row {
+    const char* why;
+    bool set_before_the_loop;
+    const char* after_reset;
+  } rows[] = {
+      // an unchecked box with a "value" gives no value
+      {"taken once the boxes attached", false, "{a:true,b:false,t:x}"},
+      // the map does not name c: it stays as it was left
+      {"a map set from outside wins", true, "{a:false,b:true,c:yes,t:y}"},
+  };
+  for (const row& r : rows) {
+    page(
+        "<div id=form><input type=checkbox id=a name=a checked><input type=checkbox id=b name=b>"
+        "<input type=checkbox id=c name=c value=yes><input id=t name=t value=x></div>");
+    give(el("form"), "form");
+    element* f = el("form");
+    give_all(doc, "[type=checkbox]", "check");
+    if (r.set_before_the_loop) {
+      tool::value map = tool::value::make_map();
+      map.set_item(tool::value(tool::ustring(u"a")), tool::value(false));
+      map.set_item(tool::value(tool::ustring(u"b")), tool::value(true));
+      map.set_item(tool::value(tool::ustring(u"t")), tool::value(tool::ustring(u"y")));
+      ASSERT_TRUE(form(f)->set_value(*v, f, map));
+    }
+    v->run_posted_functors();
+    // what a person then does: each box turned over, the text changed
+    for (const char* id : {"a", "b", "c"}) {
+      tool::value now;
+      v->get_element_value(el(id), now, 1);
+      ASSERT_TRUE(v->set_element_value(el(id), tool::value(!now.get_bool(false)), 1));
+    }
+    el("t")->set_value(v, tool::value(tool::ustring(u"typed")), false);
+    ASSERT_TRUE(form(f)->request_reset(*v, f, f));
+    tool::value out;
+    form(f)->get_value(*v, f, out);
+    EXPECT_EQ(show(out), r.after_reset) << r.why;
+    EXPECT_FALSE(el("a")->attributes.exists(symbol_v(ATTR_VALUE))) << r.why;
+    EXPECT_EQ(el("c")->attributes.get(symbol_v(ATTR_VALUE)), u"yes") << r.why;
+  }
+}
+
 // What a submission sends: the method (compared without regard to case),
 // the URL and its parameters, the target; nothing for a URL that is not
 // http(s) with a host. The button that submits is among the values.

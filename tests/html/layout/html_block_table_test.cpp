@@ -567,6 +567,7 @@ TEST_F(TableHitTest, PointsFindTheirCells) {
       {"below the last row: the last row's cell", {50, 400}, false, "E"},
       {"right of the last column", {500, 45}, false, "D"},
       {"in the spacing below a row: the row above", {150, 24}, false, "B"},
+      {"on a cell within the grown margin of the one above", {150, 35}, false, "D"},
       {"a cell spanning from an earlier row", {50, 45}, true, "A"},
       {"strictly over no cell: the row", {105, 5}, true, "r0"},
       {"strictly on a cell", {150, 35}, true, "D"},

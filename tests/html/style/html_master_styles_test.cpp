@@ -136,4 +136,31 @@ TEST_F(MasterStyles, MarkerBoxesOnlyForListItems) {
   d->set_view(nullptr);
 }
 
+// Each input kind takes its own behavior from the built-in sheet with its
+// theme: a themed set derives from a base, so a kind whose themed set is
+// another kind's takes that kind's behavior (a password field shown in the
+// clear as a plain edit).
+TEST_F(MasterStyles, InputKindsTakeTheirBehaviors) {
+  html::release_stock_styles();
+  tool::handle<dravin_test::test_view> v = new dravin_test::test_view;
+  tool::handle<html::document> d = dravin_test::parse(
+      "<html><body><input id=plain><input id=text type=text><input id=password type=password>"
+      "<widget id=wpassword type=password></widget><input id=number type=number><input id=date type=date>"
+      "<textarea id=area></textarea><select id=drop><option>a</option></select></body></html>",
+      v);
+  d->set_view(v);
+  d->ensure_subtree_styles(v);
+  struct row {
+    const char* id;
+    const char* behavior;
+  } rows[] = {{"plain", "edit"},    {"text", "edit"}, {"password", "password"}, {"wpassword", "password"},
+              {"number", "number"}, {"date", "date"}, {"area", "textarea"},     {"drop", "dropdown-select"}};
+  for (const row& r : rows) {
+    html::element* e = d->find_by_id(tool::ustring(tool::string(r.id)));
+    ASSERT_TRUE(e) << r.id;
+    EXPECT_EQ(std::string(e->get_style(v)->behavior.c_str()), r.behavior) << r.id;
+  }
+  d->set_view(nullptr);
+}
+
 } // namespace
