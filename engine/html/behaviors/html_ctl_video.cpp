@@ -1,5 +1,7 @@
 #include "engine/html/behaviors/html_ctl_video.h"
 
+#include "engine/html/behaviors/html_ctl_ds_video.h"
+
 #include <cstring>
 #include <stdexcept>
 
@@ -20,9 +22,19 @@ class video_coordinator_ctl_factory : public ctl_factory {
   ctl* create(element*) override { return new video_coordinator_ctl; }
 };
 
+class video_ctl_factory : public ctl_factory {
+ public:
+  video_ctl_factory() : ctl_factory("video") {}
+  ctl* create(element*) override { return new ds_video_ctl; }
+};
+
 }  // namespace
 
+tool::handle<ctl_factory> the_video_factory;
+
 void init_video_behaviors() {
+  the_video_factory = new video_ctl_factory;
+  ctl_factory::add(the_video_factory);
   the_video_coordinator_factory = new video_coordinator_ctl_factory;
   ctl_factory::add(the_video_coordinator_factory);
 }
