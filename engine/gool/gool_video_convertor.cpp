@@ -83,13 +83,13 @@ uint32_t planar_420_converter::convert(tool::slice<uint8_t> source, uint8_t* des
     uint8_t* d1 = d0 + out_row;
     for (uint32_t c = 0; c < w; c += 2) {
       const uint64_t at = chroma_row + uint64_t(c / 2) * chroma_step;
-      const uint8_t cb = cb_plane[at], cr = cr_plane[at];
+      const chroma_terms t = terms(cb_plane[at], cr_plane[at]);
       const bool two_cols = c + 1 < w;
-      yuv_pixel(y0[c], cb, cr, d0 + uint64_t(c) * 4);
-      if (two_cols) yuv_pixel(y0[c + 1], cb, cr, d0 + uint64_t(c + 1) * 4);
+      yuv_pixel(y0[c], t, d0 + uint64_t(c) * 4);
+      if (two_cols) yuv_pixel(y0[c + 1], t, d0 + uint64_t(c + 1) * 4);
       if (two_rows) {
-        yuv_pixel(y1[c], cb, cr, d1 + uint64_t(c) * 4);
-        if (two_cols) yuv_pixel(y1[c + 1], cb, cr, d1 + uint64_t(c + 1) * 4);
+        yuv_pixel(y1[c], t, d1 + uint64_t(c) * 4);
+        if (two_cols) yuv_pixel(y1[c + 1], t, d1 + uint64_t(c + 1) * 4);
       }
     }
   }
@@ -107,8 +107,9 @@ uint32_t YUY2_space_converter::convert(tool::slice<uint8_t> source, uint8_t* des
     const uint8_t* s = source.start + uint64_t(r) * in_row;
     uint8_t* d = destination + uint64_t(r) * w * 4;
     for (uint32_t c = 0; c < w; c += 2, s += 4) {
-      yuv_pixel(s[0], s[1], s[3], d + uint64_t(c) * 4);
-      if (c + 1 < w) yuv_pixel(s[2], s[1], s[3], d + uint64_t(c + 1) * 4);
+      const chroma_terms t = terms(s[1], s[3]);
+      yuv_pixel(s[0], t, d + uint64_t(c) * 4);
+      if (c + 1 < w) yuv_pixel(s[2], t, d + uint64_t(c + 1) * 4);
     }
   }
   return uint32_t(need);
@@ -145,10 +146,8 @@ uint32_t packed_rgb_converter::walk(tool::slice<uint8_t> source, uint8_t* destin
 
 uint32_t RGB24_space_converter::convert(tool::slice<uint8_t> source, uint8_t* destination) {
   return walk(source, destination, [](const uint8_t* s, uint8_t* d) {
-    d[0] = s[0];
-    d[1] = s[1];
-    d[2] = s[2];
-    d[3] = 255;
+    const uint32_t v = uint32_t(s[0]) | uint32_t(s[1]) << 8 | uint32_t(s[2]) << 16 | 0xFF000000u;
+    std::memcpy(d, &v, 4);
   });
 }
 

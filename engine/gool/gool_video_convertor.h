@@ -27,6 +27,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "engine/gool/gool_image_convertor.h"
 
@@ -70,6 +71,18 @@ class yv_base_converter : public color_space_converter {
     out[1] = clamp[384 + ((l - cb_to_g[cb] - cr_to_g[cr]) >> 16)];
     out[2] = clamp[384 + ((l + cr_to_r[cr]) >> 16)];
     out[3] = 255;
+  }
+
+  // The same with the chroma terms of a block computed once.
+  struct chroma_terms {
+    int b, g, r;
+  };
+  chroma_terms terms(uint8_t cb, uint8_t cr) const { return {cb_to_b[cb], -cb_to_g[cb] - cr_to_g[cr], cr_to_r[cr]}; }
+  void yuv_pixel(uint8_t y, const chroma_terms& t, uint8_t* out) const {
+    const int l = y_to_rgb[y];
+    const uint32_t v = uint32_t(clamp[384 + ((l + t.b) >> 16)]) | uint32_t(clamp[384 + ((l + t.g) >> 16)]) << 8 |
+                       uint32_t(clamp[384 + ((l + t.r) >> 16)]) << 16 | 0xFF000000u;
+    std::memcpy(out, &v, 4);
   }
 
   int cr_to_r[256];

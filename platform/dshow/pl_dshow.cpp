@@ -1,5 +1,7 @@
 #include "platform/dshow/pl_dshow.h"
 
+#include "platform/base/pl_text.h"
+
 #include <chrono>
 #include <cstring>
 
@@ -18,33 +20,6 @@ using clock_type = std::chrono::steady_clock;
 constexpr auto stall_limit = std::chrono::seconds(10);
 
 constexpr AVRational media_time_base{1, 10000000};
-
-std::string utf8_of(const char16_t* s) {
-  std::string out;
-  for (; s && *s; ++s) {
-    uint32_t c = *s;
-    if (c >= 0xD800 && c < 0xDC00 && s[1] >= 0xDC00 && s[1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (uint32_t(s[1]) - 0xDC00);
-      ++s;
-    }
-    if (c < 0x80) {
-      out += char(c);
-    } else if (c < 0x800) {
-      out += char(0xC0 | (c >> 6));
-      out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += char(0xE0 | (c >> 12));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    } else {
-      out += char(0xF0 | (c >> 18));
-      out += char(0x80 | ((c >> 12) & 0x3F));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
 
 struct format_pair {
   AVPixelFormat pix;
@@ -182,7 +157,7 @@ HRESULT filter_graph::RenderFile(const char16_t* name) {
   AVDictionary* options = nullptr;
   av_dict_set(&options, "protocol_whitelist", "file,http,https,tcp,tls,data", 0);
   m->arm();
-  const std::string url = utf8_of(name);
+  const std::string url = platform::to_utf8(std::u16string_view(name ? name : u""));
   const int opened = avformat_open_input(&m->fmt, url.c_str(), nullptr, &options);
   av_dict_free(&options);
   if (opened < 0) return VFW_E_CANNOT_RENDER;  // the context is freed on failure

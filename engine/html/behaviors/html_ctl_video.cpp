@@ -215,16 +215,7 @@ template <class F> int32_t video_member(vom_asset_t* a, dv_value* result, F&& f)
 }
 
 template <class F> int32_t video_setter(vom_asset_t* a, dv_value* val, F&& f) {
-  tool::value& given = passport_value(val);
-  video_ctl* b = behavior_of_asset<video_ctl>(a);
-  if (!b) return 0;
-  const tool::handle<ctl> hold(b);
-  try {
-    return f(*b, given.get_double(0.0)) ? 1 : 0;
-  } catch (const std::runtime_error& err) {
-    given = tool::value::make_string(err.what());
-    return 0;
-  }
+  return run_passport_setter<video_ctl>(a, val, [&](video_ctl& b, tool::value& v) { return f(b, v.get_double(0.0)); });
 }
 
 int32_t pp_load(vom_asset_t* a, uint32_t argc, const dv_value* argv, dv_value* result) {

@@ -89,16 +89,8 @@ int32_t pp_get_fps(vom_asset_t* a, dv_value* out) {
 }
 
 int32_t pp_set_fps(vom_asset_t* a, dv_value* val) {
-  tool::value& given = passport_value(val);
-  video_coordinator_ctl* c = behavior_of_asset<video_coordinator_ctl>(a);
-  if (!c) return 0;
-  const tool::handle<ctl> hold(c);
-  try {
-    return c->set_fps(float(given.get_double(0.0))) ? 1 : 0;
-  } catch (const std::runtime_error& err) {
-    given = tool::value::make_string(err.what());
-    return 0;
-  }
+  return run_passport_setter<video_coordinator_ctl>(
+      a, val, [](video_coordinator_ctl& c, tool::value& v) { return c.set_fps(float(v.get_double(0.0))); });
 }
 
 }  // namespace
