@@ -337,6 +337,22 @@ TEST_F(PlayedVideo, VolumeAndBalance) {
   EXPECT_EQ(behavior::seconds_to_media_time(2.5), 25000000);
 }
 
+// A document from the network reads no local file, by "src" or by script.
+TEST_F(PlayedVideo, AnUntrustedDocumentLoadsNoLocalFile) {
+  if (!have_tool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  scratch_dir dir;
+  const std::string clip = make_clip(dir, "clip.webm", "-c:v libvpx -pix_fmt yuv420p");
+  ASSERT_FALSE(clip.empty());
+  page("<div id=v src='file://" + clip + "'></div>", "http://example.invalid/page.htm", {{"v", "video"}});
+  ds_video_ctl* b = video();
+  EXPECT_FALSE(b->is_loaded());
+  tool::value r;
+  const tool::value url(tool::ustring(tool::string(("file://" + clip).c_str())));
+  ASSERT_TRUE(b->call_method(*v, el("v"), "videoLoad", &url, 1, r));
+  EXPECT_FALSE(r.get_bool());
+  EXPECT_TRUE(v->posted.empty()) << "no format was announced";
+}
+
 // The renderer hands over the sample's valid bytes, not its buffer: a
 // short frame in a large buffer is declined instead of read past its end.
 TEST_F(PlayedVideo, SamplesPassTheirValidLength) {
