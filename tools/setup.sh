@@ -49,6 +49,8 @@ packages=(
   # sound output of the platform layer (loaded at run time; its headers for reference) and its
   # configuration; the decoders of encoded sounds (WAV and FLAC, MP3)
   libasound2 libasound2-data libasound2-dev libsndfile1-dev libmpg123-dev
+  # video playback: demuxing, decoding and scaling (FFmpeg libraries)
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libswresample-dev
   # the sounds of the audio tests and their decoded oracles (test-only)
   sox libsox-fmt-mp3 flac lame mpg123
   # image codecs; the X display, cursors and user-interface fonts of the platform layer

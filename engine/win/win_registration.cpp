@@ -23,6 +23,7 @@
 #include "engine/html/behaviors/html_ctl_swipe.h"
 #include "engine/html/behaviors/html_ctl_terminal.h"
 #include "engine/html/behaviors/html_ctl_textarea.h"
+#include "engine/html/behaviors/html_ctl_video.h"
 #include "engine/html/behaviors/html_ctl_vlist.h"
 #include "engine/html/behaviors/html_key_table.h"
 #include "engine/html/view/html_media_vars.h"
@@ -97,7 +98,7 @@ behavior_registration standard_registrations[standard_registration_count] = {
     {"plain text", plaintext, html::behavior::init_plaintext_behavior},
     {"terminal", terminal, html::behavior::init_terminal},
     {"output", output, html::behavior::output_ctl_init},
-    {"video", video, nullptr},
+    {"video", video, html::behavior::init_video_behaviors},
     {"pager and page boxes", pager, nullptr},
     {"reactor", reactor, html::behavior::init_reactor},
     {"WebGL", webgl, html::behavior::init_webgl},

@@ -400,6 +400,22 @@ template <class T, class F> int32_t run_passport_member(vom_asset_t* a, tool::va
   return 1;
 }
 
+// Runs a passport setter over the asset's behavior of class T, held for
+// the call: f (behavior, the given value) answers the setter's result; a
+// runtime error's message is stored into the value and the answer is 0.
+template <class T, class F> int32_t run_passport_setter(vom_asset_t* a, dv_value* val, F&& f) {
+  tool::value& given = passport_value(val);
+  T* b = behavior_of_asset<T>(a);
+  if (!b) return 0;
+  const tool::handle<ctl> hold(b);
+  try {
+    return f(*b, given) ? 1 : 0;
+  } catch (const std::runtime_error& err) {
+    given = tool::value::make_string(err.what());
+    return 0;
+  }
+}
+
 // The i-th argument of a passport method, undefined past the end; a script
 // number as an integer (unset when it is none, clamped into int); a member
 // whose result is the value f makes of the behavior.

@@ -2349,6 +2349,12 @@ class element : public node,
   // as a number, a declaration (after forwarding) only when it is one.
   bool get_attr_or_style(tool::slice<char> name, int& out);
   bool get_attr_or_style(tool::slice<char> name, double& out);
+  // The value form read as a float: an attribute's text as a value (empty
+  // text counts as absent), else the declaration after forwarding; numbers,
+  // lengths and numeric strings convert, anything else (a forwarding call
+  // that found nothing included) is 0. False, out unchanged, when neither
+  // the attribute nor a declaration is there.
+  bool get_attr_float(tool::slice<char> name, float& out);
   // The own attribute's text read as a number; false when absent or no
   // number.
   bool get_attr_number(tool::slice<char> name, double& out) const;

@@ -147,6 +147,13 @@ bool element::get_attr_or_style(tool::slice<char> name, double& out) {
   return lookup(this, tool::string(name), out, 0);
 }
 
+bool element::get_attr_float(tool::slice<char> name, float& out) {
+  tool::value v;
+  if (!lookup(this, tool::string(name), v, 0)) return false;
+  out = v.is_function() ? 0.0f : float(v.get_double(0.0));
+  return true;
+}
+
 bool element::get_attr_number(tool::slice<char> name, double& out) const {
   const tool::ustring* text = attributes.value_of(symbol_v(gool::symbol_of(tool::string(name)).id()));
   return text && setting_reader<double>::text(*text, out);

@@ -1,0 +1,395 @@
+#include "platform/dshow/pl_dshow.h"
+
+#include "platform/base/pl_text.h"
+
+#include <chrono>
+#include <cstring>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+// An open or read that makes no progress for this long is ended.
+constexpr auto stall_limit = std::chrono::seconds(10);
+
+constexpr AVRational media_time_base{1, 10000000};
+
+struct format_pair {
+  AVPixelFormat pix;
+  MEDIASUBTYPE subtype;
+  WORD bits;
+};
+// The decoder formats a renderer may take as they are.
+constexpr format_pair direct_formats[] = {
+    {AV_PIX_FMT_YUV420P, MEDIASUBTYPE::IYUV, 12},    {AV_PIX_FMT_NV12, MEDIASUBTYPE::NV12, 12},
+    {AV_PIX_FMT_YUYV422, MEDIASUBTYPE::YUY2, 16},    {AV_PIX_FMT_BGR24, MEDIASUBTYPE::RGB24, 24},
+    {AV_PIX_FMT_RGB555LE, MEDIASUBTYPE::RGB555, 16}, {AV_PIX_FMT_RGB565LE, MEDIASUBTYPE::RGB565, 16},
+    {AV_PIX_FMT_BGR0, MEDIASUBTYPE::RGB32, 32},
+};
+
+bool is_rgb(MEDIASUBTYPE s) { return s >= MEDIASUBTYPE::RGB555; }
+
+int pixel_bytes(MEDIASUBTYPE s) {
+  switch (s) {
+    case MEDIASUBTYPE::RGB24: return 3;
+    case MEDIASUBTYPE::RGB555:
+    case MEDIASUBTYPE::RGB565: return 2;
+    case MEDIASUBTYPE::RGB32: return 4;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+struct filter_graph::media {
+  AVFormatContext* fmt = nullptr;
+  AVCodecContext* dec = nullptr;
+  SwsContext* sws = nullptr;
+  AVFrame* converted = nullptr;
+  AVPacket* packet = nullptr;
+  AVFrame* frame = nullptr;
+  int stream = -1;
+  AVRational time_base{1, 1};
+  int64_t start_pts = 0;
+  REFERENCE_TIME frame_period = 400000;
+  MEDIASUBTYPE subtype = MEDIASUBTYPE::None;
+  int width = 0, height = 0;
+  std::vector<BYTE> buffer;
+  std::atomic<int64_t> deadline{0};  // steady-clock ticks
+
+  void arm() { deadline = (clock_type::now() + stall_limit).time_since_epoch().count(); }
+  static int interrupted(void* self) {
+    return clock_type::now().time_since_epoch().count() > static_cast<media*>(self)->deadline.load() ? 1 : 0;
+  }
+
+  ~media() {
+    av_frame_free(&frame);
+    av_frame_free(&converted);
+    av_packet_free(&packet);
+    sws_freeContext(sws);
+    avcodec_free_context(&dec);
+    avformat_close_input(&fmt);
+  }
+
+  // The bytes of one frame laid out as the connected subtype: planes one
+  // after the other, rows tightly packed, RGB rows at a stride of 4.
+  size_t frame_bytes() const {
+    const int w = width, h = height, cw = (w + 1) / 2, ch = (h + 1) / 2;
+    size_t need = 0;
+    switch (subtype) {
+      case MEDIASUBTYPE::I420:
+      case MEDIASUBTYPE::IYUV: need = size_t(w) * h + 2 * size_t(cw) * ch; break;
+      case MEDIASUBTYPE::NV12: need = size_t(w) * h + size_t(cw) * 2 * ch; break;
+      case MEDIASUBTYPE::YUY2: need = size_t(cw) * 4 * h; break;
+      default: need = ((size_t(w) * pixel_bytes(subtype) + 3) & ~size_t(3)) * h; break;
+    }
+    return need;
+  }
+
+  LONG pack(const AVFrame* f) {
+    const int w = width, h = height, cw = (w + 1) / 2, ch = (h + 1) / 2;
+    auto rows = [&](const uint8_t* src, int stride, int row_bytes, int n, size_t row_step, BYTE* dst) {
+      for (int r = 0; r < n; ++r) std::memcpy(dst + size_t(r) * row_step, src + ptrdiff_t(r) * stride, row_bytes);
+    };
+    const size_t need = frame_bytes();
+    // The buffer is a little larger than the frame: samples carry both.
+    if (buffer.size() < need + 64) buffer.resize(need + 64);
+    BYTE* d = buffer.data();
+    switch (subtype) {
+      case MEDIASUBTYPE::I420:
+      case MEDIASUBTYPE::IYUV:
+        rows(f->data[0], f->linesize[0], w, h, w, d);
+        rows(f->data[1], f->linesize[1], cw, ch, cw, d + size_t(w) * h);
+        rows(f->data[2], f->linesize[2], cw, ch, cw, d + size_t(w) * h + size_t(cw) * ch);
+        break;
+      case MEDIASUBTYPE::NV12:
+        rows(f->data[0], f->linesize[0], w, h, w, d);
+        rows(f->data[1], f->linesize[1], cw * 2, ch, size_t(cw) * 2, d + size_t(w) * h);
+        break;
+      case MEDIASUBTYPE::YUY2: rows(f->data[0], f->linesize[0], cw * 4, h, size_t(cw) * 4, d); break;
+      default: {
+        const size_t stride = (size_t(w) * pixel_bytes(subtype) + 3) & ~size_t(3);
+        rows(f->data[0], f->linesize[0], w * pixel_bytes(subtype), h, stride, d);  // top-down
+        break;
+      }
+    }
+    return LONG(need);
+  }
+};
+
+HRESULT CBaseVideoRenderer::StopStreaming() {
+  std::lock_guard<std::mutex> hold(streaming_lock);
+  if (!streaming.exchange(false)) return S_FALSE;
+  return OnStopStreaming();
+}
+
+filter_graph::filter_graph() = default;
+
+filter_graph::~filter_graph() { Stop(); }
+
+HRESULT filter_graph::AddFilter(CBaseVideoRenderer* renderer, const char16_t*) {
+  if (!renderer) return E_FAIL;
+  _renderer = renderer;
+  return S_OK;
+}
+
+HRESULT filter_graph::SetSyncSource(bool clock) {
+  _clock = clock;
+  return S_OK;
+}
+
+HRESULT filter_graph::RenderFile(const char16_t* name) {
+  Stop();
+  _media.reset();
+  if (!_renderer) return VFW_E_NOT_CONNECTED;
+  auto m = std::make_unique<media>();
+  m->fmt = avformat_alloc_context();
+  if (!m->fmt) return E_FAIL;
+  m->fmt->interrupt_callback.callback = &media::interrupted;
+  m->fmt->interrupt_callback.opaque = m.get();
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "protocol_whitelist", "file,http,https,tcp,tls,data", 0);
+  m->arm();
+  const std::string url = platform::to_utf8(std::u16string_view(name ? name : u""));
+  const int opened = avformat_open_input(&m->fmt, url.c_str(), nullptr, &options);
+  av_dict_free(&options);
+  if (opened < 0) return VFW_E_CANNOT_RENDER;  // the context is freed on failure
+  m->arm();
+  if (avformat_find_stream_info(m->fmt, nullptr) < 0) return VFW_E_CANNOT_RENDER;
+  const AVCodec* codec = nullptr;
+  m->stream = av_find_best_stream(m->fmt, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+  if (m->stream < 0 || !codec) return VFW_E_CANNOT_RENDER;
+  AVStream* st = m->fmt->streams[m->stream];
+  m->dec = avcodec_alloc_context3(codec);
+  if (!m->dec || avcodec_parameters_to_context(m->dec, st->codecpar) < 0 || avcodec_open2(m->dec, codec, nullptr) < 0)
+    return VFW_E_CANNOT_RENDER;
+  m->width = m->dec->width;
+  m->height = m->dec->height;
+  if (m->width <= 0 || m->height <= 0 || int64_t(m->width) * m->height > (int64_t(1) << 28)) return VFW_E_CANNOT_RENDER;
+  m->time_base = st->time_base;
+  m->start_pts = st->start_time == AV_NOPTS_VALUE ? 0 : st->start_time;
+  const AVRational rate = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
+  if (rate.num > 0 && rate.den > 0) m->frame_period = av_rescale_q(1, av_inv_q(rate), media_time_base);
+  m->packet = av_packet_alloc();
+  m->frame = av_frame_alloc();
+  if (!m->packet || !m->frame) return E_OUTOFMEMORY;
+
+  // Offer the decoder's own format, else I420 made by the scaler.
+  VIDEOINFOHEADER vih{};
+  vih.AvgTimePerFrame = m->frame_period;
+  vih.rcSource = {0, 0, m->width, m->height};
+  vih.rcTarget = vih.rcSource;
+  BITMAPINFOHEADER& h = vih.bmiHeader;
+  h.biSize = sizeof(BITMAPINFOHEADER);
+  h.biWidth = m->width;
+  h.biPlanes = 1;
+  CMediaType mt;
+  mt.majortype = MEDIATYPE::Video;
+  mt.formattype = FORMAT_TYPE::VideoInfo;
+  bool connected = false;
+  for (const format_pair& p : direct_formats) {
+    if (p.pix != m->dec->pix_fmt) continue;
+    mt.subtype = p.subtype;
+    h.biBitCount = p.bits;
+    // The decoder's RGB rows run top-down: a negative height says so.
+    h.biHeight = is_rgb(p.subtype) ? -m->height : m->height;
+    m->subtype = p.subtype;
+    h.biSizeImage = DWORD(m->frame_bytes());
+    mt.set_format(vih);
+    if (_renderer->CheckMediaType(&mt) == S_OK) connected = true;
+    break;
+  }
+  if (!connected) {
+    mt.subtype = MEDIASUBTYPE::I420;
+    h.biBitCount = 12;
+    h.biHeight = m->height;
+    m->subtype = MEDIASUBTYPE::I420;
+    h.biSizeImage = DWORD(m->frame_bytes());
+    mt.set_format(vih);
+    if (_renderer->CheckMediaType(&mt) != S_OK) return VFW_E_TYPE_NOT_ACCEPTED;
+    m->sws = sws_getContext(m->width, m->height, m->dec->pix_fmt, m->width, m->height, AV_PIX_FMT_YUV420P, SWS_BILINEAR,
+                            nullptr, nullptr, nullptr);
+    m->converted = av_frame_alloc();
+    if (!m->sws || !m->converted) return VFW_E_CANNOT_RENDER;
+    m->converted->format = AV_PIX_FMT_YUV420P;
+    m->converted->width = m->width;
+    m->converted->height = m->height;
+    if (av_frame_get_buffer(m->converted, 0) < 0) return E_OUTOFMEMORY;
+  }
+  if (FAILED(_renderer->SetMediaType(&mt))) return VFW_E_TYPE_NOT_ACCEPTED;
+  _media = std::move(m);
+  _position = 0;
+  _skip_until = 0;
+  _renderer->end_of_stream = false;
+  return S_OK;
+}
+
+HRESULT filter_graph::Run() {
+  if (!_media || !_renderer) return VFW_E_NOT_CONNECTED;
+  if (_running) return S_OK;
+  _running = true;
+  {
+    std::lock_guard<std::mutex> hold(_renderer->streaming_lock);
+    if (!_renderer->streaming.exchange(true)) _renderer->OnStartStreaming();
+  }
+  _quit = false;
+  _thread = std::thread([this] { stream(); });
+  return S_OK;
+}
+
+void filter_graph::end_thread() {
+  _quit = true;
+  if (_thread.joinable()) _thread.join();
+  _quit = false;
+}
+
+HRESULT filter_graph::Stop() {
+  end_thread();
+  _running = false;
+  if (_renderer) _renderer->StopStreaming();
+  return S_OK;
+}
+
+void filter_graph::stream() {
+  media& m = *_media;
+  CBaseVideoRenderer& r = *_renderer;
+  const auto run_start = clock_type::now();
+  bool first = true;
+  REFERENCE_TIME first_time = 0;
+  auto deliver = [&](AVFrame* f) -> bool {
+    const int64_t pts = f->best_effort_timestamp == AV_NOPTS_VALUE ? f->pts : f->best_effort_timestamp;
+    const REFERENCE_TIME t =
+        pts == AV_NOPTS_VALUE ? _position.load() : av_rescale_q(pts - m.start_pts, m.time_base, media_time_base);
+    if (t < _skip_until) return true;  // decoded on the way to a seek's target
+    if (first) {
+      first = false;
+      first_time = t;
+    }
+    if (_clock) {
+      const auto due = run_start + std::chrono::microseconds((t - first_time) / 10);
+      while (!_quit && clock_type::now() < due) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      if (_quit) return false;
+      if (clock_type::now() - due > std::chrono::microseconds(m.frame_period / 10)) {
+        ++r.dropped;
+        _position = t;
+        return true;
+      }
+    }
+    AVFrame* shown = f;
+    if (m.sws) {
+      if (av_frame_make_writable(m.converted) < 0) return false;
+      sws_scale(m.sws, f->data, f->linesize, 0, m.height, m.converted->data, m.converted->linesize);
+      shown = m.converted;
+    }
+    IMediaSample sample;
+    sample.actual = m.pack(shown);
+    sample.pointer = m.buffer.data();
+    sample.size = LONG(m.buffer.size());
+    sample.start = t;
+    sample.end = t + m.frame_period;
+    _position = t;
+    if (_quit) return false;
+    r.DoRenderSample(&sample);
+    ++r.drawn;
+    return true;
+  };
+  auto drain = [&]() -> bool {
+    while (avcodec_receive_frame(m.dec, m.frame) == 0) {
+      const bool go_on = deliver(m.frame);
+      av_frame_unref(m.frame);
+      if (!go_on) return false;
+    }
+    return true;
+  };
+  while (!_quit) {
+    m.arm();
+    const int got = av_read_frame(m.fmt, m.packet);
+    if (got < 0) {
+      avcodec_send_packet(m.dec, nullptr);
+      if (drain()) r.end_of_stream = true;
+      return;
+    }
+    if (m.packet->stream_index == m.stream && avcodec_send_packet(m.dec, m.packet) >= 0) {
+      av_packet_unref(m.packet);
+      if (!drain()) return;
+    } else {
+      av_packet_unref(m.packet);
+    }
+  }
+}
+
+HRESULT filter_graph::seek_to(LONGLONG t) {
+  media& m = *_media;
+  if (t < 0) t = 0;
+  const int64_t ts = av_rescale_q(t, media_time_base, m.time_base) + m.start_pts;
+  m.arm();
+  if (av_seek_frame(m.fmt, m.stream, ts, AVSEEK_FLAG_BACKWARD) < 0) return E_FAIL;
+  avcodec_flush_buffers(m.dec);
+  _skip_until = t;
+  _position = t;
+  _renderer->end_of_stream = false;
+  return S_OK;
+}
+
+HRESULT filter_graph::SetPositions(LONGLONG* current, DWORD current_flags, LONGLONG*, DWORD) {
+  if (!_media) return VFW_E_NOT_CONNECTED;
+  if (!current || !(current_flags & AM_SEEKING_AbsolutePositioning)) return S_OK;
+  const bool was_running = _running;
+  end_thread();
+  const HRESULT hr = seek_to(*current);
+  if (was_running) {
+    {
+      std::lock_guard<std::mutex> hold(_renderer->streaming_lock);
+      if (!_renderer->streaming.exchange(true)) _renderer->OnStartStreaming();
+    }
+    _thread = std::thread([this] { stream(); });
+  }
+  return hr;
+}
+
+HRESULT filter_graph::GetDuration(LONGLONG* out) {
+  *out = 0;
+  if (!_media) return VFW_E_NOT_CONNECTED;
+  const AVStream* st = _media->fmt->streams[_media->stream];
+  if (_media->fmt->duration != AV_NOPTS_VALUE)
+    *out = av_rescale_q(_media->fmt->duration, AVRational{1, AV_TIME_BASE}, media_time_base);
+  else if (st->duration != AV_NOPTS_VALUE)
+    *out = av_rescale_q(st->duration, st->time_base, media_time_base);
+  return S_OK;
+}
+
+HRESULT filter_graph::GetCurrentPosition(LONGLONG* out) {
+  *out = _position.load();
+  return _media ? S_OK : VFW_E_NOT_CONNECTED;
+}
+
+HRESULT filter_graph::ConvertTimeFormat(LONGLONG* target, const TIME_FORMAT*, LONGLONG source, const TIME_FORMAT*) {
+  *target = source;  // media time is the one format
+  return S_OK;
+}
+
+HRESULT filter_graph::put_Volume(LONG v) {
+  if (v > 0 || v < -10000) return E_INVALIDARG;
+  _volume = v;
+  return S_OK;
+}
+HRESULT filter_graph::get_Volume(LONG* v) {
+  *v = _volume;
+  return S_OK;
+}
+HRESULT filter_graph::put_Balance(LONG b) {
+  if (b > 10000 || b < -10000) return E_INVALIDARG;
+  _balance = b;
+  return S_OK;
+}
+HRESULT filter_graph::get_Balance(LONG* b) {
+  *b = _balance;
+  return S_OK;
+}
