@@ -103,8 +103,10 @@ bool popup::get_visibility_state() {
   return !GetWindowPlacement(handle(), &wp) || (wp.showCmd != SW_SHOWMINIMIZED && wp.showCmd != SW_MINIMIZE);
 }
 
-void popup::enable_window(bool on) {
-  if (handle()) EnableWindow(handle(), on ? TRUE : FALSE);
+bool popup::enable_window(bool on) {
+  if (!handle()) return false;
+  EnableWindow(handle(), on ? TRUE : FALSE);
+  return true;
 }
 
 bool popup::is_window_enabled() { return handle() && IsWindowEnabled(handle()); }
