@@ -178,12 +178,13 @@ TEST_F(WindowProc, HitTestOfFrames) {
     const char* why;
   } cases[] = {
       {0, "<html></html>", {1, 50}, false, 0, "the standard frame is the default procedure's"},
-      {2, "<html window-resizable=false></html>", {1, 50}, true, HTBORDER, "a fixed custom frame has no sizing border"},
+      {2, "<html window-resizable=false></html>", {1, 50}, true, HTCLIENT, "a fixed custom frame has no sizing border"},
       {2, "<html></html>", {1, 50}, true, HTLEFT, "a sizable one keeps it"},
       {2, "<html></html>", {50, 50}, true, HTCLIENT, "inside is client area"},
   };
   for (const Case& c : cases) {
     open(WS_POPUP | WS_THICKFRAME, 0, c.markup);
+    w->set_window_type(html::WINDOW_FRAME);
     w->set_frame_type(c.frame_type);
     bool handled = false;
     const LRESULT r = step(WM_NCHITTEST, 0, MAKELPARAM(10 + c.at.x, 20 + c.at.y), &handled);
@@ -705,7 +706,7 @@ TEST_F(WindowProc, WindowAttributesOfTheRoot) {
   };
   for (const Case& c : cases) {
     open(WS_OVERLAPPEDWINDOW, 0, std::string("<html ") + c.attributes + "><body></body></html>");
-    w->notify_document_ready(doc, true);
+    w->apply_root_window_attributes(doc);
     EXPECT_EQ(w->get_frame_type(), c.frame_type) << c.why;
     html::sizei got;
     EXPECT_EQ(w->get_min_size(got) ? got : html::sizei(0, 0), c.min) << c.why;

@@ -97,7 +97,9 @@ int window_frame_ctl::hit_test(view& v, element* e, pointi at, element* under) {
     const gool::geom::size_t<int> border = get_border_size(v, e);
     recti client(v.get_client_size());
     client.deflate(recti(border.x, border.y, border.x, border.y));
-    const recti inner = d->box_pos_in(&v, SPACE_VIEW) & client;
+    // A root not laid out yet has no box: the client area stands for it.
+    const recti root = d->box_pos_in(&v, SPACE_VIEW);
+    const recti inner = root.empty() ? client : root & client;
     if (const int edge = edge_at(inner, at)) return edge;
   }
   element* target = under ? under : v.find_element_at(at, true);

@@ -463,6 +463,22 @@ TEST(WindowStates, ChangesReachTheRootAndTheHover) {
   }
 }
 
+// The state word on the root is matched by the style sheets at once.
+TEST(WindowStates, ARuleOnTheStateRestylesTheDocument) {
+  tool::handle<window_probe> v(new window_probe());
+  v->load(
+      "<html><head><style>#cap { width: 10px } html[window-state=maximized] #cap { width: 20px }</style></head>"
+      "<body><div id=cap>c</div></body></html>");
+  html::element* cap = v->by_id("cap");
+  v->doc()->layout_in_view(v, v->get_client_size());
+  EXPECT_EQ(cap->get_style(v)->width.to_string(), tool::ustring(u"10px"));
+  v->state = html::WINDOW_MAXIMIZED;
+  v->on_window_state_changed();
+  v->update(true);
+  EXPECT_EQ(cap->get_style(v)->width.to_string(), tool::ustring(u"20px"));
+  v->close_document(true);
+}
+
 TEST(WindowNotices, ReEnablingRefocusesTheRememberedElementFirst) {
   tool::handle<window_probe> v(new window_probe());
   v->load("<html><body><div id=field tabindex=0>f</div></body></html>");
