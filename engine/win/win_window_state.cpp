@@ -10,7 +10,6 @@
 #include "engine/gool/gool_names.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
-#include "engine/html/style/html_length.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/win/win_application.h"
 #include "engine/win/win_globals.h"

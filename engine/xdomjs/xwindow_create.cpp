@@ -2,13 +2,11 @@
 // into a creation record and asks the application for the window.
 #include <cstring>
 
-#include "engine/gool/gool_names.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/resources/html_request.h"
 #include "engine/html/resources/html_url.h"
 #include "engine/html/style/html_length.h"
 #include "engine/html/view/html_application.h"
-#include "engine/html/view/html_monitor.h"
 #include "engine/html/view/html_window.h"
 #include "engine/html/view/html_window_params.h"
 #include "engine/tool/tl_url.h"

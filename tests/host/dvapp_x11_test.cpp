@@ -727,8 +727,8 @@ TEST_F(DvappOnX11, RootAttributesPlaceSizeAndMaximiseTheWindow) {
       << "the caption before";
   EXPECT_EQ(motif_decorations(w), 0) << "the solid frame asks the desktop for no decorations";
   shoot("dvapp_window_attributes_before.png");
-  xdotool({"mousemove", std::to_string(x + 20), std::to_string(y + 15), "click", "--repeat", "2", "--delay", "80",
-           "1"});
+  xdotool(
+      {"mousemove", std::to_string(x + 20), std::to_string(y + 15), "click", "--repeat", "2", "--delay", "80", "1"});
   EXPECT_TRUE(wait_for(
       [&] {
         origin(w, x, y);

@@ -36,12 +36,14 @@ bool carries_mouse_behavior(element* e) {
 
 // Maximised toggles with shown: the command of "window-max*" and of a
 // double click on the caption.
-void toggle_maximized(view& v) { v.show_window(v.get_window_state() == WINDOW_MAXIMIZED ? WINDOW_SHOWN : WINDOW_MAXIMIZED); }
+void toggle_maximized(view& v) {
+  v.show_window(v.get_window_state() == WINDOW_MAXIMIZED ? WINDOW_SHOWN : WINDOW_MAXIMIZED);
+}
 
 // The resize edge of a point against the inner area, 0 for none: the
 // corner bands first, wherever the point lies, then the sides outside.
 int edge_at(const recti& inner, pointi p) {
-  const bool near_left = p.x < inner.left() + CORNER_BAND, near_right = p.x > inner.right() - CORNER_BAND;
+  const bool near_left = p.x<inner.left() + CORNER_BAND, near_right = p.x> inner.right() - CORNER_BAND;
   if (p.y < inner.top() + CORNER_BAND) {
     if (near_left) return FRAME_TOPLEFT;
     if (near_right) return FRAME_TOPRIGHT;
@@ -135,9 +137,7 @@ bool window_frame_ctl::on_behavior_event(view& v, element* e, event_behavior& ev
 bool window_frame_ctl::on_mouse(view& v, element* e, event_mouse& evt) {
   if (evt.is_sinking()) return false;
   switch (evt.event_code()) {
-    case MOUSE_HIT_TEST:
-      evt.set_data(tool::value(hit_test(v, e, evt.pos_view, evt.target.ptr())));
-      return true;
+    case MOUSE_HIT_TEST: evt.set_data(tool::value(hit_test(v, e, evt.pos_view, evt.target.ptr()))); return true;
     case MOUSE_CHECK_HOVER:
       if (hit_test(v, e, evt.pos_view, evt.target.ptr()) == FRAME_CLIENT) return false;
       evt.target = nullptr;

@@ -37,12 +37,16 @@ void keep_ratio(recti& c, int edge, double k) {
     // Compared as a product: a client area of no height keeps its width.
     if (double(w) > k * double(h)) {
       const int nh = int(double(w) / k);
-      if (moves_bottom(edge)) c.p2.y = c.p1.y + nh;
-      else c.p1.y = c.p2.y - nh;
+      if (moves_bottom(edge))
+        c.p2.y = c.p1.y + nh;
+      else
+        c.p1.y = c.p2.y - nh;
     } else {
       const int nw = int(double(h) * k);
-      if (moves_left(edge)) c.p1.x = c.p2.x - nw;
-      else c.p2.x = c.p1.x + nw;
+      if (moves_left(edge))
+        c.p1.x = c.p2.x - nw;
+      else
+        c.p2.x = c.p1.x + nw;
     }
   }
 }
@@ -53,16 +57,20 @@ void hold_width(recti& r, int edge, int least, int most) {
   const int w = r.width();
   const int to = w < least ? least : w > most ? most : w;
   if (to == w) return;
-  if (moves_left(edge)) r.p1.x = r.p2.x - to;
-  else if (moves_right(edge)) r.p2.x = r.p1.x + to;
+  if (moves_left(edge))
+    r.p1.x = r.p2.x - to;
+  else if (moves_right(edge))
+    r.p2.x = r.p1.x + to;
 }
 
 void hold_height(recti& r, int edge, int least, int most) {
   const int h = r.height();
   const int to = h < least ? least : h > most ? most : h;
   if (to == h) return;
-  if (moves_bottom(edge)) r.p2.y = r.p1.y + to;
-  else if (moves_top(edge)) r.p1.y = r.p2.y - to;
+  if (moves_bottom(edge))
+    r.p2.y = r.p1.y + to;
+  else if (moves_top(edge))
+    r.p1.y = r.p2.y - to;
 }
 
 }  // namespace
@@ -115,8 +123,8 @@ void view::on_size(sizei sz) {
   for (tool::handle<ctl> b = window_behaviors; b; b = tool::handle<ctl>(b->next))
     if (b->is_subscribed(EVENT_GROUP_SIZE)) b->on_size(*this, nullptr);
   if (document* d = doc(); d && sz.x > 0 && sz.y > 0) {
-    const gool::geom::size_t<float> in_dips = px_in_dips() ? to_dips(float(sz.x), float(sz.y))
-                                                            : gool::geom::size_t<float>(float(sz.x), float(sz.y));
+    const gool::geom::size_t<float> in_dips =
+        px_in_dips() ? to_dips(float(sz.x), float(sz.y)) : gool::geom::size_t<float>(float(sz.x), float(sz.y));
     media_vars[tool::ustring(u"width")] = length_v(double(in_dips.x), unit_type::px).to_value();
     media_vars[tool::ustring(u"height")] = length_v(double(in_dips.y), unit_type::px).to_value();
     refresh_media(false);

@@ -60,7 +60,9 @@ bool view::enable_window(bool on) {
 }
 
 bool view::on_tray_icon_event(int x, int y, int buttons, int code) {
-  const char16_t* name = code == TRAY_DOUBLE_CLICK ? u"trayicondoubleclick" : code == TRAY_CLICK ? u"trayiconclick" : nullptr;
+  const char16_t* name = code == TRAY_DOUBLE_CLICK ? u"trayicondoubleclick"
+                         : code == TRAY_CLICK      ? u"trayiconclick"
+                                                   : nullptr;
   if (!name) return false;
   event_behavior evt(tool::make_slice(name));
   tool::value data = tool::value::make_map();

@@ -81,9 +81,9 @@ class window_probe : public html::headless_view {
   }
   bool enable_native_window(bool on) override {
     html::element* f = get_focus_element();
-    log.push_back(std::string("native ") + (on ? "on" : "off") + " focus " +
-                  (f && f->attributes.exists(html::ATTR_ID) ? tool::to_utf8(f->attributes.get(html::ATTR_ID)).c_str()
-                                                             : "none"));
+    log.push_back(
+        std::string("native ") + (on ? "on" : "off") + " focus " +
+        (f && f->attributes.exists(html::ATTR_ID) ? tool::to_utf8(f->attributes.get(html::ATTR_ID)).c_str() : "none"));
     return true;
   }
   tool::float_v get_aspect_ratio() override { return ratio; }
@@ -93,9 +93,12 @@ class window_probe : public html::headless_view {
   }
   std::vector<uint32_t> mouse_codes;
   bool monitor_work_area(int index, html::recti& out) override {
-    if (index == 0) out = html::recti(0, 0, 1920, 1080);
-    else if (index == 1) out = html::recti(1920, 0, 3200, 1024);
-    else return false;
+    if (index == 0)
+      out = html::recti(0, 0, 1920, 1080);
+    else if (index == 1)
+      out = html::recti(1920, 0, 3200, 1024);
+    else
+      return false;
     return true;
   }
   html::recti get_screen_box(const html::recti& r) override { return work_area; }
@@ -134,26 +137,44 @@ TEST(WindowAttributes, WhatTheRootAsksOfTheWindow) {
   } rows[] = {
       {html::WINDOW_CHILD, "window-frame=solid window-resizable=false", {}, "an element window reads nothing"},
       {html::WINDOW_NONE, "window-frame=solid window-width=10 window-height=10", {}, "nor does a view of no type"},
-      {html::WINDOW_FRAME, "window-resizable=false", {"resizable 0", "minimizable 0", "maximizable 0"},
+      {html::WINDOW_FRAME,
+       "window-resizable=false",
+       {"resizable 0", "minimizable 0", "maximizable 0"},
        "not resizable turns both buttons off"},
-      {html::WINDOW_DIALOG, "window-resizable=false window-maximizable=true",
-       {"resizable 0", "minimizable 0", "maximizable 1"}, "maximising stays when asked for"},
+      {html::WINDOW_DIALOG,
+       "window-resizable=false window-maximizable=true",
+       {"resizable 0", "minimizable 0", "maximizable 1"},
+       "maximising stays when asked for"},
       {html::WINDOW_FRAME, "window-minimizable=no", {"minimizable 0"}, "a button alone"},
       {html::WINDOW_FRAME, "window-width=300", {}, "a width without a height changes no size"},
-      {html::WINDOW_FRAME, "window-width=300 window-height=200", {"client 100,50,400,250"},
+      {html::WINDOW_FRAME,
+       "window-width=300 window-height=200",
+       {"client 100,50,400,250"},
        "without alignment the window keeps its place"},
-      {html::WINDOW_FRAME, "window-width=400 window-height=300 window-alignment=5", {"window 760,390,1160,690"},
+      {html::WINDOW_FRAME,
+       "window-width=400 window-height=300 window-alignment=5",
+       {"window 760,390,1160,690"},
        "centred on the work area"},
-      {html::WINDOW_FRAME, "window-width=400 window-height=300 window-alignment=-5", {"window 760,390,1160,690"},
+      {html::WINDOW_FRAME,
+       "window-width=400 window-height=300 window-alignment=-5",
+       {"window 760,390,1160,690"},
        "without a parent the work area is the reference"},
-      {html::WINDOW_FRAME, "window-width=400 window-height=300 window-alignment=0", {"window 0,0,400,300"},
+      {html::WINDOW_FRAME,
+       "window-width=400 window-height=300 window-alignment=0",
+       {"window 0,0,400,300"},
        "alignment 0 places at the screen origin"},
-      {html::WINDOW_FRAME, "window-width=400 window-height=300 window-alignment=10", {"window 0,0,400,300"},
+      {html::WINDOW_FRAME,
+       "window-width=400 window-height=300 window-alignment=10",
+       {"window 0,0,400,300"},
        "so does 10"},
-      {html::WINDOW_FRAME, "window-alignment=3", {"window 1520,780,1920,1080"},
+      {html::WINDOW_FRAME,
+       "window-alignment=3",
+       {"window 1520,780,1920,1080"},
        "alignment alone aligns the window at its size"},
-      {html::WINDOW_FRAME, "window-min-width=120 window-min-height=80px window-max-width=50%",
-       {"min 120x80"}, "limits need both sides"},
+      {html::WINDOW_FRAME,
+       "window-min-width=120 window-min-height=80px window-max-width=50%",
+       {"min 120x80"},
+       "limits need both sides"},
       {html::WINDOW_FRAME, "window-corners=round", {"corners 3"}, "the corner preference"},
   };
   for (const row& r : rows) {
@@ -172,8 +193,8 @@ TEST(WindowAttributes, TheTitleGoesToTheCaptionOfTopLevelWindowsOnly) {
     v->set_window_type(type);
     v->load("<html><head><title>Hello</title></head><body></body></html>");
     v->apply_root_window_attributes(v->doc());
-    EXPECT_EQ(v->log, type == html::WINDOW_FRAME ? std::vector<std::string>{"caption Hello"}
-                                                 : std::vector<std::string>{});
+    EXPECT_EQ(v->log,
+              type == html::WINDOW_FRAME ? std::vector<std::string>{"caption Hello"} : std::vector<std::string>{});
     v->close_document(true);
   }
 }
@@ -181,9 +202,9 @@ TEST(WindowAttributes, TheTitleGoesToTheCaptionOfTopLevelWindowsOnly) {
 TEST(WindowAttributes, TheRecordRead) {
   struct row {
     const char* attributes;
-    int frame;        // -1: undefined
-    int blur;         // -1: undefined
-    int corners;      // -1: undefined
+    int frame;    // -1: undefined
+    int blur;     // -1: undefined
+    int corners;  // -1: undefined
     const char* why;
   } rows[] = {
       {"window-frame=bogus", 0, -1, -1, "an unknown frame is the standard one"},
@@ -364,13 +385,33 @@ TEST(WindowSizing, AspectRatioAndLimits) {
       {2, "", 3, {0, 0, 400, 0}, true, {0, 0, 400, 200}, "no height: compared without dividing"},
       {0.1f, "", 3, {0, 0, 400, 100}, false, {0, 0, 400, 100}, "a ratio of 0.1 is ignored"},
       {0, "min-width:200px", 4, {0, 0, 100, 100}, false, {0, 0, 100, 100}, "min-width without width: no limits"},
-      {0, "width:300px;min-width:200px;max-width:350px", 4, {200, 0, 300, 100}, true, {100, 0, 300, 100},
+      {0,
+       "width:300px;min-width:200px;max-width:350px",
+       4,
+       {200, 0, 300, 100},
+       true,
+       {100, 0, 300, 100},
        "the left edge goes back to the minimum"},
-      {0, "width:300px;min-width:200px;max-width:350px", 6, {0, 0, 500, 100}, true, {0, 0, 350, 100},
+      {0,
+       "width:300px;min-width:200px;max-width:350px",
+       6,
+       {0, 0, 500, 100},
+       true,
+       {0, 0, 350, 100},
        "the right edge to the maximum"},
-      {0, "width:300px;min-width:200px;max-width:350px", 8, {0, 0, 100, 100}, true, {0, 0, 100, 100},
+      {0,
+       "width:300px;min-width:200px;max-width:350px",
+       8,
+       {0, 0, 100, 100},
+       true,
+       {0, 0, 100, 100},
        "the top edge never changes the width"},
-      {0, "width:300px;min-width:200px;min-height:80px", 8, {0, 50, 300, 100}, true, {0, 20, 300, 100},
+      {0,
+       "width:300px;min-width:200px;min-height:80px",
+       8,
+       {0, 50, 300, 100},
+       true,
+       {0, 20, 300, 100},
        "the top edge goes back to the least height"},
   };
   for (const row& r : rows) {
@@ -420,10 +461,14 @@ TEST(WindowStates, TheStateAttributeShowsTheWindow) {
     const char* attribute;  // null: absent
     std::vector<std::string> log;
   } rows[] = {
-      {"window-state=maximized", {"show 3"}},     {"window-state=Maximized", {"show 1"}},
-      {"window-state=full-screen", {"show 5"}},   {"window-state=hidden", {"show 4"}},
-      {"window-state=minimized", {"show 2"}},     {"window-state=whatever", {"show 1"}},
-      {"window-state=''", {}},                    {"", {}},
+      {"window-state=maximized", {"show 3"}},
+      {"window-state=Maximized", {"show 1"}},
+      {"window-state=full-screen", {"show 5"}},
+      {"window-state=hidden", {"show 4"}},
+      {"window-state=minimized", {"show 2"}},
+      {"window-state=whatever", {"show 1"}},
+      {"window-state=''", {}},
+      {"", {}},
   };
   for (const row& r : rows) {
     tool::handle<window_probe> v(new window_probe());
@@ -441,10 +486,10 @@ TEST(WindowStates, ChangesReachTheRootAndTheHover) {
     const char* attribute;  // null: none set
     bool leave;
   } rows[] = {
-      {true, html::WINDOW_MINIMIZED, "minimized", true},   {true, html::WINDOW_SHOWN, "shown", false},
-      {true, html::WINDOW_MAXIMIZED, "maximized", false},  {true, html::WINDOW_FULL_SCREEN, "full-screen", false},
-      {true, html::WINDOW_HIDDEN, "hidden", true},         {true, html::WINDOW_STATE_NA, "hidden", true},
-      {false, html::WINDOW_MINIMIZED, nullptr, true},      {false, html::WINDOW_STATE_NA, nullptr, false},
+      {true, html::WINDOW_MINIMIZED, "minimized", true},  {true, html::WINDOW_SHOWN, "shown", false},
+      {true, html::WINDOW_MAXIMIZED, "maximized", false}, {true, html::WINDOW_FULL_SCREEN, "full-screen", false},
+      {true, html::WINDOW_HIDDEN, "hidden", true},        {true, html::WINDOW_STATE_NA, "hidden", true},
+      {false, html::WINDOW_MINIMIZED, nullptr, true},     {false, html::WINDOW_STATE_NA, nullptr, false},
   };
   for (const row& r : rows) {
     tool::handle<window_probe> v(new window_probe());
@@ -559,14 +604,46 @@ TEST(InitialWindowRect, FromParametersAreaAndDocument) {
       {"a screen beyond the count is monitor 0", nullptr, 5, U, U, U, U, 0, false, {480, 270, 1440, 810}},
       {"the second screen", nullptr, 1, U, U, U, U, 0, false, {2240, 256, 2880, 768}},
       {"a size larger than the area shrinks to it", nullptr, -2, 10, 10, 5000, 100, 0, false, {0, 10, 1920, 110}},
-      {"an empty document asks for 300 x 150 at the origin", "<html style='margin:0'><body style='margin:0'></body></html>", -2, U, U, U, U, 0,
-       false, {0, 0, 300, 150}},
-      {"the document's own size", "<html window-width=320 window-height=200></html>", -2, U, U, U, U, 0, false,
+      {"an empty document asks for 300 x 150 at the origin",
+       "<html style='margin:0'><body style='margin:0'></body></html>",
+       -2,
+       U,
+       U,
+       U,
+       U,
+       0,
+       false,
+       {0, 0, 300, 150}},
+      {"the document's own size",
+       "<html window-width=320 window-height=200></html>",
+       -2,
+       U,
+       U,
+       U,
+       U,
+       0,
+       false,
        {0, 0, 320, 200}},
       {"alignment -5 centres on the parent", "<html></html>", -2, U, U, 200, 100, -5, true, {400, 350, 600, 450}},
-      {"alignment 3 at a point puts the bottom-right corner there", "<html></html>", -2, 1000, 800, 200, 100, 3, false,
+      {"alignment 3 at a point puts the bottom-right corner there",
+       "<html></html>",
+       -2,
+       1000,
+       800,
+       200,
+       100,
+       3,
+       false,
        {800, 700, 1000, 800}},
-      {"alignment 3 without a point goes to the area's corner", "<html></html>", -2, U, U, 200, 100, 3, false,
+      {"alignment 3 without a point goes to the area's corner",
+       "<html></html>",
+       -2,
+       U,
+       U,
+       200,
+       100,
+       3,
+       false,
        {1720, 980, 1920, 1080}},
   };
   for (const row& r : rows) {
