@@ -237,9 +237,10 @@ TEST_F(DvappOnX11, ItsWindowNamesItsProcessAndProgram) {
   EXPECT_EQ(wait_exit(std::chrono::seconds(10)), 0);
 }
 
-// A non-empty "window-state" leaves showing to the document.
+// A non-empty "window-state" leaves showing to the document: "hidden"
+// keeps the window hidden (any word the states do not name shows it).
 TEST_F(DvappOnX11, WindowStateKeepsTheHostFromShowingIt) {
-  write("page.htm", "<html window-state='later' style='background-color: rgb(32, 128, 192)'></html>");
+  write("page.htm", "<html window-state='hidden' style='background-color: rgb(32, 128, 192)'></html>");
   start({DVAPP_PATH, dir + "/page.htm"});
   Window w = 0;
   ASSERT_TRUE(wait_for([&] { return (w = engine_window()) != 0; }, std::chrono::seconds(20)));

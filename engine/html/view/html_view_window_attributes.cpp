@@ -68,8 +68,10 @@ bool is_intrinsic(const length_v& l) {
   return l.is_keyword(LK_AUTO) || l.is_keyword(LK_MIN_CONTENT) || l.is_keyword(LK_MAX_CONTENT);
 }
 
-sizei dips_of(view* v, element* root, const length_v& w, const length_v& h, sizei base) {
-  return sizei(dips(v, root, w, base).width(), dips(v, root, h, base).height());
+// The limits go to the window in device pixels, the unit its own size
+// limits (and the script's minSize and maxSize) are kept in.
+sizei limit_of(view* v, element* root, const length_v& w, const length_v& h, sizei base) {
+  return sizei(pixels(v, root, w, base).width(), pixels(v, root, h, base).height());
 }
 
 }  // namespace
@@ -119,9 +121,9 @@ void view::apply_root_window_attributes(element* root) {
   if (a.blur_behind.is_defined()) set_blur_behind(uint32_t(a.blur_behind.val()));
   const sizei work = get_screen_box(recti()).size();
   if (a.min_width.is_defined() && a.min_height.is_defined())
-    set_min_size(dips_of(this, root, a.min_width, a.min_height, work));
+    set_min_size(limit_of(this, root, a.min_width, a.min_height, work));
   if (a.max_width.is_defined() && a.max_height.is_defined())
-    set_max_size(dips_of(this, root, a.max_width, a.max_height, work));
+    set_max_size(limit_of(this, root, a.max_width, a.max_height, work));
   int w = 0, h = 0;
   bool aligned = true;
   if (a.width.is_defined() && a.height.is_defined() && root) {
