@@ -51,26 +51,14 @@ void keep_ratio(recti& c, int edge, double k) {
   }
 }
 
-// One side of the rectangle held between the limits, moving the edge
-// that is dragged.
-void hold_width(recti& r, int edge, int least, int most) {
-  const int w = r.width();
-  const int to = w < least ? least : w > most ? most : w;
-  if (to == w) return;
-  if (moves_left(edge))
-    r.p1.x = r.p2.x - to;
-  else if (moves_right(edge))
-    r.p2.x = r.p1.x + to;
-}
-
-void hold_height(recti& r, int edge, int least, int most) {
-  const int h = r.height();
-  const int to = h < least ? least : h > most ? most : h;
-  if (to == h) return;
-  if (moves_bottom(edge))
-    r.p2.y = r.p1.y + to;
-  else if (moves_top(edge))
-    r.p1.y = r.p2.y - to;
+// One axis of the rectangle (its start and end) held between the limits,
+// moving the end that is dragged.
+void hold_axis(int& start, int& end, bool moves_start, bool moves_end, int least, int most) {
+  const int length = end - start;
+  const int to = length < least ? least : length > most ? most : length;
+  if (to == length) return;
+  if (moves_start) start = end - to;
+  else if (moves_end) end = start + to;
 }
 
 }  // namespace
@@ -104,14 +92,14 @@ bool view::on_sizing(int edge, recti& r) {
   const int frame_y = (client.top() - outer.top()) + (client.bottom() - outer.bottom());
   const int extra_x = in.left + in.right + frame_x, extra_y = in.top + in.bottom + frame_y;
   const int ww = work.width(), wh = work.height();
-  hold_width(r, edge, std::clamp(d->min_width_px(this), 0, ww) + extra_x,
-             std::clamp(d->max_width_px(this), 0, ww) + extra_x);
+  hold_axis(r.p1.x, r.p2.x, moves_left(edge), moves_right(edge), std::clamp(d->min_width_px(this), 0, ww) + extra_x,
+            std::clamp(d->max_width_px(this), 0, ww) + extra_x);
   const int laid = d->dim().x;
   d->layout_width(this, r.width() - extra_x);
   const int least_h = std::clamp(d->min_height_px(this), 0, wh) + extra_y;
   const int most_h = std::clamp(d->max_height_px(this), 0, wh) + extra_y;
   d->layout_width(this, laid);
-  hold_height(r, edge, least_h, most_h);
+  hold_axis(r.p1.y, r.p2.y, moves_top(edge), moves_bottom(edge), least_h, most_h);
   return true;
 }
 
