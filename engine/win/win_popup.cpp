@@ -109,6 +109,12 @@ bool popup::enable_window(bool on) {
   return true;
 }
 
+bool popup::set_native_parent(uintptr_t parent) {
+  if (!handle()) return false;
+  SetWindowLongPtrW(handle(), GWLP_HWNDPARENT, intptr_t(parent));
+  return true;
+}
+
 bool popup::is_window_enabled() { return handle() && IsWindowEnabled(handle()); }
 
 void popup::on_destroy() {

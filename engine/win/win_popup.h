@@ -41,6 +41,7 @@ class popup : public html::popup {
 
   static LRESULT window_proc(HWND h, UINT m, WPARAM wp, LPARAM lp);
   HWND handle() const { return reinterpret_cast<HWND>(get_hwnd()); }
+  bool set_native_parent(uintptr_t parent) override;
 
   // --- the native window ------------------------------------------------------------------------
   html::pointi get_window_position() override;

@@ -720,6 +720,29 @@ TEST_F(WindowProc, WindowAttributesOfTheRoot) {
   }
 }
 
+// The popups of elements inside an element shown in a popup become owned
+// by that popup's window; those of the element itself and of others keep
+// their owner.
+TEST_F(WindowProc, PopupsInsideAShownElementFollowItsWindow) {
+  open(WS_OVERLAPPEDWINDOW, 0, "<html><body><div id=p><div id=q></div></div><div id=r></div></body></html>");
+  ShowWindow(h, SW_SHOWNORMAL);
+  auto shown = [&](const char16_t* id, int x) {
+    mswin::popup* p = w->create_popup_window(doc->find_by_id(tool::ustring(id)), nullptr,
+                                             html::recti(x, 50, x + 40, 90), 1, 0, false);
+    EXPECT_NE(p, nullptr);
+    return p ? p->handle() : nullptr;
+  };
+  HWND p = shown(u"p", 20), q = shown(u"q", 80), r = shown(u"r", 140);
+  ASSERT_TRUE(p && q && r);
+  EXPECT_EQ(GetParent(q), h) << "made by the window: owned by it";
+  w->reparent_popups(doc->find_by_id(tool::ustring(u"p")));
+  EXPECT_EQ(GetParent(q), p) << "inside #p: owned by #p's popup";
+  EXPECT_EQ(GetParent(p), h) << "#p's own popup keeps its owner";
+  EXPECT_EQ(GetParent(r), h) << "outside #p: unchanged";
+  w->reparent_popups(doc);
+  EXPECT_EQ(GetParent(q), h) << "the document is shown by the window itself";
+}
+
 class Popups : public WindowProc {
  protected:
   // The owner at (10, 20), 200 x 100, shown; a popup of #p at (50, 50),

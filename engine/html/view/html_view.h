@@ -1025,6 +1025,10 @@ class view : public iwindow,
   // Where a new window for this view goes (screen coordinates): the
   // creation parameters, the work area and the document's size.
   recti initial_window_rect(const window_params& p);
+  // The popup windows of the elements inside the element (not its own)
+  // become owned by the window that shows the element (its popup window,
+  // or an ancestor's, else the view's own).
+  void reparent_popups(element* e);
   // The placement the window would take before the document sized it.
   virtual void set_window_placement(const recti& r, bool flag) {}
   // The work area of the monitor of that index (the application's list);

@@ -57,8 +57,10 @@ void hold_axis(int& start, int& end, bool moves_start, bool moves_end, int least
   const int length = end - start;
   const int to = length < least ? least : length > most ? most : length;
   if (to == length) return;
-  if (moves_start) start = end - to;
-  else if (moves_end) end = start + to;
+  if (moves_start)
+    start = end - to;
+  else if (moves_end)
+    end = start + to;
 }
 
 }  // namespace

@@ -74,4 +74,23 @@ bool view::on_tray_icon_event(int x, int y, int buttons, int code) {
   return true;
 }
 
+void view::reparent_popups(element* e) {
+  if (!e) return;
+  auto shown_in = [this](element* x) -> iwindow* {
+    for (const tool::handle<iwindow>& w : popups)
+      if (w && w->root_element() == x) return w.ptr();
+    return nullptr;
+  };
+  uintptr_t parent = get_hwnd();
+  for (element* x = e; x; x = x->parent_element())
+    if (iwindow* w = shown_in(x)) {
+      parent = w->get_hwnd();
+      break;
+    }
+  for (const tool::handle<iwindow>& w : popups) {
+    element* shown = w ? w->root_element() : nullptr;
+    if (shown && shown != e && shown->is_inside(e, false)) w->set_native_parent(parent);
+  }
+}
+
 }  // namespace html

@@ -226,6 +226,9 @@ class iwindow : public dravin::om::asset<iwindow>, public virtual tool::resource
   bool is_element_window() const { return is_child_type(); }
   // Re-applies the native frame at the same rectangle.
   virtual void refresh_frame() {}
+  // Makes the native window (a handle, 0 for none) the owner of this one;
+  // false where the platform window cannot change it.
+  virtual bool set_native_parent(uintptr_t parent) { return false; }
   // The composition the window draws with; 0 for none in particular.
   virtual uint32_t get_composition_flags() { return 0; }
   virtual bool set_window_icon(gool::image* img) { return false; }
