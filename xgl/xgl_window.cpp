@@ -185,10 +185,11 @@ void window::set_layered(bool on) {
   update_media();
 }
 
-void window::set_frame_type(int type) {
+bool window::set_frame_type(int type) {
   const bool raster = must_use_raster();
-  mswin::window::set_frame_type(type);
+  const bool done = mswin::window::set_frame_type(type);
   if (raster != must_use_raster() && !painting) release_device();
+  return done;
 }
 
 void window::on_resolution_change(int dpi) {

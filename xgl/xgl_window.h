@@ -106,7 +106,7 @@ class window : public mswin::window, public window_host {
   // layering change also re-evaluates the media (the window's
   // transparency is one of its values).
   void set_layered(bool on) override;
-  void set_frame_type(int type) override;
+  bool set_frame_type(int type) override;
   // The window's resolution changed: the view takes it, the window makes
   // sure it has its device, and the size handling runs again with the
   // current client size.

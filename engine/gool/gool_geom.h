@@ -238,6 +238,20 @@ template <class T> struct rect_t {
     pos(point_t<T>(x, y));
   }
 
+  // Brings the rectangle inside the area: a side longer than the area's is
+  // first cut to it (keeping the left or top edge), then the rectangle
+  // moves by the least amount that puts it inside.
+  constexpr void push_into(const rect_t& area) {
+    if (width() > area.width()) p2.x = detail::add(p1.x, area.width());
+    if (height() > area.height()) p2.y = detail::add(p1.y, area.height());
+    point_t<T> d;
+    if (p2.x > area.p2.x) d.x = area.p2.x - p2.x;
+    if (p1.x + d.x < area.p1.x) d.x = area.p1.x - p1.x;
+    if (p2.y > area.p2.y) d.y = area.p2.y - p2.y;
+    if (p1.y + d.y < area.p1.y) d.y = area.p1.y - p1.y;
+    *this += d;
+  }
+
   constexpr bool operator==(const rect_t& o) const { return p1 == o.p1 && p2 == o.p2; }
   constexpr bool operator!=(const rect_t& o) const { return !(*this == o); }
 };

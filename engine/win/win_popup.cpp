@@ -103,8 +103,16 @@ bool popup::get_visibility_state() {
   return !GetWindowPlacement(handle(), &wp) || (wp.showCmd != SW_SHOWMINIMIZED && wp.showCmd != SW_MINIMIZE);
 }
 
-void popup::enable_window(bool on) {
-  if (handle()) EnableWindow(handle(), on ? TRUE : FALSE);
+bool popup::enable_window(bool on) {
+  if (!handle()) return false;
+  EnableWindow(handle(), on ? TRUE : FALSE);
+  return true;
+}
+
+bool popup::set_native_parent(uintptr_t parent) {
+  if (!handle()) return false;
+  SetWindowLongPtrW(handle(), GWLP_HWNDPARENT, intptr_t(parent));
+  return true;
 }
 
 bool popup::is_window_enabled() { return handle() && IsWindowEnabled(handle()); }

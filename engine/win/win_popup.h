@@ -41,6 +41,7 @@ class popup : public html::popup {
 
   static LRESULT window_proc(HWND h, UINT m, WPARAM wp, LPARAM lp);
   HWND handle() const { return reinterpret_cast<HWND>(get_hwnd()); }
+  bool set_native_parent(uintptr_t parent) override;
 
   // --- the native window ------------------------------------------------------------------------
   html::pointi get_window_position() override;
@@ -52,7 +53,7 @@ class popup : public html::popup {
   bool get_visibility_state() override;
   // Shown while the native window is visible, else hidden.
   int get_window_state() override { return get_visibility_state() ? html::WINDOW_SHOWN : html::WINDOW_HIDDEN; }
-  void enable_window(bool on) override;
+  bool enable_window(bool on) override;
   bool is_window_enabled() override;
   // The native window went: the owner forgets the popup.
   void on_destroy();

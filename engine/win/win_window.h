@@ -259,18 +259,16 @@ class window : public dvjs::xview, public html::drop_target<window> {
   // The window's first rectangle once its document loaded: its rectangle
   // now (the document's size attributes are read by the view).
   virtual html::recti calc_window_box();
-  // The root element's window attributes, read for frame, dialog, tool
-  // and popup windows once their document is ready: "window-frame" (else
-  // "custom-frame") gives the frame type, and "window-min-width" with
-  // "window-min-height", "window-max-width" with "window-max-height", each
-  // pair given in full, the size limits (CSS lengths, a bare number in
-  // dip, converted to device pixels); "window-width" with "window-height"
-  // the client area's size, unless a script placed the window already (the
-  // position stays).
-  void apply_window_attributes();
-  // The document's scripts run after the window took its attributes.
-  void notify_document_ready(html::document* d, bool loaded) override;
   bool placed = false;
+  // The margins of the standard frame around the client area (none for a
+  // frame the document draws); the view's placements go through
+  // set_window_rect, which moves the window.
+  html::recti window_rect_from_client() override;
+  bool set_window_rect(const html::recti& r, bool client) override;
+  // Posts the close request (the window's handle as its argument unless
+  // forced); a child window closes nothing. True with a native window.
+  bool close_window(bool forced) override;
+  bool enable_native_window(bool on) override;
   // The platform drag loop of the view's outgoing drags
   // (html::drop_target::do_drag).
   bool start_platform_drag(html::clipboard::data* d, uint32_t& effect, html::element* source, gool::image* img,
@@ -297,9 +295,9 @@ class window : public dvjs::xview, public html::drop_target<window> {
   bool set_maximizable(bool on) override;
   int get_frame_type() override { return frame_type; }
   // Types 1-4 draw their own frame: frame controls (win_window_controls.h)
-  // join the root element and take the system's caption off; 0 gives the
-  // standard styles back.
-  void set_frame_type(int type) override;
+  // join the window-level behaviors in place of any "window-frame" one and
+  // take the system's caption off; 0 gives the standard styles back.
+  bool set_frame_type(int type) override;
   tool::handle<window_controls> frame_controls;
   // The element whose "sys-menu-bar" behavior gives the window its menu
   // bar; null without one.
@@ -527,10 +525,6 @@ class window : public dvjs::xview, public html::drop_target<window> {
   bool on_mouse_move(WPARAM wp, LPARAM lp);
   bool on_mouse_wheel(WPARAM wp, LPARAM lp, bool vertical);
   bool on_scroll_message(bool vertical, WPARAM wp, LPARAM lp);
-  // The sizing rule while the user drags an edge (engine edge code in the
-  // keypad layout): the rectangle is kept within the minimum and maximum
-  // sizes; true when it was changed.
-  virtual bool on_sizing(int edge, html::recti& r);
   // The document's close request; false when a handler refused it.
   bool ask_close(bool by_window);
   // WM_MOVING: the rectangle the user is moving the window to; true when

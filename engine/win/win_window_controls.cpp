@@ -47,6 +47,7 @@ void window_controls::apply_styles(window* w, int type) {
   // Applied again (a window shown again after being hidden), the words
   // saved the first time stay: the current ones are the custom frame's, and
   // giving those back would keep the system's caption off for good.
+  const bool again = applied;
   if (!applied) {
     saved_style = style_word(h, GWL_STYLE);
     saved_ex_style = style_word(h, GWL_EXSTYLE);
@@ -62,6 +63,9 @@ void window_controls::apply_styles(window* w, int type) {
     if (html::find_first(w, d, tool::make_slice(u"[role='window-min'],[role='window-minimize']"), false, false))
       style |= WS_MINIMIZEBOX;
   }
+  // Applied again, the boxes the window was given meanwhile (the root's
+  // "window-minimizable" and "window-maximizable") stay.
+  if (again) style |= current_style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX);
   const bool layered = type == 1;
   w->set_layered(layered);
   uint32_t ex = (style_word(h, GWL_EXSTYLE) & kept_ex_style_mask) | (saved_ex_style & kept_ex_style_mask);

@@ -18,7 +18,8 @@
 // word, plus WS_EX_LAYERED for a layered window and WS_EX_TOOLWINDOW for a
 // window that is neither a frame nor a dialog. Each word is written only
 // when it differs from the window's current one. Applied again (the window
-// shown normal after being hidden), the first saved words are kept.
+// shown normal after being hidden), the first saved words are kept, and so
+// are the minimize and maximize boxes the window has then.
 // restore_styles puts the saved words back (with the
 // current visibility and the current WS_EX_APPWINDOW, WS_EX_TRANSPARENT,
 // WS_EX_ACCEPTFILES, WS_EX_TOPMOST and WS_EX_NOPARENTNOTIFY), asks the

@@ -392,17 +392,7 @@ LRESULT window::on_tray_callback(WPARAM, LPARAM lp, bool* handled) {
   }
   POINT p{0, 0};
   GetCursorPos(&p);
-  html::document* d = doc();
-  if (!d) return 0;
-  // The tray icon's behavior events carry the screen position.
-  html::event_behavior evt(d, tool::make_slice(code == 255 ? u"trayiconclick" : u"trayicondoubleclick"));
-  tool::value data = tool::value::make_map();
-  data.set_item(tool::value(tool::ustring(u"screenX")), tool::value(int(p.x)));
-  data.set_item(tool::value(tool::ustring(u"screenY")), tool::value(int(p.y)));
-  data.set_item(tool::value(tool::ustring(u"button")), tool::value(int(button)));
-  evt.data = data;
-  send_event(evt);
-  *handled = evt.is_handled();
+  *handled = on_tray_icon_event(int(p.x), int(p.y), int(button), int(code));
   return 0;
 }
 

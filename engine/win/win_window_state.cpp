@@ -10,7 +10,6 @@
 #include "engine/gool/gool_names.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
-#include "engine/html/style/html_length.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/win/win_application.h"
 #include "engine/win/win_globals.h"
@@ -31,52 +30,6 @@ bool attribute_flag(html::element* e, const char* name, bool def) {
   tool::string v;
   for (char16_t c : e->attributes.get(sym).chars()) v += char(c >= 'A' && c <= 'Z' ? c + 32 : c < 0x80 ? c : '?');
   return !(v == "false" || v == "no" || v == "off" || v == "0");
-}
-
-// A root attribute's text; false when the root has none.
-bool root_attribute(html::element* e, const char* name, tool::ustring& out) {
-  const html::symbol_v sym(gool::symbol_of(tool::string(name)).id());
-  if (!e->attributes.exists(sym)) return false;
-  out = e->attributes.get(sym);
-  return true;
-}
-
-// "window-frame": "default" 0, "transparent" 1, "solid" 2,
-// "solid-with-shadow" 3, "extended" 4; any other text 0.
-int frame_type_of(const tool::ustring& t) {
-  static const char16_t* const names[] = {u"default", u"transparent", u"solid", u"solid-with-shadow", u"extended"};
-  for (int i = 0; i < 5; ++i)
-    if (t == names[i]) return i;
-  return 0;
-}
-
-// "custom-frame": "false" or "none" 0, "solid" and "glassy" 2,
-// "solid-with-shadow" 3; any other text, the empty one too, 1.
-int custom_frame_type_of(const tool::ustring& t) {
-  if (t == u"false" || t == u"none") return 0;
-  if (t == u"solid" || t == u"glassy") return 2;
-  if (t == u"solid-with-shadow") return 3;
-  return 1;
-}
-
-// A size from two root attributes given both (CSS lengths, a bare number
-// in dip) in device pixels, percentages of the work area; false unless both
-// are given and positive.
-bool attribute_size(html::view* v, html::element* e, const char* width_name, const char* height_name,
-                    html::sizei& out) {
-  tool::ustring w, h;
-  if (!root_attribute(e, width_name, w) || !root_attribute(e, height_name, h)) return false;
-  html::length_v lw, lh;
-  lw.parse(w.chars(), 2);
-  lh.parse(h.chars(), 2);
-  if (lw.is_undefined() || lh.is_undefined()) return false;
-  const html::recti screen = v->get_screen_box();
-  const html::length_v font(16.0, html::unit_type::px);
-  const int x = lw.pixels_int(font, screen.width(), screen.height(), false, v);
-  const int y = lh.pixels_int(font, screen.width(), screen.height(), true, v);
-  if (x <= 0 || y <= 0) return false;
-  out = html::sizei(x, y);
-  return true;
 }
 
 // Sets or clears style bits of the window (GWL_STYLE or GWL_EXSTYLE); the
@@ -165,24 +118,6 @@ gool::geom::size_t<int> window::get_ppi() {
 }
 
 // --- size limits and placement -----------------------------------------------------------------------------
-
-bool window::on_sizing(int edge, html::recti& r) {
-  int width = r.width(), height = r.height();
-  if (min_size.x > 0 && min_size.y > 0) {
-    width = width < min_size.x ? min_size.x : width;
-    height = height < min_size.y ? min_size.y : height;
-  }
-  if (max_size.x > 0 && max_size.y > 0) {
-    width = width > max_size.x ? max_size.x : width;
-    height = height > max_size.y ? max_size.y : height;
-  }
-  if (width == r.width() && height == r.height()) return false;
-  // The dragged edges move; the opposite ones stay.
-  const bool left = edge == 4 || edge == 7 || edge == 1, top = edge == 8 || edge == 7 || edge == 9;
-  const int x = left ? r.right() - width : r.left(), y = top ? r.bottom() - height : r.top();
-  r = html::recti(html::pointi(x, y), html::sizei(width, height));
-  return true;
-}
 
 bool window::set_min_size(html::sizei s) {
   min_size = (s.x && s.y) ? s : html::sizei(0, 0);
@@ -320,39 +255,53 @@ bool window::set_topmost(bool on) { return set_style_bits(handle(), GWL_EXSTYLE,
 bool window::set_minimizable(bool on) { return set_style_bits(handle(), GWL_STYLE, WS_MINIMIZEBOX, on); }
 bool window::set_maximizable(bool on) { return set_style_bits(handle(), GWL_STYLE, WS_MAXIMIZEBOX, on); }
 
-void window::set_frame_type(int type) {
-  if (type < 0 || type > 4) return;
+bool window::set_frame_type(int type) {
+  if (type < 0 || type > 4) return false;
   html::document* d = doc();
   // The controls of the previous frame give the window its styles back
-  // and leave the root element.
+  // and leave the window-level chain.
   if (frame_controls) {
     const tool::handle<window_controls> gone = frame_controls;
     frame_controls = nullptr;
     gone->restore_styles(this);
-    if (d) {
-      html::ctl* before = nullptr;
-      for (html::ctl* b = d->behaviors; b; before = b, b = b->next) {
-        if (b != gone.ptr()) continue;
-        if (before)
-          before->next = b->next;
-        else
-          d->behaviors = b->next;
-        gone->next = nullptr;
-        gone->detach(*this, d);
-        break;
-      }
-    }
   }
+  detach_window_behavior_by_name(tool::make_slice("window-frame"));
   frame_type = type;
   if (type > 0) {
     frame_controls = new window_controls(type);
-    if (d && frame_controls->attach(*this, d)) {
-      frame_controls->next = d->behaviors;
-      d->behaviors = frame_controls.ptr();
-    }
+    attach_window_behavior(frame_controls);
     frame_controls->apply_styles(this, type);
   }
   if (d) add_to_update(d, html::UPDATE_RELAYOUT);
+  return true;
+}
+
+html::recti window::window_rect_from_client() {
+  HWND h = handle();
+  if (!h || frame_type != 0) return html::recti(0, 0, 0, 0);
+  RECT rc{0, 0, 0, 0};
+  AdjustWindowRectEx(&rc, DWORD(GetWindowLongPtrW(h, GWL_STYLE)), FALSE, DWORD(GetWindowLongPtrW(h, GWL_EXSTYLE)));
+  return html::recti(-rc.left, -rc.top, rc.right, rc.bottom);
+}
+
+bool window::set_window_rect(const html::recti& r, bool client) {
+  html::view::set_window_rect(r, client);
+  return move_window(r, client);
+}
+
+bool window::close_window(bool forced) {
+  HWND h = handle();
+  if (!h) return false;
+  if (!is_child && !(uintptr_t(GetWindowLongPtrW(h, GWL_STYLE)) & WS_CHILD))
+    PostMessageW(h, WM_CLOSE, forced ? 0 : reinterpret_cast<WPARAM>(h), 0);
+  return true;
+}
+
+bool window::enable_native_window(bool on) {
+  HWND h = handle();
+  if (!h) return false;
+  EnableWindow(h, on ? TRUE : FALSE);
+  return true;
 }
 
 bool window::set_window_icon(gool::image* img) {
@@ -429,42 +378,6 @@ bool window::is_active() {
   if (!h) return false;
   HWND active = GetActiveWindow();
   return active && (active == h || IsChild(active, h));
-}
-
-// --- the root's window attributes ---------------------------------------------------------------------------
-
-void window::apply_window_attributes() {
-  html::document* d = doc();
-  if (!d || is_child) return;
-  const uint16_t type = get_window_type();
-  if (type != html::WINDOW_FRAME && type != html::WINDOW_DIALOG && type != html::WINDOW_TOOL &&
-      type != html::WINDOW_POPUP)
-    return;
-  tool::ustring frame;
-  if (root_attribute(d, "window-frame", frame))
-    set_frame_type(frame_type_of(frame));
-  else if (root_attribute(d, "custom-frame", frame))
-    set_frame_type(custom_frame_type_of(frame));
-  html::sizei limit;
-  if (attribute_size(this, d, "window-min-width", "window-min-height", limit)) set_min_size(limit);
-  if (attribute_size(this, d, "window-max-width", "window-max-height", limit)) set_max_size(limit);
-  // The size the document asks for is its client area's; the window keeps
-  // its position, and a window a script placed keeps its size too.
-  html::sizei client;
-  if (!placed && handle() && attribute_size(this, d, "window-width", "window-height", client)) {
-    RECT outer{}, inner{};
-    GetWindowRect(handle(), &outer);
-    GetClientRect(handle(), &inner);
-    const int frame_x = (outer.right - outer.left) - (inner.right - inner.left);
-    const int frame_y = (outer.bottom - outer.top) - (inner.bottom - inner.top);
-    SetWindowPos(handle(), nullptr, 0, 0, client.x + frame_x, client.y + frame_y,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  }
-}
-
-void window::notify_document_ready(html::document* d, bool loaded) {
-  if (d && d == doc()) apply_window_attributes();
-  dvjs::xview::notify_document_ready(d, loaded);
 }
 
 }  // namespace mswin

@@ -49,11 +49,6 @@ bool xview::post_window_event(tool::slice<char16_t> name, int reason) {
   return post_event(evt, true);
 }
 
-void xview::on_size(html::sizei sz) {
-  html::view::on_size(sz);
-  on_size_changed();
-}
-
 void xview::on_size_changed() { send_window_event(word(u"size")); }
 
 void xview::on_move() {
@@ -62,11 +57,7 @@ void xview::on_move() {
 }
 
 void xview::on_window_state_changed() {
-  // the document's styles may ask for the state ([window-state=maximized])
-  if (html::element* root = doc() ? root_element() : nullptr) {
-    const char16_t* name = html::window_state_name(get_window_state());
-    html::set_attribute(this, root, html::symbol_v(html::ATTR_WINDOW_STATE), tool::ustring(name));
-  }
+  html::view::on_window_state_changed();
   post_window_event(word(u"statechange"));
 }
 

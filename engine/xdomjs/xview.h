@@ -44,16 +44,14 @@ class xview : public html::view {
   ~xview() override;
 
   // --- window events ------------------------------------------------------------------------
-  // Stores the new client size, then on_size_changed.
-  void on_size(html::sizei sz) override;
-  // Sends "size".
-  virtual void on_size_changed();
+  // Sends "size" (the view calls it once a new client size is stored).
+  void on_size_changed() override;
   // The window moved: open popups follow, then "move" is sent.
   virtual void on_move();
   // The platform's show state changed: the document's "window-state"
   // attribute names the state ("shown", "minimized", "maximized",
   // "full-screen", else "hidden"), then "statechange" is posted.
-  virtual void on_window_state_changed();
+  void on_window_state_changed() override;
   // Activation: reason 0 deactivated, 1 activated, 2 activated by a click.
   // The root's "owns-focus" state follows; posts "activate" with the
   // reason. Answers whether the root's state could be changed.

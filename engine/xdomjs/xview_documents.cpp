@@ -130,6 +130,8 @@ bool xview::load_vnode_document(const hvalue& node, html::view* parent, html::tr
     c->report_pending_exception();
   }
   if (d != doc()) return false;
+  // Built, like a parsed document, before its window attributes apply.
+  apply_root_window_attributes(d);
   notify_document_ready(d, true);
   return true;
 }

@@ -2,13 +2,11 @@
 // into a creation record and asks the application for the window.
 #include <cstring>
 
-#include "engine/gool/gool_names.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/resources/html_request.h"
 #include "engine/html/resources/html_url.h"
 #include "engine/html/style/html_length.h"
 #include "engine/html/view/html_application.h"
-#include "engine/html/view/html_monitor.h"
 #include "engine/html/view/html_window.h"
 #include "engine/html/view/html_window_params.h"
 #include "engine/tool/tl_url.h"
@@ -66,93 +64,6 @@ tool::string escape_keeping_spaces(const tool::string& url) {
 xview* window_parent_of(xcontext& c, JSValueConst v) {
   if (missing(v)) return nullptr;
   return window_from_js(c, v);  // "Window was deleted" for anything but a live Window
-}
-
-html::recti work_area_of(int index) {
-  html::monitor_info m;
-  auto* a = dynamic_cast<html::application*>(gool::app());
-  if (!a) return html::recti();
-  if (!a->get_monitor_info(index, m) && !a->get_monitor_info(0, m)) return html::recti();
-  return m.work;
-}
-
-// The work area of the monitor that holds the point (monitor 0 for none).
-html::recti work_area_at(int x, int y) {
-  auto* a = dynamic_cast<html::application*>(gool::app());
-  const int n = a ? a->monitor_count() : 0;
-  for (int i = 0; i < n; ++i) {
-    html::monitor_info m;
-    if (a->get_monitor_info(i, m) && x >= m.monitor.left() && x < m.monitor.right() && y >= m.monitor.top() &&
-        y < m.monitor.bottom())
-      return m.work;
-  }
-  return work_area_of(0);
-}
-
-// The point of a rectangle that a keypad digit names (7 8 9 top, 4 5 6
-// middle, 1 2 3 bottom).
-html::pointi keypad_point(const html::recti& r, int digit) {
-  const int col = (digit - 1) % 3, row = 2 - (digit - 1) / 3;
-  return html::pointi(r.left() + r.width() * col / 2, r.top() + r.height() * row / 2);
-}
-
-// A length the document's root declares for the window ("window-width",
-// "window-height"; a bare number counts in dip) in device pixels, its
-// percentages of the box's side; undefined when it declares none.
-tool::int_v declared_window_length(html::view* v, html::document* d, const char* name, const html::recti& box,
-                                   bool vertical) {
-  const html::symbol_v sym(gool::symbol_of(tool::string(name)).id());
-  if (!d->attributes.exists(sym)) return tool::int_v();
-  html::length_v l;
-  l.parse(d->attributes.get(sym).chars(), 2);
-  if (l.is_undefined()) return tool::int_v();
-  return tool::int_v(l.pixels_int(html::length_v(16.0, html::unit_type::px), box.width(), box.height(), vertical, v));
-}
-
-// Where a new window goes: in the box (the monitor asked for, the monitor
-// at (x, y), the parent's or its own screen box), at the size given (half
-// the box's for a side not given). Without a width, a window that has a
-// document takes its size from it: the width its root declares, else its
-// content width, and the height it declares, else the height given, else
-// its content height at that width. 0 becomes 300 x 150. Then at (x, y)
-// or centred, by its alignment (1-9 on the box's keypad point or on (x,
-// y); -1..-9 on the parent's), and moved into the box.
-html::recti placement(const html::window_params& p, html::view* parent, html::view* self) {
-  html::recti box;
-  if (p.screen.is_defined()) box = work_area_of(p.screen.val());
-  else if (p.x.is_defined()) box = work_area_at(p.x.val(), p.y.val());
-  else if (parent) box = parent->get_screen_box();
-  else box = self->get_screen_box();
-  int w = p.width.is_defined() ? p.width.val() : box.width() / 2;
-  int h = p.height.is_defined() ? p.height.val() : box.height() / 2;
-  if (html::document* d = self->doc(); d && !p.width.is_defined()) {
-    const tool::int_v dw = declared_window_length(self, d, "window-width", box, false);
-    w = dw.is_defined() ? dw.val() : d->max_content_width(self);
-    const tool::int_v dh = declared_window_length(self, d, "window-height", box, true);
-    h = dh.is_defined() ? dh.val() : p.height.is_defined() ? p.height.val() : d->set_width(self, w);
-  }
-  if (w == 0) w = 300;
-  if (h == 0) h = 150;
-  html::recti r(html::pointi(p.x.val(), p.y.val()), html::sizei(w, h));
-  if (!p.x.is_defined()) r = html::recti(html::pointi(box.left() + (box.width() - w) / 2, box.top() + (box.height() - h) / 2),
-                                          html::sizei(w, h));
-  auto put = [&](html::pointi target, int digit) {
-    const html::pointi own = keypad_point(r, digit);
-    r += html::pointi(target.x - own.x, target.y - own.y);
-  };
-  if (p.alignment >= 1 && p.alignment <= 9) {
-    const bool at_point = p.x.is_defined() && p.y.is_defined();
-    put(at_point ? html::pointi(p.x.val(), p.y.val()) : keypad_point(box, p.alignment), p.alignment);
-  } else if (p.alignment <= -1 && p.alignment >= -9) {
-    html::view* around = parent ? parent : self->get_parent();
-    if (around) put(keypad_point(around->get_window_box(), -p.alignment), -p.alignment);
-  }
-  // into the box
-  if (r.right() > box.right()) r += html::pointi(box.right() - r.right(), 0);
-  if (r.left() < box.left()) r += html::pointi(box.left() - r.left(), 0);
-  if (r.bottom() > box.bottom()) r += html::pointi(0, box.bottom() - r.bottom());
-  if (r.top() < box.top()) r += html::pointi(0, box.top() - r.top());
-  return r;
 }
 
 } // namespace
@@ -243,8 +154,12 @@ tool::handle<html::view> xview::create_window(xcontext& c, JSValueConst params, 
     w->load_document_by_request(rq);
   }
   rq->unregister();
-  w->move_window(placement(p, parent, w), p.client);
+  // The rectangle is the window's: the view grew a client-sized one by the
+  // frame already.
+  w->move_window(v->initial_window_rect(p), false);
   v->show_window(p.state);
+  // A state the document asks for wins over the one the script gave.
+  if (html::document* d = v->doc()) v->apply_window_state_attribute(d);
   return v;
 }
 

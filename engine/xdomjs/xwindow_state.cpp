@@ -58,7 +58,10 @@ tool::string window_get_frame_type(xcontext&, window_ref self) {
 
 void window_set_frame_type(xcontext&, window_ref self, tool::string name) {
   for (int i = 0; i < 5; ++i)
-    if (strcmp(name.c_str(), frame_names[i]) == 0) return self->set_frame_type(i);
+    if (strcmp(name.c_str(), frame_names[i]) == 0) {
+      self->set_frame_type(i);
+      return;
+    }
   // another name changes nothing
 }
 

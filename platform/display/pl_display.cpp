@@ -175,6 +175,8 @@ int GetSystemMetrics(int index) {
     case SM_CYSMICON: return 16;
     case SM_CXVSCROLL:
     case SM_CYHSCROLL: return 16;
+    case SM_CXFRAME:
+    case SM_CYFRAME: return 4;
     default: break;
   }
   const platform::display_facts f = platform::current_display_facts();

@@ -93,6 +93,7 @@ constexpr int SM_CXFULLSCREEN = 16, SM_CYFULLSCREEN = 17, SM_MOUSEPRESENT = 19, 
               SM_MOUSEWHEELPRESENT = 75, SM_CMONITORS = 80, SM_DIGITIZER = 94, SM_MOUSEHORIZONTALWHEELPRESENT = 91,
               SM_SWAPBUTTON = 23;
 constexpr int SM_CXVSCROLL = 2, SM_CYHSCROLL = 3;
+constexpr int SM_CXFRAME = 32, SM_CYFRAME = 33;
 
 // The icon sizes: 32 for SM_CXICON and SM_CYICON, 16 for SM_CXSMICON and
 // SM_CYSMICON (the desktop's standard sizes). From the display's facts
@@ -101,7 +102,9 @@ constexpr int SM_CXVSCROLL = 2, SM_CYHSCROLL = 3;
 // SM_MOUSEHORIZONTALWHEELPRESENT, SM_DIGITIZER. SM_PENWINDOWS and
 // SM_SLOWMACHINE 0; SM_SWAPBUTTON 0 (the buttons keep their places).
 // SM_CXVSCROLL and SM_CYHSCROLL 16, the width of a vertical and the height
-// of a horizontal scroll bar. 0 for any other index. Sizes are for 96 dpi.
+// of a horizontal scroll bar. SM_CXFRAME and SM_CYFRAME 4, the sizing
+// border a frameless sizable window keeps along its edges. 0 for any other
+// index. Sizes are for 96 dpi.
 int GetSystemMetrics(int index);
 // GetSystemMetrics at `dpi`: the icon and scroll-bar sizes scaled from 96
 // dpi (rounded to the nearest pixel; a dpi of 0 counts as 96), every other

@@ -6,6 +6,7 @@
 // this one; pl_window_private.h holds what they share.
 #include "platform/window/pl_window.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <cairo.h>
@@ -429,6 +430,7 @@ intptr_t GetWindowLongPtrW(HWND h, int index) {
     case GWLP_WNDPROC: return reinterpret_cast<intptr_t>(w->proc);
     case GWLP_USERDATA: return w->user_data;
     case GWLP_ID: return w->id;
+    case GWLP_HWNDPARENT: return (w->style & WS_CHILD) ? 0 : reinterpret_cast<intptr_t>(w->parent);
     default: return 0;
   }
 }
@@ -456,6 +458,21 @@ intptr_t SetWindowLongPtrW(HWND h, int index, intptr_t value) {
     case GWLP_WNDPROC: w->proc = reinterpret_cast<WNDPROC>(value); break;
     case GWLP_USERDATA: w->user_data = value; break;
     case GWLP_ID: w->id = value; break;
+    case GWLP_HWNDPARENT: {
+      // The owner of a top-level window; the desktop keeps the window
+      // above its new owner.
+      if (w->style & WS_CHILD) return 0;
+      w->parent = reinterpret_cast<HWND>(value);
+      if (Display* d = display_for_windows(); d && w->xwin && !w->x_gone) {
+        rec_ref owner = find(w->parent);
+        if (owner && owner->xwin)
+          XSetTransientForHint(d, w->xwin, owner->xwin);
+        else
+          XDeleteProperty(d, w->xwin, XA_WM_TRANSIENT_FOR);
+        XFlush(d);
+      }
+      break;
+    }
     default: return 0;
   }
   return old;

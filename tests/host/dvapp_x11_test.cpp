@@ -25,6 +25,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -235,9 +237,10 @@ TEST_F(DvappOnX11, ItsWindowNamesItsProcessAndProgram) {
   EXPECT_EQ(wait_exit(std::chrono::seconds(10)), 0);
 }
 
-// A non-empty "window-state" leaves showing to the document.
+// A non-empty "window-state" leaves showing to the document: "hidden"
+// keeps the window hidden (any word the states do not name shows it).
 TEST_F(DvappOnX11, WindowStateKeepsTheHostFromShowingIt) {
-  write("page.htm", "<html window-state='later' style='background-color: rgb(32, 128, 192)'></html>");
+  write("page.htm", "<html window-state='hidden' style='background-color: rgb(32, 128, 192)'></html>");
   start({DVAPP_PATH, dir + "/page.htm"});
   Window w = 0;
   ASSERT_TRUE(wait_for([&] { return (w = engine_window()) != 0; }, std::chrono::seconds(20)));
@@ -652,7 +655,8 @@ TEST_F(DvappOnX11, SolidFrameShowsItsOwnCaptionAndClosesByItsButton) {
         "<html window-frame='solid' window-width=240 window-height=160 style='background:rgb(240,240,240)'>"
         "<body style='margin:0'>"
         "<div role=window-caption style='height:32px;background:rgb(32,80,160);color:white'>"
-        "<div role=window-close style='float:right;width:32px;height:32px;background:rgb(200,40,40)'></div>"
+        "<button role=window-close style='float:right;width:32px;height:32px;margin:0;padding:0;border:none;"
+        "background:rgb(200,40,40)'></button>"
         "Own caption</div><p>content</p></body></html>");
   start({DVAPP_PATH, dir + "/page.htm"});
   Window w = 0;
@@ -670,6 +674,76 @@ TEST_F(DvappOnX11, SolidFrameShowsItsOwnCaptionAndClosesByItsButton) {
   shoot("dvapp_solid_frame.png");
   xdotool({"mousemove", std::to_string(x + a.width - 16), std::to_string(y + 16), "click", "1"});
   EXPECT_EQ(wait_exit(std::chrono::seconds(10)), 0) << "the close button closed the window";
+}
+
+// The window the root asks for: a solid frame of the client size it names,
+// centred on the screen (as the window system reports it); a double click
+// on its caption maximises it, the root's "window-state" follows and a rule
+// on it recolours the caption; its close button ends the program with 0.
+TEST_F(DvappOnX11, RootAttributesPlaceSizeAndMaximiseTheWindow) {
+  if (dravin_test::find_program("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+  if (dravin_test::find_program("xwininfo").empty()) GTEST_SKIP() << "xwininfo is not installed";
+  write("page.htm",
+        "<html window-frame=solid window-width=200 window-height=120 window-alignment=5 window-maximizable=true"
+        " style='background:rgb(240,240,240)'><head><style>#cap { height: 30px; background: rgb(32,80,160) }"
+        "html[window-state=maximized] #cap { background: rgb(40,160,60) }</style></head>"
+        "<body style='margin:0'><div id=cap role=window-caption>"
+        "<button role=window-close style='float:right;width:30px;height:30px;margin:0;padding:0;border:none;"
+        "background:rgb(200,40,40)'></button></div></body></html>");
+  start({DVAPP_PATH, dir + "/page.htm"});
+  Window w = 0;
+  ASSERT_TRUE(wait_for([&] { return viewable(w = engine_window()); }, std::chrono::seconds(20)))
+      << "the window was not shown";
+  // The geometry as xwininfo reports it.
+  auto geometry = [&] {
+    const dravin_test::program_run run =
+        dravin_test::run_program({dravin_test::find_program("xwininfo"), "-id", std::to_string(w)});
+    std::map<std::string, int> out;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+      const size_t colon = line.find(':');
+      if (colon == std::string::npos) continue;
+      std::string key = line.substr(0, colon);
+      key.erase(0, key.find_first_not_of(' '));
+      try {
+        out[key] = std::stoi(line.substr(colon + 1));
+      } catch (...) {
+      }
+    }
+    return out;
+  };
+  EXPECT_TRUE(wait_for(
+      [&] {
+        std::map<std::string, int> g = geometry();
+        return g["Width"] == 200 && g["Height"] == 120;
+      },
+      std::chrono::seconds(10)))
+      << "the client size the root asks for";
+  std::map<std::string, int> g = geometry();
+  EXPECT_EQ(g["Absolute upper-left X"], (320 - 200) / 2) << "centred across";
+  EXPECT_EQ(g["Absolute upper-left Y"], (240 - 120) / 2) << "centred down";
+  int x = 0, y = 0;
+  origin(w, x, y);
+  EXPECT_TRUE(wait_for([&] { return screen_pixel(x + 20, y + 15) == 0x2050A0; }, std::chrono::seconds(10)))
+      << "the caption before";
+  EXPECT_EQ(motif_decorations(w), 0) << "the solid frame asks the desktop for no decorations";
+  shoot("dvapp_window_attributes_before.png");
+  xdotool(
+      {"mousemove", std::to_string(x + 20), std::to_string(y + 15), "click", "--repeat", "2", "--delay", "80", "1"});
+  EXPECT_TRUE(wait_for(
+      [&] {
+        origin(w, x, y);
+        return screen_pixel(x + 20, y + 15) == 0x28A03C;
+      },
+      std::chrono::seconds(10)))
+      << "the maximised window's caption takes the rule's colour";
+  // (Without a window manager nobody resizes a maximised window: the
+  // platform layer keeps the state.)
+  XWindowAttributes a{};
+  ASSERT_TRUE(XGetWindowAttributes(own, w, &a));
+  shoot("dvapp_window_attributes_maximized.png");
+  xdotool({"mousemove", std::to_string(x + a.width - 15), std::to_string(y + 15), "click", "1"});
+  EXPECT_EQ(wait_exit(std::chrono::seconds(10)), 0) << "the close button ended the program";
 }
 
 // A click reaches the element under the pointer as the page shows it: not

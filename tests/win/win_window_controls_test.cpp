@@ -91,13 +91,13 @@ TEST_F(WindowControls, StylesOfACustomFrameAndBack) {
     EXPECT_EQ(ex_style(), r.ex) << r.why;
     EXPECT_EQ(w->is_layered(), r.layered) << r.why;
     ASSERT_TRUE(w->frame_controls) << r.why;
-    EXPECT_EQ(doc->behaviors.ptr(), static_cast<html::ctl*>(w->frame_controls.ptr())) << r.why;
+    EXPECT_EQ(w->first_window_behavior(), static_cast<html::ctl*>(w->frame_controls.ptr())) << r.why;
     w->set_frame_type(0);
     EXPECT_EQ(style(), standard) << r.why << " (given back)";
     EXPECT_EQ(ex_style(), r.ex_before) << r.why << " (given back)";
     EXPECT_FALSE(w->is_layered()) << r.why << " (given back)";
     EXPECT_FALSE(w->frame_controls) << r.why;
-    EXPECT_EQ(doc->behaviors.ptr(), nullptr) << r.why << ": the controls left the root";
+    EXPECT_EQ(w->first_window_behavior(), nullptr) << r.why << ": the controls left the window";
     TearDown();
   }
 }
@@ -142,12 +142,16 @@ TEST_F(WindowControls, ChildWindowsKeepTheirStyles) {
 }
 
 // The parts of a frame, named by the roles of its elements or of their
-// ancestors.
+// ancestors, as the frame controls answer the window's probe (the window
+// is not resizable here, so no edge is in the way).
 TEST_F(WindowControls, FramePartsByRole) {
   open(WS_OVERLAPPEDWINDOW, 0, html::WINDOW_FRAME,
        "<html><div id=cap role=window-caption><span id=title>t</span><b id=x role=window-close>x</b>"
        "<b id=mn role=window-min>_</b><b id=mx role=window-maximize>o</b></div><p id=body>b</p>"
-       "<i id=corner role=window-border-bottom-right></i><i id=bad role=window-closer></i></html>");
+       "<i id=corner role=window-corner></i><i id=icon role=window-icon></i><i id=bad role=window-closer></i></html>");
+  w->set_frame_type(2);
+  w->set_resizable_flag(false);
+  ASSERT_TRUE(w->frame_controls);
   struct Row {
     const char* id;
     int code;
@@ -155,17 +159,18 @@ TEST_F(WindowControls, FramePartsByRole) {
   } rows[] = {
       {"cap", 2, "the caption"},
       {"title", 2, "inside the caption"},
-      {"x", 20, "the close button inside the caption wins"},
-      {"mn", 8, "minimize"},
-      {"mx", 9, "maximize"},
-      {"corner", 17, "a sizing corner"},
-      {"body", 0, "no role: the window decides"},
-      {"bad", 0, "a role that names no part"},
+      {"x", 2, "a button role of no hit code of its own is part of the caption"},
+      {"mn", 2, "so is minimize"},
+      {"mx", 9, "maximize, where the system offers its layouts"},
+      {"corner", 17, "the sizing corner"},
+      {"icon", 3, "the system menu"},
+      {"body", 1, "no role: client"},
+      {"bad", 1, "a role that names no part"},
   };
   for (const Row& r : rows) {
     html::element* e = doc->find_by_id(tool::ustring(tool::string(r.id)));
     ASSERT_NE(e, nullptr) << r.id;
-    EXPECT_EQ(html::behavior::window_frame_ctl::part_at(e, doc), r.code) << r.why;
+    EXPECT_EQ(w->frame_controls->hit_test(*w, doc, html::pointi(50, 10), e), r.code) << r.why;
   }
 }
 
@@ -235,8 +240,9 @@ TEST_F(WindowControls, RegistryKeyDefaults) {
 }
 
 // A left click on a frame button acts once the window's queue runs: the
-// close role closes the window (a close the document does not refuse),
-// a click on the caption's plain part or with another button does nothing.
+// close role's button closes the window (a close the document does not
+// refuse), a click on the caption's plain part or with another button does
+// nothing.
 TEST_F(WindowControls, ClickOnTheCloseRoleClosesTheWindow) {
   struct Row {
     const char* why;
@@ -250,7 +256,7 @@ TEST_F(WindowControls, ClickOnTheCloseRoleClosesTheWindow) {
   };
   for (const Row& r : rows) {
     open(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, html::WINDOW_FRAME,
-         "<html><div id=cap role=window-caption><b id=x role=window-close>x</b></div></html>");
+         "<html><div id=cap role=window-caption><button id=x role=window-close>x</button></div></html>");
     w->set_frame_type(2);
     // the last box holding the point wins: the button lies over the caption
     w->table.hits = {{doc->find_by_id(tool::ustring(u"cap")), html::recti(0, 0, 200, 30)},

@@ -178,12 +178,13 @@ TEST_F(WindowProc, HitTestOfFrames) {
     const char* why;
   } cases[] = {
       {0, "<html></html>", {1, 50}, false, 0, "the standard frame is the default procedure's"},
-      {2, "<html window-resizable=false></html>", {1, 50}, true, HTBORDER, "a fixed custom frame has no sizing border"},
+      {2, "<html window-resizable=false></html>", {1, 50}, true, HTCLIENT, "a fixed custom frame has no sizing border"},
       {2, "<html></html>", {1, 50}, true, HTLEFT, "a sizable one keeps it"},
       {2, "<html></html>", {50, 50}, true, HTCLIENT, "inside is client area"},
   };
   for (const Case& c : cases) {
     open(WS_POPUP | WS_THICKFRAME, 0, c.markup);
+    w->set_window_type(html::WINDOW_FRAME);
     w->set_frame_type(c.frame_type);
     bool handled = false;
     const LRESULT r = step(WM_NCHITTEST, 0, MAKELPARAM(10 + c.at.x, 20 + c.at.y), &handled);
@@ -705,7 +706,7 @@ TEST_F(WindowProc, WindowAttributesOfTheRoot) {
   };
   for (const Case& c : cases) {
     open(WS_OVERLAPPEDWINDOW, 0, std::string("<html ") + c.attributes + "><body></body></html>");
-    w->notify_document_ready(doc, true);
+    w->apply_root_window_attributes(doc);
     EXPECT_EQ(w->get_frame_type(), c.frame_type) << c.why;
     html::sizei got;
     EXPECT_EQ(w->get_min_size(got) ? got : html::sizei(0, 0), c.min) << c.why;
@@ -717,6 +718,29 @@ TEST_F(WindowProc, WindowAttributesOfTheRoot) {
     EXPECT_EQ(client.bottom, sized ? 90 : 100) << c.why;
     DestroyWindow(h);
   }
+}
+
+// The popups of elements inside an element shown in a popup become owned
+// by that popup's window; those of the element itself and of others keep
+// their owner.
+TEST_F(WindowProc, PopupsInsideAShownElementFollowItsWindow) {
+  open(WS_OVERLAPPEDWINDOW, 0, "<html><body><div id=p><div id=q></div></div><div id=r></div></body></html>");
+  ShowWindow(h, SW_SHOWNORMAL);
+  auto shown = [&](const char16_t* id, int x) {
+    mswin::popup* p = w->create_popup_window(doc->find_by_id(tool::ustring(id)), nullptr,
+                                             html::recti(x, 50, x + 40, 90), 1, 0, false);
+    EXPECT_NE(p, nullptr);
+    return p ? p->handle() : nullptr;
+  };
+  HWND p = shown(u"p", 20), q = shown(u"q", 80), r = shown(u"r", 140);
+  ASSERT_TRUE(p && q && r);
+  EXPECT_EQ(GetParent(q), h) << "made by the window: owned by it";
+  w->reparent_popups(doc->find_by_id(tool::ustring(u"p")));
+  EXPECT_EQ(GetParent(q), p) << "inside #p: owned by #p's popup";
+  EXPECT_EQ(GetParent(p), h) << "#p's own popup keeps its owner";
+  EXPECT_EQ(GetParent(r), h) << "outside #p: unchanged";
+  w->reparent_popups(doc);
+  EXPECT_EQ(GetParent(q), h) << "the document is shown by the window itself";
 }
 
 class Popups : public WindowProc {

@@ -284,8 +284,8 @@ TEST_F(X11EngineWindow, TrayIconDocksWithATrayAndClicksComeBack) {
   tool::handle<dravin_test::recording_behavior> b(
       new dravin_test::recording_behavior("doc", &log, html::HANDLE_BEHAVIOR_EVENT));
   b->on_event = [&](html::event& evt) { names.push_back(tool::to_utf8(evt.event_name()).c_str()); };
-  b->next = doc->behaviors;
-  doc->behaviors = b.ptr();
+  // The icon's events have no target: the window's own behaviors hear them.
+  w->attach_window_behavior(b);
   XMoveWindow(own, icon, 350, 250);
   XMapWindow(own, icon);
   XSync(own, False);
@@ -302,7 +302,7 @@ TEST_F(X11EngineWindow, TrayIconDocksWithATrayAndClicksComeBack) {
       if (n == "trayiconclick") return true;
     return false;
   }));
-  doc->behaviors = b->next;
+  w->detach_window_behavior(b);
   EXPECT_TRUE(w->remove_tray_icon());
   XSetSelectionOwner(own, selection, None, CurrentTime);
   XDestroyWindow(own, tray);

@@ -1,53 +1,66 @@
-// html::behavior::window_frame_ctl: the frame of a window that draws its
-// own caption and buttons in the document. It is attached to the document
-// (the root element) while the window has a custom frame; the platform
-// layer derives its frame controls from it.
+// html::behavior::window_frame_ctl ("window-frame"): the frame of a window
+// that draws its own caption, borders and buttons in the document. The view
+// keeps one in its chain of window-level behaviors while its frame type is
+// not the standard one (view::set_frame_type); the platform window derives
+// its frame controls from it.
 //
-// Frame parts are elements with a "role" attribute. The element an event
-// hits, or the nearest of its ancestors with a frame role, names the part:
+// Frame parts are elements by role: the "role" attribute, else the role
+// the element's style gives. The hit test answers the native non-client
+// codes (html_frame_parts.h):
+//   - a resizable window that is not full screen: the resize edges around
+//     the inner area (the root's box within the client area less the border
+//     size), with 10-pixel corner bands measured from that inner area, so a
+//     point just inside a corner still resizes by the corner;
+//   - "window-icon" 3, "window-corner" 17, "window-maximize" 9 (only where
+//     the system draws snap layouts for it, OS code 339 and later),
+//     "window-caption" 2, anything else 1. The role is looked for from the
+//     element under the point up to the root, but an element carrying a
+//     behavior that handles the mouse stops the walk: a button inside the
+//     caption stays client.
+// Commands, on the click behavior event of an element with a role:
+// "window-min*" minimises, "window-max*" maximises (restores a maximised
+// window), "window-close" asks the window to close. A double click on the
+// caption of a maximisable window toggles maximised and shown.
 //
-//   role                                   hit code          a left click
-//   "window-caption"                       HTCAPTION 2       (a press moves the window)
-//   "window-icon"                          HTSYSMENU 3
-//   "window-minimize", "window-min"        HTMINBUTTON 8     minimizes
-//   "window-maximize", "window-max"        HTMAXBUTTON 9     maximizes, or restores a maximized window
-//   "window-close"                         HTCLOSE 20        asks the document to close (it may refuse)
-//   "window-border-left" ... "-bottom-right"  HTLEFT 10 .. HTBOTTOMRIGHT 17
-//   "window-body"                          HTCLIENT 1
-//
-// The window's probe of its frame (the mouse event "mousehittest") gets the
-// part's hit code (html_frame_parts.h) as its data and counts as handled;
-// a point over no part is left to the window (client area). Buttons act on the click (press and
-// release over the same part), so a press that slides off does nothing.
-// Events are taken on their way back up to the root, after the elements
-// had their chance: an element that handles a click itself keeps it.
+// Window-level behaviors hear each event twice (before and after the tree);
+// the frame acts on the second pass only, once per event.
 #pragma once
 
 #include <cstdint>
 
+#include "engine/gool/gool_geom.h"
 #include "engine/html/behaviors/html_behavior.h"
 
 namespace html {
 class event_mouse;
-}
+class event_behavior;
+}  // namespace html
 
 namespace html::behavior {
-
-// The hit code of a frame role; 0 for a role that names no frame part.
-int frame_hit_code(tool::slice<char16_t> role);
 
 class window_frame_ctl : public ctl {
  public:
   window_frame_ctl();
   tool::string get_behavior_name() const override { return tool::string("window-frame"); }
+  int get_ctl_type() const override;
   // The window attaches the frame, not a style: restyling keeps it.
   bool is_persistent() const override { return true; }
+  element* get_content_root(element* e) override { return e; }
   bool on_mouse(view& v, element* e, event_mouse& evt) override;
+  bool on_behavior_event(view& v, element* e, event_behavior& evt) override;
 
-  // The frame part at the element: the hit code of the element or of its
-  // nearest ancestor (up to and including `root`) with a frame role; 0
-  // when there is none.
-  static int part_at(element* target, element* root);
+  // The non-client code of a point (client coordinates) of the view;
+  // `under` is the element there, or null to look it up.
+  virtual int hit_test(view& v, element* e, gool::geom::point_t<int> at, element* under);
+  // The resize border: the element's "window-resizable" as a CSS length in
+  // device pixels, else the system's frame metrics.
+  virtual gool::geom::size_t<int> get_border_size(view& v, element* e);
+
+  // The element's frame role: its "role" attribute, else its style's role.
+  static tool::ustring role_of(view& v, element* e);
+  // Whether the walk from `from` to the root finds `role` before an
+  // element whose behaviors take mouse events.
+  static bool has_role_on_walk(view& v, element* from, tool::slice<char16_t> role);
 };
 
 }  // namespace html::behavior

@@ -150,6 +150,11 @@ void tell_behaviors(element* e, symbol_v name, view* v) {
   for (tool::handle<ctl> b = e->behaviors; b; b = tool::handle<ctl>(b->next)) b->on_attribute_change(*v, e, s);
 }
 
+// An element in a tree reacts to its attribute changes: one with a parent,
+// or a document's root, whose attributes the style sheets match as well
+// ("window-state").
+bool reacts_to_attributes(element* e) { return e->parent_element() || e->is_document(); }
+
 } // namespace
 
 bool set_attr(element* e, symbol_v name, const tool::ustring& value, view* v) {
@@ -158,7 +163,7 @@ bool set_attr(element* e, symbol_v name, const tool::ustring& value, view* v) {
   if (!e->attributes.set(name, value)) return false;
   // the attribute's declarations replace the run-time ones
   if (name._v == ATTR_STYLE) e->set_runtime_style(nullptr);
-  if (!e->parent_element()) return true;
+  if (!reacts_to_attributes(e)) return true;
   own_reaction(e, name, old_value, &value);
   // A layout class's own reaction (an image's new source); the change is
   // reported as made whatever it answers.
@@ -177,7 +182,7 @@ bool remove_attr(element* e, symbol_v name, view* v) {
   const tool::ustring old_value = e->attributes.get(name);
   if (!e->attributes.remove(name)) return false;
   if (name._v == ATTR_STYLE) e->set_runtime_style(nullptr);
-  if (!e->parent_element()) return true;
+  if (!reacts_to_attributes(e)) return true;
   own_reaction(e, name, old_value, nullptr);
   e->on_attr_removed(v, name);
   restyle_for_attribute(e, name, v, true);

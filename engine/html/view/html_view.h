@@ -98,6 +98,7 @@ class event_exchange;
 class event_gesture;
 struct gesture_params;
 struct window_params;
+struct window_attributes;
 class istream;
 class event_command;
 class posted_event;
@@ -346,10 +347,14 @@ class view : public iwindow,
   // requests stop, view behaviors detach, shown popups close, the
   // document closes forced, and the view's queues and references clear.
   virtual void reset();
-  // Hooks of the window-facing features: the root element's window
-  // attributes and its "window-state" attribute; nothing here.
-  virtual void apply_root_window_attributes(element* root) {}
-  virtual void apply_window_state_attribute(element* root) {}
+  // The root element's window attributes and its "window-state" attribute
+
+  // (frame, buttons, backdrop, corners, limits, size, placement, icon and
+  // title; only for frame, dialog, tool and popup windows).
+  virtual void apply_root_window_attributes(element* root);
+  // The element's "window-state" (exact words; any other non-empty word is
+  // "shown") given to show_window; absent or empty does nothing.
+  virtual void apply_window_state_attribute(element* root);
   // The request whose data are being loaded; handed to the new document.
   tool::handle<request> document_request;
   // Set while a document is being built.
@@ -973,7 +978,64 @@ class view : public iwindow,
   void close_child_views();
   virtual int get_window_state() { return WINDOW_STATE_NA; }
   virtual bool show_window(int state) { return false; }
-  // What the window is to the scripts that may close it: 1 a frame window,
+  // Asks the window to close: unconditionally with `forced`, else on the
+  // document's answer. The platform window posts its close request (a child
+  // window closes nothing) and answers true; the view alone answers false.
+  virtual bool close_window(bool forced) { return false; }
+
+  // --- window state, attributes and sizing (html_view_window_state.cpp,
+  // html_view_window_attributes.cpp, html_view_sizing.cpp) ------------------------------------
+  // The platform window's state changed: popups of the document close, the
+  // root's "window-state" becomes the state's word (styles match it), and
+  // a window that is not shown, maximised or full screen drops hover and
+  // pressed states through a "mouse-leave" at (0, 0); else the hover is
+  // checked again. Without a document only the leave (minimised or hidden).
+  virtual void on_window_state_changed();
+  // Removes the "window-frame" behavior, then for a non-zero type attaches
+  // a new one at window level; always true.
+  bool set_frame_type(int type) override;
+  // Enabling clears the disabled mark and gives the focus back to the
+  // remembered element (cause 0, forced) before the native window is
+  // enabled; disabling sets the mark. The native answer.
+  bool enable_window(bool on) override;
+  // The platform window's own enabling; true where there is nothing to do.
+  virtual bool enable_native_window(bool on) { return true; }
+  // A click (mouse code 255) or double click (5) on the notification-area
+  // icon posts "trayiconclick" or "trayicondoubleclick" with the map
+  // {screenX, screenY, buttons}, replacing an equal event still queued; any
+  // other code answers false and posts nothing.
+  virtual bool on_tray_icon_event(int x, int y, int buttons, int code);
+  // The root's window attributes into the record; nothing without a
+  // document.
+  void read_window_params(window_attributes& out);
+  // Loads the image at the URL (against the document's) and makes it the
+  // window icon when it decodes.
+  virtual void load_window_icon(tool::slice<char16_t> url);
+  // While the user drags an edge (keypad code) the proposed window
+  // rectangle keeps the aspect ratio, else the root style's size limits;
+  // false when the view leaves the rectangle to the system.
+  virtual bool on_sizing(int edge, recti& r);
+  // The client area got its size: stored, window behaviors hear it, and a
+  // non-empty size with a document updates the "width" and "height" media
+  // values, relays the document out and places the popups again.
+  void on_size(sizei sz) override;
+  // Called right after on_size stored the size.
+  virtual void on_size_changed() {}
+  // Set: a resize resets the document's measurement before the layout.
+  tool::int_v relayout_on_resize;
+  // Where a new window for this view goes (screen coordinates): the
+  // creation parameters, the work area and the document's size.
+  recti initial_window_rect(const window_params& p);
+  // The popup windows of the elements inside the element (not its own)
+  // become owned by the window that shows the element (its popup window,
+  // or an ancestor's, else the view's own).
+  void reparent_popups(element* e);
+  // The placement the window would take before the document sized it.
+  virtual void set_window_placement(const recti& r, bool flag) {}
+  // The work area of the monitor of that index (the application's list);
+  // false when there is no such monitor.
+  virtual bool monitor_work_area(int index, recti& out);
+  // What scripts that may close it: 1 a frame window,
   // 2 a dialog window, 0 anything else (a child or popup window, a view
   // without a platform window).
   virtual int view_kind() { return 0; }

@@ -154,7 +154,8 @@ class iwindow : public dravin::om::asset<iwindow>, public virtual tool::resource
     return false;
   }
   virtual int get_frame_type() { return 0; }
-  virtual void set_frame_type(int type) {}
+  // Changes the frame; the window interface has none to change (false).
+  virtual bool set_frame_type(int type) { return false; }
   // Stores the kind (see below) and asks for a media update and restyle;
   // false when the kind is the current one.
   bool set_blur_behind(uint32_t kind);
@@ -180,7 +181,7 @@ class iwindow : public dravin::om::asset<iwindow>, public virtual tool::resource
   // Brings the window to the foreground (true) or makes it the active
   // window of its thread; a window without a native one has nothing to do.
   virtual bool activate(bool to_foreground) { return true; }
-  virtual void enable_window(bool on) {}
+  virtual bool enable_window(bool on) { return false; }
   virtual bool is_window_enabled() { return true; }
 
   // Raised while the window's frame or appearance changes; when the last
@@ -225,6 +226,9 @@ class iwindow : public dravin::om::asset<iwindow>, public virtual tool::resource
   bool is_element_window() const { return is_child_type(); }
   // Re-applies the native frame at the same rectangle.
   virtual void refresh_frame() {}
+  // Makes the native window (a handle, 0 for none) the owner of this one;
+  // false where the platform window cannot change it.
+  virtual bool set_native_parent(uintptr_t parent) { return false; }
   // The composition the window draws with; 0 for none in particular.
   virtual uint32_t get_composition_flags() { return 0; }
   virtual bool set_window_icon(gool::image* img) { return false; }
