@@ -238,6 +238,11 @@ enum layout_flag : uint32_t {
   // marker's also when the style is reset.
   LF_MARKER_PLACED = 0x400,
   LF_SHADE_PLACED = 0x800,
+  // Set while the element's own width or height pass runs (set_width,
+  // set_height and the relayout of get_scroll_geometry): a pass clears the
+  // least size before it asks for the scroll geometry, which must then not
+  // lay the element out again inside that pass.
+  LF_LAYING_OUT = 0x1000,
   // Set by a behavior that shows the element's content some other way:
   // the default content drawing draws nothing.
   LF_NO_CONTENT_DRAWING = 0x20,
@@ -669,6 +674,14 @@ class element : public node,
   // The ::marker and ::shade pseudo-elements, or null.
   element* marker_element() const;
   element* shade_element() const;
+  // Lays a ::marker or ::shade box of this element out in the element's
+  // padding box and aligns it there by its own content alignments (start,
+  // centre or end across; top, middle or bottom down, top when unset), its
+  // margins inside the box; its position is in this element's own space
+  // (the padding box's corner plus the box's place in it). A positioned box
+  // joins its positioned parent's layers, which are made again. A box that
+  // is not attached to an element is left as it is.
+  void place_pseudo(view* v, element* pseudo);
   // The table of a table row (asked through the parents); the first of the
   // element and its ancestors that is a table cell.
   virtual element* find_table() const;
@@ -2213,7 +2226,8 @@ class element : public node,
   // background layer draws them only when the element has no background
   // (which draws them at 0), so each is drawn once.
   void draw_pseudo_boxes(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int layer);
-  // Lays a ::marker or ::shade box out the first time it is asked for.
+  // Places a ::marker or ::shade box (place_pseudo) the first time it is
+  // asked for in a layout.
   void layout_pseudo_box(view* v, element* box);
   // The element has a ::marker or ::shade box to show in the pass (the
   // box is drawable and holds content or a background of its own).
@@ -2533,5 +2547,21 @@ bool is_atomic_tag(tag_id t);
 
 // Creates an element marked synthetic.
 tool::handle<element> create_element(tag_id t);
+
+// Marks the element's own layout pass (LF_LAYING_OUT) while it lives and
+// gives back the mark it found. The element outlives the scope.
+class own_pass {
+ public:
+  explicit own_pass(element* e) : e_(e), was_(e->flags.layout_bits & LF_LAYING_OUT) {
+    e->flags.layout_bits |= LF_LAYING_OUT;
+  }
+  ~own_pass() { e_->flags.layout_bits = (e_->flags.layout_bits & ~uint32_t(LF_LAYING_OUT)) | was_; }
+  own_pass(const own_pass&) = delete;
+  own_pass& operator=(const own_pass&) = delete;
+
+ private:
+  element* e_;
+  uint32_t was_;
+};
 
 }  // namespace html

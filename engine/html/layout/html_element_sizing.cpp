@@ -92,7 +92,11 @@ int element::set_width(view* v, int w) {
     if (height_forced) ldata->dim.y = size_overrides()->height._v;
     return ldata->dim.y;
   }
-  const int h = layout_width(v, w);
+  int h;
+  {
+    const own_pass pass(this);
+    h = layout_width(v, w);
+  }
   if (height_forced) return ldata->dim.y = size_overrides()->height._v;
   return h;
 }
@@ -105,7 +109,11 @@ int element::set_height(view* v, int h) {
     ldata->dim.y = h;
     return ldata->dim.x;
   }
-  const int r = layout_height(v, h);
+  int r;
+  {
+    const own_pass pass(this);
+    r = layout_height(v, h);
+  }
   after_height(v, this);
   return r;
 }
