@@ -238,11 +238,6 @@ enum layout_flag : uint32_t {
   // marker's also when the style is reset.
   LF_MARKER_PLACED = 0x400,
   LF_SHADE_PLACED = 0x800,
-  // Set while the element's own width or height pass runs (set_width,
-  // set_height and the relayout of get_scroll_geometry): a pass clears the
-  // least size before it asks for the scroll geometry, which must then not
-  // lay the element out again inside that pass.
-  LF_LAYING_OUT = 0x1000,
   // Set by a behavior that shows the element's content some other way:
   // the default content drawing draws nothing.
   LF_NO_CONTENT_DRAWING = 0x20,
@@ -2547,21 +2542,5 @@ bool is_atomic_tag(tag_id t);
 
 // Creates an element marked synthetic.
 tool::handle<element> create_element(tag_id t);
-
-// Marks the element's own layout pass (LF_LAYING_OUT) while it lives and
-// gives back the mark it found. The element outlives the scope.
-class own_pass {
- public:
-  explicit own_pass(element* e) : e_(e), was_(e->flags.layout_bits & LF_LAYING_OUT) {
-    e->flags.layout_bits |= LF_LAYING_OUT;
-  }
-  ~own_pass() { e_->flags.layout_bits = (e_->flags.layout_bits & ~uint32_t(LF_LAYING_OUT)) | was_; }
-  own_pass(const own_pass&) = delete;
-  own_pass& operator=(const own_pass&) = delete;
-
- private:
-  element* e_;
-  uint32_t was_;
-};
 
 }  // namespace html

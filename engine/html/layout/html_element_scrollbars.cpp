@@ -85,19 +85,6 @@ void element::scroll_to_now(view* v, gool::geom::point_t<int> pos, uint32_t opti
 }
 
 void element::get_scroll_geometry(view* v, scroll_geometry& g) {
-  if (v) {
-    ensure_layout(v);
-    // A least size still unknown outside the element's own passes: the
-    // content is measured again at the element's size.
-    layout_data* own = ldata.ptr();
-    if (own && own != null_layout_data() && !(flags.layout_bits & LF_LAYING_OUT) &&
-        (own->dim_min.x.is_undefined() || own->dim_min.y.is_undefined())) {
-      const own_pass pass(this);
-      const gool::geom::size_t<int> at = own->dim;
-      layout_width(v, at.x);
-      layout_height(v, at.y);
-    }
-  }
   const layout_data* d = ldata.ptr();
   g.pos = scroll_pos();
   g.client = client_rect(v).size();

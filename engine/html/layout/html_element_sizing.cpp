@@ -92,11 +92,7 @@ int element::set_width(view* v, int w) {
     if (height_forced) ldata->dim.y = size_overrides()->height._v;
     return ldata->dim.y;
   }
-  int h;
-  {
-    const own_pass pass(this);
-    h = layout_width(v, w);
-  }
+  const int h = layout_width(v, w);
   if (height_forced) return ldata->dim.y = size_overrides()->height._v;
   return h;
 }
@@ -109,11 +105,7 @@ int element::set_height(view* v, int h) {
     ldata->dim.y = h;
     return ldata->dim.x;
   }
-  int r;
-  {
-    const own_pass pass(this);
-    r = layout_height(v, h);
-  }
+  const int r = layout_height(v, h);
   after_height(v, this);
   return r;
 }

@@ -224,29 +224,6 @@ TEST_F(ElementFrames, ScrollGeometryIsOfferedToTheBehaviors) {
   EXPECT_EQ(after->asked, 0) << "the first true answer ends the offers";
 }
 
-// A least size that is unknown (its intrinsics reset after the layout)
-// is measured again at the element's size before the geometry is read,
-// unless the element is inside its own pass, which is laying it out.
-TEST_F(ElementFrames, ScrollGeometryMeasuresAnUnknownLeastSize) {
-  element* e = el("tall");
-  const struct {
-    bool in_own_pass;
-    bool measured;
-  } rows[] = {{false, true}, {true, false}};
-  for (const auto& r : rows) {
-    e->ldata->dim_min = html::int_v_pair();
-    e->ldata->extent = html::int_v_pair();
-    if (r.in_own_pass) e->flags.layout_bits |= html::LF_LAYING_OUT;
-    html::scroll_geometry g;
-    e->get_scroll_geometry(v, g);
-    e->flags.layout_bits &= ~uint32_t(html::LF_LAYING_OUT);
-    EXPECT_EQ(e->ldata->dim_min.y.is_defined(), r.measured) << "in its own pass: " << r.in_own_pass;
-    // The content is 90 pixels tall in a 30-pixel box.
-    EXPECT_EQ(g.extent.height(), r.measured ? 90 : 30) << "in its own pass: " << r.in_own_pass;
-    EXPECT_EQ(e->ldata->dim, html::sizei(50, 30)) << "the element keeps its size";
-  }
-}
-
 // An axis that need not scroll answers the content's start, whatever a
 // script set; an axis that scrolls answers its position.
 TEST_F(ElementFrames, ScrollGeometryOfAxesThatNeedNoScrolling) {

@@ -42,9 +42,6 @@ class ScrollContext : public ::testing::Test {
     dravin_test::own_style(e).display = 3;
     e->ensure_layout(v);
     e->ldata->dim = {100, 100};
-    // A finished layout: the least size is known, so reading the scroll
-    // geometry measures nothing again and the extents set here hold.
-    e->ldata->dim_min = {tool::int_v(0), tool::int_v(0)};
   }
   scroll_ctx& sc() { return e->ldata->kept_sb(); }
   gool::geom::rect_t<int> client() { return sc().client_box(v, e, gool::geom::rect_t<int>(e->ldata->dim), false); }
