@@ -5,6 +5,8 @@
 // backgrounds, block and inline text, pictures, lists with their markers,
 // decorated text, transformed boxes and text in an @font-face family, the
 // standard tags with their default styles, pre-formatted text with tabs).
+#include <cctype>
+
 #include "tests/acceptance/acceptance_harness.h"
 #include "tests/support/files.h"
 #include "tests/support/programs.h"
@@ -77,14 +79,18 @@ TEST(OrderedLists, NumbersAsStored) {
 // standard mode, so the comparison sees what the page's own styles,
 // tables, lists and pre-formatted text make of it. The goal is 8 % of
 // differing pixels; the tutorial is within it (4.6 %), and the manual's
-// chapter holds the share it reaches now (18.6 %), for the first of these
-// known differences:
+// chapter (18.6 %) and the users-and-groups manual (12.7 %) hold the
+// shares they reach now, for these known differences:
 // - a block is never narrower than its widest unbreakable content here
 //   (the used-width rule's minimum), so a long pre-formatted line widens
 //   the page's body, and a 100 % table and the headings with it, where
 //   the browser lets the line overflow;
 // - glyphs stand at whole pixels here and at fractions there, which moves
-//   a line break now and then in long paragraphs.
+//   a line break now and then in long paragraphs;
+// - lengths in em round to whole pixels box by box, where the browser
+//   keeps the fractions: each heading of the manual's title page (15.6
+//   pixels of font, margins of 1em) stands a pixel lower than the one
+//   before, and the text below them two.
 struct document_case {
   const char* folder;  // below tests/acceptance/pages/docs
   const char* page;
@@ -110,14 +116,18 @@ TEST_P(DocumentationPage, MatchesTheBrowserFromTheSameRootFont) {
   // The browser's copy: the engine's root font rule ahead of the page's.
   const std::string page = folder + "/" + c.page;
   std::string text = dravin_test::read_text_file(page);
-  const size_t head = text.find("<head>");
+  // Tag names are case-blind, and older generators write them in capitals.
+  std::string lower = text;
+  for (char& ch : lower) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+  const size_t head = lower.find("<head");
   ASSERT_NE(head, std::string::npos);
-  text.insert(head + 6, "<style>html{font-family:system-ui,sans-serif;font-size:10pt;line-height:1.2}</style>");
+  text.insert(lower.find('>', head) + 1,
+              "<style>html{font-family:system-ui,sans-serif;font-size:10pt;line-height:1.2}</style>");
   // The engine has one layout mode, the standard one; these old pages put
   // the browser in its compatibility mode (an old doctype, or none), whose
   // body-margin and table rules it would otherwise follow.
-  const size_t doctype = text.find("<!DOCTYPE");
-  const size_t html = text.find("<html");
+  const size_t doctype = lower.find("<!doctype");
+  const size_t html = lower.find("<html");
   if (doctype != std::string::npos && doctype < html) text.erase(doctype, text.find('>', doctype) + 1 - doctype);
   text.insert(0, "<!DOCTYPE html>");
   const std::string browser_page = folder + "/browser-" + c.page;
@@ -131,7 +141,8 @@ TEST_P(DocumentationPage, MatchesTheBrowserFromTheSameRootFont) {
 
 INSTANTIATE_TEST_SUITE_P(Documents, DocumentationPage,
                          ::testing::Values(document_case{"xslt", "libxslttutorial.html", "xslt_tutorial", 0.06},
-                                           document_case{"valgrind", "manual-core.html", "valgrind_core", 0.19}),
+                                           document_case{"valgrind", "manual-core.html", "valgrind_core", 0.19},
+                                           document_case{"base-passwd", "users-and-groups.html", "users_groups", 0.13}),
                          [](const ::testing::TestParamInfo<document_case>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -155,7 +155,8 @@ bool dvapp_run::wait_shown(std::chrono::milliseconds limit) {
       pid_ = -1;
       return false;  // the program ended before it showed a window
     }
-    if ((window_ = find_engine_window(d, true, other_window_)) != 0) {
+    // The window of this run's program: other programs may show theirs.
+    if ((window_ = find_engine_window(d, true, pid_)) != 0) {
       XWindowAttributes a{};
       XGetWindowAttributes(d, window_, &a);
       width_ = a.width;
@@ -286,6 +287,31 @@ void dvapp_run::drag_in_steps(int x1, int y1, int x2, int y2, int steps) {
   }
   run_program({xdotool(), "mouseup", "1"});
   pause_ms(50);
+}
+
+void dvapp_run::drag_onto(int x1, int y1, const dvapp_run& target, int x2, int y2, int steps) {
+  Display* d = acceptance_display::get().own;
+  int sx = 0, sy = 0, tx = 0, ty = 0;
+  Window child = 0;
+  XTranslateCoordinates(d, window_, DefaultRootWindow(d), x1, y1, &sx, &sy, &child);
+  XTranslateCoordinates(d, target.window_, DefaultRootWindow(d), x2, y2, &tx, &ty, &child);
+  move_pointer(x1, y1);
+  run_program({xdotool(), "mousedown", "1"});
+  pause_ms(50);
+  for (int i = 1; i <= steps; ++i) {
+    run_program({xdotool(), "mousemove", std::to_string(sx + (tx - sx) * i / steps),
+                 std::to_string(sy + (ty - sy) * i / steps)});
+    pause_ms(40);
+  }
+  run_program({xdotool(), "mouseup", "1"});
+  pause_ms(50);
+}
+
+void dvapp_run::move_window(int x, int y) {
+  if (!window_) return;
+  run_program({xdotool(), "windowmove", std::to_string(window_), std::to_string(x), std::to_string(y)});
+  XSync(acceptance_display::get().own, False);
+  pause_ms(100);
 }
 
 void dvapp_run::click_with(int x, int y, const std::string& keys) {

@@ -99,6 +99,12 @@ class dvapp_run {
   // even moves a few milliseconds apart (a control that follows the
   // pointer sees each), then releases it there.
   void drag_in_steps(int x1, int y1, int x2, int y2, int steps);
+  // Presses the first button at (x1, y1) of this window, carries the
+  // pointer in `steps` even moves onto (x2, y2) of another run's window and
+  // releases it there.
+  void drag_onto(int x1, int y1, const dvapp_run& target, int x2, int y2, int steps);
+  // Moves the window's top-left corner to a point of the screen.
+  void move_window(int x, int y);
   void click_with(int x, int y, const std::string& keys);
   void type(const std::string& text);
   void key(const std::string& name);
@@ -125,9 +131,6 @@ class dvapp_run {
   rgb_picture screen_area(int x, int y, int width, int height);
 
   Window window() const { return window_; }
-  // A second program's window is found beside the one of `other` (started
-  // first), never as it.
-  void beside(const dvapp_run& other) { other_window_ = other.window_; }
   int width() const { return width_; }
   int height() const { return height_; }
 
@@ -139,7 +142,6 @@ class dvapp_run {
   pid_t pid_ = -1;
   pid_t group_ = -1;  // the process group, once the program ended
   Window window_ = 0;
-  Window other_window_ = 0;
   int width_ = 0, height_ = 0;
 };
 

@@ -149,7 +149,6 @@ TEST(TextAreaDrop, TakesTextDraggedFromAnotherWindow) {
   ASSERT_TRUE(source.start("source.htm"));
   ASSERT_TRUE(source.wait_shown()) << source.errors();
   ASSERT_TRUE(source.wait_caption("source: \"dragged words\"")) << source.caption() << source.errors();
-  target.beside(source);
   ASSERT_TRUE(target.start("target.htm"));
   ASSERT_TRUE(target.wait_shown()) << target.errors();
   ASSERT_TRUE(target.wait_caption("target: \"\"")) << target.caption() << target.errors();

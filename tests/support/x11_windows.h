@@ -2,6 +2,7 @@
 // sees them, found through the test's own Xlib connection.
 #pragma once
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -10,11 +11,27 @@
 
 namespace dravin_test {
 
+// The process a top-level window says it belongs to (_NET_WM_PID), or 0.
+inline long window_process(Display* d, Window w) {
+  const Atom pid_atom = XInternAtom(d, "_NET_WM_PID", True);
+  if (pid_atom == None) return 0;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  long pid = 0;
+  if (XGetWindowProperty(d, w, pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+      data && format == 32 && count == 1)
+    pid = *reinterpret_cast<long*>(data);
+  if (data) XFree(data);
+  return pid;
+}
+
 // The first top-level window of the engine's classes (a frame,
 // "N-CORAL-FRAME" and the back end's suffix, or a plain "N-CORAL-CHILD"),
-// or 0; with `shown_only` only one that is mapped and viewable; never
-// `other_than` (another program's window).
-inline Window find_engine_window(Display* d, bool shown_only = false, Window other_than = 0) {
+// or 0; with `shown_only` only one that is mapped and viewable; with a
+// process id only one of that process.
+inline Window find_engine_window(Display* d, bool shown_only = false, long process = 0) {
   Window root_ret, parent, *children = nullptr;
   unsigned n = 0;
   Window found = 0;
@@ -24,8 +41,9 @@ inline Window find_engine_window(Display* d, bool shown_only = false, Window oth
     if (!XGetClassHint(d, children[i], &hint)) continue;
     XWindowAttributes a{};
     const std::string name = hint.res_name ? hint.res_name : "";
-    if (children[i] != other_than && (name == "N-CORAL-CHILD" || name.rfind("N-CORAL-FRAME", 0) == 0) &&
-        (!shown_only || (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable)))
+    if ((name == "N-CORAL-CHILD" || name.rfind("N-CORAL-FRAME", 0) == 0) &&
+        (!shown_only || (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable)) &&
+        (process == 0 || window_process(d, children[i]) == process))
       found = children[i];
     XFree(hint.res_name);
     XFree(hint.res_class);

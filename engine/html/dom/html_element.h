@@ -669,6 +669,14 @@ class element : public node,
   // The ::marker and ::shade pseudo-elements, or null.
   element* marker_element() const;
   element* shade_element() const;
+  // Lays a ::marker or ::shade box of this element out in the element's
+  // padding box and aligns it there by its own content alignments (start,
+  // centre or end across; top, middle or bottom down, top when unset), its
+  // margins inside the box; its position is in this element's own space
+  // (the padding box's corner plus the box's place in it). A positioned box
+  // joins its positioned parent's layers, which are made again. A box that
+  // is not attached to an element is left as it is.
+  void place_pseudo(view* v, element* pseudo);
   // The table of a table row (asked through the parents); the first of the
   // element and its ancestors that is a table cell.
   virtual element* find_table() const;
@@ -2213,7 +2221,8 @@ class element : public node,
   // background layer draws them only when the element has no background
   // (which draws them at 0), so each is drawn once.
   void draw_pseudo_boxes(view* v, gool::graphics* gx, gool::geom::point_t<int> at, int layer);
-  // Lays a ::marker or ::shade box out the first time it is asked for.
+  // Places a ::marker or ::shade box (place_pseudo) the first time it is
+  // asked for in a layout.
   void layout_pseudo_box(view* v, element* box);
   // The element has a ::marker or ::shade box to show in the pass (the
   // box is drawable and holds content or a background of its own).

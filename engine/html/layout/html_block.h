@@ -80,6 +80,19 @@ gap_record to_gap(view* v, element* e, const length_v& l, gool::geom::size_t<int
 // negative (20/30 gives 30, 20/-5 gives 15, -10/-4 gives -10).
 int collapse_margin_pair(int a, int b);
 
+// Any number of adjoining margins as one, added one at a time: the largest
+// positive less the largest negative of them all (no order matters).
+struct adjoining_margins {
+  int pos = 0, neg = 0;
+  void add(int m) {
+    if (m > 0)
+      pos = m > pos ? m : pos;
+    else
+      neg = -m > neg ? -m : neg;
+  }
+  int value() const { return pos - neg; }
+};
+
 // The least width a box takes for its container's min-content width: a
 // definite declared width, else its min-content width, and never below its
 // min-width or its inner border and padding.
@@ -333,6 +346,15 @@ class block : public element {
   // Whether a last (first) child may share its margin with its container.
   static bool child_bottom_collapsible(view* v, element* child);
   static bool child_top_collapsible(view* v, element* child);
+  // Whether a box's own top and bottom margins adjoin, so that the margins
+  // before and after it collapse through it: an in-flow block without
+  // height, vertical border or padding that makes no formatting context and
+  // holds nothing that takes a line or a box (no text but collapsible
+  // white space, only inline elements without horizontal edges that hold
+  // nothing themselves, and such empty blocks). Read from the style and the
+  // content, so it may be asked before the box is laid out; a tree deeper
+  // than the search bound counts as holding something.
+  static bool margins_pass_through(view* v, element* box);
 };
 
 // The flow "vertical": laid out across as a block, its height shared among

@@ -30,22 +30,18 @@ bool plain_gap(const gap_record& g) { return g.fixed.is_defined() && g.flex.val(
 // The margins that adjoin through empty children: an empty child's top and
 // bottom margins touch, so every margin from the box before it to the box
 // after it collapses into one gap, measured from where the run began.
-struct margin_run {
+struct margin_run : adjoining_margins {
   bool open = false;
   int base_y = 0;  // the bottom edge of the box before the run
-  int pos = 0, neg = 0;
-  void add(int m) {
-    if (m > 0) pos = tool::max(pos, m);
-    else neg = tool::max(neg, -m);
-  }
-  int value() const { return pos - neg; }
 };
 
 // A child with no height, no vertical border or padding and no layout
-// children, whose margins may meet its neighbours' on both sides.
+// children (or none that take a line or a box), whose margins may meet its
+// neighbours' on both sides.
 bool lets_margins_through(view* v, element* c, const layout_data& cl, int h) {
   return h == 0 && cl.offset_y() == 0 && cl.outer_bottom_inset() == 0 && cl.inner_height() == 0 &&
-         c->layout_child_count() == 0 && block::child_top_collapsible(v, c) && block::child_bottom_collapsible(v, c);
+         (c->layout_child_count() == 0 || block::margins_pass_through(v, c)) && block::child_top_collapsible(v, c) &&
+         block::child_bottom_collapsible(v, c);
 }
 
 // A line break is one line of its font.
@@ -94,6 +90,10 @@ int block::layout_width(view* v, int width) {
   int flex = 0, stretch = 0;
   element* prev = nullptr;
   margin_run run;
+  // While every child so far let its margins through and the first one's
+  // passed out through the top edge, the margins of the next pass out too
+  // (collect_top_margin gave them to this block's own margin).
+  bool leading = false;
   const bfc_scope scope(v, this);
   if (d.floats()) d.floats()->reset(v);
   const int halign = s.halign;
@@ -142,7 +142,13 @@ int block::layout_width(view* v, int width) {
     // style (they take no container).
     const gap_record gap = collapse_margins(v, this, prev, c);
     const int y_before_gap = y;
-    if (run.open && plain_gap(gap)) {
+    if (!prev)
+      leading = can_collapse_through_top(v, this) && child_top_collapsible(v, c) && gap_pixels(gap) == 0;
+    else if (leading && !(plain_gap(gap) && child_top_collapsible(v, c) && cv.clear == 0))
+      leading = false;
+    if (leading) {
+      run.open = false;
+    } else if (run.open && plain_gap(gap)) {
       int m = 0, f = 0;
       collect_top_margin(v, c, m, f);
       run.add(m);
@@ -174,17 +180,27 @@ int block::layout_width(view* v, int width) {
     const tool::int_v bound = c->max_height_limit(v, zero);
     stretch += tool::max(0, bound.val() - h);
     y += cl.outer_bottom_inset();
-    if (prev && plain_gap(gap) && lets_margins_through(v, c, cl, h)) {
+    const bool through = lets_margins_through(v, c, cl, h);
+    if (leading) {
+      // The run passes out through the top: nothing of it stays inside.
+      leading = through;
+    } else if (through && plain_gap(gap)) {
       if (!run.open) {
         run = margin_run();
         run.open = true;
         run.base_y = y_before_gap;
+        // A first child's run starts at the content's top edge.
         int m = 0, f = 0;
-        collect_bottom_margin(v, prev, m, f);
+        if (prev) {
+          collect_bottom_margin(v, prev, m, f);
+          run.add(m);
+        }
+        collect_top_margin(v, c, m, f);
         run.add(m);
-        run.add(cl.margin.top);
       }
-      run.add(cl.margin.bottom);
+      int m = 0, f = 0;
+      collect_bottom_margin(v, c, m, f);
+      run.add(m);
     } else {
       run.open = false;
     }
@@ -194,8 +210,13 @@ int block::layout_width(view* v, int width) {
   }
   if (prev && !used_style_of(v, prev).layout().is_collapsed()) {
     const gap_record gap = collapse_margins(v, this, prev, nullptr);
-    if (run.open) y = run.base_y + (plain_gap(gap) ? run.value() : 0);
-    else y += gap_pixels(gap);
+    // Children that all let their margins through gave them to the top.
+    if (leading) {
+    } else if (run.open) {
+      y = run.base_y + (plain_gap(gap) ? run.value() : 0);
+    } else {
+      y += gap_pixels(gap);
+    }
   }
   y += d.inner_bottom();
   if (d.floats() && !d.floats()->is_empty()) y = tool::max(y, d.floats()->clearance(v, this, floats_ctx::CLEAR_BOTH));

@@ -124,4 +124,19 @@ void place_in_height(view* v, element* e, int span, bool with_margins, tool::int
   }
 }
 
+void element::place_pseudo(view* v, element* pseudo) {
+  if (!pseudo || !pseudo->is_connected() || !ldata || ldata.ptr() == null_layout_data()) return;
+  const style& ps = used_style_of(v, pseudo);
+  // The box is placed in the host's padding box, whose corner lies before
+  // the host's own origin by the outer padding: positions here grow from
+  // that corner, not towards it.
+  const gool::geom::rect_t<int> room = pos_in(v, SPACE_OWN);
+  place_in_width(v, pseudo, room.width(), true, ps.horizontal_content_alignment());
+  place_in_height(v, pseudo, room.height(), true, ps.vertical_content_alignment(1));
+  if (pseudo->ldata.ptr() == null_layout_data()) return;
+  pseudo->set_pos(room.p1 + pseudo->placed_pos(v));
+  if (pseudo->is_positioned(v))
+    if (element* p = pseudo->register_positioned(v)) p->refresh_layers(nullptr);
+}
+
 } // namespace html

@@ -58,25 +58,106 @@ bool child_open(view* v, element* c, int) {
   return in_flow(s) && (s.flow == 0 || s.flow == flow_text);
 }
 
+// No room on the axis: not set, auto, or zero pixels.
+bool no_room(view* v, element* e, const style& rec, const layout_values& s, int slot) {
+  const short_length l = s.length(slot);
+  return l.is_undefined() || l.is_keyword(LK_AUTO) || pixel_reader(v, e, s).height(l, rec, slot) == 0;
+}
+
+// How deep the emptiness search looks into nested boxes.
+constexpr int empty_search_depth = 32;
+
+bool holds_nothing(view* v, element* e, int depth);
+
+// A block whose margins adjoin through it (block::margins_pass_through).
+bool holds_nothing_as_box(view* v, element* c, int depth) {
+  const style& rec = used_style_of(v, c);
+  const layout_values& s = rec.layout();
+  const auto d = kw::display(s.display);
+  if (d != kw::display::block || !in_flow(s) || s.overflow_y > 0 || (s.flow != 0 && s.flow != flow_text)) return false;
+  if (!no_room(v, c, rec, s, layout_values::HEIGHT) || !no_room(v, c, rec, s, layout_values::MIN_HEIGHT)) return false;
+  for (int side : {TOP, BOTTOM})
+    if (!no_border(v, c, rec, s, side) || !no_outer_padding(v, c, rec, s, side)) return false;
+  return holds_nothing(v, c, depth + 1);
+}
+
+// An inline element that puts nothing on its line: no horizontal margin,
+// border or padding, nothing generated, and no content that holds
+// something. Line breaks, pictures and atomic boxes always hold something.
+bool inline_holds_nothing(view* v, element* c, int depth) {
+  const style& rec = used_style_of(v, c);
+  const layout_values& s = rec.layout();
+  if (kw::display(s.display) != kw::display::inline_ || (s.flow != 0 && s.flow != flow_text)) return false;
+  const int t = c->tag.val();
+  if (t == tag::T_BR || t == tag::T_IMG) return false;
+  for (int side : {0, 2})
+    if (!no_room(v, c, rec, s, layout_values::MARGIN + side) || !no_border(v, c, rec, s, side) ||
+        !no_room(v, c, rec, s, layout_values::PADDING + side))
+      return false;
+  return holds_nothing(v, c, depth + 1);
+}
+
+// The element's content takes neither a line nor a box.
+bool holds_nothing(view* v, element* e, int depth) {
+  if (depth > empty_search_depth) return false;
+  if (const css_content* pc = e->generated_content())
+    if (pc->before || pc->after || pc->generated) return false;
+  const bool collapsible_space = used_style_of(v, e).layout().white_space <= 1;
+  for (const tool::handle<node>& h : e->children) {
+    node* n = h.ptr();
+    if (n->is_comment()) continue;
+    if (n->is_text()) {
+      if (!collapsible_space || !n->is_insignificant()) return false;
+      continue;
+    }
+    if (!n->is_element()) return false;
+    element* c = static_cast<element*>(n);
+    const layout_values& cs = used_style_of(v, c).layout();
+    // Floats and positioned boxes are out of the flow: they take no line.
+    if (cs.is_collapsed() || cs.float_code != 0 || !(cs.position == 0 || cs.position == int(kw::position::relative)))
+      continue;
+    if (c->is_inline_level(v) ? !inline_holds_nothing(v, c, depth) : !holds_nothing_as_box(v, c, depth)) return false;
+  }
+  return true;
+}
+
 void collect(view* v, element* e, int side, int& margin, int& flex) {
   const layout_values& s = used_style_of(v, e).layout();
   margin = side == TOP ? e->ldata->margin.top : e->ldata->margin.bottom;
   flex = s.margin(side).flex_weight();
   if (e->is_document()) return;
+  const bool through = side == TOP ? block::can_collapse_through_top(v, e) : block::can_collapse_through_bottom(v, e);
+  if (!through || s.flow != 0) return;
   // The first (last) child of the flow: generated markers and other
   // pseudo-elements outside the layout children do not separate margins.
+  // Empty children at the edge let the margins beyond them through too.
   const int n = e->layout_child_count();
-  element* inner = n ? e->layout_child_at(side == TOP ? 0 : n - 1) : nullptr;
-  if (!inner) return;
-  const bool through = side == TOP ? block::can_collapse_through_top(v, e) : block::can_collapse_through_bottom(v, e);
-  const bool shares = side == TOP ? block::child_top_collapsible(v, inner) : block::child_bottom_collapsible(v, inner);
-  if (!through || !shares || s.flow != 0 || used_style_of(v, inner).layout().clear != 0) return;
-  // The descendant's own pass may not have run yet: its margins are
-  // measured here so that the first layout collapses them too.
-  inner->measure_vertical_edges(v, gool::geom::size_t<int>());
-  int m2 = 0, f2 = 0;
-  collect(v, inner, side, m2, f2);
-  margin = collapse_margin_pair(m2, margin);
+  adjoining_margins set;
+  set.add(margin);
+  for (int k = 0; k < n; ++k) {
+    element* inner = e->layout_child_at(side == TOP ? k : n - 1 - k);
+    if (!inner) break;
+    const bool shares =
+        side == TOP ? block::child_top_collapsible(v, inner) : block::child_bottom_collapsible(v, inner);
+    if (!shares || used_style_of(v, inner).layout().clear != 0) break;
+    // The descendant's own pass may not have run yet: its margins are
+    // measured here so that the first layout collapses them too.
+    inner->measure_vertical_edges(v, gool::geom::size_t<int>());
+    if (block::margins_pass_through(v, inner)) {
+      // Its own margins and whatever its empty content holds.
+      int top = 0, bottom = 0, f2 = 0;
+      collect(v, inner, TOP, top, f2);
+      collect(v, inner, BOTTOM, bottom, f2);
+      set.add(top);
+      set.add(bottom);
+      continue;
+    }
+    int m2 = 0, f2 = 0;
+    collect(v, inner, side, m2, f2);
+    set.add(m2);
+    break;
+  }
+  margin = set.value();
 }
 
 // 12pt as a vertical length of the element.
@@ -90,6 +171,7 @@ bool block::can_collapse_through_bottom(view* v, element* p) { return through_ed
 bool block::can_collapse_through_top(view* v, element* p) { return through_edge(v, p, TOP); }
 bool block::child_bottom_collapsible(view* v, element* c) { return child_open(v, c, BOTTOM); }
 bool block::child_top_collapsible(view* v, element* c) { return child_open(v, c, TOP); }
+bool block::margins_pass_through(view* v, element* c) { return holds_nothing_as_box(v, c, 0); }
 
 gap_record block::collapse_margins(view* v, element* k, element* a, element* b) {
   gap_record r;

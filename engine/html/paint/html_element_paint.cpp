@@ -566,13 +566,7 @@ void element::layout_pseudo_box(view* v, element* box) {
   const uint32_t bit = pc && box == pc->marker.ptr() ? LF_MARKER_PLACED : LF_SHADE_PLACED;
   if (flags.layout_bits & bit) return;
   flags.layout_bits |= bit;
-  box->ensure_layout(v);
-  if (!has_record(box)) return;
-  const gool::geom::size_t<int> room = has_record(this) ? ldata->dim : gool::geom::size_t<int>();
-  box->measure_horizontal_edges(v, room);
-  box->measure_vertical_edges(v, room);
-  box->set_width(v, box->used_width(v, room));
-  box->set_height(v, box->used_height(v, room));
+  place_pseudo(v, box);
 }
 
 void element::draw_pseudo_boxes(view* v, gool::graphics* gx, point at, int layer) {

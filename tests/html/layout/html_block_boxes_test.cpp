@@ -80,9 +80,9 @@ peer_box border_box(html::view* v, html::element* e) {
 }
 
 TEST(BlockBoxes, StoredPeerBoxesAreComplete) {
-  // Sixteen pages, each with at least the root, the body and one block.
+  // Eighteen pages, each with at least the root, the body and one block.
   const std::vector<peer_page> pages = read_peer_boxes();
-  ASSERT_EQ(pages.size(), 16u);
+  ASSERT_EQ(pages.size(), 18u);
   for (const peer_page& p : pages) {
     ASSERT_GE(p.boxes.size(), 3u) << p.name;
     EXPECT_EQ(p.boxes[0].tag, "html") << p.name;
@@ -96,6 +96,12 @@ TEST(BlockBoxes, StoredPeerBoxesAreComplete) {
 // under that float's bottom. On this page the third float steps below the
 // second and the right float below the third: two rows, which the
 // container and the document above it grow by as well.
+//
+// And where the text flow does: an inline element that holds nothing
+// makes no line even when it has a horizontal padding (the browser gives
+// such a line its 20-pixel line height), so the last block of the empty
+// boxes page is 20 pixels shorter, its padded span has no box and what
+// follows it stands 20 pixels higher.
 struct known_difference {
   const char* page;
   size_t element;
@@ -106,6 +112,11 @@ const known_difference known_differences[] = {
     {"10_float_wrap.html", 1, 2},
     {"10_float_wrap.html", 2, 2},
     {"10_float_wrap.html", 6, 2},
+    {"18_empty_boxes_between.html", 0, 20},
+    {"18_empty_boxes_between.html", 1, 20},
+    {"18_empty_boxes_between.html", 23, 20},
+    {"18_empty_boxes_between.html", 24, 17},
+    {"18_empty_boxes_between.html", 25, 20},
 };
 
 int tolerance(const std::string& page, size_t element) {

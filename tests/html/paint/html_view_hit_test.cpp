@@ -91,8 +91,9 @@ TEST_F(ViewHit, WithoutADocumentNothingIsHit) {
   EXPECT_EQ(v->find_element_at(html::pointi(15, 15), true), nullptr);
 }
 
-// A 10 x 10 ::marker box at (5, 5) in green, which starts at (10, 30) in
-// the view: hit before green's content unless its z-index puts it below.
+// A 10 x 10 ::marker box of green with 5-pixel margins, placed at (5, 5)
+// in green, which starts at (10, 30) in the view: hit before green's
+// content unless its z-index puts it below.
 TEST_F(ViewHit, AMarkerBelowTheContentIsNeverHit) {
   html::element* green = el("green");
   tool::handle<html::element> marker = new html::element(html::tag::T_DIV);
@@ -100,8 +101,8 @@ TEST_F(ViewHit, AMarkerBelowTheContentIsNeverHit) {
   ms.display = 3;
   ms.width = dravin_test::len("10px");
   ms.height = dravin_test::len("10px");
-  marker->ensure_layout(v);
-  marker->set_pos({5, 5});
+  for (int side = 0; side < 4; ++side) ms.margin[side] = dravin_test::len("5px");
+  marker->parent = green;
   green->set_generated_content(new html::css_content);
   green->generated_content()->marker = marker;
   const struct {
@@ -113,7 +114,63 @@ TEST_F(ViewHit, AMarkerBelowTheContentIsNeverHit) {
     EXPECT_EQ(at(20, 40), r.hit ? marker.ptr() : green) << "z-index " << r.z;
     EXPECT_EQ(at(30, 40), green) << "beside the marker, z-index " << r.z;
   }
+  EXPECT_EQ(marker->placed_pos(v), html::pointi(5, 5));
   green->set_generated_content(nullptr);
+}
+
+// A host whose content box is 100 x 50 inside 10 pixels of padding, at the
+// view's corner: its padding box is 120 x 70 from (-10, -10) of its own
+// space.
+struct PaddedHost : ViewHit {
+  const char* markup() const override {
+    return "<html><body style='margin:0'><div id=host style='width:100px; height:50px; padding:10px'></div>"
+           "</body></html>";
+  }
+};
+
+// A 10 x 10 marker is placed in the host's padding box by its own content
+// alignments, its margins inside the box, and is hit where it was placed.
+TEST_F(PaddedHost, PseudoBoxesAreAlignedInThePaddingBox) {
+  html::element* host = el("host");
+  tool::handle<html::element> marker = new html::element(html::tag::T_DIV);
+  html::style& ms = dravin_test::own_style(marker);
+  ms.display = 3;
+  ms.width = dravin_test::len("10px");
+  ms.height = dravin_test::len("10px");
+  ms.z_index = 0;
+  marker->parent = host;
+  host->set_generated_content(new html::css_content);
+  host->generated_content()->marker = marker;
+  const struct {
+    int across, down;  // 0 unset, 1 start, 2 centre, 3 end
+    const char* margin;
+    html::pointi want;  // in the host's own space
+    const char* why;
+  } rows[] = {
+      {0, 0, "0", {-10, -10}, "unset: the padding box's corner"},
+      {2, 2, "0", {45, 20}, "centred: (120 - 10) / 2 and (70 - 10) / 2 from the corner"},
+      {3, 3, "0", {100, 50}, "at the far corner"},
+      {1, 3, "5px", {-5, 45}, "the margins stay inside the box at the start and at the end"},
+      {3, 1, "5px", {95, -5}, "the same, the other way round"},
+      {2, 0, "5px", {45, -5}, "centred with margins on both sides: the same centre"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.why);
+    ms.horizontal_align = r.across ? tool::int_v(r.across) : tool::int_v();
+    ms.content_vertical_align = r.down ? tool::int_v(r.down) : tool::int_v();
+    for (int side = 0; side < 4; ++side) ms.margin[side] = dravin_test::len(r.margin);
+    ms.refresh_layout();
+    host->place_pseudo(v, marker);
+    EXPECT_EQ(marker->placed_pos(v), r.want);
+    // The host's content starts at (10, 10) of the view.
+    EXPECT_EQ(at(r.want.x + 15, r.want.y + 15), marker.ptr());
+  }
+  // A box that is not attached to an element is not placed.
+  marker->parent = nullptr;
+  marker->set_pos({1, 2});
+  host->place_pseudo(v, marker);
+  EXPECT_EQ(marker->placed_pos(v), html::pointi(1, 2));
+  host->set_generated_content(nullptr);
 }
 
 // Rows 10 high from the top of a 40-pixel scroller: a button, an overlay
