@@ -69,9 +69,10 @@ class test_view : public html::headless_view {
     return html::headless_view::offer_data_arrived(e, rq);
   }
   using html::headless_view::set_element_html;
-  bool set_element_html(html::element* e, tool::slice<unsigned char> bytes, const tool::string& base_url) override {
+  bool set_element_html(tool::handle<html::element> e, tool::slice<unsigned char> bytes, int where,
+                        const tool::string& base_url) override {
     content.push_back(e);
-    return html::headless_view::set_element_html(e, bytes, base_url);
+    return html::headless_view::set_element_html(e, bytes, where, base_url);
   }
   tool::ustring get_theme() override { return theme; }
 
@@ -82,7 +83,7 @@ class test_view : public html::headless_view {
   bool post_event(const html::event_behavior& evt, bool replace_equal) override;
   void post_functor(std::function<void()> task) override { tasks.push_back(std::move(task)); }
   using html::headless_view::post_functor;
-  bool popup_anchored_at(html::element* e) override { return anchored.count(e) > 0; }
+  html::element* popup_anchored_at(html::element* e) override { return anchored.count(e) > 0 ? e : nullptr; }
   // Records the element (kind: 1 keep the focus, 0 not) and answers true.
   bool update_popup_of(html::element* e, bool keep_focus) override;
   // Records the request (and answers true).

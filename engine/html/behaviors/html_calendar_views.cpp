@@ -10,6 +10,7 @@
 #include "engine/html/dom/html_text.h"
 #include "engine/html/dom/html_walkers.h"
 #include "engine/html/events/html_events.h"
+#include "engine/html/markup/html_tree_builder.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_datetime_locale.h"
 #include "engine/tool/tl_ustring.h"
@@ -141,7 +142,7 @@ void time_view::rebuild(view& v, element* e, const calendar_date& d) {
   if (!shown.is_valid()) shown.set_today();
   render(v, e, shown, out);
   const tool::ustring text = out.text();
-  v.set_element_html(e, text.chars());
+  v.set_element_html(e, text.chars(), replace_content);
 }
 
 void time_view::emit_caption(element* e, const calendar_date& d, markup_buffer& out) {

@@ -22,6 +22,7 @@
 #include "engine/html/events/html_edit_commands.h"
 #include "engine/html/events/html_events.h"
 #include "engine/html/layout/text/html_text_flow.h"
+#include "engine/html/markup/html_tree_builder.h"
 #include "engine/html/resources/html_request.h"
 #include "engine/html/resources/html_url.h"
 #include "engine/html/style/html_used_style.h"
@@ -349,7 +350,7 @@ bool richtext_ctl::set_html(view& v, element* e, tool::slice<uint8_t> markup) {
   return replace_content(v, e, [&] {
     if (markup.length) {
       document* d = e->get_document();
-      v.set_element_html(e, tool::slice<unsigned char>(markup.start, markup.length),
+      v.set_element_html(e, tool::slice<unsigned char>(markup.start, markup.length), insert_mode::replace_content,
                          d ? d->get_url().src : tool::string());
       schedule_spell_check(v);
     }

@@ -1,6 +1,7 @@
 // The elements a document makes for the tooltips the view shows.
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_text.h"
+#include "engine/html/markup/html_tree_builder.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_assert.h"
 
@@ -23,7 +24,7 @@ element* document::create_tooltip(html::view* v, const tool::ustring& text, int 
     if (kind == TOOLTIP_TEXT) {
       tip->append_child(new html::text(text.chars()), nullptr);
     } else if (kind == TOOLTIP_HTML) {
-      if (v) v->set_element_html(tip, text.chars());
+      if (v) v->set_element_html(tip, text.chars(), replace_content);
     } else {
       tool::array<char16_t> own;
       owner->append_text_run(own, true);

@@ -4,6 +4,7 @@
 #include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
+#include "engine/html/markup/html_tree_builder.h"
 #include "engine/html/resources/html_image_rec.h"
 #include "engine/html/resources/html_request.h"
 #include "engine/html/style/html_style_record.h"
@@ -83,7 +84,7 @@ bool element::on_data_arrived(view* v, request* rq) {
   if (v) v->offer_data_arrived(this, rq);
   if (rq->data_type == REQUEST_DOCUMENT && !rq->consumed) {
     rq->consumed = true;
-    if (v) v->set_element_html(this, tool::slice<unsigned char>(rq->data), rq->url);
+    if (v) v->set_element_html(this, tool::slice<unsigned char>(rq->data), replace_content, rq->url);
   }
   if (element* p = parent_element()) p->on_data_arrived(v, rq);
   return false;

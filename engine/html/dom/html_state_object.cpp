@@ -5,6 +5,7 @@
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_element_extras.h"
 #include "engine/html/events/html_events.h"
+#include "engine/html/markup/html_tree_builder.h"
 #include "engine/html/view/html_view.h"
 
 namespace html {
@@ -124,7 +125,7 @@ bool element::apply_state_object(view* v, tool::slice<state_entry> object, bool 
   // A value and a markup text are not applied in one update.
   if (!u.values && u.htmls) {
     set_reconciliation(RECONCILIATION_OFF);
-    if (hold_markup(this, u.html) && v) v->set_element_html(this, u.html.chars());
+    if (hold_markup(this, u.html) && v) v->set_element_html(this, u.html.chars(), replace_content);
   }
   if (u.datas && set_data) set_data(this, *u.data);
   return u.handled();

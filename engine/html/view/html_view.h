@@ -160,13 +160,30 @@ class view : public iwindow,
   using iwindow::invalidate_area;
 
   // --- loading ---------------------------------------------------------------------------
-  // Replaces the element's content by the markup, parsed with the base URL
-  // (empty: the element's document's URL) for the element's document;
-  // false when the element has no document.
-  virtual bool set_element_html(element* e, tool::slice<char16_t> markup,
-                                const tool::string& base_url = tool::string());
-  // The same for markup in UTF-8 bytes (a byte-order mark wins).
-  virtual bool set_element_html(element* e, tool::slice<unsigned char> bytes, const tool::string& base_url);
+  // --- markup into elements (html_view_markup.cpp) ---------------------------------------
+  // Parses the markup into or around the target as the insertion mode
+  // `where` says (insert_mode, html_tree_builder.h: 0 the content replaced,
+  // 1 at the start, 2 appended, 3 the target replaced, 4 before it, 5 after
+  // it) and answers insert_markup's result: false, with nothing inserted,
+  // for a mode outside 0-5. The document is the target's, else (a detached
+  // target) the view's; the base URL `base_url`, else that document's URL.
+  // Bytes with a byte-order mark are read as it says; any other non-empty
+  // bytes as UTF-16 big-endian when they lead with a zero byte and a
+  // non-zero one (istream::leads_big_endian_utf16), else as UTF-8.
+  // False without any document.
+  virtual bool set_element_html(tool::handle<element> target, tool::slice<unsigned char> markup, int where,
+                                const tool::string& base_url);
+  // The same for UTF-16 markup, always read as its UTF-8 form (so no byte
+  // guess applies).
+  bool set_element_html(element* target, tool::slice<char16_t> markup, int where,
+                        const tool::string& base_url = tool::string());
+  // Parses UTF-8 markup as a fragment for the document of `e` (null: the
+  // view's document), appended into a new detached "DIV". On success `e`
+  // holds the one element child of the fragment, taken out of the DIV, or
+  // the DIV itself when the fragment has several element children or none
+  // (text around a single element does not count). False, `e` unchanged,
+  // without a document or when the parser refuses.
+  bool parse_fragment(tool::slice<unsigned char> markup, tool::handle<element>& e);
   // Whether the bytes' first markup is an <svg> start tag or an SVG
   // document type declaration.
   static bool is_svg_content(tool::slice<uint8_t> data);
@@ -688,8 +705,10 @@ class view : public iwindow,
   // Runs a task later on the UI thread, from the idle step (a functor
   // posted without replacing).
   virtual void post_functor(std::function<void()> task);
-  // Whether a popup the view shows is anchored at the element.
-  virtual bool popup_anchored_at(element* e) { return false; }
+  // The element of the newest popup window (or transient popup) of the
+  // view that `e` owns (element::popup_owner, the link a shown popup keeps
+  // to its anchor); null when none is (html_view_utilities.cpp).
+  virtual element* popup_anchored_at(element* e);
   // Shows the element as a popup for the anchor (null: none), or places an
   // element already shown again (html_view_show_popup.cpp): the placement
   // code from the request, else the "popup-position" styles (the popup's
@@ -1182,7 +1201,9 @@ class view : public iwindow,
   virtual bool on_composition(int kind, tool::slice<char16_t> text, int clause_first, int clause_last,
                               tool::int_v caret);
   // The keyboard's input language changed (a locale name such as "fr-FR"):
-  // kept, and the document hears "inputlangchange" (behavior event 25).
+  // kept in input_language even without a target; then "inputlangchange"
+  // (behavior event 25, the name as its data) is posted to the focus
+  // element, else the document, replacing an equal one still queued.
   virtual void on_input_language_change(const tool::ustring& locale);
   tool::ustring input_language;
   bool on_composition_event(uint32_t code, tool::slice<char16_t> text, int clause_first, int clause_last,
@@ -1731,5 +1752,9 @@ class current_view_guard {
   tool::handle<view> installed;
   tool::handle<view> previous;
 };
+
+// The view's document (view::doc); null for a null view or while it shows
+// none (html_view_utilities.cpp).
+document* root_document(view* v);
 
 } // namespace html
