@@ -91,14 +91,11 @@ class test_view : public html::headless_view {
     shown_popups.push_back(shown_popup{popup, anchor, rq});
     return true;
   }
-  bool take_off(html::element* e, const take_off_request& rq) override {
-    take_offs.push_back(taken_off{e, rq});
-    return true;
+  void set_airborn(html::element* e, html::pointi position, const html::sizei* size, int mode, int alignment) override {
+    take_offs.push_back(
+        taken_off{e, take_off_request{position, size ? *size : html::sizei(), size != nullptr, mode, alignment}});
   }
-  bool land(html::element* e) override {
-    landings.push_back(e);
-    return true;
-  }
+  void clear_airborn(html::element* e) override { landings.push_back(e); }
   void enable_popup_window_of(html::element* e, bool enable) override;
   bool restyle_now(html::element* e) override;
   // The screen position of the client area: `client_origin`.
@@ -187,6 +184,14 @@ class test_view : public html::headless_view {
     html::popup_request rq;
   };
   std::vector<shown_popup> shown_popups;
+  // What set_airborn was asked (the mode as the window kind).
+  struct take_off_request {
+    html::pointi position;
+    html::sizei size;
+    bool has_size = false;
+    int window_kind = 1;
+    int alignment = 7;
+  };
   struct taken_off {
     html::element* e;
     take_off_request rq;

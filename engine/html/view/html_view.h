@@ -772,21 +772,25 @@ class view : public iwindow,
   // The handle through which other threads post to this view while it
   // lives (html_view_poster.h); made on first request, on the UI thread.
   view_poster* poster();
-  // A script's request to lift an element into a window of its own:
-  // position (device pixels), size (none when not `has_size`), window
-  // kind 1..5 and alignment.
-  struct take_off_request {
-    pointi position;
-    sizei size;
-    bool has_size = false;
-    int window_kind = 1;
-    int alignment = 7;
-  };
-  // Lifts the element out of the flow; a view without windows of its own
-  // for elements answers false.
-  virtual bool take_off(element* e, const take_off_request& rq) { return false; }
-  // Puts a lifted element back into its place.
-  virtual bool land(element* e) { return false; }
+  // --- airborne elements (html_view_airborn.cpp) ------------------------------------------
+  // Lifts the element out of the document flow (or moves and resizes one
+  // lifted before) and puts it on top of airborn_elements. `position` is
+  // in device pixels of the view (the screen for modes 3 and 4); with a
+  // non-zero keypad `alignment` (1-9) that point of the element's margin
+  // box lands on it. A given `size` is the declared size: a negative side
+  // measures back from the position (the position is then its last pixel),
+  // a side below 1 becomes 300 (width) or 150 (height). The mode sets the
+  // record's kind (airborn_kind): 1 AIRBORN_IN_VIEW, 2 AIRBORN_VIEW_WINDOW,
+  // 3 and 4 AIRBORN_SCREEN (the position taken to the screen), 5
+  // AIRBORN_IN_FLOW; any other keeps it. Modes above 1 show the element in
+  // a popup window of its own (show_popup); mode 1 does only while the
+  // element sticks out of its container's box or overlaps another popup's
+  // element, and closes that window once it fits again. A new record
+  // queues a relayout; the old and the new place are invalidated.
+  virtual void set_airborn(element* e, pointi position, const sizei* size, int mode, int alignment);
+  // Puts a lifted element back: its window closed, out of the list, its
+  // record dropped, its style resolved again and a relayout queued.
+  virtual void clear_airborn(element* e);
   // Closes the popups opened from inside the element and, when it is shown
   // as a popup itself, its own (html_view_popups.cpp); answers true.
   virtual bool close_popups_of(element* e);
