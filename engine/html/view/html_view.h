@@ -772,6 +772,26 @@ class view : public iwindow,
   // The handle through which other threads post to this view while it
   // lives (html_view_poster.h); made on first request, on the UI thread.
   view_poster* poster();
+  // --- hooks of the window (html_view_hooks.cpp) --------------------------------------------
+  // The window moved: its popups are placed again (replace_popups).
+  virtual void on_move();
+  // The window was activated or deactivated: an active window's document
+  // takes "ownsfocus" (and, when its layout was valid before, the window
+  // updates at once), an inactive one's loses it; then the whole window is
+  // refreshed. Answers false.
+  virtual bool on_activate(bool active);
+  // Every behavior of the element hears on_element_notification, without
+  // a subscription test, in chain order.
+  virtual void notify_behaviors(element* e);
+  // Whether the animation timer may run; the base always lets it.
+  virtual bool animation_timer_allowed() { return true; }
+  // The native scroll bars of a window that shows them: the range, page
+  // and position of one bar; both positions. The base has none (false,
+  // nothing).
+  virtual bool set_h_scroll_info(int min, int max, int page, int pos) { return false; }
+  virtual bool set_v_scroll_info(int min, int max, int page, int pos) { return false; }
+  virtual void set_native_scroll_pos(int horizontal, int vertical) {}
+
   // --- airborne elements (html_view_airborn.cpp) ------------------------------------------
   // Lifts the element out of the document flow (or moves and resizes one
   // lifted before) and puts it on top of airborn_elements. `position` is
