@@ -75,7 +75,8 @@ void bm_repaint(benchmark::State& st, bool layered) {
 void print_figures(const dravin_bench::timing_reporter& r) {
   const double plain = r.time("repaint/plain");
   const double layered = r.time("repaint/layered");
-  std::printf("\nrepainting an unchanged element of %d text runs (microseconds): plain %.1f, layered %.1f\n", RUNS,
+  // The reporter keeps each time in the benchmark's unit, microseconds.
+  std::printf("\nrepainting an unchanged element of %d text runs (milliseconds): plain %.3f, layered %.3f\n", RUNS,
               plain * 1e-3, layered * 1e-3);
   if (layered > 0)
     std::printf("plain over layered: %.1f times (goal: at least %.0f)%s\n", plain / layered, GOAL,
