@@ -22,7 +22,6 @@
 #include "engine/html/events/html_edit_commands.h"
 #include "engine/html/events/html_events.h"
 #include "engine/html/layout/text/html_text_flow.h"
-#include "engine/html/markup/html_tree_builder.h"
 #include "engine/html/resources/html_request.h"
 #include "engine/html/resources/html_url.h"
 #include "engine/html/style/html_used_style.h"

@@ -15,7 +15,6 @@
 #include "engine/html/dom/html_text.h"
 #include "engine/html/events/html_clipboard.h"
 #include "engine/html/events/html_events.h"
-#include "engine/html/markup/html_tree_builder.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_ustring.h"
 

@@ -1,7 +1,6 @@
 // The elements a document makes for the tooltips the view shows.
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_text.h"
-#include "engine/html/markup/html_tree_builder.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_assert.h"
 

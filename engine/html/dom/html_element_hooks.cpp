@@ -4,7 +4,6 @@
 #include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
-#include "engine/html/markup/html_tree_builder.h"
 #include "engine/html/resources/html_image_rec.h"
 #include "engine/html/resources/html_request.h"
 #include "engine/html/style/html_style_record.h"

@@ -6,7 +6,6 @@
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_element_edits.h"
 #include "engine/html/dom/html_text.h"
-#include "engine/html/markup/html_tree_builder.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_assert.h"
 #include "engine/tool/tl_ustring.h"

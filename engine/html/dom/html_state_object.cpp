@@ -5,7 +5,6 @@
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_element_extras.h"
 #include "engine/html/events/html_events.h"
-#include "engine/html/markup/html_tree_builder.h"
 #include "engine/html/view/html_view.h"
 
 namespace html {
