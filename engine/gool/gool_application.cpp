@@ -147,6 +147,18 @@ bool application::find_memory_font(const tool::ustring& family, int weight, bool
   return true;
 }
 
+tool::handle<image> application::create_layer_image(sizei size) {
+  if (size.x <= 0 || size.y <= 0) return nullptr;
+  tool::handle<bitmap> b;
+  create_bitmap(b, size);
+  return b.ptr();
+}
+
+tool::handle<graphics> application::create_layer_graphics(image* layer, argb clear) {
+  if (!layer || !layer->is_bitmap()) return nullptr;
+  return create_bitmap_graphics(static_cast<bitmap*>(layer), clear);
+}
+
 tool::handle<bitmap>& application::create_bitmap(tool::handle<bitmap>& out, sizei size) {
   out = new bitmap(size, true, false);
   return out;

@@ -87,6 +87,13 @@ class application : public tool::resource, public tool::weakable {
   virtual tool::handle<graphics> create_compatible_graphics_for_image(graphics* context, image* img, bool flag);
   // A new bitmap of the size with alpha; its pixels are made on first use.
   virtual tool::handle<bitmap>& create_bitmap(tool::handle<bitmap>& out, sizei size);
+  // The image of a cached drawing layer of the size: a bitmap with alpha
+  // (create_bitmap); null for an empty size or when none can be made.
+  virtual tool::handle<image> create_layer_image(sizei size);
+  // A graphics that draws into an image create_layer_image made, cleared
+  // to `clear`: create_bitmap_graphics for a bitmap; null for any other
+  // image or when the back end cannot make one.
+  virtual tool::handle<graphics> create_layer_graphics(image* layer, argb clear);
   // Starts the shell's thumbnail task for the file (a picture of at most
   // `size` x `size`, 0 the small icon); true when it started and will call
   // the callback. Here: no task, false.

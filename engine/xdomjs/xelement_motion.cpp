@@ -393,10 +393,19 @@ bool element_take_off(xcontext& c, element_ref self, hvalue options) {
   return passing_script_errors([&] {
     html::view* v = c.get_view();
     if (!JS_IsObject(options) || !self->parent_element()) {
-      if (v) v->land(self);
+      if (v) v->clear_airborn(self);
       return true;
     }
-    html::view::take_off_request rq;
+    // The lift as the options ask for it: the position (device pixels of
+    // the view), the size when both sides are given, the placement mode and
+    // the alignment.
+    struct {
+      html::pointi position;
+      html::sizei size;
+      bool has_size = false;
+      int window_kind = 1;
+      int alignment = 7;
+    } rq;
     double x = 0, y = 0, w = 0, h = 0;
     const bool has_x = number_option(c, options, "x", x);
     const bool has_xy = has_x && number_option(c, options, "y", y);
@@ -439,7 +448,7 @@ bool element_take_off(xcontext& c, element_ref self, hvalue options) {
     else
       rq.window_kind = 1;
     rq.alignment = int_or_throw(c, options, "alignment", 7);
-    if (v) v->take_off(self, rq);
+    if (v) v->set_airborn(self, rq.position, rq.has_size ? &rq.size : nullptr, rq.window_kind, rq.alignment);
     return true;
   });
 }

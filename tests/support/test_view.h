@@ -69,9 +69,10 @@ class test_view : public html::headless_view {
     return html::headless_view::offer_data_arrived(e, rq);
   }
   using html::headless_view::set_element_html;
-  bool set_element_html(html::element* e, tool::slice<unsigned char> bytes, const tool::string& base_url) override {
+  bool set_element_html(tool::handle<html::element> e, tool::slice<unsigned char> bytes, int where,
+                        const tool::string& base_url) override {
     content.push_back(e);
-    return html::headless_view::set_element_html(e, bytes, base_url);
+    return html::headless_view::set_element_html(e, bytes, where, base_url);
   }
   tool::ustring get_theme() override { return theme; }
 
@@ -82,7 +83,7 @@ class test_view : public html::headless_view {
   bool post_event(const html::event_behavior& evt, bool replace_equal) override;
   void post_functor(std::function<void()> task) override { tasks.push_back(std::move(task)); }
   using html::headless_view::post_functor;
-  bool popup_anchored_at(html::element* e) override { return anchored.count(e) > 0; }
+  html::element* popup_anchored_at(html::element* e) override { return anchored.count(e) > 0 ? e : nullptr; }
   // Records the element (kind: 1 keep the focus, 0 not) and answers true.
   bool update_popup_of(html::element* e, bool keep_focus) override;
   // Records the request (and answers true).
@@ -90,14 +91,11 @@ class test_view : public html::headless_view {
     shown_popups.push_back(shown_popup{popup, anchor, rq});
     return true;
   }
-  bool take_off(html::element* e, const take_off_request& rq) override {
-    take_offs.push_back(taken_off{e, rq});
-    return true;
+  void set_airborn(html::element* e, html::pointi position, const html::sizei* size, int mode, int alignment) override {
+    take_offs.push_back(
+        taken_off{e, take_off_request{position, size ? *size : html::sizei(), size != nullptr, mode, alignment}});
   }
-  bool land(html::element* e) override {
-    landings.push_back(e);
-    return true;
-  }
+  void clear_airborn(html::element* e) override { landings.push_back(e); }
   void enable_popup_window_of(html::element* e, bool enable) override;
   bool restyle_now(html::element* e) override;
   // The screen position of the client area: `client_origin`.
@@ -186,6 +184,14 @@ class test_view : public html::headless_view {
     html::popup_request rq;
   };
   std::vector<shown_popup> shown_popups;
+  // What set_airborn was asked (the mode as the window kind).
+  struct take_off_request {
+    html::pointi position;
+    html::sizei size;
+    bool has_size = false;
+    int window_kind = 1;
+    int alignment = 7;
+  };
   struct taken_off {
     html::element* e;
     take_off_request rq;

@@ -525,6 +525,8 @@ TEST_F(WindowProc, CompositionAndInputLanguage) {
   step(WM_INPUTLANGCHANGE, 0, 0x040C, &handled);  // French (France)
   EXPECT_FALSE(handled);
   EXPECT_EQ(w->input_language, tool::ustring(u"fr-FR"));
+  // The notice is posted: it arrives with the window's next idle turn.
+  dravin_test::pump_until([&] { return !behavior_codes.empty(); });
   ASSERT_FALSE(behavior_codes.empty());
   EXPECT_EQ(behavior_codes.back(), 25u) << "inputlangchange";
 }

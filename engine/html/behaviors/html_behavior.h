@@ -187,6 +187,9 @@ class ctl : public virtual tool::resource, public event_handler, public dravin::
   // A name of the element (attribute, state) changed; every behavior hears
   // it after the element re-evaluated its style.
   virtual void on_element_change(view& v, element* e, gool::symbol name) {}
+  // Something about the element that every behavior should know of
+  // (view::notify_behaviors); heard whatever the subscriptions.
+  virtual void on_element_notification(view& v, element* e) {}
   // Entry points for extensions; the engine itself does not call them.
   virtual void extension_hook_a(intptr_t a) {}
   virtual void extension_hook_b(intptr_t a, intptr_t b) {}

@@ -141,7 +141,7 @@ void time_view::rebuild(view& v, element* e, const calendar_date& d) {
   if (!shown.is_valid()) shown.set_today();
   render(v, e, shown, out);
   const tool::ustring text = out.text();
-  v.set_element_html(e, text.chars());
+  v.set_element_html(e, text.chars(), replace_content);
 }
 
 void time_view::emit_caption(element* e, const calendar_date& d, markup_buffer& out) {

@@ -365,7 +365,7 @@ bool richtext_ctl::set_html(view& v, element* e, tool::slice<uint8_t> markup) {
   return replace_content(v, e, [&] {
     if (markup.length) {
       document* d = e->get_document();
-      v.set_element_html(e, tool::slice<unsigned char>(markup.start, markup.length),
+      v.set_element_html(e, tool::slice<unsigned char>(markup.start, markup.length), insert_mode::replace_content,
                          d ? d->get_url().src : tool::string());
       schedule_spell_check(v);
     }

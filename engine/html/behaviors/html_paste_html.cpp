@@ -197,7 +197,7 @@ bool insert_html(view* v, undo_stack& history, action& act, tool::slice<unsigned
   tool::handle<document> fragment = new document(url, tag_id(tag::T_HTML));
   fragment->run_scripts = false;
   fragment->bind_script_classes = false;
-  v->set_element_html(fragment, tool::from_utf8(markup).chars(), url);
+  v->set_element_html(fragment, tool::from_utf8(markup).chars(), replace_content, url);
   drop_active_content(fragment);
   element* target = position.valid() ? position.node->nearest_element() : history.owner();
   if (item && target) {

@@ -23,7 +23,7 @@ element* document::create_tooltip(html::view* v, const tool::ustring& text, int 
     if (kind == TOOLTIP_TEXT) {
       tip->append_child(new html::text(text.chars()), nullptr);
     } else if (kind == TOOLTIP_HTML) {
-      if (v) v->set_element_html(tip, text.chars());
+      if (v) v->set_element_html(tip, text.chars(), replace_content);
     } else {
       tool::array<char16_t> own;
       owner->append_text_run(own, true);

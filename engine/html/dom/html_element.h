@@ -2275,13 +2275,19 @@ class element : public node,
   // scrollbars, the foreground, the list marker and the outline hooks.
   void paint_layers(view* v, gool::graphics* gx, gool::geom::point_t<int> at, draw_flag flag);
   void paint_background_phase(view* v, gool::graphics* gx, gool::geom::point_t<int> at, draw_flag flag);
-  // The content phase of an element whose style asks for its own layer
-  // ("layer: force"): rendered once into a bitmap of the element's outline
-  // rectangle, kept with the layout (a new layout, or a new size, renders
-  // it again) and drawn from there; drawn directly when the back end makes
-  // no bitmap graphics or the layer would be very large.
-  void draw_layer_cache(view* v, gool::graphics* gx, gool::geom::point_t<int> at, draw_flag flag);
+  // Lets go of what painting cached of the element's drawing (its layer
+  // image), so that the next paint draws it again.
+  void drop_cached_drawing();
+  // The content phase: the content stage, then what lies over it.
   void paint_content_phase(view* v, gool::graphics* gx, gool::geom::point_t<int> at, draw_flag flag);
+  // The content stage: the element's running animation (only with
+  // `animator`), else a behavior, else the default content. An element
+  // whose style asks for its own layer ("layer: force") has this stage
+  // cached by html::layer_cache (html_layer_cache.h).
+  void draw_content_stage(view* v, gool::graphics* gx, gool::geom::point_t<int> at, draw_flag flag, bool animator);
+  // What the content phase draws over the content on every paint: the
+  // element's own scrollbars and, when its overflow clips, its border.
+  void paint_over_content(view* v, gool::graphics* gx, gool::geom::point_t<int> at);
   void paint_foreground_phase(view* v, gool::graphics* gx, gool::geom::point_t<int> at, draw_flag flag);
   // Ascent, descent and height of the element as a box in a line of text:
   // its margin box stands on the baseline.

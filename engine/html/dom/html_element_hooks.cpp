@@ -83,7 +83,7 @@ bool element::on_data_arrived(view* v, request* rq) {
   if (v) v->offer_data_arrived(this, rq);
   if (rq->data_type == REQUEST_DOCUMENT && !rq->consumed) {
     rq->consumed = true;
-    if (v) v->set_element_html(this, tool::slice<unsigned char>(rq->data), rq->url);
+    if (v) v->set_element_html(this, tool::slice<unsigned char>(rq->data), replace_content, rq->url);
   }
   if (element* p = parent_element()) p->on_data_arrived(v, rq);
   return false;

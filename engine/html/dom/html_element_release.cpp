@@ -57,7 +57,7 @@ void element_leaves_view(view* v, element* e, bool removing) {
   if (e->state.is_popup() || e->state.is_owns_popup() || removing) v->close_popups_of(e);
   // A shown popup that leaves the view takes its own window along.
   if (e->state.is_popup()) v->update_popup_of(e, false);
-  if (e->airborn()) v->land(e);
+  if (e->airborn()) v->clear_airborn(e);
   element* p = e->parent_element();
   if (e->state.is_hover() && context_live(p)) {
     const tool::handle<element> hold(p);

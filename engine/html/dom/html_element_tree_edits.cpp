@@ -196,7 +196,7 @@ bool element::assign_html(view* v, tool::slice<unsigned char> bytes) {
   for (ctl* b = behaviors; b; b = b->next)
     if (b->set_html(*v, this, bytes)) return true;
   const tool::ustring markup = tool::from_utf8(bytes);
-  return v->set_element_html(this, markup.chars());
+  return v->set_element_html(this, markup.chars(), replace_content);
 }
 
 void element::remove_child(node* child, bool clear_link, view* v) {

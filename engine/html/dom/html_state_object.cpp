@@ -124,7 +124,7 @@ bool element::apply_state_object(view* v, tool::slice<state_entry> object, bool 
   // A value and a markup text are not applied in one update.
   if (!u.values && u.htmls) {
     set_reconciliation(RECONCILIATION_OFF);
-    if (hold_markup(this, u.html) && v) v->set_element_html(this, u.html.chars());
+    if (hold_markup(this, u.html) && v) v->set_element_html(this, u.html.chars(), replace_content);
   }
   if (u.datas && set_data) set_data(this, *u.data);
   return u.handled();

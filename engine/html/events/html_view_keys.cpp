@@ -130,10 +130,14 @@ bool view::on_composition_event(uint32_t code, tool::slice<char16_t> text, int c
 
 void view::on_input_language_change(const tool::ustring& locale) {
   input_language = locale;
-  document* d = doc();
-  if (!d) return;
-  event_behavior evt(d, d, INPUT_LANGUAGE_CHANGE_EVENT, 0);
-  send_event(evt);
+  tool::handle<element> target = focus_element;
+  if (!target || target->get_view() != this) target = doc();
+  if (!target) return;
+  // Posted, so that switches faster than the view turns idle reach the
+  // handlers once when they name the same language.
+  event_behavior evt(target, target, INPUT_LANGUAGE_CHANGE_EVENT, 0);
+  evt.data = tool::value(locale);
+  post_event(evt, true);
 }
 
 bool view::handle_default_keys(uint32_t cmd, uint32_t key, uint32_t key_state) {

@@ -199,6 +199,9 @@ class layout_data : public tool::resource {
   tool::resource* layer_cache() const { return parts ? parts->layer.ptr() : nullptr; }
   tool::resource* list_marker() const { return parts ? parts->marker.ptr() : nullptr; }
   void keep_layer_cache(tool::resource* r) { kept_parts().layer = r; }
+  void drop_layer_cache() {
+    if (parts) parts->layer = nullptr;
+  }
   void keep_list_marker(tool::resource* r) { kept_parts().marker = r; }
   frame4<int16_t> fore_box() const { return parts ? parts->fore_box : frame4<int16_t>(); }
   void set_fore_box(const frame4<int16_t>& box) { kept_parts().fore_box = box; }

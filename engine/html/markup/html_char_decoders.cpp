@@ -24,6 +24,26 @@ uint32_t char_decoder_utf16(int32_t, tool::slice<unsigned char>& input) {
   return code;
 }
 
+uint32_t char_decoder_utf16be(int32_t code_page, tool::slice<unsigned char>& input) {
+  // The same units with their two bytes swapped back into little-endian
+  // order, through a copy of at most two units.
+  unsigned char window[4] = {0, 0, 0, 0};
+  const uint32_t n = input.length < 4 ? input.length & ~1u : 4;
+  for (uint32_t i = 0; i + 1 < n; i += 2) {
+    window[i] = input.start[i + 1];
+    window[i + 1] = input.start[i];
+  }
+  tool::slice<unsigned char> swapped(window, n);
+  const uint32_t code = char_decoder_utf16(code_page, swapped);
+  const uint32_t taken = n - swapped.length;
+  input.start += taken;
+  input.length -= taken;
+  // A final odd byte is not part of any unit and is dropped, as in the
+  // little-endian order.
+  if (input.length == 1) input.length = 0;
+  return code;
+}
+
 uint32_t char_decoder_code_page(int32_t code_page, tool::slice<unsigned char>& input) {
   const uint32_t window = input.length < 6 ? input.length : 6;
   char16_t units[6];

@@ -11,6 +11,7 @@
 //   - char_decoder_utf16: one or two UTF-16LE units (a final odd byte is
 //     not part of any unit and is dropped); a high surrogate that is the
 //     last unit is reported and gives 0;
+//   - char_decoder_utf16be: the same for UTF-16BE;
 //   - char_decoder_code_page: one character of any code page the platform
 //     converts, multi-byte pages included: a window of at most 6 bytes is
 //     converted and as many bytes as the first character takes are
@@ -31,12 +32,15 @@ using char_decoder = uint32_t (*)(int32_t code_page, tool::slice<unsigned char>&
 
 uint32_t char_decoder_utf8(int32_t code_page, tool::slice<unsigned char>& input);
 uint32_t char_decoder_utf16(int32_t code_page, tool::slice<unsigned char>& input);
+uint32_t char_decoder_utf16be(int32_t code_page, tool::slice<unsigned char>& input);
 uint32_t char_decoder_code_page(int32_t code_page, tool::slice<unsigned char>& input);
 uint32_t char_decoder_single_byte(int32_t code_page, tool::slice<unsigned char>& input);
 
 // The engine's own number for UTF-16 little-endian, which is no code page of
 // the platform.
 inline constexpr int32_t code_page_utf16 = 65002;
+// And for UTF-16 big-endian.
+inline constexpr int32_t code_page_utf16be = 65003;
 inline constexpr int32_t code_page_utf8 = 65001;
 
 // Whether the platform reports one byte as the longest character of the

@@ -42,7 +42,7 @@ istream::istream(tool::slice<unsigned char> bytes, const tool::ustring& url, boo
       pending_count(0),
       include_stack(nullptr),
       includes_read(0) {
-  detect_mark(true);
+  had_mark = detect_mark(true);
 }
 
 istream::~istream() { drop_includes(); }
@@ -66,9 +66,9 @@ bool istream::detect_mark(bool fall_back_to_default) {
     return true;
   }
   if (!fall_back_to_default) return false;
-  if (current.length >= 2 && b[0] == 0 && b[1] != 0) {
-    code_page = code_page_utf16;
-    decoder = char_decoder_utf16;
+  if (leads_big_endian_utf16(current)) {
+    code_page = code_page_utf16be;
+    decoder = char_decoder_utf16be;
   } else {
     code_page = 0;
     decoder = char_decoder_utf8;
@@ -139,6 +139,8 @@ void istream::set_charset(tool::slice<char> name) {
   code_page = cp;
   if (cp == code_page_utf8) decoder = char_decoder_utf8;
   else if (cp == code_page_utf16) decoder = char_decoder_utf16;
+  else if (cp == code_page_utf16be)
+    decoder = char_decoder_utf16be;
   else if (is_single_byte_code_page(cp)) decoder = char_decoder_single_byte;
   else decoder = char_decoder_code_page;
 }
@@ -146,6 +148,17 @@ void istream::set_charset(tool::slice<char> name) {
 void istream::set_utf8() {
   code_page = code_page_utf8;
   decoder = char_decoder_utf8;
+}
+
+void istream::set_utf16be() {
+  code_page = code_page_utf16be;
+  decoder = char_decoder_utf16be;
+}
+
+bool istream::leads_big_endian_utf16(tool::slice<unsigned char> bytes) {
+  // Markup starts with ASCII: in UTF-16 the zero half of its first unit
+  // comes first only in big-endian order.
+  return bytes.length >= 2 && bytes.start[0] == 0 && bytes.start[1] != 0;
 }
 
 int istream::include_depth() const {

@@ -1,8 +1,8 @@
 // html::istream: the character source of the markup parser.
 //
 // It reads a byte buffer whose encoding is found out while reading: a
-// byte-order mark at the start (EF BB BF: UTF-8; FF FE, or a zero byte
-// followed by another: UTF-16LE), else the system's code page, which is
+// byte-order mark at the start (EF BB BF: UTF-8; FF FE: UTF-16LE), a zero
+// byte followed by another (UTF-16BE), else the system's code page, which is
 // UTF-8 here, until a charset declaration (`set_charset`, from a META
 // element) names another. Characters come out as UTF-16 units: a code point
 // above U+FFFF as its two surrogates, CR LF as one LF, a lone CR as CR.
@@ -81,6 +81,14 @@ class istream : public tool::instream<char16_t> {
   void set_charset(tool::slice<char> name);
   // Reads UTF-8 from here on, whatever was chosen before.
   void set_utf8();
+  // Reads UTF-16 big-endian from here on, whatever was chosen before.
+  void set_utf16be();
+  // Whether markup without a byte-order mark is UTF-16 big-endian: its
+  // first byte is 0 and its second is not (one rule for the stream's own
+  // guess and for the callers that force an encoding).
+  static bool leads_big_endian_utf16(tool::slice<unsigned char> bytes);
+  // Whether the constructor found (and skipped) a byte-order mark.
+  bool had_mark = false;
   // Splices an included document in at the current place (see above).
   // `document_url` is the URL of the document being built.
   void push_include(const tool::string& document_url, const tool::string& include_url,

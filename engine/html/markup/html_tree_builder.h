@@ -32,6 +32,7 @@
 #include "engine/html/dom/html_bookmark.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/markup/html_istream.h"
+#include "engine/html/view/html_view_types.h"
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_tvalue.h"
@@ -53,15 +54,8 @@ struct parse_result {
   tool::array<tool::handle<node>> nodes;
 };
 
-// The insertion modes of insert_markup.
-enum insert_mode : int {
-  replace_content = 0,  // the element's children are replaced
-  insert_at = 1,        // at a child index of the element (0 when none is given)
-  append = 2,           // after the element's children
-  replace_element = 3,  // in place of the element, which is detached
-  insert_before = 4,
-  insert_after = 5,
-};
+// The insertion modes of insert_markup: insert_mode (html_view_types.h,
+// where the view's callers name them).
 
 // Parses a whole text into the document. The two bookmarks, when both are
 // given, receive the positions of the fragment markers U+0086 and U+0087.

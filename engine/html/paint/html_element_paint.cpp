@@ -23,6 +23,7 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/layout/html_floats_ctx.h"
 #include "engine/html/layout/html_layout_data.h"
+#include "engine/html/paint/html_layer_cache.h"
 #include "engine/html/paint/html_layer_filters.h"
 #include "engine/html/paint/html_trans_ctx.h"
 #include "engine/html/style/html_element_context.h"
@@ -286,54 +287,15 @@ void element::paint_layers(view* v, gool::graphics* gx, point at, draw_flag flag
   if (rendering_set) gx->set_image_interpolation(s.image_rendering.val());
 
   paint_background_phase(v, gx, at, flag);
-  if (style_code(s.layer) == 1) draw_layer_cache(v, gx, at, flag);
-  else paint_content_phase(v, gx, at, flag);
+  if (style_code(s.layer) == int(kw::layer::force)) {
+    layer_cache::draw(v, this, gx, at, flag, true);
+    paint_over_content(v, gx, at);
+  } else {
+    paint_content_phase(v, gx, at, flag);
+  }
   paint_foreground_phase(v, gx, at, flag);
 
   if (rendering_set) gx->set_image_interpolation(rendering_was);
-}
-
-namespace {
-
-// The bitmap of a cached content layer and the box it was rendered for.
-class layer_cache_record : public tool::resource {
- public:
-  tool::handle<gool::bitmap> bitmap;
-  rect box;
-};
-
-// Cached layers larger than this many pixels are drawn directly.
-constexpr uint64_t max_cached_pixels = uint64_t(4096) * 4096;
-
-} // namespace
-
-void element::draw_layer_cache(view* v, gool::graphics* gx, point at, draw_flag flag) {
-  const rect box = outline_rect(v);
-  gool::application* app = v ? v->get_app() : nullptr;
-  const uint64_t pixels_needed = uint64_t(box.width()) * uint64_t(box.height());
-  if (!app || box.empty() || pixels_needed > max_cached_pixels) {
-    paint_content_phase(v, gx, at, flag);
-    return;
-  }
-  auto* cache = dynamic_cast<layer_cache_record*>(ldata->layer_cache());
-  if (!cache || !cache->bitmap || !(cache->box == box)) {
-    tool::handle<layer_cache_record> fresh = new layer_cache_record;
-    fresh->box = box;
-    fresh->bitmap = new gool::bitmap(box.size(), true, true);
-    tool::handle<gool::graphics> offscreen = app->create_bitmap_graphics(fresh->bitmap, gool::argb::transparent());
-    if (!offscreen) {
-      paint_content_phase(v, gx, at, flag);
-      return;
-    }
-    offscreen->painted_root = gx->painted_root;
-    paint_content_phase(v, offscreen, point() - box.p1, flag);
-    offscreen = nullptr;
-    ldata->keep_layer_cache(fresh.ptr());
-    cache = fresh.ptr();
-  }
-  const rect dst = box + at;
-  gx->draw_image_in_rect(cache->bitmap, gool::rectf(float(dst.p1.x), float(dst.p1.y), float(dst.p2.x), float(dst.p2.y)),
-                         255);
 }
 
 void element::paint_background_phase(view* v, gool::graphics* gx, point at, draw_flag flag) {
@@ -347,13 +309,24 @@ void element::paint_background_phase(view* v, gool::graphics* gx, point at, draw
 }
 
 void element::paint_content_phase(view* v, gool::graphics* gx, point at, draw_flag flag) {
-  const style& s = used_style_of(v, this);
-  const bool taken = (animations() && animations()->draw_content(v, gx, this, at)) ||
+  draw_content_stage(v, gx, at, flag, true);
+  paint_over_content(v, gx, at);
+}
+
+void element::drop_cached_drawing() {
+  if (ldata) ldata->drop_layer_cache();
+}
+
+void element::draw_content_stage(view* v, gool::graphics* gx, point at, draw_flag flag, bool animator) {
+  const bool taken = (animator && animations() && animations()->draw_content(v, gx, this, at)) ||
                      (behaviors && behaviors_draw_content(behaviors.ptr(), v, this, gx, at));
   if (!taken) draw_default_content(v, gx, at, flag);
+}
+
+void element::paint_over_content(view* v, gool::graphics* gx, point at) {
   // The element's own scrollbars lie over its content, inside its border.
   if (ldata->sb().internals) paint_scrollbars(v, gx, at);
-  if (!overflow_visible(s)) draw_border(v, gx, at);
+  if (!overflow_visible(used_style_of(v, this))) draw_border(v, gx, at);
 }
 
 void element::draw_default_content(view* v, gool::graphics* gx, point at, draw_flag flag) {

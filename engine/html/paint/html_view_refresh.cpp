@@ -46,6 +46,9 @@ iwindow* view::popup_window_of(element* e) { return e && e == doc() ? static_cas
 
 void view::refresh_area(element* e, const recti& area) {
   if ((closing.is_defined() && closing.val() != 0) || !e) return;
+  // A cached layer of the element, or of anything that draws it as part of
+  // its content, no longer shows what is there.
+  for (element* c = e; c; c = c->layout_parent()) c->drop_cached_drawing();
   if (!e->is_displayed_to(this, nullptr)) return;
   tool::handle<element> target(e);
   recti r = area;

@@ -162,13 +162,30 @@ class view : public iwindow,
   using iwindow::invalidate_area;
 
   // --- loading ---------------------------------------------------------------------------
-  // Replaces the element's content by the markup, parsed with the base URL
-  // (empty: the element's document's URL) for the element's document;
-  // false when the element has no document.
-  virtual bool set_element_html(element* e, tool::slice<char16_t> markup,
-                                const tool::string& base_url = tool::string());
-  // The same for markup in UTF-8 bytes (a byte-order mark wins).
-  virtual bool set_element_html(element* e, tool::slice<unsigned char> bytes, const tool::string& base_url);
+  // --- markup into elements (html_view_markup.cpp) ---------------------------------------
+  // Parses the markup into or around the target as the insertion mode
+  // `where` says (insert_mode, html_tree_builder.h: 0 the content replaced,
+  // 1 at the start, 2 appended, 3 the target replaced, 4 before it, 5 after
+  // it) and answers insert_markup's result: false, with nothing inserted,
+  // for a mode outside 0-5. The document is the target's, else (a detached
+  // target) the view's; the base URL `base_url`, else that document's URL.
+  // Bytes with a byte-order mark are read as it says; any other non-empty
+  // bytes as UTF-16 big-endian when they lead with a zero byte and a
+  // non-zero one (istream::leads_big_endian_utf16), else as UTF-8.
+  // False without any document.
+  virtual bool set_element_html(tool::handle<element> target, tool::slice<unsigned char> markup, int where,
+                                const tool::string& base_url);
+  // The same for UTF-16 markup, always read as its UTF-8 form (so no byte
+  // guess applies).
+  bool set_element_html(element* target, tool::slice<char16_t> markup, int where,
+                        const tool::string& base_url = tool::string());
+  // Parses UTF-8 markup as a fragment for the document of `e` (null: the
+  // view's document), appended into a new detached "DIV". On success `e`
+  // holds the one element child of the fragment, taken out of the DIV, or
+  // the DIV itself when the fragment has several element children or none
+  // (text around a single element does not count). False, `e` unchanged,
+  // without a document or when the parser refuses.
+  bool parse_fragment(tool::slice<unsigned char> markup, tool::handle<element>& e);
   // Whether the bytes' first markup is an <svg> start tag or an SVG
   // document type declaration.
   static bool is_svg_content(tool::slice<uint8_t> data);
@@ -694,8 +711,10 @@ class view : public iwindow,
   // Runs a task later on the UI thread, from the idle step (a functor
   // posted without replacing).
   virtual void post_functor(std::function<void()> task);
-  // Whether a popup the view shows is anchored at the element.
-  virtual bool popup_anchored_at(element* e) { return false; }
+  // The element of the newest popup window (or transient popup) of the
+  // view that `e` owns (element::popup_owner, the link a shown popup keeps
+  // to its anchor); null when none is (html_view_utilities.cpp).
+  virtual element* popup_anchored_at(element* e);
   // Shows the element as a popup for the anchor (null: none), or places an
   // element already shown again (html_view_show_popup.cpp): the placement
   // code from the request, else the "popup-position" styles (the popup's
@@ -759,21 +778,45 @@ class view : public iwindow,
   // The handle through which other threads post to this view while it
   // lives (html_view_poster.h); made on first request, on the UI thread.
   view_poster* poster();
-  // A script's request to lift an element into a window of its own:
-  // position (device pixels), size (none when not `has_size`), window
-  // kind 1..5 and alignment.
-  struct take_off_request {
-    pointi position;
-    sizei size;
-    bool has_size = false;
-    int window_kind = 1;
-    int alignment = 7;
-  };
-  // Lifts the element out of the flow; a view without windows of its own
-  // for elements answers false.
-  virtual bool take_off(element* e, const take_off_request& rq) { return false; }
-  // Puts a lifted element back into its place.
-  virtual bool land(element* e) { return false; }
+  // --- hooks of the window (html_view_hooks.cpp) --------------------------------------------
+  // The window moved: its popups are placed again (replace_popups).
+  virtual void on_move();
+  // The window was activated or deactivated: an active window's document
+  // takes "ownsfocus" (and, when its layout was valid before, the window
+  // updates at once), an inactive one's loses it; then the whole window is
+  // refreshed. Answers false.
+  virtual bool on_activate(bool active);
+  // Every behavior of the element hears on_element_notification, without
+  // a subscription test, in chain order.
+  virtual void notify_behaviors(element* e);
+  // Whether the animation timer may run; the base always lets it.
+  virtual bool animation_timer_allowed() { return true; }
+  // The native scroll bars of a window that shows them: the range, page
+  // and position of one bar; both positions. The base has none (false,
+  // nothing).
+  virtual bool set_h_scroll_info(int min, int max, int page, int pos) { return false; }
+  virtual bool set_v_scroll_info(int min, int max, int page, int pos) { return false; }
+  virtual void set_native_scroll_pos(int horizontal, int vertical) {}
+
+  // --- airborne elements (html_view_airborn.cpp) ------------------------------------------
+  // Lifts the element out of the document flow (or moves and resizes one
+  // lifted before) and puts it on top of airborn_elements. `position` is
+  // in device pixels of the view (the screen for modes 3 and 4); with a
+  // non-zero keypad `alignment` (1-9) that point of the element's margin
+  // box lands on it. A given `size` is the declared size: a negative side
+  // measures back from the position (the position is then its last pixel),
+  // a side below 1 becomes 300 (width) or 150 (height). The mode sets the
+  // record's kind (airborn_kind): 1 AIRBORN_IN_VIEW, 2 AIRBORN_VIEW_WINDOW,
+  // 3 and 4 AIRBORN_SCREEN (the position taken to the screen), 5
+  // AIRBORN_IN_FLOW; any other keeps it. Modes above 1 show the element in
+  // a popup window of its own (show_popup); mode 1 does only while the
+  // element sticks out of its container's box or overlaps another popup's
+  // element, and closes that window once it fits again. A new record
+  // queues a relayout; the old and the new place are invalidated.
+  virtual void set_airborn(element* e, pointi position, const sizei* size, int mode, int alignment);
+  // Puts a lifted element back: its window closed, out of the list, its
+  // record dropped, its style resolved again and a relayout queued.
+  virtual void clear_airborn(element* e);
   // Closes the popups opened from inside the element and, when it is shown
   // as a popup itself, its own (html_view_popups.cpp); answers true.
   virtual bool close_popups_of(element* e);
@@ -1245,7 +1288,9 @@ class view : public iwindow,
   virtual bool on_composition(int kind, tool::slice<char16_t> text, int clause_first, int clause_last,
                               tool::int_v caret);
   // The keyboard's input language changed (a locale name such as "fr-FR"):
-  // kept, and the document hears "inputlangchange" (behavior event 25).
+  // kept in input_language even without a target; then "inputlangchange"
+  // (behavior event 25, the name as its data) is posted to the focus
+  // element, else the document, replacing an equal one still queued.
   virtual void on_input_language_change(const tool::ustring& locale);
   tool::ustring input_language;
   bool on_composition_event(uint32_t code, tool::slice<char16_t> text, int clause_first, int clause_last,
@@ -1794,5 +1839,9 @@ class current_view_guard {
   tool::handle<view> installed;
   tool::handle<view> previous;
 };
+
+// The view's document (view::doc); null for a null view or while it shows
+// none (html_view_utilities.cpp).
+document* root_document(view* v);
 
 } // namespace html

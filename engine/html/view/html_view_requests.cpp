@@ -59,24 +59,6 @@ void view::add_request_consumer(element* e, request* rq) {
   script_on_request(e, rq);
 }
 
-bool view::set_element_html(element* e, tool::slice<char16_t> markup, const tool::string& base_url) {
-  const tool::string bytes(markup);
-  return set_element_html(
-      e, tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(bytes.c_str()), uint32_t(bytes.length())),
-      base_url);
-}
-
-bool view::set_element_html(element* e, tool::slice<unsigned char> bytes, const tool::string& base_url) {
-  document* d = e ? e->get_document() : nullptr;
-  if (!d) return false;
-  const tool::handle<view> hold(this);
-  const tool::ustring url(base_url.length() ? base_url : d->get_url().src);
-  istream in(bytes, url);
-  in.set_utf8();
-  tool::handle<element> at(e);
-  return insert_markup(this, in, d, at, replace_content);
-}
-
 bool view::is_svg_content(tool::slice<uint8_t> data) {
   istream in(data, tool::ustring());
   return is_svg_markup(in);

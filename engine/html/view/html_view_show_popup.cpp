@@ -58,12 +58,10 @@ void fill_popup_animation(view* v, element* popup, element* anchor, popup_reques
   if (m.is_undefined()) m = animation_map(v, popup);
   if (m.is_undefined()) return;
   auto item = [&m](const char16_t* key) { return m.get_item(tool::value(tool::ustring(key))); };
-  if (!rq.animation_type.is_defined())
-    rq.animation_type = enum_from_value(item(u"type"), enum_def_of<animation_type>());
+  if (!rq.animation_type.is_defined()) enum_from_value(rq.animation_type, item(u"type"), enum_def_of<animation_type>());
   if (!rq.animation_heading.is_defined())
-    rq.animation_heading = enum_from_value(item(u"heading"), enum_def_of<animation_heading>());
-  if (!rq.animation_axis.is_defined())
-    rq.animation_axis = enum_from_value(item(u"axis"), enum_def_of<animation_axis>());
+    enum_from_value(rq.animation_heading, item(u"heading"), enum_def_of<animation_heading>());
+  if (!rq.animation_axis.is_defined()) enum_from_value(rq.animation_axis, item(u"axis"), enum_def_of<animation_axis>());
   if (!rq.animation_duration.is_defined()) rq.animation_duration = duration_ms(item(u"duration"));
 }
 

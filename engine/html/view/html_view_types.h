@@ -1,7 +1,8 @@
 // The small types that the view's callers name without needing the view:
 // update kinds and change masks of the update queue and the edit batches,
-// media-variable tables and their providers, the receivers and the ring of
-// the view's diagnostics, and the event codes the view raises itself.
+// the insertion modes of markup, media-variable tables and their
+// providers, the receivers and the ring of the view's diagnostics, and the
+// event codes the view raises itself.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,17 @@ enum update_kind : int {
   UPDATE_REPOSITION = 3,
   UPDATE_RESIZE = 4,
   UPDATE_RELAYOUT = 5,  // a structural change that concerns the parent too
+};
+
+// Where markup goes relative to an element (insert_markup,
+// html_tree_builder.h, and view::set_element_html).
+enum insert_mode : int {
+  replace_content = 0,  // the element's children are replaced
+  insert_at = 1,        // at a child index of the element (0 when none is given)
+  append = 2,           // after the element's children
+  replace_element = 3,  // in place of the element, which is detached
+  insert_before = 4,
+  insert_after = 5,
 };
 
 // What a batch of edits recorded about an element.

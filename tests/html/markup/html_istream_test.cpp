@@ -39,10 +39,17 @@ TEST(Istream, MarksChooseTheEncoding) {
     int32_t code_page;
     std::u16string text;
   } rows[] = {
-      {"a UTF-8 mark is skipped", std::string("\xef\xbb\xbf" "a\xe2\x82\xac"), 65001, u"a€"},
-      {"a UTF-16LE mark is skipped", std::string("\xff\xfe" "a\0\xac\x20", 6), 65002, u"a€"},
-      {"a zero byte first, then a non-zero one: UTF-16 without a mark", std::string("\0a", 2), 65002,
-       u"\u6100"},
+      {"a UTF-8 mark is skipped",
+       std::string("\xef\xbb\xbf"
+                   "a\xe2\x82\xac"),
+       65001, u"a€"},
+      {"a UTF-16LE mark is skipped",
+       std::string("\xff\xfe"
+                   "a\0\xac\x20",
+                   6),
+       65002, u"a€"},
+      {"a zero byte first, then a non-zero one: UTF-16BE without a mark", std::string("\0a\x20\xac", 4), 65003, u"a€"},
+      {"UTF-16BE drops a final odd byte", std::string("\0a\0", 3), 65003, u"a"},
       {"no mark: the system page, read as UTF-8", "a\xe2\x82\xac", 0, u"a€"},
       {"no mark, a four-byte character comes out as its two surrogates", "\xf0\x9f\x98\x80", 0, u"😀"},
   };

@@ -238,6 +238,25 @@ TEST_F(ViewPopups, ATooltipClosesNoPopupAMenuClosesThoseOutsideItsAnchor) {
   EXPECT_EQ(events(), "19@pb<in-pa 9@pb<in-pa 19@pa<a 9@pa<a") << "the inner popup first";
 }
 
+// The popup of an anchor is the newest of those it owns, a transient one
+// included; the anchor of an inner popup is not the outer one's.
+TEST_F(ViewPopups, ThePopupAnchoredAtAnElementIsTheNewest) {
+  ASSERT_TRUE(show("pa", "a"));
+  EXPECT_EQ(id_of(v->popup_anchored_at(el("a"))), "pa");
+  html::popup_request tip(html::POPUP_MODE_TOOLTIP, 32, html::pointi(10, 10), 1);
+  ASSERT_TRUE(show("pc", "a", tip));
+  EXPECT_EQ(listed(), "pa pc");
+  EXPECT_EQ(id_of(v->popup_anchored_at(el("a"))), "pc");
+  v->update_popup_of(el("pc"), false);
+  EXPECT_EQ(id_of(v->popup_anchored_at(el("a"))), "pa");
+  ASSERT_TRUE(show("pb", "in-pa"));
+  EXPECT_EQ(listed(), "pa pb");
+  EXPECT_EQ(id_of(v->popup_anchored_at(el("in-pa"))), "pb");
+  EXPECT_EQ(id_of(v->popup_anchored_at(el("a"))), "pa");
+  EXPECT_EQ(id_of(v->popup_anchored_at(el("b"))), "-");
+  EXPECT_EQ(id_of(v->popup_anchored_at(nullptr)), "-");
+}
+
 // --- closing and forgetting --------------------------------------------------------------------------
 
 TEST_F(ViewPopups, ClosingNeverClosesAPopupForAnElementItContains) {
