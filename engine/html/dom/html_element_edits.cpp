@@ -144,6 +144,11 @@ void restyle_for_attribute(element* e, symbol_v name, view* v, bool removed) {
   }
 }
 
+// A lone element only changes its list; the root of a document has no
+// parent yet its attributes style the whole page (a root attribute that the
+// page's rules select on restyles every page it is written for).
+bool in_tree(const element* e) { return e->parent_element() || e->is_document(); }
+
 void tell_behaviors(element* e, symbol_v name, view* v) {
   if (!v) return;
   const gool::symbol s(name.val());
@@ -158,7 +163,7 @@ bool set_attr(element* e, symbol_v name, const tool::ustring& value, view* v) {
   if (!e->attributes.set(name, value)) return false;
   // the attribute's declarations replace the run-time ones
   if (name._v == ATTR_STYLE) e->set_runtime_style(nullptr);
-  if (!e->parent_element()) return true;
+  if (!in_tree(e)) return true;
   own_reaction(e, name, old_value, &value);
   // A layout class's own reaction (an image's new source); the change is
   // reported as made whatever it answers.
@@ -177,7 +182,7 @@ bool remove_attr(element* e, symbol_v name, view* v) {
   const tool::ustring old_value = e->attributes.get(name);
   if (!e->attributes.remove(name)) return false;
   if (name._v == ATTR_STYLE) e->set_runtime_style(nullptr);
-  if (!e->parent_element()) return true;
+  if (!in_tree(e)) return true;
   own_reaction(e, name, old_value, nullptr);
   e->on_attr_removed(v, name);
   restyle_for_attribute(e, name, v, true);
