@@ -1,0 +1,236 @@
+// The pager's life cycle on a test view whose application prints (print
+// views of the vector back end, a PDF printer) and on the vector back end
+// alone, which answers no print view: set-up, the template it loads and
+// the requests it makes on the host document's behalf, "paginationready",
+// the refusal inside a print view, and detach.
+#include "engine/html/behaviors/html_pager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "engine/html/css/html_selector_query.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/events/html_events.h"
+#include "engine/html/view/html_print_view.h"
+#include "tests/support/test_view.h"
+#include "xgl/xgl_application.h"
+#include "xgl/xgl_print_target.h"
+#include "xgl/xgl_print_view.h"
+
+namespace {
+
+using html::behavior::pager_ctl;
+
+// An application that prints: print views of the vector back end and, when
+// it has a printer, an A4 PDF printer at 300 dpi.
+class printing_app : public xgl::application {
+ public:
+  bool has_printer = true;
+  tool::handle<html::view> create_print_view(html::view* host) override {
+    return tool::handle<html::view>(new xgl::print_view(host, this));
+  }
+  void create_print_target(tool::handle<gool::print_target>& out) override {
+    out = nullptr;
+    if (!has_printer) return;
+    auto* t = new xgl::pdf_print_target(tool::string("/dev/null"));
+    t->dpi = gool::geom::size_t<int>(300, 300);
+    t->page_size = gool::geom::size_t<int>(2480, 3508);
+    out = t;
+  }
+};
+
+// One for the process: an application's end takes process-wide state of
+// the back end with it, which later tests still use.
+printing_app* shared_app() {
+  static printing_app* const app = [] {
+    auto* a = new printing_app;
+    a->add_ref();
+    return a;
+  }();
+  return app;
+}
+
+struct Pager : ::testing::Test {
+  std::filesystem::path dir;
+  tool::handle<printing_app> app;
+  tool::handle<dravin_test::test_view> v;
+
+  void SetUp() override {
+    html::names_init(true);
+    if (!html::ctl_factory::find(tool::make_slice("pager"))) html::behavior::init_pager();
+    dir = std::filesystem::temp_directory_path() / ("pager_test_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    write("tpl.htm", "<html><body><p id=mine>mine</p><pageframe></pageframe></body></html>");
+    app = shared_app();
+    app->has_printer = true;
+  }
+  void TearDown() override {
+    if (v) {
+      v->run_tasks();
+      v->set_doc(nullptr);
+    }
+    std::filesystem::remove_all(dir);
+  }
+  void write(const char* name, const char* text) { std::ofstream(dir / name) << text; }
+  std::string file_url(const char* name) const { return "file://" + (dir / name).string(); }
+
+  // A host page holding the pager, under the URL, on a view of the
+  // application; set-up has not run yet.
+  html::element* host(const std::string& url, const std::string& attrs, gool::application* a) {
+    v = new dravin_test::test_view;
+    v->set_app(a);
+    v->set_client_size(html::sizei(800, 600));
+    const std::string markup =
+        "<html><body><div id=p style='behavior:pager; width:600px; height:400px' " + attrs + "></div></body></html>";
+    EXPECT_TRUE(v->load_document_bytes(
+        tool::slice<uint8_t>(reinterpret_cast<const uint8_t*>(markup.data()), uint32_t(markup.size())),
+        tool::string(url.c_str())));
+    v->doc()->layout_in_view(v, html::sizei(800, 600));
+    return v->doc()->find_by_id(tool::ustring(u"p"));
+  }
+  pager_ctl* pager_of(html::element* e) {
+    return e ? dynamic_cast<pager_ctl*>(e->find_behavior(tool::make_slice("pager"))) : nullptr;
+  }
+  int posted_named(const char16_t* name) const {
+    int n = 0;
+    for (const auto& evt : v->posted)
+      if (auto* b = dynamic_cast<html::event_behavior*>(evt.ptr()))
+        if (b->event_name() == tool::ustring(name)) ++n;
+    return n;
+  }
+  html::element* in_template(pager_ctl* p, const char16_t* selector) {
+    html::document* d = p && p->pview ? p->pview->doc() : nullptr;
+    return d ? html::find_first(p->pview.ptr(), d, tool::make_slice(selector), false, false) : nullptr;
+  }
+  bool diagnosed(pager_ctl* p, const std::string& text) const {
+    for (html::view* w :
+         {static_cast<html::view*>(v.ptr()), p && p->pview ? static_cast<html::view*>(p->pview.ptr()) : nullptr}) {
+      auto* hv = dynamic_cast<html::headless_view*>(w);
+      if (hv && hv->debug_lines && std::string(hv->debug_lines->text().c_str()).find(text) != std::string::npos)
+        return true;
+    }
+    return false;
+  }
+};
+
+// Set-up by case: which template the print view holds, whether
+// "paginationready" is posted and what is reported. A template named
+// relative to the host is found beside it; an untrusted host cannot make
+// the pager read a local file although the print view's own document (the
+// built-in template) would be trusted.
+TEST_F(Pager, SetUpLoadsTheTemplateAndPostsReady) {
+  struct row {
+    const char* what;
+    bool local_host;  // else an http host (untrusted)
+    std::string attrs;
+    bool printer;
+    const char16_t* marker;  // an element of the loaded template; null: none loaded
+    bool ready;
+    std::string report;
+  } rows[] = {
+      {"built-in", true, "", true, u"#page-no", true, ""},
+      {"relative", true, "page-template='tpl.htm'", true, u"#mine", true, ""},
+      {"missing", true, "page-template='none.htm'", true, nullptr, false, "cannot load page template file://"},
+      {"no printer", true, "", false, nullptr, false, ""},
+      {"untrusted host", false, "page-template='" + file_url("tpl.htm") + "'", true, nullptr, false,
+       "cannot load page template file://"},
+      {"untrusted host, built-in", false, "", true, u"#page-no", true, ""},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    app->has_printer = r.printer;
+    html::element* e = host(r.local_host ? file_url("host.htm") : "http://example.test/host.htm", r.attrs, app);
+    pager_ctl* p = pager_of(e);
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(p->pview) << "this application prints";
+    EXPECT_FALSE(p->current_page.is_defined()) << "set-up waits for the task queue";
+    EXPECT_EQ(posted_named(u"paginationready"), 0);
+    v->run_tasks();
+    EXPECT_EQ(bool(p->print_target), r.printer);
+    if (r.printer) {
+      EXPECT_EQ(p->current_page.val(), 1);
+      EXPECT_EQ(p->pview->owner(), e);
+      EXPECT_EQ(p->pview->get_ppi(), gool::geom::size_t<int>(300, 300));
+    }
+    if (r.marker)
+      EXPECT_TRUE(in_template(p, r.marker));
+    else
+      EXPECT_FALSE(p->pview->doc() && in_template(p, u"pageframe"));
+    EXPECT_EQ(posted_named(u"paginationready"), r.ready ? 1 : 0);
+    if (r.report.size()) EXPECT_TRUE(diagnosed(p, r.report)) << r.report;
+    if (r.marker) EXPECT_TRUE(p->content_box().frame) << "the template's pageframe";
+    v->run_tasks();
+    v->set_doc(nullptr);
+  }
+}
+
+// The vector back end answers no print view: the pager stays inert, no
+// set-up is queued and nothing is ever posted.
+TEST_F(Pager, NoPrintViewNoSetUp) {
+  html::element* e = host(file_url("host.htm"), "", xgl::app_instance());
+  EXPECT_FALSE(pager_of(e)) << "attach refused the behavior";
+  v->run_tasks();
+  EXPECT_EQ(posted_named(u"paginationready"), 0);
+  EXPECT_EQ(e->element_count(), 0) << "no page box";
+}
+
+// The paged document's style sheet: "content-style" against the host
+// page's URL; none without the attribute.
+TEST_F(Pager, ContentStyleIsResolvedAgainstTheHost) {
+  struct row {
+    std::string attrs;
+    std::string url;
+  } rows[] = {{"", ""},
+              {"content-style='print.css'", "http://example.test/docs/print.css"},
+              {"content-style='/s/p.css'", "http://example.test/s/p.css"}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.attrs);
+    pager_ctl* p = pager_of(host("http://example.test/docs/host.htm", r.attrs, app));
+    ASSERT_TRUE(p);
+    EXPECT_EQ(std::string(p->content_style().c_str()), r.url);
+    v->run_tasks();
+    v->set_doc(nullptr);
+  }
+}
+
+// A page template cannot hold a pager: the factory reports it and makes
+// none; outside a print view it makes one.
+TEST_F(Pager, NoPagerInsideAPrintView) {
+  html::element* e = host(file_url("host.htm"), "", app);
+  pager_ctl* p = pager_of(e);
+  ASSERT_TRUE(p);
+  v->run_tasks();
+  html::element* frame = in_template(p, u"pageframe");
+  ASSERT_TRUE(frame);
+  html::behavior::pager_ctl_factory f;
+  tool::handle<html::debug_capture> reports = new html::debug_capture;
+  p->pview->set_debug_output(reports);
+  {
+    const html::current_view_guard serving(p->pview.ptr());
+    EXPECT_EQ(f.create(frame), nullptr);
+  }
+  ASSERT_EQ(reports->lines.size(), 1);
+  EXPECT_EQ(reports->lines[0].severity, 2u);
+  EXPECT_EQ(std::string(reports->text().c_str()), "behavior:pager cannot be created inside printint view");
+  tool::handle<html::ctl> outside(f.create(e));
+  EXPECT_TRUE(outside);
+}
+
+// Detach empties the element and drops the print view and the printer.
+TEST_F(Pager, DetachDropsThePrintView) {
+  html::element* e = host(file_url("host.htm"), "", app);
+  tool::handle<pager_ctl> p(pager_of(e));
+  ASSERT_TRUE(p);
+  v->run_tasks();
+  ASSERT_TRUE(p->print_target);
+  p->detach(*v, e);
+  EXPECT_FALSE(p->pview);
+  EXPECT_FALSE(p->print_target);
+  EXPECT_EQ(e->element_count(), 0);
+}
+
+}  // namespace
