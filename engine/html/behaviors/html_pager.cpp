@@ -1,9 +1,12 @@
 #include "engine/html/behaviors/html_pager.h"
 
 #include "engine/html/base/html_debug.h"
+#include "engine/html/behaviors/html_ctl_frame.h"
 #include "engine/html/css/html_selector_query.h"
+#include "engine/html/dom/html_element_edits.h"
 #include "engine/html/dom/html_state_object.h"
 #include "engine/html/events/html_events.h"
+#include "engine/html/layout/html_layout_data.h"
 #include "engine/html/resources/html_request.h"
 #include "engine/html/resources/html_url.h"
 #include "engine/html/view/html_application.h"
@@ -28,6 +31,8 @@ tool::string resolved_attr(element* e, const char* name) {
   if (!text.length() || !d) return text;
   return resolve_url(text.chars(), d->get_url().src.chars());
 }
+
+html::symbol_v attr_symbol(const char* name) { return html::symbol_v(gool::symbol_of(tool::string(name)).id()); }
 
 window_params print_params(view& v) {
   window_params p;
@@ -166,6 +171,75 @@ bool pager_ctl::open_document(view& v, element* e, const tool::string& url) {
   rq->doc = e ? e->get_document() : nullptr;
   pview->request_data(rq, false);
   return true;
+}
+
+bool pager_ctl::open_html(view& v, element* e, tool::slice<uint8_t> bytes, const tool::ustring& base_url) {
+  current_page = 1;
+  const content_box_ref box = content_box();
+  auto* frame = dynamic_cast<frame_ctl*>(box.box.ptr());
+  if (!pview || !box.frame || !frame) return false;
+  frame->load_html(*pview, tool::value::make_bytes(bytes), base_url);
+  repaginate(v, e);
+  return true;
+}
+
+void pager_ctl::repaginate(view& v, element* e) {
+  if (!pview) return;
+  if (print_target) pview->set_resolution(print_target->dpi);
+  page_boxes.clear();
+  content_boxes.clear();
+  pages.clear();
+  content_size = gool::geom::size_t<int>();
+  if (e) e->remove_children(&v);
+  if (document* d = pview->doc()) {
+    tool::array<element*> frames;
+    find_all(pview.ptr(), frames, d, tool::make_slice(u"pageframe"), false);
+    for (element* f : frames)
+      if (f->ldata && f->ldata.ptr() != element::null_layout_data()) f->ldata->dim = gool::geom::size_t<int>();
+  }
+  render_page(1);
+  pview->flush_updates();
+  if (document* d = pview->doc()) d->layout_in_view(pview.ptr(), pview->get_client_size());
+  pview->flush_updates();
+  v.refresh_area(e, gool::geom::rect_t<int>());
+}
+
+void pager_ctl::render_page(int n) {
+  document* d = pview ? pview->doc() : nullptr;
+  if (!d) return;
+  view* pv = pview.ptr();
+  auto first = [&](const char16_t* selector) { return find_first(pv, d, tool::make_slice(selector), false, false); };
+  page_frame = first(u"pageframe");
+  pview->page.page_no = uint32_t(n);
+  set_attr(d, attr_symbol("page-no"), tool::ustring(tool::string::format("%d", n)), pv);
+  set_attr(d, attr_symbol("page-parity"), tool::ustring(n % 2 ? u"odd" : u"even"), pv);
+  if (element* no = first(u"#page-no")) no->set_value_through_view(pv, tool::value(n), 0);
+  element* total = first(u"#total-pages");
+  if (total) {
+    shown_total = pages.size();
+    total->set_value_through_view(pv, tool::value(shown_total), 0);
+  }
+  if (paged) {
+    element* title = first(u"#document-title");
+    if (title && page_frame) {
+      tool::value text;
+      element* source = find_first(pv, paged, tool::make_slice(u"head>title"), false, false);
+      if (source && source->get_value_through_view(pv, text, 0) && !text.is_undefined())
+        title->set_value_through_view(pv, text, 0);
+    }
+    if (element* url = first(u"#document-url"))
+      url->set_value_through_view(pv, tool::value(tool::url::unescape(paged->get_url().src.chars())), 0);
+  }
+  const gool::geom::size_t<int> page = print_target ? print_target->page_size : pview->get_client_size();
+  pview->on_size(page);
+  pview->flush_updates();
+  d->layout_in_view(pv, page);
+  if (total && pages.size() != shown_total) {
+    shown_total = pages.size();
+    total->set_value_through_view(pv, tool::value(shown_total), 0);
+    d->layout_in_view(pv, page);
+    pview->flush_updates();
+  }
 }
 
 void pager_ctl::reset_page_images() {}

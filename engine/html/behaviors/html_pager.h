@@ -98,6 +98,22 @@ class pager_ctl : public ctl {
   // (its arrival paginates); page 1 becomes current. False without a
   // content box.
   bool open_document(view& v, element* e, const tool::string& url);
+  // Loads the markup into the template's `pageframe` (its frame behavior)
+  // under the base URL and repaginates; page 1 becomes current. False
+  // without a content box.
+  bool open_html(view& v, element* e, tool::slice<uint8_t> bytes, const tool::ustring& base_url);
+  // Starts a fresh pagination: the printer's resolution again, every list
+  // and the page boxes dropped, each `pageframe` made to report its size
+  // anew, page 1 rendered (which paginates), the pager repainted.
+  void repaginate(view& v, element* e);
+  // Prepares the template for page n (from 1): the root's "page-no" and
+  // "page-parity", "#page-no", "#total-pages", and from the paged document
+  // "#document-title" (its head's title, only with a `pageframe`) and
+  // "#document-url" (its URL, escapes decoded); then lays the template out
+  // at the printer's physical page, again when the page count changed so
+  // that the first page already shows the final total. Nothing without a
+  // template.
+  void render_page(int n);
   // Every page box drops its cached picture.
   void reset_page_images();
 
@@ -116,6 +132,9 @@ class pager_ctl : public ctl {
   ctl* paginating = nullptr;
   tool::handle<document> paged;
   tool::ustring document_name;
+  // The `pageframe` of the last rendering, and the page count it showed.
+  tool::handle<element> page_frame;
+  int shown_total = 0;
 
  private:
   view* host_view() const;

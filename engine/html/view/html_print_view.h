@@ -127,7 +127,8 @@ class print_view : public print_view_t<view> {
   bool select_page(int n);
 
   gool::graphics* get_graphics() override { return page_graphics.ptr(); }
-  // The host's laid-out size; (0, 0) without a host or before its layout.
+  // The host's laid-out size, (0, 0) before its layout; without a host the
+  // size the view was given (on_size, the page of its user).
   sizei get_client_size() override;
   uintptr_t get_hwnd() const override;
 

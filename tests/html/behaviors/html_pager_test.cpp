@@ -10,12 +10,16 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "engine/html/css/html_selector_query.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/events/html_events.h"
+#include "engine/html/style/html_style_record.h"
+#include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_print_view.h"
+#include "tests/support/markup_support.h"
 #include "tests/support/test_view.h"
 #include "xgl/xgl_application.h"
 #include "xgl/xgl_print_target.h"
@@ -163,6 +167,90 @@ TEST_F(Pager, SetUpLoadsTheTemplateAndPostsReady) {
     EXPECT_EQ(posted_named(u"paginationready"), r.ready ? 1 : 0);
     if (r.report.size()) EXPECT_TRUE(diagnosed(p, r.report)) << r.report;
     if (r.marker) EXPECT_TRUE(p->content_box().frame) << "the template's pageframe";
+    v->run_tasks();
+    v->set_doc(nullptr);
+  }
+}
+
+// Rendering page n fills the template by case: the root's number and
+// parity, "#page-no", "#total-pages" (the page count), the paged
+// document's title (only with a pageframe, only when it has one) and its
+// URL with escapes decoded; the template is laid out at the printer's page.
+TEST_F(Pager, RenderingAPageFillsTheTemplate) {
+  write("no_total.htm", "<html><body><span id=page-no>x</span><pageframe></pageframe></body></html>");
+  write("title_noframe.htm", "<html><body><span id=document-title>T</span></body></html>");
+  write("title_frame.htm",
+        "<html><body><span id=document-title>T</span><span id=document-url>U</span><pageframe></pageframe>"
+        "</body></html>");
+  struct row {
+    const char* what;
+    const char* tpl;  // "" for the built-in one
+    int page;
+    const char* paged;  // the paged document's markup, null for none
+    const char16_t* parity;
+    std::map<std::u16string, std::u16string> texts;  // selector -> text
+  } rows[] = {
+      {"built-in, page 2",
+       "",
+       2,
+       "<html><head><title>Doc</title></head><body>x</body></html>",
+       u"even",
+       {{u"#page-no", u"2"}, {u"#total-pages", u"5"}, {u"#document-url", u"http://example.test/my doc.htm"}}},
+      {"no total", "no_total.htm", 3, nullptr, u"odd", {{u"#page-no", u"3"}}},
+      {"title without a frame",
+       "title_noframe.htm",
+       1,
+       "<html><head><title>Doc</title></head></html>",
+       u"odd",
+       {{u"#document-title", u"T"}}},
+      {"title with a frame",
+       "title_frame.htm",
+       1,
+       "<html><head><title>Doc</title></head></html>",
+       u"odd",
+       {{u"#document-title", u"Doc"}, {u"#document-url", u"http://example.test/my doc.htm"}}},
+      {"no title",
+       "title_frame.htm",
+       1,
+       "<html><head></head><body>x</body></html>",
+       u"odd",
+       {{u"#document-title", u"T"}}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const std::string attrs = *r.tpl ? std::string("page-template='") + r.tpl + "'" : std::string();
+    pager_ctl* p = pager_of(host(file_url("host.htm"), attrs, app));
+    ASSERT_TRUE(p);
+    v->run_tasks();
+    ASSERT_TRUE(p->pview->doc());
+    p->pages.clear();
+    for (int i = 0; i < 5; ++i) p->pages.push(gool::geom::range_t<int>(i * 100, i * 100 + 99));
+    tool::handle<html::document> paged;
+    if (r.paged) {
+      paged = dravin_test::parse(r.paged, v);
+      paged->set_url(tool::url(tool::make_slice("http://example.test/my%20doc.htm")));
+      p->paged = paged;
+    }
+    p->render_page(r.page);
+    html::document* t = p->pview->doc();
+    EXPECT_EQ(std::u16string(t->attributes.get(html::symbol_v(gool::symbol_of(tool::string("page-no")).id())).c_str()),
+              tool::ustring(tool::string::format("%d", r.page)).c_str());
+    EXPECT_EQ(
+        std::u16string(t->attributes.get(html::symbol_v(gool::symbol_of(tool::string("page-parity")).id())).c_str()),
+        std::u16string(r.parity));
+    EXPECT_EQ(p->pview->page.page_no, uint32_t(r.page));
+    for (const auto& [selector, text] : r.texts) {
+      html::element* e = in_template(p, selector.c_str());
+      ASSERT_TRUE(e) << tool::string(tool::ustring(selector.c_str())).c_str();
+      EXPECT_EQ(std::u16string(e->get_text().c_str()), text) << tool::string(tool::ustring(selector.c_str())).c_str();
+    }
+    EXPECT_EQ(p->pview->get_client_size(), gool::geom::size_t<int>(2480, 3508)) << "the printer's page";
+    if (!*r.tpl) {
+      // Page 2 of the built-in template: the footer on the right.
+      const html::style& footer = html::used_style_of(p->pview.ptr(), in_template(p, u"footer"));
+      EXPECT_EQ(footer.text_align.val(), 3);
+    }
+    p->paged = nullptr;
     v->run_tasks();
     v->set_doc(nullptr);
   }
