@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -254,6 +255,36 @@ TEST_F(Pager, RenderingAPageFillsTheTemplate) {
     v->run_tasks();
     v->set_doc(nullptr);
   }
+}
+
+// Repagination starts afresh: the pages, the boxes and the pager's
+// children go, page 1 is rendered and the pager element is repainted;
+// without a content box markup loads nothing.
+TEST_F(Pager, RepaginationStartsAfresh) {
+  html::element* e = host(file_url("host.htm"), "", app);
+  pager_ctl* p = pager_of(e);
+  ASSERT_TRUE(p);
+  v->run_tasks();
+  p->pages.push(gool::geom::range_t<int>(0, 99));
+  p->pages.push(gool::geom::range_t<int>(100, 199));
+  p->content_size = gool::geom::size_t<int>(10, 10);
+  p->render_page(2);
+  tool::handle<html::element> box = new html::element(html::tag_id(html::tag::T_DIV));
+  e->append_child(box, v);
+  p->page_boxes.push(box);
+  v->repaints.clear();
+  p->repaginate(*v, e);
+  EXPECT_EQ(p->pages.size(), 0);
+  EXPECT_EQ(p->page_boxes.size(), 0);
+  EXPECT_EQ(p->content_size, gool::geom::size_t<int>());
+  EXPECT_EQ(e->element_count(), 0);
+  EXPECT_EQ(p->pview->page.page_no, 1u);
+  EXPECT_EQ(std::u16string(in_template(p, u"#page-no")->get_text().c_str()), u"1");
+  EXPECT_EQ(std::u16string(in_template(p, u"#total-pages")->get_text().c_str()), u"0");
+  EXPECT_NE(std::find(v->repaints.begin(), v->repaints.end(), e), v->repaints.end());
+  const uint8_t markup[] = "<p>x</p>";
+  EXPECT_FALSE(p->open_html(*v, e, tool::slice<uint8_t>(markup, 8), tool::ustring(u"http://example.test/")))
+      << "the template's pageframe has no content box here";
 }
 
 // The vector back end answers no print view: the pager stays inert, no
