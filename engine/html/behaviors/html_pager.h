@@ -114,7 +114,8 @@ class pager_ctl : public ctl {
   // that the first page already shows the final total. Nothing without a
   // template.
   void render_page(int n);
-  // Every page box drops its cached picture.
+  // Every page box drops its cached picture (the pager's page boxes keep
+  // none yet, so there is nothing to drop).
   void reset_page_images();
 
   // The printer's and the template's state (see the header comment).

@@ -285,6 +285,17 @@ TEST_F(Pager, RepaginationStartsAfresh) {
   const uint8_t markup[] = "<p>x</p>";
   EXPECT_FALSE(p->open_html(*v, e, tool::slice<uint8_t>(markup, 8), tool::ustring(u"http://example.test/")))
       << "the template's pageframe has no content box here";
+  // The end of a pagination is posted from the pager with the page count.
+  v->posted.clear();
+  v->repaints.clear();
+  p->notify_pagination_end(4);
+  ASSERT_EQ(v->posted.size(), 1u);
+  auto* end = dynamic_cast<html::event_behavior*>(v->posted[0].ptr());
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->event_name(), tool::ustring(u"paginationend"));
+  EXPECT_EQ(end->reason, 4);
+  EXPECT_EQ(end->target.ptr(), e);
+  EXPECT_NE(std::find(v->repaints.begin(), v->repaints.end(), e), v->repaints.end());
 }
 
 // The vector back end answers no print view: the pager stays inert, no
