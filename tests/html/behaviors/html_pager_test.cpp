@@ -97,6 +97,18 @@ struct Pager : ::testing::Test {
     v->doc()->layout_in_view(v, html::sizei(800, 600));
     return v->doc()->find_by_id(tool::ustring(u"p"));
   }
+  // A pager on a local host page, set up.
+  pager_ctl* set_up(html::element*& e) {
+    e = host(file_url("host.htm"), "", app);
+    pager_ctl* p = pager_of(e);
+    if (p) v->run_tasks();
+    return p;
+  }
+  // The end of one row of a table: posted work done, the page gone.
+  void end_row() {
+    v->run_tasks();
+    v->set_doc(nullptr);
+  }
   pager_ctl* pager_of(html::element* e) {
     return e ? dynamic_cast<pager_ctl*>(e->find_behavior(tool::make_slice("pager"))) : nullptr;
   }
@@ -168,8 +180,7 @@ TEST_F(Pager, SetUpLoadsTheTemplateAndPostsReady) {
     EXPECT_EQ(posted_named(u"paginationready"), r.ready ? 1 : 0);
     if (r.report.size()) EXPECT_TRUE(diagnosed(p, r.report)) << r.report;
     if (r.marker) EXPECT_TRUE(p->content_box().frame) << "the template's pageframe";
-    v->run_tasks();
-    v->set_doc(nullptr);
+    end_row();
   }
 }
 
@@ -252,8 +263,7 @@ TEST_F(Pager, RenderingAPageFillsTheTemplate) {
       EXPECT_EQ(footer.text_align.val(), 3);
     }
     p->paged = nullptr;
-    v->run_tasks();
-    v->set_doc(nullptr);
+    end_row();
   }
 }
 
@@ -261,10 +271,9 @@ TEST_F(Pager, RenderingAPageFillsTheTemplate) {
 // children go, page 1 is rendered and the pager element is repainted;
 // without a content box markup loads nothing.
 TEST_F(Pager, RepaginationStartsAfresh) {
-  html::element* e = host(file_url("host.htm"), "", app);
-  pager_ctl* p = pager_of(e);
+  html::element* e = nullptr;
+  pager_ctl* p = set_up(e);
   ASSERT_TRUE(p);
-  v->run_tasks();
   p->pages.push(gool::geom::range_t<int>(0, 99));
   p->pages.push(gool::geom::range_t<int>(100, 199));
   p->content_size = gool::geom::size_t<int>(10, 10);
@@ -322,18 +331,16 @@ TEST_F(Pager, ContentStyleIsResolvedAgainstTheHost) {
     pager_ctl* p = pager_of(host("http://example.test/docs/host.htm", r.attrs, app));
     ASSERT_TRUE(p);
     EXPECT_EQ(std::string(p->content_style().c_str()), r.url);
-    v->run_tasks();
-    v->set_doc(nullptr);
+    end_row();
   }
 }
 
 // A page template cannot hold a pager: the factory reports it and makes
 // none; outside a print view it makes one.
 TEST_F(Pager, NoPagerInsideAPrintView) {
-  html::element* e = host(file_url("host.htm"), "", app);
-  pager_ctl* p = pager_of(e);
+  html::element* e = nullptr;
+  pager_ctl* p = set_up(e);
   ASSERT_TRUE(p);
-  v->run_tasks();
   html::element* frame = in_template(p, u"pageframe");
   ASSERT_TRUE(frame);
   html::behavior::pager_ctl_factory f;
