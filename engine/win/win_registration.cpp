@@ -26,6 +26,7 @@
 #include "engine/html/behaviors/html_ctl_video.h"
 #include "engine/html/behaviors/html_ctl_vlist.h"
 #include "engine/html/behaviors/html_key_table.h"
+#include "engine/html/behaviors/html_pager.h"
 #include "engine/html/view/html_media_vars.h"
 #include "engine/tool/tl_slice.h"
 #include "engine/webgl/webgl_canvas.h"
@@ -99,7 +100,7 @@ behavior_registration standard_registrations[standard_registration_count] = {
     {"terminal", terminal, html::behavior::init_terminal},
     {"output", output, html::behavior::output_ctl_init},
     {"video", video, html::behavior::init_video_behaviors},
-    {"pager and page boxes", pager, nullptr},
+    {"pager and page boxes", pager, html::behavior::init_pager},
     {"reactor", reactor, html::behavior::init_reactor},
     {"WebGL", webgl, html::behavior::init_webgl},
 };

@@ -152,7 +152,7 @@ void tell_behaviors(element* e, symbol_v name, view* v) {
 
 // An element in a tree reacts to its attribute changes: one with a parent,
 // or a document's root, whose attributes the style sheets match as well
-// ("window-state").
+// ("window-state", the pager's "page-parity").
 bool reacts_to_attributes(element* e) { return e->parent_element() || e->is_document(); }
 
 } // namespace

@@ -28,10 +28,10 @@ element* content_element(element* e, view* v);
 // Sets an attribute: false when it already had exactly that value (nothing
 // happens then); true otherwise. Setting or removing "style" drops the
 // element's run-time style. An element outside any parent changes only its
-// list. Otherwise the element reacts by attribute ("id" re-registers it in
-// its document's index, "href" sets the link state, "disabled" and
-// "readonly" their states by the text's truth - anything but "false", "no"
-// or "off" -, "lang", "dir" and "theme" rebuild the layout tree and forget
+// list; a document's root is in its tree and reacts like any element (its
+// attributes restyle the page's rules that select on them). Otherwise the element reacts by attribute ("id"
+// re-registers it in its document's index, "href" sets the link state, "disabled" and "readonly" their states by the
+// text's truth - anything but "false", "no" or "off" -, "lang", "dir" and "theme" rebuild the layout tree and forget
 // the cached inherited values, "style" marks the inline style changed);
 // "width", "height", "x" and "y" then queue a resize of the element and
 // nothing else; an attribute that styles depend on refreshes the layout

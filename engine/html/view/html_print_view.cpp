@@ -14,7 +14,8 @@ print_view::print_view(view* parent_view, gool::application* app) {
 print_view::~print_view() = default;
 
 sizei print_view::get_client_size() {
-  if (!host || !host->ldata || host->ldata.ptr() == element::null_layout_data()) return sizei();
+  if (!host) return client_size;
+  if (!host->ldata || host->ldata.ptr() == element::null_layout_data()) return sizei();
   return host->ldata->dim;
 }
 

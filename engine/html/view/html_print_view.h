@@ -55,6 +55,16 @@ template <class V> class print_view_t : public V {
     return p ? p->absorb_change(e, mask) : true;
   }
   element* popup_owner_of(element* popup) override { return nullptr; }
+  // Loads through the view's own pump, which applies its requester rules
+  // (a request names the document it is made for), and waits for the
+  // answer; true when data arrived.
+  bool request_now(request* rq, bool wait) override {
+    rq->wait = true;
+    this->offer_request_to_destination(rq);
+    const bool finished = this->load_request(rq);
+    rq->wait = wait;
+    return finished && rq->succeeded && rq->data.size() > 0;
+  }
   tool::resource* script_host() override {
     view* p = this->get_parent();
     return p ? p->script_host() : nullptr;
@@ -102,6 +112,10 @@ class print_view : public print_view_t<view> {
   print_page page;
   // The vertical ranges of the pages the document was cut into.
   tool::array<gool::geom::range_t<int>> pages;
+  // The element whose behavior uses this view (the pager's element), held
+  // weakly: the element owns the behavior, which owns the view.
+  void set_owner(element* e) { owner_ = e; }
+  element* owner() const { return owner_.ptr(); }
 
   // Cuts the laid-out document into pages `page_height` high
   // (element::cut_into_pages on the root): its elements and lines record
@@ -113,7 +127,8 @@ class print_view : public print_view_t<view> {
   bool select_page(int n);
 
   gool::graphics* get_graphics() override { return page_graphics.ptr(); }
-  // The host's laid-out size; (0, 0) without a host or before its layout.
+  // The host's laid-out size, (0, 0) before its layout; without a host the
+  // size the view was given (on_size, the page of its user).
   sizei get_client_size() override;
   uintptr_t get_hwnd() const override;
 
@@ -125,6 +140,9 @@ class print_view : public print_view_t<view> {
 
   // The base test, then the pages the element's layout recorded.
   bool exclude_from_paint(gool::graphics* gx, element* e) override;
+
+ private:
+  tool::weak_handle<element> owner_;
 };
 
 } // namespace html

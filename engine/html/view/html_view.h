@@ -268,6 +268,9 @@ class view : public iwindow,
   // request; the view's own entry is added once, and only then does the
   // view hear of the response.
   void bind_request(request* rq, element* e);
+  // Records the element as one more requester of the request (once), for
+  // the host to see whose request it is besides its destination.
+  void bind_requester(request* rq, element* e);
   // Asks the request's destination element, if any, whether anyone takes
   // the request over (element::on_data_request: the root's behaviors
   // first): a frame claims the document requests aimed at it there.

@@ -34,6 +34,13 @@ void view::bind_request(request* rq, element* e) {
   script_on_request_response(nullptr, rq);
 }
 
+void view::bind_requester(request* rq, element* e) {
+  if (!rq || !e) return;
+  for (const tool::weak_handle<element>& c : rq->other_elements)
+    if (c.ptr() == e) return;
+  rq->other_elements.push(tool::weak_handle<element>(e));
+}
+
 void view::offer_request_to_destination(request* rq) {
   if (const tool::handle<element> dst = rq->dst.ptr()) dst->on_data_request(this, rq);
 }

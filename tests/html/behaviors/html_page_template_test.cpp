@@ -8,6 +8,7 @@
 #include "engine/gool/gool_resources.h"
 #include "engine/html/css/html_selector_query.h"
 #include "engine/html/dom/html_document.h"
+#include "engine/html/dom/html_element_edits.h"
 #include "engine/html/style/html_style_record.h"
 #include "engine/html/style/html_used_style.h"
 #include "tests/support/view_painting.h"
@@ -88,6 +89,30 @@ TEST_F(PageTemplate, OddAndEvenPagesMirrorTheFooterAndTheMargins) {
   }
   EXPECT_EQ(widths[0], widths[1]);
   EXPECT_GT(widths[0], 700);
+}
+
+// The pager writes the parity on the root element before each page: the
+// rules that read it restyle the footer and move the frame at once, both
+// ways, without a new document.
+TEST_F(PageTemplate, AParityWrittenAtRunTimeRestylesTheTemplate) {
+  v->doc()->layout_in_view(v, html::sizei(800, 1100));
+  const html::symbol_v parity(gool::symbol_of(tool::string("page-parity")).id());
+  struct row {
+    const char16_t* parity;
+    int frame_left;
+    int footer_align;  // 1 left, 3 right
+  } rows[] = {{u"even", 53, 3}, {u"odd", 40, 1}, {u"even", 53, 3}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(tool::string(tool::ustring(r.parity)).c_str());
+    ASSERT_TRUE(html::set_attr(v->doc(), parity, tool::ustring(r.parity), v));
+    v->flush_updates();
+    v->doc()->layout_in_view(v, html::sizei(800, 1100));
+    const html::style& footer = html::used_style_of(v, first("footer"));
+    ASSERT_TRUE(footer.text_align.is_defined());
+    EXPECT_EQ(footer.text_align.val(), r.footer_align);
+    ASSERT_TRUE(first("pageframe"));
+    EXPECT_NEAR(first("pageframe")->view_pos(v).x, r.frame_left, 1);
+  }
 }
 
 }  // namespace

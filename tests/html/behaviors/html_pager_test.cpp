@@ -1,0 +1,373 @@
+// The pager's life cycle on a test view whose application prints (print
+// views of the vector back end, a PDF printer) and on the vector back end
+// alone, which answers no print view: set-up, the template it loads and
+// the requests it makes on the host document's behalf, "paginationready",
+// the refusal inside a print view, and detach.
+#include "engine/html/behaviors/html_pager.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "engine/html/css/html_selector_query.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/events/html_events.h"
+#include "engine/html/style/html_style_record.h"
+#include "engine/html/style/html_used_style.h"
+#include "engine/html/view/html_print_view.h"
+#include "tests/support/markup_support.h"
+#include "tests/support/test_view.h"
+#include "xgl/xgl_application.h"
+#include "xgl/xgl_print_target.h"
+#include "xgl/xgl_print_view.h"
+
+namespace {
+
+using html::behavior::pager_ctl;
+
+// An application that prints: print views of the vector back end and, when
+// it has a printer, an A4 PDF printer at 300 dpi.
+class printing_app : public xgl::application {
+ public:
+  bool has_printer = true;
+  tool::handle<html::view> create_print_view(html::view* host) override {
+    return tool::handle<html::view>(new xgl::print_view(host, this));
+  }
+  void create_print_target(tool::handle<gool::print_target>& out) override {
+    out = nullptr;
+    if (!has_printer) return;
+    auto* t = new xgl::pdf_print_target(tool::string("/dev/null"));
+    t->dpi = gool::geom::size_t<int>(300, 300);
+    t->page_size = gool::geom::size_t<int>(2480, 3508);
+    out = t;
+  }
+};
+
+// One for the process: an application's end takes process-wide state of
+// the back end with it, which later tests still use.
+printing_app* shared_app() {
+  static printing_app* const app = [] {
+    auto* a = new printing_app;
+    a->add_ref();
+    return a;
+  }();
+  return app;
+}
+
+struct Pager : ::testing::Test {
+  std::filesystem::path dir;
+  tool::handle<printing_app> app;
+  tool::handle<dravin_test::test_view> v;
+
+  void SetUp() override {
+    html::names_init(true);
+    if (!html::ctl_factory::find(tool::make_slice("pager"))) html::behavior::init_pager();
+    dir = std::filesystem::temp_directory_path() / ("pager_test_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    write("tpl.htm", "<html><body><p id=mine>mine</p><pageframe></pageframe></body></html>");
+    app = shared_app();
+    app->has_printer = true;
+  }
+  void TearDown() override {
+    if (v) {
+      v->run_tasks();
+      v->set_doc(nullptr);
+    }
+    std::filesystem::remove_all(dir);
+  }
+  void write(const char* name, const char* text) { std::ofstream(dir / name) << text; }
+  std::string file_url(const char* name) const { return "file://" + (dir / name).string(); }
+
+  // A host page holding the pager, under the URL, on a view of the
+  // application; set-up has not run yet.
+  html::element* host(const std::string& url, const std::string& attrs, gool::application* a) {
+    v = new dravin_test::test_view;
+    v->set_app(a);
+    v->set_client_size(html::sizei(800, 600));
+    const std::string markup =
+        "<html><body><div id=p style='behavior:pager; width:600px; height:400px' " + attrs + "></div></body></html>";
+    EXPECT_TRUE(v->load_document_bytes(
+        tool::slice<uint8_t>(reinterpret_cast<const uint8_t*>(markup.data()), uint32_t(markup.size())),
+        tool::string(url.c_str())));
+    v->doc()->layout_in_view(v, html::sizei(800, 600));
+    return v->doc()->find_by_id(tool::ustring(u"p"));
+  }
+  // A pager on a local host page, set up.
+  pager_ctl* set_up(html::element*& e) {
+    e = host(file_url("host.htm"), "", app);
+    pager_ctl* p = pager_of(e);
+    if (p) v->run_tasks();
+    return p;
+  }
+  // The end of one row of a table: posted work done, the page gone.
+  void end_row() {
+    v->run_tasks();
+    v->set_doc(nullptr);
+  }
+  pager_ctl* pager_of(html::element* e) {
+    return e ? dynamic_cast<pager_ctl*>(e->find_behavior(tool::make_slice("pager"))) : nullptr;
+  }
+  int posted_named(const char16_t* name) const {
+    int n = 0;
+    for (const auto& evt : v->posted)
+      if (auto* b = dynamic_cast<html::event_behavior*>(evt.ptr()))
+        if (b->event_name() == tool::ustring(name)) ++n;
+    return n;
+  }
+  html::element* in_template(pager_ctl* p, const char16_t* selector) {
+    html::document* d = p && p->pview ? p->pview->doc() : nullptr;
+    return d ? html::find_first(p->pview.ptr(), d, tool::make_slice(selector), false, false) : nullptr;
+  }
+  bool diagnosed(pager_ctl* p, const std::string& text) const {
+    for (html::view* w :
+         {static_cast<html::view*>(v.ptr()), p && p->pview ? static_cast<html::view*>(p->pview.ptr()) : nullptr}) {
+      auto* hv = dynamic_cast<html::headless_view*>(w);
+      if (hv && hv->debug_lines && std::string(hv->debug_lines->text().c_str()).find(text) != std::string::npos)
+        return true;
+    }
+    return false;
+  }
+};
+
+// Set-up by case: which template the print view holds, whether
+// "paginationready" is posted and what is reported. A template named
+// relative to the host is found beside it; an untrusted host cannot make
+// the pager read a local file although the print view's own document (the
+// built-in template) would be trusted.
+TEST_F(Pager, SetUpLoadsTheTemplateAndPostsReady) {
+  struct row {
+    const char* what;
+    bool local_host;  // else an http host (untrusted)
+    std::string attrs;
+    bool printer;
+    const char16_t* marker;  // an element of the loaded template; null: none loaded
+    bool ready;
+    std::string report;
+  } rows[] = {
+      {"built-in", true, "", true, u"#page-no", true, ""},
+      {"relative", true, "page-template='tpl.htm'", true, u"#mine", true, ""},
+      {"missing", true, "page-template='none.htm'", true, nullptr, false, "cannot load page template file://"},
+      {"no printer", true, "", false, nullptr, false, ""},
+      {"untrusted host", false, "page-template='" + file_url("tpl.htm") + "'", true, nullptr, false,
+       "cannot load page template file://"},
+      {"untrusted host, built-in", false, "", true, u"#page-no", true, ""},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    app->has_printer = r.printer;
+    html::element* e = host(r.local_host ? file_url("host.htm") : "http://example.test/host.htm", r.attrs, app);
+    pager_ctl* p = pager_of(e);
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(p->pview) << "this application prints";
+    EXPECT_FALSE(p->current_page.is_defined()) << "set-up waits for the task queue";
+    EXPECT_EQ(posted_named(u"paginationready"), 0);
+    v->run_tasks();
+    EXPECT_EQ(bool(p->print_target), r.printer);
+    if (r.printer) {
+      EXPECT_EQ(p->current_page.val(), 1);
+      EXPECT_EQ(p->pview->owner(), e);
+      EXPECT_EQ(p->pview->get_ppi(), gool::geom::size_t<int>(300, 300));
+    }
+    if (r.marker)
+      EXPECT_TRUE(in_template(p, r.marker));
+    else
+      EXPECT_FALSE(p->pview->doc() && in_template(p, u"pageframe"));
+    EXPECT_EQ(posted_named(u"paginationready"), r.ready ? 1 : 0);
+    if (r.report.size()) EXPECT_TRUE(diagnosed(p, r.report)) << r.report;
+    if (r.marker) EXPECT_TRUE(p->content_box().frame) << "the template's pageframe";
+    end_row();
+  }
+}
+
+// Rendering page n fills the template by case: the root's number and
+// parity, "#page-no", "#total-pages" (the page count), the paged
+// document's title (only with a pageframe, only when it has one) and its
+// URL with escapes decoded; the template is laid out at the printer's page.
+TEST_F(Pager, RenderingAPageFillsTheTemplate) {
+  write("no_total.htm", "<html><body><span id=page-no>x</span><pageframe></pageframe></body></html>");
+  write("title_noframe.htm", "<html><body><span id=document-title>T</span></body></html>");
+  write("title_frame.htm",
+        "<html><body><span id=document-title>T</span><span id=document-url>U</span><pageframe></pageframe>"
+        "</body></html>");
+  struct row {
+    const char* what;
+    const char* tpl;  // "" for the built-in one
+    int page;
+    const char* paged;  // the paged document's markup, null for none
+    const char16_t* parity;
+    std::map<std::u16string, std::u16string> texts;  // selector -> text
+  } rows[] = {
+      {"built-in, page 2",
+       "",
+       2,
+       "<html><head><title>Doc</title></head><body>x</body></html>",
+       u"even",
+       {{u"#page-no", u"2"}, {u"#total-pages", u"5"}, {u"#document-url", u"http://example.test/my doc.htm"}}},
+      {"no total", "no_total.htm", 3, nullptr, u"odd", {{u"#page-no", u"3"}}},
+      {"title without a frame",
+       "title_noframe.htm",
+       1,
+       "<html><head><title>Doc</title></head></html>",
+       u"odd",
+       {{u"#document-title", u"T"}}},
+      {"title with a frame",
+       "title_frame.htm",
+       1,
+       "<html><head><title>Doc</title></head></html>",
+       u"odd",
+       {{u"#document-title", u"Doc"}, {u"#document-url", u"http://example.test/my doc.htm"}}},
+      {"no title",
+       "title_frame.htm",
+       1,
+       "<html><head></head><body>x</body></html>",
+       u"odd",
+       {{u"#document-title", u"T"}}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const std::string attrs = *r.tpl ? std::string("page-template='") + r.tpl + "'" : std::string();
+    pager_ctl* p = pager_of(host(file_url("host.htm"), attrs, app));
+    ASSERT_TRUE(p);
+    v->run_tasks();
+    ASSERT_TRUE(p->pview->doc());
+    p->pages.clear();
+    for (int i = 0; i < 5; ++i) p->pages.push(gool::geom::range_t<int>(i * 100, i * 100 + 99));
+    tool::handle<html::document> paged;
+    if (r.paged) {
+      paged = dravin_test::parse(r.paged, v);
+      paged->set_url(tool::url(tool::make_slice("http://example.test/my%20doc.htm")));
+      p->paged = paged;
+    }
+    p->render_page(r.page);
+    html::document* t = p->pview->doc();
+    EXPECT_EQ(std::u16string(t->attributes.get(html::symbol_v(gool::symbol_of(tool::string("page-no")).id())).c_str()),
+              tool::ustring(tool::string::format("%d", r.page)).c_str());
+    EXPECT_EQ(
+        std::u16string(t->attributes.get(html::symbol_v(gool::symbol_of(tool::string("page-parity")).id())).c_str()),
+        std::u16string(r.parity));
+    EXPECT_EQ(p->pview->page.page_no, uint32_t(r.page));
+    for (const auto& [selector, text] : r.texts) {
+      html::element* e = in_template(p, selector.c_str());
+      ASSERT_TRUE(e) << tool::string(tool::ustring(selector.c_str())).c_str();
+      EXPECT_EQ(std::u16string(e->get_text().c_str()), text) << tool::string(tool::ustring(selector.c_str())).c_str();
+    }
+    EXPECT_EQ(p->pview->get_client_size(), gool::geom::size_t<int>(2480, 3508)) << "the printer's page";
+    if (!*r.tpl) {
+      // Page 2 of the built-in template: the footer on the right.
+      const html::style& footer = html::used_style_of(p->pview.ptr(), in_template(p, u"footer"));
+      EXPECT_EQ(footer.text_align.val(), 3);
+    }
+    p->paged = nullptr;
+    end_row();
+  }
+}
+
+// Repagination starts afresh: the pages, the boxes and the pager's
+// children go, page 1 is rendered and the pager element is repainted;
+// without a content box markup loads nothing.
+TEST_F(Pager, RepaginationStartsAfresh) {
+  html::element* e = nullptr;
+  pager_ctl* p = set_up(e);
+  ASSERT_TRUE(p);
+  p->pages.push(gool::geom::range_t<int>(0, 99));
+  p->pages.push(gool::geom::range_t<int>(100, 199));
+  p->content_size = gool::geom::size_t<int>(10, 10);
+  p->render_page(2);
+  tool::handle<html::element> box = new html::element(html::tag_id(html::tag::T_DIV));
+  e->append_child(box, v);
+  p->page_boxes.push(box);
+  v->repaints.clear();
+  p->repaginate(*v, e);
+  EXPECT_EQ(p->pages.size(), 0);
+  EXPECT_EQ(p->page_boxes.size(), 0);
+  EXPECT_EQ(p->content_size, gool::geom::size_t<int>());
+  EXPECT_EQ(e->element_count(), 0);
+  EXPECT_EQ(p->pview->page.page_no, 1u);
+  EXPECT_EQ(std::u16string(in_template(p, u"#page-no")->get_text().c_str()), u"1");
+  EXPECT_EQ(std::u16string(in_template(p, u"#total-pages")->get_text().c_str()), u"0");
+  EXPECT_NE(std::find(v->repaints.begin(), v->repaints.end(), e), v->repaints.end());
+  const uint8_t markup[] = "<p>x</p>";
+  EXPECT_FALSE(p->open_html(*v, e, tool::slice<uint8_t>(markup, 8), tool::ustring(u"http://example.test/")))
+      << "the template's pageframe has no content box here";
+  // The end of a pagination is posted from the pager with the page count.
+  v->posted.clear();
+  v->repaints.clear();
+  p->notify_pagination_end(4);
+  ASSERT_EQ(v->posted.size(), 1u);
+  auto* end = dynamic_cast<html::event_behavior*>(v->posted[0].ptr());
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->event_name(), tool::ustring(u"paginationend"));
+  EXPECT_EQ(end->reason, 4);
+  EXPECT_EQ(end->target.ptr(), e);
+  EXPECT_NE(std::find(v->repaints.begin(), v->repaints.end(), e), v->repaints.end());
+}
+
+// The vector back end answers no print view: the pager stays inert, no
+// set-up is queued and nothing is ever posted.
+TEST_F(Pager, NoPrintViewNoSetUp) {
+  html::element* e = host(file_url("host.htm"), "", xgl::app_instance());
+  EXPECT_FALSE(pager_of(e)) << "attach refused the behavior";
+  v->run_tasks();
+  EXPECT_EQ(posted_named(u"paginationready"), 0);
+  EXPECT_EQ(e->element_count(), 0) << "no page box";
+}
+
+// The paged document's style sheet: "content-style" against the host
+// page's URL; none without the attribute.
+TEST_F(Pager, ContentStyleIsResolvedAgainstTheHost) {
+  struct row {
+    std::string attrs;
+    std::string url;
+  } rows[] = {{"", ""},
+              {"content-style='print.css'", "http://example.test/docs/print.css"},
+              {"content-style='/s/p.css'", "http://example.test/s/p.css"}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.attrs);
+    pager_ctl* p = pager_of(host("http://example.test/docs/host.htm", r.attrs, app));
+    ASSERT_TRUE(p);
+    EXPECT_EQ(std::string(p->content_style().c_str()), r.url);
+    end_row();
+  }
+}
+
+// A page template cannot hold a pager: the factory reports it and makes
+// none; outside a print view it makes one.
+TEST_F(Pager, NoPagerInsideAPrintView) {
+  html::element* e = nullptr;
+  pager_ctl* p = set_up(e);
+  ASSERT_TRUE(p);
+  html::element* frame = in_template(p, u"pageframe");
+  ASSERT_TRUE(frame);
+  html::behavior::pager_ctl_factory f;
+  tool::handle<html::debug_capture> reports = new html::debug_capture;
+  p->pview->set_debug_output(reports);
+  {
+    const html::current_view_guard serving(p->pview.ptr());
+    EXPECT_EQ(f.create(frame), nullptr);
+  }
+  ASSERT_EQ(reports->lines.size(), 1);
+  EXPECT_EQ(reports->lines[0].severity, 2u);
+  EXPECT_EQ(std::string(reports->text().c_str()), "behavior:pager cannot be created inside printint view");
+  tool::handle<html::ctl> outside(f.create(e));
+  EXPECT_TRUE(outside);
+}
+
+// Detach empties the element and drops the print view and the printer.
+TEST_F(Pager, DetachDropsThePrintView) {
+  html::element* e = host(file_url("host.htm"), "", app);
+  tool::handle<pager_ctl> p(pager_of(e));
+  ASSERT_TRUE(p);
+  v->run_tasks();
+  ASSERT_TRUE(p->print_target);
+  p->detach(*v, e);
+  EXPECT_FALSE(p->pview);
+  EXPECT_FALSE(p->print_target);
+  EXPECT_EQ(e->element_count(), 0);
+}
+
+}  // namespace
