@@ -86,7 +86,6 @@ class ReachRestyle : public ::testing::Test {
   tool::handle<html::document> doc;
 };
 
-
 const change_row rows[] = {
     {".a { color: red }", "p2", "class", "zz", "", "a word no rule names"},
     {".a { color: red }", "p2", "class", "a", "p2", "a word of a subject compound"},
