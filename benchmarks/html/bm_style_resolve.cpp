@@ -10,13 +10,20 @@
 //   engine_restyle_one_class the root's class changes, the subtree's styles
 //                            are dropped as the view's restyle drops them,
 //                            and they are resolved again
+//   engine_edit_root_class   the root's class changes through the
+//                            engine's attribute edit (the restyle it makes
+//                            of what the change reaches), then the styles
+//                            it dropped are resolved again
+//   engine_edit_leaf_class   the same for one leaf in the middle of the
+//                            document
 //   litehtml_parse_and_style litehtml's document from the same markup
 //
 // After the runs it prints elements per second, the sharing ratio (elements
 // that took their previous sibling's record without a cascade) and the
 // ratios against the goals: first resolution at least twice as fast as
 // litehtml's parse and style, a restyle after one class change under a
-// tenth of the first resolution.
+// tenth of the first resolution, and one leaf's class change under a
+// thousandth.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -29,6 +36,7 @@
 #include "engine/html/base/html_names.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
+#include "engine/html/dom/html_element_edits.h"
 #include "engine/html/style/html_master_styles.h"
 #include "engine/html/style/html_style_record.h"
 #include "engine/html/view/html_headless_view.h"
@@ -160,6 +168,47 @@ void engine_restyle_one_class(benchmark::State& st) {
   d->set_view(nullptr);
 }
 
+// Resolves every style below `root` and below its later siblings, the
+// elements a class change of `root` can restyle; an element the edit
+// restyled may sit below elements it left alone, so the walk does not
+// stop at resolved ones.
+void resolve_reached(html::view* v, html::element* root) {
+  for (html::element* s = root; s; s = s->next_element_sibling()) {
+    std::vector<html::element*> all;
+    collect(s, all);
+    for (html::element* e : all) e->used_style(v);
+  }
+}
+
+// Flips a class of the element through the engine's attribute edit.
+void edit_class(benchmark::State& st, html::element* e, html::view* v, const char16_t* a, const char16_t* b) {
+  bool flip = false;
+  for (auto _ : st) {
+    flip = !flip;
+    html::set_attr(e, html::ATTR_CLASS, tool::ustring(flip ? b : a), v);
+    resolve_reached(v, e);
+  }
+}
+
+void engine_edit_root_class(benchmark::State& st) {
+  tool::handle<html::headless_view> v = new html::headless_view;
+  tool::handle<html::document> d = parse(v);
+  d->ensure_subtree_styles(v);
+  edit_class(st, d->find_descendant_by_tag(html::tag::T_BODY, false, true), v, u"root", u"root c1");
+  d->set_view(nullptr);
+}
+
+void engine_edit_leaf_class(benchmark::State& st) {
+  tool::handle<html::headless_view> v = new html::headless_view;
+  tool::handle<html::document> d = parse(v);
+  d->ensure_subtree_styles(v);
+  html::element* leaf = d->find_by_id(tool::ustring(u"e1000"));
+  const tool::ustring was = leaf->attributes.get(html::ATTR_CLASS);
+  const tool::ustring other = was + tool::ustring(u" c1");
+  edit_class(st, leaf, v, was.c_str(), other.c_str());
+  d->set_view(nullptr);
+}
+
 void litehtml_parse_and_style(benchmark::State& st) {
   dravin_bench::null_container container;
   litehtml::context ctx;
@@ -177,18 +226,25 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("engine_parse_and_style", engine_parse_and_style)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("engine_first_resolution", engine_first_resolution)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("engine_restyle_one_class", engine_restyle_one_class)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("engine_edit_root_class", engine_edit_root_class)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("engine_edit_leaf_class", engine_edit_leaf_class)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("litehtml_parse_and_style", litehtml_parse_and_style)->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   dravin_bench::timing_reporter reporter(true);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const double ours = reporter.time("engine_parse_and_style"), first = reporter.time("engine_first_resolution"),
-               restyle = reporter.time("engine_restyle_one_class"), peer = reporter.time("litehtml_parse_and_style");
+               restyle = reporter.time("engine_restyle_one_class"), peer = reporter.time("litehtml_parse_and_style"),
+               root_edit = reporter.time("engine_edit_root_class"), leaf_edit = reporter.time("engine_edit_leaf_class");
   std::printf("\nelements: %d, rules: %d\n", kElements, kRules);
   if (ours > 0 && peer > 0)
     std::printf("speed-up of parse and style (litehtml time / engine time), goal >= 2: %.2f\n", peer / ours);
   if (first > 0 && restyle > 0)
     std::printf("restyle after one class change / first resolution, goal < 0.1: %.3f\n", restyle / first);
+  if (first > 0 && root_edit > 0)
+    std::printf("root class edit / first resolution, goal < 0.1: %.4f\n", root_edit / first);
+  if (first > 0 && leaf_edit > 0)
+    std::printf("leaf class edit / first resolution, goal < 0.001: %.6f\n", leaf_edit / first);
   benchmark::Shutdown();
   return 0;
 }

@@ -7,6 +7,7 @@
 
 #include "engine/html/css/html_selector_query.h"
 #include "engine/html/dom/html_element.h"
+#include "engine/html/style/html_style_record.h"
 #include "tests/support/script_page.h"
 #include "tests/support/xdomjs_fixture.h"
 
@@ -154,18 +155,19 @@ TEST(ElementIdentity, DisabledIsInherited) {
 }
 
 TEST(ElementIdentity, AttributeChangesRestyleThroughTheView) {
-  // a class change restyles the element through the update queue; a value
-  // equal to the present one asks nothing of the view
+  // a class change restyles the element at once, and its change reaction
+  // asks the view for what the new style needs; a value equal to the
+  // present one asks nothing of the view
   script_page p("<html><head><style>.on { color: red }</style></head><body><div id=d class=off></div></body></html>");
   html::element* d = p.find("#d");
   p.bind("d=#d");
+  ASSERT_NE(d->ensure_style(), nullptr);
   p.v->updates.clear();
   EXPECT_EQ(p.eval("d.className = 'off'; 1"), "1");
   EXPECT_TRUE(p.v->updates.empty());
   EXPECT_EQ(p.eval("d.className = 'on'; d.className"), "on");
-  bool restyled = false;
-  for (const auto& u : p.v->updates) restyled |= u.e == d && u.kind == html::UPDATE_RESTYLE;
-  EXPECT_TRUE(restyled);
+  ASSERT_NE(d->c_style.ptr(), html::null_style()) << "restyled at the change";
+  EXPECT_EQ(d->c_style->color.to_argb(), gool::argb(255, 0, 0, 255));
 }
 
 } // namespace

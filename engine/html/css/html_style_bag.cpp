@@ -66,6 +66,25 @@ const rule_index& style_bag::rules_index() const {
   return indexed;
 }
 
+const change_reach& style_bag::change_reaches() const {
+  const uint32_t now = bag_generation.load(std::memory_order_relaxed);
+  if (reach_generation != now || reach_count != rules.size()) {
+    // The rules of this bag and of the sets within it, at any depth.
+    reaches.clear();
+    tool::array<const style_bag*> pending;
+    pending.push(this);
+    for (int guard = 0; pending.size() && guard < 100000; ++guard) {
+      const style_bag* b = pending.pop();
+      reaches.add(b->rules);
+      for (const tool::handle<style_bag>& set : b->sets.values())
+        if (set) pending.push(set.ptr());
+    }
+    reach_generation = now;
+    reach_count = rules.size();
+  }
+  return reaches;
+}
+
 namespace {
 bool starts_with(const tool::string& s, const tool::string& prefix) {
   if (s.length() < prefix.length()) return false;

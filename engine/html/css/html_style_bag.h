@@ -10,6 +10,8 @@
 //     it or any of its named sets (at any depth) tests, rebuilt on demand
 //     after any bag changed: most attribute changes are answered by that
 //     one table instead of a walk through every set;
+//   - what a change of each class word, id and attribute its selectors
+//     test reaches (html_change_reach.h), rebuilt on demand likewise;
 //   - an index of its rules by the tag, id or class they require
 //     (html_rule_index.h), rebuilt on demand after the rules changed, so
 //     that matching an element tries only the rules that can apply;
@@ -28,6 +30,7 @@
 
 #include <cstdint>
 
+#include "engine/html/css/html_change_reach.h"
 #include "engine/html/css/html_css_definitions.h"
 #include "engine/html/css/html_rule_index.h"
 #include "engine/html/css/html_style_def.h"
@@ -100,6 +103,10 @@ class style_bag : public tool::resource,
   void sort_rules();
   // The index of the rules, rebuilt when any bag changed since.
   const rule_index& rules_index() const;
+  // What a change of a class word, id or attribute reaches by the rules
+  // of the bag and of its named sets (at any depth), rebuilt when any bag
+  // changed since.
+  const change_reach& change_reaches() const;
   // Drops the rules, then the constants, whose sheet URL starts with the
   // prefix (a style source about to be reloaded or dropped); answers how
   // many rules went.
@@ -199,6 +206,10 @@ class style_bag : public tool::resource,
   mutable rule_index indexed;
   mutable uint32_t indexed_generation = 0;
   mutable int indexed_count = -1;
+  // The reaches of the rules, as of `reach_generation` and `reach_count`.
+  mutable change_reach reaches;
+  mutable uint32_t reach_generation = 0;
+  mutable int reach_count = -1;
   tool::hash_table<tool::ustring, tool::handle<const_def>> constants{32};
   tool::hash_table<tool::ustring, tool::handle<mixin>> mixins{32};
   tool::hash_table<tool::ustring, tool::handle<keyframes>> keyframe_sets{32};

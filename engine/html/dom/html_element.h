@@ -446,6 +446,9 @@ class element : public node,
   // whether its descendants must be restyled too: the style sheets that
   // select on it say so, and a fixed list of presentational attributes.
   virtual bool classify_attribute_change(symbol_v name, bool& restyle_descendants);
+  // Whether the attribute styles the element beside its sheets' rules
+  // (bgcolor, align, ...); "class" and "id" style only through rules.
+  static bool is_presentational_attribute(symbol_v name);
   // A behavior or, without one answering, every child insignificant.
   virtual bool query_behaviors();
   // Tells the element's behaviors and those it bubbles to that its

@@ -8,6 +8,7 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_element_extras.h"
+#include "engine/html/dom/html_reach_restyle.h"
 #include "engine/html/layout/html_block_table_body.h"
 #include "engine/html/style/html_style_record.h"
 #include "engine/html/view/html_view.h"
@@ -115,11 +116,19 @@ void own_reaction(element* e, symbol_v name, const tool::ustring& old_value, con
   }
 }
 
-// A style that depends on the attribute: the layout container's area is
+// A style that depends on the attribute, where the reach of the change is
+// not known (html_reach_restyle.h): the layout container's area is
 // refreshed, the element restyled (its layout tree rebuilt when the
 // dependency is deep), the container queued, and a styled next sibling
 // restyled too (sibling selectors may read the attribute).
-void restyle_for_attribute(element* e, symbol_v name, view* v, bool removed) {
+void restyle_for_attribute(element* e, symbol_v name, const tool::ustring& old_value, bool had_value, view* v,
+                           bool removed) {
+  // Presentational attributes style the element beside its rules; other
+  // changes restyle what the rules that test them reach, and the whole
+  // subtree only where that reach cannot be proven.
+  if (!e->is_presentational_attribute(name)) {
+    if (restyle_by_reach(e, name, had_value ? &old_value : nullptr, v)) return;
+  }
   bool deep = false;
   if (!e->classify_attribute_change(name, deep)) return;
   if (v && !v->absorb_change(e, CHANGE_ATTRIBUTES)) return;
@@ -159,6 +168,7 @@ bool reacts_to_attributes(element* e) { return e->parent_element() || e->is_docu
 
 bool set_attr(element* e, symbol_v name, const tool::ustring& value, view* v) {
   if (!e) return false;
+  const bool had_value = e->attributes.exists(name);
   const tool::ustring old_value = e->attributes.get(name);
   if (!e->attributes.set(name, value)) return false;
   // the attribute's declarations replace the run-time ones
@@ -171,7 +181,7 @@ bool set_attr(element* e, symbol_v name, const tool::ustring& value, view* v) {
   if (is_size_attribute(name)) {
     if (view* shown = v ? v : e->get_view()) shown->add_to_update(e, UPDATE_RESIZE);
   } else {
-    restyle_for_attribute(e, name, v, false);
+    restyle_for_attribute(e, name, old_value, had_value, v, false);
   }
   tell_behaviors(e, name, v);
   return true;
@@ -185,7 +195,7 @@ bool remove_attr(element* e, symbol_v name, view* v) {
   if (!reacts_to_attributes(e)) return true;
   own_reaction(e, name, old_value, nullptr);
   e->on_attr_removed(v, name);
-  restyle_for_attribute(e, name, v, true);
+  restyle_for_attribute(e, name, old_value, true, v, true);
   tell_behaviors(e, name, v);
   return true;
 }

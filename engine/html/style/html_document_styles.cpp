@@ -150,23 +150,57 @@ void document::on_style_arrived(html::view* v, html::request* rq) {
   prepare_drawing(v);
 }
 
+namespace {
+
+// Presentational attributes: the first list restyles the subtree, the
+// second the element (unless a sheet's dependency reaches further).
+struct presentational_lists {
+  tool::array<int> subtree, self;
+  presentational_lists() {
+    for (const char* n :
+         {"class",       "style",     "src",       "lang",        "vspace",  "hspace", "border",  "cellpadding",
+          "cellspacing", "fixedrows", "fixedcols", "fixedlayout", "align",   "valign", "novalue", "placeholder",
+          "nowrap",      "dir",       "expanded",  "collapsed",   "visible", "hidden", "theme"})
+      subtree.push(gool::symbol_of(n).val());
+    for (const char* n : {"id",
+                          "background",
+                          "bgcolor",
+                          "bordercolor",
+                          "color",
+                          "fill",
+                          "fill-opacity",
+                          "fill-rule",
+                          "stroke",
+                          "stroke-width",
+                          "stroke-linecap",
+                          "stroke-linejoin",
+                          "stroke-miterlimit",
+                          "stroke-dasharray",
+                          "stroke-dashoffset",
+                          "stroke-opacity",
+                          "stop-color",
+                          "stop-opacity",
+                          "gradienttransform",
+                          "transform"})
+      self.push(gool::symbol_of(n).val());
+  }
+};
+
+const presentational_lists& presentational() {
+  static const presentational_lists lists;
+  return lists;
+}
+
+}  // namespace
+
+bool element::is_presentational_attribute(symbol_v name) {
+  const int symbol = name.val();
+  if (symbol == ATTR_CLASS || symbol == ATTR_ID) return false;
+  return presentational().subtree.get_index(symbol) >= 0 || presentational().self.get_index(symbol) >= 0;
+}
+
 bool element::classify_attribute_change(symbol_v name, bool& restyle_descendants) {
-  // Presentational attributes: the first list restyles the subtree, the
-  // second the element (unless a sheet's dependency reaches further).
-  static const struct lists {
-    tool::array<int> subtree, self;
-    lists() {
-      for (const char* n : {"class", "style", "src", "lang", "vspace", "hspace", "border", "cellpadding",
-                            "cellspacing", "fixedrows", "fixedcols", "fixedlayout", "align", "valign", "novalue",
-                            "placeholder", "nowrap", "dir", "expanded", "collapsed", "visible", "hidden", "theme"})
-        subtree.push(gool::symbol_of(n).val());
-      for (const char* n : {"id", "background", "bgcolor", "bordercolor", "color", "fill", "fill-opacity",
-                            "fill-rule", "stroke", "stroke-width", "stroke-linecap", "stroke-linejoin",
-                            "stroke-miterlimit", "stroke-dasharray", "stroke-dashoffset", "stroke-opacity",
-                            "stop-color", "stop-opacity", "gradienttransform", "transform"})
-        self.push(gool::symbol_of(n).val());
-    }
-  } presentational;
+  const presentational_lists& lists = presentational();
   restyle_descendants = false;
   bool result = false;
   const int symbol = name.val();
@@ -178,11 +212,11 @@ bool element::classify_attribute_change(symbol_v name, bool& restyle_descendants
       result = true;
     }
   }
-  if (presentational.subtree.get_index(symbol) >= 0) {
+  if (lists.subtree.get_index(symbol) >= 0) {
     restyle_descendants = true;
     return true;
   }
-  if (presentational.self.get_index(symbol) >= 0) return true;
+  if (lists.self.get_index(symbol) >= 0) return true;
   // Otherwise the first behavior that knows the attribute decides.
   for (ctl* b = behaviors; b && !result; b = b->next) {
     bool affects = false;

@@ -50,20 +50,24 @@ class AttributeEdits : public ::testing::Test {
   tool::handle<html::document> doc;
 };
 
-// The same class answers false and asks nothing; another one refreshes the
-// container, restyles the element and its styled next sibling, and queues
-// the container for relayout (the class reaches the subtree).
-TEST_F(AttributeEdits, ClassChangeRestylesAndQueuesTheContainer) {
+// The same class answers false and asks nothing; another one restyles the
+// element at once, which asks for the update its new width needs, and
+// leaves the next sibling's record alone (no sibling rule names a class).
+TEST_F(AttributeEdits, ClassChangeRestylesWhatItReaches) {
   element* a = el("a");
-  element* box = el("box");
+  element* b = el("b");
+  const html::style* b_before = b->ensure_style();
   EXPECT_FALSE(set(a, html::ATTR_CLASS, u"one"));
   EXPECT_TRUE(v->updates.empty());
   EXPECT_TRUE(v->repaints.empty());
   EXPECT_TRUE(set(a, html::ATTR_CLASS, u"big"));
-  EXPECT_EQ(v->repaints, std::vector<element*>{box});
-  EXPECT_TRUE(queued(box, html::UPDATE_RELAYOUT));
-  EXPECT_TRUE(queued(el("b"), html::UPDATE_RESTYLE));
-  EXPECT_EQ(el("b")->c_style.ptr(), html::null_style()) << "the sibling's style was dropped";
+  ASSERT_NE(a->c_style.ptr(), html::null_style()) << "resolved at once";
+  EXPECT_TRUE(a->c_style->width == html::length_v(10, html::unit_type::px));
+  bool asked = false;
+  for (const auto& c : v->requests)
+    if (c.e == a && c.kind >= html::UPDATE_RESIZE) asked = true;
+  EXPECT_TRUE(asked) << "the new width asks for a new size";
+  EXPECT_EQ(b->c_style.ptr(), b_before) << "the sibling keeps its record";
 }
 
 // A size attribute queues a resize of the element and nothing else; an
