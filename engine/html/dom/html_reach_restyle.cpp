@@ -151,7 +151,9 @@ struct restyler {
 
 bool restyle_by_reach(element* e, symbol_v name, const tool::ustring* old_value, view* v,
                       tool::array<element*>* restyled) {
-  if (!e || e->behaviors) return false;
+  // The document's root takes the whole restyle: its attributes ("window-state",
+  // "page-parity") are rare and restyle the page, whose layout is rebuilt.
+  if (!e || e->behaviors || e->is_document()) return false;
   document* d = e->get_document();
   view* shown = v ? v : e->get_view();
   if (!d || !shown) return false;

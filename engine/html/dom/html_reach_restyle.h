@@ -21,7 +21,8 @@
 //
 // Answers false, having restyled nothing, where it cannot prove the reach:
 // the element has behaviors (a control may style by what it reads itself),
-// is outside a document, or has no view; the caller then restyles the
+// is a document's root (whose rare attributes restyle the page), is outside
+// a document, or has no view; the caller then restyles the
 // subtree as before. `restyled`, when given, receives every element
 // restyled, in the order they were.
 // Cost: one hash probe per name and bag, then a walk of the reached
