@@ -437,11 +437,12 @@ TEST(WebGLUploads, SvgSourcesAtTheRequestedSize) {
   NEED_GL();
   const char svg[] =
       "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'><rect width='10' height='10' fill='red'/></svg>";
-  tool::handle<gool::image> img = gool::image::load(
-      tool::slice<uint8_t>(reinterpret_cast<const uint8_t*>(svg), uint32_t(sizeof svg - 1)), tool::string(), nullptr);
-  if (!img || !img->is_vector()) GTEST_SKIP() << "SVG images wait on html::svg_image, which is not built yet";
   gl_page pg;
   ASSERT_TRUE(pg.attached);
+  // An SVG file becomes an image for a node its view shows.
+  tool::handle<gool::image> img = gool::image::load(
+      tool::slice<uint8_t>(reinterpret_cast<const uint8_t*>(svg), uint32_t(sizeof svg - 1)), tool::string(), pg.e);
+  ASSERT_TRUE(img && img->is_vector());
   pg.eval(helpers);
   pg.p.set_global("svg", dvjs::image_to_value(pg.p.ctx(), img));
   EXPECT_EQ(
