@@ -273,6 +273,7 @@ const JSCFunctionListEntry window_members[] = {
     DV_GETSET("focus", window_get_focus, window_set_focus),
     JS_CFUNC_DEF("focusable", 2, js_method<&window_focusable>),
     JS_CFUNC_DEF("performDrag", 5, js_method<&window_perform_drag>),
+    JS_CFUNC_DEF("xcall", 2, js_method<&window_xcall>),
 };
 
 const JSCFunctionListEntry window_statics[] = {

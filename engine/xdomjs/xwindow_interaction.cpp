@@ -103,4 +103,10 @@ html::element* window_element_at(xcontext& c, int x, int y) {
   return v ? v->find_element_at(html::pointi(x, y), true) : nullptr;
 }
 
+tool::value window_xcall(xcontext& c, window_ref self, tool::string name, tool::array<tool::value> args) {
+  tool::value result;
+  if (self->call_native_method(name.c_str(), args.size() ? args.head() : nullptr, args.size(), result)) return result;
+  throw om::type_error(tool::string::format("unknown name '%s'", name.c_str()).c_str());
+}
+
 }  // namespace dvjs

@@ -71,7 +71,10 @@ JSValue window_select_folder(xcontext& c, window_ref self, hvalue options);
 // "unknown command"). "performDrag(data, mode, image, x, y)" drags the data
 // set shown as an Element's rendering or an Image (x, y its hot spot):
 // "copy", "move" or null. Static "elementAt(x, y)": the element under the
-// point of the calling window, popups first.
+// point of the calling window, popups first. "xcall(name, ...)" offers a
+// named call with the further arguments to the window's native handlers
+// (the host's): the first that takes it gives the result; none: the
+// TypeError "unknown name '%s'".
 int window_add_hotkey_handler(xcontext& c, window_ref self, tool::string combination, hvalue handler);
 bool window_remove_hotkey_handler(xcontext& c, window_ref self, int64_t id);
 html::element* window_get_focus(xcontext& c, window_ref self);
@@ -79,6 +82,7 @@ void window_set_focus(xcontext& c, window_ref self, html::element* e);
 html::element* window_focusable(xcontext& c, window_ref self, tool::string direction, html::element* from);
 JSValue window_perform_drag(xcontext& c, window_ref self, hvalue data, tool::string mode, hvalue image, int x, int y);
 html::element* window_element_at(xcontext& c, int x, int y);
+tool::value window_xcall(xcontext& c, window_ref self, tool::string name, tool::array<tool::value> args);
 
 // --- media variables (xwindow_media.cpp) -------------------------------------------------------
 // "mediaVar(name)" reads a variable (a name read before it is set is listed

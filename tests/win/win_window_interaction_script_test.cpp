@@ -5,13 +5,39 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "engine/html/behaviors/html_ext_ctl.h"
 #include "engine/win/win_window.h"
+#include "sdk/include/dravin_behaviors.h"
 #include "tests/support/script_window.h"
 
 namespace {
 
 class ScriptInteraction : public dravin_test::script_host_test {};
+
+// A native window handler of the host's: it records the scripting calls it
+// is asked and takes the one name it answers, with the sum of the
+// arguments.
+struct host_calls {
+  std::vector<std::string>* asked;
+  const char* who;
+  const char* answers;
+};
+
+uint32_t host_call_proc(void* tag, DV_HELEMENT, uint32_t group, void* params) {
+  auto* h = static_cast<host_calls*>(tag);
+  if (group != DV_HANDLE_SCRIPTING_CALL) return 0;
+  auto* call = static_cast<dv_scripting_call_params*>(params);
+  h->asked->push_back(std::string(h->who) + ":" + call->name + "/" + std::to_string(call->argc));
+  if (std::string(call->name) != h->answers) return 0;
+  int sum = 0;
+  // The table's values are the engine's own.
+  const auto* args = reinterpret_cast<const tool::value*>(call->argv);
+  for (uint32_t i = 0; i < call->argc; ++i) sum += args[i].get_int(0);
+  *reinterpret_cast<tool::value*>(&call->result) = tool::value(sum);
+  return 1;
+}
 
 TEST_F(ScriptInteraction, HotKeyCombinations) {
   open_host("<html><body></body></html>");
@@ -78,6 +104,35 @@ TEST_F(ScriptInteraction, FocusAndElementAt) {
         host, std::string("(() => { try { return String(") + r.call + ") } catch (e) { return 'throw: ' + e } })()");
     EXPECT_EQ(got, r.result) << r.call;
   }
+}
+
+// "xcall" offers its named call to the window's native handlers that
+// subscribe to scripting calls, in turn; the first that takes it gives the
+// result, and a name none takes is a TypeError naming it.
+TEST_F(ScriptInteraction, XcallAsksTheWindowsHandlersInTurn) {
+  open_host("<html><body></body></html>");
+  std::vector<std::string> asked;
+  host_calls deaf{&asked, "deaf", "sum"}, first{&asked, "first", "sum"}, second{&asked, "second", "total"};
+  host->attach_window_behavior(new html::ext_ctl(host_call_proc, &deaf, DV_HANDLE_BEHAVIOR_EVENT));
+  host->attach_window_behavior(new html::ext_ctl(host_call_proc, &first, DV_HANDLE_SCRIPTING_CALL));
+  host->attach_window_behavior(new html::ext_ctl(host_call_proc, &second, DV_HANDLE_SCRIPTING_CALL));
+  const struct {
+    const char* call;
+    const char* result;
+    std::vector<std::string> asked;
+  } rows[] = {
+      {"Window.this.xcall('sum', 2, 3, 4)", "9", {"first:sum/3"}},
+      {"Window.this.xcall('total', 5)", "5", {"first:total/1", "second:total/1"}},
+      {"Window.this.xcall('other')", "throw: TypeError: unknown name 'other'", {"first:other/0", "second:other/0"}},
+  };
+  for (const auto& r : rows) {
+    asked.clear();
+    const std::string got = dravin_test::eval_in(
+        host, std::string("(() => { try { return String(") + r.call + ") } catch (e) { return 'throw: ' + e } })()");
+    EXPECT_EQ(got, r.result) << r.call;
+    EXPECT_EQ(asked, r.asked) << r.call;
+  }
+  host->detach_window_behaviors();
 }
 
 }  // namespace

@@ -59,6 +59,8 @@ struct method_params {
 
 // The group bit of behavior method calls in subscription masks.
 inline constexpr uint32_t HANDLE_METHOD_CALL = 0x200;
+// The group bit of named calls from scripts (a Window's "xcall").
+inline constexpr uint32_t HANDLE_SCRIPTING_CALL = 0x400;
 // Method codes the chain itself knows: the click that an element without a
 // behavior answering it turns into a focus request, and a call by name.
 inline constexpr uint32_t CLICK_METHOD_CALL = 0;

@@ -109,6 +109,15 @@ tool::handle<ctl> view::create_behavior(element* e, tool::slice<char> name) {
   return up && up != this ? up->create_behavior(e, name) : tool::handle<ctl>();
 }
 
+bool view::call_native_method(const char* name, const tool::value* argv, int argc, tool::value& result) {
+  if (!name) return false;
+  const tool::handle<view> hold(this);
+  for (tool::handle<ctl> b = window_behaviors; b; b = b->next)
+    if (b->is_subscribed(HANDLE_SCRIPTING_CALL) && b->call_method(*this, nullptr, name, argv, argc, result))
+      return true;
+  return false;
+}
+
 bool view::call_behavior_method(element* e, const char* name, const tool::value* argv, int argc, tool::value& result) {
   if (!name) return false;
   const tool::handle<view> hold(this);

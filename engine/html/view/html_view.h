@@ -852,6 +852,10 @@ class view : public iwindow,
   // when nobody answers.
   virtual bool call_behavior_method(element* e, const char* name, const tool::value* argv, int argc,
                                     tool::value& result);
+  // A named call from a script's Window ("xcall"), offered to the window's
+  // native handlers that subscribe to scripting calls, in turn, until one
+  // takes it and sets `result`; false when none does.
+  bool call_native_method(const char* name, const tool::value* argv, int argc, tool::value& result);
 
   // --- what an element's style change tells the view ---------------------------------------
   // The behaviors the style names changed: every attached behavior hears
