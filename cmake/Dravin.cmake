@@ -63,6 +63,14 @@ if(DRAVIN_SANITIZE OR CMAKE_BUILD_TYPE STREQUAL "Debug")
   add_link_options("$<${dravin_executable}:-no-pie>"
                    "-Wl,--compress-debug-sections=zlib")
 endif()
+# Every test executable links the whole engine, and linking is a good part of
+# a cold build: the LLVM linker links one in a third of the time the system's
+# default linker takes, so it is used wherever the compiler can drive it.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-fuse-ld=lld" DRAVIN_HAVE_LLD)
+if(DRAVIN_HAVE_LLD)
+  add_link_options("-fuse-ld=lld")
+endif()
 # Whether this build is slow to run (sanitized or unoptimised): then a test
 # tool whose run would take most of the test time runs as an optimised copy.
 if(DRAVIN_SANITIZE OR NOT CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")

@@ -5,8 +5,8 @@
 set -euo pipefail
 
 packages=(
-  # toolchain
-  g++ cmake ninja-build pkg-config python3 ccache
+  # toolchain (lld: the linker of every build, see cmake/Dravin.cmake)
+  g++ cmake ninja-build pkg-config python3 ccache lld
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # Unicode character database (table generator and its tests; the bidi reordering conformance files)
