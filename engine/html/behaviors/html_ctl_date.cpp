@@ -23,9 +23,6 @@ namespace {
 tool::handle<ctl_factory> the_date_factory;
 tool::handle<ctl_factory> the_time_factory;
 
-// Marks the caption and buttons a control made or adopted.
-constexpr uint64_t GENERATED_PART = 1ull << 60;
-
 enum : uint32_t { KEY_DOWN_CODE = 0 };
 enum : uint32_t { KEY_ESCAPE = 256, KEY_ENTER = 257, KEY_TAB = 258, KEY_DOWN = 264, KEY_UP = 265 };
 enum : uint32_t { MOUSE_DOWN = 4, MOUSE_DCLICK = 5 };
@@ -65,7 +62,8 @@ tool::value array_of(tool::array<tool::value> items) {
   return tool::value::make_array(tool::slice<tool::value>(items));
 }
 
-void mark_generated(element* e) { e->state |= GENERATED_PART; }
+// Marks the caption and buttons a control made or adopted.
+void mark_generated(element* e) { e->state |= uint64_t(STATE_DATE_PART); }
 
 // The caption's mask method, through the view's behavior-method call.
 void send_mask(view& v, element* caption, const tool::value& mask) {
@@ -204,9 +202,10 @@ void date_ctl::build_content(view& v, element* e) {
   mark_generated(cap);
   cap->get_style(&v);
   send_mask(v, cap, make_mask(v, e));
+  // marked once attached: attaching clears the state of a fresh element
   tool::handle<element> b = create_element(tag_id(tag::T_BUTTON));
-  mark_generated(b);
   e->append_child(b, &v);
+  mark_generated(b);
   cap->get_style(&v);
   v.refresh(e, true);
 }
@@ -624,8 +623,8 @@ void time_ctl::build_content(view& v, element* e) {
   for (const char16_t* cls : {u"plus", u"minus"}) {
     tool::handle<element> b = create_element(tag_id(tag::T_BUTTON));
     b->attributes.set(symbol_v(ATTR_CLASS), tool::ustring(cls));
-    mark_generated(b);
     e->append_child(b, &v);
+    mark_generated(b);
   }
 }
 

@@ -458,6 +458,14 @@ bool dd_select_ctl::on_mouse(view& v, element* e, event_mouse& evt) {
     hide_popup(v, e, true);
     return true;
   }
+  // A press on the drop-down's own box (beside a caption narrower than the
+  // box) opens it as a press on the caption does; an editable one leaves the
+  // press to its caption's editor.
+  if (evt.cmd() == MOUSE_DOWN_EVT && evt.target.ptr() == e && evt.is_first_button_only() && !is_editable(e) &&
+      !is_popup_shown(v, e)) {
+    v.post_event(event_behavior(e, e, DROPDOWN_OPEN_REQUEST, 0), true);
+    return true;
+  }
   if (evt.event_code() == MOUSE_UP_EVT && !evt.is_sinking() && is_popup_shown(v, e)) {
     element* pressed = v.pressed_element.ptr();
     if (!inside(pressed, list) || !inside(evt.target, list)) return false;

@@ -146,6 +146,8 @@ enum : uint64_t {
   STATE_CONTENT_NON_EDITABLE = 1ull << 57,
   STATE_CONTENT_EDITABLE = 1ull << 58,
   STATE_NODE = 1ull << 59,
+  // No selector name: a part the date and time inputs made for themselves.
+  STATE_DATE_PART = 1ull << 60,
   STATE_HAS_CHILDREN = 1ull << 61,
   STATE_HAS_CHILD = 1ull << 62,
   // Selectors only: the element is the root of the scope ("> p").

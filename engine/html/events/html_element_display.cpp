@@ -29,6 +29,9 @@ bool skips_focus_walk(element* e) { return e && e->init_state_from_attributes()-
 
 tool::int_v tab_index_of(element* e) {
   if (!e || e->init_state_from_attributes()->state.is_disabled()) return tool::int_v();
+  // The parts a number or date input makes for itself are no stops of their
+  // own: the input is one stop, its caption shows the focus.
+  if (e->state & (STATE_NUMERIC_B | STATE_DATE_PART)) return tool::int_v();
   const tool::ustring t = e->attributes.get(ATTR_TABINDEX);
   if (e->attributes.exists(ATTR_TABINDEX)) {
     // The optionally signed decimal number the text begins with ("12abc"

@@ -273,7 +273,8 @@ bool element::on_request(view* v, event_behavior& evt) {
 
 // Focusable by state, or by a "tabindex" attribute; never while disabled.
 bool element::is_focusable(view* v) const {
-  if (state.is_disabled()) return false;
+  // a number input's own parts take no focus: the input keeps it
+  if (state.is_disabled() || (state & STATE_NUMERIC_B)) return false;
   if ((state & STATE_FOCUSABLE) != 0 || attributes.exists(ATTR_TABINDEX)) return true;
   // A behavior may make an element of any kind a focus target.
   for (const ctl* b = behaviors.ptr(); b; b = b->next.ptr())

@@ -275,6 +275,18 @@ TEST_F(DateInputs, DefaultGroupAndNow) {
   EXPECT_EQ(masked(t)->current, 0);  // keyboard focus-in: the first group
 }
 
+// Each input is one Tab stop: the caption and buttons it made take none.
+TEST_F(DateInputs, EachInputIsOneTabStop) {
+  make_inputs("en-GB");
+  std::vector<std::string> seen;
+  for (element* from = nullptr; seen.size() < 4;) {
+    bool wrapped = false;
+    from = v->find_focus_target(0, from, wrapped);
+    seen.push_back(from ? utf8_of(from->get_id_attr()) : "-");
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"d", "t", "after", "d"}));
+}
+
 TEST_F(DateInputs, ExistingPartsAreKept) {
   make(
       "<div lang=en-GB><widget type=time id=t><caption id=c></caption><button/><button/></widget>"

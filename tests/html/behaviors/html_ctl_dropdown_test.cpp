@@ -267,6 +267,44 @@ TEST_F(DropDown, FirstPressOpensBeforeAnyDismissal) {
   EXPECT_TRUE(shown());
 }
 
+// The box around a narrow caption opens the list as the caption does; other
+// buttons, a box already open and an editable drop-down do not.
+TEST_F(DropDown, APressOnTheBoxBesideTheCaptionOpens) {
+  const std::string plain = std::string("<select id=D>") + abc + "</select>";
+  const std::string editable =
+      "<widget id=D type=dropdown><caption style='behavior: edit; white-space: pre'></caption><b role=dropdown></b>"
+      "<popup class=list>" +
+      std::string(abc) + "</popup></widget>";
+  struct row {
+    const std::string& markup;
+    uint32_t buttons;
+    bool open_first;
+    const char* pending;
+  } rows[] = {
+      {plain, 1, false, "post 184 D D 0"},
+      {plain, 2, false, ""},
+      {plain, 1, true, ""},
+      {editable, 1, false, ""},
+  };
+  for (const row& r : rows) {
+    ASSERT_TRUE(page(r.markup)) << r.markup;
+    ASSERT_EQ(dd->is_editable(el("D")), &r.markup == &editable) << r.markup;
+    advance(1000);
+    if (r.open_first) {
+      dd->show_popup(*v, el("D"), true);
+      mark_shown();
+    }
+    events();
+    event_mouse m(el("D"), 4, pointi(60, 3), r.buttons, 0, 0);
+    const bool handled = dd->on_mouse(*v, el("D"), m);
+    EXPECT_EQ(handled, *r.pending != 0) << r.markup << " " << r.buttons;
+    EXPECT_EQ(pending(), r.pending) << r.markup << " " << r.buttons;
+    if (!*r.pending) continue;
+    deliver();
+    EXPECT_TRUE(shown()) << r.markup;
+  }
+}
+
 // Events, in the order the drop-down raises them ("post" for the queued
 // ones; 12 and 23 are what the list and the caption send).
 TEST_F(DropDown, PopupAndKeys) {

@@ -187,6 +187,17 @@ TEST_F(Numbers, ChangingButtonsAndWheel) {
 }
 
 // Markup that already holds the parts keeps them.
+// The input is one Tab stop: the caption and buttons it made take no focus.
+TEST_F(Numbers, TheInputIsOneTabStop) {
+  element* n = number("number", "step=1");
+  ASSERT_EQ(parts(), "caption button.plus button.minus");
+  bool wrapped = false;
+  EXPECT_EQ(v->find_focus_target(0, n, wrapped), n);
+  EXPECT_TRUE(wrapped);
+  for (element* c = n->first_element_child(); c; c = c->next_element_sibling())
+    EXPECT_FALSE(c->is_focusable(v)) << utf8(c->attributes.get(symbol_v(ATTR_CLASS)));
+}
+
 TEST_F(Numbers, ExistingPartsStay) {
   number("integer", "step=1 value=3", "<caption>x</caption><button class=up></button><button></button>");
   EXPECT_EQ(parts(), "caption button.up button");
