@@ -162,16 +162,14 @@ TEST_F(Form, ResetRestoresAndTabWalksInOrder) {
 
   app.click(name_field.x, name_field.y);
   EXPECT_TRUE(app.wait_caption("form: focus name")) << app.caption();
-  // Some controls hold a second stop of their own (the number's text, the
-  // date's button), which names the same field again: the walk is read as
-  // the fields it reaches, in turn.
+  // Every press reaches the next field: the parts the number and date
+  // inputs make for themselves are no stops of their own.
   std::vector<std::string> visited;
   for (int i = 0; i < 20 && (visited.empty() || visited.back() != "Reset"); ++i) {
     app.key("Tab");
     pause_ms(300);
     const std::string c = app.caption();
-    const std::string field = c.rfind("form: focus ", 0) == 0 ? c.substr(12) : "(" + c + ")";
-    if (visited.empty() || visited.back() != field) visited.push_back(field);
+    visited.push_back(c.rfind("form: focus ", 0) == 0 ? c.substr(12) : "(" + c + ")");
   }
   const std::vector<std::string> expected = {"user",     "password", "age",   "born",  "country", "plan:free",
                                              "plan:pro", "news",     "terms", "about", "Sign up", "Reset"};
