@@ -8,12 +8,15 @@
 #include "engine/html/css/html_selector_context.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/style/html_style_record.h"
+#include "engine/html/style/html_used_style.h"
 
 namespace html {
 
 bool is_displayed(view* v, element* e) {
   if (!e || e->is_collapsed_now()) return false;
-  const style* s = e->c_style.ptr();
+  // In a view the style is resolved first: an element not laid out yet (a
+  // closed drop-down's list) has no computed style until asked.
+  const style* s = v ? &used_style_of(v, e) : e->c_style.ptr();
   return !s || !s->display.is_defined() || s->display.val() != 0;
 }
 

@@ -1,7 +1,8 @@
 // What input routing asks of an element's display and focus settings:
 // whether it is displayed, whether it and its ancestors are, its tab index
-// and whether it takes text input. A laid-out element answers from its
-// computed style; one never styled counts as displayed.
+// and whether it takes text input. In a view an element answers from its
+// resolved style (resolved on demand); without a view, from its computed
+// style, and one never styled counts as displayed.
 #pragma once
 
 #include "engine/tool/tl_slice.h"

@@ -305,6 +305,30 @@ TEST_F(DropDown, APressOnTheBoxBesideTheCaptionOpens) {
   }
 }
 
+// The drop-down is one Tab stop, open or closed before: its caption and
+// button click without taking the focus, its list is no stop while closed.
+TEST_F(DropDown, IsOneTabStop) {
+  ASSERT_TRUE(page(std::string("<input id=a><select id=D>") + abc + "</select><input id=z>"));
+  auto lap = [this] {
+    std::string seen;
+    element* from = nullptr;
+    for (int i = 0; i < 4; ++i) {
+      bool wrapped = false;
+      from = v->find_focus_target(0, from, wrapped);
+      seen += (seen.empty() ? "" : " ") + (from ? utf8_of(from->get_id_attr()) : "-");
+    }
+    return seen;
+  };
+  EXPECT_EQ(lap(), "a D z a");
+  advance(1000);
+  press(dd->_caption);
+  deliver();
+  ASSERT_TRUE(shown());
+  EXPECT_TRUE(key("Escape"));
+  EXPECT_FALSE(shown());
+  EXPECT_EQ(lap(), "a D z a");
+}
+
 // Events, in the order the drop-down raises them ("post" for the queued
 // ones; 12 and 23 are what the list and the caption send).
 TEST_F(DropDown, PopupAndKeys) {

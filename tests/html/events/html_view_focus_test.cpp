@@ -183,7 +183,8 @@ TEST_F(TabOrder, WrapTakenAndAdvanceRefused) {
   EXPECT_EQ(v->get_focus_element(), el("C"));
 }
 
-// Disabled elements hide themselves and everything below them from Tab:
+// Disabled and undisplayed elements hide themselves and everything below
+// them from Tab:
 // a button inside a disabled container is never reached, a disabled
 // focusable is no tab stop; an unparsable tabindex sorts as 0 (after the
 // positive ones, in document order).
@@ -200,6 +201,9 @@ TEST_F(InputFixture, TabWalkSkipsDisabledSubtreesAndReadsBadIndexesAsZero) {
       {"<input id=a tabindex=0><input id=off disabled tabindex=0><input id=b tabindex=0>", {"a", "b", "a"}},
       {"<div id=x tabindex=x>x</div><input id=one tabindex=1><div id=y tabindex=0>y</div>", {"one", "x", "y", "one"}},
       {"<div disabled tabindex=1 id=d><input id=under tabindex=2></div><input id=a tabindex=0>", {"a", "a"}},
+      // a subtree that is not displayed is passed over before it was ever styled
+      {"<input id=a tabindex=0><div style='display: none'><input id=hidden tabindex=0></div><input id=b tabindex=0>",
+       {"a", "b", "a"}},
   };
   for (const auto& r : rows) {
     show(r.markup);
