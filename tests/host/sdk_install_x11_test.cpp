@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "sdk/include/dravin_api.h"
 #include "tests/support/files.h"
 #include "tests/support/image_tools.h"
 #include "tests/support/peer_process.h"
@@ -131,10 +132,10 @@ class InstalledSdk : public ::testing::Test {
 };
 
 TEST_F(InstalledSdk, TheTreeHoldsTheLibrariesHeadersAndPackageFiles) {
-  for (const char* file :
-       {"lib/libdravin.so", "lib/libdravin.a", "lib/pkgconfig/dravin.pc", "lib/cmake/dravin/dravinConfig.cmake"})
+  for (const char* file : {"lib/libdravin.so", "lib/libdravin.a", "lib/pkgconfig/dravin.pc",
+                           "lib/cmake/dravin/dravinConfig.cmake", "lib/cmake/dravin/dravinConfigVersion.cmake"})
     EXPECT_TRUE(fs::is_regular_file(prefix + "/" + file)) << file;
-  // Every header of the SDK, and nothing a host cannot include on its own.
+  // Every header of the SDK.
   for (const auto& entry : fs::directory_iterator(source_dir() + "/sdk/include"))
     EXPECT_TRUE(fs::is_regular_file(prefix + "/include/dravin/" + entry.path().filename().string()))
         << entry.path().filename();
@@ -171,7 +172,7 @@ TEST_F(InstalledSdk, TheCMakePackageLinksTheStaticLibrary) {
                                            "cmake_minimum_required(VERSION 3.25)\n"
                                            "project(embedder C)\n"
                                            "set(DRAVIN_STATIC ON)\n"
-                                           "find_package(dravin REQUIRED)\n"
+                                           "find_package(dravin 1.0 REQUIRED)\n"
                                            "add_executable(host host.c)\n"
                                            "target_link_libraries(host PRIVATE dravin::dravin)\n"));
   std::string out;
@@ -185,6 +186,43 @@ TEST_F(InstalledSdk, TheCMakePackageLinksTheStaticLibrary) {
   dravin_test::run("readelf -d '" + dir + "/build/host'", &needed);
   EXPECT_EQ(needed.find("libdravin.so"), std::string::npos) << needed;
   run_and_click(dir + "/build/host");
+}
+
+// The C++ layer from the installed headers alone: a host that includes all
+// of it, defines no resource table and reads values links and runs.
+TEST_F(InstalledSdk, TheCppLayerBuildsFromTheInstalledHeaders) {
+  const std::string dir = work + "/cpp";
+  fs::create_directories(dir);
+  ASSERT_TRUE(dravin_test::write_text_file(dir + "/host.cpp", R"(#include <cstdio>
+#include <dravin_x_value.h>
+#include <dravin_x_window.h>
+
+int main() {
+  uint32_t unread = 0;
+  const dravin::value v = dravin::value::parse(u"[1,\"two\"]", DV_CVT_JSON_LITERAL, &unread);
+  dravin::value second;
+  std::u16string text;
+  if (unread != 0 || v.size() != 2 || v.item(1, second) != DV_VALUE_OK || second.get(text) != DV_VALUE_OK) return 1;
+  DV_HELEMENT root = 0;
+  dravin::element_ref none;
+  std::printf("version %u resources %u text %s window %d\n", dravin::get_version(0),
+              dravin::program_resources().count, text == u"two" ? "two" : "?",
+              dravin::get_root_element(nullptr, &root));
+  return 0;
+}
+)"));
+  std::string out;
+  const int built = dravin_test::run("cd '" + dir + "' && export PKG_CONFIG_PATH='" + prefix +
+                                         "/lib/pkgconfig' && c++ -std=c++20 -Wall -Wextra host.cpp "
+                                         "$(pkg-config --cflags --libs dravin) -o host 2>&1",
+                                     &out);
+  ASSERT_EQ(built, 0) << out;
+  EXPECT_EQ(out, "") << "the installed headers compile without a warning";
+  std::string ran;
+  EXPECT_EQ(dravin_test::run("'" + dir + "/host' 2>&1", &ran), 0) << ran;
+  EXPECT_NE(ran.find("version 1 resources 0 text two window " + std::to_string(DV_BAD_WINDOW) + "\n"),
+            std::string::npos)
+      << ran;
 }
 
 }  // namespace
