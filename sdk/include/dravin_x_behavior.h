@@ -13,8 +13,6 @@
 // requests with its passport (command 0) and its flat asset (command 1).
 #pragma once
 
-#include <cassert>
-
 #include "dravin_behaviors.h"
 #include "dravin_x_api.h"
 #include "dravin_x_om.h"
@@ -147,11 +145,10 @@ class event_handler : public event_handler_raw, public om::asset<event_handler> 
   }
 };
 
-// Attaches the handler to the window for every group.
+// Attaches the handler to the window for every group; the entry's code
+// (DV_BAD_WINDOW for a handle that names no window).
 inline int32_t attach_window_event_handler(DV_HWINDOW w, event_handler_raw* h) {
-  const int32_t r = window_attach_event_handler(w, &event_handler_raw::event_procedure, h, DV_HANDLE_ALL);
-  assert(r == DV_OK && "r == DV_OK");
-  return r;
+  return window_attach_event_handler(w, &event_handler_raw::event_procedure, h, DV_HANDLE_ALL);
 }
 
 } // namespace dravin

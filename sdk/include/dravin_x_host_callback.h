@@ -11,11 +11,11 @@
 // app_archive: the one process-wide holder of the application archive's
 // engine handle (null until opened).
 //
-// module_resources(): the program's own resource table, defined by the
-// program that includes this header.
+// module_resources(): the program's own resource table. A program that has
+// one defines it; the declaration is weak, so a program without one links
+// all the same and program_resources() answers the empty table for it.
 #pragma once
 
-#include <cassert>
 #include <cstdio>
 
 #include "dravin_x_api.h"
@@ -36,7 +36,13 @@ struct module_resource_table {
   const module_resource* items = nullptr;
   uint32_t count = 0;
 };
-const module_resource_table& module_resources();
+const module_resource_table& module_resources() __attribute__((weak));
+
+// The program's table, or the empty one when it defines none.
+inline const module_resource_table& program_resources() {
+  static const module_resource_table none;
+  return &module_resources ? module_resources() : none;
+}
 
 namespace detail {
 
@@ -166,7 +172,7 @@ template <class T> class host {
   }
 
   bool load_resource_bytes(const char16_t* name, const uint8_t** data, uint32_t* length) {
-    return find_module_resource(module_resources(), name, data, length);
+    return find_module_resource(program_resources(), name, data, length);
   }
 
   uint32_t dispatch_notification(void* record) {
@@ -182,7 +188,6 @@ template <class T> class host {
   }
 
   static uint32_t host_notification_callback(void* record, void* param) {
-    assert(param && "param");
     if (!param || !record) return 0;
     return static_cast<T*>(param)->dispatch_notification(record);
   }
@@ -190,13 +195,13 @@ template <class T> class host {
   // Installs the callback for the window T names.
   void install_callback() { set_callback(self()->native_handle(), &host_notification_callback, self()); }
 
-  // The root element of the window's document (0 without one).
-  DV_HELEMENT root_element() {
+  // The root element of the window's document: 0 without one, or when the
+  // entry failed (its code in *code when asked for).
+  DV_HELEMENT root_element(int32_t* code = nullptr) {
     DV_HELEMENT out = 0;
     const int32_t r = get_root_element(self()->native_handle(), &out);
-    assert(r == DV_OK && "r == DV_OK");
-    (void)r;
-    return out;
+    if (code) *code = r;
+    return r == DV_OK ? out : 0;
   }
 
  private:

@@ -98,17 +98,15 @@ template <class T> class asset : public iasset<asset<T>> {
   std::atomic<int32_t> _ref_cntr{0};
 };
 
+// The asset's count after the operation; 0 and nothing called for a null
+// asset or one without the operation.
 inline int32_t add_ref(vom_asset_t* ptr) {
-  assert(ptr && "ptr");
-  assert(ptr->isa && "ptr->isa");
-  assert(ptr->isa->asset_add_ref && "ptr->isa->asset_add_ref");
+  if (!ptr || !ptr->isa || !ptr->isa->asset_add_ref) return 0;
   return ptr->isa->asset_add_ref(ptr);
 }
 
 inline int32_t release(vom_asset_t* ptr) {
-  assert(ptr && "ptr");
-  assert(ptr->isa && "ptr->isa");
-  assert(ptr->isa->asset_release && "ptr->isa->asset_release");
+  if (!ptr || !ptr->isa || !ptr->isa->asset_release) return 0;
   return ptr->isa->asset_release(ptr);
 }
 
