@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -282,10 +283,17 @@ TEST(DateTime, ZonesFollowTheProcessZone) {
 
 TEST(DateTime, NowReadsTheClock) {
   zone_scope tz("XYZ-3");
-  const int64_t before = (int64_t(::time(nullptr)) - 1) * tps + unix_epoch;
+  // time() reads a coarse clock that may lag the precise one by a tick, so
+  // the bounds take a second on each side from the precise clock's seconds.
+  auto seconds = [] {
+    timespec t{};
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    return int64_t(t.tv_sec);
+  };
+  const int64_t before = (seconds() - 1) * tps + unix_epoch;
   const date_time u = date_time::now(true);
   const date_time l = date_time::now(false);
-  const int64_t after = (int64_t(::time(nullptr)) + 1) * tps + unix_epoch;
+  const int64_t after = (seconds() + 2) * tps + unix_epoch;
   EXPECT_GE(u.time(), before);
   EXPECT_LE(u.time(), after);
   EXPECT_EQ(u.zone_offset(), 0);
