@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/html/dom/html_document.h"
+#include "engine/html/resources/html_trust.h"
 #include "engine/html/view/html_view.h"
+#include "engine/xdomjs/xdoc_context.h"
 #include "engine/tool/tl_sysinfo.h"
 #include "engine/xdomjs/xdebug.h"
 #include "tests/support/script_page.h"
@@ -382,7 +385,7 @@ TEST(DebugModule, FramesAndVariables) {
 // --- element inspection ------------------------------------------------------------------------------
 
 const char* inspect_markup =
-    "<html><head><style>#a { color: #ff0000; background-color: #0000ff80 }</style></head><body>"
+    "<html><head><style>#a { color: #ff0000; background-color: #0000ff80 } #b { color: green; border-top-color: currentColor }</style></head><body>"
     "<div id=\"a\"></div><p></p><p id=\"b\" key=\"k1\"></p>"
     "<span id=\"it's ]x y\"></span><i key=\"a'b]\\c\"></i><em id=\"1x\"></em></body></html>";
 
@@ -442,12 +445,19 @@ TEST(DebugModule, ChildrenParentsAndHighlight) {
 
 TEST(DebugModule, StyleRulesShowColoursAsWrittenAndResolved) {
   debug_page p(inspect_markup);
-  p.bind("a=#a");
+  p.bind("a=#a b=#b");
   EXPECT_EQ(p.eval("const s = dbg.getStyleRulesOfElement(a); Object.keys(s).join()"),
             "appliedStyleRules,usedStyleProperties");
+  // a rule shows its colours as the sheet gave them (a literal colour by its
+  // text, currentColor unresolved); the computed style resolves them
   EXPECT_EQ(p.eval("const r = dbg.getStyleRulesOfElement(a).appliedStyleRules.find(r => r.type === 'style-rule');"
-                   "[r.selector, typeof r.lineNo, typeof r.properties.color].join()"),
-            "#a,number,string");
+                   "[r.selector, typeof r.lineNo, r.properties.color, r.properties['background-color']].join()"),
+            "#a,number,rgb(255,0,0),rgba(0,0,255,50%)");
+  EXPECT_EQ(p.eval("const s2 = dbg.getStyleRulesOfElement(b);"
+                   "const r2 = s2.appliedStyleRules.find(r => r.type === 'style-rule');"
+                   "r2.properties['border-top-color'].startsWith('currentcolor') + ' ' +"
+                   " s2.usedStyleProperties['border-top-color']"),
+            "true rgb(0,128,0)");
   EXPECT_EQ(p.eval("const u = dbg.getStyleRulesOfElement(a).usedStyleProperties;"
                    "u.color + ' ' + u['background-color']"),
             "rgb(255,0,0) rgba(0,0,255,50%)");
@@ -459,6 +469,34 @@ TEST(DebugModule, ContainerIdIsTheViewByAll64Bits) {
   EXPECT_EQ(id, "bigint:true:" + std::to_string(int64_t(reinterpret_cast<uintptr_t>(p.v.ptr()))));
   debug_page other;
   EXPECT_NE(other.eval("String(dbg.containerId())"), p.eval("String(dbg.containerId())"));
+}
+
+// A document hosted in an element (as a frame hosts its content) names
+// that element as its container, not the view both documents share.
+TEST(DebugModule, AFramedDocumentsContainerIsItsHost) {
+  debug_page p("<html><body><div id=\"host\"></div></body></html>");
+  html::element* host = p.find("#host");
+  ASSERT_NE(host, nullptr);
+  tool::handle<html::document> inner(
+      new html::document(tool::string("file:///app/inner.htm"), html::tag_id(html::tag::T_HTML)));
+  inner->trust_level = html::trust::trusted;
+  inner->set_view(p.v);
+  host->append_child(inner, p.v);
+  dvjs::context* ic = dvjs::create_context(p.v, inner);
+  const std::string text = "import * as d from '@debug';\n"
+                           "globalThis.id = String(d.containerId()) + ':' + (d.containerId() === d.containerId());\n";
+  ASSERT_TRUE(ic->run_text(tool::slice<char>(text.c_str(), uint32_t(text.size())),
+                           tool::slice<char>("file:///app/inner.js", 20), 1, true))
+      << p.lines();
+  dvjs::hvalue g(JS_GetGlobalObject(ic->xcontext::context));
+  dvjs::hvalue id(JS_GetPropertyStr(ic->xcontext::context, g, "id"));
+  const std::string inner_id = dvjs::from_js<tool::string>(ic->xcontext::context, id).c_str();
+  EXPECT_EQ(inner_id, std::to_string(int64_t(reinterpret_cast<uintptr_t>(host))) + ":true");
+  EXPECT_NE(inner_id.substr(0, inner_id.find(':')), p.eval("String(dbg.containerId())"));
+  g = dvjs::hvalue();
+  id = dvjs::hvalue();
+  inner->release_context(nullptr);
+  host->remove_child(inner, true, p.v);
 }
 
 }  // namespace
