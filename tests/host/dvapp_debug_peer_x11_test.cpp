@@ -55,6 +55,7 @@ const out = (...a) => console.log(a.join(" "));
 const bjson = new BJSON();
 const waiting = [];
 let conn = null;
+let firstLogs = false;
 function send(name, data, callback) {
   if (callback) waiting.push(callback);
   conn.write(bjson.pack([name, !!callback, data]));
@@ -65,9 +66,25 @@ function handle([name, needsResponse, data]) {
       out("got hello", typeof data);
       send("breakpoints", [{ filename: "PAGE", lineno: LINE }]);
       send("contentOf", "#list", (r) => out("got contentOf", r.length, r[0].tag, r[0].text, r[99].text, r[100]));
+      send("stackOf", null, (r) => out("got stackOf", r.length, r[0].tag, r[0].uid));
+      send("detailsOf", "#target", (r) =>
+        out("got detailsOf", Array.isArray(r.appliedStyleRules), r.usedStyleProperties["background-color"],
+            Array.isArray(r.states), r.metrics.inner.length, r.metrics.dppx > 0));
+      break;
+    case "files":
+      out("got files", data.some((f) => f.rqUrl === "PAGE" && String(f.rsData).includes("debugged")));
       break;
     case "logs":
-      out("got logs", data.length, data[0][2][0], data[data.length - 1][2][0]);
+      for (const [subsystem, severity, parts] of data) {
+        const text = String(parts[0]);
+        if (text.startsWith("evaluated") || text.startsWith("unknown rq")) out("got log", parts.join(" "));
+      }
+      if (!firstLogs) {
+        out("got logs", data.length, data[0][2][0], data[data.length - 1][2][0]);
+        firstLogs = true;
+        send("toeval", "'evaluated ' + this.tag");
+        send("nonsense", 1, (r) => out("got nonsense answer", String(r)));
+      }
       break;
     case "atBreakpoint":
       out("got atBreakpoint", String(data[0]).split("/").pop(), data[1], data[2].length > 0);
@@ -75,6 +92,7 @@ function handle([name, needsResponse, data]) {
       break;
     case "frameVariables":
       out("got frameVariables", Object.keys(data.local.properties).join(","), data.local.properties.a);
+      send("objectElements", data.local.reference, (r) => out("got objectElements", Object.keys(r).join(","), r.a));
       send("breakpoints", []);
       send("atBreakpointResponse", ["step", 0]);
       break;
@@ -295,11 +313,27 @@ TEST_F(DvappDebugPeer, AnInspectorDrivesADebuggedDocument) {
   // 100 records, then the rest as a count
   ASSERT_TRUE(inspector_said("got contentOf", std::chrono::seconds(10))) << inspector_lines();
   EXPECT_EQ(inspector_line("got contentOf"), "got contentOf 101 li item 0 item 99 50 elements more ...");
+  ASSERT_TRUE(inspector_said("got detailsOf", std::chrono::seconds(10))) << inspector_lines();
+  EXPECT_EQ(inspector_line("got stackOf"), "got stackOf 1 html html");
+  EXPECT_EQ(inspector_line("got detailsOf"), "got detailsOf true rgb(255,255,0) true 4 true");
+  EXPECT_EQ(inspector_line("got nonsense answer"), "got nonsense answer undefined");
+  // "toeval" runs with the document as `this` (nothing is highlighted) and
+  // logs its result; an unknown request is logged
+  ASSERT_TRUE(wait_for([&] { return inspector_lines().find("got log unknown rq") != std::string::npos; },
+                       std::chrono::seconds(10)))
+      << inspector_lines();
+  EXPECT_EQ(inspector_line("got log evaluated"), "got log evaluated html");
+  EXPECT_EQ(inspector_line("got log unknown"), "got log unknown rq from inspector nonsense");
+  // the document's own request, heard right after the peer ran
+  ASSERT_TRUE(inspector_said("got files", std::chrono::seconds(10))) << inspector_lines();
+  EXPECT_EQ(inspector_line("got files"), "got files true");
   // the stop, answered with "variables" (the stopped frame's) and "step"
   ASSERT_TRUE(inspector_said("got atBreakpoint", std::chrono::seconds(10))) << inspector_lines();
   EXPECT_EQ(inspector_line("got atBreakpoint"), "got atBreakpoint page.htm 5 true");
   ASSERT_TRUE(inspector_said("got frameVariables", std::chrono::seconds(10))) << inspector_lines();
   EXPECT_EQ(inspector_line("got frameVariables"), "got frameVariables this,a,local 3");
+  ASSERT_TRUE(inspector_said("got objectElements", std::chrono::seconds(10))) << inspector_lines();
+  EXPECT_EQ(inspector_line("got objectElements"), "got objectElements this,a,local 3");
   // the page runs on: its timer keeps calling, without stopping again
   EXPECT_TRUE(inspector_said("got snapshot", std::chrono::seconds(10))) << inspector_lines();
 

@@ -11,9 +11,9 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/resources/html_trust.h"
 #include "engine/html/view/html_view.h"
-#include "engine/xdomjs/xdoc_context.h"
 #include "engine/tool/tl_sysinfo.h"
 #include "engine/xdomjs/xdebug.h"
+#include "engine/xdomjs/xdoc_context.h"
 #include "tests/support/script_page.h"
 
 namespace dravin_test {
@@ -385,7 +385,8 @@ TEST(DebugModule, FramesAndVariables) {
 // --- element inspection ------------------------------------------------------------------------------
 
 const char* inspect_markup =
-    "<html><head><style>#a { color: #ff0000; background-color: #0000ff80 } #b { color: green; border-top-color: currentColor }</style></head><body>"
+    "<html><head><style>#a { color: #ff0000; background-color: #0000ff80 } #b { color: green; border-top-color: "
+    "currentColor }</style></head><body>"
     "<div id=\"a\"></div><p></p><p id=\"b\" key=\"k1\"></p>"
     "<span id=\"it's ]x y\"></span><i key=\"a'b]\\c\"></i><em id=\"1x\"></em></body></html>";
 
@@ -483,8 +484,9 @@ TEST(DebugModule, AFramedDocumentsContainerIsItsHost) {
   inner->set_view(p.v);
   host->append_child(inner, p.v);
   dvjs::context* ic = dvjs::create_context(p.v, inner);
-  const std::string text = "import * as d from '@debug';\n"
-                           "globalThis.id = String(d.containerId()) + ':' + (d.containerId() === d.containerId());\n";
+  const std::string text =
+      "import * as d from '@debug';\n"
+      "globalThis.id = String(d.containerId()) + ':' + (d.containerId() === d.containerId());\n";
   ASSERT_TRUE(ic->run_text(tool::slice<char>(text.c_str(), uint32_t(text.size())),
                            tool::slice<char>("file:///app/inner.js", 20), 1, true))
       << p.lines();
