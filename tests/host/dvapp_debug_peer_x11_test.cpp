@@ -13,7 +13,6 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <cairo.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -40,12 +39,6 @@ extern char** environ;
 namespace {
 
 using clock_type = std::chrono::steady_clock;
-
-std::string png_dir() {
-  const char* d = std::getenv("DRAVIN_TEST_PNG_DIR");
-  if (!d) d = std::getenv("TMPDIR");
-  return d ? d : "/tmp";
-}
 
 // The stand-in inspector. PAGE and LINE are replaced by the page's URL and
 // the breakpoint's line.
@@ -269,27 +262,6 @@ class DvappDebugPeer : public ::testing::Test {
     if (children) XFree(children);
     return found;
   }
-  static unsigned long pixel(int x, int y) {
-    XImage* img = XGetImage(own, DefaultRootWindow(own), x, y, 1, 1, AllPlanes, ZPixmap);
-    if (!img) return 0;
-    const unsigned long p = XGetPixel(img, 0, 0) & 0xFFFFFF;
-    XDestroyImage(img);
-    return p;
-  }
-  static void shoot(const std::string& path, int x, int y, int width, int height) {
-    XImage* img = XGetImage(own, DefaultRootWindow(own), x, y, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
-    if (!img) return;
-    cairo_surface_t* shot = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-    for (int row = 0; row < height; ++row)
-      for (int col = 0; col < width; ++col)
-        reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(shot) +
-                                    row * cairo_image_surface_get_stride(shot))[col] =
-            uint32_t(XGetPixel(img, col, row));
-    cairo_surface_mark_dirty(shot);
-    cairo_surface_write_to_png(shot, path.c_str());
-    cairo_surface_destroy(shot);
-    XDestroyImage(img);
-  }
   static void xdotool(const std::vector<std::string>& args) {
     std::vector<std::string> all{dravin_test::find_program("xdotool")};
     all.insert(all.end(), args.begin(), args.end());
@@ -316,7 +288,6 @@ TEST_F(DvappDebugPeer, AnInspectorDrivesADebuggedDocument) {
   ASSERT_TRUE(inspector_said("got detailsOf", std::chrono::seconds(10))) << inspector_lines();
   EXPECT_EQ(inspector_line("got stackOf"), "got stackOf 1 html html");
   EXPECT_EQ(inspector_line("got detailsOf"), "got detailsOf true rgb(255,255,0) true 4 true");
-  EXPECT_EQ(inspector_line("got nonsense answer"), "got nonsense answer undefined");
   // "toeval" runs with the document as `this` (nothing is highlighted) and
   // logs its result; an unknown request is logged
   ASSERT_TRUE(wait_for([&] { return inspector_lines().find("got log unknown rq") != std::string::npos; },
@@ -324,6 +295,7 @@ TEST_F(DvappDebugPeer, AnInspectorDrivesADebuggedDocument) {
       << inspector_lines();
   EXPECT_EQ(inspector_line("got log evaluated"), "got log evaluated html");
   EXPECT_EQ(inspector_line("got log unknown"), "got log unknown rq from inspector nonsense");
+  EXPECT_EQ(inspector_line("got nonsense answer"), "got nonsense answer undefined");
   // the document's own request, heard right after the peer ran
   ASSERT_TRUE(inspector_said("got files", std::chrono::seconds(10))) << inspector_lines();
   EXPECT_EQ(inspector_line("got files"), "got files true");
@@ -341,17 +313,18 @@ TEST_F(DvappDebugPeer, AnInspectorDrivesADebuggedDocument) {
   ASSERT_TRUE(find_window("debugged", x, y, width, height));
   // the block's top margin, a band of the page's white until highlighted
   const int mx = x + 100, my = y + 6;
-  ASSERT_TRUE(wait_for([&] { return pixel(mx, my) == 0xFFFFFF; }, std::chrono::seconds(10)))
-      << std::hex << pixel(mx, my);
+  ASSERT_TRUE(wait_for([&] { return dravin_test::screen_pixel(own, mx, my) == 0xFFFFFF; }, std::chrono::seconds(10)))
+      << std::hex << dravin_test::screen_pixel(own, mx, my);
   xdotool({"mousemove", std::to_string(x + 60), std::to_string(y + 50)});
   xdotool({"keydown", "ctrl", "keydown", "shift"});
   xdotool({"click", "1"});
   xdotool({"keyup", "shift", "keyup", "ctrl"});
   ASSERT_TRUE(inspector_said("got highlighted", std::chrono::seconds(10))) << inspector_lines();
   EXPECT_EQ(inspector_line("got highlighted"), "got highlighted 3 html p html>body:nth-child(2)>p#target:nth-child(1)");
-  EXPECT_TRUE(wait_for([&] { return pixel(mx, my) != 0xFFFFFF; }, std::chrono::seconds(10)))
+  EXPECT_TRUE(wait_for([&] { return dravin_test::screen_pixel(own, mx, my) != 0xFFFFFF; }, std::chrono::seconds(10)))
       << "the highlight covers the margin";
-  shoot(png_dir() + "/dvapp_debug_peer_highlight.png", x, y, width, height);
+  dravin_test::write_screen(own, (dravin_test::png_dir() + "/dvapp_debug_peer_highlight.png").c_str(), x, y, width,
+                            height);
   // the built-in peer is found: no request for an unknown resource
   EXPECT_EQ(page_lines().find("unknown resource"), std::string::npos) << page_lines();
 }
