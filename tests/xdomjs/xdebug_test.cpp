@@ -164,6 +164,18 @@ TEST(DebugModule, AnAnswerOfSevenRecordsTheStopAndRunsOn) {
   EXPECT_EQ(JSAtom(p.c->stop_location.file), JSAtom(JS_ATOM_NULL));
 }
 
+// Code with line marks that the handler calls goes through the same hook:
+// a stop inside a stop calls the handler from within itself.
+TEST(DebugModule, StopsNest) {
+  debug_page p;
+  p.peer("dbg.setBreakpointHandler(handler, 'file:///app/peer.js');");
+  p.debug_mode();
+  EXPECT_TRUE(p.run("function inner() {\n  debugger;\n}\n", "file:///app/lib.js"));
+  p.peer("answers = [() => { inner(); calls.push('back'); return 0; }, 0];");
+  EXPECT_TRUE(p.run("var a = 1;\ndebugger;\n", "file:///app/main.js"));
+  EXPECT_EQ(p.global("calls"), "main.js:2:1,lib.js:2:4,back");
+}
+
 TEST(DebugModule, TheDebugPeerFileNeverStops) {
   debug_page p;
   // without a peer file name the built-in peer's name is the one
