@@ -22,6 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -70,7 +71,9 @@ function handle([name, needsResponse, data]) {
     case "logs":
       for (const [subsystem, severity, parts] of data) {
         const text = String(parts[0]);
-        if (text.startsWith("evaluated") || text.startsWith("unknown rq")) out("got log", parts.join(" "));
+        if (/^(evaluated|unknown rq|reload)/.test(text)) out("got log", parts.join(" "));
+        // then the window closes
+        if (text === "reload asked") send("toeval", "Window.this.close()");
       }
       if (!firstLogs) {
         out("got logs", data.length, data[0][2][0], data[data.length - 1][2][0]);
@@ -142,6 +145,7 @@ setInterval(() => work(3), 200);
 <script>
 const ul = document.$("#list");
 for (let i = 0; i < 150; i++) ul.append(<li>item {i}</li>);
+document.on("reloaddocument", () => { console.log("reload asked"); });
 </script>
 </body></html>
 )HTML";
@@ -212,7 +216,8 @@ class DvappDebugPeer : public ::testing::Test {
   }
   void start_page(const std::string& page, const std::vector<std::string>& extra_env = {}) {
     ASSERT_TRUE(dravin_test::write_text_file(dir + "/page.htm", page));
-    ASSERT_GT(spawn({DVAPP_PATH, "--debug", dir + "/page.htm"}, dir + "/page.err", extra_env), 0);
+    page_pid = spawn({DVAPP_PATH, "--debug", dir + "/page.htm"}, dir + "/page.err", extra_env);
+    ASSERT_GT(page_pid, 0);
   }
 
   std::string inspector_lines() const { return dravin_test::read_text_file(dir + "/inspector.err"); }
@@ -272,6 +277,7 @@ class DvappDebugPeer : public ::testing::Test {
   static inline Display* own = nullptr;
   std::string dir, runtime;
   std::vector<pid_t> started;
+  pid_t page_pid = -1;
 };
 
 TEST_F(DvappDebugPeer, AnInspectorDrivesADebuggedDocument) {
@@ -325,6 +331,16 @@ TEST_F(DvappDebugPeer, AnInspectorDrivesADebuggedDocument) {
       << "the highlight covers the margin";
   dravin_test::write_screen(own, (dravin_test::png_dir() + "/dvapp_debug_peer_highlight.png").c_str(), x, y, width,
                             height);
+  // F5 asks the document to reload
+  xdotool({"key", "F5"});
+  ASSERT_TRUE(inspector_said("got log reload", std::chrono::seconds(10))) << inspector_lines();
+  EXPECT_EQ(inspector_line("got log reload"), "got log reload asked");
+  // the window closes: the peer lets go of the pipe as the document unloads
+  EXPECT_TRUE(inspector_said("closed", std::chrono::seconds(10))) << inspector_lines();
+  int status = -1;
+  EXPECT_TRUE(wait_for([&] { return waitpid(page_pid, &status, WNOHANG) == page_pid; }, std::chrono::seconds(20)));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << page_lines();
+  started.erase(std::remove(started.begin(), started.end(), page_pid), started.end());
   // the built-in peer is found: no request for an unknown resource
   EXPECT_EQ(page_lines().find("unknown resource"), std::string::npos) << page_lines();
 }
