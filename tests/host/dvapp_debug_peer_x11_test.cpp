@@ -58,6 +58,11 @@ function handle([name, needsResponse, data]) {
   switch (name) {
     case "hello":
       out("got hello", typeof data);
+      // a response to nothing the peer asked
+      if (STRAY) {
+        send("resp", 1);
+        break;
+      }
       send("breakpoints", [{ filename: "PAGE", lineno: LINE }]);
       send("contentOf", "#list", (r) => out("got contentOf", r.length, r[0].tag, r[0].text, r[99].text, r[100]));
       send("stackOf", null, (r) => out("got stackOf", r.length, r[0].tag, r[0].uid));
@@ -112,7 +117,8 @@ async function serve() {
   conn = await server.accept();
   out("connection");
   for (;;) {
-    const bytes = await conn.read();
+    // the other end going, with or without reading all it was sent
+    const bytes = await conn.read().catch(() => undefined);
     if (!bytes) break;
     const messages = [];
     bjson.unpack(bytes, (m) => messages.push(m));
@@ -208,8 +214,10 @@ class DvappDebugPeer : public ::testing::Test {
     return pid;
   }
 
-  void start_inspector() {
-    const std::string script = replaced(replaced(inspector_script, "PAGE", "file://" + dir + "/page.htm"), "LINE", "5");
+  void start_inspector(bool stray_response = false) {
+    const std::string script =
+        replaced(replaced(replaced(inspector_script, "PAGE", "file://" + dir + "/page.htm"), "LINE", "5"), "STRAY",
+                 stray_response ? "true" : "false");
     ASSERT_TRUE(dravin_test::write_text_file(dir + "/inspector.js", script));
     ASSERT_GT(spawn({DVAPP_PATH, dir + "/inspector.js"}, dir + "/inspector.err"), 0);
     ASSERT_TRUE(inspector_said("listening", std::chrono::seconds(20))) << inspector_lines();
@@ -355,6 +363,23 @@ TEST_F(DvappDebugPeer, AListenerOfAnotherUserIsRefused) {
   EXPECT_NE(page_lines().find("belongs to another user; refused"), std::string::npos) << page_lines();
   // with no inspector, the page's lines keep their usual way out
   EXPECT_NE(page_lines().find("line 599"), std::string::npos);
+}
+
+// A response nothing waits for ends the peer's receive loop with the
+// communication-error box; once it is answered the pipe closes.
+TEST_F(DvappDebugPeer, AStrayResponseEndsTheConnection) {
+  start_inspector(true);
+  start_page(debugged_page);
+  ASSERT_TRUE(inspector_said("got hello", std::chrono::seconds(30))) << inspector_lines() << page_lines();
+  int x = 0, y = 0, width = 0, height = 0;
+  ASSERT_TRUE(wait_for([&] { return find_window("alert", x, y, width, height); }, std::chrono::seconds(20)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  dravin_test::write_screen(own, (dravin_test::png_dir() + "/dvapp_debug_peer_error_box.png").c_str(), x, y, width,
+                            height);
+  EXPECT_EQ(inspector_line("closed"), "") << "the pipe stays while the box is up";
+  // its one button, "OK", sits in the bottom right corner
+  xdotool({"mousemove", std::to_string(x + width - 53), std::to_string(y + height - 30), "click", "1"});
+  EXPECT_TRUE(inspector_said("closed", std::chrono::seconds(10))) << inspector_lines();
 }
 
 // A port on 127.0.0.1 nothing listens on (the kernel's pick, let go).

@@ -39,6 +39,7 @@ let logsPending = false;
 let filesPending = false;
 let snapshotPending = false;
 let writingOut = false;     // our own console writes pass the output handler
+let documentGone = false;
 
 // --- sending -------------------------------------------------------------------------------------
 
@@ -270,6 +271,18 @@ function onBreakpoint(fileName, lineNo, callStack) {
 
 // --- the connection ------------------------------------------------------------------------------
 
+// False once the document has gone: its unload was seen, or the engine
+// refuses the members of its closed script context.
+function documentExists() {
+  if (documentGone) return false;
+  try {
+    debug.highlightedElement();
+    return true;
+  } catch (e) {
+    return false;
+  }
+}
+
 function wait(ms) {
   return new Promise((resolve) => {
     later(ms, () => {
@@ -363,6 +376,10 @@ function main() {
   console.error = (...values) => logStep(3, 2, values);
 
   bjson = new BJSON();
+  // the connection is tried while the document exists
+  document.on("unload" + NAMESPACE, () => {
+    documentGone = true;
+  });
   document.on("keyup" + NAMESPACE, (event) => {
     if (event.code === "F5") document.dispatchEvent(new Event("reloaddocument", { bubbles: true }), true);
     return false;
@@ -384,6 +401,10 @@ function main() {
 async function connect() {
   for (;;) {
     const attempt = await connectOnce();
+    if (!documentExists()) {
+      if (attempt.pipe) attempt.pipe.close();
+      return;
+    }
     if (attempt.pipe) {
       pipe = attempt.pipe;
       break;
@@ -391,6 +412,7 @@ async function connect() {
     // also after a failure other than a missing pipe (a name left behind by
     // an inspector that ended): an immediate retry would spin
     await wait(2000);
+    if (!documentExists()) return;
   }
 
   debug.setBreakpointHandler(onBreakpoint);
