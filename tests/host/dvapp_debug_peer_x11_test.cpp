@@ -14,10 +14,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,6 +29,7 @@
 #include <vector>
 
 #include "tests/support/files.h"
+#include "tests/support/peer_process.h"
 #include "tests/support/programs.h"
 #include "tests/support/x11_screen.h"
 #include "tests/support/xvfb_server.h"
@@ -382,67 +381,41 @@ TEST_F(DvappDebugPeer, AStrayResponseEndsTheConnection) {
   EXPECT_TRUE(inspector_said("closed", std::chrono::seconds(10))) << inspector_lines();
 }
 
-// A port on 127.0.0.1 nothing listens on (the kernel's pick, let go).
-int free_port() {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof a;
-  int port = 0;
-  if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      getsockname(s, reinterpret_cast<sockaddr*>(&a), &length) == 0)
-    port = ntohs(a.sin_port);
-  close(s);
-  return port;
-}
-
-bool port_answers(int port) {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(uint16_t(port));
-  const bool ok = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  close(s);
-  return ok;
-}
-
+// The top document takes itself out ("disable-debug"); of the frames it
+// holds, one from a file runs a peer, one from python3's server on
+// 127.0.0.1 none. Both show their green page.
 TEST_F(DvappDebugPeer, OnlyTrustedDocumentsRunThePeer) {
   if (dravin_test::find_program("python3").empty()) GTEST_SKIP() << "no python3";
-  const int port = free_port();
-  ASSERT_GT(port, 0);
-  const std::string frame_page = "<html><body><p>framed</p></body></html>";
-  ASSERT_TRUE(dravin_test::write_text_file(dir + "/framed.htm", frame_page));
-  ASSERT_GT(spawn({"python3", "-m", "http.server", std::to_string(port), "--bind", "127.0.0.1", "--directory", dir},
-                  dir + "/server.err"),
-            0);
-  const std::string framed_url = "http://127.0.0.1:" + std::to_string(port) + "/framed.htm";
-  ASSERT_TRUE(wait_for([&] { return port_answers(port); }, std::chrono::seconds(20)));
-  // the top document takes itself out; a frame from the network would
-  // be the only one left to connect
+  ASSERT_TRUE(dravin_test::write_text_file(dir + "/framed.htm",
+                                           "<html style=\"background:rgb(0,160,0)\"><body>framed</body></html>"));
+  dravin_test::child file_server;
+  const int port = dravin_test::start_file_server(file_server, dir);
+  ASSERT_GT(port, 0) << "the loopback server did not start";
   struct frame_case {
     const char* name;
     std::string src;
     bool connects;
   } cases[] = {
-      {"network frame", framed_url, false},
+      {"network frame", "http://127.0.0.1:" + std::to_string(port) + "/framed.htm", false},
       {"local frame", "framed.htm", true},
   };
   for (const frame_case& fc : cases) {
     SCOPED_TRACE(fc.name);
     start_inspector();
-    start_page("<html disable-debug><head><title>holder</title></head><body><frame src=\"" + fc.src +
+    start_page("<html disable-debug><head><title>holder</title></head><body style=\"margin:0\"><frame src=\"" + fc.src +
                "\" style=\"width:300px;height:100px\"></frame></body></html>");
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_TRUE(wait_for([&] { return find_window("holder", x, y, width, height); }, std::chrono::seconds(30)));
+    EXPECT_TRUE(
+        wait_for([&] { return dravin_test::screen_pixel(own, x + 150, y + 50) == 0x00A000; }, std::chrono::seconds(30)))
+        << "the frame's page is not shown";
     if (fc.connects) {
       EXPECT_TRUE(inspector_said("got hello", std::chrono::seconds(30))) << inspector_lines() << page_lines();
     } else {
-      // the frame is loaded from the server, yet nothing connects
-      EXPECT_TRUE(wait_for(
-          [&] { return dravin_test::read_text_file(dir + "/server.err").find("framed.htm") != std::string::npos; },
-          std::chrono::seconds(30)));
       std::this_thread::sleep_for(std::chrono::seconds(4));
       EXPECT_EQ(inspector_line("connection"), "") << inspector_lines();
+      // no peer was even started there (its modules would refuse it)
+      EXPECT_EQ(page_lines().find("not available"), std::string::npos) << page_lines();
     }
     for (pid_t p : {started[started.size() - 1], started[started.size() - 2]}) {
       kill(p, SIGKILL);

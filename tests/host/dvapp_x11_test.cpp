@@ -835,6 +835,18 @@ setTimeout(() => { closed.close(); setTimeout(() => Window.this.close(), 300) },
 }
 
 // Without a display dvapp says so and fails.
+// A windowless script runs the application's loop: work it queues runs
+// inside "run", and the code it quits with is dvapp's exit code.
+TEST_F(DvappOnX11, AWindowlessScriptRunsTheLoopUntilItQuits) {
+  write("run.js",
+        "Promise.resolve().then(() => { console.log('in the loop'); application.quit(7); });\n"
+        "const code = application.run();\n"
+        "console.log('run answered ' + code);\n");
+  const dravin_test::program_run r = dravin_test::run_program({DVAPP_PATH, dir + "/run.js"});
+  EXPECT_EQ(r.status, 7) << r.err;
+  EXPECT_NE(r.err.find("in the loop\nrun answered 7"), std::string::npos) << r.err;
+}
+
 TEST_F(DvappOnX11, NoDisplayIsAnError) {
   write("page.htm", "<html></html>");
   const std::string display = getenv("DISPLAY");
