@@ -244,6 +244,16 @@ class DvappDebugPeer : public ::testing::Test {
   bool inspector_said(const std::string& start, std::chrono::milliseconds limit) const {
     return wait_for([&] { return !inspector_line(start).empty(); }, limit);
   }
+  // Waits for the line that starts with `start` and expects it whole.
+  struct heard_line {
+    const char* start;
+    const char* whole;
+  };
+  void expect_heard(const heard_line& h) const {
+    ASSERT_TRUE(inspector_said(h.start, std::chrono::seconds(30))) << h.start << "\n"
+                                                                   << inspector_lines() << page_lines();
+    EXPECT_EQ(inspector_line(h.start), h.whole);
+  }
   template <class F> static bool wait_for(F done, std::chrono::milliseconds limit) {
     const auto end = clock_type::now() + limit;
     while (clock_type::now() < end) {
@@ -290,37 +300,30 @@ class DvappDebugPeer : public ::testing::Test {
 TEST_F(DvappDebugPeer, AnInspectorDrivesADebuggedDocument) {
   start_inspector();
   start_page(debugged_page);
-  ASSERT_TRUE(inspector_said("got hello", std::chrono::seconds(30))) << inspector_lines() << page_lines();
-  EXPECT_EQ(inspector_line("got hello"), "got hello bigint");
-  // 600 lines before the inspector connected: the last 500
-  ASSERT_TRUE(inspector_said("got logs", std::chrono::seconds(10))) << inspector_lines();
-  EXPECT_EQ(inspector_line("got logs"), "got logs 500 line 100 line 599");
-  // 100 records, then the rest as a count
-  ASSERT_TRUE(inspector_said("got contentOf", std::chrono::seconds(10))) << inspector_lines();
-  EXPECT_EQ(inspector_line("got contentOf"), "got contentOf 101 li item 0 item 99 50 elements more ...");
-  ASSERT_TRUE(inspector_said("got detailsOf", std::chrono::seconds(10))) << inspector_lines();
-  EXPECT_EQ(inspector_line("got stackOf"), "got stackOf 1 html html");
-  EXPECT_EQ(inspector_line("got detailsOf"), "got detailsOf true rgb(255,255,0) true 4 true");
-  // "toeval" runs with the document as `this` (nothing is highlighted) and
-  // logs its result; an unknown request is logged
-  ASSERT_TRUE(wait_for([&] { return inspector_lines().find("got log unknown rq") != std::string::npos; },
-                       std::chrono::seconds(10)))
-      << inspector_lines();
-  EXPECT_EQ(inspector_line("got log evaluated"), "got log evaluated html");
-  EXPECT_EQ(inspector_line("got log unknown"), "got log unknown rq from inspector nonsense");
-  EXPECT_EQ(inspector_line("got nonsense answer"), "got nonsense answer undefined");
-  // the document's own request, heard right after the peer ran
-  ASSERT_TRUE(inspector_said("got files", std::chrono::seconds(10))) << inspector_lines();
-  EXPECT_EQ(inspector_line("got files"), "got files true");
-  // the stop, answered with "variables" (the stopped frame's) and "step"
-  ASSERT_TRUE(inspector_said("got atBreakpoint", std::chrono::seconds(10))) << inspector_lines();
-  EXPECT_EQ(inspector_line("got atBreakpoint"), "got atBreakpoint page.htm 5 true");
-  ASSERT_TRUE(inspector_said("got frameVariables", std::chrono::seconds(10))) << inspector_lines();
-  EXPECT_EQ(inspector_line("got frameVariables"), "got frameVariables this,a,local 3");
-  ASSERT_TRUE(inspector_said("got objectElements", std::chrono::seconds(10))) << inspector_lines();
-  EXPECT_EQ(inspector_line("got objectElements"), "got objectElements this,a,local 3");
-  // the page runs on: its timer keeps calling, without stopping again
-  EXPECT_TRUE(inspector_said("got snapshot", std::chrono::seconds(10))) << inspector_lines();
+  // what the inspector hears, each line awaited in turn
+  const heard_line lines[] = {
+      {"got hello", "got hello bigint"},
+      // 600 lines before the inspector connected: the last 500
+      {"got logs", "got logs 500 line 100 line 599"},
+      // 100 records, then the rest as a count
+      {"got contentOf", "got contentOf 101 li item 0 item 99 50 elements more ..."},
+      {"got stackOf", "got stackOf 1 html html"},
+      {"got detailsOf", "got detailsOf true rgb(255,255,0) true 4 true"},
+      // "toeval" runs with the document as `this` (nothing is highlighted)
+      // and logs its result; an unknown request is logged and answered
+      {"got log evaluated", "got log evaluated html"},
+      {"got log unknown", "got log unknown rq from inspector nonsense"},
+      {"got nonsense answer", "got nonsense answer undefined"},
+      // the document's own request, heard right after the peer ran
+      {"got files", "got files true"},
+      // the stop, answered with "variables" (the stopped frame's) and "step"
+      {"got atBreakpoint", "got atBreakpoint page.htm 5 true"},
+      {"got frameVariables", "got frameVariables this,a,local 3"},
+      {"got objectElements", "got objectElements this,a,local 3"},
+      // the page runs on: its timer keeps calling, without stopping again
+      {"got snapshot", "got snapshot"},
+  };
+  for (const heard_line& h : lines) expect_heard(h);
 
   int x = 0, y = 0, width = 0, height = 0;
   ASSERT_TRUE(find_window("debugged", x, y, width, height));
@@ -332,16 +335,14 @@ TEST_F(DvappDebugPeer, AnInspectorDrivesADebuggedDocument) {
   xdotool({"keydown", "ctrl", "keydown", "shift"});
   xdotool({"click", "1"});
   xdotool({"keyup", "shift", "keyup", "ctrl"});
-  ASSERT_TRUE(inspector_said("got highlighted", std::chrono::seconds(10))) << inspector_lines();
-  EXPECT_EQ(inspector_line("got highlighted"), "got highlighted 3 html p html>body:nth-child(2)>p#target:nth-child(1)");
+  expect_heard({"got highlighted", "got highlighted 3 html p html>body:nth-child(2)>p#target:nth-child(1)"});
   EXPECT_TRUE(wait_for([&] { return dravin_test::screen_pixel(own, mx, my) != 0xFFFFFF; }, std::chrono::seconds(10)))
       << "the highlight covers the margin";
   dravin_test::write_screen(own, (dravin_test::png_dir() + "/dvapp_debug_peer_highlight.png").c_str(), x, y, width,
                             height);
   // F5 asks the document to reload
   xdotool({"key", "F5"});
-  ASSERT_TRUE(inspector_said("got log reload", std::chrono::seconds(10))) << inspector_lines();
-  EXPECT_EQ(inspector_line("got log reload"), "got log reload asked");
+  expect_heard({"got log reload", "got log reload asked"});
   // the window closes: the peer lets go of the pipe as the document unloads
   EXPECT_TRUE(inspector_said("closed", std::chrono::seconds(10))) << inspector_lines();
   int status = -1;
