@@ -16,6 +16,7 @@
 
 #include "engine/tool/tl_async_io.h"
 #include "engine/tool/tl_debug_output.h"
+#include "engine/tool/tl_sysinfo.h"
 #include "engine/win/win_window.h"
 #include "platform/window/pl_window.h"
 #include "sdk/include/dravin_api.h"
@@ -212,6 +213,12 @@ TEST_F(ApiWindowsOnX11, ALoadedFileIsOfferedAndReportedOnce) {
 // the host is offered its request once and told once that it came, and no
 // line reports an unknown resource.
 TEST_F(ApiWindowsOnX11, DebugModeLoadsTheBuiltInPeerOnce) {
+  // the script features a host grants its own pages, as dvapp does
+  struct granted {
+    uint32_t saved = tool::runtime_features;
+    ~granted() { tool::runtime_features = saved; }
+  } features;
+  tool::runtime_features = 15;
   const std::u16string wide = page_file("debugged.htm", "<html><body><script>var x = 1;</script></body></html>");
   DV_HWINDOW w = api->api_create_window(DV_WINDOW_TITLEBAR | DV_WINDOW_ENABLE_DEBUG, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(w, nullptr);

@@ -16,7 +16,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -171,19 +170,20 @@ class DvappDebugPeer : public ::testing::Test {
     if (!own) GTEST_SKIP() << "no X server (Xvfb is not installed or did not start)";
     if (dravin_test::find_program("xdotool").empty()) GTEST_SKIP() << "no xdotool";
     dir = dravin_test::temp_dir("dvapp_debug_peer");
-    // the pipe lives in a folder of this test's own, never another's
-    runtime = dir + "/rt";
-    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+    // the pipe lives in a folder of this test's own, never another's, with
+    // a short path (a socket's path has little room)
+    char folder[] = "/tmp/dvrt_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    runtime = folder;
   }
   void TearDown() override {
     for (pid_t p : started) {
       kill(p, SIGKILL);
       waitpid(p, nullptr, 0);
     }
-    if (!dir.empty()) {
-      std::error_code ec;
-      std::filesystem::remove_all(dir, ec);
-    }
+    std::error_code ec;
+    if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+    if (!runtime.empty()) std::filesystem::remove_all(runtime, ec);
   }
 
   // Starts a program with the test's runtime folder and the extra
