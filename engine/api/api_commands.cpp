@@ -57,6 +57,9 @@ int32_t api_app_exec(uint32_t command, uintptr_t arg1, uintptr_t arg2) {
       const tool::string url = url_of_load_name(wide_slice(reinterpret_cast<const dv_wchar*>(arg1)));
       html::builtin_resource_hook = host_loader(reinterpret_cast<dv_resource_loader>(arg2));
       if (!url.length()) return 0;
+      // the application exists before the script asks for its loop
+      // ("application.run"), as it does once a window is made
+      engine_app();
       // the script's bytes from the host's loader, else from the file it names
       return dvjs::exec_script_file(url.chars(), [](tool::array<unsigned char>& out, tool::slice<char> name) {
         if (html::builtin_resource_hook) out = html::builtin_resource_hook(tool::string(name));

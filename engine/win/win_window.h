@@ -343,7 +343,8 @@ class window : public dvjs::xview, public html::drop_target<window> {
   // chosen; false when cancelled or without a dialog program.
   bool ask_folder(const tool::ustring& caption, tool::ustring& path);
   // One step or one nested loop of the queue for the view: mode 0 waits for
-  // one message, 1 takes one if there is one, 2 takes all there are, 3 runs
+  // one message or completed asynchronous I/O (run as the idle step runs
+  // it; a message there then is handled), 1 takes one if there is one, 2 takes all there are, 3 runs
   // with the mouse captured until the primary button goes up (`ok` true) or
   // Escape is pressed or the captured element lets go (`ok` false), 4 runs
   // the view's pending asynchronous work. False when the window, its

@@ -18,6 +18,7 @@
 #include "engine/win/win_application.h"
 #include "engine/win/win_printers.h"
 #include "engine/win/win_window.h"
+#include "engine/xdomjs/xidle.h"
 #include "platform/display/pl_display.h"
 
 extern char** environ;
@@ -240,7 +241,16 @@ bool window::run_event_loop(int mode, bool& ok) {
   if (mode < 0 || mode > 4) return false;
   MSG m;
   switch (mode) {
-    case 0: return handle_message(m, GetMessageW(&m, nullptr, 0, 0) > 0);
+    case 0:
+      // The wait ends with a message or with completed asynchronous I/O
+      // (a pipe's read, say), which then runs as the loop's idle step runs
+      // it: a script waiting here for what a read brings gets it.
+      if (!PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLEVENTS);
+        dvjs::idle_step();
+        if (!PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) return true;
+      }
+      return handle_message(m, m.message != WM_QUIT);
     case 1:
       if (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) return handle_message(m, true);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -212,9 +212,10 @@ class xview : public html::view {
   // After the script elements: every element whose style names a class
   // or aspects is bound as a restyle would bind it.
   void bind_script_classes(html::document* d);
-  // A document in debug mode runs the built-in debug peer
-  // ("dravin:debug-peer.js", skipped silently when there is none) and its
-  // script context compiles for debugging in any case.
+  // A trusted document in debug mode runs the built-in debug peer
+  // ("dravin:debug-peer.js", skipped silently when there is none), then the
+  // peer hears of the document's own request, and its script context
+  // compiles for debugging from then on. Other documents run no peer.
   void load_debug_peer(html::document* d);
   // The view's handling first; then the request goes to the resource
   // arrival handler of the requesting document's context ("@debug").

@@ -6,6 +6,7 @@
 #include "engine/html/dom/html_ui_state.h"
 #include "engine/html/dom/html_walkers.h"
 #include "engine/html/resources/html_request.h"
+#include "engine/html/resources/html_trust.h"
 #include "engine/xdomjs/xconv.h"
 #include "engine/xdomjs/xdoc_context.h"
 #include "engine/xdomjs/xreactor.h"
@@ -60,19 +61,23 @@ void xview::bind_script_classes(html::document* d) {
 }
 
 void xview::load_debug_peer(html::document* d) {
+  // The peer hands an inspector every value of the page and runs the text
+  // it is sent: only documents the engine trusts, and grants script
+  // features (the peer's modules), get one.
+  if (d->trust_level != html::trust::trusted || html::script_features_of(d->trust_level) == 0) return;
   // A peer the engine does not carry is skipped without a word: it is asked
   // for only when it is there, so no host hears of a request that fails.
-  if (builtin_resource(tool::string("debug-peer.js")).size() == 0) {
-    if (!d->script_context.is_empty()) JS_SetDebugMode(context_of(d)->xcontext::context, 1);
-    return;
-  }
-  tool::handle<html::request> rq(new html::request(tool::string("dravin:debug-peer.js"), html::REQUEST_SCRIPT));
-  rq->doc = d;
-  rq->view = this;
-  if (request_now(rq, true) && rq->data.size()) {
-    const tool::slice<unsigned char> bytes = rq->data;
-    eval_in_document(d, tool::slice<char>(reinterpret_cast<const char*>(bytes.start), bytes.length),
-                     tool::slice<char>("dravin:debug-peer.js", 20), true);
+  if (builtin_resource(tool::string("debug-peer.js")).size() != 0) {
+    tool::handle<html::request> rq(new html::request(tool::string("dravin:debug-peer.js"), html::REQUEST_SCRIPT));
+    rq->doc = d;
+    rq->view = this;
+    if (request_now(rq, true) && rq->data.size()) {
+      const tool::slice<unsigned char> bytes = rq->data;
+      eval_in_document(d, tool::slice<char>(reinterpret_cast<const char*>(bytes.start), bytes.length),
+                       tool::slice<char>("dravin:debug-peer.js", 20), true);
+    }
+    // the document's own request, which arrived before the peer could hear
+    if (document_request && doc() == d) report_request(document_request);
   }
   if (!d->script_context.is_empty()) JS_SetDebugMode(context_of(d)->xcontext::context, 1);
 }

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "engine/tool/tl_async_io.h"
+#include "engine/tool/tl_debug_output.h"
+#include "engine/tool/tl_sysinfo.h"
 #include "engine/win/win_window.h"
 #include "platform/window/pl_window.h"
 #include "sdk/include/dravin_api.h"
@@ -207,18 +209,39 @@ TEST_F(ApiWindowsOnX11, ALoadedFileIsOfferedAndReportedOnce) {
   api->api_window_command(w, DV_WINDOW_SET_STATE, 0, 1);
 }
 
-// A document in debug mode asks for no debug peer the engine does not
-// carry: the host hears of no request that could only fail.
-TEST_F(ApiWindowsOnX11, DebugModeAsksForNoMissingPeer) {
+// A trusted document in debug mode runs the engine's built-in debug peer:
+// the host is offered its request once and told once that it came, and no
+// line reports an unknown resource.
+TEST_F(ApiWindowsOnX11, DebugModeLoadsTheBuiltInPeerOnce) {
+  // the script features a host grants its own pages, as dvapp does
+  struct granted {
+    uint32_t saved = tool::runtime_features;
+    ~granted() { tool::runtime_features = saved; }
+  } features;
+  tool::runtime_features = 15;
   const std::u16string wide = page_file("debugged.htm", "<html><body><script>var x = 1;</script></body></html>");
   DV_HWINDOW w = api->api_create_window(DV_WINDOW_TITLEBAR | DV_WINDOW_ENABLE_DEBUG, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(w, nullptr);
   api->api_set_option(w, DV_OPTION_DEBUG_MODE, 1);
   load_log log;
   api->api_set_callback(w, log_loads, &log);
+  struct captured_output {
+    std::u16string text;
+    void* saved_param = nullptr;
+    tool::debug_output_func saved = tool::get_debug_output(&saved_param);
+    ~captured_output() { tool::set_debug_output(saved_param, saved); }
+  } out;
+  tool::set_debug_output(&out, [](void* param, uint32_t, uint32_t, const char16_t* text, uint32_t length) {
+    static_cast<captured_output*>(param)->text.append(text, length);
+  });
   ASSERT_EQ(api->api_load_file(w, reinterpret_cast<const dv_wchar*>(wide.c_str())), 1);
-  for (const std::vector<std::u16string>* urls : {&log.offered, &log.loaded})
-    for (const std::u16string& u : *urls) EXPECT_EQ(u.find(u"debug-peer"), std::u16string::npos);
+  tool::set_debug_output(out.saved_param, out.saved);
+  auto peer = [](const std::vector<std::u16string>& urls) {
+    return std::count(urls.begin(), urls.end(), std::u16string(u"dravin:debug-peer.js"));
+  };
+  EXPECT_EQ(peer(log.offered), 1);
+  EXPECT_EQ(peer(log.loaded), 1);
+  EXPECT_EQ(out.text.find(u"unknown resource"), std::u16string::npos);
   api->api_window_command(w, DV_WINDOW_SET_STATE, 0, 1);
 }
 

@@ -835,6 +835,58 @@ setTimeout(() => { closed.close(); setTimeout(() => Window.this.close(), 300) },
 }
 
 // Without a display dvapp says so and fails.
+// A windowless script runs the application's loop: work it queues runs
+// inside "run", and the code it quits with is dvapp's exit code.
+TEST_F(DvappOnX11, AWindowlessScriptRunsTheLoopUntilItQuits) {
+  write("run.js",
+        "Promise.resolve().then(() => { console.log('in the loop'); application.quit(7); });\n"
+        "const code = application.run();\n"
+        "console.log('run answered ' + code);\n");
+  const dravin_test::program_run r = dravin_test::run_program({DVAPP_PATH, dir + "/run.js"});
+  EXPECT_EQ(r.status, 7) << r.err;
+  EXPECT_NE(r.err.find("in the loop\nrun answered 7"), std::string::npos) << r.err;
+}
+
+// "doEvent('wait')" inside a script also ends when asynchronous I/O has
+// completed, and runs it: a script waiting there for a pipe's read gets it
+// (a timer's messages keep every wait short, so the loop ends either way).
+TEST_F(DvappOnX11, AWaitingScriptGetsWhatAReadBrings) {
+  write("wake.htm", R"page(<html><head><title>waiting</title><script type="module">
+import * as sys from "@sys";
+const name = "wake-" + Math.random().toString(36).slice(2);
+const server = new sys.Pipe();
+server.bind(name);
+server.listen();
+let got = null;
+server.accept().then((c) => c.read()).then((b) => { got = b; });
+setInterval(() => {}, 20);
+const client = new sys.Pipe();
+client.connect(name).then(() => {
+  client.write(new Uint8Array([1, 2, 3]).buffer);
+  let steps = 0;
+  while (!got && steps < 100) {
+    Window.this.doEvent("wait");
+    ++steps;
+  }
+  Window.this.caption = "result:" + (got ? got.byteLength : "nothing");
+});
+</script></head><body></body></html>)page");
+  start({DVAPP_PATH, dir + "/wake.htm"});
+  std::string caption;
+  wait_for(
+      [&] {
+        const Window w = engine_window();
+        char* name = nullptr;
+        if (w && XFetchName(own, w, &name) && name) {
+          caption = name;
+          XFree(name);
+        }
+        return caption.rfind("result:", 0) == 0;
+      },
+      std::chrono::seconds(30));
+  EXPECT_EQ(caption, "result:3");
+}
+
 TEST_F(DvappOnX11, NoDisplayIsAnError) {
   write("page.htm", "<html></html>");
   const std::string display = getenv("DISPLAY");

@@ -59,4 +59,10 @@ std::string temp_dir(const std::string& prefix) {
   return pattern;
 }
 
+std::string png_dir() {
+  const char* d = getenv("DRAVIN_TEST_PNG_DIR");
+  if (!d || !*d) d = getenv("TMPDIR");
+  return d && *d ? d : "/tmp";
+}
+
 }  // namespace dravin_test

@@ -1,4 +1,5 @@
-// Test support: reading a whole file, and a fresh folder for a test's files.
+// Test support: reading a whole file, a fresh folder for a test's files and
+// the folder for pictures to look at.
 #pragma once
 
 #include <string>
@@ -15,5 +16,9 @@ bool write_text_file(const std::string& path, const std::string& bytes);
 // prefix; its path. The folder and everything in it are removed when the
 // test program ends normally, so runs leave nothing behind.
 std::string temp_dir(const std::string& prefix);
+
+// Where tests write the pictures to look at: $DRAVIN_TEST_PNG_DIR, else
+// $TMPDIR, else /tmp.
+std::string png_dir();
 
 }  // namespace dravin_test

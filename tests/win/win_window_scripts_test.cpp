@@ -10,9 +10,11 @@
 #include "engine/html/base/html_engine_options.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/resources/html_request.h"
+#include "engine/tool/tl_sysinfo.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/win/win_window.h"
 #include "engine/xdomjs/xcontext.h"
+#include "engine/xdomjs/xdoc_context.h"
 #include "engine/xdomjs/xmodules.h"
 #include "engine/xdomjs/xregistry.h"
 #include "tests/support/recording_window.h"
@@ -93,9 +95,13 @@ TEST(DocumentScripts, RunInitScriptElementsThenReady) {
   dvjs::set_registration(dvjs::registration_slot::tokenizer, nullptr);
 }
 
-// In debug mode a document first runs the debug peer; an engine without
-// one skips it without a word and runs the document as ever.
-TEST(DocumentScripts, DebugModeWithoutAPeer) {
+// In debug mode a trusted document first runs the built-in debug peer,
+// which waits for an inspector while the document runs as ever; the
+// peer's resource arrival handler has heard of the document's own request.
+TEST(DocumentScripts, DebugModeRunsThePeerFirst) {
+  // the script features a host grants trusted documents, as dvapp does
+  const uint32_t features = tool::runtime_features;
+  tool::runtime_features = 15;
   platform::set_headless(true);
   dravin_test::use_recording_application();
   HWND h = mswin::create_window(0, WS_OVERLAPPEDWINDOW, 10, 20, 200, 100, nullptr, u"debug");
@@ -108,7 +114,9 @@ TEST(DocumentScripts, DebugModeWithoutAPeer) {
       tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(markup.data()), uint32_t(markup.size())));
   ASSERT_TRUE(w->load_document_from_request(rq));
   EXPECT_EQ(eval(w, "ran"), "yes");
+  EXPECT_TRUE(dvjs::context_of(w->doc())->resource_arrival_handler.is_defined());
   DestroyWindow(h);
+  tool::runtime_features = features;
 }
 
 } // namespace

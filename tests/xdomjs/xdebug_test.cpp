@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/html/dom/html_document.h"
+#include "engine/html/resources/html_trust.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_sysinfo.h"
 #include "engine/xdomjs/xdebug.h"
+#include "engine/xdomjs/xdoc_context.h"
 #include "tests/support/script_page.h"
 
 namespace dravin_test {
@@ -159,6 +162,18 @@ TEST(DebugModule, AnAnswerOfSevenRecordsTheStopAndRunsOn) {
   EXPECT_TRUE(p.run("var a = 1;\ndebugger;\n", "file:///app/main2.js"));
   EXPECT_EQ(p.c->stop_location.line, 0);
   EXPECT_EQ(JSAtom(p.c->stop_location.file), JSAtom(JS_ATOM_NULL));
+}
+
+// Code with line marks that the handler calls goes through the same hook:
+// a stop inside a stop calls the handler from within itself.
+TEST(DebugModule, StopsNest) {
+  debug_page p;
+  p.peer("dbg.setBreakpointHandler(handler, 'file:///app/peer.js');");
+  p.debug_mode();
+  EXPECT_TRUE(p.run("function inner() {\n  debugger;\n}\n", "file:///app/lib.js"));
+  p.peer("answers = [() => { inner(); calls.push('back'); return 0; }, 0];");
+  EXPECT_TRUE(p.run("var a = 1;\ndebugger;\n", "file:///app/main.js"));
+  EXPECT_EQ(p.global("calls"), "main.js:2:1,lib.js:2:4,back");
 }
 
 TEST(DebugModule, TheDebugPeerFileNeverStops) {
@@ -382,7 +397,8 @@ TEST(DebugModule, FramesAndVariables) {
 // --- element inspection ------------------------------------------------------------------------------
 
 const char* inspect_markup =
-    "<html><head><style>#a { color: #ff0000; background-color: #0000ff80 }</style></head><body>"
+    "<html><head><style>#a { color: #ff0000; background-color: #0000ff80 } #b { color: green; border-top-color: "
+    "currentColor }</style></head><body>"
     "<div id=\"a\"></div><p></p><p id=\"b\" key=\"k1\"></p>"
     "<span id=\"it's ]x y\"></span><i key=\"a'b]\\c\"></i><em id=\"1x\"></em></body></html>";
 
@@ -442,12 +458,19 @@ TEST(DebugModule, ChildrenParentsAndHighlight) {
 
 TEST(DebugModule, StyleRulesShowColoursAsWrittenAndResolved) {
   debug_page p(inspect_markup);
-  p.bind("a=#a");
+  p.bind("a=#a b=#b");
   EXPECT_EQ(p.eval("const s = dbg.getStyleRulesOfElement(a); Object.keys(s).join()"),
             "appliedStyleRules,usedStyleProperties");
+  // a rule shows its colours as the sheet gave them (a literal colour by its
+  // text, currentColor unresolved); the computed style resolves them
   EXPECT_EQ(p.eval("const r = dbg.getStyleRulesOfElement(a).appliedStyleRules.find(r => r.type === 'style-rule');"
-                   "[r.selector, typeof r.lineNo, typeof r.properties.color].join()"),
-            "#a,number,string");
+                   "[r.selector, typeof r.lineNo, r.properties.color, r.properties['background-color']].join()"),
+            "#a,number,rgb(255,0,0),rgba(0,0,255,50%)");
+  EXPECT_EQ(p.eval("const s2 = dbg.getStyleRulesOfElement(b);"
+                   "const r2 = s2.appliedStyleRules.find(r => r.type === 'style-rule');"
+                   "r2.properties['border-top-color'].startsWith('currentcolor') + ' ' +"
+                   " s2.usedStyleProperties['border-top-color']"),
+            "true rgb(0,128,0)");
   EXPECT_EQ(p.eval("const u = dbg.getStyleRulesOfElement(a).usedStyleProperties;"
                    "u.color + ' ' + u['background-color']"),
             "rgb(255,0,0) rgba(0,0,255,50%)");
@@ -459,6 +482,35 @@ TEST(DebugModule, ContainerIdIsTheViewByAll64Bits) {
   EXPECT_EQ(id, "bigint:true:" + std::to_string(int64_t(reinterpret_cast<uintptr_t>(p.v.ptr()))));
   debug_page other;
   EXPECT_NE(other.eval("String(dbg.containerId())"), p.eval("String(dbg.containerId())"));
+}
+
+// A document hosted in an element (as a frame hosts its content) names
+// that element as its container, not the view both documents share.
+TEST(DebugModule, AFramedDocumentsContainerIsItsHost) {
+  debug_page p("<html><body><div id=\"host\"></div></body></html>");
+  html::element* host = p.find("#host");
+  ASSERT_NE(host, nullptr);
+  tool::handle<html::document> inner(
+      new html::document(tool::string("file:///app/inner.htm"), html::tag_id(html::tag::T_HTML)));
+  inner->trust_level = html::trust::trusted;
+  inner->set_view(p.v);
+  host->append_child(inner, p.v);
+  dvjs::context* ic = dvjs::create_context(p.v, inner);
+  const std::string text =
+      "import * as d from '@debug';\n"
+      "globalThis.id = String(d.containerId()) + ':' + (d.containerId() === d.containerId());\n";
+  ASSERT_TRUE(ic->run_text(tool::slice<char>(text.c_str(), uint32_t(text.size())),
+                           tool::slice<char>("file:///app/inner.js", 20), 1, true))
+      << p.lines();
+  dvjs::hvalue g(JS_GetGlobalObject(ic->xcontext::context));
+  dvjs::hvalue id(JS_GetPropertyStr(ic->xcontext::context, g, "id"));
+  const std::string inner_id = dvjs::from_js<tool::string>(ic->xcontext::context, id).c_str();
+  EXPECT_EQ(inner_id, std::to_string(int64_t(reinterpret_cast<uintptr_t>(host))) + ":true");
+  EXPECT_NE(inner_id.substr(0, inner_id.find(':')), p.eval("String(dbg.containerId())"));
+  g = dvjs::hvalue();
+  id = dvjs::hvalue();
+  inner->release_context(nullptr);
+  host->remove_child(inner, true, p.v);
 }
 
 }  // namespace

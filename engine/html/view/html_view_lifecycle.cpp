@@ -180,12 +180,13 @@ void view::load_document(istream& in) {
     d = new document(url, tag_id(tag::T_HTML));
   if (trust_of_next >= 0) d->trust_level = trust(trust_of_next);
   d->debug_mode = is_debug_mode();
-  // The request's data are the document's now.
-  document_request = nullptr;
   set_doc(d);
   if (rtl) d->state.set_rtl(true);
   d->flags.bits |= 0x2;
+  // The request stays known while the document's script context is made
+  // (a debug peer hears of it); its data are the document's from here on.
   notify_document_created(d);
+  document_request = nullptr;
   if (doc() != d) return;
   {
     view_stack_guard on_stack(this, d);

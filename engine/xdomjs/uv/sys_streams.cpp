@@ -19,6 +19,7 @@
 #include <initializer_list>
 
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include "engine/tool/tl_assert.h"
 #include "engine/tool/tl_async_io.h"
@@ -509,6 +510,26 @@ JSValue pipe_bind(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst*
   return JS_UNDEFINED;
 }
 
+// Whether the process at the other end of a connected pipe runs as this
+// process's user (the kernel's record of the peer, SO_PEERCRED). Another
+// user can create a pipe name first in a shared folder such as /tmp, so a
+// script that trusts what comes over a pipe asks this before anything
+// else. False when the peer cannot be told. The environment variable
+// "DRAVIN_TEST_FOREIGN_PEER", when not empty, makes every peer look foreign
+// (tests of the refusal); it can only make the answer false.
+JSValue pipe_peer_is_own_user(JSContext* ctx, JSValueConst this_val, int, JSValueConst*) {
+  stream_record* s = record_of(ctx, this_val, stream_kind::pipe);
+  if (!s) return JS_EXCEPTION;
+  uv_os_fd_t fd;
+  if (uv_fileno(&s->h.handle, &fd) < 0) return JS_FALSE;
+  struct ucred cred = {};
+  socklen_t length = sizeof cred;
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0 || length != sizeof cred) return JS_FALSE;
+  const char* foreign = std::getenv("DRAVIN_TEST_FOREIGN_PEER");
+  const uid_t seen = foreign && *foreign ? cred.uid + 1 : cred.uid;
+  return JS_NewBool(ctx, seen == geteuid());
+}
+
 // --- consoles ---------------------------------------------------------------------------------
 
 JSValue tty_set_mode(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv) {
@@ -573,6 +594,7 @@ const JSCFunctionListEntry pipe_proto[] = {
     JS_CFUNC_MAGIC_DEF("getpeername", 0, pipe_name, 1),
     JS_CFUNC_DEF("connect", 1, pipe_connect),
     JS_CFUNC_DEF("bind", 1, pipe_bind),
+    JS_CFUNC_DEF("peerIsOwnUser", 0, pipe_peer_is_own_user),
     JS_PROP_STRING_DEF("[Symbol.toStringTag]", "Pipe", JS_PROP_CONFIGURABLE),
 };
 

@@ -187,6 +187,25 @@ TEST_F(SysStreams, PipesMeetByName) {
   for (const sys_case& c : refused) EXPECT_EQ(run(c.body), c.expected) << c.body;
 }
 
+// The kernel's record of the other end: this process on both ends here;
+// nothing to ask on a pipe that is not connected; the test variable makes
+// every peer look foreign.
+TEST_F(SysStreams, APipeTellsWhetherItsPeerIsThisUser) {
+  const std::string pair =
+      "const server = new sys.Pipe(); server.bind('dravin-test-peer'); server.listen();\n"
+      "const accepted = server.accept();\n"
+      "const client = new sys.Pipe(); await client.connect('dravin-test-peer');\n"
+      "const peer = await accepted;\n"
+      "const lone = new sys.Pipe();\n"
+      "const r = [client.peerIsOwnUser(), peer.peerIsOwnUser(), lone.peerIsOwnUser()].join();\n"
+      "client.close(); peer.close(); server.close(); lone.close();\n"
+      "return r;";
+  EXPECT_EQ(run(pair), "true,true,false");
+  setenv("DRAVIN_TEST_FOREIGN_PEER", "1", 1);
+  EXPECT_EQ(run(pair), "false,false,false");
+  unsetenv("DRAVIN_TEST_FOREIGN_PEER");
+}
+
 TEST_F(SysStreams, ConsoleOnAPseudoTerminal) {
   int master = -1, slave = -1;
   winsize size = {};
