@@ -13,7 +13,9 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "engine/gool/gool_bitmap.h"
 #include "engine/html/css/html_selector_query.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/events/html_events.h"
@@ -30,21 +32,55 @@ namespace {
 
 using html::behavior::pager_ctl;
 
-// An application that prints: print views of the vector back end and, when
-// it has a printer, an A4 PDF printer at 300 dpi.
+// A printer of the test application: its jobs go to a PDF file.
+struct test_printer {
+  std::u16string id, name;
+  gool::geom::size_t<int> page;  // printer pixels
+  int dpi;
+  bool is_default;
+};
+
+// An application that prints: print views of the vector back end and,
+// when it has printers, PDF printers (the default an A4 one at 300 dpi).
+// The print setup dialog answers `dialog_choice` (empty: cancelled).
 class printing_app : public xgl::application {
  public:
   bool has_printer = true;
+  std::string output = "/dev/null";
+  std::u16string dialog_choice;
+  std::vector<test_printer> printers = {
+      {u"lab", u"Lab printer", gool::geom::size_t<int>(2480, 3508), 300, true},
+      {u"wide", u"Wide printer", gool::geom::size_t<int>(1500, 500), 100, false},
+      {u"dev-office", u"office", gool::geom::size_t<int>(850, 1100), 100, false},
+  };
   tool::handle<html::view> create_print_view(html::view* host) override {
     return tool::handle<html::view>(new xgl::print_view(host, this));
   }
-  void create_print_target(tool::handle<gool::print_target>& out) override {
-    out = nullptr;
-    if (!has_printer) return;
-    auto* t = new xgl::pdf_print_target(tool::string("/dev/null"));
-    t->dpi = gool::geom::size_t<int>(300, 300);
-    t->page_size = gool::geom::size_t<int>(2480, 3508);
-    out = t;
+  tool::handle<gool::print_target> select_print_target(html::view* owner, const tool::ustring& id) override {
+    if (!has_printer) return nullptr;
+    std::u16string want = id.c_str();
+    if (want.empty() && owner) want = dialog_choice;
+    for (const test_printer& p : printers) {
+      if (want.empty() ? !p.is_default : p.id != want) continue;
+      auto* t = new xgl::pdf_print_target(tool::string(output.c_str()));
+      t->printer_name = tool::ustring(p.name.c_str());
+      t->dpi = gool::geom::size_t<int>(p.dpi, p.dpi);
+      t->page_size = p.page;
+      return t;
+    }
+    return nullptr;
+  }
+  tool::array<html::printer_record> list_printers() override {
+    tool::array<html::printer_record> out;
+    if (!has_printer) return out;
+    for (const test_printer& p : printers) {
+      html::printer_record r;
+      r.id = tool::ustring(p.id.c_str());
+      r.name = tool::ustring(p.name.c_str());
+      r.is_default = p.is_default;
+      out.push(r);
+    }
+    return out;
   }
 };
 
@@ -235,6 +271,9 @@ TEST_F(Pager, RenderingAPageFillsTheTemplate) {
     ASSERT_TRUE(p);
     v->run_tasks();
     ASSERT_TRUE(p->pview->doc());
+    // Pages made by hand for the frame's present size: nothing repaginates.
+    p->render_page(1);
+    if (html::element* frame = p->content_box().frame) p->content_size = frame->dim();
     p->pages.clear();
     for (int i = 0; i < 5; ++i) p->pages.push(gool::geom::range_t<int>(i * 100, i * 100 + 99));
     tool::handle<html::document> paged;
@@ -269,7 +308,7 @@ TEST_F(Pager, RenderingAPageFillsTheTemplate) {
 
 // Repagination starts afresh: the pages, the boxes and the pager's
 // children go, page 1 is rendered and the pager element is repainted;
-// without a content box markup loads nothing.
+// markup loaded into the template's content box is paged at once.
 TEST_F(Pager, RepaginationStartsAfresh) {
   html::element* e = nullptr;
   pager_ctl* p = set_up(e);
@@ -292,8 +331,9 @@ TEST_F(Pager, RepaginationStartsAfresh) {
   EXPECT_EQ(std::u16string(in_template(p, u"#total-pages")->get_text().c_str()), u"0");
   EXPECT_NE(std::find(v->repaints.begin(), v->repaints.end(), e), v->repaints.end());
   const uint8_t markup[] = "<p>x</p>";
-  EXPECT_FALSE(p->open_html(*v, e, tool::slice<uint8_t>(markup, 8), tool::ustring(u"http://example.test/")))
-      << "the template's pageframe has no content box here";
+  EXPECT_TRUE(p->open_html(*v, e, tool::slice<uint8_t>(markup, 8), tool::ustring(u"http://example.test/")));
+  EXPECT_EQ(p->pages.size(), 1) << "a short document is one page";
+  EXPECT_TRUE(p->paged);
   // The end of a pagination is posted from the pager with the page count.
   v->posted.clear();
   v->repaints.clear();
@@ -368,6 +408,151 @@ TEST_F(Pager, DetachDropsThePrintView) {
   EXPECT_FALSE(p->pview);
   EXPECT_FALSE(p->print_target);
   EXPECT_EQ(e->element_count(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A pager set up over the test application, and the paged documents the
+// tests load into it.
+struct PagedPager : Pager {
+  html::element* e = nullptr;
+  pager_ctl* p = nullptr;
+  void SetUp() override {
+    Pager::SetUp();
+    p = set_up(e);
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(p->content_box().box) << "the template's pageframe is a page content box";
+  }
+  bool load(const std::string& markup, const char* base = "http://example.test/doc.htm") {
+    return p->open_html(*v, e,
+                        tool::slice<uint8_t>(reinterpret_cast<const uint8_t*>(markup.data()), uint32_t(markup.size())),
+                        tool::ustring(tool::string(base)));
+  }
+  // `n` sections, each starting a page of its own, the first `tall` CSS
+  // pixels high; section i holds a heading "S<i>" in the colour `colours[i]`.
+  static std::string sections(int n, int tall = 20) {
+    static const char* const colours[] = {"#f00", "#0f0", "#00f", "#ff0", "#0ff", "#f0f"};
+    std::string m = "<html><head><title>Sections</title></head><body style='margin:0'>";
+    for (int i = 0; i < n; ++i)
+      m += std::string("<div style='height:") + std::to_string(i ? 20 : tall) + "px; background:" + colours[i % 6] +
+           (i ? "; page-break-before:always" : "") + "'>S" + std::to_string(i + 1) + "</div>";
+    return m + "</body></html>";
+  }
+  int posted_code(uint32_t code, int* reason = nullptr) const {
+    int n = 0;
+    for (const auto& evt : v->posted)
+      if (auto* b = dynamic_cast<html::event_behavior*>(evt.ptr()); b && b->event_code() == code) {
+        ++n;
+        if (reason) *reason = b->reason;
+      }
+    return n;
+  }
+  // The page box i's picture, rendered as the pager's own paint would.
+  tool::handle<gool::image> page_picture(int n, gool::geom::size_t<int> size) {
+    tool::handle<html::element> box = new html::element(html::tag_id(html::tag::T_DIV));
+    v->doc()->append_child(box, v);
+    box->ensure_layout(v);
+    box->set_outer_width(v, size.x);
+    box->set_outer_height(v, size.y);
+    tool::handle<gool::image> img = p->render_page_image(*v, box, n);
+    v->doc()->remove_child(box, true, v);
+    return img;
+  }
+};
+
+// The colour of a bitmap's pixel as 0xRRGGBB.
+uint32_t rgb_at(gool::image* img, int x, int y) {
+  auto* bmp = dynamic_cast<gool::bitmap*>(img);
+  if (!bmp) return 0xDEAD;
+  const gool::argb c = bmp->row(y)[x];
+  return uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
+}
+
+// Pagination by case: the page count, that "paginationstart" went out at
+// once and "paginationend" was posted with the count, and that the pager
+// keeps the document while the frame is emptied. Page breaks give the
+// counts; a document taller than a page is cut at the page's height.
+TEST_F(PagedPager, DocumentsAreCutIntoPages) {
+  struct row {
+    const char* what;
+    std::string markup;
+    int pages;
+  } rows[] = {
+      {"three breaks", sections(3), 3},
+      {"short", "<html><body><p>one line</p></body></html>", 1},
+      {"empty", "<html><body></body></html>", 1},
+      {"five breaks", sections(5), 5},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    v->posted.clear();
+    ASSERT_TRUE(load(r.markup));
+    EXPECT_EQ(p->pages.size(), r.pages);
+    int reason = -1;
+    EXPECT_GE(posted_code(html::behavior::PAGINATION_END, &reason), 1);
+    EXPECT_EQ(reason, r.pages);
+    EXPECT_TRUE(p->paged);
+    EXPECT_EQ(p->content_box().frame->element_count(), 0) << "the pager holds the document now";
+    EXPECT_FALSE(p->paginating);
+    // The first page starts at the top; pages follow one another.
+    EXPECT_EQ(p->pages[0].start, 0);
+    for (int i = 1; i < p->pages.size(); ++i) EXPECT_GT(p->pages[i].start, p->pages[i - 1].start);
+    EXPECT_EQ(std::u16string(in_template(p, u"#total-pages")->get_text().c_str()),
+              tool::ustring(tool::string::format("%d", r.pages)).c_str())
+        << "the first page shows the final total";
+  }
+  // The empty document's one page is the frame's height.
+  ASSERT_TRUE(load("<html><body></body></html>"));
+  EXPECT_EQ(p->pages[0].end, p->content_size.y - 1);
+  // A document 2.5 pages tall makes three pages.
+  const int css_page = p->content_size.y * 96 / 300;
+  ASSERT_TRUE(load("<html><body style='margin:0'><div style='height:" + std::to_string(css_page * 5 / 2) +
+                   "px'></div></body></html>"));
+  EXPECT_EQ(p->pages.size(), 3);
+  // Each load repaginates: the page count is that of the last document.
+  ASSERT_TRUE(load(sections(2)));
+  EXPECT_EQ(p->pages.size(), 2);
+}
+
+// Drawing a page draws that page's part of the document alone: section i's
+// colour fills the top of page i; a page beyond the last draws the top of
+// the document, as page 1 does.
+TEST_F(PagedPager, APageDrawsItsOwnPart) {
+  ASSERT_TRUE(load(sections(3, 40)));
+  ASSERT_EQ(p->pages.size(), 3);
+  const gool::geom::size_t<int> size(248, 351);
+  // The pageframe's top left, scaled into the picture.
+  html::element* frame = p->content_box().frame;
+  const gool::geom::point_t<int> at = frame->view_pos(p->pview);
+  const int x = (at.x + 1200) * size.x / 2480, y = (at.y + 40) * size.y / 3508;
+  struct row {
+    int page;
+    uint32_t colour;
+  } rows[] = {{1, 0xFF0000}, {2, 0x00FF00}, {3, 0x0000FF}, {5, 0xFF0000}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.page);
+    tool::handle<gool::image> img = page_picture(r.page, size);
+    ASSERT_TRUE(img);
+    EXPECT_EQ(img->dimension(), size);
+    EXPECT_EQ(rgb_at(img, x, y), r.colour);
+    EXPECT_EQ(rgb_at(img, size.x / 2, size.y / 2), 0xFFFFFFu) << "the rest of the page is blank";
+  }
+}
+
+// The paged document's data arrives later for a URL: its arrival pages it
+// (and each arrival repaginates), and the host hears of the request.
+TEST_F(PagedPager, ADocumentArrivingIsPaged) {
+  write("doc.htm", sections(4).c_str());
+  v->posted.clear();
+  ASSERT_TRUE(p->open_document(*v, e, tool::string(file_url("doc.htm").c_str())));
+  for (int i = 0; i < 20 && !p->paged; ++i) v->run_tasks();
+  ASSERT_TRUE(p->paged);
+  EXPECT_EQ(p->pages.size(), 4);
+  int reason = 0;
+  EXPECT_GE(posted_code(html::behavior::PAGINATION_END, &reason), 1);
+  EXPECT_EQ(reason, 4);
 }
 
 }  // namespace
