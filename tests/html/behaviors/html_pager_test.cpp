@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -16,6 +18,9 @@
 #include <vector>
 
 #include "engine/gool/gool_bitmap.h"
+#include "engine/html/behaviors/html_ctl_masked_edit.h"
+#include "engine/html/behaviors/html_page_box.h"
+#include "engine/html/behaviors/html_page_content_box.h"
 #include "engine/html/css/html_selector_query.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/events/html_events.h"
@@ -23,6 +28,7 @@
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_print_view.h"
 #include "tests/support/markup_support.h"
+#include "tests/support/programs.h"
 #include "tests/support/test_view.h"
 #include "xgl/xgl_application.h"
 #include "xgl/xgl_print_target.h"
@@ -66,6 +72,7 @@ class printing_app : public xgl::application {
       t->printer_name = tool::ustring(p.name.c_str());
       t->dpi = gool::geom::size_t<int>(p.dpi, p.dpi);
       t->page_size = p.page;
+      t->page_rect = gool::geom::rect_t<int>(0, 0, p.page.x, p.page.y);
       return t;
     }
     return nullptr;
@@ -122,11 +129,14 @@ struct Pager : ::testing::Test {
   // A host page holding the pager, under the URL, on a view of the
   // application; set-up has not run yet.
   html::element* host(const std::string& url, const std::string& attrs, gool::application* a) {
+    return host_of(url, "<div id=p style='behavior:pager; width:600px; height:400px' " + attrs + "></div>", a);
+  }
+  // The same for a pager element of its own markup (its id "p").
+  html::element* host_of(const std::string& url, const std::string& pager_markup, gool::application* a) {
     v = new dravin_test::test_view;
     v->set_app(a);
     v->set_client_size(html::sizei(800, 600));
-    const std::string markup =
-        "<html><body><div id=p style='behavior:pager; width:600px; height:400px' " + attrs + "></div></body></html>";
+    const std::string markup = "<html><body style='margin:0'>" + pager_markup + "</body></html>";
     EXPECT_TRUE(v->load_document_bytes(
         tool::slice<uint8_t>(reinterpret_cast<const uint8_t*>(markup.data()), uint32_t(markup.size())),
         tool::string(url.c_str())));
@@ -553,6 +563,261 @@ TEST_F(PagedPager, ADocumentArrivingIsPaged) {
   int reason = 0;
   EXPECT_GE(posted_code(html::behavior::PAGINATION_END, &reason), 1);
   EXPECT_EQ(reason, 4);
+}
+
+}  // namespace
+
+namespace {
+
+using html::behavior::page_box_ctl;
+
+// A pager of the master sheet's own set (frame[type=pager]) with a grid.
+struct GridPager : PagedPager {
+  void SetUp() override {
+    Pager::SetUp();
+    e = host_of(file_url("host.htm"), "<frame id=p type=pager rows=2 cols=2 style='width:600px; height:400px'></frame>",
+                app);
+    p = pager_of(e);
+    ASSERT_TRUE(p);
+    v->run_tasks();
+    ASSERT_TRUE(p->print_target);
+  }
+  page_box_ctl* box_of(html::element* b) {
+    b->get_style(v);
+    return dynamic_cast<page_box_ctl*>(b->find_behavior(tool::make_slice("page-box")));
+  }
+};
+
+// The grid of page boxes: rows x cols page-shaped boxes centred in their
+// cells (computed here from the element's size, the 12px gaps of the
+// pager's style set and the printer's page); from page 3 of 5 the boxes
+// show pages 3, 4, 5 and an empty box without background; each box keeps
+// its picture until the pagination changes.
+TEST_F(GridPager, BoxesShowPagesFromTheCurrentOne) {
+  ASSERT_TRUE(load(sections(5)));
+  ASSERT_EQ(p->pages.size(), 5);
+  p->set_page(*v, e, 3);
+  ASSERT_EQ(p->page_boxes.size(), 4);
+  ASSERT_EQ(e->element_count(), 4);
+  const gool::geom::size_t<int> area = e->dim();
+  const int gap = 12;
+  const int cw = (area.x - gap) / 2, ch = (area.y - gap) / 2;
+  const double aspect = 2480.0 / 3508.0;
+  ASSERT_LT(aspect, double(cw) / ch) << "a wide element: the boxes are as high as the cells";
+  const int bh = ch, bw = int(ch * aspect);
+  struct row {
+    int index;
+    int page;
+    bool drawn;
+    uint32_t colour;  // of the section heading the page's top shows
+  } rows[] = {{0, 3, true, 0x0000FF}, {1, 4, true, 0xFFFF00}, {2, 5, true, 0x00FFFF}, {3, 6, false, 0}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.index);
+    html::element* b = p->page_boxes[r.index];
+    EXPECT_EQ(b->dim(), gool::geom::size_t<int>(bw, bh));
+    const int col = r.index % 2, line = r.index / 2;
+    EXPECT_EQ(b->placed_pos(v), gool::geom::point_t<int>(col * (cw + gap) + (cw - bw) / 2, line * (ch + gap)));
+    page_box_ctl* box = box_of(b);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->draw_background(v, b, nullptr, gool::geom::point_t<int>()), !r.drawn)
+        << "a box past the end draws no background";
+    EXPECT_EQ(box->page_no.val(0), r.page);
+    ASSERT_EQ(bool(box->image), r.drawn);
+    if (!r.drawn) continue;
+    EXPECT_EQ(box->image->dimension(), b->dim());
+    html::element* frame = p->content_box().frame;
+    const gool::geom::point_t<int> at = frame->view_pos(p->pview);
+    EXPECT_EQ(rgb_at(box->image, (at.x + 1200) * bw / 2480, (at.y + 40) * bh / 3508), r.colour);
+    // Painting again keeps the picture.
+    gool::image* kept = box->image;
+    box->draw_background(v, b, nullptr, gool::geom::point_t<int>());
+    EXPECT_EQ(box->image.ptr(), kept);
+  }
+  // A pagination drops every picture.
+  p->notify_pagination_end(5);
+  for (const tool::handle<html::element>& b : p->page_boxes) EXPECT_FALSE(box_of(b)->image);
+  // A smaller grid keeps the extra boxes until the next repagination.
+  e->attributes.set(html::symbol_v(gool::symbol_of(tool::string("rows")).id()), tool::ustring(u"0"));
+  e->attributes.set(html::symbol_v(gool::symbol_of(tool::string("cols")).id()), tool::ustring(u"-3"));
+  p->layout_page_boxes(*v, e);
+  EXPECT_EQ(p->rows.val(), 0);
+  EXPECT_EQ(p->page_boxes.size(), 4);
+  const int one_h = area.y, one_w = int(area.y * aspect);
+  EXPECT_EQ(p->page_boxes[0]->dim(), gool::geom::size_t<int>(one_w, one_h)) << "rows and cols below 1 are 1";
+  p->repaginate(*v, e);
+  EXPECT_EQ(e->element_count(), 0);
+  // A grid of cells under a pixel lays out no box at all.
+  e->attributes.set(html::symbol_v(gool::symbol_of(tool::string("rows")).id()), tool::ustring(u"10000"));
+  e->attributes.set(html::symbol_v(gool::symbol_of(tool::string("cols")).id()), tool::ustring(u"10000"));
+  p->layout_page_boxes(*v, e);
+  EXPECT_EQ(e->element_count(), 0);
+  EXPECT_EQ(p->page_boxes.size(), 0);
+}
+
+// A page box the pager did not make keeps its styled background and shows
+// no content.
+TEST_F(GridPager, APageBoxOutsideAPagerIsPlain) {
+  tool::handle<html::element> stray = new html::element(html::tag_id(html::tag::T_PAGEBOX));
+  v->doc()->append_child(stray, v);
+  stray->get_style(v);
+  EXPECT_FALSE(stray->find_behavior(tool::make_slice("page-box"))) << "attach refused the behavior";
+}
+
+// --- printing --------------------------------------------------------------------------------------
+
+struct PrintingPager : PagedPager {
+  std::string out;
+  void SetUp() override {
+    PagedPager::SetUp();
+    out = (dir / "job.pdf").string();
+    app->output = out;
+    // The default printer again, now writing to the file.
+    ASSERT_TRUE(p->select_printer(*v, e, nullptr, tool::ustring()));
+  }
+  void TearDown() override {
+    app->output = "/dev/null";
+    PagedPager::TearDown();
+  }
+  bool tools() const {
+    return !dravin_test::find_program("pdfinfo").empty() && !dravin_test::find_program("pdftotext").empty();
+  }
+  // pdfinfo's field ("Pages", "Title", "Page size"), trimmed.
+  std::string info(const char* field) {
+    std::string text;
+    dravin_test::program_output("pdfinfo '" + out + "' 2>/dev/null", text);
+    const size_t at = text.find(std::string(field) + ":");
+    if (at == std::string::npos) return "";
+    size_t from = text.find_first_not_of(' ', at + strlen(field) + 1);
+    return text.substr(from, text.find('\n', from) - from);
+  }
+  // The section headings ("S1", ...) pdftotext finds on each page, in order.
+  std::vector<std::string> headings() {
+    std::vector<std::string> found;
+    const int pages = std::atoi(info("Pages").c_str());
+    for (int k = 1; k <= pages; ++k) {
+      std::string text;
+      dravin_test::program_output(
+          "pdftotext -f " + std::to_string(k) + " -l " + std::to_string(k) + " '" + out + "' - 2>/dev/null", text);
+      std::string h;
+      for (size_t i = 0; i + 1 < text.size(); ++i)
+        if (text[i] == 'S' && isdigit(uint8_t(text[i + 1])) && (i == 0 || !isalpha(uint8_t(text[i - 1]))))
+          h += (h.empty() ? "" : " ") + text.substr(i, 2);
+      found.push_back(h);
+    }
+    return found;
+  }
+};
+
+// Print lists by case, read back from the PDF the job wrote: the pages in
+// the list's order, duplicates included; an invalid entry ends the job with
+// no blank page after it; a list whose first entry is invalid prints
+// nothing and answers false.
+TEST_F(PrintingPager, ListsPrintTheirPagesInOrder) {
+  if (!tools()) GTEST_SKIP() << "no pdfinfo or pdftotext (poppler-utils)";
+  struct row {
+    int pages;
+    std::vector<int> list;
+    bool result;
+    std::vector<std::string> printed;  // the heading of each printed page; empty: no file
+  } rows[] = {
+      {3, {}, true, {"S1", "S2", "S3"}},
+      {3, {3, 1, 3}, true, {"S3", "S1", "S3"}},
+      {5, {2, 9, 3}, true, {"S2"}},
+      {5, {9}, false, {}},
+      {5, {0, 2}, false, {}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(testing::PrintToString(r.list));
+    std::filesystem::remove(out);
+    ASSERT_TRUE(load(sections(r.pages)));
+    tool::array<int> list;
+    for (int n : r.list) list.push(n);
+    EXPECT_EQ(p->print(*v, e, list), r.result);
+    if (r.printed.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(out)) << "no job started";
+      continue;
+    }
+    EXPECT_EQ(info("Pages"), std::to_string(r.printed.size()));
+    EXPECT_EQ(headings(), r.printed);
+    EXPECT_NE(info("Page size").find("595.2"), std::string::npos) << "A4: " << info("Page size");
+  }
+}
+
+// The job's name: "documentName", else the paged document's title, else
+// "Dravin Doc"; pdfinfo reads it as the PDF's title.
+TEST_F(PrintingPager, JobNames) {
+  if (!tools()) GTEST_SKIP() << "no pdfinfo (poppler-utils)";
+  struct row {
+    const char* markup;
+    const char16_t* name;
+    const char* title;
+  } rows[] = {
+      {"<html><head><title>Annual report</title></head><body>x</body></html>", u"", "Annual report"},
+      {"<html><body>x</body></html>", u"", "Dravin Doc"},
+      {"<html><head><title>Annual report</title></head><body>x</body></html>", u"Q3 draft", "Q3 draft"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.title);
+    ASSERT_TRUE(load(r.markup));
+    p->document_name = tool::ustring(r.name);
+    EXPECT_TRUE(p->print(*v, e, tool::array<int>()));
+    EXPECT_EQ(info("Title"), r.title);
+  }
+}
+
+// Choosing the printer by case: a printer of other paper repaginates and
+// "paginationend" reports the new count; an unknown id, a printer's name
+// that is not its id and a cancelled dialog change nothing; the call
+// answers true in every case with a view.
+TEST_F(PrintingPager, ChoosingAPrinterRepaginates) {
+  ASSERT_TRUE(load(sections(1, 2000)));
+  const int a4_pages = p->pages.size();
+  struct row {
+    const char* what;
+    bool owner;
+    const char16_t* id;
+    const char16_t* dialog;
+    const char16_t* printer;  // the printer's name after the call
+    bool fewer_pages;         // the wide printer's short page makes more pages than A4
+  } rows[] = {
+      {"by id", true, u"wide", u"", u"Wide printer", false},
+      {"unknown id", true, u"nobody", u"", u"Wide printer", false},
+      {"a name, not an id", true, u"office", u"", u"Wide printer", false},
+      {"default", false, u"", u"", u"Lab printer", true},
+      {"dialog cancelled", true, u"", u"", u"Lab printer", true},
+      {"dialog", true, u"", u"dev-office", u"office", false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    app->dialog_choice = r.dialog;
+    v->posted.clear();
+    const tool::handle<gool::print_target> before = p->print_target;
+    EXPECT_TRUE(p->select_printer(*v, e, r.owner ? v.ptr() : nullptr, tool::ustring(r.id)));
+    EXPECT_EQ(std::u16string(p->print_target->printer_name.c_str()), r.printer);
+    if (p->print_target.ptr() == before.ptr()) {
+      EXPECT_EQ(posted_code(html::behavior::PAGINATION_END), 0) << "nothing changed";
+      continue;
+    }
+    int reason = 0;
+    EXPECT_GE(posted_code(html::behavior::PAGINATION_END, &reason), 1);
+    EXPECT_EQ(reason, p->pages.size());
+    if (r.fewer_pages)
+      EXPECT_EQ(p->pages.size(), a4_pages);
+    else
+      EXPECT_GT(p->pages.size(), a4_pages);
+  }
+  // The printers for scripts, the default first, keys in order.
+  const tool::value list = p->printer_list();
+  ASSERT_TRUE(list.is_array());
+  ASSERT_EQ(html::behavior::array_like_count(list), 3);
+  const tool::value first = list.nth(0);
+  EXPECT_EQ(first.get_item(tool::value(tool::ustring(u"id"))).to_string(), tool::ustring(u"lab"));
+  EXPECT_TRUE(first.get_item(tool::value(tool::ustring(u"isDefault"))).get_bool(false));
+  const char16_t* keys[] = {u"id", u"name", u"shareName", u"comment", u"location", u"isDefault"};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(first.nth(i).is_undefined(), false) << i;
+  tool::function_value* m = first.get_map();
+  ASSERT_TRUE(m);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(m->params.key(i).to_string(), tool::ustring(keys[i]));
 }
 
 }  // namespace
