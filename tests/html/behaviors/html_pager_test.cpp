@@ -65,7 +65,10 @@ class printing_app : public xgl::application {
   tool::handle<gool::print_target> select_print_target(html::view* owner, const tool::ustring& id) override {
     if (!has_printer) return nullptr;
     std::u16string want = id.c_str();
-    if (want.empty() && owner) want = dialog_choice;
+    if (want.empty() && owner) {
+      if (dialog_choice.empty()) return nullptr;  // the dialog is cancelled
+      want = dialog_choice;
+    }
     for (const test_printer& p : printers) {
       if (want.empty() ? !p.is_default : p.id != want) continue;
       auto* t = new xgl::pdf_print_target(tool::string(output.c_str()));
@@ -818,6 +821,188 @@ TEST_F(PrintingPager, ChoosingAPrinterRepaginates) {
   tool::function_value* m = first.get_map();
   ASSERT_TRUE(m);
   for (int i = 0; i < 6; ++i) EXPECT_EQ(m->params.key(i).to_string(), tool::ustring(keys[i]));
+}
+
+}  // namespace
+
+namespace {
+
+// The script interface: the passport's members by their place (names are
+// atoms of a script runtime, which the test view has none of) and the
+// named calls.
+struct ScriptPager : PrintingPager {
+  const dravin::om::passport* passport() { return p->asset_get_passport(); }
+  tool::value method(const char* name, std::vector<tool::value> args) {
+    static const char* const order[] = {
+        "loadFile", "loadHtml", "selectPrinterDialog", "selectDefaultPrinter", "selectPrinter", "print", "printers"};
+    static const uint32_t params[] = {2, 3, 0, 0, 1, 1, 0};
+    const dravin::om::passport* pp = passport();
+    EXPECT_EQ(pp->n_methods, 7u);
+    tool::value out;
+    for (uint32_t i = 0; i < 7; ++i)
+      if (std::string(order[i]) == name) {
+        EXPECT_EQ(pp->methods[i].params, params[i]) << name;
+        EXPECT_TRUE(pp->methods[i].func(p->as_asset(), uint32_t(args.size()),
+                                        reinterpret_cast<const dv_value*>(args.data()),
+                                        reinterpret_cast<dv_value*>(&out)));
+      }
+    return out;
+  }
+  const vom_property_def_t& property(const char* name) {
+    static const char* const order[] = {"pages", "page", "documentName", "document"};
+    const dravin::om::passport* pp = passport();
+    EXPECT_EQ(pp->n_properties, 4u);
+    for (uint32_t i = 0; i < 4; ++i)
+      if (std::string(order[i]) == name) return pp->properties[i];
+    return pp->properties[0];
+  }
+  tool::value get(const char* name) {
+    tool::value out;
+    EXPECT_TRUE(property(name).u.accessor.getter(p->as_asset(), reinterpret_cast<dv_value*>(&out)));
+    return out;
+  }
+  bool set(const char* name, tool::value val) {
+    return property(name).u.accessor.setter(p->as_asset(), reinterpret_cast<dv_value*>(&val)) != 0;
+  }
+  tool::value named(const char* name, std::vector<tool::value> args) {
+    tool::value out;
+    EXPECT_TRUE(p->call_method(*v, e, name, args.data(), int(args.size()), out)) << name;
+    return out;
+  }
+  static tool::value str(const char* s) { return tool::value(tool::ustring(tool::string(s))); }
+  static bool is_error(const tool::value& r, const char* message) {
+    return r.is_string() && r.units() == 1 && r.get_string() == tool::ustring(tool::string(message));
+  }
+};
+
+// Turning pages: the page is held to 1 ... the page count; the named call
+// answers the new page.
+TEST_F(ScriptPager, PagesAreHeldToTheDocument) {
+  ASSERT_TRUE(load(sections(5)));
+  EXPECT_EQ(get("pages").get_int(-1), 5);
+  struct row {
+    int asked, page;
+  } rows[] = {{0, 1}, {-4, 1}, {99, 5}, {3, 3}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.asked);
+    EXPECT_TRUE(set("page", tool::value(r.asked)));
+    EXPECT_EQ(get("page").get_int(-1), r.page);
+    EXPECT_EQ(named("pageNo", {tool::value(r.asked)}).get_int(-1), r.page);
+    EXPECT_EQ(named("pageNo", {}).get_int(-1), r.page);
+  }
+  EXPECT_EQ(named("pagesTotal", {}).get_int(-1), 5);
+  EXPECT_FALSE(property("pages").u.accessor.setter) << "read only";
+  // The paged document as a resource value.
+  const tool::value d = get("document");
+  EXPECT_EQ(d.get_resource(), static_cast<tool::resource*>(p->paged.ptr()));
+}
+
+// Loading markup and printing through scripts, by case.
+TEST_F(ScriptPager, MarkupPrintingAndNames) {
+  if (!tools()) GTEST_SKIP() << "no pdfinfo (poppler-utils)";
+  // A number as markup loads its decimal text.
+  EXPECT_TRUE(method("loadHtml", {tool::value(42), str("http://example.test/n.htm"), tool::value()}).get_bool(false));
+  ASSERT_TRUE(p->paged);
+  EXPECT_NE(std::string(tool::string(p->paged->get_text()).c_str()).find("42"), std::string::npos);
+  EXPECT_TRUE(is_error(named("loadHtml", {tool::value(42), str("http://example.test/")}), "bytes or string expected"));
+  EXPECT_TRUE(named("loadHtml", {str(sections(3).c_str()), str("http://example.test/s.htm")}).get_bool(false));
+  EXPECT_EQ(p->pages.size(), 3);
+  // print("3") is no list: every page; the named call wants an array.
+  std::filesystem::remove(out);
+  EXPECT_TRUE(method("print", {str("3")}).get_bool(false));
+  EXPECT_EQ(info("Pages"), "3");
+  std::filesystem::remove(out);
+  EXPECT_TRUE(is_error(named("print", {str("3")}), "expecting array of page numbers"));
+  EXPECT_FALSE(std::filesystem::exists(out));
+  tool::value list = tool::value::make_array(0);
+  list.push(tool::value(2));
+  list.push(str("x"));  // not a number: 0, which ends the job
+  named("print", {list});
+  EXPECT_EQ(info("Pages"), "1");
+  EXPECT_EQ(headings(), std::vector<std::string>({"S2"}));
+  // documentName overrides the title; "" restores it.
+  EXPECT_TRUE(set("documentName", str("Named")));
+  EXPECT_EQ(get("documentName").to_string(), tool::ustring(u"Named"));
+  method("print", {tool::value()});
+  EXPECT_EQ(info("Title"), "Named");
+  EXPECT_TRUE(set("documentName", str("")));
+  named("print", {});
+  EXPECT_EQ(info("Title"), "Sections");
+  named("setDocumentName", {str("By call")});
+  named("print", {});
+  EXPECT_EQ(info("Title"), "By call");
+}
+
+// Choosing printers through scripts: the methods answer true whatever was
+// chosen; the named calls answer true only when a printer was chosen.
+TEST_F(ScriptPager, PrintersByScript) {
+  EXPECT_TRUE(method("selectPrinter", {str("wide")}).get_bool(false));
+  EXPECT_EQ(std::u16string(p->print_target->printer_name.c_str()), u"Wide printer");
+  EXPECT_TRUE(method("selectPrinter", {str("nobody")}).get_bool(false));
+  EXPECT_EQ(std::u16string(p->print_target->printer_name.c_str()), u"Wide printer");
+  EXPECT_TRUE(method("selectDefaultPrinter", {}).get_bool(false));
+  EXPECT_EQ(std::u16string(p->print_target->printer_name.c_str()), u"Lab printer");
+  app->dialog_choice = u"wide";
+  EXPECT_TRUE(method("selectPrinterDialog", {}).get_bool(false));
+  EXPECT_EQ(std::u16string(p->print_target->printer_name.c_str()), u"Wide printer");
+  app->dialog_choice.clear();
+  EXPECT_TRUE(named("selectPrinter", {str("dev-office")}).get_bool(false));
+  EXPECT_EQ(std::u16string(p->print_target->printer_name.c_str()), u"office");
+  EXPECT_TRUE(named("setPrinter", {str("lab")}).get_bool(false));
+  EXPECT_EQ(std::u16string(p->print_target->printer_name.c_str()), u"Lab printer");
+  EXPECT_TRUE(named("selectPrinter", {str("nobody")}).is_undefined()) << "nothing chosen: left alone";
+  EXPECT_TRUE(named("selectPrinter", {}).is_undefined()) << "the dialog was cancelled";
+  EXPECT_TRUE(named("selectDefaultPrinter", {}).get_bool(false));
+  EXPECT_EQ(html::behavior::array_like_count(method("printers", {})), 3);
+  EXPECT_EQ(html::behavior::array_like_count(named("printers", {})), 3);
+  // Names the pager does not know are the base's: not handled.
+  tool::value r;
+  EXPECT_FALSE(p->call_method(*v, e, "print", nullptr, 0, r) && false);
+  EXPECT_FALSE(p->call_method(*v, e, "turnPage", nullptr, 0, r));
+  EXPECT_FALSE(p->call_method(*v, e, "pagesTotal", &r, 1, r));
+}
+
+// Loading documents and templates through scripts, with the host
+// document's trust: an untrusted host cannot name a trusted base URL for
+// its markup, nor make the pager read a local file.
+TEST_F(ScriptPager, LoadingFollowsTheHostsTrust) {
+  write("doc.htm", sections(2).c_str());
+  write("tpl.htm", "<html><body><p id=mine>mine</p><pageframe style='size:*'></pageframe></body></html>");
+  // A trusted host.
+  EXPECT_TRUE(method("loadFile", {str(file_url("doc.htm").c_str()), str(file_url("tpl.htm").c_str())}).get_bool(false));
+  EXPECT_TRUE(in_template(p, u"#mine")) << "the template given";
+  EXPECT_EQ(p->pages.size(), 2);
+  EXPECT_FALSE(
+      method("loadFile", {str(file_url("doc.htm").c_str()), str(file_url("none.htm").c_str())}).get_bool(true));
+  EXPECT_TRUE(is_error(named("loadDocument", {str(file_url("none.htm").c_str()), str(file_url("doc.htm").c_str())}),
+                       "loading template"));
+  EXPECT_TRUE(named("loadDocument", {str(""), str(file_url("doc.htm").c_str())}).get_bool(false));
+  EXPECT_TRUE(named("loadDocument", {str(file_url("doc.htm").c_str())}).get_bool(false));
+  EXPECT_TRUE(method("loadHtml", {str("<p>x</p>"), str(file_url("x.htm").c_str()), tool::value()}).get_bool(false));
+  end_row();
+
+  // An untrusted host.
+  e = host("http://example.test/host.htm", "", app);
+  p = pager_of(e);
+  ASSERT_TRUE(p);
+  v->run_tasks();
+  struct row {
+    const char* base;
+    bool loads;
+  } rows[] = {{"http://example.test/page.htm", true}, {"file:///etc/passwd", false}, {"this://app/main.htm", false}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.base);
+    p->paged = nullptr;
+    EXPECT_EQ(method("loadHtml", {str("<p>x</p>"), str(r.base), tool::value()}).get_bool(false), r.loads);
+    EXPECT_EQ(bool(p->paged), r.loads);
+    p->paged = nullptr;
+    const tool::value named_answer = named("loadHtml", {str("<p>x</p>"), str(r.base)});
+    EXPECT_EQ(named_answer.get_bool(false), r.loads);
+    EXPECT_EQ(bool(p->paged), r.loads);
+  }
+  p->paged = nullptr;
+  method("loadFile", {str(file_url("doc.htm").c_str()), tool::value()});
+  EXPECT_FALSE(p->paged) << "an untrusted host reads no local file";
 }
 
 }  // namespace
