@@ -244,6 +244,9 @@ void pager_ctl::render_page(int n) {
       url->set_value_through_view(pv, tool::value(tool::url::unescape(paged->get_url().src.chars())), 0);
   }
   const gool::geom::size_t<int> page = print_target ? print_target->page_size : pview->get_client_size();
+  // The fills' updates are queued in the host view, which may run them
+  // only after this page is drawn: the template is laid out anew here.
+  d->drop_layout_tree(pv, false);
   pview->on_size(page);
   pview->flush_updates();
   d->layout_in_view(pv, page);
