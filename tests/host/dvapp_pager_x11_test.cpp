@@ -177,13 +177,16 @@ TEST(DvappPager, PreviewTurnAndPrint) {
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   grab();
   write_png(shot, w, h, png_dir() + "/dvapp_pager_1.png");
-  // The pager's own background between the boxes, each box a white page:
-  // the grid is 852 x 552 inside the 12px padding, two cells of 420 with a
-  // 12px gap, each box 552 high and 552 * 210 / 297 = 390 wide, centred.
-  EXPECT_EQ(at(6, 300), 0xEEEEEEul) << "the pager's background";
-  EXPECT_EQ(at(12 + 210, 14), 0xFFFFFFul) << "the first page box";
-  EXPECT_EQ(at(12 + 432 + 210, 14), 0xFFFFFFul) << "the second page box";
-  EXPECT_EQ(at(12 + 2, 300), 0xEEEEEEul) << "beside the first box: (420 - 390) / 2 = 15 px on each side";
+  const std::vector<unsigned long> first_shot = shot;
+  // The pager's own background around the boxes, each box a white page:
+  // the grid is the 876 x 576 content inside the 12px padding, two cells
+  // of 432 with a 12px gap, each box 576 high and 576 * 2480 / 3508 = 407
+  // wide, centred: 12 px on each side.
+  EXPECT_EQ(at(6, 300), 0xEEEEEEul) << "the pager's padding";
+  EXPECT_EQ(at(12 + 12 + 200, 14), 0xFFFFFFul) << "the first page box";
+  EXPECT_EQ(at(12 + 444 + 12 + 200, 14), 0xFFFFFFul) << "the second page box";
+  EXPECT_EQ(at(12 + 2, 300), 0xEEEEEEul) << "beside the first box";
+  EXPECT_EQ(at(450, 300), 0xEEEEEEul) << "between the boxes, past the first one's shadow";
 
   click(70, 650);
   EXPECT_TRUE(wait_for([&] { return caption().find("page=2") != std::string::npos; }, std::chrono::seconds(10)))
@@ -232,9 +235,56 @@ TEST(DvappPager, PreviewTurnAndPrint) {
     if (top < 0) top = c->y1;
     EXPECT_NEAR(c->y1, top, 2.0);
   }
-  // The preview shows page 1 in the first box at its scale: the heading's
-  // top in the PDF (points) against where the box shows it (pixels).
-  dravin_test::program_output("pdftoppm -r 48 -png -f 1 -l 1 '" + pdf + "' '" + dir + "/page' 2>&1", info);
+  // The preview's first box (407 x 576 at (24, 12)) against poppler's
+  // picture of the printed page 1 at that size: the first heading where
+  // the box shows it (its PDF box scaled, within 2 pt), and the pictures
+  // alike within a small mean difference (both antialias, apart).
+  const int bx = 24, by = 12, bw = 407, bh = 576;
+  const double scale = bh / ph;
+  dravin_test::program_output("pdftoppm -png -f 1 -l 1 -singlefile -scale-to-x " + std::to_string(bw) +
+                                  " -scale-to-y " + std::to_string(bh) + " '" + pdf + "' '" + dir + "/page1' 2>&1",
+                              info);
+  cairo_surface_t* page1 = cairo_image_surface_create_from_png((dir + "/page1.png").c_str());
+  ASSERT_EQ(cairo_surface_status(page1), CAIRO_STATUS_SUCCESS) << info;
+  ASSERT_EQ(cairo_image_surface_get_width(page1), bw);
+  ASSERT_EQ(cairo_image_surface_get_height(page1), bh);
+  cairo_surface_flush(page1);
+  const unsigned char* pix = cairo_image_surface_get_data(page1);
+  const int stride = cairo_image_surface_get_stride(page1);
+  double total_difference = 0, blank_difference = 0;
+  for (int y = 0; y < bh; ++y)
+    for (int x = 0; x < bw; ++x) {
+      const unsigned char* q = pix + y * stride + x * 4;
+      const unsigned long s = first_shot[size_t((by + y) * w + bx + x)];
+      total_difference += std::abs(int(s & 0xFF) - q[0]) + std::abs(int((s >> 8) & 0xFF) - q[1]) +
+                          std::abs(int((s >> 16) & 0xFF) - q[2]);
+      blank_difference += (255 - q[0]) + (255 - q[1]) + (255 - q[2]);
+    }
+  cairo_surface_write_to_png(page1, (png_dir() + "/dvapp_pager_printed_1.png").c_str());
+  cairo_surface_destroy(page1);
+  // A blank page differs from the printed one by its ink alone: the
+  // preview must stand far closer to it than that.
+  EXPECT_LT(total_difference, blank_difference * 0.35)
+      << "the preview's page 1 against the printed one: " << total_difference / (3.0 * bw * bh)
+      << " a channel, a blank " << blank_difference / (3.0 * bw * bh);
+  // The heading's dark pixels in the box: the topmost and leftmost of the
+  // rows the PDF's word box covers.
+  const pdf_word* heading = find_word(words, 1, "Chapter");
+  ASSERT_TRUE(heading);
+  int top_row = -1, left_col = -1;
+  const int from = int((heading->y1 - 4) * scale), to = int((heading->y2 + 4) * scale);
+  for (int y = from; y <= to && y < bh; ++y)
+    for (int x = 0; x < bw; ++x) {
+      const unsigned long s = first_shot[size_t((by + y) * w + bx + x)];
+      if ((s & 0xFF) < 0x60 && ((s >> 8) & 0xFF) < 0x60 && ((s >> 16) & 0xFF) < 0x60) {
+        if (top_row < 0) top_row = y;
+        if (left_col < 0 || x < left_col) left_col = x;
+      }
+    }
+  ASSERT_GE(top_row, 0) << "the heading in the preview";
+  EXPECT_NEAR(left_col / scale, heading->x1, 2.0) << "its left edge, in points";
+  EXPECT_GE(top_row / scale, heading->y1 - 2.0) << "its top lies inside the word's box";
+  EXPECT_LE(top_row / scale, heading->y2) << "its top lies inside the word's box";
 
   kill(pid, SIGTERM);
   if (!wait_for([&] { return waitpid(pid, nullptr, WNOHANG) == pid; }, std::chrono::seconds(5))) {
