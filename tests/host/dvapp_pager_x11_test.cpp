@@ -171,9 +171,10 @@ TEST(DvappPager, PreviewTurnAndPrint) {
   };
   auto at = [&](int x, int y) { return shot.size() == size_t(w * h) ? shot[size_t(y * w + x)] : 0ul; };
 
-  EXPECT_TRUE(wait_for([&] { return caption().find("pages=3") != std::string::npos; }, std::chrono::seconds(20)))
+  EXPECT_TRUE(wait_for(
+      [&] { return caption().find("pages=3") != std::string::npos && caption().find("ready") != std::string::npos; },
+      std::chrono::seconds(20)))
       << caption();
-  EXPECT_NE(caption().find("ready"), std::string::npos) << caption();
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   grab();
   write_png(shot, w, h, png_dir() + "/dvapp_pager_1.png");

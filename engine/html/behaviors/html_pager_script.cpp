@@ -14,33 +14,14 @@ namespace {
 
 tool::value error_value(const char* message) { return tool::value(tool::ustring(tool::string(message)), 1); }
 
-tool::value& value_of(dv_value* r) { return *reinterpret_cast<tool::value*>(r); }
-
-tool::value arg(uint32_t argc, const dv_value* argv, uint32_t i) {
-  return i < argc && argv ? reinterpret_cast<const tool::value*>(argv)[i] : tool::value();
-}
-
-pager_ctl* pager_of_asset(vom_asset_t* a) {
-  if (!a || a->isa != &dravin::om::asset<ctl>::asset_class) return nullptr;
-  return dynamic_cast<pager_ctl*>(static_cast<ctl*>(dravin::om::asset<ctl>::from_asset(a)));
-}
-
 tool::string utf8_of(const tool::value& v) { return tool::to_utf8(v.to_string()); }
 
 // Runs a member of the asset's pager with its element's view (null when
 // it has none); a runtime error's message becomes the result.
 template <class F> int32_t run_member(vom_asset_t* a, dv_value* result, F&& member) {
-  tool::value& out = value_of(result);
-  pager_ctl* p = pager_of_asset(a);
-  if (!p) return 0;
-  const tool::handle<ctl> hold(p);
-  view* v = p->element_ ? p->element_->get_view() : nullptr;
-  try {
-    member(*p, v, out);
-  } catch (const std::runtime_error& err) {
-    out = error_value(err.what());
-  }
-  return 1;
+  return run_passport_member<pager_ctl>(a, passport_value(result), [&](pager_ctl& p, tool::value& out) {
+    member(p, p.element_ ? p.element_->get_view() : nullptr, out);
+  });
 }
 
 // The page list of a script value: each item's integer (0 for
@@ -53,14 +34,15 @@ tool::array<int> page_list_of(const tool::value& given) {
 }
 
 int32_t pp_load_file(vom_asset_t* a, uint32_t argc, const dv_value* argv, dv_value* result) {
-  const tool::value url = arg(argc, argv, 0), tpl = arg(argc, argv, 1);
+  const tool::value url = passport_argument(argc, argv, 0), tpl = passport_argument(argc, argv, 1);
   return run_member(a, result, [&](pager_ctl& p, view*, tool::value& out) {
     out = tool::value(p.load_file(utf8_of(url), tpl.is_undefined() ? tool::string() : utf8_of(tpl)));
   });
 }
 
 int32_t pp_load_html(vom_asset_t* a, uint32_t argc, const dv_value* argv, dv_value* result) {
-  const tool::value markup = arg(argc, argv, 0), base = arg(argc, argv, 1), tpl = arg(argc, argv, 2);
+  const tool::value markup = passport_argument(argc, argv, 0), base = passport_argument(argc, argv, 1),
+                    tpl = passport_argument(argc, argv, 2);
   return run_member(a, result, [&](pager_ctl& p, view*, tool::value& out) {
     out = tool::value(p.load_html(markup, base.is_undefined() ? tool::string() : utf8_of(base),
                                   tpl.is_undefined() ? tool::string() : utf8_of(tpl)));
@@ -84,11 +66,11 @@ int32_t pp_select_default_printer(vom_asset_t* a, uint32_t, const dv_value*, dv_
 }
 
 int32_t pp_select_printer(vom_asset_t* a, uint32_t argc, const dv_value* argv, dv_value* result) {
-  return select(a, result, true, arg(argc, argv, 0).to_string());
+  return select(a, result, true, passport_argument(argc, argv, 0).to_string());
 }
 
 int32_t pp_print(vom_asset_t* a, uint32_t argc, const dv_value* argv, dv_value* result) {
-  const tool::value given = arg(argc, argv, 0);
+  const tool::value given = passport_argument(argc, argv, 0);
   return run_member(a, result, [&](pager_ctl& p, view* v, tool::value& out) {
     if (!v) {
       out = tool::value(false);
@@ -112,12 +94,12 @@ int32_t pp_get_page(vom_asset_t* a, dv_value* out) {
 }
 
 int32_t pp_set_page(vom_asset_t* a, dv_value* val) {
-  pager_ctl* p = pager_of_asset(a);
-  view* v = p && p->element_ ? p->element_->get_view() : nullptr;
-  if (!v) return 0;
-  const tool::handle<ctl> hold(p);
-  p->set_page(*v, p->element_, reinterpret_cast<const tool::value*>(val)->get_int(0));
-  return 1;
+  return run_passport_setter<pager_ctl>(a, val, [](pager_ctl& p, const tool::value& given) {
+    view* v = p.element_ ? p.element_->get_view() : nullptr;
+    if (!v) return false;
+    p.set_page(*v, p.element_, given.get_int(0));
+    return true;
+  });
 }
 
 int32_t pp_get_document_name(vom_asset_t* a, dv_value* out) {
@@ -125,10 +107,10 @@ int32_t pp_get_document_name(vom_asset_t* a, dv_value* out) {
 }
 
 int32_t pp_set_document_name(vom_asset_t* a, dv_value* val) {
-  pager_ctl* p = pager_of_asset(a);
-  if (!p) return 0;
-  p->document_name = reinterpret_cast<const tool::value*>(val)->to_string();
-  return 1;
+  return run_passport_setter<pager_ctl>(a, val, [](pager_ctl& p, const tool::value& given) {
+    p.document_name = given.to_string();
+    return true;
+  });
 }
 
 int32_t pp_get_document(vom_asset_t* a, dv_value* out) {
@@ -136,16 +118,6 @@ int32_t pp_get_document(vom_asset_t* a, dv_value* out) {
     r = tool::value::make_null();
     if (p.paged) r.set_resource(p.paged.ptr());
   });
-}
-
-vom_property_def_t accessor(const char* name, int32_t (*getter)(vom_asset_t*, dv_value*),
-                            int32_t (*setter)(vom_asset_t*, dv_value*)) {
-  vom_property_def_t p{};
-  p.kind = VOM_PROP_ACCESSOR;
-  p.name = dravin::om::atom_of(name);
-  p.u.accessor.getter = getter;
-  p.u.accessor.setter = setter;
-  return p;
 }
 
 }  // namespace
@@ -164,10 +136,10 @@ const dravin::om::passport* pager_ctl::asset_get_passport() {
     methods[4] = {nullptr, atom_of("selectPrinter"), 1, &pp_select_printer};
     methods[5] = {nullptr, atom_of("print"), 1, &pp_print};
     methods[6] = {nullptr, atom_of("printers"), 0, &pp_printers};
-    properties[0] = accessor("pages", &pp_get_pages, nullptr);
-    properties[1] = accessor("page", &pp_get_page, &pp_set_page);
-    properties[2] = accessor("documentName", &pp_get_document_name, &pp_set_document_name);
-    properties[3] = accessor("document", &pp_get_document, nullptr);
+    properties[0] = passport_accessor("pages", &pp_get_pages, nullptr);
+    properties[1] = passport_accessor("page", &pp_get_page, &pp_set_page);
+    properties[2] = passport_accessor("documentName", &pp_get_document_name, &pp_set_document_name);
+    properties[3] = passport_accessor("document", &pp_get_document, nullptr);
     p.name = atom_of("pager");
     p.methods = methods;
     p.n_methods = 7;
