@@ -552,6 +552,12 @@ TEST_F(PagedPager, APageDrawsItsOwnPart) {
     EXPECT_EQ(rgb_at(img, x, y), r.colour);
     EXPECT_EQ(rgb_at(img, size.x / 2, size.y / 2), 0xFFFFFFu) << "the rest of the page is blank";
   }
+  // While a pagination runs the frame shows nothing of the document.
+  p->paginating = p->content_box().box;
+  tool::handle<gool::image> during = page_picture(1, size);
+  p->paginating = nullptr;
+  ASSERT_TRUE(during);
+  EXPECT_EQ(rgb_at(during, x, y), 0xFFFFFFu);
 }
 
 // The paged document's data arrives later for a URL: its arrival pages it
@@ -717,6 +723,10 @@ struct PrintingPager : PagedPager {
 // nothing and answers false.
 TEST_F(PrintingPager, ListsPrintTheirPagesInOrder) {
   if (!tools()) GTEST_SKIP() << "no pdfinfo or pdftotext (poppler-utils)";
+  // Before any pagination the job prints page 1 once.
+  ASSERT_EQ(p->pages.size(), 0);
+  EXPECT_TRUE(p->print(*v, e, tool::array<int>()));
+  EXPECT_EQ(info("Pages"), "1");
   struct row {
     int pages;
     std::vector<int> list;
