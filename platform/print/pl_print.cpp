@@ -396,8 +396,9 @@ bool print_pdf_file(const std::u16string& printer, const std::string& title, con
         if (d.name != printer) continue;
         if (d.output.empty()) return false;
         std::ifstream in(pdf_path, std::ios::binary);
+        if (!in) return false;
         std::ofstream out(d.output, std::ios::binary | std::ios::trunc);
-        if (!in || !out) return false;
+        if (!out) return false;
         out << in.rdbuf();
         out.close();
         return bool(out);
