@@ -26,6 +26,7 @@
 #include "engine/html/events/html_events.h"
 #include "engine/html/style/html_style_record.h"
 #include "engine/html/style/html_used_style.h"
+#include "engine/html/resources/html_request.h"
 #include "engine/html/view/html_print_view.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/programs.h"
@@ -572,6 +573,21 @@ TEST_F(PagedPager, ADocumentArrivingIsPaged) {
   int reason = 0;
   EXPECT_GE(posted_code(html::behavior::PAGINATION_END, &reason), 1);
   EXPECT_EQ(reason, 4);
+  // The frame's traffic is the pager element's too: it is a requester and
+  // a consumer of each request, and each arrival repaginates.
+  html::element* frame = p->content_box().frame;
+  tool::handle<html::request> rq = new html::request(tool::string(file_url("pic.png").c_str()), html::REQUEST_DATA);
+  rq->dst = frame;
+  p->content_box().box->on_data_request(*p->pview, frame, rq);
+  ASSERT_EQ(rq->other_elements.size(), 1);
+  EXPECT_EQ(rq->other_elements[0].ptr(), e);
+  v->posted.clear();
+  p->content_box().box->on_data_arrived(*p->pview, frame, rq);
+  bool consumer = false;
+  for (const auto& c : rq->consumers) consumer = consumer || c.ptr() == e;
+  EXPECT_TRUE(consumer);
+  EXPECT_GE(posted_code(html::behavior::PAGINATION_END, &reason), 1) << "an arrival repaginates";
+  EXPECT_EQ(p->pages.size(), 4);
 }
 
 }  // namespace
