@@ -530,6 +530,37 @@ TEST_F(PagedPager, DocumentsAreCutIntoPages) {
   EXPECT_EQ(p->pages.size(), 2);
 }
 
+// A behavior that records the behavior events its element receives.
+struct event_log : html::ctl {
+  event_log() : html::ctl(html::ALL_GROUPS) {}
+  std::vector<uint32_t> codes;
+  bool on_behavior_event(html::view&, html::element*, html::event_behavior& evt) override {
+    codes.push_back(evt.event_code());
+    return false;
+  }
+};
+
+// "paginationstart" reaches the pager element at once, before the cut;
+// "paginationend" waits in the view's queue with the count.
+TEST_F(PagedPager, PaginationStartIsSentAndItsEndPosted) {
+  tool::handle<event_log> log = new event_log;
+  log->next = e->behaviors;
+  e->behaviors = log;
+  v->posted.clear();
+  ASSERT_TRUE(load(sections(2)));
+  EXPECT_NE(std::find(log->codes.begin(), log->codes.end(), uint32_t(html::behavior::PAGINATION_START)),
+            log->codes.end());
+  EXPECT_EQ(std::find(log->codes.begin(), log->codes.end(), uint32_t(html::behavior::PAGINATION_END)),
+            log->codes.end())
+      << "not delivered yet";
+  int reason = 0;
+  EXPECT_EQ(posted_code(html::behavior::PAGINATION_START), 0);
+  EXPECT_GE(posted_code(html::behavior::PAGINATION_END, &reason), 1);
+  EXPECT_EQ(reason, 2);
+  e->behaviors = log->next;
+  log->next = nullptr;
+}
+
 // Drawing a page draws that page's part of the document alone: section i's
 // colour fills the top of page i; a page beyond the last draws the top of
 // the document, as page 1 does.
