@@ -24,9 +24,9 @@
 #include "engine/html/css/html_selector_query.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/events/html_events.h"
+#include "engine/html/resources/html_request.h"
 #include "engine/html/style/html_style_record.h"
 #include "engine/html/style/html_used_style.h"
-#include "engine/html/resources/html_request.h"
 #include "engine/html/view/html_print_view.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/programs.h"
@@ -550,8 +550,7 @@ TEST_F(PagedPager, PaginationStartIsSentAndItsEndPosted) {
   ASSERT_TRUE(load(sections(2)));
   EXPECT_NE(std::find(log->codes.begin(), log->codes.end(), uint32_t(html::behavior::PAGINATION_START)),
             log->codes.end());
-  EXPECT_EQ(std::find(log->codes.begin(), log->codes.end(), uint32_t(html::behavior::PAGINATION_END)),
-            log->codes.end())
+  EXPECT_EQ(std::find(log->codes.begin(), log->codes.end(), uint32_t(html::behavior::PAGINATION_END)), log->codes.end())
       << "not delivered yet";
   int reason = 0;
   EXPECT_EQ(posted_code(html::behavior::PAGINATION_START), 0);
