@@ -1,5 +1,9 @@
 #include "xgl/xgl_application.h"
 
+#include "engine/win/win_registration.h"
+#include "xgl/xgl_print_target.h"
+#include "xgl/xgl_print_view.h"
+
 #include <fontconfig/fontconfig.h>
 
 #include <cmath>
@@ -365,9 +369,21 @@ int application::draw_on_pixels(gool::bitmap* b, const std::function<void(gool::
   return draw_through(xgl::create_bitmap_bits_graphics(b, argb::gray()), draw);
 }
 
-tool::handle<html::view> application::create_print_view(html::view* host) { return nullptr; }
+bool application::prints() {
+  // The application's first creation reads the back-end switches.
+  mswin::app();
+  return mswin::gfx_backend_mode == 2 || mswin::gfx_backend_mode == 3;
+}
 
-void application::create_print_target(tool::handle<gool::print_target>& out) { out = nullptr; }
+tool::handle<html::view> application::create_print_view(html::view* host) {
+  if (!prints()) return nullptr;
+  return tool::handle<html::view>(new xgl::print_view(host, this));
+}
+
+void application::create_print_target(tool::handle<gool::print_target>& out) {
+  out = nullptr;
+  if (prints()) out = new printer_print_target;
+}
 
 void application::draw_glyph_run(html::view* v, gool::graphics* gx, html::tflow::text_flow& flow,
                                  const gool::tflow::glyph_run& run, gool::geom::point_t<float> origin, gool::argb color,

@@ -100,8 +100,12 @@ class application : public mswin::application {
   tool::handle<mswin::window> create_dialog_window(const mswin::window_params& p) override;
 
   // --- printing and text -----------------------------------------------------------------------
-  // This application does not print: no print view and no print target
-  // (a print view of this back end, xgl::print_view, is made directly).
+  // The vector back end prints only in a process that asked for the
+  // printing back end ("dravin-gfx=d2d" or "d2d-warp", of which this build
+  // has no Direct2D-shaped form): print views (xgl::print_view) and print
+  // targets that spool each job as a PDF to their printer
+  // (xgl::printer_print_target). Otherwise it answers neither.
+  static bool prints();
   tool::handle<html::view> create_print_view(html::view* host) override;
   void create_print_target(tool::handle<gool::print_target>& out) override;
   // Draws the piece's glyphs with its font at the origin, the style's text

@@ -42,6 +42,9 @@ bool backend_device::create_context() {
   surface_params p;
   p.accept_software = _accept_software;
   int k = _requested;
+  // The Direct2D kinds ("dravin-gfx=d2d", "d2d-warp") have no device of
+  // this back end: they draw in raster.
+  if (k == 2 || k == 3) k = 4;
   if (k == 8 || k == 9) {
     if (try_kind(_factories.d3d12, 8, p)) return true;
     k = 6;

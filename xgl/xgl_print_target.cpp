@@ -1,5 +1,13 @@
 #include "xgl/xgl_print_target.h"
 
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "engine/tool/tl_ustring.h"
+#include "platform/print/pl_print.h"
+
 #include <cairo-pdf.h>
 
 #include "engine/tool/tl_ustring.h"
@@ -42,6 +50,24 @@ bool pdf_print_target::print(const tool::ustring& job_name, const gool::page_pai
   const bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
   cairo_surface_destroy(surface);
   return ok;
+}
+
+bool printer_print_target::print(const tool::ustring& job_name, const gool::page_painter& painter) {
+  char path[] = "/tmp/dravin-print-XXXXXX.pdf";
+  const int fd = mkstemps(path, 4);
+  if (fd < 0) return false;
+  close(fd);
+  pdf_print_target pdf{tool::string(path)};
+  pdf.printer_name = printer_name;
+  pdf.dpi = dpi;
+  pdf.paper_size = paper_size;
+  pdf.page_size = page_size;
+  pdf.page_rect = page_rect;
+  const bool made = pdf.print(job_name, painter);
+  const bool taken = made && platform::print_pdf_file(std::u16string(printer_name.c_str(), printer_name.length()),
+                                                      std::string(tool::to_utf8(job_name).c_str()), path);
+  unlink(path);
+  return taken;
 }
 
 } // namespace xgl

@@ -82,6 +82,10 @@ class application : public html::application {
   // resolution. Empty when the back end makes no target, the dialog is
   // cancelled or fails, or no such printer (or no context of it) exists.
   virtual tool::handle<gool::print_target> select_printer(window* w, const tool::ustring& name);
+  // The document layer's forms of the two: the owner view's window (the
+  // nearest view up its parents that is a window) owns the dialog.
+  tool::handle<gool::print_target> select_print_target(html::view* owner, const tool::ustring& id) override;
+  tool::array<html::printer_record> list_printers() override;
 
   // --- virtual desktops (the desktop's workspaces) -------------------------------------------
   // Whether the desktop keeps workspaces (the window manager publishes the

@@ -134,4 +134,25 @@ tool::handle<gool::print_target> application::select_printer(window* w, const to
   return t;
 }
 
+tool::handle<gool::print_target> application::select_print_target(html::view* owner, const tool::ustring& id) {
+  window* w = nullptr;
+  for (html::view* v = owner; v && !w; v = v->get_parent()) w = dynamic_cast<window*>(v);
+  return select_printer(w, id);
+}
+
+tool::array<html::printer_record> application::list_printers() {
+  tool::array<html::printer_record> out;
+  for (const printer_info& p : printers()) {
+    html::printer_record r;
+    r.id = p.id;
+    r.name = p.name;
+    r.share_name = p.share_name;
+    r.comment = p.comment;
+    r.location = p.location;
+    r.is_default = p.is_default.val(0) != 0;
+    out.push(r);
+  }
+  return out;
+}
+
 }  // namespace mswin

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 #include <set>
 
@@ -385,6 +386,32 @@ std::vector<print_destination> print_destinations() {
     if (test_list) return *test_list;
   }
   return cups_destinations();
+}
+
+bool print_pdf_file(const std::u16string& printer, const std::string& title, const std::string& pdf_path) {
+  {
+    std::lock_guard<std::mutex> g(test_lock);
+    if (test_list) {
+      for (const print_destination& d : *test_list) {
+        if (d.name != printer) continue;
+        if (d.output.empty()) return false;
+        std::ifstream in(pdf_path, std::ios::binary);
+        if (!in) return false;
+        std::ofstream out(d.output, std::ios::binary | std::ios::trunc);
+        if (!out) return false;
+        out << in.rdbuf();
+        out.close();
+        return bool(out);
+      }
+      return false;
+    }
+  }
+  static const auto print_file = [] {
+    void* h = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
+    return h ? reinterpret_cast<decltype(&cupsPrintFile)>(dlsym(h, "cupsPrintFile")) : nullptr;
+  }();
+  if (!print_file) return false;
+  return print_file(to_utf8(printer).c_str(), pdf_path.c_str(), title.c_str(), 0, nullptr) > 0;
 }
 
 void set_test_print_destinations(const std::vector<print_destination>* list) {

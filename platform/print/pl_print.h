@@ -190,6 +190,9 @@ struct print_destination {
   int dpi_x = 0, dpi_y = 0;  // 0: not told
   // The printable area's margins in hundredths of a millimetre.
   int margin_left = 0, margin_top = 0, margin_right = 0, margin_bottom = 0;
+  // A test destination's jobs: the file each job's PDF replaces (empty:
+  // the destination takes no job).
+  std::string output;
 };
 
 // The printers in the order the source lists them.
@@ -197,6 +200,13 @@ std::vector<print_destination> print_destinations();
 // With a list, the printers are those of the list alone (CUPS is not
 // asked); null goes back to CUPS.
 void set_test_print_destinations(const std::vector<print_destination>* list);
+
+// Hands a finished PDF to the printer named `printer` as a job of that
+// title: a test destination writes it to its output file, any other
+// printer gets it through the scheduler (cupsPrintFile). True when the job
+// was taken; false for an unknown printer, without a scheduler, or when
+// the file cannot be read or written.
+bool print_pdf_file(const std::u16string& printer, const std::string& title, const std::string& pdf_path);
 
 // A medium's size in hundredths of a millimetre; false for a name that is
 // neither self-describing nor a known legacy name.

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -213,6 +216,56 @@ TEST_F(Printers, SetupChoice) {
   empty.Flags = PD_RETURNDEFAULT;
   EXPECT_FALSE(PrintDlgW(&empty));
   EXPECT_EQ(CommDlgExtendedError(), PDERR_NODEVICES);
+}
+
+// A finished PDF handed to a printer: a test destination with an output
+// file takes it (the file holds the same bytes), one without takes none,
+// and a name that is no printer none either; without a scheduler a CUPS
+// printer takes nothing.
+TEST(PrintJobs, TestDestinationsWriteTheirJobs) {
+  const std::string dir = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp");
+  const std::string job = dir + "/pl_print_job_" + std::to_string(getpid()) + ".pdf";
+  const std::string out = job + ".out";
+  const std::string bytes = "%PDF-1.5\n% a job of two lines\n";
+  {
+    FILE* f = fopen(job.c_str(), "wb");
+    ASSERT_TRUE(f);
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+  }
+  platform::print_destination writing, silent;
+  writing.name = u"writer";
+  writing.output = out;
+  silent.name = u"silent";
+  const std::vector<platform::print_destination> list = {writing, silent};
+  platform::set_test_print_destinations(&list);
+  struct row {
+    const char16_t* printer;
+    bool taken;
+  } rows[] = {{u"writer", true}, {u"silent", false}, {u"nobody", false}};
+  for (const row& r : rows) {
+    remove(out.c_str());
+    EXPECT_EQ(platform::print_pdf_file(r.printer, "job", job), r.taken);
+    std::string got;
+    if (FILE* f = fopen(out.c_str(), "rb")) {
+      char buf[256];
+      got.assign(buf, fread(buf, 1, sizeof buf, f));
+      fclose(f);
+    }
+    EXPECT_EQ(got, r.taken ? bytes : std::string());
+  }
+  EXPECT_FALSE(platform::print_pdf_file(u"writer", "job", dir + "/no-such-file.pdf"));
+  platform::set_test_print_destinations(nullptr);
+  const char* was = getenv("CUPS_SERVER");
+  const std::string saved = was ? was : "";
+  setenv("CUPS_SERVER", "/nonexistent/dravin-test/cups.sock", 1);
+  EXPECT_FALSE(platform::print_pdf_file(u"writer", "job", job));
+  if (was)
+    setenv("CUPS_SERVER", saved.c_str(), 1);
+  else
+    unsetenv("CUPS_SERVER");
+  remove(job.c_str());
+  remove(out.c_str());
 }
 
 // libcups itself: a scheduler that cannot be reached means no printers.

@@ -237,6 +237,22 @@ TEST(Application, PrintersAndPrintTargets) {
     EXPECT_EQ(size_t(t->devmode.length()), sizeof(DEVMODEW));
   }
   EXPECT_FALSE(a->select_printer(nullptr, tool::ustring(u"nobody")));
+  // The document layer's forms: the same records, and the same choice by
+  // id or as the default without an owner.
+  const tool::array<html::printer_record> records = a->list_printers();
+  ASSERT_EQ(records.length(), 2);
+  EXPECT_EQ(records[0].id, u"lab");
+  EXPECT_TRUE(records[0].is_default);
+  EXPECT_EQ(records[1].name, u"office");
+  EXPECT_EQ(records[1].share_name, u"office");
+  EXPECT_EQ(records[1].comment, u"Second floor");
+  EXPECT_FALSE(records[1].is_default);
+  for (const char16_t* id : {u"lab", u""}) {
+    const tool::handle<gool::print_target> t = a->select_print_target(nullptr, tool::ustring(id));
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->printer_name, u"lab");
+  }
+  EXPECT_FALSE(a->select_print_target(nullptr, tool::ustring(u"nobody")));
   const std::vector<platform::print_destination> none;
   platform::set_test_print_destinations(&none);
   EXPECT_EQ(a->printers().length(), 0);

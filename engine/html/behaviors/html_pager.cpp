@@ -2,17 +2,25 @@
 
 #include "engine/html/base/html_debug.h"
 #include "engine/html/behaviors/html_ctl_frame.h"
+#include "engine/html/behaviors/html_page_box.h"
+#include "engine/html/behaviors/html_page_content_box.h"
+#include "engine/html/behaviors/html_pager_grid.h"
+#include "engine/html/behaviors/html_pager_print_list.h"
 #include "engine/html/css/html_selector_query.h"
 #include "engine/html/dom/html_element_edits.h"
 #include "engine/html/dom/html_state_object.h"
 #include "engine/html/events/html_events.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/resources/html_request.h"
+#include "engine/html/resources/html_trust.h"
 #include "engine/html/resources/html_url.h"
+#include "engine/html/style/html_pixels.h"
+#include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_application.h"
 #include "engine/html/view/html_print_view.h"
 #include "engine/html/view/html_view.h"
 #include "engine/html/view/html_window_params.h"
+#include "engine/tool/tl_ustring.h"
 
 namespace html::behavior {
 
@@ -55,6 +63,8 @@ ctl* pager_ctl_factory::create(element* e) {
 void init_pager() {
   pager_factory = new pager_ctl_factory;
   ctl_factory::add(pager_factory);
+  register_page_box();
+  register_page_content_box();
 }
 
 pager_ctl* pager_of_print_view_element(element* e) {
@@ -93,8 +103,7 @@ void pager_ctl::setup(view& v) {
   const current_view_guard serving(&v);
   html::application* app = app_of(v);
   if (!app) return;
-  tool::handle<gool::print_target> target;
-  app->create_print_target(target);
+  const tool::handle<gool::print_target> target = app->select_print_target(nullptr, tool::ustring());
   if (!target) return;
   print_target = target;
   current_page = 1;
@@ -157,6 +166,8 @@ pager_ctl::content_box_ref pager_ctl::content_box() {
   document* d = pview ? pview->doc() : nullptr;
   if (!d) return out;
   out.frame = find_first(pview.ptr(), d, tool::make_slice(u"pageframe"), false, false);
+  // Behaviors come with the style: a template just loaded has none yet.
+  if (out.frame) out.frame->get_style(pview.ptr());
   if (out.frame) out.box = out.frame->find_behavior(tool::make_slice("page-content-box"));
   return out;
 }
@@ -169,7 +180,9 @@ bool pager_ctl::open_document(view& v, element* e, const tool::string& url) {
   rq->dst = box.frame.ptr();
   rq->source_element = e;
   rq->doc = e ? e->get_document() : nullptr;
-  pview->request_data(rq, false);
+  // The print view's pump may answer at once; the data then reach the
+  // frame (and its content box) as an arrival would.
+  send_document_request(*pview, rq);
   return true;
 }
 
@@ -195,7 +208,7 @@ void pager_ctl::repaginate(view& v, element* e) {
     tool::array<element*> frames;
     find_all(pview.ptr(), frames, d, tool::make_slice(u"pageframe"), false);
     for (element* f : frames)
-      if (f->ldata && f->ldata.ptr() != element::null_layout_data()) f->ldata->dim = gool::geom::size_t<int>();
+      if (f->ldata && f->ldata.ptr() != element::null_layout_data()) f->ldata->notified_dim = gool::geom::size_t<int>();
   }
   render_page(1);
   pview->flush_updates();
@@ -231,9 +244,18 @@ void pager_ctl::render_page(int n) {
       url->set_value_through_view(pv, tool::value(tool::url::unescape(paged->get_url().src.chars())), 0);
   }
   const gool::geom::size_t<int> page = print_target ? print_target->page_size : pview->get_client_size();
+  // The fills' updates are queued in the host view, which may run them
+  // only after this page is drawn: the template is laid out anew here.
+  d->drop_layout_tree(pv, false);
   pview->on_size(page);
   pview->flush_updates();
   d->layout_in_view(pv, page);
+  // The frame's size notice is posted; the page is drawn now, so a frame
+  // whose size differs from the last cut is paged at once.
+  if (page_frame)
+    if (auto* box =
+            dynamic_cast<page_content_box_ctl*>(page_frame->find_behavior(tool::make_slice("page-content-box"))))
+      if (!paginating && box->needs_pagination()) box->on_size(*pv, page_frame);
   if (total && pages.size() != shown_total) {
     shown_total = pages.size();
     total->set_value_through_view(pv, tool::value(shown_total), 0);
@@ -242,7 +264,182 @@ void pager_ctl::render_page(int n) {
   }
 }
 
-void pager_ctl::reset_page_images() {}
+void pager_ctl::reset_page_images() {
+  for (const tool::handle<element>& b : page_boxes)
+    if (auto* box = dynamic_cast<page_box_ctl*>(b->find_behavior(tool::make_slice("page-box")))) box->image = nullptr;
+}
+
+bool pager_ctl::draw_background(view* v, element* e, gool::graphics*, gool::geom::point_t<int>) {
+  if (v && print_target) layout_page_boxes(*v, e);
+  return false;
+}
+
+void pager_ctl::layout_page_boxes(view& v, element* e) {
+  if (!e || !pview || !print_target) return;
+  const gool::geom::size_t<int> area = e->dim();
+  if (area.x <= 0 && area.y <= 0) return;
+  rows = get_attr_int(e, tool::make_slice("rows"), 1);
+  cols = get_attr_int(e, tool::make_slice("cols"), 1);
+  const style& s = used_style_of(&v, e);
+  const gool::geom::size_t<int> gap(
+      s.border_spacing_x.is_defined() ? pixel_width(&v, e, s.border_spacing_x, gool::geom::size_t<int>()) : 0,
+      s.border_spacing_y.is_defined() ? pixel_height(&v, e, s.border_spacing_y, gool::geom::size_t<int>()) : 0);
+  const gool::geom::size_t<int> page = print_target->page_size;
+  page_aspect = page.y > 0 ? double(page.x) / double(page.y) : 0.0;
+  const pager_grid grid = pager_grid_of(area, rows.val(1), cols.val(1), gap, page_aspect);
+  const int count = grid.count();
+  int created = 0;
+  for (int i = 0; i < count; ++i) {
+    tool::handle<element> box;
+    if (i < page_boxes.size()) {
+      box = page_boxes[i];
+    } else {
+      box = new element(tag_id(tag::T_PAGEBOX));
+      page_boxes.push(box);
+      e->append_child(box, &v);
+      ++created;
+    }
+    const gool::geom::rect_t<int> r = grid.box_rect(i);
+    box->ensure_layout(&v);
+    box->set_outer_width(&v, r.width());
+    box->set_outer_height(&v, r.height());
+    box->set_position(r.p1.x, r.p1.y);
+    if (created && (i + 1) % grid.cols == 0) v.refresh_area(e, gool::geom::rect_t<int>());
+  }
+}
+
+tool::handle<gool::image> pager_ctl::render_page_image(view& v, element* box, int n) {
+  const gool::geom::size_t<int> size = box ? box->dim() : gool::geom::size_t<int>();
+  if (!pview || size.x <= 0 || size.y <= 0) return tool::handle<gool::image>();
+  gool::application* app = pview->get_app();
+  if (!app) return tool::handle<gool::image>();
+  tool::handle<gool::bitmap> bmp;
+  app->create_bitmap(bmp, size);
+  if (!bmp) return tool::handle<gool::image>();
+  tool::handle<gool::graphics> gx = app->create_bitmap_graphics(bmp, gool::argb(255, 255, 255, 255));
+  if (!gx) return bmp.ptr();
+  const gool::geom::size_t<int> page = print_target ? print_target->page_size : pview->get_client_size();
+  pview->page_graphics = gx;
+  render_page(n);
+  if (page.x > 0 && page.y > 0) gx->scale(float(size.x) / float(page.x), float(size.y) / float(page.y));
+  gx->set_box(gool::geom::rect_t<int>(0, 0, page.x, page.y));
+  pview->flush_updates();
+  pview->paint(nullptr, true);
+  pview->page_graphics = nullptr;
+  return bmp.ptr();
+}
+
+void pager_ctl::set_page(view& v, element* e, int n) {
+  const int count = pages.size();
+  current_page = count ? tool::limit(n, 1, count) : 1;
+  layout_page_boxes(v, e);
+  v.refresh_area(e, gool::geom::rect_t<int>());
+}
+
+// --- printing --------------------------------------------------------------------------------------
+
+bool pager_ctl::select_printer(view& v, element* e, view* owner, const tool::ustring& id) {
+  if (!e || !e->get_view()) return false;
+  html::application* app = app_of(v);
+  const tool::handle<gool::print_target> chosen =
+      app ? app->select_print_target(owner, id) : tool::handle<gool::print_target>();
+  if (chosen) {
+    print_target = chosen;
+    repaginate(v, e);
+  }
+  return true;
+}
+
+tool::value pager_ctl::printer_list() {
+  view* v = host_view();
+  if (!v) return tool::value();
+  tool::value out = tool::value::make_array(0);
+  html::application* app = app_of(*v);
+  if (!app) return out;
+  for (const printer_record& p : app->list_printers()) {
+    tool::value m = tool::value::make_map();
+    m.set_item(tool::value(tool::ustring(u"id")), tool::value(p.id));
+    m.set_item(tool::value(tool::ustring(u"name")), tool::value(p.name));
+    m.set_item(tool::value(tool::ustring(u"shareName")), tool::value(p.share_name));
+    m.set_item(tool::value(tool::ustring(u"comment")), tool::value(p.comment));
+    m.set_item(tool::value(tool::ustring(u"location")), tool::value(p.location));
+    m.set_item(tool::value(tool::ustring(u"isDefault")), tool::value(p.is_default));
+    out.push(m);
+  }
+  return out;
+}
+
+tool::ustring pager_ctl::job_name() {
+  tool::ustring name = document_name;
+  if (!name.length() && paged && pview) {
+    if (element* title = find_first(pview.ptr(), paged, tool::make_slice(u"head>title"), false, false)) {
+      tool::value text;
+      if (title->get_value_through_view(pview.ptr(), text, 0) && !text.is_undefined()) name = text.to_string();
+    }
+  }
+  return name.length() ? name : tool::ustring(u"Dravin Doc");
+}
+
+bool pager_ctl::print(view& v, element* e, const tool::array<int>& list) {
+  const tool::ustring name = job_name();
+  if (!print_target || !pview) return false;
+  const pager_print_list order(list, pages.size());
+  // A job whose first page is no page would print nothing but a blank.
+  if (!order.can_start()) return false;
+  const tool::handle<pager_ctl> hold(this);
+  const tool::handle<gool::print_target> target = print_target;
+  return target->print(name, [&](gool::graphics* gx, int k) {
+    const pager_print_list::step st = order.at(k);
+    if (st.page) print_page(v, e, gx, st.page);
+    return st.more;
+  });
+}
+
+bool pager_ctl::print_page(view& v, element* e, gool::graphics* gx, int n) {
+  if (!pview || !gx) return true;
+  pview->page_graphics = gx;
+  render_page(n);
+  const gool::geom::size_t<int> page = print_target ? print_target->page_size : pview->get_client_size();
+  gx->set_box(gool::geom::rect_t<int>(0, 0, page.x, page.y));
+  pview->flush_updates();
+  pview->paint(nullptr, true);
+  pview->page_graphics = nullptr;
+  return true;
+}
+
+// --- the script interface --------------------------------------------------------------------------
+
+bool pager_ctl::may_use_base_url(const tool::string& url) const {
+  document* holder = element_ ? element_->get_document() : nullptr;
+  return document_trust(holder) == trust::trusted || !is_trusted_url(url.chars());
+}
+
+bool pager_ctl::load_file(const tool::string& url, const tool::string& template_url) {
+  paged = nullptr;
+  view* v = host_view();
+  if (!v) return false;
+  if (template_url.length() && !open_template(template_url)) return false;
+  if (!open_document(*v, element_, url)) return false;
+  repaginate(*v, element_);
+  return true;
+}
+
+bool pager_ctl::load_html(const tool::value& markup, const tool::string& base_url, const tool::string& template_url) {
+  view* v = host_view();
+  if (!v) return false;
+  if (template_url.length() && !open_template(template_url)) return false;
+  if (!may_use_base_url(base_url)) return false;
+  paged = nullptr;
+  tool::array<uint8_t> bytes;
+  if (markup.type() == tool::value::t_bytes) {
+    bytes = markup.get_bytes();
+  } else {
+    const tool::string u8 = tool::to_utf8(markup.to_string());
+    bytes.push(tool::slice<uint8_t>(reinterpret_cast<const uint8_t*>(u8.c_str()), u8.length()));
+  }
+  open_html(*v, element_, tool::slice<uint8_t>(bytes), tool::ustring(base_url));
+  return true;
+}
 
 bool pager_ctl::on_data_arrived(view& v, element* e, request* rq) {
   v.bind_request(rq, e);

@@ -62,8 +62,18 @@ class pager_ctl : public ctl {
   pager_ctl();
   ~pager_ctl() override;
 
+  const dravin::om::passport* asset_get_passport() override;
   tool::string get_behavior_name() const override;
   int get_ctl_type() const override { return CTL_PAGER; }
+  // The named calls of the script interface ("pagesTotal", "loadDocument",
+  // "loadHtml", "pageNo", "selectPrinter", "selectDefaultPrinter",
+  // "setPrinter", "setDocumentName", "print", "printers"); any other name
+  // or count is the base's.
+  bool call_method(view& v, element* e, const char* name, const tool::value* argv, int argc,
+                   tool::value& result) override;
+  // With a printer, lays the page boxes out first; false: the element's
+  // own background is drawn too.
+  bool draw_background(view* v, element* e, gool::graphics* gx, gool::geom::point_t<int> at) override;
   bool attach(view& v, element* e) override;
   void detach(view& v, element* e) override;
   // The pager element becomes a consumer of the request (data arrived) or
@@ -114,9 +124,55 @@ class pager_ctl : public ctl {
   // that the first page already shows the final total. Nothing without a
   // template.
   void render_page(int n);
-  // Every page box drops its cached picture (the pager's page boxes keep
-  // none yet, so there is nothing to drop).
+  // Every page box drops its cached picture, so the next paint renders
+  // each again.
   void reset_page_images();
+
+  // --- page boxes ---------------------------------------------------------------------------
+  // Lays out the grid of "rows" x "cols" `pagebox` children (html_pager_grid.h)
+  // in the element's laid-out size, reusing the boxes made before and
+  // making the rest; boxes beyond a smaller grid stay until the next
+  // repagination. Nothing without a size, a print view or a printer.
+  void layout_page_boxes(view& v, element* e);
+  // Page n rendered into a new bitmap of the box's size, cleared to opaque
+  // white; the blank bitmap when no graphics can be made for it, null for
+  // an empty box.
+  tool::handle<gool::image> render_page_image(view& v, element* box, int n);
+
+  // --- printing -----------------------------------------------------------------------------
+  // The printer: the dialog owned by `owner`'s window (owner, empty id),
+  // the default printer (no owner, empty id), or the printer whose "id" is
+  // `id`. A printer chosen replaces the old one and repaginates; none
+  // changes nothing. False only without a view of the pager element.
+  bool select_printer(view& v, element* e, view* owner, const tool::ustring& id);
+  // The printers as script maps ("id", "name", "shareName", "comment",
+  // "location", "isDefault"), the default first; undefined without a view.
+  tool::value printer_list();
+  // The job's name: "documentName", else the paged document's title, else
+  // "Dravin Doc".
+  tool::ustring job_name();
+  // Prints the listed pages (all for an empty list) on the printer; false
+  // without a printer, for a list whose first entry is no page (no job
+  // starts), or when the job fails.
+  bool print(view& v, element* e, const tool::array<int>& list);
+  // Draws page n on one printer page; true.
+  bool print_page(view& v, element* e, gool::graphics* gx, int n);
+  // Makes page n (limited to the pages, 1 without pages) current, lays the
+  // boxes out again and repaints the pager.
+  void set_page(view& v, element* e, int n);
+
+  // --- the script interface -----------------------------------------------------------------
+  // "loadFile": the template (when given), then the document unresolved
+  // against the host; repaginates. False without a view or when either
+  // does not load.
+  bool load_file(const tool::string& url, const tool::string& template_url);
+  // "loadHtml": the template (when given), then the markup under the base
+  // URL. False without a view, when the template does not load, or when an
+  // untrusted host names a trusted base URL; true otherwise.
+  bool load_html(const tool::value& markup, const tool::string& base_url, const tool::string& template_url);
+  // Whether the host document may give paged content this base URL: an
+  // untrusted host never names a trusted one (file:, this://app/, ...).
+  bool may_use_base_url(const tool::string& url) const;
 
   // The printer's and the template's state (see the header comment).
   // The pager's element while attached (it owns the behavior).
@@ -148,7 +204,7 @@ class pager_ctl_factory : public ctl_factory {
   ctl* create(element* e) override;
 };
 
-// Registers the pager's factories: "pager", then the page boxes'.
+// Registers the pager's factories: "pager", "page-box", "page-content-box".
 void init_pager();
 
 // The pager whose print view holds the element's document; null for an

@@ -32,6 +32,14 @@ namespace tflow {
 class text_flow;
 }
 
+// A printer as the application lists it: the device name its settings
+// carry (what selection by id compares with), its name, share name (empty
+// unless shared), comment, location, and whether it is the default.
+struct printer_record {
+  tool::ustring id, name, share_name, comment, location;
+  bool is_default = false;
+};
+
 class application : public gool::application {
   TOOL_CLASS_ID("application", gool::application)
 
@@ -67,6 +75,16 @@ class application : public gool::application {
   // A new print target with every field zero or empty, stored into `out`;
   // null when the back end does not print.
   virtual void create_print_target(tool::handle<gool::print_target>& out);
+  // A described printer: the print setup dialog owned by `owner`'s window
+  // (an owner and an empty id), the default printer without a dialog (no
+  // owner, an empty id), or the printer whose id is `id`. Null when the
+  // dialog is cancelled, no such printer exists or the back end does not
+  // print (here).
+  virtual tool::handle<gool::print_target> select_print_target(view* owner, const tool::ustring& id) {
+    return tool::handle<gool::print_target>();
+  }
+  // The printers, the default first; none here.
+  virtual tool::array<printer_record> list_printers() { return tool::array<printer_record>(); }
   // Draws a placed piece of a text flow for the view at its baseline
   // origin in the colour, with the style's text shadows under it.
   virtual void draw_glyph_run(view* v, gool::graphics* gx, tflow::text_flow& flow,

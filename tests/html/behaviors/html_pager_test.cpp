@@ -8,19 +8,28 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "engine/gool/gool_bitmap.h"
+#include "engine/html/behaviors/html_ctl_masked_edit.h"
+#include "engine/html/behaviors/html_page_box.h"
+#include "engine/html/behaviors/html_page_content_box.h"
 #include "engine/html/css/html_selector_query.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/events/html_events.h"
+#include "engine/html/resources/html_request.h"
 #include "engine/html/style/html_style_record.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_print_view.h"
 #include "tests/support/markup_support.h"
+#include "tests/support/programs.h"
 #include "tests/support/test_view.h"
 #include "xgl/xgl_application.h"
 #include "xgl/xgl_print_target.h"
@@ -30,21 +39,59 @@ namespace {
 
 using html::behavior::pager_ctl;
 
-// An application that prints: print views of the vector back end and, when
-// it has a printer, an A4 PDF printer at 300 dpi.
+// A printer of the test application: its jobs go to a PDF file.
+struct test_printer {
+  std::u16string id, name;
+  gool::geom::size_t<int> page;  // printer pixels
+  int dpi;
+  bool is_default;
+};
+
+// An application that prints: print views of the vector back end and,
+// when it has printers, PDF printers (the default an A4 one at 300 dpi).
+// The print setup dialog answers `dialog_choice` (empty: cancelled).
 class printing_app : public xgl::application {
  public:
   bool has_printer = true;
+  std::string output = "/dev/null";
+  std::u16string dialog_choice;
+  std::vector<test_printer> printers = {
+      {u"lab", u"Lab printer", gool::geom::size_t<int>(2480, 3508), 300, true},
+      {u"wide", u"Wide printer", gool::geom::size_t<int>(1500, 500), 100, false},
+      {u"dev-office", u"office", gool::geom::size_t<int>(850, 1100), 100, false},
+  };
   tool::handle<html::view> create_print_view(html::view* host) override {
     return tool::handle<html::view>(new xgl::print_view(host, this));
   }
-  void create_print_target(tool::handle<gool::print_target>& out) override {
-    out = nullptr;
-    if (!has_printer) return;
-    auto* t = new xgl::pdf_print_target(tool::string("/dev/null"));
-    t->dpi = gool::geom::size_t<int>(300, 300);
-    t->page_size = gool::geom::size_t<int>(2480, 3508);
-    out = t;
+  tool::handle<gool::print_target> select_print_target(html::view* owner, const tool::ustring& id) override {
+    if (!has_printer) return nullptr;
+    std::u16string want = id.c_str();
+    if (want.empty() && owner) {
+      if (dialog_choice.empty()) return nullptr;  // the dialog is cancelled
+      want = dialog_choice;
+    }
+    for (const test_printer& p : printers) {
+      if (want.empty() ? !p.is_default : p.id != want) continue;
+      auto* t = new xgl::pdf_print_target(tool::string(output.c_str()));
+      t->printer_name = tool::ustring(p.name.c_str());
+      t->dpi = gool::geom::size_t<int>(p.dpi, p.dpi);
+      t->page_size = p.page;
+      t->page_rect = gool::geom::rect_t<int>(0, 0, p.page.x, p.page.y);
+      return t;
+    }
+    return nullptr;
+  }
+  tool::array<html::printer_record> list_printers() override {
+    tool::array<html::printer_record> out;
+    if (!has_printer) return out;
+    for (const test_printer& p : printers) {
+      html::printer_record r;
+      r.id = tool::ustring(p.id.c_str());
+      r.name = tool::ustring(p.name.c_str());
+      r.is_default = p.is_default;
+      out.push(r);
+    }
+    return out;
   }
 };
 
@@ -86,11 +133,14 @@ struct Pager : ::testing::Test {
   // A host page holding the pager, under the URL, on a view of the
   // application; set-up has not run yet.
   html::element* host(const std::string& url, const std::string& attrs, gool::application* a) {
+    return host_of(url, "<div id=p style='behavior:pager; width:600px; height:400px' " + attrs + "></div>", a);
+  }
+  // The same for a pager element of its own markup (its id "p").
+  html::element* host_of(const std::string& url, const std::string& pager_markup, gool::application* a) {
     v = new dravin_test::test_view;
     v->set_app(a);
     v->set_client_size(html::sizei(800, 600));
-    const std::string markup =
-        "<html><body><div id=p style='behavior:pager; width:600px; height:400px' " + attrs + "></div></body></html>";
+    const std::string markup = "<html><body style='margin:0'>" + pager_markup + "</body></html>";
     EXPECT_TRUE(v->load_document_bytes(
         tool::slice<uint8_t>(reinterpret_cast<const uint8_t*>(markup.data()), uint32_t(markup.size())),
         tool::string(url.c_str())));
@@ -235,6 +285,9 @@ TEST_F(Pager, RenderingAPageFillsTheTemplate) {
     ASSERT_TRUE(p);
     v->run_tasks();
     ASSERT_TRUE(p->pview->doc());
+    // Pages made by hand for the frame's present size: nothing repaginates.
+    p->render_page(1);
+    if (html::element* frame = p->content_box().frame) p->content_size = frame->dim();
     p->pages.clear();
     for (int i = 0; i < 5; ++i) p->pages.push(gool::geom::range_t<int>(i * 100, i * 100 + 99));
     tool::handle<html::document> paged;
@@ -269,7 +322,7 @@ TEST_F(Pager, RenderingAPageFillsTheTemplate) {
 
 // Repagination starts afresh: the pages, the boxes and the pager's
 // children go, page 1 is rendered and the pager element is repainted;
-// without a content box markup loads nothing.
+// markup loaded into the template's content box is paged at once.
 TEST_F(Pager, RepaginationStartsAfresh) {
   html::element* e = nullptr;
   pager_ctl* p = set_up(e);
@@ -292,8 +345,9 @@ TEST_F(Pager, RepaginationStartsAfresh) {
   EXPECT_EQ(std::u16string(in_template(p, u"#total-pages")->get_text().c_str()), u"0");
   EXPECT_NE(std::find(v->repaints.begin(), v->repaints.end(), e), v->repaints.end());
   const uint8_t markup[] = "<p>x</p>";
-  EXPECT_FALSE(p->open_html(*v, e, tool::slice<uint8_t>(markup, 8), tool::ustring(u"http://example.test/")))
-      << "the template's pageframe has no content box here";
+  EXPECT_TRUE(p->open_html(*v, e, tool::slice<uint8_t>(markup, 8), tool::ustring(u"http://example.test/")));
+  EXPECT_EQ(p->pages.size(), 1) << "a short document is one page";
+  EXPECT_TRUE(p->paged);
   // The end of a pagination is posted from the pager with the page count.
   v->posted.clear();
   v->repaints.clear();
@@ -368,6 +422,643 @@ TEST_F(Pager, DetachDropsThePrintView) {
   EXPECT_FALSE(p->pview);
   EXPECT_FALSE(p->print_target);
   EXPECT_EQ(e->element_count(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A pager set up over the test application, and the paged documents the
+// tests load into it.
+struct PagedPager : Pager {
+  html::element* e = nullptr;
+  pager_ctl* p = nullptr;
+  void SetUp() override {
+    Pager::SetUp();
+    p = set_up(e);
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(p->content_box().box) << "the template's pageframe is a page content box";
+  }
+  bool load(const std::string& markup, const char* base = "http://example.test/doc.htm") {
+    return p->open_html(*v, e,
+                        tool::slice<uint8_t>(reinterpret_cast<const uint8_t*>(markup.data()), uint32_t(markup.size())),
+                        tool::ustring(tool::string(base)));
+  }
+  // `n` sections, each starting a page of its own, the first `tall` CSS
+  // pixels high; section i holds a heading "S<i>" in the colour `colours[i]`.
+  static std::string sections(int n, int tall = 20) {
+    static const char* const colours[] = {"#f00", "#0f0", "#00f", "#ff0", "#0ff", "#f0f"};
+    std::string m = "<html><head><title>Sections</title></head><body style='margin:0'>";
+    for (int i = 0; i < n; ++i)
+      m += std::string("<div style='height:") + std::to_string(i ? 20 : tall) + "px; background:" + colours[i % 6] +
+           (i ? "; page-break-before:always" : "") + "'>S" + std::to_string(i + 1) + "</div>";
+    return m + "</body></html>";
+  }
+  int posted_code(uint32_t code, int* reason = nullptr) const {
+    int n = 0;
+    for (const auto& evt : v->posted)
+      if (auto* b = dynamic_cast<html::event_behavior*>(evt.ptr()); b && b->event_code() == code) {
+        ++n;
+        if (reason) *reason = b->reason;
+      }
+    return n;
+  }
+  // The page box i's picture, rendered as the pager's own paint would.
+  tool::handle<gool::image> page_picture(int n, gool::geom::size_t<int> size) {
+    tool::handle<html::element> box = new html::element(html::tag_id(html::tag::T_DIV));
+    v->doc()->append_child(box, v);
+    box->ensure_layout(v);
+    box->set_outer_width(v, size.x);
+    box->set_outer_height(v, size.y);
+    tool::handle<gool::image> img = p->render_page_image(*v, box, n);
+    v->doc()->remove_child(box, true, v);
+    return img;
+  }
+};
+
+// The colour of a bitmap's pixel as 0xRRGGBB.
+uint32_t rgb_at(gool::image* img, int x, int y) {
+  auto* bmp = dynamic_cast<gool::bitmap*>(img);
+  if (!bmp) return 0xDEAD;
+  const gool::argb c = bmp->row(y)[x];
+  return uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
+}
+
+// Pagination by case: the page count, that "paginationstart" went out at
+// once and "paginationend" was posted with the count, and that the pager
+// keeps the document while the frame is emptied. Page breaks give the
+// counts; a document taller than a page is cut at the page's height.
+TEST_F(PagedPager, DocumentsAreCutIntoPages) {
+  struct row {
+    const char* what;
+    std::string markup;
+    int pages;
+  } rows[] = {
+      {"three breaks", sections(3), 3},
+      {"short", "<html><body><p>one line</p></body></html>", 1},
+      {"empty", "<html><body></body></html>", 1},
+      {"five breaks", sections(5), 5},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    v->posted.clear();
+    ASSERT_TRUE(load(r.markup));
+    EXPECT_EQ(p->pages.size(), r.pages);
+    int reason = -1;
+    EXPECT_GE(posted_code(html::behavior::PAGINATION_END, &reason), 1);
+    EXPECT_EQ(reason, r.pages);
+    EXPECT_TRUE(p->paged);
+    EXPECT_EQ(p->content_box().frame->element_count(), 0) << "the pager holds the document now";
+    EXPECT_FALSE(p->paginating);
+    // The first page starts at the top; pages follow one another.
+    EXPECT_EQ(p->pages[0].start, 0);
+    for (int i = 1; i < p->pages.size(); ++i) EXPECT_GT(p->pages[i].start, p->pages[i - 1].start);
+    EXPECT_EQ(std::u16string(in_template(p, u"#total-pages")->get_text().c_str()),
+              tool::ustring(tool::string::format("%d", r.pages)).c_str())
+        << "the first page shows the final total";
+  }
+  // The empty document's one page is the frame's height.
+  ASSERT_TRUE(load("<html><body></body></html>"));
+  EXPECT_EQ(p->pages[0].end, p->content_size.y - 1);
+  // A document 2.5 pages tall makes three pages.
+  const int css_page = p->content_size.y * 96 / 300;
+  ASSERT_TRUE(load("<html><body style='margin:0'><div style='height:" + std::to_string(css_page * 5 / 2) +
+                   "px'></div></body></html>"));
+  EXPECT_EQ(p->pages.size(), 3);
+  // Each load repaginates: the page count is that of the last document.
+  ASSERT_TRUE(load(sections(2)));
+  EXPECT_EQ(p->pages.size(), 2);
+}
+
+// A behavior that records the behavior events its element receives.
+struct event_log : html::ctl {
+  event_log() : html::ctl(html::ALL_GROUPS) {}
+  std::vector<uint32_t> codes;
+  bool on_behavior_event(html::view&, html::element*, html::event_behavior& evt) override {
+    codes.push_back(evt.event_code());
+    return false;
+  }
+};
+
+// "paginationstart" reaches the pager element at once, before the cut;
+// "paginationend" waits in the view's queue with the count.
+TEST_F(PagedPager, PaginationStartIsSentAndItsEndPosted) {
+  tool::handle<event_log> log = new event_log;
+  log->next = e->behaviors;
+  e->behaviors = log;
+  v->posted.clear();
+  ASSERT_TRUE(load(sections(2)));
+  EXPECT_NE(std::find(log->codes.begin(), log->codes.end(), uint32_t(html::behavior::PAGINATION_START)),
+            log->codes.end());
+  EXPECT_EQ(std::find(log->codes.begin(), log->codes.end(), uint32_t(html::behavior::PAGINATION_END)), log->codes.end())
+      << "not delivered yet";
+  int reason = 0;
+  EXPECT_EQ(posted_code(html::behavior::PAGINATION_START), 0);
+  EXPECT_GE(posted_code(html::behavior::PAGINATION_END, &reason), 1);
+  EXPECT_EQ(reason, 2);
+  e->behaviors = log->next;
+  log->next = nullptr;
+}
+
+// Drawing a page draws that page's part of the document alone: section i's
+// colour fills the top of page i; a page beyond the last draws the top of
+// the document, as page 1 does.
+TEST_F(PagedPager, APageDrawsItsOwnPart) {
+  ASSERT_TRUE(load(sections(3, 40)));
+  ASSERT_EQ(p->pages.size(), 3);
+  const gool::geom::size_t<int> size(248, 351);
+  // The pageframe's top left, scaled into the picture.
+  html::element* frame = p->content_box().frame;
+  const gool::geom::point_t<int> at = frame->view_pos(p->pview);
+  const int x = (at.x + 1200) * size.x / 2480, y = (at.y + 40) * size.y / 3508;
+  struct row {
+    int page;
+    uint32_t colour;
+  } rows[] = {{1, 0xFF0000}, {2, 0x00FF00}, {3, 0x0000FF}, {5, 0xFF0000}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.page);
+    tool::handle<gool::image> img = page_picture(r.page, size);
+    ASSERT_TRUE(img);
+    EXPECT_EQ(img->dimension(), size);
+    EXPECT_EQ(rgb_at(img, x, y), r.colour);
+    EXPECT_EQ(rgb_at(img, size.x / 2, size.y / 2), 0xFFFFFFu) << "the rest of the page is blank";
+  }
+  // While a pagination runs the frame shows nothing of the document.
+  p->paginating = p->content_box().box;
+  tool::handle<gool::image> during = page_picture(1, size);
+  p->paginating = nullptr;
+  ASSERT_TRUE(during);
+  EXPECT_EQ(rgb_at(during, x, y), 0xFFFFFFu);
+}
+
+// The paged document's data arrives later for a URL: its arrival pages it
+// (and each arrival repaginates), and the host hears of the request.
+TEST_F(PagedPager, ADocumentArrivingIsPaged) {
+  write("doc.htm", sections(4).c_str());
+  v->posted.clear();
+  ASSERT_TRUE(p->open_document(*v, e, tool::string(file_url("doc.htm").c_str())));
+  for (int i = 0; i < 20 && !p->paged; ++i) v->run_tasks();
+  ASSERT_TRUE(p->paged);
+  EXPECT_EQ(p->pages.size(), 4);
+  int reason = 0;
+  EXPECT_GE(posted_code(html::behavior::PAGINATION_END, &reason), 1);
+  EXPECT_EQ(reason, 4);
+  // The frame's traffic is the pager element's too: it is a requester and
+  // a consumer of each request, and each arrival repaginates.
+  html::element* frame = p->content_box().frame;
+  tool::handle<html::request> rq = new html::request(tool::string(file_url("pic.png").c_str()), html::REQUEST_DATA);
+  rq->dst = frame;
+  p->content_box().box->on_data_request(*p->pview, frame, rq);
+  ASSERT_EQ(rq->other_elements.size(), 1);
+  EXPECT_EQ(rq->other_elements[0].ptr(), e);
+  v->posted.clear();
+  p->content_box().box->on_data_arrived(*p->pview, frame, rq);
+  bool consumer = false;
+  for (const auto& c : rq->consumers) consumer = consumer || c.ptr() == e;
+  EXPECT_TRUE(consumer);
+  EXPECT_GE(posted_code(html::behavior::PAGINATION_END, &reason), 1) << "an arrival repaginates";
+  EXPECT_EQ(p->pages.size(), 4);
+}
+
+}  // namespace
+
+namespace {
+
+using html::behavior::page_box_ctl;
+
+// A pager of the master sheet's own set (frame[type=pager]) with a grid.
+struct GridPager : PagedPager {
+  void SetUp() override {
+    Pager::SetUp();
+    e = host_of(file_url("host.htm"), "<frame id=p type=pager rows=2 cols=2 style='width:600px; height:400px'></frame>",
+                app);
+    p = pager_of(e);
+    ASSERT_TRUE(p);
+    v->run_tasks();
+    ASSERT_TRUE(p->print_target);
+  }
+  page_box_ctl* box_of(html::element* b) {
+    b->get_style(v);
+    return dynamic_cast<page_box_ctl*>(b->find_behavior(tool::make_slice("page-box")));
+  }
+};
+
+// The grid of page boxes: rows x cols page-shaped boxes centred in their
+// cells (computed here from the element's size, the 12px gaps of the
+// pager's style set and the printer's page); from page 3 of 5 the boxes
+// show pages 3, 4, 5 and an empty box without background; each box keeps
+// its picture until the pagination changes.
+TEST_F(GridPager, BoxesShowPagesFromTheCurrentOne) {
+  ASSERT_TRUE(load(sections(5)));
+  ASSERT_EQ(p->pages.size(), 5);
+  p->set_page(*v, e, 3);
+  ASSERT_EQ(p->page_boxes.size(), 4);
+  ASSERT_EQ(e->element_count(), 4);
+  const gool::geom::size_t<int> area = e->dim();
+  const int gap = 12;
+  const int cw = (area.x - gap) / 2, ch = (area.y - gap) / 2;
+  const double aspect = 2480.0 / 3508.0;
+  ASSERT_LT(aspect, double(cw) / ch) << "a wide element: the boxes are as high as the cells";
+  const int bh = ch, bw = int(ch * aspect);
+  struct row {
+    int index;
+    int page;
+    bool drawn;
+    uint32_t colour;  // of the section heading the page's top shows
+  } rows[] = {{0, 3, true, 0x0000FF}, {1, 4, true, 0xFFFF00}, {2, 5, true, 0x00FFFF}, {3, 6, false, 0}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.index);
+    html::element* b = p->page_boxes[r.index];
+    EXPECT_EQ(b->dim(), gool::geom::size_t<int>(bw, bh));
+    const int col = r.index % 2, line = r.index / 2;
+    EXPECT_EQ(b->placed_pos(v), gool::geom::point_t<int>(col * (cw + gap) + (cw - bw) / 2, line * (ch + gap)));
+    page_box_ctl* box = box_of(b);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->draw_background(v, b, nullptr, gool::geom::point_t<int>()), !r.drawn)
+        << "a box past the end draws no background";
+    EXPECT_EQ(box->page_no.val(0), r.page);
+    ASSERT_EQ(bool(box->image), r.drawn);
+    if (!r.drawn) continue;
+    EXPECT_EQ(box->image->dimension(), b->dim());
+    html::element* frame = p->content_box().frame;
+    const gool::geom::point_t<int> at = frame->view_pos(p->pview);
+    EXPECT_EQ(rgb_at(box->image, (at.x + 1200) * bw / 2480, (at.y + 40) * bh / 3508), r.colour);
+    // Painting again keeps the picture.
+    gool::image* kept = box->image;
+    box->draw_background(v, b, nullptr, gool::geom::point_t<int>());
+    EXPECT_EQ(box->image.ptr(), kept);
+  }
+  // A pagination drops every picture.
+  p->notify_pagination_end(5);
+  for (const tool::handle<html::element>& b : p->page_boxes) EXPECT_FALSE(box_of(b)->image);
+  // A smaller grid keeps the extra boxes until the next repagination.
+  e->attributes.set(html::symbol_v(gool::symbol_of(tool::string("rows")).id()), tool::ustring(u"0"));
+  e->attributes.set(html::symbol_v(gool::symbol_of(tool::string("cols")).id()), tool::ustring(u"-3"));
+  p->layout_page_boxes(*v, e);
+  EXPECT_EQ(p->rows.val(), 0);
+  EXPECT_EQ(p->page_boxes.size(), 4);
+  const int one_h = area.y, one_w = int(area.y * aspect);
+  EXPECT_EQ(p->page_boxes[0]->dim(), gool::geom::size_t<int>(one_w, one_h)) << "rows and cols below 1 are 1";
+  p->repaginate(*v, e);
+  EXPECT_EQ(e->element_count(), 0);
+  // A grid of cells under a pixel lays out no box at all.
+  e->attributes.set(html::symbol_v(gool::symbol_of(tool::string("rows")).id()), tool::ustring(u"10000"));
+  e->attributes.set(html::symbol_v(gool::symbol_of(tool::string("cols")).id()), tool::ustring(u"10000"));
+  p->layout_page_boxes(*v, e);
+  EXPECT_EQ(e->element_count(), 0);
+  EXPECT_EQ(p->page_boxes.size(), 0);
+}
+
+// A page box the pager did not make keeps its styled background and shows
+// no content.
+TEST_F(GridPager, APageBoxOutsideAPagerIsPlain) {
+  tool::handle<html::element> stray = new html::element(html::tag_id(html::tag::T_PAGEBOX));
+  v->doc()->append_child(stray, v);
+  stray->get_style(v);
+  EXPECT_FALSE(stray->find_behavior(tool::make_slice("page-box"))) << "attach refused the behavior";
+}
+
+// --- printing --------------------------------------------------------------------------------------
+
+struct PrintingPager : PagedPager {
+  std::string out;
+  void SetUp() override {
+    PagedPager::SetUp();
+    out = (dir / "job.pdf").string();
+    app->output = out;
+    // The default printer again, now writing to the file.
+    ASSERT_TRUE(p->select_printer(*v, e, nullptr, tool::ustring()));
+  }
+  void TearDown() override {
+    app->output = "/dev/null";
+    PagedPager::TearDown();
+  }
+  bool tools() const {
+    return !dravin_test::find_program("pdfinfo").empty() && !dravin_test::find_program("pdftotext").empty();
+  }
+  // pdfinfo's field ("Pages", "Title", "Page size"), trimmed.
+  std::string info(const char* field) {
+    std::string text;
+    dravin_test::program_output("pdfinfo '" + out + "' 2>/dev/null", text);
+    const size_t at = text.find(std::string(field) + ":");
+    if (at == std::string::npos) return "";
+    size_t from = text.find_first_not_of(' ', at + strlen(field) + 1);
+    return text.substr(from, text.find('\n', from) - from);
+  }
+  // The section headings ("S1", ...) pdftotext finds on each page, in order.
+  std::vector<std::string> headings() {
+    std::vector<std::string> found;
+    const int pages = std::atoi(info("Pages").c_str());
+    for (int k = 1; k <= pages; ++k) {
+      std::string text;
+      dravin_test::program_output(
+          "pdftotext -f " + std::to_string(k) + " -l " + std::to_string(k) + " '" + out + "' - 2>/dev/null", text);
+      std::string h;
+      for (size_t i = 0; i + 1 < text.size(); ++i)
+        if (text[i] == 'S' && isdigit(uint8_t(text[i + 1])) && (i == 0 || !isalpha(uint8_t(text[i - 1]))))
+          h += (h.empty() ? "" : " ") + text.substr(i, 2);
+      found.push_back(h);
+    }
+    return found;
+  }
+};
+
+// Print lists by case, read back from the PDF the job wrote: the pages in
+// the list's order, duplicates included; an invalid entry ends the job with
+// no blank page after it; a list whose first entry is invalid prints
+// nothing and answers false.
+TEST_F(PrintingPager, ListsPrintTheirPagesInOrder) {
+  if (!tools()) GTEST_SKIP() << "no pdfinfo or pdftotext (poppler-utils)";
+  // Before any pagination the job prints page 1 once.
+  ASSERT_EQ(p->pages.size(), 0);
+  EXPECT_TRUE(p->print(*v, e, tool::array<int>()));
+  EXPECT_EQ(info("Pages"), "1");
+  struct row {
+    int pages;
+    std::vector<int> list;
+    bool result;
+    std::vector<std::string> printed;  // the heading of each printed page; empty: no file
+  } rows[] = {
+      {3, {}, true, {"S1", "S2", "S3"}},
+      {3, {3, 1, 3}, true, {"S3", "S1", "S3"}},
+      {5, {2, 9, 3}, true, {"S2"}},
+      {5, {9}, false, {}},
+      {5, {0, 2}, false, {}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(testing::PrintToString(r.list));
+    std::filesystem::remove(out);
+    ASSERT_TRUE(load(sections(r.pages)));
+    tool::array<int> list;
+    for (int n : r.list) list.push(n);
+    EXPECT_EQ(p->print(*v, e, list), r.result);
+    if (r.printed.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(out)) << "no job started";
+      continue;
+    }
+    EXPECT_EQ(info("Pages"), std::to_string(r.printed.size()));
+    EXPECT_EQ(headings(), r.printed);
+    EXPECT_NE(info("Page size").find("595.2"), std::string::npos) << "A4: " << info("Page size");
+  }
+}
+
+// The job's name: "documentName", else the paged document's title, else
+// "Dravin Doc"; pdfinfo reads it as the PDF's title.
+TEST_F(PrintingPager, JobNames) {
+  if (!tools()) GTEST_SKIP() << "no pdfinfo (poppler-utils)";
+  struct row {
+    const char* markup;
+    const char16_t* name;
+    const char* title;
+  } rows[] = {
+      {"<html><head><title>Annual report</title></head><body>x</body></html>", u"", "Annual report"},
+      {"<html><body>x</body></html>", u"", "Dravin Doc"},
+      {"<html><head><title>Annual report</title></head><body>x</body></html>", u"Q3 draft", "Q3 draft"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.title);
+    ASSERT_TRUE(load(r.markup));
+    p->document_name = tool::ustring(r.name);
+    EXPECT_TRUE(p->print(*v, e, tool::array<int>()));
+    EXPECT_EQ(info("Title"), r.title);
+  }
+}
+
+// Choosing the printer by case: a printer of other paper repaginates and
+// "paginationend" reports the new count; an unknown id, a printer's name
+// that is not its id and a cancelled dialog change nothing; the call
+// answers true in every case with a view.
+TEST_F(PrintingPager, ChoosingAPrinterRepaginates) {
+  ASSERT_TRUE(load(sections(1, 2000)));
+  const int a4_pages = p->pages.size();
+  struct row {
+    const char* what;
+    bool owner;
+    const char16_t* id;
+    const char16_t* dialog;
+    const char16_t* printer;  // the printer's name after the call
+    bool fewer_pages;         // the wide printer's short page makes more pages than A4
+  } rows[] = {
+      {"by id", true, u"wide", u"", u"Wide printer", false},
+      {"unknown id", true, u"nobody", u"", u"Wide printer", false},
+      {"a name, not an id", true, u"office", u"", u"Wide printer", false},
+      {"default", false, u"", u"", u"Lab printer", true},
+      {"dialog cancelled", true, u"", u"", u"Lab printer", true},
+      {"dialog", true, u"", u"dev-office", u"office", false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    app->dialog_choice = r.dialog;
+    v->posted.clear();
+    const tool::handle<gool::print_target> before = p->print_target;
+    EXPECT_TRUE(p->select_printer(*v, e, r.owner ? v.ptr() : nullptr, tool::ustring(r.id)));
+    EXPECT_EQ(std::u16string(p->print_target->printer_name.c_str()), r.printer);
+    if (p->print_target.ptr() == before.ptr()) {
+      EXPECT_EQ(posted_code(html::behavior::PAGINATION_END), 0) << "nothing changed";
+      continue;
+    }
+    int reason = 0;
+    EXPECT_GE(posted_code(html::behavior::PAGINATION_END, &reason), 1);
+    EXPECT_EQ(reason, p->pages.size());
+    if (r.fewer_pages)
+      EXPECT_EQ(p->pages.size(), a4_pages);
+    else
+      EXPECT_GT(p->pages.size(), a4_pages);
+  }
+  // The printers for scripts, the default first, keys in order.
+  const tool::value list = p->printer_list();
+  ASSERT_TRUE(list.is_array());
+  ASSERT_EQ(html::behavior::array_like_count(list), 3);
+  const tool::value first = list.nth(0);
+  EXPECT_EQ(first.get_item(tool::value(tool::ustring(u"id"))).to_string(), tool::ustring(u"lab"));
+  EXPECT_TRUE(first.get_item(tool::value(tool::ustring(u"isDefault"))).get_bool(false));
+  const char16_t* keys[] = {u"id", u"name", u"shareName", u"comment", u"location", u"isDefault"};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(first.nth(i).is_undefined(), false) << i;
+  tool::function_value* m = first.get_map();
+  ASSERT_TRUE(m);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(m->params.key(i).to_string(), tool::ustring(keys[i]));
+}
+
+}  // namespace
+
+namespace {
+
+// The script interface: the passport's members by their place (names are
+// atoms of a script runtime, which the test view has none of) and the
+// named calls.
+struct ScriptPager : PrintingPager {
+  const dravin::om::passport* passport() { return p->asset_get_passport(); }
+  tool::value method(const char* name, std::vector<tool::value> args) {
+    static const char* const order[] = {
+        "loadFile", "loadHtml", "selectPrinterDialog", "selectDefaultPrinter", "selectPrinter", "print", "printers"};
+    static const uint32_t params[] = {2, 3, 0, 0, 1, 1, 0};
+    const dravin::om::passport* pp = passport();
+    EXPECT_EQ(pp->n_methods, 7u);
+    tool::value out;
+    for (uint32_t i = 0; i < 7; ++i)
+      if (std::string(order[i]) == name) {
+        EXPECT_EQ(pp->methods[i].params, params[i]) << name;
+        EXPECT_TRUE(pp->methods[i].func(p->as_asset(), uint32_t(args.size()),
+                                        reinterpret_cast<const dv_value*>(args.data()),
+                                        reinterpret_cast<dv_value*>(&out)));
+      }
+    return out;
+  }
+  const vom_property_def_t& property(const char* name) {
+    static const char* const order[] = {"pages", "page", "documentName", "document"};
+    const dravin::om::passport* pp = passport();
+    EXPECT_EQ(pp->n_properties, 4u);
+    for (uint32_t i = 0; i < 4; ++i)
+      if (std::string(order[i]) == name) return pp->properties[i];
+    return pp->properties[0];
+  }
+  tool::value get(const char* name) {
+    tool::value out;
+    EXPECT_TRUE(property(name).u.accessor.getter(p->as_asset(), reinterpret_cast<dv_value*>(&out)));
+    return out;
+  }
+  bool set(const char* name, tool::value val) {
+    return property(name).u.accessor.setter(p->as_asset(), reinterpret_cast<dv_value*>(&val)) != 0;
+  }
+  tool::value named(const char* name, std::vector<tool::value> args) {
+    tool::value out;
+    EXPECT_TRUE(p->call_method(*v, e, name, args.data(), int(args.size()), out)) << name;
+    return out;
+  }
+  static tool::value str(const char* s) { return tool::value(tool::ustring(tool::string(s))); }
+  static bool is_error(const tool::value& r, const char* message) {
+    return r.is_string() && r.units() == 1 && r.get_string() == tool::ustring(tool::string(message));
+  }
+};
+
+// Turning pages: the page is held to 1 ... the page count; the named call
+// answers the new page.
+TEST_F(ScriptPager, PagesAreHeldToTheDocument) {
+  ASSERT_TRUE(load(sections(5)));
+  EXPECT_EQ(get("pages").get_int(-1), 5);
+  struct row {
+    int asked, page;
+  } rows[] = {{0, 1}, {-4, 1}, {99, 5}, {3, 3}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.asked);
+    EXPECT_TRUE(set("page", tool::value(r.asked)));
+    EXPECT_EQ(get("page").get_int(-1), r.page);
+    EXPECT_EQ(named("pageNo", {tool::value(r.asked)}).get_int(-1), r.page);
+    EXPECT_EQ(named("pageNo", {}).get_int(-1), r.page);
+  }
+  EXPECT_EQ(named("pagesTotal", {}).get_int(-1), 5);
+  EXPECT_FALSE(property("pages").u.accessor.setter) << "read only";
+  // The paged document as a resource value.
+  const tool::value d = get("document");
+  EXPECT_EQ(d.get_resource(), static_cast<tool::resource*>(p->paged.ptr()));
+}
+
+// Loading markup and printing through scripts, by case.
+TEST_F(ScriptPager, MarkupPrintingAndNames) {
+  if (!tools()) GTEST_SKIP() << "no pdfinfo (poppler-utils)";
+  // A number as markup loads its decimal text.
+  EXPECT_TRUE(method("loadHtml", {tool::value(42), str("http://example.test/n.htm"), tool::value()}).get_bool(false));
+  ASSERT_TRUE(p->paged);
+  EXPECT_NE(std::string(tool::string(p->paged->get_text()).c_str()).find("42"), std::string::npos);
+  EXPECT_TRUE(is_error(named("loadHtml", {tool::value(42), str("http://example.test/")}), "bytes or string expected"));
+  EXPECT_TRUE(named("loadHtml", {str(sections(3).c_str()), str("http://example.test/s.htm")}).get_bool(false));
+  EXPECT_EQ(p->pages.size(), 3);
+  // print("3") is no list: every page; the named call wants an array.
+  std::filesystem::remove(out);
+  EXPECT_TRUE(method("print", {str("3")}).get_bool(false));
+  EXPECT_EQ(info("Pages"), "3");
+  std::filesystem::remove(out);
+  EXPECT_TRUE(is_error(named("print", {str("3")}), "expecting array of page numbers"));
+  EXPECT_FALSE(std::filesystem::exists(out));
+  tool::value list = tool::value::make_array(0);
+  list.push(tool::value(2));
+  list.push(str("x"));  // not a number: 0, which ends the job
+  named("print", {list});
+  EXPECT_EQ(info("Pages"), "1");
+  EXPECT_EQ(headings(), std::vector<std::string>({"S2"}));
+  // documentName overrides the title; "" restores it.
+  EXPECT_TRUE(set("documentName", str("Named")));
+  EXPECT_EQ(get("documentName").to_string(), tool::ustring(u"Named"));
+  method("print", {tool::value()});
+  EXPECT_EQ(info("Title"), "Named");
+  EXPECT_TRUE(set("documentName", str("")));
+  named("print", {});
+  EXPECT_EQ(info("Title"), "Sections");
+  named("setDocumentName", {str("By call")});
+  named("print", {});
+  EXPECT_EQ(info("Title"), "By call");
+}
+
+// Choosing printers through scripts: the methods answer true whatever was
+// chosen; the named calls answer true only when a printer was chosen.
+TEST_F(ScriptPager, PrintersByScript) {
+  EXPECT_TRUE(method("selectPrinter", {str("wide")}).get_bool(false));
+  EXPECT_EQ(std::u16string(p->print_target->printer_name.c_str()), u"Wide printer");
+  EXPECT_TRUE(method("selectPrinter", {str("nobody")}).get_bool(false));
+  EXPECT_EQ(std::u16string(p->print_target->printer_name.c_str()), u"Wide printer");
+  EXPECT_TRUE(method("selectDefaultPrinter", {}).get_bool(false));
+  EXPECT_EQ(std::u16string(p->print_target->printer_name.c_str()), u"Lab printer");
+  app->dialog_choice = u"wide";
+  EXPECT_TRUE(method("selectPrinterDialog", {}).get_bool(false));
+  EXPECT_EQ(std::u16string(p->print_target->printer_name.c_str()), u"Wide printer");
+  app->dialog_choice.clear();
+  EXPECT_TRUE(named("selectPrinter", {str("dev-office")}).get_bool(false));
+  EXPECT_EQ(std::u16string(p->print_target->printer_name.c_str()), u"office");
+  EXPECT_TRUE(named("setPrinter", {str("lab")}).get_bool(false));
+  EXPECT_EQ(std::u16string(p->print_target->printer_name.c_str()), u"Lab printer");
+  EXPECT_TRUE(named("selectPrinter", {str("nobody")}).is_undefined()) << "nothing chosen: left alone";
+  EXPECT_TRUE(named("selectPrinter", {}).is_undefined()) << "the dialog was cancelled";
+  EXPECT_TRUE(named("selectDefaultPrinter", {}).get_bool(false));
+  EXPECT_EQ(html::behavior::array_like_count(method("printers", {})), 3);
+  EXPECT_EQ(html::behavior::array_like_count(named("printers", {})), 3);
+  // Names the pager does not know are the base's: not handled.
+  tool::value r;
+  EXPECT_FALSE(p->call_method(*v, e, "print", nullptr, 0, r) && false);
+  EXPECT_FALSE(p->call_method(*v, e, "turnPage", nullptr, 0, r));
+  EXPECT_FALSE(p->call_method(*v, e, "pagesTotal", &r, 1, r));
+}
+
+// Loading documents and templates through scripts, with the host
+// document's trust: an untrusted host cannot name a trusted base URL for
+// its markup, nor make the pager read a local file.
+TEST_F(ScriptPager, LoadingFollowsTheHostsTrust) {
+  write("doc.htm", sections(2).c_str());
+  write("tpl.htm", "<html><body><p id=mine>mine</p><pageframe style='size:*'></pageframe></body></html>");
+  // A trusted host.
+  EXPECT_TRUE(method("loadFile", {str(file_url("doc.htm").c_str()), str(file_url("tpl.htm").c_str())}).get_bool(false));
+  EXPECT_TRUE(in_template(p, u"#mine")) << "the template given";
+  EXPECT_EQ(p->pages.size(), 2);
+  EXPECT_FALSE(
+      method("loadFile", {str(file_url("doc.htm").c_str()), str(file_url("none.htm").c_str())}).get_bool(true));
+  EXPECT_TRUE(is_error(named("loadDocument", {str(file_url("none.htm").c_str()), str(file_url("doc.htm").c_str())}),
+                       "loading template"));
+  EXPECT_TRUE(named("loadDocument", {str(""), str(file_url("doc.htm").c_str())}).get_bool(false));
+  EXPECT_TRUE(named("loadDocument", {str(file_url("doc.htm").c_str())}).get_bool(false));
+  EXPECT_TRUE(method("loadHtml", {str("<p>x</p>"), str(file_url("x.htm").c_str()), tool::value()}).get_bool(false));
+  end_row();
+
+  // An untrusted host.
+  e = host("http://example.test/host.htm", "", app);
+  p = pager_of(e);
+  ASSERT_TRUE(p);
+  v->run_tasks();
+  struct row {
+    const char* base;
+    bool loads;
+  } rows[] = {{"http://example.test/page.htm", true}, {"file:///etc/passwd", false}, {"this://app/main.htm", false}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.base);
+    p->paged = nullptr;
+    EXPECT_EQ(method("loadHtml", {str("<p>x</p>"), str(r.base), tool::value()}).get_bool(false), r.loads);
+    EXPECT_EQ(bool(p->paged), r.loads);
+    p->paged = nullptr;
+    const tool::value named_answer = named("loadHtml", {str("<p>x</p>"), str(r.base)});
+    EXPECT_EQ(named_answer.get_bool(false), r.loads);
+    EXPECT_EQ(bool(p->paged), r.loads);
+  }
+  p->paged = nullptr;
+  method("loadFile", {str(file_url("doc.htm").c_str()), tool::value()});
+  EXPECT_FALSE(p->paged) << "an untrusted host reads no local file";
 }
 
 }  // namespace

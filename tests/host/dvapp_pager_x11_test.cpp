@@ -1,0 +1,298 @@
+// dvapp ("dravin-gfx=d2d", the back end that prints) on a private X server
+// with a test printer (A4, 300 dpi) whose jobs are PDF files: a pager over a
+// three-page document in a grid of two boxes side by side, turned by a
+// script on a click and printed on another. The screenshots are written
+// as PNGs to look at ($DRAVIN_TEST_PNG_DIR or $TMPDIR). The PDF is read
+// back with poppler's pdfinfo, pdftotext -bbox and pdftoppm.
+// GoogleTest comes before the X headers, whose macros would otherwise
+// rename its declarations.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <cairo.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/files.h"
+#include "tests/support/image_tools.h"
+#include "tests/support/programs.h"
+#include "tests/support/x11_windows.h"
+#include "tests/support/xvfb_server.h"
+
+extern char** environ;
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+template <class F> bool wait_for(F done, std::chrono::milliseconds limit) {
+  const auto end = clock_type::now() + limit;
+  while (clock_type::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  return done();
+}
+
+std::string png_dir() {
+  const char* d = std::getenv("DRAVIN_TEST_PNG_DIR");
+  if (!d) d = std::getenv("TMPDIR");
+  return d ? d : "/tmp";
+}
+
+// A word of pdftotext -bbox: its page (from 1), box in points and text.
+struct pdf_word {
+  int page;
+  double x1, y1, x2, y2;
+  std::string text;
+};
+
+std::vector<pdf_word> pdf_words(const std::string& pdf) {
+  std::string html;
+  dravin_test::program_output("pdftotext -bbox '" + pdf + "' - 2>/dev/null", html);
+  std::vector<pdf_word> out;
+  int page = 0;
+  const std::regex word(
+      R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
+  std::istringstream lines(html);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("<page ") != std::string::npos) ++page;
+    std::smatch m;
+    if (std::regex_search(line, m, word))
+      out.push_back({page, std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4]), m[5]});
+  }
+  return out;
+}
+
+const pdf_word* find_word(const std::vector<pdf_word>& words, int page, const std::string& text) {
+  for (const pdf_word& w : words)
+    if (w.page == page && w.text == text) return &w;
+  return nullptr;
+}
+
+void write_png(const std::vector<unsigned long>& shot, int w, int h, const std::string& path) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+  cairo_surface_flush(s);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const unsigned long p = shot[size_t(y * w + x)];
+      unsigned char* d = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s) + x * 4;
+      d[0] = p & 0xFF, d[1] = (p >> 8) & 0xFF, d[2] = (p >> 16) & 0xFF, d[3] = 255;
+    }
+  cairo_surface_mark_dirty(s);
+  cairo_surface_write_to_png(s, path.c_str());
+  cairo_surface_destroy(s);
+}
+
+TEST(DvappPager, PreviewTurnAndPrint) {
+  dravin_test::xvfb_server server(1000, 800);
+  if (server.display().empty()) GTEST_SKIP() << "no X server (Xvfb is not installed or did not start)";
+  for (const char* tool : {"xdotool", "pdfinfo", "pdftotext", "pdftoppm"})
+    if (dravin_test::find_program(tool).empty()) GTEST_SKIP() << "no " << tool;
+  const std::string dir = dravin_test::temp_dir("dvapp_pager");
+  const std::string pdf = dir + "/printed.pdf";
+  std::ofstream(dir + "/doc.htm") << "<html><head><title>Three chapters</title></head><body>"
+                                     "<h1>Chapter one</h1><p>First page.</p>"
+                                     "<h1 style='page-break-before:always'>Chapter two</h1><p>Second page.</p>"
+                                     "<h1 style='page-break-before:always'>Chapter three</h1><p>Third page.</p>"
+                                     "</body></html>";
+  std::ofstream(dir + "/page.htm")
+      << "<html window-width=900 window-height=700 style='background:white'><head><style>"
+         "body { margin: 0 } frame { display:block; width:876px; height:576px }"
+         "div.b { position:absolute; top:630px; width:100px; height:40px; background:rgb(0,128,255) }"
+         "#next { left:20px } #print { left:140px }"
+         "</style></head><body>"
+         "<frame type=pager id=pg src=doc.htm rows=1 cols=2></frame>"
+         "<div class=b id=next></div><div class=b id=print></div>"
+         "<script>"
+         "let text = 'log:';"
+         "function log(w) { text += ' ' + w; Window.this.caption = text; }"
+         "const pg = document.getElementById('pg');"
+         "pg.addEventListener('paginationready', () => log('ready'));"
+         "pg.addEventListener('paginationend', () => log('pages=' + pg.pager.pages));"
+         "document.getElementById('next').addEventListener('click', () => { pg.pager.page = pg.pager.page + 1; "
+         "log('page=' + pg.pager.page); });"
+         "document.getElementById('print').addEventListener('click', () => log('print=' + pg.pager.print([])));"
+         "</script></body></html>";
+
+  setenv("DISPLAY", server.display().c_str(), 1);
+  Display* own = XOpenDisplay(server.display().c_str());
+  ASSERT_TRUE(own);
+  std::string prog = DVAPP_PRINT_HOST_PATH, printer = "Test printer|iso_a4_210x297mm|300|" + pdf,
+              gfx = "dravin-gfx=d2d", file = dir + "/page.htm";
+  char* argv[] = {prog.data(), printer.data(), gfx.data(), file.data(), nullptr};
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0);
+  Window win = 0;
+  ASSERT_TRUE(wait_for(
+      [&] {
+        win = dravin_test::find_engine_window(own, false, pid);
+        XWindowAttributes a{};
+        return win && XGetWindowAttributes(own, win, &a) && a.map_state == IsViewable;
+      },
+      std::chrono::seconds(30)));
+  auto caption = [&] {
+    char* name = nullptr;
+    std::string t;
+    if (XFetchName(own, win, &name) && name) t = name;
+    if (name) XFree(name);
+    return t;
+  };
+  int ox = 0, oy = 0;
+  Window child = 0;
+  XTranslateCoordinates(own, win, DefaultRootWindow(own), 0, 0, &ox, &oy, &child);
+  auto click = [&](int x, int y) {
+    const dravin_test::program_run r =
+        dravin_test::run_program({dravin_test::find_program("xdotool"), "mousemove", std::to_string(ox + x),
+                                  std::to_string(oy + y), "click", "1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+  };
+  const int w = 900, h = 700;
+  std::vector<unsigned long> shot;
+  auto grab = [&] {
+    shot.clear();
+    XImage* img = XGetImage(own, DefaultRootWindow(own), ox, oy, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+    if (!img) return;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) shot.push_back(XGetPixel(img, x, y) & 0xFFFFFF);
+    XDestroyImage(img);
+  };
+  auto at = [&](int x, int y) { return shot.size() == size_t(w * h) ? shot[size_t(y * w + x)] : 0ul; };
+
+  EXPECT_TRUE(wait_for(
+      [&] { return caption().find("pages=3") != std::string::npos && caption().find("ready") != std::string::npos; },
+      std::chrono::seconds(20)))
+      << caption();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  grab();
+  write_png(shot, w, h, png_dir() + "/dvapp_pager_1.png");
+  const std::vector<unsigned long> first_shot = shot;
+  // The pager's own background around the boxes, each box a white page:
+  // the grid is the 876 x 576 content inside the 12px padding, two cells
+  // of 432 with a 12px gap, each box 576 high and 576 * 2480 / 3508 = 407
+  // wide, centred: 12 px on each side.
+  EXPECT_EQ(at(6, 300), 0xEEEEEEul) << "the pager's padding";
+  EXPECT_EQ(at(12 + 12 + 200, 14), 0xFFFFFFul) << "the first page box";
+  EXPECT_EQ(at(12 + 444 + 12 + 200, 14), 0xFFFFFFul) << "the second page box";
+  EXPECT_EQ(at(12 + 2, 300), 0xEEEEEEul) << "beside the first box";
+  EXPECT_EQ(at(450, 300), 0xEEEEEEul) << "between the boxes, past the first one's shadow";
+
+  click(70, 650);
+  EXPECT_TRUE(wait_for([&] { return caption().find("page=2") != std::string::npos; }, std::chrono::seconds(10)))
+      << caption();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  grab();
+  write_png(shot, w, h, png_dir() + "/dvapp_pager_2.png");
+
+  click(190, 650);
+  EXPECT_TRUE(wait_for([&] { return caption().find("print=true") != std::string::npos; }, std::chrono::seconds(20)))
+      << caption();
+  ASSERT_TRUE(wait_for([&] { return std::ifstream(pdf).good(); }, std::chrono::seconds(10)));
+
+  std::string info;
+  dravin_test::program_output("pdfinfo '" + pdf + "'", info);
+  EXPECT_NE(info.find("Pages:           3"), std::string::npos) << info;
+  EXPECT_NE(info.find("595.2 x 841.9"), std::string::npos) << "the destination's A4: " << info;
+  EXPECT_NE(info.find("Title:           Three chapters"), std::string::npos) << info;
+  const double pw = 595.2, ph = 841.92;
+  const std::vector<pdf_word> words = pdf_words(pdf);
+  // "Page 2 of 3" at the bottom right of page 2 (even pages align right).
+  const pdf_word* total = find_word(words, 2, "3");
+  const pdf_word* of = find_word(words, 2, "of");
+  ASSERT_TRUE(total && of) << "the footer of page 2";
+  EXPECT_GT(total->x2, pw * 0.85);
+  EXPECT_GT(total->y1, ph * 0.9);
+  // Page 1's footer on the left.
+  const pdf_word* first_footer = find_word(words, 1, "Page");
+  ASSERT_TRUE(first_footer);
+  EXPECT_LT(first_footer->x1, pw * 0.15);
+  // The document's URL in every page's header.
+  for (int page = 1; page <= 3; ++page) {
+    bool found = false;
+    for (const pdf_word& wd : words)
+      if (wd.page == page && wd.text.find("doc.htm") != std::string::npos && wd.y2 < ph * 0.1) found = true;
+    EXPECT_TRUE(found) << "page " << page;
+  }
+  // Each page starts with its own chapter, at the same height.
+  const char* chapters[] = {"one", "two", "three"};
+  double top = -1;
+  for (int page = 1; page <= 3; ++page) {
+    const pdf_word* c = find_word(words, page, chapters[page - 1]);
+    ASSERT_TRUE(c) << "page " << page;
+    for (int other = 1; other <= 3; ++other)
+      if (other != page) EXPECT_FALSE(find_word(words, page, chapters[other - 1])) << page << " " << other;
+    if (top < 0) top = c->y1;
+    EXPECT_NEAR(c->y1, top, 2.0);
+  }
+  // The preview's first box (407 x 576 at (24, 12)) against poppler's
+  // picture of the printed page 1 at that size: the first heading where
+  // the box shows it (its PDF box scaled, within 2 pt), and the pictures
+  // alike within a small mean difference (both antialias, apart).
+  const int bx = 24, by = 12, bw = 407, bh = 576;
+  const double scale = bh / ph;
+  dravin_test::program_output("pdftoppm -png -f 1 -l 1 -singlefile -scale-to-x " + std::to_string(bw) +
+                                  " -scale-to-y " + std::to_string(bh) + " '" + pdf + "' '" + dir + "/page1' 2>&1",
+                              info);
+  cairo_surface_t* page1 = cairo_image_surface_create_from_png((dir + "/page1.png").c_str());
+  ASSERT_EQ(cairo_surface_status(page1), CAIRO_STATUS_SUCCESS) << info;
+  ASSERT_EQ(cairo_image_surface_get_width(page1), bw);
+  ASSERT_EQ(cairo_image_surface_get_height(page1), bh);
+  cairo_surface_flush(page1);
+  const unsigned char* pix = cairo_image_surface_get_data(page1);
+  const int stride = cairo_image_surface_get_stride(page1);
+  double total_difference = 0, blank_difference = 0;
+  for (int y = 0; y < bh; ++y)
+    for (int x = 0; x < bw; ++x) {
+      const unsigned char* q = pix + y * stride + x * 4;
+      const unsigned long s = first_shot[size_t((by + y) * w + bx + x)];
+      total_difference += std::abs(int(s & 0xFF) - q[0]) + std::abs(int((s >> 8) & 0xFF) - q[1]) +
+                          std::abs(int((s >> 16) & 0xFF) - q[2]);
+      blank_difference += (255 - q[0]) + (255 - q[1]) + (255 - q[2]);
+    }
+  cairo_surface_write_to_png(page1, (png_dir() + "/dvapp_pager_printed_1.png").c_str());
+  cairo_surface_destroy(page1);
+  // A blank page differs from the printed one by its ink alone: the
+  // preview must stand far closer to it than that.
+  EXPECT_LT(total_difference, blank_difference * 0.35)
+      << "the preview's page 1 against the printed one: " << total_difference / (3.0 * bw * bh)
+      << " a channel, a blank " << blank_difference / (3.0 * bw * bh);
+  // The heading's dark pixels in the box: the topmost and leftmost of the
+  // rows the PDF's word box covers.
+  const pdf_word* heading = find_word(words, 1, "Chapter");
+  ASSERT_TRUE(heading);
+  int top_row = -1, left_col = -1;
+  const int from = int((heading->y1 - 4) * scale), to = int((heading->y2 + 4) * scale);
+  for (int y = from; y <= to && y < bh; ++y)
+    for (int x = 0; x < bw; ++x) {
+      const unsigned long s = first_shot[size_t((by + y) * w + bx + x)];
+      if ((s & 0xFF) < 0x60 && ((s >> 8) & 0xFF) < 0x60 && ((s >> 16) & 0xFF) < 0x60) {
+        if (top_row < 0) top_row = y;
+        if (left_col < 0 || x < left_col) left_col = x;
+      }
+    }
+  ASSERT_GE(top_row, 0) << "the heading in the preview";
+  EXPECT_NEAR(left_col / scale, heading->x1, 2.0) << "its left edge, in points";
+  EXPECT_GE(top_row / scale, heading->y1 - 2.0) << "its top lies inside the word's box";
+  EXPECT_LE(top_row / scale, heading->y2) << "its top lies inside the word's box";
+
+  kill(pid, SIGTERM);
+  if (!wait_for([&] { return waitpid(pid, nullptr, WNOHANG) == pid; }, std::chrono::seconds(5))) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  XCloseDisplay(own);
+}
+
+}  // namespace
