@@ -68,11 +68,11 @@ function constructorName(v) {
   return (c && c.name) || "Object";
 }
 
-// One value as a `var` element; strings quoted when `quoted`.
-function renderValue(v, quoted) {
+// One value as a `var` element (a string quoted, as popups show it).
+function renderValue(v) {
   switch (typeof v) {
     case "string":
-      return quoted ? <var class="string">"{v}"</var> : withLocations(v);
+      return <var class="string">"{v}"</var>;
     case "undefined":
       return <var class="undefined">undefined</var>;
     case "number":
@@ -94,10 +94,10 @@ function popupOf(v) {
   const rows = [];
   if (Array.isArray(v)) {
     const n = Math.min(v.length, POPUP_ITEMS);
-    for (let i = 0; i < n; ++i) rows.push(<label>{i + ":"}</label>, renderValue(v[i], true));
+    for (let i = 0; i < n; ++i) rows.push(<label>{i + ":"}</label>, renderValue(v[i]));
     if (v.length > POPUP_ITEMS) rows.push(<label />, <var class="more">{v.length - POPUP_ITEMS + " items more..."}</var>);
   } else {
-    for (const key of Object.keys(v)) rows.push(<label>{key + ":"}</label>, renderValue(v[key], true));
+    for (const key of Object.keys(v)) rows.push(<label>{key + ":"}</label>, renderValue(v[key]));
   }
   return <menu class="context val">{rows}</menu>;
 }
@@ -105,14 +105,20 @@ function popupOf(v) {
 // An array or object value: its popup is made when first asked for.
 class ValueView extends Element {
   this(props, kids) {
-    this.value = props.value;
+    this.subject = props.value;
     this.kids = kids;
   }
   render() {
     return <var>{this.kids}</var>;
   }
   ["on popuprequest"](evt) {
-    evt.source = Element.create(popupOf(this.value));
+    // made once, and kept in the value's own document
+    let menu = this.$("menu.val");
+    if (!menu) {
+      menu = Element.create(popupOf(this.subject));
+      this.append(menu);
+    }
+    evt.source = menu;
     return true;
   }
 }
@@ -121,9 +127,9 @@ function renderLine(m) {
   const parts = [];
   m.args.forEach((arg, i) => {
     if (i) parts.push(" ");
-    const r = renderValue(arg, false);
-    if (Array.isArray(r)) parts.push(...r);
-    else parts.push(r);
+    // a message's own strings are its text, with their locations as links
+    if (typeof arg === "string") parts.push(...withLocations(arg));
+    else parts.push(renderValue(arg));
   });
   return (
     <text class={m.kind} key={m.id}>
@@ -150,10 +156,33 @@ class LogView extends Element {
   render() {
     return <plaintext readonly>{messages.map(renderLine)}</plaintext>;
   }
-  ["on ^click at a[href]"](evt, a) {
+  // the press below opened the link; the click only must not navigate
+  ["on ^click at a[href]"](evt) {
     evt.preventDefault?.();
-    if (PLATFORM !== "Windows") openLocation(a.getAttribute("href"));
     return true;
+  }
+  // The editor under the lines takes the pointer for itself, so a press
+  // on a link or a value is found here by where it lies.
+  ["on ^mousedown"](evt) {
+    if (evt.button !== 1) return false;
+    const x = evt.clientX, y = evt.clientY;
+    const under = (e) => {
+      const b = e.getBoundingClientRect();
+      return x >= b.left && x < b.right && y >= b.top && y < b.bottom;
+    };
+    const d = logWindow?.document;
+    if (!d) return false;
+    const link = d.$$("plaintext a[href]").find(under);
+    if (link) {
+      if (PLATFORM !== "Windows") openLocation(link.getAttribute("href"));
+      return true;
+    }
+    const value = d.$$("plaintext var.array, plaintext var.object").find(under);
+    if (value) {
+      value.click();
+      return true;
+    }
+    return false;
   }
 }
 
