@@ -219,9 +219,8 @@ class DvappAbout : public ::testing::Test {
     return {};
   }
   static std::string caption(Window w) {
-    std::string name = dravin_test::run_program({dravin_test::find_program("xdotool"), "getwindowname",
-                                                 std::to_string(w)})
-                           .out;
+    std::string name =
+        dravin_test::run_program({dravin_test::find_program("xdotool"), "getwindowname", std::to_string(w)}).out;
     while (!name.empty() && name.back() == '\n') name.pop_back();
     return name;
   }
@@ -370,8 +369,8 @@ TEST_F(DvappAbout, TheFrameTakesDroppedDocuments) {
     EXPECT_EQ(peer.result.accepted, r.accepted) << r.path;
     if (r.accepted) {
       EXPECT_TRUE(peer.result.finished_accepted) << r.path;
-      EXPECT_TRUE(wait_for([&] { return channel_diff(dravin_test::screen_pixel(own, 400, 400), r.colour) <= 3; },
-                           seconds(10)))
+      EXPECT_TRUE(
+          wait_for([&] { return channel_diff(dravin_test::screen_pixel(own, 400, 400), r.colour) <= 3; }, seconds(10)))
           << r.path << " is not shown";
     } else {
       std::this_thread::sleep_for(milliseconds(500));
@@ -424,8 +423,9 @@ TEST_F(DvappAbout, TheLogConsoleKeepsItsRows) {
 
   click(400, 300);
   const std::string seen = wait_caption(w, "array ");
-  EXPECT_NE(seen.find(" Array[] links file:///srv/app/x.js@12=file:///srv/app/x.js:12,this://app/y.js@7=this://app/y.js(7)"),
-            std::string::npos)
+  EXPECT_NE(
+      seen.find(" Array[] links file:///srv/app/x.js@12=file:///srv/app/x.js:12,this://app/y.js@7=this://app/y.js(7)"),
+      std::string::npos)
       << seen;
   int vx = 0, vy = 0, lx = 0, ly = 0;
   ASSERT_EQ(sscanf(seen.c_str(), "array %d %d", &vx, &vy), 2) << seen;
@@ -453,13 +453,20 @@ TEST_F(DvappAbout, OnlyWebAndMailLinksReachTheOpener) {
     const char* href;
     bool launched;
   } rows[] = {
-      {"http://example.com/a", true},   {"https://example.com/b", true},   {"mailto:someone@example.com", true},
-      {"HTTPS://example.com/c", true},  {"file:///etc/hostname", false},    {"javascript:void(0)", false},
-      {"ftp://example.com/d", false},   {"other.htm", false},               {"/usr/bin/env", false},
+      {"http://example.com/a", true},
+      {"https://example.com/b", true},
+      {"mailto:someone@example.com", true},
+      {"HTTPS://example.com/c", true},
+      {"file:///etc/hostname", false},
+      {"javascript:void(0)", false},
+      {"ftp://example.com/d", false},
+      {"other.htm", false},
+      {"/usr/bin/env", false},
   };
-  std::string page = "<html><head><title>Links</title><style>a { display: block; height: 30px; }</style><script>"
-                     "document.on('click', 'a', (e, a) => { Window.this.caption = 'document:' + "
-                     "a.getAttribute('href'); return true; });</script></head><body style='margin: 0'>";
+  std::string page =
+      "<html><head><title>Links</title><style>a { display: block; height: 30px; }</style><script>"
+      "document.on('click', 'a', (e, a) => { Window.this.caption = 'document:' + "
+      "a.getAttribute('href'); return true; });</script></head><body style='margin: 0'>";
   for (const row& r : rows) page += std::string("<a href='") + r.href + "'>" + r.href + "</a>";
   page += "</body></html>";
   open_through_dialog(file("links.htm", page));
@@ -499,7 +506,7 @@ TEST_F(DvappAbout, LocationLinksOpenOnlyPlainFiles) {
   std::string logs;
   for (const row& r : rows) logs += "console.log('at (" + r.href + ":3)');\n";
   drop(w, file("locations.htm", "<html><head><title>Locations</title><script>" + logs +
-                                                R"(setTimeout(() => {
+                                    R"(setTimeout(() => {
       const d = Window.all.find((w) => w.caption === "log").document;
       Window.this.caption = "links " + d.$$("a.location").map((a) => {
         const b = a.getBoundingClientRect();
