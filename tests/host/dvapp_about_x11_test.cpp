@@ -19,10 +19,13 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -441,6 +444,87 @@ TEST_F(DvappAbout, TheLogConsoleKeepsItsRows) {
   click(400, 300);
   EXPECT_EQ(wait_caption(w, "reopened "), "reopened 1 after close");
   EXPECT_TRUE(wait_for([&] { return named("log").id != 0; }, seconds(10))) << "no fresh log window";
+}
+
+// The matrix module the cube draws with, against matrices built here from
+// their definitions: the perspective, the model-view made of a translation
+// and three rotations, and the normal matrix, whose transpose times the
+// model-view is the identity. A page dropped on the frame computes them.
+TEST_F(DvappAbout, TheMatrixModuleMatchesItsDefinitions) {
+  const Window w = start({"dravin-gfx=skia"});
+  ASSERT_TRUE(w);
+  const double rotations[] = {0, 0.9, 2.5};
+  drop(w, file("matrices.htm", R"(<html><head><title>Matrices</title><script type="module">
+    import { mat4 } from "this://app/gl-matrix/index.js";
+    const out = [];
+    for (const r of [0, 0.9, 2.5]) {
+      const p = mat4.create();
+      mat4.perspective(p, (130 * Math.PI) / 180, 0.6, 0.1, 100);
+      const mv = mat4.create();
+      mat4.translate(mv, mv, [0, 0, -6]);
+      mat4.rotate(mv, mv, r, [0, 0, 1]);
+      mat4.rotate(mv, mv, r * 0.7, [0, 1, 0]);
+      mat4.rotate(mv, mv, r * 0.3, [1, 0, 0]);
+      const n = mat4.create();
+      mat4.invert(n, mv);
+      mat4.transpose(n, n);
+      out.push([...p, ...mv, ...n].join(" "));
+    }
+    const nulls = [mat4.rotate(mat4.create(), mat4.create(), 1, [0, 0, 0]), mat4.invert(mat4.create(), new Float32Array(16))];
+    setTimeout(() => { Window.this.caption = "matrices " + out.join(" ") + " nulls " + nulls.join(","); }, 300);
+  </script></head><body></body></html>)"));
+  const std::string seen = wait_caption(w, "matrices ");
+  std::istringstream in(seen.substr(9));
+  using m4 = std::array<double, 16>;  // column-major, as GL takes them
+  auto product = [](const m4& a, const m4& b) {
+    m4 c{};
+    for (int col = 0; col < 4; ++col)
+      for (int row = 0; row < 4; ++row)
+        for (int k = 0; k < 4; ++k) c[4 * col + row] += a[4 * k + row] * b[4 * col + k];
+    return c;
+  };
+  auto identity = [] {
+    m4 m{};
+    m[0] = m[5] = m[10] = m[15] = 1;
+    return m;
+  };
+  // a rotation about one axis: 0 x, 1 y, 2 z
+  auto turn = [&](int axis, double a) {
+    m4 m = identity();
+    const int i = (axis + 1) % 3, j = (axis + 2) % 3;
+    m[4 * i + i] = std::cos(a);
+    m[4 * i + j] = std::sin(a);
+    m[4 * j + i] = -std::sin(a);
+    m[4 * j + j] = std::cos(a);
+    return m;
+  };
+  const double f = 1 / std::tan(130 * M_PI / 360), near = 0.1, far = 100;
+  m4 projection{};
+  projection[0] = f / 0.6;
+  projection[5] = f;
+  projection[10] = (far + near) / (near - far);
+  projection[11] = -1;
+  projection[14] = 2 * far * near / (near - far);
+  for (double r : rotations) {
+    m4 p{}, mv{}, n{};
+    for (m4* m : {&p, &mv, &n})
+      for (double& x : *m) ASSERT_TRUE(in >> x) << seen;
+    m4 translation = identity();
+    translation[14] = -6;
+    const m4 want = product(product(product(translation, turn(2, r)), turn(1, 0.7 * r)), turn(0, 0.3 * r));
+    m4 nt{};
+    for (int col = 0; col < 4; ++col)
+      for (int row = 0; row < 4; ++row) nt[4 * col + row] = n[4 * row + col];
+    const m4 unit = product(nt, mv);
+    for (int i = 0; i < 16; ++i) {
+      EXPECT_NEAR(p[size_t(i)], projection[size_t(i)], 1e-4) << "projection " << i;
+      EXPECT_NEAR(mv[size_t(i)], want[size_t(i)], 1e-5) << "model-view " << i << " at r " << r;
+      EXPECT_NEAR(unit[size_t(i)], identity()[size_t(i)], 1e-5) << "normal matrix " << i << " at r " << r;
+    }
+  }
+  std::string word, nulls;
+  in >> word >> nulls;
+  EXPECT_EQ(word + " " + nulls, "nulls ,") << "a zero axis and a singular matrix answer null";
 }
 
 // Links in any page shown in the window: only web and mail addresses go
