@@ -118,7 +118,7 @@ class ValueView extends Element {
       menu = Element.create(popupOf(this.subject));
       this.append(menu);
     }
-    evt.source = menu;
+    evt.relatedTarget = menu;
     return true;
   }
 }
