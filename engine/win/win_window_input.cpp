@@ -142,7 +142,14 @@ bool window::set_focus(html::element* e, uint32_t cause, bool forced) {
 void window::set_capture(html::element* e) {
   if (in_non_client_mouse) return;
   dvjs::xview::set_capture(e);
-  if (handle()) SetCapture(handle());
+  if (!handle()) return;
+  // No element is no capture: the window lets the pointer go, else every
+  // button release would leave it holding the pointer and the program's
+  // other windows would hear no mouse at all.
+  if (e)
+    SetCapture(handle());
+  else if (GetCapture() == handle())
+    ReleaseCapture();
 }
 
 void window::release_capture(html::element* e) {

@@ -380,7 +380,9 @@ tool::value element_xcall(xcontext& c, element_ref self, tool::string name, tool
 }
 
 bool element_click(xcontext& c, element_ref self) {
-  html::view* v = c.get_view();
+  // the element's own window, which need not be the script's
+  html::view* v = self->get_view();
+  if (!v) v = c.get_view();
   if (!v) return false;
   html::event_behavior activate(self, self, 146, 0);
   v->send_event(activate);

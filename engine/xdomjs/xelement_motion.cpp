@@ -284,14 +284,16 @@ int saturate(double d) {
 
 JSValue element_popup(xcontext& c, element_ref self, hvalue what, hvalue options) {
   return passing_script_errors([&]() -> JSValue {
-    html::view* v = c.get_view();
+    // the anchor's own window, which need not be the script's
+    html::view* v = self->get_view();
+    if (!v) v = c.get_view();
     element_handle popup;
     hvalue opts = options;
     if (is_vnode(c, what)) {
       html::view_stack_guard batch(v, self);
       popup = build_vnode(c, what, self, false);
       if (!popup) return JS_NULL;
-      if (html::document* d = c.get_document()) {
+      if (html::document* d = self->get_document()) {
         d->out_of_flow_roots.push(popup);
         popup->parent = d;
         popup->set_index(html::index_outside);

@@ -242,11 +242,11 @@ tool::handle<html::element> vnode_builder::render(bool prepend) {
   const bool rendering = !(node == call_site) && element.ptr() != parent.ptr();
   if (!fragment_mode) {
     apply_to_element(nullptr);
-    if (style_set) {
-      tool::handle<html::style_set_holder> h(new html::style_set_holder());
-      h->set = style_set;
-      html::replace_taken_style_set(element, h);
-    }
+    // The script's set becomes the element's own, unless the element
+    // already has a set of its own; one it only took from its parent gives
+    // way.
+    if (style_set && (!element->style_set || element->style_set->element != element.ptr()))
+      html::assign_style_bag(element, style_set);
   }
   const tool::array<hvalue> items = morph_kids(c, node, element.ptr());
   for (const hvalue& item : items) add_kid(item);

@@ -21,6 +21,13 @@ namespace {
 
 using node_handle = tool::handle<html::node>;
 
+// The view that shows a node: a script may morph an element of another
+// window's document, and that window's view is the one to hear of it.
+html::view* view_showing(xcontext& c, html::node* n) {
+  html::view* v = n ? n->get_view() : nullptr;
+  return v ? v : c.get_view();
+}
+
 // An identity key: defined or not; two defined keys compare exactly.
 struct key_text {
   bool defined = false;
@@ -168,7 +175,7 @@ node_handle vnode_morpher::morph_node(html::node* dst, const hvalue& item, bool 
     if (!JS_IsString(vnode_tag(c, item)) && is_vnode(c, resolved) && host.ptr() == dst)
       note_component_host(c, host, item, scope.frame);
   }
-  html::view* v = c.get_view();
+  html::view* v = view_showing(c, dst);
   if (kind_of(c, resolved) == 1 && dst->is_element()) {
     html::element* e = static_cast<html::element*>(dst);
     html::view_stack_guard batch(v, e);
@@ -188,7 +195,7 @@ void vnode_morpher::morph_content(const hvalue& item, html::node* n) {
   }
   const tool::ustring now = item_text(c, item);
   if (now == n->get_text()) return;
-  if (options->can_set_text(n, now.chars())) n->set_text(now.chars(), c.get_view());
+  if (options->can_set_text(n, now.chars())) n->set_text(now.chars(), view_showing(c, n));
 }
 
 bool vnode_morpher::is_same_node(html::node* n, const hvalue& item) {
@@ -223,7 +230,7 @@ void vnode_morpher::morph_children(const hvalue& item, html::element* element) {
   html::element* target = morph_target(c, element);
   if (!is_defined(item) || !target) return;
   const tool::handle<html::element> hold(target);
-  html::view* v = c.get_view();
+  html::view* v = view_showing(c, target);
   tool::array<hvalue> list = morph_kids(c, item, target);
   int count = 0;
   // What leaves the tree goes to the context's sweep when the level is
@@ -394,7 +401,7 @@ bool dom_morph_source::copy_attributes(dvjs::xcontext& c, node* source, element*
   element* from = as_element(source);
   const attribute_bag& list = from ? from->attributes : none;
   if (!target || list == target->attributes) return false;
-  return morph_attributes(target, list, !keep_id, c.get_view());
+  return morph_attributes(target, list, !keep_id, dvjs::view_showing(c, target));
 }
 
 }  // namespace html
@@ -405,7 +412,7 @@ tool::handle<html::node> morph_element(xcontext& c, html::element* e, const hval
                                        html::morph_options& options) {
   vnode_morpher m(c, options);
   const tool::handle<html::element> hold(e);
-  html::view_stack_guard batch(c.get_view(), e);
+  html::view_stack_guard batch(view_showing(c, e), e);
   if (options.children_only & 0xFF) {
     m.morph_children(node, e);
     return node_handle(e);
@@ -464,7 +471,7 @@ tool::handle<html::node> create_morph_node(xcontext& c, const hvalue& item, html
 }
 
 html::element* morph_target(xcontext& c, html::element* e) {
-  html::view* v = c.get_view();
+  html::view* v = view_showing(c, e);
   // The style names the behaviors that may hold the content. An element
   // whose style was only reset (a sibling went, its place changed) keeps
   // the behaviors its last style attached, so it is resolved again only

@@ -447,11 +447,26 @@ TEST_F(DvappOnX11, DamagedPackedArchiveShowsTheAboutApplication) {
     ::chmod(copy.c_str(), 0755);
     start({copy}, err);
     Window w = 0;
-    ASSERT_TRUE(wait_for([&] { return viewable(w = engine_window()); }, std::chrono::seconds(20))) << c.why;
-    // the about application's own background, and nothing of the page's
-    int area = 0;
-    EXPECT_TRUE(wait_for([&] { return off_colour_pixels(w, 0x1E2A38, &area) < area; }, std::chrono::seconds(10)))
+    // the about window itself, not the log window its console may open
+    auto about_window = [&] {
+      Window root_ret = 0, parent = 0, *children = nullptr, found = 0;
+      unsigned n = 0;
+      if (!XQueryTree(own, DefaultRootWindow(own), &root_ret, &parent, &children, &n)) return Window(0);
+      for (unsigned i = 0; i < n && !found; ++i) {
+        char* name = nullptr;
+        if (XFetchName(own, children[i], &name) && name && std::string(name) == "Dravin3d") found = children[i];
+        if (name) XFree(name);
+      }
+      if (children) XFree(children);
+      return found;
+    };
+    // the about application's window (its document's title is the
+    // caption; on this small screen its log window may cover it), and
+    // nothing of the page's
+    EXPECT_TRUE(wait_for([&] { return viewable(w = about_window()); }, std::chrono::seconds(20)))
         << c.why << ": the about application is not shown";
+    if (!w) w = engine_window();
+    int area = 0;
     off_colour_pixels(w, 0xC83C14, &area);
     EXPECT_EQ(off_colour_pixels(w, 0xC83C14), area) << c.why << ": the damaged page is shown";
     EXPECT_NE(dravin_test::read_text_file(err).find("archive attached to this program is damaged"), std::string::npos)

@@ -137,6 +137,25 @@ TEST(Reactor, ApplyProperty) {
   }
 }
 
+// A set made by CSS.set and given as "styleset" styles the element's
+// content, and only its.
+TEST(Reactor, AScriptStyleSetStylesTheElementsContent) {
+  script_page p;
+  const char* const colour = "getComputedStyle(document.$('%s p')).getPropertyValue('color')";
+  auto of = [&](const char* where) {
+    char code[256];
+    snprintf(code, sizeof code, colour, where);
+    return p.eval(code);
+  };
+  EXPECT_EQ(p.eval("const set = CSS.set`p { color: rgb(255, 0, 0); }`;"
+                   "document.body.append(<div id='a' styleset={set}><p>x</p></div>);"
+                   "document.body.append(<div id='b'><p>y</p></div>); 1"),
+            "1");
+  EXPECT_EQ(of("#a"), "rgb(255,0,0)");
+  EXPECT_NE(of("#b"), "rgb(255,0,0)") << "a sibling without the set";
+  p.v->value_sets.clear();
+}
+
 TEST(Reactor, HandlersAndStates) {
   script_page p("<html><body><div id=\"r\"></div></body></html>");
   p.bind("r=#r");
