@@ -14,7 +14,6 @@ namespace dravin::api {
 namespace {
 
 int32_t not_provided_for_element(DV_HELEMENT h) { return element_of(h) ? DV_FAILED : DV_BAD_HANDLE; }
-int32_t not_provided_for_node(DV_HNODE h) { return node_of(h) ? DV_FAILED : DV_BAD_HANDLE; }
 
 } // namespace
 
@@ -22,12 +21,9 @@ int32_t api_render_on_d2d_target(DV_HWINDOW, void*) { return 0; }
 int32_t api_create_on_swap_chain(DV_HWINDOW, void*) { return 0; }
 int32_t api_render_window(DV_HWINDOW, DV_HELEMENT, int32_t) { return 0; }
 int32_t api_render_element_on_surface(DV_HWINDOW, DV_HELEMENT, void*) { return 0; }
-int32_t api_post_host_notification(DV_HWINDOW, uintptr_t, uintptr_t, uintptr_t) { return 0; }
 const void* api_get_graphics_api(void) { return nullptr; }
 const void* api_get_request_api(void) { return nullptr; }
 int32_t api_create_element(const char*, const dv_wchar*, DV_HELEMENT*) { return DV_FAILED; }
-int32_t api_create_text_node(const dv_wchar*, uint32_t, DV_HNODE*) { return DV_FAILED; }
-int32_t api_create_comment_node(const dv_wchar*, uint32_t, DV_HNODE*) { return DV_FAILED; }
 int32_t api_get_style_attribute(DV_HELEMENT e, const char*, dv_wchar_receiver, void*) { return not_provided_for_element(e); }
 int32_t api_set_style_attribute(DV_HELEMENT e, const char*, const dv_wchar*) { return not_provided_for_element(e); }
 int32_t api_get_element_location(DV_HELEMENT e, dv_rect*, uint32_t) { return not_provided_for_element(e); }
@@ -70,22 +66,6 @@ int32_t api_get_element_value(DV_HELEMENT e, dv_value*) { return not_provided_fo
 int32_t api_set_element_value(DV_HELEMENT e, const dv_value*) { return not_provided_for_element(e); }
 int32_t api_get_element_script_value(DV_HELEMENT e, dv_value*, int32_t) { return not_provided_for_element(e); }
 int32_t api_get_element_asset(DV_HELEMENT e, uint64_t, vom_asset_t**) { return not_provided_for_element(e); }
-int32_t api_node_add_ref(DV_HNODE n) { return not_provided_for_node(n); }
-int32_t api_node_release(DV_HNODE n) { return not_provided_for_node(n); }
-int32_t api_node_cast_from_element(DV_HELEMENT e, DV_HNODE*) { return not_provided_for_node(e); }
-int32_t api_node_cast_to_element(DV_HNODE n, DV_HELEMENT*) { return not_provided_for_node(n); }
-int32_t api_node_first_child(DV_HNODE n, DV_HNODE*) { return not_provided_for_node(n); }
-int32_t api_node_last_child(DV_HNODE n, DV_HNODE*) { return not_provided_for_node(n); }
-int32_t api_node_next_sibling(DV_HNODE n, DV_HNODE*) { return not_provided_for_node(n); }
-int32_t api_node_prev_sibling(DV_HNODE n, DV_HNODE*) { return not_provided_for_node(n); }
-int32_t api_node_parent(DV_HNODE n, DV_HELEMENT*) { return not_provided_for_node(n); }
-int32_t api_node_nth_child(DV_HNODE n, uint32_t, DV_HNODE*) { return not_provided_for_node(n); }
-int32_t api_node_children_count(DV_HNODE n, uint32_t*) { return not_provided_for_node(n); }
-int32_t api_node_type(DV_HNODE n, uint32_t*) { return not_provided_for_node(n); }
-int32_t api_node_get_text(DV_HNODE n, dv_wchar_receiver, void*) { return not_provided_for_node(n); }
-int32_t api_node_set_text(DV_HNODE n, const dv_wchar*, uint32_t) { return not_provided_for_node(n); }
-int32_t api_node_insert(DV_HNODE target, uint32_t, DV_HNODE) { return not_provided_for_node(target); }
-int32_t api_node_remove(DV_HNODE n, int32_t) { return not_provided_for_node(n); }
 int32_t api_stub_106(uintptr_t, uintptr_t, uintptr_t) { return DV_FAILED; }
 int32_t api_stub_107(uintptr_t, uintptr_t) { return DV_FAILED; }
 

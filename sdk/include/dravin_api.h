@@ -299,6 +299,17 @@ enum dv_html_position {
   DV_HTML_AFTER = 5            /* after the element, in its parent */
 };
 
+/* Kinds of node answered by api_node_type. */
+enum dv_node_type { DV_NODE_ELEMENT = 0, DV_NODE_TEXT = 1, DV_NODE_COMMENT = 2 };
+
+/* Positions of api_node_insert; any other code inserts nothing and answers DV_OK. */
+enum dv_node_position {
+  DV_NODE_BEFORE = 0, /* before the target, in its parent */
+  DV_NODE_AFTER = 1,  /* after the target, in its parent */
+  DV_NODE_APPEND = 2, /* the target's last child (the target an element) */
+  DV_NODE_PREPEND = 3 /* the target's first child */
+};
+
 /* Placement of api_show_popup and api_show_popup_at (not provided by this build yet): each 16-bit half of the
    code is one reference point (the low half the anchor's, the high half the
    popup's, as the popup placement properties of style sheets name them).
@@ -657,9 +668,10 @@ typedef struct dv_api_table {
   int32_t (*api_set_view_element)(DV_HWINDOW w, DV_HELEMENT e);
 
   /* 110 - 127: nodes */
-  /* Not provided by this build: DV_BAD_HANDLE for a node handle that names nothing, else DV_FAILED. So are
-     the other node entries up to slot 125; api_create_text_node and api_create_comment_node always answer
-     DV_FAILED. */
+  /* Node handles are element handles for elements (the same number). Handle 0 or a missing out pointer or
+     receiver answers DV_BAD_PARAMETER; a handle that names nothing DV_BAD_HANDLE; a question that does not
+     fit the node (no such neighbour or parent, not an element, not a text or comment) DV_NOT_HANDLED.
+     add_ref and release: one use of the handle more or less (a release without a use changes nothing). */
   int32_t (*api_node_add_ref)(DV_HNODE n);
   int32_t (*api_node_release)(DV_HNODE n);
   int32_t (*api_node_cast_from_element)(DV_HELEMENT e, DV_HNODE* out);
@@ -674,8 +686,14 @@ typedef struct dv_api_table {
   int32_t (*api_node_type)(DV_HNODE n, uint32_t* type);
   int32_t (*api_node_get_text)(DV_HNODE n, dv_wchar_receiver rcv, void* param);
   int32_t (*api_node_set_text)(DV_HNODE n, const dv_wchar* text, uint32_t length);
+  /* where: enum dv_node_position. Codes: DV_OK, DV_BAD_PARAMETER (a handle 0; an append or prepend to a
+     node that is no element), DV_BAD_HANDLE (a handle that names nothing, or a node to insert that still has
+     a place in a tree), DV_NO_VIEW (before or after a target without a parent), DV_FAILED. */
   int32_t (*api_node_insert)(DV_HNODE target, uint32_t where, DV_HNODE n);
+  /* finalize non-zero: the node leaves for good (else it may be inserted again). */
   int32_t (*api_node_remove)(DV_HNODE n, int32_t finalize);
+  /* A new node outside any tree, with one use of its handle for the caller (api_node_release lets it go).
+     Codes (this and the next): DV_OK, DV_BAD_PARAMETER (no text, length 0, no out pointer), DV_FAILED. */
   int32_t (*api_create_text_node)(const dv_wchar* text, uint32_t length, DV_HNODE* out);
   int32_t (*api_create_comment_node)(const dv_wchar* text, uint32_t length, DV_HNODE* out);
 
@@ -736,7 +754,9 @@ typedef struct dv_api_table {
   int32_t (*api_fire_event)(const void* event_record, int32_t post, int32_t* handled);
   /* The parameter given with the window's host callback; null for none or an unknown window. */
   void* (*api_get_callback_param)(DV_HWINDOW w);
-  /* Answers 0: not provided by this build; so do slots 168 to 170, while 166 and 167 answer null and 171 0. */
+  /* Posts to the window's thread a DV_POSTED_NOTIFICATION of the two numbers for the window's host callback;
+     nothing for an unknown window or one without a callback. Answers 0. Slots 168 to 170 answer 0: not
+     provided by this build, while 166 and 167 answer null and 171 0. */
   int32_t (*api_post_host_notification)(DV_HWINDOW w, uintptr_t first, uintptr_t second, uintptr_t unused);
   const void* (*api_get_graphics_api)(void);
   const void* (*api_get_request_api)(void);
