@@ -22,7 +22,6 @@ int32_t api_create_on_swap_chain(DV_HWINDOW, void*) { return 0; }
 int32_t api_render_window(DV_HWINDOW, DV_HELEMENT, int32_t) { return 0; }
 int32_t api_render_element_on_surface(DV_HWINDOW, DV_HELEMENT, void*) { return 0; }
 const void* api_get_graphics_api(void) { return nullptr; }
-const void* api_get_request_api(void) { return nullptr; }
 int32_t api_create_element(const char*, const dv_wchar*, DV_HELEMENT*) { return DV_FAILED; }
 int32_t api_get_style_attribute(DV_HELEMENT e, const char*, dv_wchar_receiver, void*) { return not_provided_for_element(e); }
 int32_t api_set_style_attribute(DV_HELEMENT e, const char*, const dv_wchar*) { return not_provided_for_element(e); }
