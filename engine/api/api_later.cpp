@@ -22,7 +22,6 @@ int32_t api_create_on_swap_chain(DV_HWINDOW, void*) { return 0; }
 int32_t api_render_window(DV_HWINDOW, DV_HELEMENT, int32_t) { return 0; }
 int32_t api_render_element_on_surface(DV_HWINDOW, DV_HELEMENT, void*) { return 0; }
 const void* api_get_graphics_api(void) { return nullptr; }
-int32_t api_create_element(const char*, const dv_wchar*, DV_HELEMENT*) { return DV_FAILED; }
 int32_t api_get_style_attribute(DV_HELEMENT e, const char*, dv_wchar_receiver, void*) { return not_provided_for_element(e); }
 int32_t api_set_style_attribute(DV_HELEMENT e, const char*, const dv_wchar*) { return not_provided_for_element(e); }
 int32_t api_get_element_location(DV_HELEMENT e, dv_rect*, uint32_t) { return not_provided_for_element(e); }
@@ -32,20 +31,11 @@ int32_t api_refresh_element_area(DV_HELEMENT e, dv_rect) { return not_provided_f
 int32_t api_set_capture(DV_HELEMENT e) { return not_provided_for_element(e); }
 int32_t api_release_capture(DV_HELEMENT e) { return not_provided_for_element(e); }
 int32_t api_get_element_hwnd(DV_HELEMENT e, DV_HWINDOW*, int32_t) { return not_provided_for_element(e); }
-int32_t api_select_elements(DV_HELEMENT e, const char*, dv_element_callback, void*) { return not_provided_for_element(e); }
-int32_t api_select_elements_w(DV_HELEMENT e, const dv_wchar*, dv_element_callback, void*) { return not_provided_for_element(e); }
-int32_t api_select_parent(DV_HELEMENT e, const char*, uint32_t, DV_HELEMENT*) { return not_provided_for_element(e); }
-int32_t api_select_parent_w(DV_HELEMENT e, const dv_wchar*, uint32_t, DV_HELEMENT*) { return not_provided_for_element(e); }
-int32_t api_set_element_html(DV_HELEMENT e, const uint8_t*, uint32_t, uint32_t) { return not_provided_for_element(e); }
 int32_t api_show_popup(DV_HELEMENT popup, DV_HELEMENT, uint32_t) { return not_provided_for_element(popup); }
 int32_t api_show_popup_at(DV_HELEMENT popup, int32_t, int32_t, uint32_t) { return not_provided_for_element(popup); }
 int32_t api_hide_popup(DV_HELEMENT e) { return not_provided_for_element(e); }
 int32_t api_get_element_state(DV_HELEMENT e, uint32_t*) { return not_provided_for_element(e); }
 int32_t api_set_element_state(DV_HELEMENT e, uint32_t, uint32_t, int32_t) { return not_provided_for_element(e); }
-int32_t api_clone_element(DV_HELEMENT e, DV_HELEMENT*) { return not_provided_for_element(e); }
-int32_t api_insert_element(DV_HELEMENT e, DV_HELEMENT, uint32_t) { return not_provided_for_element(e); }
-int32_t api_detach_element(DV_HELEMENT e) { return not_provided_for_element(e); }
-int32_t api_delete_element(DV_HELEMENT e) { return not_provided_for_element(e); }
 int32_t api_request_element_data(DV_HELEMENT e, const dv_wchar*, uint32_t, DV_HELEMENT) { return not_provided_for_element(e); }
 int32_t api_http_request(DV_HELEMENT e, const dv_wchar*, uint32_t, uint32_t, const dv_http_param*, uint32_t) { return not_provided_for_element(e); }
 int32_t api_get_scroll_info(DV_HELEMENT e, dv_point*, dv_rect*, dv_size*) { return not_provided_for_element(e); }
@@ -56,15 +46,7 @@ int32_t api_is_element_visible(DV_HELEMENT e, int32_t*) { return not_provided_fo
 int32_t api_is_element_enabled(DV_HELEMENT e, int32_t*) { return not_provided_for_element(e); }
 int32_t api_sort_elements(DV_HELEMENT e, uint32_t, uint32_t, dv_element_comparator, void*) { return not_provided_for_element(e); }
 int32_t api_swap_elements(DV_HELEMENT a, DV_HELEMENT) { return not_provided_for_element(a); }
-int32_t api_call_script_method(DV_HELEMENT e, const char*, const dv_value*, uint32_t, dv_value*) { return not_provided_for_element(e); }
-int32_t api_call_script_function(DV_HELEMENT e, const char*, const dv_value*, uint32_t, dv_value*) { return not_provided_for_element(e); }
-int32_t api_eval_element_script(DV_HELEMENT e, const dv_wchar*, uint32_t, dv_value*) { return not_provided_for_element(e); }
 int32_t api_attach_hwnd_to_element(DV_HELEMENT e, DV_HWINDOW) { return not_provided_for_element(e); }
-int32_t api_element_query(DV_HELEMENT e, int32_t*) { return not_provided_for_element(e); }
-int32_t api_get_element_value(DV_HELEMENT e, dv_value*) { return not_provided_for_element(e); }
-int32_t api_set_element_value(DV_HELEMENT e, const dv_value*) { return not_provided_for_element(e); }
-int32_t api_get_element_script_value(DV_HELEMENT e, dv_value*, int32_t) { return not_provided_for_element(e); }
-int32_t api_get_element_asset(DV_HELEMENT e, uint64_t, vom_asset_t**) { return not_provided_for_element(e); }
 int32_t api_stub_106(uintptr_t, uintptr_t, uintptr_t) { return DV_FAILED; }
 int32_t api_stub_107(uintptr_t, uintptr_t) { return DV_FAILED; }
 

@@ -583,13 +583,22 @@ typedef struct dv_api_table {
   /* Combines the buffer's URL with the element's document's, cut to capacity - 1 units. Codes: DV_OK,
      DV_BAD_PARAMETER (no buffer or capacity), DV_BAD_HANDLE, DV_NO_VIEW (the element is in no document). */
   int32_t (*api_combine_url)(DV_HELEMENT e, dv_wchar* buffer, uint32_t capacity);
-  /* Not provided by this build: DV_BAD_HANDLE for a handle that names nothing, else DV_FAILED. So are slots
-     63 to 66 (66 takes enum dv_html_position). */
+  /* Calls cb for each element below e matching the selector, in document order, until it answers non-zero;
+     e itself is never passed. Each leading "<" starts the search one parent up. Narrow texts are UTF-8; a
+     null selector is empty; one that does not compile matches nothing. Codes: DV_OK, DV_BAD_PARAMETER (no
+     cb, checked first), DV_BAD_HANDLE, DV_NO_VIEW, DV_FAILED. */
   int32_t (*api_select_elements)(DV_HELEMENT e, const char* selector, dv_element_callback cb, void* param);
   int32_t (*api_select_elements_w)(DV_HELEMENT e, const dv_wchar* selector, dv_element_callback cb,
                                    void* param);
+  /* *out: e or its nearest ancestor below the document element that matches; depth counts the elements
+     tested (0 no limit); 0 for none (a selector that does not compile writes "wrong selector:" and the text
+     on the debug output). Codes: DV_OK, DV_BAD_HANDLE, DV_BAD_PARAMETER (no selector or out), DV_NO_VIEW,
+     DV_FAILED. */
   int32_t (*api_select_parent)(DV_HELEMENT e, const char* selector, uint32_t depth, DV_HELEMENT* out);
   int32_t (*api_select_parent_w)(DV_HELEMENT e, const dv_wchar* selector, uint32_t depth, DV_HELEMENT* out);
+  /* where: enum dv_html_position (the places around e need a parent; without one nothing is parsed). Codes:
+     DV_OK, DV_BAD_PARAMETER (no markup or count 0, checked first), DV_BAD_HANDLE, DV_BAD_WINDOW (e is in no
+     window), DV_FAILED. */
   int32_t (*api_set_element_html)(DV_HELEMENT e, const uint8_t* html, uint32_t count, uint32_t where);
   /* Codes: DV_OK, DV_BAD_PARAMETER, DV_BAD_HANDLE. */
   int32_t (*api_get_element_uid)(DV_HELEMENT e, uint32_t* uid);
@@ -597,15 +606,23 @@ typedef struct dv_api_table {
      it, or the window's thread did not take it). */
   int32_t (*api_get_element_by_uid)(DV_HWINDOW w, uint32_t uid, DV_HELEMENT* out);
   /* Not provided by this build: DV_BAD_HANDLE for a handle that names nothing, else DV_FAILED. So are slots
-     70 to 78 (69 and 70 take enum dv_popup_point); api_create_element always answers DV_FAILED. */
+     70 to 73 (69 and 70 take enum dv_popup_point). */
   int32_t (*api_show_popup)(DV_HELEMENT popup, DV_HELEMENT anchor, uint32_t placement);
   int32_t (*api_show_popup_at)(DV_HELEMENT popup, int32_t x, int32_t y, uint32_t placement);
   int32_t (*api_hide_popup)(DV_HELEMENT e);
   int32_t (*api_get_element_state)(DV_HELEMENT e, uint32_t* state);
   int32_t (*api_set_element_state)(DV_HELEMENT e, uint32_t set, uint32_t clear, int32_t update);
+  /* A new element outside any document (any tag name gives one; a non-empty text becomes its only child),
+     or a deep copy of e, with one use of its handle for the caller: api_unuse_element lets it go. Codes:
+     DV_OK, DV_BAD_PARAMETER (no tag or out), DV_BAD_HANDLE (clone: checked before out), DV_FAILED. */
   int32_t (*api_create_element)(const char* tag, const dv_wchar* text, DV_HELEMENT* out);
   int32_t (*api_clone_element)(DV_HELEMENT e, DV_HELEMENT* out);
+  /* Inserts e before parent's element child of that index (texts before it stay before it); an index not
+     below the count appends. Codes: DV_OK, DV_BAD_HANDLE (either handle, or a parent in no window),
+     DV_FAILED. */
   int32_t (*api_insert_element)(DV_HELEMENT e, DV_HELEMENT parent, uint32_t index);
+  /* Takes e out of its parent (nothing without one); e lives while something holds it and may be inserted
+     again. Delete takes it out for good. Codes (both): DV_OK, DV_BAD_HANDLE, DV_FAILED. */
   int32_t (*api_detach_element)(DV_HELEMENT e);
   int32_t (*api_delete_element)(DV_HELEMENT e);
   /* ms 0 stops the timer. Codes: DV_OK, DV_BAD_HANDLE, DV_NO_VIEW, DV_FAILED (the window's timers are all
@@ -647,18 +664,29 @@ typedef struct dv_api_table {
      dv_key_event); *handled says whether a handler took it. Codes: DV_OK, DV_BAD_PARAMETER (no record or
      cell, another kind), DV_BAD_HANDLE (the record's target), DV_NO_VIEW, DV_FAILED. */
   int32_t (*api_traverse_ui_event)(uint32_t kind, void* record, int32_t* handled);
-  /* Not provided by this build: DV_BAD_HANDLE for a handle that names nothing, else DV_FAILED. So are slots
-     99 to 105; slots 106 and 107 always answer DV_FAILED. */
+  /* Calls e's script method, or the global function a dotted path of identifiers reaches from the global
+     object (the name is never evaluated as script); result may be null. A script exception goes to the
+     document's error output. Codes: DV_OK, DV_BAD_HANDLE, DV_BAD_PARAMETER (no name), DV_NO_VIEW, DV_FAILED
+     (no such function, it threw, or the window's thread did not take it). */
   int32_t (*api_call_script_method)(DV_HELEMENT e, const char* name, const dv_value* argv, uint32_t argc,
                                     dv_value* result);
   int32_t (*api_call_script_function)(DV_HELEMENT e, const char* name, const dv_value* argv, uint32_t argc,
                                       dv_value* result);
+  /* Evaluates length units of script with e's script object as this. Codes: DV_OK, DV_BAD_HANDLE,
+     DV_BAD_PARAMETER (no text), DV_NO_VIEW, DV_FAILED (it threw: reported to the document, result kept),
+     DV_NOT_HANDLED (the window's thread did not take it). */
   int32_t (*api_eval_element_script)(DV_HELEMENT e, const dv_wchar* script, uint32_t length, dv_value* result);
+  /* Not provided by this build: DV_BAD_HANDLE for a handle that names nothing, else DV_FAILED. */
   int32_t (*api_attach_hwnd_to_element)(DV_HELEMENT e, DV_HWINDOW child);
+  /* The next four check their pointer first and answer DV_BAD_HANDLE for an element in no window too.
+     Codes: DV_OK, DV_BAD_PARAMETER, DV_BAD_HANDLE, DV_FAILED (no behavior or element has such a value, or
+     the window's thread did not take it). */
   int32_t (*api_element_query)(DV_HELEMENT e, int32_t* control_type);
   int32_t (*api_get_element_value)(DV_HELEMENT e, dv_value* out);
   int32_t (*api_set_element_value)(DV_HELEMENT e, const dv_value* val);
+  /* No script object of this engine answers it: DV_FAILED with *out undefined for a valid element. */
   int32_t (*api_get_element_script_value)(DV_HELEMENT e, dv_value* out, int32_t flag);
+  /* Slots 106 and 107 always answer DV_FAILED. */
   int32_t (*api_stub_106)(uintptr_t a, uintptr_t b, uintptr_t c);
   int32_t (*api_stub_107)(uintptr_t a, uintptr_t b);
   /* Codes: DV_OK (0 for nothing highlighted), DV_BAD_WINDOW, DV_BAD_PARAMETER, DV_FAILED. */
@@ -771,7 +799,8 @@ typedef struct dv_api_table {
   /* Boolean (this and api_release_global_asset): 0 for an asset whose passport names nothing, or,
      releasing, one that is not set. */
   int32_t (*api_set_global_asset)(vom_asset_t* asset);
-  /* Not provided by this build: DV_BAD_HANDLE for a handle that names nothing, else DV_FAILED. */
+  /* *out: the asset of e's first behavior whose passport has that class-name atom (no reference added).
+     Codes: DV_OK, DV_BAD_HANDLE, DV_BAD_PARAMETER (atom 0 or no out), DV_NO_VIEW, DV_FAILED (none has). */
   int32_t (*api_get_element_asset)(DV_HELEMENT e, uint64_t class_atom, vom_asset_t** out);
   /* Window 0 sets the runtime's variable that scripts made afterwards see. Codes: DV_OK, DV_BAD_PARAMETER
      (no or empty name, no value), DV_BAD_WINDOW, DV_FAILED (the window's document runs no script, the

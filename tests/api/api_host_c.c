@@ -51,3 +51,50 @@ void c_host_run(const dv_wchar* page, c_host_result* out) {
   api->api_window_command(w, DV_WINDOW_SET_STATE, 0, 1);
   out->loop_code = api->api_app_exec(DV_APP_RUN, 0, 0);
 }
+
+typedef struct c_markup {
+  char* at;
+  uint32_t room;
+} c_markup;
+
+static void take_markup(const uint8_t* bytes, uint32_t count, void* param) {
+  c_markup* m = (c_markup*)param;
+  uint32_t n = count < m->room - 1 ? count : m->room - 1;
+  memcpy(m->at, bytes, n);
+  m->at[n] = 0;
+}
+
+static void note_step(const dv_api_table* api, DV_HELEMENT list, c_edit_result* out, int step, int32_t code) {
+  c_markup m;
+  m.at = out->html[step];
+  m.room = sizeof out->html[step];
+  out->codes[step] = code;
+  api->api_get_element_html(list, 1, take_markup, &m);
+}
+
+void c_host_edit(DV_HELEMENT list, c_edit_result* out) {
+  const dv_api_table* api = api_get_table();
+  static const dv_wchar text[] = {'n', 'e', 'w', 0};
+  static const char more[] = "<b>b</b>";
+  static const char before[] = "<i>i</i>";
+  static const char content[] = "<u>u</u>";
+  DV_HELEMENT div = 0, copy = 0;
+  int32_t code;
+  memset(out, 0, sizeof *out);
+  code = api->api_create_element("DIV", text, &div);
+  if (code == DV_OK) code = api->api_insert_element(div, list, 0);
+  note_step(api, list, out, 0, code);
+  code = api->api_clone_element(div, &copy);
+  if (code == DV_OK) code = api->api_insert_element(copy, list, 0xFFFFFFFFu);
+  note_step(api, list, out, 1, code);
+  note_step(api, list, out, 2, api->api_set_element_html(copy, (const uint8_t*)more, 8, DV_HTML_APPEND));
+  note_step(api, list, out, 3, api->api_set_element_html(copy, (const uint8_t*)more, 8, 6));
+  note_step(api, list, out, 4, api->api_set_element_html(div, (const uint8_t*)content, 8, DV_HTML_REPLACE_CONTENT));
+  note_step(api, list, out, 5, api->api_set_element_html(copy, (const uint8_t*)before, 8, DV_HTML_BEFORE));
+  code = api->api_detach_element(div);
+  api->api_unuse_element(div);
+  note_step(api, list, out, 6, code);
+  code = api->api_delete_element(copy);
+  api->api_unuse_element(copy);
+  note_step(api, list, out, 7, code);
+}
