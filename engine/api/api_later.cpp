@@ -22,20 +22,6 @@ int32_t api_create_on_swap_chain(DV_HWINDOW, void*) { return 0; }
 int32_t api_render_window(DV_HWINDOW, DV_HELEMENT, int32_t) { return 0; }
 int32_t api_render_element_on_surface(DV_HWINDOW, DV_HELEMENT, void*) { return 0; }
 const void* api_get_graphics_api(void) { return nullptr; }
-int32_t api_get_style_attribute(DV_HELEMENT e, const char*, dv_wchar_receiver, void*) { return not_provided_for_element(e); }
-int32_t api_set_style_attribute(DV_HELEMENT e, const char*, const dv_wchar*) { return not_provided_for_element(e); }
-int32_t api_get_element_location(DV_HELEMENT e, dv_rect*, uint32_t) { return not_provided_for_element(e); }
-int32_t api_scroll_to_view(DV_HELEMENT e, uint32_t) { return not_provided_for_element(e); }
-int32_t api_update_element(DV_HELEMENT e, int32_t) { return not_provided_for_element(e); }
-int32_t api_refresh_element_area(DV_HELEMENT e, dv_rect) { return not_provided_for_element(e); }
-int32_t api_set_capture(DV_HELEMENT e) { return not_provided_for_element(e); }
-int32_t api_release_capture(DV_HELEMENT e) { return not_provided_for_element(e); }
-int32_t api_get_element_hwnd(DV_HELEMENT e, DV_HWINDOW*, int32_t) { return not_provided_for_element(e); }
-int32_t api_show_popup(DV_HELEMENT popup, DV_HELEMENT, uint32_t) { return not_provided_for_element(popup); }
-int32_t api_show_popup_at(DV_HELEMENT popup, int32_t, int32_t, uint32_t) { return not_provided_for_element(popup); }
-int32_t api_hide_popup(DV_HELEMENT e) { return not_provided_for_element(e); }
-int32_t api_get_element_state(DV_HELEMENT e, uint32_t*) { return not_provided_for_element(e); }
-int32_t api_set_element_state(DV_HELEMENT e, uint32_t, uint32_t, int32_t) { return not_provided_for_element(e); }
 int32_t api_request_element_data(DV_HELEMENT e, const dv_wchar*, uint32_t, DV_HELEMENT) { return not_provided_for_element(e); }
 int32_t api_http_request(DV_HELEMENT e, const dv_wchar*, uint32_t, uint32_t, const dv_http_param*, uint32_t) { return not_provided_for_element(e); }
 int32_t api_get_scroll_info(DV_HELEMENT e, dv_point*, dv_rect*, dv_size*) { return not_provided_for_element(e); }

@@ -264,7 +264,7 @@ enum dv_data_type {
    was refused; any other code makes no request (DV_BAD_PARAMETER). */
 enum dv_http_method { DV_HTTP_GET = 0, DV_HTTP_POST = 1, DV_HTTP_GET_CHECKED = 2, DV_HTTP_POST_CHECKED = 3 };
 
-/* Flags of api_get_element_location (not provided by this build yet): one box OR one coordinate space. The
+/* Flags of api_get_element_location: one box OR one coordinate space. The
    rectangle written has its right and bottom edges exclusive. */
 enum dv_location_flags {
   /* the coordinate space, bits 0-3; any other value: as DV_LOCATION_SELF */
@@ -282,14 +282,13 @@ enum dv_location_flags {
   DV_LOCATION_CLIENT_BOX = 0x60 /* the box inside the scroll bars */
 };
 
-/* Flags of api_scroll_to_view (not provided by this build yet); other bits are ignored. */
+/* Flags of api_scroll_to_view; other bits are ignored. */
 enum dv_scroll_flags {
   DV_SCROLL_TO_START = 0x01, /* align the element with the start of its scroll area, else the nearest edge */
   DV_SCROLL_SMOOTH = 0x10    /* animate, else jump */
 };
 
-/* Positions of api_set_element_html (an entry this build does not provide
-   yet, see the table). Any other code parses nothing and answers DV_OK. */
+/* Positions of api_set_element_html. Any other code parses nothing and answers DV_OK. */
 enum dv_html_position {
   DV_HTML_REPLACE_CONTENT = 0, /* the element's children are replaced */
   DV_HTML_PREPEND = 1,         /* before its first child */
@@ -310,7 +309,7 @@ enum dv_node_position {
   DV_NODE_PREPEND = 3 /* the target's first child */
 };
 
-/* Placement of api_show_popup and api_show_popup_at (not provided by this build yet): each 16-bit half of the
+/* Placement of api_show_popup and api_show_popup_at: each 16-bit half of the
    code is one reference point (the low half the anchor's, the high half the
    popup's, as the popup placement properties of style sheets name them).
    api_show_popup_at sets the high half to 0xFFFF: the popup is placed at the
@@ -569,16 +568,27 @@ typedef struct dv_api_table {
   /* Codes: DV_OK, DV_BAD_PARAMETER, DV_BAD_HANDLE (this and the next); the tag stays valid for the process. */
   int32_t (*api_get_element_type)(DV_HELEMENT e, const char** tag);
   int32_t (*api_get_element_type_cb)(DV_HELEMENT e, dv_char_receiver rcv, void* param);
-  /* Not provided by this build: DV_BAD_HANDLE for a handle that names nothing, else DV_FAILED. So are slots
-     53 to 60 (54 takes enum dv_location_flags, 55 enum dv_scroll_flags). */
+  /* The used value of a property as text ("--name": a custom property; an unknown name an empty text).
+     Codes: DV_OK, DV_BAD_PARAMETER (no receiver, checked first), DV_BAD_HANDLE, DV_NO_VIEW, DV_FAILED. */
   int32_t (*api_get_style_attribute)(DV_HELEMENT e, const char* name, dv_wchar_receiver rcv, void* param);
+  /* The run-time style: a null name drops all of it, a null value removes the property, "var(--name)" sets
+     the element's variable. Codes: DV_OK, DV_BAD_HANDLE, DV_NO_VIEW, DV_BAD_PARAMETER (a var() value that is
+     no CSS value), DV_FAILED. */
   int32_t (*api_set_style_attribute)(DV_HELEMENT e, const char* name, const dv_wchar* value);
+  /* flags: enum dv_location_flags; right and bottom are one past the engine's far corner. Codes: DV_OK,
+     DV_BAD_PARAMETER (no out, checked first), DV_BAD_HANDLE, DV_NO_VIEW, DV_FAILED. */
   int32_t (*api_get_element_location)(DV_HELEMENT e, dv_rect* out, uint32_t flags);
+  /* flags: enum dv_scroll_flags. Codes (this, refresh and hwnd): DV_OK, DV_BAD_HANDLE, DV_NO_VIEW, DV_FAILED
+     (and DV_BAD_PARAMETER for no out pointer of api_get_element_hwnd, checked first). */
   int32_t (*api_scroll_to_view)(DV_HELEMENT e, uint32_t flags);
+  /* Restyles, re-measures and redraws e (repaint: its window at once). Codes (this and the capture entries):
+     DV_OK, DV_BAD_HANDLE, DV_BAD_WINDOW (e is in no window), DV_FAILED. */
   int32_t (*api_update_element)(DV_HELEMENT e, int32_t repaint);
+  /* area in e's own coordinates; an empty one (right - left <= 1 or bottom - top <= 1) is all of e. */
   int32_t (*api_refresh_element_area)(DV_HELEMENT e, dv_rect area);
   int32_t (*api_set_capture)(DV_HELEMENT e);
   int32_t (*api_release_capture)(DV_HELEMENT e);
+  /* *out: the window that shows e (a popup's own; with root set, the document's), or null. */
   int32_t (*api_get_element_hwnd)(DV_HELEMENT e, DV_HWINDOW* out, int32_t root);
   /* Combines the buffer's URL with the element's document's, cut to capacity - 1 units. Codes: DV_OK,
      DV_BAD_PARAMETER (no buffer or capacity), DV_BAD_HANDLE, DV_NO_VIEW (the element is in no document). */
@@ -605,12 +615,19 @@ typedef struct dv_api_table {
   /* Codes: DV_OK, DV_BAD_PARAMETER (checked before the window), DV_BAD_WINDOW, DV_FAILED (no element has
      it, or the window's thread did not take it). */
   int32_t (*api_get_element_by_uid)(DV_HWINDOW w, uint32_t uid, DV_HELEMENT* out);
-  /* Not provided by this build: DV_BAD_HANDLE for a handle that names nothing, else DV_FAILED. So are slots
-     70 to 73 (69 and 70 take enum dv_popup_point). */
+  /* placement: two enum dv_popup_point halves. Codes: DV_OK (whatever the window made of it),
+     DV_BAD_HANDLE (the popup, then the anchor), DV_NO_VIEW (the popup is in no document), DV_BAD_WINDOW
+     (its document has no window), DV_FAILED. */
   int32_t (*api_show_popup)(DV_HELEMENT popup, DV_HELEMENT anchor, uint32_t placement);
   int32_t (*api_show_popup_at)(DV_HELEMENT popup, int32_t x, int32_t y, uint32_t placement);
+  /* Closes the popup e is shown in. Codes: DV_OK, DV_NOT_HANDLED (no popup around e), DV_BAD_HANDLE,
+     DV_NO_VIEW, DV_FAILED. */
   int32_t (*api_hide_popup)(DV_HELEMENT e);
+  /* The low 32 state bits (the high ones are out of reach). Codes: DV_OK, DV_BAD_PARAMETER (checked first),
+     DV_BAD_HANDLE. */
   int32_t (*api_get_element_state)(DV_HELEMENT e, uint32_t* state);
+  /* Sets, then clears (a bit in both ends cleared); works in no window too. Codes: DV_OK, DV_BAD_HANDLE,
+     DV_FAILED. */
   int32_t (*api_set_element_state)(DV_HELEMENT e, uint32_t set, uint32_t clear, int32_t update);
   /* A new element outside any document (any tag name gives one; a non-empty text becomes its only child),
      or a deep copy of e, with one use of its handle for the caller: api_unuse_element lets it go. Codes:
