@@ -258,8 +258,7 @@ enum dv_data_type {
   DV_DATA_AUDIO = 7
 };
 
-/* Request methods of api_http_request (an entry this build does not provide
-   yet, see the table). The plain forms answer DV_OK whatever becomes of the
+/* Request methods of api_http_request. The plain forms answer DV_OK whatever becomes of the
    request; the checked forms DV_OK when it was accepted, DV_FAILED when it
    was refused; any other code makes no request (DV_BAD_PARAMETER). */
 enum dv_http_method { DV_HTTP_GET = 0, DV_HTTP_POST = 1, DV_HTTP_GET_CHECKED = 2, DV_HTTP_POST_CHECKED = 3 };
@@ -662,20 +661,29 @@ typedef struct dv_api_table {
   /* params starts with the method's code (enum dv_behavior_method). Codes: DV_OK (handled), DV_NOT_HANDLED,
      DV_BAD_HANDLE, DV_BAD_PARAMETER, DV_NO_VIEW, DV_FAILED. */
   int32_t (*api_call_behavior_method)(DV_HELEMENT e, void* params);
-  /* Not provided by this build: DV_BAD_HANDLE for a handle that names nothing, else DV_FAILED. So are slots
-     88 to 96 (87 and 88 take enum dv_data_type, 88 enum dv_http_method). */
+  /* A load for the element (data_type: enum dv_data_type; the initiator may be 0); the load completes later.
+     Codes (these two): DV_OK, DV_BAD_HANDLE, DV_BAD_PARAMETER (no URL; an unknown method), DV_NO_VIEW,
+     DV_FAILED (a checked method the window did not take, or the window's thread did not take the call). */
   int32_t (*api_request_element_data)(DV_HELEMENT e, const dv_wchar* url, uint32_t data_type,
                                       DV_HELEMENT initiator);
   int32_t (*api_http_request)(DV_HELEMENT e, const dv_wchar* url, uint32_t data_type, uint32_t method,
                               const dv_http_param* params, uint32_t count);
+  /* The scroll position, the client rectangle (right and bottom one past) and the content size. The entries
+     down to api_sort_elements answer DV_OK, DV_BAD_HANDLE, DV_BAD_PARAMETER (a missing pointer), DV_NO_VIEW
+     and DV_FAILED; the visibility and enabled entries check their pointer first. */
   int32_t (*api_get_scroll_info)(DV_HELEMENT e, dv_point* pos, dv_rect* view, dv_size* content);
   int32_t (*api_set_scroll_pos)(DV_HELEMENT e, int32_t x, int32_t y, int32_t smooth);
   int32_t (*api_get_element_intrinsic_widths)(DV_HELEMENT e, int32_t* min_width, int32_t* max_width);
+  /* The content height when laid out at that content width. */
   int32_t (*api_get_element_intrinsic_height)(DV_HELEMENT e, int32_t width, int32_t* height);
   int32_t (*api_is_element_visible)(DV_HELEMENT e, int32_t* visible);
   int32_t (*api_is_element_enabled)(DV_HELEMENT e, int32_t* enabled);
+  /* Sorts the element children [first, end) (each held to the count) by cmp, not stably; texts and
+     comments keep their places between them. */
   int32_t (*api_sort_elements)(DV_HELEMENT e, uint32_t first, uint32_t end, dv_element_comparator cmp,
                                void* param);
+  /* Exchanges the two elements' places; a table row or cell with anything else is refused unreported.
+     Codes: DV_OK, DV_BAD_HANDLE, DV_BAD_PARAMETER (the same element twice), DV_NO_VIEW, DV_FAILED. */
   int32_t (*api_swap_elements)(DV_HELEMENT a, DV_HELEMENT b);
   /* kind: enum dv_ui_event_kind, record a dv_mouse_params (enum dv_mouse_event) or dv_key_params (enum
      dv_key_event); *handled says whether a handler took it. Codes: DV_OK, DV_BAD_PARAMETER (no record or

@@ -98,3 +98,20 @@ void c_host_edit(DV_HELEMENT list, c_edit_result* out) {
   api->api_unuse_element(copy);
   note_step(api, list, out, 7, code);
 }
+
+static void take_number(const dv_wchar* chars, uint32_t count, void* param) {
+  int32_t* n = (int32_t*)param;
+  uint32_t i;
+  *n = 0;
+  for (i = 0; i < count; ++i)
+    if (chars[i] >= '0' && chars[i] <= '9') *n = *n * 10 + (chars[i] - '0');
+}
+
+int32_t c_host_compare_numbers(DV_HELEMENT a, DV_HELEMENT b, void* param) {
+  const dv_api_table* api = api_get_table();
+  int32_t x = 0, y = 0;
+  ++*(int32_t*)param;
+  api->api_get_element_text(a, take_number, &x);
+  api->api_get_element_text(b, take_number, &y);
+  return x < y ? -1 : x > y ? 1 : 0;
+}

@@ -45,6 +45,10 @@ typedef struct c_edit_result {
  * 7 deletes the clone and releases it. */
 void c_host_edit(DV_HELEMENT list, c_edit_result* out);
 
+/* A comparator of api_sort_elements: the elements' texts read as decimal
+ * numbers; param counts the calls (an int32_t). */
+int32_t c_host_compare_numbers(DV_HELEMENT a, DV_HELEMENT b, void* param);
+
 #ifdef __cplusplus
 }
 #endif
