@@ -22,7 +22,6 @@ int32_t api_create_on_swap_chain(DV_HWINDOW, void*) { return 0; }
 int32_t api_render_window(DV_HWINDOW, DV_HELEMENT, int32_t) { return 0; }
 int32_t api_render_element_on_surface(DV_HWINDOW, DV_HELEMENT, void*) { return 0; }
 const void* api_get_graphics_api(void) { return nullptr; }
-int32_t api_attach_hwnd_to_element(DV_HELEMENT e, DV_HWINDOW) { return not_provided_for_element(e); }
 int32_t api_stub_106(uintptr_t, uintptr_t, uintptr_t) { return DV_FAILED; }
 int32_t api_stub_107(uintptr_t, uintptr_t) { return DV_FAILED; }
 

@@ -15,6 +15,7 @@
 #include "engine/api/api_frame.h"
 #include "engine/api/api_value_record.h"
 #include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/behaviors/html_windowed.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/xdomjs/xasset.h"
@@ -119,6 +120,23 @@ int32_t api_get_element_script_value(DV_HELEMENT h, dv_value* out, int32_t) {
   return run_on_view<int32_t>(f.v, DV_FAILED, [out]() {
     as_value(out).clear();
     return int32_t(DV_FAILED);
+  });
+}
+
+int32_t api_attach_hwnd_to_element(DV_HELEMENT h, DV_HWINDOW child) {
+  element_frame f = frame_of(h, false);
+  if (f.code != DV_OK) return f.code;
+  const uintptr_t native = reinterpret_cast<uintptr_t>(child);
+  if (!f.v) return native ? DV_NO_VIEW : DV_OK;
+  return run_on_view<int32_t>(f.v, DV_FAILED, [v = f.v, e = f.e, native]() {
+    html::behavior::windowed* w = html::behavior::find_windowed_behavior(e);
+    if (w && native)
+      w->set_native_handle(native);
+    else if (w)
+      e->detach_behavior(v, w);
+    else if (native)
+      e->append_behavior(v, new html::behavior::windowed(v, native, e));
+    return int32_t(DV_OK);
   });
 }
 

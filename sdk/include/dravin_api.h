@@ -701,7 +701,8 @@ typedef struct dv_api_table {
      DV_BAD_PARAMETER (no text), DV_NO_VIEW, DV_FAILED (it threw: reported to the document, result kept),
      DV_NOT_HANDLED (the window's thread did not take it). */
   int32_t (*api_eval_element_script)(DV_HELEMENT e, const dv_wchar* script, uint32_t length, dv_value* result);
-  /* Not provided by this build: DV_BAD_HANDLE for a handle that names nothing, else DV_FAILED. */
+  /* Binds a native child window (an X window of the host) to e; another handle replaces the one bound, 0
+     unbinds. Codes: DV_OK (also 0 for an element in no window), DV_BAD_HANDLE, DV_NO_VIEW, DV_FAILED. */
   int32_t (*api_attach_hwnd_to_element)(DV_HELEMENT e, DV_HWINDOW child);
   /* The next four check their pointer first and answer DV_BAD_HANDLE for an element in no window too.
      Codes: DV_OK, DV_BAD_PARAMETER, DV_BAD_HANDLE, DV_FAILED (no behavior or element has such a value, or

@@ -6,9 +6,11 @@
 #include <string>
 
 #include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/behaviors/html_windowed.h"
 #include "engine/html/dom/html_element.h"
 #include "sdk/include/dravin_api.h"
 #include "tests/support/api_fixture.h"
+#include "tests/support/report_recorder.h"
 
 namespace {
 
@@ -266,6 +268,71 @@ TEST(ApiScript, ValuesControlTypesAndAssets) {
     EXPECT_EQ(asset->isa->asset_get_passport(asset)->name, r.atom) << r.why;
   }
   EXPECT_EQ(p.api->api_get_element_asset(0x1FFFFFu, 0, nullptr), DV_BAD_HANDLE);
+}
+
+}  // namespace
+
+namespace {
+
+struct output_log {
+  int calls = 0;
+  uint32_t last_length = 99;
+};
+
+void count_output(void* param, uint32_t, uint32_t, const dv_wchar*, uint32_t length) {
+  output_log* log = static_cast<output_log*>(param);
+  ++log->calls;
+  log->last_length = length;
+}
+
+TEST(ApiScript, NativeWindowsBoundToElements) {
+  api_page p("<html><body><p id=p>x</p></body></html>");
+  const DV_HELEMENT e = p.find("#p");
+  html::element* el = p.element(e);
+  const DV_HWINDOW first = reinterpret_cast<DV_HWINDOW>(uintptr_t(0x4000101));
+  const DV_HWINDOW second = reinterpret_cast<DV_HWINDOW>(uintptr_t(0x4000202));
+  EXPECT_EQ(p.api->api_attach_hwnd_to_element(e, nullptr), DV_OK) << "nothing to unbind";
+  EXPECT_EQ(html::behavior::find_windowed_behavior(el), nullptr);
+  EXPECT_EQ(p.api->api_attach_hwnd_to_element(e, first), DV_OK);
+  EXPECT_EQ(p.api->api_attach_hwnd_to_element(e, second), DV_OK);
+  html::behavior::windowed* w = html::behavior::find_windowed_behavior(el);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->native_handle(), uintptr_t(second)) << "the second handle replaced the first";
+  EXPECT_EQ(w->next.ptr(), nullptr) << "one behavior";
+  EXPECT_EQ(w->host_element(), el);
+  EXPECT_EQ(w->get_behavior_name(), tool::string(" window"));
+  EXPECT_EQ(w->get_ctl_type(), 37);
+  void* part = nullptr;
+  EXPECT_TRUE(w->get_window_part(part));
+  EXPECT_EQ(part, static_cast<html::iwindow*>(w));
+  ASSERT_EQ(p.v->embedded_windows().size(), 1);
+  EXPECT_EQ(html::view::find_view(uintptr_t(second)).ptr(), nullptr) << "the handle names no engine window";
+  const tool::handle<html::behavior::windowed> kept(w);
+  EXPECT_EQ(p.api->api_attach_hwnd_to_element(e, nullptr), DV_OK);
+  EXPECT_EQ(html::behavior::find_windowed_behavior(el), nullptr);
+  EXPECT_EQ(p.v->embedded_windows().size(), 0) << "detach took the part out";
+  EXPECT_EQ(kept->host_element(), nullptr);
+  EXPECT_FALSE(p.v->remove_embedded_window(kept)) << "a second removal finds nothing";
+  DV_HELEMENT loose = 0;
+  ASSERT_EQ(p.api->api_create_element("p", nullptr, &loose), DV_OK);
+  EXPECT_EQ(p.api->api_attach_hwnd_to_element(loose, first), DV_NO_VIEW);
+  EXPECT_EQ(p.api->api_attach_hwnd_to_element(loose, nullptr), DV_OK);
+  p.api->api_unuse_element(loose);
+  EXPECT_EQ(p.api->api_attach_hwnd_to_element(0x1FFFFFu, first), DV_BAD_HANDLE);
+  {
+    // Attached without a handle: reported, attached all the same.
+    dravin_test::report_recorder rec;
+    el->append_behavior(p.v, new html::behavior::windowed(p.v, 0, el));
+    EXPECT_EQ(rec.size(), 1u);
+    EXPECT_NE(html::behavior::find_windowed_behavior(el), nullptr);
+  }
+  // An empty debug text still reaches the host's procedure.
+  output_log log;
+  p.api->api_setup_debug_output(p.w, &log, &count_output);
+  p.v->output(0, 2, tool::slice<char16_t>());
+  p.api->api_setup_debug_output(p.w, nullptr, nullptr);
+  EXPECT_EQ(log.calls, 1);
+  EXPECT_EQ(log.last_length, 0u);
 }
 
 }  // namespace
