@@ -810,8 +810,10 @@ typedef struct dv_api_table {
   void* (*api_get_callback_param)(DV_HWINDOW w);
   /* Posts to the window's thread a DV_POSTED_NOTIFICATION of the two numbers for the window's host callback;
      nothing for an unknown window or one without a callback. Answers 0. Slots 168 to 170 answer 0: not
-     provided by this build, while 166 and 167 answer null and 171 0. */
+     provided by this build, and 171 0. */
   int32_t (*api_post_host_notification)(DV_HWINDOW w, uintptr_t first, uintptr_t second, uintptr_t unused);
+  /* The graphics table (const dv_graphics_api*, dravin_graphics_api.h) and the request table
+     (const dv_request_api*, dravin_request_api.h); the same address on every call. */
   const void* (*api_get_graphics_api)(void);
   const void* (*api_get_request_api)(void);
   int32_t (*api_create_on_swap_chain)(DV_HWINDOW host, void* swap_chain);

@@ -3,6 +3,8 @@
 #include <string.h>
 
 #include "sdk/include/dravin_behaviors.h"
+#include "sdk/include/dravin_graphics_api.h"
+#include "sdk/include/dravin_request_api.h"
 
 /* A host written against the former result names still compiles, and the
  * names keep the values of the new ones. */
@@ -12,6 +14,11 @@ _Static_assert(QXDOM_BAD_HANDLE == DV_BAD_HANDLE && DV_BAD_HANDLE == 2, "QXDOM_B
 _Static_assert(QXDOM_NO_VIEW == DV_NO_VIEW && DV_NO_VIEW == 3, "QXDOM_NO_VIEW");
 _Static_assert(QXDOM_BAD_PARAMETER == DV_BAD_PARAMETER && DV_BAD_PARAMETER == 4, "QXDOM_BAD_PARAMETER");
 _Static_assert(QXDOM_FAILED == DV_FAILED && DV_FAILED == 5, "QXDOM_FAILED");
+/* The tables are rows of pointer-sized entries, in their slot counts. */
+_Static_assert(sizeof(dv_graphics_api) == DV_GRAPHICS_API_SLOTS * sizeof(void*), "graphics table");
+_Static_assert(sizeof(dv_request_api) == DV_REQUEST_API_SLOTS * sizeof(void*), "request table");
+_Static_assert(sizeof(dv_color_stop) == 8, "colour stop");
+_Static_assert(sizeof(dv_http_param) == 2 * sizeof(void*), "parameter pair");
 _Static_assert(QXDOM_NOT_HANDLED == DV_NOT_HANDLED && DV_NOT_HANDLED == -1, "QXDOM_NOT_HANDLED");
 
 static uint32_t on_window_event(void* tag, DV_HELEMENT element, uint32_t group, void* params) {
@@ -114,4 +121,25 @@ int32_t c_host_compare_numbers(DV_HELEMENT a, DV_HELEMENT b, void* param) {
   api->api_get_element_text(a, take_number, &x);
   api->api_get_element_text(b, take_number, &y);
   return x < y ? -1 : x > y ? 1 : 0;
+}
+
+static void take_first_pixel(void* param, const uint8_t* bytes, uint32_t count) {
+  uint32_t* px = (uint32_t*)param;
+  if (count >= 4) *px = (uint32_t)bytes[0] | (uint32_t)bytes[1] << 8 | (uint32_t)bytes[2] << 16 | (uint32_t)bytes[3] << 24;
+}
+
+void c_host_tables(uint32_t color, c_tables_result* out) {
+  const dv_api_table* api = api_get_table();
+  const dv_graphics_api* g = (const dv_graphics_api*)api->api_get_graphics_api();
+  const dv_request_api* r = (const dv_request_api*)api->api_get_request_api();
+  DV_HIMG img = 0;
+  int32_t alpha = 0;
+  uint32_t state = 0, status = 0;
+  memset(out, 0, sizeof *out);
+  out->image_code = g->api_gfx_image_create(&img, 3, 2, 1);
+  g->api_gfx_image_clear(img, color);
+  g->api_gfx_image_get_info(img, &out->width, &out->height, &alpha);
+  g->api_gfx_image_save(img, take_first_pixel, &out->first_pixel, DV_IMAGE_RAW, 0);
+  out->release_code = g->api_gfx_image_release(img);
+  out->null_request_code = r->api_request_get_completion_status(NULL, &state, &status);
 }

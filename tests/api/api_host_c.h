@@ -49,6 +49,18 @@ void c_host_edit(DV_HELEMENT list, c_edit_result* out);
  * numbers; param counts the calls (an int32_t). */
 int32_t c_host_compare_numbers(DV_HELEMENT a, DV_HELEMENT b, void* param);
 
+/* From C through the graphics and request tables: an image of 3 x 2 made,
+ * cleared to the colour and measured; the request table's answer for a
+ * null request. */
+typedef struct c_tables_result {
+  int32_t image_code;
+  uint32_t width, height;
+  uint32_t first_pixel; /* b, g, r, a of the raw bytes, little-endian */
+  int32_t release_code;
+  uint32_t null_request_code;
+} c_tables_result;
+void c_host_tables(uint32_t color, c_tables_result* out);
+
 #ifdef __cplusplus
 }
 #endif
