@@ -16,8 +16,6 @@
 #include "engine/api/api_entries.h"
 #include "engine/api/api_frame.h"
 #include "engine/html/base/html_names.h"
-#include "engine/html/css/html_css_istream.h"
-#include "engine/html/css/html_css_values.h"
 #include "engine/html/css/html_style_parser.h"
 #include "engine/html/css/html_style_prop_list.h"
 #include "engine/html/dom/html_document.h"
@@ -25,6 +23,7 @@
 #include "engine/html/style/html_style_getter.h"
 #include "engine/html/view/html_popup_request.h"
 #include "engine/tool/tl_ustring.h"
+#include "engine/xdomjs/xstyle.h"
 
 namespace dravin::api {
 
@@ -73,17 +72,6 @@ point space_offset(html::view* v, html::element* e, uint32_t space) {
 }
 
 dv_rect host_rect(const rect& r) { return dv_rect{r.p1.x, r.p1.y, r.p2.x + 1, r.p2.y + 1}; }
-
-// A CSS value parsed from text as a document's style sheets parse it.
-bool parse_css_value(html::document* d, tool::slice<char16_t> text, tool::value& out) {
-  const tool::string url = d ? tool::string(d->get_url().src) : tool::string();
-  html::selector_source src(text, url, 1);
-  tool::array<tool::value> values;
-  uint8_t important = 0;
-  if (!html::parse_value_list(d, url, src, values, important, nullptr, 0) || !values.size()) return false;
-  out = values.size() == 1 ? values[0] : tool::value::make_array(values);
-  return true;
-}
 
 // Run-time style edits: the declarations stored into the map (an undefined
 // value removes its property), or the map emptied.
@@ -149,7 +137,8 @@ int32_t api_set_style_attribute(DV_HELEMENT h, const char* name, const dv_wchar*
     if (n.length() > 5 && !strncmp(n.c_str(), "var(", 4) && n.c_str()[n.length() - 1] == ')') {
       const tool::string var(tool::slice<char>(n.c_str() + 4, uint32_t(n.length() - 5)));
       tool::value parsed;
-      if (!has_value || !parse_css_value(e->get_document(), text.chars(), parsed)) return int32_t(DV_BAD_PARAMETER);
+      if (!has_value || !dvjs::parse_css_value_text(e->get_document(), text.chars(), parsed))
+        return int32_t(DV_BAD_PARAMETER);
       e->set_style_variable(v, gool::symbol_of(var), parsed, false);
       return int32_t(DV_OK);
     }

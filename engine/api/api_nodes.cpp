@@ -90,29 +90,21 @@ int32_t api_node_cast_to_element(DV_HNODE h, DV_HELEMENT* out) {
   return DV_OK;
 }
 
-int32_t api_node_first_child(DV_HNODE h, DV_HNODE* out) {
+namespace {
+
+// The neighbour a step of the tree reaches; -1 when there is none.
+int32_t step_to(DV_HNODE h, DV_HNODE* out, html::node* (html::node::*step)() const) {
   html::node* n = nullptr;
   if (const int32_t code = resolve_node(h, out, n)) return code;
-  return hand_neighbour(n->first_child(), out);
+  return hand_neighbour((n->*step)(), out);
 }
 
-int32_t api_node_last_child(DV_HNODE h, DV_HNODE* out) {
-  html::node* n = nullptr;
-  if (const int32_t code = resolve_node(h, out, n)) return code;
-  return hand_neighbour(n->last_child(), out);
-}
+}  // namespace
 
-int32_t api_node_next_sibling(DV_HNODE h, DV_HNODE* out) {
-  html::node* n = nullptr;
-  if (const int32_t code = resolve_node(h, out, n)) return code;
-  return hand_neighbour(n->next_sibling(), out);
-}
-
-int32_t api_node_prev_sibling(DV_HNODE h, DV_HNODE* out) {
-  html::node* n = nullptr;
-  if (const int32_t code = resolve_node(h, out, n)) return code;
-  return hand_neighbour(n->prev_sibling(), out);
-}
+int32_t api_node_first_child(DV_HNODE h, DV_HNODE* out) { return step_to(h, out, &html::node::first_child); }
+int32_t api_node_last_child(DV_HNODE h, DV_HNODE* out) { return step_to(h, out, &html::node::last_child); }
+int32_t api_node_next_sibling(DV_HNODE h, DV_HNODE* out) { return step_to(h, out, &html::node::next_sibling); }
+int32_t api_node_prev_sibling(DV_HNODE h, DV_HNODE* out) { return step_to(h, out, &html::node::prev_sibling); }
 
 int32_t api_node_parent(DV_HNODE h, DV_HELEMENT* out) {
   html::node* n = nullptr;

@@ -198,8 +198,8 @@ hvalue function_at(JSContext* ctx, tool::slice<char> name) {
   return cur;
 }
 
-bool call_with(JSContext* ctx, JSValueConst fn, JSValueConst self, int argc, const tool::value* argv, tool::value* out,
-               bool* threw) {
+// Calls the function with the values converted to script values.
+hvalue call_with_values(JSContext* ctx, JSValueConst fn, JSValueConst self, int argc, const tool::value* argv) {
   tool::array<hvalue> args;
   args.size(argc);
   tool::array<JSValue> raw;
@@ -208,7 +208,12 @@ bool call_with(JSContext* ctx, JSValueConst fn, JSValueConst self, int argc, con
     args[i] = hvalue(to_js<tool::value>(ctx, argv[i]));
     raw[i] = args[i];
   }
-  hvalue r(JS_Call(ctx, fn, self, argc, raw.head()));
+  return hvalue(JS_Call(ctx, fn, self, argc, raw.head()));
+}
+
+bool call_with(JSContext* ctx, JSValueConst fn, JSValueConst self, int argc, const tool::value* argv, tool::value* out,
+               bool* threw) {
+  hvalue r = call_with_values(ctx, fn, self, argc, argv);
   xcontext(ctx).schedule_pending_jobs();
   put_result(ctx, r, out, threw);
   return true;
@@ -320,15 +325,7 @@ host_script_result call_element_function(html::element* e, tool::slice<char> nam
     fn = function_at(ctx, name);
   }
   if (!JS_IsFunction(ctx, fn)) return host_script_result::not_called;
-  tool::array<hvalue> args;
-  args.size(argc);
-  tool::array<JSValue> raw;
-  raw.size(argc);
-  for (int i = 0; i < argc; ++i) {
-    args[i] = hvalue(to_js<tool::value>(ctx, argv[i]));
-    raw[i] = args[i];
-  }
-  hvalue r(JS_Call(ctx, fn, self, argc, raw.head()));
+  hvalue r = call_with_values(ctx, fn, self, argc, argv);
   const host_script_result res = JS_IsException(r) ? report_thrown(c) : host_script_result::done;
   if (res == host_script_result::done && out) *out = from_js<tool::value>(ctx, r);
   c->schedule_pending_jobs();

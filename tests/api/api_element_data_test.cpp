@@ -13,11 +13,7 @@ namespace {
 
 using dravin_test::api_page;
 
-std::string inner_text(api_page& p, DV_HELEMENT e) {
-  std::string html;
-  p.api->api_get_element_html(e, 0, dravin_test::bytes_into, &html);
-  return html.substr(0, html.size() - 1);
-}
+std::string inner_text(api_page& p, DV_HELEMENT e) { return dravin_test::markup_of(p, e, false); }
 
 std::string list_of(const char* numbers) {
   std::string s = "<html><body><ul id=list>";

@@ -18,11 +18,7 @@ const char* page_markup =
     "<html><body><ul id=list>a<li id=one>one</li><!-- c --><li id=two>two</li>z</ul>"
     "<p id=lone></p></body></html>";
 
-std::string outer_html(api_page& p, DV_HELEMENT e) {
-  std::string html;
-  p.api->api_get_element_html(e, 1, dravin_test::bytes_into, &html);
-  return html;
-}
+std::string outer_html(api_page& p, DV_HELEMENT e) { return dravin_test::markup_of(p, e, true) + "|"; }
 
 TEST(ApiNodes, WalkRowsWithTheirCodes) {
   api_page p(page_markup);

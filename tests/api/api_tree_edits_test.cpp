@@ -14,11 +14,7 @@ namespace {
 
 using dravin_test::api_page;
 
-std::string outer_html(api_page& p, DV_HELEMENT e) {
-  std::string html;
-  p.api->api_get_element_html(e, 1, dravin_test::bytes_into, &html);
-  return html.substr(0, html.size() - 1);
-}
+std::string outer_html(api_page& p, DV_HELEMENT e) { return dravin_test::markup_of(p, e, true); }
 
 std::string id_of(api_page& p, DV_HELEMENT e) {
   if (!e) return "0";

@@ -362,3 +362,27 @@ TEST_F(ApiWindowsOnX11, ADocumentArrivingLaterIsPainted) {
 }
 
 } // namespace
+
+namespace {
+
+// A host in C++ builds a list with the element entries, styles it, and its
+// native handler draws a badge on the first item through the graphics
+// table: the items' colour and the badge's red are on the screen.
+TEST_F(ApiWindowsOnX11, AHostsListWithABadgeDrawnThroughTheGraphicsTable) {
+  Display* own = XOpenDisplay(server->display().c_str());
+  ASSERT_TRUE(own);
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  dravin_test::child host;
+  ASSERT_TRUE(host.start({BADGE_HOST}));
+  Window w = 0;
+  const bool shown = wait_until([&] { return (w = dravin_test::find_engine_window(own, true)) != 0; }, host, 20);
+  ASSERT_TRUE(shown) << host.output;
+  const bool items = wait_until([&] { return share_of_colour(own, w, 0xBEDCFA) > 0.1; }, host, 10);
+  EXPECT_TRUE(items) << "the items' background covers " << share_of_colour(own, w, 0xBEDCFA);
+  const bool badge = wait_until([&] { return share_of_colour(own, w, 0xDC1414) > 0.002; }, host, 10);
+  EXPECT_TRUE(badge) << "the badge's red covers " << share_of_colour(own, w, 0xDC1414) << "; " << host.output;
+  host.stop();
+  XCloseDisplay(own);
+}
+
+}  // namespace
