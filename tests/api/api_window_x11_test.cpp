@@ -386,3 +386,73 @@ TEST_F(ApiWindowsOnX11, AHostsListWithABadgeDrawnThroughTheGraphicsTable) {
 }
 
 }  // namespace
+
+namespace {
+
+// The host refuses loads whose URL holds "refused".
+uint32_t refuse_some(void* record, void*) {
+  const dv_notification* n = static_cast<const dv_notification*>(record);
+  if (n->code != DV_LOAD_DATA) return DV_LOAD_DEFAULT;
+  const dv_load_data* d = static_cast<const dv_load_data*>(record);
+  const std::u16string url(reinterpret_cast<const char16_t*>(d->url));
+  return url.find(u"refused") != std::u16string::npos ? DV_LOAD_DISCARD : DV_LOAD_DEFAULT;
+}
+
+// Element requests reach a loopback server that writes each request's
+// method, path and body; a load the host refuses answers 5 for a checked
+// method and 0 for a plain one.
+TEST_F(ApiWindowsOnX11, HttpRequestsOfAnElementReachTheServer) {
+  dravin_test::child peer;
+  const int port =
+      dravin_test::start_port_peer(peer, {"/usr/bin/python3", "-c",
+                                          "import http.server, sys\n"
+                                          "class H(http.server.BaseHTTPRequestHandler):\n"
+                                          "    def log_message(self, *args): pass\n"
+                                          "    def answer(self, body):\n"
+                                          "        print('SEEN', self.command, self.path, body, flush=True)\n"
+                                          "        self.send_response(200)\n"
+                                          "        self.send_header('Content-Length', '2')\n"
+                                          "        self.end_headers()\n"
+                                          "        self.wfile.write(b'ok')\n"
+                                          "    def do_GET(self): self.answer('-')\n"
+                                          "    def do_POST(self):\n"
+                                          "        n = int(self.headers.get('Content-Length', 0))\n"
+                                          "        self.answer(self.rfile.read(n).decode() or '-')\n"
+                                          "s = http.server.HTTPServer(('127.0.0.1', 0), H)\n"
+                                          "print('PORT', s.server_address[1], flush=True)\n"
+                                          "s.serve_forever()\n"});
+  ASSERT_GT(port, 0) << "the loopback server did not start";
+  const std::string base = "http://127.0.0.1:" + std::to_string(port);
+  DV_HWINDOW w = api->api_create_window(DV_WINDOW_TITLEBAR, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  api->api_set_callback(w, refuse_some, nullptr);
+  const std::string page = "<html><body><p>x</p></body></html>";
+  api->api_load_html(w, reinterpret_cast<const uint8_t*>(page.data()), uint32_t(page.size()), u"file:///api/page.htm");
+  DV_HELEMENT root = 0;
+  ASSERT_EQ(api->api_get_root_element(w, &root), DV_OK);
+  const dv_http_param params[] = {{u"q", u"one"}, {u"r", u"two"}};
+  auto ask = [&](const std::string& path, uint32_t method, const dv_http_param* p, uint32_t n) {
+    const std::string url = base + path;
+    const std::u16string wide(url.begin(), url.end());
+    return api->api_http_request(root, reinterpret_cast<const dv_wchar*>(wide.c_str()), DV_DATA_RAW, method, p, n);
+  };
+  EXPECT_EQ(ask("/posted", DV_HTTP_POST, params, 2), DV_OK);
+  EXPECT_EQ(ask("/got", DV_HTTP_GET, nullptr, 5), DV_OK) << "a null array sends no parameters";
+  EXPECT_EQ(ask("/refused", DV_HTTP_GET, params, 2), DV_OK) << "a plain method answers 0 whatever happens";
+  EXPECT_EQ(ask("/refused", DV_HTTP_GET_CHECKED, params, 2), DV_FAILED) << "the checked one answers the refusal";
+  EXPECT_EQ(ask("/x", 9, params, 2), DV_BAD_PARAMETER);
+  const bool seen = dravin_test::pump_until(
+      [&] {
+        if (tool::async::dispatch* d = tool::async::dispatch::current()) d->drain();
+        peer.pump();
+        return peer.output.find("SEEN POST") != std::string::npos && peer.output.find("SEEN GET") != std::string::npos;
+      },
+      std::chrono::seconds(10));
+  EXPECT_TRUE(seen) << peer.output;
+  EXPECT_NE(peer.output.find("SEEN POST /posted q=one&r=two"), std::string::npos) << peer.output;
+  EXPECT_NE(peer.output.find("SEEN GET /got -"), std::string::npos) << peer.output;
+  EXPECT_EQ(peer.output.find("/refused"), std::string::npos) << "the refused loads never left: " << peer.output;
+  api->api_window_command(w, DV_WINDOW_SET_STATE, 0, 1);
+}
+
+}  // namespace
