@@ -19,6 +19,7 @@
 #include "platform/window/pl_window.h"
 #include "sdk/include/dravin_api.h"
 #include "sdk/include/dravin_behaviors.h"
+#include "sdk/include/dravin_graphics_api.h"
 #include "tests/support/files.h"
 #include "tests/support/peer_process.h"
 #include "tests/support/window_loop.h"
@@ -452,6 +453,75 @@ TEST_F(ApiWindowsOnX11, HttpRequestsOfAnElementReachTheServer) {
   EXPECT_NE(peer.output.find("SEEN POST /posted q=one&r=two"), std::string::npos) << peer.output;
   EXPECT_NE(peer.output.find("SEEN GET /got -"), std::string::npos) << peer.output;
   EXPECT_EQ(peer.output.find("/refused"), std::string::npos) << "the refused loads never left: " << peer.output;
+  api->api_window_command(w, DV_WINDOW_SET_STATE, 0, 1);
+}
+
+}  // namespace
+
+namespace {
+
+void collect_raw(void* param, const uint8_t* bytes, uint32_t count) {
+  static_cast<std::string*>(param)->assign(reinterpret_cast<const char*>(bytes), count);
+}
+
+struct text_draw {
+  const dv_graphics_api* g;
+  DV_HTEXT text;
+  uint32_t align;
+  int32_t code = 99;
+  static void run(void* p, DV_HGFX gx, uint32_t, uint32_t) {
+    text_draw* c = static_cast<text_draw*>(p);
+    c->code = c->g->api_gfx_draw_text(gx, c->text, 60, 30, c->align);
+  }
+};
+
+// A text styled as a child of an element of a window: its metrics, and
+// drawn with alignment 5 its ink is centred on the point.
+TEST_F(ApiWindowsOnX11, ATextOfTheGraphicsTableMeasuresAndCentres) {
+  const dv_graphics_api* g = static_cast<const dv_graphics_api*>(api->api_get_graphics_api());
+  DV_HWINDOW w = api->api_create_window(DV_WINDOW_TITLEBAR, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  const std::string page = "<html><body><p id=p style='font-size:20px;color:black'>x</p></body></html>";
+  api->api_load_html(w, reinterpret_cast<const uint8_t*>(page.data()), uint32_t(page.size()), u"file:///api/t.htm");
+  DV_HELEMENT root = 0;
+  api->api_get_root_element(w, &root);
+  DV_HTEXT text = 0;
+  const std::u16string words = u"HHHH";
+  ASSERT_EQ(
+      g->api_gfx_text_create_for_element(&text, reinterpret_cast<const dv_wchar*>(words.c_str()), 4, root, nullptr),
+      DV_GFX_OK);
+  float least = 0, most = 0, height = 0, ascent = 0, descent = 0;
+  uint32_t lines = 0;
+  EXPECT_EQ(g->api_gfx_text_get_metrics(text, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), DV_GFX_OK);
+  EXPECT_EQ(g->api_gfx_text_get_metrics(text, &least, &most, &height, &ascent, &descent, &lines), DV_GFX_OK);
+  EXPECT_GT(most, 10);
+  EXPECT_GT(height, 10);
+  EXPECT_FLOAT_EQ(descent, height - ascent);
+  EXPECT_EQ(lines, 1u);
+  EXPECT_EQ(g->api_gfx_text_set_box(text, most, height), DV_GFX_OK);
+  DV_HIMG img = 0;
+  ASSERT_EQ(g->api_gfx_image_create(&img, 120, 60, 1), DV_GFX_OK);
+  g->api_gfx_image_clear(img, 0xFFFFFFFFu);
+  text_draw centred{g, text, DV_TEXT_CENTER};
+  EXPECT_EQ(g->api_gfx_image_paint(img, &text_draw::run, &centred), DV_GFX_OK);
+  EXPECT_EQ(centred.code, DV_GFX_OK);
+  std::string raw;
+  g->api_gfx_image_save(img, collect_raw, &raw, DV_IMAGE_RAW, 0);
+  ASSERT_EQ(raw.size(), 120u * 60u * 4u);
+  int l = 1 << 20, t = 1 << 20, r = -1, b = -1;
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 120; ++x) {
+      const uint8_t* px = reinterpret_cast<const uint8_t*>(raw.data()) + (size_t(y) * 120 + x) * 4;
+      if (px[0] > 200 && px[1] > 200 && px[2] > 200) continue;
+      l = std::min(l, x), t = std::min(t, y), r = std::max(r, x + 1), b = std::max(b, y + 1);
+    }
+  ASSERT_GE(r, 0) << "the text drew nothing";
+  EXPECT_NEAR((l + r) / 2.0, 60, 3) << l << ".." << r;
+  EXPECT_LT(t, 30);
+  EXPECT_GT(b, 30);
+  EXPECT_EQ(g->api_gfx_draw_text(0, text, 0, 0, 5), DV_GFX_BAD_PARAMETER);
+  g->api_gfx_text_release(text);
+  g->api_gfx_image_release(img);
   api->api_window_command(w, DV_WINDOW_SET_STATE, 0, 1);
 }
 
