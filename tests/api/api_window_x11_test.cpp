@@ -526,3 +526,70 @@ TEST_F(ApiWindowsOnX11, ATextOfTheGraphicsTableMeasuresAndCentres) {
 }
 
 }  // namespace
+
+namespace {
+
+// An element inside a shown popup: the window space is the popup's (its
+// root at the origin), the document space the document's; hiding from
+// inside closes the popup, and then nothing is left to hide.
+TEST_F(ApiWindowsOnX11, LocationsInsideAPopup) {
+  DV_HWINDOW w = api->api_create_window(DV_WINDOW_MAIN | DV_WINDOW_TITLEBAR, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  const std::string page =
+      "<html style='margin:0'><body style='margin:0'><p id=anchor style='margin:40px;width:50px;height:20px'>a</p>"
+      "<div id=pop style='display:none;width:80px;height:40px;padding:0;margin:0;border:none'>"
+      "<span id=in style='display:block;margin-left:9px;margin-top:7px;width:10px;height:5px'></span></div>"
+      "</body></html>";
+  api->api_load_html(w, reinterpret_cast<const uint8_t*>(page.data()), uint32_t(page.size()), u"file:///api/p.htm");
+  api->api_window_command(w, DV_WINDOW_SET_STATE, DV_WINDOW_STATE_SHOWN, 0);
+  DV_HELEMENT root = 0, anchor = 0, pop = 0, in = 0;
+  api->api_get_root_element(w, &root);
+  auto first = [&](const char* sel) {
+    DV_HELEMENT found = 0;
+    api->api_select_elements(
+        root, sel,
+        [](DV_HELEMENT e, void* p) -> int32_t {
+          *static_cast<DV_HELEMENT*>(p) = e;
+          return 1;
+        },
+        &found);
+    return found;
+  };
+  anchor = first("#anchor");
+  pop = first("#pop");
+  in = first("#in");
+  ASSERT_TRUE(anchor && pop && in);
+  EXPECT_EQ(api->api_show_popup(pop, anchor, DV_POPUP_BOTTOM_LEFT | (DV_POPUP_TOP_LEFT << 16)), DV_OK);
+  uint32_t state = 0;
+  const bool shown = dravin_test::pump_until(
+      [&] {
+        api->api_get_element_state(pop, &state);
+        return (state & 0x8000000u) != 0;
+      },
+      std::chrono::seconds(5));
+  ASSERT_TRUE(shown) << "the popup bit";
+  dv_rect window_space{}, document_space{};
+  EXPECT_EQ(api->api_get_element_location(in, &window_space, DV_LOCATION_WINDOW), DV_OK);
+  EXPECT_EQ(api->api_get_element_location(in, &document_space, DV_LOCATION_DOCUMENT), DV_OK);
+  EXPECT_EQ(window_space.left, 9) << "from the popup's root";
+  EXPECT_EQ(window_space.top, 7);
+  EXPECT_EQ(window_space.right, 9 + 10 + 1);
+  EXPECT_NE(document_space.left, window_space.left) << "the document space is not the popup's";
+  DV_HWINDOW shown_by = nullptr, by_root = nullptr;
+  EXPECT_EQ(api->api_get_element_hwnd(in, &shown_by, 0), DV_OK);
+  EXPECT_EQ(api->api_get_element_hwnd(in, &by_root, 1), DV_OK);
+  EXPECT_NE(shown_by, w) << "the popup's own window";
+  EXPECT_EQ(by_root, w) << "with the root flag, the view's";
+  EXPECT_EQ(api->api_hide_popup(in), DV_OK);
+  dravin_test::pump_until(
+      [&] {
+        api->api_get_element_state(pop, &state);
+        return (state & 0x8000000u) == 0;
+      },
+      std::chrono::seconds(5));
+  EXPECT_EQ(state & 0x8000000u, 0u);
+  EXPECT_EQ(api->api_hide_popup(in), DV_NOT_HANDLED);
+  api->api_window_command(w, DV_WINDOW_SET_STATE, 0, 1);
+}
+
+}  // namespace
