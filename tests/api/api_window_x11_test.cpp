@@ -593,3 +593,76 @@ TEST_F(ApiWindowsOnX11, LocationsInsideAPopup) {
 }
 
 }  // namespace
+
+namespace {
+
+// A picture of an element is what its window paints of it: compared pixel
+// by pixel with the window on the screen, at the element's place.
+TEST_F(ApiWindowsOnX11, AnElementsPictureIsWhatTheWindowPaints) {
+  const dv_graphics_api* g = static_cast<const dv_graphics_api*>(api->api_get_graphics_api());
+  Display* own = XOpenDisplay(server->display().c_str());
+  ASSERT_TRUE(own);
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  const dv_rect frame{20, 20, 260, 160};
+  DV_HWINDOW w = api->api_create_window(DV_WINDOW_MAIN, &frame, nullptr, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  const std::string page =
+      "<html style='margin:0;background:white'><body style='margin:0'>"
+      "<div id=box style='margin:12px;width:90px;height:40px;border:3px solid rgb(0,120,0);"
+      "background:linear-gradient(to right, rgb(250,200,0), rgb(0,60,240))'></div></body></html>";
+  api->api_load_html(w, reinterpret_cast<const uint8_t*>(page.data()), uint32_t(page.size()), u"file:///api/s.htm");
+  api->api_window_command(w, DV_WINDOW_SET_STATE, DV_WINDOW_STATE_SHOWN, 0);
+  DV_HELEMENT root = 0, box = 0;
+  api->api_get_root_element(w, &root);
+  api->api_select_elements(
+      root, "#box",
+      [](DV_HELEMENT e, void* p) -> int32_t {
+        *static_cast<DV_HELEMENT*>(p) = e;
+        return 1;
+      },
+      &box);
+  ASSERT_NE(box, 0u);
+  uint32_t id = 0;
+  ASSERT_EQ(api->api_window_command(w, DV_WINDOW_NATIVE_HANDLE, reinterpret_cast<uintptr_t>(&id), sizeof id), 1);
+  const Window xw = Window(id);
+  // The window has painted once the border's green is on the screen.
+  const bool painted = dravin_test::pump_until(
+      [&] {
+        XImage* img = dravin_test::window_screen_image(own, xw);
+        const bool green = img && (XGetPixel(img, 13, 30) & 0xFFFFFF) == 0x007800;
+        if (img) XDestroyImage(img);
+        return green;
+      },
+      std::chrono::seconds(10));
+  ASSERT_TRUE(painted);
+  dv_rect at{};
+  ASSERT_EQ(api->api_get_element_location(box, &at, DV_LOCATION_BORDER_BOX | DV_LOCATION_VIEW), DV_OK);
+  DV_HIMG pic = 0;
+  ASSERT_EQ(g->api_gfx_image_create_from_element(&pic, box), DV_GFX_OK);
+  uint32_t pw = 0, ph = 0;
+  int32_t alpha = 0;
+  g->api_gfx_image_get_info(pic, &pw, &ph, &alpha);
+  EXPECT_EQ(int(pw), at.right - 1 - at.left);
+  EXPECT_EQ(int(ph), at.bottom - 1 - at.top);
+  std::string raw;
+  g->api_gfx_image_save(pic, collect_raw, &raw, DV_IMAGE_RAW, 0);
+  XImage* screen = dravin_test::window_screen_image(own, xw);
+  ASSERT_TRUE(screen);
+  int differing = 0, worst = 0;
+  for (uint32_t y = 0; y < ph; ++y)
+    for (uint32_t x = 0; x < pw; ++x) {
+      const uint8_t* p = reinterpret_cast<const uint8_t*>(raw.data()) + (size_t(y) * pw + x) * 4;
+      const unsigned long s = XGetPixel(screen, at.left + int(x), at.top + int(y));
+      const int d = std::max({std::abs(int(p[2]) - int((s >> 16) & 0xFF)), std::abs(int(p[1]) - int((s >> 8) & 0xFF)),
+                              std::abs(int(p[0]) - int(s & 0xFF))});
+      worst = std::max(worst, d);
+      differing += d > 2;
+    }
+  XDestroyImage(screen);
+  EXPECT_EQ(differing, 0) << "worst channel difference " << worst;
+  g->api_gfx_image_release(pic);
+  api->api_window_command(w, DV_WINDOW_SET_STATE, 0, 1);
+  XCloseDisplay(own);
+}
+
+}  // namespace
