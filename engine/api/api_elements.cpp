@@ -30,14 +30,6 @@ namespace {
 // The attribute symbol of a host's name: found, never added.
 gool::symbol known_symbol(const char* name) { return gool::find_symbol(name); }
 
-// Hands units out with the zero after them that the count does not hold.
-template <class T, class R> void hand_out(R rcv, void* param, tool::slice<T> text) {
-  tool::array<T> buf(text);
-  buf.push(T(0));
-  buf.size(buf.size() - 1);
-  rcv(buf.head(), uint32_t(text.length), param);
-}
-
 } // namespace
 
 int32_t api_use_element(DV_HELEMENT h) {

@@ -106,6 +106,14 @@ int32_t run_window_work(DV_HWINDOW w, int32_t initial, std::function<int32_t(htm
 // The length of a zero-terminated UTF-16 text; 0 for null.
 uint32_t wide_length(const dv_wchar* s);
 inline tool::slice<char16_t> wide_slice(const dv_wchar* s) { return tool::slice<char16_t>(s, wide_length(s)); }
+// Hands units to a receiver with the zero after them that the count does
+// not hold.
+template <class T, class R> void hand_out(R rcv, void* param, tool::slice<T> text) {
+  tool::array<T> buf(text);
+  buf.push(T(0));
+  buf.size(buf.size() - 1);
+  rcv(buf.head(), uint32_t(text.length), param);
+}
 
 // --- document names -----------------------------------------------------------------------------
 // The URL a document name of api_load_file stands for: a name beginning "/"

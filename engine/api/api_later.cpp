@@ -1,91 +1,14 @@
 // The entries of the main table whose engine side is not part of this
-// build yet: element style, geometry, popups and states, selection, HTML
-// insertion and tree editing, element requests, scrolling and sizes,
-// element script calls and values, nodes, rendering into host surfaces,
-// the graphics and request tables. Each answers its failure: an element or node entry reports a
-// handle that names nothing as such (DV_BAD_HANDLE) and otherwise
-// DV_FAILED; window entries DV_BAD_WINDOW for an unknown window;
-// boolean entries FALSE; entries that hand out an object null.
+// build: rendering into host surfaces (the Direct2D targets and swap chains
+// of another platform) answers 0; slots 106 and 107 answer DV_FAILED.
 #include "engine/api/api_entries.h"
-#include "engine/api/api_frame.h"
 
 namespace dravin::api {
-
-namespace {
-
-int32_t not_provided_for_element(DV_HELEMENT h) { return element_of(h) ? DV_FAILED : DV_BAD_HANDLE; }
-int32_t not_provided_for_node(DV_HNODE h) { return node_of(h) ? DV_FAILED : DV_BAD_HANDLE; }
-
-} // namespace
 
 int32_t api_render_on_d2d_target(DV_HWINDOW, void*) { return 0; }
 int32_t api_create_on_swap_chain(DV_HWINDOW, void*) { return 0; }
 int32_t api_render_window(DV_HWINDOW, DV_HELEMENT, int32_t) { return 0; }
 int32_t api_render_element_on_surface(DV_HWINDOW, DV_HELEMENT, void*) { return 0; }
-int32_t api_post_host_notification(DV_HWINDOW, uintptr_t, uintptr_t, uintptr_t) { return 0; }
-const void* api_get_graphics_api(void) { return nullptr; }
-const void* api_get_request_api(void) { return nullptr; }
-int32_t api_create_element(const char*, const dv_wchar*, DV_HELEMENT*) { return DV_FAILED; }
-int32_t api_create_text_node(const dv_wchar*, uint32_t, DV_HNODE*) { return DV_FAILED; }
-int32_t api_create_comment_node(const dv_wchar*, uint32_t, DV_HNODE*) { return DV_FAILED; }
-int32_t api_get_style_attribute(DV_HELEMENT e, const char*, dv_wchar_receiver, void*) { return not_provided_for_element(e); }
-int32_t api_set_style_attribute(DV_HELEMENT e, const char*, const dv_wchar*) { return not_provided_for_element(e); }
-int32_t api_get_element_location(DV_HELEMENT e, dv_rect*, uint32_t) { return not_provided_for_element(e); }
-int32_t api_scroll_to_view(DV_HELEMENT e, uint32_t) { return not_provided_for_element(e); }
-int32_t api_update_element(DV_HELEMENT e, int32_t) { return not_provided_for_element(e); }
-int32_t api_refresh_element_area(DV_HELEMENT e, dv_rect) { return not_provided_for_element(e); }
-int32_t api_set_capture(DV_HELEMENT e) { return not_provided_for_element(e); }
-int32_t api_release_capture(DV_HELEMENT e) { return not_provided_for_element(e); }
-int32_t api_get_element_hwnd(DV_HELEMENT e, DV_HWINDOW*, int32_t) { return not_provided_for_element(e); }
-int32_t api_select_elements(DV_HELEMENT e, const char*, dv_element_callback, void*) { return not_provided_for_element(e); }
-int32_t api_select_elements_w(DV_HELEMENT e, const dv_wchar*, dv_element_callback, void*) { return not_provided_for_element(e); }
-int32_t api_select_parent(DV_HELEMENT e, const char*, uint32_t, DV_HELEMENT*) { return not_provided_for_element(e); }
-int32_t api_select_parent_w(DV_HELEMENT e, const dv_wchar*, uint32_t, DV_HELEMENT*) { return not_provided_for_element(e); }
-int32_t api_set_element_html(DV_HELEMENT e, const uint8_t*, uint32_t, uint32_t) { return not_provided_for_element(e); }
-int32_t api_show_popup(DV_HELEMENT popup, DV_HELEMENT, uint32_t) { return not_provided_for_element(popup); }
-int32_t api_show_popup_at(DV_HELEMENT popup, int32_t, int32_t, uint32_t) { return not_provided_for_element(popup); }
-int32_t api_hide_popup(DV_HELEMENT e) { return not_provided_for_element(e); }
-int32_t api_get_element_state(DV_HELEMENT e, uint32_t*) { return not_provided_for_element(e); }
-int32_t api_set_element_state(DV_HELEMENT e, uint32_t, uint32_t, int32_t) { return not_provided_for_element(e); }
-int32_t api_clone_element(DV_HELEMENT e, DV_HELEMENT*) { return not_provided_for_element(e); }
-int32_t api_insert_element(DV_HELEMENT e, DV_HELEMENT, uint32_t) { return not_provided_for_element(e); }
-int32_t api_detach_element(DV_HELEMENT e) { return not_provided_for_element(e); }
-int32_t api_delete_element(DV_HELEMENT e) { return not_provided_for_element(e); }
-int32_t api_request_element_data(DV_HELEMENT e, const dv_wchar*, uint32_t, DV_HELEMENT) { return not_provided_for_element(e); }
-int32_t api_http_request(DV_HELEMENT e, const dv_wchar*, uint32_t, uint32_t, const dv_http_param*, uint32_t) { return not_provided_for_element(e); }
-int32_t api_get_scroll_info(DV_HELEMENT e, dv_point*, dv_rect*, dv_size*) { return not_provided_for_element(e); }
-int32_t api_set_scroll_pos(DV_HELEMENT e, int32_t, int32_t, int32_t) { return not_provided_for_element(e); }
-int32_t api_get_element_intrinsic_widths(DV_HELEMENT e, int32_t*, int32_t*) { return not_provided_for_element(e); }
-int32_t api_get_element_intrinsic_height(DV_HELEMENT e, int32_t, int32_t*) { return not_provided_for_element(e); }
-int32_t api_is_element_visible(DV_HELEMENT e, int32_t*) { return not_provided_for_element(e); }
-int32_t api_is_element_enabled(DV_HELEMENT e, int32_t*) { return not_provided_for_element(e); }
-int32_t api_sort_elements(DV_HELEMENT e, uint32_t, uint32_t, dv_element_comparator, void*) { return not_provided_for_element(e); }
-int32_t api_swap_elements(DV_HELEMENT a, DV_HELEMENT) { return not_provided_for_element(a); }
-int32_t api_call_script_method(DV_HELEMENT e, const char*, const dv_value*, uint32_t, dv_value*) { return not_provided_for_element(e); }
-int32_t api_call_script_function(DV_HELEMENT e, const char*, const dv_value*, uint32_t, dv_value*) { return not_provided_for_element(e); }
-int32_t api_eval_element_script(DV_HELEMENT e, const dv_wchar*, uint32_t, dv_value*) { return not_provided_for_element(e); }
-int32_t api_attach_hwnd_to_element(DV_HELEMENT e, DV_HWINDOW) { return not_provided_for_element(e); }
-int32_t api_element_query(DV_HELEMENT e, int32_t*) { return not_provided_for_element(e); }
-int32_t api_get_element_value(DV_HELEMENT e, dv_value*) { return not_provided_for_element(e); }
-int32_t api_set_element_value(DV_HELEMENT e, const dv_value*) { return not_provided_for_element(e); }
-int32_t api_get_element_script_value(DV_HELEMENT e, dv_value*, int32_t) { return not_provided_for_element(e); }
-int32_t api_get_element_asset(DV_HELEMENT e, uint64_t, vom_asset_t**) { return not_provided_for_element(e); }
-int32_t api_node_add_ref(DV_HNODE n) { return not_provided_for_node(n); }
-int32_t api_node_release(DV_HNODE n) { return not_provided_for_node(n); }
-int32_t api_node_cast_from_element(DV_HELEMENT e, DV_HNODE*) { return not_provided_for_node(e); }
-int32_t api_node_cast_to_element(DV_HNODE n, DV_HELEMENT*) { return not_provided_for_node(n); }
-int32_t api_node_first_child(DV_HNODE n, DV_HNODE*) { return not_provided_for_node(n); }
-int32_t api_node_last_child(DV_HNODE n, DV_HNODE*) { return not_provided_for_node(n); }
-int32_t api_node_next_sibling(DV_HNODE n, DV_HNODE*) { return not_provided_for_node(n); }
-int32_t api_node_prev_sibling(DV_HNODE n, DV_HNODE*) { return not_provided_for_node(n); }
-int32_t api_node_parent(DV_HNODE n, DV_HELEMENT*) { return not_provided_for_node(n); }
-int32_t api_node_nth_child(DV_HNODE n, uint32_t, DV_HNODE*) { return not_provided_for_node(n); }
-int32_t api_node_children_count(DV_HNODE n, uint32_t*) { return not_provided_for_node(n); }
-int32_t api_node_type(DV_HNODE n, uint32_t*) { return not_provided_for_node(n); }
-int32_t api_node_get_text(DV_HNODE n, dv_wchar_receiver, void*) { return not_provided_for_node(n); }
-int32_t api_node_set_text(DV_HNODE n, const dv_wchar*, uint32_t) { return not_provided_for_node(n); }
-int32_t api_node_insert(DV_HNODE target, uint32_t, DV_HNODE) { return not_provided_for_node(target); }
-int32_t api_node_remove(DV_HNODE n, int32_t) { return not_provided_for_node(n); }
 int32_t api_stub_106(uintptr_t, uintptr_t, uintptr_t) { return DV_FAILED; }
 int32_t api_stub_107(uintptr_t, uintptr_t) { return DV_FAILED; }
 

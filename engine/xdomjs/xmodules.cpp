@@ -153,6 +153,16 @@ hvalue eval_or_throw(JSContext* ctx, tool::slice<char> text, tool::slice<char> f
   return r;
 }
 
+hvalue eval_this_or_throw(JSContext* ctx, JSValueConst self, tool::slice<char> text, tool::slice<char> file) {
+  TOOL_ASSERT(text.start[text.length] == '\0' && "eval buffer is not null-terminated");
+  TOOL_ASSERT(file.start[file.length] == '\0' && "filename is not null-terminated");
+  hvalue r(JS_EvalThis(ctx, self, text.start, text.length, file.start,
+                       JS_EVAL_TYPE_GLOBAL | JS_EVAL_FLAG_BACKTRACE_BARRIER));
+  xcontext(ctx).schedule_pending_jobs();
+  if (JS_IsException(r)) throw exec_exception();
+  return r;
+}
+
 JSContext* document_context(html::document* d) {
   if (!d) return nullptr;
   xcontext* c = dynamic_cast<xcontext*>(d->script_context.get());
@@ -188,8 +198,8 @@ hvalue function_at(JSContext* ctx, tool::slice<char> name) {
   return cur;
 }
 
-bool call_with(JSContext* ctx, JSValueConst fn, JSValueConst self, int argc, const tool::value* argv, tool::value* out,
-               bool* threw) {
+// Calls the function with the values converted to script values.
+hvalue call_with_values(JSContext* ctx, JSValueConst fn, JSValueConst self, int argc, const tool::value* argv) {
   tool::array<hvalue> args;
   args.size(argc);
   tool::array<JSValue> raw;
@@ -198,7 +208,12 @@ bool call_with(JSContext* ctx, JSValueConst fn, JSValueConst self, int argc, con
     args[i] = hvalue(to_js<tool::value>(ctx, argv[i]));
     raw[i] = args[i];
   }
-  hvalue r(JS_Call(ctx, fn, self, argc, raw.head()));
+  return hvalue(JS_Call(ctx, fn, self, argc, raw.head()));
+}
+
+bool call_with(JSContext* ctx, JSValueConst fn, JSValueConst self, int argc, const tool::value* argv, tool::value* out,
+               bool* threw) {
+  hvalue r = call_with_values(ctx, fn, self, argc, argv);
   xcontext(ctx).schedule_pending_jobs();
   put_result(ctx, r, out, threw);
   return true;
@@ -275,6 +290,61 @@ bool call_element_method(html::element* e, tool::slice<char> name, int argc, con
   if (JS_IsException(fn)) JS_FreeValue(ctx, JS_GetException(ctx));
   if (!JS_IsFunction(ctx, fn)) return false;
   return call_with(ctx, fn, self, argc, argv, out, nullptr);
+}
+
+namespace {
+
+xcontext* script_context_of(html::element* e) {
+  html::document* d = e ? e->get_document() : nullptr;
+  xcontext* c = d ? dynamic_cast<xcontext*>(d->script_context.get()) : nullptr;
+  return c && c->context ? c : nullptr;
+}
+
+// The pending exception, taken and reported to the document.
+host_script_result report_thrown(xcontext* c) {
+  hvalue e(JS_GetException(c->context));
+  c->report_exception(e);
+  return host_script_result::threw;
+}
+
+}  // namespace
+
+host_script_result call_element_function(html::element* e, tool::slice<char> name, int argc, const tool::value* argv,
+                                         tool::value* out, bool method) {
+  xcontext* c = script_context_of(e);
+  if (!c) return host_script_result::not_called;
+  JSContext* ctx = c->context;
+  hvalue self, fn;
+  if (method) {
+    self = hvalue(node_object(ctx, e));
+    const tool::string n(name);
+    fn = hvalue(JS_GetPropertyStr(ctx, self, n.c_str()));
+    if (JS_IsException(fn)) JS_FreeValue(ctx, JS_GetException(ctx));
+  } else {
+    self = hvalue(JS_GetGlobalObject(ctx));
+    fn = function_at(ctx, name);
+  }
+  if (!JS_IsFunction(ctx, fn)) return host_script_result::not_called;
+  hvalue r = call_with_values(ctx, fn, self, argc, argv);
+  const host_script_result res = JS_IsException(r) ? report_thrown(c) : host_script_result::done;
+  if (res == host_script_result::done && out) *out = from_js<tool::value>(ctx, r);
+  c->schedule_pending_jobs();
+  return res;
+}
+
+host_script_result eval_for_element(html::element* e, tool::slice<char> text, tool::value* out) {
+  xcontext* c = script_context_of(e);
+  if (!c) return host_script_result::not_called;
+  JSContext* ctx = c->context;
+  hvalue self(node_object(ctx, e));
+  const tool::string source(text);
+  try {
+    hvalue r = eval_this_or_throw(ctx, self, source.chars(), tool::slice<char>("<eval>", 6));
+    if (out) *out = from_js<tool::value>(ctx, r);
+    return host_script_result::done;
+  } catch (const exec_exception&) {
+    return report_thrown(c);
+  }
 }
 
 } // namespace dvjs

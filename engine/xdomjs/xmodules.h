@@ -71,4 +71,28 @@ bool get_view_variable(html::view* v, tool::slice<char> name, tool::value& out);
 bool call_element_method(html::element* e, tool::slice<char> name, int argc, const tool::value* argv,
                          tool::value* out);
 
+// How a host's script work on an element ended.
+enum class host_script_result {
+  done,        // ran; its value went into `out` when one was given
+  not_called,  // no script context, or the name reached no function
+  threw,       // the script threw: the exception went to the document's error output
+};
+// Calls a function for a host, in the script context of the element's
+// document: with `method`, the element's own method `name` with the
+// element's script object as receiver; otherwise the function a dotted path
+// of identifiers reaches property by property from the global object (never
+// evaluated, so a name can only name a function), with the global object as
+// receiver. Pending jobs are scheduled afterwards.
+host_script_result call_element_function(html::element* e, tool::slice<char> name, int argc, const tool::value* argv,
+                                         tool::value* out, bool method);
+// Evaluates UTF-8 text for a host as global code of the element's document
+// with the element's script object as `this`, as a backtrace barrier under
+// the file name "<eval>"; an exception is reported to the document's error
+// output. Pending jobs are scheduled afterwards.
+host_script_result eval_for_element(html::element* e, tool::slice<char> text, tool::value* out);
+// Evaluates global code with a `this` value (`text` and `file` followed by
+// a zero byte) as a backtrace barrier; throws exec_exception when it threw,
+// the exception left pending.
+hvalue eval_this_or_throw(JSContext* ctx, JSValueConst self, tool::slice<char> text, tool::slice<char> file);
+
 } // namespace dvjs

@@ -286,18 +286,6 @@ JSValue style_pixels_of(xcontext& c, style_ref self, tool::string name) {
   return JS_NewFloat64(c, double(v->to_dips(float(px), 0).x));
 }
 
-// A CSS value text in the document's context; false when it does not
-// parse.
-bool parse_css_value_text(html::document* d, tool::slice<char16_t> text, tool::value& out) {
-  const tool::string url = d ? tool::string(d->get_url().src) : tool::string();
-  html::selector_source src(text, url, 1);
-  tool::array<tool::value> values;
-  uint8_t important = 0;
-  if (!html::parse_value_list(d, url, src, values, important, nullptr, 0) || !values.size()) return false;
-  out = values.size() == 1 ? values[0] : tool::value::make_array(values);
-  return true;
-}
-
 // A variable's value from script: a text that parses as a CSS value is
 // stored parsed, anything else as it converts.
 tool::value variable_value(xcontext& c, JSValueConst v) {
@@ -462,6 +450,16 @@ const JSCFunctionListEntry style_proto[] = {
 };
 
 } // namespace
+
+bool parse_css_value_text(html::document* d, tool::slice<char16_t> text, tool::value& out) {
+  const tool::string url = d ? tool::string(d->get_url().src) : tool::string();
+  html::selector_source src(text, url, 1);
+  tool::array<tool::value> values;
+  uint8_t important = 0;
+  if (!html::parse_value_list(d, url, src, values, important, nullptr, 0) || !values.size()) return false;
+  out = values.size() == 1 ? values[0] : tool::value::make_array(values);
+  return true;
+}
 
 void init_style(JSContext* ctx) {
   class_spec spec{&class_ids::style, &style_def, style_proto, int(std::size(style_proto))};

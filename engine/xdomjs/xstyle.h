@@ -61,6 +61,7 @@
 #include "engine/xdomjs/xjs_handles.h"
 
 namespace html {
+class document;
 class view;
 }
 
@@ -70,6 +71,10 @@ class xcontext;
 
 // Registers "Style" and defines `Element.Style`.
 void init_style(JSContext* ctx);
+
+// A CSS value read from text as the document's style sheets read one (one
+// value, or an array of several); false when the text is no CSS value.
+bool parse_css_value_text(html::document* d, tool::slice<char16_t> text, tool::value& out);
 
 // A new Style object over the element; null for no element.
 JSValue style_object_of(JSContext* ctx, html::element* e);

@@ -258,13 +258,12 @@ enum dv_data_type {
   DV_DATA_AUDIO = 7
 };
 
-/* Request methods of api_http_request (an entry this build does not provide
-   yet, see the table). The plain forms answer DV_OK whatever becomes of the
+/* Request methods of api_http_request. The plain forms answer DV_OK whatever becomes of the
    request; the checked forms DV_OK when it was accepted, DV_FAILED when it
    was refused; any other code makes no request (DV_BAD_PARAMETER). */
 enum dv_http_method { DV_HTTP_GET = 0, DV_HTTP_POST = 1, DV_HTTP_GET_CHECKED = 2, DV_HTTP_POST_CHECKED = 3 };
 
-/* Flags of api_get_element_location (not provided by this build yet): one box OR one coordinate space. The
+/* Flags of api_get_element_location: one box OR one coordinate space. The
    rectangle written has its right and bottom edges exclusive. */
 enum dv_location_flags {
   /* the coordinate space, bits 0-3; any other value: as DV_LOCATION_SELF */
@@ -282,14 +281,13 @@ enum dv_location_flags {
   DV_LOCATION_CLIENT_BOX = 0x60 /* the box inside the scroll bars */
 };
 
-/* Flags of api_scroll_to_view (not provided by this build yet); other bits are ignored. */
+/* Flags of api_scroll_to_view; other bits are ignored. */
 enum dv_scroll_flags {
   DV_SCROLL_TO_START = 0x01, /* align the element with the start of its scroll area, else the nearest edge */
   DV_SCROLL_SMOOTH = 0x10    /* animate, else jump */
 };
 
-/* Positions of api_set_element_html (an entry this build does not provide
-   yet, see the table). Any other code parses nothing and answers DV_OK. */
+/* Positions of api_set_element_html. Any other code parses nothing and answers DV_OK. */
 enum dv_html_position {
   DV_HTML_REPLACE_CONTENT = 0, /* the element's children are replaced */
   DV_HTML_PREPEND = 1,         /* before its first child */
@@ -299,7 +297,18 @@ enum dv_html_position {
   DV_HTML_AFTER = 5            /* after the element, in its parent */
 };
 
-/* Placement of api_show_popup and api_show_popup_at (not provided by this build yet): each 16-bit half of the
+/* Kinds of node answered by api_node_type. */
+enum dv_node_type { DV_NODE_ELEMENT = 0, DV_NODE_TEXT = 1, DV_NODE_COMMENT = 2 };
+
+/* Positions of api_node_insert; any other code inserts nothing and answers DV_OK. */
+enum dv_node_position {
+  DV_NODE_BEFORE = 0, /* before the target, in its parent */
+  DV_NODE_AFTER = 1,  /* after the target, in its parent */
+  DV_NODE_APPEND = 2, /* the target's last child (the target an element) */
+  DV_NODE_PREPEND = 3 /* the target's first child */
+};
+
+/* Placement of api_show_popup and api_show_popup_at: each 16-bit half of the
    code is one reference point (the low half the anchor's, the high half the
    popup's, as the popup placement properties of style sheets name them).
    api_show_popup_at sets the high half to 0xFFFF: the popup is placed at the
@@ -558,43 +567,78 @@ typedef struct dv_api_table {
   /* Codes: DV_OK, DV_BAD_PARAMETER, DV_BAD_HANDLE (this and the next); the tag stays valid for the process. */
   int32_t (*api_get_element_type)(DV_HELEMENT e, const char** tag);
   int32_t (*api_get_element_type_cb)(DV_HELEMENT e, dv_char_receiver rcv, void* param);
-  /* Not provided by this build: DV_BAD_HANDLE for a handle that names nothing, else DV_FAILED. So are slots
-     53 to 60 (54 takes enum dv_location_flags, 55 enum dv_scroll_flags). */
+  /* The used value of a property as text ("--name": a custom property; an unknown name an empty text).
+     Codes: DV_OK, DV_BAD_PARAMETER (no receiver, checked first), DV_BAD_HANDLE, DV_NO_VIEW, DV_FAILED. */
   int32_t (*api_get_style_attribute)(DV_HELEMENT e, const char* name, dv_wchar_receiver rcv, void* param);
+  /* The run-time style: a null name drops all of it, a null value removes the property, "var(--name)" sets
+     the element's variable. Codes: DV_OK, DV_BAD_HANDLE, DV_NO_VIEW, DV_BAD_PARAMETER (a var() value that is
+     no CSS value), DV_FAILED. */
   int32_t (*api_set_style_attribute)(DV_HELEMENT e, const char* name, const dv_wchar* value);
+  /* flags: enum dv_location_flags; right and bottom are one past the engine's far corner. Codes: DV_OK,
+     DV_BAD_PARAMETER (no out, checked first), DV_BAD_HANDLE, DV_NO_VIEW, DV_FAILED. */
   int32_t (*api_get_element_location)(DV_HELEMENT e, dv_rect* out, uint32_t flags);
+  /* flags: enum dv_scroll_flags. Codes (this, refresh and hwnd): DV_OK, DV_BAD_HANDLE, DV_NO_VIEW, DV_FAILED
+     (and DV_BAD_PARAMETER for no out pointer of api_get_element_hwnd, checked first). */
   int32_t (*api_scroll_to_view)(DV_HELEMENT e, uint32_t flags);
+  /* Restyles, re-measures and redraws e (repaint: its window at once). Codes (this and the capture entries):
+     DV_OK, DV_BAD_HANDLE, DV_BAD_WINDOW (e is in no window), DV_FAILED. */
   int32_t (*api_update_element)(DV_HELEMENT e, int32_t repaint);
+  /* area in e's own coordinates; an empty one (right - left <= 1 or bottom - top <= 1) is all of e. */
   int32_t (*api_refresh_element_area)(DV_HELEMENT e, dv_rect area);
   int32_t (*api_set_capture)(DV_HELEMENT e);
   int32_t (*api_release_capture)(DV_HELEMENT e);
+  /* *out: the window that shows e (a popup's own; with root set, the document's), or null. */
   int32_t (*api_get_element_hwnd)(DV_HELEMENT e, DV_HWINDOW* out, int32_t root);
   /* Combines the buffer's URL with the element's document's, cut to capacity - 1 units. Codes: DV_OK,
      DV_BAD_PARAMETER (no buffer or capacity), DV_BAD_HANDLE, DV_NO_VIEW (the element is in no document). */
   int32_t (*api_combine_url)(DV_HELEMENT e, dv_wchar* buffer, uint32_t capacity);
-  /* Not provided by this build: DV_BAD_HANDLE for a handle that names nothing, else DV_FAILED. So are slots
-     63 to 66 (66 takes enum dv_html_position). */
+  /* Calls cb for each element below e matching the selector, in document order, until it answers non-zero;
+     e itself is never passed. Each leading "<" starts the search one parent up. Narrow texts are UTF-8; a
+     null selector is empty; one that does not compile matches nothing. Codes: DV_OK, DV_BAD_PARAMETER (no
+     cb, checked first), DV_BAD_HANDLE, DV_NO_VIEW, DV_FAILED. */
   int32_t (*api_select_elements)(DV_HELEMENT e, const char* selector, dv_element_callback cb, void* param);
   int32_t (*api_select_elements_w)(DV_HELEMENT e, const dv_wchar* selector, dv_element_callback cb,
                                    void* param);
+  /* *out: e or its nearest ancestor below the document element that matches; depth counts the elements
+     tested (0 no limit); 0 for none (a selector that does not compile writes "wrong selector:" and the text
+     on the debug output). Codes: DV_OK, DV_BAD_HANDLE, DV_BAD_PARAMETER (no selector or out), DV_NO_VIEW,
+     DV_FAILED. */
   int32_t (*api_select_parent)(DV_HELEMENT e, const char* selector, uint32_t depth, DV_HELEMENT* out);
   int32_t (*api_select_parent_w)(DV_HELEMENT e, const dv_wchar* selector, uint32_t depth, DV_HELEMENT* out);
+  /* where: enum dv_html_position (the places around e need a parent; without one nothing is parsed). Codes:
+     DV_OK, DV_BAD_PARAMETER (no markup or count 0, checked first), DV_BAD_HANDLE, DV_BAD_WINDOW (e is in no
+     window), DV_FAILED. */
   int32_t (*api_set_element_html)(DV_HELEMENT e, const uint8_t* html, uint32_t count, uint32_t where);
   /* Codes: DV_OK, DV_BAD_PARAMETER, DV_BAD_HANDLE. */
   int32_t (*api_get_element_uid)(DV_HELEMENT e, uint32_t* uid);
   /* Codes: DV_OK, DV_BAD_PARAMETER (checked before the window), DV_BAD_WINDOW, DV_FAILED (no element has
      it, or the window's thread did not take it). */
   int32_t (*api_get_element_by_uid)(DV_HWINDOW w, uint32_t uid, DV_HELEMENT* out);
-  /* Not provided by this build: DV_BAD_HANDLE for a handle that names nothing, else DV_FAILED. So are slots
-     70 to 78 (69 and 70 take enum dv_popup_point); api_create_element always answers DV_FAILED. */
+  /* placement: two enum dv_popup_point halves. Codes: DV_OK (whatever the window made of it),
+     DV_BAD_HANDLE (the popup, then the anchor), DV_NO_VIEW (the popup is in no document), DV_BAD_WINDOW
+     (its document has no window), DV_FAILED. */
   int32_t (*api_show_popup)(DV_HELEMENT popup, DV_HELEMENT anchor, uint32_t placement);
   int32_t (*api_show_popup_at)(DV_HELEMENT popup, int32_t x, int32_t y, uint32_t placement);
+  /* Closes the popup e is shown in. Codes: DV_OK, DV_NOT_HANDLED (no popup around e), DV_BAD_HANDLE,
+     DV_NO_VIEW, DV_FAILED. */
   int32_t (*api_hide_popup)(DV_HELEMENT e);
+  /* The low 32 state bits (the high ones are out of reach). Codes: DV_OK, DV_BAD_PARAMETER (checked first),
+     DV_BAD_HANDLE. */
   int32_t (*api_get_element_state)(DV_HELEMENT e, uint32_t* state);
+  /* Sets, then clears (a bit in both ends cleared); works in no window too. Codes: DV_OK, DV_BAD_HANDLE,
+     DV_FAILED. */
   int32_t (*api_set_element_state)(DV_HELEMENT e, uint32_t set, uint32_t clear, int32_t update);
+  /* A new element outside any document (any tag name gives one; a non-empty text becomes its only child),
+     or a deep copy of e, with one use of its handle for the caller: api_unuse_element lets it go. Codes:
+     DV_OK, DV_BAD_PARAMETER (no tag or out), DV_BAD_HANDLE (clone: checked before out), DV_FAILED. */
   int32_t (*api_create_element)(const char* tag, const dv_wchar* text, DV_HELEMENT* out);
   int32_t (*api_clone_element)(DV_HELEMENT e, DV_HELEMENT* out);
+  /* Inserts e before parent's element child of that index (texts before it stay before it); an index not
+     below the count appends. Codes: DV_OK, DV_BAD_HANDLE (either handle, or a parent in no window),
+     DV_FAILED. */
   int32_t (*api_insert_element)(DV_HELEMENT e, DV_HELEMENT parent, uint32_t index);
+  /* Takes e out of its parent (nothing without one); e lives while something holds it and may be inserted
+     again. Delete takes it out for good. Codes (both): DV_OK, DV_BAD_HANDLE, DV_FAILED. */
   int32_t (*api_detach_element)(DV_HELEMENT e);
   int32_t (*api_delete_element)(DV_HELEMENT e);
   /* ms 0 stops the timer. Codes: DV_OK, DV_BAD_HANDLE, DV_NO_VIEW, DV_FAILED (the window's timers are all
@@ -617,37 +661,58 @@ typedef struct dv_api_table {
   /* params starts with the method's code (enum dv_behavior_method). Codes: DV_OK (handled), DV_NOT_HANDLED,
      DV_BAD_HANDLE, DV_BAD_PARAMETER, DV_NO_VIEW, DV_FAILED. */
   int32_t (*api_call_behavior_method)(DV_HELEMENT e, void* params);
-  /* Not provided by this build: DV_BAD_HANDLE for a handle that names nothing, else DV_FAILED. So are slots
-     88 to 96 (87 and 88 take enum dv_data_type, 88 enum dv_http_method). */
+  /* A load for the element (data_type: enum dv_data_type; the initiator may be 0); the load completes later.
+     Codes (these two): DV_OK, DV_BAD_HANDLE, DV_BAD_PARAMETER (no URL; an unknown method), DV_NO_VIEW,
+     DV_FAILED (a checked method the window did not take, or the window's thread did not take the call). */
   int32_t (*api_request_element_data)(DV_HELEMENT e, const dv_wchar* url, uint32_t data_type,
                                       DV_HELEMENT initiator);
   int32_t (*api_http_request)(DV_HELEMENT e, const dv_wchar* url, uint32_t data_type, uint32_t method,
                               const dv_http_param* params, uint32_t count);
+  /* The scroll position, the client rectangle (right and bottom one past) and the content size. The entries
+     down to api_sort_elements answer DV_OK, DV_BAD_HANDLE, DV_BAD_PARAMETER (a missing pointer), DV_NO_VIEW
+     and DV_FAILED; the visibility and enabled entries check their pointer first. */
   int32_t (*api_get_scroll_info)(DV_HELEMENT e, dv_point* pos, dv_rect* view, dv_size* content);
   int32_t (*api_set_scroll_pos)(DV_HELEMENT e, int32_t x, int32_t y, int32_t smooth);
   int32_t (*api_get_element_intrinsic_widths)(DV_HELEMENT e, int32_t* min_width, int32_t* max_width);
+  /* The content height when laid out at that content width. */
   int32_t (*api_get_element_intrinsic_height)(DV_HELEMENT e, int32_t width, int32_t* height);
   int32_t (*api_is_element_visible)(DV_HELEMENT e, int32_t* visible);
   int32_t (*api_is_element_enabled)(DV_HELEMENT e, int32_t* enabled);
+  /* Sorts the element children [first, end) (each held to the count) by cmp, not stably; texts and
+     comments keep their places between them. */
   int32_t (*api_sort_elements)(DV_HELEMENT e, uint32_t first, uint32_t end, dv_element_comparator cmp,
                                void* param);
+  /* Exchanges the two elements' places; a table row or cell with anything else is refused unreported.
+     Codes: DV_OK, DV_BAD_HANDLE, DV_BAD_PARAMETER (the same element twice), DV_NO_VIEW, DV_FAILED. */
   int32_t (*api_swap_elements)(DV_HELEMENT a, DV_HELEMENT b);
   /* kind: enum dv_ui_event_kind, record a dv_mouse_params (enum dv_mouse_event) or dv_key_params (enum
      dv_key_event); *handled says whether a handler took it. Codes: DV_OK, DV_BAD_PARAMETER (no record or
      cell, another kind), DV_BAD_HANDLE (the record's target), DV_NO_VIEW, DV_FAILED. */
   int32_t (*api_traverse_ui_event)(uint32_t kind, void* record, int32_t* handled);
-  /* Not provided by this build: DV_BAD_HANDLE for a handle that names nothing, else DV_FAILED. So are slots
-     99 to 105; slots 106 and 107 always answer DV_FAILED. */
+  /* Calls e's script method, or the global function a dotted path of identifiers reaches from the global
+     object (the name is never evaluated as script); result may be null. A script exception goes to the
+     document's error output. Codes: DV_OK, DV_BAD_HANDLE, DV_BAD_PARAMETER (no name), DV_NO_VIEW, DV_FAILED
+     (no such function, it threw, or the window's thread did not take it). */
   int32_t (*api_call_script_method)(DV_HELEMENT e, const char* name, const dv_value* argv, uint32_t argc,
                                     dv_value* result);
   int32_t (*api_call_script_function)(DV_HELEMENT e, const char* name, const dv_value* argv, uint32_t argc,
                                       dv_value* result);
+  /* Evaluates length units of script with e's script object as this. Codes: DV_OK, DV_BAD_HANDLE,
+     DV_BAD_PARAMETER (no text), DV_NO_VIEW, DV_FAILED (it threw: reported to the document, result kept),
+     DV_NOT_HANDLED (the window's thread did not take it). */
   int32_t (*api_eval_element_script)(DV_HELEMENT e, const dv_wchar* script, uint32_t length, dv_value* result);
+  /* Binds a native child window (an X window of the host) to e; another handle replaces the one bound, 0
+     unbinds. Codes: DV_OK (also 0 for an element in no window), DV_BAD_HANDLE, DV_NO_VIEW, DV_FAILED. */
   int32_t (*api_attach_hwnd_to_element)(DV_HELEMENT e, DV_HWINDOW child);
+  /* The next four check their pointer first and answer DV_BAD_HANDLE for an element in no window too.
+     Codes: DV_OK, DV_BAD_PARAMETER, DV_BAD_HANDLE, DV_FAILED (no behavior or element has such a value, or
+     the window's thread did not take it). */
   int32_t (*api_element_query)(DV_HELEMENT e, int32_t* control_type);
   int32_t (*api_get_element_value)(DV_HELEMENT e, dv_value* out);
   int32_t (*api_set_element_value)(DV_HELEMENT e, const dv_value* val);
+  /* No script object of this engine answers it: DV_FAILED with *out undefined for a valid element. */
   int32_t (*api_get_element_script_value)(DV_HELEMENT e, dv_value* out, int32_t flag);
+  /* Slots 106 and 107 always answer DV_FAILED. */
   int32_t (*api_stub_106)(uintptr_t a, uintptr_t b, uintptr_t c);
   int32_t (*api_stub_107)(uintptr_t a, uintptr_t b);
   /* Codes: DV_OK (0 for nothing highlighted), DV_BAD_WINDOW, DV_BAD_PARAMETER, DV_FAILED. */
@@ -657,9 +722,10 @@ typedef struct dv_api_table {
   int32_t (*api_set_view_element)(DV_HWINDOW w, DV_HELEMENT e);
 
   /* 110 - 127: nodes */
-  /* Not provided by this build: DV_BAD_HANDLE for a node handle that names nothing, else DV_FAILED. So are
-     the other node entries up to slot 125; api_create_text_node and api_create_comment_node always answer
-     DV_FAILED. */
+  /* Node handles are element handles for elements (the same number). Handle 0 or a missing out pointer or
+     receiver answers DV_BAD_PARAMETER; a handle that names nothing DV_BAD_HANDLE; a question that does not
+     fit the node (no such neighbour or parent, not an element, not a text or comment) DV_NOT_HANDLED.
+     add_ref and release: one use of the handle more or less (a release without a use changes nothing). */
   int32_t (*api_node_add_ref)(DV_HNODE n);
   int32_t (*api_node_release)(DV_HNODE n);
   int32_t (*api_node_cast_from_element)(DV_HELEMENT e, DV_HNODE* out);
@@ -674,8 +740,14 @@ typedef struct dv_api_table {
   int32_t (*api_node_type)(DV_HNODE n, uint32_t* type);
   int32_t (*api_node_get_text)(DV_HNODE n, dv_wchar_receiver rcv, void* param);
   int32_t (*api_node_set_text)(DV_HNODE n, const dv_wchar* text, uint32_t length);
+  /* where: enum dv_node_position. Codes: DV_OK, DV_BAD_PARAMETER (a handle 0; an append or prepend to a
+     node that is no element), DV_BAD_HANDLE (a handle that names nothing, or a node to insert that still has
+     a place in a tree), DV_NO_VIEW (before or after a target without a parent), DV_FAILED. */
   int32_t (*api_node_insert)(DV_HNODE target, uint32_t where, DV_HNODE n);
+  /* finalize non-zero: the node leaves for good (else it may be inserted again). */
   int32_t (*api_node_remove)(DV_HNODE n, int32_t finalize);
+  /* A new node outside any tree, with one use of its handle for the caller (api_node_release lets it go).
+     Codes (this and the next): DV_OK, DV_BAD_PARAMETER (no text, length 0, no out pointer), DV_FAILED. */
   int32_t (*api_create_text_node)(const dv_wchar* text, uint32_t length, DV_HNODE* out);
   int32_t (*api_create_comment_node)(const dv_wchar* text, uint32_t length, DV_HNODE* out);
 
@@ -736,8 +808,12 @@ typedef struct dv_api_table {
   int32_t (*api_fire_event)(const void* event_record, int32_t post, int32_t* handled);
   /* The parameter given with the window's host callback; null for none or an unknown window. */
   void* (*api_get_callback_param)(DV_HWINDOW w);
-  /* Answers 0: not provided by this build; so do slots 168 to 170, while 166 and 167 answer null and 171 0. */
+  /* Posts to the window's thread a DV_POSTED_NOTIFICATION of the two numbers for the window's host callback;
+     nothing for an unknown window or one without a callback. Answers 0. Slots 168 to 170 answer 0: not
+     provided by this build, and 171 0. */
   int32_t (*api_post_host_notification)(DV_HWINDOW w, uintptr_t first, uintptr_t second, uintptr_t unused);
+  /* The graphics table (const dv_graphics_api*, dravin_graphics_api.h) and the request table
+     (const dv_request_api*, dravin_request_api.h); the same address on every call. */
   const void* (*api_get_graphics_api)(void);
   const void* (*api_get_request_api)(void);
   int32_t (*api_create_on_swap_chain)(DV_HWINDOW host, void* swap_chain);
@@ -751,7 +827,8 @@ typedef struct dv_api_table {
   /* Boolean (this and api_release_global_asset): 0 for an asset whose passport names nothing, or,
      releasing, one that is not set. */
   int32_t (*api_set_global_asset)(vom_asset_t* asset);
-  /* Not provided by this build: DV_BAD_HANDLE for a handle that names nothing, else DV_FAILED. */
+  /* *out: the asset of e's first behavior whose passport has that class-name atom (no reference added).
+     Codes: DV_OK, DV_BAD_HANDLE, DV_BAD_PARAMETER (atom 0 or no out), DV_NO_VIEW, DV_FAILED (none has). */
   int32_t (*api_get_element_asset)(DV_HELEMENT e, uint64_t class_atom, vom_asset_t** out);
   /* Window 0 sets the runtime's variable that scripts made afterwards see. Codes: DV_OK, DV_BAD_PARAMETER
      (no or empty name, no value), DV_BAD_WINDOW, DV_FAILED (the window's document runs no script, the

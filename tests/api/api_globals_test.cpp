@@ -13,23 +13,7 @@ namespace {
 
 using dravin_test::api_page;
 
-struct value_cell {
-  const dv_api_table* api;
-  dv_value v;
-  explicit value_cell(const dv_api_table* a) : api(a) { api->api_value_init(&v); }
-  ~value_cell() { api->api_value_clear(&v); }
-  int32_t as_int() {
-    int32_t i = -99;
-    api->api_value_int_data(&v, &i);
-    return i;
-  }
-  std::u16string as_text() {
-    const dv_wchar* chars = nullptr;
-    uint32_t n = 0;
-    if (api->api_value_string_data(&v, &chars, &n) != DV_VALUE_OK) return u"<not text>";
-    return std::u16string(chars, n);
-  }
-};
+using dravin_test::value_cell;
 
 // Loads a page whose script reads what the globals gave it.
 void load_script_page(api_page& p, const std::string& script) {

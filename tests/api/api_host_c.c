@@ -3,6 +3,8 @@
 #include <string.h>
 
 #include "sdk/include/dravin_behaviors.h"
+#include "sdk/include/dravin_graphics_api.h"
+#include "sdk/include/dravin_request_api.h"
 
 /* A host written against the former result names still compiles, and the
  * names keep the values of the new ones. */
@@ -12,6 +14,11 @@ _Static_assert(QXDOM_BAD_HANDLE == DV_BAD_HANDLE && DV_BAD_HANDLE == 2, "QXDOM_B
 _Static_assert(QXDOM_NO_VIEW == DV_NO_VIEW && DV_NO_VIEW == 3, "QXDOM_NO_VIEW");
 _Static_assert(QXDOM_BAD_PARAMETER == DV_BAD_PARAMETER && DV_BAD_PARAMETER == 4, "QXDOM_BAD_PARAMETER");
 _Static_assert(QXDOM_FAILED == DV_FAILED && DV_FAILED == 5, "QXDOM_FAILED");
+/* The tables are rows of pointer-sized entries, in their slot counts. */
+_Static_assert(sizeof(dv_graphics_api) == DV_GRAPHICS_API_SLOTS * sizeof(void*), "graphics table");
+_Static_assert(sizeof(dv_request_api) == DV_REQUEST_API_SLOTS * sizeof(void*), "request table");
+_Static_assert(sizeof(dv_color_stop) == 8, "colour stop");
+_Static_assert(sizeof(dv_http_param) == 2 * sizeof(void*), "parameter pair");
 _Static_assert(QXDOM_NOT_HANDLED == DV_NOT_HANDLED && DV_NOT_HANDLED == -1, "QXDOM_NOT_HANDLED");
 
 static uint32_t on_window_event(void* tag, DV_HELEMENT element, uint32_t group, void* params) {
@@ -50,4 +57,89 @@ void c_host_run(const dv_wchar* page, c_host_result* out) {
   api->api_window_detach_event_handler(w, on_window_event, out);
   api->api_window_command(w, DV_WINDOW_SET_STATE, 0, 1);
   out->loop_code = api->api_app_exec(DV_APP_RUN, 0, 0);
+}
+
+typedef struct c_markup {
+  char* at;
+  uint32_t room;
+} c_markup;
+
+static void take_markup(const uint8_t* bytes, uint32_t count, void* param) {
+  c_markup* m = (c_markup*)param;
+  uint32_t n = count < m->room - 1 ? count : m->room - 1;
+  memcpy(m->at, bytes, n);
+  m->at[n] = 0;
+}
+
+static void note_step(const dv_api_table* api, DV_HELEMENT list, c_edit_result* out, int step, int32_t code) {
+  c_markup m;
+  m.at = out->html[step];
+  m.room = sizeof out->html[step];
+  out->codes[step] = code;
+  api->api_get_element_html(list, 1, take_markup, &m);
+}
+
+void c_host_edit(DV_HELEMENT list, c_edit_result* out) {
+  const dv_api_table* api = api_get_table();
+  static const dv_wchar text[] = {'n', 'e', 'w', 0};
+  static const char more[] = "<b>b</b>";
+  static const char before[] = "<i>i</i>";
+  static const char content[] = "<u>u</u>";
+  DV_HELEMENT div = 0, copy = 0;
+  int32_t code;
+  memset(out, 0, sizeof *out);
+  code = api->api_create_element("DIV", text, &div);
+  if (code == DV_OK) code = api->api_insert_element(div, list, 0);
+  note_step(api, list, out, 0, code);
+  code = api->api_clone_element(div, &copy);
+  if (code == DV_OK) code = api->api_insert_element(copy, list, 0xFFFFFFFFu);
+  note_step(api, list, out, 1, code);
+  note_step(api, list, out, 2, api->api_set_element_html(copy, (const uint8_t*)more, 8, DV_HTML_APPEND));
+  note_step(api, list, out, 3, api->api_set_element_html(copy, (const uint8_t*)more, 8, 6));
+  note_step(api, list, out, 4, api->api_set_element_html(div, (const uint8_t*)content, 8, DV_HTML_REPLACE_CONTENT));
+  note_step(api, list, out, 5, api->api_set_element_html(copy, (const uint8_t*)before, 8, DV_HTML_BEFORE));
+  code = api->api_detach_element(div);
+  api->api_unuse_element(div);
+  note_step(api, list, out, 6, code);
+  code = api->api_delete_element(copy);
+  api->api_unuse_element(copy);
+  note_step(api, list, out, 7, code);
+}
+
+static void take_number(const dv_wchar* chars, uint32_t count, void* param) {
+  int32_t* n = (int32_t*)param;
+  uint32_t i;
+  *n = 0;
+  for (i = 0; i < count; ++i)
+    if (chars[i] >= '0' && chars[i] <= '9') *n = *n * 10 + (chars[i] - '0');
+}
+
+int32_t c_host_compare_numbers(DV_HELEMENT a, DV_HELEMENT b, void* param) {
+  const dv_api_table* api = api_get_table();
+  int32_t x = 0, y = 0;
+  ++*(int32_t*)param;
+  api->api_get_element_text(a, take_number, &x);
+  api->api_get_element_text(b, take_number, &y);
+  return x < y ? -1 : x > y ? 1 : 0;
+}
+
+static void take_first_pixel(void* param, const uint8_t* bytes, uint32_t count) {
+  uint32_t* px = (uint32_t*)param;
+  if (count >= 4) *px = (uint32_t)bytes[0] | (uint32_t)bytes[1] << 8 | (uint32_t)bytes[2] << 16 | (uint32_t)bytes[3] << 24;
+}
+
+void c_host_tables(uint32_t color, c_tables_result* out) {
+  const dv_api_table* api = api_get_table();
+  const dv_graphics_api* g = (const dv_graphics_api*)api->api_get_graphics_api();
+  const dv_request_api* r = (const dv_request_api*)api->api_get_request_api();
+  DV_HIMG img = 0;
+  int32_t alpha = 0;
+  uint32_t state = 0, status = 0;
+  memset(out, 0, sizeof *out);
+  out->image_code = g->api_gfx_image_create(&img, 3, 2, 1);
+  g->api_gfx_image_clear(img, color);
+  g->api_gfx_image_get_info(img, &out->width, &out->height, &alpha);
+  g->api_gfx_image_save(img, take_first_pixel, &out->first_pixel, DV_IMAGE_RAW, 0);
+  out->release_code = g->api_gfx_image_release(img);
+  out->null_request_code = r->api_request_get_completion_status(NULL, &state, &status);
 }

@@ -27,6 +27,40 @@ typedef struct c_host_result {
  * message loop, which the main window's end has asked to quit. */
 void c_host_run(const dv_wchar* page, c_host_result* out);
 
+/* The outer markup of an element after each step of an edit round trip. */
+#define C_EDIT_STEPS 8
+typedef struct c_edit_result {
+  int32_t codes[C_EDIT_STEPS];
+  char html[C_EDIT_STEPS][256];
+} c_edit_result;
+
+/* On a list element (a leading text, then element children), from C:
+ * 0 creates "DIV" with text and inserts it at element index 0;
+ * 1 clones it and appends the clone (index 0xFFFFFFFF);
+ * 2 appends markup (position 2) to the clone;
+ * 3 position 6 (nothing);
+ * 4 replaces the first DIV's content (position 0);
+ * 5 inserts markup before the clone (position 4);
+ * 6 detaches the first DIV and releases it;
+ * 7 deletes the clone and releases it. */
+void c_host_edit(DV_HELEMENT list, c_edit_result* out);
+
+/* A comparator of api_sort_elements: the elements' texts read as decimal
+ * numbers; param counts the calls (an int32_t). */
+int32_t c_host_compare_numbers(DV_HELEMENT a, DV_HELEMENT b, void* param);
+
+/* From C through the graphics and request tables: an image of 3 x 2 made,
+ * cleared to the colour and measured; the request table's answer for a
+ * null request. */
+typedef struct c_tables_result {
+  int32_t image_code;
+  uint32_t width, height;
+  uint32_t first_pixel; /* b, g, r, a of the raw bytes, little-endian */
+  int32_t release_code;
+  uint32_t null_request_code;
+} c_tables_result;
+void c_host_tables(uint32_t color, c_tables_result* out);
+
 #ifdef __cplusplus
 }
 #endif

@@ -21,6 +21,7 @@
 #include "platform/window/pl_window.h"
 #include "sdk/include/dravin_api.h"
 #include "sdk/include/dravin_behaviors.h"
+#include "sdk/include/dravin_graphics_api.h"
 #include "tests/support/files.h"
 #include "tests/support/peer_process.h"
 #include "tests/support/window_loop.h"
@@ -385,3 +386,306 @@ TEST_F(ApiWindowsOnX11, ADocumentArrivingLaterIsPainted) {
 }
 
 } // namespace
+
+namespace {
+
+// A host in C++ builds a list with the element entries, styles it, and its
+// native handler draws a badge on the first item through the graphics
+// table: the items' colour and the badge's red are on the screen.
+TEST_F(ApiWindowsOnX11, AHostsListWithABadgeDrawnThroughTheGraphicsTable) {
+  Display* own = XOpenDisplay(server->display().c_str());
+  ASSERT_TRUE(own);
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  dravin_test::child host;
+  ASSERT_TRUE(host.start({BADGE_HOST}));
+  Window w = 0;
+  const bool shown = wait_until([&] { return (w = dravin_test::find_engine_window(own, true)) != 0; }, host, 20);
+  ASSERT_TRUE(shown) << host.output;
+  const bool items = wait_until([&] { return share_of_colour(own, w, 0xBEDCFA) > 0.1; }, host, 10);
+  EXPECT_TRUE(items) << "the items' background covers " << share_of_colour(own, w, 0xBEDCFA);
+  const bool badge = wait_until([&] { return share_of_colour(own, w, 0xDC1414) > 0.002; }, host, 10);
+  EXPECT_TRUE(badge) << "the badge's red covers " << share_of_colour(own, w, 0xDC1414) << "; " << host.output;
+  host.stop();
+  XCloseDisplay(own);
+}
+
+}  // namespace
+
+namespace {
+
+// The host refuses loads whose URL holds "refused".
+uint32_t refuse_some(void* record, void*) {
+  const dv_notification* n = static_cast<const dv_notification*>(record);
+  if (n->code != DV_LOAD_DATA) return DV_LOAD_DEFAULT;
+  const dv_load_data* d = static_cast<const dv_load_data*>(record);
+  const std::u16string url(reinterpret_cast<const char16_t*>(d->url));
+  return url.find(u"refused") != std::u16string::npos ? DV_LOAD_DISCARD : DV_LOAD_DEFAULT;
+}
+
+// Element requests reach a loopback server that writes each request's
+// method, path and body; a load the host refuses answers 5 for a checked
+// method and 0 for a plain one.
+TEST_F(ApiWindowsOnX11, HttpRequestsOfAnElementReachTheServer) {
+  dravin_test::child peer;
+  const int port =
+      dravin_test::start_port_peer(peer, {"/usr/bin/python3", "-c",
+                                          "import http.server, sys\n"
+                                          "class H(http.server.BaseHTTPRequestHandler):\n"
+                                          "    def log_message(self, *args): pass\n"
+                                          "    def answer(self, body):\n"
+                                          "        print('SEEN', self.command, self.path, body, flush=True)\n"
+                                          "        self.send_response(200)\n"
+                                          "        self.send_header('Content-Length', '2')\n"
+                                          "        self.end_headers()\n"
+                                          "        self.wfile.write(b'ok')\n"
+                                          "    def do_GET(self): self.answer('-')\n"
+                                          "    def do_POST(self):\n"
+                                          "        n = int(self.headers.get('Content-Length', 0))\n"
+                                          "        self.answer(self.rfile.read(n).decode() or '-')\n"
+                                          "s = http.server.HTTPServer(('127.0.0.1', 0), H)\n"
+                                          "print('PORT', s.server_address[1], flush=True)\n"
+                                          "s.serve_forever()\n"});
+  ASSERT_GT(port, 0) << "the loopback server did not start";
+  const std::string base = "http://127.0.0.1:" + std::to_string(port);
+  DV_HWINDOW w = api->api_create_window(DV_WINDOW_TITLEBAR, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  api->api_set_callback(w, refuse_some, nullptr);
+  const std::string page = "<html><body><p>x</p></body></html>";
+  api->api_load_html(w, reinterpret_cast<const uint8_t*>(page.data()), uint32_t(page.size()), u"file:///api/page.htm");
+  DV_HELEMENT root = 0;
+  ASSERT_EQ(api->api_get_root_element(w, &root), DV_OK);
+  const dv_http_param params[] = {{u"q", u"one"}, {u"r", u"two"}};
+  auto ask = [&](const std::string& path, uint32_t method, const dv_http_param* p, uint32_t n) {
+    const std::string url = base + path;
+    const std::u16string wide(url.begin(), url.end());
+    return api->api_http_request(root, reinterpret_cast<const dv_wchar*>(wide.c_str()), DV_DATA_RAW, method, p, n);
+  };
+  EXPECT_EQ(ask("/posted", DV_HTTP_POST, params, 2), DV_OK);
+  EXPECT_EQ(ask("/got", DV_HTTP_GET, nullptr, 5), DV_OK) << "a null array sends no parameters";
+  EXPECT_EQ(ask("/refused", DV_HTTP_GET, params, 2), DV_OK) << "a plain method answers 0 whatever happens";
+  EXPECT_EQ(ask("/refused", DV_HTTP_GET_CHECKED, params, 2), DV_FAILED) << "the checked one answers the refusal";
+  EXPECT_EQ(ask("/x", 9, params, 2), DV_BAD_PARAMETER);
+  const bool seen = dravin_test::pump_until(
+      [&] {
+        if (tool::async::dispatch* d = tool::async::dispatch::current()) d->drain();
+        peer.pump();
+        return peer.output.find("SEEN POST") != std::string::npos && peer.output.find("SEEN GET") != std::string::npos;
+      },
+      std::chrono::seconds(10));
+  EXPECT_TRUE(seen) << peer.output;
+  EXPECT_NE(peer.output.find("SEEN POST /posted q=one&r=two"), std::string::npos) << peer.output;
+  EXPECT_NE(peer.output.find("SEEN GET /got -"), std::string::npos) << peer.output;
+  EXPECT_EQ(peer.output.find("/refused"), std::string::npos) << "the refused loads never left: " << peer.output;
+  api->api_window_command(w, DV_WINDOW_SET_STATE, 0, 1);
+}
+
+}  // namespace
+
+namespace {
+
+void collect_raw(void* param, const uint8_t* bytes, uint32_t count) {
+  static_cast<std::string*>(param)->assign(reinterpret_cast<const char*>(bytes), count);
+}
+
+struct text_draw {
+  const dv_graphics_api* g;
+  DV_HTEXT text;
+  uint32_t align;
+  int32_t code = 99;
+  static void run(void* p, DV_HGFX gx, uint32_t, uint32_t) {
+    text_draw* c = static_cast<text_draw*>(p);
+    c->code = c->g->api_gfx_draw_text(gx, c->text, 60, 30, c->align);
+  }
+};
+
+// A text styled as a child of an element of a window: its metrics, and
+// drawn with alignment 5 its ink is centred on the point.
+TEST_F(ApiWindowsOnX11, ATextOfTheGraphicsTableMeasuresAndCentres) {
+  const dv_graphics_api* g = static_cast<const dv_graphics_api*>(api->api_get_graphics_api());
+  DV_HWINDOW w = api->api_create_window(DV_WINDOW_TITLEBAR, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  const std::string page = "<html><body><p id=p style='font-size:20px;color:black'>x</p></body></html>";
+  api->api_load_html(w, reinterpret_cast<const uint8_t*>(page.data()), uint32_t(page.size()), u"file:///api/t.htm");
+  DV_HELEMENT root = 0;
+  api->api_get_root_element(w, &root);
+  DV_HTEXT text = 0;
+  const std::u16string words = u"HHHH";
+  ASSERT_EQ(
+      g->api_gfx_text_create_for_element(&text, reinterpret_cast<const dv_wchar*>(words.c_str()), 4, root, nullptr),
+      DV_GFX_OK);
+  float least = 0, most = 0, height = 0, ascent = 0, descent = 0;
+  uint32_t lines = 0;
+  EXPECT_EQ(g->api_gfx_text_get_metrics(text, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), DV_GFX_OK);
+  EXPECT_EQ(g->api_gfx_text_get_metrics(text, &least, &most, &height, &ascent, &descent, &lines), DV_GFX_OK);
+  EXPECT_GT(most, 10);
+  EXPECT_GT(height, 10);
+  EXPECT_FLOAT_EQ(descent, height - ascent);
+  EXPECT_EQ(lines, 1u);
+  EXPECT_EQ(g->api_gfx_text_set_box(text, most, height), DV_GFX_OK);
+  DV_HIMG img = 0;
+  ASSERT_EQ(g->api_gfx_image_create(&img, 120, 60, 1), DV_GFX_OK);
+  g->api_gfx_image_clear(img, 0xFFFFFFFFu);
+  text_draw centred{g, text, DV_TEXT_CENTER};
+  EXPECT_EQ(g->api_gfx_image_paint(img, &text_draw::run, &centred), DV_GFX_OK);
+  EXPECT_EQ(centred.code, DV_GFX_OK);
+  std::string raw;
+  g->api_gfx_image_save(img, collect_raw, &raw, DV_IMAGE_RAW, 0);
+  ASSERT_EQ(raw.size(), 120u * 60u * 4u);
+  int l = 1 << 20, t = 1 << 20, r = -1, b = -1;
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 120; ++x) {
+      const uint8_t* px = reinterpret_cast<const uint8_t*>(raw.data()) + (size_t(y) * 120 + x) * 4;
+      if (px[0] > 200 && px[1] > 200 && px[2] > 200) continue;
+      l = std::min(l, x), t = std::min(t, y), r = std::max(r, x + 1), b = std::max(b, y + 1);
+    }
+  ASSERT_GE(r, 0) << "the text drew nothing";
+  EXPECT_NEAR((l + r) / 2.0, 60, 3) << l << ".." << r;
+  EXPECT_LT(t, 30);
+  EXPECT_GT(b, 30);
+  EXPECT_EQ(g->api_gfx_draw_text(0, text, 0, 0, 5), DV_GFX_BAD_PARAMETER);
+  g->api_gfx_text_release(text);
+  g->api_gfx_image_release(img);
+  api->api_window_command(w, DV_WINDOW_SET_STATE, 0, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// An element inside a shown popup: the window space is the popup's (its
+// root at the origin), the document space the document's; hiding from
+// inside closes the popup, and then nothing is left to hide.
+TEST_F(ApiWindowsOnX11, LocationsInsideAPopup) {
+  DV_HWINDOW w = api->api_create_window(DV_WINDOW_MAIN | DV_WINDOW_TITLEBAR, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  const std::string page =
+      "<html style='margin:0'><body style='margin:0'><p id=anchor style='margin:40px;width:50px;height:20px'>a</p>"
+      "<div id=pop style='display:none;width:80px;height:40px;padding:0;margin:0;border:none'>"
+      "<span id=in style='display:block;margin-left:9px;margin-top:7px;width:10px;height:5px'></span></div>"
+      "</body></html>";
+  api->api_load_html(w, reinterpret_cast<const uint8_t*>(page.data()), uint32_t(page.size()), u"file:///api/p.htm");
+  api->api_window_command(w, DV_WINDOW_SET_STATE, DV_WINDOW_STATE_SHOWN, 0);
+  DV_HELEMENT root = 0, anchor = 0, pop = 0, in = 0;
+  api->api_get_root_element(w, &root);
+  auto first = [&](const char* sel) {
+    DV_HELEMENT found = 0;
+    api->api_select_elements(
+        root, sel,
+        [](DV_HELEMENT e, void* p) -> int32_t {
+          *static_cast<DV_HELEMENT*>(p) = e;
+          return 1;
+        },
+        &found);
+    return found;
+  };
+  anchor = first("#anchor");
+  pop = first("#pop");
+  in = first("#in");
+  ASSERT_TRUE(anchor && pop && in);
+  EXPECT_EQ(api->api_show_popup(pop, anchor, DV_POPUP_BOTTOM_LEFT | (DV_POPUP_TOP_LEFT << 16)), DV_OK);
+  uint32_t state = 0;
+  const bool shown = dravin_test::pump_until(
+      [&] {
+        api->api_get_element_state(pop, &state);
+        return (state & 0x8000000u) != 0;
+      },
+      std::chrono::seconds(5));
+  ASSERT_TRUE(shown) << "the popup bit";
+  dv_rect window_space{}, document_space{};
+  EXPECT_EQ(api->api_get_element_location(in, &window_space, DV_LOCATION_WINDOW), DV_OK);
+  EXPECT_EQ(api->api_get_element_location(in, &document_space, DV_LOCATION_DOCUMENT), DV_OK);
+  EXPECT_EQ(window_space.left, 9) << "from the popup's root";
+  EXPECT_EQ(window_space.top, 7);
+  EXPECT_EQ(window_space.right, 9 + 10 + 1);
+  EXPECT_NE(document_space.left, window_space.left) << "the document space is not the popup's";
+  DV_HWINDOW shown_by = nullptr, by_root = nullptr;
+  EXPECT_EQ(api->api_get_element_hwnd(in, &shown_by, 0), DV_OK);
+  EXPECT_EQ(api->api_get_element_hwnd(in, &by_root, 1), DV_OK);
+  EXPECT_NE(shown_by, w) << "the popup's own window";
+  EXPECT_EQ(by_root, w) << "with the root flag, the view's";
+  EXPECT_EQ(api->api_hide_popup(in), DV_OK);
+  dravin_test::pump_until(
+      [&] {
+        api->api_get_element_state(pop, &state);
+        return (state & 0x8000000u) == 0;
+      },
+      std::chrono::seconds(5));
+  EXPECT_EQ(state & 0x8000000u, 0u);
+  EXPECT_EQ(api->api_hide_popup(in), DV_NOT_HANDLED);
+  api->api_window_command(w, DV_WINDOW_SET_STATE, 0, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A picture of an element is what its window paints of it: compared pixel
+// by pixel with the window on the screen, at the element's place.
+TEST_F(ApiWindowsOnX11, AnElementsPictureIsWhatTheWindowPaints) {
+  const dv_graphics_api* g = static_cast<const dv_graphics_api*>(api->api_get_graphics_api());
+  Display* own = XOpenDisplay(server->display().c_str());
+  ASSERT_TRUE(own);
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  const dv_rect frame{20, 20, 260, 160};
+  DV_HWINDOW w = api->api_create_window(DV_WINDOW_MAIN, &frame, nullptr, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  const std::string page =
+      "<html style='margin:0;background:white'><body style='margin:0'>"
+      "<div id=box style='margin:12px;width:90px;height:40px;border:3px solid rgb(0,120,0);"
+      "background:linear-gradient(to right, rgb(250,200,0), rgb(0,60,240))'></div></body></html>";
+  api->api_load_html(w, reinterpret_cast<const uint8_t*>(page.data()), uint32_t(page.size()), u"file:///api/s.htm");
+  api->api_window_command(w, DV_WINDOW_SET_STATE, DV_WINDOW_STATE_SHOWN, 0);
+  DV_HELEMENT root = 0, box = 0;
+  api->api_get_root_element(w, &root);
+  api->api_select_elements(
+      root, "#box",
+      [](DV_HELEMENT e, void* p) -> int32_t {
+        *static_cast<DV_HELEMENT*>(p) = e;
+        return 1;
+      },
+      &box);
+  ASSERT_NE(box, 0u);
+  uint32_t id = 0;
+  ASSERT_EQ(api->api_window_command(w, DV_WINDOW_NATIVE_HANDLE, reinterpret_cast<uintptr_t>(&id), sizeof id), 1);
+  const Window xw = Window(id);
+  // The window has painted once the border's green is on the screen.
+  const bool painted = dravin_test::pump_until(
+      [&] {
+        XImage* img = dravin_test::window_screen_image(own, xw);
+        const bool green = img && (XGetPixel(img, 13, 30) & 0xFFFFFF) == 0x007800;
+        if (img) XDestroyImage(img);
+        return green;
+      },
+      std::chrono::seconds(10));
+  ASSERT_TRUE(painted);
+  dv_rect at{};
+  ASSERT_EQ(api->api_get_element_location(box, &at, DV_LOCATION_BORDER_BOX | DV_LOCATION_VIEW), DV_OK);
+  DV_HIMG pic = 0;
+  ASSERT_EQ(g->api_gfx_image_create_from_element(&pic, box), DV_GFX_OK);
+  uint32_t pw = 0, ph = 0;
+  int32_t alpha = 0;
+  g->api_gfx_image_get_info(pic, &pw, &ph, &alpha);
+  EXPECT_EQ(int(pw), at.right - 1 - at.left);
+  EXPECT_EQ(int(ph), at.bottom - 1 - at.top);
+  std::string raw;
+  g->api_gfx_image_save(pic, collect_raw, &raw, DV_IMAGE_RAW, 0);
+  XImage* screen = dravin_test::window_screen_image(own, xw);
+  ASSERT_TRUE(screen);
+  int differing = 0, worst = 0;
+  for (uint32_t y = 0; y < ph; ++y)
+    for (uint32_t x = 0; x < pw; ++x) {
+      const uint8_t* p = reinterpret_cast<const uint8_t*>(raw.data()) + (size_t(y) * pw + x) * 4;
+      const unsigned long s = XGetPixel(screen, at.left + int(x), at.top + int(y));
+      const int d = std::max({std::abs(int(p[2]) - int((s >> 16) & 0xFF)), std::abs(int(p[1]) - int((s >> 8) & 0xFF)),
+                              std::abs(int(p[0]) - int(s & 0xFF))});
+      worst = std::max(worst, d);
+      differing += d > 2;
+    }
+  XDestroyImage(screen);
+  EXPECT_EQ(differing, 0) << "worst channel difference " << worst;
+  g->api_gfx_image_release(pic);
+  api->api_window_command(w, DV_WINDOW_SET_STATE, 0, 1);
+  XCloseDisplay(own);
+}
+
+}  // namespace

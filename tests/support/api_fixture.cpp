@@ -58,4 +58,10 @@ std::string utf8(const std::u16string& s) {
   return tool::to_utf8(tool::slice<char16_t>(s.data(), uint32_t(s.size()))).c_str();
 }
 
+std::string markup_of(api_page& p, DV_HELEMENT e, bool outer) {
+  std::string html;
+  p.api->api_get_element_html(e, outer ? 1 : 0, bytes_into, &html);
+  return html.empty() ? html : html.substr(0, html.size() - 1);
+}
+
 } // namespace dravin_test

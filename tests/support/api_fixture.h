@@ -47,4 +47,36 @@ void wide_into(const dv_wchar* chars, uint32_t count, void* param);
 
 std::string utf8(const std::u16string& s);
 
+// The element's markup through the table (outer or inner), without the
+// receivers' "|".
+std::string markup_of(api_page& p, DV_HELEMENT e, bool outer);
+
+// A value record that ends its own life, with readers of what it holds.
+struct value_cell {
+  const dv_api_table* api;
+  dv_value v;
+  explicit value_cell(const dv_api_table* a) : api(a) { api->api_value_init(&v); }
+  ~value_cell() { api->api_value_clear(&v); }
+  value_cell(const value_cell&) = delete;
+  value_cell& operator=(const value_cell&) = delete;
+  uint32_t type() {
+    uint32_t t = 99;
+    api->api_value_type(&v, &t, nullptr);
+    return t;
+  }
+  // -99 when it holds no integer.
+  int32_t as_int() {
+    int32_t i = -99;
+    api->api_value_int_data(&v, &i);
+    return i;
+  }
+  // "<not text>" when it holds no text.
+  std::u16string as_text() {
+    const dv_wchar* chars = nullptr;
+    uint32_t n = 0;
+    if (api->api_value_string_data(&v, &chars, &n) != DV_VALUE_OK) return u"<not text>";
+    return std::u16string(chars, n);
+  }
+};
+
 } // namespace dravin_test

@@ -33,7 +33,10 @@ html::element* test_view::popup_owner_of(html::element* popup) {
   return it == popup_owners.end() ? nullptr : it->second;
 }
 
-void test_view::refresh_area(html::element* e, const gool::geom::rect_t<int>&) { repaints.push_back(e); }
+void test_view::refresh_area(html::element* e, const gool::geom::rect_t<int>& area) {
+  repaints.push_back(e);
+  repaint_areas.push_back(area);
+}
 
 void test_view::refresh(html::element* e, bool deep) {
   refreshes.push_back(call{e, deep ? html::UPDATE_RELAYOUT : html::UPDATE_REPAINT});

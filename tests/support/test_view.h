@@ -150,6 +150,7 @@ class test_view : public html::headless_view {
   std::vector<call> requests;  // request_update
   std::vector<call> notes;     // note_children_changed
   std::vector<html::element*> repaints;
+  std::vector<gool::geom::rect_t<int>> repaint_areas;  // refresh_area, with repaints
   std::vector<uint32_t> beeps;  // the sound types of beep
   tool::handle<html::element> batch_root;
   uint32_t batch_mask = 0;

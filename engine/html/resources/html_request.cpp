@@ -45,6 +45,8 @@ void request::post_delivery() {
 }
 
 void request::complete(int32_t st) {
+  // A request ends once: a second answer would deliver it twice.
+  if (finishing.exchange(true)) return;
   status = st;
   // Compared unsigned, so negative codes never count as success.
   succeeded = uint32_t(st) - 200u < 100u;
@@ -54,6 +56,7 @@ void request::complete(int32_t st) {
 }
 
 void request::fail(int32_t st) {
+  if (finishing.exchange(true)) return;
   status = st;
   succeeded = false;
   done.exchange(1);

@@ -86,6 +86,7 @@ class request : public tool::resource, public tool::weakable, public response {
   // --- completion (any thread) ------------------------------------------------------------
   // Stores the status (success: 200..299), marks the request done, decodes
   // a gzip or deflate body and posts the delivery to the view's thread.
+  // Only the first of complete() and fail() does anything.
   void complete(int32_t st);
   // As complete(), but never a success.
   void fail(int32_t st);
@@ -193,6 +194,8 @@ class request : public tool::resource, public tool::weakable, public response {
 
  private:
   void post_delivery();
+  // Set by the first complete() or fail(); later ones change nothing.
+  std::atomic<bool> finishing{false};
 };
 
 // The process's loader of requests made without a view: true when it

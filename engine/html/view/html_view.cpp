@@ -95,6 +95,22 @@ iwindow* view::window_of_element(element* e) {
   return found;
 }
 
+void view::add_embedded_window(iwindow* w) {
+  if (!w) return;
+  for (const tool::handle<iwindow>& x : embedded)
+    if (x.ptr() == w) return;
+  embedded.push(w);
+}
+
+bool view::remove_embedded_window(iwindow* w) {
+  for (int i = 0; i < embedded.size(); ++i)
+    if (embedded[i].ptr() == w) {
+      embedded.remove(i);
+      return true;
+    }
+  return false;
+}
+
 void view::close_child_views() {
   for (const tool::handle<view>& v : child_views(is_main_window())) v->destroy_window();
 }

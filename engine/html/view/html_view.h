@@ -1506,6 +1506,12 @@ class view : public iwindow,
   // popup window anchored at it, or a child view showing it as its
   // document; null when there is none.
   virtual iwindow* window_of_element(element* e);
+  // Native child windows shown inside elements (their window parts, kept
+  // from the behavior's making until its detach): adding one twice keeps
+  // one entry; removing answers whether it was there.
+  void add_embedded_window(iwindow* w);
+  bool remove_embedded_window(iwindow* w);
+  const tool::array<tool::handle<iwindow>>& embedded_windows() const { return embedded; }
   // Device pixels of a length in device-independent pixels.
   int dips_to_pixels(int dips) { return dips * get_ppi().x / 96; }
 
@@ -1772,6 +1778,7 @@ class view : public iwindow,
 
   tool::handle<document> document_;
   tool::handle<view_callback> callback;
+  tool::array<tool::handle<iwindow>> embedded;
   tool::handle<tool::resource> host_record;
   tool::weak_handle<view> parent;
   bool independent = false;
