@@ -74,12 +74,18 @@ class memory_blob : public blob {
   // A new blob holding a copy of the bytes.
   handle<memory_blob> copy() const { return new memory_blob(bytes()); }
 
+ protected:
+  // Over bytes the blob does not own (tool::ext_blob): never freed here.
+  memory_blob(const uint8_t* foreign, uint32_t length)
+      : _data(const_cast<uint8_t*>(foreign)), _length(foreign ? length : 0), _owned(false) {}
+
  private:
   static void check_words(uint32_t length) {
     if (length % sizeof(uint32_t) != 0) TOOL_REPORT("d.length % sizeof(T) == 0");
   }
   uint8_t* _data = nullptr;
   uint32_t _length = 0;
+  bool _owned = true;
 };
 
 } // namespace tool
