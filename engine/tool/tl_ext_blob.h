@@ -19,7 +19,7 @@ class ext_blob : public memory_blob {
   using release_func = void (*)(const uint8_t* data, void* user);
 
   ext_blob(const uint8_t* data, uint32_t length, release_func release, void* user)
-      : memory_blob(data, length), _start(data), _release(release), _user(user) {}
+      : memory_blob(foreign_bytes{data, length}), _start(data), _release(release), _user(user) {}
   ~ext_blob() override {
     if (_release) _release(_start, _user);
   }

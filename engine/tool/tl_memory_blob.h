@@ -76,8 +76,12 @@ class memory_blob : public blob {
 
  protected:
   // Over bytes the blob does not own (tool::ext_blob): never freed here.
-  memory_blob(const uint8_t* foreign, uint32_t length)
-      : _data(const_cast<uint8_t*>(foreign)), _length(foreign ? length : 0), _owned(false) {}
+  struct foreign_bytes {
+    const uint8_t* start;
+    uint32_t length;
+  };
+  explicit memory_blob(foreign_bytes b)
+      : _data(const_cast<uint8_t*>(b.start)), _length(b.start ? b.length : 0), _owned(false) {}
 
  private:
   static void check_words(uint32_t length) {

@@ -364,8 +364,8 @@ void filter_graph::stream() {
         if (room > 0) {
           m.pcm.resize(size_t(room) * 2);
           uint8_t* out[1] = {reinterpret_cast<uint8_t*>(m.pcm.data())};
-          const int got = swr_convert(m.swr, out, room, const_cast<const uint8_t**>(m.aframe->extended_data),
-                                      m.aframe->nb_samples);
+          const int got =
+              swr_convert(m.swr, out, room, const_cast<const uint8_t**>(m.aframe->extended_data), m.aframe->nb_samples);
           if (got > 0) _sound->queue(m.pcm.data(), size_t(got) * 2, _quit);
         }
       }

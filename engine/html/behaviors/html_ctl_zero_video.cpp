@@ -58,9 +58,7 @@ namespace {
 
 using lock_guard = std::lock_guard<std::recursive_mutex>;
 
-bool fits_frame(int w, int h) {
-  return w > 0 && h > 0 && w <= VIDEO_MAX_FRAME_SIDE && h <= VIDEO_MAX_FRAME_SIDE;
-}
+bool fits_frame(int w, int h) { return w > 0 && h > 0 && w <= VIDEO_MAX_FRAME_SIDE && h <= VIDEO_MAX_FRAME_SIDE; }
 
 }  // namespace
 
@@ -101,9 +99,8 @@ bool zero_video_ctl::begin_stream(int width, int height, int c, vom_asset_t* src
   swap_frame(f);
   code = gool::color_space(c);
   converter = fits_frame(width, height) ? gool::create_color_space_converter(code, size) : nullptr;
-  row_converter = fits_frame(width, height)
-                      ? gool::create_color_space_converter(code, gool::geom::size_t<int>(width, 1))
-                      : nullptr;
+  row_converter =
+      fits_frame(width, height) ? gool::create_color_space_converter(code, gool::geom::size_t<int>(width, 1)) : nullptr;
   set_source(src);
   frame_rect = gool::geom::rect_t<int>();
   update_rect = gool::geom::rect_t<int>();
@@ -213,8 +210,8 @@ bool zero_video_ctl::push_frame_region(const uint8_t* data, uint32_t size, int x
   const uint64_t count = uint64_t(width) * uint64_t(height);
   const int group = converter->pixel_group_bytes();
   if (!group) return false;
-  const uint64_t needed = std::max(count * uint64_t(group),
-                                   gool::color_space_frame_bytes(code, gool::geom::size_t<int>(int(count), 1)));
+  const uint64_t needed =
+      std::max(count * uint64_t(group), gool::color_space_frame_bytes(code, gool::geom::size_t<int>(int(count), 1)));
   if (needed > size) return false;
   std::vector<gool::argb> buffer(count);
   if (converter->is_rgb32()) {
@@ -341,8 +338,8 @@ gool::geom::rect_t<int> video_update_area(const gool::geom::rect_t<int>& update,
   const double k = double(box.width()) / double(frame_width);
   const auto low = [&](int a) { return int(a * k); };
   const auto high = [&](int a) { return int(a * k + 0.5); };
-  return gool::geom::rect_t<int>(box.p1.x + low(update.p1.x), box.p1.y + low(update.p1.y),
-                                 box.p1.x + high(update.p2.x), box.p1.y + high(update.p2.y));
+  return gool::geom::rect_t<int>(box.p1.x + low(update.p1.x), box.p1.y + low(update.p1.y), box.p1.x + high(update.p2.x),
+                                 box.p1.y + high(update.p2.y));
 }
 
 bool zero_video_ctl::offer_to_host(view& v, element* e) {

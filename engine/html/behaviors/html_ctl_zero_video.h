@@ -59,7 +59,9 @@ class fragmented_video_destination : public video_destination {
  public:
   fragmented_video_destination();
   virtual bool push_frame_region(const uint8_t* data, uint32_t size, int x, int y, int width, int height) = 0;
-  static fragmented_video_destination* from_asset(vom_asset_t* a) { return static_cast<fragmented_video_destination*>(a); }
+  static fragmented_video_destination* from_asset(vom_asset_t* a) {
+    return static_cast<fragmented_video_destination*>(a);
+  }
   // The C table every destination's record points to.
   static const dv_video_destination_class_t destination_class;
 };

@@ -731,3 +731,37 @@ TEST_F(LottieTest, EmbeddedPicturesShowAndOthersDoNot) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LottieTest, ARangeMovedAboveTheFrameEndsBackwardPlay) {
+  doc_options o;
+  o.frames = 30;
+  lottie_ctl* p = player(lottie_doc(o));
+  p->forward = false;
+  ASSERT_TRUE(p->goto_frame(25));
+  ASSERT_TRUE(p->play(tool::value(), tool::value()));
+  tick(p);
+  ASSERT_TRUE(p->playing);
+  // The range now starts above the next frame: counting down would never
+  // meet it (and would run below frame 0).
+  p->start_frame = 26;
+  tick(p);
+  EXPECT_FALSE(p->playing);
+  EXPECT_LT(p->frame, 30u);
+}
+
+TEST_F(LottieTest, ASurfacePastTheBoundRendersNothing) {
+  doc_options o;
+  o.w = 5000;
+  o.h = 10;
+  lottie_ctl* p = player(lottie_doc(o));
+  ASSERT_TRUE(p->loaded());
+  EXPECT_EQ(p->surface_size, gool::geom::size_t<int>(5000, 10));
+  EXPECT_FALSE(p->frame_image);
+  EXPECT_TRUE(p->play(tool::value(), tool::value()));
+  tick(p);
+  EXPECT_FALSE(p->frame_image);
+}
+
+}  // namespace

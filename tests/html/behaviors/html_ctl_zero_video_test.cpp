@@ -127,7 +127,8 @@ TEST_F(HostVideo, TheDestinationFromACProgram) {
   };
   for (const row& r : rows) {
     std::vector<uint8_t> data(r.size, r.fill);
-    const bool taken = r.kind == 0 ? host_push(d, data.data(), r.size) : host_push_rows(d, data.data(), r.size, r.stride);
+    const bool taken =
+        r.kind == 0 ? host_push(d, data.data(), r.size) : host_push_rows(d, data.data(), r.size, r.stride);
     EXPECT_EQ(taken, r.taken) << r.what;
     EXPECT_EQ(first_pixel(c), r.first) << r.what;
   }
