@@ -80,8 +80,7 @@ typedef struct dv_video_destination_class_t {
                             dv_video_release_func release, void* user);
   /* Part of a frame: width x height pixels placed at (x, y), inside the
    * frame. Fragmented destinations only. */
-  bool (*push_frame_region)(vom_asset_t* self, const uint8_t* data, uint32_t size, int x, int y, int width,
-                            int height);
+  bool (*push_frame_region)(vom_asset_t* self, const uint8_t* data, uint32_t size, int x, int y, int width, int height);
 } dv_video_destination_class_t;
 
 /* The host's media source, given to begin_stream: its `isa` points to a

@@ -8,48 +8,22 @@
 // rename its declarations.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <cairo.h>
 #include <rlottie.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/support/dvapp_session.h"
 #include "tests/support/files.h"
-#include "tests/support/programs.h"
-#include "tests/support/x11_windows.h"
 #include "tests/support/xvfb_server.h"
-
-extern char** environ;
 
 namespace {
 
-using clock_type = std::chrono::steady_clock;
-
-template <class F> bool wait_for(F done, std::chrono::milliseconds limit) {
-  const auto end = clock_type::now() + limit;
-  while (clock_type::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  }
-  return done();
-}
-
-std::string png_dir() {
-  const char* d = std::getenv("DRAVIN_TEST_PNG_DIR");
-  if (!d) d = std::getenv("TMPDIR");
-  return d ? d : "/tmp";
-}
+using dravin_test::wait_until;
 
 // A 100 x 100 animation of 60 frames at 30 per second: a 30 x 30 red box
 // whose centre moves from (20, 50) to (80, 50).
@@ -106,47 +80,16 @@ TEST(DvappLottie, ClicksPlayStopAndSetTheFrame) {
          "</script>"
          "</body></html>";
 
-  setenv("DISPLAY", server.display().c_str(), 1);
-  Display* own = XOpenDisplay(server.display().c_str());
-  ASSERT_TRUE(own);
-  std::string prog = DVAPP_PATH, file = dir + "/page.htm";
-  char* argv[] = {prog.data(), file.data(), nullptr};
-  pid_t pid = -1;
-  ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0);
-  Window win = 0;
-  ASSERT_TRUE(wait_for(
-      [&] {
-        win = dravin_test::find_engine_window(own);
-        XWindowAttributes a{};
-        return win && XGetWindowAttributes(own, win, &a) && a.map_state == IsViewable;
-      },
-      std::chrono::seconds(30)));
-  auto caption = [&] {
-    char* name = nullptr;
-    std::string t;
-    if (XFetchName(own, win, &name) && name) t = name;
-    if (name) XFree(name);
-    return t;
-  };
-  int ox = 0, oy = 0;
-  Window child = 0;
-  XTranslateCoordinates(own, win, DefaultRootWindow(own), 0, 0, &ox, &oy, &child);
+  dravin_test::dvapp_session app(server.display(), DVAPP_PATH, dir + "/page.htm");
+  ASSERT_TRUE(app.shown());
+  auto caption = [&] { return app.caption(); };
   auto click = [&](int x, int y) {
-    const dravin_test::program_run r =
-        dravin_test::run_program({dravin_test::find_program("xdotool"), "mousemove", std::to_string(ox + x),
-                                  std::to_string(oy + y), "click", "1"});
+    const dravin_test::program_run r = app.click(x, y);
     ASSERT_EQ(r.status, 0) << r.err;
   };
   const int w = 400, h = 240;
   std::vector<unsigned long> shot;
-  auto grab = [&] {
-    shot.clear();
-    XImage* img = XGetImage(own, DefaultRootWindow(own), ox, oy, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
-    if (!img) return;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) shot.push_back(XGetPixel(img, x, y) & 0xFFFFFF);
-    XDestroyImage(img);
-  };
+  auto grab = [&] { shot = app.grab(w, h); };
   // The largest difference between the element's picture and the frame.
   auto difference_from = [&](uint32_t frame) {
     grab();
@@ -161,32 +104,19 @@ TEST(DvappLottie, ClicksPlayStopAndSetTheFrame) {
       }
     return worst;
   };
-  auto save = [&](const std::string& name) {
-    const std::string png = png_dir() + "/" + name;
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
-    cairo_surface_flush(s);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        const unsigned long p = shot[size_t(y * w + x)];
-        unsigned char* d = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s) + x * 4;
-        d[0] = p & 0xFF, d[1] = (p >> 8) & 0xFF, d[2] = (p >> 16) & 0xFF, d[3] = 255;
-      }
-    cairo_surface_mark_dirty(s);
-    cairo_surface_write_to_png(s, png.c_str());
-    cairo_surface_destroy(s);
-  };
+  auto save = [&](const std::string& name) { dravin_test::dvapp_session::save_png(shot, w, h, name); };
 
   // Loaded and stopped: the first frame.
-  EXPECT_TRUE(wait_for([&] { return difference_from(0) <= 2; }, std::chrono::seconds(20)))
+  EXPECT_TRUE(wait_until([&] { return difference_from(0) <= 2; }, std::chrono::seconds(20)))
       << "the first frame differs by " << difference_from(0);
   save("dvapp_lottie_first.png");
   // Played for a while and stopped: a later frame, one of the animation's.
   click(60, 180);
-  EXPECT_TRUE(wait_for([&] { return caption().find("animationstart") != std::string::npos; }, std::chrono::seconds(10)))
+  EXPECT_TRUE(wait_until([&] { return caption().find("animationstart") != std::string::npos; }, std::chrono::seconds(10)))
       << caption();
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
   click(160, 180);
-  EXPECT_TRUE(wait_for([&] { return caption().find("animationend") != std::string::npos; }, std::chrono::seconds(10)))
+  EXPECT_TRUE(wait_until([&] { return caption().find("animationend") != std::string::npos; }, std::chrono::seconds(10)))
       << caption();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   int best = 256;
@@ -200,17 +130,11 @@ TEST(DvappLottie, ClicksPlayStopAndSetTheFrame) {
   save("dvapp_lottie_stopped.png");
   // The frame set by script shows at once.
   click(260, 180);
-  EXPECT_TRUE(wait_for([&] { return difference_from(30) <= 2; }, std::chrono::seconds(10)))
+  EXPECT_TRUE(wait_until([&] { return difference_from(30) <= 2; }, std::chrono::seconds(10)))
       << "frame 30 differs by " << difference_from(30);
   save("dvapp_lottie_frame30.png");
   EXPECT_EQ(caption(), "log:  play=true animationstart stop=true animationend frame=30");
 
-  kill(pid, SIGTERM);
-  if (!wait_for([&] { return waitpid(pid, nullptr, WNOHANG) == pid; }, std::chrono::seconds(5))) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-  }
-  XCloseDisplay(own);
 }
 
 }  // namespace
