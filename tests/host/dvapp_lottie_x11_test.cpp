@@ -82,17 +82,15 @@ TEST(DvappLottie, ClicksPlayStopAndSetTheFrame) {
 
   dravin_test::dvapp_session app(server.display(), DVAPP_PATH, dir + "/page.htm");
   ASSERT_TRUE(app.shown());
-  auto caption = [&] { return app.caption(); };
   auto click = [&](int x, int y) {
     const dravin_test::program_run r = app.click(x, y);
     ASSERT_EQ(r.status, 0) << r.err;
   };
   const int w = 400, h = 240;
   std::vector<unsigned long> shot;
-  auto grab = [&] { shot = app.grab(w, h); };
   // The largest difference between the element's picture and the frame.
   auto difference_from = [&](uint32_t frame) {
-    grab();
+    shot = app.grab(w, h);
     if (shot.size() != size_t(w * h)) return 256;
     const std::vector<unsigned long> want = expected_frame(frame);
     int worst = 0;
@@ -112,12 +110,12 @@ TEST(DvappLottie, ClicksPlayStopAndSetTheFrame) {
   save("dvapp_lottie_first.png");
   // Played for a while and stopped: a later frame, one of the animation's.
   click(60, 180);
-  EXPECT_TRUE(wait_until([&] { return caption().find("animationstart") != std::string::npos; }, std::chrono::seconds(10)))
-      << caption();
+  EXPECT_TRUE(wait_until([&] { return app.caption().find("animationstart") != std::string::npos; }, std::chrono::seconds(10)))
+      << app.caption();
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
   click(160, 180);
-  EXPECT_TRUE(wait_until([&] { return caption().find("animationend") != std::string::npos; }, std::chrono::seconds(10)))
-      << caption();
+  EXPECT_TRUE(wait_until([&] { return app.caption().find("animationend") != std::string::npos; }, std::chrono::seconds(10)))
+      << app.caption();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   int best = 256;
   uint32_t shown = 0;
@@ -133,7 +131,7 @@ TEST(DvappLottie, ClicksPlayStopAndSetTheFrame) {
   EXPECT_TRUE(wait_until([&] { return difference_from(30) <= 2; }, std::chrono::seconds(10)))
       << "frame 30 differs by " << difference_from(30);
   save("dvapp_lottie_frame30.png");
-  EXPECT_EQ(caption(), "log:  play=true animationstart stop=true animationend frame=30");
+  EXPECT_EQ(app.caption(), "log:  play=true animationstart stop=true animationend frame=30");
 
 }
 

@@ -73,17 +73,15 @@ TEST(DvappVideo, ClicksStopSeekAndPlay) {
 
   dravin_test::dvapp_session app(server.display(), DVAPP_PATH, dir + "/page.htm");
   ASSERT_TRUE(app.shown());
-  auto caption = [&] { return app.caption(); };
   auto click = [&](int x, int y) {
     const dravin_test::program_run r = app.click(x, y);
     ASSERT_EQ(r.status, 0) << r.err;
   };
   const int w = 600, h = 360;
   std::vector<unsigned long> shot;
-  auto grab = [&] { shot = app.grab(w, h); };
   // The largest difference between the shown frame and ffmpeg's green one.
   auto frame_difference = [&] {
-    grab();
+    shot = app.grab(w, h);
     if (shot.size() != size_t(w * h)) return 256;
     int worst = 0;
     for (int y = 0; y < 120; ++y)
@@ -98,11 +96,11 @@ TEST(DvappVideo, ClicksStopSeekAndPlay) {
 
   // It plays from "src"; the first click stops it in the red segment.
   EXPECT_TRUE(
-      wait_until([&] { return caption().find("videoready videostart") != std::string::npos; }, std::chrono::seconds(20)))
-      << caption();
+      wait_until([&] { return app.caption().find("videoready videostart") != std::string::npos; }, std::chrono::seconds(20)))
+      << app.caption();
   click(70, 220);
-  EXPECT_TRUE(wait_until([&] { return caption().find("videostop") != std::string::npos; }, std::chrono::seconds(10)))
-      << caption();
+  EXPECT_TRUE(wait_until([&] { return app.caption().find("videostop") != std::string::npos; }, std::chrono::seconds(10)))
+      << app.caption();
   // Seek into the green segment, play, and stop while it shows.
   click(190, 220);
   click(310, 220);
@@ -110,9 +108,9 @@ TEST(DvappVideo, ClicksStopSeekAndPlay) {
       << "the frame differs by " << frame_difference();
   click(70, 220);
   EXPECT_TRUE(
-      wait_until([&] { return caption() == "log:  videoready videostart videostop seek play=true videostart videostop"; },
+      wait_until([&] { return app.caption() == "log:  videoready videostart videostop seek play=true videostart videostop"; },
                std::chrono::seconds(10)))
-      << caption();
+      << app.caption();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_LE(frame_difference(), 2) << "the stopped video keeps its green frame";
 
