@@ -194,6 +194,20 @@ TEST_F(HostVideo, MediaOperationsGoToTheHostsSource) {
   EXPECT_FALSE(c->set_position(3));
   EXPECT_TRUE(c->load(tool::url()));
   EXPECT_FALSE(c->is_loaded());
+  // The named methods: a load is accepted and changes nothing, a stop asks
+  // is_loaded (false) and does nothing, a play without a source is true.
+  struct call_row {
+    const char* name;
+    tool::value arg;
+    bool answer;
+  } calls[] = {{"videoLoad", tool::value(u"clip.webm"), true}, {"videoStop", tool::value(), false},
+               {"videoPlay", tool::value(), true}};
+  for (const call_row& r : calls) {
+    tool::value out;
+    ASSERT_TRUE(c->call_method(*v, el("c"), r.name, &r.arg, r.arg.is_undefined() ? 0 : 1, out)) << r.name;
+    EXPECT_EQ(out.get_bool(), r.answer) << r.name;
+  }
+  EXPECT_TRUE(c->get_frame_size().empty());
 
   host_feed feed;
   host_feed_init(&feed);
@@ -202,6 +216,9 @@ TEST_F(HostVideo, MediaOperationsGoToTheHostsSource) {
   feed.balance = -0.25;
   ASSERT_TRUE(host_begin(c->destination(), 8, 8, DV_COLOR_SPACE_RGB32, &feed));
   EXPECT_EQ(feed.refs, 2) << "the destination holds the source";
+  tool::value stopped;
+  ASSERT_TRUE(c->call_method(*v, el("c"), "videoStop", nullptr, 0, stopped));
+  EXPECT_EQ(feed.stops, 0) << "videoStop asks is_loaded first";
   EXPECT_TRUE(c->play());
   c->stop();
   c->unload();
