@@ -51,6 +51,8 @@ packages=(
   libasound2 libasound2-data libasound2-dev libsndfile1-dev libmpg123-dev
   # video playback: demuxing, decoding and scaling (FFmpeg libraries)
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libswresample-dev
+  # Lottie animations: parsing and frame rendering
+  librlottie-dev
   # the sounds of the audio tests and their decoded oracles (test-only)
   sox libsox-fmt-mp3 flac lame mpg123
   # image codecs; the X display, cursors and user-interface fonts of the platform layer

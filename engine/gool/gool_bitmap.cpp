@@ -1,5 +1,6 @@
 #include "engine/gool/gool_bitmap.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -162,7 +163,9 @@ bitmap::pixel_view bitmap::pixels() {
   pixel_view v;
   tool::memory_blob* b = ensure_blob();
   if (b && uint64_t(b->length()) == uint64_t(pixel_count(_size)) * 4 && b->length()) {
-    v.ptr = reinterpret_cast<argb*>(b->writable_bytes().start);
+    // An adopted external store is read in place (writers go through
+    // get_blob, which copies it first).
+    v.ptr = reinterpret_cast<argb*>(const_cast<uint8_t*>(b->bytes().start));
     v.size = _size;
   }
   return v;
@@ -205,6 +208,27 @@ bool bitmap::set_pixels(tool::slice<argb> px) {
   }
   ++_generation;
   return true;
+}
+
+bool bitmap::adopt_pixels(tool::handle<tool::memory_blob> blob) {
+  if (!blob || _size.empty() || uint64_t(blob->bytes().length) != uint64_t(pixel_count(_size)) * 4) return false;
+  _pixels = blob;
+  ++_generation;
+  return true;
+}
+
+uint32_t bitmap::draw_pixels(const argb* px, const recti& area) {
+  const int w = area.width(), h = area.height();
+  if (!px || w <= 0 || h <= 0) return generation();
+  for (int y = std::max(0, area.p1.y); y < std::min(_size.y, area.p1.y + h); ++y) {
+    tool::writable_slice<argb> dst = row_for_write(y);
+    if (!dst.length) break;
+    const int x0 = std::max(0, area.p1.x), x1 = std::min(_size.x, area.p1.x + w);
+    if (x0 < x1)
+      std::memcpy(static_cast<void*>(dst.start + x0), px + size_t(y - area.p1.y) * size_t(w) + size_t(x0 - area.p1.x),
+                  size_t(x1 - x0) * sizeof(argb));
+  }
+  return generation();
 }
 
 // --- bitmap: pixel operations -------------------------------------------------------------------

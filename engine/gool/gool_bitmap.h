@@ -123,7 +123,8 @@ class bitmap : public image, public tool::l2elem<bitmap> {
   uint32_t generation() const override { return uint32_t(int32_t(_generation)); }
   tool::slice<uint8_t> get_encoded_bytes() override;
   // The pixels (made when missing); null with size (0, 0) when the blob does
-  // not hold exactly width * height pixels.
+  // not hold exactly width * height pixels. Pixels adopted from an external
+  // store (adopt_pixels) are for reading only.
   virtual pixel_view pixels();
 
   // --- pixel access -------------------------------------------------------------------------
@@ -146,6 +147,14 @@ class bitmap : public image, public tool::l2elem<bitmap> {
   // Replaces the pixels by a copy; false when the count is not
   // width * height.
   bool set_pixels(tool::slice<argb> px);
+  // Takes the blob as the pixel store without copying (an external blob
+  // stays read-only: a later write copies it first); false, the pixels
+  // unchanged, unless it holds exactly width * height pixels.
+  bool adopt_pixels(tool::handle<tool::memory_blob> blob);
+  // Replaces the pixels of the area (clipped to the bitmap) by the area's
+  // pixels, given row after row at the area's width. Returns the new
+  // generation.
+  uint32_t draw_pixels(const argb* px, const recti& area);
 
   // With the alpha flag every pixel becomes premultiplied; without it every
   // alpha becomes 255.

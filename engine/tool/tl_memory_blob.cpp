@@ -27,6 +27,8 @@ memory_blob::memory_blob(slice<uint8_t> bytes) {
   _length = bytes.length;
 }
 
-memory_blob::~memory_blob() { std::free(_data); }
+memory_blob::~memory_blob() {
+  if (_owned) std::free(_data);
+}
 
 } // namespace tool

@@ -74,12 +74,22 @@ class memory_blob : public blob {
   // A new blob holding a copy of the bytes.
   handle<memory_blob> copy() const { return new memory_blob(bytes()); }
 
+ protected:
+  // Over bytes the blob does not own (tool::ext_blob): never freed here.
+  struct foreign_bytes {
+    const uint8_t* start;
+    uint32_t length;
+  };
+  explicit memory_blob(foreign_bytes b)
+      : _data(const_cast<uint8_t*>(b.start)), _length(b.start ? b.length : 0), _owned(false) {}
+
  private:
   static void check_words(uint32_t length) {
     if (length % sizeof(uint32_t) != 0) TOOL_REPORT("d.length % sizeof(T) == 0");
   }
   uint8_t* _data = nullptr;
   uint32_t _length = 0;
+  bool _owned = true;
 };
 
 } // namespace tool

@@ -10,6 +10,7 @@
 #include "engine/html/behaviors/html_ctl_htmlarea.h"
 #include "engine/html/behaviors/html_ctl_hyperlink.h"
 #include "engine/html/behaviors/html_ctl_lists.h"
+#include "engine/html/behaviors/html_ctl_lottie.h"
 #include "engine/html/behaviors/html_ctl_marquee.h"
 #include "engine/html/behaviors/html_ctl_masked_edit.h"
 #include "engine/html/behaviors/html_ctl_menu.h"
@@ -94,7 +95,7 @@ behavior_registration standard_registrations[standard_registration_count] = {
     {"collapsible lists and details", lists, html::behavior::init_list_behaviors},
     {"virtual list", virtual_list, html::behavior::vlist_ctl::register_factory},
     {"sticky scroll and marquee", sticky, html::behavior::init_marquee_behaviors},
-    {"Lottie animation", lottie, nullptr},
+    {"Lottie animation", lottie, html::behavior::init_lottie_behavior},
     {"rich-text editor", richtext, html::behavior::init_richtext_behavior},
     {"plain text", plaintext, html::behavior::init_plaintext_behavior},
     {"terminal", terminal, html::behavior::init_terminal},

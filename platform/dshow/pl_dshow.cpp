@@ -9,6 +9,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
+#include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
 
@@ -63,6 +64,13 @@ struct filter_graph::media {
   int width = 0, height = 0;
   std::vector<BYTE> buffer;
   std::atomic<int64_t> deadline{0};  // steady-clock ticks
+  // The sound: its stream, decoder and resampler to 16-bit stereo.
+  int audio_stream = -1;
+  AVCodecContext* adec = nullptr;
+  SwrContext* swr = nullptr;
+  AVFrame* aframe = nullptr;
+  AVRational audio_time_base{1, 1};
+  std::vector<int16_t> pcm;
 
   void arm() { deadline = (clock_type::now() + stall_limit).time_since_epoch().count(); }
   static int interrupted(void* self) {
@@ -70,6 +78,9 @@ struct filter_graph::media {
   }
 
   ~media() {
+    av_frame_free(&aframe);
+    swr_free(&swr);
+    avcodec_free_context(&adec);
     av_frame_free(&frame);
     av_frame_free(&converted);
     av_packet_free(&packet);
@@ -224,11 +235,51 @@ HRESULT filter_graph::RenderFile(const char16_t* name) {
     if (av_frame_get_buffer(m->converted, 0) < 0) return E_OUTOFMEMORY;
   }
   if (FAILED(_renderer->SetMediaType(&mt))) return VFW_E_TYPE_NOT_ACCEPTED;
+  open_sound(*m);
+  _sound.reset(m->adec ? new platform::dshow::sound_output(uint32_t(m->adec->sample_rate)) : nullptr);
+  if (_sound) {
+    _sound->set_volume(_volume);
+    _sound->set_balance(_balance);
+  }
   _media = std::move(m);
   _position = 0;
   _skip_until = 0;
   _renderer->end_of_stream = false;
   return S_OK;
+}
+
+// The media's sound stream, when it has one that decodes; a media whose
+// sound cannot be played plays without it.
+void filter_graph::open_sound(media& m) {
+  const AVCodec* codec = nullptr;
+  const int at = av_find_best_stream(m.fmt, AVMEDIA_TYPE_AUDIO, -1, m.stream, &codec, 0);
+  if (at < 0 || !codec) return;
+  AVStream* st = m.fmt->streams[at];
+  AVCodecContext* dec = avcodec_alloc_context3(codec);
+  if (!dec || avcodec_parameters_to_context(dec, st->codecpar) < 0 || avcodec_open2(dec, codec, nullptr) < 0 ||
+      dec->sample_rate <= 0 || dec->sample_rate > 384000) {
+    avcodec_free_context(&dec);
+    return;
+  }
+  SwrContext* swr = nullptr;
+  AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+  if (swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, dec->sample_rate, &dec->ch_layout, dec->sample_fmt,
+                          dec->sample_rate, 0, nullptr) < 0 ||
+      swr_init(swr) < 0) {
+    swr_free(&swr);
+    avcodec_free_context(&dec);
+    return;
+  }
+  m.aframe = av_frame_alloc();
+  if (!m.aframe) {
+    swr_free(&swr);
+    avcodec_free_context(&dec);
+    return;
+  }
+  m.audio_stream = at;
+  m.adec = dec;
+  m.swr = swr;
+  m.audio_time_base = st->time_base;
 }
 
 HRESULT filter_graph::Run() {
@@ -240,6 +291,7 @@ HRESULT filter_graph::Run() {
     if (!_renderer->streaming.exchange(true)) _renderer->OnStartStreaming();
   }
   _quit = false;
+  if (_sound) _sound->start();
   _thread = std::thread([this] { stream(); });
   return S_OK;
 }
@@ -252,6 +304,7 @@ void filter_graph::end_thread() {
 
 HRESULT filter_graph::Stop() {
   end_thread();
+  if (_sound) _sound->stop();
   _running = false;
   if (_renderer) _renderer->StopStreaming();
   return S_OK;
@@ -300,6 +353,26 @@ void filter_graph::stream() {
     ++r.drawn;
     return true;
   };
+  // The sound's frames, from the seek's target on, to the output.
+  auto drain_sound = [&]() {
+    while (avcodec_receive_frame(m.adec, m.aframe) == 0) {
+      const int64_t pts =
+          m.aframe->best_effort_timestamp == AV_NOPTS_VALUE ? m.aframe->pts : m.aframe->best_effort_timestamp;
+      const REFERENCE_TIME t = pts == AV_NOPTS_VALUE ? 0 : av_rescale_q(pts, m.audio_time_base, media_time_base);
+      if (t >= _skip_until || pts == AV_NOPTS_VALUE) {
+        const int room = swr_get_out_samples(m.swr, m.aframe->nb_samples);
+        if (room > 0) {
+          m.pcm.resize(size_t(room) * 2);
+          uint8_t* out[1] = {reinterpret_cast<uint8_t*>(m.pcm.data())};
+          const int got =
+              swr_convert(m.swr, out, room, const_cast<const uint8_t**>(m.aframe->extended_data), m.aframe->nb_samples);
+          if (got > 0) _sound->queue(m.pcm.data(), size_t(got) * 2, _quit);
+        }
+      }
+      av_frame_unref(m.aframe);
+      if (_quit) return;
+    }
+  };
   auto drain = [&]() -> bool {
     while (avcodec_receive_frame(m.dec, m.frame) == 0) {
       const bool go_on = deliver(m.frame);
@@ -319,6 +392,9 @@ void filter_graph::stream() {
     if (m.packet->stream_index == m.stream && avcodec_send_packet(m.dec, m.packet) >= 0) {
       av_packet_unref(m.packet);
       if (!drain()) return;
+    } else if (_sound && m.packet->stream_index == m.audio_stream && avcodec_send_packet(m.adec, m.packet) >= 0) {
+      av_packet_unref(m.packet);
+      drain_sound();
     } else {
       av_packet_unref(m.packet);
     }
@@ -332,6 +408,8 @@ HRESULT filter_graph::seek_to(LONGLONG t) {
   m.arm();
   if (av_seek_frame(m.fmt, m.stream, ts, AVSEEK_FLAG_BACKWARD) < 0) return E_FAIL;
   avcodec_flush_buffers(m.dec);
+  if (m.adec) avcodec_flush_buffers(m.adec);
+  if (_sound) _sound->clear();
   _skip_until = t;
   _position = t;
   _renderer->end_of_stream = false;
@@ -378,6 +456,7 @@ HRESULT filter_graph::ConvertTimeFormat(LONGLONG* target, const TIME_FORMAT*, LO
 HRESULT filter_graph::put_Volume(LONG v) {
   if (v > 0 || v < -10000) return E_INVALIDARG;
   _volume = v;
+  if (_sound) _sound->set_volume(v);
   return S_OK;
 }
 HRESULT filter_graph::get_Volume(LONG* v) {
@@ -387,6 +466,7 @@ HRESULT filter_graph::get_Volume(LONG* v) {
 HRESULT filter_graph::put_Balance(LONG b) {
   if (b > 10000 || b < -10000) return E_INVALIDARG;
   _balance = b;
+  if (_sound) _sound->set_balance(b);
   return S_OK;
 }
 HRESULT filter_graph::get_Balance(LONG* b) {

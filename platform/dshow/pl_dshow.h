@@ -14,8 +14,8 @@
 // tests run, at once); a frame later than one frame period is dropped and
 // counted. Stop returns once the thread has left the renderer. Seeking
 // decodes from the key frame before the target and delivers from the
-// target on. The sound is decoded but not played (the graph's audio
-// renderer is silent); volume and balance are kept and answered.
+// target on. The sound, when the media has any, plays on the platform's
+// audio output with the volume and balance applied (pl_dshow_sound.h).
 // Thread-safety: the control calls are made on one thread (the UI thread);
 // the renderer is called on the streaming thread between its
 // OnStartStreaming and OnStopStreaming, which the control thread calls.
@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "platform/base/pl_types.h"
+#include "platform/dshow/pl_dshow_sound.h"
 #include "platform/gdi/pl_gdi.h"
 
 constexpr HRESULT VFW_E_TYPE_NOT_ACCEPTED = HRESULT(0x8004022Au);
@@ -184,15 +185,17 @@ class filter_graph {
   HRESULT put_Balance(LONG b);
   HRESULT get_Balance(LONG* b);
 
-  struct media;  // the opened media and its decoder
+  struct media;  // the opened media and its decoders
 
  private:
   void stream();
   void end_thread();
+  void open_sound(media& m);
   HRESULT seek_to(LONGLONG t);
 
   CBaseVideoRenderer* _renderer = nullptr;
   std::unique_ptr<media> _media;
+  std::unique_ptr<platform::dshow::sound_output> _sound;
   std::thread _thread;
   std::atomic<bool> _quit{false};
   bool _clock = true;

@@ -8,46 +8,21 @@
 // rename its declarations.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <cairo.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <chrono>
-#include <cstdlib>
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/support/dvapp_session.h"
 #include "tests/support/files.h"
 #include "tests/support/image_tools.h"
 #include "tests/support/programs.h"
-#include "tests/support/x11_windows.h"
 #include "tests/support/xvfb_server.h"
-
-extern char** environ;
 
 namespace {
 
-using clock_type = std::chrono::steady_clock;
-
-template <class F> bool wait_for(F done, std::chrono::milliseconds limit) {
-  const auto end = clock_type::now() + limit;
-  while (clock_type::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  }
-  return done();
-}
-
-std::string png_dir() {
-  const char* d = std::getenv("DRAVIN_TEST_PNG_DIR");
-  if (!d) d = std::getenv("TMPDIR");
-  return d ? d : "/tmp";
-}
+using dravin_test::wait_until;
 
 TEST(DvappVideo, ClicksStopSeekAndPlay) {
   dravin_test::xvfb_server server(640, 400);
@@ -96,50 +71,17 @@ TEST(DvappVideo, ClicksStopSeekAndPlay) {
          "</script>"
          "</body></html>";
 
-  setenv("DISPLAY", server.display().c_str(), 1);
-  Display* own = XOpenDisplay(server.display().c_str());
-  ASSERT_TRUE(own);
-  std::string prog = DVAPP_PATH, file = dir + "/page.htm";
-  char* argv[] = {prog.data(), file.data(), nullptr};
-  pid_t pid = -1;
-  ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0);
-  Window win = 0;
-  ASSERT_TRUE(wait_for(
-      [&] {
-        win = dravin_test::find_engine_window(own);
-        XWindowAttributes a{};
-        return win && XGetWindowAttributes(own, win, &a) && a.map_state == IsViewable;
-      },
-      std::chrono::seconds(30)));
-  auto caption = [&] {
-    char* name = nullptr;
-    std::string t;
-    if (XFetchName(own, win, &name) && name) t = name;
-    if (name) XFree(name);
-    return t;
-  };
-  int ox = 0, oy = 0;
-  Window child = 0;
-  XTranslateCoordinates(own, win, DefaultRootWindow(own), 0, 0, &ox, &oy, &child);
+  dravin_test::dvapp_session app(server.display(), DVAPP_PATH, dir + "/page.htm");
+  ASSERT_TRUE(app.shown());
   auto click = [&](int x, int y) {
-    const dravin_test::program_run r =
-        dravin_test::run_program({dravin_test::find_program("xdotool"), "mousemove", std::to_string(ox + x),
-                                  std::to_string(oy + y), "click", "1"});
+    const dravin_test::program_run r = app.click(x, y);
     ASSERT_EQ(r.status, 0) << r.err;
   };
   const int w = 600, h = 360;
   std::vector<unsigned long> shot;
-  auto grab = [&] {
-    shot.clear();
-    XImage* img = XGetImage(own, DefaultRootWindow(own), ox, oy, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
-    if (!img) return;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) shot.push_back(XGetPixel(img, x, y) & 0xFFFFFF);
-    XDestroyImage(img);
-  };
   // The largest difference between the shown frame and ffmpeg's green one.
   auto frame_difference = [&] {
-    grab();
+    shot = app.grab(w, h);
     if (shot.size() != size_t(w * h)) return 256;
     int worst = 0;
     for (int y = 0; y < 120; ++y)
@@ -154,44 +96,25 @@ TEST(DvappVideo, ClicksStopSeekAndPlay) {
 
   // It plays from "src"; the first click stops it in the red segment.
   EXPECT_TRUE(
-      wait_for([&] { return caption().find("videoready videostart") != std::string::npos; }, std::chrono::seconds(20)))
-      << caption();
+      wait_until([&] { return app.caption().find("videoready videostart") != std::string::npos; }, std::chrono::seconds(20)))
+      << app.caption();
   click(70, 220);
-  EXPECT_TRUE(wait_for([&] { return caption().find("videostop") != std::string::npos; }, std::chrono::seconds(10)))
-      << caption();
+  EXPECT_TRUE(wait_until([&] { return app.caption().find("videostop") != std::string::npos; }, std::chrono::seconds(10)))
+      << app.caption();
   // Seek into the green segment, play, and stop while it shows.
   click(190, 220);
   click(310, 220);
-  EXPECT_TRUE(wait_for([&] { return frame_difference() <= 2; }, std::chrono::seconds(10)))
+  EXPECT_TRUE(wait_until([&] { return frame_difference() <= 2; }, std::chrono::seconds(10)))
       << "the frame differs by " << frame_difference();
   click(70, 220);
   EXPECT_TRUE(
-      wait_for([&] { return caption() == "log:  videoready videostart videostop seek play=true videostart videostop"; },
+      wait_until([&] { return app.caption() == "log:  videoready videostart videostop seek play=true videostart videostop"; },
                std::chrono::seconds(10)))
-      << caption();
+      << app.caption();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_LE(frame_difference(), 2) << "the stopped video keeps its green frame";
 
-  const std::string png = png_dir() + "/dvapp_video.png";
-  {
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
-    cairo_surface_flush(s);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        const unsigned long p = shot[size_t(y * w + x)];
-        unsigned char* d = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s) + x * 4;
-        d[0] = p & 0xFF, d[1] = (p >> 8) & 0xFF, d[2] = (p >> 16) & 0xFF, d[3] = 255;
-      }
-    cairo_surface_mark_dirty(s);
-    cairo_surface_write_to_png(s, png.c_str());
-    cairo_surface_destroy(s);
-  }
-  kill(pid, SIGTERM);
-  if (!wait_for([&] { return waitpid(pid, nullptr, WNOHANG) == pid; }, std::chrono::seconds(5))) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-  }
-  XCloseDisplay(own);
+  dravin_test::dvapp_session::save_png(shot, w, h, "dvapp_video.png");
 }
 
 }  // namespace

@@ -185,7 +185,7 @@ element* calendar_ctl::cell_of(element* root, element* e) {
 bool calendar_ctl::on_behavior_event(view& v, element* e, event_behavior& evt) {
   if (evt.cmd() != PAGE_REQUEST) return false;
   if (evt.reason != 0)
-    mode = std::min(int(MODE_CENTURY), mode + evt.reason);
+    mode = std::min(int(MODE_CENTURY), mode + int(evt.reason));
   else
     mode = std::max(int(MODE_DAYS), mode - 1);
   switch_view(v, e);

@@ -1,6 +1,7 @@
 #include "engine/html/behaviors/html_ctl_video.h"
 
 #include "engine/html/behaviors/html_ctl_ds_video.h"
+#include "engine/html/behaviors/html_ctl_zero_video.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -22,19 +23,32 @@ class video_coordinator_ctl_factory : public ctl_factory {
   ctl* create(element*) override { return new video_coordinator_ctl; }
 };
 
+// The host-fed video when the host takes the element, else the played one.
 class video_ctl_factory : public ctl_factory {
  public:
   video_ctl_factory() : ctl_factory("video") {}
-  ctl* create(element*) override { return new ds_video_ctl; }
+  ctl* create(element* e) override {
+    if (ctl* hosted = try_host_video(e)) return hosted;
+    return new ds_video_ctl;
+  }
+};
+
+class custom_video_ctl_factory : public ctl_factory {
+ public:
+  custom_video_ctl_factory() : ctl_factory("custom-video") {}
+  ctl* create(element* e) override { return create_custom_video(e); }
 };
 
 }  // namespace
 
 tool::handle<ctl_factory> the_video_factory;
+tool::handle<ctl_factory> the_custom_video_factory;
 
 void init_video_behaviors() {
   the_video_factory = new video_ctl_factory;
   ctl_factory::add(the_video_factory);
+  the_custom_video_factory = new custom_video_ctl_factory;
+  ctl_factory::add(the_custom_video_factory);
   the_video_coordinator_factory = new video_coordinator_ctl_factory;
   ctl_factory::add(the_video_coordinator_factory);
 }

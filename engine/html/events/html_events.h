@@ -370,7 +370,9 @@ class event_behavior : public event {
   bool is_value_change() const override;
 
   tool::handle<element> source;
-  int reason;
+  // Pointer-sized: some events carry an object (the host video bind
+  // request carries the destination asset).
+  intptr_t reason;
   tool::ustring name;
   // A posted event goes to its target's request handler, not through the
   // tree.
