@@ -409,7 +409,8 @@ TEST_F(DvappDebugPeer, OnlyTrustedDocumentsRunThePeer) {
     ASSERT_TRUE(wait_for([&] { return find_window("holder", x, y, width, height); }, std::chrono::seconds(30)));
     EXPECT_TRUE(
         wait_for([&] { return dravin_test::screen_pixel(own, x + 150, y + 50) == 0x00A000; }, std::chrono::seconds(30)))
-        << "the frame's page is not shown";
+        << "the frame's page is not shown: " << std::hex << dravin_test::screen_pixel(own, x + 150, y + 50) << std::dec
+        << inspector_lines() << page_lines();
     if (fc.connects) {
       EXPECT_TRUE(inspector_said("got hello", std::chrono::seconds(30))) << inspector_lines() << page_lines();
     } else {
