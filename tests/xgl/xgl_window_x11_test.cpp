@@ -10,9 +10,11 @@
 
 #include <GL/gl.h>
 #include <X11/Xlib.h>
+#include <dlfcn.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "engine/html/dom/html_document.h"
@@ -28,6 +30,7 @@
 #include "tests/support/xvfb_server.h"
 #include "xgl/xgl_application.h"
 #include "xgl/xgl_gl_window_context.h"
+#include "xgl/xgl_vulkan_window_context.h"
 #include "xgl/xgl_window.h"
 #include "xgl/xgl_window_popup.h"
 
@@ -56,6 +59,10 @@ class XglWindowOnX11 : public ::testing::Test {
   static void SetUpTestSuite() {
     own = dravin_test::start_suite_display(server, 400, 300);
     if (!own) return;
+    // The software Vulkan driver stays mapped after its last instance, so
+    // that what it keeps for the process is reported under its name (and
+    // suppressed) rather than as an unknown module.
+    dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NODELETE);
     mswin::set_application_factories(nullptr, &xgl::application_factory);
   }
   void SetUp() override {
@@ -118,6 +125,7 @@ TEST_F(XglWindowOnX11, BoxesReachTheScreen) {
   } rows[] = {
       {4, 4, "skia-raster", "raster asked for"},
       {5, 5, "skia-opengl", "OpenGL forced: cairo draws, GL shows"},
+      {6, 6, "skia-vulkan", "Vulkan on a software device (accepted): cairo draws, the swapchain shows"},
   };
   struct probe {
     int x, y;
@@ -128,10 +136,13 @@ TEST_F(XglWindowOnX11, BoxesReachTheScreen) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.why);
-    open(r.mode, r.mode == 5);
+    open(r.mode, r.mode != 4);
     if (r.kind == 5 && w->backend_kind() == 4) {
       // Without EGL the OpenGL choice falls to raster; the page still shows.
       std::fprintf(stderr, "no EGL context here: the OpenGL row paints through raster\n");
+    } else if (r.kind == 6 && w->backend_kind() != 6) {
+      // Without a Vulkan loader and device the choice goes on to OpenGL.
+      std::fprintf(stderr, "no Vulkan device here: the Vulkan row paints through kind %d\n", w->backend_kind());
     } else {
       EXPECT_EQ(w->backend_kind(), r.kind);
       EXPECT_EQ(w->backend_name(), tool::ustring(r.name));
@@ -212,7 +223,8 @@ TEST_F(XglWindowOnX11, DeviceKinds) {
     bool gl_forced = false;
   } rows[] = {
       {4, WS_OVERLAPPEDWINDOW, 0, 0, false, 4, "raster asked for"},
-      {9, WS_OVERLAPPEDWINDOW, 0, 0, true, 4, "any GPU kind: no Direct3D 12 nor Vulkan, software GL: raster"},
+      {9, WS_OVERLAPPEDWINDOW, 0, 0, true, 4, "any GPU kind: no Direct3D 12, software Vulkan and GL: raster"},
+      {6, WS_OVERLAPPEDWINDOW, 0, 0, true, 4, "Vulkan asked for, a software device only: raster"},
       {5, WS_OVERLAPPEDWINDOW, 0, 0, true, 4, "OpenGL asked for (as dvapp asks), software only: raster"},
       {5, WS_OVERLAPPEDWINDOW, 0, 0, true, -1, "OpenGL forced: kept on the software rasteriser", true},
       {9, WS_POPUP, WS_EX_LAYERED, 0, true, 4, "a layered window is forced to raster"},
@@ -263,6 +275,106 @@ TEST_F(XglWindowOnX11, DeviceKinds) {
   dravin_test::report_recorder reports;
   EXPECT_FALSE(c->render_element_into(0, 0));
   EXPECT_TRUE(reports.only("false"));
+}
+
+// Wraps one procedure of a context's table: counts its calls and answers
+// the chosen result once before passing calls on.
+struct acquire_override {
+  static inline PFN_vkAcquireNextImageKHR real = nullptr;
+  static inline VkResult once = VK_SUCCESS;
+  static inline int calls = 0;
+  static VKAPI_ATTR VkResult VKAPI_CALL call(VkDevice d, VkSwapchainKHR s, uint64_t t, VkSemaphore sem, VkFence f,
+                                             uint32_t* index) {
+    ++calls;
+    if (once != VK_SUCCESS) {
+      const VkResult r = once;
+      once = VK_SUCCESS;
+      return r;
+    }
+    return real(d, s, t, sem, f, index);
+  }
+};
+struct debug_destroy_count {
+  static inline PFN_vkDestroyDebugReportCallbackEXT real = nullptr;
+  static inline int calls = 0;
+  static VKAPI_ATTR void VKAPI_CALL call(VkInstance i, VkDebugReportCallbackEXT c, const VkAllocationCallbacks* a) {
+    ++calls;
+    real(i, c, a);
+  }
+};
+
+// A window of kind 6 on the software Vulkan device: what it tells the host
+// of its state, the swapchain made again on a resize and on an out-of-date
+// acquisition, other acquisition failures skipping the frame, and the
+// debug callback going with the context.
+TEST_F(XglWindowOnX11, VulkanSwapchainsAndTheirState) {
+  open(6, true);
+  auto* vk = dynamic_cast<xgl::vulkan_window_context*>(w->device()->context());
+  if (!vk) GTEST_SKIP() << "no Vulkan device here";
+  EXPECT_TRUE(vk->software_rendered());
+  const uint32_t first = vk->generation();
+  EXPECT_EQ(first, 1u) << "one swapchain made at initialisation";
+
+  vulkan_window_state st;
+  std::memset(&st, 0, sizeof st);
+  ASSERT_TRUE(w->query_native_info(&st));
+  EXPECT_EQ(st.width, W);
+  EXPECT_EQ(st.height, H);
+  EXPECT_NE(st.instance, nullptr);
+  EXPECT_NE(st.physical_device, nullptr);
+  EXPECT_NE(st.device, nullptr);
+  EXPECT_NE(st.swapchain, 0u);
+  EXPECT_NE(st.surface, 0u);
+  EXPECT_EQ(st.surface_format, int32_t(vk->surface_format()));
+  EXPECT_EQ(st.image_count, vk->image_count());
+  ASSERT_GE(st.image_count, 1u);
+  ASSERT_NE(st.images, nullptr);
+  EXPECT_NE(st.images[0], 0u);
+  EXPECT_EQ(st.image_layouts[0], int32_t(VK_IMAGE_LAYOUT_UNDEFINED));
+  EXPECT_LT(st.current_image_index, st.image_count) << "a frame was presented";
+  EXPECT_EQ(st.swapchain_generation, first);
+  EXPECT_NE(st.graphics_queue, nullptr);
+  EXPECT_NE(st.present_queue, nullptr);
+  uintptr_t proc = 0;
+  EXPECT_TRUE(vk->native_handle(proc));
+  EXPECT_NE(proc, 0u);
+
+  // A resize: the next frame's swapchain is made for the new client size.
+  SetWindowPos(h, nullptr, X0, Y0, W + 40, H + 20, SWP_NOZORDER | SWP_NOMOVE);
+  InvalidateRect(h, nullptr, FALSE);
+  EXPECT_TRUE(dravin_test::pump_until([&] { return vk->generation() == first + 1; }, std::chrono::seconds(5)));
+  ASSERT_TRUE(w->query_native_info(&st));
+  EXPECT_EQ(st.swapchain_generation, first + 1);
+  EXPECT_EQ(st.width, W + 40);
+  EXPECT_EQ(st.height, H + 20);
+
+  // An out-of-date acquisition makes a swapchain and acquires again.
+  acquire_override::real = vk->procs.AcquireNextImageKHR;
+  vk->procs.AcquireNextImageKHR = acquire_override::call;
+  acquire_override::once = VK_ERROR_OUT_OF_DATE_KHR;
+  acquire_override::calls = 0;
+  EXPECT_NE(vk->acquire_surface(), nullptr);
+  vk->present();
+  EXPECT_EQ(vk->generation(), first + 2);
+  EXPECT_EQ(acquire_override::calls, 2);
+  // Another failure skips the frame (no surface) and leaves the swapchain;
+  // the next frame acquires normally.
+  acquire_override::once = VK_ERROR_DEVICE_LOST;
+  EXPECT_EQ(vk->acquire_surface(), nullptr);
+  EXPECT_EQ(vk->generation(), first + 2);
+  EXPECT_NE(vk->acquire_surface(), nullptr);
+  vk->present();
+  EXPECT_TRUE(vk->has_debug_callback());
+  debug_destroy_count::real = vk->procs.DestroyDebugReportCallbackEXT;
+  ASSERT_NE(debug_destroy_count::real, nullptr);
+  vk->procs.DestroyDebugReportCallbackEXT = debug_destroy_count::call;
+  debug_destroy_count::calls = 0;
+  DestroyWindow(h);
+  h = nullptr;
+  doc = nullptr;
+  w = nullptr;
+  dravin_test::pump_until([] { return false; }, std::chrono::milliseconds(30));
+  EXPECT_EQ(debug_destroy_count::calls, 1) << "the debug callback goes with its context";
 }
 
 // Drawing one element goes through a device of the preferred kind: the
