@@ -128,7 +128,8 @@ bool vulkan_window_context::create_instance() {
   info.pApplicationInfo = &app;
   info.enabledExtensionCount = debug ? 3 : 2;
   info.ppEnabledExtensionNames = names;
-  if (create(&info, nullptr, &_instance) != VK_SUCCESS) {
+  const bool made = create(&info, nullptr, &_instance) == VK_SUCCESS;
+  if (!made) {
     _instance = VK_NULL_HANDLE;
     return false;
   }

@@ -9,16 +9,19 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/tool/tl_async_io.h"
+#include "engine/win/win_registration.h"
 #include "engine/win/win_window.h"
 #include "platform/window/pl_window.h"
 #include "sdk/include/dravin_api.h"
 #include "sdk/include/dravin_behaviors.h"
+#include "sdk/include/dravin_vulkan.h"
 #include "tests/support/files.h"
 #include "tests/support/peer_process.h"
 #include "tests/support/window_loop.h"
@@ -108,6 +111,50 @@ TEST_F(ApiWindowsOnX11, NativeHandleIsTheXWindow) {
   EXPECT_EQ(a.width, 120);
   XCloseDisplay(d);
   api->api_window_command(w, DV_WINDOW_SET_STATE, 0, 1);
+}
+
+// Window command 21 hands a window drawing through Vulkan its state record:
+// the size, the device's handles and the swapchain's images; a record of
+// any other size than the declared one is refused. The software Vulkan
+// device is accepted here (as a command-line switch would).
+TEST_F(ApiWindowsOnX11, VulkanStateThroughWindowCommand) {
+  const int saved_mode = mswin::gfx_backend_mode;
+  const bool saved_forced = mswin::gfx_opengl_forced;
+  ASSERT_EQ(api->api_set_option(nullptr, DV_OPTION_GFX_LAYER, 6), 1);
+  mswin::gfx_opengl_forced = true;
+  const std::u16string wide = page_file("vk.htm", "<html style='background: rgb(10,200,30)'><body></body></html>");
+  const dv_rect frame{10, 20, 170, 120};
+  DV_HWINDOW w = api->api_create_window(DV_WINDOW_TITLEBAR, &frame, nullptr, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(api->api_load_file(w, reinterpret_cast<const dv_wchar*>(wide.c_str())), 1);
+  EXPECT_EQ(api->api_window_command(w, DV_WINDOW_SET_STATE, DV_WINDOW_STATE_SHOWN, 0), 1);
+  vulkan_window_state st;
+  std::memset(&st, 0, sizeof st);
+  const uintptr_t record = reinterpret_cast<uintptr_t>(&st);
+  dravin_test::pump_until([&] { return api->api_window_command(w, DV_WINDOW_NATIVE_INFO, record, sizeof st) == 1; },
+                          std::chrono::seconds(5));
+  if (api->api_window_command(w, DV_WINDOW_NATIVE_INFO, record, sizeof st) != 1) {
+    api->api_window_command(w, DV_WINDOW_SET_STATE, 0, 1);
+    mswin::gfx_backend_mode = saved_mode;
+    mswin::gfx_opengl_forced = saved_forced;
+    GTEST_SKIP() << "no Vulkan device here";
+  }
+  RECT client{};
+  GetClientRect(static_cast<HWND>(w), &client);
+  EXPECT_EQ(st.width, client.right - client.left);
+  EXPECT_EQ(st.height, client.bottom - client.top);
+  EXPECT_NE(st.instance, nullptr);
+  EXPECT_NE(st.device, nullptr);
+  EXPECT_NE(st.swapchain, 0u);
+  EXPECT_GE(st.image_count, 1u);
+  EXPECT_NE(st.images, nullptr);
+  EXPECT_GE(st.swapchain_generation, 1u);
+  for (uintptr_t size : {uintptr_t(80), sizeof st - 1, sizeof st + 8})
+    EXPECT_EQ(api->api_window_command(w, DV_WINDOW_NATIVE_INFO, record, size), DV_WINDOW_REFUSED) << size;
+  EXPECT_EQ(api->api_window_command(w, DV_WINDOW_NATIVE_INFO, 0, sizeof st), DV_WINDOW_BAD_ARGUMENT);
+  api->api_window_command(w, DV_WINDOW_SET_STATE, 0, 1);
+  mswin::gfx_backend_mode = saved_mode;
+  mswin::gfx_opengl_forced = saved_forced;
 }
 
 // Flags that only mark the creation parameters, and a parent that is an

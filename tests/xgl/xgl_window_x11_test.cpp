@@ -10,7 +10,6 @@
 
 #include <GL/gl.h>
 #include <X11/Xlib.h>
-#include <dlfcn.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -59,10 +58,6 @@ class XglWindowOnX11 : public ::testing::Test {
   static void SetUpTestSuite() {
     own = dravin_test::start_suite_display(server, 400, 300);
     if (!own) return;
-    // The software Vulkan driver stays mapped after its last instance, so
-    // that what it keeps for the process is reported under its name (and
-    // suppressed) rather than as an unknown module.
-    dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NODELETE);
     mswin::set_application_factories(nullptr, &xgl::application_factory);
   }
   void SetUp() override {
