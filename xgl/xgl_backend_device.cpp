@@ -4,6 +4,7 @@
 #include "xgl/xgl_canvas.h"
 #include "xgl/xgl_gl_window_context.h"
 #include "xgl/xgl_graphics.h"
+#include "xgl/xgl_vulkan_shared_window_context.h"
 #include "xgl/xgl_vulkan_window_context.h"
 
 namespace xgl {
@@ -11,6 +12,7 @@ namespace xgl {
 const backend_device::factories& backend_device::platform_factories() {
   static const factories f = [] {
     factories out;
+    out.shared_vulkan = make_vulkan_shared_window_context;
     out.vulkan = make_vulkan_window_context;
     out.opengl = make_gl_window_context;
     out.raster = make_raster_window_context;

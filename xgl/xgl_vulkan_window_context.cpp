@@ -204,9 +204,7 @@ bool vulkan_window_context::create_device() {
     _software = software;
     VkPhysicalDeviceMemoryProperties mem{};
     memory_properties(pd, &mem);
-    const VkMemoryPropertyFlags want = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
-    for (uint32_t i = 0; i < mem.memoryTypeCount && _memory_type == UINT32_MAX; ++i)
-      if ((mem.memoryTypes[i].propertyFlags & want) == want) _memory_type = i;
+    _memory_type = host_visible_memory_type(mem);
     break;
   }
   if (_physical == VK_NULL_HANDLE || _memory_type == UINT32_MAX) return false;
@@ -248,37 +246,25 @@ bool vulkan_window_context::look_up_procedures(PFN_vkGetDeviceProcAddr device_pr
   XGL_VK_DEVICE(AcquireNextImageKHR)
   XGL_VK_DEVICE(QueuePresentKHR)
   XGL_VK_DEVICE(GetDeviceQueue)
-  XGL_VK_DEVICE(CreateSemaphore)
-  XGL_VK_DEVICE(DestroySemaphore)
-  XGL_VK_DEVICE(CreateFence)
-  XGL_VK_DEVICE(DestroyFence)
-  XGL_VK_DEVICE(WaitForFences)
-  XGL_VK_DEVICE(ResetFences)
-  XGL_VK_DEVICE(CreateBuffer)
-  XGL_VK_DEVICE(DestroyBuffer)
-  XGL_VK_DEVICE(GetBufferMemoryRequirements)
-  XGL_VK_DEVICE(AllocateMemory)
-  XGL_VK_DEVICE(FreeMemory)
-  XGL_VK_DEVICE(BindBufferMemory)
-  XGL_VK_DEVICE(MapMemory)
-  XGL_VK_DEVICE(CreateCommandPool)
-  XGL_VK_DEVICE(DestroyCommandPool)
-  XGL_VK_DEVICE(AllocateCommandBuffers)
-  XGL_VK_DEVICE(ResetCommandBuffer)
-  XGL_VK_DEVICE(BeginCommandBuffer)
-  XGL_VK_DEVICE(EndCommandBuffer)
-  XGL_VK_DEVICE(CmdPipelineBarrier)
-  XGL_VK_DEVICE(CmdCopyBufferToImage)
-  XGL_VK_DEVICE(QueueSubmit)
 #undef XGL_VK_INSTANCE
 #undef XGL_VK_DEVICE
+  struct device_lookup {
+    PFN_vkGetDeviceProcAddr proc;
+    VkDevice device;
+  } lookup{device_proc, _device};
+  if (!procs.device.look_up(
+          [](void* c, const char* name) {
+            auto* l = static_cast<device_lookup*>(c);
+            return l->proc(l->device, name);
+          },
+          &lookup))
+    return false;
   // Every slot but the debug callback's must be filled.
-  const procedures copy = procs;
-  const auto* slots = reinterpret_cast<const PFN_vkVoidFunction*>(&copy);
-  for (size_t i = 0; i < sizeof(procedures) / sizeof(PFN_vkVoidFunction); ++i)
-    if (!slots[i] && &slots[i] != reinterpret_cast<const PFN_vkVoidFunction*>(&copy.DestroyDebugReportCallbackEXT))
-      return false;
-  return true;
+  return procs.DestroySurfaceKHR && procs.GetPhysicalDeviceSurfaceSupportKHR &&
+         procs.GetPhysicalDeviceSurfaceCapabilitiesKHR && procs.GetPhysicalDeviceSurfaceFormatsKHR &&
+         procs.GetPhysicalDeviceSurfacePresentModesKHR && procs.CreateSwapchainKHR && procs.DestroySwapchainKHR &&
+         procs.GetSwapchainImagesKHR && procs.AcquireNextImageKHR && procs.QueuePresentKHR && procs.DestroyInstance &&
+         procs.DeviceWaitIdle && procs.QueueWaitIdle && procs.DestroyDevice && procs.GetDeviceQueue;
 }
 
 void vulkan_window_context::initialize() {
@@ -291,7 +277,7 @@ void vulkan_window_context::initialize() {
   VkCommandPoolCreateInfo pool = vk<VkCommandPoolCreateInfo>(VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO);
   pool.flags = VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT;
   pool.queueFamilyIndex = _graphics_index;
-  if (procs.CreateCommandPool(_device, &pool, nullptr, &_pool) != VK_SUCCESS) {
+  if (procs.device.CreateCommandPool(_device, &pool, nullptr, &_pool) != VK_SUCCESS) {
     _pool = VK_NULL_HANDLE;
     tear_down();
     return;
@@ -314,7 +300,7 @@ void vulkan_window_context::tear_down() {
     // Buffers and a swapchain exist only once every procedure was found.
     destroy_buffers();
     if (_swapchain) procs.DestroySwapchainKHR(_device, _swapchain, nullptr);
-    if (_pool) procs.DestroyCommandPool(_device, _pool, nullptr);
+    if (_pool) procs.device.DestroyCommandPool(_device, _pool, nullptr);
   }
   _swapchain = VK_NULL_HANDLE;
   _pool = VK_NULL_HANDLE;
@@ -421,33 +407,6 @@ bool vulkan_window_context::create_swapchain(int width, int height, const surfac
   return true;
 }
 
-bool vulkan_window_context::create_slot(image_slot& s) {
-  s.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, _width, _height);
-  if (cairo_surface_status(s.surface) != CAIRO_STATUS_SUCCESS) return false;
-  VkBufferCreateInfo b = vk<VkBufferCreateInfo>(VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO);
-  b.size = VkDeviceSize(_width) * VkDeviceSize(_height) * 4;
-  b.usage = VK_BUFFER_USAGE_TRANSFER_SRC_BIT;
-  b.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
-  if (procs.CreateBuffer(_device, &b, nullptr, &s.staging) != VK_SUCCESS) return false;
-  VkMemoryRequirements req{};
-  procs.GetBufferMemoryRequirements(_device, s.staging, &req);
-  if (!(req.memoryTypeBits & (1u << _memory_type))) return false;
-  VkMemoryAllocateInfo m = vk<VkMemoryAllocateInfo>(VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO);
-  m.allocationSize = req.size;
-  m.memoryTypeIndex = _memory_type;
-  if (procs.AllocateMemory(_device, &m, nullptr, &s.memory) != VK_SUCCESS) return false;
-  if (procs.BindBufferMemory(_device, s.staging, s.memory, 0) != VK_SUCCESS) return false;
-  if (procs.MapMemory(_device, s.memory, 0, VK_WHOLE_SIZE, 0, &s.mapped) != VK_SUCCESS) return false;
-  VkCommandBufferAllocateInfo c = vk<VkCommandBufferAllocateInfo>(VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO);
-  c.commandPool = _pool;
-  c.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
-  c.commandBufferCount = 1;
-  if (procs.AllocateCommandBuffers(_device, &c, &s.commands) != VK_SUCCESS) return false;
-  VkFenceCreateInfo f = vk<VkFenceCreateInfo>(VK_STRUCTURE_TYPE_FENCE_CREATE_INFO);
-  f.flags = VK_FENCE_CREATE_SIGNALED_BIT;
-  return procs.CreateFence(_device, &f, nullptr, &s.fence) == VK_SUCCESS;
-}
-
 bool vulkan_window_context::create_buffers(VkFormat, VkImageUsageFlags usage, VkSharingMode) {
   uint32_t n = 0;
   procs.GetSwapchainImagesKHR(_device, _swapchain, &n, nullptr);
@@ -461,12 +420,12 @@ bool vulkan_window_context::create_buffers(VkFormat, VkImageUsageFlags usage, Vk
   // render target only one.
   if (!(usage & VK_IMAGE_USAGE_SAMPLED_BIT) && params.sample_count > 1) return false;
   _slots.size(int(n));
-  for (image_slot& s : _slots)
-    if (!create_slot(s)) return false;
+  for (vulkan_frame_slot& s : _slots)
+    if (!s.make(procs.device, _device, _pool, _memory_type, _width, _height)) return false;
   _back_buffers.size(int(n) + 1);
   for (back_buffer& b : _back_buffers) {
     b.image_index = UINT32_MAX;
-    b.render_semaphore = new_semaphore();
+    b.render_semaphore = procs.device.new_semaphore(_device);
   }
   _current = n;
   return n > 0;
@@ -475,31 +434,17 @@ bool vulkan_window_context::create_buffers(VkFormat, VkImageUsageFlags usage, Vk
 void vulkan_window_context::destroy_buffers() {
   for (back_buffer& b : _back_buffers) {
     b.image_index = UINT32_MAX;
-    if (b.render_semaphore) procs.DestroySemaphore(_device, b.render_semaphore, nullptr);
+    if (b.render_semaphore) procs.device.DestroySemaphore(_device, b.render_semaphore, nullptr);
   }
   _back_buffers.clear();
-  for (image_slot& s : _slots) {
-    if (s.surface) cairo_surface_destroy(s.surface);
-    if (s.fence) procs.DestroyFence(_device, s.fence, nullptr);
-    if (s.waited) procs.DestroySemaphore(_device, s.waited, nullptr);
-    if (s.staging) procs.DestroyBuffer(_device, s.staging, nullptr);
-    if (s.memory) procs.FreeMemory(_device, s.memory, nullptr);
-    // Command buffers go back with their pool.
-  }
+  for (vulkan_frame_slot& s : _slots) s.destroy(procs.device, _device);
   _slots.clear();
-  if (_acquired && procs.DestroySemaphore) procs.DestroySemaphore(_device, _acquired, nullptr);
+  if (_acquired && procs.device.DestroySemaphore) procs.device.DestroySemaphore(_device, _acquired, nullptr);
   _acquired = VK_NULL_HANDLE;
   _unpresented = false;
   _layouts.clear();
   _images.clear();
   _image_count = 0;
-}
-
-VkSemaphore vulkan_window_context::new_semaphore() {
-  VkSemaphoreCreateInfo info = vk<VkSemaphoreCreateInfo>(VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO);
-  VkSemaphore s = VK_NULL_HANDLE;
-  if (procs.CreateSemaphore(_device, &info, nullptr, &s) != VK_SUCCESS) TOOL_REPORT("result == VK_SUCCESS");
-  return s;
 }
 
 vulkan_window_context::back_buffer* vulkan_window_context::next_back_buffer() {
@@ -514,7 +459,7 @@ cairo_surface_t* vulkan_window_context::acquire_surface() {
   if (_unpresented) return _slots[int(_back_buffers[int(_current)].image_index)].surface;
   back_buffer* b = next_back_buffer();
   if (!b) return nullptr;
-  VkSemaphore sem = new_semaphore();
+  VkSemaphore sem = procs.device.new_semaphore(_device);
   VkResult r = procs.AcquireNextImageKHR(_device, _swapchain, UINT64_MAX, sem, VK_NULL_HANDLE, &b->image_index);
   if (r == VK_ERROR_OUT_OF_DATE_KHR) {
     if (create_swapchain(-1, -1, params) && (b = next_back_buffer()) != nullptr) {
@@ -529,7 +474,7 @@ cairo_surface_t* vulkan_window_context::acquire_surface() {
   }
   if (r == VK_ERROR_SURFACE_LOST_KHR || !b || b->image_index >= _image_count) {
     if (b) b->image_index = UINT32_MAX;
-    procs.DestroySemaphore(_device, sem, nullptr);
+    procs.device.DestroySemaphore(_device, sem, nullptr);
     return nullptr;
   }
   _acquired = sem;
@@ -541,75 +486,13 @@ void vulkan_window_context::present() {
   if (!_unpresented || !_back_buffers.size()) return;
   _unpresented = false;
   back_buffer& b = _back_buffers[int(_current)];
-  image_slot& s = _slots[int(b.image_index)];
-  // The image's last copy is done with its staging buffer, its commands
-  // and the semaphore it waited on.
-  procs.WaitForFences(_device, 1, &s.fence, VK_TRUE, UINT64_MAX);
-  procs.ResetFences(_device, 1, &s.fence);
-  if (s.waited) procs.DestroySemaphore(_device, s.waited, nullptr);
-  s.waited = _acquired;
+  vulkan_frame_slot& s = _slots[int(b.image_index)];
+  const VkSemaphore acquired = _acquired;
   _acquired = VK_NULL_HANDLE;
-  cairo_surface_flush(s.surface);
-  const uint8_t* src = cairo_image_surface_get_data(s.surface);
-  const int stride = cairo_image_surface_get_stride(s.surface);
-  uint8_t* dst = static_cast<uint8_t*>(s.mapped);
-  for (int y = 0; y < _height; ++y) {
-    const uint8_t* row = src + size_t(y) * size_t(stride);
-    uint8_t* out = dst + size_t(y) * size_t(_width) * 4;
-    if (!_rgba) {
-      std::memcpy(out, row, size_t(_width) * 4);
-      continue;
-    }
-    for (int x = 0; x < _width; ++x) {
-      out[x * 4 + 0] = row[x * 4 + 2];
-      out[x * 4 + 1] = row[x * 4 + 1];
-      out[x * 4 + 2] = row[x * 4 + 0];
-      out[x * 4 + 3] = row[x * 4 + 3];
-    }
-  }
-  procs.ResetCommandBuffer(s.commands, 0);
-  VkCommandBufferBeginInfo begin = vk<VkCommandBufferBeginInfo>(VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO);
-  begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
-  procs.BeginCommandBuffer(s.commands, &begin);
-  VkImageMemoryBarrier barrier = vk<VkImageMemoryBarrier>(VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER);
-  barrier.srcAccessMask = 0;
-  barrier.dstAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
-  barrier.oldLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-  barrier.newLayout = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
-  barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-  barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-  barrier.image = _images[int(b.image_index)];
-  barrier.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-  procs.CmdPipelineBarrier(s.commands, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0, nullptr, 0,
-                           nullptr, 1, &barrier);
-  VkBufferImageCopy region{};
-  region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-  region.imageExtent = {uint32_t(_width), uint32_t(_height), 1};
-  procs.CmdCopyBufferToImage(s.commands, s.staging, barrier.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
-  barrier.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
-  barrier.dstAccessMask = 0;
-  barrier.oldLayout = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
-  barrier.newLayout = VK_IMAGE_LAYOUT_PRESENT_SRC_KHR;
-  procs.CmdPipelineBarrier(s.commands, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, 0, 0,
-                           nullptr, 0, nullptr, 1, &barrier);
-  procs.EndCommandBuffer(s.commands);
-  const VkPipelineStageFlags wait_stage = VK_PIPELINE_STAGE_TRANSFER_BIT;
-  VkSubmitInfo submit = vk<VkSubmitInfo>(VK_STRUCTURE_TYPE_SUBMIT_INFO);
-  submit.waitSemaphoreCount = s.waited ? 1 : 0;
-  submit.pWaitSemaphores = &s.waited;
-  submit.pWaitDstStageMask = &wait_stage;
-  submit.commandBufferCount = 1;
-  submit.pCommandBuffers = &s.commands;
-  submit.signalSemaphoreCount = 1;
-  submit.pSignalSemaphores = &b.render_semaphore;
-  if (procs.QueueSubmit(_graphics_queue, 1, &submit, s.fence) != VK_SUCCESS) {
-    // Nothing was submitted: the fence stays unsignalled unless reset here.
-    VkFenceCreateInfo f = vk<VkFenceCreateInfo>(VK_STRUCTURE_TYPE_FENCE_CREATE_INFO);
-    f.flags = VK_FENCE_CREATE_SIGNALED_BIT;
-    procs.DestroyFence(_device, s.fence, nullptr);
-    procs.CreateFence(_device, &f, nullptr, &s.fence);
+  // The copy waits on the acquisition and signals the render semaphore.
+  if (!s.copy_to(procs.device, _device, _graphics_queue, _images[int(b.image_index)], _rgba, VK_IMAGE_LAYOUT_UNDEFINED,
+                 VK_IMAGE_LAYOUT_PRESENT_SRC_KHR, acquired, b.render_semaphore))
     return;
-  }
   VkPresentInfoKHR info = vk<VkPresentInfoKHR>(VK_STRUCTURE_TYPE_PRESENT_INFO_KHR);
   info.waitSemaphoreCount = 1;
   info.pWaitSemaphores = &b.render_semaphore;

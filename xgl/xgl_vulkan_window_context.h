@@ -41,6 +41,7 @@
 
 #include "engine/tool/tl_array.h"
 #include "sdk/include/dravin_vulkan.h"
+#include "xgl/xgl_vulkan_frames.h"
 #include "xgl/xgl_window_context.h"
 
 namespace xgl {
@@ -78,29 +79,8 @@ class vulkan_window_context : public window_context {
     PFN_vkQueueWaitIdle QueueWaitIdle = nullptr;
     PFN_vkDestroyDevice DestroyDevice = nullptr;
     PFN_vkGetDeviceQueue GetDeviceQueue = nullptr;
-    // Semaphores, fences, staging memory and the copy commands.
-    PFN_vkCreateSemaphore CreateSemaphore = nullptr;
-    PFN_vkDestroySemaphore DestroySemaphore = nullptr;
-    PFN_vkCreateFence CreateFence = nullptr;
-    PFN_vkDestroyFence DestroyFence = nullptr;
-    PFN_vkWaitForFences WaitForFences = nullptr;
-    PFN_vkResetFences ResetFences = nullptr;
-    PFN_vkCreateBuffer CreateBuffer = nullptr;
-    PFN_vkDestroyBuffer DestroyBuffer = nullptr;
-    PFN_vkGetBufferMemoryRequirements GetBufferMemoryRequirements = nullptr;
-    PFN_vkAllocateMemory AllocateMemory = nullptr;
-    PFN_vkFreeMemory FreeMemory = nullptr;
-    PFN_vkBindBufferMemory BindBufferMemory = nullptr;
-    PFN_vkMapMemory MapMemory = nullptr;
-    PFN_vkCreateCommandPool CreateCommandPool = nullptr;
-    PFN_vkDestroyCommandPool DestroyCommandPool = nullptr;
-    PFN_vkAllocateCommandBuffers AllocateCommandBuffers = nullptr;
-    PFN_vkResetCommandBuffer ResetCommandBuffer = nullptr;
-    PFN_vkBeginCommandBuffer BeginCommandBuffer = nullptr;
-    PFN_vkEndCommandBuffer EndCommandBuffer = nullptr;
-    PFN_vkCmdPipelineBarrier CmdPipelineBarrier = nullptr;
-    PFN_vkCmdCopyBufferToImage CmdCopyBufferToImage = nullptr;
-    PFN_vkQueueSubmit QueueSubmit = nullptr;
+    // Semaphores and the frames' copies.
+    vulkan_device_procedures device;
   };
 
   vulkan_window_context(const surface_params& p, surface_maker make_surface, presentation_test can_present,
@@ -134,20 +114,6 @@ class vulkan_window_context : public window_context {
     uint32_t image_index = UINT32_MAX;
     VkSemaphore render_semaphore = VK_NULL_HANDLE;
   };
-  // What each swapchain image carries: the frame's pixels, the staging
-  // buffer they are copied through, the copy's commands and its fence, and
-  // the acquire semaphore of its last submission (freed once the fence has
-  // signalled).
-  struct image_slot {
-    cairo_surface_t* surface = nullptr;
-    VkBuffer staging = VK_NULL_HANDLE;
-    VkDeviceMemory memory = VK_NULL_HANDLE;
-    void* mapped = nullptr;
-    VkCommandBuffer commands = VK_NULL_HANDLE;
-    VkFence fence = VK_NULL_HANDLE;
-    VkSemaphore waited = VK_NULL_HANDLE;
-  };
-
   void initialize();
   void tear_down();
   bool look_up_procedures(PFN_vkGetDeviceProcAddr device_proc);
@@ -155,9 +121,7 @@ class vulkan_window_context : public window_context {
   bool create_device();
   bool create_buffers(VkFormat format, VkImageUsageFlags usage, VkSharingMode sharing);
   void destroy_buffers();
-  bool create_slot(image_slot& s);
   back_buffer* next_back_buffer();
-  VkSemaphore new_semaphore();
 
   surface_maker _make_surface;
   presentation_test _can_present;
@@ -175,7 +139,7 @@ class vulkan_window_context : public window_context {
   uint32_t _image_count = 0;
   tool::array<VkImage> _images;
   tool::array<VkImageLayout> _layouts;
-  tool::array<image_slot> _slots;
+  tool::array<vulkan_frame_slot> _slots;
   tool::array<back_buffer> _back_buffers;
   uint32_t _current = 0;
   VkFormat _format = VK_FORMAT_UNDEFINED;

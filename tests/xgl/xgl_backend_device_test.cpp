@@ -23,7 +23,7 @@ class memory_window : public xgl::window_host {
  public:
   gool::geom::size_t<int> get_client_size() override { return size; }
   uintptr_t get_native_window() override { return native; }
-  tool::resource* get_host_gpu_device() override { return gpu; }
+  host_gpu_device* get_host_gpu_device() override { return gpu; }
   bool is_transparent() override { return transparent; }
   bool is_layered() override { return layered; }
   void show_frame(const uint8_t* p, int w, int h, int stride) override { keep(p, w, h, stride, shown); }
@@ -34,7 +34,7 @@ class memory_window : public xgl::window_host {
 
   gool::geom::size_t<int> size{40, 30};
   uintptr_t native = 1;
-  tool::resource* gpu = nullptr;
+  host_gpu_device* gpu = nullptr;
   bool transparent = false, layered = false;
   int shown = 0, layered_updates = 0;
   std::vector<uint8_t> frame;
@@ -114,8 +114,8 @@ TEST(XglBackendDevice, ContextChoice) {
     f.opengl = factory("opengl", GL);
     f.raster = factory("raster", RASTER);
     memory_window w;
-    tool::handle<tool::resource> gpu = new tool::resource;
-    if (r.host_gpu) w.gpu = gpu;
+    host_gpu_device gpu{};
+    if (r.host_gpu) w.gpu = &gpu;
     tool::handle<xgl::backend_device> d = new xgl::backend_device(&w, r.requested, r.accept_software, f);
     EXPECT_EQ(d->create_context(), r.kind != 0) << r.why;
     EXPECT_EQ(tried, r.tried) << r.why;

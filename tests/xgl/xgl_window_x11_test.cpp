@@ -10,11 +10,14 @@
 
 #include <GL/gl.h>
 #include <X11/Xlib.h>
+#define VK_USE_PLATFORM_XLIB_KHR
+#include <vulkan/vulkan.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/html/dom/html_document.h"
 #include "engine/win/win_application.h"
@@ -29,6 +32,7 @@
 #include "tests/support/xvfb_server.h"
 #include "xgl/xgl_application.h"
 #include "xgl/xgl_gl_window_context.h"
+#include "xgl/xgl_vulkan_shared_window_context.h"
 #include "xgl/xgl_vulkan_window_context.h"
 #include "xgl/xgl_window.h"
 #include "xgl/xgl_window_popup.h"
@@ -196,11 +200,19 @@ TEST_F(XglWindowOnX11, AWindowBuiltFromAVirtualNodePaintsItsElements) {
 }
 
 // A host's GPU device that counts the frames it brackets.
-class counting_gpu_device : public xgl::host_gpu_device {
- public:
-  void acquire_frame() override { ++acquired; }
-  void release_frame() override { ++released; }
+// A host's GPU device record that counts the frames it brackets.
+struct counting_gpu_device {
+  host_gpu_device record{};
   int acquired = 0, released = 0;
+  counting_gpu_device() { record.ops = &ops; }
+  static counting_gpu_device* of(host_gpu_device* d) { return reinterpret_cast<counting_gpu_device*>(d); }
+  static inline const host_gpu_device_ops ops = {nullptr,
+                                                 nullptr,
+                                                 nullptr,
+                                                 nullptr,
+                                                 [](host_gpu_device* d) { ++of(d)->acquired; },
+                                                 [](host_gpu_device* d) { ++of(d)->released; },
+                                                 nullptr};
 };
 
 // The kind a window asks its device for: raster whenever something forces
@@ -246,7 +258,7 @@ TEST_F(XglWindowOnX11, DeviceKinds) {
       // Every frame through a device without a context fails, with the
       // device's one report; the host's GPU device still brackets it.
       counting_gpu_device gpu;
-      x->set_host_gpu_device(&gpu);
+      x->set_host_gpu_device(&gpu.record);
       dravin_test::report_recorder reports;
       EXPECT_FALSE(x->render_window(0, html::recti(0, 0, 10, 10)));
       EXPECT_TRUE(reports.only("surface"));
@@ -370,6 +382,230 @@ TEST_F(XglWindowOnX11, VulkanSwapchainsAndTheirState) {
   w = nullptr;
   dravin_test::pump_until([] { return false; }, std::chrono::milliseconds(30));
   EXPECT_EQ(debug_destroy_count::calls, 1) << "the debug callback goes with its context";
+}
+
+// A host that owns a Vulkan device and a swapchain on the window's own X
+// window (through the system's loader), presents the images itself and
+// hands its device to the window. Its frame: acquire an image, name it to
+// the engine with its layout; after the engine's frame, present it.
+// A zeroed Vulkan record of the type.
+template <class T> T vk(VkStructureType type) {
+  T v{};
+  v.sType = type;
+  return v;
+}
+
+struct vulkan_host {
+  host_gpu_device record{};
+  VkInstance instance = VK_NULL_HANDLE;
+  VkPhysicalDevice physical = VK_NULL_HANDLE;
+  VkDevice device = VK_NULL_HANDLE;
+  VkQueue queue = VK_NULL_HANDLE;
+  uint32_t family = UINT32_MAX;
+  VkSurfaceKHR surface = VK_NULL_HANDLE;
+  VkSwapchainKHR swapchain = VK_NULL_HANDLE;
+  std::vector<uint64_t> images;
+  VkFence fence = VK_NULL_HANDLE;
+  CustomVulkanContext* context = nullptr;
+  uint32_t index = 0;
+  int prepared = 0, resizes = 0, commits = 0, frames = 0, presented = 0;
+  const char* instance_exts[2] = {VK_KHR_SURFACE_EXTENSION_NAME, VK_KHR_XLIB_SURFACE_EXTENSION_NAME};
+  const char* device_exts[1] = {VK_KHR_SWAPCHAIN_EXTENSION_NAME};
+
+  static vulkan_host* of(host_gpu_device* d) { return reinterpret_cast<vulkan_host*>(d); }
+  static const host_gpu_device_ops ops;
+
+  // False when this machine has no device that presents to the window.
+  bool make(Display* dpy, Window w) {
+    VkInstanceCreateInfo ii = vk<VkInstanceCreateInfo>(VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO);
+    ii.enabledExtensionCount = 2;
+    ii.ppEnabledExtensionNames = instance_exts;
+    if (vkCreateInstance(&ii, nullptr, &instance) != VK_SUCCESS) return false;
+    VkXlibSurfaceCreateInfoKHR si = vk<VkXlibSurfaceCreateInfoKHR>(VK_STRUCTURE_TYPE_XLIB_SURFACE_CREATE_INFO_KHR);
+    si.dpy = dpy;
+    si.window = w;
+    if (vkCreateXlibSurfaceKHR(instance, &si, nullptr, &surface) != VK_SUCCESS) return false;
+    uint32_t n = 0;
+    vkEnumeratePhysicalDevices(instance, &n, nullptr);
+    std::vector<VkPhysicalDevice> all(n);
+    vkEnumeratePhysicalDevices(instance, &n, all.data());
+    for (VkPhysicalDevice pd : all) {
+      uint32_t fn = 0;
+      vkGetPhysicalDeviceQueueFamilyProperties(pd, &fn, nullptr);
+      std::vector<VkQueueFamilyProperties> fams(fn);
+      vkGetPhysicalDeviceQueueFamilyProperties(pd, &fn, fams.data());
+      for (uint32_t i = 0; i < fn && family == UINT32_MAX; ++i) {
+        VkBool32 present = VK_FALSE;
+        vkGetPhysicalDeviceSurfaceSupportKHR(pd, i, surface, &present);
+        if ((fams[i].queueFlags & VK_QUEUE_GRAPHICS_BIT) && present) {
+          family = i;
+          physical = pd;
+        }
+      }
+    }
+    if (!physical) return false;
+    const float priority = 1;
+    VkDeviceQueueCreateInfo qi = vk<VkDeviceQueueCreateInfo>(VK_STRUCTURE_TYPE_DEVICE_QUEUE_CREATE_INFO);
+    qi.queueFamilyIndex = family;
+    qi.queueCount = 1;
+    qi.pQueuePriorities = &priority;
+    VkDeviceCreateInfo di = vk<VkDeviceCreateInfo>(VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO);
+    di.queueCreateInfoCount = 1;
+    di.pQueueCreateInfos = &qi;
+    di.enabledExtensionCount = 1;
+    di.ppEnabledExtensionNames = device_exts;
+    if (vkCreateDevice(physical, &di, nullptr, &device) != VK_SUCCESS) return false;
+    vkGetDeviceQueue(device, family, 0, &queue);
+    VkSurfaceCapabilitiesKHR caps{};
+    vkGetPhysicalDeviceSurfaceCapabilitiesKHR(physical, surface, &caps);
+    VkSwapchainCreateInfoKHR ci = vk<VkSwapchainCreateInfoKHR>(VK_STRUCTURE_TYPE_SWAPCHAIN_CREATE_INFO_KHR);
+    ci.surface = surface;
+    ci.minImageCount = caps.minImageCount + 1;
+    ci.imageFormat = VK_FORMAT_B8G8R8A8_UNORM;
+    ci.imageColorSpace = VK_COLOR_SPACE_SRGB_NONLINEAR_KHR;
+    ci.imageExtent = caps.currentExtent;
+    ci.imageArrayLayers = 1;
+    ci.imageUsage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT;
+    ci.imageSharingMode = VK_SHARING_MODE_EXCLUSIVE;
+    ci.preTransform = VK_SURFACE_TRANSFORM_IDENTITY_BIT_KHR;
+    ci.compositeAlpha = VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR;
+    ci.presentMode = VK_PRESENT_MODE_FIFO_KHR;
+    ci.clipped = VK_TRUE;
+    if (vkCreateSwapchainKHR(device, &ci, nullptr, &swapchain) != VK_SUCCESS) return false;
+    vkGetSwapchainImagesKHR(device, swapchain, &n, nullptr);
+    std::vector<VkImage> imgs(n);
+    vkGetSwapchainImagesKHR(device, swapchain, &n, imgs.data());
+    for (VkImage i : imgs) images.push_back(uint64_t(i));
+    VkFenceCreateInfo fi = vk<VkFenceCreateInfo>(VK_STRUCTURE_TYPE_FENCE_CREATE_INFO);
+    vkCreateFence(device, &fi, nullptr, &fence);
+    record.ops = &ops;
+    record.instance = instance;
+    record.api_version = VK_API_VERSION_1_0;
+    record.physical_device = physical;
+    record.device = device;
+    record.queue = queue;
+    record.graphics_queue_index = family;
+    record.image_count = uint32_t(images.size());
+    record.images = images.data();
+    record.format = VK_FORMAT_B8G8R8A8_UNORM;
+    record.sharing_mode = VK_SHARING_MODE_EXCLUSIVE;
+    record.usage = ci.imageUsage;
+    record.instance_extension_count = 2;
+    record.instance_extensions = instance_exts;
+    record.device_extension_count = 1;
+    record.device_extensions = device_exts;
+    record.lookup = [](void*, const char* name, void* inst, void* dev) {
+      if (dev) return reinterpret_cast<host_vk_procedure>(vkGetDeviceProcAddr(VkDevice(dev), name));
+      return reinterpret_cast<host_vk_procedure>(vkGetInstanceProcAddr(VkInstance(inst), name));
+    };
+    record.hand_over = 1;
+    record.final_layout = VK_IMAGE_LAYOUT_PRESENT_SRC_KHR;
+    return true;
+  }
+  void begin_frame() {
+    ++frames;
+    if (!context) return;
+    vkAcquireNextImageKHR(device, swapchain, UINT64_MAX, VK_NULL_HANDLE, fence, &index);
+    vkWaitForFences(device, 1, &fence, VK_TRUE, UINT64_MAX);
+    vkResetFences(device, 1, &fence);
+    context->ops->setCurrentImage(context, index);
+    context->ops->setImageLayout(context, index, VK_IMAGE_LAYOUT_UNDEFINED);
+  }
+  void end_frame() {
+    if (!context) return;
+    // The engine's copy is on the queue before the present.
+    vkQueueWaitIdle(queue);
+    VkPresentInfoKHR pi = vk<VkPresentInfoKHR>(VK_STRUCTURE_TYPE_PRESENT_INFO_KHR);
+    pi.swapchainCount = 1;
+    pi.pSwapchains = &swapchain;
+    pi.pImageIndices = &index;
+    if (vkQueuePresentKHR(queue, &pi) == VK_SUCCESS) ++presented;
+  }
+  ~vulkan_host() {
+    if (device) vkDeviceWaitIdle(device);
+    if (fence) vkDestroyFence(device, fence, nullptr);
+    if (swapchain) vkDestroySwapchainKHR(device, swapchain, nullptr);
+    if (device) vkDestroyDevice(device, nullptr);
+    if (surface) vkDestroySurfaceKHR(instance, surface, nullptr);
+    if (instance) vkDestroyInstance(instance, nullptr);
+  }
+};
+
+const host_gpu_device_ops vulkan_host::ops = {
+    nullptr,
+    [](host_gpu_device* d, int32_t, int32_t) { ++of(d)->prepared; },
+    [](host_gpu_device* d, int32_t, int32_t) { ++of(d)->resizes; },
+    [](host_gpu_device* d) { ++of(d)->commits; },
+    [](host_gpu_device* d) { of(d)->begin_frame(); },
+    [](host_gpu_device* d) { of(d)->end_frame(); },
+    [](host_gpu_device* d, CustomVulkanContext* c) { of(d)->context = c; },
+};
+// The shared context: the host's device handed over before the first frame
+// (window command 22's entry); the engine draws into the image the host
+// names and leaves it in the host's layout; the host presents what reaches
+// the screen. A size change only asks the host; the host's report of a new
+// swapchain rebuilds the surfaces.
+TEST_F(XglWindowOnX11, SharedVulkanDrawsIntoTheHostsImages) {
+  mswin::gfx_backend_mode = 6;
+  h = mswin::create_window(0, WS_OVERLAPPEDWINDOW, X0, Y0, W, H, nullptr, u"shared");
+  ASSERT_NE(h, nullptr);
+  w = dynamic_cast<xgl::window*>(mswin::window_from_hwnd(h).ptr());
+  ASSERT_NE(w, nullptr);
+  vulkan_host host;
+  if (!host.make(platform::x_display(), platform::x_window(h))) GTEST_SKIP() << "no Vulkan device here";
+  EXPECT_TRUE(w->set_host_gpu_device(&host.record));
+  doc = dravin_test::parse(boxes_page, w);
+  w->set_doc(doc);
+  ShowWindow(h, SW_SHOWNORMAL);
+  InvalidateRect(h, nullptr, FALSE);
+  EXPECT_TRUE(
+      dravin_test::pump_until([&] { return host.presented > 0 && pixel(10, 10) == RED; }, std::chrono::seconds(5)));
+  EXPECT_EQ(w->backend_kind(), 6);
+  EXPECT_EQ(host.prepared, 1);
+  auto* shared = dynamic_cast<xgl::vulkan_shared_window_context*>(w->device()->context());
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(host.context, shared->custom());
+  EXPECT_TRUE(shared->presents_on_host());
+  EXPECT_EQ(shared->image_layout(host.index), VK_IMAGE_LAYOUT_PRESENT_SRC_KHR) << "handed back in the host's layout";
+  EXPECT_EQ(host.frames, host.presented);
+  dravin_test::write_screen(own, png_path("xgl_window_shared_vulkan").c_str(), X0, Y0, W, H);
+  struct probe {
+    int x, y;
+    unsigned long rgb;
+  } probes[] = {{10, 10, RED}, {150, 60, GREEN}, {50, 60, WHITE}, {25, 90, BLUE}, {100, 110, WHITE}};
+  for (const probe& p : probes) EXPECT_EQ(pixel(p.x, p.y), p.rgb) << "at " << p.x << "," << p.y;
+
+  // Back-buffer records cycle over the image count plus one.
+  const uint32_t count = shared->image_count();
+  std::vector<uint32_t> records;
+  for (uint32_t i = 0; i <= count + 1; ++i) {
+    ASSERT_NE(shared->acquire_surface(), nullptr);
+    records.push_back(shared->current_back_buffer());
+  }
+  for (uint32_t i = 1; i < records.size(); ++i) EXPECT_EQ(records[i], (records[i - 1] + 1) % (count + 1));
+
+  // setSize asks the host and changes nothing here.
+  const int made = shared->buffers_made();
+  shared->set_size(300, 200);
+  EXPECT_EQ(host.resizes, 1);
+  EXPECT_EQ(host.commits, 1);
+  EXPECT_EQ(shared->width(), W);
+  EXPECT_EQ(shared->buffers_made(), made);
+  // The host's new swapchain: its size, and surfaces of that size.
+  host.context->ops->swapchainRecreated(host.context, 800, 600);
+  EXPECT_EQ(shared->width(), 800);
+  EXPECT_EQ(shared->height(), 600);
+  EXPECT_EQ(shared->buffers_made(), made + 1);
+  ASSERT_NE(shared->image_surface(0), nullptr);
+  EXPECT_EQ(cairo_image_surface_get_width(shared->image_surface(0)), 800);
+  EXPECT_EQ(cairo_image_surface_get_height(shared->image_surface(0)), 600);
+  // Back to the real swapchain's size before the window goes.
+  host.context->ops->swapchainRecreated(host.context, W, H);
+  DestroyWindow(h);
+  h = nullptr;
+  doc = nullptr;
+  w = nullptr;
+  dravin_test::pump_until([] { return false; }, std::chrono::milliseconds(30));
 }
 
 // Drawing one element goes through a device of the preferred kind: the
