@@ -31,6 +31,7 @@
 #include "tests/support/x11_screen.h"
 #include "tests/support/xvfb_server.h"
 #include "xgl/xgl_application.h"
+#include "xgl/xgl_d3d12_window_context.h"
 #include "xgl/xgl_gl_window_context.h"
 #include "xgl/xgl_vulkan_shared_window_context.h"
 #include "xgl/xgl_vulkan_window_context.h"
@@ -125,7 +126,10 @@ TEST_F(XglWindowOnX11, BoxesReachTheScreen) {
       {4, 4, "skia-raster", "raster asked for"},
       {5, 5, "skia-opengl", "OpenGL forced: cairo draws, GL shows"},
       {6, 6, "skia-vulkan", "Vulkan on a software device (accepted): cairo draws, the swapchain shows"},
+      {8, 8, "skia-dx12", "Direct3D 12 on the software adapter (accepted): the flip swap chain shows"},
   };
+  // Each kind's whole frame on the screen, to compare with raster's.
+  std::vector<std::vector<unsigned long>> shots;
   struct probe {
     int x, y;
     unsigned long rgb;
@@ -163,9 +167,19 @@ TEST_F(XglWindowOnX11, BoxesReachTheScreen) {
     dravin_test::write_screen(own, png_path(std::string("xgl_window_boxes_") + std::to_string(r.mode)).c_str(), X0,
                               Y0, W, H);
     for (const probe& p : probes) EXPECT_EQ(pixel(p.x, p.y), p.rgb) << "at " << p.x << "," << p.y;
+    std::vector<unsigned long> shot;
+    XSync(platform::x_display(), False);
+    if (XImage* img = XGetImage(own, DefaultRootWindow(own), X0, Y0, W, H, AllPlanes, ZPixmap)) {
+      for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) shot.push_back(XGetPixel(img, x, y) & 0xFFFFFF);
+      XDestroyImage(img);
+    }
+    shots.push_back(shot);
     DestroyWindow(h);
     h = nullptr;
   }
+  for (size_t i = 1; i < shots.size(); ++i)
+    EXPECT_TRUE(shots[i] == shots[0]) << rows[i].why << ": frame differs from raster's";
 }
 
 // A window a script opens with a virtual node as its document paints the
@@ -232,6 +246,7 @@ TEST_F(XglWindowOnX11, DeviceKinds) {
       {4, WS_OVERLAPPEDWINDOW, 0, 0, false, 4, "raster asked for"},
       {9, WS_OVERLAPPEDWINDOW, 0, 0, true, 4, "any GPU kind: no Direct3D 12, software Vulkan and GL: raster"},
       {6, WS_OVERLAPPEDWINDOW, 0, 0, true, 4, "Vulkan asked for, a software device only: raster"},
+      {8, WS_OVERLAPPEDWINDOW, 0, 0, true, 4, "Direct3D 12 asked for, the software adapter only: raster"},
       {5, WS_OVERLAPPEDWINDOW, 0, 0, true, 4, "OpenGL asked for (as dvapp asks), software only: raster"},
       {5, WS_OVERLAPPEDWINDOW, 0, 0, true, -1, "OpenGL forced: kept on the software rasteriser", true},
       {9, WS_POPUP, WS_EX_LAYERED, 0, true, 4, "a layered window is forced to raster"},
@@ -606,6 +621,56 @@ TEST_F(XglWindowOnX11, SharedVulkanDrawsIntoTheHostsImages) {
   doc = nullptr;
   w = nullptr;
   dravin_test::pump_until([] { return false; }, std::chrono::milliseconds(30));
+}
+
+// The Direct3D 12 context on the software adapter: the fence's pacing of
+// the two buffers, a resize, the window association, and a failed call
+// ending the initialisation.
+TEST_F(XglWindowOnX11, Direct3D12FramePacing) {
+  open(8, true);
+  auto* dx = dynamic_cast<xgl::d3d12_window_context*>(w->device()->context());
+  ASSERT_NE(dx, nullptr);
+  EXPECT_TRUE(dx->software_rendered());
+  EXPECT_EQ(IDXGIFactory4::window_association(h), DXGI_MWA_NO_ALT_ENTER) << "Alt+Enter switches nothing";
+  EXPECT_GE(dx->swap_chain()->presents(), 1);
+  // A fresh context: both values and the fence at 10000.
+  xgl::surface_params p;
+  p.accept_software = true;
+  tool::handle<xgl::d3d12_window_context> c = new xgl::d3d12_window_context(h, p);
+  ASSERT_TRUE(c->usable());
+  EXPECT_EQ(c->fence_value(0), 10000u);
+  EXPECT_EQ(c->fence_value(1), 10000u);
+  ASSERT_NE(c->acquire_surface(), nullptr);
+  EXPECT_EQ(c->waits(), 0) << "the first acquisition does not wait";
+  const uint32_t first = c->buffer_index();
+  EXPECT_EQ(c->fence_value(int(first)), 10001u);
+  c->present();
+  ASSERT_NE(c->acquire_surface(), nullptr);
+  EXPECT_NE(c->buffer_index(), first) << "the flip swap chain moved on";
+  EXPECT_EQ(c->fence_value(int(c->buffer_index())), 10002u);
+  c->present();
+  // A resize: both buffers at the new size, the surfaces with them.
+  c->set_size(150, 90);
+  EXPECT_EQ(c->width(), 150);
+  EXPECT_EQ(c->height(), 90);
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_NE(c->buffer(i), nullptr);
+    EXPECT_EQ(c->buffer(i)->GetDesc().Width, 150u);
+    EXPECT_EQ(c->buffer(i)->GetDesc().Height, 90u);
+  }
+  cairo_surface_t* s = c->acquire_surface();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(cairo_image_surface_get_width(s), 150);
+  c->present();
+  c = nullptr;
+  // A window the swap chain cannot be made for: reported, and nothing goes
+  // on with the missing swap chain.
+  dravin_test::report_recorder reports;
+  tool::handle<xgl::d3d12_window_context> bad = new xgl::d3d12_window_context(reinterpret_cast<HWND>(uintptr_t(1)), p);
+  EXPECT_FALSE(bad->usable());
+  EXPECT_EQ(bad->swap_chain(), nullptr);
+  EXPECT_EQ(bad->acquire_surface(), nullptr);
+  EXPECT_TRUE(reports.only("(((HRESULT)(result)) >= 0)"));
 }
 
 // Drawing one element goes through a device of the preferred kind: the
