@@ -168,9 +168,11 @@ void d3d12_window_context::set_size(int width, int height) {
 }
 
 tool::handle<window_context> make_d3d12_window_context(window_host* window, const surface_params& p) {
-  // The only adapter is software: nothing unless software is accepted.
-  if (!window || !p.accept_software) return nullptr;
-  tool::handle<window_context> c = new d3d12_window_context(reinterpret_cast<HWND>(window->get_native_window()), p);
+  // The only adapter is software: nothing unless software is accepted; and
+  // nothing without a window to present to.
+  const HWND h = window ? reinterpret_cast<HWND>(window->get_native_window()) : nullptr;
+  if (!h || !p.accept_software || !IsWindow(h)) return nullptr;
+  tool::handle<window_context> c = new d3d12_window_context(h, p);
   return c->usable() ? c : nullptr;
 }
 

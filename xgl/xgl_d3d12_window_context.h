@@ -16,7 +16,8 @@
 // failure is reported ("Failed Direct3D call. Error: 0x%08lx") and ends the
 // initialisation there, the context unusable. The adapter is software:
 // the context answers software_rendered, and the factory answers nothing
-// at once unless the parameters accept software. UI thread only.
+// at once unless the parameters accept software and the window is one the
+// platform knows. UI thread only.
 #pragma once
 
 #include "platform/d3d12/pl_d3d12.h"
