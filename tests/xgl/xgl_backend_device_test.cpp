@@ -95,7 +95,13 @@ TEST(XglBackendDevice, ContextChoice) {
       // Accepted, it is kept like any other context.
       {5, GL | RASTER, false, "opengl", 5, "software accepted: OpenGL kept", GL, true},
       {9, VULKAN | RASTER, false, "d3d12 vulkan", 6, "and so is Vulkan", VULKAN, true},
+      {9, SHARED | RASTER, true, "d3d12 shared", 6, "any GPU kind with a host device: the shared context next"},
+      {8, D3D | RASTER, false, "d3d12 vulkan opengl raster", 4, "a software Direct3D 12 adapter refused", D3D},
+      {8, D3D | RASTER, false, "d3d12", 8, "and kept when accepted", D3D, true},
   };
+  // This platform fills every slot of the table.
+  const xgl::backend_device::factories& platform = xgl::backend_device::platform_factories();
+  EXPECT_TRUE(platform.d3d12 && platform.shared_vulkan && platform.vulkan && platform.opengl && platform.raster);
   for (const row& r : rows) {
     std::string tried;
     bool told = true;  // every factory was told whether software is accepted
