@@ -238,7 +238,8 @@ void vulkan_shared_window_context::swapchain_recreated(int width, int height) {
   _procs.DeviceWaitIdle(_device);
   destroy_buffers();
   _procs.DeviceWaitIdle(_device);
-  create_buffers();
+  // What a failed creation made goes again: no half-made buffers.
+  if (!create_buffers()) destroy_buffers();
 }
 
 tool::handle<window_context> make_vulkan_shared_window_context(window_host* window, const surface_params& p) {

@@ -57,6 +57,8 @@ class vulkan_shared_window_context : public window_context {
   uint32_t current_back_buffer() const { return _current; }
   // How many times the image surfaces were made.
   int buffers_made() const { return _buffers_made; }
+  // The frames' colour order is RGBA (else BGRA), fixed by the first format.
+  bool rgba_order() const { return _rgba; }
 
  private:
   struct back_buffer {

@@ -334,6 +334,8 @@ TEST_F(XglWindowOnX11, VulkanSwapchainsAndTheirState) {
   auto* vk = dynamic_cast<xgl::vulkan_window_context*>(w->device()->context());
   if (!vk) GTEST_SKIP() << "no Vulkan device here";
   EXPECT_TRUE(vk->software_rendered());
+  // The software device has one queue family for drawing and presenting.
+  EXPECT_EQ(vk->sharing_mode(), VK_SHARING_MODE_EXCLUSIVE);
   const uint32_t first = vk->generation();
   EXPECT_EQ(first, 1u) << "one swapchain made at initialisation";
 
@@ -614,8 +616,26 @@ TEST_F(XglWindowOnX11, SharedVulkanDrawsIntoTheHostsImages) {
   ASSERT_NE(shared->image_surface(0), nullptr);
   EXPECT_EQ(cairo_image_surface_get_width(shared->image_surface(0)), 800);
   EXPECT_EQ(cairo_image_surface_get_height(shared->image_surface(0)), 600);
+  // A new swapchain of another format keeps the first colour order.
+  EXPECT_FALSE(shared->rgba_order());
+  host.record.format = VK_FORMAT_R8G8B8A8_UNORM;
+  host.context->ops->swapchainRecreated(host.context, W, H);
+  EXPECT_FALSE(shared->rgba_order());
+  host.record.format = VK_FORMAT_B8G8R8A8_UNORM;
+  // Images that are not sampled take one sample only: asked for four, no
+  // surface is made; new parameters count from the next rebuild.
+  xgl::surface_params four = shared->params;
+  four.sample_count = 4;
+  shared->replace_params(four);
+  EXPECT_NE(shared->image_surface(0), nullptr) << "nothing is rebuilt by new parameters";
+  host.context->ops->swapchainRecreated(host.context, W, H);
+  EXPECT_EQ(shared->image_surface(0), nullptr);
+  EXPECT_EQ(shared->acquire_surface(), nullptr);
+  four.sample_count = 1;
+  shared->replace_params(four);
   // Back to the real swapchain's size before the window goes.
   host.context->ops->swapchainRecreated(host.context, W, H);
+  EXPECT_NE(shared->image_surface(0), nullptr);
   DestroyWindow(h);
   h = nullptr;
   doc = nullptr;
