@@ -547,9 +547,12 @@ VisualID visual_of(Window w) {
 }  // namespace
 
 tool::handle<window_context> make_vulkan_window_context(window_host* window, const surface_params& p) {
-  const vulkan_loader& lib = vulkan_lib();
+  // No X window (headless runs, windows in memory): nothing, without
+  // loading anything.
   const Window x = window ? Window(window->get_x_window()) : 0;
-  if (!lib.ok || !x || !platform::x_display()) return nullptr;
+  if (!x || !platform::x_display()) return nullptr;
+  const vulkan_loader& lib = vulkan_lib();
+  if (!lib.ok) return nullptr;
   PFN_vkGetInstanceProcAddr get_proc = lib.get_instance_proc_addr;
   auto make_surface = [x, get_proc](VkInstance instance) -> VkSurfaceKHR {
     if (!create_xlib_surface)
