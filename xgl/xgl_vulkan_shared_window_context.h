@@ -15,9 +15,9 @@
 // stays the one of the first format). set_size only asks the host to
 // resize (resize, then commit_resize). The host's images must be one of
 // R8G8B8A8_UNORM, R8G8B8A8_SRGB and B8G8R8A8_UNORM, and take transfers;
-// with another format, or without the extensions VK_KHR_surface (spec 25)
-// and VK_KHR_swapchain (spec 68) among the host's names, the context stays
-// usable without back buffers and draws nothing. A host record without a
+// with another format, or without the extensions VK_KHR_surface (version
+// 25 or later) and VK_KHR_swapchain (68 or later) among the host's names,
+// the context stays usable without back buffers and draws nothing. A host record without a
 // device makes no context. Instance, device, queue and swapchain stay the
 // host's. UI thread only; the host's calls must not overlap a frame.
 #pragma once
