@@ -197,6 +197,11 @@ TEST(FilterGraph, BlurFollowsTheGaussianEdgeProfile) {
       EXPECT_EQ(out[60 + x].r, out[60 + x].a);
     }
   }
+  // A sigma from the page has no bound: past max_blur_sigma it blurs as
+  // that sigma, and the kernel stays bounded.
+  const std::vector<argb> huge = filtered([](auto* b) { b->blur(1e30f); }, edge(60, 1, 30), 60);
+  const std::vector<argb> capped = filtered([](auto* b) { b->blur(xgl::max_blur_sigma); }, edge(60, 1, 30), 60);
+  for (int x = 0; x < 60; ++x) EXPECT_EQ(text(huge[x]), text(capped[x])) << "column " << x;
   // Past the edges, samples take the edge pixel: a full row stays full.
   const std::vector<argb> full = filtered([](auto* b) { b->blur(3); }, edge(20, 1, 20), 20);
   EXPECT_EQ(text(full[0]), text(white));
