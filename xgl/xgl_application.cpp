@@ -17,6 +17,7 @@
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_unicode_text.h"
 #include "engine/tool/tl_ustring.h"
+#include "xgl/xgl_command_list.h"
 #include "xgl/xgl_element_text.h"
 #include "xgl/xgl_graphics.h"
 #include "xgl/xgl_path.h"
@@ -347,10 +348,27 @@ tool::handle<gool::graphics> application::create_compatible_graphics(gool::graph
   return xgl::create_bitmap_graphics(context, target, argb::gray());
 }
 
-int application::draw_on_image(gool::image* img, const std::function<void(gool::graphics*)>& draw) {
-  // Only recording images take drawing here, and this back end makes none.
-  TOOL_REPORT("bi->is_command_list()");
-  return 0;
+void application::create_command_list(tool::handle<gool::image>& out, gool::sizei size) {
+  out = xgl::create_command_list(size);
+}
+
+void application::create_command_list_graphics(tool::handle<gool::graphics>& out, gool::image* list, void*) {
+  out = xgl::create_command_list_graphics(list);
+}
+
+int application::create_image_graphics(tool::handle<gool::graphics>& out, gool::image* img, void* context) {
+  if (!img || !img->is_command_list()) {
+    TOOL_REPORT("bi->is_command_list()");
+    return 0;
+  }
+  create_command_list_graphics(out, img, context);
+  return out ? 1 : 0;
+}
+
+tool::handle<gool::image> application::create_image(gool::sizei size) {
+  tool::handle<gool::image> out;
+  create_command_list(out, size);
+  return out;
 }
 
 namespace {
@@ -360,6 +378,12 @@ int draw_through(tool::handle<gool::graphics> g, const std::function<void(gool::
   return 1;
 }
 } // namespace
+
+int application::draw_on_image(gool::image* img, const std::function<void(gool::graphics*)>& draw) {
+  tool::handle<gool::graphics> g;
+  if (!create_image_graphics(g, img, nullptr)) return 0;
+  return draw_through(g, draw);
+}
 
 int application::draw_on_bitmap(gool::bitmap* b, const std::function<void(gool::graphics*)>& draw) {
   return draw_through(xgl::create_bitmap_graphics(nullptr, b, argb::gray()), draw);

@@ -123,9 +123,18 @@ class application : public mswin::application {
   tool::handle<gool::graphics> create_bitmap_graphics(gool::bitmap* target, gool::argb clear) override;
   tool::handle<gool::graphics> create_compatible_graphics(gool::graphics* context, gool::bitmap* target,
                                                           bool flag) override;
-  // Images that record drawing are not made by this back end: null.
-  tool::handle<gool::image> create_image(gool::sizei size) { return nullptr; }
-  // Drawing on an image needs a recording image; others are reported: 0.
+  // Command lists (xgl_command_list.h): a new list of the size, null when
+  // memory runs out; a recording pass for a list (the third argument is not
+  // read); a recording pass for an image, which must be a command list
+  // (anything else reports "bi->is_command_list()" and answers 0).
+  void create_command_list(tool::handle<gool::image>& out, gool::sizei size);
+  void create_command_list_graphics(tool::handle<gool::graphics>& out, gool::image* list, void* unused);
+  int create_image_graphics(tool::handle<gool::graphics>& out, gool::image* img, void* context);
+  // The same as create_command_list.
+  tool::handle<gool::image> create_image(gool::sizei size);
+  // One recording pass for the command list, drawn by `draw` and ended
+  // before the call returns: 1 when it ran, 0 for an image that is not a
+  // command list (reported) or a pass that could not be made.
   int draw_on_image(gool::image* img, const std::function<void(gool::graphics*)>& draw);
   // Drawing onto an engine bitmap through a graphics made for it and
   // released at once, so the bitmap holds the drawing when the call

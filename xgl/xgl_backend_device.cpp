@@ -2,14 +2,20 @@
 
 #include "engine/tool/tl_assert.h"
 #include "xgl/xgl_canvas.h"
+#include "xgl/xgl_d3d12_window_context.h"
 #include "xgl/xgl_gl_window_context.h"
 #include "xgl/xgl_graphics.h"
+#include "xgl/xgl_vulkan_shared_window_context.h"
+#include "xgl/xgl_vulkan_window_context.h"
 
 namespace xgl {
 
 const backend_device::factories& backend_device::platform_factories() {
   static const factories f = [] {
     factories out;
+    out.d3d12 = make_d3d12_window_context;
+    out.shared_vulkan = make_vulkan_shared_window_context;
+    out.vulkan = make_vulkan_window_context;
     out.opengl = make_gl_window_context;
     out.raster = make_raster_window_context;
     return out;

@@ -9,9 +9,11 @@
 // Direct3D 12 (8), then as 6; 6 the shared Vulkan context on the host's GPU
 // device (only when the host has one), then Vulkan (both 6), then as 5;
 // 5 OpenGL, then as 4; 4 raster. Any other kind makes no context. The
-// factories come in a table: this platform's has OpenGL (over EGL) and
-// raster, so the other GPU kinds fall to OpenGL, and OpenGL to raster where
-// EGL makes no context; tests give tables of their own.
+// factories come in a table: this platform's has Direct3D 12 (over the
+// platform's software adapter, so only when software is accepted), the
+// shared Vulkan context, Vulkan (over the system's loader), OpenGL (over
+// EGL) and raster; each kind falls to the next where it makes no context.
+// Tests give tables of their own.
 //
 // A GPU kind's context that a software rasteriser draws
 // (window_context::software_rendered) gives no GPU and draws slower than

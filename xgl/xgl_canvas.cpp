@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "xgl/xgl_filter_graph.h"
 #include "xgl/xgl_path.h"
 
 namespace xgl {
@@ -53,6 +54,15 @@ void fill_faded(cairo_t* cr, uint8_t alpha) {
   cairo_paint_with_alpha(cr, alpha / 255.0);
   cairo_restore(cr);
 }
+
+// The current source over the target at the alpha (0-255).
+void paint_over(cairo_t* cr, uint8_t alpha) {
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  if (alpha == 255)
+    cairo_paint(cr);
+  else
+    cairo_paint_with_alpha(cr, alpha / 255.0);
+}
 } // namespace
 
 canvas::canvas(cairo_surface_t* target) : _cr(cairo_create(target)) {}
@@ -65,15 +75,52 @@ canvas::~canvas() {
 int canvas::save() {
   const int n = _stack.size();
   cairo_save(_cr);
-  _stack.push(entry{false, 255});
+  _stack.push(entry());
   return n;
 }
 
-int canvas::save_layer(uint8_t alpha) {
+int canvas::save_layer(uint8_t alpha, const tool::handle<filter_paint>& filter) {
   const int n = _stack.size();
   cairo_push_group_with_content(_cr, CAIRO_CONTENT_COLOR_ALPHA);
-  _stack.push(entry{true, alpha});
+  entry e;
+  e.layer = true;
+  e.alpha = alpha;
+  if (filter && !filter->empty()) e.filter = filter;
+  _stack.push(e);
   return n;
+}
+
+void canvas::compose_filtered(const filter_paint& f, uint8_t alpha) {
+  // The layer's device area: its clip with the identity matrix (device
+  // space, in a group as on the target).
+  cairo_save(_cr);
+  cairo_identity_matrix(_cr);
+  double x1, y1, x2, y2;
+  cairo_clip_extents(_cr, &x1, &y1, &x2, &y2);
+  cairo_restore(_cr);
+  cairo_pattern_t* group = cairo_pop_group(_cr);
+  const int left = int(std::floor(x1)), top = int(std::floor(y1));
+  const int w = int(std::ceil(x2)) - left, h = int(std::ceil(y2)) - top;
+  cairo_surface_t* layer = nullptr;
+  if (w > 0 && h > 0 && cairo_pattern_get_surface(group, &layer) == CAIRO_STATUS_SUCCESS) {
+    cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_surface_set_device_offset(img, -left, -top);
+    cairo_t* ic = cairo_create(img);
+    cairo_set_source_surface(ic, layer, 0, 0);
+    cairo_set_operator(ic, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(ic);
+    cairo_destroy(ic);
+    cairo_surface_flush(img);
+    f.apply(reinterpret_cast<argb*>(cairo_image_surface_get_data(img)), w, h, cairo_image_surface_get_stride(img) / 4);
+    cairo_surface_mark_dirty(img);
+    cairo_save(_cr);
+    cairo_identity_matrix(_cr);
+    cairo_set_source_surface(_cr, img, 0, 0);
+    paint_over(_cr, alpha);
+    cairo_restore(_cr);
+    cairo_surface_destroy(img);
+  }
+  cairo_pattern_destroy(group);
 }
 
 void canvas::restore() {
@@ -83,10 +130,13 @@ void canvas::restore() {
     cairo_restore(_cr);
     return;
   }
+  ++_drawing_calls;
+  if (e.filter) {
+    compose_filtered(*e.filter, e.alpha);
+    return;
+  }
   cairo_pop_group_to_source(_cr);
-  cairo_set_operator(_cr, CAIRO_OPERATOR_OVER);
-  if (e.alpha == 255) cairo_paint(_cr);
-  else cairo_paint_with_alpha(_cr, e.alpha / 255.0);
+  paint_over(_cr, e.alpha);
 }
 
 void canvas::restore_to_count(int count) {
@@ -155,6 +205,7 @@ gool::affine_mtx canvas::total_matrix() const {
 
 // --- canvas: drawing ------------------------------------------------------------------------
 void canvas::clear(argb c) {
+  ++_drawing_calls;
   cairo_save(_cr);
   cairo_set_operator(_cr, CAIRO_OPERATOR_SOURCE);
   cairo_set_source_rgba(_cr, c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0);
@@ -168,6 +219,7 @@ void canvas::set_source(const paint& pt) {
 }
 
 void canvas::paint_current_path(const paint& pt) {
+  ++_drawing_calls;
   cairo_set_antialias(_cr, pt.antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
   set_source(pt);
   cairo_set_operator(_cr, pt.op);
@@ -282,6 +334,7 @@ void canvas::draw_line(pointf a, pointf b, const paint& pt) {
 }
 
 void canvas::draw_paint(const paint& pt) {
+  ++_drawing_calls;
   set_source(pt);
   cairo_set_operator(_cr, pt.op);
   if (pt.source && pt.color.a != 255) cairo_paint_with_alpha(_cr, pt.color.a / 255.0);
@@ -292,6 +345,7 @@ void canvas::draw_image_rect(cairo_surface_t* image, const rectf& src, const rec
   const double sw = double(src.p2.x) - src.p1.x, sh = double(src.p2.y) - src.p1.y;
   const double dw = double(dst.p2.x) - dst.p1.x, dh = double(dst.p2.y) - dst.p1.y;
   if (!image || sw == 0 || sh == 0 || dw == 0 || dh == 0) return;
+  ++_drawing_calls;
   cairo_pattern_t* pattern = cairo_pattern_create_for_surface(image);
   cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
   cairo_pattern_set_filter(pattern, pt.filter);
@@ -317,6 +371,7 @@ void canvas::draw_image(cairo_surface_t* image, float x, float y, const paint& p
 
 void canvas::draw_glyphs(cairo_scaled_font_t* font, const cairo_glyph_t* glyphs, int count, const paint& pt) {
   if (!font || count <= 0) return;
+  ++_drawing_calls;
   cairo_set_scaled_font(_cr, font);
   if (pt.subpixel_text) {
     // The font's own options with sub-pixel smoothing: cairo makes the

@@ -7,7 +7,14 @@
 // offscreen surface the size of the current clip, and the restore that
 // ends the layer composes it onto what lies below with the layer's alpha.
 // Every other restore is a cairo restore. restore_to_count pops layers and
-// states alike, composing each layer on the way.
+// states alike, composing each layer on the way. A layer with a filter
+// chain (xgl_filter_graph.h) is copied into an image the size of its
+// device area when it ends, the chain runs over those pixels, and the
+// result is composed in their place.
+//
+// The canvas counts its drawing calls (every call that puts pixels on its
+// target or on a layer, composing a layer included), so that a recording
+// can tell whether anything was drawn into it.
 //
 // Transforms follow the canvas convention: each call adds a step applied
 // before the current matrix. Angles given to rotate are degrees.
@@ -19,6 +26,8 @@
 #include "engine/gool/gool_graphics.h"
 #include "engine/gool/gool_types.h"
 #include "engine/tool/tl_array.h"
+#include "engine/tool/tl_handle.h"
+#include "xgl/xgl_filter_graph.h"
 
 namespace xgl {
 
@@ -109,8 +118,9 @@ class canvas {
   // --- the save stack -----------------------------------------------------------------
   // Both answer the number of saves before the call.
   int save();
-  // A layer composed with the alpha (0-255) when it is restored.
-  int save_layer(uint8_t alpha);
+  // A layer composed with the alpha (0-255) when it is restored, through
+  // the filter chain first when one is given and not empty.
+  int save_layer(uint8_t alpha, const tool::handle<filter_paint>& filter = tool::handle<filter_paint>());
   // Nothing when nothing is saved.
   void restore();
   int save_count() const { return _stack.size(); }
@@ -148,6 +158,8 @@ class canvas {
   void draw_glyphs(cairo_scaled_font_t* font, const cairo_glyph_t* glyphs, int count, const paint& pt);
   // Finishes pending drawing on the surface.
   void flush();
+  // The drawing calls made so far.
+  int drawing_calls() const { return _drawing_calls; }
 
   // Uses the path already made current in the context: fills or strokes it
   // with the paint.
@@ -155,13 +167,18 @@ class canvas {
 
  private:
   struct entry {
-    bool layer;
-    uint8_t alpha;
+    bool layer = false;
+    uint8_t alpha = 255;
+    tool::handle<filter_paint> filter;
   };
   void set_source(const paint& pt);
+  // Ends a filtered layer: its group through the chain onto what lies
+  // below.
+  void compose_filtered(const filter_paint& f, uint8_t alpha);
 
   cairo_t* _cr;
   tool::array<entry> _stack;
+  int _drawing_calls = 0;
 };
 
 // A cairo matrix of the affine matrix and back.

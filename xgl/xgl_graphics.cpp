@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "xgl/xgl_application.h"
+#include "xgl/xgl_filter_graph.h"
 
 namespace xgl {
 
@@ -207,18 +208,12 @@ void graphics::clip_to_path(gool::path* p) {
 bool graphics::push_layer(const rectf& area, uint8_t opacity, const filter_fn& filter) {
   canvas* c = get_canvas();
   if (!c) return false;
+  // A filtered layer keeps what its filters draw past the area (blurs,
+  // shadows): its clip is the area they reach.
+  const tool::handle<filter_paint> chain = filter ? make_filter_paint(filter) : tool::handle<filter_paint>();
   c->save();
-  c->clip_rect(area, true);
-  if (filter) {
-    // The filter is asked to build its graph; the layer is then composed
-    // with the builder's paint, at the layer's opacity.
-    xgl::filter_graph_builder builder;
-    filter(&builder);
-    if (opacity < 255) builder.layer_paint.color.a = opacity;
-    c->save_layer(builder.layer_paint.color.a);
-  } else {
-    c->save_layer(opacity);
-  }
+  c->clip_rect(chain ? chain->reach(area) : area, true);
+  c->save_layer(opacity, chain);
   _layers_stack.push(layer_rec());
   return true;
 }

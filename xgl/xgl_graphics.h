@@ -62,14 +62,6 @@ cairo_surface_t* surface_copy_of(gool::bitmap* b);
 // pixels. The form is kept with the bitmap.
 cairo_surface_t* raster_of(gool::bitmap* b);
 
-// The filter-graph builder of a layer's CSS filter. The vector back end
-// composes filtered layers unfiltered: the builder adds nothing, and its
-// paint is the plain layer paint.
-class filter_graph_builder : public gool::filter_graph_builder {
- public:
-  xgl::paint layer_paint;
-};
-
 class graphics : public gool::graphics {
  public:
   struct register_set : gool::graphics::state_registers {

@@ -98,6 +98,4 @@ tool::handle<gool::graphics> create_bitmap_graphics(void* window, gool::bitmap* 
   return g && g->ok() ? h : nullptr;
 }
 
-tool::handle<gool::graphics> create_command_list_graphics(gool::image* list) { return nullptr; }
-
 } // namespace xgl

@@ -13,8 +13,7 @@
 // opaque makes the target transparent. The bitmap changes only when the
 // graphics is released, so callers release it before reading the pixels.
 //
-// Recorded drawing as an image (command lists) and its graphics are not made
-// by this back end: create_command_list_graphics answers null.
+// Recorded drawing as an image, the command list, is xgl_command_list.h's.
 #pragma once
 
 #include "engine/gool/gool_bitmap.h"
@@ -53,7 +52,5 @@ tool::handle<gool::graphics> create_bitmap_bits_graphics(gool::bitmap* target, a
 // A graphics recording for the bitmap in the context of a window (which
 // this back end does not use); null when it cannot be made.
 tool::handle<gool::graphics> create_bitmap_graphics(void* window, gool::bitmap* target, argb initial);
-// Recorded drawing is not made by this back end: null.
-tool::handle<gool::graphics> create_command_list_graphics(gool::image* list);
 
 } // namespace xgl

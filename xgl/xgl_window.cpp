@@ -21,11 +21,11 @@ namespace {
 // Holds the host's GPU device for one frame.
 class host_frame {
  public:
-  explicit host_frame(host_gpu_device* d) : d(d) {
-    if (d) d->acquire_frame();
+  explicit host_frame(host_gpu_device* d) : d(d && d->ops ? d : nullptr) {
+    if (this->d && this->d->ops->acquire) this->d->ops->acquire(this->d);
   }
   ~host_frame() {
-    if (d) d->release_frame();
+    if (d && d->ops->release) d->ops->release(d);
   }
   host_frame(const host_frame&) = delete;
   host_frame& operator=(const host_frame&) = delete;

@@ -53,15 +53,6 @@
 
 namespace xgl {
 
-// The GPU device a host application shares with a window (handed over by
-// a window command): every frame of the window is bracketed by its acquire
-// and release.
-class host_gpu_device : public tool::resource {
- public:
-  virtual void acquire_frame() {}
-  virtual void release_frame() {}
-};
-
 // The name of a back-end kind: "skia-raster" 4, "skia-opengl" 5,
 // "skia-vulkan" 6, "skia-metal" 7, "skia-dx12" 8, "{unknown}" for any
 // other code.
@@ -148,8 +139,11 @@ class window : public mswin::window, public window_host {
   backend_device* device() const { return _device.ptr(); }
 
   // --- host device, transparency, native queries ------------------------------------------------
+  // The GPU device a host application shares with the window (window
+  // command 22; sdk/include/dravin_vulkan.h): every frame of the window is
+  // bracketed by its acquire and release.
   bool set_host_gpu_device(void* d) override;
-  tool::resource* get_host_gpu_device() override { return _host_device; }
+  host_gpu_device* get_host_gpu_device() override { return _host_device; }
   // A change of value drops the current graphics and the device (made
   // again at the next use).
   void set_transparency(tool::int_v on);

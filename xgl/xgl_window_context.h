@@ -26,6 +26,7 @@
 #include "engine/gool/gool_gl_host.h"
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_handle.h"
+#include "sdk/include/dravin_vulkan.h"
 
 namespace xgl {
 
@@ -39,7 +40,7 @@ class window_host {
   // onto; 0 when there is none (headless runs, windows in memory).
   virtual unsigned long get_x_window() { return 0; }
   // The GPU device the host application shares with the window, if any.
-  virtual tool::resource* get_host_gpu_device() { return nullptr; }
+  virtual host_gpu_device* get_host_gpu_device() { return nullptr; }
   virtual bool is_transparent() { return false; }
   // Whether the window is shown with per-pixel alpha (a layered window).
   virtual bool is_layered() { return false; }

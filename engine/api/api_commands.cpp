@@ -13,6 +13,7 @@
 #include "engine/win/win_application.h"
 #include "engine/xdomjs/xdoc_context.h"
 #include "engine/xdomjs/xidle.h"
+#include "sdk/include/dravin_vulkan.h"
 
 namespace dravin::api {
 
@@ -113,8 +114,8 @@ int32_t api_window_command(DV_HWINDOW w, uint32_t command, uintptr_t arg1, uintp
     case DV_WINDOW_NATIVE_INFO: {
       void* record = reinterpret_cast<void*>(arg1);
       if (!record) return DV_WINDOW_BAD_ARGUMENT;
-      // The size of the drawing device's state record.
-      if (arg2 != 80) return DV_WINDOW_REFUSED;
+      // The drawing device's state record (sdk/include/dravin_vulkan.h).
+      if (arg2 != sizeof(vulkan_window_state)) return DV_WINDOW_REFUSED;
       return v->query_native_info(record) ? 1 : 0;
     }
     case DV_WINDOW_HOST_GPU_DEVICE: return v->set_host_gpu_device(reinterpret_cast<void*>(arg1)) ? 1 : 0;

@@ -22,7 +22,8 @@ class filter_graph_builder {
   virtual bool grayscale(float amount) { return false; }
   // Radians.
   virtual bool hue_rotate(float angle) { return false; }
-  virtual bool invert() { return false; }
+  // Amounts are CSS's: 1 the full effect, 0 none.
+  virtual bool invert(float amount) { return false; }
   virtual bool opacity(float amount) { return false; }
   virtual bool saturate(float amount) { return false; }
   virtual bool sepia(float amount) { return false; }

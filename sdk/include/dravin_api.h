@@ -184,13 +184,13 @@ enum dv_window_command_failure {
   DV_WINDOW_REFUSED = -2       /* the handle is no engine window, or a cell or record has the wrong size */
 };
 enum dv_window_command {
-  DV_WINDOW_SET_STATE = 1,      /* arg1: state (0 close), arg2: destroy flag with state 0 */
+  DV_WINDOW_SET_STATE = 1, /* arg1: state (0 close), arg2: destroy flag with state 0 */
   DV_WINDOW_GET_STATE = 2,
   DV_WINDOW_ACTIVATE = 3,       /* arg1: bring to the foreground */
   DV_WINDOW_SET_PLACEMENT = 4,  /* arg1: dv_point* or null, arg2: dv_size* or null */
   DV_WINDOW_GET_PLACEMENT = 5,  /* as 4, written */
   DV_WINDOW_NATIVE_HANDLE = 20, /* arg1: uint32_t cell, arg2: its size (4) */
-  DV_WINDOW_NATIVE_INFO = 21,   /* arg1: record, arg2: its size (80) */
+  DV_WINDOW_NATIVE_INFO = 21,   /* arg1: vulkan_window_state (dravin_vulkan.h), arg2: its size */
   DV_WINDOW_HOST_GPU_DEVICE = 22
 };
 

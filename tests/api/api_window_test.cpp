@@ -15,6 +15,7 @@
 #include "engine/tool/tl_sysinfo.h"
 #include "engine/win/win_application.h"
 #include "engine/win/win_registration.h"
+#include "sdk/include/dravin_vulkan.h"
 #include "tests/support/api_fixture.h"
 
 namespace {
@@ -242,7 +243,8 @@ TEST(ApiWindowCommands, Codes) {
   api_page p("<html></html>");
   const dv_api_table* api = p.api;
   uint32_t cell = 0;
-  uint8_t record[80] = {};
+  vulkan_window_state record_state{};
+  vulkan_window_state* record = &record_state;
   struct row {
     uint32_t command;
     uintptr_t a1, a2;
@@ -255,8 +257,9 @@ TEST(ApiWindowCommands, Codes) {
       {20, 0, 4, -1, "no cell"},
       {20, uintptr_t(&cell), 8, -2, "a cell of the wrong size"},
       {20, uintptr_t(&cell), 4, 0, "no native drawing device here"},
-      {21, uintptr_t(record), 79, -2, "the record is 80 bytes"},
-      {21, uintptr_t(record), 80, 0, "no native drawing device here"},
+      {21, uintptr_t(record), sizeof(vulkan_window_state) - 1, -2, "the record is a vulkan_window_state"},
+      {21, uintptr_t(record), 80, -2, "the record is a vulkan_window_state (not the 32-bit layout's 80 bytes)"},
+      {21, uintptr_t(record), sizeof(vulkan_window_state), 0, "no native drawing device here"},
       {DV_WINDOW_SET_STATE, DV_WINDOW_STATE_HIDDEN, 0, 1, "hide"},
       {DV_WINDOW_GET_STATE, 0, 0, DV_WINDOW_STATE_HIDDEN, "hidden"},
       {DV_WINDOW_SET_STATE, DV_WINDOW_STATE_SHOWN, 0, 1, "show"},

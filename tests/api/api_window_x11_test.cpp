@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -17,13 +18,16 @@
 #include "engine/tool/tl_async_io.h"
 #include "engine/tool/tl_debug_output.h"
 #include "engine/tool/tl_sysinfo.h"
+#include "engine/win/win_registration.h"
 #include "engine/win/win_window.h"
 #include "platform/window/pl_window.h"
 #include "sdk/include/dravin_api.h"
 #include "sdk/include/dravin_behaviors.h"
 #include "sdk/include/dravin_graphics_api.h"
+#include "sdk/include/dravin_vulkan.h"
 #include "tests/support/files.h"
 #include "tests/support/peer_process.h"
+#include "tests/support/vulkan_host.h"
 #include "tests/support/window_loop.h"
 #include "tests/support/x11_windows.h"
 #include "tests/support/xvfb_server.h"
@@ -111,6 +115,50 @@ TEST_F(ApiWindowsOnX11, NativeHandleIsTheXWindow) {
   EXPECT_EQ(a.width, 120);
   XCloseDisplay(d);
   api->api_window_command(w, DV_WINDOW_SET_STATE, 0, 1);
+}
+
+// Window command 21 hands a window drawing through Vulkan its state record:
+// the size, the device's handles and the swapchain's images; a record of
+// any other size than the declared one is refused. The software Vulkan
+// device is accepted here (as a command-line switch would).
+TEST_F(ApiWindowsOnX11, VulkanStateThroughWindowCommand) {
+  const int saved_mode = mswin::gfx_backend_mode;
+  const bool saved_forced = mswin::gfx_opengl_forced;
+  ASSERT_EQ(api->api_set_option(nullptr, DV_OPTION_GFX_LAYER, 6), 1);
+  mswin::gfx_opengl_forced = true;
+  const std::u16string wide = page_file("vk.htm", "<html style='background: rgb(10,200,30)'><body></body></html>");
+  const dv_rect frame{10, 20, 170, 120};
+  DV_HWINDOW w = api->api_create_window(DV_WINDOW_TITLEBAR, &frame, nullptr, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(api->api_load_file(w, reinterpret_cast<const dv_wchar*>(wide.c_str())), 1);
+  EXPECT_EQ(api->api_window_command(w, DV_WINDOW_SET_STATE, DV_WINDOW_STATE_SHOWN, 0), 1);
+  vulkan_window_state st;
+  std::memset(&st, 0, sizeof st);
+  const uintptr_t record = reinterpret_cast<uintptr_t>(&st);
+  dravin_test::pump_until([&] { return api->api_window_command(w, DV_WINDOW_NATIVE_INFO, record, sizeof st) == 1; },
+                          std::chrono::seconds(5));
+  if (api->api_window_command(w, DV_WINDOW_NATIVE_INFO, record, sizeof st) != 1) {
+    api->api_window_command(w, DV_WINDOW_SET_STATE, 0, 1);
+    mswin::gfx_backend_mode = saved_mode;
+    mswin::gfx_opengl_forced = saved_forced;
+    GTEST_SKIP() << "no Vulkan device here";
+  }
+  RECT client{};
+  GetClientRect(static_cast<HWND>(w), &client);
+  EXPECT_EQ(st.width, client.right - client.left);
+  EXPECT_EQ(st.height, client.bottom - client.top);
+  EXPECT_NE(st.instance, nullptr);
+  EXPECT_NE(st.device, nullptr);
+  EXPECT_NE(st.swapchain, 0u);
+  EXPECT_GE(st.image_count, 1u);
+  EXPECT_NE(st.images, nullptr);
+  EXPECT_GE(st.swapchain_generation, 1u);
+  for (uintptr_t size : {uintptr_t(80), sizeof st - 1, sizeof st + 8})
+    EXPECT_EQ(api->api_window_command(w, DV_WINDOW_NATIVE_INFO, record, size), DV_WINDOW_REFUSED) << size;
+  EXPECT_EQ(api->api_window_command(w, DV_WINDOW_NATIVE_INFO, 0, sizeof st), DV_WINDOW_BAD_ARGUMENT);
+  api->api_window_command(w, DV_WINDOW_SET_STATE, 0, 1);
+  mswin::gfx_backend_mode = saved_mode;
+  mswin::gfx_opengl_forced = saved_forced;
 }
 
 // Flags that only mark the creation parameters, and a parent that is an
@@ -340,6 +388,41 @@ double share_of_colour(Display* d, Window w, unsigned long rgb) {
   const double share = double(same) / (double(img->width) * img->height);
   XDestroyImage(img);
   return share;
+}
+
+// Window command 22 hands a window the host's Vulkan device: the window
+// draws its document into the host's swapchain images, and the host
+// presents them.
+TEST_F(ApiWindowsOnX11, HostVulkanDeviceThroughWindowCommand) {
+  const int saved_mode = mswin::gfx_backend_mode;
+  ASSERT_EQ(api->api_set_option(nullptr, DV_OPTION_GFX_LAYER, 6), 1);
+  const std::u16string wide = page_file("host_vk.htm", "<html style='background: rgb(10,200,30)'><body></body></html>");
+  const dv_rect frame{10, 20, 170, 120};
+  DV_HWINDOW w = api->api_create_window(DV_WINDOW_TITLEBAR, &frame, nullptr, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  Display* d = XOpenDisplay(server->display().c_str());
+  ASSERT_NE(d, nullptr);
+  {
+    dravin_test::vulkan_host host;
+    if (!host.make(platform::x_display(), platform::x_window(static_cast<HWND>(w)))) {
+      api->api_window_command(w, DV_WINDOW_SET_STATE, 0, 1);
+      XCloseDisplay(d);
+      mswin::gfx_backend_mode = saved_mode;
+      GTEST_SKIP() << "no Vulkan device here";
+    }
+    EXPECT_EQ(api->api_window_command(w, DV_WINDOW_HOST_GPU_DEVICE, reinterpret_cast<uintptr_t>(&host.record), 0), 1);
+    ASSERT_EQ(api->api_load_file(w, reinterpret_cast<const dv_wchar*>(wide.c_str())), 1);
+    EXPECT_EQ(api->api_window_command(w, DV_WINDOW_SET_STATE, DV_WINDOW_STATE_SHOWN, 0), 1);
+    const Window x = platform::x_window(static_cast<HWND>(w));
+    EXPECT_TRUE(dravin_test::pump_until([&] { return host.presented > 0 && share_of_colour(d, x, 0x0AC81E) > 0.9; },
+                                        std::chrono::seconds(5)));
+    EXPECT_NE(host.context, nullptr) << "the window's context was given to the host";
+    EXPECT_EQ(host.prepared, 1);
+    api->api_window_command(w, DV_WINDOW_SET_STATE, 0, 1);
+    dravin_test::pump_until([] { return false; }, std::chrono::milliseconds(30));
+  }
+  XCloseDisplay(d);
+  mswin::gfx_backend_mode = saved_mode;
 }
 
 // Whether the condition comes true within the seconds, taking in what the

@@ -23,7 +23,7 @@ class memory_window : public xgl::window_host {
  public:
   gool::geom::size_t<int> get_client_size() override { return size; }
   uintptr_t get_native_window() override { return native; }
-  tool::resource* get_host_gpu_device() override { return gpu; }
+  host_gpu_device* get_host_gpu_device() override { return gpu; }
   bool is_transparent() override { return transparent; }
   bool is_layered() override { return layered; }
   void show_frame(const uint8_t* p, int w, int h, int stride) override { keep(p, w, h, stride, shown); }
@@ -34,7 +34,7 @@ class memory_window : public xgl::window_host {
 
   gool::geom::size_t<int> size{40, 30};
   uintptr_t native = 1;
-  tool::resource* gpu = nullptr;
+  host_gpu_device* gpu = nullptr;
   bool transparent = false, layered = false;
   int shown = 0, layered_updates = 0;
   std::vector<uint8_t> frame;
@@ -95,7 +95,13 @@ TEST(XglBackendDevice, ContextChoice) {
       // Accepted, it is kept like any other context.
       {5, GL | RASTER, false, "opengl", 5, "software accepted: OpenGL kept", GL, true},
       {9, VULKAN | RASTER, false, "d3d12 vulkan", 6, "and so is Vulkan", VULKAN, true},
+      {9, SHARED | RASTER, true, "d3d12 shared", 6, "any GPU kind with a host device: the shared context next"},
+      {8, D3D | RASTER, false, "d3d12 vulkan opengl raster", 4, "a software Direct3D 12 adapter refused", D3D},
+      {8, D3D | RASTER, false, "d3d12", 8, "and kept when accepted", D3D, true},
   };
+  // This platform fills every slot of the table.
+  const xgl::backend_device::factories& platform = xgl::backend_device::platform_factories();
+  EXPECT_TRUE(platform.d3d12 && platform.shared_vulkan && platform.vulkan && platform.opengl && platform.raster);
   for (const row& r : rows) {
     std::string tried;
     bool told = true;  // every factory was told whether software is accepted
@@ -114,8 +120,8 @@ TEST(XglBackendDevice, ContextChoice) {
     f.opengl = factory("opengl", GL);
     f.raster = factory("raster", RASTER);
     memory_window w;
-    tool::handle<tool::resource> gpu = new tool::resource;
-    if (r.host_gpu) w.gpu = gpu;
+    host_gpu_device gpu{};
+    if (r.host_gpu) w.gpu = &gpu;
     tool::handle<xgl::backend_device> d = new xgl::backend_device(&w, r.requested, r.accept_software, f);
     EXPECT_EQ(d->create_context(), r.kind != 0) << r.why;
     EXPECT_EQ(tried, r.tried) << r.why;

@@ -1,7 +1,7 @@
 // Element painting in pixels on the vector back end: the geometry of
 // gradients (angles, stop positions, clipping to rounded corners) read
-// back from an ARGB32 surface, and pages of coloured, gradient and rounded
-// boxes painted off screen and compared with the screenshots headless
+// back from an ARGB32 surface, and pages of coloured, gradient, rounded and
+// filtered boxes painted off screen and compared with the screenshots headless
 // Chromium takes of the same pages (tests/xgl/data/paint_pages/*.png,
 // written by tools/chromium_shots/chromium_shots.py).
 #include <cairo.h>
@@ -18,6 +18,7 @@
 #include "tests/support/dom_fixture.h"
 #include "tests/support/pixel_view.h"
 #include "tests/support/xgl_surface.h"
+#include "xgl/xgl_application.h"
 
 namespace {
 
@@ -119,12 +120,22 @@ double differing_share(test::xgl_surface& s, const std::string& png) {
 
 TEST(PaintPages, MatchChromiumScreenshots) {
   const dravin_test::dom_fixture names;  // the tag names the parser knows
-  const char* pages[] = {"01_colours",         "02_linear_gradients",   "03_radial_gradients",
-                         "04_rounded_corners", "05_gradient_shorthand", "06_gradient_angles",
-                         "07_relative_shifts", "08_relative_more",      "09_positioned_in_text"};
+  const char* pages[] = {"01_colours",
+                         "02_linear_gradients",
+                         "03_radial_gradients",
+                         "04_rounded_corners",
+                         "05_gradient_shorthand",
+                         "06_gradient_angles",
+                         "07_relative_shifts",
+                         "08_relative_more",
+                         "09_positioned_in_text",
+                         "10_colour_filters",
+                         "11_blurs"};
   for (const char* page : pages) {
     SCOPED_TRACE(page);
     tool::handle<html::headless_view> v = new html::headless_view(html::sizei(400, 300));
+    // The back end's application: it answers that layers draw CSS filters.
+    v->set_app(xgl::app_instance());
     v->fixture_folder = tool::ustring(tool::string(pages_dir().c_str()));
     ASSERT_TRUE(v->load_file(tool::string((std::string(page) + ".html").c_str())));
     html::document* d = v->doc();

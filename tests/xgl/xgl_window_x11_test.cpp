@@ -10,10 +10,14 @@
 
 #include <GL/gl.h>
 #include <X11/Xlib.h>
+#define VK_USE_PLATFORM_XLIB_KHR
+#include <vulkan/vulkan.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/html/dom/html_document.h"
 #include "engine/win/win_application.h"
@@ -23,11 +27,15 @@
 #include "tests/support/markup_support.h"
 #include "tests/support/report_recorder.h"
 #include "tests/support/script_window.h"
+#include "tests/support/vulkan_host.h"
 #include "tests/support/window_loop.h"
 #include "tests/support/x11_screen.h"
 #include "tests/support/xvfb_server.h"
 #include "xgl/xgl_application.h"
+#include "xgl/xgl_d3d12_window_context.h"
 #include "xgl/xgl_gl_window_context.h"
+#include "xgl/xgl_vulkan_shared_window_context.h"
+#include "xgl/xgl_vulkan_window_context.h"
 #include "xgl/xgl_window.h"
 #include "xgl/xgl_window_popup.h"
 
@@ -118,7 +126,11 @@ TEST_F(XglWindowOnX11, BoxesReachTheScreen) {
   } rows[] = {
       {4, 4, "skia-raster", "raster asked for"},
       {5, 5, "skia-opengl", "OpenGL forced: cairo draws, GL shows"},
+      {6, 6, "skia-vulkan", "Vulkan on a software device (accepted): cairo draws, the swapchain shows"},
+      {8, 8, "skia-dx12", "Direct3D 12 on the software adapter (accepted): the flip swap chain shows"},
   };
+  // Each kind's whole frame on the screen, to compare with raster's.
+  std::vector<std::vector<unsigned long>> shots;
   struct probe {
     int x, y;
     unsigned long rgb;
@@ -128,10 +140,13 @@ TEST_F(XglWindowOnX11, BoxesReachTheScreen) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.why);
-    open(r.mode, r.mode == 5);
+    open(r.mode, r.mode != 4);
     if (r.kind == 5 && w->backend_kind() == 4) {
       // Without EGL the OpenGL choice falls to raster; the page still shows.
       std::fprintf(stderr, "no EGL context here: the OpenGL row paints through raster\n");
+    } else if (r.kind == 6 && w->backend_kind() != 6) {
+      // Without a Vulkan loader and device the choice goes on to OpenGL.
+      std::fprintf(stderr, "no Vulkan device here: the Vulkan row paints through kind %d\n", w->backend_kind());
     } else {
       EXPECT_EQ(w->backend_kind(), r.kind);
       EXPECT_EQ(w->backend_name(), tool::ustring(r.name));
@@ -153,9 +168,19 @@ TEST_F(XglWindowOnX11, BoxesReachTheScreen) {
     dravin_test::write_screen(own, png_path(std::string("xgl_window_boxes_") + std::to_string(r.mode)).c_str(), X0,
                               Y0, W, H);
     for (const probe& p : probes) EXPECT_EQ(pixel(p.x, p.y), p.rgb) << "at " << p.x << "," << p.y;
+    std::vector<unsigned long> shot;
+    XSync(platform::x_display(), False);
+    if (XImage* img = XGetImage(own, DefaultRootWindow(own), X0, Y0, W, H, AllPlanes, ZPixmap)) {
+      for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) shot.push_back(XGetPixel(img, x, y) & 0xFFFFFF);
+      XDestroyImage(img);
+    }
+    shots.push_back(shot);
     DestroyWindow(h);
     h = nullptr;
   }
+  for (size_t i = 1; i < shots.size(); ++i)
+    EXPECT_TRUE(shots[i] == shots[0]) << rows[i].why << ": frame differs from raster's";
 }
 
 // A window a script opens with a virtual node as its document paints the
@@ -190,11 +215,19 @@ TEST_F(XglWindowOnX11, AWindowBuiltFromAVirtualNodePaintsItsElements) {
 }
 
 // A host's GPU device that counts the frames it brackets.
-class counting_gpu_device : public xgl::host_gpu_device {
- public:
-  void acquire_frame() override { ++acquired; }
-  void release_frame() override { ++released; }
+// A host's GPU device record that counts the frames it brackets.
+struct counting_gpu_device {
+  host_gpu_device record{};
   int acquired = 0, released = 0;
+  counting_gpu_device() { record.ops = &ops; }
+  static counting_gpu_device* of(host_gpu_device* d) { return reinterpret_cast<counting_gpu_device*>(d); }
+  static inline const host_gpu_device_ops ops = {nullptr,
+                                                 nullptr,
+                                                 nullptr,
+                                                 nullptr,
+                                                 [](host_gpu_device* d) { ++of(d)->acquired; },
+                                                 [](host_gpu_device* d) { ++of(d)->released; },
+                                                 nullptr};
 };
 
 // The kind a window asks its device for: raster whenever something forces
@@ -212,7 +245,9 @@ TEST_F(XglWindowOnX11, DeviceKinds) {
     bool gl_forced = false;
   } rows[] = {
       {4, WS_OVERLAPPEDWINDOW, 0, 0, false, 4, "raster asked for"},
-      {9, WS_OVERLAPPEDWINDOW, 0, 0, true, 4, "any GPU kind: no Direct3D 12 nor Vulkan, software GL: raster"},
+      {9, WS_OVERLAPPEDWINDOW, 0, 0, true, 4, "any GPU kind: no Direct3D 12, software Vulkan and GL: raster"},
+      {6, WS_OVERLAPPEDWINDOW, 0, 0, true, 4, "Vulkan asked for, a software device only: raster"},
+      {8, WS_OVERLAPPEDWINDOW, 0, 0, true, 4, "Direct3D 12 asked for, the software adapter only: raster"},
       {5, WS_OVERLAPPEDWINDOW, 0, 0, true, 4, "OpenGL asked for (as dvapp asks), software only: raster"},
       {5, WS_OVERLAPPEDWINDOW, 0, 0, true, -1, "OpenGL forced: kept on the software rasteriser", true},
       {9, WS_POPUP, WS_EX_LAYERED, 0, true, 4, "a layered window is forced to raster"},
@@ -239,7 +274,7 @@ TEST_F(XglWindowOnX11, DeviceKinds) {
       // Every frame through a device without a context fails, with the
       // device's one report; the host's GPU device still brackets it.
       counting_gpu_device gpu;
-      x->set_host_gpu_device(&gpu);
+      x->set_host_gpu_device(&gpu.record);
       dravin_test::report_recorder reports;
       EXPECT_FALSE(x->render_window(0, html::recti(0, 0, 10, 10)));
       EXPECT_TRUE(reports.only("surface"));
@@ -263,6 +298,248 @@ TEST_F(XglWindowOnX11, DeviceKinds) {
   dravin_test::report_recorder reports;
   EXPECT_FALSE(c->render_element_into(0, 0));
   EXPECT_TRUE(reports.only("false"));
+}
+
+// Wraps one procedure of a context's table: counts its calls and answers
+// the chosen result once before passing calls on.
+struct acquire_override {
+  static inline PFN_vkAcquireNextImageKHR real = nullptr;
+  static inline VkResult once = VK_SUCCESS;
+  static inline int calls = 0;
+  static VKAPI_ATTR VkResult VKAPI_CALL call(VkDevice d, VkSwapchainKHR s, uint64_t t, VkSemaphore sem, VkFence f,
+                                             uint32_t* index) {
+    ++calls;
+    if (once != VK_SUCCESS) {
+      const VkResult r = once;
+      once = VK_SUCCESS;
+      return r;
+    }
+    return real(d, s, t, sem, f, index);
+  }
+};
+struct debug_destroy_count {
+  static inline PFN_vkDestroyDebugReportCallbackEXT real = nullptr;
+  static inline int calls = 0;
+  static VKAPI_ATTR void VKAPI_CALL call(VkInstance i, VkDebugReportCallbackEXT c, const VkAllocationCallbacks* a) {
+    ++calls;
+    real(i, c, a);
+  }
+};
+
+// A window of kind 6 on the software Vulkan device: what it tells the host
+// of its state, the swapchain made again on a resize and on an out-of-date
+// acquisition, other acquisition failures skipping the frame, and the
+// debug callback going with the context.
+TEST_F(XglWindowOnX11, VulkanSwapchainsAndTheirState) {
+  open(6, true);
+  auto* vk = dynamic_cast<xgl::vulkan_window_context*>(w->device()->context());
+  if (!vk) GTEST_SKIP() << "no Vulkan device here";
+  EXPECT_TRUE(vk->software_rendered());
+  // The software device has one queue family for drawing and presenting.
+  EXPECT_EQ(vk->sharing_mode(), VK_SHARING_MODE_EXCLUSIVE);
+  const uint32_t first = vk->generation();
+  EXPECT_EQ(first, 1u) << "one swapchain made at initialisation";
+
+  vulkan_window_state st;
+  std::memset(&st, 0, sizeof st);
+  ASSERT_TRUE(w->query_native_info(&st));
+  EXPECT_EQ(st.width, W);
+  EXPECT_EQ(st.height, H);
+  EXPECT_NE(st.instance, nullptr);
+  EXPECT_NE(st.physical_device, nullptr);
+  EXPECT_NE(st.device, nullptr);
+  EXPECT_NE(st.swapchain, 0u);
+  EXPECT_NE(st.surface, 0u);
+  EXPECT_EQ(st.surface_format, int32_t(vk->surface_format()));
+  EXPECT_EQ(st.image_count, vk->image_count());
+  ASSERT_GE(st.image_count, 1u);
+  ASSERT_NE(st.images, nullptr);
+  EXPECT_NE(st.images[0], 0u);
+  EXPECT_EQ(st.image_layouts[0], int32_t(VK_IMAGE_LAYOUT_UNDEFINED));
+  EXPECT_LT(st.current_image_index, st.image_count) << "a frame was presented";
+  EXPECT_EQ(st.swapchain_generation, first);
+  EXPECT_NE(st.graphics_queue, nullptr);
+  EXPECT_NE(st.present_queue, nullptr);
+  uintptr_t proc = 0;
+  EXPECT_TRUE(vk->native_handle(proc));
+  EXPECT_NE(proc, 0u);
+
+  // A resize: the next frame's swapchain is made for the new client size.
+  SetWindowPos(h, nullptr, X0, Y0, W + 40, H + 20, SWP_NOZORDER | SWP_NOMOVE);
+  InvalidateRect(h, nullptr, FALSE);
+  EXPECT_TRUE(dravin_test::pump_until([&] { return vk->generation() == first + 1; }, std::chrono::seconds(5)));
+  ASSERT_TRUE(w->query_native_info(&st));
+  EXPECT_EQ(st.swapchain_generation, first + 1);
+  EXPECT_EQ(st.width, W + 40);
+  EXPECT_EQ(st.height, H + 20);
+
+  // An out-of-date acquisition makes a swapchain and acquires again.
+  acquire_override::real = vk->procs.AcquireNextImageKHR;
+  vk->procs.AcquireNextImageKHR = acquire_override::call;
+  acquire_override::once = VK_ERROR_OUT_OF_DATE_KHR;
+  acquire_override::calls = 0;
+  EXPECT_NE(vk->acquire_surface(), nullptr);
+  vk->present();
+  EXPECT_EQ(vk->generation(), first + 2);
+  EXPECT_EQ(acquire_override::calls, 2);
+  // Another failure skips the frame (no surface) and leaves the swapchain;
+  // the next frame acquires normally.
+  acquire_override::once = VK_ERROR_DEVICE_LOST;
+  EXPECT_EQ(vk->acquire_surface(), nullptr);
+  EXPECT_EQ(vk->generation(), first + 2);
+  EXPECT_NE(vk->acquire_surface(), nullptr);
+  vk->present();
+  EXPECT_TRUE(vk->has_debug_callback());
+  debug_destroy_count::real = vk->procs.DestroyDebugReportCallbackEXT;
+  ASSERT_NE(debug_destroy_count::real, nullptr);
+  vk->procs.DestroyDebugReportCallbackEXT = debug_destroy_count::call;
+  debug_destroy_count::calls = 0;
+  DestroyWindow(h);
+  h = nullptr;
+  doc = nullptr;
+  w = nullptr;
+  dravin_test::pump_until([] { return false; }, std::chrono::milliseconds(30));
+  EXPECT_EQ(debug_destroy_count::calls, 1) << "the debug callback goes with its context";
+}
+
+// A host that owns a Vulkan device and a swapchain on the window's own X
+// window (through the system's loader), presents the images itself and
+// hands its device to the window. Its frame: acquire an image, name it to
+// the engine with its layout; after the engine's frame, present it.
+// The shared context: the host's device handed over before the first frame
+// (window command 22's entry); the engine draws into the image the host
+// names and leaves it in the host's layout; the host presents what reaches
+// the screen. A size change only asks the host; the host's report of a new
+// swapchain rebuilds the surfaces.
+TEST_F(XglWindowOnX11, SharedVulkanDrawsIntoTheHostsImages) {
+  mswin::gfx_backend_mode = 6;
+  h = mswin::create_window(0, WS_OVERLAPPEDWINDOW, X0, Y0, W, H, nullptr, u"shared");
+  ASSERT_NE(h, nullptr);
+  w = dynamic_cast<xgl::window*>(mswin::window_from_hwnd(h).ptr());
+  ASSERT_NE(w, nullptr);
+  dravin_test::vulkan_host host;
+  if (!host.make(platform::x_display(), platform::x_window(h))) GTEST_SKIP() << "no Vulkan device here";
+  EXPECT_TRUE(w->set_host_gpu_device(&host.record));
+  doc = dravin_test::parse(boxes_page, w);
+  w->set_doc(doc);
+  ShowWindow(h, SW_SHOWNORMAL);
+  InvalidateRect(h, nullptr, FALSE);
+  EXPECT_TRUE(
+      dravin_test::pump_until([&] { return host.presented > 0 && pixel(10, 10) == RED; }, std::chrono::seconds(5)));
+  EXPECT_EQ(w->backend_kind(), 6);
+  EXPECT_EQ(host.prepared, 1);
+  auto* shared = dynamic_cast<xgl::vulkan_shared_window_context*>(w->device()->context());
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(host.context, shared->custom());
+  EXPECT_TRUE(shared->presents_on_host());
+  EXPECT_EQ(shared->image_layout(host.index), VK_IMAGE_LAYOUT_PRESENT_SRC_KHR) << "handed back in the host's layout";
+  EXPECT_EQ(host.frames, host.presented);
+  dravin_test::write_screen(own, png_path("xgl_window_shared_vulkan").c_str(), X0, Y0, W, H);
+  struct probe {
+    int x, y;
+    unsigned long rgb;
+  } probes[] = {{10, 10, RED}, {150, 60, GREEN}, {50, 60, WHITE}, {25, 90, BLUE}, {100, 110, WHITE}};
+  for (const probe& p : probes) EXPECT_EQ(pixel(p.x, p.y), p.rgb) << "at " << p.x << "," << p.y;
+
+  // Back-buffer records cycle over the image count plus one.
+  const uint32_t count = shared->image_count();
+  std::vector<uint32_t> records;
+  for (uint32_t i = 0; i <= count + 1; ++i) {
+    ASSERT_NE(shared->acquire_surface(), nullptr);
+    records.push_back(shared->current_back_buffer());
+  }
+  for (uint32_t i = 1; i < records.size(); ++i) EXPECT_EQ(records[i], (records[i - 1] + 1) % (count + 1));
+
+  // setSize asks the host and changes nothing here.
+  const int made = shared->buffers_made();
+  shared->set_size(300, 200);
+  EXPECT_EQ(host.resizes, 1);
+  EXPECT_EQ(host.commits, 1);
+  EXPECT_EQ(shared->width(), W);
+  EXPECT_EQ(shared->buffers_made(), made);
+  // The host's new swapchain: its size, and surfaces of that size.
+  host.context->ops->swapchainRecreated(host.context, 800, 600);
+  EXPECT_EQ(shared->width(), 800);
+  EXPECT_EQ(shared->height(), 600);
+  EXPECT_EQ(shared->buffers_made(), made + 1);
+  ASSERT_NE(shared->image_surface(0), nullptr);
+  EXPECT_EQ(cairo_image_surface_get_width(shared->image_surface(0)), 800);
+  EXPECT_EQ(cairo_image_surface_get_height(shared->image_surface(0)), 600);
+  // A new swapchain of another format keeps the first colour order.
+  EXPECT_FALSE(shared->rgba_order());
+  host.record.format = VK_FORMAT_R8G8B8A8_UNORM;
+  host.context->ops->swapchainRecreated(host.context, W, H);
+  EXPECT_FALSE(shared->rgba_order());
+  host.record.format = VK_FORMAT_B8G8R8A8_UNORM;
+  // Images that are not sampled take one sample only: asked for four, no
+  // surface is made; new parameters count from the next rebuild.
+  xgl::surface_params four = shared->params;
+  four.sample_count = 4;
+  shared->replace_params(four);
+  EXPECT_NE(shared->image_surface(0), nullptr) << "nothing is rebuilt by new parameters";
+  host.context->ops->swapchainRecreated(host.context, W, H);
+  EXPECT_EQ(shared->image_surface(0), nullptr);
+  EXPECT_EQ(shared->acquire_surface(), nullptr);
+  four.sample_count = 1;
+  shared->replace_params(four);
+  // Back to the real swapchain's size before the window goes.
+  host.context->ops->swapchainRecreated(host.context, W, H);
+  EXPECT_NE(shared->image_surface(0), nullptr);
+  DestroyWindow(h);
+  h = nullptr;
+  doc = nullptr;
+  w = nullptr;
+  dravin_test::pump_until([] { return false; }, std::chrono::milliseconds(30));
+}
+
+// The Direct3D 12 context on the software adapter: the fence's pacing of
+// the two buffers, a resize, the window association, and a failed call
+// ending the initialisation.
+TEST_F(XglWindowOnX11, Direct3D12FramePacing) {
+  open(8, true);
+  auto* dx = dynamic_cast<xgl::d3d12_window_context*>(w->device()->context());
+  ASSERT_NE(dx, nullptr);
+  EXPECT_TRUE(dx->software_rendered());
+  EXPECT_EQ(IDXGIFactory4::window_association(h), DXGI_MWA_NO_ALT_ENTER) << "Alt+Enter switches nothing";
+  EXPECT_GE(dx->swap_chain()->presents(), 1);
+  // A fresh context: both values and the fence at 10000.
+  xgl::surface_params p;
+  p.accept_software = true;
+  tool::handle<xgl::d3d12_window_context> c = new xgl::d3d12_window_context(h, p);
+  ASSERT_TRUE(c->usable());
+  EXPECT_EQ(c->fence_value(0), 10000u);
+  EXPECT_EQ(c->fence_value(1), 10000u);
+  ASSERT_NE(c->acquire_surface(), nullptr);
+  EXPECT_EQ(c->waits(), 0) << "the first acquisition does not wait";
+  const uint32_t first = c->buffer_index();
+  EXPECT_EQ(c->fence_value(int(first)), 10001u);
+  c->present();
+  ASSERT_NE(c->acquire_surface(), nullptr);
+  EXPECT_NE(c->buffer_index(), first) << "the flip swap chain moved on";
+  EXPECT_EQ(c->fence_value(int(c->buffer_index())), 10002u);
+  c->present();
+  // A resize: both buffers at the new size, the surfaces with them.
+  c->set_size(150, 90);
+  EXPECT_EQ(c->width(), 150);
+  EXPECT_EQ(c->height(), 90);
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_NE(c->buffer(i), nullptr);
+    EXPECT_EQ(c->buffer(i)->GetDesc().Width, 150u);
+    EXPECT_EQ(c->buffer(i)->GetDesc().Height, 90u);
+  }
+  cairo_surface_t* s = c->acquire_surface();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(cairo_image_surface_get_width(s), 150);
+  c->present();
+  c = nullptr;
+  // A window the swap chain cannot be made for: reported, and nothing goes
+  // on with the missing swap chain.
+  dravin_test::report_recorder reports;
+  tool::handle<xgl::d3d12_window_context> bad = new xgl::d3d12_window_context(reinterpret_cast<HWND>(uintptr_t(1)), p);
+  EXPECT_FALSE(bad->usable());
+  EXPECT_EQ(bad->swap_chain(), nullptr);
+  EXPECT_EQ(bad->acquire_surface(), nullptr);
+  EXPECT_TRUE(reports.only("(((HRESULT)(result)) >= 0)"));
 }
 
 // Drawing one element goes through a device of the preferred kind: the

@@ -91,9 +91,9 @@ bool build_filter_graph(view* v, element* e, tool::slice<tool::value> list, gool
       case FILTER_GRAYSCALE: b->grayscale(amount(first)); break;
       case FILTER_OPACITY: b->opacity(amount(first)); break;
       case FILTER_SATURATE: b->saturate(amount(first)); break;
-      case FILTER_SEPIA: b->sepia(amount(first)); break;
+      case FILTER_SEPIA: b->sepia(n ? amount(first) : 1); break;
       case FILTER_HUE_ROTATE: b->hue_rotate(angle(first)); break;
-      case FILTER_INVERT: b->invert(); break;
+      case FILTER_INVERT: b->invert(n ? amount(first) : 1); break;
       case FILTER_DROP_SHADOW: {
         length_v lengths[4];
         int count = 0;

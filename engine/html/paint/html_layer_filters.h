@@ -22,10 +22,10 @@ class view;
 
 // Adds one builder node per filter function of the list, in list order:
 // "blur" (a length), "brightness", "contrast", "grayscale", "opacity",
-// "saturate", "sepia" (a percentage as its fraction or a plain number; 0
-// when absent or of another kind; not clamped), "hue-rotate" (an angle in
-// radians; a plain number counts as degrees), "invert" (always full, its
-// argument ignored) and "drop-shadow" (up to four lengths - dx, dy, blur,
+// "saturate", "sepia", "invert" (a percentage as its fraction or a plain
+// number; 0 when of another kind or absent, but 1 for an absent sepia or
+// invert amount; not clamped), "hue-rotate" (an angle in radians; a plain
+// number counts as degrees) and "drop-shadow" (up to four lengths - dx, dy, blur,
 // spread - and colours anywhere, the last winning over the element's text
 // colour). Lengths go to device pixels, or to DIPs when `device_pixels` is
 // false (script graphics), against a 0 x 0 reference, so a percentage is

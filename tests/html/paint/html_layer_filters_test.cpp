@@ -19,7 +19,7 @@ struct recording_builder : gool::filter_graph_builder {
   bool contrast(float a) override { return add("contrast " + num(a)); }
   bool grayscale(float a) override { return add("grayscale " + num(a)); }
   bool hue_rotate(float a) override { return add("hue-rotate " + num(a)); }
-  bool invert() override { return add("invert"); }
+  bool invert(float a) override { return add("invert " + num(a)); }
   bool opacity(float a) override { return add("opacity " + num(a)); }
   bool saturate(float a) override { return add("saturate " + num(a)); }
   bool sepia(float a) override { return add("sepia " + num(a)); }
@@ -68,7 +68,11 @@ TEST(LayerFilters, CallSequences) {
        true,
        {"opacity 1", "opacity 1", "brightness 2"},
        "plain numbers as they are"},
-      {{call(u"sepia", {})}, true, {"sepia 0"}, "a missing amount is 0"},
+      {{call(u"grayscale", {})}, true, {"grayscale 0"}, "a missing amount is 0"},
+      {{call(u"sepia", {}), call(u"invert", {})},
+       true,
+       {"sepia 1", "invert 1"},
+       "sepia and invert without an amount apply in full"},
       {{call(u"hue-rotate", {tool::value::make_angle(90, tool::value::unit_deg)})},
        true,
        {"hue-rotate 1.5708"},
@@ -76,8 +80,8 @@ TEST(LayerFilters, CallSequences) {
       {{call(u"hue-rotate", {tool::value(90)})}, true, {"hue-rotate 1.5708"}, "a plain number counts as degrees"},
       {{call(u"invert", {tool::value(0)}), call(u"invert", {pr(30)})},
        true,
-       {"invert", "invert"},
-       "invert is always full"},
+       {"invert 0", "invert 0.3"},
+       "invert passes its amount"},
       {{call(u"drop-shadow", {px(2), px(3)})},
        true,
        {"drop-shadow 2 3 0 0 0,0,255,255"},
