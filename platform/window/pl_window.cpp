@@ -713,6 +713,8 @@ HWND GetWindow(HWND h, UINT cmd) {
 
 BOOL AdjustWindowRectEx(RECT* r, DWORD, BOOL, DWORD) { return r ? TRUE : FALSE; }
 
+HWND GetDesktopWindow() { return nullptr; }
+
 namespace platform {
 
 void set_headless(bool on) { reg().headless_forced = on; }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -304,6 +305,42 @@ int on_current_desktop(HWND window) {
   // 0xFFFFFFFF: shown on every desktop (Xlib hands the 32-bit value over
   // in a long, sign-extended, so only its low 32 bits count)
   return uint32_t(desktop) == uint32_t(current) || uint32_t(desktop) == 0xFFFFFFFFu ? 1 : 0;
+}
+
+}  // namespace platform
+
+namespace platform {
+
+bool set_theme_variant(HWND window, const char* variant) {
+  rec_ref w = find(window);
+  Display* d = display_for_windows();
+  if (!w || !d || !w->xwin || (w->style & WS_CHILD)) return false;
+  const Atom prop = XInternAtom(d, "_GTK_THEME_VARIANT", False);
+  if (variant)
+    XChangeProperty(d, w->xwin, prop, reg().utf8_string, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(variant), int(std::strlen(variant)));
+  else
+    XDeleteProperty(d, w->xwin, prop);
+  XFlush(d);
+  return true;
+}
+
+std::string theme_variant(HWND window) {
+  rec_ref w = find(window);
+  Display* d = display_for_windows();
+  if (!w || !d || !w->xwin) return std::string();
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string out;
+  if (XGetWindowProperty(d, w->xwin, XInternAtom(d, "_GTK_THEME_VARIANT", False), 0, 64, False, AnyPropertyType, &type,
+                         &format, &items, &after, &data) == Success &&
+      data) {
+    if (format == 8) out.assign(reinterpret_cast<const char*>(data), items);
+    XFree(data);
+  }
+  return out;
 }
 
 }  // namespace platform

@@ -56,15 +56,17 @@ std::vector<proxy_row> all_proxies() {
       ROW(CM_Get_Device_IDW, u"SetupAPI.dll", "CM_Get_Device_IDW", false),
       ROW(SetupDiEnumDeviceInfo, u"SetupAPI.dll", "SetupDiEnumDeviceInfo", false),
       ROW(SetupDiGetClassDevsW, u"SetupAPI.dll", "SetupDiGetClassDevsW", false),
-      ROW(DwmExtendFrameIntoClientArea, u"dwmapi.dll", "DwmExtendFrameIntoClientArea", false),
+      // served: the composition calls record per window, the automation
+      // calls serve the clients of this process
+      ROW(DwmExtendFrameIntoClientArea, u"dwmapi.dll", "DwmExtendFrameIntoClientArea", true),
       ROW(DwmGetColorizationColor, u"dwmapi.dll", "DwmGetColorizationColor", false),
-      ROW(DwmGetWindowAttribute, u"dwmapi.dll", "DwmGetWindowAttribute", false),
-      ROW(DwmSetWindowAttribute, u"dwmapi.dll", "DwmSetWindowAttribute", false),
-      ROW(SetWindowCompositionAttribute, u"user32.dll", "SetWindowCompositionAttribute", false),
-      ROW(UiaClientsAreListening, u"uiautomationcore.dll", "UiaClientsAreListening", false),
-      ROW(UiaHostProviderFromHwnd, u"uiautomationcore.dll", "UiaHostProviderFromHwnd", false),
-      ROW(UiaRaiseAutomationEvent, u"uiautomationcore.dll", "UiaRaiseAutomationEvent", false),
-      ROW(UiaReturnRawElementProvider, u"uiautomationcore.dll", "UiaReturnRawElementProvider", false),
+      ROW(DwmGetWindowAttribute, u"dwmapi.dll", "DwmGetWindowAttribute", true),
+      ROW(DwmSetWindowAttribute, u"dwmapi.dll", "DwmSetWindowAttribute", true),
+      ROW(SetWindowCompositionAttribute, u"user32.dll", "SetWindowCompositionAttribute", true),
+      ROW(UiaClientsAreListening, u"uiautomationcore.dll", "UiaClientsAreListening", true),
+      ROW(UiaHostProviderFromHwnd, u"uiautomationcore.dll", "UiaHostProviderFromHwnd", true),
+      ROW(UiaRaiseAutomationEvent, u"uiautomationcore.dll", "UiaRaiseAutomationEvent", true),
+      ROW(UiaReturnRawElementProvider, u"uiautomationcore.dll", "UiaReturnRawElementProvider", true),
       ROW(D2D1InvertMatrix, u"d2d1.dll", "D2D1InvertMatrix", false),
       ROW(D2D1MakeRotateMatrix, u"d2d1.dll", "D2D1MakeRotateMatrix", false),
       ROW(D2D1MakeSkewMatrix, u"d2d1.dll", "D2D1MakeSkewMatrix", false),
@@ -91,8 +93,10 @@ TEST(PlatformProxies, NamesAndAvailability) {
   // under their names exactly as spelled.
   mswin::module_table& table = mswin::loaded_modules();
   HINSTANCE__* h = reinterpret_cast<HINSTANCE__*>(&table);
-  ASSERT_TRUE(table.find(u"dwmapi.dll", h));
+  ASSERT_TRUE(table.find(u"d2d1.dll", h));
   EXPECT_EQ(h, nullptr);
+  ASSERT_TRUE(table.find(u"dwmapi.dll", h));  // served: the composition calls record
+  EXPECT_NE(h, nullptr);
   ASSERT_TRUE(table.find(u"shcore.dll", h));  // served: the monitors' resolution
   EXPECT_NE(h, nullptr);
   ASSERT_TRUE(table.find(u"SetupAPI.dll", h));

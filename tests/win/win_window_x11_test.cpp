@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "engine/gool/gool_icon.h"
+#include "engine/html/base/html_engine_options.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/events/html_clipboard.h"
 #include "engine/html/events/html_event_names.h"
@@ -36,6 +37,7 @@
 #include "engine/win/win_key_state.h"
 #include "engine/win/win_monitors.h"
 #include "engine/win/win_popup.h"
+#include "engine/win/win_uia_providers.h"
 #include "engine/win/win_window.h"
 #include "platform/cursor/pl_cursor.h"
 #include "platform/display/pl_display.h"
@@ -709,6 +711,94 @@ TEST_F(X11EngineWindow, VirtualDesktopsOverWorkspaces) {
   }
   XDeleteProperty(own, DefaultRootWindow(own), XInternAtom(own, "_NET_CURRENT_DESKTOP", False));
   XSync(own, False);
+}
+
+// The automation client of this process finds a real window's button by
+// its name, walking the tree from the root the window answers for -25,
+// and invokes it: the page's script repaints the page. With the option off
+// the same request answers nothing and marks an accessibility client.
+TEST_F(X11EngineWindow, AnAutomationClientInvokesAButtonByName) {
+  html::options().ui_automation = true;
+  h = mswin::create_window(0, WS_OVERLAPPEDWINDOW, 30, 40, 200, 120, nullptr, u"automation");
+  ASSERT_NE(h, nullptr);
+  w = static_cast<recording_window*>(mswin::window_from_hwnd(h).ptr());
+  const std::string markup =
+      "<html style='background-color: rgb(32, 128, 192)'><head><style>html.done { background-color: rgb(200, 40, "
+      "40) }</style></head><body><p>Ready</p><button id=go>Paint</button><script>"
+      "document.getElementById('go').addEventListener('click', () => "
+      "document.documentElement.setAttribute('class', 'done'))</script></body></html>";
+  tool::handle<html::request> rq(new html::request(tool::string("file:///app/automation.htm"), html::REQUEST_DOCUMENT));
+  rq->data = tool::array<unsigned char>(
+      tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(markup.data()), uint32_t(markup.size())));
+  ASSERT_TRUE(w->load_document_from_request(rq));
+  ShowWindow(h, SW_SHOWNORMAL);
+  InvalidateRect(h, nullptr, FALSE);
+  ASSERT_TRUE(pump_until([] { return screen_pixel(200, 140) == 0x2080C0; }, std::chrono::seconds(5)));
+
+  IRawElementProviderSimple* simple = nullptr;
+  ASSERT_EQ(platform::uia_root_of_window(h, &simple), S_OK);
+  IRawElementProviderFragment* node = nullptr;
+  simple->QueryInterface(IRawElementProviderFragment::iid, reinterpret_cast<void**>(&node));
+  simple->Release();
+  ASSERT_NE(node, nullptr);
+  // Depth first: first child, else the next sibling of the nearest
+  // element that has one; the parent of every element is the root, so the
+  // walk keeps its own trail.
+  std::vector<IRawElementProviderFragment*> trail;
+  IRawElementProviderSimple* button = nullptr;
+  for (int steps = 0; steps < 200 && node && !button; ++steps) {
+    IRawElementProviderSimple* as_simple = nullptr;
+    node->QueryInterface(IRawElementProviderSimple::iid, reinterpret_cast<void**>(&as_simple));
+    VARIANT name, type;
+    VariantInit(&name);
+    VariantInit(&type);
+    as_simple->GetPropertyValue(30005, &name);
+    as_simple->GetPropertyValue(30003, &type);
+    const bool found = name.vt == VT_BSTR && std::u16string(name.bstrVal) == u"Paint" && type.lVal == 50000;
+    VariantClear(&name);
+    if (found) {
+      button = as_simple;
+      break;
+    }
+    as_simple->Release();
+    IRawElementProviderFragment* next = nullptr;
+    node->Navigate(NavigateDirection_FirstChild, &next);
+    if (next) {
+      trail.push_back(node);
+      node = next;
+      continue;
+    }
+    for (;;) {
+      next = nullptr;
+      node->Navigate(NavigateDirection_NextSibling, &next);
+      node->Release();
+      node = next;
+      if (node || trail.empty()) break;
+      node = trail.back();
+      trail.pop_back();
+    }
+  }
+  for (IRawElementProviderFragment* f : trail) f->Release();
+  if (node) node->Release();
+  ASSERT_NE(button, nullptr) << "no element named Paint";
+  IUnknown* pattern = nullptr;
+  ASSERT_EQ(button->GetPatternProvider(10000, &pattern), S_OK);
+  ASSERT_NE(pattern, nullptr);
+  IInvokeProvider* invoke = nullptr;
+  ASSERT_EQ(pattern->QueryInterface(IInvokeProvider::iid, reinterpret_cast<void**>(&invoke)), S_OK);
+  EXPECT_EQ(invoke->Invoke(), S_OK);
+  invoke->Release();
+  pattern->Release();
+  button->Release();
+  EXPECT_TRUE(pump_until([] { return screen_pixel(200, 140) == 0xC82828; }, std::chrono::seconds(5)))
+      << std::hex << screen_pixel(200, 140);
+  write_screen("automation_invoked.png");
+
+  html::options().ui_automation = false;
+  bool handled = true;
+  EXPECT_EQ(mswin::window::process_message(h, WM_GETOBJECT, 0, LPARAM(UiaRootObjectId), &handled), 0);
+  EXPECT_FALSE(handled);
+  EXPECT_TRUE(w->msaa_client);
 }
 
 } // namespace

@@ -430,6 +430,9 @@ class view : public iwindow,
   // the tree when it bubbles (and re-checks the hover when a handled event
   // found the cursor moved); straight to its target when it does not.
   bool send_event(event_behavior& evt);
+  // Offered every behavior event send_event is about to send, before any
+  // element sees it: windows tell accessibility clients of the change.
+  virtual void before_send_event(event_behavior& evt) {}
   // Sends a posted event and lets go of it.
   void send_held_event(tool::handle<event_behavior> evt);
   // A mouse event for an element: given to the event owner instead when the
