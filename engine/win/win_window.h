@@ -583,6 +583,11 @@ class window : public dvjs::xview, public html::drop_target<window> {
   // default procedure answers.
   LRESULT on_get_object(WPARAM wp, LPARAM lp, bool* handled);
 
+  // The host's callback first; when it declines, a text asks for the
+  // on-screen keyboard (show_touch_keyboard) and an empty one closes it
+  // (hide_touch_keyboard, win_touch_keyboard.h). True in every case.
+  bool ask_callback_command(html::element* e, tool::slice<char16_t> text) override;
+
   // --- accessibility notices (win_window_accessibility_events.cpp) ------------------------------
   // A behavior event about to be sent, with a target, raises the
   // automation event of accessibility_notice_of once an automation client

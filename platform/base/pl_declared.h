@@ -13,7 +13,6 @@
 struct RECT;
 struct INPUT_MESSAGE_SOURCE;
 struct NOTIFYICONIDENTIFIER;
-struct SP_DEVINFO_DATA;
 struct DEVMODEW;
 struct D2D_MATRIX_3X2_F;
 struct D2D1_FACTORY_OPTIONS;
@@ -40,6 +39,14 @@ struct WINDOWCOMPOSITIONATTRIBDATA {
   DWORD Attrib;
   void* pvData;
   size_t cbData;
+};
+
+// A device of a device information set (platform/setupapi).
+struct SP_DEVINFO_DATA {
+  DWORD cbSize;
+  GUID ClassGuid;
+  DWORD DevInst;
+  uintptr_t Reserved;
 };
 
 // A record passed by value, so it is complete.

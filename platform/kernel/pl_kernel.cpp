@@ -18,6 +18,7 @@
 #include "platform/display/pl_desktop.h"
 #include "platform/dwm/pl_dwm.h"
 #include "platform/nls/nls.h"
+#include "platform/setupapi/pl_setupapi.h"
 #include "platform/shell/pl_shell.h"
 #include "platform/uia/pl_uia.h"
 
@@ -87,7 +88,16 @@ const module_export uiautomationcore_exports[] = {
     {"UiaReturnRawElementProvider", as_farproc(&UiaReturnRawElementProvider)},
 };
 
+// Device setup (setupapi area): the attached keyboards.
+const module_export setupapi_exports[] = {
+    {"CM_Get_Device_IDW", as_farproc(&CM_Get_Device_IDW)},
+    {"SetupDiDestroyDeviceInfoList", as_farproc(&SetupDiDestroyDeviceInfoList)},
+    {"SetupDiEnumDeviceInfo", as_farproc(&SetupDiEnumDeviceInfo)},
+    {"SetupDiGetClassDevsW", as_farproc(&SetupDiGetClassDevsW)},
+};
+
 const builtin_module builtin_modules[] = {
+    {u"SetupAPI.dll", setupapi_exports, sizeof setupapi_exports / sizeof setupapi_exports[0]},
     {u"dwmapi.dll", dwmapi_exports, sizeof dwmapi_exports / sizeof dwmapi_exports[0]},
     {u"kernel32.dll", kernel32_exports, sizeof kernel32_exports / sizeof kernel32_exports[0]},
     {u"shell32.dll", shell32_exports, sizeof shell32_exports / sizeof shell32_exports[0]},
@@ -416,3 +426,14 @@ thread_local DWORD last_error_code = 0;
 
 DWORD GetLastError() { return last_error_code; }
 void SetLastError(DWORD code) { last_error_code = code; }
+
+DWORD GetEnvironmentVariableW(LPCWSTR name, LPWSTR buffer, DWORD size) {
+  if (!name) return 0;
+  const char* value = std::getenv(platform::to_utf8(name).c_str());
+  if (!value) return 0;
+  const std::u16string text = platform::to_utf16(value);
+  if (!buffer || size < text.size() + 1) return DWORD(text.size() + 1);
+  text.copy(buffer, text.size());
+  buffer[text.size()] = 0;
+  return DWORD(text.size());
+}

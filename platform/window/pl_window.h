@@ -261,6 +261,17 @@ BOOL UnhookWinEvent(HWINEVENTHOOK hook);
 BOOL IsWindow(HWND window);
 // The desktop stands for no window of this layer: null.
 HWND GetDesktopWindow();
+// The first window whose class is `class_name` (and whose title is
+// `window_name`, unless null): this layer's windows by their registered
+// class, then the X server's top-level windows of other programs by their
+// WM_CLASS (instance or class part). Another program's window comes back
+// as a handle of its own kind (platform::is_foreign_window), which
+// IsWindow and IsWindowEnabled answer while the X window exists, and to
+// which PostMessageW carries only WM_SYSCOMMAND with SC_CLOSE: the window
+// manager is asked to close it (_NET_CLOSE_WINDOW), or without one that
+// offers it the window itself (WM_DELETE_WINDOW, when it takes that).
+HWND FindWindowW(LPCWSTR class_name, LPCWSTR window_name);
+constexpr WPARAM SC_CLOSE = 0xF060;
 LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wp, LPARAM lp);
 LRESULT CallWindowProcW(WNDPROC proc, HWND window, UINT message, WPARAM wp, LPARAM lp);
 intptr_t GetWindowLongPtrW(HWND window, int index);
@@ -697,6 +708,8 @@ struct win_event_record {
 };
 // Hands each recorded event to the sink, oldest first, and forgets them.
 void take_win_events(void (*sink)(const win_event_record& r, void* data), void* data);
+// Whether the handle stands for another program's X window.
+bool is_foreign_window(HWND window);
 // Whether a hook of SetWinEventHook listens now.
 bool win_event_hooks_present();
 

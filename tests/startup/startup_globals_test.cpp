@@ -53,9 +53,11 @@ std::vector<proxy_row> all_proxies() {
       ROW(WTSRegisterSessionNotification, u"wtsapi32.dll", "WTSRegisterSessionNotification", false),
       ROW(SHCreateItemFromParsingName, u"shell32.dll", "SHCreateItemFromParsingName", false),
       ROW(GetPointerType, u"user32.dll", "GetPointerType", false),
-      ROW(CM_Get_Device_IDW, u"SetupAPI.dll", "CM_Get_Device_IDW", false),
-      ROW(SetupDiEnumDeviceInfo, u"SetupAPI.dll", "SetupDiEnumDeviceInfo", false),
-      ROW(SetupDiGetClassDevsW, u"SetupAPI.dll", "SetupDiGetClassDevsW", false),
+      // served: the keyboards of the kernel's input device list
+      ROW(CM_Get_Device_IDW, u"SetupAPI.dll", "CM_Get_Device_IDW", true),
+      ROW(SetupDiEnumDeviceInfo, u"SetupAPI.dll", "SetupDiEnumDeviceInfo", true),
+      ROW(SetupDiGetClassDevsW, u"SetupAPI.dll", "SetupDiGetClassDevsW", true),
+      ROW(SetupDiDestroyDeviceInfoList, u"SetupAPI.dll", "SetupDiDestroyDeviceInfoList", true),
       // served: the composition calls record per window, the automation
       // calls serve the clients of this process
       ROW(DwmExtendFrameIntoClientArea, u"dwmapi.dll", "DwmExtendFrameIntoClientArea", true),
@@ -99,7 +101,8 @@ TEST(PlatformProxies, NamesAndAvailability) {
   EXPECT_NE(h, nullptr);
   ASSERT_TRUE(table.find(u"shcore.dll", h));  // served: the monitors' resolution
   EXPECT_NE(h, nullptr);
-  ASSERT_TRUE(table.find(u"SetupAPI.dll", h));
+  ASSERT_TRUE(table.find(u"SetupAPI.dll", h));  // served: the attached keyboards
+  EXPECT_NE(h, nullptr);
   EXPECT_FALSE(table.find(u"setupapi.dll", h));
   ASSERT_TRUE(table.find(u"kernel32.dll", h));
   EXPECT_NE(h, nullptr);

@@ -1146,7 +1146,14 @@ class view : public iwindow,
   // when a receiver prevented it.
   bool request_document_close(element* root, int reason);
   virtual tool::value get_close_request_data() { return tool::value(); }
-  bool ask_callback_command(tool::slice<char16_t> command) { return callback && callback->on_command(command); }
+  // Offers a request to the host's callback: true when the host took it.
+  // The focus change asks for the on-screen keyboard with a one-character
+  // text when the focus enters an element that takes text, and with an
+  // empty one when it leaves for one that does not; windows act on it when
+  // the host does not.
+  virtual bool ask_callback_command(element* e, tool::slice<char16_t> command) {
+    return callback && callback->on_command(command);
+  }
 
   // --- the UI thread (html_view_ui_thread.cpp) -----------------------------------------------
   // Queues a functor for the UI thread; with `replace`, an equal functor
