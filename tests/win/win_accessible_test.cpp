@@ -15,6 +15,7 @@
 #include "engine/win/win_accessible.h"
 #include "engine/win/win_window.h"
 #include "platform/oleacc/pl_oleacc.h"
+#include "tests/support/laid_out_window.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/report_recorder.h"
@@ -37,16 +38,7 @@ std::string narrow(BSTR s) {
   return out;
 }
 
-// One reference held and released with the scope.
-struct held {
-  IAccessible* p = nullptr;
-  explicit held(IAccessible* a = nullptr) : p(a) {}
-  held(const held&) = delete;
-  ~held() {
-    if (p) p->Release();
-  }
-  IAccessible* operator->() const { return p; }
-};
+using dravin_test::held;
 
 class Accessible : public ::testing::Test {
  protected:
@@ -54,23 +46,19 @@ class Accessible : public ::testing::Test {
     platform::set_headless(true);
     dravin_test::use_recording_application();
   }
-  void open(const std::string& markup) {
-    h = mswin::create_window(0, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 20, 400, 300, nullptr, u"test");
-    ASSERT_NE(h, nullptr);
-    w = static_cast<recording_window*>(mswin::window_from_hwnd(h).ptr());
-    doc = dravin_test::parse(markup, w);
-    w->set_doc(doc);
-    w->flush_updates();
-    w->commit_updates(true);
+  void open(const std::string& markup, int x = 10, int y = 20) {
+    win.open(markup, x, y);
+    ASSERT_NE(win.h, nullptr);
+    h = win.h;
+    w = win.w;
+    doc = win.doc;
   }
   void TearDown() override {
-    if (h && IsWindow(h)) DestroyWindow(h);
     doc = nullptr;
+    w = nullptr;
+    win.close();
   }
-  html::element* el(const char* id) {
-    const std::u16string sel = u"#" + std::u16string(id, id + strlen(id));
-    return html::find_first(nullptr, doc, tool::slice<char16_t>(sel.data(), uint32_t(sel.size())), false, true);
-  }
+  html::element* el(const char* id) { return win.el(id); }
   // The window's client object, as a client gets it.
   IAccessible* client() {
     IAccessible* a = nullptr;
@@ -99,6 +87,7 @@ class Accessible : public ::testing::Test {
     return r.lVal;
   }
 
+  dravin_test::laid_out_window win;
   HWND h = nullptr;
   tool::handle<recording_window> w;
   tool::handle<html::document> doc;

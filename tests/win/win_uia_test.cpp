@@ -18,6 +18,7 @@
 #include "engine/win/win_uia_providers.h"
 #include "engine/win/win_window.h"
 #include "platform/uia/pl_uia.h"
+#include "tests/support/laid_out_window.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/test_behaviors.h"
@@ -61,17 +62,7 @@ class toggle_fake : public html::ctl {
   std::string name;
 };
 
-template <class T> struct held {
-  T* p = nullptr;
-  held() = default;
-  explicit held(T* x) : p(x) {}
-  held(const held&) = delete;
-  ~held() {
-    if (p) p->Release();
-  }
-  T* operator->() const { return p; }
-  T** out() { return &p; }
-};
+using dravin_test::held;
 
 class Automation : public ::testing::Test {
  protected:
@@ -81,23 +72,19 @@ class Automation : public ::testing::Test {
   }
   void SetUp() override { html::options().ui_automation = true; }
   void open(const std::string& markup, int x = 10, int y = 20) {
-    h = mswin::create_window(0, WS_OVERLAPPEDWINDOW | WS_VISIBLE, x, y, 400, 300, nullptr, u"automation test");
-    ASSERT_NE(h, nullptr);
-    w = static_cast<recording_window*>(mswin::window_from_hwnd(h).ptr());
-    doc = dravin_test::parse(markup, w);
-    w->set_doc(doc);
-    w->flush_updates();
-    w->commit_updates(true);
+    win.open(markup, x, y);
+    ASSERT_NE(win.h, nullptr);
+    h = win.h;
+    w = win.w;
+    doc = win.doc;
   }
   void TearDown() override {
-    html::options().ui_automation = false;
-    if (h && IsWindow(h)) DestroyWindow(h);
     doc = nullptr;
+    w = nullptr;
+    win.close();
+    html::options().ui_automation = false;
   }
-  html::element* el(const char* id) {
-    const std::u16string sel = u"#" + std::u16string(id, id + strlen(id));
-    return html::find_first(nullptr, doc, tool::slice<char16_t>(sel.data(), uint32_t(sel.size())), false, true);
-  }
+  html::element* el(const char* id) { return win.el(id); }
   // The window's root as a client asks for it.
   IRawElementProviderFragmentRoot* root() {
     IRawElementProviderSimple* simple = nullptr;
@@ -133,6 +120,7 @@ class Automation : public ::testing::Test {
     return out;
   }
 
+  dravin_test::laid_out_window win;
   HWND h = nullptr;
   tool::handle<recording_window> w;
   tool::handle<html::document> doc;
@@ -440,6 +428,23 @@ TEST_F(Automation, ValueInvokeAndLegacyPatterns) {
     int child = 0;
     EXPECT_EQ(l->get_ChildId(&child), S_OK);
     EXPECT_EQ(child, el("cb")->uid);
+  }
+}
+
+TEST_F(Automation, LegacyStates) {
+  open("<html><body><input id=cb type=checkbox><div id=gone style='visibility:hidden'>g</div></body></html>");
+  el("cb")->set_state(w.ptr(), html::ui_state(html::STATE_CHECKED | html::STATE_FOCUS));
+  struct row {
+    const char* id;
+    DWORD must;
+  };
+  for (const row& r : {row{"cb", 0x4 | 0x10 | 0x2}, row{"gone", 0x18000}}) {
+    held<html::accessible_dravin_provider> e(provider_of(r.id));
+    held<IUnknown> u;
+    ASSERT_EQ(e->GetPatternProvider(10018, u.out()), S_OK);
+    DWORD state = 0;
+    ASSERT_EQ(static_cast<ILegacyIAccessibleProvider*>(static_cast<void*>(u.p))->get_State(&state), S_OK);
+    EXPECT_EQ(state & r.must, r.must) << r.id << " " << std::hex << state;
   }
 }
 
