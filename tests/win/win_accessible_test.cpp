@@ -13,8 +13,11 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_ui_state.h"
 #include "engine/win/win_accessible.h"
+#include "engine/win/win_popup.h"
+#include "engine/win/win_uia_providers.h"
 #include "engine/win/win_window.h"
 #include "platform/oleacc/pl_oleacc.h"
+#include "platform/uia/pl_uia.h"
 #include "tests/support/laid_out_window.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/recording_window.h"
@@ -346,6 +349,31 @@ TEST_F(Accessible, AnotherThreadAsksTheWindow) {
   EXPECT_EQ(hr, S_OK);
   EXPECT_EQ(name, "");  // the document has no name of its own
   EXPECT_TRUE(w->msaa_client);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Accessible, APopupAnswersForItsElementEvenWithAutomationOff) {
+  open("<html><body><div id=p>menu</div></body></html>");
+  mswin::popup* p = w->create_popup_window(el("p"), nullptr, html::recti(50, 50, 130, 90), 1, 0, false);
+  ASSERT_NE(p, nullptr);
+  HWND ph = p->handle();
+  IAccessible* a = nullptr;
+  ASSERT_EQ(AccessibleObjectFromWindow(ph, DWORD(OBJID_CLIENT), IID_IAccessible, reinterpret_cast<void**>(&a)), S_OK);
+  held first(a);
+  EXPECT_EQ(static_cast<html::accessible*>(a)->el.ptr(), el("p"));
+  IAccessible* b = nullptr;
+  ASSERT_EQ(AccessibleObjectFromWindow(ph, DWORD(OBJID_CLIENT), IID_IAccessible, reinterpret_cast<void**>(&b)), S_OK);
+  held second(b);
+  EXPECT_NE(a, b) << "a new object for each request";
+  // The automation root, though option 17 is off.
+  IRawElementProviderSimple* root = nullptr;
+  ASSERT_EQ(platform::uia_root_of_window(ph, &root), S_OK);
+  held r(root);
+  EXPECT_EQ(static_cast<html::accessible_root_provider*>(root)->el.ptr(), el("p"));
+  w->close_popup_window(p);
 }
 
 }  // namespace
