@@ -5,64 +5,32 @@
 // delegate is part of the creation parameters, so it hears every message
 // from the creation on, after the engine, and its answer wins when it
 // handled one.
+#include "engine/api/api_create_window.h"
+
 #include <new>
 
 #include "engine/api/api_entries.h"
 #include "engine/api/api_frame.h"
 #include "engine/html/view/html_window.h"
 #include "engine/win/win_application.h"
-#include "engine/win/win_window.h"
 
 namespace dravin::api {
 
 namespace {
 
 // Extended styles the platform layer does not name itself.
-constexpr DWORD EX_WINDOWEDGE = 0x00000100, EX_APPWINDOW = 0x00040000;
+constexpr DWORD EX_WINDOWEDGE = 0x00000100, EX_CLIENTEDGE = 0x00000200, EX_APPWINDOW = 0x00040000;
 
-struct creation_styles {
-  DWORD style = 0;
-  DWORD ex_style = 0;
-};
+}  // namespace
 
-creation_styles styles_of(uint32_t flags) {
-  creation_styles s;
-  if (flags & DV_WINDOW_CHILD) {
-    s.style = WS_CHILD;
-    return s;
-  }
-  s.style = WS_OVERLAPPEDWINDOW;
-  s.ex_style = (flags & DV_WINDOW_TOOL) ? (WS_EX_TOOLWINDOW | EX_WINDOWEDGE) : (EX_APPWINDOW | EX_WINDOWEDGE);
-  if (flags & DV_WINDOW_ALPHA) {
-    s.style = WS_POPUP;
-    s.ex_style |= WS_EX_LAYERED;
-  }
-  if (flags & DV_WINDOW_POPUP) s.style = WS_POPUP;
-  if (flags & DV_WINDOW_TITLEBAR) s.style |= WS_CAPTION;
-  if (flags & DV_WINDOW_RESIZEABLE)
-    s.style |= WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
-  else
-    s.style &= ~DWORD(WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX);
-  if (flags & DV_WINDOW_CONTROLS)
-    s.style |= WS_SYSMENU;
-  else
-    s.style &= ~DWORD(WS_SYSMENU);
-  return s;
-}
-
-} // namespace
-
-DV_HWINDOW api_create_window(uint32_t flags, const dv_rect* frame, dv_window_delegate delegate, void* delegate_param,
-                             DV_HWINDOW parent) {
-  // The application object (and with it the back end) is made on first use.
-  mswin::application* a = engine_app();
-  if (!a) return nullptr;
-  const creation_styles s = styles_of(flags);
+mswin::window_params window_params_from_flags(uint32_t flags, const dv_rect* frame, dv_window_delegate delegate,
+                                              void* delegate_param, DV_HWINDOW parent) {
   mswin::window_params p;
-  p.style = s.style;
-  p.ex_style = s.ex_style;
   const bool child = (flags & DV_WINDOW_CHILD) != 0;
-  p.type = child ? html::WINDOW_CHILD : (flags & DV_WINDOW_TOOL) ? html::WINDOW_TOOL : html::WINDOW_FRAME;
+  // The frame window's defaults, or the tool window's.
+  p.type = (flags & DV_WINDOW_TOOL) ? html::WINDOW_TOOL : html::WINDOW_FRAME;
+  p.style = WS_OVERLAPPEDWINDOW;
+  p.ex_style = (flags & DV_WINDOW_TOOL) ? WS_EX_TOOLWINDOW | EX_WINDOWEDGE : EX_APPWINDOW | EX_WINDOWEDGE;
   if (frame && frame->right > frame->left && frame->bottom > frame->top) {
     p.x = frame->left;
     p.y = frame->top;
@@ -72,32 +40,61 @@ DV_HWINDOW api_create_window(uint32_t flags, const dv_rect* frame, dv_window_del
   // A parent that is an engine window is named by its own native handle
   // and becomes the parent view.
   p.parent_hwnd = static_cast<HWND>(parent);
-  if (const tool::handle<html::view> pv = view_of_window(parent)) {
-    p.parent = pv;
-    p.parent_hwnd = reinterpret_cast<HWND>(pv->get_hwnd());
-  }
-  // The window is made with its delegate in place, so the delegate hears
-  // the messages of the creation itself.
+  if (parent)
+    if (const tool::handle<html::view> pv = view_of_window(parent)) {
+      p.parent = pv;
+      p.parent_hwnd = reinterpret_cast<HWND>(pv->get_hwnd());
+    }
   p.delegate = reinterpret_cast<mswin::window_delegate>(delegate);
   p.delegate_param = delegate_param;
-  if (!child) {
-    p.host_marker = (flags & DV_WINDOW_OWNS_VM) != 0;
-    p.main_window = (flags & DV_WINDOW_MAIN) != 0;
-    p.glassy = (flags & DV_WINDOW_GLASSY) != 0;
+  if (child) {
+    p.type = html::WINDOW_CHILD;
+    p.style = WS_CHILD;
+    p.ex_style = EX_CLIENTEDGE;
+    p.debug = (flags & DV_WINDOW_ENABLE_DEBUG) != 0;
+    return p;
   }
+  if (flags & DV_WINDOW_ALPHA) {
+    p.style = WS_POPUP;
+    p.ex_style |= WS_EX_LAYERED;
+    p.layered = true;
+  }
+  if (flags & DV_WINDOW_POPUP) p.style = WS_POPUP;
+  if (flags & DV_WINDOW_TITLEBAR) p.style |= WS_CAPTION;
+  if (flags & DV_WINDOW_RESIZEABLE)
+    p.style |= WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+  else
+    p.style &= ~DWORD(WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX);
+  if (flags & DV_WINDOW_CONTROLS)
+    p.style |= WS_SYSMENU;
+  else
+    p.style &= ~DWORD(WS_SYSMENU);
+  if (flags & DV_WINDOW_TOOL) p.ex_style |= WS_EX_TOOLWINDOW;
+  p.host_marker = (flags & DV_WINDOW_OWNS_VM) != 0;
+  p.debug = (flags & DV_WINDOW_ENABLE_DEBUG) != 0;
+  p.main_window = (flags & DV_WINDOW_MAIN) != 0;
+  p.glassy = (flags & DV_WINDOW_GLASSY) != 0;
+  return p;
+}
+
+DV_HWINDOW api_create_window(uint32_t flags, const dv_rect* frame, dv_window_delegate delegate, void* delegate_param,
+                             DV_HWINDOW parent) {
+  // The application object (and with it the back end) is made on first use.
+  mswin::application* a = engine_app();
+  if (!a) return nullptr;
   tool::handle<mswin::window> w;
+  mswin::window_params p;
   try {
+    p = window_params_from_flags(flags, frame, delegate, delegate_param, parent);
     w = a->create_frame_window(p);
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
   if (!w || !w->get_hwnd()) return nullptr;
-  if (flags & DV_WINDOW_ENABLE_DEBUG) w->set_debug_mode(true);
-  if (!child) {
-    if (flags & DV_WINDOW_TOOL) w->set_window_type(html::WINDOW_TOOL);
-    if (flags & DV_WINDOW_ALPHA) w->set_layered(true);
-  }
+  if (p.debug) w->set_debug_mode(true);
+  if (p.type == html::WINDOW_TOOL) w->set_window_type(html::WINDOW_TOOL);
+  if (p.layered) w->set_layered(true);
   return static_cast<DV_HWINDOW>(reinterpret_cast<HWND>(w->get_hwnd()));
 }
 
-} // namespace dravin::api
+}  // namespace dravin::api

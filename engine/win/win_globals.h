@@ -5,7 +5,8 @@
 // module.
 //
 // This platform implements GetDpiForMonitor (over the window area's
-// monitors); every other proxy answers missing and its caller takes its
+// monitors), the composition calls, the automation calls and the device
+// setup calls; every other proxy answers missing and its caller takes its
 // fall-back. An area of the platform layer
 // that comes to implement one adds it to the module table of
 // platform/kernel, and the proxy finds it.
@@ -66,10 +67,12 @@ extern func_proxy<GetPointerType_t> GetPointerType;
 // --- device detection: keyboards on a machine with a digitizer ----------------------------------
 using CM_Get_Device_IDW_t = DWORD (*)(DWORD, LPWSTR, ULONG, ULONG);
 extern func_proxy<CM_Get_Device_IDW_t> CM_Get_Device_IDW;
-using SetupDiEnumDeviceInfo_t = void* (*)(void*, DWORD, SP_DEVINFO_DATA*);
+using SetupDiEnumDeviceInfo_t = BOOL (*)(void*, DWORD, SP_DEVINFO_DATA*);
 extern func_proxy<SetupDiEnumDeviceInfo_t> SetupDiEnumDeviceInfo;
 using SetupDiGetClassDevsW_t = void* (*)(const GUID*, LPCWSTR, HWND, DWORD);
 extern func_proxy<SetupDiGetClassDevsW_t> SetupDiGetClassDevsW;
+using SetupDiDestroyDeviceInfoList_t = BOOL (*)(void*);
+extern func_proxy<SetupDiDestroyDeviceInfoList_t> SetupDiDestroyDeviceInfoList;
 
 // --- desktop composition ----------------------------------------------------------------------
 using DwmExtendFrameIntoClientArea_t = HRESULT (*)(HWND, const MARGINS*);

@@ -1,5 +1,9 @@
 #include "engine/win/win_popup.h"
 
+#include "engine/win/win_accessible.h"
+#include "engine/win/win_globals.h"
+#include "engine/win/win_uia_providers.h"
+
 #include <algorithm>
 #include <mutex>
 
@@ -186,6 +190,25 @@ LRESULT popup::window_proc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     case WM_EXITMENULOOP:
       in_popup_menu_loop = false;
       return 0;
+    case WM_GETOBJECT: {
+      // Popups answer automation clients whatever engine option 17 says.
+      const LONG object_id = LONG(lp);
+      if (object_id == UiaRootObjectId && dl::UiaReturnRawElementProvider.is_available()) {
+        html::accessible_root_provider* root = html::accessible_root_provider::make(h, p->root_element());
+        if (!root) break;
+        const LRESULT r = dl::UiaReturnRawElementProvider.get()(h, wp, lp, root);
+        root->Release();
+        return r;
+      }
+      if (object_id == OBJID_CLIENT) {
+        html::accessible* object = html::new_accessible(p->root_element());
+        if (!object) break;
+        const LRESULT r = LresultFromObject(IID_IAccessible, wp, object);
+        object->Release();
+        return r;
+      }
+      break;
+    }
     case WM_NCHITTEST: {
       tool::handle<window> w = p->owner;
       if (!w) break;

@@ -9,7 +9,10 @@
 // close_all_popups). The thread's message hook routes mouse input over a
 // popup to its owner, in the owner's client coordinates, and a press
 // outside every popup of a view closes them all; a double click outside
-// closes none.
+// closes none. A popup answers accessibility clients itself: WM_GETOBJECT
+// with the client id gives a new html::accessible for the popup element,
+// and the automation root id (whatever engine option 17 says) a new root
+// provider for it; other ids go to the default procedure.
 #pragma once
 
 #include <cstdint>

@@ -8,6 +8,8 @@
 // win_window_state.cpp, _input, _services and _paint beside this file, its
 // message step in win_window_proc.cpp.
 #include "engine/win/win_window.h"
+
+#include "engine/html/base/html_debug.h"
 #include "engine/win/win_window_list.h"
 
 #include "engine/html/dom/html_document.h"
@@ -180,7 +182,7 @@ bool window::do_modal() {
   RECT r{};
   GetWindowRect(h, &r);
   if (r.right <= r.left || r.bottom <= r.top) {
-    tool::debug_printf("dialog window of zero size\n");
+    html::debug_printf(0, 2, "dialog window of zero size");
     return false;
   }
   tool::handle<window> hold(this);

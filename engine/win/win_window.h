@@ -47,6 +47,22 @@ namespace mswin {
 
 class window_controls;
 
+// The accessibility notices of a behavior event's command word: the UI
+// Automation event id (0: none) and whether it is raised on the target's
+// own provider rather than the window's root, and the WinEvent raised on
+// the target (0: none). The codes 2, 5, 6 ("input" kinds), 4 and 23
+// ("change"), 8 ("popupready": a menu-start notice on a MENU element),
+// 9 ("popupdismissed"), 10 and 29 (focus), 21 ("contentchange"), 28 (on
+// the element, a WinEvent only for a live region), 144 and 145 (collapse,
+// expand) and 152 ("complete"); the handled bit gives the same notices,
+// but code 23 handled gives none; any other word gives none.
+struct accessibility_notice {
+  int uia_event = 0;
+  bool on_element = false;
+  DWORD win_event = 0;
+};
+accessibility_notice accessibility_notice_of(uint32_t command_word, bool is_menu, bool is_live_region);
+
 // The dialog program's argument vector for a file dialog of the mode (see
 // window::ask_file_name): "zenity --file-selection", "--multiple" with a
 // line break as separator for mode 1, "--save --confirm-overwrite" for mode
@@ -140,6 +156,10 @@ struct window_params {
   // The engine API's creation flag 0x20, kept for the window's consumers;
   // nothing on this platform changes with it.
   bool glassy = false;
+  // The engine API's creation flags 0x40 (the window is made layered) and
+  // 0x200 (the view's debug mode).
+  bool layered = false;
+  bool debug = false;
   // What a frame or dialog window's creation reads (mswin::frame::create):
   // the title, the rectangle (nulls read as 0; used only when both width
   // and height are positive, then of the client area when
@@ -286,7 +306,8 @@ class window : public dvjs::xview, public html::drop_target<window> {
   // Stores the setting; the window's sizing frame follows it.
   bool set_resizable_flag(bool on) override;
   // The switches are style bits of the native window (the topmost one an
-  // extended bit the desktop is told of as "kept above").
+  // extended bit the desktop is told of as "kept above"); setting one
+  // answers true, with or without a native window.
   bool is_topmost() override;
   bool is_minimizable() override;
   bool is_maximizable() override;
@@ -297,8 +318,26 @@ class window : public dvjs::xview, public html::drop_target<window> {
   // Types 1-4 draw their own frame: frame controls (win_window_controls.h)
   // join the window-level behaviors in place of any "window-frame" one and
   // take the system's caption off; 0 gives the standard styles back.
+  // Without a document the frame stays as it is and the answer is false;
+  // any type outside 1-4 is the standard frame. The desktop composition
+  // follows (update_dwm_frame), then the view gets its client size again.
   bool set_frame_type(int type) override;
   tool::handle<window_controls> frame_controls;
+  // The desktop composition's part of a frame type: type 4 extends the
+  // frame into the client area by a pixel each side, type 2 takes that
+  // back when `active_type` says a custom frame is in effect, type 3 asks
+  // the desktop to render the non-client area and extends the frame by one
+  // pixel on the left (that call's result is the answer); other types do
+  // nothing. False when DwmExtendFrameIntoClientArea cannot be bound.
+  bool update_dwm_frame(int type, int active_type);
+  // The extended frame's margins of 1 (on) or 0 (off) each side, where the
+  // desktop composition's function can be bound.
+  void extend_frame_into_client(bool on);
+  // After a state change: an extended frame (type 4) keeps its margins
+  // while shown normally and drops them while maximized.
+  void after_show(int state);
+  // The window's WS_EX_LAYERED follows the flag, which the window keeps.
+  void set_layered(bool on) override;
   // The element whose "sys-menu-bar" behavior gives the window its menu
   // bar; null without one.
   tool::handle<html::element> menu_bar_element;
@@ -535,9 +574,49 @@ class window : public dvjs::xview, public html::drop_target<window> {
   // takes its whole rectangle as client area (handled when `calc` is set);
   // answers 0.
   LRESULT on_nc_calc_size(WPARAM calc, LPARAM params, bool* handled);
-  // WM_GETOBJECT: the window offers no accessibility objects, so the
-  // default procedure answers (not handled, 0).
+  // WM_GETOBJECT, under the view's lock. While engine option 17 is on, the
+  // automation root id (-25) marks an automation client (`uia_client`) and
+  // is answered with a new html::accessible_root_provider for the document
+  // (handled). Any other request marks an accessibility client
+  // (`msaa_client`); the client object id (-4) is
+  // answered with the cookie of a new html::accessible for the document
+  // (handled); any other id, or no document, answers 0 unhandled, so the
+  // default procedure answers.
   LRESULT on_get_object(WPARAM wp, LPARAM lp, bool* handled);
+
+  // The host's callback first; when it declines, a text asks for the
+  // on-screen keyboard (show_touch_keyboard) and an empty one closes it
+  // (hide_touch_keyboard, win_touch_keyboard.h). True in every case.
+  bool ask_callback_command(html::element* e, tool::slice<char16_t> text) override;
+
+  // --- accessibility notices (win_window_accessibility_events.cpp) ------------------------------
+  // A behavior event about to be sent, with a target, raises the
+  // automation event of accessibility_notice_of once an automation client
+  // asked for the root (`uia_client`), then the WinEvent on its target once
+  // an accessibility client asked the window for an object (`msaa_client`);
+  // a value change first writes "EVENT_OBJECT_VALUECHANGE a" and the
+  // element's line to the debugger output.
+  void before_send_event(html::event_behavior& evt) override;
+  // NotifyWinEvent (event, the window, the client object, the element's
+  // unique id); nothing without a native window or element.
+  void notify_win_event(DWORD event, html::element* e);
+  // The focus entered an element: automation event 20005 on the root, then
+  // EVENT_OBJECT_FOCUS for it while an accessibility client asked
+  // (notify_focus only when `flag` is true).
+  void on_focus_changed(html::element* e, bool entered) override;
+  void notify_focus(html::element* e, bool flag);
+  void notify_focus_element(html::element* e);
+  // The automation event on the window's host provider, or on the
+  // element's provider (under a fresh root); nothing unless the automation
+  // functions can be bound, a client listens and the id is not 0.
+  void raise_root_automation_event(int id);
+  void raise_element_automation_event(html::element* e, int id);
+  // Set once a client asked the window for an accessibility object (an
+  // automation root: `uia_client`), and once the window initialised the
+  // object model for an answer.
+  bool msaa_client = false;
+  bool uia_client = false;
+  bool ole_initialized = false;
   // WM_INPUTLANGCHANGE: the locale's name (lParam's low word) goes to the
   // view.
   void on_input_language_message(LPARAM lp);

@@ -6,8 +6,10 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/events/html_events.h"
+#include "engine/win/win_accessible.h"
 #include "engine/win/win_application.h"
 #include "engine/win/win_globals.h"
+#include "engine/win/win_uia_providers.h"
 #include "engine/win/win_window.h"
 #include "platform/nls/nls.h"
 
@@ -205,9 +207,38 @@ LRESULT window::on_nc_calc_size(WPARAM calc, LPARAM, bool* handled) {
   return 0;
 }
 
-LRESULT window::on_get_object(WPARAM, LPARAM, bool* handled) {
-  *handled = false;
-  return 0;
+LRESULT window::on_get_object(WPARAM wp, LPARAM lp, bool* handled) {
+  // Clients may ask from another thread while this one answers: the view's
+  // lock keeps the tree still for the answer.
+  tool::mutex_guard g(&lock);
+  const LONG object_id = LONG(lp);
+  if (html::uia_enabled() && object_id == UiaRootObjectId && dl::UiaReturnRawElementProvider.is_available()) {
+    uia_client = true;
+    html::document* d = doc();
+    if (!d) return 0;
+    html::accessible_root_provider* p = html::accessible_root_provider::make(handle(), d);
+    if (!p) return 0;
+    const LRESULT result = dl::UiaReturnRawElementProvider.get()(handle(), wp, lp, p);
+    p->Release();
+    *handled = true;
+    return result;
+  }
+  msaa_client = true;
+  if (object_id != OBJID_CLIENT) return 0;
+  html::document* d = doc();
+  if (!d) return 0;
+  html::accessible* object = html::new_accessible(d);
+  if (!object) return 0;
+  LRESULT result = LresultFromObject(IID_IAccessible, wp, object);
+  if (result == CO_E_NOTINITIALIZED) {
+    OleInitialize(nullptr);
+    ole_initialized = true;
+    result = LresultFromObject(IID_IAccessible, wp, object);
+    TOOL_ASSERT(result != CO_E_NOTINITIALIZED);
+  }
+  object->Release();
+  *handled = true;
+  return result;
 }
 
 void window::on_input_language_message(LPARAM lp) {

@@ -3,6 +3,7 @@
 // hot keys, asking for the user's attention, the work area, the icon in the
 // desktop's notification area, the context menu in a popup window, and the
 // timers that run the view's idle work, its animations and its own timers.
+#include "engine/win/win_touch_keyboard.h"
 #include "engine/win/win_window.h"
 
 #include "engine/gool/gool_icon.h"
@@ -299,5 +300,14 @@ void window::set_window_timer(uint32_t uid, uint32_t ms, uint32_t*) {
 }
 
 bool window::on_timer_message(WPARAM id, LPARAM) { return on_timer(uint32_t(id)); }
+
+bool window::ask_callback_command(html::element* e, tool::slice<char16_t> text) {
+  if (html::view::ask_callback_command(e, text)) return true;
+  if (text.length)
+    show_touch_keyboard();
+  else
+    hide_touch_keyboard();
+  return true;
+}
 
 }  // namespace mswin

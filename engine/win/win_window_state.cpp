@@ -10,12 +10,14 @@
 #include "engine/gool/gool_names.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
+#include "engine/tool/tl_sysinfo.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/win/win_application.h"
 #include "engine/win/win_globals.h"
 #include "engine/win/win_window_controls.h"
 #include "platform/cursor/pl_cursor.h"
 #include "platform/display/pl_display.h"
+#include "platform/dwm/pl_dwm.h"
 #include "platform/window/pl_monitor.h"
 
 namespace mswin {
@@ -181,30 +183,90 @@ int window::get_window_state() {
 bool window::show_window(int state) {
   HWND h = handle();
   if (!h) return false;
-  if (state != html::WINDOW_FULL_SCREEN) full_screen = 0;
+  const uintptr_t ex = uintptr_t(GetWindowLongPtrW(h, GWL_EXSTYLE));
+  const uintptr_t style = uintptr_t(GetWindowLongPtrW(h, GWL_STYLE));
+  const int current = get_window_state();
+  const bool standard_frame = frame_type == 0 || frame_type == 4;
+  // Leaving full screen gives the standard frame its caption back.
+  if (current == html::WINDOW_FULL_SCREEN && state != html::WINDOW_FULL_SCREEN) {
+    if (standard_frame) SetWindowLongPtrW(h, GWL_STYLE, intptr_t((style & ~uintptr_t(WS_POPUP)) | WS_OVERLAPPEDWINDOW));
+    SetWindowLongPtrW(h, GWL_EXSTYLE, intptr_t(ex & ~uintptr_t(WS_EX_TOPMOST)));
+  }
+  full_screen = 0;
   switch (state) {
     case html::WINDOW_STATE_NA: ShowWindow(h, SW_SHOWNA); break;
-    case html::WINDOW_SHOWN: {
-      const bool was_hidden = !IsWindowVisible(h);
-      ShowWindow(h, IsIconic(h) || IsZoomed(h) ? SW_RESTORE : SW_SHOWNORMAL);
+    case html::WINDOW_SHOWN:
       // A custom frame's styles hold again for a window shown anew.
-      if (was_hidden && frame_controls) frame_controls->apply_styles(this, frame_type);
+      if (frame_controls && current == html::WINDOW_HIDDEN) frame_controls->apply_styles(this, frame_type);
+      ShowWindow(h,
+                 current == html::WINDOW_MAXIMIZED || current == html::WINDOW_FULL_SCREEN ? SW_RESTORE : SW_SHOWNORMAL);
       break;
-    }
     case html::WINDOW_MINIMIZED:
+      // The pointer leaves whatever it hovered: nothing of the page is
+      // under it while the window is down.
+      on_mouse(1, 0, 0, html::pointi(-1, -1), 4);
       minimized = 1;
-      ShowWindow(h, SW_MINIMIZE);
+      ShowWindow(h, SW_SHOWMINIMIZED);
       break;
-    case html::WINDOW_MAXIMIZED: ShowWindow(h, SW_SHOWMAXIMIZED); break;
+    case html::WINDOW_MAXIMIZED:
+      ShowWindow(h, SW_SHOWMAXIMIZED);
+      check_hover(false);
+      break;
     case html::WINDOW_HIDDEN: ShowWindow(h, SW_HIDE); break;
-    case html::WINDOW_FULL_SCREEN:
+    case html::WINDOW_FULL_SCREEN: {
       full_screen = 1;
+      const uintptr_t now = uintptr_t(GetWindowLongPtrW(h, GWL_STYLE));
+      if (standard_frame) SetWindowLongPtrW(h, GWL_STYLE, intptr_t((now & 0xFF30FFFFu) | WS_POPUP));
+      const uintptr_t now_ex = uintptr_t(GetWindowLongPtrW(h, GWL_EXSTYLE));
+      SetWindowLongPtrW(h, GWL_EXSTYLE, intptr_t(now_ex | WS_EX_TOPMOST));
       ShowWindow(h, SW_SHOWMAXIMIZED);
       break;
-    default: return false;
+    }
+    default: after_show(state); return true;
   }
   track_window_state();
+  after_show(state);
   return true;
+}
+
+void window::after_show(int state) {
+  if (frame_type != 4 || tool::get_os_version() < tool::WIN_10) return;
+  if (state == html::WINDOW_SHOWN)
+    extend_frame_into_client(true);
+  else if (state == html::WINDOW_MAXIMIZED)
+    extend_frame_into_client(false);
+}
+
+void window::extend_frame_into_client(bool on) {
+  HWND h = handle();
+  if (!h || !dl::DwmExtendFrameIntoClientArea.is_available()) return;
+  const int m = on ? 1 : 0;
+  const MARGINS margins{m, m, m, m};
+  dl::DwmExtendFrameIntoClientArea.get()(h, &margins);
+}
+
+bool window::update_dwm_frame(int type, int active_type) {
+  if (!dl::DwmExtendFrameIntoClientArea.is_available()) return false;
+  HWND h = handle();
+  HRESULT hr = S_OK;
+  switch (type) {
+    case 4: extend_frame_into_client(true); break;
+    case 2:
+      if (active_type) extend_frame_into_client(false);
+      break;
+    case 3: {
+      // The desktop draws the non-client shadow; one pixel of frame keeps
+      // it on while the document draws everything else.
+      const int policy = DWMNCRP_ENABLED;
+      if (dl::DwmSetWindowAttribute.is_available())
+        dl::DwmSetWindowAttribute.get()(h, DWMWA_NCRENDERING_POLICY, &policy, sizeof policy);
+      const MARGINS margins{1, 0, 0, 0};
+      hr = dl::DwmExtendFrameIntoClientArea.get()(h, &margins);
+      break;
+    }
+    default: break;
+  }
+  return SUCCEEDED(hr);
 }
 
 void window::track_window_state() {
@@ -229,6 +291,7 @@ void window::track_window_state() {
     minimized = 0;
     if (html::document* d = doc()) add_to_update(d, html::UPDATE_REPAINT);
   }
+  after_show(get_window_state());
   on_window_state_changed();
 }
 
@@ -248,40 +311,66 @@ bool window::is_resizable() {
 
 bool window::set_resizable_flag(bool on) {
   html::iwindow::set_resizable_flag(on);
-  return (frame_type == 0 || frame_type == 4) && set_style_bits(handle(), GWL_STYLE, WS_THICKFRAME, on);
+  if (frame_type == 0 || frame_type == 4) set_style_bits(handle(), GWL_STYLE, WS_THICKFRAME, on);
+  return true;
 }
 
-bool window::set_topmost(bool on) { return set_style_bits(handle(), GWL_EXSTYLE, WS_EX_TOPMOST, on); }
-bool window::set_minimizable(bool on) { return set_style_bits(handle(), GWL_STYLE, WS_MINIMIZEBOX, on); }
-bool window::set_maximizable(bool on) { return set_style_bits(handle(), GWL_STYLE, WS_MAXIMIZEBOX, on); }
+bool window::set_topmost(bool on) {
+  set_style_bits(handle(), GWL_EXSTYLE, WS_EX_TOPMOST, on);
+  return true;
+}
+bool window::set_minimizable(bool on) {
+  set_style_bits(handle(), GWL_STYLE, WS_MINIMIZEBOX, on);
+  return true;
+}
+bool window::set_maximizable(bool on) {
+  set_style_bits(handle(), GWL_STYLE, WS_MAXIMIZEBOX, on);
+  return true;
+}
+
+void window::set_layered(bool on) {
+  set_style_bits(handle(), GWL_EXSTYLE, WS_EX_LAYERED, on);
+  html::iwindow::set_layered(on);
+}
 
 bool window::set_frame_type(int type) {
-  if (type < 0 || type > 4) return false;
-  html::document* d = doc();
+  const tool::handle<window> hold(this);
   // The controls of the previous frame give the window its styles back
   // and leave the window-level chain.
   if (frame_controls) {
     const tool::handle<window_controls> gone = frame_controls;
     frame_controls = nullptr;
+    detach_window_behavior(gone);
     gone->restore_styles(this);
   }
   detach_window_behavior_by_name(tool::make_slice("window-frame"));
-  frame_type = type;
-  if (type > 0) {
-    frame_controls = new window_controls(type);
+  html::document* d = doc();
+  if (!d) return false;
+  frame_type = type >= 1 && type <= 4 ? type : 0;
+  if (frame_type) {
+    frame_controls = new window_controls(frame_type);
     attach_window_behavior(frame_controls);
-    frame_controls->apply_styles(this, type);
+    frame_controls->apply_styles(this, frame_type);
   }
-  if (d) add_to_update(d, html::UPDATE_RELAYOUT);
+  update_dwm_frame(type, frame_type);
+  on_size(get_client_size());
+  add_to_update(d, html::UPDATE_RELAYOUT);
   return true;
 }
 
 html::recti window::window_rect_from_client() {
   HWND h = handle();
   if (!h || frame_type != 0) return html::recti(0, 0, 0, 0);
-  RECT rc{0, 0, 0, 0};
-  AdjustWindowRectEx(&rc, DWORD(GetWindowLongPtrW(h, GWL_STYLE)), FALSE, DWORD(GetWindowLongPtrW(h, GWL_EXSTYLE)));
-  return html::recti(-rc.left, -rc.top, rc.right, rc.bottom);
+  RECT rc{0, 0, 100, 100};
+  DWORD style = DWORD(GetWindowLongPtrW(h, GWL_STYLE));
+  // A maximized window has no sizing border.
+  if (get_window_state() == html::WINDOW_MAXIMIZED) style &= ~DWORD(WS_THICKFRAME);
+  const DWORD ex = DWORD(GetWindowLongPtrW(h, GWL_EXSTYLE));
+  if (dl::AdjustWindowRectExForDpi.is_available())
+    dl::AdjustWindowRectExForDpi.get()(&rc, style, FALSE, ex, UINT(get_ppi().x));
+  else
+    AdjustWindowRectEx(&rc, style, FALSE, ex);
+  return html::recti(0 - rc.left, 0 - rc.top, rc.right - 100, rc.bottom - 100);
 }
 
 bool window::set_window_rect(const html::recti& r, bool client) {
@@ -345,9 +434,17 @@ void window::note_subscribed_name(const tool::ustring& name) {
 bool window::move_window(const html::recti& r, bool client) {
   HWND h = handle();
   if (!h) return false;
+  placed_explicitly = true;
   RECT rc{r.left(), r.top(), r.right(), r.bottom()};
-  if (client && frame_type == 0)
-    AdjustWindowRectEx(&rc, DWORD(GetWindowLongPtrW(h, GWL_STYLE)), FALSE, DWORD(GetWindowLongPtrW(h, GWL_EXSTYLE)));
+  if (client && frame_type == 0) {
+    // window_rect_from_client gives the margins as (left, top, right,
+    // bottom) in the rectangle's four sides.
+    const html::recti m = window_rect_from_client();
+    rc.left -= m.left();
+    rc.top -= m.top();
+    rc.right += m.right();
+    rc.bottom += m.bottom();
+  }
   MoveWindow(h, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, FALSE);
   MoveWindow(h, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, TRUE);
   return true;

@@ -13,9 +13,6 @@
 struct RECT;
 struct INPUT_MESSAGE_SOURCE;
 struct NOTIFYICONIDENTIFIER;
-struct SP_DEVINFO_DATA;
-struct MARGINS;
-struct WINDOWCOMPOSITIONATTRIBDATA;
 struct DEVMODEW;
 struct D2D_MATRIX_3X2_F;
 struct D2D1_FACTORY_OPTIONS;
@@ -28,6 +25,29 @@ struct IRawElementProviderSimple;
 struct IDXGIAdapter;
 struct ID3D11Device;
 struct ID3D11DeviceContext;
+
+// The desktop composition's records (platform/dwm implements its calls).
+struct MARGINS {
+  int cxLeftWidth;
+  int cxRightWidth;
+  int cyTopHeight;
+  int cyBottomHeight;
+};
+// SetWindowCompositionAttribute's argument: an attribute number and its
+// value's bytes.
+struct WINDOWCOMPOSITIONATTRIBDATA {
+  DWORD Attrib;
+  void* pvData;
+  size_t cbData;
+};
+
+// A device of a device information set (platform/setupapi).
+struct SP_DEVINFO_DATA {
+  DWORD cbSize;
+  GUID ClassGuid;
+  DWORD DevInst;
+  uintptr_t Reserved;
+};
 
 // A record passed by value, so it is complete.
 struct D2D_POINT_2F {

@@ -87,6 +87,8 @@ constexpr HRESULT E_INVALIDARG = HRESULT(0x80070057u);
 constexpr HRESULT E_OUTOFMEMORY = HRESULT(0x8007000Eu);
 constexpr HRESULT E_NOINTERFACE = HRESULT(0x80004002u);
 constexpr HRESULT E_POINTER = HRESULT(0x80004003u);
+// The object model was not initialised on the calling thread.
+constexpr HRESULT CO_E_NOTINITIALIZED = HRESULT(0x800401F0u);
 
 // The size of the path buffers that engine code hands to the layer: this
 // platform's own path limit (PATH_MAX), not the 260 characters of the

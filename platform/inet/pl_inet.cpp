@@ -356,8 +356,6 @@ void inet_set_ca_file(const char* path) {
 }
 } // namespace platform
 
-HWND GetDesktopWindow() { return nullptr; }
-
 DWORD InternetErrorDlg(HWND, HINTERNET, DWORD, DWORD, void**) { return ERROR_CANCELLED; }
 
 HINTERNET InternetOpenA(const char* agent, DWORD access_type, const char*, const char*, DWORD) {

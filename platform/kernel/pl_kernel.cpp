@@ -16,8 +16,11 @@
 #include "platform/base/pl_declared.h"
 #include "platform/base/pl_text.h"
 #include "platform/display/pl_desktop.h"
+#include "platform/dwm/pl_dwm.h"
 #include "platform/nls/nls.h"
+#include "platform/setupapi/pl_setupapi.h"
 #include "platform/shell/pl_shell.h"
+#include "platform/uia/pl_uia.h"
 
 // The window area's monitors (platform/window/pl_monitor.h, whose window
 // header names the show commands the shell's header names too).
@@ -59,6 +62,14 @@ const module_export shcore_exports[] = {
 
 const module_export user32_exports[] = {
     {"GetSystemMetricsForDpi", as_farproc(&GetSystemMetricsForDpi)},
+    {"SetWindowCompositionAttribute", as_farproc(&SetWindowCompositionAttribute)},
+};
+
+// Desktop composition (dwm area): the frame margins and window attributes.
+const module_export dwmapi_exports[] = {
+    {"DwmExtendFrameIntoClientArea", as_farproc(&DwmExtendFrameIntoClientArea)},
+    {"DwmGetWindowAttribute", as_farproc(&DwmGetWindowAttribute)},
+    {"DwmSetWindowAttribute", as_farproc(&DwmSetWindowAttribute)},
 };
 
 const module_export winspool_exports[] = {
@@ -69,11 +80,31 @@ const module_export uxtheme_exports[] = {
     {"IsCompositionActive", as_farproc(&IsCompositionActive)},
 };
 
+// UI Automation (uia area): the provider side's calls.
+const module_export uiautomationcore_exports[] = {
+    {"UiaClientsAreListening", as_farproc(&UiaClientsAreListening)},
+    {"UiaHostProviderFromHwnd", as_farproc(&UiaHostProviderFromHwnd)},
+    {"UiaRaiseAutomationEvent", as_farproc(&UiaRaiseAutomationEvent)},
+    {"UiaReturnRawElementProvider", as_farproc(&UiaReturnRawElementProvider)},
+};
+
+// Device setup (setupapi area): the attached keyboards.
+const module_export setupapi_exports[] = {
+    {"CM_Get_Device_IDW", as_farproc(&CM_Get_Device_IDW)},
+    {"SetupDiDestroyDeviceInfoList", as_farproc(&SetupDiDestroyDeviceInfoList)},
+    {"SetupDiEnumDeviceInfo", as_farproc(&SetupDiEnumDeviceInfo)},
+    {"SetupDiGetClassDevsW", as_farproc(&SetupDiGetClassDevsW)},
+};
+
 const builtin_module builtin_modules[] = {
+    {u"SetupAPI.dll", setupapi_exports, sizeof setupapi_exports / sizeof setupapi_exports[0]},
+    {u"dwmapi.dll", dwmapi_exports, sizeof dwmapi_exports / sizeof dwmapi_exports[0]},
     {u"kernel32.dll", kernel32_exports, sizeof kernel32_exports / sizeof kernel32_exports[0]},
     {u"shell32.dll", shell32_exports, sizeof shell32_exports / sizeof shell32_exports[0]},
     {u"shcore.dll", shcore_exports, sizeof shcore_exports / sizeof shcore_exports[0]},
     {u"user32.dll", user32_exports, sizeof user32_exports / sizeof user32_exports[0]},
+    {u"uiautomationcore.dll", uiautomationcore_exports,
+     sizeof uiautomationcore_exports / sizeof uiautomationcore_exports[0]},
     {u"uxtheme.dll", uxtheme_exports, sizeof uxtheme_exports / sizeof uxtheme_exports[0]},
     {u"winspool.drv", winspool_exports, sizeof winspool_exports / sizeof winspool_exports[0]},
 };
@@ -395,3 +426,14 @@ thread_local DWORD last_error_code = 0;
 
 DWORD GetLastError() { return last_error_code; }
 void SetLastError(DWORD code) { last_error_code = code; }
+
+DWORD GetEnvironmentVariableW(LPCWSTR name, LPWSTR buffer, DWORD size) {
+  if (!name) return 0;
+  const char* value = std::getenv(platform::to_utf8(name).c_str());
+  if (!value) return 0;
+  const std::u16string text = platform::to_utf16(value);
+  if (!buffer || size < text.size() + 1) return DWORD(text.size() + 1);
+  text.copy(buffer, text.size());
+  buffer[text.size()] = 0;
+  return DWORD(text.size());
+}

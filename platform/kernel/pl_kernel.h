@@ -114,4 +114,8 @@ BOOL VerifyVersionInfoW(OSVERSIONINFOEXW* info, DWORD type_mask, ULONGLONG condi
 // --- last error ----------------------------------------------------------------------
 // The calling thread's last-error code, as the layer's functions leave it.
 DWORD GetLastError();
+// The environment variable's value (UTF-16) into the buffer with its
+// terminating zero: its length; the size needed (with the zero) when the
+// buffer is too small; 0 when the variable is not set.
+DWORD GetEnvironmentVariableW(LPCWSTR name, LPWSTR buffer, DWORD size);
 void SetLastError(DWORD code);

@@ -1,5 +1,9 @@
 #include "platform/registry/pl_registry.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -10,11 +14,14 @@
 
 struct HKEY__ {
   std::u16string path;  // lower-case ASCII
+  bool machine = false;
 };
 
 namespace {
 
 const std::u16string personalize_key = u"software\\microsoft\\windows\\currentversion\\themes\\personalize";
+const std::u16string touch_keyboard_key =
+    u"software\\classes\\clsid\\{054aae20-4bea-4347-8a35-64a533254a9d}\\localserver32";
 
 std::u16string lower_ascii(std::u16string_view s) {
   std::u16string out(s);
@@ -31,6 +38,7 @@ struct test_table {
   std::mutex lock;
   std::vector<test_value> values;
   std::vector<std::u16string> hidden;
+  std::u16string touch_keyboard_command;
 };
 test_table& tests() {
   static test_table t;
@@ -81,13 +89,42 @@ bool desktop_dword(const std::u16string& key, const std::u16string& name, DWORD&
   return false;
 }
 
+// The on-screen keyboard program: the test entry's command, else the first
+// executable "onboard" of PATH; empty when there is none.
+std::u16string touch_keyboard_command() {
+  {
+    test_table& t = tests();
+    std::lock_guard<std::mutex> g(t.lock);
+    if (!t.touch_keyboard_command.empty()) return t.touch_keyboard_command;
+  }
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "";
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    const std::string dir = dirs.substr(start, end - start);
+    if (!dir.empty()) {
+      const std::string candidate = dir + "/onboard";
+      if (access(candidate.c_str(), X_OK) == 0) return platform::to_utf16(candidate);
+    }
+    start = end + 1;
+  }
+  return std::u16string();
+}
+
 }  // namespace
 
 LONG RegOpenKeyExW(HKEY root, LPCWSTR sub_key, DWORD, REGSAM access, HKEY* out) {
   if (out) *out = nullptr;
-  if (root != HKEY_CURRENT_USER || !out) return ERROR_INVALID_HANDLE;
+  if ((root != HKEY_CURRENT_USER && root != HKEY_LOCAL_MACHINE) || !out) return ERROR_INVALID_HANDLE;
   if (access & ~(KEY_READ | KEY_WOW64_64KEY | REGSAM(0x0200))) return ERROR_ACCESS_DENIED;
   const std::u16string path = lower_ascii(sub_key ? std::u16string_view(sub_key) : std::u16string_view());
+  if (root == HKEY_LOCAL_MACHINE) {
+    if (path != touch_keyboard_key || hidden(path) || touch_keyboard_command().empty()) return ERROR_FILE_NOT_FOUND;
+    *out = new HKEY__{path, true};
+    return ERROR_SUCCESS;
+  }
   if (hidden(path) || (path != personalize_key && !has_test_values(path))) return ERROR_FILE_NOT_FOUND;
   *out = new HKEY__{path};
   return ERROR_SUCCESS;
@@ -96,6 +133,23 @@ LONG RegOpenKeyExW(HKEY root, LPCWSTR sub_key, DWORD, REGSAM access, HKEY* out) 
 LONG RegQueryValueExW(HKEY key, LPCWSTR name, DWORD*, DWORD* type, BYTE* data, DWORD* size) {
   if (!key) return ERROR_INVALID_HANDLE;
   const std::u16string n = lower_ascii(name ? std::u16string_view(name) : std::u16string_view());
+  if (key->machine) {
+    // The default value: the command as text with its terminating zero.
+    if (!n.empty()) return ERROR_FILE_NOT_FOUND;
+    const std::u16string text = touch_keyboard_command();
+    if (text.empty()) return ERROR_FILE_NOT_FOUND;
+    const DWORD bytes = DWORD((text.size() + 1) * sizeof(char16_t));
+    if (type) *type = REG_SZ;
+    if (data) {
+      if (!size || *size < bytes) {
+        if (size) *size = bytes;
+        return ERROR_MORE_DATA;
+      }
+      std::memcpy(data, text.c_str(), bytes);
+    }
+    if (size) *size = bytes;
+    return ERROR_SUCCESS;
+  }
   DWORD v = 0;
   if (!test_dword(key->path, n, v) && !desktop_dword(key->path, n, v)) return ERROR_FILE_NOT_FOUND;
   if (type) *type = REG_DWORD;
@@ -130,6 +184,12 @@ void set_dword(std::u16string_view key, std::u16string_view name, DWORD value) {
   t.values.push_back({k, n, value});
 }
 
+void set_touch_keyboard_command(std::u16string_view command) {
+  test_table& t = tests();
+  std::lock_guard<std::mutex> g(t.lock);
+  t.touch_keyboard_command = std::u16string(command);
+}
+
 void hide_key(std::u16string_view key) {
   test_table& t = tests();
   std::lock_guard<std::mutex> g(t.lock);
@@ -141,6 +201,7 @@ void reset() {
   std::lock_guard<std::mutex> g(t.lock);
   t.values.clear();
   t.hidden.clear();
+  t.touch_keyboard_command.clear();
 }
 
 }  // namespace platform::registry_test

@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -160,6 +162,35 @@ bool looks_like_url(const std::string& s) {
   return i > 0 && i < s.size() && s[i] == ':';
 }
 
+// Starts the program with the argument vector (found on PATH when
+// `search`), default signal handling and nothing blocked, and collects its
+// exit status on a thread of its own, so that no zombie is left: 42 when it
+// started, else an SE_ERR_* code.
+uintptr_t spawn_detached(const char* program, char* const* argv, bool search) {
+  posix_spawnattr_t attr;
+  if (posix_spawnattr_init(&attr) != 0) return SE_ERR_OOM;
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  pid_t pid = 0;
+  const int err = search ? posix_spawnp(&pid, program, nullptr, &attr, argv, environ)
+                         : posix_spawn(&pid, program, nullptr, &attr, argv, environ);
+  posix_spawnattr_destroy(&attr);
+  if (err == ENOENT) return SE_ERR_FNF;
+  if (err == EACCES) return SE_ERR_ACCESSDENIED;
+  if (err == ENOMEM) return SE_ERR_OOM;
+  if (err != 0) return SE_ERR_NOASSOC;
+  std::thread([pid] {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return 42;
+}
+
 BOOL fail(SHELLEXECUTEINFOW* info, uintptr_t code) {
   info->hInstApp = reinterpret_cast<HINSTANCE>(code);
   return FALSE;
@@ -177,34 +208,48 @@ BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info) {
   struct stat st;
   if (!looks_like_url(file) && stat(file.c_str(), &st) != 0) return fail(info, SE_ERR_FNF);
 
-  posix_spawnattr_t attr;
-  if (posix_spawnattr_init(&attr) != 0) return fail(info, SE_ERR_OOM);
-  // The opener starts with default signal handling and nothing blocked,
-  // whatever the engine's own threads have set.
-  sigset_t none, all;
-  sigemptyset(&none);
-  sigfillset(&all);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setsigdefault(&attr, &all);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   char opener[] = "xdg-open";
   std::vector<char> arg(file.begin(), file.end());
   arg.push_back(0);
   char* argv[] = {opener, arg.data(), nullptr};
-  pid_t pid = 0;
-  const int err = posix_spawnp(&pid, opener, nullptr, &attr, argv, environ);
-  posix_spawnattr_destroy(&attr);
-  if (err == ENOENT) return fail(info, SE_ERR_FNF);
-  if (err == EACCES) return fail(info, SE_ERR_ACCESSDENIED);
-  if (err == ENOMEM) return fail(info, SE_ERR_OOM);
-  if (err != 0) return fail(info, SE_ERR_NOASSOC);
-  // The opener may run as long as the application it starts; its exit
-  // status is collected on a thread of its own so that no zombie is left.
-  std::thread([pid] {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
-  info->hInstApp = reinterpret_cast<HINSTANCE>(uintptr_t(42));
+  const uintptr_t code = spawn_detached(opener, argv, true);
+  if (code <= 32) return fail(info, code);
+  info->hInstApp = reinterpret_cast<HINSTANCE>(code);
   return TRUE;
+}
+
+HINSTANCE ShellExecuteW(HWND, LPCWSTR verb, LPCWSTR file_name, LPCWSTR parameters, LPCWSTR directory, int) {
+  if (verb && verb[0] && !platform::equal_ascii_nocase(verb, u"open"))
+    return reinterpret_cast<HINSTANCE>(SE_ERR_NOASSOC);
+  const std::string file = platform::to_utf8(file_name ? file_name : u"");
+  if (file.empty()) return reinterpret_cast<HINSTANCE>(SE_ERR_FNF);
+  struct stat st;
+  const bool local = !looks_like_url(file);
+  if (local && stat(file.c_str(), &st) != 0) return reinterpret_cast<HINSTANCE>(SE_ERR_FNF);
+  if (local && S_ISREG(st.st_mode) && access(file.c_str(), X_OK) == 0) {
+    if (directory && directory[0]) return reinterpret_cast<HINSTANCE>(SE_ERR_NOASSOC);
+    // A program starts as an argument vector: its path, then the
+    // parameters split at spaces; no shell sees any of it.
+    std::vector<std::string> words{file};
+    const std::string params = platform::to_utf8(parameters ? parameters : u"");
+    size_t start = 0;
+    while (start < params.size()) {
+      const size_t end = std::min(params.find(' ', start), params.size());
+      if (end > start) words.push_back(params.substr(start, end - start));
+      start = end + 1;
+    }
+    std::vector<std::vector<char>> storage;
+    std::vector<char*> argv;
+    for (const std::string& w : words) storage.emplace_back(w.begin(), w.end()), storage.back().push_back(0);
+    for (auto& w : storage) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    return reinterpret_cast<HINSTANCE>(spawn_detached(storage[0].data(), argv.data(), false));
+  }
+  SHELLEXECUTEINFOW info{};
+  info.cbSize = sizeof info;
+  info.lpFile = file_name;
+  info.lpParameters = parameters;
+  info.lpDirectory = directory;
+  ShellExecuteExW(&info);
+  return info.hInstApp;
 }

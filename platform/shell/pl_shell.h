@@ -77,3 +77,9 @@ struct SHELLEXECUTEINFOW {
 // the opener runs on; the layer collects its exit status in the background.
 // On failure hInstApp holds an SE_ERR_* code.
 BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info);
+// Opens or starts a file: an executable file (a regular file this process
+// may execute) starts directly with the argument vector {file, the
+// parameters split at spaces}, never through a shell; anything else goes
+// to ShellExecuteExW's opener. The verb must be null, empty or "open". The
+// answer is above 32 on success, else an SE_ERR_* code.
+HINSTANCE ShellExecuteW(HWND window, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory, int show);

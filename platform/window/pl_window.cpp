@@ -332,7 +332,10 @@ BOOL DestroyWindow(HWND h) {
   return TRUE;
 }
 
-BOOL IsWindow(HWND h) { return find(h) ? TRUE : FALSE; }
+BOOL IsWindow(HWND h) {
+  if (platform::is_foreign_window(h)) return foreign_window_exists(h) ? TRUE : FALSE;
+  return find(h) ? TRUE : FALSE;
+}
 
 namespace platform {
 
@@ -615,6 +618,7 @@ BOOL EnableWindow(HWND h, BOOL enable) {
   return was_disabled ? TRUE : FALSE;
 }
 BOOL IsWindowEnabled(HWND h) {
+  if (platform::is_foreign_window(h)) return foreign_window_exists(h) ? TRUE : FALSE;
   rec_ref w = find(h);
   return w && w->enabled ? TRUE : FALSE;
 }
@@ -712,6 +716,8 @@ HWND GetWindow(HWND h, UINT cmd) {
 }
 
 BOOL AdjustWindowRectEx(RECT* r, DWORD, BOOL, DWORD) { return r ? TRUE : FALSE; }
+
+HWND GetDesktopWindow() { return nullptr; }
 
 namespace platform {
 

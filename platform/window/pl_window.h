@@ -27,6 +27,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/base/pl_declared.h"
 #include "platform/base/pl_show.h"
@@ -238,9 +239,39 @@ HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD st
 // focus held by the window. FALSE for an unknown window.
 BOOL DestroyWindow(HWND window);
 // Raises an accessibility event for an object of a window: recorded for
-// the accessibility layer (platform::take_win_events).
+// the accessibility layer (platform::take_win_events), and handed at once,
+// on the calling thread, to every hook whose event range holds it (in the
+// order they were set; a hook may set or remove hooks meanwhile, which
+// counts from the next event).
 void NotifyWinEvent(DWORD event, HWND window, LONG object_id, LONG child_id);
+// An in-process listener of accessibility events: (hook, event, window,
+// object id, child id, the raising thread's id, time in ms).
+struct HWINEVENTHOOK__;
+typedef HWINEVENTHOOK__* HWINEVENTHOOK;
+typedef void (*WINEVENTPROC)(HWINEVENTHOOK hook, DWORD event, HWND window, LONG object_id, LONG child_id, DWORD thread,
+                             DWORD time);
+constexpr DWORD WINEVENT_OUTOFCONTEXT = 0x0000, WINEVENT_INCONTEXT = 0x0004;
+constexpr DWORD EVENT_MIN = 0x00000001, EVENT_MAX = 0x7FFFFFFF;
+// Listens for events from `event_min` to `event_max` (the module, process
+// and thread filters are this process's: 0 means any; another process id
+// hears nothing). Null for a null procedure or an empty range.
+HWINEVENTHOOK SetWinEventHook(DWORD event_min, DWORD event_max, HMODULE module, WINEVENTPROC proc, DWORD process,
+                              DWORD thread, DWORD flags);
+BOOL UnhookWinEvent(HWINEVENTHOOK hook);
 BOOL IsWindow(HWND window);
+// The desktop stands for no window of this layer: null.
+HWND GetDesktopWindow();
+// The first window whose class is `class_name` (and whose title is
+// `window_name`, unless null): this layer's windows by their registered
+// class, then the X server's top-level windows of other programs by their
+// WM_CLASS (instance or class part). Another program's window comes back
+// as a handle of its own kind (platform::is_foreign_window), which
+// IsWindow and IsWindowEnabled answer while the X window exists, and to
+// which PostMessageW carries only WM_SYSCOMMAND with SC_CLOSE: the window
+// manager is asked to close it (_NET_CLOSE_WINDOW), or without one that
+// offers it the window itself (WM_DELETE_WINDOW, when it takes that).
+HWND FindWindowW(LPCWSTR class_name, LPCWSTR window_name);
+constexpr WPARAM SC_CLOSE = 0xF060;
 LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wp, LPARAM lp);
 LRESULT CallWindowProcW(WNDPROC proc, HWND window, UINT message, WPARAM wp, LPARAM lp);
 intptr_t GetWindowLongPtrW(HWND window, int index);
@@ -645,6 +676,12 @@ bool desktop_has_workspaces();
 // (_NET_WM_MOVERESIZE, as a press on its caption would): false without a
 // display, for a child window, or when the manager does not offer it.
 bool begin_window_move(HWND window);
+// Sets the window's _GTK_THEME_VARIANT (UTF-8) to the variant ("dark"), or
+// removes it for null; window managers draw the frame in that variant.
+// False for an unknown window, a child window or without a display.
+bool set_theme_variant(HWND window, const char* variant);
+// The window's _GTK_THEME_VARIANT as the server holds it; empty when unset.
+std::string theme_variant(HWND window);
 
 // Keeps a strip of `height` pixels at the top of a top-level window above
 // its client area, for the layer above to draw in (a menu bar): the client
@@ -671,5 +708,9 @@ struct win_event_record {
 };
 // Hands each recorded event to the sink, oldest first, and forgets them.
 void take_win_events(void (*sink)(const win_event_record& r, void* data), void* data);
+// Whether the handle stands for another program's X window.
+bool is_foreign_window(HWND window);
+// Whether a hook of SetWinEventHook listens now.
+bool win_event_hooks_present();
 
 } // namespace platform

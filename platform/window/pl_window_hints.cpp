@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -307,3 +309,168 @@ int on_current_desktop(HWND window) {
 }
 
 }  // namespace platform
+
+namespace platform {
+
+bool set_theme_variant(HWND window, const char* variant) {
+  rec_ref w = find(window);
+  Display* d = display_for_windows();
+  if (!w || !d || !w->xwin || (w->style & WS_CHILD)) return false;
+  const Atom prop = XInternAtom(d, "_GTK_THEME_VARIANT", False);
+  if (variant)
+    XChangeProperty(d, w->xwin, prop, reg().utf8_string, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(variant), int(std::strlen(variant)));
+  else
+    XDeleteProperty(d, w->xwin, prop);
+  XFlush(d);
+  return true;
+}
+
+std::string theme_variant(HWND window) {
+  rec_ref w = find(window);
+  Display* d = display_for_windows();
+  if (!w || !d || !w->xwin) return std::string();
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string out;
+  if (XGetWindowProperty(d, w->xwin, XInternAtom(d, "_GTK_THEME_VARIANT", False), 0, 64, False, AnyPropertyType, &type,
+                         &format, &items, &after, &data) == Success &&
+      data) {
+    if (format == 8) out.assign(reinterpret_cast<const char*>(data), items);
+    XFree(data);
+  }
+  return out;
+}
+
+}  // namespace platform
+
+// --- other programs' windows ----------------------------------------------------------------------------
+
+namespace {
+
+HWND foreign_handle(::Window xid) { return reinterpret_cast<HWND>((uintptr_t(xid) << 1) | 1u); }
+::Window foreign_xid(HWND h) { return ::Window(uintptr_t(h) >> 1); }
+
+int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
+
+// Whether the X window exists, asked without letting an error through.
+bool x_window_exists(Display* d, ::Window xid) {
+  XSync(d, False);
+  auto previous = XSetErrorHandler(ignore_x_errors);
+  XWindowAttributes a{};
+  const bool ok = XGetWindowAttributes(d, xid, &a) != 0;
+  XSync(d, False);
+  XSetErrorHandler(previous);
+  return ok;
+}
+
+bool class_matches(Display* d, ::Window xid, const std::string& cls, const std::string* title) {
+  XClassHint hint{};
+  if (!XGetClassHint(d, xid, &hint)) return false;
+  const bool by_class = (hint.res_name && cls == hint.res_name) || (hint.res_class && cls == hint.res_class);
+  if (hint.res_name) XFree(hint.res_name);
+  if (hint.res_class) XFree(hint.res_class);
+  if (!by_class || !title) return by_class;
+  char* name = nullptr;
+  const bool titled = XFetchName(d, xid, &name) && name && *title == name;
+  if (name) XFree(name);
+  return titled;
+}
+
+// A depth-first search of the tree below `top` (window managers put the
+// client inside a frame of their own), at most `depth` levels down.
+::Window find_by_class(Display* d, ::Window top, const std::string& cls, const std::string* title, int depth) {
+  ::Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(d, top, &root, &parent, &children, &count)) return 0;
+  ::Window found = 0;
+  for (unsigned i = 0; i < count && !found; ++i) {
+    if (class_matches(d, children[i], cls, title))
+      found = children[i];
+    else if (depth > 0)
+      found = find_by_class(d, children[i], cls, title, depth - 1);
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+}  // namespace
+
+bool platform::is_foreign_window(HWND window) { return (uintptr_t(window) & 1u) != 0; }
+
+HWND FindWindowW(LPCWSTR class_name, LPCWSTR window_name) {
+  if (!class_name) return nullptr;
+  const u16 cls(class_name);
+  {
+    std::lock_guard<std::mutex> g(reg().lock);
+    for (const auto& [h, w] : reg().windows)
+      if (w->cls && w->cls->name == cls && (!window_name || w->title == window_name) && !(w->style & WS_CHILD))
+        return h;
+  }
+  Display* d = display_for_windows();
+  if (!d) return nullptr;
+  const std::string want = platform::to_utf8(class_name);
+  const std::string title = window_name ? platform::to_utf8(window_name) : std::string();
+  auto previous = XSetErrorHandler(ignore_x_errors);
+  const ::Window xid = find_by_class(d, DefaultRootWindow(d), want, window_name ? &title : nullptr, 2);
+  XSync(d, False);
+  XSetErrorHandler(previous);
+  return xid ? foreign_handle(xid) : nullptr;
+}
+
+namespace platform::window_private {
+
+bool foreign_window_exists(HWND h) {
+  Display* d = display_for_windows();
+  return d && is_foreign_window(h) && x_window_exists(d, foreign_xid(h));
+}
+
+BOOL post_to_foreign_window(HWND h, UINT m, WPARAM wp) {
+  Display* d = display_for_windows();
+  if (!d || m != WM_SYSCOMMAND || (wp & 0xFFF0) != SC_CLOSE || !foreign_window_exists(h)) return FALSE;
+  const ::Window xid = foreign_xid(h);
+  const Atom net_close = XInternAtom(d, "_NET_CLOSE_WINDOW", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool offered = false;
+  if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_SUPPORTED", False), 0, 4096, False, XA_ATOM,
+                         &type, &format, &items, &after, &data) == Success &&
+      data) {
+    const Atom* list = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; i < items && format == 32; ++i) offered = offered || list[i] == net_close;
+    XFree(data);
+  }
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = xid;
+  e.xclient.format = 32;
+  if (offered) {
+    e.xclient.message_type = net_close;
+    e.xclient.data.l[0] = CurrentTime;
+    e.xclient.data.l[1] = 1;  // an application asks
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  } else {
+    // No manager to ask: the window's own close protocol, when it has it.
+    const Atom protocols = XInternAtom(d, "WM_PROTOCOLS", False), remove = XInternAtom(d, "WM_DELETE_WINDOW", False);
+    Atom* list = nullptr;
+    int count = 0;
+    bool takes = false;
+    if (XGetWMProtocols(d, xid, &list, &count)) {
+      for (int i = 0; i < count; ++i) takes = takes || list[i] == remove;
+      XFree(list);
+    }
+    if (!takes) return FALSE;
+    e.xclient.message_type = protocols;
+    e.xclient.data.l[0] = long(remove);
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, xid, False, NoEventMask, &e);
+  }
+  XFlush(d);
+  return TRUE;
+}
+
+}  // namespace platform::window_private

@@ -247,6 +247,10 @@ rec_ref find(HWND h);
 // The X connection the windows use; null when headless (no display, or
 // platform::set_headless).
 Display* display_for_windows();
+// Another program's window (FindWindowW's handles): whether it exists, and
+// the one message it takes (WM_SYSCOMMAND SC_CLOSE).
+bool foreign_window_exists(HWND h);
+BOOL post_to_foreign_window(HWND h, UINT m, WPARAM wp);
 // The window's origin on the screen (the sum of its ancestors' origins).
 POINT screen_origin(window_rec* w);
 // Where a child's X window sits in its parent's: its rectangle moved below

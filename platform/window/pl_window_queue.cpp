@@ -173,6 +173,7 @@ using namespace platform::window_private;
 
 BOOL PostMessageW(HWND h, UINT m, WPARAM wp, LPARAM lp) {
   if (!h) return post_to(platform::current_thread_id(), nullptr, m, wp, lp);
+  if (platform::is_foreign_window(h)) return post_to_foreign_window(h, m, wp);
   rec_ref w = find(h);
   return w ? post_to(w->thread, h, m, wp, lp) : FALSE;
 }

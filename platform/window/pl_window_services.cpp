@@ -4,7 +4,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -194,9 +197,62 @@ std::vector<platform::win_event_record>& win_events() {
 
 }  // namespace
 
+struct HWINEVENTHOOK__ {
+  DWORD event_min, event_max;
+  WINEVENTPROC proc;
+  DWORD thread;
+};
+
+namespace {
+
+std::vector<HWINEVENTHOOK>& win_event_hooks() {
+  static auto* list = new std::vector<HWINEVENTHOOK>;
+  return *list;
+}
+
+}  // namespace
+
 void NotifyWinEvent(DWORD event, HWND window, LONG object_id, LONG child_id) {
+  std::vector<std::pair<HWINEVENTHOOK, HWINEVENTHOOK__>> listening;
+  {
+    std::lock_guard<std::mutex> g(win_events_lock);
+    win_events().push_back({event, window, object_id, child_id});
+    for (HWINEVENTHOOK h : win_event_hooks())
+      if (event >= h->event_min && event <= h->event_max) listening.emplace_back(h, *h);
+  }
+  const DWORD thread = GetCurrentThreadId();
+  const DWORD now =
+      DWORD(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count());
+  for (const auto& [handle, h] : listening)
+    if (!h.thread || h.thread == thread) h.proc(handle, event, window, object_id, child_id, thread, now);
+}
+
+HWINEVENTHOOK SetWinEventHook(DWORD event_min, DWORD event_max, HMODULE, WINEVENTPROC proc, DWORD process, DWORD thread,
+                              DWORD) {
+  if (!proc || event_min > event_max) return nullptr;
+  if (process && process != DWORD(getpid())) return nullptr;
+  auto* h = new HWINEVENTHOOK__{event_min, event_max, proc, thread};
   std::lock_guard<std::mutex> g(win_events_lock);
-  win_events().push_back({event, window, object_id, child_id});
+  win_event_hooks().push_back(h);
+  return h;
+}
+
+BOOL UnhookWinEvent(HWINEVENTHOOK hook) {
+  std::lock_guard<std::mutex> g(win_events_lock);
+  auto& list = win_event_hooks();
+  for (auto it = list.begin(); it != list.end(); ++it)
+    if (*it == hook) {
+      list.erase(it);
+      delete hook;
+      return TRUE;
+    }
+  return FALSE;
+}
+
+bool platform::win_event_hooks_present() {
+  std::lock_guard<std::mutex> g(win_events_lock);
+  return !win_event_hooks().empty();
 }
 
 void platform::take_win_events(void (*sink)(const win_event_record& r, void* data), void* data) {

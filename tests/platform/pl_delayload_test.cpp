@@ -214,14 +214,14 @@ TEST(DelayLoadPlatform, TheLayersFunctionsBindAndOthersAreMissing) {
   EXPECT_FALSE(pointer.is_available());
   mswin::func_proxy<int (*)()> missing(u"kernel32.dll", "NoSuchFunction");
   EXPECT_FALSE(missing.is_available());
-  mswin::func_proxy<int (*)()> absent(u"dwmapi.dll", "DwmFlush");
+  mswin::func_proxy<int (*)()> absent(u"dcomp.dll", "DCompositionCommit");
   EXPECT_FALSE(absent.is_available());
   HINSTANCE__* h = nullptr;
   ASSERT_TRUE(mswin::loaded_modules().find(u"kernel32.dll", h));
   EXPECT_NE(h, nullptr);
   ASSERT_TRUE(mswin::loaded_modules().find(u"user32.dll", h));
   EXPECT_NE(h, nullptr);
-  ASSERT_TRUE(mswin::loaded_modules().find(u"dwmapi.dll", h));
+  ASSERT_TRUE(mswin::loaded_modules().find(u"dcomp.dll", h));
   EXPECT_EQ(h, nullptr);
 }
 

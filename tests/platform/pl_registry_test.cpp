@@ -35,8 +35,10 @@ TEST_F(Registry, KeysAndValues) {
   EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Microsoft\\Windows\\DWM", 0, KEY_READ, &k),
             ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(k, nullptr) << "a failed open leaves no key";
-  EXPECT_EQ(RegOpenKeyExW(reinterpret_cast<HKEY>(uintptr_t(0x80000002u)), personalize, 0, KEY_READ, &k),
+  EXPECT_EQ(RegOpenKeyExW(reinterpret_cast<HKEY>(uintptr_t(0x80000003u)), personalize, 0, KEY_READ, &k),
             ERROR_INVALID_HANDLE);
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, personalize, 0, KEY_READ, &k), ERROR_FILE_NOT_FOUND)
+      << "the machine root has only the touch keyboard's key";
   EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, personalize, 0, 0x20006 /* KEY_WRITE */, &k), ERROR_ACCESS_DENIED);
   ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, personalize, 0, KEY_READ, &k), ERROR_SUCCESS);
   // Without a display the desktop tells neither value.
@@ -154,6 +156,25 @@ TEST(XSettings, DarkPreference) {
   std::vector<uint8_t> lying = xsettings_block(false).string("Net/ThemeName", "dark").bytes;
   lying[12 + 2] = 0xFF;  // a name longer than the block
   EXPECT_EQ(platform::dark_preference_of_xsettings(lying.data(), lying.size()), -1);
+}
+
+TEST_F(Registry, TheTouchKeyboardsCommand) {
+  const char16_t* key = u"Software\\Classes\\CLSID\\{054AAE20-4BEA-4347-8A35-64A533254A9D}\\LocalServer32";
+  platform::registry_test::set_touch_keyboard_command(u"/usr/local/bin/keyboard");
+  HKEY k = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_READ | KEY_WOW64_64KEY, &k), ERROR_SUCCESS);
+  DWORD type = 0, size = 4;
+  BYTE small[4];
+  EXPECT_EQ(RegQueryValueExW(k, nullptr, nullptr, &type, small, &size), ERROR_MORE_DATA);
+  EXPECT_EQ(size, DWORD(sizeof(u"/usr/local/bin/keyboard")));
+  char16_t text[64] = {};
+  size = sizeof text;
+  ASSERT_EQ(RegQueryValueExW(k, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(text), &size), ERROR_SUCCESS);
+  EXPECT_EQ(type, REG_SZ);
+  EXPECT_EQ(std::u16string(text), u"/usr/local/bin/keyboard");
+  EXPECT_EQ(RegQueryValueExW(k, u"Other", nullptr, &type, nullptr, &size), ERROR_FILE_NOT_FOUND);
+  RegCloseKey(k);
+  platform::registry_test::reset();
 }
 
 }  // namespace

@@ -53,18 +53,22 @@ std::vector<proxy_row> all_proxies() {
       ROW(WTSRegisterSessionNotification, u"wtsapi32.dll", "WTSRegisterSessionNotification", false),
       ROW(SHCreateItemFromParsingName, u"shell32.dll", "SHCreateItemFromParsingName", false),
       ROW(GetPointerType, u"user32.dll", "GetPointerType", false),
-      ROW(CM_Get_Device_IDW, u"SetupAPI.dll", "CM_Get_Device_IDW", false),
-      ROW(SetupDiEnumDeviceInfo, u"SetupAPI.dll", "SetupDiEnumDeviceInfo", false),
-      ROW(SetupDiGetClassDevsW, u"SetupAPI.dll", "SetupDiGetClassDevsW", false),
-      ROW(DwmExtendFrameIntoClientArea, u"dwmapi.dll", "DwmExtendFrameIntoClientArea", false),
+      // served: the keyboards of the kernel's input device list
+      ROW(CM_Get_Device_IDW, u"SetupAPI.dll", "CM_Get_Device_IDW", true),
+      ROW(SetupDiEnumDeviceInfo, u"SetupAPI.dll", "SetupDiEnumDeviceInfo", true),
+      ROW(SetupDiGetClassDevsW, u"SetupAPI.dll", "SetupDiGetClassDevsW", true),
+      ROW(SetupDiDestroyDeviceInfoList, u"SetupAPI.dll", "SetupDiDestroyDeviceInfoList", true),
+      // served: the composition calls record per window, the automation
+      // calls serve the clients of this process
+      ROW(DwmExtendFrameIntoClientArea, u"dwmapi.dll", "DwmExtendFrameIntoClientArea", true),
       ROW(DwmGetColorizationColor, u"dwmapi.dll", "DwmGetColorizationColor", false),
-      ROW(DwmGetWindowAttribute, u"dwmapi.dll", "DwmGetWindowAttribute", false),
-      ROW(DwmSetWindowAttribute, u"dwmapi.dll", "DwmSetWindowAttribute", false),
-      ROW(SetWindowCompositionAttribute, u"user32.dll", "SetWindowCompositionAttribute", false),
-      ROW(UiaClientsAreListening, u"uiautomationcore.dll", "UiaClientsAreListening", false),
-      ROW(UiaHostProviderFromHwnd, u"uiautomationcore.dll", "UiaHostProviderFromHwnd", false),
-      ROW(UiaRaiseAutomationEvent, u"uiautomationcore.dll", "UiaRaiseAutomationEvent", false),
-      ROW(UiaReturnRawElementProvider, u"uiautomationcore.dll", "UiaReturnRawElementProvider", false),
+      ROW(DwmGetWindowAttribute, u"dwmapi.dll", "DwmGetWindowAttribute", true),
+      ROW(DwmSetWindowAttribute, u"dwmapi.dll", "DwmSetWindowAttribute", true),
+      ROW(SetWindowCompositionAttribute, u"user32.dll", "SetWindowCompositionAttribute", true),
+      ROW(UiaClientsAreListening, u"uiautomationcore.dll", "UiaClientsAreListening", true),
+      ROW(UiaHostProviderFromHwnd, u"uiautomationcore.dll", "UiaHostProviderFromHwnd", true),
+      ROW(UiaRaiseAutomationEvent, u"uiautomationcore.dll", "UiaRaiseAutomationEvent", true),
+      ROW(UiaReturnRawElementProvider, u"uiautomationcore.dll", "UiaReturnRawElementProvider", true),
       ROW(D2D1InvertMatrix, u"d2d1.dll", "D2D1InvertMatrix", false),
       ROW(D2D1MakeRotateMatrix, u"d2d1.dll", "D2D1MakeRotateMatrix", false),
       ROW(D2D1MakeSkewMatrix, u"d2d1.dll", "D2D1MakeSkewMatrix", false),
@@ -91,11 +95,14 @@ TEST(PlatformProxies, NamesAndAvailability) {
   // under their names exactly as spelled.
   mswin::module_table& table = mswin::loaded_modules();
   HINSTANCE__* h = reinterpret_cast<HINSTANCE__*>(&table);
-  ASSERT_TRUE(table.find(u"dwmapi.dll", h));
+  ASSERT_TRUE(table.find(u"d2d1.dll", h));
   EXPECT_EQ(h, nullptr);
+  ASSERT_TRUE(table.find(u"dwmapi.dll", h));  // served: the composition calls record
+  EXPECT_NE(h, nullptr);
   ASSERT_TRUE(table.find(u"shcore.dll", h));  // served: the monitors' resolution
   EXPECT_NE(h, nullptr);
-  ASSERT_TRUE(table.find(u"SetupAPI.dll", h));
+  ASSERT_TRUE(table.find(u"SetupAPI.dll", h));  // served: the attached keyboards
+  EXPECT_NE(h, nullptr);
   EXPECT_FALSE(table.find(u"setupapi.dll", h));
   ASSERT_TRUE(table.find(u"kernel32.dll", h));
   EXPECT_NE(h, nullptr);

@@ -18,14 +18,18 @@
 #include <X11/Xutil.h>
 #include <cairo.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "engine/gool/gool_icon.h"
+#include "engine/gool/gool_names.h"
+#include "engine/html/base/html_engine_options.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/events/html_clipboard.h"
 #include "engine/html/events/html_event_names.h"
@@ -36,10 +40,16 @@
 #include "engine/win/win_key_state.h"
 #include "engine/win/win_monitors.h"
 #include "engine/win/win_popup.h"
+#include "engine/win/win_touch_keyboard.h"
+#include "engine/win/win_uia_providers.h"
 #include "engine/win/win_window.h"
+#include "platform/base/pl_text.h"
 #include "platform/cursor/pl_cursor.h"
 #include "platform/display/pl_display.h"
+#include "platform/display/pl_display_facts.h"
 #include "platform/kernel/pl_resource.h"
+#include "platform/registry/pl_registry.h"
+#include "platform/setupapi/pl_setupapi.h"
 #include "tests/support/drop_window.h"
 #include "tests/support/event_recorder.h"
 #include "tests/support/files.h"
@@ -709,6 +719,137 @@ TEST_F(X11EngineWindow, VirtualDesktopsOverWorkspaces) {
   }
   XDeleteProperty(own, DefaultRootWindow(own), XInternAtom(own, "_NET_CURRENT_DESKTOP", False));
   XSync(own, False);
+}
+
+// The automation client of this process finds a real window's button by
+// its name, walking the tree from the root the window answers for -25,
+// and invokes it: the page's script repaints the page. With the option off
+// the same request answers nothing and marks an accessibility client.
+TEST_F(X11EngineWindow, AnAutomationClientInvokesAButtonByName) {
+  html::options().ui_automation = true;
+  h = mswin::create_window(0, WS_OVERLAPPEDWINDOW, 30, 40, 200, 120, nullptr, u"automation");
+  ASSERT_NE(h, nullptr);
+  w = static_cast<recording_window*>(mswin::window_from_hwnd(h).ptr());
+  const std::string markup =
+      "<html><head><style>html { background-color: rgb(40, 160, 80) } html.done { background-color: rgb(200, 40, "
+      "40) }</style></head><body><p>Ready</p><button id=go>Paint</button><script>"
+      "document.getElementById('go').addEventListener('click', () => "
+      "document.documentElement.setAttribute('class', 'done'))</script></body></html>";
+  tool::handle<html::request> rq(new html::request(tool::string("file:///app/automation.htm"), html::REQUEST_DOCUMENT));
+  rq->data = tool::array<unsigned char>(
+      tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(markup.data()), uint32_t(markup.size())));
+  ASSERT_TRUE(w->load_document_from_request(rq));
+  ShowWindow(h, SW_SHOWNORMAL);
+  InvalidateRect(h, nullptr, FALSE);
+  // Shown and painted.
+  ASSERT_TRUE(pump_until([] { return screen_pixel(200, 140) == 0x28A050; }, std::chrono::seconds(5)));
+  // Laid out: navigation follows the layout's children.
+  w->commit_updates(true);
+
+  IRawElementProviderSimple* simple = nullptr;
+  ASSERT_EQ(platform::uia_root_of_window(h, &simple), S_OK);
+  IRawElementProviderFragment* node = nullptr;
+  simple->QueryInterface(IRawElementProviderFragment::iid, reinterpret_cast<void**>(&node));
+  simple->Release();
+  ASSERT_NE(node, nullptr);
+  // Depth first: first child, else the next sibling of the nearest
+  // element that has one; the parent of every element is the root, so the
+  // walk keeps its own trail.
+  std::vector<IRawElementProviderFragment*> trail;
+  IRawElementProviderSimple* button = nullptr;
+  std::string seen;
+  for (int steps = 0; steps < 200 && node && !button; ++steps) {
+    IRawElementProviderSimple* as_simple = nullptr;
+    node->QueryInterface(IRawElementProviderSimple::iid, reinterpret_cast<void**>(&as_simple));
+    VARIANT name, type;
+    VariantInit(&name);
+    VariantInit(&type);
+    as_simple->GetPropertyValue(30005, &name);
+    as_simple->GetPropertyValue(30003, &type);
+    const bool found = name.vt == VT_BSTR && std::u16string(name.bstrVal) == u"Paint" && type.lVal == 50000;
+    seen += std::to_string(type.lVal) + (name.vt == VT_BSTR ? ":" + platform::to_utf8(name.bstrVal) : "") + " ";
+    VariantClear(&name);
+    if (found) {
+      button = as_simple;
+      break;
+    }
+    as_simple->Release();
+    IRawElementProviderFragment* next = nullptr;
+    node->Navigate(NavigateDirection_FirstChild, &next);
+    if (next) {
+      trail.push_back(node);
+      node = next;
+      continue;
+    }
+    for (;;) {
+      next = nullptr;
+      node->Navigate(NavigateDirection_NextSibling, &next);
+      node->Release();
+      node = next;
+      if (node || trail.empty()) break;
+      node = trail.back();
+      trail.pop_back();
+    }
+  }
+  for (IRawElementProviderFragment* f : trail) f->Release();
+  if (node) node->Release();
+  ASSERT_NE(button, nullptr) << "no element named Paint: " << seen;
+  IUnknown* pattern = nullptr;
+  ASSERT_EQ(button->GetPatternProvider(10000, &pattern), S_OK);
+  ASSERT_NE(pattern, nullptr);
+  IInvokeProvider* invoke = nullptr;
+  ASSERT_EQ(pattern->QueryInterface(IInvokeProvider::iid, reinterpret_cast<void**>(&invoke)), S_OK);
+  EXPECT_EQ(invoke->Invoke(), S_OK);
+  invoke->Release();
+  pattern->Release();
+  button->Release();
+  html::document* d = w->doc();
+  ASSERT_NE(d, nullptr);
+  // The page's script marked the root, and the window shows the new look.
+  EXPECT_TRUE(pump_until([&] { return d->attributes.get(gool::symbol_of(tool::string("class"))) == u"done"; },
+                         std::chrono::seconds(5)));
+  // A window without a back end paints the page's background when it is
+  // asked to repaint.
+  InvalidateRect(h, nullptr, FALSE);
+  EXPECT_TRUE(pump_until([] { return screen_pixel(200, 140) == 0xC82828; }, std::chrono::seconds(5)))
+      << std::hex << screen_pixel(200, 140);
+  write_screen("automation_invoked.png");
+
+  html::options().ui_automation = false;
+  bool handled = true;
+  EXPECT_EQ(mswin::window::process_message(h, WM_GETOBJECT, 0, LPARAM(UiaRootObjectId), &handled), 0);
+  EXPECT_FALSE(handled);
+  EXPECT_TRUE(w->msaa_client);
+}
+
+// A touch machine without a keyboard starts the registered on-screen
+// keyboard, and the hide request closes its window, another program's,
+// found by its class.
+TEST_F(X11EngineWindow, TheTouchKeyboardStartsAndItsWindowCloses) {
+  platform::display_facts facts = platform::current_display_facts();
+  facts.digitizer = 0x41;
+  platform::display_test::set_facts(&facts);
+  const std::string list = "/tmp/dravin_no_keyboards_" + std::to_string(getpid());
+  std::ofstream(list) << "I: Bus=0019 Vendor=0000 Product=0001 Version=0000\nH: Handlers=kbd event0\nB: EV=3\n\n";
+  platform::set_input_devices_path(list);
+  platform::registry_test::set_touch_keyboard_command(platform::to_utf16(FAKE_TOUCH_KEYBOARD));
+  mswin::reset_touch_keyboard_path();
+  EXPECT_EQ(FindWindowW(u"IPTip_Main_Window", nullptr), nullptr);
+  EXPECT_TRUE(mswin::show_touch_keyboard());
+  HWND keyboard = nullptr;
+  EXPECT_TRUE(pump_until([&] { return (keyboard = FindWindowW(u"IPTip_Main_Window", nullptr)) != nullptr; },
+                         std::chrono::seconds(5)));
+  EXPECT_TRUE(platform::is_foreign_window(keyboard));
+  EXPECT_TRUE(IsWindow(keyboard));
+  write_screen("touch_keyboard_shown.png");
+  mswin::hide_touch_keyboard();
+  EXPECT_TRUE(pump_until([&] { return !IsWindow(keyboard); }, std::chrono::seconds(5)));
+  EXPECT_EQ(FindWindowW(u"IPTip_Main_Window", nullptr), nullptr);
+  platform::display_test::set_facts(nullptr);
+  platform::set_input_devices_path("");
+  platform::registry_test::reset();
+  mswin::reset_touch_keyboard_path();
+  std::remove(list.c_str());
 }
 
 } // namespace

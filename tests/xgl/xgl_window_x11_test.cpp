@@ -263,6 +263,9 @@ TEST_F(XglWindowOnX11, DeviceKinds) {
     tool::handle<xgl::window> x = dynamic_cast<xgl::window*>(mswin::window_from_hwnd(h).ptr());
     ASSERT_NE(x, nullptr);
     if (r.ex_style & WS_EX_LAYERED) x->set_layered(true);
+    // A frame type takes hold only on a window with a document.
+    const tool::handle<html::document> page = dravin_test::parse("<html></html>", x);
+    x->set_doc(page);
     x->set_frame_type(r.frame_type);
     EXPECT_EQ(x->uses_gpu_kind(), r.gpu_preferred);
     EXPECT_EQ(x->is_gpu_accelerated(), r.gpu_preferred && !(r.ex_style & WS_EX_LAYERED) && r.frame_type != 1);

@@ -28,6 +28,7 @@ bool is_inside_owner(const element* e, const element* owner) {
 }
 
 bool view::send_event(event_behavior& evt) {
+  before_send_event(evt);
   event_dispatcher<event_behavior> d(this);
   element* target = evt.target;
   if (!target) return d.run(nullptr, evt, false);

@@ -203,8 +203,8 @@ bool view::set_focus(element* req, uint32_t cause, bool forced) {
   const bool text_now = accepts_text_input(this, el);
   const bool text_before = accepts_text_input(this, old);
   if (text_now != text_before) {
-    const char16_t notice[1] = {char16_t(text_now ? 1 : 0)};
-    ask_callback_command(tool::slice<char16_t>(notice, 1));
+    const char16_t notice[1] = {char16_t(1)};
+    ask_callback_command(el, tool::slice<char16_t>(notice, text_now ? 1 : 0));
   }
   on_focus_changed(old, false);
   bool wants_ime = false;

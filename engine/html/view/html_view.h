@@ -430,6 +430,9 @@ class view : public iwindow,
   // the tree when it bubbles (and re-checks the hover when a handled event
   // found the cursor moved); straight to its target when it does not.
   bool send_event(event_behavior& evt);
+  // Offered every behavior event send_event is about to send, before any
+  // element sees it: windows tell accessibility clients of the change.
+  virtual void before_send_event(event_behavior& evt) {}
   // Sends a posted event and lets go of it.
   void send_held_event(tool::handle<event_behavior> evt);
   // A mouse event for an element: given to the event owner instead when the
@@ -1143,7 +1146,14 @@ class view : public iwindow,
   // when a receiver prevented it.
   bool request_document_close(element* root, int reason);
   virtual tool::value get_close_request_data() { return tool::value(); }
-  bool ask_callback_command(tool::slice<char16_t> command) { return callback && callback->on_command(command); }
+  // Offers a request to the host's callback: true when the host took it.
+  // The focus change asks for the on-screen keyboard with a one-character
+  // text when the focus enters an element that takes text, and with an
+  // empty one when it leaves for one that does not; windows act on it when
+  // the host does not.
+  virtual bool ask_callback_command(element* e, tool::slice<char16_t> command) {
+    return callback && callback->on_command(command);
+  }
 
   // --- the UI thread (html_view_ui_thread.cpp) -----------------------------------------------
   // Queues a functor for the UI thread; with `replace`, an equal functor
