@@ -141,7 +141,13 @@ class packed_rgb_converter : public color_space_converter {
  protected:
   // Calls pixel(source row + column * pixel bytes, destination pixel) for
   // every pixel; answers the bytes the frame takes, or 0 when it is short.
-  template <class F> uint32_t walk(tool::slice<uint8_t> source, uint8_t* destination, F pixel) const;
+  template <class F> uint32_t walk(tool::slice<uint8_t> source, uint8_t* destination, F pixel) const {
+    return walk(source, destination, pixel, [](const uint8_t*, uint8_t*, uint32_t) { return 0u; });
+  }
+  // The same with `lead(source row, destination row, width)` converting
+  // the first columns of each row in bulk; it answers how many it did.
+  template <class F, class Lead>
+  uint32_t walk(tool::slice<uint8_t> source, uint8_t* destination, F pixel, Lead lead) const;
   frame_layout _layout;
 
  private:

@@ -161,6 +161,67 @@ TEST(VideoConverters, ShortFramesAreDeclined) {
             uint64_t(0x7FFFFFFF) * 0x7FFFFFFF * 4);
 }
 
+// Frames wide enough for the converters' many-pixels-a-step paths, with a
+// tail column and odd rows, against a pixel-by-pixel reference of each
+// format (the YUV ones through the converter's own tables).
+TEST(VideoConverters, WideFramesMatchThePixelByPixelReference) {
+  const int w = 53, h = 5;
+  uint32_t seed = 7;
+  auto noise = [&](size_t n) {
+    bytes v(n);
+    for (uint8_t& b : v) b = uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+    return v;
+  };
+  gool::yv_base_converter tables(w, h);
+  auto yuv = [&](uint8_t y, uint8_t cb, uint8_t cr, uint8_t* out) { tables.yuv_pixel(y, cb, cr, out); };
+  const int cw = (w + 1) / 2, ch = (h + 1) / 2;
+  for (color_space code : {color_space::iyuv, color_space::yv12, color_space::nv12}) {
+    const bytes in = noise(size_t(w) * h + size_t(cw) * ch * 2);
+    bytes want(size_t(w) * h * 4);
+    const uint8_t* luma = in.data();
+    const uint8_t* p1 = luma + size_t(w) * h;
+    const uint8_t* p2 = p1 + size_t(cw) * ch;
+    for (int r = 0; r < h; ++r)
+      for (int c = 0; c < w; ++c) {
+        const size_t k = size_t(r / 2) * cw + c / 2;
+        uint8_t cb = p1[k], cr = p2[k];
+        if (code == color_space::yv12) std::swap(cb, cr);
+        if (code == color_space::nv12) cb = p1[2 * k], cr = p1[2 * k + 1];
+        yuv(luma[size_t(r) * w + c], cb, cr, &want[(size_t(r) * w + c) * 4]);
+      }
+    EXPECT_EQ(convert(code, w, h, in), want) << int(code);
+  }
+  const struct {
+    color_space code;
+    int pixel_bytes;
+    void (*pixel)(const uint8_t* s, uint8_t* d);
+  } packed[] = {
+      {color_space::rgb24, 3, [](const uint8_t* s, uint8_t* d) { d[0] = s[0], d[1] = s[1], d[2] = s[2], d[3] = 255; }},
+      {color_space::rgb565, 2,
+       [](const uint8_t* s, uint8_t* d) {
+         const int p = s[0] | s[1] << 8;
+         d[0] = uint8_t((p & 31) * 8), d[1] = uint8_t(((p >> 5) & 63) * 4), d[2] = uint8_t((p >> 11) * 8), d[3] = 255;
+       }},
+      {color_space::rgb555, 2,
+       [](const uint8_t* s, uint8_t* d) {
+         const int p = s[0] | s[1] << 8;
+         d[0] = uint8_t((p & 31) * 8), d[1] = uint8_t(((p >> 5) & 31) * 8), d[2] = uint8_t(((p >> 10) & 31) * 8),
+         d[3] = 255;
+       }},
+  };
+  for (const auto& f : packed) {
+    // bottom-up rows with their padding, the frame ending at its last pixel
+    const gool::frame_layout layout = gool::frame_layout::dib(w, h, f.pixel_bytes);
+    const size_t row = size_t(w) * f.pixel_bytes;
+    const bytes in = noise(size_t(layout.stride) * (h - 1) + row);
+    bytes want(size_t(w) * h * 4);
+    for (int r = 0; r < h; ++r)
+      for (int c = 0; c < w; ++c)
+        f.pixel(&in[size_t(h - 1 - r) * layout.stride + size_t(c) * f.pixel_bytes], &want[(size_t(r) * w + c) * 4]);
+    EXPECT_EQ(convert(f.code, w, h, in, layout), want) << int(f.code);
+  }
+}
+
 TEST(VideoConverters, OddSizesAndBottomUpRows) {
   // 3 x 3 IYUV: the last column and row take their block's chroma.
   const bytes luma = {81, 81, 16, 81, 81, 16, 16, 16, 235};
