@@ -109,9 +109,9 @@ void bm_video_memory(benchmark::State& state) {
     int drawn = 0, dropped = 0;
     r.get_FramesDrawn(&drawn);
     r.get_FramesDroppedInRenderer(&dropped);
-    std::printf("clip %d s: frames drawn %d, dropped %d; heap growth after the first %d s %.2f MB, at the end %.2f MB\n",
-                seconds, drawn, dropped, std::min(60, seconds / 2), after_minute / 1048576.0,
-                at_end / 1048576.0);
+    std::printf(
+        "clip %d s: frames drawn %d, dropped %d; heap growth after the first %d s %.2f MB, at the end %.2f MB\n",
+        seconds, drawn, dropped, std::min(60, seconds / 2), after_minute / 1048576.0, at_end / 1048576.0);
     state.counters["dropped"] = dropped;
     state.counters["growth_mb"] = at_end / 1048576.0;
   }

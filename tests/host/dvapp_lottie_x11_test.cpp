@@ -110,11 +110,13 @@ TEST(DvappLottie, ClicksPlayStopAndSetTheFrame) {
   save("dvapp_lottie_first.png");
   // Played for a while and stopped: a later frame, one of the animation's.
   click(60, 180);
-  EXPECT_TRUE(wait_until([&] { return app.caption().find("animationstart") != std::string::npos; }, std::chrono::seconds(10)))
+  EXPECT_TRUE(
+      wait_until([&] { return app.caption().find("animationstart") != std::string::npos; }, std::chrono::seconds(10)))
       << app.caption();
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
   click(160, 180);
-  EXPECT_TRUE(wait_until([&] { return app.caption().find("animationend") != std::string::npos; }, std::chrono::seconds(10)))
+  EXPECT_TRUE(
+      wait_until([&] { return app.caption().find("animationend") != std::string::npos; }, std::chrono::seconds(10)))
       << app.caption();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   int best = 256;
@@ -132,7 +134,6 @@ TEST(DvappLottie, ClicksPlayStopAndSetTheFrame) {
       << "frame 30 differs by " << difference_from(30);
   save("dvapp_lottie_frame30.png");
   EXPECT_EQ(app.caption(), "log:  play=true animationstart stop=true animationend frame=30");
-
 }
 
 }  // namespace

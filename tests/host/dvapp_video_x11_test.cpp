@@ -95,11 +95,12 @@ TEST(DvappVideo, ClicksStopSeekAndPlay) {
   };
 
   // It plays from "src"; the first click stops it in the red segment.
-  EXPECT_TRUE(
-      wait_until([&] { return app.caption().find("videoready videostart") != std::string::npos; }, std::chrono::seconds(20)))
+  EXPECT_TRUE(wait_until([&] { return app.caption().find("videoready videostart") != std::string::npos; },
+                         std::chrono::seconds(20)))
       << app.caption();
   click(70, 220);
-  EXPECT_TRUE(wait_until([&] { return app.caption().find("videostop") != std::string::npos; }, std::chrono::seconds(10)))
+  EXPECT_TRUE(
+      wait_until([&] { return app.caption().find("videostop") != std::string::npos; }, std::chrono::seconds(10)))
       << app.caption();
   // Seek into the green segment, play, and stop while it shows.
   click(190, 220);
@@ -107,9 +108,9 @@ TEST(DvappVideo, ClicksStopSeekAndPlay) {
   EXPECT_TRUE(wait_until([&] { return frame_difference() <= 2; }, std::chrono::seconds(10)))
       << "the frame differs by " << frame_difference();
   click(70, 220);
-  EXPECT_TRUE(
-      wait_until([&] { return app.caption() == "log:  videoready videostart videostop seek play=true videostart videostop"; },
-               std::chrono::seconds(10)))
+  EXPECT_TRUE(wait_until(
+      [&] { return app.caption() == "log:  videoready videostart videostop seek play=true videostart videostop"; },
+      std::chrono::seconds(10)))
       << app.caption();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_LE(frame_difference(), 2) << "the stopped video keeps its green frame";

@@ -89,8 +89,8 @@ class dvapp_session {
   }
   // A left click at the window's point; the tool's error text when it fails.
   program_run click(int x, int y) {
-    return run_program({find_program("xdotool"), "mousemove", std::to_string(ox + x), std::to_string(oy + y), "click",
-                        "1"});
+    return run_program(
+        {find_program("xdotool"), "mousemove", std::to_string(ox + x), std::to_string(oy + y), "click", "1"});
   }
   // The window's pixels from (0, 0), w x h of them, 0xRRGGBB; empty when
   // they cannot be read.

@@ -200,7 +200,8 @@ TEST_F(HostVideo, MediaOperationsGoToTheHostsSource) {
     const char* name;
     tool::value arg;
     bool answer;
-  } calls[] = {{"videoLoad", tool::value(u"clip.webm"), true}, {"videoStop", tool::value(), false},
+  } calls[] = {{"videoLoad", tool::value(u"clip.webm"), true},
+               {"videoStop", tool::value(), false},
                {"videoPlay", tool::value(), true}};
   for (const call_row& r : calls) {
     tool::value out;
