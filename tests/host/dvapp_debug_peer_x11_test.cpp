@@ -360,7 +360,9 @@ TEST_F(DvappDebugPeer, AListenerOfAnotherUserIsRefused) {
   ASSERT_TRUE(inspector_said("connection", std::chrono::seconds(30))) << inspector_lines() << page_lines();
   ASSERT_TRUE(inspector_said("closed", std::chrono::seconds(10))) << inspector_lines();
   EXPECT_EQ(inspector_line("got"), "") << inspector_lines();
-  EXPECT_NE(page_lines().find("belongs to another user; refused"), std::string::npos) << page_lines();
+  EXPECT_TRUE(wait_for([&] { return page_lines().find("belongs to another user; refused") != std::string::npos; },
+                       std::chrono::seconds(10)))
+      << page_lines();
   // with no inspector, the page's lines keep their usual way out
   EXPECT_NE(page_lines().find("line 599"), std::string::npos);
 }

@@ -302,8 +302,9 @@ async function connectOnce() {
     return { pipe: null, absent: e && e.message === "no such file or directory" };
   }
   if (!p.peerIsOwnUser()) {
-    p.close();
+    // said before the pipe closes, so whoever watches the pipe can read why
     writeOut(3, 1, ["debug peer: the inspector pipe \"" + PIPE_NAME + "\" belongs to another user; refused"]);
+    p.close();
     return { pipe: null, absent: false };
   }
   return { pipe: p, absent: false };
