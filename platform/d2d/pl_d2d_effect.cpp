@@ -55,8 +55,7 @@ struct property {
 
 std::vector<property> properties_of(kind k) {
   switch (k) {
-    case kind::BLUR:
-      return {{D2D1_PROPERTY_TYPE_FLOAT, 4}, {D2D1_PROPERTY_TYPE_ENUM, 4}, {D2D1_PROPERTY_TYPE_ENUM, 4}};
+    case kind::BLUR: return {{D2D1_PROPERTY_TYPE_FLOAT, 4}, {D2D1_PROPERTY_TYPE_ENUM, 4}, {D2D1_PROPERTY_TYPE_ENUM, 4}};
     case kind::COLOR_MATRIX:
       return {{D2D1_PROPERTY_TYPE_MATRIX_5X4, 80}, {D2D1_PROPERTY_TYPE_ENUM, 4}, {D2D1_PROPERTY_TYPE_BOOL, 4}};
     case kind::HUE_ROTATION: return {{D2D1_PROPERTY_TYPE_FLOAT, 4}};
@@ -335,8 +334,10 @@ bool transformed(const pixel_image& in, const D2D1_MATRIX_3X2_F& m, int32_t inte
   double ys[4] = {double(in.y), double(in.y), double(in.y + in.height), double(in.y + in.height)};
   for (int i = 0; i < 4; ++i) cairo_matrix_transform_point(&cm, &xs[i], &ys[i]);
   const double pad = border == D2D1_BORDER_MODE_SOFT ? 1 : 0;
-  const double x0 = std::floor(*std::min_element(xs, xs + 4) - pad), x1 = std::ceil(*std::max_element(xs, xs + 4) + pad);
-  const double y0 = std::floor(*std::min_element(ys, ys + 4) - pad), y1 = std::ceil(*std::max_element(ys, ys + 4) + pad);
+  const double x0 = std::floor(*std::min_element(xs, xs + 4) - pad),
+               x1 = std::ceil(*std::max_element(xs, xs + 4) + pad);
+  const double y0 = std::floor(*std::min_element(ys, ys + 4) - pad),
+               y1 = std::ceil(*std::max_element(ys, ys + 4) + pad);
   if (!(x1 - x0 <= max_side) || !(y1 - y0 <= max_side) || std::fabs(x0) > 1e8 || std::fabs(y0) > 1e8) return false;
   image_pixels src;
   if (!from_pixels(in, src)) return false;
@@ -348,7 +349,8 @@ bool transformed(const pixel_image& in, const D2D1_MATRIX_3X2_F& m, int32_t inte
   cairo_transform(cr, &cm);
   cairo_set_source_surface(cr, src.surface, in.x, in.y);
   cairo_pattern_set_filter(cairo_get_source(cr), filter_of(interpolation));
-  cairo_pattern_set_extend(cairo_get_source(cr), border == D2D1_BORDER_MODE_SOFT ? CAIRO_EXTEND_NONE : CAIRO_EXTEND_PAD);
+  cairo_pattern_set_extend(cairo_get_source(cr),
+                           border == D2D1_BORDER_MODE_SOFT ? CAIRO_EXTEND_NONE : CAIRO_EXTEND_PAD);
   if (border == D2D1_BORDER_MODE_SOFT) {
     cairo_paint(cr);
   } else {
@@ -428,14 +430,22 @@ HRESULT create_effect(ID2D1DeviceContext* context, REFCLSID id, ID2D1Effect** ou
   if (!out) return E_INVALIDARG;
   *out = nullptr;
   kind k;
-  if (id == CLSID_D2D1GaussianBlur) k = kind::BLUR;
-  else if (id == CLSID_D2D1ColorMatrix) k = kind::COLOR_MATRIX;
-  else if (id == CLSID_D2D1HueRotation) k = kind::HUE_ROTATION;
-  else if (id == CLSID_D2D1Saturation) k = kind::SATURATION;
-  else if (id == CLSID_D2D1Shadow) k = kind::SHADOW;
-  else if (id == CLSID_D2D12DAffineTransform) k = kind::AFFINE;
-  else if (id == CLSID_D2D1Composite) k = kind::COMPOSITE;
-  else return E_INVALIDARG;
+  if (id == CLSID_D2D1GaussianBlur)
+    k = kind::BLUR;
+  else if (id == CLSID_D2D1ColorMatrix)
+    k = kind::COLOR_MATRIX;
+  else if (id == CLSID_D2D1HueRotation)
+    k = kind::HUE_ROTATION;
+  else if (id == CLSID_D2D1Saturation)
+    k = kind::SATURATION;
+  else if (id == CLSID_D2D1Shadow)
+    k = kind::SHADOW;
+  else if (id == CLSID_D2D12DAffineTransform)
+    k = kind::AFFINE;
+  else if (id == CLSID_D2D1Composite)
+    k = kind::COMPOSITE;
+  else
+    return E_INVALIDARG;
   ID2D1Factory* factory = nullptr;
   if (context) context->GetFactory(&factory);
   effect* e = new (std::nothrow) effect(k, factory);

@@ -54,12 +54,16 @@ struct cairo_walk : figure_walk {
   }
   void segment_start(const segment& s) override { flags = s.flags; }
   void line(dpoint to) override {
-    if (unstroked()) cairo_move_to(cr, to.x, to.y);
-    else cairo_line_to(cr, to.x, to.y);
+    if (unstroked())
+      cairo_move_to(cr, to.x, to.y);
+    else
+      cairo_line_to(cr, to.x, to.y);
   }
   void cubic(dpoint c1, dpoint c2, dpoint to) override {
-    if (unstroked()) cairo_move_to(cr, to.x, to.y);
-    else cairo_curve_to(cr, c1.x, c1.y, c2.x, c2.y, to.x, to.y);
+    if (unstroked())
+      cairo_move_to(cr, to.x, to.y);
+    else
+      cairo_curve_to(cr, c1.x, c1.y, c2.x, c2.y, to.x, to.y);
   }
   void end(const figure& f) override {
     if (f.closed) cairo_close_path(cr);
@@ -223,8 +227,8 @@ HRESULT geometry_core::outline(const D2D1_MATRIX_3X2_F* world, FLOAT tolerance,
   if (!f) return D2DERR_WRONG_STATE;
   const std::vector<polygon> a = flatten(*f, to_affine(world), tolerance_of(tolerance));
   const std::vector<polygon> none;
-  write_polygons(combine_areas({&a, f->rule}, {&none, fill_rule::NON_ZERO}, combine_op::UNION),
-                 D2D1_FILL_MODE_WINDING, sink);
+  write_polygons(combine_areas({&a, f->rule}, {&none, fill_rule::NON_ZERO}, combine_op::UNION), D2D1_FILL_MODE_WINDING,
+                 sink);
   return S_OK;
 }
 
@@ -259,10 +263,14 @@ HRESULT geometry_core::compare_with_geometry(ID2D1Geometry* other, const D2D1_MA
   const double a_only = total_area(combine_areas(ea, eb, combine_op::EXCLUDE));
   const double b_only = total_area(combine_areas(eb, ea, combine_op::EXCLUDE));
   const double nothing = 1e-6 * std::max(1.0, both + a_only + b_only);
-  if (both <= nothing) *relation = D2D1_GEOMETRY_RELATION_DISJOINT;
-  else if (a_only <= nothing) *relation = D2D1_GEOMETRY_RELATION_IS_CONTAINED;
-  else if (b_only <= nothing) *relation = D2D1_GEOMETRY_RELATION_CONTAINS;
-  else *relation = D2D1_GEOMETRY_RELATION_OVERLAP;
+  if (both <= nothing)
+    *relation = D2D1_GEOMETRY_RELATION_DISJOINT;
+  else if (a_only <= nothing)
+    *relation = D2D1_GEOMETRY_RELATION_IS_CONTAINED;
+  else if (b_only <= nothing)
+    *relation = D2D1_GEOMETRY_RELATION_CONTAINS;
+  else
+    *relation = D2D1_GEOMETRY_RELATION_OVERLAP;
   return S_OK;
 }
 
@@ -297,7 +305,8 @@ HRESULT geometry_core::get_widened_bounds(FLOAT width, ID2D1StrokeStyle* style, 
       t = std::min(t, q.y);
       b = std::max(b, q.y);
     }
-  *bounds = any ? D2D1_RECT_F{FLOAT(l), FLOAT(t), FLOAT(r), FLOAT(b)} : D2D1_RECT_F{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
+  *bounds =
+      any ? D2D1_RECT_F{FLOAT(l), FLOAT(t), FLOAT(r), FLOAT(b)} : D2D1_RECT_F{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
   return S_OK;
 }
 
@@ -321,7 +330,9 @@ namespace {
 
 segment line_seg(double x, double y) { return line_segment({x, y}); }
 
-segment quarter(double x, double y, double rx, double ry) { return arc_segment({x, y}, arc_form{rx, ry, 0, true, false}); }
+segment quarter(double x, double y, double rx, double ry) {
+  return arc_segment({x, y}, arc_form{rx, ry, 0, true, false});
+}
 
 figure_set rect_figures(const D2D1_RECT_F& r) {
   figure f;
@@ -522,8 +533,8 @@ HRESULT create_ellipse_geometry(ID2D1Factory* factory, const D2D1_ELLIPSE& ellip
   return make_geometry<ellipse_geometry>(out, factory, ellipse);
 }
 
-HRESULT create_geometry_group(ID2D1Factory* factory, D2D1_FILL_MODE fill_mode, ID2D1Geometry** geometries,
-                              UINT32 count, ID2D1GeometryGroup** out) {
+HRESULT create_geometry_group(ID2D1Factory* factory, D2D1_FILL_MODE fill_mode, ID2D1Geometry** geometries, UINT32 count,
+                              ID2D1GeometryGroup** out) {
   if (!out) return E_INVALIDARG;
   *out = nullptr;
   if (count && !geometries) return E_INVALIDARG;

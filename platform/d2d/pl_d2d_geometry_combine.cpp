@@ -30,8 +30,10 @@ void collect(const filled_area& a, int owner, std::vector<edge>& out) {
       const dpoint u = p[i], v = p[(i + 1) % n];
       if (!std::isfinite(u.x) || !std::isfinite(u.y) || !std::isfinite(v.x) || !std::isfinite(v.y)) continue;
       if (u.y == v.y) continue;  // horizontal edges change no winding
-      if (u.y < v.y) out.push_back(edge{u, v, 1, owner});
-      else out.push_back(edge{v, u, -1, owner});
+      if (u.y < v.y)
+        out.push_back(edge{u, v, 1, owner});
+      else
+        out.push_back(edge{v, u, -1, owner});
     }
   }
 }
@@ -184,7 +186,8 @@ std::vector<polygon> combine_areas(const filled_area& a, const filled_area& b, c
       const edge& e = edges[active[i]];
       w[e.owner] += e.dir;
       const bool in = result_inside(inside(w[0], a.rule), inside(w[1], b.rule), op);
-      if (in && open < 0) open = int(i);
+      if (in && open < 0)
+        open = int(i);
       else if (!in && open >= 0) {
         bands[k].push_back(span{int(active[size_t(open)]), int(active[i])});
         open = -1;
@@ -245,8 +248,7 @@ std::vector<polygon> combine_areas(const filled_area& a, const filled_area& b, c
     auto row = starts.find(p.y);
     if (row == starts.end()) return nullptr;
     std::vector<size_t>& list = row->second;
-    auto it = std::lower_bound(list.begin(), list.end(), p.x,
-                               [&](size_t i, double x) { return pieces[i].from.x < x; });
+    auto it = std::lower_bound(list.begin(), list.end(), p.x, [&](size_t i, double x) { return pieces[i].from.x < x; });
     for (auto j = it; j != list.end() && pieces[*j].from.x == p.x; ++j)
       if (!pieces[*j].used) return &pieces[*j];
     const double eps = 1e-9 * (1 + std::fabs(p.x));

@@ -59,8 +59,10 @@ bool arc_to_centre(dpoint from, dpoint to, const arc_form& a, arc_centre& out) {
   const double vx = (-x1 - cx1) / rx, vy = (-y1 - cy1) / ry;
   out.start = std::atan2(uy, ux);
   double sweep = std::atan2(vy, vx) - out.start;
-  if (a.clockwise && sweep < 0) sweep += 2 * pi;
-  else if (!a.clockwise && sweep > 0) sweep -= 2 * pi;
+  if (a.clockwise && sweep < 0)
+    sweep += 2 * pi;
+  else if (!a.clockwise && sweep > 0)
+    sweep -= 2 * pi;
   out.sweep = sweep;
   return true;
 }

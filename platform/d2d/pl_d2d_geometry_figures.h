@@ -53,7 +53,7 @@ struct segment {
   // LINE: p[0] the end. QUADRATIC: p[0] control, p[1] end. CUBIC: p[0],
   // p[1] controls, p[2] end. ARC: p[0] the end.
   dpoint p[3];
-  arc_form arc;  // ARC only
+  arc_form arc;        // ARC only
   uint32_t flags = 0;  // the segment flags the sink had when it was added
   dpoint end() const { return kind == CUBIC ? p[2] : kind == QUADRATIC ? p[1] : p[0]; }
 };

@@ -78,8 +78,8 @@ template <class I> class geometry_object : public ref_counted<I>, public geometr
                            D2D1_RECT_F* bounds) override {
     return get_widened_bounds(width, style, world, tolerance, bounds);
   }
-  HRESULT StrokeContainsPoint(D2D1_POINT_2F point, FLOAT width, ID2D1StrokeStyle* style,
-                              const D2D1_MATRIX_3X2_F* world, FLOAT tolerance, BOOL* contains) override {
+  HRESULT StrokeContainsPoint(D2D1_POINT_2F point, FLOAT width, ID2D1StrokeStyle* style, const D2D1_MATRIX_3X2_F* world,
+                              FLOAT tolerance, BOOL* contains) override {
     return stroke_contains_point(point, width, style, world, tolerance, contains);
   }
   HRESULT FillContainsPoint(D2D1_POINT_2F point, const D2D1_MATRIX_3X2_F* world, FLOAT tolerance,

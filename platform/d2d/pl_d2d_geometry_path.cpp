@@ -64,10 +64,9 @@ class geometry_sink final : public ref_counted<ID2D1GeometrySink> {
   }
   void AddArc(const D2D1_ARC_SEGMENT* a) override {
     if (!a) return;
-    segment s = arc_segment(to_dpoint(a->point),
-                            arc_form{a->size.width, a->size.height, a->rotationAngle,
-                                     a->sweepDirection == D2D1_SWEEP_DIRECTION_CLOCKWISE,
-                                     a->arcSize == D2D1_ARC_SIZE_LARGE});
+    segment s = arc_segment(to_dpoint(a->point), arc_form{a->size.width, a->size.height, a->rotationAngle,
+                                                          a->sweepDirection == D2D1_SWEEP_DIRECTION_CLOCKWISE,
+                                                          a->arcSize == D2D1_ARC_SIZE_LARGE});
     add(s);
   }
 
@@ -124,9 +123,7 @@ class path_geometry final : public geometry_object<ID2D1PathGeometry1> {
   }
 
  protected:
-  bool serves(REFIID riid) const override {
-    return geometry_object::serves(riid) || riid == ID2D1PathGeometry::iid;
-  }
+  bool serves(REFIID riid) const override { return geometry_object::serves(riid) || riid == ID2D1PathGeometry::iid; }
 
  private:
   figure_set _figures;
@@ -208,12 +205,12 @@ HRESULT path_geometry::Stream(ID2D1GeometrySink* sink) {
           break;
         }
         case segment::ARC: {
-          const D2D1_ARC_SEGMENT a{to_point2f(s.p[0]),
-                                   {FLOAT(s.arc.rx), FLOAT(s.arc.ry)},
-                                   FLOAT(s.arc.rotation_degrees),
-                                   s.arc.clockwise ? D2D1_SWEEP_DIRECTION_CLOCKWISE
-                                                   : D2D1_SWEEP_DIRECTION_COUNTER_CLOCKWISE,
-                                   s.arc.large ? D2D1_ARC_SIZE_LARGE : D2D1_ARC_SIZE_SMALL};
+          const D2D1_ARC_SEGMENT a{
+              to_point2f(s.p[0]),
+              {FLOAT(s.arc.rx), FLOAT(s.arc.ry)},
+              FLOAT(s.arc.rotation_degrees),
+              s.arc.clockwise ? D2D1_SWEEP_DIRECTION_CLOCKWISE : D2D1_SWEEP_DIRECTION_COUNTER_CLOCKWISE,
+              s.arc.large ? D2D1_ARC_SIZE_LARGE : D2D1_ARC_SIZE_SMALL};
           sink->AddArc(&a);
           break;
         }

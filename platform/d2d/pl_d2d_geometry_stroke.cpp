@@ -38,17 +38,23 @@ struct polyline_walk : figure_walk {
     if (skip) gap = true;
   }
   void move(dpoint to) {
-    if (out.back().pts.size() > 1) out.push_back(polyline{{to}, false});
-    else out.back().pts[0] = to;
+    if (out.back().pts.size() > 1)
+      out.push_back(polyline{{to}, false});
+    else
+      out.back().pts[0] = to;
   }
   void line(dpoint to) override {
-    if (skip) move(to);
-    else out.back().pts.push_back(to);
+    if (skip)
+      move(to);
+    else
+      out.back().pts.push_back(to);
     at = to;
   }
   void cubic(dpoint c1, dpoint c2, dpoint to) override {
-    if (skip) move(to);
-    else flatten_cubic({at, c1, c2, to}, tolerance, out.back().pts);
+    if (skip)
+      move(to);
+    else
+      flatten_cubic({at, c1, c2, to}, tolerance, out.back().pts);
     at = to;
   }
   void end(const figure&) override {
@@ -56,8 +62,10 @@ struct polyline_walk : figure_walk {
     if (!closed_figure) return;
     // A closed figure without gaps is one loop; with gaps, its closing
     // edge ends the last run.
-    if (!gap) out.back().closed = true;
-    else out.back().pts.push_back(figure_start);
+    if (!gap)
+      out.back().closed = true;
+    else
+      out.back().pts.push_back(figure_start);
   }
 };
 
@@ -95,7 +103,9 @@ void add_disc(std::vector<polygon>& out, dpoint c, double r, double tolerance) {
 void add_cap(std::vector<polygon>& out, dpoint end, dpoint dir, double hw, D2D1_CAP_STYLE cap, double tolerance) {
   const dpoint n = mul(normal(dir), hw), ahead = mul(dir, hw);
   switch (cap) {
-    case D2D1_CAP_STYLE_SQUARE: push(out, {add(end, n), add(add(end, n), ahead), sub(add(end, ahead), n), sub(end, n)}); break;
+    case D2D1_CAP_STYLE_SQUARE:
+      push(out, {add(end, n), add(add(end, n), ahead), sub(add(end, ahead), n), sub(end, n)});
+      break;
     case D2D1_CAP_STYLE_ROUND: add_disc(out, end, hw, tolerance); break;
     case D2D1_CAP_STYLE_TRIANGLE: push(out, {add(end, n), add(end, ahead), sub(end, n)}); break;
     default: break;
@@ -276,12 +286,14 @@ std::vector<polygon> widened(const figure_set& s, const stroke_params& p, const 
   std::vector<polygon> pieces;
   for (const polyline& line : w.out) {
     if (line.pts.empty()) continue;
-    if (p.dashes.empty()) stroke_run(pieces, line.pts, line.closed, p.start_cap, p.end_cap, p, tol);
-    else stroke_dashed(pieces, line, p, tol);
+    if (p.dashes.empty())
+      stroke_run(pieces, line.pts, line.closed, p.start_cap, p.end_cap, p, tol);
+    else
+      stroke_dashed(pieces, line, p, tol);
   }
   const std::vector<polygon> none;
-  std::vector<polygon> area = combine_areas({&pieces, fill_rule::NON_ZERO}, {&none, fill_rule::NON_ZERO},
-                                            combine_op::UNION);
+  std::vector<polygon> area =
+      combine_areas({&pieces, fill_rule::NON_ZERO}, {&none, fill_rule::NON_ZERO}, combine_op::UNION);
   if (!world.is_identity()) {
     // A mirroring transform turns every loop over; turned back, outer loops
     // run clockwise again and holes the other way.

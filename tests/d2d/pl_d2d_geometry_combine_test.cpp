@@ -108,9 +108,8 @@ TEST(GeometryCombine, AHoleTurnsTheOtherWay) {
   EXPECT_EQ(combine_areas({&a, fill_rule::NON_ZERO}, {&far, fill_rule::NON_ZERO}, combine_op::UNION).size(), 2u);
   // An empty second operand.
   const std::vector<polygon> none;
-  EXPECT_DOUBLE_EQ(total_area(combine_areas({&a, fill_rule::NON_ZERO}, {&none, fill_rule::NON_ZERO},
-                                            combine_op::EXCLUDE)),
-                   900);
+  EXPECT_DOUBLE_EQ(
+      total_area(combine_areas({&a, fill_rule::NON_ZERO}, {&none, fill_rule::NON_ZERO}, combine_op::EXCLUDE)), 900);
 }
 
 TEST(GeometryCombine, EveryGridPointAgreesWithTheOperands) {
@@ -135,8 +134,8 @@ TEST(GeometryCombine, EveryGridPointAgreesWithTheOperands) {
             for (double x = 0.21; x < 100; x += 1.3) {
               const dpoint p{x, y};
               if (to_edges(a, p) < 1e-6 || to_edges(b, p) < 1e-6) continue;
-              const bool want = expected_inside(polygons_contain(a, ra, p),
-                                                polygons_contain(b, fill_rule::NON_ZERO, p), op);
+              const bool want =
+                  expected_inside(polygons_contain(a, ra, p), polygons_contain(b, fill_rule::NON_ZERO, p), op);
               ++checked;
               // The result fills the same area by either rule.
               if (polygons_contain(out, fill_rule::NON_ZERO, p) != want ||
@@ -144,7 +143,8 @@ TEST(GeometryCombine, EveryGridPointAgreesWithTheOperands) {
                 ++wrong;
             }
           EXPECT_GT(checked, 5000);
-          EXPECT_EQ(wrong, 0) << "rule " << int(ra) << " op " << int(op) << " a " << (&a - shapes_a) << " b " << (&b - shapes_b);
+          EXPECT_EQ(wrong, 0) << "rule " << int(ra) << " op " << int(op) << " a " << (&a - shapes_a) << " b "
+                              << (&b - shapes_b);
         }
 }
 

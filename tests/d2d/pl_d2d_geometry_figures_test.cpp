@@ -117,13 +117,8 @@ TEST(GeometryBounds, CurvesCountByTheirExtremesNotTheirControls) {
       {"moved", one_figure({0, 0}, {quad}), moved, 10, -5, 110, 45},
       {"turned", one_figure({0, 0}, {quad}), turned, -50, 0, 0, 100},
       // A full circle of radius 10 around (20, 20) in two half arcs.
-      {"circle of arcs",
-       one_figure({30, 20}, {arc(10, 20, 10, 10, true, false), arc(30, 20, 10, 10, true, false)}),
-       affine{},
-       10,
-       10,
-       30,
-       30},
+      {"circle of arcs", one_figure({30, 20}, {arc(10, 20, 10, 10, true, false), arc(30, 20, 10, 10, true, false)}),
+       affine{}, 10, 10, 30, 30},
       // The bottom half only: clockwise from the right end passes y = 30.
       {"half circle", one_figure({30, 20}, {arc(10, 20, 10, 10, true, false)}, false), affine{}, 10, 20, 30, 30},
   };
