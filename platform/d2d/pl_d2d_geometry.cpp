@@ -41,23 +41,6 @@ cairo_t* scratch_context() {
   return h.cr;
 }
 
-// The outline's settings on cairo, as targets stroke: cairo has one cap
-// for every end, the dash cap when the outline dashes, else the start cap.
-void apply_stroke(cairo_t* cr, const stroke_params& p) {
-  cairo_set_line_width(cr, p.width);
-  const D2D1_CAP_STYLE cap = p.dashes.empty() ? p.start_cap : p.dash_cap;
-  cairo_set_line_cap(cr, cap == D2D1_CAP_STYLE_ROUND  ? CAIRO_LINE_CAP_ROUND
-                         : cap == D2D1_CAP_STYLE_FLAT ? CAIRO_LINE_CAP_BUTT
-                                                      : CAIRO_LINE_CAP_SQUARE);
-  cairo_set_line_join(cr, p.join == D2D1_LINE_JOIN_ROUND   ? CAIRO_LINE_JOIN_ROUND
-                          : p.join == D2D1_LINE_JOIN_BEVEL ? CAIRO_LINE_JOIN_BEVEL
-                                                           : CAIRO_LINE_JOIN_MITER);
-  cairo_set_miter_limit(cr, std::max(1.0, p.miter_limit));
-  std::vector<double> dashes;
-  for (double d : p.dashes) dashes.push_back(d * p.width);
-  cairo_set_dash(cr, dashes.data(), int(dashes.size()), p.dash_offset * p.width);
-}
-
 // The figures into a cairo path, in the figures' own space.
 struct cairo_walk : figure_walk {
   cairo_t* cr;
@@ -194,7 +177,7 @@ HRESULT geometry_core::stroke_contains_point(D2D1_POINT_2F point, FLOAT width, I
   cairo_new_path(cr);
   cairo_walk w(cr, true);
   walk_figures(*f, affine{}, true, w);
-  apply_stroke(cr, stroke_params_of(width, style));
+  set_stroke(cr, width, style);
   double x = point.x, y = point.y;
   cairo_device_to_user(cr, &x, &y);
   *contains = cairo_in_stroke(cr, x, y) ? TRUE : FALSE;
