@@ -6,7 +6,7 @@
 // target the output was drawn on.
 #include "engine/d2d/d2d_filter_graph.h"
 
-#include "platform/d2d/pl_dxgi.h"
+#include "tests/d2d/d2d_context_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,77 +19,18 @@
 
 namespace {
 
+using d2d_test::px;
+using d2d_test::text;
 using step_fn = std::function<bool(d2d::d2d_filter_graph_builder&)>;
 
-uint32_t px(int r, int g, int b, int a) {
-  return uint32_t(b) | uint32_t(g) << 8 | uint32_t(r) << 16 | uint32_t(a) << 24;
-}
-
-std::string text(uint32_t p) {
-  return std::to_string((p >> 16) & 255) + "," + std::to_string((p >> 8) & 255) + "," + std::to_string(p & 255) + "," +
-         std::to_string(p >> 24);
-}
-
-class D2dFilterGraph : public ::testing::Test {
+class D2dFilterGraph : public d2d_test::context_fixture {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, ID2D1Factory1::iid, nullptr, factory.out()), S_OK);
-    com::asset<ID3D11Device> d3d;
-    ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_WARP, nullptr, D3D11_CREATE_DEVICE_BGRA_SUPPORT, nullptr, 0,
-                                D3D11_SDK_VERSION, &d3d, nullptr, nullptr),
-              S_OK);
-    com::asset<IDXGIDevice> dxgi;
-    ASSERT_EQ(d3d->QueryInterface(IDXGIDevice::iid, dxgi.out()), S_OK);
-    com::asset<ID2D1Device> device;
-    ASSERT_EQ(factory->CreateDevice(dxgi.get(), &device), S_OK);
-    ASSERT_EQ(device->CreateDeviceContext(D2D1_DEVICE_CONTEXT_OPTIONS_NONE, &dc), S_OK);
-  }
-
-  // A bitmap of the pixels in one row (premultiplied).
-  com::asset<ID2D1Image> row_image(const std::vector<uint32_t>& pixels, int width = 0) {
-    if (!width) width = int(pixels.size());
-    const int height = int(pixels.size()) / width;
-    const D2D1_BITMAP_PROPERTIES1 props{
-        {DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED}, 96, 96, D2D1_BITMAP_OPTIONS_NONE, nullptr};
-    com::asset<ID2D1Bitmap1> b;
-    EXPECT_EQ(dc->CreateBitmap(D2D1_SIZE_U{UINT32(width), UINT32(height)}, pixels.data(), UINT32(width * 4), props, &b),
-              S_OK);
-    return com::asset<ID2D1Image>(b.get());
-  }
-
-  // The chain's output pixels with their origin.
-  struct result {
-    int x = 0, y = 0, width = 0, height = 0;
-    std::vector<uint32_t> pixels;
-    uint32_t at(int gx, int gy) const {
-      const int lx = gx - x, ly = gy - y;
-      return lx >= 0 && ly >= 0 && lx < width && ly < height ? pixels[size_t(ly * width + lx)] : 0;
-    }
-  };
-  static result output_of(ID2D1Effect* last) {
-    result r;
-    com::asset<ID2D1Image> out;
-    last->GetOutput(&out);
-    platform::d2d::image_pixels pix;
-    EXPECT_TRUE(platform::d2d::render_image(out.get(), pix));
-    if (!pix.surface) return r;
-    r.x = pix.x;
-    r.y = pix.y;
-    r.width = cairo_image_surface_get_width(pix.surface);
-    r.height = cairo_image_surface_get_height(pix.surface);
-    const int stride = cairo_image_surface_get_stride(pix.surface);
-    const unsigned char* data = cairo_image_surface_get_data(pix.surface);
-    for (int yy = 0; yy < r.height; ++yy)
-      for (int xx = 0; xx < r.width; ++xx) {
-        uint32_t v;
-        std::memcpy(&v, data + yy * stride + xx * 4, 4);
-        r.pixels.push_back(v);
-      }
+  com::asset<ID2D1Image> row_image(const std::vector<uint32_t>& words, int width = 0) { return image_of(words, width); }
+  static d2d_test::pixels output_of(ID2D1Effect* last) {
+    d2d_test::pixels r = d2d_test::output_pixels(last);
+    EXPECT_TRUE(r.ok);
     return r;
   }
-
-  com::asset<ID2D1Factory1> factory;
-  com::asset<ID2D1DeviceContext> dc;
 };
 
 TEST_F(D2dFilterGraph, ColourStepsOnFixedPixels) {
@@ -152,7 +93,7 @@ TEST_F(D2dFilterGraph, ColourStepsOnFixedPixels) {
     b.source = row_image({red, grey, white, half_blue}).get();
     ASSERT_TRUE(r.step(b)) << r.what;
     ASSERT_TRUE(b.last) << r.what;
-    const result out = output_of(b.last.get());
+    const d2d_test::pixels out = output_of(b.last.get());
     ASSERT_EQ(out.width, 4) << r.what;
     EXPECT_EQ(text(out.at(0, 0)), text(r.on_red)) << r.what;
     EXPECT_EQ(text(out.at(1, 0)), text(r.on_grey)) << r.what;
@@ -206,8 +147,8 @@ TEST_F(D2dFilterGraph, DropShadowAfterBlurLiesUnderTheBlurredImage) {
   b.last->GetInput(1, &top);
   blur->GetOutput(&blur_out);
   EXPECT_EQ(top.get(), blur_out.get()) << "the blurred image is drawn on top";
-  const result out = output_of(b.last.get());
-  const result blurred = output_of(blur.get());
+  const d2d_test::pixels out = output_of(b.last.get());
+  const d2d_test::pixels blurred = output_of(blur.get());
   // The blurred square is the blur's own output, pixel for pixel.
   for (int y = 0; y < 12; ++y)
     for (int x = 0; x < 12; ++x) ASSERT_EQ(text(out.at(x, y)), text(blurred.at(x, y))) << x << "," << y;
@@ -226,25 +167,14 @@ TEST_F(D2dFilterGraph, DropShadowAfterBlurLiesUnderTheBlurredImage) {
   EXPECT_EQ(out.at(16, 16), 0u) << "between them nothing";
 
   // Drawn on a target, the output looks the same.
-  const D2D1_BITMAP_PROPERTIES1 target_props{
-      {DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED}, 96, 96, D2D1_BITMAP_OPTIONS_TARGET, nullptr};
-  com::asset<ID2D1Bitmap1> target;
-  ASSERT_EQ(dc->CreateBitmap(D2D1_SIZE_U{40, 40}, nullptr, 0, target_props, &target), S_OK);
-  dc->SetTarget(target.get());
+  com::asset<ID2D1Bitmap1> target = target_of(40, 40);
   dc->BeginDraw();
   dc->Clear(nullptr);
   dc->DrawImage(b.last.get(), D2D1_POINT_2F{0, 0});
   ASSERT_EQ(dc->EndDraw(nullptr, nullptr), S_OK);
-  platform::d2d::image_pixels drawn;
-  ASSERT_TRUE(platform::d2d::render_image(target.get(), drawn));
-  const int stride = cairo_image_surface_get_stride(drawn.surface);
-  auto drawn_at = [&](int x, int y) {
-    uint32_t v;
-    std::memcpy(&v, cairo_image_surface_get_data(drawn.surface) + y * stride + x * 4, 4);
-    return v;
-  };
-  EXPECT_EQ(text(drawn_at(25, 25)), text(out.at(25, 25)));
-  EXPECT_EQ(text(drawn_at(5, 5)), text(out.at(5, 5)));
+  const d2d_test::pixels drawn = d2d_test::pixels_of(target.get());
+  EXPECT_EQ(text(drawn.at(25, 25)), text(out.at(25, 25)));
+  EXPECT_EQ(text(drawn.at(5, 5)), text(out.at(5, 5)));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <functional>
 
+#include "tests/d2d/d2d_context_fixture.h"
 #include "tests/d2d/d2d_recording_sink.h"
 #include "tests/support/report_recorder.h"
 
@@ -19,11 +20,8 @@ using gool::pointf;
 using gool::rectf;
 using gool::sizef;
 
-class D2dPath : public ::testing::Test {
+class D2dPath : public d2d_test::context_fixture {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, ID2D1Factory::iid, nullptr, factory.out()), S_OK);
-  }
   tool::handle<d2d::path> make() { return new d2d::path(factory.get()); }
   // What the sealed geometry holds, as sink calls.
   static std::vector<std::string> calls(d2d::path* p) {
@@ -32,7 +30,6 @@ class D2dPath : public ::testing::Test {
     if (!g || FAILED(g->Stream(&out))) return {"no geometry"};
     return out.calls;
   }
-  com::asset<ID2D1Factory> factory;
 };
 
 using lines = std::vector<std::string>;
@@ -248,6 +245,80 @@ TEST_F(D2dPath, HitTestsAndBounds) {
   EXPECT_NEAR(b.p2.y, 70, 1e-3);
   EXPECT_TRUE(circle->is_inside(pointf(50, 50)));
   EXPECT_FALSE(circle->is_inside(pointf(33, 33)));
+}
+
+// The alpha of each pixel cairo draws for the figure.
+std::vector<int> cairo_drawn(const std::function<void(cairo_t*)>& draw) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 60, 60);
+  cairo_t* cr = cairo_create(s);
+  draw(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(s);
+  std::vector<int> alpha;
+  const int stride = cairo_image_surface_get_stride(s);
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 60; ++x) alpha.push_back(cairo_image_surface_get_data(s)[y * stride + x * 4 + 3]);
+  cairo_surface_destroy(s);
+  return alpha;
+}
+
+TEST_F(D2dPath, DrawnOnATargetAsCairoDrawsTheSameShapes) {
+  // A circle of radius 15 by the engine's arc and a rounded rectangle with
+  // corners of 6, against cairo's own arcs pixel by pixel (both flattened
+  // by cairo within a tenth of a pixel, so edge pixels may differ by that
+  // much coverage) and against the areas they enclose.
+  tool::handle<d2d::path> p = make();
+  p->arc(pointf(20, 20), sizef(15, 15), 0, 2 * 3.14159265f);
+  p->close_figure();
+  const sizef radii[4] = {sizef(6, 6), sizef(6, 6), sizef(6, 6), sizef(6, 6)};
+  p->add_rounded_rect(pointf(30, 35), sizef(25, 20), radii);
+  auto reference = [](cairo_t* cr, bool stroke) {
+    cairo_arc(cr, 20, 20, 15, 0, 2 * M_PI);
+    cairo_close_path(cr);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, 36, 41, 6, M_PI, 1.5 * M_PI);
+    cairo_arc(cr, 49, 41, 6, 1.5 * M_PI, 2 * M_PI);
+    cairo_arc(cr, 49, 49, 6, 0, 0.5 * M_PI);
+    cairo_arc(cr, 36, 49, 6, 0.5 * M_PI, M_PI);
+    cairo_close_path(cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    if (stroke) {
+      cairo_set_line_width(cr, 3);
+      cairo_stroke(cr);
+    } else {
+      cairo_fill(cr);
+    }
+  };
+  com::asset<ID2D1SolidColorBrush> black;
+  ASSERT_EQ(dc->CreateSolidColorBrush(D2D1_COLOR_F{0, 0, 0, 1}, &black), S_OK);
+  for (bool stroke : {false, true}) {
+    com::asset<ID2D1Bitmap1> target = target_of(60, 60);
+    dc->BeginDraw();
+    dc->Clear(nullptr);
+    if (stroke)
+      dc->DrawGeometry(p->geometry(), black.get(), 3, nullptr);
+    else
+      dc->FillGeometry(p->geometry(), black.get(), nullptr);
+    ASSERT_EQ(dc->EndDraw(nullptr, nullptr), S_OK);
+    const d2d_test::pixels drawn = d2d_test::pixels_of(target.get());
+    ASSERT_TRUE(drawn.ok);
+    const std::vector<int> want = cairo_drawn([&](cairo_t* cr) { reference(cr, stroke); });
+    int worst = 0;
+    double area = 0;
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 60; ++x) {
+        const int a = int(drawn.at(x, y) >> 24);
+        area += a / 255.0;
+        worst = std::max(worst, std::abs(a - want[size_t(y * 60 + x)]));
+      }
+    EXPECT_LE(worst, 32) << (stroke ? "stroked" : "filled");
+    // The circle, and the 25 x 20 rectangle less four corners of (4 - pi) 36
+    // / 4 each; a stroke of 3 along both outlines (2 pi 15 + 2 (13 + 8) + 12
+    // pi long).
+    const double pi = 3.14159265358979;
+    const double want_area = stroke ? 3 * (2 * pi * 15 + 2 * (13 + 8) + 12 * pi) : pi * 225 + 500 - (4 - pi) * 36;
+    EXPECT_NEAR(area, want_area, want_area * 0.005) << (stroke ? "stroked" : "filled");
+  }
 }
 
 }  // namespace
