@@ -441,6 +441,26 @@ TEST_F(D2DLayer, OpacityBrushesAndBitmapBrushesPaintByHand) {
   EXPECT_EQ(pixel(4, 1), 0xFF00FF00u);
   EXPECT_EQ(pixel(6, 0), 0u);
 
+  // An image brush tiles its source rectangle from the brush origin: the
+  // transparent pixel of the bitmap at x = 1 repeats every pixel.
+  held<ID2D1ImageBrush> tiles;
+  const D2D1_IMAGE_BRUSH_PROPERTIES ip{{1, 0, 2, 1}, D2D1_EXTEND_MODE_WRAP, D2D1_EXTEND_MODE_WRAP,
+                                       D2D1_INTERPOLATION_MODE_NEAREST_NEIGHBOR};
+  ASSERT_EQ(dc->CreateImageBrush(bitmap.get(), &ip, nullptr, tiles.put()), S_OK);
+  ASSERT_EQ(frame([&] {
+              dc->FillRectangle(D2D1_RECT_F{0, 0, 4, 1}, solid(rgba(0, 0, 1)));
+              dc->FillRectangle(D2D1_RECT_F{0, 0, 4, 1}, tiles.get());
+            }),
+            S_OK);
+  EXPECT_EQ(pixel(0, 0), 0xFF0000FFu);
+  EXPECT_EQ(pixel(3, 0), 0xFF0000FFu);
+  const D2D1_IMAGE_BRUSH_PROPERTIES green_tile{{0, 0, 1, 1}, D2D1_EXTEND_MODE_WRAP, D2D1_EXTEND_MODE_WRAP,
+                                               D2D1_INTERPOLATION_MODE_NEAREST_NEIGHBOR};
+  tiles->SetSourceRectangle(&green_tile.sourceRectangle);
+  ASSERT_EQ(frame([&] { dc->FillRectangle(D2D1_RECT_F{0, 0, 4, 1}, tiles.get()); }), S_OK);
+  EXPECT_EQ(pixel(1, 0), 0xFF00FF00u);
+  EXPECT_EQ(pixel(3, 0), 0xFF00FF00u);
+
   held<ID2D1Layer> layer;
   ASSERT_EQ(dc->CreateLayer(layer.put()), S_OK);
   ASSERT_EQ(frame([&] {
