@@ -289,7 +289,8 @@ struct ID2D1RenderTarget : ID2D1Resource {
   // it (source in the bitmap's DIPs).
   virtual void DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* dest, FLOAT opacity,
                           D2D1_BITMAP_INTERPOLATION_MODE mode, const D2D1_RECT_F* src) = 0;
-  // Text goes through the DirectWrite area's faces (platform/d2d/pl_dwrite.h).
+  // Text is not drawn by these targets: each call is a
+  // D2DERR_UNSUPPORTED_OPERATION failure of its frame.
   virtual void DrawText(const WCHAR* text, UINT32 length, IDWriteTextFormat* format, const D2D1_RECT_F* layout_rect,
                         ID2D1Brush* brush, D2D1_DRAW_TEXT_OPTIONS options, DWRITE_MEASURING_MODE mode) = 0;
   virtual void DrawTextLayout(D2D1_POINT_2F origin, IDWriteTextLayout* layout, ID2D1Brush* brush,

@@ -555,7 +555,8 @@ void context::DrawImage(ID2D1Image* image, const D2D1_POINT_2F* offset, const D2
 
 void context::DrawText(const WCHAR*, UINT32, IDWriteTextFormat*, const D2D1_RECT_F*, ID2D1Brush*,
                        D2D1_DRAW_TEXT_OPTIONS, DWRITE_MEASURING_MODE) {
-  // Text formats and layouts are not served here: the frame says so.
+  // Text formats, layouts and glyph runs are not drawn here: the frame
+  // says so.
   fail(D2DERR_UNSUPPORTED_OPERATION);
 }
 
@@ -563,14 +564,8 @@ void context::DrawTextLayout(D2D1_POINT_2F, IDWriteTextLayout*, ID2D1Brush*, D2D
   fail(D2DERR_UNSUPPORTED_OPERATION);
 }
 
-void context::DrawGlyphRun(D2D1_POINT_2F baseline_origin, const DWRITE_GLYPH_RUN* run, ID2D1Brush* brush,
-                           DWRITE_MEASURING_MODE) {
-  if (!run) return fail(E_INVALIDARG);
-  cairo_t* cr = ready({brush});
-  if (!cr) return;
-  if (!append_glyph_run(run, baseline_origin, cr)) return fail(D2DERR_UNSUPPORTED_OPERATION);
-  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-  fill_current(cr, brush);
+void context::DrawGlyphRun(D2D1_POINT_2F, const DWRITE_GLYPH_RUN*, ID2D1Brush*, DWRITE_MEASURING_MODE) {
+  fail(D2DERR_UNSUPPORTED_OPERATION);
 }
 
 // --- state ---------------------------------------------------------------------------------------------------
