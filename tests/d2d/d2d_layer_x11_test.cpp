@@ -68,8 +68,8 @@ class D2DLayerOnX11 : public ::testing::Test {
   }
   // A shown window at (X, Y) of W x H, its first paint taken.
   HWND make(DWORD ex_style = 0) {
-    HWND h = CreateWindowExW(ex_style, u"D2DTest", u"d2d", WS_POPUP | WS_VISIBLE, X, Y, W, H, nullptr, nullptr,
-                             nullptr, nullptr);
+    HWND h = CreateWindowExW(ex_style, u"D2DTest", u"d2d", WS_POPUP | WS_VISIBLE, X, Y, W, H, nullptr, nullptr, nullptr,
+                             nullptr);
     dravin_test::pump_until([] { return false; }, std::chrono::milliseconds(200));
     return h;
   }
@@ -93,7 +93,8 @@ const D2D1_RENDER_TARGET_PROPERTIES default_target{D2D1_RENDER_TARGET_TYPE_DEFAU
 TEST_F(D2DLayerOnX11, AWindowTargetPresentsAtEndDraw) {
   HWND h = make();
   held<ID2D1HwndRenderTarget> rt;
-  ASSERT_EQ(factory->CreateHwndRenderTarget(default_target, D2D1_HWND_RENDER_TARGET_PROPERTIES{h, {W, H}, D2D1_PRESENT_OPTIONS_NONE}, rt.put()),
+  ASSERT_EQ(factory->CreateHwndRenderTarget(
+                default_target, D2D1_HWND_RENDER_TARGET_PROPERTIES{h, {W, H}, D2D1_PRESENT_OPTIONS_NONE}, rt.put()),
             S_OK);
   EXPECT_EQ(rt->GetHwnd(), h);
   held<ID2D1SolidColorBrush> blue;
@@ -187,8 +188,9 @@ TEST_F(D2DLayerOnX11, CompositionShowsTheVirtualSurfaceAtCommit) {
   ASSERT_EQ(dcomp->CreateVisual(visual.put()), S_OK);
   ASSERT_EQ(target->SetRoot(visual.get()), S_OK);
   held<IDCompositionVirtualSurface> surface;
-  ASSERT_EQ(dcomp->CreateVirtualSurface(60, 40, DXGI_FORMAT_B8G8R8A8_UNORM, DXGI_ALPHA_MODE_PREMULTIPLIED, surface.put()),
-            S_OK);
+  ASSERT_EQ(
+      dcomp->CreateVirtualSurface(60, 40, DXGI_FORMAT_B8G8R8A8_UNORM, DXGI_ALPHA_MODE_PREMULTIPLIED, surface.put()),
+      S_OK);
   ASSERT_EQ(visual->SetContent(surface.get()), S_OK);
   ASSERT_EQ(visual->SetOffsetX(10), S_OK);
   ASSERT_EQ(visual->SetOffsetY(20), S_OK);
