@@ -19,21 +19,11 @@
 #include "platform/d2d/pl_dxgi.h"
 #include "platform/gdi/pl_gdi.h"
 
+#include "tests/d2d/d2d_held.h"
+
 namespace {
 
-// An interface pointer of the test, released at the end of its scope.
-template <class I> struct held {
-  I* p = nullptr;
-  held() = default;
-  held(const held&) = delete;
-  ~held() {
-    if (p) p->Release();
-  }
-  I* operator->() const { return p; }
-  I* get() const { return p; }
-  I** put() { return &p; }
-  void** out() { return reinterpret_cast<void**>(&p); }
-};
+using d2d_test_support::held;
 
 constexpr int W = 32, H = 24;
 
