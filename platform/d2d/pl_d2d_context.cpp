@@ -108,6 +108,10 @@ context::context(factory_impl* f, device_impl* device, const D2D1_RENDER_TARGET_
 
 context::~context() {
   if (_cr) cairo_destroy(_cr);
+  // A frame left open still gives its bitmap back to be drawn elsewhere.
+  if (auto* b = dynamic_cast<bitmap_impl*>(_target.get()); b && _frame_open) b->drawing_target = false;
+  for (push_rec& p : _pushes)
+    if (p.layer) p.layer->in_use = false;
   if (_gdi_own_dc) {
     SelectObject(_gdi_own_dc, _gdi_old);
     DeleteObject(_gdi_bitmap);

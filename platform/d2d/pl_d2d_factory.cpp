@@ -18,6 +18,10 @@ bool show_on_window(HWND window, cairo_surface_t* pixels) {
   if (!to) return false;
   cairo_t* cr = cairo_create(to);
   if (pixels) {
+    // Only the pixels' own area changes: a target smaller than the window
+    // leaves the rest as it was.
+    cairo_rectangle(cr, 0, 0, cairo_image_surface_get_width(pixels), cairo_image_surface_get_height(pixels));
+    cairo_clip(cr);
     cairo_set_source_surface(cr, pixels, 0, 0);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_paint(cr);

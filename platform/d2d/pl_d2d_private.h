@@ -317,8 +317,9 @@ class device_impl final : public resource_base, public ID2D1Device {
 HRESULT make_compatible_target(context* parent, const D2D1_SIZE_F* desired_size, const D2D1_SIZE_U* desired_pixel_size,
                                const D2D1_PIXEL_FORMAT* desired_format, D2D1_COMPATIBLE_RENDER_TARGET_OPTIONS options,
                                ID2D1BitmapRenderTarget** target);
-// Copies the pixels (their size, from the origin) onto the window's client
-// area and sends them to the server; false for a window without a surface.
+// Copies the pixels onto the window's client area from its origin (the
+// rest of the area unchanged) and sends them to the server; false for a
+// window without a surface.
 bool show_on_window(HWND window, cairo_surface_t* pixels);
 
 // --- test entries -------------------------------------------------------------------------------------------

@@ -111,6 +111,17 @@ TEST_F(D2DLayerOnX11, AWindowTargetPresentsAtEndDraw) {
   EXPECT_EQ(rt->EndDraw(), D2DERR_PUSH_POP_UNBALANCED);
   EXPECT_EQ(at(10, 5), 0xFFFFFFul);
 
+  // A window of no client area still gets a target, of no pixels.
+  held<ID2D1HwndRenderTarget> empty;
+  ASSERT_EQ(factory->CreateHwndRenderTarget(
+                default_target, D2D1_HWND_RENDER_TARGET_PROPERTIES{h, {0, 0}, D2D1_PRESENT_OPTIONS_NONE}, empty.put()),
+            S_OK);
+  empty->BeginDraw();
+  empty->Clear(D2D1_COLOR_F{1, 0, 0, 1});
+  EXPECT_EQ(empty->EndDraw(), S_OK);
+  EXPECT_EQ(empty->GetPixelSize().width, 0u);
+  EXPECT_EQ(at(10, 5), 0xFFFFFFul);
+
   // Resized larger, the target covers the new size.
   ASSERT_EQ(rt->Resize(D2D1_SIZE_U{win_w, win_h}), S_OK);
   EXPECT_EQ(rt->GetPixelSize().width, UINT32(win_w));
