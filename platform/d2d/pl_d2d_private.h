@@ -41,15 +41,15 @@ class counted {
 };
 
 // The three calls of IUnknown for a class whose `find` names its faces.
-#define PL_D2D_UNKNOWN                                                 \
-  HRESULT QueryInterface(REFIID riid, void** out) override {           \
-    if (!out) return E_POINTER;                                        \
-    *out = find(riid);                                                 \
-    if (!*out) return E_NOINTERFACE;                                   \
-    add_ref();                                                         \
-    return S_OK;                                                       \
-  }                                                                    \
-  ULONG AddRef() override { return add_ref(); }                        \
+#define PL_D2D_UNKNOWN                                       \
+  HRESULT QueryInterface(REFIID riid, void** out) override { \
+    if (!out) return E_POINTER;                              \
+    *out = find(riid);                                       \
+    if (!*out) return E_NOINTERFACE;                         \
+    add_ref();                                               \
+    return S_OK;                                             \
+  }                                                          \
+  ULONG AddRef() override { return add_ref(); }              \
   ULONG Release() override { return release(); }
 
 // An interface pointer held with one reference.
@@ -137,8 +137,7 @@ class factory_impl final : public counted, public ID2D1Factory2 {
                                  ID2D1HwndRenderTarget** target) override;
   HRESULT CreateDxgiSurfaceRenderTarget(IDXGISurface* surface, const D2D1_RENDER_TARGET_PROPERTIES* properties,
                                         ID2D1RenderTarget** target) override;
-  HRESULT CreateDCRenderTarget(const D2D1_RENDER_TARGET_PROPERTIES* properties,
-                               ID2D1DCRenderTarget** target) override;
+  HRESULT CreateDCRenderTarget(const D2D1_RENDER_TARGET_PROPERTIES* properties, ID2D1DCRenderTarget** target) override;
   HRESULT CreateDevice(IDXGIDevice* dxgi_device, ID2D1Device** device) override;
   HRESULT CreateStrokeStyle(const D2D1_STROKE_STYLE_PROPERTIES1* properties, const FLOAT* dashes, UINT32 count,
                             ID2D1StrokeStyle1** style) override;
@@ -318,10 +317,10 @@ class device_impl final : public resource_base, public ID2D1Device {
 HRESULT make_compatible_target(context* parent, const D2D1_SIZE_F* desired_size, const D2D1_SIZE_U* desired_pixel_size,
                                const D2D1_PIXEL_FORMAT* desired_format, D2D1_COMPATIBLE_RENDER_TARGET_OPTIONS options,
                                ID2D1BitmapRenderTarget** target);
-// A glyph run's outlines as a cairo path at the baseline origin (the
-// DirectWrite area's faces write them); false for a run this layer cannot
-// draw.
-bool append_glyph_run(const DWRITE_GLYPH_RUN* run, D2D1_POINT_2F origin, cairo_t* cr);
+// Copies the pixels onto the window's client area from its origin (the
+// rest of the area unchanged) and sends them to the server; false for a
+// window without a surface.
+bool show_on_window(HWND window, cairo_surface_t* pixels);
 
 // --- test entries -------------------------------------------------------------------------------------------
 namespace test_state {

@@ -3,9 +3,6 @@
 // windows at Commit.
 #include "platform/d2d/pl_dcomp.h"
 
-#include <X11/Xlib.h>
-#include <cairo-xlib.h>
-
 #include <algorithm>
 #include <mutex>
 #include <vector>
@@ -72,7 +69,8 @@ class virtual_surface final : public counted, public IDCompositionVirtualSurface
         FAILED(hr))
       return hr;
     // What both sizes hold stays.
-    const D2D1_RECT_U keep{0, 0, std::min(width, UINT32(_bitmap->width())), std::min(height, UINT32(_bitmap->height()))};
+    const D2D1_RECT_U keep{0, 0, std::min(width, UINT32(_bitmap->width())),
+                           std::min(height, UINT32(_bitmap->height()))};
     b->CopyFromBitmap(nullptr, _bitmap.get(), &keep);
     _bitmap = ref<bitmap_impl>(b, false);
     return S_OK;
@@ -110,12 +108,15 @@ class visual final : public counted, public IDCompositionVisual2 {
   HRESULT AddVisual(IDCompositionVisual* v, BOOL insert_above, IDCompositionVisual* reference) override {
     auto* child = dynamic_cast<visual*>(v);
     if (!child || child == this) return E_INVALIDARG;
-    auto at = std::find_if(_children.begin(), _children.end(), [&](const ref<visual>& c) { return c.get() == reference; });
+    auto at =
+        std::find_if(_children.begin(), _children.end(), [&](const ref<visual>& c) { return c.get() == reference; });
     if (reference && at == _children.end()) return E_INVALIDARG;
     // Above the reference, or on top of everything without one; below it,
     // or under everything.
-    if (!reference) at = insert_above ? _children.end() : _children.begin();
-    else if (insert_above) ++at;
+    if (!reference)
+      at = insert_above ? _children.end() : _children.begin();
+    else if (insert_above)
+      ++at;
     _children.insert(at, ref<visual>(child));
     return S_OK;
   }
@@ -158,17 +159,18 @@ class target final : public counted, public IDCompositionTarget {
     return S_OK;
   }
   HWND window() const { return _window; }
+  // The committed tree becomes the window's whole picture.
   void show() const {
-    cairo_surface_t* to = platform::window_surface(_window);
-    if (!to) return;
-    cairo_t* cr = cairo_create(to);
-    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-    cairo_paint(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    RECT r{};
+    GetClientRect(_window, &r);
+    const int w = std::clamp(int(r.right - r.left), 1, int(max_bitmap_side));
+    const int h = std::clamp(int(r.bottom - r.top), 1, int(max_bitmap_side));
+    cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(picture);
     if (_root) _root->paint(cr, 0, 0);
     cairo_destroy(cr);
-    cairo_surface_flush(to);
-    if (cairo_surface_get_type(to) == CAIRO_SURFACE_TYPE_XLIB) XFlush(cairo_xlib_surface_get_display(to));
+    show_on_window(_window, picture);
+    cairo_surface_destroy(picture);
   }
 
  private:
@@ -185,7 +187,8 @@ class dcomp_device final : public counted, public IDCompositionDesktopDevice {
   explicit dcomp_device(ID2D1Device* device) : _device(device) {}
   ~dcomp_device() override {
     std::lock_guard<std::mutex> g(composed_lock);
-    for (const auto& t : _targets) composed.erase(std::remove(composed.begin(), composed.end(), t->window()), composed.end());
+    for (const auto& t : _targets)
+      composed.erase(std::remove(composed.begin(), composed.end(), t->window()), composed.end());
   }
   PL_D2D_UNKNOWN
   void* find(REFIID riid) {
@@ -216,8 +219,8 @@ class dcomp_device final : public counted, public IDCompositionDesktopDevice {
     const D2D1_PIXEL_FORMAT pf{DXGI_FORMAT_B8G8R8A8_UNORM, alpha == DXGI_ALPHA_MODE_IGNORE
                                                                ? D2D1_ALPHA_MODE_IGNORE
                                                                : D2D1_ALPHA_MODE_PREMULTIPLIED};
-    if (HRESULT hr = bitmap_impl::make(dev->owner(), {width, height}, nullptr, 0, pf, 96, 96,
-                                       D2D1_BITMAP_OPTIONS_TARGET, &b);
+    if (HRESULT hr =
+            bitmap_impl::make(dev->owner(), {width, height}, nullptr, 0, pf, 96, 96, D2D1_BITMAP_OPTIONS_TARGET, &b);
         FAILED(hr))
       return hr;
     *out = new virtual_surface(_device.get(), b);

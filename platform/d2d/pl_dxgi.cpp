@@ -2,9 +2,6 @@
 // surfaces and swap chains shown on their window at Present.
 #include "platform/d2d/pl_dxgi.h"
 
-#include <X11/Xlib.h>
-#include <cairo-xlib.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -36,8 +33,10 @@ class dxgi_surface final : public counted, public IDXGISurface {
   }
   HRESULT GetDesc(DXGI_SURFACE_DESC* desc) override {
     if (!desc) return E_INVALIDARG;
-    *desc = {UINT(cairo_image_surface_get_width(_pixels)), UINT(cairo_image_surface_get_height(_pixels)),
-             DXGI_FORMAT_B8G8R8A8_UNORM, {1, 0}};
+    *desc = {UINT(cairo_image_surface_get_width(_pixels)),
+             UINT(cairo_image_surface_get_height(_pixels)),
+             DXGI_FORMAT_B8G8R8A8_UNORM,
+             {1, 0}};
     return S_OK;
   }
   HRESULT Map(DXGI_MAPPED_RECT* mapped, UINT flags) override {
@@ -192,16 +191,7 @@ class swap_chain final : public counted, public IDXGISwapChain {
   }
   HRESULT Present(UINT, UINT flags) override {
     if (flags & DXGI_PRESENT_TEST) return S_OK;
-    cairo_surface_t* to = platform::window_surface(_window);
-    if (!to) return DXGI_ERROR_INVALID_CALL;
-    cairo_t* cr = cairo_create(to);
-    cairo_set_source_surface(cr, _buffer->pixels(), 0, 0);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(to);
-    if (cairo_surface_get_type(to) == CAIRO_SURFACE_TYPE_XLIB) XFlush(cairo_xlib_surface_get_display(to));
-    ++_presents;
+    if (!show_on_window(_window, _buffer->pixels())) return DXGI_ERROR_INVALID_CALL;
     return S_OK;
   }
   HRESULT GetBuffer(UINT index, REFIID riid, void** surface) override {
@@ -236,15 +226,14 @@ class swap_chain final : public counted, public IDXGISwapChain {
   HWND _window;
   DXGI_SWAP_CHAIN_DESC1 _desc;
   ref<dxgi_surface> _buffer;
-  int _presents = 0;
 };
 
 class dxgi_factory final : public counted, public IDXGIFactory2 {
  public:
   PL_D2D_UNKNOWN
   void* find(REFIID riid) {
-    if (riid == IUnknown::iid || riid == IDXGIObject::iid || riid == IDXGIFactory::iid ||
-        riid == IDXGIFactory1::iid || riid == IDXGIFactory2::iid)
+    if (riid == IUnknown::iid || riid == IDXGIObject::iid || riid == IDXGIFactory::iid || riid == IDXGIFactory1::iid ||
+        riid == IDXGIFactory2::iid)
       return static_cast<IDXGIFactory2*>(this);
     return nullptr;
   }
@@ -268,8 +257,8 @@ class dxgi_factory final : public counted, public IDXGIFactory2 {
     *window = _window;
     return S_OK;
   }
-  HRESULT CreateSwapChainForHwnd(IUnknown* device, HWND window, const DXGI_SWAP_CHAIN_DESC1* desc, const void*,
-                                 void*, IDXGISwapChain** out) override {
+  HRESULT CreateSwapChainForHwnd(IUnknown* device, HWND window, const DXGI_SWAP_CHAIN_DESC1* desc, const void*, void*,
+                                 IDXGISwapChain** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
     ref<IDXGIDevice> dxgi;
