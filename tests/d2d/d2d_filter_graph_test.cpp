@@ -51,6 +51,7 @@ TEST_F(D2dFilterGraph, ColourStepsOnFixedPixels) {
        px(128, 128, 128, 255), px(0, 0, 64, 128)},
       {"brightness 0 is black", [](auto& b) { return b.brightness(0); }, px(0, 0, 0, 255), px(0, 0, 0, 255),
        px(0, 0, 0, 255), px(0, 0, 0, 128)},
+      {"contrast 1 is the identity", [](auto& b) { return b.contrast(1); }, red, grey, white, half_blue},
       // 1.5 c - 0.25: grey 128.25 / 255, blue 1.25 clamped to 1.
       {"contrast 1.5", [](auto& b) { return b.contrast(1.5f); }, red, grey, white, half_blue},
       {"contrast 0 is middle grey", [](auto& b) { return b.contrast(0); }, px(128, 128, 128, 255),
@@ -122,6 +123,15 @@ TEST_F(D2dFilterGraph, TheChainAndItsFailures) {
   com::asset<ID2D1Image> blur_out;
   blur->GetOutput(&blur_out);
   EXPECT_EQ(input.get(), blur_out.get()) << "each step reads the one before";
+  // A shadow colour of alpha 128 under an opaque pixel, neither blurred
+  // nor moved: the shadow shows where the image is not, at 128.
+  d2d::d2d_filter_graph_builder shadow;
+  shadow.dc = dc.get();
+  shadow.source = row_image({px(255, 0, 0, 255), 0}).get();
+  ASSERT_TRUE(shadow.drop_shadow(1, 0, 0, 0, gool::argb(0, 0, 255, 128)));
+  const d2d_test::pixels cast = output_of(shadow.last.get());
+  EXPECT_EQ(text(cast.at(0, 0)), text(px(255, 0, 0, 255)));
+  EXPECT_EQ(text(cast.at(1, 0)), text(px(0, 0, 128, 128)));
   // Without a device context nothing is made.
   d2d::d2d_filter_graph_builder none;
   EXPECT_FALSE(none.brightness(1));

@@ -231,6 +231,21 @@ TEST_F(D2dPath, ResetDropsWhatTheOpenSinkHeld) {
   EXPECT_EQ(p->bounds(), rectf(1, 1, 2, 2));
 }
 
+TEST_F(D2dPath, WithoutAFactoryNothingIsAdded) {
+  tool::handle<d2d::path> p = new d2d::path(nullptr);
+  p->line_to(pointf(5, 5));
+  p->seal();
+  p->line_to(pointf(6, 6));
+  EXPECT_EQ(p->geometry(), nullptr);
+  EXPECT_EQ(p->bounds(), rectf());
+  EXPECT_FALSE(p->is_inside(pointf(1, 1)));
+  EXPECT_TRUE(p->is_on_stroke(pointf(5, 5), 2).is_undefined());
+  tool::handle<d2d::path> q = make();
+  q->add_rect(rectf(0, 0, 10, 10));
+  EXPECT_FALSE(q->combine(0, p));
+  EXPECT_FALSE(p->combine(0, q));
+}
+
 TEST_F(D2dPath, HitTestsAndBounds) {
   tool::handle<d2d::path> p = make();
   p->move_to(pointf(0, 0));
