@@ -112,6 +112,26 @@ TEST_F(D2dEffects, InputsOutputsAndWhatRendersNothing) {
   EXPECT_EQ(text(over.at(1, 0)), text(px(0, 0, 0, 0)));
 }
 
+TEST_F(D2dEffects, BlursThatWouldGrowPastTheLargestImageRenderNothing) {
+  // A row 16000 wide: a soft blur of the largest deviation grows it by 768
+  // on each side, past 16384; a hard one keeps its width (a small
+  // deviation, to keep the test quick).
+  com::asset<ID2D1Image> row = image_of(std::vector<uint32_t>(16000, px(255, 255, 255, 255)));
+  com::asset<ID2D1Effect> blur = make(CLSID_D2D1GaussianBlur);
+  blur->SetInput(0, row.get(), TRUE);
+  ASSERT_EQ(blur->SetValue(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION, 300.0f), S_OK);
+  EXPECT_FALSE(d2d_test::output_pixels(blur.get()).ok);
+  ASSERT_EQ(blur->SetValue(D2D1_GAUSSIANBLUR_PROP_BORDER_MODE, D2D1_BORDER_MODE_HARD), S_OK);
+  ASSERT_EQ(blur->SetValue(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION, 1.0f), S_OK);
+  const d2d_test::pixels hard = d2d_test::output_pixels(blur.get());
+  ASSERT_TRUE(hard.ok);
+  EXPECT_EQ(hard.width, 16000);
+  com::asset<ID2D1Effect> shadow = make(CLSID_D2D1Shadow);
+  shadow->SetInput(0, row.get(), TRUE);
+  ASSERT_EQ(shadow->SetValue(D2D1_SHADOW_PROP_BLUR_STANDARD_DEVIATION, 300.0f), S_OK);
+  EXPECT_FALSE(d2d_test::output_pixels(shadow.get()).ok);
+}
+
 TEST_F(D2dEffects, TransformsMoveAndResample) {
   // A white pixel at (1, 1) of a clear 3 x 3 image.
   std::vector<uint32_t> words(9, 0);
