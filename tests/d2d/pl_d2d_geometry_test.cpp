@@ -32,6 +32,17 @@ void expect_rect(const D2D1_RECT_F& got, double l, double t, double r, double b,
   EXPECT_NEAR(got.bottom, b, 1e-3) << what;
 }
 
+// A path geometry written by the calls and sealed.
+com::asset<ID2D1PathGeometry1> written(const std::function<void(ID2D1GeometrySink*)>& calls) {
+  com::asset<ID2D1PathGeometry1> g;
+  EXPECT_EQ(create_path_geometry(nullptr, &g), S_OK);
+  com::asset<ID2D1GeometrySink> s;
+  EXPECT_EQ(g->Open(&s), S_OK);
+  calls(s.get());
+  EXPECT_EQ(s->Close(), S_OK);
+  return g;
+}
+
 bool fill_has(ID2D1Geometry* g, float x, float y, const D2D1_MATRIX_3X2_F* world = nullptr) {
   BOOL in = FALSE;
   EXPECT_EQ(g->FillContainsPoint(D2D1_POINT_2F{x, y}, world, 0.25f, &in), S_OK);
@@ -105,23 +116,20 @@ TEST(PathGeometrySink, StatesItRefuses) {
 }
 
 TEST(PathGeometrySink, StreamGivesBackWhatWasWritten) {
-  com::asset<ID2D1PathGeometry1> g;
-  ASSERT_EQ(create_path_geometry(nullptr, &g), S_OK);
-  com::asset<ID2D1GeometrySink> s;
-  ASSERT_EQ(g->Open(&s), S_OK);
-  s->SetFillMode(D2D1_FILL_MODE_WINDING);
-  s->BeginFigure({1, 2}, D2D1_FIGURE_BEGIN_FILLED);
-  s->AddLine({3, 4});
-  s->AddQuadraticBezier(D2D1_QUADRATIC_BEZIER_SEGMENT{{5, 6}, {7, 8}});
-  s->SetSegmentFlags(D2D1_PATH_SEGMENT_FORCE_UNSTROKED);
-  s->AddBezier(D2D1_BEZIER_SEGMENT{{9, 10}, {11, 12}, {13, 14}});
-  s->SetSegmentFlags(D2D1_PATH_SEGMENT_NONE);
-  s->AddArc(D2D1_ARC_SEGMENT{{20, 20}, {5, 7}, 30, D2D1_SWEEP_DIRECTION_CLOCKWISE, D2D1_ARC_SIZE_LARGE});
-  s->EndFigure(D2D1_FIGURE_END_CLOSED);
-  s->BeginFigure({0, 0}, D2D1_FIGURE_BEGIN_HOLLOW);
-  s->AddLine({1, 0});
-  s->EndFigure(D2D1_FIGURE_END_OPEN);
-  ASSERT_EQ(s->Close(), S_OK);
+  const com::asset<ID2D1PathGeometry1> g = written([&](ID2D1GeometrySink* s) {
+    s->SetFillMode(D2D1_FILL_MODE_WINDING);
+    s->BeginFigure({1, 2}, D2D1_FIGURE_BEGIN_FILLED);
+    s->AddLine({3, 4});
+    s->AddQuadraticBezier(D2D1_QUADRATIC_BEZIER_SEGMENT{{5, 6}, {7, 8}});
+    s->SetSegmentFlags(D2D1_PATH_SEGMENT_FORCE_UNSTROKED);
+    s->AddBezier(D2D1_BEZIER_SEGMENT{{9, 10}, {11, 12}, {13, 14}});
+    s->SetSegmentFlags(D2D1_PATH_SEGMENT_NONE);
+    s->AddArc(D2D1_ARC_SEGMENT{{20, 20}, {5, 7}, 30, D2D1_SWEEP_DIRECTION_CLOCKWISE, D2D1_ARC_SIZE_LARGE});
+    s->EndFigure(D2D1_FIGURE_END_CLOSED);
+    s->BeginFigure({0, 0}, D2D1_FIGURE_BEGIN_HOLLOW);
+    s->AddLine({1, 0});
+    s->EndFigure(D2D1_FIGURE_END_OPEN);
+  });
   recording_sink out;
   ASSERT_EQ(g->Stream(&out), S_OK);
   const std::vector<std::string> want = {
@@ -226,14 +234,12 @@ TEST(GeometryQueries, CombineWritesClosedFiguresOfLines) {
   EXPECT_EQ(out.calls[1].rfind("begin ", 0), 0u);
   EXPECT_EQ(out.calls.back(), "closed");
   for (size_t i = 2; i + 1 < out.calls.size(); ++i) EXPECT_EQ(out.calls[i].rfind("line ", 0), 0u) << out.calls[i];
-  // Read back as a geometry: 400 - 25 pi, the arc's points within 0.25 of
-  // the circle.
-  com::asset<ID2D1PathGeometry1> g;
-  ASSERT_EQ(create_path_geometry(nullptr, &g), S_OK);
-  com::asset<ID2D1GeometrySink> s;
-  ASSERT_EQ(g->Open(&s), S_OK);
-  ASSERT_EQ(a->CombineWithGeometry(circle.get(), D2D1_COMBINE_MODE_EXCLUDE, &move, 0.25f, s.get()), S_OK);
-  ASSERT_EQ(s->Close(), S_OK);
+  // Read back as a geometry: the bitten corner is out, the rest is in (the
+  // circle's edge at (19.5, 9.5) lies 0.53 from it, more than the 0.25
+  // the arc may be flattened by).
+  const com::asset<ID2D1PathGeometry1> g = written([&](ID2D1GeometrySink* s) {
+    EXPECT_EQ(a->CombineWithGeometry(circle.get(), D2D1_COMBINE_MODE_EXCLUDE, &move, 0.25f, s), S_OK);
+  });
   EXPECT_TRUE(fill_has(g.get(), 2, 2));
   EXPECT_FALSE(fill_has(g.get(), 18, 18));
   EXPECT_TRUE(fill_has(g.get(), 19.5f, 9.5f));
@@ -279,15 +285,12 @@ struct area_sink : recording_sink {
 
 TEST(GeometryQueries, WidenCoversTheOutline) {
   // An open line 0,0 -> 10,0 -> 10,10 of width 4.
-  com::asset<ID2D1PathGeometry1> g;
-  ASSERT_EQ(create_path_geometry(nullptr, &g), S_OK);
-  com::asset<ID2D1GeometrySink> s;
-  ASSERT_EQ(g->Open(&s), S_OK);
-  s->BeginFigure({0, 0}, D2D1_FIGURE_BEGIN_HOLLOW);
-  s->AddLine({10, 0});
-  s->AddLine({10, 10});
-  s->EndFigure(D2D1_FIGURE_END_OPEN);
-  ASSERT_EQ(s->Close(), S_OK);
+  const com::asset<ID2D1PathGeometry1> g = written([&](ID2D1GeometrySink* s) {
+    s->BeginFigure({0, 0}, D2D1_FIGURE_BEGIN_HOLLOW);
+    s->AddLine({10, 0});
+    s->AddLine({10, 10});
+    s->EndFigure(D2D1_FIGURE_END_OPEN);
+  });
   // Flat caps, miter join: the two 10 x 4 bands overlap in a 2 x 2 square
   // and the miter adds the 2 x 2 corner beyond them: 40 + 40 - 4 + 4.
   area_sink out;
@@ -314,14 +317,11 @@ TEST(GeometryQueries, WidenCoversTheOutline) {
 }
 
 TEST(GeometryQueries, StrokeHitTestsFollowWidthAndTransform) {
-  com::asset<ID2D1PathGeometry1> g;
-  ASSERT_EQ(create_path_geometry(nullptr, &g), S_OK);
-  com::asset<ID2D1GeometrySink> s;
-  ASSERT_EQ(g->Open(&s), S_OK);
-  s->BeginFigure({0, 0}, D2D1_FIGURE_BEGIN_FILLED);
-  s->AddLine({100, 0});
-  s->EndFigure(D2D1_FIGURE_END_OPEN);
-  ASSERT_EQ(s->Close(), S_OK);
+  const com::asset<ID2D1PathGeometry1> g = written([&](ID2D1GeometrySink* s) {
+    s->BeginFigure({0, 0}, D2D1_FIGURE_BEGIN_FILLED);
+    s->AddLine({100, 0});
+    s->EndFigure(D2D1_FIGURE_END_OPEN);
+  });
   struct row {
     float x, y, width;
     const D2D1_MATRIX_3X2_F* world;
@@ -359,19 +359,16 @@ TEST(GeometryQueries, SimplifyAndOutline) {
   EXPECT_GT(lines.polys[0].size(), 8u);
   EXPECT_NEAR(lines.area(), 100 * pi, 100 * pi * 0.03);
   // A figure over itself: wound twice by non-zero, outlined once.
-  com::asset<ID2D1PathGeometry1> g;
-  ASSERT_EQ(create_path_geometry(nullptr, &g), S_OK);
-  com::asset<ID2D1GeometrySink> s;
-  ASSERT_EQ(g->Open(&s), S_OK);
-  s->SetFillMode(D2D1_FILL_MODE_WINDING);
-  for (int i = 0; i < 2; ++i) {
-    s->BeginFigure({0, 0}, D2D1_FIGURE_BEGIN_FILLED);
-    s->AddLine({10, 0});
-    s->AddLine({10, 10});
-    s->AddLine({0, 10});
-    s->EndFigure(D2D1_FIGURE_END_CLOSED);
-  }
-  ASSERT_EQ(s->Close(), S_OK);
+  const com::asset<ID2D1PathGeometry1> g = written([&](ID2D1GeometrySink* s) {
+    s->SetFillMode(D2D1_FILL_MODE_WINDING);
+    for (int i = 0; i < 2; ++i) {
+      s->BeginFigure({0, 0}, D2D1_FIGURE_BEGIN_FILLED);
+      s->AddLine({10, 0});
+      s->AddLine({10, 10});
+      s->AddLine({0, 10});
+      s->EndFigure(D2D1_FIGURE_END_CLOSED);
+    }
+  });
   area_sink outline;
   ASSERT_EQ(g->Outline(nullptr, 0.25f, &outline), S_OK);
   ASSERT_EQ(outline.polys.size(), 1u);
