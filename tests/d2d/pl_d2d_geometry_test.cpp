@@ -235,12 +235,11 @@ TEST(GeometryQueries, CombineWritesClosedFiguresOfLines) {
   EXPECT_EQ(out.calls.back(), "closed");
   for (size_t i = 2; i + 1 < out.calls.size(); ++i) EXPECT_EQ(out.calls[i].rfind("line ", 0), 0u) << out.calls[i];
   // Read back as a geometry: the bitten corner is out, the rest is in (the
-  X, more than the 0.25
-     // the arc may be flattened by).
-     const com::asset<ID2D1PathGeometry1>
-         g = written([&](ID2D1GeometrySink* s) {
-           EXPECT_EQ(a->CombineWithGeometry(circle.get(), D2D1_COMBINE_MODE_EXCLUDE, &move, 0.25f, s), S_OK);
-         });
+  // point (19.5, 9.5) lies 0.51 outside the circle, more than the 0.25 the
+  // arc may be flattened by).
+  const com::asset<ID2D1PathGeometry1> g = written([&](ID2D1GeometrySink* s) {
+    EXPECT_EQ(a->CombineWithGeometry(circle.get(), D2D1_COMBINE_MODE_EXCLUDE, &move, 0.25f, s), S_OK);
+  });
   EXPECT_TRUE(fill_has(g.get(), 2, 2));
   EXPECT_FALSE(fill_has(g.get(), 18, 18));
   EXPECT_TRUE(fill_has(g.get(), 19.5f, 9.5f));
