@@ -435,6 +435,23 @@ TEST(GeometryQueries, AppendGeometryFillsAndStrokesAsTheContractSays) {
   EXPECT_EQ(at(stroke, 30, 35), 0) << "unstroked segments are moves";
   EXPECT_EQ(at(stroke, 5, 5), 0);
   EXPECT_EQ(at(stroke, 15, 10), 255);
+
+  // A closed triangle whose second edge is unstroked: its closing edge
+  // still runs back to the start, not to where the gap ended.
+  const com::asset<ID2D1PathGeometry1> gapped = written([](ID2D1GeometrySink* t) {
+    t->BeginFigure({5, 5}, D2D1_FIGURE_BEGIN_FILLED);
+    t->AddLine({35, 5});
+    t->SetSegmentFlags(D2D1_PATH_SEGMENT_FORCE_UNSTROKED);
+    t->AddLine({35, 35});
+    t->SetSegmentFlags(D2D1_PATH_SEGMENT_NONE);
+    t->AddLine({5, 35});
+    t->EndFigure(D2D1_FIGURE_END_CLOSED);
+  });
+  const std::vector<uint8_t> edges = drawn(gapped.get(), geometry_use::stroke);
+  EXPECT_EQ(at(edges, 20, 5), 255) << "the first edge";
+  EXPECT_EQ(at(edges, 35, 20), 0) << "the unstroked edge";
+  EXPECT_EQ(at(edges, 20, 35), 255) << "the edge after the gap";
+  EXPECT_EQ(at(edges, 5, 20), 255) << "the closing edge, back to the start";
 }
 
 }  // namespace
