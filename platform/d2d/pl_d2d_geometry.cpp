@@ -88,17 +88,24 @@ void write_figure_start(ID2D1SimplifiedGeometrySink* sink, dpoint p, bool filled
   sink->BeginFigure(to_point2f(p), filled ? D2D1_FIGURE_BEGIN_FILLED : D2D1_FIGURE_BEGIN_HOLLOW);
 }
 
-// Lines and cubics (or lines only) into a simplified sink.
+// Lines and cubics (or lines only) into a simplified sink, with the
+// segments' flags.
 struct sink_walk : figure_walk {
   ID2D1SimplifiedGeometrySink* sink;
   bool lines_only;
   double tolerance;
   dpoint at;
   polygon scratch;
+  uint32_t flags = 0;
   sink_walk(ID2D1SimplifiedGeometrySink* s, bool lines, double tol) : sink(s), lines_only(lines), tolerance(tol) {}
   void begin(dpoint start, const figure& f) override {
     write_figure_start(sink, start, f.filled);
     at = start;
+  }
+  void segment_start(const segment& s) override {
+    if (s.flags == flags) return;
+    flags = s.flags;
+    sink->SetSegmentFlags(D2D1_PATH_SEGMENT(flags));
   }
   void line(dpoint to) override {
     const D2D1_POINT_2F p = to_point2f(to);
@@ -255,6 +262,7 @@ HRESULT geometry_core::simplify(D2D1_GEOMETRY_SIMPLIFICATION_OPTION option, cons
   sink->SetFillMode(f->rule == fill_rule::NON_ZERO ? D2D1_FILL_MODE_WINDING : D2D1_FILL_MODE_ALTERNATE);
   sink_walk w(sink, option == D2D1_GEOMETRY_SIMPLIFICATION_OPTION_LINES, tolerance_of(tolerance));
   walk_figures(*f, to_affine(world), true, w);
+  if (w.flags) sink->SetSegmentFlags(D2D1_PATH_SEGMENT_NONE);
   return S_OK;
 }
 

@@ -358,6 +358,17 @@ TEST(GeometryQueries, SimplifyAndOutline) {
   ASSERT_EQ(lines.polys.size(), 1u);
   EXPECT_GT(lines.polys[0].size(), 8u);
   EXPECT_NEAR(lines.area(), 100 * pi, 100 * pi * 0.03);
+  // Segment flags come along, and the sink is left without them.
+  const com::asset<ID2D1PathGeometry1> flagged = written([](ID2D1GeometrySink* t) {
+    t->BeginFigure({0, 0}, D2D1_FIGURE_BEGIN_HOLLOW);
+    t->SetSegmentFlags(D2D1_PATH_SEGMENT_FORCE_UNSTROKED);
+    t->AddLine({4, 0});
+    t->EndFigure(D2D1_FIGURE_END_OPEN);
+  });
+  recording_sink simple;
+  ASSERT_EQ(flagged->Simplify(D2D1_GEOMETRY_SIMPLIFICATION_OPTION_LINES, nullptr, 0.25f, &simple), S_OK);
+  EXPECT_EQ(simple.calls,
+            (std::vector<std::string>{"fill alternate", "begin 0,0 hollow", "flags 1", "line 4,0", "open", "flags 0"}));
   // A figure over itself: wound twice by non-zero, outlined once.
   const com::asset<ID2D1PathGeometry1> g = written([&](ID2D1GeometrySink* s) {
     s->SetFillMode(D2D1_FILL_MODE_WINDING);
