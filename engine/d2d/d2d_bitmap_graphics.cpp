@@ -172,12 +172,7 @@ dc_graphics::dc_graphics(ID2D1Factory* f, HDC hdc, const recti& r, bool transpar
 tool::handle<graphics> make_surface_graphics(ID2D1Factory* f, IDXGISurface* surface) {
   if (!f || !surface) return nullptr;
   tool::handle<dx_surface_graphics> g = new dx_surface_graphics(true);
-  D2D1_RENDER_TARGET_PROPERTIES p{};
-  p.type = D2D1_RENDER_TARGET_TYPE_DEFAULT;
-  p.pixelFormat = D2D1_PIXEL_FORMAT{DXGI_FORMAT_UNKNOWN, D2D1_ALPHA_MODE_PREMULTIPLIED};
-  p.dpiX = p.dpiY = 96.0f;
-  p.usage = D2D1_RENDER_TARGET_USAGE_NONE;
-  p.minLevel = D2D1_FEATURE_LEVEL_DEFAULT;
+  const D2D1_RENDER_TARGET_PROPERTIES p = surface_target_properties();
   com::asset<ID2D1RenderTarget> t;
   if (FAILED(f->CreateDxgiSurfaceRenderTarget(surface, &p, &t))) return nullptr;
   g->set_render_target(t.get());

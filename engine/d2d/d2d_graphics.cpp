@@ -12,12 +12,23 @@
 namespace d2d {
 
 namespace {
+}  // namespace
+
 bool failed(HRESULT hr) {
   if (SUCCEEDED(hr)) return false;
   TOOL_REPORT("SUCCEEDED(hr)");
   return true;
 }
-}  // namespace
+
+D2D1_RENDER_TARGET_PROPERTIES surface_target_properties() {
+  D2D1_RENDER_TARGET_PROPERTIES p{};
+  p.type = D2D1_RENDER_TARGET_TYPE_DEFAULT;
+  p.pixelFormat = D2D1_PIXEL_FORMAT{DXGI_FORMAT_UNKNOWN, D2D1_ALPHA_MODE_PREMULTIPLIED};
+  p.dpiX = p.dpiY = 96.0f;
+  p.usage = D2D1_RENDER_TARGET_USAGE_NONE;
+  p.minLevel = D2D1_FEATURE_LEVEL_DEFAULT;
+  return p;
+}
 
 // --- construction ---------------------------------------------------------------------------
 graphics::graphics(bool transparent_target) : gool::graphics(transparent_target) {}

@@ -322,6 +322,11 @@ bool is_unaligned(const D2D1_MATRIX_3X2_F& m);
 // dashes d long one every p: each dash one width shorter and each gap one
 // width longer (the caps cover the difference), in units of w.
 void dash_edge_lengths(int w, int d, int p, float out[2]);
+// A failed Direct2D call is reported ("SUCCEEDED(hr)"): true for it.
+bool failed(HRESULT hr);
+// The properties of a render target over a DXGI surface: the surface's own
+// format, premultiplied, 96 DPI, default type and usage.
+D2D1_RENDER_TARGET_PROPERTIES surface_target_properties();
 // The byte count of a w x h picture of 32-bit pixels in 64 bits; 0 for a
 // negative side or past `max_picture_bytes`.
 uint64_t picture_bytes(int64_t w, int64_t h);

@@ -8,11 +8,6 @@
 namespace d2d {
 
 namespace {
-bool failed(HRESULT hr) {
-  if (SUCCEEDED(hr)) return false;
-  TOOL_REPORT("SUCCEEDED(hr)");
-  return true;
-}
 rectf irect(const recti& r) { return rectf(float(r.p1.x), float(r.p1.y), float(r.p2.x), float(r.p2.y)); }
 }  // namespace
 

@@ -194,12 +194,7 @@ tool::handle<dx_window_graphics> dx_window_graphics::create(ID2D1Factory* f, htm
   tool::handle<dx_window_graphics> g = new dx_window_graphics();
   com::asset<IDXGISurface> s;
   if (FAILED(chain->GetBuffer(0, IDXGISurface::iid, s.out())) || !s) return nullptr;
-  D2D1_RENDER_TARGET_PROPERTIES p{};
-  p.type = D2D1_RENDER_TARGET_TYPE_DEFAULT;
-  p.pixelFormat = D2D1_PIXEL_FORMAT{DXGI_FORMAT_UNKNOWN, D2D1_ALPHA_MODE_PREMULTIPLIED};
-  p.dpiX = p.dpiY = 96.0f;
-  p.usage = D2D1_RENDER_TARGET_USAGE_NONE;
-  p.minLevel = D2D1_FEATURE_LEVEL_DEFAULT;
+  const D2D1_RENDER_TARGET_PROPERTIES p = surface_target_properties();
   com::asset<ID2D1RenderTarget> t;
   if (FAILED(f->CreateDxgiSurfaceRenderTarget(s.get(), &p, &t)) || !t) return nullptr;
   g->set_render_target(t.get());
