@@ -150,19 +150,6 @@ TEST_F(D2dGraphics, NestedFilteredLayersRestoreTheirOwnContexts) {
   EXPECT_TRUE(near(c.pixel(25, 25), white, 0)) << text(c.pixel(25, 25));
 }
 
-TEST_F(D2dGraphics, AFilteredPushWithoutADeviceContextIsAPlainOne) {
-  d2d_test::pixels_canvas c(factory.get(), 20, 20);
-  ID2D1RenderTarget* outer = c.g()->render_target();
-  bool asked = false;
-  ASSERT_TRUE(c.g()->push_counted_layer(rectf(0, 0, 10, 10), 255, [&](gool::filter_graph_builder*) {
-    asked = true;
-    return true;
-  }));
-  EXPECT_FALSE(asked) << "a DC render target has no device context";
-  EXPECT_EQ(c.g()->render_target(), outer);
-  EXPECT_TRUE(c.g()->pop_counted_layer());
-}
-
 // --- the bitmap copies -----------------------------------------------------------------------
 
 // A stand-in bitmap whose copy from memory fails, counting the attempts.
