@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/d2d/d2d_filter_graph_builder.h"
+#include "engine/d2d/d2d_filter_graph.h"
 #include "engine/d2d/d2d_path.h"
 
 namespace d2d {

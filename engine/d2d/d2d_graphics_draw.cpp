@@ -236,7 +236,7 @@ void graphics::set_fill_brush(const gool::brush* b, const recti& r) {
 }
 
 // --- shapes with the current brushes ----------------------------------------------------------
-tool::handle<gool::path> graphics::create_path() { return tool::handle<gool::path>(new d2d::path()); }
+tool::handle<gool::path> graphics::create_path() { return tool::handle<gool::path>(new d2d::path(factory().get())); }
 
 void graphics::draw_path(gool::path* gp, bool stroke, bool fill) {
   ID2D1RenderTarget* rt = render_target();

@@ -191,6 +191,9 @@ TEST_F(D2dWindowGraphicsOnX11, CompositionPresentsAndGrowsButNeverShrinks) {
       {{800, 600}, {800, 600}, "growing re-creates at the new size"},
       {{400, 300}, {800, 600}, "shrinking keeps surface and bitmap"},
       {{900, 300}, {900, 300}, "growing in one direction re-creates at exactly the new size"},
+      // 65536 x 65536 x 4 bytes wrap to 0 in 32 bits; counted in 64 they are
+      // past the bound.
+      {{65536, 65536}, {900, 300}, "a client area past the picture bound is not taken"},
   };
   for (const row& r : rows) {
     g->resize(r.to);
