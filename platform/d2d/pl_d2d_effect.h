@@ -10,7 +10,8 @@
 //   list replayed, an effect output computed by render_effect_output from
 //   its inputs, each read through render_image).
 // - Colour matrices work on unpremultiplied colour (the output is
-//   premultiplied again), clamped to 0..1 unless CLAMP_OUTPUT is false.
+//   premultiplied again). Intermediate pixels are 8-bit, so results are
+//   always clamped to 0..1 (CLAMP_OUTPUT is kept and changes nothing).
 // - Properties are set as raw bytes of their size (4 for a float or an
 //   enumeration, 8 for a 2-vector, 16 for a colour vector, 24 for a 3x2
 //   matrix, 80 for a 5x4 matrix); a wrong index or size answers

@@ -17,7 +17,9 @@
 
 #include <cstdint>
 
+#include "platform/base/pl_declared.h"
 #include "platform/base/pl_types.h"
+#include "platform/com/pl_com.h"
 #include "platform/d3d12/pl_d3d12.h"
 #include "platform/window/pl_window.h"
 
@@ -26,10 +28,9 @@ typedef uint32_t UINT32;
 typedef uint64_t UINT64;
 typedef uint64_t D2D1_TAG;
 
-struct D2D1_POINT_2F {
-  FLOAT x;
-  FLOAT y;
-};
+// The names the matrix helpers' records have in the base declarations
+// (platform/base/pl_declared.h).
+typedef D2D_POINT_2F D2D1_POINT_2F;
 struct D2D1_POINT_2U {
   UINT32 x;
   UINT32 y;
@@ -60,11 +61,7 @@ struct D2D1_COLOR_F {
   FLOAT b;
   FLOAT a;
 };
-struct D2D1_MATRIX_3X2_F {
-  FLOAT _11, _12;
-  FLOAT _21, _22;
-  FLOAT _31, _32;
-};
+typedef D2D_MATRIX_3X2_F D2D1_MATRIX_3X2_F;
 struct D2D1_ELLIPSE {
   D2D1_POINT_2F point;
   FLOAT radiusX;
@@ -93,15 +90,6 @@ struct D2D1_PIXEL_FORMAT {
 
 // --- factory ---------------------------------------------------------------------------------------------
 enum D2D1_FACTORY_TYPE : int32_t { D2D1_FACTORY_TYPE_SINGLE_THREADED = 0, D2D1_FACTORY_TYPE_MULTI_THREADED = 1 };
-enum D2D1_DEBUG_LEVEL : int32_t {
-  D2D1_DEBUG_LEVEL_NONE = 0,
-  D2D1_DEBUG_LEVEL_ERROR = 1,
-  D2D1_DEBUG_LEVEL_WARNING = 2,
-  D2D1_DEBUG_LEVEL_INFORMATION = 3,
-};
-struct D2D1_FACTORY_OPTIONS {
-  D2D1_DEBUG_LEVEL debugLevel;
-};
 
 // --- render targets --------------------------------------------------------------------------------------
 enum D2D1_RENDER_TARGET_TYPE : int32_t {
@@ -421,7 +409,11 @@ enum D2D1_DRAW_TEXT_OPTIONS : int32_t {
 };
 struct DWRITE_GLYPH_RUN;
 struct DWRITE_GLYPH_RUN_DESCRIPTION;
-struct IDWriteRenderingParams;
+// Text rendering parameters travel with targets and state blocks unread:
+// only their identity and count matter here.
+struct IDWriteRenderingParams : IUnknown {
+  static constexpr GUID iid = {0x39a47572, 0xf46d, 0x4f1a, {0x84, 0xd7, 0xf2, 0x50, 0x33, 0x2c, 0xd7, 0xf4}};
+};
 struct IDWriteTextFormat;
 struct IDWriteTextLayout;
 
