@@ -11,8 +11,7 @@
 
 namespace d2d {
 
-namespace {
-}  // namespace
+namespace {}  // namespace
 
 bool failed(HRESULT hr) {
   if (SUCCEEDED(hr)) return false;

@@ -473,14 +473,14 @@ TEST_F(D2dGraphics, ABitmapGraphicsHandsItsDrawingToTheParentsCopy) {
   EXPECT_TRUE(b->device_drawn);
   EXPECT_EQ(b->generation(), untouched) << "the engine bitmap's own pixels are not touched";
   EXPECT_EQ(b->pixel(2, 2), argb::transparent());
+  const UINT32 limit = parent.g()->render_target()->GetMaximumBitmapSize();
+  tool::handle<gool::bitmap> wide = new gool::bitmap(gool::sizei(int(limit) + 1, 1), true, false);
+  EXPECT_FALSE(d2d::draw_on_bitmap(parent.g(), wide, white)) << "one pixel past the device's limit";
+
   parent.g()->draw_image_blended(b, rectf(0, 0, 10, 10), recti(0, 0, 10, 10), 255);
   EXPECT_TRUE(near(parent.pixel(2, 2), red, 0)) << text(parent.pixel(2, 2));
   EXPECT_TRUE(near(parent.pixel(7, 2), blue, 0)) << text(parent.pixel(7, 2));
   EXPECT_TRUE(near(parent.pixel(7, 7), white, 0)) << text(parent.pixel(7, 7));
-
-  const UINT32 limit = parent.g()->render_target()->GetMaximumBitmapSize();
-  tool::handle<gool::bitmap> wide = new gool::bitmap(gool::sizei(int(limit) + 1, 1), true, false);
-  EXPECT_FALSE(d2d::draw_on_bitmap(parent.g(), wide, white)) << "one pixel past the device's limit";
 }
 
 TEST_F(D2dGraphics, ADcGraphicsWithAFailedBindKeepsItsBox) {
