@@ -15,6 +15,7 @@
 
 #include "engine/d2d/d2d_window_graphics.h"
 #include "engine/gool/gool_brush.h"
+#include "platform/d2d/pl_d2d_test.h"
 #include "platform/d2d/pl_dcomp.h"
 #include "platform/display/pl_display.h"
 #include "tests/d2d/d2d_canvas.h"
@@ -76,6 +77,7 @@ class D2dWindowGraphicsOnX11 : public ::testing::Test {
     reference = c.bitmap;
   }
   void TearDown() override {
+    platform::d2d_test::reset();
     if (h) DestroyWindow(h);
     dravin_test::pump_until([] { return false; }, std::chrono::milliseconds(20));
   }
@@ -142,6 +144,33 @@ TEST_F(D2dWindowGraphicsOnX11, AnHwndTargetPresentsOnTheWindow) {
   g->resize(gool::sizei(0, 0));
   EXPECT_EQ(g->target_size, gool::sizei(60, 40));
   EXPECT_EQ(g->box(), recti(0, 0, 0, 0));
+}
+
+// The kind is what the made target can be, not what was asked for.
+TEST_F(D2dWindowGraphicsOnX11, KindsComeFromTheHardwareQuery) {
+  open(WS_EX_LAYERED);
+  struct row {
+    bool hardware_offered;
+    int mode;
+    int hwnd_kind, layered_kind;
+  } rows[] = {
+      {false, d2d::BACKEND_WARP, d2d::BACKEND_WARP, d2d::BACKEND_WARP},
+      {false, d2d::BACKEND_HARDWARE, d2d::BACKEND_WARP, d2d::BACKEND_WARP},
+      {true, d2d::BACKEND_WARP, d2d::BACKEND_HARDWARE, d2d::BACKEND_HARDWARE},
+      {true, d2d::BACKEND_HARDWARE, d2d::BACKEND_HARDWARE, d2d::BACKEND_HARDWARE},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::string(r.hardware_offered ? "hardware offered" : "no hardware") + ", mode " +
+                 std::to_string(r.mode));
+    platform::d2d_test::offer_hardware_device(r.hardware_offered);
+    tool::handle<d2d::window_graphics> g = d2d::window_graphics::create(factory.get(), win, false, r.mode);
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->backend_kind(), r.hwnd_kind);
+    tool::handle<d2d::layered_window_graphics_hdc> l =
+        d2d::layered_window_graphics_hdc::create(factory.get(), win, r.mode);
+    ASSERT_TRUE(l->render_target());
+    EXPECT_EQ(l->backend_kind(), r.layered_kind);
+  }
 }
 
 TEST_F(D2dWindowGraphicsOnX11, ALayeredTargetShowsThroughTheLayeredUpdate) {
