@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "engine/d2d/d2d_bitmap_graphics.h"
@@ -237,6 +238,71 @@ TEST_F(D2dGraphics, AFailedRefreshIsTriedAgain) {
     EXPECT_EQ(refusing.copies, 2) << "the second draw tried again";
   }
   link_of(b, 0)->bitmap.reset();
+}
+
+// A 2 x 2 picture of four colours tiled over 8 x 8 by draw_image_rect: the
+// pattern's origin is the destination's corner moved by the offset, each
+// tile of the cell size (empty: the source's), from the source part only.
+TEST_F(D2dGraphics, TiledImages) {
+  const argb green(0, 255, 0, 255);
+  tool::handle<gool::bitmap> img = new gool::bitmap(gool::sizei(2, 2), true, true);
+  img->pixel(0, 0) = red;
+  img->pixel(1, 0) = green;
+  img->pixel(0, 1) = blue;
+  img->pixel(1, 1) = white;
+  const auto at = [&](int x, int y) { return img->pixel(((x % 2) + 2) % 2, ((y % 2) + 2) % 2); };
+  struct row {
+    recti src;
+    gool::pointi offset;
+    gool::sizei cell;
+    std::function<argb(int, int)> want;
+    const char* why;
+  } rows[] = {
+      {recti(0, 0, 2, 2), {0, 0}, {}, [&](int x, int y) { return at(x, y); }, "the picture at its own scale"},
+      {recti(0, 0, 2, 2), {0, 0}, {2, 2}, [&](int x, int y) { return at(x, y); }, "a cell of the source's size"},
+      {recti(0, 0, 2, 2), {1, 0}, {}, [&](int x, int y) { return at(x - 1, y); }, "moved one pixel right"},
+      {recti(0, 0, 2, 2), {0, 0}, {4, 4}, [&](int x, int y) { return at(x / 2, y / 2); }, "cells twice the size"},
+      {recti(1, 0, 2, 2), {0, 0}, {}, [&](int x, int y) { return at(1, y); }, "the right column only"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    d2d_test::pixels_canvas c(factory.get(), 10, 10);
+    c.g()->draw_image_rect(img, recti(1, 1, 9, 9), r.src, r.offset, r.cell);
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x)
+        EXPECT_TRUE(near(c.pixel(x + 1, y + 1), r.want(x, y), 0))
+            << x << "," << y << ": " << text(c.pixel(x + 1, y + 1)) << " want " << text(r.want(x, y));
+    EXPECT_TRUE(near(c.pixel(0, 0), white, 0)) << "nothing past the destination";
+    EXPECT_TRUE(near(c.pixel(9, 9), white, 0)) << "nothing past the destination";
+  }
+}
+
+// Paths: a clip path is a geometric layer; a path filled with a picture
+// starts the pattern at its bounds' corner.
+TEST_F(D2dGraphics, PathsClipAndFill) {
+  d2d_test::pixels_canvas c(factory.get(), 20, 20);
+  d2d::graphics* g = c.g();
+  tool::handle<gool::path> disc = g->create_path();
+  disc->arc(gool::pointf(10, 10), gool::sizef(6, 6), 0, 6.2831853f);
+  disc->close_figure();
+  g->clip_to_path(disc);
+  ASSERT_EQ(g->layer_depth(), 1);
+  EXPECT_TRUE(bool(g->layers()[0].layer)) << "a geometric layer, not an axis-aligned clip";
+  g->fill_rect(red, recti(0, 0, 20, 20));
+  EXPECT_TRUE(g->pop_counted_layer());
+
+  tool::handle<gool::bitmap> img = new gool::bitmap(gool::sizei(2, 1), true, true);
+  img->pixel(0, 0) = blue;
+  img->pixel(1, 0) = white;
+  tool::handle<gool::path> band = g->create_path();
+  band->add_rect(gool::rectf(3, 17, 9, 19));
+  g->fill_path_with_brush(img, band);
+
+  EXPECT_TRUE(near(c.pixel(10, 10), red, 0)) << text(c.pixel(10, 10));
+  EXPECT_TRUE(near(c.pixel(1, 1), white, 0)) << text(c.pixel(1, 1));
+  EXPECT_TRUE(near(c.pixel(10, 2), white, 0)) << "just outside the disc: " << text(c.pixel(10, 2));
+  for (int x = 3; x < 9; ++x)
+    EXPECT_TRUE(near(c.pixel(x, 18), (x - 3) % 2 ? white : blue, 0)) << x << ": " << text(c.pixel(x, 18));
 }
 
 // --- brushes ----------------------------------------------------------------------------------
