@@ -55,7 +55,7 @@ com::asset<Native> cached_gradient(ID2D1RenderTarget* rt, Table& table, const En
   }
   return out;
 }
-} // namespace
+}  // namespace
 
 com::asset<ID2D1LinearGradientBrush> graphics::linear_brush(const gool::linear_brush& b) {
   ID2D1RenderTarget* rt = render_target();
