@@ -14,8 +14,6 @@ struct RECT;
 struct INPUT_MESSAGE_SOURCE;
 struct NOTIFYICONIDENTIFIER;
 struct DEVMODEW;
-struct D2D_MATRIX_3X2_F;
-struct D2D1_FACTORY_OPTIONS;
 
 // Interfaces passed by pointer.
 struct IUnknown;
@@ -53,6 +51,24 @@ struct SP_DEVINFO_DATA {
 struct D2D_POINT_2F {
   float x;
   float y;
+};
+
+// The Direct2D records of the matrix helpers and the factory function
+// (platform/d2d implements them): a 3x2 matrix for row vectors, and the
+// factory's options.
+struct D2D_MATRIX_3X2_F {
+  float _11, _12;
+  float _21, _22;
+  float _31, _32;
+};
+enum D2D1_DEBUG_LEVEL : int {
+  D2D1_DEBUG_LEVEL_NONE = 0,
+  D2D1_DEBUG_LEVEL_ERROR = 1,
+  D2D1_DEBUG_LEVEL_WARNING = 2,
+  D2D1_DEBUG_LEVEL_INFORMATION = 3,
+};
+struct D2D1_FACTORY_OPTIONS {
+  D2D1_DEBUG_LEVEL debugLevel;
 };
 
 // Enumerations passed by value.

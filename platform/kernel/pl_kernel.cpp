@@ -15,6 +15,9 @@
 
 #include "platform/base/pl_declared.h"
 #include "platform/base/pl_text.h"
+#include "platform/d2d/pl_d2d.h"
+#include "platform/d2d/pl_dcomp.h"
+#include "platform/d2d/pl_dxgi.h"
 #include "platform/display/pl_desktop.h"
 #include "platform/dwm/pl_dwm.h"
 #include "platform/nls/nls.h"
@@ -88,6 +91,24 @@ const module_export uiautomationcore_exports[] = {
     {"UiaReturnRawElementProvider", as_farproc(&UiaReturnRawElementProvider)},
 };
 
+// Direct2D, Direct3D 11, DXGI and DirectComposition (d2d area).
+const module_export d2d1_exports[] = {
+    {"D2D1CreateFactory", as_farproc(&D2D1CreateFactory)},
+    {"D2D1InvertMatrix", as_farproc(&D2D1InvertMatrix)},
+    {"D2D1IsMatrixInvertible", as_farproc(&D2D1IsMatrixInvertible)},
+    {"D2D1MakeRotateMatrix", as_farproc(&D2D1MakeRotateMatrix)},
+    {"D2D1MakeSkewMatrix", as_farproc(&D2D1MakeSkewMatrix)},
+};
+const module_export d3d11_exports[] = {
+    {"D3D11CreateDevice", as_farproc(&D3D11CreateDevice)},
+};
+const module_export dxgi_exports[] = {
+    {"CreateDXGIFactory1", as_farproc(&CreateDXGIFactory1)},
+};
+const module_export dcomp_exports[] = {
+    {"DCompositionCreateDevice2", as_farproc(&DCompositionCreateDevice2)},
+};
+
 // Device setup (setupapi area): the attached keyboards.
 const module_export setupapi_exports[] = {
     {"CM_Get_Device_IDW", as_farproc(&CM_Get_Device_IDW)},
@@ -98,6 +119,10 @@ const module_export setupapi_exports[] = {
 
 const builtin_module builtin_modules[] = {
     {u"SetupAPI.dll", setupapi_exports, sizeof setupapi_exports / sizeof setupapi_exports[0]},
+    {u"d2d1.dll", d2d1_exports, sizeof d2d1_exports / sizeof d2d1_exports[0]},
+    {u"d3d11.dll", d3d11_exports, sizeof d3d11_exports / sizeof d3d11_exports[0]},
+    {u"dcomp.dll", dcomp_exports, sizeof dcomp_exports / sizeof dcomp_exports[0]},
+    {u"dxgi.dll", dxgi_exports, sizeof dxgi_exports / sizeof dxgi_exports[0]},
     {u"dwmapi.dll", dwmapi_exports, sizeof dwmapi_exports / sizeof dwmapi_exports[0]},
     {u"kernel32.dll", kernel32_exports, sizeof kernel32_exports / sizeof kernel32_exports[0]},
     {u"shell32.dll", shell32_exports, sizeof shell32_exports / sizeof shell32_exports[0]},

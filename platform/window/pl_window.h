@@ -547,6 +547,28 @@ BOOL UpdateWindow(HWND window);
 HDC BeginPaint(HWND window, PAINTSTRUCT* ps);
 BOOL EndPaint(HWND window, const PAINTSTRUCT* ps);
 
+// --- layered windows -------------------------------------------------------------------------------------
+typedef uint32_t COLORREF;  // as the GDI area declares it
+struct BLENDFUNCTION {
+  BYTE BlendOp;
+  BYTE BlendFlags;
+  BYTE SourceConstantAlpha;
+  BYTE AlphaFormat;
+};
+constexpr BYTE AC_SRC_OVER = 0x00, AC_SRC_ALPHA = 0x01;
+constexpr DWORD ULW_COLORKEY = 0x1, ULW_ALPHA = 0x2, ULW_OPAQUE = 0x4;
+// Shows the source device context's pixels (its selected 32-bit DIB
+// section, premultiplied B8G8R8A8, platform/gdi) from `src_point` (null:
+// 0, 0) over `size` (null: the window's size) as a layered window's
+// picture, and moves the window to `dst_point` (screen coordinates; null
+// keeps its place). ULW_ALPHA with AC_SRC_ALPHA takes the pixels' alpha,
+// multiplied by SourceConstantAlpha; ULW_OPAQUE makes them opaque;
+// ULW_COLORKEY is not served (FALSE). The destination context is unread.
+// FALSE for a window that is not layered (WS_EX_LAYERED), a source without
+// a 32-bit DIB section, or a rectangle that leaves it.
+BOOL UpdateLayeredWindow(HWND window, HDC dst, POINT* dst_point, SIZE* size, HDC src, POINT* src_point, COLORREF key,
+                         BLENDFUNCTION* blend, DWORD flags);
+
 // --- input state -----------------------------------------------------------------------------------------
 HWND SetCapture(HWND window);
 BOOL ReleaseCapture();

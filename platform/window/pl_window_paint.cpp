@@ -1,16 +1,18 @@
 // Painting: a window's invalid rectangle (grown by invalidation, taken by
 // BeginPaint, cleared by validation), invalidation from other threads
-// carried to the window's own, and the cairo surface a window is drawn
-// through.
+// carried to the window's own, the cairo surface a window is drawn
+// through, and the picture of a layered window.
 #include <X11/Xlib.h>
 #include <cairo-xlib.h>
 #include <cairo.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
+#include "platform/gdi/pl_gdi.h"
 #include "platform/window/pl_window_private.h"
 
 namespace platform::window_private {
@@ -147,3 +149,44 @@ cairo_surface_t* window_surface(HWND h) {
 }
 
 }  // namespace platform
+
+BOOL UpdateLayeredWindow(HWND h, HDC, POINT* dst_point, SIZE* size, HDC src, POINT* src_point, COLORREF,
+                         BLENDFUNCTION* blend, DWORD flags) {
+  using namespace platform::window_private;
+  if (flags & ULW_COLORKEY) return FALSE;
+  {
+    rec_ref w = find(h);
+    if (!w || !(w->ex_style & WS_EX_LAYERED)) return FALSE;
+  }
+  platform::dc_pixels px;
+  if (!src || !platform::selected_pixels(src, px)) return FALSE;
+  RECT wr{};
+  GetWindowRect(h, &wr);
+  const int w = size ? int(size->cx) : int(wr.right - wr.left), ht = size ? int(size->cy) : int(wr.bottom - wr.top);
+  const int sx = src_point ? int(src_point->x) : 0, sy = src_point ? int(src_point->y) : 0;
+  if (w <= 0 || ht <= 0 || sx < 0 || sy < 0 || sx + w > px.width || sy + ht > px.height) return FALSE;
+  if (dst_point || w != wr.right - wr.left || ht != wr.bottom - wr.top)
+    SetWindowPos(h, nullptr, dst_point ? int(dst_point->x) : int(wr.left), dst_point ? int(dst_point->y) : int(wr.top),
+                 w, ht, SWP_NOZORDER | SWP_NOACTIVATE | (dst_point ? 0 : SWP_NOMOVE));
+  cairo_surface_t* to = platform::window_surface(h);
+  if (!to) return FALSE;
+  // The source rows into a surface of their own (the DIB may run bottom-up).
+  const bool opaque = flags & ULW_OPAQUE;
+  cairo_surface_t* picture = cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, w, ht);
+  uint8_t* data = cairo_image_surface_get_data(picture);
+  const int stride = cairo_image_surface_get_stride(picture);
+  for (int y = 0; y < ht; ++y) std::memcpy(data + size_t(y) * stride, px.at(sx, sy + y), size_t(w) * 4);
+  cairo_surface_mark_dirty(picture);
+  const double alpha = blend && (flags & ULW_ALPHA) ? blend->SourceConstantAlpha / 255.0 : 1.0;
+  cairo_t* cr = cairo_create(to);
+  cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+  cairo_paint(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  cairo_set_source_surface(cr, picture, 0, 0);
+  cairo_paint_with_alpha(cr, alpha);
+  cairo_destroy(cr);
+  cairo_surface_destroy(picture);
+  cairo_surface_flush(to);
+  if (Display* d = platform::window_private::display_for_windows()) XFlush(d);
+  return TRUE;
+}
