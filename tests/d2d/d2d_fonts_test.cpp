@@ -198,7 +198,8 @@ class D2DFonts : public ::testing::Test {
   }
   void TearDown() override { a = nullptr; }
   // The installed set: the families given, then the system face's own
-  // (with Latin letters only, unless one of the given ones is it).
+  // (with Latin letters only, unless one of the given ones is it), then
+  // the family of the search's base font.
   void install(std::vector<family_def> defs) {
     bool has_system = false;
     for (const family_def& d : defs) has_system |= narrow(tool::ustring(tool::make_slice(d.name.c_str()))) == system_face;
@@ -206,13 +207,14 @@ class D2DFonts : public ::testing::Test {
       const tool::ustring s = a->system_face_name();
       defs.push_back(fam(std::u16string(s.c_str(), size_t(s.length())).c_str(), latin()));
     }
+    defs.push_back(fam(u"Base Family", latin()));
     auto* c = new fake_collection(std::move(defs));
     a->system_fonts = c;
     c->Release();
     a->release_font_resources();
   }
   tool::handle<d2d::font> base_font() {
-    tool::handle<d2d::font> f = a->make_font(a->system_face_name(), 13, 400, false, 1);
+    tool::handle<d2d::font> f = a->make_font(w(u"Base Family"), 13, 400, false, 1);
     EXPECT_TRUE(f);
     return f;
   }
@@ -281,9 +283,11 @@ TEST_F(D2DFonts, FallbackWalksThePerScriptListsByLanguageTag) {
   } rows[] = {
       {u"Arial", u"ja", 0x4E00, "Noto Sans CJK JP"},
       {u"Arial", u"ja-JP", 0x4E00, "Noto Sans CJK JP"},
-      {u"Arial", u"zh-Hant", 0x4E00, "Noto Sans CJK TC"},
+      {u"Arial", u"zh-hant", 0x4E00, "Noto Sans CJK TC"},
       {u"Arial", u"zh-tw", 0x4E00, "Noto Sans CJK TC"},
-      {u"Arial", u"zh-TW", 0x4E00, "Noto Sans CJK SC"},  // the tag is compared case-sensitively
+      // The tag is compared case-sensitively.
+      {u"Arial", u"zh-TW", 0x4E00, "Noto Sans CJK SC"},
+      {u"Arial", u"zh-Hant", 0x4E00, "Noto Sans CJK SC"},
       {u"Arial", u"", 0x4E00, "Noto Sans CJK SC"},
       {u"Arial", u"ko", 0xAC00, "Noto Sans CJK KR"},
       {u"Arial", u"he", 0x05D0, "Noto Sans Hebrew"},
@@ -400,7 +404,7 @@ TEST_F(D2DFonts, EnumerationOffersEnglishNamesWhileAccepted) {
         return true;
       },
       [&](uint32_t f, uint32_t l) { ranges.emplace_back(f, l); }));
-  EXPECT_EQ(offered, (std::vector<std::string>{"Alpha", "Gamma", system_face}));
+  EXPECT_EQ(offered, (std::vector<std::string>{"Alpha", "Gamma", system_face, "Base Family"}));
   ASSERT_GE(ranges.size(), 4u);
   EXPECT_EQ(ranges[0], std::make_pair(uint32_t('a'), uint32_t('a')));
   EXPECT_EQ(ranges[3], std::make_pair(uint32_t('g'), uint32_t('g')));

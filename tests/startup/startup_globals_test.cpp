@@ -75,7 +75,7 @@ std::vector<proxy_row> all_proxies() {
       ROW(D2D1CreateFactory, u"d2d1.dll", "D2D1CreateFactory", false),
       ROW(D3D11CreateDevice, u"d3d11.dll", "D3D11CreateDevice", false),
       ROW(DCompositionCreateDevice2, u"dcomp.dll", "DCompositionCreateDevice2", false),
-      ROW(DWriteCreateFactory, u"dwrite.dll", "DWriteCreateFactory", false),
+      ROW(DWriteCreateFactory, u"dwrite.dll", "DWriteCreateFactory", true),
       ROW(GetUserDefaultLocaleName, u"kernel32.dll", "GetUserDefaultLocaleName", false),
       ROW(PTCloseProvider, u"prntvpt.dll", "PTCloseProvider", false),
       ROW(PTConvertDevModeToPrintTicket, u"prntvpt.dll", "PTConvertDevModeToPrintTicket", false),
