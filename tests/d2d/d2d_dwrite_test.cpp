@@ -4,10 +4,13 @@
 // of the same files, and custom collections driven through loaders.
 #include "platform/d2d/pl_dwrite.h"
 
+#include "platform/d2d/pl_d2d_geometry.h"
+
 #include <gtest/gtest.h>
 #include <hb-ot.h>
 #include <hb.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -380,6 +383,110 @@ TEST(DWriteFontFace, MetricsAndGlyphsAgreeWithHarfBuzz) {
     DWRITE_GLYPH_METRICS none{};
     EXPECT_EQ(face->GetGdiCompatibleGlyphMetrics(0.0f, 1.0f, nullptr, FALSE, glyphs, 1, &none, FALSE), E_INVALIDARG);
   }
+}
+
+// Records the figures a glyph run outline writes: their count, whether
+// each was closed and filled, and the box of all their points.
+struct recording_sink final : ID2D1SimplifiedGeometrySink {
+  HRESULT QueryInterface(REFIID, void** out) override { return *out = nullptr, E_NOINTERFACE; }
+  ULONG AddRef() override { return 2; }
+  ULONG Release() override { return 1; }
+  void SetFillMode(D2D1_FILL_MODE m) override { fill = m; }
+  void SetSegmentFlags(D2D1_PATH_SEGMENT) override {}
+  void BeginFigure(D2D1_POINT_2F p, D2D1_FIGURE_BEGIN b) override {
+    ++figures;
+    open = true;
+    filled &= b == D2D1_FIGURE_BEGIN_FILLED;
+    add(p);
+  }
+  void AddLines(const D2D1_POINT_2F* p, UINT32 n) override {
+    segments_outside += !open;
+    for (UINT32 i = 0; i < n; ++i) add(p[i]);
+  }
+  void AddBeziers(const D2D1_BEZIER_SEGMENT* b, UINT32 n) override {
+    segments_outside += !open;
+    for (UINT32 i = 0; i < n; ++i) {
+      add(b[i].point1);
+      add(b[i].point2);
+      add(b[i].point3);
+    }
+  }
+  void EndFigure(D2D1_FIGURE_END e) override {
+    closed += e == D2D1_FIGURE_END_CLOSED;
+    open = false;
+  }
+  HRESULT Close() override { return S_OK; }
+  void add(D2D1_POINT_2F p) {
+    left = std::min(left, p.x);
+    right = std::max(right, p.x);
+    top = std::min(top, p.y);
+    bottom = std::max(bottom, p.y);
+  }
+  D2D1_FILL_MODE fill = D2D1_FILL_MODE_ALTERNATE;
+  int figures = 0, closed = 0, segments_outside = 0;
+  bool open = false, filled = true;
+  float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
+};
+
+TEST(DWriteFontFace, GlyphRunOutlinesPlaceEachGlyph) {
+  const std::string file = font_file("DejaVu Sans:style=Book");
+  ASSERT_FALSE(file.empty());
+  hb_oracle hb(file);
+  holder<IDWriteFactory> f;
+  f.p = shared_factory();
+  holder<IDWriteFontCollection> c;
+  ASSERT_EQ(f->GetSystemFontCollection(c.out(), FALSE), S_OK);
+  holder<IDWriteFontFamily> fam;
+  ASSERT_TRUE(find_family(c.p, u"DejaVu Sans", fam.out()));
+  holder<IDWriteFont> font;
+  ASSERT_EQ(fam->GetFirstMatchingFont(DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STRETCH_NORMAL, DWRITE_FONT_STYLE_NORMAL,
+                                      font.out()),
+            S_OK);
+  holder<IDWriteFontFace> face;
+  ASSERT_EQ(font->CreateFontFace(face.out()), S_OK);
+  const float upem = float(hb_face_get_upem(hb.face));
+  const UINT16 h = UINT16(hb.glyph('H')), o = UINT16(hb.glyph('o'));
+  hb_glyph_extents_t eh{}, eo{};
+  hb_font_get_glyph_extents(hb.font, h, &eh);
+  hb_font_get_glyph_extents(hb.font, o, &eo);
+  // At an em of one design unit per DIP, with the second glyph 3000 units
+  // on and moved by its offset; y grows downwards.
+  const UINT16 glyphs[] = {h, o};
+  const FLOAT advances[] = {3000, 0};
+  const DWRITE_GLYPH_OFFSET offsets[] = {{0, 0}, {10, 20}};
+  struct row {
+    BOOL rtl;
+    float o_origin;  // where "o" stands
+    float h_origin;
+  } rows[] = {{FALSE, 3000 + 10, 0}, {TRUE, -3000 - 0 - 10, -3000}};
+  for (const row& r : rows) {
+    recording_sink only_h, both;
+    ASSERT_EQ(face->GetGlyphRunOutline(upem, glyphs, advances, offsets, 1, FALSE, r.rtl, &only_h), S_OK);
+    ASSERT_EQ(face->GetGlyphRunOutline(upem, glyphs, advances, offsets, 2, FALSE, r.rtl, &both), S_OK);
+    EXPECT_EQ(only_h.fill, D2D1_FILL_MODE_WINDING);
+    EXPECT_EQ(only_h.figures, 1) << "H is one contour";
+    EXPECT_EQ(both.figures, 3) << "o adds two";
+    EXPECT_EQ(both.closed, 3);
+    EXPECT_TRUE(both.filled);
+    EXPECT_EQ(both.segments_outside, 0);
+    EXPECT_NEAR(only_h.left, r.h_origin + eh.x_bearing, 1.0f);
+    EXPECT_NEAR(only_h.right, r.h_origin + eh.x_bearing + eh.width, 1.0f);
+    EXPECT_NEAR(only_h.top, -eh.y_bearing, 1.0f);
+    EXPECT_NEAR(only_h.bottom, -(eh.y_bearing + eh.height), 1.0f);
+    // The second glyph's box lies at its origin, raised by its offset.
+    EXPECT_NEAR(both.bottom, std::max(float(-(eh.y_bearing + eh.height)), float(-(eo.y_bearing + eo.height)) - 20.0f), 1.0f);
+    if (!r.rtl) EXPECT_NEAR(both.right, r.o_origin + eo.x_bearing + eo.width, 1.0f);
+    else EXPECT_NEAR(both.left, r.o_origin + eo.x_bearing, 1.0f);
+  }
+  // Without advances the design advance moves the pen; the em size scales.
+  recording_sink scaled;
+  ASSERT_EQ(face->GetGlyphRunOutline(upem / 2, glyphs, nullptr, nullptr, 2, FALSE, FALSE, &scaled), S_OK);
+  const float h_advance = float(hb_font_get_glyph_h_advance(hb.font, h));
+  EXPECT_NEAR(scaled.right, (h_advance + eo.x_bearing + eo.width) / 2, 1.0f);
+  const UINT16 bad = UINT16(face->GetGlyphCount());
+  recording_sink none;
+  EXPECT_EQ(face->GetGlyphRunOutline(16, &bad, nullptr, nullptr, 1, FALSE, FALSE, &none), E_INVALIDARG);
+  EXPECT_EQ(face->GetGlyphRunOutline(16, glyphs, nullptr, nullptr, 1, FALSE, FALSE, nullptr), E_INVALIDARG);
 }
 
 TEST(DWriteLocalizedStrings, BuffersMustHoldTheTerminator) {
