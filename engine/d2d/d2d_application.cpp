@@ -139,7 +139,7 @@ IDCompositionDesktopDevice* application::dcomp_device() {
 // --- capabilities ----------------------------------------------------------------------------------
 // Images are decoded by the engine's own codecs, so the imaging factory is
 // always there.
-bool application::allows_child_windows() const { return (d2d_factory1 || d2d_factory) && dwrite_factory; }
+bool application::allows_child_windows() const { return factory_ptr() && dwrite_factory; }
 
 int application::graphics_caps() const { return mswin::gfx_backend_mode; }
 
@@ -152,8 +152,7 @@ application* app() {
 
 ID2D1Factory* factory() {
   application* a = app();
-  if (!a) return nullptr;
-  return a->d2d_factory1 ? static_cast<ID2D1Factory*>(a->d2d_factory1.get()) : a->d2d_factory.get();
+  return a ? a->factory_ptr() : nullptr;
 }
 
 IDWriteFactory* dwrite_factory() {

@@ -145,6 +145,30 @@ class application : public mswin::application {
   // The family of the system message font, read once per process.
   tool::ustring system_face_name();
 
+  // --- graphics (d2d_application_graphics.cpp) ------------------------------------------------
+  // d2d_factory1 when present, else d2d_factory.
+  ID2D1Factory* factory_ptr() const;
+  // A new path over the application's factory.
+  tool::handle<gool::path> create_path() override;
+  // Layers run their content filters through the back end's filter graphs.
+  bool supports_filters() const override { return true; }
+  // A graphics drawing into the bitmap's pixels (d2d::bitmap_bits_graphics;
+  // gray keeps the picture under the drawing), done when released; null
+  // when none can be made (no factory, a picture past the size bound).
+  tool::handle<gool::graphics> create_bitmap_graphics(gool::bitmap* target, gool::argb clear) override;
+  // A graphics drawing into the bitmap on a Direct2D context's device
+  // (d2d::bitmap_graphics); null for a context of another back end.
+  tool::handle<gool::graphics> create_compatible_graphics(gool::graphics* context, gool::bitmap* target,
+                                                          bool flag) override;
+  // The view's graphics' form of it: null without a view, a Direct2D view
+  // graphics or a bitmap, or for a bitmap wider or taller than the view's
+  // device allows.
+  tool::handle<gool::graphics> draw_on_bitmap(html::view* v, gool::bitmap* b, gool::argb background);
+  // Draws onto the bitmap's pixels through a graphics made for it and
+  // released at once, so the bitmap holds the drawing when the call
+  // returns: 1 when the drawing ran, 0 when no graphics could be made.
+  int draw_on_pixels(gool::bitmap* b, const std::function<void(gool::graphics*)>& draw);
+
   // --- capabilities ----------------------------------------------------------------------------
   bool allows_child_windows() const;
   int graphics_caps() const;

@@ -65,7 +65,8 @@ void rounded_rect_path(cairo_t* cr, const D2D1_ROUNDED_RECT& r) {
   const double x0 = std::min(r.rect.left, r.rect.right), x1 = std::max(r.rect.left, r.rect.right);
   const double y0 = std::min(r.rect.top, r.rect.bottom), y1 = std::max(r.rect.top, r.rect.bottom);
   // Radii past half the side are cut to it.
-  const double rx = std::clamp(double(r.radiusX), 0.0, (x1 - x0) / 2), ry = std::clamp(double(r.radiusY), 0.0, (y1 - y0) / 2);
+  const double rx = std::clamp(double(r.radiusX), 0.0, (x1 - x0) / 2),
+               ry = std::clamp(double(r.radiusY), 0.0, (y1 - y0) / 2);
   if (rx <= 0 || ry <= 0) {
     cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
     return;
@@ -256,10 +257,9 @@ HRESULT context::CreateBitmap(D2D1_SIZE_U size, const void* src_data, UINT32 pit
   D2D1_PIXEL_FORMAT format = properties ? properties->pixelFormat : _props.pixelFormat;
   if (format.alphaMode == D2D1_ALPHA_MODE_UNKNOWN) format.alphaMode = _props.pixelFormat.alphaMode;
   bitmap_impl* b = nullptr;
-  const HRESULT hr =
-      bitmap_impl::make(_factory.get(), size, src_data, pitch, format, properties ? properties->dpiX : 0,
-                        properties ? properties->dpiY : 0,
-                        properties ? properties->bitmapOptions : D2D1_BITMAP_OPTIONS_NONE, &b);
+  const HRESULT hr = bitmap_impl::make(_factory.get(), size, src_data, pitch, format, properties ? properties->dpiX : 0,
+                                       properties ? properties->dpiY : 0,
+                                       properties ? properties->bitmapOptions : D2D1_BITMAP_OPTIONS_NONE, &b);
   if (SUCCEEDED(hr)) *bitmap = b;
   return hr;
 }
@@ -298,7 +298,8 @@ HRESULT context::CreateBitmapFromDxgiSurface(IDXGISurface* surface, const D2D1_B
   if (alpha == D2D1_ALPHA_MODE_UNKNOWN) alpha = D2D1_ALPHA_MODE_PREMULTIPLIED;
   if (alpha == D2D1_ALPHA_MODE_STRAIGHT) return D2DERR_UNSUPPORTED_PIXEL_FORMAT;
   const D2D1_BITMAP_OPTIONS options =
-      properties ? properties->bitmapOptions : D2D1_BITMAP_OPTIONS(D2D1_BITMAP_OPTIONS_TARGET | D2D1_BITMAP_OPTIONS_CANNOT_DRAW);
+      properties ? properties->bitmapOptions
+                 : D2D1_BITMAP_OPTIONS(D2D1_BITMAP_OPTIONS_TARGET | D2D1_BITMAP_OPTIONS_CANNOT_DRAW);
   *bitmap = new bitmap_impl(_factory.get(), pixels, alpha, properties ? properties->dpiX : 0,
                             properties ? properties->dpiY : 0, options);
   return S_OK;
@@ -429,8 +430,7 @@ void context::draw_pixels(cairo_pattern_t* source, double width, double height, 
   // dip_y DIPs.
   const double sx0 = src ? src->left / dip_x : 0, sy0 = src ? src->top / dip_y : 0;
   const double sx1 = src ? src->right / dip_x : width, sy1 = src ? src->bottom / dip_y : height;
-  const D2D1_RECT_F d = dest ? *dest
-                             : D2D1_RECT_F{0, 0, FLOAT((sx1 - sx0) * dip_x), FLOAT((sy1 - sy0) * dip_y)};
+  const D2D1_RECT_F d = dest ? *dest : D2D1_RECT_F{0, 0, FLOAT((sx1 - sx0) * dip_x), FLOAT((sy1 - sy0) * dip_y)};
   const double dw = d.right - d.left, dh = d.bottom - d.top;
   if (!(sx1 > sx0) || !(sy1 > sy0) || dw == 0 || dh == 0 || !finite_rect(d)) return;
   cairo_matrix_t m;
@@ -453,7 +453,7 @@ void context::DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* dest, FLOAT opa
                          D2D1_BITMAP_INTERPOLATION_MODE mode, const D2D1_RECT_F* src) {
   DrawBitmap(bitmap, dest, opacity,
              mode == D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR ? D2D1_INTERPOLATION_MODE_NEAREST_NEIGHBOR
-                                                                    : D2D1_INTERPOLATION_MODE_LINEAR,
+                                                                     : D2D1_INTERPOLATION_MODE_LINEAR,
              src, nullptr);
 }
 
@@ -472,8 +472,8 @@ void context::DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* dest, FLOAT opa
   cairo_pattern_destroy(p);
 }
 
-void context::FillOpacityMask(ID2D1Bitmap* mask, ID2D1Brush* brush, D2D1_OPACITY_MASK_CONTENT,
-                              const D2D1_RECT_F* dest, const D2D1_RECT_F* src) {
+void context::FillOpacityMask(ID2D1Bitmap* mask, ID2D1Brush* brush, D2D1_OPACITY_MASK_CONTENT, const D2D1_RECT_F* dest,
+                              const D2D1_RECT_F* src) {
   if (!mask || !brush) return fail(E_INVALIDARG);
   cairo_t* cr = ready({mask, brush});
   if (!cr) return;
@@ -638,8 +638,7 @@ BOOL context::IsSupported(const D2D1_RENDER_TARGET_PROPERTIES* p) {
   if (p->type == D2D1_RENDER_TARGET_TYPE_HARDWARE && !hardware) return FALSE;
   if (p->minLevel != D2D1_FEATURE_LEVEL_DEFAULT && (!hardware || p->type == D2D1_RENDER_TARGET_TYPE_SOFTWARE))
     return FALSE;
-  if (p->pixelFormat.format != DXGI_FORMAT_UNKNOWN && p->pixelFormat.format != DXGI_FORMAT_B8G8R8A8_UNORM)
-    return FALSE;
+  if (p->pixelFormat.format != DXGI_FORMAT_UNKNOWN && p->pixelFormat.format != DXGI_FORMAT_B8G8R8A8_UNORM) return FALSE;
   return p->pixelFormat.alphaMode == D2D1_ALPHA_MODE_STRAIGHT ? FALSE : TRUE;
 }
 
@@ -679,7 +678,7 @@ void context::PopAxisAlignedClip() {
 void context::PushLayer(const D2D1_LAYER_PARAMETERS* parameters, ID2D1Layer* layer) {
   if (!parameters) return fail(E_INVALIDARG);
   const D2D1_LAYER_PARAMETERS1 p1{parameters->contentBounds, parameters->geometricMask, parameters->maskAntialiasMode,
-                                  parameters->maskTransform,  parameters->opacity,       parameters->opacityBrush,
+                                  parameters->maskTransform, parameters->opacity,       parameters->opacityBrush,
                                   D2D1_LAYER_OPTIONS1_NONE};
   PushLayer(&p1, layer);
 }
@@ -702,8 +701,8 @@ void context::PushLayer(const D2D1_LAYER_PARAMETERS1* p, ID2D1Layer* layer) {
   rec.opacity = std::isfinite(p->opacity) ? std::clamp(p->opacity, 0.0f, 1.0f) : 1.0f;
   if (l) l->in_use = true;
   cairo_save(cr);
-  cairo_set_antialias(cr, p->maskAntialiasMode == D2D1_ANTIALIAS_MODE_ALIASED ? CAIRO_ANTIALIAS_NONE
-                                                                              : CAIRO_ANTIALIAS_DEFAULT);
+  cairo_set_antialias(
+      cr, p->maskAntialiasMode == D2D1_ANTIALIAS_MODE_ALIASED ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_DEFAULT);
   const D2D1_RECT_F& b = p->contentBounds;
   if (!is_infinite(b) && finite_rect(b)) {
     cairo_rectangle(cr, b.left, b.top, b.right - b.left, b.bottom - b.top);
@@ -889,10 +888,8 @@ HRESULT context::GetImageWorldBounds(ID2D1Image* image, D2D1_RECT_F* bounds) {
   D2D1_RECT_F local{};
   const HRESULT hr = GetImageLocalBounds(image, &local);
   if (FAILED(hr)) return hr;
-  const D2D1_POINT_2F corners[4] = {{local.left, local.top},
-                                    {local.right, local.top},
-                                    {local.right, local.bottom},
-                                    {local.left, local.bottom}};
+  const D2D1_POINT_2F corners[4] = {
+      {local.left, local.top}, {local.right, local.top}, {local.right, local.bottom}, {local.left, local.bottom}};
   D2D1_RECT_F out{INFINITY, INFINITY, -INFINITY, -INFINITY};
   for (const auto& c : corners) {
     const D2D1_POINT_2F p = transform_point(_transform, c);

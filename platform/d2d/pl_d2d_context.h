@@ -60,8 +60,8 @@ class context : public counted, public ID2D1DeviceContext, public ID2D1GdiIntero
   void FillEllipse(const D2D1_ELLIPSE* ellipse, ID2D1Brush* brush) override;
   void DrawGeometry(ID2D1Geometry* geometry, ID2D1Brush* brush, FLOAT width, ID2D1StrokeStyle* style) override;
   void FillGeometry(ID2D1Geometry* geometry, ID2D1Brush* brush, ID2D1Brush* opacity_brush) override;
-  void FillOpacityMask(ID2D1Bitmap* mask, ID2D1Brush* brush, D2D1_OPACITY_MASK_CONTENT content,
-                       const D2D1_RECT_F* dest, const D2D1_RECT_F* src) override;
+  void FillOpacityMask(ID2D1Bitmap* mask, ID2D1Brush* brush, D2D1_OPACITY_MASK_CONTENT content, const D2D1_RECT_F* dest,
+                       const D2D1_RECT_F* src) override;
   void DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* dest, FLOAT opacity, D2D1_BITMAP_INTERPOLATION_MODE mode,
                   const D2D1_RECT_F* src) override;
   void DrawText(const WCHAR* text, UINT32 length, IDWriteTextFormat* format, const D2D1_RECT_F* layout_rect,
@@ -76,7 +76,9 @@ class context : public counted, public ID2D1DeviceContext, public ID2D1GdiIntero
   D2D1_ANTIALIAS_MODE GetAntialiasMode() override { return _aa; }
   void SetTextAntialiasMode(D2D1_TEXT_ANTIALIAS_MODE mode) override { _text_aa = mode; }
   D2D1_TEXT_ANTIALIAS_MODE GetTextAntialiasMode() override { return _text_aa; }
-  void SetTextRenderingParams(IDWriteRenderingParams* params) override { _text_params = ref<IDWriteRenderingParams>(params); }
+  void SetTextRenderingParams(IDWriteRenderingParams* params) override {
+    _text_params = ref<IDWriteRenderingParams>(params);
+  }
   void GetTextRenderingParams(IDWriteRenderingParams** params) override;
   void SetTags(D2D1_TAG tag1, D2D1_TAG tag2) override {
     _tag1 = tag1;
@@ -217,8 +219,8 @@ template <class Face> class context_with : public context, public Face {
   HRESULT CreateSharedBitmap(REFIID riid, void* data, const D2D1_BITMAP_PROPERTIES* p, ID2D1Bitmap** b) override {
     return context::CreateSharedBitmap(riid, data, p, b);
   }
-  HRESULT CreateBitmapBrush(ID2D1Bitmap* bitmap, const D2D1_BITMAP_BRUSH_PROPERTIES* bp,
-                            const D2D1_BRUSH_PROPERTIES* p, ID2D1BitmapBrush** brush) override {
+  HRESULT CreateBitmapBrush(ID2D1Bitmap* bitmap, const D2D1_BITMAP_BRUSH_PROPERTIES* bp, const D2D1_BRUSH_PROPERTIES* p,
+                            ID2D1BitmapBrush** brush) override {
     return context::CreateBitmapBrush(bitmap, bp, p, brush);
   }
   HRESULT CreateSolidColorBrush(const D2D1_COLOR_F* color, const D2D1_BRUSH_PROPERTIES* p,
@@ -255,9 +257,7 @@ template <class Face> class context_with : public context, public Face {
   void DrawRoundedRectangle(const D2D1_ROUNDED_RECT* r, ID2D1Brush* b, FLOAT w, ID2D1StrokeStyle* s) override {
     context::DrawRoundedRectangle(r, b, w, s);
   }
-  void FillRoundedRectangle(const D2D1_ROUNDED_RECT* r, ID2D1Brush* b) override {
-    context::FillRoundedRectangle(r, b);
-  }
+  void FillRoundedRectangle(const D2D1_ROUNDED_RECT* r, ID2D1Brush* b) override { context::FillRoundedRectangle(r, b); }
   void DrawEllipse(const D2D1_ELLIPSE* e, ID2D1Brush* b, FLOAT w, ID2D1StrokeStyle* s) override {
     context::DrawEllipse(e, b, w, s);
   }
@@ -299,9 +299,7 @@ template <class Face> class context_with : public context, public Face {
   HRESULT Flush(D2D1_TAG* a, D2D1_TAG* b) override { return context::Flush(a, b); }
   void SaveDrawingState(ID2D1DrawingStateBlock* b) override { context::SaveDrawingState(b); }
   void RestoreDrawingState(ID2D1DrawingStateBlock* b) override { context::RestoreDrawingState(b); }
-  void PushAxisAlignedClip(const D2D1_RECT_F* r, D2D1_ANTIALIAS_MODE m) override {
-    context::PushAxisAlignedClip(r, m);
-  }
+  void PushAxisAlignedClip(const D2D1_RECT_F* r, D2D1_ANTIALIAS_MODE m) override { context::PushAxisAlignedClip(r, m); }
   void PopAxisAlignedClip() override { context::PopAxisAlignedClip(); }
   void Clear(const D2D1_COLOR_F* c) override { context::Clear(c); }
   void BeginDraw() override { context::BeginDraw(); }

@@ -128,8 +128,8 @@ class dc_target final : public context_with<ID2D1DCRenderTarget> {
     _dc = dc;
     _rect = *rect;
     const int w = rect->right - rect->left, h = rect->bottom - rect->top;
-    const cairo_format_t format = properties().pixelFormat.alphaMode == D2D1_ALPHA_MODE_IGNORE ? CAIRO_FORMAT_RGB24
-                                                                                                 : CAIRO_FORMAT_ARGB32;
+    const cairo_format_t format =
+        properties().pixelFormat.alphaMode == D2D1_ALPHA_MODE_IGNORE ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32;
     cairo_surface_t* s = nullptr;
     if (px.row_step > 0) {
       // Top-down rows: the target draws on the bitmap's own bytes.
@@ -201,12 +201,13 @@ HRESULT make_compatible_target(context* parent, const D2D1_SIZE_F* desired_size,
     if (desired_format->alphaMode != D2D1_ALPHA_MODE_UNKNOWN) p.pixelFormat.alphaMode = desired_format->alphaMode;
   }
   p.usage = (options & D2D1_COMPATIBLE_RENDER_TARGET_OPTIONS_GDI_COMPATIBLE) ? D2D1_RENDER_TARGET_USAGE_GDI_COMPATIBLE
-                                                                           : D2D1_RENDER_TARGET_USAGE_NONE;
+                                                                             : D2D1_RENDER_TARGET_USAGE_NONE;
   if (const HRESULT hr = check_properties(p); FAILED(hr)) return hr;
   D2D1_SIZE_U px = parent->GetPixelSize();
   if (desired_size && !desired_pixel_size) {
     if (!(desired_size->width >= 0) || !(desired_size->height >= 0)) return E_INVALIDARG;
-    const double w = std::ceil(desired_size->width * p.dpiX / 96.0), h = std::ceil(desired_size->height * p.dpiY / 96.0);
+    const double w = std::ceil(desired_size->width * p.dpiX / 96.0),
+                 h = std::ceil(desired_size->height * p.dpiY / 96.0);
     if (w > max_bitmap_side || h > max_bitmap_side) return D2DERR_MAX_TEXTURE_SIZE_EXCEEDED;
     px = {UINT32(w), UINT32(h)};
   } else if (desired_pixel_size) {
@@ -277,7 +278,7 @@ HRESULT factory_impl::CreateStrokeStyle(const D2D1_STROKE_STYLE_PROPERTIES* p, c
   if (!style) return E_POINTER;
   *style = nullptr;
   if (!p) return E_INVALIDARG;
-  const D2D1_STROKE_STYLE_PROPERTIES1 p1{p->startCap, p->endCap,     p->dashCap,  p->lineJoin,
+  const D2D1_STROKE_STYLE_PROPERTIES1 p1{p->startCap,   p->endCap,    p->dashCap,    p->lineJoin,
                                          p->miterLimit, p->dashStyle, p->dashOffset, D2D1_STROKE_TRANSFORM_TYPE_NORMAL};
   ID2D1StrokeStyle1* s = nullptr;
   const HRESULT hr = CreateStrokeStyle(&p1, dashes, count, &s);
@@ -310,8 +311,8 @@ HRESULT factory_impl::CreateDrawingStateBlock(const D2D1_DRAWING_STATE_DESCRIPTI
   if (!block) return E_POINTER;
   const D2D1_DRAWING_STATE_DESCRIPTION d =
       description ? *description
-                  : D2D1_DRAWING_STATE_DESCRIPTION{D2D1_ANTIALIAS_MODE_PER_PRIMITIVE, D2D1_TEXT_ANTIALIAS_MODE_DEFAULT, 0,
-                                                   0, identity_matrix()};
+                  : D2D1_DRAWING_STATE_DESCRIPTION{D2D1_ANTIALIAS_MODE_PER_PRIMITIVE, D2D1_TEXT_ANTIALIAS_MODE_DEFAULT,
+                                                   0, 0, identity_matrix()};
   *block = new state_block_impl(this, d, params);
   return S_OK;
 }
@@ -342,7 +343,8 @@ HRESULT factory_impl::CreateDxgiSurfaceRenderTarget(IDXGISurface* surface,
   cairo_surface_t* pixels = dxgi_surface_pixels(surface);
   if (!pixels || !properties) return E_INVALIDARG;
   D2D1_RENDER_TARGET_PROPERTIES p = with_defaults(*properties);
-  if (properties->pixelFormat.alphaMode == D2D1_ALPHA_MODE_UNKNOWN) p.pixelFormat.alphaMode = D2D1_ALPHA_MODE_PREMULTIPLIED;
+  if (properties->pixelFormat.alphaMode == D2D1_ALPHA_MODE_UNKNOWN)
+    p.pixelFormat.alphaMode = D2D1_ALPHA_MODE_PREMULTIPLIED;
   if (const HRESULT hr = check_properties(p); FAILED(hr)) return hr;
   *target = static_cast<ID2D1DeviceContext*>(new surface_target(this, p, pixels));
   return S_OK;

@@ -41,15 +41,15 @@ class counted {
 };
 
 // The three calls of IUnknown for a class whose `find` names its faces.
-#define PL_D2D_UNKNOWN                                                 \
-  HRESULT QueryInterface(REFIID riid, void** out) override {           \
-    if (!out) return E_POINTER;                                        \
-    *out = find(riid);                                                 \
-    if (!*out) return E_NOINTERFACE;                                   \
-    add_ref();                                                         \
-    return S_OK;                                                       \
-  }                                                                    \
-  ULONG AddRef() override { return add_ref(); }                        \
+#define PL_D2D_UNKNOWN                                       \
+  HRESULT QueryInterface(REFIID riid, void** out) override { \
+    if (!out) return E_POINTER;                              \
+    *out = find(riid);                                       \
+    if (!*out) return E_NOINTERFACE;                         \
+    add_ref();                                               \
+    return S_OK;                                             \
+  }                                                          \
+  ULONG AddRef() override { return add_ref(); }              \
   ULONG Release() override { return release(); }
 
 // An interface pointer held with one reference.
@@ -137,8 +137,7 @@ class factory_impl final : public counted, public ID2D1Factory2 {
                                  ID2D1HwndRenderTarget** target) override;
   HRESULT CreateDxgiSurfaceRenderTarget(IDXGISurface* surface, const D2D1_RENDER_TARGET_PROPERTIES* properties,
                                         ID2D1RenderTarget** target) override;
-  HRESULT CreateDCRenderTarget(const D2D1_RENDER_TARGET_PROPERTIES* properties,
-                               ID2D1DCRenderTarget** target) override;
+  HRESULT CreateDCRenderTarget(const D2D1_RENDER_TARGET_PROPERTIES* properties, ID2D1DCRenderTarget** target) override;
   HRESULT CreateDevice(IDXGIDevice* dxgi_device, ID2D1Device** device) override;
   HRESULT CreateStrokeStyle(const D2D1_STROKE_STYLE_PROPERTIES1* properties, const FLOAT* dashes, UINT32 count,
                             ID2D1StrokeStyle1** style) override;

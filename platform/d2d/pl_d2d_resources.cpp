@@ -65,8 +65,8 @@ HRESULT bitmap_impl::make(factory_impl* f, D2D1_SIZE_U size, const void* data, U
   const uint64_t row = uint64_t(size.width) * 4;
   if (data && pitch < row) return E_INVALIDARG;
   const bool ignore = format.alphaMode == D2D1_ALPHA_MODE_IGNORE;
-  cairo_surface_t* s = cairo_image_surface_create(ignore ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32,
-                                                  int(size.width), int(size.height));
+  cairo_surface_t* s =
+      cairo_image_surface_create(ignore ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, int(size.width), int(size.height));
   if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(s);
     return E_OUTOFMEMORY;
@@ -79,8 +79,8 @@ HRESULT bitmap_impl::make(factory_impl* f, D2D1_SIZE_U size, const void* data, U
       std::memcpy(to + size_t(y) * stride, static_cast<const uint8_t*>(data) + size_t(y) * pitch, size_t(row));
     cairo_surface_mark_dirty(s);
   }
-  *out = new bitmap_impl(f, s, format.alphaMode == D2D1_ALPHA_MODE_UNKNOWN ? D2D1_ALPHA_MODE_PREMULTIPLIED
-                                                                          : format.alphaMode,
+  *out = new bitmap_impl(f, s,
+                         format.alphaMode == D2D1_ALPHA_MODE_UNKNOWN ? D2D1_ALPHA_MODE_PREMULTIPLIED : format.alphaMode,
                          dpi_x, dpi_y, options);
   cairo_surface_destroy(s);
   return S_OK;
@@ -116,8 +116,7 @@ HRESULT bitmap_impl::copy_pixels(const D2D1_POINT_2U* dest_point, cairo_surface_
   return S_OK;
 }
 
-HRESULT bitmap_impl::CopyFromBitmap(const D2D1_POINT_2U* dest_point, ID2D1Bitmap* bitmap,
-                                    const D2D1_RECT_U* src_rect) {
+HRESULT bitmap_impl::CopyFromBitmap(const D2D1_POINT_2U* dest_point, ID2D1Bitmap* bitmap, const D2D1_RECT_U* src_rect) {
   auto* b = dynamic_cast<bitmap_impl*>(bitmap);
   if (!b) return E_INVALIDARG;
   if (b->owner() != owner()) return D2DERR_WRONG_FACTORY;
@@ -259,7 +258,8 @@ class solid_brush final : public brush_impl<ID2D1SolidColorBrush> {
   }
   D2D1_COLOR_F GetColor() override { return _color; }
   cairo_pattern_t* pattern() override {
-    return cairo_pattern_create_rgba(_color.r, _color.g, _color.b, std::clamp(double(_color.a), 0.0, 1.0) * clamped_opacity());
+    return cairo_pattern_create_rgba(_color.r, _color.g, _color.b,
+                                     std::clamp(double(_color.a), 0.0, 1.0) * clamped_opacity());
   }
 
  private:
@@ -347,8 +347,8 @@ class radial_brush final : public brush_impl<ID2D1RadialGradientBrush> {
     if (!(rx > 0) || !(ry > 0)) return nullptr;
     // The ellipse becomes a circle of radius rx in the pattern's space,
     // centred at its origin; the gradient starts at the origin offset.
-    cairo_pattern_t* p = cairo_pattern_create_radial(_g.gradientOriginOffset.x, _g.gradientOriginOffset.y * rx / ry, 0,
-                                                     0, 0, rx);
+    cairo_pattern_t* p =
+        cairo_pattern_create_radial(_g.gradientOriginOffset.x, _g.gradientOriginOffset.y * rx / ry, 0, 0, 0, rx);
     _stops->fill(p, clamped_opacity());
     cairo_matrix_t m = user_to_brush(transform);
     cairo_matrix_t centre;
@@ -395,8 +395,8 @@ cairo_filter_t filter_of(D2D1_INTERPOLATION_MODE mode) {
 
 class bitmap_brush final : public brush_impl<ID2D1BitmapBrush1> {
  public:
-  bitmap_brush(factory_impl* f, ID2D1Bitmap* b, D2D1_EXTEND_MODE ex, D2D1_EXTEND_MODE ey,
-               D2D1_INTERPOLATION_MODE mode, const D2D1_BRUSH_PROPERTIES* p)
+  bitmap_brush(factory_impl* f, ID2D1Bitmap* b, D2D1_EXTEND_MODE ex, D2D1_EXTEND_MODE ey, D2D1_INTERPOLATION_MODE mode,
+               const D2D1_BRUSH_PROPERTIES* p)
       : brush_impl(f, p), _bitmap(b), _ex(ex), _ey(ey), _mode(mode) {}
   void* find_more(REFIID riid) override {
     return riid == ID2D1BitmapBrush::iid ? static_cast<ID2D1BitmapBrush*>(this) : nullptr;
@@ -412,7 +412,7 @@ class bitmap_brush final : public brush_impl<ID2D1BitmapBrush1> {
   D2D1_EXTEND_MODE GetExtendModeY() override { return _ey; }
   D2D1_BITMAP_INTERPOLATION_MODE GetInterpolationMode() override {
     return _mode == D2D1_INTERPOLATION_MODE_NEAREST_NEIGHBOR ? D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR
-                                                            : D2D1_BITMAP_INTERPOLATION_MODE_LINEAR;
+                                                             : D2D1_BITMAP_INTERPOLATION_MODE_LINEAR;
   }
   void GetBitmap(ID2D1Bitmap** b) override { hand_out(_bitmap.get(), b); }
   void SetInterpolationMode1(D2D1_INTERPOLATION_MODE m) override { _mode = m; }
@@ -432,8 +432,7 @@ class bitmap_brush final : public brush_impl<ID2D1BitmapBrush1> {
 
 class image_brush final : public brush_impl<ID2D1ImageBrush> {
  public:
-  image_brush(factory_impl* f, ID2D1Image* image, const D2D1_IMAGE_BRUSH_PROPERTIES& ip,
-              const D2D1_BRUSH_PROPERTIES* p)
+  image_brush(factory_impl* f, ID2D1Image* image, const D2D1_IMAGE_BRUSH_PROPERTIES& ip, const D2D1_BRUSH_PROPERTIES* p)
       : brush_impl(f, p), _image(image), _p(ip) {}
   void SetImage(ID2D1Image* image) override { _image = ref<ID2D1Image>(image); }
   void SetExtendModeX(D2D1_EXTEND_MODE m) override { _p.extendModeX = m; }
@@ -523,11 +522,11 @@ HRESULT context::CreateBitmapBrush(ID2D1Bitmap* bitmap, const D2D1_BITMAP_BRUSH_
                                    const D2D1_BRUSH_PROPERTIES* properties, ID2D1BitmapBrush** brush) {
   if (!brush) return E_POINTER;
   *brush = nullptr;
-  const D2D1_BITMAP_BRUSH_PROPERTIES1 p1{
-      bp ? bp->extendModeX : D2D1_EXTEND_MODE_CLAMP, bp ? bp->extendModeY : D2D1_EXTEND_MODE_CLAMP,
-      bp && bp->interpolationMode == D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR
-          ? D2D1_INTERPOLATION_MODE_NEAREST_NEIGHBOR
-          : D2D1_INTERPOLATION_MODE_LINEAR};
+  const D2D1_BITMAP_BRUSH_PROPERTIES1 p1{bp ? bp->extendModeX : D2D1_EXTEND_MODE_CLAMP,
+                                         bp ? bp->extendModeY : D2D1_EXTEND_MODE_CLAMP,
+                                         bp && bp->interpolationMode == D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR
+                                             ? D2D1_INTERPOLATION_MODE_NEAREST_NEIGHBOR
+                                             : D2D1_INTERPOLATION_MODE_LINEAR};
   ID2D1BitmapBrush1* b1 = nullptr;
   const HRESULT hr = CreateBitmapBrush(bitmap, &p1, properties, &b1);
   *brush = b1;

@@ -72,7 +72,8 @@ class virtual_surface final : public counted, public IDCompositionVirtualSurface
         FAILED(hr))
       return hr;
     // What both sizes hold stays.
-    const D2D1_RECT_U keep{0, 0, std::min(width, UINT32(_bitmap->width())), std::min(height, UINT32(_bitmap->height()))};
+    const D2D1_RECT_U keep{0, 0, std::min(width, UINT32(_bitmap->width())),
+                           std::min(height, UINT32(_bitmap->height()))};
     b->CopyFromBitmap(nullptr, _bitmap.get(), &keep);
     _bitmap = ref<bitmap_impl>(b, false);
     return S_OK;
@@ -110,12 +111,15 @@ class visual final : public counted, public IDCompositionVisual2 {
   HRESULT AddVisual(IDCompositionVisual* v, BOOL insert_above, IDCompositionVisual* reference) override {
     auto* child = dynamic_cast<visual*>(v);
     if (!child || child == this) return E_INVALIDARG;
-    auto at = std::find_if(_children.begin(), _children.end(), [&](const ref<visual>& c) { return c.get() == reference; });
+    auto at =
+        std::find_if(_children.begin(), _children.end(), [&](const ref<visual>& c) { return c.get() == reference; });
     if (reference && at == _children.end()) return E_INVALIDARG;
     // Above the reference, or on top of everything without one; below it,
     // or under everything.
-    if (!reference) at = insert_above ? _children.end() : _children.begin();
-    else if (insert_above) ++at;
+    if (!reference)
+      at = insert_above ? _children.end() : _children.begin();
+    else if (insert_above)
+      ++at;
     _children.insert(at, ref<visual>(child));
     return S_OK;
   }
@@ -185,7 +189,8 @@ class dcomp_device final : public counted, public IDCompositionDesktopDevice {
   explicit dcomp_device(ID2D1Device* device) : _device(device) {}
   ~dcomp_device() override {
     std::lock_guard<std::mutex> g(composed_lock);
-    for (const auto& t : _targets) composed.erase(std::remove(composed.begin(), composed.end(), t->window()), composed.end());
+    for (const auto& t : _targets)
+      composed.erase(std::remove(composed.begin(), composed.end(), t->window()), composed.end());
   }
   PL_D2D_UNKNOWN
   void* find(REFIID riid) {
@@ -216,8 +221,8 @@ class dcomp_device final : public counted, public IDCompositionDesktopDevice {
     const D2D1_PIXEL_FORMAT pf{DXGI_FORMAT_B8G8R8A8_UNORM, alpha == DXGI_ALPHA_MODE_IGNORE
                                                                ? D2D1_ALPHA_MODE_IGNORE
                                                                : D2D1_ALPHA_MODE_PREMULTIPLIED};
-    if (HRESULT hr = bitmap_impl::make(dev->owner(), {width, height}, nullptr, 0, pf, 96, 96,
-                                       D2D1_BITMAP_OPTIONS_TARGET, &b);
+    if (HRESULT hr =
+            bitmap_impl::make(dev->owner(), {width, height}, nullptr, 0, pf, 96, 96, D2D1_BITMAP_OPTIONS_TARGET, &b);
         FAILED(hr))
       return hr;
     *out = new virtual_surface(_device.get(), b);

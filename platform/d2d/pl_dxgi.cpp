@@ -36,8 +36,10 @@ class dxgi_surface final : public counted, public IDXGISurface {
   }
   HRESULT GetDesc(DXGI_SURFACE_DESC* desc) override {
     if (!desc) return E_INVALIDARG;
-    *desc = {UINT(cairo_image_surface_get_width(_pixels)), UINT(cairo_image_surface_get_height(_pixels)),
-             DXGI_FORMAT_B8G8R8A8_UNORM, {1, 0}};
+    *desc = {UINT(cairo_image_surface_get_width(_pixels)),
+             UINT(cairo_image_surface_get_height(_pixels)),
+             DXGI_FORMAT_B8G8R8A8_UNORM,
+             {1, 0}};
     return S_OK;
   }
   HRESULT Map(DXGI_MAPPED_RECT* mapped, UINT flags) override {
@@ -243,8 +245,8 @@ class dxgi_factory final : public counted, public IDXGIFactory2 {
  public:
   PL_D2D_UNKNOWN
   void* find(REFIID riid) {
-    if (riid == IUnknown::iid || riid == IDXGIObject::iid || riid == IDXGIFactory::iid ||
-        riid == IDXGIFactory1::iid || riid == IDXGIFactory2::iid)
+    if (riid == IUnknown::iid || riid == IDXGIObject::iid || riid == IDXGIFactory::iid || riid == IDXGIFactory1::iid ||
+        riid == IDXGIFactory2::iid)
       return static_cast<IDXGIFactory2*>(this);
     return nullptr;
   }
@@ -268,8 +270,8 @@ class dxgi_factory final : public counted, public IDXGIFactory2 {
     *window = _window;
     return S_OK;
   }
-  HRESULT CreateSwapChainForHwnd(IUnknown* device, HWND window, const DXGI_SWAP_CHAIN_DESC1* desc, const void*,
-                                 void*, IDXGISwapChain** out) override {
+  HRESULT CreateSwapChainForHwnd(IUnknown* device, HWND window, const DXGI_SWAP_CHAIN_DESC1* desc, const void*, void*,
+                                 IDXGISwapChain** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
     ref<IDXGIDevice> dxgi;

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "engine/d2d/d2d_path.h"
 #include "engine/win/win_registration.h"
 #include "platform/d2d/pl_d2d.h"
 #include "platform/d2d/pl_d2d_test.h"
@@ -237,6 +238,37 @@ TEST_F(D2DApplication, TheDirect2DSlotMakesTheProcessApplication) {
   a->release();
   EXPECT_EQ(factory->UnregisterFontFileLoader(kept.get()), E_INVALIDARG) << "unregistered at the final release";
   mswin::set_application_factories(nullptr, nullptr);
+}
+
+// Paths and off-screen graphics come from the application's factory.
+TEST_F(D2DApplication, PathsAndPixelGraphicsAreTheBackEnds) {
+  mswin::gfx_backend_mode = 2;
+  tool::handle<d2d::application> a = d2d::application::create();
+  ASSERT_TRUE(a);
+  tool::handle<gool::path> p = a->create_path();
+  ASSERT_TRUE(p);
+  EXPECT_NE(dynamic_cast<d2d::path*>(p.ptr()), nullptr);
+  EXPECT_TRUE(a->supports_filters());
+
+  tool::handle<gool::bitmap> b = new gool::bitmap(gool::sizei(6, 4), true, true);
+  const int ran = a->draw_on_pixels(b, [](gool::graphics* g) {
+    g->fill_rect(gool::argb(255, 0, 0, 255), gool::recti(0, 0, 3, 4));
+  });
+  ASSERT_EQ(ran, 1);
+  const gool::bitmap::pixel_view px = b->pixels();
+  ASSERT_EQ(px.size, gool::sizei(6, 4));
+  EXPECT_EQ(px.ptr[0], gool::argb(255, 0, 0, 255)) << "drawn when the call returns";
+  EXPECT_EQ(px.ptr[2 * 6 + 2], gool::argb(255, 0, 0, 255));
+  EXPECT_NE(px.ptr[2 * 6 + 4], gool::argb(255, 0, 0, 255));
+  EXPECT_EQ(a->draw_on_pixels(nullptr, [](gool::graphics*) {}), 0);
+
+  // A compatible graphics needs a Direct2D context; the view's form a view.
+  tool::handle<gool::graphics> parent = a->create_bitmap_graphics(b, gool::argb::gray());
+  ASSERT_TRUE(parent);
+  tool::handle<gool::bitmap> small = new gool::bitmap(gool::sizei(2, 2), true, true);
+  EXPECT_TRUE(a->create_compatible_graphics(parent, small, false));
+  EXPECT_FALSE(a->create_compatible_graphics(nullptr, small, false));
+  EXPECT_FALSE(a->draw_on_bitmap(nullptr, small, gool::argb::gray()));
 }
 
 } // namespace
