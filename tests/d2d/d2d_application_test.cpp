@@ -261,6 +261,9 @@ TEST_F(D2DApplication, PathsAndPixelGraphicsAreTheBackEnds) {
   EXPECT_EQ(px.ptr[2 * 6 + 2], gool::argb(255, 0, 0, 255));
   EXPECT_NE(px.ptr[2 * 6 + 4], gool::argb(255, 0, 0, 255));
   EXPECT_EQ(a->draw_on_pixels(nullptr, [](gool::graphics*) {}), 0);
+  // 65536 x 65536 x 4 bytes wraps to 0 in 32 bits: counted in 64 and refused.
+  tool::handle<gool::bitmap> huge = new gool::bitmap(gool::sizei(65536, 65536), true, false);
+  EXPECT_EQ(a->draw_on_pixels(huge, [](gool::graphics*) {}), 0);
 
   // A compatible graphics needs a Direct2D context; the view's form a view.
   tool::handle<gool::graphics> parent = a->create_bitmap_graphics(b, gool::argb::gray());
