@@ -20,6 +20,27 @@
 
 namespace platform::d2d {
 
+image_pixels::image_pixels(image_pixels&& o) noexcept : surface(o.surface), x(o.x), y(o.y) { o.surface = nullptr; }
+
+image_pixels& image_pixels::operator=(image_pixels&& o) noexcept {
+  if (this != &o) {
+    reset();
+    surface = o.surface;
+    x = o.x;
+    y = o.y;
+    o.surface = nullptr;
+  }
+  return *this;
+}
+
+image_pixels::~image_pixels() { reset(); }
+
+void image_pixels::reset() {
+  if (surface) cairo_surface_destroy(surface);
+  surface = nullptr;
+  x = y = 0;
+}
+
 namespace {
 
 // Larger outputs are refused, as render_image refuses larger images.
@@ -441,3 +462,10 @@ bool render_effect_output(ID2D1Image* output, image_pixels& out) {
 }
 
 }  // namespace platform::d2d
+
+void ID2D1Effect::SetInputEffect(UINT32 index, ID2D1Effect* effect, BOOL invalidate) {
+  ID2D1Image* output = nullptr;
+  if (effect) effect->GetOutput(&output);
+  SetInput(index, output, invalidate);
+  if (output) output->Release();
+}

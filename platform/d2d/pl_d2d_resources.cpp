@@ -673,24 +673,6 @@ HRESULT device_impl::CreateDeviceContext(D2D1_DEVICE_CONTEXT_OPTIONS, ID2D1Devic
 
 // --- images --------------------------------------------------------------------------------------------------
 
-image_pixels::image_pixels(image_pixels&& o) noexcept : surface(o.surface), x(o.x), y(o.y) { o.surface = nullptr; }
-image_pixels& image_pixels::operator=(image_pixels&& o) noexcept {
-  if (this != &o) {
-    reset();
-    surface = o.surface;
-    x = o.x;
-    y = o.y;
-    o.surface = nullptr;
-  }
-  return *this;
-}
-image_pixels::~image_pixels() { reset(); }
-void image_pixels::reset() {
-  if (surface) cairo_surface_destroy(surface);
-  surface = nullptr;
-  x = y = 0;
-}
-
 bool render_image(ID2D1Image* image, image_pixels& out) {
   out.reset();
   if (!image) return false;
@@ -731,12 +713,6 @@ bool render_image(ID2D1Image* image, image_pixels& out) {
 }
 
 }  // namespace platform::d2d
-
-void ID2D1Effect::SetInputEffect(UINT32 index, ID2D1Effect* effect, BOOL invalidate) {
-  platform::d2d::ref<ID2D1Image> output;
-  if (effect) effect->GetOutput(output.out());
-  SetInput(index, output.get(), invalidate);
-}
 
 void ID2D1DeviceContext::DrawImage(ID2D1Effect* effect, D2D1_POINT_2F offset, D2D1_INTERPOLATION_MODE mode,
                                    D2D1_COMPOSITE_MODE composite) {
