@@ -527,6 +527,23 @@ TEST_F(D2DLayer, OpacityBrushesAndBitmapBrushesPaintByHand) {
   EXPECT_EQ(pixel(1, 0), 0u);
   EXPECT_EQ(pixel(2, 0), 0xFFFF0000u);
   EXPECT_EQ(pixel(4, 0), 0u);
+  // Pushed under a transform, the opacity brush moves with the content.
+  ASSERT_EQ(frame([&] {
+              dc->SetTransform(platform::d2d::translation_matrix(1, 0));
+              const D2D1_LAYER_PARAMETERS p{
+                  platform::d2d::infinite_rect(),   nullptr, D2D1_ANTIALIAS_MODE_PER_PRIMITIVE,
+                  platform::d2d::identity_matrix(), 1.0f,    stripes.get(),
+                  D2D1_LAYER_OPTIONS_NONE};
+              dc->PushLayer(p, layer.get());
+              dc->FillRectangle(D2D1_RECT_F{0, 0, 4, 1}, solid(rgba(1, 0, 0)));
+              dc->PopLayer();
+              dc->SetTransform(platform::d2d::identity_matrix());
+            }),
+            S_OK);
+  EXPECT_EQ(pixel(0, 0), 0u);
+  EXPECT_EQ(pixel(1, 0), 0xFFFF0000u);
+  EXPECT_EQ(pixel(2, 0), 0u);
+  EXPECT_EQ(pixel(3, 0), 0xFFFF0000u);
 }
 
 TEST_F(D2DLayer, AFrameAnswersItsFirstFailureWithTheTagsOfTheFailingCall) {
