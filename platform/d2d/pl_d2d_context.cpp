@@ -736,8 +736,9 @@ void context::PopLayer() {
     cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
     cairo_set_source(cr, mp);
     cairo_paint_with_alpha(cr, m->paint_alpha() * rec.opacity);
+    // The alpha group lines up with the target under the matrix it was
+    // made with, which is still the current one.
     cairo_pattern_t* alpha = cairo_pop_group(cr);
-    cairo_identity_matrix(cr);
     cairo_mask(cr, alpha);
     cairo_pattern_destroy(alpha);
     cairo_pattern_destroy(mp);

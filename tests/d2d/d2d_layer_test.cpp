@@ -55,6 +55,22 @@ class D2DLayer : public ::testing::Test {
     EXPECT_EQ(dc->CreateSolidColorBrush(c, brushes.back().put()), S_OK);
     return brushes.back().get();
   }
+  // A path of two segments meeting at a sharp angle, stroked 4 wide.
+  void stroke_polyline(D2D1_CAP_STYLE cap, D2D1_LINE_JOIN join) {
+    held<ID2D1PathGeometry> path;
+    ASSERT_EQ(factory->CreatePathGeometry(path.put()), S_OK);
+    held<ID2D1GeometrySink> sink;
+    ASSERT_EQ(path->Open(sink.put()), S_OK);
+    sink->BeginFigure({4, 18}, D2D1_FIGURE_BEGIN_HOLLOW);
+    sink->AddLine({14, 4});
+    sink->AddLine({26, 18});
+    sink->EndFigure(D2D1_FIGURE_END_OPEN);
+    ASSERT_EQ(sink->Close(), S_OK);
+    held<ID2D1StrokeStyle> style;
+    const D2D1_STROKE_STYLE_PROPERTIES p{cap, cap, cap, join, 10, D2D1_DASH_STYLE_SOLID, 0};
+    ASSERT_EQ(factory->CreateStrokeStyle(p, nullptr, 0, style.put()), S_OK);
+    dc->DrawGeometry(path.get(), solid(rgba(0, 0, 0)), 4, style.get());
+  }
   // The target's pixels, read back through a bitmap the processor maps.
   std::vector<uint32_t> pixels(ID2D1Bitmap* of = nullptr) {
     ID2D1Bitmap* from = of ? of : target.get();
@@ -105,6 +121,15 @@ std::vector<uint32_t> cairo_picture(const std::function<void(cairo_t*)>& draw) {
     std::memcpy(&out[size_t(y) * W], cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s), W * 4);
   cairo_surface_destroy(s);
   return out;
+}
+
+void polyline(cairo_t* cr) {
+  cairo_move_to(cr, 4, 18);
+  cairo_line_to(cr, 14, 4);
+  cairo_line_to(cr, 26, 18);
+  cairo_set_line_width(cr, 4);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_stroke(cr);
 }
 
 int largest_difference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
@@ -371,6 +396,22 @@ TEST_F(D2DLayer, DrawingCallsMatchCairoDrawnDirectly) {
          cairo_fill(cr);
        },
        0},
+      {"round caps and a round join on a path",
+       [](D2DLayer& t) { t.stroke_polyline(D2D1_CAP_STYLE_ROUND, D2D1_LINE_JOIN_ROUND); },
+       [](cairo_t* cr) {
+         cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+         cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+         polyline(cr);
+       },
+       1},
+      {"square caps and a bevelled join on a path",
+       [](D2DLayer& t) { t.stroke_polyline(D2D1_CAP_STYLE_SQUARE, D2D1_LINE_JOIN_BEVEL); },
+       [](cairo_t* cr) {
+         cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
+         cairo_set_line_join(cr, CAIRO_LINE_JOIN_BEVEL);
+         polyline(cr);
+       },
+       1},
       {"aliased clip of a rotated rectangle keeps its device bounds",
        [](D2DLayer& t) {
          t.dc->SetTransform(D2D1_MATRIX_3X2_F{0, 1, -1, 0, 20, 0});  // a quarter turn, then right by 20
@@ -486,6 +527,23 @@ TEST_F(D2DLayer, OpacityBrushesAndBitmapBrushesPaintByHand) {
   EXPECT_EQ(pixel(1, 0), 0u);
   EXPECT_EQ(pixel(2, 0), 0xFFFF0000u);
   EXPECT_EQ(pixel(4, 0), 0u);
+  // Pushed under a transform, the opacity brush moves with the content.
+  ASSERT_EQ(frame([&] {
+              dc->SetTransform(platform::d2d::translation_matrix(1, 0));
+              const D2D1_LAYER_PARAMETERS p{
+                  platform::d2d::infinite_rect(),   nullptr, D2D1_ANTIALIAS_MODE_PER_PRIMITIVE,
+                  platform::d2d::identity_matrix(), 1.0f,    stripes.get(),
+                  D2D1_LAYER_OPTIONS_NONE};
+              dc->PushLayer(p, layer.get());
+              dc->FillRectangle(D2D1_RECT_F{0, 0, 4, 1}, solid(rgba(1, 0, 0)));
+              dc->PopLayer();
+              dc->SetTransform(platform::d2d::identity_matrix());
+            }),
+            S_OK);
+  EXPECT_EQ(pixel(0, 0), 0u);
+  EXPECT_EQ(pixel(1, 0), 0xFFFF0000u);
+  EXPECT_EQ(pixel(2, 0), 0u);
+  EXPECT_EQ(pixel(3, 0), 0xFFFF0000u);
 }
 
 TEST_F(D2DLayer, AFrameAnswersItsFirstFailureWithTheTagsOfTheFailingCall) {

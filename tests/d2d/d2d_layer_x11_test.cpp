@@ -217,6 +217,29 @@ TEST_F(D2DLayerOnX11, CompositionShowsTheVirtualSurfaceAtCommit) {
   EXPECT_EQ(at(10 + 49, 20 + 29), 0xFF0000ul);
   EXPECT_EQ(at(10 + 50, 20 + 15), 0x000000ul);
   EXPECT_EQ(at(10 + 19, 20 + 15), 0x000000ul);
+  // A child visual draws over its parent at the sum of their offsets.
+  held<IDCompositionVirtualSurface> small;
+  ASSERT_EQ(dcomp->CreateVirtualSurface(10, 10, DXGI_FORMAT_B8G8R8A8_UNORM, DXGI_ALPHA_MODE_IGNORE, small.put()), S_OK);
+  {
+    held<ID2D1DeviceContext> dc;
+    POINT offset{};
+    ASSERT_EQ(small->BeginDraw(nullptr, ID2D1DeviceContext::iid, dc.out(), &offset), S_OK);
+    dc->Clear(D2D1_COLOR_F{0, 1, 0, 1});
+    ASSERT_EQ(small->EndDraw(), S_OK);
+  }
+  held<IDCompositionVisual2> child;
+  ASSERT_EQ(dcomp->CreateVisual(child.put()), S_OK);
+  ASSERT_EQ(child->SetContent(small.get()), S_OK);
+  ASSERT_EQ(child->SetOffsetX(70), S_OK);
+  ASSERT_EQ(visual->AddVisual(child.get(), TRUE, nullptr), S_OK);
+  EXPECT_EQ(visual->AddVisual(visual.get(), TRUE, nullptr), E_INVALIDARG);
+  ASSERT_EQ(dcomp->Commit(), S_OK);
+  EXPECT_EQ(at(10 + 75, 20 + 5), 0x00FF00ul);
+  EXPECT_EQ(at(10 + 25, 20 + 15), 0xFF0000ul);
+  ASSERT_EQ(visual->RemoveVisual(child.get()), S_OK);
+  ASSERT_EQ(dcomp->Commit(), S_OK);
+  EXPECT_EQ(at(10 + 75, 20 + 5), 0x000000ul);
+
   // Grown, the surface keeps what it held.
   ASSERT_EQ(surface->Resize(100, 60), S_OK);
   ASSERT_EQ(dcomp->Commit(), S_OK);
