@@ -601,6 +601,13 @@ TEST_F(D2DLayer, AFrameAnswersItsFirstFailureWithTheTagsOfTheFailingCall) {
        },
        D2DERR_LAYER_ALREADY_IN_USE},
       {"a second BeginDraw", [&] { dc->BeginDraw(); }, D2DERR_WRONG_STATE},
+      {"a transform that is not a number",
+       [&] {
+         dc->SetTransform(D2D1_MATRIX_3X2_F{1, 0, 0, 1, std::nanf(""), 0});
+         dc->FillRectangle(D2D1_RECT_F{0, 0, 4, 4}, solid(rgba(0, 0, 0)));
+         dc->SetTransform(platform::d2d::identity_matrix());
+       },
+       D2DERR_BAD_NUMBER},
       {"text layouts are not drawn here",
        [&] {
          dc->DrawTextLayout({0, 0}, nullptr, solid(rgba(0, 0, 0)), D2D1_DRAW_TEXT_OPTIONS_NONE);
@@ -642,6 +649,21 @@ TEST_F(D2DLayer, ATestEntryFailsTheNextEndDrawOnce) {
     EXPECT_EQ(t1, 42u);
     EXPECT_EQ(frame([] {}), S_OK);
   }
+}
+
+TEST_F(D2DLayer, ASingularTransformDrawsNothingAndSpoilsNothing) {
+  ASSERT_EQ(frame([&] {
+              dc->SetTransform(D2D1_MATRIX_3X2_F{0, 0, 0, 0, 5, 5});
+              dc->FillRectangle(D2D1_RECT_F{0, 0, 100, 100}, solid(rgba(1, 0, 0)));
+              dc->PushAxisAlignedClip(D2D1_RECT_F{0, 0, 100, 100}, D2D1_ANTIALIAS_MODE_ALIASED);
+              dc->DrawLine({0, 0}, {10, 10}, solid(rgba(1, 0, 0)), 2, nullptr);
+              dc->PopAxisAlignedClip();
+              dc->SetTransform(platform::d2d::identity_matrix());
+              dc->FillRectangle(D2D1_RECT_F{1, 1, 2, 2}, solid(rgba(0, 0, 1)));
+            }),
+            S_OK);
+  EXPECT_EQ(pixel(5, 5), 0u);
+  EXPECT_EQ(pixel(1, 1), 0xFF0000FFu);
 }
 
 TEST_F(D2DLayer, DrawingStateBlocksCarryTransformTagsAndModes) {
