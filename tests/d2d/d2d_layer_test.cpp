@@ -412,6 +412,28 @@ TEST_F(D2DLayer, DrawingCallsMatchCairoDrawnDirectly) {
          polyline(cr);
        },
        1},
+      {"a hairline is one pixel whatever the transform",
+       [](D2DLayer& t) {
+         held<ID2D1StrokeStyle1> style;
+         const D2D1_STROKE_STYLE_PROPERTIES1 p{D2D1_CAP_STYLE_FLAT,
+                                               D2D1_CAP_STYLE_FLAT,
+                                               D2D1_CAP_STYLE_FLAT,
+                                               D2D1_LINE_JOIN_MITER,
+                                               4,
+                                               D2D1_DASH_STYLE_SOLID,
+                                               0,
+                                               D2D1_STROKE_TRANSFORM_TYPE_HAIRLINE};
+         ASSERT_EQ(t.factory->CreateStrokeStyle(p, nullptr, 0, style.put()), S_OK);
+         t.dc->SetTransform(D2D1_MATRIX_3X2_F{4, 0, 0, 4, 0, 0});
+         t.dc->DrawLine({1, 2.125f}, {7, 2.125f}, t.solid(rgba(0, 0, 0)), 3, style.get());
+         t.dc->SetTransform(platform::d2d::identity_matrix());
+       },
+       [](cairo_t* cr) {
+         cairo_set_source_rgb(cr, 0, 0, 0);
+         cairo_rectangle(cr, 4, 8, 24, 1);
+         cairo_fill(cr);
+       },
+       0},
       {"aliased clip of a rotated rectangle keeps its device bounds",
        [](D2DLayer& t) {
          t.dc->SetTransform(D2D1_MATRIX_3X2_F{0, 1, -1, 0, 20, 0});  // a quarter turn, then right by 20
@@ -783,6 +805,48 @@ TEST_F(D2DLayer, CompatibleTargetsShareTheDeviceAndHandOverTheirBitmap) {
   ASSERT_EQ(frame([&] { dc->DrawBitmap(drawn.get(), D2D1_RECT_F{10, 0, 15, 4}, 0.5f); }), S_OK);
   EXPECT_EQ(pixel(11, 1), 0x80800000u);
   EXPECT_EQ(pixel(10, 0), 0u);
+}
+
+TEST_F(D2DLayer, CompatibleTargetSizesFollowTheParentsDpi) {
+  struct row {
+    const char* name;
+    FLOAT dpi;
+    const D2D1_SIZE_F* size;
+    const D2D1_SIZE_U* pixels;
+    HRESULT want;
+    UINT32 w, h;
+    FLOAT want_dpi;
+  };
+  const D2D1_SIZE_F ten_by_five{10, 5}, fractional{2.5f, 1.2f}, huge{20000, 1}, negative{-1, 4};
+  const D2D1_SIZE_U seven_by_three{7, 3}, twenty_by_ten{20, 10};
+  const row rows[] = {
+      {"DIPs at 96", 96, &ten_by_five, nullptr, S_OK, 10, 5, 96},
+      {"DIPs at 192", 192, &ten_by_five, nullptr, S_OK, 20, 10, 192},
+      {"partial pixels are whole ones", 96, &fractional, nullptr, S_OK, 3, 2, 96},
+      {"pixels alone", 96, nullptr, &seven_by_three, S_OK, 7, 3, 96},
+      {"both: the DPI that makes them agree", 96, &ten_by_five, &twenty_by_ten, S_OK, 20, 10, 192},
+      {"nothing: the parent's size", 96, nullptr, nullptr, S_OK, W, H, 96},
+      {"past the largest side", 96, &huge, nullptr, D2DERR_MAX_TEXTURE_SIZE_EXCEEDED, 0, 0, 0},
+      {"a negative size", 96, &negative, nullptr, E_INVALIDARG, 0, 0, 0},
+  };
+  for (const row& r : rows) {
+    dc->SetDpi(r.dpi, r.dpi);
+    held<ID2D1BitmapRenderTarget> c;
+    EXPECT_EQ(dc->CreateCompatibleRenderTarget(r.size, r.pixels, nullptr, D2D1_COMPATIBLE_RENDER_TARGET_OPTIONS_NONE,
+                                               c.put()),
+              r.want)
+        << r.name;
+    if (r.want != S_OK) {
+      EXPECT_EQ(c.get(), nullptr) << r.name;
+      continue;
+    }
+    EXPECT_EQ(c->GetPixelSize().width, r.w) << r.name;
+    EXPECT_EQ(c->GetPixelSize().height, r.h) << r.name;
+    FLOAT dx = 0, dy = 0;
+    c->GetDpi(&dx, &dy);
+    EXPECT_EQ(dx, r.want_dpi) << r.name;
+  }
+  dc->SetDpi(96, 96);
 }
 
 TEST_F(D2DLayer, GdiInteropHandsOutTheTargetsPixelsAndTakesThemBack) {
