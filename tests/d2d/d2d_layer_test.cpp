@@ -747,6 +747,59 @@ TEST_F(D2DLayer, BitmapsCopyAndMapWithinTheirBounds) {
   EXPECT_EQ(dc->EndDraw(), D2DERR_INVALID_TARGET);
 }
 
+TEST_F(D2DLayer, SharedBitmapsAndSurfacesSeeTheSamePixels) {
+  // The target's DXGI surface, a bitmap over it and a render target over it
+  // are one set of pixels.
+  held<IDXGISurface> surface;
+  ASSERT_EQ(target->GetSurface(surface.put()), S_OK);
+  DXGI_SURFACE_DESC desc{};
+  ASSERT_EQ(surface->GetDesc(&desc), S_OK);
+  EXPECT_EQ(desc.Width, UINT(W));
+  held<ID2D1Bitmap1> over;
+  ASSERT_EQ(dc->CreateBitmapFromDxgiSurface(surface.get(), nullptr, over.put()), S_OK);
+  held<ID2D1Bitmap> shared;
+  ASSERT_EQ(dc->CreateSharedBitmap(ID2D1Bitmap::iid, target.get(), nullptr, shared.put()), S_OK);
+  held<ID2D1RenderTarget> surface_target;
+  const D2D1_RENDER_TARGET_PROPERTIES p{D2D1_RENDER_TARGET_TYPE_DEFAULT,
+                                        {DXGI_FORMAT_UNKNOWN, D2D1_ALPHA_MODE_PREMULTIPLIED},
+                                        96,
+                                        96,
+                                        D2D1_RENDER_TARGET_USAGE_NONE,
+                                        D2D1_FEATURE_LEVEL_DEFAULT};
+  ASSERT_EQ(factory->CreateDxgiSurfaceRenderTarget(surface.get(), p, surface_target.put()), S_OK);
+  held<ID2D1SolidColorBrush> red;
+  ASSERT_EQ(surface_target->CreateSolidColorBrush(rgba(1, 0, 0), red.put()), S_OK);
+  surface_target->BeginDraw();
+  surface_target->Clear(rgba(0, 0, 0, 0));
+  surface_target->FillRectangle(D2D1_RECT_F{3, 4, 5, 6}, red.get());
+  ASSERT_EQ(surface_target->EndDraw(), S_OK);
+  EXPECT_EQ(pixel(3, 4), 0xFFFF0000u);
+  EXPECT_EQ(pixels(shared.get())[4 * W + 4], 0xFFFF0000u);
+  DXGI_MAPPED_RECT mapped{};
+  ASSERT_EQ(surface->Map(&mapped, DXGI_MAP_READ), S_OK);
+  EXPECT_EQ(reinterpret_cast<uint32_t*>(mapped.pBits + 5 * mapped.Pitch)[4], 0xFFFF0000u);
+  EXPECT_EQ(surface->Map(&mapped, DXGI_MAP_READ), DXGI_ERROR_INVALID_CALL);
+  ASSERT_EQ(surface->Unmap(), S_OK);
+  // Copies out of a render target's pixels; switching the target inside a
+  // frame: the drawing goes on on the new one.
+  held<ID2D1Bitmap1> second;
+  const D2D1_BITMAP_PROPERTIES1 props{
+      {DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED}, 96, 96, D2D1_BITMAP_OPTIONS_TARGET, nullptr};
+  ASSERT_EQ(dc->CreateBitmap({W, H}, nullptr, 0, props, second.put()), S_OK);
+  const D2D1_RECT_U from{3, 4, 5, 6};
+  ASSERT_EQ(second->CopyFromRenderTarget(nullptr, surface_target.get(), &from), S_OK);
+  EXPECT_EQ(pixels(second.get())[0], 0xFFFF0000u);
+  // A surface bitmap made only as a target is not drawn.
+  ASSERT_EQ(frame([&] { dc->DrawBitmap(over.get(), D2D1_RECT_F{0, 0, 4, 4}); }), D2DERR_INVALID_CALL);
+  dc->BeginDraw();
+  dc->SetTarget(second.get());
+  dc->FillRectangle(D2D1_RECT_F{10, 10, 11, 11}, solid(rgba(0, 1, 0)));
+  dc->SetTarget(target.get());
+  ASSERT_EQ(dc->EndDraw(), S_OK);
+  EXPECT_EQ(pixels(second.get())[10 * W + 10], 0xFF00FF00u);
+  EXPECT_EQ(pixel(10, 10), 0u);
+}
+
 TEST_F(D2DLayer, CommandListsReplayAtAnyScaleAndGiveTheirPixels) {
   held<ID2D1CommandList> list;
   ASSERT_EQ(dc->CreateCommandList(list.put()), S_OK);
