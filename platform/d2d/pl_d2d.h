@@ -249,7 +249,8 @@ struct ID2D1RenderTarget : ID2D1Resource {
   // D2DERR_UNSUPPORTED_PIXEL_FORMAT.
   virtual HRESULT CreateBitmap(D2D1_SIZE_U size, const void* src_data, UINT32 pitch,
                                const D2D1_BITMAP_PROPERTIES* properties, ID2D1Bitmap** bitmap) = 0;
-  // A bitmap sharing another's pixels (the same factory's bitmap only).
+  // A bitmap sharing the pixels of another bitmap of the same factory
+  // (riid ID2D1Bitmap) or of a DXGI surface (riid IDXGISurface).
   virtual HRESULT CreateSharedBitmap(REFIID riid, void* data, const D2D1_BITMAP_PROPERTIES* properties,
                                      ID2D1Bitmap** bitmap) = 0;
   virtual HRESULT CreateBitmapBrush(ID2D1Bitmap* bitmap, const D2D1_BITMAP_BRUSH_PROPERTIES* bitmap_properties,
@@ -527,7 +528,10 @@ struct ID2D1Factory : IUnknown {
                                             ID2D1TransformedGeometry** geometry) = 0;
   virtual HRESULT CreatePathGeometry(ID2D1PathGeometry** geometry) = 0;
   // Dashes only with D2D1_DASH_STYLE_CUSTOM (E_INVALIDARG otherwise, and
-  // for a custom style without dashes or with a negative length).
+  // for a custom style without dashes or with a negative length). The
+  // triangle cap is not served (E_INVALIDARG). Drawn by cairo, an outline
+  // has one cap for every end (the dash cap when it dashes, else the start
+  // cap) and a miter past its limit is bevelled.
   virtual HRESULT CreateStrokeStyle(const D2D1_STROKE_STYLE_PROPERTIES* properties, const FLOAT* dashes, UINT32 count,
                                     ID2D1StrokeStyle** style) = 0;
   virtual HRESULT CreateDrawingStateBlock(const D2D1_DRAWING_STATE_DESCRIPTION* description,
