@@ -159,7 +159,8 @@ struct ID2D1RadialGradientBrush : ID2D1Brush {
 };
 
 // Paints a bitmap, its pixel (0, 0) at the brush space's origin, extended
-// by the modes past its edges.
+// by the modes past its edges (one mode for both directions: when either is
+// CLAMP, both clamp).
 struct ID2D1BitmapBrush : ID2D1Brush {
   static constexpr GUID iid = {0x06c2a009, 0x2c88, 0x47d2, {0x9b, 0xfb, 0xb4, 0xc9, 0x0c, 0xc9, 0x0b, 0x1e}};
   virtual void SetExtendModeX(D2D1_EXTEND_MODE mode) = 0;
@@ -257,6 +258,8 @@ struct ID2D1RenderTarget : ID2D1Resource {
                                     const D2D1_BRUSH_PROPERTIES* brush_properties, ID2D1BitmapBrush** brush) = 0;
   virtual HRESULT CreateSolidColorBrush(const D2D1_COLOR_F* color, const D2D1_BRUSH_PROPERTIES* properties,
                                         ID2D1SolidColorBrush** brush) = 0;
+  // Colours are interpolated as stored (the 2.2 gamma); D2D1_GAMMA_1_0 is
+  // kept and answered, not applied. E_INVALIDARG without stops.
   virtual HRESULT CreateGradientStopCollection(const D2D1_GRADIENT_STOP* stops, UINT32 count, D2D1_GAMMA gamma,
                                                D2D1_EXTEND_MODE extend, ID2D1GradientStopCollection** out) = 0;
   virtual HRESULT CreateLinearGradientBrush(const D2D1_LINEAR_GRADIENT_BRUSH_PROPERTIES* gradient,
