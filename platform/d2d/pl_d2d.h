@@ -317,6 +317,8 @@ struct ID2D1RenderTarget : ID2D1Resource {
   // Tags name the drawing call a failure is answered for (EndDraw, Flush).
   virtual void SetTags(D2D1_TAG tag1, D2D1_TAG tag2) = 0;
   virtual void GetTags(D2D1_TAG* tag1, D2D1_TAG* tag2) = 0;
+  // A layer's content starts transparent (its options are kept, not
+  // applied); a null layer is one of the target's own.
   virtual void PushLayer(const D2D1_LAYER_PARAMETERS* parameters, ID2D1Layer* layer) = 0;
   virtual void PopLayer() = 0;
   // Answers the failure remembered so far (and its tags), as EndDraw.
