@@ -208,4 +208,4 @@ IDWriteFontCollection* system_font_collection();
 // application::create (null when it cannot be made).
 mswin::application* application_factory();
 
-} // namespace d2d
+}  // namespace d2d

@@ -233,8 +233,8 @@ struct IDWriteFontFamily : IDWriteFontList {
   // italic), then weight (from 400 to 500: heavier ones up to 500, then
   // lighter ones downwards, then heavier; below 400 lighter first, above
   // 500 heavier first). The earliest listed font wins a tie.
-  virtual HRESULT GetFirstMatchingFont(DWRITE_FONT_WEIGHT weight, DWRITE_FONT_STRETCH stretch,
-                                       DWRITE_FONT_STYLE style, IDWriteFont** font) = 0;
+  virtual HRESULT GetFirstMatchingFont(DWRITE_FONT_WEIGHT weight, DWRITE_FONT_STRETCH stretch, DWRITE_FONT_STYLE style,
+                                       IDWriteFont** font) = 0;
 };
 
 struct IDWriteFont : IUnknown {

@@ -251,9 +251,8 @@ TEST_F(D2DApplication, PathsAndPixelGraphicsAreTheBackEnds) {
   EXPECT_TRUE(a->supports_filters());
 
   tool::handle<gool::bitmap> b = new gool::bitmap(gool::sizei(6, 4), true, true);
-  const int ran = a->draw_on_pixels(b, [](gool::graphics* g) {
-    g->fill_rect(gool::argb(255, 0, 0, 255), gool::recti(0, 0, 3, 4));
-  });
+  const int ran = a->draw_on_pixels(
+      b, [](gool::graphics* g) { g->fill_rect(gool::argb(255, 0, 0, 255), gool::recti(0, 0, 3, 4)); });
   ASSERT_EQ(ran, 1);
   const gool::bitmap::pixel_view px = b->pixels();
   ASSERT_EQ(px.size, gool::sizei(6, 4));
@@ -274,4 +273,4 @@ TEST_F(D2DApplication, PathsAndPixelGraphicsAreTheBackEnds) {
   EXPECT_FALSE(a->draw_on_bitmap(nullptr, small, gool::argb::gray()));
 }
 
-} // namespace
+}  // namespace

@@ -255,7 +255,7 @@ TEST(DWriteSystemCollection, CharactersAndRangesComeFromTheCharset) {
     uint32_t cp;
     bool has;
   } rows[] = {
-      {u"DejaVu Sans", 'A', true},     {u"DejaVu Sans", 0x4E00, false},      {u"Noto Sans CJK SC", 0x4E00, true},
+      {u"DejaVu Sans", 'A', true},       {u"DejaVu Sans", 0x4E00, false},     {u"Noto Sans CJK SC", 0x4E00, true},
       {u"DejaVu Sans", 0x10FFFF, false}, {u"Noto Sans Hebrew", 0x05D0, true}, {u"Noto Sans Hebrew", 0x4E00, false},
   };
   for (const row& r : rows) {
@@ -265,8 +265,8 @@ TEST(DWriteSystemCollection, CharactersAndRangesComeFromTheCharset) {
       continue;
     }
     holder<IDWriteFont> font;
-    ASSERT_EQ(fam->GetFirstMatchingFont(DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STRETCH_NORMAL,
-                                        DWRITE_FONT_STYLE_NORMAL, font.out()),
+    ASSERT_EQ(fam->GetFirstMatchingFont(DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STRETCH_NORMAL, DWRITE_FONT_STYLE_NORMAL,
+                                        font.out()),
               S_OK);
     BOOL has = !r.has;
     ASSERT_EQ(font->HasCharacter(r.cp, &has), S_OK);
@@ -331,8 +331,8 @@ TEST(DWriteFontFace, MetricsAndGlyphsAgreeWithHarfBuzz) {
     }
     hb_oracle hb(file);
     holder<IDWriteFont> font;
-    ASSERT_EQ(fam->GetFirstMatchingFont(DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STRETCH_NORMAL,
-                                        DWRITE_FONT_STYLE_NORMAL, font.out()),
+    ASSERT_EQ(fam->GetFirstMatchingFont(DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STRETCH_NORMAL, DWRITE_FONT_STYLE_NORMAL,
+                                        font.out()),
               S_OK);
     DWRITE_FONT_METRICS m{};
     font->GetMetrics(&m);
@@ -474,9 +474,12 @@ TEST(DWriteFontFace, GlyphRunOutlinesPlaceEachGlyph) {
     EXPECT_NEAR(only_h.top, -eh.y_bearing, 1.0f);
     EXPECT_NEAR(only_h.bottom, -(eh.y_bearing + eh.height), 1.0f);
     // The second glyph's box lies at its origin, raised by its offset.
-    EXPECT_NEAR(both.bottom, std::max(float(-(eh.y_bearing + eh.height)), float(-(eo.y_bearing + eo.height)) - 20.0f), 1.0f);
-    if (!r.rtl) EXPECT_NEAR(both.right, r.o_origin + eo.x_bearing + eo.width, 1.0f);
-    else EXPECT_NEAR(both.left, r.o_origin + eo.x_bearing, 1.0f);
+    EXPECT_NEAR(both.bottom, std::max(float(-(eh.y_bearing + eh.height)), float(-(eo.y_bearing + eo.height)) - 20.0f),
+                1.0f);
+    if (!r.rtl)
+      EXPECT_NEAR(both.right, r.o_origin + eo.x_bearing + eo.width, 1.0f);
+    else
+      EXPECT_NEAR(both.left, r.o_origin + eo.x_bearing, 1.0f);
   }
   // Without advances the design advance moves the pen; the em size scales.
   recording_sink scaled;
@@ -671,8 +674,8 @@ TEST(DWriteCustomCollection, LoadersServeTheFilesOfAKey) {
     EXPECT_EQ(family_name(fam.p), u"DejaVu Sans");
     EXPECT_EQ(fam->GetFontCount(), 2u);
     holder<IDWriteFont> heavy;
-    ASSERT_EQ(fam->GetFirstMatchingFont(DWRITE_FONT_WEIGHT_BOLD, DWRITE_FONT_STRETCH_NORMAL,
-                                        DWRITE_FONT_STYLE_NORMAL, heavy.out()),
+    ASSERT_EQ(fam->GetFirstMatchingFont(DWRITE_FONT_WEIGHT_BOLD, DWRITE_FONT_STRETCH_NORMAL, DWRITE_FONT_STYLE_NORMAL,
+                                        heavy.out()),
               S_OK);
     EXPECT_EQ(heavy->GetWeight(), DWRITE_FONT_WEIGHT_BOLD) << "from the file's own OS/2 table";
     BOOL has = FALSE;
@@ -727,4 +730,4 @@ TEST(DWriteCustomCollection, LoadersServeTheFilesOfAKey) {
   EXPECT_EQ(files.c.streams_alive, 0);
 }
 
-} // namespace
+}  // namespace

@@ -202,7 +202,8 @@ class D2DFonts : public ::testing::Test {
   // the family of the search's base font.
   void install(std::vector<family_def> defs) {
     bool has_system = false;
-    for (const family_def& d : defs) has_system |= narrow(tool::ustring(tool::make_slice(d.name.c_str()))) == system_face;
+    for (const family_def& d : defs)
+      has_system |= narrow(tool::ustring(tool::make_slice(d.name.c_str()))) == system_face;
     if (!has_system) {
       const tool::ustring s = a->system_face_name();
       defs.push_back(fam(std::u16string(s.c_str(), size_t(s.length())).c_str(), latin()));
@@ -241,7 +242,9 @@ TEST_F(D2DFonts, ResolutionWalksTheListToAnInstalledFamily) {
     std::string want;  // "*" for the system face
     const char* why;
   } rows[] = {
-      {{u"DejaVu Sans", u"Liberation Sans"}, u"No Such, SANS-SERIF", "dejavu sans",
+      {{u"DejaVu Sans", u"Liberation Sans"},
+       u"No Such, SANS-SERIF",
+       "dejavu sans",
        "capital generic names; the replacement's first installed family"},
       {{u"Liberation Sans"}, u"No Such, SANS-SERIF", "liberation sans", "the replacement's second"},
       {{}, u"No Such, sans-serif", "*", "no replacement installed: the system font"},
@@ -416,4 +419,4 @@ TEST_F(D2DFonts, EnumerationOffersEnglishNamesWhileAccepted) {
   EXPECT_EQ(offered, (std::vector<std::string>{"Alpha"}));
 }
 
-} // namespace
+}  // namespace
