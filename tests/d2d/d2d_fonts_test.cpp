@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "engine/d2d/d2d_application.h"
+#include "engine/gool/gool_resolution.h"
 #include "engine/tool/tl_ustring.h"
 #include "tests/support/report_recorder.h"
 
@@ -417,6 +419,41 @@ TEST_F(D2DFonts, EnumerationOffersEnglishNamesWhileAccepted) {
     return false;
   });
   EXPECT_EQ(offered, (std::vector<std::string>{"Alpha"}));
+}
+
+// The system's own collection: a font's glyphs and sizes come from its
+// face, design-measured or, in mode 0, GDI-compatible at the screen's
+// pixels per DIP (whole pixels).
+TEST_F(D2DFonts, GlyphsAndSizesOfAnInstalledFont) {
+  ASSERT_EQ(a->dwrite_factory->GetSystemFontCollection(&a->system_fonts, FALSE), S_OK);
+  tool::handle<d2d::font> design = a->make_font(w(u"DejaVu Sans"), 15, 400, false, 1);
+  tool::handle<d2d::font> gdi = a->make_font(w(u"DejaVu Sans"), 15, 400, false, 0);
+  ASSERT_TRUE(design && gdi);
+  ASSERT_NE(design.ptr(), gdi.ptr()) << "the mode is part of the identity";
+  const uint16_t g = design->glyph_index('m');
+  ASSERT_NE(g, 0);
+  EXPECT_EQ(gdi->glyph_index('m'), g);
+  EXPECT_EQ(design->glyph_index(0x4E00), 0) << "DejaVu Sans has no Han";
+  EXPECT_FALSE(design->has_glyph(0x4E00));
+  DWRITE_FONT_METRICS fm{};
+  design->dwrite_font()->GetMetrics(&fm);
+  DWRITE_GLYPH_METRICS gm{};
+  const UINT16 glyph = g;
+  ASSERT_EQ(design->font_face()->GetDesignGlyphMetrics(&glyph, 1, &gm, FALSE), S_OK);
+  float width = 0, height = 0;
+  ASSERT_TRUE(design->glyph_size(g, width, height));
+  EXPECT_FLOAT_EQ(width, gm.advanceWidth * 15.0f / fm.designUnitsPerEm);
+  EXPECT_FLOAT_EQ(height, (fm.ascent + fm.descent) * 15.0f / fm.designUnitsPerEm);
+  float gdi_width = 0;
+  ASSERT_TRUE(gdi->glyph_size(g, gdi_width, height));
+  const float ppd = gool::default_resolution_provider().to_pixels(1.0f, 1.0f).y;
+  EXPECT_NEAR(gdi_width * ppd, std::round(gdi_width * ppd), 0.02f) << "whole pixels";
+  EXPECT_NEAR(gdi_width, width, 1.0f);
+  // The metrics of the set-up font: the ascent truncated, the line height
+  // rounded.
+  const float scale = 15.0f / fm.designUnitsPerEm;
+  EXPECT_EQ(design->ascent, int(fm.ascent * scale));
+  EXPECT_EQ(design->ascent + design->descent, int((fm.ascent + fm.descent) * scale + 0.5f));
 }
 
 }  // namespace
