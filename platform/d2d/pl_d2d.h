@@ -20,10 +20,13 @@
 //   (a call outside BeginDraw, a resource of another factory, a bad number)
 //   is remembered with the tags of the call and answered by EndDraw, which
 //   hands out those tags; the first failure of a frame wins.
-// - EndDraw also answers D2DERR_POP_CALL_DID_NOT_MATCH_PUSH (or
-//   PUSH_POP_UNBALANCED) for layers and clips left pushed, which it pops.
-// - A window render target presents at EndDraw: its drawing is copied onto
-//   the window's surface (platform::window_surface).
+// - A pop of the wrong kind (a layer popped as a clip) is a
+//   D2DERR_POP_CALL_DID_NOT_MATCH_PUSH failure; layers and clips left
+//   pushed are popped by EndDraw, which answers D2DERR_PUSH_POP_UNBALANCED
+//   with the tags current then.
+// - A window render target presents at an EndDraw that answers S_OK: its
+//   drawing is copied onto the window's surface (platform::window_surface);
+//   a failed frame shows nothing of itself.
 // - The transform maps user space to device-independent pixels; DPI then
 //   scales to pixels (96 = 1:1).
 // - Clips: PushAxisAlignedClip clips to the rectangle's device-space bounds
@@ -289,7 +292,8 @@ struct ID2D1RenderTarget : ID2D1Resource {
   // it (source in the bitmap's DIPs).
   virtual void DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* dest, FLOAT opacity,
                           D2D1_BITMAP_INTERPOLATION_MODE mode, const D2D1_RECT_F* src) = 0;
-  // Text goes through the DirectWrite area's faces (platform/d2d/pl_dwrite.h).
+  // Text is not drawn by these targets: each call is a
+  // D2DERR_UNSUPPORTED_OPERATION failure of its frame.
   virtual void DrawText(const WCHAR* text, UINT32 length, IDWriteTextFormat* format, const D2D1_RECT_F* layout_rect,
                         ID2D1Brush* brush, D2D1_DRAW_TEXT_OPTIONS options, DWRITE_MEASURING_MODE mode) = 0;
   virtual void DrawTextLayout(D2D1_POINT_2F origin, IDWriteTextLayout* layout, ID2D1Brush* brush,
@@ -456,8 +460,12 @@ struct ID2D1DeviceContext : ID2D1RenderTarget {
   virtual HRESULT GetImageWorldBounds(ID2D1Image* image, D2D1_RECT_F* bounds) = 0;
   virtual void GetDevice(ID2D1Device** device) = 0;
   // A target bitmap (made with D2D1_BITMAP_OPTIONS_TARGET) or a command list
-  // that is not closed; null leaves the context without a target (drawing
-  // is then a D2DERR_INVALID_TARGET failure of the frame).
+  // that is not closed nor another context's target (anything else is a
+  // D2DERR_INVALID_TARGET failure, the target unchanged); null leaves the
+  // context without a target (drawing is then a D2DERR_INVALID_TARGET
+  // failure of the frame). Inside a frame the drawing goes on on the new
+  // target; with a layer or clip pushed the call is a
+  // D2DERR_RENDER_TARGET_HAS_LAYER_OR_CLIPRECT failure.
   virtual void SetTarget(ID2D1Image* image) = 0;
   virtual void GetTarget(ID2D1Image** image) = 0;
   virtual void SetPrimitiveBlend(D2D1_PRIMITIVE_BLEND blend) = 0;

@@ -108,6 +108,10 @@ context::context(factory_impl* f, device_impl* device, const D2D1_RENDER_TARGET_
 
 context::~context() {
   if (_cr) cairo_destroy(_cr);
+  // A frame left open still gives its bitmap back to be drawn elsewhere.
+  if (auto* b = dynamic_cast<bitmap_impl*>(_target.get()); b && _frame_open) b->drawing_target = false;
+  for (push_rec& p : _pushes)
+    if (p.layer) p.layer->in_use = false;
   if (_gdi_own_dc) {
     SelectObject(_gdi_own_dc, _gdi_old);
     DeleteObject(_gdi_bitmap);
@@ -555,7 +559,8 @@ void context::DrawImage(ID2D1Image* image, const D2D1_POINT_2F* offset, const D2
 
 void context::DrawText(const WCHAR*, UINT32, IDWriteTextFormat*, const D2D1_RECT_F*, ID2D1Brush*,
                        D2D1_DRAW_TEXT_OPTIONS, DWRITE_MEASURING_MODE) {
-  // Text formats and layouts are not served here: the frame says so.
+  // Text formats, layouts and glyph runs are not drawn here: the frame
+  // says so.
   fail(D2DERR_UNSUPPORTED_OPERATION);
 }
 
@@ -563,14 +568,8 @@ void context::DrawTextLayout(D2D1_POINT_2F, IDWriteTextLayout*, ID2D1Brush*, D2D
   fail(D2DERR_UNSUPPORTED_OPERATION);
 }
 
-void context::DrawGlyphRun(D2D1_POINT_2F baseline_origin, const DWRITE_GLYPH_RUN* run, ID2D1Brush* brush,
-                           DWRITE_MEASURING_MODE) {
-  if (!run) return fail(E_INVALIDARG);
-  cairo_t* cr = ready({brush});
-  if (!cr) return;
-  if (!append_glyph_run(run, baseline_origin, cr)) return fail(D2DERR_UNSUPPORTED_OPERATION);
-  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-  fill_current(cr, brush);
+void context::DrawGlyphRun(D2D1_POINT_2F, const DWRITE_GLYPH_RUN*, ID2D1Brush*, DWRITE_MEASURING_MODE) {
+  fail(D2DERR_UNSUPPORTED_OPERATION);
 }
 
 // --- state ---------------------------------------------------------------------------------------------------
@@ -737,8 +736,9 @@ void context::PopLayer() {
     cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
     cairo_set_source(cr, mp);
     cairo_paint_with_alpha(cr, m->paint_alpha() * rec.opacity);
+    // The alpha group lines up with the target under the matrix it was
+    // made with, which is still the current one.
     cairo_pattern_t* alpha = cairo_pop_group(cr);
-    cairo_identity_matrix(cr);
     cairo_mask(cr, alpha);
     cairo_pattern_destroy(alpha);
     cairo_pattern_destroy(mp);

@@ -13,6 +13,26 @@
 
 namespace platform::d2d {
 
+bool show_on_window(HWND window, cairo_surface_t* pixels) {
+  cairo_surface_t* to = platform::window_surface(window);
+  if (!to) return false;
+  cairo_t* cr = cairo_create(to);
+  if (pixels) {
+    // Only the pixels' own area changes: a target smaller than the window
+    // leaves the rest as it was.
+    cairo_rectangle(cr, 0, 0, cairo_image_surface_get_width(pixels), cairo_image_surface_get_height(pixels));
+    cairo_clip(cr);
+    cairo_set_source_surface(cr, pixels, 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+  }
+  cairo_destroy(cr);
+  cairo_surface_flush(to);
+  // The picture must reach the server now, not with the next request.
+  if (cairo_surface_get_type(to) == CAIRO_SURFACE_TYPE_XLIB) XFlush(cairo_xlib_surface_get_display(to));
+  return true;
+}
+
 // --- test entries --------------------------------------------------------------------------------------------
 
 namespace {
@@ -85,16 +105,7 @@ class hwnd_target final : public own_bitmap_target<ID2D1HwndRenderTarget> {
 
  protected:
   void present() override {
-    bitmap_impl* b = bitmap();
-    cairo_surface_t* to = platform::window_surface(_window);
-    if (!b || !to) return;
-    cairo_t* cr = cairo_create(to);
-    cairo_set_source_surface(cr, b->surface(), 0, 0);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(to);
-    if (cairo_surface_get_type(to) == CAIRO_SURFACE_TYPE_XLIB) XFlush(cairo_xlib_surface_get_display(to));
+    if (bitmap_impl* b = bitmap()) show_on_window(_window, b->surface());
   }
 
  private:

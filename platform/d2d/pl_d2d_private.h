@@ -317,10 +317,10 @@ class device_impl final : public resource_base, public ID2D1Device {
 HRESULT make_compatible_target(context* parent, const D2D1_SIZE_F* desired_size, const D2D1_SIZE_U* desired_pixel_size,
                                const D2D1_PIXEL_FORMAT* desired_format, D2D1_COMPATIBLE_RENDER_TARGET_OPTIONS options,
                                ID2D1BitmapRenderTarget** target);
-// A glyph run's outlines as a cairo path at the baseline origin (the
-// DirectWrite area's faces write them); false for a run this layer cannot
-// draw.
-bool append_glyph_run(const DWRITE_GLYPH_RUN* run, D2D1_POINT_2F origin, cairo_t* cr);
+// Copies the pixels onto the window's client area from its origin (the
+// rest of the area unchanged) and sends them to the server; false for a
+// window without a surface.
+bool show_on_window(HWND window, cairo_surface_t* pixels);
 
 // --- test entries -------------------------------------------------------------------------------------------
 namespace test_state {

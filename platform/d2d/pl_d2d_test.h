@@ -14,8 +14,8 @@
 //   fail_next_end_draw     the next EndDraw of any target answers the code
 //                          (D2DERR_RECREATE_TARGET for a lost device,
 //                          DXGI_ERROR_DEVICE_REMOVED for a failing device)
-//                          with the tags of its frame's last drawing call,
-//                          drawing nothing of that frame; once
+//                          with the tags current then, and a window target
+//                          does not present that frame; once
 #pragma once
 
 #include "platform/base/pl_types.h"

@@ -3,9 +3,6 @@
 // windows at Commit.
 #include "platform/d2d/pl_dcomp.h"
 
-#include <X11/Xlib.h>
-#include <cairo-xlib.h>
-
 #include <algorithm>
 #include <mutex>
 #include <vector>
@@ -162,17 +159,18 @@ class target final : public counted, public IDCompositionTarget {
     return S_OK;
   }
   HWND window() const { return _window; }
+  // The committed tree becomes the window's whole picture.
   void show() const {
-    cairo_surface_t* to = platform::window_surface(_window);
-    if (!to) return;
-    cairo_t* cr = cairo_create(to);
-    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-    cairo_paint(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    RECT r{};
+    GetClientRect(_window, &r);
+    const int w = std::clamp(int(r.right - r.left), 1, int(max_bitmap_side));
+    const int h = std::clamp(int(r.bottom - r.top), 1, int(max_bitmap_side));
+    cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(picture);
     if (_root) _root->paint(cr, 0, 0);
     cairo_destroy(cr);
-    cairo_surface_flush(to);
-    if (cairo_surface_get_type(to) == CAIRO_SURFACE_TYPE_XLIB) XFlush(cairo_xlib_surface_get_display(to));
+    show_on_window(_window, picture);
+    cairo_surface_destroy(picture);
   }
 
  private:

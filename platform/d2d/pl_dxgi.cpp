@@ -2,9 +2,6 @@
 // surfaces and swap chains shown on their window at Present.
 #include "platform/d2d/pl_dxgi.h"
 
-#include <X11/Xlib.h>
-#include <cairo-xlib.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -194,16 +191,7 @@ class swap_chain final : public counted, public IDXGISwapChain {
   }
   HRESULT Present(UINT, UINT flags) override {
     if (flags & DXGI_PRESENT_TEST) return S_OK;
-    cairo_surface_t* to = platform::window_surface(_window);
-    if (!to) return DXGI_ERROR_INVALID_CALL;
-    cairo_t* cr = cairo_create(to);
-    cairo_set_source_surface(cr, _buffer->pixels(), 0, 0);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(to);
-    if (cairo_surface_get_type(to) == CAIRO_SURFACE_TYPE_XLIB) XFlush(cairo_xlib_surface_get_display(to));
-    ++_presents;
+    if (!show_on_window(_window, _buffer->pixels())) return DXGI_ERROR_INVALID_CALL;
     return S_OK;
   }
   HRESULT GetBuffer(UINT index, REFIID riid, void** surface) override {
@@ -238,7 +226,6 @@ class swap_chain final : public counted, public IDXGISwapChain {
   HWND _window;
   DXGI_SWAP_CHAIN_DESC1 _desc;
   ref<dxgi_surface> _buffer;
-  int _presents = 0;
 };
 
 class dxgi_factory final : public counted, public IDXGIFactory2 {

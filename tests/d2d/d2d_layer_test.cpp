@@ -19,21 +19,11 @@
 #include "platform/d2d/pl_dxgi.h"
 #include "platform/gdi/pl_gdi.h"
 
+#include "tests/d2d/d2d_held.h"
+
 namespace {
 
-// An interface pointer of the test, released at the end of its scope.
-template <class I> struct held {
-  I* p = nullptr;
-  held() = default;
-  held(const held&) = delete;
-  ~held() {
-    if (p) p->Release();
-  }
-  I* operator->() const { return p; }
-  I* get() const { return p; }
-  I** put() { return &p; }
-  void** out() { return reinterpret_cast<void**>(&p); }
-};
+using d2d_test_support::held;
 
 constexpr int W = 32, H = 24;
 
@@ -65,16 +55,33 @@ class D2DLayer : public ::testing::Test {
     EXPECT_EQ(dc->CreateSolidColorBrush(c, brushes.back().put()), S_OK);
     return brushes.back().get();
   }
+  // A path of two segments meeting at a sharp angle, stroked 4 wide.
+  void stroke_polyline(D2D1_CAP_STYLE cap, D2D1_LINE_JOIN join) {
+    held<ID2D1PathGeometry> path;
+    ASSERT_EQ(factory->CreatePathGeometry(path.put()), S_OK);
+    held<ID2D1GeometrySink> sink;
+    ASSERT_EQ(path->Open(sink.put()), S_OK);
+    sink->BeginFigure({4, 18}, D2D1_FIGURE_BEGIN_HOLLOW);
+    sink->AddLine({14, 4});
+    sink->AddLine({26, 18});
+    sink->EndFigure(D2D1_FIGURE_END_OPEN);
+    ASSERT_EQ(sink->Close(), S_OK);
+    held<ID2D1StrokeStyle> style;
+    const D2D1_STROKE_STYLE_PROPERTIES p{cap, cap, cap, join, 10, D2D1_DASH_STYLE_SOLID, 0};
+    ASSERT_EQ(factory->CreateStrokeStyle(p, nullptr, 0, style.put()), S_OK);
+    dc->DrawGeometry(path.get(), solid(rgba(0, 0, 0)), 4, style.get());
+  }
   // The target's pixels, read back through a bitmap the processor maps.
   std::vector<uint32_t> pixels(ID2D1Bitmap* of = nullptr) {
     ID2D1Bitmap* from = of ? of : target.get();
     const D2D1_SIZE_U size = from->GetPixelSize();
     held<ID2D1Bitmap1> readable;
-    const D2D1_BITMAP_PROPERTIES1 props{{DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED},
-                                        96,
-                                        96,
-                                        D2D1_BITMAP_OPTIONS(D2D1_BITMAP_OPTIONS_CPU_READ | D2D1_BITMAP_OPTIONS_CANNOT_DRAW),
-                                        nullptr};
+    const D2D1_BITMAP_PROPERTIES1 props{
+        {DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED},
+        96,
+        96,
+        D2D1_BITMAP_OPTIONS(D2D1_BITMAP_OPTIONS_CPU_READ | D2D1_BITMAP_OPTIONS_CANNOT_DRAW),
+        nullptr};
     EXPECT_EQ(dc->CreateBitmap(size, nullptr, 0, props, readable.put()), S_OK);
     EXPECT_EQ(readable->CopyFromBitmap(nullptr, from, nullptr), S_OK);
     D2D1_MAPPED_RECT m{};
@@ -116,6 +123,15 @@ std::vector<uint32_t> cairo_picture(const std::function<void(cairo_t*)>& draw) {
   return out;
 }
 
+void polyline(cairo_t* cr) {
+  cairo_move_to(cr, 4, 18);
+  cairo_line_to(cr, 14, 4);
+  cairo_line_to(cr, 26, 18);
+  cairo_set_line_width(cr, 4);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_stroke(cr);
+}
+
 int largest_difference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
   int worst = 0;
   for (size_t i = 0; i < a.size() && i < b.size(); ++i)
@@ -148,8 +164,7 @@ TEST(D2DFactory, VersionsAnswerThroughQueryInterfaceUnlessATestEntryHidesThem) {
     EXPECT_EQ(f1.get() != nullptr, r.want1 == S_OK) << r.name;
     // Asked for directly, a hidden version is not made either.
     held<ID2D1Factory2> direct;
-    EXPECT_EQ(D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, ID2D1Factory2::iid, nullptr, direct.out()),
-              r.want2)
+    EXPECT_EQ(D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, ID2D1Factory2::iid, nullptr, direct.out()), r.want2)
         << r.name;
     EXPECT_EQ(direct.get() != nullptr, r.want2 == S_OK) << r.name;
   }
@@ -163,9 +178,8 @@ TEST(D2DDevices, HardwareAnswersUnsupportedUnlessOfferedAndWarpAlwaysMakesADevic
   test_entries_reset reset;
   auto make = [](D3D_DRIVER_TYPE type, std::u16string* adapter_name) {
     held<ID3D11Device> d;
-    const HRESULT hr =
-        D3D11CreateDevice(nullptr, type, nullptr, D3D11_CREATE_DEVICE_BGRA_SUPPORT, nullptr, 0, D3D11_SDK_VERSION,
-                          d.put(), nullptr, nullptr);
+    const HRESULT hr = D3D11CreateDevice(nullptr, type, nullptr, D3D11_CREATE_DEVICE_BGRA_SUPPORT, nullptr, 0,
+                                         D3D11_SDK_VERSION, d.put(), nullptr, nullptr);
     if (d.get()) {
       held<IDXGIDevice> dxgi;
       EXPECT_EQ(d->QueryInterface(IDXGIDevice::iid, dxgi.out()), S_OK);
@@ -322,8 +336,13 @@ TEST_F(D2DLayer, DrawingCallsMatchCairoDrawnDirectly) {
       {"dotted line: zero-length dashes drawn by square dash caps",
        [](D2DLayer& t) {
          held<ID2D1StrokeStyle> style;
-         const D2D1_STROKE_STYLE_PROPERTIES p{D2D1_CAP_STYLE_FLAT, D2D1_CAP_STYLE_FLAT, D2D1_CAP_STYLE_SQUARE,
-                                              D2D1_LINE_JOIN_MITER, 4, D2D1_DASH_STYLE_DOT, 0};
+         const D2D1_STROKE_STYLE_PROPERTIES p{D2D1_CAP_STYLE_FLAT,
+                                              D2D1_CAP_STYLE_FLAT,
+                                              D2D1_CAP_STYLE_SQUARE,
+                                              D2D1_LINE_JOIN_MITER,
+                                              4,
+                                              D2D1_DASH_STYLE_DOT,
+                                              0};
          ASSERT_EQ(t.factory->CreateStrokeStyle(p, nullptr, 0, style.put()), S_OK);
          t.dc->DrawLine({0, 5}, {W, 5}, t.solid(rgba(0, 0, 0)), 2, style.get());
        },
@@ -337,8 +356,13 @@ TEST_F(D2DLayer, DrawingCallsMatchCairoDrawnDirectly) {
       {"custom dashes in stroke widths, offset by a width",
        [](D2DLayer& t) {
          held<ID2D1StrokeStyle> style;
-         const D2D1_STROKE_STYLE_PROPERTIES p{D2D1_CAP_STYLE_FLAT, D2D1_CAP_STYLE_FLAT, D2D1_CAP_STYLE_FLAT,
-                                              D2D1_LINE_JOIN_MITER, 4, D2D1_DASH_STYLE_CUSTOM, 1};
+         const D2D1_STROKE_STYLE_PROPERTIES p{D2D1_CAP_STYLE_FLAT,
+                                              D2D1_CAP_STYLE_FLAT,
+                                              D2D1_CAP_STYLE_FLAT,
+                                              D2D1_LINE_JOIN_MITER,
+                                              4,
+                                              D2D1_DASH_STYLE_CUSTOM,
+                                              1};
          const FLOAT dashes[] = {3, 1};
          ASSERT_EQ(t.factory->CreateStrokeStyle(p, dashes, 2, style.put()), S_OK);
          t.dc->DrawLine({0, 8}, {W, 8}, t.solid(rgba(0, 0, 0)), 2, style.get());
@@ -353,8 +377,13 @@ TEST_F(D2DLayer, DrawingCallsMatchCairoDrawnDirectly) {
       {"a fixed stroke keeps its width under a scale",
        [](D2DLayer& t) {
          held<ID2D1StrokeStyle1> style;
-         const D2D1_STROKE_STYLE_PROPERTIES1 p{D2D1_CAP_STYLE_FLAT, D2D1_CAP_STYLE_FLAT, D2D1_CAP_STYLE_FLAT,
-                                               D2D1_LINE_JOIN_MITER, 4, D2D1_DASH_STYLE_SOLID, 0,
+         const D2D1_STROKE_STYLE_PROPERTIES1 p{D2D1_CAP_STYLE_FLAT,
+                                               D2D1_CAP_STYLE_FLAT,
+                                               D2D1_CAP_STYLE_FLAT,
+                                               D2D1_LINE_JOIN_MITER,
+                                               4,
+                                               D2D1_DASH_STYLE_SOLID,
+                                               0,
                                                D2D1_STROKE_TRANSFORM_TYPE_FIXED};
          ASSERT_EQ(t.factory->CreateStrokeStyle(p, nullptr, 0, style.put()), S_OK);
          t.dc->SetTransform(D2D1_MATRIX_3X2_F{4, 0, 0, 4, 0, 0});
@@ -367,6 +396,22 @@ TEST_F(D2DLayer, DrawingCallsMatchCairoDrawnDirectly) {
          cairo_fill(cr);
        },
        0},
+      {"round caps and a round join on a path",
+       [](D2DLayer& t) { t.stroke_polyline(D2D1_CAP_STYLE_ROUND, D2D1_LINE_JOIN_ROUND); },
+       [](cairo_t* cr) {
+         cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+         cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+         polyline(cr);
+       },
+       1},
+      {"square caps and a bevelled join on a path",
+       [](D2DLayer& t) { t.stroke_polyline(D2D1_CAP_STYLE_SQUARE, D2D1_LINE_JOIN_BEVEL); },
+       [](cairo_t* cr) {
+         cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
+         cairo_set_line_join(cr, CAIRO_LINE_JOIN_BEVEL);
+         polyline(cr);
+       },
+       1},
       {"aliased clip of a rotated rectangle keeps its device bounds",
        [](D2DLayer& t) {
          t.dc->SetTransform(D2D1_MATRIX_3X2_F{0, 1, -1, 0, 20, 0});  // a quarter turn, then right by 20
@@ -388,8 +433,12 @@ TEST_F(D2DLayer, DrawingCallsMatchCairoDrawnDirectly) {
          ASSERT_EQ(t.factory->CreateEllipseGeometry(D2D1_ELLIPSE{{10, 10}, 8, 8}, mask.put()), S_OK);
          held<ID2D1Layer> layer;
          ASSERT_EQ(t.dc->CreateLayer(layer.put()), S_OK);
-         const D2D1_LAYER_PARAMETERS p{{0, 0, 14, H},       mask.get(), D2D1_ANTIALIAS_MODE_PER_PRIMITIVE,
-                                       platform::d2d::identity_matrix(), 0.5f,   nullptr,
+         const D2D1_LAYER_PARAMETERS p{{0, 0, 14, H},
+                                       mask.get(),
+                                       D2D1_ANTIALIAS_MODE_PER_PRIMITIVE,
+                                       platform::d2d::identity_matrix(),
+                                       0.5f,
+                                       nullptr,
                                        D2D1_LAYER_OPTIONS_NONE};
          t.dc->PushLayer(p, layer.get());
          t.dc->FillRectangle(D2D1_RECT_F{0, 0, W, H}, t.solid(rgba(1, 0, 0)));
@@ -425,10 +474,11 @@ TEST_F(D2DLayer, OpacityBrushesAndBitmapBrushesPaintByHand) {
   // other column through.
   const uint32_t two[] = {0xFF00FF00u, 0x00000000u};
   held<ID2D1Bitmap> bitmap;
-  ASSERT_EQ(dc->CreateBitmap({2, 1}, two, 8,
-                             D2D1_BITMAP_PROPERTIES{{DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED}, 96, 96},
-                             bitmap.put()),
-            S_OK);
+  ASSERT_EQ(
+      dc->CreateBitmap({2, 1}, two, 8,
+                       D2D1_BITMAP_PROPERTIES{{DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED}, 96, 96},
+                       bitmap.put()),
+      S_OK);
   held<ID2D1BitmapBrush> stripes;
   ASSERT_EQ(dc->CreateBitmapBrush(bitmap.get(),
                                   D2D1_BITMAP_BRUSH_PROPERTIES{D2D1_EXTEND_MODE_WRAP, D2D1_EXTEND_MODE_WRAP,
@@ -444,8 +494,8 @@ TEST_F(D2DLayer, OpacityBrushesAndBitmapBrushesPaintByHand) {
   // An image brush tiles its source rectangle from the brush origin: the
   // transparent pixel of the bitmap at x = 1 repeats every pixel.
   held<ID2D1ImageBrush> tiles;
-  const D2D1_IMAGE_BRUSH_PROPERTIES ip{{1, 0, 2, 1}, D2D1_EXTEND_MODE_WRAP, D2D1_EXTEND_MODE_WRAP,
-                                       D2D1_INTERPOLATION_MODE_NEAREST_NEIGHBOR};
+  const D2D1_IMAGE_BRUSH_PROPERTIES ip{
+      {1, 0, 2, 1}, D2D1_EXTEND_MODE_WRAP, D2D1_EXTEND_MODE_WRAP, D2D1_INTERPOLATION_MODE_NEAREST_NEIGHBOR};
   ASSERT_EQ(dc->CreateImageBrush(bitmap.get(), &ip, nullptr, tiles.put()), S_OK);
   ASSERT_EQ(frame([&] {
               dc->FillRectangle(D2D1_RECT_F{0, 0, 4, 1}, solid(rgba(0, 0, 1)));
@@ -454,8 +504,8 @@ TEST_F(D2DLayer, OpacityBrushesAndBitmapBrushesPaintByHand) {
             S_OK);
   EXPECT_EQ(pixel(0, 0), 0xFF0000FFu);
   EXPECT_EQ(pixel(3, 0), 0xFF0000FFu);
-  const D2D1_IMAGE_BRUSH_PROPERTIES green_tile{{0, 0, 1, 1}, D2D1_EXTEND_MODE_WRAP, D2D1_EXTEND_MODE_WRAP,
-                                               D2D1_INTERPOLATION_MODE_NEAREST_NEIGHBOR};
+  const D2D1_IMAGE_BRUSH_PROPERTIES green_tile{
+      {0, 0, 1, 1}, D2D1_EXTEND_MODE_WRAP, D2D1_EXTEND_MODE_WRAP, D2D1_INTERPOLATION_MODE_NEAREST_NEIGHBOR};
   tiles->SetSourceRectangle(&green_tile.sourceRectangle);
   ASSERT_EQ(frame([&] { dc->FillRectangle(D2D1_RECT_F{0, 0, 4, 1}, tiles.get()); }), S_OK);
   EXPECT_EQ(pixel(1, 0), 0xFF00FF00u);
@@ -464,9 +514,10 @@ TEST_F(D2DLayer, OpacityBrushesAndBitmapBrushesPaintByHand) {
   held<ID2D1Layer> layer;
   ASSERT_EQ(dc->CreateLayer(layer.put()), S_OK);
   ASSERT_EQ(frame([&] {
-              const D2D1_LAYER_PARAMETERS p{platform::d2d::infinite_rect(),   nullptr, D2D1_ANTIALIAS_MODE_PER_PRIMITIVE,
-                                            platform::d2d::identity_matrix(), 1.0f,    stripes.get(),
-                                            D2D1_LAYER_OPTIONS_NONE};
+              const D2D1_LAYER_PARAMETERS p{
+                  platform::d2d::infinite_rect(),   nullptr, D2D1_ANTIALIAS_MODE_PER_PRIMITIVE,
+                  platform::d2d::identity_matrix(), 1.0f,    stripes.get(),
+                  D2D1_LAYER_OPTIONS_NONE};
               dc->PushLayer(p, layer.get());
               dc->FillRectangle(D2D1_RECT_F{0, 0, 4, 1}, solid(rgba(1, 0, 0)));
               dc->PopLayer();
@@ -476,6 +527,23 @@ TEST_F(D2DLayer, OpacityBrushesAndBitmapBrushesPaintByHand) {
   EXPECT_EQ(pixel(1, 0), 0u);
   EXPECT_EQ(pixel(2, 0), 0xFFFF0000u);
   EXPECT_EQ(pixel(4, 0), 0u);
+  // Pushed under a transform, the opacity brush moves with the content.
+  ASSERT_EQ(frame([&] {
+              dc->SetTransform(platform::d2d::translation_matrix(1, 0));
+              const D2D1_LAYER_PARAMETERS p{
+                  platform::d2d::infinite_rect(),   nullptr, D2D1_ANTIALIAS_MODE_PER_PRIMITIVE,
+                  platform::d2d::identity_matrix(), 1.0f,    stripes.get(),
+                  D2D1_LAYER_OPTIONS_NONE};
+              dc->PushLayer(p, layer.get());
+              dc->FillRectangle(D2D1_RECT_F{0, 0, 4, 1}, solid(rgba(1, 0, 0)));
+              dc->PopLayer();
+              dc->SetTransform(platform::d2d::identity_matrix());
+            }),
+            S_OK);
+  EXPECT_EQ(pixel(0, 0), 0u);
+  EXPECT_EQ(pixel(1, 0), 0xFFFF0000u);
+  EXPECT_EQ(pixel(2, 0), 0u);
+  EXPECT_EQ(pixel(3, 0), 0xFFFF0000u);
 }
 
 TEST_F(D2DLayer, AFrameAnswersItsFirstFailureWithTheTagsOfTheFailingCall) {
@@ -495,8 +563,9 @@ TEST_F(D2DLayer, AFrameAnswersItsFirstFailureWithTheTagsOfTheFailingCall) {
   ASSERT_EQ(foreign->CreateSolidColorBrush(rgba(1, 0, 0), foreign_brush.put()), S_OK);
   held<ID2D1Layer> layer;
   ASSERT_EQ(dc->CreateLayer(layer.put()), S_OK);
-  const D2D1_LAYER_PARAMETERS lp{platform::d2d::infinite_rect(), nullptr, D2D1_ANTIALIAS_MODE_PER_PRIMITIVE,
-                                 platform::d2d::identity_matrix(), 1.0f, nullptr, D2D1_LAYER_OPTIONS_NONE};
+  const D2D1_LAYER_PARAMETERS lp{platform::d2d::infinite_rect(),   nullptr, D2D1_ANTIALIAS_MODE_PER_PRIMITIVE,
+                                 platform::d2d::identity_matrix(), 1.0f,    nullptr,
+                                 D2D1_LAYER_OPTIONS_NONE};
 
   struct row {
     const char* name;
@@ -505,7 +574,10 @@ TEST_F(D2DLayer, AFrameAnswersItsFirstFailureWithTheTagsOfTheFailingCall) {
     D2D1_TAG tag = 7;  // the failing call's; a fault EndDraw finds has the last tags
   };
   const row rows[] = {
-      {"a brush of another factory", [&] { dc->FillRectangle(D2D1_RECT_F{0, 0, 4, 4}, foreign_brush.get()); },
+      {"a brush of another factory",
+       [&] {
+         dc->FillRectangle(D2D1_RECT_F{0, 0, 4, 4}, foreign_brush.get());
+       },
        D2DERR_WRONG_FACTORY},
       {"a layer popped as a clip",
        [&] {
@@ -515,7 +587,10 @@ TEST_F(D2DLayer, AFrameAnswersItsFirstFailureWithTheTagsOfTheFailingCall) {
          dc->PopLayer();
        },
        D2DERR_POP_CALL_DID_NOT_MATCH_PUSH},
-      {"a clip left pushed", [&] { dc->PushAxisAlignedClip(D2D1_RECT_F{0, 0, 4, 4}, D2D1_ANTIALIAS_MODE_ALIASED); },
+      {"a clip left pushed",
+       [&] {
+         dc->PushAxisAlignedClip(D2D1_RECT_F{0, 0, 4, 4}, D2D1_ANTIALIAS_MODE_ALIASED);
+       },
        D2DERR_PUSH_POP_UNBALANCED, 9},
       {"a layer pushed twice",
        [&] {
@@ -527,7 +602,9 @@ TEST_F(D2DLayer, AFrameAnswersItsFirstFailureWithTheTagsOfTheFailingCall) {
        D2DERR_LAYER_ALREADY_IN_USE},
       {"a second BeginDraw", [&] { dc->BeginDraw(); }, D2DERR_WRONG_STATE},
       {"text layouts are not drawn here",
-       [&] { dc->DrawTextLayout({0, 0}, nullptr, solid(rgba(0, 0, 0)), D2D1_DRAW_TEXT_OPTIONS_NONE); },
+       [&] {
+         dc->DrawTextLayout({0, 0}, nullptr, solid(rgba(0, 0, 0)), D2D1_DRAW_TEXT_OPTIONS_NONE);
+       },
        D2DERR_UNSUPPORTED_OPERATION},
   };
   for (const row& r : rows) {
@@ -767,10 +844,11 @@ TEST_F(D2DLayer, EffectOutputsDrawAtTheirOffset) {
   // A colour matrix that keeps only green, over a 2 x 2 bitmap of grey.
   const uint32_t grey[] = {0xFF808080u, 0xFF808080u, 0xFF808080u, 0xFF808080u};
   held<ID2D1Bitmap> source;
-  ASSERT_EQ(dc->CreateBitmap({2, 2}, grey, 8,
-                             D2D1_BITMAP_PROPERTIES{{DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED}, 96, 96},
-                             source.put()),
-            S_OK);
+  ASSERT_EQ(
+      dc->CreateBitmap({2, 2}, grey, 8,
+                       D2D1_BITMAP_PROPERTIES{{DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED}, 96, 96},
+                       source.put()),
+      S_OK);
   held<ID2D1Effect> effect;
   ASSERT_EQ(dc->CreateEffect(CLSID_D2D1ColorMatrix, effect.put()), S_OK);
   effect->SetInput(0, source.get(), TRUE);

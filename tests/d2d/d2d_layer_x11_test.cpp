@@ -19,24 +19,11 @@
 #include "tests/support/window_loop.h"
 #include "tests/support/x11_screen.h"
 
+#include "tests/d2d/d2d_held.h"
+
 namespace {
 
-template <class I> struct held {
-  I* p = nullptr;
-  held() = default;
-  held(const held&) = delete;
-  ~held() {
-    if (p) p->Release();
-  }
-  I* operator->() const { return p; }
-  I* get() const { return p; }
-  I** put() { return &p; }
-  void reset() {
-    if (p) p->Release();
-    p = nullptr;
-  }
-  void** out() { return reinterpret_cast<void**>(&p); }
-};
+using d2d_test_support::held;
 
 LRESULT plain_proc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
   if (m == WM_PAINT) {
@@ -48,7 +35,7 @@ LRESULT plain_proc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
   return DefWindowProcW(h, m, wp, lp);
 }
 
-constexpr int X = 40, Y = 30, W = 120, H = 80;
+constexpr int win_x = 40, win_y = 30, win_w = 120, win_h = 80;
 
 class D2DLayerOnX11 : public ::testing::Test {
  protected:
@@ -66,17 +53,22 @@ class D2DLayerOnX11 : public ::testing::Test {
     if (platform::window_headless()) GTEST_SKIP() << "the layer did not reach the X server";
     ASSERT_EQ(D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, ID2D1Factory1::iid, nullptr, factory.out()), S_OK);
   }
-  // A shown window at (X, Y) of W x H, its first paint taken.
+  // A shown window at (win_x, win_y) of win_w x win_h, its first paint taken.
   HWND make(DWORD ex_style = 0) {
-    HWND h = CreateWindowExW(ex_style, u"D2DTest", u"d2d", WS_POPUP | WS_VISIBLE, X, Y, W, H, nullptr, nullptr,
-                             nullptr, nullptr);
+    HWND h = CreateWindowExW(ex_style, u"D2DTest", u"d2d", WS_POPUP | WS_VISIBLE, win_x, win_y, win_w, win_h, nullptr,
+                             nullptr, nullptr, nullptr);
     dravin_test::pump_until([] { return false; }, std::chrono::milliseconds(200));
     return h;
   }
+  static void warp_device(held<ID3D11Device>& d3d) {
+    ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_WARP, nullptr, D3D11_CREATE_DEVICE_BGRA_SUPPORT, nullptr, 0,
+                                D3D11_SDK_VERSION, d3d.put(), nullptr, nullptr),
+              S_OK);
+  }
   // The screen's pixel at a point of the window's client area.
-  static unsigned long at(int x, int y) { return dravin_test::screen_pixel(own, X + x, Y + y); }
+  static unsigned long at(int x, int y) { return dravin_test::screen_pixel(own, win_x + x, win_y + y); }
   static void shot(const char* name) {
-    dravin_test::write_screen(own, (testing::TempDir() + name).c_str(), X, Y, W, H);
+    dravin_test::write_screen(own, (testing::TempDir() + name).c_str(), win_x, win_y, win_w, win_h);
   }
   held<ID2D1Factory1> factory;
   static inline dravin_test::xvfb_server* server = nullptr;
@@ -93,8 +85,10 @@ const D2D1_RENDER_TARGET_PROPERTIES default_target{D2D1_RENDER_TARGET_TYPE_DEFAU
 TEST_F(D2DLayerOnX11, AWindowTargetPresentsAtEndDraw) {
   HWND h = make();
   held<ID2D1HwndRenderTarget> rt;
-  ASSERT_EQ(factory->CreateHwndRenderTarget(default_target, D2D1_HWND_RENDER_TARGET_PROPERTIES{h, {W, H}, D2D1_PRESENT_OPTIONS_NONE}, rt.put()),
-            S_OK);
+  ASSERT_EQ(
+      factory->CreateHwndRenderTarget(
+          default_target, D2D1_HWND_RENDER_TARGET_PROPERTIES{h, {win_w, win_h}, D2D1_PRESENT_OPTIONS_NONE}, rt.put()),
+      S_OK);
   EXPECT_EQ(rt->GetHwnd(), h);
   held<ID2D1SolidColorBrush> blue;
   ASSERT_EQ(rt->CreateSolidColorBrush(D2D1_COLOR_F{0, 0, 1, 1}, blue.put()), S_OK);
@@ -117,18 +111,27 @@ TEST_F(D2DLayerOnX11, AWindowTargetPresentsAtEndDraw) {
   EXPECT_EQ(rt->EndDraw(), D2DERR_PUSH_POP_UNBALANCED);
   EXPECT_EQ(at(10, 5), 0xFFFFFFul);
 
+  // A window of no client area still gets a target, of no pixels.
+  held<ID2D1HwndRenderTarget> empty;
+  ASSERT_EQ(factory->CreateHwndRenderTarget(
+                default_target, D2D1_HWND_RENDER_TARGET_PROPERTIES{h, {0, 0}, D2D1_PRESENT_OPTIONS_NONE}, empty.put()),
+            S_OK);
+  empty->BeginDraw();
+  empty->Clear(D2D1_COLOR_F{1, 0, 0, 1});
+  EXPECT_EQ(empty->EndDraw(), S_OK);
+  EXPECT_EQ(empty->GetPixelSize().width, 0u);
+  EXPECT_EQ(at(10, 5), 0xFFFFFFul);
+
   // Resized larger, the target covers the new size.
-  ASSERT_EQ(rt->Resize(D2D1_SIZE_U{W, H}), S_OK);
-  EXPECT_EQ(rt->GetPixelSize().width, UINT32(W));
+  ASSERT_EQ(rt->Resize(D2D1_SIZE_U{win_w, win_h}), S_OK);
+  EXPECT_EQ(rt->GetPixelSize().width, UINT32(win_w));
   DestroyWindow(h);
 }
 
 TEST_F(D2DLayerOnX11, ASwapChainShowsItsBufferAtPresent) {
   HWND h = make();
   held<ID3D11Device> d3d;
-  ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_WARP, nullptr, D3D11_CREATE_DEVICE_BGRA_SUPPORT, nullptr, 0,
-                              D3D11_SDK_VERSION, d3d.put(), nullptr, nullptr),
-            S_OK);
+  ASSERT_NO_FATAL_FAILURE(warp_device(d3d));
   held<IDXGIFactory2> dxgi;
   ASSERT_EQ(CreateDXGIFactory1(IDXGIFactory2::iid, dxgi.out()), S_OK);
   DXGI_SWAP_CHAIN_DESC1 desc{};
@@ -141,7 +144,7 @@ TEST_F(D2DLayerOnX11, ASwapChainShowsItsBufferAtPresent) {
   ASSERT_EQ(dxgi->CreateSwapChainForHwnd(d3d.get(), h, &desc, nullptr, nullptr, chain.put()), S_OK);
   DXGI_SWAP_CHAIN_DESC1 got{};
   chain->GetDesc1(&got);
-  EXPECT_EQ(got.Width, UINT(W));  // 0 takes the client size
+  EXPECT_EQ(got.Width, UINT(win_w));  // 0 takes the client size
   {
     held<IDXGISurface> buffer;
     ASSERT_EQ(chain->GetBuffer(0, IDXGISurface::iid, buffer.out()), S_OK);
@@ -170,9 +173,7 @@ TEST_F(D2DLayerOnX11, ASwapChainShowsItsBufferAtPresent) {
 TEST_F(D2DLayerOnX11, CompositionShowsTheVirtualSurfaceAtCommit) {
   HWND h = make();
   held<ID3D11Device> d3d;
-  ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_WARP, nullptr, D3D11_CREATE_DEVICE_BGRA_SUPPORT, nullptr, 0,
-                              D3D11_SDK_VERSION, d3d.put(), nullptr, nullptr),
-            S_OK);
+  ASSERT_NO_FATAL_FAILURE(warp_device(d3d));
   held<IDXGIDevice3> dxgi;
   ASSERT_EQ(d3d->QueryInterface(IDXGIDevice3::iid, dxgi.out()), S_OK);
   held<ID2D1Device> device;
@@ -187,8 +188,9 @@ TEST_F(D2DLayerOnX11, CompositionShowsTheVirtualSurfaceAtCommit) {
   ASSERT_EQ(dcomp->CreateVisual(visual.put()), S_OK);
   ASSERT_EQ(target->SetRoot(visual.get()), S_OK);
   held<IDCompositionVirtualSurface> surface;
-  ASSERT_EQ(dcomp->CreateVirtualSurface(60, 40, DXGI_FORMAT_B8G8R8A8_UNORM, DXGI_ALPHA_MODE_PREMULTIPLIED, surface.put()),
-            S_OK);
+  ASSERT_EQ(
+      dcomp->CreateVirtualSurface(60, 40, DXGI_FORMAT_B8G8R8A8_UNORM, DXGI_ALPHA_MODE_PREMULTIPLIED, surface.put()),
+      S_OK);
   ASSERT_EQ(visual->SetContent(surface.get()), S_OK);
   ASSERT_EQ(visual->SetOffsetX(10), S_OK);
   ASSERT_EQ(visual->SetOffsetY(20), S_OK);
@@ -215,6 +217,29 @@ TEST_F(D2DLayerOnX11, CompositionShowsTheVirtualSurfaceAtCommit) {
   EXPECT_EQ(at(10 + 49, 20 + 29), 0xFF0000ul);
   EXPECT_EQ(at(10 + 50, 20 + 15), 0x000000ul);
   EXPECT_EQ(at(10 + 19, 20 + 15), 0x000000ul);
+  // A child visual draws over its parent at the sum of their offsets.
+  held<IDCompositionVirtualSurface> small;
+  ASSERT_EQ(dcomp->CreateVirtualSurface(10, 10, DXGI_FORMAT_B8G8R8A8_UNORM, DXGI_ALPHA_MODE_IGNORE, small.put()), S_OK);
+  {
+    held<ID2D1DeviceContext> dc;
+    POINT offset{};
+    ASSERT_EQ(small->BeginDraw(nullptr, ID2D1DeviceContext::iid, dc.out(), &offset), S_OK);
+    dc->Clear(D2D1_COLOR_F{0, 1, 0, 1});
+    ASSERT_EQ(small->EndDraw(), S_OK);
+  }
+  held<IDCompositionVisual2> child;
+  ASSERT_EQ(dcomp->CreateVisual(child.put()), S_OK);
+  ASSERT_EQ(child->SetContent(small.get()), S_OK);
+  ASSERT_EQ(child->SetOffsetX(70), S_OK);
+  ASSERT_EQ(visual->AddVisual(child.get(), TRUE, nullptr), S_OK);
+  EXPECT_EQ(visual->AddVisual(visual.get(), TRUE, nullptr), E_INVALIDARG);
+  ASSERT_EQ(dcomp->Commit(), S_OK);
+  EXPECT_EQ(at(10 + 75, 20 + 5), 0x00FF00ul);
+  EXPECT_EQ(at(10 + 25, 20 + 15), 0xFF0000ul);
+  ASSERT_EQ(visual->RemoveVisual(child.get()), S_OK);
+  ASSERT_EQ(dcomp->Commit(), S_OK);
+  EXPECT_EQ(at(10 + 75, 20 + 5), 0x000000ul);
+
   // Grown, the surface keeps what it held.
   ASSERT_EQ(surface->Resize(100, 60), S_OK);
   ASSERT_EQ(dcomp->Commit(), S_OK);
@@ -226,7 +251,7 @@ TEST_F(D2DLayerOnX11, CompositionShowsTheVirtualSurfaceAtCommit) {
 TEST_F(D2DLayerOnX11, ALayeredWindowShowsADcTargetsPixelsThroughGdiInterop) {
   HWND h = make(WS_EX_LAYERED);
   BITMAPINFO info{};
-  info.bmiHeader = {sizeof(BITMAPINFOHEADER), W, -H, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), win_w, -win_h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
   void* bits = nullptr;
   HBITMAP dib = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   HDC mem = CreateCompatibleDC(nullptr);
@@ -236,7 +261,7 @@ TEST_F(D2DLayerOnX11, ALayeredWindowShowsADcTargetsPixelsThroughGdiInterop) {
   p.usage = D2D1_RENDER_TARGET_USAGE_GDI_COMPATIBLE;
   held<ID2D1DCRenderTarget> rt;
   ASSERT_EQ(factory->CreateDCRenderTarget(p, rt.put()), S_OK);
-  const RECT whole{0, 0, W, H};
+  const RECT whole{0, 0, win_w, win_h};
   ASSERT_EQ(rt->BindDC(mem, &whole), S_OK);
   held<ID2D1SolidColorBrush> yellow;
   ASSERT_EQ(rt->CreateSolidColorBrush(D2D1_COLOR_F{1, 1, 0, 1}, yellow.put()), S_OK);
@@ -247,8 +272,8 @@ TEST_F(D2DLayerOnX11, ALayeredWindowShowsADcTargetsPixelsThroughGdiInterop) {
   rt->FillRectangle(D2D1_RECT_F{10, 10, 40, 30}, yellow.get());
   HDC from = nullptr;
   ASSERT_EQ(gdi->GetDC(D2D1_DC_INITIALIZE_MODE_COPY, &from), S_OK);
-  POINT to{X, Y}, src{0, 0};
-  SIZE size{W, H};
+  POINT to{win_x, win_y}, src{0, 0};
+  SIZE size{win_w, win_h};
   BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
   EXPECT_TRUE(UpdateLayeredWindow(h, nullptr, &to, &size, from, &src, 0, &blend, ULW_ALPHA));
   // Refused: a colour key, a source rectangle past the bitmap.

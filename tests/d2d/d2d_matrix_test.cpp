@@ -1,9 +1,13 @@
-// The matrix helpers against hand-computed points.
+// The matrix helpers against hand-computed points; the module table's
+// entries of the factory functions.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "platform/d2d/pl_d2d.h"
+#include "platform/d2d/pl_dcomp.h"
+#include "platform/d2d/pl_dxgi.h"
+#include "platform/kernel/pl_kernel.h"
 
 namespace {
 
@@ -70,6 +74,38 @@ TEST(D2DMatrix, InversionUndoesTheMatrixOrRefusesASingularOne) {
     EXPECT_EQ(copy._31 == s._31 || std::isnan(s._31), true);
   }
   EXPECT_FALSE(D2D1InvertMatrix(nullptr));
+}
+
+}  // namespace
+
+namespace {
+
+// The factory functions are built-in modules of the kernel's table, so the
+// engine's bound-at-first-use proxies find them under their library names.
+TEST(D2DModules, FactoryFunctionsAreBuiltInModules) {
+  struct row {
+    const char16_t* module;
+    const char* name;
+    FARPROC address;
+  };
+  const row rows[] = {
+      {u"d2d1.dll", "D2D1CreateFactory", reinterpret_cast<FARPROC>(&D2D1CreateFactory)},
+      {u"d2d1.dll", "D2D1InvertMatrix", reinterpret_cast<FARPROC>(&D2D1InvertMatrix)},
+      {u"d2d1.dll", "D2D1IsMatrixInvertible", reinterpret_cast<FARPROC>(&D2D1IsMatrixInvertible)},
+      {u"d2d1.dll", "D2D1MakeRotateMatrix", reinterpret_cast<FARPROC>(&D2D1MakeRotateMatrix)},
+      {u"d2d1.dll", "D2D1MakeSkewMatrix", reinterpret_cast<FARPROC>(&D2D1MakeSkewMatrix)},
+      {u"d3d11.dll", "D3D11CreateDevice", reinterpret_cast<FARPROC>(&D3D11CreateDevice)},
+      {u"dxgi.dll", "CreateDXGIFactory1", reinterpret_cast<FARPROC>(&CreateDXGIFactory1)},
+      {u"dcomp.dll", "DCompositionCreateDevice2", reinterpret_cast<FARPROC>(&DCompositionCreateDevice2)},
+  };
+  for (const row& r : rows) {
+    const std::u16string path = std::u16string(platform::system_folder) + u"/" + r.module;
+    const HMODULE m = LoadLibraryExW(path.c_str(), nullptr, 0);
+    ASSERT_NE(m, nullptr) << r.name;
+    EXPECT_EQ(GetProcAddress(m, r.name), r.address) << r.name;
+  }
+  const HMODULE d2d1 = LoadLibraryExW((std::u16string(platform::system_folder) + u"/d2d1.dll").c_str(), nullptr, 0);
+  EXPECT_EQ(GetProcAddress(d2d1, "D2D1CreateDevice"), nullptr);
 }
 
 }  // namespace
