@@ -13,6 +13,7 @@
 #include "platform/d2d/pl_d2d_test.h"
 #include "platform/d2d/pl_dxgi.h"
 #include "platform/kernel/pl_command_line.h"
+#include "tests/support/report_recorder.h"
 
 namespace {
 
@@ -227,6 +228,7 @@ TEST_F(D2DApplication, TheDirect2DSlotMakesTheProcessApplication) {
   EXPECT_EQ(d2d::factory(), static_cast<ID2D1Factory*>(d->d2d_factory1.get()));
   EXPECT_EQ(d2d::system_font_collection(), d->system_fonts.get());
   EXPECT_EQ(mswin::app(), a);
+  EXPECT_EQ(d->graphics_application(), a);
 
   // A memory font registers the loaders; the release unregisters them.
   gool::application::memory_font junk;
@@ -238,6 +240,12 @@ TEST_F(D2DApplication, TheDirect2DSlotMakesTheProcessApplication) {
   a->release();
   EXPECT_EQ(factory->UnregisterFontFileLoader(kept.get()), E_INVALIDARG) << "unregistered at the final release";
   mswin::set_application_factories(nullptr, nullptr);
+
+  // Without a Direct2D application the back end's helpers answer nothing.
+  dravin_test::report_recorder reports;
+  EXPECT_EQ(d2d::app(), nullptr);
+  EXPECT_EQ(d2d::dwrite_factory(), nullptr);
+  EXPECT_EQ(reports.size(), 2u);
 }
 
 // Paths and off-screen graphics come from the application's factory.
