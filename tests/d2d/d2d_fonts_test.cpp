@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <cmath>
 #include <set>
 #include <string>
@@ -18,6 +22,15 @@
 namespace {
 
 std::string narrow(const tool::ustring& s) { return tool::to_utf8(s).c_str(); }
+std::string font_file(const char* pattern) {
+  const std::string cmd = std::string("fc-list --format '%{file}\\n' '") + pattern + "' 2>/dev/null";
+  std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
+  char line[4096] = {};
+  if (!p || !fgets(line, sizeof line, p.get())) return {};
+  std::string s(line);
+  while (!s.empty() && s.back() == '\n') s.pop_back();
+  return s;
+}
 tool::ustring w(const char16_t* s) { return tool::ustring(tool::make_slice(s)); }
 
 // --- the injected collection --------------------------------------------------------------------------
@@ -454,6 +467,35 @@ TEST_F(D2DFonts, GlyphsAndSizesOfAnInstalledFont) {
   const float scale = 15.0f / fm.designUnitsPerEm;
   EXPECT_EQ(design->ascent, int(fm.ascent * scale));
   EXPECT_EQ(design->ascent + design->descent, int((fm.ascent + fm.descent) * scale + 0.5f));
+}
+
+// Fonts given as bytes come before installed families, in resolution, in
+// the set-up and in the fallback search (their collection's one family).
+TEST_F(D2DFonts, MemoryFontsComeFirst) {
+  const std::string serif = font_file("DejaVu Serif:style=Book");
+  ASSERT_FALSE(serif.empty()) << "DejaVu Serif is not installed";
+  install({fam(u"Mine", {'A'}), fam(u"DejaVu Sans", latin())});
+  std::ifstream in(serif, std::ios::binary);
+  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+  ASSERT_TRUE(a->add_memory_font(w(u"Mine"), 400, false, tool::slice<uint8_t>(bytes.data(), uint32_t(bytes.size()))));
+  EXPECT_EQ(narrow(a->resolve_font_family(tool::make_slice(u"Nope, Mine, DejaVu Sans"))), "Mine");
+  com::asset<IDWriteFontCollection> where;
+  a->find_font_family(tool::make_slice(u"Mine"), 700, true, where);
+  ASSERT_TRUE(where);
+  EXPECT_NE(where.get(), a->system_fonts.get()) << "the nearest memory font's own collection";
+
+  tool::handle<d2d::font> mine = a->make_font(w(u"Mine"), 16, 400, false, 1);
+  ASSERT_TRUE(mine);
+  com::asset<IDWriteFontFamily> family;
+  ASSERT_EQ(mine->dwrite_font()->GetFontFamily(&family), S_OK);
+  com::asset<IDWriteLocalizedStrings> names;
+  ASSERT_EQ(family->GetFamilyNames(&names), S_OK);
+  char16_t name[64] = {};
+  ASSERT_EQ(names->GetString(0, name, 64), S_OK);
+  EXPECT_EQ(narrow(w(name)), "DejaVu Serif") << "the bytes' face, not the installed family of that name";
+  EXPECT_TRUE(mine->has_glyph(0x0416)) << "DejaVu Serif has Cyrillic; the installed one has only A";
+  EXPECT_NE(mine->glyph_index(0x0416), 0);
+  EXPECT_EQ(fallback(u"Mine", u"ru", 0x0416), "Mine");
 }
 
 }  // namespace
