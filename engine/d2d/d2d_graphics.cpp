@@ -4,7 +4,6 @@
 #include "engine/d2d/d2d_graphics.h"
 
 #include <cmath>
-#include <limits>
 
 #include "engine/d2d/d2d_filter_graph.h"
 #include "engine/d2d/d2d_path.h"
@@ -307,10 +306,6 @@ D2D1_LAYER_PARAMETERS layer_parameters(const D2D1_RECT_F& bounds, ID2D1Geometry*
   lp.layerOptions = D2D1_LAYER_OPTIONS_INITIALIZE_FOR_CLEARTYPE;
   return lp;
 }
-D2D1_RECT_F infinite_rect() {
-  const float m = std::numeric_limits<float>::max();
-  return D2D1_RECT_F{-m, -m, m, m};
-}
 }  // namespace
 
 bool graphics::push_clip_rect(const recti& r) {
@@ -423,7 +418,7 @@ bool graphics::push_mask_layer(gool::image* mask, bool mask_as_is, uint8_t opaci
   bp.interpolationMode = D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR;
   com::asset<ID2D1BitmapBrush> brush;
   failed(rt->CreateBitmapBrush(bmp.get(), &bp, nullptr, &brush));
-  const D2D1_LAYER_PARAMETERS lp = layer_parameters(infinite_rect(), nullptr, opacity / 255.0f, brush.get());
+  const D2D1_LAYER_PARAMETERS lp = layer_parameters(platform::d2d::infinite_rect(), nullptr, opacity / 255.0f, brush.get());
   rt->PushLayer(&lp, rec.layer.get());
   layers_stack.push(rec);
   return true;

@@ -30,55 +30,50 @@ tool::array<D2D1_GRADIENT_STOP> stops_of(const gool::gradient_brush& b) {
   return out;
 }
 
-template <class Table, class Key, class Brush> void enter(Table& table, const Key& key, const Brush& brush) {
-  table[key] = brush;
-  // Past the bound the table starts again with this brush alone.
+// The table's brush for the engine gradient, else one made by `make` from
+// the gradient's stops (gamma 2.2, clamped) and entered; past the bound the
+// table starts again with this brush alone. Empty after a failure.
+template <class Native, class Table, class Engine, class Make>
+com::asset<Native> cached_gradient(ID2D1RenderTarget* rt, Table& table, const Engine& b, const Make& make) {
+  com::asset<Native> out;
+  if (!rt) return out;
+  tool::handle<Engine> key = new Engine(b);
+  if (table.find(key, out)) return out;
+  const tool::array<D2D1_GRADIENT_STOP> stops = stops_of(b);
+  com::asset<ID2D1GradientStopCollection> collection;
+  if (failed(rt->CreateGradientStopCollection(stops.head(), UINT32(stops.size()), D2D1_GAMMA_2_2,
+                                              D2D1_EXTEND_MODE_CLAMP, &collection)))
+    return out;
+  if (failed(make(collection.get(), &out))) {
+    out.reset();
+    return out;
+  }
+  table[key] = out;
   if (table.size() > graphics::gradient_cache_limit) {
     table.clear();
-    table[key] = brush;
+    table[key] = out;
   }
+  return out;
 }
 }  // namespace
 
 com::asset<ID2D1LinearGradientBrush> graphics::linear_brush(const gool::linear_brush& b) {
-  com::asset<ID2D1LinearGradientBrush> out;
   ID2D1RenderTarget* rt = render_target();
-  if (!rt) return out;
-  tool::handle<gool::linear_brush> key = new gool::linear_brush(b);
-  if (linear_brushes.find(key, out)) return out;
-  const tool::array<D2D1_GRADIENT_STOP> stops = stops_of(b);
-  com::asset<ID2D1GradientStopCollection> collection;
-  if (failed(rt->CreateGradientStopCollection(stops.head(), UINT32(stops.size()), D2D1_GAMMA_2_2,
-                                              D2D1_EXTEND_MODE_CLAMP, &collection)))
-    return out;
-  const D2D1_LINEAR_GRADIENT_BRUSH_PROPERTIES lp{to_point(b.start), to_point(b.end)};
-  if (failed(rt->CreateLinearGradientBrush(&lp, nullptr, collection.get(), &out))) {
-    out.reset();
-    return out;
-  }
-  enter(linear_brushes, key, out);
-  return out;
+  return cached_gradient<ID2D1LinearGradientBrush>(
+      rt, linear_brushes, b, [&](ID2D1GradientStopCollection* stops, ID2D1LinearGradientBrush** out) {
+        const D2D1_LINEAR_GRADIENT_BRUSH_PROPERTIES lp{to_point(b.start), to_point(b.end)};
+        return rt->CreateLinearGradientBrush(&lp, nullptr, stops, out);
+      });
 }
 
 com::asset<ID2D1RadialGradientBrush> graphics::radial_brush(const gool::radial_brush& b) {
-  com::asset<ID2D1RadialGradientBrush> out;
   ID2D1RenderTarget* rt = render_target();
-  if (!rt) return out;
-  tool::handle<gool::radial_brush> key = new gool::radial_brush(b);
-  if (radial_brushes.find(key, out)) return out;
-  const tool::array<D2D1_GRADIENT_STOP> stops = stops_of(b);
-  com::asset<ID2D1GradientStopCollection> collection;
-  if (failed(rt->CreateGradientStopCollection(stops.head(), UINT32(stops.size()), D2D1_GAMMA_2_2,
-                                              D2D1_EXTEND_MODE_CLAMP, &collection)))
-    return out;
-  const D2D1_RADIAL_GRADIENT_BRUSH_PROPERTIES rp{
-      to_point(b.center), to_point(pointf(b.origin_offset.x, b.origin_offset.y)), b.radii.x, b.radii.y};
-  if (failed(rt->CreateRadialGradientBrush(&rp, nullptr, collection.get(), &out))) {
-    out.reset();
-    return out;
-  }
-  enter(radial_brushes, key, out);
-  return out;
+  return cached_gradient<ID2D1RadialGradientBrush>(
+      rt, radial_brushes, b, [&](ID2D1GradientStopCollection* stops, ID2D1RadialGradientBrush** out) {
+        const D2D1_RADIAL_GRADIENT_BRUSH_PROPERTIES rp{
+            to_point(b.center), to_point(pointf(b.origin_offset.x, b.origin_offset.y)), b.radii.x, b.radii.y};
+        return rt->CreateRadialGradientBrush(&rp, nullptr, stops, out);
+      });
 }
 
 bool graphics::image_brush(gool::image* img, const recti& src, com::asset<ID2D1BitmapBrush>& out) {

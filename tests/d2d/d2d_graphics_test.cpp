@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "engine/d2d/d2d_bitmap_graphics.h"
@@ -469,6 +470,18 @@ TEST_F(D2dGraphics, ImageInterpolationModes) {
     EXPECT_EQ(c.g()->interpolation_mode(), r.mode) << r.set;
     EXPECT_EQ(c.g()->image_interpolation(), r.read) << r.set;
   }
+}
+
+// The rectangle to clear is in device pixels, whatever the transform.
+TEST_F(D2dGraphics, ClearRectIsInDevicePixels) {
+  d2d_test::pixels_canvas c(factory.get(), 20, 20);
+  c.g()->fill_rect(red, recti(0, 0, 20, 20));
+  c.g()->translate(5, 5);
+  c.g()->scale(2, 2);
+  c.g()->clear_rect(recti(0, 0, 10, 10));
+  EXPECT_EQ(c.pixel(2, 2), argb::transparent()) << text(c.pixel(2, 2));
+  EXPECT_EQ(c.pixel(9, 9), argb::transparent()) << text(c.pixel(9, 9));
+  EXPECT_TRUE(near(c.pixel(12, 12), red, 0)) << text(c.pixel(12, 12));
 }
 
 // --- off-screen graphics ----------------------------------------------------------------------

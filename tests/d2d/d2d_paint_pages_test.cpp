@@ -1,5 +1,6 @@
 // The painting and border pages painted off screen through the Direct2D
-// raw-bits graphics against the vector back end's pixels of the same layout.
+// application's raw-bits graphics (its create_bitmap_graphics) against the
+// vector back end's pixels of the same layout.
 // Both back ends draw through cairo in the end, so the tolerance is far
 // tighter than the comparison with Chromium's screenshots (at most 1% of
 // the pixels more than 8 levels apart): at most 0.2% of the pixels may
@@ -22,8 +23,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 
+#include "engine/d2d/d2d_application.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/view/html_headless_view.h"
 #include "tests/d2d/d2d_canvas.h"
@@ -87,8 +90,8 @@ void write_png(const std::string& path, int w, int h, const std::function<argb(i
 
 TEST(D2dPaintPages, MatchTheVectorBackEnd) {
   const dravin_test::dom_fixture names;  // the tag names the parser knows
-  com::asset<ID2D1Factory1> factory = d2d_test::make_factory();
-  ASSERT_TRUE(factory);
+  tool::handle<d2d::application> direct_app = d2d::application::create();
+  ASSERT_TRUE(direct_app) << "the Direct2D application is made over the layer";
   tool::handle<filters_application> app = new filters_application();
   const page pages[] = {
       {"tests/xgl/data/paint_pages", "01_colours", false},
@@ -120,15 +123,17 @@ TEST(D2dPaintPages, MatchTheVectorBackEnd) {
 
     test::xgl_surface vector(W, H);
     paint(v, d, vector.gfx, p.borders_only);
-    d2d_test::pixels_canvas direct(factory.get(), W, H);
-    ASSERT_NE(direct.g(), nullptr);
-    paint(v, d, direct.g(), p.borders_only);
-    direct.finish();
+    tool::handle<gool::bitmap> direct = new gool::bitmap(gool::sizei(W, H), true, true);
+    {
+      tool::handle<gool::graphics> g = direct_app->create_bitmap_graphics(direct, argb(255, 255, 255, 255));
+      ASSERT_TRUE(g);
+      paint(v, d, g, p.borders_only);
+    }  // released: the drawing is in the bitmap
 
     int differing = 0, inked = 0;
     for (int y = 0; y < H; ++y)
       for (int x = 0; x < W; ++x) {
-        const argb a = vector.pixel(x, y), b = direct.bitmap->pixel(x, y);
+        const argb a = vector.pixel(x, y), b = direct->pixel(x, y);
         if (a.r < 250 || a.g < 250 || a.b < 250) ++inked;
         if (std::abs(a.r - b.r) > 2 || std::abs(a.g - b.g) > 2 || std::abs(a.b - b.b) > 2 || std::abs(a.a - b.a) > 2)
           ++differing;
@@ -137,9 +142,9 @@ TEST(D2dPaintPages, MatchTheVectorBackEnd) {
     if (differing * 1000 > W * H * p.allowed_per_mille) {
       const std::string base = d2d_test::png_dir() + "/d2d_page_" + p.name;
       write_png(base + "_vector.png", W, H, [&](int x, int y) { return vector.pixel(x, y); });
-      write_png(base + "_direct.png", W, H, [&](int x, int y) { return direct.bitmap->pixel(x, y); });
+      write_png(base + "_direct.png", W, H, [&](int x, int y) { return direct->pixel(x, y); });
       write_png(base + "_difference.png", W, H, [&](int x, int y) {
-        const argb a = vector.pixel(x, y), b = direct.bitmap->pixel(x, y);
+        const argb a = vector.pixel(x, y), b = direct->pixel(x, y);
         const bool off =
             std::abs(a.r - b.r) > 2 || std::abs(a.g - b.g) > 2 || std::abs(a.b - b.b) > 2 || std::abs(a.a - b.a) > 2;
         return off ? argb(255, 0, 255, 255)
