@@ -6,11 +6,10 @@
 // - The system collection is fontconfig's list of installed faces, grouped
 //   by each face's first family name; every family has one name, under the
 //   locale "en-us". Families are in name order (ignoring ASCII case), the
-//   fonts of a family by stretch, style, weight, then file. The
-//   collection is made at the first
-//   GetSystemFontCollection and kept for the process (installing fonts
-//   later changes nothing, as a collection taken without checking for
-//   updates does).
+//   fonts of a family by stretch, style, weight, then file. The collection
+//   is made at the first GetSystemFontCollection and kept for the process
+//   (installing fonts later changes nothing, as a collection taken without
+//   checking for updates does).
 // - A font's weight, stretch and style come from fontconfig's weight,
 //   width and slant (custom collections: from the file's OS/2 table and
 //   style flags); HasCharacter and GetUnicodeRanges read the font's
