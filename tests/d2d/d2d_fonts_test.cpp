@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -514,7 +514,8 @@ TEST_F(D2DFonts, TheTablesNameInstalledFamilies) {
   std::vector<tool::slice<char16_t>> lists;
   for (int script = 0; script <= 7; ++script)
     for (const char16_t* tag : {u"ja", u"zh-tw", u"zh-hant", u"zh"})
-      for (bool serif : {false, true}) lists.push_back(d2d::script_fallback_families(script, tool::make_slice(tag), serif));
+      for (bool serif : {false, true})
+        lists.push_back(d2d::script_fallback_families(script, tool::make_slice(tag), serif));
   for (const char16_t* g : {u"monospace", u"sans-serif", u"serif", u"cursive", u"fantasy"}) {
     lists.push_back(d2d::generic_resolution_list(tool::make_slice(g)));
     lists.push_back(d2d::generic_fallback_list(tool::make_slice(g)));
@@ -547,8 +548,7 @@ TEST_F(D2DFonts, TheTablesNameInstalledFamilies) {
   ASSERT_TRUE(base);
   for (const row& r : rows) {
     tool::handle<d2d::font> out;
-    ASSERT_TRUE(
-        a->get_fallback_font(out, tool::make_slice(r.list), base, tool::make_slice(r.language), 0, r.cp));
+    ASSERT_TRUE(a->get_fallback_font(out, tool::make_slice(r.list), base, tool::make_slice(r.language), 0, r.cp));
     ASSERT_TRUE(out);
     EXPECT_EQ(narrow(out->family), r.want) << narrow(w(r.list)) << " U+" << std::hex << r.cp;
     EXPECT_TRUE(out->has_glyph(r.cp));
