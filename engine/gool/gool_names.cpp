@@ -2,6 +2,7 @@
 // their 1-based positions, whose items keep the names in interning order.
 #include "engine/gool/gool_names.h"
 
+#include <cstring>
 #include <new>
 
 #include "engine/tool/tl_ternary_tree.h"
@@ -36,14 +37,51 @@ symbol intern(const char* key) {
   return symbol(int(p) - 1);  // 0 (no room in the tree) gives the undefined symbol
 }
 
-} // namespace
+// Scripts ask for the same few names over and over (an attribute read and
+// written in a loop); each thread remembers the symbols of the short names
+// it asked for last, by their exact spelling, and answers them without the
+// lock or the tree walk. A symbol never changes once made, so a remembered
+// answer stays right for the table's life.
+struct recent_name {
+  uint32_t hash = 0;
+  int id = -1;  // -1: the slot is empty
+  uint8_t length = 0;
+  char text[27] = {};
+};
+constexpr uint32_t recent_slots = 64;  // a power of two
+thread_local recent_name recent_names[recent_slots];
 
-symbol::symbol(const char* name) : symbol_id(symbol_of(name)) {}
+}  // namespace
 
 symbol symbol_of(const char* name) {
-  tool::mutex_guard guard(&tool::global_mutex());
-  return intern(name ? name : "");
+  if (!name) name = "";
+  // The exact bytes and their hash, for names that fit a slot.
+  uint32_t hash = 2166136261u;
+  uint32_t length = 0;
+  while (length < sizeof(recent_name::text) && name[length]) {
+    hash = (hash ^ uint8_t(name[length])) * 16777619u;
+    ++length;
+  }
+  const bool short_name = length < sizeof(recent_name::text);
+  recent_name& slot = recent_names[(hash ^ (hash >> 15)) & (recent_slots - 1)];
+  if (short_name && slot.id >= 0 && slot.hash == hash && slot.length == length &&
+      std::memcmp(slot.text, name, length) == 0)
+    return symbol(slot.id);
+  symbol s;
+  {
+    tool::mutex_guard guard(&tool::global_mutex());
+    s = intern(name);
+  }
+  if (short_name && s.id() >= 0) {
+    slot.hash = hash;
+    slot.id = s.id();
+    slot.length = uint8_t(length);
+    std::memcpy(slot.text, name, length);
+  }
+  return s;
 }
+
+symbol::symbol(const char* name) : symbol_id(symbol_of(name)) {}
 
 symbol symbol_of(const tool::string& name) { return symbol_of(name.c_str()); }
 

@@ -4,8 +4,11 @@
 // name in the table, in the order names were first interned. Names are
 // compared with ASCII letters folded to lower case, so "Title" and "TITLE"
 // share one symbol; the table keeps the spelling of the first interning.
-// Names are only ever added; every access takes the utility library's
-// global lock, so symbols may be made and read on any thread.
+// Names are only ever added; every access to the table takes the utility
+// library's global lock, so symbols may be made and read on any thread.
+// Each thread also remembers the symbols of the short names it asked for
+// last (by exact spelling), which symbol_of answers without the lock: an
+// attribute read and written in a loop costs a hash, not a tree walk.
 #pragma once
 
 #include <cstdint>

@@ -161,7 +161,7 @@ template <> tool::string from_js<tool::string>(JSContext* ctx, JSValueConst v) {
 }
 
 template <> tool::ustring from_js<tool::ustring>(JSContext* ctx, JSValueConst v) {
-  const tool::string s = from_js<tool::string>(ctx, v);
+  const script_text s(ctx, v);
   return tool::utf8_to_ustring(s.chars());
 }
 
@@ -308,6 +308,15 @@ template <> JSValue to_js<tool::string>(JSContext* ctx, const tool::string& s) {
   return JS_NewStringLen(ctx, s.c_str(), size_t(s.length()));
 }
 template <> JSValue to_js<tool::ustring>(JSContext* ctx, const tool::ustring& s) {
+  // Short ASCII text (most attribute values and names) is its own UTF-8:
+  // narrowed on the stack instead of encoded into a new string.
+  char narrow[256];
+  const tool::slice<char16_t> units = s.chars();
+  if (units.length <= sizeof(narrow)) {
+    uint32_t i = 0;
+    for (; i < units.length && units.start[i] < 0x80; ++i) narrow[i] = char(units.start[i]);
+    if (i == units.length) return JS_NewStringLen(ctx, narrow, i);
+  }
   return to_js<tool::string>(ctx, tool::to_utf8(s));
 }
 template <> JSValue to_js<tool::slice<char>>(JSContext* ctx, const tool::slice<char>& s) {

@@ -19,9 +19,8 @@ namespace dvjs {
 
 namespace {
 
-html::symbol_v attribute_symbol(const tool::string& name) {
-  return html::symbol_v(gool::symbol_of(name).id());
-}
+// Names are read in place from the script's string: no copy is kept.
+html::symbol_v attribute_symbol(const script_text& name) { return html::symbol_v(gool::symbol_of(name.chars()).id()); }
 
 void set_named_attr(xcontext& c, html::element* e, html::symbol_v name, const tool::ustring& v) {
   html::set_attr(e, name, v, c.get_view());
@@ -131,7 +130,7 @@ JSValue element_state(xcontext& c, element_ref self) {
   return companion_object(c, class_ids::element_state, self);
 }
 
-JSValue element_get_attribute(xcontext& c, element_ref self, tool::string name) {
+JSValue element_get_attribute(xcontext& c, element_ref self, const script_text& name) {
   const html::symbol_v sym = attribute_symbol(name);
   if (!self->attributes.exists(sym)) return JS_NULL;
   return c.to_js(self->attributes.get(sym));
@@ -144,11 +143,11 @@ tool::array<tool::string> element_get_attribute_names(xcontext&, element_ref sel
   return names;
 }
 
-bool element_remove_attribute(xcontext& c, element_ref self, tool::string name) {
+bool element_remove_attribute(xcontext& c, element_ref self, const script_text& name) {
   return html::remove_attr(self, attribute_symbol(name), c.get_view());
 }
 
-bool element_set_attribute(xcontext& c, element_ref self, tool::string name, tool::ustring value) {
+bool element_set_attribute(xcontext& c, element_ref self, const script_text& name, tool::ustring value) {
   self->ensure_layout(c.get_view());
   return html::set_attr(self, attribute_symbol(name), value, c.get_view());
 }
@@ -156,7 +155,7 @@ bool element_set_attribute(xcontext& c, element_ref self, tool::string name, too
 JSValue element_class_list(xcontext& c, element_ref self) { return class_list_object(c, self); }
 
 bool element_has_attributes(xcontext&, element_ref self) { return self->attributes.size() > 0; }
-bool element_has_attribute(xcontext&, element_ref self, tool::string name) {
+bool element_has_attribute(xcontext&, element_ref self, const script_text& name) {
   return self->attributes.exists(attribute_symbol(name));
 }
 

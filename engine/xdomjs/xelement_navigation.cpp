@@ -131,19 +131,24 @@ JSValue element_query_selector_all(xcontext& c, element_ref self, tool::ustring 
   }
   // Objects the elements keep go into the array as they are: nothing runs
   // between the search and the array, so the tree still holds every
-  // element. An element without one has it made, which may run style code;
-  // then every element is held while the objects are made.
+  // element. They are taken in one pass, each element asked once. An
+  // element without one has it made, which may run style code; then the
+  // objects taken are given back and every element is held while the
+  // objects are made.
   JSContext* ctx = c.context;
-  for (html::element* e : found)
-    if (!keeps_element_object(e)) {
-      element_list held;
-      held.reserve(found.size());
-      for (html::element* f : found) held.push(f);
-      return to_js(ctx, held);
-    }
   tool::array<JSValue> objects;
   objects.reserve(found.size());
-  for (html::element* e : found) objects.push(element_object(ctx, e));
+  for (html::element* e : found) {
+    if (keeps_element_object(e)) {
+      objects.push(JS_DupValue(ctx, JSValue(e->script_object.word())));
+      continue;
+    }
+    for (JSValue o : objects) JS_FreeValue(ctx, o);
+    element_list held;
+    held.reserve(found.size());
+    for (html::element* f : found) held.push(f);
+    return to_js(ctx, held);
+  }
   return JS_NewArrayFrom(ctx, uint32_t(objects.size()), objects.head());
 }
 

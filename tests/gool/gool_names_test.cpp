@@ -90,6 +90,48 @@ TEST(NameTable, InternsFoldsCaseAndReadsBack) {
     for (int i = 0; i < 200; ++i) EXPECT_EQ(name_of(symbol(ids[0][i])), names[i]);
   }
 
+  // Names asked again are answered from what the thread remembers: more
+  // names than it remembers, asked in turns, keep their own ids; names that
+  // differ past the longest remembered length or only in case are told apart
+  // or joined as the table does.
+  {
+    std::vector<std::string> names;
+    std::vector<int> first;
+    for (int i = 0; i < 300; ++i) {
+      names.push_back("k" + std::to_string(i));
+      first.push_back(symbol_of(names.back().c_str()).id());
+    }
+    for (int round = 0; round < 3; ++round)
+      for (int i = 0; i < 300; ++i) {
+        const int k = round == 1 ? 299 - i : (i * 37) % 300;
+        EXPECT_EQ(symbol_of(names[k].c_str()).id(), first[k]) << names[k];
+      }
+    for (int i = 0; i < 300; ++i) EXPECT_EQ(name_of(symbol(first[i])), names[i]);
+
+    const std::string stem(26, 'q');
+    const int shorter = symbol_of(stem.c_str()).id();
+    const int longer = symbol_of((stem + "q").c_str()).id();
+    const int longest = symbol_of((stem + "qq").c_str()).id();
+    EXPECT_NE(shorter, longer);
+    EXPECT_NE(longer, longest);
+    EXPECT_EQ(symbol_of((stem + "q").c_str()).id(), longer);
+    EXPECT_EQ(symbol_of(stem.c_str()).id(), shorter);
+    EXPECT_EQ(name_of(symbol(longest)), stem + "qq");
+
+    const int mixed = symbol_of("Data-K").id();
+    EXPECT_EQ(symbol_of("data-k").id(), mixed);
+    EXPECT_EQ(symbol_of("Data-K").id(), mixed);
+    EXPECT_EQ(name_of(symbol(mixed)), "Data-K");
+
+    // Another thread, which remembers nothing yet, gets the same ids.
+    std::vector<int> seen(300, -1);
+    std::thread other([&] {
+      for (int i = 0; i < 300; ++i) seen[i] = symbol_of(names[i].c_str()).id();
+    });
+    other.join();
+    EXPECT_EQ(seen, first);
+  }
+
   // The tree's 16-bit links bound it; a name that no longer fits gives the
   // undefined symbol and the table stays usable.
   {

@@ -81,6 +81,18 @@ TEST(ElementWrappers, ArgumentsAndResultsConvert) {
       {"main.setAttribute('data-s', Symbol('x')); main.getAttribute('data-s')", "[object]"},
       {"main.setAttribute('data-n', null); main.getAttribute('data-n')", "null"},
       {"main.setAttribute('data-u', undefined); main.getAttribute('data-u')", "undefined"},
+      // values cross whole both ways, short or long, ASCII or not; names
+      // fold ASCII case however often they were asked before
+      {"main.setAttribute('data-w', 'caf\\u00e9 \\u20ac \\ud83d\\ude00'); "
+       "escape(main.getAttribute('data-w'))",
+       "caf%E9%20%u20AC%20%uD83D%uDE00"},
+      {"var v = 'x'.repeat(255) + 'y'; main.setAttribute('data-l', v); main.getAttribute('data-l') === v", "true"},
+      {"var v = 'x'.repeat(256) + 'y'; main.setAttribute('data-l', v); main.getAttribute('data-l') === v", "true"},
+      {"var v = 'x'.repeat(255) + '\\u00e9'; main.setAttribute('data-l', v); main.getAttribute('data-l') === v",
+       "true"},
+      {"for (var i = 0; i < 3; i++) main.setAttribute('data-q', i); main.getAttribute('Data-Q') + "
+       "main.hasAttribute('DATA-q') + main.getAttribute('data-' + 'q')",
+       "2true2"},
       // of two bad arguments the later one is reported; the receiver last
       {"try { main.insertBefore({}, 5) } catch (e) { e.message }", "Node was deleted"},
       {"try { Element.prototype.wrapNodes.call(7, null, null, 3) } catch (e) { e.message }", "Element expected"},

@@ -15,9 +15,12 @@ namespace html {
 namespace {
 
 // The bags whose rules can style the element, each once; each answers
-// for its named sets as well.
+// for its named sets as well. The master bag is the stock document's own
+// once that exists (the two are installed together), so the stock bag,
+// which takes the global lock, is asked for only before then.
 int collect_bags(document* d, const style_bag* (&out)[4]) {
-  const style_bag* const all[] = {&d->get_style_bag(), &d->styles, master_style_bag(), stock_style_bag()};
+  const style_bag* const master = master_style_bag();
+  const style_bag* const all[] = {&d->get_style_bag(), &d->styles, master, master ? nullptr : stock_style_bag()};
   int n = 0;
   for (const style_bag* b : all) {
     bool seen = !b;

@@ -7,6 +7,8 @@
 // the element's sequential id, so that two STYLE elements on one line (a
 // minified page) are two sheets; an external one by its resolved URL. A
 // sheet already in the bag is not taken twice.
+#include <vector>
+
 #include "engine/gool/gool_names.h"
 #include "engine/html/base/html_debug.h"
 #include "engine/html/behaviors/html_behavior.h"
@@ -183,7 +185,17 @@ struct presentational_lists {
                           "gradienttransform",
                           "transform"})
       self.push(gool::symbol_of(n).val());
+    for (const tool::array<int>* list : {&subtree, &self})
+      for (int symbol : *list) {
+        if (symbol < 0) continue;
+        if (size_t(symbol) >= either.size()) either.resize(size_t(symbol) + 1, false);
+        either[size_t(symbol)] = true;
+      }
   }
+  // Both lists by symbol: every attribute change asks whether its name is
+  // on either, which a search of the lists made a cost of each change.
+  std::vector<bool> either;
+  bool holds(int symbol) const { return symbol >= 0 && size_t(symbol) < either.size() && either[size_t(symbol)]; }
 };
 
 const presentational_lists& presentational() {
@@ -196,7 +208,7 @@ const presentational_lists& presentational() {
 bool element::is_presentational_attribute(symbol_v name) {
   const int symbol = name.val();
   if (symbol == ATTR_CLASS || symbol == ATTR_ID) return false;
-  return presentational().subtree.get_index(symbol) >= 0 || presentational().self.get_index(symbol) >= 0;
+  return presentational().holds(symbol);
 }
 
 bool element::classify_attribute_change(symbol_v name, bool& restyle_descendants) {

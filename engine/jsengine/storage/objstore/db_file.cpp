@@ -44,26 +44,17 @@ int dbFile::open(const char* path, int flags) {
   const bool readOnly = (flags & read_only) != 0;
   const int base = (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC;
   bool created = false;
-  int f = -1;
-  // The unbuffered form first; file systems without it (tmpfs, overlayfs)
-  // refuse O_DIRECT at open with EINVAL, and the file is then buffered.
-  for (int attempt = 0; attempt < 2 && f < 0; ++attempt) {
-    const int mode = base | ((flags & no_buffering) && attempt == 0 ? O_DIRECT : 0);
-    f = ::open(path, mode);
-    if (f < 0 && errno == ENOENT && !readOnly) {
-      // Some file systems make the file before refusing O_DIRECT, so any
-      // attempt to create counts as having created it.
+  // Transfers go through the system cache even for dbFile::no_buffering:
+  // the page pool keeps what the database uses most, a pool miss costs a
+  // copy from the cache rather than a device read, and durability rests on
+  // the fdatasync of every flush, not on how the bytes travelled.
+  int f = ::open(path, base);
+  if (f < 0 && errno == ENOENT && !readOnly) {
+    f = ::open(path, base | O_CREAT | O_EXCL, 0666);
+    if (f >= 0)
       created = true;
-      f = ::open(path, mode | O_CREAT | O_EXCL, 0666);
-      if (f < 0 && errno == EEXIST) {
-        f = ::open(path, mode);  // made by someone else meanwhile
-      }
-    }
-    if (f >= 0) {
-      direct = (mode & O_DIRECT) != 0;
-    } else if (errno != EINVAL || !(flags & no_buffering)) {
-      break;
-    }
+    else if (errno == EEXIST)
+      f = ::open(path, base);  // made by someone else meanwhile
   }
   if (f < 0) return errno;
   // Readers share the file; a writer has it alone.
@@ -84,14 +75,6 @@ int dbFile::open(const char* path, int flags) {
   return 0;
 }
 
-bool dbFile::dropDirectIo() {
-  if (!direct) return false;
-  const int fl = ::fcntl(fd, F_GETFL);
-  if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_DIRECT) != 0) return false;
-  direct = false;
-  return true;
-}
-
 // One positioned transfer, repeated until every byte has moved: 0, eof
 // when the file ends first, or the system's error.
 template <class Call> int dbFile::transfer(uint64_t pos, uint8_t* p, size_t size, Call call) {
@@ -100,7 +83,6 @@ template <class Call> int dbFile::transfer(uint64_t pos, uint8_t* p, size_t size
     const ssize_t n = call(fd, p, size, off_t(pos));
     if (n < 0) {
       if (errno == EINTR) continue;
-      if (errno == EINVAL && dropDirectIo()) continue;
       return errno;
     }
     if (n == 0) return eof;
@@ -139,7 +121,6 @@ int dbFile::writePages(offs_t pos, uint8_t* const* pages, int n) {
     for (int i = 0; i < count; ++i) v[i] = {pages[done + i], dbPageSize};
     const ssize_t w = ::pwritev(fd, v, count, off_t(pos) + off_t(done) * dbPageSize);
     if (w < 0 && errno == EINTR) continue;
-    if (w < 0 && errno == EINVAL && dropDirectIo()) continue;
     if (w < 0) return errno;
     // Whole pages written go; a page written in part is written again whole.
     done += int(w / dbPageSize);
@@ -249,7 +230,6 @@ int dbFile::close() {
   if (fd < 0) return 0;
   const int f = fd;
   fd = -1;
-  direct = false;
   // The descriptor is gone whatever close answers; only EIO is worth telling.
   return ::close(f) != 0 && errno == EIO ? EIO : 0;
 }

@@ -1,5 +1,5 @@
 // The file a database lives in: positioned transfers over one POSIX file, and
-// the page-aligned memory that unbuffered transfers need.
+// the page-aligned memory the page pool transfers from.
 //
 // Every operation answers a status: 0 success; -1 fewer bytes moved than
 // asked (a read at or beyond the end of the file included); any other value
@@ -12,11 +12,11 @@
 // exclusive lock: a second writer, or a writer beside readers, is refused
 // with EWOULDBLOCK). dbFile::truncate empties an existing file once the lock
 // is held. dbFile::sequential advises sequential reading, else random access.
-// dbFile::no_buffering bypasses the system cache (O_DIRECT) where the file
-// system allows it and falls back to buffered transfers where it does not;
-// buffers, positions and sizes must then be multiples of 4096. Every flush is
-// an fdatasync; a file that open created has its folder flushed as well, so
-// the new name survives a crash.
+// dbFile::no_buffering marks callers whose buffers, positions and sizes are
+// multiples of 4096 (the page pool's); the transfers still go through the
+// system cache, so a page the pool let go is read back from memory. Every
+// flush is an fdatasync; a file that open created has its folder flushed as
+// well, so the new name survives a crash.
 #pragma once
 
 #include <cstddef>
@@ -75,9 +75,6 @@ class dbFile {
   int writeAt(uint64_t pos, const void* buf, size_t size);
 
  private:
-  // An unbuffered transfer the file system refuses (EINVAL) is retried
-  // buffered, and the file stays buffered from then on.
-  bool dropDirectIo();
   template <class Call> int transfer(uint64_t pos, uint8_t* buf, size_t size, Call call);
 
   // Submits the runs together; false when the system cannot, and the caller
@@ -85,15 +82,14 @@ class dbFile {
   bool submitRuns(const pageRun* runs, int n, int& status, int* failed);
 
   int fd = -1;
-  bool direct = false;
   // The asynchronous transfer context, made at first use (0 until then);
   // aioUnavailable once the system refused to make one.
   uint64_t aioContext = 0;
   bool aioUnavailable = false;
 };
 
-// Page-aligned, zeroed read-write memory from the system, as unbuffered
-// transfers need; null when the system has none. freeBuffer takes the size
+// Page-aligned, zeroed read-write memory from the system, for the page
+// pool; null when the system has none. freeBuffer takes the size
 // that was allocated.
 void* allocateBuffer(size_t size);
 void freeBuffer(void* address, size_t size);

@@ -1,5 +1,6 @@
 #include "engine/jsengine/storage/objstore/db_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -74,6 +75,46 @@ TEST(DbFile, WritesPagesFromSeparateBuffersInOneGo) {
   for (const row& r : rows) {
     EXPECT_EQ(bytes[r.page * 4096], r.want) << r.page;
     EXPECT_EQ(bytes[r.page * 4096 + 4095], r.want) << r.page;
+  }
+}
+
+// The status flags (octal, as the system shows them) of this process's
+// descriptor open on `path`; empty when none is.
+std::string open_flags_of(const std::string& path) {
+  const std::string wanted = std::filesystem::canonical(path).string();
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    if (std::filesystem::read_symlink(fd.path(), ec).string() != wanted) continue;
+    const std::vector<uint8_t> info = read_file("/proc/self/fdinfo/" + fd.path().filename().string());
+    const std::string text(info.begin(), info.end());
+    const size_t at = text.find("flags:");
+    if (at == std::string::npos) return std::string();
+    const size_t start = text.find_first_not_of(" \t", at + 6);
+    return text.substr(start, text.find('\n', start) - start);
+  }
+  return std::string();
+}
+
+// Pool pages travel through the system cache whatever the flags: a page the
+// pool let go is read back from memory, not from the device, and the flush
+// still reaches the device.
+TEST(DbFile, PagesGoThroughTheSystemCache) {
+  temp_dir dir;
+  const std::string path = dir.file("cached.db");
+  for (int flags : {0, int(dbFile::no_buffering), dbFile::no_buffering | dbFile::sequential}) {
+    SCOPED_TRACE(flags);
+    dbFile f;
+    ASSERT_EQ(f.open(path.c_str(), flags), 0);
+    const std::string octal = open_flags_of(path);
+    ASSERT_FALSE(octal.empty());
+    EXPECT_EQ(std::stoul(octal, nullptr, 8) & unsigned(O_DIRECT), 0u) << octal;
+    // An odd position and size, which a transfer past the cache refuses.
+    const char text[] = "seven bytes";
+    EXPECT_EQ(f.write(4097, text, 7), 0);
+    char back[8] = {};
+    EXPECT_EQ(f.read(4097, back, 7), 0);
+    EXPECT_STREQ(back, "seven b");
+    EXPECT_EQ(f.flush(), 0);
   }
 }
 
