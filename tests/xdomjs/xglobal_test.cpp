@@ -407,7 +407,8 @@ TEST(BootstrapContext, GlobalsAndApplication) {
 TEST(BootstrapContext, LoadsScriptsFromTheLoaderElseTheFile) {
   bootstrap_fixture f;
   const std::string dir = ::testing::TempDir();
-  const std::string file = dir + "/bootstrap_app.js";
+  // the process id keeps two runs of this test on one machine apart
+  const std::string file = dir + "/bootstrap_app_" + std::to_string(getpid()) + ".js";
   FILE* out = fopen(file.c_str(), "wb");
   ASSERT_TRUE(out);
   fputs("application.quit(5); globalThis.code = application.run();", out);
