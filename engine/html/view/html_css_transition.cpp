@@ -299,6 +299,23 @@ void write_properties(view* v, element* e, tool::dictionary<uint32_t, property_c
   }
 }
 
+namespace {
+
+// The record a style pass writes: the chain's spare when only the spare
+// handle holds it, else a new one. A 3.8 KB record made, zero-filled and
+// released per animated element and pass was most of a tick's memory
+// traffic.
+tool::handle<style> record_for_pass(animation* first, const style* cascaded) {
+  tool::handle<style> spare(std::move(first->spare_style));
+  if (spare && int32_t(spare->_ref_cntr) == 1 && spare.ptr() != cascaded) {
+    spare->reassign_unshared(*cascaded);
+    return spare;
+  }
+  return tool::handle<style>(style::create_unshared(cascaded));
+}
+
+}  // namespace
+
 int apply_animated_style(view* v, element* e) {
   if (!v || !e) return 0;
   const tool::handle<element> keep(e);
@@ -314,12 +331,15 @@ int apply_animated_style(view* v, element* e) {
   // from them, in a fresh record: the one it replaces is what the change is
   // measured against, which saves a copy of the whole style a tick.
   const tool::handle<style> previous(e->c_style);
-  const tool::handle<style> next(style::create_unshared(e->cascaded_style));
+  const tool::handle<style> next(record_for_pass(first, e->cascaded_style));
   next->animated = true;
   e->c_style = next;
   first->apply_style(v, e, next);
   next->refresh_layout();
   const int kind = style::change_kind(previous, next);
+  // The replaced record is the next pass's to write into, unless it is
+  // not one of these passes' own.
+  if (previous->unshared && previous->animated) first->spare_style = previous;
   if (kind)
     v->add_to_update(e, update_kind(kind));
   else
