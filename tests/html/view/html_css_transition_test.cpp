@@ -112,6 +112,28 @@ TEST_F(CssTransition, TheUsedStyleShowsTheMovingValue) {
   EXPECT_FALSE(uint64_t(e->state) & html::STATE_ANIMATING);
 }
 
+// Passes take turns over two records; one that anybody else still holds
+// keeps the values of its own pass, and a new record takes its turn.
+TEST_F(CssTransition, AUsedStyleHeldElsewhereKeepsItsValues) {
+  tool::handle<html::style> a = transitioning(html::CSS_WIDTH, 100), b = transitioning(html::CSS_WIDTH, 100);
+  a->width = html::length_v(0, html::unit_type::px);
+  b->width = html::length_v(100, html::unit_type::px);
+  v->clock->advance(1000);
+  change(a, b);
+  tick_to(1010);
+  const tool::handle<html::style> held(e->c_style);
+  tick_to(1020);
+  const html::style* second = e->c_style.ptr();
+  tick_to(1030);
+  EXPECT_EQ(held->width, html::length_v(10, html::unit_type::px)) << "the pass two back was not written over";
+  EXPECT_NE(e->c_style.ptr(), held.ptr());
+  EXPECT_EQ(e->c_style->width, html::length_v(30, html::unit_type::px));
+  tick_to(1040);
+  EXPECT_EQ(e->c_style.ptr(), second) << "a record nobody else holds takes its turn again";
+  EXPECT_EQ(e->c_style->width, html::length_v(40, html::unit_type::px));
+  EXPECT_TRUE(e->c_style->unshared && e->c_style->animated);
+}
+
 TEST_F(CssTransition, NothingToAnimatePostsOnlyTheEnd) {
   // Duration 0: the first step already reaches the end, so start answers 0.
   tool::handle<html::style> a = transitioning(html::CSS_WIDTH, 0), b = transitioning(html::CSS_WIDTH, 0);
