@@ -1,11 +1,8 @@
 #include "engine/html/view/html_animation.h"
 
 #include "engine/html/dom/html_element.h"
-#include "engine/html/style/html_style_record.h"
 
 namespace html {
-
-animation::~animation() = default;
 
 void animation::stop(view* v, element* e) {
   // A copy: a callback may add or drop callbacks of its own animation.

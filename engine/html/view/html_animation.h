@@ -45,7 +45,7 @@ class animation : public virtual tool::resource {
   using end_callback = std::function<void(view*, element*, animation*)>;
 
   animation() = default;
-  ~animation() override;
+  ~animation() override = default;
 
   // The name announced with the start and end events.
   virtual const char* name() const { return "unknown"; }
@@ -85,11 +85,6 @@ class animation : public virtual tool::resource {
   uint64_t next_time = 0;
   tool::array<end_callback> end_callbacks;
   tool::handle<animation> next;
-  // The element's used style the pass before last, kept by the first of
-  // the chain so that the next style pass can write into it again instead
-  // of making a new record (apply_animated_style); a cache, any holder
-  // besides this handle makes the pass leave it alone.
-  tool::handle<style> spare_style;
 };
 
 // The first animation of the element's chain of that type; null when none.

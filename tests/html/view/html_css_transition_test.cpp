@@ -112,8 +112,8 @@ TEST_F(CssTransition, TheUsedStyleShowsTheMovingValue) {
   EXPECT_FALSE(uint64_t(e->state) & html::STATE_ANIMATING);
 }
 
-// Passes take turns over two records; one that anybody else still holds
-// keeps the values of its own pass, and a new record takes its turn.
+// Passes write again into the records earlier passes let go of; one that
+// anybody else still holds keeps the values of its own pass.
 TEST_F(CssTransition, AUsedStyleHeldElsewhereKeepsItsValues) {
   tool::handle<html::style> a = transitioning(html::CSS_WIDTH, 100), b = transitioning(html::CSS_WIDTH, 100);
   a->width = html::length_v(0, html::unit_type::px);
@@ -129,7 +129,7 @@ TEST_F(CssTransition, AUsedStyleHeldElsewhereKeepsItsValues) {
   EXPECT_NE(e->c_style.ptr(), held.ptr());
   EXPECT_EQ(e->c_style->width, html::length_v(30, html::unit_type::px));
   tick_to(1040);
-  EXPECT_EQ(e->c_style.ptr(), second) << "a record nobody else holds takes its turn again";
+  EXPECT_EQ(e->c_style.ptr(), second) << "a record nobody else holds is written again";
   EXPECT_EQ(e->c_style->width, html::length_v(40, html::unit_type::px));
   EXPECT_TRUE(e->c_style->unshared && e->c_style->animated);
 }
