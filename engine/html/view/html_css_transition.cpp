@@ -301,10 +301,11 @@ void write_properties(view* v, element* e, tool::dictionary<uint32_t, property_c
 
 namespace {
 
-// The records passes let go of, kept for the next pass on the thread. A
-// record made, zero-filled and destroyed per animated element and pass was
-// most of a tick's work; the one just let go is also still in the cache,
-// so the next element's copy is written into warm memory.
+// The records passes let go of, kept for the next pass on the thread
+// until the tick ends. A record made, zero-filled and destroyed per
+// animated element and pass was most of a tick's work; the one just let go
+// is also still in the cache, so the next element's copy is written into
+// warm memory.
 struct pass_records {
   static constexpr int most = 4;
   tool::handle<style> kept[most];
@@ -332,6 +333,10 @@ void let_go_of(tool::handle<style>& r) {
 }
 
 }  // namespace
+
+void release_kept_style_records() {
+  while (let_go.count > 0) let_go.kept[--let_go.count] = nullptr;
+}
 
 int apply_animated_style(view* v, element* e) {
   if (!v || !e) return 0;
