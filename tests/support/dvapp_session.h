@@ -1,8 +1,8 @@
 // Test support: one dvapp showing a page on a private X server, seen and
 // driven from the test's own Xlib connection: the window's caption (where
-// test pages log), clicks through xdotool at window coordinates, the
-// window's pixels, and screenshots written as PNGs to look at
-// ($DRAVIN_TEST_PNG_DIR or $TMPDIR). The program ends with the session
+// test pages log), clicks and pointer moves through xdotool at window
+// coordinates, the window's pixels, and screenshots written as PNGs to look
+// at ($DRAVIN_TEST_PNG_DIR or $TMPDIR). The program ends with the session
 // (SIGTERM, then SIGKILL after 5 s).
 // GoogleTest comes before the X headers in the tests, whose macros would
 // otherwise rename its declarations.
@@ -91,6 +91,10 @@ class dvapp_session {
   program_run click(int x, int y) {
     return run_program(
         {find_program("xdotool"), "mousemove", std::to_string(ox + x), std::to_string(oy + y), "click", "1"});
+  }
+  // The pointer moved to the window's point, no button pressed (hover).
+  program_run move(int x, int y) {
+    return run_program({find_program("xdotool"), "mousemove", std::to_string(ox + x), std::to_string(oy + y)});
   }
   // The window's pixels from (0, 0), w x h of them, 0xRRGGBB; empty when
   // they cannot be read.

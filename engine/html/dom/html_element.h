@@ -2206,6 +2206,11 @@ class element : public node,
   // coordinates; false (and an empty rectangle) for an element that is no
   // list item, an item without a marker, and tree lines.
   bool list_marker_rect(view* v, gool::geom::rect_t<int>& out);
+  // Tree decorations: the element is visible for the view, has a parent
+  // and no earlier sibling is an OPTION (a hidden first option still
+  // counts); the element has a parent and no later sibling is visible.
+  static bool is_first_option(view* v, const element* e);
+  static bool is_last_visible(view* v, const element* e);
   // The position (in the item's box coordinates) is on its list marker.
   bool is_over_marker(view* v, gool::geom::point_t<int> at);
   // The ordinal of a list item: one more than the preceding sibling list
@@ -2281,6 +2286,10 @@ class element : public node,
   // Lets go of what painting cached of the element's drawing (its layer
   // image), so that the next paint draws it again.
   void drop_cached_drawing();
+  // The same for walks over a subtree that ask whether anything was
+  // dropped: nothing when `done` is set already; otherwise a cached layer
+  // image is let go of and the answer is true. Answers the flag.
+  bool drop_cached_drawing(bool done);
   // The content phase: the content stage, then what lies over it.
   void paint_content_phase(view* v, gool::graphics* gx, gool::geom::point_t<int> at, draw_flag flag);
   // The content stage: the element's running animation (only with

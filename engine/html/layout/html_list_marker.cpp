@@ -200,23 +200,6 @@ marker_place place_marker(view* v, element* item, point at) {
   return p;
 }
 
-bool is_drawable_item(view* v, element* e) { return e && e->is_drawable(v); }
-
-// No following sibling is drawable.
-bool is_last_tree_item(view* v, element* e) {
-  for (element* s = e->next_element_sibling(); s; s = s->next_element_sibling())
-    if (is_drawable_item(v, s)) return false;
-  return true;
-}
-
-// Drawable, and no preceding sibling is an OPTION.
-bool is_first_tree_item(view* v, element* e) {
-  if (!is_drawable_item(v, e)) return false;
-  for (element* s = e->prev_element_sibling(); s; s = s->prev_element_sibling())
-    if (s->tag.val() == tag::T_OPTION) return false;
-  return true;
-}
-
 // Where the tree line meets the item, in its parent's content
 // coordinates: the middle of its first line on its start edge.
 point connector_point(view* v, element* item, bool ltr) {
@@ -254,8 +237,8 @@ void draw_tree_line(view* v, gool::graphics* gx, element* item, point at, gool::
   // of a tree stay joined.
   vl.p1.x = ltr ? x : x - 1;
   vl.p2.x = ltr ? x + 1 : x;
-  if (is_last_tree_item(v, item)) vl.p2.y = q.y;
-  if (is_first_tree_item(v, item) && has_fore) vl.p1.y = fore.p2.y;
+  if (element::is_last_visible(v, item)) vl.p2.y = q.y;
+  if (element::is_first_option(v, item) && has_fore) vl.p1.y = fore.p2.y;
 
   const int n = tool::max(1, rounded(marker_size(v, item, s, true)));
   const int a = (n - 1) / 2, c = n - a - 1;
@@ -287,6 +270,25 @@ void draw_tree_line(view* v, gool::graphics* gx, element* item, point at, gool::
 }
 
 } // namespace
+
+namespace {
+// Shown: neither collapsed nor hidden.
+bool visible_for(view* v, const element* e) { return e->is_displayed(v) && e->is_visible_in(v); }
+}  // namespace
+
+bool element::is_first_option(view* v, const element* e) {
+  if (!e || !e->parent_element() || !visible_for(v, e)) return false;
+  for (const element* s = e->prev_element_sibling(); s; s = s->prev_element_sibling())
+    if (s->tag.val() == tag::T_OPTION) return false;
+  return true;
+}
+
+bool element::is_last_visible(view* v, const element* e) {
+  if (!e || !e->parent_element()) return false;
+  for (const element* s = e->next_element_sibling(); s; s = s->next_element_sibling())
+    if (visible_for(v, s)) return false;
+  return true;
+}
 
 tool::ustring list_marker_text(int32_t type, int32_t n) {
   const unsigned u = n < 0 ? 0u : unsigned(n);

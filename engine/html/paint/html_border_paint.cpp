@@ -70,12 +70,12 @@ struct image_extent {
 
 void minimal_image_size(const box_shadow_params& g, const recti& widths, int64_t total, int64_t& w, int64_t& h) {
   image_extent r;
-  for (const pointi& c : g.radii) {
-    r.x2 = tool::max<int64_t>(r.x2, c.x);
-    r.y2 = tool::max<int64_t>(r.y2, c.y);
-  }
-  const int64_t ox = tool::max<int64_t>(1, std::llabs(int64_t(g.dx)));
-  const int64_t oy = tool::max<int64_t>(1, std::llabs(int64_t(g.dy)));
+  pointi largest;
+  for (const pointi& c : g.radii) largest = component_max(largest, c);
+  r.x2 = tool::max<int64_t>(0, largest.x);
+  r.y2 = tool::max<int64_t>(0, largest.y);
+  const offset_magnitude magnitude(g.dx, g.dy);
+  const int64_t ox = magnitude.x, oy = magnitude.y;
   int64_t margin;
   if (g.inset) {
     r.x1 -= widths.p1.x;
@@ -91,11 +91,11 @@ void minimal_image_size(const box_shadow_params& g, const recti& widths, int64_t
     r.grow(ox, oy);
     margin = total;
   }
-  const pointi* c = g.radii;
-  r.x1 -= tool::max(c[0].x, c[3].x);
-  r.y1 -= tool::max(c[0].y, c[1].y);
-  r.x2 += tool::max(c[1].x, c[2].x);
-  r.y2 += tool::max(c[3].y, c[2].y);
+  const corner_margins c(g.radii);
+  r.x1 -= c.left;
+  r.y1 -= c.top;
+  r.x2 += c.right;
+  r.y2 += c.bottom;
   w = r.x2 - r.x1 + margin;
   h = r.y2 - r.y1 + margin;
 }

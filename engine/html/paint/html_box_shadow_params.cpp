@@ -58,4 +58,18 @@ gool::geom::rect_t<int> glow_extent(const gool::geom::rect_t<int>& r, const gool
   return out;
 }
 
+corner_margins::corner_margins(const gool::geom::point_t<int> radii[4])
+    : left(tool::max(radii[0].x, radii[3].x)),
+      top(tool::max(radii[0].y, radii[1].y)),
+      right(tool::max(radii[1].x, radii[2].x)),
+      bottom(tool::max(radii[3].y, radii[2].y)) {}
+
+offset_magnitude::offset_magnitude(int32_t dx, int32_t dy)
+    : x(tool::max<int64_t>(1, dx < 0 ? -int64_t(dx) : int64_t(dx))),
+      y(tool::max<int64_t>(1, dy < 0 ? -int64_t(dy) : int64_t(dy))) {}
+
+gool::geom::point_t<int> component_max(gool::geom::point_t<int> a, gool::geom::point_t<int> b) {
+  return gool::geom::point_t<int>(tool::max(a.x, b.x), tool::max(a.y, b.y));
+}
+
 }  // namespace html

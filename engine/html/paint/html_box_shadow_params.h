@@ -73,4 +73,22 @@ class shadow_cache {
 // of the bottom-left and bottom-right corners.
 gool::geom::rect_t<int> glow_extent(const gool::geom::rect_t<int>& r, const gool::geom::point_t<int> radii[4]);
 
+// The same growth as four widths in 64 bits (left, top, right, bottom):
+// bitmap sizes add blur, spread and offsets to it, which a page can push
+// past 32 bits.
+struct corner_margins {
+  int64_t left = 0, top = 0, right = 0, bottom = 0;
+  explicit corner_margins(const gool::geom::point_t<int> radii[4]);
+};
+
+// The magnitude of an offset, at least 1 on each axis: (max(1, |dx|),
+// max(1, |dy|)), in 64 bits (|INT32_MIN| does not fit 32).
+struct offset_magnitude {
+  int64_t x = 1, y = 1;
+  offset_magnitude(int32_t dx, int32_t dy);
+};
+
+// The larger of the two on each axis.
+gool::geom::point_t<int> component_max(gool::geom::point_t<int> a, gool::geom::point_t<int> b);
+
 }  // namespace html

@@ -317,6 +317,12 @@ void element::drop_cached_drawing() {
   if (ldata) ldata->drop_layer_cache();
 }
 
+bool element::drop_cached_drawing(bool done) {
+  if (done || !ldata || !ldata->layer_cache()) return done;
+  ldata->drop_layer_cache();
+  return true;
+}
+
 void element::draw_content_stage(view* v, gool::graphics* gx, point at, draw_flag flag, bool animator) {
   const bool taken = (animator && animations() && animations()->draw_content(v, gx, this, at)) ||
                      (behaviors && behaviors_draw_content(behaviors.ptr(), v, this, gx, at));

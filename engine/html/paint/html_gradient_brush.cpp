@@ -60,7 +60,7 @@ void extent_axis(float lo, float size, const length_v& start, float start_px, fl
 
 } // namespace
 
-void fill_gradient_stops(gool::gradient_brush& b, const gradient& g, view* v, element* e) {
+void add_gradient_stops(gool::gradient_brush& b, const gradient& g, view* v, element* e) {
   tool::handle<gradient> copy = g.clone();
   if (!copy) return;
   copy->normalize_stops();
@@ -85,7 +85,7 @@ void make_gradient_brush(tool::handle<gool::brush>& out, view* v, const rect& r,
 
 void make_linear_brush(tool::handle<gool::brush>& out, view* v, const rect& r, element* e, const linear_gradient& g) {
   tool::handle<gool::linear_brush> b = new gool::linear_brush(pointf(0, 0), pointf(0, 0));
-  fill_gradient_stops(*b, g, v, e);
+  add_gradient_stops(*b, g, v, e);
   const float x1 = float(r.p1.x), y1 = float(r.p1.y);
   const float w = float(r.p2.x - r.p1.x), h = float(r.p2.y - r.p1.y);
   pointf& start = b->start;
@@ -176,7 +176,7 @@ void gradient_line_for_angle(float angle, const rect& r, pointf& start, pointf& 
 
 void make_radial_brush(tool::handle<gool::brush>& out, view* v, const rect& r, element* e, const radial_gradient& g) {
   tool::handle<gool::radial_brush> b = new gool::radial_brush(pointf(0, 0), gool::sizef(0, 0), gool::sizef(0, 0));
-  fill_gradient_stops(*b, g, v, e);
+  add_gradient_stops(*b, g, v, e);
   const float x1 = float(r.p1.x), y1 = float(r.p1.y), x2 = float(r.p2.x), y2 = float(r.p2.y);
   // A gradient without a centre is centred in the rectangle.
   const float cx = g.center.x.is_defined() ? x1 + px_x(v, e, g.center.x, r) - 0.5f : (x1 + x2) / 2;

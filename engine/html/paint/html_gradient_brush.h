@@ -40,6 +40,6 @@ void gradient_line_for_angle(float angle, const gool::geom::rect_t<int>& r, gool
 
 // The gradient's colour stops into the brush, positions filled in where
 // the gradient has none; "currentcolor" is the element's colour.
-void fill_gradient_stops(gool::gradient_brush& b, const gradient& g, view* v, element* e);
+void add_gradient_stops(gool::gradient_brush& b, const gradient& g, view* v, element* e);
 
 } // namespace html

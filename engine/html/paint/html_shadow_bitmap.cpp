@@ -100,8 +100,6 @@ void stretch_sides(gool::expansion& ex, int64_t mx, int64_t my) {
   ex.center_mode = gool::expansion::STRETCH;
 }
 
-int64_t abs64(int64_t v) { return v < 0 ? -v : v; }
-
 }  // namespace
 
 gool::argb shadow_tint(gool::argb color, uint32_t a) {
@@ -138,10 +136,10 @@ tool::handle<gool::shadow_bitmap> make_outset_shadow_bitmap(view* v, const box_s
     for (int x = 0; x < bw; ++x) px.at(x, y) = white(coverage_byte(shape.coverage(x, y)));
 
   if (stretchable) {
-    const pointi* r = p.radii;
-    const int64_t mx = tool::max<int64_t>(1, abs64(p.dx)), my = tool::max<int64_t>(1, abs64(p.dy));
-    const int64_t left = tool::max(r[0].x, r[3].x) + mx + 2 * E, right = tool::max(r[1].x, r[2].x) + mx + 2 * E;
-    const int64_t top = tool::max(r[0].y, r[1].y) + my + 2 * E, bottom = tool::max(r[3].y, r[2].y) + my + 2 * E;
+    const corner_margins c(p.radii);
+    const offset_magnitude m(p.dx, p.dy);
+    const int64_t left = c.left + m.x + 2 * E, right = c.right + m.x + 2 * E;
+    const int64_t top = c.top + m.y + 2 * E, bottom = c.bottom + m.y + 2 * E;
     stretch_sides(b->expansion, tool::max(left, right), tool::max(top, bottom));
   }
 
@@ -182,7 +180,8 @@ tool::handle<gool::shadow_bitmap> make_inset_shadow_bitmap(view* v, const recti&
   const int64_t e = int64_t(p.blur) + p.spread;
   const int64_t E = e > 0 ? e : 0;
   const int64_t w = p.size.x, h = p.size.y;
-  const int64_t mx = tool::max<int64_t>(1, abs64(p.dx)), my = tool::max<int64_t>(1, abs64(p.dy));
+  const offset_magnitude magnitude(p.dx, p.dy);
+  const int64_t mx = magnitude.x, my = magnitude.y;
   // outer = the box grown by m; inner = the padding box.
   const int64_t ow = w + 2 * mx, oh = h + 2 * my;
   if (w <= 0 || h <= 0) return nullptr;
@@ -214,11 +213,11 @@ tool::handle<gool::shadow_bitmap> make_inset_shadow_bitmap(view* v, const recti&
     for (int x = 0; x < bw; ++x) px.at(x, y) = white(coverage_byte(16 - inner.coverage(x, y)));
 
   if (stretchable) {
-    const pointi* r = p.radii;
-    const int64_t left = tool::max(r[0].x, r[3].x) + widths.p1.x + 2 * mx + 2 * E;
-    const int64_t right = tool::max(r[1].x, r[2].x) + widths.p2.x + 2 * mx + 2 * E;
-    const int64_t top = tool::max(r[0].y, r[1].y) + widths.p1.y + 2 * my + 2 * E;
-    const int64_t bottom = tool::max(r[3].y, r[2].y) + widths.p2.y + 2 * my + 2 * E;
+    const corner_margins c(p.radii);
+    const int64_t left = c.left + widths.p1.x + 2 * mx + 2 * E;
+    const int64_t right = c.right + widths.p2.x + 2 * mx + 2 * E;
+    const int64_t top = c.top + widths.p1.y + 2 * my + 2 * E;
+    const int64_t bottom = c.bottom + widths.p2.y + 2 * my + 2 * E;
     stretch_sides(b->expansion, tool::max(left, right), tool::max(top, bottom));
   }
 

@@ -17,12 +17,14 @@ namespace {
 using pointi = gool::geom::point_t<int>;
 using recti = gool::geom::rect_t<int>;
 
-// The walk from the piece's node up to the text block: the first element
-// on it, stopping at the block and at the first element that is not laid
-// out inline, for which `stop` answers true.
+// The walk from the element that holds the piece's node (the node itself
+// when it is an element, else its owner or parent) up through the layout
+// parents to the text block: the first element on it, stopping at the
+// block and at the first element that is not laid out inline (text is not
+// drawn over a background past it), for which `stop` answers true.
 template <class F> bool walk_inline_ancestors(const gool::tflow::glyph_run& run, view* v, element* block, F stop) {
   node* n = tflow::piece_node(run);
-  for (element* e = n ? n->parent_element() : nullptr; e && e != block; e = e->parent_element()) {
+  for (element* e = n ? n->layout_element() : nullptr; e && e != block; e = e->find_layout_parent(v)) {
     if (!e->flows_inline(v)) return false;
     if (stop(e)) return true;
   }

@@ -51,7 +51,8 @@ gool::geom::range_t<float> run_extent(const text_flow& flow, const gool::tflow::
 // else the used style of its element.
 style* run_style(const gool::tflow::glyph_run& run, view* v);
 // The inline background of a piece of text: its mark style's own
-// background colour when defined; else, walking from the node's parent up
+// background colour when defined; else, walking from the element that
+// holds the node (an element node itself) up through the layout parents
 // to (not including) the text block and stopping at the first element
 // that is not laid out inline, the first defined background colour met;
 // else undefined.

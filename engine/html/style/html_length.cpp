@@ -270,12 +270,6 @@ int32_t length_v::to_pt() const {
   }
 }
 
-bool length_v::operator==(const length_v& o) const {
-  if (unit != o.unit || value != o.value) return false;
-  if (min_unit != o.min_unit || min_value != o.min_value) return false;
-  return max_unit == o.max_unit && max_value == o.max_value;
-}
-
 uint32_t length_v::hash() const {
   uint32_t h = 61;
   h = tool::hash_combine(h, payload_hash(unit, value));

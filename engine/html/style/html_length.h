@@ -212,8 +212,13 @@ class length_v {
   }
 
   // Both undefined: equal. Different units: unequal. Otherwise the payloads
-  // (expressions by identity) and the bounds.
-  bool operator==(const length_v& o) const;
+  // (expressions by identity) and the bounds. Inline: style comparisons
+  // make about a hundred of them per record.
+  bool operator==(const length_v& o) const {
+    if (unit != o.unit || value != o.value) return false;
+    if (min_unit != o.min_unit || min_value != o.min_value) return false;
+    return max_unit == o.max_unit && max_value == o.max_value;
+  }
   bool operator!=(const length_v& o) const { return !(*this == o); }
   // From 61, the main payload and unit, then each present bound's.
   uint32_t hash() const;

@@ -112,6 +112,13 @@ bool assign_style_property(element_context& ctx, style& s, int id, tool::slice<t
   if (!handler) return false;
   property_call c{ctx, s, tool::array<tool::value>(), origin};
   for (const tool::value& declared : values) {
+    // Only arrays, maps and functions can hold a var() reference; the
+    // resolution answers any other value as it is (animation passes write
+    // plain numbers, lengths and colours several times a tick).
+    if (!declared.is_array() && !declared.is_map() && !declared.is_function()) {
+      c.items.push(declared);
+      continue;
+    }
     bool passed = false;
     const tool::value v = resolve_vars(ctx, declared, table().rows[id].name, &passed);
     if (passed) {

@@ -370,6 +370,15 @@ style* style::create_unshared(const style* src) {
   return s;
 }
 
+void style::reassign_unshared(const style& src) {
+  assign(src);
+  font = nullptr;
+  transition_effect = nullptr;
+  secondary = nullptr;
+  unshared = true;
+  animated = false;
+}
+
 style* null_style_made = nullptr;
 
 style* null_style() {

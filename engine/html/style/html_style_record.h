@@ -284,6 +284,10 @@ class style : public style_prop_bag, public char_style, public para_style, publi
   // A new private record (the source assigned to it, when given) flagged
   // `unshared`, with a reference count of 0 for the caller's handle.
   static style* create_unshared(const style* src);
+  // Makes this private record what create_unshared(src) makes, in place:
+  // the source assigned, the flags, font, transition effect and secondary
+  // record as a new one has them. Only for a record no one else holds.
+  void reassign_unshared(const style& src);
   // The number of live records.
   static int32_t live_count();
 

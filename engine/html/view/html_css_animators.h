@@ -92,6 +92,11 @@ class css_std_property_animator : public animation {
 // chain writes its values into it, and the view hears of the change (an
 // update of its kind, or a repaint of the element). Answers the kind.
 int apply_animated_style(view* v, element* e);
+// The passes keep the records they let go of for the next passes of the
+// same tick; this lets go of them (the view does after each tick and when
+// its animations stop), so that nothing a record refers to (images,
+// script values) outlives the animations.
+void release_kept_style_records();
 // Takes the context's from, to and current values of its property from
 // the two styles (the capture table of transitions; `keyframe` drops the
 // transition-only rules: the transparent fill-in of a missing box shadow

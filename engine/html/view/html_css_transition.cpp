@@ -299,6 +299,45 @@ void write_properties(view* v, element* e, tool::dictionary<uint32_t, property_c
   }
 }
 
+namespace {
+
+// The records passes let go of, kept for the next pass on the thread
+// until the tick ends. A record made, zero-filled and destroyed per
+// animated element and pass was most of a tick's work; the one just let go
+// is also still in the cache, so the next element's copy is written into
+// warm memory.
+struct pass_records {
+  static constexpr int most = 4;
+  tool::handle<style> kept[most];
+  int count = 0;
+};
+thread_local pass_records let_go;
+
+// A private record holding the computed values: a kept one that nothing
+// else holds any more, else a new one.
+tool::handle<style> record_for_pass(const style* cascaded) {
+  while (let_go.count > 0) {
+    tool::handle<style> r(std::move(let_go.kept[--let_go.count]));
+    if (int32_t(r->_ref_cntr) == 1 && r.ptr() != cascaded) {
+      r->reassign_unshared(*cascaded);
+      return r;
+    }
+  }
+  return tool::handle<style>(style::create_unshared(cascaded));
+}
+
+// Keeps a replaced record of these passes' own that only `r` holds.
+void let_go_of(tool::handle<style>& r) {
+  if (r->unshared && r->animated && int32_t(r->_ref_cntr) == 1 && let_go.count < pass_records::most)
+    let_go.kept[let_go.count++] = std::move(r);
+}
+
+}  // namespace
+
+void release_kept_style_records() {
+  while (let_go.count > 0) let_go.kept[--let_go.count] = nullptr;
+}
+
 int apply_animated_style(view* v, element* e) {
   if (!v || !e) return 0;
   const tool::handle<element> keep(e);
@@ -311,15 +350,17 @@ int apply_animated_style(view* v, element* e) {
   animation* first = e->animations();
   if (!first) return 0;
   // Every animator writes over the computed values, so each pass starts
-  // from them, in a fresh record: the one it replaces is what the change is
-  // measured against, which saves a copy of the whole style a tick.
-  const tool::handle<style> previous(e->c_style);
-  const tool::handle<style> next(style::create_unshared(e->cascaded_style));
+  // from them, in a record other than the one it replaces: that one is
+  // what the change is measured against, which saves a copy of the whole
+  // style a tick.
+  tool::handle<style> previous(e->c_style);
+  const tool::handle<style> next(record_for_pass(e->cascaded_style));
   next->animated = true;
   e->c_style = next;
   first->apply_style(v, e, next);
   next->refresh_layout();
   const int kind = style::change_kind(previous, next);
+  let_go_of(previous);
   if (kind)
     v->add_to_update(e, update_kind(kind));
   else

@@ -8,6 +8,7 @@
 #include "engine/html/dom/html_ui_state.h"
 #include "engine/html/events/html_events.h"
 #include "engine/html/view/html_animation.h"
+#include "engine/html/view/html_css_animators.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_assert.h"
 
@@ -103,6 +104,7 @@ uint32_t view::animation_step(uint64_t now) {
     }
     for (int k = finished.size() - 1; k >= 0; --k) stop_animation(e, finished[k]);
   }
+  release_kept_style_records();
   if (!get_hwnd()) return 0;
   commit_updates(false);
   return 16;
@@ -187,6 +189,7 @@ void view::stop_animations() {
     set_animating(e, false);
     refresh_area(e, gool::geom::rect_t<int>());
   }
+  release_kept_style_records();
 }
 
 void view::stop_finite_animations() {

@@ -150,4 +150,37 @@ TEST_F(ListItemNumber, TreeLines) {
                                                      "fill_rect 0,0,0,255 -20,0,0,1"}));
 }
 
+// Which siblings a tree decoration counts: the first option looks back for
+// any OPTION, hidden or not; the last visible item looks ahead for visible
+// siblings only.
+TEST_F(ListItemNumber, FirstOptionAndLastVisibleSibling) {
+  show(
+      "<div><option id=o1>1</option><option id=o2>2</option><option id=o3>3</option></div>"
+      "<div><option id=h1 style='display:none'>1</option><option id=h2>2</option></div>"
+      "<div><p id=p1>p</p><option id=q1>q</option><p id=p2 style='visibility:hidden'>p</p>"
+      "<p id=p3 style='display:none'>p</p></div>");
+  struct row {
+    const char* id;
+    bool first_option, last_visible;
+    const char* why;
+  } rows[] = {
+      {"o1", true, false, "the first of three options; visible ones follow"},
+      {"o2", false, false, "an option before it"},
+      {"o3", false, true, "the last of them"},
+      {"h1", false, false, "a hidden element is never the first option"},
+      {"h2", false, true, "the hidden option before it still counts"},
+      {"q1", true, true, "a paragraph before it is no option; only hidden siblings follow"},
+      {"p1", true, false, "no option before it (the decoration asks of any item)"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    EXPECT_EQ(html::element::is_first_option(v, el(r.id)), r.first_option) << r.id;
+    EXPECT_EQ(html::element::is_last_visible(v, el(r.id)), r.last_visible) << r.id;
+  }
+  // Without a parent there are no siblings to decide by: false for both.
+  tool::handle<html::element> alone = new html::element(html::tag_id(html::tag::T_OPTION));
+  EXPECT_FALSE(html::element::is_first_option(v, alone));
+  EXPECT_FALSE(html::element::is_last_visible(v, alone));
+}
+
 } // namespace

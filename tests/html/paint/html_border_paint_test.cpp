@@ -9,6 +9,7 @@
 
 #include "engine/html/css/html_style_def.h"
 #include "engine/html/layout/html_layout_data.h"
+#include "engine/html/paint/html_box_shadow_params.h"
 #include "engine/html/style/html_pixels.h"
 #include "engine/html/style/html_shadow_values.h"
 #include "engine/html/view/html_view.h"
@@ -187,6 +188,28 @@ TEST_F(BorderPaintTest, MinimalShadowImages) {
     EXPECT_TRUE(v.shadow_cache().find(want, found)) << r.why;
     EXPECT_EQ(gx.calls("draw_image").size(), r.draws) << r.why << ::testing::PrintToString(gx.calls("draw_image"));
   }
+}
+
+// The geometry shadow images are sized by: each side grows by the larger
+// of its two corners' extents across it, and an offset counts by its size,
+// at least 1, also where its size does not fit 32 bits.
+TEST(ShadowGeometry, CornerMarginsAndOffsetMagnitudes) {
+  const gool::geom::point_t<int> radii[4] = {{3, 9}, {7, 2}, {5, 4}, {6, 1}};
+  const html::corner_margins m(radii);
+  EXPECT_EQ(m.left, 6) << "bottom-left is wider than top-left";
+  EXPECT_EQ(m.top, 9) << "top-left is taller than top-right";
+  EXPECT_EQ(m.right, 7) << "top-right is wider than bottom-right";
+  EXPECT_EQ(m.bottom, 4) << "bottom-right is taller than bottom-left";
+  struct row {
+    int32_t dx, dy;
+    int64_t x, y;
+  } rows[] = {{0, 0, 1, 1}, {-3, 5, 3, 5}, {INT32_MIN, INT32_MAX, 2147483648LL, 2147483647LL}};
+  for (const row& r : rows) {
+    const html::offset_magnitude o(r.dx, r.dy);
+    EXPECT_EQ(o.x, r.x) << r.dx;
+    EXPECT_EQ(o.y, r.y) << r.dy;
+  }
+  EXPECT_EQ(html::component_max({3, -8}, {-1, 2}), gool::geom::point_t<int>(3, 2));
 }
 
 TEST_F(BorderPaintTest, GlowCacheEmptiesWhenFull) {

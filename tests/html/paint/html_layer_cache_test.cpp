@@ -172,6 +172,24 @@ TEST_F(LayerCache, WithoutAnImageOrItsGraphicsTheContentIsDrawnDirectly) {
   }
 }
 
+// A subtree walk asks each element in turn with the flag it has so far:
+// the first cached image found is dropped and sets it, and once it is set
+// nothing more is released.
+TEST_F(LayerCache, DroppingWithTheDoneFlagReleasesAtMostTheFirstImage) {
+  open("layer: force");
+  paint();
+  ASSERT_NE(html::layer_cache::of(box()), nullptr);
+  EXPECT_TRUE(box()->drop_cached_drawing(true)) << "the flag is answered as given";
+  EXPECT_NE(html::layer_cache::of(box()), nullptr) << "with the flag set nothing is released";
+  element* inner = doc->find_by_id(tool::ustring(u"inner"));
+  EXPECT_FALSE(inner->drop_cached_drawing(false)) << "nothing cached, nothing dropped";
+  EXPECT_TRUE(box()->drop_cached_drawing(false));
+  EXPECT_EQ(html::layer_cache::of(box()), nullptr);
+  EXPECT_FALSE(box()->drop_cached_drawing(false)) << "dropped once, there is nothing left";
+  paint();
+  EXPECT_EQ(counter->draws, 2) << "the next paint draws the content again";
+}
+
 TEST_F(LayerCache, AnOversizedBoxIsDrawnDirectly) {
   open("layer: force");
   paint();

@@ -523,6 +523,53 @@ TEST(TextDraw, AStickyScrollProbeFindsTheBlockAtTheClipsTop) {
   EXPECT_FALSE(t.f.v()->sticky_probe_result);
 }
 
+// The background a piece of text is drawn against: its own mark style's,
+// else the first defined one walking up from the element holding its node
+// to the text block, which (like an element that is not laid out inline)
+// ends the walk without a colour.
+TEST(TextDraw, APiecesBackgroundComesFromItsInlineAncestors) {
+  text_block_fixture f(100, {});
+  f.t.style().background_color = gool::color_v(GREEN);
+  html::element* outer = f.t.span("outer");
+  f.t.restyle(outer).background_color = gool::color_v(YELLOW);
+  auto under = [&](html::element* parent, const std::string& name, int display) {
+    html::element* e = f.t.fx.dom.el(name, html::tag::T_SPAN);
+    parent->append_child(e, nullptr);
+    f.t.restyle(e).display = display;
+    return e;
+  };
+  html::element* plain = under(outer, "plain", 1);
+  html::element* boxed = under(outer, "boxed", 2);
+  html::element* own = under(plain, "own", 1);
+  f.t.restyle(own).background_color = gool::color_v(BLUE);
+  struct row {
+    tool::resource* node;
+    bool marked;
+    gool::color_v expected;
+    bool reaches_outer;
+    const char* why;
+  } rows[] = {
+      {f.t.text(u"a", plain).node, false, gool::color_v(YELLOW), true, "the outer span's, past one without any"},
+      {f.t.text(u"b", own).node, false, gool::color_v(BLUE), true, "the nearest element's own"},
+      {own, false, gool::color_v(BLUE), true, "an element's piece starts at the element itself"},
+      {f.t.text(u"c", boxed).node, false, gool::color_v(), false, "an inline block ends the walk"},
+      {f.t.text(u"d").node, false, gool::color_v(), false, "the text block ends it, whatever its own colour"},
+      {f.t.text(u"e", plain).node, true, gool::color_v(RED), true, "a mark style's own colour first"},
+  };
+  tool::handle<html::style> mark(html::style::create_unshared(nullptr));
+  mark->background_color = gool::color_v(RED);
+  for (const row& r : rows) {
+    gool::tflow::glyph_run run;
+    run.node = r.node;
+    if (r.marked) run.mark_style = mark.ptr();
+    const gool::color_v got = html::tflow::run_background_color(run, f.v(), f.t.p);
+    EXPECT_EQ(got.is_defined(), r.expected.is_defined()) << r.why;
+    if (r.expected.is_defined()) EXPECT_EQ(got.word(), r.expected.word()) << r.why;
+    // The highlighter's walk is the same one, with the same two ends.
+    EXPECT_EQ(html::tflow::run_in_highlight(run, f.v(), f.t.p, outer), r.reaches_outer) << r.why;
+  }
+}
+
 TEST(TextDraw, OverlongPiecesAreReportedAndStillDrawn) {
   one_run t;
   t.flow().glyph_runs[0].glyph_count = 10000;

@@ -112,6 +112,36 @@ TEST_F(CssTransition, TheUsedStyleShowsTheMovingValue) {
   EXPECT_FALSE(uint64_t(e->state) & html::STATE_ANIMATING);
 }
 
+// A pass writes into the record the pass before it in the same tick let
+// go of; one that anybody else still holds keeps the values of its own
+// pass.
+TEST_F(CssTransition, AUsedStyleHeldElsewhereKeepsItsValues) {
+  tool::handle<html::element> other = new html::element(html::tag_id(html::tag::T_DIV));
+  e->parent_element()->append_child(other, v);
+  doc->ensure_subtree_styles(v);
+  tool::handle<html::style> a = transitioning(html::CSS_WIDTH, 100), b = transitioning(html::CSS_WIDTH, 100);
+  a->width = html::length_v(0, html::unit_type::px);
+  b->width = html::length_v(100, html::unit_type::px);
+  v->clock->advance(1000);
+  change(a, b);
+  other->cascaded_style = b;
+  other->c_style = b;
+  v->start_style_animations(other, a, 4);
+  // The element started last is stepped first.
+  tick_to(1010);
+  const html::style* others = other->c_style.ptr();
+  tick_to(1020);
+  EXPECT_EQ(e->c_style.ptr(), others) << "the record the other element let go of";
+  EXPECT_EQ(e->c_style->width, html::length_v(20, html::unit_type::px));
+  EXPECT_TRUE(e->c_style->unshared && e->c_style->animated);
+  const tool::handle<html::style> held(other->c_style);
+  tick_to(1030);
+  EXPECT_EQ(held->width, html::length_v(20, html::unit_type::px)) << "a held record is not written over";
+  EXPECT_NE(e->c_style.ptr(), held.ptr());
+  EXPECT_EQ(e->c_style->width, html::length_v(30, html::unit_type::px));
+  EXPECT_EQ(other->c_style->width, html::length_v(30, html::unit_type::px));
+}
+
 TEST_F(CssTransition, NothingToAnimatePostsOnlyTheEnd) {
   // Duration 0: the first step already reaches the end, so start answers 0.
   tool::handle<html::style> a = transitioning(html::CSS_WIDTH, 0), b = transitioning(html::CSS_WIDTH, 0);
