@@ -74,6 +74,22 @@ element* element::find_layout_ancestor(layout_visitor& vis, bool include_self) {
   return top;
 }
 
+element* element::popup_root_element(view* v, bool include_self) {
+  if (include_self && accept(v)) return this;
+  element* top = this;
+  for (element* a = layout_parent(); a; a = a->layout_parent()) {
+    if (a->accept(v)) return a;
+    top = a;
+  }
+  return top;
+}
+
+iwindow* element::popup_window_record(view* v, bool include_self) {
+  element* root = popup_root_element(v, include_self);
+  iwindow* w = root ? root->accept(v) : nullptr;
+  return w ? w : v;
+}
+
 uintptr_t element::visit_layout_ancestors(layout_visitor& vis, bool include_self) {
   if (include_self)
     if (uintptr_t r = vis.visit(this)) return r;

@@ -509,7 +509,7 @@ class view : public iwindow,
   // previous provider comes back on every path.
   virtual void paint(element* root, bool with_airborns);
   // The graphics the window paints into now; null when it has none.
-  virtual gool::graphics* get_graphics() = 0;
+  gool::graphics* get_graphics() override = 0;
   // Whether the element is left out of the painting (its whole subtree);
   // the base view paints every element.
   virtual bool exclude_from_paint(gool::graphics* gx, element* e) { return false; }
