@@ -28,7 +28,7 @@ class popup : public mswin::popup, public window_host {
   ~popup() override;
 
   // The graphics of the frame being painted; null outside painting.
-  graphics* get_graphics() const { return _graphics; }
+  gool::graphics* get_graphics() override { return _graphics; }
   // The device, made on first use.
   backend_device* get_device();
   // The device as it is (null before attach and after detach).

@@ -11,6 +11,7 @@
 
 namespace {
 
+using dravin_test::page_case;
 using dravin_test::script_page;
 
 // #a: a positioned box of 100 x 50 CSS px with padding 5, border 2 and
@@ -237,6 +238,42 @@ TEST(ElementHits, ElementAndRangeFromPoint) {
               "true word")
         << dpi;
     EXPECT_EQ(s.p.eval("line.elementFromPoint(-50, -50)"), "null") << dpi;
+  }
+}
+
+// A script that changes a scroller's content reads the new extent at
+// once, before any update runs: the least size the change left unknown is
+// measured again at the scroller's size.
+TEST(ElementScrolling, ExtentsFollowContentChangedByTheScript) {
+  const page_case cases[] = {
+      {"sc.innerHTML = \"<div style='height: 1500px; width: 50px'></div>\"; sc.scrollHeight", "1500"},
+      {"sc.innerHTML = \"<div style='height: 40px; width: 50px'></div>\"; sc.scrollHeight", "100"},
+      {"sc.innerHTML = \"<div style='height: 300px; width: 640px'></div>\"; [sc.scrollWidth, sc.scrollHeight].join()",
+       "640,300"},
+  };
+  for (const page_case& c : cases) {
+    scroll_page s(96);
+    EXPECT_EQ(s.p.eval(c.src), c.expected) << c.src;
+  }
+}
+
+// An element the script has just added, that no layout has reached yet,
+// answers its extents in the box its parent's pass will give it (and
+// keeps that box until the pass comes).
+TEST(ElementScrolling, ExtentsOfAnElementNoLayoutReachedYet) {
+  const page_case cases[] = {
+      {"(() => { const d = document.createElement('div'); d.style.overflow = 'hidden'; d.style.height = '20px';"
+       " d.style.width = '30px'; d.innerHTML = \"<div style='height: 333px'></div>\"; document.body.append(d);"
+       " return [d.scrollHeight, d.clientWidth].join() })()",
+       "333,30"},
+      {"(() => { const d = document.createElement('div'); d.style.overflow = 'auto'; d.style.width = '50px';"
+       " d.style.height = '20px'; d.innerHTML = \"<div style='height: 40px; width: 120px'></div>\";"
+       " document.body.append(d); return [d.scrollWidth, d.scrollHeight, d.clientHeight].join() })()",
+       "120,40,20"},
+  };
+  for (const page_case& c : cases) {
+    scroll_page s(96);
+    EXPECT_EQ(s.p.eval(c.src), c.expected) << c.src;
   }
 }
 

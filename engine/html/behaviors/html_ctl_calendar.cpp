@@ -7,6 +7,7 @@
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_element_edits.h"
 #include "engine/html/events/html_events.h"
+#include "engine/html/layout/html_layout_pass.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_ustring.h"
 
@@ -70,7 +71,10 @@ void calendar_ctl::build(view& v, element* e) {
   const calendar_date shown = date;
   current->select(v, e, shown, NO_NOTICE);
   width = e->min_content_width(&v);
-  e->layout_width(&v, width);
+  {
+    const layout_pass pass(&v);
+    e->layout_width(&v, width);
+  }
   height = e->min_content_height(&v);
 }
 

@@ -1891,6 +1891,11 @@ class element : public node,
   // Moves a point of the element's box into its content coordinates: the
   // point less the content scroll offset.
   gool::geom::point_t<int> unscroll_point(gool::geom::point_t<int> p) const { return p - content_scroll_offset(); }
+  // The drawing surface of the window that shows the element (its popup
+  // window's, else the view's; iwindow::get_graphics), with `offset` the
+  // element's place from that window's root element, in view coordinates;
+  // null (offset untouched) when the window has none.
+  virtual gool::graphics* window_graphics(view* v, gool::geom::point_t<int>& offset);
 
   // --- frame sums and reaches (html_element_frames.cpp) -------------------------------------
   // Per side: margin, borders and paddings, inside and outside the
@@ -2047,6 +2052,12 @@ class element : public node,
   // The element itself (when asked) or the nearest layout ancestor the
   // visitor accepts; the topmost layout ancestor when none does.
   element* find_layout_ancestor(layout_visitor& vis, bool include_self);
+  // The element (with include_self) or the nearest layout ancestor (owner,
+  // else parent) that roots one of the view's popup windows (accept), else
+  // the topmost ancestor.
+  element* popup_root_element(view* v, bool include_self);
+  // The popup window popup_root_element roots, else the view.
+  iwindow* popup_window_record(view* v, bool include_self);
   // Offers the element (when asked) and each layout ancestor to the
   // visitor: the first non-zero answer, else the topmost ancestor's view.
   uintptr_t visit_layout_ancestors(layout_visitor& vis, bool include_self);

@@ -64,14 +64,34 @@ element* element::overflow_ancestor(view* v, bool include_self) {
   return get_document();
 }
 
-element* element::find_layout_ancestor(layout_visitor& vis, bool include_self) {
-  if (include_self && accept(vis)) return this;
-  element* top = this;
-  for (element* a = layout_parent(); a; a = a->layout_parent()) {
-    if (a->accept(vis)) return a;
+namespace {
+
+// The element (with include_self) or the nearest layout ancestor the test
+// takes, else the topmost layout ancestor.
+template <typename Takes> element* first_taken_ancestor(element* e, bool include_self, Takes takes) {
+  if (include_self && takes(e)) return e;
+  element* top = e;
+  for (element* a = e->layout_parent(); a; a = a->layout_parent()) {
+    if (takes(a)) return a;
     top = a;
   }
   return top;
+}
+
+}  // namespace
+
+element* element::find_layout_ancestor(layout_visitor& vis, bool include_self) {
+  return first_taken_ancestor(this, include_self, [&](element* a) { return a->accept(vis); });
+}
+
+element* element::popup_root_element(view* v, bool include_self) {
+  return first_taken_ancestor(this, include_self, [&](element* a) { return a->accept(v) != nullptr; });
+}
+
+iwindow* element::popup_window_record(view* v, bool include_self) {
+  element* root = popup_root_element(v, include_self);
+  iwindow* w = root ? root->accept(v) : nullptr;
+  return w ? w : v;
 }
 
 uintptr_t element::visit_layout_ancestors(layout_visitor& vis, bool include_self) {

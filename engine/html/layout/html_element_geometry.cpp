@@ -316,6 +316,16 @@ point element::untransform_point(view* v, point p) {
   return truncated(m.inverse_apply(gool::geom::point_t<float>(float(p.x), float(p.y))));
 }
 
+gool::graphics* element::window_graphics(view* v, point& offset) {
+  element* root = popup_root_element(v, true);
+  if (!root) return nullptr;
+  iwindow* w = root->popup_window_record(v, true);
+  gool::graphics* gx = w ? w->get_graphics() : nullptr;
+  if (!gx) return nullptr;
+  offset = view_pos(v) - root->view_pos(v);
+  return gx;
+}
+
 // --- the document's own answers ------------------------------------------------------------------
 
 gool::geom::point_t<int> document::document_pos(html::view* v) const { return point(); }

@@ -5,6 +5,7 @@
 // horizontal one.
 #include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/layout/html_layout_data.h"
+#include "engine/html/layout/html_layout_pass.h"
 #include "engine/html/layout/html_scroll_ctx.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_update_queue.h"
@@ -85,6 +86,28 @@ void element::scroll_to_now(view* v, gool::geom::point_t<int> pos, uint32_t opti
 }
 
 void element::get_scroll_geometry(view* v, scroll_geometry& g) {
+  if (v) {
+    ensure_layout(v);
+    // A least size left unknown since the last layout (the content
+    // changed) is measured again at the size that layout gave. Inside a
+    // pass it is the pass's work in progress. An element that no layout
+    // has sized yet (added since its parent's pass) has no size to measure
+    // at: without one it is sized in its laid-out parent's box as that
+    // parent's pass will size it; a size set by hand stays.
+    layout_data* own = ldata.ptr();
+    if (!in_layout_pass(v) && own && own != null_layout_data() &&
+        (own->dim_min.x.is_undefined() || own->dim_min.y.is_undefined())) {
+      if (own->sized) {
+        const layout_pass pass(v);
+        const gool::geom::size_t<int> at = own->dim;
+        layout_width(v, at.x);
+        layout_height(v, at.y);
+      } else if (const element* p = layout_parent();
+                 p && p->ldata && p->ldata->sized && own->dim == gool::geom::size_t<int>()) {
+        remeasure(v, false);
+      }
+    }
+  }
   const layout_data* d = ldata.ptr();
   g.pos = scroll_pos();
   g.client = client_rect(v).size();

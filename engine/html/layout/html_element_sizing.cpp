@@ -5,6 +5,7 @@
 #include "engine/html/events/html_events.h"
 #include "engine/html/layout/html_box_placement.h"
 #include "engine/html/layout/html_layout_data.h"
+#include "engine/html/layout/html_layout_pass.h"
 #include "engine/html/style/html_pixels.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_view.h"
@@ -72,7 +73,9 @@ void element::debug_line(const char* message) const { tool::debug_printf("%s\n",
 
 int element::set_width(view* v, int w) {
   const float_box_watch watch(this);
+  const layout_pass pass(v);
   ensure_layout(v);
+  if (ldata.ptr() != null_layout_data()) ldata->sized = 1;
   const bool height_forced = size_overrides() && size_overrides()->height.is_defined();
   if (size_overrides() && size_overrides()->width.is_defined()) {
     w = size_overrides()->width._v;
@@ -99,6 +102,7 @@ int element::set_width(view* v, int w) {
 
 int element::set_height(view* v, int h) {
   const float_box_watch watch(this);
+  const layout_pass pass(v);
   ensure_layout(v);
   if (h != ldata->notified_dim.y && v) v->on_dimension_change(this, false, h);
   if (flags.bits & EF_DELAYED_MEASUREMENT) {
@@ -114,6 +118,7 @@ bool element::do_delayed_measurement(view* v) {
   TOOL_ASSERT((flags.bits & EF_DELAYED_MEASUREMENT) && "flags.delayed_measurement");
   flags.bits &= ~EF_DELAYED_MEASUREMENT;
   const float_box_watch watch(this);
+  const layout_pass pass(v);
   ensure_layout(v);
   // Both sizes recorded while the measurement waited; laying out the width
   // may rewrite the height.

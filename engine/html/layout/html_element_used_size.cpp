@@ -5,6 +5,7 @@
 // of the view, a behavior's intrinsic size, and is finally held between
 // the declared minimum and maximum - the minimum winning when they cross.
 #include "engine/html/layout/html_layout_data.h"
+#include "engine/html/layout/html_layout_pass.h"
 #include "engine/html/style/html_pixels.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_view.h"
@@ -87,7 +88,10 @@ int element::used_height(view* v, gool::geom::size_t<int> container) {
   ensure_layout(v);
   layout_data* d = ldata.ptr();
   if (!d->dim_min.x.is_defined()) calc_intrinsic_widths(v);
-  if (!d->dim_min.y.is_defined()) layout_width(v, d->dim.x);
+  if (!d->dim_min.y.is_defined()) {
+    const layout_pass pass(v);
+    layout_width(v, d->dim.x);
+  }
   const int content_h = d->dim_min.y.val(), max_h = d->dim_max.y.val();
   using L = layout_values;
   const auto px = [&](const short_length& l, int slot) { return pixel_reader(v, this, s).height(l, rec, slot, container); };

@@ -221,6 +221,11 @@ class layout_data : public tool::resource {
   uint8_t valid = 0;
   // A text flow is building or laying out its content.
   uint8_t is_initializing = 0;
+  // A width pass (element::set_width) has given the record its size; a
+  // reset keeps it with the size. Without it the size is not one a layout
+  // chose (a record made since the parent's last pass, or a size set by
+  // hand).
+  uint8_t sized = 0;
   // First and last printed page that shows the element; 0 when none.
   uint16_t first_page = 0;
   uint16_t last_page = 0;

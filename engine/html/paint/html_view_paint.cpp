@@ -5,6 +5,7 @@
 #include "engine/gool/gool_graphics.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
+#include "engine/html/layout/html_layout_pass.h"
 #include "engine/html/layout/html_list_marker.h"
 #include "engine/html/view/html_application.h"
 #include "engine/html/view/html_view.h"
@@ -70,6 +71,7 @@ void view::paint(element* root, bool with_airborns) {
     if (ctx->dim_x.is_defined()) {
       const sizei now = e->dim();
       if (ctx->dim_x.val() != now.x || !ctx->dim_y.is_defined() || ctx->dim_y.val() != now.y) {
+        const layout_pass pass(this);
         e->layout_width(this, ctx->dim_x.val());
         e->layout_height(this, ctx->dim_y.is_defined() ? ctx->dim_y.val() : now.y);
       }

@@ -509,7 +509,7 @@ class view : public iwindow,
   // previous provider comes back on every path.
   virtual void paint(element* root, bool with_airborns);
   // The graphics the window paints into now; null when it has none.
-  virtual gool::graphics* get_graphics() = 0;
+  gool::graphics* get_graphics() override = 0;
   // Whether the element is left out of the painting (its whole subtree);
   // the base view paints every element.
   virtual bool exclude_from_paint(gool::graphics* gx, element* e) { return false; }
@@ -1370,6 +1370,11 @@ class view : public iwindow,
   // leaves the outer one in place (html::layout_document_scope).
   tool::handle<document> laying_out_document;
   tool::handle<document> sizing_document;
+  // The element layout passes running in this view now, nested ones
+  // counted each (html::layout_pass). A pass empties an element's least
+  // size before it measures the content again, so what code reached from
+  // inside a pass reads of the element may be half made.
+  int layout_passes = 0;
 
   // --- floats of the formatting context (html_view_floats.cpp) ----------------------------------
   // The kept root, found from the element when none is kept; a missing root

@@ -6,6 +6,7 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/events/html_event_names.h"
+#include "engine/html/layout/html_layout_pass.h"
 #include "engine/html/style/html_length.h"
 #include "engine/html/style/html_style_record.h"
 #include "engine/html/view/html_view.h"
@@ -97,6 +98,7 @@ bool view::on_sizing(int edge, recti& r) {
   hold_axis(r.p1.x, r.p2.x, moves_left(edge), moves_right(edge), std::clamp(d->min_width_px(this), 0, ww) + extra_x,
             std::clamp(d->max_width_px(this), 0, ww) + extra_x);
   const int laid = d->dim().x;
+  const layout_pass pass(this);
   d->layout_width(this, r.width() - extra_x);
   const int least_h = std::clamp(d->min_height_px(this), 0, wh) + extra_y;
   const int most_h = std::clamp(d->max_height_px(this), 0, wh) + extra_y;

@@ -6,6 +6,7 @@
 #include "engine/html/dom/html_attributes.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
+#include "engine/html/layout/html_layout_pass.h"
 #include "engine/html/resources/html_request.h"
 #include "engine/html/resources/html_url.h"
 #include "engine/html/style/html_pixels.h"
@@ -129,7 +130,10 @@ void view::apply_root_window_attributes(element* root) {
   if (a.width.is_defined() && a.height.is_defined() && root) {
     if (is_intrinsic(a.width)) root->calc_intrinsic_widths(this);
     w = pixels(this, root, a.width, work).width();
-    if (is_intrinsic(a.height)) root->layout_width(this, w);
+    if (is_intrinsic(a.height)) {
+      const layout_pass pass(this);
+      root->layout_width(this, w);
+    }
     h = pixels(this, root, a.height, work).height();
     if (a.alignment.is_undefined()) {
       set_window_rect(recti(get_window_position(), sizei(w, h)), true);

@@ -21,6 +21,7 @@
 #include "engine/tool/tl_tvalue.h"
 
 namespace gool {
+class graphics;
 class image;
 }
 
@@ -117,6 +118,9 @@ class iwindow : public dravin::om::asset<iwindow>, public virtual tool::resource
   // could be painted (a window that does not paint layered).
   virtual bool render_layered(uintptr_t dc, const recti& r) { return false; }
   bool is_painting() const { return painting; }
+  // The drawing surface the window paints into now (a back end's frame
+  // graphics while a frame is drawn); null for a window without one.
+  virtual gool::graphics* get_graphics() { return nullptr; }
   // Takes the area invalidated since the last call.
   recti take_invalid_area();
 

@@ -3,6 +3,7 @@
 // of the page, not read back from the layout record.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "engine/html/behaviors/html_behavior.h"
@@ -10,6 +11,7 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/layout/html_layout_data.h"
+#include "engine/html/layout/html_layout_pass.h"
 #include "engine/html/layout/html_scroll_ctx.h"
 #include "engine/html/view/html_update_queue.h"
 #include "tests/support/markup_support.h"
@@ -222,6 +224,108 @@ TEST_F(ElementFrames, ScrollGeometryIsOfferedToTheBehaviors) {
   EXPECT_EQ(g.client, plain.client) << "what the behavior left alone";
   EXPECT_EQ(quiet->asked, 1);
   EXPECT_EQ(after->asked, 0) << "the first true answer ends the offers";
+}
+
+// Reads the geometry of another element from inside the pass that places
+// this element's scrollbars, after emptying that element's least size as a
+// pass of its own would.
+class reads_during_pass : public html::ctl {
+ public:
+  explicit reads_during_pass(element* other) : other(other) {}
+  bool on_scrollbars_changed(html::view& v, element*) override {
+    other->ldata->dim_min = html::int_v_pair();
+    other->ldata->extent = html::int_v_pair();
+    other->get_scroll_geometry(&v, seen);
+    measured = other->ldata->dim_min.y.is_defined();
+    ++asked;
+    return false;
+  }
+  element* other;
+  html::scroll_geometry seen;
+  bool measured = false;
+  int asked = 0;
+};
+
+// A least size left unknown since the last layout (the content changed)
+// is measured again at the element's size before the geometry is read,
+// but never while a layout pass runs in the view, and never for an element
+// that no layout has sized.
+TEST_F(ElementFrames, ScrollGeometryMeasuresAnUnknownLeastSizeOutsidePasses) {
+  element* e = el("tall");
+  enum class when { outside, in_a_pass, never_sized };
+  const struct {
+    const char* why;
+    when at;
+    bool measured;
+    int height;  // the content is 90 pixels tall in a 30-pixel box
+  } rows[] = {
+      {"outside a pass: measured again", when::outside, true, 90},
+      {"inside a pass: read as it stands", when::in_a_pass, false, 30},
+      {"no layout sized it: nothing to measure at", when::never_sized, false, 30},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.why);
+    e->ldata->dim_min = html::int_v_pair();
+    e->ldata->extent = html::int_v_pair();
+    if (r.at == when::never_sized) e->ldata->sized = 0;
+    html::scroll_geometry g;
+    {
+      std::optional<html::layout_pass> pass;
+      if (r.at == when::in_a_pass) pass.emplace(v.ptr());
+      e->get_scroll_geometry(v, g);
+    }
+    EXPECT_EQ(e->ldata->dim_min.y.is_defined(), r.measured);
+    EXPECT_EQ(g.extent.height(), r.height);
+    EXPECT_EQ(e->ldata->dim, html::sizei(50, 30)) << "the element keeps its size";
+    EXPECT_EQ(v->layout_passes, 0);
+  }
+}
+
+// A view that shows scrollbars, so that sizing a scroller places them.
+class scrollbar_view : public dravin_test::test_view {
+ public:
+  bool shows_scrollbars() override { return true; }
+};
+
+// An element's own sizing is a pass: geometry read from inside it (here
+// by a behavior told of the scrollbars the pass placed) is read as it
+// stands, the other element's least size left for its own pass.
+TEST(ScrollGeometry, ReadInsideASizingPassMeasuresNothing) {
+  tool::handle<scrollbar_view> v = new scrollbar_view;
+  v->set_client_size(html::sizei(300, 300));
+  tool::handle<html::document> doc = dravin_test::parse(page, v);
+  v->set_doc(doc);
+  v->root_doc = doc;
+  v->layout_document();
+  element* scroller = doc->find_by_id(tool::ustring(u"scroller"));
+  auto* reader = new reads_during_pass(doc->find_by_id(tool::ustring(u"tall")));
+  ASSERT_TRUE(scroller->append_behavior(v, reader));
+  scroller->set_height(v, 30);
+  ASSERT_GE(reader->asked, 1);
+  EXPECT_FALSE(reader->measured);
+  EXPECT_EQ(reader->seen.extent.height(), 30);
+  EXPECT_EQ(v->layout_passes, 0);
+  v->set_doc(nullptr);
+}
+
+// The document before its first layout: the root has no size a layout
+// gave, so reading its geometry (focus scrolls it into view) lays nothing
+// out, and a child sized by hand keeps its size.
+TEST(ScrollGeometry, ANeverLaidOutDocumentIsNotLaidOutAtNoSize) {
+  tool::handle<dravin_test::test_view> v = new dravin_test::test_view;
+  v->set_client_size(html::sizei(300, 300));
+  tool::handle<html::document> doc = dravin_test::parse("<html><body><div id=s>text</div></body></html>", v);
+  v->set_doc(doc);
+  element* s = doc->find_by_id(tool::ustring(u"s"));
+  s->used_style(v);
+  s->ensure_layout(v);
+  s->set_border_box_dim(html::sizei(200, 20));
+  html::element* root = doc.ptr();
+  html::scroll_geometry g;
+  root->get_scroll_geometry(v, g);
+  EXPECT_EQ(s->dim(), html::sizei(200, 20));
+  EXPECT_FALSE(root->ldata->dim_min.y.is_defined());
+  v->set_doc(nullptr);
 }
 
 // An axis that need not scroll answers the content's start, whatever a

@@ -9,6 +9,7 @@
 #include "engine/html/view/html_headless_view.h"
 #include "engine/html/view/html_window.h"
 #include "tests/support/markup_support.h"
+#include "tests/support/recording_graphics.h"
 
 namespace {
 
@@ -124,6 +125,52 @@ TEST_F(ViewRefresh, HiddenAndClosing) {
   v->closing = 1;
   EXPECT_EQ(refreshed("outlined"), recti());
   v->closing = tool::int_v();
+}
+
+// A popup window that draws into a surface of its own.
+class surface_popup : public html::popup {
+ public:
+  surface_popup() : html::popup(html::WINDOW_POPUP) {}
+  gool::graphics* get_graphics() override { return surface.ptr(); }
+  tool::handle<gool::graphics> surface = new dravin_test::recording_graphics;
+};
+
+// The drawing surface of the window that shows an element: the view's for
+// the document's elements, the popup window's for those it shows, with the
+// element's place from that window's root; none where the window has none.
+TEST_F(ViewRefresh, WindowGraphicsOfTheWindowShowingTheElement) {
+  tool::handle<gool::graphics> view_surface = new dravin_test::recording_graphics;
+  tool::handle<surface_popup> drawing = new surface_popup;
+  const html::pointi untouched(-7, -7);
+  struct row {
+    const char* why;
+    const char* id;
+    bool popup_draws;  // the popup window has a surface of its own
+    bool view_draws;
+    const char* want;  // "view", "popup" or "none"
+    html::pointi offset;
+  } rows[] = {
+      {"the document's element: the view's, from the document", "outlined", false, true, "view", {10, 30}},
+      {"inside the popup: the popup's, from its root", "inside", true, true, "popup", {0, 5}},
+      {"the popup's root itself", "popup", true, true, "popup", {0, 0}},
+      {"a popup window without a surface", "inside", false, true, "none", untouched},
+      {"a view without a surface", "outlined", false, false, "none", untouched},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    v->popup_root = el("popup");
+    v->window = r.popup_draws ? static_cast<html::popup*>(drawing.ptr()) : new html::popup(html::WINDOW_POPUP);
+    v->graphics = r.view_draws ? view_surface : tool::handle<gool::graphics>();
+    html::pointi offset = untouched;
+    gool::graphics* got = el(r.id)->window_graphics(v, offset);
+    const std::string which = got == nullptr                  ? "none"
+                              : got == view_surface.ptr()     ? "view"
+                              : got == drawing->surface.ptr() ? "popup"
+                                                              : "other";
+    EXPECT_EQ(which, r.want);
+    EXPECT_EQ(offset, r.offset);
+  }
+  v->graphics = nullptr;
 }
 
 } // namespace
