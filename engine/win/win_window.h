@@ -39,6 +39,7 @@
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_tvalue.h"
 #include "engine/win/win_dd_target.h"
+#include "engine/win/win_direct_manipulation.h"
 #include "engine/win/win_popup.h"
 #include "engine/xdomjs/xview.h"
 #include "platform/window/pl_window.h"
@@ -222,10 +223,11 @@ class window : public dvjs::xview, public html::drop_target<window> {
   // Drops the document and per-document state of a closing window: the
   // windows of its child views are destroyed first (all of them for the
   // main window, else those that are not independent), then the drop
-  // target is revoked.
+  // target is revoked and the manipulation part detached.
   virtual void reset();
   // The steps that follow the native window's creation: the window
-  // becomes a drop target. Run once per native window.
+  // becomes a drop target and attaches its manipulation part. Run once per
+  // native window.
   virtual void apply_window_params();
   // --- size limits, aspect ratio, activation and focus ---------------------------------------------
   // A size with both sides non-zero becomes the limit, any other makes it
@@ -650,6 +652,9 @@ class window : public dvjs::xview, public html::drop_target<window> {
   int ime_language() const { return int(uintptr_t(keyboard_layout) & 0x3FF); }
 
   // --- fields -----------------------------------------------------------------------------------------
+  // Touch panning and zooming (win_direct_manipulation.h): attached once
+  // the native window exists, detached with the document.
+  direct_manipulation manipulation;
   uintptr_t idle_timer_id = 0;
   uintptr_t anim_timer_id = 0;
   tool::int_v tray_icon_shown;

@@ -284,6 +284,7 @@ HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD st
   if (Display* d = display_for_windows()) {
     if (!reg().x_owner) reg().x_owner = q.id;
     create_x_window(d, w);
+    if (w->xwin && !(style & WS_POPUP)) platform::detail::notify_x_window_made(h, w->xwin);
   }
   if (rec_ref p = (style & WS_CHILD) ? find(parent) : nullptr) p->children.push_back(h);
   CREATESTRUCTW cs{param, instance, menu, parent, height, width, y, x, LONG(style), title, class_name, ex_style};
@@ -357,6 +358,8 @@ LRESULT frame_border_hit(HWND h, LPARAM lp) {
 }  // namespace platform
 
 LRESULT DefWindowProcW(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  // Pointer messages (0x245-0x250) are the touch area's to default.
+  if (m >= 0x245 && m <= 0x250) return platform::detail::default_pointer_message(h, m, wp, lp);
   rec_ref w = find(h);
   switch (m) {
     case WM_NCCREATE:

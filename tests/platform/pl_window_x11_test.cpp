@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -27,6 +28,7 @@
 #include "platform/display/pl_desktop.h"
 #include "platform/display/pl_display.h"
 #include "platform/registry/pl_registry.h"
+#include "platform/touch/pl_touch_x.h"
 #include "platform/window/pl_monitor.h"
 #include "platform/window/pl_window.h"
 #include "tests/support/programs.h"
@@ -485,6 +487,119 @@ TEST_F(X11Window, DesktopSettingsReachTheRegistry) {
   XSync(own, False);
   EXPECT_EQ(read(u"AppsUseLightTheme"), -1) << "the manager went";
   EXPECT_EQ(read(u"EnableTransparency"), 0);
+}
+
+// Touches over a window become its pointer messages: ids from 2 up (the
+// smallest free one, taken again after a lift), the first contact down
+// primary, the point in screen pixels; a touchpad's first contact is a hit
+// test. The server here has no touch device, so the events are
+// synthesized and handed to the layer's translation entry.
+TEST_F(X11Window, TouchesBecomePointerMessages) {
+  ASSERT_TRUE(platform::enable_touch_input()) << "the server offers touch input";
+  HWND h = make();
+  int count = 0;
+  XIEventMask* masks = XIGetSelectedEvents(platform::x_display(), platform::x_window(h), &count);
+  ASSERT_NE(masks, nullptr) << "the window selected touch events";
+  EXPECT_TRUE(XIMaskIsSet(masks[0].mask, XI_TouchBegin) && XIMaskIsSet(masks[0].mask, XI_TouchUpdate) &&
+              XIMaskIsSet(masks[0].mask, XI_TouchEnd));
+  XFree(masks);
+  platform::reset_touch_pointers();
+  platform::set_touch_device_kind(12, PT_TOUCH);
+  platform::set_touch_device_kind(13, PT_TOUCHPAD);
+  constexpr WORD DOWN = POINTER_MESSAGE_FLAG_NEW | POINTER_MESSAGE_FLAG_INRANGE | POINTER_MESSAGE_FLAG_INCONTACT |
+                        POINTER_MESSAGE_FLAG_FIRSTBUTTON;
+  constexpr WORD MOVE =
+      POINTER_MESSAGE_FLAG_INRANGE | POINTER_MESSAGE_FLAG_INCONTACT | POINTER_MESSAGE_FLAG_FIRSTBUTTON;
+  constexpr WORD PRIMARY = POINTER_MESSAGE_FLAG_PRIMARY;
+  struct row {
+    const char* why;
+    int evtype, source, touch;
+    double x, y;
+    Window to;  // 0: the window
+    bool taken;
+    UINT message, id;
+    WORD flags;
+    POINTER_INPUT_TYPE type;
+    bool click;  // the default procedure clicked the left button
+  } rows[] = {
+      {"a first touch", XI_TouchBegin, 12, 1001, 80.4, 90.6, 0, true, WM_POINTERDOWN, 2, DOWN | PRIMARY, PT_TOUCH,
+       false},
+      {"a second touch", XI_TouchBegin, 12, 1002, 150, 60, 0, true, WM_POINTERDOWN, 3, DOWN, PT_TOUCH, false},
+      {"the first moves", XI_TouchUpdate, 12, 1001, 85, 95.2, 0, true, WM_POINTERUPDATE, 2, MOVE | PRIMARY, PT_TOUCH,
+       false},
+      {"the first lifts: a tap", XI_TouchEnd, 12, 1001, 85, 95, 0, true, WM_POINTERUP, 2, PRIMARY, PT_TOUCH, true},
+      {"its id is free again", XI_TouchBegin, 12, 1003, 40, 50, 0, true, WM_POINTERDOWN, 2, DOWN, PT_TOUCH, false},
+      {"a touchpad's contact", XI_TouchBegin, 13, 7, 60, 70, 0, true, DM_POINTERHITTEST, 4, DOWN, PT_TOUCHPAD, false},
+      {"a touch that never began", XI_TouchUpdate, 12, 999, 1, 1, 0, false, 0, 0, 0, 0, false},
+      {"a lifted touch", XI_TouchEnd, 12, 1001, 1, 1, 0, false, 0, 0, 0, 0, false},
+      {"another program's window", XI_TouchBegin, 12, 1004, 1, 1, 1, false, 0, 0, 0, 0, false},
+      {"no touch event", XI_Motion, 12, 1001, 1, 1, 0, false, 0, 0, 0, 0, false},
+      {"a second contact's lift is no tap", XI_TouchEnd, 12, 1002, 150, 60, 0, true, WM_POINTERUP, 3, 0, PT_TOUCH,
+       false},
+      {"the last ones lift", XI_TouchEnd, 12, 1003, 40, 50, 0, true, WM_POINTERUP, 2, 0, PT_TOUCH, false},
+      {"", XI_TouchEnd, 13, 7, 60, 70, 0, true, WM_POINTERUP, 4, 0, PT_TOUCHPAD, false},
+      {"a new first touch", XI_TouchBegin, 12, 1005, 100, 100, 0, true, WM_POINTERDOWN, 2, DOWN | PRIMARY, PT_TOUCH,
+       false},
+      {"that moves away", XI_TouchUpdate, 12, 1005, 100, 111, 0, true, WM_POINTERUPDATE, 2, MOVE | PRIMARY, PT_TOUCH,
+       false},
+      {"and back: no tap", XI_TouchEnd, 12, 1005, 100, 100, 0, true, WM_POINTERUP, 2, PRIMARY, PT_TOUCH, false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    seen.clear();
+    XIDeviceEvent e{};
+    e.type = GenericEvent;
+    e.evtype = r.evtype;
+    e.display = own;
+    e.deviceid = 2;
+    e.sourceid = r.source;
+    e.detail = r.touch;
+    e.event = r.to ? DefaultRootWindow(own) : platform::x_window(h);
+    e.root_x = r.x;
+    e.root_y = r.y;
+    EXPECT_EQ(platform::translate_touch_event(e), r.taken);
+    if (!r.taken) continue;
+    ASSERT_TRUE(pump_until([&] { return got(r.message); }));
+    const MSG* m = first(r.message);
+    EXPECT_EQ(GET_POINTERID_WPARAM(m->wParam), r.id);
+    EXPECT_EQ(POINTER_FLAGS_WPARAM(m->wParam), r.flags);
+    EXPECT_EQ(GET_X_LPARAM(m->lParam), int(std::lround(r.x)));
+    EXPECT_EQ(GET_Y_LPARAM(m->lParam), int(std::lround(r.y)));
+    POINTER_INPUT_TYPE type = 0;
+    EXPECT_TRUE(GetPointerType(r.id, &type)) << "also after its lift";
+    EXPECT_EQ(type, r.type);
+    EXPECT_EQ(got(WM_LBUTTONUP), r.click);
+    if (r.click) {
+      POINT client{int(std::lround(r.x)), int(std::lround(r.y))};
+      ScreenToClient(h, &client);
+      ASSERT_NE(first(WM_LBUTTONDOWN), nullptr);
+      EXPECT_EQ(first(WM_LBUTTONDOWN)->lParam, MAKELPARAM(client.x, client.y));
+    }
+  }
+  // A contact a manipulation took is no tap.
+  for (int evtype : {XI_TouchBegin, XI_TouchEnd}) {
+    XIDeviceEvent e{};
+    e.type = GenericEvent;
+    e.evtype = evtype;
+    e.sourceid = 12;
+    e.detail = 1006;
+    e.event = platform::x_window(h);
+    e.root_x = e.root_y = 100;
+    seen.clear();
+    ASSERT_TRUE(platform::translate_touch_event(e));
+    if (evtype == XI_TouchBegin) platform::touch_pointer_taken(2);
+    ASSERT_TRUE(pump_until([&] { return !seen.empty(); }));
+  }
+  pump_until([] { return false; }, std::chrono::milliseconds(20));
+  EXPECT_TRUE(got(WM_POINTERUP));
+  EXPECT_FALSE(got(WM_LBUTTONUP));
+  POINTER_INPUT_TYPE type = 0;
+  EXPECT_TRUE(GetPointerType(MOUSE_POINTER_ID, &type));
+  EXPECT_EQ(type, PT_POINTER);
+  EXPECT_FALSE(GetPointerType(77, &type));
+  EXPECT_FALSE(GetPointerType(2, nullptr));
+  platform::reset_touch_pointers();
+  DestroyWindow(h);
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 #include "engine/win/win_registration.h"
 #include "engine/win/win_window.h"
 #include "platform/display/pl_display.h"
+#include "platform/touch/pl_touch_x.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/report_recorder.h"
 #include "tests/support/script_window.h"
@@ -86,14 +87,15 @@ class XglWindowOnX11 : public ::testing::Test {
   }
   // A shown window of the process-wide back-end setting `mode` (OpenGL
   // forced or not), with the page, painted before the test looks.
-  void open(int mode, bool gl_forced = false, DWORD style = WS_OVERLAPPEDWINDOW, DWORD ex_style = 0) {
+  void open(int mode, bool gl_forced = false, DWORD style = WS_OVERLAPPEDWINDOW, DWORD ex_style = 0,
+            const char* page = boxes_page) {
     mswin::gfx_backend_mode = mode;
     mswin::gfx_opengl_forced = gl_forced;
     h = mswin::create_window(ex_style, style, X0, Y0, W, H, nullptr, u"boxes");
     ASSERT_NE(h, nullptr);
     w = dynamic_cast<xgl::window*>(mswin::window_from_hwnd(h).ptr());
     ASSERT_NE(w, nullptr) << "the vector back end's application makes xgl::window";
-    doc = dravin_test::parse(boxes_page, w);
+    doc = dravin_test::parse(page, w);
     w->set_doc(doc);
     ShowWindow(h, SW_SHOWNORMAL);
     InvalidateRect(h, nullptr, FALSE);
@@ -611,6 +613,67 @@ TEST_F(XglWindowOnX11, PopupShiftsByItsShadow) {
   EXPECT_EQ(dravin_test::screen_pixel(own, 256, 204), BLUE);
   EXPECT_EQ(dravin_test::screen_pixel(own, 305, 223), BLUE);
   w->update_popup_of(tip, false);
+}
+
+// Two fingers moving up together scroll the page under them: the touches
+// (synthesized XInput2 events, as the server has no touch device) become
+// pointer messages, the manipulation manager pans by their centroid, and
+// the view scrolls the root by the pan. The window before and after is
+// written as a PNG to look at.
+TEST_F(XglWindowOnX11, ATwoFingerPanScrollsThePage) {
+  // Four 60-pixel bands in a 120-pixel window: red, green, blue, yellow.
+  const char* const bands =
+      "<html style='background-color: rgb(255,255,255)'><body style='margin:0'>"
+      "<div style='height:60px; background-color: rgb(200,40,40)'></div>"
+      "<div style='height:60px; background-color: rgb(40,160,40)'></div>"
+      "<div style='height:60px; background-color: rgb(40,40,200)'></div>"
+      "<div style='height:60px; background-color: rgb(200,200,40)'></div>"
+      "</body></html>";
+  open(4, false, WS_OVERLAPPEDWINDOW, 0, bands);
+  ASSERT_TRUE(
+      dravin_test::pump_until([] { return pixel(10, 10) == RED && pixel(10, 70) == GREEN; }, std::chrono::seconds(5)));
+  dravin_test::write_screen(own, png_path("xgl_window_touch_pan_before").c_str(), X0, Y0, W, H);
+  // The fingers land where the cursor rests.
+  dravin_test::xdotool({"mousemove", std::to_string(X0 + 60), std::to_string(Y0 + 60)});
+  ASSERT_TRUE(dravin_test::pump_until([&] { return w->get_hover_element() != nullptr; }));
+  platform::reset_touch_pointers();
+  platform::set_touch_device_kind(12, PT_TOUCH);
+  auto touch = [&](int evtype, int id, int x, int y) {
+    XIDeviceEvent e{};
+    e.type = GenericEvent;
+    e.evtype = evtype;
+    e.display = own;
+    e.deviceid = 2;
+    e.sourceid = 12;
+    e.detail = id;
+    e.event = platform::x_window(h);
+    e.root_x = X0 + x;
+    e.root_y = Y0 + y;
+    ASSERT_TRUE(platform::translate_touch_event(e));
+    dravin_test::pump_until([] { return false; }, std::chrono::milliseconds(5));
+  };
+  touch(XI_TouchBegin, 1, 60, 80);
+  touch(XI_TouchBegin, 2, 120, 80);
+  touch(XI_TouchUpdate, 1, 60, 78);
+  touch(XI_TouchUpdate, 2, 120, 78);
+  // Up by 60 in six steps, both fingers, then lifted after a rest (no
+  // fling).
+  for (int step = 1; step <= 6; ++step) {
+    touch(XI_TouchUpdate, 1, 60, 78 - 10 * step);
+    touch(XI_TouchUpdate, 2, 120, 78 - 10 * step);
+  }
+  dravin_test::pump_until([] { return false; }, std::chrono::milliseconds(200));
+  touch(XI_TouchEnd, 1, 60, 18);
+  touch(XI_TouchEnd, 2, 120, 18);
+  // The document is the root element, whose scroll bar the page has.
+  html::element* root = doc.ptr();
+  EXPECT_TRUE(dravin_test::pump_until([&] { return root->scroll_pos().y == 60; }, std::chrono::seconds(2)))
+      << "scrolled to " << root->scroll_pos().y;
+  EXPECT_TRUE(
+      dravin_test::pump_until([] { return pixel(10, 10) == GREEN && pixel(10, 70) == BLUE; }, std::chrono::seconds(5)))
+      << std::hex << pixel(10, 10) << " " << pixel(10, 70);
+  dravin_test::write_screen(own, png_path("xgl_window_touch_pan_after").c_str(), X0, Y0, W, H);
+  platform::reset_touch_pointers();
 }
 
 } // namespace
