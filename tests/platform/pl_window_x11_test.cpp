@@ -32,6 +32,7 @@
 #include "platform/window/pl_monitor.h"
 #include "platform/window/pl_window.h"
 #include "tests/support/programs.h"
+#include "tests/support/touch_events.h"
 #include "tests/support/window_loop.h"
 #include "tests/support/x11_screen.h"
 #include "tests/support/xvfb_server.h"
@@ -489,6 +490,57 @@ TEST_F(X11Window, DesktopSettingsReachTheRegistry) {
   EXPECT_EQ(read(u"EnableTransparency"), 0);
 }
 
+// The stacking order reaches the server: a window raised to the top is the
+// last of the root's children, one put below a sibling comes just before
+// it, one sent to the bottom is the first; topmost is written as
+// _NET_WM_STATE_ABOVE.
+TEST_F(X11Window, TheStackingOrderReachesTheServer) {
+  HWND a = make(), b = make();
+  const Window xa = platform::x_window(a), xb = platform::x_window(b);
+  auto order = [&] {
+    XSync(platform::x_display(), False);
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    std::vector<Window> ours;
+    if (XQueryTree(own, DefaultRootWindow(own), &root, &parent, &children, &n)) {
+      for (unsigned i = 0; i < n; ++i)
+        if (children[i] == xa || children[i] == xb) ours.push_back(children[i]);
+      XFree(children);
+    }
+    return ours;
+  };
+  auto kept_above = [&](Window x) {
+    XSync(platform::x_display(), False);
+    Atom state = XInternAtom(own, "_NET_WM_STATE", False), above = XInternAtom(own, "_NET_WM_STATE_ABOVE", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, rest = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(own, x, state, 0, 64, False, XA_ATOM, &type, &format, &count, &rest, &data) == Success &&
+        data) {
+      for (unsigned long i = 0; i < count; ++i) found |= reinterpret_cast<Atom*>(data)[i] == above;
+      XFree(data);
+    }
+    return found;
+  };
+  constexpr UINT KEEP = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+  SetWindowPos(a, HWND_TOP, 0, 0, 0, 0, KEEP);
+  EXPECT_EQ(order(), (std::vector<Window>{xb, xa}));
+  SetWindowPos(a, b, 0, 0, 0, 0, KEEP);
+  EXPECT_EQ(order(), (std::vector<Window>{xa, xb})) << "just below the sibling";
+  SetWindowPos(a, HWND_TOPMOST, 0, 0, 0, 0, KEEP);
+  EXPECT_EQ(order(), (std::vector<Window>{xb, xa}));
+  EXPECT_TRUE(kept_above(xa));
+  SetWindowPos(a, HWND_NOTOPMOST, 0, 0, 0, 0, KEEP);
+  EXPECT_FALSE(kept_above(xa));
+  SetWindowPos(b, HWND_TOP, 0, 0, 0, 0, KEEP);
+  SetWindowPos(b, HWND_BOTTOM, 0, 0, 0, 0, KEEP);
+  EXPECT_EQ(order(), (std::vector<Window>{xb, xa}));
+  DestroyWindow(a);
+  DestroyWindow(b);
+}
+
 // Touches over a window become its pointer messages: ids from 2 up (the
 // smallest free one, taken again after a lift), the first contact down
 // primary, the point in screen pixels; a touchpad's first contact is a hit
@@ -547,16 +599,8 @@ TEST_F(X11Window, TouchesBecomePointerMessages) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.why);
     seen.clear();
-    XIDeviceEvent e{};
-    e.type = GenericEvent;
-    e.evtype = r.evtype;
-    e.display = own;
-    e.deviceid = 2;
-    e.sourceid = r.source;
-    e.detail = r.touch;
-    e.event = r.to ? DefaultRootWindow(own) : platform::x_window(h);
-    e.root_x = r.x;
-    e.root_y = r.y;
+    const XIDeviceEvent e = dravin_test::touch_event(own, r.evtype, r.source, r.touch,
+                                                     r.to ? DefaultRootWindow(own) : platform::x_window(h), r.x, r.y);
     EXPECT_EQ(platform::translate_touch_event(e), r.taken);
     if (!r.taken) continue;
     ASSERT_TRUE(pump_until([&] { return got(r.message); }));
@@ -578,13 +622,7 @@ TEST_F(X11Window, TouchesBecomePointerMessages) {
   }
   // A contact a manipulation took is no tap.
   for (int evtype : {XI_TouchBegin, XI_TouchEnd}) {
-    XIDeviceEvent e{};
-    e.type = GenericEvent;
-    e.evtype = evtype;
-    e.sourceid = 12;
-    e.detail = 1006;
-    e.event = platform::x_window(h);
-    e.root_x = e.root_y = 100;
+    const XIDeviceEvent e = dravin_test::touch_event(own, evtype, 12, 1006, platform::x_window(h), 100, 100);
     seen.clear();
     ASSERT_TRUE(platform::translate_touch_event(e));
     if (evtype == XI_TouchBegin) platform::touch_pointer_taken(2);

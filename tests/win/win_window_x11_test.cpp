@@ -58,6 +58,7 @@
 #include "tests/support/markup_support.h"
 #include "tests/support/programs.h"
 #include "tests/support/recording_window.h"
+#include "tests/support/touch_events.h"
 #include "tests/support/window_loop.h"
 #include "tests/support/x11_requests.h"
 #include "tests/support/x11_screen.h"
@@ -902,17 +903,8 @@ TEST_F(X11EngineWindow, TouchContactsBecomeTheViewsGestures) {
   platform::set_touch_device_kind(12, PT_TOUCH);
   platform::set_touch_device_kind(13, PT_TOUCHPAD);
   auto feed = [&](int evtype, int touch, double x, double y, int source = 12) {
-    XIDeviceEvent e{};
-    e.type = GenericEvent;
-    e.evtype = evtype;
-    e.display = own;
-    e.deviceid = 2;
-    e.sourceid = source;
-    e.detail = touch;
-    e.event = platform::x_window(h);
-    e.root_x = x;
-    e.root_y = y;
-    ASSERT_TRUE(platform::translate_touch_event(e));
+    ASSERT_TRUE(platform::translate_touch_event(
+        dravin_test::touch_event(own, evtype, source, touch, platform::x_window(h), x, y)));
     MSG m;
     ASSERT_TRUE(pump_until([&] { return !PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE); }));
   };

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/html/behaviors/html_windowed.h"
+#include "engine/html/dom/html_attribute_change.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/win/win_application.h"
 #include "engine/win/win_registration.h"
@@ -28,6 +30,7 @@
 #include "tests/support/markup_support.h"
 #include "tests/support/report_recorder.h"
 #include "tests/support/script_window.h"
+#include "tests/support/touch_events.h"
 #include "tests/support/vulkan_host.h"
 #include "tests/support/window_loop.h"
 #include "tests/support/x11_screen.h"
@@ -588,6 +591,69 @@ TEST_F(XglWindowOnX11, PopupDrawsItsElement) {
   EXPECT_EQ(bare->device(), nullptr);
 }
 
+// A popup follows its window: moving the window moves the popup's window
+// by as much, keeping its margin around the element; a flush that moved
+// nothing leaves it alone, and so does one after the user dragged it
+// elsewhere, until the window moves again. Written as PNGs to look at.
+TEST_F(XglWindowOnX11, APopupFollowsItsMovedWindow) {
+  open(4);
+  html::element* blue = doc->find_by_id(tool::ustring(u"blue"));
+  blue->state.set_popup(true);
+  mswin::popup* p = w->create_popup_window(blue, nullptr, html::recti(250, 200, 310, 240), 0, 1, false);
+  ASSERT_NE(p, nullptr);
+  auto rect_of = [](HWND x) {
+    RECT r{};
+    GetWindowRect(x, &r);
+    return html::recti(html::pointi(r.left, r.top), html::sizei(r.right - r.left, r.bottom - r.top));
+  };
+  const html::recti first = rect_of(p->handle());
+  EXPECT_TRUE(w->replace_popup());
+  EXPECT_EQ(rect_of(p->handle()), first) << "nothing moved: the popup stays";
+  ASSERT_TRUE(dravin_test::pump_until([] { return dravin_test::screen_pixel(own, 255, 205) == BLUE; },
+                                      std::chrono::seconds(5)));
+  dravin_test::write_screen(own, png_path("xgl_window_popup_before_move").c_str(), 0, 0, 400, 300);
+  // The window moves by (40, 30); its WM_MOVE places the popups again.
+  MoveWindow(h, X0 + 40, Y0 + 30, W, H, TRUE);
+  EXPECT_EQ(rect_of(p->handle()), html::recti(first.p1 + html::pointi(40, 30), first.size()));
+  EXPECT_TRUE(dravin_test::pump_until([] { return dravin_test::screen_pixel(own, 295, 235) == BLUE; },
+                                      std::chrono::seconds(5)));
+  EXPECT_NE(dravin_test::screen_pixel(own, 255, 205), BLUE) << "nothing left behind";
+  dravin_test::write_screen(own, png_path("xgl_window_popup_after_move").c_str(), 0, 0, 400, 300);
+  // Dragged elsewhere by the user: a flush keeps it there.
+  MoveWindow(p->handle(), 100, 220, first.width(), first.height(), TRUE);
+  w->commit_updates(true);
+  EXPECT_EQ(rect_of(p->handle()).p1, html::pointi(100, 220));
+  MoveWindow(h, X0, Y0, W, H, TRUE);
+  EXPECT_EQ(rect_of(p->handle()).p1, html::pointi(60, 190)) << "back by (40, 30) from where the user left it";
+  w->update_popup_of(blue, false);
+}
+
+// A window hosted in an element goes to the element's box in the client
+// area, and hides with the element.
+TEST_F(XglWindowOnX11, AHostedWindowFollowsItsElement) {
+  open(4);
+  html::element* green = doc->find_by_id(tool::ustring(u"green"));
+  WNDCLASSEXW cls{};
+  cls.cbSize = sizeof cls;
+  cls.lpfnWndProc = DefWindowProcW;
+  cls.lpszClassName = u"HostedTestChild";
+  RegisterClassExW(&cls);
+  HWND child =
+      CreateWindowExW(0, u"HostedTestChild", u"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, h, nullptr, nullptr, nullptr);
+  ASSERT_NE(child, nullptr);
+  ASSERT_TRUE(green->append_behavior(w, new html::behavior::windowed(w, uintptr_t(child), green)));
+  EXPECT_TRUE(w->replace_popup());
+  RECT r{};
+  GetWindowRect(child, &r);
+  EXPECT_EQ((std::vector<LONG>{r.left, r.top, r.right, r.bottom}),
+            (std::vector<LONG>{X0 + 100, Y0 + 40, X0 + 200, Y0 + 80}));
+  EXPECT_TRUE(IsWindowVisible(child));
+  html::set_attribute(w, green, html::symbol_v(gool::symbol_of("style").id()), tool::ustring(u"visibility:hidden"));
+  w->commit_updates(true);
+  EXPECT_FALSE(IsWindowVisible(child)) << "hidden with its element";
+  DestroyWindow(child);
+}
+
 // A popup's element whose shadow reaches beyond its box up and to the left
 // is drawn shifted so that the shadow starts at the popup's corner.
 TEST_F(XglWindowOnX11, PopupShiftsByItsShadow) {
@@ -639,17 +705,8 @@ TEST_F(XglWindowOnX11, ATwoFingerPanScrollsThePage) {
   platform::reset_touch_pointers();
   platform::set_touch_device_kind(12, PT_TOUCH);
   auto touch = [&](int evtype, int id, int x, int y) {
-    XIDeviceEvent e{};
-    e.type = GenericEvent;
-    e.evtype = evtype;
-    e.display = own;
-    e.deviceid = 2;
-    e.sourceid = 12;
-    e.detail = id;
-    e.event = platform::x_window(h);
-    e.root_x = X0 + x;
-    e.root_y = Y0 + y;
-    ASSERT_TRUE(platform::translate_touch_event(e));
+    ASSERT_TRUE(platform::translate_touch_event(
+        dravin_test::touch_event(own, evtype, 12, id, platform::x_window(h), X0 + x, Y0 + y)));
     dravin_test::pump_until([] { return false; }, std::chrono::milliseconds(5));
   };
   touch(XI_TouchBegin, 1, 60, 80);
