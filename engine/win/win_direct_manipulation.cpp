@@ -115,7 +115,17 @@ bool direct_manipulation::on_pointer_message(window* w, UINT m, WPARAM wp, LPARA
       break;
     }
     case WM_POINTERUP:
-      if (const int at = contacts.get_index(id); at >= 0) contacts.remove(at);
+      if (const int at = contacts.get_index(id); at >= 0) {
+        contacts.remove(at);
+        // No viewport ran, so none ends the gesture: the lift does, or the
+        // view would wait for its end (and ignore the wheel) until the
+        // next touch.
+        if (contacts.length() == 0 && !manipulated) {
+          html::gesture_params p;
+          p.cmd = html::GESTURE_CODE_END;
+          w->handle_gesture(p, pointer_type);
+        }
+      }
       break;
     case DM_POINTERHITTEST:
       tool::debug_printf("DM_POINTERHITTEST\n");
@@ -135,6 +145,7 @@ void direct_manipulation::start_gesture(window* w) {
   GetCursorPos(&pt);
   ScreenToClient(w->handle(), &pt);
   w->last_mouse_pos = gool::geom::point_t<int>(pt.x, pt.y);
+  manipulated = false;
   html::gesture_params p;
   p.cmd = html::GESTURE_CODE_START;
   w->handle_gesture(p, pointer_type);
@@ -142,8 +153,14 @@ void direct_manipulation::start_gesture(window* w) {
 
 void direct_manipulation::hand_contact(window* w, int id) {
   try {
-    if (pan_viewport && (w->accepted_gestures & DM_ACCEPTS_PAN)) com::check(pan_viewport->SetContact(UINT(id)));
-    if (zoom_viewport && (w->accepted_gestures & DM_ACCEPTS_ZOOM)) com::check(zoom_viewport->SetContact(UINT(id)));
+    if (pan_viewport && (w->accepted_gestures & DM_ACCEPTS_PAN)) {
+      com::check(pan_viewport->SetContact(UINT(id)));
+      manipulated = true;
+    }
+    if (zoom_viewport && (w->accepted_gestures & DM_ACCEPTS_ZOOM)) {
+      com::check(zoom_viewport->SetContact(UINT(id)));
+      manipulated = true;
+    }
     contacts.push(id);
   } catch (const com::exception&) {
   }

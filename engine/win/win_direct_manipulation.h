@@ -17,7 +17,8 @@
 // part's pointer type:
 //   0 start     a touch or touchpad's first contact, at the cursor (set
 //               as the view's pointer position just before)
-//   1 end       the manager tells of an interaction's end
+//   1 end       the manager tells of an interaction's end, or the last
+//               contact lifted and no viewport took any
 //   2 press     WM_POINTERDOWN of any pointer
 //   3 pan       a pan viewport's content moved: the change since the last
 //               update in 1/96-inch units (the view's resolution), flag 1
@@ -75,6 +76,10 @@ struct direct_manipulation {
   // Pointer ids already handed to the viewports.
   tool::array<int> contacts;
   com::asset<IDirectManipulationViewport> pan_viewport, zoom_viewport;
+  // Whether a viewport took a contact of the running gesture; when none
+  // did, the last contact's lift ends the gesture (gesture 1), as no
+  // viewport's interaction will.
+  bool manipulated = false;
 
   // Once the native window exists: both viewports (each may fail alone),
   // and the window activated with the manager. Nothing while unavailable.

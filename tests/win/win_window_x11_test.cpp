@@ -878,7 +878,8 @@ struct touch_target : html::ctl {
 // server has no touch device) through the pointer messages and the
 // manipulation manager to the view: every pointer-down presses; the first
 // contact in contact starts a gesture at the cursor, a second one does not;
-// a pan reaches the page only when the start was accepted, and follows the
+// a pan reaches the page only when the start was accepted (else the lift
+// ends the gesture), and follows the
 // contacts' centroid along the rail it locked to; lifting the last contact
 // ends the pan and the gesture. A touchpad's contact starts a gesture from
 // its hit test.
@@ -915,7 +916,8 @@ TEST_F(X11EngineWindow, TouchContactsBecomeTheViewsGestures) {
   feed(XI_TouchUpdate, 1, 110, 100);
   feed(XI_TouchUpdate, 1, 150, 100);
   feed(XI_TouchEnd, 1, 150, 100);
-  EXPECT_EQ(got, (lines{"2 @2", "0 @2"}));
+  EXPECT_EQ(got, (lines{"2 @2", "0 @2", "1 @2"})) << "the lift ends a gesture no viewport ran";
+  EXPECT_EQ(w->touch_gesture_active.val(), 0);
   EXPECT_EQ(w->last_mouse_pos, gool::geom::point_t<int>(100, 60)) << "the cursor in client coordinates";
   EXPECT_EQ(w->manipulation.contacts.length(), 0);
 
