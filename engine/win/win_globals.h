@@ -5,8 +5,8 @@
 // module.
 //
 // This platform implements GetDpiForMonitor (over the window area's
-// monitors), the composition calls, the automation calls and the device
-// setup calls; every other proxy answers missing and its caller takes its
+// monitors), the composition calls, the automation calls, the device
+// setup calls and GetPointerType (over the touch area's pointers); every other proxy answers missing and its caller takes its
 // fall-back. An area of the platform layer
 // that comes to implement one adds it to the module table of
 // platform/kernel, and the proxy finds it.
