@@ -26,11 +26,11 @@
 // contact, READY once the last contact lifted. Every change is told to the
 // viewport's handlers (OnViewportStatusChanged, current then previous), and
 // an interaction's start and end (INTERACTION_BEGIN, INTERACTION_END) to
-// those that are interaction handlers too. Callbacks come on the thread
-// that called ProcessInput (or SetContact, SyncContentTransform), from
-// inside the call: OnContentUpdated whenever an input message changed the
-// transform of a running viewport. Handlers may call back into the viewport
-// and may abandon it.
+// those that are interaction handlers too. Callbacks come from inside
+// ProcessInput (and Enable, for its status), on the calling thread:
+// OnContentUpdated whenever an input message changed the transform of a
+// running viewport. Handlers may call back into the viewport and may
+// abandon it.
 //
 // ProcessInput reads WM_POINTERDOWN, WM_POINTERUPDATE and DM_POINTERHITTEST
 // (the pointer's screen position, lParam) and WM_POINTERUP (the contact
