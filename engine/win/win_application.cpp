@@ -22,6 +22,7 @@
 #include "platform/kernel/pl_command_line.h"
 #include "platform/mlang/pl_mlang.h"
 #include "platform/print/pl_print.h"
+#include "platform/touch/pl_touch.h"
 
 namespace mswin {
 
@@ -97,6 +98,9 @@ application* app() {
 application::application() {
   // The classes the system would have installed.
   platform::register_multi_language_class();
+  platform::register_direct_manipulation_class();
+  // Touches reach windows as pointer messages.
+  if (!platform::window_headless()) platform::enable_touch_input();
   platform::set_printer_chooser(&choose_printer);
   if (dl::EnableMouseInPointer.is_available()) dl::EnableMouseInPointer.get()(TRUE);
   register_standard_behaviors();

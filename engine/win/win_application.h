@@ -26,6 +26,7 @@
 #include "engine/tool/tl_tvalue.h"
 #include "engine/tool/tl_value.h"
 #include "engine/win/win_printers.h"
+#include "platform/dmanip/pl_dmanip.h"
 #include "platform/window/pl_virtual_desktop.h"
 #include "platform/window/pl_window.h"
 
@@ -96,6 +97,9 @@ class application : public html::application {
   // destructor unregisters it.
   virtual bool enable_virtual_desktops();
   com::asset<IVirtualDesktopManager> desktop_manager;
+  // The touch manipulation manager every window shares; made at the first
+  // window's attach (win_direct_manipulation.h).
+  com::asset<IDirectManipulationManager> dm_manager;
   com::asset<IVirtualDesktopNotificationService> desktop_notification_service;
   DWORD desktop_notification_cookie = 0;
   // Whether the window is on the current workspace; undefined without

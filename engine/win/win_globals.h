@@ -6,8 +6,9 @@
 //
 // This platform implements GetDpiForMonitor (over the window area's
 // monitors), the composition calls, the automation calls, the device
-// setup calls and the Direct2D, Direct3D 11 and DirectComposition calls
-// (platform/d2d); every other proxy answers missing and its caller takes its
+// setup calls, GetPointerType (over the touch area's pointers) and the
+// Direct2D, Direct3D 11 and DirectComposition calls (platform/d2d); every
+// other proxy answers missing and its caller takes its
 // fall-back. An area of the platform layer
 // that comes to implement one adds it to the module table of
 // platform/kernel, and the proxy finds it.

@@ -7,11 +7,17 @@
 #include <algorithm>
 #include <mutex>
 
+#include "engine/html/behaviors/html_windowed.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
+#include "engine/tool/tl_debug_output.h"
 #include "engine/win/win_window.h"
 
 namespace mswin {
+
+namespace {
+bool laid_out(const html::element* e) { return e && e->ldata && e->ldata.ptr() != html::element::null_layout_data(); }
+}  // namespace
 
 ATOM popup_class_atom = 0, popup_transparent_class_atom = 0;
 HWND foreground_at_popup_creation = nullptr;
@@ -261,6 +267,7 @@ popup* window::create_popup_window(html::element* e, html::element* anchor, cons
   }
   TOOL_ASSERT(!screen_box.empty());
   p->placement = screen_box;
+  if (laid_out(e)) p->element_box = e->box_pos_in(this, html::SPACE_SCREEN);
   if (transparent) p->set_layered(true);
   SetWindowLongPtrW(h, GWLP_USERDATA, reinterpret_cast<intptr_t>(p.ptr()));
   MoveWindow(h, screen_box.left(), screen_box.top(), screen_box.width(), screen_box.height(), FALSE);
@@ -283,6 +290,67 @@ html::iwindow* window::create_popup_window(html::element* e, html::element* anch
   popup* p = create_popup_window(e, anchor, box, 0, 0, false);
   if (p && rq.mode == html::POPUP_MODE_TOOLTIP) p->set_window_type(html::WINDOW_TYPE_ONE);
   return p;
+}
+
+bool window::replace_popup() {
+  HWND me = handle();
+  if (!me || (popups.size() == 0 && embedded_windows().size() == 0)) return true;
+  constexpr UINT flags = SWP_NOOWNERZORDER | SWP_NOACTIVATE | SWP_NOZORDER;
+  // Hosted windows: to their elements' boxes in the client area.
+  HDWP batch = nullptr;
+  HWND previous = me;
+  BOOL answer = TRUE;
+  const tool::array<tool::handle<html::iwindow>> hosted = embedded_windows();
+  for (const tool::handle<html::iwindow>& w : hosted) {
+    auto* part = dynamic_cast<html::behavior::windowed*>(w.ptr());
+    html::element* e = part ? part->host_element() : nullptr;
+    HWND child = part ? reinterpret_cast<HWND>(part->native_handle()) : nullptr;
+    if (!e || e->get_view() != this || !child || !IsWindow(child)) continue;
+    const html::recti box = laid_out(e) ? e->box_pos_in(this, html::SPACE_VIEW) : html::recti();
+    const bool visible = laid_out(e) && e->is_displayed(this) && e->is_visible_in(this);
+    RECT r{};
+    GetWindowRect(child, &r);
+    POINT corner{r.left, r.top};
+    ScreenToClient(me, &corner);
+    r = RECT{corner.x, corner.y, corner.x + (r.right - r.left), corner.y + (r.bottom - r.top)};
+    UINT show = 0;
+    if (visible != bool(IsWindowVisible(child))) show = visible ? SWP_SHOWWINDOW : SWP_HIDEWINDOW;
+    const html::recti now(html::pointi(r.left, r.top), html::sizei(r.right - r.left, r.bottom - r.top));
+    if (!show && (!visible || now == box)) continue;
+    if (!batch) batch = BeginDeferWindowPos(hosted.size());
+    const html::recti to = visible ? box : now;
+    batch = DeferWindowPos(batch, child, previous, to.left(), to.top(), to.width(), to.height(), flags | show);
+    previous = child;
+  }
+  if (batch) answer = EndDeferWindowPos(batch);
+  // Popups: after their elements.
+  batch = nullptr;
+  const tool::array<tool::handle<html::iwindow>> open = popups;
+  for (const tool::handle<html::iwindow>& w : open) {
+    popup* p = dynamic_cast<popup*>(w.ptr());
+    html::element* e = p ? p->root_element() : nullptr;
+    if (!p || !e || e->get_view() != this || !p->handle() || p->is_replacing()) continue;
+    if (!e->is_visible_in(this)) continue;
+    if (!e->has_valid_layout()) measure_popup(e);
+    if (!laid_out(e)) continue;
+    const html::recti box = e->box_pos_in(this, html::SPACE_SCREEN);
+    if (box.empty() || box == p->element_box) continue;
+    RECT r{};
+    GetWindowRect(p->handle(), &r);
+    const html::pointi moved = box.p1 - p->element_box.p1;
+    const html::sizei grown(box.width() - p->element_box.width(), box.height() - p->element_box.height());
+    const html::recti to(
+        html::pointi(r.left + moved.x, r.top + moved.y),
+        html::sizei(std::max(1, int(r.right - r.left) + grown.x), std::max(1, int(r.bottom - r.top) + grown.y)));
+    p->element_box = box;
+    p->placement = html::recti(p->placement.p1 + moved, p->placement.size() + grown);
+    tool::debug_printf("replace popup %d %d %d %d\n", to.left(), to.top(), to.width(), to.height());
+    if (!batch) batch = BeginDeferWindowPos(open.size());
+    batch = DeferWindowPos(batch, p->handle(), nullptr, to.left(), to.top(), to.width(), to.height(), flags);
+    if (grown.x || grown.y) p->invalidate_area(html::recti());
+  }
+  if (batch) answer = EndDeferWindowPos(batch);
+  return answer != FALSE;
 }
 
 void window::close_every_popup() {

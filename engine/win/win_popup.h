@@ -70,6 +70,11 @@ class popup : public html::popup {
   bool render_now(uintptr_t dc, const html::recti& r) { return render_window(dc, r); }
   // 2 while a move by the caption runs, else 0.
   int popup_state = 0;
+  // The element's box on the screen when the window was last placed for
+  // it: the window follows the element's moves and size changes from there
+  // (window::replace_popup), and keeps whatever margin its back end gave
+  // it around the element, or the place the user dragged it to.
+  html::recti element_box;
   // WM_PAINT: the paint rectangle goes through the window's paint routing
   // (html::iwindow::paint_window).
   virtual void on_paint();

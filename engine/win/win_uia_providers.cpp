@@ -508,7 +508,7 @@ HRESULT accessible_dravin_provider::GetPropertyValue(PROPERTYID property, VARIAN
       if (accessible_is_toggle(el)) set_bool(out, true);
       break;
     case UIA_IsValuePatternAvailablePropertyId: set_bool(out, accessible_has_value(el)); break;
-    case UIA_AriaRolePropertyId: set_text(out, attr(el, "role")); break;
+    case UIA_AriaRolePropertyId: set_text(out, el->get_role(v)); break;
     case UIA_DescribedByPropertyId: set_text(out, attr(el, "aria-describedby")); break;
     case UIA_LiveSettingPropertyId: set_i4(out, el->get_accessible_live_setting()); break;
     default: break;

@@ -165,6 +165,7 @@ bool window::destroy_window() {
 
 void window::apply_window_params() {
   register_target(true);
+  manipulation.attach(this);
   set_main_window(params.main_window);
 }
 
@@ -220,6 +221,7 @@ void window::reset() {
   // opened outlives the main window and its script context the runtime.
   close_child_views();
   if (handle()) register_target(false);
+  manipulation.detach(this);
   if (idle_timer_id && handle()) KillTimer(handle(), IDLE_TIMER_ID);
   idle_timer_id = 0;
   if (anim_timer_id && handle()) KillTimer(handle(), ANIMATION_TIMER_ID);

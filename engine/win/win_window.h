@@ -39,6 +39,7 @@
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_tvalue.h"
 #include "engine/win/win_dd_target.h"
+#include "engine/win/win_direct_manipulation.h"
 #include "engine/win/win_popup.h"
 #include "engine/xdomjs/xview.h"
 #include "platform/window/pl_window.h"
@@ -222,10 +223,11 @@ class window : public dvjs::xview, public html::drop_target<window> {
   // Drops the document and per-document state of a closing window: the
   // windows of its child views are destroyed first (all of them for the
   // main window, else those that are not independent), then the drop
-  // target is revoked.
+  // target is revoked and the manipulation part detached.
   virtual void reset();
   // The steps that follow the native window's creation: the window
-  // becomes a drop target. Run once per native window.
+  // becomes a drop target and attaches its manipulation part. Run once per
+  // native window.
   virtual void apply_window_params();
   // --- size limits, aspect ratio, activation and focus ---------------------------------------------
   // A size with both sides non-zero becomes the limit, any other makes it
@@ -305,9 +307,10 @@ class window : public dvjs::xview, public html::drop_target<window> {
   bool is_resizable() override;
   // Stores the setting; the window's sizing frame follows it.
   bool set_resizable_flag(bool on) override;
-  // The switches are style bits of the native window (the topmost one an
-  // extended bit the desktop is told of as "kept above"); setting one
-  // answers true, with or without a native window.
+  // The switches are style bits of the native window; setting one answers
+  // true, with or without a native window. Topmost is also a place in the
+  // stacking order (SetWindowPos with HWND_TOPMOST or HWND_NOTOPMOST): the
+  // window rises, and the desktop keeps it above the others.
   bool is_topmost() override;
   bool is_minimizable() override;
   bool is_maximizable() override;
@@ -518,6 +521,22 @@ class window : public dvjs::xview, public html::drop_target<window> {
   html::element* popup_window_root_of(html::element* e) override;
   // The newest popup anchored at the element, else a child view's window.
   html::iwindow* window_of_element(html::element* e) override;
+  // Places the native windows of the view again, as the update queue's
+  // flush, a move of the window and a scroll ask (replace_popups), in two
+  // deferred batches: first each window hosted in an element of this view
+  // (the embedded windows) goes to the element's box in the client area,
+  // shown or hidden as the element is, each stacked after the previous; one
+  // whose place and visibility match is left alone. Then each open popup
+  // whose element is visible follows its element: laid out first when its
+  // layout is not valid, its window moves by the element's move on the
+  // screen and grows by its change of size since the last placement
+  // ("replace popup l t w h" to the debugger output), its whole area
+  // refreshed when the size changed. Nothing is done, and no batch made,
+  // for a popup or hosted window already in place, so a flush that moved
+  // nothing costs a box per entry. The answer of the last batch (true when
+  // there was nothing to place).
+  bool replace_popup();
+  void replace_popups() override { replace_popup(); }
   // The thread hook's look at a message: mouse input over a popup goes to
   // this window; a press outside every popup closes them all.
   bool popup_message_filter(MSG* m);
@@ -650,6 +669,9 @@ class window : public dvjs::xview, public html::drop_target<window> {
   int ime_language() const { return int(uintptr_t(keyboard_layout) & 0x3FF); }
 
   // --- fields -----------------------------------------------------------------------------------------
+  // Touch panning and zooming (win_direct_manipulation.h): attached once
+  // the native window exists, detached with the document.
+  direct_manipulation manipulation;
   uintptr_t idle_timer_id = 0;
   uintptr_t anim_timer_id = 0;
   tool::int_v tray_icon_shown;

@@ -434,6 +434,9 @@ LRESULT window::process_message(HWND h, UINT m, WPARAM wp, LPARAM lp, bool* hand
   if (!held) return 0;
   window* w = held;
   html::current_view_guard current(w);
+  // Touch manipulation sees every message first and never takes one.
+  LRESULT manipulated = 0;
+  if (w->manipulation.on_pointer_message(w, m, wp, lp, &manipulated)) return manipulated;
 
   switch (m) {
     case WM_DESTROY: {

@@ -317,6 +317,9 @@ bool window::set_resizable_flag(bool on) {
 
 bool window::set_topmost(bool on) {
   set_style_bits(handle(), GWL_EXSTYLE, WS_EX_TOPMOST, on);
+  // The bit alone leaves the window where it is in the stacking order.
+  if (HWND h = handle())
+    SetWindowPos(h, on ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
   return true;
 }
 bool window::set_minimizable(bool on) {

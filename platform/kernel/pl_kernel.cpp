@@ -24,6 +24,7 @@
 #include "platform/nls/nls.h"
 #include "platform/setupapi/pl_setupapi.h"
 #include "platform/shell/pl_shell.h"
+#include "platform/touch/pl_touch.h"
 #include "platform/uia/pl_uia.h"
 
 // The window area's monitors (platform/window/pl_monitor.h, whose window
@@ -65,6 +66,7 @@ const module_export shcore_exports[] = {
 };
 
 const module_export user32_exports[] = {
+    {"GetPointerType", as_farproc(&GetPointerType)},
     {"GetSystemMetricsForDpi", as_farproc(&GetSystemMetricsForDpi)},
     {"SetWindowCompositionAttribute", as_farproc(&SetWindowCompositionAttribute)},
 };

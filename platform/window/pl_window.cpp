@@ -284,6 +284,7 @@ HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD st
   if (Display* d = display_for_windows()) {
     if (!reg().x_owner) reg().x_owner = q.id;
     create_x_window(d, w);
+    if (w->xwin && !(style & WS_POPUP)) platform::detail::notify_x_window_made(h, w->xwin);
   }
   if (rec_ref p = (style & WS_CHILD) ? find(parent) : nullptr) p->children.push_back(h);
   CREATESTRUCTW cs{param, instance, menu, parent, height, width, y, x, LONG(style), title, class_name, ex_style};
@@ -357,6 +358,8 @@ LRESULT frame_border_hit(HWND h, LPARAM lp) {
 }  // namespace platform
 
 LRESULT DefWindowProcW(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  // Pointer messages (0x245-0x250) are the touch area's to default.
+  if (m >= 0x245 && m <= 0x250) return platform::detail::default_pointer_message(h, m, wp, lp);
   rec_ref w = find(h);
   switch (m) {
     case WM_NCCREATE:
@@ -623,14 +626,80 @@ BOOL IsWindowEnabled(HWND h) {
   return w && w->enabled ? TRUE : FALSE;
 }
 
-BOOL SetWindowPos(HWND h, HWND, int x, int y, int cx, int cy, UINT flags) {
+namespace {
+
+// Puts the window where SetWindowPos's `after` says in the stacking order.
+void restack(window_rec* w, HWND after) {
+  const bool top_level = !(w->style & WS_CHILD);
+  const bool was_above = w->ex_style & WS_EX_TOPMOST;
+  rec_ref sibling;
+  if (after == HWND_TOPMOST) {
+    if (top_level) w->ex_style |= WS_EX_TOPMOST;
+  } else if (after == HWND_NOTOPMOST || after == HWND_BOTTOM) {
+    w->ex_style &= ~WS_EX_TOPMOST;
+  } else if (after != HWND_TOP) {
+    sibling = find(after);
+    if (sibling.get() == w) sibling = nullptr;
+    // Below a window kept above, the window is kept above too; below any
+    // other it is not.
+    if (sibling && top_level) {
+      if (sibling->ex_style & WS_EX_TOPMOST)
+        w->ex_style |= WS_EX_TOPMOST;
+      else
+        w->ex_style &= ~WS_EX_TOPMOST;
+    }
+  }
+  Display* d = display_for_windows();
+  if (!d || !w->xwin || w->x_gone) return;
+  if (bool(w->ex_style & WS_EX_TOPMOST) != was_above) set_state_hints(d, w, w->zoomed, was_above);
+  if (after == HWND_TOPMOST || after == HWND_TOP) {
+    XRaiseWindow(d, w->xwin);
+  } else if (after == HWND_BOTTOM) {
+    XLowerWindow(d, w->xwin);
+  } else if (sibling && sibling->xwin && !sibling->x_gone) {
+    XWindowChanges c{};
+    c.sibling = sibling->xwin;
+    c.stack_mode = Below;
+    // A window manager's frames are the real siblings: it is asked.
+    if (top_level)
+      XReconfigureWMWindow(d, w->xwin, DefaultScreen(d), CWSibling | CWStackMode, &c);
+    else
+      XConfigureWindow(d, w->xwin, CWSibling | CWStackMode, &c);
+  }
+  XFlush(d);
+}
+
+struct deferred_move {
+  HWND window, after;
+  int x, y, cx, cy;
+  UINT flags;
+};
+struct defer_batch {
+  std::vector<deferred_move> moves;
+};
+std::mutex batches_lock;
+std::vector<defer_batch*> live_batches;
+
+defer_batch* take_batch(HDWP h, bool remove) {
+  std::lock_guard<std::mutex> g(batches_lock);
+  auto it = std::find(live_batches.begin(), live_batches.end(), reinterpret_cast<defer_batch*>(h));
+  if (it == live_batches.end()) return nullptr;
+  defer_batch* b = *it;
+  if (remove) live_batches.erase(it);
+  return b;
+}
+
+}  // namespace
+
+BOOL SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT flags) {
   rec_ref w = find(h);
   if (!w) return FALSE;
   if (flags & SWP_NOMOVE) { x = w->rect.left; y = w->rect.top; }
   if (flags & SWP_NOSIZE) { cx = width_of(w->rect); cy = height_of(w->rect); }
   cx = std::max(0, cx);
   cy = std::max(0, cy);
-  if (Display* d = display_for_windows(); d && w->xwin) {
+  const bool placed = (flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE);
+  if (Display* d = display_for_windows(); placed && d && w->xwin) {
     const int x_y = (w->style & WS_CHILD) ? y + x_top_of(w) - w->rect.top : y;
     XMoveResizeWindow(d, w->xwin, x, x_y, unsigned(std::max(1, cx)), unsigned(std::max(1, cy)));
     if (!(w->style & WS_CHILD)) {
@@ -645,11 +714,41 @@ BOOL SetWindowPos(HWND h, HWND, int x, int y, int cx, int cy, UINT flags) {
     XFlush(d);
   }
   bool sized = cx != width_of(w->rect) || cy != height_of(w->rect);
-  configure(h, w, x, y, cx, cy);
+  if (placed) configure(h, w, x, y, cx, cy);
   if (sized) InvalidateRect(h, nullptr, TRUE);
+  if (!(flags & SWP_NOZORDER)) restack(w.get(), after);
   if (flags & SWP_SHOWWINDOW) ShowWindow(h, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
   if (flags & SWP_HIDEWINDOW) ShowWindow(h, SW_HIDE);
   return TRUE;
+}
+
+HDWP BeginDeferWindowPos(int count) {
+  if (count < 0) return nullptr;
+  auto* b = new defer_batch;
+  b->moves.reserve(size_t(count));
+  std::lock_guard<std::mutex> g(batches_lock);
+  live_batches.push_back(b);
+  return reinterpret_cast<HDWP>(b);
+}
+
+HDWP DeferWindowPos(HDWP batch, HWND h, HWND after, int x, int y, int cx, int cy, UINT flags) {
+  defer_batch* b = take_batch(batch, false);
+  if (!b) return nullptr;
+  if (!find(h)) {
+    delete take_batch(batch, true);
+    return nullptr;
+  }
+  b->moves.push_back(deferred_move{h, after, x, y, cx, cy, flags});
+  return batch;
+}
+
+BOOL EndDeferWindowPos(HDWP batch) {
+  std::unique_ptr<defer_batch> b(take_batch(batch, true));
+  if (!b) return FALSE;
+  BOOL all = TRUE;
+  for (const deferred_move& m : b->moves)
+    if (!SetWindowPos(m.window, m.after, m.x, m.y, m.cx, m.cy, m.flags)) all = FALSE;
+  return all;
 }
 
 BOOL MoveWindow(HWND h, int x, int y, int width, int height, BOOL) {

@@ -283,7 +283,26 @@ BOOL IsIconic(HWND window);
 BOOL IsZoomed(HWND window);
 BOOL EnableWindow(HWND window, BOOL enable);
 BOOL IsWindowEnabled(HWND window);
+// Moves and sizes the window (unless SWP_NOMOVE, SWP_NOSIZE) and, unless
+// SWP_NOZORDER, places it in the stacking order by `after`: HWND_TOPMOST
+// keeps a top-level window above the others (WS_EX_TOPMOST, which the
+// desktop hears as _NET_WM_STATE_ABOVE) and raises it, HWND_NOTOPMOST
+// lets it go, HWND_TOP raises it, HWND_BOTTOM lowers it (and lets it go of
+// being kept above), and a sibling window puts it just below that one,
+// taking the sibling's topmost or not. FALSE for a window that does not
+// exist.
 BOOL SetWindowPos(HWND window, HWND after, int x, int y, int cx, int cy, UINT flags);
+// A batch of SetWindowPos calls made at its end, in the order given:
+// BeginDeferWindowPos answers the batch (room for the count given, which
+// may grow; null for a negative count), DeferWindowPos adds a move and
+// answers the batch, or null for an unknown batch or window (a batch with
+// a move of a window that does not exist is dropped, as if ended with
+// FALSE), and EndDeferWindowPos makes the moves and frees the batch: TRUE
+// when the batch existed and every move succeeded.
+using HDWP = struct HDWP__*;
+HDWP BeginDeferWindowPos(int count);
+HDWP DeferWindowPos(HDWP batch, HWND window, HWND after, int x, int y, int cx, int cy, UINT flags);
+BOOL EndDeferWindowPos(HDWP batch);
 BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
 // The client area from (0,0); the window's rectangle in screen (or, for a
 // child, parent) coordinates.
@@ -594,6 +613,9 @@ HWND GetWindow(HWND window, UINT cmd);
 // outside it).
 BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD ex_style);
 constexpr HWND HWND_TOP = nullptr;
+inline HWND const HWND_BOTTOM = reinterpret_cast<HWND>(intptr_t(1));
+inline HWND const HWND_TOPMOST = reinterpret_cast<HWND>(intptr_t(-1));
+inline HWND const HWND_NOTOPMOST = reinterpret_cast<HWND>(intptr_t(-2));
 HCURSOR SetCursor(HCURSOR cursor);
 BOOL GetCursorPos(POINT* out);
 // The modifier and button state seen with the last input message; the high

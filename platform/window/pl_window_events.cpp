@@ -11,10 +11,13 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/base/pl_text.h"
 #include "platform/window/pl_window_private.h"
@@ -245,7 +248,14 @@ void mark_x_gone(window_rec* w) {
     if (rec_ref c = find(k)) mark_x_gone(c.get());
 }
 
+std::atomic<platform::detail::generic_event_hook> generic_hook{nullptr};
+std::atomic<platform::detail::x_window_made_hook> made_hook{nullptr};
+
 void handle_x_event(thread_queue& q, XEvent& e) {
+  if (e.type == GenericEvent) {
+    if (platform::detail::generic_event_hook f = generic_hook.load()) f(e);
+    return;
+  }
   if (tray_icon_event(q, e)) return;
   if (desktop_change_event(e)) return;
   if (platform::detail::drag_drop_event(e)) return;
@@ -352,6 +362,30 @@ namespace detail {
 HWND hwnd_of_x_window(Window x) { return window_private::hwnd_of_x(x); }
 WPARAM mk_from_state(unsigned state) { return window_private::mk_from_state(state); }
 void handle_window_event(XEvent& e) { window_private::handle_x_event(window_private::my_queue(), e); }
+void set_touch_hooks(generic_event_hook events, x_window_made_hook made) {
+  window_private::generic_hook = events;
+  window_private::made_hook = made;
+  if (!made) return;
+  // The windows made before the hook get it too.
+  std::vector<std::pair<HWND, Window>> made_before;
+  {
+    std::lock_guard<std::mutex> g(window_private::reg().lock);
+    for (auto& [h, w] : window_private::reg().windows)
+      if (w->xwin && !(w->style & WS_POPUP)) made_before.emplace_back(h, w->xwin);
+  }
+  for (auto& [h, x] : made_before) made(h, x);
+}
+namespace {
+std::atomic<pointer_default_hook> pointer_hook{nullptr};
+}
+void set_pointer_default_hook(pointer_default_hook f) { pointer_hook = f; }
+LRESULT default_pointer_message(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  pointer_default_hook f = pointer_hook.load();
+  return f ? f(h, m, wp, lp) : 0;
+}
+void notify_x_window_made(HWND h, Window x) {
+  if (x_window_made_hook f = window_private::made_hook.load()) f(h, x);
+}
 }  // namespace detail
 
 namespace {

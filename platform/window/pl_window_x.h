@@ -1,7 +1,8 @@
 // What the window layer's X side shares between its files (not for use
 // outside platform/window): the X window of a window and back, the
-// ordinary handling of one X event, and the drag-and-drop side's first
-// look at every event.
+// ordinary handling of one X event, the drag-and-drop side's first look at
+// every event, and the hooks through which the touch area (platform/touch)
+// selects and reads the input extension's events.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -24,6 +25,20 @@ bool drag_drop_event(XEvent& e);
 WPARAM mk_from_state(unsigned state);
 // A window going away: its drop target goes with it.
 void forget_drop_target(HWND h);
+
+// The touch area's hooks: a look at every extension event (GenericEvent)
+// before the layer's own handling (true when taken), and the X window of
+// each window the layer makes that is not a popup, once it exists (setting
+// it hands it the windows made so far). Null hooks are skipped.
+using generic_event_hook = bool (*)(XEvent& e);
+using x_window_made_hook = void (*)(HWND h, Window x);
+void set_touch_hooks(generic_event_hook events, x_window_made_hook made);
+void notify_x_window_made(HWND h, Window x);
+// What the default procedure does with a pointer message (0 without a
+// hook).
+using pointer_default_hook = LRESULT (*)(HWND h, UINT m, WPARAM wp, LPARAM lp);
+void set_pointer_default_hook(pointer_default_hook f);
+LRESULT default_pointer_message(HWND h, UINT m, WPARAM wp, LPARAM lp);
 
 // One atom the layer needs and where it is kept.
 struct atom_slot {

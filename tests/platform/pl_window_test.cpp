@@ -57,6 +57,63 @@ class Window : public ::testing::Test {
   }
 };
 
+// A deferred batch makes its moves at its end, in order; a move of a
+// window that is gone drops the batch; the insert-after handles keep or
+// let go of "kept above", a sibling passes its own on, and SWP_NOZORDER
+// leaves it alone.
+TEST_F(Window, DeferredMovesAndTheStackingOrder) {
+  HWND a = make(), b = make();
+  HDWP batch = BeginDeferWindowPos(1);
+  ASSERT_NE(batch, nullptr);
+  batch = DeferWindowPos(batch, a, nullptr, 40, 50, 100, 80, SWP_NOZORDER);
+  batch = DeferWindowPos(batch, b, nullptr, 60, 70, 90, 30, SWP_NOZORDER);
+  ASSERT_NE(batch, nullptr);
+  RECT r{};
+  GetWindowRect(a, &r);
+  EXPECT_EQ(r.left, 10) << "nothing moves before the end";
+  EXPECT_TRUE(EndDeferWindowPos(batch));
+  GetWindowRect(a, &r);
+  EXPECT_EQ((std::vector<LONG>{r.left, r.top, r.right, r.bottom}), (std::vector<LONG>{40, 50, 140, 130}));
+  GetWindowRect(b, &r);
+  EXPECT_EQ((std::vector<LONG>{r.left, r.top, r.right, r.bottom}), (std::vector<LONG>{60, 70, 150, 100}));
+  EXPECT_FALSE(EndDeferWindowPos(batch)) << "a batch ends once";
+  EXPECT_EQ(DeferWindowPos(batch, a, nullptr, 0, 0, 1, 1, 0), nullptr);
+  EXPECT_EQ(BeginDeferWindowPos(-1), nullptr);
+  HWND gone = make();
+  DestroyWindow(gone);
+  HDWP dropped = BeginDeferWindowPos(2);
+  dropped = DeferWindowPos(dropped, a, nullptr, 0, 0, 10, 10, SWP_NOZORDER);
+  EXPECT_EQ(DeferWindowPos(dropped, gone, nullptr, 0, 0, 10, 10, SWP_NOZORDER), nullptr);
+  GetWindowRect(a, &r);
+  EXPECT_EQ(r.left, 40) << "the dropped batch moved nothing";
+
+  auto above = [](HWND h) { return (uintptr_t(GetWindowLongPtrW(h, GWL_EXSTYLE)) & WS_EX_TOPMOST) != 0; };
+  struct row {
+    const char* why;
+    HWND after;
+    UINT flags;
+    bool above;
+  } rows[] = {
+      {"topmost", HWND_TOPMOST, 0, true},
+      {"no z-order: kept as it was", HWND_NOTOPMOST, SWP_NOZORDER, true},
+      {"to the top: still kept above", HWND_TOP, 0, true},
+      {"no longer topmost", HWND_NOTOPMOST, 0, false},
+      {"below a topmost sibling", b, 0, true},
+      {"to the bottom", HWND_BOTTOM, 0, false},
+  };
+  SetWindowPos(b, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  for (const row& x : rows) {
+    SCOPED_TRACE(x.why);
+    EXPECT_TRUE(SetWindowPos(a, x.after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | x.flags));
+    EXPECT_EQ(above(a), x.above);
+    GetWindowRect(a, &r);
+    EXPECT_EQ(r.left, 40) << "SWP_NOMOVE";
+  }
+  EXPECT_FALSE(SetWindowPos(gone, HWND_TOP, 0, 0, 0, 0, 0));
+  DestroyWindow(a);
+  DestroyWindow(b);
+}
+
 TEST_F(Window, ClassesRegisterOnceByNameInAnyCase) {
   WNDCLASSEXW cls{};
   cls.cbSize = sizeof cls;

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -27,9 +28,11 @@
 #include "platform/display/pl_desktop.h"
 #include "platform/display/pl_display.h"
 #include "platform/registry/pl_registry.h"
+#include "platform/touch/pl_touch_x.h"
 #include "platform/window/pl_monitor.h"
 #include "platform/window/pl_window.h"
 #include "tests/support/programs.h"
+#include "tests/support/touch_events.h"
 #include "tests/support/window_loop.h"
 #include "tests/support/x11_screen.h"
 #include "tests/support/xvfb_server.h"
@@ -485,6 +488,156 @@ TEST_F(X11Window, DesktopSettingsReachTheRegistry) {
   XSync(own, False);
   EXPECT_EQ(read(u"AppsUseLightTheme"), -1) << "the manager went";
   EXPECT_EQ(read(u"EnableTransparency"), 0);
+}
+
+// The stacking order reaches the server: a window raised to the top is the
+// last of the root's children, one put below a sibling comes just before
+// it, one sent to the bottom is the first; topmost is written as
+// _NET_WM_STATE_ABOVE.
+TEST_F(X11Window, TheStackingOrderReachesTheServer) {
+  HWND a = make(), b = make();
+  const Window xa = platform::x_window(a), xb = platform::x_window(b);
+  auto order = [&] {
+    XSync(platform::x_display(), False);
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    std::vector<Window> ours;
+    if (XQueryTree(own, DefaultRootWindow(own), &root, &parent, &children, &n)) {
+      for (unsigned i = 0; i < n; ++i)
+        if (children[i] == xa || children[i] == xb) ours.push_back(children[i]);
+      XFree(children);
+    }
+    return ours;
+  };
+  auto kept_above = [&](Window x) {
+    XSync(platform::x_display(), False);
+    Atom state = XInternAtom(own, "_NET_WM_STATE", False), above = XInternAtom(own, "_NET_WM_STATE_ABOVE", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, rest = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(own, x, state, 0, 64, False, XA_ATOM, &type, &format, &count, &rest, &data) == Success &&
+        data) {
+      for (unsigned long i = 0; i < count; ++i) found |= reinterpret_cast<Atom*>(data)[i] == above;
+      XFree(data);
+    }
+    return found;
+  };
+  constexpr UINT KEEP = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+  SetWindowPos(a, HWND_TOP, 0, 0, 0, 0, KEEP);
+  EXPECT_EQ(order(), (std::vector<Window>{xb, xa}));
+  SetWindowPos(a, b, 0, 0, 0, 0, KEEP);
+  EXPECT_EQ(order(), (std::vector<Window>{xa, xb})) << "just below the sibling";
+  SetWindowPos(a, HWND_TOPMOST, 0, 0, 0, 0, KEEP);
+  EXPECT_EQ(order(), (std::vector<Window>{xb, xa}));
+  EXPECT_TRUE(kept_above(xa));
+  SetWindowPos(a, HWND_NOTOPMOST, 0, 0, 0, 0, KEEP);
+  EXPECT_FALSE(kept_above(xa));
+  SetWindowPos(b, HWND_TOP, 0, 0, 0, 0, KEEP);
+  SetWindowPos(b, HWND_BOTTOM, 0, 0, 0, 0, KEEP);
+  EXPECT_EQ(order(), (std::vector<Window>{xb, xa}));
+  DestroyWindow(a);
+  DestroyWindow(b);
+}
+
+// Touches over a window become its pointer messages: ids from 2 up (the
+// smallest free one, taken again after a lift), the first contact down
+// primary, the point in screen pixels; a touchpad's first contact is a hit
+// test. The server here has no touch device, so the events are
+// synthesized and handed to the layer's translation entry.
+TEST_F(X11Window, TouchesBecomePointerMessages) {
+  ASSERT_TRUE(platform::enable_touch_input()) << "the server offers touch input";
+  HWND h = make();
+  int count = 0;
+  XIEventMask* masks = XIGetSelectedEvents(platform::x_display(), platform::x_window(h), &count);
+  ASSERT_NE(masks, nullptr) << "the window selected touch events";
+  EXPECT_TRUE(XIMaskIsSet(masks[0].mask, XI_TouchBegin) && XIMaskIsSet(masks[0].mask, XI_TouchUpdate) &&
+              XIMaskIsSet(masks[0].mask, XI_TouchEnd));
+  XFree(masks);
+  platform::reset_touch_pointers();
+  platform::set_touch_device_kind(12, PT_TOUCH);
+  platform::set_touch_device_kind(13, PT_TOUCHPAD);
+  constexpr WORD DOWN = POINTER_MESSAGE_FLAG_NEW | POINTER_MESSAGE_FLAG_INRANGE | POINTER_MESSAGE_FLAG_INCONTACT |
+                        POINTER_MESSAGE_FLAG_FIRSTBUTTON;
+  constexpr WORD MOVE =
+      POINTER_MESSAGE_FLAG_INRANGE | POINTER_MESSAGE_FLAG_INCONTACT | POINTER_MESSAGE_FLAG_FIRSTBUTTON;
+  constexpr WORD PRIMARY = POINTER_MESSAGE_FLAG_PRIMARY;
+  struct row {
+    const char* why;
+    int evtype, source, touch;
+    double x, y;
+    Window to;  // 0: the window
+    bool taken;
+    UINT message, id;
+    WORD flags;
+    POINTER_INPUT_TYPE type;
+    bool click;  // the default procedure clicked the left button
+  } rows[] = {
+      {"a first touch", XI_TouchBegin, 12, 1001, 80.4, 90.6, 0, true, WM_POINTERDOWN, 2, DOWN | PRIMARY, PT_TOUCH,
+       false},
+      {"a second touch", XI_TouchBegin, 12, 1002, 150, 60, 0, true, WM_POINTERDOWN, 3, DOWN, PT_TOUCH, false},
+      {"the first moves", XI_TouchUpdate, 12, 1001, 85, 95.2, 0, true, WM_POINTERUPDATE, 2, MOVE | PRIMARY, PT_TOUCH,
+       false},
+      {"the first lifts: a tap", XI_TouchEnd, 12, 1001, 85, 95, 0, true, WM_POINTERUP, 2, PRIMARY, PT_TOUCH, true},
+      {"its id is free again", XI_TouchBegin, 12, 1003, 40, 50, 0, true, WM_POINTERDOWN, 2, DOWN, PT_TOUCH, false},
+      {"a touchpad's contact", XI_TouchBegin, 13, 7, 60, 70, 0, true, DM_POINTERHITTEST, 4, DOWN, PT_TOUCHPAD, false},
+      {"a touch that never began", XI_TouchUpdate, 12, 999, 1, 1, 0, false, 0, 0, 0, 0, false},
+      {"a lifted touch", XI_TouchEnd, 12, 1001, 1, 1, 0, false, 0, 0, 0, 0, false},
+      {"another program's window", XI_TouchBegin, 12, 1004, 1, 1, 1, false, 0, 0, 0, 0, false},
+      {"no touch event", XI_Motion, 12, 1001, 1, 1, 0, false, 0, 0, 0, 0, false},
+      {"a second contact's lift is no tap", XI_TouchEnd, 12, 1002, 150, 60, 0, true, WM_POINTERUP, 3, 0, PT_TOUCH,
+       false},
+      {"the last ones lift", XI_TouchEnd, 12, 1003, 40, 50, 0, true, WM_POINTERUP, 2, 0, PT_TOUCH, false},
+      {"", XI_TouchEnd, 13, 7, 60, 70, 0, true, WM_POINTERUP, 4, 0, PT_TOUCHPAD, false},
+      {"a new first touch", XI_TouchBegin, 12, 1005, 100, 100, 0, true, WM_POINTERDOWN, 2, DOWN | PRIMARY, PT_TOUCH,
+       false},
+      {"that moves away", XI_TouchUpdate, 12, 1005, 100, 111, 0, true, WM_POINTERUPDATE, 2, MOVE | PRIMARY, PT_TOUCH,
+       false},
+      {"and back: no tap", XI_TouchEnd, 12, 1005, 100, 100, 0, true, WM_POINTERUP, 2, PRIMARY, PT_TOUCH, false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    seen.clear();
+    const XIDeviceEvent e = dravin_test::touch_event(own, r.evtype, r.source, r.touch,
+                                                     r.to ? DefaultRootWindow(own) : platform::x_window(h), r.x, r.y);
+    EXPECT_EQ(platform::translate_touch_event(e), r.taken);
+    if (!r.taken) continue;
+    ASSERT_TRUE(pump_until([&] { return got(r.message); }));
+    const MSG* m = first(r.message);
+    EXPECT_EQ(GET_POINTERID_WPARAM(m->wParam), r.id);
+    EXPECT_EQ(POINTER_FLAGS_WPARAM(m->wParam), r.flags);
+    EXPECT_EQ(GET_X_LPARAM(m->lParam), int(std::lround(r.x)));
+    EXPECT_EQ(GET_Y_LPARAM(m->lParam), int(std::lround(r.y)));
+    POINTER_INPUT_TYPE type = 0;
+    EXPECT_TRUE(GetPointerType(r.id, &type)) << "also after its lift";
+    EXPECT_EQ(type, r.type);
+    EXPECT_EQ(got(WM_LBUTTONUP), r.click);
+    if (r.click) {
+      POINT client{int(std::lround(r.x)), int(std::lround(r.y))};
+      ScreenToClient(h, &client);
+      ASSERT_NE(first(WM_LBUTTONDOWN), nullptr);
+      EXPECT_EQ(first(WM_LBUTTONDOWN)->lParam, MAKELPARAM(client.x, client.y));
+    }
+  }
+  // A contact a manipulation took is no tap.
+  for (int evtype : {XI_TouchBegin, XI_TouchEnd}) {
+    const XIDeviceEvent e = dravin_test::touch_event(own, evtype, 12, 1006, platform::x_window(h), 100, 100);
+    seen.clear();
+    ASSERT_TRUE(platform::translate_touch_event(e));
+    if (evtype == XI_TouchBegin) platform::touch_pointer_taken(2);
+    ASSERT_TRUE(pump_until([&] { return !seen.empty(); }));
+  }
+  pump_until([] { return false; }, std::chrono::milliseconds(20));
+  EXPECT_TRUE(got(WM_POINTERUP));
+  EXPECT_FALSE(got(WM_LBUTTONUP));
+  POINTER_INPUT_TYPE type = 0;
+  EXPECT_TRUE(GetPointerType(MOUSE_POINTER_ID, &type));
+  EXPECT_EQ(type, PT_POINTER);
+  EXPECT_FALSE(GetPointerType(77, &type));
+  EXPECT_FALSE(GetPointerType(2, nullptr));
+  platform::reset_touch_pointers();
+  DestroyWindow(h);
 }
 
 } // namespace

@@ -52,7 +52,8 @@ std::vector<proxy_row> all_proxies() {
       ROW(Shell_NotifyIconGetRect, u"shell32.dll", "Shell_NotifyIconGetRect", false),
       ROW(WTSRegisterSessionNotification, u"wtsapi32.dll", "WTSRegisterSessionNotification", false),
       ROW(SHCreateItemFromParsingName, u"shell32.dll", "SHCreateItemFromParsingName", false),
-      ROW(GetPointerType, u"user32.dll", "GetPointerType", false),
+      // served: the input type of the touch layer's pointers
+      ROW(GetPointerType, u"user32.dll", "GetPointerType", true),
       // served: the keyboards of the kernel's input device list
       ROW(CM_Get_Device_IDW, u"SetupAPI.dll", "CM_Get_Device_IDW", true),
       ROW(SetupDiEnumDeviceInfo, u"SetupAPI.dll", "SetupDiEnumDeviceInfo", true),

@@ -201,7 +201,9 @@ TEST_F(Automation, Properties) {
       "<html><body><div id=t aria-label='' title='Titled'></div><div id=txt>  some text  </div>"
       "<div id=ws>   </div><div id=idn name=nm>x</div>"
       "<input id=pw type=password><input id=plain><div id=gone style='display:none'>g</div>"
-      "<button id=b>Go</button><div id=cls class='a b' alt='help'>c</div></body></html>");
+      "<button id=b>Go</button><div id=cls class='a b' alt='help'>c</div>"
+      "<style>.bar { role: toolbar }</style><div id=styled class=bar>s</div>"
+      "<div id=both class=bar role=status>s</div><div id=blank class=bar role=''>s</div></body></html>");
   struct row {
     const char* id;
     PROPERTYID property;
@@ -227,6 +229,10 @@ TEST_F(Automation, Properties) {
       {"cls", 30012, "s:a b", "the class"},
       {"cls", 30013, "s:help", "the help text from alt"},
       {"b", 30010, "true", "enabled"},
+      {"styled", 30101, "s:toolbar", "the role of the used style"},
+      {"both", 30101, "s:status", "the attribute before the style"},
+      {"blank", 30101, "empty", "an empty attribute is still the element's role"},
+      {"cls", 30101, "empty", "no role at all"},
   };
   for (const row& r : rows) EXPECT_EQ(describe(property(r.id, r.property)), r.value) << r.why;
 }

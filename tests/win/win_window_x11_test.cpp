@@ -22,6 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -50,12 +51,14 @@
 #include "platform/kernel/pl_resource.h"
 #include "platform/registry/pl_registry.h"
 #include "platform/setupapi/pl_setupapi.h"
+#include "platform/touch/pl_touch_x.h"
 #include "tests/support/drop_window.h"
 #include "tests/support/event_recorder.h"
 #include "tests/support/files.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/programs.h"
 #include "tests/support/recording_window.h"
+#include "tests/support/touch_events.h"
 #include "tests/support/window_loop.h"
 #include "tests/support/x11_requests.h"
 #include "tests/support/x11_screen.h"
@@ -850,6 +853,103 @@ TEST_F(X11EngineWindow, TheTouchKeyboardStartsAndItsWindowCloses) {
   platform::registry_test::reset();
   mswin::reset_touch_keyboard_path();
   std::remove(list.c_str());
+}
+
+// What a touch target makes of gestures: "code @device" lines; at a start
+// the element takes the gestures the test lets it accept.
+struct touch_target : html::ctl {
+  explicit touch_target(std::vector<std::string>* log) : html::ctl(html::EVENT_GROUP_GESTURE), log(log) {}
+  bool on_gesture(html::view&, html::element* e, html::event_gesture& evt) override {
+    if (evt.is_sinking()) return false;
+    std::string line = std::to_string(evt.event_code());
+    if (evt.event_code() == html::GESTURE_CODE_PAN)
+      line += " " + std::to_string(int(std::lround(evt.params.delta.x))) + "," +
+              std::to_string(int(std::lround(evt.params.delta.y)));
+    log->push_back(line + " @" + std::to_string(evt.device));
+    if (evt.event_code() != html::GESTURE_CODE_START) return false;
+    e->pan_directions |= accepts;
+    return true;
+  }
+  std::vector<std::string>* log;
+  uint8_t accepts = 0;
+};
+
+// Touch contacts over a real window, from synthesized XInput2 events (the
+// server has no touch device) through the pointer messages and the
+// manipulation manager to the view: every pointer-down presses; the first
+// contact in contact starts a gesture at the cursor, a second one does not;
+// a pan reaches the page only when the start was accepted (else the lift
+// ends the gesture), and follows the
+// contacts' centroid along the rail it locked to; lifting the last contact
+// ends the pan and the gesture. A touchpad's contact starts a gesture from
+// its hit test.
+TEST_F(X11EngineWindow, TouchContactsBecomeTheViewsGestures) {
+  open("<html><body><div id=b style='height:100px'></div></body></html>");
+  html::element* b = el("b");
+  std::vector<std::string> got;
+  tool::handle<touch_target> target(new touch_target(&got));
+  b->behaviors = target.ptr();
+  // The cursor rests over the element: gestures go there.
+  w->table.hits = {{b, html::recti(0, 0, 200, 120)}};
+  ASSERT_TRUE(w->manipulation.pan_viewport && w->manipulation.zoom_viewport);
+  const html::sizei dpi = w->get_ppi();
+  ASSERT_EQ(dpi.x, 96) << "the server's resolution, so pans in pixels are DIPs";
+  xdotool({"mousemove", "130", "100"});
+  ASSERT_TRUE(pump_until([] {
+    POINT p{};
+    return GetCursorPos(&p) && p.x == 130 && p.y == 100;
+  }));
+  ASSERT_TRUE(pump_until([&] { return w->hover_element.ptr() == b; }));
+  platform::reset_touch_pointers();
+  platform::set_touch_device_kind(12, PT_TOUCH);
+  platform::set_touch_device_kind(13, PT_TOUCHPAD);
+  auto feed = [&](int evtype, int touch, double x, double y, int source = 12) {
+    ASSERT_TRUE(platform::translate_touch_event(
+        dravin_test::touch_event(own, evtype, source, touch, platform::x_window(h), x, y)));
+    MSG m;
+    ASSERT_TRUE(pump_until([&] { return !PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE); }));
+  };
+  using lines = std::vector<std::string>;
+
+  // Nothing accepted: a press and a start, then the moves go nowhere.
+  feed(XI_TouchBegin, 1, 100, 100);
+  feed(XI_TouchUpdate, 1, 110, 100);
+  feed(XI_TouchUpdate, 1, 150, 100);
+  feed(XI_TouchEnd, 1, 150, 100);
+  EXPECT_EQ(got, (lines{"2 @2", "0 @2", "1 @2"})) << "the lift ends a gesture no viewport ran";
+  EXPECT_EQ(w->touch_gesture_active.val(), 0);
+  EXPECT_EQ(w->last_mouse_pos, gool::geom::point_t<int>(100, 60)) << "the cursor in client coordinates";
+  EXPECT_EQ(w->manipulation.contacts.length(), 0);
+
+  // Pans accepted: one finger, then a second that starts nothing more.
+  got.clear();
+  target->accepts = html::PAN_HORIZONTAL | html::PAN_VERTICAL;
+  feed(XI_TouchBegin, 2, 100, 100);
+  feed(XI_TouchUpdate, 2, 100, 90);
+  feed(XI_TouchUpdate, 2, 102, 60);
+  feed(XI_TouchBegin, 3, 200, 100);
+  feed(XI_TouchUpdate, 3, 200, 100);
+  EXPECT_EQ(w->manipulation.contacts.length(), 2);
+  feed(XI_TouchUpdate, 2, 104, 40);
+  feed(XI_TouchUpdate, 3, 204, 80);
+  // Quick enough to fling: the pan end comes as a swipe.
+  w->gesture_start_ticks = w->get_ticks();
+  feed(XI_TouchEnd, 3, 204, 80);
+  feed(XI_TouchEnd, 2, 104, 40);
+  EXPECT_EQ(got, (lines{"2 @2", "0 @2", "3 0,-30 @2", "2 @2", "3 0,-10 @2", "3 0,-10 @2", "4 @2", "1 @2"}))
+      << "the rail holds x; the zoom viewport took no contact";
+  EXPECT_EQ(w->manipulation.contacts.length(), 0);
+
+  // A touchpad: its hit test starts the gesture.
+  got.clear();
+  feed(XI_TouchBegin, 4, 120, 100, 13);
+  feed(XI_TouchUpdate, 4, 120, 130, 13);
+  feed(XI_TouchEnd, 4, 120, 130, 13);
+  ASSERT_GE(got.size(), 2u);
+  EXPECT_EQ(got[0], "0 @5");
+  EXPECT_EQ(got[1], "3 0,30 @5");
+  b->behaviors = nullptr;
+  platform::reset_touch_pointers();
 }
 
 } // namespace

@@ -19,14 +19,18 @@
 #include <string>
 #include <vector>
 
+#include "engine/html/behaviors/html_windowed.h"
+#include "engine/html/dom/html_attribute_change.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/win/win_application.h"
 #include "engine/win/win_registration.h"
 #include "engine/win/win_window.h"
 #include "platform/display/pl_display.h"
+#include "platform/touch/pl_touch_x.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/report_recorder.h"
 #include "tests/support/script_window.h"
+#include "tests/support/touch_events.h"
 #include "tests/support/vulkan_host.h"
 #include "tests/support/window_loop.h"
 #include "tests/support/x11_screen.h"
@@ -86,14 +90,15 @@ class XglWindowOnX11 : public ::testing::Test {
   }
   // A shown window of the process-wide back-end setting `mode` (OpenGL
   // forced or not), with the page, painted before the test looks.
-  void open(int mode, bool gl_forced = false, DWORD style = WS_OVERLAPPEDWINDOW, DWORD ex_style = 0) {
+  void open(int mode, bool gl_forced = false, DWORD style = WS_OVERLAPPEDWINDOW, DWORD ex_style = 0,
+            const char* page = boxes_page) {
     mswin::gfx_backend_mode = mode;
     mswin::gfx_opengl_forced = gl_forced;
     h = mswin::create_window(ex_style, style, X0, Y0, W, H, nullptr, u"boxes");
     ASSERT_NE(h, nullptr);
     w = dynamic_cast<xgl::window*>(mswin::window_from_hwnd(h).ptr());
     ASSERT_NE(w, nullptr) << "the vector back end's application makes xgl::window";
-    doc = dravin_test::parse(boxes_page, w);
+    doc = dravin_test::parse(page, w);
     w->set_doc(doc);
     ShowWindow(h, SW_SHOWNORMAL);
     InvalidateRect(h, nullptr, FALSE);
@@ -586,6 +591,69 @@ TEST_F(XglWindowOnX11, PopupDrawsItsElement) {
   EXPECT_EQ(bare->device(), nullptr);
 }
 
+// A popup follows its window: moving the window moves the popup's window
+// by as much, keeping its margin around the element; a flush that moved
+// nothing leaves it alone, and so does one after the user dragged it
+// elsewhere, until the window moves again. Written as PNGs to look at.
+TEST_F(XglWindowOnX11, APopupFollowsItsMovedWindow) {
+  open(4);
+  html::element* blue = doc->find_by_id(tool::ustring(u"blue"));
+  blue->state.set_popup(true);
+  mswin::popup* p = w->create_popup_window(blue, nullptr, html::recti(250, 200, 310, 240), 0, 1, false);
+  ASSERT_NE(p, nullptr);
+  auto rect_of = [](HWND x) {
+    RECT r{};
+    GetWindowRect(x, &r);
+    return html::recti(html::pointi(r.left, r.top), html::sizei(r.right - r.left, r.bottom - r.top));
+  };
+  const html::recti first = rect_of(p->handle());
+  EXPECT_TRUE(w->replace_popup());
+  EXPECT_EQ(rect_of(p->handle()), first) << "nothing moved: the popup stays";
+  ASSERT_TRUE(dravin_test::pump_until([] { return dravin_test::screen_pixel(own, 255, 205) == BLUE; },
+                                      std::chrono::seconds(5)));
+  dravin_test::write_screen(own, png_path("xgl_window_popup_before_move").c_str(), 0, 0, 400, 300);
+  // The window moves by (40, 30); its WM_MOVE places the popups again.
+  MoveWindow(h, X0 + 40, Y0 + 30, W, H, TRUE);
+  EXPECT_EQ(rect_of(p->handle()), html::recti(first.p1 + html::pointi(40, 30), first.size()));
+  EXPECT_TRUE(dravin_test::pump_until([] { return dravin_test::screen_pixel(own, 295, 235) == BLUE; },
+                                      std::chrono::seconds(5)));
+  EXPECT_NE(dravin_test::screen_pixel(own, 255, 205), BLUE) << "nothing left behind";
+  dravin_test::write_screen(own, png_path("xgl_window_popup_after_move").c_str(), 0, 0, 400, 300);
+  // Dragged elsewhere by the user: a flush keeps it there.
+  MoveWindow(p->handle(), 100, 220, first.width(), first.height(), TRUE);
+  w->commit_updates(true);
+  EXPECT_EQ(rect_of(p->handle()).p1, html::pointi(100, 220));
+  MoveWindow(h, X0, Y0, W, H, TRUE);
+  EXPECT_EQ(rect_of(p->handle()).p1, html::pointi(60, 190)) << "back by (40, 30) from where the user left it";
+  w->update_popup_of(blue, false);
+}
+
+// A window hosted in an element goes to the element's box in the client
+// area, and hides with the element.
+TEST_F(XglWindowOnX11, AHostedWindowFollowsItsElement) {
+  open(4);
+  html::element* green = doc->find_by_id(tool::ustring(u"green"));
+  WNDCLASSEXW cls{};
+  cls.cbSize = sizeof cls;
+  cls.lpfnWndProc = DefWindowProcW;
+  cls.lpszClassName = u"HostedTestChild";
+  RegisterClassExW(&cls);
+  HWND child =
+      CreateWindowExW(0, u"HostedTestChild", u"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, h, nullptr, nullptr, nullptr);
+  ASSERT_NE(child, nullptr);
+  ASSERT_TRUE(green->append_behavior(w, new html::behavior::windowed(w, uintptr_t(child), green)));
+  EXPECT_TRUE(w->replace_popup());
+  RECT r{};
+  GetWindowRect(child, &r);
+  EXPECT_EQ((std::vector<LONG>{r.left, r.top, r.right, r.bottom}),
+            (std::vector<LONG>{X0 + 100, Y0 + 40, X0 + 200, Y0 + 80}));
+  EXPECT_TRUE(IsWindowVisible(child));
+  html::set_attribute(w, green, html::symbol_v(gool::symbol_of("style").id()), tool::ustring(u"visibility:hidden"));
+  w->commit_updates(true);
+  EXPECT_FALSE(IsWindowVisible(child)) << "hidden with its element";
+  DestroyWindow(child);
+}
+
 // A popup's element whose shadow reaches beyond its box up and to the left
 // is drawn shifted so that the shadow starts at the popup's corner.
 TEST_F(XglWindowOnX11, PopupShiftsByItsShadow) {
@@ -611,6 +679,58 @@ TEST_F(XglWindowOnX11, PopupShiftsByItsShadow) {
   EXPECT_EQ(dravin_test::screen_pixel(own, 256, 204), BLUE);
   EXPECT_EQ(dravin_test::screen_pixel(own, 305, 223), BLUE);
   w->update_popup_of(tip, false);
+}
+
+// Two fingers moving up together scroll the page under them: the touches
+// (synthesized XInput2 events, as the server has no touch device) become
+// pointer messages, the manipulation manager pans by their centroid, and
+// the view scrolls the root by the pan. The window before and after is
+// written as a PNG to look at.
+TEST_F(XglWindowOnX11, ATwoFingerPanScrollsThePage) {
+  // Four 60-pixel bands in a 120-pixel window: red, green, blue, yellow.
+  const char* const bands =
+      "<html style='background-color: rgb(255,255,255)'><body style='margin:0'>"
+      "<div style='height:60px; background-color: rgb(200,40,40)'></div>"
+      "<div style='height:60px; background-color: rgb(40,160,40)'></div>"
+      "<div style='height:60px; background-color: rgb(40,40,200)'></div>"
+      "<div style='height:60px; background-color: rgb(200,200,40)'></div>"
+      "</body></html>";
+  open(4, false, WS_OVERLAPPEDWINDOW, 0, bands);
+  ASSERT_TRUE(
+      dravin_test::pump_until([] { return pixel(10, 10) == RED && pixel(10, 70) == GREEN; }, std::chrono::seconds(5)));
+  dravin_test::write_screen(own, png_path("xgl_window_touch_pan_before").c_str(), X0, Y0, W, H);
+  // The fingers land where the cursor rests.
+  dravin_test::xdotool({"mousemove", std::to_string(X0 + 60), std::to_string(Y0 + 60)});
+  ASSERT_TRUE(dravin_test::pump_until([&] { return w->get_hover_element() != nullptr; }));
+  platform::reset_touch_pointers();
+  platform::set_touch_device_kind(12, PT_TOUCH);
+  auto touch = [&](int evtype, int id, int x, int y) {
+    ASSERT_TRUE(platform::translate_touch_event(
+        dravin_test::touch_event(own, evtype, 12, id, platform::x_window(h), X0 + x, Y0 + y)));
+    dravin_test::pump_until([] { return false; }, std::chrono::milliseconds(5));
+  };
+  touch(XI_TouchBegin, 1, 60, 80);
+  touch(XI_TouchBegin, 2, 120, 80);
+  touch(XI_TouchUpdate, 1, 60, 78);
+  touch(XI_TouchUpdate, 2, 120, 78);
+  // Up by 60 in six steps, both fingers, then lifted after a rest (no
+  // fling).
+  for (int step = 1; step <= 6; ++step) {
+    touch(XI_TouchUpdate, 1, 60, 78 - 10 * step);
+    touch(XI_TouchUpdate, 2, 120, 78 - 10 * step);
+  }
+  dravin_test::pump_until([] { return false; }, std::chrono::milliseconds(200));
+  touch(XI_TouchEnd, 1, 60, 18);
+  touch(XI_TouchEnd, 2, 120, 18);
+  // The document is the root element, whose scroll bar the page has.
+  html::element* root = doc.ptr();
+  EXPECT_TRUE(dravin_test::pump_until([&] { return root->scroll_pos().y == 60; }, std::chrono::seconds(2)))
+      << "scrolled to " << root->scroll_pos().y;
+  EXPECT_TRUE(
+      dravin_test::pump_until([] { return pixel(10, 10) == GREEN && pixel(10, 70) == BLUE; }, std::chrono::seconds(5)))
+      << std::hex << pixel(10, 10) << " " << pixel(10, 70);
+  dravin_test::write_screen(own, png_path("xgl_window_touch_pan_after").c_str(), X0, Y0, W, H);
+  platform::reset_touch_pointers();
 }
 
 } // namespace

@@ -2416,6 +2416,10 @@ class element : public node,
   virtual bool get_accessible_name(view* v, tool::ustring& out);
   // "aria-description", else the texts "aria-describedby" names.
   virtual bool get_accessible_description(view* v, tool::ustring& out);
+  // The accessibility role: the "role" attribute when the element has one
+  // (even empty), else the "role" of its used style for the view (empty
+  // without a view).
+  tool::ustring get_role(view* v) const;
   // A behavior's value text; an OPTION's nesting depth among OPTIONs ("0"
   // at the top).
   virtual bool get_accessible_value(view* v, tool::ustring& out);

@@ -5,6 +5,7 @@
 #include "engine/gool/gool_names.h"
 #include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/dom/html_element.h"
+#include "engine/html/style/html_used_style.h"
 
 namespace html {
 
@@ -194,6 +195,11 @@ element* element::accessible_hit_test(view* v, gool::geom::point_t<int> at) {
 
 bool element::is_popup_capable(view* v) const {
   return is_visible_in(v) || tag.val() == tag::T_MENU || tag.val() == tag::T_POPUP;
+}
+
+tool::ustring element::get_role(view* v) const {
+  if (attributes.exists(ATTR_ROLE)) return attributes.get(ATTR_ROLE);
+  return v ? used_style_of(v, this).role : tool::ustring();
 }
 
 }  // namespace html

@@ -91,6 +91,8 @@ bool view::handle_gesture(const gesture_params& given, int device) {
   evt.target = t.ptr();
   const bool handled = send_gesture_event(t, evt);
   if (p.cmd != GESTURE_CODE_START) return handled;
+  accepted_gestures = 0;
+  for (element* e = t; e && e->get_view() == this; e = e->event_parent()) accepted_gestures |= e->pan_directions;
   gesture_claimed = evt.claimed;
   return gesture_claimed;
 }

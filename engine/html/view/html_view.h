@@ -1607,8 +1607,12 @@ class view : public iwindow,
   // owner, or to the element under the pointer inside it; else to the
   // hover element; a running scroll animation above takes it. The start
   // answers whether a handler claimed the gesture, the others whether one
-  // handled it. False without a document of this view.
+  // handled it. False without a document of this view. After a start's
+  // dispatch, accepted_gestures holds the gestures the target and its
+  // event parents accepted (their pan directions: 0x01 and 0x02 pans,
+  // 0x04 zoom, 0x08 rotation); the platform hands touch contacts on by it.
   bool handle_gesture(const gesture_params& p, int device);
+  uint8_t accepted_gestures = 0;
   // The press the timer makes: code GESTURE_CODE_PRESS, device 0.
   void send_gesture_press();
   // To the event owner when the target lies outside it, then the traversal.
