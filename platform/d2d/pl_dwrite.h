@@ -153,6 +153,7 @@ struct IDWriteFont;
 struct IDWriteFontFace;
 struct IDWriteFontFile;
 struct IDWriteFontFileLoader;
+struct IDWriteTextAnalyzer;
 
 // Strings by locale name.
 struct IDWriteLocalizedStrings : IUnknown {
@@ -311,6 +312,8 @@ struct IDWriteFactory : IUnknown {
                                                 IDWriteFontFile** file) = 0;
   virtual HRESULT RegisterFontFileLoader(IDWriteFontFileLoader* loader) = 0;
   virtual HRESULT UnregisterFontFileLoader(IDWriteFontFileLoader* loader) = 0;
+  // A new text analyser (platform/d2d/pl_dwrite_analysis.h).
+  virtual HRESULT CreateTextAnalyzer(IDWriteTextAnalyzer** analyzer) = 0;
 };
 
 // The factory of the colour-glyph calls; this layer does not serve it, so
