@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -63,12 +64,60 @@ struct shaped {
   std::vector<hb_glyph_position_t> pos;
 };
 
+// A face's HarfBuzz font (scale: design units) and the source it reads.
+struct font_entry {
+  std::shared_ptr<face_source> source;
+  hb_font_t* font = nullptr;
+};
+
+// The HarfBuzz fonts of the faces shaped so far, for the process: a font
+// file's tables are read and checked once, not once per paragraph. An
+// entry whose source has gone is made again (its address may have been
+// reused); destroying its font touches no FreeType face.
+struct hb_cache_entry {
+  std::weak_ptr<face_source> source;
+  hb_font_t* font = nullptr;
+};
+std::mutex& hb_cache_lock() {
+  static std::mutex m;
+  return m;
+}
+std::map<face_source*, hb_cache_entry>& hb_cache() {
+  static auto* m = new std::map<face_source*, hb_cache_entry>();
+  return *m;
+}
+
+font_entry hb_font_of(std::shared_ptr<face_source> source) {
+  std::lock_guard<std::mutex> g(hb_cache_lock());
+  auto& cache = hb_cache();
+  // Entries of sources that have gone are dropped on the way.
+  for (auto it = cache.begin(); it != cache.end();) {
+    if (it->second.source.expired()) {
+      hb_font_destroy(it->second.font);
+      it = cache.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  auto it = cache.find(source.get());
+  if (it != cache.end()) return font_entry{std::move(source), it->second.font};
+  hb_font_t* font = nullptr;
+  {
+    std::lock_guard<std::mutex> fl(source->lock());
+    FT_Face ft = source->face();
+    if (!ft) return font_entry{};
+    // The FreeType face is the source's: HarfBuzz reads its tables through
+    // it (under the source's lock) while a holder keeps the source.
+    hb_face_t* hf = hb_ft_face_create(ft, nullptr);
+    font = hb_font_create(hf);
+    hb_face_destroy(hf);
+  }
+  cache[source.get()] = hb_cache_entry{source, font};
+  return font_entry{std::move(source), font};
+}
+
 class text_analyzer final : public unknown<IDWriteTextAnalyzer> {
  public:
-  ~text_analyzer() override {
-    for (auto& e : fonts_) hb_font_destroy(e.second.font);
-  }
-
   HRESULT AnalyzeScript(IDWriteTextAnalysisSource* source, UINT32 position, UINT32 length,
                         IDWriteTextAnalysisSink* sink) override;
   HRESULT AnalyzeBidi(IDWriteTextAnalysisSource* source, UINT32 position, UINT32 length,
@@ -109,10 +158,6 @@ class text_analyzer final : public unknown<IDWriteTextAnalyzer> {
   }
 
  private:
-  struct font_entry {
-    std::shared_ptr<face_source> source;
-    hb_font_t* font = nullptr;
-  };
   // The HarfBuzz font over the face's file (scale: design units); null for
   // a face of another layer or one FreeType cannot read.
   font_entry* font_of(IDWriteFontFace* face);
@@ -125,6 +170,7 @@ class text_analyzer final : public unknown<IDWriteTextAnalyzer> {
                 FLOAT em_size, float pixels, BOOL rtl, const DWRITE_SCRIPT_ANALYSIS* script, const WCHAR* locale,
                 FLOAT* advances, DWRITE_GLYPH_OFFSET* offsets);
 
+  // The fonts this analyser asked for, held for as long as it lives.
   std::map<face_source*, font_entry> fonts_;
   // The last run GetGlyphs shaped, so that its placements keep the
   // positions of the features it was shaped with.
@@ -134,7 +180,7 @@ class text_analyzer final : public unknown<IDWriteTextAnalyzer> {
   shaped last_;
 };
 
-text_analyzer::font_entry* text_analyzer::font_of(IDWriteFontFace* face) {
+font_entry* text_analyzer::font_of(IDWriteFontFace* face) {
   void* mine = nullptr;
   if (!face || FAILED(face->QueryInterface(font_face::own_iid, &mine))) return nullptr;
   auto* ff = static_cast<font_face*>(static_cast<IDWriteFontFace*>(mine));
@@ -142,21 +188,10 @@ text_analyzer::font_entry* text_analyzer::font_of(IDWriteFontFace* face) {
   ff->Release();
   auto it = fonts_.find(source.get());
   if (it != fonts_.end()) return &it->second;
-  hb_font_t* font = nullptr;
-  {
-    std::lock_guard<std::mutex> g(source->lock());
-    FT_Face ft = source->face();
-    if (!ft) return nullptr;
-    // The FreeType face is the source's and outlives the HarfBuzz face:
-    // the entry keeps the source.
-    hb_face_t* hf = hb_ft_face_create(ft, nullptr);
-    font = hb_font_create(hf);
-    hb_face_destroy(hf);
-  }
-  font_entry& e = fonts_[source.get()];
-  e.source = std::move(source);
-  e.font = font;
-  return &e;
+  font_entry e = hb_font_of(std::move(source));
+  if (!e.font) return nullptr;
+  face_source* key = e.source.get();
+  return &(fonts_[key] = std::move(e));
 }
 
 bool text_analyzer::shape(font_entry& f, const WCHAR* text, UINT32 length, bool rtl,
@@ -423,3 +458,5 @@ HRESULT create_text_analyzer(IDWriteTextAnalyzer** out) {
 }
 
 }  // namespace platform::d2d
+
+HRESULT IDWriteFactory::CreateTextAnalyzer(IDWriteTextAnalyzer** out) { return platform::d2d::create_text_analyzer(out); }

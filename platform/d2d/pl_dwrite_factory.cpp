@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/d2d/pl_dwrite_analysis.h"
 #include "platform/d2d/pl_dwrite_model.h"
 
 namespace platform::dwrite {
@@ -56,7 +55,6 @@ class factory final : public unknown<IDWriteFactory> {
   }
   HRESULT RegisterFontFileLoader(IDWriteFontFileLoader* loader) override { return add(file_loaders_, loader); }
   HRESULT UnregisterFontFileLoader(IDWriteFontFileLoader* loader) override { return remove(file_loaders_, loader); }
-  HRESULT CreateTextAnalyzer(IDWriteTextAnalyzer** out) override { return platform::d2d::create_text_analyzer(out); }
 
   HRESULT CreateCustomFontFileReference(const void* key, UINT32 key_size, IDWriteFontFileLoader* loader,
                                         IDWriteFontFile** out) override {
