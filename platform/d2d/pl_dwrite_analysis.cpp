@@ -459,4 +459,6 @@ HRESULT create_text_analyzer(IDWriteTextAnalyzer** out) {
 
 }  // namespace platform::d2d
 
-HRESULT IDWriteFactory::CreateTextAnalyzer(IDWriteTextAnalyzer** out) { return platform::d2d::create_text_analyzer(out); }
+HRESULT IDWriteFactory::CreateTextAnalyzer(IDWriteTextAnalyzer** out) {
+  return platform::d2d::create_text_analyzer(out);
+}
