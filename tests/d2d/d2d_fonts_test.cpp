@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -426,6 +426,15 @@ TEST_F(D2DFonts, EnumerationOffersEnglishNamesWhileAccepted) {
   ASSERT_GE(ranges.size(), 4u);
   EXPECT_EQ(ranges[0], std::make_pair(uint32_t('a'), uint32_t('a')));
   EXPECT_EQ(ranges[3], std::make_pair(uint32_t('g'), uint32_t('g')));
+  // At most 1000 ranges of a family are read.
+  std::set<uint32_t> scattered;
+  for (uint32_t c = 0; c < 1500; ++c) scattered.insert(0x10000 + 2 * c);
+  install({fam(u"Scattered", scattered)});
+  size_t calls = 0;
+  a->enum_font_families([](tool::slice<char16_t> n) { return n == tool::make_slice(u"Scattered"); },
+                        [&](uint32_t, uint32_t) { ++calls; });
+  EXPECT_EQ(calls, 1000u);
+  install({fam(u"Alpha", {'a'})});
   offered.clear();
   a->enum_font_families([&](tool::slice<char16_t> n) {
     offered.push_back(narrow(tool::ustring(n)));
@@ -496,6 +505,54 @@ TEST_F(D2DFonts, MemoryFontsComeFirst) {
   EXPECT_TRUE(mine->has_glyph(0x0416)) << "DejaVu Serif has Cyrillic; the installed one has only A";
   EXPECT_NE(mine->glyph_index(0x0416), 0);
   EXPECT_EQ(fallback(u"Mine", u"ru", 0x0416), "Mine");
+}
+
+// The tables name the Debian families the setup script installs, and the
+// search over the real collection ends in them.
+TEST_F(D2DFonts, TheTablesNameInstalledFamilies) {
+  ASSERT_EQ(a->dwrite_factory->GetSystemFontCollection(&a->system_fonts, FALSE), S_OK);
+  std::vector<tool::slice<char16_t>> lists;
+  for (int script = 0; script <= 7; ++script)
+    for (const char16_t* tag : {u"ja", u"zh-tw", u"zh-hant", u"zh"})
+      for (bool serif : {false, true})
+        lists.push_back(d2d::script_fallback_families(script, tool::make_slice(tag), serif));
+  for (const char16_t* g : {u"monospace", u"sans-serif", u"serif", u"cursive", u"fantasy"}) {
+    lists.push_back(d2d::generic_resolution_list(tool::make_slice(g)));
+    lists.push_back(d2d::generic_fallback_list(tool::make_slice(g)));
+  }
+  for (tool::slice<char16_t> list : lists) {
+    tool::tokenizer<char16_t> t(list, tool::make_slice(u","));
+    tool::slice<char16_t> item;
+    while (t.next(item)) {
+      if (item == tool::make_slice(u"!") || tool::equal_ignore_case(item, u"sans-serif")) continue;
+      EXPECT_TRUE(a->has_installed_family(item)) << narrow(tool::ustring(item));
+    }
+  }
+  struct row {
+    const char16_t* list;
+    const char16_t* language;
+    uint32_t cp;
+    const char* want;
+  } rows[] = {
+      {u"DejaVu Sans", u"ja", 0x4E00, "Noto Sans CJK JP"},
+      {u"DejaVu Sans", u"zh-tw", 0x4E00, "Noto Sans CJK TC"},
+      {u"DejaVu Sans", u"zh", 0x4E00, "Noto Sans CJK SC"},
+      {u"serif", u"ja", 0x4E00, "Noto Serif CJK JP"},
+      {u"Nope", u"he", 0x05D0, "Noto Sans Hebrew"},  // DejaVu Sans has Hebrew and Arabic
+      {u"serif", u"he", 0x05D0, "Noto Serif Hebrew"},
+      {u"Nope", u"ar", 0x0627, "Noto Sans Arabic"},
+      {u"Nope", u"en", 'A', "DejaVu Sans"},
+      {u"monospace", u"en", 'A', "dejavu sans mono"},
+  };
+  tool::handle<d2d::font> base = a->make_font(w(u"DejaVu Sans"), 13, 400, false, 1);
+  ASSERT_TRUE(base);
+  for (const row& r : rows) {
+    tool::handle<d2d::font> out;
+    ASSERT_TRUE(a->get_fallback_font(out, tool::make_slice(r.list), base, tool::make_slice(r.language), 0, r.cp));
+    ASSERT_TRUE(out);
+    EXPECT_EQ(narrow(out->family), r.want) << narrow(w(r.list)) << " U+" << std::hex << r.cp;
+    EXPECT_TRUE(out->has_glyph(r.cp));
+  }
 }
 
 }  // namespace
