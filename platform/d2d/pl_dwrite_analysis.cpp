@@ -38,6 +38,13 @@ HRESULT read_text(IDWriteTextAnalysisSource* source, UINT32 position, UINT32 len
   return S_OK;
 }
 
+// The range an analysis reads; E_INVALIDARG without a source or a sink.
+HRESULT read_range(IDWriteTextAnalysisSource* source, IDWriteTextAnalysisSink* sink, UINT32 position, UINT32 length,
+                   std::u16string& out) {
+  if (!source || !sink) return E_INVALIDARG;
+  return read_text(source, position, length, out);
+}
+
 // ASCII letters, digits and '-' of a locale name; ICU and HarfBuzz read
 // BCP 47 names in this form.
 std::string locale_of(const WCHAR* locale) {
@@ -333,12 +340,10 @@ HRESULT text_analyzer::place(const WCHAR* text, UINT32 length, const UINT16* gly
 
 HRESULT text_analyzer::AnalyzeLineBreakpoints(IDWriteTextAnalysisSource* source, UINT32 position, UINT32 length,
                                               IDWriteTextAnalysisSink* sink) {
-  if (!source || !sink) return E_INVALIDARG;
   std::u16string text;
-  HRESULT hr = read_text(source, position, length, text);
-  if (FAILED(hr)) return hr;
+  HRESULT hr = read_range(source, sink, position, length, text);
+  if (FAILED(hr) || text.empty()) return hr;
   const UINT32 n = UINT32(text.size());
-  if (!n) return S_OK;
   std::vector<DWRITE_LINE_BREAKPOINT> out(n);
   for (UINT32 i = 0; i < n; ++i) {
     out[i] = DWRITE_LINE_BREAKPOINT{};
@@ -369,12 +374,10 @@ HRESULT text_analyzer::AnalyzeLineBreakpoints(IDWriteTextAnalysisSource* source,
 
 HRESULT text_analyzer::AnalyzeBidi(IDWriteTextAnalysisSource* source, UINT32 position, UINT32 length,
                                    IDWriteTextAnalysisSink* sink) {
-  if (!source || !sink) return E_INVALIDARG;
   std::u16string text;
-  HRESULT hr = read_text(source, position, length, text);
-  if (FAILED(hr)) return hr;
+  HRESULT hr = read_range(source, sink, position, length, text);
+  if (FAILED(hr) || text.empty()) return hr;
   const int32_t n = int32_t(text.size());
-  if (!n) return S_OK;
   const UBiDiLevel paragraph = source->GetParagraphReadingDirection() == DWRITE_READING_DIRECTION_RIGHT_TO_LEFT ? 1 : 0;
   UErrorCode err = U_ZERO_ERROR;
   UBiDi* bidi = ubidi_openSized(n, 0, &err);
@@ -397,12 +400,10 @@ HRESULT text_analyzer::AnalyzeBidi(IDWriteTextAnalysisSource* source, UINT32 pos
 
 HRESULT text_analyzer::AnalyzeScript(IDWriteTextAnalysisSource* source, UINT32 position, UINT32 length,
                                      IDWriteTextAnalysisSink* sink) {
-  if (!source || !sink) return E_INVALIDARG;
   std::u16string text;
-  HRESULT hr = read_text(source, position, length, text);
-  if (FAILED(hr)) return hr;
+  HRESULT hr = read_range(source, sink, position, length, text);
+  if (FAILED(hr) || text.empty()) return hr;
   const int32_t n = int32_t(text.size());
-  if (!n) return S_OK;
   // Per unit: its script (-1: Common or Inherited, still to resolve) and
   // whether it is a control character.
   std::vector<int> script(size_t(n), -1);

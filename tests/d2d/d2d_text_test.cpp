@@ -268,15 +268,55 @@ std::vector<hb_glyph> hb_shape(const std::string& file, const std::string& text,
   return glyphs;
 }
 
+// The layer's analyser over DejaVu Sans, with the buffers of one run.
+struct dejavu_shaping {
+  holder<IDWriteTextAnalyzer> a{new_analyzer()};
+  holder<IDWriteFontFace> face{system_face(u"DejaVu Sans")};
+  std::u16string text;
+  bool rtl = false;
+  std::vector<UINT16> clusters, glyphs;
+  std::vector<DWRITE_SHAPING_TEXT_PROPERTIES> tp;
+  std::vector<DWRITE_SHAPING_GLYPH_PROPERTIES> gp;
+  UINT32 count = 0;
+
+  bool ready() const { return a.p && face.p; }
+  HRESULT get_glyphs(std::u16string t, UINT32 room, bool right_to_left = false,
+                     std::vector<DWRITE_FONT_FEATURE> features = {}) {
+    text = std::move(t);
+    rtl = right_to_left;
+    const UINT32 n = UINT32(text.size());
+    clusters.assign(n, 0);
+    tp.assign(n, DWRITE_SHAPING_TEXT_PROPERTIES{});
+    glyphs.assign(room + 1, 0);
+    gp.assign(room + 1, DWRITE_SHAPING_GLYPH_PROPERTIES{});
+    DWRITE_TYPOGRAPHIC_FEATURES typo{features.data(), UINT32(features.size())};
+    const DWRITE_TYPOGRAPHIC_FEATURES* list[] = {&typo};
+    return a->GetGlyphs(text.data(), n, face.p, FALSE, rtl, nullptr, u"en-us", nullptr, list, &n,
+                        features.empty() ? 0 : 1, room, clusters.data(), tp.data(), glyphs.data(), gp.data(), &count);
+  }
+  // Placements of the glyphs got; pixels_per_dip 0 asks for the plain ones.
+  HRESULT place(float em, float pixels_per_dip, std::vector<FLOAT>& advances,
+                std::vector<DWRITE_GLYPH_OFFSET>& offsets) {
+    advances.assign(count, 0);
+    offsets.assign(count, DWRITE_GLYPH_OFFSET{});
+    const UINT32 n = UINT32(text.size());
+    if (pixels_per_dip > 0)
+      return a->GetGdiCompatibleGlyphPlacements(text.data(), clusters.data(), tp.data(), n, glyphs.data(), gp.data(),
+                                                count, face.p, em, pixels_per_dip, nullptr, FALSE, FALSE, rtl,
+                                                nullptr, nullptr, nullptr, nullptr, 0, advances.data(),
+                                                offsets.data());
+    return a->GetGlyphPlacements(text.data(), clusters.data(), tp.data(), n, glyphs.data(), gp.data(), count,
+                                 face.p, em, FALSE, rtl, nullptr, u"en-us", nullptr, nullptr, 0, advances.data(),
+                                 offsets.data());
+  }
+};
+
 TEST(TextAnalyzer, GlyphsAndAdvancesAsHbShapeGivesThem) {
-  holder<IDWriteTextAnalyzer> a;
-  a.p = new_analyzer();
-  holder<IDWriteFontFace> face;
-  face.p = system_face(u"DejaVu Sans");
-  ASSERT_TRUE(a.p && face.p) << "DejaVu Sans is installed by the setup script";
+  dejavu_shaping s;
+  ASSERT_TRUE(s.ready()) << "DejaVu Sans is installed by the setup script";
   const std::string file = run_command("fc-match --format=%{file} 'DejaVu Sans'");
   DWRITE_FONT_METRICS m{};
-  face->GetMetrics(&m);
+  s.face->GetMetrics(&m);
   struct row {
     std::u16string text;
     bool rtl;
@@ -294,123 +334,70 @@ TEST(TextAnalyzer, GlyphsAndAdvancesAsHbShapeGivesThem) {
     // The tool lists a right-to-left run in visual order; the analyser
     // gives logical order.
     if (r.rtl) std::reverse(expected.begin(), expected.end());
-    DWRITE_FONT_FEATURE fs[4];
-    std::copy(r.features.begin(), r.features.end(), fs);
-    DWRITE_TYPOGRAPHIC_FEATURES typo{fs, UINT32(r.features.size())};
-    const DWRITE_TYPOGRAPHIC_FEATURES* list[] = {&typo};
-    const UINT32 range = UINT32(r.text.size());
-    const UINT32 n = UINT32(r.text.size());
-    std::vector<UINT16> clusters(n), glyphs(64);
-    std::vector<DWRITE_SHAPING_TEXT_PROPERTIES> tp(n);
-    std::vector<DWRITE_SHAPING_GLYPH_PROPERTIES> gp(64);
-    UINT32 count = 0;
-    ASSERT_EQ(
-        a->GetGlyphs(r.text.data(), n, face.p, FALSE, r.rtl, nullptr, u"en-us", nullptr, list, &range,
-                     r.features.empty() ? 0 : 1, 64, clusters.data(), tp.data(), glyphs.data(), gp.data(), &count),
-        S_OK);
-    ASSERT_EQ(count, expected.size()) << utf8(r.text);
-    std::vector<FLOAT> advances(count);
-    std::vector<DWRITE_GLYPH_OFFSET> offsets(count);
-    ASSERT_EQ(a->GetGlyphPlacements(r.text.data(), clusters.data(), tp.data(), n, glyphs.data(), gp.data(), count,
-                                    face.p, FLOAT(m.designUnitsPerEm), FALSE, r.rtl, nullptr, u"en-us", nullptr,
-                                    nullptr, 0, advances.data(), offsets.data()),
-              S_OK);
-    for (UINT32 k = 0; k < count; ++k) {
-      EXPECT_EQ(glyphs[k], expected[k].gid) << utf8(r.text) << " glyph " << k;
+    ASSERT_EQ(s.get_glyphs(r.text, 64, r.rtl, r.features), S_OK);
+    ASSERT_EQ(s.count, expected.size()) << utf8(r.text);
+    std::vector<FLOAT> advances;
+    std::vector<DWRITE_GLYPH_OFFSET> offsets;
+    // At the em size of the design units the advances compare exactly.
+    ASSERT_EQ(s.place(FLOAT(m.designUnitsPerEm), 0, advances, offsets), S_OK);
+    for (UINT32 k = 0; k < s.count; ++k) {
+      EXPECT_EQ(s.glyphs[k], expected[k].gid) << utf8(r.text) << " glyph " << k;
       EXPECT_FLOAT_EQ(advances[k], float(expected[k].advance)) << utf8(r.text) << " glyph " << k;
       EXPECT_FLOAT_EQ(offsets[k].advanceOffset, float(expected[k].dx)) << utf8(r.text) << " glyph " << k;
       EXPECT_FLOAT_EQ(offsets[k].ascenderOffset, float(expected[k].dy)) << utf8(r.text) << " glyph " << k;
     }
     // Every unit maps to its cluster's first glyph.
-    for (UINT32 i = 0; i < n; ++i) {
-      const UINT16 g = clusters[i];
-      ASSERT_LT(g, count);
-      EXPECT_TRUE(gp[g].isClusterStart) << utf8(r.text) << " unit " << i;
+    for (UINT32 i = 0; i < UINT32(r.text.size()); ++i) {
+      const UINT16 g = s.clusters[i];
+      ASSERT_LT(g, s.count);
+      EXPECT_TRUE(s.gp[g].isClusterStart) << utf8(r.text) << " unit " << i;
       EXPECT_LE(expected[g].cluster, i) << utf8(r.text) << " unit " << i;
     }
   }
 }
 
 TEST(TextAnalyzer, ClusterMapPerUtf16Unit) {
-  holder<IDWriteTextAnalyzer> a;
-  a.p = new_analyzer();
-  holder<IDWriteFontFace> face;
-  face.p = system_face(u"DejaVu Sans");
-  ASSERT_TRUE(a.p && face.p);
+  dejavu_shaping s;
+  ASSERT_TRUE(s.ready());
   struct row {
     std::u16string text;
     std::vector<UINT16> clusters;
     UINT32 glyphs;
   } rows[] = {
       {u"fi", {0, 0}, 1},                  // a ligature: one glyph for two units
-      {u"a\U0001F600b", {0, 1, 1, 2}, 3},  // both units of a pair map to its glyph
+      {u"a\U0001F984b", {0, 1, 1, 2}, 3},  // both units of a pair map to its glyph
       {u"e\u0301x", {0, 0, 1}, 2},         // a combining mark joins its base's cluster
   };
   for (const row& r : rows) {
-    const UINT32 n = UINT32(r.text.size());
-    std::vector<UINT16> clusters(n), glyphs(16);
-    std::vector<DWRITE_SHAPING_TEXT_PROPERTIES> tp(n);
-    std::vector<DWRITE_SHAPING_GLYPH_PROPERTIES> gp(16);
-    UINT32 count = 0;
-    ASSERT_EQ(a->GetGlyphs(r.text.data(), n, face.p, FALSE, FALSE, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 16,
-                           clusters.data(), tp.data(), glyphs.data(), gp.data(), &count),
-              S_OK);
-    EXPECT_EQ(count, r.glyphs) << utf8(r.text);
-    EXPECT_EQ(clusters, r.clusters) << utf8(r.text);
-    EXPECT_TRUE(tp[n - 1].canBreakShapingAfter);
+    ASSERT_EQ(s.get_glyphs(r.text, 16), S_OK);
+    EXPECT_EQ(s.count, r.glyphs) << utf8(r.text);
+    EXPECT_EQ(s.clusters, r.clusters) << utf8(r.text);
+    EXPECT_TRUE(s.tp.back().canBreakShapingAfter);
   }
 }
 
 // A room too small answers the room the run needs, and that room fits.
 TEST(TextAnalyzer, InsufficientRoomTellsTheRoomNeeded) {
-  holder<IDWriteTextAnalyzer> a;
-  a.p = new_analyzer();
-  holder<IDWriteFontFace> face;
-  face.p = system_face(u"DejaVu Sans");
-  ASSERT_TRUE(a.p && face.p);
+  dejavu_shaping s;
+  ASSERT_TRUE(s.ready());
   const std::u16string t = u"hello world";
-  const UINT32 n = UINT32(t.size());
-  std::vector<UINT16> clusters(n), glyphs(n);
-  std::vector<DWRITE_SHAPING_TEXT_PROPERTIES> tp(n);
-  std::vector<DWRITE_SHAPING_GLYPH_PROPERTIES> gp(n);
-  UINT32 count = 0;
-  EXPECT_EQ(a->GetGlyphs(t.data(), n, face.p, FALSE, FALSE, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 4,
-                         clusters.data(), tp.data(), glyphs.data(), gp.data(), &count),
-            HRESULT(0x8007007Au));
-  EXPECT_EQ(count, n);
-  EXPECT_EQ(a->GetGlyphs(t.data(), n, face.p, FALSE, FALSE, nullptr, nullptr, nullptr, nullptr, nullptr, 0, count,
-                         clusters.data(), tp.data(), glyphs.data(), gp.data(), &count),
-            S_OK);
-  EXPECT_EQ(count, n);
+  EXPECT_EQ(s.get_glyphs(t, 4), HRESULT(0x8007007Au));
+  EXPECT_EQ(s.count, t.size());
+  EXPECT_EQ(s.get_glyphs(t, s.count), S_OK);
+  EXPECT_EQ(s.count, t.size());
 }
 
 // GDI-compatible placements put every advance on whole device pixels.
 TEST(TextAnalyzer, GdiCompatiblePlacementsRoundToDevicePixels) {
-  holder<IDWriteTextAnalyzer> a;
-  a.p = new_analyzer();
-  holder<IDWriteFontFace> face;
-  face.p = system_face(u"DejaVu Sans");
-  ASSERT_TRUE(a.p && face.p);
-  const std::u16string t = u"Wavy lines";
-  const UINT32 n = UINT32(t.size());
-  std::vector<UINT16> clusters(n), glyphs(n);
-  std::vector<DWRITE_SHAPING_TEXT_PROPERTIES> tp(n);
-  std::vector<DWRITE_SHAPING_GLYPH_PROPERTIES> gp(n);
-  UINT32 count = 0;
-  ASSERT_EQ(a->GetGlyphs(t.data(), n, face.p, FALSE, FALSE, nullptr, nullptr, nullptr, nullptr, nullptr, 0, n,
-                         clusters.data(), tp.data(), glyphs.data(), gp.data(), &count),
-            S_OK);
-  std::vector<FLOAT> plain(count), gdi(count);
-  std::vector<DWRITE_GLYPH_OFFSET> o(count);
-  ASSERT_EQ(a->GetGlyphPlacements(t.data(), clusters.data(), tp.data(), n, glyphs.data(), gp.data(), count, face.p,
-                                  13.3f, FALSE, FALSE, nullptr, nullptr, nullptr, nullptr, 0, plain.data(), o.data()),
-            S_OK);
-  ASSERT_EQ(a->GetGdiCompatibleGlyphPlacements(t.data(), clusters.data(), tp.data(), n, glyphs.data(), gp.data(), count,
-                                               face.p, 13.3f, 1.5f, nullptr, FALSE, FALSE, FALSE, nullptr, nullptr,
-                                               nullptr, nullptr, 0, gdi.data(), o.data()),
-            S_OK);
+  dejavu_shaping s;
+  ASSERT_TRUE(s.ready());
+  ASSERT_EQ(s.get_glyphs(u"Wavy lines", 16), S_OK);
+  std::vector<FLOAT> plain, gdi;
+  std::vector<DWRITE_GLYPH_OFFSET> o;
+  ASSERT_EQ(s.place(13.3f, 0, plain, o), S_OK);
+  ASSERT_EQ(s.place(13.3f, 1.5f, gdi, o), S_OK);
   bool some_fraction = false;
-  for (UINT32 k = 0; k < count; ++k) {
+  for (UINT32 k = 0; k < s.count; ++k) {
     const float px = gdi[k] * 1.5f;
     EXPECT_NEAR(px, std::round(px), 1e-4) << k;
     EXPECT_NEAR(gdi[k], plain[k], 0.5f / 1.5f + 1e-4) << k;
