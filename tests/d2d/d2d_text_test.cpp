@@ -302,11 +302,10 @@ struct dejavu_shaping {
     const UINT32 n = UINT32(text.size());
     if (pixels_per_dip > 0)
       return a->GetGdiCompatibleGlyphPlacements(text.data(), clusters.data(), tp.data(), n, glyphs.data(), gp.data(),
-                                                count, face.p, em, pixels_per_dip, nullptr, FALSE, FALSE, rtl,
-                                                nullptr, nullptr, nullptr, nullptr, 0, advances.data(),
-                                                offsets.data());
-    return a->GetGlyphPlacements(text.data(), clusters.data(), tp.data(), n, glyphs.data(), gp.data(), count,
-                                 face.p, em, FALSE, rtl, nullptr, u"en-us", nullptr, nullptr, 0, advances.data(),
+                                                count, face.p, em, pixels_per_dip, nullptr, FALSE, FALSE, rtl, nullptr,
+                                                nullptr, nullptr, nullptr, 0, advances.data(), offsets.data());
+    return a->GetGlyphPlacements(text.data(), clusters.data(), tp.data(), n, glyphs.data(), gp.data(), count, face.p,
+                                 em, FALSE, rtl, nullptr, u"en-us", nullptr, nullptr, 0, advances.data(),
                                  offsets.data());
   }
 };
