@@ -16,15 +16,18 @@
 
 #include "engine/d2d/d2d_application.h"
 #include "engine/d2d/d2d_font.h"
+#include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_text.h"
 #include "engine/html/layout/html_block.h"
 #include "engine/html/layout/text/html_text_block.h"
+#include "engine/html/view/html_headless_view.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/win/win_registration.h"
 #include "platform/d2d/pl_dwrite_analysis.h"
 #include "platform/kernel/pl_command_line.h"
 #include "tests/support/dom_fixture.h"
+#include "tests/support/peer_lines.h"
 #include "tests/support/pixel_view.h"
 
 namespace {
@@ -611,6 +614,51 @@ TEST(D2DTextFlow, TheProcessApplicationRegistersTheAnalysis) {
   EXPECT_EQ(html::text_block_setup(), &html::text_block::setup_with_content);
 }
 
+// The analysis object serves the analyser as source and sink over the
+// flow's text, counted by its own resource count.
+TEST(D2DTextFlow, SourceAndSinkOverTheText) {
+  d2d_paragraph f;
+  html::text* t = f.text(u"abcd");
+  tool::handle<d2d::text_analysis> a = new d2d::text_analysis();
+  tool::array<char16_t> text;
+  for (char16_t c : std::u16string(u"abcd")) text.push(c);
+  a->text = text;
+  a->append_run(t, 0, 4, 0, gool::tflow::text_mark());
+
+  struct row {
+    UINT32 pos;
+    int at_offset, at_length, before_length;  // offset -1: null
+  } rows[] = {{0, 0, 4, 0}, {1, 1, 3, 1}, {3, 3, 1, 3}, {4, -1, 0, 4}, {9, -1, 0, 0}};
+  for (const row& r : rows) {
+    const WCHAR* p = u"x";
+    UINT32 n = 77;
+    ASSERT_EQ(a->GetTextAtPosition(r.pos, &p, &n), S_OK);
+    EXPECT_EQ(p, r.at_offset < 0 ? nullptr : text.head() + r.at_offset) << r.pos;
+    EXPECT_EQ(n, UINT32(r.at_length)) << r.pos;
+    ASSERT_EQ(a->GetTextBeforePosition(r.pos, &p, &n), S_OK);
+    EXPECT_EQ(p, r.before_length ? text.head() : nullptr) << r.pos;
+    EXPECT_EQ(n, UINT32(r.before_length)) << r.pos;
+  }
+  const WCHAR* locale = nullptr;
+  UINT32 n = 0;
+  ASSERT_EQ(a->GetLocaleName(1, &n, &locale), S_OK);
+  EXPECT_EQ(n, 3u) << "the locale stands for the rest of the text";
+  ASSERT_NE(locale, nullptr);
+  EXPECT_EQ(std::u16string(locale), std::u16string(static_cast<const char16_t*>(t->get_lang())));
+
+  void* out = nullptr;
+  EXPECT_EQ(a->QueryInterface(IDWriteTextAnalysisSink::iid, &out), S_OK);
+  EXPECT_EQ(out, static_cast<IDWriteTextAnalysisSink*>(a.ptr()));
+  EXPECT_EQ(static_cast<IUnknown*>(static_cast<IDWriteTextAnalysisSink*>(out))->Release(), 1u);
+  EXPECT_EQ(a->QueryInterface(IDWriteTextAnalysisSource::iid, &out), S_OK);
+  EXPECT_EQ(out, static_cast<IDWriteTextAnalysisSource*>(a.ptr()));
+  EXPECT_EQ(static_cast<IDWriteTextAnalysisSource*>(out)->AddRef(), 3u) << "one count for the handle and the COM side";
+  static_cast<IDWriteTextAnalysisSource*>(out)->Release();
+  static_cast<IDWriteTextAnalysisSource*>(out)->Release();
+  EXPECT_EQ(a->QueryInterface(IDWriteTextAnalyzer::iid, &out), E_NOINTERFACE);
+  EXPECT_EQ(out, nullptr);
+}
+
 TEST(D2DTextFlow, EmptyAndBlankContent) {
   d2d_paragraph none;
   EXPECT_TRUE(none.run());
@@ -824,6 +872,60 @@ TEST(D2DTextFlow, FailedAnalysisKeepsTheTextOnly) {
   EXPECT_EQ(f.flow->runs.size(), 0);
   EXPECT_EQ(f.flow->breakpoints.size(), 0);
   EXPECT_TRUE(f.wrap.calls.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The text pages laid out in a view of the Direct2D application break
+// into the lines the vector back end gives them (both match the stored
+// peer lines: each line starts with the same word, its top within a pixel).
+// Known difference: the page of aliased families (Arial, Helvetica) is left
+// out, since the Direct2D fonts resolve family names against installed
+// families only, where fontconfig maps those names to their
+// metric-compatible faces; the pages in installed families break alike.
+TEST(D2DTextFlow, TextPagesBreakIntoTheSameLines) {
+  const dravin_test::dom_fixture names;  // the tag names the parser knows
+  const std::vector<dravin_test::peer_layout> layouts = dravin_test::read_peer_lines();
+  ASSERT_FALSE(layouts.empty());
+  tool::handle<html::headless_view> v;
+  std::string loaded;
+  int compared = 0;
+  for (const dravin_test::peer_layout& peer : layouts) {
+    if (peer.page == "03_families.html") continue;
+    ++compared;
+    SCOPED_TRACE(peer.page + " at " + std::to_string(peer.width));
+    if (peer.page != loaded) {
+      v = new html::headless_view(html::sizei(800, 600));
+      v->set_app(process_app());
+      v->fixture_folder = tool::ustring(tool::string(dravin_test::pages_dir().c_str()));
+      ASSERT_TRUE(v->load_file(tool::string(peer.page.c_str())));
+      loaded = peer.page;
+    }
+    html::document* d = v->doc();
+    ASSERT_NE(d, nullptr);
+    d->ensure_subtree_styles(v);
+    d->set_height(v, d->set_width(v, peer.width));
+    std::vector<html::element*> paragraphs;
+    dravin_test::collect_paragraphs(d, paragraphs);
+    ASSERT_EQ(paragraphs.size(), peer.paragraphs.size());
+    for (size_t i = 0; i < paragraphs.size(); ++i) {
+      html::element* p = paragraphs[i];
+      ASSERT_TRUE(p->is_text_block()) << "paragraph " << i;
+      const html::text_block::layout_data& f = static_cast<html::text_block*>(p)->get_flow(v);
+      ASSERT_GT(f.glyph_indices.size(), 0) << "shaped through the Direct2D analysis";
+      const int origin = p->position_in(nullptr).y - f.scroll_pos.y;
+      const dravin_test::peer_paragraph& want = peer.paragraphs[i];
+      EXPECT_EQ(f.lines.size(), int(want.size())) << "paragraph " << i;
+      for (int k = 0; k < f.lines.size() && k < int(want.size()); ++k) {
+        EXPECT_EQ(dravin_test::first_word(f, f.lines[k]), want[size_t(k)].first_word)
+            << "paragraph " << i << ", line " << k;
+        EXPECT_NEAR(origin + f.lines[k].y, want[size_t(k)].top, 1) << "paragraph " << i << ", line " << k;
+      }
+    }
+  }
+  EXPECT_EQ(compared, 6) << "two pages at three widths";
 }
 
 }  // namespace
