@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "engine/d2d/d2d_application.h"
 #include "engine/d2d/d2d_font.h"
@@ -75,6 +74,8 @@ template <class T> bool shaping_scratch<T>::reserve(uint32_t n) {
 
 template class shaping_scratch<DWRITE_SHAPING_TEXT_PROPERTIES>;
 template class shaping_scratch<DWRITE_SHAPING_GLYPH_PROPERTIES>;
+template class shaping_scratch<UINT16>;
+template class shaping_scratch<DWRITE_GLYPH_OFFSET>;
 
 // --- the source -----------------------------------------------------------------------------------
 
@@ -387,7 +388,9 @@ void text_analysis::shape_run(html::view* v, html::tflow::text_flow& flow, html:
   const UINT32 ranges = typo.featureCount ? 1 : 0;
   const WCHAR* chars = all.start + run.start;
   const bool rtl_run = run.is_rtl();
-  std::vector<UINT16> clusters(run.length);
+  // The cluster map in DirectWrite's 16 bits, widened into the flow's.
+  shaping_scratch<UINT16> clusters;
+  if (!clusters.reserve(run.length)) return;
   UINT32 actual = 0;
   HRESULT hr = E_FAIL;
   for (int call = 0; call < 2; ++call) {
@@ -407,7 +410,8 @@ void text_analysis::shape_run(html::view* v, html::tflow::text_flow& flow, html:
   if (actual && flow.glyph_indices[int(g)] == 0 && chars[0] > 0x20)
     for (UINT32 k = 0; k < actual; ++k) flow.glyph_indices[int(g + k)] = 0xFFFD;
   if (!grow_to(flow.advances, uint64_t(g) + actual) || !grow_to(flow.glyph_offsets, uint64_t(g) + actual)) return;
-  std::vector<DWRITE_GLYPH_OFFSET> offsets(actual);
+  shaping_scratch<DWRITE_GLYPH_OFFSET> offsets;
+  if (!offsets.reserve(actual)) return;
   if (gdi) {
     const float pixels_per_dip = v->to_pixels(1, 1).y;
     hr = analyzer->GetGdiCompatibleGlyphPlacements(
@@ -422,10 +426,10 @@ void text_analysis::shape_run(html::view* v, html::tflow::text_flow& flow, html:
   }
   if (FAILED(hr)) return;
   for (UINT32 k = 0; k < actual; ++k) {
-    flow.glyph_offsets[int(g + k)] = gool::tflow::glyph_offset{offsets[k].advanceOffset, offsets[k].ascenderOffset};
+    flow.glyph_offsets[int(g + k)] = gool::tflow::glyph_offset{offsets.data()[k].advanceOffset, offsets.data()[k].ascenderOffset};
     if (run.is_no_visual()) flow.advances[int(g + k)] = 0.0f;
   }
-  for (uint32_t i = 0; i < run.length; ++i) flow.cluster_map[int(run.start + i)] = clusters[i];
+  for (uint32_t i = 0; i < run.length; ++i) flow.cluster_map[int(run.start + i)] = clusters.data()[i];
   run.glyph_count = actual;
   g += actual;
 }
@@ -452,6 +456,9 @@ bool setup_text_flow(html::view* v, html::element* e, html::tflow::text_flow& fl
 
 void analyze_element_text(html::view* v, html::element* e, html::tflow::text_flow& flow,
                           tool::slice<tool::handle<html::node>> nodes) {
+  // A new analysis leaves nothing of the last one behind: an empty text
+  // shapes nothing and would keep the old glyphs and lines.
+  flow.clear_records();
   setup_text_flow(v, e, flow, nodes);
 }
 
