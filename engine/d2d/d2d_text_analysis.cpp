@@ -426,7 +426,8 @@ void text_analysis::shape_run(html::view* v, html::tflow::text_flow& flow, html:
   }
   if (FAILED(hr)) return;
   for (UINT32 k = 0; k < actual; ++k) {
-    flow.glyph_offsets[int(g + k)] = gool::tflow::glyph_offset{offsets.data()[k].advanceOffset, offsets.data()[k].ascenderOffset};
+    flow.glyph_offsets[int(g + k)] =
+        gool::tflow::glyph_offset{offsets.data()[k].advanceOffset, offsets.data()[k].ascenderOffset};
     if (run.is_no_visual()) flow.advances[int(g + k)] = 0.0f;
   }
   for (uint32_t i = 0; i < run.length; ++i) flow.cluster_map[int(run.start + i)] = clusters.data()[i];
