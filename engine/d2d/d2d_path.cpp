@@ -46,7 +46,7 @@ void path::open_sink() {
     }
   }
   com::asset<ID2D1PathGeometry> fresh;
-  if (report_failure(_factory->CreatePathGeometry(&fresh))) return;
+  if (!_factory || report_failure(_factory->CreatePathGeometry(&fresh))) return;
   com::asset<ID2D1GeometrySink> sink;
   if (report_failure(fresh->Open(&sink))) return;
   UINT32 figures = 0;
