@@ -65,8 +65,7 @@ tool::handle<application> application::create_with(const factory_functions& fns)
   made->dwrite_factory = dwrite;
   D2D1_FACTORY_OPTIONS options{};
   options.debugLevel = D2D1_DEBUG_LEVEL_INFORMATION;
-  if (FAILED(fns.d2d_create(D2D1_FACTORY_TYPE_MULTI_THREADED, ID2D1Factory::iid, &options,
-                            made->d2d_factory.out())) ||
+  if (FAILED(fns.d2d_create(D2D1_FACTORY_TYPE_MULTI_THREADED, ID2D1Factory::iid, &options, made->d2d_factory.out())) ||
       !made->d2d_factory)
     return nullptr;
   // Older systems lack the newer faces; the application works without them.
@@ -92,8 +91,8 @@ ID3D11Device* application::d3d_device() {
   const UINT flags = D3D11_CREATE_DEVICE_BGRA_SUPPORT;
   HRESULT hr = DXGI_ERROR_UNSUPPORTED;
   if (mswin::gfx_backend_mode == 3)
-    hr = create(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, flags, nullptr, 0, D3D11_SDK_VERSION, &d3d_device_,
-                nullptr, nullptr);
+    hr = create(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, flags, nullptr, 0, D3D11_SDK_VERSION, &d3d_device_, nullptr,
+                nullptr);
   if (FAILED(hr)) {
     hr = create(nullptr, D3D_DRIVER_TYPE_WARP, nullptr, flags, nullptr, 0, D3D11_SDK_VERSION, &d3d_device_, nullptr,
                 nullptr);
@@ -172,4 +171,4 @@ mswin::application* application_factory() {
   return a.ptr();
 }
 
-} // namespace d2d
+}  // namespace d2d

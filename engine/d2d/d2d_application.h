@@ -137,6 +137,12 @@ class application : public mswin::application {
   // the Unicode ranges (at most 1000) of each offered family's regular
   // font. True.
   bool enum_font_families(const family_acceptor& accept, const range_callback& ranges = nullptr);
+  // The families the system links for the language and the character
+  // (mswin::application::get_fallback_font_families).
+  bool get_fallback_font_list(tool::slice<char16_t> language, int script_class, uint32_t code_point,
+                              tool::array<tool::ustring>& out) {
+    return get_fallback_font_families(language, script_class, code_point, out);
+  }
   // Whether the system collection has the family (under the lock).
   bool has_installed_family(tool::slice<char16_t> family);
   // The first system family (in collection order) whose regular font has
@@ -168,6 +174,9 @@ class application : public mswin::application {
   // released at once, so the bitmap holds the drawing when the call
   // returns: 1 when the drawing ran, 0 when no graphics could be made.
   int draw_on_pixels(gool::bitmap* b, const std::function<void(gool::graphics*)>& draw);
+
+  // The process application (the platform's).
+  mswin::application* graphics_application() { return mswin::app(); }
 
   // --- capabilities ----------------------------------------------------------------------------
   bool allows_child_windows() const;
@@ -208,4 +217,4 @@ IDWriteFontCollection* system_font_collection();
 // application::create (null when it cannot be made).
 mswin::application* application_factory();
 
-} // namespace d2d
+}  // namespace d2d

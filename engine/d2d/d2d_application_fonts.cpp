@@ -70,7 +70,7 @@ bool english_name(IDWriteFontFamily* family, tool::ustring& out) {
   return true;
 }
 
-} // namespace
+}  // namespace
 
 wslice generic_resolution_list(wslice name) {
   const generic_entry* g = generic_of(name);
@@ -90,16 +90,11 @@ wslice script_fallback_families(int script_class, wslice language, bool serif) {
       if (language.ends_with(wide(u"tw")) || language.ends_with(wide(u"hant")))
         return wide(serif ? u"Noto Serif CJK TC,Noto Sans CJK TC,!" : u"Noto Sans CJK TC,!");
       return wide(serif ? u"Noto Serif CJK SC,Noto Sans CJK SC,!" : u"Noto Sans CJK SC,!");
-    case tool::SCRIPT_KANA:
-      return wide(serif ? u"Noto Serif CJK JP,Noto Sans CJK JP,!" : u"Noto Sans CJK JP,!");
-    case tool::SCRIPT_ARABIC:
-      return wide(serif ? u"Noto Naskh Arabic,!" : u"Noto Sans Arabic,!");
-    case tool::SCRIPT_HEBREW:
-      return wide(serif ? u"Noto Serif Hebrew,!" : u"Noto Sans Hebrew,!");
-    case tool::SCRIPT_HANGUL:
-      return wide(serif ? u"Noto Serif CJK KR,Noto Sans CJK KR,!" : u"Noto Sans CJK KR,!");
-    default:
-      return wide(serif ? u"Liberation Serif,DejaVu Serif,!" : u"DejaVu Sans,Liberation Sans,!");
+    case tool::SCRIPT_KANA: return wide(serif ? u"Noto Serif CJK JP,Noto Sans CJK JP,!" : u"Noto Sans CJK JP,!");
+    case tool::SCRIPT_ARABIC: return wide(serif ? u"Noto Naskh Arabic,!" : u"Noto Sans Arabic,!");
+    case tool::SCRIPT_HEBREW: return wide(serif ? u"Noto Serif Hebrew,!" : u"Noto Sans Hebrew,!");
+    case tool::SCRIPT_HANGUL: return wide(serif ? u"Noto Serif CJK KR,Noto Sans CJK KR,!" : u"Noto Sans CJK KR,!");
+    default: return wide(serif ? u"Liberation Serif,DejaVu Serif,!" : u"DejaVu Sans,Liberation Sans,!");
   }
 }
 
@@ -370,7 +365,7 @@ struct fallback_search {
   }
 };
 
-} // namespace
+}  // namespace
 
 bool application::get_fallback_font(tool::handle<d2d::font>& out, wslice families, d2d::font* base, wslice language,
                                     int script_class, uint32_t code_point) {
@@ -386,4 +381,4 @@ bool application::load_memory_font(memory_font& mf) {
   return memory_fonts_loader.load(dwrite_factory.get(), mf);
 }
 
-} // namespace d2d
+}  // namespace d2d

@@ -47,4 +47,4 @@ int application::draw_on_pixels(gool::bitmap* b, const std::function<void(gool::
   return 1;
 }
 
-} // namespace d2d
+}  // namespace d2d

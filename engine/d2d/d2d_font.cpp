@@ -98,4 +98,4 @@ void font::drop_dwrite_objects() {
   _dwrite_font.reset();
 }
 
-} // namespace d2d
+}  // namespace d2d

@@ -51,4 +51,4 @@ class font : public gool::font {
   mutable com::asset<IDWriteFontFace> _font_face;
 };
 
-} // namespace d2d
+}  // namespace d2d

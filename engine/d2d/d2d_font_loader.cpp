@@ -130,4 +130,4 @@ bool memory_font_loader::load(IDWriteFactory* f, gool::application::memory_font&
   return true;
 }
 
-} // namespace d2d
+}  // namespace d2d

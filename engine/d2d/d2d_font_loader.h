@@ -150,4 +150,4 @@ class memory_font_loader {
   com::asset<ResourceFontFileLoader> file_loader;
 };
 
-} // namespace d2d
+}  // namespace d2d

@@ -159,7 +159,8 @@ struct ID2D1RadialGradientBrush : ID2D1Brush {
 };
 
 // Paints a bitmap, its pixel (0, 0) at the brush space's origin, extended
-// by the modes past its edges.
+// by the modes past its edges (one mode for both directions: when either is
+// CLAMP, both clamp).
 struct ID2D1BitmapBrush : ID2D1Brush {
   static constexpr GUID iid = {0x06c2a009, 0x2c88, 0x47d2, {0x9b, 0xfb, 0xb4, 0xc9, 0x0c, 0xc9, 0x0b, 0x1e}};
   virtual void SetExtendModeX(D2D1_EXTEND_MODE mode) = 0;
@@ -249,13 +250,16 @@ struct ID2D1RenderTarget : ID2D1Resource {
   // D2DERR_UNSUPPORTED_PIXEL_FORMAT.
   virtual HRESULT CreateBitmap(D2D1_SIZE_U size, const void* src_data, UINT32 pitch,
                                const D2D1_BITMAP_PROPERTIES* properties, ID2D1Bitmap** bitmap) = 0;
-  // A bitmap sharing another's pixels (the same factory's bitmap only).
+  // A bitmap sharing the pixels of another bitmap of the same factory
+  // (riid ID2D1Bitmap) or of a DXGI surface (riid IDXGISurface).
   virtual HRESULT CreateSharedBitmap(REFIID riid, void* data, const D2D1_BITMAP_PROPERTIES* properties,
                                      ID2D1Bitmap** bitmap) = 0;
   virtual HRESULT CreateBitmapBrush(ID2D1Bitmap* bitmap, const D2D1_BITMAP_BRUSH_PROPERTIES* bitmap_properties,
                                     const D2D1_BRUSH_PROPERTIES* brush_properties, ID2D1BitmapBrush** brush) = 0;
   virtual HRESULT CreateSolidColorBrush(const D2D1_COLOR_F* color, const D2D1_BRUSH_PROPERTIES* properties,
                                         ID2D1SolidColorBrush** brush) = 0;
+  // Colours are interpolated as stored (the 2.2 gamma); D2D1_GAMMA_1_0 is
+  // kept and answered, not applied. E_INVALIDARG without stops.
   virtual HRESULT CreateGradientStopCollection(const D2D1_GRADIENT_STOP* stops, UINT32 count, D2D1_GAMMA gamma,
                                                D2D1_EXTEND_MODE extend, ID2D1GradientStopCollection** out) = 0;
   virtual HRESULT CreateLinearGradientBrush(const D2D1_LINEAR_GRADIENT_BRUSH_PROPERTIES* gradient,
@@ -313,6 +317,8 @@ struct ID2D1RenderTarget : ID2D1Resource {
   // Tags name the drawing call a failure is answered for (EndDraw, Flush).
   virtual void SetTags(D2D1_TAG tag1, D2D1_TAG tag2) = 0;
   virtual void GetTags(D2D1_TAG* tag1, D2D1_TAG* tag2) = 0;
+  // A layer's content starts transparent (its options are kept, not
+  // applied); a null layer is one of the target's own.
   virtual void PushLayer(const D2D1_LAYER_PARAMETERS* parameters, ID2D1Layer* layer) = 0;
   virtual void PopLayer() = 0;
   // Answers the failure remembered so far (and its tags), as EndDraw.
@@ -527,7 +533,10 @@ struct ID2D1Factory : IUnknown {
                                             ID2D1TransformedGeometry** geometry) = 0;
   virtual HRESULT CreatePathGeometry(ID2D1PathGeometry** geometry) = 0;
   // Dashes only with D2D1_DASH_STYLE_CUSTOM (E_INVALIDARG otherwise, and
-  // for a custom style without dashes or with a negative length).
+  // for a custom style without dashes or with a negative length). The
+  // triangle cap is not served (E_INVALIDARG). Drawn by cairo, an outline
+  // has one cap for every end (the dash cap when it dashes, else the start
+  // cap) and a miter past its limit is bevelled.
   virtual HRESULT CreateStrokeStyle(const D2D1_STROKE_STYLE_PROPERTIES* properties, const FLOAT* dashes, UINT32 count,
                                     ID2D1StrokeStyle** style) = 0;
   virtual HRESULT CreateDrawingStateBlock(const D2D1_DRAWING_STATE_DESCRIPTION* description,

@@ -159,12 +159,15 @@ cairo_t* context::ready(std::initializer_list<IUnknown*> resources) {
   return _cr;
 }
 
-void context::use_transform(cairo_t* cr, const D2D1_MATRIX_3X2_F& m) const {
+void context::use_transform(cairo_t* cr, const D2D1_MATRIX_3X2_F& m) {
   const double sx = _unit == D2D1_UNIT_MODE_PIXELS ? 1.0 : _props.dpiX / 96.0;
   const double sy = _unit == D2D1_UNIT_MODE_PIXELS ? 1.0 : _props.dpiY / 96.0;
   const cairo_matrix_t c = cairo_of(m, sx, sy);
-  // A singular matrix draws nothing (cairo refuses one).
-  if (c.xx * c.yy - c.xy * c.yx == 0.0) {
+  const bool numbers = finite(c.xx) && finite(c.yx) && finite(c.xy) && finite(c.yy) && finite(c.x0) && finite(c.y0);
+  if (!numbers) fail(D2DERR_BAD_NUMBER);
+  // A singular matrix draws nothing (cairo refuses one, and would refuse
+  // every later call of the frame).
+  if (!numbers || c.xx * c.yy - c.xy * c.yx == 0.0) {
     cairo_matrix_t tiny;
     cairo_matrix_init_scale(&tiny, 1e-30, 1e-30);
     cairo_set_matrix(cr, &tiny);
@@ -833,6 +836,12 @@ HRESULT context::EndDraw(D2D1_TAG* tag1, D2D1_TAG* tag2) {
     }
   }
   if (_cr) {
+    // What cairo refused made the rest of the frame draw nothing.
+    switch (cairo_status(_cr)) {
+      case CAIRO_STATUS_SUCCESS: break;
+      case CAIRO_STATUS_NO_MEMORY: fail(E_OUTOFMEMORY); break;
+      default: fail(E_FAIL); break;
+    }
     cairo_destroy(_cr);
     _cr = nullptr;
   } else if (!_target) {

@@ -167,7 +167,9 @@ class context : public counted, public ID2D1DeviceContext, public ID2D1GdiIntero
   // The frame's cairo context ready for a call using these resources (their
   // factory checked), or null (the failure remembered).
   cairo_t* ready(std::initializer_list<IUnknown*> resources);
-  void use_transform(cairo_t* cr, const D2D1_MATRIX_3X2_F& m) const;
+  // The transform (and DPI) as the cairo matrix; a number that is not
+  // finite is a D2DERR_BAD_NUMBER failure.
+  void use_transform(cairo_t* cr, const D2D1_MATRIX_3X2_F& m);
   void use_blend(cairo_t* cr) const;
   // Paints the brush through the current cairo path (fill) or its stroke.
   void fill_current(cairo_t* cr, ID2D1Brush* brush);

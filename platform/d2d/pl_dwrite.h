@@ -5,11 +5,11 @@
 // The layer is written over fontconfig and FreeType:
 // - The system collection is fontconfig's list of installed faces, grouped
 //   by each face's first family name; every family has one name, under the
-//   locale "en-us". Families are in name order, the fonts of a family in
-//   the order fontconfig lists them. The collection is made at the first
-//   GetSystemFontCollection and kept for the process (installing fonts
-//   later changes nothing, as a collection taken without checking for
-//   updates does).
+//   locale "en-us". Families are in name order (ignoring ASCII case), the
+//   fonts of a family by stretch, style, weight, then file. The collection
+//   is made at the first GetSystemFontCollection and kept for the process
+//   (installing fonts later changes nothing, as a collection taken without
+//   checking for updates does).
 // - A font's weight, stretch and style come from fontconfig's weight,
 //   width and slant (custom collections: from the file's OS/2 table and
 //   style flags); HasCharacter and GetUnicodeRanges read the font's
@@ -57,7 +57,6 @@ typedef ID2D1SimplifiedGeometrySink IDWriteGeometrySink;
 inline constexpr HRESULT DWRITE_E_FILEFORMAT = HRESULT(0x88985000u);
 inline constexpr HRESULT DWRITE_E_NOFONT = HRESULT(0x88985002u);
 inline constexpr HRESULT DWRITE_E_ALREADYREGISTERED = HRESULT(0x88985006u);
-inline constexpr HRESULT DWRITE_E_NOTREGISTERED = HRESULT(0x88985007u);
 
 enum DWRITE_FACTORY_TYPE : int {
   DWRITE_FACTORY_TYPE_SHARED = 0,
@@ -233,8 +232,8 @@ struct IDWriteFontFamily : IDWriteFontList {
   // italic), then weight (from 400 to 500: heavier ones up to 500, then
   // lighter ones downwards, then heavier; below 400 lighter first, above
   // 500 heavier first). The earliest listed font wins a tie.
-  virtual HRESULT GetFirstMatchingFont(DWRITE_FONT_WEIGHT weight, DWRITE_FONT_STRETCH stretch,
-                                       DWRITE_FONT_STYLE style, IDWriteFont** font) = 0;
+  virtual HRESULT GetFirstMatchingFont(DWRITE_FONT_WEIGHT weight, DWRITE_FONT_STRETCH stretch, DWRITE_FONT_STYLE style,
+                                       IDWriteFont** font) = 0;
 };
 
 struct IDWriteFont : IUnknown {

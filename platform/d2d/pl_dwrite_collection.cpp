@@ -203,7 +203,7 @@ family::family(collection* owner, UINT32 index) : owner_(owner), index_(index) {
 family::~family() { owner_->Release(); }
 const family_entry& family::data() const { return owner_->data().families[index_]; }
 
-} // namespace
+}  // namespace
 
 IDWriteFontCollection* make_collection(collection_data data) { return new collection(std::move(data)); }
 

@@ -15,7 +15,7 @@ namespace {
 
 INT32 round_to(double v) { return INT32(std::lround(v)); }
 
-} // namespace
+}  // namespace
 
 font_face::font_face(std::shared_ptr<face_source> source) : source_(std::move(source)) {}
 
@@ -95,7 +95,7 @@ double pixel_size(FLOAT em_size, FLOAT pixels_per_dip, const DWRITE_MATRIX* tran
   return std::isfinite(ppem) && ppem > 0 && ppem < 65536 ? ppem : 0;
 }
 
-} // namespace
+}  // namespace
 
 HRESULT font_face::GetGdiCompatibleMetrics(FLOAT em_size, FLOAT pixels_per_dip, const DWRITE_MATRIX* transform,
                                            DWRITE_FONT_METRICS* out) {
@@ -148,7 +148,7 @@ void drop_hold(void* p) {
   delete h;
 }
 
-} // namespace
+}  // namespace
 
 cairo_font_face_t* font_face::cairo_face() {
   FT_Face f = source_->open_another();

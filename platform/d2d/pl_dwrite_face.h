@@ -29,8 +29,8 @@ class font_face final : public unknown<IDWriteFontFace, own_face_tag> {
   HRESULT GetGdiCompatibleMetrics(FLOAT em_size, FLOAT pixels_per_dip, const DWRITE_MATRIX* transform,
                                   DWRITE_FONT_METRICS* metrics) override;
   HRESULT GetGdiCompatibleGlyphMetrics(FLOAT em_size, FLOAT pixels_per_dip, const DWRITE_MATRIX* transform,
-                                       BOOL natural, const UINT16* glyphs, UINT32 count,
-                                       DWRITE_GLYPH_METRICS* metrics, BOOL sideways) override;
+                                       BOOL natural, const UINT16* glyphs, UINT32 count, DWRITE_GLYPH_METRICS* metrics,
+                                       BOOL sideways) override;
 
   // A cairo face over a FreeType face of its own (see pl_dwrite.h).
   cairo_font_face_t* cairo_face();

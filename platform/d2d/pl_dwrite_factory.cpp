@@ -174,7 +174,7 @@ factory* shared_factory() {
   return f;
 }
 
-} // namespace
+}  // namespace
 
 }  // namespace platform::dwrite
 

@@ -47,9 +47,9 @@ FT_Face face_source::open_another() {
   if (!lib) return nullptr;
   std::lock_guard<std::mutex> g(freetype_lock());
   FT_Face f = nullptr;
-  FT_Error e = bytes_ ? FT_New_Memory_Face(lib, static_cast<const FT_Byte*>(bytes_->start), FT_Long(bytes_->size),
-                                           index_, &f)
-                      : FT_New_Face(lib, path_.c_str(), index_, &f);
+  FT_Error e =
+      bytes_ ? FT_New_Memory_Face(lib, static_cast<const FT_Byte*>(bytes_->start), FT_Long(bytes_->size), index_, &f)
+             : FT_New_Face(lib, path_.c_str(), index_, &f);
   if (e != 0) return nullptr;
   // Only outline fonts are fonts here, as the system collection lists
   // scalable faces alone.
@@ -109,7 +109,7 @@ long ink_top(FT_Face f, FT_ULong ch) {
   return long(f->glyph->metrics.horiBearingY);
 }
 
-} // namespace
+}  // namespace
 
 DWRITE_FONT_METRICS design_metrics(FT_Face f) {
   DWRITE_FONT_METRICS m{};
@@ -169,12 +169,9 @@ int stretch_rank(DWRITE_FONT_STRETCH want, DWRITE_FONT_STRETCH have) {
 int style_rank(DWRITE_FONT_STYLE want, DWRITE_FONT_STYLE have) {
   if (want == have) return 0;
   switch (want) {
-    case DWRITE_FONT_STYLE_ITALIC:
-      return have == DWRITE_FONT_STYLE_OBLIQUE ? 1 : 2;
-    case DWRITE_FONT_STYLE_OBLIQUE:
-      return have == DWRITE_FONT_STYLE_ITALIC ? 1 : 2;
-    default:
-      return have == DWRITE_FONT_STYLE_OBLIQUE ? 1 : 2;
+    case DWRITE_FONT_STYLE_ITALIC: return have == DWRITE_FONT_STYLE_OBLIQUE ? 1 : 2;
+    case DWRITE_FONT_STYLE_OBLIQUE: return have == DWRITE_FONT_STYLE_ITALIC ? 1 : 2;
+    default: return have == DWRITE_FONT_STYLE_OBLIQUE ? 1 : 2;
   }
 }
 
@@ -189,7 +186,7 @@ int weight_rank(int want, int have) {
   return have >= want ? have - want : 100000 + (want - have);
 }
 
-} // namespace
+}  // namespace
 
 int match_font(const std::vector<font_entry>& fonts, DWRITE_FONT_WEIGHT weight, DWRITE_FONT_STRETCH stretch,
                DWRITE_FONT_STYLE style) {
@@ -222,7 +219,7 @@ std::u16string name_text(const FT_SfntName& n) {
   return s;
 }
 
-} // namespace
+}  // namespace
 
 std::u16string face_family_name(FT_Face f) {
   // The typographic family first, then the family, in US English.

@@ -67,7 +67,7 @@ int cubic_to(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void
   return 0;
 }
 
-} // namespace
+}  // namespace
 
 HRESULT font_face::GetGlyphRunOutline(FLOAT em_size, const UINT16* glyphs, const FLOAT* advances,
                                       const DWRITE_GLYPH_OFFSET* offsets, UINT32 count, BOOL, BOOL rtl,

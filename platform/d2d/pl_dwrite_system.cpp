@@ -45,7 +45,7 @@ DWRITE_FONT_STYLE style_of(FcPattern* p) {
   return DWRITE_FONT_STYLE_NORMAL;
 }
 
-} // namespace
+}  // namespace
 
 collection_data system_families() {
   collection_data out;
@@ -82,7 +82,8 @@ collection_data system_families() {
     l.entry.style = style_of(p);
     l.entry.source = std::make_shared<face_source>(l.file, index);
     FcCharSet* cs = nullptr;
-    if (FcPatternGetCharSet(p, FC_CHARSET, 0, &cs) == FcResultMatch && cs) l.entry.source->set_charset(FcCharSetCopy(cs));
+    if (FcPatternGetCharSet(p, FC_CHARSET, 0, &cs) == FcResultMatch && cs)
+      l.entry.source->set_charset(FcCharSetCopy(cs));
     const std::u16string name = from_utf8(reinterpret_cast<const char*>(family));
     std::u16string folded = name;
     for (char16_t& c : folded)

@@ -156,8 +156,10 @@ struct ID3D11Device : IUnknown {
   virtual void GetImmediateContext(ID3D11DeviceContext** context) = 0;
 };
 
-// adapter null (or the software adapter); software module null; feature
-// levels null (the default) or a list holding 11_0; sdk D3D11_SDK_VERSION.
+// adapter null with a driver type, or an adapter (the software one) with
+// D3D_DRIVER_TYPE_UNKNOWN; software module null; feature levels null (the
+// default) or a list holding 11_0; sdk D3D11_SDK_VERSION (E_INVALIDARG
+// otherwise).
 // HARDWARE answers DXGI_ERROR_UNSUPPORTED unless a test entry offers it;
 // WARP always makes a device. Every out pointer may be null.
 HRESULT D3D11CreateDevice(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driver, HMODULE software, UINT flags,

@@ -13,6 +13,7 @@
 #include "platform/d2d/pl_d2d_test.h"
 #include "platform/d2d/pl_dxgi.h"
 #include "platform/kernel/pl_command_line.h"
+#include "tests/support/report_recorder.h"
 
 namespace {
 
@@ -227,6 +228,7 @@ TEST_F(D2DApplication, TheDirect2DSlotMakesTheProcessApplication) {
   EXPECT_EQ(d2d::factory(), static_cast<ID2D1Factory*>(d->d2d_factory1.get()));
   EXPECT_EQ(d2d::system_font_collection(), d->system_fonts.get());
   EXPECT_EQ(mswin::app(), a);
+  EXPECT_EQ(d->graphics_application(), a);
 
   // A memory font registers the loaders; the release unregisters them.
   gool::application::memory_font junk;
@@ -238,6 +240,12 @@ TEST_F(D2DApplication, TheDirect2DSlotMakesTheProcessApplication) {
   a->release();
   EXPECT_EQ(factory->UnregisterFontFileLoader(kept.get()), E_INVALIDARG) << "unregistered at the final release";
   mswin::set_application_factories(nullptr, nullptr);
+
+  // Without a Direct2D application the back end's helpers answer nothing.
+  dravin_test::report_recorder reports;
+  EXPECT_EQ(d2d::app(), nullptr);
+  EXPECT_EQ(d2d::dwrite_factory(), nullptr);
+  EXPECT_EQ(reports.size(), 2u);
 }
 
 // Paths and off-screen graphics come from the application's factory.
@@ -251,9 +259,8 @@ TEST_F(D2DApplication, PathsAndPixelGraphicsAreTheBackEnds) {
   EXPECT_TRUE(a->supports_filters());
 
   tool::handle<gool::bitmap> b = new gool::bitmap(gool::sizei(6, 4), true, true);
-  const int ran = a->draw_on_pixels(b, [](gool::graphics* g) {
-    g->fill_rect(gool::argb(255, 0, 0, 255), gool::recti(0, 0, 3, 4));
-  });
+  const int ran = a->draw_on_pixels(
+      b, [](gool::graphics* g) { g->fill_rect(gool::argb(255, 0, 0, 255), gool::recti(0, 0, 3, 4)); });
   ASSERT_EQ(ran, 1);
   const gool::bitmap::pixel_view px = b->pixels();
   ASSERT_EQ(px.size, gool::sizei(6, 4));
@@ -274,4 +281,4 @@ TEST_F(D2DApplication, PathsAndPixelGraphicsAreTheBackEnds) {
   EXPECT_FALSE(a->draw_on_bitmap(nullptr, small, gool::argb::gray()));
 }
 
-} // namespace
+}  // namespace

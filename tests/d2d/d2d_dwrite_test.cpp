@@ -6,6 +6,7 @@
 
 #include "platform/d2d/pl_d2d_geometry.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 #include <hb-ot.h>
 #include <hb.h>
@@ -255,7 +256,7 @@ TEST(DWriteSystemCollection, CharactersAndRangesComeFromTheCharset) {
     uint32_t cp;
     bool has;
   } rows[] = {
-      {u"DejaVu Sans", 'A', true},     {u"DejaVu Sans", 0x4E00, false},      {u"Noto Sans CJK SC", 0x4E00, true},
+      {u"DejaVu Sans", 'A', true},       {u"DejaVu Sans", 0x4E00, false},     {u"Noto Sans CJK SC", 0x4E00, true},
       {u"DejaVu Sans", 0x10FFFF, false}, {u"Noto Sans Hebrew", 0x05D0, true}, {u"Noto Sans Hebrew", 0x4E00, false},
   };
   for (const row& r : rows) {
@@ -265,8 +266,8 @@ TEST(DWriteSystemCollection, CharactersAndRangesComeFromTheCharset) {
       continue;
     }
     holder<IDWriteFont> font;
-    ASSERT_EQ(fam->GetFirstMatchingFont(DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STRETCH_NORMAL,
-                                        DWRITE_FONT_STYLE_NORMAL, font.out()),
+    ASSERT_EQ(fam->GetFirstMatchingFont(DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STRETCH_NORMAL, DWRITE_FONT_STYLE_NORMAL,
+                                        font.out()),
               S_OK);
     BOOL has = !r.has;
     ASSERT_EQ(font->HasCharacter(r.cp, &has), S_OK);
@@ -331,8 +332,8 @@ TEST(DWriteFontFace, MetricsAndGlyphsAgreeWithHarfBuzz) {
     }
     hb_oracle hb(file);
     holder<IDWriteFont> font;
-    ASSERT_EQ(fam->GetFirstMatchingFont(DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STRETCH_NORMAL,
-                                        DWRITE_FONT_STYLE_NORMAL, font.out()),
+    ASSERT_EQ(fam->GetFirstMatchingFont(DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STRETCH_NORMAL, DWRITE_FONT_STYLE_NORMAL,
+                                        font.out()),
               S_OK);
     DWRITE_FONT_METRICS m{};
     font->GetMetrics(&m);
@@ -474,9 +475,12 @@ TEST(DWriteFontFace, GlyphRunOutlinesPlaceEachGlyph) {
     EXPECT_NEAR(only_h.top, -eh.y_bearing, 1.0f);
     EXPECT_NEAR(only_h.bottom, -(eh.y_bearing + eh.height), 1.0f);
     // The second glyph's box lies at its origin, raised by its offset.
-    EXPECT_NEAR(both.bottom, std::max(float(-(eh.y_bearing + eh.height)), float(-(eo.y_bearing + eo.height)) - 20.0f), 1.0f);
-    if (!r.rtl) EXPECT_NEAR(both.right, r.o_origin + eo.x_bearing + eo.width, 1.0f);
-    else EXPECT_NEAR(both.left, r.o_origin + eo.x_bearing, 1.0f);
+    EXPECT_NEAR(both.bottom, std::max(float(-(eh.y_bearing + eh.height)), float(-(eo.y_bearing + eo.height)) - 20.0f),
+                1.0f);
+    if (!r.rtl)
+      EXPECT_NEAR(both.right, r.o_origin + eo.x_bearing + eo.width, 1.0f);
+    else
+      EXPECT_NEAR(both.left, r.o_origin + eo.x_bearing, 1.0f);
   }
   // Without advances the design advance moves the pen; the em size scales.
   recording_sink scaled;
@@ -487,6 +491,51 @@ TEST(DWriteFontFace, GlyphRunOutlinesPlaceEachGlyph) {
   recording_sink none;
   EXPECT_EQ(face->GetGlyphRunOutline(16, &bad, nullptr, nullptr, 1, FALSE, FALSE, &none), E_INVALIDARG);
   EXPECT_EQ(face->GetGlyphRunOutline(16, glyphs, nullptr, nullptr, 1, FALSE, FALSE, nullptr), E_INVALIDARG);
+}
+
+// A face's cairo face draws its glyphs by id, and keeps what it needs after
+// the face is released.
+TEST(DWriteFontFace, CairoFacesDrawTheGlyphs) {
+  holder<IDWriteFactory> f;
+  f.p = shared_factory();
+  holder<IDWriteFontCollection> c;
+  ASSERT_EQ(f->GetSystemFontCollection(c.out(), FALSE), S_OK);
+  holder<IDWriteFontFamily> fam;
+  ASSERT_TRUE(find_family(c.p, u"DejaVu Sans", fam.out()));
+  holder<IDWriteFont> font;
+  ASSERT_EQ(fam->GetFirstMatchingFont(DWRITE_FONT_WEIGHT_BOLD, DWRITE_FONT_STRETCH_NORMAL, DWRITE_FONT_STYLE_NORMAL,
+                                      font.out()),
+            S_OK);
+  holder<IDWriteFontFace> face;
+  ASSERT_EQ(font->CreateFontFace(face.out()), S_OK);
+  const UINT32 cp = 'H';
+  UINT16 glyph = 0;
+  ASSERT_EQ(face->GetGlyphIndices(&cp, 1, &glyph), S_OK);
+  cairo_font_face_t* cf = platform::d2d::cairo_face_of(face.p);
+  ASSERT_NE(cf, nullptr);
+  EXPECT_EQ(platform::d2d::cairo_face_of(nullptr), nullptr);
+  face.reset();
+  font.reset();
+  fam.reset();
+  c.reset();
+
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 40, 40);
+  cairo_t* cr = cairo_create(s);
+  cairo_set_font_face(cr, cf);
+  cairo_set_font_size(cr, 32);
+  cairo_glyph_t g{glyph, 4, 34};
+  cairo_show_glyphs(cr, &g, 1);
+  cairo_destroy(cr);
+  cairo_surface_flush(s);
+  // The bold H's left stem stands at about x 6-12, its bar near y 20.
+  const unsigned char* px = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  auto alpha = [&](int x, int y) { return px[y * stride + x * 4 + 3]; };
+  EXPECT_GT(alpha(8, 20), 200) << "the stem";
+  EXPECT_EQ(alpha(2, 20), 0) << "left of it";
+  EXPECT_EQ(alpha(20, 5), 0) << "above the glyph";
+  cairo_surface_destroy(s);
+  cairo_font_face_destroy(cf);
 }
 
 TEST(DWriteLocalizedStrings, BuffersMustHoldTheTerminator) {
@@ -671,8 +720,8 @@ TEST(DWriteCustomCollection, LoadersServeTheFilesOfAKey) {
     EXPECT_EQ(family_name(fam.p), u"DejaVu Sans");
     EXPECT_EQ(fam->GetFontCount(), 2u);
     holder<IDWriteFont> heavy;
-    ASSERT_EQ(fam->GetFirstMatchingFont(DWRITE_FONT_WEIGHT_BOLD, DWRITE_FONT_STRETCH_NORMAL,
-                                        DWRITE_FONT_STYLE_NORMAL, heavy.out()),
+    ASSERT_EQ(fam->GetFirstMatchingFont(DWRITE_FONT_WEIGHT_BOLD, DWRITE_FONT_STRETCH_NORMAL, DWRITE_FONT_STYLE_NORMAL,
+                                        heavy.out()),
               S_OK);
     EXPECT_EQ(heavy->GetWeight(), DWRITE_FONT_WEIGHT_BOLD) << "from the file's own OS/2 table";
     BOOL has = FALSE;
@@ -727,4 +776,4 @@ TEST(DWriteCustomCollection, LoadersServeTheFilesOfAKey) {
   EXPECT_EQ(files.c.streams_alive, 0);
 }
 
-} // namespace
+}  // namespace

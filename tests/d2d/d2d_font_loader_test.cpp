@@ -118,9 +118,9 @@ TEST_F(MemoryFonts, FacesOutliveTheRelease) {
   com::asset<IDWriteFontFamily> fam;
   ASSERT_EQ(collection_of(mf)->GetFontFamily(0, &fam), S_OK);
   com::asset<IDWriteFont> font;
-  ASSERT_EQ(fam->GetFirstMatchingFont(DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STRETCH_NORMAL, DWRITE_FONT_STYLE_NORMAL,
-                                      &font),
-            S_OK);
+  ASSERT_EQ(
+      fam->GetFirstMatchingFont(DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STRETCH_NORMAL, DWRITE_FONT_STYLE_NORMAL, &font),
+      S_OK);
   com::asset<IDWriteFontFace> face;
   ASSERT_EQ(font->CreateFontFace(&face), S_OK);
   com::asset<IDWriteFontFileStream> stream;
@@ -162,8 +162,8 @@ TEST_F(MemoryFonts, StreamsServeFragmentsInsideTheirBytes) {
     UINT64 offset, size;
     HRESULT hr;
   } rows[] = {
-      {0, 10, S_OK},          {10, 0, S_OK},        {10, 1, E_FAIL}, {11, 0, E_FAIL}, {3, 7, S_OK}, {3, 8, E_FAIL},
-      {1, ~UINT64(0), E_FAIL}, {~UINT64(0), 1, E_FAIL},
+      {0, 10, S_OK}, {10, 0, S_OK},  {10, 1, E_FAIL},         {11, 0, E_FAIL},
+      {3, 7, S_OK},  {3, 8, E_FAIL}, {1, ~UINT64(0), E_FAIL}, {~UINT64(0), 1, E_FAIL},
   };
   int size_of_nothing = 0;
   for (const row& r : rows) {
@@ -260,4 +260,4 @@ TEST_F(MemoryFonts, AFailedRegistrationRefusesEveryLaterFont) {
   l.unregister_loaders();
 }
 
-} // namespace
+}  // namespace

@@ -5,17 +5,32 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "engine/d2d/d2d_application.h"
+#include "engine/gool/gool_resolution.h"
 #include "engine/tool/tl_ustring.h"
 #include "tests/support/report_recorder.h"
 
 namespace {
 
 std::string narrow(const tool::ustring& s) { return tool::to_utf8(s).c_str(); }
+std::string font_file(const char* pattern) {
+  const std::string cmd = std::string("fc-list --format '%{file}\\n' '") + pattern + "' 2>/dev/null";
+  std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
+  char line[4096] = {};
+  if (!p || !fgets(line, sizeof line, p.get())) return {};
+  std::string s(line);
+  while (!s.empty() && s.back() == '\n') s.pop_back();
+  return s;
+}
 tool::ustring w(const char16_t* s) { return tool::ustring(tool::make_slice(s)); }
 
 // --- the injected collection --------------------------------------------------------------------------
@@ -202,7 +217,8 @@ class D2DFonts : public ::testing::Test {
   // the family of the search's base font.
   void install(std::vector<family_def> defs) {
     bool has_system = false;
-    for (const family_def& d : defs) has_system |= narrow(tool::ustring(tool::make_slice(d.name.c_str()))) == system_face;
+    for (const family_def& d : defs)
+      has_system |= narrow(tool::ustring(tool::make_slice(d.name.c_str()))) == system_face;
     if (!has_system) {
       const tool::ustring s = a->system_face_name();
       defs.push_back(fam(std::u16string(s.c_str(), size_t(s.length())).c_str(), latin()));
@@ -241,7 +257,9 @@ TEST_F(D2DFonts, ResolutionWalksTheListToAnInstalledFamily) {
     std::string want;  // "*" for the system face
     const char* why;
   } rows[] = {
-      {{u"DejaVu Sans", u"Liberation Sans"}, u"No Such, SANS-SERIF", "dejavu sans",
+      {{u"DejaVu Sans", u"Liberation Sans"},
+       u"No Such, SANS-SERIF",
+       "dejavu sans",
        "capital generic names; the replacement's first installed family"},
       {{u"Liberation Sans"}, u"No Such, SANS-SERIF", "liberation sans", "the replacement's second"},
       {{}, u"No Such, sans-serif", "*", "no replacement installed: the system font"},
@@ -408,6 +426,15 @@ TEST_F(D2DFonts, EnumerationOffersEnglishNamesWhileAccepted) {
   ASSERT_GE(ranges.size(), 4u);
   EXPECT_EQ(ranges[0], std::make_pair(uint32_t('a'), uint32_t('a')));
   EXPECT_EQ(ranges[3], std::make_pair(uint32_t('g'), uint32_t('g')));
+  // At most 1000 ranges of a family are read.
+  std::set<uint32_t> scattered;
+  for (uint32_t c = 0; c < 1500; ++c) scattered.insert(0x10000 + 2 * c);
+  install({fam(u"Scattered", scattered)});
+  size_t calls = 0;
+  a->enum_font_families([](tool::slice<char16_t> n) { return n == tool::make_slice(u"Scattered"); },
+                        [&](uint32_t, uint32_t) { ++calls; });
+  EXPECT_EQ(calls, 1000u);
+  install({fam(u"Alpha", {'a'})});
   offered.clear();
   a->enum_font_families([&](tool::slice<char16_t> n) {
     offered.push_back(narrow(tool::ustring(n)));
@@ -416,4 +443,116 @@ TEST_F(D2DFonts, EnumerationOffersEnglishNamesWhileAccepted) {
   EXPECT_EQ(offered, (std::vector<std::string>{"Alpha"}));
 }
 
-} // namespace
+// The system's own collection: a font's glyphs and sizes come from its
+// face, design-measured or, in mode 0, GDI-compatible at the screen's
+// pixels per DIP (whole pixels).
+TEST_F(D2DFonts, GlyphsAndSizesOfAnInstalledFont) {
+  ASSERT_EQ(a->dwrite_factory->GetSystemFontCollection(&a->system_fonts, FALSE), S_OK);
+  tool::handle<d2d::font> design = a->make_font(w(u"DejaVu Sans"), 15, 400, false, 1);
+  tool::handle<d2d::font> gdi = a->make_font(w(u"DejaVu Sans"), 15, 400, false, 0);
+  ASSERT_TRUE(design && gdi);
+  ASSERT_NE(design.ptr(), gdi.ptr()) << "the mode is part of the identity";
+  const uint16_t g = design->glyph_index('m');
+  ASSERT_NE(g, 0);
+  EXPECT_EQ(gdi->glyph_index('m'), g);
+  EXPECT_EQ(design->glyph_index(0x4E00), 0) << "DejaVu Sans has no Han";
+  EXPECT_FALSE(design->has_glyph(0x4E00));
+  DWRITE_FONT_METRICS fm{};
+  design->dwrite_font()->GetMetrics(&fm);
+  DWRITE_GLYPH_METRICS gm{};
+  const UINT16 glyph = g;
+  ASSERT_EQ(design->font_face()->GetDesignGlyphMetrics(&glyph, 1, &gm, FALSE), S_OK);
+  float width = 0, height = 0;
+  ASSERT_TRUE(design->glyph_size(g, width, height));
+  EXPECT_FLOAT_EQ(width, gm.advanceWidth * 15.0f / fm.designUnitsPerEm);
+  EXPECT_FLOAT_EQ(height, (fm.ascent + fm.descent) * 15.0f / fm.designUnitsPerEm);
+  float gdi_width = 0;
+  ASSERT_TRUE(gdi->glyph_size(g, gdi_width, height));
+  const float ppd = gool::default_resolution_provider().to_pixels(1.0f, 1.0f).y;
+  EXPECT_NEAR(gdi_width * ppd, std::round(gdi_width * ppd), 0.02f) << "whole pixels";
+  EXPECT_NEAR(gdi_width, width, 1.0f);
+  // The metrics of the set-up font: the ascent truncated, the line height
+  // rounded.
+  const float scale = 15.0f / fm.designUnitsPerEm;
+  EXPECT_EQ(design->ascent, int(fm.ascent * scale));
+  EXPECT_EQ(design->ascent + design->descent, int((fm.ascent + fm.descent) * scale + 0.5f));
+}
+
+// Fonts given as bytes come before installed families, in resolution, in
+// the set-up and in the fallback search (their collection's one family).
+TEST_F(D2DFonts, MemoryFontsComeFirst) {
+  const std::string serif = font_file("DejaVu Serif:style=Book");
+  ASSERT_FALSE(serif.empty()) << "DejaVu Serif is not installed";
+  install({fam(u"Mine", {'A'}), fam(u"DejaVu Sans", latin())});
+  std::ifstream in(serif, std::ios::binary);
+  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+  ASSERT_TRUE(a->add_memory_font(w(u"Mine"), 400, false, tool::slice<uint8_t>(bytes.data(), uint32_t(bytes.size()))));
+  EXPECT_EQ(narrow(a->resolve_font_family(tool::make_slice(u"Nope, Mine, DejaVu Sans"))), "Mine");
+  com::asset<IDWriteFontCollection> where;
+  a->find_font_family(tool::make_slice(u"Mine"), 700, true, where);
+  ASSERT_TRUE(where);
+  EXPECT_NE(where.get(), a->system_fonts.get()) << "the nearest memory font's own collection";
+
+  tool::handle<d2d::font> mine = a->make_font(w(u"Mine"), 16, 400, false, 1);
+  ASSERT_TRUE(mine);
+  com::asset<IDWriteFontFamily> family;
+  ASSERT_EQ(mine->dwrite_font()->GetFontFamily(&family), S_OK);
+  com::asset<IDWriteLocalizedStrings> names;
+  ASSERT_EQ(family->GetFamilyNames(&names), S_OK);
+  char16_t name[64] = {};
+  ASSERT_EQ(names->GetString(0, name, 64), S_OK);
+  EXPECT_EQ(narrow(w(name)), "DejaVu Serif") << "the bytes' face, not the installed family of that name";
+  EXPECT_TRUE(mine->has_glyph(0x0416)) << "DejaVu Serif has Cyrillic; the installed one has only A";
+  EXPECT_NE(mine->glyph_index(0x0416), 0);
+  EXPECT_EQ(fallback(u"Mine", u"ru", 0x0416), "Mine");
+}
+
+// The tables name the Debian families the setup script installs, and the
+// search over the real collection ends in them.
+TEST_F(D2DFonts, TheTablesNameInstalledFamilies) {
+  ASSERT_EQ(a->dwrite_factory->GetSystemFontCollection(&a->system_fonts, FALSE), S_OK);
+  std::vector<tool::slice<char16_t>> lists;
+  for (int script = 0; script <= 7; ++script)
+    for (const char16_t* tag : {u"ja", u"zh-tw", u"zh-hant", u"zh"})
+      for (bool serif : {false, true})
+        lists.push_back(d2d::script_fallback_families(script, tool::make_slice(tag), serif));
+  for (const char16_t* g : {u"monospace", u"sans-serif", u"serif", u"cursive", u"fantasy"}) {
+    lists.push_back(d2d::generic_resolution_list(tool::make_slice(g)));
+    lists.push_back(d2d::generic_fallback_list(tool::make_slice(g)));
+  }
+  for (tool::slice<char16_t> list : lists) {
+    tool::tokenizer<char16_t> t(list, tool::make_slice(u","));
+    tool::slice<char16_t> item;
+    while (t.next(item)) {
+      if (item == tool::make_slice(u"!") || tool::equal_ignore_case(item, u"sans-serif")) continue;
+      EXPECT_TRUE(a->has_installed_family(item)) << narrow(tool::ustring(item));
+    }
+  }
+  struct row {
+    const char16_t* list;
+    const char16_t* language;
+    uint32_t cp;
+    const char* want;
+  } rows[] = {
+      {u"DejaVu Sans", u"ja", 0x4E00, "Noto Sans CJK JP"},
+      {u"DejaVu Sans", u"zh-tw", 0x4E00, "Noto Sans CJK TC"},
+      {u"DejaVu Sans", u"zh", 0x4E00, "Noto Sans CJK SC"},
+      {u"serif", u"ja", 0x4E00, "Noto Serif CJK JP"},
+      {u"Nope", u"he", 0x05D0, "Noto Sans Hebrew"},  // DejaVu Sans has Hebrew and Arabic
+      {u"serif", u"he", 0x05D0, "Noto Serif Hebrew"},
+      {u"Nope", u"ar", 0x0627, "Noto Sans Arabic"},
+      {u"Nope", u"en", 'A', "DejaVu Sans"},
+      {u"monospace", u"en", 'A', "dejavu sans mono"},
+  };
+  tool::handle<d2d::font> base = a->make_font(w(u"DejaVu Sans"), 13, 400, false, 1);
+  ASSERT_TRUE(base);
+  for (const row& r : rows) {
+    tool::handle<d2d::font> out;
+    ASSERT_TRUE(a->get_fallback_font(out, tool::make_slice(r.list), base, tool::make_slice(r.language), 0, r.cp));
+    ASSERT_TRUE(out);
+    EXPECT_EQ(narrow(out->family), r.want) << narrow(w(r.list)) << " U+" << std::hex << r.cp;
+    EXPECT_TRUE(out->has_glyph(r.cp));
+  }
+}
+
+}  // namespace

@@ -412,6 +412,28 @@ TEST_F(D2DLayer, DrawingCallsMatchCairoDrawnDirectly) {
          polyline(cr);
        },
        1},
+      {"a hairline is one pixel whatever the transform",
+       [](D2DLayer& t) {
+         held<ID2D1StrokeStyle1> style;
+         const D2D1_STROKE_STYLE_PROPERTIES1 p{D2D1_CAP_STYLE_FLAT,
+                                               D2D1_CAP_STYLE_FLAT,
+                                               D2D1_CAP_STYLE_FLAT,
+                                               D2D1_LINE_JOIN_MITER,
+                                               4,
+                                               D2D1_DASH_STYLE_SOLID,
+                                               0,
+                                               D2D1_STROKE_TRANSFORM_TYPE_HAIRLINE};
+         ASSERT_EQ(t.factory->CreateStrokeStyle(p, nullptr, 0, style.put()), S_OK);
+         t.dc->SetTransform(D2D1_MATRIX_3X2_F{4, 0, 0, 4, 0, 0});
+         t.dc->DrawLine({1, 2.125f}, {7, 2.125f}, t.solid(rgba(0, 0, 0)), 3, style.get());
+         t.dc->SetTransform(platform::d2d::identity_matrix());
+       },
+       [](cairo_t* cr) {
+         cairo_set_source_rgb(cr, 0, 0, 0);
+         cairo_rectangle(cr, 4, 8, 24, 1);
+         cairo_fill(cr);
+       },
+       0},
       {"aliased clip of a rotated rectangle keeps its device bounds",
        [](D2DLayer& t) {
          t.dc->SetTransform(D2D1_MATRIX_3X2_F{0, 1, -1, 0, 20, 0});  // a quarter turn, then right by 20
@@ -601,6 +623,13 @@ TEST_F(D2DLayer, AFrameAnswersItsFirstFailureWithTheTagsOfTheFailingCall) {
        },
        D2DERR_LAYER_ALREADY_IN_USE},
       {"a second BeginDraw", [&] { dc->BeginDraw(); }, D2DERR_WRONG_STATE},
+      {"a transform that is not a number",
+       [&] {
+         dc->SetTransform(D2D1_MATRIX_3X2_F{1, 0, 0, 1, std::nanf(""), 0});
+         dc->FillRectangle(D2D1_RECT_F{0, 0, 4, 4}, solid(rgba(0, 0, 0)));
+         dc->SetTransform(platform::d2d::identity_matrix());
+       },
+       D2DERR_BAD_NUMBER},
       {"text layouts are not drawn here",
        [&] {
          dc->DrawTextLayout({0, 0}, nullptr, solid(rgba(0, 0, 0)), D2D1_DRAW_TEXT_OPTIONS_NONE);
@@ -642,6 +671,21 @@ TEST_F(D2DLayer, ATestEntryFailsTheNextEndDrawOnce) {
     EXPECT_EQ(t1, 42u);
     EXPECT_EQ(frame([] {}), S_OK);
   }
+}
+
+TEST_F(D2DLayer, ASingularTransformDrawsNothingAndSpoilsNothing) {
+  ASSERT_EQ(frame([&] {
+              dc->SetTransform(D2D1_MATRIX_3X2_F{0, 0, 0, 0, 5, 5});
+              dc->FillRectangle(D2D1_RECT_F{0, 0, 100, 100}, solid(rgba(1, 0, 0)));
+              dc->PushAxisAlignedClip(D2D1_RECT_F{0, 0, 100, 100}, D2D1_ANTIALIAS_MODE_ALIASED);
+              dc->DrawLine({0, 0}, {10, 10}, solid(rgba(1, 0, 0)), 2, nullptr);
+              dc->PopAxisAlignedClip();
+              dc->SetTransform(platform::d2d::identity_matrix());
+              dc->FillRectangle(D2D1_RECT_F{1, 1, 2, 2}, solid(rgba(0, 0, 1)));
+            }),
+            S_OK);
+  EXPECT_EQ(pixel(5, 5), 0u);
+  EXPECT_EQ(pixel(1, 1), 0xFF0000FFu);
 }
 
 TEST_F(D2DLayer, DrawingStateBlocksCarryTransformTagsAndModes) {
@@ -703,6 +747,59 @@ TEST_F(D2DLayer, BitmapsCopyAndMapWithinTheirBounds) {
   EXPECT_EQ(dc->EndDraw(), D2DERR_INVALID_TARGET);
 }
 
+TEST_F(D2DLayer, SharedBitmapsAndSurfacesSeeTheSamePixels) {
+  // The target's DXGI surface, a bitmap over it and a render target over it
+  // are one set of pixels.
+  held<IDXGISurface> surface;
+  ASSERT_EQ(target->GetSurface(surface.put()), S_OK);
+  DXGI_SURFACE_DESC desc{};
+  ASSERT_EQ(surface->GetDesc(&desc), S_OK);
+  EXPECT_EQ(desc.Width, UINT(W));
+  held<ID2D1Bitmap1> over;
+  ASSERT_EQ(dc->CreateBitmapFromDxgiSurface(surface.get(), nullptr, over.put()), S_OK);
+  held<ID2D1Bitmap> shared;
+  ASSERT_EQ(dc->CreateSharedBitmap(ID2D1Bitmap::iid, target.get(), nullptr, shared.put()), S_OK);
+  held<ID2D1RenderTarget> surface_target;
+  const D2D1_RENDER_TARGET_PROPERTIES p{D2D1_RENDER_TARGET_TYPE_DEFAULT,
+                                        {DXGI_FORMAT_UNKNOWN, D2D1_ALPHA_MODE_PREMULTIPLIED},
+                                        96,
+                                        96,
+                                        D2D1_RENDER_TARGET_USAGE_NONE,
+                                        D2D1_FEATURE_LEVEL_DEFAULT};
+  ASSERT_EQ(factory->CreateDxgiSurfaceRenderTarget(surface.get(), p, surface_target.put()), S_OK);
+  held<ID2D1SolidColorBrush> red;
+  ASSERT_EQ(surface_target->CreateSolidColorBrush(rgba(1, 0, 0), red.put()), S_OK);
+  surface_target->BeginDraw();
+  surface_target->Clear(rgba(0, 0, 0, 0));
+  surface_target->FillRectangle(D2D1_RECT_F{3, 4, 5, 6}, red.get());
+  ASSERT_EQ(surface_target->EndDraw(), S_OK);
+  EXPECT_EQ(pixel(3, 4), 0xFFFF0000u);
+  EXPECT_EQ(pixels(shared.get())[4 * W + 4], 0xFFFF0000u);
+  DXGI_MAPPED_RECT mapped{};
+  ASSERT_EQ(surface->Map(&mapped, DXGI_MAP_READ), S_OK);
+  EXPECT_EQ(reinterpret_cast<uint32_t*>(mapped.pBits + 5 * mapped.Pitch)[4], 0xFFFF0000u);
+  EXPECT_EQ(surface->Map(&mapped, DXGI_MAP_READ), DXGI_ERROR_INVALID_CALL);
+  ASSERT_EQ(surface->Unmap(), S_OK);
+  // Copies out of a render target's pixels; switching the target inside a
+  // frame: the drawing goes on on the new one.
+  held<ID2D1Bitmap1> second;
+  const D2D1_BITMAP_PROPERTIES1 props{
+      {DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED}, 96, 96, D2D1_BITMAP_OPTIONS_TARGET, nullptr};
+  ASSERT_EQ(dc->CreateBitmap({W, H}, nullptr, 0, props, second.put()), S_OK);
+  const D2D1_RECT_U from{3, 4, 5, 6};
+  ASSERT_EQ(second->CopyFromRenderTarget(nullptr, surface_target.get(), &from), S_OK);
+  EXPECT_EQ(pixels(second.get())[0], 0xFFFF0000u);
+  // A surface bitmap made only as a target is not drawn.
+  ASSERT_EQ(frame([&] { dc->DrawBitmap(over.get(), D2D1_RECT_F{0, 0, 4, 4}); }), D2DERR_INVALID_CALL);
+  dc->BeginDraw();
+  dc->SetTarget(second.get());
+  dc->FillRectangle(D2D1_RECT_F{10, 10, 11, 11}, solid(rgba(0, 1, 0)));
+  dc->SetTarget(target.get());
+  ASSERT_EQ(dc->EndDraw(), S_OK);
+  EXPECT_EQ(pixels(second.get())[10 * W + 10], 0xFF00FF00u);
+  EXPECT_EQ(pixel(10, 10), 0u);
+}
+
 TEST_F(D2DLayer, CommandListsReplayAtAnyScaleAndGiveTheirPixels) {
   held<ID2D1CommandList> list;
   ASSERT_EQ(dc->CreateCommandList(list.put()), S_OK);
@@ -761,6 +858,48 @@ TEST_F(D2DLayer, CompatibleTargetsShareTheDeviceAndHandOverTheirBitmap) {
   ASSERT_EQ(frame([&] { dc->DrawBitmap(drawn.get(), D2D1_RECT_F{10, 0, 15, 4}, 0.5f); }), S_OK);
   EXPECT_EQ(pixel(11, 1), 0x80800000u);
   EXPECT_EQ(pixel(10, 0), 0u);
+}
+
+TEST_F(D2DLayer, CompatibleTargetSizesFollowTheParentsDpi) {
+  struct row {
+    const char* name;
+    FLOAT dpi;
+    const D2D1_SIZE_F* size;
+    const D2D1_SIZE_U* pixels;
+    HRESULT want;
+    UINT32 w, h;
+    FLOAT want_dpi;
+  };
+  const D2D1_SIZE_F ten_by_five{10, 5}, fractional{2.5f, 1.2f}, huge{20000, 1}, negative{-1, 4};
+  const D2D1_SIZE_U seven_by_three{7, 3}, twenty_by_ten{20, 10};
+  const row rows[] = {
+      {"DIPs at 96", 96, &ten_by_five, nullptr, S_OK, 10, 5, 96},
+      {"DIPs at 192", 192, &ten_by_five, nullptr, S_OK, 20, 10, 192},
+      {"partial pixels are whole ones", 96, &fractional, nullptr, S_OK, 3, 2, 96},
+      {"pixels alone", 96, nullptr, &seven_by_three, S_OK, 7, 3, 96},
+      {"both: the DPI that makes them agree", 96, &ten_by_five, &twenty_by_ten, S_OK, 20, 10, 192},
+      {"nothing: the parent's size", 96, nullptr, nullptr, S_OK, W, H, 96},
+      {"past the largest side", 96, &huge, nullptr, D2DERR_MAX_TEXTURE_SIZE_EXCEEDED, 0, 0, 0},
+      {"a negative size", 96, &negative, nullptr, E_INVALIDARG, 0, 0, 0},
+  };
+  for (const row& r : rows) {
+    dc->SetDpi(r.dpi, r.dpi);
+    held<ID2D1BitmapRenderTarget> c;
+    EXPECT_EQ(dc->CreateCompatibleRenderTarget(r.size, r.pixels, nullptr, D2D1_COMPATIBLE_RENDER_TARGET_OPTIONS_NONE,
+                                               c.put()),
+              r.want)
+        << r.name;
+    if (r.want != S_OK) {
+      EXPECT_EQ(c.get(), nullptr) << r.name;
+      continue;
+    }
+    EXPECT_EQ(c->GetPixelSize().width, r.w) << r.name;
+    EXPECT_EQ(c->GetPixelSize().height, r.h) << r.name;
+    FLOAT dx = 0, dy = 0;
+    c->GetDpi(&dx, &dy);
+    EXPECT_EQ(dx, r.want_dpi) << r.name;
+  }
+  dc->SetDpi(96, 96);
 }
 
 TEST_F(D2DLayer, GdiInteropHandsOutTheTargetsPixelsAndTakesThemBack) {
