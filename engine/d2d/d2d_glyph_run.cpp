@@ -61,4 +61,61 @@ void application::draw_glyph_run(html::view* v, gool::graphics* gx, html::tflow:
   if (brush) g->render_target()->DrawGlyphRun(at, &run, brush.get(), DWRITE_MEASURING_MODE_NATURAL);
 }
 
+void application_plus::draw_glyph_run(html::view* v, gool::graphics* gx, html::tflow::text_flow& flow,
+                                      const gool::tflow::glyph_run& piece, gool::geom::point_t<float> origin,
+                                      gool::argb color, html::style* st) {
+  auto* g = dynamic_cast<graphics*>(gx);
+  com::asset<ID2D1DeviceContext4> dc4;
+  if (g) dc4 = g->device_context4();
+  if (!dc4 || !dwrite_factory4) return application::draw_glyph_run(v, gx, flow, piece, origin, color, st);
+  DWRITE_GLYPH_RUN run{};
+  if (!dwrite_glyph_run(flow, piece, run)) return;
+  const D2D1_POINT_2F at{origin.x, origin.y};
+  if (!draw_glyph_run_shadows(v, *g, run, piece, at, color, st)) return;
+  const DWRITE_MEASURING_MODE mode = DWRITE_MEASURING_MODE_NATURAL;
+  com::asset<ID2D1SolidColorBrush> brush = g->solid_brush(color);
+  com::asset<IDWriteColorGlyphRunEnumerator1> runs;
+  const HRESULT hr = dwrite_factory4->TranslateColorGlyphRun(at, &run, nullptr, DWRITE_GLYPH_IMAGE_FORMATS(255), mode,
+                                                             nullptr, 0, &runs);
+  if (hr == DWRITE_E_NOCOLOR) {
+    if (brush) dc4->DrawGlyphRun(at, &run, brush.get(), mode);
+    return;
+  }
+  if (FAILED(hr) || !runs) return;
+  BOOL has_run = FALSE;
+  while (SUCCEEDED(runs->MoveNext(&has_run)) && has_run) {
+    const DWRITE_COLOR_GLYPH_RUN1* c = nullptr;
+    if (FAILED(runs->GetCurrentRun(&c)) || !c) break;
+    // Each colour run at its own baseline origin: the runs after the
+    // first start further along the piece.
+    const D2D1_POINT_2F o{c->baselineOriginX, c->baselineOriginY};
+    switch (c->glyphImageFormat) {
+      case DWRITE_GLYPH_IMAGE_FORMATS_NONE:
+        break;
+      case DWRITE_GLYPH_IMAGE_FORMATS_SVG:
+        dc4->DrawSvgGlyphRun(at, &run, nullptr, nullptr, 0, mode);
+        break;
+      case DWRITE_GLYPH_IMAGE_FORMATS_PNG:
+      case DWRITE_GLYPH_IMAGE_FORMATS_JPEG:
+      case DWRITE_GLYPH_IMAGE_FORMATS_TIFF:
+      case DWRITE_GLYPH_IMAGE_FORMATS_PREMULTIPLIED_B8G8R8A8:
+        dc4->DrawColorBitmapGlyphRun(c->glyphImageFormat, o, &c->glyphRun, mode,
+                                     D2D1_COLOR_BITMAP_GLYPH_SNAP_OPTION_DEFAULT);
+        break;
+      default: {
+        // A layer of the foreground takes the text's colour.
+        com::asset<ID2D1SolidColorBrush> layer;
+        if (c->paletteIndex == 0xFFFF) {
+          layer = brush;
+        } else {
+          const D2D1_COLOR_F& k = c->runColor;
+          layer = g->solid_brush(argb(uint8_t(k.r * 255 + 0.5f), uint8_t(k.g * 255 + 0.5f), uint8_t(k.b * 255 + 0.5f),
+                                      uint8_t(k.a * 255 + 0.5f)));
+        }
+        if (layer) dc4->DrawGlyphRun(o, &c->glyphRun, layer.get(), mode);
+      }
+    }
+  }
+}
+
 }  // namespace d2d

@@ -234,6 +234,8 @@ class graphics : public gool::graphics, public com::base<graphics, com::list<IDW
                             IUnknown* effect) override;
   HRESULT DrawInlineObject(void* context, FLOAT x, FLOAT y, IDWriteInlineObject* object, BOOL sideways, BOOL rtl,
                            IUnknown* effect) override;
+  // The device context's colour-glyph face; empty without one.
+  com::asset<ID2D1DeviceContext4> device_context4();
   // Round caps, miter joins (limit 4), solid: the text shadows' outlines.
   // Made on first use; null when the factory refuses it.
   ID2D1StrokeStyle* round_style();

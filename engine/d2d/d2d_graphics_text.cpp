@@ -96,6 +96,12 @@ ID2D1StrokeStyle* graphics::round_style() {
   return round_stroke_style.get();
 }
 
+com::asset<ID2D1DeviceContext4> graphics::device_context4() {
+  com::asset<ID2D1DeviceContext4> out;
+  if (ID2D1DeviceContext* c = device_context()) c->QueryInterface(ID2D1DeviceContext4::iid, out.out());
+  return out;
+}
+
 // --- the text renderer face ------------------------------------------------------------------
 
 HRESULT graphics::IsPixelSnappingDisabled(void*, BOOL* disabled) {

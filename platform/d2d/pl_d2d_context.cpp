@@ -123,7 +123,7 @@ context::~context() {
 
 void* context::find(REFIID riid) {
   if (riid == IUnknown::iid || riid == ID2D1Resource::iid || riid == ID2D1RenderTarget::iid ||
-      riid == ID2D1DeviceContext::iid)
+      riid == ID2D1DeviceContext::iid || riid == ID2D1DeviceContext4::iid)
     return static_cast<ID2D1DeviceContext*>(this);
   if (riid == ID2D1GdiInteropRenderTarget::iid) return static_cast<ID2D1GdiInteropRenderTarget*>(this);
   return nullptr;
@@ -584,6 +584,21 @@ void context::DrawGlyphRun(D2D1_POINT_2F origin, const DWRITE_GLYPH_RUN* run, ID
       show_glyph_run(cr, origin, *run, p, b ? b->paint_alpha() : 1.0, _text_aa == D2D1_TEXT_ANTIALIAS_MODE_ALIASED);
   if (p) cairo_pattern_destroy(p);
   if (FAILED(hr)) fail(hr);
+}
+
+void context::DrawColorBitmapGlyphRun(DWRITE_GLYPH_IMAGE_FORMATS format, D2D1_POINT_2F origin,
+                                      const DWRITE_GLYPH_RUN* run, DWRITE_MEASURING_MODE,
+                                      D2D1_COLOR_BITMAP_GLYPH_SNAP_OPTION) {
+  if (!run) return fail(E_INVALIDARG);
+  cairo_t* cr = ready({});
+  if (!cr) return;
+  const HRESULT hr = show_bitmap_glyph_run(cr, format, origin, *run);
+  if (FAILED(hr)) fail(hr);
+}
+
+void context::DrawSvgGlyphRun(D2D1_POINT_2F, const DWRITE_GLYPH_RUN*, ID2D1Brush*, IUnknown*, UINT32,
+                              DWRITE_MEASURING_MODE) {
+  fail(D2DERR_UNSUPPORTED_OPERATION);
 }
 
 // --- state ---------------------------------------------------------------------------------------------------

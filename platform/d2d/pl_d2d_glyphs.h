@@ -25,6 +25,8 @@
 
 #include <cairo.h>
 
+typedef struct hb_face_t hb_face_t;
+
 #include "platform/d2d/pl_d2d.h"
 #include "platform/d2d/pl_dwrite.h"
 
@@ -103,19 +105,88 @@ struct IDWriteTextRenderer : IDWritePixelSnapping {
                                    BOOL rtl, IUnknown* effect) = 0;
 };
 
+// --- colour glyphs ---------------------------------------------------------------------------------------
+
+inline constexpr HRESULT DWRITE_E_NOCOLOR = HRESULT(0x8898500Cu);
+
+enum DWRITE_GLYPH_IMAGE_FORMATS : uint32_t {
+  DWRITE_GLYPH_IMAGE_FORMATS_NONE = 0,
+  DWRITE_GLYPH_IMAGE_FORMATS_TRUETYPE = 1,
+  DWRITE_GLYPH_IMAGE_FORMATS_CFF = 2,
+  DWRITE_GLYPH_IMAGE_FORMATS_COLR = 4,
+  DWRITE_GLYPH_IMAGE_FORMATS_SVG = 8,
+  DWRITE_GLYPH_IMAGE_FORMATS_PNG = 16,
+  DWRITE_GLYPH_IMAGE_FORMATS_JPEG = 32,
+  DWRITE_GLYPH_IMAGE_FORMATS_TIFF = 64,
+  DWRITE_GLYPH_IMAGE_FORMATS_PREMULTIPLIED_B8G8R8A8 = 128,
+};
+
+// One run of a translated glyph run: glyphs of one kind and colour, drawn
+// at its own baseline origin. `paletteIndex` 0xFFFF asks for the text's
+// own colour (runColor is then unset).
+struct DWRITE_COLOR_GLYPH_RUN {
+  DWRITE_GLYPH_RUN glyphRun;
+  DWRITE_GLYPH_RUN_DESCRIPTION* glyphRunDescription;
+  FLOAT baselineOriginX;
+  FLOAT baselineOriginY;
+  D2D1_COLOR_F runColor;
+  UINT16 paletteIndex;
+};
+struct DWRITE_COLOR_GLYPH_RUN1 : DWRITE_COLOR_GLYPH_RUN {
+  DWRITE_GLYPH_IMAGE_FORMATS glyphImageFormat;
+  DWRITE_MEASURING_MODE measuringMode;
+};
+
+// Walks the runs of a translation: MoveNext first, then GetCurrentRun;
+// the record stays valid while the enumerator lives.
+struct IDWriteColorGlyphRunEnumerator : IUnknown {
+  static constexpr GUID iid = {0x64770012, 0x7772, 0x6974, {0x65, 0, 0, 0, 0, 0, 0x01, 0x02}};
+  virtual HRESULT MoveNext(BOOL* has_run) = 0;
+  virtual HRESULT GetCurrentRun(const DWRITE_COLOR_GLYPH_RUN** run) = 0;
+};
+struct IDWriteColorGlyphRunEnumerator1 : IDWriteColorGlyphRunEnumerator {
+  static constexpr GUID iid = {0x64770013, 0x7772, 0x6974, {0x65, 0, 0, 0, 0, 0, 0x01, 0x03}};
+  virtual HRESULT GetCurrentRun(const DWRITE_COLOR_GLYPH_RUN1** run) = 0;
+  using IDWriteColorGlyphRunEnumerator::GetCurrentRun;
+};
+
 namespace platform::d2d {
 
 inline constexpr int cairo_face_table_size = 64;
 
+// The colour runs of a glyph run from the face's colour tables, read
+// through HarfBuzz: each glyph with COLR layers (when the formats ask for
+// COLR) gives one run per layer, in the layer order, coloured from the
+// palette (0xFFFF and the text's colour for the foreground layer); a glyph
+// with a PNG image (CBDT or sbix, when the formats ask for PNG) gives a PNG
+// run; the other glyphs are TrueType runs in the text's colour, consecutive
+// ones together. SVG images are never offered: those glyphs are outline
+// runs. DWRITE_E_NOCOLOR when no glyph has a colour form asked for (or
+// the face is another layer's); E_INVALIDARG for a run that cannot be
+// placed or a null out. A palette past the face's palettes is palette 0.
+HRESULT translate_color_glyph_run(D2D1_POINT_2F origin, const DWRITE_GLYPH_RUN* run,
+                                  DWRITE_GLYPH_IMAGE_FORMATS formats, UINT32 palette,
+                                  IDWriteColorGlyphRunEnumerator1** out);
+
+// Draws the PNG images of the run's glyphs on `cr`, each scaled from its
+// strike's size to the em size at the glyph's place. E_INVALIDARG for
+// another format, a run that cannot be placed or a glyph without an image.
+HRESULT show_bitmap_glyph_run(cairo_t* cr, DWRITE_GLYPH_IMAGE_FORMATS format, D2D1_POINT_2F origin,
+                              const DWRITE_GLYPH_RUN& run);
+
 // The run's glyphs as cairo glyphs placed from the origin (see the
-// placement above); false for a run without glyph indices, with a glyph
-// past the face's glyphs or of a face of another layer. `out` holds
-// glyphCount entries.
-bool place_glyphs(const DWRITE_GLYPH_RUN& run, D2D1_POINT_2F origin, cairo_glyph_t* out);
+// placement above); false for a run without glyph indices or with a glyph
+// past the face's glyphs. `out` holds glyphCount entries, and so do
+// `pens` (where the pen stands before each glyph: its own baseline
+// origin) and `advances` (each glyph's advance) when given.
+bool place_glyphs(const DWRITE_GLYPH_RUN& run, D2D1_POINT_2F origin, cairo_glyph_t* out, FLOAT* pens = nullptr,
+                  FLOAT* advances = nullptr);
 
 // The cairo face of the run's face from the table (a borrowed pointer,
 // valid while the table keeps the face); null for a face of another layer.
 cairo_font_face_t* table_cairo_face(IDWriteFontFace* face);
+// The HarfBuzz face over the same font's tables (borrowed likewise).
+hb_face_t* table_hb_face(IDWriteFontFace* face);
 
 // Shows the run's glyphs on `cr` (its matrix is the target's transform)
 // with `source` at `alpha`; `aliased` draws them without antialiasing.

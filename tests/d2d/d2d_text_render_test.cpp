@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -365,6 +367,145 @@ TEST_F(D2DTextRender, DecorationsFillTheirBand) {
   std::string expected = empty + empty + empty + line + empty + part + part;  // y = 9 to 15
   for (int y = 16; y < 28; ++y) expected += empty;
   EXPECT_EQ(rows, expected) << "underline y 12, strikethrough y 14 and 15, nothing without a brush";
+}
+
+// A font of four glyphs made for the colour test: .notdef, "A" (a square
+// of the em), and its two colour layers, the left half in palette entry
+// 0 (red) and the right half in entry 1 (blue).
+class font_bytes {
+ public:
+  std::vector<uint8_t> bytes;
+  void u16(std::vector<uint8_t>& t, int v) {
+    t.push_back(uint8_t((v >> 8) & 255));
+    t.push_back(uint8_t(v & 255));
+  }
+  void u32(std::vector<uint8_t>& t, uint32_t v) {
+    u16(t, int(v >> 16));
+    u16(t, int(v & 0xFFFF));
+  }
+  void rect(std::vector<uint8_t>& t, int x0, int y0, int x1, int y1) {
+    u16(t, 1);
+    for (int v : {x0, y0, x1, y1}) u16(t, v);
+    u16(t, 3);  // the last point of the contour
+    u16(t, 0);  // no instructions
+    for (int k = 0; k < 4; ++k) t.push_back(1);  // on the curve, 16-bit deltas
+    for (int d : {x0, 0, x1 - x0, 0}) u16(t, d);
+    for (int d : {y0, y1 - y0, 0, y0 - y1}) u16(t, d);
+  }
+  font_bytes() {
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> tables;
+    std::vector<uint8_t> t;
+    // COLR: one base glyph of two layers.
+    for (int v : {0, 1}) u16(t, v);
+    for (uint32_t v : {14u, 20u}) u32(t, v);
+    for (int v : {2, 1, 0, 2, 2, 0, 3, 1}) u16(t, v);
+    tables.push_back({"COLR", t});
+    t.clear();
+    for (int v : {0, 2, 1, 2}) u16(t, v);
+    u32(t, 14);
+    u16(t, 0);
+    for (uint8_t c : {0, 0, 255, 255, 255, 0, 0, 255}) t.push_back(c);  // b, g, r, a
+    tables.push_back({"CPAL", t});
+    t.clear();
+    for (int v : {0, 1, 3, 1}) u16(t, v);
+    u32(t, 12);
+    for (int v : {4, 32, 0, 4, 4, 1, 0, 0x41, 0xFFFF, 0, 0x41, 0xFFFF, (1 - 0x41) & 0xFFFF, 1, 0, 0}) u16(t, v);
+    tables.push_back({"cmap", t});
+    std::vector<uint8_t> glyf;
+    std::vector<uint32_t> loca{0, 0};
+    rect(glyf, 0, 0, 1000, 1000);
+    loca.push_back(uint32_t(glyf.size()));
+    rect(glyf, 0, 0, 500, 1000);
+    loca.push_back(uint32_t(glyf.size()));
+    rect(glyf, 500, 0, 1000, 1000);
+    loca.push_back(uint32_t(glyf.size()));
+    tables.push_back({"glyf", glyf});
+    t.clear();
+    u32(t, 0x10000);
+    u32(t, 0x10000);
+    u32(t, 0);
+    u32(t, 0x5F0F3CF5);
+    for (int v : {11, 1000}) u16(t, v);
+    for (int k = 0; k < 8; ++k) u16(t, 0);  // dates
+    for (int v : {0, 0, 1000, 1000, 0, 8, 2, 1, 0}) u16(t, v);
+    tables.push_back({"head", t});
+    t.clear();
+    u32(t, 0x10000);
+    for (int v : {800, -200 & 0xFFFF, 0, 1000, 0, 0, 1000, 1, 0, 0, 0, 0, 0, 0, 0, 4}) u16(t, v);
+    tables.push_back({"hhea", t});
+    t.clear();
+    for (int lsb : {0, 0, 0, 500}) u16(t, 1000), u16(t, lsb);  // each glyph's left side bearing is its xMin
+    tables.push_back({"hmtx", t});
+    t.clear();
+    for (uint32_t v : loca) u32(t, v);
+    tables.push_back({"loca", t});
+    t.clear();
+    u32(t, 0x10000);
+    for (int v : {4, 4, 1, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0}) u16(t, v);
+    tables.push_back({"maxp", t});
+    t.clear();
+    for (int v : {0, 0, 6}) u16(t, v);
+    tables.push_back({"name", t});
+    t.clear();
+    u32(t, 0x30000);
+    u32(t, 0);
+    u16(t, -100 & 0xFFFF);
+    u16(t, 50);
+    for (int k = 0; k < 5; ++k) u32(t, 0);
+    tables.push_back({"post", t});
+    // The directory, then the tables at 4-byte boundaries.
+    u32(bytes, 0x10000);
+    for (int v : {int(tables.size()), 128, 3, int(tables.size()) * 16 - 128}) u16(bytes, v);
+    uint32_t at = uint32_t(12 + 16 * tables.size());
+    for (auto& [tag, data] : tables) {
+      while (data.size() % 4) data.push_back(0);
+      uint32_t sum = 0;
+      for (size_t k = 0; k < data.size(); k += 4)
+        sum += uint32_t(data[k]) << 24 | uint32_t(data[k + 1]) << 16 | uint32_t(data[k + 2]) << 8 | data[k + 3];
+      bytes.insert(bytes.end(), tag.begin(), tag.end());
+      u32(bytes, sum);
+      u32(bytes, at);
+      u32(bytes, uint32_t(data.size()));
+      at += uint32_t(data.size());
+    }
+    for (auto& [tag, data] : tables) bytes.insert(bytes.end(), data.begin(), data.end());
+  }
+};
+
+// A glyph of COLR layers: the application with DirectWrite 4 draws each
+// layer in its palette colour; the plain application draws the base
+// glyph in the text's colour.
+TEST_F(D2DTextRender, ColourLayersDrawInTheirPaletteColours) {
+  ASSERT_NE(dynamic_cast<d2d::application_plus*>(app.ptr()), nullptr);
+  font_bytes font_file;
+  ASSERT_TRUE(app->add_memory_font(w(u"Layers"), 400, false,
+                                   tool::slice<uint8_t>(font_file.bytes.data(), uint32_t(font_file.bytes.size()))));
+  tool::handle<d2d::font> f = app->make_font(w(u"Layers"), 40, 400, false, 1);
+  ASSERT_TRUE(f && f->font_face());
+  html::tflow::text_flow flow;
+  fill_flow(flow, *f, u"AA");
+  ASSERT_EQ(flow.glyph_indices[0], 1);
+  constexpr int W = 100, H = 50;
+  const argb text(0, 120, 0, 255);
+  struct probe {
+    int x;
+    argb plus, plain;
+  } probes[] = {
+      {14, argb(255, 0, 0, 255), text},  // the first square's left half
+      {34, argb(0, 0, 255, 255), text},  // its right half
+      {54, argb(255, 0, 0, 255), text},  // the second square, at its own place
+      {74, argb(0, 0, 255, 255), text},
+      {94, clear, clear},
+  };
+  d2d_test::pixels_canvas colour(factory.get(), W, H, clear);
+  app->draw_glyph_run(nullptr, colour.g(), flow, piece(*f, 0, 2), {4.f, 45.f}, text, nullptr);
+  d2d_test::pixels_canvas plain(factory.get(), W, H, clear);
+  app->application::draw_glyph_run(nullptr, plain.g(), flow, piece(*f, 0, 2), {4.f, 45.f}, text, nullptr);
+  for (const probe& p : probes) {
+    SCOPED_TRACE(p.x);
+    EXPECT_EQ(d2d_test::text(colour.pixel(p.x, 25)), d2d_test::text(p.plus));
+    EXPECT_EQ(d2d_test::text(plain.pixel(p.x, 25)), d2d_test::text(p.plain));
+  }
 }
 
 }  // namespace
