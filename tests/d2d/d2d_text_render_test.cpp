@@ -13,9 +13,13 @@
 
 #include "engine/d2d/d2d_application.h"
 #include "engine/d2d/d2d_glyph_run.h"
+#include "engine/html/dom/html_document.h"
 #include "engine/html/layout/text/html_text_flow.h"
 #include "engine/html/style/html_style_record.h"
+#include "engine/html/view/html_headless_view.h"
 #include "tests/d2d/d2d_canvas.h"
+#include "tests/support/dom_fixture.h"
+#include "tests/support/view_painting.h"
 #include "tests/support/xgl_surface.h"
 #include "xgl/xgl_font.h"
 #include "xgl/xgl_text_analysis.h"
@@ -506,6 +510,45 @@ TEST_F(D2DTextRender, ColourLayersDrawInTheirPaletteColours) {
     EXPECT_EQ(d2d_test::text(colour.pixel(p.x, 25)), d2d_test::text(p.plus));
     EXPECT_EQ(d2d_test::text(plain.pixel(p.x, 25)), d2d_test::text(p.plain));
   }
+}
+
+// The style's text shadows under the run, in list order, each at its
+// offset; "currentcolor" is the style's colour, not the run's.
+TEST_F(D2DTextRender, TextShadowsOfTheStyleInListOrder) {
+  const dravin_test::dom_fixture names;  // the tag names the parser knows
+  tool::handle<html::headless_view> v = new html::headless_view(html::sizei(200, 100));
+  const std::string page =
+      "<html><body><p id=p style='color: rgb(0,0,255); text-shadow: 8px 0 currentcolor, 11px 0 rgb(255,0,0)'>I</p>"
+      "</body></html>";
+  ASSERT_TRUE(v->load_document_bytes(tool::slice<uint8_t>(reinterpret_cast<const uint8_t*>(page.data()),
+                                                          uint32_t(page.size())),
+                                     tool::string("test:shadows.htm")));
+  html::element* p = v->doc()->find_by_id(w(u"p"));
+  ASSERT_NE(p, nullptr);
+  html::style* st = p->used_style(v);
+  DWRITE_GLYPH_RUN run{};
+  ASSERT_TRUE(one_glyph(80, u'I', run));
+  gool::tflow::glyph_run g = piece(*glyph_font, 0, 1);
+  g.node = p;
+  constexpr int W = 80, H = 90, row = 40;
+  const argb green(0, 160, 0, 255);
+  d2d_test::pixels_canvas c(factory.get(), W, H, clear);
+  app->draw_glyph_run(v, c.g(), glyph_flow, g, {10.f, 80.f}, green, st);
+  int left = 0;
+  while (left < W && !(c.pixel(left, row).g > 128)) ++left;
+  int right = left;
+  while (right < W && c.pixel(right + 1, row).g > 128) ++right;
+  ASSERT_GE(right - left, 5) << "a stem wider than the shadows' overlap";
+  struct probe {
+    int x;
+    argb expected;
+  } probes[] = {{left + 2, green},
+                {left + 9, argb(0, 0, 255, 255)},   // the first shadow alone
+                {left + 12, argb(255, 0, 0, 255)},  // both: the second on top
+                {right + 10, argb(255, 0, 0, 255)},
+                {right + 13, clear}};
+  for (const probe& q : probes) EXPECT_EQ(d2d_test::text(c.pixel(q.x, row)), d2d_test::text(q.expected)) << q.x - left;
+  test::close_view_page(v.ptr());
 }
 
 }  // namespace
