@@ -90,11 +90,8 @@ void application_plus::draw_glyph_run(html::view* v, gool::graphics* gx, html::t
     // first start further along the piece.
     const D2D1_POINT_2F o{c->baselineOriginX, c->baselineOriginY};
     switch (c->glyphImageFormat) {
-      case DWRITE_GLYPH_IMAGE_FORMATS_NONE:
-        break;
-      case DWRITE_GLYPH_IMAGE_FORMATS_SVG:
-        dc4->DrawSvgGlyphRun(at, &run, nullptr, nullptr, 0, mode);
-        break;
+      case DWRITE_GLYPH_IMAGE_FORMATS_NONE: break;
+      case DWRITE_GLYPH_IMAGE_FORMATS_SVG: dc4->DrawSvgGlyphRun(at, &run, nullptr, nullptr, 0, mode); break;
       case DWRITE_GLYPH_IMAGE_FORMATS_PNG:
       case DWRITE_GLYPH_IMAGE_FORMATS_JPEG:
       case DWRITE_GLYPH_IMAGE_FORMATS_TIFF:

@@ -56,8 +56,8 @@ class color_runs final : public IDWriteColorGlyphRunEnumerator1 {
   }
 
   // A run of `n` glyphs from the stored arrays' entry `first`.
-  void add(const DWRITE_GLYPH_RUN& source, size_t first, UINT32 n, D2D1_POINT_2F at,
-           DWRITE_GLYPH_IMAGE_FORMATS format, UINT16 palette_index, D2D1_COLOR_F color) {
+  void add(const DWRITE_GLYPH_RUN& source, size_t first, UINT32 n, D2D1_POINT_2F at, DWRITE_GLYPH_IMAGE_FORMATS format,
+           UINT16 palette_index, D2D1_COLOR_F color) {
     DWRITE_COLOR_GLYPH_RUN1 r{};
     r.glyphRun = source;
     r.glyphRun.glyphCount = n;
@@ -119,9 +119,8 @@ bool has_png(hb_font_t* f, hb_codepoint_t glyph) {
 
 }  // namespace
 
-HRESULT translate_color_glyph_run(D2D1_POINT_2F origin, const DWRITE_GLYPH_RUN* run,
-                                  DWRITE_GLYPH_IMAGE_FORMATS formats, UINT32 palette,
-                                  IDWriteColorGlyphRunEnumerator1** out) {
+HRESULT translate_color_glyph_run(D2D1_POINT_2F origin, const DWRITE_GLYPH_RUN* run, DWRITE_GLYPH_IMAGE_FORMATS formats,
+                                  UINT32 palette, IDWriteColorGlyphRunEnumerator1** out) {
   if (!out) return E_INVALIDARG;
   *out = nullptr;
   if (!run) return E_INVALIDARG;
@@ -214,18 +213,17 @@ HRESULT show_bitmap_glyph_run(cairo_t* cr, DWRITE_GLYPH_IMAGE_FORMATS format, D2
       const char* at;
       unsigned left;
     } in{bytes, length};
-    cairo_surface_t* image =
-        length ? cairo_image_surface_create_from_png_stream(
-                     [](void* c, unsigned char* data, unsigned n) {
-                       auto* r = static_cast<reader*>(c);
-                       if (n > r->left) return CAIRO_STATUS_READ_ERROR;
-                       std::memcpy(data, r->at, n);
-                       r->at += n;
-                       r->left -= n;
-                       return CAIRO_STATUS_SUCCESS;
-                     },
-                     &in)
-               : nullptr;
+    cairo_surface_t* image = length ? cairo_image_surface_create_from_png_stream(
+                                          [](void* c, unsigned char* data, unsigned n) {
+                                            auto* r = static_cast<reader*>(c);
+                                            if (n > r->left) return CAIRO_STATUS_READ_ERROR;
+                                            std::memcpy(data, r->at, n);
+                                            r->at += n;
+                                            r->left -= n;
+                                            return CAIRO_STATUS_SUCCESS;
+                                          },
+                                          &in)
+                                    : nullptr;
     hb_blob_destroy(blob);
     const bool ok = image && cairo_surface_status(image) == CAIRO_STATUS_SUCCESS &&
                     hb_font_get_glyph_extents(font, hb_codepoint_t(g.index), &ext) && ext.width > 0 && ext.height < 0;

@@ -40,8 +40,8 @@ hb_blob_t* copy_table(hb_face_t*, hb_tag_t tag, void* user) {
   if (f && FT_Load_Sfnt_Table(f, tag, 0, nullptr, &length) == 0 && length) {
     auto* bytes = static_cast<FT_Byte*>(malloc(length));
     if (bytes && FT_Load_Sfnt_Table(f, tag, 0, bytes, &length) == 0)
-      blob = hb_blob_create(reinterpret_cast<const char*>(bytes), unsigned(length), HB_MEMORY_MODE_WRITABLE, bytes,
-                            free);
+      blob =
+          hb_blob_create(reinterpret_cast<const char*>(bytes), unsigned(length), HB_MEMORY_MODE_WRITABLE, bytes, free);
     else
       free(bytes);
   }
@@ -111,8 +111,7 @@ hb_face_t* table_hb_face(IDWriteFontFace* face) {
   return e->hb;
 }
 
-bool place_glyphs(const DWRITE_GLYPH_RUN& run, D2D1_POINT_2F origin, cairo_glyph_t* out, FLOAT* pens,
-                  FLOAT* advances) {
+bool place_glyphs(const DWRITE_GLYPH_RUN& run, D2D1_POINT_2F origin, cairo_glyph_t* out, FLOAT* pens, FLOAT* advances) {
   if (!run.fontFace || (run.glyphCount && !run.glyphIndices)) return false;
   const UINT16 glyph_count = run.fontFace->GetGlyphCount();
   DWRITE_FONT_METRICS fm{};
@@ -174,8 +173,7 @@ HRESULT show_glyph_run(cairo_t* cr, D2D1_POINT_2F origin, const DWRITE_GLYPH_RUN
   // ignoring the source; a glyph run is one colour (the colour forms are
   // the colour translation's), so those fonts' outlines are filled.
   hb_face_t* hb = table_hb_face(run.fontFace);
-  const bool colour_font =
-      hb && (hb_ot_color_has_layers(hb) || hb_ot_color_has_png(hb) || hb_ot_color_has_svg(hb));
+  const bool colour_font = hb && (hb_ot_color_has_layers(hb) || hb_ot_color_has_png(hb) || hb_ot_color_has_svg(hb));
   auto draw = [&] {
     if (colour_font) {
       cairo_glyph_path(cr, glyphs, int(run.glyphCount));

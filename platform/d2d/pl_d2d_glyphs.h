@@ -164,9 +164,8 @@ inline constexpr int cairo_face_table_size = 64;
 // runs. DWRITE_E_NOCOLOR when no glyph has a colour form asked for (or
 // the face is another layer's); E_INVALIDARG for a run that cannot be
 // placed or a null out. A palette past the face's palettes is palette 0.
-HRESULT translate_color_glyph_run(D2D1_POINT_2F origin, const DWRITE_GLYPH_RUN* run,
-                                  DWRITE_GLYPH_IMAGE_FORMATS formats, UINT32 palette,
-                                  IDWriteColorGlyphRunEnumerator1** out);
+HRESULT translate_color_glyph_run(D2D1_POINT_2F origin, const DWRITE_GLYPH_RUN* run, DWRITE_GLYPH_IMAGE_FORMATS formats,
+                                  UINT32 palette, IDWriteColorGlyphRunEnumerator1** out);
 
 // Draws the PNG images of the run's glyphs on `cr`, each scaled from its
 // strike's size to the em size at the glyph's place. E_INVALIDARG for

@@ -390,8 +390,8 @@ class font_bytes {
   void rect(std::vector<uint8_t>& t, int x0, int y0, int x1, int y1) {
     u16(t, 1);
     for (int v : {x0, y0, x1, y1}) u16(t, v);
-    u16(t, 3);  // the last point of the contour
-    u16(t, 0);  // no instructions
+    u16(t, 3);                                   // the last point of the contour
+    u16(t, 0);                                   // no instructions
     for (int k = 0; k < 4; ++k) t.push_back(1);  // on the curve, 16-bit deltas
     for (int d : {x0, 0, x1 - x0, 0}) u16(t, d);
     for (int d : {y0, y1 - y0, 0, y0 - y1}) u16(t, d);
@@ -498,8 +498,7 @@ TEST_F(D2DTextRender, ColourLayersDrawInTheirPaletteColours) {
       {14, argb(255, 0, 0, 255), text},  // the first square's left half
       {34, argb(0, 0, 255, 255), text},  // its right half
       {54, argb(255, 0, 0, 255), text},  // the second square, at its own place
-      {74, argb(0, 0, 255, 255), text},
-      {94, clear, clear},
+      {74, argb(0, 0, 255, 255), text}, {94, clear, clear},
   };
   d2d_test::pixels_canvas colour(factory.get(), W, H, clear);
   app->draw_glyph_run(nullptr, colour.g(), flow, piece(*f, 0, 2), {4.f, 45.f}, text, nullptr);
@@ -520,9 +519,9 @@ TEST_F(D2DTextRender, TextShadowsOfTheStyleInListOrder) {
   const std::string page =
       "<html><body><p id=p style='color: rgb(0,0,255); text-shadow: 8px 0 currentcolor, 11px 0 rgb(255,0,0)'>I</p>"
       "</body></html>";
-  ASSERT_TRUE(v->load_document_bytes(tool::slice<uint8_t>(reinterpret_cast<const uint8_t*>(page.data()),
-                                                          uint32_t(page.size())),
-                                     tool::string("test:shadows.htm")));
+  ASSERT_TRUE(
+      v->load_document_bytes(tool::slice<uint8_t>(reinterpret_cast<const uint8_t*>(page.data()), uint32_t(page.size())),
+                             tool::string("test:shadows.htm")));
   html::element* p = v->doc()->find_by_id(w(u"p"));
   ASSERT_NE(p, nullptr);
   html::style* st = p->used_style(v);
