@@ -563,8 +563,7 @@ void context::DrawImage(ID2D1Image* image, const D2D1_POINT_2F* offset, const D2
 
 void context::DrawText(const WCHAR*, UINT32, IDWriteTextFormat*, const D2D1_RECT_F*, ID2D1Brush*,
                        D2D1_DRAW_TEXT_OPTIONS, DWRITE_MEASURING_MODE) {
-  // Text formats, layouts and glyph runs are not drawn here: the frame
-  // says so.
+  // Text formats and layouts are not drawn here: the frame says so.
   fail(D2DERR_UNSUPPORTED_OPERATION);
 }
 
