@@ -175,6 +175,12 @@ class application : public mswin::application {
   // returns: 1 when the drawing ran, 0 when no graphics could be made.
   int draw_on_pixels(gool::bitmap* b, const std::function<void(gool::graphics*)>& draw);
 
+  // Draws a placed piece of a text flow with its text shadows
+  // (d2d_glyph_run.h).
+  void draw_glyph_run(html::view* v, gool::graphics* gx, html::tflow::text_flow& flow,
+                      const gool::tflow::glyph_run& run, gool::geom::point_t<float> origin, gool::argb color,
+                      html::style* st) override;
+
   // The process application (the platform's).
   mswin::application* graphics_application() { return mswin::app(); }
 
@@ -203,6 +209,12 @@ class application : public mswin::application {
 class application_plus : public application {
  public:
   ~application_plus() override;
+  // Colour glyphs too, on a target with the device-context-4 face: the
+  // run is translated into runs by colour form, drawn each at its own
+  // baseline origin (d2d_glyph_run.h).
+  void draw_glyph_run(html::view* v, gool::graphics* gx, html::tflow::text_flow& flow,
+                      const gool::tflow::glyph_run& run, gool::geom::point_t<float> origin, gool::argb color,
+                      html::style* st) override;
   com::asset<IDWriteFactory4> dwrite_factory4;
 };
 

@@ -6,8 +6,8 @@
 //
 // Shape of every object: a counted COM object (IUnknown, platform/com); the
 // last Release frees it. QueryInterface answers the interfaces an object
-// really has and E_NOINTERFACE for the rest (ID2D1DeviceContext4 is asked
-// for and not served: colour glyphs are drawn elsewhere).
+// really has and E_NOINTERFACE for the rest (device contexts serve
+// ID2D1DeviceContext4 for the colour glyphs).
 //
 // Resources belong to the factory that made them (GetFactory); a brush,
 // bitmap or layer of one factory's target used on another factory's target
@@ -501,9 +501,22 @@ struct ID2D1DeviceContext : ID2D1RenderTarget {
                  D2D1_COMPOSITE_MODE composite = D2D1_COMPOSITE_MODE_SOURCE_OVER);
 };
 
-// Asked for by the colour-glyph drawing; no device context here serves it.
+// The colour-glyph drawing (platform/d2d/pl_d2d_glyphs.h): bitmap glyphs
+// of the PNG format, drawn from their images; SVG glyphs are never
+// offered by the colour translation, so their drawing answers
+// D2DERR_UNSUPPORTED_OPERATION.
+enum DWRITE_GLYPH_IMAGE_FORMATS : uint32_t;
+enum D2D1_COLOR_BITMAP_GLYPH_SNAP_OPTION : int32_t {
+  D2D1_COLOR_BITMAP_GLYPH_SNAP_OPTION_DEFAULT = 0,
+  D2D1_COLOR_BITMAP_GLYPH_SNAP_OPTION_DISABLE = 1,
+};
 struct ID2D1DeviceContext4 : ID2D1DeviceContext {
   static constexpr GUID iid = {0x68ec40e9, 0xb483, 0x4d18, {0x98, 0xd1, 0xce, 0x45, 0x40, 0x64, 0x40, 0x64}};
+  virtual void DrawColorBitmapGlyphRun(DWRITE_GLYPH_IMAGE_FORMATS format, D2D1_POINT_2F origin,
+                                       const DWRITE_GLYPH_RUN* run, DWRITE_MEASURING_MODE mode,
+                                       D2D1_COLOR_BITMAP_GLYPH_SNAP_OPTION snap) = 0;
+  virtual void DrawSvgGlyphRun(D2D1_POINT_2F origin, const DWRITE_GLYPH_RUN* run, ID2D1Brush* default_fill,
+                               IUnknown* svg_style, UINT32 palette, DWRITE_MEASURING_MODE mode) = 0;
 };
 
 // The Direct2D device of a DXGI device (the layer's one software device,

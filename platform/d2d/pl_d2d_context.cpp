@@ -2,6 +2,7 @@
 // image's cairo surface, drawing calls, clips and layers, state, GDI
 // interop.
 #include "platform/d2d/pl_d2d_context.h"
+#include "platform/d2d/pl_d2d_glyphs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -122,7 +123,7 @@ context::~context() {
 
 void* context::find(REFIID riid) {
   if (riid == IUnknown::iid || riid == ID2D1Resource::iid || riid == ID2D1RenderTarget::iid ||
-      riid == ID2D1DeviceContext::iid)
+      riid == ID2D1DeviceContext::iid || riid == ID2D1DeviceContext4::iid)
     return static_cast<ID2D1DeviceContext*>(this);
   if (riid == ID2D1GdiInteropRenderTarget::iid) return static_cast<ID2D1GdiInteropRenderTarget*>(this);
   return nullptr;
@@ -562,8 +563,7 @@ void context::DrawImage(ID2D1Image* image, const D2D1_POINT_2F* offset, const D2
 
 void context::DrawText(const WCHAR*, UINT32, IDWriteTextFormat*, const D2D1_RECT_F*, ID2D1Brush*,
                        D2D1_DRAW_TEXT_OPTIONS, DWRITE_MEASURING_MODE) {
-  // Text formats, layouts and glyph runs are not drawn here: the frame
-  // says so.
+  // Text formats and layouts are not drawn here: the frame says so.
   fail(D2DERR_UNSUPPORTED_OPERATION);
 }
 
@@ -571,7 +571,32 @@ void context::DrawTextLayout(D2D1_POINT_2F, IDWriteTextLayout*, ID2D1Brush*, D2D
   fail(D2DERR_UNSUPPORTED_OPERATION);
 }
 
-void context::DrawGlyphRun(D2D1_POINT_2F, const DWRITE_GLYPH_RUN*, ID2D1Brush*, DWRITE_MEASURING_MODE) {
+void context::DrawGlyphRun(D2D1_POINT_2F origin, const DWRITE_GLYPH_RUN* run, ID2D1Brush* brush,
+                           DWRITE_MEASURING_MODE) {
+  // Glyph runs: pl_d2d_glyphs.h.
+  if (!run) return fail(E_INVALIDARG);
+  cairo_t* cr = ready({brush});
+  if (!cr) return;
+  brush_base* b = as_brush(brush);
+  cairo_pattern_t* p = b ? b->pattern() : nullptr;
+  const HRESULT hr =
+      show_glyph_run(cr, origin, *run, p, b ? b->paint_alpha() : 1.0, _text_aa == D2D1_TEXT_ANTIALIAS_MODE_ALIASED);
+  if (p) cairo_pattern_destroy(p);
+  if (FAILED(hr)) fail(hr);
+}
+
+void context::DrawColorBitmapGlyphRun(DWRITE_GLYPH_IMAGE_FORMATS format, D2D1_POINT_2F origin,
+                                      const DWRITE_GLYPH_RUN* run, DWRITE_MEASURING_MODE,
+                                      D2D1_COLOR_BITMAP_GLYPH_SNAP_OPTION) {
+  if (!run) return fail(E_INVALIDARG);
+  cairo_t* cr = ready({});
+  if (!cr) return;
+  const HRESULT hr = show_bitmap_glyph_run(cr, format, origin, *run);
+  if (FAILED(hr)) fail(hr);
+}
+
+void context::DrawSvgGlyphRun(D2D1_POINT_2F, const DWRITE_GLYPH_RUN*, ID2D1Brush*, IUnknown*, UINT32,
+                              DWRITE_MEASURING_MODE) {
   fail(D2DERR_UNSUPPORTED_OPERATION);
 }
 

@@ -12,7 +12,7 @@
 
 namespace platform::d2d {
 
-class context : public counted, public ID2D1DeviceContext, public ID2D1GdiInteropRenderTarget {
+class context : public counted, public ID2D1DeviceContext4, public ID2D1GdiInteropRenderTarget {
  public:
   context(factory_impl* f, device_impl* device, const D2D1_RENDER_TARGET_PROPERTIES& p);
   ~context() override;
@@ -131,6 +131,11 @@ class context : public counted, public ID2D1DeviceContext, public ID2D1GdiIntero
   void DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* dest, FLOAT opacity, D2D1_INTERPOLATION_MODE mode,
                   const D2D1_RECT_F* src, const void* perspective) override;
   void PushLayer(const D2D1_LAYER_PARAMETERS1* parameters, ID2D1Layer* layer) override;
+  // ID2D1DeviceContext4
+  void DrawColorBitmapGlyphRun(DWRITE_GLYPH_IMAGE_FORMATS format, D2D1_POINT_2F origin, const DWRITE_GLYPH_RUN* run,
+                               DWRITE_MEASURING_MODE mode, D2D1_COLOR_BITMAP_GLYPH_SNAP_OPTION snap) override;
+  void DrawSvgGlyphRun(D2D1_POINT_2F origin, const DWRITE_GLYPH_RUN* run, ID2D1Brush* default_fill,
+                       IUnknown* svg_style, UINT32 palette, DWRITE_MEASURING_MODE mode) override;
   // ID2D1GdiInteropRenderTarget
   HRESULT GetDC(D2D1_DC_INITIALIZE_MODE mode, HDC* dc) override;
   HRESULT ReleaseDC(const RECT* update) override;

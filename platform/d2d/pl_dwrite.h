@@ -42,6 +42,7 @@
 #include "platform/base/pl_declared.h"
 #include "platform/base/pl_types.h"
 #include "platform/com/pl_com.h"
+#include "platform/d2d/pl_d2d_types.h"
 
 typedef float FLOAT;
 typedef int16_t INT16;
@@ -316,10 +317,19 @@ struct IDWriteFactory : IUnknown {
   virtual HRESULT CreateTextAnalyzer(IDWriteTextAnalyzer** analyzer);
 };
 
-// The factory of the colour-glyph calls; this layer does not serve it, so
-// DWriteCreateFactory answers E_NOINTERFACE for it.
+// The factory of the colour-glyph calls (the layer's factory serves it).
+// TranslateColorGlyphRun splits a glyph run into runs by colour form:
+// platform::d2d::translate_color_glyph_run (pl_d2d_glyphs.h) says how; the
+// description, measuring mode and transform change nothing here.
+enum DWRITE_GLYPH_IMAGE_FORMATS : uint32_t;
+struct IDWriteColorGlyphRunEnumerator1;
 struct IDWriteFactory4 : IDWriteFactory {
   static constexpr GUID iid = {0x6477000E, 0x7772, 0x6974, {0x65, 0, 0, 0, 0, 0, 0, 0x0E}};
+  virtual HRESULT TranslateColorGlyphRun(D2D1_POINT_2F origin, const DWRITE_GLYPH_RUN* run,
+                                         const DWRITE_GLYPH_RUN_DESCRIPTION* description,
+                                         DWRITE_GLYPH_IMAGE_FORMATS formats, DWRITE_MEASURING_MODE mode,
+                                         const DWRITE_MATRIX* transform, UINT32 palette,
+                                         IDWriteColorGlyphRunEnumerator1** runs) = 0;
 };
 
 // The factory asked for the interface: a shared factory is one object for

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/d2d/pl_d2d_glyphs.h"
 #include "platform/d2d/pl_dwrite_model.h"
 
 namespace platform::dwrite {
@@ -34,8 +35,14 @@ class font_file final : public unknown<IDWriteFontFile> {
   ref<IDWriteFontFileLoader> loader_;
 };
 
-class factory final : public unknown<IDWriteFactory> {
+class factory final : public unknown<IDWriteFactory4, IDWriteFactory> {
  public:
+  HRESULT TranslateColorGlyphRun(D2D1_POINT_2F origin, const DWRITE_GLYPH_RUN* run,
+                                 const DWRITE_GLYPH_RUN_DESCRIPTION*, DWRITE_GLYPH_IMAGE_FORMATS formats,
+                                 DWRITE_MEASURING_MODE, const DWRITE_MATRIX*, UINT32 palette,
+                                 IDWriteColorGlyphRunEnumerator1** runs) override {
+    return platform::d2d::translate_color_glyph_run(origin, run, formats, palette, runs);
+  }
   HRESULT GetSystemFontCollection(IDWriteFontCollection** out, BOOL) override {
     if (!out) return E_INVALIDARG;
     std::lock_guard<std::mutex> g(lock_);

@@ -10,6 +10,7 @@
 #include "engine/d2d/d2d_path.h"
 #include "engine/win/win_registration.h"
 #include "platform/d2d/pl_d2d.h"
+#include "platform/d2d/pl_d2d_glyphs.h"
 #include "platform/d2d/pl_d2d_test.h"
 #include "platform/d2d/pl_dxgi.h"
 #include "platform/kernel/pl_command_line.h"
@@ -163,6 +164,11 @@ class factory4 final : public IDWriteFactory4 {
   }
   HRESULT RegisterFontFileLoader(IDWriteFontFileLoader* l) override { return inner->RegisterFontFileLoader(l); }
   HRESULT UnregisterFontFileLoader(IDWriteFontFileLoader* l) override { return inner->UnregisterFontFileLoader(l); }
+  HRESULT TranslateColorGlyphRun(D2D1_POINT_2F o, const DWRITE_GLYPH_RUN* r, const DWRITE_GLYPH_RUN_DESCRIPTION*,
+                                 DWRITE_GLYPH_IMAGE_FORMATS f, DWRITE_MEASURING_MODE, const DWRITE_MATRIX*, UINT32 p,
+                                 IDWriteColorGlyphRunEnumerator1** runs) override {
+    return platform::d2d::translate_color_glyph_run(o, r, f, p, runs);
+  }
   int count = 1;
   IDWriteFactory* inner = nullptr;
   bool refuse_collection = false;
@@ -181,7 +187,7 @@ TEST_F(D2DApplication, DirectWriteFourMakesTheApplicationPlus) {
   const d2d::application::factory_functions plain{&layer_dwrite, &layer_d2d};
   tool::handle<d2d::application> a = d2d::application::create_with(plain);
   ASSERT_TRUE(a);
-  EXPECT_EQ(dynamic_cast<d2d::application_plus*>(a.ptr()), nullptr) << "the layer serves no DirectWrite 4";
+  EXPECT_NE(dynamic_cast<d2d::application_plus*>(a.ptr()), nullptr) << "the layer serves DirectWrite 4";
   EXPECT_TRUE(a->system_fonts);
   EXPECT_TRUE(a->dwrite_factory);
   a = nullptr;

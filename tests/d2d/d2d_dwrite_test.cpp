@@ -3,6 +3,7 @@
 // against fc-list, matching, charsets, metrics against HarfBuzz's reading
 // of the same files, and custom collections driven through loaders.
 #include "platform/d2d/pl_dwrite.h"
+#include "platform/d2d/pl_d2d_glyphs.h"
 
 #include "platform/d2d/pl_d2d_geometry.h"
 
@@ -144,8 +145,12 @@ TEST(DWriteFactory, SharedIsOneObjectAndServesOnlyItsFaces) {
   ASSERT_EQ(DWriteCreateFactory(DWRITE_FACTORY_TYPE_ISOLATED, IDWriteFactory::iid, &isolated), S_OK);
   EXPECT_NE(isolated, a);
   isolated->Release();
-  IUnknown* four = reinterpret_cast<IUnknown*>(&a);
-  EXPECT_EQ(DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, IDWriteFactory4::iid, &four), E_NOINTERFACE);
+  IUnknown* four = nullptr;
+  EXPECT_EQ(DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, IDWriteFactory4::iid, &four), S_OK);
+  EXPECT_EQ(four, a) << "the shared factory's colour-glyph face";
+  four->Release();
+  four = reinterpret_cast<IUnknown*>(&a);
+  EXPECT_EQ(DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, IDWritePixelSnapping::iid, &four), E_NOINTERFACE);
   EXPECT_EQ(four, nullptr);
   EXPECT_EQ(DWriteCreateFactory(DWRITE_FACTORY_TYPE(7), IDWriteFactory::iid, &four), E_INVALIDARG);
   EXPECT_EQ(DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, IDWriteFactory::iid, nullptr), E_INVALIDARG);
