@@ -418,8 +418,7 @@ bool graphics::push_mask_layer(gool::image* mask, bool mask_as_is, uint8_t opaci
   bp.interpolationMode = D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR;
   com::asset<ID2D1BitmapBrush> brush;
   failed(rt->CreateBitmapBrush(bmp.get(), &bp, nullptr, &brush));
-  const D2D1_LAYER_PARAMETERS lp =
-      layer_parameters(platform::d2d::infinite_rect(), nullptr, opacity / 255.0f, brush.get());
+  const D2D1_LAYER_PARAMETERS lp = layer_parameters(platform::d2d::infinite_rect(), nullptr, opacity / 255.0f, brush.get());
   rt->PushLayer(&lp, rec.layer.get());
   layers_stack.push(rec);
   return true;
