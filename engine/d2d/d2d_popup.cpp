@@ -120,6 +120,14 @@ graphics* popup::get_graphics() {
   return _gfx.ptr();
 }
 
+void popup::set_layered(bool on) {
+  mswin::popup::set_layered(on);
+  if (HWND h = handle()) {
+    const intptr_t ex = GetWindowLongPtrW(h, GWL_EXSTYLE);
+    SetWindowLongPtrW(h, GWL_EXSTYLE, on ? ex | intptr_t(WS_EX_LAYERED) : ex & ~intptr_t(WS_EX_LAYERED));
+  }
+}
+
 void popup::draw_element(graphics* g, html::element* e) {
   tool::handle<html::view> v = e->get_view();
   if (!v || !has_layout(e)) return;

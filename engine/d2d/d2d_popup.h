@@ -52,6 +52,9 @@ class popup : public mswin::popup {
   ~popup() override;
 
   virtual graphics* get_graphics();
+  // The flag, and the native window's layered style that the layered
+  // update needs (the platform popup stores only the flag).
+  void set_layered(bool on) override;
   bool render_window(uintptr_t dc, const html::recti& r) override { return render_popup(dc, r); }
   bool render_layered(uintptr_t dc, const html::recti& r) override;
   virtual bool render_to_dc(uintptr_t dc, const html::recti& r);

@@ -268,6 +268,54 @@ TEST_F(D2dWindowOnX11, RenderNowDrawsTheDocumentOrTheElement) {
   EXPECT_EQ(w->gfx_mode, 2);
 }
 
+// A context menu of a Direct2D window is a d2d::popup drawing the menu
+// element, its box at the popup's corner; a layered one goes through the
+// off-screen graphics to the layered update.
+TEST_F(D2dWindowOnX11, AContextMenuPaintsThroughItsPopup) {
+  HWND made = mswin::create_window(0, WS_OVERLAPPEDWINDOW, X0, Y0, W, H, nullptr, u"menu");
+  ASSERT_NE(made, nullptr);
+  tool::handle<d2d::window> dw = dynamic_cast<d2d::window*>(mswin::window_from_hwnd(made).ptr());
+  ASSERT_NE(dw, nullptr);
+  tool::handle<html::document> d = dravin_test::parse(
+      "<html><body><menu id=ctx class=context style='display:block; width:60px; height:40px; margin:0;"
+      " padding:0; background-color: rgb(40,40,200)'><li style='height:10px; background-color: rgb(200,40,40)'>"
+      "</li></menu></body></html>",
+      dw);
+  dw->set_doc(d);
+  ShowWindow(made, SW_SHOWNORMAL);
+  dw->render_window(0, html::recti());
+  html::element* menu = d->find_by_id(tool::ustring(u"ctx"));
+  ASSERT_NE(menu, nullptr);
+  for (bool layered : {false, true}) {
+    SCOPED_TRACE(layered ? "layered" : "plain");
+    menu->state.set_popup(true);
+    mswin::popup* p = dw->create_popup_window(menu, nullptr, html::recti(250, 200, 310, 240), 0, 1, layered);
+    ASSERT_NE(p, nullptr);
+    auto* dp = dynamic_cast<d2d::popup*>(p);
+    ASSERT_NE(dp, nullptr) << "a d2d::window's popups are d2d::popup";
+    if (layered) {
+      EXPECT_TRUE(GetWindowLongPtrW(dp->handle(), GWL_EXSTYLE) & WS_EX_LAYERED);
+      dravin_test::report_recorder reports;
+      EXPECT_TRUE(dp->render_layered(0, html::recti()));
+      EXPECT_EQ(reports.size(), 0u) << "the layered update takes the off-screen pixels";
+    } else
+      EXPECT_TRUE(dp->render_window(0, html::recti()));
+    EXPECT_TRUE(dravin_test::pump_until([] { return dravin_test::screen_pixel(own, 255, 225) == BLUE; },
+                                        std::chrono::seconds(5)));
+    dravin_test::write_screen(own, png_path(layered ? "d2d_popup_layered" : "d2d_popup").c_str(), 230, 180, 100, 80);
+    // The menu's shadow comes first at the popup's corner, then its box.
+    EXPECT_EQ(dravin_test::screen_pixel(own, 260, 206), RED) << "the menu's first item";
+    EXPECT_EQ(dravin_test::screen_pixel(own, 305, 235), BLUE);
+    if (!layered) {
+      EXPECT_NE(dp->_gfx, nullptr);
+      EXPECT_EQ(dp->_gfx->backend_kind(), 2);
+    }
+    dw->close_popup_window(p);
+    dravin_test::pump_until([] { return false; }, std::chrono::milliseconds(30));
+  }
+  DestroyWindow(made);
+}
+
 // Tints by blur-behind word: the window's dark tint is stronger than the
 // popup's; anything but the four kinds is transparent.
 TEST(D2dWindowTint, BlurBehindKinds) {
