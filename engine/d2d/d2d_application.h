@@ -194,6 +194,12 @@ class application : public mswin::application {
   tool::handle<dx_window> create_dx_window(const mswin::window_params& p, IDXGISwapChain* chain);
   bool supports_dx_windows() const override { return true; }
 
+  // Draws a placed piece of a text flow with its text shadows
+  // (d2d_glyph_run.h).
+  void draw_glyph_run(html::view* v, gool::graphics* gx, html::tflow::text_flow& flow,
+                      const gool::tflow::glyph_run& run, gool::geom::point_t<float> origin, gool::argb color,
+                      html::style* st) override;
+
   // The process application (the platform's).
   mswin::application* graphics_application() { return mswin::app(); }
 
