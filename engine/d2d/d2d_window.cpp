@@ -411,14 +411,36 @@ void window::on_size(html::sizei sz) {
 
 mswin::popup* window::create_popup(uint16_t kind_word) { return new popup(kind_word); }
 
+html::iwindow* window::create_popup_window(html::element* e, html::element* anchor,
+                                           std::function<html::recti()> place, const html::popup_request& rq) {
+  if (!e || !handle()) return nullptr;
+  measure_popup(e);
+  if (!e->ldata || e->ldata.ptr() == html::element::null_layout_data()) return nullptr;
+  // The placement puts the element in the view; the window follows it.
+  if (!place || place().empty()) return nullptr;
+  const html::recti ink = e->ink_rect(this, html::SPACE_VIEW);
+  const gool::pointi corner = drawing_corner(this, e);
+  POINT at{corner.x, corner.y};
+  mswin::client_to_screen(handle(), at, true);
+  const html::recti screen_box(html::pointi(at.x, at.y),
+                               html::sizei(std::max(1, ink.right() - corner.x), std::max(1, ink.bottom() - corner.y)));
+  mswin::popup* p = mswin::window::create_popup_window(e, anchor, screen_box, 0, 0, false);
+  if (p && rq.mode == html::POPUP_MODE_TOOLTIP) p->set_window_type(html::WINDOW_TYPE_ONE);
+  return p;
+}
+
 // --- window_direct -------------------------------------------------------------------------------
 graphics* window_direct::d2d_graphics() {
   if (!_gfx) {
     application* a = d2d::app();
     if (!a) return nullptr;
-    _gfx = window_direct_graphics::create(a->d2d_device(), a->dcomp_device(), a->graphics_caps(), this,
-                                          is_d2d_transparent(), BACKEND_HARDWARE, false)
+    // The devices first: a hardware device that cannot be had puts the
+    // process in software mode, which the graphics and the window report.
+    ID2D1Device* device = a->d2d_device();
+    _gfx = window_direct_graphics::create(device, a->dcomp_device(), a->graphics_caps(), this, is_d2d_transparent(),
+                                          BACKEND_HARDWARE, false)
                .ptr();
+    if (_gfx) gfx_mode = _gfx->backend_kind();
   }
   return _gfx.ptr();
 }

@@ -112,6 +112,12 @@ class window : public mswin::window {
   int backend_kind() override { return gfx_mode; }
   tool::ustring backend_name() override { return tool::ustring(backend_mode_name(gfx_mode)); }
   mswin::popup* create_popup(uint16_t kind_word) override;
+  // The popup window of an element the view placed: over what the
+  // element's drawing may touch (its ink rectangle), which its popup draws
+  // from its corner.
+  using mswin::window::create_popup_window;
+  html::iwindow* create_popup_window(html::element* e, html::element* anchor, std::function<html::recti()> place,
+                                     const html::popup_request& rq) override;
 
   // --- fields ----------------------------------------------------------------------------------
   tool::handle<graphics> _gfx;
