@@ -411,8 +411,8 @@ void window::on_size(html::sizei sz) {
 
 mswin::popup* window::create_popup(uint16_t kind_word) { return new popup(kind_word); }
 
-html::iwindow* window::create_popup_window(html::element* e, html::element* anchor,
-                                           std::function<html::recti()> place, const html::popup_request& rq) {
+html::iwindow* window::create_popup_window(html::element* e, html::element* anchor, std::function<html::recti()> place,
+                                           const html::popup_request& rq) {
   if (!e || !handle()) return nullptr;
   measure_popup(e);
   if (!e->ldata || e->ldata.ptr() == html::element::null_layout_data()) return nullptr;

@@ -114,15 +114,16 @@ TEST_F(D2dDvappOnX11, NameAndContextMenu) {
     const std::string name = d2d ? "backend=direct2d-warp" : "backend=skia-raster";
     EXPECT_TRUE(dravin_test::wait_until([&] { return app.caption() == name; }, std::chrono::seconds(10)))
         << app.caption();
-    const dravin_test::program_run r = dravin_test::run_program(
-        {dravin_test::find_program("xdotool"), "mousemove", std::to_string(app.ox + 100), std::to_string(app.oy + 100),
-         "click", "3"});
+    const dravin_test::program_run r =
+        dravin_test::run_program({dravin_test::find_program("xdotool"), "mousemove", std::to_string(app.ox + 100),
+                                  std::to_string(app.oy + 100), "click", "3"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(dravin_test::wait_until([&] { return app.caption() == name + " menu"; }, std::chrono::seconds(10)))
         << app.caption();
     dravin_test::wait_until([] { return false; }, std::chrono::milliseconds(500));
     shots[d2d] = app.grab(W, H);
-    dravin_test::dvapp_session::save_png(shots[d2d], W, H, d2d ? "d2d_dvapp_menu_d2d.png" : "d2d_dvapp_menu_vector.png");
+    dravin_test::dvapp_session::save_png(shots[d2d], W, H,
+                                         d2d ? "d2d_dvapp_menu_d2d.png" : "d2d_dvapp_menu_vector.png");
   }
   ASSERT_EQ(shots[1].size(), size_t(W * H));
   // The items' text shows in the popup's place, dark on white.
