@@ -18,15 +18,6 @@ namespace d2d {
 
 namespace {
 
-constexpr DWORD ACCENT_POLICY_ATTRIBUTE = 19;
-
-void set_accent(HWND h, int state) {
-  if (!mswin::dl::SetWindowCompositionAttribute.is_available()) return;
-  uint32_t accent[4] = {uint32_t(state), 0, 0, 0};
-  WINDOWCOMPOSITIONATTRIBDATA data{ACCENT_POLICY_ATTRIBUTE, accent, sizeof accent};
-  mswin::dl::SetWindowCompositionAttribute.get()(h, &data);
-}
-
 bool has_layout(html::element* e) { return e->ldata && e->ldata.ptr() != html::element::null_layout_data(); }
 
 // The element's line of a failed frame: "prefix <tag[uid]" with " #id"

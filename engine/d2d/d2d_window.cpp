@@ -17,7 +17,6 @@ namespace d2d {
 
 namespace {
 
-constexpr DWORD ACCENT_POLICY_ATTRIBUTE = 19;
 constexpr DWORD DWMWA_IMMERSIVE_DARK_MODE_ATTRIBUTE = 20;
 constexpr DWORD DWMWA_SYSTEMBACKDROP_TYPE_ATTRIBUTE = 38;
 
@@ -32,14 +31,6 @@ html::recti client_rect(html::sizei s) { return html::recti(0, 0, s.x, s.y); }
 void clear_for_frame(ID2D1RenderTarget* rt, bool presented) {
   const D2D1_COLOR_F black{0, 0, 0, presented ? 0.0f : 0.01f};
   rt->Clear(&black);
-}
-
-bool set_accent(HWND h, int state) {
-  if (!mswin::dl::SetWindowCompositionAttribute.is_available()) return false;
-  // The accent record: state, flags, gradient colour, animation id.
-  uint32_t accent[4] = {uint32_t(state), 0, 0, 0};
-  WINDOWCOMPOSITIONATTRIBDATA data{ACCENT_POLICY_ATTRIBUTE, accent, sizeof accent};
-  return mswin::dl::SetWindowCompositionAttribute.get()(h, &data) != FALSE;
 }
 
 void set_dwm_value(HWND h, DWORD attribute, uint32_t value) {
@@ -89,6 +80,15 @@ gool::pointi drawing_corner(html::view* v, html::element* e) {
   const html::box_insets m = e->ink_outsets(v, html::SPACE_VIEW);
   const gool::pointi at = e->view_position(v);
   return gool::pointi(at.x - m.left, at.y - m.top);
+}
+
+bool set_accent(HWND h, int state) {
+  constexpr DWORD ACCENT_POLICY_ATTRIBUTE = 19;
+  if (!mswin::dl::SetWindowCompositionAttribute.is_available()) return false;
+  // The accent record: state, flags, gradient colour, animation id.
+  uint32_t accent[4] = {uint32_t(state), 0, 0, 0};
+  WINDOWCOMPOSITIONATTRIBDATA data{ACCENT_POLICY_ATTRIBUTE, accent, sizeof accent};
+  return mswin::dl::SetWindowCompositionAttribute.get()(h, &data) != FALSE;
 }
 
 bool layered_update(HWND h, HDC source, html::sizei size) {
@@ -187,9 +187,25 @@ bool window::render_window(uintptr_t, const html::recti& rect) {
   return true;
 }
 
-// Steps the mode down after a failed frame of the layered and immediate
-// paths: 3 to 2 and 2 to 1 go on, anything else stops.
-bool window::layer_step_mode() {
+void window::draw_client_frame(graphics* g, ID2D1RenderTarget* rt, html::sizei size, html::element* e, bool flag,
+                               bool clear) {
+  rt->BeginDraw();
+  g->set_box(client_rect(size));
+  rt->PushAxisAlignedClip(rect_of(client_rect(size)), D2D1_ANTIALIAS_MODE_ALIASED);
+  if (clear) clear_for_frame(rt, presented.is_defined());
+  paint(e, flag);
+  rt->PopAxisAlignedClip();
+}
+
+bool window::retry_after_failure(HRESULT hr) {
+  refresh_document();
+  _gfx = nullptr;
+  if (hr == D2DERR_RECREATE_TARGET) {
+    reset_dirty_area();
+    return true;
+  }
+  // Otherwise the mode steps down: 3 to 2 and 2 to 1 go on, anything
+  // else stops.
   if (gfx_mode == 3 || gfx_mode == 2) {
     --gfx_mode;
     return true;
@@ -214,12 +230,7 @@ bool window::render_layered(uintptr_t, const html::recti&) {
     tool::auto_state<bool> flag(painting, true);
     ID2D1RenderTarget* rt = g->render_target();
     if (!rt) return false;
-    rt->BeginDraw();
-    g->set_box(client_rect(size));
-    rt->PushAxisAlignedClip(rect_of(client_rect(size)), D2D1_ANTIALIAS_MODE_ALIASED);
-    clear_for_frame(rt, presented.is_defined());
-    paint(nullptr, true);
-    rt->PopAxisAlignedClip();
+    draw_client_frame(g, rt, size, nullptr, true, true);
     probe_failed = false;
     com::asset<ID2D1GdiInteropRenderTarget> gdi;
     if (FAILED(rt->QueryInterface(ID2D1GdiInteropRenderTarget::iid, gdi.out())) || !gdi) {
@@ -250,13 +261,7 @@ bool window::render_layered(uintptr_t, const html::recti&) {
       if (presented.is_defined()) reset_dirty_area();
       break;
     }
-    refresh_document();
-    _gfx = nullptr;
-    if (hr == D2DERR_RECREATE_TARGET) {
-      reset_dirty_area();
-      continue;
-    }
-    if (!layer_step_mode()) break;
+    if (!retry_after_failure(hr)) break;
   }
   presented = 1;
   return true;
@@ -313,25 +318,14 @@ bool window::render_now(html::element* e, bool layer) {
     tool::auto_state<bool> flag(painting, true);
     ID2D1RenderTarget* rt = g->render_target();
     if (!rt) return false;
-    rt->BeginDraw();
-    g->set_box(client_rect(size));
-    rt->PushAxisAlignedClip(rect_of(client_rect(size)), D2D1_ANTIALIAS_MODE_ALIASED);
-    if (!layer) clear_for_frame(rt, presented.is_defined());
-    paint(e, layer);
-    rt->PopAxisAlignedClip();
+    draw_client_frame(g, rt, size, e, layer, !layer);
     const HRESULT hr = rt->EndDraw();
     if (SUCCEEDED(hr)) {
       g->unwind();
       reset_dirty_area();
       break;
     }
-    refresh_document();
-    _gfx = nullptr;
-    if (hr == D2DERR_RECREATE_TARGET) {
-      reset_dirty_area();
-      continue;
-    }
-    if (!layer_step_mode()) {
+    if (!retry_after_failure(hr)) {
       reset_dirty_area();
       break;
     }

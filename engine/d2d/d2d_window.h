@@ -61,6 +61,11 @@ void report_drawing_failure(html::document* d, uint32_t uid);
 // target's origin.
 gool::pointi drawing_corner(html::view* v, html::element* e);
 
+// The accent policy of the native window (SetWindowCompositionAttribute,
+// attribute 19, with the record {state, 0, 0, 0}); false when the system
+// does not offer it.
+bool set_accent(HWND h, int state);
+
 // Pushes a layered window's pixels (the device context's, from (0, 0)) to
 // the screen at the window's place; nothing for an empty size.
 bool layered_update(HWND h, HDC source, html::sizei size);
@@ -127,9 +132,14 @@ class window : public mswin::window {
   int accent_state = -1;
 
  protected:
-  // Runs `paint` of the document (or the element) inside the target's
-  // frame; shared by the immediate and layered paths.
-  bool layer_step_mode();
+  // One frame of the whole client area on the target: the box, an aliased
+  // clip, the first-frame clear when `clear`, and the view's paint of the
+  // element (null: the document).
+  void draw_client_frame(graphics* g, ID2D1RenderTarget* rt, html::sizei size, html::element* e, bool flag, bool clear);
+  // After a failed frame of the layered and immediate paths: the document
+  // refreshed and the graphics dropped; true when another attempt is due
+  // (a lost device, or a mode that could step down).
+  bool retry_after_failure(HRESULT hr);
   void reset_dirty_area() { invalid_area = html::recti(); }
   void refresh_document();
 };

@@ -25,6 +25,7 @@
 #include "platform/d2d/pl_d2d_test.h"
 #include "platform/display/pl_display.h"
 #include "platform/kernel/pl_command_line.h"
+#include "tests/d2d/d2d_canvas.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/report_recorder.h"
 #include "tests/support/window_loop.h"
@@ -314,6 +315,57 @@ TEST_F(D2dWindowOnX11, AContextMenuPaintsThroughItsPopup) {
     dravin_test::pump_until([] { return false; }, std::chrono::milliseconds(30));
   }
   DestroyWindow(made);
+}
+
+// The accent follows the blur-behind word: an unchanged word does
+// nothing, a change of state drops the graphics, a change between two
+// words of one state keeps it. (A frame's words carry the variant 0x200,
+// which the view adds to a bare kind.)
+TEST_F(D2dWindowOnX11, BlurBehindWordsAndTheAccent) {
+  open();
+  ASSERT_NE(w->d2d_graphics(), nullptr);
+  EXPECT_EQ(w->accent_state, -1);
+  EXPECT_TRUE(w->set_d2d_blur_behind(0x201));
+  EXPECT_EQ(w->accent_state, 3);
+  EXPECT_TRUE(w->_gfx.is_null()) << "the accent changed";
+  ASSERT_NE(w->d2d_graphics(), nullptr);
+  EXPECT_FALSE(w->set_d2d_blur_behind(0x201)) << "the same word";
+  EXPECT_TRUE(w->set_d2d_blur_behind(0x202));
+  EXPECT_EQ(w->accent_state, 3);
+  EXPECT_FALSE(w->_gfx.is_null()) << "still accent 3";
+  EXPECT_TRUE(w->set_d2d_blur_behind(0));
+  EXPECT_EQ(w->accent_state, 0);
+  EXPECT_TRUE(w->_gfx.is_null());
+}
+
+// A composition window over a process asked for hardware on a machine
+// without it: its devices put the process in software mode, which it
+// reports; its background is white at alpha 32 only when active with a
+// backdrop word.
+TEST_F(D2dWindowOnX11, ACompositionWindowReportsTheModeItGets) {
+  d2d::application* a = d2d::app();
+  a->d2d_device_.reset();
+  a->d3d_device_.reset();
+  mswin::gfx_backend_mode = 3;
+  h = CreateWindowExW(0, u"d2d-window-test", u"d2d", WS_POPUP, X0, Y0, W, H, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(h, nullptr);
+  mswin::window_params p;
+  tool::handle<d2d::window_direct> dw = new d2d::window_direct(p);
+  dw->attach(uintptr_t(h));
+  EXPECT_EQ(dw->backend_name(), tool::ustring(u"direct2d")) << "the process's mode before any device";
+  ASSERT_NE(dw->d2d_graphics(), nullptr);
+  EXPECT_EQ(mswin::gfx_backend_mode, 2);
+  EXPECT_EQ(dw->backend_name(), tool::ustring(u"direct2d-warp"));
+  dw->set_d2d_blur_behind(0x202);
+  EXPECT_TRUE(dw->is_d2d_transparent()) << "a backdrop word makes the window transparent";
+  auto factory = d2d_test::make_factory();
+  d2d_test::pixels_canvas c(factory.get(), 2, 2, gool::argb(9, 9, 9, 255));
+  ID2D1RenderTarget* rt = c.g()->render_target();
+  ASSERT_NE(rt, nullptr);
+  dw->fill_background(rt);
+  EXPECT_EQ(c.pixel(0, 0), gool::argb(0, 0, 0, 0)) << "not active: fully transparent";
+  dw->attach(0);
+  mswin::gfx_backend_mode = 2;
 }
 
 // Tints by blur-behind word: the window's dark tint is stronger than the
