@@ -317,6 +317,41 @@ TEST_F(D2dWindowOnX11, AContextMenuPaintsThroughItsPopup) {
   DestroyWindow(made);
 }
 
+// A layered window repaints its whole client area into the layered
+// graphics' pixels and pushes them to the screen; the first frame is
+// probed and marks the window presented.
+TEST_F(D2dWindowOnX11, ALayeredWindowPushesItsWholeArea) {
+  mswin::gfx_backend_mode = 2;
+  h = CreateWindowExW(WS_EX_LAYERED, u"d2d-window-test", u"d2d", WS_POPUP, X0, Y0, W, H, nullptr, nullptr, nullptr,
+                      nullptr);
+  ASSERT_NE(h, nullptr);
+  ShowWindow(h, SW_SHOWNORMAL);
+  dravin_test::pump_until([&] {
+    XWindowAttributes a{};
+    return XGetWindowAttributes(own, platform::x_window(h), &a) && a.map_state == IsViewable;
+  }, std::chrono::seconds(5));
+  mswin::window_params p;
+  w = new counting_window(p);
+  w->attach(uintptr_t(h));
+  w->set_layered(true);
+  doc = dravin_test::parse(page, w);
+  w->set_doc(doc);
+  EXPECT_FALSE(w->presented.is_defined());
+  EXPECT_TRUE(w->render_layered(0, html::recti(0, 0, 5, 5)));
+  EXPECT_NE(dynamic_cast<d2d::layered_window_graphics_hdc*>(w->_gfx.ptr()), nullptr);
+  EXPECT_EQ(w->presented.val(), 1);
+  EXPECT_EQ(w->requests, 1);
+  expect_page_on_screen("d2d_window_layered");
+  // A lost device: the next attempt makes a new layered graphics.
+  w->code = D2DERR_RECREATE_TARGET;
+  w->losses = 1;
+  w->_gfx = nullptr;
+  w->requests = 0;
+  EXPECT_TRUE(w->render_layered(0, html::recti()));
+  EXPECT_EQ(w->requests, 2);
+  EXPECT_EQ(w->gfx_mode, 2) << "a lost device does not step the mode";
+}
+
 // The accent follows the blur-behind word: an unchanged word does
 // nothing, a change of state drops the graphics, a change between two
 // words of one state keeps it. (A frame's words carry the variant 0x200,
