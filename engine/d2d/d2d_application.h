@@ -57,8 +57,12 @@ struct ID2D1Factory2;
 struct ID2D1Device;
 struct IDCompositionDesktopDevice;
 struct D2D1_FACTORY_OPTIONS;
+struct IDXGISwapChain;
 
 namespace d2d {
+
+class window;
+class dx_window;
 
 // Accepts a family name offered by a family enumeration; the enumeration
 // goes on while it answers true.
@@ -174,6 +178,21 @@ class application : public mswin::application {
   // released at once, so the bitmap holds the drawing when the call
   // returns: 1 when the drawing ran, 0 when no graphics could be made.
   int draw_on_pixels(gool::bitmap* b, const std::function<void(gool::graphics*)>& draw);
+
+  // --- windows (d2d_application_windows.cpp) --------------------------------------------------
+  // The engine window of a native window the platform makes: d2d::window.
+  mswin::window* create_window_object(const mswin::window_params& p) override;
+  // Frames and dialogs over d2d::window, or over d2d::window_direct from
+  // the composition version code on (frames_use_composition).
+  tool::handle<mswin::window> create_frame_window(const mswin::window_params& p) override;
+  tool::handle<mswin::window> create_dialog_window(const mswin::window_params& p) override;
+  // A window allocated and constructed with no further set-up (no native
+  // window yet); null when the allocation fails.
+  using mswin::application::create_window;
+  tool::handle<window> create_window(const mswin::window_params& p);
+  // The same over the host's swap chain, which the window holds.
+  tool::handle<dx_window> create_dx_window(const mswin::window_params& p, IDXGISwapChain* chain);
+  bool supports_dx_windows() const override { return true; }
 
   // Draws a placed piece of a text flow with its text shadows
   // (d2d_glyph_run.h).

@@ -46,12 +46,17 @@ inline std::string png_dir() {
 
 class dvapp_session {
  public:
-  // Starts the program on the page, on the display.
-  dvapp_session(const std::string& display, std::string program, std::string page) {
+  // Starts the program on the page, on the display; the options (such as
+  // "dravin-gfx=d2d") come before the page.
+  dvapp_session(const std::string& display, std::string program, std::string page,
+                std::vector<std::string> options = {}) {
     setenv("DISPLAY", display.c_str(), 1);
     own = XOpenDisplay(display.c_str());
-    char* argv[] = {program.data(), page.data(), nullptr};
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ) != 0) pid = -1;
+    std::vector<char*> argv{program.data()};
+    for (std::string& o : options) argv.push_back(o.data());
+    argv.push_back(page.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) pid = -1;
   }
   ~dvapp_session() {
     if (pid > 0) {
