@@ -389,6 +389,12 @@ image* bitmap::create_compatible(sizei size) {
   return b;
 }
 
+void bitmap::add_device_link(link* l) {
+  if (!l) return;
+  while (device_links.size() >= max_device_links) device_links.remove(0);
+  device_links.push(l);
+}
+
 void bitmap::drop_links() {
   device_links.clear();
   raster_cache = nullptr;

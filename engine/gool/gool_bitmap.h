@@ -178,10 +178,15 @@ class bitmap : public image, public tool::l2elem<bitmap> {
   // The bitmap's identity among all bitmaps (the first one made is 1).
   uint32_t id() const { return _id; }
 
-  // Device surfaces made by a back end (at most 4), the raster form a
-  // vector back end keeps of the pixels, and whether a back end has drawn
-  // into the pixels. release_device_data drops the raster form only.
+  // Device surfaces made by a back end (at most 4, oldest first), the
+  // raster form a vector back end keeps of the pixels, and whether a back
+  // end has drawn into the pixels. release_device_data drops the raster
+  // form only.
   tool::array<tool::handle<link>> device_links;
+  static constexpr int max_device_links = 4;
+  // Adds a device surface; with max_device_links held, the oldest one is
+  // released first, so a fifth device drops the first.
+  void add_device_link(link* l);
   tool::handle<tool::resource> raster_cache;
   bool device_drawn = false;
 

@@ -363,13 +363,22 @@ bool transformed(const pixel_image& in, const D2D1_MATRIX_3X2_F& m, int32_t inte
   return true;
 }
 
+// Whether the image grown by a soft blur's reach on every side stays within
+// the largest output (checked before the grown copy is made).
+bool fits_grown(const pixel_image& in, float sigma) {
+  const int reach = sigma > 0 ? int(std::ceil(3 * double(std::min(sigma, max_blur_sigma)))) : 0;
+  return in.width + 2 * reach <= max_side && in.height + 2 * reach <= max_side;
+}
+
 bool effect::compute(std::vector<pixel_image>& in, pixel_image& out) const {
   switch (_kind) {
     case kind::BLUR: {
       const blur_border b = value<int32_t>(D2D1_GAUSSIANBLUR_PROP_BORDER_MODE) == D2D1_BORDER_MODE_HARD
                                 ? blur_border::HARD
                                 : blur_border::SOFT;
-      out = gaussian_blur(in[0], value<float>(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION), b);
+      const float sigma = value<float>(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION);
+      if (b == blur_border::SOFT && !fits_grown(in[0], sigma)) return false;
+      out = gaussian_blur(in[0], sigma, b);
       return true;
     }
     case kind::COLOR_MATRIX: {
@@ -393,7 +402,9 @@ bool effect::compute(std::vector<pixel_image>& in, pixel_image& out) const {
       return true;
     case kind::SHADOW: {
       const D2D1_VECTOR_4F c = value<D2D1_VECTOR_4F>(D2D1_SHADOW_PROP_COLOR);
-      out = shadow_of(in[0], value<float>(D2D1_SHADOW_PROP_BLUR_STANDARD_DEVIATION), {c.x, c.y, c.z, c.w});
+      const float sigma = value<float>(D2D1_SHADOW_PROP_BLUR_STANDARD_DEVIATION);
+      if (!fits_grown(in[0], sigma)) return false;
+      out = shadow_of(in[0], sigma, {c.x, c.y, c.z, c.w});
       return true;
     }
     case kind::AFFINE:

@@ -41,18 +41,28 @@ cairo_t* scratch_context() {
   return h.cr;
 }
 
-// The figures into a cairo path, in the figures' own space.
+// The figures into a cairo path, in the figures' own space. For stroking,
+// an unstroked segment becomes a move; a closed figure with such a gap
+// closes with a line back to its start, since cairo would close to the
+// move instead.
 struct cairo_walk : figure_walk {
   cairo_t* cr;
   bool stroke;
   uint32_t flags = 0;  // of the segment being walked
+  bool gap = false;
+  dpoint start;
   cairo_walk(cairo_t* c, bool s) : cr(c), stroke(s) {}
   bool unstroked() const { return stroke && (flags & D2D1_PATH_SEGMENT_FORCE_UNSTROKED); }
-  void begin(dpoint start, const figure&) override {
+  void begin(dpoint p, const figure&) override {
     flags = 0;
-    cairo_move_to(cr, start.x, start.y);
+    gap = false;
+    start = p;
+    cairo_move_to(cr, p.x, p.y);
   }
-  void segment_start(const segment& s) override { flags = s.flags; }
+  void segment_start(const segment& s) override {
+    flags = s.flags;
+    gap = gap || unstroked();
+  }
   void line(dpoint to) override {
     if (unstroked())
       cairo_move_to(cr, to.x, to.y);
@@ -66,7 +76,11 @@ struct cairo_walk : figure_walk {
       cairo_curve_to(cr, c1.x, c1.y, c2.x, c2.y, to.x, to.y);
   }
   void end(const figure& f) override {
-    if (f.closed) cairo_close_path(cr);
+    if (!f.closed) return;
+    if (gap)
+      cairo_line_to(cr, start.x, start.y);
+    else
+      cairo_close_path(cr);
   }
 };
 
@@ -74,17 +88,24 @@ void write_figure_start(ID2D1SimplifiedGeometrySink* sink, dpoint p, bool filled
   sink->BeginFigure(to_point2f(p), filled ? D2D1_FIGURE_BEGIN_FILLED : D2D1_FIGURE_BEGIN_HOLLOW);
 }
 
-// Lines and cubics (or lines only) into a simplified sink.
+// Lines and cubics (or lines only) into a simplified sink, with the
+// segments' flags.
 struct sink_walk : figure_walk {
   ID2D1SimplifiedGeometrySink* sink;
   bool lines_only;
   double tolerance;
   dpoint at;
   polygon scratch;
+  uint32_t flags = 0;
   sink_walk(ID2D1SimplifiedGeometrySink* s, bool lines, double tol) : sink(s), lines_only(lines), tolerance(tol) {}
   void begin(dpoint start, const figure& f) override {
     write_figure_start(sink, start, f.filled);
     at = start;
+  }
+  void segment_start(const segment& s) override {
+    if (s.flags == flags) return;
+    flags = s.flags;
+    sink->SetSegmentFlags(D2D1_PATH_SEGMENT(flags));
   }
   void line(dpoint to) override {
     const D2D1_POINT_2F p = to_point2f(to);
@@ -241,6 +262,7 @@ HRESULT geometry_core::simplify(D2D1_GEOMETRY_SIMPLIFICATION_OPTION option, cons
   sink->SetFillMode(f->rule == fill_rule::NON_ZERO ? D2D1_FILL_MODE_WINDING : D2D1_FILL_MODE_ALTERNATE);
   sink_walk w(sink, option == D2D1_GEOMETRY_SIMPLIFICATION_OPTION_LINES, tolerance_of(tolerance));
   walk_figures(*f, to_affine(world), true, w);
+  if (w.flags) sink->SetSegmentFlags(D2D1_PATH_SEGMENT_NONE);
   return S_OK;
 }
 

@@ -225,9 +225,10 @@ void flatten_cubic(const cubic_piece& c, double tolerance, polygon& out) {
   const double bend = std::sqrt(std::max(ax * ax + ay * ay, bx * bx + by * by));
   double steps = std::ceil(std::sqrt(0.75 * bend / tolerance));
   // A curve whose bend is not a number (an infinite control) is drawn as
-  // its chord; a huge one is capped so a stray point cannot exhaust memory.
+  // its chord; 4096 lines hold a curve bending over millions of pixels
+  // within the tolerance, and a stray point cannot ask for more.
   if (!(steps >= 1)) steps = 1;
-  const int n = int(std::min(steps, 65536.0));
+  const int n = int(std::min(steps, 4096.0));
   for (int i = 1; i < n; ++i) {
     const double t = double(i) / n, u = 1 - t;
     out.push_back({u * u * u * c.p0.x + 3 * u * u * t * c.c1.x + 3 * u * t * t * c.c2.x + t * t * t * c.p3.x,

@@ -122,8 +122,8 @@ void add_join(std::vector<polygon>& out, dpoint p, dpoint d1, dpoint d2, const s
     add_disc(out, p, hw, tolerance);
     return;
   }
-  // The outer side is left of the turn when the line turns right on screen.
-  const double side = cross > 0 ? -1 : 1;
+  // The outer side is the left one (on screen) when the line turns right.
+  const double side = cross > 0 ? 1 : -1;
   const dpoint a = add(p, mul(normal(d1), hw * side)), b = add(p, mul(normal(d2), hw * side));
   if (s.join == D2D1_LINE_JOIN_BEVEL) {
     push(out, {p, a, b});
@@ -156,16 +156,16 @@ void add_join(std::vector<polygon>& out, dpoint p, dpoint d1, dpoint d2, const s
 
 // One run of line with its joins and, when open, its caps.
 void stroke_run(std::vector<polygon>& out, const std::vector<dpoint>& pts, bool closed, D2D1_CAP_STYLE start_cap,
-                D2D1_CAP_STYLE end_cap, const stroke_params& s, double tolerance) {
+                D2D1_CAP_STYLE end_cap, const stroke_params& s, double tolerance, dpoint dot_dir = {1, 0}) {
   const double hw = s.width / 2;
   std::vector<dpoint> p;
   for (const dpoint& q : pts)
     if (p.empty() || len(sub(q, p.back())) > 1e-12) p.push_back(q);
   if (closed && p.size() > 1 && len(sub(p.back(), p.front())) <= 1e-12) p.pop_back();
   if (p.size() == 1) {
-    // A dot: caps facing along x.
-    add_cap(out, p[0], {1, 0}, hw, end_cap, tolerance);
-    add_cap(out, p[0], {-1, 0}, hw, start_cap, tolerance);
+    // A dot: its caps face along the line it lies on.
+    add_cap(out, p[0], dot_dir, hw, end_cap, tolerance);
+    add_cap(out, p[0], mul(dot_dir, -1), hw, start_cap, tolerance);
     return;
   }
   const size_t n = p.size(), edges = closed ? n : n - 1;
@@ -202,7 +202,7 @@ void stroke_dashed(std::vector<polygon>& out, const polyline& line, const stroke
   double into = std::fmod(s.dash_offset * s.width, period);
   if (into < 0) into += period;
   size_t k = 0;
-  while (into >= lengths[k]) {
+  while (into > 0 && into >= lengths[k]) {
     into -= lengths[k];
     k = (k + 1) % lengths.size();
   }
@@ -222,7 +222,7 @@ void stroke_dashed(std::vector<polygon>& out, const polyline& line, const stroke
       seg -= left;
       if (on) {
         dash.push_back(a);
-        stroke_run(out, dash, false, s.dash_cap, s.dash_cap, s, tolerance);
+        stroke_run(out, dash, false, s.dash_cap, s.dash_cap, s, tolerance, dir);
         dash.clear();
       } else {
         dash.push_back(a);

@@ -17,6 +17,7 @@
 #include "platform/base/pl_text.h"
 #include "platform/d2d/pl_d2d.h"
 #include "platform/d2d/pl_dcomp.h"
+#include "platform/d2d/pl_dwrite.h"
 #include "platform/d2d/pl_dxgi.h"
 #include "platform/display/pl_desktop.h"
 #include "platform/dwm/pl_dwm.h"
@@ -108,6 +109,10 @@ const module_export dxgi_exports[] = {
 const module_export dcomp_exports[] = {
     {"DCompositionCreateDevice2", as_farproc(&DCompositionCreateDevice2)},
 };
+// DirectWrite (d2d area): fontconfig's fonts through FreeType.
+const module_export dwrite_exports[] = {
+    {"DWriteCreateFactory", as_farproc(&DWriteCreateFactory)},
+};
 
 // Device setup (setupapi area): the attached keyboards.
 const module_export setupapi_exports[] = {
@@ -124,6 +129,7 @@ const builtin_module builtin_modules[] = {
     {u"dcomp.dll", dcomp_exports, sizeof dcomp_exports / sizeof dcomp_exports[0]},
     {u"dxgi.dll", dxgi_exports, sizeof dxgi_exports / sizeof dxgi_exports[0]},
     {u"dwmapi.dll", dwmapi_exports, sizeof dwmapi_exports / sizeof dwmapi_exports[0]},
+    {u"dwrite.dll", dwrite_exports, sizeof dwrite_exports / sizeof dwrite_exports[0]},
     {u"kernel32.dll", kernel32_exports, sizeof kernel32_exports / sizeof kernel32_exports[0]},
     {u"shell32.dll", shell32_exports, sizeof shell32_exports / sizeof shell32_exports[0]},
     {u"shcore.dll", shcore_exports, sizeof shcore_exports / sizeof shcore_exports[0]},

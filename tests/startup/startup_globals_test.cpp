@@ -69,13 +69,15 @@ std::vector<proxy_row> all_proxies() {
       ROW(UiaHostProviderFromHwnd, u"uiautomationcore.dll", "UiaHostProviderFromHwnd", true),
       ROW(UiaRaiseAutomationEvent, u"uiautomationcore.dll", "UiaRaiseAutomationEvent", true),
       ROW(UiaReturnRawElementProvider, u"uiautomationcore.dll", "UiaReturnRawElementProvider", true),
-      ROW(D2D1InvertMatrix, u"d2d1.dll", "D2D1InvertMatrix", false),
-      ROW(D2D1MakeRotateMatrix, u"d2d1.dll", "D2D1MakeRotateMatrix", false),
-      ROW(D2D1MakeSkewMatrix, u"d2d1.dll", "D2D1MakeSkewMatrix", false),
-      ROW(D2D1CreateFactory, u"d2d1.dll", "D2D1CreateFactory", false),
-      ROW(D3D11CreateDevice, u"d3d11.dll", "D3D11CreateDevice", false),
-      ROW(DCompositionCreateDevice2, u"dcomp.dll", "DCompositionCreateDevice2", false),
-      ROW(DWriteCreateFactory, u"dwrite.dll", "DWriteCreateFactory", false),
+      // served: the Direct2D-shaped layer over cairo, and its DirectWrite
+      // part over fontconfig
+      ROW(D2D1InvertMatrix, u"d2d1.dll", "D2D1InvertMatrix", true),
+      ROW(D2D1MakeRotateMatrix, u"d2d1.dll", "D2D1MakeRotateMatrix", true),
+      ROW(D2D1MakeSkewMatrix, u"d2d1.dll", "D2D1MakeSkewMatrix", true),
+      ROW(D2D1CreateFactory, u"d2d1.dll", "D2D1CreateFactory", true),
+      ROW(D3D11CreateDevice, u"d3d11.dll", "D3D11CreateDevice", true),
+      ROW(DCompositionCreateDevice2, u"dcomp.dll", "DCompositionCreateDevice2", true),
+      ROW(DWriteCreateFactory, u"dwrite.dll", "DWriteCreateFactory", true),
       ROW(GetUserDefaultLocaleName, u"kernel32.dll", "GetUserDefaultLocaleName", false),
       ROW(PTCloseProvider, u"prntvpt.dll", "PTCloseProvider", false),
       ROW(PTConvertDevModeToPrintTicket, u"prntvpt.dll", "PTConvertDevModeToPrintTicket", false),
@@ -95,8 +97,10 @@ TEST(PlatformProxies, NamesAndAvailability) {
   // under their names exactly as spelled.
   mswin::module_table& table = mswin::loaded_modules();
   HINSTANCE__* h = reinterpret_cast<HINSTANCE__*>(&table);
-  ASSERT_TRUE(table.find(u"d2d1.dll", h));
+  ASSERT_TRUE(table.find(u"prntvpt.dll", h));
   EXPECT_EQ(h, nullptr);
+  ASSERT_TRUE(table.find(u"d2d1.dll", h));  // served: the Direct2D-shaped layer
+  EXPECT_NE(h, nullptr);
   ASSERT_TRUE(table.find(u"dwmapi.dll", h));  // served: the composition calls record
   EXPECT_NE(h, nullptr);
   ASSERT_TRUE(table.find(u"shcore.dll", h));  // served: the monitors' resolution
