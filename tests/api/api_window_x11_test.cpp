@@ -16,15 +16,19 @@
 #include <vector>
 
 #include "engine/tool/tl_async_io.h"
+#include "engine/tool/tl_com.h"
 #include "engine/tool/tl_debug_output.h"
 #include "engine/tool/tl_sysinfo.h"
 #include "engine/win/win_registration.h"
 #include "engine/win/win_window.h"
+#include "platform/d2d/pl_d2d.h"
+#include "platform/d2d/pl_dxgi.h"
 #include "platform/window/pl_window.h"
 #include "sdk/include/dravin_api.h"
 #include "sdk/include/dravin_behaviors.h"
 #include "sdk/include/dravin_graphics_api.h"
 #include "sdk/include/dravin_vulkan.h"
+#include "tests/api/api_host_c.h"
 #include "tests/support/files.h"
 #include "tests/support/peer_process.h"
 #include "tests/support/vulkan_host.h"
@@ -769,6 +773,76 @@ TEST_F(ApiWindowsOnX11, AnElementsPictureIsWhatTheWindowPaints) {
   g->api_gfx_image_release(pic);
   api->api_window_command(w, DV_WINDOW_SET_STATE, 0, 1);
   XCloseDisplay(own);
+}
+
+// The entries that render into a host's objects, under the vector back
+// end: objects without the interface an entry needs, a swap chain, its
+// surface and a render target over it (which only a Direct2D window draws
+// into), an unknown window and an element of another window all answer
+// false; the whole window renders at once without an element.
+TEST_F(ApiWindowsOnX11, HostSurfacesUnderTheVectorBackEnd) {
+  const dv_rect frame{20, 20, 180, 120};
+  DV_HWINDOW a = api->api_create_window(DV_WINDOW_TITLEBAR, &frame, nullptr, nullptr, nullptr);
+  DV_HWINDOW b = api->api_create_window(DV_WINDOW_TITLEBAR, &frame, nullptr, nullptr, nullptr);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  const std::string page = "<html style='background:rgb(32,128,192)'><body></body></html>";
+  for (DV_HWINDOW w : {a, b})
+    api->api_load_html(w, reinterpret_cast<const uint8_t*>(page.data()), uint32_t(page.size()), u"file:///api/h.htm");
+  api->api_window_command(a, DV_WINDOW_SET_STATE, DV_WINDOW_STATE_SHOWN, 0);
+  DV_HELEMENT root_b = 0;
+  ASSERT_EQ(api->api_get_root_element(b, &root_b), DV_OK);
+
+  com::asset<ID2D1Factory> d2d;
+  ASSERT_EQ(D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, ID2D1Factory::iid, nullptr, d2d.out()), S_OK);
+  com::asset<ID3D11Device> d3d;
+  ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_WARP, nullptr, D3D11_CREATE_DEVICE_BGRA_SUPPORT, nullptr, 0,
+                              D3D11_SDK_VERSION, &d3d, nullptr, nullptr),
+            S_OK);
+  com::asset<IDXGIFactory2> dxgi;
+  ASSERT_EQ(CreateDXGIFactory1(IDXGIFactory2::iid, dxgi.out()), S_OK);
+  DXGI_SWAP_CHAIN_DESC1 desc{};
+  desc.Width = 160;
+  desc.Height = 100;
+  desc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
+  desc.SampleDesc.Count = 1;
+  desc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
+  desc.BufferCount = 2;
+  desc.SwapEffect = DXGI_SWAP_EFFECT_FLIP_SEQUENTIAL;
+  com::asset<IDXGISwapChain> chain;
+  ASSERT_EQ(dxgi->CreateSwapChainForHwnd(d3d.get(), static_cast<HWND>(a), &desc, nullptr, nullptr, &chain), S_OK);
+  com::asset<IDXGISurface> surface;
+  ASSERT_EQ(chain->GetBuffer(0, IDXGISurface::iid, surface.out()), S_OK);
+  D2D1_RENDER_TARGET_PROPERTIES props{};
+  props.pixelFormat = D2D1_PIXEL_FORMAT{DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED};
+  com::asset<ID2D1RenderTarget> target;
+  ASSERT_EQ(d2d->CreateDxgiSurfaceRenderTarget(surface.get(), &props, &target), S_OK);
+
+  const DV_HWINDOW unknown = reinterpret_cast<DV_HWINDOW>(uintptr_t(0x7777));
+  struct row {
+    const char* why;
+    DV_HWINDOW w;
+    DV_HELEMENT e;
+    void* object;
+    c_render_codes want;
+  } rows[] = {
+      {"a factory offers none of the interfaces", a, 0, d2d.get(), {0, 0, 1, 0}},
+      {"a swap chain: the vector back end makes no window for it", a, 0, chain.get(), {0, 0, 1, 0}},
+      {"a surface: vector windows do not draw into one", a, 0, surface.get(), {0, 0, 1, 0}},
+      {"a render target: vector windows do not draw into one", a, 0, target.get(), {0, 0, 1, 0}},
+      {"no object", a, 0, nullptr, {0, 0, 1, 0}},
+      {"an unknown window", unknown, 0, target.get(), {0, 0, 0, 0}},
+      {"an element of another window", a, root_b, surface.get(), {0, 0, 0, 0}},
+  };
+  for (const row& r : rows) {
+    c_render_codes got{-1, -1, -1, -1};
+    c_host_render_entries(r.w, r.w, r.e, r.object, &got);
+    EXPECT_EQ(got.on_target, r.want.on_target) << r.why;
+    EXPECT_EQ(got.on_swap_chain, r.want.on_swap_chain) << r.why;
+    EXPECT_EQ(got.render_window, r.want.render_window) << r.why;
+    EXPECT_EQ(got.on_surface, r.want.on_surface) << r.why;
+  }
+  for (DV_HWINDOW w : {a, b}) api->api_window_command(w, DV_WINDOW_SET_STATE, 0, 1);
 }
 
 }  // namespace
