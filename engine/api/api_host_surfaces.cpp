@@ -100,11 +100,14 @@ int32_t api_render_element_on_surface(DV_HWINDOW w, DV_HELEMENT e, void* object)
   const com::asset<IDXGISurface> surface = interface_of<IDXGISurface>(object);
   if (!surface) return 0;
   step_running_animations(v);
-  // Only the Direct2D application draws into DXGI surfaces.
-  auto* a = dynamic_cast<d2d::application*>(engine_app());
-  ID2D1Factory* f = a ? a->factory_ptr() : nullptr;
+  // The graphics is made on the Direct2D application's factory; under
+  // another back end a factory of the call's own lets the window answer
+  // for itself (a window that cannot draw into it refuses).
+  com::asset<ID2D1Factory> f;
+  if (auto* a = dynamic_cast<d2d::application*>(engine_app())) f = a->factory_ptr();
+  if (!f) D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, ID2D1Factory::iid, nullptr, f.out());
   if (!f) return 0;
-  const tool::handle<d2d::graphics> g = d2d::make_surface_graphics(f, surface.get());
+  const tool::handle<d2d::graphics> g = d2d::make_surface_graphics(f.get(), surface.get());
   if (!g) return 0;
   return win->render_element_to(target, g) ? 1 : 0;
 }

@@ -20,6 +20,8 @@
 #include "engine/tool/tl_debug_output.h"
 #include "engine/tool/tl_sysinfo.h"
 #include "engine/win/win_registration.h"
+#include "engine/d2d/d2d_ext_graphics.h"
+#include "engine/html/dom/html_document.h"
 #include "engine/win/win_window.h"
 #include "platform/d2d/pl_d2d.h"
 #include "platform/d2d/pl_dxgi.h"
@@ -843,6 +845,107 @@ TEST_F(ApiWindowsOnX11, HostSurfacesUnderTheVectorBackEnd) {
     EXPECT_EQ(got.on_surface, r.want.on_surface) << r.why;
   }
   for (DV_HWINDOW w : {a, b}) api->api_window_command(w, DV_WINDOW_SET_STATE, 0, 1);
+}
+
+// A window that records what it is asked to draw into, standing in for a
+// back end whose windows draw into a host's Direct2D objects: the entries
+// hand it the graphics they made over the host's object and the element.
+class recording_window : public mswin::window {
+ public:
+  explicit recording_window(const mswin::window_params& p) : mswin::window(p) {}
+  bool render_to_graphics(gool::graphics* g, const html::recti& r) override {
+    seen = g;
+    area = r;
+    return true;
+  }
+  bool render_element_to(html::element* e, gool::graphics* g) override {
+    seen = g;
+    drawn = e;
+    return true;
+  }
+  bool render_now(html::element* e, bool layer) override {
+    drawn = e;
+    layer_flag = layer;
+    return true;
+  }
+  tool::handle<gool::graphics> seen;
+  html::recti area = html::recti(-1, -1, 0, 0);
+  tool::handle<html::element> drawn;
+  bool layer_flag = false;
+};
+
+TEST_F(ApiWindowsOnX11, HostObjectsReachTheWindowAsDirect2DGraphics) {
+  const dv_rect frame{20, 20, 180, 120};
+  DV_HWINDOW other = api->api_create_window(DV_WINDOW_TITLEBAR, &frame, nullptr, nullptr, nullptr);
+  ASSERT_NE(other, nullptr);
+  tool::handle<recording_window> rec = new recording_window(mswin::window_params());
+  const uintptr_t handle = 0x51510;
+  rec->attach(handle);
+  const DV_HWINDOW w = reinterpret_cast<DV_HWINDOW>(handle);
+  const std::string page = "<html><body><p>text</p></body></html>";
+  for (DV_HWINDOW x : {w, other})
+    api->api_load_html(x, reinterpret_cast<const uint8_t*>(page.data()), uint32_t(page.size()), u"file:///api/r.htm");
+  DV_HELEMENT root = 0, root_other = 0;
+  ASSERT_EQ(api->api_get_root_element(w, &root), DV_OK);
+  ASSERT_EQ(api->api_get_root_element(other, &root_other), DV_OK);
+
+  com::asset<ID2D1Factory> d2d;
+  ASSERT_EQ(D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, ID2D1Factory::iid, nullptr, d2d.out()), S_OK);
+  com::asset<ID3D11Device> d3d;
+  ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_WARP, nullptr, D3D11_CREATE_DEVICE_BGRA_SUPPORT, nullptr, 0,
+                              D3D11_SDK_VERSION, &d3d, nullptr, nullptr),
+            S_OK);
+  com::asset<IDXGIFactory2> dxgi;
+  ASSERT_EQ(CreateDXGIFactory1(IDXGIFactory2::iid, dxgi.out()), S_OK);
+  DXGI_SWAP_CHAIN_DESC1 desc{};
+  desc.Width = 64;
+  desc.Height = 48;
+  desc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
+  desc.SampleDesc.Count = 1;
+  desc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
+  desc.BufferCount = 2;
+  desc.SwapEffect = DXGI_SWAP_EFFECT_FLIP_SEQUENTIAL;
+  com::asset<IDXGISwapChain> chain;
+  ASSERT_EQ(dxgi->CreateSwapChainForHwnd(d3d.get(), static_cast<HWND>(other), &desc, nullptr, nullptr, &chain), S_OK);
+  com::asset<IDXGISurface> surface;
+  ASSERT_EQ(chain->GetBuffer(0, IDXGISurface::iid, surface.out()), S_OK);
+  D2D1_RENDER_TARGET_PROPERTIES props{};
+  props.pixelFormat = D2D1_PIXEL_FORMAT{DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED};
+  com::asset<ID2D1RenderTarget> target;
+  ASSERT_EQ(d2d->CreateDxgiSurfaceRenderTarget(surface.get(), &props, &target), S_OK);
+
+  // The host's render target: the whole document into a graphics over it.
+  EXPECT_EQ(api->api_render_on_d2d_target(w, target.get()), 1);
+  auto* over_target = dynamic_cast<d2d::ext_graphics*>(rec->seen.ptr());
+  ASSERT_NE(over_target, nullptr);
+  EXPECT_EQ(over_target->render_target(), target.get());
+  EXPECT_TRUE(rec->area.empty()) << "the whole document";
+  rec->seen = nullptr;
+  EXPECT_EQ(api->api_render_on_d2d_target(w, surface.get()), 0) << "a surface is no render target";
+  EXPECT_EQ(rec->seen, nullptr) << "and the window is not asked";
+
+  // Handle 0 on a surface: the document, into a graphics over the surface.
+  EXPECT_EQ(api->api_render_element_on_surface(w, 0, surface.get()), 1);
+  auto* over_surface = dynamic_cast<d2d::graphics*>(rec->seen.ptr());
+  ASSERT_NE(over_surface, nullptr);
+  ASSERT_NE(over_surface->render_target(), nullptr);
+  EXPECT_EQ(over_surface->render_target()->GetPixelSize().width, 64u);
+  EXPECT_EQ(rec->drawn.ptr(), static_cast<html::element*>(rec->doc()));
+  rec->seen = nullptr;
+  EXPECT_EQ(api->api_render_element_on_surface(w, 0, target.get()), 0) << "a render target is no surface";
+  EXPECT_EQ(rec->seen, nullptr);
+
+  // An element renders at once with the flag; another window's does not.
+  EXPECT_EQ(api->api_render_window(w, root, 1), 1);
+  EXPECT_EQ(html::handle_of(rec->drawn.ptr()), root);
+  EXPECT_TRUE(rec->layer_flag);
+  rec->drawn = nullptr;
+  EXPECT_EQ(api->api_render_window(w, root_other, 0), 0);
+  EXPECT_EQ(rec->drawn, nullptr);
+
+  rec->reset();
+  rec->attach(0);
+  api->api_window_command(other, DV_WINDOW_SET_STATE, 0, 1);
 }
 
 }  // namespace
