@@ -88,6 +88,8 @@ packages=(
   # the WebGL canvas: Mesa's EGL vendor library for its shared contexts, GLEW for the GL
   # entry points past 1.1, and the GLES headers
   libegl-mesa0 libglew-dev libgles-dev
+  # the emoji family the Direct2D text analysis falls back to in its tests (test-only)
+  fonts-noto-color-emoji
   # its Vulkan window contexts: the loader's headers, and Mesa's software device (lavapipe)
   # that draws them on machines without a GPU, as in tests
   libvulkan-dev mesa-vulkan-drivers

@@ -16,6 +16,7 @@
 #include "engine/d2d/d2d_application.h"
 #include "engine/d2d/d2d_bitmap_graphics.h"
 #include "engine/d2d/d2d_ext_graphics.h"
+#include "engine/d2d/d2d_window.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/view/html_window.h"
 #include "engine/win/win_application.h"
@@ -45,10 +46,12 @@ void step_running_animations(html::view* v) {
 
 int32_t api_render_on_d2d_target(DV_HWINDOW w, void* object) {
   const tool::handle<html::view> v = view_of_window(w);
-  mswin::window* win = window_view(v);
-  if (!win || !object) return 0;
+  if (!v || !object) return 0;
   const com::asset<ID2D1RenderTarget> target = interface_of<ID2D1RenderTarget>(object);
   if (!target) return 0;
+  // Only the Direct2D windows draw their document into a foreign graphics.
+  auto* win = dynamic_cast<d2d::window*>(v.ptr());
+  if (!win) return 0;
   const tool::handle<d2d::ext_graphics> g = new (std::nothrow) d2d::ext_graphics(target.get());
   if (!g) return 0;
   return win->render_to_graphics(g, html::recti()) ? 1 : 0;
@@ -61,11 +64,12 @@ int32_t api_create_on_swap_chain(DV_HWINDOW host, void* object) {
   p.rtl = h && (GetWindowLongPtrW(h, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0;
   const com::asset<IDXGISwapChain> chain = interface_of<IDXGISwapChain>(object);
   if (!chain) return 0;
-  mswin::application* a = engine_app();
+  // Only the Direct2D application makes windows over swap chains.
+  auto* a = dynamic_cast<d2d::application*>(engine_app());
   if (!a) return 0;
   tool::handle<mswin::window> win;
   try {
-    win = a->create_dx_window(p, chain.get());
+    win = a->create_dx_window(p, chain.get()).ptr();
   } catch (const std::bad_alloc&) {
     return 0;
   }

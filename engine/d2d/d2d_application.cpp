@@ -2,7 +2,10 @@
 
 #include <new>
 
+#include "engine/d2d/d2d_text_analysis.h"
 #include "engine/gool/gool_globals.h"
+#include "engine/html/layout/html_block.h"
+#include "engine/html/layout/text/html_text_block.h"
 #include "engine/win/win_globals.h"
 #include "engine/win/win_registration.h"
 #include "platform/d2d/pl_d2d.h"
@@ -167,7 +170,13 @@ IDWriteFontCollection* system_font_collection() {
 mswin::application* application_factory() {
   tool::handle<application> a = application::create();
   // The platform holds the process application by its count.
-  if (a) a->add_ref();
+  if (a) {
+    a->add_ref();
+    // Text blocks of this process are analysed and shaped through
+    // DirectWrite.
+    html::tflow::set_text_flow_analyzer(analyze_element_text);
+    html::set_text_block_setup(&html::text_block::setup_with_content);
+  }
   return a.ptr();
 }
 

@@ -57,8 +57,12 @@ struct ID2D1Factory2;
 struct ID2D1Device;
 struct IDCompositionDesktopDevice;
 struct D2D1_FACTORY_OPTIONS;
+struct IDXGISwapChain;
 
 namespace d2d {
+
+class window;
+class dx_window;
 
 // Accepts a family name offered by a family enumeration; the enumeration
 // goes on while it answers true.
@@ -184,6 +188,27 @@ class application : public mswin::application {
   tool::handle<gool::graphics> draw_on_command_list(html::view* v, gool::image* list, void* unused);
   tool::handle<gool::graphics> draw_on_image(html::view* v, gool::image* img, gool::argb background);
   void create_image(tool::handle<gool::image>& out, gool::sizei size);
+
+  // --- windows (d2d_application_windows.cpp) --------------------------------------------------
+  // The engine window of a native window the platform makes: d2d::window.
+  mswin::window* create_window_object(const mswin::window_params& p) override;
+  // Frames and dialogs over d2d::window, or over d2d::window_direct from
+  // the composition version code on (frames_use_composition).
+  tool::handle<mswin::window> create_frame_window(const mswin::window_params& p) override;
+  tool::handle<mswin::window> create_dialog_window(const mswin::window_params& p) override;
+  // A window allocated and constructed with no further set-up (no native
+  // window yet); null when the allocation fails.
+  using mswin::application::create_window;
+  tool::handle<window> create_window(const mswin::window_params& p);
+  // The same over the host's swap chain, which the window holds.
+  tool::handle<dx_window> create_dx_window(const mswin::window_params& p, IDXGISwapChain* chain);
+  bool supports_dx_windows() const override { return true; }
+
+  // Draws a placed piece of a text flow with its text shadows
+  // (d2d_glyph_run.h).
+  void draw_glyph_run(html::view* v, gool::graphics* gx, html::tflow::text_flow& flow,
+                      const gool::tflow::glyph_run& run, gool::geom::point_t<float> origin, gool::argb color,
+                      html::style* st) override;
 
   // The process application (the platform's).
   mswin::application* graphics_application() { return mswin::app(); }

@@ -48,6 +48,7 @@
 #include "engine/tool/tl_hash.h"
 #include "platform/d2d/pl_d2d.h"
 #include "platform/d2d/pl_d2d_effect.h"
+#include "platform/d2d/pl_d2d_glyphs.h"
 
 namespace d2d {
 
@@ -72,7 +73,7 @@ template <class B> struct gradient_key_traits {
 // hardware.
 enum backend_code : int { BACKEND_NONE = 0, BACKEND_WARP = 2, BACKEND_HARDWARE = 3 };
 
-class graphics : public gool::graphics {
+class graphics : public gool::graphics, public com::base<graphics, com::list<IDWriteTextRenderer>> {
  public:
   // The drawing registers: the engine's four fields, then the Direct2D
   // state. Copying adds references to the COM members.
@@ -221,6 +222,21 @@ class graphics : public gool::graphics {
   uint32_t tag() const override;
 
   gool::application* app() const override;
+
+  // --- the text renderer face (d2d_graphics_text.h) --------------------------------------
+  HRESULT IsPixelSnappingDisabled(void* context, BOOL* disabled) override;
+  HRESULT GetCurrentTransform(void* context, DWRITE_MATRIX* transform) override;
+  HRESULT GetPixelsPerDip(void* context, FLOAT* pixels_per_dip) override;
+  HRESULT DrawGlyphRun(void* context, FLOAT x, FLOAT y, DWRITE_MEASURING_MODE mode, const DWRITE_GLYPH_RUN* run,
+                       const DWRITE_GLYPH_RUN_DESCRIPTION* description, IUnknown* effect) override;
+  HRESULT DrawUnderline(void* context, FLOAT x, FLOAT y, const DWRITE_UNDERLINE* underline, IUnknown* effect) override;
+  HRESULT DrawStrikethrough(void* context, FLOAT x, FLOAT y, const DWRITE_STRIKETHROUGH* strikethrough,
+                            IUnknown* effect) override;
+  HRESULT DrawInlineObject(void* context, FLOAT x, FLOAT y, IDWriteInlineObject* object, BOOL sideways, BOOL rtl,
+                           IUnknown* effect) override;
+  // Round caps, miter joins (limit 4), solid: the text shadows' outlines.
+  // Made on first use; null when the factory refuses it.
+  ID2D1StrokeStyle* round_style();
   // 2 software, 3 hardware; window graphics report their target's kind.
   virtual int backend_kind() const { return BACKEND_HARDWARE; }
 

@@ -29,8 +29,6 @@
 #include "platform/window/pl_virtual_desktop.h"
 #include "platform/window/pl_window.h"
 
-struct IDXGISwapChain;
-
 namespace mswin {
 
 struct window_params;
@@ -135,9 +133,6 @@ class application : public html::application {
 
   // This platform has no Direct2D windows.
   virtual bool supports_dx_windows() const { return false; }
-  // A window that presents into a host's swap chain; only a back end
-  // whose windows draw through DXGI makes one, the others answer null.
-  virtual tool::handle<window> create_dx_window(const window_params& p, IDXGISwapChain* chain);
 };
 
 // The process's application, made on the first call; null when no back end

@@ -34,8 +34,6 @@ tool::handle<window> application::create_dialog_window(const window_params& p) {
   return w.ptr();
 }
 
-tool::handle<window> application::create_dx_window(const window_params&, IDXGISwapChain*) { return nullptr; }
-
 tool::handle<html::view> application::create_window(const html::window_params& hp) {
   window_params p;
   p.type = hp.type;

@@ -537,10 +537,6 @@ class window : public dvjs::xview, public html::drop_target<window> {
   // windows answer false.
   virtual bool render_now(html::element* e, bool layer) { return false; }
   virtual bool render_element_to(html::element* e, gool::graphics* gx) { return false; }
-  // The whole document (an empty rectangle) or the rectangle into a
-  // graphics someone else owns, such as a host's render target; false here
-  // for the same reason.
-  virtual bool render_to_graphics(gool::graphics* gx, const html::recti& r) { return false; }
   // WM_PRINTCLIENT: the client area into the device context, unless the
   // window's painting is suspended (closing or a frame under way).
   void print_client(uintptr_t dc);

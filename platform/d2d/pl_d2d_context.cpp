@@ -2,6 +2,7 @@
 // image's cairo surface, drawing calls, clips and layers, state, GDI
 // interop.
 #include "platform/d2d/pl_d2d_context.h"
+#include "platform/d2d/pl_d2d_glyphs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -571,8 +572,18 @@ void context::DrawTextLayout(D2D1_POINT_2F, IDWriteTextLayout*, ID2D1Brush*, D2D
   fail(D2DERR_UNSUPPORTED_OPERATION);
 }
 
-void context::DrawGlyphRun(D2D1_POINT_2F, const DWRITE_GLYPH_RUN*, ID2D1Brush*, DWRITE_MEASURING_MODE) {
-  fail(D2DERR_UNSUPPORTED_OPERATION);
+void context::DrawGlyphRun(D2D1_POINT_2F origin, const DWRITE_GLYPH_RUN* run, ID2D1Brush* brush,
+                           DWRITE_MEASURING_MODE) {
+  // Glyph runs: pl_d2d_glyphs.h.
+  if (!run) return fail(E_INVALIDARG);
+  cairo_t* cr = ready({brush});
+  if (!cr) return;
+  brush_base* b = as_brush(brush);
+  cairo_pattern_t* p = b ? b->pattern() : nullptr;
+  const HRESULT hr =
+      show_glyph_run(cr, origin, *run, p, b ? b->paint_alpha() : 1.0, _text_aa == D2D1_TEXT_ANTIALIAS_MODE_ALIASED);
+  if (p) cairo_pattern_destroy(p);
+  if (FAILED(hr)) fail(hr);
 }
 
 // --- state ---------------------------------------------------------------------------------------------------

@@ -152,6 +152,7 @@ struct IDWriteFont;
 struct IDWriteFontFace;
 struct IDWriteFontFile;
 struct IDWriteFontFileLoader;
+struct IDWriteTextAnalyzer;
 
 // Strings by locale name.
 struct IDWriteLocalizedStrings : IUnknown {
@@ -310,6 +311,9 @@ struct IDWriteFactory : IUnknown {
                                                 IDWriteFontFile** file) = 0;
   virtual HRESULT RegisterFontFileLoader(IDWriteFontFileLoader* loader) = 0;
   virtual HRESULT UnregisterFontFileLoader(IDWriteFontFileLoader* loader) = 0;
+  // A new text analyser (platform/d2d/pl_dwrite_analysis.h); analysers
+  // hold no state of the factory, so every factory serves the same.
+  virtual HRESULT CreateTextAnalyzer(IDWriteTextAnalyzer** analyzer);
 };
 
 // The factory of the colour-glyph calls; this layer does not serve it, so

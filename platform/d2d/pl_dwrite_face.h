@@ -34,6 +34,9 @@ class font_face final : public unknown<IDWriteFontFace, own_face_tag> {
 
   // A cairo face over a FreeType face of its own (see pl_dwrite.h).
   cairo_font_face_t* cairo_face();
+  // What the face is made of (the text analyser shapes over its FreeType
+  // face, under the source's lock).
+  const std::shared_ptr<face_source>& source() const { return source_; }
 
  private:
   // Design metrics (ppem 0) or hinted ones at the pixel size.

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/d2d/d2d_ext_graphics.h"
+#include "engine/d2d/d2d_graphics.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/tool/tl_async_io.h"
 #include "engine/tool/tl_com.h"
@@ -861,11 +861,6 @@ TEST_F(ApiWindowsOnX11, HostSurfacesUnderTheVectorBackEnd) {
 class recording_window : public mswin::window {
  public:
   explicit recording_window(const mswin::window_params& p) : mswin::window(p) {}
-  bool render_to_graphics(gool::graphics* g, const html::recti& r) override {
-    seen = g;
-    area = r;
-    return true;
-  }
   bool render_element_to(html::element* e, gool::graphics* g) override {
     seen = g;
     drawn = e;
@@ -877,7 +872,6 @@ class recording_window : public mswin::window {
     return true;
   }
   tool::handle<gool::graphics> seen;
-  html::recti area = html::recti(-1, -1, 0, 0);
   tool::handle<html::element> drawn;
   bool layer_flag = false;
 };
@@ -908,15 +902,9 @@ TEST_F(ApiWindowsOnX11, HostObjectsReachTheWindowAsDirect2DGraphics) {
   com::asset<ID2D1RenderTarget> target;
   ASSERT_EQ(d2d->CreateDxgiSurfaceRenderTarget(surface.get(), &props, &target), S_OK);
 
-  // The host's render target: the whole document into a graphics over it.
-  EXPECT_EQ(api->api_render_on_d2d_target(w, target.get()), 1);
-  auto* over_target = dynamic_cast<d2d::ext_graphics*>(rec->seen.ptr());
-  ASSERT_NE(over_target, nullptr);
-  EXPECT_EQ(over_target->render_target(), target.get());
-  EXPECT_TRUE(rec->area.empty()) << "the whole document";
-  rec->seen = nullptr;
-  EXPECT_EQ(api->api_render_on_d2d_target(w, surface.get()), 0) << "a surface is no render target";
-  EXPECT_EQ(rec->seen, nullptr) << "and the window is not asked";
+  // A render target is drawn into by Direct2D windows alone.
+  EXPECT_EQ(api->api_render_on_d2d_target(w, target.get()), 0);
+  EXPECT_EQ(rec->seen, nullptr);
 
   // Handle 0 on a surface: the document, into a graphics over the surface.
   EXPECT_EQ(api->api_render_element_on_surface(w, 0, surface.get()), 1);

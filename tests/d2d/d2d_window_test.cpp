@@ -1,0 +1,355 @@
+// The Direct2D back end's windows and popups on a private X server (Xvfb):
+// a document painted through d2d::window reaches the screen; device loss
+// and a failing hardware device are answered as the window promises (the
+// layer's test entry makes an EndDraw fail); the failure report names the
+// element being drawn; the tints; the popup's graphics mode by platform
+// version; a popup drawing its element. Each shot is written as a PNG
+// ($DRAVIN_TEST_PNG_DIR or $TMPDIR) to look at.
+// GoogleTest comes before the X headers, whose macros would otherwise
+// rename its declarations.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+#include "engine/d2d/d2d_application.h"
+#include "engine/d2d/d2d_popup.h"
+#include "engine/d2d/d2d_window.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/tool/tl_debug_output.h"
+#include "engine/win/win_application.h"
+#include "engine/win/win_registration.h"
+#include "platform/d2d/pl_d2d_test.h"
+#include "platform/display/pl_display.h"
+#include "platform/kernel/pl_command_line.h"
+#include "tests/support/markup_support.h"
+#include "tests/support/report_recorder.h"
+#include "tests/support/window_loop.h"
+#include "tests/support/x11_screen.h"
+#include "tests/support/xvfb_server.h"
+
+namespace {
+
+// Red across the top 40 rows; then the div#main.box, blue, 50 wide.
+const char* const page =
+    "<html style='background-color: rgb(255,255,255)'><body style='margin:0'>"
+    "<div style='height:40px; background-color: rgb(200,40,40)'></div>"
+    "<div id=main class=box style='height:20px; width:50px; background-color: rgb(40,40,200)'></div>"
+    "</body></html>";
+constexpr unsigned long RED = 0xC82828, BLUE = 0x2828C8, WHITE = 0xFFFFFF;
+constexpr int X0 = 30, Y0 = 40, W = 160, H = 100;
+
+std::string png_path(const std::string& name) {
+  const char* dir = std::getenv("DRAVIN_TEST_PNG_DIR");
+  if (!dir) dir = std::getenv("TMPDIR");
+  return std::string(dir ? dir : "/tmp") + "/" + name + ".png";
+}
+
+LRESULT plain_procedure(HWND h, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcW(h, m, wp, lp); }
+
+// A window that counts the graphics it makes (one per attempt after a
+// failure); while `losses` is above 0 each new graphics' first frame is
+// made to fail with `code`.
+struct counting_window : d2d::window {
+  explicit counting_window(const mswin::window_params& p) : d2d::window(p) {}
+  d2d::graphics* d2d_graphics() override {
+    if (_gfx) return _gfx.ptr();
+    ++requests;
+    asked_mode = gfx_mode;
+    d2d::graphics* g = d2d::window::d2d_graphics();
+    if (g && losses > 0) {
+      --losses;
+      platform::d2d_test::fail_next_end_draw(code);
+    }
+    return g;
+  }
+  int requests = 0, losses = 0, asked_mode = 0;
+  HRESULT code = S_OK;
+};
+
+// What the engine writes to the host's debug output.
+struct captured_output {
+  captured_output() {
+    previous = tool::get_debug_output(&previous_param);
+    tool::set_debug_output(this, [](void* p, uint32_t, uint32_t, const char16_t* t, uint32_t n) {
+      static_cast<captured_output*>(p)->text += tool::string(tool::ustring(tool::slice<char16_t>(t, n))).c_str();
+    });
+  }
+  ~captured_output() { tool::set_debug_output(previous_param, previous); }
+  std::string text;
+  tool::debug_output_func previous;
+  void* previous_param = nullptr;
+};
+
+class D2dWindowOnX11 : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    own = dravin_test::start_suite_display(server, 400, 300);
+    if (!own) return;
+    WNDCLASSEXW c{};
+    c.cbSize = sizeof c;
+    c.lpfnWndProc = plain_procedure;
+    c.lpszClassName = u"d2d-window-test";
+    RegisterClassExW(&c);
+    mswin::set_application_factories(&d2d::application_factory, nullptr);
+    platform::set_command_line(u"prog dravin-gfx=d2d");
+    mswin::app();
+    platform::set_command_line(nullptr);
+  }
+  void SetUp() override {
+    if (!own) GTEST_SKIP() << "no X server (Xvfb is not installed or did not start)";
+    if (platform::window_headless()) GTEST_SKIP() << "the layer did not reach the X server";
+    ASSERT_NE(d2d::app(), nullptr) << "the Direct2D application is the process's";
+  }
+  void TearDown() override {
+    platform::d2d_test::reset();
+    if (w) w->attach(0);
+    if (h && IsWindow(h)) DestroyWindow(h);
+    dravin_test::pump_until([] { return false; }, std::chrono::milliseconds(30));
+    doc = nullptr;
+    w = nullptr;
+  }
+  // A shown native window of a plain class with a counting window over it
+  // and the page as its document.
+  void open() {
+    h = CreateWindowExW(0, u"d2d-window-test", u"d2d", WS_POPUP, X0, Y0, W, H, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(h, nullptr);
+    ShowWindow(h, SW_SHOWNORMAL);
+    dravin_test::pump_until(
+        [&] {
+          XWindowAttributes a{};
+          return XGetWindowAttributes(own, platform::x_window(h), &a) && a.map_state == IsViewable;
+        },
+        std::chrono::seconds(5));
+    mswin::window_params p;
+    w = new counting_window(p);
+    w->attach(uintptr_t(h));
+    doc = dravin_test::parse(page, w);
+    w->set_doc(doc);
+  }
+  static unsigned long pixel(int x, int y) { return dravin_test::screen_pixel(own, X0 + x, Y0 + y); }
+  void expect_page_on_screen(const char* name) {
+    dravin_test::pump_until([] { return false; }, std::chrono::milliseconds(50));
+    dravin_test::write_screen(own, png_path(name).c_str(), X0, Y0, W, H);
+    const struct {
+      int x, y;
+      unsigned long rgb;
+    } probes[] = {{5, 5, RED}, {150, 35, RED}, {10, 50, BLUE}, {49, 59, BLUE}, {50, 50, WHITE}, {100, 90, WHITE}};
+    for (const auto& p : probes) EXPECT_EQ(pixel(p.x, p.y), p.rgb) << name << " at " << p.x << "," << p.y;
+  }
+
+  static inline dravin_test::xvfb_server* server = nullptr;
+  static inline Display* own = nullptr;
+  HWND h = nullptr;
+  tool::handle<counting_window> w;
+  tool::handle<html::document> doc;
+};
+
+// The platform's windows of the Direct2D application are d2d::window and
+// paint their document; without a hardware device the mode is WARP.
+TEST_F(D2dWindowOnX11, TheApplicationsWindowPaintsItsDocument) {
+  HWND made = mswin::create_window(0, WS_OVERLAPPEDWINDOW, X0, Y0, W, H, nullptr, u"page");
+  ASSERT_NE(made, nullptr);
+  tool::handle<d2d::window> dw = dynamic_cast<d2d::window*>(mswin::window_from_hwnd(made).ptr());
+  ASSERT_NE(dw, nullptr) << "the Direct2D application makes d2d::window";
+  tool::handle<html::document> d = dravin_test::parse(page, dw);
+  dw->set_doc(d);
+  ShowWindow(made, SW_SHOWNORMAL);
+  dravin_test::pump_until(
+      [&] {
+        XWindowAttributes a{};
+        return XGetWindowAttributes(own, platform::x_window(made), &a) && a.map_state == IsViewable;
+      },
+      std::chrono::seconds(5));
+  EXPECT_TRUE(dw->render_window(0, html::recti()));
+  EXPECT_EQ(dw->backend_kind(), 2);
+  EXPECT_EQ(dw->backend_name(), tool::ustring(u"direct2d-warp"));
+  RECT cr{};
+  GetClientRect(made, &cr);
+  POINT o{0, 0};
+  ClientToScreen(made, &o);
+  dravin_test::pump_until([] { return false; }, std::chrono::milliseconds(50));
+  dravin_test::write_screen(own, png_path("d2d_window_application").c_str(), o.x, o.y, cr.right, cr.bottom);
+  EXPECT_EQ(dravin_test::screen_pixel(own, o.x + 5, o.y + 5), RED);
+  EXPECT_EQ(dravin_test::screen_pixel(own, o.x + 10, o.y + 50), BLUE);
+  EXPECT_EQ(dravin_test::screen_pixel(own, o.x + 60, o.y + 50), WHITE);
+  DestroyWindow(made);
+}
+
+// Device loss and failing devices over the main paint: the attempts, the
+// answer, the mode after and what reached the screen.
+TEST_F(D2dWindowOnX11, DeviceLossRows) {
+  struct row {
+    HRESULT code;
+    int losses;
+    bool hardware;
+    int requests;    // graphics made by the paint
+    int mode_asked;  // by the last graphics made
+    bool painted;
+    const char* why;
+  } rows[] = {
+      {D2DERR_RECREATE_TARGET, 0, false, 1, 2, true, "no failure: one attempt"},
+      {D2DERR_RECREATE_TARGET, 1, false, 2, 2, true, "one loss: a new graphics repaints"},
+      {D2DERR_RECREATE_TARGET, 3, false, 3, 2, false, "three losses: three attempts, true, no frame"},
+      {DXGI_ERROR_DEVICE_REMOVED, 1, true, 1, 2, true, "hardware failure then success: WARP repaints"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    platform::d2d_test::offer_hardware_device(r.hardware);
+    mswin::gfx_backend_mode = r.hardware ? 3 : 2;
+    open();
+    w->code = r.code;
+    // Blank the window first, so that only a successful frame paints.
+    XSetWindowBackground(own, platform::x_window(h), BlackPixel(own, DefaultScreen(own)));
+    XClearWindow(own, platform::x_window(h));
+    XSync(own, False);
+    w->losses = r.losses;
+    if (r.hardware) {
+      ASSERT_NE(w->d2d_graphics(), nullptr);
+      EXPECT_EQ(w->backend_kind(), 3) << "a hardware graphics first";
+      w->requests = 0;
+      w->losses = r.losses - 1;
+      platform::d2d_test::fail_next_end_draw(r.code);
+    }
+    // A small rectangle: every repaint after a failure takes the whole area.
+    EXPECT_TRUE(w->render_window(0, html::recti(0, 0, 20, 20)));
+    EXPECT_EQ(w->requests, r.requests);
+    EXPECT_EQ(w->asked_mode, r.mode_asked);
+    // The mode is what the new graphics can be.
+    if (w->_gfx) EXPECT_EQ(w->backend_name(), tool::ustring(d2d::backend_mode_name(w->_gfx->backend_kind())));
+    if (r.painted) {
+      ASSERT_TRUE(w->_gfx);
+      const bool failed = r.losses > 0;
+      EXPECT_EQ(w->_gfx->box(), failed ? html::recti(0, 0, W, H) : html::recti(0, 0, 20, 20))
+          << "after a failure the whole area is painted";
+      if (failed) expect_page_on_screen(("d2d_window_loss_" + std::to_string(&r - rows)).c_str());
+    } else {
+      EXPECT_TRUE(w->_gfx.is_null());
+      EXPECT_NE(pixel(5, 5), RED) << "no frame was shown";
+    }
+    TearDown();
+  }
+  mswin::gfx_backend_mode = 2;
+}
+
+// A failure in software mode is reported with the element being drawn and
+// its ancestors, asserted, and the frame abandoned.
+TEST_F(D2dWindowOnX11, ASoftwareFailureNamesTheElement) {
+  mswin::gfx_backend_mode = 2;
+  open();
+  w->code = DXGI_ERROR_DEVICE_REMOVED;
+  w->losses = 1;
+  captured_output out;
+  dravin_test::report_recorder reports;
+  EXPECT_TRUE(w->render_window(0, html::recti()));
+  EXPECT_TRUE(reports.only("false"));
+  EXPECT_EQ(w->requests, 1) << "no retry in software mode";
+  EXPECT_EQ(out.text, "Drawing failure on DOM element:\n\t<div#main.box>\tin <body>\tin <html>");
+  EXPECT_TRUE(w->_gfx.is_null()) << "the graphics is dropped";
+}
+
+// Painting with an element, or without one (the whole document), outside
+// the platform's paint; an element of another view is refused.
+TEST_F(D2dWindowOnX11, RenderNowDrawsTheDocumentOrTheElement) {
+  mswin::gfx_backend_mode = 2;
+  open();
+  EXPECT_TRUE(w->render_now(nullptr, false));
+  expect_page_on_screen("d2d_window_render_now");
+  EXPECT_EQ(w->presented.val(), 1);
+  tool::handle<html::document> other = dravin_test::parse(page, nullptr);
+  EXPECT_FALSE(w->render_now(other->find_by_id(u"main"), false));
+  // A lost device during it: a new graphics draws the frame.
+  w->code = D2DERR_RECREATE_TARGET;
+  w->losses = 1;
+  EXPECT_TRUE(w->render_now(nullptr, false));
+  EXPECT_EQ(w->gfx_mode, 2);
+}
+
+// A context menu of a Direct2D window is a d2d::popup drawing the menu
+// element, its box at the popup's corner; a layered one goes through the
+// off-screen graphics to the layered update.
+TEST_F(D2dWindowOnX11, AContextMenuPaintsThroughItsPopup) {
+  HWND made = mswin::create_window(0, WS_OVERLAPPEDWINDOW, X0, Y0, W, H, nullptr, u"menu");
+  ASSERT_NE(made, nullptr);
+  tool::handle<d2d::window> dw = dynamic_cast<d2d::window*>(mswin::window_from_hwnd(made).ptr());
+  ASSERT_NE(dw, nullptr);
+  tool::handle<html::document> d = dravin_test::parse(
+      "<html><body><menu id=ctx class=context style='display:block; width:60px; height:40px; margin:0;"
+      " padding:0; background-color: rgb(40,40,200)'><li style='height:10px; background-color: rgb(200,40,40)'>"
+      "</li></menu></body></html>",
+      dw);
+  dw->set_doc(d);
+  ShowWindow(made, SW_SHOWNORMAL);
+  dw->render_window(0, html::recti());
+  html::element* menu = d->find_by_id(tool::ustring(u"ctx"));
+  ASSERT_NE(menu, nullptr);
+  for (bool layered : {false, true}) {
+    SCOPED_TRACE(layered ? "layered" : "plain");
+    menu->state.set_popup(true);
+    mswin::popup* p = dw->create_popup_window(menu, nullptr, html::recti(250, 200, 310, 240), 0, 1, layered);
+    ASSERT_NE(p, nullptr);
+    auto* dp = dynamic_cast<d2d::popup*>(p);
+    ASSERT_NE(dp, nullptr) << "a d2d::window's popups are d2d::popup";
+    if (layered) {
+      EXPECT_TRUE(GetWindowLongPtrW(dp->handle(), GWL_EXSTYLE) & WS_EX_LAYERED);
+      dravin_test::report_recorder reports;
+      EXPECT_TRUE(dp->render_layered(0, html::recti()));
+      EXPECT_EQ(reports.size(), 0u) << "the layered update takes the off-screen pixels";
+    } else
+      EXPECT_TRUE(dp->render_window(0, html::recti()));
+    EXPECT_TRUE(dravin_test::pump_until([] { return dravin_test::screen_pixel(own, 255, 225) == BLUE; },
+                                        std::chrono::seconds(5)));
+    dravin_test::write_screen(own, png_path(layered ? "d2d_popup_layered" : "d2d_popup").c_str(), 230, 180, 100, 80);
+    // The menu's shadow comes first at the popup's corner, then its box.
+    EXPECT_EQ(dravin_test::screen_pixel(own, 260, 206), RED) << "the menu's first item";
+    EXPECT_EQ(dravin_test::screen_pixel(own, 305, 235), BLUE);
+    if (!layered) {
+      EXPECT_NE(dp->_gfx, nullptr);
+      EXPECT_EQ(dp->_gfx->backend_kind(), 2);
+    }
+    dw->close_popup_window(p);
+    dravin_test::pump_until([] { return false; }, std::chrono::milliseconds(30));
+  }
+  DestroyWindow(made);
+}
+
+// Tints by blur-behind word: the window's dark tint is stronger than the
+// popup's; anything but the four kinds is transparent.
+TEST(D2dWindowTint, BlurBehindKinds) {
+  struct row {
+    uint32_t word;
+    gool::argb window, popup;
+  } rows[] = {
+      {0, gool::argb(255, 255, 255, 0), gool::argb(255, 255, 255, 0)},
+      {1, gool::argb(229, 229, 229, 200), gool::argb(229, 229, 229, 200)},
+      {0x102, gool::argb(36, 36, 36, 232), gool::argb(36, 36, 36, 212)},
+      {17, gool::argb(255, 255, 255, 179), gool::argb(255, 255, 255, 179)},
+      {18, gool::argb(0, 0, 0, 179), gool::argb(0, 0, 0, 179)},
+      {3, gool::argb(255, 255, 255, 0), gool::argb(255, 255, 255, 0)},
+  };
+  for (const row& r : rows) {
+    EXPECT_EQ(d2d::blur_behind_tint(r.word, 232), r.window) << r.word;
+    EXPECT_EQ(d2d::blur_behind_tint(r.word, 212), r.popup) << r.word;
+  }
+}
+
+// A popup's graphics mode by platform version, layering and the
+// application's mode.
+TEST(D2dPopupMode, ByVersionCode) {
+  struct row {
+    int version;
+    bool layered;
+    int app_mode, mode;
+  } rows[] = {
+      {340, true, 3, 3},  {336, true, 3, 3},  {335, true, 3, 2},  {305, true, 3, 2},
+      {305, false, 3, 3}, {304, false, 3, 2}, {288, false, 3, 2},
+  };
+  for (const row& r : rows)
+    EXPECT_EQ(d2d::popup_graphics_mode(r.version, r.layered, r.app_mode), r.mode)
+        << r.version << (r.layered ? " layered" : "");
+}
+
+}  // namespace
