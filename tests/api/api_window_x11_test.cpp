@@ -31,6 +31,7 @@
 #include "sdk/include/dravin_graphics_api.h"
 #include "sdk/include/dravin_vulkan.h"
 #include "tests/api/api_host_c.h"
+#include "tests/d2d/d2d_swap_chain.h"
 #include "tests/support/files.h"
 #include "tests/support/peer_process.h"
 #include "tests/support/vulkan_host.h"
@@ -777,28 +778,6 @@ TEST_F(ApiWindowsOnX11, AnElementsPictureIsWhatTheWindowPaints) {
   XCloseDisplay(own);
 }
 
-// A swap chain of the layer's software device for the window, as a host
-// that draws with Direct3D makes it; empty when the layer refuses.
-com::asset<IDXGISwapChain> software_swap_chain(HWND h, UINT width, UINT height) {
-  com::asset<IDXGISwapChain> chain;
-  com::asset<ID3D11Device> d3d;
-  com::asset<IDXGIFactory2> dxgi;
-  if (FAILED(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_WARP, nullptr, D3D11_CREATE_DEVICE_BGRA_SUPPORT, nullptr, 0,
-                               D3D11_SDK_VERSION, &d3d, nullptr, nullptr)) ||
-      FAILED(CreateDXGIFactory1(IDXGIFactory2::iid, dxgi.out())))
-    return chain;
-  DXGI_SWAP_CHAIN_DESC1 desc{};
-  desc.Width = width;
-  desc.Height = height;
-  desc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
-  desc.SampleDesc.Count = 1;
-  desc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
-  desc.BufferCount = 2;
-  desc.SwapEffect = DXGI_SWAP_EFFECT_FLIP_SEQUENTIAL;
-  dxgi->CreateSwapChainForHwnd(d3d.get(), h, &desc, nullptr, nullptr, &chain);
-  return chain;
-}
-
 // The entries that render into a host's objects, under the vector back
 // end: objects without the interface an entry needs, a swap chain, its
 // surface and a render target over it (which only a Direct2D window draws
@@ -819,7 +798,7 @@ TEST_F(ApiWindowsOnX11, HostSurfacesUnderTheVectorBackEnd) {
 
   com::asset<ID2D1Factory> d2d;
   ASSERT_EQ(D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, ID2D1Factory::iid, nullptr, d2d.out()), S_OK);
-  com::asset<IDXGISwapChain> chain = software_swap_chain(static_cast<HWND>(a), 160, 100);
+  com::asset<IDXGISwapChain> chain = d2d_test::software_swap_chain(static_cast<HWND>(a), 160, 100);
   ASSERT_TRUE(chain);
   com::asset<IDXGISurface> surface;
   ASSERT_EQ(chain->GetBuffer(0, IDXGISurface::iid, surface.out()), S_OK);
@@ -893,7 +872,7 @@ TEST_F(ApiWindowsOnX11, HostObjectsReachTheWindowAsDirect2DGraphics) {
 
   com::asset<ID2D1Factory> d2d;
   ASSERT_EQ(D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, ID2D1Factory::iid, nullptr, d2d.out()), S_OK);
-  com::asset<IDXGISwapChain> chain = software_swap_chain(static_cast<HWND>(other), 64, 48);
+  com::asset<IDXGISwapChain> chain = d2d_test::software_swap_chain(static_cast<HWND>(other), 64, 48);
   ASSERT_TRUE(chain);
   com::asset<IDXGISurface> surface;
   ASSERT_EQ(chain->GetBuffer(0, IDXGISurface::iid, surface.out()), S_OK);
