@@ -30,7 +30,7 @@
 #include "sdk/include/dravin_behaviors.h"
 #include "sdk/include/dravin_graphics_api.h"
 #include "sdk/include/dravin_vulkan.h"
-#include "tests/api/api_host_c.h"
+#include "tests/api/api_render_rows.h"
 #include "tests/d2d/d2d_swap_chain.h"
 #include "tests/support/files.h"
 #include "tests/support/peer_process.h"
@@ -808,13 +808,7 @@ TEST_F(ApiWindowsOnX11, HostSurfacesUnderTheVectorBackEnd) {
   ASSERT_EQ(d2d->CreateDxgiSurfaceRenderTarget(surface.get(), &props, &target), S_OK);
 
   const DV_HWINDOW unknown = reinterpret_cast<DV_HWINDOW>(uintptr_t(0x7777));
-  struct row {
-    const char* why;
-    DV_HWINDOW w;
-    DV_HELEMENT e;
-    void* object;
-    c_render_codes want;
-  } rows[] = {
+  dravin_test::expect_render_rows({
       {"a factory offers none of the interfaces", a, 0, d2d.get(), {0, 0, 1, 0}},
       {"a swap chain: the vector back end makes no window for it", a, 0, chain.get(), {0, 0, 1, 0}},
       {"a surface: vector windows do not draw into one", a, 0, surface.get(), {0, 0, 1, 0}},
@@ -822,15 +816,7 @@ TEST_F(ApiWindowsOnX11, HostSurfacesUnderTheVectorBackEnd) {
       {"no object", a, 0, nullptr, {0, 0, 1, 0}},
       {"an unknown window", unknown, 0, target.get(), {0, 0, 0, 0}},
       {"an element of another window", a, root_b, surface.get(), {0, 0, 0, 0}},
-  };
-  for (const row& r : rows) {
-    c_render_codes got{-1, -1, -1, -1};
-    c_host_render_entries(r.w, r.w, r.e, r.object, &got);
-    EXPECT_EQ(got.on_target, r.want.on_target) << r.why;
-    EXPECT_EQ(got.on_swap_chain, r.want.on_swap_chain) << r.why;
-    EXPECT_EQ(got.render_window, r.want.render_window) << r.why;
-    EXPECT_EQ(got.on_surface, r.want.on_surface) << r.why;
-  }
+  });
   for (DV_HWINDOW w : {a, b}) api->api_window_command(w, DV_WINDOW_SET_STATE, 0, 1);
 }
 

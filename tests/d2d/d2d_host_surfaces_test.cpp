@@ -19,7 +19,7 @@
 #include "platform/display/pl_display.h"
 #include "platform/kernel/pl_command_line.h"
 #include "sdk/include/dravin_api.h"
-#include "tests/api/api_host_c.h"
+#include "tests/api/api_render_rows.h"
 #include "tests/d2d/d2d_swap_chain.h"
 #include "tests/support/window_loop.h"
 #include "tests/support/x11_screen.h"
@@ -152,27 +152,13 @@ TEST_F(D2dHostSurfacesOnX11, TargetsAndSurfacesReceiveTheDocument) {
   ASSERT_EQ(factory->CreateDxgiSurfaceRenderTarget(target_pixels.get(), &props, &target), S_OK);
 
   const DV_HWINDOW unknown = reinterpret_cast<DV_HWINDOW>(uintptr_t(0x7777));
-  struct row {
-    const char* why;
-    DV_HWINDOW w;
-    DV_HELEMENT e;
-    void* object;
-    c_render_codes want;
-  } rows[] = {
+  dravin_test::expect_render_rows({
       {"a factory is neither a target nor a surface", wa, 0, factory.get(), {0, 0, 1, 0}},
       {"the host's render target gets the document", wa, 0, target.get(), {1, 0, 1, 0}},
       {"the host's surface gets the document for handle 0", wa, 0, surface.get(), {0, 0, 1, 1}},
       {"an element of another window is refused", wa, root_b, surface.get(), {0, 0, 0, 0}},
       {"an unknown window", unknown, 0, surface.get(), {0, 0, 0, 0}},
-  };
-  for (const row& r : rows) {
-    c_render_codes got{-1, -1, -1, -1};
-    c_host_render_entries(r.w, r.w, r.e, r.object, &got);
-    EXPECT_EQ(got.on_target, r.want.on_target) << r.why;
-    EXPECT_EQ(got.on_swap_chain, r.want.on_swap_chain) << r.why;
-    EXPECT_EQ(got.render_window, r.want.render_window) << r.why;
-    EXPECT_EQ(got.on_surface, r.want.on_surface) << r.why;
-  }
+  });
   expect_page(target_pixels.get(), "the render target's pixels");
   expect_page(surface.get(), "the surface");
 }
