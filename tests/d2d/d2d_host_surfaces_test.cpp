@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <cairo.h>
 
 #include <chrono>
 #include <string>
@@ -20,6 +21,7 @@
 #include "platform/kernel/pl_command_line.h"
 #include "sdk/include/dravin_api.h"
 #include "tests/api/api_render_rows.h"
+#include "tests/d2d/d2d_canvas.h"
 #include "tests/d2d/d2d_swap_chain.h"
 #include "tests/support/window_loop.h"
 #include "tests/support/x11_screen.h"
@@ -45,6 +47,17 @@ uint32_t surface_pixel(IDXGISurface* s, int x, int y) {
   const uint32_t rgb = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
   s->Unmap();
   return rgb;
+}
+
+// The surface's pixels as a PNG to look at (DRAVIN_TEST_PNG_DIR, else
+// TMPDIR, else /tmp).
+void write_png(IDXGISurface* s, const std::string& name) {
+  DXGI_MAPPED_RECT m{};
+  if (FAILED(s->Map(&m, DXGI_MAP_READ))) return;
+  cairo_surface_t* img = cairo_image_surface_create_for_data(m.pBits, CAIRO_FORMAT_ARGB32, W, H, m.Pitch);
+  cairo_surface_write_to_png(img, (d2d_test::png_dir() + "/" + name + ".png").c_str());
+  cairo_surface_destroy(img);
+  s->Unmap();
 }
 
 void expect_page(IDXGISurface* s, const char* what) {
@@ -118,6 +131,7 @@ TEST_F(D2dHostSurfacesOnX11, ASwapChainWindowPaintsIntoTheHostsBuffer) {
   ASSERT_EQ(api->api_render_window(w, 0, 0), 1);
   com::asset<IDXGISurface> buffer;
   ASSERT_EQ(chain->GetBuffer(0, IDXGISurface::iid, buffer.out()), S_OK);
+  write_png(buffer.get(), "d2d_host_swap_chain");
   expect_page(buffer.get(), "the swap chain's buffer");
 }
 
@@ -160,6 +174,7 @@ TEST_F(D2dHostSurfacesOnX11, TargetsAndSurfacesReceiveTheDocument) {
       {"an unknown window", unknown, 0, surface.get(), {0, 0, 0, 0}},
   });
   expect_page(target_pixels.get(), "the render target's pixels");
+  write_png(surface.get(), "d2d_host_surface");
   expect_page(surface.get(), "the surface");
 }
 
