@@ -178,6 +178,16 @@ class application : public mswin::application {
   // released at once, so the bitmap holds the drawing when the call
   // returns: 1 when the drawing ran, 0 when no graphics could be made.
   int draw_on_pixels(gool::bitmap* b, const std::function<void(gool::graphics*)>& draw);
+  // Images (d2d_application_images.cpp): a recording pass for a command
+  // list over the view's graphics (the third argument is not read), null
+  // without a view graphics or list or when the pass cannot begin; the
+  // view's bitmap graphics of an image, which must be a bitmap (anything
+  // else reports "bi->is_bitmap()" and answers null); a new bitmap with
+  // alpha whose pixels are made on first use (this back end's off-screen
+  // images are bitmaps, not command lists).
+  tool::handle<gool::graphics> draw_on_command_list(html::view* v, gool::image* list, void* unused);
+  tool::handle<gool::graphics> draw_on_image(html::view* v, gool::image* img, gool::argb background);
+  void create_image(tool::handle<gool::image>& out, gool::sizei size);
 
   // --- windows (d2d_application_windows.cpp) --------------------------------------------------
   // The engine window of a native window the platform makes: d2d::window.

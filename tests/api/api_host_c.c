@@ -143,3 +143,11 @@ void c_host_tables(uint32_t color, c_tables_result* out) {
   out->release_code = g->api_gfx_image_release(img);
   out->null_request_code = r->api_request_get_completion_status(NULL, &state, &status);
 }
+
+void c_host_render_entries(DV_HWINDOW w, DV_HWINDOW host, DV_HELEMENT e, void* object, c_render_codes* out) {
+  const dv_api_table* api = api_get_table();
+  out->on_target = api->api_render_on_d2d_target(w, object);
+  out->on_swap_chain = api->api_create_on_swap_chain(host, object);
+  out->render_window = api->api_render_window(w, e, 0);
+  out->on_surface = api->api_render_element_on_surface(w, e, object);
+}

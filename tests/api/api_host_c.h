@@ -61,6 +61,15 @@ typedef struct c_tables_result {
 } c_tables_result;
 void c_host_tables(uint32_t color, c_tables_result* out);
 
+/* The entries that render into a host's objects, from C: slot 23 on the
+ * window with the object, slot 168 on the host handle with it, slot 169 on
+ * the window with the element (flag 0) and slot 170 on the window with the
+ * element and the object. */
+typedef struct c_render_codes {
+  int32_t on_target, on_swap_chain, render_window, on_surface;
+} c_render_codes;
+void c_host_render_entries(DV_HWINDOW w, DV_HWINDOW host, DV_HELEMENT e, void* object, c_render_codes* out);
+
 #ifdef __cplusplus
 }
 #endif

@@ -15,16 +15,23 @@
 #include <thread>
 #include <vector>
 
+#include "engine/d2d/d2d_graphics.h"
+#include "engine/html/dom/html_document.h"
 #include "engine/tool/tl_async_io.h"
+#include "engine/tool/tl_com.h"
 #include "engine/tool/tl_debug_output.h"
 #include "engine/tool/tl_sysinfo.h"
 #include "engine/win/win_registration.h"
 #include "engine/win/win_window.h"
+#include "platform/d2d/pl_d2d.h"
+#include "platform/d2d/pl_dxgi.h"
 #include "platform/window/pl_window.h"
 #include "sdk/include/dravin_api.h"
 #include "sdk/include/dravin_behaviors.h"
 #include "sdk/include/dravin_graphics_api.h"
 #include "sdk/include/dravin_vulkan.h"
+#include "tests/api/api_render_rows.h"
+#include "tests/d2d/d2d_swap_chain.h"
 #include "tests/support/files.h"
 #include "tests/support/peer_process.h"
 #include "tests/support/vulkan_host.h"
@@ -769,6 +776,123 @@ TEST_F(ApiWindowsOnX11, AnElementsPictureIsWhatTheWindowPaints) {
   g->api_gfx_image_release(pic);
   api->api_window_command(w, DV_WINDOW_SET_STATE, 0, 1);
   XCloseDisplay(own);
+}
+
+// The entries that render into a host's objects, under the vector back
+// end: objects without the interface an entry needs, a swap chain, its
+// surface and a render target over it (which only a Direct2D window draws
+// into), an unknown window and an element of another window all answer
+// false; the whole window renders at once without an element.
+TEST_F(ApiWindowsOnX11, HostSurfacesUnderTheVectorBackEnd) {
+  const dv_rect frame{20, 20, 180, 120};
+  DV_HWINDOW a = api->api_create_window(DV_WINDOW_TITLEBAR, &frame, nullptr, nullptr, nullptr);
+  DV_HWINDOW b = api->api_create_window(DV_WINDOW_TITLEBAR, &frame, nullptr, nullptr, nullptr);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  const std::string page = "<html style='background:rgb(32,128,192)'><body></body></html>";
+  for (DV_HWINDOW w : {a, b})
+    api->api_load_html(w, reinterpret_cast<const uint8_t*>(page.data()), uint32_t(page.size()), u"file:///api/h.htm");
+  api->api_window_command(a, DV_WINDOW_SET_STATE, DV_WINDOW_STATE_SHOWN, 0);
+  DV_HELEMENT root_b = 0;
+  ASSERT_EQ(api->api_get_root_element(b, &root_b), DV_OK);
+
+  com::asset<ID2D1Factory> d2d;
+  ASSERT_EQ(D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, ID2D1Factory::iid, nullptr, d2d.out()), S_OK);
+  com::asset<IDXGISwapChain> chain = d2d_test::software_swap_chain(static_cast<HWND>(a), 160, 100);
+  ASSERT_TRUE(chain);
+  com::asset<IDXGISurface> surface;
+  ASSERT_EQ(chain->GetBuffer(0, IDXGISurface::iid, surface.out()), S_OK);
+  D2D1_RENDER_TARGET_PROPERTIES props{};
+  props.pixelFormat = D2D1_PIXEL_FORMAT{DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED};
+  com::asset<ID2D1RenderTarget> target;
+  ASSERT_EQ(d2d->CreateDxgiSurfaceRenderTarget(surface.get(), &props, &target), S_OK);
+
+  const DV_HWINDOW unknown = reinterpret_cast<DV_HWINDOW>(uintptr_t(0x7777));
+  dravin_test::expect_render_rows({
+      {"a factory offers none of the interfaces", a, 0, d2d.get(), {0, 0, 1, 0}},
+      {"a swap chain: the vector back end makes no window for it", a, 0, chain.get(), {0, 0, 1, 0}},
+      {"a surface: vector windows do not draw into one", a, 0, surface.get(), {0, 0, 1, 0}},
+      {"a render target: vector windows do not draw into one", a, 0, target.get(), {0, 0, 1, 0}},
+      {"no object", a, 0, nullptr, {0, 0, 1, 0}},
+      {"an unknown window", unknown, 0, target.get(), {0, 0, 0, 0}},
+      {"an element of another window", a, root_b, surface.get(), {0, 0, 0, 0}},
+  });
+  for (DV_HWINDOW w : {a, b}) api->api_window_command(w, DV_WINDOW_SET_STATE, 0, 1);
+}
+
+// A window that records what it is asked to draw into, standing in for a
+// back end whose windows draw into a host's Direct2D objects: the entries
+// hand it the graphics they made over the host's object and the element.
+class recording_window : public mswin::window {
+ public:
+  explicit recording_window(const mswin::window_params& p) : mswin::window(p) {}
+  bool render_element_to(html::element* e, gool::graphics* g) override {
+    seen = g;
+    drawn = e;
+    return true;
+  }
+  bool render_now(html::element* e, bool layer) override {
+    drawn = e;
+    layer_flag = layer;
+    return true;
+  }
+  tool::handle<gool::graphics> seen;
+  tool::handle<html::element> drawn;
+  bool layer_flag = false;
+};
+
+TEST_F(ApiWindowsOnX11, HostObjectsReachTheWindowAsDirect2DGraphics) {
+  const dv_rect frame{20, 20, 180, 120};
+  DV_HWINDOW other = api->api_create_window(DV_WINDOW_TITLEBAR, &frame, nullptr, nullptr, nullptr);
+  ASSERT_NE(other, nullptr);
+  tool::handle<recording_window> rec = new recording_window(mswin::window_params());
+  const uintptr_t handle = 0x51510;
+  rec->attach(handle);
+  const DV_HWINDOW w = reinterpret_cast<DV_HWINDOW>(handle);
+  const std::string page = "<html><body><p>text</p></body></html>";
+  for (DV_HWINDOW x : {w, other})
+    api->api_load_html(x, reinterpret_cast<const uint8_t*>(page.data()), uint32_t(page.size()), u"file:///api/r.htm");
+  DV_HELEMENT root = 0, root_other = 0;
+  ASSERT_EQ(api->api_get_root_element(w, &root), DV_OK);
+  ASSERT_EQ(api->api_get_root_element(other, &root_other), DV_OK);
+
+  com::asset<ID2D1Factory> d2d;
+  ASSERT_EQ(D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, ID2D1Factory::iid, nullptr, d2d.out()), S_OK);
+  com::asset<IDXGISwapChain> chain = d2d_test::software_swap_chain(static_cast<HWND>(other), 64, 48);
+  ASSERT_TRUE(chain);
+  com::asset<IDXGISurface> surface;
+  ASSERT_EQ(chain->GetBuffer(0, IDXGISurface::iid, surface.out()), S_OK);
+  D2D1_RENDER_TARGET_PROPERTIES props{};
+  props.pixelFormat = D2D1_PIXEL_FORMAT{DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED};
+  com::asset<ID2D1RenderTarget> target;
+  ASSERT_EQ(d2d->CreateDxgiSurfaceRenderTarget(surface.get(), &props, &target), S_OK);
+
+  // A render target is drawn into by Direct2D windows alone.
+  EXPECT_EQ(api->api_render_on_d2d_target(w, target.get()), 0);
+  EXPECT_EQ(rec->seen, nullptr);
+
+  // Handle 0 on a surface: the document, into a graphics over the surface.
+  EXPECT_EQ(api->api_render_element_on_surface(w, 0, surface.get()), 1);
+  auto* over_surface = dynamic_cast<d2d::graphics*>(rec->seen.ptr());
+  ASSERT_NE(over_surface, nullptr);
+  ASSERT_NE(over_surface->render_target(), nullptr);
+  EXPECT_EQ(over_surface->render_target()->GetPixelSize().width, 64u);
+  EXPECT_EQ(rec->drawn.ptr(), static_cast<html::element*>(rec->doc()));
+  rec->seen = nullptr;
+  EXPECT_EQ(api->api_render_element_on_surface(w, 0, target.get()), 0) << "a render target is no surface";
+  EXPECT_EQ(rec->seen, nullptr);
+
+  // An element renders at once with the flag; another window's does not.
+  EXPECT_EQ(api->api_render_window(w, root, 1), 1);
+  EXPECT_EQ(html::handle_of(rec->drawn.ptr()), root);
+  EXPECT_TRUE(rec->layer_flag);
+  rec->drawn = nullptr;
+  EXPECT_EQ(api->api_render_window(w, root_other, 0), 0);
+  EXPECT_EQ(rec->drawn, nullptr);
+
+  rec->reset();
+  rec->attach(0);
+  api->api_window_command(other, DV_WINDOW_SET_STATE, 0, 1);
 }
 
 }  // namespace
