@@ -134,8 +134,8 @@ class context : public counted, public ID2D1DeviceContext4, public ID2D1GdiInter
   // ID2D1DeviceContext4
   void DrawColorBitmapGlyphRun(DWRITE_GLYPH_IMAGE_FORMATS format, D2D1_POINT_2F origin, const DWRITE_GLYPH_RUN* run,
                                DWRITE_MEASURING_MODE mode, D2D1_COLOR_BITMAP_GLYPH_SNAP_OPTION snap) override;
-  void DrawSvgGlyphRun(D2D1_POINT_2F origin, const DWRITE_GLYPH_RUN* run, ID2D1Brush* default_fill,
-                       IUnknown* svg_style, UINT32 palette, DWRITE_MEASURING_MODE mode) override;
+  void DrawSvgGlyphRun(D2D1_POINT_2F origin, const DWRITE_GLYPH_RUN* run, ID2D1Brush* default_fill, IUnknown* svg_style,
+                       UINT32 palette, DWRITE_MEASURING_MODE mode) override;
   // ID2D1GdiInteropRenderTarget
   HRESULT GetDC(D2D1_DC_INITIALIZE_MODE mode, HDC* dc) override;
   HRESULT ReleaseDC(const RECT* update) override;

@@ -37,10 +37,9 @@ class font_file final : public unknown<IDWriteFontFile> {
 
 class factory final : public unknown<IDWriteFactory4, IDWriteFactory> {
  public:
-  HRESULT TranslateColorGlyphRun(D2D1_POINT_2F origin, const DWRITE_GLYPH_RUN* run,
-                                 const DWRITE_GLYPH_RUN_DESCRIPTION*, DWRITE_GLYPH_IMAGE_FORMATS formats,
-                                 DWRITE_MEASURING_MODE, const DWRITE_MATRIX*, UINT32 palette,
-                                 IDWriteColorGlyphRunEnumerator1** runs) override {
+  HRESULT TranslateColorGlyphRun(D2D1_POINT_2F origin, const DWRITE_GLYPH_RUN* run, const DWRITE_GLYPH_RUN_DESCRIPTION*,
+                                 DWRITE_GLYPH_IMAGE_FORMATS formats, DWRITE_MEASURING_MODE, const DWRITE_MATRIX*,
+                                 UINT32 palette, IDWriteColorGlyphRunEnumerator1** runs) override {
     return platform::d2d::translate_color_glyph_run(origin, run, formats, palette, runs);
   }
   HRESULT GetSystemFontCollection(IDWriteFontCollection** out, BOOL) override {

@@ -2,8 +2,8 @@
 // Debian font packages the setup script installs): the system collection
 // against fc-list, matching, charsets, metrics against HarfBuzz's reading
 // of the same files, and custom collections driven through loaders.
-#include "platform/d2d/pl_dwrite.h"
 #include "platform/d2d/pl_d2d_glyphs.h"
+#include "platform/d2d/pl_dwrite.h"
 
 #include "platform/d2d/pl_d2d_geometry.h"
 

@@ -326,10 +326,12 @@ TEST_F(D2dWindowOnX11, ALayeredWindowPushesItsWholeArea) {
                       nullptr);
   ASSERT_NE(h, nullptr);
   ShowWindow(h, SW_SHOWNORMAL);
-  dravin_test::pump_until([&] {
-    XWindowAttributes a{};
-    return XGetWindowAttributes(own, platform::x_window(h), &a) && a.map_state == IsViewable;
-  }, std::chrono::seconds(5));
+  dravin_test::pump_until(
+      [&] {
+        XWindowAttributes a{};
+        return XGetWindowAttributes(own, platform::x_window(h), &a) && a.map_state == IsViewable;
+      },
+      std::chrono::seconds(5));
   mswin::window_params p;
   w = new counting_window(p);
   w->attach(uintptr_t(h));
