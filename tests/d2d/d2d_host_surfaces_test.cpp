@@ -22,6 +22,7 @@
 #include "sdk/include/dravin_api.h"
 #include "tests/api/api_render_rows.h"
 #include "tests/d2d/d2d_canvas.h"
+#include "tests/d2d/d2d_x11_suite.h"
 #include "tests/d2d/d2d_swap_chain.h"
 #include "tests/support/window_loop.h"
 #include "tests/support/x11_screen.h"
@@ -36,8 +37,6 @@ const char* const page =
     "</body></html>";
 constexpr uint32_t RED = 0xC82828, BLUE = 0x2828C8, WHITE = 0xFFFFFF;
 constexpr int W = 160, H = 100;
-
-LRESULT plain_procedure(HWND h, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcW(h, m, wp, lp); }
 
 // A pixel of the surface as 0xRRGGBB; 0 when it cannot be read.
 uint32_t surface_pixel(IDXGISurface* s, int x, int y) {
@@ -70,22 +69,9 @@ void expect_page(IDXGISurface* s, const char* what) {
 
 class D2dHostSurfacesOnX11 : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    own = dravin_test::start_suite_display(server, 400, 300);
-    if (!own) return;
-    WNDCLASSEXW c{};
-    c.cbSize = sizeof c;
-    c.lpfnWndProc = plain_procedure;
-    c.lpszClassName = u"d2d-host-test";
-    RegisterClassExW(&c);
-    mswin::set_application_factories(&d2d::application_factory, nullptr);
-    platform::set_command_line(u"prog dravin-gfx=d2d");
-    mswin::app();
-    platform::set_command_line(nullptr);
-  }
+  static void SetUpTestSuite() { own = d2d_test::start_x11_suite(server, u"d2d-host-test", true); }
   void SetUp() override {
-    if (!own) GTEST_SKIP() << "no X server (Xvfb is not installed or did not start)";
-    if (platform::window_headless()) GTEST_SKIP() << "the layer did not reach the X server";
+    if (const char* why = d2d_test::x11_suite_unavailable(own)) GTEST_SKIP() << why;
     ASSERT_NE(d2d::app(), nullptr) << "the Direct2D application is the process's";
     api = api_get_table();
   }

@@ -19,6 +19,7 @@
 #include "platform/d2d/pl_dcomp.h"
 #include "platform/display/pl_display.h"
 #include "tests/d2d/d2d_canvas.h"
+#include "tests/d2d/d2d_x11_suite.h"
 #include "tests/support/window_loop.h"
 #include "tests/support/x11_screen.h"
 #include "tests/support/xvfb_server.h"
@@ -52,22 +53,11 @@ void draw_scene(d2d::graphics* g) {
   g->set_fill_brush(&band, recti(0, 55, W, 75));
 }
 
-LRESULT plain_procedure(HWND h, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcW(h, m, wp, lp); }
-
 class D2dWindowGraphicsOnX11 : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    own = dravin_test::start_suite_display(server, 400, 300);
-    if (!own) return;
-    WNDCLASSEXW c{};
-    c.cbSize = sizeof c;
-    c.lpfnWndProc = plain_procedure;
-    c.lpszClassName = u"d2d-graphics-test";
-    RegisterClassExW(&c);
-  }
+  static void SetUpTestSuite() { own = d2d_test::start_x11_suite(server, u"d2d-graphics-test", false); }
   void SetUp() override {
-    if (!own) GTEST_SKIP() << "no X server (Xvfb is not installed or did not start)";
-    if (platform::window_headless()) GTEST_SKIP() << "the layer did not reach the X server";
+    if (const char* why = d2d_test::x11_suite_unavailable(own)) GTEST_SKIP() << why;
     factory = d2d_test::make_factory();
     ASSERT_TRUE(factory);
     // The reference: the scene drawn off screen.

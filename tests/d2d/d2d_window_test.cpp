@@ -26,6 +26,7 @@
 #include "platform/display/pl_display.h"
 #include "platform/kernel/pl_command_line.h"
 #include "tests/d2d/d2d_canvas.h"
+#include "tests/d2d/d2d_x11_suite.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/report_recorder.h"
 #include "tests/support/window_loop.h"
@@ -48,8 +49,6 @@ std::string png_path(const std::string& name) {
   if (!dir) dir = std::getenv("TMPDIR");
   return std::string(dir ? dir : "/tmp") + "/" + name + ".png";
 }
-
-LRESULT plain_procedure(HWND h, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcW(h, m, wp, lp); }
 
 // A window that counts the graphics it makes (one per attempt after a
 // failure); while `losses` is above 0 each new graphics' first frame is
@@ -87,22 +86,9 @@ struct captured_output {
 
 class D2dWindowOnX11 : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    own = dravin_test::start_suite_display(server, 400, 300);
-    if (!own) return;
-    WNDCLASSEXW c{};
-    c.cbSize = sizeof c;
-    c.lpfnWndProc = plain_procedure;
-    c.lpszClassName = u"d2d-window-test";
-    RegisterClassExW(&c);
-    mswin::set_application_factories(&d2d::application_factory, nullptr);
-    platform::set_command_line(u"prog dravin-gfx=d2d");
-    mswin::app();
-    platform::set_command_line(nullptr);
-  }
+  static void SetUpTestSuite() { own = d2d_test::start_x11_suite(server, u"d2d-window-test", true); }
   void SetUp() override {
-    if (!own) GTEST_SKIP() << "no X server (Xvfb is not installed or did not start)";
-    if (platform::window_headless()) GTEST_SKIP() << "the layer did not reach the X server";
+    if (const char* why = d2d_test::x11_suite_unavailable(own)) GTEST_SKIP() << why;
     ASSERT_NE(d2d::app(), nullptr) << "the Direct2D application is the process's";
   }
   void TearDown() override {
