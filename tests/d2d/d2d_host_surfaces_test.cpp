@@ -87,10 +87,7 @@ class D2dHostSurfacesOnX11 : public ::testing::Test {
     // A window paints only while it is shown.
     ShowWindow(h, SW_SHOWNORMAL);
     dravin_test::pump_until(
-        [&] {
-          XWindowAttributes a{};
-          return XGetWindowAttributes(own, platform::x_window(h), &a) && a.map_state == IsViewable;
-        },
+        [&] { return d2d_test::viewable(own, h); },
         std::chrono::seconds(5));
     return h;
   }

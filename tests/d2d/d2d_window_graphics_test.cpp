@@ -77,10 +77,7 @@ class D2dWindowGraphicsOnX11 : public ::testing::Test {
     ASSERT_NE(h, nullptr);
     ShowWindow(h, SW_SHOWNORMAL);
     dravin_test::pump_until(
-        [&] {
-          XWindowAttributes a{};
-          return XGetWindowAttributes(own, platform::x_window(h), &a) && a.map_state == IsViewable;
-        },
+        [&] { return d2d_test::viewable(own, h); },
         std::chrono::seconds(5));
     win = new test_window(h, W, H);
   }

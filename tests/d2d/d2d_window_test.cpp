@@ -106,10 +106,7 @@ class D2dWindowOnX11 : public ::testing::Test {
     ASSERT_NE(h, nullptr);
     ShowWindow(h, SW_SHOWNORMAL);
     dravin_test::pump_until(
-        [&] {
-          XWindowAttributes a{};
-          return XGetWindowAttributes(own, platform::x_window(h), &a) && a.map_state == IsViewable;
-        },
+        [&] { return d2d_test::viewable(own, h); },
         std::chrono::seconds(5));
     mswin::window_params p;
     w = new counting_window(p);
@@ -146,10 +143,7 @@ TEST_F(D2dWindowOnX11, TheApplicationsWindowPaintsItsDocument) {
   dw->set_doc(d);
   ShowWindow(made, SW_SHOWNORMAL);
   dravin_test::pump_until(
-      [&] {
-        XWindowAttributes a{};
-        return XGetWindowAttributes(own, platform::x_window(made), &a) && a.map_state == IsViewable;
-      },
+      [&] { return d2d_test::viewable(own, made); },
       std::chrono::seconds(5));
   EXPECT_TRUE(dw->render_window(0, html::recti()));
   EXPECT_EQ(dw->backend_kind(), 2);
@@ -313,10 +307,7 @@ TEST_F(D2dWindowOnX11, ALayeredWindowPushesItsWholeArea) {
   ASSERT_NE(h, nullptr);
   ShowWindow(h, SW_SHOWNORMAL);
   dravin_test::pump_until(
-      [&] {
-        XWindowAttributes a{};
-        return XGetWindowAttributes(own, platform::x_window(h), &a) && a.map_state == IsViewable;
-      },
+      [&] { return d2d_test::viewable(own, h); },
       std::chrono::seconds(5));
   mswin::window_params p;
   w = new counting_window(p);

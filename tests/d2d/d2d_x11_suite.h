@@ -7,12 +7,16 @@
 // from the Direct2D factory under "dravin-gfx=d2d", as dvapp would with the
 // switch. x11_suite_unavailable, asked in SetUp, says why a test cannot
 // run (null when it can), so every suite skips with the same words.
+// viewable asks the server, over the test's own connection, whether the
+// window is mapped; it first syncs the layer's connection, since a window
+// the server has not yet heard of is an X error that ends the process.
 #pragma once
 
 #include <X11/Xlib.h>
 
 #include "engine/d2d/d2d_application.h"
 #include "engine/win/win_application.h"
+#include "platform/display/pl_display.h"
 #include "platform/kernel/pl_command_line.h"
 #include "platform/window/pl_window.h"
 #include "tests/support/x11_screen.h"
@@ -44,6 +48,12 @@ inline const char* x11_suite_unavailable(Display* own) {
   if (!own) return "no X server (Xvfb is not installed or did not start)";
   if (platform::window_headless()) return "the layer did not reach the X server";
   return nullptr;
+}
+
+inline bool viewable(Display* own, HWND h) {
+  XSync(platform::x_display(), False);
+  XWindowAttributes a{};
+  return XGetWindowAttributes(own, platform::x_window(h), &a) && a.map_state == IsViewable;
 }
 
 }  // namespace d2d_test
