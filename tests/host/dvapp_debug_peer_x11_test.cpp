@@ -269,7 +269,10 @@ class DvappDebugPeer : public ::testing::Test {
     unsigned n = 0;
     bool found = false;
     if (!XQueryTree(own, DefaultRootWindow(own), &root_ret, &parent, &children, &n)) return false;
-    for (unsigned i = 0; i < n && !found; ++i) {
+    // The tree lists the children bottom first: the topmost window of the
+    // name is the one seen, not one of an ended run that the server has
+    // not yet taken away.
+    for (unsigned i = n; i-- > 0 && !found;) {
       XWindowAttributes a{};
       if (!XGetWindowAttributes(own, children[i], &a) || a.map_state != IsViewable) continue;
       char* title = nullptr;
@@ -409,8 +412,12 @@ TEST_F(DvappDebugPeer, OnlyTrustedDocumentsRunThePeer) {
                "\" style=\"width:300px;height:100px\"></frame></body></html>");
     int x = 0, y = 0, width = 0, height = 0;
     ASSERT_TRUE(wait_for([&] { return find_window("holder", x, y, width, height); }, std::chrono::seconds(30)));
-    EXPECT_TRUE(
-        wait_for([&] { return dravin_test::screen_pixel(own, x + 150, y + 50) == 0x00A000; }, std::chrono::seconds(30)))
+    EXPECT_TRUE(wait_for(
+        [&] {
+          find_window("holder", x, y, width, height);
+          return dravin_test::screen_pixel(own, x + 150, y + 50) == 0x00A000;
+        },
+        std::chrono::seconds(30)))
         << "the frame's page is not shown: " << std::hex << dravin_test::screen_pixel(own, x + 150, y + 50) << std::dec
         << inspector_lines() << page_lines();
     if (fc.connects) {
