@@ -40,7 +40,7 @@ namespace {
 using clock_type = std::chrono::steady_clock;
 
 // The stand-in inspector. PAGE and LINE are replaced by the page's URL and
-// the breakpoint's line.
+// the breakpoint's line, GREETING by what it does on "hello".
 const char* inspector_script = R"JS(
 import * as sys from "@sys";
 const out = (...a) => console.log(a.join(" "));
@@ -57,10 +57,14 @@ function handle([name, needsResponse, data]) {
     case "hello":
       out("got hello", typeof data);
       // a response to nothing the peer asked
-      if (STRAY) {
+      if (GREETING === "stray") {
         send("resp", 1);
         break;
       }
+      // a document without the debugged page's elements: asking after
+      // them would end this inspector, and the peer would put up its
+      // communication-error box over the window
+      if (GREETING === "only") break;
       send("breakpoints", [{ filename: "PAGE", lineno: LINE }]);
       send("contentOf", "#list", (r) => out("got contentOf", r.length, r[0].tag, r[0].text, r[99].text, r[100]));
       send("stackOf", null, (r) => out("got stackOf", r.length, r[0].tag, r[0].uid));
@@ -213,10 +217,15 @@ class DvappDebugPeer : public ::testing::Test {
     return pid;
   }
 
-  void start_inspector(bool stray_response = false) {
+  // What the inspector does when the peer says hello.
+  enum class greeting { ask_the_page, stray_response, hello_only };
+  void start_inspector(greeting on_hello = greeting::ask_the_page) {
+    const char* greeting_text = on_hello == greeting::stray_response ? "\"stray\""
+                                : on_hello == greeting::hello_only   ? "\"only\""
+                                                                     : "\"ask\"";
     const std::string script =
-        replaced(replaced(replaced(inspector_script, "PAGE", "file://" + dir + "/page.htm"), "LINE", "5"), "STRAY",
-                 stray_response ? "true" : "false");
+        replaced(replaced(replaced(inspector_script, "PAGE", "file://" + dir + "/page.htm"), "LINE", "5"), "GREETING",
+                 greeting_text);
     ASSERT_TRUE(dravin_test::write_text_file(dir + "/inspector.js", script));
     ASSERT_GT(spawn({DVAPP_PATH, dir + "/inspector.js"}, dir + "/inspector.err"), 0);
     ASSERT_TRUE(inspector_said("listening", std::chrono::seconds(20))) << inspector_lines();
@@ -373,7 +382,7 @@ TEST_F(DvappDebugPeer, AListenerOfAnotherUserIsRefused) {
 // A response nothing waits for ends the peer's receive loop with the
 // communication-error box; once it is answered the pipe closes.
 TEST_F(DvappDebugPeer, AStrayResponseEndsTheConnection) {
-  start_inspector(true);
+  start_inspector(greeting::stray_response);
   start_page(debugged_page);
   ASSERT_TRUE(inspector_said("got hello", std::chrono::seconds(30))) << inspector_lines() << page_lines();
   int x = 0, y = 0, width = 0, height = 0;
@@ -407,12 +416,7 @@ TEST_F(DvappDebugPeer, OnlyTrustedDocumentsRunThePeer) {
   };
   for (const frame_case& fc : cases) {
     SCOPED_TRACE(fc.name);
-    // Known fault: in a full run of the suite the holder window of a local
-    // frame whose document runs the peer often shows nothing within the
-    // wait, though the peer connects; alone the case passes. Until it is
-    // found, only the network frame runs here.
-    if (fc.connects) continue;
-    start_inspector();
+    start_inspector(greeting::hello_only);
     start_page("<html disable-debug><head><title>holder</title></head><body style=\"margin:0\"><frame src=\"" + fc.src +
                "\" style=\"width:300px;height:100px\"></frame></body></html>");
     int x = 0, y = 0, width = 0, height = 0;
