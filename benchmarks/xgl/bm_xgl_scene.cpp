@@ -19,10 +19,10 @@
 #include "engine/d2d/d2d_application.h"
 #include "engine/d2d/d2d_bitmap_graphics.h"
 #include "engine/d2d/d2d_font.h"
-#include "engine/html/layout/text/html_text_flow.h"
-#include "engine/html/style/html_style_record.h"
 #include "engine/gool/gool_bitmap.h"
 #include "engine/gool/gool_brush.h"
+#include "engine/html/layout/text/html_text_flow.h"
+#include "engine/html/style/html_style_record.h"
 #include "xgl/xgl_application.h"
 #include "xgl/xgl_canvas.h"
 #include "xgl/xgl_graphics.h"
@@ -127,8 +127,8 @@ void draw_with_graphics(xgl::canvas& canvas, xgl::graphics& g, scene& s) {
   draw_shapes(g, s);
   // Text as the engine paints it: one glyph run per line.
   for (int i = 0; i < GLYPHS; i += LINE)
-    xgl::draw_glyph_run(g, s.flow, *s.font, uint32_t(i), LINE, false, 4, line_y(i),
-                        gool::argb(0, 0, 0, 255), tool::slice<xgl::text_shadow>());
+    xgl::draw_glyph_run(g, s.flow, *s.font, uint32_t(i), LINE, false, 4, line_y(i), gool::argb(0, 0, 0, 255),
+                        tool::slice<xgl::text_shadow>());
   canvas.flush();
 }
 
@@ -224,7 +224,8 @@ void BM_SceneDirect2D(benchmark::State& state) {
   }
   gool::dib32 dib(W, H);
   for (auto _ : state) {
-    tool::handle<d2d::dc_graphics> g = new d2d::dc_graphics(s.direct->factory_ptr(), dib.dc(), gool::recti(0, 0, W, H), true);
+    tool::handle<d2d::dc_graphics> g =
+        new d2d::dc_graphics(s.direct->factory_ptr(), dib.dc(), gool::recti(0, 0, W, H), true);
     ID2D1RenderTarget* t = g->render_target();
     t->BeginDraw();
     draw_with_direct2d(*g, s);
