@@ -1,9 +1,12 @@
 // One frame of a typical document - rounded boxes with gradient fills and
 // borders, gradient bars, images and 20,000 glyphs - drawn on an 800 x 600
 // ARGB32 surface through gool::graphics on the vector back end (the text
-// as the engine draws it, one glyph run per line), and the
-// same frame drawn with direct cairo calls. The ratio (graphics time / cairo
-// time) is printed; the goal is 1.2 or less.
+// as the engine draws it, one glyph run per line), the same frame through
+// the Direct2D graphics (a DC render target over a DIB section, the text
+// through the Direct2D application's glyph-run drawing), and the same frame
+// drawn with direct cairo calls. Two ratios are printed: vector graphics
+// time / cairo time and Direct2D time / vector graphics time; the goal of
+// each is 1.2 or less.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
@@ -13,8 +16,13 @@
 #include <vector>
 
 #include "benchmarks/support/bm_times.h"
+#include "engine/d2d/d2d_application.h"
+#include "engine/d2d/d2d_bitmap_graphics.h"
+#include "engine/d2d/d2d_font.h"
 #include "engine/gool/gool_bitmap.h"
 #include "engine/gool/gool_brush.h"
+#include "engine/html/layout/text/html_text_flow.h"
+#include "engine/html/style/html_style_record.h"
 #include "xgl/xgl_application.h"
 #include "xgl/xgl_canvas.h"
 #include "xgl/xgl_graphics.h"
@@ -25,13 +33,20 @@ namespace {
 constexpr int W = 800, H = 600;
 constexpr int BOXES = 300, BARS = 60, IMAGES = 80, GLYPHS = 20000, LINE = 100;
 
+// The baseline of the line holding glyph i.
+float line_y(int i) { return 14 + float(i / LINE % 40) * 14; }
+
 struct scene {
   tool::handle<gool::bitmap> image;
   cairo_surface_t* image_surface = nullptr;
   tool::handle<xgl::font> font;
   std::vector<cairo_glyph_t> glyphs;  // lines of LINE glyphs, positioned
   // The same glyphs as a shaped flow, for the engine's glyph-run drawing.
-  gool::tflow::text_flow_data flow;
+  html::tflow::text_flow flow;
+  // The Direct2D side: its application and the same face at the same size
+  // (the glyph indices of one font file serve both).
+  tool::handle<d2d::application> direct;
+  tool::handle<d2d::font> direct_font;
 
   scene() {
     image = new gool::bitmap(gool::sizei(64, 64), true, true);
@@ -49,7 +64,7 @@ struct scene {
       const xgl::shaped_glyph& g = run[i % run.size()];
       if (i % LINE == 0) {
         x = 4;
-        y = 14 + float(i / LINE % 40) * 14;
+        y = line_y(i);
       }
       glyphs.push_back(cairo_glyph_t{g.glyph, double(x + g.dx), double(y + g.dy)});
       x += g.advance;
@@ -60,6 +75,8 @@ struct scene {
       o.ascender_offset = g.dy;
       flow.glyph_offsets.push(o);
     }
+    direct = d2d::application::create();
+    if (direct) direct_font = direct->make_font(tool::ustring(u"DejaVu Sans"), 12, 400, false, 1);
   }
   ~scene() { cairo_surface_destroy(image_surface); }
 
@@ -83,7 +100,8 @@ gool::linear_brush gradient(const gool::rectf& r) {
   return b;
 }
 
-void draw_with_graphics(xgl::canvas& canvas, xgl::graphics& g, scene& s) {
+// The boxes, bars and images, on either back end's graphics.
+void draw_shapes(gool::graphics& g, scene& s) {
   g.fill_rect(gool::argb(255, 255, 255, 255), gool::recti(0, 0, W, H));
   g.set_stroke_color(gool::argb(20, 20, 60, 255));
   g.set_stroke_width(2);
@@ -103,11 +121,26 @@ void draw_with_graphics(xgl::canvas& canvas, xgl::graphics& g, scene& s) {
     g.draw_rect(r.p1, gool::sizef(r.width(), r.height()), false, true);
   }
   for (int i = 0; i < IMAGES; ++i) g.draw_image_at_point(s.image, scene::at(i), 255);
+}
+
+void draw_with_graphics(xgl::canvas& canvas, xgl::graphics& g, scene& s) {
+  draw_shapes(g, s);
   // Text as the engine paints it: one glyph run per line.
   for (int i = 0; i < GLYPHS; i += LINE)
-    xgl::draw_glyph_run(g, s.flow, *s.font, uint32_t(i), LINE, false, 4, 14 + float(i / LINE % 40) * 14,
-                        gool::argb(0, 0, 0, 255), tool::slice<xgl::text_shadow>());
+    xgl::draw_glyph_run(g, s.flow, *s.font, uint32_t(i), LINE, false, 4, line_y(i), gool::argb(0, 0, 0, 255),
+                        tool::slice<xgl::text_shadow>());
   canvas.flush();
+}
+
+void draw_with_direct2d(d2d::graphics& g, scene& s) {
+  draw_shapes(g, s);
+  gool::tflow::glyph_run piece;
+  piece.font = s.direct_font.ptr();
+  piece.glyph_count = LINE;
+  for (int i = 0; i < GLYPHS; i += LINE) {
+    piece.first_glyph = uint32_t(i);
+    s.direct->draw_glyph_run(nullptr, &g, s.flow, piece, {4, line_y(i)}, gool::argb(0, 0, 0, 255), nullptr);
+  }
 }
 
 void rounded(cairo_t* cr, const gool::rectf& r, double rad) {
@@ -181,6 +214,32 @@ void BM_SceneGraphics(benchmark::State& state) {
 }
 BENCHMARK(BM_SceneGraphics)->Unit(benchmark::kMillisecond);
 
+// The engine's frame as a Direct2D window draws it: a target bound to the
+// pixels, begun, drawn and ended.
+void BM_SceneDirect2D(benchmark::State& state) {
+  scene& s = the_scene();
+  if (!s.direct || !s.direct_font || !s.direct_font->font_face()) {
+    state.SkipWithError("the Direct2D application or its DejaVu Sans cannot be made");
+    return;
+  }
+  gool::dib32 dib(W, H);
+  for (auto _ : state) {
+    tool::handle<d2d::dc_graphics> g =
+        new d2d::dc_graphics(s.direct->factory_ptr(), dib.dc(), gool::recti(0, 0, W, H), true);
+    ID2D1RenderTarget* t = g->render_target();
+    t->BeginDraw();
+    draw_with_direct2d(*g, s);
+    if (FAILED(t->EndDraw(nullptr, nullptr))) state.SkipWithError("the frame did not end");
+  }
+  if (const char* png = std::getenv("DRAVIN_BENCH_D2D_PNG")) {
+    cairo_surface_t* shot = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(dib.pixels()),
+                                                                CAIRO_FORMAT_ARGB32, W, H, W * 4);
+    cairo_surface_write_to_png(shot, png);
+    cairo_surface_destroy(shot);
+  }
+}
+BENCHMARK(BM_SceneDirect2D)->Unit(benchmark::kMillisecond);
+
 void BM_SceneCairo(benchmark::State& state) {
   scene& s = the_scene();
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H);
@@ -205,6 +264,10 @@ int main(int argc, char** argv) {
   if (ours > 0 && peer > 0)
     std::printf("\nratio (graphics time / cairo time), goal <= 1.2: %.2f%s\n", ours / peer,
                 ours / peer <= 1.2 ? "" : "  (above the goal)");
+  const double direct = reporter.time("BM_SceneDirect2D");
+  if (direct > 0 && ours > 0)
+    std::printf("ratio (Direct2D time / vector graphics time), goal <= 1.2: %.2f%s\n", direct / ours,
+                direct / ours <= 1.2 ? "" : "  (above the goal)");
   benchmark::Shutdown();
   return 0;
 }

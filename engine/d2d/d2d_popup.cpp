@@ -210,7 +210,7 @@ void popup::fill_background(ID2D1RenderTarget* rt) {
   rt->Clear(&c);
 }
 
-bool popup::set_d2d_blur_behind(uint32_t word) {
+bool popup::set_blur_behind(uint32_t word) {
   if (!html::iwindow::set_blur_behind(word)) return false;
   set_accent(handle(), word ? 3 : 0);
   _gfx = nullptr;
@@ -242,10 +242,10 @@ void direct_popup::inherit_blur_behind(html::element* e, uint16_t appearance) {
     set_corner_preference(3);
     word |= 0x100;
   }
-  set_d2d_blur_behind(word);
+  set_blur_behind(word);
 }
 
-bool direct_popup::set_d2d_blur_behind(uint32_t word) {
+bool direct_popup::set_blur_behind(uint32_t word) {
   if (!html::iwindow::set_blur_behind(word)) return false;
   set_accent(handle(), word ? 4 : 0);
   if (word) transparent_value = 1u;

@@ -61,7 +61,7 @@ class popup : public mswin::popup {
   virtual void fill_background(ID2D1RenderTarget* rt);
   // A change of the blur-behind word sets the accent (3 with a word) and
   // drops the graphics; false when unchanged.
-  virtual bool set_d2d_blur_behind(uint32_t word);
+  bool set_blur_behind(uint32_t word) override;
   // The popup paint (see the header note).
   virtual bool render_popup(uintptr_t dc, const html::recti& r);
 
@@ -87,7 +87,7 @@ class direct_popup : public popup {
   void inherit_blur_behind(html::element* e, uint16_t appearance);
   // Accent 4 with a word, the graphics kept; a word makes the popup
   // transparent for good.
-  bool set_d2d_blur_behind(uint32_t word) override;
+  bool set_blur_behind(uint32_t word) override;
 };
 
 }  // namespace d2d

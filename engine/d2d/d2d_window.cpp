@@ -3,6 +3,7 @@
 #include "engine/d2d/d2d_application.h"
 #include "engine/d2d/d2d_bitmap_graphics.h"
 #include "engine/d2d/d2d_popup.h"
+#include "engine/d2d/d2d_text_analysis.h"
 #include "engine/html/base/html_debug.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
@@ -226,7 +227,10 @@ bool window::render_layered(uintptr_t, const html::recti&) {
   bool probe_failed = false;
   for (int attempt = 0; attempt < 3; ++attempt) {
     tool::handle<graphics> g = d2d_graphics();
-    if (!g) return true;
+    if (!g) {
+      on_graphics_failure();
+      return true;
+    }
     tool::auto_state<bool> flag(painting, true);
     ID2D1RenderTarget* rt = g->render_target();
     if (!rt) return false;
@@ -264,6 +268,8 @@ bool window::render_layered(uintptr_t, const html::recti&) {
     if (!retry_after_failure(hr)) break;
   }
   presented = 1;
+  // Nothing of the first frame reached the screen: the host hears it.
+  if (probe_failed) on_graphics_failure();
   return true;
 }
 
@@ -311,10 +317,16 @@ bool window::render_now(html::element* e, bool layer) {
   if (size.x <= 0 || size.y <= 0 || !doc()) return false;
   // Without an element the whole document is drawn, as a paint would.
   if (e && e->get_view() != this) return false;
-  if (!layer) step_animations();
+  if (!layer) {
+    if (has_animations()) step_animations();
+    html::view::fire_overdue_timers_of_thread();
+  }
   for (int attempt = 0; attempt < 3; ++attempt) {
     tool::handle<graphics> g = d2d_graphics();
-    if (!g) return false;
+    if (!g) {
+      on_graphics_failure();
+      return false;
+    }
     tool::auto_state<bool> flag(painting, true);
     ID2D1RenderTarget* rt = g->render_target();
     if (!rt) return false;
@@ -363,6 +375,11 @@ bool window::render_element_to(html::element* e, gool::graphics* gx) {
   return true;
 }
 
+void window::analyze_text_flow(html::element* e, html::tflow::text_flow& flow,
+                               tool::slice<tool::handle<html::node>> content) {
+  analyze_element_text(this, e, flow, content);
+}
+
 void window::fill_background(ID2D1RenderTarget* rt) {
   const D2D1_COLOR_F c = to_color(blur_behind_tint(get_blur_behind(), 232));
   rt->Clear(&c);
@@ -379,7 +396,7 @@ bool window::set_frame_type(int type) {
   return mswin::window::set_frame_type(type);
 }
 
-bool window::set_d2d_blur_behind(uint32_t word) {
+bool window::set_blur_behind(uint32_t word) {
   if (!html::iwindow::set_blur_behind(word)) return false;
   const int state = word ? 3 : 0;
   if (state != accent_state) {
@@ -472,7 +489,7 @@ bool window_direct::set_frame_type(int type) {
   return mswin::window::set_frame_type(type);
 }
 
-bool window_direct::set_d2d_blur_behind(uint32_t word) {
+bool window_direct::set_blur_behind(uint32_t word) {
   if (!html::iwindow::set_blur_behind(word)) return false;
   uint32_t backdrop = 1, dark = 0;
   if (word & 0xF) {

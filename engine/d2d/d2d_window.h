@@ -96,7 +96,9 @@ class window : public mswin::window {
   // the whole client area); no retry.
   bool render_to_graphics(graphics* g, const html::recti& r);
   // Draws at once, outside the platform's paint: the element (null: the
-  // whole document) with the layer flag, up to three attempts.
+  // whole document) with the layer flag, up to three attempts. Without the
+  // layer flag it stands in for a paint: running animations take their
+  // step and the thread's overdue timers get their sweep first.
   bool render_now(html::element* e, bool layer) override;
   // One element of this window into a host's graphics, at its origin.
   bool render_element_to(html::element* e, gool::graphics* gx) override;
@@ -104,12 +106,24 @@ class window : public mswin::window {
   // tint here).
   virtual void fill_background(ID2D1RenderTarget* rt);
 
+  // --- text ------------------------------------------------------------------------------------
+  // The back end's own analysis and shaping, whatever another back end of
+  // the process registered: a flow shaped elsewhere would hold fonts this
+  // graphics cannot draw. No back end's range analysis serves it either
+  // (false: the flow is analysed whole).
+  void analyze_text_flow(html::element* e, html::tflow::text_flow& flow,
+                         tool::slice<tool::handle<html::node>> content) override;
+  bool analyze_text_range(html::element* e, gool::tflow::text_flow_data& out,
+                          tool::slice<html::tflow::text_piece> pieces) override {
+    return false;
+  }
+
   // --- state -----------------------------------------------------------------------------------
   void set_layered(bool on) override;
   bool set_frame_type(int type) override;
   // The blur-behind word: false when unchanged; a change of the accent
   // state (3 with a word, 0 without) is applied and drops the graphics.
-  virtual bool set_d2d_blur_behind(uint32_t word);
+  bool set_blur_behind(uint32_t word) override;
   void set_transparent(bool on) override;
   bool is_d2d_transparent() const { return transparent_value.is_defined() && transparent_value.val() != 0; }
   void on_size(html::sizei sz) override;
@@ -154,7 +168,7 @@ class window_direct : public window {
   void fill_background(ID2D1RenderTarget* rt) override;
   void set_layered(bool on) override;
   bool set_frame_type(int type) override;
-  bool set_d2d_blur_behind(uint32_t word) override;
+  bool set_blur_behind(uint32_t word) override;
   void set_transparent(bool on) override;
   mswin::popup* create_popup(uint16_t kind_word) override;
 };

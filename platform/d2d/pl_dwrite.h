@@ -91,6 +91,11 @@ enum DWRITE_FONT_STRETCH : int {
   DWRITE_FONT_STRETCH_ULTRA_EXPANDED = 9,
 };
 
+// Declared once here: the glyph runs and the text analyser both name it.
+enum DWRITE_READING_DIRECTION : int32_t {
+  DWRITE_READING_DIRECTION_LEFT_TO_RIGHT = 0,
+  DWRITE_READING_DIRECTION_RIGHT_TO_LEFT = 1,
+};
 enum DWRITE_FONT_STYLE : int {
   DWRITE_FONT_STYLE_NORMAL = 0,
   DWRITE_FONT_STYLE_OBLIQUE = 1,

@@ -3,6 +3,7 @@
 #include <cairo-ft.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_ADVANCES_H
 
 #include <algorithm>
 #include <cmath>
@@ -40,6 +41,41 @@ HRESULT font_face::GetGlyphIndices(const UINT32* code_points, UINT32 count, UINT
   return S_OK;
 }
 
+namespace {
+
+// A glyph's measures: the advance, the ink box's left and width along x,
+// its top and height along y (y up from the baseline).
+struct glyph_measures {
+  double advance, left, width, top, height;
+};
+
+// The measures of a face of colour bitmaps alone, in design units: the
+// advance from the horizontal metrics table, the ink box from the largest
+// strike (the finest picture of the glyph) scaled to the em.
+bool bitmap_glyph_measures(FT_Face f, FT_UInt glyph, glyph_measures& out) {
+  if (f->num_fixed_sizes <= 0 || !f->available_sizes) return false;
+  int best = 0;
+  for (int i = 1; i < f->num_fixed_sizes; ++i)
+    if (f->available_sizes[i].y_ppem > f->available_sizes[best].y_ppem) best = i;
+  const FT_Bitmap_Size& strike = f->available_sizes[best];
+  if (strike.x_ppem <= 0 || strike.y_ppem <= 0) return false;
+  if (FT_Select_Size(f, best) != 0 || FT_Load_Glyph(f, glyph, FT_LOAD_COLOR) != 0) return false;
+  // Both the strike's size and the glyph's measures are in 26.6 pixels.
+  const double x_scale = double(units_per_em(f)) / double(strike.x_ppem);
+  const double y_scale = double(units_per_em(f)) / double(strike.y_ppem);
+  const FT_Glyph_Metrics& gm = f->glyph->metrics;
+  FT_Fixed design_advance = 0;
+  out.advance = FT_Get_Advance(f, glyph, FT_LOAD_NO_SCALE, &design_advance) == 0 ? double(design_advance)
+                                                                                 : double(gm.horiAdvance) * x_scale;
+  out.left = double(gm.horiBearingX) * x_scale;
+  out.width = double(gm.width) * x_scale;
+  out.top = double(gm.horiBearingY) * y_scale;
+  out.height = double(gm.height) * y_scale;
+  return true;
+}
+
+}  // namespace
+
 HRESULT font_face::glyph_metrics(const UINT16* glyphs, UINT32 count, DWRITE_GLYPH_METRICS* out, double ppem,
                                  bool natural) {
   if (count && (!glyphs || !out)) return E_INVALIDARG;
@@ -48,36 +84,48 @@ HRESULT font_face::glyph_metrics(const UINT16* glyphs, UINT32 count, DWRITE_GLYP
   FT_Face f = source_->face();
   if (!f) return DWRITE_E_FILEFORMAT;
   const bool hinted = ppem > 0;
+  const bool outlines = FT_IS_SCALABLE(f);
   const FT_UInt whole_ppem = hinted ? FT_UInt(std::max(1L, std::lround(ppem))) : 0;
-  if (hinted && FT_Set_Pixel_Sizes(f, 0, whole_ppem) != 0) return E_FAIL;
+  if (outlines && hinted && FT_Set_Pixel_Sizes(f, 0, whole_ppem) != 0) return E_FAIL;
   // Hinted measures are in 26.6 pixels; they go back to design units at
   // the requested (fractional) pixel size, so that scaling them by the em
-  // size gives the whole pixels again.
-  const double to_design = hinted ? double(f->units_per_EM) / (ppem * 64.0) : 1.0;
+  // size gives the whole pixels again. A bitmap face is measured in design
+  // units, its advance rounded to whole pixels where GDI would.
+  const double to_design = outlines && hinted ? double(units_per_em(f)) / (ppem * 64.0) : 1.0;
   for (UINT32 i = 0; i < count; ++i) {
     if (glyphs[i] >= f->num_glyphs) return E_INVALIDARG;
-    const FT_Int32 flags = hinted ? FT_LOAD_DEFAULT : (FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING);
-    if (FT_Load_Glyph(f, glyphs[i], flags) != 0) return E_FAIL;
-    const FT_Glyph_Metrics& gm = f->glyph->metrics;
-    double advance = double(gm.horiAdvance);
-    if (hinted && !natural) advance = std::round(advance / 64.0) * 64.0;
-    const double left = double(gm.horiBearingX), width = double(gm.width);
-    const double top = double(gm.horiBearingY), height = double(gm.height);
+    glyph_measures gm{};
+    FT_Pos vert_advance = 0, vert_top = 0;
+    if (outlines) {
+      const FT_Int32 flags = hinted ? FT_LOAD_DEFAULT : (FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING);
+      if (FT_Load_Glyph(f, glyphs[i], flags) != 0) return E_FAIL;
+      const FT_Glyph_Metrics& m = f->glyph->metrics;
+      gm = {double(m.horiAdvance), double(m.horiBearingX), double(m.width), double(m.horiBearingY), double(m.height)};
+      if (hinted && !natural) gm.advance = std::round(gm.advance / 64.0) * 64.0;
+      vert_advance = m.vertAdvance;
+      vert_top = m.vertBearingY;
+    } else {
+      if (!bitmap_glyph_measures(f, glyphs[i], gm)) return E_FAIL;
+      if (hinted && !natural) {
+        const double em = double(units_per_em(f));
+        gm.advance = std::round(gm.advance * ppem / em) * em / ppem;
+      }
+    }
     DWRITE_GLYPH_METRICS& m = out[i];
-    m.advanceWidth = UINT32(std::max(0, round_to(advance * to_design)));
-    m.leftSideBearing = round_to(left * to_design);
-    m.rightSideBearing = round_to((advance - left - width) * to_design);
-    if (FT_HAS_VERTICAL(f) && !hinted) {
-      m.advanceHeight = UINT32(std::max<FT_Pos>(0, gm.vertAdvance));
-      m.topSideBearing = INT32(gm.vertBearingY);
-      m.verticalOriginY = INT32(gm.vertBearingY + gm.horiBearingY);
+    m.advanceWidth = UINT32(std::max(0, round_to(gm.advance * to_design)));
+    m.leftSideBearing = round_to(gm.left * to_design);
+    m.rightSideBearing = round_to((gm.advance - gm.left - gm.width) * to_design);
+    if (outlines && FT_HAS_VERTICAL(f) && !hinted) {
+      m.advanceHeight = UINT32(std::max<FT_Pos>(0, vert_advance));
+      m.topSideBearing = INT32(vert_top);
+      m.verticalOriginY = INT32(vert_top + FT_Pos(gm.top));
     } else {
       m.advanceHeight = UINT32(fm.ascent) + UINT32(fm.descent);
       m.verticalOriginY = fm.ascent;
-      m.topSideBearing = m.verticalOriginY - round_to(top * to_design);
+      m.topSideBearing = m.verticalOriginY - round_to(gm.top * to_design);
     }
     // The ink bottom (top - height) measured from the vertical advance's end.
-    m.bottomSideBearing = round_to((top - height) * to_design) + INT32(m.advanceHeight) - m.verticalOriginY;
+    m.bottomSideBearing = round_to((gm.top - gm.height) * to_design) + INT32(m.advanceHeight) - m.verticalOriginY;
   }
   return S_OK;
 }

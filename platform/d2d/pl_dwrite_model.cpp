@@ -51,9 +51,10 @@ FT_Face face_source::open_another() {
       bytes_ ? FT_New_Memory_Face(lib, static_cast<const FT_Byte*>(bytes_->start), FT_Long(bytes_->size), index_, &f)
              : FT_New_Face(lib, path_.c_str(), index_, &f);
   if (e != 0) return nullptr;
-  // Only outline fonts are fonts here, as the system collection lists
-  // scalable faces alone.
-  if (!FT_IS_SCALABLE(f) || f->units_per_EM == 0) {
+  // Fonts here are outline fonts and fonts of colour bitmaps (emoji), the
+  // faces the system collection lists; plain bitmap fonts are not.
+  const bool colour_bitmaps = FT_HAS_FIXED_SIZES(f) && FT_HAS_COLOR(f);
+  if (!(FT_IS_SCALABLE(f) || colour_bitmaps) || units_per_em(f) == 0) {
     FT_Done_Face(f);
     return nullptr;
   }
@@ -111,9 +112,15 @@ long ink_top(FT_Face f, FT_ULong ch) {
 
 }  // namespace
 
+unsigned units_per_em(FT_Face f) {
+  if (f->units_per_EM) return f->units_per_EM;
+  const auto* head = static_cast<TT_Header*>(FT_Get_Sfnt_Table(f, FT_SFNT_HEAD));
+  return head ? head->Units_Per_EM : 0;
+}
+
 DWRITE_FONT_METRICS design_metrics(FT_Face f) {
   DWRITE_FONT_METRICS m{};
-  m.designUnitsPerEm = f->units_per_EM;
+  m.designUnitsPerEm = UINT16(units_per_em(f));
   const auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(f, FT_SFNT_OS2));
   const auto* hhea = static_cast<TT_HoriHeader*>(FT_Get_Sfnt_Table(f, FT_SFNT_HHEA));
   const auto* post = static_cast<TT_Postscript*>(FT_Get_Sfnt_Table(f, FT_SFNT_POST));

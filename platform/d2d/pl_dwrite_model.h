@@ -137,6 +137,10 @@ class face_source {
 };
 
 // The design metrics of an open face (see pl_dwrite.h).
+// The face's design units per em: FreeType's for an outline face, the font
+// header's for a face of bitmaps alone (FreeType gives those 0); 0 when
+// the face has neither.
+unsigned units_per_em(FT_Face f);
 DWRITE_FONT_METRICS design_metrics(FT_Face f);
 
 struct font_entry {

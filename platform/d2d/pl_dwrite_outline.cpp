@@ -76,7 +76,7 @@ HRESULT font_face::GetGlyphRunOutline(FLOAT em_size, const UINT16* glyphs, const
   std::lock_guard<std::mutex> g(source_->lock());
   FT_Face f = source_->face();
   if (!f) return DWRITE_E_FILEFORMAT;
-  const double scale = double(em_size) / double(f->units_per_EM);
+  const double scale = double(em_size) / double(units_per_em(f));
   static const FT_Outline_Funcs funcs = {move_to, line_to, conic_to, cubic_to, 0, 0};
   sink->SetFillMode(D2D1_FILL_MODE_WINDING);
   double pen = 0;

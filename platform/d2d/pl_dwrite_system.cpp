@@ -1,4 +1,5 @@
-// The system collection: fontconfig's installed scalable faces.
+// The system collection: fontconfig's installed scalable faces and its
+// faces of colour bitmaps (emoji fonts of PNG strikes).
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
@@ -51,9 +52,8 @@ collection_data system_families() {
   collection_data out;
   if (!FcInit()) return out;
   FcPattern* pattern = FcPatternCreate();
-  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-  FcObjectSet* objects =
-      FcObjectSetBuild(FC_FAMILY, FC_WEIGHT, FC_WIDTH, FC_SLANT, FC_FILE, FC_INDEX, FC_CHARSET, nullptr);
+  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_WEIGHT, FC_WIDTH, FC_SLANT, FC_FILE, FC_INDEX, FC_CHARSET,
+                                          FC_SCALABLE, FC_COLOR, nullptr);
   FcFontSet* set = FcFontList(nullptr, pattern, objects);
   FcObjectSetDestroy(objects);
   FcPatternDestroy(pattern);
@@ -68,6 +68,10 @@ collection_data system_families() {
   std::map<std::u16string, std::u16string> spelling;  // folded name -> first spelling seen
   for (int i = 0; i < set->nfont; ++i) {
     FcPattern* p = set->fonts[i];
+    FcBool scalable = FcFalse, colour = FcFalse;
+    FcPatternGetBool(p, FC_SCALABLE, 0, &scalable);
+    FcPatternGetBool(p, FC_COLOR, 0, &colour);
+    if (!scalable && !colour) continue;
     FcChar8* family = nullptr;
     FcChar8* file = nullptr;
     if (FcPatternGetString(p, FC_FAMILY, 0, &family) != FcResultMatch || !family) continue;

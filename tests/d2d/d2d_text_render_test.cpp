@@ -3,9 +3,14 @@
 // (their passes and alphas), and the graphics as a DirectWrite text
 // renderer. Pictures are drawn on transparent raw-bits graphics so the
 // coverage of a pixel reads straight from its alpha.
+#include <ft2build.h>
 #include <gtest/gtest.h>
+#include FT_FREETYPE_H
+#include FT_ADVANCES_H
+#include FT_TRUETYPE_TABLES_H
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -509,6 +514,150 @@ TEST_F(D2DTextRender, ColourLayersDrawInTheirPaletteColours) {
     EXPECT_EQ(d2d_test::text(colour.pixel(p.x, 25)), d2d_test::text(p.plus));
     EXPECT_EQ(d2d_test::text(plain.pixel(p.x, 25)), d2d_test::text(p.plain));
   }
+}
+
+// The largest strike's picture of a glyph as FreeType reads it from the
+// font file (its own PNG decoder): premultiplied b, g, r, a rows, where
+// they sit from the pen (left, and top above the baseline) in strike
+// pixels, and the strike's size in pixels per em.
+struct strike_picture {
+  int width = 0, height = 0, left = 0, top = 0;
+  double ppem = 0;
+  std::vector<uint8_t> bgra;
+  argb at(int x, int y) const {
+    const uint8_t* p = &bgra[(size_t(y) * size_t(width) + size_t(x)) * 4];
+    return argb(p[2], p[1], p[0], p[3]);
+  }
+};
+
+bool read_strike(const char* file, uint32_t code_point, uint16_t& glyph, double& design_advance, int& units_per_em,
+                 strike_picture& out) {
+  FT_Library lib = nullptr;
+  FT_Face face = nullptr;
+  if (FT_Init_FreeType(&lib) != 0) return false;
+  bool ok = FT_New_Face(lib, file, 0, &face) == 0 && face->num_fixed_sizes > 0;
+  int best = 0;
+  for (int i = 1; ok && i < face->num_fixed_sizes; ++i)
+    if (face->available_sizes[i].y_ppem > face->available_sizes[best].y_ppem) best = i;
+  FT_Fixed advance = 0;
+  const auto* head = ok ? static_cast<TT_Header*>(FT_Get_Sfnt_Table(face, FT_SFNT_HEAD)) : nullptr;
+  ok = ok && head && FT_Select_Size(face, best) == 0 && (glyph = uint16_t(FT_Get_Char_Index(face, code_point))) != 0 &&
+       FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, &advance) == 0 &&
+       FT_Load_Glyph(face, glyph, FT_LOAD_COLOR | FT_LOAD_RENDER) == 0 &&
+       face->glyph->bitmap.pixel_mode == FT_PIXEL_MODE_BGRA;
+  if (ok) {
+    const FT_Bitmap& b = face->glyph->bitmap;
+    out.width = int(b.width);
+    out.height = int(b.rows);
+    out.left = face->glyph->bitmap_left;
+    out.top = face->glyph->bitmap_top;
+    out.ppem = double(face->available_sizes[best].y_ppem) / 64.0;
+    for (int y = 0; y < out.height; ++y)
+      out.bgra.insert(out.bgra.end(), b.buffer + y * b.pitch, b.buffer + y * b.pitch + out.width * 4);
+    design_advance = double(advance);
+    units_per_em = head->Units_Per_EM;
+  }
+  if (face) FT_Done_Face(face);
+  FT_Done_FreeType(lib);
+  return ok;
+}
+
+// The box of a picture's pixels of more than a little alpha, and the mean
+// premultiplied b, g, r, a over it.
+struct ink {
+  int x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1;
+  double mean[4] = {0, 0, 0, 0};
+};
+template <class P> ink ink_of(int wd, int ht, P pixel) {
+  ink k;
+  for (int y = 0; y < ht; ++y)
+    for (int x = 0; x < wd; ++x)
+      if (pixel(x, y).a > 8) {
+        k.x0 = std::min(k.x0, x), k.y0 = std::min(k.y0, y);
+        k.x1 = std::max(k.x1, x), k.y1 = std::max(k.y1, y);
+      }
+  if (k.x1 < k.x0) return k;
+  for (int y = k.y0; y <= k.y1; ++y)
+    for (int x = k.x0; x <= k.x1; ++x) {
+      const argb p = pixel(x, y);
+      k.mean[0] += p.b, k.mean[1] += p.g, k.mean[2] += p.r, k.mean[3] += p.a;
+    }
+  for (double& m : k.mean) m /= double(k.x1 - k.x0 + 1) * double(k.y1 - k.y0 + 1);
+  return k;
+}
+
+// An emoji of a font of colour bitmaps alone (PNG strikes, no outlines):
+// the system collection holds the family, its face measures the glyph,
+// the colour runs name the PNG form, and the application with DirectWrite
+// 4 draws the strike's picture scaled to the em: its box and its mean
+// colour are FreeType's reading of the same strike within a little
+// filtering. A swapped channel or a picture drawn elsewhere fails.
+TEST_F(D2DTextRender, AnEmojiOfColourBitmapsDrawsItsPicture) {
+  constexpr const char* emoji_file = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
+  ASSERT_TRUE(std::filesystem::exists(emoji_file)) << "tools/setup.sh installs fonts-noto-color-emoji";
+  ASSERT_NE(dynamic_cast<d2d::application_plus*>(app.ptr()), nullptr);
+  constexpr float size = 48;
+  constexpr uint32_t grinning = 0x1F600;
+  uint16_t glyph = 0;
+  double design_advance = 0;
+  int upem = 0;
+  strike_picture strike;
+  ASSERT_TRUE(read_strike(emoji_file, grinning, glyph, design_advance, upem, strike));
+
+  tool::handle<d2d::font> f = app->make_font(w(u"Noto Color Emoji"), size, 400, false, 1);
+  ASSERT_TRUE(f && f->font_face()) << "the colour bitmap family is in the system collection";
+  ASSERT_EQ(f->glyph_index(grinning), glyph);
+  float advance = 0, height = 0;
+  ASSERT_TRUE(f->glyph_size(glyph, advance, height));
+  EXPECT_NEAR(advance, design_advance * size / upem, 0.01);
+
+  html::tflow::text_flow flow;
+  flow.glyph_indices.push(glyph);
+  flow.advances.push(advance);
+  flow.glyph_offsets.push(gool::tflow::glyph_offset());
+  DWRITE_GLYPH_RUN run{};
+  ASSERT_TRUE(d2d::dwrite_glyph_run(flow, piece(*f, 0, 1), run));
+  com::asset<IDWriteColorGlyphRunEnumerator1> runs;
+  auto* plus = static_cast<d2d::application_plus*>(app.ptr());
+  ASSERT_EQ(plus->dwrite_factory4->TranslateColorGlyphRun({8, 60}, &run, nullptr, DWRITE_GLYPH_IMAGE_FORMATS(255),
+                                                          DWRITE_MEASURING_MODE_NATURAL, nullptr, 0, &runs),
+            S_OK);
+  BOOL more = FALSE;
+  ASSERT_TRUE(SUCCEEDED(runs->MoveNext(&more)) && more);
+  const DWRITE_COLOR_GLYPH_RUN1* colour = nullptr;
+  ASSERT_EQ(runs->GetCurrentRun(&colour), S_OK);
+  EXPECT_EQ(colour->glyphImageFormat, DWRITE_GLYPH_IMAGE_FORMATS_PNG);
+  ASSERT_TRUE(SUCCEEDED(runs->MoveNext(&more)));
+  EXPECT_FALSE(more) << "one glyph, one run";
+
+  constexpr int W = 80, H = 80;
+  constexpr float pen_x = 8, baseline = 60;
+  d2d_test::pixels_canvas c(factory.get(), W, H, clear);
+  app->draw_glyph_run(nullptr, c.g(), flow, piece(*f, 0, 1), {pen_x, baseline}, argb(0, 0, 0, 255), nullptr);
+  c.finish();
+  const ink drawn = ink_of(W, H, [&](int x, int y) { return c.bitmap->pixel(x, y); });
+  const ink own = ink_of(strike.width, strike.height, [&](int x, int y) { return strike.at(x, y); });
+  ASSERT_GE(drawn.x1, drawn.x0) << "the emoji drew nothing";
+  ASSERT_GE(own.x1, own.x0);
+  // The strike's ink box scaled to the em and placed from the pen.
+  const double scale = size / strike.ppem;
+  const struct {
+    const char* edge;
+    double got, want;
+  } edges[] = {
+      {"left", drawn.x0, pen_x + (strike.left + own.x0) * scale},
+      {"right", drawn.x1 + 1, pen_x + (strike.left + own.x1 + 1) * scale},
+      {"top", drawn.y0, baseline - (strike.top - own.y0) * scale},
+      {"bottom", drawn.y1 + 1, baseline - (strike.top - own.y1 - 1) * scale},
+  };
+  for (const auto& e : edges) EXPECT_NEAR(e.got, e.want, 1.5) << e.edge;
+  // Scaling down softens the rim, so the coverage is a little lower; the
+  // colour under it (each channel against the coverage) stays.
+  EXPECT_NEAR(drawn.mean[3], own.mean[3], 12.0) << "coverage";
+  const char* names[] = {"blue", "green", "red"};
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(drawn.mean[k] / drawn.mean[3], own.mean[k] / own.mean[3], 0.03) << names[k];
+  EXPECT_GT((own.mean[2] - own.mean[0]) / own.mean[3], 0.3) << "the face is yellow: the check tells channels apart";
+  write_png(c, W, H, "emoji");
 }
 
 // The style's text shadows under the run, in list order, each at its

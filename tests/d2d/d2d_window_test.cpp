@@ -14,11 +14,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "engine/d2d/d2d_application.h"
 #include "engine/d2d/d2d_popup.h"
 #include "engine/d2d/d2d_window.h"
 #include "engine/html/dom/html_document.h"
+#include "engine/html/layout/text/html_text_flow.h"
+#include "engine/html/view/html_timers.h"
 #include "engine/tool/tl_debug_output.h"
 #include "engine/win/win_application.h"
 #include "engine/win/win_registration.h"
@@ -59,6 +62,7 @@ struct counting_window : d2d::window {
     if (_gfx) return _gfx.ptr();
     ++requests;
     asked_mode = gfx_mode;
+    if (no_graphics) return nullptr;
     d2d::graphics* g = d2d::window::d2d_graphics();
     if (g && losses > 0) {
       --losses;
@@ -66,7 +70,15 @@ struct counting_window : d2d::window {
     }
     return g;
   }
-  int requests = 0, losses = 0, asked_mode = 0;
+  // The host's hearing of a graphics failure, and the element timers that
+  // fired (each once: the handler answers false).
+  void on_graphics_failure() override { ++failures_heard; }
+  bool element_on_timer(html::element*, html::timer_def&) override {
+    ++timers_fired;
+    return false;
+  }
+  int requests = 0, losses = 0, asked_mode = 0, failures_heard = 0, timers_fired = 0;
+  bool no_graphics = false;
   HRESULT code = S_OK;
 };
 
@@ -335,21 +347,88 @@ TEST_F(D2dWindowOnX11, ALayeredWindowPushesItsWholeArea) {
 // nothing, a change of state drops the graphics, a change between two
 // words of one state keeps it. (A frame's words carry the variant 0x200,
 // which the view adds to a bare kind.)
+//
+// The words come as the view and scripts send them, through the window
+// interface: the Direct2D window's own handling must be what answers.
 TEST_F(D2dWindowOnX11, BlurBehindWordsAndTheAccent) {
   open();
+  html::iwindow& as_window = *w;
   ASSERT_NE(w->d2d_graphics(), nullptr);
   EXPECT_EQ(w->accent_state, -1);
-  EXPECT_TRUE(w->set_d2d_blur_behind(0x201));
+  EXPECT_TRUE(as_window.set_blur_behind(0x201));
   EXPECT_EQ(w->accent_state, 3);
   EXPECT_TRUE(w->_gfx.is_null()) << "the accent changed";
   ASSERT_NE(w->d2d_graphics(), nullptr);
-  EXPECT_FALSE(w->set_d2d_blur_behind(0x201)) << "the same word";
-  EXPECT_TRUE(w->set_d2d_blur_behind(0x202));
+  EXPECT_FALSE(as_window.set_blur_behind(0x201)) << "the same word";
+  EXPECT_TRUE(as_window.set_blur_behind(0x202));
   EXPECT_EQ(w->accent_state, 3);
   EXPECT_FALSE(w->_gfx.is_null()) << "still accent 3";
-  EXPECT_TRUE(w->set_d2d_blur_behind(0));
+  EXPECT_TRUE(as_window.set_blur_behind(0));
   EXPECT_EQ(w->accent_state, 0);
   EXPECT_TRUE(w->_gfx.is_null());
+}
+
+// Without a graphics the layered and immediate paths tell the host (the
+// view's graphics-failure report) and answer as they do; the main paint
+// answers false and tells nobody.
+TEST_F(D2dWindowOnX11, WithoutAGraphicsTheHostHears) {
+  mswin::gfx_backend_mode = 2;
+  open();
+  w->no_graphics = true;
+  EXPECT_FALSE(w->render_window(0, html::recti()));
+  EXPECT_EQ(w->failures_heard, 0);
+  EXPECT_TRUE(w->render_layered(0, html::recti()));
+  EXPECT_EQ(w->failures_heard, 1);
+  EXPECT_FALSE(w->render_now(nullptr, false));
+  EXPECT_EQ(w->failures_heard, 2);
+  w->no_graphics = false;
+  EXPECT_TRUE(w->render_now(nullptr, false));
+  EXPECT_EQ(w->failures_heard, 2) << "a frame that reached its target tells nothing";
+}
+
+// Drawing at once stands in for a paint: the thread's sweep of overdue
+// timers comes with it (on every sixteenth paint of the thread, as with
+// the platform's paints), but not while a layer is drawn.
+TEST_F(D2dWindowOnX11, RenderNowSweepsOverdueTimersUnlessDrawingALayer) {
+  mswin::gfx_backend_mode = 2;
+  open();
+  html::element* main = doc->find_by_id(u"main");
+  ASSERT_NE(main, nullptr);
+  ASSERT_NE(w->set_element_timer(main, 10, 1, 0, html::DEFAULT_TIMER), nullptr);
+  // No messages are read meanwhile: the timer's own message never comes.
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  for (int i = 0; i < 16; ++i) ASSERT_TRUE(w->render_now(main, true));
+  EXPECT_EQ(w->timers_fired, 0) << "drawing a layer sweeps nothing";
+  for (int i = 0; i < 16; ++i) ASSERT_TRUE(w->render_now(nullptr, false));
+  EXPECT_EQ(w->timers_fired, 1) << "sixteen frames: one sweep, the overdue timer fired once";
+}
+
+// The window shapes its text with its own back end's analysis, whatever
+// analyser another back end of the process registered: the text of a
+// paragraph reaches the screen and the registered one is never asked.
+TEST_F(D2dWindowOnX11, TheWindowShapesItsTextItself) {
+  mswin::gfx_backend_mode = 2;
+  static int foreign_calls = 0;
+  foreign_calls = 0;
+  const html::tflow::text_flow_analyzer previous =
+      html::tflow::set_text_flow_analyzer([](html::view*, html::element*, html::tflow::text_flow&,
+                                             tool::slice<tool::handle<html::node>>) { ++foreign_calls; });
+  open();
+  tool::handle<html::document> text = dravin_test::parse(
+      "<html style='background-color: rgb(255,255,255)'><body style='margin:0'>"
+      "<p style='margin:0; font: 30px \"DejaVu Sans\"; color: rgb(0,0,0)'>HHHH</p></body></html>",
+      w);
+  w->set_doc(text);
+  EXPECT_TRUE(w->render_window(0, html::recti()));
+  html::tflow::set_text_flow_analyzer(previous);
+  EXPECT_EQ(foreign_calls, 0);
+  dravin_test::pump_until([] { return false; }, std::chrono::milliseconds(50));
+  dravin_test::write_screen(own, png_path("d2d_window_own_text").c_str(), X0, Y0, W, H);
+  int dark = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 100; ++x)
+      if ((pixel(x, y) & 0xFF) < 64) ++dark;
+  EXPECT_GT(dark, 200) << "the letters were drawn";
 }
 
 // A composition window over a process asked for hardware on a machine
@@ -370,7 +449,7 @@ TEST_F(D2dWindowOnX11, ACompositionWindowReportsTheModeItGets) {
   ASSERT_NE(dw->d2d_graphics(), nullptr);
   EXPECT_EQ(mswin::gfx_backend_mode, 2);
   EXPECT_EQ(dw->backend_name(), tool::ustring(u"direct2d-warp"));
-  dw->set_d2d_blur_behind(0x202);
+  static_cast<html::iwindow&>(*dw).set_blur_behind(0x202);
   EXPECT_TRUE(dw->is_d2d_transparent()) << "a backdrop word makes the window transparent";
   auto factory = d2d_test::make_factory();
   d2d_test::pixels_canvas c(factory.get(), 2, 2, gool::argb(9, 9, 9, 255));

@@ -161,8 +161,10 @@ class iwindow : public dravin::om::asset<iwindow>, public virtual tool::resource
   // Changes the frame; the window interface has none to change (false).
   virtual bool set_frame_type(int type) { return false; }
   // Stores the kind (see below) and asks for a media update and restyle;
-  // false when the kind is the current one.
-  bool set_blur_behind(uint32_t kind);
+  // false when the kind is the current one. Windows whose back end draws
+  // the blur themselves override it: they call this first and apply the
+  // stored word only when it answered true.
+  virtual bool set_blur_behind(uint32_t kind);
   uint32_t get_blur_behind() const { return blur_behind; }
   virtual void set_on_glass(bool on) {}
   virtual bool is_on_glass() { return false; }
