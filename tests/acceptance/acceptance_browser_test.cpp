@@ -78,19 +78,19 @@ TEST(OrderedLists, NumbersAsStored) {
 // browser is shown the same page with that one rule put first and in its
 // standard mode, so the comparison sees what the page's own styles,
 // tables, lists and pre-formatted text make of it. The goal is 8 % of
-// differing pixels; the tutorial is within it (4.6 %), and the manual's
-// chapter (18.6 %) and the users-and-groups manual (12.7 %) hold the
-// shares they reach now, for these known differences:
+// differing pixels; the tutorial (4.5 %) and the users-and-groups manual
+// (5.6 %) are within it, and the manual's chapter (18.6 %) holds the share
+// it reaches now, for these known differences:
 // - a block is never narrower than its widest unbreakable content here
 //   (the used-width rule's minimum), so a long pre-formatted line widens
 //   the page's body, and a 100 % table and the headings with it, where
 //   the browser lets the line overflow;
 // - glyphs stand at whole pixels here and at fractions there, which moves
-//   a line break now and then in long paragraphs;
-// - lengths in em round to whole pixels box by box, where the browser
-//   keeps the fractions: each heading of the manual's title page (15.6
-//   pixels of font, margins of 1em) stands a pixel lower than the one
-//   before, and the text below them two.
+//   a line break now and then in long paragraphs and shifts the words of
+//   the users-and-groups manual's title and authors by a pixel;
+// - the rule's inset line is drawn in one shade (the browser draws it
+//   darker above and lighter below), and it is 3 pixels wider because the
+//   window's scroll bar is narrower than the browser's.
 struct document_case {
   const char* folder;  // below tests/acceptance/pages/docs
   const char* page;
@@ -142,7 +142,7 @@ TEST_P(DocumentationPage, MatchesTheBrowserFromTheSameRootFont) {
 INSTANTIATE_TEST_SUITE_P(Documents, DocumentationPage,
                          ::testing::Values(document_case{"xslt", "libxslttutorial.html", "xslt_tutorial", 0.06},
                                            document_case{"valgrind", "manual-core.html", "valgrind_core", 0.19},
-                                           document_case{"base-passwd", "users-and-groups.html", "users_groups", 0.13}),
+                                           document_case{"base-passwd", "users-and-groups.html", "users_groups", 0.08}),
                          [](const ::testing::TestParamInfo<document_case>& i) { return std::string(i.param.name); });
 
 }  // namespace

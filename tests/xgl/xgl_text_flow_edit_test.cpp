@@ -31,10 +31,10 @@ enum : int { PRE = 2, PRE_WRAP = 3 };
 
 // A text area's shape: a block holding the content node and a node of one
 // line feed, laid out 200 pixels wide, its own formatting root (its
-// overflow hidden) unless told otherwise.
+// overflow hidden) unless told otherwise, in the line-height given.
 struct area {
   area(dravin_test::dom_fixture& dom, dravin_test::pixel_view& v, const std::u16string& chars, int white_space,
-       const char* name, bool own_root = true)
+       const char* name, bool own_root = true, const char* line_height = nullptr)
       : v(v) {
     e = dom.el(name);
     content = dom.tx(std::string(name) + "c", chars.c_str());
@@ -47,6 +47,7 @@ struct area {
     s.font_family = u"DejaVu Sans";
     s.font_size = dravin_test::len("14px");
     if (own_root) s.overflow_x = s.overflow_y = 1;
+    if (line_height) s.line_height = dravin_test::len(line_height);
     e->ensure_layout(&v);
     EXPECT_TRUE(e->is_text_block());
     e->layout_width(&v, 200);
@@ -227,6 +228,16 @@ TEST(FlowEdit, FlowsThatAreNotPlainRefuse) {
   {
     area a(dom, v, u"one line", PRE_WRAP, "whole");
     EXPECT_FALSE(a.edit(3, 0, u"x")) << "the window is the whole text";
+  }
+  {
+    // 16.38 pixels a line: the lines below an edit cannot move by whole
+    // pixels and keep their exact places.
+    area a(dom, v, text, PRE_WRAP, "fractional", true, "117%");
+    EXPECT_FALSE(a.edit(3, 0, u"x")) << "lines of a fractional line-height";
+  }
+  {
+    area a(dom, v, text, PRE_WRAP, "twenty", true, "20px");
+    EXPECT_TRUE(a.edit(3, 0, u"x")) << "lines of a whole line-height";
   }
   {
     // Its lines could meet the floats of the formatting context it is in.

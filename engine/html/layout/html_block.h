@@ -69,7 +69,9 @@ struct gap_record {
   tool::int_v fixed;  // pixels
   tool::int_v max;    // upper bound; undefined in every gap the block builds
   tool::int_v flex;   // "*" weight, 1000 = "1*"
-  int32_t reserved = 0;
+  // The exact gap lies this many 64ths beyond `fixed` (html_fine_pixels.h):
+  // collapsed margins of fractional lengths; 0 in every other gap.
+  int32_t fraction = 0;
 };
 
 // A length as a gap: a share is a flexible item of its weight from 0, any
@@ -336,7 +338,8 @@ class block : public element {
   // container's top or bottom edge) inside `container`.
   static gap_record collapse_margins(view* v, element* container, element* prev, element* next);
   // An element's bottom (top) margin collapsed with its last (first)
-  // descendants' margins; `flex` the element's own "*" weight.
+  // descendants' margins, exactly, in 64ths of a pixel (html_fine_pixels.h);
+  // `flex` the element's own "*" weight.
   static void collect_bottom_margin(view* v, element* e, int& margin, int& flex);
   static void collect_top_margin(view* v, element* e, int& margin, int& flex);
   // Whether a last (first) child's margin may pass through the container's

@@ -3,9 +3,11 @@
 // formatting context, positioned children registered, the margins between
 // children collapsed; the content height is kept per content width. The
 // height pass stores the final height and aligns the content, or shares
-// the height among vertical "*" lengths.
+// the height among vertical "*" lengths. The pen runs in 64ths of a pixel
+// (html_fine_pixels.h): each child's top is rounded once from it.
 #include "engine/gool/gool_font.h"
 #include "engine/html/layout/html_block.h"
+#include "engine/html/layout/html_fine_pixels.h"
 #include "engine/html/layout/html_floats_ctx.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_view.h"
@@ -24,7 +26,8 @@ int vertical_weights(const layout_values& s) {
   return w;
 }
 
-int gap_pixels(const gap_record& g) { return g.fixed.is_defined() ? g.fixed._v : 0; }
+// The gap exactly, in 64ths.
+int64_t gap_fine(const gap_record& g) { return g.fixed.is_defined() ? fine::of(g.fixed._v, g.fraction) : 0; }
 bool plain_gap(const gap_record& g) { return g.fixed.is_defined() && g.flex.val() == 0; }
 
 // The margins that adjoin through empty children: an empty child's top and
@@ -32,7 +35,7 @@ bool plain_gap(const gap_record& g) { return g.fixed.is_defined() && g.flex.val(
 // after it collapses into one gap, measured from where the run began.
 struct margin_run : adjoining_margins {
   bool open = false;
-  int base_y = 0;  // the bottom edge of the box before the run
+  int64_t base_y = 0;  // the bottom edge of the box before the run, in 64ths
 };
 
 // A child with no height, no vertical border or padding and no layout
@@ -42,6 +45,15 @@ bool lets_margins_through(view* v, element* c, const layout_data& cl, int h) {
   return h == 0 && cl.offset_y() == 0 && cl.outer_bottom_inset() == 0 && cl.inner_height() == 0 &&
          (c->layout_child_count() == 0 || block::margins_pass_through(v, c)) && block::child_top_collapsible(v, c) &&
          block::child_bottom_collapsible(v, c);
+}
+
+// A child's used height h exactly, in 64ths: the content's exact height
+// when h is the content's, else the declared height's when h is what it
+// rounds to.
+int64_t exact_height(view* v, element* c, const style& cs, const layout_data& cl, int h) {
+  if (h == cl.dim_min.y.val()) return fine::of(h, cl.height_fraction);
+  const short_length declared = cs.layout().length(layout_values::HEIGHT);
+  return fine::of(h, fine::length_fraction(v, c, cs, declared, layout_values::HEIGHT, h));
 }
 
 // A line break is one line of its font.
@@ -76,6 +88,7 @@ int block::layout_width(view* v, int width) {
     d.layout_dim.y = h;
     d.dim_max.y = h;
     d.dim_min.y = h;
+    d.height_fraction = 0;
     return h;
   }
 
@@ -85,7 +98,9 @@ int block::layout_width(view* v, int width) {
   before_layout(v, width);
 
   const int n = d.children.size();
-  int y = d.inner_top();
+  // The pen starts where the box's exact top lies below its whole one.
+  const int start = d.top_fraction;
+  int64_t y = fine::of(d.inner_top()) + start;
   const int x0 = d.inner_left();
   int flex = 0, stretch = 0;
   element* prev = nullptr;
@@ -117,7 +132,7 @@ int block::layout_width(view* v, int width) {
       c->set_width(v, c->used_width(v, gool::geom::size_t<int>(cw, ch)));
       c->set_height(v, c->used_height(v, zero));
       mw = tool::max(mw, min_width_bound(v, c));
-      const int fy = y + (prev ? prev->ldata->margin.bottom : 0);
+      const int fy = fine::whole(y) + (prev ? prev->ldata->margin.bottom : 0);
       if (v) v->place_float(c, fy, this, side != 1);
       continue;
     }
@@ -127,7 +142,7 @@ int block::layout_width(view* v, int width) {
     if (position >= 1) c->register_positioned(v);
     if (position >= 2) {
       // Out of the flow: placed where it would have started, taking no room.
-      c->set_pos(gool::geom::point_t<int>(cl.outer_left(), y + cl.outer_top()));
+      c->set_pos(gool::geom::point_t<int>(cl.outer_left(), fine::whole(y) + cl.outer_top()));
       continue;
     }
     if (kw::visibility(cv.visibility) == kw::visibility::collapse) {
@@ -141,9 +156,9 @@ int block::layout_width(view* v, int width) {
     // calc_used_width measured the vertical edges already, from the same
     // style (they take no container).
     const gap_record gap = collapse_margins(v, this, prev, c);
-    const int y_before_gap = y;
+    const int64_t y_before_gap = y;
     if (!prev)
-      leading = can_collapse_through_top(v, this) && child_top_collapsible(v, c) && gap_pixels(gap) == 0;
+      leading = can_collapse_through_top(v, this) && child_top_collapsible(v, c) && gap_fine(gap) == 0;
     else if (leading && !(plain_gap(gap) && child_top_collapsible(v, c) && cv.clear == 0))
       leading = false;
     if (leading) {
@@ -155,15 +170,21 @@ int block::layout_width(view* v, int width) {
       y = run.base_y + run.value();
     } else {
       run.open = false;
-      y += gap_pixels(gap);
+      y += gap_fine(gap);
     }
     if (cv.clear != 0 && v && v->bfc_root) {
       // Clearance only ever moves a box down: floats that end above the pen
       // leave it where it is.
-      if (floats_ctx* f = v->bfc_root->get_floats(v, false)) y = tool::max(y, f->clearance(v, this, cv.clear));
+      if (floats_ctx* f = v->bfc_root->get_floats(v, false))
+        y = tool::max(y, fine::of(f->clearance(v, this, cv.clear)));
     }
-    y += cl.offset_y();
-    c->set_pos_y(y);
+    y += fine::of(cl.offset_y());
+    c->set_pos_y(fine::whole(y));
+    if (cl.top_fraction != fine::fraction(y)) {
+      // The content's edges round otherwise from a new exact top.
+      cl.top_fraction = fine::fraction(y);
+      cl.dim_min.y = tool::int_v();
+    }
 
     int free = cw - w - cl.outer_left() - cl.outer_right();
     if (free < 0 && s.overflow_x == -1) free = 0;
@@ -176,10 +197,10 @@ int block::layout_width(view* v, int width) {
     c->set_width(v, w);
     mw = tool::max(mw, min_width_bound(v, c));
     const int h = c->used_height(v, zero);
-    y += h;
+    y += exact_height(v, c, cs, cl, h);
     const tool::int_v bound = c->max_height_limit(v, zero);
     stretch += tool::max(0, bound.val() - h);
-    y += cl.outer_bottom_inset();
+    y += fine::of(cl.outer_bottom_inset());
     const bool through = lets_margins_through(v, c, cl, h);
     if (leading) {
       // The run passes out through the top: nothing of it stays inside.
@@ -215,22 +236,26 @@ int block::layout_width(view* v, int width) {
     } else if (run.open) {
       y = run.base_y + (plain_gap(gap) ? run.value() : 0);
     } else {
-      y += gap_pixels(gap);
+      y += gap_fine(gap);
     }
   }
-  y += d.inner_bottom();
-  if (d.floats() && !d.floats()->is_empty()) y = tool::max(y, d.floats()->clearance(v, this, floats_ctx::CLEAR_BOTH));
+  y += fine::of(d.inner_bottom());
+  if (d.floats() && !d.floats()->is_empty())
+    y = tool::max(y, fine::of(d.floats()->clearance(v, this, floats_ctx::CLEAR_BOTH)));
 
-  d.dim_min.y = y;
-  d.dim_max.y = y + stretch;
-  d.extent.y = y;
+  const int height = fine::whole(y);
+  d.dim_min.y = height;
+  // The exact height, from the exact top: within (-1, 1) of the whole one.
+  d.height_fraction = int8_t(fine::fraction(y) - start);
+  d.dim_max.y = height + stretch;
+  d.extent.y = height;
   d.vertical_distribution = 0;
   if (flex != 0) {
     const floats_ctx* f = v ? v->get_bfc_floats() : nullptr;
     d.vertical_distribution = f && !f->is_empty() ? 0 : 1;
   }
   d.extent.x = mw;
-  return y;
+  return height;
 }
 
 int block::layout_height(view* v, int h) {

@@ -3,6 +3,7 @@
 // box sizing into the part outside the declared size and the part inside.
 #include <cstdint>
 
+#include "engine/html/layout/html_fine_pixels.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/style/html_pixels.h"
 #include "engine/html/style/html_used_style.h"
@@ -92,6 +93,10 @@ template <bool H> edge_maxima measure_axis(view* v, element* e, gool::geom::size
   const short_length ma = lv.margin(a), mb = lv.margin(b);
   first_side<H>(d.margin) = edges.used(ma, L::MARGIN + a);
   second_side<H>(d.margin) = edges.used(mb, L::MARGIN + b);
+  if constexpr (!H) {
+    d.margin_top_fraction = fine::length_fraction(v, e, s, ma, L::MARGIN + a, d.margin.top);
+    d.margin_bottom_fraction = fine::length_fraction(v, e, s, mb, L::MARGIN + b, d.margin.bottom);
+  }
   m.at[edge_maxima::MARGIN_1] = edges.maximum(ma, L::MARGIN + a);
   m.at[edge_maxima::MARGIN_2] = edges.maximum(mb, L::MARGIN + b);
 

@@ -43,6 +43,7 @@ bool is_length_content_keyword(const length_v& l) {
 // --- the record ------------------------------------------------------------------------------
 void layout_data::reset() {
   valid = 0;
+  top_fraction = 0;
   reset_intrinsics();
   // A cached content layer is rendered again for the new layout, and the
   // marker's text is laid out again in the item's new style.
@@ -57,6 +58,7 @@ const scroll_ctx& layout_data::unscrolled() {
 void layout_data::reset_intrinsics() {
   dim_min = int_v_pair();
   dim_max = int_v_pair();
+  height_fraction = 0;
 }
 
 bool layout_data::is_valid() const {

@@ -226,6 +226,19 @@ class layout_data : public tool::resource {
   // chose (a record made since the parent's last pass, or a size set by
   // hand).
   uint8_t sized = 0;
+  // The exact content height and vertical margins lie this many 64ths
+  // beyond dim_min.y and margin.top / margin.bottom (html_fine_pixels.h):
+  // the height from the flow that measured the content (0 for flows that
+  // keep whole pixels), the margins from the edge measurement.
+  int8_t height_fraction = 0;
+  int8_t margin_top_fraction = 0;
+  int8_t margin_bottom_fraction = 0;
+  // The box's exact top lies this many 64ths beyond pos.y, as the block
+  // flow that placed it last measured it; its own content is laid out
+  // from there, so that its children's edges are rounded from their exact
+  // places in the document rather than from the rounded top. The flow
+  // drops the content height kept in dim_min.y whenever it changes this.
+  int8_t top_fraction = 0;
   // First and last printed page that shows the element; 0 when none.
   uint16_t first_page = 0;
   uint16_t last_page = 0;

@@ -5,8 +5,10 @@
 // separates them, and through a container's edge, where they are dropped
 // and passed on to the container's own margin. Between siblings an "auto"
 // margin counts as 12pt, the container's border-spacing sets a least gap,
-// and a "*" margin makes the gap flexible.
+// and a "*" margin makes the gap flexible. Margins meet exactly, in 64ths
+// of a pixel (html_fine_pixels.h): the gap is rounded once, after.
 #include "engine/html/layout/html_block.h"
+#include "engine/html/layout/html_fine_pixels.h"
 #include "engine/html/style/html_pixels.h"
 #include "engine/html/style/html_used_style.h"
 
@@ -121,9 +123,15 @@ bool holds_nothing(view* v, element* e, int depth) {
   return true;
 }
 
+// The element's own margin on the side, exactly (64ths).
+int own_margin(const layout_data& d, int side) {
+  return int(side == TOP ? fine::of(d.margin.top, d.margin_top_fraction)
+                         : fine::of(d.margin.bottom, d.margin_bottom_fraction));
+}
+
 void collect(view* v, element* e, int side, int& margin, int& flex) {
   const layout_values& s = used_style_of(v, e).layout();
-  margin = side == TOP ? e->ldata->margin.top : e->ldata->margin.bottom;
+  margin = own_margin(*e->ldata, side);
   flex = s.margin(side).flex_weight();
   if (e->is_document()) return;
   const bool through = side == TOP ? block::can_collapse_through_top(v, e) : block::can_collapse_through_bottom(v, e);
@@ -160,8 +168,8 @@ void collect(view* v, element* e, int side, int& margin, int& flex) {
   margin = set.value();
 }
 
-// 12pt as a vertical length of the element.
-int auto_margin(view* v, element* e) { return pixels(v, e, length_v(12, unit_type::pt)).height(); }
+// 12pt as a vertical length of the element, in 64ths.
+int auto_margin(view* v, element* e) { return int(fine::of(pixels(v, e, length_v(12, unit_type::pt)).height())); }
 
 } // namespace
 
@@ -198,10 +206,11 @@ gap_record block::collapse_margins(view* v, element* k, element* a, element* b) 
       flex = tool::max(flex, spacing.flex_weight());
       px = collapse_margin_pair(px, 0);
     } else {
-      px = collapse_margin_pair(px, pixels(v, k, spacing, k->ldata->dim).height());
+      px = collapse_margin_pair(px, int(fine::of(pixels(v, k, spacing, k->ldata->dim).height())));
     }
   }
-  r.fixed = px;
+  r.fixed = fine::whole(px);
+  r.fraction = fine::fraction(px);
   r.flex = flex;
   return r;
 }

@@ -265,7 +265,11 @@ int text_block::layout_width(view* v, int width) {
     d.lines_key = w;
     h = tflow::layout_lines(d, v, this);
   }
-  if (d.floats() && !d.floats()->is_empty()) h = tool::max(h, d.floats()->clearance(v, this, 3));
+  if (d.floats() && !d.floats()->is_empty()) {
+    const int cleared = tool::max(h, d.floats()->clearance(v, this, 3));
+    if (cleared != h) d.height_fraction = 0;
+    h = cleared;
+  }
   d.dim_max.y = h;
   d.dim_min.y = h;
   return h;

@@ -4,6 +4,7 @@
 #include "engine/gool/gool_text_reorder.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/layout/html_block.h"
+#include "engine/html/layout/html_fine_pixels.h"
 #include "engine/html/layout/html_flex_distribution.h"
 #include "engine/html/style/html_pixels.h"
 #include "engine/html/style/html_used_style.h"
@@ -33,10 +34,12 @@ void add_length(flex_distribution& fd, view* v, element* el, const length_v& l, 
 
 bool declared(const length_v& l) { return l.is_defined() && !l.is_keyword(LK_AUTO) && !l.is_keyword(LK_NONE); }
 
-// The ascent and descent a text run's style gives a line.
+// The ascent and descent a text run's style gives a line, and the band's
+// exact height in 64ths (fraction: what lies beyond ascent plus descent).
 struct text_metrics {
   int ascent = 0;
   int descent = 0;
+  int fraction = 0;
 };
 
 text_metrics measure_text(view* v, element* el, const style& s, const gool::font* font) {
@@ -57,11 +60,16 @@ text_metrics measure_text(view* v, element* el, const style& s, const gool::font
   } else if (lh.is_defined() && lh.unit != unit_type::keyword) {
     // A percentage (a unitless number is stored as one) is of the font
     // size, as for the text inputs' lines: of the font's natural height
-    // it would make "1.2" a sixth taller than the size asks.
+    // it would make "1.2" a sixth taller than the size asks. The band is
+    // the exact length rounded; the lines below keep the exact one.
     const int size = font ? int(font->size + 0.5f) : m.ascent + m.descent;
-    const int h = pixels(v, el, lh, gool::geom::size_t<int>(0, size)).height();
+    const float exact = lh.unit == unit_type::pr && font ? float(double(lh.num()) / 100000.0 * double(font->size))
+                                                         : pixels(v, el, lh, gool::geom::size_t<int>(0, size)).eval_y();
+    const int64_t band = fine::of(double(exact));
+    const int h = fine::whole(band);
     m.ascent += (h - m.ascent - m.descent) / 2;
     m.descent = h - m.ascent;
+    m.fraction = fine::fraction(band);
   }
   if (s.baseline_shift.is_defined() && s.baseline_shift.unit != unit_type::keyword) {
     const int shift = pixels(v, el, s.baseline_shift, gool::geom::size_t<int>(0, m.ascent + m.descent)).height();
@@ -78,8 +86,18 @@ struct line_box {
   int descent = -1000;
   int tallest = 0;  // the tallest top-, middle- or bottom-aligned piece
   bool top = false, middle = false, bottom = false;
+  // The band's exact height beyond ascent plus descent, in 64ths: kept
+  // while one piece's band spans the whole of it (the pieces of one
+  // style, the commonest line), 0 once two pieces make it up.
+  int fraction = 0;
 
-  void on_baseline(int a, int d) {
+  void on_baseline(int a, int d, int f = 0) {
+    if (a == ascent && d == descent)
+      fraction = f > fraction ? f : fraction;
+    else if (a >= ascent && d >= descent)
+      fraction = f;
+    else if (a > ascent || d > descent)
+      fraction = 0;
     if (a > ascent) ascent = a;
     if (d > descent) descent = d;
   }
@@ -103,6 +121,7 @@ struct line_box {
   // The aligned pieces taller than the baseline band grow it.
   void finish() {
     if (tallest <= ascent + descent) return;
+    fraction = 0;
     if (middle || (top && bottom) || (!top && !bottom)) {
       ascent += (tallest - ascent - descent) / 2;
       descent = tallest - ascent;
@@ -263,7 +282,8 @@ void distribute_flex(text_flow& f, view* v, element* e, int x1, int x2, tool::sl
 }
 
 bool arrange_line(text_flow& f, view* v, element* e, bool collapse, int y, int x1, int x2, float line_width,
-                  tool::slice<flex_inline> flex_items, const text_pos& start, const text_pos& end, int& line_height) {
+                  tool::slice<flex_inline> flex_items, const text_pos& start, const text_pos& end,
+                  int64_t& line_pitch) {
   const uint32_t len = f.text.size();
   // 1. The line's runs, in visual order.
   uint32_t last = end.run;
@@ -341,7 +361,7 @@ bool arrange_line(text_flow& f, view* v, element* e, bool collapse, int y, int x
         // style, as a line holding nothing but it still has one.
         style* bs = el->get_style(v);
         const text_metrics bm = measure_text(v, el, bs ? *bs : *null_style(), bs ? v->get_font(bs) : nullptr);
-        box.on_baseline(bm.ascent, bm.descent);
+        box.on_baseline(bm.ascent, bm.descent, bm.fraction);
       } else if (va == kw::vertical_align::baseline) {
         box.on_baseline(a, d);
       } else if (va == kw::vertical_align::sub || va == kw::vertical_align::super) {
@@ -377,9 +397,9 @@ bool arrange_line(text_flow& f, view* v, element* e, bool collapse, int y, int x
       if (!box.by_alignment(text_valign, m.ascent + m.descent)) {
         if (el != e) {
           const int s = el->vertical_shift(v, e);
-          box.on_baseline(m.ascent - s, m.descent + s);
+          box.on_baseline(m.ascent - s, m.descent + s, m.fraction);
         } else {
-          box.on_baseline(m.ascent, m.descent);
+          box.on_baseline(m.ascent, m.descent, m.fraction);
         }
       }
       w = text_flow::sum_advances(int(g0), int(g1), tool::slice<float>(f.layout_advances.head(), uint32_t(f.layout_advances.size())));
@@ -435,7 +455,7 @@ bool arrange_line(text_flow& f, view* v, element* e, bool collapse, int y, int x
   line.page = 0;
   line.reserved = 0;
   f.add_line(line);
-  line_height = line.height;
+  line_pitch = fine::of(line.height, line.height > 0 ? box.fraction : 0);
 
   // 8. The inline elements stand in the line by their vertical alignment.
   for (uint32_t k = 0; k < order.size() && placed > 0; ++k) {

@@ -34,10 +34,13 @@ namespace tflow {
 using run_order = tool::inline_buffer<uint32_t, 100>;
 
 // Places the line [start, end) in the free range [x1, x2) at y; line_width
-// is its width without trailing white space. Answers the line's height
-// (ascent plus descent) in `line_height`. Always true.
+// is its width without trailing white space. Answers in `line_pitch` how
+// far below y the next line starts, in 64ths of a pixel
+// (html_fine_pixels.h): the line's height (ascent plus descent) as its
+// line-height gives it before rounding, when one style's band sets it,
+// else the whole height. Always true.
 bool arrange_line(text_flow& f, view* v, element* e, bool collapse, int y, int x1, int x2, float line_width,
-                  tool::slice<flex_inline> flex_items, const text_pos& start, const text_pos& end, int& line_height);
+                  tool::slice<flex_inline> flex_items, const text_pos& start, const text_pos& end, int64_t& line_pitch);
 // The visual order of `count` runs from `first`, by their bidi levels
 // (gool_text_reorder.h); `order` is sized to `count`.
 void reorder_runs(const text_flow& f, uint32_t first, uint32_t count, run_order& order);

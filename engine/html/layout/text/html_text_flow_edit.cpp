@@ -72,6 +72,15 @@ bool plain_style(view* v, element* e) {
          !(e->flags.bits & EF_LETTER_SPACING_USED);
 }
 
+// Every line starts where the one before it ends and the flow starts and
+// ends at whole pixels: no line-height of the flow is a fraction.
+bool whole_pitch(const text_flow& f) {
+  if (f.top_fraction != 0 || f.height_fraction != 0) return false;
+  for (int i = 1; i < f.lines.size(); ++i)
+    if (f.lines[i].y != f.lines[i - 1].y + f.lines[i - 1].height) return false;
+  return true;
+}
+
 }  // namespace
 
 void text_flow::note_plain_content(view* v, element* e) {
@@ -103,6 +112,9 @@ bool edit_in_place(text_flow& f, view* v, element* e, node* n, uint32_t at, uint
   if (!v || !e || !n || !n->is_text() || !f.plain || f.is_initializing || f.is_locked || !f.intrinsics_known ||
       f.lines.size() == 0 || f.node_starts.size() != f.nodes.size() || !plain_style(v, e))
     return false;
+  // Lines of a fractional pitch stand where their exact sum puts them:
+  // the lines below an edit cannot move by whole pixels.
+  if (!whole_pitch(f)) return false;
   int ni = -1;
   for (int i = 0; i < f.nodes.size(); ++i)
     if (f.nodes[i].ptr() == n) ni = i;

@@ -4,6 +4,7 @@
 
 #include "engine/gool/gool_font.h"
 #include "engine/html/dom/html_element.h"
+#include "engine/html/layout/html_fine_pixels.h"
 #include "engine/html/layout/text/html_text_flow_arrange.h"
 #include "engine/html/style/html_pixels.h"
 #include "engine/html/style/html_used_style.h"
@@ -244,7 +245,11 @@ int layout_lines(text_flow& f, view* v, element* e) {
   if (len == 0) return 0;
   text_pos s;
   f.seek(s, 0);
-  const int bottom = layout_line_range(f, v, e, f.inner_top(), s, len) + f.inner_bottom();
+  // The lines start where the box's exact top lies below its whole one;
+  // the height kept is the exact one, from that top.
+  int fraction = 0;
+  const int bottom = layout_line_range(f, v, e, f.inner_top(), s, len, &fraction, f.top_fraction) + f.inner_bottom();
+  f.height_fraction = int8_t(fraction - f.top_fraction);
   f.soft_breaks = count_soft_breaks(f, 0, f.lines.size());
   return bottom;
 }
@@ -269,31 +274,40 @@ bool lines_hold_at(const text_flow& f, view* v, element* e, int box_width) {
   return !(f.intrinsics.widest_line - float(available) > 0);
 }
 
-int layout_line_range(text_flow& f, view* v, element* e, int y, const text_pos& from, uint32_t to) {
+int layout_line_range(text_flow& f, view* v, element* e, int y, const text_pos& from, uint32_t to, int* fraction,
+                      int start_fraction) {
   const wrap_mode mode(used_style_of(v, e));
   text_pos s = from;
   line_fill line;
+  // The lines' pitches are summed exactly; each line's top is rounded
+  // from the sum.
+  int64_t pen = fine::of(y) + start_fraction;
   while (s.pos < to) {
+    y = fine::whole(pen);
     line.clear();
     text_pos line_end;
     if (!fill_line(f, v, e, mode.wrap, y, s, to, false, line_end, line)) {
       // Nothing fitted beside the floats: try again below them, taking
       // the first chunk whatever its width.
-      y = v->next_fit_y(e, y, int(line.chunk_width + 0.5f));
+      const int below = v->next_fit_y(e, y, int(line.chunk_width + 0.5f));
+      if (below != y) pen = fine::of(below);
+      y = below;
       line.clear();
       fill_line(f, v, e, mode.wrap, y, s, to, true, line_end, line);
     }
     if (line_end.pos <= s.pos) break;  // never loops in place
-    int line_height = 0;
+    int64_t pitch = 0;
     if (!arrange_line(f, v, e, mode.collapse, y, line.x_range.start, line.x_range.end, line.line_width,
-                      tool::slice<flex_inline>(line.flex_items.head(), uint32_t(line.flex_items.size())), s,
-                      line_end, line_height))
+                      tool::slice<flex_inline>(line.flex_items.head(), uint32_t(line.flex_items.size())), s, line_end,
+                      pitch))
       break;
-    y += line_height;
+    pen += pitch;
+    y = fine::whole(pen);
     for (const tool::handle<element>& fl : line.deferred_left) v->push_left_float(fl.ptr(), y, e);
     for (const tool::handle<element>& fl : line.deferred_right) v->push_right_float(fl.ptr(), y, e);
     s = line_end;
   }
+  if (fraction) *fraction = fine::fraction(pen);
   return y;
 }
 

@@ -97,9 +97,12 @@ bool fill_line(text_flow& f, view* v, element* e, bool wrap, int y, const text_p
 int layout_lines(text_flow& f, view* v, element* e);
 // Lays out the lines of the text from `from` (a line's start) to `to`,
 // from y, appending them and their pieces to the flow's records; answers
-// the y below the last. The placing advances of those glyphs must start as
-// the shaped ones.
-int layout_line_range(text_flow& f, view* v, element* e, int y, const text_pos& from, uint32_t to);
+// the y below the last, rounded from the lines' exact pitches, and in
+// `fraction` (when given) the 64ths the exact y lies beyond it
+// (html_fine_pixels.h); the exact start lies `start_fraction` 64ths beyond
+// y. The placing advances of those glyphs must start as the shaped ones.
+int layout_line_range(text_flow& f, view* v, element* e, int y, const text_pos& from, uint32_t to,
+                      int* fraction = nullptr, int start_fraction = 0);
 // The lines among [from, to) that do not end with a line feed, the
 // text's last line apart: the wrapped ones.
 int count_soft_breaks(const text_flow& f, int from, int to);

@@ -253,3 +253,39 @@ TEST(TextFlowLines, EmptyFlowAndBusyFlow) {
 }
 
 } // namespace
+
+// Lines of a fractional line-height stand where their exact pitches put
+// them, each top rounded once from the sum: eight lines of 18.72 pixels
+// (117% of 16) end at 149.76, not at 8 x 19 = 152. The flow keeps the
+// exact end as the content height's fraction, and a block's top that lies
+// a fraction below its whole pixel moves the lines that start with it.
+TEST(TextFlowLines, FractionalLineHeightsAreSummedExactly) {
+  struct row {
+    const char* why;
+    const char* line_height;
+    int top_fraction;  // 64ths
+    std::vector<int> tops;
+    int height;  // of each line
+    int bottom;
+    int fraction;  // 64ths beyond the bottom, from the exact top
+  } rows[] = {
+      {"117% of 16: 18.72 a line", "117%", 0, {0, 19, 37, 56, 75, 94, 112, 131}, 19, 150, -16},
+      {"150% of 16: whole lines keep no fraction", "150%", 0, {0, 24, 48, 72, 96, 120, 144, 168}, 24, 192, 0},
+      {"a top 0.4 below its pixel: 0.4 + 18.72 k", "117%", 26, {0, 19, 38, 57, 75, 94, 113, 131}, 19, 150, -16},
+      {"px are device pixels, whole already: 19 a line", "18.5px", 0, {0, 19, 38, 57, 76, 95, 114, 133}, 19, 152, 0},
+  };
+  for (const row& r : rows) {
+    text_flow_fixture t(20);
+    t.style().line_height = dravin_test::len(r.line_height);
+    t.flow->top_fraction = int8_t(r.top_fraction);
+    t.shape({t.text(u"ab ab ab ab ab ab ab ab")});
+    const int bottom = layout_lines(*t.flow, t.v(), t.p);
+    ASSERT_EQ(t.flow->lines.size(), int(r.tops.size())) << r.why;
+    for (size_t i = 0; i < r.tops.size(); ++i) {
+      EXPECT_EQ(t.flow->lines[int(i)].y, r.tops[i]) << r.why << ", line " << i;
+      EXPECT_EQ(t.flow->lines[int(i)].height, r.height) << r.why << ", line " << i;
+    }
+    EXPECT_EQ(bottom, r.bottom) << r.why;
+    EXPECT_EQ(t.flow->height_fraction, r.fraction) << r.why;
+  }
+}
