@@ -78,10 +78,9 @@ void collect_text_blocks(html::element* e, std::vector<html::element*>& out) {
 //   those names to their metric-compatible faces.
 // - standard_tags.htm is left out: its headings' lines are 1 to 2 pixels
 //   apart in height, from the two back ends' line metrics above.
-// - pre_tabs.htm is left out: tabs take no room in the Direct2D analysis
-//   (a fault noticed here: their runs are of no visual shape, whose
-//   advances are 0, and the line builder finds no room for them), and
-//   the page's BRs inside PRE are reported undrawn there.
+// - pre_tabs.htm compares its lines alone: on both back ends the page's
+//   BRs inside PRE are reported drawn before their layout (a fault of the
+//   painting of line-break boxes, noticed here).
 TEST(D2DTextPages, DrawAsTheVectorBackEnd) {
   const dravin_test::dom_fixture names;  // the tag names the parser knows
   tool::handle<d2d::application> direct_app = d2d::application::create();
@@ -91,12 +90,14 @@ TEST(D2DTextPages, DrawAsTheVectorBackEnd) {
   struct page {
     const char* folder;
     const char* file;
+    bool pictures = true;  // false: the lines alone
   } pages[] = {
       {"tests/xgl/data/text_pages", "01_paragraphs.html"},
       {"tests/xgl/data/text_pages", "02_sizes.html"},
       {"tests/acceptance/pages", "text.htm"},
       {"tests/acceptance/pages", "decorations.htm"},
       {"tests/acceptance/pages", "lists.htm"},
+      {"tests/acceptance/pages", "pre_tabs.htm", false},
   };
   constexpr int W = 640, H = 480;
   for (const page& p : pages) {
@@ -138,6 +139,10 @@ TEST(D2DTextPages, DrawAsTheVectorBackEnd) {
       }
     }
     EXPECT_GT(lines, 3) << "the page has text to compare";
+    if (!p.pictures) {
+      for (tool::handle<html::headless_view>& v : views) test::close_view_page(v.ptr());
+      continue;
+    }
     // Alike pictures.
     tool::handle<gool::bitmap> direct = new gool::bitmap(gool::sizei(W, H), true, true);
     {
