@@ -3,30 +3,18 @@
 #include "engine/d2d/d2d_application.h"
 #include "engine/d2d/d2d_bitmap_graphics.h"
 #include "engine/tool/tl_assert.h"
+#include "engine/win/win_globals.h"
 #include "platform/d2d/pl_d2d_print.h"
-#include "platform/delayload/pl_delayload.h"
 #include "platform/print/pl_print_package.h"
 
 namespace d2d {
 
-namespace {
-
-using PTOpenProvider_t = HRESULT (*)(const WCHAR*, DWORD, HPTPROVIDER*);
-using PTCloseProvider_t = HRESULT (*)(HPTPROVIDER);
-using PTConvertDevModeToPrintTicket_t = HRESULT (*)(HPTPROVIDER, ULONG, DEVMODEW*, EPrintTicketScope, IStream*);
-
-constinit mswin::func_proxy<PTOpenProvider_t> PTOpenProvider_proxy(u"prntvpt.dll", "PTOpenProvider");
-constinit mswin::func_proxy<PTCloseProvider_t> PTCloseProvider_proxy(u"prntvpt.dll", "PTCloseProvider");
-constinit mswin::func_proxy<PTConvertDevModeToPrintTicket_t> PTConvertDevModeToPrintTicket_proxy(
-    u"prntvpt.dll", "PTConvertDevModeToPrintTicket");
-
-}  // namespace
-
 print_ticket_functions system_print_ticket_functions() {
   print_ticket_functions f;
-  if (PTOpenProvider_proxy.is_available()) f.open = PTOpenProvider_proxy.get();
-  if (PTCloseProvider_proxy.is_available()) f.close = PTCloseProvider_proxy.get();
-  if (PTConvertDevModeToPrintTicket_proxy.is_available()) f.convert = PTConvertDevModeToPrintTicket_proxy.get();
+  if (mswin::dl::PTOpenProvider.is_available()) f.open = mswin::dl::PTOpenProvider.get();
+  if (mswin::dl::PTCloseProvider.is_available()) f.close = mswin::dl::PTCloseProvider.get();
+  if (mswin::dl::PTConvertDevModeToPrintTicket.is_available())
+    f.convert = mswin::dl::PTConvertDevModeToPrintTicket.get();
   return f;
 }
 
