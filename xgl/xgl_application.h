@@ -101,10 +101,11 @@ class application : public mswin::application {
 
   // --- printing and text -----------------------------------------------------------------------
   // The vector back end prints only in a process that asked for the
-  // printing back end ("dravin-gfx=d2d" or "d2d-warp", of which this build
-  // has no Direct2D-shaped form): print views (xgl::print_view) and print
-  // targets that spool each job as a PDF to their printer
-  // (xgl::printer_print_target). Otherwise it answers neither.
+  // printing back end ("dravin-gfx=d2d" or "d2d-warp") and runs this one
+  // because the Direct2D application could not be made: print views
+  // (xgl::print_view) and print targets that spool each job as a PDF to
+  // their printer (xgl::printer_print_target). Otherwise it answers
+  // neither.
   static bool prints();
   tool::handle<html::view> create_print_view(html::view* host) override;
   void create_print_target(tool::handle<gool::print_target>& out) override;

@@ -1,5 +1,6 @@
 #include "engine/api/api_frame.h"
 
+#include "engine/d2d/d2d_application.h"
 #include "engine/win/win_application.h"
 #include "xgl/xgl_application.h"
 
@@ -14,7 +15,10 @@ html::element* element_of(uint32_t h) {
 
 mswin::application* engine_app() {
   if (mswin::application* a = mswin::app()) return a;
-  mswin::set_application_factories(nullptr, &xgl::application_factory);
+  // "dravin-gfx=d2d" and "d2d-warp" draw and print through Direct2D; any
+  // other choice, or a Direct2D application that cannot be made, keeps
+  // the vector back end.
+  mswin::set_application_factories(&d2d::application_factory, &xgl::application_factory);
   return mswin::app();
 }
 

@@ -11,6 +11,7 @@
 #include "platform/d2d/pl_d2d.h"
 #include "platform/d2d/pl_dcomp.h"
 #include "platform/d2d/pl_dxgi.h"
+#include "platform/print/pl_print_package.h"
 
 namespace d2d {
 
@@ -176,6 +177,9 @@ mswin::application* application_factory() {
     // DirectWrite.
     html::tflow::set_text_flow_analyzer(analyze_element_text);
     html::set_text_block_setup(&html::text_block::setup_with_content);
+    // Print jobs reach the printers through the object table's package
+    // targets, which the system would have installed.
+    platform::register_print_document_classes();
   }
   return a.ptr();
 }

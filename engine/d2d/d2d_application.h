@@ -210,6 +210,12 @@ class application : public mswin::application {
                       const gool::tflow::glyph_run& run, gool::geom::point_t<float> origin, gool::argb color,
                       html::style* st) override;
 
+  // Printing (d2d_application_print.cpp): a d2d::print_view over the host
+  // view, made by this application (the caller takes the reference), and
+  // a new d2d::d2d_print_target with every field empty.
+  tool::handle<html::view> create_print_view(html::view* host) override;
+  void create_print_target(tool::handle<gool::print_target>& out) override;
+
   // The process application (the platform's).
   mswin::application* graphics_application() { return mswin::app(); }
 

@@ -50,6 +50,11 @@ bool font::glyph_size(uint16_t glyph, float& width, float& height) const {
   return true;
 }
 
+bool font::glyph_advance(uint16_t glyph, float& out) const {
+  float height = 0;
+  return glyph && glyph_size(glyph, out, height);
+}
+
 void font::get_metrics(int& out_ascent, int& out_descent, int& out_x_height, float at) const {
   if (ascent != 0 || !_dwrite_font) {
     out_ascent = ascent;

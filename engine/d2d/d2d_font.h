@@ -30,6 +30,9 @@ class font : public gool::font {
   // metrics, or for `mode` 0 the GDI-compatible ones at the screen's
   // pixels per DIP (classic measuring).
   bool glyph_size(uint16_t glyph, float& width, float& height) const override;
+  // The advance width of glyph_size; false for glyph 0 (the character is
+  // missing) and without a face. Tab stops and the "ch" unit read it.
+  bool glyph_advance(uint16_t glyph, float& out) const override;
   // The stored metrics once the font is set up (the size is not read);
   // before that, the design metrics rounded at `size` (0: the font's own
   // size), not stored.

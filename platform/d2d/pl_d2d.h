@@ -65,6 +65,10 @@ struct ID2D1Device;
 struct ID2D1DeviceContext;
 struct IDXGISurface;
 struct IDXGIDevice;
+struct IWICImagingFactory;
+struct IPrintDocumentPackageTarget;
+struct ID2D1PrintControl;
+struct D2D1_PRINT_CONTROL_PROPERTIES;
 
 // --- resources --------------------------------------------------------------------------------------------
 
@@ -527,6 +531,10 @@ struct ID2D1Device : ID2D1Resource {
   virtual void SetMaximumTextureMemory(UINT64 bytes) = 0;
   virtual UINT64 GetMaximumTextureMemory() = 0;
   virtual void ClearResources(UINT32 milliseconds_since_use) = 0;
+  // A print control writing the pages added to it into the package target
+  // (platform/d2d/pl_d2d_print.h).
+  virtual HRESULT CreatePrintControl(IWICImagingFactory* imaging, IPrintDocumentPackageTarget* target,
+                                     const D2D1_PRINT_CONTROL_PROPERTIES* properties, ID2D1PrintControl** control) = 0;
 };
 
 // --- the factory ------------------------------------------------------------------------------------------

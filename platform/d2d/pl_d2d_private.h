@@ -307,6 +307,8 @@ class device_impl final : public resource_base, public ID2D1Device {
   void SetMaximumTextureMemory(UINT64 bytes) override { _memory = bytes; }
   UINT64 GetMaximumTextureMemory() override { return _memory; }
   void ClearResources(UINT32) override {}
+  HRESULT CreatePrintControl(IWICImagingFactory* imaging, IPrintDocumentPackageTarget* target,
+                             const D2D1_PRINT_CONTROL_PROPERTIES* properties, ID2D1PrintControl** control) override;
 
  private:
   UINT64 _memory = 0;

@@ -34,6 +34,14 @@ HRESULT GetDpiForMonitor(HMONITOR monitor, MONITOR_DPI_TYPE kind, UINT* dpi_x, U
 int GetSystemMetricsForDpi(int index, UINT dpi);
 // The print area's spooler list (platform/print/pl_print.h).
 BOOL EnumPrintersW(DWORD flags, LPWSTR name, DWORD level, BYTE* buffer, DWORD size, DWORD* needed, DWORD* returned);
+// The print area's ticket functions (platform/print/pl_print_ticket.h).
+struct HPTPROVIDER__;
+struct DEVMODEW;
+enum EPrintTicketScope : int32_t;
+HRESULT PTOpenProvider(const WCHAR* printer, DWORD version, HPTPROVIDER__** provider);
+HRESULT PTCloseProvider(HPTPROVIDER__* provider);
+HRESULT PTConvertDevModeToPrintTicket(HPTPROVIDER__* provider, ULONG size, DEVMODEW* devmode, EPrintTicketScope scope,
+                                      IStream* ticket);
 
 // --- modules -------------------------------------------------------------------------
 using platform::system_folder;
@@ -80,6 +88,12 @@ const module_export dwmapi_exports[] = {
 
 const module_export winspool_exports[] = {
     {"EnumPrintersW", as_farproc(&EnumPrintersW)},
+};
+
+const module_export prntvpt_exports[] = {
+    {"PTCloseProvider", as_farproc(&PTCloseProvider)},
+    {"PTConvertDevModeToPrintTicket", as_farproc(&PTConvertDevModeToPrintTicket)},
+    {"PTOpenProvider", as_farproc(&PTOpenProvider)},
 };
 
 const module_export uxtheme_exports[] = {
@@ -133,6 +147,7 @@ const builtin_module builtin_modules[] = {
     {u"dwmapi.dll", dwmapi_exports, sizeof dwmapi_exports / sizeof dwmapi_exports[0]},
     {u"dwrite.dll", dwrite_exports, sizeof dwrite_exports / sizeof dwrite_exports[0]},
     {u"kernel32.dll", kernel32_exports, sizeof kernel32_exports / sizeof kernel32_exports[0]},
+    {u"prntvpt.dll", prntvpt_exports, sizeof prntvpt_exports / sizeof prntvpt_exports[0]},
     {u"shell32.dll", shell32_exports, sizeof shell32_exports / sizeof shell32_exports[0]},
     {u"shcore.dll", shcore_exports, sizeof shcore_exports / sizeof shcore_exports[0]},
     {u"user32.dll", user32_exports, sizeof user32_exports / sizeof user32_exports[0]},

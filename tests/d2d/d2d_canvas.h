@@ -26,6 +26,20 @@ inline com::asset<ID2D1Factory1> make_factory() {
   return f;
 }
 
+// A Direct2D device of the factory over the layer's WARP device; empty
+// when any step fails.
+inline com::asset<ID2D1Device> warp_device(ID2D1Factory1* f) {
+  com::asset<ID2D1Device> device;
+  com::asset<ID3D11Device> d3d;
+  if (FAILED(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_WARP, nullptr, D3D11_CREATE_DEVICE_BGRA_SUPPORT, nullptr, 0,
+                               D3D11_SDK_VERSION, &d3d, nullptr, nullptr)))
+    return device;
+  com::asset<IDXGIDevice> dxgi;
+  if (FAILED(d3d->QueryInterface(IDXGIDevice::iid, dxgi.out()))) return device;
+  if (FAILED(f->CreateDevice(dxgi.get(), &device))) device.reset();
+  return device;
+}
+
 inline std::string png_dir() {
   const char* dir = std::getenv("DRAVIN_TEST_PNG_DIR");
   if (!dir) dir = std::getenv("TMPDIR");
@@ -58,13 +72,8 @@ class pixels_canvas {
 class device_canvas {
  public:
   device_canvas(ID2D1Factory1* f, int w, int h) : width(w), height(h) {
-    com::asset<ID3D11Device> d3d;
-    if (FAILED(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_WARP, nullptr, D3D11_CREATE_DEVICE_BGRA_SUPPORT, nullptr, 0,
-                                 D3D11_SDK_VERSION, &d3d, nullptr, nullptr)))
-      return;
-    com::asset<IDXGIDevice> dxgi;
-    if (FAILED(d3d->QueryInterface(IDXGIDevice::iid, dxgi.out()))) return;
-    if (FAILED(f->CreateDevice(dxgi.get(), &device))) return;
+    device = warp_device(f);
+    if (!device) return;
     if (FAILED(device->CreateDeviceContext(D2D1_DEVICE_CONTEXT_OPTIONS_NONE, &dc))) return;
     D2D1_BITMAP_PROPERTIES1 bp{};
     bp.pixelFormat = D2D1_PIXEL_FORMAT{DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED};

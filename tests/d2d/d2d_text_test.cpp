@@ -26,6 +26,7 @@
 #include "engine/win/win_registration.h"
 #include "platform/d2d/pl_dwrite_analysis.h"
 #include "platform/kernel/pl_command_line.h"
+#include "tests/d2d/d2d_process_app.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/peer_lines.h"
 #include "tests/support/pixel_view.h"
@@ -468,16 +469,7 @@ TEST(D2DTextRules, JoinersAndScratchRoom) {
 
 // The process runs the Direct2D application, made through the platform's
 // slot as at start-up.
-d2d::application* process_app() {
-  static d2d::application* a = [] {
-    mswin::set_application_factories(&d2d::application_factory, nullptr);
-    platform::set_command_line(u"prog dravin-gfx=d2d");
-    mswin::app();
-    platform::set_command_line(nullptr);
-    return d2d::app();
-  }();
-  return a;
-}
+d2d::application* process_app() { return d2d_test::process_app(); }
 
 // Wraps the layer's analyser: records every GetGlyphs call's room and
 // direction, and can act as a shaper that needs `need_factor` times the

@@ -214,14 +214,14 @@ TEST(DelayLoadPlatform, TheLayersFunctionsBindAndOthersAreMissing) {
   EXPECT_FALSE(pointer.is_available());
   mswin::func_proxy<int (*)()> missing(u"kernel32.dll", "NoSuchFunction");
   EXPECT_FALSE(missing.is_available());
-  mswin::func_proxy<int (*)()> absent(u"prntvpt.dll", "PTReleaseMemory");
+  mswin::func_proxy<int (*)()> absent(u"xpsprint.dll", "StartXpsPrintJob");
   EXPECT_FALSE(absent.is_available());
   HINSTANCE__* h = nullptr;
   ASSERT_TRUE(mswin::loaded_modules().find(u"kernel32.dll", h));
   EXPECT_NE(h, nullptr);
   ASSERT_TRUE(mswin::loaded_modules().find(u"user32.dll", h));
   EXPECT_NE(h, nullptr);
-  ASSERT_TRUE(mswin::loaded_modules().find(u"prntvpt.dll", h));
+  ASSERT_TRUE(mswin::loaded_modules().find(u"xpsprint.dll", h));
   EXPECT_EQ(h, nullptr);
 }
 

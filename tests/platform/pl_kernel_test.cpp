@@ -28,7 +28,7 @@ TEST(PlatformModules, BuiltInModulesLoadOnlyFromTheSystemFolder) {
   // Not in the system folder, not a built-in module, or no folder at all.
   EXPECT_EQ(LoadLibraryExW(u"/tmp/kernel32.dll", nullptr, 0), nullptr);
   EXPECT_EQ(LoadLibraryExW(u"kernel32.dll", nullptr, 0), nullptr);
-  EXPECT_EQ(LoadLibraryExW(system_path(u"prntvpt.dll").c_str(), nullptr, 0), nullptr);
+  EXPECT_EQ(LoadLibraryExW(system_path(u"xpsprint.dll").c_str(), nullptr, 0), nullptr);
   EXPECT_EQ(LoadLibraryExW(system_path(u"kernel32.dll.so").c_str(), nullptr, 0), nullptr);
   EXPECT_EQ(LoadLibraryExW(nullptr, nullptr, 0), nullptr);
 }

@@ -80,9 +80,10 @@ std::vector<proxy_row> all_proxies() {
       ROW(DCompositionCreateDevice2, u"dcomp.dll", "DCompositionCreateDevice2", true),
       ROW(DWriteCreateFactory, u"dwrite.dll", "DWriteCreateFactory", true),
       ROW(GetUserDefaultLocaleName, u"kernel32.dll", "GetUserDefaultLocaleName", false),
-      ROW(PTCloseProvider, u"prntvpt.dll", "PTCloseProvider", false),
-      ROW(PTConvertDevModeToPrintTicket, u"prntvpt.dll", "PTConvertDevModeToPrintTicket", false),
-      ROW(PTOpenProvider, u"prntvpt.dll", "PTOpenProvider", false),
+      // served: the print area's tickets
+      ROW(PTCloseProvider, u"prntvpt.dll", "PTCloseProvider", true),
+      ROW(PTConvertDevModeToPrintTicket, u"prntvpt.dll", "PTConvertDevModeToPrintTicket", true),
+      ROW(PTOpenProvider, u"prntvpt.dll", "PTOpenProvider", true),
   };
 }
 #undef ROW
@@ -98,8 +99,10 @@ TEST(PlatformProxies, NamesAndAvailability) {
   // under their names exactly as spelled.
   mswin::module_table& table = mswin::loaded_modules();
   HINSTANCE__* h = reinterpret_cast<HINSTANCE__*>(&table);
-  ASSERT_TRUE(table.find(u"prntvpt.dll", h));
+  ASSERT_TRUE(table.find(u"wtsapi32.dll", h));
   EXPECT_EQ(h, nullptr);
+  ASSERT_TRUE(table.find(u"prntvpt.dll", h));  // served: the print tickets
+  EXPECT_NE(h, nullptr);
   ASSERT_TRUE(table.find(u"d2d1.dll", h));  // served: the Direct2D-shaped layer
   EXPECT_NE(h, nullptr);
   ASSERT_TRUE(table.find(u"dwmapi.dll", h));  // served: the composition calls record

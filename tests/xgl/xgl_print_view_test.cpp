@@ -14,6 +14,7 @@
 #include "tests/support/dom_fixture.h"
 #include "tests/support/image_tools.h"
 #include "tests/support/markup_support.h"
+#include "tests/support/print_filter_rows.h"
 #include "tests/support/xgl_surface.h"
 #include "xgl/xgl_application.h"
 #include "xgl/xgl_print_target.h"
@@ -114,39 +115,15 @@ TEST(XglPrintView, GlyphRunsByLinePageAndRange) {
   tool::handle<xgl::font> f =
       xgl::app_instance()->make_font(tool::ustring(u"DejaVu Sans"), 40, 400, false, 1, nullptr);
   ASSERT_TRUE(f);
-  // The line: baseline 40 below its top, 50 high; drawn at baseline 60 it
-  // spans 20..70.
-  tool::handle<html::tflow::text_flow> flow = new html::tflow::text_flow;
-  flow->glyph_indices.push(f->glyph_index('H'));
-  flow->advances.push(30);
-  flow->glyph_offsets.push(gool::tflow::glyph_offset());
-  gool::tflow::text_line line;
-  line.baseline = 40;
-  line.height = 50;
-  flow->lines.push(line);
+  tool::handle<html::tflow::text_flow> flow = dravin_test::glyph_filter_flow(f->glyph_index('H'));
   gool::tflow::glyph_run run;
   run.font = f.ptr();
   run.glyph_count = 1;
-  struct row {
-    bool paginating;
-    uint16_t line_page;
-    uint32_t page;
-    int top, bottom;
-    bool drawn;
-    const char* why;
-  } rows[] = {
-      {false, 5, 1, 0, 0, true, "not paginating: no filter"},
-      {true, 0, 2, 0, 100, true, "no page, inside the range"},
-      {true, 2, 2, 0, 100, true, "this page"},
-      {true, 3, 2, 0, 100, false, "another page's line"},
-      {true, 0, 2, 30, 100, false, "the line starts above the range"},
-      {true, 0, 2, 0, 69, false, "the line ends below the range"},
-      {true, 0, 2, 20, 70, true, "exactly the range"},
-  };
-  for (const row& r : rows) {
+  for (const dravin_test::glyph_filter_row& r : dravin_test::glyph_filter_rows()) {
     print_setup s;
     test::xgl_surface surf(80, 80);
     flow->lines[0].page = r.line_page;
+    run.line = r.line;
     s.pv->page.paginating = r.paginating;
     s.pv->page.page_no = r.page;
     s.pv->page.range_top = r.top;
@@ -162,28 +139,9 @@ TEST(XglPrintView, GlyphRunsByLinePageAndRange) {
 TEST(XglPrintView, TextBackgroundsByLinePageAndRange) {
   dravin_test::dom_fixture names;
   html::element* p = names.el("p");
-  tool::handle<html::tflow::text_flow> flow = new html::tflow::text_flow;
-  gool::tflow::text_line first, second;
-  first.start = 0, first.end = 5, first.page = 1;
-  second.start = 5, second.end = 10, second.page = 2;
-  flow->lines.push(first);
-  flow->lines.push(second);
+  tool::handle<html::tflow::text_flow> flow = dravin_test::background_filter_flow();
   p->ldata = flow.ptr();
-  struct row {
-    bool paginating;
-    uint32_t pos;
-    float top, bottom;
-    bool filled;
-    const char* why;
-  } rows[] = {
-      {false, 2, 10, 30, true, "not paginating: no filter"},
-      {true, 2, 10, 30, false, "its line is on page 1"},
-      {true, 7, 10, 30, true, "its line is on this page, inside the range"},
-      {true, 7, 5.9f, 30, false, "truncated to 5: above the range"},
-      {true, 7, 10, 40.7f, false, "truncated to 40: below the range"},
-      {true, 12, 10, 30, true, "no line: the range alone decides"},
-  };
-  for (const row& r : rows) {
+  for (const dravin_test::background_filter_row& r : dravin_test::background_filter_rows()) {
     print_setup s;
     test::xgl_surface surf(60, 60);
     s.pv->page.paginating = r.paginating;

@@ -2,6 +2,7 @@
 
 #include "engine/html/dom/html_document.h"
 #include "engine/html/layout/html_layout_data.h"
+#include "engine/html/layout/text/html_text_flow.h"
 
 namespace html {
 
@@ -47,6 +48,39 @@ bool print_view::exclude_from_paint(gool::graphics* gx, element* e) {
   if (view::exclude_from_paint(gx, e)) return true;
   if (!e || !e->ldata) return false;
   return page.excludes_element(e->ldata->first_page, e->ldata->last_page);
+}
+
+namespace {
+
+// The line of the flow that holds the text position; null when none does.
+const gool::tflow::text_line* line_at(const tflow::text_flow& flow, uint32_t pos) {
+  for (const gool::tflow::text_line& l : flow.lines)
+    if (pos >= l.start && pos < l.end) return &l;
+  return nullptr;
+}
+
+}  // namespace
+
+bool print_view::page_shows_glyph_run(const tflow::text_flow& flow, const gool::tflow::glyph_run& run,
+                                      gool::geom::point_t<float> origin) const {
+  if (!page.paginating) return true;
+  if (run.line >= uint32_t(flow.lines.size())) return false;
+  const gool::tflow::text_line& l = flow.lines[int(run.line)];
+  return page.shows_glyph_line(l.page, origin.y, l.baseline, l.height);
+}
+
+bool print_view::page_shows_text_background(element* e, uint32_t pos, int top, int bottom) const {
+  if (!page.paginating) return true;
+  auto* flow = e ? dynamic_cast<tflow::text_flow*>(e->ldata.ptr()) : nullptr;
+  const gool::tflow::text_line* l = flow ? line_at(*flow, pos) : nullptr;
+  return page.shows_line(l ? l->page : 0, top, bottom);
+}
+
+bool print_view::page_shows_run_background(const tflow::text_flow& flow, const gool::tflow::glyph_run& run, int top,
+                                           int bottom) const {
+  if (!page.paginating) return true;
+  const gool::tflow::text_line* l = run.line < uint32_t(flow.lines.size()) ? &flow.lines[int(run.line)] : nullptr;
+  return page.shows_line(l ? l->page : 0, top, bottom);
 }
 
 } // namespace html

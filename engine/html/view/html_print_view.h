@@ -141,6 +141,22 @@ class print_view : public print_view_t<view> {
   // The base test, then the pages the element's layout recorded.
   bool exclude_from_paint(gool::graphics* gx, element* e) override;
 
+  // The page filter of the text operations, for the back ends' print
+  // views; each answers true while not paginating.
+  // - A glyph run shows when its line carries no page or this page, and
+  //   the whole line (from the run's baseline origin less the line's
+  //   baseline offset, the line's height down) lies inside the page's
+  //   range; a run of no line of the flow never shows.
+  bool page_shows_glyph_run(const tflow::text_flow& flow, const gool::tflow::glyph_run& run,
+                            gool::geom::point_t<float> origin) const;
+  // - A text background shows when the line of the element's flow at the
+  //   text position carries no page or this page (no line: no page), and
+  //   its vertical range lies inside the page's range.
+  bool page_shows_text_background(element* e, uint32_t pos, int top, int bottom) const;
+  // - A run's inline background, alike with the run's own line.
+  bool page_shows_run_background(const tflow::text_flow& flow, const gool::tflow::glyph_run& run, int top,
+                                 int bottom) const;
+
  private:
   tool::weak_handle<element> owner_;
 };
