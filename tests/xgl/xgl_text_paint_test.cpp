@@ -445,3 +445,23 @@ TEST(TextPaint, LongTextLaysOutAndPaints) {
 }
 
 }  // namespace
+
+// A BR in a line is a break and nothing to draw: painting the lines that
+// hold one reports nothing, whatever the white-space or the container.
+TEST(TextPaint, ALineBreakDrawsNothingAndReportsNothing) {
+  const char* const bodies[] = {
+      "<div>x<br>y</div>",
+      "<div style='white-space:pre'>a\tb<br>c</div>",
+      "<pre>a<br/>b</pre>",
+      "<span>x<br>y</span>",
+      "<p style='margin:0'>x<br>y</p>",
+  };
+  for (const char* body : bodies) {
+    SCOPED_TRACE(body);
+    text_page page(body);
+    dravin_test::report_recorder reports;
+    page.paint();
+    EXPECT_EQ(reports.reports().size(), 0u) << (reports.reports().empty() ? "" : reports.reports()[0].expr);
+    EXPECT_GT(page.count(0, 60, [](gool::argb c) { return c.r < 100; }), 0) << "the text around the break shows";
+  }
+}

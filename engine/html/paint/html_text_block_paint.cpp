@@ -109,7 +109,7 @@ void text_block::draw_after_children(view* v, gool::graphics* gx, gool::geom::po
   const gool::geom::point_t<int> origin = content_origin(v, at);
   for (const gool::tflow::glyph_run& run : flow->glyph_runs) {
     element* box = tflow::inline_element(run, v);
-    if (!box || box->is_positioned(v) || !box->is_drawable(v)) continue;
+    if (!box || box->is_positioned(v) || box->is_br() || !box->is_drawable(v)) continue;
     box->draw_as_child(v, gx, origin + box->placed_pos(v), 0, 1, 0);
   }
 }

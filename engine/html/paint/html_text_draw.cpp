@@ -192,9 +192,10 @@ bool text_draw_ctx::draw_run(const glyph_run& run) {
   float x = float(origin.x) + run.x + float(x_shift);
   const uint32_t run_end = run.first_glyph + run.glyph_count;
 
-  // An inline box standing in the line is drawn through its own entry.
+  // An inline box standing in the line is drawn through its own entry; a
+  // BR is only the line's end and has nothing of its own to draw.
   if (element* box = tflow::inline_element(run, v)) {
-    if (box->is_positioned(v)) return false;
+    if (box->is_positioned(v) || box->is_br()) return false;
     const tool::auto_state<tool::handle<selection_ctx>> no_selection(v->selection, nullptr);
     const pointi at = origin + box->placed_pos(v);
     if (marks && marks->has_selection() && marks->sel_start <= run.first_glyph && marks->sel_end >= run_end) {
