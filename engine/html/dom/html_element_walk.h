@@ -43,10 +43,6 @@ inline const node* first_child_of(const element* e) {
   return e && e->children.element_size() ? e->children.head()->ptr() : nullptr;
 }
 
-inline const element* first_element_of(const element* e) {
-  const node* c = first_child_of(e);
-  return c ? element_in(c, e->children.element_size() == e->children.size()) : nullptr;
-}
 
 // The blocks an element's tests read: the child list, the attributes and
 // the kept class split.
@@ -60,9 +56,11 @@ inline void prefetch_blocks(const element* e) {
 
 // The siblings a few places before the walk reaches them, in stages: far
 // ahead a node's lines are asked from memory; nearer, the blocks it points
-// to; nearer still, its first child's lines, that child's blocks and its
-// own first child's lines. Each stage reads only what an earlier one
-// brought in, so the walk waits on fewer loads one after the other.
+// to; nearer still, its first child's lines and its class words. Each
+// stage reads only what an earlier one brought in, so the walk waits on
+// fewer loads one after the other. Stages nearer than that (the first
+// child's blocks, a grandchild's lines) came too late to pay for the loads
+// they wait on themselves.
 inline void prefetch_ahead(const tool::handle<node>* at, const tool::handle<node>* end, bool pure) {
   const auto left = end - at;
   if (left > 12) prefetch_lines(at[12].ptr(), element_lines);
@@ -73,10 +71,6 @@ inline void prefetch_ahead(const tool::handle<node>* at, const tool::handle<node
       if (const node* c = first_child_of(e)) prefetch_lines(c, element_lines);
       if (const class_words* words = e->class_cache.ptr()) __builtin_prefetch(words->words.head());
     }
-  if (left > 2)
-    if (const element* c = first_element_of(element_in(at[2].ptr(), pure))) prefetch_blocks(c);
-  if (left > 1)
-    if (const node* g = first_child_of(first_element_of(element_in(at[1].ptr(), pure)))) prefetch_lines(g, 1);
 }
 
 } // namespace walk_detail
