@@ -43,7 +43,6 @@ inline const node* first_child_of(const element* e) {
   return e && e->children.element_size() ? e->children.head()->ptr() : nullptr;
 }
 
-
 // The blocks an element's tests read: the child list, the attributes and
 // the kept class split.
 inline void prefetch_blocks(const element* e) {
