@@ -135,10 +135,19 @@ JSValue element_query_selector_all(xcontext& c, element_ref self, tool::ustring 
   // element without one has it made, which may run style code; then the
   // objects taken are given back and every element is held while the
   // objects are made.
+  // The elements and their objects are asked from memory some places
+  // ahead: a large result's elements left the cache during the search.
   JSContext* ctx = c.context;
   tool::array<JSValue> objects;
   objects.reserve(found.size());
-  for (html::element* e : found) {
+  const int count = found.size();
+  for (int i = 0; i < count; ++i) {
+    if (i + 16 < count) __builtin_prefetch(found[i + 16]);
+    if (i + 8 < count) {
+      const JSValue ahead = JSValue(found[i + 8]->script_object.word());
+      if (JS_VALUE_HAS_REF_COUNT(ahead)) __builtin_prefetch(JS_VALUE_GET_PTR(ahead));
+    }
+    html::element* e = found[i];
     if (keeps_element_object(e)) {
       objects.push(JS_DupValue(ctx, JSValue(e->script_object.word())));
       continue;

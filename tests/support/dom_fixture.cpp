@@ -72,6 +72,9 @@ std::string check_tree(const html::element* root) {
       ++elements;
       pending.push_back(ce);
     }
+    if (e->children.element_size() != elements)
+      return e->to_string().c_str() + std::string(": the list counts ") + std::to_string(e->children.element_size()) +
+             " element children of " + std::to_string(elements);
   }
   return std::string();
 }

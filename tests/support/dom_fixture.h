@@ -48,7 +48,8 @@ class dom_fixture {
 // The invariants of the tree below a root: every child points at the
 // element whose list holds it, its index (once numbered) is its place and
 // an element child's element_index counts the element children before it;
-// no node is in two lists and no element contains itself. Empty when they
+// the list's count of element children is theirs; no node is in two lists
+// and no element contains itself. Empty when they
 // hold, else the first fault found.
 std::string check_tree(const html::element* root);
 

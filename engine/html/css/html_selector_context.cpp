@@ -67,18 +67,8 @@ void selector_context::all_matches(view* v, element* root, tool::array<element*>
   if (is_empty()) return;
   if (root && !visible_only && selectors.rules.size() == 1 && selectors.simple[0].is_usable()) {
     // One simple rule: the subtree in one walk that asks nothing of the
-    // elements but the rule's tests; what lies in a nested document is
-    // taken out afterwards (such documents are rare).
-    const int from = out.size();
-    selectors.simple[0].find_all(root, scope, out);
-    if (into_documents) return;
-    int kept = from;
-    for (int i = from; i < out.size(); ++i) {
-      bool nested = false;
-      for (const element* x = out[i]; x && x != root && !nested; x = x->parent_element()) nested = x->is_document();
-      if (!nested) out[kept++] = out[i];
-    }
-    out.size(kept);
+    // elements but the rule's tests.
+    selectors.simple[0].find_all(root, scope, out, into_documents);
     return;
   }
   each_matching_element walk(v, root, this, false);

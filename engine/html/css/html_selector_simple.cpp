@@ -73,10 +73,10 @@ bool simple_selector::matches(element* e, node* scope) const {
   return e && is_usable() && part_holds(parts[0], e) && left_holds(0, e, scope, nullptr);
 }
 
-void simple_selector::find_all(element* root, node* scope, tool::array<element*>& out) const {
+void simple_selector::find_all(element* root, node* scope, tool::array<element*>& out, bool into_documents) const {
   if (!root || !is_usable()) return;
   const part& right = parts.head()[0];
-  each_element_below(root, [&](element* e, element* parent) {
+  each_element_below(root, into_documents, [&](element* e, element* parent) {
     if (part_holds(right, e) && left_holds(0, e, scope, parent)) out.push(e);
   });
 }

@@ -37,8 +37,10 @@ class simple_selector {
   bool matches(element* e, node* scope) const;
   // Appends every descendant of `root` (never root itself) that matches
   // within `scope`, in document order; the same as testing each with
-  // matches, in one walk that calls nothing per element.
-  void find_all(element* root, node* scope, tool::array<element*>& out) const;
+  // matches, in one walk that calls nothing per element. Without
+  // `into_documents` a nested document below the root is passed over with
+  // everything in it.
+  void find_all(element* root, node* scope, tool::array<element*>& out, bool into_documents) const;
 
  private:
   struct part {

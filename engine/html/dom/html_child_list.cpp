@@ -113,6 +113,8 @@ bool child_list::make_room(bool at_front) {
   b->front = at_front ? uint32_t((want - live) / 2) : 0;
   b->base = d ? d->base : 0;
   b->element_base = d ? d->element_base : 0;
+  b->elements = d ? d->elements : 0;
+  b->documents = d ? d->documents : 0;
   if (d) relocate(places(b) + b->front, places(d) + d->front, d->size);
   std::free(d);
   _data = b;
@@ -137,6 +139,10 @@ void child_list::insert(int at, const handle& n) {
   }
   new (p + d->front + at) handle(h);
   ++d->size;
+  if (h && h->is_element()) {
+    ++d->elements;
+    if (h->is_document()) ++d->documents;
+  }
 }
 
 child_list::handle child_list::remove(int at) {
@@ -154,6 +160,10 @@ child_list::handle child_list::remove(int at) {
     relocate(p + at, p + at + 1, uint32_t(sz - 1 - at));
   }
   --d->size;
+  if (out && out->is_element()) {
+    --d->elements;
+    if (out->is_document()) --d->documents;
+  }
   if (!d->size) d->front = 0;
   return out;
 }

@@ -19,6 +19,12 @@
 // same way against `element_base()`. Both bases live in the block and are
 // zero for a list that never had one.
 //
+// The block also counts the element children and, among them, the
+// documents (the content of frames), kept by every edit (a node keeps its
+// kind while it is in a list), so that a walk looking for elements passes
+// over a list of texts without reading one of them, and takes a list of
+// elements only, without a document, without asking each node its kind.
+//
 // Access out of range reports and yields a spare null handle, as the
 // engine's arrays do.
 #pragma once
@@ -54,6 +60,10 @@ class child_list {
   // --- size and access ----------------------------------------------------------------
   int size() const { return _data ? int(_data->size) : 0; }
   int length() const { return size(); }
+  // How many of the children are elements; read from the block alone.
+  int element_size() const { return _data ? int(_data->elements) : 0; }
+  // How many of the children are documents; read from the block alone.
+  int document_size() const { return _data ? int(_data->documents) : 0; }
   handle* head() const { return _data ? places(_data) + _data->front : nullptr; }
   // Where the list's block starts (null without one), read from the list
   // alone: for a walk that asks memory for the block before it reads it.
@@ -113,7 +123,9 @@ class child_list {
     uint32_t allocated;
     int32_t base;
     int32_t element_base;
-    uint32_t spare[3];
+    uint32_t elements;
+    uint32_t documents;
+    uint32_t spare;
   };
   static_assert(sizeof(block) % alignof(handle) == 0);
   static_assert(sizeof(handle) == sizeof(void*), "handles are relocated bitwise");

@@ -39,12 +39,18 @@ class class_words : public tool::resource {
   bool contains(tool::slice<char16_t> name, uint32_t name_hash) const {
     const char16_t* text = source.c_str();
     for (const word& w : words)
-      if (w.hash == name_hash && w.length == name.length && tool::slice<char16_t>(text + w.start, w.length) == name)
-        return true;
+      if (w.hash == name_hash && w.length == name.length && same_chars(text + w.start, name)) return true;
     return false;
   }
 
   static uint32_t hash_of(tool::slice<char16_t> text);
+  // The characters at `text` against the name's; class names are a few
+  // characters, shorter than a library comparison's call.
+  static bool same_chars(const char16_t* text, tool::slice<char16_t> name) {
+    for (uint32_t i = 0; i < name.length; ++i)
+      if (text[i] != name.start[i]) return false;
+    return true;
+  }
   // Calls f(hash, start, length) for each word of `text` in order.
   template <class F> static void each_word(tool::slice<char16_t> text, F&& f);
 

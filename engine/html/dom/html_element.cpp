@@ -51,6 +51,7 @@ element::element(tool::reclass_t, tag_id t)
       tag(tool::reclass),
       optional_word(tool::reclass),
       attributes(tool::reclass),
+      class_cache(tool::reclass),
       lang_cache(tool::reclass),
       theme_cache(tool::reclass),
       positioned_parent(tool::reclass),
@@ -62,7 +63,6 @@ element::element(tool::reclass_t, tag_id t)
       shown_style(tool::reclass),
       behaviors(tool::reclass),
       style_set(tool::reclass),
-      class_cache(tool::reclass),
       rare(tool::reclass) {
   TOOL_ASSERT(tag.is_defined());
   theme_cache.clear();

@@ -2477,6 +2477,10 @@ class element : public node,
   // when a gesture starts over the element.
   uint8_t pan_directions = 0;
   attribute_bag attributes;
+  // The split of the "class" value the selectors last tested
+  // (html_class_words.h); beside the attributes, which a selector test
+  // reads with it, so that a query over many elements reads fewer lines.
+  mutable tool::handle<class_words> class_cache;
   ui_state state;
   // The state bits that matched selectors test on this element.
   ui_state style_state_mask;
@@ -2493,9 +2497,6 @@ class element : public node,
   tool::handle<ctl> behaviors;
   uint32_t style_words[2];
   tool::handle<style_set_holder> style_set;
-  // The split of the "class" value the selectors last tested
-  // (html_class_words.h).
-  mutable tool::handle<class_words> class_cache;
 
   // --- what few elements have ------------------------------------------------------------
   // The owner set_popup_owner recorded, the element set_event_parent made

@@ -4,7 +4,10 @@
 // The walk reads the child lists in place, through pointers into their
 // blocks, and keeps one entry per level it went down: it asks no parent
 // or sibling for the way on. `take` must therefore leave the child lists
-// of the subtree as they are (testing the elements only).
+// of the subtree as they are (testing the elements only). A list without
+// element children (an element holding only text) is not entered, and the
+// nodes of a list of elements only are not asked their kind: the list's
+// counts (html_child_list.h) tell.
 #pragma once
 
 #include "engine/html/dom/html_class_words.h"
@@ -29,8 +32,15 @@ inline const element* as_element(const node* n) {
   return n && n->is_element() ? static_cast<const element*>(n) : nullptr;
 }
 
+// The node as an element, asked its kind only when its list holds other
+// nodes (`pure`: elements only, which the list's counts tell).
+inline const element* element_in(const node* n, bool pure) {
+  return pure ? static_cast<const element*>(n) : as_element(n);
+}
+
+// The first child of a list the walk enters (one with element children).
 inline const node* first_child_of(const element* e) {
-  return e && e->children.size() ? e->children.head()->ptr() : nullptr;
+  return e && e->children.element_size() ? e->children.head()->ptr() : nullptr;
 }
 
 // The blocks an element's tests read: the child list, the attributes and
@@ -45,35 +55,41 @@ inline void prefetch_blocks(const element* e) {
 
 // The siblings a few places before the walk reaches them, in stages: far
 // ahead a node's lines are asked from memory; nearer, the blocks it points
-// to; nearer still, its first child's lines, that child's blocks and its
-// own first child's lines. Each stage reads only what an earlier one
-// brought in, so the walk waits on fewer loads one after the other.
-inline void prefetch_ahead(const tool::handle<node>* at, const tool::handle<node>* end) {
+// to; nearer still, its first child's lines and its class words. Each
+// stage reads only what an earlier one brought in, so the walk waits on
+// fewer loads one after the other. Stages nearer than that (the first
+// child's blocks, a grandchild's lines) came too late to pay for the loads
+// they wait on themselves.
+inline void prefetch_ahead(const tool::handle<node>* at, const tool::handle<node>* end, bool pure) {
   const auto left = end - at;
   if (left > 12) prefetch_lines(at[12].ptr(), element_lines);
   if (left > 8)
-    if (const element* e = as_element(at[8].ptr())) prefetch_blocks(e);
+    if (const element* e = element_in(at[8].ptr(), pure)) prefetch_blocks(e);
   if (left > 4)
-    if (const element* e = as_element(at[4].ptr())) {
+    if (const element* e = element_in(at[4].ptr(), pure)) {
       if (const node* c = first_child_of(e)) prefetch_lines(c, element_lines);
       if (const class_words* words = e->class_cache.ptr()) __builtin_prefetch(words->words.head());
     }
-  if (left > 2)
-    if (const element* c = as_element(first_child_of(as_element(at[2].ptr())))) prefetch_blocks(c);
-  if (left > 1)
-    if (const node* g = first_child_of(as_element(first_child_of(as_element(at[1].ptr()))))) prefetch_lines(g, 1);
 }
 
 } // namespace walk_detail
 
 // Hands every element below `root` (never root itself) to `take`, parents
 // before their children, with the element whose list holds it:
-// take(element*, element* parent).
-template <class F> void each_element_below(element* root, F&& take) {
+// take(element*, element* parent). Without `into_documents` a document
+// below the root (a frame's content) is passed over with its subtree.
+template <class F> void each_element_below(element* root, bool into_documents, F&& take) {
   struct level {
     const tool::handle<node>* at;
     const tool::handle<node>* end;
     element* parent;
+    bool sort;
+    bool pure;
+  };
+  // Whether the nodes of a list must be asked their kind: it holds other
+  // nodes than elements, or documents to pass over.
+  auto must_sort = [into_documents](const child_list& l) {
+    return l.element_size() != l.size() || (!into_documents && l.document_size());
   };
   // The levels above the current list; entries stay when the walk goes up,
   // and their fields are written one by one on the way down (a level
@@ -81,8 +97,10 @@ template <class F> void each_element_below(element* root, F&& take) {
   tool::array<level> path;
   int depth = 0;
   element* parent = root;
-  const tool::handle<node>* at = root->children.begin();
-  const tool::handle<node>* end = root->children.end();
+  const tool::handle<node>* at = root->children.element_size() ? root->children.begin() : nullptr;
+  const tool::handle<node>* end = at ? root->children.end() : nullptr;
+  bool sort = at && must_sort(root->children);
+  bool pure = root->children.element_size() == root->children.size();
   for (;;) {
     while (at == end) {
       if (!depth) return;
@@ -90,21 +108,27 @@ template <class F> void each_element_below(element* root, F&& take) {
       at = up.at;
       end = up.end;
       parent = up.parent;
+      sort = up.sort;
+      pure = up.pure;
     }
-    walk_detail::prefetch_ahead(at, end);
+    walk_detail::prefetch_ahead(at, end, pure);
     node* n = (at++)->ptr();
-    if (!n->is_element()) continue;
+    if (sort && (!n->is_element() || (!into_documents && n->is_document()))) continue;
     element* e = static_cast<element*>(n);
     take(e, parent);
-    if (e->children.size()) {
+    if (e->children.element_size()) {
       if (depth == path.size()) path.push(level{});
       level& down = path.head()[depth++];
       down.at = at;
       down.end = end;
       down.parent = parent;
+      down.sort = sort;
+      down.pure = pure;
       parent = e;
       at = e->children.begin();
       end = e->children.end();
+      sort = must_sort(e->children);
+      pure = e->children.element_size() == e->children.size();
     }
   }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -232,6 +233,45 @@ TEST_F(SimpleSelectors, OneRuleQueriesFindWhatEachTestFinds) {
       if (e != root && e->is_descendant_of(root, false) && list.rules[0]->matches(e, scope)) want.push_back(e);
     ASSERT_EQ(size_t(found.size()), want.size()) << u8(q.selector) << " below " << q.root;
     for (int i = 0; i < found.size(); ++i) EXPECT_EQ(found[i], want[size_t(i)]) << u8(q.selector) << " at " << i;
+  }
+}
+
+// The walk of a one-rule query does not enter a list without element
+// children: an element that gains one after its texts, or keeps only texts
+// when its last element child leaves, is walked as it is now.
+TEST_F(SimpleSelectors, OneRuleQueriesFollowListsThatGainOrLoseElements) {
+  html::element* l3 = el("l3");  // "3", a text only
+  html::element* s2 = el("s2");
+  const tool::handle<html::element> late = new html::element(html::tag_id(html::tag::T_SPAN));
+  late->attributes.set(html::symbol_v(html::ATTR_ID), tool::ustring(u"late"));
+  struct step {
+    const char* what;
+    std::function<void()> edit;
+    const char* ids;  // the query's finds after the edit
+  };
+  const std::vector<step> steps = {
+      {"as parsed", [] {}, "s1 s2 s3"},
+      {"after the texts of a text-only item", [&] { l3->append_child(late, nullptr); }, "s1 s2 late s3"},
+      {"before them", [&] { l3->insert_child(0, late, nullptr); }, "s1 s2 late s3"},
+      {"its only element child gone", [&] { late->detach(true, nullptr); }, "s1 s2 s3"},
+      {"a span's text dropped", [&] { s2->children.clear(); }, "s1 s2 s3"},
+      {"a text-only item nested into another", [&] { s2->append_child(late, nullptr); }, "s1 s2 late s3"},
+  };
+  const html::selector_list list(tool::make_slice(u"span"));
+  ASSERT_TRUE(list.simple.size() == 1 && list.simple[0].is_usable());
+  html::element* root = el("root");
+  for (const step& s : steps) {
+    s.edit();
+    html::selector_context query(nullptr, tool::make_slice(u"span"), false, false);
+    tool::array<html::element*> found;
+    query.all_matches(nullptr, root, found);
+    std::string ids, tested;
+    for (html::element* e : found) ids += (ids.empty() ? "" : " ") + u8(e->attributes.get(html::ATTR_ID).c_str());
+    for (html::element* e = html::next_element(root, root); e; e = html::next_element(root, e))
+      if (list.rules[0]->matches(e, nullptr))
+        tested += (tested.empty() ? "" : " ") + u8(e->attributes.get(html::ATTR_ID).c_str());
+    EXPECT_EQ(ids, s.ids) << s.what;
+    EXPECT_EQ(ids, tested) << s.what;
   }
 }
 
