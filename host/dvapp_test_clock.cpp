@@ -25,8 +25,11 @@ uint64_t read_test_clock() {
     char text[32] = {};
     const size_t n = std::fread(text, 1, sizeof text - 1, f);
     std::fclose(f);
-    for (size_t i = 0; i < n && text[i] >= '0' && text[i] <= '9' && value < UINT64_MAX / 10 - 9; ++i) {
-      value = value * 10 + uint64_t(text[i] - '0');
+    for (size_t i = 0; i < n && text[i] >= '0' && text[i] <= '9'; ++i) {
+      const uint64_t digit = uint64_t(text[i] - '0');
+      // A number the clock cannot hold is no reading at all.
+      if (value > (UINT64_MAX - digit) / 10) return last_reading.load();
+      value = value * 10 + digit;
       digits = true;
     }
   }

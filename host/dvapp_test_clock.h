@@ -5,8 +5,8 @@
 //
 // - The clock stands still between the harness's writes: animations,
 //   element timers and script timers move only when the file says so.
-//   A reading that is not a number, a missing file or a smaller number
-//   keeps the last value (the clock never goes back); before the first
+//   A reading that is not a number (or one past 64 bits), a missing file
+//   or a smaller number keeps the last value (the clock never goes back); before the first
 //   good reading it is 0.
 // - Why a page cannot reach it: the option is taken from the command line
 //   once, before the first document loads, and only the host can install a
