@@ -6,6 +6,7 @@
 
 #include "engine/tool/tl_sysinfo.h"
 #include "host/dvapp_arguments.h"
+#include "host/dvapp_test_clock.h"
 #include "platform/window/pl_window.h"
 
 namespace dravin {
@@ -31,6 +32,9 @@ int run_dvapp(int argc, char** argv, byte_view attached, byte_view about_image) 
   set_option(nullptr, DV_OPTION_GFX_LAYER, 5);
   set_option(nullptr, DV_OPTION_SCRIPT_FEATURES, 15);
   set_option(nullptr, DV_OPTION_UX_THEMING, 1);
+
+  // Before any document: a page must never see the clock being replaced.
+  install_test_clock(argc, argv);
 
   search_input in;
   in.argc = argc;

@@ -13,6 +13,7 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/style/html_easing.h"
+#include "engine/html/style/html_master_styles.h"
 #include "engine/html/style/html_style_record.h"
 #include "engine/html/view/html_css_animators.h"
 #include "engine/html/view/html_headless_view.h"
@@ -82,4 +83,16 @@ void bm_tick(benchmark::State& st) {
 }  // namespace
 
 BENCHMARK(bm_tick)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv) {
+  // The name tables and the master sheet, as the application sets them up
+  // before any document: without them the sheet's tag names map to no tag
+  // and every element misses its tag's rules.
+  html::names_init(true);
+  html::stock_style_bag();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -381,7 +381,8 @@ bool dvapp_run::sanitizer_reported() const {
 
 // --- the browser ------------------------------------------------------------------------------
 
-rgb_picture browser_picture(const std::string& page, int width, int height, std::string* missing) {
+rgb_picture browser_picture(const std::string& page, int width, int height, std::string* missing,
+                            const std::string& fragment) {
   std::string browser = find_program("chromium");
   if (browser.empty()) browser = find_program("chromium-browser");
   if (browser.empty()) {
@@ -392,10 +393,10 @@ rgb_picture browser_picture(const std::string& page, int width, int height, std:
   const std::string shot = dir + "/shot.png";
   // The browser shows its scrollbars as dvapp does, so that a page taller
   // than the window is narrowed by its bar in both pictures.
-  run_program({browser, "--headless", "--no-sandbox", "--disable-gpu",
-               "--force-device-scale-factor=1", "--default-background-color=ffffffff", "--force-color-profile=srgb",
+  run_program({browser, "--headless", "--no-sandbox", "--disable-gpu", "--force-device-scale-factor=1",
+               "--default-background-color=ffffffff", "--force-color-profile=srgb",
                "--window-size=" + std::to_string(width) + "," + std::to_string(height),
-               "--user-data-dir=" + dir + "/profile", "--screenshot=" + shot, "file://" + page});
+               "--user-data-dir=" + dir + "/profile", "--screenshot=" + shot, "file://" + page + fragment});
   rgb_picture p = read_png(shot);
   std::error_code ec;
   fs::remove_all(dir, ec);

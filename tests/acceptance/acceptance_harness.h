@@ -147,8 +147,9 @@ class dvapp_run {
 
 // A headless browser's screenshot of the page at the viewport size, or an
 // empty picture when no browser is installed (`missing` says so) or it
-// failed.
-rgb_picture browser_picture(const std::string& page, int width, int height, std::string* missing = nullptr);
+// failed. `fragment` (with its "#") ends the page's URL.
+rgb_picture browser_picture(const std::string& page, int width, int height, std::string* missing = nullptr,
+                            const std::string& fragment = std::string());
 
 // Compares a capture with the stored reference of that name (or writes the
 // reference under the update switch); a failure leaves the pictures in the

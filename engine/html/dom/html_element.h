@@ -2222,6 +2222,14 @@ class element : public node,
   // counts); the element has a parent and no later sibling is visible.
   static bool is_first_option(view* v, const element* e);
   static bool is_last_visible(view* v, const element* e);
+  // Where a line joining a list item to its list meets it, in view
+  // coordinates. With a marker (list_marker_rect not empty): the middle of
+  // the marker's outer edge, its left edge for an item of "ltr" direction
+  // and its right edge for "rtl". Without one (tree lines, "none"): the
+  // middle of the first line (of the item or of its first descendant
+  // with lines; the box's top without any) on the border box's start
+  // edge, again by the direction. (0, 0) without a layout record.
+  static gool::geom::point_t<int> marker_anchor(view* v, element* e);
   // The position (in the item's box coordinates) is on its list marker.
   bool is_over_marker(view* v, gool::geom::point_t<int> at);
   // The ordinal of a list item: one more than the preceding sibling list

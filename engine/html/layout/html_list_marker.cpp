@@ -201,12 +201,12 @@ marker_place place_marker(view* v, element* item, point at) {
 }
 
 // Where the tree line meets the item, in its parent's content
-// coordinates: the middle of its first line on its start edge.
-point connector_point(view* v, element* item, bool ltr) {
-  const rect b = item->ldata->border_box_at(item->placed_pos(v));
-  int top = 0, height = 0, baseline = 0;
-  first_line_of(v, item, top, height, baseline, 0);
-  return point(ltr ? b.p1.x : b.p2.x, item->placed_pos(v).y + top + height / 2);
+// coordinates (where the line is drawn): the item's marker anchor moved
+// from the view by the item's own offset.
+point connector_point(view* v, element* item) {
+  const point in_view = element::marker_anchor(v, item);
+  const point origin = item->view_pos(v), placed = item->placed_pos(v);
+  return point(in_view.x - origin.x + placed.x, in_view.y - origin.y + placed.y);
 }
 
 void draw_tree_line(view* v, gool::graphics* gx, element* item, point at, gool::argb color) {
@@ -216,7 +216,7 @@ void draw_tree_line(view* v, gool::graphics* gx, element* item, point at, gool::
   const bool ltr = style_code(s.direction) != DIRECTION_RTL;
   const point pos = item->placed_pos(v);
   const rect b = item->ldata->border_box_at(pos);
-  const point q = connector_point(v, item, ltr);
+  const point q = connector_point(v, item);
   rect h(0, q.y, 0, q.y + 1);
   rect vl = b;
   const layout_data& pd = *parent->ldata;
@@ -281,6 +281,19 @@ bool element::is_first_option(view* v, const element* e) {
   for (const element* s = e->prev_element_sibling(); s; s = s->prev_element_sibling())
     if (s->tag.val() == tag::T_OPTION) return false;
   return true;
+}
+
+point element::marker_anchor(view* v, element* e) {
+  if (!e || !record_of(e)) return point();
+  const bool ltr = style_code(used_style_of(v, e).direction) != DIRECTION_RTL;
+  const point origin = e->view_pos(v);
+  rect marker;
+  if (e->list_marker_rect(v, marker))
+    return point((ltr ? marker.p1.x : marker.p2.x) + origin.x, (marker.p1.y + marker.p2.y) / 2 + origin.y);
+  const rect b = e->ldata->border_box_at(origin);
+  int top = 0, height = 0, baseline = 0;
+  first_line_of(v, e, top, height, baseline, 0);
+  return point(ltr ? b.p1.x : b.p2.x, origin.y + top + height / 2);
 }
 
 bool element::is_last_visible(view* v, const element* e) {

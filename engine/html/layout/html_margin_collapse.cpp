@@ -134,12 +134,16 @@ void collect(view* v, element* e, int side, int& margin, int& flex) {
   margin = own_margin(*e->ldata, side);
   flex = s.margin(side).flex_weight();
   if (e->is_document()) return;
+  // Without layout children nothing lies beyond the box's own margin, which
+  // is the answer whether or not the edge would let margins through: the
+  // walks through runs of empty boxes ask this of every one of them.
+  const int n = e->layout_child_count();
+  if (n == 0) return;
   const bool through = side == TOP ? block::can_collapse_through_top(v, e) : block::can_collapse_through_bottom(v, e);
   if (!through || s.flow != 0) return;
   // The first (last) child of the flow: generated markers and other
   // pseudo-elements outside the layout children do not separate margins.
   // Empty children at the edge let the margins beyond them through too.
-  const int n = e->layout_child_count();
   adjoining_margins set;
   set.add(margin);
   for (int k = 0; k < n; ++k) {

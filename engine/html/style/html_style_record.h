@@ -76,6 +76,14 @@ using word_v = tool::t_value<int, 0, 0, 0>;
 // Four values of a box, left, top, right, bottom.
 template <class T> struct sides {
   T v[4];
+  // The sides one by one, as the implicit assignment does, but inlined
+  // into the record copies (which hold dozens of these).
+  sides() = default;
+  sides(const sides&) = default;
+  [[gnu::always_inline]] sides& operator=(const sides& o) {
+    for (int i = 0; i < 4; ++i) v[i] = o.v[i];
+    return *this;
+  }
   T& operator[](int i) { return v[i]; }
   const T& operator[](int i) const { return v[i]; }
 };

@@ -2,6 +2,7 @@
 // posted to it from any thread, and the calls other threads make onto it
 // (run_on_ui_thread without waiting, exec_on_ui_thread waiting when asked).
 #include "engine/html/view/html_view.h"
+#include "engine/html/view/html_view_clock.h"
 
 #include "engine/tool/tl_sysinfo.h"
 
@@ -73,6 +74,6 @@ bool view::run_pending_async_work() { return async_dispatch ? async_dispatch->dr
 
 bool view::has_pending_async_work() { return async_dispatch ? async_dispatch->has_pending() : false; }
 
-uint64_t view::get_ticks() { return tool::get_ticks(); }
+uint64_t view::get_ticks() { return view_clock_now(); }
 
 } // namespace html

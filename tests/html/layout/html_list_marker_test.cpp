@@ -184,3 +184,49 @@ TEST_F(ListItemNumber, FirstOptionAndLastVisibleSibling) {
 }
 
 } // namespace
+
+namespace {
+
+// Where a line joining an item to its list meets it, in view coordinates,
+// for lists inside a box padded 30 across and 50 down, 200 wide, items 20
+// high (the view of these tests lays out no text, so an item offers no
+// line and the middle of its first line is its top): tree lines meet the
+// border box's start edge, bullets (radius 16 / 4, centred in the 40 px
+// marker column) the marker's outer edge. The same list one box further
+// down and right answers the same point moved by that much: the anchor has
+// one coordinate space.
+TEST_F(ListItemNumber, MarkerAnchorsInTheView) {
+  struct row {
+    const char* list;
+    const char* item;
+    int x, y;
+    const char* why;
+  } rows[] = {
+      {"list-style-type:tree-line; padding-left:40px", "a1", 70, 50, "tree line: the border box's left edge"},
+      {"list-style-type:tree-line; padding-left:40px", "a2", 70, 70, "the second item, 20 further down"},
+      {"list-style-type:tree-line; padding-right:40px; direction:rtl", "a2", 190, 70,
+       "right to left: the border box's right edge"},
+      {"list-style-type:disc; padding-left:40px", "a1", 30 + 40 - 22 - 4, 50, "a bullet: its left edge"},
+      {"list-style-type:disc; padding-right:40px; direction:rtl", "a2", 190 + 18 + 4 + 1, 70,
+       "right to left: the bullet's right edge"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    for (int shift : {0, 1}) {
+      std::string nest = "<div style='padding:50px 0 0 30px; width:200px'>";
+      if (shift) nest = "<div style='padding:15px 0 0 25px'>" + nest;
+      show(nest + "<ul style='margin:0; font-size:16px; " + r.list +
+           "'><li id=a1 style='height:20px'>a</li><li id=a2 style='height:20px'>b</li></ul></div>" +
+           (shift ? "</div>" : ""));
+      v->layout_document();
+      const gool::geom::point_t<int> at = html::element::marker_anchor(v, el(r.item));
+      EXPECT_EQ(at.x, r.x + (shift ? 25 : 0)) << shift;
+      EXPECT_EQ(at.y, r.y + (shift ? 15 : 0)) << shift;
+    }
+  }
+  // Without a layout record there is no place to answer.
+  tool::handle<html::element> alone = new html::element(html::tag_id(html::tag::T_LI));
+  EXPECT_EQ(html::element::marker_anchor(v, alone), (gool::geom::point_t<int>()));
+}
+
+}  // namespace
