@@ -48,6 +48,13 @@ bool through_edge(view* v, element* p, int side) {
   const auto d = kw::display(s.display);
   if (!open_side(v, p, rec, side) || (d != kw::display::block && d != kw::display::list_item)) return false;
   if (s.margin(side).is_share() || s.flow != 0) return false;
+  // A last child's bottom margin reaches past its container's bottom only
+  // while the container's height follows its content (or shares the free
+  // room, as the body's does): a set height keeps the margin inside.
+  if (side == BOTTOM) {
+    const short_length h = s.length(layout_values::HEIGHT);
+    if (!h.is_undefined() && !h.is_keyword(LK_AUTO) && !h.is_share()) return false;
+  }
   element* parent = p->parent_element();
   return parent && used_style_of(v, parent).layout().flow == 0;
 }

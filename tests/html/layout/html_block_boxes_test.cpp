@@ -81,9 +81,9 @@ peer_box border_box(html::view* v, html::element* e) {
 }
 
 TEST(BlockBoxes, StoredPeerBoxesAreComplete) {
-  // Nineteen pages, each with at least the root, the body and one block.
+  // Twenty pages, each with at least the root, the body and one block.
   const std::vector<peer_page> pages = read_peer_boxes();
-  ASSERT_EQ(pages.size(), 19u);
+  ASSERT_EQ(pages.size(), 20u);
   for (const peer_page& p : pages) {
     ASSERT_GE(p.boxes.size(), 3u) << p.name;
     EXPECT_EQ(p.boxes[0].tag, "html") << p.name;
