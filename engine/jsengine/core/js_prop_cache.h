@@ -104,9 +104,18 @@ static inline JSPropCacheEntry* prop_cache_global_set(JSRuntime* rt, const uint8
 // An object word: bits 63..48 hold the object tag.
 static inline bool prop_cache_is_object(JSValueConst v) { return (v >> 48) == JS_TAG_OBJECT; }
 
+// The identity of p's shape, read from the object. Builds with checks
+// confirm that the copy was kept.
+static inline uint32_t prop_cache_shape_id(const JSObject* p) {
+#ifndef NDEBUG
+  js_assert(p->shape_id == p->shape->id);
+#endif
+  return p->shape_id;
+}
+
 // The entry of the set whose first shape is p's, or null.
 static inline const JSPropCacheEntry* prop_cache_find(const JSPropCacheEntry* set, const JSObject* p, JSAtom atom) {
-  uint32_t id = p->shape->id;
+  uint32_t id = prop_cache_shape_id(p);
   for (int k = 0; k < JS_PROP_CACHE_WAYS; k++)
     if (set[k].ids[0] == id && set[k].atom == atom) return &set[k];
   return nullptr;
@@ -124,7 +133,7 @@ static inline JSPropCacheEntry* prop_cache_shared_entry(JSRuntime* rt, uint32_t 
 static inline JSObject* prop_cache_holder(const JSPropCacheEntry* e, JSObject* p, JSAtom atom) {
   for (uint32_t k = 1; k < e->depth; k++) {
     p = p->shape->proto;
-    if (p->shape->id != e->ids[k] || !prop_cache_plain(p, atom)) return nullptr;
+    if (prop_cache_shape_id(p) != e->ids[k] || !prop_cache_plain(p, atom)) return nullptr;
   }
   return p;
 }
@@ -184,7 +193,7 @@ static inline JSValue* prop_cache_global_slot(JSContext* ctx, const uint8_t* pc,
     return JS_IsUninitialized(*pv) ? nullptr : pv;
   }
   JSObject* g = JS_VALUE_GET_OBJ(ctx->global_obj);
-  if (g->shape->id != e->ids[1] || !prop_cache_plain(g, atom)) return nullptr;
+  if (prop_cache_shape_id(g) != e->ids[1] || !prop_cache_plain(g, atom)) return nullptr;
   return &g->prop[e->slot].value;
 }
 
