@@ -138,6 +138,13 @@ static inline JSObject* prop_cache_holder(const JSPropCacheEntry* e, JSObject* p
   return p;
 }
 
+// A new reference to a value read through the table, always inline: the
+// interpreter's hot reads would otherwise call out for the count.
+[[gnu::always_inline]] static inline JSValue prop_cache_dup(JSValue v) {
+  if (JS_VALUE_HAS_REF_COUNT(v)) static_cast<JSRefCountHeader*>(JS_VALUE_GET_PTR(v))->ref_count++;
+  return v;
+}
+
 // A remembered read of atom from obj at the instruction at pc: true with
 // the value.
 static inline bool prop_cache_get(JSRuntime* rt, const uint8_t* pc, JSValueConst obj, JSAtom atom, JSValue* pval) {
@@ -146,7 +153,7 @@ static inline bool prop_cache_get(JSRuntime* rt, const uint8_t* pc, JSValueConst
   const JSPropCacheEntry* e = prop_cache_find(prop_cache_set(rt, pc), p, atom);
   if (!e || !prop_cache_plain(p, atom)) return false;
   if (e->depth > 1 && !(p = prop_cache_holder(e, p, atom))) return false;
-  *pval = (e->found & JS_PROP_CACHE_FOUND) ? JS_DupValue(nullptr, p->prop[e->slot].value) : JS_UNDEFINED;
+  *pval = (e->found & JS_PROP_CACHE_FOUND) ? prop_cache_dup(p->prop[e->slot].value) : JS_UNDEFINED;
   return true;
 }
 

@@ -148,7 +148,7 @@ static inline const uint8_t* read_field_run(JSRuntime* rt, const uint8_t* pc, JS
     slot = next;
     pc += 5;
   }
-  *pval = JS_DupValue(nullptr, *slot);
+  *pval = prop_cache_dup(*slot);
   return pc;
 }
 
