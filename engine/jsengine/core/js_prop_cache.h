@@ -21,6 +21,9 @@
 // on the way); otherwise it declines and the general routine runs.
 #pragma once
 
+#include <stddef.h>
+#include <string.h>
+
 #include "engine/jsengine/js_internal.h"
 
 // objects on the way: the receiver and up to this many prototypes minus one
@@ -55,14 +58,17 @@
 // lookup holds it as a writable data property (JS_PROP_CACHE_FOUND).
 #define JS_PROP_CACHE_ADD 4
 
+// The key and the first shape's identity lead, side by side, so that a
+// lookup compares both as one 64-bit word (prop_cache_key).
 struct JSPropCacheEntry {
-  JSAtom atom;      // JS_ATOM_NULL for a free entry
-  uint8_t depth;    // objects checked, 1 to JS_PROP_CACHE_DEPTH
-  uint8_t found;    // JS_PROP_CACHE_FOUND and JS_PROP_CACHE_WRITABLE
-  uint16_t site;    // low bits of the instruction's position, to tell sites apart
-  uint32_t slot;    // the slot in the last object checked
+  JSAtom atom;  // JS_ATOM_NULL for a free entry
   uint32_t ids[JS_PROP_CACHE_DEPTH];
+  uint8_t depth;  // objects checked, 1 to JS_PROP_CACHE_DEPTH
+  uint8_t found;  // JS_PROP_CACHE_FOUND and JS_PROP_CACHE_WRITABLE
+  uint16_t site;  // low bits of the instruction's position, to tell sites apart
+  uint32_t slot;  // the slot in the last object checked
 };
+static_assert(offsetof(JSPropCacheEntry, ids) == sizeof(JSAtom), "the key and the first identity make one word");
 
 // Allocates the runtime's tables (empty); -1 when out of memory.
 int js_prop_cache_init(JSRuntime* rt);
@@ -113,11 +119,19 @@ static inline uint32_t prop_cache_shape_id(const JSObject* p) {
   return p->shape_id;
 }
 
+// The key and first identity of an entry as one word (the atom in the low
+// half, as the entry lays them out on this little-endian machine).
+static inline uint64_t prop_cache_key(const JSPropCacheEntry* e) {
+  uint64_t k;
+  memcpy(&k, e, sizeof(k));
+  return k;
+}
+
 // The entry of the set whose first shape is p's, or null.
 static inline const JSPropCacheEntry* prop_cache_find(const JSPropCacheEntry* set, const JSObject* p, JSAtom atom) {
-  uint32_t id = prop_cache_shape_id(p);
+  uint64_t key = static_cast<uint64_t>(prop_cache_shape_id(p)) << 32 | atom;
   for (int k = 0; k < JS_PROP_CACHE_WAYS; k++)
-    if (set[k].ids[0] == id && set[k].atom == atom) return &set[k];
+    if (prop_cache_key(&set[k]) == key) return &set[k];
   return nullptr;
 }
 
