@@ -614,8 +614,16 @@ struct JSObject {
   uint8_t is_constructor : 1;
   uint8_t is_uncatchable_error : 1;
   uint8_t is_HTMLDDA : 1;
+  // The identity of the shape (shape->id), kept beside the flags so that a
+  // remembered lookup is checked without reading the shape: every change of
+  // the shape or of its identity while this object holds it is copied here
+  // (js_object_sync_shape_id).
+  uint32_t shape_id;
   JSShape* shape;
   JSProperty* prop;
+  // not null: the object is stored; read by every remembered lookup, so it
+  // sits in the object's first line
+  JSPersistentRecord* persistent;
   JSMapRecord* first_weak_ref;
   union {
     void* opaque;
@@ -661,8 +669,23 @@ struct JSObject {
     } cfunc;
     JSRegExpRecord regexp;
   } u;
-  JSPersistentRecord* persistent;
 };
+
+// After the object took another shape or its shape took another identity.
+static inline void js_object_sync_shape_id(JSObject* p) { p->shape_id = p->shape->id; }
+
+// An object made with room for at most this many property slots gets them
+// in its own block, right after the record: one allocation (and one
+// release) serves both. Slots that grow past the room move to a block of
+// their own and stay there; slots that shrink stay where they are.
+#define JS_OBJECT_INLINE_SLOTS 8
+static inline JSProperty* js_object_inline_slots(JSObject* p) { return reinterpret_cast<JSProperty*>(p + 1); }
+static inline bool js_object_slots_inline(JSObject* p) { return p->prop == js_object_inline_slots(p); }
+// The slots of p resized from old_size to new_size entries, the first
+// min(old_size, new_size) kept; null when out of memory (p->prop unchanged).
+JSProperty* js_object_resize_slots(JSContext* ctx, JSObject* p, uint32_t old_size, uint32_t new_size);
+// Releases p's slots (not their values); the record's own slots go with the record.
+void js_object_free_slots(JSRuntime* rt, JSObject* p);
 
 #define JS_VALUE_GET_OBJ(v) (static_cast<JSObject*>(JS_VALUE_GET_PTR(v)))
 

@@ -168,6 +168,66 @@ TEST_F(PropCache, ChangesReachEveryRememberedProperty) {
   for (auto& c : invalidation_cases) EXPECT_EQ(global_value(c.src), c.expected) << c.src;
 }
 
+// Runs of reads (a variable, an argument, a closure variable or this,
+// then one name after another) are read through the remembered lookups in
+// one step: each row warms its sites, changes something on the way, and
+// reads again.
+const script_case read_run_cases[] = {
+    // a local, an argument, a closure variable and this, three names deep
+    {"var r = []; function P() { this.a = { b: { c: 'this' } }; } P.prototype.rd = function () { return this.a.b.c; };"
+     "function loc() { var o = { a: { b: { c: 'loc' } } }; return o.a.b.c; } function arg(o) { return o.a.b.c; }"
+     "function mk(o) { return function () { return o.a.b.c; }; } var cl = mk({ a: { b: { c: 'closure' } } });"
+     "var p = new P(); for (var i = 0; i < 3; i++) r.push(loc(), arg({ a: { b: { c: i } } }), cl(), p.rd());"
+     "r.slice(8).join()",
+     "loc,2,closure,this"},
+    // an object in the middle replaced, and one in the middle reshaped
+    {"var r = []; var o = { a: { b: { c: 1 } } }; function rd(x) { return x.a.b.c; } for (var i = 0; i < 3; i++) "
+     "r.push(rd(o));"
+     "o.a = { b: { c: 2 } }; r.push(rd(o)); o.a.b = { z: 0, c: 3 }; r.push(rd(o)); delete o.a.b.z; r.push(rd(o));"
+     "o.a.b.c = 4; r.push(rd(o)); r.join()",
+     "1,1,1,2,3,3,4"},
+    // a getter, a proxy and a primitive in the middle end the run there
+    {"var r = [], n = 0; var o = { a: { b: { c: 1 } } }; function rd(x) { return x.a.b.c; } for (var i = 0; i < 3; "
+     "i++) rd(o);"
+     "Object.defineProperty(o.a, 'b', { get() { n++; return { c: 'got' }; } }); r.push(rd(o), rd(o), n);"
+     "o.a = new Proxy({}, { get(t, k) { return { c: 'trap:' + String(k) }; } }); r.push(rd(o));"
+     "o.a = { b: 'str' }; r.push(String(rd(o))); o.a = { b: { c: { d: 1 } } }; r.push(typeof rd(o)); r.join()",
+     "got,got,2,trap:b,undefined,object"},
+    // a name missing at the end, in the middle, and on a prototype later
+    {"var r = []; var base = {}; var o = { a: Object.create(base) }; function rd(x) { return x.a.b; }"
+     "function rd2(x) { try { return x.a.b.c; } catch (e) { return e.name; } } for (var i = 0; i < 3; i++) "
+     "r.push(rd(o), rd2(o));"
+     "base.b = { c: 'proto' }; r.push(rd(o).c, rd2(o)); delete base.b; r.push(rd(o), rd2(o)); r.slice(4).join()",
+     ",TypeError,proto,proto,,TypeError"},
+    // the value read last is kept alive after its holders go
+    {"var r = []; function rd(x) { return x.a.b; } for (var i = 0; i < 3; i++) { var v = rd({ a: { b: { n: i } } });"
+     "  r.push(v.n); } var kept = rd({ a: { b: [1, 2, 3] } }); gc(); r.push(kept.join('')); r.join()",
+     "0,1,2,123"},
+    // a read whose result is written back into the variable it started from
+    {"var r = []; function walk(n) { var k = 0; while (n) { n = n.next; k++; } return k; }"
+     "var list = null; for (var i = 0; i < 5; i++) list = { next: list, v: i }; for (var i = 0; i < 3; i++) "
+     "r.push(walk(list));"
+     "list.next.next = null; r.push(walk(list)); r.join()",
+     "5,5,5,2"},
+};
+
+TEST_F(PropCache, RunsOfReadsSeeEveryChange) {
+  JSValue gc = JS_NewCFunction(
+      ctx,
+      [](JSContext* c, JSValueConst, int, JSValueConst*) {
+        JS_RunGC(JS_GetRuntime(c));
+        return JS_UNDEFINED;
+      },
+      "gc", 0);
+  JS_DefinePropertyValueStr(ctx, ctx->global_obj, "gc", gc, JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
+  for (auto& c : read_run_cases) EXPECT_EQ(global_value(c.src), c.expected) << c.src;
+  // the read that fails after a run reports its own line
+  EXPECT_EQ(run("function rd(x) {\n  return x.a\n    .b\n    .c;\n}\nvar o = { a: { b: { c: 1 } } };\n"
+                "for (var i = 0; i < 3; i++) rd(o);\ntry { rd({ a: {} }); } catch (e) {\n"
+                "  print(e.name, /test.js:(\\d+)/.exec(e.stack)[1]); }"),
+            "TypeError 4\n");
+}
+
 // Global variables: the global object's properties and the lexical scope's
 // bindings, with the errors of the general routine.
 const script_case global_cases[] = {

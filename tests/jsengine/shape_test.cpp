@@ -1,6 +1,7 @@
 // Shapes and objects: sharing, growth, private copies, compaction,
 // prototypes and the class data of objects.
 #include <string>
+#include <vector>
 
 #include "tests/jsengine/js_test_support.h"
 
@@ -390,6 +391,75 @@ TEST_F(Shapes, UnobservedInstances) {
   }
   EXPECT_EQ(JS_IsUnobservedInstance(ctx, JS_NewInt32(ctx, 1)), 0);
   EXPECT_EQ(JS_IsSolelyHeld(ctx, JS_NewInt32(ctx, 1)), 0);
+}
+
+// An object's first slots share its block; slots that grow past that room
+// move to a block of their own with their values, slots that shrink stay.
+TEST_F(Shapes, SlotsStayInTheObjectUntilTheyOutgrowIt) {
+  JSValue proto = JS_NewObject(ctx);
+  std::vector<JSAtom> atoms;
+  for (int i = 0; i < 12; i++) atoms.push_back(atom("s" + std::to_string(i)));
+  auto values_are_kept = [&](JSValueConst o, int n) {
+    for (int i = 0; i < n; i++) {
+      JSShapeProperty* prs = find_own_property1(obj(o), atoms[i]);
+      if (!prs || jstest::own_value(o, atoms[i]) != JS_NewInt32(ctx, i * 3)) return false;
+    }
+    return true;
+  };
+  // (properties added, slots in the object's block) for an object from an
+  // empty shape: two slots of room, then a block of their own
+  JSValue o = JS_NewObjectProto(ctx, proto);
+  EXPECT_TRUE(js_object_slots_inline(obj(o)));
+  const bool inline_after[] = {true, true, false, false, false};
+  for (int i = 0; i < 5; i++) {
+    add(o, atoms[i], i * 3);
+    EXPECT_EQ(js_object_slots_inline(obj(o)), inline_after[i]) << "after " << i + 1;
+    EXPECT_TRUE(values_are_kept(o, i + 1)) << "after " << i + 1;
+  }
+  // Objects made from the shapes of 6 and of 12 entries: room for the
+  // first, the most an object holds in its block is JS_OBJECT_INLINE_SLOTS.
+  for (int n : {6, 12}) {
+    JSValue model = JS_NewObjectProto(ctx, proto);
+    for (int i = 0; i < n; i++) add(model, atoms[i], i * 3);
+    JSShape* sh = obj(model)->shape;
+    JSValue made = JS_NewObjectFromShape(ctx, js_dup_shape(sh), JS_CLASS_OBJECT);
+    ASSERT_FALSE(JS_IsException(made));
+    EXPECT_EQ(js_object_slots_inline(obj(made)), sh->prop_size <= JS_OBJECT_INLINE_SLOTS) << n;
+    for (int i = 0; i < sh->prop_count; i++) obj(made)->prop[i].value = JS_NewInt32(ctx, i * 3);
+    EXPECT_TRUE(values_are_kept(made, n)) << n;
+    if (n == 6) {
+      // compaction shrinks the shape; the slots stay in the block
+      for (int i = 0; i < 4; i++) delete_own(made, atoms[i]);
+      ASSERT_EQ(compact_properties(ctx, obj(made)), 0);
+      EXPECT_TRUE(js_object_slots_inline(obj(made)));
+      EXPECT_EQ(jstest::own_value(made, atoms[5]), JS_NewInt32(ctx, 15));
+      // ... and growing from there moves them out, values kept
+      for (int i = 0; i < 4; i++) add(made, atoms[i], i * 3);
+      EXPECT_FALSE(js_object_slots_inline(obj(made)));
+      EXPECT_TRUE(values_are_kept(made, 6));
+    }
+    JS_FreeValue(ctx, made);
+    JS_FreeValue(ctx, model);
+  }
+  // no memory for the slots' own block: the add fails and the object keeps
+  // its slots where they were, with their values
+  JSValue full = JS_NewObjectProto(ctx, proto);
+  add(full, atoms[10], 1);
+  add(full, atoms[11], 2);
+  JS_SetMemoryLimit(rt, rt->malloc_state.malloc_size);
+  JSAtom more = atom("more");
+  EXPECT_LT(JS_DefinePropertyValue(ctx, full, more, JS_NewInt32(ctx, 3), JS_PROP_C_W_E), 0);
+  JS_SetMemoryLimit(rt, SIZE_MAX);
+  JS_FreeValue(ctx, JS_GetException(ctx));
+  EXPECT_TRUE(js_object_slots_inline(obj(full)));
+  EXPECT_EQ(jstest::own_value(full, atoms[10]), JS_NewInt32(ctx, 1));
+  EXPECT_EQ(jstest::own_value(full, atoms[11]), JS_NewInt32(ctx, 2));
+  EXPECT_EQ(find_own_property1(obj(full), more), nullptr);
+  JS_FreeAtom(ctx, more);
+  for (JSAtom a : atoms) JS_FreeAtom(ctx, a);
+  JS_FreeValue(ctx, full);
+  JS_FreeValue(ctx, o);
+  JS_FreeValue(ctx, proto);
 }
 
 TEST_F(Shapes, NoMemoryForANewObjectLeavesNothingBehind) {

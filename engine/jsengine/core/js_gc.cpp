@@ -47,7 +47,7 @@ static void free_object(JSRuntime* rt, JSObject* p) {
   JSShapeProperty* prs = get_shape_prop(sh);
   JSProperty* pr = p->prop;
   for (int i = 0; i < sh->prop_count; i++, pr++, prs++) free_property(rt, pr, prs->flags);
-  js_free_rt(rt, p->prop);
+  js_object_free_slots(rt, p);
   // A shape whose count reaches zero is freed at once.
   js_free_shape(rt, sh);
   p->shape = nullptr;

@@ -3,9 +3,29 @@
 #include "engine/jsengine/js_internal.h"
 #include "engine/jsengine/core/js_prop_cache.h"
 
+JSProperty* js_object_resize_slots(JSContext* ctx, JSObject* p, uint32_t old_size, uint32_t new_size) {
+  if (!js_object_slots_inline(p)) {
+    auto* slots = static_cast<JSProperty*>(js_realloc(ctx, p->prop, sizeof(JSProperty) * new_size));
+    if (slots) p->prop = slots;
+    return slots;
+  }
+  if (new_size <= old_size) return p->prop;
+  auto* slots = static_cast<JSProperty*>(js_malloc(ctx, sizeof(JSProperty) * new_size));
+  if (!slots) return nullptr;
+  memcpy(slots, p->prop, sizeof(JSProperty) * old_size);
+  p->prop = slots;
+  return slots;
+}
+
+void js_object_free_slots(JSRuntime* rt, JSObject* p) {
+  if (!js_object_slots_inline(p)) js_free_rt(rt, p->prop);
+}
+
 JSValue JS_NewObjectFromShape(JSContext* ctx, JSShape* sh, JSClassID class_id) {
   js_trigger_gc(ctx->rt, sizeof(JSObject));
-  JSObject* p = static_cast<JSObject*>(js_malloc(ctx, sizeof(JSObject)));
+  bool inline_slots = sh->prop_size <= JS_OBJECT_INLINE_SLOTS;
+  size_t inline_bytes = inline_slots ? sizeof(JSProperty) * sh->prop_size : 0;
+  JSObject* p = static_cast<JSObject*>(js_malloc(ctx, sizeof(JSObject) + inline_bytes));
   if (!p) {
     js_free_shape(ctx->rt, sh);
     return JS_EXCEPTION;
@@ -22,7 +42,9 @@ JSValue JS_NewObjectFromShape(JSContext* ctx, JSShape* sh, JSClassID class_id) {
   memset(&p->u, 0, sizeof(p->u));  // the class data starts empty
   p->persistent = nullptr;
   p->shape = sh;
-  p->prop = static_cast<JSProperty*>(js_malloc(ctx, sizeof(JSProperty) * sh->prop_size));
+  js_object_sync_shape_id(p);
+  p->prop = inline_slots ? js_object_inline_slots(p)
+                         : static_cast<JSProperty*>(js_malloc(ctx, sizeof(JSProperty) * sh->prop_size));
   if (!p->prop) {
     js_free(ctx, p);
     js_free_shape(ctx->rt, sh);
@@ -46,7 +68,7 @@ JSValue JS_NewObjectFromShape(JSContext* ctx, JSShape* sh, JSClassID class_id) {
       } else {
         pr = add_property(ctx, p, JS_ATOM_length, JS_PROP_WRITABLE | JS_PROP_LENGTH);
         if (!pr) {
-          js_free(ctx, p->prop);
+          js_object_free_slots(ctx->rt, p);
           js_free_shape(ctx->rt, p->shape);
           js_free(ctx, p);
           return JS_EXCEPTION;

@@ -48,8 +48,8 @@ void js_prop_cache_trim(JSRuntime* rt) {
 // The entry of the second table that remembers the lookup of atom from p,
 // or null.
 static const JSPropCacheEntry* shared_find(JSRuntime* rt, JSObject* p, JSAtom atom) {
-  const JSPropCacheEntry* e = prop_cache_shared_entry(rt, p->shape->id, atom);
-  return e->atom == atom && e->ids[0] == p->shape->id ? e : nullptr;
+  const JSPropCacheEntry* e = prop_cache_shared_entry(rt, prop_cache_shape_id(p), atom);
+  return e->atom == atom && e->ids[0] == prop_cache_shape_id(p) ? e : nullptr;
 }
 
 static void remember(JSRuntime* rt, const uint8_t* pc, JSPropCacheEntry* set, JSPropCacheEntry e, bool shared = false);
@@ -126,7 +126,7 @@ bool js_prop_cache_get_miss(JSRuntime* rt, const uint8_t* pc, JSValueConst obj, 
   for (;;) {
     if (!prop_cache_plain(p, atom)) return false;
     bool room = e.depth < JS_PROP_CACHE_DEPTH;
-    if (room) e.ids[e.depth] = p->shape->id;
+    if (room) e.ids[e.depth] = prop_cache_shape_id(p);
     e.depth++;
     int slot = own_slot(p, atom);
     if (slot >= 0) {
@@ -174,11 +174,11 @@ static bool add_miss(JSContext* ctx, const uint8_t* pc, JSObject* p, JSAtom atom
   JSPropCacheEntry e{};
   e.atom = atom;
   e.found = JS_PROP_CACHE_ADD;
-  e.ids[0] = p->shape->id;
+  e.ids[0] = prop_cache_shape_id(p);
   int depth = 1;
   for (JSObject* q = p->shape->proto; q; q = q->shape->proto) {
     if (!prop_cache_plain(q, atom)) return false;
-    if (depth < JS_PROP_CACHE_DEPTH) e.ids[depth] = q->shape->id;
+    if (depth < JS_PROP_CACHE_DEPTH) e.ids[depth] = prop_cache_shape_id(q);
     depth++;
     int slot = own_slot(q, atom);
     if (slot >= 0) {
@@ -221,7 +221,7 @@ bool js_prop_cache_put_miss(JSContext* ctx, const uint8_t* pc, JSValueConst obj,
   e.depth = 1;
   e.found = JS_PROP_CACHE_FOUND | JS_PROP_CACHE_WRITABLE;
   e.slot = static_cast<uint32_t>(slot);
-  e.ids[0] = p->shape->id;
+  e.ids[0] = prop_cache_shape_id(p);
   remember(ctx->rt, pc, prop_cache_set(ctx->rt, pc), e);
   JSValue* pv = &p->prop[slot].value;
   JSValue old_val = *pv;
@@ -242,7 +242,7 @@ JSValue* js_prop_cache_global_miss(JSContext* ctx, const uint8_t* pc, JSAtom ato
   JSObject* scope = JS_VALUE_GET_OBJ(ctx->global_var_obj);
   JSPropCacheEntry e{};
   e.atom = atom;
-  e.ids[0] = scope->shape->id;
+  e.ids[0] = prop_cache_shape_id(scope);
   JSObject* holder = scope;
   int slot = own_slot(scope, atom);
   if (slot >= 0) {
@@ -254,7 +254,7 @@ JSValue* js_prop_cache_global_miss(JSContext* ctx, const uint8_t* pc, JSAtom ato
     slot = own_slot(holder, atom);
     if (slot < 0) return nullptr;
     e.depth = 2;
-    e.ids[1] = holder->shape->id;
+    e.ids[1] = prop_cache_shape_id(holder);
   }
   uint32_t flags = get_shape_prop(holder->shape)[slot].flags;
   if (!global_flags_fit(flags, write)) return nullptr;

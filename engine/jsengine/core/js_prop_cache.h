@@ -21,6 +21,9 @@
 // on the way); otherwise it declines and the general routine runs.
 #pragma once
 
+#include <stddef.h>
+#include <string.h>
+
 #include "engine/jsengine/js_internal.h"
 
 // objects on the way: the receiver and up to this many prototypes minus one
@@ -55,14 +58,17 @@
 // lookup holds it as a writable data property (JS_PROP_CACHE_FOUND).
 #define JS_PROP_CACHE_ADD 4
 
+// The key and the first shape's identity lead, side by side, so that a
+// lookup compares both as one 64-bit word (prop_cache_key).
 struct JSPropCacheEntry {
-  JSAtom atom;      // JS_ATOM_NULL for a free entry
-  uint8_t depth;    // objects checked, 1 to JS_PROP_CACHE_DEPTH
-  uint8_t found;    // JS_PROP_CACHE_FOUND and JS_PROP_CACHE_WRITABLE
-  uint16_t site;    // low bits of the instruction's position, to tell sites apart
-  uint32_t slot;    // the slot in the last object checked
+  JSAtom atom;  // JS_ATOM_NULL for a free entry
   uint32_t ids[JS_PROP_CACHE_DEPTH];
+  uint8_t depth;  // objects checked, 1 to JS_PROP_CACHE_DEPTH
+  uint8_t found;  // JS_PROP_CACHE_FOUND and JS_PROP_CACHE_WRITABLE
+  uint16_t site;  // low bits of the instruction's position, to tell sites apart
+  uint32_t slot;  // the slot in the last object checked
 };
+static_assert(offsetof(JSPropCacheEntry, ids) == sizeof(JSAtom), "the key and the first identity make one word");
 
 // Allocates the runtime's tables (empty); -1 when out of memory.
 int js_prop_cache_init(JSRuntime* rt);
@@ -104,11 +110,28 @@ static inline JSPropCacheEntry* prop_cache_global_set(JSRuntime* rt, const uint8
 // An object word: bits 63..48 hold the object tag.
 static inline bool prop_cache_is_object(JSValueConst v) { return (v >> 48) == JS_TAG_OBJECT; }
 
+// The identity of p's shape, read from the object. Builds with checks
+// confirm that the copy was kept.
+static inline uint32_t prop_cache_shape_id(const JSObject* p) {
+#ifndef NDEBUG
+  js_assert(p->shape_id == p->shape->id);
+#endif
+  return p->shape_id;
+}
+
+// The key and first identity of an entry as one word (the atom in the low
+// half, as the entry lays them out on this little-endian machine).
+static inline uint64_t prop_cache_key(const JSPropCacheEntry* e) {
+  uint64_t k;
+  memcpy(&k, e, sizeof(k));
+  return k;
+}
+
 // The entry of the set whose first shape is p's, or null.
 static inline const JSPropCacheEntry* prop_cache_find(const JSPropCacheEntry* set, const JSObject* p, JSAtom atom) {
-  uint32_t id = p->shape->id;
+  uint64_t key = static_cast<uint64_t>(prop_cache_shape_id(p)) << 32 | atom;
   for (int k = 0; k < JS_PROP_CACHE_WAYS; k++)
-    if (set[k].ids[0] == id && set[k].atom == atom) return &set[k];
+    if (prop_cache_key(&set[k]) == key) return &set[k];
   return nullptr;
 }
 
@@ -124,9 +147,16 @@ static inline JSPropCacheEntry* prop_cache_shared_entry(JSRuntime* rt, uint32_t 
 static inline JSObject* prop_cache_holder(const JSPropCacheEntry* e, JSObject* p, JSAtom atom) {
   for (uint32_t k = 1; k < e->depth; k++) {
     p = p->shape->proto;
-    if (p->shape->id != e->ids[k] || !prop_cache_plain(p, atom)) return nullptr;
+    if (prop_cache_shape_id(p) != e->ids[k] || !prop_cache_plain(p, atom)) return nullptr;
   }
   return p;
+}
+
+// A new reference to a value read through the table, always inline: the
+// interpreter's hot reads would otherwise call out for the count.
+[[gnu::always_inline]] static inline JSValue prop_cache_dup(JSValue v) {
+  if (JS_VALUE_HAS_REF_COUNT(v)) static_cast<JSRefCountHeader*>(JS_VALUE_GET_PTR(v))->ref_count++;
+  return v;
 }
 
 // A remembered read of atom from obj at the instruction at pc: true with
@@ -137,7 +167,7 @@ static inline bool prop_cache_get(JSRuntime* rt, const uint8_t* pc, JSValueConst
   const JSPropCacheEntry* e = prop_cache_find(prop_cache_set(rt, pc), p, atom);
   if (!e || !prop_cache_plain(p, atom)) return false;
   if (e->depth > 1 && !(p = prop_cache_holder(e, p, atom))) return false;
-  *pval = (e->found & JS_PROP_CACHE_FOUND) ? JS_DupValue(nullptr, p->prop[e->slot].value) : JS_UNDEFINED;
+  *pval = (e->found & JS_PROP_CACHE_FOUND) ? prop_cache_dup(p->prop[e->slot].value) : JS_UNDEFINED;
   return true;
 }
 
@@ -184,7 +214,7 @@ static inline JSValue* prop_cache_global_slot(JSContext* ctx, const uint8_t* pc,
     return JS_IsUninitialized(*pv) ? nullptr : pv;
   }
   JSObject* g = JS_VALUE_GET_OBJ(ctx->global_obj);
-  if (g->shape->id != e->ids[1] || !prop_cache_plain(g, atom)) return nullptr;
+  if (prop_cache_shape_id(g) != e->ids[1] || !prop_cache_plain(g, atom)) return nullptr;
   return &g->prop[e->slot].value;
 }
 

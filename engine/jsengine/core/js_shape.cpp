@@ -66,6 +66,17 @@ static void renumber_shapes(JSRuntime* rt, list_head* head) {
   }
 }
 
+// The objects of one list take their shapes' new identities.
+static void resync_objects(list_head* head) {
+  list_head* el;
+  list_for_each(el, head) {
+    JSGCObjectHeader* gp = list_entry(el, JSGCObjectHeader, link);
+    if (gp->gc_obj_type != JS_GC_OBJ_TYPE_JS_OBJECT) continue;
+    JSObject* p = reinterpret_cast<JSObject*>(gp);
+    if (p->shape) js_object_sync_shape_id(p);
+  }
+}
+
 void js_shape_renew_id(JSRuntime* rt, JSShape* sh) {
   if (++rt->shape_id_last == 0) {
     // The identities wrapped around: every remembered lookup is forgotten
@@ -76,6 +87,11 @@ void js_shape_renew_id(JSRuntime* rt, JSShape* sh) {
     renumber_shapes(rt, &rt->tmp_obj_list);
     renumber_shapes(rt, &rt->gc_zero_ref_count_list);
     ++rt->shape_id_last;
+    sh->id = rt->shape_id_last;
+    resync_objects(&rt->gc_obj_list);
+    resync_objects(&rt->tmp_obj_list);
+    resync_objects(&rt->gc_zero_ref_count_list);
+    return;
   }
   sh->id = rt->shape_id_last;
 }
@@ -197,11 +213,7 @@ int resize_properties(JSContext* ctx, JSShape** psh, JSObject* p, uint32_t count
   JSShape* sh = *psh;
   uint32_t new_size = max_uint32(count, sh->prop_size * 3 / 2);
   // The object's slots grow first, so that a failure leaves sizes consistent.
-  if (p) {
-    JSProperty* new_prop = static_cast<JSProperty*>(js_realloc(ctx, p->prop, sizeof(JSProperty) * new_size));
-    if (!new_prop) return -1;
-    p->prop = new_prop;
-  }
+  if (p && !js_object_resize_slots(ctx, p, sh->prop_size, new_size)) return -1;
   uint32_t old_hash_size = sh->prop_hash_mask + 1;
   uint32_t new_hash_size = old_hash_size;
   while (new_hash_size < new_size) new_hash_size = 2 * new_hash_size;
@@ -273,11 +285,14 @@ int compact_properties(JSContext* ctx, JSObject* p) {
   sh->prop_count = j;
   js_shape_renew_id(ctx->rt, sh);
   p->shape = sh;
+  js_object_sync_shape_id(p);
   js_free(ctx, get_alloc_from_shape(old_sh));
 
   // the slots shrink too; a failed shrink keeps the larger array
-  JSProperty* new_prop = static_cast<JSProperty*>(js_realloc_rt(ctx->rt, p->prop, sizeof(JSProperty) * new_size));
-  if (new_prop) p->prop = new_prop;
+  if (!js_object_slots_inline(p)) {
+    JSProperty* new_prop = static_cast<JSProperty*>(js_realloc_rt(ctx->rt, p->prop, sizeof(JSProperty) * new_size));
+    if (new_prop) p->prop = new_prop;
+  }
   return 0;
 }
 
@@ -302,6 +317,7 @@ int add_shape_property(JSContext* ctx, JSShape** psh, JSObject* p, JSAtom atom, 
     js_shape_hash_link(rt, sh);
   }
   js_shape_renew_id(rt, sh);
+  if (p && p->shape == sh) js_object_sync_shape_id(p);
   JSShapeProperty* pr = &get_shape_prop(sh)[sh->prop_count++];
   pr->atom = JS_DupAtom(ctx, atom);
   pr->flags = prop_flags;
@@ -329,13 +345,10 @@ JSProperty* add_property(JSContext* ctx, JSObject* p, JSAtom prop, int prop_flag
     // another object built the same way may already have the next shape
     JSShape* new_sh = find_hashed_shape_prop(ctx->rt, sh, prop, prop_flags);
     if (new_sh) {
-      if (new_sh->prop_size != sh->prop_size) {
-        JSProperty* new_prop =
-            static_cast<JSProperty*>(js_realloc(ctx, p->prop, sizeof(JSProperty) * new_sh->prop_size));
-        if (!new_prop) return nullptr;
-        p->prop = new_prop;
-      }
+      if (new_sh->prop_size != sh->prop_size && !js_object_resize_slots(ctx, p, sh->prop_size, new_sh->prop_size))
+        return nullptr;
       p->shape = js_dup_shape(new_sh);
+      js_object_sync_shape_id(p);
       js_free_shape(ctx->rt, sh);
       return &p->prop[new_sh->prop_count - 1];
     }
@@ -352,6 +365,7 @@ JSProperty* add_property(JSContext* ctx, JSObject* p, JSAtom prop, int prop_flag
       }
       new_sh->parent = sh;
       p->shape = new_sh;
+      js_object_sync_shape_id(p);
       return &p->prop[new_sh->prop_count - 1];
     }
     if (sh->header.ref_count != 1) {
@@ -362,6 +376,7 @@ JSProperty* add_property(JSContext* ctx, JSObject* p, JSAtom prop, int prop_flag
       js_shape_hash_link(ctx->rt, new_sh);
       js_free_shape(ctx->rt, p->shape);
       p->shape = new_sh;
+      js_object_sync_shape_id(p);
     }
   }
   js_assert(p->shape->header.ref_count == 1);
@@ -396,6 +411,7 @@ int js_shape_prepare_update(JSContext* ctx, JSObject* p, JSShapeProperty** pprs)
   if (!sh->is_hashed) {
     // the caller changes the shape in place
     js_shape_renew_id(ctx->rt, sh);
+    js_object_sync_shape_id(p);
     return 0;
   }
   if (sh->header.ref_count != 1) {
@@ -412,6 +428,7 @@ int js_shape_prepare_update(JSContext* ctx, JSObject* p, JSShapeProperty** pprs)
     drop_parent(ctx->rt, sh);
     js_shape_renew_id(ctx->rt, sh);
   }
+  js_object_sync_shape_id(p);
   return 0;
 }
 

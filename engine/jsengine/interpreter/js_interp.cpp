@@ -71,6 +71,19 @@ static constexpr bool op_saves_own_pc(int op) {
     opcode = *pc++;               \
     goto* dispatch_table[opcode]; \
   } while (0)
+// Pushes v (a value the frame keeps), or when a get_field follows, the
+// value of the run of reads from it (read_field_run) in its place.
+#define PUSH_VALUE_OR_FIELD_RUN(v)                                        \
+  do {                                                                    \
+    if (*pc == OP_get_field) {                                            \
+      if (const uint8_t* run_end_ = read_field_run(ctx->rt, pc, v, sp)) { \
+        pc = run_end_;                                                    \
+        sp++;                                                             \
+        BREAK;                                                            \
+      }                                                                   \
+    }                                                                     \
+    *sp++ = JS_DupValue(ctx, v);                                          \
+  } while (0)
 // the interrupt poll of a jump; the handler may look at the frame
 #define POLL_INTERRUPTS()                                      \
   do {                                                         \
@@ -116,6 +129,27 @@ static inline bool v_is_number(JSValue v) { return v_is_int(v) || v_is_float(v);
 // the number of an integer or float word
 static inline double v_number(JSValue v) {
   return v_is_int(v) ? static_cast<double>(JS_VALUE_GET_INT(v)) : JS_VALUE_GET_FLOAT64(v);
+}
+
+// A run of named reads (get_field at pc, and each get_field straight
+// after it) from obj, a value the caller keeps, through the remembered
+// lookups alone: the objects in between are read in place, without taking
+// and dropping a reference to each, and the run costs one dispatch. The
+// run stops before the first read that is not remembered, which then takes
+// its own course. Null when the first one is not remembered; otherwise the
+// position after the last read done, with its value (a new reference).
+static inline const uint8_t* read_field_run(JSRuntime* rt, const uint8_t* pc, JSValueConst obj, JSValue* pval) {
+  const JSValue* slot = prop_cache_peek(rt, pc + 1, obj, bc_read_u32(pc + 1));
+  if (!slot) return nullptr;
+  pc += 5;
+  while (*pc == OP_get_field) {
+    const JSValue* next = prop_cache_peek(rt, pc + 1, *slot, bc_read_u32(pc + 1));
+    if (!next) break;
+    slot = next;
+    pc += 5;
+  }
+  *pval = prop_cache_dup(*slot);
+  return pc;
 }
 
 // A store into a variable slot: the old value is released after the new
@@ -548,6 +582,11 @@ restart:
         *sp++ = JS_TRUE;
         BREAK;
       CASE(OP_push_this):
+        // an object receiver read from at once takes no reference
+        if (JS_VALUE_GET_TAG(this_obj) == JS_TAG_OBJECT) {
+          PUSH_VALUE_OR_FIELD_RUN(this_obj);
+          BREAK;
+        }
         if (b->js_mode & JS_MODE_STRICT) {
           *sp++ = JS_DupValue(ctx, this_obj);
         } else {
@@ -1014,8 +1053,14 @@ restart:
       // ---- properties ---------------------------------------------------------------------------------------
       CASE(OP_get_field): {
         JSValue val;
+        if (const uint8_t* end = read_field_run(ctx->rt, pc - 1, sp[-1], &val)) {
+          pc = end;
+          JS_FreeValue(ctx, sp[-1]);
+          sp[-1] = val;
+          BREAK;
+        }
         JSAtom atom = bc_read_u32(pc);
-        if (!prop_cache_get(ctx->rt, pc, sp[-1], atom, &val) && !js_prop_cache_get_miss(ctx->rt, pc, sp[-1], atom, &val)) {
+        if (!js_prop_cache_get_miss(ctx->rt, pc, sp[-1], atom, &val)) {
           SAVE_PC;
           val = JS_GetPropertyInternal(ctx, sp[-1], bc_read_u32(pc), sp[-1], false);
           if (JS_IsException(val)) goto exception;
@@ -1297,17 +1342,18 @@ restart:
       CASE(OP_get_loc): {
         int idx = bc_read_u16(pc);
         pc += 2;
-        *sp++ = JS_DupValue(ctx, var_buf[idx]);
+        PUSH_VALUE_OR_FIELD_RUN(var_buf[idx]);
         BREAK;
       }
       CASE(OP_get_loc8):
-        *sp++ = JS_DupValue(ctx, var_buf[*pc++]);
+        pc++;
+        PUSH_VALUE_OR_FIELD_RUN(var_buf[pc[-1]]);
         BREAK;
       CASE(OP_get_loc0):
       CASE(OP_get_loc1):
       CASE(OP_get_loc2):
       CASE(OP_get_loc3):
-        *sp++ = JS_DupValue(ctx, var_buf[opcode - OP_get_loc0]);
+        PUSH_VALUE_OR_FIELD_RUN(var_buf[opcode - OP_get_loc0]);
         BREAK;
       CASE(OP_put_loc): {
         int idx = bc_read_u16(pc);
@@ -1342,14 +1388,14 @@ restart:
       CASE(OP_get_arg): {
         int idx = bc_read_u16(pc);
         pc += 2;
-        *sp++ = JS_DupValue(ctx, arg_buf[idx]);
+        PUSH_VALUE_OR_FIELD_RUN(arg_buf[idx]);
         BREAK;
       }
       CASE(OP_get_arg0):
       CASE(OP_get_arg1):
       CASE(OP_get_arg2):
       CASE(OP_get_arg3):
-        *sp++ = JS_DupValue(ctx, arg_buf[opcode - OP_get_arg0]);
+        PUSH_VALUE_OR_FIELD_RUN(arg_buf[opcode - OP_get_arg0]);
         BREAK;
       CASE(OP_put_arg): {
         int idx = bc_read_u16(pc);
@@ -1378,14 +1424,14 @@ restart:
       CASE(OP_get_var_ref): {
         int idx = bc_read_u16(pc);
         pc += 2;
-        *sp++ = JS_DupValue(ctx, *var_refs[idx]->pvalue);
+        PUSH_VALUE_OR_FIELD_RUN(*var_refs[idx]->pvalue);
         BREAK;
       }
       CASE(OP_get_var_ref0):
       CASE(OP_get_var_ref1):
       CASE(OP_get_var_ref2):
       CASE(OP_get_var_ref3):
-        *sp++ = JS_DupValue(ctx, *var_refs[opcode - OP_get_var_ref0]->pvalue);
+        PUSH_VALUE_OR_FIELD_RUN(*var_refs[opcode - OP_get_var_ref0]->pvalue);
         BREAK;
       CASE(OP_put_var_ref): {
         int idx = bc_read_u16(pc);
