@@ -581,9 +581,9 @@ restart:
       CASE(OP_push_true):
         *sp++ = JS_TRUE;
         BREAK;
-      CASE(OP_push_this):
-        // an object receiver read from at once takes no reference
-        if (JS_VALUE_GET_TAG(this_obj) == JS_TAG_OBJECT) {
+        CASE(OP_push_this)
+            :  // an object receiver read from at once takes no reference
+              if (JS_VALUE_GET_TAG(this_obj) == JS_TAG_OBJECT) {
           PUSH_VALUE_OR_FIELD_RUN(this_obj);
           BREAK;
         }
@@ -1345,16 +1345,13 @@ restart:
         PUSH_VALUE_OR_FIELD_RUN(var_buf[idx]);
         BREAK;
       }
-      CASE(OP_get_loc8):
-        pc++;
-        PUSH_VALUE_OR_FIELD_RUN(var_buf[pc[-1]]);
-        BREAK;
-      CASE(OP_get_loc0):
-      CASE(OP_get_loc1):
-      CASE(OP_get_loc2):
-      CASE(OP_get_loc3):
-        PUSH_VALUE_OR_FIELD_RUN(var_buf[opcode - OP_get_loc0]);
-        BREAK;
+      CASE(OP_get_loc8) : pc++;
+      PUSH_VALUE_OR_FIELD_RUN(var_buf[pc[-1]]);
+      BREAK;
+      CASE(OP_get_loc0)
+          : CASE(OP_get_loc1)
+          : CASE(OP_get_loc2) : CASE(OP_get_loc3) : PUSH_VALUE_OR_FIELD_RUN(var_buf[opcode - OP_get_loc0]);
+      BREAK;
       CASE(OP_put_loc): {
         int idx = bc_read_u16(pc);
         pc += 2;
@@ -1391,12 +1388,10 @@ restart:
         PUSH_VALUE_OR_FIELD_RUN(arg_buf[idx]);
         BREAK;
       }
-      CASE(OP_get_arg0):
-      CASE(OP_get_arg1):
-      CASE(OP_get_arg2):
-      CASE(OP_get_arg3):
-        PUSH_VALUE_OR_FIELD_RUN(arg_buf[opcode - OP_get_arg0]);
-        BREAK;
+      CASE(OP_get_arg0)
+          : CASE(OP_get_arg1)
+          : CASE(OP_get_arg2) : CASE(OP_get_arg3) : PUSH_VALUE_OR_FIELD_RUN(arg_buf[opcode - OP_get_arg0]);
+      BREAK;
       CASE(OP_put_arg): {
         int idx = bc_read_u16(pc);
         pc += 2;
@@ -1427,12 +1422,11 @@ restart:
         PUSH_VALUE_OR_FIELD_RUN(*var_refs[idx]->pvalue);
         BREAK;
       }
-      CASE(OP_get_var_ref0):
-      CASE(OP_get_var_ref1):
-      CASE(OP_get_var_ref2):
-      CASE(OP_get_var_ref3):
-        PUSH_VALUE_OR_FIELD_RUN(*var_refs[opcode - OP_get_var_ref0]->pvalue);
-        BREAK;
+      CASE(OP_get_var_ref0)
+          : CASE(OP_get_var_ref1)
+          : CASE(OP_get_var_ref2)
+          : CASE(OP_get_var_ref3) : PUSH_VALUE_OR_FIELD_RUN(*var_refs[opcode - OP_get_var_ref0]->pvalue);
+      BREAK;
       CASE(OP_put_var_ref): {
         int idx = bc_read_u16(pc);
         pc += 2;
