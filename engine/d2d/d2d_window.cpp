@@ -162,6 +162,7 @@ bool window::render_window(uintptr_t, const html::recti& rect) {
     rt->BeginDraw();
     rt->PushAxisAlignedClip(rect_of(r), D2D1_ANTIALIAS_MODE_ALIASED);
     fill_background(rt);
+    draw_parent_snapshot(g);
     paint(nullptr, true);
     rt->PopAxisAlignedClip();
     D2D1_TAG tag = 0;
@@ -186,6 +187,46 @@ bool window::render_window(uintptr_t, const html::recti& rect) {
     return true;
   }
   return true;
+}
+
+void window::draw_parent_background(HWND h, HDC dc) {
+  HWND parent = GetParent(h);
+  if (!IsWindow(parent)) return;
+  POINT mapped{0, 0};
+  MapWindowPoints(h, parent, &mapped, 1);
+  RECT clip{};
+  GetClipBox(dc, &clip);
+  const int saved = SaveDC(dc);
+  if (uintptr_t(GetWindowLongPtrW(parent, GWL_EXSTYLE)) & WS_EX_LAYOUTRTL) {
+    RECT wr{};
+    GetWindowRect(h, &wr);
+    SetViewportOrgEx(dc, wr.right - mapped.x - wr.left - clip.left, -mapped.y - clip.top, nullptr);
+    SetLayout(dc, LAYOUT_RTL);
+  } else {
+    SetViewportOrgEx(dc, -mapped.x - clip.left, -mapped.y - clip.top, nullptr);
+  }
+  const WPARAM wp = reinterpret_cast<WPARAM>(dc);
+  if (SendMessageW(parent, WM_ERASEBKGND, wp, 0) == 0) SendMessageW(parent, WM_PRINTCLIENT, wp, LPARAM(PRF_CLIENT));
+  RestoreDC(dc, saved);
+}
+
+void window::draw_parent_snapshot(graphics* g) {
+  html::document* d = doc();
+  if (!is_child || !d) return;
+  const tool::handle<html::style> s(d->get_style(this));
+  if (!s || !s->needs_parent_background()) return;
+  const html::sizei size = client_size;
+  if (size.x <= 0 || size.y <= 0) return;
+  if (!parent_background || parent_background->dimension() != size) {
+    gool::dib32 dib(size.x, size.y);
+    parent_background = nullptr;
+    if (!dib.dc()) return;
+    draw_parent_background(handle(), dib.dc());
+    parent_background = gool::bitmap::make_bitmap_from_dib(dib, true);
+    if (!parent_background) return;
+  }
+  g->draw_image_blended(parent_background, gool::rectf(0, 0, float(size.x), float(size.y)),
+                        gool::recti(gool::pointi(), size), 255);
 }
 
 void window::draw_client_frame(graphics* g, ID2D1RenderTarget* rt, html::sizei size, html::element* e, bool flag,
@@ -274,11 +315,31 @@ bool window::render_layered(uintptr_t, const html::recti&) {
 }
 
 bool window::render_to_dc(uintptr_t dc, const html::recti& r) {
-  tool::handle<dc_graphics> g = new dc_graphics(factory(), reinterpret_cast<HDC>(dc), r, true);
-  return render_to_graphics(g, r);
+  HDC hdc = reinterpret_cast<HDC>(dc);
+  // The context's viewport origin says where the client's (0, 0) lands on
+  // its bitmap, and its clip box which part of the client the bitmap can
+  // take: only that part is bound and drawn (a child asking for what lies
+  // under it holds a bitmap of its own size, not of this window's).
+  POINT origin{0, 0};
+  RECT clip{};
+  if (!GetViewportOrgEx(hdc, &origin) || GetClipBox(hdc, &clip) == ERROR_REGION) {
+    tool::handle<dc_graphics> g = new dc_graphics(factory(), hdc, r, true);
+    return render_to_graphics(g, r);
+  }
+  const html::recti wanted = r.empty() ? client_rect(get_client_size()) : r;
+  const html::recti area = wanted & html::recti(clip.left, clip.top, clip.right, clip.bottom);
+  if (area.empty()) return true;
+  const html::recti bound(area.left() + origin.x, area.top() + origin.y, area.right() + origin.x,
+                          area.bottom() + origin.y);
+  tool::handle<dc_graphics> g = new dc_graphics(factory(), hdc, bound, true);
+  return draw_document_into(g, area, gool::pointi(-area.left(), -area.top()));
 }
 
 bool window::render_to_graphics(graphics* gx, const html::recti& r) {
+  return draw_document_into(gx, r, gool::pointi());
+}
+
+bool window::draw_document_into(graphics* gx, const html::recti& r, gool::pointi shift) {
   if (!doc() || !gx) return false;
   tool::auto_state<bool> flag(painting, true);
   tool::auto_state<tool::handle<graphics>> held(_gfx, tool::handle<graphics>(gx));
@@ -288,6 +349,7 @@ bool window::render_to_graphics(graphics* gx, const html::recti& r) {
   rt->BeginDraw();
   rt->SetTransform(platform::d2d::identity_matrix());
   const int depth = gx->save_state();
+  if (shift.x || shift.y) gx->translate(float(shift.x), float(shift.y));
   const D2D1_COLOR_F clear{1, 1, 1, 0};
   if (r.empty()) {
     gx->set_box(client_rect(get_client_size()));

@@ -25,6 +25,13 @@
 // the next paint starts clean. The layered and immediate paths step the
 // mode down 3, 2, 1, 0 over their attempts instead.
 //
+// A child window whose root lets what lies under it show through
+// (html::style::needs_parent_background) starts each main paint with a
+// snapshot of its parent's drawing under it (draw_parent_background into a
+// DIB of the client size), kept until the client size changes: the parent
+// is asked once per size, not once per frame, so a parent that changes
+// under a child of unchanged size is not seen again.
+//
 // gfx_mode only moves down on failures and is set again from the new
 // graphics' backend_kind whenever window::get_graphics makes one.
 //
@@ -105,6 +112,14 @@ class window : public mswin::window {
   // Clears the target to the background of the frame (the blur-behind
   // tint here).
   virtual void fill_background(ID2D1RenderTarget* rt);
+  // What the parent window shows under this child window, into the device
+  // context: the context's viewport origin is moved so that the parent's
+  // client point under this window's (0, 0) lands on the clip box's corner
+  // (mirrored when the parent lays out right to left), then the parent is
+  // asked to erase its background into it and, when it does not, to print
+  // its client area (WM_PRINTCLIENT, PRF_CLIENT). The context's state is
+  // restored after. Nothing when the window has no parent window.
+  static void draw_parent_background(HWND window, HDC dc);
 
   // --- text ------------------------------------------------------------------------------------
   // The back end's own analysis and shaping, whatever another back end of
@@ -155,6 +170,12 @@ class window : public mswin::window {
   // (a lost device, or a mode that could step down).
   bool retry_after_failure(HRESULT hr);
   void reset_dirty_area() { invalid_area = html::recti(); }
+  // The document into the graphics within r (empty: the client area),
+  // its view moved by `shift` on the target.
+  bool draw_document_into(graphics* gx, const html::recti& r, gool::pointi shift);
+  // A child window whose document lets its parent show through draws the
+  // parent's snapshot first, taken again when the client size changes.
+  void draw_parent_snapshot(graphics* g);
   void refresh_document();
 };
 

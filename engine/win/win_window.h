@@ -34,6 +34,7 @@
 
 #include <cstdint>
 
+#include "engine/gool/gool_bitmap.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_handle.h"
@@ -687,6 +688,9 @@ class window : public dvjs::xview, public html::drop_target<window> {
   tool::int_v minimized;
   tool::int_v full_screen;
   bool is_child = false;
+  // What the parent showed under this child window, for back ends that
+  // draw it under a document that lets it show through; empty otherwise.
+  tool::handle<gool::bitmap> parent_background;
   int frame_type = 0;
   bool in_non_client_mouse = false;
   tool::handle<gool::cursor> cursor;

@@ -11,6 +11,7 @@
 #include "engine/win/win_globals.h"
 #include "engine/win/win_uia_providers.h"
 #include "engine/win/win_window.h"
+#include "platform/gdi/pl_gdi.h"
 #include "platform/nls/nls.h"
 
 namespace mswin {
@@ -490,9 +491,16 @@ LRESULT window::process_message(HWND h, UINT m, WPARAM wp, LPARAM lp, bool* hand
       // the document's answer could be another script that never returns.
       *handled = !w->close_forced && !w->ask_close(reinterpret_cast<HWND>(wp) == h);
       return 0;
-    case WM_ERASEBKGND:
+    case WM_ERASEBKGND: {
+      // The window's own paint erases nothing (its frame covers the area).
+      // A memory context is someone else's bitmap (a child drawing what
+      // lies under it): it gets the document, through the same road as
+      // WM_PRINTCLIENT.
       *handled = true;
+      platform::dc_pixels px;
+      if (platform::selected_pixels(reinterpret_cast<HDC>(wp), px)) w->print_client(uintptr_t(wp));
       return 1;
+    }
     case WM_SHOWWINDOW:
       return 0;
     case WM_SETTINGCHANGE:

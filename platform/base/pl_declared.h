@@ -9,8 +9,23 @@
 
 #include "platform/base/pl_types.h"
 
+// The geometry records the windowing and GDI areas share (both fill them).
+struct POINT {
+  LONG x;
+  LONG y;
+};
+struct SIZE {
+  LONG cx;
+  LONG cy;
+};
+struct RECT {
+  LONG left;
+  LONG top;
+  LONG right;
+  LONG bottom;
+};
+
 // Records passed by pointer.
-struct RECT;
 struct INPUT_MESSAGE_SOURCE;
 struct NOTIFYICONIDENTIFIER;
 struct DEVMODEW;

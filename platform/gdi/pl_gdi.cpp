@@ -16,8 +16,14 @@ struct HBITMAP__ {
 };
 
 struct HDC__ {
+  struct state {
+    POINT origin{0, 0};
+    DWORD layout = 0;
+  };
   HBITMAP selected = nullptr;
   HBITMAP stock = nullptr;  // the 1 x 1 monochrome bitmap it starts with
+  state now;
+  std::vector<state> saved;
 };
 
 namespace {
@@ -253,6 +259,63 @@ int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAP
 }
 
 // --- icons -------------------------------------------------------------------------------
+// --- device-context state -------------------------------------------------------------
+BOOL SetViewportOrgEx(HDC dc, int x, int y, POINT* old) {
+  std::lock_guard<std::recursive_mutex> g(lock);
+  if (!known(dc)) return FALSE;
+  if (old) *old = dc->now.origin;
+  dc->now.origin = POINT{x, y};
+  return TRUE;
+}
+
+BOOL GetViewportOrgEx(HDC dc, POINT* out) {
+  std::lock_guard<std::recursive_mutex> g(lock);
+  if (!known(dc) || !out) return FALSE;
+  *out = dc->now.origin;
+  return TRUE;
+}
+
+int GetClipBox(HDC dc, RECT* out) {
+  std::lock_guard<std::recursive_mutex> g(lock);
+  if (!known(dc) || !out) return ERROR_REGION;
+  const int w = dc->selected ? dc->selected->width : 0, h = dc->selected ? dc->selected->height : 0;
+  const POINT o = dc->now.origin;
+  *out = RECT{-o.x, -o.y, w - o.x, h - o.y};
+  return w > 0 && h > 0 ? SIMPLEREGION : NULLREGION;
+}
+
+int SaveDC(HDC dc) {
+  std::lock_guard<std::recursive_mutex> g(lock);
+  if (!known(dc)) return 0;
+  dc->saved.push_back(dc->now);
+  return int(dc->saved.size());
+}
+
+BOOL RestoreDC(HDC dc, int level) {
+  std::lock_guard<std::recursive_mutex> g(lock);
+  if (!known(dc)) return FALSE;
+  const int depth = int(dc->saved.size());
+  // A relative level counts back from the latest save.
+  const int target = level < 0 ? depth + 1 + level : level;
+  if (level == 0 || target < 1 || target > depth) return FALSE;
+  dc->now = dc->saved[size_t(target - 1)];
+  dc->saved.resize(size_t(target - 1));
+  return TRUE;
+}
+
+DWORD SetLayout(HDC dc, DWORD layout) {
+  std::lock_guard<std::recursive_mutex> g(lock);
+  if (!known(dc)) return GDI_ERROR;
+  const DWORD previous = dc->now.layout;
+  dc->now.layout = layout;
+  return previous;
+}
+
+DWORD GetLayout(HDC dc) {
+  std::lock_guard<std::recursive_mutex> g(lock);
+  return known(dc) ? dc->now.layout : GDI_ERROR;
+}
+
 HICON CreateIconIndirect(ICONINFO* info) {
   if (!info) return nullptr;
   std::vector<uint32_t> px;

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/base/pl_declared.h"
 #include "platform/base/pl_types.h"
 #include "platform/cursor/pl_cursor.h"
 #include "platform/display/pl_display.h"
@@ -143,6 +144,38 @@ int GetObjectW(HGDIOBJ object, int size, void* out);
 // rows copied, 0 on failure. With `bits` null it fills the header's size
 // and bit count and returns the height.
 int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info, UINT usage);
+
+// --- device-context state -------------------------------------------------------------
+// A memory device context carries a viewport origin (where logical (0, 0)
+// lands on its bitmap, (0, 0) at first) and a layout (0, or LAYOUT_RTL),
+// kept on a stack by SaveDC and RestoreDC. The layer's own drawing (the
+// back ends' targets over the selected bitmap) reads them; nothing here
+// draws through them. Unknown handles fail the call.
+constexpr int ERROR_REGION = 0;  // GetClipBox's failure
+constexpr int NULLREGION = 1;
+constexpr int SIMPLEREGION = 2;
+constexpr DWORD LAYOUT_RTL = 0x00000001;
+constexpr DWORD GDI_ERROR = 0xFFFFFFFFu;
+
+// Sets the viewport origin; the previous one in *old when given.
+BOOL SetViewportOrgEx(HDC dc, int x, int y, POINT* old);
+BOOL GetViewportOrgEx(HDC dc, POINT* out);
+// The selected bitmap's area in logical coordinates (its extent less the
+// viewport origin): SIMPLEREGION, NULLREGION for an empty bitmap,
+// ERROR_REGION (out untouched) for an unknown context.
+int GetClipBox(HDC dc, RECT* out);
+// Pushes the origin and the layout; answers the new depth (1 for the
+// first save), 0 on failure.
+int SaveDC(HDC dc);
+// A positive level restores the state that SaveDC answered with that
+// level and drops it and every later one; a negative one counts back from
+// the latest (-1: the latest). FALSE, changing nothing, for a level that
+// is not on the stack (0 included).
+BOOL RestoreDC(HDC dc, int level);
+// Sets the layout (LAYOUT_RTL or 0; other bits are kept as given) and
+// answers the previous one, GDI_ERROR for an unknown context.
+DWORD SetLayout(HDC dc, DWORD layout);
+DWORD GetLayout(HDC dc);
 
 // --- icons -------------------------------------------------------------------------------
 struct ICONINFO {

@@ -788,6 +788,17 @@ BOOL ScreenToClient(HWND h, POINT* pt) {
   return TRUE;
 }
 
+int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count) {
+  POINT o{0, 0};
+  if (from && !ClientToScreen(from, &o)) return 0;
+  if (to && !ScreenToClient(to, &o)) return 0;
+  for (UINT i = 0; points && i < count; ++i) {
+    points[i].x += o.x;
+    points[i].y += o.y;
+  }
+  return int(uint32_t(uint16_t(o.x)) | uint32_t(uint16_t(o.y)) << 16);
+}
+
 BOOL SetWindowTextW(HWND h, LPCWSTR text) {
   rec_ref w = find(h);
   if (!w) return FALSE;

@@ -39,21 +39,7 @@ struct HDC__;
 typedef HDC__* HDC;  // as the display area declares it
 
 // --- records --------------------------------------------------------------------------
-struct POINT {
-  LONG x;
-  LONG y;
-};
-struct SIZE {
-  LONG cx;
-  LONG cy;
-};
-struct RECT {
-  LONG left;
-  LONG top;
-  LONG right;
-  LONG bottom;
-};
-
+// POINT, SIZE and RECT: platform/base/pl_declared.h.
 struct MSG {
   HWND hwnd;
   UINT message;
@@ -144,6 +130,8 @@ constexpr UINT WM_NULL = 0x0000, WM_CREATE = 0x0001, WM_DESTROY = 0x0002, WM_MOV
                WM_THEMECHANGED = 0x031A, WM_DWMCOMPOSITIONCHANGED = 0x031E,
                WM_DWMCOLORIZATIONCOLORCHANGED = 0x0320, WM_WTSSESSION_CHANGE = 0x02B1, WM_DPICHANGED = 0x02E0,
                WM_GETDPISCALEDSIZE = 0x02E4;
+// WM_PRINTCLIENT's flag: draw the client area.
+constexpr LPARAM PRF_CLIENT = 0x00000004;
 // WM_ACTIVATE words, WM_SIZING edges and the sizing-border hit codes.
 constexpr WPARAM WA_INACTIVE = 0, WA_ACTIVE = 1, WA_CLICKACTIVE = 2;
 constexpr WPARAM WMSZ_LEFT = 1, WMSZ_RIGHT = 2, WMSZ_TOP = 3, WMSZ_TOPLEFT = 4, WMSZ_TOPRIGHT = 5, WMSZ_BOTTOM = 6,
@@ -310,6 +298,11 @@ BOOL GetClientRect(HWND window, RECT* out);
 BOOL GetWindowRect(HWND window, RECT* out);
 BOOL ClientToScreen(HWND window, POINT* pt);
 BOOL ScreenToClient(HWND window, POINT* pt);
+// Moves `count` points from the client coordinates of `from` to those of
+// `to` (a null window is the screen) and answers the offset added: x in
+// the low 16 bits, y in the high 16. 0, the points untouched, when a
+// window is unknown (an offset of (0, 0) also answers 0).
+int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count);
 BOOL SetWindowTextW(HWND window, LPCWSTR text);
 // The thread that owns the window (0 for an unknown window); the process
 // id goes to `process` when given.

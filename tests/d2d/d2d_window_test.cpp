@@ -19,14 +19,17 @@
 #include "engine/d2d/d2d_application.h"
 #include "engine/d2d/d2d_popup.h"
 #include "engine/d2d/d2d_window.h"
+#include "engine/gool/gool_bitmap.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/layout/text/html_text_flow.h"
+#include "engine/html/style/html_style_record.h"
 #include "engine/html/view/html_timers.h"
 #include "engine/tool/tl_debug_output.h"
 #include "engine/win/win_application.h"
 #include "engine/win/win_registration.h"
 #include "platform/d2d/pl_d2d_test.h"
 #include "platform/display/pl_display.h"
+#include "platform/gdi/pl_gdi.h"
 #include "platform/kernel/pl_command_line.h"
 #include "tests/d2d/d2d_canvas.h"
 #include "tests/d2d/d2d_x11_suite.h"
@@ -125,6 +128,19 @@ class D2dWindowOnX11 : public ::testing::Test {
     w->attach(uintptr_t(h));
     doc = dravin_test::parse(page, w);
     w->set_doc(doc);
+  }
+  // A shown window the Direct2D application makes, with the page as its
+  // document; null when the application made another kind.
+  static tool::handle<d2d::window> application_window(HWND& made, DWORD style, const html::recti& at,
+                                                      const char* page_text, tool::handle<html::document>& d) {
+    made = mswin::create_window(0, style, at.left(), at.top(), at.width(), at.height(), nullptr, u"page");
+    if (!made) return nullptr;
+    tool::handle<d2d::window> dw = dynamic_cast<d2d::window*>(mswin::window_from_hwnd(made).ptr());
+    if (!dw) return nullptr;
+    d = dravin_test::parse(page_text, dw);
+    dw->set_doc(d);
+    ShowWindow(made, SW_SHOWNORMAL);
+    return dw;
   }
   static unsigned long pixel(int x, int y) { return dravin_test::screen_pixel(own, X0 + x, Y0 + y); }
   void expect_page_on_screen(const char* name) {
@@ -265,17 +281,15 @@ TEST_F(D2dWindowOnX11, RenderNowDrawsTheDocumentOrTheElement) {
 // element, its box at the popup's corner; a layered one goes through the
 // off-screen graphics to the layered update.
 TEST_F(D2dWindowOnX11, AContextMenuPaintsThroughItsPopup) {
-  HWND made = mswin::create_window(0, WS_OVERLAPPEDWINDOW, X0, Y0, W, H, nullptr, u"menu");
-  ASSERT_NE(made, nullptr);
-  tool::handle<d2d::window> dw = dynamic_cast<d2d::window*>(mswin::window_from_hwnd(made).ptr());
-  ASSERT_NE(dw, nullptr);
-  tool::handle<html::document> d = dravin_test::parse(
+  HWND made = nullptr;
+  tool::handle<html::document> d;
+  tool::handle<d2d::window> dw = application_window(
+      made, WS_OVERLAPPEDWINDOW, html::recti(X0, Y0, X0 + W, Y0 + H),
       "<html><body><menu id=ctx class=context style='display:block; width:60px; height:40px; margin:0;"
       " padding:0; background-color: rgb(40,40,200)'><li style='height:10px; background-color: rgb(200,40,40)'>"
       "</li></menu></body></html>",
-      dw);
-  dw->set_doc(d);
-  ShowWindow(made, SW_SHOWNORMAL);
+      d);
+  ASSERT_NE(dw, nullptr);
   dw->render_window(0, html::recti());
   html::element* menu = d->find_by_id(tool::ustring(u"ctx"));
   ASSERT_NE(menu, nullptr);
@@ -463,6 +477,261 @@ TEST_F(D2dWindowOnX11, ACompositionWindowReportsTheModeItGets) {
 
 // Tints by blur-behind word: the window's dark tint is stronger than the
 // popup's; anything but the four kinds is transparent.
+// --- what a child window shows of its parent ------------------------------------------------
+// A parent of a plain class that draws its client area into a memory
+// context through the context's viewport origin: red left of x = 100 of
+// its client area, green from there on. It answers WM_ERASEBKGND unless
+// told not to, then WM_PRINTCLIENT; it records what it was asked with.
+struct parent_record {
+  bool answer_erase = true;
+  int erases = 0, prints = 0;
+  LPARAM print_flags = 0;
+  POINT origin{};
+  DWORD layout = 0;
+};
+parent_record parent_seen;
+constexpr unsigned long GREEN = 0x28A028;
+constexpr int PARENT_SPLIT = 100;
+
+bool paint_parent_halves(HDC dc) {
+  platform::dc_pixels px;
+  if (!platform::selected_pixels(dc, px)) return false;
+  GetViewportOrgEx(dc, &parent_seen.origin);
+  parent_seen.layout = GetLayout(dc);
+  for (int y = 0; y < px.height; ++y)
+    for (int x = 0; x < px.width; ++x)
+      *px.at(x, y) = 0xFF000000u | uint32_t(x - parent_seen.origin.x < PARENT_SPLIT ? RED : GREEN);
+  return true;
+}
+
+LRESULT painting_parent_procedure(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  HDC dc = reinterpret_cast<HDC>(wp);
+  platform::dc_pixels px;
+  if (m == WM_ERASEBKGND && platform::selected_pixels(dc, px)) {
+    ++parent_seen.erases;
+    if (!parent_seen.answer_erase) return 0;
+    return paint_parent_halves(dc) ? 1 : 0;
+  }
+  if (m == WM_PRINTCLIENT) {
+    ++parent_seen.prints;
+    parent_seen.print_flags = lp;
+    paint_parent_halves(dc);
+    return 0;
+  }
+  return DefWindowProcW(h, m, wp, lp);
+}
+
+// Blue 20 x 20 at (40, 0) over a root of the given style.
+std::string child_page(const char* root_style) {
+  return std::string("<html style='") + root_style +
+         "'><body style='margin:0'>"
+         "<div style='margin-left:40px; width:20px; height:20px; background-color: rgb(40,40,200)'></div>"
+         "</body></html>";
+}
+
+// The parent's client area at (PX, PY) of the screen, the child's at
+// (CX, CY) of the parent's.
+constexpr int PX = 20, PY = 30, PW = 300, PH = 200, CX = 60, CY = 30, CW = 100, CH = 70;
+
+class D2dChildWindowOnX11 : public D2dWindowOnX11 {
+ protected:
+  static void SetUpTestSuite() {
+    // One server for the process: the window layer keeps the connection it
+    // opened first.
+    if (!own) D2dWindowOnX11::SetUpTestSuite();
+    WNDCLASSEXW c{};
+    c.cbSize = sizeof c;
+    c.lpfnWndProc = painting_parent_procedure;
+    c.lpszClassName = u"d2d-painting-parent";
+    RegisterClassExW(&c);
+  }
+  void SetUp() override {
+    D2dWindowOnX11::SetUp();
+    parent_seen = parent_record{};
+  }
+  void TearDown() override {
+    D2dWindowOnX11::TearDown();
+    if (parent && IsWindow(parent)) DestroyWindow(parent);
+    parent = nullptr;
+  }
+  // A shown parent of the class (or the given one), and a child window
+  // over it showing the page.
+  void open_child(const std::string& page_text, DWORD parent_ex_style = 0, HWND given_parent = nullptr) {
+    parent = given_parent ? given_parent
+                          : CreateWindowExW(parent_ex_style, u"d2d-painting-parent", u"parent", WS_POPUP, PX, PY, PW,
+                                            PH, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(parent, nullptr);
+    ShowWindow(parent, SW_SHOWNORMAL);
+    h = CreateWindowExW(0, u"d2d-window-test", u"child", WS_CHILD | WS_VISIBLE, CX, CY, CW, CH, parent, nullptr,
+                        nullptr, nullptr);
+    ASSERT_NE(h, nullptr);
+    dravin_test::pump_until([&] { return d2d_test::viewable(own, parent) && d2d_test::viewable(own, h); },
+                            std::chrono::seconds(5));
+    mswin::window_params p;
+    w = new counting_window(p);
+    w->attach(uintptr_t(h));
+    doc = dravin_test::parse(page_text, w);
+    w->set_doc(doc);
+  }
+  unsigned long child_pixel(int x, int y) {
+    POINT o{0, 0};
+    ClientToScreen(h, &o);
+    return dravin_test::screen_pixel(own, o.x + x, o.y + y);
+  }
+  void shoot(const char* name) {
+    dravin_test::pump_until([] { return false; }, std::chrono::milliseconds(50));
+    POINT o{0, 0};
+    ClientToScreen(parent, &o);
+    dravin_test::write_screen(own, png_path(name).c_str(), o.x, o.y, PW, PH);
+  }
+  HWND parent = nullptr;
+};
+
+// Whether a root's background lets the parent show through: only an
+// opaque colour covers the window.
+TEST_F(D2dChildWindowOnX11, OnlyAnOpaqueRootColourCoversTheWindow) {
+  open();
+  const struct {
+    const char* root_style;
+    bool needs;
+  } rows[] = {
+      {"", false},  // the master style's root is white
+      {"background-color: transparent", true},
+      {"background-color: rgba(200,40,40,0.5)", true},
+      {"background-color: rgb(200,40,40)", false},
+      {"background-color: rgba(200,40,40,1)", false},
+      {"background: url(missing.png) no-repeat", true},
+      {"background: rgb(255,255,255) url(missing.png) no-repeat", false},
+  };
+  for (const auto& r : rows) {
+    tool::handle<html::document> d = dravin_test::parse(child_page(r.root_style), w);
+    w->set_doc(d);
+    tool::handle<html::style> st(d->get_style(w));
+    ASSERT_TRUE(st) << r.root_style;
+    EXPECT_EQ(st->needs_parent_background(), r.needs) << "'" << r.root_style << "'";
+  }
+  w->set_doc(doc);
+}
+
+// The parent's answers into a context: where the parent's client point
+// under the child's corner lands (moved by a clip box that does not start
+// at 0), the right-to-left layout of a mirrored parent, WM_PRINTCLIENT
+// with PRF_CLIENT only after an unanswered erase, nothing for a window
+// without a parent; the context's own state comes back unchanged.
+TEST_F(D2dChildWindowOnX11, TheParentDrawsThroughTheMovedOrigin) {
+  struct row {
+    DWORD ex_style;
+    bool answer_erase;
+    POINT dc_origin;  // the context's own origin before the call
+    int erases, prints;
+    POINT parent_origin;  // less the context's own origin
+    DWORD layout;
+    const char* why;
+  };
+  const row rows[] = {
+      {0, true, {0, 0}, 1, 0, {-CX, -CY}, 0, "the erase answers"},
+      {0, false, {0, 0}, 1, 1, {-CX, -CY}, 0, "an unanswered erase asks for the client area"},
+      {0, true, {-4, -6}, 1, 0, {-CX, -CY}, 0, "a moved context: the clip box's corner takes the point"},
+      {WS_EX_LAYOUTRTL, true, {0, 0}, 1, 0, {CW - CX, -CY}, LAYOUT_RTL, "a mirrored parent"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    open_child(child_page("background-color: transparent"), r.ex_style);
+    parent_seen.answer_erase = r.answer_erase;
+    gool::dib32 dib(CW, CH);
+    SetViewportOrgEx(dib.dc(), r.dc_origin.x, r.dc_origin.y, nullptr);
+    d2d::window::draw_parent_background(h, dib.dc());
+    EXPECT_EQ(parent_seen.erases, r.erases);
+    EXPECT_EQ(parent_seen.prints, r.prints);
+    if (r.prints) EXPECT_EQ(parent_seen.print_flags, PRF_CLIENT);
+    // The context's device pixel that showed the child's clip-box corner
+    // now shows the parent's point under that corner.
+    EXPECT_EQ(parent_seen.origin.x, r.parent_origin.x + r.dc_origin.x);
+    EXPECT_EQ(parent_seen.origin.y, r.parent_origin.y + r.dc_origin.y);
+    EXPECT_EQ(parent_seen.layout, r.layout);
+    POINT after{};
+    GetViewportOrgEx(dib.dc(), &after);
+    EXPECT_EQ(after.x, r.dc_origin.x);
+    EXPECT_EQ(after.y, r.dc_origin.y);
+    EXPECT_EQ(GetLayout(dib.dc()), 0u);
+    TearDown();
+    parent_seen = parent_record{};
+  }
+  // A top-level window has no parent to ask.
+  open();
+  gool::dib32 dib(10, 10);
+  d2d::window::draw_parent_background(h, dib.dc());
+  EXPECT_EQ(parent_seen.erases + parent_seen.prints, 0);
+}
+
+// On the screen: the child's transparent root shows the parent's two
+// colours split where the parent splits them, its own content over
+// them; the snapshot is taken once per client size; an opaque root asks
+// the parent for nothing.
+TEST_F(D2dChildWindowOnX11, ATransparentChildShowsItsParentUnderItsContent) {
+  open_child(child_page("background-color: transparent"));
+  ASSERT_TRUE(w->render_window(0, html::recti()));
+  shoot("d2d_window_child_over_parent");
+  const int split = PARENT_SPLIT - CX;  // the parent's split in the child's coordinates
+  const struct {
+    int x, y;
+    unsigned long rgb;
+  } probes[] = {{2, 30, RED},  {split - 1, 60, RED}, {split, 30, GREEN}, {CW - 1, CH - 1, GREEN},
+                {45, 5, BLUE}, {2, 2, RED},          {60, 19, GREEN}};
+  for (const auto& p : probes) EXPECT_EQ(child_pixel(p.x, p.y), p.rgb) << "at " << p.x << "," << p.y;
+  EXPECT_EQ(parent_seen.erases, 1);
+  ASSERT_TRUE(w->parent_background);
+  EXPECT_EQ(w->parent_background->dimension(), html::sizei(CW, CH));
+
+  ASSERT_TRUE(w->render_window(0, html::recti()));
+  EXPECT_EQ(parent_seen.erases, 1) << "the same size keeps the snapshot";
+
+  SetWindowPos(h, nullptr, 0, 0, CW + 30, CH, SWP_NOMOVE | SWP_NOZORDER);
+  w->on_size(html::sizei(CW + 30, CH));
+  dravin_test::pump_until([] { return false; }, std::chrono::milliseconds(30));
+  ASSERT_TRUE(w->render_window(0, html::recti()));
+  EXPECT_EQ(parent_seen.erases, 2) << "a new size takes a new snapshot";
+  EXPECT_EQ(w->parent_background->dimension(), html::sizei(CW + 30, CH));
+  shoot("d2d_window_child_over_parent_wider");
+  EXPECT_EQ(child_pixel(CW + 25, 40), GREEN);
+  EXPECT_EQ(child_pixel(split - 1, 40), RED);
+}
+
+TEST_F(D2dChildWindowOnX11, AnOpaqueRootTakesNoSnapshot) {
+  open_child(child_page("background-color: rgb(255,255,255)"));
+  ASSERT_TRUE(w->render_window(0, html::recti()));
+  shoot("d2d_window_opaque_child");
+  EXPECT_EQ(parent_seen.erases + parent_seen.prints, 0);
+  EXPECT_FALSE(w->parent_background);
+  EXPECT_EQ(child_pixel(2, 30), WHITE);
+  EXPECT_EQ(child_pixel(45, 5), BLUE);
+}
+
+// A parent that is an engine window of this back end answers with its
+// document, drawn through the context's origin.
+TEST_F(D2dChildWindowOnX11, AnEngineParentGivesItsDocument) {
+  HWND made = nullptr;
+  tool::handle<html::document> pd;
+  // Green left of the parent's x = 100, red from there on.
+  tool::handle<d2d::window> pw = application_window(
+      made, WS_POPUP, html::recti(PX, PY, PX + PW, PY + PH),
+      "<html style='background-color: rgb(200,40,40)'><body style='margin:0'>"
+      "<div style='width:100px; height:200px; background-color: rgb(40,160,40)'></div></body></html>",
+      pd);
+  ASSERT_NE(pw, nullptr);
+  open_child(child_page("background-color: transparent"), 0, made);
+  pw->render_window(0, html::recti());
+  ASSERT_TRUE(w->render_window(0, html::recti()));
+  shoot("d2d_window_child_over_engine_parent");
+  const int split = PARENT_SPLIT - CX;
+  EXPECT_EQ(child_pixel(2, 30), GREEN);
+  EXPECT_EQ(child_pixel(split - 1, 60), GREEN);
+  EXPECT_EQ(child_pixel(split, 30), RED);
+  EXPECT_EQ(child_pixel(CW - 1, CH - 1), RED);
+  EXPECT_EQ(child_pixel(45, 5), BLUE);
+  pw->set_doc(nullptr);
+}
+
 TEST(D2dWindowTint, BlurBehindKinds) {
   struct row {
     uint32_t word;

@@ -82,6 +82,74 @@ TEST(GdiBitmaps, DibSectionsAndTheirRows) {
   EXPECT_FALSE(DeleteObject(b)) << "gone";
 }
 
+// A memory context's viewport origin and layout go on SaveDC's stack;
+// RestoreDC takes absolute and relative levels and refuses the ones that
+// are not there, changing nothing; the clip box is the selected bitmap's
+// area in logical coordinates.
+TEST(GdiContextState, SavedOriginsLayoutsAndTheClipBox) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP b = dib(top_down_32(30, 20));
+  ASSERT_NE(SelectObject(dc, b), nullptr);
+  RECT box{};
+  EXPECT_EQ(GetClipBox(dc, &box), SIMPLEREGION);
+  EXPECT_EQ((std::vector<LONG>{box.left, box.top, box.right, box.bottom}), (std::vector<LONG>{0, 0, 30, 20}));
+
+  // Level 1 holds (0, 0) and no layout, level 2 (-5, 7) right to left,
+  // level 3 (100, -1); the current state is (3, 3).
+  EXPECT_EQ(SaveDC(dc), 1);
+  POINT old{};
+  ASSERT_TRUE(SetViewportOrgEx(dc, -5, 7, &old));
+  EXPECT_EQ(old.x, 0);
+  EXPECT_EQ(SetLayout(dc, LAYOUT_RTL), 0u);
+  EXPECT_EQ(SaveDC(dc), 2);
+  SetLayout(dc, 0);
+  SetViewportOrgEx(dc, 100, -1, nullptr);
+  EXPECT_EQ(SaveDC(dc), 3);
+  SetViewportOrgEx(dc, 3, 3, nullptr);
+  EXPECT_EQ(GetClipBox(dc, &box), SIMPLEREGION);
+  EXPECT_EQ((std::vector<LONG>{box.left, box.top, box.right, box.bottom}), (std::vector<LONG>{-3, -3, 27, 17}));
+
+  struct row {
+    int level;
+    bool done;
+    LONG x, y;
+    DWORD layout;
+    int depth_after;  // what the next SaveDC answers, less one
+    const char* why;
+  };
+  const row rows[] = {
+      {0, false, 3, 3, 0, 3, "level 0 is no level"},
+      {4, false, 3, 3, 0, 3, "past the deepest save"},
+      {-4, false, 3, 3, 0, 3, "further back than the first save"},
+      {-1, true, 100, -1, 0, 2, "the latest save"},
+      {2, true, -5, 7, LAYOUT_RTL, 1, "an absolute level drops the later ones"},
+      {2, false, -5, 7, LAYOUT_RTL, 1, "a level already restored"},
+      {1, true, 0, 0, 0, 0, "the first save"},
+      {-1, false, 0, 0, 0, 0, "nothing saved"},
+  };
+  for (const row& r : rows) {
+    EXPECT_EQ(RestoreDC(dc, r.level) != FALSE, r.done) << r.why;
+    POINT o{};
+    ASSERT_TRUE(GetViewportOrgEx(dc, &o));
+    EXPECT_EQ(o.x, r.x) << r.why;
+    EXPECT_EQ(o.y, r.y) << r.why;
+    EXPECT_EQ(GetLayout(dc), r.layout) << r.why;
+    const int next = SaveDC(dc);
+    EXPECT_EQ(next, r.depth_after + 1) << r.why;
+    RestoreDC(dc, next);
+  }
+
+  HDC unknown = reinterpret_cast<HDC>(&box);
+  EXPECT_EQ(GetClipBox(unknown, &box), ERROR_REGION);
+  EXPECT_EQ(SaveDC(unknown), 0);
+  EXPECT_FALSE(RestoreDC(unknown, -1));
+  EXPECT_FALSE(SetViewportOrgEx(unknown, 1, 1, nullptr));
+  EXPECT_EQ(SetLayout(unknown, LAYOUT_RTL), GDI_ERROR);
+  EXPECT_EQ(GetLayout(unknown), GDI_ERROR);
+  DeleteDC(dc);
+  DeleteObject(b);
+}
+
 TEST(GdiIcons, FromAndBackToBitmaps) {
   // A 32-bit colour bitmap with alpha gives the transparency itself.
   HBITMAP color = dib(top_down_32(2, 1), {0x80FF0000u, 0x00000000u});  // straight half-transparent red, clear

@@ -149,6 +149,43 @@ TEST_F(Window, CreationAndDestructionMessagesComeInOrder) {
   EXPECT_FALSE(DestroyWindow(top));
 }
 
+// Points move between client areas through the screen; the answer packs
+// the offset's two 16-bit words (negative ones too); an unknown window
+// moves nothing and answers 0.
+TEST_F(Window, MappedPointsMoveByTheClientOffset) {
+  HWND top = make(WS_POPUP);
+  HWND child = make(WS_CHILD, top);  // at (10, 20) of the parent's client area
+  ASSERT_NE(child, nullptr);
+  HWND gone = make(WS_POPUP);
+  DestroyWindow(gone);
+  struct row {
+    HWND from, to;
+    int dx, dy;
+    bool known;
+    const char* why;
+  };
+  const row rows[] = {
+      {child, top, 10, 20, true, "child to parent"},
+      {top, child, -10, -20, true, "parent to child"},
+      {child, nullptr, 20, 40, true, "child to the screen"},
+      {nullptr, child, -20, -40, true, "the screen to the child"},
+      {top, top, 0, 0, true, "a window to itself"},
+      {gone, top, 0, 0, false, "an unknown source"},
+      {top, gone, 0, 0, false, "an unknown destination"},
+  };
+  for (const row& r : rows) {
+    POINT pts[2] = {{1, 2}, {-5, 7}};
+    const int answer = MapWindowPoints(r.from, r.to, pts, 2);
+    EXPECT_EQ(answer, int(uint32_t(uint16_t(r.dx)) | uint32_t(uint16_t(r.dy)) << 16)) << r.why;
+    EXPECT_EQ(pts[0].x, 1 + r.dx) << r.why;
+    EXPECT_EQ(pts[0].y, 2 + r.dy) << r.why;
+    EXPECT_EQ(pts[1].x, -5 + r.dx) << r.why;
+    EXPECT_EQ(pts[1].y, 7 + r.dy) << r.why;
+  }
+  EXPECT_EQ(MapWindowPoints(child, top, nullptr, 0), 10 | 20 << 16) << "no points: the offset alone";
+  DestroyWindow(top);
+}
+
 TEST_F(Window, CloseDestroysUnlessTheProcedureVetoes) {
   HWND h = make();
   close_answer = 0;  // handled: nothing more happens

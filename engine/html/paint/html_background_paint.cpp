@@ -113,6 +113,12 @@ bool style::has_background() const {
          has_filters(backdrop_filter);
 }
 
+bool style::needs_parent_background() const {
+  const gool::color_v& c = background_color;
+  if (c.is_undefined() || c.is_current()) return true;
+  return c.to_argb().a != 255;
+}
+
 bool style::has_foreground() const {
   return fills(foreground_color) || style_field::is_set(foreground.image) || has_gradient(foreground_gradient);
 }

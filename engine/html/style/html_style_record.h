@@ -558,6 +558,12 @@ class style : public style_prop_bag, public char_style, public para_style, publi
   // foreground (colour, image or gradient).
   bool has_background() const;
   bool has_foreground() const;
+  // As the root's style: whether its background leaves part of the window
+  // uncovered, so that a child window must show what its parent draws
+  // under it first. Only an opaque background colour is known to cover
+  // the whole window (an image or a gradient may leave gaps or be
+  // translucent, and is not inspected).
+  bool needs_parent_background() const;
 
   // --- own fields -----------------------------------------------------------------------------
   bool unshared;
