@@ -149,10 +149,15 @@ TEST(DvappIconsAndAudio, IconsAtEverySizeAndAClickPlaysASound) {
     for (int row = 0; row < 5; ++row)
       for (int col = 0; col < 9; ++col)
         if (inked(col, row) == 0) return false;
+    // and the PNG's thumbnails have replaced its type's icon
+    for (int row = 1; row < 5; ++row)
+      if (shot[size_t((row_y(row) + sizes[row].side / 2) * w + col_x(8) + sizes[row].side / 4)] != 0xDC1EC8u)
+        return false;
     return true;
   };
-  // The thumbnails arrive after the first frames.
-  EXPECT_TRUE(wait_for(all_inked, std::chrono::seconds(20)));
+  // The thumbnails arrive after the first frames, made off the loop: under
+  // a loaded machine they take many seconds.
+  EXPECT_TRUE(wait_for(all_inked, std::chrono::seconds(60)));
   for (int row = 0; row < 5; ++row)
     for (int col = 0; col < 9; ++col)
       EXPECT_GT(inked(col, row), 0) << behaviors[col / 3] << " " << files[col % 3] << " " << sizes[row].word;
