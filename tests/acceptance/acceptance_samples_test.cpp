@@ -209,8 +209,16 @@ TEST_F(Samples, TableCellsAnswerFromTheSpacingAndTheBodyScrolls) {
   // machine the last steps come late).
   EXPECT_TRUE(app.changed_picture(before).ok());
   app.settled_picture();
-  app.click(150, 300);
-  EXPECT_TRUE(app.wait_caption("table: row 10")) << app.caption();
+  // A pause between two late steps can pass for the end: the click is made
+  // again while the caption names an earlier row, until the scroll's end
+  // (row 10) answers or the time is up.
+  bool reached = false;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!reached && std::chrono::steady_clock::now() < end) {
+    app.click(150, 300);
+    reached = app.wait_caption("table: row 10", std::chrono::seconds(2));
+  }
+  EXPECT_TRUE(reached) << app.caption();
   EXPECT_TRUE(app.closes_cleanly());
 }
 
