@@ -6,8 +6,7 @@
 
 namespace html::fine {
 
-int8_t length_fraction(view* v, element* e, const style& s, const short_length& l, int slot, int whole) {
-  if (l.whole && (l.is_undefined() || l.unit == unit_type::px || l.value == 0)) return 0;
+int8_t evaluated_fraction(view* v, element* e, const style& s, int slot, int whole) {
   const length_v& full = length_of(s, slot);
   if (full.is_undefined() || full.unit == unit_type::sp || full.unit == unit_type::keyword) return 0;
   const int64_t exact = of(double(pixels(v, e, full).eval_y()));

@@ -19,11 +19,12 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/html/style/html_layout_values.h"
+
 namespace html {
 class element;
 class style;
 class view;
-struct short_length;
 }  // namespace html
 
 namespace html::fine {
@@ -54,7 +55,12 @@ constexpr int8_t fraction(int64_t f) { return int8_t(f - of(whole(f))); }
 // else the length evaluated again without rounding, against no container.
 // A length whose exact value does not round to `whole` (a percentage of a
 // container, a bound that held it) keeps its whole pixels: 0. Costs one
-// evaluation of the length for the units that need it.
-int8_t length_fraction(view* v, element* e, const style& s, const short_length& l, int slot, int whole);
+// evaluation of the length for the units that need it; the whole ones,
+// nearly every margin, are answered in line.
+int8_t evaluated_fraction(view* v, element* e, const style& s, int slot, int whole);
+inline int8_t length_fraction(view* v, element* e, const style& s, const short_length& l, int slot, int whole) {
+  if (l.whole && (l.is_undefined() || l.unit == unit_type::px || l.value == 0)) return 0;
+  return evaluated_fraction(v, e, s, slot, whole);
+}
 
 }  // namespace html::fine

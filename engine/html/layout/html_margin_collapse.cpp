@@ -163,6 +163,14 @@ void collect(view* v, element* e, int side, int& margin, int& flex) {
     // measured here so that the first layout collapses them too.
     inner->measure_vertical_edges(v, gool::geom::size_t<int>());
     if (block::margins_pass_through(v, inner)) {
+      // A box without layout children adds its own two margins, just
+      // measured: the runs of empty boxes are walked several times a
+      // layout, and each of them is nearly always such a leaf.
+      if (inner->layout_child_count() == 0) {
+        set.add(own_margin(*inner->ldata, TOP));
+        set.add(own_margin(*inner->ldata, BOTTOM));
+        continue;
+      }
       // Its own margins and whatever its empty content holds.
       int top = 0, bottom = 0, f2 = 0;
       collect(v, inner, TOP, top, f2);
