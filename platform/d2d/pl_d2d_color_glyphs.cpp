@@ -3,11 +3,11 @@
 #include <hb-ot.h>
 #include <hb.h>
 
-#include <atomic>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "platform/com/pl_com_object.h"
 #include "platform/d2d/pl_d2d_glyphs.h"
 
 namespace platform::d2d {
@@ -18,24 +18,8 @@ constexpr HRESULT E_NOT_VALID_STATE = HRESULT(0x8007139Fu);
 
 // The runs of one translation and the glyph arrays they point into (one
 // glyph per colour run; consecutive plain glyphs share a run).
-class color_runs final : public IDWriteColorGlyphRunEnumerator1 {
+class color_runs final : public com_object<IDWriteColorGlyphRunEnumerator1> {
  public:
-  HRESULT QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (riid != IUnknown::iid && riid != IDWriteColorGlyphRunEnumerator::iid &&
-        riid != IDWriteColorGlyphRunEnumerator1::iid)
-      return E_NOINTERFACE;
-    *out = static_cast<IDWriteColorGlyphRunEnumerator1*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++count; }
-  ULONG Release() override {
-    const ULONG n = --count;
-    if (!n) delete this;
-    return n;
-  }
   HRESULT MoveNext(BOOL* has_run) override {
     if (!has_run) return E_INVALIDARG;
     if (next <= runs.size()) ++next;
@@ -88,8 +72,13 @@ class color_runs final : public IDWriteColorGlyphRunEnumerator1 {
   std::vector<DWRITE_COLOR_GLYPH_RUN1> runs;
 
  private:
+  void* find(REFIID riid) override {
+    if (riid != IUnknown::iid && riid != IDWriteColorGlyphRunEnumerator::iid &&
+        riid != IDWriteColorGlyphRunEnumerator1::iid)
+      return nullptr;
+    return static_cast<IDWriteColorGlyphRunEnumerator1*>(this);
+  }
   bool started() const { return next > 0 && next <= runs.size(); }
-  std::atomic<ULONG> count{1};
   // 0 before the first run; runs.size() + 1 past the last.
   size_t next = 0;
 };
