@@ -6,7 +6,8 @@
 //            then moved one by one, the first child each time, into another
 //            parent with appendChild ("create.move")
 //   query    querySelectorAll over those 10,000 elements (three selectors,
-//            ten times each)
+//            ten times each), then each of them alone, ten times a round
+//            ("query.class", "query.child", "query.descendant")
 //   markup   1 MB of markup set as an element's innerHTML and read back
 //   attrs    100,000 attribute writes and reads over 1,000 elements
 //
@@ -33,9 +34,10 @@
 
 namespace {
 
-// The operations, with the two halves of "create" (each the best of its
-// rounds) after it.
-const char* const kOperations[] = {"create", "create.make", "create.move", "query", "markup", "attrs"};
+// The operations, with the two halves of "create" and the three selectors
+// of "query" (each the best of its rounds) after them.
+const char* const kOperations[] = {"create",      "create.make",      "create.move", "query", "query.class",
+                                   "query.child", "query.descendant", "markup",      "attrs"};
 
 // Runs in either engine with what both offer: Element members reached from
 // the document's querySelector. Answers "name=ms;..." for every operation.
@@ -49,7 +51,8 @@ function run() {
   // A profile of one operation ("--only NAME") runs it alone, with the
   // elements that query needs.
   function skipped(name) {
-    return typeof only === 'string' && only !== name && !(name === 'create' && only === 'query');
+    return typeof only === 'string' && only !== name && !(name === 'create' && only.indexOf('query') === 0) &&
+           name.indexOf(only + '.') !== 0;
   }
   function time(name, rounds, setup, body) {
     if (skipped(name)) return;
@@ -83,6 +86,14 @@ function run() {
       found += target.querySelectorAll('#target .c7 span').length;
     }
   });
+  // Each selector of "query" alone, ten times a round.
+  var selectors = {'query.class': '.c3', 'query.child': 'div.item > span', 'query.descendant': '#target .c7 span'};
+  var alone = 0;
+  for (var name in selectors) {
+    time(name, 5, null, function () {
+      for (var k = 0; k < 10; k++) alone += target.querySelectorAll(selectors[name]).length;
+    });
+  }
   var piece = '<p class="para" title="t">Some text <b>bold</b> and <i>more</i> words.</p>';
   var big = '';
   while (big.length < 1048576) big += piece;
@@ -107,7 +118,7 @@ function run() {
   });
   var out = [];
   for (var n in times) out.push(n + '=' + times[n]);
-  out.push('check=' + found + ',' + read + ',' + sum);
+  out.push('check=' + found + ',' + alone + ',' + read + ',' + sum);
   return out.join(';');
 }
 )JS";

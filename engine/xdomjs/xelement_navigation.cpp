@@ -142,7 +142,12 @@ JSValue element_query_selector_all(xcontext& c, element_ref self, tool::ustring 
   objects.reserve(found.size());
   const int count = found.size();
   for (int i = 0; i < count; ++i) {
-    if (i + 16 < count) __builtin_prefetch(found[i + 16]);
+    if (i + 16 < count) {
+      // the element's first line (its class's table) and the one that holds
+      // the object, often the next
+      __builtin_prefetch(found[i + 16]);
+      __builtin_prefetch(&found[i + 16]->script_object);
+    }
     if (i + 8 < count) {
       const JSValue ahead = JSValue(found[i + 8]->script_object.word());
       if (JS_VALUE_HAS_REF_COUNT(ahead)) __builtin_prefetch(JS_VALUE_GET_PTR(ahead));

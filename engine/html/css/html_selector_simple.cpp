@@ -38,21 +38,26 @@ bool simple_selector::compile(const style_def* rule) {
       return false;
     }
     part p{d->tag, d->id, classes.size(), d->conditions.size(), d != rule && d->child_combinators != 0};
-    for (const attribute_condition& c : d->conditions)
-      classes.push(class_name{c.value, class_words::hash_of(c.value.chars())});
+    for (const attribute_condition& c : d->conditions) {
+      classes.push(class_name{c.value, {}});
+      class_name& held = classes[classes.size() - 1];
+      held.name = class_words::name_of(held.text.chars());
+    }
     parts.push(p);
   }
   return is_usable();
 }
 
-inline bool simple_selector::part_holds(const part& p, element* e) const {
+// In line in every caller: the walk asks it of every element, and a call's
+// saving of registers costs more than the tests of most elements.
+[[gnu::always_inline]] inline bool simple_selector::part_holds(const part& p, element* e) const {
   if (!type_and_id_hold(e, p.tag, p.id)) return false;
   if (!p.class_count) return true;
   const class_words* words = current_class_words(e);
   if (!words) return false;
   const class_name* names = classes.head() + p.first_class;
   for (int i = 0; i < p.class_count; ++i)
-    if (!words->contains(names[i].name.chars(), names[i].hash)) return false;
+    if (!words->contains(names[i].name)) return false;
   return true;
 }
 

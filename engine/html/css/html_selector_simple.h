@@ -18,6 +18,7 @@
 
 #include <cstdint>
 
+#include "engine/html/dom/html_class_words.h"
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_string_t.h"
 
@@ -50,9 +51,11 @@ class simple_selector {
     int class_count;
     bool child;          // ">" between this part and the one to its right
   };
+  // The rule's class name, held, and the form the words compare with,
+  // over the held text.
   struct class_name {
-    tool::ustring name;
-    uint32_t hash;
+    tool::ustring text;
+    class_words::name name;
   };
 
   bool part_holds(const part& p, element* e) const;

@@ -31,7 +31,10 @@ child_list& child_list::operator=(child_list&& l) noexcept {
     release_all();
     std::free(_data);
     _data = l._data;
+    _elements = l._elements;
+    _documents = l._documents;
     l._data = nullptr;
+    l._elements = l._documents = 0;
   }
   return *this;
 }
@@ -113,8 +116,6 @@ bool child_list::make_room(bool at_front) {
   b->front = at_front ? uint32_t((want - live) / 2) : 0;
   b->base = d ? d->base : 0;
   b->element_base = d ? d->element_base : 0;
-  b->elements = d ? d->elements : 0;
-  b->documents = d ? d->documents : 0;
   if (d) relocate(places(b) + b->front, places(d) + d->front, d->size);
   std::free(d);
   _data = b;
@@ -140,8 +141,8 @@ void child_list::insert(int at, const handle& n) {
   new (p + d->front + at) handle(h);
   ++d->size;
   if (h && h->is_element()) {
-    ++d->elements;
-    if (h->is_document()) ++d->documents;
+    ++_elements;
+    if (h->is_document()) ++_documents;
   }
 }
 
@@ -161,8 +162,8 @@ child_list::handle child_list::remove(int at) {
   }
   --d->size;
   if (out && out->is_element()) {
-    --d->elements;
-    if (out->is_document()) --d->documents;
+    --_elements;
+    if (out->is_document()) --_documents;
   }
   if (!d->size) d->front = 0;
   return out;

@@ -19,11 +19,14 @@
 // same way against `element_base()`. Both bases live in the block and are
 // zero for a list that never had one.
 //
-// The block also counts the element children and, among them, the
+// The list also counts the element children and, among them, the
 // documents (the content of frames), kept by every edit (a node keeps its
 // kind while it is in a list), so that a walk looking for elements passes
 // over a list of texts without reading one of them, and takes a list of
 // elements only, without a document, without asking each node its kind.
+// The counts sit beside the block pointer, in the element, not in the
+// block: a walk learns that an element holds no elements (the leaves, half
+// of a page's elements) without loading its block.
 //
 // Access out of range reports and yields a spare null handle, as the
 // engine's arrays do.
@@ -47,23 +50,26 @@ class child_list {
  public:
   using handle = tool::handle<node>;
 
-  child_list() : _data(nullptr) {}
+  child_list() : _data(nullptr), _elements(0), _documents(0) {}
   // Over storage that already holds a live list (in-place re-classing of
-  // its element): the block pointer stays as it is.
+  // its element): the block pointer and the counts stay as they are.
   explicit child_list(tool::reclass_t) {}
   child_list(const child_list&) = delete;
   child_list& operator=(const child_list&) = delete;
-  child_list(child_list&& l) noexcept : _data(l._data) { l._data = nullptr; }
+  child_list(child_list&& l) noexcept : _data(l._data), _elements(l._elements), _documents(l._documents) {
+    l._data = nullptr;
+    l._elements = l._documents = 0;
+  }
   child_list& operator=(child_list&& l) noexcept;
   ~child_list();
 
   // --- size and access ----------------------------------------------------------------
   int size() const { return _data ? int(_data->size) : 0; }
   int length() const { return size(); }
-  // How many of the children are elements; read from the block alone.
-  int element_size() const { return _data ? int(_data->elements) : 0; }
-  // How many of the children are documents; read from the block alone.
-  int document_size() const { return _data ? int(_data->documents) : 0; }
+  // How many of the children are elements; read from the list alone.
+  int element_size() const { return int(_elements); }
+  // How many of the children are documents; read from the list alone.
+  int document_size() const { return int(_documents); }
   handle* head() const { return _data ? places(_data) + _data->front : nullptr; }
   // Where the list's block starts (null without one), read from the list
   // alone: for a walk that asks memory for the block before it reads it.
@@ -123,9 +129,7 @@ class child_list {
     uint32_t allocated;
     int32_t base;
     int32_t element_base;
-    uint32_t elements;
-    uint32_t documents;
-    uint32_t spare;
+    uint32_t spare;  // the handles start on an eight-byte boundary
   };
   static_assert(sizeof(block) % alignof(handle) == 0);
   static_assert(sizeof(handle) == sizeof(void*), "handles are relocated bitwise");
@@ -135,6 +139,8 @@ class child_list {
   void release_all();
 
   block* _data;
+  uint32_t _elements;
+  uint32_t _documents;
 };
 
 } // namespace html

@@ -1,5 +1,7 @@
 #include "engine/html/dom/html_class_words.h"
 
+#include <utility>
+
 #include "engine/html/dom/html_element.h"
 #include "engine/tool/tl_unicode.h"
 
@@ -12,7 +14,16 @@ uint32_t class_words::hash_of(tool::slice<char16_t> text) {
 }
 
 class_words::class_words(const tool::ustring& value) : source(value) {
-  each_word(source.chars(), [&](uint32_t hash, uint32_t start, uint32_t length) { words.push(word{hash, start, length}); });
+  tool::array<word> all;
+  each_word(source.chars(), [&](uint32_t hash, uint32_t start, uint32_t length) {
+    all.push(word{hash, start, length, head_of(tool::slice<char16_t>(source.c_str() + start, length))});
+    summary |= summary_bit(hash);
+  });
+  count = uint32_t(all.size());
+  if (count <= words_in_place)
+    for (uint32_t i = 0; i < count; ++i) in_place[i] = all[int(i)];
+  else
+    spilled = std::move(all);
 }
 
 const tool::ustring* class_value_of(const element* e, const class_words*& kept) {
@@ -33,7 +44,7 @@ const class_words* class_words_of(const element* e) {
 bool class_list_contains(const element* e, tool::slice<char16_t> name) {
   if (!name.length) return false;
   const class_words* words = class_words_of(e);
-  return words && words->contains(name, class_words::hash_of(name));
+  return words && words->contains(class_words::name_of(name));
 }
 
 } // namespace html

@@ -2489,6 +2489,9 @@ class element : public node,
   // (html_class_words.h); beside the attributes, which a selector test
   // reads with it, so that a query over many elements reads fewer lines.
   mutable tool::handle<class_words> class_cache;
+  // Beside the attributes too: a query's walk reads the list's counts of
+  // every element it passes.
+  child_list children;
   ui_state state;
   // The state bits that matched selectors test on this element.
   ui_state style_state_mask;
@@ -2496,7 +2499,6 @@ class element : public node,
   tool::ustring theme_cache;
   element_flags flags;
   tool::weak_handle<element> positioned_parent;
-  child_list children;
   tool::handle<layout_data> ldata;
   tool::handle<style> c_style;
   tool::handle<style> cascaded_style;

@@ -10,6 +10,8 @@
 // counts (html_child_list.h) tell.
 #pragma once
 
+#include <cstddef>
+
 #include "engine/html/dom/html_class_words.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/tool/tl_array.h"
@@ -24,9 +26,33 @@ inline void prefetch_lines(const void* p, int lines) {
   for (int i = 0; i < lines; ++i) __builtin_prefetch(at + 64 * i);
 }
 
-// The lines of an element that a test reads, from its start over the
-// fields up to the children and the kept class split.
-inline constexpr int element_lines = (sizeof(element) + 63) / 64;
+// Asks memory for the lines over `bytes` bytes from p.
+inline void prefetch_range(const void* p, size_t bytes) {
+  const char* at = static_cast<const char*>(p);
+  for (size_t i = 0; i < bytes; i += 64) __builtin_prefetch(at + i);
+  __builtin_prefetch(at + bytes - 1);
+}
+
+// The bytes of an element that the walk and a compound's test read: from
+// the tag to the end of the state, over the attributes, the kept class
+// split and the child list. The node's fields before them (the parent, the
+// script object) are read only for the elements that pass the test, and
+// the rest (styles, layout) not at all: asking memory for those lines
+// would take room the walk needs.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+inline constexpr size_t element_hot_start = offsetof(element, tag);
+inline constexpr size_t element_hot_bytes = offsetof(element, state) + sizeof(ui_state) - element_hot_start;
+static_assert(offsetof(element, attributes) > element_hot_start && offsetof(element, class_cache) > element_hot_start &&
+                  offsetof(element, children) > element_hot_start &&
+                  offsetof(element, children) < offsetof(element, state),
+              "the fields the walk reads lie between the tag and the state");
+#pragma GCC diagnostic pop
+
+// The element's lines that the walk reads, asked from memory.
+inline void prefetch_element(const node* e) {
+  prefetch_range(reinterpret_cast<const char*>(e) + element_hot_start, element_hot_bytes);
+}
 
 inline const element* as_element(const node* n) {
   return n && n->is_element() ? static_cast<const element*>(n) : nullptr;
@@ -43,12 +69,12 @@ inline const node* first_child_of(const element* e) {
   return e && e->children.element_size() ? e->children.head()->ptr() : nullptr;
 }
 
-// The blocks an element's tests read: the child list, the attributes and
-// the kept class split.
+// The blocks an element's tests read: the child list (only one the walk
+// enters), the attributes and the kept class split.
 inline void prefetch_blocks(const element* e) {
   // the header and, in the line after it where the list starts mid-line,
   // the first handles
-  if (const void* list = e->children.block_address()) prefetch_lines(list, 2);
+  if (e->children.element_size()) prefetch_lines(e->children.block_address(), 2);
   __builtin_prefetch(e->attributes.items.head());
   __builtin_prefetch(e->class_cache.ptr());
 }
@@ -62,13 +88,13 @@ inline void prefetch_blocks(const element* e) {
 // they wait on themselves.
 inline void prefetch_ahead(const tool::handle<node>* at, const tool::handle<node>* end, bool pure) {
   const auto left = end - at;
-  if (left > 12) prefetch_lines(at[12].ptr(), element_lines);
+  if (left > 12) prefetch_element(at[12].ptr());
   if (left > 8)
     if (const element* e = element_in(at[8].ptr(), pure)) prefetch_blocks(e);
   if (left > 4)
     if (const element* e = element_in(at[4].ptr(), pure)) {
-      if (const node* c = first_child_of(e)) prefetch_lines(c, element_lines);
-      if (const class_words* words = e->class_cache.ptr()) __builtin_prefetch(words->words.head());
+      if (const node* c = first_child_of(e)) prefetch_element(c);
+      if (const class_words* words = e->class_cache.ptr()) __builtin_prefetch(words->first_word());
     }
 }
 

@@ -32,7 +32,23 @@ bool plain_contains(const html::element* e, tool::slice<char16_t> name) {
 TEST(ClassWords, AnswersAsThePlainScanAcrossChanges) {
   dravin_test::dom_fixture f;
   html::element* e = f.el("e");
-  const char16_t* names[] = {u"a", u"b", u"ab", u"c3", u"item", u"A", u"", u"c", u"x y"};
+  // "item\u8022a" and "item\u2323\u9bf2" share their hash, length and
+  // first four characters: only the characters after those tell them apart.
+  const char16_t* names[] = {u"a",
+                             u"b",
+                             u"ab",
+                             u"c3",
+                             u"item",
+                             u"A",
+                             u"",
+                             u"c",
+                             u"x y",
+                             u"items",
+                             u"itemx",
+                             u"item\u8022a",
+                             u"item\u2323\u9bf2",
+                             u"\u00e9t\u00e9",
+                             u"\u00e9t"};
   auto same_answers = [&](const char* why) {
     for (const char16_t* n : names) {
       const tool::slice<char16_t> name = tool::make_slice(n);
@@ -45,16 +61,25 @@ TEST(ClassWords, AnswersAsThePlainScanAcrossChanges) {
   } steps[] = {
       {"no attribute", [](html::element*) {}},
       {"two words", [](html::element* x) { x->attributes.set(html::ATTR_CLASS, tool::ustring(u"a b")); }},
-      {"space around and between", [](html::element* x) { x->attributes.set(html::ATTR_CLASS, tool::ustring(u"  item\tc3 \n ab ")); }},
+      {"space around and between",
+       [](html::element* x) { x->attributes.set(html::ATTR_CLASS, tool::ustring(u"  item\tc3 \n ab ")); }},
       {"case differs", [](html::element* x) { x->attributes.set(html::ATTR_CLASS, tool::ustring(u"A")); }},
+      {"words longer than four characters",
+       [](html::element* x) {
+         x->attributes.set(html::ATTR_CLASS, tool::ustring(u"items item\u8022a \u00e9t\u00e9"));
+       }},
+      {"the other of the two of one hash",
+       [](html::element* x) { x->attributes.set(html::ATTR_CLASS, tool::ustring(u"item\u2323\u9bf2 ite")); }},
       {"removed", [](html::element* x) { x->attributes.remove(html::ATTR_CLASS); }},
       {"empty value", [](html::element* x) { x->attributes.set(html::ATTR_CLASS, tool::ustring()); }},
       {"set again", [](html::element* x) { x->attributes.set(html::ATTR_CLASS, tool::ustring(u"c")); }},
-      {"the stored value written in place", [](html::element* x) {
+      {"the stored value written in place",
+       [](html::element* x) {
          const int at = x->attributes.find(html::ATTR_CLASS);
          x->attributes.items[at].value += tool::make_slice(u" b");
        }},
-      {"equal text in another block", [](html::element* x) {
+      {"equal text in another block",
+       [](html::element* x) {
          const int at = x->attributes.find(html::ATTR_CLASS);
          x->attributes.items[at].value = tool::ustring(tool::string("c b"));
        }},
