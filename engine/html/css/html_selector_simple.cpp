@@ -37,7 +37,12 @@ bool simple_selector::compile(const style_def* rule) {
       classes.clear();
       return false;
     }
-    part p{d->tag, d->id, classes.size(), d->conditions.size(), d != rule && d->child_combinators != 0};
+    part p{d->tag,
+           d->id,
+           classes.size(),
+           d->conditions.size(),
+           d != rule && d->child_combinators != 0,
+           d->tag != 0 || d->id.length() != 0};
     for (const attribute_condition& c : d->conditions) {
       classes.push(class_name{c.value, {}});
       class_name& held = classes[classes.size() - 1];
@@ -51,7 +56,7 @@ bool simple_selector::compile(const style_def* rule) {
 // In line in every caller: the walk asks it of every element, and a call's
 // saving of registers costs more than the tests of most elements.
 [[gnu::always_inline]] inline bool simple_selector::part_holds(const part& p, element* e) const {
-  if (!type_and_id_hold(e, p.tag, p.id)) return false;
+  if (p.type_or_id && !type_and_id_hold(e, p.tag, p.id)) return false;
   if (!p.class_count) return true;
   const class_words* words = current_class_words(e);
   if (!words) return false;

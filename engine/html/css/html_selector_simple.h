@@ -50,6 +50,7 @@ class simple_selector {
     int first_class;     // the part's classes in `classes`
     int class_count;
     bool child;          // ">" between this part and the one to its right
+    bool type_or_id;     // a tag or an id to test: `tag` or `id` set
   };
   // The rule's class name, held, and the form the words compare with,
   // over the held text.

@@ -1,8 +1,9 @@
 // html::child_list: the children of an element, strong handles to the nodes
 // in document order.
 //
-// The list is one pointer, null until it first holds something, to a heap
-// block: a header and `allocated` handle places, the live ones `size`
+// The list is a pointer, null until it first holds something, and two
+// counts (below). The pointer leads to a heap block: a header and
+// `allocated` handle places, the live ones `size`
 // places from `front` on. Room is kept before the first child as well as
 // after the last, and an edit moves the shorter side of the list: taking
 // the first child out or putting one in front moves nothing. Handles are

@@ -198,6 +198,11 @@ TEST_F(SimpleSelectors, OneRuleQueriesFindWhatEachTestFinds) {
   html::element* popup = el("s3");
   popup->state = html::ui_state(html::STATE_POPUP);
   ASSERT_TRUE(popup->set_popup_owner(el("l1")));
+  // a popup in the middle of a walked chain: deep's selector ancestors are
+  // inner, mid, then mid's owner l2, list and root, not outer
+  html::element* lifted = el("mid");
+  lifted->state = html::ui_state(html::STATE_POPUP);
+  ASSERT_TRUE(lifted->set_popup_owner(el("l2")));
   struct query {
     const char16_t* selector;
     const char* root;
@@ -212,10 +217,14 @@ TEST_F(SimpleSelectors, OneRuleQueriesFindWhatEachTestFinds) {
       {u"ul > li", "list", "list", "l1 l2 l3"},         // the root itself on the left
       {u"div > ul > li", "list", "list", ""},           // nor anything above the scope
       {u"div > ul > li", "list", "", "l1 l2 l3"},
-      {u"#root .box p", "mid", "root", "deep"},         // a scope above the root
+      {u"#root .box p", "mid", "root", "deep"},  // a scope above the root
       {u".box .box p", "mid", "mid", "deep"},
       {u"#outer span", "root", "root", ""},
       {u"*", "outer", "outer", "mid inner deep"},
+      {u".menu p", "root", "root", "deep"},                 // climbed from mid to its owner
+      {u"#outer p", "root", "root", ""},                    // outer is no selector ancestor of deep
+      {u"li > div > section > p", "root", "root", "deep"},  // a child combinator to the owner
+      {u"#root .box p", "outer", "", "deep"},               // on above the walk's root
   };
   for (const query& q : rows) {
     const html::selector_list list(tool::make_slice(q.selector));
