@@ -88,7 +88,7 @@ class class_words : public tool::resource {
   // answered without reading any.
   uint64_t summary = 0;
   uint32_t count = 0;
-  // A value of at most two words (nearly every one) keeps them in the
+  // A value of at most two words (the common case) keeps them in the
   // split itself, read with it; a longer one keeps all in `spilled`.
   static constexpr uint32_t words_in_place = 2;
   word in_place[words_in_place] = {};
