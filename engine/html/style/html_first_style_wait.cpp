@@ -2,6 +2,7 @@
 #include "engine/html/style/html_first_style_wait.h"
 
 #include "engine/html/base/html_names.h"
+#include "engine/html/css/html_rule_index.h"
 #include "engine/html/css/html_style_bag.h"
 #include "engine/html/css/html_style_prop_list.h"
 #include "engine/html/dom/html_document.h"
@@ -90,14 +91,51 @@ bool cannot_match_now(const style_def* r, const element* e) {
   return false;
 }
 
+// The rules of a bag that are not inert, indexed as the cascade indexes
+// the bag's own: the test looks at these alone. Kept for the last few
+// bags asked about, each as of the bags' change count and its rule count.
+struct unsafe_rules {
+  tool::weak_handle<style_bag> bag;
+  uint32_t generation = 0;
+  int count = -1;
+  tool::array<tool::handle<style_def>> rules;
+  rule_index index;
+};
+
+const unsafe_rules& unsafe_rules_of(const style_bag* bag) {
+  constexpr int kept = 4;
+  thread_local unsafe_rules cache[kept];
+  thread_local int next = 0;
+  unsafe_rules* slot = nullptr;
+  for (unsafe_rules& u : cache)
+    if (u.bag.ptr() == bag) slot = &u;
+  if (!slot) {
+    slot = &cache[next];
+    next = (next + 1) % kept;
+    slot->bag = const_cast<style_bag*>(bag);
+    slot->count = -1;
+  }
+  const uint32_t now = style_bag_generation();
+  if (slot->generation != now || slot->count != bag->rules.size()) {
+    slot->rules.clear();
+    for (const tool::handle<style_def>& r : bag->rules)
+      if (!inert_rule(r.ptr())) slot->rules.push(r);
+    slot->index.build(slot->rules);
+    slot->generation = now;
+    slot->count = bag->rules.size();
+  }
+  return *slot;
+}
+
 bool candidates_inert(const style_bag* bag, const element* e) {
   if (!bag || !bag->rules.size()) return true;
+  const unsafe_rules& unsafe = unsafe_rules_of(bag);
+  if (!unsafe.rules.size()) return true;
   thread_local tool::array<int> found;
-  bag->rules_index().candidates(e, found);
+  unsafe.index.candidates(e, found);
   for (int i : found) {
-    if (i < 0 || i >= bag->rules.size()) return false;
-    const style_def* r = bag->rules[i].ptr();
-    if (!inert_rule(r) && !(r && cannot_match_now(r, e))) return false;
+    const style_def* r = i >= 0 && i < unsafe.rules.size() ? unsafe.rules[i].ptr() : nullptr;
+    if (!r || !cannot_match_now(r, e)) return false;
   }
   return true;
 }
