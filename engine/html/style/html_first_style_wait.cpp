@@ -227,26 +227,32 @@ void catch_up_document_styles(document* d) {
 namespace {
 
 // Resolves the waiting elements of the subtree below `root`, parents
-// first. A moved item is rarely more than a few elements deep: the walk
-// keeps its lists between calls.
+// first. A moved item is rarely more than a few elements deep: the
+// elements still to visit stand on the machine stack while they are few.
 void catch_up_below(element* root, view* v) {
-  thread_local tool::array<element*> pending;
-  thread_local tool::array<element*> waiting;
-  pending.clear();
-  waiting.clear();
-  pending.push(root);
-  while (pending.size()) {
-    element* x = pending.pop();
-    if (x != root && first_style_waits(x)) waiting.push(x);
-    if (!x->children.element_size()) continue;
-    for (int i = x->children.size() - 1; i >= 0; --i)
-      if (x->children[i]->is_element()) pending.push(static_cast<element*>(x->children[i].ptr()));
+  constexpr int near_size = 32;
+  element* near[near_size];
+  int near_count = 0;
+  tool::array<element*> far;
+  tool::array<tool::handle<element>> waiting;
+  auto push_children = [&](element* x) {
+    if (!x->children.element_size()) return;
+    for (int i = x->children.size() - 1; i >= 0; --i) {
+      node* c = x->children[i];
+      if (!c->is_element()) continue;
+      if (near_count < near_size && !far.size())
+        near[near_count++] = static_cast<element*>(c);
+      else
+        far.push(static_cast<element*>(c));
+    }
+  };
+  push_children(root);
+  while (near_count || far.size()) {
+    element* x = far.size() ? far.pop() : near[--near_count];
+    if (first_style_waits(x)) waiting.push(x);
+    push_children(x);
   }
-  if (!waiting.size()) return;
-  // catching up may run code that walks again: the list is copied out
-  tool::array<tool::handle<element>> list;
-  for (element* x : waiting) list.push(tool::handle<element>(x));
-  for (const tool::handle<element>& x : list) catch_up_first_style(x, v);
+  for (const tool::handle<element>& x : waiting) catch_up_first_style(x, v);
 }
 
 // The disabled and read-only state children take over from their
