@@ -277,6 +277,18 @@ TEST(ElementFirstStyle, WaitingChangesNothingAnyoneSees) {
       {"", "first.innerHTML = '<b style=\"color: red\">b</b>'; first.firstElementChild.id", true},
       {"div:first-child { color: rgb(5, 5, 5) }", "target.appendChild(first); ''", false},
       {".item:lang(en) { color: rgb(5, 5, 5) }", "target.appendChild(first); ''", false},
+      // rules that would act beyond the record, filed under each kind of
+      // key: a state the element lacks keeps it waiting until it takes it;
+      // a rule that needs no state, or an unknown one, resolves at once
+      {".c0:checked { behavior: logged }", "first.state.checked = true; first.state.checked", true},
+      {"[id]:checked { background-image: url(a.png) }", "first.state.checked = true; target.appendChild(first); ''",
+       true},
+      {"div:checked { transition: color 1s; color: rgb(6, 6, 6) }", "first.state.checked = true; ''", true},
+      {"div.c0 { behavior: logged }", "target.appendChild(first); ''", false},
+      {"[class] { background-image: url(a.png) }", "target.appendChild(first); ''", false},
+      {":checked { behavior: other }", "target.appendChild(first); first.state.checked = true; ''", true},
+      // the document's root and windows' roots alone take these
+      {":root { behavior: other } html { background-image: url(r.png) }", "target.appendChild(first); ''", true},
   };
   for (const style_case& c : cases) {
     bool waited = false, eager_waited = true;

@@ -2,9 +2,9 @@
 #include "engine/html/style/html_first_style_wait.h"
 
 #include "engine/html/base/html_names.h"
-#include "engine/html/css/html_rule_index.h"
 #include "engine/html/css/html_style_bag.h"
 #include "engine/html/css/html_style_prop_list.h"
+#include "engine/html/dom/html_class_words.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/style/html_master_styles.h"
@@ -91,15 +91,187 @@ bool cannot_match_now(const style_def* r, const element* e) {
   return false;
 }
 
-// The rules of a bag that are not inert, indexed as the cascade indexes
-// the bag's own: the test looks at these alone. Kept for the last few
-// bags asked about, each as of the bags' change count and its rule count.
+// The class a rule's rightmost compound asks for (the rule index's class
+// key), or null.
+const attribute_condition* class_condition(const style_def& r) {
+  for (const attribute_condition& c : r.conditions)
+    if (c.attribute == ATTR_CLASS && c.op == '~' && c.value.length()) return &c;
+  return nullptr;
+}
+
+// Whether the element is one of those whose own place or kind decides
+// rules (a document, a popup's root, the document's root element); for
+// every other element a rule's stored state alone decides.
+bool placed_specially(const element* e) {
+  if (e->is_document() || (e->flags.bits & EF_POPUP_ROOT)) return true;
+  const element* p = e->parent_element();
+  return !p || p->is_document();
+}
+
+// Rules that are not inert under one key. For an element that is not
+// placed specially, `cannot_match_now` comes down to the stored state
+// bits a rule needs: those masks are worked out as the rules are filed,
+// once each, so the element's test is a few bit tests.
+struct unsafe_set {
+  tool::array<const style_def*> rules;
+  // The distinct stored state each rule needs, of the rules the window
+  // and document roots' tests do not already rule out.
+  tool::array<uint64_t> needs;
+  // A rule needs nothing stored (or is unknown): no element waits.
+  bool blocks = false;
+
+  void add(const style_def* r) {
+    rules.push(r);
+    if (!r) {
+      blocks = true;
+      return;
+    }
+    const uint64_t wanted = uint64_t(r->required_state);
+    if (wanted & (uint64_t(STATE_WINDOW_ROOT) | uint64_t(STATE_BLUR_BEHIND) | uint64_t(STATE_ROOT))) return;
+    const uint64_t need = wanted & ~effective_state_bits;
+    if (!need)
+      blocks = true;
+    else if (needs.get_index(need) < 0)
+      needs.push(need);
+  }
+
+  bool inert_for(const element* e, bool special) const {
+    if (special) {
+      for (const style_def* r : rules)
+        if (!r || !cannot_match_now(r, e)) return false;
+      return true;
+    }
+    if (blocks) return false;
+    const uint64_t have = uint64_t(e->state);
+    for (uint64_t need : needs)
+      if (!(need & ~have)) return false;
+    return true;
+  }
+};
+
+// Keys (tags, attribute symbols, class hashes) and their buckets. The
+// sheets' unsafe rules sit under few keys, and most elements carry none of
+// them: a bit per key's low bits answers those at once, and the few hits
+// look through the list.
+struct key_buckets {
+  static constexpr uint32_t kBits = 1024;
+  uint64_t seen[kBits / 64] = {};
+  tool::array<uint32_t> keys;
+  tool::array<int> buckets;
+
+  int size() const { return keys.size(); }
+  void clear() {
+    for (uint64_t& w : seen) w = 0;
+    keys.clear();
+    buckets.clear();
+  }
+  bool find(uint32_t key, int& bucket) const {
+    const uint32_t b = key % kBits;
+    if (!(seen[b / 64] & (uint64_t(1) << (b % 64)))) return false;
+    const int at = keys.get_index(key);
+    if (at < 0) return false;
+    bucket = buckets[at];
+    return true;
+  }
+  int& operator[](uint32_t key) {
+    const uint32_t b = key % kBits;
+    seen[b / 64] |= uint64_t(1) << (b % 64);
+    keys.push(key);
+    buckets.push(-1);
+    return buckets[buckets.size() - 1];
+  }
+};
+
+// The rules of a bag that are not inert, filed under the key the bag's
+// rule index files them under (html_rule_index.h): the test looks at the
+// rules under the element's own keys alone, and asks only whether one of
+// them could match, so it neither gathers nor orders them. Kept for the
+// last few bags asked about, each as of the bags' change count and its
+// rule count.
 struct unsafe_rules {
   tool::weak_handle<style_bag> bag;
   uint32_t generation = 0;
   int count = -1;
-  tool::array<tool::handle<style_def>> rules;
-  rule_index index;
+  // Rules filed under no key: looked at for every element.
+  unsafe_set for_all;
+  key_buckets by_tag;
+  tool::hash_table<tool::ustring, int> by_id{16};
+  key_buckets by_class;
+  key_buckets by_attribute;
+  key_buckets pseudo_by_tag;
+  tool::array<unsafe_set> buckets;
+  // Holds the rules while the bag may drop them: the filing keeps plain
+  // pointers.
+  tool::array<tool::handle<style_def>> held;
+
+  template <class T, class K> void file(T& table, const K& key, const style_def* r) {
+    int bucket = -1;
+    if (!table.find(key, bucket)) {
+      bucket = buckets.size();
+      buckets.push(unsafe_set());
+      table[key] = bucket;
+    }
+    buckets[bucket].add(r);
+  }
+
+  void build(const style_bag* b) {
+    for_all = unsafe_set();
+    by_tag.clear();
+    by_id.clear();
+    by_class.clear();
+    by_attribute.clear();
+    pseudo_by_tag.clear();
+    buckets.clear();
+    held.clear();
+    for (const tool::handle<style_def>& h : b->rules) {
+      const style_def* r = h.ptr();
+      if (r && inert_rule(r)) continue;
+      held.push(h);
+      if (!r) {
+        for_all.add(r);
+      } else if (r->pseudo_element.is_defined()) {
+        if (r->tag > 0)
+          file(pseudo_by_tag, uint32_t(r->tag), r);
+        else
+          for_all.add(r);
+      } else if (r->tag > 0) {
+        file(by_tag, uint32_t(r->tag), r);
+      } else if (r->id.length()) {
+        file(by_id, r->id, r);
+      } else if (const attribute_condition* c = class_condition(*r)) {
+        file(by_class, class_words::hash_of(c->value.chars()), r);
+      } else if (r->conditions.size()) {
+        file(by_attribute, uint32_t(r->conditions[0].attribute), r);
+      } else {
+        for_all.add(r);
+      }
+    }
+  }
+
+  template <class T, class K> bool key_inert(const T& table, const K& key, const element* e, bool special) const {
+    int bucket = -1;
+    return !table.find(key, bucket) || buckets[bucket].inert_for(e, special);
+  }
+
+  bool inert_for(const element* e) const {
+    const bool special = placed_specially(e);
+    if (!for_all.inert_for(e, special)) return false;
+    if (by_tag.size() && !key_inert(by_tag, uint32_t(e->tag.val()), e, special)) return false;
+    if (by_id.size()) {
+      const int at = e->attributes.find(ATTR_ID);
+      if (at >= 0 && !key_inert(by_id, e->attributes.items[at].value, e, special)) return false;
+    }
+    if (by_class.size()) {
+      bool inert = true;
+      each_class_hash(e, [&](uint32_t hash) { inert = inert && key_inert(by_class, hash, e, special); });
+      if (!inert) return false;
+    }
+    if (by_attribute.size())
+      for (const attribute_bag::item& a : e->attributes.items)
+        if (!key_inert(by_attribute, uint32_t(a.name._v), e, special)) return false;
+    if (pseudo_by_tag.size() && !key_inert(pseudo_by_tag, uint32_t(e->tag.val()), e, special)) return false;
+    return true;
+  }
 };
 
 const unsafe_rules& unsafe_rules_of(const style_bag* bag) {
@@ -117,10 +289,7 @@ const unsafe_rules& unsafe_rules_of(const style_bag* bag) {
   }
   const uint32_t now = style_bag_generation();
   if (slot->generation != now || slot->count != bag->rules.size()) {
-    slot->rules.clear();
-    for (const tool::handle<style_def>& r : bag->rules)
-      if (!inert_rule(r.ptr())) slot->rules.push(r);
-    slot->index.build(slot->rules);
+    slot->build(bag);
     slot->generation = now;
     slot->count = bag->rules.size();
   }
@@ -129,15 +298,7 @@ const unsafe_rules& unsafe_rules_of(const style_bag* bag) {
 
 bool candidates_inert(const style_bag* bag, const element* e) {
   if (!bag || !bag->rules.size()) return true;
-  const unsafe_rules& unsafe = unsafe_rules_of(bag);
-  if (!unsafe.rules.size()) return true;
-  thread_local tool::array<int> found;
-  unsafe.index.candidates(e, found);
-  for (int i : found) {
-    const style_def* r = i >= 0 && i < unsafe.rules.size() ? unsafe.rules[i].ptr() : nullptr;
-    if (!r || !cannot_match_now(r, e)) return false;
-  }
-  return true;
+  return unsafe_rules_of(bag).inert_for(e);
 }
 
 void clear_mark(element* e) { e->flags.layout_bits &= ~LF_FIRST_STYLE_WAITS; }
@@ -270,9 +431,12 @@ uint64_t passed_down_state(const element* e) {
 bool same_place(element* from, element* to) {
   if (!from || !to || from == to) return from == to;
   if (is_null(from->c_style) || from->c_style.ptr() != to->c_style.ptr()) return false;
-  if (uint64_t(from->state) != uint64_t(to->state) || passed_down_state(from) != passed_down_state(to)) return false;
-  if (to->style_set_in_force()) return false;
-  return from->get_document() == to->get_document();
+  if (uint64_t(from->state) != uint64_t(to->state) || to->style_set_in_force()) return false;
+  // Siblings stand in one document and pass down what their common
+  // ancestors pass down and their own state, which is the same: only
+  // parents further apart walk up.
+  if (from->parent_element() && from->parent_element() == to->parent_element()) return true;
+  return passed_down_state(from) == passed_down_state(to) && from->get_document() == to->get_document();
 }
 
 }  // namespace
