@@ -267,8 +267,8 @@ JSValue element_object(JSContext* ctx, html::element* e) {
   // The style is resolved now unless nothing anyone can see depends on
   // when: then the next restyle or layout resolves it, as for any element
   // no script has touched.
-  if (html::first_style_can_wait(e, v))
-    html::let_first_style_wait(e);
+  if (html::document* d = html::first_style_can_wait(e, v))
+    html::let_first_style_wait(e, d);
   else
     e->ensure_style_for(v, nullptr);
   // a synthetic element keeps no object: each conversion makes its own; a

@@ -313,27 +313,27 @@ bool waiting_allowed = true;
 
 void let_first_styles_wait(bool allowed) { waiting_allowed = allowed; }
 
-bool first_style_can_wait(element* e, view* v) {
+document* first_style_can_wait(element* e, view* v) {
   if (!waiting_allowed || !v || !e || e->is_document() || e->is_synthetic() || e->is_document_fragment() ||
       e->is_template() || e->is_svg())
-    return false;
-  if (e->flags.bits & (EF_CONTEXT_RELEASED | EF_MOUNT_PENDING | EF_WANTS_VISUAL_STATE_CHANGE)) return false;
+    return nullptr;
+  if (e->flags.bits & (EF_CONTEXT_RELEASED | EF_MOUNT_PENDING | EF_WANTS_VISUAL_STATE_CHANGE)) return nullptr;
   if (!is_null(e->c_style) || !is_null(e->cascaded_style) || !is_null(e->prev_style) || !is_null(e->shown_style))
-    return false;
-  if (e->behaviors || e->animations() || e->runtime_style() || e->generated_content()) return false;
-  if (!e->is_connected() || e->attributes.exists(symbol_v(ATTR_STYLE))) return false;
+    return nullptr;
+  if (e->behaviors || e->animations() || e->runtime_style() || e->generated_content()) return nullptr;
+  if (!e->is_connected() || e->attributes.exists(symbol_v(ATTR_STYLE))) return nullptr;
   document* d = e->get_document();
-  if (!d || d->is_document_fragment() || d->get_view() != v) return false;
+  if (!d || d->is_document_fragment() || d->get_view() != v) return nullptr;
   element* p = e->layout_parent();
-  if (!p || p != e->parent_element() || p->is_synthetic() || is_null(p->c_style)) return false;
-  if (!p->c_style->list_style_image.is_empty()) return false;
-  if (e->style_set_in_force()) return false;
-  if (!inert_list(tag::intrinsic_style_of(e->tag, true).ptr())) return false;
-  if (e->attribute_styles(v, d)) return false;
-  return candidates_inert(stock_style_bag(), e) && candidates_inert(&d->get_style_bag(), e);
+  if (!p || p != e->parent_element() || p->is_synthetic() || is_null(p->c_style)) return nullptr;
+  if (!p->c_style->list_style_image.is_empty()) return nullptr;
+  if (e->style_set_in_force()) return nullptr;
+  if (!inert_list(tag::intrinsic_style_of(e->tag, true).ptr())) return nullptr;
+  if (e->attribute_styles(v, d)) return nullptr;
+  return candidates_inert(stock_style_bag(), e) && candidates_inert(&d->get_style_bag(), e) ? d : nullptr;
 }
 
-void let_first_style_wait(element* e) {
+void let_first_style_wait(element* e, document* d) {
   // What the resolution does to the state before the cascade, and the
   // "ready" its change reaction sets: selectors and scripts see the same
   // state as after a resolution.
@@ -341,7 +341,7 @@ void let_first_style_wait(element* e) {
   if (element* p = e->layout_parent()) inherit_direction_state(e, p);
   e->state |= STATE_READY;
   e->flags.layout_bits |= LF_FIRST_STYLE_WAITS;
-  if (document* d = e->get_document()) d->first_styles_wait = true;
+  d->first_styles_wait = true;
 }
 
 void inherit_direction_state(element* e, const element* p) {

@@ -46,10 +46,12 @@ class view;
 // turned off, which a comparison of the two orders does. UI thread only.
 void let_first_styles_wait(bool allowed);
 // Whether the element's first resolution can wait (see above).
-bool first_style_can_wait(element* e, view* v);
+// Answers the element's document when it can, else null.
+document* first_style_can_wait(element* e, view* v);
 // Marks the element as waiting and does what the resolution would have
-// done to its state. Call only after first_style_can_wait answered true.
-void let_first_style_wait(element* e);
+// done to its state; `d` is the document first_style_can_wait answered.
+// Call only after it answered one.
+void let_first_style_wait(element* e, document* d);
 // The direction and editability a parent passes down to a child's state,
 // as every resolution takes them.
 void inherit_direction_state(element* e, const element* p);
