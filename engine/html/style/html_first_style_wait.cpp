@@ -269,7 +269,12 @@ struct unsafe_rules {
     if (by_attribute.size())
       for (const attribute_bag::item& a : e->attributes.items)
         if (!key_inert(by_attribute, uint32_t(a.name._v), e, special)) return false;
-    if (pseudo_by_tag.size() && !key_inert(pseudo_by_tag, uint32_t(e->tag.val()), e, special)) return false;
+    if (pseudo_by_tag.size()) {
+      // the rules of pseudo-elements go by the tag of the element they
+      // belong to
+      const element* owner = e->is_pseudo_element() ? e->layout_parent() : e;
+      if (owner && !key_inert(pseudo_by_tag, uint32_t(owner->tag.val()), e, special)) return false;
+    }
     return true;
   }
 };
