@@ -111,7 +111,7 @@ void context::close() {
     held_nodes->remove_children(v);
     held_nodes = nullptr;
   }
-  for (int i = bound_nodes.size() - 1; i >= 0; --i) bound_nodes[i]->release_context(nullptr);
+  for (int i = int(bound_nodes.size()) - 1; i >= 0; --i) bound_nodes[size_t(i)]->release_context(nullptr);
   bound_nodes.clear();
   blank = nullptr;
   // What the sweep still keeps goes while the engine context can take back
@@ -223,7 +223,7 @@ void context::exec_on_ui_thread(std::function<bool()> task, bool wait) {
 }
 
 void context::note_bound_node(html::node* n) {
-  if (n) bound_nodes.push(n);
+  if (n) bound_nodes.emplace_back(n);
 }
 
 namespace {
@@ -320,13 +320,13 @@ bool only_tree_reaches(html::node* root) { return every_node(root, held_by_tree_
 // The nodes that let go are forgotten (and so is any other entry whose node
 // has no script object any more).
 void context::forget_unbound() {
-  int kept = 0;
-  for (int i = 0; i < bound_nodes.size(); ++i) {
+  size_t kept = 0;
+  for (size_t i = 0; i < bound_nodes.size(); ++i) {
     if (!has_script_object(bound_nodes[i])) continue;
-    if (kept != i) bound_nodes[kept] = bound_nodes[i];
+    if (kept != i) bound_nodes[kept] = std::move(bound_nodes[i]);
     ++kept;
   }
-  bound_nodes.size(kept);
+  bound_nodes.resize(kept);
 }
 
 // A node in the holder is reached by scripts through its object alone: once
@@ -360,7 +360,7 @@ void context::note_removed(html::node* n) {
 void context::let_go_removed(bool done) {
   JSContext* ctx = xcontext::context;
   if (!ctx || sweeping) return;
-  const bool look_at_bound = bound_nodes.size() >= bound_sweep_at;
+  const bool look_at_bound = int(bound_nodes.size()) >= bound_sweep_at;
   const bool look_at_all = done || removed_nodes.size() >= 2 * removed_kept + 16;
   const int from = look_at_all ? 0 : removed_checked;
   const bool look_at_held = done && held_nodes && held_nodes->children.size() >= 2 * held_kept + 16;
@@ -407,7 +407,7 @@ void context::let_go_removed(bool done) {
   }
   if (look_at_held) dropped = let_go_held(ctx, v) || dropped;
   if (dropped) forget_unbound();
-  if (look_at_bound) bound_sweep_at = bound_nodes.size() * 2 > 1024 ? bound_nodes.size() * 2 : 1024;
+  if (look_at_bound) bound_sweep_at = bound_nodes.size() * 2 > 1024 ? int(bound_nodes.size()) * 2 : 1024;
   removed_checked = removed_nodes.size();
   if (look_at_all) removed_kept = removed_nodes.size();
   if (done) removed_checked = removed_kept = 0;

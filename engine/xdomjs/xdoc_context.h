@@ -18,6 +18,8 @@
 // Everything here runs on the UI thread that owns the runtime.
 #pragma once
 
+#include <vector>
+
 #include <cstdint>
 
 #include "engine/html/base/html_script.h"
@@ -266,8 +268,10 @@ class context : public xcontext, public html::script_context {
   tool::handle<html::document> blank;
   // The nodes the holder kept at its last look.
   int held_kept = 0;
-  // The nodes that keep a script object of this context.
-  tool::array<tool::handle<html::node>> bound_nodes;
+  // The nodes that keep a script object of this context. Every object made
+  // adds one, so the list grows by moving its handles, never by copying
+  // them (a copy counts a reference up and the old one down).
+  std::vector<tool::handle<html::node>> bound_nodes;
   // The removed roots recorded since the last sweep at the end of a
   // script; how many of them the sweeps looked at, and how many the last
   // look at all of them kept.

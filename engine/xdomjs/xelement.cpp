@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "engine/html/dom/html_document.h"
+#include "engine/html/style/html_first_style_wait.h"
 #include "engine/xdomjs/xattributeslist.h"
 #include "engine/xdomjs/xclass.h"
 #include "engine/xdomjs/xclasslist.h"
@@ -262,7 +263,14 @@ JSValue element_object(JSContext* ctx, html::element* e) {
   e->add_ref();
   JS_SetOpaque(obj, static_cast<tool::resource*>(e));
   xcontext* host = xcontext::host_of(ctx);
-  e->ensure_style_for(host ? host->get_view() : nullptr, nullptr);
+  html::view* v = host ? host->get_view() : nullptr;
+  // The style is resolved now unless nothing anyone can see depends on
+  // when: then the next restyle or layout resolves it, as for any element
+  // no script has touched.
+  if (html::document* d = html::first_style_can_wait(e, v))
+    html::let_first_style_wait(e, d);
+  else
+    e->ensure_style_for(v, nullptr);
   // a synthetic element keeps no object: each conversion makes its own; a
   // fragment, engine-made too, is one object for scripts all the same
   if ((e->flags.bits & html::EF_IS_SYNTHETIC) && !e->is_document_fragment()) return obj;

@@ -8,6 +8,7 @@
 // notifications.
 #include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/events/html_event_names.h"
+#include "engine/html/style/html_first_style_wait.h"
 #include "engine/html/view/html_animation.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_ustring.h"
@@ -71,8 +72,11 @@ int element_define_own_property(JSContext* ctx, JSValueConst obj, JSAtom prop, J
     const atom_name name(ctx, prop);
     if (is_named(name.text, "onsizechange", "onSizeChange"))
       e->flags.bits |= html::EF_WANTS_SIZE_CHANGE;
-    else if (is_named(name.text, "onvisibilitychange", "onVisibilityChange"))
+    else if (is_named(name.text, "onvisibilitychange", "onVisibilityChange")) {
+      // the notice compares with the previous style, which must exist
+      html::catch_up_first_style(e, nullptr);
       e->flags.bits |= html::EF_WANTS_VISUAL_STATE_CHANGE;
+    }
   }
   return JS_EXOTIC_NOT_HANDLED;
 }

@@ -296,15 +296,15 @@ TEST(ElementEditing, MakingAndRemovingInALoopStaysFlat) {
     EXPECT_EQ(alive, 0) << "turn " << turn;
     if (turn == 0) {
       objects_after_first = objects();
-      bound_after_first = p.c->bound_nodes.size();
+      bound_after_first = int(p.c->bound_nodes.size());
     }
   }
-  EXPECT_LE(p.c->bound_nodes.size(), bound_after_first);
+  EXPECT_LE(int(p.c->bound_nodes.size()), bound_after_first);
   EXPECT_LE(objects(), objects_after_first);
 
   // 10 turns in one script: what it took out earlier goes while it runs.
   EXPECT_EQ(p.eval("for (var turn = 0; turn < 10; ++turn) {" + make + take + "} c.childElementCount"), "0");
-  EXPECT_LT(p.c->bound_nodes.size(), 1000);
+  EXPECT_LT(int(p.c->bound_nodes.size()), 1000);
   EXPECT_LT(objects(), objects_after_first + 1000);
 }
 
@@ -319,11 +319,11 @@ TEST(ElementEditing, NodesTakenOutElsewhereGoOnceTheBoundNodesDouble) {
   EXPECT_EQ(p.eval("document.querySelectorAll('p').length"), "1100");
   const tool::weak_handle<html::element> first(p.find("p"));
   ASSERT_TRUE(first.ptr());
-  ASSERT_GE(p.c->bound_nodes.size(), 1100);
+  ASSERT_GE(int(p.c->bound_nodes.size()), 1100);
   ASSERT_TRUE(run_script(p, "document.querySelector('#a').patch(<div id='a'></div>)")) << p.lines();
   EXPECT_EQ(p.outer("#a"), R"(<div id="a"></div>)");
   EXPECT_EQ(first.ptr(), nullptr);
-  EXPECT_LT(p.c->bound_nodes.size(), 10);
+  EXPECT_LT(int(p.c->bound_nodes.size()), 10);
 }
 
 } // namespace

@@ -718,10 +718,10 @@ TEST(Reactor, ReRenderingNewRowsKeepsMemoryFlat) {
     EXPECT_EQ(alive, 0) << "turn " << turn;
     if (turn == 1) {
       objects_after_first = objects();
-      bound_after_first = p.c->bound_nodes.size();
+      bound_after_first = int(p.c->bound_nodes.size());
     }
   }
-  EXPECT_LE(p.c->bound_nodes.size(), bound_after_first);
+  EXPECT_LE(int(p.c->bound_nodes.size()), bound_after_first);
   EXPECT_LE(objects(), objects_after_first);
 }
 

@@ -329,6 +329,9 @@ class document : public block_vertical {
   // Style changes start transitions: off until the view has loaded the
   // document, and again once its script context is released.
   bool transitions_enabled = false;
+  // Some element of the document may wait for its first style resolution
+  // (html_first_style_wait.h).
+  bool first_styles_wait = false;
   bool script_bindings_enabled;
   tool::hash_table<tool::string, tool::handle<tool::cabinet>> cabinets{32};
   tool::pool<tool::string> string_pool{36};

@@ -6,6 +6,7 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element_extras.h"
 #include "engine/html/layout/html_layout_data.h"
+#include "engine/html/style/html_first_style_wait.h"
 #include "engine/html/view/html_animation.h"
 #include "engine/html/view/html_view.h"
 
@@ -129,7 +130,11 @@ void element::note_subscription(int32_t group, int32_t code) {
   if (group != 0x100) return;
   switch (code & ~0x8000) {  // the sinking forms as well
     case 33: flags.bits |= EF_WANTS_SIZE_CHANGE; break;
-    case 17: flags.bits |= EF_WANTS_VISUAL_STATE_CHANGE; break;
+    case 17:
+      // a visibility notice compares with the previous record
+      catch_up_first_style(this, nullptr);
+      flags.bits |= EF_WANTS_VISUAL_STATE_CHANGE;
+      break;
     case 21: flags.bits |= EF_WANTS_CONTENT_CHANGE; break;
     default: break;
   }
@@ -540,6 +545,9 @@ bool element::is_end_position(const bookmark& bm) const {
 // --- style, layout and updates -----------------------------------------------------------------
 
 void element::reset_style() {
+  // Children whose first resolution waits take this record while it
+  // stands: the record they would have had is resolved before it goes.
+  if (!(flags.bits & EF_KEEP_STYLES)) catch_up_waiting_children(this, nullptr);
   // A style set taken over from an ancestor is looked up again; the
   // element's own stays.
   if (style_set && style_set->element != this) style_set = nullptr;
@@ -623,10 +631,12 @@ void element::set_generated_content(css_content* c) {
 }
 
 void element::set_runtime_style(style_prop_map* m) {
+  if (m) catch_up_first_style(this, nullptr);
   if (m || rare) links().runtime_style = m;
 }
 
 void element::set_animations(animation* a) {
+  if (a) catch_up_first_style(this, nullptr);
   if (a || rare) links().animations = a;
 }
 

@@ -292,6 +292,9 @@ enum layout_flag : uint32_t {
   // 1 off, 2 on, 0 unset (the first behavior decides, none counts as on).
   LF_RECONCILIATION_MASK = 0x300,
   LF_RECONCILIATION_SHIFT = 8,
+  // The element's first style resolution waits for the next restyle or
+  // layout (html_first_style_wait.h); every resolution clears it.
+  LF_FIRST_STYLE_WAITS = 0x1000,
 };
 
 // Every bit of the second word has one meaning: two concepts sharing a bit
@@ -314,7 +317,8 @@ constexpr bool layout_flags_are_disjoint() {
                                LF_COMPONENT_HOST,
                                LF_REACTOR_HOST,
                                LF_CONTENT_MODE_MASK,
-                               LF_RECONCILIATION_MASK};
+                               LF_RECONCILIATION_MASK,
+                               LF_FIRST_STYLE_WAITS};
   uint32_t seen = 0;
   for (uint32_t b : bits) {
     if (seen & b) return false;

@@ -112,7 +112,10 @@ element* element::init_state_from_attributes() {
   state = with_bit(state, STATE_CHECKED, bool_attribute(this, ATTR_CHECKED));
   if (const tool::ustring* expanded = attributes.value_of(symbol_v(ATTR_EXPANDED)))
     state = ui_state_with(state, parse_bool(expanded->chars()) ? STATE_EXPANDED : STATE_COLLAPSED);
-  if (tag::type_of(tag) != tag::TYPE_NONE) state = with_bit(state, STATE_LINK, attributes.exists(symbol_v(ATTR_HREF)));
+  // The tag's type is looked up (under the names' lock) only where the
+  // link bit could change.
+  const bool href = attributes.exists(symbol_v(ATTR_HREF));
+  if ((href || (state & STATE_LINK)) && tag::type_of(tag) != tag::TYPE_NONE) state = with_bit(state, STATE_LINK, href);
   flags.bits |= EF_STATE_INITIALIZED;
   return this;
 }

@@ -7,6 +7,7 @@
 #include "engine/html/dom/html_child_visit.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/events/html_events.h"
+#include "engine/html/style/html_first_style_wait.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_assert.h"
 
@@ -28,6 +29,7 @@ void element::style_behavior_names(tool::array<tool::string>& out) const {
 bool element::attach_behavior(view* v, tool::slice<char> name) {
   // a behavior may take the element out of the tree as it attaches
   const tool::handle<element> hold(this);
+  catch_up_first_style(this, v);
   const tool::handle<ctl> b = v ? v->create_behavior(this, name) : create_behavior(this, name);
   if (!b) return false;
   // A secondary behavior (a host's handler) goes behind a primary first

@@ -10,6 +10,7 @@
 #include "engine/html/dom/html_element_extras.h"
 #include "engine/html/dom/html_reach_restyle.h"
 #include "engine/html/layout/html_block_table_body.h"
+#include "engine/html/style/html_first_style_wait.h"
 #include "engine/html/style/html_style_record.h"
 #include "engine/html/view/html_view.h"
 
@@ -168,6 +169,7 @@ bool reacts_to_attributes(element* e) { return e->parent_element() || e->is_docu
 
 bool set_attr(element* e, symbol_v name, const tool::ustring& value, view* v) {
   if (!e) return false;
+  catch_up_document_styles(e->get_document());
   const bool had_value = e->attributes.exists(name);
   const tool::ustring old_value = e->attributes.get(name);
   if (!e->attributes.set(name, value)) return false;
@@ -189,6 +191,7 @@ bool set_attr(element* e, symbol_v name, const tool::ustring& value, view* v) {
 
 bool remove_attr(element* e, symbol_v name, view* v) {
   if (!e) return false;
+  catch_up_document_styles(e->get_document());
   const tool::ustring old_value = e->attributes.get(name);
   if (!e->attributes.remove(name)) return false;
   if (name._v == ATTR_STYLE) e->set_runtime_style(nullptr);

@@ -45,6 +45,7 @@ void release_after_children(view* v, element* e) {
   e->cascaded_style = null_style();
   e->prev_style = null_style();
   e->shown_style = null_style();
+  e->flags.layout_bits &= ~LF_FIRST_STYLE_WAITS;
   e->set_stacking_owner(nullptr);
   if (e->extras().size()) e->kept_extras().clear();
 }

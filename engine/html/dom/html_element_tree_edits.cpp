@@ -6,6 +6,7 @@
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_element_edits.h"
 #include "engine/html/dom/html_text.h"
+#include "engine/html/style/html_first_style_wait.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_assert.h"
 #include "engine/tool/tl_ustring.h"
@@ -38,6 +39,7 @@ bool element::append_child(node* n, view* v) {
   // A node that is this element or one of its ancestors would close a loop.
   if (!TOOL_ASSERT(!would_loop(this, n))) return false;
   const tool::handle<node> keep(n);
+  const first_style_move moving(this, n->is_element() ? static_cast<element*>(n) : nullptr, v);
   if (element* old = n->parent_element(); old && n->is_connected()) {
     if (old == this) old->remove_child(n, false, nullptr);
     else take_out_for_move(n, v);
@@ -99,6 +101,7 @@ bool element::insert_children(int32_t at, tool::slice<tool::handle<node>> nodes,
   at = tool::limit(at, 0, children.size());
   int lowest = at;
   for (const tool::handle<node>& n : list) {
+    const first_style_move moving(this, n->is_element() ? static_cast<element*>(n.ptr()) : nullptr, v);
     element* old = n->parent_element();
     if (old && n->is_connected()) {
       if (old == this) {

@@ -6,6 +6,7 @@
 #include "engine/html/dom/html_element_edits.h"
 #include "engine/html/dom/html_node_model.h"
 #include "engine/html/layout/html_floats_ctx.h"
+#include "engine/html/style/html_first_style_wait.h"
 
 namespace html {
 
@@ -219,6 +220,9 @@ bool node::detach(bool clear_link, view* v) {
   tool::handle<node> keep(this);
   // unlink_child keeps the followers' indexes and element indexes current
   const bool was_connected = is_connected();
+  // An element kept for another insertion keeps its previous style: one
+  // whose first resolution waits is resolved in the place it leaves.
+  if (is_element() && !(v && (sole_reference || clear_link))) catch_up_first_style(static_cast<element*>(this), v);
   if (is_element() && v) {
     element* self = static_cast<element*>(this);
     if (was_connected) element_leaves_view(v, self, true);

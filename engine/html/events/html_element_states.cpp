@@ -7,6 +7,7 @@
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_walkers.h"
 #include "engine/html/events/html_events.h"
+#include "engine/html/style/html_first_style_wait.h"
 #include "engine/html/view/html_view.h"
 
 namespace html {
@@ -90,6 +91,7 @@ element* element::state_restyle_container() const {
 bool element::set_state(view* v, ui_state bits) {
   tool::handle<element> hold(this);
   if (state.intersects(bits)) return true;
+  catch_up_document_styles(get_document());
   const ui_state change = widened_change(bits);
   if (v && (bits & (STATE_EXPANDED | STATE_COLLAPSED))) v->add_to_update(this, UPDATE_RELAYOUT);
   element* up = layout_parent();
@@ -130,6 +132,7 @@ bool element::clear_state(view* v, ui_state bits) {
   if (v && (wanted & STATE_OWNS_FOCUS) && v->doc() == this && v->is_window_active()) wanted &= ~STATE_OWNS_FOCUS;
   if (v && (wanted & STATE_OWNS_POPUP) && v->popup_anchored_at(this)) wanted &= ~STATE_OWNS_POPUP;
   if (state.is_disjoint(wanted)) return true;
+  catch_up_document_styles(d);
   const ui_state change = widened_change(wanted);
   if (state.is_popup() && (wanted & STATE_POPUP)) {
     if (v) v->update_popup_of(this, false);

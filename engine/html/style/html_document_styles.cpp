@@ -18,6 +18,7 @@
 #include "engine/html/dom/html_text.h"
 #include "engine/html/resources/html_request.h"
 #include "engine/html/resources/html_url.h"
+#include "engine/html/style/html_first_style_wait.h"
 #include "engine/tool/tl_ustring.h"
 
 namespace html {
@@ -79,6 +80,7 @@ bool forlang_takes(const tool::ustring& forlang, const tool::ustring& lang) {
 // Parses a sheet's text into the document's bag and records it.
 void take_sheet(document* d, const tool::string& order_key, tool::slice<char16_t> text, const tool::string& base_url,
                 const tool::string& sheet_key, int32_t line, tool::slice<char16_t> media) {
+  catch_up_document_styles(d);
   style_parser p(order_key, text, d, base_url, line);
   p.parse(media, false, nullptr);
   d->styles.sheets.push(style_bag::sheet{sheet_key, tool::handle<tool::resource>()});

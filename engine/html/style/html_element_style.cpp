@@ -15,6 +15,7 @@
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/style/html_applied_style_list.h"
 #include "engine/html/style/html_element_context.h"
+#include "engine/html/style/html_first_style_wait.h"
 #include "engine/html/style/html_master_styles.h"
 #include "engine/html/style/html_style_record.h"
 #include "engine/html/style/html_style_sets.h"
@@ -99,6 +100,7 @@ style* element::get_parent_style(view* v) {
 style* element::resolve_style(view* v, document* d, bool notify, bool no_share) {
   const tool::handle<element> hold(this);
   if (flags.bits & EF_CONTEXT_RELEASED) return null_style();
+  flags.layout_bits &= ~LF_FIRST_STYLE_WAITS;
   resolving_scope scope(this);
   // The state selectors (":disabled", ":checked", ":expanded") must see
   // what the attributes say before the first match; a state written
@@ -112,11 +114,7 @@ style* element::resolve_style(view* v, document* d, bool notify, bool no_share) 
     document* pd = is_document() ? p->get_document() : d;
     p->used_style(v, pd);
     if (!is_null(cascaded_style)) return cascaded_style;
-    if (p->state & STATE_LTR)
-      state = ui_state_with(state, STATE_LTR);
-    else if (p->state & STATE_RTL)
-      state = ui_state_with(state, STATE_RTL);
-    if (p->state & STATE_CONTENT_EDITABLE) state = ui_state_with(state, STATE_CONTENT_EDITABLE);
+    inherit_direction_state(this, p);
   }
   const bool was_incomplete = (state & STATE_INCOMPLETE) != 0;
 
@@ -598,6 +596,7 @@ void element::recompute_style(view* v) {
   flags.bits &= ~EF_RESTYLE_PENDING;
   const tool::handle<element> hold(this);
   const tool::handle<document> doc(get_document());
+  catch_up_waiting_children(this, v);
   cascaded_style = null_style();
   c_style = null_style();
   style* s = resolve_style(v, doc, true, false);

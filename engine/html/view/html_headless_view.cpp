@@ -322,6 +322,15 @@ bool headless_view::load_file(const tool::string& name) {
 
 void headless_view::request_update(element* e, update_kind kind) {
   if (!e) return;
+  // The elements a script edit asks for again are mostly among the last
+  // few queued (the two parents of a move): those are found without the
+  // index. An entry holding the element is its own, as the index's is.
+  const int recent = tool::max(0, updates.size() - 4);
+  for (int i = updates.size() - 1; i >= recent; --i)
+    if (updates[i].e.ptr() == e) {
+      if (kind > updates[i].kind) updates[i].kind = kind;
+      return;
+    }
   // The index keeps a request constant-time however many elements wait; a
   // slot whose element died (its address reused) is no longer its own.
   bool created = false;

@@ -118,6 +118,14 @@ uint32_t view::change_mask_of(element* e) {
 void view::note_children_changed(element* e, uint32_t mask) {
   if (!e) return;
   mask &= 0xF;
+  // An element holds one entry with a mask at most; a script edit asks
+  // again for one of the last noted (the two parents of a move), so those
+  // are looked at first.
+  for (int i = change_notes.size() - 1; i >= tool::max(0, change_notes.size() - 2); --i)
+    if (change_note& n = change_notes[i]; n.e.ptr() == e && n.mask) {
+      n.mask |= mask;
+      return;
+    }
   for (change_note& n : change_notes)
     if (n.e.ptr() == e && n.mask) {  // already noted: the root stands
       n.mask |= mask;

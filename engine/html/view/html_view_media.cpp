@@ -2,6 +2,7 @@
 // list, and applying a change to the document.
 #include "engine/html/dom/html_document.h"
 #include "engine/html/events/html_events.h"
+#include "engine/html/style/html_first_style_wait.h"
 #include "engine/html/view/html_media_vars.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_assert.h"
@@ -99,6 +100,7 @@ bool view::update_media() {
 void view::refresh_media(bool force) {
   document* d = doc();
   if (!d) return;
+  catch_up_document_styles(d);
   d->media_changed();
   if (!force && !d->get_style_bag().update_media(d)) return;
   d->reset_styles_deep();

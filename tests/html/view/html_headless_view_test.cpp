@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -139,6 +141,42 @@ TEST(HeadlessView, UpdatesKeepTheStrongestKind) {
   ASSERT_EQ(taken.size(), 1);
   EXPECT_EQ(taken[0].kind, html::UPDATE_RELAYOUT);
   EXPECT_EQ(v->queued_updates(), 0);
+}
+
+// Requests for elements queued just before and long before: each element
+// keeps one entry, in the order of its first request, with the strongest
+// kind asked for; a dead element's entry is not taken for another's.
+TEST(HeadlessView, RepeatedRequestsNearAndFarKeepOneEntryEach) {
+  tool::handle<html::headless_view> v = new_view();
+  std::vector<tool::handle<html::element>> els;
+  for (int i = 0; i < 8; ++i) els.emplace_back(new html::element(html::tag_id(html::tag::T_DIV)));
+  struct step {
+    int element;
+    html::update_kind kind;
+  };
+  const step steps[] = {
+      {0, html::UPDATE_REPAINT}, {1, html::UPDATE_RESTYLE},    {2, html::UPDATE_REPAINT},  {3, html::UPDATE_RESTYLE},
+      {4, html::UPDATE_RESTYLE}, {5, html::UPDATE_REPAINT},    {4, html::UPDATE_RELAYOUT},  // the last few queued
+      {5, html::UPDATE_RESTYLE},  // weaker: the entry keeps its kind
+      {0, html::UPDATE_RESIZE},   // far back in the queue
+      {1, html::UPDATE_RESTYLE}, {6, html::UPDATE_REPOSITION}, {6, html::UPDATE_RELAYOUT},
+  };
+  for (const step& s : steps) v->request_update(els[size_t(s.element)], s.kind);
+  EXPECT_EQ(v->queued_updates(), 7);
+  // an element that dies is forgotten, and one made after it is new
+  els[6] = nullptr;
+  els[7] = new html::element(html::tag_id(html::tag::T_DIV));
+  v->request_update(els[7], html::UPDATE_REPAINT);
+  const html::update_kind expected[] = {html::UPDATE_RESIZE,  html::UPDATE_RESTYLE,  html::UPDATE_REPAINT,
+                                        html::UPDATE_RESTYLE, html::UPDATE_RELAYOUT, html::UPDATE_REPAINT,
+                                        html::UPDATE_REPAINT};
+  const int order[] = {0, 1, 2, 3, 4, 5, 7};
+  auto taken = v->take_updates();
+  ASSERT_EQ(taken.size(), 7);
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_EQ(taken[i].e.ptr(), els[size_t(order[i])].ptr()) << i;
+    EXPECT_EQ(taken[i].kind, expected[i]) << i;
+  }
 }
 
 } // namespace
