@@ -284,12 +284,15 @@ struct JSClass {
 // rate, which the C allocator serves through its slower bins once its own
 // per-thread cache is empty. A kept block is accounted as freed, so the
 // memory figures and the limit read as without the cache.
-#define JS_BLOCK_CACHE_CLASSES 15  // chunks of 32 to 256 bytes, 16 apart
-#define JS_BLOCK_CACHE_DEPTH 1024  // blocks kept per class at most
+// The cache keeps up to a byte budget over all classes, so that the blocks a
+// collection frees at once serve the allocations that follow it.
+#define JS_BLOCK_CACHE_CLASSES 15                // chunks of 32 to 256 bytes, 16 apart
+#define JS_BLOCK_CACHE_BYTES (4u * 1024 * 1024)  // usable bytes kept at most
 struct JSBlockCache {
   bool on;  // the runtime uses the default allocator
   void* head[JS_BLOCK_CACHE_CLASSES];
   uint32_t count[JS_BLOCK_CACHE_CLASSES];
+  size_t kept_bytes;  // usable bytes of all kept blocks
 };
 
 struct JSRuntime {
@@ -1086,6 +1089,13 @@ static inline uint32_t atom_get_free(const JSAtomStruct* p) {
 int JS_InitAtoms(JSRuntime* rt);
 JSAtom __JS_NewAtomInit(JSRuntime* rt, const char* str, int len, int atom_type);
 JSAtom __JS_FindAtom(JSRuntime* rt, const char* str, size_t len, int atom_type);
+// One step of the atom table's text hash; a text's hash starts from its atom
+// type and takes each character in turn (then JS_ATOM_HASH_MASK).
+static inline uint32_t js_atom_hash_step(uint32_t h, uint32_t c) { return h * 263 + c; }
+// The string atom of an 8-bit text that is no array index, whose hash the
+// caller took while reading it (js_atom_hash_step from JS_ATOM_TYPE_STRING,
+// masked); JS_ATOM_NULL with the error pending when it cannot be made.
+JSAtom js_new_atom_hashed(JSContext* ctx, const char* str, size_t len, uint32_t hash);
 JSAtom JS_NewAtomStr(JSContext* ctx, JSString* p);
 void JS_FreeAtomStruct(JSRuntime* rt, JSAtomStruct* p);
 int js_get_atom_index(JSRuntime* rt, JSAtomStruct* p);

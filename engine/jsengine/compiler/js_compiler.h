@@ -12,6 +12,7 @@
 #pragma once
 
 #include "engine/jsengine/compiler/js_name_index.h"
+#include "engine/jsengine/compiler/js_skip_memo.h"
 #include "engine/jsengine/js_internal.h"
 
 // ---- Unicode services of the tokenizer (js_unicode.cpp, js_regexp.cpp) -------------------
@@ -198,6 +199,9 @@ struct JSParseState {
   // A look-ahead scan of the current statement stopped at its bracket
   // limit: a pattern or target error that follows is that limit's doing.
   bool skip_limit_hit;
+  // Answers of bracket look-aheads already read (freed by js_parse_end).
+  JSSkipMemo skip_memo;
+  uint32_t translation_comments;  // translation-context comments read so far
 };
 
 // A saved parse position (look-ahead).
@@ -560,6 +564,11 @@ int js_parse_target_error(JSParseState* s, const char* msg);
 void js_parse_init(JSContext* ctx, JSParseState* s, const char* input, size_t input_len, const char* filename,
                    int first_line);
 int next_token(JSParseState* s);
+// Releases what a parse state holds besides its token (the look-ahead answers).
+void js_parse_end(JSParseState* s);
+// The lexical context the tokenizer reads in at this point of the parse: what,
+// besides the text, decides which tokens it makes; equal values read alike.
+uint32_t js_lexical_context(const JSParseState* s);
 void free_token(JSParseState* s, JSToken* token);
 int js_parse_error(JSParseState* s, const char* fmt, ...) JS_PRINTF_FORMAT(2, 3);
 int js_parse_expect(JSParseState* s, int tok);

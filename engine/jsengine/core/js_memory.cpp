@@ -105,6 +105,7 @@ void js_block_cache_drain(JSRuntime* rt) {
     }
     c->count[k] = 0;
   }
+  c->kept_bytes = 0;
   c->on = false;
 }
 
@@ -119,6 +120,7 @@ static void* take_kept_block(JSRuntime* rt, int k) {
   BLOCK_UNPOISON(p, usable);
   c->head[k] = *static_cast<void**>(p);
   c->count[k]--;
+  c->kept_bytes -= usable;
   s->malloc_count++;
   s->malloc_size += usable + MALLOC_OVERHEAD;
   return p;
@@ -143,13 +145,14 @@ void js_free_rt(JSRuntime* rt, void* ptr) {
   if (c->on && ptr) {
     size_t usable = malloc_usable_size(ptr);
     int k = block_class_of_usable(usable);
-    if (k >= 0 && c->count[k] < JS_BLOCK_CACHE_DEPTH) {
+    if (k >= 0 && c->kept_bytes + usable <= JS_BLOCK_CACHE_BYTES) {
       JSMallocState* s = &rt->malloc_state;
       s->malloc_count--;
       s->malloc_size -= usable + MALLOC_OVERHEAD;
       *static_cast<void**>(ptr) = c->head[k];
       c->head[k] = ptr;
       c->count[k]++;
+      c->kept_bytes += usable;
       BLOCK_POISON(ptr, usable);
       return;
     }
@@ -251,7 +254,10 @@ size_t js_malloc_usable_size(JSContext* ctx, const void* ptr) { return js_malloc
 // Growth step of the engine's growable arrays: at least by half, plus the
 // whole elements that the allocator's slack holds.
 int js_realloc_array(JSContext* ctx, void** parray, int elem_size, int* psize, int req_size) {
+  // grown by half, and to at least 8 items at first: the compiler's lists
+  // (variables, scopes, labels, jumps) start empty and mostly stay short
   int64_t grown = static_cast<int64_t>(*psize) * 3 / 2;
+  if (grown < 8) grown = 8;
   int64_t new_size = req_size > grown ? req_size : grown;
   if (new_size > INT_MAX) new_size = INT_MAX;
   size_t slack;
