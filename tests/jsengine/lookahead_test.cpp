@@ -99,6 +99,14 @@ TEST_F(lookahead, another_lexical_context_reads_the_bracket_again) {
   EXPECT_EQ(compile_error(ctx, "([function () { return (010); }])"), "ok");
 }
 
+// A JSX variable binding is compiled from text the compiler makes for it in
+// a block of its own; two bindings of one length get the same block, so an
+// answer kept by offset there would answer the second from the first's text.
+TEST_F(lookahead, text_of_the_compilers_own_keeps_no_answers) {
+  EXPECT_EQ(compile_error(ctx, "<p var={[a][00]}/>; <p var={[a]=[b]}/>"), "ok");
+  EXPECT_EQ(compile_error(ctx, "<p var={(a)[0]}/>; <p var={(a)=>b}/>"), compile_error(ctx, "<p var={(a)=>b}/>"));
+}
+
 TEST_F(lookahead, the_memory_finds_what_it_kept_by_position_and_context) {
   JSSkipMemo m{};
   EXPECT_EQ(js_skip_memo_find(&m, 0, 0), nullptr);

@@ -186,6 +186,9 @@ struct JSParseState {
   const uint8_t* buf_start;  // the source's first character: columns count from its lines
   const uint8_t* buf_ptr;    // scan position
   const uint8_t* buf_end;    // end of the source; a zero byte stands there
+  // The end of the source itself: the scanner may be moved into text of the
+  // compiler's own for a while (buf_ptr and buf_end then point there).
+  const uint8_t* source_end;
   JSFunctionDef* cur_func;   // the function being compiled; null while JSON is read
   bool is_module;
   bool export_var_names;  // names declared now are exported (export var/let/const)

@@ -435,11 +435,15 @@ int js_parse_target_error(JSParseState* s, const char* msg) {
 
 static bool is_open_bracket(int tok) { return tok == '(' || tok == '[' || tok == '{'; }
 
+// Answers are kept by offset in the source; text of the compiler's own,
+// made for a while at any address, has none.
+static bool in_source(const JSParseState* s, const uint8_t* p) { return p >= s->buf_start && p < s->source_end; }
+
 // The answer a scan from the current token would give, when an earlier scan
 // read through this bracket in the same lexical context. The parse state is
 // left as the scan's return to the bracket would leave it.
 static bool recall_skip(JSParseState* s, int* pbits, bool no_line_terminator, int* ptok) {
-  if (!is_open_bracket(s->token.val)) return false;
+  if (!is_open_bracket(s->token.val) || !in_source(s, s->token.ptr)) return false;
   // near the stack limit the scan's own reading would fail: let it
   if (js_check_stack_overflow(s->ctx->rt, 4096)) return false;
   const JSSkipMemoAnswer* a =
@@ -557,7 +561,7 @@ int js_parse_skip_parens_token(JSParseState* s, int* pbits, bool no_line_termina
     if (closed) {
       // an assignment anywhere inside counts for every enclosing bracket
       if (closed > 1) open_bits[closed - 1] |= open_bits[closed] & SKIP_HAS_ASSIGNMENT;
-      if (open_ptr[closed] && open_comments[closed] == s->translation_comments) {
+      if (open_ptr[closed] && in_source(s, open_ptr[closed]) && open_comments[closed] == s->translation_comments) {
         JSSkipMemoAnswer a;
         a.tok = token_is_pseudo_keyword(s, JS_ATOM_of) ? TOK_OF : s->token.val;
         a.bits = open_bits[closed];

@@ -17,6 +17,7 @@ void js_parse_init(JSContext* ctx, JSParseState* s, const char* input, size_t in
   s->buf_ptr = reinterpret_cast<const uint8_t*>(input);
   s->buf_start = s->buf_ptr;
   s->buf_end = s->buf_ptr + input_len;
+  s->source_end = s->buf_end;
   s->token.val = ' ';  // a character token: nothing to free on the first read
   s->token.line_num = first_line;
 }
