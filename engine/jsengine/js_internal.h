@@ -996,7 +996,14 @@ size_t js_malloc_usable_size_unknown(const void* ptr);
 // ---- runtime (js_runtime.cpp) --------------------------------------------------------------
 
 int JS_NewClass1(JSRuntime* rt, JSClassID class_id, const JSClassDef* class_def, JSAtom name);
-bool js_check_stack_overflow(JSRuntime* rt, size_t alloca_size);
+// Whether alloca_size more bytes below the caller's frame would pass the
+// runtime's stack limit. Inline: the parser asks it for every token and the
+// interpreter for every call.
+static inline bool js_check_stack_overflow(JSRuntime* rt, size_t alloca_size) {
+  if (rt->stack_limit == 0) return false;
+  uintptr_t sp = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  return sp < alloca_size || sp - alloca_size < rt->stack_limit;
+}
 int js_poll_interrupts(JSContext* ctx);
 int __js_poll_interrupts(JSContext* ctx);
 // One step of a walk up a prototype chain that proxies answer: a chain of
