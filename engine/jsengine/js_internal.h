@@ -284,15 +284,12 @@ struct JSClass {
 // rate, which the C allocator serves through its slower bins once its own
 // per-thread cache is empty. A kept block is accounted as freed, so the
 // memory figures and the limit read as without the cache.
-// The cache keeps up to a byte budget over all classes, so that the blocks a
-// collection frees at once serve the allocations that follow it.
-#define JS_BLOCK_CACHE_CLASSES 15                // chunks of 32 to 256 bytes, 16 apart
-#define JS_BLOCK_CACHE_BYTES (4u * 1024 * 1024)  // usable bytes kept at most
+#define JS_BLOCK_CACHE_CLASSES 15  // chunks of 32 to 256 bytes, 16 apart
+#define JS_BLOCK_CACHE_DEPTH 1024  // blocks kept per class at most
 struct JSBlockCache {
   bool on;  // the runtime uses the default allocator
   void* head[JS_BLOCK_CACHE_CLASSES];
   uint32_t count[JS_BLOCK_CACHE_CLASSES];
-  size_t kept_bytes;  // usable bytes of all kept blocks
 };
 
 struct JSRuntime {

@@ -105,7 +105,6 @@ void js_block_cache_drain(JSRuntime* rt) {
     }
     c->count[k] = 0;
   }
-  c->kept_bytes = 0;
   c->on = false;
 }
 
@@ -120,7 +119,6 @@ static void* take_kept_block(JSRuntime* rt, int k) {
   BLOCK_UNPOISON(p, usable);
   c->head[k] = *static_cast<void**>(p);
   c->count[k]--;
-  c->kept_bytes -= usable;
   s->malloc_count++;
   s->malloc_size += usable + MALLOC_OVERHEAD;
   return p;
@@ -145,14 +143,13 @@ void js_free_rt(JSRuntime* rt, void* ptr) {
   if (c->on && ptr) {
     size_t usable = malloc_usable_size(ptr);
     int k = block_class_of_usable(usable);
-    if (k >= 0 && c->kept_bytes + usable <= JS_BLOCK_CACHE_BYTES) {
+    if (k >= 0 && c->count[k] < JS_BLOCK_CACHE_DEPTH) {
       JSMallocState* s = &rt->malloc_state;
       s->malloc_count--;
       s->malloc_size -= usable + MALLOC_OVERHEAD;
       *static_cast<void**>(ptr) = c->head[k];
       c->head[k] = ptr;
       c->count[k]++;
-      c->kept_bytes += usable;
       BLOCK_POISON(ptr, usable);
       return;
     }
