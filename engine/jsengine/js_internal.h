@@ -993,7 +993,14 @@ size_t js_malloc_usable_size_unknown(const void* ptr);
 // ---- runtime (js_runtime.cpp) --------------------------------------------------------------
 
 int JS_NewClass1(JSRuntime* rt, JSClassID class_id, const JSClassDef* class_def, JSAtom name);
-bool js_check_stack_overflow(JSRuntime* rt, size_t alloca_size);
+// Whether alloca_size more bytes below the caller's frame would pass the
+// runtime's stack limit. Inline: the parser asks it for every token and the
+// interpreter for every call.
+static inline bool js_check_stack_overflow(JSRuntime* rt, size_t alloca_size) {
+  if (rt->stack_limit == 0) return false;
+  uintptr_t sp = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  return sp < alloca_size || sp - alloca_size < rt->stack_limit;
+}
 int js_poll_interrupts(JSContext* ctx);
 int __js_poll_interrupts(JSContext* ctx);
 // One step of a walk up a prototype chain that proxies answer: a chain of
@@ -1086,6 +1093,13 @@ static inline uint32_t atom_get_free(const JSAtomStruct* p) {
 int JS_InitAtoms(JSRuntime* rt);
 JSAtom __JS_NewAtomInit(JSRuntime* rt, const char* str, int len, int atom_type);
 JSAtom __JS_FindAtom(JSRuntime* rt, const char* str, size_t len, int atom_type);
+// One step of the atom table's text hash; a text's hash starts from its atom
+// type and takes each character in turn (then JS_ATOM_HASH_MASK).
+static inline uint32_t js_atom_hash_step(uint32_t h, uint32_t c) { return h * 263 + c; }
+// The string atom of an 8-bit text that is no array index, whose hash the
+// caller took while reading it (js_atom_hash_step from JS_ATOM_TYPE_STRING,
+// masked); JS_ATOM_NULL with the error pending when it cannot be made.
+JSAtom js_new_atom_hashed(JSContext* ctx, const char* str, size_t len, uint32_t hash);
 JSAtom JS_NewAtomStr(JSContext* ctx, JSString* p);
 void JS_FreeAtomStruct(JSRuntime* rt, JSAtomStruct* p);
 int js_get_atom_index(JSRuntime* rt, JSAtomStruct* p);

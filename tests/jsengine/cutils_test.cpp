@@ -33,21 +33,27 @@ TEST(DynBuf, GrowsByHalfAndTheErrorIsSticky) {
   DynBuf b;
   dbuf_init2(&b, &fr, failing_realloc::fn);
   ASSERT_EQ(dbuf_putstr(&b, "0123456789"), 0);
-  EXPECT_EQ(b.allocated_size, 10u);
-  ASSERT_EQ(dbuf_putc(&b, 'x'), 0);  // max(11, 15)
-  EXPECT_EQ(b.allocated_size, 15u);
+  EXPECT_EQ(b.allocated_size, 64u);  // a first capacity of 64 at least
+  std::string fill(54, '.');
+  ASSERT_EQ(dbuf_putstr(&b, fill.c_str()), 0);
+  EXPECT_EQ(b.allocated_size, 64u);  // full, not grown
+  ASSERT_EQ(dbuf_putc(&b, 'x'), 0);  // max(65, 96)
+  EXPECT_EQ(b.allocated_size, 96u);
+  std::string more(96 - 65 - 4, '-');  // room for 4 more
+  ASSERT_EQ(dbuf_putstr(&b, more.c_str()), 0);
+  EXPECT_EQ(b.allocated_size, 96u);
 
   fr.fail = true;
   EXPECT_EQ(dbuf_put(&b, reinterpret_cast<const uint8_t*>("0123456789"), 10), -1);
   EXPECT_TRUE(dbuf_error(&b));
-  EXPECT_EQ(b.size, 11u);  // the bytes already there stay valid
+  EXPECT_EQ(b.size, 92u);  // the bytes already there stay valid
   fr.fail = false;
   // appends that fit still succeed; every later growth fails, even a small one
   EXPECT_EQ(dbuf_putstr(&b, "abcd"), 0);
   int calls = fr.calls;
   EXPECT_EQ(dbuf_putstr(&b, "0123"), -1);
   EXPECT_EQ(fr.calls, calls);  // the allocator is not asked again
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(b.buf), b.size), "0123456789xabcd");
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(b.buf), b.size), "0123456789" + fill + "x" + more + "abcd");
   dbuf_free(&b);
   EXPECT_EQ(b.buf, nullptr);
   EXPECT_EQ(b.size, 0u);

@@ -113,9 +113,9 @@ TEST_F(Collector, TheTriggerCollectsAndRaisesTheThreshold) {
   JS_SetGCThreshold(rt, 0);
   js_trigger_gc(rt, 0);
   size_t used = rt->malloc_state.malloc_size;
-  EXPECT_EQ(rt->malloc_gc_threshold, used + used / 2);
-  js_trigger_gc(rt, used / 2);  // below the threshold: nothing changes
-  EXPECT_EQ(rt->malloc_gc_threshold, used + used / 2);
+  EXPECT_EQ(rt->malloc_gc_threshold, 2 * used);  // the next waits for the heap to double
+  js_trigger_gc(rt, used);                       // up to the threshold: nothing changes
+  EXPECT_EQ(rt->malloc_gc_threshold, 2 * used);
 }
 
 // A weak map made as the Map built-ins make one.

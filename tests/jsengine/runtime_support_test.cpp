@@ -83,7 +83,14 @@ TEST_F(Support, RefusingNumericTables) {
 
 TEST_F(Support, AtomTableGrowsAndKeepsEveryNumber) {
   JSRuntime* r = ctx->rt;
-  EXPECT_EQ(r->atom_hash_size, r->atom_count < 512 ? 256 : 512);
+  // the table doubles from 256 buckets when a string atom brings the count
+  // to the number of buckets
+  auto expected_size = [r] {
+    int size = 256;
+    while (r->atom_count >= size) size *= 2;
+    return size;
+  };
+  EXPECT_EQ(r->atom_hash_size, expected_size());
   std::vector<JSAtom> made;
   JSValue syms = JS_NewArray(ctx);
   int n = 0;
@@ -96,12 +103,11 @@ TEST_F(Support, AtomTableGrowsAndKeepsEveryNumber) {
       JS_SetPropertyUint32(ctx, syms, static_cast<uint32_t>(n), s);
     } else {
       made.push_back(JS_NewAtom(ctx, name));
+      EXPECT_EQ(r->atom_hash_size, expected_size());
     }
     n++;
-    int expected = r->atom_count < 512 ? 256 : r->atom_count < 1024 ? 512 : 1024;
-    EXPECT_EQ(r->atom_hash_size, expected);
   }
-  EXPECT_EQ(r->atom_hash_size, 1024);
+  EXPECT_EQ(r->atom_hash_size, 2048);
   for (int i = 1; i < r->atom_size; i++) {
     JSAtomStruct* p = r->atom_array[i];
     if (atom_is_free(p)) continue;

@@ -315,6 +315,7 @@ struct lookahead_fixture : js_fixture {
   void TearDown() override {
     if (fd) {
       free_token(&s, &s.token);
+      js_parse_end(&s);
       js_free_function_def(ctx, fd);
     }
     js_fixture::TearDown();
@@ -348,7 +349,11 @@ TEST_F(lookahead_fixture, skip_parens_reports_the_token_after_the_group) {
     // the parse position is the one before
     EXPECT_EQ(s.token.ptr, ptr) << r.src;
     EXPECT_EQ(s.token.val, r.src[0]) << r.src;
+    // a second scan from the same bracket is answered alike
+    EXPECT_EQ(js_parse_skip_parens_token(&s, &bits, false), r.tok) << r.src;
+    EXPECT_EQ(bits, r.bits) << r.src;
     free_token(&s, &s.token);
+    js_parse_end(&s);
     js_free_function_def(ctx, fd);
     fd = nullptr;
   }

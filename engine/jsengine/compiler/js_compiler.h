@@ -12,6 +12,7 @@
 #pragma once
 
 #include "engine/jsengine/compiler/js_name_index.h"
+#include "engine/jsengine/compiler/js_skip_memo.h"
 #include "engine/jsengine/js_internal.h"
 
 // ---- Unicode services of the tokenizer (js_unicode.cpp, js_regexp.cpp) -------------------
@@ -185,6 +186,9 @@ struct JSParseState {
   const uint8_t* buf_start;  // the source's first character: columns count from its lines
   const uint8_t* buf_ptr;    // scan position
   const uint8_t* buf_end;    // end of the source; a zero byte stands there
+  // The end of the source itself: the scanner may be moved into text of the
+  // compiler's own for a while (buf_ptr and buf_end then point there).
+  const uint8_t* source_end;
   JSFunctionDef* cur_func;   // the function being compiled; null while JSON is read
   bool is_module;
   bool export_var_names;  // names declared now are exported (export var/let/const)
@@ -198,6 +202,9 @@ struct JSParseState {
   // A look-ahead scan of the current statement stopped at its bracket
   // limit: a pattern or target error that follows is that limit's doing.
   bool skip_limit_hit;
+  // Answers of bracket look-aheads already read (freed by js_parse_end).
+  JSSkipMemo skip_memo;
+  uint32_t translation_comments;  // translation-context comments read so far
 };
 
 // A saved parse position (look-ahead).
@@ -560,6 +567,11 @@ int js_parse_target_error(JSParseState* s, const char* msg);
 void js_parse_init(JSContext* ctx, JSParseState* s, const char* input, size_t input_len, const char* filename,
                    int first_line);
 int next_token(JSParseState* s);
+// Releases what a parse state holds besides its token (the look-ahead answers).
+void js_parse_end(JSParseState* s);
+// The lexical context the tokenizer reads in at this point of the parse: what,
+// besides the text, decides which tokens it makes; equal values read alike.
+uint32_t js_lexical_context(const JSParseState* s);
 void free_token(JSParseState* s, JSToken* token);
 int js_parse_error(JSParseState* s, const char* fmt, ...) JS_PRINTF_FORMAT(2, 3);
 int js_parse_expect(JSParseState* s, int tok);

@@ -433,16 +433,50 @@ int js_parse_target_error(JSParseState* s, const char* msg) {
   return js_parse_error(s, "%s", msg);
 }
 
+static bool is_open_bracket(int tok) { return tok == '(' || tok == '[' || tok == '{'; }
+
+// Answers are kept by offset in the source; text of the compiler's own,
+// made for a while at any address, has none.
+static bool in_source(const JSParseState* s, const uint8_t* p) { return p >= s->buf_start && p < s->source_end; }
+
+// The answer a scan from the current token would give, when an earlier scan
+// read through this bracket in the same lexical context. The parse state is
+// left as the scan's return to the bracket would leave it.
+static bool recall_skip(JSParseState* s, int* pbits, bool no_line_terminator, int* ptok) {
+  if (!is_open_bracket(s->token.val) || !in_source(s, s->token.ptr)) return false;
+  // near the stack limit the scan's own reading would fail: let it
+  if (js_check_stack_overflow(s->ctx->rt, 4096)) return false;
+  const JSSkipMemoAnswer* a =
+      js_skip_memo_find(&s->skip_memo, static_cast<size_t>(s->token.ptr - s->buf_start), js_lexical_context(s));
+  if (!a) return false;
+  if (pbits) *pbits = a->bits;
+  *ptok = no_line_terminator && a->line_break ? '\n' : a->tok;
+  s->last_ptr = s->token.ptr;
+  return true;
+}
+
 int js_parse_skip_parens_token(JSParseState* s, int* pbits, bool no_line_terminator) {
   char state[JS_SKIP_PARENS_MAX];
   size_t level = 0;
   JSParsePos pos;
   int last_tok = TOK_EOF, tok = TOK_EOF;
   int tok_len, bits = 0;
+  // Every bracket read through is answered for later scans from it: where
+  // it opened, what stood directly inside, the translation comments before it.
+  const uint8_t* open_ptr[JS_SKIP_PARENS_MAX];
+  int open_bits[JS_SKIP_PARENS_MAX];
+  uint32_t open_comments[JS_SKIP_PARENS_MAX];
+  size_t closed = 0;  // the level of the bracket the current token closed, 0 none
+  uint32_t context = js_lexical_context(s);
 
+  if (recall_skip(s, pbits, no_line_terminator, &tok)) return tok;
   js_parse_get_pos(s, &pos);
+  open_ptr[level] = nullptr;
+  open_bits[level] = 0;
+  open_comments[level] = 0;
   state[level++] = 0;  // sentinel
   for (;;) {
+    closed = 0;
     switch (s->token.val) {
       case '(':
       case '[':
@@ -451,18 +485,24 @@ int js_parse_skip_parens_token(JSParseState* s, int* pbits, bool no_line_termina
           s->skip_limit_hit = true;
           goto done;
         }
+        open_ptr[level] = s->token.ptr;
+        open_bits[level] = 0;
+        open_comments[level] = s->translation_comments;
         state[level++] = static_cast<char>(s->token.val);
         break;
       case ')':
         if (state[--level] != '(') goto done;
+        closed = level;
         break;
       case ']':
         if (state[--level] != '[') goto done;
+        closed = level;
         break;
       case '}': {
         char c = state[--level];
         if (c == '`') {
           // the rest of the template after a substitution
+          open_bits[level - 1] |= open_bits[level] & SKIP_HAS_ASSIGNMENT;
           free_token(s, &s->token);
           s->got_lf = false;
           s->last_line_num = s->token.line_num;
@@ -470,12 +510,16 @@ int js_parse_skip_parens_token(JSParseState* s, int* pbits, bool no_line_termina
           goto handle_template;
         }
         if (c != '{') goto done;
+        closed = level;
         break;
       }
       case TOK_TEMPLATE:
       handle_template:
         if (s->token.u.str.sep != '`') {
           if (level >= sizeof(state)) goto done;
+          // a substitution: bits seen inside belong to the enclosing bracket
+          open_ptr[level] = nullptr;
+          open_bits[level] = 0;
           state[level++] = '`';
         }
         break;
@@ -483,12 +527,15 @@ int js_parse_skip_parens_token(JSParseState* s, int* pbits, bool no_line_termina
         goto done;
       case ';':
         if (level == 2) bits |= SKIP_HAS_SEMI;
+        open_bits[level - 1] |= SKIP_HAS_SEMI;
         break;
       case TOK_ELLIPSIS:
         if (level == 2) bits |= SKIP_HAS_ELLIPSIS;
+        open_bits[level - 1] |= SKIP_HAS_ELLIPSIS;
         break;
       case '=':
         bits |= SKIP_HAS_ASSIGNMENT;
+        open_bits[level - 1] |= SKIP_HAS_ASSIGNMENT;
         break;
       case TOK_DIV_ASSIGN:
         tok_len = 2;
@@ -511,6 +558,17 @@ int js_parse_skip_parens_token(JSParseState* s, int* pbits, bool no_line_termina
     else
       last_tok = s->token.val;
     if (next_token(s)) goto scan_error;
+    if (closed) {
+      // an assignment anywhere inside counts for every enclosing bracket
+      if (closed > 1) open_bits[closed - 1] |= open_bits[closed] & SKIP_HAS_ASSIGNMENT;
+      if (open_ptr[closed] && in_source(s, open_ptr[closed]) && open_comments[closed] == s->translation_comments) {
+        JSSkipMemoAnswer a;
+        a.tok = token_is_pseudo_keyword(s, JS_ATOM_of) ? TOK_OF : s->token.val;
+        a.bits = open_bits[closed];
+        a.line_break = s->last_line_num != s->token.line_num;
+        js_skip_memo_add(s->ctx, &s->skip_memo, static_cast<size_t>(open_ptr[closed] - s->buf_start), context, a);
+      }
+    }
     if (level <= 1) {
       tok = s->token.val;
       if (token_is_pseudo_keyword(s, JS_ATOM_of)) tok = TOK_OF;

@@ -213,6 +213,7 @@ static JSValue __JS_EvalInternal(JSContext* ctx, JSValueConst this_obj, const ch
     err = -1;
   }
   free_token(s, &s->token);
+  js_parse_end(s);
   if (err) {
     js_free_function_def(ctx, fd);
     if (m) js_free_module_def(ctx, m);

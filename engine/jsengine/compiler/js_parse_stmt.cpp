@@ -1130,6 +1130,7 @@ JSFunctionDef* js_compile_to_function_def(JSContext* ctx, const char* input, siz
   }
   if (err >= 0) err = check_code_buffers(ctx, fd);
   free_token(s, &s->token);
+  js_parse_end(s);
   if (err < 0) {
     js_free_function_def(ctx, fd);
     return nullptr;

@@ -17,9 +17,12 @@ void js_parse_init(JSContext* ctx, JSParseState* s, const char* input, size_t in
   s->buf_ptr = reinterpret_cast<const uint8_t*>(input);
   s->buf_start = s->buf_ptr;
   s->buf_end = s->buf_ptr + input_len;
+  s->source_end = s->buf_end;
   s->token.val = ' ';  // a character token: nothing to free on the first read
   s->token.line_num = first_line;
 }
+
+void js_parse_end(JSParseState* s) { js_skip_memo_free(s->ctx, &s->skip_memo); }
 
 void free_token(JSParseState* s, JSToken* token) {
   switch (token->val) {
@@ -146,13 +149,16 @@ static JSAtom parse_ident(JSParseState* s, const uint8_t** pp, bool* pident_has_
     // An identifier written in ASCII without escapes is its own source
     // text, just before *pp: its atom comes from there directly. Anything
     // else after it (an escape, a non-ASCII character, JSX's "-") takes
-    // the general way from the start.
+    // the general way from the start. The atom's hash is taken as the
+    // characters are read.
     const uint8_t* start = *pp - 1;
     const uint8_t* q = *pp;
-    while (ascii_ident_char(*q)) q++;
+    uint32_t h = js_atom_hash_step(JS_ATOM_TYPE_STRING, *start);
+    while (ascii_ident_char(*q)) h = js_atom_hash_step(h, *q++);
     if (*q != '\\' && *q < 128 && !(s->jsx_mode && *q == '-')) {
       *pp = q;
-      return JS_NewAtomLen(s->ctx, reinterpret_cast<const char*>(start), static_cast<size_t>(q - start));
+      return js_new_atom_hashed(s->ctx, reinterpret_cast<const char*>(start), static_cast<size_t>(q - start),
+                                h & JS_ATOM_HASH_MASK);
     }
   }
   char ident_buf[128];
@@ -192,6 +198,31 @@ done:
   return atom;
 }
 
+static bool yield_is_reserved(const JSFunctionDef* fd) {
+  return fd && ((fd->func_kind & JS_FUNC_GENERATOR) || (fd->func_type == JS_PARSE_FUNC_ARROW && !fd->in_function_body &&
+                                                        fd->parent && (fd->parent->func_kind & JS_FUNC_GENERATOR)));
+}
+
+static bool await_is_reserved(const JSParseState* s, const JSFunctionDef* fd) {
+  return s->is_module ||
+         (fd && ((fd->func_kind & JS_FUNC_ASYNC) || (fd->func_type == JS_PARSE_FUNC_ARROW && !fd->in_function_body &&
+                                                     fd->parent && (fd->parent->func_kind & JS_FUNC_ASYNC))));
+}
+
+uint32_t js_lexical_context(const JSParseState* s) {
+  const JSFunctionDef* fd = s->cur_func;
+  uint32_t c = 0;
+  if (!fd) c |= 1u << 0;  // JSON text
+  if (fd && (fd->js_mode & JS_MODE_STRICT)) c |= 1u << 1;
+  if (fd && (fd->js_mode & JS_MODE_MATH)) c |= 1u << 2;
+  if (yield_is_reserved(fd)) c |= 1u << 3;
+  if (await_is_reserved(s, fd)) c |= 1u << 4;
+  if (s->jsx_mode) c |= 1u << 5;
+  if (s->allow_html_comments) c |= 1u << 6;
+  if (s->ext_json) c |= 1u << 7;
+  return c;
+}
+
 // Turns the identifier token into its keyword kind when the word is
 // reserved where it stands.
 static void update_token_ident(JSParseState* s) {
@@ -204,15 +235,10 @@ static void update_token_ident(JSParseState* s) {
     reserved = true;
   } else if (atom <= JS_ATOM_LAST_STRICT_KEYWORD && strict) {
     reserved = true;
-  } else if (atom == JS_ATOM_yield && fd) {
-    reserved = (fd->func_kind & JS_FUNC_GENERATOR) ||
-               (fd->func_type == JS_PARSE_FUNC_ARROW && !fd->in_function_body && fd->parent &&
-                (fd->parent->func_kind & JS_FUNC_GENERATOR));
+  } else if (atom == JS_ATOM_yield) {
+    reserved = yield_is_reserved(fd);
   } else if (atom == JS_ATOM_await) {
-    reserved = s->is_module ||
-               (fd && ((fd->func_kind & JS_FUNC_ASYNC) ||
-                       (fd->func_type == JS_PARSE_FUNC_ARROW && !fd->in_function_body && fd->parent &&
-                        (fd->parent->func_kind & JS_FUNC_ASYNC))));
+    reserved = await_is_reserved(s, fd);
   }
   if (!reserved) return;
   if (s->token.u.ident.has_escape) {
@@ -601,6 +627,7 @@ static bool is_math_mode_parse(JSParseState* s) { return s->cur_func && (s->cur_
 // Keeps the text of a "/*@...*/" comment as the runtime's translation context.
 static void set_translation_context(JSParseState* s, const uint8_t* start, const uint8_t* end) {
   JSRuntime* rt = s->ctx->rt;
+  s->translation_comments++;
   size_t len = static_cast<size_t>(end - start);
   if (len > sizeof(rt->translation_context) - 1) len = sizeof(rt->translation_context) - 1;
   memcpy(rt->translation_context, start, len);

@@ -7,12 +7,12 @@
 // ---- hashing -----------------------------------------------------------------------------------
 
 static uint32_t hash_string8(const uint8_t* str, size_t len, uint32_t h) {
-  for (size_t i = 0; i < len; i++) h = h * 263 + str[i];
+  for (size_t i = 0; i < len; i++) h = js_atom_hash_step(h, str[i]);
   return h;
 }
 
 static uint32_t hash_string16(const char16_t* str, size_t len, uint32_t h) {
-  for (size_t i = 0; i < len; i++) h = h * 263 + str[i];
+  for (size_t i = 0; i < len; i++) h = js_atom_hash_step(h, str[i]);
   return h;
 }
 
@@ -42,7 +42,9 @@ static int JS_ResizeAtomHash(JSRuntime* rt, int new_hash_size) {
   js_free_rt(rt, rt->atom_hash);
   rt->atom_hash = new_hash;
   rt->atom_hash_size = new_hash_size;
-  rt->atom_count_resize = 2 * new_hash_size;
+  // at most one atom a bucket: lookups by name (every identifier the
+  // parser reads) walk short chains
+  rt->atom_count_resize = new_hash_size;
   return 0;
 }
 
@@ -206,9 +208,7 @@ JSAtom __JS_NewAtomInit(JSRuntime* rt, const char* str, int len, int atom_type) 
   return __JS_NewAtom(rt, p, atom_type);
 }
 
-JSAtom __JS_FindAtom(JSRuntime* rt, const char* str, size_t len, int atom_type) {
-  (void)atom_type;  // only string atoms are found
-  uint32_t h = hash_string8(reinterpret_cast<const uint8_t*>(str), len, JS_ATOM_TYPE_STRING) & JS_ATOM_HASH_MASK;
+static JSAtom find_atom_hashed(JSRuntime* rt, const char* str, size_t len, uint32_t h) {
   uint32_t i = rt->atom_hash[h & (rt->atom_hash_size - 1)];
   while (i != 0) {
     JSAtomStruct* p = rt->atom_array[i];
@@ -220,6 +220,12 @@ JSAtom __JS_FindAtom(JSRuntime* rt, const char* str, size_t len, int atom_type) 
     i = p->hash_next;
   }
   return JS_ATOM_NULL;
+}
+
+JSAtom __JS_FindAtom(JSRuntime* rt, const char* str, size_t len, int atom_type) {
+  (void)atom_type;  // only string atoms are found
+  uint32_t h = hash_string8(reinterpret_cast<const uint8_t*>(str), len, JS_ATOM_TYPE_STRING) & JS_ATOM_HASH_MASK;
+  return find_atom_hashed(rt, str, len, h);
 }
 
 void JS_FreeAtomStruct(JSRuntime* rt, JSAtomStruct* p) {
@@ -315,6 +321,14 @@ JSAtom JS_NewAtomLen(JSContext* ctx, const char* str, size_t len) {
     JSAtom atom = __JS_FindAtom(ctx->rt, str, len, JS_ATOM_TYPE_STRING);
     if (atom) return atom;
   }
+  JSValue val = JS_NewStringLen(ctx, str, len);
+  if (JS_IsException(val)) return JS_ATOM_NULL;
+  return JS_NewAtomStr(ctx, JS_VALUE_GET_STRING(val));
+}
+
+JSAtom js_new_atom_hashed(JSContext* ctx, const char* str, size_t len, uint32_t hash) {
+  JSAtom atom = find_atom_hashed(ctx->rt, str, len, hash);
+  if (atom) return atom;
   JSValue val = JS_NewStringLen(ctx, str, len);
   if (JS_IsException(val)) return JS_ATOM_NULL;
   return JS_NewAtomStr(ctx, JS_VALUE_GET_STRING(val));

@@ -251,7 +251,10 @@ size_t js_malloc_usable_size(JSContext* ctx, const void* ptr) { return js_malloc
 // Growth step of the engine's growable arrays: at least by half, plus the
 // whole elements that the allocator's slack holds.
 int js_realloc_array(JSContext* ctx, void** parray, int elem_size, int* psize, int req_size) {
+  // grown by half, and to at least 8 items at first: the compiler's lists
+  // (variables, scopes, labels, jumps) start empty and mostly stay short
   int64_t grown = static_cast<int64_t>(*psize) * 3 / 2;
+  if (grown < 8) grown = 8;
   int64_t new_size = req_size > grown ? req_size : grown;
   if (new_size > INT_MAX) new_size = INT_MAX;
   size_t slack;

@@ -140,12 +140,6 @@ void JS_SetMaxStackSize(JSRuntime* rt, size_t stack_size) {
   update_stack_limit(rt);
 }
 
-bool js_check_stack_overflow(JSRuntime* rt, size_t alloca_size) {
-  if (rt->stack_limit == 0) return false;
-  uintptr_t sp = js_get_stack_pointer();
-  return sp < alloca_size || sp - alloca_size < rt->stack_limit;
-}
-
 // ---- runtime -------------------------------------------------------------------------------
 
 JSRuntime* JS_NewRuntime2(const JSMallocFunctions* mf, void* opaque) {

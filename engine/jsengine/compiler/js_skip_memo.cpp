@@ -1,0 +1,59 @@
+// The parser's memory of bracket look-aheads (open addressing, linear probes).
+#include "engine/jsengine/compiler/js_skip_memo.h"
+
+static uint32_t slot_of(size_t position, uint32_t context, uint32_t mask) {
+  uint64_t h = (static_cast<uint64_t>(position) ^ (static_cast<uint64_t>(context) << 48)) * 0x9E3779B97F4A7C15ull;
+  return static_cast<uint32_t>(h >> 32) & mask;
+}
+
+const JSSkipMemoAnswer* js_skip_memo_find(const JSSkipMemo* m, size_t position, uint32_t context) {
+  if (!m->entries) return nullptr;
+  uint32_t mask = m->capacity - 1;
+  size_t key = position + 1;
+  for (uint32_t i = slot_of(key, context, mask);; i = (i + 1) & mask) {
+    const JSSkipMemoEntry& e = m->entries[i];
+    if (e.position == 0) return nullptr;
+    if (e.position == key && e.context == context) return &e.answer;
+  }
+}
+
+// Whether the entry took a free slot (false: it replaced its own key's).
+static bool insert(JSSkipMemoEntry* entries, uint32_t mask, const JSSkipMemoEntry& entry) {
+  for (uint32_t i = slot_of(entry.position, entry.context, mask);; i = (i + 1) & mask) {
+    JSSkipMemoEntry& e = entries[i];
+    if (e.position == 0) {
+      e = entry;
+      return true;
+    }
+    if (e.position == entry.position && e.context == entry.context) {
+      e.answer = entry.answer;
+      return false;
+    }
+  }
+}
+
+void js_skip_memo_add(JSContext* ctx, JSSkipMemo* m, size_t position, uint32_t context,
+                      const JSSkipMemoAnswer& answer) {
+  // kept at most half full, so that probes stay short and one is always free
+  if ((m->count + 1) * 2 > m->capacity) {
+    uint32_t capacity = m->capacity ? m->capacity * 2 : 64;
+    if (capacity == 0) return;
+    auto* entries =
+        static_cast<JSSkipMemoEntry*>(js_mallocz_rt(ctx->rt, sizeof(JSSkipMemoEntry) * static_cast<size_t>(capacity)));
+    if (!entries) return;
+    for (uint32_t i = 0; i < m->capacity; i++)
+      if (m->entries[i].position) insert(entries, capacity - 1, m->entries[i]);
+    js_free_rt(ctx->rt, m->entries);
+    m->entries = entries;
+    m->capacity = capacity;
+  }
+  JSSkipMemoEntry entry{position + 1, context, answer};
+  if (insert(m->entries, m->capacity - 1, entry)) m->count++;
+}
+
+void js_skip_memo_free(JSContext* ctx, JSSkipMemo* m) {
+  js_free_rt(ctx->rt, m->entries);
+  m->entries = nullptr;
+  m->capacity = 0;
+  m->count = 0;
+}

@@ -1,0 +1,50 @@
+// The parser's memory of bracket look-aheads: for a bracket of the source,
+// what a look-ahead scan started there answered (the token after its
+// matching bracket and what stood inside), so that the parser, reaching a
+// bracket that an enclosing scan has already read through, does not read it
+// again. Without it, nested brackets are read once per enclosing scan, and
+// the cost of a wrapped module body grows with its nesting depth.
+//
+// An answer holds for the source position and the lexical context it was
+// read in (strictness, reserved yield/await, the number and JSX modes): the
+// same text reads as other tokens in another context, so a lookup in a
+// context the answer was not read in finds nothing. Only answers of scans
+// with no side effect are kept (a translation comment inside a bracket sets
+// the runtime's context as it is read, and the scan must do that again).
+//
+// Costs: a lookup and an insertion are one hash probe on average; the table
+// grows by doubling and holds at most one entry per bracket of the source.
+// Failing to grow only drops the answer: the next look-ahead scans again.
+// The table belongs to one parse state and is freed with it.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "engine/jsengine/js_internal.h"
+
+struct JSSkipMemoAnswer {
+  int tok;          // the token after the matching bracket ("of" as TOK_OF)
+  int bits;         // SKIP_HAS_* of the bracket's own contents
+  bool line_break;  // a line terminator stands before that token
+};
+
+struct JSSkipMemoEntry {
+  size_t position;  // the bracket's offset from the source start, plus one (0: free)
+  uint32_t context;
+  JSSkipMemoAnswer answer;
+};
+
+struct JSSkipMemo {
+  JSSkipMemoEntry* entries;  // capacity entries, a power of two, or null
+  uint32_t capacity;
+  uint32_t count;
+};
+
+// The answer kept for the bracket at `position` read in `context`, or null.
+const JSSkipMemoAnswer* js_skip_memo_find(const JSSkipMemo* m, size_t position, uint32_t context);
+// Keeps an answer; an answer already kept for the same bracket and context
+// is replaced (they are equal: scans are deterministic).
+void js_skip_memo_add(JSContext* ctx, JSSkipMemo* m, size_t position, uint32_t context, const JSSkipMemoAnswer& answer);
+// Frees the table and leaves it empty.
+void js_skip_memo_free(JSContext* ctx, JSSkipMemo* m);
