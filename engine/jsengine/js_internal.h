@@ -715,7 +715,7 @@ enum OPCodeEnum {
 #include "engine/jsengine/compiler/js_opcode.h"
   OP_TEMP_END,
 };
-static_assert(OP_nop == 182 && OP_COUNT == 249 && OP_TEMP_END - OP_TEMP_START == 14, "the opcode numbers are fixed");
+static_assert(OP_nop == 182 && OP_COUNT == 252 && OP_TEMP_END - OP_TEMP_START == 14, "the opcode numbers are fixed");
 
 struct JSOpCode {
   uint8_t size;  // in bytes, opcode included
@@ -781,6 +781,10 @@ struct JSClosureVar {
   JSAtom var_name;
 };
 
+// The most entries of a function's table of remembered field lookups: the
+// field instructions name theirs by a 16-bit operand.
+#define JS_FIELD_SITES_MAX 65536
+
 struct JSFunctionBytecode {
   JSGCObjectHeader header;  // kind JS_GC_OBJ_TYPE_FUNCTION_BYTECODE
   uint8_t js_mode;
@@ -809,6 +813,12 @@ struct JSFunctionBytecode {
   JSValue* cpool;
   int cpool_count;
   int closure_var_count;
+  // One remembered lookup per field instruction (get_field_site,
+  // get_field2_site, put_field_site), named by its operand; the table is the
+  // function's own, so a site finds its entry without a search. Null when
+  // the code has no field instruction.
+  struct JSPropCacheEntry* field_sites;
+  uint32_t field_site_count;
   struct {
     JSAtom filename;
     int line_num;

@@ -5,8 +5,10 @@
 #include <stdint.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/jsengine/core/js_prop_cache.h"
+#include "tests/jsengine/function_dump.h"
 #include "tests/jsengine/script_support.h"
 
 namespace {
@@ -289,6 +291,63 @@ TEST_F(PropCache, TableGrowsWithManySitesAndShrinksAfter) {
   JS_RunGC(rt);
   EXPECT_EQ(rt->prop_cache_mask + 1, static_cast<uint32_t>(JS_PROP_CACHE_MIN_SETS));
   EXPECT_EQ(run("print([{ a: 2 }, { a: 3 }].map(function (o) { return o.a; }).join());"), "2,3\n");
+}
+
+// Every field instruction names an entry of its own, numbered in the order
+// of the code, whichever rewrite of the final code wrote it; the compiler's
+// own field forms never remain.
+TEST_F(PropCache, EachFieldInstructionNamesItsOwnEntry) {
+  struct row {
+    const char* src;
+    size_t sites;
+  };
+  const row rows[] = {
+      {"function f(o) { return o.a.b.c; }", 3},
+      {"function f(o) { o.x += 1; }", 2},  // a read kept for the write
+      {"function f(o) { o.n++; }", 2},     // the increment whose value is dropped
+      {"function f(o) { return o.n--; }", 2},
+      {"function f(o, v) { o.a = o.b = v; }", 2},  // an assignment whose value is used
+      {"function f(o) { return o?.a?.b; }", 2},
+      {"function f(o) { return o.length + o.m(); }", 1},  // length has its own instruction
+      {"function f(o) { return o[0] + o[1]; }", 0},
+  };
+  for (const row& r : rows) {
+    JSValue fun = jstest::compile_function(ctx, r.src);
+    ASSERT_FALSE(JS_IsException(fun)) << r.src << ": " << jstest::take_error(ctx);
+    JSFunctionBytecode* b = jstest::function_named(ctx, fun, "f");
+    ASSERT_NE(b, nullptr) << r.src;
+    std::vector<int> positions = jstest::field_site_positions(b);
+    EXPECT_EQ(positions.size(), r.sites) << r.src;
+    EXPECT_EQ(b->field_site_count, r.sites) << r.src;
+    EXPECT_EQ(b->field_sites == nullptr, r.sites == 0) << r.src;
+    for (size_t k = 0; k < positions.size(); k++) EXPECT_EQ(jstest::field_site_of(b, positions[k]), int(k)) << r.src;
+    std::string code = jstest::final_code(ctx, b);
+    EXPECT_EQ(code.find("_field \""), std::string::npos) << code;
+    EXPECT_EQ(code.find("_field2 \""), std::string::npos) << code;
+    JS_FreeValue(ctx, fun);
+  }
+}
+
+// A function with more field instructions than the operand can name: the
+// ones past its range share the last entry, and each still answers for its
+// own key and shapes (the two objects hold a and b in opposite slots).
+TEST_F(PropCache, SitesPastTheOperandsRangeShareTheLastEntry) {
+  std::string src = "function big(o, p, q) { var r = [];";
+  for (int i = 0; i < JS_FIELD_SITES_MAX; i++) src += "o.z;";
+  src +=
+      "r.push(p.a, q.a, p.b, q.b); q.a = 'w' + q.a; p.b = 'v' + p.b; r.push(q.a, p.b); return r.join(); }"
+      "var o = { z: 0 }; print(big(o, { a: 1, b: 2 }, { b: 3, a: 4 }), big(o, { a: 5, b: 6 }, { b: 7, a: 8 }));";
+  EXPECT_EQ(run(src.c_str()), "1,4,2,3,w4,v2 5,8,6,7,w8,v6\n");
+  JSValue big = JS_GetPropertyStr(ctx, ctx->global_obj, "big");
+  ASSERT_EQ(JS_VALUE_GET_TAG(big), JS_TAG_OBJECT);
+  JSFunctionBytecode* b = JS_VALUE_GET_OBJ(big)->u.func.function_bytecode;
+  EXPECT_EQ(b->field_site_count, static_cast<uint32_t>(JS_FIELD_SITES_MAX));
+  std::vector<int> positions = jstest::field_site_positions(b);
+  ASSERT_GT(positions.size(), static_cast<size_t>(JS_FIELD_SITES_MAX));
+  EXPECT_EQ(jstest::field_site_of(b, positions[JS_FIELD_SITES_MAX - 2]), JS_FIELD_SITES_MAX - 2);
+  for (size_t k = JS_FIELD_SITES_MAX - 1; k < positions.size(); k++)
+    EXPECT_EQ(jstest::field_site_of(b, positions[k]), JS_FIELD_SITES_MAX - 1);
+  JS_FreeValue(ctx, big);
 }
 
 // Arguments objects after the first of a kind start from its kept shape.

@@ -9,12 +9,17 @@
 // and dropped when something changes, it just stops matching. An entry
 // holds no reference: a freed shape's identity is never handed out again.
 //
-// The table is the runtime's, bounded in size and placed by the address of
-// the instruction's operand, so each instruction has its own set of
-// JS_PROP_CACHE_WAYS entries (one shape, or up to that many at a site that
-// meets several, newest first) and the bytecode stays as it is. Sites that share a set by chance only miss more often:
-// an entry is checked against the key and the shapes, never trusted for its
-// place.
+// A field instruction (get_field_site, get_field2_site, put_field_site)
+// names its own entry in its function's table (JSFunctionBytecode::
+// field_sites), made with the code: the lookup it did last, checked first
+// and found without a search, which is all a site that meets one shape
+// needs. Behind it, and for the other readers (global variables,
+// instanceof, native code), the runtime's table, bounded in size and placed
+// by the address of the instruction's operand, gives each instruction a set
+// of JS_PROP_CACHE_WAYS entries (up to that many shapes at a site that
+// meets several, newest first). Sites that share an entry or a set by
+// chance only miss more often: an entry is checked against the key and the
+// shapes, never trusted for its place.
 //
 // Each fast path answers only when the general routine would give the same
 // result without running any code (no accessor, no exotic or stored object
@@ -69,6 +74,21 @@ struct JSPropCacheEntry {
   uint32_t slot;  // the slot in the last object checked
 };
 static_assert(offsetof(JSPropCacheEntry, ids) == sizeof(JSAtom), "the key and the first identity make one word");
+
+// An entry that matches no lookup: the site of readers without one.
+inline constexpr JSPropCacheEntry prop_cache_no_site{};
+
+// Gives b a table of count field entries (1 to JS_FIELD_SITES_MAX), all
+// free; -1 when out of memory (the exception is pending).
+int js_field_sites_alloc(JSContext* ctx, JSFunctionBytecode* b, uint32_t count);
+
+// The entry of the field instruction whose operand (the atom, then the
+// entry's number) is at pc, in the table of the function running it.
+static inline JSPropCacheEntry* prop_cache_site(JSPropCacheEntry* sites, const uint8_t* pc) {
+  uint16_t k;
+  memcpy(&k, pc + 4, sizeof(k));
+  return &sites[k];
+}
 
 // Allocates the runtime's tables (empty); -1 when out of memory.
 int js_prop_cache_init(JSRuntime* rt);
@@ -135,6 +155,15 @@ static inline const JSPropCacheEntry* prop_cache_find(const JSPropCacheEntry* se
   return nullptr;
 }
 
+// The entry whose first shape is p's: the site's own, else one of the set
+// of the instruction whose operand is at pc; null when neither.
+static inline const JSPropCacheEntry* prop_cache_lookup(JSRuntime* rt, const JSPropCacheEntry* site, const uint8_t* pc,
+                                                        const JSObject* p, JSAtom atom) {
+  uint64_t key = static_cast<uint64_t>(prop_cache_shape_id(p)) << 32 | atom;
+  if (__builtin_expect(prop_cache_key(site) == key, 1)) return site;
+  return prop_cache_find(prop_cache_set(rt, pc), p, atom);
+}
+
 // The entry of the second table for a first shape identity and a key.
 static inline JSPropCacheEntry* prop_cache_shared_entry(JSRuntime* rt, uint32_t id, JSAtom atom) {
   uint32_t h = (id * 0x9e3779b1u) ^ (atom * 0x85ebca6bu);
@@ -159,12 +188,13 @@ static inline JSObject* prop_cache_holder(const JSPropCacheEntry* e, JSObject* p
   return v;
 }
 
-// A remembered read of atom from obj at the instruction at pc: true with
-// the value.
-static inline bool prop_cache_get(JSRuntime* rt, const uint8_t* pc, JSValueConst obj, JSAtom atom, JSValue* pval) {
+// A remembered read of atom from obj at the instruction at pc (whose own
+// entry is site): true with the value.
+static inline bool prop_cache_get(JSRuntime* rt, const JSPropCacheEntry* site, const uint8_t* pc, JSValueConst obj,
+                                  JSAtom atom, JSValue* pval) {
   if (!prop_cache_is_object(obj)) return false;
   JSObject* p = JS_VALUE_GET_OBJ(obj);
-  const JSPropCacheEntry* e = prop_cache_find(prop_cache_set(rt, pc), p, atom);
+  const JSPropCacheEntry* e = prop_cache_lookup(rt, site, pc, p, atom);
   if (!e || !prop_cache_plain(p, atom)) return false;
   if (e->depth > 1 && !(p = prop_cache_holder(e, p, atom))) return false;
   *pval = (e->found & JS_PROP_CACHE_FOUND) ? prop_cache_dup(p->prop[e->slot].value) : JS_UNDEFINED;
@@ -174,11 +204,12 @@ static inline bool prop_cache_get(JSRuntime* rt, const uint8_t* pc, JSValueConst
 // The slot a remembered read of atom from obj at pc ends at, unread: the
 // data property's value, or a slot holding undefined when the chain has
 // none. Null when nothing matches.
-static inline const JSValue* prop_cache_peek(JSRuntime* rt, const uint8_t* pc, JSValueConst obj, JSAtom atom) {
+static inline const JSValue* prop_cache_peek(JSRuntime* rt, const JSPropCacheEntry* site, const uint8_t* pc,
+                                             JSValueConst obj, JSAtom atom) {
   static const JSValue absent = JS_UNDEFINED;
   if (!prop_cache_is_object(obj)) return nullptr;
   JSObject* p = JS_VALUE_GET_OBJ(obj);
-  const JSPropCacheEntry* e = prop_cache_find(prop_cache_set(rt, pc), p, atom);
+  const JSPropCacheEntry* e = prop_cache_lookup(rt, site, pc, p, atom);
   if (!e || !prop_cache_plain(p, atom)) return nullptr;
   if (e->depth > 1 && !(p = prop_cache_holder(e, p, atom))) return nullptr;
   return (e->found & JS_PROP_CACHE_FOUND) ? &p->prop[e->slot].value : &absent;
@@ -186,10 +217,11 @@ static inline const JSValue* prop_cache_peek(JSRuntime* rt, const uint8_t* pc, J
 
 // A remembered write of the own writable data property atom of obj: true
 // when done (val consumed); false leaves val to the caller.
-static inline bool prop_cache_put(JSContext* ctx, const uint8_t* pc, JSValueConst obj, JSAtom atom, JSValue val) {
+static inline bool prop_cache_put(JSContext* ctx, const JSPropCacheEntry* site, const uint8_t* pc, JSValueConst obj,
+                                  JSAtom atom, JSValue val) {
   if (!prop_cache_is_object(obj)) return false;
   JSObject* p = JS_VALUE_GET_OBJ(obj);
-  const JSPropCacheEntry* e = prop_cache_find(prop_cache_set(ctx->rt, pc), p, atom);
+  const JSPropCacheEntry* e = prop_cache_lookup(ctx->rt, site, pc, p, atom);
   if (!e || !(e->found & JS_PROP_CACHE_WRITABLE) || p->persistent) return false;
   JSValue* pv = &p->prop[e->slot].value;
   JSValue old_val = *pv;
@@ -224,13 +256,16 @@ static inline JSValue* prop_cache_global_slot(JSContext* ctx, const uint8_t* pc,
 JSValue js_prop_cache_read(JSContext* ctx, const void* site, JSValueConst obj, JSAtom atom);
 
 // The misses: each walks the chain as the remembered paths would, and
-// remembers the walk for the next time when it was one. A read gives true
-// with the value; a write true when done (val consumed); false leaves the
-// work to the general routine. A write that adds a property to a plain
-// object is remembered too: the next one with the same shapes on the way
-// adds it without looking again.
-bool js_prop_cache_get_miss(JSRuntime* rt, const uint8_t* pc, JSValueConst obj, JSAtom atom, JSValue* pval);
-bool js_prop_cache_put_miss(JSContext* ctx, const uint8_t* pc, JSValueConst obj, JSAtom atom, JSValue val);
+// remembers the walk for the next time when it was one, in the site's own
+// entry (site, null for readers without one) and the instruction's set. A
+// read gives true with the value; a write true when done (val consumed);
+// false leaves the work to the general routine. A write that adds a
+// property to a plain object is remembered too: the next one with the same
+// shapes on the way adds it without looking again.
+bool js_prop_cache_get_miss(JSRuntime* rt, JSPropCacheEntry* site, const uint8_t* pc, JSValueConst obj, JSAtom atom,
+                            JSValue* pval);
+bool js_prop_cache_put_miss(JSContext* ctx, JSPropCacheEntry* site, const uint8_t* pc, JSValueConst obj, JSAtom atom,
+                            JSValue val);
 // The slot of a global variable as prop_cache_global_slot gives it,
 // remembered; null when more than a data property may be involved.
 JSValue* js_prop_cache_global_miss(JSContext* ctx, const uint8_t* pc, JSAtom atom, bool write);
