@@ -559,6 +559,10 @@ struct JSShape {
   // the table instead of making and dropping one per object. Null for a
   // shape made otherwise.
   JSShape* parent;
+  // Not held: the newest shape whose parent this one is, while it still
+  // is, so that objects built alike take their next shape without a search
+  // of the table. Cleared when that shape lets go of its parent.
+  JSShape* last_child;
   // followed by prop_size JSShapeProperty entries
 };
 

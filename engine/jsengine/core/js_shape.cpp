@@ -117,6 +117,7 @@ JSShape* js_new_shape2(JSContext* ctx, JSObject* proto, int hash_size, int prop_
   sh->has_small_array_index = 0;
   sh->shape_hash_next = nullptr;
   sh->parent = nullptr;
+  sh->last_child = nullptr;
   js_shape_renew_id(rt, sh);
   js_shape_hash_link(rt, sh);
   return sh;
@@ -137,6 +138,7 @@ static JSShape* clone_shape(JSContext* ctx, JSShape* sh1) {
   add_gc_object(ctx->rt, &sh->header, JS_GC_OBJ_TYPE_SHAPE);
   sh->is_hashed = 0;
   sh->parent = nullptr;
+  sh->last_child = nullptr;
   js_shape_renew_id(ctx->rt, sh);
   if (sh->proto) JS_DupValue(ctx, JS_MKPTR(JS_TAG_OBJECT, sh->proto));
   JSShapeProperty* pr = get_shape_prop(sh);
@@ -156,6 +158,7 @@ static void js_free_shape0(JSRuntime* rt, JSShape* sh) {
   JSShapeProperty* pr = get_shape_prop(sh);
   for (int i = 0; i < sh->prop_count; i++, pr++) JS_FreeAtomRT(rt, pr->atom);
   JSShape* parent = sh->parent;
+  if (parent && parent->last_child == sh) parent->last_child = nullptr;
   remove_gc_object(&sh->header);
   js_free_rt(rt, get_alloc_from_shape(sh));
   // a chain is at most JS_SHAPE_PARENT_MAX_PROPS long
@@ -334,16 +337,31 @@ int add_shape_property(JSContext* ctx, JSShape** psh, JSObject* p, JSAtom atom, 
 // entry: the link goes.
 static void drop_parent(JSRuntime* rt, JSShape* sh) {
   if (JSShape* parent = sh->parent) {
+    if (parent->last_child == sh) parent->last_child = nullptr;
     sh->parent = nullptr;
     js_free_shape(rt, parent);
   }
 }
 
+// The shape last made from sh (a shared one) when it adds atom with
+// prop_flags, as the table would give it: its parent sh lends it sh's
+// entries, and being shared it has not changed since. Null otherwise.
+static JSShape* repeated_addition(JSShape* sh, JSAtom atom, int prop_flags) {
+  JSShape* c = sh->last_child;
+  if (!c || !c->is_hashed || c->proto != sh->proto || c->prop_count != sh->prop_count + 1) return nullptr;
+  js_assert(c->parent == sh);
+  const JSShapeProperty& added = get_shape_prop(c)[sh->prop_count];
+  return added.atom == atom && added.flags == static_cast<uint32_t>(prop_flags) ? c : nullptr;
+}
+
 JSProperty* add_property(JSContext* ctx, JSObject* p, JSAtom prop, int prop_flags) {
   JSShape* sh = p->shape;
   if (sh->is_hashed) {
-    // another object built the same way may already have the next shape
-    JSShape* new_sh = find_hashed_shape_prop(ctx->rt, sh, prop, prop_flags);
+    // another object built the same way may already have the next shape,
+    // most often the one last made from this shape
+    JSShape* new_sh = repeated_addition(sh, prop, prop_flags);
+    if (!new_sh && (new_sh = find_hashed_shape_prop(ctx->rt, sh, prop, prop_flags)) && new_sh->parent == sh)
+      sh->last_child = new_sh;
     if (new_sh) {
       if (new_sh->prop_size != sh->prop_size && !js_object_resize_slots(ctx, p, sh->prop_size, new_sh->prop_size))
         return nullptr;
@@ -364,6 +382,7 @@ JSProperty* add_property(JSContext* ctx, JSObject* p, JSAtom prop, int prop_flag
         return nullptr;
       }
       new_sh->parent = sh;
+      sh->last_child = new_sh;
       p->shape = new_sh;
       js_object_sync_shape_id(p);
       return &p->prop[new_sh->prop_count - 1];
