@@ -291,10 +291,11 @@ TEST_F(MappedArgumentLists, HoldWhatEachElementReads) {
        " delete Object.prototype[2]; return r; } f(1, 2)",
        "1,2,p"},
       {"function f() { return show.apply(null, arguments); } f()", ""},
-      {"function f(a) { return show.apply(null, arguments); } f(1, 2, 3, 4, 5, 6, 7, 8, 9, 10)", "1,2,3,4,5,6,7,8,9,10"},
+      {"function f(a) { return show.apply(null, arguments); } f(1, 2, 3, 4, 5, 6, 7, 8, 9, 10)",
+       "1,2,3,4,5,6,7,8,9,10"},
       // an element added again after its deletion comes after the others
-      {"function f(a, b) { delete arguments[1]; arguments[1] = 'late'; b = 'unseen'; return show.apply(null, arguments); }"
-       " f(1, 2)",
+      {"function f(a, b) { delete arguments[1]; arguments[1] = 'late'; b = 'unseen';"
+       " return show.apply(null, arguments); } f(1, 2)",
        "1,late"},
   };
   run("function show() { return Array.prototype.join.call(arguments, ','); }");

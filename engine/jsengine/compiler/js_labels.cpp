@@ -168,8 +168,8 @@ struct LabelState {
   // the key and the shapes before it is used.
   void put_field_site(int op, JSAtom atom) {
     dbuf_putc(&out, static_cast<uint8_t>(op == OP_get_field    ? OP_get_field_site
-                                          : op == OP_get_field2 ? OP_get_field2_site
-                                                                : OP_put_field_site));
+                                         : op == OP_get_field2 ? OP_get_field2_site
+                                                               : OP_put_field_site));
     put_atom(atom);
     dbuf_put_u16(&out, static_cast<uint16_t>(s->field_site_count < JS_FIELD_SITES_MAX ? s->field_site_count
                                                                                       : JS_FIELD_SITES_MAX - 1));

@@ -58,8 +58,8 @@ static const JSPropCacheEntry* shared_find(JSRuntime* rt, JSObject* p, JSAtom at
   return e->atom == atom && e->ids[0] == prop_cache_shape_id(p) ? e : nullptr;
 }
 
-static void remember(JSRuntime* rt, JSPropCacheEntry* site, const uint8_t* pc, JSPropCacheEntry* set, JSPropCacheEntry e,
-                     bool shared = false);
+static void remember(JSRuntime* rt, JSPropCacheEntry* site, const uint8_t* pc, JSPropCacheEntry* set,
+                     JSPropCacheEntry e, bool shared = false);
 
 // A site whose lookup was found in the second table learns it when its set
 // has room, and otherwise once in JS_PROP_CACHE_SHARED_LEARN times: a site
@@ -86,8 +86,8 @@ static int own_slot(JSObject* p, JSAtom atom) {
 // the set, the others moving down one place, the last one out, so a site
 // that meets a few shapes keeps them all. A property lookup goes to the
 // second table as well, unless it was just found there (shared).
-static void remember(JSRuntime* rt, JSPropCacheEntry* site, const uint8_t* pc, JSPropCacheEntry* set, JSPropCacheEntry e,
-                     bool shared) {
+static void remember(JSRuntime* rt, JSPropCacheEntry* site, const uint8_t* pc, JSPropCacheEntry* set,
+                     JSPropCacheEntry e, bool shared) {
   e.site = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(pc));
   if (site) *site = e;
   const int last = JS_PROP_CACHE_WAYS - 1;

@@ -7,9 +7,9 @@
 #include <math.h>
 #include <string.h>
 
-#include "engine/jsengine/js_internal.h"
 #include "engine/jsengine/core/js_prop_cache.h"
 #include "engine/jsengine/core/js_serialize.h"
+#include "engine/jsengine/js_internal.h"
 
 namespace {
 

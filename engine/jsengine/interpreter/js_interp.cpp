@@ -73,16 +73,16 @@ static constexpr bool op_saves_own_pc(int op) {
   } while (0)
 // Pushes v (a value the frame keeps), or when a get_field_site follows,
 // the value of the run of reads from it (read_field_run) in its place.
-#define PUSH_VALUE_OR_FIELD_RUN(v)                                                          \
-  do {                                                                                      \
-    if (*pc == OP_get_field_site) {                                                         \
-      if (const uint8_t* run_end_ = read_field_run(ctx->rt, b->field_sites, pc, v, sp)) {   \
-        pc = run_end_;                                                    \
-        sp++;                                                             \
-        BREAK;                                                            \
-      }                                                                   \
-    }                                                                     \
-    *sp++ = JS_DupValue(ctx, v);                                          \
+#define PUSH_VALUE_OR_FIELD_RUN(v)                                                        \
+  do {                                                                                    \
+    if (*pc == OP_get_field_site) {                                                       \
+      if (const uint8_t* run_end_ = read_field_run(ctx->rt, b->field_sites, pc, v, sp)) { \
+        pc = run_end_;                                                                    \
+        sp++;                                                                             \
+        BREAK;                                                                            \
+      }                                                                                   \
+    }                                                                                     \
+    *sp++ = JS_DupValue(ctx, v);                                                          \
   } while (0)
 // the interrupt poll of a jump; the handler may look at the frame
 #define POLL_INTERRUPTS()                                      \
@@ -139,8 +139,8 @@ static inline double v_number(JSValue v) {
 // not remembered, which then takes its own course. Null when the first one
 // is not remembered; otherwise the position after the last read done, with
 // its value (a new reference).
-static inline const uint8_t* read_field_run(JSRuntime* rt, JSPropCacheEntry* sites, const uint8_t* pc,
-                                            JSValueConst obj, JSValue* pval) {
+static inline const uint8_t* read_field_run(JSRuntime* rt, JSPropCacheEntry* sites, const uint8_t* pc, JSValueConst obj,
+                                            JSValue* pval) {
   const JSValue* slot = prop_cache_peek(rt, prop_cache_site(sites, pc + 1), pc + 1, obj, bc_read_u32(pc + 1));
   if (!slot) return nullptr;
   pc += 7;
