@@ -276,6 +276,24 @@ TEST_F(PropCache, IdentitiesWrapAroundSafely) {
   EXPECT_LT(rt->shape_id_last, 1000000u);
 }
 
+// When the identities wrap around, the functions' own entries are
+// forgotten with the runtime's tables: the shapes numbered again reuse the
+// identities those entries name, at other slots.
+TEST_F(PropCache, AWrapAroundForgetsEveryFunctionsOwnEntries) {
+  EXPECT_EQ(run("function A() { this.a = 1; } function rd(o) { return o.a; } var x = new A(); rd(x); rd(x);"), "");
+  JSValue rd = JS_GetPropertyStr(ctx, ctx->global_obj, "rd");
+  ASSERT_EQ(JS_VALUE_GET_TAG(rd), JS_TAG_OBJECT);
+  JSFunctionBytecode* b = JS_VALUE_GET_OBJ(rd)->u.func.function_bytecode;
+  ASSERT_EQ(b->field_site_count, 1u);
+  EXPECT_NE(b->field_sites[0].atom, static_cast<JSAtom>(JS_ATOM_NULL));
+  rt->shape_id_last = UINT32_MAX;
+  EXPECT_EQ(run("var fresh = { wrapsTheIdentities: 1 };"), "");
+  EXPECT_LT(rt->shape_id_last, 1000000u);
+  EXPECT_EQ(b->field_sites[0].atom, static_cast<JSAtom>(JS_ATOM_NULL));
+  EXPECT_EQ(run("print(rd(x), rd({ b: 2, a: 3 }), rd(x));"), "1 3 1\n");
+  JS_FreeValue(ctx, rd);
+}
+
 // Many sites crowd the table, which grows while the program is large and
 // goes back to its first size once the program's memory is gone; the
 // answers stay right across both.

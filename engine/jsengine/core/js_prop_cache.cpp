@@ -10,6 +10,10 @@ int js_field_sites_alloc(JSContext* ctx, JSFunctionBytecode* b, uint32_t count) 
   return b->field_sites ? 0 : -1;
 }
 
+void js_field_sites_clear(JSFunctionBytecode* b) {
+  if (b->field_sites) memset(b->field_sites, 0, sizeof(JSPropCacheEntry) * b->field_site_count);
+}
+
 int js_prop_cache_init(JSRuntime* rt) {
   rt->prop_cache =
       static_cast<JSPropCacheEntry*>(js_mallocz_rt(rt, sizeof(JSPropCacheEntry) * table_entries(JS_PROP_CACHE_MIN_SETS)));

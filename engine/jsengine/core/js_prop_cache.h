@@ -90,6 +90,9 @@ static inline JSPropCacheEntry* prop_cache_site(JSPropCacheEntry* sites, const u
   return &sites[k];
 }
 
+// Forgets the lookups of b's entries (a released function has none).
+void js_field_sites_clear(JSFunctionBytecode* b);
+
 // Allocates the runtime's tables (empty); -1 when out of memory.
 int js_prop_cache_init(JSRuntime* rt);
 void js_prop_cache_free(JSRuntime* rt);

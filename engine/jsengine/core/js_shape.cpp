@@ -77,12 +77,26 @@ static void resync_objects(list_head* head) {
   }
 }
 
+// The functions of one list forget their field instructions' lookups.
+static void forget_field_sites(list_head* head) {
+  list_head* el;
+  list_for_each(el, head) {
+    JSGCObjectHeader* gp = list_entry(el, JSGCObjectHeader, link);
+    if (gp->gc_obj_type == JS_GC_OBJ_TYPE_FUNCTION_BYTECODE)
+      js_field_sites_clear(reinterpret_cast<JSFunctionBytecode*>(gp));
+  }
+}
+
 void js_shape_renew_id(JSRuntime* rt, JSShape* sh) {
   if (++rt->shape_id_last == 0) {
     // The identities wrapped around: every remembered lookup is forgotten
-    // and the live shapes are numbered again from 1, so that no identity
-    // is held by two shapes.
+    // (the runtime's tables and each function's own entries) and the live
+    // shapes are numbered again from 1, so that no identity is held by two
+    // shapes.
     js_prop_cache_clear(rt);
+    forget_field_sites(&rt->gc_obj_list);
+    forget_field_sites(&rt->tmp_obj_list);
+    forget_field_sites(&rt->gc_zero_ref_count_list);
     renumber_shapes(rt, &rt->gc_obj_list);
     renumber_shapes(rt, &rt->tmp_obj_list);
     renumber_shapes(rt, &rt->gc_zero_ref_count_list);
