@@ -7,7 +7,9 @@
 // shape's identity changes with any change of its entries, their flags or
 // its prototype (js_shape_renew_id); so an entry never needs to be found
 // and dropped when something changes, it just stops matching. An entry
-// holds no reference: a freed shape's identity is never handed out again.
+// holds no reference: a freed shape's identity is never handed out again
+// (when the identities wrap around, every table and every function's own
+// entries are forgotten first).
 //
 // A field instruction (get_field_site, get_field2_site, put_field_site)
 // names its own entry in its function's table (JSFunctionBytecode::
