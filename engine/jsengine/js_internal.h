@@ -675,8 +675,37 @@ struct JSObject {
   } u;
 };
 
+// The object's copy of its shape's identity carries, in its top bits, how
+// remembered named lookups may treat the object, so that the compare of the
+// identity also tells the kind: shape identities stay below
+// JS_SHAPE_ID_LIMIT, and two objects of one shape but of different kinds
+// never compare equal.
+// Named lookups belong to the general routine: stored, or exotic for more
+// than the index keys of a fast Array or Arguments object.
+#define JS_OBJECT_ID_OPAQUE (1u << 31)
+// A fast Array or Arguments object: its index keys are the general routine's.
+#define JS_OBJECT_ID_INDEXED (1u << 30)
+#define JS_OBJECT_ID_KINDS (JS_OBJECT_ID_OPAQUE | JS_OBJECT_ID_INDEXED)
+#define JS_SHAPE_ID_LIMIT JS_OBJECT_ID_INDEXED
+
+// The kind bits of p from its flags.
+static inline uint32_t js_object_id_kind(const JSObject* p) {
+  if (p->persistent) return JS_OBJECT_ID_OPAQUE;
+  if (!p->is_exotic) return 0;
+  if (p->fast_array && (p->class_id == JS_CLASS_ARRAY || p->class_id == JS_CLASS_ARGUMENTS))
+    return JS_OBJECT_ID_INDEXED;
+  return JS_OBJECT_ID_OPAQUE;
+}
+
 // After the object took another shape or its shape took another identity.
-static inline void js_object_sync_shape_id(JSObject* p) { p->shape_id = p->shape->id; }
+static inline void js_object_sync_shape_id(JSObject* p) {
+  p->shape_id = (p->shape_id & JS_OBJECT_ID_KINDS) | p->shape->id;
+}
+// After a change of the flags the kind bits are made from (stored or not,
+// exotic, fast array).
+static inline void js_object_sync_kind(JSObject* p) {
+  p->shape_id = (p->shape_id & ~JS_OBJECT_ID_KINDS) | js_object_id_kind(p);
+}
 
 // An object made with room for at most this many property slots gets them
 // in its own block, right after the record: one allocation (and one

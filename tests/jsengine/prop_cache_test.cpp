@@ -164,6 +164,12 @@ const script_case invalidation_cases[] = {
      "var F = function () {}; Object.setPrototypeOf(F, Object.assign(Object.create(Function.prototype), { x: 1 }));"
      "r.push(is(new F(), F)); r.slice(10).join()",
      "true,false,true,false,false,TypeError,false,true,true,true,false,true"},
+    // an array that stops being a fast one at a site that read its named
+    // properties (and an index key through the same kind of site)
+    {"var a = [1, 2, 3]; a.tag = 't'; var r = []; function rd(x) { return x.tag + x.length + x['1']; }"
+     "for (var i = 0; i < 3; i++) r.push(rd(a)); a[100000] = 4; delete a[0];"
+     "Object.defineProperty(a, 1, { get() { return 'g'; } }); r.push(rd(a)); r.join()",
+     "t32,t32,t32,t100001g"},
 };
 
 TEST_F(PropCache, ChangesReachEveryRememberedProperty) {
@@ -269,7 +275,7 @@ TEST_F(PropCache, GlobalVariablesFollowTheirBindings) {
 // again and nothing remembered before matches by chance.
 TEST_F(PropCache, IdentitiesWrapAroundSafely) {
   EXPECT_EQ(run("function A() { this.a = 1; } function rd(o) { return o.a; } var x = new A(); rd(x); rd(x);"), "");
-  rt->shape_id_last = UINT32_MAX - 2;
+  rt->shape_id_last = JS_SHAPE_ID_LIMIT - 3;
   EXPECT_EQ(run("var r = [rd(x)]; for (var i = 0; i < 20; i++) r.push(rd({ a: i })); delete x.a; r.push(rd(x));"
                 "print(r.slice(0, 3).join(), r[20], r[21]);"),
             "1,0,1 19 undefined\n");
@@ -286,7 +292,7 @@ TEST_F(PropCache, AWrapAroundForgetsEveryFunctionsOwnEntries) {
   JSFunctionBytecode* b = JS_VALUE_GET_OBJ(rd)->u.func.function_bytecode;
   ASSERT_EQ(b->field_site_count, 1u);
   EXPECT_NE(b->field_sites[0].atom, static_cast<JSAtom>(JS_ATOM_NULL));
-  rt->shape_id_last = UINT32_MAX;
+  rt->shape_id_last = JS_SHAPE_ID_LIMIT - 1;
   EXPECT_EQ(run("var fresh = { wrapsTheIdentities: 1 };"), "");
   EXPECT_LT(rt->shape_id_last, 1000000u);
   EXPECT_EQ(b->field_sites[0].atom, static_cast<JSAtom>(JS_ATOM_NULL));

@@ -123,6 +123,7 @@ int convert_fast_array_to_array(JSContext* ctx, JSObject* p) {
   p->u.array.u.values = nullptr;
   p->u.array.u1.size = 0;
   p->fast_array = 0;
+  js_object_sync_kind(p);
   return 0;
 }
 

@@ -104,13 +104,31 @@ void js_prop_cache_clear(JSRuntime* rt);
 // the memory in use goes back to its first size (forgotten).
 void js_prop_cache_trim(JSRuntime* rt);
 
+// The identity of p's shape with p's kind bits, read from the object (the
+// word a lookup compares). Builds with checks confirm that the copy was kept.
+static inline uint32_t prop_cache_shape_id(const JSObject* p) {
+#ifndef NDEBUG
+  js_assert((p->shape_id & ~JS_OBJECT_ID_KINDS) == p->shape->id);
+  js_assert((p->shape_id & JS_OBJECT_ID_KINDS) == js_object_id_kind(p));
+#endif
+  return p->shape_id;
+}
+
+// Whether the object whose identity word is id leaves the named property
+// atom to its shape: neither opaque, nor indexed with an index key. The
+// indexed bit, moved onto the atom's index tag, survives only for an index
+// key; either then stands in the opaque bit's place.
+static inline bool prop_cache_kind_fits(uint32_t id, JSAtom atom) {
+  static_assert(JS_OBJECT_ID_INDEXED << 1 == JS_OBJECT_ID_OPAQUE && JS_ATOM_TAG_INT == JS_OBJECT_ID_OPAQUE,
+                "the kind bits line up with the atom's index tag");
+  return ((id | ((id << 1) & atom)) & JS_OBJECT_ID_OPAQUE) == 0;
+}
+
 // An object whose named (non-index) properties all live in its shape: not
 // stored, and not exotic but for the index keys of a fast Array or
-// Arguments object.
+// Arguments object (told by the kind bits of its identity word).
 static inline bool prop_cache_plain(const JSObject* p, JSAtom atom) {
-  return !p->persistent &&
-         (!p->is_exotic || (p->fast_array && (p->class_id == JS_CLASS_ARRAY || p->class_id == JS_CLASS_ARGUMENTS) &&
-                            !__JS_AtomIsTaggedInt(atom)));
+  return prop_cache_kind_fits(prop_cache_shape_id(p), atom);
 }
 
 // The set number of an operand position: operands of one function are at
@@ -134,15 +152,6 @@ static inline JSPropCacheEntry* prop_cache_global_set(JSRuntime* rt, const uint8
 
 // An object word: bits 63..48 hold the object tag.
 static inline bool prop_cache_is_object(JSValueConst v) { return (v >> 48) == JS_TAG_OBJECT; }
-
-// The identity of p's shape, read from the object. Builds with checks
-// confirm that the copy was kept.
-static inline uint32_t prop_cache_shape_id(const JSObject* p) {
-#ifndef NDEBUG
-  js_assert(p->shape_id == p->shape->id);
-#endif
-  return p->shape_id;
-}
 
 // The key and first identity of an entry as one word (the atom in the low
 // half, as the entry lays them out on this little-endian machine).
@@ -227,7 +236,8 @@ static inline bool prop_cache_put(JSContext* ctx, const JSPropCacheEntry* site, 
   if (!prop_cache_is_object(obj)) return false;
   JSObject* p = JS_VALUE_GET_OBJ(obj);
   const JSPropCacheEntry* e = prop_cache_lookup(ctx->rt, site, pc, p, atom);
-  if (!e || !(e->found & JS_PROP_CACHE_WRITABLE) || p->persistent) return false;
+  // a stored object is opaque: only those read the record
+  if (!e || !(e->found & JS_PROP_CACHE_WRITABLE) || ((e->ids[0] & JS_OBJECT_ID_OPAQUE) && p->persistent)) return false;
   JSValue* pv = &p->prop[e->slot].value;
   JSValue old_val = *pv;
   *pv = val;

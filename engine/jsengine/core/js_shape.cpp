@@ -88,11 +88,13 @@ static void forget_field_sites(list_head* head) {
 }
 
 void js_shape_renew_id(JSRuntime* rt, JSShape* sh) {
-  if (++rt->shape_id_last == 0) {
-    // The identities wrapped around: every remembered lookup is forgotten
-    // (the runtime's tables and each function's own entries) and the live
+  if (++rt->shape_id_last >= JS_SHAPE_ID_LIMIT) {
+    // The identities wrapped around (the bits above the limit tell the
+    // kinds of objects): every remembered lookup is forgotten (the
+    // runtime's tables and each function's own entries) and the live
     // shapes are numbered again from 1, so that no identity is held by two
     // shapes.
+    rt->shape_id_last = 0;
     js_prop_cache_clear(rt);
     forget_field_sites(&rt->gc_obj_list);
     forget_field_sites(&rt->tmp_obj_list);

@@ -176,10 +176,7 @@ static inline bool fast_get_field(JSValueConst obj, JSAtom atom, JSValue* pval) 
   JSObject* p = JS_VALUE_GET_OBJ(obj);
   for (;;) {
     // a fast Array or Arguments object is exotic for its integer keys only
-    if (p->persistent ||
-        (p->is_exotic && !(p->fast_array && (p->class_id == JS_CLASS_ARRAY || p->class_id == JS_CLASS_ARGUMENTS) &&
-                           !__JS_AtomIsTaggedInt(atom))))
-      return false;
+    if (!prop_cache_plain(p, atom)) return false;
     JSShape* sh = p->shape;
     uint32_t h = prop_hash_end(sh)[-static_cast<int64_t>(atom & sh->prop_hash_mask) - 1];
     JSShapeProperty* props = get_shape_prop(sh);
