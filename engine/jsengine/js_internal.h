@@ -559,6 +559,10 @@ struct JSShape {
   // the table instead of making and dropping one per object. Null for a
   // shape made otherwise.
   JSShape* parent;
+  // Not held: the newest shape whose parent this one is, while it still
+  // is, so that objects built alike take their next shape without a search
+  // of the table. Cleared when that shape lets go of its parent.
+  JSShape* last_child;
   // followed by prop_size JSShapeProperty entries
 };
 
@@ -671,8 +675,37 @@ struct JSObject {
   } u;
 };
 
+// The object's copy of its shape's identity carries, in its top bits, how
+// remembered named lookups may treat the object, so that the compare of the
+// identity also tells the kind: shape identities stay below
+// JS_SHAPE_ID_LIMIT, and two objects of one shape but of different kinds
+// never compare equal.
+// Named lookups belong to the general routine: stored, or exotic for more
+// than the index keys of a fast Array or Arguments object.
+#define JS_OBJECT_ID_OPAQUE (1u << 31)
+// A fast Array or Arguments object: its index keys are the general routine's.
+#define JS_OBJECT_ID_INDEXED (1u << 30)
+#define JS_OBJECT_ID_KINDS (JS_OBJECT_ID_OPAQUE | JS_OBJECT_ID_INDEXED)
+#define JS_SHAPE_ID_LIMIT JS_OBJECT_ID_INDEXED
+
+// The kind bits of p from its flags.
+static inline uint32_t js_object_id_kind(const JSObject* p) {
+  if (p->persistent) return JS_OBJECT_ID_OPAQUE;
+  if (!p->is_exotic) return 0;
+  if (p->fast_array && (p->class_id == JS_CLASS_ARRAY || p->class_id == JS_CLASS_ARGUMENTS))
+    return JS_OBJECT_ID_INDEXED;
+  return JS_OBJECT_ID_OPAQUE;
+}
+
 // After the object took another shape or its shape took another identity.
-static inline void js_object_sync_shape_id(JSObject* p) { p->shape_id = p->shape->id; }
+static inline void js_object_sync_shape_id(JSObject* p) {
+  p->shape_id = (p->shape_id & JS_OBJECT_ID_KINDS) | p->shape->id;
+}
+// After a change of the flags the kind bits are made from (stored or not,
+// exotic, fast array).
+static inline void js_object_sync_kind(JSObject* p) {
+  p->shape_id = (p->shape_id & ~JS_OBJECT_ID_KINDS) | js_object_id_kind(p);
+}
 
 // An object made with room for at most this many property slots gets them
 // in its own block, right after the record: one allocation (and one
@@ -715,7 +748,7 @@ enum OPCodeEnum {
 #include "engine/jsengine/compiler/js_opcode.h"
   OP_TEMP_END,
 };
-static_assert(OP_nop == 182 && OP_COUNT == 249 && OP_TEMP_END - OP_TEMP_START == 14, "the opcode numbers are fixed");
+static_assert(OP_nop == 182 && OP_COUNT == 252 && OP_TEMP_END - OP_TEMP_START == 14, "the opcode numbers are fixed");
 
 struct JSOpCode {
   uint8_t size;  // in bytes, opcode included
@@ -781,6 +814,10 @@ struct JSClosureVar {
   JSAtom var_name;
 };
 
+// The most entries of a function's table of remembered field lookups: the
+// field instructions name theirs by a 16-bit operand.
+#define JS_FIELD_SITES_MAX 65536
+
 struct JSFunctionBytecode {
   JSGCObjectHeader header;  // kind JS_GC_OBJ_TYPE_FUNCTION_BYTECODE
   uint8_t js_mode;
@@ -809,6 +846,12 @@ struct JSFunctionBytecode {
   JSValue* cpool;
   int cpool_count;
   int closure_var_count;
+  // One remembered lookup per field instruction (get_field_site,
+  // get_field2_site, put_field_site), named by its operand; the table is the
+  // function's own, so a site finds its entry without a search. Null when
+  // the code has no field instruction.
+  struct JSPropCacheEntry* field_sites;
+  uint32_t field_site_count;
   struct {
     JSAtom filename;
     int line_num;

@@ -3,6 +3,7 @@
 #include <math.h>
 
 #include "tests/jsengine/js_test_support.h"
+#include "tests/jsengine/script_support.h"
 
 namespace {
 
@@ -260,6 +261,50 @@ TEST_F(Arrays, ArgumentLists) {
   EXPECT_EQ(utf8(ctx, tab[1]), "second");
   free_arg_list(ctx, tab, len);
   JS_FreeValue(ctx, like);
+}
+
+// The argument list of a mapped arguments object (a sloppy function's)
+// holds what reading each element gives: a parameter's current value, a
+// getter's answer, a prototype's element; each function runs twice, the
+// second time on the arguments shape kept from the first.
+class MappedArgumentLists : public jstest::script_fixture {};
+
+TEST_F(MappedArgumentLists, HoldWhatEachElementReads) {
+  struct row {
+    const char* src;
+    const char* expected;
+  };
+  const row rows[] = {
+      {"function f(a, b) { a = 'A'; return show.apply(null, arguments); } f(1, 2, 3)", "A,2,3"},
+      {"function f(a, b) { arguments[1] = 'B'; return show.apply(null, arguments) + '|' + b; } f(1, 2, 3)", "1,B,3|B"},
+      {"function f(a) { Object.defineProperty(arguments, '0', { get() { return 'g'; } });"
+       " return show.apply(null, arguments); } f(1, 2)",
+       "g,2"},
+      {"function f(a, b) { delete arguments[0]; return show.apply(null, arguments); } f(1, 2)", ",2"},
+      {"function f(a, b) { arguments.length = 1; return show.apply(null, arguments); } f(1, 2)", "1"},
+      {"function f(a) { arguments.length = 3; return show.apply(null, arguments); } f(1, 2)", "1,2,"},
+      {"function f() { return show.apply(null, arguments); } f('x', 'y')", "x,y"},
+      {"function f(a, b) { Object.defineProperty(arguments, '1', { value: 'v', writable: false }); b = 'lost';"
+       " return show.apply(null, arguments); } f(1, 2)",
+       "1,v"},
+      {"function f() { Object.prototype[2] = 'p'; arguments.length = 3; var r = show.apply(null, arguments);"
+       " delete Object.prototype[2]; return r; } f(1, 2)",
+       "1,2,p"},
+      {"function f() { return show.apply(null, arguments); } f()", ""},
+      {"function f(a) { return show.apply(null, arguments); } f(1, 2, 3, 4, 5, 6, 7, 8, 9, 10)",
+       "1,2,3,4,5,6,7,8,9,10"},
+      // an element added again after its deletion comes after the others
+      {"function f(a, b) { delete arguments[1]; arguments[1] = 'late'; b = 'unseen';"
+       " return show.apply(null, arguments); } f(1, 2)",
+       "1,late"},
+  };
+  run("function show() { return Array.prototype.join.call(arguments, ','); }");
+  for (const row& r : rows) {
+    JS_SetPropertyStr(ctx, ctx->global_obj, "caseText", JS_NewString(ctx, r.src));
+    EXPECT_EQ(value("var r = []; for (var k = 0; k < 2; k++) r.push((0, eval)(caseText)); r.join(' ~ ')"),
+              std::string(r.expected) + " ~ " + r.expected)
+        << r.src;
+  }
 }
 
 TEST_F(Arrays, ArrayLikesAndSpreading) {

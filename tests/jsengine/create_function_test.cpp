@@ -62,7 +62,7 @@ TEST_F(js_fixture, stack_check_verifies_every_path) {
       {{OP_drop, OP_return_undef}, "InternalError: stack underflow (op=14, pc=0)"},
       {{OP_push_1, OP_call1, OP_return}, "InternalError: stack underflow (op=242, pc=1)"},
       {{OP_invalid}, "InternalError: invalid opcode (op=0, pc=0)"},
-      {{OP_push_1, 250}, "InternalError: invalid opcode (op=250, pc=1)"},
+      {{OP_push_1, 252}, "InternalError: invalid opcode (op=252, pc=1)"},
       {{}, "InternalError: bytecode buffer overflow (op=0, pc=0)"},
   };
   for (const row& r : rows) EXPECT_EQ(stack_check(ctx, r.code), r.result) << "row " << (&r - rows);
@@ -147,7 +147,7 @@ TEST_F(js_fixture, line_table_maps_code_to_source_lines) {
   JSFunctionBytecode* b = jstest::bytecode_of(fun);
   ASSERT_TRUE(b->has_debug);
   EXPECT_EQ(b->debug.line_num, 1);  // the script's own line; the markers carry the text's lines
-  int pos = position_of(b, OP_get_field);
+  int pos = position_of(b, OP_get_field_site);
   ASSERT_GE(pos, 0);
   EXPECT_EQ(find_line_num(ctx, b, static_cast<uint32_t>(pos)), 42);
   EXPECT_EQ(find_line_num(ctx, b, 0), 40);
@@ -159,8 +159,8 @@ TEST_F(js_fixture, line_table_maps_code_to_source_lines) {
   b = jstest::function_named(ctx, fun, "f");
   EXPECT_EQ(b->debug.line_num, 3);
   // the return at the closing brace belongs to line 7
-  EXPECT_EQ(jstest::line_table(b), (std::vector<std::pair<int, int>>{{0, 4}, {7, 6}, {22, 7}}));
-  EXPECT_EQ(find_line_num(ctx, b, static_cast<uint32_t>(position_of(b, OP_get_field))), 6);
+  EXPECT_EQ(jstest::line_table(b), (std::vector<std::pair<int, int>>{{0, 4}, {7, 6}, {26, 7}}));
+  EXPECT_EQ(find_line_num(ctx, b, static_cast<uint32_t>(position_of(b, OP_get_field_site))), 6);
   JS_FreeValue(ctx, fun);
 }
 

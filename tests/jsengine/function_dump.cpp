@@ -82,6 +82,17 @@ JSFunctionBytecode* function_named(JSContext* ctx, JSValueConst fun, const char*
   return nullptr;
 }
 
+std::vector<int> field_site_positions(JSFunctionBytecode* b) {
+  std::vector<int> r;
+  for (int pos = 0; pos < b->byte_code_len; pos += short_opcode_info(b->byte_code_buf[pos]).size) {
+    int op = b->byte_code_buf[pos];
+    if (op == OP_get_field_site || op == OP_get_field2_site || op == OP_put_field_site) r.push_back(pos);
+  }
+  return r;
+}
+
+int field_site_of(JSFunctionBytecode* b, int pos) { return get_u16(b->byte_code_buf + pos + 5); }
+
 std::vector<std::pair<int, int>> line_table(JSFunctionBytecode* b) {
   std::vector<std::pair<int, int>> r;
   if (!b->has_debug) return r;

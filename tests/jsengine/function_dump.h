@@ -36,6 +36,12 @@ JSFunctionBytecode* nested_function(JSValueConst fun, int n);
 // starts with it (methods get their names at run time); null when none.
 JSFunctionBytecode* function_named(JSContext* ctx, JSValueConst fun, const char* name);
 
+// The positions of the field instructions (get_field_site, get_field2_site,
+// put_field_site) in the final code, in order.
+std::vector<int> field_site_positions(JSFunctionBytecode* b);
+// The table entry the field instruction at pos names.
+int field_site_of(JSFunctionBytecode* b, int pos);
+
 // The entries of the line-number table: (position, line) pairs.
 std::vector<std::pair<int, int>> line_table(JSFunctionBytecode* b);
 

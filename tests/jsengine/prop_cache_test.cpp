@@ -5,8 +5,10 @@
 #include <stdint.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/jsengine/core/js_prop_cache.h"
+#include "tests/jsengine/function_dump.h"
 #include "tests/jsengine/script_support.h"
 
 namespace {
@@ -162,6 +164,12 @@ const script_case invalidation_cases[] = {
      "var F = function () {}; Object.setPrototypeOf(F, Object.assign(Object.create(Function.prototype), { x: 1 }));"
      "r.push(is(new F(), F)); r.slice(10).join()",
      "true,false,true,false,false,TypeError,false,true,true,true,false,true"},
+    // an array that stops being a fast one at a site that read its named
+    // properties (and an index key through the same kind of site)
+    {"var a = [1, 2, 3]; a.tag = 't'; var r = []; function rd(x) { return x.tag + x.length + x['1']; }"
+     "for (var i = 0; i < 3; i++) r.push(rd(a)); a[100000] = 4; delete a[0];"
+     "Object.defineProperty(a, 1, { get() { return 'g'; } }); r.push(rd(a)); r.join()",
+     "t32,t32,t32,t100001g"},
 };
 
 TEST_F(PropCache, ChangesReachEveryRememberedProperty) {
@@ -267,11 +275,29 @@ TEST_F(PropCache, GlobalVariablesFollowTheirBindings) {
 // again and nothing remembered before matches by chance.
 TEST_F(PropCache, IdentitiesWrapAroundSafely) {
   EXPECT_EQ(run("function A() { this.a = 1; } function rd(o) { return o.a; } var x = new A(); rd(x); rd(x);"), "");
-  rt->shape_id_last = UINT32_MAX - 2;
+  rt->shape_id_last = JS_SHAPE_ID_LIMIT - 3;
   EXPECT_EQ(run("var r = [rd(x)]; for (var i = 0; i < 20; i++) r.push(rd({ a: i })); delete x.a; r.push(rd(x));"
                 "print(r.slice(0, 3).join(), r[20], r[21]);"),
             "1,0,1 19 undefined\n");
   EXPECT_LT(rt->shape_id_last, 1000000u);
+}
+
+// When the identities wrap around, the functions' own entries are
+// forgotten with the runtime's tables: the shapes numbered again reuse the
+// identities those entries name, at other slots.
+TEST_F(PropCache, AWrapAroundForgetsEveryFunctionsOwnEntries) {
+  EXPECT_EQ(run("function A() { this.a = 1; } function rd(o) { return o.a; } var x = new A(); rd(x); rd(x);"), "");
+  JSValue rd = JS_GetPropertyStr(ctx, ctx->global_obj, "rd");
+  ASSERT_EQ(JS_VALUE_GET_TAG(rd), JS_TAG_OBJECT);
+  JSFunctionBytecode* b = JS_VALUE_GET_OBJ(rd)->u.func.function_bytecode;
+  ASSERT_EQ(b->field_site_count, 1u);
+  EXPECT_NE(b->field_sites[0].atom, static_cast<JSAtom>(JS_ATOM_NULL));
+  rt->shape_id_last = JS_SHAPE_ID_LIMIT - 1;
+  EXPECT_EQ(run("var fresh = { wrapsTheIdentities: 1 };"), "");
+  EXPECT_LT(rt->shape_id_last, 1000000u);
+  EXPECT_EQ(b->field_sites[0].atom, static_cast<JSAtom>(JS_ATOM_NULL));
+  EXPECT_EQ(run("print(rd(x), rd({ b: 2, a: 3 }), rd(x));"), "1 3 1\n");
+  JS_FreeValue(ctx, rd);
 }
 
 // Many sites crowd the table, which grows while the program is large and
@@ -289,6 +315,63 @@ TEST_F(PropCache, TableGrowsWithManySitesAndShrinksAfter) {
   JS_RunGC(rt);
   EXPECT_EQ(rt->prop_cache_mask + 1, static_cast<uint32_t>(JS_PROP_CACHE_MIN_SETS));
   EXPECT_EQ(run("print([{ a: 2 }, { a: 3 }].map(function (o) { return o.a; }).join());"), "2,3\n");
+}
+
+// Every field instruction names an entry of its own, numbered in the order
+// of the code, whichever rewrite of the final code wrote it; the compiler's
+// own field forms never remain.
+TEST_F(PropCache, EachFieldInstructionNamesItsOwnEntry) {
+  struct row {
+    const char* src;
+    size_t sites;
+  };
+  const row rows[] = {
+      {"function f(o) { return o.a.b.c; }", 3},
+      {"function f(o) { o.x += 1; }", 2},  // a read kept for the write
+      {"function f(o) { o.n++; }", 2},     // the increment whose value is dropped
+      {"function f(o) { return o.n--; }", 2},
+      {"function f(o, v) { o.a = o.b = v; }", 2},  // an assignment whose value is used
+      {"function f(o) { return o?.a?.b; }", 2},
+      {"function f(o) { return o.length + o.m(); }", 1},  // length has its own instruction
+      {"function f(o) { return o[0] + o[1]; }", 0},
+  };
+  for (const row& r : rows) {
+    JSValue fun = jstest::compile_function(ctx, r.src);
+    ASSERT_FALSE(JS_IsException(fun)) << r.src << ": " << jstest::take_error(ctx);
+    JSFunctionBytecode* b = jstest::function_named(ctx, fun, "f");
+    ASSERT_NE(b, nullptr) << r.src;
+    std::vector<int> positions = jstest::field_site_positions(b);
+    EXPECT_EQ(positions.size(), r.sites) << r.src;
+    EXPECT_EQ(b->field_site_count, r.sites) << r.src;
+    EXPECT_EQ(b->field_sites == nullptr, r.sites == 0) << r.src;
+    for (size_t k = 0; k < positions.size(); k++) EXPECT_EQ(jstest::field_site_of(b, positions[k]), int(k)) << r.src;
+    std::string code = jstest::final_code(ctx, b);
+    EXPECT_EQ(code.find("_field \""), std::string::npos) << code;
+    EXPECT_EQ(code.find("_field2 \""), std::string::npos) << code;
+    JS_FreeValue(ctx, fun);
+  }
+}
+
+// A function with more field instructions than the operand can name: the
+// ones past its range share the last entry, and each still answers for its
+// own key and shapes (the two objects hold a and b in opposite slots).
+TEST_F(PropCache, SitesPastTheOperandsRangeShareTheLastEntry) {
+  std::string src = "function big(o, p, q) { var r = [];";
+  for (int i = 0; i < JS_FIELD_SITES_MAX; i++) src += "o.z;";
+  src +=
+      "r.push(p.a, q.a, p.b, q.b); q.a = 'w' + q.a; p.b = 'v' + p.b; r.push(q.a, p.b); return r.join(); }"
+      "var o = { z: 0 }; print(big(o, { a: 1, b: 2 }, { b: 3, a: 4 }), big(o, { a: 5, b: 6 }, { b: 7, a: 8 }));";
+  EXPECT_EQ(run(src.c_str()), "1,4,2,3,w4,v2 5,8,6,7,w8,v6\n");
+  JSValue big = JS_GetPropertyStr(ctx, ctx->global_obj, "big");
+  ASSERT_EQ(JS_VALUE_GET_TAG(big), JS_TAG_OBJECT);
+  JSFunctionBytecode* b = JS_VALUE_GET_OBJ(big)->u.func.function_bytecode;
+  EXPECT_EQ(b->field_site_count, static_cast<uint32_t>(JS_FIELD_SITES_MAX));
+  std::vector<int> positions = jstest::field_site_positions(b);
+  ASSERT_GT(positions.size(), static_cast<size_t>(JS_FIELD_SITES_MAX));
+  EXPECT_EQ(jstest::field_site_of(b, positions[JS_FIELD_SITES_MAX - 2]), JS_FIELD_SITES_MAX - 2);
+  for (size_t k = JS_FIELD_SITES_MAX - 1; k < positions.size(); k++)
+    EXPECT_EQ(jstest::field_site_of(b, positions[k]), JS_FIELD_SITES_MAX - 1);
+  JS_FreeValue(ctx, big);
 }
 
 // Arguments objects after the first of a kind start from its kept shape.

@@ -183,7 +183,7 @@ TEST_F(js_fixture, peephole_rules_give_their_final_code) {
       {"function f() { while (null) g(); }", "f", "return_undef"},
       // calls whose result is returned reuse the frame
       {"function f(g) { return g(1); }", "f", "get_arg0; push_1; tail_call 1"},
-      {"function f(o) { return o.m(1); }", "f", "get_arg0; get_field2 \"m\"; push_1; tail_call_method 1"},
+      {"function f(o) { return o.m(1); }", "f", "get_arg0; get_field2_site \"m\",0; push_1; tail_call_method 1"},
       {"function f(g) { g(1, 2, 3); g(1, 2, 3, 4); }", "f",
        "get_arg0; push_1; push_2; push_3; call3; drop; get_arg0; push_1; push_2; push_3; push_4; call 4; "
        "return_undef"},
@@ -198,7 +198,8 @@ TEST_F(js_fixture, peephole_rules_give_their_final_code) {
       // a store whose value is read back at once keeps it
       {"function f() { var i = 0; i++; return i; }", "f", "push_0; set_loc0; inc; set_loc0; return"},
       {"function f(o) { o.p++; o[1]--; }", "f",
-       "get_arg0; get_field2 \"p\"; inc; put_field \"p\"; get_arg0; push_1; to_propkey2; dup2; get_array_el; "
+       "get_arg0; get_field2_site \"p\",0; inc; put_field_site \"p\",1; get_arg0; push_1; to_propkey2; dup2; "
+       "get_array_el; "
        "dec; put_array_el; return_undef"},
       // typeof tests and comparisons with undefined and null
       {"function f(x) { return typeof x == 'undefined'; }", "f", "get_arg0; typeof_is_undefined; return"},

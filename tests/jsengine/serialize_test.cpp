@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/jsengine/function_dump.h"
 #include "tests/jsengine/js_test_support.h"
 #include "tests/jsengine/script_support.h"
 #include "tests/support/allocation_sweep.h"
@@ -639,6 +640,53 @@ TEST_F(Serialize, read_only_code_is_used_in_place) {
     EXPECT_EQ(r, JS_NewInt32(ctx, 4));
     JS_FreeValue(ctx, r);
   }
+  JS_RunGC(rt);
+}
+
+// Read code gets a table of field entries of its own; a stream whose field instruction names an entry past the count of
+// such instructions is refused (it would reach outside the table), and so
+// is one holding the compiler's own field form.
+TEST_F(Serialize, field_instructions_name_entries_of_the_table_made_on_reading) {
+  const char src[] = "function f(o) { return o.a + o.b; } f({ a: 1, b: 2 }) + f({ b: 3, a: 4 }) + f({ a: 5, b: 6 })";
+  JSValue fn = JS_Eval(ctx, src, sizeof(src) - 1, "sites.js", JS_EVAL_FLAG_COMPILE_ONLY);
+  ASSERT_EQ(JS_VALUE_GET_TAG(fn), JS_TAG_FUNCTION_BYTECODE) << jstest::take_error(ctx);
+  JSFunctionBytecode* f = jstest::function_named(ctx, fn, "f");
+  ASSERT_NE(f, nullptr);
+  std::vector<int> sites = jstest::field_site_positions(f);
+  ASSERT_EQ(sites.size(), 2u);
+  bytes good = write(fn, JS_WRITE_OBJ_BYTECODE);
+  JSValue back = JS_ReadObject(ctx, good.data(), good.size(), JS_READ_OBJ_BYTECODE);
+  ASSERT_EQ(JS_VALUE_GET_TAG(back), JS_TAG_FUNCTION_BYTECODE) << jstest::take_error(ctx);
+  JSFunctionBytecode* g = jstest::function_named(ctx, back, "f");
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->field_site_count, 2u);
+  EXPECT_NE(g->field_sites, nullptr);
+  EXPECT_EQ(JS_EvalFunction(ctx, back), JS_NewInt32(ctx, 21));
+  uint8_t* operand = f->byte_code_buf + sites[1] + 5;
+  struct row {
+    uint16_t site;
+    const char* error;
+  };
+  const row rows[] = {
+      {2, "SyntaxError: invalid field site (2 of 2)"},
+      {0xFFFF, "SyntaxError: invalid field site (65535 of 2)"},
+      {0, "<read>"},  // two sites sharing an entry are only slower
+  };
+  for (const row& r : rows) {
+    uint8_t kept[2];
+    memcpy(kept, operand, 2);
+    memcpy(operand, &r.site, 2);
+    bytes changed = write(fn, JS_WRITE_OBJ_BYTECODE);
+    memcpy(operand, kept, 2);
+    EXPECT_EQ(read_error(changed, JS_READ_OBJ_BYTECODE), r.error) << r.site;
+  }
+  uint8_t kept = f->byte_code_buf[sites[0]];
+  f->byte_code_buf[sites[0]] = OP_get_field;
+  bytes compile_form = write(fn, JS_WRITE_OBJ_BYTECODE);
+  f->byte_code_buf[sites[0]] = kept;
+  EXPECT_EQ(read_error(compile_form, JS_READ_OBJ_BYTECODE),
+            "SyntaxError: invalid bytecode (pos=" + std::to_string(sites[0]) + ")");
+  JS_FreeValue(ctx, fn);
   JS_RunGC(rt);
 }
 

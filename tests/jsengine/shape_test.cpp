@@ -130,6 +130,59 @@ TEST_F(Shapes, AddedEntriesKeepTheShapesOnTheWay) {
   for (JSValue v : {proto, a, b, c, t}) JS_FreeValue(ctx, v);
 }
 
+// A shared shape names the newest shape made from it while that one still
+// holds it, so that the next object adding the same entry takes that shape
+// without a search; the link follows the newest, and goes when its shape is
+// freed or lets its parent go (a stale link would be read after the free).
+TEST_F(Shapes, TheNewestShapeMadeFromAShapeIsTakenAgain) {
+  JSValue proto = JS_NewObject(ctx);
+  JSValue a = JS_NewObjectProto(ctx, proto);
+  add(a, JS_ATOM_value, 1);
+  JSShape* one = obj(a)->shape;
+  add(a, JS_ATOM_name, 2);
+  JSShape* two = obj(a)->shape;
+  EXPECT_EQ(one->last_child, two);
+  JSValue b = JS_NewObjectProto(ctx, proto);
+  add(b, JS_ATOM_value, 3);
+  add(b, JS_ATOM_name, 4);
+  EXPECT_EQ(obj(b)->shape, two);
+  // another entry after the first makes the newest child; the older one is
+  // found in the table and named again
+  JSValue c = JS_NewObjectProto(ctx, proto);
+  add(c, JS_ATOM_value, 5);
+  add(c, JS_ATOM_length, 6);
+  EXPECT_EQ(one->last_child, obj(c)->shape);
+  JSValue d = JS_NewObjectProto(ctx, proto);
+  add(d, JS_ATOM_value, 7);
+  add(d, JS_ATOM_name, 8, JS_PROP_WRITABLE);  // other flags: another shape
+  EXPECT_NE(obj(d)->shape, two);
+  JSValue e = JS_NewObjectProto(ctx, proto);
+  add(e, JS_ATOM_value, 10);
+  add(e, JS_ATOM_name, 11);
+  EXPECT_EQ(obj(e)->shape, two);
+  EXPECT_EQ(one->last_child, two);
+  // the last holders of the child go: so does the link
+  for (JSValue v : {a, b, e}) JS_FreeValue(ctx, v);
+  EXPECT_EQ(one->last_child, nullptr);
+  JSValue f = JS_NewObjectProto(ctx, proto);
+  add(f, JS_ATOM_value, 12);
+  add(f, JS_ATOM_name, 13);
+  EXPECT_EQ(obj(f)->shape->parent, one);
+  EXPECT_EQ(one->last_child, obj(f)->shape);
+  EXPECT_EQ(jstest::own_value(f, JS_ATOM_name), JS_NewInt32(ctx, 13));
+  // the sole owner that changes a flag lets its parent go, and the link
+  JSShapeProperty* prs = find_own_property1(obj(f), JS_ATOM_name);
+  ASSERT_EQ(js_update_property_flags(ctx, obj(f), &prs, JS_PROP_ENUMERABLE), 0);
+  EXPECT_EQ(obj(f)->shape->parent, nullptr);
+  EXPECT_EQ(one->last_child, nullptr);
+  JSValue g = JS_NewObjectProto(ctx, proto);
+  add(g, JS_ATOM_value, 14);
+  add(g, JS_ATOM_name, 15);
+  EXPECT_NE(obj(g)->shape, obj(f)->shape);
+  EXPECT_EQ(jstest::own_flags(g, JS_ATOM_name), JS_PROP_C_W_E);
+  for (JSValue v : {proto, c, d, f, g}) JS_FreeValue(ctx, v);
+}
+
 TEST_F(Shapes, CapacityGrowsByHalfAndTheKeyTableDoubles) {
   JSValue proto = JS_NewObject(ctx);
   JSValue o = JS_NewObjectProto(ctx, proto);

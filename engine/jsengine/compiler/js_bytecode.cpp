@@ -41,6 +41,9 @@ void free_function_bytecode(JSRuntime* rt, JSFunctionBytecode* b) {
   }
   for (int i = 0; i < b->cpool_count; i++) JS_FreeValueRT(rt, b->cpool[i]);
   for (int i = 0; i < b->closure_var_count; i++) JS_FreeAtomRT(rt, b->closure_var[i].var_name);
+  js_free_rt(rt, b->field_sites);
+  b->field_sites = nullptr;
+  b->field_site_count = 0;
   if (b->realm) JS_FreeContext(b->realm);
   JS_FreeAtomRT(rt, b->func_name);
   if (b->has_debug) {

@@ -409,6 +409,10 @@ struct JSFunctionDef {
   int cpool_count;
   int cpool_size;
 
+  // entries of the lookup table the final code's field instructions name
+  // (at most JS_FIELD_SITES_MAX)
+  int field_site_count;
+
   int closure_var_count;
   int closure_var_size;
   JSClosureVar* closure_var;

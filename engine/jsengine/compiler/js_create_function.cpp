@@ -6,6 +6,7 @@
 #include <stddef.h>
 
 #include "engine/jsengine/compiler/js_compiler.h"
+#include "engine/jsengine/core/js_prop_cache.h"
 
 // ---- the line-number table ----------------------------------------------------------------------
 
@@ -289,6 +290,10 @@ JSValue js_create_function(JSContext* ctx, JSFunctionDef* fd) {
     uint8_t* block = reinterpret_cast<uint8_t*>(b);
     b->header.ref_count = 1;
 
+    if (fd->field_site_count && js_field_sites_alloc(ctx, b, static_cast<uint32_t>(fd->field_site_count))) {
+      js_free(ctx, b);
+      goto fail;
+    }
     b->byte_code_buf = block + byte_code_offset;
     b->byte_code_len = static_cast<int>(fd->byte_code.size);
     if (fd->byte_code.size) memcpy(b->byte_code_buf, fd->byte_code.buf, fd->byte_code.size);

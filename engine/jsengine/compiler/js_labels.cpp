@@ -161,6 +161,20 @@ struct LabelState {
   void put_atom(JSAtom atom) {
     if (dbuf_put_u32(&out, atom)) JS_FreeAtom(ctx, atom);
   }
+  // A named read or write (get_field, get_field2, put_field) in its final
+  // form: the atom taken over, then the instruction's own entry of the
+  // function's lookup table. Past the operand's range the remaining sites
+  // share the last entry, which is only slower: an entry is checked against
+  // the key and the shapes before it is used.
+  void put_field_site(int op, JSAtom atom) {
+    dbuf_putc(&out, static_cast<uint8_t>(op == OP_get_field    ? OP_get_field_site
+                                         : op == OP_get_field2 ? OP_get_field2_site
+                                                               : OP_put_field_site));
+    put_atom(atom);
+    dbuf_put_u16(&out, static_cast<uint16_t>(s->field_site_count < JS_FIELD_SITES_MAX ? s->field_site_count
+                                                                                      : JS_FIELD_SITES_MAX - 1));
+    if (s->field_site_count < JS_FIELD_SITES_MAX) s->field_site_count++;
+  }
   void fail() { out.error = 1; }
 };
 
@@ -577,8 +591,12 @@ int resolve_labels(JSContext* ctx, JSFunctionDef* s) {
         if (code_match(&cc, pos_next, M2(OP_put_field, OP_put_var_strict), OP_drop, -1)) {
           st.take_line(cc);
           st.mark();
-          dbuf_putc(bc, static_cast<uint8_t>(cc.op));
-          st.put_atom(cc.atom);
+          if (cc.op == OP_put_field)
+            st.put_field_site(cc.op, cc.atom);
+          else {
+            dbuf_putc(bc, static_cast<uint8_t>(cc.op));
+            st.put_atom(cc.atom);
+          }
           pos_next = cc.pos;
           break;
         }
@@ -616,7 +634,12 @@ int resolve_labels(JSContext* ctx, JSFunctionDef* s) {
           dbuf_putc(bc, OP_get_length);
           break;
         }
-        goto no_change;
+        [[fallthrough]];
+      case OP_get_field2:
+      case OP_put_field:
+        st.mark();
+        st.put_field_site(op, get_u32(bc_buf + pos + 1));
+        break;
 
       case OP_get_loc: {
         int idx = static_cast<int>(get_u16(bc_buf + pos + 1));
@@ -812,8 +835,12 @@ int resolve_labels(JSContext* ctx, JSFunctionDef* s) {
           st.take_line(cc);
           st.mark();
           dbuf_putc(bc, static_cast<uint8_t>(inc_op));
-          dbuf_putc(bc, static_cast<uint8_t>(cc.op));
-          st.put_atom(cc.atom);
+          if (cc.op == OP_put_field)
+            st.put_field_site(cc.op, cc.atom);
+          else {
+            dbuf_putc(bc, static_cast<uint8_t>(cc.op));
+            st.put_atom(cc.atom);
+          }
           pos_next = cc.pos;
           break;
         }

@@ -1,8 +1,8 @@
 // The instruction set as data: number, size in bytes (opcode included),
 // values popped, values pushed and operand format of every opcode. The
 // run-time opcodes are 0 to 182; the compile-time opcodes reuse 183 to 196
-// in code under compilation; the short opcodes 183 to 248 exist only in
-// final code. FMT(f) lists the operand formats, DEF(id, size, n_pop,
+// in code under compilation; the short opcodes 183 to 248 and the final
+// field forms 249 to 251 exist only in final code. FMT(f) lists the operand formats, DEF(id, size, n_pop,
 // n_push, f) the run-time and short opcodes, def(...) the compile-time
 // ones. The numbering is part of the stored bytecode format.
 // clang-format off
@@ -310,6 +310,11 @@ DEF(is_undefined, 1, 1, 1, none)  /* 245 */
 DEF(is_null, 1, 1, 1, none)  /* 246 */
 DEF(typeof_is_undefined, 1, 1, 1, none)  /* 247 */
 DEF(typeof_is_function, 1, 1, 1, none)  /* 248 */
+/* the final forms of get_field, get_field2 and put_field: the atom, then
+   the instruction's entry in its function's table of remembered lookups */
+DEF(get_field_site, 7, 1, 1, atom_u16)  /* 249 */
+DEF(get_field2_site, 7, 1, 2, atom_u16)  /* 250 */
+DEF(put_field_site, 7, 2, 0, atom_u16)  /* 251 */
 #undef DEF
 #undef def
 #endif /* DEF */

@@ -123,6 +123,7 @@ int convert_fast_array_to_array(JSContext* ctx, JSObject* p) {
   p->u.array.u.values = nullptr;
   p->u.array.u1.size = 0;
   p->fast_array = 0;
+  js_object_sync_kind(p);
   return 0;
 }
 
@@ -360,6 +361,28 @@ void free_arg_list(JSContext* ctx, JSValue* tab, uint32_t len) {
   js_free(ctx, tab);
 }
 
+// The first len elements of a mapped arguments object as the general reads
+// give them, taken from its own entries: element i at entry 1 + i (after
+// length), a data property or a parameter's variable reference. False, with
+// nothing taken, when the entries are laid out otherwise (an element
+// deleted, made an accessor or moved by a redefinition) or the object is
+// stored.
+static bool mapped_arguments_values(JSObject* p, uint32_t len, JSValue* tab) {
+  if (p->class_id != JS_CLASS_MAPPED_ARGUMENTS || p->persistent || p->shape->prop_count < 1 + len) return false;
+  const JSShapeProperty* prs = get_shape_prop(p->shape) + 1;
+  const JSProperty* pr = p->prop + 1;
+  for (uint32_t i = 0; i < len; i++) {
+    if (prs[i].atom != __JS_AtomFromUInt32(i)) return false;
+    uint32_t type = prs[i].flags & JS_PROP_TMASK;
+    if (type == JS_PROP_VARREF ? JS_IsUninitialized(*pr[i].var_ref->pvalue) : type != JS_PROP_NORMAL) return false;
+  }
+  for (uint32_t i = 0; i < len; i++) {
+    JSValueConst v = (prs[i].flags & JS_PROP_TMASK) == JS_PROP_VARREF ? *pr[i].var_ref->pvalue : pr[i].value;
+    tab[i] = JS_DupValue(nullptr, v);
+  }
+  return true;
+}
+
 JSValue* build_arg_list(JSContext* ctx, uint32_t* plen, JSValueConst array_arg) {
   *plen = 0;
   if (JS_VALUE_GET_TAG(array_arg) != JS_TAG_OBJECT) {
@@ -380,7 +403,7 @@ JSValue* build_arg_list(JSContext* ctx, uint32_t* plen, JSValueConst array_arg) 
   if ((p->class_id == JS_CLASS_ARRAY || p->class_id == JS_CLASS_ARGUMENTS) && p->fast_array &&
       len == p->u.array.count) {
     for (uint32_t i = 0; i < len; i++) tab[i] = JS_DupValue(ctx, p->u.array.u.values[i]);
-  } else {
+  } else if (!mapped_arguments_values(p, len, tab)) {
     for (uint32_t i = 0; i < len; i++) {
       tab[i] = JS_GetPropertyUint32(ctx, array_arg, i);
       if (JS_IsException(tab[i])) {

@@ -42,7 +42,7 @@ JSValue JS_NewObjectFromShape(JSContext* ctx, JSShape* sh, JSClassID class_id) {
   memset(&p->u, 0, sizeof(p->u));  // the class data starts empty
   p->persistent = nullptr;
   p->shape = sh;
-  js_object_sync_shape_id(p);
+  p->shape_id = sh->id;  // an ordinary object's kind until the class sets its flags
   p->prop = inline_slots ? js_object_inline_slots(p)
                          : static_cast<JSProperty*>(js_malloc(ctx, sizeof(JSProperty) * sh->prop_size));
   if (!p->prop) {
@@ -120,6 +120,7 @@ JSValue JS_NewObjectFromShape(JSContext* ctx, JSShape* sh, JSClassID class_id) {
       if (ctx->rt->class_array[class_id].exotic) p->is_exotic = 1;
       break;
   }
+  js_object_sync_kind(p);
   p->header.ref_count = 1;
   add_gc_object(ctx->rt, &p->header, JS_GC_OBJ_TYPE_JS_OBJECT);
   return JS_MKPTR(JS_TAG_OBJECT, p);

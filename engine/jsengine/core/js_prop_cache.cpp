@@ -4,6 +4,16 @@
 // The entries of a table with the given number of property sets.
 static size_t table_entries(uint32_t sets) { return JS_PROP_CACHE_WAYS * (JS_GLOBAL_CACHE_SETS + static_cast<size_t>(sets)); }
 
+int js_field_sites_alloc(JSContext* ctx, JSFunctionBytecode* b, uint32_t count) {
+  b->field_sites = static_cast<JSPropCacheEntry*>(js_mallocz(ctx, sizeof(JSPropCacheEntry) * count));
+  b->field_site_count = b->field_sites ? count : 0;
+  return b->field_sites ? 0 : -1;
+}
+
+void js_field_sites_clear(JSFunctionBytecode* b) {
+  if (b->field_sites) memset(b->field_sites, 0, sizeof(JSPropCacheEntry) * b->field_site_count);
+}
+
 int js_prop_cache_init(JSRuntime* rt) {
   rt->prop_cache =
       static_cast<JSPropCacheEntry*>(js_mallocz_rt(rt, sizeof(JSPropCacheEntry) * table_entries(JS_PROP_CACHE_MIN_SETS)));
@@ -52,18 +62,22 @@ static const JSPropCacheEntry* shared_find(JSRuntime* rt, JSObject* p, JSAtom at
   return e->atom == atom && e->ids[0] == prop_cache_shape_id(p) ? e : nullptr;
 }
 
-static void remember(JSRuntime* rt, const uint8_t* pc, JSPropCacheEntry* set, JSPropCacheEntry e, bool shared = false);
+static void remember(JSRuntime* rt, JSPropCacheEntry* site, const uint8_t* pc, JSPropCacheEntry* set,
+                     JSPropCacheEntry e, bool shared = false);
 
 // A site whose lookup was found in the second table learns it when its set
 // has room, and otherwise once in JS_PROP_CACHE_SHARED_LEARN times: a site
 // meeting more shapes than its set holds would only push its own entries
 // around, while one whose set is full of shapes it no longer meets still
 // learns the new one before long.
-static void learn_shared(JSRuntime* rt, const uint8_t* pc, const JSPropCacheEntry* se) {
+// The site's own entry always takes the lookup: it is the one checked first.
+static void learn_shared(JSRuntime* rt, JSPropCacheEntry* site, const uint8_t* pc, const JSPropCacheEntry* se) {
   JSPropCacheEntry* set = prop_cache_set(rt, pc);
   if (set[JS_PROP_CACHE_WAYS - 1].atom == JS_ATOM_NULL ||
       ++rt->prop_cache_shared_hits % JS_PROP_CACHE_SHARED_LEARN == 0)
-    remember(rt, pc, set, *se, true);
+    remember(rt, site, pc, set, *se, true);
+  else if (site)
+    *site = *se;
 }
 
 // The slot of atom among the own properties of p, or -1.
@@ -72,12 +86,14 @@ static int own_slot(JSObject* p, JSAtom atom) {
   return prs ? static_cast<int>(prs - get_shape_prop(p->shape)) : -1;
 }
 
-// The newest entry goes first in the set and the others move down one
-// place, the last one out, so a site that meets a few shapes keeps them
-// all. A property lookup goes to the second table as well, unless it was
-// just found there (shared).
-static void remember(JSRuntime* rt, const uint8_t* pc, JSPropCacheEntry* set, JSPropCacheEntry e, bool shared) {
+// The newest entry is the site's own (when it has one) and goes first in
+// the set, the others moving down one place, the last one out, so a site
+// that meets a few shapes keeps them all. A property lookup goes to the
+// second table as well, unless it was just found there (shared).
+static void remember(JSRuntime* rt, JSPropCacheEntry* site, const uint8_t* pc, JSPropCacheEntry* set,
+                     JSPropCacheEntry e, bool shared) {
   e.site = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(pc));
+  if (site) *site = e;
   const int last = JS_PROP_CACHE_WAYS - 1;
   if (set >= rt->prop_cache + JS_PROP_CACHE_WAYS * JS_GLOBAL_CACHE_SETS) {
     // property lookups only: a global variable's entry reads another holder
@@ -105,11 +121,14 @@ static void remember(JSRuntime* rt, const uint8_t* pc, JSPropCacheEntry* set, JS
 JSValue js_prop_cache_read(JSContext* ctx, const void* site, JSValueConst obj, JSAtom atom) {
   const uint8_t* pc = static_cast<const uint8_t*>(site);
   JSValue val;
-  if (prop_cache_get(ctx->rt, pc, obj, atom, &val) || js_prop_cache_get_miss(ctx->rt, pc, obj, atom, &val)) return val;
+  if (prop_cache_get(ctx->rt, &prop_cache_no_site, pc, obj, atom, &val) ||
+      js_prop_cache_get_miss(ctx->rt, nullptr, pc, obj, atom, &val))
+    return val;
   return JS_GetProperty(ctx, obj, atom);
 }
 
-bool js_prop_cache_get_miss(JSRuntime* rt, const uint8_t* pc, JSValueConst obj, JSAtom atom, JSValue* pval) {
+bool js_prop_cache_get_miss(JSRuntime* rt, JSPropCacheEntry* site, const uint8_t* pc, JSValueConst obj, JSAtom atom,
+                            JSValue* pval) {
   if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT) return false;
   JSObject* p = JS_VALUE_GET_OBJ(obj);
   if (!prop_cache_plain(p, atom)) return false;
@@ -117,7 +136,7 @@ bool js_prop_cache_get_miss(JSRuntime* rt, const uint8_t* pc, JSValueConst obj, 
     JSObject* holder = se->depth > 1 ? prop_cache_holder(se, p, atom) : p;
     if (holder) {
       *pval = (se->found & JS_PROP_CACHE_FOUND) ? JS_DupValue(nullptr, holder->prop[se->slot].value) : JS_UNDEFINED;
-      learn_shared(rt, pc, se);
+      learn_shared(rt, site, pc, se);
       return true;
     }
   }
@@ -138,14 +157,14 @@ bool js_prop_cache_get_miss(JSRuntime* rt, const uint8_t* pc, JSValueConst obj, 
         e.found = JS_PROP_CACHE_FOUND;
         if (e.depth == 1 && (flags & (JS_PROP_WRITABLE | JS_PROP_LENGTH)) == JS_PROP_WRITABLE)
           e.found |= JS_PROP_CACHE_WRITABLE;
-        remember(rt, pc, prop_cache_set(rt, pc), e);
+        remember(rt, site, pc, prop_cache_set(rt, pc), e);
       }
       return true;
     }
     p = p->shape->proto;
     if (!p) {
       *pval = JS_UNDEFINED;
-      if (room) remember(rt, pc, prop_cache_set(rt, pc), e);
+      if (room) remember(rt, site, pc, prop_cache_set(rt, pc), e);
       return true;
     }
   }
@@ -169,7 +188,7 @@ static bool add_own(JSContext* ctx, JSObject* p, JSAtom atom, JSValue val) {
 // A write of atom that the receiver p (without that own property) would
 // take as a new property: walks the prototypes as the general routine does
 // and remembers the walk.
-static bool add_miss(JSContext* ctx, const uint8_t* pc, JSObject* p, JSAtom atom, JSValue val) {
+static bool add_miss(JSContext* ctx, JSPropCacheEntry* site, const uint8_t* pc, JSObject* p, JSAtom atom, JSValue val) {
   if (!can_add(p)) return false;
   JSPropCacheEntry e{};
   e.atom = atom;
@@ -194,26 +213,27 @@ static bool add_miss(JSContext* ctx, const uint8_t* pc, JSObject* p, JSAtom atom
   bool room = depth <= JS_PROP_CACHE_DEPTH;
   e.depth = static_cast<uint8_t>(room ? depth : 0);
   if (!add_own(ctx, p, atom, val)) return false;
-  if (room) remember(ctx->rt, pc, prop_cache_set(ctx->rt, pc), e);
+  if (room) remember(ctx->rt, site, pc, prop_cache_set(ctx->rt, pc), e);
   return true;
 }
 
-bool js_prop_cache_put_miss(JSContext* ctx, const uint8_t* pc, JSValueConst obj, JSAtom atom, JSValue val) {
+bool js_prop_cache_put_miss(JSContext* ctx, JSPropCacheEntry* site, const uint8_t* pc, JSValueConst obj, JSAtom atom,
+                            JSValue val) {
   if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT) return false;
   JSObject* p = JS_VALUE_GET_OBJ(obj);
   if (p->persistent) return false;
   // a remembered addition: the same shapes on the way
-  const JSPropCacheEntry* ae = prop_cache_find(prop_cache_set(ctx->rt, pc), p, atom);
+  const JSPropCacheEntry* ae = prop_cache_lookup(ctx->rt, site ? site : &prop_cache_no_site, pc, p, atom);
   if (ae && (ae->found & JS_PROP_CACHE_ADD) && can_add(p) && (ae->depth == 1 || prop_cache_holder(ae, p, atom)))
     return add_own(ctx, p, atom, val);
   const JSPropCacheEntry* se = shared_find(ctx->rt, p, atom);
   if (se && (se->found & JS_PROP_CACHE_WRITABLE)) {
-    learn_shared(ctx->rt, pc, se);
+    learn_shared(ctx->rt, site, pc, se);
     set_value(ctx, &p->prop[se->slot].value, val);
     return true;
   }
   int slot = own_slot(p, atom);
-  if (slot < 0) return add_miss(ctx, pc, p, atom, val);
+  if (slot < 0) return add_miss(ctx, site, pc, p, atom, val);
   if ((get_shape_prop(p->shape)[slot].flags & (JS_PROP_TMASK | JS_PROP_WRITABLE | JS_PROP_LENGTH)) != JS_PROP_WRITABLE)
     return false;
   JSPropCacheEntry e{};
@@ -222,7 +242,7 @@ bool js_prop_cache_put_miss(JSContext* ctx, const uint8_t* pc, JSValueConst obj,
   e.found = JS_PROP_CACHE_FOUND | JS_PROP_CACHE_WRITABLE;
   e.slot = static_cast<uint32_t>(slot);
   e.ids[0] = prop_cache_shape_id(p);
-  remember(ctx->rt, pc, prop_cache_set(ctx->rt, pc), e);
+  remember(ctx->rt, site, pc, prop_cache_set(ctx->rt, pc), e);
   JSValue* pv = &p->prop[slot].value;
   JSValue old_val = *pv;
   *pv = val;
@@ -261,6 +281,6 @@ JSValue* js_prop_cache_global_miss(JSContext* ctx, const uint8_t* pc, JSAtom ato
   e.slot = static_cast<uint32_t>(slot);
   e.found = JS_PROP_CACHE_FOUND;
   if (global_flags_fit(flags, true)) e.found |= JS_PROP_CACHE_WRITABLE;
-  remember(ctx->rt, pc, prop_cache_global_set(ctx->rt, pc), e);
+  remember(ctx->rt, nullptr, pc, prop_cache_global_set(ctx->rt, pc), e);
   return &holder->prop[slot].value;
 }

@@ -7,14 +7,21 @@
 // shape's identity changes with any change of its entries, their flags or
 // its prototype (js_shape_renew_id); so an entry never needs to be found
 // and dropped when something changes, it just stops matching. An entry
-// holds no reference: a freed shape's identity is never handed out again.
+// holds no reference: a freed shape's identity is never handed out again
+// (when the identities wrap around, every table and every function's own
+// entries are forgotten first).
 //
-// The table is the runtime's, bounded in size and placed by the address of
-// the instruction's operand, so each instruction has its own set of
-// JS_PROP_CACHE_WAYS entries (one shape, or up to that many at a site that
-// meets several, newest first) and the bytecode stays as it is. Sites that share a set by chance only miss more often:
-// an entry is checked against the key and the shapes, never trusted for its
-// place.
+// A field instruction (get_field_site, get_field2_site, put_field_site)
+// names its own entry in its function's table (JSFunctionBytecode::
+// field_sites), made with the code: the lookup it did last, checked first
+// and found without a search, which is all a site that meets one shape
+// needs. Behind it, and for the other readers (global variables,
+// instanceof, native code), the runtime's table, bounded in size and placed
+// by the address of the instruction's operand, gives each instruction a set
+// of JS_PROP_CACHE_WAYS entries (up to that many shapes at a site that
+// meets several, newest first). Sites that share an entry or a set by
+// chance only miss more often: an entry is checked against the key and the
+// shapes, never trusted for its place.
 //
 // Each fast path answers only when the general routine would give the same
 // result without running any code (no accessor, no exotic or stored object
@@ -70,6 +77,24 @@ struct JSPropCacheEntry {
 };
 static_assert(offsetof(JSPropCacheEntry, ids) == sizeof(JSAtom), "the key and the first identity make one word");
 
+// An entry that matches no lookup: the site of readers without one.
+inline constexpr JSPropCacheEntry prop_cache_no_site{};
+
+// Gives b a table of count field entries (1 to JS_FIELD_SITES_MAX), all
+// free; -1 when out of memory (the exception is pending).
+int js_field_sites_alloc(JSContext* ctx, JSFunctionBytecode* b, uint32_t count);
+
+// The entry of the field instruction whose operand (the atom, then the
+// entry's number) is at pc, in the table of the function running it.
+static inline JSPropCacheEntry* prop_cache_site(JSPropCacheEntry* sites, const uint8_t* pc) {
+  uint16_t k;
+  memcpy(&k, pc + 4, sizeof(k));
+  return &sites[k];
+}
+
+// Forgets the lookups of b's entries (a released function has none).
+void js_field_sites_clear(JSFunctionBytecode* b);
+
 // Allocates the runtime's tables (empty); -1 when out of memory.
 int js_prop_cache_init(JSRuntime* rt);
 void js_prop_cache_free(JSRuntime* rt);
@@ -79,13 +104,31 @@ void js_prop_cache_clear(JSRuntime* rt);
 // the memory in use goes back to its first size (forgotten).
 void js_prop_cache_trim(JSRuntime* rt);
 
+// The identity of p's shape with p's kind bits, read from the object (the
+// word a lookup compares). Builds with checks confirm that the copy was kept.
+static inline uint32_t prop_cache_shape_id(const JSObject* p) {
+#ifndef NDEBUG
+  js_assert((p->shape_id & ~JS_OBJECT_ID_KINDS) == p->shape->id);
+  js_assert((p->shape_id & JS_OBJECT_ID_KINDS) == js_object_id_kind(p));
+#endif
+  return p->shape_id;
+}
+
+// Whether the object whose identity word is id leaves the named property
+// atom to its shape: neither opaque, nor indexed with an index key. The
+// indexed bit, moved onto the atom's index tag, survives only for an index
+// key; either then stands in the opaque bit's place.
+static inline bool prop_cache_kind_fits(uint32_t id, JSAtom atom) {
+  static_assert(JS_OBJECT_ID_INDEXED << 1 == JS_OBJECT_ID_OPAQUE && JS_ATOM_TAG_INT == JS_OBJECT_ID_OPAQUE,
+                "the kind bits line up with the atom's index tag");
+  return ((id | ((id << 1) & atom)) & JS_OBJECT_ID_OPAQUE) == 0;
+}
+
 // An object whose named (non-index) properties all live in its shape: not
 // stored, and not exotic but for the index keys of a fast Array or
-// Arguments object.
+// Arguments object (told by the kind bits of its identity word).
 static inline bool prop_cache_plain(const JSObject* p, JSAtom atom) {
-  return !p->persistent &&
-         (!p->is_exotic || (p->fast_array && (p->class_id == JS_CLASS_ARRAY || p->class_id == JS_CLASS_ARGUMENTS) &&
-                            !__JS_AtomIsTaggedInt(atom)));
+  return prop_cache_kind_fits(prop_cache_shape_id(p), atom);
 }
 
 // The set number of an operand position: operands of one function are at
@@ -110,15 +153,6 @@ static inline JSPropCacheEntry* prop_cache_global_set(JSRuntime* rt, const uint8
 // An object word: bits 63..48 hold the object tag.
 static inline bool prop_cache_is_object(JSValueConst v) { return (v >> 48) == JS_TAG_OBJECT; }
 
-// The identity of p's shape, read from the object. Builds with checks
-// confirm that the copy was kept.
-static inline uint32_t prop_cache_shape_id(const JSObject* p) {
-#ifndef NDEBUG
-  js_assert(p->shape_id == p->shape->id);
-#endif
-  return p->shape_id;
-}
-
 // The key and first identity of an entry as one word (the atom in the low
 // half, as the entry lays them out on this little-endian machine).
 static inline uint64_t prop_cache_key(const JSPropCacheEntry* e) {
@@ -133,6 +167,15 @@ static inline const JSPropCacheEntry* prop_cache_find(const JSPropCacheEntry* se
   for (int k = 0; k < JS_PROP_CACHE_WAYS; k++)
     if (prop_cache_key(&set[k]) == key) return &set[k];
   return nullptr;
+}
+
+// The entry whose first shape is p's: the site's own, else one of the set
+// of the instruction whose operand is at pc; null when neither.
+static inline const JSPropCacheEntry* prop_cache_lookup(JSRuntime* rt, const JSPropCacheEntry* site, const uint8_t* pc,
+                                                        const JSObject* p, JSAtom atom) {
+  uint64_t key = static_cast<uint64_t>(prop_cache_shape_id(p)) << 32 | atom;
+  if (__builtin_expect(prop_cache_key(site) == key, 1)) return site;
+  return prop_cache_find(prop_cache_set(rt, pc), p, atom);
 }
 
 // The entry of the second table for a first shape identity and a key.
@@ -159,12 +202,13 @@ static inline JSObject* prop_cache_holder(const JSPropCacheEntry* e, JSObject* p
   return v;
 }
 
-// A remembered read of atom from obj at the instruction at pc: true with
-// the value.
-static inline bool prop_cache_get(JSRuntime* rt, const uint8_t* pc, JSValueConst obj, JSAtom atom, JSValue* pval) {
+// A remembered read of atom from obj at the instruction at pc (whose own
+// entry is site): true with the value.
+static inline bool prop_cache_get(JSRuntime* rt, const JSPropCacheEntry* site, const uint8_t* pc, JSValueConst obj,
+                                  JSAtom atom, JSValue* pval) {
   if (!prop_cache_is_object(obj)) return false;
   JSObject* p = JS_VALUE_GET_OBJ(obj);
-  const JSPropCacheEntry* e = prop_cache_find(prop_cache_set(rt, pc), p, atom);
+  const JSPropCacheEntry* e = prop_cache_lookup(rt, site, pc, p, atom);
   if (!e || !prop_cache_plain(p, atom)) return false;
   if (e->depth > 1 && !(p = prop_cache_holder(e, p, atom))) return false;
   *pval = (e->found & JS_PROP_CACHE_FOUND) ? prop_cache_dup(p->prop[e->slot].value) : JS_UNDEFINED;
@@ -174,11 +218,12 @@ static inline bool prop_cache_get(JSRuntime* rt, const uint8_t* pc, JSValueConst
 // The slot a remembered read of atom from obj at pc ends at, unread: the
 // data property's value, or a slot holding undefined when the chain has
 // none. Null when nothing matches.
-static inline const JSValue* prop_cache_peek(JSRuntime* rt, const uint8_t* pc, JSValueConst obj, JSAtom atom) {
+static inline const JSValue* prop_cache_peek(JSRuntime* rt, const JSPropCacheEntry* site, const uint8_t* pc,
+                                             JSValueConst obj, JSAtom atom) {
   static const JSValue absent = JS_UNDEFINED;
   if (!prop_cache_is_object(obj)) return nullptr;
   JSObject* p = JS_VALUE_GET_OBJ(obj);
-  const JSPropCacheEntry* e = prop_cache_find(prop_cache_set(rt, pc), p, atom);
+  const JSPropCacheEntry* e = prop_cache_lookup(rt, site, pc, p, atom);
   if (!e || !prop_cache_plain(p, atom)) return nullptr;
   if (e->depth > 1 && !(p = prop_cache_holder(e, p, atom))) return nullptr;
   return (e->found & JS_PROP_CACHE_FOUND) ? &p->prop[e->slot].value : &absent;
@@ -186,11 +231,13 @@ static inline const JSValue* prop_cache_peek(JSRuntime* rt, const uint8_t* pc, J
 
 // A remembered write of the own writable data property atom of obj: true
 // when done (val consumed); false leaves val to the caller.
-static inline bool prop_cache_put(JSContext* ctx, const uint8_t* pc, JSValueConst obj, JSAtom atom, JSValue val) {
+static inline bool prop_cache_put(JSContext* ctx, const JSPropCacheEntry* site, const uint8_t* pc, JSValueConst obj,
+                                  JSAtom atom, JSValue val) {
   if (!prop_cache_is_object(obj)) return false;
   JSObject* p = JS_VALUE_GET_OBJ(obj);
-  const JSPropCacheEntry* e = prop_cache_find(prop_cache_set(ctx->rt, pc), p, atom);
-  if (!e || !(e->found & JS_PROP_CACHE_WRITABLE) || p->persistent) return false;
+  const JSPropCacheEntry* e = prop_cache_lookup(ctx->rt, site, pc, p, atom);
+  // a stored object is opaque: only those read the record
+  if (!e || !(e->found & JS_PROP_CACHE_WRITABLE) || ((e->ids[0] & JS_OBJECT_ID_OPAQUE) && p->persistent)) return false;
   JSValue* pv = &p->prop[e->slot].value;
   JSValue old_val = *pv;
   *pv = val;
@@ -224,13 +271,16 @@ static inline JSValue* prop_cache_global_slot(JSContext* ctx, const uint8_t* pc,
 JSValue js_prop_cache_read(JSContext* ctx, const void* site, JSValueConst obj, JSAtom atom);
 
 // The misses: each walks the chain as the remembered paths would, and
-// remembers the walk for the next time when it was one. A read gives true
-// with the value; a write true when done (val consumed); false leaves the
-// work to the general routine. A write that adds a property to a plain
-// object is remembered too: the next one with the same shapes on the way
-// adds it without looking again.
-bool js_prop_cache_get_miss(JSRuntime* rt, const uint8_t* pc, JSValueConst obj, JSAtom atom, JSValue* pval);
-bool js_prop_cache_put_miss(JSContext* ctx, const uint8_t* pc, JSValueConst obj, JSAtom atom, JSValue val);
+// remembers the walk for the next time when it was one, in the site's own
+// entry (site, null for readers without one) and the instruction's set. A
+// read gives true with the value; a write true when done (val consumed);
+// false leaves the work to the general routine. A write that adds a
+// property to a plain object is remembered too: the next one with the same
+// shapes on the way adds it without looking again.
+bool js_prop_cache_get_miss(JSRuntime* rt, JSPropCacheEntry* site, const uint8_t* pc, JSValueConst obj, JSAtom atom,
+                            JSValue* pval);
+bool js_prop_cache_put_miss(JSContext* ctx, JSPropCacheEntry* site, const uint8_t* pc, JSValueConst obj, JSAtom atom,
+                            JSValue val);
 // The slot of a global variable as prop_cache_global_slot gives it,
 // remembered; null when more than a data property may be involved.
 JSValue* js_prop_cache_global_miss(JSContext* ctx, const uint8_t* pc, JSAtom atom, bool write);

@@ -7,8 +7,9 @@
 #include <math.h>
 #include <string.h>
 
-#include "engine/jsengine/js_internal.h"
+#include "engine/jsengine/core/js_prop_cache.h"
 #include "engine/jsengine/core/js_serialize.h"
+#include "engine/jsengine/js_internal.h"
 
 namespace {
 
@@ -496,14 +497,25 @@ JSValue JS_ReadObjectReference(BCReaderState* s) {
 // function's code length is cut to the failing instruction, so that its
 // release drops only the atoms already taken.
 int JS_ReadFunctionBytecode(BCReaderState* s, JSFunctionBytecode* b, uint8_t* bc_buf, int bc_len) {
+  // field instructions, and the highest table entry they name
+  uint32_t field_sites = 0, last_field_site = 0;
   for (int pos = 0; pos < bc_len;) {
     int op = bc_buf[pos];
-    if (op >= OP_COUNT || short_opcode_info(op).size == 0 || short_opcode_info(op).size > bc_len - pos) {
+    // the compiler's own field forms never reach final code
+    bool compile_only = op == OP_get_field || op == OP_get_field2 || op == OP_put_field;
+    if (op >= OP_COUNT || compile_only || short_opcode_info(op).size == 0 ||
+        short_opcode_info(op).size > bc_len - pos) {
       b->byte_code_len = pos;
       JS_ThrowSyntaxError(s->ctx, "invalid bytecode (pos=%d)", pos);
       return -1;
     }
     const JSOpCode& oi = short_opcode_info(op);
+    if (op == OP_get_field_site || op == OP_get_field2_site || op == OP_put_field_site) {
+      uint16_t site;
+      memcpy(&site, bc_buf + pos + 5, 2);
+      field_sites++;
+      if (site > last_field_site) last_field_site = site;
+    }
     switch (oi.fmt) {
       case OP_FMT_atom:
       case OP_FMT_atom_u8:
@@ -533,8 +545,17 @@ int JS_ReadFunctionBytecode(BCReaderState* s, JSFunctionBytecode* b, uint8_t* bc
     }
     pos += oi.size;
   }
+  // Each instruction names an entry of a table as long as the count of
+  // instructions (the last one shared past the operand's range): one that
+  // names an entry beyond would read and write outside it.
   b->byte_code_len = bc_len;
-  return 0;
+  if (!field_sites) return 0;
+  uint32_t entries = field_sites < JS_FIELD_SITES_MAX ? field_sites : JS_FIELD_SITES_MAX;
+  if (last_field_site >= entries) {
+    JS_ThrowSyntaxError(s->ctx, "invalid field site (%u of %u)", last_field_site, entries);
+    return -1;
+  }
+  return js_field_sites_alloc(s->ctx, b, entries);
 }
 
 static size_t align8(size_t v) { return (v + 7) & ~static_cast<size_t>(7); }

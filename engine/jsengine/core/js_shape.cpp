@@ -77,12 +77,28 @@ static void resync_objects(list_head* head) {
   }
 }
 
+// The functions of one list forget their field instructions' lookups.
+static void forget_field_sites(list_head* head) {
+  list_head* el;
+  list_for_each(el, head) {
+    JSGCObjectHeader* gp = list_entry(el, JSGCObjectHeader, link);
+    if (gp->gc_obj_type == JS_GC_OBJ_TYPE_FUNCTION_BYTECODE)
+      js_field_sites_clear(reinterpret_cast<JSFunctionBytecode*>(gp));
+  }
+}
+
 void js_shape_renew_id(JSRuntime* rt, JSShape* sh) {
-  if (++rt->shape_id_last == 0) {
-    // The identities wrapped around: every remembered lookup is forgotten
-    // and the live shapes are numbered again from 1, so that no identity
-    // is held by two shapes.
+  if (++rt->shape_id_last >= JS_SHAPE_ID_LIMIT) {
+    // The identities wrapped around (the bits above the limit tell the
+    // kinds of objects): every remembered lookup is forgotten (the
+    // runtime's tables and each function's own entries) and the live
+    // shapes are numbered again from 1, so that no identity is held by two
+    // shapes.
+    rt->shape_id_last = 0;
     js_prop_cache_clear(rt);
+    forget_field_sites(&rt->gc_obj_list);
+    forget_field_sites(&rt->tmp_obj_list);
+    forget_field_sites(&rt->gc_zero_ref_count_list);
     renumber_shapes(rt, &rt->gc_obj_list);
     renumber_shapes(rt, &rt->tmp_obj_list);
     renumber_shapes(rt, &rt->gc_zero_ref_count_list);
@@ -117,6 +133,7 @@ JSShape* js_new_shape2(JSContext* ctx, JSObject* proto, int hash_size, int prop_
   sh->has_small_array_index = 0;
   sh->shape_hash_next = nullptr;
   sh->parent = nullptr;
+  sh->last_child = nullptr;
   js_shape_renew_id(rt, sh);
   js_shape_hash_link(rt, sh);
   return sh;
@@ -137,6 +154,7 @@ static JSShape* clone_shape(JSContext* ctx, JSShape* sh1) {
   add_gc_object(ctx->rt, &sh->header, JS_GC_OBJ_TYPE_SHAPE);
   sh->is_hashed = 0;
   sh->parent = nullptr;
+  sh->last_child = nullptr;
   js_shape_renew_id(ctx->rt, sh);
   if (sh->proto) JS_DupValue(ctx, JS_MKPTR(JS_TAG_OBJECT, sh->proto));
   JSShapeProperty* pr = get_shape_prop(sh);
@@ -156,6 +174,7 @@ static void js_free_shape0(JSRuntime* rt, JSShape* sh) {
   JSShapeProperty* pr = get_shape_prop(sh);
   for (int i = 0; i < sh->prop_count; i++, pr++) JS_FreeAtomRT(rt, pr->atom);
   JSShape* parent = sh->parent;
+  if (parent && parent->last_child == sh) parent->last_child = nullptr;
   remove_gc_object(&sh->header);
   js_free_rt(rt, get_alloc_from_shape(sh));
   // a chain is at most JS_SHAPE_PARENT_MAX_PROPS long
@@ -334,16 +353,31 @@ int add_shape_property(JSContext* ctx, JSShape** psh, JSObject* p, JSAtom atom, 
 // entry: the link goes.
 static void drop_parent(JSRuntime* rt, JSShape* sh) {
   if (JSShape* parent = sh->parent) {
+    if (parent->last_child == sh) parent->last_child = nullptr;
     sh->parent = nullptr;
     js_free_shape(rt, parent);
   }
 }
 
+// The shape last made from sh (a shared one) when it adds atom with
+// prop_flags, as the table would give it: its parent sh lends it sh's
+// entries, and being shared it has not changed since. Null otherwise.
+static JSShape* repeated_addition(JSShape* sh, JSAtom atom, int prop_flags) {
+  JSShape* c = sh->last_child;
+  if (!c || !c->is_hashed || c->proto != sh->proto || c->prop_count != sh->prop_count + 1) return nullptr;
+  js_assert(c->parent == sh);
+  const JSShapeProperty& added = get_shape_prop(c)[sh->prop_count];
+  return added.atom == atom && added.flags == static_cast<uint32_t>(prop_flags) ? c : nullptr;
+}
+
 JSProperty* add_property(JSContext* ctx, JSObject* p, JSAtom prop, int prop_flags) {
   JSShape* sh = p->shape;
   if (sh->is_hashed) {
-    // another object built the same way may already have the next shape
-    JSShape* new_sh = find_hashed_shape_prop(ctx->rt, sh, prop, prop_flags);
+    // another object built the same way may already have the next shape,
+    // most often the one last made from this shape
+    JSShape* new_sh = repeated_addition(sh, prop, prop_flags);
+    if (!new_sh && (new_sh = find_hashed_shape_prop(ctx->rt, sh, prop, prop_flags)) && new_sh->parent == sh)
+      sh->last_child = new_sh;
     if (new_sh) {
       if (new_sh->prop_size != sh->prop_size && !js_object_resize_slots(ctx, p, sh->prop_size, new_sh->prop_size))
         return nullptr;
@@ -364,6 +398,7 @@ JSProperty* add_property(JSContext* ctx, JSObject* p, JSAtom prop, int prop_flag
         return nullptr;
       }
       new_sh->parent = sh;
+      sh->last_child = new_sh;
       p->shape = new_sh;
       js_object_sync_shape_id(p);
       return &p->prop[new_sh->prop_count - 1];

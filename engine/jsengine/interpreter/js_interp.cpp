@@ -43,7 +43,7 @@ static constexpr bool op_saves_own_pc(int op) {
     case OP_goto16: case OP_lnot: case OP_is_undefined_or_null: case OP_is_undefined: case OP_is_null:
     // fast paths inline, SAVE_PC before their slow paths
     case OP_get_var: case OP_get_var_undef: case OP_put_var:
-    case OP_get_field: case OP_get_field2: case OP_put_field: case OP_get_length:
+    case OP_get_field_site: case OP_get_field2_site: case OP_put_field_site: case OP_get_length:
     case OP_get_array_el: case OP_get_array_el2: case OP_put_array_el:
     case OP_add: case OP_sub: case OP_mul: case OP_div: case OP_mod: case OP_math_mod:
     case OP_and: case OP_xor: case OP_or: case OP_shl: case OP_sar: case OP_shr:
@@ -71,18 +71,18 @@ static constexpr bool op_saves_own_pc(int op) {
     opcode = *pc++;               \
     goto* dispatch_table[opcode]; \
   } while (0)
-// Pushes v (a value the frame keeps), or when a get_field follows, the
-// value of the run of reads from it (read_field_run) in its place.
-#define PUSH_VALUE_OR_FIELD_RUN(v)                                        \
-  do {                                                                    \
-    if (*pc == OP_get_field) {                                            \
-      if (const uint8_t* run_end_ = read_field_run(ctx->rt, pc, v, sp)) { \
-        pc = run_end_;                                                    \
-        sp++;                                                             \
-        BREAK;                                                            \
-      }                                                                   \
-    }                                                                     \
-    *sp++ = JS_DupValue(ctx, v);                                          \
+// Pushes v (a value the frame keeps), or when a get_field_site follows,
+// the value of the run of reads from it (read_field_run) in its place.
+#define PUSH_VALUE_OR_FIELD_RUN(v)                                                        \
+  do {                                                                                    \
+    if (*pc == OP_get_field_site) {                                                       \
+      if (const uint8_t* run_end_ = read_field_run(ctx->rt, b->field_sites, pc, v, sp)) { \
+        pc = run_end_;                                                                    \
+        sp++;                                                                             \
+        BREAK;                                                                            \
+      }                                                                                   \
+    }                                                                                     \
+    *sp++ = JS_DupValue(ctx, v);                                                          \
   } while (0)
 // the interrupt poll of a jump; the handler may look at the frame
 #define POLL_INTERRUPTS()                                      \
@@ -131,22 +131,24 @@ static inline double v_number(JSValue v) {
   return v_is_int(v) ? static_cast<double>(JS_VALUE_GET_INT(v)) : JS_VALUE_GET_FLOAT64(v);
 }
 
-// A run of named reads (get_field at pc, and each get_field straight
-// after it) from obj, a value the caller keeps, through the remembered
-// lookups alone: the objects in between are read in place, without taking
-// and dropping a reference to each, and the run costs one dispatch. The
-// run stops before the first read that is not remembered, which then takes
-// its own course. Null when the first one is not remembered; otherwise the
-// position after the last read done, with its value (a new reference).
-static inline const uint8_t* read_field_run(JSRuntime* rt, const uint8_t* pc, JSValueConst obj, JSValue* pval) {
-  const JSValue* slot = prop_cache_peek(rt, pc + 1, obj, bc_read_u32(pc + 1));
+// A run of named reads (get_field_site at pc, and each one straight after
+// it) from obj, a value the caller keeps, through the remembered lookups
+// alone (sites: the running function's entries): the objects in between
+// are read in place, without taking and dropping a reference to each, and
+// the run costs one dispatch. The run stops before the first read that is
+// not remembered, which then takes its own course. Null when the first one
+// is not remembered; otherwise the position after the last read done, with
+// its value (a new reference).
+static inline const uint8_t* read_field_run(JSRuntime* rt, JSPropCacheEntry* sites, const uint8_t* pc, JSValueConst obj,
+                                            JSValue* pval) {
+  const JSValue* slot = prop_cache_peek(rt, prop_cache_site(sites, pc + 1), pc + 1, obj, bc_read_u32(pc + 1));
   if (!slot) return nullptr;
-  pc += 5;
-  while (*pc == OP_get_field) {
-    const JSValue* next = prop_cache_peek(rt, pc + 1, *slot, bc_read_u32(pc + 1));
+  pc += 7;
+  while (*pc == OP_get_field_site) {
+    const JSValue* next = prop_cache_peek(rt, prop_cache_site(sites, pc + 1), pc + 1, *slot, bc_read_u32(pc + 1));
     if (!next) break;
     slot = next;
-    pc += 5;
+    pc += 7;
   }
   *pval = prop_cache_dup(*slot);
   return pc;
@@ -174,10 +176,7 @@ static inline bool fast_get_field(JSValueConst obj, JSAtom atom, JSValue* pval) 
   JSObject* p = JS_VALUE_GET_OBJ(obj);
   for (;;) {
     // a fast Array or Arguments object is exotic for its integer keys only
-    if (p->persistent ||
-        (p->is_exotic && !(p->fast_array && (p->class_id == JS_CLASS_ARRAY || p->class_id == JS_CLASS_ARGUMENTS) &&
-                           !__JS_AtomIsTaggedInt(atom))))
-      return false;
+    if (!prop_cache_plain(p, atom)) return false;
     JSShape* sh = p->shape;
     uint32_t h = prop_hash_end(sh)[-static_cast<int64_t>(atom & sh->prop_hash_mask) - 1];
     JSShapeProperty* props = get_shape_prop(sh);
@@ -312,12 +311,14 @@ static inline bool fast_typed_put(JSValueConst obj, JSValueConst key, JSValueCon
 static inline int instanceof_fast(JSContext* ctx, const uint8_t* pc, JSValueConst v, JSValueConst target) {
   if (!prop_cache_is_object(target) || JS_VALUE_GET_OBJ(target)->class_id != JS_CLASS_BYTECODE_FUNCTION) return -1;
   JSRuntime* rt = ctx->rt;
-  const JSValue* handler = prop_cache_peek(rt, pc, target, JS_ATOM_Symbol_hasInstance);
-  const JSValue* proto_slot = prop_cache_peek(rt, pc, target, JS_ATOM_prototype);
+  const JSValue* handler = prop_cache_peek(rt, &prop_cache_no_site, pc, target, JS_ATOM_Symbol_hasInstance);
+  const JSValue* proto_slot = prop_cache_peek(rt, &prop_cache_no_site, pc, target, JS_ATOM_prototype);
   if (!handler || !proto_slot) {
     JSValue val;
-    if (!handler && js_prop_cache_get_miss(rt, pc, target, JS_ATOM_Symbol_hasInstance, &val)) JS_FreeValue(ctx, val);
-    if (!proto_slot && js_prop_cache_get_miss(rt, pc, target, JS_ATOM_prototype, &val)) JS_FreeValue(ctx, val);
+    if (!handler && js_prop_cache_get_miss(rt, nullptr, pc, target, JS_ATOM_Symbol_hasInstance, &val))
+      JS_FreeValue(ctx, val);
+    if (!proto_slot && js_prop_cache_get_miss(rt, nullptr, pc, target, JS_ATOM_prototype, &val))
+      JS_FreeValue(ctx, val);
     return -1;
   }
   if (!prop_cache_is_object(*handler)) return -1;
@@ -423,10 +424,10 @@ JSValue JS_CallInternal(JSContext* caller_ctx, JSValueConst func_obj, JSValueCon
 #define DEF(id, size, n_pop, n_push, f) &&lbl_OP_##id,
 #define def(id, size, n_pop, n_push, f)
 #include "engine/jsengine/compiler/js_opcode.h"
-      // 249 to 255 are no opcodes
-      &&lbl_default, &&lbl_default, &&lbl_default, &&lbl_default, &&lbl_default, &&lbl_default, &&lbl_default,
+      // 252 to 255 are no opcodes
+      &&lbl_default, &&lbl_default, &&lbl_default, &&lbl_default,
   };
-  static_assert(OP_COUNT + 7 == 256, "every byte value has its entry");
+  static_assert(OP_COUNT + 4 == 256, "every byte value has its entry");
 
   if (--caller_ctx->interrupt_counter <= 0 && __js_poll_interrupts(caller_ctx)) return JS_EXCEPTION;
   if (JS_VALUE_GET_TAG(func_obj) != JS_TAG_OBJECT) {
@@ -1051,34 +1052,36 @@ restart:
         BREAK;
 
       // ---- properties ---------------------------------------------------------------------------------------
-      CASE(OP_get_field): {
+      CASE(OP_get_field_site): {
         JSValue val;
-        if (const uint8_t* end = read_field_run(ctx->rt, pc - 1, sp[-1], &val)) {
+        if (const uint8_t* end = read_field_run(ctx->rt, b->field_sites, pc - 1, sp[-1], &val)) {
           pc = end;
           JS_FreeValue(ctx, sp[-1]);
           sp[-1] = val;
           BREAK;
         }
         JSAtom atom = bc_read_u32(pc);
-        if (!js_prop_cache_get_miss(ctx->rt, pc, sp[-1], atom, &val)) {
+        if (!js_prop_cache_get_miss(ctx->rt, prop_cache_site(b->field_sites, pc), pc, sp[-1], atom, &val)) {
           SAVE_PC;
           val = JS_GetPropertyInternal(ctx, sp[-1], bc_read_u32(pc), sp[-1], false);
           if (JS_IsException(val)) goto exception;
         }
-        pc += 4;
+        pc += 6;
         JS_FreeValue(ctx, sp[-1]);
         sp[-1] = val;
         BREAK;
       }
-      CASE(OP_get_field2): {
+      CASE(OP_get_field2_site): {
         JSValue val;
         JSAtom atom = bc_read_u32(pc);
-        if (!prop_cache_get(ctx->rt, pc, sp[-1], atom, &val) && !js_prop_cache_get_miss(ctx->rt, pc, sp[-1], atom, &val)) {
+        JSPropCacheEntry* site = prop_cache_site(b->field_sites, pc);
+        if (!prop_cache_get(ctx->rt, site, pc, sp[-1], atom, &val) &&
+            !js_prop_cache_get_miss(ctx->rt, site, pc, sp[-1], atom, &val)) {
           SAVE_PC;
           val = JS_GetPropertyInternal(ctx, sp[-1], bc_read_u32(pc), sp[-1], false);
           if (JS_IsException(val)) goto exception;
         }
-        pc += 4;
+        pc += 6;
         *sp++ = val;
         BREAK;
       }
@@ -1095,14 +1098,16 @@ restart:
         sp[-1] = val;
         BREAK;
       }
-      CASE(OP_put_field): {
+      CASE(OP_put_field_site): {
         int ret = 1;
         JSAtom atom = bc_read_u32(pc);
-        if (!prop_cache_put(ctx, pc, sp[-2], atom, sp[-1]) && !js_prop_cache_put_miss(ctx, pc, sp[-2], atom, sp[-1])) {
+        JSPropCacheEntry* site = prop_cache_site(b->field_sites, pc);
+        if (!prop_cache_put(ctx, site, pc, sp[-2], atom, sp[-1]) &&
+            !js_prop_cache_put_miss(ctx, site, pc, sp[-2], atom, sp[-1])) {
           SAVE_PC;
           ret = JS_SetPropertyInternal(ctx, sp[-2], bc_read_u32(pc), sp[-1], sp[-2], JS_PROP_THROW_STRICT);
         }
-        pc += 4;
+        pc += 6;
         JS_FreeValue(ctx, sp[-2]);
         sp -= 2;
         if (ret < 0) goto exception;
@@ -2234,6 +2239,10 @@ restart:
       CASE(OP_nop):
         BREAK;
 
+      // the compiler's own field forms, which final code never holds
+      CASE(OP_get_field):
+      CASE(OP_get_field2):
+      CASE(OP_put_field):
       CASE(OP_invalid):
       default:
       lbl_default:
