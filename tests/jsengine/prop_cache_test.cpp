@@ -58,7 +58,8 @@ const script_case invalidation_cases[] = {
      ",,trap"},
     // a frozen object refuses the write the site did before
     {"'use strict'; var o = { a: 1 }, r = []; function wr(x, v) { x.a = v; } for (var i = 0; i < 3; i++) wr(o, i);"
-     "r.push(o.a); Object.freeze(o); try { wr(o, 9); r.push('no error'); } catch (e) { r.push(e instanceof TypeError); }"
+     "r.push(o.a); Object.freeze(o); try { wr(o, 9); r.push('no error'); } catch (e) { r.push(e instanceof TypeError); "
+     "}"
      "r.push(o.a); r.join()",
      "2,true,2"},
     // two shapes at one site, then a prototype gaining a property they read
@@ -75,7 +76,8 @@ const script_case invalidation_cases[] = {
     // one constructor shared by many classes: the site meets more shapes
     // than its set holds, then a prototype turns the method into a getter
     {"function make() { return function () { this.init(); }; } var r = [], cs = [];"
-     "for (var k = 0; k < 6; k++) { var C = make(); C.prototype.init = (function (k) { return function () { this.k = k; }; })(k);"
+     "for (var k = 0; k < 6; k++) { var C = make(); C.prototype.init = (function (k) { return function () { this.k = "
+     "k; }; })(k);"
      "  cs.push(C); } for (var n = 0; n < 3; n++) for (var k = 0; k < 6; k++) r.push(new cs[k]().k);"
      "Object.defineProperty(cs[2].prototype, 'init', { get() { return function () { this.k = 'g'; }; } });"
      "for (var k = 0; k < 6; k++) r.push(new cs[k]().k); r.slice(12).join()",
@@ -91,9 +93,11 @@ const script_case invalidation_cases[] = {
      "0:0,1:1,g:2,undefined:undefined"},
     // a site meeting many shapes writes, then one of them is frozen and
     // another loses the property
-    {"'use strict'; var objs = [], r = []; for (var k = 0; k < 6; k++) { var o = {}; o['p' + k] = k; o.v = 0; objs.push(o); }"
+    {"'use strict'; var objs = [], r = []; for (var k = 0; k < 6; k++) { var o = {}; o['p' + k] = k; o.v = 0; "
+     "objs.push(o); }"
      "function wr(o, v) { o.v = v; } for (var n = 0; n < 3; n++) for (var k = 0; k < 6; k++) wr(objs[k], n);"
-     "Object.freeze(objs[1]); delete objs[4].v; for (var k = 0; k < 6; k++) { try { wr(objs[k], 'w'); r.push(objs[k].v); }"
+     "Object.freeze(objs[1]); delete objs[4].v; for (var k = 0; k < 6; k++) { try { wr(objs[k], 'w'); "
+     "r.push(objs[k].v); }"
      "  catch (e) { r.push(e.name); } } r.join()",
      "w,TypeError,w,w,w,w"},
     // objects built alike one after another, each dropped before the next:
@@ -111,7 +115,8 @@ const script_case invalidation_cases[] = {
      "r.push(rd({ length: 'own' })); r.push(rd('str')); r.join()",
      "2,2,3,own,3"},
     // an object that grows in place while a site reads it
-    {"var o = {}, r = []; function rd(x) { return x.k3; } for (var i = 0; i < 6; i++) { o['k' + i] = i; r.push(rd(o)); }"
+    {"var o = {}, r = []; function rd(x) { return x.k3; } for (var i = 0; i < 6; i++) { o['k' + i] = i; r.push(rd(o)); "
+     "}"
      "r.join()",
      ",,,3,3,3"},
     // A site that adds a property to new objects: then the prototype gains
@@ -139,7 +144,8 @@ const script_case invalidation_cases[] = {
      "for (var i = 0; i < 3; i++) r.push(mk().v + base.v);"
      "Object.defineProperty(base, 'v', { writable: false }); r.push(mk().v);"
      "function A() { this.s = 'a'; } function B() { this.s = 'b'; } B.prototype = A.prototype;"
-     "r.push(new A().s, new B().s, new A().s); Object.defineProperty(A.prototype, 's', { set(v) { r.push('S' + v); } });"
+     "r.push(new A().s, new B().s, new A().s); Object.defineProperty(A.prototype, 's', { set(v) { r.push('S' + v); } "
+     "});"
      "new B(); r.join()",
      "ownbase,ownbase,ownbase,base,a,b,a,Sb"},
     // instanceof on script functions: a prototype replaced, a getter on

@@ -43,7 +43,10 @@ static constexpr bool op_saves_own_pc(int op) {
     case OP_goto16: case OP_lnot: case OP_is_undefined_or_null: case OP_is_undefined: case OP_is_null:
     // fast paths inline, SAVE_PC before their slow paths
     case OP_get_var: case OP_get_var_undef: case OP_put_var:
-    case OP_get_field_site: case OP_get_field2_site: case OP_put_field_site: case OP_get_length:
+    case OP_get_field_site:
+    case OP_get_field2_site:
+    case OP_put_field_site:
+    case OP_get_length:
     case OP_get_array_el: case OP_get_array_el2: case OP_put_array_el:
     case OP_add: case OP_sub: case OP_mul: case OP_div: case OP_mod: case OP_math_mod:
     case OP_and: case OP_xor: case OP_or: case OP_shl: case OP_sar: case OP_shr:
@@ -317,8 +320,7 @@ static inline int instanceof_fast(JSContext* ctx, const uint8_t* pc, JSValueCons
     JSValue val;
     if (!handler && js_prop_cache_get_miss(rt, nullptr, pc, target, JS_ATOM_Symbol_hasInstance, &val))
       JS_FreeValue(ctx, val);
-    if (!proto_slot && js_prop_cache_get_miss(rt, nullptr, pc, target, JS_ATOM_prototype, &val))
-      JS_FreeValue(ctx, val);
+    if (!proto_slot && js_prop_cache_get_miss(rt, nullptr, pc, target, JS_ATOM_prototype, &val)) JS_FreeValue(ctx, val);
     return -1;
   }
   if (!prop_cache_is_object(*handler)) return -1;
@@ -425,7 +427,10 @@ JSValue JS_CallInternal(JSContext* caller_ctx, JSValueConst func_obj, JSValueCon
 #define def(id, size, n_pop, n_push, f)
 #include "engine/jsengine/compiler/js_opcode.h"
       // 252 to 255 are no opcodes
-      &&lbl_default, &&lbl_default, &&lbl_default, &&lbl_default,
+      &&lbl_default,
+      &&lbl_default,
+      &&lbl_default,
+      &&lbl_default,
   };
   static_assert(OP_COUNT + 4 == 256, "every byte value has its entry");
 
@@ -1052,39 +1057,39 @@ restart:
         BREAK;
 
       // ---- properties ---------------------------------------------------------------------------------------
-      CASE(OP_get_field_site): {
-        JSValue val;
-        if (const uint8_t* end = read_field_run(ctx->rt, b->field_sites, pc - 1, sp[-1], &val)) {
-          pc = end;
+        CASE(OP_get_field_site) : {
+          JSValue val;
+          if (const uint8_t* end = read_field_run(ctx->rt, b->field_sites, pc - 1, sp[-1], &val)) {
+            pc = end;
+            JS_FreeValue(ctx, sp[-1]);
+            sp[-1] = val;
+            BREAK;
+          }
+          JSAtom atom = bc_read_u32(pc);
+          if (!js_prop_cache_get_miss(ctx->rt, prop_cache_site(b->field_sites, pc), pc, sp[-1], atom, &val)) {
+            SAVE_PC;
+            val = JS_GetPropertyInternal(ctx, sp[-1], bc_read_u32(pc), sp[-1], false);
+            if (JS_IsException(val)) goto exception;
+          }
+          pc += 6;
           JS_FreeValue(ctx, sp[-1]);
           sp[-1] = val;
           BREAK;
         }
-        JSAtom atom = bc_read_u32(pc);
-        if (!js_prop_cache_get_miss(ctx->rt, prop_cache_site(b->field_sites, pc), pc, sp[-1], atom, &val)) {
-          SAVE_PC;
-          val = JS_GetPropertyInternal(ctx, sp[-1], bc_read_u32(pc), sp[-1], false);
-          if (JS_IsException(val)) goto exception;
+        CASE(OP_get_field2_site) : {
+          JSValue val;
+          JSAtom atom = bc_read_u32(pc);
+          JSPropCacheEntry* site = prop_cache_site(b->field_sites, pc);
+          if (!prop_cache_get(ctx->rt, site, pc, sp[-1], atom, &val) &&
+              !js_prop_cache_get_miss(ctx->rt, site, pc, sp[-1], atom, &val)) {
+            SAVE_PC;
+            val = JS_GetPropertyInternal(ctx, sp[-1], bc_read_u32(pc), sp[-1], false);
+            if (JS_IsException(val)) goto exception;
+          }
+          pc += 6;
+          *sp++ = val;
+          BREAK;
         }
-        pc += 6;
-        JS_FreeValue(ctx, sp[-1]);
-        sp[-1] = val;
-        BREAK;
-      }
-      CASE(OP_get_field2_site): {
-        JSValue val;
-        JSAtom atom = bc_read_u32(pc);
-        JSPropCacheEntry* site = prop_cache_site(b->field_sites, pc);
-        if (!prop_cache_get(ctx->rt, site, pc, sp[-1], atom, &val) &&
-            !js_prop_cache_get_miss(ctx->rt, site, pc, sp[-1], atom, &val)) {
-          SAVE_PC;
-          val = JS_GetPropertyInternal(ctx, sp[-1], bc_read_u32(pc), sp[-1], false);
-          if (JS_IsException(val)) goto exception;
-        }
-        pc += 6;
-        *sp++ = val;
-        BREAK;
-      }
       CASE(OP_get_length): {
         JSValue val;
         if (JS_VALUE_GET_TAG(sp[-1]) == JS_TAG_STRING) {
@@ -1098,7 +1103,7 @@ restart:
         sp[-1] = val;
         BREAK;
       }
-      CASE(OP_put_field_site): {
+      CASE(OP_put_field_site) : {
         int ret = 1;
         JSAtom atom = bc_read_u32(pc);
         JSPropCacheEntry* site = prop_cache_site(b->field_sites, pc);
@@ -2240,16 +2245,14 @@ restart:
         BREAK;
 
       // the compiler's own field forms, which final code never holds
-      CASE(OP_get_field):
-      CASE(OP_get_field2):
-      CASE(OP_put_field):
-      CASE(OP_invalid):
-      default:
-      lbl_default:
-      invalid_opcode:
-        JS_ThrowInternalError(ctx, "invalid opcode: pc=%u opcode=0x%02x",
-                              static_cast<unsigned>(pc - b->byte_code_buf - 1), opcode);
-        goto exception;
+      CASE(OP_get_field)
+          : CASE(OP_get_field2)
+          : CASE(OP_put_field)
+          : CASE(OP_invalid)
+          : default : lbl_default : invalid_opcode
+          : JS_ThrowInternalError(ctx, "invalid opcode: pc=%u opcode=0x%02x",
+                                  static_cast<unsigned>(pc - b->byte_code_buf - 1), opcode);
+      goto exception;
     }
   }
 
