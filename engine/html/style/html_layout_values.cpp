@@ -75,8 +75,14 @@ void layout_values::build(const style& s) {
   // Every byte is written, padding included, so that two builds of the
   // same record compare equal byte for byte.
   std::memset(static_cast<void*>(this), 0, sizeof *this);
+  // The slots' lengths as length_of answers them, taken at once: a build
+  // runs for every animated element a tick.
+  const length_v* const slots[COUNT] = {
+      &s.margin[0],  &s.margin[1],  &s.margin[2],       &s.margin[3],       &s.padding[0],      &s.padding[1],
+      &s.padding[2], &s.padding[3], &s.border_width[0], &s.border_width[1], &s.border_width[2], &s.border_width[3],
+      &s.width,      &s.height,     &s.min_width,       &s.min_height,      &s.max_width,       &s.max_height};
   for (int i = 0; i < COUNT; ++i) {
-    const length_v& l = length_of(s, i);
+    const length_v& l = *slots[i];
     units[i] = uint8_t(l.unit);
     const bool whole = l.unit != unit_type::expression && l.min_unit == unit_type::undefined &&
                        l.max_unit == unit_type::undefined;
