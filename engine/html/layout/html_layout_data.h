@@ -96,7 +96,7 @@ struct edge_maxima {
 // written back rather than trusted in place.
 //
 // Invariants: `have` is 0 unless `generation` is non-zero; a bit of
-// `have` stands only for the key beside it. Cost: 48 bytes a record;
+// `have` stands only for the key beside it. Cost: 56 bytes a record;
 // a test of two 64-bit words a use. Misuse: kept() with a key of 0 keeps
 // nothing (outside a pass nothing may be kept).
 class layout_data;
