@@ -51,6 +51,19 @@ bool plain_vertical(const layout_values& lv) {
 
 std::atomic<uint64_t> last_serial{0};
 
+// One slot as the length stands: its unit, its payload (none for an
+// expression) and whether the pair says everything.
+void put_slot(layout_values& lv, int i, const length_v& l) {
+  lv.units[i] = uint8_t(l.unit);
+  const bool whole =
+      l.unit != unit_type::expression && l.min_unit == unit_type::undefined && l.max_unit == unit_type::undefined;
+  lv.values[i] = l.unit == unit_type::expression ? 0 : int32_t(l.value);
+  if (whole)
+    lv.partial &= ~(1u << i);
+  else
+    lv.partial |= 1u << i;
+}
+
 } // namespace
 
 const length_v& length_of(const style& s, int slot) {
@@ -81,14 +94,7 @@ void layout_values::build(const style& s) {
       &s.margin[0],  &s.margin[1],  &s.margin[2],       &s.margin[3],       &s.padding[0],      &s.padding[1],
       &s.padding[2], &s.padding[3], &s.border_width[0], &s.border_width[1], &s.border_width[2], &s.border_width[3],
       &s.width,      &s.height,     &s.min_width,       &s.min_height,      &s.max_width,       &s.max_height};
-  for (int i = 0; i < COUNT; ++i) {
-    const length_v& l = *slots[i];
-    units[i] = uint8_t(l.unit);
-    const bool whole = l.unit != unit_type::expression && l.min_unit == unit_type::undefined &&
-                       l.max_unit == unit_type::undefined;
-    values[i] = l.unit == unit_type::expression ? 0 : int32_t(l.value);
-    if (!whole) partial |= 1u << i;
-  }
+  for (int i = 0; i < COUNT; ++i) put_slot(*this, i, *slots[i]);
   flags = BUILT;
   if (s.is_collapsed()) flags |= COLLAPSED;
   if (s.maps_left_to_right()) flags |= MAPS_LTR;
@@ -111,6 +117,18 @@ void layout_values::build(const style& s) {
   white_space = code8(style_code(s.white_space));
   for (int side = 0; side < 4; ++side)
     if (no_border_style(s.border_style[side])) no_border |= uint8_t(1u << side);
+  if (plain_vertical(*this)) flags |= PLAIN_VERTICAL;
+  serial = last_serial.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+void layout_values::rebuild_sizes(const style& s) {
+  if (!(flags & BUILT)) {
+    build(s);
+    return;
+  }
+  put_slot(*this, WIDTH, s.width);
+  put_slot(*this, HEIGHT, s.height);
+  flags &= uint8_t(~PLAIN_VERTICAL);
   if (plain_vertical(*this)) flags |= PLAIN_VERTICAL;
   serial = last_serial.fetch_add(1, std::memory_order_relaxed) + 1;
 }

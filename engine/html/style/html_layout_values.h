@@ -114,6 +114,10 @@ struct alignas(64) layout_values {
 
   // Fills every field from the record, under a new serial.
   void build(const style& s);
+  // After only the record's width and height changed since the build:
+  // their slots and the plain-vertical flag again, under a new serial; the
+  // rest stands. A copy not built is built whole.
+  void rebuild_sizes(const style& s);
   // The same values as a fresh build from the record (the serial aside).
   bool matches(const style& s) const;
 

@@ -421,7 +421,7 @@ int css_std_property_animator::rewrite_in_place(view* v, element* e) {
     }
   }
   animation::apply_style(v, e, s);
-  s->refresh_layout();
+  s->refresh_layout_sizes();
   pass_record_serial = s->layout().serial;
   const bool positioned = s->position.is_defined() && s->position._v > 0;
   if (positioned && moved) return UPDATE_REPOSITION;

@@ -17,6 +17,7 @@
 #include "engine/html/view/html_css_animators.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/markup_support.h"
+#include "tests/support/report_recorder.h"
 #include "tests/support/test_view.h"
 
 namespace {
@@ -152,6 +153,7 @@ TEST_F(CssTransition, APassInPlaceEqualsAFreshOne) {
   using html::length_v;
   using html::unit_type;
   const int absolute = int(html::kw::position::absolute);
+  dravin_test::report_recorder reports;
   struct row {
     const char* name;
     std::vector<int> properties;
@@ -298,6 +300,9 @@ TEST_F(CssTransition, APassInPlaceEqualsAFreshOne) {
       EXPECT_EQ(kind, html::style::change_kind(was, fresh)) << "step " << i;
       EXPECT_EQ(kind, r.kinds[i]) << "step " << i;
       EXPECT_EQ(e->c_style->cached_hash, e->cascaded_style->cached_hash);
+      // A packed copy left stale by the pass is reported when it is read.
+      (void)e->c_style->layout();
+      EXPECT_FALSE(reports.saw("layout values current")) << "step " << i;
       EXPECT_TRUE(e->c_style->unshared && e->c_style->animated && !e->c_style->font && !e->c_style->secondary);
     }
   }
