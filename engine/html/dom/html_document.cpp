@@ -2,6 +2,7 @@
 
 #include "engine/html/css/html_selector_query.h"
 #include "engine/html/dom/html_walkers.h"
+#include "engine/html/layout/html_layout_pass.h"
 #include "engine/html/style/html_used_style.h"
 
 namespace html {
@@ -209,6 +210,8 @@ void document::layout_in_view(html::view* v, gool::geom::size_t<int> size) {
   ensure_layout(v);
   if (size.x <= 0 || size.y <= 0) return;
   layout_document_scope scope(v, this, true);
+  // The width pass and the height pass measure the same boxes.
+  const layout_generation_scope generation(v);
   set_border_box_pos(gool::geom::point_t<int>(0, 0));
   set_width(v, size.x);
   set_height(v, size.y);

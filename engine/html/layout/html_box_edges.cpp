@@ -5,6 +5,7 @@
 
 #include "engine/html/layout/html_fine_pixels.h"
 #include "engine/html/layout/html_layout_data.h"
+#include "engine/html/layout/html_layout_pass.h"
 #include "engine/html/style/html_pixels.h"
 #include "engine/html/style/html_used_style.h"
 
@@ -134,6 +135,26 @@ template <bool H> edge_maxima measure_axis(view* v, element* e, gool::geom::size
   return m;
 }
 
+// The bounds a plain style's vertical edges measure: none, and zero for
+// the parts the box sizing leaves empty.
+edge_maxima plain_vertical_maxima(int mode) {
+  edge_maxima m;
+  const tool::int_v zero(0);
+  if (mode != 0)
+    m.at[edge_maxima::OUTER_PADDING_1] = m.at[edge_maxima::OUTER_PADDING_2] = zero;
+  else
+    m.at[edge_maxima::INNER_PADDING_1] = m.at[edge_maxima::INNER_PADDING_2] = zero;
+  const int zero_at = mode < 2 ? edge_maxima::INNER_BORDER_1 : edge_maxima::OUTER_BORDER_1;
+  m.at[zero_at] = m.at[zero_at + 1] = zero;
+  return m;
+}
+
+bool same_maxima(const edge_maxima& a, const edge_maxima& b) {
+  for (int i = 0; i < edge_maxima::COUNT; ++i)
+    if (a.at[i]._v != b.at[i]._v) return false;
+  return true;
+}
+
 } // namespace
 
 edge_maxima element::measure_horizontal_edges(view* v, gool::geom::size_t<int> container) {
@@ -147,7 +168,22 @@ edge_maxima element::measure_vertical_edges(view* v, gool::geom::size_t<int> con
   const float_box_watch watch(this);
   ensure_layout(v);
   if (ldata.ptr() == null_layout_data()) return edge_maxima();
-  return measure_axis<false>(v, this, container);
+  // The vertical edges are measured against no container, so a plain
+  // style's measure stays the same through a pass.
+  const layout_values& lv = used_style_of(v, this).layout();
+  const uint64_t gen = (lv.flags & layout_values::PLAIN_VERTICAL) ? layout_pass_generation(v) : 0;
+  layout_data& d = *ldata;
+  vertical_edge_memo& memo = d.vertical_memo;
+  if (memo.holds(gen, lv.serial, vertical_edge_memo::EDGES)) {
+    memo.write_back(d);
+    return plain_vertical_maxima(lv.sizing(false));
+  }
+  const edge_maxima m = measure_axis<false>(v, this, container);
+  if (same_maxima(m, plain_vertical_maxima(lv.sizing(false))) && memo.keep_under(gen, lv.serial)) {
+    memo.keep(d);
+    memo.have |= vertical_edge_memo::EDGES;
+  }
+  return m;
 }
 
 } // namespace html

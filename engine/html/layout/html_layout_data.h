@@ -84,6 +84,61 @@ struct edge_maxima {
   tool::int_v at[COUNT];
 };
 
+// What one layout pass measured of an element's vertical edges with a
+// plain style (layout_values::PLAIN_VERTICAL), kept so that the margin
+// walks, which measure every box of a run of empty boxes several times a
+// pass, measure each once. It is the answer only while the pass
+// generation and the packed values' serial are the ones it was taken
+// under (the view's resolution and pixel mode stay the same through a
+// pass, and a plain style's pixels depend on nothing else); the record's
+// own edges may have been overwritten since (a flow
+// stores its gaps into its children's margins), so a kept measurement is
+// written back rather than trusted in place.
+//
+// Invariants: `have` is 0 unless `generation` is non-zero; a bit of
+// `have` stands only for the key beside it. Cost: 56 bytes a record;
+// a test of two 64-bit words a use. Misuse: kept() with a key of 0 keeps
+// nothing (outside a pass nothing may be kept).
+class layout_data;
+
+struct vertical_edge_memo {
+  enum : uint8_t {
+    EDGES = 0x1,       // the fields below are the measurement's
+    BOX_PASSES = 0x2,  // `box_passes` holds the box's own emptiness test
+  };
+  uint64_t generation = 0;
+  uint64_t serial = 0;
+  int32_t margin_top = 0, margin_bottom = 0;
+  int32_t outer_padding_top = 0, outer_padding_bottom = 0;
+  int32_t inner_padding_top = 0, inner_padding_bottom = 0;
+  int16_t outer_border_top = 0, outer_border_bottom = 0;
+  int16_t inner_border_top = 0, inner_border_bottom = 0;
+  int8_t margin_top_fraction = 0, margin_bottom_fraction = 0;
+  uint8_t have = 0;
+  // Whether the box itself lets margins through (its style's part of
+  // block::margins_pass_through; its content is tested each time).
+  bool box_passes = false;
+
+  // Holds `what` for the key.
+  bool holds(uint64_t gen, uint64_t ser, uint8_t what) const {
+    return gen != 0 && generation == gen && serial == ser && (have & what);
+  }
+  // Every field the vertical measurement writes, into the memo and back.
+  inline void keep(const layout_data& d);
+  inline void write_back(layout_data& d) const;
+  // Takes the key, forgetting what was kept under another; false (nothing
+  // to keep) outside a pass.
+  bool keep_under(uint64_t gen, uint64_t ser) {
+    if (gen == 0) return false;
+    if (generation != gen || serial != ser) {
+      generation = gen;
+      serial = ser;
+      have = 0;
+    }
+    return true;
+  }
+};
+
 class layout_data : public tool::resource {
   TOOL_CLASS_ID("layout_data", tool::resource)
 
@@ -242,6 +297,8 @@ class layout_data : public tool::resource {
   // First and last printed page that shows the element; 0 when none.
   uint16_t first_page = 0;
   uint16_t last_page = 0;
+  // The vertical edges as the running layout pass measured them.
+  vertical_edge_memo vertical_memo;
 
  private:
   struct rare_parts : tool::resource {
@@ -262,6 +319,38 @@ class layout_data : public tool::resource {
   }
   tool::handle<rare_parts> parts;
 };
+
+inline void vertical_edge_memo::keep(const layout_data& d) {
+  vertical_edge_memo& m = *this;
+  m.margin_top = d.margin.top;
+  m.margin_bottom = d.margin.bottom;
+  m.margin_top_fraction = d.margin_top_fraction;
+  m.margin_bottom_fraction = d.margin_bottom_fraction;
+  m.outer_padding_top = d.outer_padding.top;
+  m.outer_padding_bottom = d.outer_padding.bottom;
+  m.inner_padding_top = d.inner_padding.top;
+  m.inner_padding_bottom = d.inner_padding.bottom;
+  m.outer_border_top = d.outer_border.top;
+  m.outer_border_bottom = d.outer_border.bottom;
+  m.inner_border_top = d.inner_border.top;
+  m.inner_border_bottom = d.inner_border.bottom;
+}
+
+inline void vertical_edge_memo::write_back(layout_data& d) const {
+  const vertical_edge_memo& m = *this;
+  d.margin.top = m.margin_top;
+  d.margin.bottom = m.margin_bottom;
+  d.margin_top_fraction = m.margin_top_fraction;
+  d.margin_bottom_fraction = m.margin_bottom_fraction;
+  d.outer_padding.top = m.outer_padding_top;
+  d.outer_padding.bottom = m.outer_padding_bottom;
+  d.inner_padding.top = m.inner_padding_top;
+  d.inner_padding.bottom = m.inner_padding_bottom;
+  d.outer_border.top = m.outer_border_top;
+  d.outer_border.bottom = m.outer_border_bottom;
+  d.inner_border.top = m.inner_border_top;
+  d.inner_border.bottom = m.inner_border_bottom;
+}
 
 // Holds a record's is_initializing set for a scope, putting the previous
 // value back on every exit: the record counts as busy meanwhile.

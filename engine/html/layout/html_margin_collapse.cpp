@@ -9,6 +9,7 @@
 // of a pixel (html_fine_pixels.h): the gap is rounded once, after.
 #include "engine/html/layout/html_block.h"
 #include "engine/html/layout/html_fine_pixels.h"
+#include "engine/html/layout/html_layout_pass.h"
 #include "engine/html/style/html_pixels.h"
 #include "engine/html/style/html_used_style.h"
 
@@ -78,16 +79,38 @@ constexpr int empty_search_depth = 32;
 
 bool holds_nothing(view* v, element* e, int depth);
 
-// A block whose margins adjoin through it (block::margins_pass_through).
-bool holds_nothing_as_box(view* v, element* c, int depth) {
-  const style& rec = used_style_of(v, c);
-  const layout_values& s = rec.layout();
+// The box itself, its content aside: a block in the flow with no height,
+// border or padding between its margins.
+bool box_passes(view* v, element* c, const style& rec, const layout_values& s) {
   const auto d = kw::display(s.display);
   if (d != kw::display::block || !in_flow(s) || s.overflow_y > 0 || (s.flow != 0 && s.flow != flow_text)) return false;
   if (!no_room(v, c, rec, s, layout_values::HEIGHT) || !no_room(v, c, rec, s, layout_values::MIN_HEIGHT)) return false;
   for (int side : {TOP, BOTTOM})
     if (!no_border(v, c, rec, s, side) || !no_outer_padding(v, c, rec, s, side)) return false;
-  return holds_nothing(v, c, depth + 1);
+  return true;
+}
+
+// A block whose margins adjoin through it (block::margins_pass_through).
+// The box's own part depends on its plain style alone and is kept through
+// a pass (the walks through runs of empty boxes ask it of each box several
+// times); its content is looked at every time.
+bool holds_nothing_as_box(view* v, element* c, int depth) {
+  const style& rec = used_style_of(v, c);
+  const layout_values& s = rec.layout();
+  const uint64_t gen = (s.flags & layout_values::PLAIN_VERTICAL) ? layout_pass_generation(v) : 0;
+  vertical_edge_memo* memo =
+      c->ldata.ptr() && c->ldata.ptr() != element::null_layout_data() ? &c->ldata->vertical_memo : nullptr;
+  bool passes;
+  if (memo && memo->holds(gen, s.serial, vertical_edge_memo::BOX_PASSES)) {
+    passes = memo->box_passes;
+  } else {
+    passes = box_passes(v, c, rec, s);
+    if (memo && memo->keep_under(gen, s.serial)) {
+      memo->box_passes = passes;
+      memo->have |= vertical_edge_memo::BOX_PASSES;
+    }
+  }
+  return passes && holds_nothing(v, c, depth + 1);
 }
 
 // An inline element that puts nothing on its line: no horizontal margin,
@@ -136,6 +159,27 @@ int own_margin(const layout_data& d, int side) {
                          : fine::of(d.margin.bottom, d.margin_bottom_fraction));
 }
 
+// An empty leaf box of the walk whose edges and own emptiness this pass has
+// kept: what measuring it and testing it (measure_vertical_edges, then
+// margins_pass_through, then layout_child_count) would do and answer, its
+// edges written back, without working them out again. Null when any of
+// that may come out otherwise: the box is no plain set-up leaf, lets no
+// margins through, or was not kept under the pass and its style.
+layout_data* kept_empty_leaf(view* v, element* c, const layout_values& s) {
+  const uint64_t gen = (s.flags & layout_values::PLAIN_VERTICAL) ? layout_pass_generation(v) : 0;
+  if (gen == 0 || (c->flags.bits & (EF_LAYOUT_FROZEN | EF_CREATING_LAYOUT)) || !c->has_layout()) return nullptr;
+  layout_data& d = *c->ldata;
+  if (!d.valid || !(c->flags.bits & EF_LAYOUT_SET_UP) || (c->flags.layout_bits & LF_LISTED_FLOAT)) return nullptr;
+  const vertical_edge_memo& m = d.vertical_memo;
+  if (!m.holds(gen, s.serial, vertical_edge_memo::EDGES) || !m.holds(gen, s.serial, vertical_edge_memo::BOX_PASSES) ||
+      !m.box_passes)
+    return nullptr;
+  // Nothing inside: no content that could hold something, no pseudo-element.
+  if (c->children.size() != 0 || c->generated_content() || c->layout_child_count() != 0) return nullptr;
+  m.write_back(d);
+  return &d;
+}
+
 void collect(view* v, element* e, int side, int& margin, int& flex) {
   const layout_values& s = used_style_of(v, e).layout();
   margin = own_margin(*e->ldata, side);
@@ -156,9 +200,15 @@ void collect(view* v, element* e, int side, int& margin, int& flex) {
   for (int k = 0; k < n; ++k) {
     element* inner = e->layout_child_at(side == TOP ? k : n - 1 - k);
     if (!inner) break;
-    const bool shares =
-        side == TOP ? block::child_top_collapsible(v, inner) : block::child_bottom_collapsible(v, inner);
-    if (!shares || used_style_of(v, inner).layout().clear != 0) break;
+    // Shares the edge (block::child_top_collapsible, child_bottom_collapsible)
+    // and clears nothing.
+    const layout_values& is = used_style_of(v, inner).layout();
+    if (!in_flow(is) || (is.flow != 0 && is.flow != flow_text)) break;
+    if (const layout_data* leaf = kept_empty_leaf(v, inner, is)) {
+      set.add(own_margin(*leaf, TOP));
+      set.add(own_margin(*leaf, BOTTOM));
+      continue;
+    }
     // The descendant's own pass may not have run yet: its margins are
     // measured here so that the first layout collapses them too.
     inner->measure_vertical_edges(v, gool::geom::size_t<int>());

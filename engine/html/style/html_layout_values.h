@@ -66,9 +66,15 @@ struct alignas(64) layout_values {
   };
   enum flag : uint8_t {
     BUILT = 0x1,
-    COLLAPSED = 0x2,       // display none or visibility collapse
-    MAPS_LTR = 0x4,        // the "left-to-right" side mapping
-    ZOOM_SET = 0x8,        // "zoom" is set; `zoom` holds it
+    COLLAPSED = 0x2,  // display none or visibility collapse
+    MAPS_LTR = 0x4,   // the "left-to-right" side mapping
+    ZOOM_SET = 0x8,   // "zoom" is set; `zoom` holds it
+    // The top and bottom margins, paddings and border widths, the height
+    // and the least height are whole lengths in units whose pixels depend
+    // on the view's resolution alone (not on a base, the viewport, a font
+    // or the view's metrics): their pixels stay the same through a layout
+    // pass, so the pass may keep what it measured of them.
+    PLAIN_VERTICAL = 0x10,
   };
 
   // The slot's length.
@@ -106,9 +112,13 @@ struct alignas(64) layout_values {
   bool may_scroll() const { return scrolls(overflow_x) || scrolls(overflow_y); }
   static bool scrolls(int overflow) { return overflow == 2 || overflow == 3 || overflow == 5; }
 
-  // Fills every field from the record.
+  // Fills every field from the record, under a new serial.
   void build(const style& s);
-  // The same values as a fresh build from the record.
+  // After only the record's width and height changed since the build:
+  // their slots and the plain-vertical flag again, under a new serial; the
+  // rest stands. A copy not built is built whole.
+  void rebuild_sizes(const style& s);
+  // The same values as a fresh build from the record (the serial aside).
   bool matches(const style& s) const;
 
   int32_t values[COUNT];
@@ -134,6 +144,10 @@ struct alignas(64) layout_values {
   // Bit i: slot i is not whole.
   uint32_t partial;
   float zoom;
+  // Unique to each build: two packed copies with the same
+  // serial were built from the same fields, so a value worked out of one
+  // may be kept under its serial (with what else it depends on).
+  uint64_t serial;
 };
 static_assert(sizeof(layout_values) == 128, "two cache lines");
 

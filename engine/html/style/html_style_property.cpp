@@ -82,6 +82,33 @@ const property_table& table() {
   return t;
 }
 
+// The working lists of the calls running on the thread, one a nesting
+// level, kept with their blocks: making and freeing a list a call was a
+// third of the cost of an animated property's write. A level past the
+// kept ones works in a list of its own.
+struct working_lists {
+  static constexpr int levels = 4;
+  tool::array<tool::value> at[levels];
+  int depth = 0;
+};
+thread_local working_lists lists;
+
+class working_list {
+ public:
+  working_list() : level(lists.depth++) {}
+  ~working_list() {
+    if (level < working_lists::levels) lists.at[level].clear();
+    --lists.depth;
+  }
+  working_list(const working_list&) = delete;
+  working_list& operator=(const working_list&) = delete;
+  tool::array<tool::value>& items() { return level < working_lists::levels ? lists.at[level] : own; }
+
+ private:
+  int level;
+  tool::array<tool::value> own;
+};
+
 class engine_setter final : public property_setter {
  public:
   bool set_property(element_context* ctx, style* s, int id, tool::slice<tool::value> values,
@@ -110,7 +137,8 @@ bool assign_style_property(element_context& ctx, style& s, int id, tool::slice<t
   if (id < 0 || id >= css_prop_start_up_count) return false;
   const property_handler handler = table().rows[id].handler;
   if (!handler) return false;
-  property_call c{ctx, s, tool::array<tool::value>(), origin};
+  working_list list;
+  property_call c{ctx, s, list.items(), origin};
   for (const tool::value& declared : values) {
     // Only arrays, maps and functions can hold a var() reference; the
     // resolution answers any other value as it is (animation passes write

@@ -41,7 +41,7 @@ inline constexpr uint32_t spread_units = 4;
 struct property_call {
   element_context& ctx;
   style& s;
-  tool::array<tool::value> items;  // the working list
+  tool::array<tool::value>& items;  // the working list, empty at the start
   style_bag* origin;
 
   int count() const { return items.size(); }

@@ -596,6 +596,8 @@ class style : public style_prop_bag, public char_style, public para_style, publi
   }
   // Builds the copy from the fields now: after editing them in place.
   void refresh_layout() const { layout_copy.build(*this); }
+  // The same after editing only `width` and `height` in place.
+  void refresh_layout_sizes() const { layout_copy.rebuild_sizes(*this); }
 
  private:
   // Builds a missing copy; reports a stale one ("layout values current")

@@ -85,6 +85,24 @@ class css_std_property_animator : public animation {
   tool::handle<gool::morphing_image> fore_morph;
   tool::handle<style> old_style;
   tool::handle<style> new_style;
+
+  // The pass again over the used record the last pass left, when that is
+  // still the element's, held by nothing else, unedited since (its packed
+  // values' serial) and copied from the computed record the element has
+  // now (by address and serial), and every property goes straight into a
+  // field (width, height, left, top, opacity): only those fields are
+  // written, through the setter's own conversions, and the change kind is
+  // the one the whole-record comparison gives for them. Answers -1 where
+  // any of that fails, and the caller makes the record anew.
+  int rewrite_in_place(view* v, element* e);
+  // Notes the record a whole pass made, for rewrite_in_place.
+  void note_pass_record(const element* e, const style* written);
+
+ private:
+  const style* pass_record = nullptr;
+  uint64_t pass_record_serial = 0;
+  const style* pass_base = nullptr;
+  uint64_t pass_base_serial = 0;
 };
 
 // The used-style pass the CSS animators share after they stepped: the

@@ -1,6 +1,8 @@
 // CSS transitions: deciding to transition, capturing each listed property
 // between the old and the new style, stepping, writing the values into the
 // used style, and re-targeting.
+#include <typeinfo>
+
 #include "engine/html/base/html_names.h"
 #include "engine/html/css/html_style_def.h"
 #include "engine/html/dom/html_document.h"
@@ -13,6 +15,8 @@
 #include "engine/html/style/html_style_getter.h"
 #include "engine/html/style/html_style_record.h"
 #include "engine/html/style/html_style_setter.h"
+#include "engine/html/style/html_value_readers.h"
+#include "engine/html/style/properties/html_property_conversions.h"
 #include "engine/html/view/html_css_animators.h"
 #include "engine/html/view/html_view.h"
 
@@ -338,6 +342,92 @@ void release_kept_style_records() {
   while (let_go.count > 0) let_go.kept[--let_go.count] = nullptr;
 }
 
+namespace {
+
+// The length field an animated property is stored in, null for one that
+// is not a plain length field.
+length_v* plain_length_field(style& s, uint32_t id) {
+  switch (id) {
+    case CSS_WIDTH: return &s.width;
+    case CSS_HEIGHT: return &s.height;
+    case CSS_LEFT: return &s.left;
+    case CSS_TOP: return &s.top;
+    default: return nullptr;
+  }
+}
+
+bool written_straight(const property_ctx& c) {
+  return !c.current_transforms && (c.property == CSS_WIDTH || c.property == CSS_HEIGHT || c.property == CSS_LEFT ||
+                                   c.property == CSS_TOP || c.property == CSS_OPACITY);
+}
+
+// A transition animator of exactly that class (a derived one may write
+// more than its properties).
+css_std_property_animator* plain_transition(animation* a) {
+  return a && typeid(*a) == typeid(css_std_property_animator) ? static_cast<css_std_property_animator*>(a) : nullptr;
+}
+
+// The update a pass's change kind asks for; a pass that changed nothing
+// still repaints the element. Answers the kind.
+int announce_change(view* v, element* e, int kind) {
+  if (kind)
+    v->add_to_update(e, update_kind(kind));
+  else
+    v->refresh_area(e, gool::geom::rect_t<int>());
+  return kind;
+}
+
+}  // namespace
+
+void css_std_property_animator::note_pass_record(const element* e, const style* written) {
+  pass_record = written;
+  pass_record_serial = written->layout().serial;
+  pass_base = e->cascaded_style.ptr();
+  pass_base_serial = pass_base ? pass_base->layout().serial : 0;
+}
+
+int css_std_property_animator::rewrite_in_place(view* v, element* e) {
+  style* s = e->c_style.ptr();
+  const style* base = e->cascaded_style.ptr();
+  if (!pass_record || s != pass_record || !base || base == s || !s->unshared || !s->animated ||
+      int32_t(s->_ref_cntr) != 1 || get_property_setter())
+    return -1;
+  if (s->layout().serial != pass_record_serial || base != pass_base || base->layout().serial != pass_base_serial)
+    return -1;
+  for (int i = 0; i < properties.size(); ++i)
+    if (!written_straight(properties.value(i))) return -1;
+  // What a fresh copy would not carry over.
+  s->font = nullptr;
+  s->transition_effect = nullptr;
+  s->secondary = nullptr;
+  s->cached_hash = base->cached_hash;
+  // Only these fields can differ from the record as the last pass left
+  // it, so the whole-record comparison reduces to them: a moved offset
+  // counts when the box is positioned, before a resized box, and any other
+  // difference is a repaint.
+  bool moved = false, resized = false, changed = false;
+  for (int i = properties.size() - 1; i >= 0; --i) {
+    const property_ctx& c = properties.value(i);
+    if (length_v* field = plain_length_field(*s, c.property)) {
+      const length_v was = *field;
+      field->from_value(c.current, LENGTH_DIP);
+      if (was == *field) continue;
+      changed = true;
+      (c.property == CSS_LEFT || c.property == CSS_TOP ? moved : resized) = true;
+    } else {
+      const int was = s->opacity._v;
+      s->opacity = byte_from_value(c.current);
+      changed = changed || was != s->opacity._v;
+    }
+  }
+  animation::apply_style(v, e, s);
+  s->refresh_layout_sizes();
+  pass_record_serial = s->layout().serial;
+  const bool positioned = s->position.is_defined() && s->position._v > 0;
+  if (positioned && moved) return UPDATE_REPOSITION;
+  return resized ? UPDATE_RESIZE : changed ? UPDATE_REPAINT : UPDATE_NONE;
+}
+
 int apply_animated_style(view* v, element* e) {
   if (!v || !e) return 0;
   const tool::handle<element> keep(e);
@@ -349,6 +439,11 @@ int apply_animated_style(view* v, element* e) {
   }
   animation* first = e->animations();
   if (!first) return 0;
+  css_std_property_animator* only = first->next ? nullptr : plain_transition(first);
+  if (only) {
+    const int kind = only->rewrite_in_place(v, e);
+    if (kind >= 0) return announce_change(v, e, kind);
+  }
   // Every animator writes over the computed values, so each pass starts
   // from them, in a record other than the one it replaces: that one is
   // what the change is measured against, which saves a copy of the whole
@@ -359,13 +454,10 @@ int apply_animated_style(view* v, element* e) {
   e->c_style = next;
   first->apply_style(v, e, next);
   next->refresh_layout();
+  if (only) only->note_pass_record(e, next);
   const int kind = style::change_kind(previous, next);
   let_go_of(previous);
-  if (kind)
-    v->add_to_update(e, update_kind(kind));
-  else
-    v->refresh_area(e, gool::geom::rect_t<int>());
-  return kind;
+  return announce_change(v, e, kind);
 }
 
 uint32_t css_std_property_animator::retarget(view* v, element* e, style* now_style, style* was_style) {

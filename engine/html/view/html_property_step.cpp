@@ -26,8 +26,16 @@ bool interpolable_unit(uint32_t u) {
 
 uint32_t length_unit(const tool::value& v) { return v.type() == tool::value::t_length ? v.units() : 0; }
 
-// The length's number in thousandths of its unit.
-double length_thousandths(const tool::value& v) { return double(length_v(v).num()); }
+// The length's number in thousandths of its unit. A length value's is its
+// payload, as the length conversion takes it (0 for a unit the conversion
+// refuses), read without making the length: two a property a tick.
+double length_thousandths(const tool::value& v) {
+  if (v.type() == tool::value::t_length) {
+    const uint32_t u = v.units();
+    return u == uint32_t(unit_type::expression) || u > uint32_t(unit_type::ch) ? 0.0 : double(v._i());
+  }
+  return double(length_v(v).num());
+}
 
 tool::value length_of(double thousandths, uint32_t unit) {
   return tool::value::make_length(thousandths / 1000.0, unit);

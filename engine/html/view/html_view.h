@@ -1375,6 +1375,10 @@ class view : public iwindow,
   // size before it measures the content again, so what code reached from
   // inside a pass reads of the element may be half made.
   int layout_passes = 0;
+  // Scopes that keep the view's passes in one generation of the pass
+  // counter (html::layout_generation_scope): a document's width and
+  // height passes.
+  int layout_generation_holds = 0;
 
   // --- floats of the formatting context (html_view_floats.cpp) ----------------------------------
   // The kept root, found from the element when none is kept; a missing root

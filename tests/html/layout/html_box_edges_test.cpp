@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/html/layout/html_layout_data.h"
+#include "engine/html/layout/html_layout_pass.h"
 #include "engine/html/style/html_pixels.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/pixel_view.h"
@@ -191,6 +192,98 @@ TEST_F(BoxEdgesTest, EdgesMeasureAsTheObject) {
           }
         }
       }
+}
+
+// Which styles count as plain for the vertical edges: whole lengths in units
+// that only the resolution turns into pixels, on the top and bottom edges
+// and the heights; the horizontal edges take no part.
+TEST_F(BoxEdgesTest, PlainVerticalStyles) {
+  struct row {
+    int slot;  // 0 margin-top, 1 margin-bottom, 2 padding-top, 3 border-top width, 4 height, 5 min-height,
+               // 6 margin-left
+    const char* length;
+    bool drawn_top_border;
+    bool plain;
+    const char* why;
+  };
+  const row rows[] = {
+      {0, "10px", false, true, "pixels"},
+      {0, "12pt", false, true, "points"},
+      {1, "0", false, true, "a zero"},
+      {1, "2em", false, false, "a length of the font"},
+      {0, "10%", false, false, "a percentage"},
+      {2, "1vh", false, false, "a length of the viewport"},
+      {3, "", true, false, "a drawn border without a width is medium, a metric of the view"},
+      {3, "3px", true, true, "a drawn border of a set width"},
+      {4, "50%", false, false, "a percentage height"},
+      {4, "auto", false, true, "an auto height is never converted"},
+      {5, "2em", false, false, "a least height of the font"},
+      {6, "10%", false, true, "a horizontal margin takes no part"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    html::style& t = own_style(e);
+    t.display = 3;
+    t.border_style[1] = r.drawn_top_border ? 1 : tool::int_v();
+    switch (r.slot) {
+      case 0: t.margin[1] = len(r.length); break;
+      case 1: t.margin[3] = len(r.length); break;
+      case 2: t.padding[1] = len(r.length); break;
+      case 3: t.border_width[1] = len(r.length); break;
+      case 4: t.height = len(r.length); break;
+      case 5: t.min_height = len(r.length); break;
+      default: t.margin[0] = len(r.length); break;
+    }
+    t.refresh_layout();
+    EXPECT_EQ((t.layout().flags & html::layout_values::PLAIN_VERTICAL) != 0, r.plain);
+  }
+}
+
+// Inside a layout pass a plain style's vertical edges are measured once:
+// a later measurement writes the same edges back, over whatever was stored
+// in between (a flow stores its gaps in its children's margins), and
+// answers the same bounds at every box sizing. A record rebuilt in place
+// is measured again, and nothing outlives the pass.
+TEST_F(BoxEdgesTest, APassKeepsWhatItMeasuredOfPlainVerticalEdges) {
+  for (const int sizing : {-1, 1, 2}) {
+    SCOPED_TRACE(sizing);
+    s.box_sizing = sizing >= 0 ? tool::int_v(sizing) : tool::int_v();
+    s.margin[1] = len("10px");
+    s.margin[3] = len("4px");
+    s.refresh_layout();
+    v.set_ppi(gool::geom::size_t<int>(96, 96));
+    {
+      const html::layout_pass pass(&v);
+      const M first = e->measure_vertical_edges(&v, {});
+      html::layout_data& d = *e->ldata;
+      const html::layout_data measured = d;
+      d.margin.top = 77;
+      d.margin.bottom = 78;
+      d.margin_top_fraction = 5;
+      d.outer_border.top = d.inner_border.bottom = 9;
+      d.outer_padding.bottom = d.inner_padding.top = 1;
+      const M again = e->measure_vertical_edges(&v, {});
+      for (int i = 0; i < M::COUNT; ++i) EXPECT_EQ(again.at[i]._v, first.at[i]._v) << "bound " << i;
+      EXPECT_EQ(d.margin.top, 10);
+      EXPECT_EQ(d.margin.bottom, 4);
+      EXPECT_EQ(d.margin_top_fraction, measured.margin_top_fraction);
+      EXPECT_EQ(d.outer_border.top, measured.outer_border.top);
+      EXPECT_EQ(d.inner_border.bottom, measured.inner_border.bottom);
+      EXPECT_EQ(d.outer_padding.bottom, measured.outer_padding.bottom);
+      EXPECT_EQ(d.inner_padding.top, measured.inner_padding.top);
+      s.margin[1] = len("20px");
+      s.refresh_layout();
+      e->measure_vertical_edges(&v, {});
+      EXPECT_EQ(d.margin.top, 20) << "the record was rebuilt in place";
+    }
+    // Twice the resolution between two passes: the next pass measures anew.
+    v.set_ppi(gool::geom::size_t<int>(96, 192));
+    {
+      const html::layout_pass pass(&v);
+      e->measure_vertical_edges(&v, {});
+      EXPECT_EQ(e->ldata->margin.top, 40);
+    }
+  }
 }
 
 } // namespace

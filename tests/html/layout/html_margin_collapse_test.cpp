@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/html/layout/html_block.h"
+#include "engine/html/layout/html_layout_pass.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/pixel_view.h"
 
@@ -93,6 +94,42 @@ TEST_F(MarginCollapseTest, Gaps) {
     EXPECT_EQ(g.flex.is_defined() ? g.flex._v : 0, r.flex);
     EXPECT_FALSE(g.max.is_defined());
   }
+}
+
+// Inside a pass the box's own part of the emptiness test is kept under its
+// style, its content is looked at every time, and the walks through a run
+// of empty boxes see a box that stopped being empty.
+TEST_F(MarginCollapseTest, APassSeesAnEmptyBoxChange) {
+  html::element* k = dom.block("k", dom.block("p", nullptr));
+  html::element* a = dom.block("a", k);
+  html::element* b = dom.block("b", k);
+  a->c_style->margin[1] = len("30px");
+  b->c_style->margin[1] = len("10px");
+  for (html::element* e : {a, b}) e->c_style->refresh_layout();
+  k->ensure_layout(&v);
+  ASSERT_TRUE(a->c_style->layout().flags & html::layout_values::PLAIN_VERTICAL);
+  const html::layout_pass pass(&v);
+  int m = 0, f = 0;
+  EXPECT_TRUE(html::block::margins_pass_through(&v, a));
+  html::block::collect_top_margin(&v, k, m, f);
+  EXPECT_EQ(m, 30 * 64) << "the empty first child lets the second one's margin through";
+  a->c_style->height = len("5px");
+  a->c_style->refresh_layout();
+  EXPECT_FALSE(html::block::margins_pass_through(&v, a)) << "a record rebuilt in place";
+  a->c_style->height = html::length_v();
+  a->c_style->refresh_layout();
+  EXPECT_TRUE(html::block::margins_pass_through(&v, a));
+  b->c_style->margin[1] = len("40px");
+  b->c_style->refresh_layout();
+  html::block::collect_top_margin(&v, k, m, f);
+  EXPECT_EQ(m, 40 * 64) << "the box after the run, rebuilt in place";
+  html::element* inner = dom.block("inner", a);
+  inner->c_style->height = len("3px");
+  inner->c_style->refresh_layout();
+  a->ensure_layout(&v);
+  EXPECT_FALSE(html::block::margins_pass_through(&v, a)) << "content that takes room";
+  html::block::collect_top_margin(&v, k, m, f);
+  EXPECT_EQ(m, 30 * 64) << "the run ends at the first child";
 }
 
 } // namespace

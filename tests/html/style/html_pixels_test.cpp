@@ -132,6 +132,28 @@ TEST_F(PixelsTest, PackedPxAnswersAsTheObject) {
   }
 }
 
+// Each packed slot holds its own length of the record (length_of's): every
+// slot a different number, one of them with a bound, which packs as not
+// whole; every build a new serial, which comparing with the fields ignores.
+TEST_F(PixelsTest, PackedSlotsHoldTheirOwnLengths) {
+  using L = html::layout_values;
+  html::style& s = *e->c_style;
+  for (int slot = 0; slot < L::COUNT; ++slot)
+    const_cast<length_v&>(html::length_of(s, slot)) = length_v(slot + 1, U::px);
+  const_cast<length_v&>(html::length_of(s, L::MIN_HEIGHT)).set_max_bound(length_v(99, U::px));
+  s.refresh_layout();
+  const uint64_t first = s.layout().serial;
+  for (int slot = 0; slot < L::COUNT; ++slot) {
+    const html::short_length l = s.layout().length(slot);
+    EXPECT_EQ(l.unit, U::px) << slot;
+    EXPECT_EQ(l.value, (slot + 1) * 1000) << slot;
+    EXPECT_EQ(l.whole, slot != L::MIN_HEIGHT) << slot;
+  }
+  s.refresh_layout();
+  EXPECT_NE(s.layout().serial, first);
+  EXPECT_TRUE(s.layout().matches(s));
+}
+
 // An em is the font size however the size is written: an author's 16px
 // counts as the font is drawn at, so "margin: 1em" under it is 16 pixels.
 // A size still relative (never the case after inheritance) measures 0.

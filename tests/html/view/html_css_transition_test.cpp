@@ -4,10 +4,12 @@
 // nothing to animate.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/html/base/html_names.h"
+#include "engine/html/css/html_css_keywords.h"
 #include "engine/html/css/html_style_def.h"
 #include "engine/html/dom/html_ui_state.h"
 #include "engine/html/style/html_easing.h"
@@ -15,6 +17,7 @@
 #include "engine/html/view/html_css_animators.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/markup_support.h"
+#include "tests/support/report_recorder.h"
 #include "tests/support/test_view.h"
 
 namespace {
@@ -129,9 +132,9 @@ TEST_F(CssTransition, AUsedStyleHeldElsewhereKeepsItsValues) {
   v->start_style_animations(other, a, 4);
   // The element started last is stepped first.
   tick_to(1010);
-  const html::style* others = other->c_style.ptr();
+  const html::style* own = e->c_style.ptr();
   tick_to(1020);
-  EXPECT_EQ(e->c_style.ptr(), others) << "the record the other element let go of";
+  EXPECT_EQ(e->c_style.ptr(), own) << "a record nobody else holds is written again";
   EXPECT_EQ(e->c_style->width, html::length_v(20, html::unit_type::px));
   EXPECT_TRUE(e->c_style->unshared && e->c_style->animated);
   const tool::handle<html::style> held(other->c_style);
@@ -140,6 +143,169 @@ TEST_F(CssTransition, AUsedStyleHeldElsewhereKeepsItsValues) {
   EXPECT_NE(e->c_style.ptr(), held.ptr());
   EXPECT_EQ(e->c_style->width, html::length_v(30, html::unit_type::px));
   EXPECT_EQ(other->c_style->width, html::length_v(30, html::unit_type::px));
+}
+
+// A pass that finds the record the last one left writes only the
+// animated fields again; whatever it does, the record and the change kind
+// are those of a fresh copy of the computed style with every value written
+// through the general setter, compared as whole records.
+TEST_F(CssTransition, APassInPlaceEqualsAFreshOne) {
+  using html::length_v;
+  using html::unit_type;
+  const int absolute = int(html::kw::position::absolute);
+  dravin_test::report_recorder reports;
+  struct row {
+    const char* name;
+    std::vector<int> properties;
+    std::function<void(html::style&)> before, after;
+    // Between the passes: what else may happen to the element.
+    std::function<void(html::element*)> meanwhile;
+    std::vector<uint64_t> steps;
+    std::vector<int> kinds;
+    bool in_place;
+  } rows[] = {
+      {"a size grows",
+       {html::CSS_WIDTH, html::CSS_HEIGHT},
+       [](html::style& s) { s.width = s.height = length_v(10, unit_type::px); },
+       [](html::style& s) { s.width = s.height = length_v(90, unit_type::px); },
+       nullptr,
+       {250, 500, 1000},
+       {html::UPDATE_RESIZE, html::UPDATE_RESIZE, html::UPDATE_RESIZE},
+       true},
+      {"an offset of a box in the flow repaints",
+       {html::CSS_LEFT, html::CSS_OPACITY},
+       [](html::style& s) { s.left = length_v(0, unit_type::px); },
+       [](html::style& s) { s.left = length_v(40, unit_type::px); },
+       nullptr,
+       {250, 500},
+       {html::UPDATE_REPAINT, html::UPDATE_REPAINT},
+       true},
+      {"an offset of a positioned box comes before its size",
+       {html::CSS_WIDTH, html::CSS_LEFT, html::CSS_TOP},
+       [absolute](html::style& s) {
+         s.position = absolute;
+         s.width = length_v(10, unit_type::px);
+         s.left = s.top = length_v(0, unit_type::px);
+       },
+       [absolute](html::style& s) {
+         s.position = absolute;
+         s.width = length_v(50, unit_type::px);
+         s.left = s.top = length_v(20, unit_type::px);
+       },
+       nullptr,
+       {100, 900},
+       {html::UPDATE_REPOSITION, html::UPDATE_REPOSITION},
+       true},
+      {"a positioned box that only grows resizes",
+       {html::CSS_WIDTH},
+       [absolute](html::style& s) {
+         s.position = absolute;
+         s.width = length_v(10, unit_type::px);
+       },
+       [absolute](html::style& s) {
+         s.position = absolute;
+         s.width = length_v(50, unit_type::px);
+       },
+       nullptr,
+       {100, 900},
+       {html::UPDATE_RESIZE, html::UPDATE_RESIZE},
+       true},
+      {"an opacity that rounds to the same byte changes nothing",
+       {html::CSS_OPACITY},
+       [](html::style& s) { s.opacity = 51; },
+       [](html::style& s) { s.opacity = 61; },
+       nullptr,
+       {2, 4, 600},
+       {html::UPDATE_NONE, html::UPDATE_NONE, html::UPDATE_REPAINT},
+       true},
+      {"a value ending past its duration",
+       {html::CSS_TOP},
+       [](html::style& s) { s.top = length_v(5, unit_type::px); },
+       [](html::style& s) { s.top = length_v(15, unit_type::px); },
+       nullptr,
+       {1500, 1600},
+       {html::UPDATE_REPAINT, html::UPDATE_NONE},
+       true},
+      {"a colour among them takes the whole pass",
+       {html::CSS_WIDTH, html::CSS_BACKGROUND_COLOR},
+       [](html::style& s) {
+         s.width = length_v(10, unit_type::px);
+         s.background_color = gool::color_v(gool::argb(0, 0, 0, 255));
+       },
+       [](html::style& s) {
+         s.width = length_v(20, unit_type::px);
+         s.background_color = gool::color_v(gool::argb(255, 255, 255, 255));
+       },
+       nullptr,
+       {250, 500},
+       {html::UPDATE_RESIZE, html::UPDATE_RESIZE},
+       false},
+      {"a new computed style is copied again",
+       {html::CSS_WIDTH},
+       [](html::style& s) { s.width = length_v(10, unit_type::px); },
+       [](html::style& s) { s.width = length_v(20, unit_type::px); },
+       [](html::element* x) {
+         tool::handle<html::style> restyled(html::style::create_unshared(x->cascaded_style));
+         restyled->background_color = gool::color_v(gool::argb(0, 128, 0, 255));
+         restyled->refresh_layout();
+         x->cascaded_style = restyled;
+       },
+       {250, 500},
+       {html::UPDATE_RESIZE, html::UPDATE_RESIZE},
+       false},
+      {"an edit of the used record is dropped as a fresh copy drops it",
+       {html::CSS_WIDTH},
+       [](html::style& s) { s.width = length_v(10, unit_type::px); },
+       [](html::style& s) { s.width = length_v(20, unit_type::px); },
+       [](html::element* x) {
+         x->c_style->margin[0] = length_v(7, unit_type::px);
+         x->c_style->refresh_layout();
+       },
+       {250, 500},
+       {html::UPDATE_RESIZE, html::UPDATE_RESIZE},
+       false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    v->stop_animations();
+    tool::handle<html::style> a(html::style::create_unshared(nullptr)), b(html::style::create_unshared(nullptr));
+    for (int id : r.properties) {
+      html::transition_item item;
+      item.property = id;
+      item.duration = 1000;
+      item.timing = html::ease::parse(tool::value("linear"));
+      a->add_transition(item);
+      b->add_transition(item);
+    }
+    r.before(*a);
+    r.after(*b);
+    a->refresh_layout();
+    b->refresh_layout();
+    change(a, b);
+    css_std_property_animator* t = html::find_property_animator(e);
+    ASSERT_NE(t, nullptr);
+    for (size_t i = 0; i < r.steps.size(); ++i) {
+      if (r.meanwhile) r.meanwhile(e);
+      for (int p = 0; p < t->properties.size(); ++p) html::step_property(t->properties.value(p), v, e, r.steps[i]);
+      // The oracle: what the used record was, and a fresh copy written
+      // through the setter.
+      const tool::handle<html::style> was(html::style::create_unshared(e->c_style));
+      const tool::handle<html::style> fresh(html::style::create_unshared(e->cascaded_style));
+      html::write_properties(v, e, t->properties, fresh);
+      fresh->refresh_layout();
+      const html::style* record = e->c_style.ptr();
+      const int kind = html::apply_animated_style(v, e);
+      EXPECT_EQ(e->c_style.ptr() == record, r.in_place) << "step " << i;
+      EXPECT_TRUE(*e->c_style == *fresh) << "step " << i;
+      EXPECT_EQ(kind, html::style::change_kind(was, fresh)) << "step " << i;
+      EXPECT_EQ(kind, r.kinds[i]) << "step " << i;
+      EXPECT_EQ(e->c_style->cached_hash, e->cascaded_style->cached_hash);
+      // A packed copy left stale by the pass is reported when it is read.
+      (void)e->c_style->layout();
+      EXPECT_FALSE(reports.saw("layout values current")) << "step " << i;
+      EXPECT_TRUE(e->c_style->unshared && e->c_style->animated && !e->c_style->font && !e->c_style->secondary);
+    }
+  }
 }
 
 TEST_F(CssTransition, NothingToAnimatePostsOnlyTheEnd) {
