@@ -271,6 +271,13 @@ JSValue element_object(JSContext* ctx, html::element* e) {
     html::let_first_style_wait(e, d);
   else
     e->ensure_style_for(v, nullptr);
+  if (keeps_element_object(e)) {
+    // the style bound a script class, whose instance now stands for the
+    // element: the object made above is let go unseen
+    JS_FreeValue(ctx, obj);
+    if (host) host->note_bound_node(e);
+    return JS_DupValue(ctx, JSValue(held.word()));
+  }
   // a synthetic element keeps no object: each conversion makes its own; a
   // fragment, engine-made too, is one object for scripts all the same
   if ((e->flags.bits & html::EF_IS_SYNTHETIC) && !e->is_document_fragment()) return obj;
