@@ -213,8 +213,9 @@ TEST_F(WindowClasses, ElementValuesGoThroughTheScriptObject) {
 // is the element's one object from the start.
 TEST_F(WindowClasses, TheFirstObjectOfAnElementWhoseStyleBindsAClassIsTheInstance) {
   eval_in(host, "log.length = 0; document.$('body').insertAdjacentHTML('beforeend', '<div id=z class=one></div>'); 0");
-  EXPECT_EQ(eval_in(host, "const z = document.$('#z'); [z instanceof One, z === document.$('#z'),"
-                          " log.join(', ')].join(' ')"),
+  EXPECT_EQ(eval_in(host,
+                    "const z = document.$('#z'); [z instanceof One, z === document.$('#z'),"
+                    " log.join(', ')].join(' ')"),
             "true true mount One true");
   html::element* z = host->doc()->find_by_id(tool::ustring(u"z"));
   ASSERT_NE(z, nullptr);
