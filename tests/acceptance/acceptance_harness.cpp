@@ -322,10 +322,11 @@ void dvapp_run::click_with(int x, int y, const std::string& keys) {
 void dvapp_run::wheel(int x, int y, int steps) {
   move_pointer(x, y);
   const std::string button = steps > 0 ? "5" : "4";
-  for (int i = 0; i < (steps > 0 ? steps : -steps); ++i) {
-    run_program({xdotool(), "click", button});
-    pause_ms(30);
-  }
+  // One program sends every notch: notches 30 ms apart however long a
+  // program takes to start on a busy machine, since a wheel's scroll
+  // animation goes further for notches that come close together.
+  run_program({xdotool(), "click", "--repeat", std::to_string(steps > 0 ? steps : -steps), "--delay", "30", button});
+  pause_ms(30);
 }
 
 void dvapp_run::type(const std::string& text) {
