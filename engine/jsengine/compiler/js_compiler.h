@@ -559,6 +559,10 @@ void js_parse_get_pos(JSParseState* s, JSParsePos* sp);
 int js_parse_seek_token(JSParseState* s, const JSParsePos* sp);
 int peek_token(JSParseState* s, bool no_line_terminator);
 int js_parse_skip_parens_token(JSParseState* s, int* pbits, bool no_line_terminator);
+// The look-ahead from a "{" or "[" where only a following "=" matters: "="
+// (with the scan's bits) where the scan names it, another token otherwise,
+// which is not always the one the scan would name (and the bits are then 0).
+int js_parse_skip_for_assignment(JSParseState* s, int* pbits);
 // The look-ahead's bracket limit: groups nested deeper cannot be told to be
 // patterns.
 #define JS_SKIP_PARENS_MAX 256
