@@ -320,6 +320,35 @@ TEST_F(jsx_fixture, translation_state_seen_by_the_hooks) {
   EXPECT_EQ(seen, "page.js:3");
 }
 
+// A look-ahead reads through a bracket before the parse does; a translation
+// comment it meets there must not stand as the context of text before it.
+TEST_F(jsx_fixture, a_look_ahead_leaves_the_translation_context_alone) {
+  install();
+  static std::vector<std::string> seen;
+  seen.clear();
+  rt->jsx_translate_text = jstest::cfunc(ctx, [](JSContext* c, JSValueConst, int, JSValueConst* argv) {
+    JSValue v = JS_GetPropertyStr(c, c->global_obj, "JSX_translationContext");
+    seen.push_back(jstest::utf8(c, argv[0]) + "@" + jstest::utf8(c, v));
+    JS_FreeValue(c, v);
+    return JS_DupValue(c, argv[0]);
+  });
+  // brackets read ahead for an arrow head, a destructuring target and the
+  // kind of a for statement, each holding a later comment
+  const char* const sources[] = {
+      "/*@a*/ x = [@'one', /*@b*/ @'two'];",
+      "/*@a*/ x = (y, @'one', /*@b*/ @'two');",
+      "/*@a*/ x = {k: @'one', /*@b*/ j: @'two'};",
+      "/*@a*/ for (var k = @'one'; /*@b*/ k; k = @'two') ;",
+  };
+  for (const char* src : sources) {
+    seen.clear();
+    JSFunctionDef* fd = jstest::compile_source(ctx, src);
+    ASSERT_NE(fd, nullptr) << src;
+    js_free_function_def(ctx, fd);
+    EXPECT_EQ(seen, (std::vector<std::string>{"one@a", "two@b"})) << src;
+  }
+}
+
 TEST_F(jsx_fixture, long_texts_and_many_children) {
   // a var binding longer than any fixed buffer
   std::string target = "this.f" + std::string(1100, 'x');

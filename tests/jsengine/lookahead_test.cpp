@@ -3,8 +3,12 @@
 // so every form whose parse rests on a look-ahead (arrow heads, destructuring
 // targets, rest elements, the kind of a for statement, no line break before
 // "=>") must read the same whether or not brackets enclose it.
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "engine/jsengine/compiler/js_bracket_scan.h"
 #include "engine/jsengine/compiler/js_skip_memo.h"
 #include "tests/jsengine/bytecode_dump.h"
 #include "tests/jsengine/script_support.h"
@@ -105,6 +109,190 @@ TEST_F(lookahead, another_lexical_context_reads_the_bracket_again) {
 TEST_F(lookahead, text_of_the_compilers_own_keeps_no_answers) {
   EXPECT_EQ(compile_error(ctx, "<p var={[a][00]}/>; <p var={[a]=[b]}/>"), "ok");
   EXPECT_EQ(compile_error(ctx, "<p var={(a)[0]}/>; <p var={(a)=>b}/>"), compile_error(ctx, "<p var={(a)=>b}/>"));
+}
+
+// A parenthesised expression whose text cannot be a parameter list is read
+// without the look-ahead; followed by "=>" it still fails with the error the
+// parameters' reading gives (the first line of each row is the text's own
+// test, the expected error that of "x = (<group>) => 1").
+struct group_row {
+  const char* group;
+  bool cannot_be_parameters;
+  const char* arrow_error;
+};
+
+const group_row group_rows[] = {
+    {"function(){}", true, "missing formal parameter"},
+    // the group's own error comes after the parameters' one in the text
+    {"function(){ a b }", true, "missing formal parameter"},
+    {"1", true, "missing formal parameter"},
+    {"'s'", true, "missing formal parameter"},
+    {"`t`", true, "missing formal parameter"},
+    {"!a", true, "missing formal parameter"},
+    {"(a)", true, "missing formal parameter"},
+    {"(a, b)", true, "missing formal parameter"},
+    {"new X", true, "missing formal parameter"},
+    {"typeof a", true, "missing formal parameter"},
+    {"class {}", true, "missing formal parameter"},
+    {"function(){}.x", true, "missing formal parameter"},
+    {"a.b", true, "expecting ','"},
+    {"a(b c)", true, "expecting ','"},
+    {"a ? b : c", true, "expecting ','"},
+    {"a || b", true, "expecting ','"},
+    {"a/*c*/.b", true, "expecting ','"},
+    {"a.b\n", true, "expecting ','"},
+    {"async.x", true, "expecting ','"},
+    {"this.x /}/", true, "unexpected token in expression: '}'"},
+    // names a parameter list may begin with, words the mode may reserve,
+    // and text the simple view does not read
+    {"a", false, "ok"},
+    {"a, b", false, "ok"},
+    {"a = 1", false, "ok"},
+    {"a => a", false, "expecting ','"},
+    {"...a", false, "ok"},
+    {"[a]", false, "ok"},
+    {"{a}", false, "ok"},
+    {"a ...b", false, "expecting ','"},
+    {"a - b", false, "expecting ','"},
+    {"a < b", false, "expecting ','"},
+    {"let.x", false, "expecting ','"},
+    {"yield.x", false, "expecting ','"},
+    {"await.x", false, "expecting ','"},
+    {"static.x", false, "expecting ','"},
+    {"-a", false, "missing formal parameter"},
+    {"\\u0061.b", false, "expecting ','"},
+    {"/* c */ a.b", true, "expecting ','"},
+    {"<!-- c\n a", false, "ok"},
+};
+
+TEST_F(lookahead, groups_that_cannot_be_parameters_keep_their_errors) {
+  for (const group_row& row : group_rows) {
+    const std::string g = row.group;
+    EXPECT_EQ(js_text_opens_no_parameter_list(reinterpret_cast<const uint8_t*>(row.group)), row.cannot_be_parameters)
+        << g;
+    std::string error = compile_error(ctx, "x = (" + g + ") => 1");
+    error = error.substr(0, error.rfind(" @"));
+    const std::string expected = row.arrow_error;
+    EXPECT_EQ(error, expected == "ok" ? expected : "SyntaxError: " + expected) << g;
+  }
+  // the same group without "=>", or with a line break before it, reads as an
+  // expression; the "=>" after a line break fails where it stands
+  EXPECT_EQ(value("var a = {b: 2}, X = function () { this.k = 3; }; [(a.b), (a.b + 1), (new X).k, (typeof a)].join()"),
+            "2,3,3,object");
+  EXPECT_EQ(compile_error(ctx, "x = (a.b)\n=> 1"), "SyntaxError: unexpected token in expression: '=>' @2");
+  EXPECT_EQ(compile_error(ctx, "x = (function(){ a b })"), "SyntaxError: expecting ';' @1");
+}
+
+// The quick reading of a literal's bracket against the look-ahead scan: a
+// table of texts with the answer each must give, then every "{" and "[" of a
+// corpus read both ways in four modes, where the quick reading may only say
+// "no '='" when the scan says so too.
+struct quick_row {
+  const char* text;
+  bool not_assigned;
+};
+
+const quick_row quick_rows[] = {
+    {"{a: 1, b: [2]} + 1", true},
+    {"{a, b} = o", false},
+    {"[a, b] == c", true},
+    {"[a, b] => c", true},
+    {"{a} \n = o", false},
+    {"{a} /* c */ = o", false},
+    {"{a} // c\n = o", false},
+    {"{a: '}'} = o", false},
+    {"{a: 'x\\'}'} + 1", true},
+    {"{a: `${'}'}`} = o", false},
+    {"{a: `x${ {b: [1]} }y`} + 1", true},
+    {"{a: /}/} = o", false},
+    {"{a: /[/]}/} + 1", true},
+    {"{a: typeof /}/} = o", false},
+    {"{a: x.return /}/} = o", false},
+    // after a name, ")", "++" and a number a "/" divides
+    {"{a: x /}/ 1} = o", true},
+    {"{a: name /}/ 1} = o", true},
+    {"{a: (x) /}/ 1} = o", true},
+    {"{a: b++ /}/ 1} = o", true},
+    {"{a: 1 /}/ 1} = o", true},
+    {"{a: this /}/ 1} = o", true},
+    // a mismatched bracket ends the scan without "="
+    {"{a: (]} = o", true},
+    {"{a: `${ ) }`} = o", true},
+    // what the simple view does not read
+    {"{a: let /}/} + 1", false},
+    {"{a: await /}/} + 1", false},
+    {"{a: <!-- }\n} + 1", false},
+    {"{a: x --> 0} + 1", false},
+    {"{\\u0061: 1} + 1", false},
+    {"{a: #p} + 1", false},
+    {"{a: 'é', é: 1} + 1", false},
+    {"{a: 1.x} + 1", false},
+    {"{a: 'open} + 1", false},
+    {"{a: 1 /* open} + 1", false},
+};
+
+// The scan's answer from the bracket at `pos`, read in the given mode.
+int scan_answer(JSContext* ctx, const std::string& text, size_t pos, int js_mode, int func_kind) {
+  JSParseState s;
+  js_parse_init(ctx, &s, text.c_str(), text.size(), "t.js", 1);
+  JSFunctionDef* fd = js_new_function_def(ctx, nullptr, true, false, "t.js", 1);
+  fd->js_mode = static_cast<uint8_t>(js_mode);
+  fd->func_kind = static_cast<uint8_t>(func_kind);
+  fd->in_function_body = true;
+  s.cur_func = fd;
+  s.allow_html_comments = true;
+  s.buf_ptr = s.buf_start + pos;
+  int tok = next_token(&s) ? -1 : js_parse_skip_parens_token(&s, nullptr, false);
+  if (tok == -1) JS_FreeValue(ctx, JS_GetException(ctx));
+  free_token(&s, &s.token);
+  js_parse_end(&s);
+  js_free_function_def(ctx, fd);
+  return tok;
+}
+
+TEST_F(lookahead, a_quick_reading_never_misses_an_assignment) {
+  for (const quick_row& row : quick_rows) {
+    EXPECT_EQ(js_bracket_quick_not_assigned(reinterpret_cast<const uint8_t*>(row.text), nullptr, nullptr),
+              row.not_assigned)
+        << row.text;
+  }
+  std::string corpus;
+  for (const quick_row& row : quick_rows) corpus += std::string(row.text) + ";\n";
+  std::ifstream program(std::string(DVJS_PROGRAMS_DIR) + "/ledger.js");
+  std::stringstream text;
+  text << program.rdbuf();
+  ASSERT_GT(text.str().size(), 1000u);
+  corpus += text.str();
+  const int modes[][2] = {
+      {0, JS_FUNC_NORMAL}, {JS_MODE_STRICT, JS_FUNC_NORMAL}, {0, JS_FUNC_GENERATOR}, {0, JS_FUNC_ASYNC}};
+  int quick_answers = 0, brackets = 0;
+  for (size_t pos = 0; pos < corpus.size(); pos++) {
+    if (corpus[pos] != '{' && corpus[pos] != '[') continue;
+    brackets++;
+    // the notes for the brackets inside must hold as answers of their own
+    std::vector<const uint8_t*> noted;
+    auto note = [](void* opaque, const uint8_t* open) {
+      static_cast<std::vector<const uint8_t*>*>(opaque)->push_back(open);
+    };
+    const auto* base = reinterpret_cast<const uint8_t*>(corpus.c_str());
+    bool quick = js_bracket_quick_not_assigned(base + pos, note, &noted);
+    quick_answers += quick;
+    for (const uint8_t* inner : noted)
+      EXPECT_TRUE(js_bracket_quick_not_assigned(inner, nullptr, nullptr)) << corpus.substr(inner - base, 60);
+    if (!quick) continue;
+    for (const auto& mode : modes)
+      EXPECT_NE(scan_answer(ctx, corpus, pos, mode[0], mode[1]), '=') << corpus.substr(pos, 60) << " mode " << mode[0];
+  }
+  // most literals of a program are answered quickly
+  EXPECT_GT(quick_answers, brackets / 2);
+}
+
+// The kept quick answers of the brackets inside a literal and those of the
+// scan live apart: a literal answered quickly, then a destructuring target
+// of the same text in a bracket the scan reads, both read right.
+TEST_F(lookahead, quick_and_scanned_answers_do_not_mix) {
+  EXPECT_EQ(value("var o = {p: {q: 1}}, q; var r = [{p: {q}} = o, {p: {q: 2}}.p.q]; q + ',' + r[1]"), "1,2");
+  EXPECT_EQ(value("var a, b; var t = {k: [[a, b] = [1, 2], [3, 4]]}; a + b + t.k[1][0]"), "6");
 }
 
 TEST_F(lookahead, the_memory_finds_what_it_kept_by_position_and_context) {

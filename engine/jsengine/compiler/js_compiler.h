@@ -559,6 +559,10 @@ void js_parse_get_pos(JSParseState* s, JSParsePos* sp);
 int js_parse_seek_token(JSParseState* s, const JSParsePos* sp);
 int peek_token(JSParseState* s, bool no_line_terminator);
 int js_parse_skip_parens_token(JSParseState* s, int* pbits, bool no_line_terminator);
+// The look-ahead from a "{" or "[" where only a following "=" matters: "="
+// (with the scan's bits) where the scan names it, another token otherwise,
+// which is not always the one the scan would name (and the bits are then 0).
+int js_parse_skip_for_assignment(JSParseState* s, int* pbits);
 // The look-ahead's bracket limit: groups nested deeper cannot be told to be
 // patterns.
 #define JS_SKIP_PARENS_MAX 256
@@ -701,7 +705,25 @@ struct CodeContext {
   JSAtom atom;
 };
 
-bool code_match(CodeContext* s, int pos, ...);
+bool code_match_at(CodeContext* s, int pos, ...);
+// Whether the instruction at pos may begin a match whose first element is
+// op1 (an opcode, or a choice of up to four packed into the bytes): false
+// only where code_match_at would fail at once. Most attempts end there.
+static inline bool code_first_may_match(const CodeContext* s, int pos, int op1) {
+  if (pos < 0 || pos >= s->bc_len) return false;
+  const int op = s->bc_buf[pos];
+  if (op == OP_line_num) return true;  // the full match steps over line markers
+  if (static_cast<unsigned>(op1) <= 0xFF) return op == op1;
+  for (int k = 0; k < 4; k++) {
+    const int choice = static_cast<int>((static_cast<unsigned>(op1) >> (8 * k)) & 0xFF);
+    if (choice != 0 && choice == op) return true;
+  }
+  return false;
+}
+// Matches the instructions from pos against a list of opcodes (or choices)
+// and operands ending in -1; on success the CodeContext holds the results.
+#define code_match(s, pos, op1, ...) \
+  (code_first_may_match((s), (pos), (op1)) && code_match_at((s), (pos), (op1), __VA_ARGS__))
 // Copies one instruction of code under compilation. Its atom operand moves
 // with it; when the copy cannot be made the atom is released.
 void js_copy_code(JSContext* ctx, DynBuf* bc, const uint8_t* p, int len);

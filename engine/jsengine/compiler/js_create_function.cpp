@@ -107,6 +107,7 @@ int compute_stack_size(JSContext* ctx, JSFunctionDef* fd, int* pstack_size) {
   if (ss_check(ctx, s, 0, OP_invalid, 0)) goto fail;
   while (s->pc_stack_len > 0) {
     int pos = s->pc_stack[--s->pc_stack_len];
+  next_instruction:
     int stack_len = s->stack_level_tab[pos];
     int op = bc_buf[pos];
     if (op == 0 || op >= OP_COUNT) {
@@ -191,6 +192,13 @@ int compute_stack_size(JSContext* ctx, JSFunctionDef* fd, int* pstack_size) {
         break;
       default:
         break;
+    }
+    if (pos_next < s->bc_len && s->stack_level_tab[pos_next] == 0xFFFF) {
+      // a successor not reached before: ss_check would push it last and the
+      // loop take it next, so it is read at once
+      s->stack_level_tab[pos_next] = static_cast<uint16_t>(stack_len);
+      pos = pos_next;
+      goto next_instruction;
     }
     if (ss_check(ctx, s, pos_next, op, stack_len)) goto fail;
   }

@@ -5,6 +5,8 @@
 // look-ahead without a token buffer.
 #include "engine/jsengine/compiler/js_compiler.h"
 
+#include "engine/jsengine/compiler/js_bracket_scan.h"
+
 // ---- emission primitives ---------------------------------------------------------------------
 
 void emit_op(JSParseState* s, uint8_t val) {
@@ -455,6 +457,29 @@ static bool recall_skip(JSParseState* s, int* pbits, bool no_line_terminator, in
   return true;
 }
 
+// Keeps the quick reading's answer for a bracket inside the one it read.
+static void note_not_assigned(void* opaque, const uint8_t* open) {
+  auto* s = static_cast<JSParseState*>(opaque);
+  JSSkipMemoAnswer a{TOK_EOF, 0, false};
+  js_skip_memo_add(s->ctx, &s->skip_memo, static_cast<size_t>(open - s->buf_start), JS_SKIP_MEMO_QUICK_CONTEXT, a);
+}
+
+int js_parse_skip_for_assignment(JSParseState* s, int* pbits) {
+  int tok;
+  if (recall_skip(s, pbits, false, &tok)) return tok;
+  if (!js_check_stack_overflow(s->ctx->rt, 4096)) {
+    const bool kept = in_source(s, s->token.ptr);
+    if ((kept && js_skip_memo_find(&s->skip_memo, static_cast<size_t>(s->token.ptr - s->buf_start),
+                                   JS_SKIP_MEMO_QUICK_CONTEXT)) ||
+        js_bracket_quick_not_assigned(s->token.ptr, kept ? note_not_assigned : nullptr, s)) {
+      if (pbits) *pbits = 0;
+      s->last_ptr = s->token.ptr;
+      return TOK_EOF;
+    }
+  }
+  return js_parse_skip_parens_token(s, pbits, false);
+}
+
 int js_parse_skip_parens_token(JSParseState* s, int* pbits, bool no_line_terminator) {
   char state[JS_SKIP_PARENS_MAX];
   size_t level = 0;
@@ -470,6 +495,12 @@ int js_parse_skip_parens_token(JSParseState* s, int* pbits, bool no_line_termina
   uint32_t context = js_lexical_context(s);
 
   if (recall_skip(s, pbits, no_line_terminator, &tok)) return tok;
+  // a translation comment read ahead must not stand as the runtime's
+  // context for the text before it: the parse sets it again in order
+  char* translation_context = s->ctx->rt->translation_context;
+  char context_before[sizeof(s->ctx->rt->translation_context)];
+  const uint32_t comments_before = s->translation_comments;
+  memcpy(context_before, translation_context, sizeof(context_before));
   js_parse_get_pos(s, &pos);
   open_ptr[level] = nullptr;
   open_bits[level] = 0;
@@ -584,6 +615,7 @@ scan_error:
   JS_FreeValue(s->ctx, JS_GetException(s->ctx));
   tok = TOK_EOF;
 done:
+  if (s->translation_comments != comments_before) memcpy(translation_context, context_before, sizeof(context_before));
   if (pbits) *pbits = bits;
   if (js_parse_seek_token(s, &pos)) return -1;
   return tok;

@@ -14,16 +14,25 @@ inline int bucket_of(const JSNameIndex* ix, JSAtom name) {
   return static_cast<int>(h & static_cast<uint32_t>(ix->bucket_count - 1));
 }
 
+// The three per-item lists share one block (next, then names, then flags),
+// so that a growth is one allocation.
 bool grow_items(JSContext* ctx, JSNameIndex* ix) {
   int size = ix->size < 8 ? 8 : ix->size + ix->size / 2;
-  int* next = static_cast<int*>(js_realloc(ctx, ix->next, sizeof(int) * static_cast<size_t>(size)));
-  if (!next) return false;
+  const size_t n = static_cast<size_t>(size);
+  auto* block = static_cast<uint8_t*>(js_malloc(ctx, n * (sizeof(int) + sizeof(JSAtom) + 1)));
+  if (!block) return false;
+  int* next = reinterpret_cast<int*>(block);
+  auto* names = reinterpret_cast<JSAtom*>(block + n * sizeof(int));
+  uint8_t* flags = block + n * (sizeof(int) + sizeof(JSAtom));
+  const size_t count = static_cast<size_t>(ix->count);
+  if (count) {
+    memcpy(next, ix->next, count * sizeof(int));
+    memcpy(names, ix->names, count * sizeof(JSAtom));
+    memcpy(flags, ix->flags, count);
+  }
+  js_free(ctx, ix->next);
   ix->next = next;
-  JSAtom* names = static_cast<JSAtom*>(js_realloc(ctx, ix->names, sizeof(JSAtom) * static_cast<size_t>(size)));
-  if (!names) return false;
   ix->names = names;
-  uint8_t* flags = static_cast<uint8_t*>(js_realloc(ctx, ix->flags, static_cast<size_t>(size)));
-  if (!flags) return false;
   ix->flags = flags;
   ix->size = size;
   return true;
@@ -76,9 +85,7 @@ int js_name_index_older(const JSNameIndex* ix, int item) {
 }
 
 void js_name_index_free(JSContext* ctx, JSNameIndex* ix) {
-  js_free(ctx, ix->buckets);
-  js_free(ctx, ix->next);
-  js_free(ctx, ix->names);
-  js_free(ctx, ix->flags);
+  if (ix->buckets) js_free(ctx, ix->buckets);
+  if (ix->next) js_free(ctx, ix->next);  // the block of the item lists
   memset(ix, 0, sizeof(*ix));
 }

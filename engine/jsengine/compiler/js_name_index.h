@@ -15,6 +15,7 @@
 struct JSNameIndex {
   int* buckets;      // per bucket: the newest item hashed there, -1 none
   int bucket_count;  // a power of two, or 0 before the first item
+  // The per-item lists, in one block that `next` points at:
   int* next;         // per item: the next older item of its bucket, -1 none
   JSAtom* names;     // per item: its name
   uint8_t* flags;    // per item: the owner's flag byte (0 when added)

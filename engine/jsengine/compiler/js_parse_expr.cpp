@@ -6,6 +6,8 @@
 // assignment target is made after the fact from the last emitted read.
 #include "engine/jsengine/compiler/js_compiler.h"
 
+#include "engine/jsengine/compiler/js_bracket_scan.h"
+
 static int js_parse_cond_expr(JSParseState* s, int parse_flags);
 static int js_parse_coalesce_expr(JSParseState* s, int parse_flags);
 static int js_parse_logical_and_or(JSParseState* s, int op, int parse_flags);
@@ -321,115 +323,53 @@ static int js_parse_logical_and_or(JSParseState* s, int op, int parse_flags) {
   return 0;
 }
 
+// The level of a binary operator token (1 binds tightest, 8 is "|") and
+// its opcode; 0 when the token is no binary operator here.
+static int binary_operator_level(JSParseState* s, int parse_flags, int* opcode) {
+  switch (s->token.val) {
+    case '*': *opcode = OP_mul; return 1;
+    case '/': *opcode = OP_div; return 1;
+    case '%': *opcode = is_math_mode_fd(s->cur_func) ? OP_math_mod : OP_mod; return 1;
+    case '+': *opcode = OP_add; return 2;
+    case '-': *opcode = OP_sub; return 2;
+    case TOK_SHL: *opcode = OP_shl; return 3;
+    case TOK_SAR: *opcode = OP_sar; return 3;
+    case TOK_SHR: *opcode = OP_shr; return 3;
+    case '<': *opcode = OP_lt; return 4;
+    case '>': *opcode = OP_gt; return 4;
+    case TOK_LTE: *opcode = OP_lte; return 4;
+    case TOK_GTE: *opcode = OP_gte; return 4;
+    case TOK_INSTANCEOF: *opcode = OP_instanceof; return 4;
+    case TOK_IN:
+      if (!(parse_flags & PF_IN_ACCEPTED)) return 0;
+      *opcode = OP_in;
+      return 4;
+    case TOK_EQ: *opcode = OP_eq; return 5;
+    case TOK_NEQ: *opcode = OP_neq; return 5;
+    case TOK_STRICT_EQ: *opcode = OP_strict_eq; return 5;
+    case TOK_STRICT_NEQ: *opcode = OP_strict_neq; return 5;
+    case '&': *opcode = OP_and; return 6;
+    case '^': *opcode = OP_xor; return 7;
+    case '|': *opcode = OP_or; return 8;
+    default: return 0;
+  }
+}
+
+// The operators of levels 1 to `level`, left to right within a level, each
+// right operand read up to the operators that bind tighter than its own
+// (one call per operand, not one per level).
 static int js_parse_expr_binary(JSParseState* s, int level, int parse_flags) {
-  if (level == 0) return js_parse_unary(s, (parse_flags & PF_ARROW_FUNC) | PF_POW_ALLOWED);
-  if (js_parse_expr_binary(s, level - 1, parse_flags)) return -1;
+  if (js_parse_unary(s, (parse_flags & PF_ARROW_FUNC) | PF_POW_ALLOWED)) return -1;
   for (;;) {
-    int op = s->token.val;
     int opcode;
-    switch (level) {
-      case 1:
-        switch (op) {
-          case '*':
-            opcode = OP_mul;
-            break;
-          case '/':
-            opcode = OP_div;
-            break;
-          case '%':
-            opcode = is_math_mode_fd(s->cur_func) ? OP_math_mod : OP_mod;
-            break;
-          default:
-            return 0;
-        }
-        break;
-      case 2:
-        switch (op) {
-          case '+':
-            opcode = OP_add;
-            break;
-          case '-':
-            opcode = OP_sub;
-            break;
-          default:
-            return 0;
-        }
-        break;
-      case 3:
-        switch (op) {
-          case TOK_SHL:
-            opcode = OP_shl;
-            break;
-          case TOK_SAR:
-            opcode = OP_sar;
-            break;
-          case TOK_SHR:
-            opcode = OP_shr;
-            break;
-          default:
-            return 0;
-        }
-        break;
-      case 4:
-        switch (op) {
-          case '<':
-            opcode = OP_lt;
-            break;
-          case '>':
-            opcode = OP_gt;
-            break;
-          case TOK_LTE:
-            opcode = OP_lte;
-            break;
-          case TOK_GTE:
-            opcode = OP_gte;
-            break;
-          case TOK_INSTANCEOF:
-            opcode = OP_instanceof;
-            break;
-          case TOK_IN:
-            if (!(parse_flags & PF_IN_ACCEPTED)) return 0;
-            opcode = OP_in;
-            break;
-          default:
-            return 0;
-        }
-        break;
-      case 5:
-        switch (op) {
-          case TOK_EQ:
-            opcode = OP_eq;
-            break;
-          case TOK_NEQ:
-            opcode = OP_neq;
-            break;
-          case TOK_STRICT_EQ:
-            opcode = OP_strict_eq;
-            break;
-          case TOK_STRICT_NEQ:
-            opcode = OP_strict_neq;
-            break;
-          default:
-            return 0;
-        }
-        break;
-      case 6:
-        if (op != '&') return 0;
-        opcode = OP_and;
-        break;
-      case 7:
-        if (op != '^') return 0;
-        opcode = OP_xor;
-        break;
-      case 8:
-        if (op != '|') return 0;
-        opcode = OP_or;
-        break;
-      default:
-        js_abort();
-    }
+    int op_level = binary_operator_level(s, parse_flags, &opcode);
+    if (op_level == 0 || op_level > level) return 0;
     if (next_token(s)) return -1;
-    if (js_parse_expr_binary(s, level - 1, parse_flags & ~PF_ARROW_FUNC)) return -1;
+    if (op_level > 1) {
+      if (js_parse_expr_binary(s, op_level - 1, parse_flags & ~PF_ARROW_FUNC)) return -1;
+    } else {
+      if (js_parse_unary(s, PF_POW_ALLOWED)) return -1;
+    }
     emit_op(s, static_cast<uint8_t>(opcode));
   }
 }
@@ -632,6 +572,40 @@ static int js_parse_primary_regexp(JSParseState* s) {
   return next_token(s);
 }
 
+// A parenthesised expression whose text cannot be a parameter list, read
+// without a look-ahead over the whole bracket (for a large wrapped program
+// that look-ahead is a second reading of all of it). When the unit fails
+// anyway, on "=>" after the bracket or on an error inside it, the answer the
+// look-ahead would have given is taken after all: where it names "=>", the
+// bracket is read again as an arrow's parameters, which fails, so that the
+// error is the one their reading gives. The code emitted meanwhile goes with
+// the failed unit.
+static int js_parse_group_of_no_parameters(JSParseState* s) {
+  JSParsePos open, after;
+  js_parse_get_pos(s, &open);
+  JSFunctionDef* fd = s->cur_func;
+  const bool failed = js_parse_expr_paren(s) != 0;
+  if (!failed && (s->token.val != TOK_ARROW || s->last_line_num != s->token.line_num)) return 0;
+  js_parse_get_pos(s, &after);
+  JSValue inner_error = failed ? JS_GetException(s->ctx) : JS_NULL;
+  s->cur_func = fd;
+  if (js_parse_seek_token(s, &open) == 0 && js_parse_skip_parens_token(s, nullptr, true) == TOK_ARROW) {
+    JS_FreeValue(s->ctx, inner_error);
+    if (js_parse_function_decl(s, JS_PARSE_FUNC_ARROW, JS_FUNC_NORMAL, JS_ATOM_NULL, s->token.ptr, s->token.line_num))
+      return -1;
+    // not reached: a text that cannot be a parameter list fails as one
+    return js_parse_error(s, "missing formal parameter");
+  }
+  if (!failed) {
+    // the look-ahead does not see the "=>" as following the bracket: the
+    // parse goes on from it as it would have
+    return js_parse_seek_token(s, &after);
+  }
+  JS_FreeValue(s->ctx, JS_GetException(s->ctx));
+  JS_Throw(s->ctx, inner_error);
+  return -1;
+}
+
 static int js_parse_postfix_expr(JSParseState* s, int parse_flags) {
   JSContext* ctx = s->ctx;
   FuncCallType call_type = FUNC_CALL_NORMAL;
@@ -673,6 +647,10 @@ static int js_parse_postfix_expr(JSParseState* s, int parse_flags) {
       if (js_parse_primary_regexp(s)) return -1;
       break;
     case '(': {
+      if ((parse_flags & PF_ARROW_FUNC) && js_text_opens_no_parameter_list(s->buf_ptr)) {
+        if (js_parse_group_of_no_parameters(s)) return -1;
+        break;
+      }
       // -1: the look-ahead failed with its error pending
       int next = (parse_flags & PF_ARROW_FUNC) ? js_parse_skip_parens_token(s, nullptr, true) : 0;
       if (next == -1) return -1;
@@ -780,7 +758,7 @@ static int js_parse_postfix_expr(JSParseState* s, int parse_flags) {
     case '{':
     case '[': {
       int skip_bits;
-      int next = js_parse_skip_parens_token(s, &skip_bits, false);
+      int next = js_parse_skip_for_assignment(s, &skip_bits);
       if (next == -1) return -1;
       if (next == '=') {
         if (js_parse_destructuring_element(s, 0, false, false, (skip_bits & SKIP_HAS_ELLIPSIS) != 0, true) < 0)

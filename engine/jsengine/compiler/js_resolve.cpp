@@ -61,7 +61,7 @@ void js_copy_code(JSContext* ctx, DynBuf* bc, const uint8_t* p, int len) {
 
 // ---- the instruction matcher ---------------------------------------------------------------------
 
-bool code_match(CodeContext* s, int pos, ...) {
+bool code_match_at(CodeContext* s, int pos, ...) {
   const uint8_t* tab = s->bc_buf;
   int line_num = -1;
   bool ret = false;

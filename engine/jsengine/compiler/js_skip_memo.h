@@ -8,9 +8,8 @@
 // An answer holds for the source position and the lexical context it was
 // read in (strictness, reserved yield/await, the number and JSX modes): the
 // same text reads as other tokens in another context, so a lookup in a
-// context the answer was not read in finds nothing. Only answers of scans
-// with no side effect are kept (a translation comment inside a bracket sets
-// the runtime's context as it is read, and the scan must do that again).
+// context the answer was not read in finds nothing. Answers of brackets
+// holding a translation comment are not kept.
 //
 // Costs: a lookup and an insertion are one hash probe on average; the table
 // grows by doubling and holds at most one entry per bracket of the source.
@@ -22,6 +21,11 @@
 #include <stdint.h>
 
 #include "engine/jsengine/js_internal.h"
+
+// The context under which the quick reading of a bracket (js_bracket_scan.h)
+// keeps its answers: they hold in every lexical context, and no context of
+// a scan has this bit.
+constexpr uint32_t JS_SKIP_MEMO_QUICK_CONTEXT = 1u << 31;
 
 struct JSSkipMemoAnswer {
   int tok;          // the token after the matching bracket ("of" as TOK_OF)
