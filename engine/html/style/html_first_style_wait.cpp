@@ -15,7 +15,8 @@ namespace html {
 
 namespace {
 
-bool is_null(const style* s) { return !s || s == null_style(); }
+bool is_null(const style* s, const style* blank) { return !s || s == blank; }
+bool is_null(const style* s) { return is_null(s, null_style()); }
 
 // Properties whose value acts beyond the element's record when the record
 // is made or compared: behaviors, script classes and aspects; style sets;
@@ -369,14 +370,17 @@ document* first_style_can_wait(element* e, view* v) {
       e->is_template() || e->is_svg())
     return nullptr;
   if (e->flags.bits & (EF_CONTEXT_RELEASED | EF_MOUNT_PENDING | EF_WANTS_VISUAL_STATE_CHANGE)) return nullptr;
-  if (!is_null(e->c_style) || !is_null(e->cascaded_style) || !is_null(e->prev_style) || !is_null(e->shown_style))
+  // the shared empty record, compared with five times below
+  const style* blank = null_style();
+  if (!is_null(e->c_style, blank) || !is_null(e->cascaded_style, blank) || !is_null(e->prev_style, blank) ||
+      !is_null(e->shown_style, blank))
     return nullptr;
   if (e->behaviors || e->animations() || e->runtime_style() || e->generated_content()) return nullptr;
   if (!e->is_connected() || e->attributes.exists(symbol_v(ATTR_STYLE))) return nullptr;
   document* d = e->get_document();
   if (!d || d->is_document_fragment() || d->get_view() != v) return nullptr;
   element* p = e->layout_parent();
-  if (!p || p != e->parent_element() || p->is_synthetic() || is_null(p->c_style)) return nullptr;
+  if (!p || p != e->parent_element() || p->is_synthetic() || is_null(p->c_style, blank)) return nullptr;
   if (!p->c_style->list_style_image.is_empty()) return nullptr;
   if (e->style_set_in_force()) return nullptr;
   if (!intrinsic_inert(e->tag)) return nullptr;
