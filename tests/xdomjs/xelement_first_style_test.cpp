@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/html/base/html_names.h"
 #include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/css/html_style_prop_list.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/style/html_first_style_wait.h"
 #include "engine/html/style/html_style_record.h"
@@ -374,6 +376,32 @@ TEST(ElementFirstStyle, InsertionsBeforeAChildKeepWaitingWhereAnAppendWould) {
               c.order)
         << c.script;
   }
+}
+
+// The waiting test keeps its answer about a tag's intrinsic list while the
+// lists stay as they are: a list defined again is read again.
+TEST(ElementFirstStyle, ATagsIntrinsicListDefinedAgainIsReadAgain) {
+  tool::handle<html::style_prop_list> plain = new html::style_prop_list;
+  plain->set(html::CSS_COLOR, tool::value(tool::ustring(u"red")), false);
+  tool::handle<html::style_prop_list> acting = new html::style_prop_list;
+  acting->set(html::CSS_BEHAVIOR, tool::value(tool::ustring(u"logged")), false);
+  html::tag::define("probe-item", html::tag::TYPE_BLOCK, html::tag::PARSE_ORDINARY, html::tag::CONTENT_ANY, plain);
+  {
+    script_page p(new animation_view,
+                  "<html><body><div id=holder><probe-item id=p1></probe-item>"
+                  "<probe-item id=p2></probe-item><probe-item id=p3></probe-item></div>"
+                  "</body></html>");
+    p.bind("holder=#holder");
+    p.eval("holder.children[0].id");
+    EXPECT_TRUE(html::first_style_waits(p.find("#p1")));
+    html::tag::define("probe-item", html::tag::TYPE_BLOCK, html::tag::PARSE_ORDINARY, html::tag::CONTENT_ANY, acting);
+    p.eval("holder.children[1].id");
+    EXPECT_FALSE(html::first_style_waits(p.find("#p2")));
+    html::tag::define("probe-item", html::tag::TYPE_BLOCK, html::tag::PARSE_ORDINARY, html::tag::CONTENT_ANY, plain);
+    p.eval("holder.children[2].id");
+    EXPECT_TRUE(html::first_style_waits(p.find("#p3")));
+  }
+  html::tag::define("probe-item", html::tag::TYPE_BLOCK, html::tag::PARSE_ORDINARY, html::tag::CONTENT_ANY, nullptr);
 }
 
 }  // namespace
