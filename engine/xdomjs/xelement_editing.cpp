@@ -1,6 +1,7 @@
 // Element members that add, move, remove, replace, swap, wrap and unwrap
 // nodes. Every refusal comes before the tree changes.
 #include "engine/html/dom/html_element_edits.h"
+#include "engine/html/style/html_first_style_wait.h"
 #include "engine/html/view/html_view.h"
 #include "engine/xdomjs/xelement_members.h"
 
@@ -27,6 +28,11 @@ node_handle insert_near(xcontext& c, html::element* self, html::node* n, html::n
   insertable(n, ce);
   const node_handle keep(n);
   if (ref && html::is_child_of(ref, self) && ref != n) {
+    // The node leaves its place before the reference's index is read; a
+    // first style that waits keeps waiting over that step where the new
+    // parent gives the record the old one gave, as for an append.
+    html::element* moved = n->is_element() && !n->is_fragment_root() ? static_cast<html::element*>(n) : nullptr;
+    const html::first_style_move moving(ce, moved, c.get_view());
     html::take_out_for_move(n, c.get_view());
     ce->insert_child(ref->index() + shift, n, c.get_view());
   } else {

@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/html/base/html_names.h"
 #include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/css/html_style_prop_list.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/style/html_first_style_wait.h"
 #include "engine/html/style/html_style_record.h"
@@ -289,6 +291,38 @@ TEST(ElementFirstStyle, WaitingChangesNothingAnyoneSees) {
       {":checked { behavior: other }", "target.appendChild(first); first.state.checked = true; ''", true},
       // the document's root and windows' roots alone take these
       {":root { behavior: other } html { background-image: url(r.png) }", "target.appendChild(first); ''", true},
+      // a moved item caught up by a sheet stands unresolved again, as the
+      // move left it: the read after the sheet starts its transition
+      {"",
+       "target.appendChild(first); document.head.insertAdjacentHTML('beforeend', "
+       "'<style>#target > div { color: rgb(2, 2, 2) } div { transition: color 1s }</style>'); "
+       "getComputedStyle(first).color",
+       true},
+      {"",
+       "target.appendChild(holder.lastElementChild); target.appendChild(first); "
+       "document.head.insertAdjacentHTML('beforeend', "
+       "'<style>#target > div { color: rgb(2, 2, 2) } div { transition: color 1s }</style>'); "
+       "getComputedStyle(holder.firstElementChild).color + getComputedStyle(first).color",
+       true},
+      // a parent's attribute change catches the item up where it stands,
+      // before a sheet
+      {"",
+       "holder.setAttribute('data-x', '1'); first.state.checked = false; "
+       "document.head.insertAdjacentHTML('beforeend', '<style>div { transition: color 1s } .c0 { color: "
+       "rgb(3, 3, 3) }</style>'); getComputedStyle(first).color",
+       true},
+      // insertions before a child: between parents of one record the item
+      // keeps waiting over its removal; elsewhere it is resolved where it was
+      {"",
+       "target.appendChild(holder.lastElementChild); target.insertBefore(first, target.firstElementChild); "
+       "holder.insertBefore(holder.lastElementChild, holder.firstElementChild); target.firstElementChild.id",
+       true},
+      {"",
+       "target.appendChild(holder.lastElementChild); target.insertAfter(first, target.firstElementChild); "
+       "document.head.insertAdjacentHTML('beforeend', "
+       "'<style>#target > div { color: rgb(2, 2, 2) } div { transition: color 1s }</style>'); "
+       "getComputedStyle(first).color",
+       true},
   };
   for (const style_case& c : cases) {
     bool waited = false, eager_waited = true;
@@ -298,6 +332,76 @@ TEST(ElementFirstStyle, WaitingChangesNothingAnyoneSees) {
     EXPECT_EQ(waited, c.first_waits) << c.sheet << " | " << c.script;
     EXPECT_FALSE(eager_waited);
   }
+}
+
+// Whether the item still waits after the script moved it: an insertion
+// before or after a child keeps it waiting exactly where an append would.
+TEST(ElementFirstStyle, InsertionsBeforeAChildKeepWaitingWhereAnAppendWould) {
+  struct move_case {
+    const char* sheet;
+    const char* script;
+    bool still_waits;
+    const char* order;  // the ids of the item's new parent's children
+  };
+  const char* const append = "target.appendChild(first)";
+  const char* const before =
+      "target.appendChild(holder.lastElementChild); target.insertBefore(first, target.firstElementChild)";
+  const move_case cases[] = {
+      {"", append, true, "e0"},
+      {"", before, true, "e0 e2"},
+      {"", "target.appendChild(holder.lastElementChild); target.insertAfter(first, target.firstElementChild)", true,
+       "e2 e0"},
+      // within its own parent: before a later child, at the end
+      {"", "holder.insertBefore(first, holder.lastElementChild)", true, "e1 e0 e2"},
+      {"", "holder.insertBefore(first, null)", true, "e1 e2 e0"},
+      // a parent of another record or another state resolves it
+      {"#target { color: rgb(255, 0, 0) }", append, false, "e0"},
+      {"#target { color: rgb(255, 0, 0) }", before, false, "e0 e2"},
+      {"",
+       "other.state.disabled = true; other.appendChild(holder.lastElementChild); "
+       "other.insertBefore(first, other.firstElementChild)",
+       false, "e0 e2"},
+  };
+  for (const move_case& c : cases) {
+    const std::string markup = std::string("<html><head><style>") + c.sheet + "</style></head><body><div id=holder>" +
+                               kItems + "</div><div id=target></div><div id=other></div></body></html>";
+    script_page p(new animation_view, markup);
+    p.bind("holder=#holder target=#target other=#other");
+    p.eval("var first = holder.firstElementChild; first.id");
+    ASSERT_TRUE(html::first_style_waits(p.find("#e0"))) << c.script;
+    p.eval(c.script);
+    EXPECT_EQ(html::first_style_waits(p.find("#e0")), c.still_waits) << c.sheet << " | " << c.script;
+    EXPECT_EQ(p.eval("(function () { var o = []; for (var k = first.parentElement.firstElementChild; k; "
+                     "k = k.nextElementSibling) o.push(k.id); return o.join(' '); })()"),
+              c.order)
+        << c.script;
+  }
+}
+
+// The waiting test keeps its answer about a tag's intrinsic list while the
+// lists stay as they are: a list defined again is read again.
+TEST(ElementFirstStyle, ATagsIntrinsicListDefinedAgainIsReadAgain) {
+  tool::handle<html::style_prop_list> plain = new html::style_prop_list;
+  plain->set(html::CSS_COLOR, tool::value(tool::ustring(u"red")), false);
+  tool::handle<html::style_prop_list> acting = new html::style_prop_list;
+  acting->set(html::CSS_BEHAVIOR, tool::value(tool::ustring(u"logged")), false);
+  html::tag::define("probe-item", html::tag::TYPE_BLOCK, html::tag::PARSE_ORDINARY, html::tag::CONTENT_ANY, plain);
+  {
+    script_page p(new animation_view,
+                  "<html><body><div id=holder><probe-item id=p1></probe-item>"
+                  "<probe-item id=p2></probe-item><probe-item id=p3></probe-item></div>"
+                  "</body></html>");
+    p.bind("holder=#holder");
+    p.eval("holder.children[0].id");
+    EXPECT_TRUE(html::first_style_waits(p.find("#p1")));
+    html::tag::define("probe-item", html::tag::TYPE_BLOCK, html::tag::PARSE_ORDINARY, html::tag::CONTENT_ANY, acting);
+    p.eval("holder.children[1].id");
+    EXPECT_FALSE(html::first_style_waits(p.find("#p2")));
+    html::tag::define("probe-item", html::tag::TYPE_BLOCK, html::tag::PARSE_ORDINARY, html::tag::CONTENT_ANY, plain);
+    p.eval("holder.children[2].id");
+    EXPECT_TRUE(html::first_style_waits(p.find("#p3")));
+  }
+  html::tag::define("probe-item", html::tag::TYPE_BLOCK, html::tag::PARSE_ORDINARY, html::tag::CONTENT_ANY, nullptr);
 }
 
 }  // namespace

@@ -325,6 +325,7 @@ namespace tag {
 
 bool define(const char* name, int type, int parse_model, int content_model, style_prop_list* intrinsic) {
   global_guard guard;
+  note_intrinsic_styles_changed();
   tool::hash_table<tool::string, tag_entry>& tags = regs().tags;
   const tool::string key = lowered(tool::make_slice(name));
   if (tag_entry* e = tags.get(key, false)) {
@@ -418,6 +419,7 @@ int span_level_tags(tool::array<tag_id>& out) {
 
 void clear_intrinsic_styles() {
   global_guard guard;
+  note_intrinsic_styles_changed();
   for (tag_entry& e : regs().tags.values().target()) e.def.intrinsic_style = nullptr;
 }
 

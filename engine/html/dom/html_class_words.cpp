@@ -8,8 +8,8 @@
 namespace html {
 
 uint32_t class_words::hash_of(tool::slice<char16_t> text) {
-  uint32_t h = 2166136261u;
-  for (uint32_t i = 0; i < text.length; ++i) h = (h ^ uint32_t(text.start[i])) * 16777619u;
+  uint32_t h = hash_basis;
+  for (uint32_t i = 0; i < text.length; ++i) h = hash_step(h, text.start[i]);
   return h;
 }
 

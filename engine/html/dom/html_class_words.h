@@ -60,6 +60,10 @@ class class_words : public tool::resource {
   }
 
   static uint32_t hash_of(tool::slice<char16_t> text);
+  // The hash one character at a time: hash_of is hash_step over the text
+  // from hash_basis, so a scan can hash a word as it reads it.
+  static constexpr uint32_t hash_basis = 2166136261u;
+  static uint32_t hash_step(uint32_t h, char16_t c) { return (h ^ uint32_t(c)) * 16777619u; }
   // The first four characters of the text (fewer: zeros follow), one in
   // each 16 bits.
   static uint64_t head_of(tool::slice<char16_t> text) {
@@ -114,8 +118,9 @@ template <class F> void class_words::each_word(tool::slice<char16_t> text, F&& f
   while (i < text.length) {
     while (i < text.length && tool::is_space(text.start[i])) ++i;
     const uint32_t start = i;
-    while (i < text.length && !tool::is_space(text.start[i])) ++i;
-    if (i > start) f(hash_of(tool::slice<char16_t>(text.start + start, i - start)), start, i - start);
+    uint32_t hash = hash_basis;
+    for (; i < text.length && !tool::is_space(text.start[i]); ++i) hash = hash_step(hash, text.start[i]);
+    if (i > start) f(hash, start, i - start);
   }
 }
 

@@ -545,6 +545,21 @@ bool element::is_end_position(const bookmark& bm) const {
 // --- style, layout and updates -----------------------------------------------------------------
 
 void element::reset_style() {
+  // A reset of an element that waits for its first resolution undoes
+  // that resolution once it is made (html_first_style_wait.h).
+  if (flags.layout_bits & LF_FIRST_STYLE_WAITS) flags.layout_bits |= LF_FIRST_STYLE_RESET;
+  // An element with nothing resolved or made from its style (new, or reset
+  // and not asked for since; a moved subtree is mostly that) has only its
+  // flags, scrollbars and a style set taken over to reset.
+  const style* blank = null_style();
+  if (!(flags.bits & EF_KEEP_STYLES) && c_style.ptr() == blank && cascaded_style.ptr() == blank && !behaviors &&
+      !generated_content() && !theme_cache.length()) {
+    if (style_set && style_set->element != this) style_set = nullptr;
+    reset_scrollbars();
+    flags.bits &= ~EF_INHERITED_STATE_VALID;
+    flags.layout_bits &= ~LF_MARKER_PLACED;
+    return;
+  }
   // Children whose first resolution waits take this record while it
   // stands: the record they would have had is resolved before it goes.
   if (!(flags.bits & EF_KEEP_STYLES)) catch_up_waiting_children(this, nullptr);

@@ -295,6 +295,10 @@ enum layout_flag : uint32_t {
   // The element's first style resolution waits for the next restyle or
   // layout (html_first_style_wait.h); every resolution clears it.
   LF_FIRST_STYLE_WAITS = 0x1000,
+  // With LF_FIRST_STYLE_WAITS: the element was reset since it began to
+  // wait (a move), so catching up leaves it unresolved again after the
+  // resolution it waited for, as the order without the wait has it.
+  LF_FIRST_STYLE_RESET = 0x2000,
 };
 
 // Every bit of the second word has one meaning: two concepts sharing a bit
@@ -318,7 +322,8 @@ constexpr bool layout_flags_are_disjoint() {
                                LF_REACTOR_HOST,
                                LF_CONTENT_MODE_MASK,
                                LF_RECONCILIATION_MASK,
-                               LF_FIRST_STYLE_WAITS};
+                               LF_FIRST_STYLE_WAITS,
+                               LF_FIRST_STYLE_RESET};
   uint32_t seen = 0;
   for (uint32_t b : bits) {
     if (seen & b) return false;

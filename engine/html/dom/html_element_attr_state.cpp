@@ -22,12 +22,6 @@ bool has_option_child(const element* e) {
   return false;
 }
 
-// "disabled" and the like: present and not a false word.
-bool bool_attribute(const element* e, int name) {
-  const tool::ustring* text = e->attributes.value_of(symbol_v(name));
-  return text && element::parse_bool(text->chars());
-}
-
 ui_state with_bit(ui_state s, uint64_t bit, bool on) {
   return on ? ui_state_with(s, ui_state(bit)) : ui_state(uint64_t(s) & ~bit);
 }
@@ -107,14 +101,32 @@ element* element::init_state_from_attributes() {
     else if (!(state & STATE_NODE))
       state = ui_state_with(state, STATE_COLLAPSED);
   }
-  state = with_bit(state, STATE_DISABLED, bool_attribute(this, ATTR_DISABLED));
-  state = with_bit(state, STATE_READ_ONLY, bool_attribute(this, ATTR_READONLY));
-  state = with_bit(state, STATE_CHECKED, bool_attribute(this, ATTR_CHECKED));
-  if (const tool::ustring* expanded = attributes.value_of(symbol_v(ATTR_EXPANDED)))
-    state = ui_state_with(state, parse_bool(expanded->chars()) ? STATE_EXPANDED : STATE_COLLAPSED);
+  // The attributes that give state, found in one pass over the list (the
+  // first pair of a name, as a lookup finds it).
+  const tool::ustring* disabled = nullptr;
+  const tool::ustring* read_only = nullptr;
+  const tool::ustring* checked = nullptr;
+  const tool::ustring* expanded = nullptr;
+  bool href = false;
+  for (const attribute_bag::item& a : attributes.items) {
+    const tool::ustring** slot = nullptr;
+    switch (a.name.val()) {
+      case ATTR_DISABLED: slot = &disabled; break;
+      case ATTR_READONLY: slot = &read_only; break;
+      case ATTR_CHECKED: slot = &checked; break;
+      case ATTR_EXPANDED: slot = &expanded; break;
+      case ATTR_HREF: href = true; break;
+      default: break;
+    }
+    if (slot && !*slot) *slot = &a.value;
+  }
+  // "disabled" and the like: present and not a false word.
+  state = with_bit(state, STATE_DISABLED, disabled && parse_bool(disabled->chars()));
+  state = with_bit(state, STATE_READ_ONLY, read_only && parse_bool(read_only->chars()));
+  state = with_bit(state, STATE_CHECKED, checked && parse_bool(checked->chars()));
+  if (expanded) state = ui_state_with(state, parse_bool(expanded->chars()) ? STATE_EXPANDED : STATE_COLLAPSED);
   // The tag's type is looked up (under the names' lock) only where the
   // link bit could change.
-  const bool href = attributes.exists(symbol_v(ATTR_HREF));
   if ((href || (state & STATE_LINK)) && tag::type_of(tag) != tag::TYPE_NONE) state = with_bit(state, STATE_LINK, href);
   flags.bits |= EF_STATE_INITIALIZED;
   return this;

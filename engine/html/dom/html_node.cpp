@@ -113,7 +113,9 @@ void node::set_index(int32_t at) {
 
 // --- tree editing ----------------------------------------------------------------------------
 void node::attach(element* p, int32_t at) {
-  parent = p;
+  // The nodes below a moved element keep their parent: the link stays
+  // (setting it again would take and drop a reference on the same proxy).
+  if (parent.ptr() != p) parent = p;
   drop_owner();
   set_index(at);
   note_float_geometry_change();

@@ -7,6 +7,7 @@
 #include "engine/html/dom/html_class_words.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
+#include "engine/html/style/html_intrinsic_styles.h"
 #include "engine/html/style/html_master_styles.h"
 #include "engine/html/style/html_style_record.h"
 
@@ -14,7 +15,8 @@ namespace html {
 
 namespace {
 
-bool is_null(const style* s) { return !s || s == null_style(); }
+bool is_null(const style* s, const style* blank) { return !s || s == blank; }
+bool is_null(const style* s) { return is_null(s, null_style()); }
 
 // Properties whose value acts beyond the element's record when the record
 // is made or compared: behaviors, script classes and aspects; style sets;
@@ -58,6 +60,29 @@ bool inert_list(const style_prop_list* l) {
   if (!l) return true;
   return !l->attributes.size() && !l->set_name.length() && !l->set_base_name.length() &&
          acts_on_record_alone(l->normal) && acts_on_record_alone(l->important);
+}
+
+// Whether the tag's intrinsic list acts on the record alone. The list is
+// read under the names' lock: the answer is kept per tag while the lists
+// stay as they are.
+bool intrinsic_inert(tag_id t) {
+  enum : uint8_t { unknown, inert, active };
+  constexpr int kept_tags = 4096;
+  thread_local tool::array<uint8_t> known;
+  thread_local uint32_t known_generation = 0;
+  const uint32_t now = tag::intrinsic_styles_generation();
+  if (known_generation != now) {
+    known.clear();
+    known_generation = now;
+  }
+  const int i = t.val();
+  if (i >= 0 && i < known.size() && known[i] != unknown) return known[i] == inert;
+  const bool answer = inert_list(tag::intrinsic_style_of(t, true).ptr());
+  if (i >= 0 && i < kept_tags) {
+    if (known.size() <= i) known.size(i + 1, uint8_t(unknown));
+    known[i] = answer ? inert : active;
+  }
+  return answer;
 }
 
 // A rule that tests the element itself only and declares nothing that acts
@@ -108,6 +133,21 @@ bool placed_specially(const element* e) {
   return !p || p->is_document();
 }
 
+// Whether the element is placed specially, worked out when a rule first
+// asks: most elements meet no rule that needs it.
+class placement {
+ public:
+  explicit placement(const element* e) : e_(e) {}
+  bool special() const {
+    if (known_ < 0) known_ = placed_specially(e_) ? 1 : 0;
+    return known_ == 1;
+  }
+
+ private:
+  const element* e_;
+  mutable int known_ = -1;
+};
+
 // Rules that are not inert under one key. For an element that is not
 // placed specially, `cannot_match_now` comes down to the stored state
 // bits a rule needs: those masks are worked out as the rules are filed,
@@ -135,8 +175,9 @@ struct unsafe_set {
       needs.push(need);
   }
 
-  bool inert_for(const element* e, bool special) const {
-    if (special) {
+  bool inert_for(const element* e, const placement& at) const {
+    if (!rules.size()) return true;
+    if (at.special()) {
       for (const style_def* r : rules)
         if (!r || !cannot_match_now(r, e)) return false;
       return true;
@@ -248,13 +289,14 @@ struct unsafe_rules {
     }
   }
 
-  template <class T, class K> bool key_inert(const T& table, const K& key, const element* e, bool special) const {
+  template <class T, class K>
+  bool key_inert(const T& table, const K& key, const element* e, const placement& at) const {
     int bucket = -1;
-    return !table.find(key, bucket) || buckets[bucket].inert_for(e, special);
+    return !table.find(key, bucket) || buckets[bucket].inert_for(e, at);
   }
 
   bool inert_for(const element* e) const {
-    const bool special = placed_specially(e);
+    const placement special(e);
     if (!for_all.inert_for(e, special)) return false;
     if (by_tag.size() && !key_inert(by_tag, uint32_t(e->tag.val()), e, special)) return false;
     if (by_id.size()) {
@@ -283,6 +325,11 @@ const unsafe_rules& unsafe_rules_of(const style_bag* bag) {
   constexpr int kept = 4;
   thread_local unsafe_rules cache[kept];
   thread_local int next = 0;
+  // The bag asked about last, which the next element mostly asks about
+  // again.
+  thread_local unsafe_rules* last = nullptr;
+  const uint32_t now = style_bag_generation();
+  if (last && last->bag.ptr() == bag && last->generation == now && last->count == bag->rules.size()) return *last;
   unsafe_rules* slot = nullptr;
   for (unsafe_rules& u : cache)
     if (u.bag.ptr() == bag) slot = &u;
@@ -292,12 +339,12 @@ const unsafe_rules& unsafe_rules_of(const style_bag* bag) {
     slot->bag = const_cast<style_bag*>(bag);
     slot->count = -1;
   }
-  const uint32_t now = style_bag_generation();
   if (slot->generation != now || slot->count != bag->rules.size()) {
     slot->build(bag);
     slot->generation = now;
     slot->count = bag->rules.size();
   }
+  last = slot;
   return *slot;
 }
 
@@ -306,7 +353,7 @@ bool candidates_inert(const style_bag* bag, const element* e) {
   return unsafe_rules_of(bag).inert_for(e);
 }
 
-void clear_mark(element* e) { e->flags.layout_bits &= ~LF_FIRST_STYLE_WAITS; }
+void clear_mark(element* e) { e->flags.layout_bits &= ~(LF_FIRST_STYLE_WAITS | LF_FIRST_STYLE_RESET); }
 
 }  // namespace
 
@@ -323,17 +370,20 @@ document* first_style_can_wait(element* e, view* v) {
       e->is_template() || e->is_svg())
     return nullptr;
   if (e->flags.bits & (EF_CONTEXT_RELEASED | EF_MOUNT_PENDING | EF_WANTS_VISUAL_STATE_CHANGE)) return nullptr;
-  if (!is_null(e->c_style) || !is_null(e->cascaded_style) || !is_null(e->prev_style) || !is_null(e->shown_style))
+  // the shared empty record, compared with five times below
+  const style* blank = null_style();
+  if (!is_null(e->c_style, blank) || !is_null(e->cascaded_style, blank) || !is_null(e->prev_style, blank) ||
+      !is_null(e->shown_style, blank))
     return nullptr;
   if (e->behaviors || e->animations() || e->runtime_style() || e->generated_content()) return nullptr;
   if (!e->is_connected() || e->attributes.exists(symbol_v(ATTR_STYLE))) return nullptr;
   document* d = e->get_document();
   if (!d || d->is_document_fragment() || d->get_view() != v) return nullptr;
   element* p = e->layout_parent();
-  if (!p || p != e->parent_element() || p->is_synthetic() || is_null(p->c_style)) return nullptr;
+  if (!p || p != e->parent_element() || p->is_synthetic() || is_null(p->c_style, blank)) return nullptr;
   if (!p->c_style->list_style_image.is_empty()) return nullptr;
   if (e->style_set_in_force()) return nullptr;
-  if (!inert_list(tag::intrinsic_style_of(e->tag, true).ptr())) return nullptr;
+  if (!intrinsic_inert(e->tag)) return nullptr;
   if (e->attribute_styles(v, d)) return nullptr;
   return candidates_inert(stock_style_bag(), e) && candidates_inert(&d->get_style_bag(), e) ? d : nullptr;
 }
@@ -345,7 +395,7 @@ void let_first_style_wait(element* e, document* d) {
   e->init_state_from_attributes();
   if (element* p = e->layout_parent()) inherit_direction_state(e, p);
   e->state |= STATE_READY;
-  e->flags.layout_bits |= LF_FIRST_STYLE_WAITS;
+  e->flags.layout_bits = (e->flags.layout_bits & ~LF_FIRST_STYLE_RESET) | LF_FIRST_STYLE_WAITS;
   d->first_styles_wait = true;
 }
 
@@ -359,9 +409,13 @@ void inherit_direction_state(element* e, const element* p) {
 
 void catch_up_first_style(element* e, view* v) {
   if (!first_style_waits(e)) return;
+  const bool reset = e->flags.layout_bits & LF_FIRST_STYLE_RESET;
   clear_mark(e);
   if (!v) v = e->get_view();
   e->ensure_style_for(v, nullptr);
+  // Without the wait the element was resolved and then reset (moved): it
+  // stands unresolved again, its resolution kept as the previous style.
+  if (reset) e->reset_style();
 }
 
 void catch_up_waiting_children(element* p, view* v) {
@@ -462,7 +516,9 @@ first_style_move::first_style_move(element* to, element* moved, view* v) {
 }
 
 first_style_move::~first_style_move() {
-  if (moved_ && is_null(moved_->c_style) && moved_->is_connected()) moved_->flags.layout_bits |= LF_FIRST_STYLE_WAITS;
+  // The attach reset the element, as it would have reset its resolution.
+  if (moved_ && is_null(moved_->c_style) && moved_->is_connected())
+    moved_->flags.layout_bits |= LF_FIRST_STYLE_WAITS | LF_FIRST_STYLE_RESET;
 }
 
 }  // namespace html

@@ -27,7 +27,11 @@
 // parent, a move to a parent of another record or state), a detach that
 // keeps it for another insertion, and the sheets of its document. The
 // next restyle, layout or style read resolves it like any new element, and
-// every resolution clears the mark.
+// every resolution clears the mark. A waiting element that is reset (a
+// move between parents of one record resets it) carries
+// LF_FIRST_STYLE_RESET as well: catching up then resets it after the
+// resolution, so that it stands unresolved with that resolution as its
+// previous style, as the resolution made at once and the reset leave it.
 //
 // Costs: the test looks at the candidates of two rule indexes and at the
 // declarations of those rules; catching up is one resolution. Misuse: a
@@ -66,10 +70,12 @@ void catch_up_waiting_children(element* p, view* v);
 // to change.
 void catch_up_document_styles(document* d);
 
-// Around the move of a node into `to`: a waiting element whose record the
-// move cannot change (the new parent has the same record and state, in the
-// same document) keeps waiting; any other, and every waiting element below
-// it, catches up before it leaves its place.
+// Around the move of a node into `to` (an append, or an insertion before
+// or after a child, which takes the node out before it reads its place):
+// a waiting element whose record the move cannot change (the new parent
+// has the same record and state, in the same document) keeps waiting; any
+// other, and every waiting element below it, catches up before it leaves
+// its place.
 class first_style_move {
  public:
   first_style_move(element* to, element* moved, view* v);

@@ -3,6 +3,8 @@
 // with the entries of the tag's display model, then the tag's own entries
 // follow; a later entry for a property replaces an earlier one when the
 // list is applied.
+#include <atomic>
+
 #include "engine/gool/gool_types.h"
 #include "engine/html/base/html_names.h"
 #include "engine/html/css/html_css_keywords.h"
@@ -92,6 +94,14 @@ void svg_element_intrinsic_style(style_prop_list* l) {
   l->set(CSS_FILL_RULE, inherit_value(), false);
   l->set(CSS_STROKE, inherit_value(), false);
 }
+
+namespace {
+std::atomic<uint32_t> lists_generation{0};
+}  // namespace
+
+uint32_t intrinsic_styles_generation() { return lists_generation.load(std::memory_order_acquire); }
+
+void note_intrinsic_styles_changed() { lists_generation.fetch_add(1, std::memory_order_acq_rel); }
 
 void init_intrinsic_styles() {
   for (int i = 0; i < count(); ++i) {
@@ -291,6 +301,8 @@ void init_intrinsic_styles() {
     list_of(t)->set(CSS_FLOW, kw_value(kw::flow::svg_element), false);
   for (int t : {T_G, T_RECT, T_CIRCLE, T_ELLIPSE, T_LINE, T_POLYLINE, T_POLYGON, T_SWITCH, T_USE})
     svg_element_intrinsic_style(list_of(t));
+  // the lists were filled after their definitions counted
+  note_intrinsic_styles_changed();
 }
 
 } // namespace tag

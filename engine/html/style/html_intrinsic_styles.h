@@ -6,6 +6,8 @@
 // overrides it.
 #pragma once
 
+#include <cstdint>
+
 namespace html {
 
 class style_prop_list;
@@ -19,6 +21,13 @@ void init_intrinsic_styles();
 void model_intrinsic_style(int model, style_prop_list* l);
 // Appends the entries shared by the SVG shapes and groups.
 void svg_element_intrinsic_style(style_prop_list* l);
+// Counts the changes of the tags' lists: a definition, the lists made and
+// filled, the lists dropped. An answer worked out from a tag's list holds
+// while the count stays; read without the names' lock.
+uint32_t intrinsic_styles_generation();
+// Counts one change: the registry at every definition and drop, the lists'
+// maker once they are filled.
+void note_intrinsic_styles_changed();
 
 } // namespace tag
 } // namespace html

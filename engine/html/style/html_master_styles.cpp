@@ -3,6 +3,8 @@
 // shutdown.
 #include "engine/html/style/html_master_styles.h"
 
+#include <atomic>
+
 #include "engine/gool/gool_resources.h"
 #include "engine/html/base/html_names.h"
 #include "engine/html/css/html_style_parser.h"
@@ -57,8 +59,22 @@ void parse_into(document* d, tool::slice<uint8_t> utf8, const tool::string& url)
   p.parse(tool::slice<char16_t>(), false, nullptr);
 }
 
+// The stock document's bag once its sheet is parsed, read without the
+// lock: the bag lives as long as its document stays installed, and a
+// reader got no more from the lock than this pointer (it reads the bag
+// after letting go). Null while a sheet is parsed into it and until the
+// first document is made, when readers take the lock and wait.
+std::atomic<style_bag*> parsed_bag{nullptr};
+
+// Under the lock: lets readers take the stock bag without it.
+void publish() {
+  const tool::handle<document>& d = stock_doc();
+  parsed_bag.store(d ? &d->get_style_bag() : nullptr, std::memory_order_release);
+}
+
 // Makes a document the stock one and its bag the process's master bag.
 void install(const tool::handle<document>& d) {
+  parsed_bag.store(nullptr, std::memory_order_release);
   set_master_style_bag(d ? &d->get_style_bag() : nullptr);
   stock_doc() = d;
   document::set_stock_styles_doc(d.ptr());
@@ -81,6 +97,7 @@ document* ensure_stock_document() {
       new_stock_document(tool::string("dravin:") + tool::string(tool::ustring(master_sheet_resource)), true);
   install(made);
   parse_into(made, bytes, made->get_url().src);
+  publish();
   return made;
 }
 
@@ -92,6 +109,7 @@ media_var_provider* default_media_vars() {
 }
 
 style_bag* stock_style_bag() {
+  if (style_bag* bag = parsed_bag.load(std::memory_order_acquire)) return bag;
   tool::mutex_guard guard(&tool::global_mutex());
   document* d = ensure_stock_document();
   return d ? &d->get_style_bag() : &empty_bag();
@@ -107,12 +125,15 @@ void set_master_css(tool::slice<uint8_t> utf8, bool append) {
       install(new_stock_document(url, true));
       stock_styles_doc = stock_doc();
     }
+    parsed_bag.store(nullptr, std::memory_order_release);
     parse_into(stock_styles_doc, utf8, url);
+    publish();
     return;
   }
   tool::handle<document> d = new_stock_document(url, false);
   parse_into(d, utf8, url);
   install(d);
+  publish();
 }
 
 void release_stock_styles() {
