@@ -185,12 +185,13 @@ TEST_F(PropCache, ChangesReachEveryRememberedProperty) {
 // Additions a site remembers with the shape they lead to: each row warms
 // the adding sites, then changes what an addition must see.
 const script_case addition_cases[] = {
-    // two sites adding different keys to objects of one shape, taking turns
-    // while the objects live: the shape made last from it is the other site's
-    {"function A(o) { o.a = 1; return o; } function B(o) { o.b = 2; return o; } var kept = [];"
-     "for (var i = 0; i < 4; i++) kept.push(A({}), B({})); kept.push(B(A({})), A(B({})));"
-     "kept.map(function (o) { return JSON.stringify(o); }).slice(6).join()",
-     "{\"a\":1},{\"b\":2},{\"a\":1,\"b\":2},{\"b\":2,\"a\":1}"},
+    // three sites adding different keys to objects of one shape, taking
+    // turns while the objects live: the shapes made last from it are the
+    // other sites'
+    {"function A(o) { o.a = 1; return o; } function B(o) { o.b = 2; return o; } function C(o) { o.c = 3; return o; }"
+     "var kept = []; for (var i = 0; i < 4; i++) kept.push(A({}), B({}), C({})); kept.push(B(A({})), A(B({})));"
+     "kept.map(function (o) { return JSON.stringify(o); }).slice(9).join()",
+     "{\"a\":1},{\"b\":2},{\"c\":3},{\"a\":1,\"b\":2},{\"b\":2,\"a\":1}"},
     // while the shape an addition leads to lives, a receiver of the same
     // shape that is not extensible (strict code throws, sloppy code drops
     // the write), then a sealed and a frozen one
@@ -201,6 +202,19 @@ const script_case addition_cases[] = {
      "try { add(Object.freeze({})); r.push('no error'); } catch (e) { r.push(e.name); }"
      "r.push(add({}).n, put({}).n); r.join()",
      "TypeError,0,0,TypeError,1,2"},
+    // fields of literals and classes are defined, whatever the prototype
+    // holds (a setter, a read-only property); a repeated key and an
+    // instance that is not extensible take the general way
+    {"var r = []; Object.defineProperty(Object.prototype, 'lit', { set(v) { r.push('setter'); }, configurable: true });"
+     "Object.defineProperty(Object.prototype, 'ro', { value: 'ro', writable: false, configurable: true });"
+     "for (var i = 0; i < 3; i++) { var o = { lit: i, ro: i, lit2: i }; r.push(o.lit + o.ro + o.lit2, "
+     "Object.keys(o).join()); }"
+     "delete Object.prototype.lit; delete Object.prototype.ro; r.push(JSON.stringify({ a: 1, a: 2, b: 3 }));"
+     "class B { constructor(x) { if (x) Object.preventExtensions(this); } } class C extends B { f = 1; g = 2; }"
+     "r.push(Object.keys(new C(false)).join()); try { new C(true); r.push('no error'); } catch (e) { r.push(e.name); "
+     "}"
+     "r.slice(4).join()",
+     "6,lit,ro,lit2,{\"a\":2,\"b\":3},f,g,TypeError"},
     // objects growing one key at a time past their first slots and past
     // the room in their own block, every value read back
     {"function mk(n) { var o = {}; for (var k = 0; k < n; k++) o['k' + k] = k * 10; return o; }"

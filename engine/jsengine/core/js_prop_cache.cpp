@@ -186,13 +186,13 @@ static bool add_own(JSContext* ctx, JSObject* p, JSAtom atom, JSValue val) {
 }
 
 // The identity an addition's entry keeps of the shape p took on adding a
-// property to the shape old (whose newest shape it is): 0 when p's shape
+// property to the shape old (one of its two newest): 0 when p's shape
 // is not one the next addition can take from old (a shape of its own, or
 // one found in the shape table only). Only a shape made from old holds it,
 // so old is read only once p's shape is known to hold it.
 static uint32_t next_shape_id(const JSShape* old, const JSObject* p) {
   const JSShape* sh = p->shape;
-  return sh->parent == old && old->last_child == sh ? sh->id : 0;
+  return sh->parent == old && (old->last_child == sh || old->prior_child == sh) ? sh->id : 0;
 }
 
 // A write of atom that the receiver p (without that own property) would

@@ -235,12 +235,14 @@ static inline const JSValue* prop_cache_peek(JSRuntime* rt, const JSPropCacheEnt
 }
 
 // The shape an addition of atom (JS_PROP_C_W_E) to an object of shape sh
-// gives, as add_property would take it: the newest shape made from sh, which
-// stays valid while it names sh as its parent (the link is cleared when it
-// changes or goes), and whose identity, renewed by any change, pins its
-// entries. Null when the last shape made from sh is another one.
+// gives, as add_property would take it: one of the two newest shapes made
+// from sh, which stay named while they hold sh as their parent (the links
+// are cleared when they change or go), the one whose identity, renewed by
+// any change, pins its entries. Null when neither is that one.
 static inline JSShape* prop_cache_next_shape(const JSShape* sh, uint32_t next_id) {
   JSShape* next = sh->last_child;
+  if (next && next->id == next_id) return next;
+  next = sh->prior_child;
   return next && next->id == next_id ? next : nullptr;
 }
 
