@@ -22,6 +22,17 @@ class PropCache : public jstest::script_fixture {
     JS_SetPropertyStr(ctx, ctx->global_obj, "caseText", text);
     return value("(0, eval)(caseText)");
   }
+  // A global gc() that runs a collection.
+  void define_gc() {
+    JSValue gc = JS_NewCFunction(
+        ctx,
+        [](JSContext* c, JSValueConst, int, JSValueConst*) {
+          JS_RunGC(JS_GetRuntime(c));
+          return JS_UNDEFINED;
+        },
+        "gc", 0);
+    JS_DefinePropertyValueStr(ctx, ctx->global_obj, "gc", gc, JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
+  }
 };
 
 struct script_case {
@@ -257,14 +268,7 @@ const script_case addition_cases[] = {
 };
 
 TEST_F(PropCache, AdditionsSeeEveryChange) {
-  JSValue gc = JS_NewCFunction(
-      ctx,
-      [](JSContext* c, JSValueConst, int, JSValueConst*) {
-        JS_RunGC(JS_GetRuntime(c));
-        return JS_UNDEFINED;
-      },
-      "gc", 0);
-  JS_DefinePropertyValueStr(ctx, ctx->global_obj, "gc", gc, JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
+  define_gc();
   for (auto& c : addition_cases) EXPECT_EQ(global_value(c.src), c.expected) << c.src;
 }
 
@@ -331,14 +335,7 @@ const script_case read_run_cases[] = {
 };
 
 TEST_F(PropCache, RunsOfReadsSeeEveryChange) {
-  JSValue gc = JS_NewCFunction(
-      ctx,
-      [](JSContext* c, JSValueConst, int, JSValueConst*) {
-        JS_RunGC(JS_GetRuntime(c));
-        return JS_UNDEFINED;
-      },
-      "gc", 0);
-  JS_DefinePropertyValueStr(ctx, ctx->global_obj, "gc", gc, JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
+  define_gc();
   for (auto& c : read_run_cases) EXPECT_EQ(global_value(c.src), c.expected) << c.src;
   // the read that fails after a run reports its own line
   EXPECT_EQ(run("function rd(x) {\n  return x.a\n    .b\n    .c;\n}\nvar o = { a: { b: { c: 1 } } };\n"
