@@ -726,6 +726,22 @@ static inline bool js_object_slots_inline(JSObject* p) { return p->prop == js_ob
 JSProperty* js_object_resize_slots(JSContext* ctx, JSObject* p, uint32_t old_size, uint32_t new_size);
 // Releases p's slots (not their values); the record's own slots go with the record.
 void js_object_free_slots(JSRuntime* rt, JSObject* p);
+// p takes c as its shape, where p's shape names c among its two newest
+// children (last_child, prior_child), its slots grown as c needs: c's new
+// slot, or null when out of memory (nothing changed). c holds p's old shape
+// as its parent, so the object's reference to it is never the last.
+static inline JSProperty* js_object_take_child_shape(JSContext* ctx, JSObject* p, JSShape* c) {
+  JSShape* sh = p->shape;
+  if (c->prop_size != sh->prop_size && !js_object_resize_slots(ctx, p, sh->prop_size, c->prop_size)) return nullptr;
+#ifndef NDEBUG
+  js_assert(c->parent == sh && sh->header.ref_count > 1);
+#endif
+  sh->header.ref_count--;
+  c->header.ref_count++;
+  p->shape = c;
+  js_object_sync_shape_id(p);
+  return &p->prop[c->prop_count - 1];
+}
 
 #define JS_VALUE_GET_OBJ(v) (static_cast<JSObject*>(JS_VALUE_GET_PTR(v)))
 

@@ -259,15 +259,9 @@ static inline bool prop_cache_add(JSContext* ctx, const JSPropCacheEntry* e, JSO
   JSShape* next = prop_cache_next_shape(sh, e->ids[JS_PROP_CACHE_NEXT_SHAPE]);
   if (!next) return false;
   if (e->depth > 1 && !prop_cache_holder(e, p, atom)) return false;
-  if (next->prop_size != sh->prop_size && !js_object_resize_slots(ctx, p, sh->prop_size, next->prop_size))
-    return false;  // the general routine tries again and throws
-  // next holds sh as its parent, so the object's reference is never sh's last
-  js_assert(next->parent == sh && sh->header.ref_count > 1);
-  sh->header.ref_count--;
-  next->header.ref_count++;
-  p->shape = next;
-  js_object_sync_shape_id(p);
-  p->prop[next->prop_count - 1].value = val;
+  JSProperty* pr = js_object_take_child_shape(ctx, p, next);
+  if (!pr) return false;  // the general routine tries again and throws
+  pr->value = val;
   return true;
 }
 

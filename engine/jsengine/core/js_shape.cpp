@@ -398,14 +398,13 @@ static JSShape* repeated_addition(JSShape* sh, JSAtom atom, int prop_flags) {
   return c;
 }
 
-JSProperty* add_property(JSContext* ctx, JSObject* p, JSAtom prop, int prop_flags) {
+// add_property past its most frequent case.
+[[gnu::noinline]] static JSProperty* add_property_other(JSContext* ctx, JSObject* p, JSAtom prop, int prop_flags) {
   JSShape* sh = p->shape;
   if (sh->is_hashed) {
-    // another object built the same way may already have the next shape,
-    // most often the one last made from this shape
-    JSShape* new_sh = repeated_addition(sh, prop, prop_flags);
-    if (!new_sh && (new_sh = find_hashed_shape_prop(ctx->rt, sh, prop, prop_flags)) && new_sh->parent == sh)
-      name_child(sh, new_sh);
+    // another object built the same way may already have the next shape
+    JSShape* new_sh = find_hashed_shape_prop(ctx->rt, sh, prop, prop_flags);
+    if (new_sh && new_sh->parent == sh) name_child(sh, new_sh);
     if (new_sh) {
       if (new_sh->prop_size != sh->prop_size && !js_object_resize_slots(ctx, p, sh->prop_size, new_sh->prop_size))
         return nullptr;
@@ -446,6 +445,15 @@ JSProperty* add_property(JSContext* ctx, JSObject* p, JSAtom prop, int prop_flag
   drop_parent(ctx->rt, p->shape);
   if (add_shape_property(ctx, &p->shape, p, prop, prop_flags)) return nullptr;
   return &p->prop[p->shape->prop_count - 1];
+}
+
+JSProperty* add_property(JSContext* ctx, JSObject* p, JSAtom prop, int prop_flags) {
+  JSShape* sh = p->shape;
+  // objects built alike most often take a shape their shape already names
+  if (sh->is_hashed) {
+    if (JSShape* c = repeated_addition(sh, prop, prop_flags)) return js_object_take_child_shape(ctx, p, c);
+  }
+  return add_property_other(ctx, p, prop, prop_flags);
 }
 
 JSShapeProperty* find_own_property(JSProperty** ppr, JSObject* p, JSAtom atom) {
