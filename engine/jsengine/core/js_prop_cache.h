@@ -274,10 +274,12 @@ static inline bool prop_cache_put(JSContext* ctx, const JSPropCacheEntry* site, 
   JSObject* p = JS_VALUE_GET_OBJ(obj);
   const JSPropCacheEntry* e = prop_cache_lookup(ctx->rt, site, pc, p, atom);
   if (!e) return false;
-  // an addition's entry is made for plain objects only: never a stored one
-  if (e->found & JS_PROP_CACHE_ADD) return prop_cache_add(ctx, e, p, atom, val);
+  if (!(e->found & JS_PROP_CACHE_WRITABLE)) {
+    // an addition's entry is made for plain objects only: never a stored one
+    return (e->found & JS_PROP_CACHE_ADD) && prop_cache_add(ctx, e, p, atom, val);
+  }
   // a stored object is opaque: only those read the record
-  if (!(e->found & JS_PROP_CACHE_WRITABLE) || ((e->ids[0] & JS_OBJECT_ID_OPAQUE) && p->persistent)) return false;
+  if ((e->ids[0] & JS_OBJECT_ID_OPAQUE) && p->persistent) return false;
   JSValue* pv = &p->prop[e->slot].value;
   JSValue old_val = *pv;
   *pv = val;
