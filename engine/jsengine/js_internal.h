@@ -563,6 +563,10 @@ struct JSShape {
   // is, so that objects built alike take their next shape without a search
   // of the table. Cleared when that shape lets go of its parent.
   JSShape* last_child;
+  // Not held, the same for the newest before last_child, so that objects
+  // of two kinds built from one shape in turn (two object literals, two
+  // constructors sharing a prototype) both find their next shape.
+  JSShape* prior_child;
   // followed by prop_size JSShapeProperty entries
 };
 
@@ -618,6 +622,9 @@ struct JSObject {
   uint8_t is_constructor : 1;
   uint8_t is_uncatchable_error : 1;
   uint8_t is_HTMLDDA : 1;
+  // The slots the record's own block has room for, while the slots are
+  // there (js_object_slots_inline): at least the shape's prop_size.
+  uint8_t inline_room;
   // The identity of the shape (shape->id), kept beside the flags so that a
   // remembered lookup is checked without reading the shape: every change of
   // the shape or of its identity while this object holds it is copied here
@@ -719,6 +726,22 @@ static inline bool js_object_slots_inline(JSObject* p) { return p->prop == js_ob
 JSProperty* js_object_resize_slots(JSContext* ctx, JSObject* p, uint32_t old_size, uint32_t new_size);
 // Releases p's slots (not their values); the record's own slots go with the record.
 void js_object_free_slots(JSRuntime* rt, JSObject* p);
+// p takes c as its shape, where p's shape names c among its two newest
+// children (last_child, prior_child), its slots grown as c needs: c's new
+// slot, or null when out of memory (nothing changed). c holds p's old shape
+// as its parent, so the object's reference to it is never the last.
+static inline JSProperty* js_object_take_child_shape(JSContext* ctx, JSObject* p, JSShape* c) {
+  JSShape* sh = p->shape;
+  if (c->prop_size != sh->prop_size && !js_object_resize_slots(ctx, p, sh->prop_size, c->prop_size)) return nullptr;
+#ifndef NDEBUG
+  js_assert(c->parent == sh && sh->header.ref_count > 1);
+#endif
+  sh->header.ref_count--;
+  c->header.ref_count++;
+  p->shape = c;
+  js_object_sync_shape_id(p);
+  return &p->prop[c->prop_count - 1];
+}
 
 #define JS_VALUE_GET_OBJ(v) (static_cast<JSObject*>(JS_VALUE_GET_PTR(v)))
 
@@ -1239,6 +1262,10 @@ JSShape* js_new_shape(JSContext* ctx, JSObject* proto);
 // A new object of the class with the shape sh (consumed: one reference
 // passes to the object); its property slots are not set.
 JSValue JS_NewObjectFromShape(JSContext* ctx, JSShape* sh, JSClassID class_id);
+// The same with room for at least room slots in the object's own block
+// (JS_NewObjectFromShape gives the shape's prop_size), as far as
+// JS_OBJECT_INLINE_SLOTS: additions up to the room move nothing.
+JSValue js_new_object_from_shape_room(JSContext* ctx, JSShape* sh, JSClassID class_id, uint32_t room);
 JSShape* js_dup_shape(JSShape* sh);
 JSShape* find_hashed_shape_proto(JSRuntime* rt, JSObject* proto);
 int resize_properties(JSContext* ctx, JSShape** psh, JSObject* p, uint32_t count);
@@ -1393,6 +1420,12 @@ bool check_define_prop_flags(int prop_flags, int flags);
 int JS_CreateProperty(JSContext* ctx, JSObject* p, JSAtom prop, JSValueConst val, JSValueConst getter,
                       JSValueConst setter, int flags);
 int JS_DefinePropertyValueValue(JSContext* ctx, JSValueConst this_obj, JSValue prop, JSValue val, int flags);
+// A field of an object literal or a class instance: the enumerable,
+// configurable, writable data property prop of obj with the value val
+// (consumed), as JS_DefinePropertyValue with JS_PROP_THROW makes it; a plain
+// extensible object without that own property takes it directly. 1, or -1
+// with an exception.
+int js_define_field(JSContext* ctx, JSValueConst obj, JSAtom prop, JSValue val);
 int JS_CreateDataPropertyIndex(JSContext* ctx, JSValueConst this_obj, int64_t idx, JSValue val, int flags);
 int js_obj_to_desc(JSContext* ctx, JSPropertyDescriptor* d, JSValueConst desc);
 int delete_property(JSContext* ctx, JSObject* p, JSAtom atom);

@@ -22,6 +22,17 @@ class PropCache : public jstest::script_fixture {
     JS_SetPropertyStr(ctx, ctx->global_obj, "caseText", text);
     return value("(0, eval)(caseText)");
   }
+  // A global gc() that runs a collection.
+  void define_gc() {
+    JSValue gc = JS_NewCFunction(
+        ctx,
+        [](JSContext* c, JSValueConst, int, JSValueConst*) {
+          JS_RunGC(JS_GetRuntime(c));
+          return JS_UNDEFINED;
+        },
+        "gc", 0);
+    JS_DefinePropertyValueStr(ctx, ctx->global_obj, "gc", gc, JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
+  }
 };
 
 struct script_case {
@@ -182,6 +193,104 @@ TEST_F(PropCache, ChangesReachEveryRememberedProperty) {
   for (auto& c : invalidation_cases) EXPECT_EQ(global_value(c.src), c.expected) << c.src;
 }
 
+// Additions a site remembers with the shape they lead to: each row warms
+// the adding sites, then changes what an addition must see.
+const script_case addition_cases[] = {
+    // three sites adding different keys to objects of one shape, taking
+    // turns while the objects live: the shapes made last from it are the
+    // other sites'
+    {"function A(o) { o.a = 1; return o; } function B(o) { o.b = 2; return o; } function C(o) { o.c = 3; return o; }"
+     "var kept = []; for (var i = 0; i < 4; i++) kept.push(A({}), B({}), C({})); kept.push(B(A({})), A(B({})));"
+     "kept.map(function (o) { return JSON.stringify(o); }).slice(9).join()",
+     "{\"a\":1},{\"b\":2},{\"c\":3},{\"a\":1,\"b\":2},{\"b\":2,\"a\":1}"},
+    // while the shape an addition leads to lives, a receiver of the same
+    // shape that is not extensible (strict code throws, sloppy code drops
+    // the write), then a sealed and a frozen one
+    {"function add(o) { 'use strict'; o.n = 1; return o; } function put(o) { o.n = 2; return o; }"
+     "var kept = [add({}), add({}), put({}), put({})], r = [];"
+     "try { add(Object.preventExtensions({})); r.push('no error'); } catch (e) { r.push(e.name); }"
+     "r.push(Object.keys(put(Object.preventExtensions({}))).length, Object.keys(put(Object.seal({}))).length);"
+     "try { add(Object.freeze({})); r.push('no error'); } catch (e) { r.push(e.name); }"
+     "r.push(add({}).n, put({}).n); r.join()",
+     "TypeError,0,0,TypeError,1,2"},
+    // fields of literals and classes are defined, whatever the prototype
+    // holds (a setter, a read-only property); a repeated key and an
+    // instance that is not extensible take the general way
+    {"var r = []; Object.defineProperty(Object.prototype, 'lit', { set(v) { r.push('setter'); }, configurable: true });"
+     "Object.defineProperty(Object.prototype, 'ro', { value: 'ro', writable: false, configurable: true });"
+     "for (var i = 0; i < 3; i++) { var o = { lit: i, ro: i, lit2: i }; r.push(o.lit + o.ro + o.lit2, "
+     "Object.keys(o).join()); }"
+     "delete Object.prototype.lit; delete Object.prototype.ro; r.push(JSON.stringify({ a: 1, a: 2, b: 3 }));"
+     "class B { constructor(x) { if (x) Object.preventExtensions(this); } } class C extends B { f = 1; g = 2; }"
+     "r.push(Object.keys(new C(false)).join()); try { new C(true); r.push('no error'); } catch (e) { r.push(e.name); "
+     "}"
+     "r.slice(4).join()",
+     "6,lit,ro,lit2,{\"a\":2,\"b\":3},f,g,TypeError"},
+    // objects growing one key at a time past their first slots and past
+    // the room in their own block, every value read back
+    {"function mk(n) { var o = {}; for (var k = 0; k < n; k++) o['k' + k] = k * 10; return o; }"
+     "function P(a, b, c, d, e, f, g, h, i, j) { this.a = a; this.b = b; this.c = c; this.d = d; this.e = e;"
+     "  this.f = f; this.g = g; this.h = h; this.i = i; this.j = j; } var r = [];"
+     "for (var n = 0; n < 3; n++) { var o = mk(12); var p = new P(1, 2, 3, 4, 5, 6, 7, 8, 9, 'ten');"
+     "  r.push(o.k0 + o.k2 + o.k8 + o.k11, Object.keys(o).length, p.a + p.c + p.h + p.i, p.j); }"
+     "r.slice(8).join()",
+     "210,12,21,ten"},
+    // properties shadowing writable ones of the prototype, then one made a
+    // setter and another read-only, and a prototype that gains the key later
+    {"'use strict'; function V(x, y) { this.x = x; this.y = y; this.z = 0; } V.prototype = { x: 0, y: 0 };"
+     "var r = []; for (var i = 0; i < 3; i++) { var v = new V(i, -i); r.push(v.x + v.y, Object.keys(v).join()); }"
+     "Object.defineProperty(V.prototype, 'x', { set(v) { r.push('set' + v); } });"
+     "r.push(Object.keys(new V(5, 6)).join()); Object.defineProperty(V.prototype, 'y', { writable: false });"
+     "try { new V(7, 8); r.push('no error'); } catch (e) { r.push(e.name); }"
+     "Object.defineProperty(V.prototype, 'y', { writable: true });"
+     "Object.defineProperty(V.prototype, 'z', { get() { return 'g'; } });"
+     "try { new V(1, 1); r.push('no error'); } catch (e) { r.push(e.name); } r.slice(6).join()",
+     "set5,y,z,set7,TypeError,set1,TypeError"},
+    // the end of the chain gains a setter, and a chain deeper than the
+    // lookups go
+    {"function add(o, v) { o.q = v; return o; } var base = {}, r = []; var deep = base;"
+     "for (var k = 0; k < 6; k++) deep = Object.create(deep);"
+     "for (var i = 0; i < 3; i++) r.push(add({}, i).q, add(Object.create(deep), i).q);"
+     "Object.defineProperty(Object.prototype, 'q', { set(v) { r.push('O' + v); }, configurable: true });"
+     "add({}, 'a'); add(Object.create(deep), 'b'); delete Object.prototype.q;"
+     "Object.defineProperty(base, 'q', { set(v) { r.push('B' + v); }, configurable: true });"
+     "r.push(add({}, 'c').q); add(Object.create(deep), 'd'); r.slice(6).join()",
+     "Oa,Ob,c,Bd"},
+    // the shapes the site led to all go, then objects are built again; an
+    // object with a shape of its own (a key deleted) and a wrapper object of
+    // the same prototype as a plain one take the same additions
+    {"function P() { this.a = 1; this.b = 2; } var r = [];"
+     "for (var i = 0; i < 3; i++) r.push(JSON.stringify(new P())); gc(); r.push(JSON.stringify(new P()));"
+     "var o = new P(); delete o.a; P.call(o); r.push(JSON.stringify(o));"
+     "function tag(x) { x.t = 'T'; return x; } var w = new Boolean(true); tag(Object.create(Boolean.prototype));"
+     "tag(Object.create(Boolean.prototype)); r.push(tag(w).t, w.valueOf(), Object.keys(w).join()); r.slice(3).join()",
+     "{\"a\":1,\"b\":2},{\"b\":2,\"a\":1},T,true,t"},
+};
+
+TEST_F(PropCache, AdditionsSeeEveryChange) {
+  define_gc();
+  for (auto& c : addition_cases) EXPECT_EQ(global_value(c.src), c.expected) << c.src;
+}
+
+// The adding site's own entry names the shape its addition leads to, so
+// that objects built alike take it from there.
+TEST_F(PropCache, AnAdditionsEntryNamesTheShapeItLeadsTo) {
+  EXPECT_EQ(run("function P(v) { this.v = v; } var a = new P(1), b = new P(2), c = new P(3);"), "");
+  JSValue ctor = JS_GetPropertyStr(ctx, ctx->global_obj, "P");
+  JSValue c = JS_GetPropertyStr(ctx, ctx->global_obj, "c");
+  ASSERT_EQ(JS_VALUE_GET_TAG(ctor), JS_TAG_OBJECT);
+  ASSERT_EQ(JS_VALUE_GET_TAG(c), JS_TAG_OBJECT);
+  JSFunctionBytecode* b = JS_VALUE_GET_OBJ(ctor)->u.func.function_bytecode;
+  ASSERT_EQ(b->field_site_count, 1u);
+  const JSPropCacheEntry& e = b->field_sites[0];
+  EXPECT_TRUE(e.found & JS_PROP_CACHE_ADD);
+  EXPECT_EQ(e.depth, 3);  // the object, P.prototype, Object.prototype
+  EXPECT_EQ(e.ids[JS_PROP_CACHE_NEXT_SHAPE], JS_VALUE_GET_OBJ(c)->shape->id);
+  EXPECT_EQ(JS_VALUE_GET_OBJ(c)->shape->parent->last_child, JS_VALUE_GET_OBJ(c)->shape);
+  JS_FreeValue(ctx, c);
+  JS_FreeValue(ctx, ctor);
+}
+
 // Runs of reads (a variable, an argument, a closure variable or this,
 // then one name after another) are read through the remembered lookups in
 // one step: each row warms its sites, changes something on the way, and
@@ -226,14 +335,7 @@ const script_case read_run_cases[] = {
 };
 
 TEST_F(PropCache, RunsOfReadsSeeEveryChange) {
-  JSValue gc = JS_NewCFunction(
-      ctx,
-      [](JSContext* c, JSValueConst, int, JSValueConst*) {
-        JS_RunGC(JS_GetRuntime(c));
-        return JS_UNDEFINED;
-      },
-      "gc", 0);
-  JS_DefinePropertyValueStr(ctx, ctx->global_obj, "gc", gc, JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
+  define_gc();
   for (auto& c : read_run_cases) EXPECT_EQ(global_value(c.src), c.expected) << c.src;
   // the read that fails after a run reports its own line
   EXPECT_EQ(run("function rd(x) {\n  return x.a\n    .b\n    .c;\n}\nvar o = { a: { b: { c: 1 } } };\n"

@@ -183,6 +183,66 @@ TEST_F(Shapes, TheNewestShapeMadeFromAShapeIsTakenAgain) {
   for (JSValue v : {proto, c, d, f, g}) JS_FreeValue(ctx, v);
 }
 
+// A shared shape names its two newest children, so objects of two kinds
+// built from it in turn both take their next shape without a search. Each
+// row adds one entry to a new object from the same shape and names the
+// children expected after it (by the entry they add; "-" for none); a
+// negative entry drops the objects that hold that child first.
+TEST_F(Shapes, TheTwoNewestShapesMadeFromAShapeAreNamed) {
+  JSValue proto = JS_NewObject(ctx);
+  const JSAtom keys[] = {JS_ATOM_value, JS_ATOM_name, JS_ATOM_length};
+  const char* names = "vnl";
+  struct row {
+    int key;            // index in keys, or -(index + 1) to drop its objects
+    const char* named;  // last_child then prior_child
+  };
+  const row rows[] = {
+      {0, "v-"},  {1, "nv"},  {0, "vn"},  // two kinds in turn: both named, newest first
+      {1, "nv"},  {2, "ln"},  {0, "vl"},  // a third pushes the oldest out; it is found again
+      {-3, "v-"}, {-1, "--"},             // the holders of a child go, and so does its name
+      {1, "n-"},  {1, "n-"},  {0, "vn"},
+  };
+  JSValue first = JS_NewObjectProto(ctx, proto);
+  JSShape* root = obj(first)->shape;
+  std::vector<std::pair<int, JSValue>> made;
+  auto name_of = [&](const JSShape* c) -> char {
+    if (!c) return '-';
+    JSAtom a = get_shape_prop(const_cast<JSShape*>(c))[c->prop_count - 1].atom;
+    for (int k = 0; k < 3; k++)
+      if (a == keys[k]) return names[k];
+    return '?';
+  };
+  for (const row& r : rows) {
+    if (r.key < 0) {
+      int k = -r.key - 1;
+      for (auto& m : made) {
+        if (m.first == k && !JS_IsUndefined(m.second)) {
+          JS_FreeValue(ctx, m.second);
+          m.second = JS_UNDEFINED;
+        }
+      }
+    } else {
+      JSValue o = JS_NewObjectProto(ctx, proto);
+      add(o, keys[r.key], r.key);
+      EXPECT_EQ(obj(o)->shape->parent, root);
+      // the same key always leads to the same shape
+      for (auto& m : made) {
+        if (m.first == r.key && !JS_IsUndefined(m.second)) {
+          EXPECT_EQ(obj(m.second)->shape, obj(o)->shape);
+        }
+      }
+      made.emplace_back(r.key, o);
+    }
+    std::string named{name_of(root->last_child), name_of(root->prior_child)};
+    EXPECT_EQ(named, r.named) << "after row " << (&r - rows);
+  }
+  for (auto& m : made) JS_FreeValue(ctx, m.second);
+  EXPECT_EQ(root->last_child, nullptr);
+  EXPECT_EQ(root->prior_child, nullptr);
+  JS_FreeValue(ctx, first);
+  JS_FreeValue(ctx, proto);
+}
+
 TEST_F(Shapes, CapacityGrowsByHalfAndTheKeyTableDoubles) {
   JSValue proto = JS_NewObject(ctx);
   JSValue o = JS_NewObjectProto(ctx, proto);
@@ -486,10 +546,14 @@ TEST_F(Shapes, SlotsStayInTheObjectUntilTheyOutgrowIt) {
       ASSERT_EQ(compact_properties(ctx, obj(made)), 0);
       EXPECT_TRUE(js_object_slots_inline(obj(made)));
       EXPECT_EQ(jstest::own_value(made, atoms[5]), JS_NewInt32(ctx, 15));
-      // ... and growing from there moves them out, values kept
+      // ... growing back within the block's room keeps them there, and
+      // growing past it moves them out, values kept
       for (int i = 0; i < 4; i++) add(made, atoms[i], i * 3);
-      EXPECT_FALSE(js_object_slots_inline(obj(made)));
+      EXPECT_TRUE(js_object_slots_inline(obj(made)));
       EXPECT_TRUE(values_are_kept(made, 6));
+      add(made, atoms[6], 18);
+      EXPECT_FALSE(js_object_slots_inline(obj(made)));
+      EXPECT_TRUE(values_are_kept(made, 7));
     }
     JS_FreeValue(ctx, made);
     JS_FreeValue(ctx, model);
@@ -513,6 +577,50 @@ TEST_F(Shapes, SlotsStayInTheObjectUntilTheyOutgrowIt) {
   JS_FreeValue(ctx, full);
   JS_FreeValue(ctx, o);
   JS_FreeValue(ctx, proto);
+}
+
+// A plain object a constructor makes gets the room the last object made
+// with the same prototype grew to (as far as the block holds); literals and
+// Object.create do not. Each row runs its script, then looks at the object
+// in "o" and at the check the script leaves in "ok".
+TEST_F(Shapes, ConstructedObjectsStartWithTheRoomTheLastOneGrewTo) {
+  struct row {
+    const char* src;
+    int room;  // of o's own block, 0 when its slots moved out
+  };
+  const row rows[] = {
+      // the first object of a constructor: nothing to go by
+      {"function P3() { this.a = 1; this.b = 2; this.c = 3; } var o = new P3(), ok = o.a + o.b + o.c == 6;", 0},
+      {"var o = new P3(), ok = o.a + o.b + o.c == 6 && Object.keys(o).join() == 'a,b,c';", 3},
+      // past the block's room: the most it holds, then a block of their own
+      {"function P12() { for (var i = 0; i < 12; i++) this['k' + i] = i; } new P12();"
+       "var o = new P12(), ok = o.k0 + o.k7 + o.k8 + o.k11 == 26;",
+       0},
+      {"var o = new P12(), ok = Object.keys(o).length == 12 && o.k11 == 11;", 0},
+      // an instance that adds less than the last one did keeps its room
+      {"function V(n) { for (var i = 0; i < n; i++) this['v' + i] = i; } new V(5);"
+       "var o = new V(1), ok = Object.keys(o).join() == 'v0';",
+       6},
+      // a literal and Object.create after objects of the same prototype grew
+      {"var big = {}; for (var i = 0; i < 6; i++) big['b' + i] = i; var o = {}, ok = true;", 2},
+      {"var o = Object.create(P3.prototype), ok = Object.keys(o).length == 0;", 2},
+      // a class instance grows within its room, values kept
+      {"class K { constructor(x) { this.x = x; this.y = x + 1; this.z = x + 2; this.w = x + 3; } } new K(0);"
+       "var o = new K(10), ok = o.x + o.y + o.z + o.w == 46;",
+       4},
+  };
+  for (const row& r : rows) {
+    JSValue res = JS_Eval(ctx, r.src, strlen(r.src), "<t>", JS_EVAL_TYPE_GLOBAL);
+    ASSERT_FALSE(JS_IsException(res)) << r.src << ": " << take_error(ctx);
+    JS_FreeValue(ctx, res);
+    JSValue o = JS_GetPropertyStr(ctx, ctx->global_obj, "o");
+    JSValue ok = JS_GetPropertyStr(ctx, ctx->global_obj, "ok");
+    EXPECT_TRUE(JS_IsBool(ok) && JS_VALUE_GET_BOOL(ok)) << r.src;
+    ASSERT_TRUE(JS_IsObject(o)) << r.src;
+    EXPECT_EQ(js_object_slots_inline(obj(o)) ? obj(o)->inline_room : 0, r.room) << r.src;
+    JS_FreeValue(ctx, o);
+    JS_FreeValue(ctx, ok);
+  }
 }
 
 TEST_F(Shapes, NoMemoryForANewObjectLeavesNothingBehind) {

@@ -46,7 +46,13 @@ static void free_object(JSRuntime* rt, JSObject* p) {
   JSShape* sh = p->shape;
   JSShapeProperty* prs = get_shape_prop(sh);
   JSProperty* pr = p->prop;
-  for (int i = 0; i < sh->prop_count; i++, pr++, prs++) free_property(rt, pr, prs->flags);
+  for (int i = 0; i < sh->prop_count; i++, pr++, prs++) {
+    // most slots hold plain values, released here without the call
+    if ((prs->flags & JS_PROP_TMASK) == JS_PROP_NORMAL)
+      JS_FreeValueRT(rt, pr->value);
+    else
+      free_property(rt, pr, prs->flags);
+  }
   js_object_free_slots(rt, p);
   // A shape whose count reaches zero is freed at once.
   js_free_shape(rt, sh);

@@ -9,7 +9,7 @@ JSProperty* js_object_resize_slots(JSContext* ctx, JSObject* p, uint32_t old_siz
     if (slots) p->prop = slots;
     return slots;
   }
-  if (new_size <= old_size) return p->prop;
+  if (new_size <= old_size || new_size <= p->inline_room) return p->prop;
   auto* slots = static_cast<JSProperty*>(js_malloc(ctx, sizeof(JSProperty) * new_size));
   if (!slots) return nullptr;
   memcpy(slots, p->prop, sizeof(JSProperty) * old_size);
@@ -22,9 +22,14 @@ void js_object_free_slots(JSRuntime* rt, JSObject* p) {
 }
 
 JSValue JS_NewObjectFromShape(JSContext* ctx, JSShape* sh, JSClassID class_id) {
+  return js_new_object_from_shape_room(ctx, sh, class_id, sh->prop_size);
+}
+
+JSValue js_new_object_from_shape_room(JSContext* ctx, JSShape* sh, JSClassID class_id, uint32_t room) {
   js_trigger_gc(ctx->rt, sizeof(JSObject));
   bool inline_slots = sh->prop_size <= JS_OBJECT_INLINE_SLOTS;
-  size_t inline_bytes = inline_slots ? sizeof(JSProperty) * sh->prop_size : 0;
+  room = inline_slots ? min_uint32(max_uint32(room, sh->prop_size), JS_OBJECT_INLINE_SLOTS) : 0;
+  size_t inline_bytes = sizeof(JSProperty) * room;
   JSObject* p = static_cast<JSObject*>(js_malloc(ctx, sizeof(JSObject) + inline_bytes));
   if (!p) {
     js_free_shape(ctx->rt, sh);
@@ -38,6 +43,7 @@ JSValue JS_NewObjectFromShape(JSContext* ctx, JSShape* sh, JSClassID class_id) {
   p->is_constructor = 0;
   p->is_uncatchable_error = 0;
   p->is_HTMLDDA = 0;
+  p->inline_room = static_cast<uint8_t>(room);
   p->first_weak_ref = nullptr;
   memset(&p->u, 0, sizeof(p->u));  // the class data starts empty
   p->persistent = nullptr;
@@ -126,7 +132,19 @@ JSValue JS_NewObjectFromShape(JSContext* ctx, JSShape* sh, JSClassID class_id) {
   return JS_MKPTR(JS_TAG_OBJECT, p);
 }
 
-JSValue JS_NewObjectProtoClass(JSContext* ctx, JSValueConst proto_val, JSClassID class_id) {
+// The room the last object made from the empty shape sh grew to: the slots
+// of the newest shapes made one from the other from sh, as far as an
+// object's own block holds them (each adds one entry, so the walk is short).
+static uint32_t grown_room(const JSShape* sh) {
+  uint32_t room = sh->prop_size;
+  for (const JSShape* c = sh->last_child; c && c->prop_size <= JS_OBJECT_INLINE_SLOTS; c = c->last_child)
+    room = c->prop_size;
+  return room;
+}
+
+// A new object of the prototype proto_val; sized: with the room the last
+// one made from the same shape grew to.
+static JSValue new_object_of_proto(JSContext* ctx, JSValueConst proto_val, JSClassID class_id, bool sized) {
   js_assert(class_id < static_cast<JSClassID>(ctx->rt->class_count));
   JSObject* proto = get_proto_obj(proto_val);
   // objects of one prototype start from one shared empty shape
@@ -137,7 +155,11 @@ JSValue JS_NewObjectProtoClass(JSContext* ctx, JSValueConst proto_val, JSClassID
     sh = js_new_shape(ctx, proto);
     if (!sh) return JS_EXCEPTION;
   }
-  return JS_NewObjectFromShape(ctx, sh, class_id);
+  return js_new_object_from_shape_room(ctx, sh, class_id, sized ? grown_room(sh) : sh->prop_size);
+}
+
+JSValue JS_NewObjectProtoClass(JSContext* ctx, JSValueConst proto_val, JSClassID class_id) {
+  return new_object_of_proto(ctx, proto_val, class_id, false);
 }
 
 JSValue JS_NewObjectClass(JSContext* ctx, int class_id) {
@@ -420,13 +442,28 @@ static JSContext* js_ctor_realm(JSContext* ctx, JSValueConst ctor) {
   }
 }
 
+// The "prototype" of a constructor: most often its own data property, read
+// directly (neither an exotic nor a stored object has its keys in its
+// shape alone); otherwise read as any property is.
+static JSValue ctor_prototype(JSContext* ctx, JSValueConst ctor) {
+  if (JS_VALUE_GET_TAG(ctor) == JS_TAG_OBJECT) {
+    JSObject* f = JS_VALUE_GET_OBJ(ctor);
+    JSProperty* pr;
+    JSShapeProperty* prs;
+    if ((f->shape_id & JS_OBJECT_ID_KINDS) == 0 && (prs = find_own_property(&pr, f, JS_ATOM_prototype)) &&
+        (prs->flags & JS_PROP_TMASK) == JS_PROP_NORMAL)
+      return JS_DupValue(ctx, pr->value);
+  }
+  alignas(8) static const uint8_t site[8] = {};
+  return js_prop_cache_read(ctx, site, ctor, JS_ATOM_prototype);
+}
+
 JSValue js_create_from_ctor(JSContext* ctx, JSValueConst ctor, int class_id) {
   JSValue proto;
   if (JS_IsUndefined(ctor)) {
     proto = JS_DupValue(ctx, ctx->class_proto[class_id]);
   } else {
-    alignas(8) static const uint8_t site[8] = {};
-    proto = js_prop_cache_read(ctx, site, ctor, JS_ATOM_prototype);
+    proto = ctor_prototype(ctx, ctor);
     if (JS_IsException(proto)) return proto;
     if (!JS_IsObject(proto)) {
       JS_FreeValue(ctx, proto);
@@ -435,7 +472,10 @@ JSValue js_create_from_ctor(JSContext* ctx, JSValueConst ctor, int class_id) {
       proto = JS_DupValue(ctx, realm->class_proto[class_id]);
     }
   }
-  JSValue obj = JS_NewObjectProtoClass(ctx, proto, class_id);
+  // The instances of one constructor mostly grow alike: a plain one gets
+  // the room the last one made grew to. Other objects (literals, maps)
+  // share their empty shape with objects of every kind.
+  JSValue obj = new_object_of_proto(ctx, proto, class_id, class_id == JS_CLASS_OBJECT);
   JS_FreeValue(ctx, proto);
   return obj;
 }

@@ -185,6 +185,16 @@ static bool add_own(JSContext* ctx, JSObject* p, JSAtom atom, JSValue val) {
   return true;
 }
 
+// The identity an addition's entry keeps of the shape p took on adding a
+// property to the shape old (one of its two newest): 0 when p's shape
+// is not one the next addition can take from old (a shape of its own, or
+// one found in the shape table only). Only a shape made from old holds it,
+// so old is read only once p's shape is known to hold it.
+static uint32_t next_shape_id(const JSShape* old, const JSObject* p) {
+  const JSShape* sh = p->shape;
+  return sh->parent == old && (old->last_child == sh || old->prior_child == sh) ? sh->id : 0;
+}
+
 // A write of atom that the receiver p (without that own property) would
 // take as a new property: walks the prototypes as the general routine does
 // and remembers the walk.
@@ -212,9 +222,11 @@ static bool add_miss(JSContext* ctx, JSPropCacheEntry* site, const uint8_t* pc, 
   }
   bool room = depth <= JS_PROP_CACHE_DEPTH;
   e.depth = static_cast<uint8_t>(room ? depth : 0);
-  if (!add_own(ctx, p, atom, val)) return false;
-  if (room) remember(ctx->rt, site, pc, prop_cache_set(ctx->rt, pc), e);
-  return true;
+  const JSShape* old = p->shape;
+  bool added = add_own(ctx, p, atom, val);
+  if (added && depth < JS_PROP_CACHE_DEPTH) e.ids[JS_PROP_CACHE_NEXT_SHAPE] = next_shape_id(old, p);
+  if (added && room) remember(ctx->rt, site, pc, prop_cache_set(ctx->rt, pc), e);
+  return added;
 }
 
 bool js_prop_cache_put_miss(JSContext* ctx, JSPropCacheEntry* site, const uint8_t* pc, JSValueConst obj, JSAtom atom,
@@ -224,8 +236,15 @@ bool js_prop_cache_put_miss(JSContext* ctx, JSPropCacheEntry* site, const uint8_
   if (p->persistent) return false;
   // a remembered addition: the same shapes on the way
   const JSPropCacheEntry* ae = prop_cache_lookup(ctx->rt, site ? site : &prop_cache_no_site, pc, p, atom);
-  if (ae && (ae->found & JS_PROP_CACHE_ADD) && can_add(p) && (ae->depth == 1 || prop_cache_holder(ae, p, atom)))
-    return add_own(ctx, p, atom, val);
+  if (ae && (ae->found & JS_PROP_CACHE_ADD) && can_add(p) && (ae->depth == 1 || prop_cache_holder(ae, p, atom))) {
+    // the shape made from p's last went to another addition: the site's
+    // own entry follows the one this addition leads to
+    const JSShape* old = p->shape;
+    bool added = add_own(ctx, p, atom, val);
+    if (added && ae == site && ae->depth < JS_PROP_CACHE_DEPTH)
+      site->ids[JS_PROP_CACHE_NEXT_SHAPE] = next_shape_id(old, p);
+    return added;
+  }
   const JSPropCacheEntry* se = shared_find(ctx->rt, p, atom);
   if (se && (se->found & JS_PROP_CACHE_WRITABLE)) {
     learn_shared(ctx->rt, site, pc, se);

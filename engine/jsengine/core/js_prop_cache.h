@@ -64,6 +64,11 @@
 // object): nothing on the way has the key, or the object that ends the
 // lookup holds it as a writable data property (JS_PROP_CACHE_FOUND).
 #define JS_PROP_CACHE_ADD 4
+// An addition's entry that checks fewer objects than JS_PROP_CACHE_DEPTH
+// keeps in its last identity, which no lookup compares, the identity of the
+// shape the addition led to (0 when unknown): the next addition takes that
+// shape straight from the receiver's (prop_cache_add).
+#define JS_PROP_CACHE_NEXT_SHAPE (JS_PROP_CACHE_DEPTH - 1)
 
 // The key and the first shape's identity lead, side by side, so that a
 // lookup compares both as one 64-bit word (prop_cache_key).
@@ -229,15 +234,52 @@ static inline const JSValue* prop_cache_peek(JSRuntime* rt, const JSPropCacheEnt
   return (e->found & JS_PROP_CACHE_FOUND) ? &p->prop[e->slot].value : &absent;
 }
 
-// A remembered write of the own writable data property atom of obj: true
-// when done (val consumed); false leaves val to the caller.
+// The shape an addition of atom (JS_PROP_C_W_E) to an object of shape sh
+// gives, as add_property would take it: one of the two newest shapes made
+// from sh, which stay named while they hold sh as their parent (the links
+// are cleared when they change or go), the one whose identity, renewed by
+// any change, pins its entries. Null when neither is that one.
+static inline JSShape* prop_cache_next_shape(const JSShape* sh, uint32_t next_id) {
+  JSShape* next = sh->last_child;
+  if (next && next->id == next_id) return next;
+  next = sh->prior_child;
+  return next && next->id == next_id ? next : nullptr;
+}
+
+// A remembered addition (e, matched on p's shape, is JS_PROP_CACHE_ADD):
+// the prototypes on the way still lack the key or end at a writable data
+// property of it (their identities say so), and the receiver is a plain
+// extensible object, so the general routine would add the property and
+// nothing else. The object takes the next shape, growing its slots as that
+// shape needs, and val goes into the new slot: true when done (val
+// consumed).
+static inline bool prop_cache_add(JSContext* ctx, const JSPropCacheEntry* e, JSObject* p, JSAtom atom, JSValue val) {
+  if (e->depth >= JS_PROP_CACHE_DEPTH || p->class_id != JS_CLASS_OBJECT || !p->extensible) return false;
+  JSShape* sh = p->shape;
+  JSShape* next = prop_cache_next_shape(sh, e->ids[JS_PROP_CACHE_NEXT_SHAPE]);
+  if (!next) return false;
+  if (e->depth > 1 && !prop_cache_holder(e, p, atom)) return false;
+  JSProperty* pr = js_object_take_child_shape(ctx, p, next);
+  if (!pr) return false;  // the general routine tries again and throws
+  pr->value = val;
+  return true;
+}
+
+// A remembered write of the own writable data property atom of obj, or a
+// remembered addition of it: true when done (val consumed); false leaves
+// val to the caller.
 static inline bool prop_cache_put(JSContext* ctx, const JSPropCacheEntry* site, const uint8_t* pc, JSValueConst obj,
                                   JSAtom atom, JSValue val) {
   if (!prop_cache_is_object(obj)) return false;
   JSObject* p = JS_VALUE_GET_OBJ(obj);
   const JSPropCacheEntry* e = prop_cache_lookup(ctx->rt, site, pc, p, atom);
+  if (!e) return false;
+  if (!(e->found & JS_PROP_CACHE_WRITABLE)) {
+    // an addition's entry is made for plain objects only: never a stored one
+    return (e->found & JS_PROP_CACHE_ADD) && prop_cache_add(ctx, e, p, atom, val);
+  }
   // a stored object is opaque: only those read the record
-  if (!e || !(e->found & JS_PROP_CACHE_WRITABLE) || ((e->ids[0] & JS_OBJECT_ID_OPAQUE) && p->persistent)) return false;
+  if ((e->ids[0] & JS_OBJECT_ID_OPAQUE) && p->persistent) return false;
   JSValue* pv = &p->prop[e->slot].value;
   JSValue old_val = *pv;
   *pv = val;

@@ -287,6 +287,24 @@ int JS_DefinePropertyValue(JSContext* ctx, JSValueConst this_obj, JSAtom prop, J
   return ret;
 }
 
+int js_define_field(JSContext* ctx, JSValueConst obj, JSAtom prop, JSValue val) {
+  if (JS_VALUE_GET_TAG(obj) == JS_TAG_OBJECT) {
+    JSObject* p = JS_VALUE_GET_OBJ(obj);
+    // neither exotic nor stored (the kind bits), so the definition is the
+    // creation of an ordinary data property
+    if ((p->shape_id & JS_OBJECT_ID_KINDS) == 0 && p->extensible && !find_own_property1(p, prop)) {
+      JSProperty* pr = add_property(ctx, p, prop, JS_PROP_C_W_E);
+      if (!pr) {
+        JS_FreeValue(ctx, val);
+        return -1;
+      }
+      pr->value = val;
+      return 1;
+    }
+  }
+  return JS_DefinePropertyValue(ctx, obj, prop, val, JS_PROP_C_W_E | JS_PROP_THROW);
+}
+
 int JS_DefinePropertyValueStr(JSContext* ctx, JSValueConst this_obj, const char* prop, JSValue val, int flags) {
   JSAtom atom = JS_NewAtom(ctx, prop);
   if (atom == JS_ATOM_NULL) {

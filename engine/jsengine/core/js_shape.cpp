@@ -134,6 +134,7 @@ JSShape* js_new_shape2(JSContext* ctx, JSObject* proto, int hash_size, int prop_
   sh->shape_hash_next = nullptr;
   sh->parent = nullptr;
   sh->last_child = nullptr;
+  sh->prior_child = nullptr;
   js_shape_renew_id(rt, sh);
   js_shape_hash_link(rt, sh);
   return sh;
@@ -155,6 +156,7 @@ static JSShape* clone_shape(JSContext* ctx, JSShape* sh1) {
   sh->is_hashed = 0;
   sh->parent = nullptr;
   sh->last_child = nullptr;
+  sh->prior_child = nullptr;
   js_shape_renew_id(ctx->rt, sh);
   if (sh->proto) JS_DupValue(ctx, JS_MKPTR(JS_TAG_OBJECT, sh->proto));
   JSShapeProperty* pr = get_shape_prop(sh);
@@ -167,6 +169,23 @@ JSShape* js_dup_shape(JSShape* sh) {
   return sh;
 }
 
+// A shape made from sh (held by it, or about to go) that sh names among
+// its newest children is named no more.
+static void forget_child(JSShape* sh, const JSShape* child) {
+  if (sh->last_child == child) sh->last_child = nullptr;
+  if (sh->prior_child == child) sh->prior_child = nullptr;
+}
+
+// child, whose parent is sh, becomes the newest shape made from sh.
+static void name_child(JSShape* sh, JSShape* child) {
+  if (sh->last_child == child) return;
+  if (sh->last_child)
+    sh->prior_child = sh->last_child;
+  else if (sh->prior_child == child)
+    sh->prior_child = nullptr;
+  sh->last_child = child;
+}
+
 static void js_free_shape0(JSRuntime* rt, JSShape* sh) {
   js_assert(sh->header.ref_count == 0);
   if (sh->is_hashed) js_shape_hash_unlink(rt, sh);
@@ -174,7 +193,7 @@ static void js_free_shape0(JSRuntime* rt, JSShape* sh) {
   JSShapeProperty* pr = get_shape_prop(sh);
   for (int i = 0; i < sh->prop_count; i++, pr++) JS_FreeAtomRT(rt, pr->atom);
   JSShape* parent = sh->parent;
-  if (parent && parent->last_child == sh) parent->last_child = nullptr;
+  if (parent) forget_child(parent, sh);
   remove_gc_object(&sh->header);
   js_free_rt(rt, get_alloc_from_shape(sh));
   // a chain is at most JS_SHAPE_PARENT_MAX_PROPS long
@@ -353,31 +372,39 @@ int add_shape_property(JSContext* ctx, JSShape** psh, JSObject* p, JSAtom atom, 
 // entry: the link goes.
 static void drop_parent(JSRuntime* rt, JSShape* sh) {
   if (JSShape* parent = sh->parent) {
-    if (parent->last_child == sh) parent->last_child = nullptr;
+    forget_child(parent, sh);
     sh->parent = nullptr;
     js_free_shape(rt, parent);
   }
 }
 
-// The shape last made from sh (a shared one) when it adds atom with
-// prop_flags, as the table would give it: its parent sh lends it sh's
-// entries, and being shared it has not changed since. Null otherwise.
-static JSShape* repeated_addition(JSShape* sh, JSAtom atom, int prop_flags) {
-  JSShape* c = sh->last_child;
-  if (!c || !c->is_hashed || c->proto != sh->proto || c->prop_count != sh->prop_count + 1) return nullptr;
+// Whether c, a shape made from sh (a shared one) and named by it, is the
+// one the table would give for sh adding atom with prop_flags: its parent sh
+// lends it sh's entries, and being shared it has not changed since.
+static bool adds(const JSShape* sh, JSShape* c, JSAtom atom, int prop_flags) {
+  if (!c || !c->is_hashed || c->proto != sh->proto || c->prop_count != sh->prop_count + 1) return false;
   js_assert(c->parent == sh);
   const JSShapeProperty& added = get_shape_prop(c)[sh->prop_count];
-  return added.atom == atom && added.flags == static_cast<uint32_t>(prop_flags) ? c : nullptr;
+  return added.atom == atom && added.flags == static_cast<uint32_t>(prop_flags);
 }
 
-JSProperty* add_property(JSContext* ctx, JSObject* p, JSAtom prop, int prop_flags) {
+// One of the two shapes last made from sh when it adds atom with
+// prop_flags, or null.
+static JSShape* repeated_addition(JSShape* sh, JSAtom atom, int prop_flags) {
+  if (adds(sh, sh->last_child, atom, prop_flags)) return sh->last_child;
+  if (!adds(sh, sh->prior_child, atom, prop_flags)) return nullptr;
+  JSShape* c = sh->prior_child;
+  name_child(sh, c);
+  return c;
+}
+
+// add_property past its most frequent case.
+[[gnu::noinline]] static JSProperty* add_property_other(JSContext* ctx, JSObject* p, JSAtom prop, int prop_flags) {
   JSShape* sh = p->shape;
   if (sh->is_hashed) {
-    // another object built the same way may already have the next shape,
-    // most often the one last made from this shape
-    JSShape* new_sh = repeated_addition(sh, prop, prop_flags);
-    if (!new_sh && (new_sh = find_hashed_shape_prop(ctx->rt, sh, prop, prop_flags)) && new_sh->parent == sh)
-      sh->last_child = new_sh;
+    // another object built the same way may already have the next shape
+    JSShape* new_sh = find_hashed_shape_prop(ctx->rt, sh, prop, prop_flags);
+    if (new_sh && new_sh->parent == sh) name_child(sh, new_sh);
     if (new_sh) {
       if (new_sh->prop_size != sh->prop_size && !js_object_resize_slots(ctx, p, sh->prop_size, new_sh->prop_size))
         return nullptr;
@@ -398,7 +425,7 @@ JSProperty* add_property(JSContext* ctx, JSObject* p, JSAtom prop, int prop_flag
         return nullptr;
       }
       new_sh->parent = sh;
-      sh->last_child = new_sh;
+      name_child(sh, new_sh);
       p->shape = new_sh;
       js_object_sync_shape_id(p);
       return &p->prop[new_sh->prop_count - 1];
@@ -418,6 +445,15 @@ JSProperty* add_property(JSContext* ctx, JSObject* p, JSAtom prop, int prop_flag
   drop_parent(ctx->rt, p->shape);
   if (add_shape_property(ctx, &p->shape, p, prop, prop_flags)) return nullptr;
   return &p->prop[p->shape->prop_count - 1];
+}
+
+JSProperty* add_property(JSContext* ctx, JSObject* p, JSAtom prop, int prop_flags) {
+  JSShape* sh = p->shape;
+  // objects built alike most often take a shape their shape already names
+  if (sh->is_hashed) {
+    if (JSShape* c = repeated_addition(sh, prop, prop_flags)) return js_object_take_child_shape(ctx, p, c);
+  }
+  return add_property_other(ctx, p, prop, prop_flags);
 }
 
 JSShapeProperty* find_own_property(JSProperty** ppr, JSObject* p, JSAtom atom) {

@@ -1276,7 +1276,7 @@ restart:
 
       // ---- object and array literals, functions, classes ------------------------------------------------
       CASE(OP_define_field): {
-        int ret = JS_DefinePropertyValue(ctx, sp[-2], bc_read_u32(pc), sp[-1], JS_PROP_C_W_E | JS_PROP_THROW);
+        int ret = js_define_field(ctx, sp[-2], bc_read_u32(pc), sp[-1]);
         pc += 4;
         sp--;
         if (ret < 0) goto exception;
