@@ -67,13 +67,13 @@ for item in "${items[@]}"; do
   runs=${item#*=}
   [[ "$runs" =~ ^[0-9]+$ ]] || { echo "octane_count.sh: '$item' is not program=runs" >&2; exit 2; }
   script="$work/$name.js"
-  : >"$script"
+  # a shell's read(file), which zlib takes at set-up and never calls
+  echo "var read = typeof read != 'undefined' ? read : function (name) { throw new Error('read(' + name + '): no files'); };" >"$script"
   for f in base.js $(files_of "$name"); do
     [ -f "$suite/$f" ] || { echo "octane_count.sh: $suite/$f is not there" >&2; exit 2; }
     cat "$suite/$f" >>"$script"
   done
   cat >>"$script" <<EOS
-var read = typeof read != 'undefined' ? read : function (name) { throw new Error('read(' + name + '): no files'); };
 for (var s = 0; s < BenchmarkSuite.suites.length; s++) {
   var benchmarks = BenchmarkSuite.suites[s].benchmarks;
   for (var k = 0; k < benchmarks.length; k++) {
