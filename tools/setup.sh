@@ -25,6 +25,8 @@ packages=(
   # script-engine peers of the script benchmarks (benchmarks/js: bench.sh, octane.sh); the
   # peak-memory measure of octane.sh
   duktape mujs nodejs time
+  # instruction counts of fixed work (benchmarks/js/octane_count.sh)
+  valgrind
   # the headless browser that the host's start-up benchmark compares dvapp with (black box)
   chromium
   # big-number oracles of the tests and the benchmark (test-only, never linked by the engine)

@@ -35,27 +35,8 @@ while getopts "r:e:t:m:" opt; do
 done
 shift $((OPTIND - 1))
 
-suite=${OCTANE_DIR:-}
-if [ -z "$suite" ]; then
-  d="${DRAVIN_SHARED_DIR:-$root/../shared}/js-bench/octane"
-  [ -f "$d/base.js" ] && suite=$(cd "$d" && pwd)
-fi
-if [ -z "$suite" ] || [ ! -f "$suite/base.js" ]; then
-  echo "octane.sh: the benchmark suite is not there (set OCTANE_DIR)" >&2
-  exit 2
-fi
-
-# The benchmarks in the suite's order, each with its files after base.js.
-all_benchmarks=(richards deltablue crypto raytrace earley-boyer regexp splay navier-stokes
-                pdfjs gbemu code-load box2d zlib typescript)
-files_of() {
-  case "$1" in
-    gbemu) echo "gbemu-part1.js gbemu-part2.js" ;;
-    zlib) echo "zlib.js zlib-data.js" ;;
-    typescript) echo "typescript.js typescript-input.js typescript-compiler.js" ;;
-    *) echo "$1.js" ;;
-  esac
-}
+# shellcheck source=octane_suite.sh
+source "$root/benchmarks/js/octane_suite.sh" octane.sh
 if [ $# -gt 0 ]; then benchmarks=("$@"); else benchmarks=("${all_benchmarks[@]}"); fi
 
 runner=${DVJS_RUN:-}
