@@ -4,4 +4,4 @@ namespace dravin {
 
 tool::array<tool::value> host_arguments;
 
-} // namespace dravin
+}  // namespace dravin

@@ -11,4 +11,4 @@ namespace dravin {
 // list out as an array value.
 extern tool::array<tool::value> host_arguments;
 
-} // namespace dravin
+}  // namespace dravin

@@ -14,7 +14,9 @@ namespace dravin {
 namespace {
 
 uint16_t u16_at(tool::slice<uint8_t> b, uint32_t at) { return uint16_t(b.start[at] | b.start[at + 1] << 8); }
-uint32_t u32_at(tool::slice<uint8_t> b, uint32_t at) { return uint32_t(u16_at(b, at)) | uint32_t(u16_at(b, at + 2)) << 16; }
+uint32_t u32_at(tool::slice<uint8_t> b, uint32_t at) {
+  return uint32_t(u16_at(b, at)) | uint32_t(u16_at(b, at + 2)) << 16;
+}
 uint32_t align4(uint32_t at) { return (at + 3) & ~3u; }
 
 char16_t ascii_lower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; }
@@ -109,7 +111,7 @@ constexpr version_key version_keys[] = {
     {"productCompany", u"\\StringFileInfo\\040004b0\\CompanyName"},
 };
 
-} // namespace
+}  // namespace
 
 resource_writer& platform_resource_writer() {
   static thread_local file_resource_writer writer;
@@ -223,7 +225,8 @@ int assemble_exe(const tool::ustring& source, const tool::ustring& archive, cons
   if (!source.length() || !f.source.open(source.chars())) return -1;
 
   const tool::string dest_path = tool::to_utf8(dest);
-  struct stat src_stat {}, arc_stat {}, dst_stat {};
+  struct stat src_stat {
+  }, arc_stat{}, dst_stat{};
   if (::fstat(f.source.file, &src_stat) != 0 || ::fstat(f.archive.file, &arc_stat) != 0) return -1;
   // Emptying a source that is mapped would lose it and fault its readers.
   if (::stat(dest_path.c_str(), &dst_stat) == 0 && (same_file(dst_stat, src_stat) || same_file(dst_stat, arc_stat)))
@@ -257,4 +260,4 @@ int assemble_exe(const tool::ustring& source, const tool::ustring& archive, cons
   return resources_failed ? 0 : 1;
 }
 
-} // namespace dravin
+}  // namespace dravin

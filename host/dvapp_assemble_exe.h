@@ -83,4 +83,4 @@ bool update_exe_resources(const tool::ustring& dest, const tool::value& options,
 int assemble_exe(const tool::ustring& source, const tool::ustring& archive, const tool::ustring& dest,
                  const tool::value& options, resource_writer& writer = platform_resource_writer());
 
-} // namespace dravin
+}  // namespace dravin

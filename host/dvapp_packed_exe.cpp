@@ -30,9 +30,10 @@ packed_exe::packed_exe(tool::slice<char16_t> path) { read(path); }
 
 void packed_exe::read(tool::slice<char16_t> path) {
   if (!path.length || !file.open(path)) return;
-  const packed_view v = split_packed(tool::slice<uint8_t>(static_cast<const uint8_t*>(file.data), uint32_t(file.length)));
+  const packed_view v =
+      split_packed(tool::slice<uint8_t>(static_cast<const uint8_t*>(file.data), uint32_t(file.length)));
   exe = v.exe;
   archive = v.archive;
 }
 
-} // namespace dravin
+}  // namespace dravin

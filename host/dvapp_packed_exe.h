@@ -48,4 +48,4 @@ struct packed_exe {
   void read(tool::slice<char16_t> path);
 };
 
-} // namespace dravin
+}  // namespace dravin

@@ -10,4 +10,4 @@ const module_resource_table& module_resources() {
   return table;
 }
 
-} // namespace dravin
+}  // namespace dravin

@@ -43,7 +43,7 @@ int32_t argv_getter(vom_asset_t* thing, dv_value* result_record) {
   return 1;
 }
 
-} // namespace
+}  // namespace
 
 int dvapp::assembleExe(const tool::ustring& source, const tool::ustring& archive, const tool::ustring& dest,
                        const tool::value& options) {
@@ -64,4 +64,4 @@ const om::passport* dvapp::asset_get_passport() {
   return &pp;
 }
 
-} // namespace dravin
+}  // namespace dravin

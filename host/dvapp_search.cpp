@@ -12,12 +12,12 @@ namespace dravin {
 
 namespace {
 
-const char16_t* const start_names[] = {u"run.js",    u"dvapp.zip", u"dvapp.html", u"dvapp.htm",
-                                       u"main.htm",  u"main.html", u"index.htm",  u"index.html"};
+const char16_t* const start_names[] = {u"run.js",   u"dvapp.zip", u"dvapp.html", u"dvapp.htm",
+                                       u"main.htm", u"main.html", u"index.htm",  u"index.html"};
 
 tool::ustring url_of(const tool::ustring& path) { return tool::ustring(tool::url::path_to_url(path.chars())); }
 
-} // namespace
+}  // namespace
 
 bool is_existing_file(const tool::ustring& path) {
   const tool::string p = tool::to_utf8(path);
@@ -103,4 +103,4 @@ search_result run_start_search(const search_input& in) {
   return out;
 }
 
-} // namespace dravin
+}  // namespace dravin

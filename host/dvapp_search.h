@@ -27,16 +27,16 @@ struct search_input {
   int argc = 0;
   char** argv = nullptr;
   bool debug = false;
-  tool::ustring home;              // the executable's folder, ending in '/'
-  byte_view attached;              // the attached archive's bytes (kept for the run), or empty
-  byte_view about_image;           // the built-in about archive
+  tool::ustring home;     // the executable's folder, ending in '/'
+  byte_view attached;     // the attached archive's bytes (kept for the run), or empty
+  byte_view about_image;  // the built-in about archive
 };
 
 struct search_result {
   bool script_road = false;
-  int exit_code = 0;               // the script road's exit code
-  dvapp* window = nullptr;         // the window road's main window
-  tool::ustring start_file;        // what was started: a URL
+  int exit_code = 0;         // the script road's exit code
+  dvapp* window = nullptr;   // the window road's main window
+  tool::ustring start_file;  // what was started: a URL
 };
 
 search_result run_start_search(const search_input& in);
@@ -44,4 +44,4 @@ search_result run_start_search(const search_input& in);
 // Whether the path names an existing entry that is not a folder.
 bool is_existing_file(const tool::ustring& path);
 
-} // namespace dravin
+}  // namespace dravin

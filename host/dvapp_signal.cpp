@@ -8,4 +8,4 @@ void abort_signal_handler(int sig) { (void)sig; }
 
 void install_abort_signal_handler() { std::signal(SIGABRT, abort_signal_handler); }
 
-} // namespace dravin
+}  // namespace dravin

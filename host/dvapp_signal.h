@@ -12,4 +12,4 @@ void abort_signal_handler(int sig);
 // before it sets the first engine option.
 void install_abort_signal_handler();
 
-} // namespace dravin
+}  // namespace dravin

@@ -69,4 +69,4 @@ int run_dvapp(int argc, char** argv, byte_view attached, byte_view about_image) 
   return code;
 }
 
-} // namespace dravin
+}  // namespace dravin

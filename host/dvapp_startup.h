@@ -21,4 +21,4 @@ bool debug_requested(const char* env_value, int argc, char** argv);
 // code. `attached` and `about_image` as in search_input.
 int run_dvapp(int argc, char** argv, byte_view attached, byte_view about_image);
 
-} // namespace dravin
+}  // namespace dravin

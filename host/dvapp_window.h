@@ -33,4 +33,4 @@ class dvapp : public window {
   static tool::value get_argv();
 };
 
-} // namespace dravin
+}  // namespace dravin

@@ -7,6 +7,8 @@ set -euo pipefail
 packages=(
   # toolchain (lld: the linker of every build, see cmake/Dravin.cmake)
   g++ cmake ninja-build pkg-config python3 ccache lld
+  # the house style's formatter, which the format check runs over the tree
+  clang-format
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # Unicode character database (table generator and its tests; the bidi reordering conformance files)

@@ -58,17 +58,15 @@ struct generic_entry {
 // names fontconfig configures (sans-serif, serif, monospace) take its
 // choice first; the lists serve where it matches nothing.
 const generic_entry generic_families[] = {
-    {u"monospace", u"DejaVu Sans Mono,Liberation Mono"},
-    {u"sans-serif", u"DejaVu Sans,Liberation Sans,Noto Sans"},
-    {u"serif", u"Liberation Serif,DejaVu Serif"},
-    {u"cursive", u"Noto Serif Display,serif"},
+    {u"monospace", u"DejaVu Sans Mono,Liberation Mono"}, {u"sans-serif", u"DejaVu Sans,Liberation Sans,Noto Sans"},
+    {u"serif", u"Liberation Serif,DejaVu Serif"},        {u"cursive", u"Noto Serif Display,serif"},
     {u"fantasy", u"Noto Sans Display,sans-serif"},
 };
 
 tool::string utf8(wslice s) { return tool::to_utf8(s); }
 tool::ustring wide_of(const tool::string& s) {
-  return tool::from_utf8(tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(s.c_str()),
-                                                    uint32_t(s.length())));
+  return tool::from_utf8(
+      tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(s.c_str()), uint32_t(s.length())));
 }
 
 // The family fontconfig chooses for a generic name it configures; empty
@@ -79,7 +77,7 @@ tool::ustring configured_generic(wslice name) {
   return tool::ustring();
 }
 
-} // namespace
+}  // namespace
 
 const char16_t* generic_family_list(wslice name) {
   for (const generic_entry& g : generic_families)
@@ -90,8 +88,7 @@ const char16_t* generic_family_list(wslice name) {
 const char16_t* script_fallback_families(wslice language, int script_class, bool serif) {
   switch (script_class) {
     case 2:  // Han
-      if (language.starts_with(wide(u"ja")))
-        return serif ? u"Noto Serif CJK JP,!" : u"Noto Sans CJK JP,!";
+      if (language.starts_with(wide(u"ja"))) return serif ? u"Noto Serif CJK JP,!" : u"Noto Sans CJK JP,!";
       if (language.ends_with(wide(u"tw")) || language.ends_with(wide(u"hant")))
         return serif ? u"Noto Serif CJK TC,!" : u"Noto Sans CJK TC,!";
       return serif ? u"Noto Serif CJK SC,!" : u"Noto Sans CJK SC,!";
@@ -103,8 +100,7 @@ const char16_t* script_fallback_families(wslice language, int script_class, bool
       return serif ? u"Noto Serif Hebrew,!" : u"Noto Sans Hebrew,!";
     case 6:  // Hangul
       return serif ? u"Noto Serif CJK KR,!" : u"Noto Sans CJK KR,!";
-    default:
-      return serif ? u"Liberation Serif,DejaVu Serif,!" : u"DejaVu Sans,Liberation Sans,!";
+    default: return serif ? u"Liberation Serif,DejaVu Serif,!" : u"DejaVu Sans,Liberation Sans,!";
   }
 }
 
@@ -231,8 +227,7 @@ tool::ustring application::resolve_font_family(wslice families) {
   return any ? found : tool::ustring(last_resort_family);
 }
 
-void application::get_system_font(const tool::ustring&, tool::ustring& family, float& size, int& weight,
-                                  bool& italic) {
+void application::get_system_font(const tool::ustring&, tool::ustring& family, float& size, int& weight, bool& italic) {
   if (!_system_family.length()) {
     // The desktop's interface font: fontconfig's match of its default
     // family at its default size, once the configuration is loaded.
@@ -266,8 +261,8 @@ bool application::enum_font_families(const family_acceptor& accept, const range_
   return false;
 }
 
-bool application::try_family_list(wslice families, const family_acceptor& accept, wslice language,
-                                  int script_class, uint32_t code_point, tool::byte_v serif) {
+bool application::try_family_list(wslice families, const family_acceptor& accept, wslice language, int script_class,
+                                  uint32_t code_point, tool::byte_v serif) {
   // 1: accepted; 0: go on; -1: stop the list and go to the fallback stage.
   int outcome = 0;
   bool answer = false;
@@ -301,8 +296,8 @@ bool application::try_family_list(wslice families, const family_acceptor& accept
   const bool serif_set = serif.is_defined() && serif.val(0) != 0;
   tool::byte_v inner_serif;
   inner_serif = serif_set ? 1u : 0u;
-  if (try_family_list(wide(script_fallback_families(language, script_class, serif_set)), accept, language,
-                      script_class, code_point, inner_serif))
+  if (try_family_list(wide(script_fallback_families(language, script_class, serif_set)), accept, language, script_class,
+                      code_point, inner_serif))
     return true;
   tool::array<tool::ustring> linked;
   if (get_fallback_font_list(language, script_class, code_point, linked))
@@ -377,7 +372,7 @@ int draw_through(tool::handle<gool::graphics> g, const std::function<void(gool::
   draw(g);
   return 1;
 }
-} // namespace
+}  // namespace
 
 int application::draw_on_image(gool::image* img, const std::function<void(gool::graphics*)>& draw) {
   tool::handle<gool::graphics> g;
@@ -415,4 +410,4 @@ void application::draw_glyph_run(html::view* v, gool::graphics* gx, html::tflow:
   draw_element_glyph_run(v, gx, flow, run, origin, color, st);
 }
 
-} // namespace xgl
+}  // namespace xgl

@@ -17,8 +17,8 @@
 
 #include <functional>
 
-#include "engine/win/win_application.h"
 #include "engine/tool/tl_handle_pool.h"
+#include "engine/win/win_application.h"
 #include "xgl/xgl_font.h"
 #include "xgl/xgl_font_manager.h"
 
@@ -171,4 +171,4 @@ application* app_instance();
 // (mswin::set_application_factories).
 mswin::application* application_factory();
 
-} // namespace xgl
+}  // namespace xgl

@@ -73,9 +73,7 @@ bool backend_device::drop_context() {
   return true;
 }
 
-bool backend_device::query_native_handle(uintptr_t* out) {
-  return out && _context && _context->native_handle(*out);
-}
+bool backend_device::query_native_handle(uintptr_t* out) { return out && _context && _context->native_handle(*out); }
 
 bool backend_device::query_native_info(void* out) { return out && _context && _context->native_info(out); }
 
@@ -99,15 +97,13 @@ cairo_surface_t* backend_device::acquire_surface() {
   return _context->acquire_surface();
 }
 
-bool backend_device::draw_frame(const gool::recti& area, bool host_colors,
-                                const std::function<void(graphics*)>& body) {
+bool backend_device::draw_frame(const gool::recti& area, bool host_colors, const std::function<void(graphics*)>& body) {
   cairo_surface_t* surface = acquire_surface();
   if (!surface) return false;
   canvas c(surface);
   c.save();
   c.clip_rect(gool::rectf(0, 0, float(client_width()), float(client_height())), false);
-  tool::handle<graphics> g =
-      host_colors ? new graphics(&c, argb(0, 0, 0, 0)) : new graphics(_transparent, &c);
+  tool::handle<graphics> g = host_colors ? new graphics(&c, argb(0, 0, 0, 0)) : new graphics(_transparent, &c);
   g->set_box(area);
   g->reset_state();
   body(g);
@@ -138,4 +134,4 @@ bool backend_device::paint_element(tool::resource* element, const draw_element_f
   return draw_frame(area, false, [&](graphics* g) { draw(g, element); });
 }
 
-} // namespace xgl
+}  // namespace xgl

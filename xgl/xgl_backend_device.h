@@ -93,4 +93,4 @@ class backend_device : public tool::resource {
   factories _factories;
 };
 
-} // namespace xgl
+}  // namespace xgl

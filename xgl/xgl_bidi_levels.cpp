@@ -52,10 +52,10 @@ bool neutral(dir d) { return d == B || d == S || d == WS || d == ON; }
 
 // Paired brackets: opening, closing.
 constexpr char16_t bracket_pairs[][2] = {
-    {u'(', u')'},         {u'[', u']'},         {u'{', u'}'},         {0x2045, 0x2046}, {0x207D, 0x207E},
-    {0x208D, 0x208E},     {0x2329, 0x232A},     {0x2768, 0x2769},     {0x276A, 0x276B}, {0x27E6, 0x27E7},
-    {0x27E8, 0x27E9},     {0x2983, 0x2984},     {0x3008, 0x3009},     {0x300A, 0x300B}, {0x300C, 0x300D},
-    {0x300E, 0x300F},     {0x3010, 0x3011},     {0xFF08, 0xFF09},     {0xFF3B, 0xFF3D}, {0xFF5B, 0xFF5D},
+    {u'(', u')'},     {u'[', u']'},     {u'{', u'}'},     {0x2045, 0x2046}, {0x207D, 0x207E},
+    {0x208D, 0x208E}, {0x2329, 0x232A}, {0x2768, 0x2769}, {0x276A, 0x276B}, {0x27E6, 0x27E7},
+    {0x27E8, 0x27E9}, {0x2983, 0x2984}, {0x3008, 0x3009}, {0x300A, 0x300B}, {0x300C, 0x300D},
+    {0x300E, 0x300F}, {0x3010, 0x3011}, {0xFF08, 0xFF09}, {0xFF3B, 0xFF3D}, {0xFF5B, 0xFF5D},
 };
 
 // The pair's index with `c` opening (`opening` true) or closing it; -1
@@ -144,8 +144,7 @@ void resolve_brackets(const char16_t* text, const dir* kept, dir* t, uint32_t a,
 // Resolves the classes t[a, b) of one stretch at embedding level `level`,
 // with `sos` and `eos` the directions at its ends; `kept` holds the
 // classes before resolution.
-void resolve_stretch(const char16_t* text, const dir* kept, dir* t, uint32_t a, uint32_t b, dir sos, dir eos,
-                     dir e) {
+void resolve_stretch(const char16_t* text, const dir* kept, dir* t, uint32_t a, uint32_t b, dir sos, dir eos, dir e) {
   // Marks take the class before them.
   dir prev = sos;
   for (uint32_t i = a; i < b; ++i) {
@@ -156,16 +155,20 @@ void resolve_stretch(const char16_t* text, const dir* kept, dir* t, uint32_t a, 
   // right to left from here on.
   dir strong = sos;
   for (uint32_t i = a; i < b; ++i) {
-    if (t[i] == L || t[i] == R || t[i] == AL) strong = t[i];
-    else if (t[i] == EN && strong == AL) t[i] = AN;
+    if (t[i] == L || t[i] == R || t[i] == AL)
+      strong = t[i];
+    else if (t[i] == EN && strong == AL)
+      t[i] = AN;
   }
   for (uint32_t i = a; i < b; ++i)
     if (t[i] == AL) t[i] = R;
   // One separator between two numbers of a kind joins them.
   for (uint32_t i = a + 1; i + 1 < b; ++i) {
     const dir before = t[i - 1], after = t[i + 1];
-    if (t[i] == ES && before == EN && after == EN) t[i] = EN;
-    else if (t[i] == CS && before == after && (before == EN || before == AN)) t[i] = before;
+    if (t[i] == ES && before == EN && after == EN)
+      t[i] = EN;
+    else if (t[i] == CS && before == after && (before == EN || before == AN))
+      t[i] = before;
   }
   // Terminators next to European digits join them.
   for (uint32_t i = a; i < b;) {
@@ -184,8 +187,10 @@ void resolve_stretch(const char16_t* text, const dir* kept, dir* t, uint32_t a, 
   // European digits in left-to-right text are left to right.
   strong = sos;
   for (uint32_t i = a; i < b; ++i) {
-    if (t[i] == L || t[i] == R) strong = t[i];
-    else if (t[i] == EN && strong == L) t[i] = L;
+    if (t[i] == L || t[i] == R)
+      strong = t[i];
+    else if (t[i] == EN && strong == L)
+      t[i] = L;
   }
   resolve_brackets(text, kept, t, a, b, sos, e);
   // Neutrals between two sides of one direction take it; the others are
@@ -204,7 +209,7 @@ void resolve_stretch(const char16_t* text, const dir* kept, dir* t, uint32_t a, 
   }
 }
 
-} // namespace
+}  // namespace
 
 void resolve_bidi_levels(tool::slice<char16_t> text, tool::slice<uint8_t> embedding, uint8_t paragraph,
                          tool::writable_slice<uint8_t> out) {
@@ -242,9 +247,12 @@ void resolve_bidi_levels(tool::slice<char16_t> text, tool::slice<uint8_t> embedd
     for (uint32_t i = a; i < b; ++i) {
       uint8_t l = level;
       if (t[i] == ON) t[i] = odd ? R : L;
-      if (!odd && t[i] == R) l += 1;
-      else if (!odd && (t[i] == AN || t[i] == EN)) l += 2;
-      else if (odd && (t[i] == L || t[i] == EN || t[i] == AN)) l += 1;
+      if (!odd && t[i] == R)
+        l += 1;
+      else if (!odd && (t[i] == AN || t[i] == EN))
+        l += 2;
+      else if (odd && (t[i] == L || t[i] == EN || t[i] == AN))
+        l += 1;
       out[i] = l;
     }
     a = b;
@@ -266,4 +274,4 @@ void resolve_bidi_levels(tool::slice<char16_t> text, tool::slice<uint8_t> embedd
   }
 }
 
-} // namespace xgl
+}  // namespace xgl

@@ -44,4 +44,4 @@ namespace xgl {
 void resolve_bidi_levels(tool::slice<char16_t> text, tool::slice<uint8_t> embedding, uint8_t paragraph,
                          tool::writable_slice<uint8_t> out);
 
-} // namespace xgl
+}  // namespace xgl

@@ -20,7 +20,7 @@ void set_local_matrix(cairo_pattern_t* p, const gool::affine_mtx& local) {
   cairo_matrix_t m = to_cairo(local);
   if (cairo_matrix_invert(&m) == CAIRO_STATUS_SUCCESS) cairo_pattern_set_matrix(p, &m);
 }
-} // namespace
+}  // namespace
 
 void gradient_brush::finish(cairo_pattern_t* p, const gool::gradient_brush& b, const gool::affine_mtx& local,
                             cairo_extend_t e) {
@@ -71,4 +71,4 @@ shader image_brush::get_shader(graphics* gfx) {
   return shader(p);
 }
 
-} // namespace xgl
+}  // namespace xgl

@@ -80,4 +80,4 @@ class image_brush : public brush {
 // within 1e-7 of it.
 gool::affine_mtx brush_local_matrix(const gool::affine_mtx& m);
 
-} // namespace xgl
+}  // namespace xgl

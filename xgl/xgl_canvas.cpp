@@ -63,7 +63,7 @@ void paint_over(cairo_t* cr, uint8_t alpha) {
   else
     cairo_paint_with_alpha(cr, alpha / 255.0);
 }
-} // namespace
+}  // namespace
 
 canvas::canvas(cairo_surface_t* target) : _cr(cairo_create(target)) {}
 
@@ -165,7 +165,7 @@ bool invertible(const cairo_matrix_t& m) {
   const double det = m.xx * m.yy - m.yx * m.xy;
   return det != 0 && std::isfinite(det) && std::isfinite(m.x0) && std::isfinite(m.y0);
 }
-} // namespace
+}  // namespace
 
 void canvas::translate(float dx, float dy) {
   if (std::isfinite(dx) && std::isfinite(dy)) cairo_translate(_cr, dx, dy);
@@ -214,8 +214,10 @@ void canvas::clear(argb c) {
 }
 
 void canvas::set_source(const paint& pt) {
-  if (pt.source) cairo_set_source(_cr, pt.source.get());
-  else cairo_set_source_rgba(_cr, pt.color.r / 255.0, pt.color.g / 255.0, pt.color.b / 255.0, pt.color.a / 255.0);
+  if (pt.source)
+    cairo_set_source(_cr, pt.source.get());
+  else
+    cairo_set_source_rgba(_cr, pt.color.r / 255.0, pt.color.g / 255.0, pt.color.b / 255.0, pt.color.a / 255.0);
 }
 
 void canvas::paint_current_path(const paint& pt) {
@@ -234,8 +236,10 @@ void canvas::paint_current_path(const paint& pt) {
   cairo_set_line_cap(_cr, pt.cap);
   cairo_set_line_join(_cr, pt.join);
   cairo_set_miter_limit(_cr, pt.miter_limit >= 1 ? pt.miter_limit : 1);
-  if (pt.dashes.size()) cairo_set_dash(_cr, pt.dashes.head(), pt.dashes.size(), pt.dash_phase);
-  else cairo_set_dash(_cr, nullptr, 0, 0);
+  if (pt.dashes.size())
+    cairo_set_dash(_cr, pt.dashes.head(), pt.dashes.size(), pt.dash_phase);
+  else
+    cairo_set_dash(_cr, nullptr, 0, 0);
   if (faded) {
     cairo_push_group(_cr);
     cairo_set_operator(_cr, CAIRO_OPERATOR_OVER);
@@ -283,7 +287,7 @@ void add_ellipse(cairo_t* cr, double cx, double cy, double rx, double ry, double
   cairo_arc(cr, 0, 0, 1, a0, a1);
   cairo_set_matrix(cr, &keep);
 }
-} // namespace
+}  // namespace
 
 void canvas::draw_oval(const rectf& r, const paint& pt) {
   const double rx = std::fabs(double(r.p2.x) - r.p1.x) / 2, ry = std::fabs(double(r.p2.y) - r.p1.y) / 2;
@@ -337,8 +341,10 @@ void canvas::draw_paint(const paint& pt) {
   ++_drawing_calls;
   set_source(pt);
   cairo_set_operator(_cr, pt.op);
-  if (pt.source && pt.color.a != 255) cairo_paint_with_alpha(_cr, pt.color.a / 255.0);
-  else cairo_paint(_cr);
+  if (pt.source && pt.color.a != 255)
+    cairo_paint_with_alpha(_cr, pt.color.a / 255.0);
+  else
+    cairo_paint(_cr);
 }
 
 void canvas::draw_image_rect(cairo_surface_t* image, const rectf& src, const rectf& dst, const paint& pt) {
@@ -396,4 +402,4 @@ void canvas::draw_glyphs(cairo_scaled_font_t* font, const cairo_glyph_t* glyphs,
 
 void canvas::flush() { cairo_surface_flush(cairo_get_target(_cr)); }
 
-} // namespace xgl
+}  // namespace xgl

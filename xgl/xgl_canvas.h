@@ -185,4 +185,4 @@ class canvas {
 cairo_matrix_t to_cairo(const gool::affine_mtx& m);
 gool::affine_mtx from_cairo(const cairo_matrix_t& m);
 
-} // namespace xgl
+}  // namespace xgl

@@ -98,7 +98,7 @@ class element_text_source : public text_source {
   tool::hash_table<html::style*, tool::handle<style_entry>> _styles{16};
 };
 
-} // namespace
+}  // namespace
 
 void analyze_element_text(html::view* v, html::element* e, html::tflow::text_flow& flow,
                           tool::slice<tool::handle<html::node>> content) {
@@ -137,4 +137,4 @@ void draw_element_glyph_run(html::view* v, gool::graphics* gx, html::tflow::text
                       tool::slice<text_shadow>(shadows));
 }
 
-} // namespace xgl
+}  // namespace xgl

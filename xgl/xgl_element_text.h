@@ -34,4 +34,4 @@ void draw_element_glyph_run(html::view* v, gool::graphics* gx, html::tflow::text
                             const gool::tflow::glyph_run& run, gool::geom::point_t<float> origin, gool::argb color,
                             html::style* st);
 
-} // namespace xgl
+}  // namespace xgl

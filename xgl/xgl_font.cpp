@@ -38,7 +38,7 @@ namespace {
 constexpr float unit = 1.0f / 64;
 // tan(12 degrees): the lean of an italic drawn from an upright face.
 constexpr double oblique_slant = 0.21255656167002213;
-} // namespace
+}  // namespace
 
 hb_font_t* font::hb_font() const {
   if (_hb || !_face || !_face->hb()) return _hb;
@@ -137,4 +137,4 @@ cairo_scaled_font_t* font::scaled_font() const {
   return _scaled;
 }
 
-} // namespace xgl
+}  // namespace xgl

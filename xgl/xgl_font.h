@@ -73,4 +73,4 @@ class font : public gool::font {
   mutable hb_font_t* _hb = nullptr;
 };
 
-} // namespace xgl
+}  // namespace xgl

@@ -39,7 +39,7 @@ tool::string family_of(FcPattern* p) {
                                                                        : tool::string();
 }
 
-} // namespace
+}  // namespace
 
 font_manager::font_manager() : _loader([] { FcInit(); }) {}
 font_manager::~font_manager() { configured(); }
@@ -243,4 +243,4 @@ tool::string font_manager::family_name(int index) {
   return index >= 0 && index < family_count() ? _families[index] : tool::string();
 }
 
-} // namespace xgl
+}  // namespace xgl

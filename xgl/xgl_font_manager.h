@@ -88,4 +88,4 @@ class font_manager : public tool::resource {
   tool::hash_table<tool::string, bool> _installed{16};
 };
 
-} // namespace xgl
+}  // namespace xgl

@@ -17,7 +17,7 @@ template <class Table, class Bind> Table load(const char* file_name, Bind bind_a
 
 #define XGL_GL_BIND(name) lib.bind(t.name, #name);
 
-} // namespace
+}  // namespace
 
 const egl_library& egl_lib() {
   static const egl_library f = load<egl_library>(
@@ -31,4 +31,4 @@ const gl_library& gl_lib() {
   return f;
 }
 
-} // namespace xgl
+}  // namespace xgl

@@ -43,4 +43,4 @@ struct gl_library {
 const egl_library& egl_lib();
 const gl_library& gl_lib();
 
-} // namespace xgl
+}  // namespace xgl

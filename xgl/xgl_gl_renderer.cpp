@@ -34,7 +34,7 @@ query_device_string_fn device_string() {
   return reinterpret_cast<query_device_string_fn>(egl_lib().eglGetProcAddress("eglQueryDeviceStringEXT"));
 }
 
-} // namespace
+}  // namespace
 
 bool software_renderer_name(const char* name) {
   if (!name || !*name) return false;
@@ -91,4 +91,4 @@ bool gl_context_is_software(EGLDisplay display) {
   return software_renderer_name(reinterpret_cast<const char*>(gl_lib().glGetString(GL_RENDERER)));
 }
 
-} // namespace xgl
+}  // namespace xgl

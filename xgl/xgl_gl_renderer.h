@@ -47,4 +47,4 @@ bool gl_hardware_device_possible();
 // be made current.
 bool gl_context_is_software(EGLDisplay display);
 
-} // namespace xgl
+}  // namespace xgl

@@ -92,13 +92,27 @@ int power_of_two_at_least(int n) {
 // sample count, on a surface of the given kind.
 void config_attributes(EGLint surface_bit, int sample_count, EGLint (&out)[17]) {
   const EGLint samples = sample_count > 1 ? sample_count : 0;
-  const EGLint attrs[17] = {EGL_SURFACE_TYPE, surface_bit, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
-                            EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
-                            EGL_SAMPLE_BUFFERS, samples ? 1 : 0, EGL_SAMPLES, samples, EGL_NONE};
+  const EGLint attrs[17] = {EGL_SURFACE_TYPE,
+                            surface_bit,
+                            EGL_RENDERABLE_TYPE,
+                            EGL_OPENGL_BIT,
+                            EGL_RED_SIZE,
+                            8,
+                            EGL_GREEN_SIZE,
+                            8,
+                            EGL_BLUE_SIZE,
+                            8,
+                            EGL_ALPHA_SIZE,
+                            8,
+                            EGL_SAMPLE_BUFFERS,
+                            samples ? 1 : 0,
+                            EGL_SAMPLES,
+                            samples,
+                            EGL_NONE};
   std::memcpy(out, attrs, sizeof attrs);
 }
 
-} // namespace
+}  // namespace
 
 gl_window_context::gl_window_context(window_host* window, const surface_params& p)
     : window_context(p), _window(window) {
@@ -310,8 +324,10 @@ void gl_window_context::present() {
   for (int y = 0; y < _height; ++y)
     std::memcpy(shown.head() + size_t(y) * stride, bottom_up.head() + size_t(_height - 1 - y) * stride, size_t(stride));
   if (!_window) return;
-  if (_window->is_layered()) _window->update_layered(shown.head(), _width, _height, stride);
-  else _window->show_frame(shown.head(), _width, _height, stride);
+  if (_window->is_layered())
+    _window->update_layered(shown.head(), _width, _height, stride);
+  else
+    _window->show_frame(shown.head(), _width, _height, stride);
 }
 
 void* gl_window_context::create_shared_context() {
@@ -339,4 +355,4 @@ tool::handle<window_context> make_gl_window_context(window_host* window, const s
   return c;
 }
 
-} // namespace xgl
+}  // namespace xgl

@@ -92,4 +92,4 @@ class gl_window_context final : public window_context {
 // software rasteriser and EGL lists no device but software ones.
 tool::handle<window_context> make_gl_window_context(window_host* window, const surface_params& p);
 
-} // namespace xgl
+}  // namespace xgl

@@ -11,13 +11,20 @@ namespace xgl {
 
 cairo_operator_t blend_operator(int blend_mode) {
   static const cairo_operator_t ops[27] = {
-      CAIRO_OPERATOR_OVER,       CAIRO_OPERATOR_MULTIPLY,    CAIRO_OPERATOR_SCREEN,         CAIRO_OPERATOR_OVERLAY,
-      CAIRO_OPERATOR_DARKEN,     CAIRO_OPERATOR_LIGHTEN,     CAIRO_OPERATOR_COLOR_DODGE,    CAIRO_OPERATOR_COLOR_BURN,
-      CAIRO_OPERATOR_HARD_LIGHT, CAIRO_OPERATOR_SOFT_LIGHT,  CAIRO_OPERATOR_DIFFERENCE,     CAIRO_OPERATOR_EXCLUSION,
-      CAIRO_OPERATOR_HSL_HUE,    CAIRO_OPERATOR_HSL_SATURATION, CAIRO_OPERATOR_HSL_COLOR,   CAIRO_OPERATOR_HSL_LUMINOSITY,
-      CAIRO_OPERATOR_CLEAR,      CAIRO_OPERATOR_SOURCE,      CAIRO_OPERATOR_OVER,           CAIRO_OPERATOR_DEST_OVER,
-      CAIRO_OPERATOR_IN,         CAIRO_OPERATOR_DEST_IN,     CAIRO_OPERATOR_OUT,            CAIRO_OPERATOR_DEST_OUT,
-      CAIRO_OPERATOR_ATOP,       CAIRO_OPERATOR_DEST_ATOP,   CAIRO_OPERATOR_XOR,
+      CAIRO_OPERATOR_OVER,        CAIRO_OPERATOR_MULTIPLY,
+      CAIRO_OPERATOR_SCREEN,      CAIRO_OPERATOR_OVERLAY,
+      CAIRO_OPERATOR_DARKEN,      CAIRO_OPERATOR_LIGHTEN,
+      CAIRO_OPERATOR_COLOR_DODGE, CAIRO_OPERATOR_COLOR_BURN,
+      CAIRO_OPERATOR_HARD_LIGHT,  CAIRO_OPERATOR_SOFT_LIGHT,
+      CAIRO_OPERATOR_DIFFERENCE,  CAIRO_OPERATOR_EXCLUSION,
+      CAIRO_OPERATOR_HSL_HUE,     CAIRO_OPERATOR_HSL_SATURATION,
+      CAIRO_OPERATOR_HSL_COLOR,   CAIRO_OPERATOR_HSL_LUMINOSITY,
+      CAIRO_OPERATOR_CLEAR,       CAIRO_OPERATOR_SOURCE,
+      CAIRO_OPERATOR_OVER,        CAIRO_OPERATOR_DEST_OVER,
+      CAIRO_OPERATOR_IN,          CAIRO_OPERATOR_DEST_IN,
+      CAIRO_OPERATOR_OUT,         CAIRO_OPERATOR_DEST_OUT,
+      CAIRO_OPERATOR_ATOP,        CAIRO_OPERATOR_DEST_ATOP,
+      CAIRO_OPERATOR_XOR,
   };
   return blend_mode >= 0 && blend_mode < 27 ? ops[blend_mode] : CAIRO_OPERATOR_OVER;
 }
@@ -54,13 +61,17 @@ tool::handle<gool::path> graphics::create_path() { return tool::handle<gool::pat
 
 // --- brushes ---------------------------------------------------------------------------------
 void graphics::set_fill_color(argb c) {
-  if (c == argb::transparent()) _registers.fill_brush = nullptr;
-  else _registers.fill_brush = new solid_brush(c);
+  if (c == argb::transparent())
+    _registers.fill_brush = nullptr;
+  else
+    _registers.fill_brush = new solid_brush(c);
 }
 
 void graphics::set_stroke_color(argb c) {
-  if (c == argb::transparent()) _registers.stroke_brush = nullptr;
-  else _registers.stroke_brush = new solid_brush(c);
+  if (c == argb::transparent())
+    _registers.stroke_brush = nullptr;
+  else
+    _registers.stroke_brush = new solid_brush(c);
 }
 
 void graphics::set_fill_linear(const gool::linear_brush* b) {
@@ -81,7 +92,7 @@ namespace {
 argb color_of(const tool::handle<brush>& b) {
   return b && b->is_solid() ? static_cast<solid_brush*>(b.ptr())->color : argb::transparent();
 }
-} // namespace
+}  // namespace
 
 argb graphics::fill_color() const { return color_of(_registers.fill_brush); }
 argb graphics::stroke_color() const { return color_of(_registers.stroke_brush); }
@@ -99,12 +110,9 @@ void graphics::set_line_cap(gool::line_cap cap) {
 
 gool::line_cap graphics::get_line_cap() const {
   switch (_registers.paint.cap) {
-    case CAIRO_LINE_CAP_ROUND:
-      return gool::CAP_ROUND;
-    case CAIRO_LINE_CAP_SQUARE:
-      return gool::CAP_SQUARE;
-    default:
-      return gool::CAP_BUTT;
+    case CAIRO_LINE_CAP_ROUND: return gool::CAP_ROUND;
+    case CAIRO_LINE_CAP_SQUARE: return gool::CAP_SQUARE;
+    default: return gool::CAP_BUTT;
   }
 }
 
@@ -121,12 +129,9 @@ void graphics::set_line_join(gool::line_join join, float miter_limit) {
 
 gool::line_join graphics::get_line_join() const {
   switch (_registers.paint.join) {
-    case CAIRO_LINE_JOIN_ROUND:
-      return gool::JOIN_ROUND;
-    case CAIRO_LINE_JOIN_BEVEL:
-      return gool::JOIN_BEVEL;
-    default:
-      return gool::JOIN_MITER;
+    case CAIRO_LINE_JOIN_ROUND: return gool::JOIN_ROUND;
+    case CAIRO_LINE_JOIN_BEVEL: return gool::JOIN_BEVEL;
+    default: return gool::JOIN_MITER;
   }
 }
 
@@ -174,7 +179,7 @@ namespace {
 rectf to_rectf(const recti& r) {
   return rectf(float(r.p1.x), float(r.p1.y), float(r.p1.x) + float(r.width()), float(r.p1.y) + float(r.height()));
 }
-} // namespace
+}  // namespace
 
 bool graphics::push_clip_rect(const recti& r) {
   canvas* c = get_canvas();
@@ -303,7 +308,7 @@ template <class F> void about(canvas* c, float cx, float cy, const F& step) {
   c->translate(-cx, -cy);
 }
 constexpr float degrees_per_radian = float(180.0 / M_PI);
-} // namespace
+}  // namespace
 
 void graphics::scale(float x, float y, float cx, float cy) {
   if (canvas* c = get_canvas()) about(c, cx, cy, [&] { c->scale(x, y); });
@@ -340,4 +345,4 @@ pointi graphics::set_offset(pointi p) {
   return previous;
 }
 
-} // namespace xgl
+}  // namespace xgl

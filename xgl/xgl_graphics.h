@@ -198,4 +198,4 @@ class graphics : public gool::graphics {
   canvas* _canvas = nullptr;
 };
 
-} // namespace xgl
+}  // namespace xgl

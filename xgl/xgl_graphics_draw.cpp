@@ -19,7 +19,7 @@ class raster_form : public tool::resource {
   const uint32_t generation;
 };
 
-} // namespace
+}  // namespace
 
 cairo_surface_t* surface_copy_of(gool::bitmap* b) {
   const gool::bitmap::pixel_view px = b ? b->pixels() : gool::bitmap::pixel_view();
@@ -56,7 +56,7 @@ cairo_surface_t* raster_for(gool::image* img, graphics* gfx, gool::sizei size) {
   if (!b || !b->is_bitmap()) return nullptr;
   return raster_of(static_cast<gool::bitmap*>(b.ptr()));
 }
-} // namespace
+}  // namespace
 
 // --- shapes with the current brushes ----------------------------------------------------------
 bool graphics::brush_paint(brush* b, xgl::paint::style_t style, xgl::paint& out) {
@@ -123,7 +123,7 @@ xgl::paint colour_paint(argb c, bool antialias, xgl::paint::style_t style = xgl:
   p.style = style;
   return p;
 }
-} // namespace
+}  // namespace
 
 void graphics::fill_rect(argb c, const recti& r) {
   if (canvas* cv = get_canvas()) cv->draw_rect(irect(r), colour_paint(c, false));
@@ -183,17 +183,10 @@ void graphics::set_fill_brush(const gool::brush* b, const recti& r) {
   if (!cv || !b) return;
   tool::handle<brush> vb;
   switch (b->type()) {
-    case gool::brush::SOLID:
-      vb = new solid_brush(*static_cast<const gool::solid_brush*>(b));
-      break;
-    case gool::brush::LINEAR:
-      vb = new linear_gradient_brush(*static_cast<const gool::linear_brush*>(b));
-      break;
-    case gool::brush::RADIAL:
-      vb = new radial_gradient_brush(*static_cast<const gool::radial_brush*>(b));
-      break;
-    default:
-      return;
+    case gool::brush::SOLID: vb = new solid_brush(*static_cast<const gool::solid_brush*>(b)); break;
+    case gool::brush::LINEAR: vb = new linear_gradient_brush(*static_cast<const gool::linear_brush*>(b)); break;
+    case gool::brush::RADIAL: vb = new radial_gradient_brush(*static_cast<const gool::radial_brush*>(b)); break;
+    default: return;
   }
   xgl::paint pt;
   pt.source = vb->get_shader(this);
@@ -261,4 +254,4 @@ void graphics::fill_path_with_brush(gool::image* img, gool::path* gp) {
   cv->restore();
 }
 
-} // namespace xgl
+}  // namespace xgl

@@ -25,10 +25,14 @@ cairo_t* scratch_context() {
 
 inline pointf add(pointf a, pointf b) { return pointf(a.x + b.x, a.y + b.y); }
 
-} // namespace
+}  // namespace
 
 path::path(const path& o)
-    : gool::path(), _verbs(o._verbs), _points(o._points), _move_point(o._move_point), _even_odd(o._even_odd),
+    : gool::path(),
+      _verbs(o._verbs),
+      _points(o._points),
+      _move_point(o._move_point),
+      _even_odd(o._even_odd),
       _closed(o._closed) {}
 
 void path::reset() {
@@ -42,8 +46,10 @@ void path::reset() {
 pointf path::last_point() const { return _points.size() ? _points.last() : pointf(); }
 
 void path::set_last_point(pointf p) {
-  if (!_points.size()) move_to(p, false);
-  else _points.last() = p;
+  if (!_points.size())
+    move_to(p, false);
+  else
+    _points.last() = p;
 }
 
 void path::inject_move() {
@@ -121,8 +127,10 @@ void path::add_arc(pointf center, sizef radii, float start, float sweep) {
   const pointf first = at(start);
   // An arc after a close, or on an empty path, starts a figure of its own;
   // otherwise a line joins it to the current point.
-  if (!_verbs.size() || _closed) move_to(first, false);
-  else if (!(last_point() == first)) line_to(first, false);
+  if (!_verbs.size() || _closed)
+    move_to(first, false);
+  else if (!(last_point() == first))
+    line_to(first, false);
   if (s == 0) return;
   const int n = int(std::ceil(std::fabs(s) / (M_PI / 2) - 1e-9));
   const double step = s / n;
@@ -177,8 +185,10 @@ void path::arc_to(pointf end, sizef radii, float rotation, bool large_arc, bool 
   const double t1 = std::atan2(u0y - cny, u0x - cnx), t2 = std::atan2(u1y - cny, u1x - cnx);
   double delta = t2 - t1;
   constexpr double two_pi = 6.2831855;
-  if (delta < 0 && sweep) delta += two_pi;
-  else if (delta > 0 && !sweep) delta -= two_pi;
+  if (delta < 0 && sweep)
+    delta += two_pi;
+  else if (delta > 0 && !sweep)
+    delta -= two_pi;
 
   // From the unit circle back: scaled by the radii, then turned.
   auto from_unit = [&](double x, double y) {
@@ -241,9 +251,7 @@ void path::emit(cairo_t* cr) const {
         cairo_curve_to(cr, p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y);
         p += 3;
         break;
-      default:
-        cairo_close_path(cr);
-        break;
+      default: cairo_close_path(cr); break;
     }
   }
 }
@@ -282,4 +290,4 @@ tool::handle<gool::path> path::combine(int mode, gool::path* other) {
   return tool::handle<gool::path>(out.ptr());
 }
 
-} // namespace xgl
+}  // namespace xgl

@@ -72,4 +72,4 @@ class path : public gool::path {
   bool _closed = false;  // the last verb closed a figure
 };
 
-} // namespace xgl
+}  // namespace xgl

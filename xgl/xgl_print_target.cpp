@@ -70,4 +70,4 @@ bool printer_print_target::print(const tool::ustring& job_name, const gool::page
   return taken;
 }
 
-} // namespace xgl
+}  // namespace xgl

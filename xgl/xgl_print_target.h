@@ -32,4 +32,4 @@ class printer_print_target : public gool::print_target {
   bool print(const tool::ustring& job_name, const gool::page_painter& painter) override;
 };
 
-} // namespace xgl
+}  // namespace xgl

@@ -35,4 +35,4 @@ void print_view::fill_run_background(gool::graphics* gx, html::tflow::text_flow&
   html::view::fill_run_background(gx, flow, run, r, color);
 }
 
-} // namespace xgl
+}  // namespace xgl

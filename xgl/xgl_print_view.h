@@ -32,4 +32,4 @@ class print_view : public html::print_view {
                            const gool::geom::rect_t<int>& r, gool::argb color) override;
 };
 
-} // namespace xgl
+}  // namespace xgl

@@ -76,12 +76,8 @@ bool region::set_path(const path& p) {
 void region::op(const region& other, op_t mode) {
   pixman_region32_t* o = const_cast<pixman_region32_t*>(&other._r);
   switch (mode) {
-    case INTERSECT:
-      pixman_region32_intersect(&_r, &_r, o);
-      break;
-    case DIFFERENCE:
-      pixman_region32_subtract(&_r, &_r, o);
-      break;
+    case INTERSECT: pixman_region32_intersect(&_r, &_r, o); break;
+    case DIFFERENCE: pixman_region32_subtract(&_r, &_r, o); break;
     case XOR: {
       pixman_region32_t both;
       pixman_region32_init(&both);
@@ -91,9 +87,7 @@ void region::op(const region& other, op_t mode) {
       pixman_region32_fini(&both);
       break;
     }
-    default:
-      pixman_region32_union(&_r, &_r, o);
-      break;
+    default: pixman_region32_union(&_r, &_r, o); break;
   }
 }
 
@@ -128,7 +122,7 @@ spans_t subtract(const spans_t& from, const spans_t& minus) {
   return out;
 }
 
-} // namespace
+}  // namespace
 
 void region::boundary_path(path& out) const {
   int n = 0;
@@ -138,8 +132,10 @@ void region::boundary_path(path& out) const {
     if (!bands.size() || bands.last().y1 != r[i].y1 || bands.last().y2 != r[i].y2)
       bands.push(band{r[i].y1, r[i].y2, spans_t()});
     spans_t& sp = bands.last().spans;
-    if (sp.size() && sp.last().b >= r[i].x1) sp.last().b = std::max(sp.last().b, r[i].x2);
-    else sp.push(interval{r[i].x1, r[i].x2});
+    if (sp.size() && sp.last().b >= r[i].x1)
+      sp.last().b = std::max(sp.last().b, r[i].x2);
+    else
+      sp.push(interval{r[i].x1, r[i].x2});
   }
   if (!bands.size()) return;
 
@@ -165,9 +161,8 @@ void region::boundary_path(path& out) const {
   // Every corner has as many edges in as out: following unused edges from
   // any edge comes back to where it started.
   // Edges sorted by their start corner, found by halving.
-  std::sort(edges.begin(), edges.begin() + edges.size(), [](const edge& a, const edge& b) {
-    return a.y1 != b.y1 ? a.y1 < b.y1 : a.x1 < b.x1;
-  });
+  std::sort(edges.begin(), edges.begin() + edges.size(),
+            [](const edge& a, const edge& b) { return a.y1 != b.y1 ? a.y1 < b.y1 : a.x1 < b.x1; });
   auto next_from = [&edges](int x, int y) -> edge* {
     edge* lo = std::lower_bound(edges.begin(), edges.begin() + edges.size(), edge{x, y, 0, 0},
                                 [](const edge& a, const edge& b) { return a.y1 != b.y1 ? a.y1 < b.y1 : a.x1 < b.x1; });
@@ -201,4 +196,4 @@ void region::boundary_path(path& out) const {
   }
 }
 
-} // namespace xgl
+}  // namespace xgl

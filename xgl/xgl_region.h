@@ -38,4 +38,4 @@ class region {
   pixman_region32_t _r;
 };
 
-} // namespace xgl
+}  // namespace xgl

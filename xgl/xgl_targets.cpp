@@ -14,8 +14,8 @@ void copy_back(cairo_surface_t* s, gool::bitmap* b) {
   cairo_surface_flush(s);
   const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
   // A bitmap whose pixels no longer match the drawing is left as it is.
-  tool::writable_slice<uint8_t> out = b->dimension() == gool::sizei(w, h) ? b->get_blob()
-                                                                          : tool::writable_slice<uint8_t>();
+  tool::writable_slice<uint8_t> out =
+      b->dimension() == gool::sizei(w, h) ? b->get_blob() : tool::writable_slice<uint8_t>();
   if (uint64_t(out.length) != uint64_t(w) * uint64_t(h) * 4) {
     TOOL_REPORT("false");
     return;
@@ -35,7 +35,7 @@ void start(graphics* g, canvas* c, gool::bitmap* b, argb initial) {
   if (c && initial != argb::gray()) g->fill_rect(initial, g->box());
 }
 
-} // namespace
+}  // namespace
 
 bitmap_bits_graphics::bitmap_bits_graphics(gool::bitmap* target, argb initial)
     : graphics(initial.a != 255), _bitmap(target) {
@@ -98,4 +98,4 @@ tool::handle<gool::graphics> create_bitmap_graphics(void* window, gool::bitmap* 
   return g && g->ok() ? h : nullptr;
 }
 
-} // namespace xgl
+}  // namespace xgl

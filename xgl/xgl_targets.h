@@ -53,4 +53,4 @@ tool::handle<gool::graphics> create_bitmap_bits_graphics(gool::bitmap* target, a
 // this back end does not use); null when it cannot be made.
 tool::handle<gool::graphics> create_bitmap_graphics(void* window, gool::bitmap* target, argb initial);
 
-} // namespace xgl
+}  // namespace xgl

@@ -55,7 +55,7 @@ class collector final : public text_collector {
   tool::array<char16_t>& _text;
 };
 
-} // namespace
+}  // namespace
 
 text_run& text_analysis::add_run(tool::resource* node, uint32_t start, uint32_t length, uint32_t node_offset,
                                  gool::tflow::text_mark mark) {
@@ -372,7 +372,7 @@ void draw_outer_blur(canvas& c, cairo_scaled_font_t* sf, const cairo_glyph_t* gl
   cairo_paint(cr);
 }
 
-} // namespace
+}  // namespace
 
 void glyph_pen_positions(const text_flow_data& flow, uint32_t first, uint32_t count, bool rtl, float* out) {
   // The pen moves in double: over thousands of glyphs a float pen drifts.
@@ -430,12 +430,14 @@ void draw_glyph_run(graphics& gfx, const text_flow_data& flow, const xgl::font& 
     p.color = sh.color;
     p.antialias = true;
     place(x + sh.dx, y + sh.dy);
-    if (sh.blur > 0) draw_outer_blur(*c, sf, glyphs, int(count), p, sh.blur);
-    else c->draw_glyphs(sf, glyphs, int(count), p);
+    if (sh.blur > 0)
+      draw_outer_blur(*c, sf, glyphs, int(count), p, sh.blur);
+    else
+      c->draw_glyphs(sf, glyphs, int(count), p);
     place(-(x + sh.dx), -(y + sh.dy));
   }
   place(x, y);
   c->draw_glyphs(sf, glyphs, int(count), gfx.text_paint);
 }
 
-} // namespace xgl
+}  // namespace xgl

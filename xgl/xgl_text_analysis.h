@@ -128,8 +128,7 @@ bool analyze_text(text_source& source, gool::tflow::text_flow_data& flow);
 // The pen position of each of `count` glyphs from `first`, from 0: left to
 // right each glyph stands where the advances before it end; right to left
 // its own advance is subtracted first.
-void glyph_pen_positions(const gool::tflow::text_flow_data& flow, uint32_t first, uint32_t count, bool rtl,
-                         float* out);
+void glyph_pen_positions(const gool::tflow::text_flow_data& flow, uint32_t first, uint32_t count, bool rtl, float* out);
 
 // Draws `count` glyphs of the flow from `first` with the font at (x, y):
 // x advances from 0 by each glyph's advance (right to left: the advance is
@@ -139,4 +138,4 @@ void glyph_pen_positions(const gool::tflow::text_flow_data& flow, uint32_t first
 void draw_glyph_run(graphics& gfx, const gool::tflow::text_flow_data& flow, const xgl::font& font, uint32_t first,
                     uint32_t count, bool rtl, float x, float y, argb color, tool::slice<text_shadow> shadows);
 
-} // namespace xgl
+}  // namespace xgl

@@ -37,7 +37,7 @@ void release_owner(void* p) {
   delete o;
 }
 
-} // namespace
+}  // namespace
 
 typeface::~typeface() {
   if (_hb_face) hb_face_destroy(_hb_face);
@@ -48,7 +48,8 @@ bool typeface::open(FT_Face face) {
   _face = face;
   if (const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2)))
     _weight = os2->usWeightClass >= 1 && os2->usWeightClass <= 1000 ? int(os2->usWeightClass) : 400;
-  else _weight = (face->style_flags & FT_STYLE_FLAG_BOLD) ? 700 : 400;
+  else
+    _weight = (face->style_flags & FT_STYLE_FLAG_BOLD) ? 700 : 400;
   _italic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
   if (!_family.length() && face->family_name) _family = tool::string(face->family_name);
   return true;
@@ -118,4 +119,4 @@ uint16_t typeface::glyph_of(uint32_t code_point) const {
 
 int typeface::units_per_em() const { return _face && _face->units_per_EM ? _face->units_per_EM : 1000; }
 
-} // namespace xgl
+}  // namespace xgl

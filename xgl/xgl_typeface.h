@@ -62,4 +62,4 @@ class typeface : public tool::resource {
   bool _italic = false;
 };
 
-} // namespace xgl
+}  // namespace xgl

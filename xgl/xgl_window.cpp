@@ -34,7 +34,7 @@ class host_frame {
   host_gpu_device* d;
 };
 
-} // namespace
+}  // namespace
 
 const char16_t* backend_kind_name(int kind) {
   switch (kind) {
@@ -51,8 +51,8 @@ void copy_frame_to_window(HWND h, const uint8_t* pixels, int width, int height, 
   if (!h || !pixels || width <= 0 || height <= 0) return;
   cairo_surface_t* target = platform::window_surface(h);
   if (!target) return;
-  cairo_surface_t* frame = cairo_image_surface_create_for_data(const_cast<uint8_t*>(pixels), CAIRO_FORMAT_ARGB32,
-                                                               width, height, stride);
+  cairo_surface_t* frame =
+      cairo_image_surface_create_for_data(const_cast<uint8_t*>(pixels), CAIRO_FORMAT_ARGB32, width, height, stride);
   cairo_t* cr = cairo_create(target);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   cairo_set_source_surface(cr, frame, 0, 0);
@@ -269,7 +269,7 @@ tool::handle<mswin::window> application::create_dialog_window(const mswin::windo
   return w.ptr();
 }
 
-} // namespace xgl
+}  // namespace xgl
 
 template class mswin::frame<xgl::window>;
 template class mswin::dialog<xgl::window>;

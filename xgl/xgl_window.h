@@ -191,4 +191,4 @@ class window : public mswin::window, public window_host {
 // window's client area, replacing what was there.
 void copy_frame_to_window(HWND h, const uint8_t* pixels, int width, int height, int stride);
 
-} // namespace xgl
+}  // namespace xgl

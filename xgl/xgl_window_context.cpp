@@ -13,7 +13,7 @@ void put32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
 }
 
-} // namespace
+}  // namespace
 
 raster_window_context::raster_window_context(window_host* window, const surface_params& p)
     : window_context(p), _window(window) {
@@ -47,8 +47,8 @@ void raster_window_context::set_size(int width, int height) {
   put32(h, header_bytes);
   put32(h + 4, uint32_t(width));
   put32(h + 8, uint32_t(-height));  // negative: rows top down
-  h[12] = 1;                         // planes
-  h[14] = 32;                        // bits per pixel
+  h[12] = 1;                        // planes
+  h[14] = 32;                       // bits per pixel
   _surface = cairo_image_surface_create_for_data(h + header_bytes, CAIRO_FORMAT_ARGB32, width, height, width * 4);
   if (cairo_surface_status(_surface) != CAIRO_STATUS_SUCCESS) drop_surface();
 }
@@ -77,4 +77,4 @@ tool::handle<window_context> make_raster_window_context(window_host* window, con
   return c;
 }
 
-} // namespace xgl
+}  // namespace xgl

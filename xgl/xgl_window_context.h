@@ -131,4 +131,4 @@ using context_factory = std::function<tool::handle<window_context>(window_host*,
 // The raster factory: a context when it is usable, else nothing.
 tool::handle<window_context> make_raster_window_context(window_host* window, const surface_params& p);
 
-} // namespace xgl
+}  // namespace xgl

@@ -47,7 +47,7 @@ gool::pointi ink_left_top(html::view* v, html::element* e) {
   return gool::pointi(d.offset_x(), d.offset_y()) + reach;
 }
 
-} // namespace
+}  // namespace
 
 popup::~popup() { _device = nullptr; }
 
@@ -178,4 +178,4 @@ html::iwindow* window::popup_window_of(html::element* e) {
   return mswin::window::popup_window_of(e);
 }
 
-} // namespace xgl
+}  // namespace xgl

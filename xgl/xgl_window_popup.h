@@ -58,4 +58,4 @@ class popup : public mswin::popup, public window_host {
   graphics* _graphics = nullptr;
 };
 
-} // namespace xgl
+}  // namespace xgl

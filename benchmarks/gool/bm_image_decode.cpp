@@ -50,8 +50,8 @@ std::vector<photo>& photos() {
         row[x] = gool::argb(ch(light), ch(light * 0.8 + 0.1), ch(0.6 - light * 0.4), 255);
       }
     }
-    std::vector<photo> v = {{"png", gool::IMAGE_PNG, 0, {}}, {"jpeg", gool::IMAGE_JPG, 85, {}},
-                            {"webp", gool::IMAGE_WEBP, 80, {}}};
+    std::vector<photo> v = {
+        {"png", gool::IMAGE_PNG, 0, {}}, {"jpeg", gool::IMAGE_JPG, 85, {}}, {"webp", gool::IMAGE_WEBP, 80, {}}};
     for (photo& ph : v) {
       tool::array<uint8_t> out;
       gool::image::save(b, out, ph.format, ph.param);
@@ -107,12 +107,13 @@ void library(benchmark::State& st, const photo* ph) {
   }
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
   for (const photo& ph : photos()) {
     benchmark::RegisterBenchmark((std::string("chain/") + ph.name).c_str(), chain, &ph)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((std::string("library/") + ph.name).c_str(), library, &ph)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("library/") + ph.name).c_str(), library, &ph)
+        ->Unit(benchmark::kMillisecond);
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

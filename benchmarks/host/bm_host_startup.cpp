@@ -177,7 +177,7 @@ template <class F> result watch(pid_t pid, F done, std::chrono::seconds limit) {
   return r;
 }
 
-} // namespace
+}  // namespace
 
 int main() {
   char tmpl[] = "/tmp/bm_host_XXXXXX";
@@ -192,7 +192,8 @@ int main() {
   }
   const pid_t server = dravin_bench::spawn_quiet({xvfb, ":77", "-screen", "0", "800x600x24", "-nolisten", "tcp"});
   Display* dpy = nullptr;
-  for (int i = 0; i < 200 && !(dpy = XOpenDisplay(":77")); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  for (int i = 0; i < 200 && !(dpy = XOpenDisplay(":77")); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
   if (!dpy) {
     std::printf("bm_host_startup: Xvfb did not start\n");
     return 1;
@@ -205,12 +206,15 @@ int main() {
     // The reader lets go of its shared memory before the display closes.
     screen_reader screen(dpy);
     const pid_t dv = dravin_bench::spawn_quiet({DVAPP_PATH, page_path});
-    mine = watch(dv, [&] {
-      XImage* img = screen.read();
-      if (!shows_colour(img, block_colour)) return false;
-      write_ppm(img, frame_path);
-      return true;
-    }, std::chrono::seconds(30));
+    mine = watch(
+        dv,
+        [&] {
+          XImage* img = screen.read();
+          if (!shows_colour(img, block_colour)) return false;
+          write_ppm(img, frame_path);
+          return true;
+        },
+        std::chrono::seconds(30));
   }
   std::printf("dvapp: first paint %.1f ms, peak memory %ld KiB%s\n", mine.ms, mine.peak_kb,
               mine.ok ? "" : " (the page never showed)");
@@ -228,7 +232,8 @@ int main() {
     args.push_back("file://" + page_path);
     const pid_t peer = dravin_bench::spawn_quiet(args);
     struct stat st {};
-    const result theirs = watch(peer, [&] { return ::stat(shot.c_str(), &st) == 0; }, std::chrono::seconds(60));
+    const result theirs = watch(
+        peer, [&] { return ::stat(shot.c_str(), &st) == 0; }, std::chrono::seconds(60));
     std::printf("chromium: screenshot %.1f ms, peak memory %ld KiB%s\n", theirs.ms, theirs.peak_kb,
                 theirs.ok ? "" : " (no screenshot)");
     if (mine.ok && theirs.ok && mine.ms > 0 && mine.peak_kb > 0)

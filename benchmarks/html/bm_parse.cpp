@@ -25,8 +25,8 @@ namespace {
 constexpr size_t kTargetBytes = 5u << 20;
 
 std::string words(std::mt19937& rng, int n) {
-  static const char* const vocabulary[] = {"lorem", "ipsum", "dolor", "sit", "amet", "markup", "engine", "tree",
-                                           "layout", "caret", "element", "window", "style", "text", "node"};
+  static const char* const vocabulary[] = {"lorem",  "ipsum", "dolor",   "sit",    "amet",  "markup", "engine", "tree",
+                                           "layout", "caret", "element", "window", "style", "text",   "node"};
   std::string s;
   for (int i = 0; i < n; ++i) {
     if (i) s += ' ';
@@ -38,8 +38,9 @@ std::string words(std::mt19937& rng, int n) {
 const std::string& document_text() {
   static const std::string doc = [] {
     std::mt19937 rng(2024);
-    std::string s = "<!DOCTYPE html>\n<html lang=en>\n<head><title>Benchmark</title>"
-                    "<meta charset=utf-8><style>p { margin: 0 }</style></head>\n<body>\n";
+    std::string s =
+        "<!DOCTYPE html>\n<html lang=en>\n<head><title>Benchmark</title>"
+        "<meta charset=utf-8><style>p { margin: 0 }</style></head>\n<body>\n";
     for (int i = 0; s.size() < kTargetBytes; ++i) {
       s += "<div class=\"section s" + std::to_string(i % 17) + "\" id=\"sec" + std::to_string(i) + "\">\n";
       s += "<h2>" + words(rng, 4) + "</h2>\n";
@@ -74,9 +75,11 @@ const std::string& document_text() {
 
 // One parse into a document, freed at the end.
 size_t engine_once(const std::string& text) {
-  tool::handle<html::document> d = new html::document(tool::string("file:///bench.htm"), html::tag_id(html::tag::T_HTML));
-  html::istream in(tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(text.data()), uint32_t(text.size())),
-                   tool::ustring(u"file:///bench.htm"));
+  tool::handle<html::document> d =
+      new html::document(tool::string("file:///bench.htm"), html::tag_id(html::tag::T_HTML));
+  html::istream in(
+      tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(text.data()), uint32_t(text.size())),
+      tool::ustring(u"file:///bench.htm"));
   html::parse_document(nullptr, in, d);
   return size_t(d->children.size());
 }
@@ -108,7 +111,7 @@ void print_speedup(const dravin_bench::timing_reporter& r) {
               document_text().size(), speedup, speedup >= 1.5 ? "" : "  (below the goal)");
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
   // The tag registry gives the tree builder its content model.

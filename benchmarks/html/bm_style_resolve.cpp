@@ -55,9 +55,10 @@ const std::string& sheet_text() {
   static const std::string sheet = [] {
     std::mt19937 rng(7);
     static const char* const tags[] = {"div", "p", "span", "li", "ul", "a", "b", "section"};
-    static const char* const decls[] = {"color: #336699", "margin: 2px 4px", "padding: 1px", "width: 50%",
-                                        "font-size: 12pt", "line-height: 1.4", "border: 1px solid #ccc",
-                                        "text-align: center", "font-weight: bold", "background-color: #f0f0f0"};
+    static const char* const decls[] = {
+        "color: #336699",    "margin: 2px 4px",          "padding: 1px",           "width: 50%",
+        "font-size: 12pt",   "line-height: 1.4",         "border: 1px solid #ccc", "text-align: center",
+        "font-weight: bold", "background-color: #f0f0f0"};
     std::string s;
     for (int i = 0; i < kRules; ++i) {
       switch (i % 6) {
@@ -80,14 +81,15 @@ const std::string& sheet_text() {
 const std::string& document_text() {
   static const std::string doc = [] {
     std::mt19937 rng(2024);
-    std::string s = "<html><head><style>\n"
-                    // The peer is given no master sheet: the displays the
-                    // engine's master sheet gives these elements are stated,
-                    // so that both sides resolve the same boxes.
-                    "html, body, section, p, ul, li { display: block }\n"
-                    "head, style { display: none }\n"
-                    "html, body { margin: 0; padding: 0 }\n" +
-                    sheet_text() + "</style></head><body class=root>\n";
+    std::string s =
+        "<html><head><style>\n"
+        // The peer is given no master sheet: the displays the
+        // engine's master sheet gives these elements are stated,
+        // so that both sides resolve the same boxes.
+        "html, body, section, p, ul, li { display: block }\n"
+        "head, style { display: none }\n"
+        "html, body { margin: 0; padding: 0 }\n" +
+        sheet_text() + "</style></head><body class=root>\n";
     int n = 2;  // body and head
     int id = 0;
     while (n < kElements) {
@@ -218,7 +220,7 @@ void litehtml_parse_and_style(benchmark::State& st) {
   }
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
   html::names_init(true);

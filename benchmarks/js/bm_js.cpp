@@ -68,7 +68,8 @@ int main(int argc, char** argv) {
   for (const char* script : scripts) {
     std::string path = std::string(BM_JS_SCRIPT_DIR) + "/" + script;
     std::vector<timed_run> results;
-    for (auto& e : engines) results.push_back(e.present ? best_of(e.command + " " + path + " 2>&1", runs) : timed_run{});
+    for (auto& e : engines)
+      results.push_back(e.present ? best_of(e.command + " " + path + " 2>&1", runs) : timed_run{});
     if (!results[0].ok) {
       printf("%-12s dvjs_run failed: %s\n", script, results[0].output.c_str());
       failures++;

@@ -28,19 +28,24 @@ struct workload {
 // Every body is a statement list run inside one function unless it names
 // globals itself; `check` is printed with the time.
 const workload workloads[] = {
-    {"str += global", "g_s = ''; for (g_i = 0; g_i < n; g_i++) g_s += 'abcdefghijklmnopqrstuvwxyz0123'; "
-                      "check = g_s.length;"},
+    {"str += global",
+     "g_s = ''; for (g_i = 0; g_i < n; g_i++) g_s += 'abcdefghijklmnopqrstuvwxyz0123'; "
+     "check = g_s.length;"},
     {"str += local", "var s = ''; for (var i = 0; i < n; i++) s += '<td>' + i + '</td>'; check = s.length;"},
     {"str = str + x", "var s = ''; for (var i = 0; i < n; i++) s = s + 'x' + (i & 7); check = s.length;"},
     {"obj.str +=", "var o = { html: '' }; for (var i = 0; i < n; i++) o.html += '<li>' + i; check = o.html.length;"},
-    {"Map int keys", "var m = new Map(); for (var i = 0; i < n; i++) m.set(i, i); var t = 0;"
-                     " for (var i = 0; i < n; i++) t += m.get(i); check = t + m.size;"},
-    {"Map str keys", "var m = new Map(); for (var i = 0; i < n; i++) m.set('k' + i, i); var t = 0;"
-                     " for (var i = 0; i < n; i++) t += m.get('k' + i); check = t + m.size;"},
-    {"Set add/has", "var s = new Set(); for (var i = 0; i < n; i++) s.add(i * 3); var t = 0;"
-                    " for (var i = 0; i < 3 * n; i++) if (s.has(i)) t++; check = t;"},
-    {"array push", "var a = []; for (var i = 0; i < n; i++) a.push(i); var t = 0;"
-                   " for (var i = 0; i < n; i++) t += a[i]; check = t;"},
+    {"Map int keys",
+     "var m = new Map(); for (var i = 0; i < n; i++) m.set(i, i); var t = 0;"
+     " for (var i = 0; i < n; i++) t += m.get(i); check = t + m.size;"},
+    {"Map str keys",
+     "var m = new Map(); for (var i = 0; i < n; i++) m.set('k' + i, i); var t = 0;"
+     " for (var i = 0; i < n; i++) t += m.get('k' + i); check = t + m.size;"},
+    {"Set add/has",
+     "var s = new Set(); for (var i = 0; i < n; i++) s.add(i * 3); var t = 0;"
+     " for (var i = 0; i < 3 * n; i++) if (s.has(i)) t++; check = t;"},
+    {"array push",
+     "var a = []; for (var i = 0; i < n; i++) a.push(i); var t = 0;"
+     " for (var i = 0; i < n; i++) t += a[i]; check = t;"},
 };
 
 std::string script_for(const workload& w, long n) {

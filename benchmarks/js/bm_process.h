@@ -23,8 +23,7 @@ inline bool run_command(const std::string& cmd, std::string* output) {
 
 // The fastest of `runs` results of run() (each with `ok` and a duration the
 // `time` member gives); the first failure ends the series and is returned.
-template <typename Result, typename Run, typename Time>
-Result best_of(int runs, Run run, Time time) {
+template <typename Result, typename Run, typename Time> Result best_of(int runs, Run run, Time time) {
   Result best;
   for (int i = 0; i < runs; i++) {
     Result r = run();

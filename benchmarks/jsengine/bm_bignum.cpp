@@ -130,7 +130,7 @@ void gmp_div(benchmark::State& st, int digits) {
   mpz_clears(q, r, nullptr);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<int> sizes = {10000, 1000000};

@@ -178,7 +178,7 @@ void litehtml_whole(benchmark::State& st) {
   st.counters["height"] = double(h);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
   html::names_init(true);
@@ -207,8 +207,8 @@ int main(int argc, char** argv) {
       std::printf("  %-8d the engine laid out no content (height 0): no figures\n", w);
       continue;
     }
-    std::printf("  %-8d %12.3f %12.3f %10.2f %12.1f %12.4f %10d %10d\n", w, ours / 1000.0, peer / 1000.0,
-                peer / ours, repeat, repeat > 0 ? repeat / ours : 0.0, engine_heights[w], litehtml_heights[w]);
+    std::printf("  %-8d %12.3f %12.3f %10.2f %12.1f %12.4f %10d %10d\n", w, ours / 1000.0, peer / 1000.0, peer / ours,
+                repeat, repeat > 0 ? repeat / ours : 0.0, engine_heights[w], litehtml_heights[w]);
   }
   std::printf("parse, style and layout\n  %-8s %12s %12s %10s\n", "width", "engine ms", "litehtml ms", "speed-up");
   for (int w : kWidths) {

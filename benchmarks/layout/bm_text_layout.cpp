@@ -63,12 +63,13 @@ std::map<int, figures> first_figures, width_figures;
 const std::string& document_text() {
   static const std::string doc = [] {
     static const char* const words[] = {
-        "layout", "turns", "an", "element", "with", "a", "computed", "style", "into", "box", "block", "stacks",
-        "its", "children", "from", "top", "to", "bottom", "at", "given", "width,", "collapses", "their",
-        "vertical", "margins", "and", "sends", "floats", "the", "side.", "text", "flow", "collects", "inline",
-        "content,", "breaks", "it", "greedily", "lines", "reorders", "aligns", "each", "line;", "caret",
-        "geometry", "answers", "hit", "tests.", "paragraph", "words", "are", "shaped", "once", "measured",
-        "again", "whenever", "changes.",
+        "layout",  "turns",    "an",       "element",   "with",     "a",        "computed", "style",    "into",
+        "box",     "block",    "stacks",   "its",       "children", "from",     "top",      "to",       "bottom",
+        "at",      "given",    "width,",   "collapses", "their",    "vertical", "margins",  "and",      "sends",
+        "floats",  "the",      "side.",    "text",      "flow",     "collects", "inline",   "content,", "breaks",
+        "it",      "greedily", "lines",    "reorders",  "aligns",   "each",     "line;",    "caret",    "geometry",
+        "answers", "hit",      "tests.",   "paragraph", "words",    "are",      "shaped",   "once",     "measured",
+        "again",   "whenever", "changes.",
     };
     std::mt19937 rng(30);
     std::string s =
@@ -118,8 +119,7 @@ void reset_counts() {
 
 // Runs the timed passes at the benchmark's width, `prepare` (page, width)
 // outside the timing before each, and keeps the analyser's figures per pass.
-template <class Prepare>
-void timed_passes(benchmark::State& st, std::map<int, figures>& out, Prepare prepare) {
+template <class Prepare> void timed_passes(benchmark::State& st, std::map<int, figures>& out, Prepare prepare) {
   page p;
   const int width = int(st.range(0));
   int h = 0;
@@ -152,11 +152,10 @@ void text_first(benchmark::State& st) {
 
 void text_width(benchmark::State& st) {
   // Before each timed pass the page is laid out at another of the widths.
-  timed_passes(st, width_figures,
-               [](page& p, int width) { p.lay_out(width == kWidths[0] ? kWidths[1] : kWidths[0]); });
+  timed_passes(st, width_figures, [](page& p, int width) { p.lay_out(width == kWidths[0] ? kWidths[1] : kWidths[0]); });
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
   html::names_init(true);
@@ -181,8 +180,8 @@ int main(int argc, char** argv) {
     const figures& f = first_figures[w];
     const figures& c = width_figures[w];
     const double analysis = f.analysis_us / 1000.0;
-    std::printf("  %-6d %10.2f %12.2f %12.2f %11.0f %12.2f %11.0f %10.3f %8d%s\n", w, first, analysis,
-                first - analysis, f.analyses, change, c.analyses, first > 0 ? change / first : 0.0, c.height,
+    std::printf("  %-6d %10.2f %12.2f %12.2f %11.0f %12.2f %11.0f %10.3f %8d%s\n", w, first, analysis, first - analysis,
+                f.analyses, change, c.analyses, first > 0 ? change / first : 0.0, c.height,
                 c.height != f.height ? "  (heights differ)" : "");
   }
   std::printf("goal: a width change analyses and shapes nothing and costs under a fifth of the first layout\n");

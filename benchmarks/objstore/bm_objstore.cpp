@@ -38,8 +38,9 @@ struct system_under_test {
 
 struct objstore_system : system_under_test {
   explicit objstore_system(const std::string& path, uint32_t poolPages)
-      : store(1, [](int code, const char* msg) { std::fprintf(stderr, "objstore error %d: %s\n", code, msg); },
-              poolPages, 524288, 10240) {
+      : store(
+            1, [](int code, const char* msg) { std::fprintf(stderr, "objstore error %d: %s\n", code, msg); }, poolPages,
+            524288, 10240) {
     std::remove(path.c_str());
     if (!store.open(path.c_str(), dbFile::no_buffering)) std::exit(1);
     static const char cls[] = "row\0v";
@@ -145,7 +146,7 @@ struct sqlite_system : system_under_test {
   size_t rows = 0;
 };
 
-} // namespace
+}  // namespace
 
 int bm_record_phases(const bm_options& o) {
   objstore_system ours(o.base + ".db", o.poolMiB * 256);
@@ -159,15 +160,15 @@ int bm_record_phases(const bm_options& o) {
   for (size_t& i : rewrites) i = rng() % total;
   for (size_t& i : singleRewrites) i = rng() % total;
 
-  bm_run("records (ops/s)",
-         {
-             {"insert, committed singly", single, [&](int i) { systems[i]->insert(single, 1); }},
-             {"insert, batches of 1000", batched, [&](int i) { systems[i]->insert(batched, 1000); }},
-             {"random lookup", lookups.size(), [&](int i) { systems[i]->lookup(lookups); }},
-             {"rewrite, batches of 1000", rewrites.size(), [&](int i) { systems[i]->rewrite(rewrites, 1000); }},
-             {"rewrite, committed singly", singleRewrites.size(),
-              [&](int i) { systems[i]->rewrite(singleRewrites, 1); }},
-         });
+  bm_run(
+      "records (ops/s)",
+      {
+          {"insert, committed singly", single, [&](int i) { systems[i]->insert(single, 1); }},
+          {"insert, batches of 1000", batched, [&](int i) { systems[i]->insert(batched, 1000); }},
+          {"random lookup", lookups.size(), [&](int i) { systems[i]->lookup(lookups); }},
+          {"rewrite, batches of 1000", rewrites.size(), [&](int i) { systems[i]->rewrite(rewrites, 1000); }},
+          {"rewrite, committed singly", singleRewrites.size(), [&](int i) { systems[i]->rewrite(singleRewrites, 1); }},
+      });
   std::remove((o.base + ".db").c_str());
   if (ours.checksum != wal.checksum || ours.checksum != journal.checksum) {
     std::fprintf(stderr, "the systems read different bytes\n");

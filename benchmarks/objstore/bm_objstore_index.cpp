@@ -33,9 +33,9 @@ struct ours {
 
   ours(const std::string& path, uint32_t poolMiB) {
     std::remove(path.c_str());
-    db = objstore_open_store(path.c_str(), size_t(poolMiB) << 20,
-                             [](int code, const char* msg) { std::fprintf(stderr, "objstore %d: %s\n", code, msg); },
-                             true);
+    db = objstore_open_store(
+        path.c_str(), size_t(poolMiB) << 20,
+        [](int code, const char* msg) { std::fprintf(stderr, "objstore %d: %s\n", code, msg); }, true);
     if (!db) std::exit(1);
     strings = objstore_index_create(db, objstore_string_type, true);
     ints = objstore_index_create(db, objstore_integer_type, false);
@@ -144,7 +144,7 @@ struct theirs {
   }
 };
 
-} // namespace
+}  // namespace
 
 int bm_index_phases(const bm_options& o) {
   const workload w{o.n(100000) < 200 ? 200 : o.n(100000), o.n(100000), o.n(20000)};
@@ -157,19 +157,33 @@ int bm_index_phases(const bm_options& o) {
       sqlite(i == 1 ? journal : wal);
     }
   };
-  bm_run("indexes (ops/s)",
-         {
-             {"string index insert, batches of 1000", w.n,
-              [&](int i) { each(i, [&] { db.insert(w, true); }, [&](theirs& t) { t.insert(w, true); }); }},
-             {"integer index insert, batches of 1000", w.n,
-              [&](int i) { each(i, [&] { db.insert(w, false); }, [&](theirs& t) { t.insert(w, false); }); }},
-             {"string index point lookup", w.lookups,
-              [&](int i) { each(i, [&] { db.lookup(w, true); }, [&](theirs& t) { t.lookup(w, true); }); }},
-             {"integer index point lookup", w.lookups,
-              [&](int i) { each(i, [&] { db.lookup(w, false); }, [&](theirs& t) { t.lookup(w, false); }); }},
-             {"integer index range scan of 100", w.ranges,
-              [&](int i) { each(i, [&] { db.range(w); }, [&](theirs& t) { t.scan(w); }); }},
-         });
+  bm_run("indexes (ops/s)", {
+                                {"string index insert, batches of 1000", w.n,
+                                 [&](int i) {
+                                   each(
+                                       i, [&] { db.insert(w, true); }, [&](theirs& t) { t.insert(w, true); });
+                                 }},
+                                {"integer index insert, batches of 1000", w.n,
+                                 [&](int i) {
+                                   each(
+                                       i, [&] { db.insert(w, false); }, [&](theirs& t) { t.insert(w, false); });
+                                 }},
+                                {"string index point lookup", w.lookups,
+                                 [&](int i) {
+                                   each(
+                                       i, [&] { db.lookup(w, true); }, [&](theirs& t) { t.lookup(w, true); });
+                                 }},
+                                {"integer index point lookup", w.lookups,
+                                 [&](int i) {
+                                   each(
+                                       i, [&] { db.lookup(w, false); }, [&](theirs& t) { t.lookup(w, false); });
+                                 }},
+                                {"integer index range scan of 100", w.ranges,
+                                 [&](int i) {
+                                   each(
+                                       i, [&] { db.range(w); }, [&](theirs& t) { t.scan(w); });
+                                 }},
+                            });
   std::remove((o.base + ".index.db").c_str());
   if (db.sum != wal.sum || db.sum != journal.sum) {
     std::fprintf(stderr, "the index phases found different objects\n");

@@ -49,22 +49,27 @@ struct script {
   }
 };
 
-} // namespace
+}  // namespace
 
 int bm_script_phases(const bm_options& o) {
   const size_t n = o.n(100000) < 200 ? 200 : o.n(100000), lookups = o.n(100000), ranges = o.n(10000);
   const std::string file = o.base + ".script.db";
   std::remove(file.c_str());
   script js;
-  js.run("import {open} from '@storage';\n"
-         "globalThis.N = " + std::to_string(n) + ";\n"
-         "globalThis.PAD = 'p'.repeat(80);\n"
-         "globalThis.skey = k => 'k' + String(k).padStart(9, '0');\n"
-         "globalThis.s = open('" + file + "');\n"
-         "globalThis.idx = s.createIndex('string');\n"
-         "globalThis.ii = s.createIndex('integer', false);\n"
-         "s.root = {idx, ii};\n"
-         "s.commit();\n");
+  js.run(
+      "import {open} from '@storage';\n"
+      "globalThis.N = " +
+      std::to_string(n) +
+      ";\n"
+      "globalThis.PAD = 'p'.repeat(80);\n"
+      "globalThis.skey = k => 'k' + String(k).padStart(9, '0');\n"
+      "globalThis.s = open('" +
+      file +
+      "');\n"
+      "globalThis.idx = s.createIndex('string');\n"
+      "globalThis.ii = s.createIndex('integer', false);\n"
+      "s.root = {idx, ii};\n"
+      "s.commit();\n");
 
   struct peer {
     bm_sqlite sql;
@@ -86,73 +91,82 @@ int bm_script_phases(const bm_options& o) {
     return std::string(b);
   };
 
-  bm_run("script storage (ops/s)",
-         {
-             {"objects into a string and an integer index", n,
-              [&](int i) {
-                if (i == 0) {
-                  js.run("for (let i = 0; i < N; i++) {\n"
-                         "  const k = (i * 7919) % N, o = {n: k, pad: PAD};\n"
-                         "  idx.set(skey(k), o); ii.set(k, o);\n"
-                         "  if ((i + 1) % 1000 === 0) s.commit();\n"
-                         "}\n"
-                         "s.commit();\n");
-                  return;
-                }
-                peer& p = i == 1 ? journal : wal;
-                p.sql.exec("BEGIN");
-                for (size_t j = 0; j < n; ++j) {
-                  const size_t k = (j * 7919) % n;
-                  const std::string key = text(k);
-                  sqlite3_bind_text(p.ins, 1, key.data(), int(key.size()), SQLITE_TRANSIENT);
-                  sqlite3_bind_int(p.ins, 2, int(k));
-                  sqlite3_bind_int(p.ins, 3, int(k));
-                  sqlite3_bind_text(p.ins, 4, pad.data(), int(pad.size()), SQLITE_STATIC);
-                  bm_sqlite::step(p.ins);
-                  if ((j + 1) % 1000 == 0) {
-                    p.sql.exec("COMMIT");
-                    p.sql.exec("BEGIN");
-                  }
-                }
-                p.sql.exec("COMMIT");
-              }},
-             {"lookup by string key, reading the object", lookups,
-              [&](int i) {
-                if (i == 0) {
-                  js.run("let sum = 0;\n"
-                         "for (let j = 0; j < " + std::to_string(lookups) + "; j++) sum += idx.get(skey((j * 104729) % N)).n;\n"
-                         "globalThis.lookupSum = sum;\n");
-                  return;
-                }
-                peer& p = i == 1 ? journal : wal;
-                for (size_t j = 0; j < lookups; ++j) {
-                  const std::string key = text((j * 104729) % n);
-                  sqlite3_bind_text(p.byKey, 1, key.data(), int(key.size()), SQLITE_TRANSIENT);
-                  if (sqlite3_step(p.byKey) == SQLITE_ROW) p.sum += uint64_t(sqlite3_column_int64(p.byKey, 0));
-                  sqlite3_reset(p.byKey);
-                }
-              }},
-             {"integer range of 100, reading the objects", ranges,
-              [&](int i) {
-                if (i == 0) {
-                  js.run("let sum = 0;\n"
-                         "for (let j = 0; j < " + std::to_string(ranges) + "; j++) {\n"
-                         "  const lo = (j * 104729) % (N - 100);\n"
-                         "  for (const o of ii.select(lo, lo + 99)) sum += o.n;\n"
-                         "}\n"
-                         "globalThis.rangeSum = sum;\n");
-                  return;
-                }
-                peer& p = i == 1 ? journal : wal;
-                for (size_t j = 0; j < ranges; ++j) {
-                  const int lo = int((j * 104729) % (n - 100));
-                  sqlite3_bind_int(p.range, 1, lo);
-                  sqlite3_bind_int(p.range, 2, lo + 99);
-                  while (sqlite3_step(p.range) == SQLITE_ROW) p.sum += uint64_t(sqlite3_column_int64(p.range, 0));
-                  sqlite3_reset(p.range);
-                }
-              }},
-         });
+  bm_run("script storage (ops/s)", {
+                                       {"objects into a string and an integer index", n,
+                                        [&](int i) {
+                                          if (i == 0) {
+                                            js.run(
+                                                "for (let i = 0; i < N; i++) {\n"
+                                                "  const k = (i * 7919) % N, o = {n: k, pad: PAD};\n"
+                                                "  idx.set(skey(k), o); ii.set(k, o);\n"
+                                                "  if ((i + 1) % 1000 === 0) s.commit();\n"
+                                                "}\n"
+                                                "s.commit();\n");
+                                            return;
+                                          }
+                                          peer& p = i == 1 ? journal : wal;
+                                          p.sql.exec("BEGIN");
+                                          for (size_t j = 0; j < n; ++j) {
+                                            const size_t k = (j * 7919) % n;
+                                            const std::string key = text(k);
+                                            sqlite3_bind_text(p.ins, 1, key.data(), int(key.size()), SQLITE_TRANSIENT);
+                                            sqlite3_bind_int(p.ins, 2, int(k));
+                                            sqlite3_bind_int(p.ins, 3, int(k));
+                                            sqlite3_bind_text(p.ins, 4, pad.data(), int(pad.size()), SQLITE_STATIC);
+                                            bm_sqlite::step(p.ins);
+                                            if ((j + 1) % 1000 == 0) {
+                                              p.sql.exec("COMMIT");
+                                              p.sql.exec("BEGIN");
+                                            }
+                                          }
+                                          p.sql.exec("COMMIT");
+                                        }},
+                                       {"lookup by string key, reading the object", lookups,
+                                        [&](int i) {
+                                          if (i == 0) {
+                                            js.run(
+                                                "let sum = 0;\n"
+                                                "for (let j = 0; j < " +
+                                                std::to_string(lookups) +
+                                                "; j++) sum += idx.get(skey((j * 104729) % N)).n;\n"
+                                                "globalThis.lookupSum = sum;\n");
+                                            return;
+                                          }
+                                          peer& p = i == 1 ? journal : wal;
+                                          for (size_t j = 0; j < lookups; ++j) {
+                                            const std::string key = text((j * 104729) % n);
+                                            sqlite3_bind_text(p.byKey, 1, key.data(), int(key.size()),
+                                                              SQLITE_TRANSIENT);
+                                            if (sqlite3_step(p.byKey) == SQLITE_ROW)
+                                              p.sum += uint64_t(sqlite3_column_int64(p.byKey, 0));
+                                            sqlite3_reset(p.byKey);
+                                          }
+                                        }},
+                                       {"integer range of 100, reading the objects", ranges,
+                                        [&](int i) {
+                                          if (i == 0) {
+                                            js.run(
+                                                "let sum = 0;\n"
+                                                "for (let j = 0; j < " +
+                                                std::to_string(ranges) +
+                                                "; j++) {\n"
+                                                "  const lo = (j * 104729) % (N - 100);\n"
+                                                "  for (const o of ii.select(lo, lo + 99)) sum += o.n;\n"
+                                                "}\n"
+                                                "globalThis.rangeSum = sum;\n");
+                                            return;
+                                          }
+                                          peer& p = i == 1 ? journal : wal;
+                                          for (size_t j = 0; j < ranges; ++j) {
+                                            const int lo = int((j * 104729) % (n - 100));
+                                            sqlite3_bind_int(p.range, 1, lo);
+                                            sqlite3_bind_int(p.range, 2, lo + 99);
+                                            while (sqlite3_step(p.range) == SQLITE_ROW)
+                                              p.sum += uint64_t(sqlite3_column_int64(p.range, 0));
+                                            sqlite3_reset(p.range);
+                                          }
+                                        }},
+                                   });
   const uint64_t ours = js.global("lookupSum") + js.global("rangeSum");
   js.run("s.close();\n");
   std::remove(file.c_str());

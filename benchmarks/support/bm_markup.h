@@ -21,4 +21,4 @@ inline tool::handle<html::document> parse_markup(html::view* v, const std::strin
   return d;
 }
 
-} // namespace dravin_bench
+}  // namespace dravin_bench

@@ -55,4 +55,4 @@ template <class Print> int run_and_print(int argc, char** argv, bool cpu_time, P
   return 0;
 }
 
-} // namespace dravin_bench
+}  // namespace dravin_bench

@@ -69,4 +69,4 @@ class null_container : public litehtml::document_container {
   }
 };
 
-} // namespace dravin_bench
+}  // namespace dravin_bench

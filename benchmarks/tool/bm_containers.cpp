@@ -165,7 +165,7 @@ const char* const pairs[][2] = {
     {"tool_hash_lookup_str/16384", "std_umap_lookup_str"},
 };
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("tool_array_push", tool_array_push);

@@ -70,8 +70,7 @@ class owner_thread {
     made.set_value(d);
     while (!_stop.load(std::memory_order_acquire)) {
       switch (_mode) {
-        case wait_mode::spin:
-          break;
+        case wait_mode::spin: break;
         case wait_mode::loop: {
           pollfd p{fd, POLLIN, 0};
           poll(&p, 1, 100);
@@ -141,6 +140,6 @@ void BM_post_throughput(benchmark::State& state) {
 }
 BENCHMARK(BM_post_throughput)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

@@ -51,7 +51,9 @@ const std::string& document() {
       const int tags = int(rng() % 5);
       for (int t = 0; t < tags; ++t) {
         if (t) s += ',';
-        s += t % 3 == 1 ? "\"x\\\\y\"" : t % 3 == 2 ? "\"\\u00e9t\\u00e9\"" : "\"t" + std::to_string(rng() % 100) + "\"";
+        s += t % 3 == 1   ? "\"x\\\\y\""
+             : t % 3 == 2 ? "\"\\u00e9t\\u00e9\""
+                          : "\"t" + std::to_string(rng() % 100) + "\"";
       }
       s += "],\"pos\":{\"x\":";
       s += std::to_string(int(rng() % 10000) - 5000);
@@ -143,7 +145,7 @@ void print_ratios(const dravin_bench::timing_reporter& r) {
   }
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("xjson_parse", xjson_parse)->Unit(benchmark::kMillisecond);

@@ -31,9 +31,9 @@ uint32_t next(uint32_t below) {
 }
 
 std::vector<uint8_t> text_input(size_t n) {
-  static const char* words[] = {"the", "element", "style", "of", "<div>", "class=\"", "margin:", "0px;", "function",
-                                "return", "var", "{", "}", "color:", "#fff;", "document.", "and", "width",
-                                "</span>", "if (", ") {", "this."};
+  static const char* words[] = {"the",      "element", "style",   "of",   "<div>", "class=\"", "margin:", "0px;",
+                                "function", "return",  "var",     "{",    "}",     "color:",   "#fff;",   "document.",
+                                "and",      "width",   "</span>", "if (", ") {",   "this."};
   std::vector<uint8_t> v;
   while (v.size() < n) {
     const char* w = words[next(sizeof(words) / sizeof(words[0]))];
@@ -82,7 +82,8 @@ std::vector<input>& inputs() {
 void tool_compress(benchmark::State& st, const input* in) {
   std::vector<uint8_t> out(in->plain.size() * 3 / 2 + 16);
   for (auto _ : st) {
-    const uint32_t r = tool::lzf_compress(in->plain.data(), uint32_t(in->plain.size()), out.data(), uint32_t(out.size()));
+    const uint32_t r =
+        tool::lzf_compress(in->plain.data(), uint32_t(in->plain.size()), out.data(), uint32_t(out.size()));
     benchmark::DoNotOptimize(r);
   }
   st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(in->plain.size()));
@@ -98,7 +99,8 @@ void liblzf_compress(benchmark::State& st, const input* in) {
 void tool_decompress(benchmark::State& st, const input* in) {
   std::vector<uint8_t> out(in->plain.size());
   for (auto _ : st) {
-    const uint32_t r = tool::lzf_decompress(in->packed.data(), uint32_t(in->packed.size()), out.data(), uint32_t(out.size()));
+    const uint32_t r =
+        tool::lzf_decompress(in->packed.data(), uint32_t(in->packed.size()), out.data(), uint32_t(out.size()));
     benchmark::DoNotOptimize(r);
   }
   st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(in->plain.size()));
@@ -112,7 +114,7 @@ void liblzf_decompress(benchmark::State& st, const input* in) {
   st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(in->plain.size()));
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
   for (const input& in : inputs()) {

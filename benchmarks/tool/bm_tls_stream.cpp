@@ -41,8 +41,10 @@ struct fetch {
 
   static void on_read(tool::tls_stream* s, ssize_t n, const uv_buf_t*) {
     fetch* f = static_cast<fetch*>(s->data);
-    if (n > 0) f->received += size_t(n);
-    else if (n < 0) f->ended = true;
+    if (n > 0)
+      f->received += size_t(n);
+    else if (n < 0)
+      f->ended = true;
   }
   static void on_connect(uv_connect_t* req, int status) {
     fetch* f = static_cast<fetch*>(req->data);
@@ -87,9 +89,10 @@ double run_ours(int port, const std::string& ca) {
 }
 
 double run_client(int port, const std::string& dir) {
-  const std::string cmd = "printf 'GET /big.bin HTTP/1.0\\r\\n\\r\\n' | openssl s_client -quiet -tls1_2 -connect 127.0.0.1:" +
-                          std::to_string(port) + " -servername localhost -verify_return_error -CAfile " + dir +
-                          "/cert.pem 2>/dev/null | wc -c";
+  const std::string cmd =
+      "printf 'GET /big.bin HTTP/1.0\\r\\n\\r\\n' | openssl s_client -quiet -tls1_2 -connect 127.0.0.1:" +
+      std::to_string(port) + " -servername localhost -verify_return_error -CAfile " + dir +
+      "/cert.pem 2>/dev/null | wc -c";
   const double t0 = now_ms();
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return -1;
@@ -149,7 +152,8 @@ int main() {
   const std::string make = "cd " + dir +
                            " && openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem -days 2"
                            " -subj /CN=localhost -addext subjectAltName=DNS:localhost > /dev/null 2>&1"
-                           " && head -c " + std::to_string(kBytes) + " /dev/urandom > big.bin";
+                           " && head -c " +
+                           std::to_string(kBytes) + " /dev/urandom > big.bin";
   if (std::system(make.c_str()) != 0) {
     std::printf("openssl: not available, nothing measured\n");
     return 0;

@@ -20,10 +20,26 @@ namespace {
 const std::string& corpus() {
   static const std::string text = [] {
     const char* words[] = {
-        "the",          "engine",        "layout",           "paint",        "caf\xC3\xA9",
-        "na\xC3\xAFve", "stra\xC3\x9F" "e", "\xC3\xBC" "ber", "\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82",
-        "\xE4\xB8\xAD\xE6\x96\x87", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", "\xED\x95\x9C\xEA\xB5\xAD",
-        "\xF0\x9F\x98\x80", "\xF0\x9F\x8E\x89", "document",    "element",          "<div>",        "style=\"x\"",
+        "the",
+        "engine",
+        "layout",
+        "paint",
+        "caf\xC3\xA9",
+        "na\xC3\xAFve",
+        "stra\xC3\x9F"
+        "e",
+        "\xC3\xBC"
+        "ber",
+        "\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82",
+        "\xE4\xB8\xAD\xE6\x96\x87",
+        "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E",
+        "\xED\x95\x9C\xEA\xB5\xAD",
+        "\xF0\x9F\x98\x80",
+        "\xF0\x9F\x8E\x89",
+        "document",
+        "element",
+        "<div>",
+        "style=\"x\"",
     };
     const size_t n = sizeof(words) / sizeof(words[0]);
     std::string s;
@@ -99,7 +115,7 @@ void print_ratios(const dravin_bench::timing_reporter& r) {
   }
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
   // Both decoders must agree on the text before their times mean anything.

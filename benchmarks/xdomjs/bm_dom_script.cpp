@@ -184,8 +184,10 @@ int main(int argc, char** argv) {
   std::string only;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--no-peer") no_peer = true;
-    else if (a == "--only" && i + 1 < argc) only = argv[++i];
+    if (a == "--no-peer")
+      no_peer = true;
+    else if (a == "--only" && i + 1 < argc)
+      only = argv[++i];
   }
   if (!only.empty()) no_peer = true;
   html::names_init(true);

@@ -74,7 +74,8 @@ server.listen(0, '127.0.0.1', () => {
 double run_ours() {
   tool::runtime_features = tool::RUNTIME_SOCKET_IO;
   tool::handle<html::headless_view> v = new html::headless_view;
-  tool::handle<html::document> d = dravin_bench::parse_markup(v, "<html><body></body></html>", "file:///bench/index.htm");
+  tool::handle<html::document> d =
+      dravin_bench::parse_markup(v, "<html><body></body></html>", "file:///bench/index.htm");
   v->set_doc(d);
   dvjs::context* c = dvjs::create_context(v, d);
   JSContext* ctx = c->xcontext::context;
@@ -100,7 +101,8 @@ double run_ours() {
       if (done) break;
     }
     JSValue err = JS_GetPropertyStr(ctx, global, "__error");
-    if (!JS_IsUndefined(err)) std::fprintf(stderr, "script failed: %s\n", dvjs::from_js<tool::string>(ctx, err).c_str());
+    if (!JS_IsUndefined(err))
+      std::fprintf(stderr, "script failed: %s\n", dvjs::from_js<tool::string>(ctx, err).c_str());
     JS_FreeValue(ctx, err);
     JS_FreeValue(ctx, global);
   }

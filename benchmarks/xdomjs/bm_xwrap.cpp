@@ -26,8 +26,8 @@ struct script {
   }
   ~script() { JS_FreeContext(ctx); }
   void run(const char* callee, benchmark::State& state) {
-    const std::string code = std::string("(function () { let s = 0; for (let i = 0; i < 100000; i++) s += ") +
-                             callee + "(i, 2.5, 7); return s; })";
+    const std::string code = std::string("(function () { let s = 0; for (let i = 0; i < 100000; i++) s += ") + callee +
+                             "(i, 2.5, 7); return s; })";
     dvjs::hvalue fn(JS_Eval(ctx, code.c_str(), code.size(), "<bench>", 0));
     for (auto _ : state) {
       dvjs::hvalue r(JS_Call(ctx, fn, JS_UNDEFINED, 0, nullptr));
@@ -48,15 +48,14 @@ void BM_BuiltIn(benchmark::State& state) {
 BENCHMARK(BM_Wrapper)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuiltIn)->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   dravin_bench::timing_reporter reporter(true);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("wrapper against the built-in (time ratio, goal 1.5):\n");
-  dravin_bench::print_ratio("three converted arguments", reporter.time("BM_Wrapper"), reporter.time("BM_BuiltIn"),
-                            1.5);
+  dravin_bench::print_ratio("three converted arguments", reporter.time("BM_Wrapper"), reporter.time("BM_BuiltIn"), 1.5);
   benchmark::Shutdown();
   return 0;
 }

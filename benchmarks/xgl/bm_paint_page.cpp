@@ -61,7 +61,7 @@ html::element* counted_setup(html::view* v, html::element* e, html::node_list co
 }
 void wrap_text_services() {
   html::names_init(true);  // the tag and attribute names the parser knows
-  xgl::app_instance();  // registers the back end's analyzer and text blocks
+  xgl::app_instance();     // registers the back end's analyzer and text blocks
   if (real_analyzer) return;
   real_analyzer = html::tflow::set_text_flow_analyzer(&counted_analyzer);
   real_setup = html::set_text_block_setup(&counted_setup);
@@ -161,7 +161,7 @@ void dirty_repaint(benchmark::State& st) {
 BENCHMARK(full_paint)->Unit(benchmark::kMillisecond);
 BENCHMARK(dirty_repaint)->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
@@ -172,8 +172,9 @@ int main(int argc, char** argv) {
               reporter.time("full_paint") > 0 ? reporter.time("dirty_repaint") / reporter.time("full_paint") : 0.0);
   std::printf("laying the page out: %d text analyses, %d text blocks set up (per page made)\n",
               first_analyses / (page_count > 0 ? page_count : 1), first_setups / (page_count > 0 ? page_count : 1));
-  std::printf("repaints of the unchanged page: %d text analyses, %d text blocks set up, %d layout records "
-              "replaced, %d elements left to lay out (goal 0 each)\n",
-              analyses, setups, replaced_on_repaint, incomplete_on_repaint);
+  std::printf(
+      "repaints of the unchanged page: %d text analyses, %d text blocks set up, %d layout records "
+      "replaced, %d elements left to lay out (goal 0 each)\n",
+      analyses, setups, replaced_on_repaint, incomplete_on_repaint);
   return 0;
 }

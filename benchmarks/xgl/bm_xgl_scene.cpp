@@ -252,7 +252,7 @@ void BM_SceneCairo(benchmark::State& state) {
 }
 BENCHMARK(BM_SceneCairo)->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);

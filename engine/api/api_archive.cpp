@@ -31,4 +31,4 @@ int32_t api_archive_close(void* archive) {
   return 1;
 }
 
-} // namespace dravin::api
+}  // namespace dravin::api

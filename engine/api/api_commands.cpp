@@ -35,7 +35,7 @@ html::builtin_resource_loader host_loader(dv_resource_loader fn) {
   };
 }
 
-} // namespace
+}  // namespace
 
 int32_t api_app_exec(uint32_t command, uintptr_t arg1, uintptr_t arg2) {
   switch (command) {
@@ -123,4 +123,4 @@ int32_t api_window_command(DV_HWINDOW w, uint32_t command, uintptr_t arg1, uintp
   }
 }
 
-} // namespace dravin::api
+}  // namespace dravin::api

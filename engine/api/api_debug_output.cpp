@@ -23,7 +23,7 @@ class window_debug_output : public html::view_debug_output {
   dv_debug_output_proc proc;
 };
 
-} // namespace
+}  // namespace
 
 void api_setup_debug_output(DV_HWINDOW w, void* param, dv_debug_output_proc proc) {
   if (const tool::handle<html::view> v = view_of_window(w)) {
@@ -34,4 +34,4 @@ void api_setup_debug_output(DV_HWINDOW w, void* param, dv_debug_output_proc proc
   tool::set_debug_output(param, proc);
 }
 
-} // namespace dravin::api
+}  // namespace dravin::api

@@ -30,7 +30,7 @@ namespace {
 // The attribute symbol of a host's name: found, never added.
 gool::symbol known_symbol(const char* name) { return gool::find_symbol(name); }
 
-} // namespace
+}  // namespace
 
 int32_t api_use_element(DV_HELEMENT h) {
   if (!element_of(h)) return DV_BAD_HANDLE;
@@ -103,8 +103,10 @@ int32_t api_get_element_html(DV_HELEMENT h, int32_t outer, dv_byte_receiver rcv,
   html::element* e = element_of(h);
   if (!e) return DV_BAD_HANDLE;
   html::ostream_8 os;
-  if (outer) e->emit(os, nullptr);
-  else e->emit_content(os, nullptr);
+  if (outer)
+    e->emit(os, nullptr);
+  else
+    e->emit_content(os, nullptr);
   hand_out<unsigned char>(rcv, param, tool::slice<unsigned char>(os.bytes));
   return DV_OK;
 }
@@ -182,12 +184,15 @@ int32_t api_set_attribute_by_name(DV_HELEMENT h, const char* name, const dv_wcha
   const bool remove = !value;
   tool::ustring text = value ? tool::ustring(wide_slice(value)) : tool::ustring();
   auto work = [sym, remove, text](html::view* v, html::element* e) {
-    if (remove) html::remove_attribute(v, e, sym);
-    else html::set_attribute(v, e, sym, text);
+    if (remove)
+      html::remove_attribute(v, e, sym);
+    else
+      html::set_attribute(v, e, sym, text);
     return int32_t(DV_OK);
   };
   if (!f.v) return work(nullptr, f.e);
-  return run_on_view<int32_t>(f.v, DV_OK, [work, v = f.v, e = f.e]() { return work(v, e); }, DV_FAILED);
+  return run_on_view<int32_t>(
+      f.v, DV_OK, [work, v = f.v, e = f.e]() { return work(v, e); }, DV_FAILED);
 }
 
 int32_t api_clear_attributes(DV_HELEMENT h) {
@@ -273,4 +278,4 @@ int32_t api_set_view_element(DV_HWINDOW w, DV_HELEMENT h) {
   });
 }
 
-} // namespace dravin::api
+}  // namespace dravin::api

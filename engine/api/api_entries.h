@@ -18,7 +18,8 @@ int32_t api_load_html(DV_HWINDOW w, const uint8_t* html, uint32_t count, const d
 void api_set_callback(DV_HWINDOW w, dv_host_callback callback, void* param);
 int32_t api_set_master_css(const uint8_t* utf8, uint32_t count);
 int32_t api_append_master_css(const uint8_t* utf8, uint32_t count);
-int32_t api_set_css(DV_HWINDOW w, const uint8_t* utf8, uint32_t count, const dv_wchar* base_url, const dv_wchar* media_type);
+int32_t api_set_css(DV_HWINDOW w, const uint8_t* utf8, uint32_t count, const dv_wchar* base_url,
+                    const dv_wchar* media_type);
 int32_t api_set_media_type(DV_HWINDOW w, const dv_wchar* media_type);
 int32_t api_set_media_vars(DV_HWINDOW w, const dv_value* media);
 uint32_t api_get_min_width(DV_HWINDOW w);
@@ -35,7 +36,8 @@ int32_t api_get_d2d_factory(void** cell);
 int32_t api_get_dwrite_factory(void** cell);
 int32_t api_graphics_caps(uint32_t* caps);
 int32_t api_set_home_url(DV_HWINDOW w, const dv_wchar* url);
-DV_HWINDOW api_create_window(uint32_t flags, const dv_rect* frame, dv_window_delegate delegate, void* delegate_param, DV_HWINDOW parent);
+DV_HWINDOW api_create_window(uint32_t flags, const dv_rect* frame, dv_window_delegate delegate, void* delegate_param,
+                             DV_HWINDOW parent);
 void api_setup_debug_output(DV_HWINDOW w, void* param, dv_debug_output_proc proc);
 int32_t api_use_element(DV_HELEMENT e);
 int32_t api_unuse_element(DV_HELEMENT e);
@@ -93,7 +95,8 @@ int32_t api_send_event(DV_HELEMENT e, uint32_t code, DV_HELEMENT source, uintptr
 int32_t api_post_event(DV_HELEMENT e, uint32_t code, DV_HELEMENT source, uintptr_t reason);
 int32_t api_call_behavior_method(DV_HELEMENT e, void* params);
 int32_t api_request_element_data(DV_HELEMENT e, const dv_wchar* url, uint32_t data_type, DV_HELEMENT initiator);
-int32_t api_http_request(DV_HELEMENT e, const dv_wchar* url, uint32_t data_type, uint32_t method, const dv_http_param* params, uint32_t count);
+int32_t api_http_request(DV_HELEMENT e, const dv_wchar* url, uint32_t data_type, uint32_t method,
+                         const dv_http_param* params, uint32_t count);
 int32_t api_get_scroll_info(DV_HELEMENT e, dv_point* pos, dv_rect* view, dv_size* content);
 int32_t api_set_scroll_pos(DV_HELEMENT e, int32_t x, int32_t y, int32_t smooth);
 int32_t api_get_element_intrinsic_widths(DV_HELEMENT e, int32_t* min_width, int32_t* max_width);
@@ -104,7 +107,8 @@ int32_t api_sort_elements(DV_HELEMENT e, uint32_t first, uint32_t end, dv_elemen
 int32_t api_swap_elements(DV_HELEMENT a, DV_HELEMENT b);
 int32_t api_traverse_ui_event(uint32_t kind, void* record, int32_t* handled);
 int32_t api_call_script_method(DV_HELEMENT e, const char* name, const dv_value* argv, uint32_t argc, dv_value* result);
-int32_t api_call_script_function(DV_HELEMENT e, const char* name, const dv_value* argv, uint32_t argc, dv_value* result);
+int32_t api_call_script_function(DV_HELEMENT e, const char* name, const dv_value* argv, uint32_t argc,
+                                 dv_value* result);
 int32_t api_eval_element_script(DV_HELEMENT e, const dv_wchar* script, uint32_t length, dv_value* result);
 int32_t api_attach_hwnd_to_element(DV_HELEMENT e, DV_HWINDOW child);
 int32_t api_element_query(DV_HELEMENT e, int32_t* control_type);
@@ -158,7 +162,8 @@ uint32_t api_value_set_value_to_key(dv_value* v, const dv_value* key, const dv_v
 uint32_t api_value_get_value_of_key(const dv_value* v, const dv_value* key, dv_value* out);
 uint32_t api_value_to_string(dv_value* v, uint32_t how);
 uint32_t api_value_from_string(dv_value* v, const dv_wchar* chars, uint32_t length, uint32_t how);
-uint32_t api_value_invoke(const dv_value* v, dv_value* self, uint32_t argc, const dv_value* argv, dv_value* result, const dv_wchar* url);
+uint32_t api_value_invoke(const dv_value* v, dv_value* self, uint32_t argc, const dv_value* argv, dv_value* result,
+                          const dv_wchar* url);
 uint32_t api_value_native_functor_set(dv_value* v, dv_functor_invoke invoke, dv_functor_release release, void* tag);
 int32_t api_value_is_native_functor(const dv_value* v);
 void* api_create_archive(const uint8_t* bytes, uint32_t count);
@@ -190,4 +195,4 @@ int32_t api_window_command(DV_HWINDOW w, uint32_t command, uintptr_t arg1, uintp
 // The main table.
 extern const dv_api_table api_table;
 
-} // namespace dravin::api
+}  // namespace dravin::api

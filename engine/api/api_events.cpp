@@ -42,7 +42,7 @@ html::event_behavior make_event(const fired_event& f) {
   return evt;
 }
 
-} // namespace
+}  // namespace
 
 int32_t api_set_timer(DV_HELEMENT h, uint32_t ms, uint32_t id) {
   return run_element_work(h, DV_OK, [ms, id](html::view* v, html::element* e) {
@@ -120,12 +120,15 @@ int32_t api_call_behavior_method(DV_HELEMENT h, void* params) {
   // Only the method code is read here; the block goes to native handlers
   // as the host gave it.
   const uint32_t method = *static_cast<const uint32_t*>(params);
-  return run_on_view<int32_t>(f.v, DV_NOT_HANDLED, [v = f.v, e = f.e, method, params]() {
-    html::method_params mp;
-    mp.method = method;
-    mp.host_block = params;
-    return int32_t(v->call_element_method(e, mp) ? DV_OK : DV_NOT_HANDLED);
-  }, DV_FAILED);
+  return run_on_view<int32_t>(
+      f.v, DV_NOT_HANDLED,
+      [v = f.v, e = f.e, method, params]() {
+        html::method_params mp;
+        mp.method = method;
+        mp.host_block = params;
+        return int32_t(v->call_element_method(e, mp) ? DV_OK : DV_NOT_HANDLED);
+      },
+      DV_FAILED);
 }
 
 int32_t api_traverse_ui_event(uint32_t kind, void* record, int32_t* handled) {
@@ -188,9 +191,9 @@ int32_t api_fire_event(const void* event_record, int32_t post, int32_t* handled)
         continue;
       }
       const bool one = run_on_view<int32_t>(v, 0, [v, f]() {
-        html::event_behavior evt = make_event(f);
-        return int32_t(v->send_event(evt) ? 1 : 0);
-      }) != 0;
+                         html::event_behavior evt = make_event(f);
+                         return int32_t(v->send_event(evt) ? 1 : 0);
+                       }) != 0;
       done = done || one;
     }
   }
@@ -198,4 +201,4 @@ int32_t api_fire_event(const void* event_record, int32_t post, int32_t* handled)
   return DV_OK;
 }
 
-} // namespace dravin::api
+}  // namespace dravin::api

@@ -50,7 +50,8 @@ int32_t run_element_work(DV_HELEMENT h, int32_t initial, std::function<int32_t(h
 int32_t run_window_work(DV_HWINDOW w, int32_t initial, std::function<int32_t(html::view*)> work) {
   const tool::handle<html::view> v = view_of_window(w);
   if (!v) return DV_BAD_WINDOW;
-  return run_on_view<int32_t>(v, initial, [v, fn = std::move(work)]() { return fn(v); }, DV_FAILED);
+  return run_on_view<int32_t>(
+      v, initial, [v, fn = std::move(work)]() { return fn(v); }, DV_FAILED);
 }
 
 uint32_t wide_length(const dv_wchar* s) {
@@ -60,4 +61,4 @@ uint32_t wide_length(const dv_wchar* s) {
   return n;
 }
 
-} // namespace dravin::api
+}  // namespace dravin::api

@@ -123,4 +123,4 @@ template <class T, class R> void hand_out(R rcv, void* param, tool::slice<T> tex
 // directory cannot be read.
 tool::string url_of_load_name(tool::slice<char16_t> name);
 
-} // namespace dravin::api
+}  // namespace dravin::api

@@ -56,7 +56,7 @@ int32_t unwrap(const dv_value* v, uint32_t* out, bool elements_only) {
   return n ? DV_OK : DV_FAILED;
 }
 
-} // namespace
+}  // namespace
 
 int32_t api_set_global_asset(vom_asset_t* asset) {
   uint64_t key = 0;
@@ -104,12 +104,16 @@ int32_t api_get_variable(DV_HWINDOW w, const char* name, dv_value* result) {
   if (!name || !result) return DV_BAD_PARAMETER;
   const tool::string n(name);
   tool::value* out = &as_value(result);
-  return run_on_view<int32_t>(v, DV_BAD_PARAMETER, [v, n, out]() {
-    tool::value got;
-    if (!dvjs::get_view_variable(v, n.chars(), got)) return DV_FAILED;  // no script, or no such variable: found nothing
-    *out = got;
-    return DV_OK;
-  }, DV_FAILED);
+  return run_on_view<int32_t>(
+      v, DV_BAD_PARAMETER,
+      [v, n, out]() {
+        tool::value got;
+        if (!dvjs::get_view_variable(v, n.chars(), got))
+          return DV_FAILED;  // no script, or no such variable: found nothing
+        *out = got;
+        return DV_OK;
+      },
+      DV_FAILED);
 }
 
 int32_t api_element_wrap(dv_value* v, DV_HELEMENT e) { return wrap(v, e); }
@@ -117,4 +121,4 @@ int32_t api_node_wrap(dv_value* v, DV_HNODE n) { return wrap(v, n); }
 int32_t api_element_unwrap(const dv_value* v, DV_HELEMENT* out) { return unwrap(v, out, true); }
 int32_t api_node_unwrap(const dv_value* v, DV_HNODE* out) { return unwrap(v, out, false); }
 
-} // namespace dravin::api
+}  // namespace dravin::api

@@ -8,4 +8,4 @@ void set_highlighted_element(html::view* v, html::element* e) {
   if (v) v->highlight_element(e);
 }
 
-} // namespace dravin::api
+}  // namespace dravin::api

@@ -14,4 +14,4 @@ html::element* highlighted_element(html::view* v);
 // `e` is shown by this same view; null only takes it off.
 void set_highlighted_element(html::view* v, html::element* e);
 
-} // namespace dravin::api
+}  // namespace dravin::api

@@ -7,4 +7,4 @@ namespace dravin::api {
 int32_t api_stub_106(uintptr_t, uintptr_t, uintptr_t) { return DV_FAILED; }
 int32_t api_stub_107(uintptr_t, uintptr_t) { return DV_FAILED; }
 
-} // namespace dravin::api
+}  // namespace dravin::api

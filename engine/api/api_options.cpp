@@ -24,9 +24,7 @@ int32_t api_set_option(DV_HWINDOW w, uint32_t option, uintptr_t value) {
     case DV_OPTION_HTTP_CONNECT_TIMEOUT:
       html::network_settings().connect_timeout_ms.store(int32_t(uint32_t(value)));
       return 1;
-    case DV_OPTION_UNKNOWN_CA:
-      html::network_settings().untrusted_ca_policy.store(int32_t(uint32_t(value)));
-      return 1;
+    case DV_OPTION_UNKNOWN_CA: html::network_settings().untrusted_ca_policy.store(int32_t(uint32_t(value))); return 1;
     case DV_OPTION_SCRIPT_FEATURES: tool::runtime_features = uint32_t(value); return 1;
     case DV_OPTION_GFX_LAYER: mswin::gfx_backend_mode = int(uint32_t(value)); return 1;
     case DV_OPTION_UX_THEMING: mswin::uses_platform_themes = !on; return 1;
@@ -35,9 +33,7 @@ int32_t api_set_option(DV_HWINDOW w, uint32_t option, uintptr_t value) {
       dvjs::xview::set_init_script(text);
       return 1;
     }
-    case DV_OPTION_MAX_HTTP_DATA_MIB:
-      html::network_settings().max_body_mib.store(int32_t(uint32_t(value)));
-      return 1;
+    case DV_OPTION_MAX_HTTP_DATA_MIB: html::network_settings().max_body_mib.store(int32_t(uint32_t(value))); return 1;
     case DV_OPTION_UI_AUTOMATION: html::options().ui_automation.store(on); return 1;
     case DV_OPTION_INTERNAL_HTTP_CLIENT: http::set_use_internal_client(on); return 1;
     case DV_OPTION_TOUCH: html::options().touch_manipulation.store(on); return 1;
@@ -48,11 +44,16 @@ int32_t api_set_option(DV_HWINDOW w, uint32_t option, uintptr_t value) {
       if (!w) return 0;
       const tool::handle<html::view> v = view_of_window(w);
       if (!v) return 0;
-      return run_on_view<int32_t>(v, 1, [v, on, option]() {
-        if (option == DV_OPTION_TRANSPARENT_WINDOW) v->set_transparent(on);
-        else v->set_layered(on);
-        return int32_t(1);
-      }, 0);
+      return run_on_view<int32_t>(
+          v, 1,
+          [v, on, option]() {
+            if (option == DV_OPTION_TRANSPARENT_WINDOW)
+              v->set_transparent(on);
+            else
+              v->set_layered(on);
+            return int32_t(1);
+          },
+          0);
     }
     case DV_OPTION_DEBUG_MODE: {
       if (!w) {
@@ -84,4 +85,4 @@ int32_t api_set_option(DV_HWINDOW w, uint32_t option, uintptr_t value) {
   }
 }
 
-} // namespace dravin::api
+}  // namespace dravin::api

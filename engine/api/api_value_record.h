@@ -17,9 +17,7 @@ static_assert(sizeof(dv_value) == sizeof(tool::value) && alignof(dv_value) == al
 static_assert(offsetof(dv_value, t) == 0 && offsetof(dv_value, u) == 4 && offsetof(dv_value, d) == 8);
 
 inline tool::value& as_value(dv_value* v) { return *std::launder(reinterpret_cast<tool::value*>(v)); }
-inline const tool::value& as_value(const dv_value* v) {
-  return *std::launder(reinterpret_cast<const tool::value*>(v));
-}
+inline const tool::value& as_value(const dv_value* v) { return *std::launder(reinterpret_cast<const tool::value*>(v)); }
 // A host's array of records as the engine's values.
 inline tool::slice<tool::value> as_values(const dv_value* v, size_t n) {
   return tool::slice<tool::value>(n ? &as_value(v) : nullptr, n);

@@ -19,7 +19,6 @@ namespace {
 
 using tool::value;
 
-
 // A native function a host put into a value: invoke(tag, argc, argv,
 // result) for each call, release(tag) once when the last reference goes.
 class host_functor : public tool::native_functor_holder {
@@ -51,8 +50,10 @@ void remove_key(tool::function_value* f, const value& key) {
   tool::dictionary<value, value, 11> kept;
   for (int i = 0; i < f->params.size(); ++i) {
     if (f->params.key(i) == key) continue;
-    if (f->params.key(i).is_undefined()) kept.push(f->params.value(i));
-    else kept[f->params.key(i)] = f->params.value(i);
+    if (f->params.key(i).is_undefined())
+      kept.push(f->params.value(i));
+    else
+      kept[f->params.key(i)] = f->params.value(i);
   }
   f->params = kept;
 }
@@ -69,7 +70,7 @@ value plain_value(tool::slice<char16_t> t) {
   return value(t);
 }
 
-} // namespace
+}  // namespace
 
 uint32_t api_value_init(dv_value* v) {
   if (!v) return DV_VALUE_BAD_PARAMETER;
@@ -255,8 +256,7 @@ uint32_t api_value_binary_data(const dv_value* v, const uint8_t** bytes, uint32_
   }
 }
 
-uint32_t api_value_binary_data_set(dv_value* v, const uint8_t* bytes, uint32_t length, uint32_t type,
-                                   uint32_t units) {
+uint32_t api_value_binary_data_set(dv_value* v, const uint8_t* bytes, uint32_t length, uint32_t type, uint32_t units) {
   if (!v) return DV_VALUE_BAD_PARAMETER;
   value& x = as_value(v);
   if (type == value::t_bytes) {
@@ -274,10 +274,14 @@ uint32_t api_value_binary_data_set(dv_value* v, const uint8_t* bytes, uint32_t l
 uint32_t api_value_elements_count(const dv_value* v, int32_t* count) {
   if (!v || !count) return DV_VALUE_BAD_PARAMETER;
   const value& x = as_value(v);
-  if (x.is_array()) *count = x.get_array()->elements.size();
-  else if (x.is_map() || x.is_function()) *count = x._ptr<tool::function_value>()->params.size();
-  else if (x.is_object_proxy()) *count = x.get_object_proxy()->size();
-  else return DV_VALUE_INCOMPATIBLE;
+  if (x.is_array())
+    *count = x.get_array()->elements.size();
+  else if (x.is_map() || x.is_function())
+    *count = x._ptr<tool::function_value>()->params.size();
+  else if (x.is_object_proxy())
+    *count = x.get_object_proxy()->size();
+  else
+    return DV_VALUE_INCOMPATIBLE;
   return DV_VALUE_OK;
 }
 
@@ -306,15 +310,19 @@ uint32_t api_value_nth_element_value_set(dv_value* v, int32_t n, const dv_value*
   const int i = n < 0 ? -n : n;
   if (x.is_map() || x.is_function()) {
     tool::function_value* f = x._ptr<tool::function_value>();
-    if (i < f->params.size()) f->params.value(i) = it;
-    else f->params.push(it);
+    if (i < f->params.size())
+      f->params.value(i) = it;
+    else
+      f->params.push(it);
     return DV_VALUE_OK;
   }
   if (x.is_object_proxy()) return x.get_object_proxy()->set_item(i, it) ? DV_VALUE_OK : DV_VALUE_INCOMPATIBLE;
   if (!x.is_array()) x = value::make_array(i + 1);
   tool::array<value>& items = x.get_array()->elements;
-  if (i < items.size()) items[i] = it;
-  else items.push(it);
+  if (i < items.size())
+    items[i] = it;
+  else
+    items.push(it);
   return DV_VALUE_OK;
 }
 
@@ -354,8 +362,8 @@ uint32_t api_value_enum_elements(const dv_value* v, dv_value_enumerator cb, void
     const bool done = x.get_object_proxy()->visit(
         [](void* ctx, const value& key, const value& item) {
           const walk* wk = static_cast<const walk*>(ctx);
-          return wk->cb(wk->param, reinterpret_cast<const dv_value*>(&key),
-                        reinterpret_cast<const dv_value*>(&item)) != 0;
+          return wk->cb(wk->param, reinterpret_cast<const dv_value*>(&key), reinterpret_cast<const dv_value*>(&item)) !=
+                 0;
         },
         &w);
     return done ? DV_VALUE_OK : DV_VALUE_INCOMPATIBLE;
@@ -368,13 +376,14 @@ uint32_t api_value_set_value_to_key(dv_value* v, const dv_value* key, const dv_v
   value& x = as_value(v);
   const value& k = as_value(key);
   if (x.is_object_proxy())
-    return x.get_object_proxy()->set_by_key(k, item ? as_value(item) : value()) ? DV_VALUE_OK
-                                                                                  : DV_VALUE_INCOMPATIBLE;
+    return x.get_object_proxy()->set_by_key(k, item ? as_value(item) : value()) ? DV_VALUE_OK : DV_VALUE_INCOMPATIBLE;
   if (x.is_function() && !k.is_string()) return DV_VALUE_INCOMPATIBLE;
   if (!x.is_map() && !x.is_function()) x = value::make_map();
   tool::function_value* f = x._ptr<tool::function_value>();
-  if (!item || as_value(item).is_undefined()) remove_key(f, k);
-  else f->params[k] = as_value(item);
+  if (!item || as_value(item).is_undefined())
+    remove_key(f, k);
+  else
+    f->params[k] = as_value(item);
   return DV_VALUE_OK;
 }
 
@@ -473,4 +482,4 @@ int32_t api_atom_name_cb(uint64_t atom, dv_char_receiver rcv, void* param) {
   return 1;
 }
 
-} // namespace dravin::api
+}  // namespace dravin::api

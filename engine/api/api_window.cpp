@@ -107,7 +107,7 @@ void set_media_type(html::view* v, tool::slice<char16_t> type, bool refresh) {
   v->set_media_var_list(type, false, refresh);
 }
 
-} // namespace
+}  // namespace
 
 const dv_wchar* api_class_name(void) {
   // Child windows are there once the application object is.
@@ -146,10 +146,13 @@ int32_t api_data_ready(DV_HWINDOW w, const dv_wchar* url, const uint8_t* data, u
     rq->attach(v);
   }
   rq->delayed = false;
-  return run_on_view<int32_t>(v, 1, [rq]() {
-    rq->complete(200);
-    return int32_t(1);
-  }, int32_t(0));
+  return run_on_view<int32_t>(
+      v, 1,
+      [rq]() {
+        rq->complete(200);
+        return int32_t(1);
+      },
+      int32_t(0));
 }
 
 intptr_t api_proc(DV_HWINDOW w, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
@@ -215,18 +218,21 @@ int32_t api_load_html(DV_HWINDOW w, const uint8_t* html, uint32_t count, const d
   if (!v || (!html && count)) return 0;
   const tool::string base = tool::to_utf8(wide_slice(base_url));
   tool::array<unsigned char> bytes(tool::slice<unsigned char>(html, html ? count : 0));
-  return run_on_view<int32_t>(v, 1, [v, base, bytes]() {
-    tool::handle<html::request> rq(new html::request(base, html::REQUEST_DOCUMENT));
-    rq->attach(v);
-    v->bind_request(rq, nullptr);
-    rq->method = tool::string("-push-");
-    rq->data = bytes;
-    rq->succeeded = true;
-    const bool ok = v->load_document_from_request(rq);
-    rq->unregister();
-    if (ok) start_scripts(v);
-    return int32_t(ok ? 1 : 0);
-  }, int32_t(0));
+  return run_on_view<int32_t>(
+      v, 1,
+      [v, base, bytes]() {
+        tool::handle<html::request> rq(new html::request(base, html::REQUEST_DOCUMENT));
+        rq->attach(v);
+        v->bind_request(rq, nullptr);
+        rq->method = tool::string("-push-");
+        rq->data = bytes;
+        rq->succeeded = true;
+        const bool ok = v->load_document_from_request(rq);
+        rq->unregister();
+        if (ok) start_scripts(v);
+        return int32_t(ok ? 1 : 0);
+      },
+      int32_t(0));
 }
 
 void api_set_callback(DV_HWINDOW w, dv_host_callback callback, void* param) {
@@ -268,17 +274,20 @@ int32_t api_set_css(DV_HWINDOW w, const uint8_t* utf8, uint32_t count, const dv_
   const tool::string base = tool::to_utf8(wide_slice(base_url));
   const bool has_media = media_type != nullptr;
   const tool::ustring media(wide_slice(media_type));
-  return run_on_view<int32_t>(v, 1, [v, text, base, has_media, media]() {
-    html::document* d = v->doc();
-    if (!d) return int32_t(0);
-    if (has_media) set_media_type(v, media.chars(), false);
-    html::parse_style_sheet_text(tool::string(), text.chars(), d, base, tool::slice<char16_t>());
-    d->reset_styles_deep();
-    v->add_to_update(d, html::UPDATE_RELAYOUT);
-    v->update(false);
-    v->invalidate(html::recti(html::pointi(0, 0), v->get_client_size()));
-    return int32_t(1);
-  }, int32_t(0));
+  return run_on_view<int32_t>(
+      v, 1,
+      [v, text, base, has_media, media]() {
+        html::document* d = v->doc();
+        if (!d) return int32_t(0);
+        if (has_media) set_media_type(v, media.chars(), false);
+        html::parse_style_sheet_text(tool::string(), text.chars(), d, base, tool::slice<char16_t>());
+        d->reset_styles_deep();
+        v->add_to_update(d, html::UPDATE_RELAYOUT);
+        v->update(false);
+        v->invalidate(html::recti(html::pointi(0, 0), v->get_client_size()));
+        return int32_t(1);
+      },
+      int32_t(0));
 }
 
 int32_t api_set_media_type(DV_HWINDOW w, const dv_wchar* media_type) {
@@ -286,10 +295,13 @@ int32_t api_set_media_type(DV_HWINDOW w, const dv_wchar* media_type) {
   const tool::handle<html::view> v = view_of_window(w);
   if (!v) return 0;
   const tool::ustring type(wide_slice(media_type));
-  return run_on_view<int32_t>(v, 1, [v, type]() {
-    set_media_type(v, type.chars(), true);
-    return int32_t(1);
-  }, int32_t(0));
+  return run_on_view<int32_t>(
+      v, 1,
+      [v, type]() {
+        set_media_type(v, type.chars(), true);
+        return int32_t(1);
+      },
+      int32_t(0));
 }
 
 int32_t api_set_media_vars(DV_HWINDOW w, const dv_value* media) {
@@ -416,4 +428,4 @@ int32_t api_set_home_url(DV_HWINDOW w, const dv_wchar* url) {
   return 1;
 }
 
-} // namespace dravin::api
+}  // namespace dravin::api

@@ -28,9 +28,7 @@ struct affine_mtx {
     return affine_mtx(c, s, -s, c, 0, 0);
   }
 
-  constexpr bool is_identity() const {
-    return sx == 1 && shy == 0 && shx == 0 && sy == 1 && tx == 0 && ty == 0;
-  }
+  constexpr bool is_identity() const { return sx == 1 && shy == 0 && shx == 0 && sy == 1 && tx == 0 && ty == 0; }
   constexpr float determinant() const { return sx * sy - shy * shx; }
 
   // this = this, then o.
@@ -90,4 +88,4 @@ inline affine_mtx view_box_transform(const geom::rect_t<float>& box, const geom:
   return m;
 }
 
-} // namespace gool
+}  // namespace gool

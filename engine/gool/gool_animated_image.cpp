@@ -90,15 +90,14 @@ void animated_image::advance(state& s) {
     const frame& prev = _frames[k - 1];
     const recti prev_area(prev.offset, prev.img ? prev.img->dimension() : sizei());
     switch (cur.disposal) {
-      case 2:
-        canvas->fill_rect(prev_area, argb::transparent());
-        break;
+      case 2: canvas->fill_rect(prev_area, argb::transparent()); break;
       case 3:
-        if (s.saved) canvas->copy(s.saved, s.saved_area.p1, recti(s.saved_area.size()));
-        else canvas->fill_rect(prev_area, argb::transparent());
+        if (s.saved)
+          canvas->copy(s.saved, s.saved_area.p1, recti(s.saved_area.size()));
+        else
+          canvas->fill_rect(prev_area, argb::transparent());
         break;
-      default:
-        break;
+      default: break;
     }
     s.saved = nullptr;
   }
@@ -115,8 +114,10 @@ void animated_image::advance(state& s) {
       s.saved_area = keep;
     }
   }
-  if (k == 0 || cur.blend == 1) canvas->copy(cur.img, cur.offset, recti(cur.img->dimension()));
-  else canvas->blend(cur.img, cur.offset, recti(cur.img->dimension()));
+  if (k == 0 || cur.blend == 1)
+    canvas->copy(cur.img, cur.offset, recti(cur.img->dimension()));
+  else
+    canvas->blend(cur.img, cur.offset, recti(cur.img->dimension()));
 }
 
 tool::handle<bitmap> animated_image::frame_image(int index, const void* client) {
@@ -141,4 +142,4 @@ uint32_t animated_image::next_frame_delay(const void* client) {
   return d < 100000u ? d : 100000u;
 }
 
-} // namespace gool
+}  // namespace gool

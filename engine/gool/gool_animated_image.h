@@ -40,9 +40,9 @@ class animated_image : public image {
   };
   // One client's playback.
   struct state {
-    int32_t loops = 0;       // completed loops
-    int32_t index = -1;      // the frame composed last; -1 before the first
-    int32_t steps = 0;       // frames composed since the state was made
+    int32_t loops = 0;   // completed loops
+    int32_t index = -1;  // the frame composed last; -1 before the first
+    int32_t steps = 0;   // frames composed since the state was made
     const void* client = nullptr;
     tool::handle<bitmap> canvas;
     // What the canvas held in `saved_area` before the current frame was
@@ -99,4 +99,4 @@ class animated_image : public image {
   int32_t _loop_count = 0;
 };
 
-} // namespace gool
+}  // namespace gool

@@ -13,7 +13,7 @@ namespace {
 
 application* the_app = nullptr;
 
-} // namespace
+}  // namespace
 
 tool::mutex& live_list_lock() {
   static tool::mutex m;
@@ -78,9 +78,12 @@ void system_font(const tool::ustring& name, tool::ustring& family, float& size, 
   metrics.cbSize = sizeof metrics;
   if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) return;
   const LOGFONTW* f = &metrics.lfMessageFont;
-  if (name == u"system-caption") f = &metrics.lfCaptionFont;
-  else if (name == u"system-menu") f = &metrics.lfMenuFont;
-  else if (name == u"system-status") f = &metrics.lfStatusFont;
+  if (name == u"system-caption")
+    f = &metrics.lfCaptionFont;
+  else if (name == u"system-menu")
+    f = &metrics.lfMenuFont;
+  else if (name == u"system-status")
+    f = &metrics.lfStatusFont;
   HDC screen = GetDC(nullptr);
   const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
   ReleaseDC(nullptr, screen);
@@ -103,8 +106,7 @@ font* application::default_font() {
   return default_font_;
 }
 
-bool application::add_memory_font(const tool::ustring& family, int weight, bool italic,
-                                  tool::slice<uint8_t> bytes) {
+bool application::add_memory_font(const tool::ustring& family, int weight, bool italic, tool::slice<uint8_t> bytes) {
   tool::mutex_guard g(&memory_fonts_lock);
   tool::handle<memory_font_family> fam;
   if (!memory_fonts.find(family, fam)) {
@@ -180,4 +182,4 @@ void application::drop_image_caches() {
   }
 }
 
-} // namespace gool
+}  // namespace gool

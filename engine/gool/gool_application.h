@@ -117,8 +117,7 @@ class application : public tool::resource, public tool::weakable {
                                bool& italic);
   // A font of the back end for the request (mode: the request's integer
   // mode, 1 by default); null without one.
-  virtual tool::handle<font> create_font(const tool::ustring& family, float size, int weight, bool italic,
-                                         int mode) {
+  virtual tool::handle<font> create_font(const tool::ustring& family, float size, int weight, bool italic, int mode) {
     return nullptr;
   }
   // A family list with its generic and alias names resolved to installed
@@ -174,4 +173,4 @@ void system_font(const tool::ustring& name, tool::ustring& family, float& size, 
 // Guards the ring of live bitmaps: bitmaps are made on decoding threads too.
 tool::mutex& live_list_lock();
 
-} // namespace gool
+}  // namespace gool

@@ -30,7 +30,7 @@ inline argb over(argb s, argb d) {
   return argb(mix(s.r, d.r), mix(s.g, d.g), mix(s.b, d.b), mix(s.a, d.a));
 }
 
-} // namespace
+}  // namespace
 
 // --- dib32 ----------------------------------------------------------------------------------
 dib32::dib32(int width, int height) : _width(width > 0 ? width : 0), _height(height > 0 ? height : 0) {
@@ -79,8 +79,13 @@ bitmap::bitmap(sizei size, bool alpha, bool allocate)
 }
 
 bitmap::bitmap(const bitmap& other)
-    : image(), tool::l2elem<bitmap>(), _pixels(other._pixels), _size(other._size), _alpha(other._alpha),
-      _id(uint32_t(++bitmap_id_counter)), _generation(0) {
+    : image(),
+      tool::l2elem<bitmap>(),
+      _pixels(other._pixels),
+      _size(other._size),
+      _alpha(other._alpha),
+      _id(uint32_t(++bitmap_id_counter)),
+      _generation(0) {
   link_live();
 }
 
@@ -240,8 +245,10 @@ void bitmap::premultiply() {
     for (uint32_t i = 0; i < n; ++i) {
       const uint8_t a = p[i].a;
       if (a == 255) continue;
-      if (a == 0) p[i] = argb::transparent();
-      else p[i] = p[i].premultiplied();
+      if (a == 0)
+        p[i] = argb::transparent();
+      else
+        p[i] = p[i].premultiplied();
     }
   } else {
     for (uint32_t i = 0; i < n; ++i) p[i].a = 255;
@@ -301,19 +308,20 @@ template <class OP> void blit(bitmap* dst, image* src, pointi at, const recti& s
        sv.ptr + size_t(from.y + y) * size_t(sv.size.x) + from.x, d.width());
 }
 
-} // namespace
+}  // namespace
 
 uint32_t bitmap::copy(image* src, pointi dst, const recti& src_area) {
-  blit(this, src, dst, src_area,
-       [](argb* d, const argb* s, int n) { std::memmove(d, s, size_t(n) * sizeof(argb)); });
+  blit(this, src, dst, src_area, [](argb* d, const argb* s, int n) { std::memmove(d, s, size_t(n) * sizeof(argb)); });
   return uint32_t(++_generation);
 }
 
 uint32_t bitmap::blend(image* src, pointi dst, const recti& src_area) {
   blit(this, src, dst, src_area, [](argb* d, const argb* s, int n) {
     for (int x = 0; x < n; ++x) {
-      if (s[x].a == 255) d[x] = s[x];
-      else if (s[x].a != 0) d[x] = over(s[x], d[x]);
+      if (s[x].a == 255)
+        d[x] = s[x];
+      else if (s[x].a != 0)
+        d[x] = over(s[x], d[x]);
     }
   });
   return uint32_t(++_generation);
@@ -477,4 +485,4 @@ bitmap* bitmap_list::get(const tool::ustring& name, uint32_t flag) {
   return s ? s->ptr() : nullptr;
 }
 
-} // namespace gool
+}  // namespace gool

@@ -256,4 +256,4 @@ int live_bitmap_count();
 // Calls release_device_data on every live bitmap.
 void release_all_device_data();
 
-} // namespace gool
+}  // namespace gool

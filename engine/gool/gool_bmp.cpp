@@ -110,8 +110,7 @@ tool::handle<bitmap> decode(tool::slice<uint8_t> dib, tool::slice<uint8_t> bits,
   if (!rle && hd.compression != BI_RGB && hd.compression != BI_BITFIELDS && hd.compression != BI_ALPHABITFIELDS)
     return nullptr;
   if (bpp != 1 && bpp != 2 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return nullptr;
-  if ((hd.compression == BI_BITFIELDS || hd.compression == BI_ALPHABITFIELDS) && bpp != 16 && bpp != 32)
-    return nullptr;
+  if ((hd.compression == BI_BITFIELDS || hd.compression == BI_ALPHABITFIELDS) && bpp != 16 && bpp != 32) return nullptr;
 
   // The palette: after the header (and its masks), 3 or 4 bytes an entry.
   argb palette[256];
@@ -151,8 +150,7 @@ tool::handle<bitmap> decode(tool::slice<uint8_t> dib, tool::slice<uint8_t> bits,
       const uint32_t n = p[0], v = p[1];
       p += 2;
       if (n) {
-        for (uint32_t i = 0; i < n; ++i)
-          put(hd.compression == BI_RLE8 ? v : (i & 1 ? v & 0x0F : v >> 4));
+        for (uint32_t i = 0; i < n; ++i) put(hd.compression == BI_RLE8 ? v : (i & 1 ? v & 0x0F : v >> 4));
       } else if (v == 0) {
         x = 0;
         ++y;
@@ -178,7 +176,10 @@ tool::handle<bitmap> decode(tool::slice<uint8_t> dib, tool::slice<uint8_t> bits,
       const uint8_t* s = bits.start + stride * uint64_t(y);
       argb* d = dst_row(y);
       switch (bpp) {
-        case 1: case 2: case 4: case 8: {
+        case 1:
+        case 2:
+        case 4:
+        case 8: {
           const uint32_t per_byte = 8 / bpp, mask = (1u << bpp) - 1;
           for (int x = 0; x < w; ++x) {
             const uint32_t byte = s[x / per_byte];
@@ -239,7 +240,7 @@ tool::handle<bitmap> decode(tool::slice<uint8_t> dib, tool::slice<uint8_t> bits,
   return out;
 }
 
-} // namespace
+}  // namespace
 
 tool::handle<bitmap> decode_bmp(tool::slice<uint8_t> data, pixel_budget& budget) {
   if (data.length < 14 + 12 || data.start[0] != 'B' || data.start[1] != 'M') return nullptr;
@@ -256,12 +257,11 @@ tool::handle<bitmap> decode_icon_dib(tool::slice<uint8_t> data, pixel_budget& bu
   if (hd.compression != BI_RGB) return nullptr;
   const uint32_t entry = hd.header_size == 12 ? 3 : 4;
   uint32_t palette = 0;
-  if (hd.bit_count <= 8) palette = hd.colors_used && hd.colors_used < (1u << hd.bit_count) ? hd.colors_used
-                                                                                             : (1u << hd.bit_count);
+  if (hd.bit_count <= 8)
+    palette = hd.colors_used && hd.colors_used < (1u << hd.bit_count) ? hd.colors_used : (1u << hd.bit_count);
   const uint64_t bits_at = uint64_t(hd.header_size) + uint64_t(palette) * entry;
   if (bits_at > data.length) return nullptr;
-  return decode(data, tool::slice<uint8_t>(data.start + bits_at, uint32_t(data.length - bits_at)), hd, true,
-                budget);
+  return decode(data, tool::slice<uint8_t>(data.start + bits_at, uint32_t(data.length - bits_at)), hd, true, budget);
 }
 
 // --- icons and cursors ------------------------------------------------------------------------
@@ -296,4 +296,4 @@ tool::handle<bitmap> decode_icon_entry(tool::slice<uint8_t> data, const icon_ent
   return decode_icon_dib(img, budget);
 }
 
-} // namespace gool
+}  // namespace gool

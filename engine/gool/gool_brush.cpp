@@ -32,7 +32,7 @@ template <class F> uint32_t cached(tool::uint_v& cache, F compute) {
   return h;
 }
 
-} // namespace
+}  // namespace
 
 void tile_brush::apply_stroke(graphics* gfx) const { TOOL_ASSERT(false); }
 
@@ -98,4 +98,4 @@ bool radial_brush::equal(const brush& other) const {
   return radii == o.radii && origin_offset == o.origin_offset && center == o.center && stops_equal(o);
 }
 
-} // namespace gool
+}  // namespace gool

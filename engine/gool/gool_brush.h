@@ -118,4 +118,4 @@ class radial_brush : public gradient_brush {
   sizef origin_offset;  // the gradient origin's offset from the centre
 };
 
-} // namespace gool
+}  // namespace gool

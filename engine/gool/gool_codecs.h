@@ -47,4 +47,4 @@ bool read_icon_directory(tool::slice<uint8_t> data, icon_directory& out);
 // The image of one entry (PNG or DIB).
 tool::handle<bitmap> decode_icon_entry(tool::slice<uint8_t> data, const icon_entry& e, pixel_budget& budget);
 
-} // namespace gool
+}  // namespace gool

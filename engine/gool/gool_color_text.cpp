@@ -170,13 +170,15 @@ color_v hsl_color(tool::slice<char> text, bool is_hsv) {
   return color_v(make_rgb(c.r, c.g, c.b));
 }
 
-} // namespace
+}  // namespace
 
 bool color_by_name(tool::slice<char> name, color_v& out) {
   const color_name_row* r = find_row(name);
   if (!r) return false;
-  if (is_system_color(r->value)) out.set(1, r->value & 0xFF);
-  else out.set(0, r->value);
+  if (is_system_color(r->value))
+    out.set(1, r->value & 0xFF);
+  else
+    out.set(0, r->value);
   return true;
 }
 
@@ -209,8 +211,8 @@ color_v parse_color(tool::slice<char> text) {
     bool percent;
     const double f = read_number(p[3], 1.0, percent);
     const int alpha = clamp_channel(percent ? f * 255 / 100 : 255 * f);
-    return color_v(argb(uint8_t(rgb_channel(p[0])), uint8_t(rgb_channel(p[1])), uint8_t(rgb_channel(p[2])),
-                        uint8_t(alpha)));
+    return color_v(
+        argb(uint8_t(rgb_channel(p[0])), uint8_t(rgb_channel(p[1])), uint8_t(rgb_channel(p[2])), uint8_t(alpha)));
   }
   if (text.match("rgb(*,*,*)")) {
     tool::slice<char> p[3];
@@ -240,8 +242,7 @@ tool::ustring color_to_string(color_v c) {
   }
   const int alpha = 255 - int(transparency(p));
   if (alpha == 255) return tool::ustring::format(u"rgb(%d,%d,%d)", int(red(p)), int(green(p)), int(blue(p)));
-  return tool::ustring::format(u"rgba(%d,%d,%d,%d%%)", int(red(p)), int(green(p)), int(blue(p)),
-                               alpha * 100 / 255);
+  return tool::ustring::format(u"rgba(%d,%d,%d,%d%%)", int(red(p)), int(green(p)), int(blue(p)), alpha * 100 / 255);
 }
 
 // --- values -------------------------------------------------------------------------------
@@ -268,4 +269,4 @@ color_v::color_v(const tool::value& v) : _w(kind_bit) {
 
 tool::ustring print_color_value(const tool::value& v) { return color_to_string(color_v(v)); }
 
-} // namespace gool
+}  // namespace gool

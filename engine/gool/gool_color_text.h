@@ -41,4 +41,4 @@ tool::ustring color_to_string(color_v c);
 // The text of a colour value (see color_v::from_value).
 tool::ustring print_color_value(const tool::value& v);
 
-} // namespace gool
+}  // namespace gool

@@ -14,8 +14,8 @@ namespace {
 
 // The system shapes of stock indexes 0 to 13.
 const LPCWSTR system_shapes[14] = {
-    IDC_ARROW,    IDC_IBEAM,    IDC_WAIT,   IDC_CROSS, IDC_UPARROW,     IDC_SIZENWSE, IDC_SIZENESW,
-    IDC_SIZEWE,   IDC_SIZENS,   IDC_SIZEALL, IDC_NO,   IDC_APPSTARTING, IDC_HELP,     IDC_HAND,
+    IDC_ARROW,  IDC_IBEAM,  IDC_WAIT,    IDC_CROSS, IDC_UPARROW,     IDC_SIZENWSE, IDC_SIZENESW,
+    IDC_SIZEWE, IDC_SIZENS, IDC_SIZEALL, IDC_NO,    IDC_APPSTARTING, IDC_HELP,     IDC_HAND,
 };
 
 tool::mutex& stock_lock() {
@@ -70,7 +70,7 @@ tool::slice<uint8_t> first_ani_frame(tool::slice<uint8_t> b) {
   return tool::slice<uint8_t>();
 }
 
-} // namespace
+}  // namespace
 
 cursor::~cursor() {
   if (handle) DestroyCursor(handle);
@@ -93,9 +93,12 @@ cursor* cursor::stock(int index) {
   if (!slot) {
     tool::handle<cursor> c = new cursor();
     c->stock_index = index;
-    if (index < 14) c->handle = LoadCursorW(nullptr, system_shapes[index]);
-    else if (index == DRAG_COPY) c->handle = cursor_from_cur(builtin_resource(drag_copy_resource));
-    else if (index == DRAG_MOVE) c->handle = cursor_from_cur(builtin_resource(drag_move_resource));
+    if (index < 14)
+      c->handle = LoadCursorW(nullptr, system_shapes[index]);
+    else if (index == DRAG_COPY)
+      c->handle = cursor_from_cur(builtin_resource(drag_copy_resource));
+    else if (index == DRAG_MOVE)
+      c->handle = cursor_from_cur(builtin_resource(drag_move_resource));
     slot = c;
   }
   return slot;
@@ -117,4 +120,4 @@ cursor* cursor::from_bytes(tool::slice<uint8_t> bytes, const tool::string& url) 
   return from_image(static_cast<bitmap*>(img.ptr()), url, 0, 0);
 }
 
-} // namespace gool
+}  // namespace gool

@@ -28,8 +28,23 @@ class cursor : public tool::resource {
   tool::slice<char> class_name() const override { return tool::make_slice("cursor"); }
 
   enum stock_index : int {
-    ARROW = 0, IBEAM, WAIT, CROSS, UPARROW, SIZENWSE, SIZENESW, SIZEWE, SIZENS, SIZEALL, NO, APPSTARTING,
-    HELP, HAND, DRAG_COPY, DRAG_MOVE, NONE,
+    ARROW = 0,
+    IBEAM,
+    WAIT,
+    CROSS,
+    UPARROW,
+    SIZENWSE,
+    SIZENESW,
+    SIZEWE,
+    SIZENS,
+    SIZEALL,
+    NO,
+    APPSTARTING,
+    HELP,
+    HAND,
+    DRAG_COPY,
+    DRAG_MOVE,
+    NONE,
     STOCK_COUNT
   };
 
@@ -63,4 +78,4 @@ HCURSOR bitmap_to_cursor(bitmap* img, int x, int y);
 inline constexpr char16_t drag_copy_resource[] = u"cursors/drag-copy.cur";
 inline constexpr char16_t drag_move_resource[] = u"cursors/drag-move.cur";
 
-} // namespace gool
+}  // namespace gool

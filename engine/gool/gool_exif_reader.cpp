@@ -74,7 +74,7 @@ double value_of(const tiff_data& t, int64_t at, uint32_t type) {
 struct walk {
   const tiff_data& tiff;
   int& orientation;
-  int seen = 0;       // Orientation tags read
+  int seen = 0;  // Orientation tags read
   int directories = 0;
 
   void read_directory(int64_t at, int depth) {
@@ -120,7 +120,7 @@ void parse_app1(const uint8_t* payload, int64_t payload_length, int64_t segment_
   w.read_directory(ifd0, 0);
 }
 
-} // namespace
+}  // namespace
 
 bool exif_reader::orientation(tool::slice<uint8_t> bytes, int& orientation) {
   orientation = 0;
@@ -167,4 +167,4 @@ bool exif_reader::walk_segments(tool::slice<uint8_t> bytes, int& orientation) {
   }
 }
 
-} // namespace gool
+}  // namespace gool

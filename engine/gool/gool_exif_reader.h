@@ -35,4 +35,4 @@ class exif_reader {
   bool walk_segments(tool::slice<uint8_t> bytes, int& orientation);
 };
 
-} // namespace gool
+}  // namespace gool

@@ -31,4 +31,4 @@ class filter_graph_builder {
   virtual bool drop_shadow(float dx, float dy, float blur, float spread, argb color) { return false; }
 };
 
-} // namespace gool
+}  // namespace gool

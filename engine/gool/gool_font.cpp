@@ -52,4 +52,4 @@ void font::get_metrics(int& out_ascent, int& out_descent, int& out_x_height, flo
   out_x_height = x_height;
 }
 
-} // namespace gool
+}  // namespace gool

@@ -70,4 +70,4 @@ class font : public tool::resource {
   tool::float_v space_advance_cache;
 };
 
-} // namespace gool
+}  // namespace gool

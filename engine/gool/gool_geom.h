@@ -50,23 +50,21 @@ template <class T> constexpr T mid(T a, T b) { return add(a, b) / T(2); }
 // A conversion between coordinate types loses nothing (and may be
 // implicit) when it widens an integer or turns an integer into a float.
 template <class T, class U>
-inline constexpr bool lossless =
-    std::is_same_v<T, U> || (std::is_floating_point_v<T> && std::is_integral_v<U>) ||
-    (std::is_integral_v<T> && std::is_integral_v<U> && sizeof(T) >= sizeof(U)) ||
-    (std::is_floating_point_v<T> && std::is_floating_point_v<U> && sizeof(T) >= sizeof(U));
+inline constexpr bool lossless = std::is_same_v<T, U> || (std::is_floating_point_v<T> && std::is_integral_v<U>) ||
+                                 (std::is_integral_v<T> && std::is_integral_v<U> && sizeof(T) >= sizeof(U)) ||
+                                 (std::is_floating_point_v<T> && std::is_floating_point_v<U> && sizeof(T) >= sizeof(U));
 
 // Floats to integers truncate toward zero; a narrower integer keeps the low
 // bits; a wider one is sign-extended.
 template <class T, class U> constexpr T convert(U v) { return static_cast<T>(v); }
-} // namespace detail
+}  // namespace detail
 
 template <class T> struct point_t {
   T x, y;
 
   constexpr point_t() : x(0), y(0) {}
   constexpr point_t(T px, T py) : x(px), y(py) {}
-  template <class U>
-  constexpr explicit(!detail::lossless<T, U>) point_t(const point_t<U>& o)
+  template <class U> constexpr explicit(!detail::lossless<T, U>) point_t(const point_t<U>& o)
       : x(detail::convert<T>(o.x)), y(detail::convert<T>(o.y)) {}
 
   constexpr point_t& operator+=(const point_t& o) {
@@ -95,8 +93,7 @@ template <class T> struct size_t {
   constexpr size_t(T sx, T sy) : x(sx), y(sy) {}
   // Both coordinates v.
   constexpr explicit size_t(T v) : x(v), y(v) {}
-  template <class U>
-  constexpr explicit(!detail::lossless<T, U>) size_t(const size_t<U>& o)
+  template <class U> constexpr explicit(!detail::lossless<T, U>) size_t(const size_t<U>& o)
       : x(detail::convert<T>(o.x)), y(detail::convert<T>(o.y)) {}
 
   // True when either coordinate is zero or negative.
@@ -141,8 +138,7 @@ template <class T> struct rect_t {
       : p1(origin), p2(detail::add(origin.x, sz.x), detail::add(origin.y, sz.y)) {}
   constexpr explicit rect_t(size_t<T> sz) : p1(), p2(sz.x, sz.y) {}
   constexpr rect_t(range_t<T> xr, range_t<T> yr) : p1(xr.start, yr.start), p2(xr.end, yr.end) {}
-  template <class U>
-  constexpr explicit(!detail::lossless<T, U>) rect_t(const rect_t<U>& o)
+  template <class U> constexpr explicit(!detail::lossless<T, U>) rect_t(const rect_t<U>& o)
       : p1(point_t<T>(o.p1)), p2(point_t<T>(o.p2)) {}
 
   constexpr T left() const { return p1.x; }
@@ -158,9 +154,7 @@ template <class T> struct rect_t {
   constexpr size_t<T> size() const { return size_t<T>(width(), height()); }
 
   constexpr bool empty() const { return x_range().empty() || y_range().empty(); }
-  constexpr bool contains(const point_t<T>& p) const {
-    return p1.x <= p.x && p.x < p2.x && p1.y <= p.y && p.y < p2.y;
-  }
+  constexpr bool contains(const point_t<T>& p) const { return p1.x <= p.x && p.x < p2.x && p1.y <= p.y && p.y < p2.y; }
 
   constexpr rect_t& operator&=(const rect_t& o);
   // Union: an empty rectangle becomes the other one (even an empty one); an
@@ -205,14 +199,24 @@ template <class T> struct rect_t {
   constexpr point_t<T> point_of(int n) const {
     T x, y;
     switch (n) {
-      case 1: case 4: case 7: x = p1.x; break;
-      case 2: case 5: case 8: x = detail::mid(p1.x, p2.x); break;
-      case 3: case 6: case 9: x = p2.x; break;
+      case 1:
+      case 4:
+      case 7: x = p1.x; break;
+      case 2:
+      case 5:
+      case 8: x = detail::mid(p1.x, p2.x); break;
+      case 3:
+      case 6:
+      case 9: x = p2.x; break;
       default: return point_t<T>();
     }
     switch (n) {
-      case 7: case 8: case 9: y = p1.y; break;
-      case 4: case 5: case 6: y = detail::mid(p1.y, p2.y); break;
+      case 7:
+      case 8:
+      case 9: y = p1.y; break;
+      case 4:
+      case 5:
+      case 6: y = detail::mid(p1.y, p2.y); break;
       default: y = p2.y; break;
     }
     return point_t<T>(x, y);
@@ -225,14 +229,24 @@ template <class T> struct rect_t {
     const T w2 = w / T(2), h2 = h / T(2);
     T x, y;
     switch (n) {
-      case 1: case 4: case 7: x = p.x; break;
-      case 2: case 5: case 8: x = detail::sub(p.x, w2); break;
-      case 3: case 6: case 9: x = detail::sub(p.x, w); break;
+      case 1:
+      case 4:
+      case 7: x = p.x; break;
+      case 2:
+      case 5:
+      case 8: x = detail::sub(p.x, w2); break;
+      case 3:
+      case 6:
+      case 9: x = detail::sub(p.x, w); break;
       default: TOOL_ASSERT(false); return;
     }
     switch (n) {
-      case 7: case 8: case 9: y = p.y; break;
-      case 4: case 5: case 6: y = detail::sub(p.y, h2); break;
+      case 7:
+      case 8:
+      case 9: y = p.y; break;
+      case 4:
+      case 5:
+      case 6: y = detail::sub(p.y, h2); break;
       default: y = detail::sub(p.y, h); break;
     }
     pos(point_t<T>(x, y));
@@ -277,8 +291,10 @@ template <class T> constexpr rect_t<T>& rect_t<T>::operator&=(const rect_t& o) {
 }
 
 template <class T> constexpr rect_t<T>& rect_t<T>::operator|=(const rect_t& o) {
-  if (empty()) *this = o;
-  else if (!o.empty()) *this = *this | o;
+  if (empty())
+    *this = o;
+  else if (!o.empty())
+    *this = *this | o;
   return *this;
 }
 
@@ -287,4 +303,4 @@ template <class T> constexpr rect_t<T> operator+(rect_t<T> r, const point_t<T>& 
 static_assert(std::is_trivially_copyable_v<rect_t<int>> && sizeof(rect_t<int>) == 16);
 static_assert(std::is_trivially_copyable_v<point_t<float>> && sizeof(point_t<int16_t>) == 4);
 
-} // namespace gool::geom
+}  // namespace gool::geom

@@ -321,9 +321,7 @@ ext_result read_extension(byte_source& in, uint8_t label, gif_frame_control& ctl
     case 0xFE:  // comment
       skip_sub_blocks(in);
       return EXT_CONTINUE;
-    default:
-      skip_sub_blocks(in);
-      return EXT_UNKNOWN;
+    default: skip_sub_blocks(in); return EXT_UNKNOWN;
   }
 }
 
@@ -341,7 +339,7 @@ void read_application_extension(byte_source& in, bool& have_loops, int& loops) {
   if (n > 0) skip_sub_blocks(in);
 }
 
-} // namespace
+}  // namespace
 
 bool read_gif(const uint8_t* data, uint32_t length, tool::handle<image>& pimg) {
   return read_gif(data, length, pimg, pixel_budget());
@@ -383,8 +381,10 @@ bool read_gif(const uint8_t* data, uint32_t length, tool::handle<image>& pimg, p
     if (c == '!') {
       uint8_t label;
       if (!in.read(&label, 1)) break;
-      if (label == 0xFF) read_application_extension(in, have_loops, loops);
-      else if (read_extension(in, label, current) == EXT_UNKNOWN) break;
+      if (label == 0xFF)
+        read_application_extension(in, have_loops, loops);
+      else if (read_extension(in, label, current) == EXT_UNKNOWN)
+        break;
     } else if (c == ',') {
       tool::handle<bitmap> b = decode_image(in, screen, global, current, budget);
       if (!b || !b->is_valid()) {
@@ -413,4 +413,4 @@ bool read_gif(const uint8_t* data, uint32_t length, tool::handle<image>& pimg, p
   return images > 0;
 }
 
-} // namespace gool
+}  // namespace gool

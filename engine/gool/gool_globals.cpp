@@ -7,4 +7,4 @@ tool::atomic_counter graphics_id_counter(0);
 tool::ternary_tree<char, int> icon_names;
 tool::mutex application_lock;
 
-} // namespace gool
+}  // namespace gool

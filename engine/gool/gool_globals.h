@@ -20,4 +20,4 @@ extern tool::ternary_tree<char, int> icon_names;
 // Guards the global application object and its back-end state.
 extern tool::mutex application_lock;
 
-} // namespace gool
+}  // namespace gool

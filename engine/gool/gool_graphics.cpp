@@ -26,7 +26,7 @@ argb with_opacity(argb c, int opacity) {
   return c;
 }
 
-} // namespace
+}  // namespace
 
 float prepare_stroke_fill(graphics* gfx, const paint_style& style, const rectf& dst, bool filled, int opacity,
                           float scale) {
@@ -82,8 +82,10 @@ void graphics::not_supported(const char* what, int arg) { TOOL_REPORT("false"); 
 
 // --- graphics: fill and stroke from brushes --------------------------------------------------
 void graphics::set_fill(const brush* b) {
-  if (b) b->apply_fill(this);
-  else set_fill_color(argb::transparent());
+  if (b)
+    b->apply_fill(this);
+  else
+    set_fill_color(argb::transparent());
 }
 
 void graphics::set_stroke(const brush* b, float width, line_cap cap, line_join join, float miter_limit) {
@@ -165,9 +167,12 @@ namespace {
 // all to the first.
 void fit_insets(int total, int& first, int& second) {
   if (total < first + second) {
-    if (first == 0) second = total;
-    else if (second != 0) second = total - first;
-    else first = total;
+    if (first == 0)
+      second = total;
+    else if (second != 0)
+      second = total - first;
+    else
+      first = total;
   }
   if (second < 0) {
     second = 0;
@@ -196,7 +201,7 @@ void nine_parts(const recti& r, const recti& insets, recti parts[9]) {
   parts[8] = part(xr, yb, rt, b);
 }
 
-} // namespace
+}  // namespace
 
 void graphics::draw_nine_part_image(image* img, const recti& dst, const expansion& ex, const recti& src_area) {
   if (!img) return;
@@ -209,8 +214,10 @@ void graphics::draw_nine_part_image(image* img, const recti& dst, const expansio
   if (!dp[4].empty() && !sp[4].empty()) {
     recti d = dp[4];
     if (overlap) d.inflate(1);
-    if (ex.center_mode == expansion::STRETCH) draw_image_in_box(img, d, sp[4], 255);
-    else tile_image_part(img, d, sp[4], pointi(), sizei());
+    if (ex.center_mode == expansion::STRETCH)
+      draw_image_in_box(img, d, sp[4], 255);
+    else
+      tile_image_part(img, d, sp[4], pointi(), sizei());
   }
 
   // The edges: top, left, right, bottom. A tile wider (taller) than its
@@ -266,8 +273,7 @@ void graphics::draw_line_with_ends(pointf p1, pointf p2, const line_end_mark& st
       case line_end_mark::DISC:
         draw_ellipse(end, sizef(m.width, m.length), true, true);
         return at(end, dir, m.length / 2);
-      default:
-        return end;
+      default: return end;
     }
   };
   const pointf e = mark(end_mark, p2, pointf(-s.x, -s.y));
@@ -434,7 +440,7 @@ float distance(pointf a, pointf b) {
   return std::sqrt(dx * dx + dy * dy);
 }
 constexpr float inverse_sqrt2 = 0.7071068f;
-} // namespace
+}  // namespace
 
 float graphics::length_to_device(float v) const {
   return distance(map_point_to_device(pointf(0, 0)), map_point_to_device(pointf(v, v))) * inverse_sqrt2;
@@ -461,4 +467,4 @@ gool::resolution_provider* graphics::resolution_provider() const {
   return _resolution_provider ? _resolution_provider : &default_resolution_provider();
 }
 
-} // namespace gool
+}  // namespace gool

@@ -44,7 +44,7 @@
 namespace html {
 class element;
 class style;
-}
+}  // namespace html
 
 namespace gool {
 
@@ -154,7 +154,9 @@ class path : public tool::resource_x<path>, public sh::shandle<path> {
   // The rectangle as a closed figure: top-left, top-right, bottom-right,
   // bottom-left.
   virtual void add_rect(const rectf& r);
-  void add_rect(pointf origin, sizef size) { add_rect(rectf(origin.x, origin.y, origin.x + size.x, origin.y + size.y)); }
+  void add_rect(pointf origin, sizef size) {
+    add_rect(rectf(origin.x, origin.y, origin.x + size.x, origin.y + size.y));
+  }
   // A rectangle with elliptic corners as one closed figure, running down
   // the left edge first; the radii are (rx, ry) of the top-left, top-right,
   // bottom-right and bottom-left corners, used as given (not fitted). Each
@@ -646,11 +648,7 @@ class graphics : public tool::resource_x<graphics>, public tool::weakable, publi
 float prepare_stroke_fill(graphics* gfx, const paint_style& style, const rectf& dst, bool filled, int opacity,
                           float scale);
 
-} // namespace gool
+}  // namespace gool
 
-template <> struct sh::kind_for<gool::graphics> {
-  static constexpr uint32_t value = sh::KIND_GRAPHICS;
-};
-template <> struct sh::kind_for<gool::path> {
-  static constexpr uint32_t value = sh::KIND_PATH;
-};
+template <> struct sh::kind_for<gool::graphics> { static constexpr uint32_t value = sh::KIND_GRAPHICS; };
+template <> struct sh::kind_for<gool::path> { static constexpr uint32_t value = sh::KIND_PATH; };

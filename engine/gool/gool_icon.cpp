@@ -91,7 +91,7 @@ HBITMAP v5_dib(sizei size, void** bits) {
   return CreateDIBSection(GetDC(nullptr), reinterpret_cast<const BITMAPINFO*>(&h), DIB_RGB_COLORS, bits, nullptr, 0);
 }
 
-} // namespace
+}  // namespace
 
 void install_icon_decoder() { platform::set_icon_image_decoder(&decode_for_platform); }
 
@@ -118,10 +118,14 @@ tool::handle<bitmap> file_icon_list::create(const tool::ustring& name, uint32_t 
   UINT flags = SHGFI_SYSICONINDEX | (real_file ? 0 : SHGFI_USEFILEATTRIBUTES);
   const bool is_dot = path == u".", is_dotdot = path == u"..";
   DWORD attributes;
-  if (path.length() && path[0] == u'/') attributes = GetFileAttributesW(path.c_str());
-  else if (is_dot) attributes = FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_DIRECTORY;
-  else if (is_dotdot) attributes = FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_DEVICE;
-  else attributes = FILE_ATTRIBUTE_NORMAL;
+  if (path.length() && path[0] == u'/')
+    attributes = GetFileAttributesW(path.c_str());
+  else if (is_dot)
+    attributes = FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_DIRECTORY;
+  else if (is_dotdot)
+    attributes = FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_DEVICE;
+  else
+    attributes = FILE_ATTRIBUTE_NORMAL;
   if (attributes == INVALID_FILE_ATTRIBUTES) {  // a path that does not exist
     flags |= SHGFI_USEFILEATTRIBUTES;
     attributes = is_dot ? FILE_ATTRIBUTE_DIRECTORY : is_dotdot ? FILE_ATTRIBUTE_DEVICE : FILE_ATTRIBUTE_NORMAL;
@@ -136,7 +140,7 @@ tool::handle<bitmap> file_icon_list::create(const tool::ustring& name, uint32_t 
   return b;
 }
 
-} // namespace icon
+}  // namespace icon
 
 // --- conversions -----------------------------------------------------------------------------
 tool::handle<bitmap> bitmap_from_image_list(sizei size, HIMAGELIST list, int index) {
@@ -247,4 +251,4 @@ HICON icon_from_bitmap(bitmap* b, int x, int y) {
   return icon;
 }
 
-} // namespace gool
+}  // namespace gool

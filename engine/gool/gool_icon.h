@@ -48,7 +48,7 @@ class file_icon_list : public bitmap_list {
   IImageList* _list = nullptr;
 };
 
-} // namespace icon
+}  // namespace icon
 
 // Draws the icon and its mask into two DIBs of the size; an icon without
 // any alpha takes it from the mask. Null when it cannot be drawn.
@@ -73,4 +73,4 @@ tool::handle<bitmap> bitmap_from_image(image* img, sizei size);
 // null for an empty bitmap. The caller destroys it.
 HICON icon_from_bitmap(bitmap* b, int x, int y);
 
-} // namespace gool
+}  // namespace gool

@@ -20,12 +20,17 @@ struct format_row {
   const char* extension;
 };
 constexpr format_row formats[8] = {
-    {"image/unknown", ".unk"}, {"image/png", ".png"}, {"image/jpeg", ".jpg"},
-    {"image/gif", ".gif"},     {"image/bmp", ".bmp"}, {"image/svg", ".svg"},
-    {"image/vnd.microsoft.icon", ".ico"}, {"image/webp", ".webp"},
+    {"image/unknown", ".unk"},
+    {"image/png", ".png"},
+    {"image/jpeg", ".jpg"},
+    {"image/gif", ".gif"},
+    {"image/bmp", ".bmp"},
+    {"image/svg", ".svg"},
+    {"image/vnd.microsoft.icon", ".ico"},
+    {"image/webp", ".webp"},
 };
 
-} // namespace
+}  // namespace
 
 image::image() { __atomic_add_fetch(&live_images, 1, __ATOMIC_RELAXED); }
 
@@ -111,4 +116,4 @@ tool::handle<image::image_data> image::to_image_data(const recti& region) {
   return data;
 }
 
-} // namespace gool
+}  // namespace gool

@@ -73,9 +73,7 @@ class image : public tool::resource_x<image>, public sh::shandle<image> {
   // A named part of the image; the image itself unless the kind has parts.
   virtual image* get_fragment(tool::slice<char> key) { return this; }
   // The image to draw at that size: the image itself for the kinds here.
-  virtual tool::handle<image> get_bitmap(graphics* gfx, sizei size, uint32_t flags) {
-    return tool::handle<image>();
-  }
+  virtual tool::handle<image> get_bitmap(graphics* gfx, sizei size, uint32_t flags) { return tool::handle<image>(); }
   // The image flattened into one bitmap: a bitmap answers itself; kinds that
   // cannot be flattened (the default) answer empty.
   virtual tool::handle<bitmap> render_bitmap(graphics* gfx, sizei size, uint32_t flags);
@@ -162,8 +160,6 @@ class image : public tool::resource_x<image>, public sh::shandle<image> {
   int offset_x = 0, offset_y = 0;
 };
 
-} // namespace gool
+}  // namespace gool
 
-template <> struct sh::kind_for<gool::image> {
-  static constexpr uint32_t value = sh::KIND_IMAGE;
-};
+template <> struct sh::kind_for<gool::image> { static constexpr uint32_t value = sh::KIND_IMAGE; };

@@ -53,4 +53,4 @@ void BGR32_space_converter::convert_out_of(const bitmap* source, tool::writable_
   BGR32_space_converter(source->dimension()).convert(tool::slice<uint8_t>(in.start, n * 4), rgba.start);
 }
 
-} // namespace gool
+}  // namespace gool

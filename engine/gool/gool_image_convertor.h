@@ -68,4 +68,4 @@ class BGR32_space_converter : public color_space_converter {
   tool::slice<uint8_t> _rgba;
 };
 
-} // namespace gool
+}  // namespace gool

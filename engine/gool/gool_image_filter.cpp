@@ -41,8 +41,10 @@ uint32_t float_hash(float v) {
 // A colour as filter text: opaque "rgb(r,g,b)", else "rgba(r,g,b,p%)" with
 // the alpha in whole percent, truncated.
 void append_color(tool::ustring& out, argb c) {
-  if (c.a == 255) out += tool::ustring::format(u"rgb(%d,%d,%d)", int(c.r), int(c.g), int(c.b));
-  else out += tool::ustring::format(u"rgba(%d,%d,%d,%d%%)", int(c.r), int(c.g), int(c.b), int(c.a) * 100 / 255);
+  if (c.a == 255)
+    out += tool::ustring::format(u"rgb(%d,%d,%d)", int(c.r), int(c.g), int(c.b));
+  else
+    out += tool::ustring::format(u"rgba(%d,%d,%d,%d%%)", int(c.r), int(c.g), int(c.b), int(c.a) * 100 / 255);
 }
 
 void append_function(tool::ustring& out, const char16_t* name, const argb* colors, int count) {
@@ -55,10 +57,11 @@ void append_function(tool::ustring& out, const char16_t* name, const argb* color
   out += u')';
 }
 
+}  // namespace
 
-} // namespace
-
-bool image_filter_color_t::equals(const image_filter& o) const { return same_kind<image_filter_color_t>(o).color == color; }
+bool image_filter_color_t::equals(const image_filter& o) const {
+  return same_kind<image_filter_color_t>(o).color == color;
+}
 uint32_t image_filter_color_t::hash() const { return tool::hash_uint32(color.to_color()); }
 bool image_filter_with_value::equals(const image_filter& o) const {
   return same_kind<image_filter_with_value>(o).value == value;
@@ -75,7 +78,10 @@ void image_filter_color_schema_5::to_string(tool::ustring& out) const {
 }
 // Truncated towards zero; a hue past the integers saturates.
 void image_filter_hue::to_string(tool::ustring& out) const {
-  const double v = value != value ? 0.0 : value > 2147483647.0 ? 2147483647.0 : value < -2147483648.0 ? -2147483648.0 : value;
+  const double v = value != value          ? 0.0
+                   : value > 2147483647.0  ? 2147483647.0
+                   : value < -2147483648.0 ? -2147483648.0
+                                           : value;
   out += tool::ustring::format(u"hue(%d)", int(v));
 }
 void image_filter_opacity::to_string(tool::ustring& out) const {
@@ -122,4 +128,4 @@ bool image_filter_color_schema_5::equals(const image_filter& o) const {
 }
 void image_filter_color_schema_5::apply_one(bitmap* target) const { map_pixels_to_scheme5(target, colors); }
 
-} // namespace gool
+}  // namespace gool

@@ -79,17 +79,17 @@ class image_filter_with_value : public image_filter {
   uint32_t hash() const override;
 };
 
-#define GOOL_FILTER_KIND(name, base, code)                         \
-  class name : public base {                                       \
-    TOOL_CLASS_ID(#name, image_filter)                             \
-   public:                                                         \
-    using base::base;                                              \
-    int type() const override { return code; }                     \
+#define GOOL_FILTER_KIND(name, base, code)                           \
+  class name : public base {                                         \
+    TOOL_CLASS_ID(#name, image_filter)                               \
+   public:                                                           \
+    using base::base;                                                \
+    int type() const override { return code; }                       \
     image_filter* clone() const override { return new name(*this); } \
-    void to_string(tool::ustring& out) const override;             \
-                                                                   \
-   protected:                                                      \
-    void apply_one(bitmap* target) const override;                 \
+    void to_string(tool::ustring& out) const override;               \
+                                                                     \
+   protected:                                                        \
+    void apply_one(bitmap* target) const override;                   \
   };
 
 // The tint is `color`; "colorize(rgb(255,0,0))".
@@ -176,4 +176,4 @@ class image_filter_color_schema_5 : public image_filter {
   void apply_one(bitmap* target) const override;
 };
 
-} // namespace gool
+}  // namespace gool

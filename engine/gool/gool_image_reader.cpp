@@ -58,7 +58,7 @@ template <class R> tool::handle<image> try_reader(tool::slice<uint8_t> data, con
 
 sizei swapped(sizei s) { return sizei(s.y, s.x); }
 
-} // namespace
+}  // namespace
 
 tool::handle<image> image::load(tool::slice<uint8_t> data, const tool::string& url, void* context) {
   return load(data, url, context, nullptr);
@@ -120,12 +120,25 @@ tool::handle<image> image::from_bytes(const tool::array<uint8_t>& bytes, const t
 void apply_orientation(bitmap* b, int orientation) {
   switch (orientation) {
     case 2: b->flip_x(); break;
-    case 3: b->flip_y(); b->flip_x(); break;
+    case 3:
+      b->flip_y();
+      b->flip_x();
+      break;
     case 4: b->flip_y(); break;
     case 5: b->transpose(); break;
-    case 6: b->transpose(); b->flip_x(); break;
-    case 7: b->transpose(); b->flip_x(); b->flip_y(); break;
-    case 8: b->transpose(); b->flip_y(); break;
+    case 6:
+      b->transpose();
+      b->flip_x();
+      break;
+    case 7:
+      b->transpose();
+      b->flip_x();
+      b->flip_y();
+      break;
+    case 8:
+      b->transpose();
+      b->flip_y();
+      break;
     default: break;
   }
 }
@@ -216,4 +229,4 @@ tool::handle<image> svg_reader::read(void* context) {
   return parser(data, url, context);
 }
 
-} // namespace gool
+}  // namespace gool

@@ -177,4 +177,4 @@ bool read_gif(const uint8_t* data, uint32_t length, tool::handle<image>& out, pi
 // leave it as it is.
 void apply_orientation(bitmap* b, int orientation);
 
-} // namespace gool
+}  // namespace gool

@@ -44,7 +44,7 @@ argb from_hsv(const hsv& c, uint8_t alpha) {
   return argb(v.r, v.g, v.b, alpha);
 }
 
-} // namespace
+}  // namespace
 
 void colorize_pixels(bitmap* b, argb c) {
   each_pixel(b, [c](argb p) {
@@ -150,4 +150,4 @@ void map_pixels_to_scheme1(bitmap* b, argb c) {
   map_pixels_to_scheme5(b, colors);
 }
 
-} // namespace gool
+}  // namespace gool

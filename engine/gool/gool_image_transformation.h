@@ -55,4 +55,4 @@ void map_pixels_to_scheme1(bitmap* b, argb c);
 // The palette the five-colour scheme uses (exposed for its tests).
 void scheme5_palette(const argb colors[5], argb palette[256]);
 
-} // namespace gool
+}  // namespace gool

@@ -166,7 +166,7 @@ int commit(tool::array<uint8_t>& out, const tool::array<uint8_t>& staged) {
   return out.size();
 }
 
-} // namespace
+}  // namespace
 
 int png_writer::write(image* img, int param) {
   tool::handle<bitmap> b = bitmap_of(img);
@@ -229,4 +229,4 @@ int image::save(image* img, tool::array<uint8_t>& out, uint32_t format, int para
   }
 }
 
-} // namespace gool
+}  // namespace gool

@@ -49,4 +49,4 @@ class webp_writer : public image_writer {
   int write(image* img, int param) override;
 };
 
-} // namespace gool
+}  // namespace gool

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 #include "engine/gool/gool_codecs.h"
 
@@ -142,7 +142,7 @@ class bitmap_target : public jpeg_target {
   tool::writable_slice<uint8_t> _pixels;
 };
 
-} // namespace
+}  // namespace
 
 tool::handle<bitmap> decode_jpeg(tool::slice<uint8_t> data, pixel_budget& budget, bool alpha, decode_options* options) {
   if (data.length < 2 || data.start[0] != 0xFF || data.start[1] != 0xD8) return nullptr;
@@ -165,4 +165,4 @@ tool::handle<image> jpg_reader::read(void* context) {
   return decode_jpeg(data, budget, false, options).ptr();
 }
 
-} // namespace gool
+}  // namespace gool

@@ -22,4 +22,4 @@ layer::~layer() {
   if (gfx->pop_layer()) --*gfx->layer_count();
 }
 
-} // namespace gool
+}  // namespace gool

@@ -40,4 +40,4 @@ class layer : public tool::resource {
   bool pushed = false;
 };
 
-} // namespace gool
+}  // namespace gool

@@ -122,4 +122,4 @@ int graphics_backend_code(tool::slice<char> name) {
   return 0;
 }
 
-} // namespace gool
+}  // namespace gool

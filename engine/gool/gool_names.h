@@ -61,4 +61,4 @@ tool::string symbol_name(symbol s);
 // "vulkan" 5, "metal" 7, "gpu" 9, any other text 0.
 int graphics_backend_code(tool::slice<char> name);
 
-} // namespace gool
+}  // namespace gool

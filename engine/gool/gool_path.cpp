@@ -33,16 +33,20 @@ double angle_between(vec a, vec b) {
   return a.y * b.x > a.x * b.y ? -t : t;
 }
 
-} // namespace
+}  // namespace
 
 void path::h_line_to(float x, bool relative) {
-  if (relative) line_to(pointf(x, 0), true);
-  else line_to(pointf(x, last_point().y), false);
+  if (relative)
+    line_to(pointf(x, 0), true);
+  else
+    line_to(pointf(x, last_point().y), false);
 }
 
 void path::v_line_to(float y, bool relative) {
-  if (relative) line_to(pointf(0, y), true);
-  else line_to(pointf(last_point().x, y), false);
+  if (relative)
+    line_to(pointf(0, y), true);
+  else
+    line_to(pointf(last_point().x, y), false);
 }
 
 namespace {
@@ -51,7 +55,7 @@ void lines_and_close(path* p, tool::slice<pointf> points) {
   for (uint32_t i = 1; i < points.length; ++i) p->line_to(points.start[i], false);
   p->close_figure();
 }
-} // namespace
+}  // namespace
 
 void path::add_polygon(tool::slice<pointf> points, bool even_odd) {
   if (!points.length) return;
@@ -98,8 +102,10 @@ void path::add_rounded_rect(pointf origin, sizef size, const sizef radii[4]) {
 void path::arc(pointf center, sizef radii, float start, float sweep, bool relative) {
   if (relative) center += last_point();
   auto go = [this](pointf p) {
-    if (is_empty()) move_to(p, false);
-    else line_to(p, false);
+    if (is_empty())
+      move_to(p, false);
+    else
+      line_to(p, false);
   };
   if (!(radii.x >= 1e-5f) || !(radii.y >= 1e-5f)) {
     go(center);
@@ -242,4 +248,4 @@ void path::arc_to(pointf end, sizef radii, float rotation, bool large_arc, bool 
   }
 }
 
-} // namespace gool
+}  // namespace gool

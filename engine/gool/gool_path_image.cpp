@@ -93,8 +93,10 @@ class path_parser {
       _s.pop_front();
       _size_dependent = true;
       int along = axis;
-      if (_s.length && (_s.start[0] == 'X' || _s.start[0] == 'x')) along = 0, _s.pop_front();
-      else if (_s.length && (_s.start[0] == 'Y' || _s.start[0] == 'y')) along = 1, _s.pop_front();
+      if (_s.length && (_s.start[0] == 'X' || _s.start[0] == 'x'))
+        along = 0, _s.pop_front();
+      else if (_s.length && (_s.start[0] == 'Y' || _s.start[0] == 'y'))
+        along = 1, _s.pop_front();
       v *= along == 0 ? _box.x : _box.y;
     }
     return true;
@@ -120,66 +122,75 @@ class path_parser {
     if (y < 0) y += _box.y;
     return y + _origin.y;
   }
-  pointf absolute(pointf p, bool relative) const { return pointf(absolute_x(p.x, relative), absolute_y(p.y, relative)); }
+  pointf absolute(pointf p, bool relative) const {
+    return pointf(absolute_x(p.x, relative), absolute_y(p.y, relative));
+  }
 
   bool execute(char& cmd, bool relative) {
     pointf p1, p2, p3;
     switch (cmd) {
-      case 'E':
-        _size_dependent = true;
-        return true;
-      case 'M': case 'm':
+      case 'E': _size_dependent = true; return true;
+      case 'M':
+      case 'm':
         if (!point(p1)) return false;
         p1 = absolute(p1, relative);
         _path->move_to(p1);
         _start = _current = _control = p1;
         cmd = 'l';
         return true;
-      case 'L': case 'l':
+      case 'L':
+      case 'l':
         if (!point(p1)) return false;
         p1 = absolute(p1, relative);
         _path->line_to(p1);
         _current = _control = p1;
         return true;
-      case 'H': case 'h':
+      case 'H':
+      case 'h':
         if (!coordinate(0, p1.x)) return false;
         p1.x = absolute_x(p1.x, relative);
         _path->line_to(pointf(p1.x, _current.y));
         _current.x = _control.x = p1.x;
         return true;
-      case 'V': case 'v':
+      case 'V':
+      case 'v':
         if (!coordinate(1, p1.y)) return false;
         p1.y = absolute_y(p1.y, relative);
         _path->line_to(pointf(_current.x, p1.y));
         _current.y = _control.y = p1.y;
         return true;
-      case 'C': case 'c':
+      case 'C':
+      case 'c':
         if (!point(p1) || !point(p2) || !point(p3)) return false;
         p1 = absolute(p1, relative), p2 = absolute(p2, relative), p3 = absolute(p3, relative);
         _path->cubic_to(p3, p1, p2);
         _control = p2, _current = p3;
         return true;
-      case 'S': case 's':
+      case 'S':
+      case 's':
         if (!point(p1) || !point(p3)) return false;
         p1 = absolute(p1, relative), p3 = absolute(p3, relative);
         p2 = _current + (_current - _control);
         _path->cubic_to(p3, p2, p1);
         _control = p1, _current = p3;
         return true;
-      case 'Q': case 'q':
+      case 'Q':
+      case 'q':
         if (!point(p1) || !point(p2)) return false;
         p1 = absolute(p1, relative), p2 = absolute(p2, relative);
         _path->quadratic_to(p2, p1);
         _control = p1, _current = p2;
         return true;
-      case 'T': case 't':
+      case 'T':
+      case 't':
         if (!point(p1)) return false;
         p1 = absolute(p1, relative);
         p2 = _current + (_current - _control);
         _path->quadratic_to(p1, p2);
         _control = p2, _current = p1;
         return true;
-      case 'A': case 'a': {
+      case 'A':
+      case 'a': {
         // The radii are lengths: read like coordinates (fractions of the
         // box included) but never moved by the current point or the box.
         float rotation;
@@ -196,14 +207,14 @@ class path_parser {
         _current = p2;
         return true;
       }
-      case 'Z': case 'z':
+      case 'Z':
+      case 'z':
         _path->close_figure();
         _current = _control = _start;
         skip_ws();
         cmd = 'M';
         return true;
-      default:
-        return false;
+      default: return false;
     }
   }
 
@@ -215,7 +226,7 @@ class path_parser {
   bool _size_dependent = false;
 };
 
-} // namespace
+}  // namespace
 
 bool parse_path_data(path* p, tool::slice<char> text, sizef box, pointf origin) {
   if (!p) return false;
@@ -323,4 +334,4 @@ tool::value boxed_path_image::source() const {
   return tool::value(tool::ustring(s));
 }
 
-} // namespace gool
+}  // namespace gool

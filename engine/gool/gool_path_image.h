@@ -93,4 +93,4 @@ class boxed_path_image : public path_image {
   recti view_box;
 };
 
-} // namespace gool
+}  // namespace gool

@@ -33,4 +33,4 @@ struct pixmap_view {
   geom::size_t<int> pixels_dim;
 };
 
-} // namespace gool
+}  // namespace gool

@@ -285,7 +285,7 @@ tool::handle<image> decode_animation(tool::slice<uint8_t> data, const apng_parts
   return anim.ptr();
 }
 
-} // namespace
+}  // namespace
 
 tool::handle<bitmap> decode_png(tool::slice<uint8_t> data, pixel_budget& budget) {
   if (data.length <= 8 || png_sig_cmp(data.start, 0, 8) != 0) return nullptr;
@@ -306,4 +306,4 @@ tool::handle<image> png_reader::read(void* context) {
   return decode_stream(data, budget).ptr();
 }
 
-} // namespace gool
+}  // namespace gool

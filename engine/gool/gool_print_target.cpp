@@ -10,4 +10,4 @@ bool print_target::page_geometry(geom::size_t<float>& page_dip, geom::size_t<flo
   return true;
 }
 
-} // namespace gool
+}  // namespace gool

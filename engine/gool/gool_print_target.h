@@ -44,4 +44,4 @@ class print_target : public tool::resource {
   bool page_geometry(geom::size_t<float>& page_dip, geom::size_t<float>& scale) const;
 };
 
-} // namespace gool
+}  // namespace gool

@@ -48,4 +48,4 @@ const tool::array<tool::ustring>& process_argv() {
   return argv;
 }
 
-} // namespace gool
+}  // namespace gool

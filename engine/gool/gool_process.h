@@ -33,4 +33,4 @@ application* d2d_app();
 // case the next call tries again.
 const tool::array<tool::ustring>& process_argv();
 
-} // namespace gool
+}  // namespace gool

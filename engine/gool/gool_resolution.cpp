@@ -60,4 +60,4 @@ resolution_provider& default_resolution_provider() {
   return screen;
 }
 
-} // namespace gool
+}  // namespace gool

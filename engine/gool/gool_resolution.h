@@ -56,4 +56,4 @@ class _resolution_provider : public resolution_provider {
 // The process-wide screen provider, made on first use.
 resolution_provider& default_resolution_provider();
 
-} // namespace gool
+}  // namespace gool

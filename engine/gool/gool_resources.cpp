@@ -23,7 +23,7 @@ tool::vok& archive() {
   return v;
 }
 
-} // namespace
+}  // namespace
 
 tool::slice<uint8_t> builtin_resource(const char16_t* name) {
   if (!name) return tool::slice<uint8_t>();
@@ -31,4 +31,4 @@ tool::slice<uint8_t> builtin_resource(const char16_t* name) {
   return archive().get(name);
 }
 
-} // namespace gool
+}  // namespace gool

@@ -15,4 +15,4 @@ namespace gool {
 // bytes stay valid until the process ends. Safe to call from any thread.
 tool::slice<uint8_t> builtin_resource(const char16_t* name);
 
-} // namespace gool
+}  // namespace gool

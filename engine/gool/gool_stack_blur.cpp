@@ -35,7 +35,7 @@ struct sums {
   }
 };
 
-} // namespace
+}  // namespace
 
 void stack_blurrer::pass(argb* base, int lines, int length, ptrdiff_t line_step, ptrdiff_t pixel_step, int radius) {
   if (radius <= 0 || lines <= 0 || length <= 0) return;
@@ -66,8 +66,8 @@ void stack_blurrer::pass(argb* base, int lines, int length, ptrdiff_t line_step,
     }
     int sp = r;
     for (int x = 0; x < length; ++x) {
-      out[x] = argb(uint8_t(sum.r / divisor), uint8_t(sum.g / divisor), uint8_t(sum.b / divisor),
-                    uint8_t(sum.a / divisor));
+      out[x] =
+          argb(uint8_t(sum.r / divisor), uint8_t(sum.g / divisor), uint8_t(sum.b / divisor), uint8_t(sum.a / divisor));
       sum.sub(sum_out);
       int start = sp + div - r;
       if (start >= div) start -= div;
@@ -98,4 +98,4 @@ void stack_blur(bitmap* b, int rx, int ry) {
   blurrer.pass(px, w, h, 1, w, ry);
 }
 
-} // namespace gool
+}  // namespace gool

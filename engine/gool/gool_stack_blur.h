@@ -34,4 +34,4 @@ class stack_blurrer {
 // over every column; a radius of 0 or less leaves that direction alone.
 void stack_blur(bitmap* b, int rx, int ry);
 
-} // namespace gool
+}  // namespace gool

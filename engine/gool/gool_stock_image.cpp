@@ -19,16 +19,26 @@ struct shape_row {
   int w, h;
 };
 constexpr shape_row shapes[20] = {
-    {"arrow-left", "arrow-left-hollow", 3, 6},       {"arrow-right", "arrow-right-hollow", 3, 6},
-    {"arrow-down", "arrow-down-hollow", 6, 3},       {"arrow-up", "arrow-up-hollow", 6, 3},
-    {"arrow-ne", "arrow-ne-hollow", 4, 4},           {"arrow-se", "arrow-se-hollow", 4, 4},
-    {"arrow-sw", "arrow-sw-hollow", 4, 4},           {"arrow-nw", "arrow-nw-hollow", 4, 4},
-    {"arrow-n", "arrow-n-hollow", 6, 3},             {"arrow-s", "arrow-s-hollow", 6, 3},
-    {"arrow-w", "arrow-w-hollow", 3, 6},             {"arrow-e", "arrow-e-hollow", 3, 6},
-    {"checkmark", "checkmark-hollow", 6, 6},         {"cross-x", "cross-x-hollow", 6, 6},
-    {"disk", "circle", 6, 6},                        {"block", "frame", 6, 6},
-    {"chevron-right", "chevron-right-hollow", 5, 6}, {"chevron-left", "chevron-left-hollow", 5, 6},
-    {"chevron-up", "chevron-up-hollow", 6, 5},       {"chevron-down", "chevron-down-hollow", 6, 5},
+    {"arrow-left", "arrow-left-hollow", 3, 6},
+    {"arrow-right", "arrow-right-hollow", 3, 6},
+    {"arrow-down", "arrow-down-hollow", 6, 3},
+    {"arrow-up", "arrow-up-hollow", 6, 3},
+    {"arrow-ne", "arrow-ne-hollow", 4, 4},
+    {"arrow-se", "arrow-se-hollow", 4, 4},
+    {"arrow-sw", "arrow-sw-hollow", 4, 4},
+    {"arrow-nw", "arrow-nw-hollow", 4, 4},
+    {"arrow-n", "arrow-n-hollow", 6, 3},
+    {"arrow-s", "arrow-s-hollow", 6, 3},
+    {"arrow-w", "arrow-w-hollow", 3, 6},
+    {"arrow-e", "arrow-e-hollow", 3, 6},
+    {"checkmark", "checkmark-hollow", 6, 6},
+    {"cross-x", "cross-x-hollow", 6, 6},
+    {"disk", "circle", 6, 6},
+    {"block", "frame", 6, 6},
+    {"chevron-right", "chevron-right-hollow", 5, 6},
+    {"chevron-left", "chevron-left-hollow", 5, 6},
+    {"chevron-up", "chevron-up-hollow", 6, 5},
+    {"chevron-down", "chevron-down-hollow", 6, 5},
 };
 
 // The keypad corners of each arrow's triangle.
@@ -40,12 +50,13 @@ constexpr int arrow_points[12][3] = {
 struct grid_shape {
   int unit_divisor;  // u = max(1, (width - unit_less) / unit_divisor)
   int unit_less;
-  int oy;            // the origin's offset below the top
+  int oy;  // the origin's offset below the top
   int count;
   int points[12][2];
 };
 const grid_shape checkmark = {3, 1, -1, 7, {{0, 1}, {0, 2}, {1, 3}, {3, 1}, {3, 0}, {1, 2}, {0, 1}}};
-const grid_shape cross = {6, 0, 0, 12, {{1, 0}, {3, 2}, {5, 0}, {6, 1}, {4, 3}, {6, 5}, {5, 6}, {3, 4}, {1, 6}, {0, 5}, {2, 3}, {0, 1}}};
+const grid_shape cross = {
+    6, 0, 0, 12, {{1, 0}, {3, 2}, {5, 0}, {6, 1}, {4, 3}, {6, 5}, {5, 6}, {3, 4}, {1, 6}, {0, 5}, {2, 3}, {0, 1}}};
 const grid_shape chevron_right = {5, 0, 0, 6, {{1, 0}, {4, 3}, {1, 6}, {0, 5}, {2, 3}, {0, 1}}};
 const grid_shape chevron_left = {5, 0, 0, 6, {{3, 0}, {0, 3}, {3, 6}, {4, 5}, {2, 3}, {4, 1}}};
 const grid_shape chevron_up = {6, 0, 0, 6, {{0, 3}, {3, 0}, {6, 3}, {5, 4}, {3, 2}, {1, 4}}};
@@ -77,7 +88,7 @@ tool::mutex& stock_lock() {
   return m;
 }
 
-} // namespace
+}  // namespace
 
 int stock_image::id_of(tool::slice<char> name) {
   if (name.length < 4 || name.length > 20) return -1;
@@ -217,8 +228,10 @@ int read_box(tool::slice<char> text, int (&v)[4]) {
 void load_icon_list() {
   if (icon_names.items.size()) return;
   tool::slice<uint8_t> bytes;
-  if (application* a = app()) bytes = a->resource(icon_list_resource);
-  else bytes = builtin_resource(icon_list_resource);
+  if (application* a = app())
+    bytes = a->resource(icon_list_resource);
+  else
+    bytes = builtin_resource(icon_list_resource);
   tool::slice<char> text(reinterpret_cast<const char*>(bytes.start), bytes.length);
   while (text.length) {
     tool::slice<char> line = text.chop('\n');
@@ -241,7 +254,7 @@ void load_icon_list() {
   }
 }
 
-} // namespace
+}  // namespace
 
 image* boxed_path_image::from_spec(tool::slice<char> spec) {
   const tool::slice<char> whole = spec;
@@ -262,4 +275,4 @@ image* boxed_path_image::from_icon_list(tool::slice<char> name) {
   return new boxed_path_image(r.data, r.box.p1, r.box.size());
 }
 
-} // namespace gool
+}  // namespace gool

@@ -49,4 +49,4 @@ class stock_image : public image {
 // The name of the built-in icon list among the engine's resources.
 inline constexpr char16_t icon_list_resource[] = u"dravin-icons.txt";
 
-} // namespace gool
+}  // namespace gool

@@ -39,5 +39,5 @@ void text_flow_data::clear_records() {
   lines.clear();
 }
 
-} // namespace tflow
-} // namespace gool
+}  // namespace tflow
+}  // namespace gool

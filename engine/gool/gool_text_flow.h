@@ -64,9 +64,9 @@ struct text_mark {
 // An analysed run of the text.
 struct text_run {
   // Bits of `analysis`.
-  static constexpr uint32_t script_mask = 0x3FF;    // bits 0-9, the script id
+  static constexpr uint32_t script_mask = 0x3FF;       // bits 0-9, the script id
   static constexpr uint32_t no_visual_bit = 1u << 15;  // shaped without visible glyphs
-  static constexpr uint32_t level_shift = 16;       // bits 16-20, the bidi level
+  static constexpr uint32_t level_shift = 16;          // bits 16-20, the bidi level
   static constexpr uint32_t number_substitution_bit = 1u << 24;
   static constexpr uint32_t sideways_bit = 1u << 29;
 
@@ -197,5 +197,5 @@ struct text_flow_data {
   void clear_records();
 };
 
-} // namespace tflow
-} // namespace gool
+}  // namespace tflow
+}  // namespace gool

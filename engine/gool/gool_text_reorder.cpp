@@ -46,7 +46,7 @@ void reorder(uint32_t* order, uint8_t* level, uint32_t n) {
   }
 }
 
-} // namespace
+}  // namespace
 
 void reorder_levels(tool::slice<uint8_t> levels, uint32_t base, tool::writable_slice<uint32_t> order) {
   uint32_t n = levels.length;
@@ -65,13 +65,15 @@ void reorder_runs(tool::slice<text_run> runs, uint32_t first, uint32_t count, to
   for (uint32_t i = 0; i < count; ++i) order[i] = first + i;
   uint32_t n = count;
   TOOL_ASSERT(first <= runs.length && n <= runs.length - first);
-  if (first > runs.length) n = 0;
-  else if (n > runs.length - first) n = runs.length - first;
+  if (first > runs.length)
+    n = 0;
+  else if (n > runs.length - first)
+    n = runs.length - first;
   if (n < 2) return;
   tool::inline_buffer<uint8_t, inline_levels> work(n);
   for (uint32_t i = 0; i < n; ++i) work[i] = uint8_t(runs[first + i].level());
   reorder(order.start, work.head(), n);
 }
 
-} // namespace tflow
-} // namespace gool
+}  // namespace tflow
+}  // namespace gool

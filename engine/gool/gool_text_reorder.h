@@ -28,5 +28,5 @@ void reorder_runs(tool::slice<text_run> runs, uint32_t first, uint32_t count, to
 // logical index of the element shown i-th.
 void reorder_levels(tool::slice<uint8_t> levels, uint32_t base, tool::writable_slice<uint32_t> order);
 
-} // namespace tflow
-} // namespace gool
+}  // namespace tflow
+}  // namespace gool

@@ -30,9 +30,12 @@ hsl::hsl(const rgb& c) : h(0), s(0), l(0) {
   const float d = mx - mn;
   s = lightness < 128 ? d / (mx + mn) : d / (512 - mx - mn);
   float hue;
-  if (source == 0) hue = (g - b) / d;
-  else if (source == 1) hue = 2 + (b - r) / d;
-  else hue = 4 + (r - g) / d;
+  if (source == 0)
+    hue = (g - b) / d;
+  else if (source == 1)
+    hue = 2 + (b - r) / d;
+  else
+    hue = 4 + (r - g) / d;
   hue *= 60;
   if (hue < 0) hue += 360;
   h = hue;
@@ -53,7 +56,7 @@ int hsv_channel(float x) {
   if (y > 255) return 255;
   return int(y);
 }
-} // namespace
+}  // namespace
 
 // HSL to RGB in double precision. The hue must lie in [0, 360); any other
 // hue (360 among them) gives black after the report.
@@ -72,12 +75,36 @@ rgb::rgb(const hsl& c) : b(0), g(0), r(0) {
   const double mid1 = m + vsf, mid2 = v - vsf;
   double rr, gg, bb;
   switch (sextant) {
-    case 0: rr = v; gg = mid1; bb = m; break;
-    case 1: rr = mid2; gg = v; bb = m; break;
-    case 2: rr = m; gg = v; bb = mid1; break;
-    case 3: rr = m; gg = mid2; bb = v; break;
-    case 4: rr = mid1; gg = m; bb = v; break;
-    case 5: rr = v; gg = m; bb = mid2; break;
+    case 0:
+      rr = v;
+      gg = mid1;
+      bb = m;
+      break;
+    case 1:
+      rr = mid2;
+      gg = v;
+      bb = m;
+      break;
+    case 2:
+      rr = m;
+      gg = v;
+      bb = mid1;
+      break;
+    case 3:
+      rr = m;
+      gg = mid2;
+      bb = v;
+      break;
+    case 4:
+      rr = mid1;
+      gg = m;
+      bb = v;
+      break;
+    case 5:
+      rr = v;
+      gg = m;
+      bb = mid2;
+      break;
     default: return;
   }
   r = uint8_t(hsl_channel(rr));
@@ -86,8 +113,7 @@ rgb::rgb(const hsl& c) : b(0), g(0), r(0) {
 }
 
 hsv::hsv(float hue, float saturation, float value)
-    : h(tool::limit(hue, 0.0f, 359.99f)), s(tool::limit(saturation, 0.0f, 1.0f)),
-      v(tool::limit(value, 0.0f, 1.0f)) {}
+    : h(tool::limit(hue, 0.0f, 359.99f)), s(tool::limit(saturation, 0.0f, 1.0f)), v(tool::limit(value, 0.0f, 1.0f)) {}
 
 hsv argb::to_hsv() const { return hsv::from_floats(float(r) / 255.0f, float(g) / 255.0f, float(b) / 255.0f); }
 
@@ -108,9 +134,12 @@ void hsv::from_rgb(float red, float green, float blue) {
   }
   s = d / v;
   float hue;
-  if (red >= v) hue = (green - blue) / d;
-  else if (green >= v) hue = 2 + (blue - red) / d;
-  else hue = 4 + (red - green) / d;
+  if (red >= v)
+    hue = (green - blue) / d;
+  else if (green >= v)
+    hue = 2 + (blue - red) / d;
+  else
+    hue = 4 + (red - green) / d;
   hue *= 60;
   if (hue < 0) hue += 360;
   h = hue;
@@ -135,12 +164,36 @@ void hsv::to_rgb(float& red, float& green, float& blue) const {
   const float p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
   const int i = (fi >= 0 && fi < 6) ? int(fi) : -1;
   switch (i) {
-    case 0: red = v; green = t; blue = p; break;
-    case 1: red = q; green = v; blue = p; break;
-    case 2: red = p; green = v; blue = t; break;
-    case 3: red = p; green = q; blue = v; break;
-    case 4: red = t; green = p; blue = v; break;
-    default: red = v; green = p; blue = q; break;
+    case 0:
+      red = v;
+      green = t;
+      blue = p;
+      break;
+    case 1:
+      red = q;
+      green = v;
+      blue = p;
+      break;
+    case 2:
+      red = p;
+      green = v;
+      blue = t;
+      break;
+    case 3:
+      red = p;
+      green = q;
+      blue = v;
+      break;
+    case 4:
+      red = t;
+      green = p;
+      blue = v;
+      break;
+    default:
+      red = v;
+      green = p;
+      blue = q;
+      break;
   }
 }
 
@@ -163,4 +216,4 @@ rgb::rgb(const hsv& c) : b(0), g(0), r(0) {
   *this = rgb(hsv_channel(fr), hsv_channel(fg), hsv_channel(fb));
 }
 
-} // namespace gool
+}  // namespace gool

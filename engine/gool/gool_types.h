@@ -88,9 +88,7 @@ enum system_color : uint8_t {
 // A full system-colour code, 0xFF000000 + n (a type of its own, so that a
 // code is never taken for a packed colour).
 enum class system_color_code : uint32_t {};
-inline constexpr system_color_code system_code(uint32_t n) {
-  return system_color_code(0xFF000000u | (n & 0xFF));
-}
+inline constexpr system_color_code system_code(uint32_t n) { return system_color_code(0xFF000000u | (n & 0xFF)); }
 
 // True for exactly the codes 0xFF000000 + n with n from 0 to 0x30; a fully
 // transparent colour such as 0xFFFFFFFF is no system code.
@@ -102,23 +100,44 @@ namespace detail {
 // 0x00BBGGRR: a light scheme. The platform layer may install a resolver of
 // its own (system_color_resolver) that answers from the desktop's theme.
 enum sys_index : uint8_t {
-  COLOR_SCROLLBAR = 0, COLOR_BACKGROUND = 1, COLOR_ACTIVECAPTION = 2, COLOR_INACTIVECAPTION = 3,
-  COLOR_MENU = 4, COLOR_WINDOW = 5, COLOR_WINDOWFRAME = 6, COLOR_MENUTEXT = 7, COLOR_WINDOWTEXT = 8,
-  COLOR_CAPTIONTEXT = 9, COLOR_ACTIVEBORDER = 10, COLOR_INACTIVEBORDER = 11, COLOR_APPWORKSPACE = 12,
-  COLOR_HIGHLIGHT = 13, COLOR_HIGHLIGHTTEXT = 14, COLOR_BTNFACE = 15, COLOR_BTNSHADOW = 16,
-  COLOR_GRAYTEXT = 17, COLOR_BTNTEXT = 18, COLOR_INACTIVECAPTIONTEXT = 19, COLOR_BTNHIGHLIGHT = 20,
-  COLOR_3DDKSHADOW = 21, COLOR_3DLIGHT = 22, COLOR_INFOTEXT = 23, COLOR_INFOBK = 24,
-  COLOR_HOTLIGHT = 26, COLOR_GRADIENTACTIVECAPTION = 27, COLOR_GRADIENTINACTIVECAPTION = 28,
-  COLOR_MENUHILIGHT = 29, COLOR_MENUBAR = 30,
+  COLOR_SCROLLBAR = 0,
+  COLOR_BACKGROUND = 1,
+  COLOR_ACTIVECAPTION = 2,
+  COLOR_INACTIVECAPTION = 3,
+  COLOR_MENU = 4,
+  COLOR_WINDOW = 5,
+  COLOR_WINDOWFRAME = 6,
+  COLOR_MENUTEXT = 7,
+  COLOR_WINDOWTEXT = 8,
+  COLOR_CAPTIONTEXT = 9,
+  COLOR_ACTIVEBORDER = 10,
+  COLOR_INACTIVEBORDER = 11,
+  COLOR_APPWORKSPACE = 12,
+  COLOR_HIGHLIGHT = 13,
+  COLOR_HIGHLIGHTTEXT = 14,
+  COLOR_BTNFACE = 15,
+  COLOR_BTNSHADOW = 16,
+  COLOR_GRAYTEXT = 17,
+  COLOR_BTNTEXT = 18,
+  COLOR_INACTIVECAPTIONTEXT = 19,
+  COLOR_BTNHIGHLIGHT = 20,
+  COLOR_3DDKSHADOW = 21,
+  COLOR_3DLIGHT = 22,
+  COLOR_INFOTEXT = 23,
+  COLOR_INFOBK = 24,
+  COLOR_HOTLIGHT = 26,
+  COLOR_GRADIENTACTIVECAPTION = 27,
+  COLOR_GRADIENTINACTIVECAPTION = 28,
+  COLOR_MENUHILIGHT = 29,
+  COLOR_MENUBAR = 30,
 };
 inline constexpr uint32_t sys_palette[31] = {
-    0xC8C8C8, 0x000000, 0xD1B499, 0xDBCDBF, 0xF0F0F0, 0xFFFFFF, 0x646464, 0x000000,
-    0x000000, 0x000000, 0xB4B4B4, 0xFCF7F4, 0xABABAB, 0xD77800, 0xFFFFFF, 0xF0F0F0,
-    0xA0A0A0, 0x6D6D6D, 0x000000, 0x000000, 0xFFFFFF, 0x696969, 0xE3E3E3, 0x000000,
-    0xE1FFFF, 0x000000, 0xCC6600, 0xEAD1B9, 0xF2E4D7, 0xFF9933, 0xF0F0F0,
+    0xC8C8C8, 0x000000, 0xD1B499, 0xDBCDBF, 0xF0F0F0, 0xFFFFFF, 0x646464, 0x000000, 0x000000, 0x000000, 0xB4B4B4,
+    0xFCF7F4, 0xABABAB, 0xD77800, 0xFFFFFF, 0xF0F0F0, 0xA0A0A0, 0x6D6D6D, 0x000000, 0x000000, 0xFFFFFF, 0x696969,
+    0xE3E3E3, 0x000000, 0xE1FFFF, 0x000000, 0xCC6600, 0xEAD1B9, 0xF2E4D7, 0xFF9933, 0xF0F0F0,
 };
 inline constexpr uint32_t sys_color_ref(sys_index i) { return sys_palette[i]; }
-} // namespace detail
+}  // namespace detail
 
 // Each of red, green and blue as (a + b) >> 1; opaque.
 inline constexpr uint32_t average_colorref(uint32_t a, uint32_t b) {
@@ -170,8 +189,7 @@ struct argb {
 
   // Opaque black.
   constexpr argb() : b(0), g(0), r(0), a(255) {}
-  constexpr argb(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha)
-      : b(blue), g(green), r(red), a(alpha) {}
+  constexpr argb(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha) : b(blue), g(green), r(red), a(alpha) {}
   // From a packed colour 0xTTBBGGRR.
   constexpr explicit argb(color c)
       : b(uint8_t(c >> 16)), g(uint8_t(c >> 8)), r(uint8_t(c)), a(uint8_t(255 - (c >> 24))) {}
@@ -184,9 +202,7 @@ struct argb {
   // "keep what is there" (no initial fill; a reset that clears the canvas).
   static constexpr argb gray() { return argb(175, 175, 175, 0); }
 
-  constexpr color to_color() const {
-    return color(r) | color(g) << 8 | color(b) << 16 | color(255 - a) << 24;
-  }
+  constexpr color to_color() const { return color(r) | color(g) << 8 | color(b) << 16 | color(255 - a) << 24; }
   // (r + 2g + b) >> 2, in 0..255.
   constexpr uint32_t brightness() const { return (uint32_t(r) + 2u * g + b) >> 2; }
   // Channels multiplied by alpha / 255 (integer division); opaque colours
@@ -337,7 +353,8 @@ struct rgb {
   rgb() : b(0), g(0), r(0) {}
   // Each channel clamped into 0..255.
   rgb(int red, int green, int blue)
-      : b(uint8_t(tool::limit(blue, 0, 255))), g(uint8_t(tool::limit(green, 0, 255))),
+      : b(uint8_t(tool::limit(blue, 0, 255))),
+        g(uint8_t(tool::limit(green, 0, 255))),
         r(uint8_t(tool::limit(red, 0, 255))) {}
   explicit rgb(argb c) : b(c.b), g(c.g), r(c.r) {}
   explicit rgb(const color_v& c) : rgb(c.to_argb()) {}
@@ -388,4 +405,4 @@ struct color_stop {
 // list, which its values use to recognise a colour not evaluated yet.
 using tool::color_function_names;
 
-} // namespace gool
+}  // namespace gool

@@ -20,7 +20,7 @@ struct anim_decoder {
   }
 };
 
-} // namespace
+}  // namespace
 
 tool::handle<image> webp_reader::read(void* context) {
   WebPBitstreamFeatures features;
@@ -78,4 +78,4 @@ tool::handle<image> webp_reader::read(void* context) {
   return anim.ptr();
 }
 
-} // namespace gool
+}  // namespace gool

@@ -15,4 +15,4 @@ tool::handle<image> wic_reader::read(void* context) {
   return nullptr;
 }
 
-} // namespace gool
+}  // namespace gool

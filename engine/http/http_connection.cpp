@@ -34,7 +34,7 @@ uint64_t body_limit() { return uint64_t(uint32_t(html::network_settings().max_bo
 
 bool is_redirect(int st) { return st == 301 || st == 302 || st == 303 || st == 307 || st == 308; }
 
-} // namespace
+}  // namespace
 
 void set_ca_file(const tool::string& path) {
   std::lock_guard<std::mutex> g(ca_lock);
@@ -180,8 +180,10 @@ void http_connection::write_request() {
   }
   auto put = [this](tool::slice<char> s) { out.push(reinterpret_cast<const unsigned char*>(s.start), s.length); };
   put(tool::string::format("%s %s HTTP/1.1\r\n", rq->method.c_str(), target.compose(false, true).c_str()));
-  if (url.port) put(tool::string::format("Host: %s:%d\r\n", url.hostname.c_str(), url.port));
-  else put(tool::string::format("Host: %s\r\n", url.hostname.c_str()));
+  if (url.port)
+    put(tool::string::format("Host: %s:%d\r\n", url.hostname.c_str(), url.port));
+  else
+    put(tool::string::format("Host: %s\r\n", url.hostname.c_str()));
   rq->prepare_to_send();
   for (int i = 0; i < rq->request_headers.size(); ++i) {
     put(rq->request_headers.key(i));
@@ -212,8 +214,8 @@ void http_connection::on_sent() {
 
 void http_connection::on_data(tool::slice<unsigned char> data) {
   if (request && data.length) arm_deadline(uint64_t(uint32_t(html::network_settings().response_timeout_ms.load())));
-  const size_t n = http_parser_execute(&parser, &parser_settings(), reinterpret_cast<const char*>(data.start),
-                                       data.length);
+  const size_t n =
+      http_parser_execute(&parser, &parser_settings(), reinterpret_cast<const char*>(data.start), data.length);
   if (HTTP_PARSER_ERRNO(&parser) == HPE_OK && !parser.upgrade && n == data.length) return;
   if (HTTP_PARSER_ERRNO(&parser) == HPE_PAUSED) return;  // a body cut at the limit
   tool::handle<html::request> rq = request;
@@ -242,7 +244,8 @@ void http_connection::on_error(int32_t) {
 
 void http_connection::store_header() {
   if (request && header_name.length() && header_value.size())
-    request->response_headers[header_name] = tool::string(tool::slice<char>(header_value.head(), uint32_t(header_value.size())));
+    request->response_headers[header_name] =
+        tool::string(tool::slice<char>(header_value.head(), uint32_t(header_value.size())));
   header_name.clear();
   header_value.clear();
 }
@@ -373,4 +376,4 @@ bool http_connection::follow_redirect(const tool::string& location) {
   return true;
 }
 
-} // namespace http
+}  // namespace http

@@ -119,4 +119,4 @@ class http_connection : public tool::async::pipe_connection, public tool::weakab
   void go_idle();
 };
 
-} // namespace http
+}  // namespace http

@@ -53,7 +53,7 @@ bool has_token(tool::slice<char> value, const char* token) {
   return false;
 }
 
-} // namespace
+}  // namespace
 
 websocket_connection::websocket_connection(tool::async::dispatch* owner) : pipe_connection(owner) {}
 
@@ -112,8 +112,10 @@ void websocket_connection::on_connected() {
   tool::string target = url.path.length() ? url.path : tool::string("/");
   if (url.query.length()) target = target + tool::make_slice("?") + url.query.chars();
   tool::string h = tool::string::format("GET %s HTTP/1.1\r\n", target.c_str());
-  if (url.port) h += tool::string::format("Host: %s:%d\r\n", url.hostname.c_str(), url.port).chars();
-  else h += tool::string::format("Host: %s\r\n", url.hostname.c_str()).chars();
+  if (url.port)
+    h += tool::string::format("Host: %s:%d\r\n", url.hostname.c_str(), url.port).chars();
+  else
+    h += tool::string::format("Host: %s\r\n", url.hostname.c_str()).chars();
   h += tool::make_slice("Upgrade: websocket\r\n");
   h += tool::make_slice("Connection: Upgrade\r\n");
   h += tool::string::format("Sec-WebSocket-Key: %s\r\n", key.c_str()).chars();
@@ -156,8 +158,10 @@ void websocket_connection::on_error(int32_t code) {
 
 void websocket_connection::on_data(tool::slice<unsigned char> data) {
   input.push(data);
-  if (!handshake_done) read_handshake();
-  else read_frames();
+  if (!handshake_done)
+    read_handshake();
+  else
+    read_frames();
 }
 
 void websocket_connection::read_handshake() {
@@ -184,8 +188,8 @@ void websocket_connection::read_handshake() {
   }
   if (!ok || st != 101) {
     const tool::string u = url.compose(false, true);
-    on_error_message(tool::string::format("got bad status connecting to %s: %s", u.c_str(),
-                                          tool::string(status_line).c_str()));
+    on_error_message(
+        tool::string::format("got bad status connecting to %s: %s", u.c_str(), tool::string(status_line).c_str()));
     close();
     return;
   }
@@ -197,9 +201,12 @@ void websocket_connection::read_handshake() {
     if (colon <= 0) continue;
     const tool::slice<char> name = tool::trim(line(0, colon));
     const tool::slice<char> value = tool::trim(line(colon + 1, int(line.length)));
-    if (same_text(name, "Upgrade")) upgrade = same_text(value, "websocket");
-    else if (same_text(name, "Connection")) connection = has_token(value, "upgrade");
-    else if (same_text(name, "Sec-WebSocket-Accept")) accepted = value == expected.chars();
+    if (same_text(name, "Upgrade"))
+      upgrade = same_text(value, "websocket");
+    else if (same_text(name, "Connection"))
+      connection = has_token(value, "upgrade");
+    else if (same_text(name, "Sec-WebSocket-Accept"))
+      accepted = value == expected.chars();
   }
   if (!upgrade || !connection || !accepted) {
     on_error_message(tool::make_slice(!upgrade      ? "bad websocket handshake: no upgrade to websocket"
@@ -380,4 +387,4 @@ bool websocket_connection::send_close(uint16_t code, tool::slice<char> reason) {
   return true;
 }
 
-} // namespace http
+}  // namespace http

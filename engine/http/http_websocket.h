@@ -104,4 +104,4 @@ class websocket_connection : public tool::async::pipe_connection, public tool::w
   tool::weak_handle<tool::async::timer> close_timer;
 };
 
-} // namespace http
+}  // namespace http

@@ -70,7 +70,7 @@ typedef struct JSRefCountHeader {
 
 #define JS_VALUE_PAYLOAD_MASK ((uint64_t)0xFFFFFFFFFFFFull)
 #define JS_MKVAL(tag, val) (((uint64_t)(tag) << 48) | (uint64_t)(uint32_t)(val))
-#define JS_MKPTR(tag, p) (((uint64_t)(tag) << 48) | ((uint64_t)(uintptr_t)(p) & JS_VALUE_PAYLOAD_MASK))
+#define JS_MKPTR(tag, p) (((uint64_t)(tag) << 48) | ((uint64_t)(uintptr_t)(p)&JS_VALUE_PAYLOAD_MASK))
 
 #define JS_UNINITIALIZED ((JSValue)0)
 #define JS_FALSE JS_MKVAL(JS_TAG_BOOL, 0)
@@ -261,8 +261,8 @@ void* JS_GetRuntimeOpaque(JSRuntime* rt);
 void JS_SetRuntimeOpaque(JSRuntime* rt, void* opaque);
 void JS_SetInterruptHandler(JSRuntime* rt, JSInterruptHandler* cb, void* opaque);
 void JS_SetHostPromiseRejectionTracker(JSRuntime* rt, JSHostPromiseRejectionTracker* cb, void* opaque);
-void JS_SetModuleLoaderFunc(JSRuntime* rt, JSModuleNormalizeFunc* module_normalize,
-                            JSModuleLoaderFunc* module_loader, void* opaque);
+void JS_SetModuleLoaderFunc(JSRuntime* rt, JSModuleNormalizeFunc* module_normalize, JSModuleLoaderFunc* module_loader,
+                            void* opaque);
 void JS_SetCanBlock(JSRuntime* rt, JS_BOOL can_block);
 void JS_SetSharedArrayBufferFunctions(JSRuntime* rt, const JSSharedArrayBufferFunctions* sf);
 void JS_SetGCThreshold(JSRuntime* rt, size_t gc_threshold);
@@ -327,12 +327,12 @@ typedef struct JSClassExoticMethods {
   int (*get_own_property)(JSContext* ctx, JSPropertyDescriptor* desc, JSValueConst obj, JSAtom prop);
   int (*get_own_property_names)(JSContext* ctx, JSPropertyEnum** ptab, uint32_t* plen, JSValueConst obj);
   int (*delete_property)(JSContext* ctx, JSValueConst obj, JSAtom prop);
-  int (*define_own_property)(JSContext* ctx, JSValueConst this_obj, JSAtom prop, JSValueConst val,
-                             JSValueConst getter, JSValueConst setter, int flags);
+  int (*define_own_property)(JSContext* ctx, JSValueConst this_obj, JSAtom prop, JSValueConst val, JSValueConst getter,
+                             JSValueConst setter, int flags);
   int (*has_property)(JSContext* ctx, JSValueConst obj, JSAtom atom);
   JSValue (*get_property)(JSContext* ctx, JSValueConst obj, JSAtom atom, JSValueConst receiver);
-  int (*set_property)(JSContext* ctx, JSValueConst obj, JSAtom atom, JSValueConst value,
-                      JSValueConst receiver, int flags);
+  int (*set_property)(JSContext* ctx, JSValueConst obj, JSAtom atom, JSValueConst value, JSValueConst receiver,
+                      int flags);
 } JSClassExoticMethods;
 
 typedef struct JSGCObjectHeader JSGCObjectHeader;
@@ -342,8 +342,8 @@ typedef void JSClassGCMark(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark_fu
 #define JS_CALL_FLAG_CONSTRUCTOR (1 << 0)
 #define JS_CALL_FLAG_COPY_ARGV (1 << 1)
 #define JS_CALL_FLAG_GENERATOR (1 << 2)
-typedef JSValue JSClassCall(JSContext* ctx, JSValueConst func_obj, JSValueConst this_val, int argc,
-                            JSValueConst* argv, int flags);
+typedef JSValue JSClassCall(JSContext* ctx, JSValueConst func_obj, JSValueConst this_val, int argc, JSValueConst* argv,
+                            int flags);
 
 typedef struct JSClassDef {
   const char* class_name;
@@ -378,12 +378,7 @@ void JS_MarkValue(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark_func);
 
 /* ---- persistence records -------------------------------------------------------------- */
 
-enum {
-  JS_PERSISTENT_NOT_LOADED = 1,
-  JS_PERSISTENT_LOADING = 2,
-  JS_PERSISTENT_LOADED = 3,
-  JS_PERSISTENT_MODIFIED = 4
-};
+enum { JS_PERSISTENT_NOT_LOADED = 1, JS_PERSISTENT_LOADING = 2, JS_PERSISTENT_LOADED = 3, JS_PERSISTENT_MODIFIED = 4 };
 
 /* The persistent storage's side, registered once at start-up for the whole
    process: the class id of its own objects, its loader (fills a stub and
@@ -540,16 +535,14 @@ typedef union JSCFunctionType {
   JSCFunction* constructor;
   JSValue (*constructor_magic)(JSContext* ctx, JSValueConst new_target, int argc, JSValueConst* argv, int magic);
   JSCFunction* constructor_or_func;
-  JSValue (*constructor_or_func_magic)(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv,
-                                       int magic);
+  JSValue (*constructor_or_func_magic)(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int magic);
   double (*f_f)(double);
   double (*f_f_f)(double, double);
   JSValue (*getter)(JSContext* ctx, JSValueConst this_val);
   JSValue (*setter)(JSContext* ctx, JSValueConst this_val, JSValueConst val);
   JSValue (*getter_magic)(JSContext* ctx, JSValueConst this_val, int magic);
   JSValue (*setter_magic)(JSContext* ctx, JSValueConst this_val, JSValueConst val, int magic);
-  JSValue (*iterator_next)(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int* pdone,
-                           int magic);
+  JSValue (*iterator_next)(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int* pdone, int magic);
   void* ptr;
 } JSCFunctionType;
 
@@ -566,8 +559,7 @@ static inline JSValue JS_NewCFunctionMagic(JSContext* ctx, JSCFunctionMagic* fun
 JSValue JS_NewCFunctionData(JSContext* ctx, JSCFunctionData* func, int length, int magic, int data_len,
                             JSValueConst* data);
 JSValue JS_GetCFunctionData(JSContext* ctx, JSValueConst func, int index);
-JSValue JS_NewGlobalCConstructor(JSContext* ctx, const char* name, JSCFunction* func, int length,
-                                 JSValueConst proto);
+JSValue JS_NewGlobalCConstructor(JSContext* ctx, const char* name, JSCFunction* func, int length, JSValueConst proto);
 JSValue JS_NewGlobalCConstructorOnly(JSContext* ctx, const char* name, JSCFunction* func, int length,
                                      JSValueConst proto);
 void JS_NewGlobalCConstructor2(JSContext* ctx, JSValue func_obj, const char* name, JSValueConst proto);
@@ -637,35 +629,74 @@ typedef struct JSCFunctionListEntry {
 
 /* Every field is named so that the tables compile as C and as C++. */
 #define JS_DEF_ENTRY_(n, flags, type, m) .name = n, .prop_flags = (flags), .def_type = (type), .magic = (m)
-#define JS_CFUNC_DEF(n, length, func1) \
-  { JS_DEF_ENTRY_(n, JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE, JS_DEF_CFUNC, 0), \
-    .u = {.func = {length, JS_CFUNC_generic, {.generic = func1}}} }
-#define JS_CFUNC_MAGIC_DEF(n, length, func1, m) \
-  { JS_DEF_ENTRY_(n, JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE, JS_DEF_CFUNC, m), \
-    .u = {.func = {length, JS_CFUNC_generic_magic, {.generic_magic = func1}}} }
-#define JS_CFUNC_SPECIAL_DEF(n, length, kind, func1) \
-  { JS_DEF_ENTRY_(n, JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE, JS_DEF_CFUNC, 0), \
-    .u = {.func = {length, JS_CFUNC_##kind, {.kind = func1}}} }
-#define JS_ITERATOR_NEXT_DEF(n, length, func1, m) \
-  { JS_DEF_ENTRY_(n, JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE, JS_DEF_CFUNC, m), \
-    .u = {.func = {length, JS_CFUNC_iterator_next, {.iterator_next = func1}}} }
-#define JS_CGETSET_DEF(n, fgetter, fsetter) \
-  { JS_DEF_ENTRY_(n, JS_PROP_CONFIGURABLE, JS_DEF_CGETSET, 0), \
-    .u = {.getset = {{.getter = fgetter}, {.setter = fsetter}}} }
-#define JS_CGETSET_MAGIC_DEF(n, fgetter, fsetter, m) \
-  { JS_DEF_ENTRY_(n, JS_PROP_CONFIGURABLE, JS_DEF_CGETSET_MAGIC, m), \
-    .u = {.getset = {{.getter_magic = fgetter}, {.setter_magic = fsetter}}} }
-#define JS_PROP_STRING_DEF(n, cstr, flags) { JS_DEF_ENTRY_(n, flags, JS_DEF_PROP_STRING, 0), .u = {.str = cstr} }
-#define JS_PROP_INT32_DEF(n, val, flags) { JS_DEF_ENTRY_(n, flags, JS_DEF_PROP_INT32, 0), .u = {.i32 = val} }
-#define JS_PROP_INT64_DEF(n, val, flags) { JS_DEF_ENTRY_(n, flags, JS_DEF_PROP_INT64, 0), .u = {.i64 = val} }
-#define JS_PROP_DOUBLE_DEF(n, val, flags) { JS_DEF_ENTRY_(n, flags, JS_DEF_PROP_DOUBLE, 0), .u = {.f64 = val} }
-#define JS_PROP_UNDEFINED_DEF(n, flags) { JS_DEF_ENTRY_(n, flags, JS_DEF_PROP_UNDEFINED, 0), .u = {.i32 = 0} }
-#define JS_OBJECT_DEF(n, tab, len, flags) \
-  { JS_DEF_ENTRY_(n, flags, JS_DEF_OBJECT, 0), .u = {.prop_list = {tab, len}} }
-#define JS_ALIAS_DEF(n, from) \
-  { JS_DEF_ENTRY_(n, JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE, JS_DEF_ALIAS, 0), .u = {.alias = {from, -1}} }
-#define JS_ALIAS_BASE_DEF(n, from, base) \
-  { JS_DEF_ENTRY_(n, JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE, JS_DEF_ALIAS, 0), .u = {.alias = {from, base}} }
+#define JS_CFUNC_DEF(n, length, func1)                                                 \
+  {                                                                                    \
+    JS_DEF_ENTRY_(n, JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE, JS_DEF_CFUNC, 0), .u = { \
+      .func = {length, JS_CFUNC_generic, {.generic = func1}}                           \
+    }                                                                                  \
+  }
+#define JS_CFUNC_MAGIC_DEF(n, length, func1, m)                                        \
+  {                                                                                    \
+    JS_DEF_ENTRY_(n, JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE, JS_DEF_CFUNC, m), .u = { \
+      .func = {length, JS_CFUNC_generic_magic, {.generic_magic = func1}}               \
+    }                                                                                  \
+  }
+#define JS_CFUNC_SPECIAL_DEF(n, length, kind, func1)                                   \
+  {                                                                                    \
+    JS_DEF_ENTRY_(n, JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE, JS_DEF_CFUNC, 0), .u = { \
+      .func = {length, JS_CFUNC_##kind, {.kind = func1}}                               \
+    }                                                                                  \
+  }
+#define JS_ITERATOR_NEXT_DEF(n, length, func1, m)                                      \
+  {                                                                                    \
+    JS_DEF_ENTRY_(n, JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE, JS_DEF_CFUNC, m), .u = { \
+      .func = {length, JS_CFUNC_iterator_next, {.iterator_next = func1}}               \
+    }                                                                                  \
+  }
+#define JS_CGETSET_DEF(n, fgetter, fsetter)                           \
+  {                                                                   \
+    JS_DEF_ENTRY_(n, JS_PROP_CONFIGURABLE, JS_DEF_CGETSET, 0), .u = { \
+      .getset = {{.getter = fgetter}, {.setter = fsetter}}            \
+    }                                                                 \
+  }
+#define JS_CGETSET_MAGIC_DEF(n, fgetter, fsetter, m)                        \
+  {                                                                         \
+    JS_DEF_ENTRY_(n, JS_PROP_CONFIGURABLE, JS_DEF_CGETSET_MAGIC, m), .u = { \
+      .getset = {{.getter_magic = fgetter}, {.setter_magic = fsetter}}      \
+    }                                                                       \
+  }
+#define JS_PROP_STRING_DEF(n, cstr, flags)                              \
+  {                                                                     \
+    JS_DEF_ENTRY_(n, flags, JS_DEF_PROP_STRING, 0), .u = {.str = cstr } \
+  }
+#define JS_PROP_INT32_DEF(n, val, flags)                              \
+  {                                                                   \
+    JS_DEF_ENTRY_(n, flags, JS_DEF_PROP_INT32, 0), .u = {.i32 = val } \
+  }
+#define JS_PROP_INT64_DEF(n, val, flags)                              \
+  {                                                                   \
+    JS_DEF_ENTRY_(n, flags, JS_DEF_PROP_INT64, 0), .u = {.i64 = val } \
+  }
+#define JS_PROP_DOUBLE_DEF(n, val, flags)                              \
+  {                                                                    \
+    JS_DEF_ENTRY_(n, flags, JS_DEF_PROP_DOUBLE, 0), .u = {.f64 = val } \
+  }
+#define JS_PROP_UNDEFINED_DEF(n, flags)                                 \
+  {                                                                     \
+    JS_DEF_ENTRY_(n, flags, JS_DEF_PROP_UNDEFINED, 0), .u = {.i32 = 0 } \
+  }
+#define JS_OBJECT_DEF(n, tab, len, flags)                                      \
+  {                                                                            \
+    JS_DEF_ENTRY_(n, flags, JS_DEF_OBJECT, 0), .u = {.prop_list = {tab, len} } \
+  }
+#define JS_ALIAS_DEF(n, from)                                                                               \
+  {                                                                                                         \
+    JS_DEF_ENTRY_(n, JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE, JS_DEF_ALIAS, 0), .u = {.alias = {from, -1} } \
+  }
+#define JS_ALIAS_BASE_DEF(n, from, base)                                                                      \
+  {                                                                                                           \
+    JS_DEF_ENTRY_(n, JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE, JS_DEF_ALIAS, 0), .u = {.alias = {from, base} } \
+  }
 
 void JS_SetPropertyFunctionList(JSContext* ctx, JSValueConst obj, const JSCFunctionListEntry* tab, int len);
 /* Gives a native class its own operators: the table's functions ("+", "-",
@@ -840,8 +871,8 @@ void JS_SetObjectOpaque(JSObject* p, void* opaque);
 /* ---- array buffers and typed arrays ---------------------------------------------------------- */
 
 typedef void JSFreeArrayBufferDataFunc(JSRuntime* rt, void* opaque, void* ptr);
-JSValue JS_NewArrayBuffer(JSContext* ctx, uint8_t* buf, size_t len, JSFreeArrayBufferDataFunc* free_func,
-                          void* opaque, JS_BOOL is_shared);
+JSValue JS_NewArrayBuffer(JSContext* ctx, uint8_t* buf, size_t len, JSFreeArrayBufferDataFunc* free_func, void* opaque,
+                          JS_BOOL is_shared);
 JSValue JS_NewArrayBufferCopy(JSContext* ctx, const uint8_t* buf, size_t len);
 void JS_DetachArrayBuffer(JSContext* ctx, JSValueConst obj);
 JS_BOOL JS_TryGetArrayBuffer(JSContext* ctx, JSValueConst obj, uint8_t** pdata, size_t* psize);
@@ -889,7 +920,7 @@ void JS_ResetUncatchableError(JSContext* ctx);
    Levels count frames from the innermost (0). */
 
 typedef struct JSStackFrameInfo {
-  int is_native;        /* 1: the frame's function has no bytecode */
+  int is_native;         /* 1: the frame's function has no bytecode */
   JSValue function_name; /* own "name" when a plain string, else undefined */
   int first_line;
   JSValue file_name; /* string, or undefined */

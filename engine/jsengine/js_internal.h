@@ -10,10 +10,10 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "engine/jsengine/dvjs_engine.h"
 #include "engine/jsengine/bignum/js_bignum.h"
 #include "engine/jsengine/core/js_cutils.h"
 #include "engine/jsengine/core/js_list.h"
+#include "engine/jsengine/dvjs_engine.h"
 
 static_assert(sizeof(void*) == 8, "the engine is built for 64-bit targets");
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the engine is built for little-endian targets");
@@ -347,11 +347,11 @@ struct JSRuntime {
   int shape_hash_size;
   int shape_hash_count;
   JSShape** shape_hash;
-  uint32_t shape_id_last;                // the last shape identity handed out
-  struct JSPropCacheEntry* prop_cache;  // the remembered property lookups (js_prop_cache.h)
-  uint32_t prop_cache_mask;             // property sets - 1
-  uint32_t prop_cache_fills;            // property entries written, and of them those that
-  uint32_t prop_cache_clashes;          // pushed out another site's, since the last count
+  uint32_t shape_id_last;                      // the last shape identity handed out
+  struct JSPropCacheEntry* prop_cache;         // the remembered property lookups (js_prop_cache.h)
+  uint32_t prop_cache_mask;                    // property sets - 1
+  uint32_t prop_cache_fills;                   // property entries written, and of them those that
+  uint32_t prop_cache_clashes;                 // pushed out another site's, since the last count
   struct JSPropCacheEntry* prop_cache_shared;  // the same lookups by shape and key, for any site
   uint32_t prop_cache_shared_hits;             // lookups a full set found in the shared table
   struct JSRegExpHintEntry* regexp_hints;      // what recent programs tell of their matches (or null)
@@ -665,7 +665,7 @@ struct JSObject {
       } u;
       uint32_t count;
       uint32_t marker;  // Array only: the host's word (JS_SetArrayMarker), 0 when none
-    } array;  // Array, Arguments, typed arrays
+    } array;            // Array, Arguments, typed arrays
     struct {
       JSFunctionBytecode* function_bytecode;
       JSVarRef** var_refs;
@@ -807,7 +807,7 @@ struct JSStackFrame {
   const uint8_t* cur_pc;
   int arg_count;
   int js_mode;
-  JSValue* cur_sp;  // saved operand-stack top of a suspended frame; null while running
+  JSValue* cur_sp;    // saved operand-stack top of a suspended frame; null while running
   JSValue* this_ptr;  // where the call's this value is; null when unknown
 };
 
@@ -910,7 +910,7 @@ enum JSGeneratorStateEnum {
 };
 
 struct JSGeneratorRecord {
-  int state;  // JSGeneratorStateEnum
+  int state;                        // JSGeneratorStateEnum
   JSAsyncFunctionState func_state;  // valid unless completed
 };
 
@@ -1102,8 +1102,8 @@ JSVarRef* get_var_ref(JSContext* ctx, JSStackFrame* sf, int var_idx, bool is_arg
 void close_var_refs(JSRuntime* rt, JSStackFrame* sf);
 void close_lexical_var(JSContext* ctx, JSStackFrame* sf, int idx, int is_arg);
 void free_var_ref(JSRuntime* rt, JSVarRef* var_ref);
-int async_func_init(JSContext* ctx, JSAsyncFunctionState* s, JSValueConst func_obj, JSValueConst this_obj,
-                    int argc, JSValueConst* argv);
+int async_func_init(JSContext* ctx, JSAsyncFunctionState* s, JSValueConst func_obj, JSValueConst this_obj, int argc,
+                    JSValueConst* argv);
 void async_func_mark(JSRuntime* rt, JSAsyncFunctionState* s, JS_MarkFunc* mark_func);
 void async_func_free(JSRuntime* rt, JSAsyncFunctionState* s);
 void js_async_function_release(JSRuntime* rt, JSAsyncFunctionRecord* s);
@@ -1312,8 +1312,7 @@ JSValue JS_ThrowTypeErrorNotAnObject(JSContext* ctx);
 JSValue JS_ThrowTypeErrorDetachedArrayBuffer(JSContext* ctx);
 JSValue JS_ThrowTypeErrorRevokedProxy(JSContext* ctx);
 int js_throw_URIError(JSContext* ctx, const char* fmt, ...) JS_PRINTF_FORMAT(2, 3);
-void build_backtrace(JSContext* ctx, JSValueConst error_obj, const char* filename, int line_num,
-                     int backtrace_flags);
+void build_backtrace(JSContext* ctx, JSValueConst error_obj, const char* filename, int line_num, int backtrace_flags);
 #define JS_BACKTRACE_FLAG_SKIP_FIRST_LEVEL (1 << 0)
 #define JS_BACKTRACE_FLAG_SINGLE_LEVEL (1 << 1)
 int find_line_num(JSContext* ctx, JSFunctionBytecode* b, uint32_t pc_value);
@@ -1328,8 +1327,7 @@ JSValue JS_EvalObject(JSContext* ctx, JSValueConst this_obj, JSValueConst val, i
 // Function constructors: its parameter list must end with the ")" at byte
 // params_end and its body with the "}" at byte body_end (SyntaxError
 // otherwise).
-JSValue js_eval_function_text(JSContext* ctx, const char* input, size_t input_len, size_t params_end,
-                              size_t body_end);
+JSValue js_eval_function_text(JSContext* ctx, const char* input, size_t input_len, size_t params_end, size_t body_end);
 // The global eval function: indirect eval of its first argument.
 JSValue js_global_eval(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv);
 // A function object made from a compiled function (js_closure.cpp); takes
@@ -1443,18 +1441,18 @@ enum JSAutoInitIDEnum {
   JS_AUTOINIT_ID_MODULE_NS,
   JS_AUTOINIT_ID_PROP,
 };
-int JS_DefineAutoInitProperty(JSContext* ctx, JSValueConst this_obj, JSAtom prop, JSAutoInitIDEnum id,
-                              void* opaque, int flags);
+int JS_DefineAutoInitProperty(JSContext* ctx, JSValueConst this_obj, JSAtom prop, JSAutoInitIDEnum id, void* opaque,
+                              int flags);
 JSValue js_autoinit_instantiate(JSContext* realm, JSObject* p, JSAtom atom, int id, void* opaque);
 
 // ---- calls (js_call.cpp) ----------------------------------------------------------------------------
 
-JSValue JS_CallInternal(JSContext* caller_ctx, JSValueConst func_obj, JSValueConst this_obj,
-                        JSValueConst new_target, int argc, JSValueConst* argv, int flags);
+JSValue JS_CallInternal(JSContext* caller_ctx, JSValueConst func_obj, JSValueConst this_obj, JSValueConst new_target,
+                        int argc, JSValueConst* argv, int flags);
 JSValue JS_CallConstructorInternal(JSContext* ctx, JSValueConst func_obj, JSValueConst new_target, int argc,
                                    JSValueConst* argv, int flags);
-JSValue js_call_c_function(JSContext* ctx, JSValueConst func_obj, JSValueConst this_obj, int argc,
-                           JSValueConst* argv, int flags);
+JSValue js_call_c_function(JSContext* ctx, JSValueConst func_obj, JSValueConst this_obj, int argc, JSValueConst* argv,
+                           int flags);
 JSValue js_call_bound_function(JSContext* ctx, JSValueConst func_obj, JSValueConst this_obj, int argc,
                                JSValueConst* argv, int flags);
 JSValue js_c_function_data_call(JSContext* ctx, JSValueConst func_obj, JSValueConst this_val, int argc,
@@ -1545,8 +1543,7 @@ JSValue js_shared_array_buffer_constructor(JSContext* ctx, JSValueConst new_targ
 JSValue js_throw_type_error(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv);
 JSValue js_create_from_ctor(JSContext* ctx, JSValueConst ctor, int class_id);
 JSValue js_array_buffer_constructor3(JSContext* ctx, JSValueConst new_target, uint64_t len, JSClassID class_id,
-                                     uint8_t* buf, JSFreeArrayBufferDataFunc* free_func, void* opaque,
-                                     bool alloc_flag);
+                                     uint8_t* buf, JSFreeArrayBufferDataFunc* free_func, void* opaque, bool alloc_flag);
 JSValue js_array_buffer_constructor2(JSContext* ctx, JSValueConst new_target, uint64_t len, JSClassID class_id);
 void js_array_buffer_free(JSRuntime* rt, void* opaque, void* ptr);
 
@@ -1564,8 +1561,7 @@ struct JSONStringifyContext {
   JSValue empty;
   StringBuffer* b;
 };
-JSValue js_json_check(JSContext* ctx, JSONStringifyContext* jsc, JSValueConst holder, JSValue val,
-                      JSValueConst key);
+JSValue js_json_check(JSContext* ctx, JSONStringifyContext* jsc, JSValueConst holder, JSValue val, JSValueConst key);
 int js_has_unscopable(JSContext* ctx, JSValueConst obj, JSAtom atom);
 int js_is_regexp(JSContext* ctx, JSValueConst obj);
 int remainingElementsCount_add(JSContext* ctx, JSValueConst resolve_element_env, int addend);
@@ -1610,8 +1606,7 @@ JSValue js_string_CodePointRange(JSContext* ctx, JSValueConst this_val, int argc
 JSValue async_func_resume(JSContext* ctx, JSAsyncFunctionState* s);
 // Fills a new function object with the record (taken over) and its closure
 // variables; on failure the object is released.
-JSValue js_closure2(JSContext* ctx, JSValue func_obj, JSFunctionBytecode* b, JSVarRef** cur_var_refs,
-                    JSStackFrame* sf);
+JSValue js_closure2(JSContext* ctx, JSValue func_obj, JSFunctionBytecode* b, JSVarRef** cur_var_refs, JSStackFrame* sf);
 // The arguments objects of a call's real arguments.
 JSValue js_build_arguments(JSContext* ctx, int argc, JSValueConst* argv);
 JSValue js_build_mapped_arguments(JSContext* ctx, int argc, JSValueConst* argv, JSStackFrame* sf, int arg_count);
@@ -1680,8 +1675,8 @@ void js_object_list_end(JSContext* ctx, JSObjectList* s);
 
 // Services that the interpreter calls in the built-ins and the module system.
 // Operator sets: -1 exception, 0 not handled, 1 handled (*pres set).
-int js_overload_binary(JSContext* ctx, JSValue* pres, JSValueConst left, JSValueConst right, int op,
-                       bool is_numeric, int hint);
+int js_overload_binary(JSContext* ctx, JSValue* pres, JSValueConst left, JSValueConst right, int op, bool is_numeric,
+                       int hint);
 int js_overload_unary(JSContext* ctx, JSValue* pres, JSValueConst operand, int op);
 // The array iterator: Array.prototype.values (magic 1) and its next.
 JSValue js_create_array_iterator(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int magic);
@@ -1738,7 +1733,7 @@ struct JSReqModuleEntry {
 struct JSExportEntry {
   union {
     struct {
-      int var_idx;       // closure variable of the module function
+      int var_idx;        // closure variable of the module function
       JSVarRef* var_ref;  // the module variable, null until created
     } local;
     int req_module_idx;  // re-exports
@@ -1829,8 +1824,7 @@ JSValue js_iterator_proto_iterator(JSContext* ctx, JSValueConst this_val, int ar
 JSValue js_object_getPrototypeOf(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int magic);
 JSValue js_object_defineProperty(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int magic);
 JSValue js_object_isExtensible(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int magic);
-JSValue js_object_preventExtensions(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv,
-                                    int magic);
+JSValue js_object_preventExtensions(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int magic);
 JSValue js_object_getOwnPropertyDescriptor(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv,
                                            int magic);
 JSValue js_object_seal(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int freeze_flag);
@@ -2000,8 +1994,8 @@ JSValue js_operator_set_new(JSContext* ctx, int argc, JSValueConst* argv, bool i
 // The own function of operator op (an opcode) of the set found on holder,
 // called with both operands converted by ToNumeric: -1 exception, 0 not
 // handled, 1 handled (*pres set).
-int js_overload_binary_own(JSContext* ctx, JSValue* pres, JSValueConst holder, JSValueConst op1,
-                           JSValueConst op2, int op);
+int js_overload_binary_own(JSContext* ctx, JSValue* pres, JSValueConst holder, JSValueConst op1, JSValueConst op2,
+                           int op);
 // ** of two big decimals: the exponent must be a non-negative integer of
 // 32 bits; returns the library status.
 int js_bfdec_pow(bfdec_t* r, const bfdec_t* a, const bfdec_t* b);

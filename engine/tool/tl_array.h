@@ -60,7 +60,7 @@ struct block_count {
 namespace detail {
 template <class T, bool = is_handle_v<T>> struct handled { using type = void; };
 template <class T> struct handled<T, true> { using type = typename T::element_type; };
-} // namespace detail
+}  // namespace detail
 // The object type a handle element holds; void for other element types.
 template <class T> using handled_type = typename detail::handled<T>::type;
 
@@ -307,9 +307,7 @@ template <class T> class array {
     tool::move(e + index + count, e + index, sz - uint32_t(index));
     tool::copy(e + index, uint32_t(count), p, uint32_t(count));
   }
-  void insert(int index, slice<T> s) {
-    insert(index, s.start, int(tool::min<uint32_t>(s.length, 0x7FFFFFFF)));
-  }
+  void insert(int index, slice<T> s) { insert(index, s.start, int(tool::min<uint32_t>(s.length, 0x7FFFFFFF))); }
   void insert(int index, const T& v, int count) {
     if (count <= 0) return;
     if (owns(&v)) {
@@ -403,22 +401,19 @@ template <class T> class array {
   }
   // Index of the first element that holds object p (arrays of handles).
   template <class U>
-    requires(is_handle_v<T> && std::is_convertible_v<const U*, const handled_type<T>*>)
-  int get_index(const U* p) const {
+  requires(is_handle_v<T>&& std::is_convertible_v<const U*, const handled_type<T>*>) int get_index(const U* p) const {
     const handled_type<T>* o = p;
     return find_first([o](const T& x) { return x.ptr() == o; });
   }
   // Index of the first element for which pred answers true, or -1.
   template <class F>
-    requires std::is_invocable_r_v<bool, F&, const T&>
-  int get_index(F pred) const {
-    return find_first(pred);
-  }
+  requires std::is_invocable_r_v<bool, F&, const T&>
+  int get_index(F pred) const { return find_first(pred); }
 
   // Over arrays of handles: whether cb answers true for a handle to some
   // element. The walk holds the block, so cb may change the array.
   template <class F>
-    requires is_handle_v<T>
+  requires is_handle_v<T>
   bool any(F&& cb) const {
     block* b = _data;
     if (!b) return false;
@@ -448,26 +443,14 @@ template <class T> class array {
 
   // Ordering of index paths (arrays of signed integers): a longer path lies
   // after its prefix unless its next index is negative.
-  bool operator>(const array& rs) const
-    requires(std::is_integral_v<T> && std::is_signed_v<T>)
-  {
+  bool operator>(const array& rs) const requires(std::is_integral_v<T>&& std::is_signed_v<T>) {
     return compare(rs, false);
   }
-  bool operator>=(const array& rs) const
-    requires(std::is_integral_v<T> && std::is_signed_v<T>)
-  {
+  bool operator>=(const array& rs) const requires(std::is_integral_v<T>&& std::is_signed_v<T>) {
     return compare(rs, true);
   }
-  bool operator<(const array& rs) const
-    requires(std::is_integral_v<T> && std::is_signed_v<T>)
-  {
-    return !(*this >= rs);
-  }
-  bool operator<=(const array& rs) const
-    requires(std::is_integral_v<T> && std::is_signed_v<T>)
-  {
-    return !(*this > rs);
-  }
+  bool operator<(const array& rs) const requires(std::is_integral_v<T>&& std::is_signed_v<T>) { return !(*this >= rs); }
+  bool operator<=(const array& rs) const requires(std::is_integral_v<T>&& std::is_signed_v<T>) { return !(*this > rs); }
 
   uint32_t hash() const {
     uint32_t seed = uint32_t(size());
@@ -486,7 +469,7 @@ template <class T> class array {
     tool::destroy(elements(_data) + last, 1);
     _data->size = last;
   }
-    bool set_size(uint64_t n) {
+  bool set_size(uint64_t n) {
     const uint32_t old = _data ? _data->size : 0;
     if (n == old) return true;
     if (n < old) {
@@ -599,8 +582,10 @@ template <class T> class array {
   }
 
   static bool same(const T& a, const T& b) {
-    if constexpr (is_handle_v<T>) return a.ptr() == b.ptr();
-    else return a == b;
+    if constexpr (is_handle_v<T>)
+      return a.ptr() == b.ptr();
+    else
+      return a == b;
   }
 
   // Linear search, eight elements per pass while eight remain.
@@ -745,4 +730,4 @@ template <class T, int N> class inline_buffer {
   writable_slice<T> _view;
 };
 
-} // namespace tool
+}  // namespace tool

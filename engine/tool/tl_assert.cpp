@@ -19,7 +19,7 @@ std::atomic<assert_hook_t> current_hook{&default_hook};
 // The platform layer's checks report through the same hook.
 [[maybe_unused]] const bool platform_checks_reported = (platform::set_check_hook(&assert_report), true);
 
-} // namespace
+}  // namespace
 
 assert_hook_t set_assert_hook(assert_hook_t hook) noexcept {
   return current_hook.exchange(hook ? hook : &default_hook);
@@ -29,9 +29,12 @@ unsigned file_stem(const char* path, char* out, unsigned out_size) noexcept {
   if (!out || out_size == 0) return 0;
   if (!path) path = "";
   for (;;) {
-    if (std::strncmp(path, "./", 2) == 0) path += 2;
-    else if (std::strncmp(path, "../", 3) == 0) path += 3;
-    else break;
+    if (std::strncmp(path, "./", 2) == 0)
+      path += 2;
+    else if (std::strncmp(path, "../", 3) == 0)
+      path += 3;
+    else
+      break;
   }
   size_t len = std::strlen(path);
   // Drop the extension of the last path component only.
@@ -50,4 +53,4 @@ void assert_report(const char* expr, const char* file, unsigned line) noexcept {
   current_hook.load()(expr ? expr : "", stem, line);
 }
 
-} // namespace tool
+}  // namespace tool

@@ -25,13 +25,12 @@ unsigned file_stem(const char* path, char* out, unsigned out_size) noexcept;
 // Reports a failed check through the installed hook.
 void assert_report(const char* expr, const char* file, unsigned line) noexcept;
 
-} // namespace tool
+}  // namespace tool
 
 // Checks `cond`; when it is false the expression text is reported. The
 // macro's value is the condition, so callers can branch on it:
 //   if (!TOOL_ASSERT(index < size)) return spare();
-#define TOOL_ASSERT(cond) \
-  ((cond) ? true : (::tool::assert_report(#cond, __FILE__, __LINE__), false))
+#define TOOL_ASSERT(cond) ((cond) ? true : (::tool::assert_report(#cond, __FILE__, __LINE__), false))
 
 // Reports a given text (for checks whose text is not the tested expression).
 #define TOOL_REPORT(text) ::tool::assert_report(text, __FILE__, __LINE__)

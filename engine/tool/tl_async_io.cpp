@@ -36,7 +36,7 @@ constexpr int max_loop_passes = 16;
 constexpr int loop_close_attempts = 16;
 constexpr unsigned loop_close_pause_ms = 20;
 
-} // namespace
+}  // namespace
 
 // --- entity -------------------------------------------------------------------------
 entity::entity(dispatch* o) : owner(o) {
@@ -219,8 +219,10 @@ void dispatch::purge() {
       continue;
     }
     entity* following = e->next();
-    if (e->is_referenced()) e->detach();  // lives on for its holders
-    else delete e;
+    if (e->is_referenced())
+      e->detach();  // lives on for its holders
+    else
+      delete e;
     e = following;
   }
 }
@@ -284,8 +286,10 @@ struct connection_callbacks {
     conn->_request.connect.data = conn;
     const int r = uv_tcp_connect(&conn->_request.connect, &conn->_handle.tcp, res->ai_addr, on_connect);
     uv_freeaddrinfo(res);
-    if (r < 0) conn->report_error(r);
-    else conn->_state = pipe_connection::CONNECTING;
+    if (r < 0)
+      conn->report_error(r);
+    else
+      conn->_state = pipe_connection::CONNECTING;
   }
 
   static void on_resolved_listen(uv_getaddrinfo_t* req, int status, addrinfo* res) {
@@ -306,8 +310,10 @@ struct connection_callbacks {
     }
     r = uv_listen(reinterpret_cast<uv_stream_t*>(tcp), 16,
                   conn->transport == pipe_connection::TLS ? on_incoming_tls : on_incoming);
-    if (r < 0) conn->report_error(r);
-    else conn->_state = pipe_connection::LISTENING;
+    if (r < 0)
+      conn->report_error(r);
+    else
+      conn->_state = pipe_connection::LISTENING;
   }
 
   static void on_connect(uv_connect_t* req, int status) {
@@ -321,8 +327,10 @@ struct connection_callbacks {
   }
 
   static void incoming(pipe_connection* conn, int status) {
-    if (status < 0) conn->report_error(status);
-    else conn->on_incoming();
+    if (status < 0)
+      conn->report_error(status);
+    else
+      conn->on_incoming();
   }
   static void on_incoming(uv_stream_t* server, int status) { incoming(of(server->data), status); }
   // The listening TCP handle of a TLS connection lies inside its TLS stream.
@@ -341,8 +349,10 @@ struct connection_callbacks {
     pipe_connection* conn = of(stream->data);
     if (nread < 0) {
       conn->data_to_read.clear();
-      if (nread == UV_EOF) conn->close();
-      else conn->report_error(int(nread));
+      if (nread == UV_EOF)
+        conn->close();
+      else
+        conn->report_error(int(nread));
       return;
     }
     if (buf->base != reinterpret_cast<char*>(conn->data_to_read.head()))
@@ -353,9 +363,12 @@ struct connection_callbacks {
 
   static void on_tls_read(tls_stream* s, ssize_t nread, const uv_buf_t* buf) {
     pipe_connection* conn = of(s->data);
-    if (nread == UV_EOF) conn->close();
-    else if (nread < 0) conn->report_error(int(nread));
-    else conn->on_data(slice<unsigned char>(reinterpret_cast<const unsigned char*>(buf->base), uint32_t(nread)));
+    if (nread == UV_EOF)
+      conn->close();
+    else if (nread < 0)
+      conn->report_error(int(nread));
+    else
+      conn->on_data(slice<unsigned char>(reinterpret_cast<const unsigned char*>(buf->base), uint32_t(nread)));
   }
 
   static void on_write(uv_write_t* req, int status) {
@@ -421,8 +434,10 @@ void pipe_connection::close() {
 
 void pipe_connection::close_handle() {
   _state = CLOSING;
-  if (transport == TLS) tls_stream_close(&_handle.tls, connection_callbacks::on_tls_closed);
-  else uv_close(handle_ptr(), connection_callbacks::on_closed);
+  if (transport == TLS)
+    tls_stream_close(&_handle.tls, connection_callbacks::on_tls_closed);
+  else
+    uv_close(handle_ptr(), connection_callbacks::on_closed);
 }
 
 namespace {
@@ -433,7 +448,7 @@ struct port_text {
     *r.ptr = 0;
   }
 };
-} // namespace
+}  // namespace
 
 bool pipe_connection::connect_tcp(const string& host, int port, bool tls) {
   transport = tls ? TLS : TCP;
@@ -480,8 +495,8 @@ bool pipe_connection::listen_tcp(const string& host, int port, bool tls) {
     hints.ai_protocol = IPPROTO_TCP;
     const port_text service(port);
     _request.req.data = this;
-    r = uv_getaddrinfo(loop(), &_request.resolve, connection_callbacks::on_resolved_listen, host.c_str(),
-                       service.text, &hints);
+    r = uv_getaddrinfo(loop(), &_request.resolve, connection_callbacks::on_resolved_listen, host.c_str(), service.text,
+                       &hints);
     if (r >= 0) _resolve_pending = true;
   }
   if (r < 0) {
@@ -504,7 +519,7 @@ int pipe_name_error(const string& name, string& path) {
   if (size_t(path.length()) >= sizeof(sockaddr_un::sun_path)) return UV_ENAMETOOLONG;
   return 0;
 }
-} // namespace
+}  // namespace
 
 int pipe_connection::socket_path(const string& name, string& path) { return pipe_name_error(name, path); }
 
@@ -589,9 +604,8 @@ int pipe_connection::write(slice<unsigned char> data) {
 int pipe_connection::start_write() {
   const uv_buf_t buf = uv_buf_init(reinterpret_cast<char*>(data_to_write.head()), unsigned(data_to_write.size()));
   _write_request.data = this;
-  const int r = transport == TLS
-                    ? tls_stream_write(&_write_request, &_handle.tls, &buf, connection_callbacks::on_write)
-                    : uv_write(&_write_request, stream_ptr(), &buf, 1, connection_callbacks::on_write);
+  const int r = transport == TLS ? tls_stream_write(&_write_request, &_handle.tls, &buf, connection_callbacks::on_write)
+                                 : uv_write(&_write_request, stream_ptr(), &buf, 1, connection_callbacks::on_write);
   if (r < 0) {
     data_to_write.clear();  // no write is in flight
     report_error(r);
@@ -624,8 +638,10 @@ void package_connection::on_data(slice<unsigned char> data) {
     on_package(payload);
   }
   if (at == 0) return;
-  if (at >= uint32_t(input.size())) input.clear();
-  else input.remove(0, int(at));
+  if (at >= uint32_t(input.size()))
+    input.clear();
+  else
+    input.remove(0, int(at));
 }
 
 bool package_connection::send_package(slice<unsigned char> payload) {
@@ -666,5 +682,5 @@ void package_connection::on_sent() {
   }
 }
 
-} // namespace async
-} // namespace tool
+}  // namespace async
+}  // namespace tool

@@ -175,7 +175,15 @@ class pipe_connection : public entity {
   friend struct connection_callbacks;
 
  public:
-  enum state_t : int32_t { INITIAL = 0, RESOLVING = 1, LISTENING = 2, CONNECTING = 3, CONNECTED = 4, CLOSING = 5, CLOSED = 6 };
+  enum state_t : int32_t {
+    INITIAL = 0,
+    RESOLVING = 1,
+    LISTENING = 2,
+    CONNECTING = 3,
+    CONNECTED = 4,
+    CLOSING = 5,
+    CLOSED = 6
+  };
   enum transport_t : int32_t { NO_TRANSPORT = 0, NAMED_PIPE = 1, TCP = 2, TLS = 3 };
 
   explicit pipe_connection(dispatch* owner);
@@ -254,7 +262,8 @@ class pipe_connection : public entity {
   uv_handle_t* handle_ptr() { return reinterpret_cast<uv_handle_t*>(&_handle); }
   // The stream libuv reads and writes: the TCP handle under a TLS stream.
   uv_stream_t* stream_ptr() {
-    return transport == TLS ? reinterpret_cast<uv_stream_t*>(&_handle.tls.tcp) : reinterpret_cast<uv_stream_t*>(&_handle);
+    return transport == TLS ? reinterpret_cast<uv_stream_t*>(&_handle.tls.tcp)
+                            : reinterpret_cast<uv_stream_t*>(&_handle);
   }
   uv_tcp_t* tcp_ptr() { return transport == TLS ? &_handle.tls.tcp : &_handle.tcp; }
 
@@ -312,5 +321,5 @@ class package_connection : public pipe_connection {
   bool sent = false;
 };
 
-} // namespace async
-} // namespace tool
+}  // namespace async
+}  // namespace tool

@@ -37,5 +37,5 @@ void task::after_cb(uv_work_t* w, int) {
   t->release();
 }
 
-} // namespace async
-} // namespace tool
+}  // namespace async
+}  // namespace tool

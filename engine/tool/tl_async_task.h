@@ -40,5 +40,5 @@ class task : public entity {
   uv_work_t _work;
 };
 
-} // namespace async
-} // namespace tool
+}  // namespace async
+}  // namespace tool

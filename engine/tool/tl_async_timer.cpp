@@ -45,5 +45,5 @@ void timer::on_close(uv_handle_t* h) {
   t->_closing = false;
 }
 
-} // namespace async
-} // namespace tool
+}  // namespace async
+}  // namespace tool

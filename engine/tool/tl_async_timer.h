@@ -40,5 +40,5 @@ class timer : public entity, public weakable {
   bool _closing = false;
 };
 
-} // namespace async
-} // namespace tool
+}  // namespace async
+}  // namespace tool

@@ -52,7 +52,7 @@ unsigned hex_value(char c) {
   return unsigned(uint8_t(c));
 }
 
-} // namespace
+}  // namespace
 
 void base64_encode(slice<unsigned char> bytes, stream_o<char>& out) {
   const unsigned char* p = bytes.start;
@@ -177,4 +177,4 @@ bool qp_decode(const char* text, uint32_t length, array<unsigned char>& out) {
   return ok;
 }
 
-} // namespace tool
+}  // namespace tool

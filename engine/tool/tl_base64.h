@@ -34,4 +34,4 @@ string qp_encode(const unsigned char* bytes, uint32_t count);
 // and when a malformed escape was met (the whole output is still made).
 bool qp_decode(const char* text, uint32_t length, array<unsigned char>& out);
 
-} // namespace tool
+}  // namespace tool

@@ -10,7 +10,7 @@ namespace tool {
 namespace {
 constexpr uint32_t letter_classes = 0x7C000;
 constexpr uint32_t decimal_digit_class = 0x8;
-} // namespace
+}  // namespace
 
 bool is_alpha(char16_t c) {
   if (c < 0x80) return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
@@ -22,4 +22,4 @@ bool is_alnum(char16_t c) {
   return unicode_is(c, letter_classes | decimal_digit_class, 0);
 }
 
-} // namespace tool
+}  // namespace tool

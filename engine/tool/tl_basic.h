@@ -48,8 +48,7 @@ namespace detail {
 struct block_kind {};    // copied and moved as bytes
 struct element_kind {};  // copied, built and destroyed one element at a time
 
-template <class T>
-using kind_of = std::conditional_t<std::is_trivially_copyable_v<T>, block_kind, element_kind>;
+template <class T> using kind_of = std::conditional_t<std::is_trivially_copyable_v<T>, block_kind, element_kind>;
 
 // Pointer comparisons of the overlap tests are done on addresses as
 // unsigned integers, so that unrelated ranges compare without undefined
@@ -61,24 +60,22 @@ template <class T> inline uintptr_t addr_end(const T* p, uint32_t n) {
 
 // True when the capacity of dst and the elements of src share any place;
 // ranges that only touch do not overlap, and an empty range overlaps nothing.
-template <class T>
-inline bool overlap(const T* dst, uint32_t dst_elements, const T* src, uint32_t elements) {
+template <class T> inline bool overlap(const T* dst, uint32_t dst_elements, const T* src, uint32_t elements) {
   return tool::max(addr(dst), addr(src)) < tool::min(addr_end(dst, dst_elements), addr_end(src, elements));
 }
 
-inline void report_overlap() {
-  TOOL_REPORT("max(dst, src) >= min(dst + dst_elements, src + elements)");
-}
+inline void report_overlap() { TOOL_REPORT("max(dst, src) >= min(dst + dst_elements, src + elements)"); }
 
-template <class T>
-inline uint32_t copy(T* dst, uint32_t dst_elements, const T* src, uint32_t elements, block_kind) {
+template <class T> inline uint32_t copy(T* dst, uint32_t dst_elements, const T* src, uint32_t elements, block_kind) {
   const bool clash = overlap(dst, dst_elements, src, elements);
   if (clash) report_overlap();
   const uint32_t n = dst ? tool::min(dst_elements, elements) : 0;
   if (n) {
     // After an overlap report the bytes are still moved safely.
-    if (clash) std::memmove(static_cast<void*>(dst), static_cast<const void*>(src), size_t(n) * sizeof(T));
-    else std::memcpy(static_cast<void*>(dst), static_cast<const void*>(src), size_t(n) * sizeof(T));
+    if (clash)
+      std::memmove(static_cast<void*>(dst), static_cast<const void*>(src), size_t(n) * sizeof(T));
+    else
+      std::memcpy(static_cast<void*>(dst), static_cast<const void*>(src), size_t(n) * sizeof(T));
   }
   return n;
 }
@@ -93,8 +90,7 @@ template <class T> inline void move_elements(T* dst, const T* src, uint32_t n) {
   }
 }
 
-template <class T>
-inline uint32_t copy(T* dst, uint32_t dst_elements, const T* src, uint32_t elements, element_kind) {
+template <class T> inline uint32_t copy(T* dst, uint32_t dst_elements, const T* src, uint32_t elements, element_kind) {
   const bool clash = overlap(dst, dst_elements, src, elements);
   if (clash) report_overlap();
   const uint32_t n = tool::min(dst_elements, elements);
@@ -105,37 +101,35 @@ inline uint32_t copy(T* dst, uint32_t dst_elements, const T* src, uint32_t eleme
   }
   return n;
 }
-} // namespace detail
+}  // namespace detail
 
 // Copies min(dst_elements, elements) elements from src to dst, which must not
 // overlap anywhere within the capacity of dst (an overlap is reported).
 // Returns the number of elements written.
-template <class T>
-inline uint32_t copy(T* dst, uint32_t dst_elements, const T* src, uint32_t elements) {
+template <class T> inline uint32_t copy(T* dst, uint32_t dst_elements, const T* src, uint32_t elements) {
   return detail::copy(dst, dst_elements, src, elements, detail::kind_of<T>{});
 }
 
 // Copies n elements between ranges that may overlap.
 template <class T> inline void move(T* dst, const T* src, uint32_t n) {
   if constexpr (std::is_trivially_copyable_v<T>) {
-    if (n && dst != src)
-      std::memmove(static_cast<void*>(dst), static_cast<const void*>(src), size_t(n) * sizeof(T));
+    if (n && dst != src) std::memmove(static_cast<void*>(dst), static_cast<const void*>(src), size_t(n) * sizeof(T));
   } else {
-    if (!detail::overlap(dst, n, src, n)) tool::copy(dst, n, src, n);
-    else detail::move_elements(dst, src, n);
+    if (!detail::overlap(dst, n, src, n))
+      tool::copy(dst, n, src, n);
+    else
+      detail::move_elements(dst, src, n);
   }
 }
 
 // Moves `elements` elements inside one buffer of `size` live elements from
 // index `from` to index `to`, clipped to the buffer. Returns the count moved.
-template <class T>
-inline uint32_t move_within(T* dst, uint32_t size, uint32_t to, uint32_t from, uint32_t elements) {
+template <class T> inline uint32_t move_within(T* dst, uint32_t size, uint32_t to, uint32_t from, uint32_t elements) {
   if (elements == 0) return 0;
   if (!TOOL_ASSERT(dst)) return 0;
   const int64_t source_end = tool::min<int64_t>(int64_t(from) + elements, size);
   const int64_t target_end = tool::min<int64_t>(int64_t(to) + elements, size);
-  const uint32_t n =
-      uint32_t(tool::max<int64_t>(0, tool::min<int64_t>(source_end - from, target_end - to)));
+  const uint32_t n = uint32_t(tool::max<int64_t>(0, tool::min<int64_t>(source_end - from, target_end - to)));
   TOOL_ASSERT(n == elements);
   if (n) tool::move(dst + to, dst + from, n);
   return n;
@@ -156,7 +150,8 @@ template <class T> inline void destroy(T* p, uint32_t n) {
   if constexpr (!std::is_trivially_destructible_v<T>) {
     for (uint32_t i = 0; i < n; ++i) p[i].~T();
   } else {
-    (void)p; (void)n;
+    (void)p;
+    (void)n;
   }
 }
 
@@ -201,8 +196,8 @@ inline bool is_xdigit(char16_t c) {
 inline bool is_space(char16_t c) {
   if (c <= 0x20) return c == 0x20 || (c >= 0x09 && c <= 0x0D);
   if (c < 0x85) return false;
-  return c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 ||
-         c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+  return c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
+         c == 0x202F || c == 0x205F || c == 0x3000;
 }
 // Letters, and letters or digits (tl_basic.cpp).
 bool is_alpha(char16_t c);
@@ -226,9 +221,7 @@ inline uint32_t hash_uint32(uint32_t x) {
 }
 
 // Mixes hash v into seed (composite keys, whole containers).
-inline uint32_t hash_combine(uint32_t seed, uint32_t v) {
-  return v + (seed << 6) + (seed >> 2) + 0x9E3779B9u;
-}
+inline uint32_t hash_combine(uint32_t seed, uint32_t v) { return v + (seed << 6) + (seed >> 2) + 0x9E3779B9u; }
 
 // The ELF hash of a text, up to its length or its first zero character.
 // Narrow characters enter as signed 8-bit values, wide ones as unsigned
@@ -262,15 +255,13 @@ inline uint32_t hash_text(const char16_t* s, uint32_t n) {
 // text-slice instances live here and in tl_slice.h.
 template <class K, class = void> struct key_traits;
 
-template <class K>
-struct key_traits<K, std::enable_if_t<std::is_integral_v<K> && (sizeof(K) <= 4)>> {
+template <class K> struct key_traits<K, std::enable_if_t<std::is_integral_v<K> && (sizeof(K) <= 4)>> {
   static uint32_t hash(K k) { return hash_uint32(uint32_t(k)); }
   static bool equal(K a, K b) { return a == b; }
   static bool is_positional(K) { return false; }  // every integer is a key
 };
 
-template <class K>
-struct key_traits<K, std::enable_if_t<std::is_integral_v<K> && (sizeof(K) == 8)>> {
+template <class K> struct key_traits<K, std::enable_if_t<std::is_integral_v<K> && (sizeof(K) == 8)>> {
   static uint32_t hash(K k) {
     return hash_combine(hash_uint32(lo_dword(uint64_t(k))), hash_uint32(hi_dword(uint64_t(k))));
   }
@@ -278,8 +269,7 @@ struct key_traits<K, std::enable_if_t<std::is_integral_v<K> && (sizeof(K) == 8)>
   static bool is_positional(K) { return false; }
 };
 
-template <class K>
-struct key_traits<K, std::enable_if_t<std::is_enum_v<K>>> {
+template <class K> struct key_traits<K, std::enable_if_t<std::is_enum_v<K>>> {
   using U = std::underlying_type_t<K>;
   static uint32_t hash(K k) { return key_traits<U>::hash(U(k)); }
   static bool equal(K a, K b) { return a == b; }
@@ -338,4 +328,4 @@ template <class F> inline scope_exit<std::decay_t<F>> on_scope_exit(F&& f) {
   return scope_exit<std::decay_t<F>>(std::decay_t<F>(std::forward<F>(f)));
 }
 
-} // namespace tool
+}  // namespace tool

@@ -33,4 +33,4 @@ class blob : public resource {
   virtual bool is_external() const { return false; }
 };
 
-} // namespace tool
+}  // namespace tool

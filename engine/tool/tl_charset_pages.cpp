@@ -50,8 +50,7 @@ constexpr uint32_t single_count = sizeof(single_byte_pages) / sizeof(single_byte
 constexpr uint32_t double_count = sizeof(double_byte_pages) / sizeof(double_byte_pages[0]);
 constexpr uint32_t iscii_count = sizeof(iscii_pages) / sizeof(iscii_pages[0]);
 
-template <class Page>
-const Page* find_page(const Page* pages, uint32_t count, unsigned code_page) {
+template <class Page> const Page* find_page(const Page* pages, uint32_t count, unsigned code_page) {
   for (uint32_t i = 0; i < count; ++i)
     if (pages[i].code_page == code_page) return pages + i;
   return nullptr;
@@ -150,7 +149,8 @@ void decode_double(const double_byte_page& p, slice<unsigned char> bytes, array<
       for (uint32_t r = p.first_row; r < uint32_t(p.first_row) + p.row_count; ++r) {
         const double_byte_row& row = double_byte_rows[r];
         if (row.lead != b) continue;
-        if (t >= row.first_trail && t < row.first_trail + row.count) d = double_byte_codes[row.offset + t - row.first_trail];
+        if (t >= row.first_trail && t < row.first_trail + row.count)
+          d = double_byte_codes[row.offset + t - row.first_trail];
         break;
       }
     }
@@ -167,7 +167,8 @@ void encode_tables(const reverse_map& map, slice<char16_t> text, array<unsigned 
       continue;
     }
     const uint32_t code = reverse_find(map, text.start[i]);
-    if (code == 0xFFFFFFFFu) push_question(map, out);
+    if (code == 0xFFFFFFFFu)
+      push_question(map, out);
     else if (code > 0xFF) {
       out.push((unsigned char)(code >> 8));
       out.push((unsigned char)(code & 0xFF));
@@ -257,7 +258,8 @@ void encode_iscii(const iscii_page* page, slice<char16_t> text, array<unsigned c
       continue;
     }
     const uint32_t code = reverse_find(reverse_of(page), c);
-    if (code == 0xFFFFFFFFu) out.push('?');
+    if (code == 0xFFFFFFFFu)
+      out.push('?');
     else if (code > 0xFF) {
       out.push((unsigned char)(code >> 8));
       out.push((unsigned char)(code & 0xFF));
@@ -446,7 +448,7 @@ bool encode_ebcdic_japanese_us(slice<char16_t> text, array<unsigned char>& out) 
   return true;
 }
 
-} // namespace
+}  // namespace
 
 bool is_builtin_page(unsigned cp) {
   return cp == hz_page || cp == ebcdic_japanese_us_page || find_page(single_byte_pages, single_count, cp) ||
@@ -455,9 +457,12 @@ bool is_builtin_page(unsigned cp) {
 
 bool builtin_decode(unsigned cp, slice<unsigned char> bytes, ustring& out) {
   array<char16_t> units;
-  if (const single_byte_page* p = find_page(single_byte_pages, single_count, cp)) decode_single(*p, bytes, units);
-  else if (const double_byte_page* d = find_page(double_byte_pages, double_count, cp)) decode_double(*d, bytes, units);
-  else if (const iscii_page* s = find_page(iscii_pages, iscii_count, cp)) decode_iscii(s, bytes, units);
+  if (const single_byte_page* p = find_page(single_byte_pages, single_count, cp))
+    decode_single(*p, bytes, units);
+  else if (const double_byte_page* d = find_page(double_byte_pages, double_count, cp))
+    decode_double(*d, bytes, units);
+  else if (const iscii_page* s = find_page(iscii_pages, iscii_count, cp))
+    decode_iscii(s, bytes, units);
   else if (cp == hz_page) {
     if (!decode_hz(bytes, units)) return false;
   } else if (cp == ebcdic_japanese_us_page) {
@@ -470,10 +475,12 @@ bool builtin_decode(unsigned cp, slice<unsigned char> bytes, ustring& out) {
 
 bool builtin_encode(unsigned cp, slice<char16_t> text, array<unsigned char>& bytes) {
   array<unsigned char> out;
-  if (const single_byte_page* p = find_page(single_byte_pages, single_count, cp)) encode_tables(reverse_of(p), text, out);
+  if (const single_byte_page* p = find_page(single_byte_pages, single_count, cp))
+    encode_tables(reverse_of(p), text, out);
   else if (const double_byte_page* d = find_page(double_byte_pages, double_count, cp))
     encode_tables(reverse_of(d), text, out);
-  else if (const iscii_page* s = find_page(iscii_pages, iscii_count, cp)) encode_iscii(s, text, out);
+  else if (const iscii_page* s = find_page(iscii_pages, iscii_count, cp))
+    encode_iscii(s, text, out);
   else if (cp == hz_page) {
     if (!encode_hz(text, out)) return false;
   } else if (cp == ebcdic_japanese_us_page) {
@@ -484,4 +491,4 @@ bool builtin_encode(unsigned cp, slice<char16_t> text, array<unsigned char>& byt
   return true;
 }
 
-} // namespace tool
+}  // namespace tool

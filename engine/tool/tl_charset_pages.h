@@ -30,4 +30,4 @@ bool builtin_encode(unsigned code_page, slice<char16_t> text, array<unsigned cha
 bool iconv_decode(const char* converter, slice<unsigned char> bytes, ustring& out);
 bool iconv_encode(const char* converter, slice<char16_t> text, array<unsigned char>& bytes);
 
-} // namespace tool
+}  // namespace tool

@@ -244,8 +244,10 @@ const char* converter_of(unsigned code_page) {
   while (lo < hi) {
     const uint32_t mid = (lo + hi) / 2;
     if (converters[mid].code_page == code_page) return converters[mid].name;
-    if (converters[mid].code_page < code_page) lo = mid + 1;
-    else hi = mid;
+    if (converters[mid].code_page < code_page)
+      lo = mid + 1;
+    else
+      hi = mid;
   }
   return nullptr;
 }
@@ -256,9 +258,8 @@ bool is_utf8_page(unsigned cp) { return cp == 0 || cp == 1 || cp == 65001; }
 // converter rejects is replaced by `replacement` and skipped (`skip` bytes
 // at a time); input cut short at the end is replaced and ends the run.
 // False when the converter does not exist or fails otherwise.
-template <class Skip>
-bool run_iconv(const char* to, const char* from, const char* in, size_t n, array<char>& out,
-               slice<char> replacement, Skip skip) {
+template <class Skip> bool run_iconv(const char* to, const char* from, const char* in, size_t n, array<char>& out,
+                                     slice<char> replacement, Skip skip) {
   iconv_t cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) return false;
   char* src = const_cast<char*>(in);
@@ -303,7 +304,7 @@ bool run_iconv(const char* to, const char* from, const char* in, size_t n, array
   return ok;
 }
 
-} // namespace
+}  // namespace
 
 bool iconv_decode(const char* converter, slice<unsigned char> bytes, ustring& out) {
   array<char> units;
@@ -322,7 +323,8 @@ bool iconv_encode(const char* converter, slice<char16_t> text, array<unsigned ch
   // The page's own form of "?" stands for characters it cannot hold.
   array<char> question;
   const char mark[2] = {'?', 0};
-  if (!run_iconv(converter, "UTF-16LE", mark, 2, question, slice<char>(), [](const char*, size_t) { return size_t(2); }))
+  if (!run_iconv(converter, "UTF-16LE", mark, 2, question, slice<char>(),
+                 [](const char*, size_t) { return size_t(2); }))
     return false;
   array<char> out;
   // An unrepresentable surrogate pair is one character: skip both units.
@@ -354,8 +356,10 @@ unsigned charset_to_codepage(slice<char> name) {
     const uint32_t mid = (lo + hi) / 2;
     const int c = std::strcmp(charsets[mid].name, lower);
     if (c == 0) return charsets[mid].code_page;
-    if (c < 0) lo = mid + 1;
-    else hi = mid;
+    if (c < 0)
+      lo = mid + 1;
+    else
+      hi = mid;
   }
   return 0;
 }
@@ -463,7 +467,7 @@ void split_line(slice<char16_t>& text, slice<char16_t>& line, bool& found) {
   if (!lf && next < text.length && text.start[next] == 10) ++next;  // CR LF is one break
   text = slice<char16_t>(text.start + next, text.length - next);
 }
-} // namespace
+}  // namespace
 
 bool next_line(slice<char16_t>& text, slice<char16_t>& line) {
   if (!text.length) return false;
@@ -494,4 +498,4 @@ bool next_chunk(slice<char16_t>& text, slice<char16_t>& chunk, uint32_t max_leng
   return true;
 }
 
-} // namespace tool
+}  // namespace tool

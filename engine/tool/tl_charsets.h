@@ -69,4 +69,4 @@ bool next_line_max(slice<char16_t>& text, slice<char16_t>& line, bool& found_bre
 // maximum of 0 sets no limit. False when `text` is empty.
 bool next_chunk(slice<char16_t>& text, slice<char16_t>& chunk, uint32_t max_length);
 
-} // namespace tool
+}  // namespace tool

@@ -3,10 +3,10 @@
 
 #include <sys/random.h>
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 namespace tool {
 
@@ -24,14 +24,19 @@ string to_alpha(unsigned n, bool upper) {
 
 void roman_digit(const char* one, const char* five, const char* ten, unsigned d, string& out) {
   switch (d) {
-    case 1: case 2: case 3:
+    case 1:
+    case 2:
+    case 3:
       for (unsigned k = 0; k < d; ++k) out += make_slice(one);
       break;
     case 4:
       out += make_slice(one);
       out += make_slice(five);
       break;
-    case 5: case 6: case 7: case 8:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
       out += make_slice(five);
       for (unsigned k = 5; k < d; ++k) out += make_slice(one);
       break;
@@ -87,7 +92,7 @@ bool random_bytes(unsigned char* p, size_t n) {
   return n == 0;
 }
 
-} // namespace
+}  // namespace
 
 string unique_id() {
   unsigned char guid[16] = {};
@@ -111,4 +116,4 @@ string unique_id() {
   return out;
 }
 
-} // namespace tool
+}  // namespace tool

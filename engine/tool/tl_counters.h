@@ -24,4 +24,4 @@ void roman_digit(const char* one, const char* five, const char* ten, unsigned d,
 // joined (4 to 28 characters).
 string unique_id();
 
-} // namespace tool
+}  // namespace tool

@@ -1,12 +1,12 @@
 // tool::date_time: calendar arithmetic, zones, the current time and the
 // ISO 8601 text forms.
-#include <atomic>
 #include "engine/tool/tl_datetime.h"
+#include <atomic>
 
+#include <time.h>
 #include <charconv>
 #include <cstring>
 #include <limits>
-#include <time.h>
 
 #include "engine/tool/tl_printf.h"
 #include "engine/tool/tl_ustring.h"
@@ -34,12 +34,12 @@ constexpr int64_t days_100 = 36524;
 constexpr int64_t days_4 = 1461;
 constexpr int64_t days_1 = 365;
 
-} // namespace
+}  // namespace
 
 // --- construction -----------------------------------------------------------------
 
-date_time::date_time(int year, int month, int day, int hours, int minutes, int seconds, int millis,
-                     int micros, int nanos)
+date_time::date_time(int year, int month, int day, int hours, int minutes, int seconds, int millis, int micros,
+                     int nanos)
     : _ticks(0), _zone_offset(0) {
   set_fields(year, month, day, hours, minutes, seconds, millis, micros, nanos);
 }
@@ -194,8 +194,8 @@ bool date_time::from_fields(const fields& f) {
   return true;
 }
 
-bool date_time::set_fields(int year, int month, int day, int hours, int minutes, int seconds,
-                           int millis, int micros, int nanos) {
+bool date_time::set_fields(int year, int month, int day, int hours, int minutes, int seconds, int millis, int micros,
+                           int nanos) {
   fields f;
   f.year = year;
   f.month = month;
@@ -251,8 +251,17 @@ bool date_time::is_leap_year(int year) {
 int date_time::days_in_month(int year, int month) {
   switch (month) {
     case 2: return is_leap_year(year) ? 29 : 28;
-    case 4: case 6: case 9: case 11: return 30;
-    case 1: case 3: case 5: case 7: case 8: case 10: case 12: return 31;
+    case 4:
+    case 6:
+    case 9:
+    case 11: return 30;
+    case 1:
+    case 3:
+    case 5:
+    case 7:
+    case 8:
+    case 10:
+    case 12: return 31;
     default: return 0;
   }
 }
@@ -300,8 +309,7 @@ date_time date_time::now(bool utc) {
   // Seconds from 1601-01-01 to 1970-01-01; the clock is read to the
   // millisecond, as the system time of the engine always was.
   const int64_t unix_to_1601 = 11644473600LL;
-  date_time dt((int64_t(ts.tv_sec) + unix_to_1601) * ticks_per_second +
-               int64_t(ts.tv_nsec / 1000000) * 10000);
+  date_time dt((int64_t(ts.tv_sec) + unix_to_1601) * ticks_per_second + int64_t(ts.tv_nsec / 1000000) * 10000);
   if (!utc) dt.to_local();
   return dt;
 }
@@ -384,14 +392,17 @@ bool read_float(slice<char>& s, float& out) {
     }
   }
   if (negative) v = -v;
-  if (v > std::numeric_limits<float>::max()) out = std::numeric_limits<float>::infinity();
-  else if (v < -std::numeric_limits<float>::max()) out = -std::numeric_limits<float>::infinity();
-  else out = float(v);
+  if (v > std::numeric_limits<float>::max())
+    out = std::numeric_limits<float>::infinity();
+  else if (v < -std::numeric_limits<float>::max())
+    out = -std::numeric_limits<float>::infinity();
+  else
+    out = float(v);
   s = t;
   return true;
 }
 
-} // namespace
+}  // namespace
 
 date_time date_time::parse_iso(slice<char> text, uint32_t& dtyp) {
   dtyp = 0;
@@ -473,8 +484,7 @@ date_time date_time::parse_iso(slice<char> text, uint32_t& dtyp) {
     }
     // An offset beyond the tick range does not read.
     int64_t offset;
-    if (__builtin_mul_overflow(int64_t(oh) * 3600 + int64_t(om) * 60, ticks_per_second, &offset))
-      return date_time();
+    if (__builtin_mul_overflow(int64_t(oh) * 3600 + int64_t(om) * 60, ticks_per_second, &offset)) return date_time();
     if (composed && __builtin_sub_overflow(r._ticks, sign * offset, &r._ticks)) return date_time();
     flags |= DT_UTC;
   }
@@ -502,13 +512,12 @@ string date_time::emit_iso(uint32_t dtyp) const {
     switch (dtyp & 0xF) {
       case 2: return string::format("%02d:%02d%c%02d:%02d", f.hours, f.minutes, sign, zh, zm);
       case 3:
-        return string::format("%04d-%02d-%02dT%02d:%02d%c%02d:%02d", f.year, f.month, f.day, f.hours,
-                              f.minutes, sign, zh, zm);
-      case 6:
-        return string::format("%02d:%02d:%02d%c%02d:%02d", f.hours, f.minutes, f.seconds, sign, zh, zm);
+        return string::format("%04d-%02d-%02dT%02d:%02d%c%02d:%02d", f.year, f.month, f.day, f.hours, f.minutes, sign,
+                              zh, zm);
+      case 6: return string::format("%02d:%02d:%02d%c%02d:%02d", f.hours, f.minutes, f.seconds, sign, zh, zm);
       case 7:
-        return string::format("%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", f.year, f.month, f.day,
-                              f.hours, f.minutes, f.seconds, sign, zh, zm);
+        return string::format("%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", f.year, f.month, f.day, f.hours, f.minutes,
+                              f.seconds, sign, zh, zm);
       default: return string::format("%04d-%02d-%02d%c%02d:%02d", f.year, f.month, f.day, sign, zh, zm);
     }
   }
@@ -517,8 +526,7 @@ string date_time::emit_iso(uint32_t dtyp) const {
     case 3: return string::format("%04d-%02d-%02dT%02d:%02d", f.year, f.month, f.day, f.hours, f.minutes);
     case 6: return string::format("%02d:%02d:%02d", f.hours, f.minutes, f.seconds);
     case 7:
-      return string::format("%04d-%02d-%02dT%02d:%02d:%02d", f.year, f.month, f.day, f.hours, f.minutes,
-                            f.seconds);
+      return string::format("%04d-%02d-%02dT%02d:%02d:%02d", f.year, f.month, f.day, f.hours, f.minutes, f.seconds);
     default: return string::format("%04d-%02d-%02d", f.year, f.month, f.day);
   }
 }
@@ -550,7 +558,8 @@ unsigned date_time_self_check::run(reader read) {
   {
     uint32_t dtyp = 0;
     date_time dt = read(make_slice("2001-08-31T04:24:14Z"), dtyp);
-    check(TOOL_ASSERT(dtyp == (date_time::DT_HAS_DATE | date_time::DT_HAS_TIME | date_time::DT_HAS_SECONDS | date_time::DT_UTC)));
+    check(TOOL_ASSERT(
+        dtyp == (date_time::DT_HAS_DATE | date_time::DT_HAS_TIME | date_time::DT_HAS_SECONDS | date_time::DT_UTC)));
     check(TOOL_ASSERT(dt.year() == 2001));
     check(TOOL_ASSERT(dt.month() == 8));
     check(TOOL_ASSERT(dt.day() == 31));
@@ -590,12 +599,10 @@ unsigned date_time_self_check::run(reader read) {
   return failed;
 }
 
-date_time_self_check::date_time_self_check() {
-  run(static_cast<reader>(&date_time::parse_iso));
-}
+date_time_self_check::date_time_self_check() { run(static_cast<reader>(&date_time::parse_iso)); }
 
 namespace {
 const date_time_self_check the_self_check;
-} // namespace
+}  // namespace
 
-} // namespace tool
+}  // namespace tool

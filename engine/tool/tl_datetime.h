@@ -62,8 +62,8 @@ class date_time {
   date_time(const date_time& o) : _ticks(o._ticks), _zone_offset(o._zone_offset) {}
   // Composes the fields with offset 0; a year outside -29000..29000 leaves
   // the value at tick 0.
-  date_time(int year, int month, int day, int hours = 0, int minutes = 0, int seconds = 0,
-            int millis = 0, int micros = 0, int nanos = 0);
+  date_time(int year, int month, int day, int hours = 0, int minutes = 0, int seconds = 0, int millis = 0,
+            int micros = 0, int nanos = 0);
   // Assignment copies the wall-clock ticks only: the target keeps its own
   // zone offset.
   date_time& operator=(const date_time& o) {
@@ -86,8 +86,7 @@ class date_time {
   // unchanged, for a year outside -29000..29000 or a result beyond the
   // 64-bit tick range. The zone offset is not touched.
   bool from_fields(const fields& f);
-  bool set_fields(int year, int month, int day, int hours, int minutes, int seconds, int millis,
-                  int micros, int nanos);
+  bool set_fields(int year, int month, int day, int hours, int minutes, int seconds, int millis, int micros, int nanos);
 
   int year() const { return split().year; }
   int month() const { return split().month; }
@@ -196,4 +195,4 @@ struct date_time_self_check {
   static unsigned run(reader read);
 };
 
-} // namespace tool
+}  // namespace tool

@@ -31,7 +31,7 @@ ustring buffer_text(const char16_t* buffer, uint32_t size) {
 // The first character of a digit item as its value, or -1.
 int digit_of(const char16_t* text) { return (text[0] >= u'0' && text[0] <= u'9') ? int(text[0] - u'0') : -1; }
 
-} // namespace
+}  // namespace
 
 ustring format_locale(const date_time& dt, bool long_form, int parts, slice<char16_t> locale) {
   constexpr int size = 64;
@@ -40,7 +40,8 @@ ustring format_locale(const date_time& dt, bool long_form, int parts, slice<char
   if (!ticks_to_systemtime(dt, st)) return ustring();
   const uint32_t lcid = locale_name_to_lcid(locale);
   int n = 0;
-  if (parts & DT_PART_DATE) n = GetDateFormatW(lcid, long_form ? DATE_LONGDATE : DATE_SHORTDATE, &st, nullptr, buffer, size);
+  if (parts & DT_PART_DATE)
+    n = GetDateFormatW(lcid, long_form ? DATE_LONGDATE : DATE_SHORTDATE, &st, nullptr, buffer, size);
   if (parts & DT_PART_TIME) {
     // The time goes after the date and a space, in the room that is left.
     if (n) buffer[n - 1] = u' ';
@@ -109,7 +110,8 @@ ustring locale_name(int index, int max_length, slice<char16_t> locale) {
   char16_t buffer[size] = {};
   if (!GetLocaleInfoW(locale_name_to_lcid(locale), uint32_t(49 + index), buffer, size)) return ustring();
   ustring name = buffer_text(buffer, size);
-  if (max_length > 0 && max_length < size && name.length() > max_length) name = ustring(name.c_str(), uint32_t(max_length));
+  if (max_length > 0 && max_length < size && name.length() > max_length)
+    name = ustring(name.c_str(), uint32_t(max_length));
   return name;
 }
 
@@ -126,4 +128,4 @@ ustring strftime_format(const date_time& dt, const char16_t* format) {
   return from_utf8(strftime_format(dt, narrow.c_str()));
 }
 
-} // namespace tool
+}  // namespace tool

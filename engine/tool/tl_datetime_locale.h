@@ -52,4 +52,4 @@ ustring locale_name(int index, int max_length, slice<char16_t> locale);
 string strftime_format(const date_time& dt, const char* format);
 ustring strftime_format(const date_time& dt, const char16_t* format);
 
-} // namespace tool
+}  // namespace tool

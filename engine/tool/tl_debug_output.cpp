@@ -34,7 +34,7 @@ class byte_sink : public printf_output_stream {
   array<char>* _out;
 };
 
-} // namespace
+}  // namespace
 
 void output_debug_string(slice<char16_t> text) {
   if (!text.length) return;
@@ -150,7 +150,7 @@ const unsigned char* read_set(const unsigned char* p, bool members[256]) {
   }
   return *p ? p + 1 : p;
 }
-} // namespace
+}  // namespace
 
 const char* wildcard_match(const char* text, const char* pattern) {
   if (!text || !pattern) return nullptr;
@@ -191,4 +191,4 @@ const char* wildcard_match(const char* text, const char* pattern) {
   return *p ? nullptr : result;
 }
 
-} // namespace tool
+}  // namespace tool

@@ -32,8 +32,7 @@ debug_output_func get_debug_output(void** param = nullptr);
 void debug_output(uint32_t subsystem, uint32_t severity, const char16_t* text, uint32_t length);
 // The initial callback: writes the first `length` units of the text to the
 // debugger's channel. It reads nothing beyond them.
-void default_debug_output(void* param, uint32_t subsystem, uint32_t severity, const char16_t* text,
-                          uint32_t length);
+void default_debug_output(void* param, uint32_t subsystem, uint32_t severity, const char16_t* text, uint32_t length);
 // Formats with the engine's formatter (narrow format, UTF-8 result; "%S"
 // takes a UTF-16 text) and hands the text, as UTF-16, to tool::debug_output.
 void debug_output_printf(uint32_t subsystem, uint32_t severity, const char* fmt, ...);
@@ -61,4 +60,4 @@ const char* find_string(const char* text, const char* pattern);
 // pattern with a '*' left over when the text ends fails.
 const char* wildcard_match(const char* text, const char* pattern);
 
-} // namespace tool
+}  // namespace tool

@@ -41,10 +41,22 @@ void md5_transform(md5_context* ctx, const uint8_t* p) {
     uint32_t f;
     int k;
     switch (round) {
-      case 0: f = f_f(b, c, d); k = i; break;
-      case 1: f = f_g(b, c, d); k = (5 * i + 1) & 15; break;
-      case 2: f = f_h(b, c, d); k = (3 * i + 5) & 15; break;
-      default: f = f_i(b, c, d); k = (7 * i) & 15; break;
+      case 0:
+        f = f_f(b, c, d);
+        k = i;
+        break;
+      case 1:
+        f = f_g(b, c, d);
+        k = (5 * i + 1) & 15;
+        break;
+      case 2:
+        f = f_h(b, c, d);
+        k = (3 * i + 5) & 15;
+        break;
+      default:
+        f = f_i(b, c, d);
+        k = (7 * i) & 15;
+        break;
     }
     const uint32_t t = d;
     d = c;
@@ -58,7 +70,7 @@ void md5_transform(md5_context* ctx, const uint8_t* p) {
   ctx->d += d;
 }
 
-} // namespace
+}  // namespace
 
 void md5_init(md5_context* ctx) {
   ctx->a = 0x67452301;
@@ -161,7 +173,7 @@ struct crc_table_t {
 };
 constexpr crc_table_t crc_table;
 
-} // namespace
+}  // namespace
 
 uint32_t detail::crc32_step(uint32_t reg, uint8_t byte) { return crc_table.v[(reg ^ byte) & 0xFF] ^ (reg >> 8); }
 
@@ -171,4 +183,4 @@ uint32_t crc32(slice<uint8_t> bytes) {
   return reg ^ 0xFFFFFFFFu;
 }
 
-} // namespace tool
+}  // namespace tool

@@ -65,6 +65,6 @@ uint32_t crc32(slice<uint8_t> bytes);
 namespace detail {
 // One byte into a running (uncomplemented) CRC-32 register.
 uint32_t crc32_step(uint32_t reg, uint8_t byte);
-} // namespace detail
+}  // namespace detail
 
-} // namespace tool
+}  // namespace tool

@@ -58,4 +58,4 @@ inline void push_be32(array<uint8_t>& a, uint32_t v) {
   a.push(b, 4);
 }
 
-} // namespace tool
+}  // namespace tool

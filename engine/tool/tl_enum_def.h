@@ -67,8 +67,13 @@ enum class window_corners : int32_t { default_ = 0, not_round = 1, round_small =
 
 template <> inline const enum_def& enum_def_of<blur_behind>() {
   static const enum_def::item items[] = {
-      {0, u"none"}, {2, u"dark"}, {1, u"light"}, {16, u"ultra"},
-      {0, u"source-auto"}, {256, u"source-windows"}, {512, u"source-desktop"},
+      {0, u"none"},
+      {2, u"dark"},
+      {1, u"light"},
+      {16, u"ultra"},
+      {0, u"source-auto"},
+      {256, u"source-windows"},
+      {512, u"source-desktop"},
   };
   static const enum_def def{u"blur-behind", tool::slice<enum_def::item>(items)};
   return def;
@@ -102,9 +107,9 @@ template <> inline const enum_def& enum_def_of<float_kind>() {
 
 template <> inline const enum_def& enum_def_of<popup_attachment>() {
   static const enum_def::item items[] = {
-      {1, u"top-left"},     {2, u"top-center"},    {3, u"top-right"},    {4, u"right-top"},
-      {5, u"right-middle"}, {6, u"right-bottom"},  {9, u"bottom-left"},  {8, u"bottom-center"},
-      {7, u"bottom-right"}, {12, u"left-top"},     {11, u"left-middle"}, {10, u"left-bottom"},
+      {1, u"top-left"},     {2, u"top-center"},   {3, u"top-right"},    {4, u"right-top"},
+      {5, u"right-middle"}, {6, u"right-bottom"}, {9, u"bottom-left"},  {8, u"bottom-center"},
+      {7, u"bottom-right"}, {12, u"left-top"},    {11, u"left-middle"}, {10, u"left-bottom"},
   };
   static const enum_def def{u"popup-attachment", tool::slice<enum_def::item>(items)};
   return def;
@@ -112,10 +117,13 @@ template <> inline const enum_def& enum_def_of<popup_attachment>() {
 
 template <> inline const enum_def& enum_def_of<window_corners>() {
   static const enum_def::item items[] = {
-      {0, u"default"}, {1, u"not-round"}, {2, u"round-small"}, {3, u"round"},
+      {0, u"default"},
+      {1, u"not-round"},
+      {2, u"round-small"},
+      {3, u"round"},
   };
   static const enum_def def{u"window-corners", tool::slice<enum_def::item>(items)};
   return def;
 }
 
-} // namespace html
+}  // namespace html

@@ -34,4 +34,4 @@ class exception : public error {
   }
 };
 
-} // namespace tool
+}  // namespace tool

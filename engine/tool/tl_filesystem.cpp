@@ -52,8 +52,10 @@ struct found {
 int flags_of(const char* name, const struct stat& st) {
   int flags = 0;
   if (!(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))) flags |= entry_read_only;
-  if (S_ISDIR(st.st_mode)) flags |= entry_folder;
-  else if (!S_ISREG(st.st_mode)) flags |= entry_system;
+  if (S_ISDIR(st.st_mode))
+    flags |= entry_folder;
+  else if (!S_ISREG(st.st_mode))
+    flags |= entry_system;
   if (name[0] == '.' && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) flags |= entry_hidden;
   return flags;
 }
@@ -113,8 +115,8 @@ array<found> find_all(slice<char> path) {
 string mount_field(const char* s, uint32_t n) {
   string out;
   for (uint32_t i = 0; i < n; ++i) {
-    if (s[i] == '\\' && i + 3 < n && s[i + 1] >= '0' && s[i + 1] <= '3' &&
-        s[i + 2] >= '0' && s[i + 2] <= '7' && s[i + 3] >= '0' && s[i + 3] <= '7') {
+    if (s[i] == '\\' && i + 3 < n && s[i + 1] >= '0' && s[i + 1] <= '3' && s[i + 2] >= '0' && s[i + 2] <= '7' &&
+        s[i + 3] >= '0' && s[i + 3] <= '7') {
       out += char(((s[i + 1] - '0') << 6) | ((s[i + 2] - '0') << 3) | (s[i + 3] - '0'));
       i += 3;
     } else {
@@ -151,7 +153,7 @@ int list_mounts(const list_callback& callback) {
   return count;
 }
 
-} // namespace
+}  // namespace
 
 bool is_file(slice<char> path) {
   const array<found> all = find_all(path);
@@ -240,4 +242,4 @@ int scan(slice<char16_t> path_or_url, const std::function<void(dir_entry&)>& cal
   return count;
 }
 
-} // namespace tool::filesystem
+}  // namespace tool::filesystem

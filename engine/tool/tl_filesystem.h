@@ -17,8 +17,8 @@ namespace tool::filesystem {
 enum entry_flags : int {
   entry_read_only = 1,  // no write permission bit is set
   entry_folder = 2,
-  entry_hidden = 4,     // a name starting with "." ("." and ".." aside)
-  entry_system = 8,     // neither a file nor a folder: a device, a pipe, a socket
+  entry_hidden = 4,  // a name starting with "." ("." and ".." aside)
+  entry_system = 8,  // neither a file nor a folder: a device, a pipe, a socket
 };
 
 // True when the path names an existing file that is not a folder. A "*" or
@@ -60,4 +60,4 @@ struct dir_entry {
 // libuv's negative error code.
 int scan(slice<char16_t> path_or_url, const std::function<void(dir_entry&)>& callback, bool with_stat);
 
-} // namespace tool::filesystem
+}  // namespace tool::filesystem

@@ -61,4 +61,4 @@ int monitor::start(const ustring& path) {
   return r;
 }
 
-} // namespace tool::filesystem
+}  // namespace tool::filesystem

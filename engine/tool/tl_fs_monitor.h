@@ -58,4 +58,4 @@ class monitor : public async::entity {
   ustring _path;
 };
 
-} // namespace tool::filesystem
+}  // namespace tool::filesystem

@@ -65,4 +65,4 @@ bool function_functor::is_cancelled() {
   return c;
 }
 
-} // namespace tool
+}  // namespace tool

@@ -58,4 +58,4 @@ class function_functor : public functor {
   uv_cond_t ended;
 };
 
-} // namespace tool
+}  // namespace tool

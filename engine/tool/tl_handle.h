@@ -122,23 +122,19 @@ template <class T> class resource_x : public resource {
 
 // Declares a class's own identifier, name and family test inside its body:
 //   class bitmap : public image { TOOL_CLASS_ID("bitmap", image) ... };
-#define TOOL_CLASS_ID(name_text, base_class)                                              \
- public:                                                                                  \
-  static ::tool::type_id_t class_id() noexcept {                                          \
-    static const char id = 0;                                                             \
-    return &id;                                                                           \
-  }                                                                                       \
-  ::tool::type_id_t type_id() const override { return class_id(); }                       \
-  bool is_of_type(::tool::type_id_t id) const override {                                  \
-    return id == class_id() || base_class::is_of_type(id);                                \
-  }                                                                                       \
+#define TOOL_CLASS_ID(name_text, base_class)                                                                      \
+ public:                                                                                                          \
+  static ::tool::type_id_t class_id() noexcept {                                                                  \
+    static const char id = 0;                                                                                     \
+    return &id;                                                                                                   \
+  }                                                                                                               \
+  ::tool::type_id_t type_id() const override { return class_id(); }                                               \
+  bool is_of_type(::tool::type_id_t id) const override { return id == class_id() || base_class::is_of_type(id); } \
   ::tool::slice<char> class_name() const override { return ::tool::make_slice(name_text); }
 
 // Whether the object belongs to the family of class C (C or a class derived
 // from it that keeps the chain of identifiers).
-template <class C> inline bool is_of_class(const resource* p) {
-  return p && p->is_of_type(C::class_id());
-}
+template <class C> inline bool is_of_class(const resource* p) { return p && p->is_of_type(C::class_id()); }
 
 template <class T> class weak_handle;
 
@@ -199,7 +195,9 @@ template <class T> class handle {
   static bool equal(const T* a, const T* b) {
     if (a == b) return true;
     if (!a || !b) return false;
-    if constexpr (requires(const T& x, const T& y) { { x == y } -> std::convertible_to<bool>; })
+    if constexpr (requires(const T& x, const T& y) {
+                    { x == y } -> std::convertible_to<bool>;
+                  })
       return *a == *b;
     else
       return false;
@@ -244,7 +242,7 @@ class proxy {
   weakable* _wptr;
 };
 
-} // namespace weak
+}  // namespace weak
 
 // Base of every object that can be weakly referenced.
 class weakable {
@@ -309,4 +307,4 @@ template <class T> inline handle<T>& handle<T>::operator=(const weak_handle<T>& 
   return *this;
 }
 
-} // namespace tool
+}  // namespace tool

@@ -130,13 +130,17 @@ template <class T> class handle_pool {
     { a.hash() } -> std::convertible_to<uint32_t>;
   };
   static uint32_t hash_of(const T& v) {
-    if constexpr (by_content) return uint32_t(v.hash());
-    else return key_traits<const T*>::hash(&v);
+    if constexpr (by_content)
+      return uint32_t(v.hash());
+    else
+      return key_traits<const T*>::hash(&v);
   }
   static bool equal(const T& a, const T& b) {
     if (&a == &b) return true;
-    if constexpr (by_content) return a == b;
-    else return false;
+    if constexpr (by_content)
+      return a == b;
+    else
+      return false;
   }
 
   struct entry {
@@ -151,4 +155,4 @@ template <class T> class handle_pool {
   uint32_t _insertions = 0;
 };
 
-} // namespace tool
+}  // namespace tool

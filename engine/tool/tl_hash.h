@@ -31,7 +31,7 @@ inline uint64_t reciprocal(uint32_t n) { return ~uint64_t(0) / n + 1; }
 inline uint32_t mod_by(uint32_t h, uint64_t reciprocal, uint32_t n) {
   return uint32_t((static_cast<unsigned __int128>(reciprocal * h) * n) >> 64);
 }
-} // namespace detail
+}  // namespace detail
 
 template <class K, class V, class KT = key_traits<K>> class hash_table {
  public:
@@ -49,8 +49,7 @@ template <class K, class V, class KT = key_traits<K>> class hash_table {
   }
   // A copy has the same bucket count and every entry of the source, at the
   // same indexes.
-  hash_table(const hash_table& h)
-      : _n(h._n), _buckets(new array<entry>[_n]), _values(h._values), _mod(h._mod) {
+  hash_table(const hash_table& h) : _n(h._n), _buckets(new array<entry>[_n]), _values(h._values), _mod(h._mod) {
     for (uint32_t i = 0; i < _n; ++i) _buckets[i] = h._buckets[i];
   }
   hash_table& operator=(const hash_table&) = delete;
@@ -222,8 +221,10 @@ template <class K, class V, int N = 11, class KT = key_traits<K>> class dictiona
   // stored by key (replacing an existing value).
   void merge(const dictionary& d) {
     for (int i = 0; i < d.size(); ++i) {
-      if (KT::is_positional(d.key(i))) push(d.value(i));
-      else (*this)[d.key(i)] = d.value(i);
+      if (KT::is_positional(d.key(i)))
+        push(d.value(i));
+      else
+        (*this)[d.key(i)] = d.value(i);
     }
   }
 
@@ -325,4 +326,4 @@ template <class K, class V, int N = 11, class KT = key_traits<K>> class dictiona
   }
 };
 
-} // namespace tool
+}  // namespace tool

@@ -34,4 +34,4 @@ ustring html_escape(slice<char16_t> text) {
   return ustring(out.head(), uint32_t(out.length()));
 }
 
-} // namespace tool
+}  // namespace tool

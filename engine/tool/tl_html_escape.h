@@ -11,4 +11,4 @@ namespace tool {
 // its decimal code and ";".
 ustring html_escape(slice<char16_t> text);
 
-} // namespace tool
+}  // namespace tool

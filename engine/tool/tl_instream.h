@@ -26,4 +26,4 @@ template <class C> class instream {
   int32_t line;
 };
 
-} // namespace tool
+}  // namespace tool

@@ -19,11 +19,11 @@ enum char_class : uint8_t {
   C_SPACE,      // space, tab, line feed, vertical tab, form feed, return
   C_QUOTE,      // " and '
   C_HASH,
-  C_PAREN,      // (
-  C_SIGN,       // + and -
+  C_PAREN,  // (
+  C_SIGN,   // + and -
   C_SLASH,
   C_DIGIT,
-  C_LETTER,     // A-Z, a-z and _
+  C_LETTER,  // A-Z, a-z and _
 };
 struct class_table {
   uint8_t c[128];
@@ -78,7 +78,7 @@ bool starts_with_date(const char16_t* p, const char16_t* end) {
   return true;
 }
 
-} // namespace
+}  // namespace
 
 // --- errors ------------------------------------------------------------------------------------
 parse_error::parse_error(const scanner& s) {
@@ -89,8 +89,7 @@ parse_error::parse_error(const scanner& s) {
 
 // --- scanner -----------------------------------------------------------------------------------
 scanner::scanner(slice<char16_t> text, bool plain)
-    : start(text.start), end(text.start + text.length), pos(text.start), plain_punctuation(plain),
-      pushed_back(0) {}
+    : start(text.start), end(text.start + text.length), pos(text.start), plain_punctuation(plain), pushed_back(0) {}
 
 void scanner::error_position(int& line, int& position) const {
   line = 0;
@@ -172,9 +171,7 @@ int scanner::next_token() {
         }
         ++pos;
         return c;
-      default:
-        ++pos;
-        return c;
+      default: ++pos; return c;
     }
   }
 }
@@ -329,9 +326,12 @@ int scanner::next_path_step(slice<char16_t>& out) {
   if (t == u'[') {
     t = next_token();
     int kind;
-    if (t == T_NUMBER) kind = T_INDEX_STEP;
-    else if (t == T_STRING) kind = T_MEMBER_STEP;
-    else return T_ERROR;
+    if (t == T_NUMBER)
+      kind = T_INDEX_STEP;
+    else if (t == T_STRING)
+      kind = T_MEMBER_STEP;
+    else
+      return T_ERROR;
     const slice<char16_t> text = token_text();
     if (next_token() != u']') return T_ERROR;
     out = text;
@@ -431,8 +431,10 @@ class reader {
   // One value, or (map_body) the members of one map without its braces.
   value read(bool map_body) {
     const int base = stack.size();
-    if (map_body) read_map(false);
-    else read_value(s.next_token());
+    if (map_body)
+      read_map(false);
+    else
+      read_value(s.next_token());
     value v(std::move(stack[base].get()));
     stack.size(base);
     return v;
@@ -477,8 +479,10 @@ class reader {
       tok = s.next_token();
     }
     const int count = stack.size() - base;
-    if (count == 0) put([] { return value(); });
-    else if (count > 1) finish_array(base);
+    if (count == 0)
+      put([] { return value(); });
+    else if (count > 1)
+      finish_array(base);
   }
 
   void read_array() {
@@ -556,11 +560,16 @@ class reader {
 
   static bool is_keyword(slice<char16_t> n, value& out) {
     if (n.length < 4 || n.length > 9) return false;
-    if (n == make_slice(u"true")) out = value(true);
-    else if (n == make_slice(u"false")) out = value(false);
-    else if (n == make_slice(u"null")) out = value::make_null();
-    else if (n == make_slice(u"undefined")) out = value();
-    else return false;
+    if (n == make_slice(u"true"))
+      out = value(true);
+    else if (n == make_slice(u"false"))
+      out = value(false);
+    else if (n == make_slice(u"null"))
+      out = value::make_null();
+    else if (n == make_slice(u"undefined"))
+      out = value();
+    else
+      return false;
     return true;
   }
 
@@ -581,8 +590,10 @@ class reader {
   // A map key: as any value, but quoted keys share their string blocks
   // through the cache (the same keys recur in every record of a document).
   void read_key(int tok) {
-    if (tok == scanner::T_STRING) put([&] { return shared_string(s.token_text(), 0); });
-    else read_value(tok);
+    if (tok == scanner::T_STRING)
+      put([&] { return shared_string(s.token_text(), 0); });
+    else
+      read_value(tok);
   }
 
   // A string value over a block shared with earlier strings of the same
@@ -663,8 +674,10 @@ class reader {
     for (int i = 0; i < n; ++i) {
       value key(std::move(stack[base + 2 * i].get()));
       value item(std::move(stack[base + 2 * i + 1].get()));
-      if (key.is_undefined()) items.push(item);
-      else items[std::move(key)] = std::move(item);
+      if (key.is_undefined())
+        items.push(item);
+      else
+        items[std::move(key)] = std::move(item);
     }
     stack.size(base);
     put([fv] { return value::make_map(fv); });
@@ -712,7 +725,7 @@ class reader {
   cached_string cache[2 * cache_sets];
 };
 
-} // namespace
+}  // namespace
 
 value parse(slice<char16_t> text, bool map_body, error_sink on_error, void* ctx) {
   scanner s(text, false);
@@ -775,7 +788,7 @@ inline const char16_t* find_escape(const char16_t* p, const char16_t* e) {
   return p;
 }
 
-} // namespace
+}  // namespace
 
 void emitter::write_integer(int64_t n) {
   char16_t digits[24];
@@ -859,8 +872,10 @@ void emitter::write_quoted(slice<char16_t> s) {
 // so that the output stays well-formed.
 void emitter::write_bare_text(const value& v) {
   const ustring t = v.to_string();
-  if (t.is_empty()) write(u"null");
-  else write(t.chars());
+  if (t.is_empty())
+    write(u"null");
+  else
+    write(t.chars());
 }
 
 void emitter::write_string(const value& v) {
@@ -938,8 +953,10 @@ void emitter::write_value(const value& v) {
     case value::t_object_proxy: {
       value plain(v);
       plain.resolve_proxies();
-      if (plain.is_object_proxy()) write(u"null");
-      else write_value(plain);
+      if (plain.is_object_proxy())
+        write(u"null");
+      else
+        write_value(plain);
       return;
     }
     case value::t_length:
@@ -1023,8 +1040,10 @@ void emit(ustring& out, const value& v, uint32_t mode, bool map_body) {
   array<char16_t> text;
   {
     emitter e(mode, text);
-    if (map_body && v.is_map()) e.write_map(v._ptr<function_value>(), false);
-    else e.write_value(v);
+    if (map_body && v.is_map())
+      e.write_map(v._ptr<function_value>(), false);
+    else
+      e.write_value(v);
   }
   out = ustring(slice<char16_t>(text));
 }
@@ -1038,4 +1057,4 @@ ustring function_text(const value& f) {
   return ustring(slice<char16_t>(text));
 }
 
-} // namespace tool::xjson
+}  // namespace tool::xjson

@@ -115,8 +115,9 @@ using error_sink = void (*)(void* ctx, slice<char16_t> message);
 value parse(slice<char16_t> text, bool map_body, error_sink on_error, void* ctx);
 template <class F> value parse(slice<char16_t> text, bool map_body, F&& on_error) {
   using FN = std::remove_reference_t<F>;
-  return parse(text, map_body, [](void* ctx, slice<char16_t> m) { (*static_cast<FN*>(ctx))(m); },
-               const_cast<void*>(static_cast<const void*>(&on_error)));
+  return parse(
+      text, map_body, [](void* ctx, slice<char16_t> m) { (*static_cast<FN*>(ctx))(m); },
+      const_cast<void*>(static_cast<const void*>(&on_error)));
 }
 
 // Reads one value (or one map body) from the front of the text and leaves
@@ -179,4 +180,4 @@ class emitter {
 // the values in the extended form.
 ustring function_text(const value& f);
 
-} // namespace tool::xjson
+}  // namespace tool::xjson

@@ -30,12 +30,11 @@ ustring c_text(slice<char16_t> s) { return ustring(s); }
 // The result of a platform formatter: n - 1 characters on success.
 ustring result_of(const char16_t* buffer, int n) { return ustring(buffer, uint32_t(n - 1)); }
 
-} // namespace
+}  // namespace
 
 uint32_t locale_name_to_lcid(slice<char16_t> name) {
   const ustring n = c_text(name);
-  if (locale_name_to_lcid_proxy.is_available())
-    return uint32_t(locale_name_to_lcid_proxy.get()(n.c_str(), 0));
+  if (locale_name_to_lcid_proxy.is_available()) return uint32_t(locale_name_to_lcid_proxy.get()(n.c_str(), 0));
   // The multi-language service keeps the user's locale when it does not
   // know the name.
   uint32_t lcid = LOCALE_USER_DEFAULT;
@@ -85,8 +84,10 @@ ustring format_number(slice<char16_t> locale, slice<char16_t> number, const numb
   NUMBERFMTW nf;
   clear(&nf);
   nf.Grouping = o.grouping.is_defined() ? o.grouping._v : get_locale_info_g(lcid)();
-  if (o.precision.is_defined()) nf.NumDigits = o.precision._v;
-  else nf.NumDigits = number.contains(u'.') ? number_item(LOCALE_IDIGITS) : 0;
+  if (o.precision.is_defined())
+    nf.NumDigits = o.precision._v;
+  else
+    nf.NumDigits = number.contains(u'.') ? number_item(LOCALE_IDIGITS) : 0;
   nf.LeadingZero = o.leading_zero.is_defined() ? o.leading_zero._v : number_item(LOCALE_ILZERO);
   // Both separators stay alive until the platform call returns.
   ustring decimal_sep = o.decimal_sep.is_defined() ? o.decimal_sep : text_item(LOCALE_SDECIMAL);
@@ -150,9 +151,12 @@ ustring format_date(slice<char16_t> locale, date_time dt, slice<char16_t> format
   uint32_t flags = 0;
   const ustring picture = c_text(format);
   const char16_t* pic = nullptr;
-  if (format.length == 0 || format == make_slice(u"short") || format == make_slice(u"medium")) flags = DATE_SHORTDATE;
-  else if (format == make_slice(u"long") || format == make_slice(u"full")) flags = DATE_LONGDATE;
-  else pic = picture.c_str();
+  if (format.length == 0 || format == make_slice(u"short") || format == make_slice(u"medium"))
+    flags = DATE_SHORTDATE;
+  else if (format == make_slice(u"long") || format == make_slice(u"full"))
+    flags = DATE_LONGDATE;
+  else
+    pic = picture.c_str();
   const SYSTEMTIME st = to_systemtime(dt);
   const uint32_t lcid = locale_name_to_lcid(locale);
   char16_t buffer[buffer_size] = {};
@@ -164,9 +168,12 @@ ustring format_time(slice<char16_t> locale, date_time dt, slice<char16_t> format
   uint32_t flags = 0;
   const ustring picture = c_text(format);
   const char16_t* pic = nullptr;
-  if (format.length == 0 || format == make_slice(u"short")) flags = TIME_NOSECONDS;
-  else if (format == make_slice(u"long")) flags = 0;
-  else pic = picture.c_str();  // "medium" and "full" too
+  if (format.length == 0 || format == make_slice(u"short"))
+    flags = TIME_NOSECONDS;
+  else if (format == make_slice(u"long"))
+    flags = 0;
+  else
+    pic = picture.c_str();  // "medium" and "full" too
   const SYSTEMTIME st = to_systemtime(dt);
   const uint32_t lcid = locale_name_to_lcid(locale);
   char16_t buffer[buffer_size] = {};
@@ -198,8 +205,7 @@ int compare_strings(const char16_t* a, int a_count, const char16_t* b, int b_cou
                     slice<char16_t> locale) {
   const uint32_t lcid = locale_name_to_lcid(locale);
   const char16_t* empty = u"";
-  return CompareStringW(lcid, ignore_case ? NORM_IGNORECASE : 0, a ? a : empty, a_count, b ? b : empty, b_count) -
-         2;
+  return CompareStringW(lcid, ignore_case ? NORM_IGNORECASE : 0, a ? a : empty, a_count, b ? b : empty, b_count) - 2;
 }
 
 int collate(slice<char16_t> locale, int mode, slice<char16_t> a, slice<char16_t> b) {
@@ -244,4 +250,4 @@ bool set_language(const ustring& language, const ustring& country) {
   return true;
 }
 
-} // namespace tool
+}  // namespace tool

@@ -85,8 +85,7 @@ SYSTEMTIME to_systemtime(date_time dt);
 
 // -1, 0 or 1 as the first text sorts before, with or after the second under
 // the locale's collation; -2 when the platform call fails.
-int compare_strings(const char* a, int a_count, const char* b, int b_count, bool ignore_case,
-                    slice<char> locale);
+int compare_strings(const char* a, int a_count, const char* b, int b_count, bool ignore_case, slice<char> locale);
 int compare_strings(const char16_t* a, int a_count, const char16_t* b, int b_count, bool ignore_case,
                     slice<char16_t> locale);
 // Strength 0: only base letters differ; 1: accents count; 2: case counts but
@@ -105,4 +104,4 @@ bool get_language(ustring& language, ustring& country, bool user);
 // Replaces the cached pair for the rest of the process.
 bool set_language(const ustring& language, const ustring& country);
 
-} // namespace tool
+}  // namespace tool

@@ -124,7 +124,8 @@ inline void enter_positions(uint32_t* htab, const uint16_t* k, uint32_t count, u
   }
   const __m128i keep = _mm_cmpgt_epi16(_mm_set1_epi16(short(count)), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
   const __m128i slots = _mm_loadu_si128(reinterpret_cast<const __m128i*>(k));
-  const __m128i to = _mm_or_si128(_mm_and_si128(keep, slots), _mm_andnot_si128(keep, _mm_set1_epi16(short(spare_slot))));
+  const __m128i to =
+      _mm_or_si128(_mm_and_si128(keep, slots), _mm_andnot_si128(keep, _mm_set1_epi16(short(spare_slot))));
   htab[_mm_extract_epi16(to, 0)] = first;
   htab[_mm_extract_epi16(to, 1)] = first + 1;
   htab[_mm_extract_epi16(to, 2)] = first + 2;
@@ -145,7 +146,7 @@ inline bool put_literals(uint8_t*& op, uint8_t* out_end, const uint8_t* lit, uin
   return true;
 }
 
-} // namespace
+}  // namespace
 
 uint32_t lzf_compress(const void* in_data, uint32_t in_length, void* out_data, uint32_t out_capacity) {
   if (in_length == 0) return 0;
@@ -314,4 +315,4 @@ uint32_t lzf_decompress(const void* in_data, uint32_t in_length, void* out_data,
   return uint32_t(op - out);
 }
 
-} // namespace tool
+}  // namespace tool

@@ -33,4 +33,4 @@ uint32_t lzf_compress(const void* in, uint32_t in_length, void* out, uint32_t ou
 // Callers compare the result with the length they expect.
 uint32_t lzf_decompress(const void* in, uint32_t in_length, void* out, uint32_t out_capacity);
 
-} // namespace tool
+}  // namespace tool

@@ -31,4 +31,4 @@ memory_blob::~memory_blob() {
   if (_owned) std::free(_data);
 }
 
-} // namespace tool
+}  // namespace tool

@@ -92,4 +92,4 @@ class memory_blob : public blob {
   bool _owned = true;
 };
 
-} // namespace tool
+}  // namespace tool

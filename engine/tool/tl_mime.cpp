@@ -44,7 +44,9 @@ const mime_def mime_types[] = {
     {"bas", "text/plain"},
     {"bat", "application/x-msdownload"},
     {"bcpio", "application/x-bcpio"},
-    {"bin", "application/octet-stream,application/mac-binary,application/macbinary,application/x-binary,application/x-macbinary"},
+    {"bin",
+     "application/octet-stream,application/mac-binary,application/macbinary,application/x-binary,application/"
+     "x-macbinary"},
     {"bm", "image/bmp"},
     {"bmp", "image/bmp,image/x-windows-bmp"},
     {"boo", "application/book"},
@@ -147,7 +149,9 @@ const mime_def mime_types[] = {
     {"hpg", "application/vnd.hp-hpgl"},
     {"hpgl", "application/vnd.hp-hpgl"},
     {"hpp", "text/plain"},
-    {"hqx", "application/mac-binhex40,application/binhex,application/binhex4,application/mac-binhex,application/x-binhex40,application/x-mac-binhex40"},
+    {"hqx",
+     "application/mac-binhex40,application/binhex,application/binhex4,application/mac-binhex,application/"
+     "x-binhex40,application/x-mac-binhex40"},
     {"hta", "application/hta"},
     {"htc", "text/x-component"},
     {"htm", "text/html"},
@@ -575,7 +579,7 @@ const mime_def mime_types[] = {
 constexpr uint32_t mime_count = sizeof(mime_types) / sizeof(mime_types[0]);
 static_assert(mime_count == 563);
 
-} // namespace
+}  // namespace
 
 slice<mime_def> mime_table() { return slice<mime_def>(mime_types, mime_count); }
 
@@ -606,4 +610,4 @@ array<string> extensions_of_mime_type(const char* pattern) {
   return out;
 }
 
-} // namespace tool
+}  // namespace tool

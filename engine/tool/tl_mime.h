@@ -27,4 +27,4 @@ string mime_type_of_path(slice<char> path);
 // pattern ("image/*"); a row comes once per matching type.
 array<string> extensions_of_mime_type(const char* pattern);
 
-} // namespace tool
+}  // namespace tool

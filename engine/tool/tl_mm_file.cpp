@@ -41,7 +41,7 @@ ustring final_path(int fd) {
   return utf8_to_ustring(slice<char>(buf, uint32_t(n)));
 }
 
-} // namespace
+}  // namespace
 
 void* mm_file::open(slice<char16_t> path_or_url, bool for_write) {
   close();
@@ -148,4 +148,4 @@ void mm_file::close() {
   }
 }
 
-} // namespace tool
+}  // namespace tool

@@ -40,12 +40,12 @@ class mm_file {
 
   bool is_open() const { return data != nullptr; }
 
-  int file;           // the file descriptor, -1 when none
-  uint64_t mapping;   // bytes mapped, 0 when none
-  void* data;         // the mapped bytes, null when none
-  uint64_t length;    // reading: the file's size; writing: the bytes the caller wrote
+  int file;          // the file descriptor, -1 when none
+  uint64_t mapping;  // bytes mapped, 0 when none
+  void* data;        // the mapped bytes, null when none
+  uint64_t length;   // reading: the file's size; writing: the bytes the caller wrote
   bool read_only;
-  ustring path;       // the file's final path (links resolved)
+  ustring path;  // the file's final path (links resolved)
 };
 
-} // namespace tool
+}  // namespace tool

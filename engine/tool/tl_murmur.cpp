@@ -6,7 +6,7 @@ namespace tool {
 
 namespace {
 inline uint32_t rotl32(uint32_t x, int r) { return (x << r) | (x >> (32 - r)); }
-} // namespace
+}  // namespace
 
 uint32_t murmur3_32(const void* bytes, uint32_t length, uint32_t seed) {
   const auto* data = static_cast<const unsigned char*>(bytes);
@@ -44,4 +44,4 @@ uint32_t murmur3_32(const void* bytes, uint32_t length, uint32_t seed) {
   return h;
 }
 
-} // namespace tool
+}  // namespace tool

@@ -19,4 +19,4 @@ template <class T> uint32_t slice_hash(slice<T> s) {
   return murmur3_32(s.start, bytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(bytes), 37);
 }
 
-} // namespace tool
+}  // namespace tool

@@ -23,4 +23,4 @@ inline native_functor_holder* native_functor_of(const value& v) {
   return r && r->is_of_type(native_functor_holder::class_id()) ? static_cast<native_functor_holder*>(r) : nullptr;
 }
 
-} // namespace tool
+}  // namespace tool

@@ -27,4 +27,4 @@ inline int32_t release(vom_asset_t* ptr) {
   return ptr->isa->asset_release(ptr);
 }
 
-} // namespace dravin::om
+}  // namespace dravin::om

@@ -62,9 +62,12 @@ void integer_out(output& o, uint64_t magnitude, bool negative, unsigned base, in
   if (precision < 0) precision = 0;
   char sign = 0;
   if (!(flags & f_unsigned)) {
-    if (negative) sign = '-';
-    else if (flags & f_plus) sign = '+';
-    else if (flags & f_space) sign = ' ';
+    if (negative)
+      sign = '-';
+    else if (flags & f_plus)
+      sign = '+';
+    else if (flags & f_space)
+      sign = ' ';
   }
   // Least significant first; 22 places hold every 64-bit value in base 8.
   const char* table = (flags & f_upper) ? upper_digits : lower_digits;
@@ -75,8 +78,7 @@ void integer_out(output& o, uint64_t magnitude, bool negative, unsigned base, in
     magnitude /= base;
   } while (magnitude);
   int64_t zeros = tool::max<int64_t>(int64_t(precision) - n, 0);
-  int64_t padding =
-      tool::max<int64_t>(int64_t(width) - tool::max<int64_t>(precision, n) - (sign ? 1 : 0), 0);
+  int64_t padding = tool::max<int64_t>(int64_t(width) - tool::max<int64_t>(precision, n) - (sign ? 1 : 0), 0);
   if (flags & f_zero) {
     zeros = tool::max(zeros, padding);
     padding = 0;
@@ -97,9 +99,12 @@ void float_out(output& o, double x, int32_t width, int32_t precision, unsigned f
   if (precision < 0) precision = 6;
   if (precision > 16) precision = 16;
   char sign = 0;
-  if (x < 0) sign = '-';
-  else if (flags & f_plus) sign = '+';
-  else if (flags & f_space) sign = ' ';
+  if (x < 0)
+    sign = '-';
+  else if (flags & f_plus)
+    sign = '+';
+  else if (flags & f_space)
+    sign = ' ';
   double ax = std::fabs(x);
   if (std::isinf(ax)) {
     if (x < 0) o.put('-');
@@ -156,7 +161,8 @@ void float_out(output& o, double x, int32_t width, int32_t precision, unsigned f
 // --- strings -------------------------------------------------------------------------------
 // Pads and writes `n` characters of a string of the output's width; the
 // limit covers everything produced for the conversion, padding included.
-template <class C> void string_out(output& o, const C* s, uint32_t n, int32_t width, int32_t precision, unsigned flags) {
+template <class C>
+void string_out(output& o, const C* s, uint32_t n, int32_t width, int32_t precision, unsigned flags) {
   int64_t limit = precision < 0 ? int64_t(n) : precision;
   if (width > 0 && width > limit) limit = width;
   const int64_t padding = tool::max<int64_t>(int64_t(width) - n, 0);
@@ -165,8 +171,10 @@ template <class C> void string_out(output& o, const C* s, uint32_t n, int32_t wi
     for (int64_t i = 0; i < padding && produced < limit; ++i, ++produced) o.put(' ');
   }
   for (uint32_t i = 0; i < n && produced < limit; ++i, ++produced) {
-    if constexpr (sizeof(C) == 1) o.put(uint32_t(uint8_t(s[i])));
-    else o.put(uint32_t(uint16_t(s[i])));
+    if constexpr (sizeof(C) == 1)
+      o.put(uint32_t(uint8_t(s[i])));
+    else
+      o.put(uint32_t(uint16_t(s[i])));
   }
   if (flags & f_minus) {
     for (int64_t i = 0; i < padding && produced < limit; ++i, ++produced) o.put(' ');
@@ -222,8 +230,10 @@ template <class C> uint32_t run(output& o, const C* f, va_list args) {
     const uint32_t ch = uint32_t(sizeof(C) == 1 ? uint8_t(*f) : uint16_t(*f));
     switch (state) {
       case s_text:
-        if (ch == '%') state = s_flags;
-        else o.put(ch);
+        if (ch == '%')
+          state = s_flags;
+        else
+          o.put(ch);
         ++f;
         break;
       case s_flags:
@@ -294,9 +304,12 @@ template <class C> uint32_t run(output& o, const C* f, va_list args) {
           case 'd':
           case 'i': {
             int64_t v;
-            if (length == len_ll) v = va_arg(args, long long);
-            else if (length == len_l) v = va_arg(args, long);
-            else v = va_arg(args, int);
+            if (length == len_ll)
+              v = va_arg(args, long long);
+            else if (length == len_l)
+              v = va_arg(args, long);
+            else
+              v = va_arg(args, int);
             const uint64_t m = v < 0 ? 0 - uint64_t(v) : uint64_t(v);
             integer_out(o, m, v < 0, 10, width, precision, flags);
             break;
@@ -306,10 +319,14 @@ template <class C> uint32_t run(output& o, const C* f, va_list args) {
           case 'x':
           case 'X': {
             uint64_t v;
-            if (length == len_ll) v = va_arg(args, unsigned long long);
-            else if (length == len_l) v = va_arg(args, unsigned long);
-            else if (length == len_h) v = va_arg(args, unsigned) & 0xFFFFu;
-            else v = va_arg(args, unsigned);
+            if (length == len_ll)
+              v = va_arg(args, unsigned long long);
+            else if (length == len_l)
+              v = va_arg(args, unsigned long);
+            else if (length == len_h)
+              v = va_arg(args, unsigned) & 0xFFFFu;
+            else
+              v = va_arg(args, unsigned);
             const unsigned base = ch == 'u' ? 10 : ch == 'o' ? 8 : 16;
             integer_out(o, v, false, base, width, precision, flags | f_unsigned | (ch == 'X' ? unsigned(f_upper) : 0u));
             break;
@@ -319,13 +336,9 @@ template <class C> uint32_t run(output& o, const C* f, va_list args) {
             break;
           case 'f':
           case 'e':
-          case 'E':
-            float_out(o, va_arg(args, double), width, precision, flags);
-            break;
+          case 'E': float_out(o, va_arg(args, double), width, precision, flags); break;
           case 'g':
-          case 'G':
-            float_out(o, va_arg(args, double), width, precision, flags | f_g_form);
-            break;
+          case 'G': float_out(o, va_arg(args, double), width, precision, flags | f_g_form); break;
           case 'c': {
             const unsigned v = unsigned(va_arg(args, int));
             o.put(sizeof(C) == 1 ? (v & 0xFF) : (v & 0xFFFF));
@@ -350,8 +363,9 @@ template <class C> uint32_t run(output& o, const C* f, va_list args) {
           }
           case 's': {
             const C* s = va_arg(args, const C*);
-            if (!s) s = reinterpret_cast<const C*>(sizeof(C) == 1 ? static_cast<const void*>("<NULL>")
-                                                                   : static_cast<const void*>(u"<NULL>"));
+            if (!s)
+              s = reinterpret_cast<const C*>(sizeof(C) == 1 ? static_cast<const void*>("<NULL>")
+                                                            : static_cast<const void*>(u"<NULL>"));
             string_out(o, s, text_length_of(s), width, precision, flags);
             break;
           }
@@ -382,14 +396,11 @@ template <class C> uint32_t run(output& o, const C* f, va_list args) {
             }
             break;
           }
-          case '%':
-            o.put('%');
-            break;
+          case '%': o.put('%'); break;
           case 'w':
             if (*f) ++f;  // "%ws" and the like: nothing at all
             break;
-          default:
-            break;
+          default: break;
         }
         state = s_text;
         flags = 0;
@@ -454,7 +465,7 @@ template <class C> class collecting_stream : public printf_output_stream {
   array<C> chars;
 };
 
-} // namespace
+}  // namespace
 
 // --- narrow ------------------------------------------------------------------------------------
 uint32_t vsnprintf(char* buffer, uint32_t size, const char* fmt, va_list args) {
@@ -531,7 +542,7 @@ ustring format_string(const char16_t* fmt, va_list args) {
   return ustring(slice<char16_t>(s.chars));
 }
 
-} // namespace detail
+}  // namespace detail
 
 ustring print_fixed(double d, int precision, slice<char16_t> suffix) {
   const ustring tail(suffix);
@@ -542,4 +553,4 @@ ustring print_fixed(double d, int precision, slice<char16_t> suffix) {
   return text;
 }
 
-} // namespace tool
+}  // namespace tool

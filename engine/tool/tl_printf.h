@@ -86,4 +86,4 @@ uint32_t vwprintf_stream(printf_output_stream& out, const char16_t* fmt, va_list
 // its 301 digits).
 ustring print_fixed(double d, int precision, slice<char16_t> suffix);
 
-} // namespace tool
+}  // namespace tool

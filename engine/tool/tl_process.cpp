@@ -68,7 +68,9 @@ process::process(async::dispatch* owner) : entity(owner) {
 process::~process() { TOOL_ASSERT(is_dead()); }
 
 bool process::is_active() {
-  auto active = [](void* h) { return static_cast<uv_handle_t*>(h)->data && uv_is_active(static_cast<uv_handle_t*>(h)); };
+  auto active = [](void* h) {
+    return static_cast<uv_handle_t*>(h)->data && uv_is_active(static_cast<uv_handle_t*>(h));
+  };
   return active(&_process) || active(&_stdout.pipe) || active(&_stderr.pipe) || active(&_stdin);
 }
 
@@ -175,8 +177,10 @@ void process::deliver(output& out, slice<unsigned char> bytes, bool last) {
   if (!out.delivered && text.length && text.start[0] == 0xFEFF) text = text(1u);
   if (!text.length) return;
   out.delivered = true;
-  if (&out == &_stdout) on_stdout(text);
-  else on_stderr(text);
+  if (&out == &_stdout)
+    on_stdout(text);
+  else
+    on_stderr(text);
 }
 
 void process::drain_after_exit(output& out) {
@@ -196,4 +200,4 @@ void process::drain_after_exit(output& out) {
   uv_read_stop(reinterpret_cast<uv_stream_t*>(&out.pipe));
 }
 
-} // namespace tool
+}  // namespace tool

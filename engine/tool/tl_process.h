@@ -100,4 +100,4 @@ class process : public async::entity {
   array<unsigned char> _stdin_bytes;
 };
 
-} // namespace tool
+}  // namespace tool

@@ -10,7 +10,7 @@ namespace tool {
 
 namespace {
 
-constexpr int max_token = 512;          // characters of a number token
+constexpr int max_token = 512;             // characters of a number token
 constexpr int default_text_width = 65535;  // %s and %[ without a width
 
 // Space, tab, line feed, vertical tab, form feed and carriage return.
@@ -224,8 +224,10 @@ template <class CT> class scanner {
   void deliver_text(array<CT>& chars) {
     const uint32_t n = uint32_t(chars.size());
     chars.push(CT(0));
-    if constexpr (std::is_same_v<CT, char>) _out.put_str(chars.head(), n);
-    else _out.put_wstr(chars.head(), n);
+    if constexpr (std::is_same_v<CT, char>)
+      _out.put_str(chars.head(), n);
+    else
+      _out.put_wstr(chars.head(), n);
   }
 
   // The characters of a %[ set: a table for codes below 256 and ranges for
@@ -307,9 +309,19 @@ template <class CT> class scanner {
 
     enum { k_float, k_number, k_integer, k_string, k_chars, k_set, k_count } kind;
     switch (conv) {
-      case 'e': case 'E': case 'f': case 'g': case 'G': kind = k_float; break;
+      case 'e':
+      case 'E':
+      case 'f':
+      case 'g':
+      case 'G': kind = k_float; break;
       case 'N': kind = k_number; break;
-      case 'd': case 'i': case 'u': case 'o': case 'x': case 'X': case 'b': kind = k_integer; break;
+      case 'd':
+      case 'i':
+      case 'u':
+      case 'o':
+      case 'x':
+      case 'X':
+      case 'b': kind = k_integer; break;
       case 's': kind = k_string; break;
       case 'c': kind = k_chars; break;
       case '[': kind = k_set; break;
@@ -320,9 +332,12 @@ template <class CT> class scanner {
 
     if (kind == k_count) {
       if (!suppress) {
-        if (size == 'h') _out.put_short_count(int16_t(_consumed));
-        else if (size == 'l') _out.put_long_count(int32_t(_consumed));
-        else _out.put_count(int32_t(_consumed));
+        if (size == 'h')
+          _out.put_short_count(int16_t(_consumed));
+        else if (size == 'l')
+          _out.put_long_count(int32_t(_consumed));
+        else
+          _out.put_count(int32_t(_consumed));
       }
       return true;
     }
@@ -347,8 +362,10 @@ template <class CT> class scanner {
           _out.put_count(int32_t(token_integer(t.text, 10)));
         } else {
           const double v = token_double(t.text, t.n);
-          if (size == 'l' || size == 'L') _out.put_double(v);
-          else _out.put_float(float(v));
+          if (size == 'l' || size == 'L')
+            _out.put_double(v);
+          else
+            _out.put_float(float(v));
         }
         break;
       }
@@ -359,9 +376,12 @@ template <class CT> class scanner {
         if (!integer_token(t, conv, radix)) return false;
         if (suppress) return true;
         const uint32_t v = token_integer(t.text, radix);
-        if (size == 'l') _out.put_long(int32_t(v));
-        else if (size == 'h') _out.put_ushort(uint16_t(v));
-        else _out.put_int(int32_t(v));
+        if (size == 'l')
+          _out.put_long(int32_t(v));
+        else if (size == 'h')
+          _out.put_ushort(uint16_t(v));
+        else
+          _out.put_int(int32_t(v));
         break;
       }
       case k_string: {
@@ -415,8 +435,7 @@ template <class CT> class scanner {
         deliver_text(chars);
         break;
       }
-      default:
-        return false;
+      default: return false;
     }
     ++_count;
     return true;
@@ -429,7 +448,7 @@ template <class CT> class scanner {
   int _ch = 0;        // the current input character
 };
 
-} // namespace
+}  // namespace
 
 int scanf(scanf_input_stream& in, scanf_output_stream& out, const char16_t* format) {
   return scanner<char16_t>(in, out).run(format);
@@ -439,4 +458,4 @@ int scanf(scanf_input_stream& in, scanf_output_stream& out, const char* format) 
   return scanner<char>(in, out).run(format);
 }
 
-} // namespace tool
+}  // namespace tool

@@ -77,4 +77,4 @@ class scanf_output_stream {
 int scanf(scanf_input_stream& in, scanf_output_stream& out, const char16_t* format);
 int scanf(scanf_input_stream& in, scanf_output_stream& out, const char* format);
 
-} // namespace tool
+}  // namespace tool

@@ -23,4 +23,4 @@ enum script_class : int {
 // ranges; 0 for a code point in none.
 int char_script_class(uint32_t code_point);
 
-} // namespace tool
+}  // namespace tool

@@ -159,8 +159,7 @@ namespace {
 
 // Matching of one '[...]' class. `p` points just after the '['. Returns the
 // pattern position after the class (after its ']', or at the terminator).
-template <class C>
-const C* match_class(const C* p, C ch, bool& member) {
+template <class C> const C* match_class(const C* p, C ch, bool& member) {
   using U = std::make_unsigned_t<C>;
   const U c = U(ch);
   bool negate = false;
@@ -191,8 +190,7 @@ const C* match_class(const C* p, C ch, bool& member) {
   return p;
 }
 
-template <class C>
-int match(slice<C> text, const C* pattern) {
+template <class C> int match(slice<C> text, const C* pattern) {
   const C* t = text.start;
   const C* te = text.start;
   for (uint32_t i = 0; i < text.length && text.start[i]; ++i) ++te;  // ends at the first zero
@@ -245,9 +243,9 @@ int match(slice<C> text, const C* pattern) {
   }
 }
 
-} // namespace
+}  // namespace
 
 int wildcard_match(slice<char> text, const char* pattern) { return match(text, pattern); }
 int wildcard_match(slice<char16_t> text, const char16_t* pattern) { return match(text, pattern); }
 
-} // namespace tool
+}  // namespace tool

@@ -25,8 +25,8 @@ template <class T> struct slice {
   // From a begin and an end pointer (a template, so that a literal 0 length
   // never reads as a null end pointer).
   template <class P>
-    requires std::is_same_v<P, const T*> || std::is_same_v<P, T*>
-  slice(const T* b, P e) : start(b), length(e > b ? uint32_t(e - b) : 0) {}
+  requires std::is_same_v<P, const T*> || std::is_same_v<P, T*> slice(const T* b, P e)
+      : start(b), length(e > b ? uint32_t(e - b) : 0) {}
   // Over one element.
   explicit slice(const T& one) : start(&one), length(1) {}
   // Over a whole fixed-size array (all N elements, a terminator included).
@@ -245,8 +245,10 @@ template <class T> struct writable_slice {
     const uint32_t n = tool::min(length, src.length);
     TOOL_ASSERT(n >= src.length);
     if (n) {
-      if (detail::overlap(start, n, src.start, n)) tool::move(start, src.start, n);
-      else tool::copy(start, n, src.start, n);
+      if (detail::overlap(start, n, src.start, n))
+        tool::move(start, src.start, n);
+      else
+        tool::copy(start, n, src.start, n);
     }
     return writable_slice(start + n, length - n);
   }
@@ -262,9 +264,7 @@ template <class T> struct writable_slice {
 };
 
 // --- construction from zero-terminated texts ---------------------------------
-inline slice<char> make_slice(const char* s) {
-  return s ? slice<char>(s, text_length(s)) : slice<char>();
-}
+inline slice<char> make_slice(const char* s) { return s ? slice<char>(s, text_length(s)) : slice<char>(); }
 inline slice<char16_t> make_slice(const char16_t* s) {
   return s ? slice<char16_t>(s, text_length(s)) : slice<char16_t>();
 }
@@ -275,7 +275,7 @@ namespace detail {
 // never cuts into a multi-byte sequence.
 inline bool is_space_unit(char c) { return (unsigned char)c < 0x80 && is_space(char16_t(c)); }
 inline bool is_space_unit(char16_t c) { return is_space(c); }
-} // namespace detail
+}  // namespace detail
 
 template <class C> inline slice<C> trim_left(slice<C> s) {
   while (s.length && detail::is_space_unit(s.start[0])) {
@@ -343,9 +343,7 @@ inline int to_int(const char16_t* s, unsigned radix = 10) {
 int wildcard_match(slice<char> text, const char* pattern);
 int wildcard_match(slice<char16_t> text, const char16_t* pattern);
 
-template <class T> inline bool slice<T>::match(const T* pattern) const {
-  return wildcard_match(*this, pattern) >= 0;
-}
+template <class T> inline bool slice<T>::match(const T* pattern) const { return wildcard_match(*this, pattern) >= 0; }
 
 // --- key traits of text slices -------------------------------------------------
 template <> struct key_traits<slice<char>> {
@@ -365,8 +363,11 @@ template <> struct key_traits<slice<char16_t>> {
 template <class T> class tokenizer {
  public:
   tokenizer(slice<T> text, slice<T> seps)
-      : separators(seps), position(text.start), token_start(text.start),
-        end(text.start + text.length), token_end(text.start) {
+      : separators(seps),
+        position(text.start),
+        token_start(text.start),
+        end(text.start + text.length),
+        token_end(text.start) {
     find_token_end();
   }
 
@@ -398,4 +399,4 @@ template <class T> class tokenizer {
   }
 };
 
-} // namespace tool
+}  // namespace tool

@@ -57,4 +57,4 @@ template <class T, class Less> void quick_sort(T* items, int count, Less less) {
   }
 }
 
-} // namespace tool
+}  // namespace tool

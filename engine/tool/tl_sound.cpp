@@ -9,4 +9,4 @@ bool play_sound(const void* image) {
   return PlaySoundW(static_cast<LPCWSTR>(image), nullptr, SND_MEMORY | SND_ASYNC | SND_NOWAIT) != FALSE;
 }
 
-} // namespace tool
+}  // namespace tool

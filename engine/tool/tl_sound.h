@@ -9,4 +9,4 @@ namespace tool {
 // sound plays.
 bool play_sound(const void* image);
 
-} // namespace tool
+}  // namespace tool

@@ -137,10 +137,10 @@ class spell_checker_factory_impl : public spell_checker_factory {
   }
 };
 
-} // namespace
+}  // namespace
 
 handle<spell_checker_factory> system_spell_checker_factory() {
   return handle<spell_checker_factory>(new spell_checker_factory_impl());
 }
 
-} // namespace tool
+}  // namespace tool

@@ -49,4 +49,4 @@ class spell_checker_factory : public resource {
 // The factory over the system's service, or null when there is none.
 handle<spell_checker_factory> system_spell_checker_factory();
 
-} // namespace tool
+}  // namespace tool

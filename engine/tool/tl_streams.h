@@ -35,4 +35,4 @@ template <class T> class mem_stream_o : public stream_o<T> {
   array<T>* _target;
 };
 
-} // namespace tool
+}  // namespace tool

@@ -10,10 +10,9 @@ namespace tool {
 
 namespace {
 inline uintptr_t address(const void* p) { return reinterpret_cast<uintptr_t>(p); }
-} // namespace
+}  // namespace
 
-template <class T, class U>
-typename string_t<T, U>::block* string_t<T, U>::alloc_exact(uint32_t n, bool zeroed) {
+template <class T, class U> typename string_t<T, U>::block* string_t<T, U>::alloc_exact(uint32_t n, bool zeroed) {
   if (n == 0 || n > max_length) return null_data();
   const size_t bytes = sizeof(block) + (size_t(n) + 1) * sizeof(T);
   void* mem = zeroed ? std::calloc(1, bytes) : std::malloc(bytes);
@@ -117,8 +116,8 @@ template <class T, class U> string_t<T, U>& string_t<T, U>::operator=(slice<T> s
   block* d = _data;
   const uintptr_t first = address(d->chars());
   const uintptr_t terminator = address(d->chars() + d->length);
-  const bool inside = s.start && address(s.start) >= first &&
-                      address(s.start) + uintptr_t(s.length) * sizeof(T) <= terminator;
+  const bool inside =
+      s.start && address(s.start) >= first && address(s.start) + uintptr_t(s.length) * sizeof(T) <= terminator;
   if (inside) {
     if (ref_count_of(d) <= 1) {
       // Unshared: move the characters to the front and shorten in place.
@@ -148,8 +147,7 @@ template <class T, class U> string_t<T, U>& string_t<T, U>::operator+=(slice<T> 
   // A slice of this string's own characters must outlive the old block when
   // the string moves to a new one: hold the old block until it is copied.
   block* pin = nullptr;
-  const bool inside = address(s.start) >= address(d->chars()) &&
-                      address(s.start) < address(d->chars() + d->length);
+  const bool inside = address(s.start) >= address(d->chars()) && address(s.start) < address(d->chars() + d->length);
   if (inside && !(n <= d->allocated && ref_count_of(d) <= 1)) {
     pin = d;
     add_ref(pin);
@@ -174,15 +172,14 @@ template <class T, class U> int string_t<T, U>::replace(T from, T to) {
 
 template <class T, class U> string_t<T, U>& string_t<T, U>::to_lower() {
   if (is_empty() || !make_unique()) return *this;
-  if constexpr (std::is_same_v<T, char>) tool::to_lower(target());
-  else lowercase_in_place(target());
+  if constexpr (std::is_same_v<T, char>)
+    tool::to_lower(target());
+  else
+    lowercase_in_place(target());
   return *this;
 }
 
-template <class T, class U>
-string_t<T, U>& string_t<T, U>::to_upper()
-  requires std::is_same_v<T, char>
-{
+template <class T, class U> string_t<T, U>& string_t<T, U>::to_upper() requires std::is_same_v<T, char> {
   if (is_empty() || !make_unique()) return *this;
   T* p = _data->chars();
   for (uint32_t i = 0; i < _data->length; ++i) p[i] = to_upper_char(p[i]);
@@ -192,4 +189,4 @@ string_t<T, U>& string_t<T, U>::to_upper()
 template class string_t<char, char16_t>;
 template class string_t<char16_t, char>;
 
-} // namespace tool
+}  // namespace tool

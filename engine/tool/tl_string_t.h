@@ -47,7 +47,7 @@ void convert_width(ustring& out, slice<char> in);
 // The printf-style formatter into a new string (tl_printf.cpp).
 string format_string(const char* fmt, va_list args);
 ustring format_string(const char16_t* fmt, va_list args);
-} // namespace detail
+}  // namespace detail
 
 template <class T, class U> class string_t {
   static_assert((std::is_same_v<T, char> && std::is_same_v<U, char16_t>) ||
@@ -140,9 +140,7 @@ template <class T, class U> class string_t {
   operator const T*() const { return _data->chars(); }
   slice<T> chars() const { return slice<T>(_data->chars(), _data->length); }
   operator slice<T>() const { return chars(); }
-  operator slice<unsigned char>() const
-    requires std::is_same_v<T, char>
-  {
+  operator slice<unsigned char>() const requires std::is_same_v<T, char> {
     return slice<unsigned char>(reinterpret_cast<const unsigned char*>(_data->chars()), _data->length);
   }
   // One past the last character (at the terminator).
@@ -218,8 +216,7 @@ template <class T, class U> class string_t {
   // unit by unit through the engine's Unicode case map.
   string_t& to_lower();
   // Upper-cases ASCII letters in place (narrow strings).
-  string_t& to_upper()
-    requires std::is_same_v<T, char>;
+  string_t& to_upper() requires std::is_same_v<T, char>;
   // Gives the string a block of its own when the block is shared. False
   // only when that copy could not be allocated (the string is unchanged).
   bool make_unique();
@@ -298,4 +295,4 @@ template <class T, class U> struct key_traits<string_t<T, U>, void> {
 extern template class string_t<char, char16_t>;
 extern template class string_t<char16_t, char>;
 
-} // namespace tool
+}  // namespace tool

@@ -11,12 +11,12 @@
 
 namespace mswin::dl {
 constinit func_proxy<BOOL (*)(COMPUTER_NAME_FORMAT, LPWSTR, DWORD*)> GetComputerNameExW(u"kernel32.dll",
-                                                                                         "GetComputerNameExW");
+                                                                                        "GetComputerNameExW");
 constinit func_proxy<HRESULT (*)(REFKNOWNFOLDERID, DWORD, HANDLE, PWSTR*)> SHGetKnownFolderPath(u"shell32.dll",
                                                                                                 "SHGetKnownFolderPath");
 constinit func_proxy<DWORD (*)(HANDLE, LPWSTR, DWORD, DWORD)> GetFinalPathNameByHandleW(u"kernel32.dll",
                                                                                         "GetFinalPathNameByHandleW");
-} // namespace mswin::dl
+}  // namespace mswin::dl
 
 namespace tool {
 
@@ -45,7 +45,7 @@ int detect_os_version(const os_version_test& test) {
   return WIN_10;
 }
 
-} // namespace detail
+}  // namespace detail
 
 namespace {
 
@@ -75,7 +75,7 @@ struct platform_version_test : detail::os_version_test {
 // Written without a lock: every thread computes the same value.
 std::atomic<int> os_version{0};
 
-} // namespace
+}  // namespace
 
 int detect_os_version() { return detail::detect_os_version(platform_version_test()); }
 
@@ -120,19 +120,19 @@ struct folder_name {
 // In the order the names are tried: home, appdata, desktop, applications,
 // downloads, documents, music, videos, pictures, root.
 const folder_name folder_names[] = {
-    {"home", 3},         {"USER_HOME", 3},    {"appdata", 2},   {"appData", 2},         {"USER_APPDATA", 2},
-    {"desktop", 4},      {"applications", 1}, {"downloads", 5}, {"DOWNLOADS", 5},       {"documents", 6},
-    {"USER_DOCUMENTS", 6}, {"music", 7},      {"videos", 8},    {"pictures", 9},        {"root", 10},
+    {"home", 3},           {"USER_HOME", 3},    {"appdata", 2},   {"appData", 2},   {"USER_APPDATA", 2},
+    {"desktop", 4},        {"applications", 1}, {"downloads", 5}, {"DOWNLOADS", 5}, {"documents", 6},
+    {"USER_DOCUMENTS", 6}, {"music", 7},        {"videos", 8},    {"pictures", 9},  {"root", 10},
 };
 
 // The folder code of each index (index 5 is reached through
 // SHGetKnownFolderPath and has none).
 const int folder_csidl[11] = {
-    CSIDL_DESKTOP, CSIDL_PROGRAM_FILES, CSIDL_APPDATA, CSIDL_PROFILE, CSIDL_DESKTOPDIRECTORY, 0,
-    CSIDL_PERSONAL, CSIDL_MYMUSIC, CSIDL_MYVIDEO, CSIDL_MYPICTURES, CSIDL_DRIVES,
+    CSIDL_DESKTOP,  CSIDL_PROGRAM_FILES, CSIDL_APPDATA, CSIDL_PROFILE,    CSIDL_DESKTOPDIRECTORY, 0,
+    CSIDL_PERSONAL, CSIDL_MYMUSIC,       CSIDL_MYVIDEO, CSIDL_MYPICTURES, CSIDL_DRIVES,
 };
 
-} // namespace
+}  // namespace
 
 int known_folder_id(slice<char> name) {
   for (const folder_name& f : folder_names)
@@ -190,7 +190,7 @@ template <class C, class S> void split_path_of(const C* path, S& drive, S& dir, 
   }
 }
 
-} // namespace
+}  // namespace
 
 ustring get_executable_path() { return module_file_name(nullptr); }
 
@@ -272,7 +272,7 @@ namespace {
 int64_t to_microseconds(int64_t count, int64_t frequency) {
   return count / frequency * 1000000 + count % frequency * 1000000 / frequency;
 }
-} // namespace
+}  // namespace
 
 stopwatch::stopwatch(bool start_now) : frequency(1), start_count(0), last_count(0) {
   LARGE_INTEGER f;
@@ -310,4 +310,4 @@ uint32_t runtime_features = 0;
 
 bool is_feature_allowed(uint32_t bits) { return (runtime_features & bits) != 0; }
 
-} // namespace tool
+}  // namespace tool

@@ -59,7 +59,7 @@ struct os_version_test {
   virtual bool build_at_least(DWORD build) const = 0;
 };
 int detect_os_version(const os_version_test& test);
-} // namespace detail
+}  // namespace detail
 
 // --- standard folders ----------------------------------------------------------------------
 // The index of a folder name (exact, case-sensitive), 0 for any other name:
@@ -120,7 +120,7 @@ class stopwatch {
   // The microseconds from start() to a given count.
   int64_t elapsed_us_at(int64_t count) const;
 
-  int64_t frequency;    // counts per second
+  int64_t frequency;  // counts per second
   int64_t start_count;
   int64_t last_count;
 };
@@ -142,7 +142,7 @@ extern uint32_t runtime_features;
 // True when the mask and the bits have any bit in common.
 bool is_feature_allowed(uint32_t bits);
 
-} // namespace tool
+}  // namespace tool
 
 // The optional platform functions of the utility library: the system
 // queries' two (the locale services bind LocaleNameToLCID in tl_locale.cpp)
@@ -152,4 +152,4 @@ namespace mswin::dl {
 extern func_proxy<BOOL (*)(COMPUTER_NAME_FORMAT, LPWSTR, DWORD*)> GetComputerNameExW;
 extern func_proxy<HRESULT (*)(REFKNOWNFOLDERID, DWORD, HANDLE, PWSTR*)> SHGetKnownFolderPath;
 extern func_proxy<DWORD (*)(HANDLE, LPWSTR, DWORD, DWORD)> GetFinalPathNameByHandleW;
-} // namespace mswin::dl
+}  // namespace mswin::dl

@@ -50,8 +50,10 @@ template <class CT, class V, bool FoldCase = true> class ternary_tree {
   };
 
   static CT lower(CT c) {
-    if constexpr (FoldCase) return tool::to_lower_char(c);
-    else return c;
+    if constexpr (FoldCase)
+      return tool::to_lower_char(c);
+    else
+      return c;
   }
 
   // The item number of the key, or 0. A link to a node index at or above
@@ -144,4 +146,4 @@ template <class CT, class V, bool FoldCase = true> class ternary_tree {
   array<item> items;
 };
 
-} // namespace tool
+}  // namespace tool

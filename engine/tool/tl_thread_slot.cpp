@@ -37,4 +37,4 @@ void thread_key_set(uint32_t word, void* p) {
   uv_key_set(&key, p);
 }
 
-} // namespace tool::detail
+}  // namespace tool::detail

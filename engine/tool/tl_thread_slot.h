@@ -19,11 +19,11 @@ namespace detail {
 inline constexpr uint32_t no_thread_key = 0xFFFFFFFFu;
 // The thread-key primitives (libuv's thread keys), kept out of this header
 // so that it does not pull in the libuv headers.
-uint32_t thread_key_create();           // no_thread_key when none is left
-void thread_key_delete(uint32_t key);   // aborts when the release fails
+uint32_t thread_key_create();          // no_thread_key when none is left
+void thread_key_delete(uint32_t key);  // aborts when the release fails
 void* thread_key_get(uint32_t key);
 void thread_key_set(uint32_t key, void* p);
-} // namespace detail
+}  // namespace detail
 
 template <class T> class thread_slot {
  public:
@@ -50,4 +50,4 @@ template <class T> class thread_slot {
   uint32_t _key;
 };
 
-} // namespace tool
+}  // namespace tool

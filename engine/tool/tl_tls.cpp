@@ -87,7 +87,7 @@ struct resolver {
 
 constexpr uint32_t record_plaintext_max = 16384;
 
-} // namespace
+}  // namespace
 
 // The session's TLS state with its memory pair: the engine of one stream.
 struct tls_session {
@@ -107,13 +107,13 @@ struct tls_session {
   bool seeded = false;  // the random generator is ready
   bool set_up = false;  // the TLS side is set up (client or server)
   bool server = false;
-  bool failed = false;          // a fatal TLS or transport error: nothing more is read or written
-  bool read_ended = false;      // the end of the peer's stream was delivered
-  bool tcp_eof = false;         // the TCP stream ended
-  bool closing = false;         // tls_stream_close was called
-  bool reopening = false;       // the TCP handle is closing to try the next address
-  bool reading = false;         // the TCP handle is reading
-  bool in_process = false;      // process() is on the stack
+  bool failed = false;      // a fatal TLS or transport error: nothing more is read or written
+  bool read_ended = false;  // the end of the peer's stream was delivered
+  bool tcp_eof = false;     // the TCP stream ended
+  bool closing = false;     // tls_stream_close was called
+  bool reopening = false;   // the TCP handle is closing to try the next address
+  bool reading = false;     // the TCP handle is reading
+  bool in_process = false;  // process() is on the stack
 
   // Received ciphertext the pair had no room for, from backlog_at on; the
   // TCP handle stops reading while it holds any.
@@ -408,8 +408,10 @@ void fail_handshake(tls_stream* s, int code) {
 // The end of the decrypted stream: UV_EOF, or an error.
 void end_stream(tls_stream* s, int code) {
   tls_session* ss = s->session;
-  if (code == UV_EOF) ss->read_ended = true;
-  else ss->failed = true;
+  if (code == UV_EOF)
+    ss->read_ended = true;
+  else
+    ss->failed = true;
   stop_reading(s);
   deliver_error(s, code);
 }
@@ -527,7 +529,8 @@ void on_tcp_read(uv_stream_t* stream, ssize_t nread, const uv_buf_t*) {
   } else if (nread < 0) {
     if (ss->state != tls_stream_state::established)
       fail_handshake(s, int(nread));
-    else end_stream(s, int(nread));
+    else
+      end_stream(s, int(nread));
   }
 }
 
@@ -645,7 +648,7 @@ void on_close_notify_written(uv_write_t* req, int) {
   uv_close(reinterpret_cast<uv_handle_t*>(&s->tcp), on_tcp_closed);
 }
 
-} // namespace
+}  // namespace
 
 int tls_stream_init(uv_loop_t* loop, tls_stream* s) {
   s->session = nullptr;
@@ -719,8 +722,10 @@ int tls_stream_write(uv_write_t* req, tls_stream* s, const uv_buf_t* buf, tls_wr
   const unsigned char* data = reinterpret_cast<const unsigned char*>(buf->base);
   if (ss->state != tls_stream_state::established) {
     op->bytes.push(data, uint32_t(buf->len));
-    if (ss->waiting_last) ss->waiting_last->next = op;
-    else ss->waiting_first = op;
+    if (ss->waiting_last)
+      ss->waiting_last->next = op;
+    else
+      ss->waiting_first = op;
     ss->waiting_last = op;
     return 0;
   }
@@ -762,4 +767,4 @@ int tls_stream_close(tls_stream* s, tls_close_cb cb) {
   return 0;
 }
 
-} // namespace tool
+}  // namespace tool

@@ -120,4 +120,4 @@ tls_stream_state tls_stream_get_state(const tls_stream* s);
 // UV_ECANCELED first; then the callback receives the stream. 0.
 int tls_stream_close(tls_stream* s, tls_close_cb cb);
 
-} // namespace tool
+}  // namespace tool

@@ -7,17 +7,28 @@ namespace {
 
 bool is_operator_char(char16_t c) {
   switch (c) {
-    case u'%': case u'&': case u'*': case u'+': case u'-': case u'.': case u':': case u';':
-    case u'=': case u'?': case u'[': case u']': case u'^': case u'{': case u'}':
-      return true;
-    default:
-      return false;
+    case u'%':
+    case u'&':
+    case u'*':
+    case u'+':
+    case u'-':
+    case u'.':
+    case u':':
+    case u';':
+    case u'=':
+    case u'?':
+    case u'[':
+    case u']':
+    case u'^':
+    case u'{':
+    case u'}': return true;
+    default: return false;
   }
 }
 
 constexpr char16_t island_end = 0xFFFF;
 
-} // namespace
+}  // namespace
 
 // --- stream tokenizer -------------------------------------------------------------------
 
@@ -184,9 +195,22 @@ int stream_tokenizer::read_color(char16_t first) {
 // --- word tokenizer ----------------------------------------------------------------------
 
 word_tokenizer::word_tokenizer(const char* text, uint32_t length, int case_mode)
-    : state(0), case_mode(case_mode), closing_quote(0), start(text), end(text + (text ? length : 0)), pos(text),
-      token_start(text), last_start(text), white_space(" \t\r"), delimiters(",;=\n"), quotes("'\""), escape(0),
-      last_delimiter(0), last_quote(0), line_comments(false), block_comments(false) {}
+    : state(0),
+      case_mode(case_mode),
+      closing_quote(0),
+      start(text),
+      end(text + (text ? length : 0)),
+      pos(text),
+      token_start(text),
+      last_start(text),
+      white_space(" \t\r"),
+      delimiters(",;=\n"),
+      quotes("'\""),
+      escape(0),
+      last_delimiter(0),
+      last_quote(0),
+      line_comments(false),
+      block_comments(false) {}
 
 word_tokenizer::word_tokenizer(slice<char> text, int case_mode) : word_tokenizer(text.start, text.length, case_mode) {}
 
@@ -273,8 +297,10 @@ int word_tokenizer::next() {
 string word_tokenizer::token_text() const {
   string t(token.chars());
   if (state == 2) return t;
-  if (case_mode == CASE_UPPER) t.to_upper();
-  else if (case_mode == CASE_LOWER) t.to_lower();
+  if (case_mode == CASE_UPPER)
+    t.to_upper();
+  else if (case_mode == CASE_LOWER)
+    t.to_lower();
   return t;
 }
 
@@ -324,7 +350,7 @@ void set_list_syntax(word_tokenizer& wt, const char* quotes) {
   wt.set_escape('\x01');
 }
 
-} // namespace
+}  // namespace
 
 bool parse_name_value_list(const string& text, dictionary<string, string>& out) {
   word_tokenizer wt(text.chars(), word_tokenizer::CASE_KEEP);
@@ -339,4 +365,4 @@ bool parse_name_value_list(const ustring& text, dictionary<string, ustring>& out
   return read_pairs(wt, [&out](const string& name, const string& value) { out[name] = ustring(value); });
 }
 
-} // namespace tool
+}  // namespace tool

@@ -34,7 +34,7 @@ class stream_tokenizer {
     T_OPERATOR = 262,
     T_OPEN_PAREN = 263,
     T_CLOSE_PAREN = 264,
-    T_ERROR = 265,       // a line break inside a string
+    T_ERROR = 265,  // a line break inside a string
     T_ISLAND_END = 266,
     // Any other character is a token of its own, returned as itself.
   };
@@ -108,7 +108,7 @@ class word_tokenizer {
   // closing "}", false at anything malformed (pairs read so far stay).
   bool parse_named_block(string& name, dictionary<string, string>& out);
 
-  int state;        // 0 between tokens, 1 in a word, 2 in a quoted string
+  int state;  // 0 between tokens, 1 in a word, 2 in a quoted string
   int case_mode;
   char closing_quote;
   string token;
@@ -134,4 +134,4 @@ class word_tokenizer {
 bool parse_name_value_list(const string& text, dictionary<string, string>& out);
 bool parse_name_value_list(const ustring& text, dictionary<string, ustring>& out);
 
-} // namespace tool
+}  // namespace tool

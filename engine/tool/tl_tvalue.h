@@ -53,13 +53,13 @@ template <class T, T Default, T Null, T Special> class t_value {
 
   // Nothing when the other is null; otherwise a null scalar first becomes 0,
   // then a non-zero other is ORed in and a zero other sets it to 0.
-  void merge(const t_value& other)
-    requires std::is_integral_v<T>
-  {
+  void merge(const t_value& other) requires std::is_integral_v<T> {
     if (other._v == Null) return;
     if (_v == Null) _v = 0;
-    if (other._v != 0) _v = T(_v | other._v);
-    else _v = 0;
+    if (other._v != 0)
+      _v = T(_v | other._v);
+    else
+      _v = 0;
   }
 
   // The held word itself.
@@ -125,7 +125,7 @@ template <class S> bool parse_flags(slice<char16_t> text, const html::enum_def& 
   return any;
 }
 
-} // namespace tool
+}  // namespace tool
 
 namespace html {
 
@@ -150,4 +150,4 @@ template <class E> tool::int_v flags_from_text(tool::slice<char16_t> text) {
   return holder;
 }
 
-} // namespace html
+}  // namespace html

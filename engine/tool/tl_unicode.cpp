@@ -6,40 +6,26 @@
 #include "engine/tool/tl_util.h"
 
 const uint32_t unicode_bit_masks[32] = {
-  1u << 0,  1u << 1,  1u << 2,  1u << 3,  1u << 4,  1u << 5,  1u << 6,  1u << 7,
-  1u << 8,  1u << 9,  1u << 10, 1u << 11, 1u << 12, 1u << 13, 1u << 14, 1u << 15,
-  1u << 16, 1u << 17, 1u << 18, 1u << 19, 1u << 20, 1u << 21, 1u << 22, 1u << 23,
-  1u << 24, 1u << 25, 1u << 26, 1u << 27, 1u << 28, 1u << 29, 1u << 30, 1u << 31,
+    1u << 0,  1u << 1,  1u << 2,  1u << 3,  1u << 4,  1u << 5,  1u << 6,  1u << 7,  1u << 8,  1u << 9,  1u << 10,
+    1u << 11, 1u << 12, 1u << 13, 1u << 14, 1u << 15, 1u << 16, 1u << 17, 1u << 18, 1u << 19, 1u << 20, 1u << 21,
+    1u << 22, 1u << 23, 1u << 24, 1u << 25, 1u << 26, 1u << 27, 1u << 28, 1u << 29, 1u << 30, 1u << 31,
 };
 
 // The groups the font fallback of the graphics back ends tells apart.
 const unicode_script_range unicode_script_ranges[unicode_script_range_count] = {
-  {unicode_script::cyrillic, 0x0400, 0x04FF},
-  {unicode_script::hebrew, 0x0590, 0x05FF},
-  {unicode_script::arabic, 0x0600, 0x06FF},
-  {unicode_script::hangul, 0x1100, 0x11FF},
-  {unicode_script::symbols, 0x25FB, 0x25FE},
-  {unicode_script::symbols, 0x2600, 0x27EF},
-  {unicode_script::symbols, 0x2B00, 0x2BFF},
-  {unicode_script::kana, 0x3040, 0x309F},
-  {unicode_script::kana, 0x30A0, 0x30FF},
-  {unicode_script::hangul, 0x3130, 0x318F},
-  {unicode_script::kana, 0x31F0, 0x31FF},
-  {unicode_script::hangul, 0x3200, 0x32FF},
-  {unicode_script::han, 0x3400, 0x4DFF},
-  {unicode_script::han, 0x4E00, 0x9FFF},
-  {unicode_script::hangul, 0xA960, 0xA97F},
-  {unicode_script::hangul, 0xAC00, 0xD7AF},
-  {unicode_script::hangul, 0xD7B0, 0xD7FF},
-  {unicode_script::han, 0xF900, 0xFAFF},
-  {unicode_script::han, 0xFF00, 0xFF64},
-  {unicode_script::kana, 0xFF65, 0xFF9F},
-  {unicode_script::hangul, 0xFFA0, 0xFFDC},
-  {unicode_script::han, 0xFFE0, 0xFFEE},
-  {unicode_script::kana, 0x1B000, 0x1B001},
-  {unicode_script::symbols, 0x1F000, 0x1FFFF},
-  {unicode_script::han, 0x20000, 0x2A6DF},
-  {unicode_script::han, 0x2F800, 0x2FA1F},
+    {unicode_script::cyrillic, 0x0400, 0x04FF}, {unicode_script::hebrew, 0x0590, 0x05FF},
+    {unicode_script::arabic, 0x0600, 0x06FF},   {unicode_script::hangul, 0x1100, 0x11FF},
+    {unicode_script::symbols, 0x25FB, 0x25FE},  {unicode_script::symbols, 0x2600, 0x27EF},
+    {unicode_script::symbols, 0x2B00, 0x2BFF},  {unicode_script::kana, 0x3040, 0x309F},
+    {unicode_script::kana, 0x30A0, 0x30FF},     {unicode_script::hangul, 0x3130, 0x318F},
+    {unicode_script::kana, 0x31F0, 0x31FF},     {unicode_script::hangul, 0x3200, 0x32FF},
+    {unicode_script::han, 0x3400, 0x4DFF},      {unicode_script::han, 0x4E00, 0x9FFF},
+    {unicode_script::hangul, 0xA960, 0xA97F},   {unicode_script::hangul, 0xAC00, 0xD7AF},
+    {unicode_script::hangul, 0xD7B0, 0xD7FF},   {unicode_script::han, 0xF900, 0xFAFF},
+    {unicode_script::han, 0xFF00, 0xFF64},      {unicode_script::kana, 0xFF65, 0xFF9F},
+    {unicode_script::hangul, 0xFFA0, 0xFFDC},   {unicode_script::han, 0xFFE0, 0xFFEE},
+    {unicode_script::kana, 0x1B000, 0x1B001},   {unicode_script::symbols, 0x1F000, 0x1FFFF},
+    {unicode_script::han, 0x20000, 0x2A6DF},    {unicode_script::han, 0x2F800, 0x2FA1F},
 };
 
 namespace {
@@ -90,7 +76,7 @@ char_table_rec class_bits(uint32_t code) {
   return rec;
 }
 
-} // namespace
+}  // namespace
 
 bool unicode_class_lookup(uint32_t code, unsigned index) {
   if (index >= unicode_class_count) return false;
@@ -115,8 +101,7 @@ bool unicode_class_lookup(uint32_t code, unsigned index) {
   return false;
 }
 
-bool unicode_classes_of(uint32_t code, uint32_t mask1, uint32_t mask2, uint32_t* out1,
-                        uint32_t* out2) {
+bool unicode_classes_of(uint32_t code, uint32_t mask1, uint32_t mask2, uint32_t* out1, uint32_t* out2) {
   if (mask1 == 0 && mask2 == 0) return false;
   // Every requested bit is evaluated; only the set bits of a mask are
   // visited, and the second mask has classes for its low 19 bits only.
@@ -144,8 +129,7 @@ bool unicode_classes_of(uint32_t code, uint32_t mask1, uint32_t mask2, uint32_t*
   return any;
 }
 
-bool unicode_is_ex(uint32_t code, uint32_t mask1, uint32_t mask2, uint32_t* out1,
-                   uint32_t* out2) {
+bool unicode_is_ex(uint32_t code, uint32_t mask1, uint32_t mask2, uint32_t* out1, uint32_t* out2) {
   if (mask1 == 0 && mask2 == 0) return false;
   char_table_rec rec = class_bits(code);
   uint32_t r1 = mask1 & rec.first;
@@ -161,8 +145,7 @@ bool unicode_is(uint32_t code, uint32_t mask1, uint32_t mask2) {
 
 uint32_t unicode_case_lookup(uint32_t code, int first, int last, int column) {
   // Searches outside the map or columns outside a triple find nothing.
-  if (first < 0 || last > int(unicode_case_map_size) - 3 || column < 0 || column > 2)
-    return code;
+  if (first < 0 || last > int(unicode_case_map_size) - 3 || column < 0 || column > 2) return code;
   const uint32_t* map = unicode_case_map;
   while (first <= last) {
     int mid = (first + last) >> 1;
@@ -182,19 +165,14 @@ namespace {
 // First word indices of the three segments' last triples.
 int last_of_lower_segment() { return int(unicode_case_lengths[0]) - 3; }
 int first_of_upper_segment() { return int(unicode_case_lengths[0]); }
-int last_of_upper_segment() {
-  return int(unicode_case_lengths[0]) + int(unicode_case_lengths[1]) - 3;
-}
-int first_of_both_segment() {
-  return int(unicode_case_lengths[0]) + int(unicode_case_lengths[1]);
-}
+int last_of_upper_segment() { return int(unicode_case_lengths[0]) + int(unicode_case_lengths[1]) - 3; }
+int first_of_both_segment() { return int(unicode_case_lengths[0]) + int(unicode_case_lengths[1]); }
 int last_of_both_segment() { return int(unicode_case_map_size) - 3; }
 
-} // namespace
+}  // namespace
 
 uint32_t unicode_to_lower(uint32_t code) {
-  if (is_lu(code))
-    return unicode_case_lookup(code, 0, last_of_lower_segment(), 1);
+  if (is_lu(code)) return unicode_case_lookup(code, 0, last_of_lower_segment(), 1);
   if (is_lt(code)) {
     uint32_t lower = unicode_case_lookup(code, first_of_both_segment(), last_of_both_segment(), 2);
     // Titlecase letters without an uppercase mapping (the Greek ones with
@@ -206,18 +184,14 @@ uint32_t unicode_to_lower(uint32_t code) {
 }
 
 uint32_t unicode_to_upper(uint32_t code) {
-  if (is_ll(code))
-    return unicode_case_lookup(code, first_of_upper_segment(), last_of_upper_segment(), 1);
-  if (is_lt(code))
-    return unicode_case_lookup(code, first_of_both_segment(), last_of_both_segment(), 1);
+  if (is_ll(code)) return unicode_case_lookup(code, first_of_upper_segment(), last_of_upper_segment(), 1);
+  if (is_lt(code)) return unicode_case_lookup(code, first_of_both_segment(), last_of_both_segment(), 1);
   return code;
 }
 
 uint32_t unicode_to_title(uint32_t code) {
-  if (is_lu(code))
-    return unicode_case_lookup(code, 0, last_of_lower_segment(), 2);
-  if (is_ll(code))
-    return unicode_case_lookup(code, first_of_upper_segment(), last_of_upper_segment(), 2);
+  if (is_lu(code)) return unicode_case_lookup(code, 0, last_of_lower_segment(), 2);
+  if (is_ll(code)) return unicode_case_lookup(code, first_of_upper_segment(), last_of_upper_segment(), 2);
   return code;
 }
 
@@ -243,4 +217,4 @@ namespace tool {
 char16_t to_lower_char(char16_t c) { return char16_t(unicode_to_lower(uint32_t(c))); }
 char16_t to_upper_char(char16_t c) { return char16_t(unicode_to_upper(uint32_t(c))); }
 
-} // namespace tool
+}  // namespace tool

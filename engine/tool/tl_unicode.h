@@ -103,13 +103,11 @@ bool unicode_class_lookup(uint32_t code, unsigned index);
 // receives the bits of the first mask, `out2` those of the second; a null
 // output skips its mask. Returns whether any bit was set. With both masks 0
 // returns false and writes nothing.
-bool unicode_classes_of(uint32_t code, uint32_t mask1, uint32_t mask2, uint32_t* out1,
-                        uint32_t* out2);
+bool unicode_classes_of(uint32_t code, uint32_t mask1, uint32_t mask2, uint32_t* out1, uint32_t* out2);
 
 // Whether `code` belongs to any class of the masks. `out1` / `out2`, when
 // given, receive the membership bits restricted to the masks (also when 0).
-bool unicode_is_ex(uint32_t code, uint32_t mask1, uint32_t mask2, uint32_t* out1,
-                   uint32_t* out2);
+bool unicode_is_ex(uint32_t code, uint32_t mask1, uint32_t mask2, uint32_t* out1, uint32_t* out2);
 bool unicode_is(uint32_t code, uint32_t mask1, uint32_t mask2);
 
 // Searches the triples whose first word index lies in [first, last] (both
@@ -131,4 +129,4 @@ namespace tool {
 char16_t to_lower_char(char16_t c);
 char16_t to_upper_char(char16_t c);
 
-} // namespace tool
+}  // namespace tool

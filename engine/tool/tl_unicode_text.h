@@ -37,4 +37,4 @@ inline void lowercase_in_place(writable_slice<char16_t> text) {
   for (uint32_t i = 0; i < text.length; ++i) text.start[i] = to_lower_char(text.start[i]);
 }
 
-} // namespace tool
+}  // namespace tool

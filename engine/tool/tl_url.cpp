@@ -22,12 +22,8 @@ inline bool is_ascii_alnum(char c) {
 }
 inline bool is_scheme_char(char c) { return is_ascii_alnum(c) || c == '+' || c == '-' || c == '.'; }
 
-inline bool starts_with(slice<char> s, const char* prefix) {
-  return s.starts_with(make_slice(prefix));
-}
-inline bool starts_with(slice<char16_t> s, const char16_t* prefix) {
-  return s.starts_with(make_slice(prefix));
-}
+inline bool starts_with(slice<char> s, const char* prefix) { return s.starts_with(make_slice(prefix)); }
+inline bool starts_with(slice<char16_t> s, const char16_t* prefix) { return s.starts_with(make_slice(prefix)); }
 
 inline string lowered(slice<char> s) {
   string r(s);
@@ -78,7 +74,7 @@ void append_host(string& out, const string& host) {
   }
 }
 
-} // namespace
+}  // namespace
 
 // --- construction and state ----------------------------------------------------------------------
 void url::clear() {
@@ -119,7 +115,7 @@ bool url::parse(slice<char> text) {
   }
   if (starts_with(all, "url:")) p = 4;
 
-  bool drive = false;         // a one-letter scheme: a drive path
+  bool drive = false;  // a one-letter scheme: a drive path
   bool file_authority = false;
   uint32_t q = p;
   while (q < e && is_scheme_char(w[q])) ++q;
@@ -392,7 +388,7 @@ string relative_tail(slice<char> target, slice<char> base, uint32_t i) {
   if (!out.length()) out = ".";
   return out;
 }
-} // namespace
+}  // namespace
 
 string relative_path(slice<char> target, slice<char> base) {
   const uint32_t i = common_path_prefix(target, base);
@@ -401,8 +397,7 @@ string relative_path(slice<char> target, slice<char> base) {
 }
 
 string url::relative(const url& target) const {
-  if (!(target.protocol == protocol) || !(target.hostname == hostname) || target.port != port)
-    return target.src;
+  if (!(target.protocol == protocol) || !(target.hostname == hostname) || target.port != port) return target.src;
   const slice<char> tp = target.path.chars();
   const slice<char> bp = path.chars();
   const uint32_t i = common_path_prefix(tp, bp);
@@ -477,7 +472,7 @@ inline int hex_value(char c) {
   return -1;
 }
 
-} // namespace
+}  // namespace
 
 string url::escape(slice<char> text, bool, bool backslash_to_slash) {
   return escape_bytes(text, escaper::whole_url, backslash_to_slash);
@@ -486,9 +481,7 @@ string url::escape(slice<char16_t> text, bool, bool backslash_to_slash) {
   return escape_bytes(to_utf8(text).chars(), escaper::whole_url, backslash_to_slash);
 }
 string url::escape_path(slice<char> text) { return escape_bytes(text, escaper::path, false); }
-string url::escape_path(slice<char16_t> text) {
-  return escape_bytes(to_utf8(text).chars(), escaper::path, false);
-}
+string url::escape_path(slice<char16_t> text) { return escape_bytes(to_utf8(text).chars(), escaper::path, false); }
 string url::escape_component(slice<char> text) { return escape_bytes(text, escaper::component, false); }
 string url::escape_component(slice<char16_t> text) {
   return escape_bytes(to_utf8(text).chars(), escaper::component, false);
@@ -513,8 +506,10 @@ string url::unescape_bytes(slice<char> text) {
       i += 2;
     } else {
       const int h = hex_value(s[i + 1]), l = hex_value(s[i + 2]);
-      if (h >= 0 && l >= 0) out.push(char((h << 4) | l));
-      else out.push(s + i, 3);
+      if (h >= 0 && l >= 0)
+        out.push(char((h << 4) | l));
+      else
+        out.push(s + i, 3);
       i += 3;
     }
   }
@@ -535,7 +530,7 @@ ustring local_path(slice<char> escaped) { return get_absolute_path(url::unescape
 // "home://" URLs: a relative path is taken from the running program's folder.
 ustring home_path(slice<char> escaped) { return get_absolute_path(get_home_dir(url::unescape(escaped))); }
 
-} // namespace
+}  // namespace
 
 string url::path_to_url(slice<char> path) {
   if (starts_with(path, "file://")) return string(path);
@@ -561,4 +556,4 @@ ustring url::file_url_to_path(slice<char16_t> text) {
   return ustring(text);
 }
 
-} // namespace tool
+}  // namespace tool

@@ -21,18 +21,18 @@
 namespace tool {
 
 struct url {
-  string src;          // the text parsed, every backslash made a slash
-  string protocol;     // scheme without ':', lower case; "file" for a drive path
-  bool double_slash;   // "//" followed the scheme (an authority was present)
-  string hostname;     // lower case; for "[...]" the text between the brackets
-  int32_t port;        // explicit, else the scheme's; -1 for "data"; 0 when unknown
+  string src;            // the text parsed, every backslash made a slash
+  string protocol;       // scheme without ':', lower case; "file" for a drive path
+  bool double_slash;     // "//" followed the scheme (an authority was present)
+  string hostname;       // lower case; for "[...]" the text between the brackets
+  int32_t port;          // explicit, else the scheme's; -1 for "data"; 0 when unknown
   int32_t default_port;  // the scheme's default port, 0 without a table entry
-  string path;         // from the start of the path up to the query or anchor
-  string anchor;       // after '#'
-  string query;        // after '?'
-  string aux1;         // free fields of the callers; only copied and cleared here
+  string path;           // from the start of the path up to the query or anchor
+  string anchor;         // after '#'
+  string query;          // after '?'
+  string aux1;           // free fields of the callers; only copied and cleared here
   string aux2;
-  string username;     // percent-decoded user information
+  string username;  // percent-decoded user information
   string password;
 
   url() : double_slash(false), port(0), default_port(0) {}
@@ -109,4 +109,4 @@ string relative_path(slice<char> target, slice<char> base);
 // (compared without regard to ASCII case), or 0; see tl_url.cpp.
 uint32_t common_path_prefix(slice<char> a, slice<char> b);
 
-} // namespace tool
+}  // namespace tool

@@ -28,7 +28,7 @@ struct plain_row {
 constexpr plain_row plain_rows[] = {URL_SCHEME_PORTS(AS_PLAIN)};
 #undef AS_PLAIN
 static_assert(sizeof plain_rows / sizeof plain_rows[0] == url_scheme_port_count);
-} // namespace
+}  // namespace
 
 #undef URL_SCHEME_PORTS
 
@@ -42,4 +42,4 @@ bool url_scheme_default_port(slice<char> lower_scheme, int32_t& port) {
   return false;
 }
 
-} // namespace tool
+}  // namespace tool

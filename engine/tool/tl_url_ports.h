@@ -29,4 +29,4 @@ extern const url_scheme_port url_scheme_ports[url_scheme_port_count];
 // scheme (the port is then left alone).
 bool url_scheme_default_port(slice<char> lower_scheme, int32_t& port);
 
-} // namespace tool
+}  // namespace tool

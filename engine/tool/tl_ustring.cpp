@@ -23,8 +23,10 @@ uint32_t utf8_length(slice<char16_t> text) {
   const char16_t* const end = p + text.length;
   while (p < end) {
     const uint32_t c = *p++;
-    if (c < 0x80) n += 1;
-    else if (c < 0x800) n += 2;
+    if (c < 0x80)
+      n += 1;
+    else if (c < 0x800)
+      n += 2;
     else if (is_high_surrogate(c) && p < end && is_low_surrogate(*p)) {
       ++p;
       n += 4;
@@ -62,7 +64,7 @@ char* utf8_encode(slice<char16_t> text, char* out) {
   return reinterpret_cast<char*>(w);
 }
 
-} // namespace detail
+}  // namespace detail
 
 string to_utf8(slice<char16_t> text, bool bom) {
   const uint64_t n = uint64_t(detail::utf8_length(text)) + (bom ? 3 : 0);
@@ -122,8 +124,10 @@ size_t decode_utf8(const uint8_t* p, const uint8_t* const end, char16_t* const o
       if (left >= 2 && is_continuation(p[1])) {
         const uint32_t c = (uint32_t(b & 0x1F) << 6) | (p[1] & 0x3F);
         p += 2;
-        if (c < 0x80) bad = true;  // overlong
-        else *w++ = char16_t(c);
+        if (c < 0x80)
+          bad = true;  // overlong
+        else
+          *w++ = char16_t(c);
       } else {
         p += 1;  // the byte after the lead is read again as a lead
         bad = true;
@@ -132,16 +136,18 @@ size_t decode_utf8(const uint8_t* p, const uint8_t* const end, char16_t* const o
       if (left >= 3 && is_continuation(p[1]) && is_continuation(p[2])) {
         const uint32_t c = (uint32_t(b & 0x0F) << 12) | (uint32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
         p += 3;
-        if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) bad = true;  // overlong or an encoded surrogate
-        else if (!(c == 0xFEFF && drop_bom && w == out)) *w++ = char16_t(c);  // a mark at the start goes
+        if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))
+          bad = true;  // overlong or an encoded surrogate
+        else if (!(c == 0xFEFF && drop_bom && w == out))
+          *w++ = char16_t(c);  // a mark at the start goes
       } else {
         p += (left >= 2 && is_continuation(p[1])) ? 2 : 1;
         bad = true;
       }
     } else if ((b & 0xF8) == 0xF0) {
       if (left >= 4 && is_continuation(p[1]) && is_continuation(p[2]) && is_continuation(p[3])) {
-        const uint32_t c = (uint32_t(b & 0x07) << 18) | (uint32_t(p[1] & 0x3F) << 12) |
-                           (uint32_t(p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+        const uint32_t c =
+            (uint32_t(b & 0x07) << 18) | (uint32_t(p[1] & 0x3F) << 12) | (uint32_t(p[2] & 0x3F) << 6) | (p[3] & 0x3F);
         p += 4;
         if (c < 0x10000 || c > 0x10FFFF) {
           bad = true;
@@ -185,7 +191,7 @@ ustring decode_to_string(slice<unsigned char> bytes, bool drop_bom) {
   return out;
 }
 
-} // namespace
+}  // namespace
 
 ustring from_utf8(slice<unsigned char> bytes) { return decode_to_string(bytes, true); }
 
@@ -202,8 +208,7 @@ uint32_t utf8_complete_length(slice<unsigned char> bytes) {
 }
 
 ustring utf8_to_ustring(slice<char> text) {
-  return decode_to_string(slice<unsigned char>(reinterpret_cast<const unsigned char*>(text.start), text.length),
-                          true);
+  return decode_to_string(slice<unsigned char>(reinterpret_cast<const unsigned char*>(text.start), text.length), true);
 }
 
 bool utf8_to_utf16(slice<unsigned char> bytes, array<char16_t>& out, bool strict) {
@@ -215,8 +220,7 @@ bool utf8_to_utf16(slice<unsigned char> bytes, array<char16_t>& out, bool strict
   if (out.size() != int(room)) return false;  // the array could not grow
   bool ok;
   char16_t* w = out.head() + old;
-  const size_t n =
-      decode_utf8(bytes.start, bytes.start + bytes.length, w, w + bytes.length, strict, old == 0, ok);
+  const size_t n = decode_utf8(bytes.start, bytes.start + bytes.length, w, w + bytes.length, strict, old == 0, ok);
   out.size(old + int(n));
   return ok;
 }
@@ -246,11 +250,10 @@ void convert_width(string& out, slice<char16_t> in) {
 // A code-page conversion keeps a byte-order mark: it is a character of the
 // text, not a mark of the file.
 void convert_width(ustring& out, slice<char> in) {
-  out = decode_to_string(slice<unsigned char>(reinterpret_cast<const unsigned char*>(in.start), in.length),
-                         false);
+  out = decode_to_string(slice<unsigned char>(reinterpret_cast<const unsigned char*>(in.start), in.length), false);
 }
 
-} // namespace detail
+}  // namespace detail
 
 // ============================================================================
 // Explicit code pages
@@ -266,7 +269,7 @@ const char* code_page_name(unsigned code_page) {
   return platform::code_page_converter_name(code_page);
 }
 
-} // namespace detail
+}  // namespace detail
 
 namespace {
 
@@ -285,8 +288,7 @@ class converter {
   // converter rejects is replaced: skip(at, left) bytes of it are passed
   // over and `replacement` (already in the output encoding) is written
   // instead. A truncated sequence at the end is replaced the same way.
-  template <class Skip>
-  void run(const char* in, size_t in_len, array<char>& out, Skip skip, slice<char> replacement) {
+  template <class Skip> void run(const char* in, size_t in_len, array<char>& out, Skip skip, slice<char> replacement) {
     char* src = const_cast<char*>(in);
     size_t left = in_len;
     bool flushing = !left;
@@ -320,7 +322,7 @@ class converter {
   iconv_t _cd;
 };
 
-} // namespace
+}  // namespace
 
 string to_code_page(unsigned code_page, slice<char16_t> text) {
   if (code_page == 65001) return to_utf8(text, false);
@@ -334,7 +336,8 @@ string to_code_page(unsigned code_page, slice<char16_t> text) {
     const char16_t mark = u'?';
     char raw[2];
     std::memcpy(raw, &mark, 2);
-    q.run(raw, 2, question, [](const char*, size_t) { return size_t(2); }, slice<char>());
+    q.run(
+        raw, 2, question, [](const char*, size_t) { return size_t(2); }, slice<char>());
   }
   converter c(name, "UTF-16LE");
   if (!c.ok()) return string();
@@ -362,8 +365,9 @@ ustring from_code_page(unsigned code_page, slice<unsigned char> bytes) {
   if (!c.ok()) return ustring();
   array<char> out;
   const char replacement[2] = {char(0xFD), char(0xFF)};  // U+FFFD, little-endian
-  c.run(reinterpret_cast<const char*>(bytes.start), bytes.length, out, [](const char*, size_t) { return size_t(1); },
-        slice<char>(replacement, 2u));
+  c.run(
+      reinterpret_cast<const char*>(bytes.start), bytes.length, out, [](const char*, size_t) { return size_t(1); },
+      slice<char>(replacement, 2u));
   const uint32_t n = uint32_t(out.size()) / 2;
   ustring r;
   if (n && r.allocate(n, false)) std::memcpy(r.target().start, out.head(), size_t(n) * 2);
@@ -424,8 +428,7 @@ bool utf16_advance(slice<char16_t> text, int count, int& index) {
       index = 0;
       return false;
     }
-    if (index < len && index > 0 && is_low_surrogate(text.start[index]) &&
-        is_high_surrogate(text.start[index - 1]))
+    if (index < len && index > 0 && is_low_surrogate(text.start[index]) && is_high_surrogate(text.start[index - 1]))
       --index;
   }
   return true;
@@ -447,7 +450,7 @@ inline uint32_t checked(uint32_t c, uint32_t min, uint32_t bad) {
   return c;
 }
 
-} // namespace
+}  // namespace
 
 uint32_t utf8_decode(slice<unsigned char>& bytes) {
   if (!bytes.length) return 0;
@@ -515,61 +518,57 @@ namespace {
 
 // Sorted by name in byte order, for the binary search of find_entity.
 const entity entities[] = {
-    {"AElig", 198}, {"Aacute", 193}, {"Acirc", 194}, {"Agrave", 192}, {"Alpha", 913},
-    {"Aring", 197}, {"Atilde", 195}, {"Auml", 196}, {"Beta", 914}, {"Ccedil", 199}, {"Chi", 935},
-    {"Dagger", 8225}, {"Delta", 916}, {"ETH", 208}, {"Eacute", 201}, {"Ecirc", 202},
-    {"Egrave", 200}, {"Epsilon", 917}, {"Eta", 919}, {"Euml", 203}, {"Gamma", 915}, {"Iacute", 205},
-    {"Icirc", 206}, {"Igrave", 204}, {"Iota", 921}, {"Iuml", 207}, {"Kappa", 922}, {"Lambda", 923},
-    {"Mu", 924}, {"Ntilde", 209}, {"Nu", 925}, {"OElig", 338}, {"Oacute", 211}, {"Ocirc", 212},
-    {"Ograve", 210}, {"Omega", 937}, {"Omicron", 927}, {"Oslash", 216}, {"Otilde", 213},
-    {"Ouml", 214}, {"Phi", 934}, {"Pi", 928}, {"Prime", 8243}, {"Psi", 936}, {"Rho", 929},
-    {"Scaron", 352}, {"Sigma", 931}, {"THORN", 222}, {"Tau", 932}, {"Theta", 920}, {"Uacute", 218},
-    {"Ucirc", 219}, {"Ugrave", 217}, {"Upsilon", 933}, {"Uuml", 220}, {"Xi", 926}, {"Yacute", 221},
-    {"Yuml", 376}, {"Zeta", 918}, {"aacute", 225}, {"acirc", 226}, {"acute", 180}, {"aelig", 230},
-    {"agrave", 224}, {"alefsym", 8501}, {"alpha", 945}, {"amp", 38}, {"and", 8743}, {"ang", 8736},
-    {"apos", 39}, {"aring", 229}, {"asymp", 8776}, {"atilde", 227}, {"auml", 228}, {"bdquo", 8222},
-    {"beta", 946}, {"brvbar", 166}, {"bull", 8226}, {"cap", 8745}, {"ccedil", 231}, {"cedil", 184},
-    {"cent", 162}, {"chi", 967}, {"circ", 710}, {"clubs", 9827}, {"cong", 8773}, {"copy", 169},
-    {"crarr", 8629}, {"cup", 8746}, {"curren", 164}, {"dArr", 8659}, {"dagger", 8224},
-    {"darr", 8595}, {"deg", 176}, {"delta", 948}, {"diams", 9830}, {"divide", 247}, {"eacute", 233},
-    {"ecirc", 234}, {"egrave", 232}, {"empty", 8709}, {"emsp", 8195}, {"ensp", 8194}, {"epsi", 949},
-    {"epsilon", 949}, {"equiv", 8801}, {"eta", 951}, {"eth", 240}, {"euml", 235}, {"euro", 8364},
-    {"exist", 8707}, {"fnof", 402}, {"forall", 8704}, {"frac12", 189}, {"frac14", 188},
-    {"frac34", 190}, {"frasl", 8260}, {"gamma", 947}, {"ge", 8805}, {"gt", 62}, {"hArr", 8660},
-    {"harr", 8596}, {"hearts", 9829}, {"hellip", 8230}, {"hyphen", 173}, {"iacute", 237},
-    {"icirc", 238}, {"iexcl", 161}, {"igrave", 236}, {"image", 8465}, {"infin", 8734},
-    {"int", 8747}, {"iota", 953}, {"iquest", 191}, {"isin", 8712}, {"iuml", 239}, {"kappa", 954},
-    {"lArr", 8656}, {"lambda", 955}, {"lang", 9001}, {"laquo", 171}, {"larr", 8592},
-    {"lceil", 8968}, {"ldquo", 8220}, {"le", 8804}, {"lfloor", 8970}, {"lowast", 8727},
-    {"loz", 9674}, {"lrm", 8206}, {"lsaquo", 8249}, {"lsquo", 8216}, {"lt", 60}, {"macr", 175},
-    {"mdash", 8212}, {"micro", 181}, {"middot", 183}, {"minus", 8722}, {"mu", 956}, {"nabla", 8711},
-    {"nbsp", 160}, {"ndash", 8211}, {"ne", 8800}, {"ni", 8715}, {"not", 172}, {"notin", 8713},
-    {"nsub", 8836}, {"ntilde", 241}, {"nu", 957}, {"oacute", 243}, {"ocirc", 244}, {"oelig", 339},
-    {"ograve", 242}, {"oline", 8254}, {"omega", 969}, {"omicron", 959}, {"oplus", 8853},
-    {"or", 8744}, {"ordf", 170}, {"ordm", 186}, {"oslash", 248}, {"otilde", 245}, {"otimes", 8855},
-    {"ouml", 246}, {"para", 182}, {"part", 8706}, {"permil", 8240}, {"perp", 8869}, {"phi", 966},
-    {"phiv", 981}, {"pi", 960}, {"piv", 982}, {"plusmn", 177}, {"pound", 163}, {"prime", 8242},
-    {"prod", 8719}, {"prop", 8733}, {"psi", 968}, {"quot", 34}, {"rArr", 8658}, {"radic", 8730},
-    {"rang", 9002}, {"raquo", 187}, {"rarr", 8594}, {"rceil", 8969}, {"rdquo", 8221},
-    {"real", 8476}, {"reg", 174}, {"rfloor", 8971}, {"rho", 961}, {"rlm", 8207}, {"rsaquo", 8250},
-    {"rsquo", 8217}, {"sbquo", 8218}, {"scaron", 353}, {"sdot", 8901}, {"sect", 167}, {"shy", 173},
-    {"sigma", 963}, {"sigmaf", 962}, {"sim", 8764}, {"spades", 9824}, {"sub", 8834}, {"sube", 8838},
-    {"sum", 8721}, {"sup", 8835}, {"sup1", 185}, {"sup2", 178}, {"sup3", 179}, {"supe", 8839},
-    {"szlig", 223}, {"tau", 964}, {"there4", 8756}, {"theta", 952}, {"thetasym", 977},
-    {"thinsp", 8201}, {"thorn", 254}, {"tilde", 732}, {"times", 215}, {"trade", 8482},
-    {"uArr", 8657}, {"uacute", 250}, {"uarr", 8593}, {"ucirc", 251}, {"ugrave", 249}, {"uml", 168},
-    {"upsih", 978}, {"upsilon", 965}, {"uuml", 252}, {"weierp", 8472}, {"xi", 958}, {"yacute", 253},
-    {"yen", 165}, {"yuml", 255}, {"zeta", 950}, {"zwj", 8205}, {"zwnj", 8204},
+    {"AElig", 198},   {"Aacute", 193},  {"Acirc", 194},   {"Agrave", 192},  {"Alpha", 913},    {"Aring", 197},
+    {"Atilde", 195},  {"Auml", 196},    {"Beta", 914},    {"Ccedil", 199},  {"Chi", 935},      {"Dagger", 8225},
+    {"Delta", 916},   {"ETH", 208},     {"Eacute", 201},  {"Ecirc", 202},   {"Egrave", 200},   {"Epsilon", 917},
+    {"Eta", 919},     {"Euml", 203},    {"Gamma", 915},   {"Iacute", 205},  {"Icirc", 206},    {"Igrave", 204},
+    {"Iota", 921},    {"Iuml", 207},    {"Kappa", 922},   {"Lambda", 923},  {"Mu", 924},       {"Ntilde", 209},
+    {"Nu", 925},      {"OElig", 338},   {"Oacute", 211},  {"Ocirc", 212},   {"Ograve", 210},   {"Omega", 937},
+    {"Omicron", 927}, {"Oslash", 216},  {"Otilde", 213},  {"Ouml", 214},    {"Phi", 934},      {"Pi", 928},
+    {"Prime", 8243},  {"Psi", 936},     {"Rho", 929},     {"Scaron", 352},  {"Sigma", 931},    {"THORN", 222},
+    {"Tau", 932},     {"Theta", 920},   {"Uacute", 218},  {"Ucirc", 219},   {"Ugrave", 217},   {"Upsilon", 933},
+    {"Uuml", 220},    {"Xi", 926},      {"Yacute", 221},  {"Yuml", 376},    {"Zeta", 918},     {"aacute", 225},
+    {"acirc", 226},   {"acute", 180},   {"aelig", 230},   {"agrave", 224},  {"alefsym", 8501}, {"alpha", 945},
+    {"amp", 38},      {"and", 8743},    {"ang", 8736},    {"apos", 39},     {"aring", 229},    {"asymp", 8776},
+    {"atilde", 227},  {"auml", 228},    {"bdquo", 8222},  {"beta", 946},    {"brvbar", 166},   {"bull", 8226},
+    {"cap", 8745},    {"ccedil", 231},  {"cedil", 184},   {"cent", 162},    {"chi", 967},      {"circ", 710},
+    {"clubs", 9827},  {"cong", 8773},   {"copy", 169},    {"crarr", 8629},  {"cup", 8746},     {"curren", 164},
+    {"dArr", 8659},   {"dagger", 8224}, {"darr", 8595},   {"deg", 176},     {"delta", 948},    {"diams", 9830},
+    {"divide", 247},  {"eacute", 233},  {"ecirc", 234},   {"egrave", 232},  {"empty", 8709},   {"emsp", 8195},
+    {"ensp", 8194},   {"epsi", 949},    {"epsilon", 949}, {"equiv", 8801},  {"eta", 951},      {"eth", 240},
+    {"euml", 235},    {"euro", 8364},   {"exist", 8707},  {"fnof", 402},    {"forall", 8704},  {"frac12", 189},
+    {"frac14", 188},  {"frac34", 190},  {"frasl", 8260},  {"gamma", 947},   {"ge", 8805},      {"gt", 62},
+    {"hArr", 8660},   {"harr", 8596},   {"hearts", 9829}, {"hellip", 8230}, {"hyphen", 173},   {"iacute", 237},
+    {"icirc", 238},   {"iexcl", 161},   {"igrave", 236},  {"image", 8465},  {"infin", 8734},   {"int", 8747},
+    {"iota", 953},    {"iquest", 191},  {"isin", 8712},   {"iuml", 239},    {"kappa", 954},    {"lArr", 8656},
+    {"lambda", 955},  {"lang", 9001},   {"laquo", 171},   {"larr", 8592},   {"lceil", 8968},   {"ldquo", 8220},
+    {"le", 8804},     {"lfloor", 8970}, {"lowast", 8727}, {"loz", 9674},    {"lrm", 8206},     {"lsaquo", 8249},
+    {"lsquo", 8216},  {"lt", 60},       {"macr", 175},    {"mdash", 8212},  {"micro", 181},    {"middot", 183},
+    {"minus", 8722},  {"mu", 956},      {"nabla", 8711},  {"nbsp", 160},    {"ndash", 8211},   {"ne", 8800},
+    {"ni", 8715},     {"not", 172},     {"notin", 8713},  {"nsub", 8836},   {"ntilde", 241},   {"nu", 957},
+    {"oacute", 243},  {"ocirc", 244},   {"oelig", 339},   {"ograve", 242},  {"oline", 8254},   {"omega", 969},
+    {"omicron", 959}, {"oplus", 8853},  {"or", 8744},     {"ordf", 170},    {"ordm", 186},     {"oslash", 248},
+    {"otilde", 245},  {"otimes", 8855}, {"ouml", 246},    {"para", 182},    {"part", 8706},    {"permil", 8240},
+    {"perp", 8869},   {"phi", 966},     {"phiv", 981},    {"pi", 960},      {"piv", 982},      {"plusmn", 177},
+    {"pound", 163},   {"prime", 8242},  {"prod", 8719},   {"prop", 8733},   {"psi", 968},      {"quot", 34},
+    {"rArr", 8658},   {"radic", 8730},  {"rang", 9002},   {"raquo", 187},   {"rarr", 8594},    {"rceil", 8969},
+    {"rdquo", 8221},  {"real", 8476},   {"reg", 174},     {"rfloor", 8971}, {"rho", 961},      {"rlm", 8207},
+    {"rsaquo", 8250}, {"rsquo", 8217},  {"sbquo", 8218},  {"scaron", 353},  {"sdot", 8901},    {"sect", 167},
+    {"shy", 173},     {"sigma", 963},   {"sigmaf", 962},  {"sim", 8764},    {"spades", 9824},  {"sub", 8834},
+    {"sube", 8838},   {"sum", 8721},    {"sup", 8835},    {"sup1", 185},    {"sup2", 178},     {"sup3", 179},
+    {"supe", 8839},   {"szlig", 223},   {"tau", 964},     {"there4", 8756}, {"theta", 952},    {"thetasym", 977},
+    {"thinsp", 8201}, {"thorn", 254},   {"tilde", 732},   {"times", 215},   {"trade", 8482},   {"uArr", 8657},
+    {"uacute", 250},  {"uarr", 8593},   {"ucirc", 251},   {"ugrave", 249},  {"uml", 168},      {"upsih", 978},
+    {"upsilon", 965}, {"uuml", 252},    {"weierp", 8472}, {"xi", 958},      {"yacute", 253},   {"yen", 165},
+    {"yuml", 255},    {"zeta", 950},    {"zwj", 8205},    {"zwnj", 8204},
 };
 static_assert(sizeof(entities) / sizeof(entities[0]) == 256);
 
 // The references 0x80-0x9F name the characters of the windows-1252 page at
 // those bytes; 0 where that page has none.
 const uint16_t remap_80_9f[32] = {
-    0,      0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0,      0x2030, 0x0160, 0x2039, 0x0152, 0,      0,      0,
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0,      0x0178,
+    0, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0,      0x2030, 0x0160, 0x2039, 0x0152, 0, 0, 0,
+    0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0, 0x0178,
 };
 
 inline bool is_c_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -590,8 +589,7 @@ bool parse_reference_number(const char* p, const char* end, int base, int32_t& o
   while (p < end && is_c_space(*p)) ++p;
   bool negative = false;
   if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
-  if (base == 16 && end - p >= 3 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && digit_value(p[2]) < 16)
-    p += 2;
+  if (base == 16 && end - p >= 3 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && digit_value(p[2]) < 16) p += 2;
   const char* const digits = p;
   uint64_t v = 0;
   bool overflow = false;
@@ -607,12 +605,14 @@ bool parse_reference_number(const char* p, const char* end, int base, int32_t& o
     out = 0;
     return begin == end;
   }
-  if (negative) out = v >= 0x80000000u ? INT32_MIN : -int32_t(v);
-  else out = (overflow || v > 0x7FFFFFFF) ? INT32_MAX : int32_t(v);
+  if (negative)
+    out = v >= 0x80000000u ? INT32_MIN : -int32_t(v);
+  else
+    out = (overflow || v > 0x7FFFFFFF) ? INT32_MAX : int32_t(v);
   return p == end;
 }
 
-} // namespace
+}  // namespace
 
 slice<entity> entity_table() { return slice<entity>(entities, uint32_t(sizeof(entities) / sizeof(entities[0]))); }
 
@@ -635,8 +635,10 @@ const entity* find_entity(const char* name, uint32_t length) {
     }
     if (i == length) cmp = e[length] ? -1 : 0;
     if (cmp == 0) return &entities[mid];
-    if (cmp < 0) hi = mid;
-    else lo = mid + 1;
+    if (cmp < 0)
+      hi = mid;
+    else
+      lo = mid + 1;
   }
   return nullptr;
 }
@@ -658,4 +660,4 @@ uint32_t entity_value(const char* text, uint32_t length) {
   return e ? e->code : 0;
 }
 
-} // namespace tool
+}  // namespace tool

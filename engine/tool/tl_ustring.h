@@ -67,7 +67,7 @@ uint32_t utf8_length(slice<char16_t> text);
 char* utf8_encode(slice<char16_t> text, char* out);
 // The converter name of a code page, or null when the page is unknown.
 const char* code_page_name(unsigned code_page);
-} // namespace detail
+}  // namespace detail
 
 // --- single code points ---------------------------------------------------------------
 inline bool is_high_surrogate(uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
@@ -105,16 +105,16 @@ inline uint32_t stream_continuation(int c) {
   if (c < 0x80 || c > 0xBF) throw bad_utf8_sequence();
   return uint32_t(c) & 0x3F;
 }
-} // namespace detail
+}  // namespace detail
 
 // One character from a byte stream whose read() yields a byte (0-255) or
 // -1 at the end: -1 at the end, 0 for a zero byte, 1 to 3 bytes per
 // character, '?' for malformed input (the failing byte is consumed, as a
 // stream cannot give it back), four-byte leads and bad lead bytes.
 template <class S>
-  requires requires(S& s) {
-    { s.read() } -> std::convertible_to<int>;
-  }
+requires requires(S& s) {
+  { s.read() } -> std::convertible_to<int>;
+}
 int utf8_decode(S& stream) {
   const int b = stream.read();
   if (b < 0) return -1;
@@ -152,4 +152,4 @@ const entity* find_entity(const char* name, uint32_t length);
 // name; 0 when it stands for none, '?' for a body shorter than 2.
 uint32_t entity_value(const char* text, uint32_t length);
 
-} // namespace tool
+}  // namespace tool

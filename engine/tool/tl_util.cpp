@@ -24,4 +24,4 @@ mutex& global_mutex() {
   return *instance;
 }
 
-} // namespace tool
+}  // namespace tool

@@ -41,4 +41,4 @@ class mutex_guard {
 // it, and never destroyed, so exit-time destructors may take it too.
 mutex& global_mutex();
 
-} // namespace tool
+}  // namespace tool

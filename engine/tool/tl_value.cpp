@@ -40,7 +40,7 @@ bool is_color_function_name(slice<char16_t> n) {
   return false;
 }
 
-} // namespace
+}  // namespace
 
 int32_t truncate_to_int32(double d) {
   if (!(d == d)) return 0;
@@ -278,10 +278,14 @@ void value::drop_payload() {
       _type = t_undefined;
       _units = 0;
       _data = 0;
-      if (t == t_array) static_cast<array_value*>(p)->release();
-      else if (t == t_map || t == t_function) static_cast<function_value*>(p)->release();
-      else if (t == t_object_proxy) static_cast<object_proxy*>(p)->release();
-      else static_cast<resource*>(p)->release();
+      if (t == t_array)
+        static_cast<array_value*>(p)->release();
+      else if (t == t_map || t == t_function)
+        static_cast<function_value*>(p)->release();
+      else if (t == t_object_proxy)
+        static_cast<object_proxy*>(p)->release();
+      else
+        static_cast<resource*>(p)->release();
       break;
     }
     default: TOOL_ASSERT(false); break;
@@ -618,7 +622,7 @@ namespace {
 ustring color_text(uint64_t word) {
   const bool indirect = (word & color_kind_bit) != 0;
   const uint32_t p = uint32_t(word);
-  if (indirect && p == 0) return ustring();                  // the undefined colour
+  if (indirect && p == 0) return ustring();  // the undefined colour
   if (!indirect && p >= 0xFF000000u) return ustring(u"transparent");
   const int r = int(p & 0xFF), g = int((p >> 8) & 0xFF), b = int((p >> 16) & 0xFF);
   const int a = 255 - int(p >> 24);
@@ -626,7 +630,7 @@ ustring color_text(uint64_t word) {
   return ustring::format(u"rgba(%d,%d,%d,%d%%)", r, g, b, a * 100 / 255);
 }
 
-} // namespace
+}  // namespace
 
 ustring value::to_string(const char16_t* def) const {
   switch (_type) {
@@ -776,8 +780,10 @@ double parse_double(slice<char16_t>& s, bool& read) {
   double square = 10.0;
   while (bits) {
     if (bits & 1) {
-      if (power >= 0) mantissa *= square;
-      else mantissa /= square;
+      if (power >= 0)
+        mantissa *= square;
+      else
+        mantissa /= square;
     }
     bits >>= 1;
     if (bits) square *= square;
@@ -913,7 +919,7 @@ uint32_t fixed_six(double d, char16_t* buf) {
   *p = 0;
   return uint32_t(p - buf);
 }
-} // namespace
+}  // namespace
 
 uint32_t format_float(double d, char16_t (&buf)[float_text_size]) {
   uint32_t n = fixed_six(d, buf);
@@ -945,7 +951,7 @@ void reverse(char16_t* a, char16_t* b) {
     ++a;
   }
 }
-} // namespace
+}  // namespace
 
 slice<char16_t> fixed_to_text(number_text& buf, int32_t n, int decimals, const char16_t* prefix,
                               const char16_t* suffix) {
@@ -992,12 +998,31 @@ slice<char16_t> int64_to_text(number_text& buf, int64_t n, unsigned radix, int w
 
 ustring length_to_string(const value& v) {
   if (!v.is_length()) TOOL_REPORT("is_length()");
-  static const char16_t* const keywords[] = {
-      u"smaller",  u"none",    u"larger",      u"xx-small",    u"x-small",   u"small",
-      u"medium",   u"large",   u"x-large",     u"xx-large",    u"thin",      u"thick",
-      u"auto",     u"inherit", u"min-content", u"max-content", nullptr,      nullptr,
-      nullptr,     u"system-scrollbar-height", u"system-scrollbar-width", u"system-small-icon-height",
-      u"system-small-icon-width", u"system-border-width", u"system-border-3d-width"};
+  static const char16_t* const keywords[] = {u"smaller",
+                                             u"none",
+                                             u"larger",
+                                             u"xx-small",
+                                             u"x-small",
+                                             u"small",
+                                             u"medium",
+                                             u"large",
+                                             u"x-large",
+                                             u"xx-large",
+                                             u"thin",
+                                             u"thick",
+                                             u"auto",
+                                             u"inherit",
+                                             u"min-content",
+                                             u"max-content",
+                                             nullptr,
+                                             nullptr,
+                                             nullptr,
+                                             u"system-scrollbar-height",
+                                             u"system-scrollbar-width",
+                                             u"system-small-icon-height",
+                                             u"system-small-icon-width",
+                                             u"system-border-width",
+                                             u"system-border-3d-width"};
   static const char16_t not_a_unit[] = u"{not a length unit}";
   if (v._type != value::t_length) return ustring(not_a_unit);
   number_text buf;
@@ -1045,7 +1070,7 @@ string two_digits_with(double d, const char* name) {
   const size_t n = size_t(r.ptr - buf);
   return string(slice<char>(buf, uint32_t(n)), make_slice(name));
 }
-} // namespace
+}  // namespace
 
 string angle_to_string(double radians, uint32_t unit) {
   static const char* const names[] = {"rad", "deg", "grad", "turn"};
@@ -1059,4 +1084,4 @@ string duration_to_string(double seconds, uint32_t unit) {
   return two_digits_with(seconds, "s");
 }
 
-} // namespace tool
+}  // namespace tool

@@ -86,8 +86,8 @@ class value {
   enum unit_type_length : uint32_t {
     em = 1,
     ex = 2,
-    pr = 3,  // percent
-    sp = 4,  // share of free space ("*")
+    pr = 3,     // percent
+    sp = 4,     // share of free space ("*")
     named = 6,  // a size keyword; _data is its index, unscaled
     px = 7,
     in = 8,
@@ -114,10 +114,10 @@ class value {
   // String sub-kinds (_units of t_string).
   enum unit_type_string : uint32_t {
     string_plain = 0,
-    string_error = 1,     // an error message
-    string_secure = 2,    // wiped when its last reference goes through a value
-    string_url = 3,       // text form "url(%s)"
-    string_selector = 4,  // text form "selector(%s)"
+    string_error = 1,        // an error message
+    string_secure = 2,       // wiped when its last reference goes through a value
+    string_url = 3,          // text form "url(%s)"
+    string_selector = 4,     // text form "selector(%s)"
     string_symbol = 0xFFFF,  // an identifier (keyword), not quoted text
   };
   // The units of the null that stands for the style keyword "inherit".
@@ -286,11 +286,16 @@ class value {
   // Typed reading for templates: ustring, string (UTF-8), int, bool, double
   // or value.
   template <class T> T get() const {
-    if constexpr (std::is_same_v<T, ustring>) return get_string();
-    else if constexpr (std::is_same_v<T, string>) return get_utf8();
-    else if constexpr (std::is_same_v<T, bool>) return get_bool(false);
-    else if constexpr (std::is_same_v<T, int>) return get_int(0);
-    else if constexpr (std::is_same_v<T, double>) return get_double(0.0);
+    if constexpr (std::is_same_v<T, ustring>)
+      return get_string();
+    else if constexpr (std::is_same_v<T, string>)
+      return get_utf8();
+    else if constexpr (std::is_same_v<T, bool>)
+      return get_bool(false);
+    else if constexpr (std::is_same_v<T, int>)
+      return get_int(0);
+    else if constexpr (std::is_same_v<T, double>)
+      return get_double(0.0);
     else {
       static_assert(std::is_same_v<T, value>, "value::get<T>: unsupported type");
       return *this;
@@ -365,9 +370,8 @@ class value {
 
  private:
   // Kinds whose payload holds a reference: 5, 9-15 and 21.
-  static constexpr uint32_t owning_kinds = (1u << t_string) | (1u << t_array) | (1u << t_map) |
-                                           (1u << t_function) | (1u << t_bytes) |
-                                           (1u << t_object_proxy) | (1u << t_object) |
+  static constexpr uint32_t owning_kinds = (1u << t_string) | (1u << t_array) | (1u << t_map) | (1u << t_function) |
+                                           (1u << t_bytes) | (1u << t_object_proxy) | (1u << t_object) |
                                            (1u << t_resource) | (1u << t_asset);
   void drop_payload();
   void add_payload_ref();
@@ -453,8 +457,7 @@ class object_proxy : public resource, public l2elem<object_proxy> {
   // Writes bytes into the script object's buffer.
   virtual bool set_bytes(const void* data);
   virtual bool equals(const object_proxy* other);
-  virtual bool get_typed_bytes(slice<unsigned char>& bytes, int& element_size, bool& is_signed,
-                               bool& is_float);
+  virtual bool get_typed_bytes(slice<unsigned char>& bytes, int& element_size, bool& is_signed, bool& is_float);
   virtual bool get_bytes(slice<unsigned char>& bytes);
   virtual value invoke(const value& self, int argc, const value* argv);
   virtual bool visit(visitor cb, void* ctx);
@@ -531,8 +534,7 @@ slice<char16_t> fixed_to_text(number_text& buf, int32_t n, int decimals, const c
                               const char16_t* suffix = nullptr);
 // An integer in radix 2-36 (lower-case digits), padded with `pad` between the
 // sign and the digits up to `width` digits; empty for another radix.
-slice<char16_t> int64_to_text(number_text& buf, int64_t n, unsigned radix = 10, int width = 0,
-                              char16_t pad = u'0');
+slice<char16_t> int64_to_text(number_text& buf, int64_t n, unsigned radix = 10, int width = 0, char16_t pad = u'0');
 // The text of a double: "%f" of the engine's formatter with the fraction's
 // trailing zeros dropped down to one digit after the point ("1.5", "2.0",
 // "#NAN"). Returns the number of characters written to buf.
@@ -582,4 +584,4 @@ class native_function : public native_functor_holder {
   callable _f;
 };
 
-} // namespace tool
+}  // namespace tool

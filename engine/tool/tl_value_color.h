@@ -20,4 +20,4 @@ constexpr uint64_t undefined_color_word = color_kind_bit;
 // these names is a colour not evaluated yet.
 slice<slice<char16_t>> color_function_names();
 
-} // namespace tool
+}  // namespace tool

@@ -35,7 +35,7 @@ slice<uint8_t> clamped(slice<uint8_t> bytes, uint32_t from, uint32_t count) {
 // count ends a walk) or a node created after the one holding it.
 inline bool forward_link(uint32_t link, uint32_t holder, uint32_t n) { return link >= n || link > holder; }
 
-} // namespace
+}  // namespace
 
 vok::vok(slice<uint8_t> bytes) : data(bytes) { open(bytes); }
 
@@ -220,7 +220,7 @@ void print_out(const ustring& line) {
   std::fwrite(text.c_str(), 1, size_t(text.length()), stdout);
 }
 
-} // namespace
+}  // namespace
 
 uint32_t scan_folder(slice<char16_t> folder, const std::function<void(slice<char16_t>)>& fn) {
   return scan(ustring(folder), fn);
@@ -241,8 +241,8 @@ class vok::packer {
   static uint32_t compress(item_def& it) {
     const slice<char16_t> name = it.name.chars();
     const slice<char16_t> ext = name.tail(u'.', false);
-    if (name.contains(u'.') && (ext == make_slice(u"jpeg") || ext == make_slice(u"jpg") ||
-                                ext == make_slice(u"png") || ext == make_slice(u"gif")))
+    if (name.contains(u'.') && (ext == make_slice(u"jpeg") || ext == make_slice(u"jpg") || ext == make_slice(u"png") ||
+                                ext == make_slice(u"gif")))
       return 0;
     const uint32_t n = uint32_t(it.data.size());
     const uint64_t cap = uint64_t(n) + n / 2;
@@ -341,7 +341,7 @@ bool contains_any(slice<char16_t> text, const array<ustring>& entries) {
   return false;
 }
 
-} // namespace
+}  // namespace
 
 void vok::pack_folder(slice<char16_t> folder, slice<char16_t> include, slice<char16_t> exclude,
                       const writer_fn& writer) {
@@ -361,8 +361,8 @@ void vok::pack_folder(slice<char16_t> folder, slice<char16_t> include, slice<cha
     const uint32_t n = uint32_t(it->data.size());
     const uint32_t r = packer::compress(*it);
     if (r)
-      print_out(ustring::format(u"%s %d compressed to %d (%d%%)\n", rel.c_str(), int(n), int(r),
-                                int(uint64_t(r) * 100 / n)));
+      print_out(
+          ustring::format(u"%s %d compressed to %d (%d%%)\n", rel.c_str(), int(n), int(r), int(uint64_t(r) * 100 / n)));
     else
       print_out(ustring::format(u"%s %d\n", rel.c_str(), int(n)));
   });
@@ -389,4 +389,4 @@ void vok::pack_items(const source_fn& source, const writer_fn& writer) {
   pk.finish(writer);
 }
 
-} // namespace tool
+}  // namespace tool

@@ -80,13 +80,12 @@ class vok : public resource {
   // cannot be mapped (an empty file among them) is left out. Prints one
   // report line per packed file and a total line to standard output. The
   // archive goes to the writer piece by piece.
-  void pack_folder(slice<char16_t> folder, slice<char16_t> include, slice<char16_t> exclude,
-                   const writer_fn& writer);
+  void pack_folder(slice<char16_t> folder, slice<char16_t> include, slice<char16_t> exclude, const writer_fn& writer);
   // Packs the items the source gives until it answers false or gives an
   // empty name. Prints nothing.
   void pack_items(const source_fn& source, const writer_fn& writer);
 
-  index_type index;           // name index: nodes, then items with their records
+  index_type index;             // name index: nodes, then items with their records
   array<array<uint8_t>> cache;  // decompressed bytes, one entry per item
   slice<uint8_t> data;          // the archive's bytes; not owned
 
@@ -97,8 +96,8 @@ class vok : public resource {
 // One item while an archive is built.
 class item_def : public resource {
  public:
-  ustring name;              // relative path with '/' separators
-  array<uint8_t> data;       // the bytes to store: the file's, or their LZF block
+  ustring name;                // relative path with '/' separators
+  array<uint8_t> data;         // the bytes to store: the file's, or their LZF block
   uint32_t unpacked_size = 0;  // 0 for stored bytes, else the file's length
 };
 
@@ -108,4 +107,4 @@ class item_def : public resource {
 // Entries are visited in byte order of their names.
 uint32_t scan_folder(slice<char16_t> folder, const std::function<void(slice<char16_t>)>& fn);
 
-} // namespace tool
+}  // namespace tool

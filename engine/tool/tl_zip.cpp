@@ -356,7 +356,7 @@ class entry_stream {
   uint8_t _in[16384];
 };
 
-} // namespace
+}  // namespace
 
 bool cabinet::add_item(const string& name, array<uint8_t>& data, int32_t attributes, int32_t folder) {
   handle<item> it = new item();
@@ -441,7 +441,7 @@ const char* zip_failure_text(int code) {
   }
 }
 
-} // namespace
+}  // namespace
 
 bool cabinet::load_zip_strict(array<uint8_t>& bytes, const string& prefix, const char* password, uint64_t max_total,
                               string& error) {
@@ -489,8 +489,10 @@ bool cabinet::load_zip_strict(array<uint8_t>& bytes, const string& prefix, const
         while (code == UNZ_OK) {
           const int got = stream.read(piece, sizeof(piece));
           if (got == 0) break;
-          if (got < 0) code = got;
-          else content.push(piece, uint32_t(got));
+          if (got < 0)
+            code = got;
+          else
+            content.push(piece, uint32_t(got));
         }
         if (code == UNZ_OK) code = stream.close();
       }
@@ -515,8 +517,7 @@ namespace {
 bool deflate_raw(slice<uint8_t> in, array<uint8_t>& out) {
   z_stream zs;
   std::memset(&zs, 0, sizeof(zs));
-  if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-    return false;
+  if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
   const uint64_t bound = deflateBound(&zs, in.length);
   bool ok = bound <= 0x7FFFFFF0u;
   if (ok) {
@@ -535,7 +536,7 @@ bool deflate_raw(slice<uint8_t> in, array<uint8_t>& out) {
   return ok;
 }
 
-} // namespace
+}  // namespace
 
 array<uint8_t> zip_items(const zip_source_fn& source) {
   array<uint8_t> archive;
@@ -655,8 +656,10 @@ bool zlib_process(bool compress, slice<uint8_t> in, array<uint8_t>& out, bool zl
   r = Z_OK;
   while (r == Z_OK && zs.avail_in > 0) r = step(Z_NO_FLUSH);
   while (r == Z_OK) r = step(Z_FINISH);
-  if (compress) deflateEnd(&zs);
-  else inflateEnd(&zs);
+  if (compress)
+    deflateEnd(&zs);
+  else
+    inflateEnd(&zs);
   return r == Z_STREAM_END && appended;
 }
 
@@ -697,4 +700,4 @@ bool gunzip(slice<uint8_t> in, array<uint8_t>& out, uint32_t max_output) {
   return ended && complete;
 }
 
-} // namespace tool
+}  // namespace tool

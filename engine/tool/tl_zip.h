@@ -116,4 +116,4 @@ class zip_mem_file {
   int32_t _error = 0;
 };
 
-} // namespace tool
+}  // namespace tool

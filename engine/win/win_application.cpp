@@ -57,7 +57,7 @@ void wake_loop_thread() {
   return true;
 }();
 
-} // namespace
+}  // namespace
 
 startup_steps& registration_steps() {
   static startup_steps steps = [] {
@@ -223,4 +223,4 @@ int application::run() {
   return code;
 }
 
-} // namespace mswin
+}  // namespace mswin

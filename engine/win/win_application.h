@@ -163,4 +163,4 @@ startup_steps& registration_steps();
 // so that it is dispatched without translation. The engine claims none.
 bool pre_translate_message(const MSG* msg);
 
-} // namespace mswin
+}  // namespace mswin

@@ -43,7 +43,7 @@ bool offers(IDataObject* offer, const char* type) {
 // The view's drag mode of an effect, and back.
 uint32_t mode_of(DWORD effect) { return effect & (DROPEFFECT_COPY | DROPEFFECT_MOVE); }
 
-} // namespace
+}  // namespace
 
 template <class T> drop_target<T>::~drop_target() { destroy_cursors(); }
 
@@ -137,9 +137,12 @@ template <class T> HRESULT drop_target<T>::QueryContinueDrag(BOOL escape_pressed
 
 template <class T> HRESULT drop_target<T>::GiveFeedback(DWORD effect) {
   HCURSOR c = nullptr;
-  if (effect == DROPEFFECT_COPY) c = copy_cursor;
-  else if (effect == DROPEFFECT_MOVE) c = move_cursor;
-  else if (effect == DROPEFFECT_NONE) c = no_drop_cursor;
+  if (effect == DROPEFFECT_COPY)
+    c = copy_cursor;
+  else if (effect == DROPEFFECT_MOVE)
+    c = move_cursor;
+  else if (effect == DROPEFFECT_NONE)
+    c = no_drop_cursor;
   if (!c) return DRAGDROP_S_USEDEFAULTCURSORS;
   SetCursor(c);
   return S_OK;
@@ -151,16 +154,20 @@ template <class T> void drop_target<T>::register_target(bool on) {
     return;
   }
   const HRESULT hr = RegisterDragDrop(self()->handle(), this);
-  if (hr == E_OUTOFMEMORY) TOOL_REPORT("hr != E_OUTOFMEMORY");
-  else if (hr == DRAGDROP_E_INVALIDHWND) TOOL_REPORT("hr != DRAGDROP_E_INVALIDHWND");
-  else if (hr == DRAGDROP_E_ALREADYREGISTERED) TOOL_REPORT("hr != DRAGDROP_E_ALREADYREGISTERED");
-  else if (hr == CO_E_NOTINITIALIZED) TOOL_REPORT("hr != CO_E_NOTINITIALIZED");
-  else if (FAILED(hr)) TOOL_REPORT("SUCCEEDED(hr)");
+  if (hr == E_OUTOFMEMORY)
+    TOOL_REPORT("hr != E_OUTOFMEMORY");
+  else if (hr == DRAGDROP_E_INVALIDHWND)
+    TOOL_REPORT("hr != DRAGDROP_E_INVALIDHWND");
+  else if (hr == DRAGDROP_E_ALREADYREGISTERED)
+    TOOL_REPORT("hr != DRAGDROP_E_ALREADYREGISTERED");
+  else if (hr == CO_E_NOTINITIALIZED)
+    TOOL_REPORT("hr != CO_E_NOTINITIALIZED");
+  else if (FAILED(hr))
+    TOOL_REPORT("SUCCEEDED(hr)");
 }
 
-template <class T>
-bool drop_target<T>::do_drag(clipboard::data* d, uint32_t& effect, element* source, gool::image* img,
-                             gool::geom::point_t<int> hot_spot) {
+template <class T> bool drop_target<T>::do_drag(clipboard::data* d, uint32_t& effect, element* source, gool::image* img,
+                                                gool::geom::point_t<int> hot_spot) {
   drag_data_object obj(d);
   drag_source = source;
   if (img) {
@@ -193,4 +200,4 @@ bool drop_target<T>::do_drag(clipboard::data* d, uint32_t& effect, element* sour
 
 template class drop_target<mswin::window>;
 
-} // namespace html
+}  // namespace html

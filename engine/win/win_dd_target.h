@@ -66,7 +66,8 @@ template <class T> class drop_target : public IDropTarget, public IDropSource {
   // true registers the window's native window as a drop target, false
   // revokes it; a failure is reported and the window works on without drops.
   void register_target(bool on);
-  bool do_drag(clipboard::data* d, uint32_t& effect, element* source, gool::image* img, gool::geom::point_t<int> hot_spot);
+  bool do_drag(clipboard::data* d, uint32_t& effect, element* source, gool::image* img,
+               gool::geom::point_t<int> hot_spot);
 
   DWORD last_effect = DROPEFFECT_NONE;
   POINT last_point{0, 0};
@@ -80,4 +81,4 @@ template <class T> class drop_target : public IDropTarget, public IDropSource {
   void destroy_cursors();
 };
 
-} // namespace html
+}  // namespace html

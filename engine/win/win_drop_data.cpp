@@ -7,8 +7,8 @@
 namespace mswin {
 
 const char* const drop_types[] = {
-    "text/html",        "text/plain;charset=utf-8", "UTF8_STRING",      "text/plain", "text/x-moz-url",
-    "text/uri-list",    "application/json",         "image/png",        nullptr,
+    "text/html",     "text/plain;charset=utf-8", "UTF8_STRING", "text/plain", "text/x-moz-url",
+    "text/uri-list", "application/json",         "image/png",   nullptr,
 };
 
 namespace {
@@ -121,8 +121,8 @@ bool read_moz_url(html::clipboard::data& d, bytes_t b) {
   while (nl < s.length && s.start[nl] != u'\n') ++nl;
   tool::slice<char16_t> url(s.start, nl);
   if (url.length && url.start[url.length - 1] == u'\r') --url.length;
-  tool::slice<char16_t> caption = nl < s.length ? tool::slice<char16_t>(s.start + nl + 1, s.length - nl - 1)
-                                                : tool::slice<char16_t>();
+  tool::slice<char16_t> caption =
+      nl < s.length ? tool::slice<char16_t>(s.start + nl + 1, s.length - nl - 1) : tool::slice<char16_t>();
   while (caption.length && (caption.start[caption.length - 1] == u'\n' || caption.start[caption.length - 1] == u'\r'))
     --caption.length;
   if (url.length == 0) return false;
@@ -144,7 +144,7 @@ void push_utf16le(tool::array<uint8_t>& out, tool::slice<char16_t> s) {
   }
 }
 
-} // namespace
+}  // namespace
 
 bool read_drop_payload(html::clipboard::data& d, tool::slice<char> type, bytes_t bytes) {
   if (bytes.length > max_drop_bytes) return false;
@@ -263,4 +263,4 @@ bool render_drag_payload(const html::clipboard::data& d, tool::slice<char> type,
   return false;
 }
 
-} // namespace mswin
+}  // namespace mswin

@@ -48,4 +48,4 @@ tool::array<tool::string> drag_types(const html::clipboard::data& d);
 // The bytes of one offered type; false when the set has nothing for it.
 bool render_drag_payload(const html::clipboard::data& d, tool::slice<char> type, tool::array<uint8_t>& out);
 
-} // namespace mswin
+}  // namespace mswin

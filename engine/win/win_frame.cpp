@@ -59,4 +59,4 @@ tool::handle<html::view> application::create_window(const html::window_params& h
 template class frame<window>;
 template class dialog<window>;
 
-} // namespace mswin
+}  // namespace mswin

@@ -135,8 +135,10 @@ template <class T> void frame<T>::create(const window_params& p) {
   creating = true;
   close_requested = false;
   HWND owner = nullptr;
-  if (p.parent && !p.detached) owner = reinterpret_cast<HWND>(p.parent->get_hwnd());
-  else if (p.parent_hwnd) owner = p.parent_hwnd;
+  if (p.parent && !p.detached)
+    owner = reinterpret_cast<HWND>(p.parent->get_hwnd());
+  else if (p.parent_hwnd)
+    owner = p.parent_hwnd;
   int x = CW_USEDEFAULT, y = CW_USEDEFAULT, w = CW_USEDEFAULT, h = CW_USEDEFAULT;
   DWORD style = p.style, ex_style = p.ex_style;
   const int pw = p.width.is_defined() ? p.width.val() : 0, ph = p.height.is_defined() ? p.height.val() : 0;
@@ -206,12 +208,14 @@ template <class T> LRESULT frame<T>::window_proc(HWND h, UINT m, WPARAM wp, LPAR
     }
   }
   if (m == WM_CLOSE && self) {
-    if (self->creating) self->close_requested = true;
-    else if (!handled) self->destroy_window();
+    if (self->creating)
+      self->close_requested = true;
+    else if (!handled)
+      self->destroy_window();
     return 0;
   }
   if (handled) return r;
   return DefWindowProcW(h, m, wp, lp);
 }
 
-} // namespace mswin
+}  // namespace mswin

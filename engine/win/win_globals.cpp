@@ -51,6 +51,6 @@ DL_PROXY(u"prntvpt.dll", PTOpenProvider)
 
 #undef DL_PROXY
 
-} // namespace dl
+}  // namespace dl
 
-} // namespace mswin
+}  // namespace mswin

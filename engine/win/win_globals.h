@@ -127,6 +127,6 @@ extern func_proxy<PTConvertDevModeToPrintTicket_t> PTConvertDevModeToPrintTicket
 using PTOpenProvider_t = HRESULT (*)(LPCWSTR, DWORD, HPTPROVIDER*);
 extern func_proxy<PTOpenProvider_t> PTOpenProvider;
 
-} // namespace dl
+}  // namespace dl
 
-} // namespace mswin
+}  // namespace mswin

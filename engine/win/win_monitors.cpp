@@ -24,7 +24,7 @@ std::vector<HMONITOR> monitor_handles() {
 
 html::recti rect_of(const RECT& r) { return html::recti(r.left, r.top, r.right, r.bottom); }
 
-} // namespace
+}  // namespace
 
 int monitor_count() { return int(monitor_handles().size()); }
 
@@ -38,8 +38,9 @@ bool get_monitor_info(int index, html::monitor_info& out) {
     for (HMONITOR m : list) {
       if (!GetMonitorInfoW(m, &mi)) continue;
       const html::recti r = rect_of(mi.rcMonitor);
-      all = first ? r : html::recti(std::min(all.left(), r.left()), std::min(all.top(), r.top()),
-                                    std::max(all.right(), r.right()), std::max(all.bottom(), r.bottom()));
+      all = first ? r
+                  : html::recti(std::min(all.left(), r.left()), std::min(all.top(), r.top()),
+                                std::max(all.right(), r.right()), std::max(all.bottom(), r.bottom()));
       first = false;
     }
     out = html::monitor_info();
@@ -93,4 +94,4 @@ tool::handle<gool::image> monitor_snapshot(int index) {
   return b.ptr();
 }
 
-} // namespace mswin
+}  // namespace mswin

@@ -29,4 +29,4 @@ int monitor_of_window(html::view* v);
 // be read.
 tool::handle<gool::image> monitor_snapshot(int index);
 
-} // namespace mswin
+}  // namespace mswin

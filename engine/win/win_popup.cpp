@@ -27,8 +27,7 @@ namespace {
 
 constexpr char16_t popup_class_name[] = u"N-CORAL-POPUP";
 constexpr char16_t popup_transparent_class_name[] = u"N-CORAL-POPUP-TRANSPARENT";
-constexpr UINT WM_ACTIVATEAPP = 0x001C, WM_MOUSEACTIVATE = 0x0021, WM_ENTERMENULOOP = 0x0211,
-               WM_EXITMENULOOP = 0x0212;
+constexpr UINT WM_ACTIVATEAPP = 0x001C, WM_MOUSEACTIVATE = 0x0021, WM_ENTERMENULOOP = 0x0211, WM_EXITMENULOOP = 0x0212;
 constexpr LRESULT MA_NOACTIVATE = 3;
 
 popup* popup_of(HWND h) { return reinterpret_cast<popup*>(GetWindowLongPtrW(h, GWLP_USERDATA)); }
@@ -40,7 +39,7 @@ void close_from_procedure(popup* p) {
   if (tool::handle<window> w = p->owner) w->update_popup_of(e, false);
 }
 
-} // namespace
+}  // namespace
 
 bool register_popup_classes(bool on) {
   if (!on) {
@@ -165,21 +164,14 @@ LRESULT popup::window_proc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
   tool::handle<popup> p(popup_of(h));
   if (!p || !p->root_element()) return DefWindowProcW(h, m, wp, lp);
   switch (m) {
-    case WM_DESTROY:
-      p->on_destroy();
-      return 0;
-    case WM_ACTIVATE:
-      return 0;
-    case WM_PAINT:
-      p->on_paint();
-      return 0;
-    case WM_ERASEBKGND:
-      return 1;
+    case WM_DESTROY: p->on_destroy(); return 0;
+    case WM_ACTIVATE: return 0;
+    case WM_PAINT: p->on_paint(); return 0;
+    case WM_ERASEBKGND: return 1;
     case WM_ACTIVATEAPP:
       if (!wp) close_from_procedure(p);
       break;
-    case WM_MOUSEACTIVATE:
-      return MA_NOACTIVATE;
+    case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
     case WM_TIMER:
       if (wp == POPUP_TIMER_ID) {
         // The user went to another window: the popup goes.
@@ -188,14 +180,9 @@ LRESULT popup::window_proc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
         if (fg != foreground_at_popup_creation && (!w || fg != w->handle())) close_from_procedure(p);
       }
       break;
-    case WM_MOUSEWHEEL:
-      return SendMessageW(GetParent(h), m, wp, lp);
-    case WM_ENTERMENULOOP:
-      in_popup_menu_loop = true;
-      return 0;
-    case WM_EXITMENULOOP:
-      in_popup_menu_loop = false;
-      return 0;
+    case WM_MOUSEWHEEL: return SendMessageW(GetParent(h), m, wp, lp);
+    case WM_ENTERMENULOOP: in_popup_menu_loop = true; return 0;
+    case WM_EXITMENULOOP: in_popup_menu_loop = false; return 0;
     case WM_GETOBJECT: {
       // Popups answer automation clients whatever engine option 17 says.
       const LONG object_id = LONG(lp);
@@ -426,8 +413,7 @@ bool window::popup_message_filter(MSG* m) {
       case WM_NCRBUTTONDOWN:
       case WM_NCMBUTTONDOWN:
       case WM_NCXBUTTONDOWN:
-        if (find_popup_by_hwnd(WindowFromPoint(POINT{GET_X_LPARAM(m->lParam), GET_Y_LPARAM(m->lParam)})))
-          return false;
+        if (find_popup_by_hwnd(WindowFromPoint(POINT{GET_X_LPARAM(m->lParam), GET_Y_LPARAM(m->lParam)}))) return false;
         break;
       case WM_MOUSEMOVE:
       case WM_LBUTTONUP:
@@ -436,8 +422,7 @@ bool window::popup_message_filter(MSG* m) {
       case WM_XBUTTONUP:
       case WM_LBUTTONDBLCLK:
       case WM_RBUTTONDBLCLK:
-      case WM_MBUTTONDBLCLK:
-        return find_popup_by_hwnd(m->hwnd) ? redirect_mouse_message(this, m) : false;
+      case WM_MBUTTONDBLCLK: return find_popup_by_hwnd(m->hwnd) ? redirect_mouse_message(this, m) : false;
       case WM_LBUTTONDOWN:
       case WM_RBUTTONDOWN:
       case WM_MBUTTONDOWN:
@@ -466,8 +451,7 @@ bool window::popup_message_filter(MSG* m) {
         if (!find_popup_by_hwnd(m->hwnd)) return false;
         m->hwnd = mine;
         return true;
-      default:
-        return false;
+      default: return false;
     }
   }
   close_every_popup();
@@ -491,7 +475,7 @@ LRESULT hook_proc(int code, WPARAM wp, LPARAM lp) {
   return CallNextHookEx(the_hook, code, wp, lp);
 }
 
-} // namespace
+}  // namespace
 
 HHOOK message_hook() {
   if (!the_hook) the_hook = SetWindowsHookExW(WH_MSGFILTER, &hook_proc, nullptr, platform::current_thread_id());
@@ -505,4 +489,4 @@ void release_message_hook() {
   }
 }
 
-} // namespace mswin
+}  // namespace mswin

@@ -97,4 +97,4 @@ class popup : public html::popup {
 extern HWND foreground_at_popup_creation;
 extern bool in_popup_menu_loop;
 
-} // namespace mswin
+}  // namespace mswin

@@ -49,9 +49,8 @@ constexpr const char* forms[] = {"frame", "history", "frame-set", "form", "style
 constexpr const char* hyperlink[] = {"hyperlink", nullptr};
 constexpr const char* selectable[] = {"selectable", nullptr};
 constexpr const char* textarea[] = {"textarea", "edit", "password", nullptr};
-constexpr const char* selects[] = {"select",           "select-multiple", "select-checkmarks",
-                                   "tree",             "tree-view",       "tree-checkmarks",
-                                   "dropdown-select",  "dropdown-multi-select", nullptr};
+constexpr const char* selects[] = {"select",          "select-multiple", "select-checkmarks",     "tree", "tree-view",
+                                   "tree-checkmarks", "dropdown-select", "dropdown-multi-select", nullptr};
 constexpr const char* file_icons[] = {"file-icon", "shell-icon", "file-thumbnail", nullptr};
 constexpr const char* calendar[] = {"calendar", "date", "time", nullptr};
 constexpr const char* masked[] = {"masked-edit", nullptr};
@@ -74,7 +73,7 @@ constexpr const char* pager[] = {"pager", "page-box", "page-content-box", nullpt
 constexpr const char* reactor[] = {"reactor", nullptr};
 constexpr const char* webgl[] = {"webgl", nullptr};
 
-} // namespace
+}  // namespace
 
 behavior_registration standard_registrations[standard_registration_count] = {
     {"buttons", buttons, html::behavior::init_button_behaviors},
@@ -117,7 +116,7 @@ void parse_gfx_switches() {
     int mode;  // 0: the platform-themes switch
   };
   static constexpr switch_rec switches[] = {
-      {u"dravin-gfx=d2d-warp", 2}, {u"dravin-gfx=d2d", 3}, {u"dravin-gfx=skia", 4},
+      {u"dravin-gfx=d2d-warp", 2},    {u"dravin-gfx=d2d", 3}, {u"dravin-gfx=skia", 4},
       {u"dravin-gfx=skia-opengl", 5}, {u"ux-theming", 0},
   };
   for (int i = 0; i < count; ++i) {
@@ -127,7 +126,8 @@ void parse_gfx_switches() {
       if (s.mode) {
         gfx_backend_mode = s.mode;
         gfx_opengl_forced = s.mode == 5;
-      } else uses_platform_themes = false;
+      } else
+        uses_platform_themes = false;
       break;
     }
   }
@@ -146,4 +146,4 @@ void register_standard_behaviors() {
 
 bool standard_behaviors_registered() { return registration_done; }
 
-} // namespace mswin
+}  // namespace mswin

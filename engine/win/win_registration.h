@@ -58,4 +58,4 @@ void register_standard_behaviors();
 // Whether the registration has run.
 bool standard_behaviors_registered();
 
-} // namespace mswin
+}  // namespace mswin

@@ -97,7 +97,9 @@ void sys_menu_ctl::release_commands() {
   commands.clear();
 }
 
-tool::string sys_menu_ctl::get_behavior_name() const { return menu_factory ? menu_factory->name() : tool::string("sys-menu"); }
+tool::string sys_menu_ctl::get_behavior_name() const {
+  return menu_factory ? menu_factory->name() : tool::string("sys-menu");
+}
 
 tool::string sys_menu_bar_ctl::get_behavior_name() const {
   return bar_factory ? bar_factory->name() : tool::string("sys-menu-bar");

@@ -31,7 +31,7 @@ namespace {
 
 constexpr char16_t child_class_name[] = u"N-CORAL-CHILD";
 
-} // namespace
+}  // namespace
 
 // --- process-wide -----------------------------------------------------------------------------------
 
@@ -64,8 +64,8 @@ bool register_child_class(bool on) {
 HWND create_window(DWORD ex_style, DWORD style, int x, int y, int width, int height, HWND parent,
                    const char16_t* title) {
   if (!register_child_class(true)) return nullptr;
-  HWND h = CreateWindowExW(ex_style, child_class_name, title, style, x, y, width, height, parent, nullptr, nullptr,
-                           nullptr);
+  HWND h =
+      CreateWindowExW(ex_style, child_class_name, title, style, x, y, width, height, parent, nullptr, nullptr, nullptr);
   if (h && !window_from_hwnd(h)) {
     DestroyWindow(h);
     return nullptr;
@@ -96,9 +96,7 @@ window::window(const window_params& p) : params(p) {
   if (application* a = mswin::app()) set_app(a);
 }
 
-window::~window() {
-  TOOL_ASSERT(get_hwnd() == 0);
-}
+window::~window() { TOOL_ASSERT(get_hwnd() == 0); }
 
 void window::on_attach(uintptr_t h) {
   // Whatever class made the window (a frame's class has no double clicks
@@ -249,4 +247,4 @@ void window::reset() {
 
 popup* window::create_popup(uint16_t kind_word) { return new popup(kind_word); }
 
-} // namespace mswin
+}  // namespace mswin

@@ -498,8 +498,8 @@ class window : public dvjs::xview, public html::drop_target<window> {
   // Shows the element in a popup window at the rectangle (screen pixels):
   // kind word (low byte the kind: 2 on top, 3 sticky), popup mode, and
   // whether the window is layered. Null when no window could be made.
-  popup* create_popup_window(html::element* e, html::element* anchor, const html::recti& screen_box,
-                             uint16_t kind_word, int mode, bool transparent);
+  popup* create_popup_window(html::element* e, html::element* anchor, const html::recti& screen_box, uint16_t kind_word,
+                             int mode, bool transparent);
   // The view's popup window: the element measured and placed by `place`,
   // then shown in a native popup window at that rectangle.
   html::iwindow* create_popup_window(html::element* e, html::element* anchor, std::function<html::recti()> place,
@@ -727,4 +727,4 @@ class window : public dvjs::xview, public html::drop_target<window> {
   static void animation_timer_proc(HWND h, UINT, uintptr_t, DWORD);
 };
 
-} // namespace mswin
+}  // namespace mswin

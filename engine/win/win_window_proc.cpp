@@ -29,9 +29,15 @@ constexpr WPARAM HOST_MARKER = 0xC0DADEFA;
 // wParam, shifted left by 3: 8 and 16).
 uint32_t button_of(UINT m, WPARAM wp) {
   switch (m) {
-    case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_LBUTTONDBLCLK: return 1;
-    case WM_RBUTTONDOWN: case WM_RBUTTONUP: case WM_RBUTTONDBLCLK: return 2;
-    case WM_MBUTTONDOWN: case WM_MBUTTONUP: case WM_MBUTTONDBLCLK: return 4;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK: return 1;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_RBUTTONDBLCLK: return 2;
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+    case WM_MBUTTONDBLCLK: return 4;
     default: return uint32_t(GET_XBUTTON_WPARAM(wp)) << 3;
   }
 }
@@ -44,8 +50,7 @@ LRESULT create_engine_window(HWND h, WPARAM wp, LPARAM lp) {
   window_params p;
   if (lp) {
     const CREATESTRUCTW* cs = reinterpret_cast<const CREATESTRUCTW*>(lp);
-    if (cs->hwndParent &&
-        GetWindowThreadProcessId(cs->hwndParent, nullptr) == platform::current_thread_id())
+    if (cs->hwndParent && GetWindowThreadProcessId(cs->hwndParent, nullptr) == platform::current_thread_id())
       p.parent = html::view::find_view(uintptr_t(cs->hwndParent));
   }
   p.type = (style & WS_CHILD) ? html::WINDOW_CHILD : html::WINDOW_FRAME;
@@ -91,7 +96,7 @@ bool min_max_info(window* w, MINMAXINFO* mmi) {
   return took_min;
 }
 
-} // namespace
+}  // namespace
 
 window* application::create_window_object(const window_params& p) { return new window(p); }
 
@@ -266,7 +271,7 @@ tool::ustring composition_string(HIMC c, DWORD which) {
   return tool::ustring(tool::slice<char16_t>(units.head(), uint32_t(std::min<LONG>(got, bytes) / 2)));
 }
 
-} // namespace
+}  // namespace
 
 void window::complete_composition() {
   if (composing) {
@@ -416,10 +421,22 @@ void window::on_ime_end_composition() {
 LRESULT window::on_tray_callback(WPARAM, LPARAM lp, bool* handled) {
   uint32_t button, code;
   switch (UINT(lp)) {
-    case WM_LBUTTONUP: button = 1; code = 255; break;
-    case WM_LBUTTONDBLCLK: button = 1; code = MOUSE_DCLICK; break;
-    case WM_RBUTTONUP: button = 2; code = 255; break;
-    case WM_RBUTTONDBLCLK: button = 2; code = MOUSE_DCLICK; break;
+    case WM_LBUTTONUP:
+      button = 1;
+      code = 255;
+      break;
+    case WM_LBUTTONDBLCLK:
+      button = 1;
+      code = MOUSE_DCLICK;
+      break;
+    case WM_RBUTTONUP:
+      button = 2;
+      code = 255;
+      break;
+    case WM_RBUTTONDBLCLK:
+      button = 2;
+      code = MOUSE_DCLICK;
+      break;
     default: return 0;
   }
   POINT p{0, 0};
@@ -459,12 +476,8 @@ LRESULT window::process_message(HWND h, UINT m, WPARAM wp, LPARAM lp, bool* hand
       if (main) PostQuitMessage(0);
       return 0;
     }
-    case WM_MOVE:
-      w->on_move();
-      return 0;
-    case WM_SIZE:
-      w->on_size_msg(wp, lp);
-      return 0;
+    case WM_MOVE: w->on_move(); return 0;
+    case WM_SIZE: w->on_size_msg(wp, lp); return 0;
     case WM_ACTIVATE:
       w->on_activate(wp == WA_ACTIVE ? 1 : wp == WA_CLICKACTIVE ? 2 : 0);
       w->invalidate_area(html::recti());
@@ -501,14 +514,11 @@ LRESULT window::process_message(HWND h, UINT m, WPARAM wp, LPARAM lp, bool* hand
       if (platform::selected_pixels(reinterpret_cast<HDC>(wp), px)) w->print_client(uintptr_t(wp));
       return 1;
     }
-    case WM_SHOWWINDOW:
-      return 0;
+    case WM_SHOWWINDOW: return 0;
     case WM_SETTINGCHANGE:
     case WM_DISPLAYCHANGE:
     case WM_DWMCOMPOSITIONCHANGED:
-    case WM_DWMCOLORIZATIONCOLORCHANGED:
-      system_refresh(w);
-      return 0;
+    case WM_DWMCOLORIZATIONCOLORCHANGED: system_refresh(w); return 0;
     case WM_WTSSESSION_CHANGE:
       if (wp == WTS_SESSION_LOGON || wp == WTS_SESSION_UNLOCK) system_refresh(w);
       return 0;
@@ -519,20 +529,13 @@ LRESULT window::process_message(HWND h, UINT m, WPARAM wp, LPARAM lp, bool* hand
         return 1;
       }
       return 0;
-    case WM_GETMINMAXINFO:
-      *handled = min_max_info(w, reinterpret_cast<MINMAXINFO*>(lp));
-      return 0;
-    case WM_WINDOWPOSCHANGED:
-      w->track_window_state();
-      return 0;
+    case WM_GETMINMAXINFO: *handled = min_max_info(w, reinterpret_cast<MINMAXINFO*>(lp)); return 0;
+    case WM_WINDOWPOSCHANGED: w->track_window_state(); return 0;
     case WM_NCCALCSIZE:
       if (w->is_child_type()) return 0;
       return w->on_nc_calc_size(wp, lp, handled);
-    case WM_GETOBJECT:
-      return w->on_get_object(wp, lp, handled);
-    case WM_INPUTLANGCHANGE:
-      w->on_input_language_message(lp);
-      return 0;
+    case WM_GETOBJECT: return w->on_get_object(wp, lp, handled);
+    case WM_INPUTLANGCHANGE: w->on_input_language_message(lp); return 0;
     case WM_CONTEXTMENU: {
       POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
       // (-1, -1): asked from the keyboard
@@ -546,14 +549,9 @@ LRESULT window::process_message(HWND h, UINT m, WPARAM wp, LPARAM lp, bool* hand
       // afresh every frame.
       return 0;
     case WM_COMMAND: *handled = w->handle_menu_command(wp, lp); return 0;
-    case WM_PRINTCLIENT:
-      w->print_client(uintptr_t(wp));
-      return 0;
-    case WM_NCHITTEST:
-      return w->on_nc_hit_test(wp, lp, handled);
-    case WM_GETDLGCODE:
-      *handled = true;
-      return DLGC_WANTTAB | DLGC_WANTALLKEYS;
+    case WM_PRINTCLIENT: w->print_client(uintptr_t(wp)); return 0;
+    case WM_NCHITTEST: return w->on_nc_hit_test(wp, lp, handled);
+    case WM_GETDLGCODE: *handled = true; return DLGC_WANTTAB | DLGC_WANTALLKEYS;
     case WM_NCMOUSEMOVE:
     case WM_NCLBUTTONDOWN:
     case WM_NCLBUTTONUP:
@@ -566,16 +564,22 @@ LRESULT window::process_message(HWND h, UINT m, WPARAM wp, LPARAM lp, bool* hand
         return 0;
       }
       POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-      if (m == WM_NCMOUSEMOVE) screen_to_window_point(h, p, w->frame_type == 0);
-      else ScreenToClient(h, &p);
+      if (m == WM_NCMOUSEMOVE)
+        screen_to_window_point(h, p, w->frame_type == 0);
+      else
+        ScreenToClient(h, &p);
       const LPARAM at = MAKELPARAM(p.x, p.y);
       const bool was = w->in_non_client_mouse;
       w->in_non_client_mouse = true;
       bool r;
-      if (m == WM_NCMOUSEMOVE) r = w->on_mouse_move(wp, at);
-      else if (m == WM_NCLBUTTONDOWN) r = w->on_mouse_down(1, wp, at);
-      else if (m == WM_NCLBUTTONUP) r = w->on_mouse_up(1, wp, at);
-      else r = w->on_mouse_dblclick(1, wp, at);
+      if (m == WM_NCMOUSEMOVE)
+        r = w->on_mouse_move(wp, at);
+      else if (m == WM_NCLBUTTONDOWN)
+        r = w->on_mouse_down(1, wp, at);
+      else if (m == WM_NCLBUTTONUP)
+        r = w->on_mouse_up(1, wp, at);
+      else
+        r = w->on_mouse_dblclick(1, wp, at);
       w->in_non_client_mouse = was;
       *handled = r;
       return 0;
@@ -594,12 +598,8 @@ LRESULT window::process_message(HWND h, UINT m, WPARAM wp, LPARAM lp, bool* hand
       return 0;
     }
     case WM_CHAR:
-    case WM_UNICHAR:
-      *handled = w->on_key(KEY_CHAR, uint32_t(wp), key_state_now(lp), tool::int_v());
-      return 0;
-    case WM_SYSCHAR:
-      *handled = w->on_key(KEY_CHAR, uint32_t(wp), key_state_now(lp) | KS_ALT, tool::int_v());
-      return 0;
+    case WM_UNICHAR: *handled = w->on_key(KEY_CHAR, uint32_t(wp), key_state_now(lp), tool::int_v()); return 0;
+    case WM_SYSCHAR: *handled = w->on_key(KEY_CHAR, uint32_t(wp), key_state_now(lp) | KS_ALT, tool::int_v()); return 0;
     case WM_IME_STARTCOMPOSITION:
       w->on_ime_start_composition();
       *handled = true;
@@ -616,40 +616,24 @@ LRESULT window::process_message(HWND h, UINT m, WPARAM wp, LPARAM lp, bool* hand
       w->on_ime_set_context(wp, lp);
       *handled = true;
       return 0;
-    case WM_TIMER:
-      *handled = w->on_timer_message(wp, lp);
-      return 0;
+    case WM_TIMER: *handled = w->on_timer_message(wp, lp); return 0;
     case WM_HSCROLL:
-    case WM_VSCROLL:
-      *handled = w->on_scroll_message(m == WM_VSCROLL, wp, lp);
-      return 0;
-    case WM_MOUSEMOVE:
-      *handled = w->on_mouse_move(wp, lp);
-      return 0;
+    case WM_VSCROLL: *handled = w->on_scroll_message(m == WM_VSCROLL, wp, lp); return 0;
+    case WM_MOUSEMOVE: *handled = w->on_mouse_move(wp, lp); return 0;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
-    case WM_XBUTTONDOWN:
-      *handled = w->on_mouse_down(button_of(m, wp), wp, lp);
-      return 0;
+    case WM_XBUTTONDOWN: *handled = w->on_mouse_down(button_of(m, wp), wp, lp); return 0;
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
     case WM_MBUTTONUP:
-    case WM_XBUTTONUP:
-      *handled = w->on_mouse_up(button_of(m, wp), wp, lp);
-      return 0;
+    case WM_XBUTTONUP: *handled = w->on_mouse_up(button_of(m, wp), wp, lp); return 0;
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDBLCLK:
     case WM_MBUTTONDBLCLK:
-    case WM_XBUTTONDBLCLK:
-      *handled = w->on_mouse_dblclick(button_of(m, wp), wp, lp);
-      return 0;
-    case WM_MOUSEWHEEL:
-      *handled = w->on_mouse_wheel(wp, lp, true);
-      return 0;
-    case WM_MOUSEHWHEEL:
-      *handled = w->on_mouse_wheel(wp, lp, false);
-      return 0;
+    case WM_XBUTTONDBLCLK: *handled = w->on_mouse_dblclick(button_of(m, wp), wp, lp); return 0;
+    case WM_MOUSEWHEEL: *handled = w->on_mouse_wheel(wp, lp, true); return 0;
+    case WM_MOUSEHWHEEL: *handled = w->on_mouse_wheel(wp, lp, false); return 0;
     case WM_SIZING: {
       RECT* r = reinterpret_cast<RECT*>(lp);
       html::recti rc(html::pointi(r->left, r->top), html::sizei(r->right - r->left, r->bottom - r->top));
@@ -677,25 +661,17 @@ LRESULT window::process_message(HWND h, UINT m, WPARAM wp, LPARAM lp, bool* hand
       w->on_replacement_start();
       w->run_idle_work();
       return 0;
-    case WM_EXITSIZEMOVE:
-      w->on_replacement_end();
-      return 0;
+    case WM_EXITSIZEMOVE: w->on_replacement_end(); return 0;
     case WM_DPICHANGED: {
       const RECT* r = reinterpret_cast<const RECT*>(lp);
       w->on_resolution_change(LOWORD(wp));
       if (r) MoveWindow(h, r->left, r->top, r->right - r->left, r->bottom - r->top, FALSE);
       return 1;
     }
-    case WM_GETDPISCALEDSIZE:
-      return 1;
-    case WM_HOTKEY:
-      w->handle_hotkey(uint32_t(wp));
-      return 0;
-    case WM_THEMECHANGED:
-      w->update_media();
-      return 0;
-    default:
-      break;
+    case WM_GETDPISCALEDSIZE: return 1;
+    case WM_HOTKEY: w->handle_hotkey(uint32_t(wp)); return 0;
+    case WM_THEMECHANGED: w->update_media(); return 0;
+    default: break;
   }
   if (m == msg_whois && msg_whois) {
     // An engine window answers with the element that stands for it. The
@@ -714,4 +690,4 @@ LRESULT window::process_message(HWND h, UINT m, WPARAM wp, LPARAM lp, bool* hand
   return 0;
 }
 
-} // namespace mswin
+}  // namespace mswin

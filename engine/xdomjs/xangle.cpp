@@ -79,7 +79,7 @@ const JSCFunctionListEntry operator_funcs[] = {
     JS_CFUNC_DEF("++", 1, js_function<&op_inc>),  JS_CFUNC_DEF("--", 1, js_function<&op_dec>),
 };
 
-} // namespace
+}  // namespace
 
 float angle_quantity(const angle_value& a) {
   switch (a.unit) {
@@ -120,4 +120,4 @@ void init_angle_class(JSContext* ctx) {
                        &js_value_constructor<angle_value, &class_ids::angle, &construct>, JS_CFUNC_constructor);
 }
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -28,4 +28,4 @@ angle_value make_angle(float quantity, uint32_t unit);
 template <> angle_value from_js<angle_value>(JSContext* ctx, JSValueConst v);
 template <> JSValue to_js<angle_value>(JSContext* ctx, const angle_value& v);
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -71,8 +71,10 @@ void search_starts(vom_asset_t* a, const vom_passport_t* pp, JSAtom key, uint32_
   int32_t is_method = 0;
   if (!pp->member_lookup(a, uint64_t(key), &index, &is_method)) return;
   found = true;
-  if (is_method) method_from = index;
-  else property_from = index;
+  if (is_method)
+    method_from = index;
+  else
+    property_from = index;
 }
 
 int find_method(const vom_passport_t* pp, JSAtom key, uint32_t from) {
@@ -141,8 +143,8 @@ JSValue asset_method(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv,
     // error, never as an ordinary result.
     return JS_ThrowInternalError(ctx, "%s", e.what());
   }
-  const tool::string text = tool::string::format("method %s::%s", atom_text(ctx, pp->name, 63).c_str(),
-                                                 atom_text(ctx, m.name, 63).c_str());
+  const tool::string text =
+      tool::string::format("method %s::%s", atom_text(ctx, pp->name, 63).c_str(), atom_text(ctx, m.name, 63).c_str());
   return JS_ThrowTypeError(ctx, "%s", text.c_str());
 }
 
@@ -319,7 +321,7 @@ hvalue library_value(JSContext* ctx, const tool::ustring& file) {
   return hvalue(to_js<tool::value>(ctx, out));
 }
 
-} // namespace
+}  // namespace
 
 void init_asset_class(JSContext* ctx) {
   static const JSClassDef def = {"Asset", asset_finalizer, nullptr, nullptr, &asset_exotic};
@@ -384,4 +386,4 @@ JSValue js_load_library(JSContext* ctx, JSValueConst, int argc, JSValueConst* ar
   }
 }
 
-} // namespace dvjs
+}  // namespace dvjs

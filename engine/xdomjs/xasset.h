@@ -66,4 +66,4 @@ hvalue load_library(xcontext& c, tool::ustring name);
 // the library's value (load_library), a script error when refused.
 JSValue js_load_library(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv);
 
-} // namespace dvjs
+}  // namespace dvjs

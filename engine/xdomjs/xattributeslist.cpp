@@ -108,14 +108,16 @@ int list_has_property(JSContext* ctx, JSValueConst obj, JSAtom key) {
   return e->attributes.exists(key_symbol(ctx, key)) ? 1 : 0;
 }
 
-int list_define_property(JSContext* ctx, JSValueConst obj, JSAtom key, JSValueConst value, JSValueConst,
-                         JSValueConst, int) {
+int list_define_property(JSContext* ctx, JSValueConst obj, JSAtom key, JSValueConst value, JSValueConst, JSValueConst,
+                         int) {
   html::element* e = hook_element(ctx, obj);
   if (!e) return -1;
   xcontext c(ctx);
   const html::symbol_v sym = key_symbol(ctx, key);
-  if (JS_IsUndefined(value)) html::remove_attr(e, sym, c.get_view());
-  else html::set_attr(e, sym, from_js<tool::ustring>(ctx, value), c.get_view());
+  if (JS_IsUndefined(value))
+    html::remove_attr(e, sym, c.get_view());
+  else
+    html::set_attr(e, sym, from_js<tool::ustring>(ctx, value), c.get_view());
   return 1;
 }
 
@@ -130,8 +132,7 @@ int list_delete_property(JSContext* ctx, JSValueConst obj, JSAtom key) {
 const JSClassExoticMethods attribute_list_exotic = {
     list_own_property, nullptr, list_delete_property, list_define_property, list_has_property, nullptr, nullptr,
 };
-const JSClassDef attribute_list_def = {"AttributeList", resource_finalizer, nullptr, nullptr,
-                                       &attribute_list_exotic};
+const JSClassDef attribute_list_def = {"AttributeList", resource_finalizer, nullptr, nullptr, &attribute_list_exotic};
 
 const JSCFunctionListEntry attribute_list_proto[] = {
     JS_PROP_STRING_DEF("[Symbol.toStringTag]", "Element.AttributeList", JS_PROP_CONFIGURABLE),
@@ -141,7 +142,7 @@ const JSCFunctionListEntry attribute_list_proto[] = {
     JS_CFUNC_DEF("[Symbol.iterator]", 0, js_method<&list_iterate>),
 };
 
-} // namespace
+}  // namespace
 
 void init_attribute_list(JSContext* ctx) {
   class_spec spec{&class_ids::attribute_list, &attribute_list_def, attribute_list_proto,
@@ -154,4 +155,4 @@ JSValue attribute_list_object(JSContext* ctx, html::element* e) {
   return wrap_resource(ctx, class_ids::attribute_list, e);
 }
 
-} // namespace dvjs
+}  // namespace dvjs

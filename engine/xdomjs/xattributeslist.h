@@ -31,4 +31,4 @@ void init_attribute_list(JSContext* ctx);
 // A new list object over the element's attributes; null for no element.
 JSValue attribute_list_object(JSContext* ctx, html::element* e);
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -36,8 +36,8 @@ JSValue js_unpack(JSContext* ctx, JSValueConst self, int argc, JSValueConst* arg
   }
   tool::handle<bjson_stream> hold(s);
   try {
-    return JS_NewBool(ctx, s->unpack(ctx, tool::slice<unsigned char>(bytes, uint32_t(size)),
-                                     argc > 1 ? argv[1] : JS_UNDEFINED));
+    return JS_NewBool(
+        ctx, s->unpack(ctx, tool::slice<unsigned char>(bytes, uint32_t(size)), argc > 1 ? argv[1] : JS_UNDEFINED));
   } catch (om::error& e) {
     return e.raise(ctx);
   } catch (const exec_exception&) {
@@ -67,7 +67,7 @@ const JSCFunctionListEntry bjson_funcs[] = {
     JS_CFUNC_DEF("unpack", 2, js_unpack),
 };
 
-} // namespace
+}  // namespace
 
 JSValue bjson_stream::pack(JSContext* ctx, JSValueConst v) {
   size_t n = 0;
@@ -104,7 +104,7 @@ bool bjson_stream::unpack(JSContext* ctx, tool::slice<unsigned char> bytes, JSVa
     if (uint32_t(buffer.size()) - 4 < packet_length) return true;
     JSValue v = JS_ReadObject(ctx, buffer.head() + 4, packet_length, JS_READ_OBJ_REFERENCE);
     buffer.remove(0, int(packet_length) + 4);
-    packet_length = 0;  // the next header is read (and checked) at the top
+    packet_length = 0;                              // the next header is read (and checked) at the top
     if (JS_IsException(v)) throw exec_exception();  // the reader's error is pending
     JSValueConst arg[1] = {v};
     JSValue r = JS_Call(ctx, callback, JS_UNDEFINED, 1, arg);
@@ -124,4 +124,4 @@ void init_bjson_class(JSContext* ctx) {
   JS_FreeValue(ctx, register_class(ctx, spec));
 }
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -40,4 +40,4 @@ class bjson_stream : public tool::resource {
 // Registers the class "BJSON" (constructor on the global object).
 void init_bjson_class(JSContext* ctx);
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -44,4 +44,4 @@ bool bootstrap_context::load_script(tool::slice<char> url) {
   return run_text(tool::slice<char>(reinterpret_cast<const char*>(bytes.head()), length), url, 1, true);
 }
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -26,8 +26,8 @@ namespace dvjs {
 
 // The platform services an application script reaches.
 struct application_services {
-  int (*run)() = nullptr;                  // the message loop until a quit; the quit code
-  void (*post_quit)(int code) = nullptr;   // posts the quit message to the loop
+  int (*run)() = nullptr;                      // the message loop until a quit; the quit code
+  void (*post_quit)(int code) = nullptr;       // posts the quit message to the loop
   void (*select_backend)(int code) = nullptr;  // the process-wide graphics back-end choice
 };
 application_services& application_hooks();
@@ -58,4 +58,4 @@ class bootstrap_context : public context {
   int32_t reserved = 0;
 };
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -81,7 +81,7 @@ int init_module(JSContext* ctx, JSModuleDef* m) {
   return -1;
 }
 
-} // namespace
+}  // namespace
 
 JSModuleDef* register_module(JSContext* ctx, const char* name, const JSCFunctionListEntry* tab, int count,
                              bool with_default) {
@@ -109,4 +109,4 @@ JSValue new_class_object(JSContext* ctx, JSClassID id, const char* class_name) {
   return JS_NewObjectClass(ctx, int(id));
 }
 
-} // namespace dvjs
+}  // namespace dvjs

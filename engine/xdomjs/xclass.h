@@ -18,24 +18,30 @@ enum : int { publish_fixed = JS_PROP_CONFIGURABLE, publish_replaceable = JS_PROP
 
 // A getter without a setter, enumerable and configurable as the bindings'
 // accessors are.
-#define DVJS_GETTER(name, fn) \
-  { JS_DEF_ENTRY_(name, JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE, JS_DEF_CGETSET, 0), \
-    .u = {.getset = {{.getter = fn}, {.setter = nullptr}}} }
+#define DVJS_GETTER(name, fn)                                                                 \
+  {                                                                                           \
+    JS_DEF_ENTRY_(name, JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE, JS_DEF_CGETSET, 0), .u = { \
+      .getset = {{.getter = fn}, {.setter = nullptr}}                                         \
+    }                                                                                         \
+  }
 
 // A getter with a setter, enumerable and configurable.
-#define DVJS_ACCESSOR(name, g, s) \
-  { JS_DEF_ENTRY_(name, JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE, JS_DEF_CGETSET, 0), \
-    .u = {.getset = {{.getter = g}, {.setter = s}}} }
+#define DVJS_ACCESSOR(name, g, s)                                                             \
+  {                                                                                           \
+    JS_DEF_ENTRY_(name, JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE, JS_DEF_CGETSET, 0), .u = { \
+      .getset = {{.getter = g}, {.setter = s}}                                                \
+    }                                                                                         \
+  }
 
 // One class, in static storage of its binding.
 struct class_spec {
-  JSClassID* id;               // the class id static (0 until first registration)
-  const JSClassDef* def;       // name, finalizer, exotic table
+  JSClassID* id;          // the class id static (0 until first registration)
+  const JSClassDef* def;  // name, finalizer, exotic table
   const JSCFunctionListEntry* proto_funcs = nullptr;
   int proto_count = 0;
   const JSCFunctionListEntry* static_funcs = nullptr;
   int static_count = 0;
-  JSClassID parent = 0;        // the parent class (registered earlier in the context)
+  JSClassID parent = 0;         // the parent class (registered earlier in the context)
   JSCFunction* ctor = nullptr;  // null: no published constructor
   int ctor_length = 2;
   JSCFunctionEnum ctor_kind = JS_CFUNC_constructor;
@@ -86,4 +92,4 @@ template <class T> T* native_of(const tool::value& v) {
   return nullptr;
 }
 
-} // namespace dvjs
+}  // namespace dvjs

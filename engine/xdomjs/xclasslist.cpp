@@ -60,9 +60,7 @@ tool::ustring joined(const name_list& names) {
 void write_class(xcontext& c, html::element* e, const tool::ustring& text) {
   html::set_attr(e, html::symbol_v(html::ATTR_CLASS), text, c.get_view());
 }
-void drop_class(xcontext& c, html::element* e) {
-  html::remove_attr(e, html::symbol_v(html::ATTR_CLASS), c.get_view());
-}
+void drop_class(xcontext& c, html::element* e) { html::remove_attr(e, html::symbol_v(html::ATTR_CLASS), c.get_view()); }
 
 class class_list_value_iterator : public element_items_iterator {
  public:
@@ -94,9 +92,7 @@ tool::ustring class_item(xcontext&, class_list_ref self, int index) {
   return uint32_t(index) < uint32_t(names.size()) ? names[index] : tool::ustring();
 }
 
-bool class_contains(xcontext&, class_list_ref self, tool::ustring name) {
-  return contains(class_names(self.e), name);
-}
+bool class_contains(xcontext&, class_list_ref self, tool::ustring name) { return contains(class_names(self.e), name); }
 
 bool class_add(xcontext& c, class_list_ref self, tool::array<tool::ustring> names) {
   const name_list now = class_names(self.e);
@@ -135,8 +131,10 @@ bool class_toggle(xcontext& c, class_list_ref self, tool::ustring name, optional
     for (const tool::ustring& n : now)
       if (n != name) kept.push(n);
     const tool::ustring text = joined(kept);
-    if (text.length()) write_class(c, self.e, text);
-    else drop_class(c, self.e);
+    if (text.length())
+      write_class(c, self.e, text);
+    else
+      drop_class(c, self.e);
   }
   return contains(class_names(self.e), name);
 }
@@ -158,13 +156,14 @@ int class_length(xcontext&, class_list_ref self) { return class_names(self.e).si
 
 tool::ustring class_get_value(xcontext&, class_list_ref self) { return class_text(self.e); }
 void class_set_value(xcontext& c, class_list_ref self, tool::ustring text) {
-  if (text.length()) write_class(c, self.e, text);
-  else drop_class(c, self.e);
+  if (text.length())
+    write_class(c, self.e, text);
+  else
+    drop_class(c, self.e);
 }
 
 template <int Kind> JSValue class_iterate(xcontext& c, class_list_ref self) {
-  const tool::handle<iterator> it(
-      new class_list_value_iterator(self.e, class_list_value_iterator::kind_t(Kind)));
+  const tool::handle<iterator> it(new class_list_value_iterator(self.e, class_list_value_iterator::kind_t(Kind)));
   return iterator_to_js(c, it);
 }
 
@@ -186,7 +185,7 @@ const JSCFunctionListEntry class_list_proto[] = {
     JS_CFUNC_DEF("replace", 2, js_method<&class_replace>),
 };
 
-} // namespace
+}  // namespace
 
 void init_class_list(JSContext* ctx) {
   class_spec spec{&class_ids::class_list, &class_list_def, class_list_proto, int(std::size(class_list_proto))};
@@ -210,4 +209,4 @@ JSValue class_list_object(JSContext* ctx, html::element* e) {
   return list;
 }
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -36,4 +36,4 @@ void init_class_list(JSContext* ctx);
 // null for no element.
 JSValue class_list_object(JSContext* ctx, html::element* e);
 
-} // namespace dvjs
+}  // namespace dvjs

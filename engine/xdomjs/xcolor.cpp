@@ -62,8 +62,8 @@ JSValue make_rgb(JSContext* ctx, int argc, JSValueConst* argv) {
   const optional_float alpha = alpha_arg(ctx, argc, argv);
   float n[3];
   three_floats(ctx, argc, argv, n);
-  return new_color_object(ctx, gool::argb(channel(n[0]), channel(n[1]), channel(n[2]),
-                                          alpha.present ? channel(alpha.v) : 255));
+  return new_color_object(
+      ctx, gool::argb(channel(n[0]), channel(n[1]), channel(n[2]), alpha.present ? channel(alpha.v) : 255));
 }
 
 JSValue make_RGB(JSContext* ctx, int argc, JSValueConst* argv) {
@@ -72,9 +72,12 @@ JSValue make_RGB(JSContext* ctx, int argc, JSValueConst* argv) {
   uint8_t a = 255;
   if (argc > 3 && !JS_IsUndefined(argv[3]) && !JS_IsNull(argv[3])) {
     int32_t n = 0;
-    if (JS_ToInt32(ctx, &n, argv[3]) < 0) JS_FreeValue(ctx, JS_GetException(ctx));
-    else if (n == -2) a = 0;
-    else if (n != -1) a = uint8_t(n);
+    if (JS_ToInt32(ctx, &n, argv[3]) < 0)
+      JS_FreeValue(ctx, JS_GetException(ctx));
+    else if (n == -2)
+      a = 0;
+    else if (n != -1)
+      a = uint8_t(n);
   }
   int n[3];
   for (int i = 2; i >= 0; --i) n[i] = i < argc ? from_js<int>(ctx, argv[i]) : 0;
@@ -207,18 +210,15 @@ const JSCFunctionListEntry proto_funcs[] = {
     DVJS_TO_STRING_TAG("Graphics.Color"),
 };
 const JSCFunctionListEntry static_funcs[] = {
-    JS_CFUNC_DEF("rgb", 4, js_static<&make_rgb>),
-    JS_CFUNC_DEF("RGB", 4, js_static<&make_RGB>),
-    JS_CFUNC_DEF("hsv", 4, js_static<&make_hsv>),
-    JS_CFUNC_DEF("hsl", 4, js_static<&make_hsl>),
-    JS_CFUNC_DEF("hsv2rgb", 4, js_static<&hsv2rgb>),
-    JS_CFUNC_DEF("rgb2hsv", 4, js_static<&rgb2hsv>),
+    JS_CFUNC_DEF("rgb", 4, js_static<&make_rgb>),    JS_CFUNC_DEF("RGB", 4, js_static<&make_RGB>),
+    JS_CFUNC_DEF("hsv", 4, js_static<&make_hsv>),    JS_CFUNC_DEF("hsl", 4, js_static<&make_hsl>),
+    JS_CFUNC_DEF("hsv2rgb", 4, js_static<&hsv2rgb>), JS_CFUNC_DEF("rgb2hsv", 4, js_static<&rgb2hsv>),
     JS_CFUNC_DEF("morph", 3, js_static<&morph>),
 };
 
 void no_finalizer(JSRuntime*, JSValue) {}
 
-} // namespace
+}  // namespace
 
 template <> color_arg from_js<color_arg>(JSContext* ctx, JSValueConst v) { return color_arg{color_from_value(ctx, v)}; }
 
@@ -267,4 +267,4 @@ void init_color_class(JSContext* ctx, JSValueConst parent) {
   JS_DefinePropertyValueStr(ctx, global, "Color", ctor, JS_PROP_CONFIGURABLE);
 }
 
-} // namespace dvjs
+}  // namespace dvjs

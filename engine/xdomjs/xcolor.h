@@ -25,4 +25,4 @@ bool color_of_object(JSValueConst v, gool::argb& out);
 // A new Color object (null while the class is not registered).
 JSValue new_color_object(JSContext* ctx, gool::argb c);
 
-} // namespace dvjs
+}  // namespace dvjs

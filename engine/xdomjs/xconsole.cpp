@@ -43,8 +43,10 @@ tool::ustring line_of(JSContext* ctx, int argc, JSValueConst* argv, bool format_
 void host_output(JSContext* ctx, uint32_t channel, uint32_t severity, const tool::ustring& text) {
   context* c = calling_context(ctx);
   html::view* v = c ? c->get_view() : nullptr;
-  if (v) v->default_output(channel, severity, text.chars());
-  else fallback_output(channel, severity, text.chars());
+  if (v)
+    v->default_output(channel, severity, text.chars());
+  else
+    fallback_output(channel, severity, text.chars());
 }
 
 // Runs a console method, turning a native error into its script error; the
@@ -117,7 +119,8 @@ tool::ustring object_text(JSContext* ctx, JSValueConst obj) {
   tool::ustring text(u"{");
   JSPropertyEnum* props = nullptr;
   uint32_t count = 0;
-  if (JS_GetOwnPropertyNames(ctx, &props, &count, obj, JS_GPN_STRING_MASK | JS_GPN_SYMBOL_MASK | JS_GPN_ENUM_ONLY) < 0) {
+  if (JS_GetOwnPropertyNames(ctx, &props, &count, obj, JS_GPN_STRING_MASK | JS_GPN_SYMBOL_MASK | JS_GPN_ENUM_ONLY) <
+      0) {
     JS_FreeValue(ctx, JS_GetException(ctx));
     count = 0;
   }
@@ -201,17 +204,13 @@ void console_finalizer(JSRuntime*, JSValue obj) {
 }
 
 const JSCFunctionListEntry console_funcs[] = {
-    JS_CFUNC_DEF("log", 1, console_print<0>),
-    JS_CFUNC_DEF("warn", 1, console_print<1>),
-    JS_CFUNC_DEF("info", 1, console_print<0>),
-    JS_CFUNC_DEF("error", 1, console_print<2>),
-    JS_CFUNC_DEF("print", 1, console_host_print),
-    JS_CFUNC_DEF("out", 3, console_out),
-    JS_CFUNC_DEF("assert", 2, console_assert),
-    JS_CFUNC_DEF("reportException", 2, console_report_exception),
+    JS_CFUNC_DEF("log", 1, console_print<0>),     JS_CFUNC_DEF("warn", 1, console_print<1>),
+    JS_CFUNC_DEF("info", 1, console_print<0>),    JS_CFUNC_DEF("error", 1, console_print<2>),
+    JS_CFUNC_DEF("print", 1, console_host_print), JS_CFUNC_DEF("out", 3, console_out),
+    JS_CFUNC_DEF("assert", 2, console_assert),    JS_CFUNC_DEF("reportException", 2, console_report_exception),
 };
 
-} // namespace
+}  // namespace
 
 xconsole* console_instance() {
   // lives until the process ends: contexts of any thread may still wrap it
@@ -241,4 +240,4 @@ JSValue console_object(JSContext* ctx, xconsole* c) {
   return obj;
 }
 
-} // namespace dvjs
+}  // namespace dvjs

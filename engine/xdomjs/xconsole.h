@@ -38,4 +38,4 @@ void init_console_class(JSContext* ctx);
 // null console, the exception marker when it cannot be made.
 JSValue console_object(JSContext* ctx, xconsole* c);
 
-} // namespace dvjs
+}  // namespace dvjs

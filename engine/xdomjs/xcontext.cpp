@@ -145,7 +145,7 @@ void output_text(const tool::string& text, uint32_t severity) {
   tool::debug_output(3, severity, w.c_str(), uint32_t(w.length()));
 }
 
-} // namespace
+}  // namespace
 
 bool xcontext::resolve_module_url(tool::slice<char> base, tool::slice<char> module, tool::string& out) {
   xruntime& x = xruntime::of(context);
@@ -170,8 +170,10 @@ tool::string xcontext::exception_text(JSValueConst exception) const {
   tool::string text = from_js<tool::string>(exception);
   if (JS_IsError(context, exception)) {
     hvalue stack(JS_GetProperty(context, exception, atoms().stack));
-    if (JS_IsException(stack)) JS_FreeValue(context, JS_GetException(context));
-    else if (JS_ToBool(context, stack) > 0) text = text + tool::string("\n") + from_js<tool::string>(stack);
+    if (JS_IsException(stack))
+      JS_FreeValue(context, JS_GetException(context));
+    else if (JS_ToBool(context, stack) > 0)
+      text = text + tool::string("\n") + from_js<tool::string>(stack);
   }
   return text;
 }
@@ -235,9 +237,12 @@ bool xcontext::try_get_int(JSValueConst v, int& out) {
 }
 
 bool xcontext::try_get_float(JSValueConst v, float& out) {
-  if (JS_VALUE_GET_TAG(v) == JS_TAG_INT) out = float(JS_VALUE_GET_INT(v));
-  else if (JS_VALUE_GET_TAG(v) == JS_TAG_FLOAT64) out = float(JS_VALUE_GET_FLOAT64(v));
-  else return false;
+  if (JS_VALUE_GET_TAG(v) == JS_TAG_INT)
+    out = float(JS_VALUE_GET_INT(v));
+  else if (JS_VALUE_GET_TAG(v) == JS_TAG_FLOAT64)
+    out = float(JS_VALUE_GET_FLOAT64(v));
+  else
+    return false;
   return true;
 }
 
@@ -278,19 +283,32 @@ void xcontext::rect_to_js(hvalue& out, gool::resolution_provider* resolution, co
   };
   auto is = [&](const char* name) { return strcmp(form, name) == 0; };
   JSValue v;
-  if (is("rectw") || is("ltwh") || is("xywh")) v = numbers({x1, y1, w, h});
-  else if (is("Rect")) v = dvjs::to_js<rect_f>(context, rect_f(x1, y1, x2, y2));
-  else if (is("position")) v = numbers({x1, y1});
-  else if (is("Point")) v = dvjs::to_js<point_f>(context, point_f(x1, y1));
-  else if (is("dimension")) v = numbers({w, h});
-  else if (is("Size")) v = dvjs::to_js<size_f>(context, size_f(w, h));
-  else if (is("left")) v = JS_NewFloat64(context, x1);
-  else if (is("top")) v = JS_NewFloat64(context, y1);
-  else if (is("right")) v = JS_NewFloat64(context, x2);
-  else if (is("bottom")) v = JS_NewFloat64(context, y2);
-  else if (is("width")) v = JS_NewFloat64(context, w);
-  else if (is("height")) v = JS_NewFloat64(context, h);
-  else v = numbers({x1, y1, x2, y2});
+  if (is("rectw") || is("ltwh") || is("xywh"))
+    v = numbers({x1, y1, w, h});
+  else if (is("Rect"))
+    v = dvjs::to_js<rect_f>(context, rect_f(x1, y1, x2, y2));
+  else if (is("position"))
+    v = numbers({x1, y1});
+  else if (is("Point"))
+    v = dvjs::to_js<point_f>(context, point_f(x1, y1));
+  else if (is("dimension"))
+    v = numbers({w, h});
+  else if (is("Size"))
+    v = dvjs::to_js<size_f>(context, size_f(w, h));
+  else if (is("left"))
+    v = JS_NewFloat64(context, x1);
+  else if (is("top"))
+    v = JS_NewFloat64(context, y1);
+  else if (is("right"))
+    v = JS_NewFloat64(context, x2);
+  else if (is("bottom"))
+    v = JS_NewFloat64(context, y2);
+  else if (is("width"))
+    v = JS_NewFloat64(context, w);
+  else if (is("height"))
+    v = JS_NewFloat64(context, h);
+  else
+    v = numbers({x1, y1, x2, y2});
   out = hvalue(v);
 }
 
@@ -310,4 +328,4 @@ void report_js_exception(JSContext* ctx, JSValueConst exception) {
   c.report_exception(exception);
 }
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -261,4 +261,4 @@ void report_js_exception(JSContext* ctx, JSValueConst exception);
 // included.
 int run_pending_jobs(JSRuntime* rt, int max_jobs = 10);
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -19,14 +19,13 @@
 
 namespace dvjs {
 
-JSClassID class_ids::node, class_ids::element, class_ids::svg_element, class_ids::template_element,
-    class_ids::fragment, class_ids::document, class_ids::text, class_ids::comment;
+JSClassID class_ids::node, class_ids::element, class_ids::svg_element, class_ids::template_element, class_ids::fragment,
+    class_ids::document, class_ids::text, class_ids::comment;
 JSClassID class_ids::element_state, class_ids::style, class_ids::class_list, class_ids::attribute_list,
     class_ids::node_list, class_ids::element_list, class_ids::selection;
-JSClassID class_ids::point, class_ids::size, class_ids::rect, class_ids::color, class_ids::length,
-    class_ids::duration, class_ids::angle;
-JSClassID class_ids::image, class_ids::brush, class_ids::path, class_ids::signal, class_ids::request,
-    class_ids::event;
+JSClassID class_ids::point, class_ids::size, class_ids::rect, class_ids::color, class_ids::length, class_ids::duration,
+    class_ids::angle;
+JSClassID class_ids::image, class_ids::brush, class_ids::path, class_ids::signal, class_ids::request, class_ids::event;
 
 xpath::xpath(gool::path* p) : path(p) {}
 xpath::~xpath() = default;
@@ -50,7 +49,7 @@ namespace {
 
 [[noreturn]] void fail(const char* text) { throw om::type_error(text); }
 
-} // namespace
+}  // namespace
 
 // --- numbers and truth ---------------------------------------------------------------------
 
@@ -184,8 +183,8 @@ template <> tool::array<float> from_js<tool::array<float>>(JSContext* ctx, JSVal
 
 // --- DOM nodes -------------------------------------------------------------------------------
 
-template <> tool::array<tool::ustring> from_arg<tool::array<tool::ustring>>(JSContext* ctx, JSValueConst* argv,
-                                                                         int argc) {
+template <>
+tool::array<tool::ustring> from_arg<tool::array<tool::ustring>>(JSContext* ctx, JSValueConst* argv, int argc) {
   tool::array<tool::ustring> r;
   for (int i = 0; i < argc; ++i) r.push(from_js<tool::ustring>(ctx, argv[i]));
   return r;
@@ -218,10 +217,9 @@ template <> html::document* from_js<html::document*>(JSContext* ctx, JSValueCons
   fail("Document was deleted");
 }
 
-template <>
-tool::array<tool::handle<html::node>> from_arg<tool::array<tool::handle<html::node>>>(JSContext* ctx,
-                                                                                        JSValueConst* argv,
-                                                                                        int argc) {
+template <> tool::array<tool::handle<html::node>> from_arg<tool::array<tool::handle<html::node>>>(JSContext* ctx,
+                                                                                                  JSValueConst* argv,
+                                                                                                  int argc) {
   tool::array<tool::handle<html::node>> r;
   for (int i = 0; i < argc; ++i) r.push(from_js<tool::handle<html::node>>(ctx, argv[i]));
   return r;
@@ -245,9 +243,8 @@ template <> JSValue to_js<tool::handle<html::element>>(JSContext* ctx, const too
 template <> JSValue to_js<tool::handle<html::node>>(JSContext* ctx, const tool::handle<html::node>& n) {
   return node_object(ctx, n.ptr());
 }
-template <>
-JSValue to_js<tool::array<tool::handle<html::element>>>(JSContext* ctx,
-                                                        const tool::array<tool::handle<html::element>>& a) {
+template <> JSValue to_js<tool::array<tool::handle<html::element>>>(JSContext* ctx,
+                                                                    const tool::array<tool::handle<html::element>>& a) {
   tool::array<JSValue> objects;
   objects.reserve(a.size());
   for (int i = 0; i < a.size(); ++i) objects.push(element_object(ctx, a[i].ptr()));
@@ -343,8 +340,8 @@ template <> JSValue to_js<tool::array<tool::string>>(JSContext* ctx, const tool:
 // --- diagnostics -------------------------------------------------------------------------------
 
 tool::string type_name(JSContext* ctx, JSValueConst v) {
-  static const char* const names[16] = {"void",      "integer", "bool",   "null",   "undefined", "internal",
-                                        "exception", "float",   nullptr,  "bytecode", "module",  "string",
+  static const char* const names[16] = {"void",      "integer",   "bool",    "null",       "undefined", "internal",
+                                        "exception", "float",     nullptr,   "bytecode",   "module",    "string",
                                         "symbol",    "big float", "big int", "big decimal"};
   const int tag = JS_VALUE_GET_TAG(v);
   if (tag != JS_TAG_OBJECT) return tool::string(names[tag & 15]);
@@ -352,4 +349,4 @@ tool::string type_name(JSContext* ctx, JSValueConst v) {
   return from_js<tool::string>(ctx, name);
 }
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -32,13 +32,13 @@ class node;
 class element;
 class document;
 class length_v;
-}
+}  // namespace html
 
 namespace gool {
 class image;
 class brush;
 class path;
-}
+}  // namespace gool
 
 namespace dvjs {
 
@@ -96,7 +96,9 @@ struct class_ids {
 };
 
 // A copy of a record as the native part of an object of a value class.
-template <class T> T* unbox(JSValueConst v, JSClassID id) { return id ? static_cast<T*>(JS_GetOpaque(v, id)) : nullptr; }
+template <class T> T* unbox(JSValueConst v, JSClassID id) {
+  return id ? static_cast<T*>(JS_GetOpaque(v, id)) : nullptr;
+}
 // A new object of the class holding a copy; null (script null) when the
 // class is not registered in the context.
 template <class T> JSValue box(JSContext* ctx, JSClassID id, const T& v) {
@@ -179,8 +181,8 @@ template <> html::length_v from_js<html::length_v>(JSContext*, JSValueConst);
 template <> tool::array<tool::value> from_arg<tool::array<tool::value>>(JSContext*, JSValueConst*, int);
 // The remaining arguments, each as text.
 template <> tool::array<tool::ustring> from_arg<tool::array<tool::ustring>>(JSContext*, JSValueConst*, int);
-template <> tool::array<tool::handle<html::node>> from_arg<tool::array<tool::handle<html::node>>>(JSContext*,
-                                                                                                 JSValueConst*, int);
+template <>
+tool::array<tool::handle<html::node>> from_arg<tool::array<tool::handle<html::node>>>(JSContext*, JSValueConst*, int);
 template <> point_f from_arg<point_f>(JSContext*, JSValueConst*, int);
 
 template <> JSValue to_js<bool>(JSContext*, const bool&);
@@ -202,8 +204,8 @@ template <> JSValue to_js<tool::array<tool::string>>(JSContext*, const tool::arr
 template <> JSValue to_js<html::element*>(JSContext*, html::element* const&);
 template <> JSValue to_js<tool::handle<html::element>>(JSContext*, const tool::handle<html::element>&);
 template <> JSValue to_js<tool::handle<html::node>>(JSContext*, const tool::handle<html::node>&);
-template <> JSValue to_js<tool::array<tool::handle<html::element>>>(JSContext*,
-                                                                     const tool::array<tool::handle<html::element>>&);
+template <>
+JSValue to_js<tool::array<tool::handle<html::element>>>(JSContext*, const tool::array<tool::handle<html::element>>&);
 // A new array of the nodes' objects (node_object: null for a null handle).
 template <>
 JSValue to_js<tool::array<tool::handle<html::node>>>(JSContext*, const tool::array<tool::handle<html::node>>&);
@@ -220,4 +222,4 @@ tool::string type_name(JSContext* ctx, JSValueConst v);
 // its kind's class, which the node then keeps; null for a null node.
 JSValue node_object(JSContext* ctx, html::node* n);
 
-} // namespace dvjs
+}  // namespace dvjs

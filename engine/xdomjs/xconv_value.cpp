@@ -146,8 +146,7 @@ tool::value from_js_value(JSContext* ctx, JSValueConst v, int depth) {
   uint8_t kind = 0;
   uint8_t* data = nullptr;
   size_t size = 0;
-  if (JS_GetTypedArrayType(ctx, v, &kind) || JS_TryGetArrayBuffer(ctx, v, &data, &size))
-    return proxy_value(ctx, v, 6);
+  if (JS_GetTypedArrayType(ctx, v, &kind) || JS_TryGetArrayBuffer(ctx, v, &data, &size)) return proxy_value(ctx, v, 6);
   if (JS_IsError(ctx, v)) return error_text(ctx, v);
   return object_from_js(ctx, v);
 }
@@ -179,8 +178,10 @@ JSValue map_to_js(JSContext* ctx, const tool::function_value* map, int depth) {
     }
     JSAtom atom = JS_NewAtomLen(ctx, key.c_str(), size_t(key.length()));
     const int r = atom == JS_ATOM_NULL ? -1 : JS_SetPropertyInternal(ctx, obj, atom, e, obj, JS_PROP_THROW);
-    if (atom != JS_ATOM_NULL) JS_FreeAtom(ctx, atom);
-    else JS_FreeValue(ctx, e);
+    if (atom != JS_ATOM_NULL)
+      JS_FreeAtom(ctx, atom);
+    else
+      JS_FreeValue(ctx, e);
     if (r < 0) {
       JS_FreeValue(ctx, obj);
       return JS_EXCEPTION;
@@ -262,13 +263,12 @@ JSValue to_js_value(JSContext* ctx, const tool::value& v, int depth) {
       a.unit = v.units();
       return box(ctx, class_ids::angle, a);
     }
-    case tool::value::t_color:
-      return to_js<gool::argb>(ctx, gool::color_v::from_word(v._data).to_argb());
+    case tool::value::t_color: return to_js<gool::argb>(ctx, gool::color_v::from_word(v._data).to_argb());
     default: return to_js<tool::ustring>(ctx, v.to_string());
   }
 }
 
-} // namespace
+}  // namespace
 
 template <> tool::value from_js<tool::value>(JSContext* ctx, JSValueConst v) { return from_js_value(ctx, v, 0); }
 
@@ -301,4 +301,4 @@ template <> JSValue to_js<tool::array<tool::value>>(JSContext* ctx, const tool::
   return array_to_js(ctx, a, 0);
 }
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -68,7 +68,7 @@ hvalue import_module(JSContext* c, const tool::string& name) {
   return hvalue(JS_IsUndefined(ns) ? JS_EXCEPTION : ns);
 }
 
-} // namespace
+}  // namespace
 
 // --- the context's debug sink --------------------------------------------------------------------
 
@@ -137,8 +137,10 @@ void context::close() {
   for (tool::l2elem<tool::object_proxy>* p = proxies.next; p != &proxies; p = p->next) {
     tool::object_proxy* proxy = static_cast<tool::object_proxy*>(p);
     object_proxy* own = dynamic_cast<object_proxy*>(proxy);
-    if (own && own->release_queued()) own->drop_object();
-    else live.push(proxy);
+    if (own && own->release_queued())
+      own->drop_object();
+    else
+      live.push(proxy);
   }
   for (tool::handle<tool::object_proxy>& p : live) p->detach();
   live.clear();
@@ -198,9 +200,7 @@ html::document* context::get_document() const { return document.ptr(); }
 
 html::view* context::get_view() const { return view.ptr(); }
 
-tool::async::dispatch* context::get_dispatch() const {
-  return get_view() ? tool::async::dispatch::current() : nullptr;
-}
+tool::async::dispatch* context::get_dispatch() const { return get_view() ? tool::async::dispatch::current() : nullptr; }
 
 tool::string context::document_url() const {
   html::document* d = get_document();
@@ -228,9 +228,7 @@ void context::note_bound_node(html::node* n) {
 
 namespace {
 
-bool has_script_object(const html::node* n) {
-  return !n->script_object.is_void() && !n->script_object.is_undefined();
-}
+bool has_script_object(const html::node* n) { return !n->script_object.is_void() && !n->script_object.is_undefined(); }
 
 // Handlers, extras or animations: what may hold script values of its own.
 bool carries_script_state(const html::node* n) {
@@ -315,7 +313,7 @@ bool held_by_tree_alone(html::node* n) { return n->_ref_cntr == 1 + (has_script_
 // Nothing but the tree reaches the subtree.
 bool only_tree_reaches(html::node* root) { return every_node(root, held_by_tree_alone); }
 
-} // namespace
+}  // namespace
 
 // The nodes that let go are forgotten (and so is any other entry whose node
 // has no script object any more).
@@ -740,11 +738,14 @@ bool context::print(uint32_t severity, int argc, JSValueConst* argv) {
     const tool::ustring fmt = from_js<tool::ustring>(argv[0]);
     format(text, fmt.chars(), argc - 1, argv + 1);
   } else {
-    for (int i = 0; i < argc; ++i) text = text + (i ? tool::ustring(u" ") : tool::ustring()) + from_js<tool::ustring>(argv[i]);
+    for (int i = 0; i < argc; ++i)
+      text = text + (i ? tool::ustring(u" ") : tool::ustring()) + from_js<tool::ustring>(argv[i]);
   }
   text = text + tool::ustring(u"\n");
-  if (html::view* v = get_view()) v->output(3, severity, text.chars());
-  else fallback_output(3, severity, text.chars());
+  if (html::view* v = get_view())
+    v->output(3, severity, text.chars());
+  else
+    fallback_output(3, severity, text.chars());
   return true;
 }
 
@@ -803,4 +804,4 @@ void xcontext::schedule_pending_jobs() {
   report_rejections();
 }
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -33,7 +33,7 @@ namespace html {
 class document_fragment;
 class element;
 class node;
-}
+}  // namespace html
 
 namespace dvjs {
 
@@ -53,7 +53,7 @@ class context : public xcontext, public html::script_context {
   // One loaded script or module URL.
   class script_def : public tool::resource {
    public:
-    hvalue value;                        // the module namespace, for modules
+    hvalue value;                         // the module namespace, for modules
     tool::handle<html::request> request;  // while the file is loaded and run
   };
 
@@ -358,4 +358,4 @@ void fallback_output(uint32_t channel, uint32_t severity, tool::slice<char16_t> 
 // any other index 0.
 unsigned engine_version(int index);
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -27,7 +27,6 @@ uint32_t count_of(double x) {
 duration_value make_ms(double n) { return duration_value{count_of(std::trunc(n)), tool::value::unit_ms}; }
 duration_value make_s(double n) { return duration_value{count_of(std::trunc(n * 1000.0)), tool::value::unit_s}; }
 
-
 duration_value ms(xcontext&, double n) { return make_ms(n); }
 duration_value s(xcontext&, double n) { return make_s(n); }
 
@@ -81,13 +80,13 @@ const JSCFunctionListEntry static_funcs[] = {
     JS_CFUNC_DEF("s", 1, js_function<&s>),
 };
 const JSCFunctionListEntry operator_funcs[] = {
-    JS_CFUNC_DEF("+", 2, js_function<&op_add>),  JS_CFUNC_DEF("-", 2, js_function<&op_sub>),
-    JS_CFUNC_DEF("*", 2, js_function<&op_mul>),  JS_CFUNC_DEF("/", 2, js_function<&op_div>),
-    JS_CFUNC_DEF("==", 2, js_function<&op_eq>),  JS_CFUNC_DEF("<", 2, js_function<&op_lt>),
+    JS_CFUNC_DEF("+", 2, js_function<&op_add>),   JS_CFUNC_DEF("-", 2, js_function<&op_sub>),
+    JS_CFUNC_DEF("*", 2, js_function<&op_mul>),   JS_CFUNC_DEF("/", 2, js_function<&op_div>),
+    JS_CFUNC_DEF("==", 2, js_function<&op_eq>),   JS_CFUNC_DEF("<", 2, js_function<&op_lt>),
     JS_CFUNC_DEF("pos", 1, js_function<&op_pos>),
 };
 
-} // namespace
+}  // namespace
 
 duration_value duration_of_seconds(double seconds, uint32_t unit) {
   const float ms = narrow(seconds) * 1000.0f;
@@ -135,4 +134,4 @@ void init_duration_class(JSContext* ctx) {
                        &js_value_constructor<duration_value, &class_ids::duration, &construct>, JS_CFUNC_constructor);
 }
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -35,4 +35,4 @@ tool::string duration_text(const duration_value& d);
 template <> duration_value from_js<duration_value>(JSContext* ctx, JSValueConst v);
 template <> JSValue to_js<duration_value>(JSContext* ctx, const duration_value& v);
 
-} // namespace dvjs
+}  // namespace dvjs

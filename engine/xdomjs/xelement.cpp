@@ -169,9 +169,9 @@ const JSClassDef fragment_def = {"DocumentFragment", element_finalizer, nullptr,
 // children.
 bool is_element_bearing(JSClassID id) {
   if (!id) return false;
-  for (JSClassID c : {class_ids::element, class_ids::document, class_ids::style, class_ids::element_state,
-                      class_ids::node_list, class_ids::element_list, class_ids::svg_element,
-                      class_ids::template_element, class_ids::fragment})
+  for (JSClassID c :
+       {class_ids::element, class_ids::document, class_ids::style, class_ids::element_state, class_ids::node_list,
+        class_ids::element_list, class_ids::svg_element, class_ids::template_element, class_ids::fragment})
     if (c && c == id) return true;
   return false;
 }
@@ -181,15 +181,15 @@ bool is_element_instance_class(JSClassID id) {
                 id == class_ids::fragment);
 }
 
-void register_kind(JSContext* ctx, JSClassID* id, const JSClassDef* def, const JSCFunctionListEntry* funcs,
-                   int count, JSCFunction* ctor) {
+void register_kind(JSContext* ctx, JSClassID* id, const JSClassDef* def, const JSCFunctionListEntry* funcs, int count,
+                   JSCFunction* ctor) {
   class_spec spec{id, def, funcs, count};
   spec.parent = class_ids::element;
   spec.ctor = ctor;
   JS_FreeValue(ctx, register_class(ctx, spec));
 }
 
-} // namespace
+}  // namespace
 
 html::element* element_prototype_element() {
   static tool::handle<html::element> proto;
@@ -286,9 +286,7 @@ JSValue element_object(JSContext* ctx, html::element* e) {
   return obj;
 }
 
-JSValue companion_object(JSContext* ctx, JSClassID id, html::element* e) {
-  return wrap_resource(ctx, id, e);
-}
+JSValue companion_object(JSContext* ctx, JSClassID id, html::element* e) { return wrap_resource(ctx, id, e); }
 
 void element_finalizer(JSRuntime*, JSValue obj) {
   html::element* e = element_of_instance(obj);
@@ -312,4 +310,4 @@ void register_element_class(JSContext* ctx) {
                 js_constructor<&class_ids::fragment>);
 }
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -28,7 +28,7 @@ class element_proto : public element {
   tool::string to_string() const override { return tool::string("Element(prototype of)"); }
 };
 
-} // namespace html
+}  // namespace html
 
 namespace dvjs {
 
@@ -75,4 +75,4 @@ JSValue companion_object(JSContext* ctx, JSClassID id, html::element* e);
 
 void element_finalizer(JSRuntime* rt, JSValue obj);
 
-} // namespace dvjs
+}  // namespace dvjs

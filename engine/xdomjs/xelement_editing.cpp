@@ -41,7 +41,7 @@ node_handle insert_near(xcontext& c, html::element* self, html::node* n, html::n
   return inserted(n);
 }
 
-} // namespace
+}  // namespace
 
 html::element* editable_content(xcontext& c, html::element* e) {
   html::element* ce = html::content_element(e, c.get_view());
@@ -176,4 +176,4 @@ bool element_clear(xcontext& c, element_ref self) {
   return true;
 }
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -83,7 +83,7 @@ template <class F> void remove_if(html::event_handler_list* list, F&& takes) {
 
 JSValue self_object(xcontext& c, html::element* e) { return element_object(c, e); }
 
-} // namespace
+}  // namespace
 
 template <> listener_options from_arg<listener_options>(JSContext* ctx, JSValueConst* argv, int) {
   return from_js<listener_options>(ctx, argv[0]);
@@ -123,13 +123,11 @@ JSValue element_remove_listener(xcontext& c, element_ref self, tool::ustring nam
   return self_object(c, self);
 }
 
-JSValue element_add_listener(xcontext& c, element_ref self, tool::ustring names, hvalue handler,
-                             listener_options o) {
+JSValue element_add_listener(xcontext& c, element_ref self, tool::ustring names, hvalue handler, listener_options o) {
   if (JS_IsNull(handler.value())) return element_remove_listener(c, self, names, handler, o);
   if (!is_handler(c, handler.value())) {
-    const tool::string text = tool::string::format("%s is not an event handler for %s",
-                                                   text_of(c, handler.value()).c_str(),
-                                                   tool::to_utf8(names.chars()).c_str());
+    const tool::string text = tool::string::format(
+        "%s is not an event handler for %s", text_of(c, handler.value()).c_str(), tool::to_utf8(names.chars()).c_str());
     refuse(text.c_str());
   }
   add_local(c, self, handler, names, tool::ustring(), o);
@@ -153,7 +151,7 @@ JSValue add_on(xcontext& c, html::element* e, const tool::ustring& names, const 
   return self_object(c, e);
 }
 
-} // namespace
+}  // namespace
 
 JSValue element_on(xcontext& c, element_ref self, tool::ustring names, hvalue second, hvalue third) {
   return add_on(c, self, names, second, third, false);
@@ -196,8 +194,7 @@ JSValue element_off_global(xcontext& c, element_ref self, hvalue what) {
   html::element* e = self;
   auto owned = [e](const html::subscription& s) { return s.owner.ptr() == e; };
   if (is_handler(c, what.value())) {
-    remove_if(v->global_handlers.ptr(),
-              [&](const html::subscription& s) { return owned(s) && same_handler(s, what); });
+    remove_if(v->global_handlers.ptr(), [&](const html::subscription& s) { return owned(s) && same_handler(s, what); });
   } else if (JS_IsString(what.value())) {
     const tool::ustring name = from_js<tool::ustring>(c, what.value());
     const html::subscription pattern(0, name.chars(), tool::slice<char16_t>());
@@ -229,7 +226,7 @@ struct dispatch_depth {
   html::view* view;
 };
 
-} // namespace
+}  // namespace
 
 // A missing argument arrives without an event (the wrappers convert only
 // the arguments given).
@@ -322,7 +319,7 @@ class script_timer : public html::timer_function {
   hvalue function;
 };
 
-} // namespace
+}  // namespace
 
 bool element_post(xcontext& c, element_ref self, hvalue first, optional_bool once) {
   if (!JS_IsFunction(c, first.value())) {
@@ -424,4 +421,4 @@ tool::value element_exec_command(xcontext&, element_ref self, tool::ustring name
   return tool::value(done);
 }
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -27,8 +27,10 @@ void set_named_attr(xcontext& c, html::element* e, html::symbol_v name, const to
 }
 
 void set_state_bit(xcontext& c, html::element* e, html::ui_state bit, bool on) {
-  if (on) e->set_state(c.get_view(), bit);
-  else e->clear_state(c.get_view(), bit);
+  if (on)
+    e->set_state(c.get_view(), bit);
+  else
+    e->clear_state(c.get_view(), bit);
 }
 
 // A size of the element's first behavior, else its laid-out size in
@@ -55,7 +57,7 @@ void set_element_size(xcontext& c, html::element* e, const tool::value& v, bool 
     e->behaviors->set_height_attr(*view, e, size);
 }
 
-} // namespace
+}  // namespace
 
 tool::string element_string_tag(xcontext&, element_ref self) { return self->to_string(); }
 
@@ -159,18 +161,12 @@ bool element_has_attribute(xcontext&, element_ref self, const script_text& name)
   return self->attributes.exists(attribute_symbol(name));
 }
 
-JSValue element_attributes(xcontext& c, element_ref self) {
-  return attribute_list_object(c, self);
-}
+JSValue element_attributes(xcontext& c, element_ref self) { return attribute_list_object(c, self); }
 
 bool element_get_disabled(xcontext&, element_ref self) { return (self->get_state() & html::STATE_DISABLED) != 0; }
-void element_set_disabled(xcontext& c, element_ref self, bool v) {
-  set_state_bit(c, self, html::STATE_DISABLED, v);
-}
+void element_set_disabled(xcontext& c, element_ref self, bool v) { set_state_bit(c, self, html::STATE_DISABLED, v); }
 bool element_get_readonly(xcontext&, element_ref self) { return (self->get_state() & html::STATE_READ_ONLY) != 0; }
-void element_set_readonly(xcontext& c, element_ref self, bool v) {
-  set_state_bit(c, self, html::STATE_READ_ONLY, v);
-}
+void element_set_readonly(xcontext& c, element_ref self, bool v) { set_state_bit(c, self, html::STATE_READ_ONLY, v); }
 bool element_get_checked(xcontext&, element_ref self) { return self->has_state(html::STATE_CHECKED); }
 void element_set_checked(xcontext& c, element_ref self, bool v) { set_state_bit(c, self, html::STATE_CHECKED, v); }
 
@@ -196,4 +192,4 @@ void element_set_src(xcontext& c, element_ref self, tool::string v) {
 
 point_f element_test_method(xcontext&, html::element*, point_f p) { return p; }
 
-} // namespace dvjs
+}  // namespace dvjs

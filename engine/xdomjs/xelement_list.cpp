@@ -39,9 +39,7 @@ class child_list_value_iterator : public element_items_iterator {
 
 int list_length(xcontext&, element_list_ref self) { return self.e->element_count(); }
 
-html::element* list_item(xcontext&, element_list_ref self, int index) {
-  return element_child(self.e, uint32_t(index));
-}
+html::element* list_item(xcontext&, element_list_ref self, int index) { return element_child(self.e, uint32_t(index)); }
 
 html::element* list_named_item(xcontext&, element_list_ref self, tool::ustring name) {
   const html::symbol_v keys[] = {html::symbol_v(html::ATTR_ID), html::symbol_v(html::ATTR_NAME),
@@ -83,8 +81,8 @@ int element_list_own_property(JSContext* ctx, JSPropertyDescriptor* desc, JSValu
   return child ? found_data_property(ctx, desc, element_object(ctx, child)) : 0;
 }
 
-const JSClassExoticMethods element_list_exotic = {element_list_own_property, nullptr, nullptr, nullptr,
-                                                  nullptr,                   nullptr, nullptr};
+const JSClassExoticMethods element_list_exotic = {
+    element_list_own_property, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 const JSClassDef element_list_def = {"ElementList", resource_finalizer, nullptr, nullptr, &element_list_exotic};
 
 const JSCFunctionListEntry element_list_proto[] = {
@@ -97,7 +95,7 @@ const JSCFunctionListEntry element_list_proto[] = {
     JS_CFUNC_DEF("[Symbol.iterator]", 0, js_method<&list_iterate>),
 };
 
-} // namespace
+}  // namespace
 
 void init_element_list(JSContext* ctx) {
   class_spec spec{&class_ids::element_list, &element_list_def, element_list_proto, int(std::size(element_list_proto))};
@@ -106,8 +104,6 @@ void init_element_list(JSContext* ctx) {
   JS_FreeValue(ctx, register_class(ctx, spec));
 }
 
-JSValue element_list_object(JSContext* ctx, html::element* e) {
-  return wrap_resource(ctx, class_ids::element_list, e);
-}
+JSValue element_list_object(JSContext* ctx, html::element* e) { return wrap_resource(ctx, class_ids::element_list, e); }
 
-} // namespace dvjs
+}  // namespace dvjs

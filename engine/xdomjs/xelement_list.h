@@ -32,4 +32,4 @@ void init_element_list(JSContext* ctx);
 // A new list object over the element's element children; null for none.
 JSValue element_list_object(JSContext* ctx, html::element* e);
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -51,7 +51,7 @@ bool put_markup(xcontext& c, html::element* e, tool::slice<char> markup, int mod
   return html::insert_markup(c.get_view(), in, d, target, mode);
 }
 
-} // namespace
+}  // namespace
 
 JSValue element_get_inner_html(xcontext& c, element_ref self) {
   html::ostream_8 os;
@@ -108,9 +108,12 @@ bool element_insert_adjacent_html(xcontext& c, element_ref self, const script_te
   html::element* ce = editable_content(c, self);
   int mode = html::append;
   const tool::slice<char> w = where.chars();
-  if (w == tool::make_slice("beforebegin")) mode = html::insert_before;
-  else if (w == tool::make_slice("afterbegin")) mode = html::insert_at;
-  else if (w == tool::make_slice("afterend")) mode = html::insert_after;
+  if (w == tool::make_slice("beforebegin"))
+    mode = html::insert_before;
+  else if (w == tool::make_slice("afterbegin"))
+    mode = html::insert_at;
+  else if (w == tool::make_slice("afterend"))
+    mode = html::insert_after;
   put_markup(c, ce, markup.chars(), mode);
   return true;
 }
@@ -124,7 +127,7 @@ html::element* insertion_child(html::element* content, const optional_int& index
   return content->child_element(index.val());
 }
 
-} // namespace
+}  // namespace
 
 bool element_append(xcontext& c, element_ref self, hvalue content, optional_int index) {
   html::element* ce = editable_content(c, self);
@@ -150,14 +153,18 @@ bool element_append(xcontext& c, element_ref self, hvalue content, optional_int 
     bool before_moves = false;
     for (const tool::handle<html::node>& n : nodes) before_moves = before_moves || n.ptr() == before.ptr();
     for (const tool::handle<html::node>& n : nodes) html::take_out_for_move(n, view);
-    if (!before || before_moves) ce->append_children(nodes, view);
-    else ce->insert_children(before->index(), nodes, view);
+    if (!before || before_moves)
+      ce->append_children(nodes, view);
+    else
+      ce->insert_children(before->index(), nodes, view);
     return true;
   }
   const tool::handle<html::element> before(insertion_child(ce, index));
   if (html::node* n = node_of(c, v)) {
-    if (before && before.ptr() != n) element_insert_before(c, element_ref{ce}, n, before);
-    else element_append_child(c, element_ref{ce}, n);
+    if (before && before.ptr() != n)
+      element_insert_before(c, element_ref{ce}, n, before);
+    else
+      element_append_child(c, element_ref{ce}, n);
     return true;
   }
   return put_markup(c, ce, script_text(c, v).chars(), html::append);
@@ -173,4 +180,4 @@ html::element* svg_create_rect(xcontext& c, element_ref) {
   return rect;
 }
 
-} // namespace dvjs
+}  // namespace dvjs

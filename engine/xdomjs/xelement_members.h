@@ -191,8 +191,7 @@ struct event_ref {
 template <> event_ref from_js<event_ref>(JSContext*, JSValueConst);
 
 JSValue element_add_listener(xcontext& c, element_ref self, tool::ustring names, hvalue handler, listener_options o);
-JSValue element_remove_listener(xcontext& c, element_ref self, tool::ustring names, hvalue handler,
-                                listener_options o);
+JSValue element_remove_listener(xcontext& c, element_ref self, tool::ustring names, hvalue handler, listener_options o);
 JSValue element_on(xcontext& c, element_ref self, tool::ustring names, hvalue second, hvalue third);
 JSValue element_once(xcontext& c, element_ref self, tool::ustring names, hvalue second, hvalue third);
 JSValue element_off(xcontext& c, element_ref self, hvalue what);
@@ -216,4 +215,4 @@ JSValue element_signal_member(xcontext& c, element_ref self, hvalue initial);
 // timers are at their limit.
 bool element_timer(xcontext& c, element_ref self, int ms, hvalue callback);
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -66,7 +66,7 @@ html::element* closest_of(xcontext& c, html::element* e, const tool::ustring& se
 
 html::element* content_of(xcontext& c, html::element* e) { return html::content_element(e, c.get_view()); }
 
-} // namespace
+}  // namespace
 
 int element_index(xcontext&, element_ref self) { return self->element_index(); }
 
@@ -214,4 +214,4 @@ html::element* fragment_get_element_by_id(xcontext&, element_ref self, tool::ust
   return self->find_by_id(id.chars(), false, true);
 }
 
-} // namespace dvjs
+}  // namespace dvjs

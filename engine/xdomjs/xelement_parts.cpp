@@ -26,4 +26,4 @@ html::element* part_element(JSValueConst v, JSClassID id) {
   return static_cast<html::element*>(static_cast<tool::resource*>(p));
 }
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -18,4 +18,4 @@ void register_element_part(JSContext* ctx, const class_spec& spec);
 // was deleted" for an object without one and for any other value.
 html::element* part_element(JSValueConst v, JSClassID id);
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -18,7 +18,7 @@
 namespace html {
 class event_target;
 class event_handler_list;
-}
+}  // namespace html
 
 namespace dvjs {
 

@@ -25,7 +25,7 @@ struct value_feed {
   JSValueConst take() { return next < argc ? argv[next++] : JS_UNDEFINED; }
 };
 
-} // namespace
+}  // namespace
 
 tool::ustring bounded_conversion(const tool::ustring& conv) {
   tool::array<char16_t> out;
@@ -148,8 +148,10 @@ class console_directives : public format_directives {
       case u's':
       case u'S': {
         const tool::ustring s = c.from_js<tool::ustring>(values.take());
-        if (letter == u'S') html_escape(out, s.chars());
-        else out.push(s.chars());
+        if (letter == u'S')
+          html_escape(out, s.chars());
+        else
+          out.push(s.chars());
         return true;
       }
       case u'd':
@@ -167,8 +169,10 @@ class console_directives : public format_directives {
           JS_FreeValue(c.context, JS_GetException(c.context));
           n = no_int;
         }
-        if (n == no_int) out.push(tool::ustring(u"<NaN>").chars());
-        else out.push(tool::ustring::format(bounded_conversion(full).c_str(), n).chars());
+        if (n == no_int)
+          out.push(tool::ustring(u"<NaN>").chars());
+        else
+          out.push(tool::ustring::format(bounded_conversion(full).c_str(), n).chars());
         return true;
       }
       case u'f':
@@ -181,17 +185,16 @@ class console_directives : public format_directives {
           JS_FreeValue(c.context, JS_GetException(c.context));
           d = std::numeric_limits<double>::infinity();
         }
-        if (std::isinf(d) && d > 0) out.push(tool::ustring(u"<NaN>").chars());
-        else out.push(tool::ustring::format(bounded_conversion(full).c_str(), d).chars());
+        if (std::isinf(d) && d > 0)
+          out.push(tool::ustring(u"<NaN>").chars());
+        else
+          out.push(tool::ustring::format(bounded_conversion(full).c_str(), d).chars());
         return true;
       }
       case u'v':
       case u'V':
-      case u'O':
-        json_directive(c, out, letter, values.take());
-        return true;
-      default:
-        return false;
+      case u'O': json_directive(c, out, letter, values.take()); return true;
+      default: return false;
     }
   }
 
@@ -199,7 +202,7 @@ class console_directives : public format_directives {
   value_feed values;
 };
 
-} // namespace
+}  // namespace
 
 void xcontext::format(tool::ustring& out, tool::slice<char16_t> fmt, int argc, JSValueConst* argv) const {
   console_directives d(*this, argc, argv);
@@ -213,4 +216,4 @@ void xcontext::format(tool::ustring& out, tool::slice<char16_t> fmt, int argc, J
   out = tool::ustring(result.head(), uint32_t(result.size()));
 }
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -63,4 +63,4 @@ void json_directive(const xcontext& c, tool::array<char16_t>& out, char16_t lett
 // below 32 as a decimal character reference.
 void html_escape(tool::array<char16_t>& out, tool::slice<char16_t> text);
 
-} // namespace dvjs
+}  // namespace dvjs

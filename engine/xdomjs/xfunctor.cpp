@@ -54,7 +54,7 @@ const JSCFunctionListEntry functor_proto[] = {
     JS_PROP_STRING_DEF("[Symbol.toStringTag]", "NativeFunctor", JS_PROP_CONFIGURABLE),
 };
 
-} // namespace
+}  // namespace
 
 void init_native_functor_class(JSContext* ctx) {
   static const JSClassDef def = {"NativeFunctor", functor_finalizer, nullptr, functor_call, nullptr};
@@ -77,4 +77,4 @@ JSValue native_functor_to_js(JSContext* ctx, tool::native_functor_holder* holder
   return obj;
 }
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -23,4 +23,4 @@ void init_native_functor_class(JSContext* ctx);
 // runtime or the object cannot be made.
 JSValue native_functor_to_js(JSContext* ctx, tool::native_functor_holder* holder);
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -47,8 +47,10 @@ float distance_to_segment(point_f p, point_f a, point_f b, point_f& closest) {
   } else {
     const float dx = b.x - a.x, dy = b.y - a.y;
     const float t = ((p.x - a.x) * dx + (p.y - a.y) * dy) / (dx * dx + dy * dy);
-    if (t < 0) closest = a;
-    else if (t > 1) closest = b;
+    if (t < 0)
+      closest = a;
+    else if (t > 1)
+      closest = b;
     else {
       const float k = t * 1000.0f;
       closest = point_f(a.x + (dx * k) / 1000.0f, a.y + (dy * k) / 1000.0f);
@@ -66,9 +68,7 @@ point_f clamp_into(point_f p, const rect_f& r) {
   return p;
 }
 
-bool contains_point(const rect_f& r, point_f p) {
-  return x1(r) <= p.x && p.x <= x2(r) && y1(r) <= p.y && p.y <= y2(r);
-}
+bool contains_point(const rect_f& r, point_f p) { return x1(r) <= p.x && p.x <= x2(r) && y1(r) <= p.y && p.y <= y2(r); }
 
 // The keypad point of a code: 7 8 9 on the top edge, 4 5 6 on the middle
 // line, 1 2 3 on the bottom edge; any other code (0, 0).
@@ -120,10 +120,14 @@ rect_f inscribed(rect_f r, const rect_f& b) {
   point_f o = r.p1;
   if (width(r) > width(b)) r.p2.x = x1(r) + width(b);
   if (height(r) > height(b)) r.p2.y = y1(r) + height(b);
-  if (x1(b) > x1(r)) o.x = x1(b);
-  else if (x2(r) > x2(b)) o.x = x2(b) - (x2(r) - x1(r));
-  if (y1(b) > y1(r)) o.y = y1(b);
-  else if (y2(r) > y2(b)) o.y = y2(b) - (y2(r) - y1(r));
+  if (x1(b) > x1(r))
+    o.x = x1(b);
+  else if (x2(r) > x2(b))
+    o.x = x2(b) - (x2(r) - x1(r));
+  if (y1(b) > y1(r))
+    o.y = y1(b);
+  else if (y2(r) > y2(b))
+    o.y = y2(b) - (y2(r) - y1(r));
   return moved_to(r, o);
 }
 
@@ -135,9 +139,7 @@ bool is_empty(const rect_f& r) { return x1(r) >= x2(r) || y1(r) >= y2(r); }
 
 bool ranges_overlap(float a1, float a2, float b1, float b2) { return tool::min(a2, b2) >= tool::max(a1, b1); }
 
-rect_f grown(const rect_f& r, size_f a, size_f b) {
-  return rect_f(x1(r) - a.x, y1(r) - a.y, x2(r) + b.x, y2(r) + b.y);
-}
+rect_f grown(const rect_f& r, size_f a, size_f b) { return rect_f(x1(r) - a.x, y1(r) - a.y, x2(r) + b.x, y2(r) + b.y); }
 rect_f shrunk(const rect_f& r, size_f a, size_f b) {
   return rect_f(x1(r) + a.x, y1(r) + a.y, x2(r) - b.x, y2(r) - b.y);
 }
@@ -147,8 +149,10 @@ JSValue array_of(JSContext* ctx, std::initializer_list<JSValue> items) {
   JSValue arr = JS_NewArray(ctx);
   uint32_t i = 0;
   for (JSValue v : items) {
-    if (JS_IsException(arr)) JS_FreeValue(ctx, v);
-    else JS_SetPropertyUint32(ctx, arr, i++, v);
+    if (JS_IsException(arr))
+      JS_FreeValue(ctx, v);
+    else
+      JS_SetPropertyUint32(ctx, arr, i++, v);
   }
   return arr;
 }
@@ -411,8 +415,7 @@ tool::string rect_to_string(xcontext&, rect_f r) {
 JSValue rect_intersection_of(xcontext& c, const rect_f& r, JSValueConst v) {
   if (is_rect(v) || is_array(c, v)) {
     const rect_f s = rect_from_value(c, v);
-    const rect_f i(tool::max(x1(r), x1(s)), tool::max(y1(r), y1(s)), tool::min(x2(r), x2(s)),
-                   tool::min(y2(r), y2(s)));
+    const rect_f i(tool::max(x1(r), x1(s)), tool::max(y1(r), y1(s)), tool::min(x2(r), x2(s)), tool::min(y2(r), y2(s)));
     return is_empty(i) ? JS_NULL : to_js<rect_f>(c, i);
   }
   if (is_point(v)) return contains_point(r, point_from_value(c, v)) ? JS_DupValue(c, v) : JS_NULL;
@@ -485,19 +488,14 @@ const JSCFunctionListEntry rect_statics[] = {
     JS_CFUNC_DEF("makeXYWH", 4, js_function<&rect_make_xywh>),
 };
 const JSCFunctionListEntry rect_ops[] = {
-    JS_CFUNC_DEF("*", 2, js_function<&rect_mul>),
-    JS_CFUNC_DEF("/", 2, js_function<&rect_div>),
-    JS_CFUNC_DEF("+", 2, js_function<&rect_add>),
-    JS_CFUNC_DEF("-", 2, js_function<&rect_sub>),
-    JS_CFUNC_DEF("==", 2, js_function<&rect_eq>),
-    JS_CFUNC_DEF("<<", 2, js_function<&rect_shl>),
-    JS_CFUNC_DEF(">>", 2, js_function<&rect_shr>),
-    JS_CFUNC_DEF("|", 2, js_function<&rect_union>),
+    JS_CFUNC_DEF("*", 2, js_function<&rect_mul>),          JS_CFUNC_DEF("/", 2, js_function<&rect_div>),
+    JS_CFUNC_DEF("+", 2, js_function<&rect_add>),          JS_CFUNC_DEF("-", 2, js_function<&rect_sub>),
+    JS_CFUNC_DEF("==", 2, js_function<&rect_eq>),          JS_CFUNC_DEF("<<", 2, js_function<&rect_shl>),
+    JS_CFUNC_DEF(">>", 2, js_function<&rect_shr>),         JS_CFUNC_DEF("|", 2, js_function<&rect_union>),
     JS_CFUNC_DEF("&", 2, js_function<&rect_intersection>),
 };
 
-
-} // namespace
+}  // namespace
 
 // --- conversions ---------------------------------------------------------------------------------
 
@@ -611,15 +609,15 @@ void init_point_class(JSContext* ctx, JSValueConst parent) {
 void init_size_class(JSContext* ctx, JSValueConst parent) {
   static const JSClassDef def = {"Size", box_finalizer<size_f>, nullptr, nullptr, nullptr};
   register_value_class(ctx, &class_ids::size, &def, size_proto, size_statics, size_ops,
-                       &js_value_constructor<size_f, &class_ids::size, &size_construct>,
-                       JS_CFUNC_constructor_or_func, parent);
+                       &js_value_constructor<size_f, &class_ids::size, &size_construct>, JS_CFUNC_constructor_or_func,
+                       parent);
 }
 
 void init_rect_class(JSContext* ctx, JSValueConst parent) {
   static const JSClassDef def = {"Rect", box_finalizer<rect_f>, nullptr, nullptr, nullptr};
   register_value_class(ctx, &class_ids::rect, &def, rect_proto, rect_statics, rect_ops,
-                       &js_value_constructor<rect_f, &class_ids::rect, &rect_construct>,
-                       JS_CFUNC_constructor_or_func, parent);
+                       &js_value_constructor<rect_f, &class_ids::rect, &rect_construct>, JS_CFUNC_constructor_or_func,
+                       parent);
 }
 
-} // namespace dvjs
+}  // namespace dvjs

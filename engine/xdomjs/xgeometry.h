@@ -42,4 +42,4 @@ template <> rect_f from_js<rect_f>(JSContext* ctx, JSValueConst v);
 template <> size_f from_arg<size_f>(JSContext* ctx, JSValueConst* argv, int argc);
 template <> rect_f from_arg<rect_f>(JSContext* ctx, JSValueConst* argv, int argc);
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -80,8 +80,10 @@ hvalue eval_module(xcontext& c, tool::string source, tool::string url) {
   hvalue r(JS_Eval(c.context, source.c_str(), source.length(), file.c_str(), JS_EVAL_TYPE_MODULE));
   if (x) x->schedule_pending_jobs();
   if (!JS_IsException(r)) return r;
-  if (x) x->report_pending_exception();
-  else JS_FreeValue(c.context, JS_GetException(c.context));
+  if (x)
+    x->report_pending_exception();
+  else
+    JS_FreeValue(c.context, JS_GetException(c.context));
   return hvalue(JS_UNDEFINED);
 }
 
@@ -159,8 +161,10 @@ bool test_hook(xcontext&, bool) { return false; }
 constexpr int get_flags = JS_PROP_CONFIGURABLE | JS_PROP_WRITABLE | JS_PROP_ENUMERABLE;
 
 #define GLOBAL_FN(n, length, fn) JS_CFUNC_DEF(n, length, fn)
-#define GLOBAL_GET(n, fn) \
-  { JS_DEF_ENTRY_(n, get_flags, JS_DEF_CGETSET, 0), .u = {.getset = {{.getter = fn}, {.setter = nullptr}}} }
+#define GLOBAL_GET(n, fn)                                                                                   \
+  {                                                                                                         \
+    JS_DEF_ENTRY_(n, get_flags, JS_DEF_CGETSET, 0), .u = {.getset = {{.getter = fn}, {.setter = nullptr}} } \
+  }
 
 // "fetch" is the request binding's own when it registered one (it then
 // stands before the table's entries); the table holds the stand-in.
@@ -273,7 +277,7 @@ hvalue begin_scope(JSContext* ctx, tool::slice<registration_slot> order, tool::a
   return hvalue(JS_GetGlobalObject(ctx));
 }
 
-} // namespace
+}  // namespace
 
 void build_document_scope(context& c, tool::array<const char*>* log) {
   JSContext* ctx = c.xcontext::context;
@@ -308,4 +312,4 @@ void build_bootstrap_scope(context& c, tool::array<const char*>* log) {
   apply_runtime_globals(ctx, global);
 }
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -32,4 +32,4 @@ void build_document_scope(context& c, tool::array<const char*>* log);
 // "console", the bootstrap table and "application" (xbootstrap.h).
 void build_bootstrap_scope(context& c, tool::array<const char*>* log);
 
-} // namespace dvjs
+}  // namespace dvjs

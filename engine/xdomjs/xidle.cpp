@@ -20,4 +20,4 @@ int exec_script_file(tool::slice<char> location, bootstrap_context::script_loade
   return application_exit_code();
 }
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -28,4 +28,4 @@ void idle_step();
 
 int exec_script_file(tool::slice<char> location, bootstrap_context::script_loader loader);
 
-} // namespace dvjs
+}  // namespace dvjs

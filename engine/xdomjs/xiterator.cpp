@@ -35,7 +35,7 @@ const JSCFunctionListEntry iterator_proto[] = {
 
 const JSClassDef iterator_class = {"Iterator", iterator_finalizer, nullptr, nullptr, nullptr};
 
-} // namespace
+}  // namespace
 
 JSValue element_items_iterator::next(JSContext* ctx) {
   if (position < INT32_MAX) ++position;
@@ -114,4 +114,4 @@ JSValue iterator_to_js(JSContext* ctx, iterator* it) {
   return wrap_resource(ctx, iterator_class_id, it);
 }
 
-} // namespace dvjs
+}  // namespace dvjs

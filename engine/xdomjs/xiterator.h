@@ -72,4 +72,4 @@ int found_data_property(JSContext* ctx, JSPropertyDescriptor* desc, JSValue valu
 // canonical index below 2^32 - 1), with the index.
 bool atom_array_index(JSContext* ctx, JSAtom atom, uint32_t& out);
 
-} // namespace dvjs
+}  // namespace dvjs

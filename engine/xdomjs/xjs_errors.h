@@ -58,5 +58,5 @@ class js_error : public error {
   hvalue held;
 };
 
-} // namespace om
-} // namespace dvjs
+}  // namespace om
+}  // namespace dvjs

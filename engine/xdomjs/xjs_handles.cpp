@@ -78,4 +78,4 @@ tool::slice<char> atom_name::read(JSContext* ctx, JSAtom atom, char* buf, int si
 
 atom_name::atom_name(JSContext* ctx, JSAtom atom) { text = read(ctx, atom, _buf, buffer_size, _whole); }
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -163,4 +163,4 @@ class atom_name {
   tool::string _whole;
 };
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -49,7 +49,7 @@ uint64_t asset_atom(const char* name) {
 
 constexpr size_t atom_name_buffer = 64;
 
-} // namespace
+}  // namespace
 
 JSRuntime* current_rt() { return slot_rt; }
 
@@ -83,9 +83,9 @@ void xruntime::init() {
   html::script_value::release_hook = release_script_word;
   dravin::om::atom_service() = &asset_atom;
   html::behavior::install_transaction_runner();
-#define DVJS_ATOM(field, text)                                                                  \
-  atoms.field = (sizeof(text) > 8 && memcmp(text, "Symbol.", 7) == 0)                           \
-                    ? JS_NewSymbolAtomRT(r, text, int(sizeof(text) - 1))                        \
+#define DVJS_ATOM(field, text)                                           \
+  atoms.field = (sizeof(text) > 8 && memcmp(text, "Symbol.", 7) == 0)    \
+                    ? JS_NewSymbolAtomRT(r, text, int(sizeof(text) - 1)) \
                     : JS_NewStringAtomRT(r, text, int(sizeof(text) - 1));
 #include "engine/xdomjs/xjs_atoms.inc"
 #undef DVJS_ATOM
@@ -159,8 +159,7 @@ uv_loop_s* current_loop(JSContext*) {
   return d ? reinterpret_cast<uv_loop_s*>(d->loop()) : nullptr;
 }
 
-void promise_rejection_tracker(JSContext* ctx, JSValueConst promise, JSValueConst reason, JS_BOOL is_handled,
-                               void*) {
+void promise_rejection_tracker(JSContext* ctx, JSValueConst promise, JSValueConst reason, JS_BOOL is_handled, void*) {
   xcontext c(ctx);
   c.track_rejection(promise, reason, is_handled != 0);
 }
@@ -195,4 +194,4 @@ const char16_t* jsx_entity_hook(JSContext* ctx, const char* name) {
   return x.entity_text.head();
 }
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -96,4 +96,4 @@ void promise_rejection_tracker(JSContext* ctx, JSValueConst promise, JSValueCons
 void dump_object_hook(JSClassID class_id, void* opaque);
 const char16_t* jsx_entity_hook(JSContext* ctx, const char* name);
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -118,9 +118,9 @@ length_v unit_of(const length_v& l) { return with_number(1.0, l.unit); }
 length_v construct(xcontext& c, int argc, JSValueConst* argv) {
   if (argc != 2) throw om::type_error("Length needs two arguments: a number and a unit");
   const tool::ustring unit = c.from_js<tool::ustring>(argv[1]);
-  static const char16_t* const names[] = {u"",   u"px", u"dip", u"ppx", u"pt", u"em",   u"rem",
-                                          u"ex", u"ch", u"%",   u"%%",  u"in", u"cm",   u"mm",
-                                          u"pc", u"vw", u"vh",  u"vmin", u"vmax", u"*", u"#"};
+  static const char16_t* const names[] = {u"",   u"px", u"dip", u"ppx",  u"pt",   u"em", u"rem",
+                                          u"ex", u"ch", u"%",   u"%%",   u"in",   u"cm", u"mm",
+                                          u"pc", u"vw", u"vh",  u"vmin", u"vmax", u"*",  u"#"};
   bool known = false;
   for (const char16_t* n : names) known = known || unit == n;
   length_v parsed;
@@ -198,10 +198,14 @@ JSValue js_morph(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
     length_v a = argc > 0 ? length_from_value(ctx, argv[0]) : length_v();
     if (!std::isnan(t)) t = tool::limit(t, 0.0, 1.0);
     if (a.unit != b.unit) {
-      if (a.unit == unit_type::sp) b = length_v(0.0, unit_type::sp);
-      else if (b.unit == unit_type::sp) a = length_v(0.0, unit_type::sp);
-      else if (a.unit == unit_type::pr) b = length_v(0.0, unit_type::pr);
-      else if (b.unit == unit_type::pr) a = length_v(0.0, unit_type::pr);
+      if (a.unit == unit_type::sp)
+        b = length_v(0.0, unit_type::sp);
+      else if (b.unit == unit_type::sp)
+        a = length_v(0.0, unit_type::sp);
+      else if (a.unit == unit_type::pr)
+        b = length_v(0.0, unit_type::pr);
+      else if (b.unit == unit_type::pr)
+        a = length_v(0.0, unit_type::pr);
       else {
         auto whole = [&](const length_v& l) {
           const float p = length_pixels(c, e, l, 0, true);
@@ -258,9 +262,11 @@ const JSCFunctionListEntry operator_funcs[] = {
     JS_CFUNC_DEF("++", 1, js_function<&op_inc>),  JS_CFUNC_DEF("--", 1, js_function<&op_dec>),
 };
 
-} // namespace
+}  // namespace
 
-template <> length_arg from_js<length_arg>(JSContext* ctx, JSValueConst v) { return length_arg{length_from_value(ctx, v)}; }
+template <> length_arg from_js<length_arg>(JSContext* ctx, JSValueConst v) {
+  return length_arg{length_from_value(ctx, v)};
+}
 template <> JSValue to_js<length_v>(JSContext* ctx, const length_v& v) { return box(ctx, class_ids::length, v); }
 
 float length_pixels(xcontext& c, html::element* e, const length_v& l, float reference, bool horizontal) {
@@ -297,4 +303,4 @@ void init_length_class(JSContext* ctx) {
                        &js_value_constructor<length_v, &class_ids::length, &construct>, JS_CFUNC_constructor);
 }
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -41,4 +41,4 @@ tool::string length_text(const html::length_v& l);
 
 template <> JSValue to_js<html::length_v>(JSContext* ctx, const html::length_v& v);
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -149,7 +149,7 @@ template <size_t N> void install_on(JSContext* ctx, JSValueConst global, const c
                               JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
 }
 
-} // namespace
+}  // namespace
 
 tool::ustring default_locale(JSContext* ctx, bool document_first) {
   xcontext c(ctx);
@@ -180,4 +180,4 @@ void install_locale_methods(JSContext* ctx) {
   register_intl(ctx);
 }
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -35,4 +35,4 @@ tool::ustring default_locale(JSContext* ctx, bool document_first);
 // An option of an options object as text; empty when missing.
 tool::ustring option_text(JSContext* ctx, JSValueConst options, const char* name);
 
-} // namespace dvjs
+}  // namespace dvjs

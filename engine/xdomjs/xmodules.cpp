@@ -51,15 +51,15 @@ tool::string resolve_url(tool::slice<char> name, tool::slice<char> base) {
   return u.compose();
 }
 
-} // namespace
+}  // namespace
 
 tool::string resolve_module_name(xcontext& c, tool::slice<char> base, tool::slice<char> name) {
   if (starts_with(name, "@")) return tool::string(name);
   static const struct {
     const char* name;
     const char* module;
-  } aliases[] = {{"path", "@path"},     {"node:path", "@path"}, {"process", "@process"},
-                 {"node:process", "@process"}, {"url", "@url"},   {"node:url", "@url"}};
+  } aliases[] = {{"path", "@path"}, {"node:path", "@path"}, {"process", "@process"}, {"node:process", "@process"},
+                 {"url", "@url"},   {"node:url", "@url"}};
   for (const auto& a : aliases)
     if (tool::slice<char>(a.name, uint32_t(strlen(a.name))) == name) return tool::string(a.module);
 
@@ -146,8 +146,8 @@ hvalue eval(JSContext* ctx, tool::slice<char> text, tool::slice<char> file, int 
 hvalue eval_or_throw(JSContext* ctx, tool::slice<char> text, tool::slice<char> file, int type, int first_line) {
   TOOL_ASSERT(text.start[text.length] == '\0' && "eval buffer is not null-terminated");
   TOOL_ASSERT(file.start[file.length] == '\0' && "filename is not null-terminated");
-  hvalue r(JS_EvalWithLine(ctx, text.start, text.length, file.start, type | JS_EVAL_FLAG_BACKTRACE_BARRIER,
-                           first_line));
+  hvalue r(
+      JS_EvalWithLine(ctx, text.start, text.length, file.start, type | JS_EVAL_FLAG_BACKTRACE_BARRIER, first_line));
   xcontext(ctx).schedule_pending_jobs();
   if (JS_IsException(r)) throw exec_exception();
   return r;
@@ -173,8 +173,10 @@ namespace {
 
 void put_result(JSContext* ctx, JSValueConst r, tool::value* out, bool* threw) {
   if (threw) *threw = JS_IsException(r);
-  if (out) *out = from_js<tool::value>(ctx, r);
-  else if (JS_IsException(r)) JS_FreeValue(ctx, JS_GetException(ctx));
+  if (out)
+    *out = from_js<tool::value>(ctx, r);
+  else if (JS_IsException(r))
+    JS_FreeValue(ctx, JS_GetException(ctx));
 }
 
 // Reads the identifier or dotted path from the global object; the function
@@ -219,7 +221,7 @@ bool call_with(JSContext* ctx, JSValueConst fn, JSValueConst self, int argc, con
   return true;
 }
 
-} // namespace
+}  // namespace
 
 bool eval_in_document(html::document* d, tool::slice<char> text, tool::value* out, bool* threw) {
   JSContext* ctx = document_context(d);
@@ -347,4 +349,4 @@ host_script_result eval_for_element(html::element* e, tool::slice<char> text, to
   }
 }
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -22,7 +22,7 @@ namespace html {
 class view;
 class document;
 class element;
-}
+}  // namespace html
 
 namespace dvjs {
 
@@ -68,8 +68,7 @@ bool set_view_variable(html::view* v, tool::slice<char> name, const tool::value&
 bool get_view_variable(html::view* v, tool::slice<char> name, tool::value& out);
 // Calls the element's method `name` with the element's script object as
 // receiver.
-bool call_element_method(html::element* e, tool::slice<char> name, int argc, const tool::value* argv,
-                         tool::value* out);
+bool call_element_method(html::element* e, tool::slice<char> name, int argc, const tool::value* argv, tool::value* out);
 
 // How a host's script work on an element ended.
 enum class host_script_result {
@@ -95,4 +94,4 @@ host_script_result eval_for_element(html::element* e, tool::slice<char> text, to
 // the exception left pending.
 hvalue eval_this_or_throw(JSContext* ctx, JSValueConst self, tool::slice<char> text, tool::slice<char> file);
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -18,15 +18,15 @@ namespace dvjs {
 namespace {
 
 // The node-type constants, on the prototype and on the constructor alike.
-#define DVJS_NODE_TYPE_CONSTANTS                                                                       \
-  JS_PROP_INT32_DEF("ELEMENT_NODE", 1, JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE),                     \
-      JS_PROP_INT32_DEF("ATTRIBUTE_NODE", 2, JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE),               \
-      JS_PROP_INT32_DEF("TEXT_NODE", 3, JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE),                    \
-      JS_PROP_INT32_DEF("CDATA_SECTION_NODE", 4, JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE),           \
-      JS_PROP_INT32_DEF("PROCESSING_INSTRUCTION_NODE", 7, JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE),  \
-      JS_PROP_INT32_DEF("COMMENT_NODE", 8, JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE),                 \
-      JS_PROP_INT32_DEF("DOCUMENT_NODE", 9, JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE),                \
-      JS_PROP_INT32_DEF("DOCUMENT_TYPE_NODE", 10, JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE),          \
+#define DVJS_NODE_TYPE_CONSTANTS                                                                      \
+  JS_PROP_INT32_DEF("ELEMENT_NODE", 1, JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE),                    \
+      JS_PROP_INT32_DEF("ATTRIBUTE_NODE", 2, JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE),              \
+      JS_PROP_INT32_DEF("TEXT_NODE", 3, JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE),                   \
+      JS_PROP_INT32_DEF("CDATA_SECTION_NODE", 4, JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE),          \
+      JS_PROP_INT32_DEF("PROCESSING_INSTRUCTION_NODE", 7, JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE), \
+      JS_PROP_INT32_DEF("COMMENT_NODE", 8, JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE),                \
+      JS_PROP_INT32_DEF("DOCUMENT_NODE", 9, JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE),               \
+      JS_PROP_INT32_DEF("DOCUMENT_TYPE_NODE", 10, JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE),         \
       JS_PROP_INT32_DEF("DOCUMENT_FRAGMENT_NODE", 11, JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE)
 
 // --- Node members ---------------------------------------------------------------------------
@@ -233,14 +233,14 @@ const JSClassDef text_def = {"Text", node_finalizer, nullptr, nullptr, nullptr};
 
 bool is_node_bearing(JSClassID id) {
   if (!id) return false;
-  for (JSClassID c : {class_ids::node, class_ids::text, class_ids::comment, class_ids::element,
-                      class_ids::svg_element, class_ids::template_element, class_ids::fragment,
-                      class_ids::document, class_ids::element_state, class_ids::style})
+  for (JSClassID c : {class_ids::node, class_ids::text, class_ids::comment, class_ids::element, class_ids::svg_element,
+                      class_ids::template_element, class_ids::fragment, class_ids::document, class_ids::element_state,
+                      class_ids::style})
     if (c && c == id) return true;
   return false;
 }
 
-} // namespace
+}  // namespace
 
 html::node* node_prototype_node() {
   static tool::handle<html::node> proto;
@@ -303,7 +303,8 @@ template <> text_ref from_js<text_ref>(JSContext* ctx, JSValueConst v) {
 }
 
 void register_node_class(JSContext* ctx) {
-  class_spec node{&class_ids::node, &node_def, node_proto_funcs, int(std::size(node_proto_funcs)),
+  class_spec node{&class_ids::node,  &node_def,
+                  node_proto_funcs,  int(std::size(node_proto_funcs)),
                   node_static_funcs, int(std::size(node_static_funcs))};
   node.ctor = js_constructor<&class_ids::node>;
   node.flags = publish_replaceable;
@@ -322,4 +323,4 @@ void register_node_class(JSContext* ctx) {
   JS_FreeValue(ctx, register_class(ctx, text));
 }
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -33,7 +33,7 @@ class text_proto : public text {
   tool::string to_string() const override { return tool::string("Text(prototype of)"); }
 };
 
-} // namespace html
+}  // namespace html
 
 namespace dvjs {
 
@@ -77,4 +77,4 @@ html::node* text_prototype_node();
 // word without releasing it, then the object's reference on the node goes.
 void node_finalizer(JSRuntime* rt, JSValue obj);
 
-} // namespace dvjs
+}  // namespace dvjs

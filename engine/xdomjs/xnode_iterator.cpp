@@ -20,7 +20,7 @@ uint32_t mask_bit(const html::node* n) { return 1u << (uint32_t(n->node_type() -
 
 enum : int { filter_accept = 1, filter_reject = 2, filter_skip = 3 };
 
-} // namespace
+}  // namespace
 
 // The receiver of the NodeIterator members.
 struct node_iterator_ref {
@@ -164,7 +164,7 @@ const JSCFunctionListEntry node_iterator_proto[] = {
     JS_CFUNC_DEF("[Symbol.iterator]", 0, js_method<&iterator_again>),
 };
 
-} // namespace
+}  // namespace
 
 const JSCFunctionListEntry node_filter_constants[node_filter_constant_count] = {
     JS_PROP_INT32_DEF("SHOW_ALL", -1, JS_PROP_ENUMERABLE),
@@ -233,4 +233,4 @@ JSValue node_iterator_object(JSContext* ctx, node_iterator* it) {
   return obj;
 }
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -93,4 +93,4 @@ JSValue document_create_node_iterator(JSContext* ctx, JSValueConst this_val, int
 inline constexpr int node_filter_constant_count = 15;
 extern const JSCFunctionListEntry node_filter_constants[node_filter_constant_count];
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -47,17 +47,18 @@ JSValue node_list_iterate(xcontext& c, node_list_ref self) {
 }
 
 int node_list_own_property(JSContext* ctx, JSPropertyDescriptor* desc, JSValueConst obj, JSAtom prop) {
-  html::element* e = class_ids::node_list ? static_cast<html::element*>(static_cast<tool::resource*>(
-                                                 JS_GetOpaque(obj, class_ids::node_list)))
-                                           : nullptr;
+  html::element* e =
+      class_ids::node_list
+          ? static_cast<html::element*>(static_cast<tool::resource*>(JS_GetOpaque(obj, class_ids::node_list)))
+          : nullptr;
   uint32_t i = 0;
   if (!e || !atom_array_index(ctx, prop, i)) return 0;
   html::node* n = child_at(e, i);
   return n ? found_data_property(ctx, desc, node_object(ctx, n)) : 0;
 }
 
-const JSClassExoticMethods node_list_exotic = {node_list_own_property, nullptr, nullptr, nullptr,
-                                               nullptr,                nullptr, nullptr};
+const JSClassExoticMethods node_list_exotic = {
+    node_list_own_property, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 const JSClassDef node_list_def = {"NodeList", resource_finalizer, nullptr, nullptr, &node_list_exotic};
 
 const JSCFunctionListEntry node_list_proto[] = {
@@ -67,7 +68,7 @@ const JSCFunctionListEntry node_list_proto[] = {
     JS_CFUNC_DEF("[Symbol.iterator]", 0, js_method<&node_list_iterate>),
 };
 
-} // namespace
+}  // namespace
 
 void init_node_list(JSContext* ctx) {
   class_spec spec{&class_ids::node_list, &node_list_def, node_list_proto, int(std::size(node_list_proto))};
@@ -78,4 +79,4 @@ void init_node_list(JSContext* ctx) {
 
 JSValue node_list_object(JSContext* ctx, html::element* e) { return wrap_resource(ctx, class_ids::node_list, e); }
 
-} // namespace dvjs
+}  // namespace dvjs

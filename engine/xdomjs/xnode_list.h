@@ -23,4 +23,4 @@ void init_node_list(JSContext* ctx);
 // A new NodeList object over the element's children; null for none.
 JSValue node_list_object(JSContext* ctx, html::element* e);
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -64,7 +64,7 @@ class value_output : public tool::scanf_output_stream {
   tool::array<hvalue> out;
 };
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -90,32 +90,23 @@ class printf_directives : public format_directives {
         return true;
       }
       case u'c':
-      case u'C':
-        emit(conv + tool::ustring(u"c"), int_of(c, take()));
-        return true;
+      case u'C': emit(conv + tool::ustring(u"c"), int_of(c, take())); return true;
       case u'd':
       case u'i':
       case u'o':
       case u'x':
       case u'X':
       case u'b':
-      case u'u':
-        emit(conv + tool::ustring(&letter, 1), int_of(c, take()));
-        return true;
+      case u'u': emit(conv + tool::ustring(&letter, 1), int_of(c, take())); return true;
       case u'f':
       case u'g':
       case u'G':
       case u'e':
-      case u'E':
-        emit(conv + tool::ustring(&letter, 1), double_of(c, take()));
-        return true;
+      case u'E': emit(conv + tool::ustring(&letter, 1), double_of(c, take())); return true;
       case u'v':
       case u'V':
-      case u'O':
-        json_directive(c, out, letter, take());
-        return true;
-      default:
-        return false;
+      case u'O': json_directive(c, out, letter, take()); return true;
+      default: return false;
     }
   }
 
@@ -124,7 +115,7 @@ class printf_directives : public format_directives {
   int next = 0;
 };
 
-} // namespace
+}  // namespace
 
 tool::ustring printf(xcontext& c, tool::ustring format, tool::array<hvalue> args) {
   printf_directives d(c, args);
@@ -140,4 +131,4 @@ tool::array<hvalue> scan(xcontext& c, tool::ustring format, tool::ustring text) 
   return static_cast<tool::array<hvalue>&&>(out.out);
 }
 
-} // namespace dvjs
+}  // namespace dvjs

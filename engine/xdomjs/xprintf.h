@@ -26,4 +26,4 @@ class xcontext;
 tool::ustring printf(xcontext& c, tool::ustring format, tool::array<hvalue> args);
 tool::array<hvalue> scan(xcontext& c, tool::ustring format, tool::ustring text);
 
-} // namespace dvjs
+}  // namespace dvjs

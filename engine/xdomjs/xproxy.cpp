@@ -78,7 +78,7 @@ tool::value key_value(JSContext* ctx, JSAtom atom) {
   return tool::value(tool::utf8_to_ustring(name.text));
 }
 
-} // namespace
+}  // namespace
 
 object_proxy::object_proxy(JSContext* ctx, JSValueConst obj) : _ctx(ctx), _obj(JS_DupValue(ctx, obj)) {
   xcontext c(ctx);
@@ -151,7 +151,8 @@ int object_proxy::size() {
 
 tool::value object_proxy::get_item(int index) {
   tool::value r;
-  run_op(this, r, [index](JSContext* ctx, JSValue obj, tool::value& out) { out = read_index(ctx, obj, uint32_t(index)); });
+  run_op(this, r,
+         [index](JSContext* ctx, JSValue obj, tool::value& out) { out = read_index(ctx, obj, uint32_t(index)); });
   return r;
 }
 
@@ -238,7 +239,7 @@ void find_typed_bytes(JSContext* ctx, JSValueConst obj, typed_bytes& out) {
   out.is_float = k.is_float;
 }
 
-} // namespace
+}  // namespace
 
 // The engine's buffer records are read where the runtime runs, like every
 // other operation, so a caller on another thread never races the UI thread.
@@ -337,8 +338,10 @@ bool object_proxy::visit(visitor cb, void* cb_ctx) {
     return true;
   };
   xcontext c(ctx0);
-  if (c.run_on_ui_thread(fn)) r = st->result;
-  else st->cancel();
+  if (c.run_on_ui_thread(fn))
+    r = st->result;
+  else
+    st->cancel();
   return r;
 }
 
@@ -408,4 +411,4 @@ tool::value resource_value(tool::resource* r, uint32_t units) {
   return v;
 }
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -40,8 +40,7 @@ class object_proxy : public tool::object_proxy {
   bool get_native_object(void** out) override { return false; }
   bool set_bytes(const void* data) override { return false; }
   bool equals(const tool::object_proxy* other) override;
-  bool get_typed_bytes(tool::slice<unsigned char>& bytes, int& element_size, bool& is_signed,
-                       bool& is_float) override;
+  bool get_typed_bytes(tool::slice<unsigned char>& bytes, int& element_size, bool& is_signed, bool& is_float) override;
   bool get_bytes(tool::slice<unsigned char>& bytes) override;
   tool::value invoke(const tool::value& self, int argc, const tool::value* argv) override;
   bool visit(visitor cb, void* cb_ctx) override;
@@ -74,4 +73,4 @@ tool::value proxy_value(JSContext* ctx, JSValueConst obj, uint32_t units);
 // A native resource inside a value (kind 15), with one more reference.
 tool::value resource_value(tool::resource* r, uint32_t units);
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -131,25 +131,24 @@ slot_def slots[slot_count] = {
 };
 
 const registration_slot document_slots[] = {
-    rs::node,          rs::element,       rs::iterator,      rs::node_iterator, rs::node_list,      rs::element_list,
-    rs::style,         rs::element_state, rs::document,      rs::event,         rs::graphics,       rs::length,
-    rs::angle,         rs::duration,      rs::asset,         rs::tokenizer,     rs::range,          rs::selection,
-    rs::console,       rs::window,        rs::request,       rs::response,      rs::websocket,      rs::module_dravin,
-    rs::module_path,   rs::module_url,    rs::module_process, rs::module_env,   rs::url,            rs::zip,
-    rs::module_debug,  rs::bjson,         rs::native_functor, rs::navigator,    rs::reactor,        rs::css,
-    rs::clipboard,     rs::audio,
+    rs::node,         rs::element,       rs::iterator,       rs::node_iterator, rs::node_list, rs::element_list,
+    rs::style,        rs::element_state, rs::document,       rs::event,         rs::graphics,  rs::length,
+    rs::angle,        rs::duration,      rs::asset,          rs::tokenizer,     rs::range,     rs::selection,
+    rs::console,      rs::window,        rs::request,        rs::response,      rs::websocket, rs::module_dravin,
+    rs::module_path,  rs::module_url,    rs::module_process, rs::module_env,    rs::url,       rs::zip,
+    rs::module_debug, rs::bjson,         rs::native_functor, rs::navigator,     rs::reactor,   rs::css,
+    rs::clipboard,    rs::audio,
 };
 
 const registration_slot bootstrap_slots[] = {
-    rs::iterator,    rs::length,     rs::angle,         rs::duration,   rs::asset,          rs::console,
-    rs::window,      rs::module_dravin, rs::module_path, rs::module_url, rs::module_process, rs::module_env,
-    rs::url,         rs::zip,        rs::module_debug,  rs::bjson,      rs::native_functor, rs::navigator,
-    rs::reactor,
+    rs::iterator,      rs::length,      rs::angle,          rs::duration,       rs::asset,      rs::console, rs::window,
+    rs::module_dravin, rs::module_path, rs::module_url,     rs::module_process, rs::module_env, rs::url,     rs::zip,
+    rs::module_debug,  rs::bjson,       rs::native_functor, rs::navigator,      rs::reactor,
 };
 
 const registration_slot module_slots[] = {rs::module_sys, rs::module_storage};
 
-} // namespace
+}  // namespace
 
 const char* slot_name(registration_slot s) {
   TOOL_ASSERT(int(s) < slot_count);
@@ -194,9 +193,11 @@ void register_slots(JSContext* ctx, tool::slice<registration_slot> order, tool::
     // nothing pending reads as null (a thrown null is dropped as well)
     JSValue e = JS_GetException(ctx);
     if (JS_IsNull(e)) continue;
-    if (failed) failed(ctx, e);
-    else JS_FreeValue(ctx, e);
+    if (failed)
+      failed(ctx, e);
+    else
+      JS_FreeValue(ctx, e);
   }
 }
 
-} // namespace dvjs
+}  // namespace dvjs

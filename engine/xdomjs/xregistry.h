@@ -98,4 +98,4 @@ JSModuleDef* remake_builtin_module(JSContext* ctx, tool::slice<char> name);
 void register_slots(JSContext* ctx, tool::slice<registration_slot> order, tool::array<const char*>* log,
                     void (*failed)(JSContext* ctx, JSValue exception) = nullptr);
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -183,7 +183,8 @@ bool set_multipart_body(JSContext* ctx, html::request* rq, JSValueConst body, ow
     const int rc = path.length() ? sys_read_whole_file(&content, path.c_str()) : UV_EBADF;
     if (rc != 0) {
       sys_buffer_free(&content);
-      JS_ThrowTypeError(ctx, "cannot read file \"%s\" of field \"%s\": %s", path.c_str(), name.c_str(), uv_strerror(rc));
+      JS_ThrowTypeError(ctx, "cannot read file \"%s\" of field \"%s\": %s", path.c_str(), name.c_str(),
+                        uv_strerror(rc));
       return false;
     }
     const int slash = path.chars().last_index_of('/');
@@ -637,8 +638,7 @@ void register_request_classes(JSContext* ctx) {
   register_response_class(ctx);
 }
 
-void call_request_hook(html::view* v, html::element* e, html::request* rq, bool response,
-                       JSValueConst window_object) {
+void call_request_hook(html::view* v, html::element* e, html::request* rq, bool response, JSValueConst window_object) {
   if (!rq) return;
   html::document* d = e ? e->get_document() : v ? v->doc() : nullptr;
   JSContext* ctx = d ? document_context(d) : nullptr;
@@ -664,4 +664,4 @@ void call_request_hook(html::view* v, html::element* e, html::request* rq, bool 
   c.schedule_pending_jobs();
 }
 
-} // namespace dvjs
+}  // namespace dvjs

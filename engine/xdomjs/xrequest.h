@@ -20,7 +20,7 @@
 namespace html {
 class element;
 class view;
-}
+}  // namespace html
 
 namespace dvjs {
 
@@ -49,7 +49,6 @@ bool load_and_wait(html::view* v, html::request* rq);
 // "onrequestresponse") function is called with a new "Request" (or
 // "Response") for the request. An exception of the handler is reported
 // through the document's context and loading goes on.
-void call_request_hook(html::view* v, html::element* e, html::request* rq, bool response,
-                       JSValueConst window_object);
+void call_request_hook(html::view* v, html::element* e, html::request* rq, bool response, JSValueConst window_object);
 
-} // namespace dvjs
+}  // namespace dvjs

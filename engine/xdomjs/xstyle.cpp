@@ -357,9 +357,12 @@ JSValue style_image_of(xcontext& c, style_ref self, tool::string name) {
   const int id = property_id(name);
   if (id < 0 || !s) return JS_NULL;
   gool::image* img = nullptr;
-  if (id == html::CSS_BACKGROUND_IMAGE) img = s->background.image.image();
-  else if (id == html::CSS_LIST_STYLE_IMAGE) img = s->list_style_image.image();
-  else if (id == html::CSS_FOREGROUND_IMAGE) img = s->foreground.image.image();
+  if (id == html::CSS_BACKGROUND_IMAGE)
+    img = s->background.image.image();
+  else if (id == html::CSS_LIST_STYLE_IMAGE)
+    img = s->list_style_image.image();
+  else if (id == html::CSS_FOREGROUND_IMAGE)
+    img = s->foreground.image.image();
   return img ? wrap_resource(c, class_ids::image, img) : JS_NULL;
 }
 
@@ -449,7 +452,7 @@ const JSCFunctionListEntry style_proto[] = {
     DVJS_ACCESSOR("cssText", js_getter<&style_get_css_text>, js_setter<&style_set_css_text>),
 };
 
-} // namespace
+}  // namespace
 
 bool parse_css_value_text(html::document* d, tool::slice<char16_t> text, tool::value& out) {
   const tool::string url = d ? tool::string(d->get_url().src) : tool::string();
@@ -473,7 +476,7 @@ void apply_style_object(xcontext& c, html::element* e, const hvalue& declaration
   style_set(c, style_target_ref{e}, declarations);
 }
 
-} // namespace dvjs
+}  // namespace dvjs
 
 // --- computed styles -------------------------------------------------------------------------------
 
@@ -493,10 +496,22 @@ tool::value px_length(double dips) { return tool::value::make_length(dips, tool:
 bool measure_box(html::view* v, html::element* e, int id, tool::value& out) {
   using namespace html;
   switch (id) {
-    case CSS_WIDTH: case CSS_HEIGHT: case CSS_MIN_WIDTH: case CSS_MIN_HEIGHT:
-    case CSS_MARGIN_TOP: case CSS_MARGIN_RIGHT: case CSS_MARGIN_BOTTOM: case CSS_MARGIN_LEFT:
-    case CSS_PADDING_TOP: case CSS_PADDING_RIGHT: case CSS_PADDING_BOTTOM: case CSS_PADDING_LEFT:
-    case CSS_LEFT: case CSS_TOP: case CSS_RIGHT: case CSS_BOTTOM: break;
+    case CSS_WIDTH:
+    case CSS_HEIGHT:
+    case CSS_MIN_WIDTH:
+    case CSS_MIN_HEIGHT:
+    case CSS_MARGIN_TOP:
+    case CSS_MARGIN_RIGHT:
+    case CSS_MARGIN_BOTTOM:
+    case CSS_MARGIN_LEFT:
+    case CSS_PADDING_TOP:
+    case CSS_PADDING_RIGHT:
+    case CSS_PADDING_BOTTOM:
+    case CSS_PADDING_LEFT:
+    case CSS_LEFT:
+    case CSS_TOP:
+    case CSS_RIGHT:
+    case CSS_BOTTOM: break;
     default: return false;
   }
   out.clear();
@@ -522,9 +537,7 @@ bool measure_box(html::view* v, html::element* e, int id, tool::value& out) {
     case CSS_PADDING_BOTTOM:
       out = px_length(dips_x(v, std::max(ld->outer_padding.bottom, ld->inner_padding.bottom)));
       break;
-    case CSS_PADDING_LEFT:
-      out = px_length(dips_x(v, std::max(ld->outer_padding.left, ld->inner_padding.left)));
-      break;
+    case CSS_PADDING_LEFT: out = px_length(dips_x(v, std::max(ld->outer_padding.left, ld->inner_padding.left))); break;
     default: {
       // the border box against the container's content box, both in the
       // container's coordinates
@@ -535,16 +548,20 @@ bool measure_box(html::view* v, html::element* e, int id, tool::value& out) {
       const int left = at.x - ld->offset_x(), top = at.y - ld->offset_y();
       const int right = at.x + ld->dim.x + ld->outer_right_inset();
       const int bottom = at.y + ld->dim.y + ld->outer_bottom_inset();
-      if (id == CSS_LEFT) out = px_length(dips_x(v, left - cd->inner_left()));
-      else if (id == CSS_TOP) out = px_length(dips_x(v, top - cd->inner_top()));
-      else if (id == CSS_RIGHT) out = px_length(dips_x(v, cd->dim.x - cd->inner_right() - right));
-      else out = px_length(dips_x(v, cd->dim.y - cd->inner_bottom() - bottom));
+      if (id == CSS_LEFT)
+        out = px_length(dips_x(v, left - cd->inner_left()));
+      else if (id == CSS_TOP)
+        out = px_length(dips_x(v, top - cd->inner_top()));
+      else if (id == CSS_RIGHT)
+        out = px_length(dips_x(v, cd->dim.x - cd->inner_right() - right));
+      else
+        out = px_length(dips_x(v, cd->dim.y - cd->inner_bottom() - bottom));
     }
   }
   return true;
 }
 
-} // namespace
+}  // namespace
 
 computed_style::computed_style(html::view* v, html::element* e) {
   view = v;
@@ -609,7 +626,7 @@ int32_t computed_item_getter(vom_asset_t* a, const dv_value* key, dv_value* out)
   return computed_of(a)->get_property(*as_value(key), *as_value(out)) ? 1 : 0;
 }
 
-} // namespace
+}  // namespace
 
 // Atoms belong to the runtime of the asking thread: the names are stored
 // again at every request.
@@ -633,9 +650,12 @@ tool::value make_computed_style(xcontext& c, html::element* e, JSValueConst pseu
       // A pseudo-element the element does not have reads as a record
       // without values; any other name selects the element itself.
       const html::css_content* gc = e->generated_content();
-      if (text == "before") target = gc ? gc->before : nullptr;
-      else if (text == "after") target = gc ? gc->after : nullptr;
-      else if (text == "marker") target = gc ? gc->marker : nullptr;
+      if (text == "before")
+        target = gc ? gc->before : nullptr;
+      else if (text == "after")
+        target = gc ? gc->after : nullptr;
+      else if (text == "marker")
+        target = gc ? gc->marker : nullptr;
     }
   }
   return tool::value::make_asset(new computed_style(c.get_view(), target));
@@ -654,4 +674,4 @@ JSValue get_computed_style_function(JSContext* ctx, JSValueConst, int argc, JSVa
   }
 }
 
-} // namespace dvjs
+}  // namespace dvjs

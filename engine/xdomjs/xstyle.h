@@ -63,7 +63,7 @@
 namespace html {
 class document;
 class view;
-}
+}  // namespace html
 
 namespace dvjs {
 
@@ -119,4 +119,4 @@ tool::value make_computed_style(xcontext& c, html::element* e, JSValueConst pseu
 // element through the element conversion (null and undefined: none).
 JSValue get_computed_style_function(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv);
 
-} // namespace dvjs
+}  // namespace dvjs

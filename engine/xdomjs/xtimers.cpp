@@ -60,7 +60,7 @@ JSValue clear_timer(JSContext* ctx, int argc, JSValueConst* argv, uint32_t kind)
   return JS_TRUE;
 }
 
-} // namespace
+}  // namespace
 
 // --- timers ---------------------------------------------------------------------------------------
 
@@ -218,4 +218,4 @@ void script_frame_animator::stop(html::view*, html::element* e) {
   if (c->animator.ptr() == this) c->animator = nullptr;
 }
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -79,4 +79,4 @@ JSValue js_clear_interval(JSContext* ctx, JSValueConst self, int argc, JSValueCo
 JSValue js_request_animation_frame(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv);
 JSValue js_cancel_animation_frame(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv);
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -57,7 +57,7 @@ uint32_t whole_ms(double x) {
   return uint32_t(t);
 }
 
-} // namespace
+}  // namespace
 
 int parse_length_unit(tool::slice<char> text, html::unit_type& unit) {
   for (const length_unit& u : length_units)
@@ -89,8 +89,8 @@ int number_unit_hook(JSContext* ctx, double number, const char** position, JSVal
     uint32_t unit;
   };
   static const other_unit others[] = {
-      {"ms", true, tool::value::unit_ms},     {"s", true, tool::value::unit_s},
-      {"rad", false, tool::value::unit_rad},  {"deg", false, tool::value::unit_deg},
+      {"ms", true, tool::value::unit_ms},      {"s", true, tool::value::unit_s},
+      {"rad", false, tool::value::unit_rad},   {"deg", false, tool::value::unit_deg},
       {"turn", false, tool::value::unit_turn}, {"grad", false, tool::value::unit_grad},
   };
   for (const other_unit& u : others) {
@@ -106,4 +106,4 @@ int number_unit_hook(JSContext* ctx, double number, const char** position, JSVal
   return 0;
 }
 
-} // namespace dvjs
+}  // namespace dvjs

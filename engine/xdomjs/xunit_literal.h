@@ -34,4 +34,4 @@ duration_value literal_duration_s(double s);
 // nothing changed.
 int number_unit_hook(JSContext* ctx, double number, const char** position, JSValue* out);
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -288,7 +288,7 @@ int init_url_module(JSContext* ctx, JSModuleDef* m) {
   return JS_SetModuleExportList(ctx, m, url_module_list + 1, url_module_count - 1);
 }
 
-} // namespace
+}  // namespace
 
 void init_url_class(JSContext* ctx) {
   static const JSClassDef def = {"URL", url_finalizer, nullptr, nullptr, nullptr};
@@ -326,7 +326,7 @@ void register_slot(JSContext* ctx) { register_module(ctx); }
 
 }  // namespace url_module
 
-} // namespace dvjs
+}  // namespace dvjs
 
 extern "C" int js_path_from_value(JSContext* ctx, JSValueConst v, char* out, size_t capacity) {
   return dvjs::script_path_from_value(ctx, v, out, capacity) == 0 ? 0 : -1;

@@ -46,7 +46,7 @@ JSModuleDef* register_module(JSContext* ctx);
 void register_slot(JSContext* ctx);
 }  // namespace url_module
 
-} // namespace dvjs
+}  // namespace dvjs
 
 // A path from a script string holding a path or a "file://"/"home://" URL,
 // as UTF-8 with its zero in `out`: 0; -1, with `out` untouched, for a value

@@ -26,8 +26,10 @@ void register_value_class(JSContext* ctx, JSClassID* id, const JSClassDef* def, 
   spec.ctor = ctor;
   spec.ctor_kind = kind;
   JSValue r = register_class(ctx, spec, parent);
-  if (JS_IsException(r)) JS_FreeValue(ctx, JS_GetException(ctx));
-  else JS_FreeValue(ctx, r);
+  if (JS_IsException(r))
+    JS_FreeValue(ctx, JS_GetException(ctx));
+  else
+    JS_FreeValue(ctx, r);
 }
 
 int32_t truncate_or(double x, int32_t otherwise) {
@@ -62,4 +64,4 @@ tool::string format_f(double x) {
   return tool::string(buf, uint32_t(r.ptr - buf));
 }
 
-} // namespace dvjs
+}  // namespace dvjs

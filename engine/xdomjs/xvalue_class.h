@@ -14,10 +14,11 @@
 #include "engine/xdomjs/xwrap.h"
 
 // A read-only accessor, enumerable and configurable.
-#define DVJS_VALUE_GETTER(n, fn)                                                      \
-  {                                                                                   \
-    JS_DEF_ENTRY_(n, JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE, JS_DEF_CGETSET, 0),   \
-        .u = {.getset = {{.getter = fn}, {.setter = nullptr}}}                        \
+#define DVJS_VALUE_GETTER(n, fn)                                                           \
+  {                                                                                        \
+    JS_DEF_ENTRY_(n, JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE, JS_DEF_CGETSET, 0), .u = { \
+      .getset = {{.getter = fn}, {.setter = nullptr}}                                      \
+    }                                                                                      \
   }
 // The class's [Symbol.toStringTag], configurable only.
 #define DVJS_TO_STRING_TAG(text) JS_PROP_STRING_DEF("[Symbol.toStringTag]", text, JS_PROP_CONFIGURABLE)
@@ -78,4 +79,4 @@ float narrow(double x);
 tool::string format_g(double x, int precision = 6);
 tool::string format_f(double x);
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -15,8 +15,10 @@
 namespace dvjs {
 
 namespace {
-template <size_t N> tool::slice<char16_t> word(const char16_t (&s)[N]) { return tool::slice<char16_t>(s, uint32_t(N - 1)); }
-} // namespace
+template <size_t N> tool::slice<char16_t> word(const char16_t (&s)[N]) {
+  return tool::slice<char16_t>(s, uint32_t(N - 1));
+}
+}  // namespace
 
 // Every window of a thread uses the thread's script runtime.
 xview::xview() {
@@ -121,4 +123,4 @@ void xview::script_on_request_response(html::element* e, html::request* rq) {
   call_request_hook(this, e, rq, true, window_object_of_document(this, e));
 }
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -340,7 +340,7 @@ class xview : public html::view {
   // shows it in the requested state. Null when no window was made.
   // Throws om::type_error for parameters that cannot be read.
   static tool::handle<html::view> create_window(xcontext& c, JSValueConst params, JSValueConst script,
-                                               html::view* parent, int type);
+                                                html::view* parent, int type);
 
  protected:
   bool runtime_user = false;
@@ -352,4 +352,4 @@ class xview : public html::view {
   html::update_queue updates;
 };
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -17,7 +17,7 @@ context* running_context(html::document* d) {
   return c && c->has_engine_context() ? c : nullptr;
 }
 
-} // namespace
+}  // namespace
 
 bool xview::get_global_variable(const tool::string& name, tool::value& out) {
   context* c = running_context(doc());
@@ -101,4 +101,4 @@ bool xview::on_hotkey(hotkey* k) {
   }
 }
 
-} // namespace dvjs
+}  // namespace dvjs

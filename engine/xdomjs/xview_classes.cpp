@@ -99,16 +99,17 @@ bool truthy(xcontext& c, JSValueConst obj, const char* name) {
 }
 
 void set_flag(html::element* e, uint32_t bit, bool on) {
-  if (on) e->flags.bits |= bit;
-  else e->flags.bits &= ~bit;
+  if (on)
+    e->flags.bits |= bit;
+  else
+    e->flags.bits &= ~bit;
 }
 
 // Calls a method of the object when it is a function (with `any_value`,
 // whenever it is defined: a value that is no function then fails as a
 // call); false when it was not called. An exception stays pending
 // (exec_exception).
-bool call_method(context& c, JSValueConst obj, const char* name, int argc, JSValueConst* argv,
-                 bool any_value = false) {
+bool call_method(context& c, JSValueConst obj, const char* name, int argc, JSValueConst* argv, bool any_value = false) {
   hvalue fn(JS_GetPropertyStr(c, obj, name));
   if (JS_IsException(fn)) throw exec_exception();
   if (any_value ? JS_IsUndefined(fn) : !JS_IsFunction(c, fn)) return false;
@@ -118,7 +119,7 @@ bool call_method(context& c, JSValueConst obj, const char* name, int argc, JSVal
   return true;
 }
 
-} // namespace
+}  // namespace
 
 hvalue global_path(xcontext& c, const tool::string& name) {
   hvalue cur(JS_GetGlobalObject(c));
@@ -256,8 +257,7 @@ void xview::attach_aspect(context& c, html::element* e, const html::handler_list
   }
 }
 
-bool xview::detach_aspect(html::handler_list* list, context& c, html::element* e,
-                          const html::handler_list::item& it) {
+bool xview::detach_aspect(html::handler_list* list, context& c, html::element* e, const html::handler_list::item& it) {
   if (list)
     for (const html::handler_list::item& s : list->items)
       if (s == it) return false;
@@ -405,7 +405,7 @@ context* value_context(html::element* e) {
   return c && c->has_engine_context() ? c : nullptr;
 }
 
-} // namespace
+}  // namespace
 
 bool xview::get_element_value(html::element* e, tool::value& out, uint32_t flags) {
   context* c = value_context(e);
@@ -455,4 +455,4 @@ bool xview::set_behavior_value(html::element* e, const tool::value& v, uint32_t 
   }
 }
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -170,4 +170,4 @@ void xview::notify_document_ready(html::document* d, bool loaded) {
   }
 }
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -25,7 +25,7 @@ context* live_context(html::document* d) {
 // The behavior code of a change of an element's content.
 constexpr uint32_t CONTENT_CHANGE = 21;
 
-} // namespace
+}  // namespace
 
 bool xview::handle_script_event(html::element* e, html::event& evt) {
   if (!e) return dispatch_to_window(evt);
@@ -124,10 +124,12 @@ bool xview::element_on_mouse(html::element* e, html::event_mouse& evt) {
 
 // --- the view's own handler part ----------------------------------------------------------------------
 
-bool xview::on_behavior_event(html::view&, html::element*, html::event_behavior& evt) { return dispatch_to_window(evt); }
+bool xview::on_behavior_event(html::view&, html::element*, html::event_behavior& evt) {
+  return dispatch_to_window(evt);
+}
 bool xview::on_command(html::view&, html::element*, html::event_command& evt) { return dispatch_to_window(evt); }
 bool xview::on_key(html::view&, html::element*, html::event_key& evt) { return dispatch_to_window(evt); }
 bool xview::on_mouse(html::view&, html::element*, html::event_mouse& evt) { return dispatch_to_window(evt); }
 bool xview::on_exchange(html::view&, html::element*, html::event_exchange& evt) { return dispatch_to_window(evt); }
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -53,7 +53,9 @@ xview* window_from_js(JSContext* ctx, JSValueConst v) {
   return w;
 }
 
-template <> window_ref from_js<window_ref>(JSContext* ctx, JSValueConst v) { return window_ref{window_from_js(ctx, v)}; }
+template <> window_ref from_js<window_ref>(JSContext* ctx, JSValueConst v) {
+  return window_ref{window_from_js(ctx, v)};
+}
 
 void window_finalizer(JSRuntime*, JSValue obj) {
   if (auto* p = static_cast<tool::weak::proxy*>(JS_GetOpaque(obj, window_class_id))) p->release();
@@ -216,8 +218,7 @@ int window_own_property(JSContext* ctx, JSPropertyDescriptor* desc, JSValueConst
   return 0;
 }
 
-const JSClassExoticMethods window_exotic = {&window_own_property, nullptr, nullptr, nullptr,
-                                            nullptr,              nullptr, nullptr};
+const JSClassExoticMethods window_exotic = {&window_own_property, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 #define DV_GET(name, fn) DVJS_GETTER(name, js_getter<&fn>)
 #define DV_GETSET(name, g, s) DVJS_ACCESSOR(name, js_getter<&g>, js_setter<&s>)
@@ -296,15 +297,15 @@ void share_accessor(JSContext* ctx, JSValueConst obj, const char* name, const ch
   const hatom key(JS_NewAtom(ctx, name)), other(JS_NewAtom(ctx, alias));
   JSPropertyDescriptor d;
   if (JS_GetOwnProperty(ctx, &d, obj, key) <= 0) return;
-  JS_DefineProperty(ctx, obj, other, JS_UNDEFINED, d.getter, d.setter,
-                    JS_PROP_HAS_GET | JS_PROP_HAS_CONFIGURABLE | JS_PROP_HAS_ENUMERABLE | JS_PROP_CONFIGURABLE |
-                        JS_PROP_ENUMERABLE);
+  JS_DefineProperty(
+      ctx, obj, other, JS_UNDEFINED, d.getter, d.setter,
+      JS_PROP_HAS_GET | JS_PROP_HAS_CONFIGURABLE | JS_PROP_HAS_ENUMERABLE | JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE);
   JS_FreeValue(ctx, d.value);
   JS_FreeValue(ctx, d.getter);
   JS_FreeValue(ctx, d.setter);
 }
 
-} // namespace
+}  // namespace
 
 void register_window_class(JSContext* ctx) {
   static const JSClassDef def = {"Window", window_finalizer, nullptr, nullptr, &window_exotic};
@@ -328,4 +329,4 @@ void register_window_class(JSContext* ctx) {
   if (v && d && v->doc() == d) JS_FreeValue(ctx, view_to_js(ctx, v));
 }
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -78,4 +78,4 @@ struct window_ref {
 };
 template <> window_ref from_js<window_ref>(JSContext* ctx, JSValueConst v);
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -66,10 +66,10 @@ xview* window_parent_of(xcontext& c, JSValueConst v) {
   return window_from_js(c, v);  // "Window was deleted" for anything but a live Window
 }
 
-} // namespace
+}  // namespace
 
-tool::handle<html::view> xview::create_window(xcontext& c, JSValueConst params, JSValueConst script,
-                                              html::view* parent, int type) {
+tool::handle<html::view> xview::create_window(xcontext& c, JSValueConst params, JSValueConst script, html::view* parent,
+                                              int type) {
   html::window_params p;
   p.type = uint16_t(type);
   if (type) p.set_type(type);
@@ -181,4 +181,4 @@ JSValue window_constructor(JSContext* ctx, JSValueConst new_target, int argc, JS
   }
 }
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -91,7 +91,7 @@ struct depth_guard {
   tool::handle<html::view> v;
 };
 
-} // namespace
+}  // namespace
 
 JSValue window_add_event_listener(xcontext& c, window_ref self, tool::ustring names, hvalue handler,
                                   listener_options o) {
@@ -162,7 +162,7 @@ struct posted_function {
   hvalue function;
 };
 
-} // namespace
+}  // namespace
 
 bool window_static_post(xcontext& c, hvalue what, optional_bool avoid_duplicates) {
   (void)avoid_duplicates;  // a function queued without a target element is never a duplicate
@@ -203,4 +203,4 @@ bool window_static_send(xcontext& c, event_ref evt, hvalue) {
   return false;
 }
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -85,7 +85,7 @@ bool movable(html::view* v) {
   return kind == 1 || kind == 2;
 }
 
-} // namespace
+}  // namespace
 
 JSValue window_box(xcontext& c, window_ref self, tool::string form, tool::string part, tool::string space,
                    optional_bool device_pixels) {
@@ -208,12 +208,16 @@ bool window_move_to(xcontext& c, window_ref self, hvalue hmonitor, hvalue hx, hv
   auto py = [&](double v) { return int(v * m.dpi_y / 96); };
   int left = px(x) + m.monitor.left(), top = py(y) + m.monitor.top();
   int rw = std::min(px(dw), m.work.width()), rh = std::min(py(dh), m.work.height());
-  if (left < m.work.left()) left = m.work.left();
-  else if (left + rw > m.work.right()) left = m.work.right() - rw;
-  if (top < m.work.top()) top = m.work.top();
-  else if (top + rh > m.work.bottom()) top = m.work.bottom() - rh;
+  if (left < m.work.left())
+    left = m.work.left();
+  else if (left + rw > m.work.right())
+    left = m.work.right() - rw;
+  if (top < m.work.top())
+    top = m.work.top();
+  else if (top + rh > m.work.bottom())
+    top = m.work.bottom() - rh;
   w->move_window(html::recti(left, top, left + rw, top + rh), client);
   return found;
 }
 
-} // namespace dvjs
+}  // namespace dvjs

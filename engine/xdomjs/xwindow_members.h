@@ -145,4 +145,4 @@ JSValue window_static_screen_box(xcontext& c, optional_int monitor, tool::string
                                  optional_bool device_pixels);
 int window_screens(xcontext& c, JSValueConst self);
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -42,7 +42,7 @@ html::sizei size_from_array(xcontext& c, JSValueConst v) {
   return n == 2 ? html::sizei(items[0], items[1]) : html::sizei(0, 0);
 }
 
-} // namespace
+}  // namespace
 
 int window_get_state(xcontext&, window_ref self) { return self->get_window_state(); }
 
@@ -86,8 +86,7 @@ void window_set_blur_behind(xcontext&, window_ref self, tool::ustring names) {
     const tool::slice<char16_t> piece = rest.chop(u' ');
     if (!piece.length) continue;
     for (const html::enum_def::item& it : def.items) {
-      if (!(piece == tool::slice<char16_t>(it.name, uint32_t(std::char_traits<char16_t>::length(it.name)))))
-        continue;
+      if (!(piece == tool::slice<char16_t>(it.name, uint32_t(std::char_traits<char16_t>::length(it.name))))) continue;
       // a zero name ("none", "source-auto") starts the word again
       word = it.value ? int(word.val() | it.value) : 0;
       break;
@@ -202,9 +201,11 @@ JSValue window_tray_icon(xcontext& c, window_ref self, hvalue request) {
 
 bool window_request_attention(xcontext&, window_ref self, tool::string kind) {
   int code = 0;
-  if (strncmp(kind.c_str(), "info", 4) == 0) code = 1;
-  else if (kind == "alert") code = 2;
+  if (strncmp(kind.c_str(), "info", 4) == 0)
+    code = 1;
+  else if (kind == "alert")
+    code = 2;
   return self->request_attention(code);
 }
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -48,8 +48,10 @@ template <size_t K, size_t N, class Tuple>
 inline void convert_one(JSContext* ctx, Tuple& t, int argc, JSValueConst* argv) {
   using T = std::tuple_element_t<K, Tuple>;
   if (argc <= int(K)) return;
-  if constexpr (K + 1 == N) std::get<K>(t) = from_arg<T>(ctx, argv + K, argc - int(K));
-  else std::get<K>(t) = from_js<T>(ctx, argv[K]);
+  if constexpr (K + 1 == N)
+    std::get<K>(t) = from_arg<T>(ctx, argv + K, argc - int(K));
+  else
+    std::get<K>(t) = from_js<T>(ctx, argv[K]);
 }
 
 template <class Tuple, size_t... I>
@@ -75,7 +77,7 @@ template <class R, class Call> inline JSValue result_of(JSContext* ctx, Call&& c
   }
 }
 
-} // namespace wrap_detail
+}  // namespace wrap_detail
 
 template <auto Fn> JSValue js_function(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   using T = wrap_detail::traits<decltype(Fn)>;
@@ -154,4 +156,4 @@ template <auto Fn> JSValue js_setter(JSContext* ctx, JSValueConst this_val, JSVa
   }
 }
 
-} // namespace dvjs
+}  // namespace dvjs

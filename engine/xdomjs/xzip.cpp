@@ -60,7 +60,8 @@ tool::string text_arg(JSContext* ctx, int argc, JSValueConst* argv, int index) {
 
 // Reads the archive image (taken over) into a new Zip object.
 JSValue open_image(JSContext* ctx, tool::array<uint8_t>& bytes, const tool::string& password) {
-  if (!tool::is_zip(tool::slice<uint8_t>(bytes.head(), uint32_t(bytes.size())))) return JS_ThrowTypeError(ctx, "not a zip");
+  if (!tool::is_zip(tool::slice<uint8_t>(bytes.head(), uint32_t(bytes.size()))))
+    return JS_ThrowTypeError(ctx, "not a zip");
   tool::handle<xzip> z(new xzip());
   tool::string error;
   if (!z->load_zip_strict(bytes, tool::string(), password.length() ? password.c_str() : nullptr,
@@ -70,7 +71,8 @@ JSValue open_image(JSContext* ctx, tool::array<uint8_t>& bytes, const tool::stri
 }
 
 JSValue zip_open_file(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
-  if (!trusted(ctx)) return JS_ThrowTypeError(ctx, "Zip.openFile is not available to documents loaded from the network");
+  if (!trusted(ctx))
+    return JS_ThrowTypeError(ctx, "Zip.openFile is not available to documents loaded from the network");
   const tool::string path = tool::to_utf8(tool::url::file_url_to_path(text_arg(ctx, argc, argv, 0).chars()));
   sys_buffer content;
   if (!path.length() || sys_read_whole_file(&content, path.c_str()) != 0) {
@@ -101,8 +103,10 @@ tool::array<uint8_t> bytes_arg(JSContext* ctx, int argc, JSValueConst* argv) {
     return out;
   }
   data = JS_GetArrayBuffer(ctx, &size, buffer);
-  if (data && offset <= size && length <= size - offset) out.push(data + offset, uint32_t(length));
-  else if (!data) hvalue e(JS_GetException(ctx));
+  if (data && offset <= size && length <= size - offset)
+    out.push(data + offset, uint32_t(length));
+  else if (!data)
+    hvalue e(JS_GetException(ctx));
   return out;
 }
 
@@ -157,7 +161,8 @@ JSValue zip_mount_to(JSContext* ctx, JSValueConst self, int argc, JSValueConst* 
   const bool global = text_arg(ctx, argc, argv, 1) == "global";
   xcontext c(ctx);
   if (global) {
-    if (!trusted(ctx)) return JS_ThrowTypeError(ctx, "mounting for the window is not available to documents loaded from the network");
+    if (!trusted(ctx))
+      return JS_ThrowTypeError(ctx, "mounting for the window is not available to documents loaded from the network");
     html::view* v = c.get_view();
     if (!v) return JS_ThrowTypeError(ctx, "no window to mount in");
     z->url = url;
@@ -180,8 +185,8 @@ class zip_iterator : public iterator {
     if (JS_IsException(r)) return r;
     ++position;
     if (position < archive->items.values().size())
-      JS_DefinePropertyValueStr(ctx, r, "value", wrap_resource(ctx, zip_item_class_id, archive->items.values()[position]),
-                                JS_PROP_C_W_E);
+      JS_DefinePropertyValueStr(
+          ctx, r, "value", wrap_resource(ctx, zip_item_class_id, archive->items.values()[position]), JS_PROP_C_W_E);
     else
       JS_DefinePropertyValueStr(ctx, r, "done", JS_TRUE, JS_PROP_C_W_E);
     return r;
@@ -248,11 +253,11 @@ const JSCFunctionListEntry zip_item_proto[] = {
 const JSClassDef zip_class = {"Zip", zip_finalizer, nullptr, nullptr, nullptr};
 const JSClassDef zip_item_class = {"ZipItem", zip_item_finalizer, nullptr, nullptr, nullptr};
 
-} // namespace
+}  // namespace
 
 void register_zip_classes(JSContext* ctx) {
-  class_spec zip_spec{&zip_class_id, &zip_class, zip_proto, int(std::size(zip_proto)), zip_static,
-                      int(std::size(zip_static))};
+  class_spec zip_spec{
+      &zip_class_id, &zip_class, zip_proto, int(std::size(zip_proto)), zip_static, int(std::size(zip_static))};
   zip_spec.ctor = zip_ctor;
   hvalue zip(register_class(ctx, zip_spec));
   if (!JS_IsObject(zip)) return;
@@ -262,4 +267,4 @@ void register_zip_classes(JSContext* ctx) {
   hvalue item_ctor(register_class(ctx, item_spec, zip));
 }
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -21,4 +21,4 @@ class xzip : public tool::cabinet {};
 // Registers "Zip" (with "Item") on the context's global object.
 void register_zip_classes(JSContext* ctx);
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -17,7 +17,7 @@ check_hook_t set_check_hook(check_hook_t hook) noexcept;
 // Reports through the installed hook, if any.
 void check_failed(const char* expr, const char* file, unsigned line) noexcept;
 
-} // namespace platform
+}  // namespace platform
 
 // Evaluates to cond; reports when it is false.
 #define PL_CHECK(cond) ((cond) ? true : (::platform::check_failed(#cond, __FILE__, __LINE__), false))

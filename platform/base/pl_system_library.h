@@ -28,4 +28,4 @@ class system_library {
   bool _ok = true;
 };
 
-} // namespace platform
+}  // namespace platform

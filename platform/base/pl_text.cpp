@@ -22,7 +22,7 @@ void put_utf8(std::string& out, uint32_t c) {
     out += char(0x80 | (c & 0x3F));
   }
 }
-} // namespace
+}  // namespace
 
 std::string to_utf8(std::u16string_view text) {
   std::string out;
@@ -109,4 +109,4 @@ bool equal_ascii_nocase(std::u16string_view a, std::u16string_view b) {
   return true;
 }
 
-} // namespace platform
+}  // namespace platform

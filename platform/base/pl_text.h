@@ -31,4 +31,4 @@ bool copy_out(std::u16string_view text, LPWSTR buffer, DWORD size);
 // ASCII-only case-insensitive equality (module and file names).
 bool equal_ascii_nocase(std::u16string_view a, std::u16string_view b);
 
-} // namespace platform
+}  // namespace platform

@@ -100,4 +100,4 @@ namespace platform {
 // The system folder of this layer: where its built-in modules are found
 // (see platform/kernel/pl_kernel.h). No trailing "/".
 inline constexpr WCHAR system_folder[] = u"/usr/lib";
-} // namespace platform
+}  // namespace platform

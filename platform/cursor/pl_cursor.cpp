@@ -26,8 +26,8 @@ namespace {
 
 struct system_cursor {
   WORD id;
-  const char* theme_name;  // the cursor theme's name of the shape
-  unsigned int font_shape; // the X core cursor font's shape, when the theme has none
+  const char* theme_name;   // the cursor theme's name of the shape
+  unsigned int font_shape;  // the X core cursor font's shape, when the theme has none
 };
 constexpr system_cursor system_cursors[] = {
     {32512, "default", XC_left_ptr},
@@ -91,7 +91,7 @@ void load_system_pixels(HICON__* r) {
 }
 bool known(const HICON__* r) { return is_system(r) || live_records().count(const_cast<HICON__*>(r)); }
 
-} // namespace
+}  // namespace
 
 HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name) {
   if (instance || !IS_INTRESOURCE(name)) return nullptr;
@@ -182,4 +182,4 @@ unsigned long x_cursor(HCURSOR cursor) {
   return cursor->xid;
 }
 
-} // namespace platform
+}  // namespace platform

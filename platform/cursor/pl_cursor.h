@@ -64,10 +64,10 @@ HCURSOR create_cursor(const uint32_t* pixels, int width, int height, int hot_x, 
 HICON create_icon(const uint32_t* pixels, int width, int height, int hot_x, int hot_y, bool icon, int color_bits);
 
 struct cursor_info {
-  int system_id = 0;           // the IDC_ number of a system cursor; 0 for pixels
-  int width = 0, height = 0;   // 0 for a system cursor the theme has no image of
+  int system_id = 0;          // the IDC_ number of a system cursor; 0 for pixels
+  int width = 0, height = 0;  // 0 for a system cursor the theme has no image of
   int hot_x = 0, hot_y = 0;
-  bool icon = false;           // made as an icon rather than a cursor
+  bool icon = false;  // made as an icon rather than a cursor
   int color_bits = 32;
   const uint32_t* pixels = nullptr;  // valid while the record lives
 };
@@ -78,4 +78,4 @@ bool get_cursor_info(HCURSOR cursor, cursor_info& out);
 // 0 when headless or when the server cannot make it.
 unsigned long x_cursor(HCURSOR cursor);
 
-} // namespace platform
+}  // namespace platform

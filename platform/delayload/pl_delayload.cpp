@@ -32,7 +32,7 @@ std::recursive_mutex& binding_lock() {
 namespace {
 const module_loader platform_loader = {&SHGetSpecialFolderPathW, &LoadLibraryExW, &GetProcAddress};
 const module_loader* current_loader = &platform_loader;
-} // namespace
+}  // namespace
 
 const module_loader* set_module_loader(const module_loader* loader) {
   std::lock_guard<std::recursive_mutex> guard(binding_lock());
@@ -70,6 +70,6 @@ FARPROC bind_function(const WCHAR* dll_name, const char* func_name, HMODULE& mod
   return loader.proc_address(handle, func_name);
 }
 
-} // namespace detail
+}  // namespace detail
 
-} // namespace mswin
+}  // namespace mswin

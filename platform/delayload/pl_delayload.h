@@ -71,7 +71,7 @@ const module_loader* set_module_loader(const module_loader* loader);
 // the function's address, or null.
 FARPROC bind_function(const WCHAR* dll_name, const char* func_name, HMODULE& module);
 
-} // namespace detail
+}  // namespace detail
 
 template <class F> class func_proxy {
   static_assert(std::is_pointer_v<F> && std::is_function_v<std::remove_pointer_t<F>>,
@@ -117,11 +117,11 @@ template <class F> class func_proxy {
     return false;
   }
 
-  const WCHAR* dll_name;   // file name of the library, no folder; not owned
-  const char* func_name;   // exported name; not owned
-  F pfunc;                 // null until bound
-  HMODULE module;          // the library's handle once bound
-  std::atomic<bool> tried; // set by the first binding attempt, never cleared
+  const WCHAR* dll_name;    // file name of the library, no folder; not owned
+  const char* func_name;    // exported name; not owned
+  F pfunc;                  // null until bound
+  HMODULE module;           // the library's handle once bound
+  std::atomic<bool> tried;  // set by the first binding attempt, never cleared
 };
 
-} // namespace mswin
+}  // namespace mswin

@@ -55,8 +55,10 @@ int dpi_from_resources(const char* text, size_t length) {
           const char c = buf[i];
           if (c >= '0' && c <= '9') {
             any = true;
-            if (frac) v += (c - '0') * (scale /= 10);
-            else v = v * 10 + (c - '0');
+            if (frac)
+              v += (c - '0') * (scale /= 10);
+            else
+              v = v * 10 + (c - '0');
           } else if (c == '.' && !frac) {
             frac = true;
           } else {
@@ -72,7 +74,7 @@ int dpi_from_resources(const char* text, size_t length) {
   return -1;
 }
 
-} // namespace
+}  // namespace
 
 bool read_screen_pixels(int left, int top, int width, int height, uint32_t* out, size_t capacity) {
   Display* d = x_display();
@@ -116,8 +118,8 @@ int screen_dpi() {
   unsigned long items = 0, after = 0;
   unsigned char* data = nullptr;
   int dpi = -1;
-  if (XGetWindowProperty(d, DefaultRootWindow(d), XA_RESOURCE_MANAGER, 0, 1 << 20, False, XA_STRING, &type,
-                         &format, &items, &after, &data) == Success &&
+  if (XGetWindowProperty(d, DefaultRootWindow(d), XA_RESOURCE_MANAGER, 0, 1 << 20, False, XA_STRING, &type, &format,
+                         &items, &after, &data) == Success &&
       data) {
     if (type == XA_STRING && format == 8) dpi = dpi_from_resources(reinterpret_cast<char*>(data), items);
     XFree(data);
@@ -125,7 +127,7 @@ int screen_dpi() {
   return dpi >= 0 ? dpi : 96;
 }
 
-} // namespace platform
+}  // namespace platform
 
 BOOL MessageBeep(UINT) {
   Display* d = platform::x_display();
@@ -249,7 +251,7 @@ void fill_ui_font(LOGFONTW& f, int dpi) {
   f.lfFaceName[n] = 0;
 }
 
-} // namespace
+}  // namespace
 
 BOOL SystemParametersInfoW(UINT action, UINT param, void* data, UINT flags) {
   (void)flags;

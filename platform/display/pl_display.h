@@ -35,7 +35,7 @@ int screen_dpi();
 // depth, or when the server refuses. UI thread.
 bool read_screen_pixels(int x, int y, int width, int height, uint32_t* out, size_t capacity);
 
-} // namespace platform
+}  // namespace platform
 
 // --- the system beep ----------------------------------------------------------------
 // The sound of MessageBeep: the simple beep (0xFFFFFFFF) and MB_OK ring the

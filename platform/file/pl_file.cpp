@@ -13,8 +13,10 @@ DWORD GetFileAttributesW(LPCWSTR path) {
   struct stat st;
   if (stat(p.c_str(), &st) != 0) return INVALID_FILE_ATTRIBUTES;
   DWORD a = 0;
-  if (S_ISDIR(st.st_mode)) a |= FILE_ATTRIBUTE_DIRECTORY;
-  else if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) a |= FILE_ATTRIBUTE_DEVICE;
+  if (S_ISDIR(st.st_mode))
+    a |= FILE_ATTRIBUTE_DIRECTORY;
+  else if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+    a |= FILE_ATTRIBUTE_DEVICE;
   // The last name of the path, trailing slashes aside.
   size_t end = p.size();
   while (end > 1 && p[end - 1] == '/') --end;

@@ -90,8 +90,10 @@ void set_pixel(HBITMAP b, int x, int y, uint32_t v) {
       r[3 * x + 2] = uint8_t(v >> 16);
       break;
     default:
-      if (v & 0x00FFFFFFu) r[x / 8] |= uint8_t(0x80 >> (x % 8));
-      else r[x / 8] &= uint8_t(~(0x80 >> (x % 8)));
+      if (v & 0x00FFFFFFu)
+        r[x / 8] |= uint8_t(0x80 >> (x % 8));
+      else
+        r[x / 8] &= uint8_t(~(0x80 >> (x % 8)));
   }
 }
 
@@ -115,7 +117,7 @@ inline uint32_t demultiply(uint32_t v) {
   return a << 24 | c((v >> 16) & 255) << 16 | c((v >> 8) & 255) << 8 | c(v & 255);
 }
 
-} // namespace
+}  // namespace
 
 // --- bitmaps and device contexts ---------------------------------------------------
 HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset) {
@@ -154,7 +156,8 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bit_count, const v
   // Device bitmaps come in rows padded to 2 bytes.
   const size_t in_stride = (size_t(width) * bit_count + 15) / 16 * 2;
   const uint8_t* in = static_cast<const uint8_t*>(bits);
-  for (int y = 0; y < height; ++y) std::memcpy(row(b, y), in + in_stride * size_t(y), (size_t(width) * bit_count + 7) / 8);
+  for (int y = 0; y < height; ++y)
+    std::memcpy(row(b, y), in + in_stride * size_t(y), (size_t(width) * bit_count + 7) / 8);
   return b;
 }
 
@@ -343,8 +346,7 @@ HICON CreateIconIndirect(ICONINFO* info) {
         }
   }
   for (uint32_t& p : px) p = premultiply(p);
-  return platform::create_icon(px.data(), w, h, int(info->xHotspot), int(info->yHotspot), info->fIcon != FALSE,
-                               bits);
+  return platform::create_icon(px.data(), w, h, int(info->xHotspot), int(info->yHotspot), info->fIcon != FALSE, bits);
 }
 
 BOOL GetIconInfo(HICON icon, ICONINFO* info) {
@@ -427,7 +429,9 @@ HICON CreateIconFromResourceEx(BYTE* bits, DWORD size, BOOL icon, DWORD version,
 
 namespace platform {
 
-void set_icon_image_decoder(icon_image_decoder decoder) { __atomic_store_n(&installed_decoder, decoder, __ATOMIC_RELEASE); }
+void set_icon_image_decoder(icon_image_decoder decoder) {
+  __atomic_store_n(&installed_decoder, decoder, __ATOMIC_RELEASE);
+}
 
 bool decode_icon_image(const BYTE* data, DWORD size, icon_image& out) {
   const icon_image_decoder d = __atomic_load_n(&installed_decoder, __ATOMIC_ACQUIRE);
@@ -463,4 +467,4 @@ bool selected_pixels(HDC dc, dc_pixels& out) {
   return true;
 }
 
-} // namespace platform
+}  // namespace platform

@@ -242,4 +242,4 @@ struct dc_pixels {
 };
 bool selected_pixels(HDC dc, dc_pixels& out);
 
-} // namespace platform
+}  // namespace platform

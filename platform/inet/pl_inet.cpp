@@ -113,7 +113,7 @@ struct request_handle : inet_handle {
   DWORD connect_timeout = 60000, receive_timeout = 30000;
   bool decoding = false;
   proxy_setting proxy;
-  bool direct = false;  // the root was opened for direct access
+  bool direct = false;                                   // the root was opened for direct access
   std::shared_ptr<std::atomic<bool>> connection_closed;  // the connection's flag
 
   std::string verb, object, version, referrer, accept;
@@ -151,7 +151,6 @@ struct request_handle : inet_handle {
 
 std::mutex ca_lock;
 std::string ca_file;
-
 
 template <class T> T* as(HINTERNET h, int kind) {
   inet_handle* p = static_cast<inet_handle*>(h);
@@ -234,16 +233,12 @@ size_t on_body(char* data, size_t size, size_t n, void* user) {
 
 DWORD error_of(request_handle* r, CURLcode c) {
   switch (c) {
-    case CURLE_OK:
-      return 0;
+    case CURLE_OK: return 0;
     case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-      return ERROR_INTERNET_NAME_NOT_RESOLVED;
-    case CURLE_COULDNT_CONNECT:
-      return ERROR_INTERNET_CANNOT_CONNECT;
+    case CURLE_COULDNT_RESOLVE_PROXY: return ERROR_INTERNET_NAME_NOT_RESOLVED;
+    case CURLE_COULDNT_CONNECT: return ERROR_INTERNET_CANNOT_CONNECT;
     case CURLE_ABORTED_BY_CALLBACK: return ERROR_INTERNET_CONNECTION_ABORTED;
-    case CURLE_OPERATION_TIMEDOUT:
-      return ERROR_INTERNET_TIMEOUT;
+    case CURLE_OPERATION_TIMEDOUT: return ERROR_INTERNET_TIMEOUT;
     case CURLE_PEER_FAILED_VERIFICATION: {
       long verify = 0;
       if (r->easy) libcurl()->easy_getinfo(r->easy, CURLINFO_SSL_VERIFYRESULT, &verify);
@@ -255,29 +250,22 @@ DWORD error_of(request_handle* r, CURLcode c) {
         case 20:  // unable to get local issuer certificate
         case 21:  // unable to verify the first certificate
           return ERROR_INTERNET_INVALID_CA;
-        default:
-          return ERROR_INTERNET_SEC_CERT_CN_INVALID;
+        default: return ERROR_INTERNET_SEC_CERT_CN_INVALID;
       }
     }
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_SSL_CERTPROBLEM:
     case CURLE_SSL_CIPHER:
-    case CURLE_SSL_CACERT_BADFILE:
-      return ERROR_INTERNET_SECURE_FAILURE;
+    case CURLE_SSL_CACERT_BADFILE: return ERROR_INTERNET_SECURE_FAILURE;
     case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR:
-      return ERROR_INTERNET_CONNECTION_RESET;
-    case CURLE_PARTIAL_FILE:
-      return ERROR_INTERNET_CONNECTION_ABORTED;
+    case CURLE_RECV_ERROR: return ERROR_INTERNET_CONNECTION_RESET;
+    case CURLE_PARTIAL_FILE: return ERROR_INTERNET_CONNECTION_ABORTED;
     case CURLE_GOT_NOTHING:
     case CURLE_WEIRD_SERVER_REPLY:
     case CURLE_UNSUPPORTED_PROTOCOL:  // an answer without a status line
-    case CURLE_BAD_CONTENT_ENCODING:
-      return ERROR_HTTP_INVALID_SERVER_RESPONSE;
-    case CURLE_URL_MALFORMAT:
-      return ERROR_INTERNET_INVALID_URL;
-    default:
-      return ERROR_INTERNET_INTERNAL_ERROR;
+    case CURLE_BAD_CONTENT_ENCODING: return ERROR_HTTP_INVALID_SERVER_RESPONSE;
+    case CURLE_URL_MALFORMAT: return ERROR_INTERNET_INVALID_URL;
+    default: return ERROR_INTERNET_INTERNAL_ERROR;
   }
 }
 
@@ -330,31 +318,28 @@ bool set_proxy_list(proxy_setting& p, const INTERNET_PER_CONN_OPTION_LISTW* list
   for (DWORD i = 0; i < list->dwOptionCount; ++i) {
     const INTERNET_PER_CONN_OPTIONW& o = list->pOptions[i];
     switch (o.dwOption) {
-      case INTERNET_PER_CONN_FLAGS:
-        next.flags = o.Value.dwValue;
-        break;
+      case INTERNET_PER_CONN_FLAGS: next.flags = o.Value.dwValue; break;
       case INTERNET_PER_CONN_PROXY_SERVER:
         next.server = o.Value.pszValue ? platform::to_utf8(o.Value.pszValue) : std::string();
         break;
       case INTERNET_PER_CONN_PROXY_BYPASS:
         next.bypass = o.Value.pszValue ? platform::to_utf8(o.Value.pszValue) : std::string();
         break;
-      default:
-        return false;
+      default: return false;
     }
   }
   p = next;
   return true;
 }
 
-} // namespace
+}  // namespace
 
 namespace platform {
 void inet_set_ca_file(const char* path) {
   std::lock_guard<std::mutex> g(ca_lock);
   ca_file = path ? path : "";
 }
-} // namespace platform
+}  // namespace platform
 
 DWORD InternetErrorDlg(HWND, HINTERNET, DWORD, DWORD, void**) { return ERROR_CANCELLED; }
 
@@ -452,7 +437,7 @@ BOOL HttpSendRequestA(HINTERNET request, const char* headers, DWORD headers_leng
   libcurl()->easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
   libcurl()->easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
   libcurl()->easy_setopt(e, CURLOPT_HTTP_VERSION,
-                   r->version == "HTTP/1.0" ? long(CURL_HTTP_VERSION_1_0) : long(CURL_HTTP_VERSION_1_1));
+                         r->version == "HTTP/1.0" ? long(CURL_HTTP_VERSION_1_0) : long(CURL_HTTP_VERSION_1_1));
   libcurl()->easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(r->connect_timeout));
   if (!r->agent.empty()) libcurl()->easy_setopt(e, CURLOPT_USERAGENT, r->agent.c_str());
   if (!r->referrer.empty()) libcurl()->easy_setopt(e, CURLOPT_REFERER, r->referrer.c_str());
@@ -463,7 +448,8 @@ BOOL HttpSendRequestA(HINTERNET request, const char* headers, DWORD headers_leng
     if (!ca_file.empty()) libcurl()->easy_setopt(e, CURLOPT_CAINFO, ca_file.c_str());
   }
   libcurl()->easy_setopt(e, CURLOPT_SSL_VERIFYPEER, (r->security_flags & SECURITY_FLAG_IGNORE_UNKNOWN_CA) ? 0L : 1L);
-  libcurl()->easy_setopt(e, CURLOPT_SSL_VERIFYHOST, (r->security_flags & SECURITY_FLAG_IGNORE_CERT_CN_INVALID) ? 0L : 2L);
+  libcurl()->easy_setopt(e, CURLOPT_SSL_VERIFYHOST,
+                         (r->security_flags & SECURITY_FLAG_IGNORE_CERT_CN_INVALID) ? 0L : 2L);
   if (r->decoding) libcurl()->easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
   if (r->proxy.set && (r->proxy.flags & PROXY_TYPE_PROXY)) {
     const std::string p = proxy_for(r->proxy.server, secure);
@@ -473,8 +459,9 @@ BOOL HttpSendRequestA(HINTERNET request, const char* headers, DWORD headers_leng
   }
 
   // The header block; Accept from the accept types unless the block has one.
-  std::string block = headers ? (headers_length == DWORD(-1) ? std::string(headers) : std::string(headers, headers_length))
-                              : std::string();
+  std::string block = headers
+                          ? (headers_length == DWORD(-1) ? std::string(headers) : std::string(headers, headers_length))
+                          : std::string();
   bool has_accept = false;
   size_t at = 0;
   while (at < block.size()) {
@@ -606,22 +593,14 @@ bool query_text(request_handle* r, DWORD info, std::string& out) {
       found = r->status > 0;
       out = std::to_string(r->status);
       break;
-    case HTTP_QUERY_CONTENT_TYPE:
-      found = header("Content-Type");
-      break;
-    case HTTP_QUERY_CONTENT_LENGTH:
-      found = header("Content-Length");
-      break;
-    case HTTP_QUERY_LOCATION:
-      found = header("Location");
-      break;
+    case HTTP_QUERY_CONTENT_TYPE: found = header("Content-Type"); break;
+    case HTTP_QUERY_CONTENT_LENGTH: found = header("Content-Length"); break;
+    case HTTP_QUERY_LOCATION: found = header("Location"); break;
     case HTTP_QUERY_RAW_HEADERS_CRLF:
       found = !r->raw_headers.empty();
       out = r->raw_headers;
       break;
-    default:
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return false;
+    default: SetLastError(ERROR_INVALID_PARAMETER); return false;
   }
   if (!found) SetLastError(ERROR_HTTP_HEADER_NOT_FOUND);
   return found;
@@ -645,7 +624,7 @@ BOOL answer_number(const std::string& text, void* buffer, DWORD* length) {
   return TRUE;
 }
 
-} // namespace
+}  // namespace
 
 BOOL HttpQueryInfoA(HINTERNET request, DWORD info, void* buffer, DWORD* length, DWORD*) {
   request_handle* r = as<request_handle>(request, REQUEST);
@@ -699,10 +678,8 @@ BOOL InternetSetOptionW(HINTERNET handle, DWORD option, void* buffer, DWORD leng
     root_handle* r = static_cast<root_handle*>(p);
     std::lock_guard<std::mutex> g(r->lock);
     switch (option) {
-      case INTERNET_OPTION_CONNECT_TIMEOUT:
-        return dword(r->connect_timeout);
-      case INTERNET_OPTION_RECEIVE_TIMEOUT:
-        return dword(r->receive_timeout);
+      case INTERNET_OPTION_CONNECT_TIMEOUT: return dword(r->connect_timeout);
+      case INTERNET_OPTION_RECEIVE_TIMEOUT: return dword(r->receive_timeout);
       case INTERNET_OPTION_HTTP_DECODING: {
         DWORD on = 0;
         if (!buffer || length < 1) return FALSE;
@@ -714,24 +691,19 @@ BOOL InternetSetOptionW(HINTERNET handle, DWORD option, void* buffer, DWORD leng
         if (set_proxy_list(r->proxy, static_cast<const INTERNET_PER_CONN_OPTION_LISTW*>(buffer))) return TRUE;
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
-      default:
-        break;
+      default: break;
     }
   } else if (p->kind == REQUEST) {
     request_handle* r = static_cast<request_handle*>(p);
     switch (option) {
-      case INTERNET_OPTION_SECURITY_FLAGS:
-        return dword(r->security_flags);
-      case INTERNET_OPTION_CONNECT_TIMEOUT:
-        return dword(r->connect_timeout);
-      case INTERNET_OPTION_RECEIVE_TIMEOUT:
-        return dword(r->receive_timeout);
+      case INTERNET_OPTION_SECURITY_FLAGS: return dword(r->security_flags);
+      case INTERNET_OPTION_CONNECT_TIMEOUT: return dword(r->connect_timeout);
+      case INTERNET_OPTION_RECEIVE_TIMEOUT: return dword(r->receive_timeout);
       case INTERNET_OPTION_PER_CONNECTION_OPTION:
         if (set_proxy_list(r->proxy, static_cast<const INTERNET_PER_CONN_OPTION_LISTW*>(buffer))) return TRUE;
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
-      default:
-        break;
+      default: break;
     }
   }
   SetLastError(ERROR_INTERNET_INVALID_OPTION);
@@ -749,15 +721,22 @@ BOOL InternetQueryOptionW(HINTERNET handle, DWORD option, void* buffer, DWORD* l
   if (p->kind == ROOT) {
     root_handle* r = static_cast<root_handle*>(p);
     std::lock_guard<std::mutex> g(r->lock);
-    if (option == INTERNET_OPTION_CONNECT_TIMEOUT) value = r->connect_timeout;
-    else if (option == INTERNET_OPTION_RECEIVE_TIMEOUT) value = r->receive_timeout;
-    else known = false;
+    if (option == INTERNET_OPTION_CONNECT_TIMEOUT)
+      value = r->connect_timeout;
+    else if (option == INTERNET_OPTION_RECEIVE_TIMEOUT)
+      value = r->receive_timeout;
+    else
+      known = false;
   } else if (p->kind == REQUEST) {
     request_handle* r = static_cast<request_handle*>(p);
-    if (option == INTERNET_OPTION_SECURITY_FLAGS) value = r->security_flags;
-    else if (option == INTERNET_OPTION_CONNECT_TIMEOUT) value = r->connect_timeout;
-    else if (option == INTERNET_OPTION_RECEIVE_TIMEOUT) value = r->receive_timeout;
-    else known = false;
+    if (option == INTERNET_OPTION_SECURITY_FLAGS)
+      value = r->security_flags;
+    else if (option == INTERNET_OPTION_CONNECT_TIMEOUT)
+      value = r->connect_timeout;
+    else if (option == INTERNET_OPTION_RECEIVE_TIMEOUT)
+      value = r->receive_timeout;
+    else
+      known = false;
   } else {
     known = false;
   }

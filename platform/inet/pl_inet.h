@@ -62,8 +62,7 @@ constexpr DWORD INTERNET_FLAG_PRAGMA_NOCACHE = 0x00000100u;
 constexpr DWORD INTERNET_FLAG_FORMS_SUBMIT = 0x00000040u;
 
 // The root handle; the user agent goes into every request.
-HINTERNET InternetOpenA(const char* agent, DWORD access_type, const char* proxy, const char* proxy_bypass,
-                        DWORD flags);
+HINTERNET InternetOpenA(const char* agent, DWORD access_type, const char* proxy, const char* proxy_bypass, DWORD flags);
 // A connection to host:port (0: the scheme's default) under the root.
 HINTERNET InternetConnectA(HINTERNET root, const char* server, INTERNET_PORT port, const char* user,
                            const char* password, DWORD service, DWORD flags, uintptr_t context);
@@ -148,4 +147,4 @@ void inet_set_ca_file(const char* path);
 // The size of the body buffer of a request: the transfer pauses while it
 // holds this many bytes.
 constexpr DWORD inet_body_buffer_limit = 256u * 1024u;
-} // namespace platform
+}  // namespace platform

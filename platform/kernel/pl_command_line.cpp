@@ -32,8 +32,10 @@ void append_quoted(std::u16string& out, const std::u16string& arg) {
       ++backslashes;
       continue;
     }
-    if (c == u'"') out.append(backslashes * 2 + 1, u'\\');
-    else out.append(backslashes, u'\\');
+    if (c == u'"')
+      out.append(backslashes * 2 + 1, u'\\');
+    else
+      out.append(backslashes, u'\\');
     backslashes = 0;
     out += c;
   }
@@ -83,7 +85,7 @@ std::u16string program_path() {
   return n > 0 ? platform::to_utf16(std::string_view(buf, size_t(n))) : std::u16string();
 }
 
-} // namespace
+}  // namespace
 
 LPWSTR GetCommandLineW() {
   std::lock_guard<std::mutex> g(line_lock);
@@ -175,4 +177,4 @@ void set_command_line(const WCHAR* line) {
   set_line(line ? std::u16string(line) : process_line());
 }
 
-} // namespace platform
+}  // namespace platform

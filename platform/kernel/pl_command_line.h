@@ -33,4 +33,4 @@ namespace platform {
 // a line of their own.
 void set_command_line(const WCHAR* line);
 
-} // namespace platform
+}  // namespace platform

@@ -164,7 +164,7 @@ const builtin_module* as_builtin(HMODULE h) {
   return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -179,7 +179,7 @@ bool is_loaded_library(HMODULE h) {
   return false;
 }
 
-} // namespace
+}  // namespace
 
 HMODULE LoadLibraryExW(LPCWSTR path, HANDLE file, DWORD flags) {
   if (!path) return nullptr;
@@ -245,7 +245,7 @@ std::u16string module_path(HMODULE module) {
   if (!m) return std::u16string();
   return std::u16string(system_folder) + u"/" + m->file_name;
 }
-} // namespace
+}  // namespace
 
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size) {
   const std::u16string path = module_path(module);
@@ -288,7 +288,7 @@ bool host_names(std::string& host, std::string& domain) {
   return !host.empty();
 }
 
-} // namespace
+}  // namespace
 
 BOOL GetComputerNameW(LPWSTR buffer, DWORD* size) {
   std::string host, domain;
@@ -304,19 +304,12 @@ BOOL GetComputerNameExW(COMPUTER_NAME_FORMAT format, LPWSTR buffer, DWORD* size)
     case ComputerNameNetBIOS:
     case ComputerNameDnsHostname:
     case ComputerNamePhysicalNetBIOS:
-    case ComputerNamePhysicalDnsHostname:
-      text = host;
-      break;
+    case ComputerNamePhysicalDnsHostname: text = host; break;
     case ComputerNameDnsDomain:
-    case ComputerNamePhysicalDnsDomain:
-      text = domain;
-      break;
+    case ComputerNamePhysicalDnsDomain: text = domain; break;
     case ComputerNameDnsFullyQualified:
-    case ComputerNamePhysicalDnsFullyQualified:
-      text = domain.empty() ? host : host + "." + domain;
-      break;
-    default:
-      return FALSE;
+    case ComputerNamePhysicalDnsFullyQualified: text = domain.empty() ? host : host + "." + domain; break;
+    default: return FALSE;
   }
   return hand_out(platform::to_utf16(text), buffer, size);
 }
@@ -415,7 +408,7 @@ bool holds(int order, BYTE condition) {
 
 int order_of(uint64_t reported, uint64_t asked) { return reported < asked ? -1 : reported > asked ? 1 : 0; }
 
-} // namespace
+}  // namespace
 
 ULONGLONG VerSetConditionMask(ULONGLONG condition_mask, DWORD type_mask, BYTE condition) {
   for (int bit = 0; bit < 32; ++bit) {
@@ -455,7 +448,6 @@ BOOL VerifyVersionInfoW(OSVERSIONINFOEXW* info, DWORD type_mask, ULONGLONG condi
   return TRUE;
 }
 
-
 // --- arithmetic ----------------------------------------------------------------------
 int MulDiv(int number, int numerator, int denominator) {
   if (denominator == 0) return -1;
@@ -470,7 +462,7 @@ int MulDiv(int number, int numerator, int denominator) {
 
 namespace {
 thread_local DWORD last_error_code = 0;
-} // namespace
+}  // namespace
 
 DWORD GetLastError() { return last_error_code; }
 void SetLastError(DWORD code) { last_error_code = code; }

@@ -110,7 +110,6 @@ ULONGLONG VerSetConditionMask(ULONGLONG condition_mask, DWORD type_mask, BYTE co
 // empty type mask, a field without a condition or a record of another size.
 BOOL VerifyVersionInfoW(OSVERSIONINFOEXW* info, DWORD type_mask, ULONGLONG condition_mask);
 
-
 // --- last error ----------------------------------------------------------------------
 // The calling thread's last-error code, as the layer's functions leave it.
 DWORD GetLastError();

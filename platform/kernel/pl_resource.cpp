@@ -41,7 +41,7 @@ const platform::resource_entry* find(LPCWSTR name, LPCWSTR type) {
 
 bool own_module(HMODULE m) { return !m || m == program_module(); }
 
-} // namespace
+}  // namespace
 
 namespace platform {
 

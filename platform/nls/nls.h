@@ -33,9 +33,9 @@ struct SYSTEMTIME {
 };
 
 struct NUMBERFMTW {
-  UINT NumDigits;      // fractional digits, 0-9
-  UINT LeadingZero;    // 1: "0.5", 0: ".5"
-  UINT Grouping;       // group sizes as digits: 3 = 3 repeated, 30 = one group of 3, 32 = 3 then 2s
+  UINT NumDigits;    // fractional digits, 0-9
+  UINT LeadingZero;  // 1: "0.5", 0: ".5"
+  UINT Grouping;     // group sizes as digits: 3 = 3 repeated, 30 = one group of 3, 32 = 3 then 2s
   LPWSTR lpDecimalSep;
   LPWSTR lpThousandSep;
   UINT NegativeOrder;  // 0 "(1.1)", 1 "-1.1", 2 "- 1.1", 3 "1.1-", 4 "1.1 -"
@@ -84,10 +84,10 @@ inline constexpr DWORD LOCALE_IDATE = 0x21;
 inline constexpr DWORD LOCALE_ITIME = 0x23;
 inline constexpr DWORD LOCALE_S1159 = 0x28;
 inline constexpr DWORD LOCALE_S2359 = 0x29;
-inline constexpr DWORD LOCALE_SDAYNAME1 = 0x2A;         // Monday; ..7 = 0x30 Sunday
-inline constexpr DWORD LOCALE_SABBREVDAYNAME1 = 0x31;   // ..7 = 0x37
-inline constexpr DWORD LOCALE_SMONTHNAME1 = 0x38;       // ..12 = 0x43
-inline constexpr DWORD LOCALE_SABBREVMONTHNAME1 = 0x44; // ..12 = 0x4F
+inline constexpr DWORD LOCALE_SDAYNAME1 = 0x2A;          // Monday; ..7 = 0x30 Sunday
+inline constexpr DWORD LOCALE_SABBREVDAYNAME1 = 0x31;    // ..7 = 0x37
+inline constexpr DWORD LOCALE_SMONTHNAME1 = 0x38;        // ..12 = 0x43
+inline constexpr DWORD LOCALE_SABBREVMONTHNAME1 = 0x44;  // ..12 = 0x4F
 inline constexpr DWORD LOCALE_SPOSITIVESIGN = 0x50;
 inline constexpr DWORD LOCALE_SNEGATIVESIGN = 0x51;
 inline constexpr DWORD LOCALE_SISO639LANGNAME = 0x59;
@@ -134,31 +134,30 @@ int GetLocaleInfoW(LCID Locale, LCTYPE LCType, LPWSTR lpLCData, int cchData);
 // most one "."; anything else fails. Without a format record the locale's
 // own settings apply (dwFlags may then be LOCALE_NOUSEROVERRIDE); with one,
 // dwFlags must be 0. The value is rounded half away from zero to NumDigits.
-int GetNumberFormatW(LCID Locale, DWORD dwFlags, LPCWSTR lpValue,
-                     const NUMBERFMTW* lpFormat, LPWSTR lpNumberStr, int cchNumber);
-int GetCurrencyFormatW(LCID Locale, DWORD dwFlags, LPCWSTR lpValue,
-                       const CURRENCYFMTW* lpFormat, LPWSTR lpCurrencyStr, int cchCurrency);
+int GetNumberFormatW(LCID Locale, DWORD dwFlags, LPCWSTR lpValue, const NUMBERFMTW* lpFormat, LPWSTR lpNumberStr,
+                     int cchNumber);
+int GetCurrencyFormatW(LCID Locale, DWORD dwFlags, LPCWSTR lpValue, const CURRENCYFMTW* lpFormat, LPWSTR lpCurrencyStr,
+                       int cchCurrency);
 
 // Formats a date with a picture (d dd ddd dddd, M MM MMM MMMM, y yy yyyy,
 // g gg, text in apostrophes) or, without one, the locale's short or long
 // date (DATE_SHORTDATE / DATE_LONGDATE; a picture and one of these flags
 // fail together). A null date is today. Years 1-30827.
-int GetDateFormatW(LCID Locale, DWORD dwFlags, const SYSTEMTIME* lpDate, LPCWSTR lpFormat,
-                   LPWSTR lpDateStr, int cchDate);
+int GetDateFormatW(LCID Locale, DWORD dwFlags, const SYSTEMTIME* lpDate, LPCWSTR lpFormat, LPWSTR lpDateStr,
+                   int cchDate);
 // Formats a time with a picture (h hh H HH m mm s ss t tt, text in
 // apostrophes) or, without one, the locale's time format; the TIME_* flags
 // drop parts (a dropped part takes the separator before it along).
-int GetTimeFormatW(LCID Locale, DWORD dwFlags, const SYSTEMTIME* lpTime, LPCWSTR lpFormat,
-                   LPWSTR lpTimeStr, int cchTime);
+int GetTimeFormatW(LCID Locale, DWORD dwFlags, const SYSTEMTIME* lpTime, LPCWSTR lpFormat, LPWSTR lpTimeStr,
+                   int cchTime);
 
 // Compares two texts under the locale's collation: CSTR_LESS_THAN,
 // CSTR_EQUAL or CSTR_GREATER_THAN; 0 on failure. A count of -1 means "up to
 // the terminating zero".
-int CompareStringW(LCID Locale, DWORD dwCmpFlags, LPCWSTR lpString1, int cchCount1,
-                   LPCWSTR lpString2, int cchCount2);
+int CompareStringW(LCID Locale, DWORD dwCmpFlags, LPCWSTR lpString1, int cchCount1, LPCWSTR lpString2, int cchCount2);
 // The same for UTF-8 texts (counts in bytes).
-int CompareStringA(LCID Locale, DWORD dwCmpFlags, const char* lpString1, int cchCount1,
-                   const char* lpString2, int cchCount2);
+int CompareStringA(LCID Locale, DWORD dwCmpFlags, const char* lpString1, int cchCount1, const char* lpString2,
+                   int cchCount2);
 
 LCID GetUserDefaultLCID();
 LCID GetSystemDefaultLCID();

@@ -24,36 +24,91 @@ struct page_row {
 
 // Sorted by number.
 const page_row pages[] = {
-    {37, "IBM037", 1, {}},          {437, "IBM437", 1, {}},         {500, "IBM500", 1, {}},
-    {737, "CP737", 1, {}},          {775, "IBM775", 1, {}},         {850, "IBM850", 1, {}},
-    {852, "IBM852", 1, {}},         {855, "IBM855", 1, {}},         {857, "IBM857", 1, {}},
-    {858, "IBM858", 1, {}},         {860, "IBM860", 1, {}},         {861, "IBM861", 1, {}},
-    {862, "IBM862", 1, {}},         {863, "IBM863", 1, {}},         {864, "IBM864", 1, {}},
-    {865, "IBM865", 1, {}},         {866, "IBM866", 1, {}},         {869, "IBM869", 1, {}},
-    {870, "IBM870", 1, {}},         {874, "WINDOWS-874", 1, {}},    {875, "IBM875", 1, {}},
-    {932, "WINDOWS-31J", 2, {0x81, 0x9F, 0xE0, 0xFC}},             {936, "CP936", 2, {0x81, 0xFE}},
-    {949, "CP949", 2, {0x81, 0xFE}},                                {950, "CP950", 2, {0x81, 0xFE}},
-    {1026, "IBM1026", 1, {}},       {1047, "IBM1047", 1, {}},       {1140, "IBM1140", 1, {}},
-    {1141, "IBM1141", 1, {}},       {1142, "IBM1142", 1, {}},       {1143, "IBM1143", 1, {}},
-    {1144, "IBM1144", 1, {}},       {1145, "IBM1145", 1, {}},       {1146, "IBM1146", 1, {}},
-    {1147, "IBM1147", 1, {}},       {1148, "IBM1148", 1, {}},       {1149, "IBM1149", 1, {}},
-    {1200, "UTF-16LE", 0, {}},      {1201, "UTF-16BE", 0, {}},      {1250, "WINDOWS-1250", 1, {}},
-    {1251, "WINDOWS-1251", 1, {}},  {1252, "WINDOWS-1252", 1, {}},  {1253, "WINDOWS-1253", 1, {}},
-    {1254, "WINDOWS-1254", 1, {}},  {1255, "WINDOWS-1255", 1, {}},  {1256, "WINDOWS-1256", 1, {}},
-    {1257, "WINDOWS-1257", 1, {}},  {1258, "WINDOWS-1258", 1, {}},
+    {37, "IBM037", 1, {}},
+    {437, "IBM437", 1, {}},
+    {500, "IBM500", 1, {}},
+    {737, "CP737", 1, {}},
+    {775, "IBM775", 1, {}},
+    {850, "IBM850", 1, {}},
+    {852, "IBM852", 1, {}},
+    {855, "IBM855", 1, {}},
+    {857, "IBM857", 1, {}},
+    {858, "IBM858", 1, {}},
+    {860, "IBM860", 1, {}},
+    {861, "IBM861", 1, {}},
+    {862, "IBM862", 1, {}},
+    {863, "IBM863", 1, {}},
+    {864, "IBM864", 1, {}},
+    {865, "IBM865", 1, {}},
+    {866, "IBM866", 1, {}},
+    {869, "IBM869", 1, {}},
+    {870, "IBM870", 1, {}},
+    {874, "WINDOWS-874", 1, {}},
+    {875, "IBM875", 1, {}},
+    {932, "WINDOWS-31J", 2, {0x81, 0x9F, 0xE0, 0xFC}},
+    {936, "CP936", 2, {0x81, 0xFE}},
+    {949, "CP949", 2, {0x81, 0xFE}},
+    {950, "CP950", 2, {0x81, 0xFE}},
+    {1026, "IBM1026", 1, {}},
+    {1047, "IBM1047", 1, {}},
+    {1140, "IBM1140", 1, {}},
+    {1141, "IBM1141", 1, {}},
+    {1142, "IBM1142", 1, {}},
+    {1143, "IBM1143", 1, {}},
+    {1144, "IBM1144", 1, {}},
+    {1145, "IBM1145", 1, {}},
+    {1146, "IBM1146", 1, {}},
+    {1147, "IBM1147", 1, {}},
+    {1148, "IBM1148", 1, {}},
+    {1149, "IBM1149", 1, {}},
+    {1200, "UTF-16LE", 0, {}},
+    {1201, "UTF-16BE", 0, {}},
+    {1250, "WINDOWS-1250", 1, {}},
+    {1251, "WINDOWS-1251", 1, {}},
+    {1252, "WINDOWS-1252", 1, {}},
+    {1253, "WINDOWS-1253", 1, {}},
+    {1254, "WINDOWS-1254", 1, {}},
+    {1255, "WINDOWS-1255", 1, {}},
+    {1256, "WINDOWS-1256", 1, {}},
+    {1257, "WINDOWS-1257", 1, {}},
+    {1258, "WINDOWS-1258", 1, {}},
     {1361, "CP1361", 2, {0x84, 0xD3, 0xD8, 0xDE, 0xE0, 0xF9}},
-    {10000, "MACINTOSH", 1, {}},    {10007, "MAC-CYRILLIC", 1, {}}, {10029, "MAC-CENTRALEUROPE", 1, {}},
-    {12000, "UTF-32LE", 0, {}},     {12001, "UTF-32BE", 0, {}},     {20127, "US-ASCII", 1, {}},
-    {20866, "KOI8-R", 1, {}},       {20932, "EUC-JP", 3, {}},       {21866, "KOI8-U", 1, {}},
-    {28591, "ISO-8859-1", 1, {}},   {28592, "ISO-8859-2", 1, {}},   {28593, "ISO-8859-3", 1, {}},
-    {28594, "ISO-8859-4", 1, {}},   {28595, "ISO-8859-5", 1, {}},   {28596, "ISO-8859-6", 1, {}},
-    {28597, "ISO-8859-7", 1, {}},   {28598, "ISO-8859-8", 1, {}},   {28599, "ISO-8859-9", 1, {}},
-    {28600, "ISO-8859-10", 1, {}},  {28601, "ISO-8859-11", 1, {}},  {28603, "ISO-8859-13", 1, {}},
-    {28604, "ISO-8859-14", 1, {}},  {28605, "ISO-8859-15", 1, {}},  {28606, "ISO-8859-16", 1, {}},
-    {38598, "ISO-8859-8", 1, {}},   {50220, "ISO-2022-JP", 5, {}},  {50221, "ISO-2022-JP", 5, {}},
-    {50222, "ISO-2022-JP", 5, {}},  {50225, "ISO-2022-KR", 5, {}},  {50227, "ISO-2022-CN", 5, {}},
-    {51932, "EUC-JP", 3, {}},       {51936, "EUC-CN", 2, {0x81, 0xFE}}, {51949, "EUC-KR", 2, {0x81, 0xFE}},
-    {54936, "GB18030", 4, {}},      {65000, "UTF-7", 5, {}},        {65001, "UTF-8", 4, {}},
+    {10000, "MACINTOSH", 1, {}},
+    {10007, "MAC-CYRILLIC", 1, {}},
+    {10029, "MAC-CENTRALEUROPE", 1, {}},
+    {12000, "UTF-32LE", 0, {}},
+    {12001, "UTF-32BE", 0, {}},
+    {20127, "US-ASCII", 1, {}},
+    {20866, "KOI8-R", 1, {}},
+    {20932, "EUC-JP", 3, {}},
+    {21866, "KOI8-U", 1, {}},
+    {28591, "ISO-8859-1", 1, {}},
+    {28592, "ISO-8859-2", 1, {}},
+    {28593, "ISO-8859-3", 1, {}},
+    {28594, "ISO-8859-4", 1, {}},
+    {28595, "ISO-8859-5", 1, {}},
+    {28596, "ISO-8859-6", 1, {}},
+    {28597, "ISO-8859-7", 1, {}},
+    {28598, "ISO-8859-8", 1, {}},
+    {28599, "ISO-8859-9", 1, {}},
+    {28600, "ISO-8859-10", 1, {}},
+    {28601, "ISO-8859-11", 1, {}},
+    {28603, "ISO-8859-13", 1, {}},
+    {28604, "ISO-8859-14", 1, {}},
+    {28605, "ISO-8859-15", 1, {}},
+    {28606, "ISO-8859-16", 1, {}},
+    {38598, "ISO-8859-8", 1, {}},
+    {50220, "ISO-2022-JP", 5, {}},
+    {50221, "ISO-2022-JP", 5, {}},
+    {50222, "ISO-2022-JP", 5, {}},
+    {50225, "ISO-2022-KR", 5, {}},
+    {50227, "ISO-2022-CN", 5, {}},
+    {51932, "EUC-JP", 3, {}},
+    {51936, "EUC-CN", 2, {0x81, 0xFE}},
+    {51949, "EUC-KR", 2, {0x81, 0xFE}},
+    {54936, "GB18030", 4, {}},
+    {65000, "UTF-7", 5, {}},
+    {65001, "UTF-8", 4, {}},
 };
 
 bool is_utf8_page(unsigned cp) { return cp == CP_ACP || cp == CP_OEMCP || cp == CP_THREAD_ACP || cp == CP_UTF8; }
@@ -63,8 +118,10 @@ const page_row* find_page(unsigned cp) {
   while (lo < hi) {
     const size_t mid = (lo + hi) / 2;
     if (pages[mid].number == cp) return &pages[mid];
-    if (pages[mid].number < cp) lo = mid + 1;
-    else hi = mid;
+    if (pages[mid].number < cp)
+      lo = mid + 1;
+    else
+      hi = mid;
   }
   return nullptr;
 }
@@ -83,7 +140,8 @@ bool utf8_to_units(const unsigned char* p, const unsigned char* end, std::u16str
     }
     int n;
     uint32_t c, lo = 0x80, hi = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) n = 1, c = b & 0x1F;
+    if (b >= 0xC2 && b <= 0xDF)
+      n = 1, c = b & 0x1F;
     else if (b >= 0xE0 && b <= 0xEF) {
       n = 2, c = b & 0x0F;
       if (b == 0xE0) lo = 0xA0;
@@ -227,8 +285,10 @@ bool iconv_to_units(const page_row* page, const char* in, size_t len, std::u16st
       [&](int err, char*& src, size_t& left) {
         if (strict) return false;
         out.push_back(0xFFFD);
-        if (err == EINVAL) left = 0;  // an incomplete sequence ends the input
-        else ++src, --left;
+        if (err == EINVAL)
+          left = 0;  // an incomplete sequence ends the input
+        else
+          ++src, --left;
         return true;
       });
 }
@@ -308,7 +368,7 @@ template <class C> int hand_out(const std::basic_string<C>& text, C* buffer, int
   return int(text.size());
 }
 
-} // namespace
+}  // namespace
 
 namespace platform {
 
@@ -318,7 +378,7 @@ const char* code_page_converter_name(unsigned code_page) {
   return page ? page->name : nullptr;
 }
 
-} // namespace platform
+}  // namespace platform
 
 BOOL GetCPInfo(UINT CodePage, LPCPINFO info) {
   if (!info) return FALSE;

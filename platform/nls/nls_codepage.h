@@ -36,9 +36,9 @@ inline constexpr UINT MAX_LEADBYTES = 12;
 inline constexpr UINT MAX_DEFAULTCHAR = 2;
 
 struct CPINFO {
-  UINT MaxCharSize;                // the longest character, in bytes
+  UINT MaxCharSize;  // the longest character, in bytes
   BYTE DefaultChar[MAX_DEFAULTCHAR];
-  BYTE LeadByte[MAX_LEADBYTES];    // ranges of lead bytes, pairs ended by 0, 0
+  BYTE LeadByte[MAX_LEADBYTES];  // ranges of lead bytes, pairs ended by 0, 0
 };
 typedef CPINFO* LPCPINFO;
 
@@ -49,15 +49,15 @@ BOOL GetCPInfo(UINT CodePage, LPCPINFO lpCPInfo);
 
 // Bytes of the page to UTF-16. Returns the units written (or needed, with
 // an output count of 0); 0 on failure.
-int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCCH lpMultiByteStr, int cbMultiByte,
-                        LPWSTR lpWideCharStr, int cchWideChar);
+int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCCH lpMultiByteStr, int cbMultiByte, LPWSTR lpWideCharStr,
+                        int cchWideChar);
 
 // UTF-16 to bytes of the page. lpDefaultChar replaces "?" for characters
 // the page cannot hold and *lpUsedDefaultChar tells whether it was needed
 // (both must be null for the UTF-8 pages). Returns the bytes written (or
 // needed); 0 on failure.
-int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWCH lpWideCharStr, int cchWideChar,
-                        LPSTR lpMultiByteStr, int cbMultiByte, LPCCH lpDefaultChar, LPBOOL lpUsedDefaultChar);
+int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWCH lpWideCharStr, int cchWideChar, LPSTR lpMultiByteStr,
+                        int cbMultiByte, LPCCH lpDefaultChar, LPBOOL lpUsedDefaultChar);
 
 namespace platform {
 
@@ -65,4 +65,4 @@ namespace platform {
 // pages (0, 1, 3, 65001) answer "UTF-8".
 const char* code_page_converter_name(unsigned code_page);
 
-} // namespace platform
+}  // namespace platform

@@ -32,8 +32,10 @@ std::u16string text_of(const char16_t* s, int n) {
 
 void fold(std::u16string& s, uint32_t flags) {
   for (char16_t& c : s) {
-    if ((flags & NORM_IGNOREWIDTH) && c >= 0xFF01 && c <= 0xFF5E) c = char16_t(c - 0xFF01 + 0x21);
-    else if ((flags & NORM_IGNOREWIDTH) && c == 0x3000) c = u' ';
+    if ((flags & NORM_IGNOREWIDTH) && c >= 0xFF01 && c <= 0xFF5E)
+      c = char16_t(c - 0xFF01 + 0x21);
+    else if ((flags & NORM_IGNOREWIDTH) && c == 0x3000)
+      c = u' ';
     if ((flags & NORM_IGNOREKANATYPE) && c >= 0x30A1 && c <= 0x30F6) c = char16_t(c - 0x60);
   }
 }
@@ -47,8 +49,8 @@ std::u16string from_utf8(const char* s, int n) {
 
 int compare(uint32_t lcid, uint32_t flags, std::u16string a, std::u16string b) {
   const uint32_t known = NORM_IGNORECASE | NORM_IGNORENONSPACE | NORM_IGNORESYMBOLS | SORT_DIGITSASNUMBERS |
-                         LINGUISTIC_IGNORECASE | LINGUISTIC_IGNOREDIACRITIC | SORT_STRINGSORT |
-                         NORM_IGNOREKANATYPE | NORM_IGNOREWIDTH | NORM_LINGUISTIC_CASING;
+                         LINGUISTIC_IGNORECASE | LINGUISTIC_IGNOREDIACRITIC | SORT_STRINGSORT | NORM_IGNOREKANATYPE |
+                         NORM_IGNOREWIDTH | NORM_LINGUISTIC_CASING;
   if (flags & ~known) return 0;
   const std::shared_ptr<const facts> f = facts_of(lcid);
   if (!f) return 0;
@@ -70,25 +72,26 @@ int compare(uint32_t lcid, uint32_t flags, std::u16string a, std::u16string b) {
   if (U_FAILURE(st)) return 0;
   fold(a, flags);
   fold(b, flags);
-  const UCollationResult r =
-      coll->compare(reinterpret_cast<const UChar*>(a.data()), int32_t(a.size()),
-                    reinterpret_cast<const UChar*>(b.data()), int32_t(b.size()), st);
+  const UCollationResult r = coll->compare(reinterpret_cast<const UChar*>(a.data()), int32_t(a.size()),
+                                           reinterpret_cast<const UChar*>(b.data()), int32_t(b.size()), st);
   if (U_FAILURE(st)) return 0;
   return r == UCOL_LESS ? CSTR_LESS_THAN : r == UCOL_EQUAL ? CSTR_EQUAL : CSTR_GREATER_THAN;
 }
 
-} // namespace
+}  // namespace
 
-} // namespace platform::nls
+}  // namespace platform::nls
 
 int CompareStringW(uint32_t Locale, uint32_t dwCmpFlags, const char16_t* lpString1, int cchCount1,
                    const char16_t* lpString2, int cchCount2) {
   if (!lpString1 || !lpString2 || cchCount1 < -1 || cchCount2 < -1) return 0;
-  return platform::nls::compare(Locale, dwCmpFlags, platform::nls::text_of(lpString1, cchCount1), platform::nls::text_of(lpString2, cchCount2));
+  return platform::nls::compare(Locale, dwCmpFlags, platform::nls::text_of(lpString1, cchCount1),
+                                platform::nls::text_of(lpString2, cchCount2));
 }
 
 int CompareStringA(uint32_t Locale, uint32_t dwCmpFlags, const char* lpString1, int cchCount1, const char* lpString2,
                    int cchCount2) {
   if (!lpString1 || !lpString2 || cchCount1 < -1 || cchCount2 < -1) return 0;
-  return platform::nls::compare(Locale, dwCmpFlags, platform::nls::from_utf8(lpString1, cchCount1), platform::nls::from_utf8(lpString2, cchCount2));
+  return platform::nls::compare(Locale, dwCmpFlags, platform::nls::from_utf8(lpString1, cchCount1),
+                                platform::nls::from_utf8(lpString2, cchCount2));
 }

@@ -103,8 +103,8 @@ int index_of_shape(const std::u16string& shape, const char* const* shapes, int c
 
 const char* const number_shapes[] = {"(1.1)", "-1.1", "- 1.1", "1.1-", "1.1 -"};
 const char* const positive_currency_shapes[] = {"$1.1", "1.1$", "$ 1.1", "1.1 $"};
-const char* const negative_currency_shapes[] = {"($1.1)", "-$1.1", "$-1.1", "$1.1-",   "(1.1$)",  "-1.1$",
-                                                "1.1-$",  "1.1$-", "-1.1 $", "-$ 1.1", "1.1 $-",  "$ 1.1-",
+const char* const negative_currency_shapes[] = {"($1.1)", "-$1.1",  "$-1.1",   "$1.1-",  "(1.1$)", "-1.1$",
+                                                "1.1-$",  "1.1$-",  "-1.1 $",  "-$ 1.1", "1.1 $-", "$ 1.1-",
                                                 "$ -1.1", "1.1- $", "($ 1.1)", "(1.1 $)"};
 
 // An ICU date or time pattern as a Windows picture. Fields Windows pictures
@@ -120,8 +120,10 @@ std::u16string picture_of(const icu::UnicodeString& pattern, bool widen_year) {
     if (letters) {
       out += u'\'';
       for (char16_t c : literal) {
-        if (c == u'\'') out += u"''";
-        else out += c;
+        if (c == u'\'')
+          out += u"''";
+        else
+          out += c;
       }
       out += u'\'';
     } else {
@@ -163,16 +165,25 @@ std::u16string picture_of(const icu::UnicodeString& pattern, bool widen_year) {
     i += n;
     std::u16string field;
     switch (c) {
-      case u'y': case u'Y': case u'u': field = (n == 2 && !widen_year) ? u"yy" : u"yyyy"; break;
-      case u'M': case u'L': field = std::u16string(n > 4 ? 4 : n, u'M'); break;
+      case u'y':
+      case u'Y':
+      case u'u': field = (n == 2 && !widen_year) ? u"yy" : u"yyyy"; break;
+      case u'M':
+      case u'L': field = std::u16string(n > 4 ? 4 : n, u'M'); break;
       case u'd': field = std::u16string(n > 2 ? 2 : n, u'd'); break;
-      case u'E': case u'c': case u'e': field = n >= 4 ? u"dddd" : u"ddd"; break;
+      case u'E':
+      case u'c':
+      case u'e': field = n >= 4 ? u"dddd" : u"ddd"; break;
       case u'G': field = u"g"; break;
-      case u'h': case u'K': field = std::u16string(n > 2 ? 2 : n, u'h'); break;
-      case u'H': case u'k': field = std::u16string(n > 2 ? 2 : n, u'H'); break;
+      case u'h':
+      case u'K': field = std::u16string(n > 2 ? 2 : n, u'h'); break;
+      case u'H':
+      case u'k': field = std::u16string(n > 2 ? 2 : n, u'H'); break;
       case u'm': field = std::u16string(n > 2 ? 2 : n, u'm'); break;
       case u's': field = std::u16string(n > 2 ? 2 : n, u's'); break;
-      case u'a': case u'b': case u'B': field = u"tt"; break;
+      case u'a':
+      case u'b':
+      case u'B': field = u"tt"; break;
       default: break;  // dropped
     }
     if (field.empty()) continue;
@@ -333,7 +344,7 @@ int put_text(const std::u16string& s, char16_t* out, int cch) {
   return need;
 }
 
-} // namespace
+}  // namespace
 
 bool name_facts(const locale_row& row, facts& f) {
   const bool invariant = row.lcid == LOCALE_INVARIANT;
@@ -376,7 +387,8 @@ std::shared_ptr<const facts> facts_of(uint32_t lcid) {
   const locale_row* row = find_lcid(lcid);
   if (!row) return nullptr;
   static std::mutex lock;
-  static std::map<uint32_t, std::shared_ptr<const facts>>* cache = new std::map<uint32_t, std::shared_ptr<const facts>>();
+  static std::map<uint32_t, std::shared_ptr<const facts>>* cache =
+      new std::map<uint32_t, std::shared_ptr<const facts>>();
   std::lock_guard<std::mutex> guard(lock);
   auto it = cache->find(row->lcid);
   if (it != cache->end()) return it->second;
@@ -385,7 +397,7 @@ std::shared_ptr<const facts> facts_of(uint32_t lcid) {
   return f;
 }
 
-} // namespace platform::nls
+}  // namespace platform::nls
 
 namespace {
 
@@ -505,14 +517,16 @@ int GetLocaleInfoW(uint32_t Locale, uint32_t LCType, char16_t* lpLCData, int cch
     case LOCALE_SISO3166CTRYNAME: text = &f->iso3166; break;
     case LOCALE_SNAME: text = &f->name; break;
     default:
-      if (item >= LOCALE_SDAYNAME1 && item < LOCALE_SDAYNAME1 + 7) text = &f->day_names[item - LOCALE_SDAYNAME1];
+      if (item >= LOCALE_SDAYNAME1 && item < LOCALE_SDAYNAME1 + 7)
+        text = &f->day_names[item - LOCALE_SDAYNAME1];
       else if (item >= LOCALE_SABBREVDAYNAME1 && item < LOCALE_SABBREVDAYNAME1 + 7)
         text = &f->abbrev_day_names[item - LOCALE_SABBREVDAYNAME1];
       else if (item >= LOCALE_SMONTHNAME1 && item < LOCALE_SMONTHNAME1 + 12)
         text = &f->month_names[item - LOCALE_SMONTHNAME1];
       else if (item >= LOCALE_SABBREVMONTHNAME1 && item < LOCALE_SABBREVMONTHNAME1 + 12)
         text = &f->abbrev_month_names[item - LOCALE_SABBREVMONTHNAME1];
-      else return 0;
+      else
+        return 0;
   }
   if (number || value >= 0) return put_numeric_item(value, number, lpLCData, cchData);
   return platform::nls::put_text(*text, lpLCData, cchData);

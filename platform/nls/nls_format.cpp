@@ -136,18 +136,22 @@ std::u16string fill(const char* pattern, const std::u16string& number, const std
                     const std::u16string& symbol) {
   std::u16string out;
   for (const char* p = pattern; *p; ++p) {
-    if (*p == '1') out += number;
-    else if (*p == '-') out += sign;
-    else if (*p == '$') out += symbol;
-    else out += char16_t(*p);
+    if (*p == '1')
+      out += number;
+    else if (*p == '-')
+      out += sign;
+    else if (*p == '$')
+      out += symbol;
+    else
+      out += char16_t(*p);
   }
   return out;
 }
 
 const char* const negative_number_patterns[] = {"(1)", "-1", "- 1", "1-", "1 -"};
 const char* const positive_currency_patterns[] = {"$1", "1$", "$ 1", "1 $"};
-const char* const negative_currency_patterns[] = {"($1)", "-$1",  "$-1",  "$1-",   "(1$)",  "-1$",   "1-$",   "1$-",
-                                                  "-1 $", "-$ 1", "1 $-", "$ 1-",  "$ -1",  "1- $",  "($ 1)", "(1 $)"};
+const char* const negative_currency_patterns[] = {"($1)", "-$1",  "$-1",  "$1-",  "(1$)", "-1$",  "1-$",   "1$-",
+                                                  "-1 $", "-$ 1", "1 $-", "$ 1-", "$ -1", "1- $", "($ 1)", "(1 $)"};
 
 // --- pictures --------------------------------------------------------------------------
 
@@ -243,22 +247,32 @@ std::u16string render_date(const facts& f, const SYSTEMTIME& st, const char16_t*
     switch (t.letter) {
       case 0: out += t.text; break;
       case u'd':
-        if (t.count == 1) out += digits_of(st.wDay, 1);
-        else if (t.count == 2) out += digits_of(st.wDay, 2);
-        else if (t.count == 3) out += f.abbrev_day_names[(dow + 6) % 7];
-        else out += f.day_names[(dow + 6) % 7];
+        if (t.count == 1)
+          out += digits_of(st.wDay, 1);
+        else if (t.count == 2)
+          out += digits_of(st.wDay, 2);
+        else if (t.count == 3)
+          out += f.abbrev_day_names[(dow + 6) % 7];
+        else
+          out += f.day_names[(dow + 6) % 7];
         break;
       case u'M':
-        if (t.count == 1) out += digits_of(st.wMonth, 1);
-        else if (t.count == 2) out += digits_of(st.wMonth, 2);
+        if (t.count == 1)
+          out += digits_of(st.wMonth, 1);
+        else if (t.count == 2)
+          out += digits_of(st.wMonth, 2);
         else if (t.count == 3)
           out += (has_day ? f.abbrev_month_names_format : f.abbrev_month_names)[st.wMonth - 1];
-        else out += (has_day ? f.month_names_format : f.month_names)[st.wMonth - 1];
+        else
+          out += (has_day ? f.month_names_format : f.month_names)[st.wMonth - 1];
         break;
       case u'y':
-        if (t.count == 1) out += digits_of(st.wYear % 100, 1);
-        else if (t.count == 2) out += digits_of(st.wYear % 100, 2);
-        else out += digits_of(st.wYear, 4);
+        if (t.count == 1)
+          out += digits_of(st.wYear % 100, 1);
+        else if (t.count == 2)
+          out += digits_of(st.wYear % 100, 2);
+        else
+          out += digits_of(st.wYear, 4);
         break;
       case u'g': out += f.era; break;
     }
@@ -297,25 +311,29 @@ std::u16string render_time(const facts& f, const SYSTEMTIME& st, const char16_t*
     switch (t.letter) {
       case 0: out += t.text; break;
       case u'h':
-        if (force24) out += digits_of(st.wHour, width);
-        else out += digits_of(st.wHour % 12 == 0 ? 12 : st.wHour % 12, width);
+        if (force24)
+          out += digits_of(st.wHour, width);
+        else
+          out += digits_of(st.wHour % 12 == 0 ? 12 : st.wHour % 12, width);
         break;
       case u'H': out += digits_of(st.wHour, width); break;
       case u'm': out += digits_of(st.wMinute, width); break;
       case u's': out += digits_of(st.wSecond, width); break;
       case u't':
         if (force24) break;
-        if (t.count == 1) out += marker.substr(0, marker.empty() ? 0 : 1);
-        else out += marker;
+        if (t.count == 1)
+          out += marker.substr(0, marker.empty() ? 0 : 1);
+        else
+          out += marker;
         break;
     }
   }
   return out;
 }
 
-} // namespace
+}  // namespace
 
-} // namespace platform::nls
+}  // namespace platform::nls
 
 int GetNumberFormatW(uint32_t Locale, uint32_t dwFlags, const char16_t* lpValue, const NUMBERFMTW* lpFormat,
                      char16_t* lpNumberStr, int cchNumber) {
@@ -333,14 +351,17 @@ int GetNumberFormatW(uint32_t Locale, uint32_t dwFlags, const char16_t* lpValue,
          lpFormat->lpThousandSep};
     negative_order = lpFormat->NegativeOrder;
   } else {
-    l = {unsigned(f->digits), unsigned(f->leading_zero), platform::nls::grouping_number(f->grouping), f->decimal, f->thousand};
+    l = {unsigned(f->digits), unsigned(f->leading_zero), platform::nls::grouping_number(f->grouping), f->decimal,
+         f->thousand};
     negative_order = unsigned(f->negative_number);
   }
   const std::u16string body = platform::nls::number_body(d, l);
   platform::nls::decimal rounded = d;
   platform::nls::round_to(rounded, l.digits);
   const std::u16string text =
-      rounded.negative ? platform::nls::fill(platform::nls::negative_number_patterns[negative_order], body, f->negative_sign, u"") : body;
+      rounded.negative
+          ? platform::nls::fill(platform::nls::negative_number_patterns[negative_order], body, f->negative_sign, u"")
+          : body;
   return platform::nls::put_text(text, lpNumberStr, cchNumber);
 }
 
@@ -374,8 +395,10 @@ int GetCurrencyFormatW(uint32_t Locale, uint32_t dwFlags, const char16_t* lpValu
   platform::nls::decimal rounded = d;
   platform::nls::round_to(rounded, l.digits);
   const std::u16string text =
-      rounded.negative ? platform::nls::fill(platform::nls::negative_currency_patterns[negative_order], body, f->negative_sign, symbol)
-                       : platform::nls::fill(platform::nls::positive_currency_patterns[positive_order], body, u"", symbol);
+      rounded.negative
+          ? platform::nls::fill(platform::nls::negative_currency_patterns[negative_order], body, f->negative_sign,
+                                symbol)
+          : platform::nls::fill(platform::nls::positive_currency_patterns[positive_order], body, u"", symbol);
   return platform::nls::put_text(text, lpCurrencyStr, cchCurrency);
 }
 
@@ -391,7 +414,9 @@ int GetDateFormatW(uint32_t Locale, uint32_t dwFlags, const SYSTEMTIME* lpDate, 
   if (st.wYear < 1 || st.wYear > 30827 || st.wMonth < 1 || st.wMonth > 12 || st.wDay < 1 ||
       st.wDay > platform::nls::days_in_month(st.wYear, st.wMonth))
     return 0;
-  const char16_t* picture = lpFormat ? lpFormat : (dwFlags & DATE_LONGDATE) ? f->long_date.c_str() : f->short_date.c_str();
+  const char16_t* picture = lpFormat                    ? lpFormat
+                            : (dwFlags & DATE_LONGDATE) ? f->long_date.c_str()
+                                                        : f->short_date.c_str();
   return platform::nls::put_text(platform::nls::render_date(*f, st, picture), lpDateStr, cchDate);
 }
 

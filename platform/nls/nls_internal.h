@@ -25,7 +25,7 @@ uint32_t lcid_of_posix_name(const char* posix);
 
 // Every fact the layer reports about one locale, computed once from ICU.
 struct facts {
-  std::u16string name;       // BCP-47
+  std::u16string name;  // BCP-47
   std::u16string iso639, iso3166;
   std::u16string decimal, thousand, grouping;  // grouping as "3;0", "3;2;0"
   std::u16string positive_sign, negative_sign;
@@ -55,4 +55,4 @@ bool name_facts(const locale_row& row, facts& f);
 // record (32).
 unsigned grouping_number(const std::u16string& text);
 
-} // namespace platform::nls
+}  // namespace platform::nls

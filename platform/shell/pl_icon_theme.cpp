@@ -235,7 +235,7 @@ std::string lookup_in(const tables& t, const theme& th, const std::string& icon,
   return closest;
 }
 
-} // namespace
+}  // namespace
 
 std::string mime_type_of_name(const std::string& file_name) {
   std::lock_guard<std::mutex> g(tables_lock);
@@ -289,4 +289,4 @@ std::string find_icon_file(const std::string& icon, int size) {
   return std::string();
 }
 
-} // namespace platform
+}  // namespace platform

@@ -42,4 +42,4 @@ std::string find_icon_file(const std::string& icon, int size);
 // can be dropped.
 int theme_generation();
 
-} // namespace platform
+}  // namespace platform

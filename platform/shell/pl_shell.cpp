@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/base/pl_text.h"
 #include "platform/base/pl_memory.h"
+#include "platform/base/pl_text.h"
 
 extern char** environ;
 
@@ -97,16 +97,10 @@ std::string user_dir(const std::string& home, const char* key, const char* name)
 // The path of a folder code; false when it has none.
 bool folder_of(int csidl, std::string& out) {
   switch (csidl) {
-    case CSIDL_SYSTEM:
-      out = platform::to_utf8(platform::system_folder);
-      return true;
-    case CSIDL_PROGRAM_FILES:
-      out = "/usr/bin";
-      return true;
-    case CSIDL_DRIVES:
-      return false;
-    default:
-      break;
+    case CSIDL_SYSTEM: out = platform::to_utf8(platform::system_folder); return true;
+    case CSIDL_PROGRAM_FILES: out = "/usr/bin"; return true;
+    case CSIDL_DRIVES: return false;
+    default: break;
   }
   const std::string home = home_dir();
   if (home.empty()) return false;
@@ -123,7 +117,7 @@ bool folder_of(int csidl, std::string& out) {
   }
 }
 
-} // namespace
+}  // namespace
 
 BOOL SHGetSpecialFolderPathW(HWND owner, LPWSTR path, int csidl, BOOL create) {
   std::string folder;
@@ -196,7 +190,7 @@ BOOL fail(SHELLEXECUTEINFOW* info, uintptr_t code) {
   return FALSE;
 }
 
-} // namespace
+}  // namespace
 
 BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info) {
   if (!info || info->cbSize != sizeof(SHELLEXECUTEINFOW)) return FALSE;

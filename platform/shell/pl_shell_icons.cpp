@@ -31,7 +31,7 @@ int index_of(const std::string& name) {
   return int(names.size() - 1);
 }
 
-} // namespace
+}  // namespace
 
 struct HIMAGELIST__ : IImageList {
   explicit HIMAGELIST__(int size) : size(size) {}
@@ -66,7 +66,8 @@ struct HIMAGELIST__ : IImageList {
     const std::string file = platform::find_icon_file(icon_names()[size_t(index)], size);
     std::ifstream f(file, std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    if (!file.empty() && bytes.size() < (64u << 20) && platform::decode_icon_image(bytes.data(), DWORD(bytes.size()), img))
+    if (!file.empty() && bytes.size() < (64u << 20) &&
+        platform::decode_icon_image(bytes.data(), DWORD(bytes.size()), img))
       img = platform::scaled(img, size, size);
     return pictures.emplace(index, img).first->second;
   }
@@ -79,8 +80,8 @@ struct HIMAGELIST__ : IImageList {
 namespace {
 
 HIMAGELIST__* system_list(int code) {
-  static HIMAGELIST__* lists[5] = {new HIMAGELIST__(32), new HIMAGELIST__(16), new HIMAGELIST__(48), new HIMAGELIST__(16),
-                                 new HIMAGELIST__(256)};
+  static HIMAGELIST__* lists[5] = {new HIMAGELIST__(32), new HIMAGELIST__(16), new HIMAGELIST__(48),
+                                   new HIMAGELIST__(16), new HIMAGELIST__(256)};
   return code >= 0 && code < 5 ? lists[code] : nullptr;
 }
 
@@ -90,7 +91,7 @@ bool is_system_list(HIMAGELIST list) {
   return false;
 }
 
-} // namespace
+}  // namespace
 
 HRESULT SHGetImageList(int image_list, REFIID riid, void** out) {
   if (!out) return E_INVALIDARG;
@@ -134,7 +135,8 @@ DWORD_PTR SHGetFileInfoW(LPCWSTR path, DWORD attributes, SHFILEINFOW* info, UINT
   size_t end = p.size();
   while (end > 1 && p[end - 1] == '/') --end;
   const size_t slash = p.rfind('/', end ? end - 1 : 0);
-  const std::string name = p.substr(slash == std::string::npos ? 0 : slash + 1, end - (slash == std::string::npos ? 0 : slash + 1));
+  const std::string name =
+      p.substr(slash == std::string::npos ? 0 : slash + 1, end - (slash == std::string::npos ? 0 : slash + 1));
 
   for (const std::string& icon : platform::file_icon_names(name, attributes)) {
     if (platform::find_icon_file(icon, 32).empty()) continue;

@@ -64,7 +64,7 @@ void play_frames(const alsa_library* a, pcm* device, wave_info w) {
   player_idle.notify_all();
 }
 
-} // namespace
+}  // namespace
 
 bool parse_wave(const void* image, wave_info& out) {
   if (!image) return false;
@@ -111,7 +111,7 @@ void wait_until_idle() {
   player_idle.wait(g, [] { return !player_busy; });
 }
 
-} // namespace platform::sound
+}  // namespace platform::sound
 
 BOOL PlaySoundW(LPCWSTR sound, HMODULE, DWORD flags) {
   using namespace platform::sound;
@@ -134,7 +134,9 @@ BOOL PlaySoundW(LPCWSTR sound, HMODULE, DWORD flags) {
     player_idle.notify_all();
     return FALSE;
   }
-  if (flags & SND_ASYNC) std::thread(play_frames, a, device, w).detach();
-  else play_frames(a, device, w);
+  if (flags & SND_ASYNC)
+    std::thread(play_frames, a, device, w).detach();
+  else
+    play_frames(a, device, w);
   return TRUE;
 }

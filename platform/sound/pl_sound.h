@@ -26,13 +26,13 @@ namespace platform::sound {
 
 // What the player takes from a WAVE image.
 struct wave_info {
-  uint16_t format_tag;   // 1 integer PCM, 3 IEEE float (an extensible format's own tag)
+  uint16_t format_tag;  // 1 integer PCM, 3 IEEE float (an extensible format's own tag)
   uint16_t channels;
-  uint32_t rate;         // frames per second
-  uint16_t block_align;  // bytes per frame
-  uint16_t bits;         // bits per sample
-  const uint8_t* frames; // the "data" chunk's bytes
-  uint32_t frame_count;  // whole frames in the "data" chunk
+  uint32_t rate;          // frames per second
+  uint16_t block_align;   // bytes per frame
+  uint16_t bits;          // bits per sample
+  const uint8_t* frames;  // the "data" chunk's bytes
+  uint32_t frame_count;   // whole frames in the "data" chunk
 };
 
 // The image's RIFF size is the only length there is (the caller hands a bare
@@ -45,4 +45,4 @@ bool parse_wave(const void* image, wave_info& out);
 // Waits until no sound is playing (for tests and orderly shutdown).
 void wait_until_idle();
 
-} // namespace platform::sound
+}  // namespace platform::sound

@@ -54,21 +54,11 @@ atoms_t& atoms(Display* d) {
   if (!made) {
     made = true;
     const platform::detail::atom_slot table[] = {
-        {&a.aware, "XdndAware"},
-        {&a.enter, "XdndEnter"},
-        {&a.position, "XdndPosition"},
-        {&a.status, "XdndStatus"},
-        {&a.leave, "XdndLeave"},
-        {&a.drop, "XdndDrop"},
-        {&a.finished, "XdndFinished"},
-        {&a.selection, "XdndSelection"},
-        {&a.type_list, "XdndTypeList"},
-        {&a.copy, "XdndActionCopy"},
-        {&a.move, "XdndActionMove"},
-        {&a.link, "XdndActionLink"},
-        {&a.ask, "XdndActionAsk"},
-        {&a.targets, "TARGETS"},
-        {&a.incr, "INCR"},
+        {&a.aware, "XdndAware"},       {&a.enter, "XdndEnter"},         {&a.position, "XdndPosition"},
+        {&a.status, "XdndStatus"},     {&a.leave, "XdndLeave"},         {&a.drop, "XdndDrop"},
+        {&a.finished, "XdndFinished"}, {&a.selection, "XdndSelection"}, {&a.type_list, "XdndTypeList"},
+        {&a.copy, "XdndActionCopy"},   {&a.move, "XdndActionMove"},     {&a.link, "XdndActionLink"},
+        {&a.ask, "XdndActionAsk"},     {&a.targets, "TARGETS"},         {&a.incr, "INCR"},
         {&a.property, "DRAVIN_DROP"},
     };
     platform::detail::intern_atoms(d, table);
@@ -145,9 +135,7 @@ void serve_selection_request(Display* d, const XSelectionRequestEvent& r) {
     } else if (char* name = XGetAtomName(d, r.target)) {
       STGMEDIUM m{};
       if (outgoing.data->GetData(name, max_property_bytes(d), &m) == S_OK && m.size <= max_property_bytes(d) &&
-          trapped(d, [&] {
-            XChangeProperty(d, r.requestor, prop, r.target, 8, PropModeReplace, m.data, int(m.size));
-          }))
+          trapped(d, [&] { XChangeProperty(d, r.requestor, prop, r.target, 8, PropModeReplace, m.data, int(m.size)); }))
         answered = prop;
       ReleaseStgMedium(&m);
       XFree(name);
@@ -335,9 +323,12 @@ bool drag_drop_event(XEvent& e) {
   if (e.type != ClientMessage) return false;
   atoms_t& at = atoms(d);
   const Atom type = e.xclient.message_type;
-  if (type == at.enter) on_enter(d, e.xclient);
-  else if (type == at.position) on_position(d, e.xclient);
-  else if (type == at.drop) on_drop(d, e.xclient);
+  if (type == at.enter)
+    on_enter(d, e.xclient);
+  else if (type == at.position)
+    on_position(d, e.xclient);
+  else if (type == at.drop)
+    on_drop(d, e.xclient);
   else if (type == at.leave) {
     if (from_source(e.xclient)) end_incoming(true);
   } else {
@@ -369,8 +360,8 @@ HRESULT RegisterDragDrop(HWND h, IDropTarget* target) {
   }
   if (Display* d = display(); d && x) {
     const long version = own_version;
-    XChangeProperty(d, x, atoms(d).aware, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&version),
-                    1);
+    XChangeProperty(d, x, atoms(d).aware, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&version), 1);
     // incremental transfers announce their pieces through property changes
     XWindowAttributes a{};
     if (XGetWindowAttributes(d, x, &a)) XSelectInput(d, x, a.your_event_mask | PropertyChangeMask);
@@ -512,7 +503,8 @@ struct drag_run {
       case ButtonRelease: {
         time = e.xbutton.time;
         unsigned state = e.xbutton.state;
-        const unsigned bit = e.xbutton.button >= 1 && e.xbutton.button <= 5 ? (Button1Mask << (e.xbutton.button - 1)) : 0;
+        const unsigned bit =
+            e.xbutton.button >= 1 && e.xbutton.button <= 5 ? (Button1Mask << (e.xbutton.button - 1)) : 0;
         state = e.type == ButtonPress ? (state | bit) : (state & ~bit);
         keys = keys_of_state(state);
         return;
@@ -522,8 +514,7 @@ struct drag_run {
         keys = keys_of_state(e.xkey.state);
         if (XLookupKeysym(&e.xkey, 0) == XK_Escape) escape = true;
         return;
-      case KeyRelease:
-        return;
+      case KeyRelease: return;
       case ClientMessage:
         if (e.xclient.window == src && e.xclient.message_type == at.status) {
           status(e.xclient);
@@ -531,8 +522,7 @@ struct drag_run {
         }
         if (e.xclient.window == src) return;
         break;
-      default:
-        break;
+      default: break;
     }
     platform::detail::handle_window_event(e);
     return;
@@ -552,9 +542,10 @@ HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD ok_effects, DWO
   drag_run run{d, src, data, source, ok_effects, {}};
   for (size_t i = 0; i < data->TypeCount(); ++i) run.types.push_back(XInternAtom(d, data->TypeName(i), False));
   if (run.types.size() > 3)
-    XChangeProperty(d, src, at.type_list, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(std::vector<long>(run.types.begin(), run.types.end()).data()),
-                    int(run.types.size()));
+    XChangeProperty(
+        d, src, at.type_list, XA_ATOM, 32, PropModeReplace,
+        reinterpret_cast<const unsigned char*>(std::vector<long>(run.types.begin(), run.types.end()).data()),
+        int(run.types.size()));
   XSetSelectionOwner(d, at.selection, src, CurrentTime);
   const bool grabbed = XGrabPointer(d, root, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
                                     GrabModeAsync, GrabModeAsync, None, None, CurrentTime) == GrabSuccess;

@@ -36,7 +36,8 @@ bool work_area(Display* d, RECT& out) {
   unsigned long count, after;
   unsigned char* data = nullptr;
   if (XGetWindowProperty(d, DefaultRootWindow(d), workarea, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after,
-                         &data) != Success || !data)
+                         &data) != Success ||
+      !data)
     return false;
   bool ok = format == 32 && count >= 4;
   if (ok) {
@@ -108,7 +109,7 @@ HMONITOR fallback(const std::vector<monitor>& list, DWORD flags, POINT pt) {
   return handle_of(best);
 }
 
-} // namespace
+}  // namespace
 
 HMONITOR MonitorFromPoint(POINT pt, DWORD flags) {
   auto list = monitors();
@@ -187,4 +188,4 @@ std::u16string monitor_device_name(HMONITOR monitor_handle) {
   return std::u16string(n.begin(), n.end());  // RandR names monitors in ASCII
 }
 
-} // namespace platform
+}  // namespace platform

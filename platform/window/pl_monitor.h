@@ -51,4 +51,4 @@ namespace platform {
 // The name the display server gives the monitor (its RandR output, such as
 // "HDMI-1"); empty when it gives none or for an unknown monitor.
 std::u16string monitor_device_name(HMONITOR monitor);
-} // namespace platform
+}  // namespace platform

@@ -265,7 +265,10 @@ HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD st
   w->parent = parent;
   w->id = (style & WS_CHILD) ? intptr_t(reinterpret_cast<uintptr_t>(menu)) : 0;
   if (x == CW_USEDEFAULT) x = y = 0;
-  if (width == CW_USEDEFAULT) { width = 640; height = 480; }
+  if (width == CW_USEDEFAULT) {
+    width = 640;
+    height = 480;
+  }
   w->rect = RECT{x, y, x + std::max(0, width), y + std::max(0, height)};
   if (title) w->title = title;
   // A top-level window starts with its class's icons (shown to the desktop).
@@ -362,19 +365,15 @@ LRESULT DefWindowProcW(HWND h, UINT m, WPARAM wp, LPARAM lp) {
   if (m >= 0x245 && m <= 0x250) return platform::detail::default_pointer_message(h, m, wp, lp);
   rec_ref w = find(h);
   switch (m) {
-    case WM_NCCREATE:
-      return TRUE;
-    case WM_CLOSE:
-      DestroyWindow(h);
-      return 0;
+    case WM_NCCREATE: return TRUE;
+    case WM_CLOSE: DestroyWindow(h); return 0;
     case WM_PAINT: {
       PAINTSTRUCT ps;
       BeginPaint(h, &ps);
       EndPaint(h, &ps);
       return 0;
     }
-    case WM_ERASEBKGND:
-      return 0;
+    case WM_ERASEBKGND: return 0;
     case WM_NCHITTEST:
       // The desktop draws standard frames outside the client area; a
       // sizable window without a caption draws its own frame, and its outer
@@ -399,8 +398,7 @@ LRESULT DefWindowProcW(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       }
       return reinterpret_cast<LRESULT>(previous);
     }
-    case WM_GETICON:
-      return w ? reinterpret_cast<LRESULT>(wp == ICON_BIG ? w->icon_big : w->icon_small) : 0;
+    case WM_GETICON: return w ? reinterpret_cast<LRESULT>(wp == ICON_BIG ? w->icon_big : w->icon_small) : 0;
     case WM_RBUTTONUP: {
       // A right click nobody took asks for the context menu at the
       // pointer, in screen coordinates.
@@ -413,13 +411,9 @@ LRESULT DefWindowProcW(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       // The menu key asks for it from the keyboard: no position (-1, -1).
       if (wp == VK_APPS) SendMessageW(h, WM_CONTEXTMENU, WPARAM(h), LPARAM(-1));
       return 0;
-    case WM_SETTEXT:
-      return SetWindowTextW(h, reinterpret_cast<LPCWSTR>(lp));
-    case WM_GETTEXT:
-      return GetWindowTextW(h, reinterpret_cast<WCHAR*>(lp), int(wp));
-    default:
-      (void)w;
-      return 0;
+    case WM_SETTEXT: return SetWindowTextW(h, reinterpret_cast<LPCWSTR>(lp));
+    case WM_GETTEXT: return GetWindowTextW(h, reinterpret_cast<WCHAR*>(lp), int(wp));
+    default: (void)w; return 0;
   }
 }
 
@@ -506,10 +500,16 @@ BOOL ShowWindow(HWND h, int cmd) {
   }
   if (show != was) {
     w->visible = show;
-    if (show) w->style |= WS_VISIBLE; else w->style &= ~WS_VISIBLE;
+    if (show)
+      w->style |= WS_VISIBLE;
+    else
+      w->style &= ~WS_VISIBLE;
     call_proc(h, w, WM_SHOWWINDOW, show, 0);
     if (Display* d = display_for_windows(); d && w->xwin && !w->x_gone) {
-      if (show) XMapWindow(d, w->xwin); else XUnmapWindow(d, w->xwin);
+      if (show)
+        XMapWindow(d, w->xwin);
+      else
+        XUnmapWindow(d, w->xwin);
       XFlush(d);
     }
     if (show) InvalidateRect(h, nullptr, TRUE);
@@ -617,7 +617,10 @@ BOOL EnableWindow(HWND h, BOOL enable) {
   if (!w) return FALSE;
   bool was_disabled = !w->enabled;
   w->enabled = enable != FALSE;
-  if (w->enabled) w->style &= ~WS_DISABLED; else w->style |= WS_DISABLED;
+  if (w->enabled)
+    w->style &= ~WS_DISABLED;
+  else
+    w->style |= WS_DISABLED;
   return was_disabled ? TRUE : FALSE;
 }
 BOOL IsWindowEnabled(HWND h) {
@@ -694,8 +697,14 @@ defer_batch* take_batch(HDWP h, bool remove) {
 BOOL SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT flags) {
   rec_ref w = find(h);
   if (!w) return FALSE;
-  if (flags & SWP_NOMOVE) { x = w->rect.left; y = w->rect.top; }
-  if (flags & SWP_NOSIZE) { cx = width_of(w->rect); cy = height_of(w->rect); }
+  if (flags & SWP_NOMOVE) {
+    x = w->rect.left;
+    y = w->rect.top;
+  }
+  if (flags & SWP_NOSIZE) {
+    cx = width_of(w->rect);
+    cy = height_of(w->rect);
+  }
   cx = std::max(0, cx);
   cy = std::max(0, cy);
   const bool placed = (flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE);

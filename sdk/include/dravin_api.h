@@ -117,12 +117,7 @@ enum dv_value_result {
 };
 
 /* Conversion codes of api_value_to_string and api_value_from_string. */
-enum dv_value_string_cvt {
-  DV_CVT_SIMPLE = 0,
-  DV_CVT_JSON_LITERAL = 1,
-  DV_CVT_JSON_MAP = 2,
-  DV_CVT_EXTENDED = 3
-};
+enum dv_value_string_cvt { DV_CVT_SIMPLE = 0, DV_CVT_JSON_LITERAL = 1, DV_CVT_JSON_MAP = 2, DV_CVT_EXTENDED = 3 };
 
 /* --- callbacks ------------------------------------------------------------------------------- */
 typedef void (*dv_byte_receiver)(const uint8_t* bytes, uint32_t count, void* param);
@@ -141,11 +136,11 @@ typedef int32_t (*dv_element_comparator)(DV_HELEMENT a, DV_HELEMENT b, void* par
 typedef void (*dv_resource_loader)(const dv_wchar* url, const uint8_t** data, uint32_t* count);
 /* The host's debug output: (param, subsystem, severity, text, length). */
 typedef void (*dv_debug_output_proc)(void* param, uint32_t subsystem, uint32_t severity, const dv_wchar* text,
-                                      uint32_t length);
+                                     uint32_t length);
 /* The delegate of api_create_window: (window, message, wparam, lparam,
  * delegate parameter, out handled). */
-typedef intptr_t (*dv_window_delegate)(DV_HWINDOW w, uint32_t msg, uintptr_t wparam, intptr_t lparam,
-                                       void* param, int32_t* handled);
+typedef intptr_t (*dv_window_delegate)(DV_HWINDOW w, uint32_t msg, uintptr_t wparam, intptr_t lparam, void* param,
+                                       int32_t* handled);
 
 /* --- records --------------------------------------------------------------------------------- */
 typedef struct dv_point {
@@ -169,9 +164,9 @@ typedef struct dv_http_param {
 
 /* Application commands (api_app_exec). */
 enum dv_app_command {
-  DV_APP_QUIT = 0,   /* arg1: exit code */
-  DV_APP_RUN = 1,    /* runs the message loop; answers its exit code */
-  DV_APP_START = 2,  /* arg1: count, arg2: const dv_wchar** texts */
+  DV_APP_QUIT = 0,  /* arg1: exit code */
+  DV_APP_RUN = 1,   /* runs the message loop; answers its exit code */
+  DV_APP_START = 2, /* arg1: count, arg2: const dv_wchar** texts */
   DV_APP_NOTHING = 3,
   DV_APP_RUN_SCRIPT = 4 /* arg1: script path or URL, arg2: dv_resource_loader */
 };
@@ -495,8 +490,7 @@ typedef struct dv_api_table {
   /* Call a global function named by an identifier or dotted path, or evaluate script text: 1 when it
      ran and returned, 0 when the window has no script, the name names no function or the script threw
      (the result then holds the error's text). */
-  int32_t (*api_call_function)(DV_HWINDOW w, const char* name, uint32_t argc, const dv_value* argv,
-                               dv_value* result);
+  int32_t (*api_call_function)(DV_HWINDOW w, const char* name, uint32_t argc, const dv_value* argv, dv_value* result);
   int32_t (*api_eval)(DV_HWINDOW w, const dv_wchar* script, uint32_t length, dv_value* result);
   /* Lays out and paints what is pending, now. */
   void (*api_update_window)(DV_HWINDOW w);
@@ -522,8 +516,10 @@ typedef struct dv_api_table {
   void* reserved_28;
   void* reserved_29;
   /* The new window's handle; null when it could not be made. */
+  /* clang-format off */
   DV_HWINDOW (*api_create_window)(uint32_t flags, const dv_rect* frame, dv_window_delegate delegate,
                                   void* delegate_param, DV_HWINDOW parent);
+  /* clang-format on */
   /* A known window's diagnostics go to proc (a null proc clears it); any other handle replaces the process-
      wide output (a null proc silences it). */
   void (*api_setup_debug_output)(DV_HWINDOW w, void* param, dv_debug_output_proc proc);
@@ -597,8 +593,7 @@ typedef struct dv_api_table {
      null selector is empty; one that does not compile matches nothing. Codes: DV_OK, DV_BAD_PARAMETER (no
      cb, checked first), DV_BAD_HANDLE, DV_NO_VIEW, DV_FAILED. */
   int32_t (*api_select_elements)(DV_HELEMENT e, const char* selector, dv_element_callback cb, void* param);
-  int32_t (*api_select_elements_w)(DV_HELEMENT e, const dv_wchar* selector, dv_element_callback cb,
-                                   void* param);
+  int32_t (*api_select_elements_w)(DV_HELEMENT e, const dv_wchar* selector, dv_element_callback cb, void* param);
   /* *out: e or its nearest ancestor below the document element that matches; depth counts the elements
      tested (0 no limit); 0 for none (a selector that does not compile writes "wrong selector:" and the text
      on the debug output). Codes: DV_OK, DV_BAD_HANDLE, DV_BAD_PARAMETER (no selector or out), DV_NO_VIEW,
@@ -655,8 +650,7 @@ typedef struct dv_api_table {
   int32_t (*api_window_detach_event_handler)(DV_HWINDOW w, dv_element_proc proc, void* tag);
   /* code: enum dv_behavior_event; *handled, when given, says whether a handler took it. Codes (this and the
      next): DV_OK, DV_BAD_HANDLE, DV_NO_VIEW, DV_FAILED. */
-  int32_t (*api_send_event)(DV_HELEMENT e, uint32_t code, DV_HELEMENT source, uintptr_t reason,
-                            int32_t* handled);
+  int32_t (*api_send_event)(DV_HELEMENT e, uint32_t code, DV_HELEMENT source, uintptr_t reason, int32_t* handled);
   int32_t (*api_post_event)(DV_HELEMENT e, uint32_t code, DV_HELEMENT source, uintptr_t reason);
   /* params starts with the method's code (enum dv_behavior_method). Codes: DV_OK (handled), DV_NOT_HANDLED,
      DV_BAD_HANDLE, DV_BAD_PARAMETER, DV_NO_VIEW, DV_FAILED. */
@@ -664,8 +658,7 @@ typedef struct dv_api_table {
   /* A load for the element (data_type: enum dv_data_type; the initiator may be 0); the load completes later.
      Codes (these two): DV_OK, DV_BAD_HANDLE, DV_BAD_PARAMETER (no URL; an unknown method), DV_NO_VIEW,
      DV_FAILED (a checked method the window did not take, or the window's thread did not take the call). */
-  int32_t (*api_request_element_data)(DV_HELEMENT e, const dv_wchar* url, uint32_t data_type,
-                                      DV_HELEMENT initiator);
+  int32_t (*api_request_element_data)(DV_HELEMENT e, const dv_wchar* url, uint32_t data_type, DV_HELEMENT initiator);
   int32_t (*api_http_request)(DV_HELEMENT e, const dv_wchar* url, uint32_t data_type, uint32_t method,
                               const dv_http_param* params, uint32_t count);
   /* The scroll position, the client rectangle (right and bottom one past) and the content size. The entries
@@ -680,8 +673,7 @@ typedef struct dv_api_table {
   int32_t (*api_is_element_enabled)(DV_HELEMENT e, int32_t* enabled);
   /* Sorts the element children [first, end) (each held to the count) by cmp, not stably; texts and
      comments keep their places between them. */
-  int32_t (*api_sort_elements)(DV_HELEMENT e, uint32_t first, uint32_t end, dv_element_comparator cmp,
-                               void* param);
+  int32_t (*api_sort_elements)(DV_HELEMENT e, uint32_t first, uint32_t end, dv_element_comparator cmp, void* param);
   /* Exchanges the two elements' places; a table row or cell with anything else is refused unreported.
      Codes: DV_OK, DV_BAD_HANDLE, DV_BAD_PARAMETER (the same element twice), DV_NO_VIEW, DV_FAILED. */
   int32_t (*api_swap_elements)(DV_HELEMENT a, DV_HELEMENT b);
@@ -784,8 +776,8 @@ typedef struct dv_api_table {
   /* The number of units not read: 0 all read; length when nothing was (no record, no text, malformed text,
      an unknown conversion; the record is left as it was). */
   uint32_t (*api_value_from_string)(dv_value* v, const dv_wchar* chars, uint32_t length, uint32_t how);
-  uint32_t (*api_value_invoke)(const dv_value* v, dv_value* self, uint32_t argc, const dv_value* argv,
-                               dv_value* result, const dv_wchar* url);
+  uint32_t (*api_value_invoke)(const dv_value* v, dv_value* self, uint32_t argc, const dv_value* argv, dv_value* result,
+                               const dv_wchar* url);
   uint32_t (*api_value_native_functor_set)(dv_value* v, dv_functor_invoke invoke, dv_functor_release release,
                                            void* tag);
   /* Boolean. */

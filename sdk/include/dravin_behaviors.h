@@ -22,42 +22,39 @@ extern "C" {
 #endif
 
 enum dv_event_group {
-  DV_HANDLE_INITIALIZATION = 0x0000,  /* uint32_t command: 1 attached, 0 detached */
-  DV_HANDLE_MOUSE = 0x0001,           /* dv_mouse_params */
-  DV_HANDLE_KEY = 0x0002,             /* dv_key_params */
-  DV_HANDLE_FOCUS = 0x0004,           /* dv_focus_params */
-  DV_HANDLE_SCROLL = 0x0008,          /* dv_scroll_params */
-  DV_HANDLE_TIMER = 0x0010,           /* uint32_t timer id */
-  DV_HANDLE_SIZE = 0x0020,            /* no record */
-  DV_HANDLE_DRAW = 0x0040,            /* dv_draw_params */
-  DV_HANDLE_DATA_ARRIVED = 0x0080,    /* dv_data_arrived_params */
-  DV_HANDLE_BEHAVIOR_EVENT = 0x0100,  /* dv_behavior_event_params */
-  DV_HANDLE_METHOD_CALL = 0x0200,     /* the method's record; first field its id */
-  DV_HANDLE_SCRIPTING_CALL = 0x0400,  /* dv_scripting_call_params */
-  DV_HANDLE_FORWARDED_CALL = 0x0800,  /* the caller's record, unchanged */
-  DV_HANDLE_EXCHANGE = 0x1000,        /* dv_exchange_params */
-  DV_HANDLE_GESTURE = 0x2000,         /* dv_gesture_params */
+  DV_HANDLE_INITIALIZATION = 0x0000,   /* uint32_t command: 1 attached, 0 detached */
+  DV_HANDLE_MOUSE = 0x0001,            /* dv_mouse_params */
+  DV_HANDLE_KEY = 0x0002,              /* dv_key_params */
+  DV_HANDLE_FOCUS = 0x0004,            /* dv_focus_params */
+  DV_HANDLE_SCROLL = 0x0008,           /* dv_scroll_params */
+  DV_HANDLE_TIMER = 0x0010,            /* uint32_t timer id */
+  DV_HANDLE_SIZE = 0x0020,             /* no record */
+  DV_HANDLE_DRAW = 0x0040,             /* dv_draw_params */
+  DV_HANDLE_DATA_ARRIVED = 0x0080,     /* dv_data_arrived_params */
+  DV_HANDLE_BEHAVIOR_EVENT = 0x0100,   /* dv_behavior_event_params */
+  DV_HANDLE_METHOD_CALL = 0x0200,      /* the method's record; first field its id */
+  DV_HANDLE_SCRIPTING_CALL = 0x0400,   /* dv_scripting_call_params */
+  DV_HANDLE_FORWARDED_CALL = 0x0800,   /* the caller's record, unchanged */
+  DV_HANDLE_EXCHANGE = 0x1000,         /* dv_exchange_params */
+  DV_HANDLE_GESTURE = 0x2000,          /* dv_gesture_params */
   DV_HANDLE_ATTRIBUTE_CHANGE = 0x4000, /* dv_attribute_change_params */
-  DV_HANDLE_SOM = 0x8000,             /* dv_som_params, with a null element */
+  DV_HANDLE_SOM = 0x8000,              /* dv_som_params, with a null element */
   DV_HANDLE_ALL = 0xFFFF,
-  DV_SUBSCRIPTIONS_REQUEST = -1       /* uint32_t: in 0xFFFFFFFF, out the groups wanted */
+  DV_SUBSCRIPTIONS_REQUEST = -1 /* uint32_t: in 0xFFFFFFFF, out the groups wanted */
 };
 
-enum dv_event_phase {
-  DV_EVENT_SINKING = 0x8000,
-  DV_EVENT_HANDLED = 0x10000
-};
+enum dv_event_phase { DV_EVENT_SINKING = 0x8000, DV_EVENT_HANDLED = 0x10000 };
 
 typedef struct dv_mouse_params {
   uint32_t code;
   DV_HELEMENT target;
-  dv_point pos;          /* relative to the element */
-  dv_point pos_view;     /* in the view */
+  dv_point pos;      /* relative to the element */
+  dv_point pos_view; /* in the view */
   uint32_t button_state;
-  uint32_t alt_state;    /* the modifier keys */
-  int32_t cursor_type;   /* in -1; out a cursor code, or -1 for no change */
+  uint32_t alt_state;  /* the modifier keys */
+  int32_t cursor_type; /* in -1; out a cursor code, or -1 for no change */
   uint32_t is_on_icon;
-  DV_HELEMENT dragging;  /* in/out */
+  DV_HELEMENT dragging;   /* in/out */
   uint32_t dragging_mode; /* in/out */
 } dv_mouse_params;
 
@@ -83,12 +80,7 @@ typedef struct dv_scroll_params {
   uint32_t reason;
 } dv_scroll_params;
 
-enum dv_draw_layer {
-  DV_DRAW_BACKGROUND = 0,
-  DV_DRAW_CONTENT = 1,
-  DV_DRAW_FOREGROUND = 2,
-  DV_DRAW_OUTLINE = 3
-};
+enum dv_draw_layer { DV_DRAW_BACKGROUND = 0, DV_DRAW_CONTENT = 1, DV_DRAW_FOREGROUND = 2, DV_DRAW_OUTLINE = 3 };
 
 typedef struct dv_draw_params {
   uint32_t layer;
@@ -111,17 +103,13 @@ typedef struct dv_behavior_event_params {
   DV_HELEMENT target;
   DV_HELEMENT source; /* in/out */
   uintptr_t reason;
-  dv_value data;      /* in/out */
+  dv_value data; /* in/out */
   const dv_wchar* name;
   uint32_t reserved;
 } dv_behavior_event_params;
 
 /* Method records the engine builds itself (group DV_HANDLE_METHOD_CALL). */
-enum dv_behavior_method {
-  DV_METHOD_IS_EMPTY = 252,
-  DV_METHOD_GET_VALUE = 253,
-  DV_METHOD_SET_VALUE = 254
-};
+enum dv_behavior_method { DV_METHOD_IS_EMPTY = 252, DV_METHOD_GET_VALUE = 253, DV_METHOD_SET_VALUE = 254 };
 
 typedef struct dv_is_empty_params {
   uint32_t method;   /* DV_METHOD_IS_EMPTY */
@@ -129,7 +117,7 @@ typedef struct dv_is_empty_params {
 } dv_is_empty_params;
 
 typedef struct dv_value_params {
-  uint32_t method;   /* DV_METHOD_GET_VALUE (out) or DV_METHOD_SET_VALUE (in) */
+  uint32_t method; /* DV_METHOD_GET_VALUE (out) or DV_METHOD_SET_VALUE (in) */
   uint32_t reserved;
   dv_value val;
 } dv_value_params;
@@ -165,10 +153,7 @@ typedef struct dv_attribute_change_params {
   const dv_wchar* value; /* null when the attribute has none */
 } dv_attribute_change_params;
 
-enum dv_som_command {
-  DV_SOM_GET_PASSPORT = 0,
-  DV_SOM_GET_ASSET = 1
-};
+enum dv_som_command { DV_SOM_GET_PASSPORT = 0, DV_SOM_GET_ASSET = 1 };
 
 typedef struct dv_som_params {
   uint32_t command;
@@ -176,10 +161,7 @@ typedef struct dv_som_params {
 } dv_som_params;
 
 /* The records that api_traverse_ui_event reads. */
-enum dv_ui_event_kind {
-  DV_UI_EVENT_MOUSE = 1,
-  DV_UI_EVENT_KEY = 2
-};
+enum dv_ui_event_kind { DV_UI_EVENT_MOUSE = 1, DV_UI_EVENT_KEY = 2 };
 
 #ifdef __cplusplus
 }

@@ -28,15 +28,15 @@ typedef uint32_t DV_HELEMENT; /* an element, as the engine's API names it */
 typedef void* DV_HREQUEST;    /* a resource request, as the engine's API names it */
 
 enum dv_notification_code {
-  DV_LOAD_DATA = 1,                  /* dv_load_data */
-  DV_DATA_LOADED = 2,                /* dv_data_loaded */
-  DV_ATTACH_BEHAVIOR = 4,            /* dv_attach_behavior */
-  DV_ENGINE_DESTROYED = 5,           /* dv_notification */
-  DV_POSTED_NOTIFICATION = 6,        /* dv_posted_notification */
-  DV_GRAPHICS_CRITICAL_FAILURE = 7,  /* dv_notification */
-  DV_KEYBOARD_REQUEST = 8,           /* dv_keyboard_request */
-  DV_INVALIDATE_RECT = 9,            /* dv_invalidate_rect */
-  DV_VALUE_AND_TEXT = 10             /* dv_value_and_text */
+  DV_LOAD_DATA = 1,                 /* dv_load_data */
+  DV_DATA_LOADED = 2,               /* dv_data_loaded */
+  DV_ATTACH_BEHAVIOR = 4,           /* dv_attach_behavior */
+  DV_ENGINE_DESTROYED = 5,          /* dv_notification */
+  DV_POSTED_NOTIFICATION = 6,       /* dv_posted_notification */
+  DV_GRAPHICS_CRITICAL_FAILURE = 7, /* dv_notification */
+  DV_KEYBOARD_REQUEST = 8,          /* dv_keyboard_request */
+  DV_INVALIDATE_RECT = 9,           /* dv_invalidate_rect */
+  DV_VALUE_AND_TEXT = 10            /* dv_value_and_text */
 };
 
 /* Answers of the host to DV_LOAD_DATA. */
@@ -59,13 +59,13 @@ typedef struct dv_notification {
 typedef struct dv_load_data {
   uint32_t code;
   DV_HWINDOW window;
-  const dv_wchar* url;       /* percent-escapes decoded */
-  const uint8_t* data;       /* in: the request's bytes or null; out: the host's */
-  uint32_t data_size;        /* in/out */
-  uint32_t data_type;        /* the request's kind of data: enum dv_data_type (dravin_api.h) */
+  const dv_wchar* url; /* percent-escapes decoded */
+  const uint8_t* data; /* in: the request's bytes or null; out: the host's */
+  uint32_t data_size;  /* in/out */
+  uint32_t data_type;  /* the request's kind of data: enum dv_data_type (dravin_api.h) */
   DV_HREQUEST request;
-  DV_HELEMENT principal;     /* the element that receives the data, or null */
-  DV_HELEMENT initiator;     /* the element that asked, or null */
+  DV_HELEMENT principal; /* the element that receives the data, or null */
+  DV_HELEMENT initiator; /* the element that asked, or null */
 } dv_load_data;
 
 /* A resource arrived. data is never null. */
@@ -87,7 +87,7 @@ typedef struct dv_attach_behavior {
   uint32_t code;
   DV_HWINDOW window;
   DV_HELEMENT element;
-  const char* behavior_name; /* UTF-8 */
+  const char* behavior_name;    /* UTF-8 */
   dv_element_proc element_proc; /* out: non-null gives the element a native behavior */
   void* element_tag;            /* out: handed to element_proc */
 } dv_attach_behavior;

@@ -51,7 +51,9 @@ inline int32_t request_data_ready(DV_HWINDOW w, const dv_wchar* url, const uint8
 }
 inline bool load_file(DV_HWINDOW w, const dv_wchar* url) { return api()->api_load_file(w, url) != 0; }
 inline void set_callback(DV_HWINDOW w, dv_host_callback cb, void* param) { api()->api_set_callback(w, cb, param); }
-inline int32_t set_option(DV_HWINDOW w, uint32_t option, uintptr_t value) { return api()->api_set_option(w, option, value); }
+inline int32_t set_option(DV_HWINDOW w, uint32_t option, uintptr_t value) {
+  return api()->api_set_option(w, option, value);
+}
 inline DV_HWINDOW create_window(uint32_t flags, const dv_rect* frame, dv_window_delegate delegate, void* param,
                                 DV_HWINDOW parent) {
   return api()->api_create_window(flags, frame, delegate, param, parent);
@@ -419,4 +421,4 @@ inline int32_t node_unwrap(const dv_value* v, DV_HNODE* out) { return api()->api
 inline int32_t node_wrap(dv_value* v, DV_HNODE n) { return api()->api_node_wrap(v, n); }
 inline int32_t release_global_asset(vom_asset_t* asset) { return api()->api_release_global_asset(asset); }
 
-} // namespace dravin
+}  // namespace dravin

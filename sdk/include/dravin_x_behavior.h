@@ -33,9 +33,13 @@ class event_handler_raw {
   virtual bool dispatch_mouse(DV_HELEMENT he, dv_mouse_params& p) {
     return on_mouse(he, p.target, p.code, p.pos.x, p.pos.y, p.button_state, p.alt_state);
   }
-  virtual bool dispatch_key(DV_HELEMENT he, dv_key_params& p) { return on_key(he, p.target, p.code, p.key_code, p.alt_state); }
+  virtual bool dispatch_key(DV_HELEMENT he, dv_key_params& p) {
+    return on_key(he, p.target, p.code, p.key_code, p.alt_state);
+  }
   virtual bool dispatch_focus(DV_HELEMENT he, dv_focus_params& p) { return on_focus(he, p.target, p.code); }
-  virtual bool dispatch_timer(DV_HELEMENT he, uint32_t& id) { return id == 0 ? on_timer(he) : on_timer_with_id(he, id); }
+  virtual bool dispatch_timer(DV_HELEMENT he, uint32_t& id) {
+    return id == 0 ? on_timer(he) : on_timer_with_id(he, id);
+  }
   virtual void dispatch_size(DV_HELEMENT he) { on_size(he); }
   virtual bool dispatch_scroll(DV_HELEMENT he, dv_scroll_params& p) {
     return on_scroll(he, p.target, p.code, p.pos, p.vertical != 0);
@@ -151,4 +155,4 @@ inline int32_t attach_window_event_handler(DV_HWINDOW w, event_handler_raw* h) {
   return window_attach_event_handler(w, &event_handler_raw::event_procedure, h, DV_HANDLE_ALL);
 }
 
-} // namespace dravin
+}  // namespace dravin

@@ -59,7 +59,7 @@ inline bool same_units_nocase(const char16_t* a, uint32_t n, const char16_t* b) 
   return b[n] == 0;
 }
 
-} // namespace detail
+}  // namespace detail
 
 // The resource a "res:" name stands for: "res:" (once) and then "//" are
 // dropped; the last '.' splits name and type, an extension "htm" or
@@ -80,12 +80,13 @@ inline bool find_module_resource(const module_resource_table& table, const char1
     }
   const char16_t* ext = dot < t.length ? t.start + dot + 1 : nullptr;
   const uint32_t ext_len = ext ? t.length - dot - 1 : 0;
-  const bool html = !ext || detail::same_units_nocase(ext, ext_len, u"htm") || detail::same_units_nocase(ext, ext_len, u"html");
+  const bool html =
+      !ext || detail::same_units_nocase(ext, ext_len, u"htm") || detail::same_units_nocase(ext, ext_len, u"html");
   for (uint32_t i = 0; i < table.count; ++i) {
     const module_resource& r = table.items[i];
     if (!detail::same_units(t.start, dot, r.name)) continue;
-    const bool type_ok = html ? detail::same_units(RT_HTML_TYPE, 3, r.type)
-                              : detail::same_units_nocase(ext, ext_len, r.type);
+    const bool type_ok =
+        html ? detail::same_units(RT_HTML_TYPE, 3, r.type) : detail::same_units_nocase(ext, ext_len, r.type);
     if (!type_ok || !r.length) continue;
     *data = r.data;
     *length = r.length;
@@ -208,4 +209,4 @@ template <class T> class host {
   T* self() { return static_cast<T*>(this); }
 };
 
-} // namespace dravin
+}  // namespace dravin

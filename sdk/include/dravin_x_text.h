@@ -69,7 +69,7 @@ inline const char16_t* parse_class(const char16_t* p, code_unit_set& set) {
 
 inline bool is_digit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
-} // namespace detail
+}  // namespace detail
 
 // 0 when the pattern matches the whole text, -1 otherwise.
 inline int wildcard_find(text s, const char16_t* pattern) {
@@ -114,4 +114,4 @@ inline int wildcard_find(text s, const char16_t* pattern) {
 
 inline bool wildcard_test(text s, const char16_t* pattern) { return wildcard_find(s, pattern) >= 0; }
 
-} // namespace dravin
+}  // namespace dravin

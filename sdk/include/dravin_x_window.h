@@ -111,4 +111,4 @@ class window : public event_handler, public host<window> {
   bool attached = false;
 };
 
-} // namespace dravin
+}  // namespace dravin

@@ -1,6 +1,5 @@
 #include "tests/acceptance/acceptance_harness.h"
 
-#include <algorithm>
 #include <X11/Xutil.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -8,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 
 #include <cerrno>
 #include <cstdlib>
@@ -455,7 +455,8 @@ rgb_picture without_scrollbar_strip(const rgb_picture& p) {
   // DRAVIN_KEEP_PICTURES=1 leaves the pictures of a passing comparison as
   // well, to be looked at.
   const char* keep = std::getenv("DRAVIN_KEEP_PICTURES");
-  if (d.matches && keep && std::string(keep) == "1") std::printf("%s\n", keep_pictures(name + "-browser", got, browser, d).c_str());
+  if (d.matches && keep && std::string(keep) == "1")
+    std::printf("%s\n", keep_pictures(name + "-browser", got, browser, d).c_str());
   if (d.matches) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << name << ": " << d.describe() << " from the browser's picture"
                                        << keep_pictures(name + "-browser", got, browser, d);

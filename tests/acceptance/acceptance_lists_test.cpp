@@ -96,8 +96,7 @@ TEST_F(Lists, ClicksKeysAndCheckMarksChangeTheValues) {
   // Clicks on the marks: a leaf's checks it; a node caption's unchecks
   // the node's leaves; a node's own icon opens it without checking
   app.click(mark_x, row_y(2));
-  EXPECT_EQ(wait_line("tree", "[\"pear\",\"plum\",\"kale\",\"leek\"]"),
-            "tree=[\"pear\",\"plum\",\"kale\",\"leek\"]");
+  EXPECT_EQ(wait_line("tree", "[\"pear\",\"plum\",\"kale\",\"leek\"]"), "tree=[\"pear\",\"plum\",\"kale\",\"leek\"]");
   app.click(mark_x, row_y(0));
   EXPECT_EQ(wait_line("tree", "[\"kale\",\"leek\"]"), "tree=[\"kale\",\"leek\"]");
   app.click(node_icon_x, row_y(3));

@@ -67,12 +67,11 @@ TEST_F(Samples, FilesReadsAndWritesItsFolder) {
 // echo server send it back over ws://: both texts are on the window.
 TEST_F(Samples, SocketsShowsAProcessAndAnEcho) {
   dravin_test::child peer;
-  const int port = dravin_test::start_port_peer(peer, {"/usr/bin/python3", dravin_test::source_path("tests/support/ws_peer.py")});
+  const int port =
+      dravin_test::start_port_peer(peer, {"/usr/bin/python3", dravin_test::source_path("tests/support/ws_peer.py")});
   if (port <= 0) GTEST_SKIP() << "the WebSocket echo peer did not start (python3-websockets?)";
   const std::string folder = copy_of("sockets");
-  {
-    std::ofstream(folder + "/peer.txt") << port << "\n";
-  }
+  { std::ofstream(folder + "/peer.txt") << port << "\n"; }
   dvapp_run app(folder);
   ASSERT_TRUE(app.start());
   ASSERT_TRUE(app.wait_shown()) << app.errors();

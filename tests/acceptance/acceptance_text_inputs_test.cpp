@@ -51,8 +51,7 @@ class TextInputs : public ::testing::Test {
   // first line's "abc" by a double click or "ec" of "second" by a drag,
   // looks at it (the window settles), then types over it; `value` is the
   // text area's value then, as the page's JSON writes it.
-  void select_and_type(bool drag, const std::string& typed_over, const std::string& value,
-                       const std::string& picture) {
+  void select_and_type(bool drag, const std::string& typed_over, const std::string& value, const std::string& picture) {
     dvapp_run app(folder);
     ASSERT_TRUE(app.start("text_inputs.htm"));
     ASSERT_TRUE(app.wait_shown()) << app.errors();
@@ -124,7 +123,6 @@ TEST_F(TextInputs, TypeUndoCopyPasteAndScroll) {
   EXPECT_TRUE(wheeled.ok() && wheeled.rgb != top.rgb);
   EXPECT_TRUE(app.closes_cleanly());
 }
-
 
 // Selecting with the mouse: a double click takes the word under the
 // pointer (with what separates it from the next one), a drag the

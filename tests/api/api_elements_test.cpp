@@ -211,4 +211,4 @@ TEST(ApiElements, RootFocusAndHighlight) {
   EXPECT_EQ(out, 0u);
 }
 
-} // namespace
+}  // namespace

@@ -249,7 +249,7 @@ TEST(ApiEvents, TraverseAndFireChecks) {
   EXPECT_EQ(p.v->posted.size(), posted);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -316,4 +316,4 @@ TEST(ApiEvents, ForwardedCallsAndFocusability) {
   EXPECT_FALSE(p.element(c)->is_focusable(p.v));
 }
 
-} // namespace
+}  // namespace

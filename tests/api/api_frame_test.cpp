@@ -130,4 +130,4 @@ TEST(ApiFrame, UnknownWindow) {
   EXPECT_EQ(api->api_set_option(nowhere, DV_OPTION_TRANSPARENT_WINDOW, 1), 0);
 }
 
-} // namespace
+}  // namespace

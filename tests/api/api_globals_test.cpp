@@ -180,4 +180,4 @@ TEST(ApiGlobals, AReleasedScriptObjectOutlivesNoDocument) {
   EXPECT_EQ(eval_text(p, u"String(later)"), u"3");
 }
 
-} // namespace
+}  // namespace

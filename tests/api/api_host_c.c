@@ -125,7 +125,8 @@ int32_t c_host_compare_numbers(DV_HELEMENT a, DV_HELEMENT b, void* param) {
 
 static void take_first_pixel(void* param, const uint8_t* bytes, uint32_t count) {
   uint32_t* px = (uint32_t*)param;
-  if (count >= 4) *px = (uint32_t)bytes[0] | (uint32_t)bytes[1] << 8 | (uint32_t)bytes[2] << 16 | (uint32_t)bytes[3] << 24;
+  if (count >= 4)
+    *px = (uint32_t)bytes[0] | (uint32_t)bytes[1] << 8 | (uint32_t)bytes[2] << 16 | (uint32_t)bytes[3] << 24;
 }
 
 void c_host_tables(uint32_t color, c_tables_result* out) {

@@ -192,4 +192,4 @@ TEST(ApiHostC, LoadsReadsAttributeAndAttachesHandler) {
   std::remove(page.c_str());
 }
 
-} // namespace
+}  // namespace

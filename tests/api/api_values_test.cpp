@@ -222,4 +222,4 @@ TEST(ApiValues, AtomNames) {
   EXPECT_EQ(api()->api_atom_value(nullptr), 0u);
 }
 
-} // namespace
+}  // namespace

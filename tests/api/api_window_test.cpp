@@ -55,7 +55,8 @@ TEST(ApiLoadFile, NamesToTheUrlTheViewIsAskedFor) {
 TEST(ApiLoadFile, LoadsAndRunsScripts) {
   api_page p("<html></html>");
   p.v->resources["file:///app/page.htm"] =
-      "<html id=r><script>function twice(x) { return x * 2 } var ns = { f: function () { return 'f' } };</script></html>";
+      "<html id=r><script>function twice(x) { return x * 2 } var ns = { f: function () { return 'f' } "
+      "};</script></html>";
   EXPECT_EQ(p.api->api_load_file(p.w, u"/app/page.htm"), 1);
   DV_HELEMENT root = 0;
   p.api->api_get_root_element(p.w, &root);
@@ -109,7 +110,8 @@ TEST(ApiLoadHtml, HandlesOfAReplacedDocumentLeaveTheWindow) {
   ASSERT_NE(old, 0u);
   EXPECT_EQ(p.api->api_use_element(old), DV_OK);  // kept alive by the host
   const char second[] = "<html><body><p id=new>new</p></body></html>";
-  ASSERT_EQ(p.api->api_load_html(p.w, reinterpret_cast<const uint8_t*>(second), sizeof second - 1, u"file:///b.htm"), 1);
+  ASSERT_EQ(p.api->api_load_html(p.w, reinterpret_cast<const uint8_t*>(second), sizeof second - 1, u"file:///b.htm"),
+            1);
   EXPECT_EQ(p.api->api_set_element_text(old, u"x", 1), DV_NO_VIEW);
   EXPECT_EQ(p.api->api_unuse_element(old), DV_OK);
 }
@@ -288,4 +290,4 @@ TEST(ApiAppCommands, QuitCodeComesBackFromTheLoop) {
   EXPECT_EQ(kept[1], tool::ustring(u"--debug"));
 }
 
-} // namespace
+}  // namespace

@@ -231,7 +231,8 @@ TEST_F(ApiWindowsOnX11, CloseCommandClosesTheMainWindow) {
   EXPECT_EQ(api->api_window_command(w, DV_WINDOW_SET_STATE, 0, 0), 1) << "the close is asked for";
   EXPECT_EQ(api->api_app_exec(DV_APP_RUN, 0, 0), 0);
   EXPECT_FALSE(IsWindow(static_cast<HWND>(w)));
-  EXPECT_EQ(api->api_window_command(w, DV_WINDOW_GET_STATE, 0, 0), DV_WINDOW_REFUSED) << "a closed window is no engine window";
+  EXPECT_EQ(api->api_window_command(w, DV_WINDOW_GET_STATE, 0, 0), DV_WINDOW_REFUSED)
+      << "a closed window is no engine window";
 }
 
 // What a host callback was told about each URL: offers and completions.
@@ -276,7 +277,8 @@ TEST_F(ApiWindowsOnX11, DebugModeLoadsTheBuiltInPeerOnce) {
   } features;
   tool::runtime_features = 15;
   const std::u16string wide = page_file("debugged.htm", "<html><body><script>var x = 1;</script></body></html>");
-  DV_HWINDOW w = api->api_create_window(DV_WINDOW_TITLEBAR | DV_WINDOW_ENABLE_DEBUG, nullptr, nullptr, nullptr, nullptr);
+  DV_HWINDOW w =
+      api->api_create_window(DV_WINDOW_TITLEBAR | DV_WINDOW_ENABLE_DEBUG, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(w, nullptr);
   api->api_set_option(w, DV_OPTION_DEBUG_MODE, 1);
   load_log log;
@@ -352,7 +354,8 @@ TEST_F(ApiWindowsOnX11, NetworkDocumentsGetNoScriptFeatures) {
   const std::string dir = dravin_test::temp_dir("api_origin");
   const std::string made = dir + "/made";
   std::ofstream(dir + "/page.htm") << "<html><head><script type='module'>import * as sys from '@sys';"
-                                      "sys.fs.mkdirSync('" + made + "');</script></head></html>";
+                                      "sys.fs.mkdirSync('" +
+                                          made + "');</script></head></html>";
   dravin_test::child server;
   const int port = dravin_test::start_file_server(server, dir);
   ASSERT_GT(port, 0) << "the loopback server did not start";
@@ -375,10 +378,12 @@ TEST_F(ApiWindowsOnX11, NetworkDocumentsGetNoScriptFeatures) {
     api->api_load_file(w, reinterpret_cast<const dv_wchar*>(wide.c_str()));
     struct stat st {};
     // The loop's idle step completes network requests: run it too.
-    dravin_test::pump_until([&] {
-      if (tool::async::dispatch* d = tool::async::dispatch::current()) d->drain();
-      return ::stat(made.c_str(), &st) == 0 || said.find(refusal) != std::u16string::npos;
-    }, std::chrono::seconds(10));
+    dravin_test::pump_until(
+        [&] {
+          if (tool::async::dispatch* d = tool::async::dispatch::current()) d->drain();
+          return ::stat(made.c_str(), &st) == 0 || said.find(refusal) != std::u16string::npos;
+        },
+        std::chrono::seconds(10));
     EXPECT_EQ(::stat(made.c_str(), &st) == 0, r.gets_features) << r.why;
     EXPECT_EQ(said.find(refusal) != std::u16string::npos, !r.gets_features) << r.why;
     api->api_window_command(w, DV_WINDOW_SET_STATE, 0, 1);
@@ -475,7 +480,7 @@ TEST_F(ApiWindowsOnX11, ADocumentArrivingLaterIsPainted) {
   XCloseDisplay(own);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 

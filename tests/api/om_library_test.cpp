@@ -6,8 +6,8 @@
 #include <string>
 
 #include "engine/xdomjs/xcontext.h"
-#include "sdk/include/dravin_api.h"
 #include "engine/xdomjs/xfunctor.h"
+#include "sdk/include/dravin_api.h"
 #include "tests/support/xdomjs_page.h"
 
 extern "C" int om_layout_fault(char* out, size_t size);
@@ -28,9 +28,9 @@ TEST(NativeLibrary, FileNames) {
     const char16_t* name;
     const char16_t* file;
   } cases[] = {
-      {u"ext", u"/opt/app/ext.so"},          // a bare name gets the library ending
-      {u"ext.dll", u"/opt/app/ext.so"},      // no second ending
-      {u"ext.DLL", u"/opt/app/ext.DLL.so"},  // the pattern is case-sensitive
+      {u"ext", u"/opt/app/ext.so"},           // a bare name gets the library ending
+      {u"ext.dll", u"/opt/app/ext.so"},       // no second ending
+      {u"ext.DLL", u"/opt/app/ext.DLL.so"},   // the pattern is case-sensitive
       {u"/lib/x/ext", u"/lib/x/ext.so"},      // absolute names stay
       {u"sub\\ext", u"/opt/app/sub/ext.so"},  // separators become "/"
   };
@@ -91,4 +91,4 @@ TEST(NativeLibrary, LoadsAndRefusals) {
       << remote.lines();
 }
 
-} // namespace
+}  // namespace

@@ -122,7 +122,7 @@ void describe() {
   passport.item_next = next_item;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" __attribute__((visibility("default"))) void DravinLibraryInit(const void* table, dv_value* out) {
   api = static_cast<const dv_api_table*>(table);

@@ -172,4 +172,4 @@ TEST(SdkLayer, AProgramWithoutResourcesServesNone) {
   EXPECT_EQ(data, nullptr);
 }
 
-} // namespace
+}  // namespace

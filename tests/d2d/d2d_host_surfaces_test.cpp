@@ -86,9 +86,7 @@ class D2dHostSurfacesOnX11 : public ::testing::Test {
     made.push_back(h);
     // A window paints only while it is shown.
     ShowWindow(h, SW_SHOWNORMAL);
-    dravin_test::pump_until(
-        [&] { return d2d_test::viewable(own, h); },
-        std::chrono::seconds(5));
+    dravin_test::pump_until([&] { return d2d_test::viewable(own, h); }, std::chrono::seconds(5));
     return h;
   }
   void load(DV_HWINDOW w) {

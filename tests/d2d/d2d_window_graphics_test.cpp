@@ -76,9 +76,7 @@ class D2dWindowGraphicsOnX11 : public ::testing::Test {
                         nullptr);
     ASSERT_NE(h, nullptr);
     ShowWindow(h, SW_SHOWNORMAL);
-    dravin_test::pump_until(
-        [&] { return d2d_test::viewable(own, h); },
-        std::chrono::seconds(5));
+    dravin_test::pump_until([&] { return d2d_test::viewable(own, h); }, std::chrono::seconds(5));
     win = new test_window(h, W, H);
   }
   // The screen shows the reference within one level per channel.

@@ -120,9 +120,7 @@ class D2dWindowOnX11 : public ::testing::Test {
     h = CreateWindowExW(0, u"d2d-window-test", u"d2d", WS_POPUP, X0, Y0, W, H, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(h, nullptr);
     ShowWindow(h, SW_SHOWNORMAL);
-    dravin_test::pump_until(
-        [&] { return d2d_test::viewable(own, h); },
-        std::chrono::seconds(5));
+    dravin_test::pump_until([&] { return d2d_test::viewable(own, h); }, std::chrono::seconds(5));
     mswin::window_params p;
     w = new counting_window(p);
     w->attach(uintptr_t(h));
@@ -170,9 +168,7 @@ TEST_F(D2dWindowOnX11, TheApplicationsWindowPaintsItsDocument) {
   tool::handle<html::document> d = dravin_test::parse(page, dw);
   dw->set_doc(d);
   ShowWindow(made, SW_SHOWNORMAL);
-  dravin_test::pump_until(
-      [&] { return d2d_test::viewable(own, made); },
-      std::chrono::seconds(5));
+  dravin_test::pump_until([&] { return d2d_test::viewable(own, made); }, std::chrono::seconds(5));
   EXPECT_TRUE(dw->render_window(0, html::recti()));
   EXPECT_EQ(dw->backend_kind(), 2);
   EXPECT_EQ(dw->backend_name(), tool::ustring(u"direct2d-warp"));
@@ -332,9 +328,7 @@ TEST_F(D2dWindowOnX11, ALayeredWindowPushesItsWholeArea) {
                       nullptr);
   ASSERT_NE(h, nullptr);
   ShowWindow(h, SW_SHOWNORMAL);
-  dravin_test::pump_until(
-      [&] { return d2d_test::viewable(own, h); },
-      std::chrono::seconds(5));
+  dravin_test::pump_until([&] { return d2d_test::viewable(own, h); }, std::chrono::seconds(5));
   mswin::window_params p;
   w = new counting_window(p);
   w->attach(uintptr_t(h));

@@ -27,7 +27,7 @@ void setup() {
   html::names_init(true);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = (setup(), true);
@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const tool::ustring text = dravin_test::fuzz_text(data, size);
   const tool::slice<char16_t> all = text.chars();
 
-  tool::handle<html::document> doc = new html::document(tool::string("file:///fuzz/index.htm"),
-                                                        html::tag_id(html::tag::T_HTML));
+  tool::handle<html::document> doc =
+      new html::document(tool::string("file:///fuzz/index.htm"), html::tag_id(html::tag::T_HTML));
   html::parse_style_sheet_text(tool::string(), all, doc, tool::string("file:///fuzz/a.css"), tool::slice<char16_t>());
   const int newline = all.index_of(u'\n');
   if (newline > 0) {

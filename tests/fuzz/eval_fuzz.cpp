@@ -24,10 +24,14 @@ namespace {
 // A host with a few names, a function, lengths and an enumeration.
 struct host : tool::object {
   bool get_constant(tool::slice<char16_t> name, tool::value& out) override {
-    if (name == tool::make_slice(u"one")) out = tool::value(1);
-    else if (name == tool::make_slice(u"text")) out = tool::value(u"text");
-    else if (name == tool::make_slice(u"me")) out = tool::value::make_object(this);
-    else return false;
+    if (name == tool::make_slice(u"one"))
+      out = tool::value(1);
+    else if (name == tool::make_slice(u"text"))
+      out = tool::value(u"text");
+    else if (name == tool::make_slice(u"me"))
+      out = tool::value::make_object(this);
+    else
+      return false;
     return true;
   }
   bool get_variable(tool::slice<char16_t> name, tool::value& out) override {
@@ -100,7 +104,7 @@ void compile_and_run(tool::slice<char16_t> text, bool list, host* env) {
   }
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A check report is a finding: compiled code never trips a check.

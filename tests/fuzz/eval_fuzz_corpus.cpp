@@ -16,14 +16,55 @@ dravin_test::corpus_random rng(0x9E3779B97F4A7C15ull);
 uint32_t next(uint32_t below) { return rng.next(below); }
 template <size_t N> const char* pick(const char* const (&list)[N]) { return list[next(N)]; }
 
-const char* const atoms[] = {
-    "0", "1", "7", "2147483647", "1.5", "10px", "2em", "50%", "5*", "1cm", "2s", "10ms", "\"ab\"", "\"\"", "'a'",
-    "'^A'", "one", "text", "me", "x", "y", "-z", "null", "true", "false", "cancel", "self", "url(a b)", "var(--g)",
-    "var(--g, 1)", "$t(a<1>b)", "first(1)", "int(2.5)", "min(1, 2)", "limit(1)", "rgb(1, 2, 3)", "rgba(1, 2, 3, 0.5)",
-    "\"ab\".toUpper()", "\"abc\".substr(1)", "\"a\"::length", "me.p", "me::a", "me:s", "pixels(3px)", "@gap",
-    "@(i) i", "@() 1"};
-const char* const binaries[] = {" + ", " - ", " * ", " / ", " % ", " ^ ", " < ", " <= ", " > ", " >= ", " == ",
-                                " != ", " like ", " && ", " || ", " and ", " or ", " | ", " & ", "..", ", "};
+const char* const atoms[] = {"0",
+                             "1",
+                             "7",
+                             "2147483647",
+                             "1.5",
+                             "10px",
+                             "2em",
+                             "50%",
+                             "5*",
+                             "1cm",
+                             "2s",
+                             "10ms",
+                             "\"ab\"",
+                             "\"\"",
+                             "'a'",
+                             "'^A'",
+                             "one",
+                             "text",
+                             "me",
+                             "x",
+                             "y",
+                             "-z",
+                             "null",
+                             "true",
+                             "false",
+                             "cancel",
+                             "self",
+                             "url(a b)",
+                             "var(--g)",
+                             "var(--g, 1)",
+                             "$t(a<1>b)",
+                             "first(1)",
+                             "int(2.5)",
+                             "min(1, 2)",
+                             "limit(1)",
+                             "rgb(1, 2, 3)",
+                             "rgba(1, 2, 3, 0.5)",
+                             "\"ab\".toUpper()",
+                             "\"abc\".substr(1)",
+                             "\"a\"::length",
+                             "me.p",
+                             "me::a",
+                             "me:s",
+                             "pixels(3px)",
+                             "@gap",
+                             "@(i) i",
+                             "@() 1"};
+const char* const binaries[] = {" + ",  " - ",    " * ",  " / ",  " % ",   " ^ ",  " < ", " <= ", " > ", " >= ", " == ",
+                                " != ", " like ", " && ", " || ", " and ", " or ", " | ", " & ",  "..",  ", "};
 const char* const unaries[] = {"!", "-", "+"};
 
 std::string expression(int depth) {
@@ -42,7 +83,7 @@ std::string expression(int depth) {
 
 int run(const std::string& s) { return LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(s.data()), s.size()); }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
   int count = dravin_test::replay_arguments(argc, argv);

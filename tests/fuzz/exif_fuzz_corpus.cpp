@@ -32,7 +32,7 @@ std::vector<bytes> seeds() {
   return s;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc > 1) {

@@ -16,7 +16,7 @@ void check(bool ok) {
   if (!ok) std::abort();
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Small limits keep each run quick; the limits themselves are what the

@@ -132,13 +132,17 @@ bytes gif_animation() {
   for (int i = 0; i < 9 * 7; ++i) px.push_back(uint8_t(i % 5 ? i % 4 : 0));
   return dravin_test::gif_builder(9, 7, rgb)
       .loop(3)
-      .control(2, 4, 0).image(0, 0, 9, 7, px)
-      .control(3, 0).image(2, 1, 4, 3, bytes(12, 2), true, {9, 9, 9, 1, 2, 3})
+      .control(2, 4, 0)
+      .image(0, 0, 9, 7, px)
+      .control(3, 0)
+      .image(2, 1, 4, 3, bytes(12, 2), true, {9, 9, 9, 1, 2, 3})
       .extension(0xFE, "comment")
       .image(1, 1, 2, 2, {3, 3, 3, 3})
       .bytes();
 }
-bytes gif_plain() { return dravin_test::gif_builder(4, 3, {}, 1).image(0, 0, 4, 3, bytes(12, 3), false, {}, 2).bytes(); }
+bytes gif_plain() {
+  return dravin_test::gif_builder(4, 3, {}, 1).image(0, 0, 4, 3, bytes(12, 3), false, {}, 2).bytes();
+}
 
 // A JPEG with an EXIF orientation (the chain turns it upright).
 bytes jpeg_with_exif() {
@@ -150,15 +154,27 @@ bytes jpeg_with_exif() {
 }
 
 std::vector<bytes> seeds() {
-  std::vector<bytes> s = {gif_animation(), gif_plain(), jpeg_with_exif(),
-                          encoded(9, 7, gool::IMAGE_PNG, 0),  encoded(9, 7, gool::IMAGE_JPG, 80),
-                          encoded(9, 7, gool::IMAGE_WEBP, 0), encoded(9, 7, gool::IMAGE_WEBP, 60),
-                          apng(),  bgra(),  bmp(1),  bmp(4),  bmp(8),  bmp(24),  bmp(32),
-                          icon(1, 32), icon(2, 4), icon(1, 8)};
+  std::vector<bytes> s = {gif_animation(),
+                          gif_plain(),
+                          jpeg_with_exif(),
+                          encoded(9, 7, gool::IMAGE_PNG, 0),
+                          encoded(9, 7, gool::IMAGE_JPG, 80),
+                          encoded(9, 7, gool::IMAGE_WEBP, 0),
+                          encoded(9, 7, gool::IMAGE_WEBP, 60),
+                          apng(),
+                          bgra(),
+                          bmp(1),
+                          bmp(4),
+                          bmp(8),
+                          bmp(24),
+                          bmp(32),
+                          icon(1, 32),
+                          icon(2, 4),
+                          icon(1, 8)};
   return s;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc > 1) {

@@ -35,7 +35,7 @@ void round_trip(const uint8_t* data, uint32_t n) {
   std::free(packed);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;

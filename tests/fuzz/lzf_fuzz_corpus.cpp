@@ -20,10 +20,10 @@ std::vector<uint8_t> sample(uint32_t n) {
   const uint32_t kind = next(4);
   for (uint32_t i = 0; i < n; ++i) {
     switch (kind) {
-      case 0: v[i] = uint8_t(next(256)); break;                       // noise
-      case 1: v[i] = uint8_t("abcab"[next(5)]); break;               // a small alphabet
+      case 0: v[i] = uint8_t(next(256)); break;                                           // noise
+      case 1: v[i] = uint8_t("abcab"[next(5)]); break;                                    // a small alphabet
       case 2: v[i] = i >= 7 && next(4) ? v[i - 1 - next(7)] : uint8_t(next(256)); break;  // repeats
-      default: v[i] = uint8_t((i / (1 + next(40))) & 0xFF); break;   // runs
+      default: v[i] = uint8_t((i / (1 + next(40))) & 0xFF); break;                        // runs
     }
   }
   return v;
@@ -31,7 +31,7 @@ std::vector<uint8_t> sample(uint32_t n) {
 
 int run(const std::vector<uint8_t>& v) { return LLVMFuzzerTestOneInput(v.data(), v.size()); }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
   int count = dravin_test::replay_arguments(argc, argv);

@@ -59,11 +59,13 @@ tool::handle<html::document> new_document() {
 void walk_positions(html::document* d) {
   html::bookmark bm = d->first_position();
   char16_t c;
-  for (int i = 0; i < 200000 && bm.valid() && bm.advance(c); ++i) {}
-  for (int i = 0; i < 200000 && bm.valid() && bm.retreat(c); ++i) {}
+  for (int i = 0; i < 200000 && bm.valid() && bm.advance(c); ++i) {
+  }
+  for (int i = 0; i < 200000 && bm.valid() && bm.retreat(c); ++i) {
+  }
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = (setup(), true);

@@ -17,21 +17,64 @@ dravin_test::corpus_random rng(0x3A2C0DE5EEDull);
 uint32_t next(uint32_t below) { return rng.next(below); }
 template <size_t N> const char* pick(const char* const (&list)[N]) { return list[next(N)]; }
 
-const char* const tags[] = {"div", "p", "b", "i", "span", "table", "tbody", "tr", "td", "th", "ul", "ol", "li",
-                            "dl", "dt", "dd", "body", "head", "html", "svg", "include", "template", "plaintext",
-                            "textarea", "script", "style", "link", "meta", "br", "img", "input", "select", "option",
-                            "x-custom", "!foo", "output", "frame", "text"};
-const char* const attributes[] = {" id=a", " class=\"x y\"", " .c", "#d", "|text", "(nm)", " src=part.htm",
-                                  " src=\"http://h/x.htm\"", " href=a.css", " rel=stylesheet", " media=\"screen\"",
-                                  " media=\"(1\"", " charset=koi8-r", " http-equiv=content-type",
-                                  " content=\"text/html; charset=windows-1251\"", " alias=al href=z.htm",
-                                  " forlang=\"en;de\"", " lang=de", " disabled", " title='a&b'", " x=/a/b", " =",
-                                  " '", " \""};
-const char* const texts[] = {"a < b", "&amp;", "&#150;", "&#X41;", "&#x1F600;", "&nbsp;", "&me;", "&a",
-                             "&platform-cmd-mod;", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xC2\x86", "\xC2\x87", "\r\n",
-                             "text. more.", "<(total)>", "<!-->", "<![CDATA[x<y]]>", "<!DOCTYPE html>",
-                             "<?pi x?>", "<!-- c -->", "</p >", "<!ENTITY me \"v&me;\">", "<!ENTITY n 'x>",
-                             "<!ENTITY >", "\xFF\xFE", "\xEF\xBB\xBF", "\x80\x81", "\xED\xA0\x80"};
+const char* const tags[] = {"div",    "p",        "b",    "i",      "span",    "table",    "tbody",     "tr",
+                            "td",     "th",       "ul",   "ol",     "li",      "dl",       "dt",        "dd",
+                            "body",   "head",     "html", "svg",    "include", "template", "plaintext", "textarea",
+                            "script", "style",    "link", "meta",   "br",      "img",      "input",     "select",
+                            "option", "x-custom", "!foo", "output", "frame",   "text"};
+const char* const attributes[] = {" id=a",
+                                  " class=\"x y\"",
+                                  " .c",
+                                  "#d",
+                                  "|text",
+                                  "(nm)",
+                                  " src=part.htm",
+                                  " src=\"http://h/x.htm\"",
+                                  " href=a.css",
+                                  " rel=stylesheet",
+                                  " media=\"screen\"",
+                                  " media=\"(1\"",
+                                  " charset=koi8-r",
+                                  " http-equiv=content-type",
+                                  " content=\"text/html; charset=windows-1251\"",
+                                  " alias=al href=z.htm",
+                                  " forlang=\"en;de\"",
+                                  " lang=de",
+                                  " disabled",
+                                  " title='a&b'",
+                                  " x=/a/b",
+                                  " =",
+                                  " '",
+                                  " \""};
+const char* const texts[] = {"a < b",
+                             "&amp;",
+                             "&#150;",
+                             "&#X41;",
+                             "&#x1F600;",
+                             "&nbsp;",
+                             "&me;",
+                             "&a",
+                             "&platform-cmd-mod;",
+                             "\xE2\x82\xAC",
+                             "\xF0\x9F\x98\x80",
+                             "\xC2\x86",
+                             "\xC2\x87",
+                             "\r\n",
+                             "text. more.",
+                             "<(total)>",
+                             "<!-->",
+                             "<![CDATA[x<y]]>",
+                             "<!DOCTYPE html>",
+                             "<?pi x?>",
+                             "<!-- c -->",
+                             "</p >",
+                             "<!ENTITY me \"v&me;\">",
+                             "<!ENTITY n 'x>",
+                             "<!ENTITY >",
+                             "\xFF\xFE",
+                             "\xEF\xBB\xBF",
+                             "\x80\x81",
+                             "\xED\xA0\x80"};
 
 std::string element(int depth) {
   const std::string tag = pick(tags);
@@ -39,8 +82,10 @@ std::string element(int depth) {
   for (int i = 0, n = int(next(4)); i < n; ++i) s += pick(attributes);
   s += next(8) == 0 ? "/>" : ">";
   for (int i = 0, n = int(next(4)); i < n; ++i) {
-    if (depth < 4 && next(2)) s += element(depth + 1);
-    else s += pick(texts);
+    if (depth < 4 && next(2))
+      s += element(depth + 1);
+    else
+      s += pick(texts);
   }
   if (next(4)) s += "</" + tag + ">";
   return s;
@@ -60,7 +105,7 @@ std::string repeat(const std::string& piece, int times) {
   return s;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
   // Files named on the command line are replayed alone.

@@ -85,8 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const dbException&) {
     return 0;
   }
-  JSValue shell = js_object_for_handle(f.ctx, f.s, handle, data[0] % 4 == 0 ? objstore_array_ref_type
-                                                                              : objstore_object_ref_type);
+  JSValue shell =
+      js_object_for_handle(f.ctx, f.s, handle, data[0] % 4 == 0 ? objstore_array_ref_type : objstore_object_ref_type);
   touch(f.ctx, shell);
   // Written back: every value read goes through the conversion again.
   JS_SetPropertyStr(f.ctx, shell, "written", JS_NewInt32(f.ctx, 1));

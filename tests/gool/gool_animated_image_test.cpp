@@ -120,4 +120,4 @@ TEST(AnimatedImage, UnreachableFrameStopsAfterAFullPass) {
   a->release_device_data();
 }
 
-} // namespace
+}  // namespace

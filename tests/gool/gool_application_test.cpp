@@ -109,4 +109,4 @@ TEST(Application, FinalReleaseDropsFontsThenImages) {
   EXPECT_EQ(order, "fonts images ");
 }
 
-} // namespace
+}  // namespace

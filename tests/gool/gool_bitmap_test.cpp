@@ -367,4 +367,4 @@ TEST(Bitmap, ShadowBitmapAndPixmapView) {
   }
 }
 
-} // namespace
+}  // namespace

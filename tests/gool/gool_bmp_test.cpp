@@ -20,7 +20,8 @@ tool::handle<gool::image> load(const std::vector<uint8_t>& v) {
 }
 
 std::vector<uint8_t> pam(int w, int h, bool alpha) {
-  std::string head = "P7\nWIDTH " + std::to_string(w) + "\nHEIGHT " + std::to_string(h) + "\nDEPTH 4\nMAXVAL 255\n"
+  std::string head = "P7\nWIDTH " + std::to_string(w) + "\nHEIGHT " + std::to_string(h) +
+                     "\nDEPTH 4\nMAXVAL 255\n"
                      "TUPLTYPE RGB_ALPHA\nENDHDR\n";
   std::vector<uint8_t> v(head.begin(), head.end());
   for (int y = 0; y < h; ++y)
@@ -60,7 +61,8 @@ TEST(BmpReader, CorpusEqualsImageMagick) {
     tool::handle<gool::image> img = load(read_file(dir.path("out.bmp")));
     ASSERT_TRUE(img && img->is_bitmap());
     EXPECT_EQ(img->format, uint32_t(gool::IMAGE_UNKNOWN));
-    EXPECT_TRUE(same_pixels(static_cast<gool::bitmap*>(img.ptr()), read_netpbm(std::vector<uint8_t>(ref.begin(), ref.end()))));
+    EXPECT_TRUE(
+        same_pixels(static_cast<gool::bitmap*>(img.ptr()), read_netpbm(std::vector<uint8_t>(ref.begin(), ref.end()))));
   }
 }
 
@@ -74,7 +76,8 @@ TEST(BmpReader, IconsTakeTheirFirstImage) {
   const std::vector<uint8_t> ico = read_file(dir.path("out.ico"));
   tool::handle<gool::image> img = load(ico);
   ASSERT_TRUE(img);
-  EXPECT_TRUE(same_pixels(static_cast<gool::bitmap*>(img.ptr()), read_netpbm(std::vector<uint8_t>(ref.begin(), ref.end()))));
+  EXPECT_TRUE(
+      same_pixels(static_cast<gool::bitmap*>(img.ptr()), read_netpbm(std::vector<uint8_t>(ref.begin(), ref.end()))));
   gool::icon_directory dirs;
   ASSERT_TRUE(gool::read_icon_directory(tool::slice<uint8_t>(ico.data(), uint32_t(ico.size())), dirs));
   EXPECT_EQ(dirs.type, 1);
@@ -121,4 +124,4 @@ TEST(BmpReader, MaskedIconsAndCursors) {
   EXPECT_FALSE(load(cut));
 }
 
-} // namespace
+}  // namespace

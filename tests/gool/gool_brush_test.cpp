@@ -44,7 +44,8 @@ TEST(Brush, SolidHashAndDispatch) {
   solid->apply_stroke(&g);
   tool::handle<gool::brush> plain = new gool::brush();
   plain->apply_fill(&g);
-  EXPECT_EQ(g.log_lines, (std::vector<std::string>{"fill_color 1,2,3,4", "stroke_color 1,2,3,4", "fill_color 0,0,0,0"}));
+  EXPECT_EQ(g.log_lines,
+            (std::vector<std::string>{"fill_color 1,2,3,4", "stroke_color 1,2,3,4", "fill_color 0,0,0,0"}));
   EXPECT_EQ(plain->hash(), 0u);
   EXPECT_FALSE(solid->is_gradient());
 
@@ -144,4 +145,4 @@ TEST(Brush, GradientDispatch) {
   EXPECT_EQ(r.type(), 3);
 }
 
-} // namespace
+}  // namespace

@@ -108,4 +108,4 @@ TEST(Cursor, FromImageAndBytes) {
   EXPECT_EQ(cursor::from_bytes(tool::slice<uint8_t>(junk, sizeof junk), ""), nullptr);
 }
 
-} // namespace
+}  // namespace

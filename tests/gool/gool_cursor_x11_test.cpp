@@ -131,4 +131,4 @@ TEST_F(X11, CursorOnAWindowReadsBack) {
   XSync(d, False);
 }
 
-} // namespace
+}  // namespace

@@ -25,7 +25,9 @@ int orientation_of(const bytes& v, bool* reached = nullptr) {
   return o;
 }
 
-bytes with_tiff(const bytes& tiff) { return jpeg_frame({exif_builder::segment(0xE1, exif_builder::with_header(tiff))}); }
+bytes with_tiff(const bytes& tiff) {
+  return jpeg_frame({exif_builder::segment(0xE1, exif_builder::with_header(tiff))});
+}
 
 TEST(ExifReader, Rules) {
   exif_builder le(true), be(false);
@@ -56,11 +58,14 @@ TEST(ExifReader, Rules) {
       {jpeg_frame({exif_builder(true).orientation(0, 9).app1()}), true, 0, "9 is out of range"},
       {jpeg_frame({exif_builder(true).entry(0, 0x112, 6, 1, {0xFF}).app1()}), true, 0, "SBYTE -1 is out of range"},
       {jpeg_frame({exif_builder(true).entry(0, 0x112, 4, 1, le.u32(7)).app1()}), true, 7, "LONG"},
-      {jpeg_frame({exif_builder(false).entry(0, 0x112, 5, 1, [&] {
-                     bytes v = be.u32(13);
-                     exif_builder::append(v, be.u32(2));
-                     return v;
-                   }()).app1()}),
+      {jpeg_frame({exif_builder(false)
+                       .entry(0, 0x112, 5, 1,
+                              [&] {
+                                bytes v = be.u32(13);
+                                exif_builder::append(v, be.u32(2));
+                                return v;
+                              }())
+                       .app1()}),
        true, 6, "RATIONAL 13/2 truncates to 6"},
       {jpeg_frame({exif_builder(true).entry(0, 0x112, 10, 1, bytes(8, 0)).app1()}), true, 0, "a zero denominator"},
       {jpeg_frame({exif_builder(false).entry(0, 0x112, 11, 1, be.f32(4.5f)).app1()}), true, 4,
@@ -152,8 +157,9 @@ TEST(ExifReader, UprightLikePillow) {
       for (const char* where : {"ifd0", "exif"}) {
         const std::string name = std::string(order) + where + std::to_string(o) + ".jpg";
         ASSERT_EQ(run("cp " + quote(dir.path("base.jpg")) + " " + quote(dir.path(name))), 0);
-        args += std::string("-n\n-ExifByteOrder=") + order + "\n" + (std::string(where) == "ifd0" ? "-IFD0" : "-ExifIFD") +
-                ":Orientation=" + std::to_string(o) + "\n-overwrite_original\n" + dir.path(name) + "\n-execute\n";
+        args += std::string("-n\n-ExifByteOrder=") + order + "\n" +
+                (std::string(where) == "ifd0" ? "-IFD0" : "-ExifIFD") + ":Orientation=" + std::to_string(o) +
+                "\n-overwrite_original\n" + dir.path(name) + "\n-execute\n";
         expect += " " + name + ":" + where + ":" + std::to_string(o);
         names.push_back(name);
       }
@@ -170,11 +176,12 @@ TEST(ExifReader, UprightLikePillow) {
     want.width = int(ref[0] | ref[1] << 8);
     want.height = int(ref[4] | ref[5] << 8);
     want.rgba.assign(ref.begin() + 8, ref.end());
-    tool::handle<gool::image> img = gool::image::load(tool::slice<uint8_t>(data.data(), uint32_t(data.size())), "", nullptr);
+    tool::handle<gool::image> img =
+        gool::image::load(tool::slice<uint8_t>(data.data(), uint32_t(data.size())), "", nullptr);
     ASSERT_TRUE(img && img->is_bitmap());
     // Both decode with libjpeg-turbo; a step of rounding is allowed.
     EXPECT_TRUE(same_pixels(static_cast<gool::bitmap*>(img.ptr()), want, 2));
   }
 }
 
-} // namespace
+}  // namespace

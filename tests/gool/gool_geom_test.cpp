@@ -18,8 +18,7 @@ using isize = geom::size_t<int>;
 
 ::testing::AssertionResult is_rect(const irect& r, int x1, int y1, int x2, int y2) {
   if (r.p1.x == x1 && r.p1.y == y1 && r.p2.x == x2 && r.p2.y == y2) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "(" << r.p1.x << ", " << r.p1.y << ", " << r.p2.x << ", " << r.p2.y
-                                       << ")";
+  return ::testing::AssertionFailure() << "(" << r.p1.x << ", " << r.p1.y << ", " << r.p2.x << ", " << r.p2.y << ")";
 }
 
 TEST(Geometry, PointsAndSizes) {
@@ -59,7 +58,7 @@ TEST(Geometry, ConversionsTruncateAndExtend) {
   EXPECT_TRUE(is_rect(r, 0, -1, 10, 3));
 
   const rect_t<int16_t> small(-3, 4, int16_t(-32768), 32767);
-  EXPECT_TRUE(is_rect(irect(small), -3, 4, -32768, 32767));  // sign-extended
+  EXPECT_TRUE(is_rect(irect(small), -3, 4, -32768, 32767));                              // sign-extended
   EXPECT_EQ(point_t<int16_t>(ipoint(0x12345, -0x10001)), point_t<int16_t>(0x2345, -1));  // low 16 bits
 }
 
@@ -180,4 +179,4 @@ TEST(Geometry, FloatRectangles) {
   EXPECT_EQ(r.width(), 5.0f);
 }
 
-} // namespace
+}  // namespace

@@ -64,22 +64,28 @@ TEST(GifDecoder, FramesDelaysAndDisposal) {
       {gif_builder(4, 4, four).image(0, 0, 4, 4, px).bytes(), true, "100/0@0,0", 0,
        "no control extension stays 100 ms, not -10"},
       {gif_builder(4, 4, four).control(0, 5).image(0, 0, 4, 4, px).bytes(), true, "50/0@0,0", 0, "5 is 50 ms"},
-      {gif_builder(4, 4, four).control(2, 3).image(0, 0, 4, 4, px).control(3, 4).image(1, 2, 2, 2, fill(4, 2))
-           .control(0, 6).image(0, 0, 1, 1, {3}).bytes(),
+      {gif_builder(4, 4, four)
+           .control(2, 3)
+           .image(0, 0, 4, 4, px)
+           .control(3, 4)
+           .image(1, 2, 2, 2, fill(4, 2))
+           .control(0, 6)
+           .image(0, 0, 1, 1, {3})
+           .bytes(),
        true, "30/0@0,0 40/2@1,2 60/3@0,0", 0, "each disposal goes with the frame after its picture"},
-      {gif_builder(4, 4, four).loop(0).image(0, 0, 4, 4, px).image(0, 0, 4, 4, px).bytes(), true,
-       "100/0@0,0 100/0@0,0", 0, "a loop count of 0 is kept as 0"},
+      {gif_builder(4, 4, four).loop(0).image(0, 0, 4, 4, px).image(0, 0, 4, 4, px).bytes(), true, "100/0@0,0 100/0@0,0",
+       0, "a loop count of 0 is kept as 0"},
       {gif_builder(4, 4, four).loop(7).image(0, 0, 4, 4, px).bytes(), true, "100/0@0,0", 7, "a loop count"},
       {gif_builder(4, 4, four).loop(7).image(0, 0, 4, 4, px).bytes(false), true, "100/0@0,0", 0,
        "no trailer: the pictures count, the loop count does not"},
-      {gif_builder(4, 4, four).control(1, 9).extension(0x01, "text").image(0, 0, 4, 4, px).bytes(), true,
-       "100/0@0,0", 0, "a plain text extension resets the control record"},
+      {gif_builder(4, 4, four).control(1, 9).extension(0x01, "text").image(0, 0, 4, 4, px).bytes(), true, "100/0@0,0",
+       0, "a plain text extension resets the control record"},
       {gif_builder(4, 4, four).extension(0xFE, "hello").image(0, 0, 4, 4, px).bytes(), true, "100/0@0,0", 0,
        "a comment is passed over"},
-      {gif_builder(4, 4, four).loop(2).image(0, 0, 4, 4, px).extension(0x42, "?").image(0, 0, 4, 4, px).bytes(),
-       true, "100/0@0,0", 2, "an unknown extension ends the blocks, which still keep their loop count"},
-      {gif_builder(4, 4, four).image(0, 0, 4, 4, px).raw({'x'}).image(0, 0, 4, 4, px).bytes(), true, "100/0@0,0",
-       0, "an unknown block ends the data"},
+      {gif_builder(4, 4, four).loop(2).image(0, 0, 4, 4, px).extension(0x42, "?").image(0, 0, 4, 4, px).bytes(), true,
+       "100/0@0,0", 2, "an unknown extension ends the blocks, which still keep their loop count"},
+      {gif_builder(4, 4, four).image(0, 0, 4, 4, px).raw({'x'}).image(0, 0, 4, 4, px).bytes(), true, "100/0@0,0", 0,
+       "an unknown block ends the data"},
       {gif_builder(4, 4, four).image(4, 0, 2, 2, fill(4, 1)).bytes(), false, "", 0,
        "a picture right of the screen fails the whole file"},
       {gif_builder(4, 4, four).image(0, 0, 4, 4, px).image(0, 9, 2, 2, fill(4, 1)).bytes(), false, "", 0,
@@ -154,8 +160,9 @@ TEST(GifDecoder, Pixels) {
 
   // A transparent index makes a bitmap with alpha, transparent black there;
   // a local table replaces the global one.
-  a = decode(gif_builder(3, 1, four).control(0, 0, 2).image(0, 0, 3, 1, {1, 2, 3}, false, {9, 9, 9, 8, 8, 8, 7, 7, 7,
-                                                                                          6, 6, 6})
+  a = decode(gif_builder(3, 1, four)
+                 .control(0, 0, 2)
+                 .image(0, 0, 3, 1, {1, 2, 3}, false, {9, 9, 9, 8, 8, 8, 7, 7, 7, 6, 6, 6})
                  .bytes());
   ASSERT_TRUE(a);
   b = a->frame_bitmap(0);
@@ -172,9 +179,9 @@ TEST(GifDecoder, Pixels) {
     a = decode(gif_builder(2, h, four).image(0, 0, 2, h, rows, true).bytes());
     ASSERT_TRUE(a) << h;
     b = a->frame_bitmap(0);
-    for (int y = 0; y < h; ++y) EXPECT_EQ(b->pixel(1, y), argb(four[3 * (y % 4)], four[3 * (y % 4) + 1],
-                                                               four[3 * (y % 4) + 2], 255))
-                                    << "height " << h << " row " << y;
+    for (int y = 0; y < h; ++y)
+      EXPECT_EQ(b->pixel(1, y), argb(four[3 * (y % 4)], four[3 * (y % 4) + 1], four[3 * (y % 4) + 2], 255))
+          << "height " << h << " row " << y;
   }
 
   // A long run that fills the code table (and clears it) decodes exactly.
@@ -214,7 +221,9 @@ TEST(GifDecoder, Limits) {
 TEST(GifDecoder, ThroughTheChain) {
   // Format 3; one picture covering the screen is its own bitmap, one that
   // does not is placed on a transparent screen.
-  auto load = [](const bytes& v) { return gool::image::load(tool::slice<uint8_t>(v.data(), uint32_t(v.size())), "t.gif", nullptr); };
+  auto load = [](const bytes& v) {
+    return gool::image::load(tool::slice<uint8_t>(v.data(), uint32_t(v.size())), "t.gif", nullptr);
+  };
   tool::handle<gool::image> img = load(gif_builder(2, 2, four).image(0, 0, 2, 2, {1, 2, 3, 0}).bytes());
   ASSERT_TRUE(img && img->is_bitmap());
   EXPECT_EQ(img->format, uint32_t(gool::IMAGE_GIF));
@@ -269,7 +278,8 @@ std::vector<rgba_image> pillow_frames(const bytes& dump) {
   std::vector<rgba_image> out;
   if (dump.size() < 12) return out;
   auto u32 = [&dump](size_t at) {
-    return uint32_t(dump[at]) | uint32_t(dump[at + 1]) << 8 | uint32_t(dump[at + 2]) << 16 | uint32_t(dump[at + 3]) << 24;
+    return uint32_t(dump[at]) | uint32_t(dump[at + 1]) << 8 | uint32_t(dump[at + 2]) << 16 |
+           uint32_t(dump[at + 3]) << 24;
   };
   const uint32_t n = u32(0), w = u32(4), h = u32(8);
   const size_t frame = size_t(w) * h * 4;
@@ -295,9 +305,11 @@ TEST(GifDecoder, EqualsPillowFrameByFrame) {
   // colour tables and delays of their own.
   // (Without dithering ImageMagick writes these in a blink.)
   ASSERT_EQ(run("convert -size 31x23 gradient:red-blue +dither -colors 64 " + at("im_still.gif")), 0);
-  ASSERT_EQ(run("convert -size 31x23 gradient:yellow-green " + at("g2.png") + " && convert -seed 4 -size 31x23 "
-                "plasma:fractal " + at("g3.png") + " && convert +dither -delay 7 " + at("im_still.gif") +
-                " -delay 13 " + at("g2.png") + " -delay 25 " + at("g3.png") + " -loop 2 " + at("im_anim.gif")),
+  ASSERT_EQ(run("convert -size 31x23 gradient:yellow-green " + at("g2.png") +
+                " && convert -seed 4 -size 31x23 "
+                "plasma:fractal " +
+                at("g3.png") + " && convert +dither -delay 7 " + at("im_still.gif") + " -delay 13 " + at("g2.png") +
+                " -delay 25 " + at("g3.png") + " -loop 2 " + at("im_anim.gif")),
             0);
   // gifsicle: interlaced; optimised into offset pictures with transparency;
   // colour-reduced; merged with a local table per frame; disposal to the
@@ -315,19 +327,24 @@ TEST(GifDecoder, EqualsPillowFrameByFrame) {
   // without any colour table, so the engine's is tested on its own.)
   bytes rows;
   for (int i = 0; i < 12 * 9; ++i) rows.push_back(uint8_t(i % 7 == 0 ? 0 : 1 + i % 3));
-  write_file(dir.path("own_disposals.gif"),
-             gif_builder(12, 9, four)
-                 .control(2, 5, 0).image(0, 0, 12, 9, rows)
-                 .control(3, 5, 0).image(3, 2, 5, 5, fill(25, 2))
-                 .control(1, 5, 0).image(1, 1, 3, 6, fill(18, 3))
-                 .control(0, 5, 0).image(6, 4, 6, 5, fill(30, 0))
-                 .bytes());
+  write_file(dir.path("own_disposals.gif"), gif_builder(12, 9, four)
+                                                .control(2, 5, 0)
+                                                .image(0, 0, 12, 9, rows)
+                                                .control(3, 5, 0)
+                                                .image(3, 2, 5, 5, fill(25, 2))
+                                                .control(1, 5, 0)
+                                                .image(1, 1, 3, 6, fill(18, 3))
+                                                .control(0, 5, 0)
+                                                .image(6, 4, 6, 5, fill(30, 0))
+                                                .bytes());
   write_file(dir.path("own_interlaced_local.gif"),
-             gif_builder(12, 9, four).image(0, 0, 12, 9, rows, true, {1, 2, 3, 40, 50, 60, 70, 80, 90, 200, 210, 220}).bytes());
+             gif_builder(12, 9, four)
+                 .image(0, 0, 12, 9, rows, true, {1, 2, 3, 40, 50, 60, 70, 80, 90, 200, 210, 220})
+                 .bytes());
 
-  const char* names[] = {"im_still.gif",       "im_anim.gif",     "gs_interlaced.gif",      "gs_optimised.gif",
-                         "gs_reduced.gif",     "gs_merged.gif",   "own_disposals.gif",
-                         "own_interlaced_local.gif", "pil_disposal2.gif", "pil_disposal1.gif", "pil_opaque.gif"};
+  const char* names[] = {"im_still.gif",      "im_anim.gif",       "gs_interlaced.gif", "gs_optimised.gif",
+                         "gs_reduced.gif",    "gs_merged.gif",     "own_disposals.gif", "own_interlaced_local.gif",
+                         "pil_disposal2.gif", "pil_disposal1.gif", "pil_opaque.gif"};
   write_file(dir.path("dump.py"), bytes(pillow_script, pillow_script + std::string(pillow_script).size()));
   std::string cmd = py + " " + at("dump.py") + " " + at("");
   for (const char* n : names) cmd += std::string(" ") + n;
@@ -349,4 +366,4 @@ TEST(GifDecoder, EqualsPillowFrameByFrame) {
   }
 }
 
-} // namespace
+}  // namespace

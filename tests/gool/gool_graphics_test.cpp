@@ -52,8 +52,8 @@ TEST(GraphicsTiles, SmallAndEmptySources) {
 
   // A 4 x 4 source of one colour becomes a single fill of the destination.
   g.tile_image_part(one, recti(3, 4, 40, 50), recti(0, 0, 4, 4), pointi(), sizei());
-  EXPECT_EQ(g.log_lines, (std::vector<std::string>{"push_layer 3,4,40,50", "fill_rect 10,20,30,255 3,4,40,50",
-                                                   "pop_layer"}));
+  EXPECT_EQ(g.log_lines,
+            (std::vector<std::string>{"push_layer 3,4,40,50", "fill_rect 10,20,30,255 3,4,40,50", "pop_layer"}));
 
   // Mixed colours are drawn tile by tile: 3 x 2 tiles of 4 over 12 x 8.
   g.log_lines.clear();
@@ -184,7 +184,7 @@ TEST(GraphicsNinePart, Parts) {
   recording_graphics g;
   g.draw_nine_part_image(img, recti(0, 0, 15, 40), ex, recti());
   EXPECT_EQ(g.calls("draw_image"), (std::vector<std::string>{
-                                       "draw_image 0,10 10,30 src 0,10,10,20 255",   // left edge
+                                       "draw_image 0,10 10,30 src 0,10,10,20 255",    // left edge
                                        "draw_image 10,10 15,30 src 20,10,30,20 255",  // right edge
                                        "draw_image 0,0 10,10 src 0,0,10,10 255",      // corners
                                        "draw_image 10,0 15,10 src 20,0,30,10 255",
@@ -199,10 +199,10 @@ TEST(GraphicsNinePart, Parts) {
   f.draw_nine_part_image(img, recti(0, 0, 40, 40), ex, recti(0, 0, 30, 30));
   EXPECT_EQ(f.calls("draw_image"), (std::vector<std::string>{
                                        "draw_image 9,9 31,31 src 10,10,20,20 255",   // centre
-                                       "draw_image 9,0 31,10 src 10,0,20,10 255",     // top
-                                       "draw_image 0,9 10,31 src 0,10,10,20 255",     // left
-                                       "draw_image 30,9 40,31 src 20,10,30,20 255",   // right
-                                       "draw_image 9,30 31,40 src 10,20,20,30 255",   // bottom
+                                       "draw_image 9,0 31,10 src 10,0,20,10 255",    // top
+                                       "draw_image 0,9 10,31 src 0,10,10,20 255",    // left
+                                       "draw_image 30,9 40,31 src 20,10,30,20 255",  // right
+                                       "draw_image 9,30 31,40 src 10,20,20,30 255",  // bottom
                                        "draw_image 0,0 10,10 src 0,0,10,10 255",
                                        "draw_image 30,0 40,10 src 20,0,30,10 255",
                                        "draw_image 0,30 10,40 src 0,20,10,30 255",
@@ -237,4 +237,4 @@ TEST(GraphicsState, RegistersAndResolution) {
   EXPECT_EQ(g.resolution_provider(), &mine);
 }
 
-} // namespace
+}  // namespace

@@ -113,8 +113,8 @@ TEST(FileIcons, IconDirectorySelection) {
   // A directory whose entry's image lies outside the bytes is refused.
   std::vector<uint8_t> cut = ico;
   cut[6 + 16 * 2 + 15] = 0x7F;  // the third entry's offset far beyond the end
-  EXPECT_FALSE(gool::bitmap_from_icon_directory(sizei(32, 32), sizei(),
-                                                tool::slice<uint8_t>(cut.data(), uint32_t(cut.size()))));
+  EXPECT_FALSE(
+      gool::bitmap_from_icon_directory(sizei(32, 32), sizei(), tool::slice<uint8_t>(cut.data(), uint32_t(cut.size()))));
   tool::handle<bitmap> b;
   EXPECT_FALSE(gool::bitmap_from_icon_directory(sizei(32, 32), sizei(), tool::slice<uint8_t>(ico.data(), 20)));
 
@@ -174,4 +174,4 @@ TEST(FileIcons, IconAndDibHandles) {
   EXPECT_FALSE(gool::icon_from_bitmap(empty, 0, 0));
 }
 
-} // namespace
+}  // namespace

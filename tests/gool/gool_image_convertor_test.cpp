@@ -74,4 +74,4 @@ TEST(ColorSpaceConverter, BitmapRoundTrip) {
   EXPECT_EQ(std::vector<uint8_t>(back, back + 8), std::vector<uint8_t>(rgba, rgba + 8));
 }
 
-} // namespace
+}  // namespace

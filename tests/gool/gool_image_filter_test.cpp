@@ -20,8 +20,10 @@ tool::handle<image_filter> chain(std::initializer_list<image_filter*> filters) {
   tool::handle<image_filter> head;
   image_filter* tail = nullptr;
   for (image_filter* f : filters) {
-    if (!tail) head = f;
-    else tail->next = f;
+    if (!tail)
+      head = f;
+    else
+      tail->next = f;
     tail = f;
   }
   return head;
@@ -59,10 +61,10 @@ TEST(ImageFilterChains, AppliedInOrderToACachedCopy) {
   tool::handle<bitmap> b = new bitmap(sizei(1, 1), true, true);
   b->pixel(0, 0) = argb(0, 200, 0, 255);
   // Colorize red, then grey: a grey; the other way round: reddish.
-  tool::handle<image_filter> first = chain({new gool::image_filter_colorize(argb(255, 0, 0, 255)),
-                                            new gool::image_filter_saturation(0)});
-  tool::handle<image_filter> second = chain({new gool::image_filter_saturation(0),
-                                             new gool::image_filter_colorize(argb(255, 0, 0, 255))});
+  tool::handle<image_filter> first =
+      chain({new gool::image_filter_colorize(argb(255, 0, 0, 255)), new gool::image_filter_saturation(0)});
+  tool::handle<image_filter> second =
+      chain({new gool::image_filter_saturation(0), new gool::image_filter_colorize(argb(255, 0, 0, 255))});
   const tool::handle<bitmap> one = static_cast<bitmap*>(b->filtered(first));
   const tool::handle<bitmap> two = static_cast<bitmap*>(b->filtered(second));
   EXPECT_EQ(one->pixel(0, 0).r, one->pixel(0, 0).g);
@@ -71,8 +73,8 @@ TEST(ImageFilterChains, AppliedInOrderToACachedCopy) {
 
   // The same chain value gives the same copy while the ring of eight holds
   // it; the ninth chain pushes out the oldest.
-  tool::handle<image_filter> again = chain({new gool::image_filter_colorize(argb(255, 0, 0, 255)),
-                                            new gool::image_filter_saturation(0)});
+  tool::handle<image_filter> again =
+      chain({new gool::image_filter_colorize(argb(255, 0, 0, 255)), new gool::image_filter_saturation(0)});
   for (int i = 0; i < 6; ++i) b->filtered(tool::handle<image_filter>(new gool::image_filter_hue(float(i))));
   EXPECT_EQ(b->filtered(again), one.ptr()) << "eight chains: all kept";
   b->filtered(tool::handle<image_filter>(new gool::image_filter_hue(6)));
@@ -80,7 +82,7 @@ TEST(ImageFilterChains, AppliedInOrderToACachedCopy) {
   EXPECT_NE(b->filtered(again), one.ptr()) << "the first, the oldest, is made again";
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -183,4 +185,4 @@ TEST(ColorizeFilter, ValueIdentityAndText) {
   for (const row& r : rows) EXPECT_EQ(text_of(gool::image_filter_colorize(r.tint)), r.text);
 }
 
-} // namespace
+}  // namespace

@@ -81,8 +81,9 @@ TEST(Image, BaseAnswers) {
 }
 
 TEST(Image, FormatTable) {
-  const char* mime[] = {"image/unknown", "image/png", "image/jpeg", "image/gif",
-                        "image/bmp",     "image/svg", "image/vnd.microsoft.icon", "image/webp"};
+  const char* mime[] = {
+      "image/unknown", "image/png", "image/jpeg", "image/gif", "image/bmp", "image/svg", "image/vnd.microsoft.icon",
+      "image/webp"};
   const char* ext[] = {".unk", ".png", ".jpg", ".gif", ".bmp", ".svg", ".ico", ".webp"};
   for (uint32_t i = 0; i < 8; ++i) {
     EXPECT_STREQ(gool::image::mime_type(i), mime[i]);
@@ -181,4 +182,4 @@ TEST(Image, FromBytesKeepsTheSourceBytes) {
   EXPECT_EQ(std::string(img->to_data_url().c_str()).substr(0, 22), "data:image/bmp;base64,");
 }
 
-} // namespace
+}  // namespace

@@ -36,14 +36,14 @@ TEST(PixelFilters, ColourOperations) {
     argb in, out;
   };
   const row rows[] = {
-      {"colorize red: black becomes red times 255/256", [](bitmap* b) { gool::colorize_pixels(b, argb(255, 0, 0, 255)); },
-       argb(0, 0, 0, 255), argb(254, 0, 0, 255)},
+      {"colorize red: black becomes red times 255/256",
+       [](bitmap* b) { gool::colorize_pixels(b, argb(255, 0, 0, 255)); }, argb(0, 0, 0, 255), argb(254, 0, 0, 255)},
       {"colorize red: white stays", [](bitmap* b) { gool::colorize_pixels(b, argb(255, 0, 0, 255)); },
        argb(255, 255, 255, 255), argb(255, 255, 255, 255)},
       {"colorize red: mid grey", [](bitmap* b) { gool::colorize_pixels(b, argb(255, 0, 0, 255)); },
        argb(128, 128, 128, 255), argb(254, 128, 128, 255)},
-      {"neutral contrast and brightness change nothing",
-       [](bitmap* b) { gool::adjust_pixels(b, 0.5f, 0.5f, 1.0f); }, argb(10, 100, 250, 255), argb(10, 100, 250, 255)},
+      {"neutral contrast and brightness change nothing", [](bitmap* b) { gool::adjust_pixels(b, 0.5f, 0.5f, 1.0f); },
+       argb(10, 100, 250, 255), argb(10, 100, 250, 255)},
       {"contrast 1.0: 100 to 72, 200 to 272 clamped", [](bitmap* b) { gool::adjust_pixels(b, 1.0f, 0.5f, 1.0f); },
        argb(100, 200, 128, 255), argb(72, 255, 128, 255)},
       {"brightness 0.75 adds 64", [](bitmap* b) { gool::adjust_pixels(b, 0.5f, 0.75f, 1.0f); }, argb(10, 200, 0, 255),
@@ -58,8 +58,8 @@ TEST(PixelFilters, ColourOperations) {
        [](bitmap* b) { gool::adjust_pixels(b, 0.5f, 0.5f, 1.0f); }, argb(50, 20, 0, 128), argb(50, 20, 0, 128)},
       {"hue 120 turns red green", [](bitmap* b) { gool::set_pixels_hue(b, 120); }, argb(255, 0, 0, 255),
        argb(0, 255, 0, 255)},
-      {"hue of a grey pixel changes nothing", [](bitmap* b) { gool::set_pixels_hue(b, 200); },
-       argb(90, 90, 90, 255), argb(90, 90, 90, 255)},
+      {"hue of a grey pixel changes nothing", [](bitmap* b) { gool::set_pixels_hue(b, 200); }, argb(90, 90, 90, 255),
+       argb(90, 90, 90, 255)},
       {"saturation 0 makes grey", [](bitmap* b) { gool::set_pixels_saturation(b, 0); }, argb(255, 0, 0, 255),
        argb(255, 255, 255, 255)},
       {"saturation 0.5 on red", [](bitmap* b) { gool::set_pixels_saturation(b, 0.5f); }, argb(200, 0, 0, 255),
@@ -108,7 +108,7 @@ TEST(PixelFilters, ColourSchemes) {
   gool::scheme5_palette(c, palette);
   EXPECT_EQ(palette[0], argb(0, 0, 0, 0));
   for (int i = 0; i < 5; ++i) EXPECT_EQ(palette[51 * (i + 1)], c[i]) << i;
-  EXPECT_EQ(palette[25], argb(98, 0, 0, 125));  // 200 * 25 / 51, 255 * 25 / 51
+  EXPECT_EQ(palette[25], argb(98, 0, 0, 125));   // 200 * 25 / 51, 255 * 25 / 51
   EXPECT_EQ(palette[52], argb(197, 3, 0, 255));  // 200 + (0 - 200) / 51 truncates toward zero
 
   // Grey pixels take palette[Y] exactly; strongly coloured ones (q > 16)
@@ -127,8 +127,8 @@ TEST(PixelFilters, ColourSchemes) {
   tool::handle<bitmap> grey = row_of({argb(255, 255, 255, 255), argb(0, 0, 0, 255)});
   gool::map_pixels_to_scheme1(grey, argb(0, 0, 255, 255));
   const argb light = grey->pixel(0, 0), dark = grey->pixel(1, 0);
-  EXPECT_EQ(dark, argb(0, 0, 0, 255));   // palette entry 0, the pixel's alpha
+  EXPECT_EQ(dark, argb(0, 0, 0, 255));     // palette entry 0, the pixel's alpha
   EXPECT_EQ(light, argb(0, 0, 254, 255));  // value (1 + 255/256) / 2 of pure blue
 }
 
-} // namespace
+}  // namespace

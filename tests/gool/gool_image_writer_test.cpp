@@ -37,9 +37,7 @@ tool::handle<bitmap> picture(int w, int h) {
 
 std::vector<uint8_t> bytes_of(const tool::array<uint8_t>& a) { return std::vector<uint8_t>(a.begin(), a.end()); }
 
-tool::handle<gool::image> load(const tool::array<uint8_t>& a) {
-  return gool::image::load(a, "", nullptr);
-}
+tool::handle<gool::image> load(const tool::array<uint8_t>& a) { return gool::image::load(a, "", nullptr); }
 
 TEST(ImageWriter, PngRoundTripIsExactAndClean) {
   tool::handle<bitmap> src = picture(23, 7);
@@ -97,7 +95,8 @@ TEST(ImageWriter, WebpLosslessIsExactAndLossyClampsQuality) {
   tool::array<uint8_t> again;
   ASSERT_GT(gool::image::save(back, again, gool::IMAGE_WEBP, 0), 0);
   tool::handle<gool::image> twice = load(again);
-  const bitmap::pixel_view p1 = static_cast<bitmap*>(back.ptr())->pixels(), p2 = static_cast<bitmap*>(twice.ptr())->pixels();
+  const bitmap::pixel_view p1 = static_cast<bitmap*>(back.ptr())->pixels(),
+                           p2 = static_cast<bitmap*>(twice.ptr())->pixels();
   EXPECT_EQ(std::memcmp(p1.ptr, p2.ptr, 19 * 5 * 4), 0);
 
   // Quality above 100 and below 0 is held to the range.
@@ -204,4 +203,4 @@ TEST(ImageWriter, EncodedBytesAndDataUrls) {
   EXPECT_EQ(body.size(), 81u + 4u);  // the last group, padded, with no line feed after it
 }
 
-} // namespace
+}  // namespace

@@ -50,7 +50,8 @@ TEST(JpegReader, CorpusEqualsDjpeg) {
     if (!have_tool(t)) GTEST_SKIP() << t << " is not installed";
   scratch_dir dir;
   write_file(dir.path("src.ppm"), ppm(53, 41));
-  const char* options[] = {"-quality 90", "-grayscale", "-progressive", "-restart 1 -sample 1x1", "-quality 30 -sample 2x2"};
+  const char* options[] = {"-quality 90", "-grayscale", "-progressive", "-restart 1 -sample 1x1",
+                           "-quality 30 -sample 2x2"};
   for (const char* o : options) {
     SCOPED_TRACE(o);
     ASSERT_EQ(run(std::string("cjpeg ") + o + " -outfile " + dir.path("out.jpg") + " " + dir.path("src.ppm")), 0);
@@ -183,4 +184,4 @@ TEST(JpegReader, ScaledPicturesAreTurnedUprightAndChargedAsDecoded) {
   EXPECT_EQ(a->used(), 0u);
 }
 
-} // namespace
+}  // namespace

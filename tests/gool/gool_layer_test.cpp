@@ -74,7 +74,8 @@ TEST(GoolLayer, ClipLayerOnAPathIsCountedAndClosed) {
     const gool::layer l(&g, p.ptr(), 255);
     EXPECT_EQ(*g.layer_count(), 1);
   }
-  EXPECT_EQ(g.log_lines, (std::vector<std::string>{"open_clip_layer [F 1,2 filled L 3,2 L 3,4 L 1,4 Z]", "close_layer"}));
+  EXPECT_EQ(g.log_lines,
+            (std::vector<std::string>{"open_clip_layer [F 1,2 filled L 3,2 L 3,4 L 1,4 Z]", "close_layer"}));
 }
 
 TEST(GoolLayer, LayerGuardClipFramesNest) {
@@ -120,4 +121,4 @@ TEST(GoolLayer, LayerGuardSwitchesSubpixelTextOnlyOverOpaqueGround) {
   }
 }
 
-} // namespace
+}  // namespace

@@ -154,11 +154,11 @@ TEST(NameTable, GraphicsBackendCodes) {
     int code;
   };
   const row rows[] = {
-      {"raster", 1}, {"software", 1}, {"direct2d-warp", 2}, {"direct2d", 3}, {"opengl", 5},  {"vulkan", 5},
-      {"metal", 7},  {"gpu", 9},      {"Direct2D", 0},      {"GPU", 0},      {"direct2d-", 0}, {"", 0},
-      {"gpu ", 0},   {"skia", 0},
+      {"raster", 1},    {"software", 1}, {"direct2d-warp", 2}, {"direct2d", 3}, {"opengl", 5},
+      {"vulkan", 5},    {"metal", 7},    {"gpu", 9},           {"Direct2D", 0}, {"GPU", 0},
+      {"direct2d-", 0}, {"", 0},         {"gpu ", 0},          {"skia", 0},
   };
   for (const row& r : rows) EXPECT_EQ(gool::graphics_backend_code(tool::make_slice(r.name)), r.code) << r.name;
 }
 
-} // namespace
+}  // namespace

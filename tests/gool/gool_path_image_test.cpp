@@ -200,4 +200,4 @@ TEST(PathImage, BoxedImagesKeepTheirAspect) {
   EXPECT_EQ(tool::handle<gool::path_image>(new gool::path_image("M1 1"))->source().to_string(), tool::ustring(u"M1 1"));
 }
 
-} // namespace
+}  // namespace

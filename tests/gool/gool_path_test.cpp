@@ -110,8 +110,7 @@ std::vector<cubic> cubics_of(const recording_path& p, pointf start) {
   double px = start.x, py = start.y;
   for (const std::string& op : p.ops) {
     cubic c;
-    if (std::sscanf(op.c_str(), "C %lf,%lf %lf,%lf %lf,%lf", &c.x[1], &c.y[1], &c.x[2], &c.y[2], &c.x[3], &c.y[3]) !=
-        6)
+    if (std::sscanf(op.c_str(), "C %lf,%lf %lf,%lf %lf,%lf", &c.x[1], &c.y[1], &c.x[2], &c.y[2], &c.x[3], &c.y[3]) != 6)
       continue;
     c.x[0] = px;
     c.y[0] = py;
@@ -128,12 +127,8 @@ std::vector<cubic> cubics_of(const recording_path& p, pointf start) {
 // the asked size.
 struct centre_arc {
   double cx, cy, rx, ry, phi, theta1, delta;
-  double px(double t) const {
-    return cx + std::cos(phi) * rx * std::cos(t) - std::sin(phi) * ry * std::sin(t);
-  }
-  double py(double t) const {
-    return cy + std::sin(phi) * rx * std::cos(t) + std::cos(phi) * ry * std::sin(t);
-  }
+  double px(double t) const { return cx + std::cos(phi) * rx * std::cos(t) - std::sin(phi) * ry * std::sin(t); }
+  double py(double t) const { return cy + std::sin(phi) * rx * std::cos(t) + std::cos(phi) * ry * std::sin(t); }
 };
 
 centre_arc reference(double x0, double y0, double x1, double y1, double rx, double ry, double phi, bool large,
@@ -169,7 +164,12 @@ centre_arc reference(double x0, double y0, double x1, double y1, double rx, doub
     }
     if ((std::fabs(delta) > M_PI + 1e-9) != large && h > 1e-9) continue;
     best = centre_arc{std::cos(phi) * cu * rx - std::sin(phi) * cv * ry,
-                      std::sin(phi) * cu * rx + std::cos(phi) * cv * ry, rx, ry, phi, a0, delta};
+                      std::sin(phi) * cu * rx + std::cos(phi) * cv * ry,
+                      rx,
+                      ry,
+                      phi,
+                      a0,
+                      delta};
     break;
   }
   return best;
@@ -291,4 +291,4 @@ TEST(PathFigures, ComposedFromPrimitives) {
   EXPECT_TRUE(ring.even_odd) << "a ring is even-odd";
 }
 
-} // namespace
+}  // namespace

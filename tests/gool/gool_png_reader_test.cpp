@@ -7,8 +7,8 @@
 
 #include <cmath>
 #include <map>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/gool/gool_animated_image.h"
@@ -45,8 +45,8 @@ std::vector<uint8_t> netpbm(int depth, int maxval, bool pam = true) {
   std::string head;
   if (pam) {
     const char* type[] = {"", "GRAYSCALE", "GRAYSCALE_ALPHA", "RGB", "RGB_ALPHA"};
-    head = "P7\nWIDTH " + std::to_string(W) + "\nHEIGHT " + std::to_string(H) + "\nDEPTH " +
-           std::to_string(depth) + "\nMAXVAL " + std::to_string(maxval) + "\nTUPLTYPE " + type[depth] + "\nENDHDR\n";
+    head = "P7\nWIDTH " + std::to_string(W) + "\nHEIGHT " + std::to_string(H) + "\nDEPTH " + std::to_string(depth) +
+           "\nMAXVAL " + std::to_string(maxval) + "\nTUPLTYPE " + type[depth] + "\nENDHDR\n";
   } else {
     head = std::string(depth == 1 ? "P5" : "P6") + "\n" + std::to_string(W) + " " + std::to_string(H) + "\n" +
            std::to_string(maxval) + "\n";
@@ -106,26 +106,40 @@ TEST(PngReader, CorpusEqualsPngtopam) {
   const std::string d = dir.root() + "/";
   const std::string im = "convert -define png:exclude-chunks=date,time ";
   const Case cases[] = {
-      {"grey 1 bit", im + d + "g8.pgm -depth 1 -define png:color-type=0 -define png:bit-depth=1 " + d + "out.png", "0/1", false},
-      {"grey 2 bit", im + d + "g8.pgm -depth 2 -define png:color-type=0 -define png:bit-depth=2 " + d + "out.png", "0/2", false},
-      {"grey 4 bit interlaced", im + d + "g8.pgm -depth 4 -interlace PNG -define png:color-type=0 -define png:bit-depth=4 " + d + "out.png", "0/4/i", false},
+      {"grey 1 bit", im + d + "g8.pgm -depth 1 -define png:color-type=0 -define png:bit-depth=1 " + d + "out.png",
+       "0/1", false},
+      {"grey 2 bit", im + d + "g8.pgm -depth 2 -define png:color-type=0 -define png:bit-depth=2 " + d + "out.png",
+       "0/2", false},
+      {"grey 4 bit interlaced",
+       im + d + "g8.pgm -depth 4 -interlace PNG -define png:color-type=0 -define png:bit-depth=4 " + d + "out.png",
+       "0/4/i", false},
       {"grey 8 bit", im + d + "g8.pgm -define png:color-type=0 -define png:bit-depth=8 " + d + "out.png", "0/8", false},
-      {"grey 16 bit", im + d + "g16.pgm -define png:color-type=0 -define png:bit-depth=16 " + d + "out.png", "0/16", false},
-      {"RGB 8 bit", im + d + "rgb8.ppm -define png:color-type=2 -define png:bit-depth=8 " + d + "out.png", "2/8", false},
-      {"RGB 8 bit interlaced", im + d + "rgb8.ppm -interlace PNG -define png:color-type=2 " + d + "out.png", "2/8/i", false},
-      {"RGB 16 bit", im + d + "rgb16.ppm -define png:color-type=2 -define png:bit-depth=16 " + d + "out.png", "2/16", false},
-      {"grey and alpha 8 bit", im + d + "ga8.pam -define png:color-type=4 -define png:bit-depth=8 " + d + "out.png", "4/8", true},
-      {"grey and alpha 16 bit", im + d + "ga16.pam -define png:color-type=4 -define png:bit-depth=16 " + d + "out.png", "4/16", true},
-      {"RGBA 8 bit", im + d + "rgba8.pam -define png:color-type=6 -define png:bit-depth=8 " + d + "out.png", "6/8", true},
-      {"RGBA 8 bit interlaced", im + d + "rgba8.pam -interlace PNG -define png:color-type=6 " + d + "out.png", "6/8/i", true},
-      {"RGBA 16 bit", im + d + "rgba16.pam -define png:color-type=6 -define png:bit-depth=16 " + d + "out.png", "6/16", true},
+      {"grey 16 bit", im + d + "g16.pgm -define png:color-type=0 -define png:bit-depth=16 " + d + "out.png", "0/16",
+       false},
+      {"RGB 8 bit", im + d + "rgb8.ppm -define png:color-type=2 -define png:bit-depth=8 " + d + "out.png", "2/8",
+       false},
+      {"RGB 8 bit interlaced", im + d + "rgb8.ppm -interlace PNG -define png:color-type=2 " + d + "out.png", "2/8/i",
+       false},
+      {"RGB 16 bit", im + d + "rgb16.ppm -define png:color-type=2 -define png:bit-depth=16 " + d + "out.png", "2/16",
+       false},
+      {"grey and alpha 8 bit", im + d + "ga8.pam -define png:color-type=4 -define png:bit-depth=8 " + d + "out.png",
+       "4/8", true},
+      {"grey and alpha 16 bit", im + d + "ga16.pam -define png:color-type=4 -define png:bit-depth=16 " + d + "out.png",
+       "4/16", true},
+      {"RGBA 8 bit", im + d + "rgba8.pam -define png:color-type=6 -define png:bit-depth=8 " + d + "out.png", "6/8",
+       true},
+      {"RGBA 8 bit interlaced", im + d + "rgba8.pam -interlace PNG -define png:color-type=6 " + d + "out.png", "6/8/i",
+       true},
+      {"RGBA 16 bit", im + d + "rgba16.pam -define png:color-type=6 -define png:bit-depth=16 " + d + "out.png", "6/16",
+       true},
       {"palette 1 bit", "pnmtopng " + d + "c2.ppm > " + d + "out.png", "3/1", false},
       {"palette 2 bit", "pnmtopng " + d + "c4.ppm > " + d + "out.png", "3/2", false},
       {"palette 4 bit interlaced", "pnmtopng -interlace " + d + "c16.ppm > " + d + "out.png", "3/4/i", false},
       {"palette 8 bit", "pnmtopng " + d + "c200.ppm > " + d + "out.png", "3/8", false},
       {"palette with tRNS", "pnmtopng -transparent rgb:35/61/28 " + d + "c4.ppm > " + d + "out.png", "3/2", true},
       {"RGB with tRNS", "pnmtopng -force -transparent rgb:35/61/28 " + d + "c200.ppm > " + d + "out.png", "2/8", true},
-      {"RGB 16 bit with tRNS", "pnmtopng -force -transparent rgb:0/2b/3039 " + d + "rgb16.ppm > " + d + "out.png", "2/16", true},
+      {"RGB 16 bit with tRNS", "pnmtopng -force -transparent rgb:0/2b/3039 " + d + "rgb16.ppm > " + d + "out.png",
+       "2/16", true},
       {"grey with tRNS", "pnmtopng -force -transparent rgb:80/80/80 " + d + "g8.pgm > " + d + "out.png", "0/8", true},
   };
   for (const Case& c : cases) {
@@ -188,8 +202,8 @@ struct frame_spec {
   int w, h, x, y;
   uint16_t num, den;
   uint8_t dispose, blend;
-  uint32_t fill;        // 0xRRGGBBAA
-  int64_t spot = -1;    // a second colour for the top-left pixel, when not negative
+  uint32_t fill;      // 0xRRGGBBAA
+  int64_t spot = -1;  // a second colour for the top-left pixel, when not negative
 };
 
 std::vector<uint8_t> apng(int w, int h, const std::vector<frame_spec>& frames, uint32_t plays = 0,
@@ -255,7 +269,8 @@ void expect_same_frames(gool::animated_image* a, const std::vector<rgba_image>& 
   for (int i = 0; i < a->frame_count(); ++i) {
     tool::handle<gool::bitmap> canvas = a->frame_image(i, &client);
     tool::handle<gool::bitmap> straight = new gool::bitmap(*canvas);
-    straight->set_pixels(tool::slice<gool::argb>(canvas->pixels().ptr, uint32_t(canvas->dimension().x * canvas->dimension().y)));
+    straight->set_pixels(
+        tool::slice<gool::argb>(canvas->pixels().ptr, uint32_t(canvas->dimension().x * canvas->dimension().y)));
     straight->demultiply();
     EXPECT_TRUE(same_pixels(straight, ref[size_t(i)], tolerance, false)) << "frame " << i;
   }
@@ -272,19 +287,28 @@ TEST(PngReader, AnimationsComposeLikeFfmpeg) {
   };
   const Case cases[] = {
       {"disposal to background after an offset frame",
-       {{8, 6, 0, 0, 1, 10, 0, 0, red}, {3, 2, 2, 1, 1, 10, 1, 0, blue}, {2, 2, 5, 3, 1, 10, 0, 0, green}}, false},
+       {{8, 6, 0, 0, 1, 10, 0, 0, red}, {3, 2, 2, 1, 1, 10, 1, 0, blue}, {2, 2, 5, 3, 1, 10, 0, 0, green}},
+       false},
       {"disposal to previous after an offset frame",
-       {{8, 6, 0, 0, 1, 10, 0, 0, red}, {3, 2, 2, 1, 1, 10, 2, 0, blue}, {2, 2, 5, 3, 1, 10, 0, 0, green}}, false},
+       {{8, 6, 0, 0, 1, 10, 0, 0, red}, {3, 2, 2, 1, 1, 10, 2, 0, blue}, {2, 2, 5, 3, 1, 10, 0, 0, green}},
+       false},
       {"previous over previous",
-       {{8, 6, 0, 0, 1, 10, 0, 0, red}, {3, 3, 1, 1, 1, 10, 2, 0, blue}, {3, 3, 3, 2, 1, 10, 2, 0, green},
-        {2, 2, 0, 4, 1, 10, 0, 0, blue}}, false},
+       {{8, 6, 0, 0, 1, 10, 0, 0, red},
+        {3, 3, 1, 1, 1, 10, 2, 0, blue},
+        {3, 3, 3, 2, 1, 10, 2, 0, green},
+        {2, 2, 0, 4, 1, 10, 0, 0, blue}},
+       false},
       {"blend over and source",
-       {{8, 6, 0, 0, 1, 10, 0, 0, red}, {4, 4, 2, 1, 1, 10, 0, 1, half_white, clear}, {4, 4, 1, 2, 1, 10, 0, 0, half_white, clear}},
+       {{8, 6, 0, 0, 1, 10, 0, 0, red},
+        {4, 4, 2, 1, 1, 10, 0, 1, half_white, clear},
+        {4, 4, 1, 2, 1, 10, 0, 0, half_white, clear}},
        false},
       {"a first frame disposed to previous clears",
-       {{8, 6, 0, 0, 1, 10, 2, 0, green}, {2, 2, 3, 3, 1, 10, 0, 0, blue}}, false},
+       {{8, 6, 0, 0, 1, 10, 2, 0, green}, {2, 2, 3, 3, 1, 10, 0, 0, blue}},
+       false},
       {"a default image outside the animation",
-       {{8, 6, 0, 0, 1, 10, 0, 0, red}, {2, 2, 1, 1, 1, 10, 0, 0, green}}, true},
+       {{8, 6, 0, 0, 1, 10, 0, 0, red}, {2, 2, 1, 1, 1, 10, 0, 0, green}},
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -303,8 +327,9 @@ TEST(PngReader, ApngasmAnimation) {
   std::string frames;
   for (int i = 1; i <= 4; ++i) {
     const std::string f = dir.path("f" + std::to_string(i) + ".png");
-    ASSERT_EQ(run("convert -size 24x16 xc:'rgb(" + std::to_string(i * 50) + ",20,200)' -fill 'rgba(255,0,0,0.5)' -draw 'rectangle " +
-                  std::to_string(i * 3) + ",2 " + std::to_string(i * 3 + 6) + ",9' " + f),
+    ASSERT_EQ(run("convert -size 24x16 xc:'rgb(" + std::to_string(i * 50) +
+                  ",20,200)' -fill 'rgba(255,0,0,0.5)' -draw 'rectangle " + std::to_string(i * 3) + ",2 " +
+                  std::to_string(i * 3 + 6) + ",9' " + f),
               0);
     frames += " " + f;
   }
@@ -322,10 +347,10 @@ TEST(PngReader, FrameRecords) {
   // Delays, the shift of each frame's disposal into the next record, the
   // blend mapping, loop counts and frame sizes.
   const std::vector<frame_spec> frames = {
-      {4, 4, 0, 0, 1, 10, 1, 0, 0xFF0000FF},   // 100 ms, background, source
-      {2, 2, 1, 1, 0, 0, 2, 1, 0x00FF00FF},    // 0/0: 1 ms, previous, over
-      {2, 2, 0, 0, 7, 0, 0, 0, 0x0000FFFF},    // 7/0: 70 ms
-      {0, 0, 0, 0, 1, 3000, 0, 1, 0x0000FFFF}, // 1/3000 is 0 ms: 1 ms; an empty size takes the whole image
+      {4, 4, 0, 0, 1, 10, 1, 0, 0xFF0000FF},    // 100 ms, background, source
+      {2, 2, 1, 1, 0, 0, 2, 1, 0x00FF00FF},     // 0/0: 1 ms, previous, over
+      {2, 2, 0, 0, 7, 0, 0, 0, 0x0000FFFF},     // 7/0: 70 ms
+      {0, 0, 0, 0, 1, 3000, 0, 1, 0x0000FFFF},  // 1/3000 is 0 ms: 1 ms; an empty size takes the whole image
   };
   tool::handle<gool::image> img = load(apng(4, 4, frames, 3));
   ASSERT_TRUE(img && tool::is_of_class<gool::animated_image>(img));
@@ -466,4 +491,4 @@ TEST(PngReader, TextChunksAreSkippedUnread) {
   }
 }
 
-} // namespace
+}  // namespace

@@ -32,4 +32,4 @@ TEST(Process, CastsAndAccessors) {
   EXPECT_TRUE(rec.only("pa"));
 }
 
-} // namespace
+}  // namespace

@@ -68,4 +68,4 @@ TEST(ResolutionProvider, ScreenMeasuresOnFirstQuestion) {
   EXPECT_EQ(&gool::default_resolution_provider(), &gool::default_resolution_provider());
 }
 
-} // namespace
+}  // namespace

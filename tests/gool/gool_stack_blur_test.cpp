@@ -57,11 +57,15 @@ TEST(StackBlur, EqualsTheDirectSum) {
     const char* why;
   };
   const row rows[] = {
-      {9, 7, 0, 0, "radius 0 changes nothing"},   {9, 7, 3, 0, "horizontal only"},
-      {9, 7, 0, 2, "vertical only"},              {9, 7, 1, 1, "the smallest window"},
-      {13, 11, 4, 6, "both"},                     {5, 3, 20, 9, "windows far wider than the lines"},
+      {9, 7, 0, 0, "radius 0 changes nothing"},
+      {9, 7, 3, 0, "horizontal only"},
+      {9, 7, 0, 2, "vertical only"},
+      {9, 7, 1, 1, "the smallest window"},
+      {13, 11, 4, 6, "both"},
+      {5, 3, 20, 9, "windows far wider than the lines"},
       {40, 3, 5000, 1, "radius 5000, past where 32-bit sums overflow"},
-      {1, 1, 7, 7, "a single pixel"},             {6, 4, -3, 2, "a negative radius is 0"},
+      {1, 1, 7, 7, "a single pixel"},
+      {6, 4, -3, 2, "a negative radius is 0"},
   };
   for (const row& r : rows) {
     tool::handle<bitmap> b = new bitmap(sizei(r.w, r.h), true, true);
@@ -103,4 +107,4 @@ TEST(StackBlur, Cases) {
   }
 }
 
-} // namespace
+}  // namespace

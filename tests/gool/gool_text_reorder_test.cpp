@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <fstream>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -195,7 +195,8 @@ struct case_runner {
     // A run carries 5 bits of level; the deepest embeddings are ordered
     // from their levels directly.
     if (fits)
-      gool::tflow::reorder_runs(tool::slice<text_run>(runs.data(), uint32_t(runs.size())), 0, uint32_t(runs.size()), out);
+      gool::tflow::reorder_runs(tool::slice<text_run>(runs.data(), uint32_t(runs.size())), 0, uint32_t(runs.size()),
+                                out);
     else
       gool::tflow::reorder_levels(tool::slice<uint8_t>(plain.data(), uint32_t(plain.size())), 0, out);
     for (uint32_t& o : order) o = o < char_of_run.size() ? char_of_run[o] : 0xFFFFFFFF;
@@ -249,8 +250,8 @@ struct class_char {
   char32_t ch;
 };
 const class_char class_chars[] = {
-    {"L", U'a'},     {"R", 0x05D0},   {"AL", 0x0627},  {"EN", U'1'},    {"ES", U'+'},   {"ET", U'$'},
-    {"AN", 0x0660},  {"CS", U','},    {"NSM", 0x0300}, {"BN", 0x00AD},  {"B", 0x2029},  {"S", U'\t'},
+    {"L", U'a'},     {"R", 0x05D0},   {"AL", 0x0627},  {"EN", U'1'},    {"ES", U'+'},    {"ET", U'$'},
+    {"AN", 0x0660},  {"CS", U','},    {"NSM", 0x0300}, {"BN", 0x00AD},  {"B", 0x2029},   {"S", U'\t'},
     {"WS", U' '},    {"ON", U'!'},    {"LRE", 0x202A}, {"LRO", 0x202D}, {"RLE", 0x202B}, {"RLO", 0x202E},
     {"PDF", 0x202C}, {"LRI", 0x2066}, {"RLI", 0x2067}, {"FSI", 0x2068}, {"PDI", 0x2069},
 };
@@ -319,4 +320,4 @@ TEST(TextReorderConformance, BidiTest) {
   run.finish(path);
 }
 
-} // namespace
+}  // namespace

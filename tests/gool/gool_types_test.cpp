@@ -19,8 +19,8 @@ using gool::color_v;
 
 ::testing::AssertionResult is_argb(argb c, int r, int g, int b, int a) {
   if (c.r == r && c.g == g && c.b == b && c.a == a) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "(" << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ", "
-                                       << int(c.a) << ")";
+  return ::testing::AssertionFailure() << "(" << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ", " << int(c.a)
+                                       << ")";
 }
 
 ::testing::AssertionResult is_rgb(gool::rgb c, int r, int g, int b) {
@@ -82,9 +82,8 @@ TEST(SystemColors, CodesAndMapping) {
   for (uint32_t v : {0xFF000003u, 0xFF000021u, 0xFF000028u, 0xFF000030u, 0xFF000000u, 0x00123456u, 5u})
     EXPECT_EQ(gool::system_colorref(v), v) << std::hex << v;
   // Mapped codes give colour references (no transparency byte).
-  for (uint32_t n : {0x01u, 0x02u, 0x05u, 0x08u, 0x09u, 0x0Cu, 0x0Du, 0x0Eu, 0x0Fu, 0x10u, 0x11u, 0x12u, 0x13u,
-                     0x14u, 0x15u, 0x16u, 0x17u, 0x18u, 0x1Cu, 0x1Fu, 0x20u, 0x22u, 0x23u, 0x24u, 0x25u, 0x26u,
-                     0x27u})
+  for (uint32_t n : {0x01u, 0x02u, 0x05u, 0x08u, 0x09u, 0x0Cu, 0x0Du, 0x0Eu, 0x0Fu, 0x10u, 0x11u, 0x12u, 0x13u, 0x14u,
+                     0x15u, 0x16u, 0x17u, 0x18u, 0x1Cu, 0x1Fu, 0x20u, 0x22u, 0x23u, 0x24u, 0x25u, 0x26u, 0x27u})
     EXPECT_EQ(gool::system_colorref(0xFF000000u + n) >> 24, 0u) << std::hex << n;
   // Codes that share a source, and the averaged ones.
   const auto ref = [](uint32_t n) { return gool::system_colorref(0xFF000000u + n); };
@@ -92,7 +91,8 @@ TEST(SystemColors, CodesAndMapping) {
   EXPECT_EQ(ref(gool::SYS_MENUHIGHLIGHT), ref(gool::SYS_THREEDFACE));
   EXPECT_EQ(ref(gool::SYS_MENUHIGHLIGHTTEXT), ref(gool::SYS_THREEDTEXT));
   EXPECT_EQ(ref(gool::SYS_GRIDCOLOR), ref(gool::SYS_THREEDSHADOW));
-  EXPECT_EQ(ref(gool::SYS_SCROLLBAR), gool::average_colorref(ref(gool::SYS_THREEDHIGHLIGHT), ref(gool::SYS_THREEDFACE)));
+  EXPECT_EQ(ref(gool::SYS_SCROLLBAR),
+            gool::average_colorref(ref(gool::SYS_THREEDHIGHLIGHT), ref(gool::SYS_THREEDFACE)));
   EXPECT_EQ(ref(gool::SYS_THREEDLIGHTSHADOW),
             gool::average_colorref(ref(gool::SYS_THREEDLIGHT), ref(gool::SYS_THREEDFACE)));
 
@@ -355,4 +355,4 @@ TEST(ColorModels, AgreeWithColorsys) {
   EXPECT_EQ(rows, 6 * 6 * 16);
 }
 
-} // namespace
+}  // namespace

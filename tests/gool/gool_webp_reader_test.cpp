@@ -21,7 +21,8 @@ tool::handle<gool::image> load(const std::vector<uint8_t>& v) {
 
 // A straight RGBA PAM of the size with a pattern, alpha 0 to 255 when asked.
 std::vector<uint8_t> pam(int w, int h, bool alpha, int seed = 0) {
-  std::string head = "P7\nWIDTH " + std::to_string(w) + "\nHEIGHT " + std::to_string(h) + "\nDEPTH 4\nMAXVAL 255\n"
+  std::string head = "P7\nWIDTH " + std::to_string(w) + "\nHEIGHT " + std::to_string(h) +
+                     "\nDEPTH 4\nMAXVAL 255\n"
                      "TUPLTYPE RGB_ALPHA\nENDHDR\n";
   std::vector<uint8_t> v(head.begin(), head.end());
   for (int y = 0; y < h; ++y)
@@ -133,4 +134,4 @@ TEST(WebpReader, DamagedData) {
     EXPECT_FALSE(load(std::vector<uint8_t>(good.begin(), good.begin() + long(cut)))) << cut;
 }
 
-} // namespace
+}  // namespace

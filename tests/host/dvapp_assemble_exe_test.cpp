@@ -23,7 +23,9 @@ tool::ustring u(const std::string& s) { return tool::utf8_to_ustring(tool::make_
 
 std::string le16(uint16_t v) { return std::string{char(v & 0xFF), char(v >> 8)}; }
 std::string le32(uint32_t v) { return le16(uint16_t(v)) + le16(uint16_t(v >> 16)); }
-std::string trailer(const std::string& archive) { return archive + le32(uint32_t(archive.size())) + "\xED\xAF" + std::string(2, '\0'); }
+std::string trailer(const std::string& archive) {
+  return archive + le32(uint32_t(archive.size())) + "\xED\xAF" + std::string(2, '\0');
+}
 
 // A script object as the engine hands it over: an object proxy (units 1)
 // answering its items by key.
@@ -87,7 +89,8 @@ std::string text_value(const std::string& key, const std::string& text) {
 }
 // A block with the table "040004b0" holding ProductName and CompanyName.
 std::string version_block(const std::string& name, const std::string& company) {
-  const std::string table = node("040004b0", 1, "", 0, text_value("ProductName", name) + text_value("CompanyName", company));
+  const std::string table =
+      node("040004b0", 1, "", 0, text_value("ProductName", name) + text_value("CompanyName", company));
   const std::string strings = node("StringFileInfo", 1, "", 0, table);
   return node("VS_VERSION_INFO", 0, std::string(52, '\x01'), 52, strings);
 }
@@ -154,7 +157,8 @@ TEST(DvappAssembleExe, ResultAndBytesTable) {
   EXPECT_EQ(dravin::assemble_exe(u(exe), u(arc), u(dir + "/f"), script_object({{"icofile", tool::value(u(icon))}})), 0);
   EXPECT_EQ(read_text_file(dir + "/f"), packed);
   // A failing write is -3 (the device is full) and leaves the device as it was.
-  struct stat before {}, after {};
+  struct stat before {
+  }, after{};
   ::stat("/dev/full", &before);
   EXPECT_EQ(dravin::assemble_exe(u(exe), u(arc), u("/dev/full"), tool::value()), -3);
   ::stat("/dev/full", &after);
@@ -178,19 +182,48 @@ TEST(DvappAssembleExe, ResourceRewritingTable) {
     std::vector<std::string> log;
     std::string name, company;  // the version texts written
   } rows[] = {
-      {"icons 1..n, group 107, then the edited version block", script_object({{"icofile", tool::value(u(icon))},
-        {"productName", tool::value(u"New")}, {"productCompany", tool::value(u"A much longer company")}}),
-       true, block, 1, {"begin", "put 3:1", "put 3:2", "put 14:107", "put 16:1", "commit"},
-       std::string("New") + std::string(12, '\0'), "A much"},
-      {"a version option that is not a string is ignored", script_object({{"icofile", tool::value(u(icon))},
-        {"productName", tool::value(7)}}),
-       true, block, 1, {"begin", "put 3:1", "put 3:2", "put 14:107", "put 16:1", "commit"}, "Old name padded", "Old co"},
-      {"no version block: icons only", script_object({{"icofile", tool::value(u(icon))}}), true, "", 1,
-       {"begin", "put 3:1", "put 3:2", "put 14:107", "commit"}, "", ""},
-      {"an icon file that cannot be opened rewrites nothing", script_object({{"icofile", tool::value(u"/no/such.ico")}}),
-       true, block, 1, {}, "", ""},
-      {"an update that cannot be begun: 0, the copy is still complete", script_object({{"icofile", tool::value(u(icon))}}),
-       false, block, 0, {"begin"}, "", ""},
+      {"icons 1..n, group 107, then the edited version block",
+       script_object({{"icofile", tool::value(u(icon))},
+                      {"productName", tool::value(u"New")},
+                      {"productCompany", tool::value(u"A much longer company")}}),
+       true,
+       block,
+       1,
+       {"begin", "put 3:1", "put 3:2", "put 14:107", "put 16:1", "commit"},
+       std::string("New") + std::string(12, '\0'),
+       "A much"},
+      {"a version option that is not a string is ignored",
+       script_object({{"icofile", tool::value(u(icon))}, {"productName", tool::value(7)}}),
+       true,
+       block,
+       1,
+       {"begin", "put 3:1", "put 3:2", "put 14:107", "put 16:1", "commit"},
+       "Old name padded",
+       "Old co"},
+      {"no version block: icons only",
+       script_object({{"icofile", tool::value(u(icon))}}),
+       true,
+       "",
+       1,
+       {"begin", "put 3:1", "put 3:2", "put 14:107", "commit"},
+       "",
+       ""},
+      {"an icon file that cannot be opened rewrites nothing",
+       script_object({{"icofile", tool::value(u"/no/such.ico")}}),
+       true,
+       block,
+       1,
+       {},
+       "",
+       ""},
+      {"an update that cannot be begun: 0, the copy is still complete",
+       script_object({{"icofile", tool::value(u(icon))}}),
+       false,
+       block,
+       0,
+       {"begin"},
+       "",
+       ""},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.why);
@@ -329,4 +362,4 @@ TEST(DvappAssembleExe, VersionLookupTable) {
   EXPECT_EQ(text_at(cut, u"\\StringFileInfo\\040004b0\\CompanyName"), "<none>");
 }
 
-} // namespace
+}  // namespace

@@ -98,7 +98,9 @@ TEST(DvappResources, NameAndTypeRules) {
     uint32_t length = 0;
     const bool found = dravin::find_module_resource(table, r.name, &data, &length);
     EXPECT_EQ(found, r.want != nullptr) << r.why;
-    if (r.want) { EXPECT_EQ(data, r.want) << r.why; }
+    if (r.want) {
+      EXPECT_EQ(data, r.want) << r.why;
+    }
   }
 }
 
@@ -190,4 +192,4 @@ TEST(DvappCallbacks, ArchiveResolver) {
   EXPECT_EQ(dravin::app_archive::instance().handle, nullptr);
 }
 
-} // namespace
+}  // namespace

@@ -34,8 +34,8 @@
 
 #include "tests/support/files.h"
 #include "tests/support/programs.h"
-#include "tests/support/x11_windows.h"
 #include "tests/support/x11_screen.h"
+#include "tests/support/x11_windows.h"
 #include "tests/support/xvfb_server.h"
 
 extern char** environ;

@@ -66,7 +66,8 @@ TEST(DvappPackedExe, TwicePackedFileOnDisk) {
   const std::vector<uint8_t> once = packed("ELF", "OLD");
   const std::vector<uint8_t> twice = packed(std::string(once.begin(), once.end()), "NEW!");
   const std::string path = dravin_test::temp_dir("dvapp_packed") + "/twice";
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(twice.data()), std::streamsize(twice.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(twice.data()), std::streamsize(twice.size()));
   const dravin::packed_exe p(tool::utf8_to_ustring(tool::make_slice(path.c_str())).chars());
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(p.archive.start), p.archive.length), "NEW!");
   EXPECT_EQ(p.exe.length, once.size());
@@ -76,4 +77,4 @@ TEST(DvappPackedExe, TwicePackedFileOnDisk) {
   EXPECT_EQ(none.exe.length, 0u);
 }
 
-} // namespace
+}  // namespace

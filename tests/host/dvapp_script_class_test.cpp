@@ -13,8 +13,8 @@ namespace {
 
 void* som_request(dravin::dvapp* w, uint32_t command) {
   dv_som_params p{command, nullptr};
-  EXPECT_TRUE(dravin::event_handler_raw::event_procedure(static_cast<dravin::event_handler_raw*>(w), 0,
-                                                         DV_HANDLE_SOM, &p));
+  EXPECT_TRUE(
+      dravin::event_handler_raw::event_procedure(static_cast<dravin::event_handler_raw*>(w), 0, DV_HANDLE_SOM, &p));
   return p.result;
 }
 
@@ -65,11 +65,14 @@ TEST(DvappScriptClass, PassportAndMembers) {
   } rows[] = {
       {"no arguments: empty paths cannot be opened", {}, -1},
       {"a path that is not a string is empty", {tool::value(3), s(dir + "/a.vok"), s(dir + "/o1"), tool::value()}, -1},
-      {"three paths and no options write the file", {s(dir + "/exe"), s(dir + "/a.vok"), s(dir + "/o2"), tool::value()}, 1},
+      {"three paths and no options write the file",
+       {s(dir + "/exe"), s(dir + "/a.vok"), s(dir + "/o2"), tool::value()},
+       1},
   };
   for (const row& r : rows) {
     tool::value result;
-    EXPECT_TRUE(method.func(asset, 4, reinterpret_cast<const dv_value*>(r.args), reinterpret_cast<dv_value*>(&result))) << r.why;
+    EXPECT_TRUE(method.func(asset, 4, reinterpret_cast<const dv_value*>(r.args), reinterpret_cast<dv_value*>(&result)))
+        << r.why;
     EXPECT_EQ(result.type(), uint32_t(tool::value::t_int)) << r.why;
     EXPECT_EQ(result.get_int(), r.result) << r.why;
   }
@@ -79,4 +82,4 @@ TEST(DvappScriptClass, PassportAndMembers) {
   dravin_test::end_host_window(w, false);
 }
 
-} // namespace
+}  // namespace

@@ -59,8 +59,12 @@ TEST(DvappSdk, AssetCountsAndInterface) {
     out = nullptr;
     EXPECT_EQ(flat->isa->asset_get_interface(flat, r.name, r.with_out ? &out : nullptr), r.answer) << r.why;
     EXPECT_EQ(h->ref_count(), r.count_after) << r.why;
-    if (r.answer && r.with_out) { EXPECT_EQ(out, static_cast<void*>(flat)) << r.why; }
-    if (!r.answer) { EXPECT_EQ(out, nullptr) << r.why; }
+    if (r.answer && r.with_out) {
+      EXPECT_EQ(out, static_cast<void*>(flat)) << r.why;
+    }
+    if (!r.answer) {
+      EXPECT_EQ(out, nullptr) << r.why;
+    }
   }
   EXPECT_EQ(flat->isa->asset_get_passport(flat), nullptr) << "a class without script interface";
   dravin::om::release(flat);
@@ -96,10 +100,21 @@ TEST(DvappSdk, EventProcedureGroupTable) {
       {DV_HANDLE_TIMER, &timer_id, [&] { timer_id = 5; }, 1, "timer 5", "other ids go with their id"},
       {DV_HANDLE_SIZE, nullptr, [] {}, 0, "size", "size has no record and answers 0"},
       {DV_HANDLE_MOUSE, &mouse, [] {}, 0, "", "events are not handled"},
-      {DV_HANDLE_SOM, &som, [&] { som = dv_som_params{DV_SOM_GET_PASSPORT, &som}; }, 1, "",
-       "command 0: the passport (none here)"},
-      {DV_HANDLE_SOM, &som, [&] { som = dv_som_params{DV_SOM_GET_ASSET, nullptr}; }, 1, "", "command 1: the asset"},
-      {DV_HANDLE_SOM, &som, [&] { som = dv_som_params{2, &som}; }, 0, "", "other commands: untouched"},
+      {DV_HANDLE_SOM, &som,
+       [&] {
+         som = dv_som_params{DV_SOM_GET_PASSPORT, &som};
+       },
+       1, "", "command 0: the passport (none here)"},
+      {DV_HANDLE_SOM, &som,
+       [&] {
+         som = dv_som_params{DV_SOM_GET_ASSET, nullptr};
+       },
+       1, "", "command 1: the asset"},
+      {DV_HANDLE_SOM, &som,
+       [&] {
+         som = dv_som_params{2, &som};
+       },
+       0, "", "other commands: untouched"},
       {3, nullptr, [] {}, 0, "", "not a group"},
       {0x10000, nullptr, [] {}, 0, "", "not a group"},
       {0x8001, nullptr, [] {}, 0, "", "not a group"},
@@ -109,12 +124,18 @@ TEST(DvappSdk, EventProcedureGroupTable) {
     r.before();
     EXPECT_EQ(dravin::event_handler_raw::event_procedure(tag, 0, r.group, r.record), r.answer) << r.why;
     EXPECT_EQ(log.empty() ? std::string() : log.front(), std::string(r.logged)) << r.why;
-    if (r.group == uint32_t(DV_SUBSCRIPTIONS_REQUEST)) { EXPECT_EQ(subscription, uint32_t(DV_HANDLE_ALL)) << r.why; }
-    if (r.group == DV_HANDLE_SOM && som.command == DV_SOM_GET_PASSPORT) { EXPECT_EQ(som.result, nullptr) << r.why; }
+    if (r.group == uint32_t(DV_SUBSCRIPTIONS_REQUEST)) {
+      EXPECT_EQ(subscription, uint32_t(DV_HANDLE_ALL)) << r.why;
+    }
+    if (r.group == DV_HANDLE_SOM && som.command == DV_SOM_GET_PASSPORT) {
+      EXPECT_EQ(som.result, nullptr) << r.why;
+    }
     if (r.group == DV_HANDLE_SOM && som.command == DV_SOM_GET_ASSET) {
       EXPECT_EQ(som.result, static_cast<vom_asset_t*>(h)) << r.why;
     }
-    if (r.group == DV_HANDLE_SOM && som.command == 2) { EXPECT_EQ(som.result, &som) << r.why; }
+    if (r.group == DV_HANDLE_SOM && som.command == 2) {
+      EXPECT_EQ(som.result, &som) << r.why;
+    }
   }
   EXPECT_EQ(dravin::event_handler_raw::event_procedure(nullptr, 0, DV_HANDLE_TIMER, &timer_id), 0u)
       << "a null tag answers 0";
@@ -161,4 +182,4 @@ TEST(DvappSdk, WindowEndsOnceInEitherOrder) {
   EXPECT_EQ(rec.calls.back().what, "command") << "its engine window is destroyed first";
 }
 
-} // namespace
+}  // namespace

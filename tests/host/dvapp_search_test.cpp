@@ -6,9 +6,9 @@
 
 #include <unistd.h>
 
+#include <sys/stat.h>
 #include <fstream>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "host/dvapp_search.h"
@@ -53,29 +53,88 @@ TEST(DvappSearch, DecisionTable) {
   dravin_test::host_table_state& rec = dravin_test::host_table();
   const std::vector<uint8_t> about = dravin_test::pack_archive({{"about.htm", "<html>about</html>"}});
   const search_case cases[] = {
-      {"the start files are tried in their order: main.htm before index.html", {"index.html", "main.htm"}, {}, {},
-       {}, {"@/main.htm"}, "", 1},
+      {"the start files are tried in their order: main.htm before index.html",
+       {"index.html", "main.htm"},
+       {},
+       {},
+       {},
+       {"@/main.htm"},
+       "",
+       1},
       {"run.js comes first and runs windowless", {"run.js", "dvapp.html"}, {}, {}, {}, {}, "@/run.js", 0},
       {"a folder named main.htm is passed over", {"main.htm/", "index.htm"}, {}, {}, {}, {"@/index.htm"}, "", 1},
-      {"patterns are case-sensitive: b.HTM does not qualify, c.html does", {}, {"a.txt", "b.HTM", "c.html"},
-       {"a.txt", "b.HTM", "c.html"}, {}, {"%/c.html"}, "", 1},
-      {"the first qualifying argument wins, a script included", {}, {"x.js", "y.htm"}, {"x.js", "y.htm"}, {}, {},
-       "%/x.js", 0},
-      {"any argument turns the search next to the program off", {"main.htm"}, {}, {"--debug"}, {},
-       {"this://app/about.htm"}, "", 1},
-      {"arguments naming missing files open the about application", {}, {}, {"gone.htm", "gone.js"}, {},
-       {"this://app/about.htm"}, "", 1},
-      {"a relative argument resolves against the current folder", {}, {"sub/page.htm"}, {"sub/page.htm"}, {},
-       {"%/sub/page.htm"}, "", 1},
-      {"an attached archive's main.htm comes before its index.htm", {"main.htm"}, {}, {"x.htm"},
-       {{"main.htm", "m"}, {"index.htm", "i"}}, {"this://app/main.htm"}, "", 1},
-      {"an attached run.js runs windowless before main.htm", {}, {}, {}, {{"run.js", "1"}, {"main.htm", "m"}}, {},
-       "this://app/run.js", 0},
-      {"an empty attached run.js does not count", {}, {}, {}, {{"run.js", ""}, {"main.htm", "m"}},
-       {"this://app/main.htm"}, "", 1},
-      {"an archive without start documents falls through to the arguments, in the same window", {},
-       {"page.htm"}, {"page.htm"}, {{"other.htm", "o"}},
-       {"this://app/main.htm", "this://app/index.htm", "%/page.htm"}, "", 1},
+      {"patterns are case-sensitive: b.HTM does not qualify, c.html does",
+       {},
+       {"a.txt", "b.HTM", "c.html"},
+       {"a.txt", "b.HTM", "c.html"},
+       {},
+       {"%/c.html"},
+       "",
+       1},
+      {"the first qualifying argument wins, a script included",
+       {},
+       {"x.js", "y.htm"},
+       {"x.js", "y.htm"},
+       {},
+       {},
+       "%/x.js",
+       0},
+      {"any argument turns the search next to the program off",
+       {"main.htm"},
+       {},
+       {"--debug"},
+       {},
+       {"this://app/about.htm"},
+       "",
+       1},
+      {"arguments naming missing files open the about application",
+       {},
+       {},
+       {"gone.htm", "gone.js"},
+       {},
+       {"this://app/about.htm"},
+       "",
+       1},
+      {"a relative argument resolves against the current folder",
+       {},
+       {"sub/page.htm"},
+       {"sub/page.htm"},
+       {},
+       {"%/sub/page.htm"},
+       "",
+       1},
+      {"an attached archive's main.htm comes before its index.htm",
+       {"main.htm"},
+       {},
+       {"x.htm"},
+       {{"main.htm", "m"}, {"index.htm", "i"}},
+       {"this://app/main.htm"},
+       "",
+       1},
+      {"an attached run.js runs windowless before main.htm",
+       {},
+       {},
+       {},
+       {{"run.js", "1"}, {"main.htm", "m"}},
+       {},
+       "this://app/run.js",
+       0},
+      {"an empty attached run.js does not count",
+       {},
+       {},
+       {},
+       {{"run.js", ""}, {"main.htm", "m"}},
+       {"this://app/main.htm"},
+       "",
+       1},
+      {"an archive without start documents falls through to the arguments, in the same window",
+       {},
+       {"page.htm"},
+       {"page.htm"},
+       {{"other.htm", "o"}},
+       {"this://app/main.htm", "this://app/index.htm", "%/page.htm"},
+       "",
+       1},
   };
   char old_cwd[4096];
   ASSERT_NE(getcwd(old_cwd, sizeof old_cwd), nullptr);
@@ -89,7 +148,8 @@ TEST(DvappSearch, DecisionTable) {
     arg_text.insert(arg_text.end(), c.args.begin(), c.args.end());
     std::vector<char*> argv;
     for (std::string& a : arg_text) argv.push_back(a.data());
-    const std::vector<uint8_t> attached = c.attached.empty() ? std::vector<uint8_t>() : dravin_test::pack_archive(c.attached);
+    const std::vector<uint8_t> attached =
+        c.attached.empty() ? std::vector<uint8_t>() : dravin_test::pack_archive(c.attached);
 
     rec.clear();
     dravin::app_archive::instance().close();
@@ -147,7 +207,8 @@ TEST(DvappSearch, ExitCodeAndWindowFlags) {
     in.argc = 1;
     in.argv = argv;
     in.debug = r.debug;
-    in.home = tool::utf8_to_ustring(tool::make_slice(((r.script_there ? home : std::string("/nonexistent")) + "/").c_str()));
+    in.home =
+        tool::utf8_to_ustring(tool::make_slice(((r.script_there ? home : std::string("/nonexistent")) + "/").c_str()));
     in.about_image = dravin::byte_view{about.data(), uint32_t(about.size())};
     const dravin::search_result res = dravin::run_start_search(in);
     EXPECT_EQ(res.exit_code, r.want_code) << r.why;
@@ -161,4 +222,4 @@ TEST(DvappSearch, ExitCodeAndWindowFlags) {
   }
 }
 
-} // namespace
+}  // namespace

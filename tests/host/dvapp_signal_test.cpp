@@ -22,4 +22,4 @@ TEST(AbortSignalHandler, RaisingAbortReturnsWithTheHandlerInstalled) {
   std::signal(SIGABRT, SIG_DFL);
 }
 
-} // namespace
+}  // namespace

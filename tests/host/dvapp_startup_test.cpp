@@ -38,4 +38,4 @@ TEST(DvappStartup, DebugDecisionTable) {
   EXPECT_FALSE(dravin::equal_strings(nullptr, nullptr));
 }
 
-} // namespace
+}  // namespace

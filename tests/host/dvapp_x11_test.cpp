@@ -129,7 +129,8 @@ class DvappOnX11 : public ::testing::Test {
     int x = 0, y = 0;
     Window child = 0;
     XTranslateCoordinates(own, w, DefaultRootWindow(own), 0, 0, &x, &y, &child);
-    const int width = std::min(a.width, DisplayWidth(own, 0) - x), height = std::min(a.height, DisplayHeight(own, 0) - y);
+    const int width = std::min(a.width, DisplayWidth(own, 0) - x),
+              height = std::min(a.height, DisplayHeight(own, 0) - y);
     if (width <= 0 || height <= 0) return -1;
     a.width = width;
     a.height = height;
@@ -484,8 +485,10 @@ TEST_F(DvappOnX11, DamagedPackedArchiveShowsTheAboutApplication) {
 // A local page gets the host's script features ("@sys" files here).
 TEST_F(DvappOnX11, LocalPageGetsTheHostsScriptFeatures) {
   const std::string made = dir + "/made";
-  write("page.htm", "<html style='background-color: rgb(0, 160, 0)'><head><script type='module'>"
-                    "import * as sys from '@sys'; sys.fs.mkdirSync('" + made + "');</script></head></html>");
+  write("page.htm",
+        "<html style='background-color: rgb(0, 160, 0)'><head><script type='module'>"
+        "import * as sys from '@sys'; sys.fs.mkdirSync('" +
+            made + "');</script></head></html>");
   start({DVAPP_PATH, dir + "/page.htm"});
   struct stat st {};
   EXPECT_TRUE(wait_for([&] { return ::stat(made.c_str(), &st) == 0; }, std::chrono::seconds(20)));
@@ -912,4 +915,4 @@ TEST_F(DvappOnX11, NoDisplayIsAnError) {
   EXPECT_NE(r.err.find("display"), std::string::npos) << r.err;
 }
 
-} // namespace
+}  // namespace

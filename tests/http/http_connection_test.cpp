@@ -68,7 +68,9 @@ class Clients : public testing::TestWithParam<bool> {
       return true;
     });
     view->start_remote(rq);
-    EXPECT_TRUE(run_until(tool::async::dispatch::current(), [&] { return delivered; }, limit_ms)) << rq->url.c_str();
+    EXPECT_TRUE(run_until(
+        tool::async::dispatch::current(), [&] { return delivered; }, limit_ms))
+        << rq->url.c_str();
     return rq;
   }
   tool::handle<html::request> get(const std::string& url) {
@@ -93,11 +95,12 @@ TEST_P(Clients, GetRequestBytes) {
   rq->params.push(tool::pair<tool::ustring, tool::ustring>(u"x", u"y z&"));
   fetch(rq);
   const std::string p = std::to_string(peers().port);
-  const std::string want =
-      internal() ? "GET http://127.0.0.1:" + p + "/echo?a=1&x=y%20z%26 HTTP/1.1\r\nHost: 127.0.0.1:" + p +
-                       "\r\nAccept-Encoding: gzip, deflate\r\n\r\n"
-                 : "GET /echo?a=1&x=y%20z%26 HTTP/1.0\r\nHost: 127.0.0.1:" + p + "\r\nUser-Agent: " +
-                       html::user_agent().c_str() + "\r\nAccept-Encoding: gzip, deflate\r\nAccept: */*\r\n\r\n";
+  const std::string want = internal()
+                               ? "GET http://127.0.0.1:" + p + "/echo?a=1&x=y%20z%26 HTTP/1.1\r\nHost: 127.0.0.1:" + p +
+                                     "\r\nAccept-Encoding: gzip, deflate\r\n\r\n"
+                               : "GET /echo?a=1&x=y%20z%26 HTTP/1.0\r\nHost: 127.0.0.1:" + p +
+                                     "\r\nUser-Agent: " + html::user_agent().c_str() +
+                                     "\r\nAccept-Encoding: gzip, deflate\r\nAccept: */*\r\n\r\n";
   EXPECT_EQ(text_of(rq->data), want);
   EXPECT_EQ(rq->status, 200);
   EXPECT_TRUE(rq->succeeded);
@@ -145,12 +148,14 @@ TEST_P(Clients, ResponseBodies) {
   } rows[] = {
       {"/chunked", 200, "hello, world"},  // the framing is removed
       {"/close", 200, "until the end"},   // the body runs to the end of the connection
-      {"/gzip", 200, [] {
+      {"/gzip", 200,
+       [] {
          std::string s;
          for (int i = 0; i < 100; ++i) s += "zipped ";
          return s;
        }()},
-      {"/deflate", 200, [] {
+      {"/deflate", 200,
+       [] {
          std::string s;
          for (int i = 0; i < 100; ++i) s += "deflated ";
          return s;
@@ -343,11 +348,8 @@ TEST_P(Clients, TlsPolicies) {
     int policy;
     bool ok;
   } rows[] = {
-      {"localhost", true, 1, true},
-      {"localhost", false, 1, false},
-      {"localhost", false, 0, false},
-      {"localhost", false, 2, true},
-      {"127.0.0.1", false, 2, false},  // the certificate names localhost only
+      {"localhost", true, 1, true},  {"localhost", false, 1, false}, {"localhost", false, 0, false},
+      {"localhost", false, 2, true}, {"127.0.0.1", false, 2, false},  // the certificate names localhost only
   };
   for (const row& r : rows) {
     SCOPED_TRACE(std::string(r.host) + " ca " + std::to_string(r.with_ca) + " policy " + std::to_string(r.policy));
@@ -402,4 +404,4 @@ TEST(WinInetClient, RefusedTypeCompletesWithoutBody) {
   EXPECT_EQ(rq->data.size(), 0);
 }
 
-} // namespace
+}  // namespace

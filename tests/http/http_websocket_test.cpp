@@ -30,8 +30,12 @@ struct client : http::websocket_connection {
   std::vector<std::string> events;
   uint32_t fixed_mask = 0;
   void on_open() override { events.push_back("open"); }
-  void on_text_message(tool::slice<char16_t> t) override { events.push_back("text:" + std::string(tool::string(t).c_str())); }
-  void on_binary_message(tool::slice<unsigned char> b) override { events.push_back("binary:" + std::to_string(b.length)); }
+  void on_text_message(tool::slice<char16_t> t) override {
+    events.push_back("text:" + std::string(tool::string(t).c_str()));
+  }
+  void on_binary_message(tool::slice<unsigned char> b) override {
+    events.push_back("binary:" + std::to_string(b.length));
+  }
   void on_close() override { events.push_back("close"); }
   void on_error_message(tool::slice<char> t) override { events.push_back("error:" + std::string(t.start, t.length)); }
   uint32_t next_mask() override { return fixed_mask ? fixed_mask : websocket_connection::next_mask(); }
@@ -98,7 +102,8 @@ struct WebSocket : testing::Test {
     ASSERT_TRUE(run_until(d, [&] { return server->state() == pipe_connection::LISTENING; }));
     ws = new client(d);
     ASSERT_TRUE(ws->open(tool::string(("ws://127.0.0.1:" + std::to_string(server->port()) + path).c_str())));
-    ASSERT_TRUE(run_until(d, [&] { return server->accepted && server->accepted->received.find("\r\n\r\n") != std::string::npos; }));
+    ASSERT_TRUE(run_until(
+        d, [&] { return server->accepted && server->accepted->received.find("\r\n\r\n") != std::string::npos; }));
   }
   std::string answer(const std::string& accept) {
     return "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: " +
@@ -106,7 +111,8 @@ struct WebSocket : testing::Test {
   }
   std::string good_answer() {
     const std::string key = header_value(server->accepted->received, "Sec-WebSocket-Key");
-    return answer(std::string(http::websocket_connection::accept_key(tool::slice<char>(key.data(), uint32_t(key.size()))).c_str()));
+    return answer(std::string(
+        http::websocket_connection::accept_key(tool::slice<char>(key.data(), uint32_t(key.size()))).c_str()));
   }
   // Completes the handshake and clears what the peer has received.
   void open_session(const std::string& extra = std::string()) {
@@ -125,7 +131,8 @@ TEST_F(WebSocket, HandshakeRequest) {
             "s3pPLMBiTxaQ9kYGzzhZRbK+xOo=");
   connect();
   const std::string& rq = server->accepted->received;
-  EXPECT_EQ(rq.rfind("GET /chat?x=1 HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server->port()) + "\r\n", 0), 0u) << rq;
+  EXPECT_EQ(rq.rfind("GET /chat?x=1 HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server->port()) + "\r\n", 0), 0u)
+      << rq;
   EXPECT_NE(rq.find("Upgrade: websocket\r\nConnection: Upgrade\r\n"), std::string::npos);
   EXPECT_NE(rq.find("Sec-WebSocket-Version: 13\r\n"), std::string::npos);
   const std::string key = header_value(rq, "Sec-WebSocket-Key");
@@ -299,4 +306,4 @@ TEST_F(WebSocket, EchoWithPeer) {
   }
 }
 
-} // namespace
+}  // namespace

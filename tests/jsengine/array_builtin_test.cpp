@@ -26,8 +26,7 @@ TEST_F(ArrayBuiltin, ConstructorAndStatics) {
       {"Array.length + ':' + Array.name", "1:Array"},
       {"Array.isArray([]) + ',' + Array.isArray(new Proxy([], {})) + ',' + Array.isArray({length: 0})",
        "true,true,false"},
-      {"var r = Proxy.revocable([], {}); r.revoke(); Array.isArray(r.proxy)",
-       "!TypeError: revoked proxy"},
+      {"var r = Proxy.revocable([], {}); r.revoke(); Array.isArray(r.proxy)", "!TypeError: revoked proxy"},
       {"shape(Array.from({length: 2, 0: 'a'}))", "0|1#2:a,"},
       {"Array.from(new Set([1, 2]), x => x * 2).join()", "2,4"},
       {"Array.from([1], null)", "!TypeError: not a function"},
@@ -65,7 +64,8 @@ TEST_F(ArrayBuiltin, GrowingMovesAgreeWithTheWritesOneByOne) {
       "a.splice(0, 0, 'x'); a.splice(4, 0, 'e'); a.unshift(0); shape(a)",
       "a.length = 5; a.splice(1, 0, 'x'); shape(a)",  // holes at the end stay holes
       "Object.preventExtensions(a); try { a.unshift(0); } catch (e) { r0 = e.name; } r0 + shape(a)",
-      "Object.defineProperty(a, 'length', { writable: false }); try { a.splice(0, 0, 1, 2); } catch (e) { r0 = e.name; }"
+      "Object.defineProperty(a, 'length', { writable: false }); try { a.splice(0, 0, 1, 2); } catch (e) { r0 = e.name; "
+      "}"
       " r0 + shape(a)",
       "Object.defineProperty(Array.prototype, 4, { set(v) { log.push(v); }, configurable: true });"
       " a.splice(0, 0, 'x', 'y'); delete Array.prototype[4]; shape(a) + '/' + log",  // a setter on the way
@@ -264,8 +264,7 @@ TEST_F(ArrayBuiltin, Iterators) {
       {"var next = [].values().next; next.call(new Map().entries())", "!TypeError: Array Iterator object expected"},
       {"var next = [].values().next; next.call({})", "!TypeError: Array Iterator object expected"},
       {"Array.prototype.values.call(null)", "!TypeError: cannot convert to object"},
-      {"var ip = Object.getPrototypeOf(Object.getPrototypeOf([].values())); ip[Symbol.iterator].call(5) === 5",
-       "true"},
+      {"var ip = Object.getPrototypeOf(Object.getPrototypeOf([].values())); ip[Symbol.iterator].call(5) === 5", "true"},
       {"var it = Array.prototype.keys.call('ab'); it.next().value + ',' + it.next().value + ',' + it.next().done",
        "0,1,true"},
   };
@@ -292,8 +291,7 @@ TEST_F(ArrayBuiltin, TablesAndProxies) {
       {"var p = new Proxy([1, 2, 3], {}); Array.prototype.reverse.call(p); Array.from(p).join()", "3,2,1"},
       {"var big = {length: 2 ** 53 + 10, [2 ** 53 - 2]: 'end'}; Array.prototype.at.call(big, -1)", "end"},
       {"Array.prototype.lastIndexOf.call({length: 2 ** 53 - 1, [2 ** 53 - 2]: 7}, 7)", "9007199254740990"},
-      {"Array.prototype.findLastIndex.call({length: 2 ** 53 - 1, [2 ** 53 - 2]: 7}, x => x === 7)",
-       "9007199254740990"},
+      {"Array.prototype.findLastIndex.call({length: 2 ** 53 - 1, [2 ** 53 - 2]: 7}, x => x === 7)", "9007199254740990"},
   };
   run_cases(cases);
 }
@@ -342,9 +340,9 @@ TEST_F(ArrayBuiltin, MutatorsLoadAStoredArrayAndMarkItModified) {
     int status;
   };
   static const method_case cases[] = {
-      {"a.pop()", JS_PERSISTENT_MODIFIED},          {"a.shift()", JS_PERSISTENT_MODIFIED},
-      {"a.splice(0, 0)", JS_PERSISTENT_MODIFIED},   {"a.copyWithin(0, 0, 0)", JS_PERSISTENT_MODIFIED},
-      {"a.sort()", JS_PERSISTENT_MODIFIED},         {"a.slice()", JS_PERSISTENT_LOADED},
+      {"a.pop()", JS_PERSISTENT_MODIFIED},        {"a.shift()", JS_PERSISTENT_MODIFIED},
+      {"a.splice(0, 0)", JS_PERSISTENT_MODIFIED}, {"a.copyWithin(0, 0, 0)", JS_PERSISTENT_MODIFIED},
+      {"a.sort()", JS_PERSISTENT_MODIFIED},       {"a.slice()", JS_PERSISTENT_LOADED},
   };
   for (const method_case& c : cases) {
     loads = 0;

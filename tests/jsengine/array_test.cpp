@@ -44,9 +44,14 @@ TEST_F(Arrays, LengthValues) {
     double value;
     const char* error;  // null: accepted
   } table[] = {
-      {1.5, "RangeError: invalid array length"}, {-1, "RangeError: invalid array length"},
-      {4294967296.0, "RangeError: invalid array length"}, {NAN, "RangeError: invalid array length"},
-      {INFINITY, "RangeError: invalid array length"}, {4294967295.0, nullptr}, {-0.0, nullptr}, {2, nullptr},
+      {1.5, "RangeError: invalid array length"},
+      {-1, "RangeError: invalid array length"},
+      {4294967296.0, "RangeError: invalid array length"},
+      {NAN, "RangeError: invalid array length"},
+      {INFINITY, "RangeError: invalid array length"},
+      {4294967295.0, nullptr},
+      {-0.0, nullptr},
+      {2, nullptr},
   };
   for (const auto& t : table) {
     int ret = set_length(a, JS_NewFloat64(ctx, t.value));
@@ -213,7 +218,8 @@ TEST_F(Arrays, SortComparison) {
 
   // a comparator answering NaN makes every pair equal: the order stays
   JSValue nan_cmp = cfunc(ctx, [](JSContext* c, JSValueConst, int, JSValueConst*) { return JS_NewFloat64(c, NAN); });
-  ValueSlot s2[3] = {{JS_NewInt32(ctx, 3), nullptr, 0}, {JS_NewInt32(ctx, 1), nullptr, 1}, {JS_NewInt32(ctx, 2), nullptr, 2}};
+  ValueSlot s2[3] = {
+      {JS_NewInt32(ctx, 3), nullptr, 0}, {JS_NewInt32(ctx, 1), nullptr, 1}, {JS_NewInt32(ctx, 2), nullptr, 2}};
   array_sort_context sc2 = {ctx, 0, 1, nan_cmp};
   rqsort(s2, 3, sizeof(ValueSlot), js_array_cmp_generic, &sc2);
   EXPECT_EQ(s2[0].pos, 0);

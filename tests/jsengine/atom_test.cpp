@@ -17,8 +17,10 @@ TEST_F(Atoms, PredefinedAtomsKeepTheirNumbers) {
   const struct {
     JSAtom atom;
     const char* text;
-  } cases[] = {{1, "null"}, {30, "__FILE__"}, {51, ""}, {52, "length"}, {53, "tag"}, {64, "prototype"},
-               {85, "<eval>"}, {127, "#constructor"}, {131, "*default*"}, {188, "JSX"}, {215, "InternalError"}};
+  } cases[] = {{1, "null"},    {30, "__FILE__"},      {51, ""},
+               {52, "length"}, {53, "tag"},           {64, "prototype"},
+               {85, "<eval>"}, {127, "#constructor"}, {131, "*default*"},
+               {188, "JSX"},   {215, "InternalError"}};
   for (const auto& c : cases) {
     int count = rt->atom_count;
     int refs = block(rt, c.atom)->header.ref_count;
@@ -121,8 +123,8 @@ TEST_F(Atoms, StringAtomsAreInternedAndSymbolsNever) {
   JSValue text = JS_AtomToString(ctx, aa);
   EXPECT_EQ(JS_VALUE_GET_STRING(text), block(rt, JS_ATOM_empty_string));
   JS_FreeValue(ctx, text);
-  JSValue empty_desc = JS_NewSymbol(ctx, JS_VALUE_GET_STRING(JS_AtomToString(ctx, JS_ATOM_empty_string)),
-                                    JS_ATOM_TYPE_SYMBOL);
+  JSValue empty_desc =
+      JS_NewSymbol(ctx, JS_VALUE_GET_STRING(JS_AtomToString(ctx, JS_ATOM_empty_string)), JS_ATOM_TYPE_SYMBOL);
   EXPECT_TRUE(JS_AtomSymbolHasDescription(ctx, js_symbol_to_atom(ctx, empty_desc)));
 
   JSValue from_atom = JS_NewSymbolFromAtom(ctx, JS_ATOM_length, JS_ATOM_TYPE_SYMBOL);
@@ -187,10 +189,22 @@ TEST_F(Atoms, NumericKeys) {
     const char* text;
     int kind;  // 0 not numeric, 1 the number
     double value;
-  } cases[] = {{"-0", 1, -0.0},      {"1e3", 0, 0},     {"Infinity", 1, INFINITY}, {"-Infinity", 1, -INFINITY},
-               {"1.5", 1, 1.5},      {"01", 0, 0},      {"-", 0, 0},               {"1e+21", 1, 1e21},
-               {"1e21", 0, 0},       {"NaN", 0, 0},     {"-1", 1, -1},             {"0.000001", 1, 0.000001},
-               {"1e-7", 1, 1e-7},    {"1 ", 0, 0},      {"0x10", 0, 0},            {"Infinityx", 0, 0},
+  } cases[] = {{"-0", 1, -0.0},
+               {"1e3", 0, 0},
+               {"Infinity", 1, INFINITY},
+               {"-Infinity", 1, -INFINITY},
+               {"1.5", 1, 1.5},
+               {"01", 0, 0},
+               {"-", 0, 0},
+               {"1e+21", 1, 1e21},
+               {"1e21", 0, 0},
+               {"NaN", 0, 0},
+               {"-1", 1, -1},
+               {"0.000001", 1, 0.000001},
+               {"1e-7", 1, 1e-7},
+               {"1 ", 0, 0},
+               {"0x10", 0, 0},
+               {"Infinityx", 0, 0},
                {"4294967295", 1, 4294967295.0}};
   for (const auto& c : cases) {
     JSAtom a = JS_NewAtom(ctx, c.text);
@@ -229,7 +243,8 @@ TEST_F(Atoms, MessageTextsAreCutToTheBuffer) {
 
 TEST_F(Atoms, IndexKeysSortByTheirNumber) {
   JSAtom big = JS_NewAtom(ctx, "4000000000");
-  JSPropertyEnum keys[] = {{1, big}, {1, __JS_AtomFromUInt32(10)}, {1, __JS_AtomFromUInt32(2)}, {1, __JS_AtomFromUInt32(0)}};
+  JSPropertyEnum keys[] = {
+      {1, big}, {1, __JS_AtomFromUInt32(10)}, {1, __JS_AtomFromUInt32(2)}, {1, __JS_AtomFromUInt32(0)}};
   rqsort(keys, 4, sizeof(keys[0]), num_keys_cmp, ctx);
   EXPECT_EQ(keys[0].atom, __JS_AtomFromUInt32(0));
   EXPECT_EQ(keys[1].atom, __JS_AtomFromUInt32(2));
@@ -261,4 +276,4 @@ TEST_F(Atoms, NoMemoryGivesTheNullAtom) {
   for (JSAtom m : made) JS_FreeAtom(ctx, m);
 }
 
-} // namespace
+}  // namespace

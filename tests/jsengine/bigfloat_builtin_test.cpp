@@ -125,15 +125,19 @@ TEST_F(bigfloat_builtin_test, constants_and_environment_precision) {
     mpfr_const_log2(want, MPFR_RNDN);
     EXPECT_TRUE(mpfr_equal_p(got, want)) << "LN2 at " << prec;
     // ++ rounds to the current environment
-    ASSERT_TRUE(bigfloat_of(got, "var t = BigFloat.parseFloat('0.1', 10, new BigFloatEnv(2000));"
-                                 "BigFloatEnv.setPrec(() => ++t, " + p + ")"));
+    ASSERT_TRUE(bigfloat_of(got,
+                            "var t = BigFloat.parseFloat('0.1', 10, new BigFloatEnv(2000));"
+                            "BigFloatEnv.setPrec(() => ++t, " +
+                                p + ")"));
     mpfr_t t;
     mpfr_init2(t, 2000);
     mpfr_set_str(t, "0.1", 10, MPFR_RNDN);
     mpfr_add_ui(want, t, 1, MPFR_RNDN);
     EXPECT_TRUE(mpfr_equal_p(got, want)) << "++ at " << prec;
-    ASSERT_TRUE(bigfloat_of(got, "var f = BigFloat.parseFloat('0.1', 10, new BigFloatEnv(2000));"
-                                 "BigFloat.fpRound(f, new BigFloatEnv(" + p + ", BigFloatEnv.RNDD))"));
+    ASSERT_TRUE(bigfloat_of(got,
+                            "var f = BigFloat.parseFloat('0.1', 10, new BigFloatEnv(2000));"
+                            "BigFloat.fpRound(f, new BigFloatEnv(" +
+                                p + ", BigFloatEnv.RNDD))"));
     mpfr_set_str(want, "0.1", 10, MPFR_RNDD);
     EXPECT_TRUE(mpfr_equal_p(got, want)) << "fpRound at " << prec;
     mpfr_clear(t);
@@ -193,8 +197,7 @@ TEST_F(bigfloat_builtin_test, text_matches_mpfr) {
 
 TEST_F(bigfloat_builtin_test, bigfloat_cases) {
   const script_case cases[] = {
-      {"typeof BigFloat(1) + ' ' + BigFloat() + ' ' + BigFloat('   ') + ' ' + BigFloat(' 0x10 ')",
-       "bigfloat 0 0 16"},
+      {"typeof BigFloat(1) + ' ' + BigFloat() + ' ' + BigFloat('   ') + ' ' + BigFloat(' 0x10 ')", "bigfloat 0 0 16"},
       {"BigFloat(true)", "!TypeError: cannot convert to bigfloat"},
       {"BigFloat('1x')", "!SyntaxError: invalid bigfloat literal"},
       {"new BigFloat(1)", "!TypeError: not a constructor"},
@@ -551,8 +554,8 @@ const fixed_case fixed_cases[] = {
 
 TEST_F(bigfloat_builtin_test, bigdecimal_to_fixed_matches_python_decimal) {
   for (const fixed_case& c : fixed_cases) {
-    std::string call = std::string("BigDecimal('") + c.x + "').toFixed(" + std::to_string(c.digits) + ", '" +
-                       c.mode + "')";
+    std::string call =
+        std::string("BigDecimal('") + c.x + "').toFixed(" + std::to_string(c.digits) + ", '" + c.mode + "')";
     EXPECT_EQ(value(call), c.expected) << call;
   }
 }

@@ -42,8 +42,7 @@ TEST_F(bigint_test, operator_table) {
       {"[7n / 2n, -7n / 2n, 7n / -2n, -7n % 2n, 7n % -2n, -6n % 3n].join()", "3,-3,-3,-1,1,0"},
       {"1n / 0n", "!RangeError: invalid operation"},
       {"1n % 0n", "!RangeError: invalid operation"},
-      {"[2n ** 100n, 0n ** 0n, (-2n) ** 3n, 1n ** 1000000n].join()",
-       "1267650600228229401496703205376,1,-8,1"},
+      {"[2n ** 100n, 0n ** 0n, (-2n) ** 3n, 1n ** 1000000n].join()", "1267650600228229401496703205376,1,-8,1"},
       {"2n ** -1n", "!RangeError: invalid operation"},
       // shifts: >> floors, a negative count reverses, huge counts saturate
       {"[-1n >> 1n, -5n >> 1n, 5n >> 1n, 1n << -1n, 5n << 2n, -5n << -1n].join()", "-1,-3,2,0,20,-3"},
@@ -87,8 +86,7 @@ TEST_F(bigint_test, builtin_table) {
        "18446744073709551615,-9223372036854775808,-1,-18446744073709551616"},
       {"BigInt.asUintN(-1, 1n)", "!RangeError: invalid array index"},
       {"BigInt.asIntN(3, 1)", "!TypeError: cannot convert to bigint"},
-      {"[BigInt.tdiv(-7n, 2n), BigInt.fdiv(-7n, 2n), BigInt.cdiv(7n, 2n), BigInt.ediv(-7n, 2n)].join()",
-       "-3,-4,4,-4"},
+      {"[BigInt.tdiv(-7n, 2n), BigInt.fdiv(-7n, 2n), BigInt.cdiv(7n, 2n), BigInt.ediv(-7n, 2n)].join()", "-3,-4,4,-4"},
       {"BigInt.edivrem(-7n, 2n) + ';' + BigInt.edivrem(-7n, -2n) + ';' + BigInt.fdivrem(7n, -2n)", "-4,1;4,1;-4,-1"},
       {"BigInt.tdiv(1n, 0n)", "!RangeError: invalid operation"},
       {"BigInt.tdiv(true, 1n)", "1"},
@@ -129,7 +127,8 @@ TEST_F(bigint_test, builtin_table) {
       {"var a = new BigInt64Array([1n, -1n, 2n ** 63n]); [a[1], a[2], new BigUint64Array(a.buffer)[1]].join()",
        "-1,-9223372036854775808,18446744073709551615"},
       {"new BigInt64Array([1])", "!TypeError: cannot convert to bigint"},
-      {"var d = new DataView(new ArrayBuffer(8)); d.setBigInt64(0, -2n); d.getBigUint64(0) + ',' + d.getBigInt64(0, true)",
+      {"var d = new DataView(new ArrayBuffer(8)); d.setBigInt64(0, -2n); d.getBigUint64(0) + ',' + d.getBigInt64(0, "
+       "true)",
        "18446744073709551614,-72057594037927937"},
       {"new DataView(new ArrayBuffer(8)).setBigUint64(0, 1)", "!TypeError: cannot convert to bigint"},
   };
@@ -220,8 +219,8 @@ TEST_F(bigint_test, text_in_every_radix_round_trips) {
     mpz_abs(z, z);
     std::string abs_dec = text_of(z);
     for (auto [radix, prefix] : {std::pair{2, "0b"}, {8, "0o"}, {16, "0x"}}) {
-      std::string src = "var t = (" + abs_dec + "n).toString(" + std::to_string(radix) + "); [BigInt('" +
-                        prefix + "' + t), " + prefix + text_of(z, radix) + "n].join()";
+      std::string src = "var t = (" + abs_dec + "n).toString(" + std::to_string(radix) + "); [BigInt('" + prefix +
+                        "' + t), " + prefix + text_of(z, radix) + "n].join()";
       ASSERT_EQ(value(src), abs_dec + "," + abs_dec) << src;
     }
   }

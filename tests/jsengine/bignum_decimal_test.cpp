@@ -102,10 +102,13 @@ TEST_F(BignumDecimal, RoundingAndArithmeticEdgeCases) {
     const char* out;
     int status;
   } rint_cases[] = {
-      {"2.5", BF_RNDN, "2", BF_ST_INEXACT},   {"3.5", BF_RNDN, "4", BF_ST_INEXACT},
-      {"2.5", BF_RNDNA, "3", BF_ST_INEXACT},  {"3.5", BF_RNDNA, "4", BF_ST_INEXACT},
+      {"2.5", BF_RNDN, "2", BF_ST_INEXACT},
+      {"3.5", BF_RNDN, "4", BF_ST_INEXACT},
+      {"2.5", BF_RNDNA, "3", BF_ST_INEXACT},
+      {"3.5", BF_RNDNA, "4", BF_ST_INEXACT},
       {"0.4", BF_RNDN, "0", BF_ST_UNDERFLOW | BF_ST_INEXACT},
-      {"-2.1", BF_RNDD, "-3", BF_ST_INEXACT}, {"7", BF_RNDN, "7", 0},
+      {"-2.1", BF_RNDD, "-3", BF_ST_INEXACT},
+      {"7", BF_RNDN, "7", 0},
   };
   for (auto& t : rint_cases) {
     set(&r, t.in);
@@ -157,9 +160,12 @@ TEST_F(BignumDecimal, IntegerConversions) {
     int want;
     int status;
   } cases[] = {
-      {"2147483647.9", INT32_MAX, 0}, {"2147483648", INT32_MAX, BF_ST_OVERFLOW},
-      {"-2147483648", INT32_MIN, 0},  {"-2147483649", INT32_MIN, BF_ST_OVERFLOW},
-      {"-12.7", -12, 0},              {"0.5", 0, 0},
+      {"2147483647.9", INT32_MAX, 0},
+      {"2147483648", INT32_MAX, BF_ST_OVERFLOW},
+      {"-2147483648", INT32_MIN, 0},
+      {"-2147483649", INT32_MIN, BF_ST_OVERFLOW},
+      {"-12.7", -12, 0},
+      {"0.5", 0, 0},
       {"1e12", INT32_MAX, BF_ST_OVERFLOW},
   };
   for (auto& t : cases) {
@@ -285,7 +291,7 @@ dec_operand random_operand(generator& g, size_t max_digits, int64_t exp_range) {
   size_t n = 1 + g.below(max_digits);
   int style = static_cast<int>(g.below(4));
   for (size_t i = 0; i < n; i++) {
-    int d = style == 0 ? (g.below(5) ? 0 : static_cast<int>(g.below(10)))
+    int d = style == 0   ? (g.below(5) ? 0 : static_cast<int>(g.below(10)))
             : style == 1 ? (g.below(5) ? 9 : static_cast<int>(g.below(10)))
                          : static_cast<int>(g.below(10));
     o.digits += static_cast<char>('0' + d);
@@ -358,15 +364,9 @@ TEST_F(BignumDecimal, RandomOperationsAgreeWithPythonDecimal) {
     int st = 0;
     std::string extra;
     switch (op) {
-      case 0:
-        st = bfdec_add(&r, &x, &y, prec, mode);
-        break;
-      case 1:
-        st = bfdec_sub(&r, &x, &y, prec, mode);
-        break;
-      case 2:
-        st = bfdec_mul(&r, &x, &y, prec, mode);
-        break;
+      case 0: st = bfdec_add(&r, &x, &y, prec, mode); break;
+      case 1: st = bfdec_sub(&r, &x, &y, prec, mode); break;
+      case 2: st = bfdec_mul(&r, &x, &y, prec, mode); break;
       case 3:
         if (b.digits.empty()) b.digits = "7", set_digits(&y, b.negative, b.digits, b.exp);
         st = bfdec_div(&r, &x, &y, prec, mode);
@@ -436,4 +436,4 @@ TEST_F(BignumDecimal, RandomOperationsAgreeWithPythonDecimal) {
   }
 }
 
-} // namespace
+}  // namespace

@@ -156,16 +156,11 @@ inline std::string describe(const mpfr_t x) {
 
 inline mpfr_rnd_t mpfr_mode(int rnd) {
   switch (rnd) {
-    case BF_RNDN:
-      return MPFR_RNDN;
-    case BF_RNDZ:
-      return MPFR_RNDZ;
-    case BF_RNDD:
-      return MPFR_RNDD;
-    case BF_RNDU:
-      return MPFR_RNDU;
-    default:
-      return MPFR_RNDA;
+    case BF_RNDN: return MPFR_RNDN;
+    case BF_RNDZ: return MPFR_RNDZ;
+    case BF_RNDD: return MPFR_RNDD;
+    case BF_RNDU: return MPFR_RNDU;
+    default: return MPFR_RNDA;
   }
 }
 
@@ -202,4 +197,4 @@ struct generator {
   }
 };
 
-} // namespace bignum_test
+}  // namespace bignum_test

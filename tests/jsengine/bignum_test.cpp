@@ -113,8 +113,19 @@ TEST_F(Bignum, GetIntSaturatesWrapsAndReports) {
 
 TEST_F(Bignum, DoublesRoundTripAndRoundAtTheDoubleRange) {
   num a(ctx);
-  const double values[] = {0.0, -0.0, 1.0, -1.5, 0.1, 1e300, -1e-300, 5e-324, 2.2250738585072014e-308,
-                           1.7976931348623157e308, INFINITY, -INFINITY, 123456789.0};
+  const double values[] = {0.0,
+                           -0.0,
+                           1.0,
+                           -1.5,
+                           0.1,
+                           1e300,
+                           -1e-300,
+                           5e-324,
+                           2.2250738585072014e-308,
+                           1.7976931348623157e308,
+                           INFINITY,
+                           -INFINITY,
+                           123456789.0};
   for (double d : values) {
     EXPECT_EQ(bf_set_float64(&a, d), 0);
     double back;
@@ -281,8 +292,7 @@ TEST_F(Bignum, ShiftByPowersOfTwoClampsAndSkipsSpecials) {
   EXPECT_EQ(bf_mul_2exp(&a, 5, BF_PREC_INF, BF_RNDZ), 0);
   EXPECT_TRUE(bf_is_nan(&a));
   bf_set_ui(&a, 1);
-  EXPECT_EQ(bf_mul_2exp(&a, INT64_MAX / 2, BF_PREC_INF, BF_RNDZ | BF_FLAG_WIDE_EXP),
-            BF_ST_OVERFLOW | BF_ST_INEXACT);
+  EXPECT_EQ(bf_mul_2exp(&a, INT64_MAX / 2, BF_PREC_INF, BF_RNDZ | BF_FLAG_WIDE_EXP), BF_ST_OVERFLOW | BF_ST_INEXACT);
   bf_set_ui(&a, 1);
   EXPECT_EQ(bf_mul_2exp(&a, 10, BF_PREC_INF, BF_RNDZ), 0);
   EXPECT_EQ(get_double(&a), 1024.0);
@@ -418,8 +428,8 @@ TEST_F(Bignum, TransformParametersMinimiseTheCost) {
   struct {
     limb_t len;
     int k, n, dpl;
-  } cases[] = {{50, 6, 4, 56},        {100, 7, 4, 56},       {500, 9, 5, 69},           {5000, 13, 4, 53},
-               {50000, 16, 4, 51},    {1 << 19, 19, 5, 64},  {1 << 20, 20, 5, 64}};
+  } cases[] = {{50, 6, 4, 56},     {100, 7, 4, 56},      {500, 9, 5, 69},     {5000, 13, 4, 53},
+               {50000, 16, 4, 51}, {1 << 19, 19, 5, 64}, {1 << 20, 20, 5, 64}};
   for (auto& t : cases) {
     int dpl, n;
     EXPECT_EQ(ntt_choose_size(t.len, &dpl, &n), t.k) << t.len;
@@ -589,9 +599,9 @@ TEST_F(Bignum, DivisionAndSquareRootAgreeWithMpfr) {
       tern = mpfr_sqrt(z, x, mpfr_mode(mode));
       st = bf_sqrt(&r, &a, prec, mode | BF_FLAG_WIDE_EXP);
     }
-    ASSERT_TRUE(same(&r, z)) << (i % 2 ? "sqrt" : "div") << " prec " << prec << " mode " << mode << "\n a="
-                             << describe(x) << "\n b=" << describe(y) << "\n want " << describe(z) << "\n got  "
-                             << describe(&r);
+    ASSERT_TRUE(same(&r, z)) << (i % 2 ? "sqrt" : "div") << " prec " << prec << " mode " << mode
+                             << "\n a=" << describe(x) << "\n b=" << describe(y) << "\n want " << describe(z)
+                             << "\n got  " << describe(&r);
     ASSERT_EQ((st & BF_ST_INEXACT) != 0, tern != 0);
   }
   bf_set_ui(&a, 2);
@@ -616,9 +626,17 @@ TEST_F(Bignum, IntegerDivisionAgreesWithGmpInEveryMode) {
     int mode;
     int64_t q, r;
   } cases[] = {
-      {7, -2, BF_RNDZ, -3, 1},  {7, -2, BF_RNDD, -4, -1}, {7, -2, BF_RNDU, -3, 1},  {7, -2, BF_DIVREM_EUCLIDEAN, -3, 1},
-      {-7, 2, BF_DIVREM_EUCLIDEAN, -4, 1}, {-7, 2, BF_RNDZ, -3, -1}, {5, 2, BF_RNDN, 2, 1},  {7, 2, BF_RNDN, 4, -1},
-      {5, 2, BF_RNDNA, 3, -1},  {-5, 2, BF_RNDA, -3, 1},  {0, 5, BF_RNDZ, 0, 0},
+      {7, -2, BF_RNDZ, -3, 1},
+      {7, -2, BF_RNDD, -4, -1},
+      {7, -2, BF_RNDU, -3, 1},
+      {7, -2, BF_DIVREM_EUCLIDEAN, -3, 1},
+      {-7, 2, BF_DIVREM_EUCLIDEAN, -4, 1},
+      {-7, 2, BF_RNDZ, -3, -1},
+      {5, 2, BF_RNDN, 2, 1},
+      {7, 2, BF_RNDN, 4, -1},
+      {5, 2, BF_RNDNA, 3, -1},
+      {-5, 2, BF_RNDA, -3, 1},
+      {0, 5, BF_RNDZ, 0, 0},
   };
   num a(ctx), b(ctx), q(ctx), r(ctx);
   for (auto& t : cases) {
@@ -656,20 +674,11 @@ TEST_F(Bignum, IntegerDivisionAgreesWithGmpInEveryMode) {
     if (!exact) {
       bool up = false;  // floor + 1 instead of floor
       switch (mode) {
-        case BF_RNDZ:
-          up = !positive;
-          break;
-        case BF_RNDD:
-          break;
-        case BF_RNDU:
-          up = true;
-          break;
-        case BF_RNDA:
-          up = positive;
-          break;
-        case BF_DIVREM_EUCLIDEAN:
-          up = mpz_sgn(zb) < 0;
-          break;
+        case BF_RNDZ: up = !positive; break;
+        case BF_RNDD: break;
+        case BF_RNDU: up = true; break;
+        case BF_RNDA: up = positive; break;
+        case BF_DIVREM_EUCLIDEAN: up = mpz_sgn(zb) < 0; break;
         default: {
           mpz_mul_2exp(t2, zr, 1);
           int cmp = mpz_cmpabs(t2, zb);
@@ -866,4 +875,4 @@ TEST_F(Bignum, AliasingPreconditionsStopTheProgram) {
   EXPECT_DEATH(bf_logic_op(&a, &a, &q, 0), "r != a1 && r != b1");
 }
 
-} // namespace
+}  // namespace

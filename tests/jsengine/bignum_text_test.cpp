@@ -214,7 +214,8 @@ TEST_F(BignumText, EveryRadixAgreesWithMpfrAndRoundTrips) {
       // reading: the digits MPFR wrote (with a radix exponent), at a random
       // precision
       limb_t p2 = 1 + g.below(200);
-      std::string text = std::string(a->sign ? "-" : "") + "0." + want + (radix == 10 ? "e" : "@") + std::to_string(mexp);
+      std::string text =
+          std::string(a->sign ? "-" : "") + "0." + want + (radix == 10 ? "e" : "@") + std::to_string(mexp);
       mpfr_set_prec(z, static_cast<mpfr_prec_t>(p2));
       int tern = mpfr_strtofr(z, text.c_str(), nullptr, radix, mpfr_mode(mode));
       const char* next;
@@ -297,4 +298,4 @@ TEST_F(BignumText, AllocationFailuresGiveNullTextAndLeakNothing) {
   mpz_clear(z);
 }
 
-} // namespace
+}  // namespace

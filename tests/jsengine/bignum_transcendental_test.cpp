@@ -65,8 +65,8 @@ void check_unary(bf_context_t* ctx, const unary_case& f, uint64_t seed, int coun
     mpfr_set_prec(z, static_cast<mpfr_prec_t>(prec));
     int tern = f.mp(z, x, mpfr_mode(mode));
     int st = f.bf(&r, &a, prec, mode | BF_FLAG_WIDE_EXP);
-    ASSERT_TRUE(same(&r, z)) << f.name << " prec " << prec << " mode " << mode << "\n a=" << describe(x)
-                             << "\n want " << describe(z) << "\n got  " << describe(&r);
+    ASSERT_TRUE(same(&r, z)) << f.name << " prec " << prec << " mode " << mode << "\n a=" << describe(x) << "\n want "
+                             << describe(z) << "\n got  " << describe(&r);
     ASSERT_EQ((st & BF_ST_INEXACT) != 0, tern != 0) << f.name << " prec " << prec << " a=" << describe(x);
     ASSERT_EQ(st & ~BF_ST_INEXACT, 0) << f.name;
   }
@@ -76,14 +76,10 @@ void check_unary(bf_context_t* ctx, const unary_case& f, uint64_t seed, int coun
 TEST_F(BignumFunctions, OneArgumentFunctionsAreCorrectlyRounded) {
   const unary_case cases[] = {
       // tiny arguments take the shortcuts of one step of 2^e
-      {"exp", bf_exp, mpfr_exp, -300, 9, false, false},
-      {"log", bf_log, mpfr_log, -300, 300, true, false},
-      {"sin", bf_sin, mpfr_sin, -200, 70, false, false},
-      {"cos", bf_cos, mpfr_cos, -200, 70, false, false},
-      {"tan", bf_tan, mpfr_tan, -200, 40, false, false},
-      {"atan", bf_atan, mpfr_atan, -200, 200, false, false},
-      {"asin", bf_asin, mpfr_asin, -200, 1, false, true},
-      {"acos", bf_acos, mpfr_acos, -200, 1, false, true},
+      {"exp", bf_exp, mpfr_exp, -300, 9, false, false},   {"log", bf_log, mpfr_log, -300, 300, true, false},
+      {"sin", bf_sin, mpfr_sin, -200, 70, false, false},  {"cos", bf_cos, mpfr_cos, -200, 70, false, false},
+      {"tan", bf_tan, mpfr_tan, -200, 40, false, false},  {"atan", bf_atan, mpfr_atan, -200, 200, false, false},
+      {"asin", bf_asin, mpfr_asin, -200, 1, false, true}, {"acos", bf_acos, mpfr_acos, -200, 1, false, true},
   };
   uint64_t seed = 100;
   for (auto& f : cases) check_unary(ctx, f, seed++, 250);
@@ -117,18 +113,11 @@ TEST_F(BignumFunctions, SpecialArguments) {
   for (auto& t : cases) {
     switch (t.arg) {
       case 0:
-      case 1:
-        bf_set_zero(&a, t.arg);
-        break;
+      case 1: bf_set_zero(&a, t.arg); break;
       case 2:
-      case 3:
-        bf_set_inf(&a, t.arg - 2);
-        break;
-      case 4:
-        bf_set_nan(&a);
-        break;
-      default:
-        bf_set_si(&a, t.arg == 5 ? 1 : -1);
+      case 3: bf_set_inf(&a, t.arg - 2); break;
+      case 4: bf_set_nan(&a); break;
+      default: bf_set_si(&a, t.arg == 5 ? 1 : -1);
     }
     EXPECT_EQ(t.fn(&r, &a, 53, BF_RNDN), t.status) << "case " << (&t - cases);
     double got = get_double(&r);
@@ -377,4 +366,4 @@ TEST_F(BignumFunctions, ConstantsAreCachedAndCorrectlyRounded) {
   EXPECT_EQ(get_double(&r), M_PI);
 }
 
-} // namespace
+}  // namespace

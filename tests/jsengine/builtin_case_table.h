@@ -17,8 +17,7 @@ struct script_case {
 class builtin_fixture : public script_fixture {
  protected:
   // Runs every case; failures name the case's source.
-  template <size_t N>
-  void run_cases(const script_case (&cases)[N]) {
+  template <size_t N> void run_cases(const script_case (&cases)[N]) {
     for (const script_case& c : cases) EXPECT_EQ(value(c.src), c.expected) << c.src;
   }
 };

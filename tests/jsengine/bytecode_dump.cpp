@@ -41,17 +41,11 @@ std::string quoted(const std::string& s) {
 std::string value_text(JSContext* ctx, JSValueConst v) {
   char buf[64];
   switch (JS_VALUE_GET_TAG(v)) {
-    case JS_TAG_NULL:
-      return "null";
-    case JS_TAG_UNDEFINED:
-      return "undefined";
-    case JS_TAG_INT:
-      return std::to_string(JS_VALUE_GET_INT(v));
-    case JS_TAG_BOOL:
-      return JS_VALUE_GET_BOOL(v) ? "true" : "false";
-    case JS_TAG_FLOAT64:
-      snprintf(buf, sizeof(buf), "%.17g", JS_VALUE_GET_FLOAT64(v));
-      return buf;
+    case JS_TAG_NULL: return "null";
+    case JS_TAG_UNDEFINED: return "undefined";
+    case JS_TAG_INT: return std::to_string(JS_VALUE_GET_INT(v));
+    case JS_TAG_BOOL: return JS_VALUE_GET_BOOL(v) ? "true" : "false";
+    case JS_TAG_FLOAT64: snprintf(buf, sizeof(buf), "%.17g", JS_VALUE_GET_FLOAT64(v)); return buf;
     case JS_TAG_STRING: {
       const char* s = JS_ToCString(ctx, v);
       std::string r = quoted(s ? s : "?");
@@ -72,9 +66,7 @@ std::string value_text(JSContext* ctx, JSValueConst v) {
       }
       return r + "]";
     }
-    default:
-      snprintf(buf, sizeof(buf), "<tag %d>", JS_VALUE_GET_TAG(v));
-      return buf;
+    default: snprintf(buf, sizeof(buf), "<tag %d>", JS_VALUE_GET_TAG(v)); return buf;
   }
 }
 
@@ -85,61 +77,31 @@ std::string instruction_text(JSContext* ctx, const uint8_t* p, bool final_code =
   const uint8_t* a = p + 1;
   auto L = [](uint32_t l) { return "L" + std::to_string(l); };
   switch (oi.fmt) {
-    case OP_FMT_u8:
-      r += " " + std::to_string(get_u8(a));
-      break;
-    case OP_FMT_i8:
-      r += " " + std::to_string(get_i8(a));
-      break;
+    case OP_FMT_u8: r += " " + std::to_string(get_u8(a)); break;
+    case OP_FMT_i8: r += " " + std::to_string(get_i8(a)); break;
     case OP_FMT_u16:
     case OP_FMT_npop:
     case OP_FMT_loc:
     case OP_FMT_arg:
-    case OP_FMT_var_ref:
-      r += " " + std::to_string(get_u16(a));
-      break;
-    case OP_FMT_i16:
-      r += " " + std::to_string(get_i16(a));
-      break;
-    case OP_FMT_npop_u16:
-      r += " " + std::to_string(get_u16(a)) + "," + std::to_string(get_u16(a + 2));
-      break;
-    case OP_FMT_u32:
-      r += " " + std::to_string(get_u32(a));
-      break;
-    case OP_FMT_i32:
-      r += " " + std::to_string(get_i32(a));
-      break;
-    case OP_FMT_const:
-      r += " #" + std::to_string(get_u32(a));
-      break;
+    case OP_FMT_var_ref: r += " " + std::to_string(get_u16(a)); break;
+    case OP_FMT_i16: r += " " + std::to_string(get_i16(a)); break;
+    case OP_FMT_npop_u16: r += " " + std::to_string(get_u16(a)) + "," + std::to_string(get_u16(a + 2)); break;
+    case OP_FMT_u32: r += " " + std::to_string(get_u32(a)); break;
+    case OP_FMT_i32: r += " " + std::to_string(get_i32(a)); break;
+    case OP_FMT_const: r += " #" + std::to_string(get_u32(a)); break;
     case OP_FMT_label:
       if (final_code)
         r += " ->" + std::to_string(pos + 1 + get_i32(a));
       else
         r += " " + L(get_u32(a));
       break;
-    case OP_FMT_label8:
-      r += " ->" + std::to_string(pos + 1 + get_i8(a));
-      break;
-    case OP_FMT_label16:
-      r += " ->" + std::to_string(pos + 1 + get_i16(a));
-      break;
-    case OP_FMT_const8:
-      r += " #" + std::to_string(get_u8(a));
-      break;
-    case OP_FMT_loc8:
-      r += " " + std::to_string(get_u8(a));
-      break;
-    case OP_FMT_atom:
-      r += " " + atom_text(ctx, get_u32(a));
-      break;
-    case OP_FMT_atom_u8:
-      r += " " + atom_text(ctx, get_u32(a)) + "," + std::to_string(get_u8(a + 4));
-      break;
-    case OP_FMT_atom_u16:
-      r += " " + atom_text(ctx, get_u32(a)) + "," + std::to_string(get_u16(a + 4));
-      break;
+    case OP_FMT_label8: r += " ->" + std::to_string(pos + 1 + get_i8(a)); break;
+    case OP_FMT_label16: r += " ->" + std::to_string(pos + 1 + get_i16(a)); break;
+    case OP_FMT_const8: r += " #" + std::to_string(get_u8(a)); break;
+    case OP_FMT_loc8: r += " " + std::to_string(get_u8(a)); break;
+    case OP_FMT_atom: r += " " + atom_text(ctx, get_u32(a)); break;
+    case OP_FMT_atom_u8: r += " " + atom_text(ctx, get_u32(a)) + "," + std::to_string(get_u8(a + 4)); break;
+    case OP_FMT_atom_u16: r += " " + atom_text(ctx, get_u32(a)) + "," + std::to_string(get_u16(a + 4)); break;
     case OP_FMT_atom_label_u8:
       // in final code the label is an offset from its own operand
       r += " " + atom_text(ctx, get_u32(a)) + "," +
@@ -149,11 +111,8 @@ std::string instruction_text(JSContext* ctx, const uint8_t* p, bool final_code =
     case OP_FMT_atom_label_u16:
       r += " " + atom_text(ctx, get_u32(a)) + "," + L(get_u32(a + 4)) + "," + std::to_string(get_u16(a + 8));
       break;
-    case OP_FMT_label_u16:
-      r += " " + L(get_u32(a)) + "," + std::to_string(get_u16(a + 4));
-      break;
-    default:
-      break;
+    case OP_FMT_label_u16: r += " " + L(get_u32(a)) + "," + std::to_string(get_u16(a + 4)); break;
+    default: break;
   }
   return r;
 }
@@ -252,8 +211,7 @@ std::string dump_code(JSContext* ctx, JSFunctionDef* fd) {
   return out;
 }
 
-JSFunctionDef* compile_source(JSContext* ctx, const std::string& src, int flags, const char* filename,
-                              int first_line) {
+JSFunctionDef* compile_source(JSContext* ctx, const std::string& src, int flags, const char* filename, int first_line) {
   return js_compile_to_function_def(ctx, src.c_str(), src.size(), filename, flags, first_line);
 }
 

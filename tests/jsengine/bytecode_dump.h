@@ -25,8 +25,8 @@ std::string dump_final_code(JSContext* ctx, const uint8_t* buf, int len);
 
 // Compiles a script (or, with the module type in the flags, a module body)
 // to its definition tree; null with the error pending on failure.
-JSFunctionDef* compile_source(JSContext* ctx, const std::string& src, int flags = 0,
-                              const char* filename = "test.js", int first_line = 1);
+JSFunctionDef* compile_source(JSContext* ctx, const std::string& src, int flags = 0, const char* filename = "test.js",
+                              int first_line = 1);
 
 // The failure of a compilation as "Name: message @line" (the error's
 // lineNumber, -1 when it has none), or "ok" when it compiled.

@@ -24,14 +24,10 @@ static const JSCFunctionListEntry c_nested[] = {
 
 /* one entry of every kind */
 static const JSCFunctionListEntry c_list[] = {
-    JS_CFUNC_DEF("method", 0, c_method),
-    JS_CFUNC_SPECIAL_DEF("half", 1, f_f, c_half),
-    JS_CGETSET_DEF("value", c_getter, NULL),
-    JS_PROP_STRING_DEF("name", "C", JS_PROP_CONFIGURABLE),
-    JS_PROP_INT64_DEF("big", 1, 0),
-    JS_PROP_DOUBLE_DEF("half_one", 0.5, 0),
-    JS_PROP_UNDEFINED_DEF("nothing", 0),
-    JS_OBJECT_DEF("nested", c_nested, 1, 0),
+    JS_CFUNC_DEF("method", 0, c_method),     JS_CFUNC_SPECIAL_DEF("half", 1, f_f, c_half),
+    JS_CGETSET_DEF("value", c_getter, NULL), JS_PROP_STRING_DEF("name", "C", JS_PROP_CONFIGURABLE),
+    JS_PROP_INT64_DEF("big", 1, 0),          JS_PROP_DOUBLE_DEF("half_one", 0.5, 0),
+    JS_PROP_UNDEFINED_DEF("nothing", 0),     JS_OBJECT_DEF("nested", c_nested, 1, 0),
     JS_ALIAS_DEF("alias", "method"),
 };
 

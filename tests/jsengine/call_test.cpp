@@ -71,13 +71,12 @@ TEST_F(Calls, NativeFunctionKinds) {
   EXPECT_EQ(take_error(ctx), "TypeError: not a function");
 
   // number functions: the arguments converted, the result an int32 when exact
-  JSValue hyp = JS_NewCFunction2(ctx, jstest::entry_of(+[](double a, double b) { return hypot(a, b); }),
-                                 "hypot", 2, JS_CFUNC_f_f_f, 0);
+  JSValue hyp = JS_NewCFunction2(ctx, jstest::entry_of(+[](double a, double b) { return hypot(a, b); }), "hypot", 2,
+                                 JS_CFUNC_f_f_f, 0);
   JSValue args[2] = {JS_NewString(ctx, "3"), JS_NewInt32(ctx, 4)};
   EXPECT_EQ(JS_Call(ctx, hyp, JS_UNDEFINED, 2, args), JS_NewInt32(ctx, 5));
   JS_FreeValue(ctx, args[0]);
-  JSValue half = JS_NewCFunction2(ctx, jstest::entry_of(+[](double a) { return a / 2; }), "half", 1,
-                                  JS_CFUNC_f_f, 0);
+  JSValue half = JS_NewCFunction2(ctx, jstest::entry_of(+[](double a) { return a / 2; }), "half", 1, JS_CFUNC_f_f, 0);
   JSValue r = JS_Call(ctx, half, JS_UNDEFINED, 1, args + 1);
   EXPECT_EQ(JS_VALUE_GET_TAG(r), JS_TAG_INT);
   JSValue sym_arg = JS_NewSymbolFromAtom(ctx, JS_ATOM_length, JS_ATOM_TYPE_SYMBOL);
@@ -86,17 +85,14 @@ TEST_F(Calls, NativeFunctionKinds) {
   JS_FreeValue(ctx, sym_arg);
 
   // magic kinds
-  JSValue m = JS_NewCFunction2(
-      ctx,
-      jstest::entry_of(+[](JSContext* c, JSValueConst, int, JSValueConst*, int magic) {
-        return JS_NewInt32(c, magic);
-      }),
-      "m", 0, JS_CFUNC_generic_magic, 42);
+  JSValue m = JS_NewCFunction2(ctx, jstest::entry_of(+[](JSContext* c, JSValueConst, int, JSValueConst*, int magic) {
+                                 return JS_NewInt32(c, magic);
+                               }),
+                               "m", 0, JS_CFUNC_generic_magic, 42);
   EXPECT_EQ(JS_Call(ctx, m, JS_UNDEFINED, 0, nullptr), JS_NewInt32(ctx, 42));
   // a setter declared with length 0 and called without arguments still
   // gets its argument (undefined), never a read past the caller's array
-  JSValue setter = JS_NewCFunction2(ctx,
-                                    jstest::entry_of(+[](JSContext* c, JSValueConst, JSValueConst v) {
+  JSValue setter = JS_NewCFunction2(ctx, jstest::entry_of(+[](JSContext* c, JSValueConst, JSValueConst v) {
                                       return JS_NewBool(c, JS_IsUndefined(v));
                                     }),
                                     "s", 0, JS_CFUNC_setter, 0);
@@ -172,8 +168,7 @@ TEST_F(Calls, IteratorSteps) {
   // a built-in step answers without result objects
   JSValue it = JS_NewObject(ctx);
   JS_SetPropertyStr(ctx, it, "n", JS_NewInt32(ctx, 0));
-  JSValue next = JS_NewCFunction2(ctx, jstest::entry_of(count_to_two), "next", 0,
-                                  JS_CFUNC_iterator_next, 0);
+  JSValue next = JS_NewCFunction2(ctx, jstest::entry_of(count_to_two), "next", 0, JS_CFUNC_iterator_next, 0);
   JS_BOOL done;
   EXPECT_EQ(JS_IteratorNext(ctx, it, next, 0, nullptr, &done), JS_NewInt32(ctx, 0));
   EXPECT_FALSE(done);
@@ -205,15 +200,17 @@ TEST_F(Calls, IteratorSteps) {
 TEST_F(Calls, ClosingIterators) {
   JSValue it = JS_NewObject(ctx);
   EXPECT_EQ(JS_IteratorClose(ctx, it, false), 0);  // no return method
-  JS_SetPropertyStr(ctx, it, "return",
-                    cfunc(ctx, [](JSContext* c, JSValueConst, int, JSValueConst*) { return JS_ThrowRangeError(c, "second"); }));
+  JS_SetPropertyStr(ctx, it, "return", cfunc(ctx, [](JSContext* c, JSValueConst, int, JSValueConst*) {
+                      return JS_ThrowRangeError(c, "second");
+                    }));
   // the first exception survives a throwing return method
   JS_ThrowTypeError(ctx, "first");
   EXPECT_EQ(JS_IteratorClose(ctx, it, true), -1);
   EXPECT_EQ(take_error(ctx), "TypeError: first");
   EXPECT_EQ(JS_IteratorClose(ctx, it, false), -1);
   EXPECT_EQ(take_error(ctx), "RangeError: second");
-  JS_SetPropertyStr(ctx, it, "return", cfunc(ctx, [](JSContext* c, JSValueConst, int, JSValueConst*) { return JS_NewInt32(c, 1); }));
+  JS_SetPropertyStr(ctx, it, "return",
+                    cfunc(ctx, [](JSContext* c, JSValueConst, int, JSValueConst*) { return JS_NewInt32(c, 1); }));
   EXPECT_EQ(JS_IteratorClose(ctx, it, false), -1);
   EXPECT_EQ(take_error(ctx), "TypeError: not an object");
   JS_FreeValue(ctx, it);
@@ -242,12 +239,14 @@ TEST_F(Calls, IteratorResultsAndRestArrays) {
   // "done" first; its getter's error stops before "value"
   JSValue obj = JS_NewObject(ctx);
   JSAtom done = JS_ATOM_done;
-  JS_DefinePropertyGetSet(ctx, obj, done,
-                          cfunc(ctx, [](JSContext* c, JSValueConst, int, JSValueConst*) { return JS_ThrowTypeError(c, "done"); }),
-                          JS_UNDEFINED, JS_PROP_CONFIGURABLE);
-  JS_DefinePropertyGetSet(ctx, obj, JS_ATOM_value,
-                          cfunc(ctx, [](JSContext* c, JSValueConst, int, JSValueConst*) { return JS_ThrowTypeError(c, "value"); }),
-                          JS_UNDEFINED, JS_PROP_CONFIGURABLE);
+  JS_DefinePropertyGetSet(
+      ctx, obj, done,
+      cfunc(ctx, [](JSContext* c, JSValueConst, int, JSValueConst*) { return JS_ThrowTypeError(c, "done"); }),
+      JS_UNDEFINED, JS_PROP_CONFIGURABLE);
+  JS_DefinePropertyGetSet(
+      ctx, obj, JS_ATOM_value,
+      cfunc(ctx, [](JSContext* c, JSValueConst, int, JSValueConst*) { return JS_ThrowTypeError(c, "value"); }),
+      JS_UNDEFINED, JS_PROP_CONFIGURABLE);
   bool is_done = true;
   EXPECT_TRUE(JS_IsException(JS_IteratorGetCompleteValue(ctx, obj, &is_done)));
   EXPECT_FALSE(is_done);

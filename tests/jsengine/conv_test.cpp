@@ -87,11 +87,27 @@ TEST_F(Conversions, NumbersFromText) {
     const char* text;
     const char* value;
   } table[] = {
-      {"", "0"},           {"   ", "0"},          {" 0x1F ", "31"},     {"0b101", "5"},     {"0o17", "15"},
-      {"12px", "NaN"},     {"1_000", "NaN"},      {"017", "17"},        {"-0", "-0"},       {"+5", "5"},
-      {" -1.5e3\t", "-1500"}, {"Infinity", "Infinity"}, {"-Infinity", "-Infinity"}, {"infinity", "NaN"},
-      {"1e1000", "Infinity"}, {"0x", "NaN"},      {".5", "0.5"},        {"5.", "5"},        {"-0x10", "NaN"},
-      {"\xc2\xa0 7 \xe2\x80\xa8", "7"},           {"7\xe2\x80\x8b", "NaN"},  // U+200B is no space
+      {"", "0"},
+      {"   ", "0"},
+      {" 0x1F ", "31"},
+      {"0b101", "5"},
+      {"0o17", "15"},
+      {"12px", "NaN"},
+      {"1_000", "NaN"},
+      {"017", "17"},
+      {"-0", "-0"},
+      {"+5", "5"},
+      {" -1.5e3\t", "-1500"},
+      {"Infinity", "Infinity"},
+      {"-Infinity", "-Infinity"},
+      {"infinity", "NaN"},
+      {"1e1000", "Infinity"},
+      {"0x", "NaN"},
+      {".5", "0.5"},
+      {"5.", "5"},
+      {"-0x10", "NaN"},
+      {"\xc2\xa0 7 \xe2\x80\xa8", "7"},
+      {"7\xe2\x80\x8b", "NaN"},  // U+200B is no space
   };
   for (const auto& t : table) EXPECT_EQ(number(JS_NewString(ctx, t.text)), t.value) << t.text;
   EXPECT_EQ(number(JS_NewStringLen(ctx, "1\0", 2)), "NaN");
@@ -237,8 +253,10 @@ TEST_F(Conversions, BooleansObjectsAndKeys) {
   const struct {
     JSValue v;
     int class_id;
-  } wrappers[] = {{JS_NewInt32(ctx, 1), JS_CLASS_NUMBER}, {JS_NewFloat64(ctx, 0.5), JS_CLASS_NUMBER},
-                  {JS_TRUE, JS_CLASS_BOOLEAN}, {JS_NewBigInt64(ctx, 1), JS_CLASS_BIG_INT}};
+  } wrappers[] = {{JS_NewInt32(ctx, 1), JS_CLASS_NUMBER},
+                  {JS_NewFloat64(ctx, 0.5), JS_CLASS_NUMBER},
+                  {JS_TRUE, JS_CLASS_BOOLEAN},
+                  {JS_NewBigInt64(ctx, 1), JS_CLASS_BIG_INT}};
   for (const auto& t : wrappers) {
     JSValue o = JS_ToObjectFree(ctx, t.v);
     EXPECT_EQ(JS_VALUE_GET_OBJ(o)->class_id, t.class_id);

@@ -130,7 +130,7 @@ TEST(Utf8, DecodesAndRejects) {
       {{0xF0, 0x9F, 0x98, 0x80}, 3, -1, 0},        // the limit counts, not the array
       {{0x80}, 1, -1, 0},                          // a stray continuation byte
       {{0xFE}, 1, -1, 0},
-      {{0xC3, 0x41}, 2, -1, 0},                    // a non-continuation byte
+      {{0xC3, 0x41}, 2, -1, 0},  // a non-continuation byte
       {{0xFC, 0x84, 0x80, 0x80, 0x80, 0x80}, 6, 0x4000000, 6},
   };
   for (const auto& c : cases) {
@@ -177,8 +177,7 @@ TEST(Leb128, RoundTripsAndRejectsTruncatedInput) {
 
 int compare_count = 0;
 
-template <typename T>
-int cmp_field(const void* a, const void* b, void*) {
+template <typename T> int cmp_field(const void* a, const void* b, void*) {
   compare_count++;
   T x, y;
   memcpy(&x, a, sizeof(T));
@@ -319,4 +318,4 @@ TEST(Clock, WallClockHasMillisecondResolution) {
   EXPECT_LT(tv.tv_usec, 1000000);
 }
 
-} // namespace
+}  // namespace

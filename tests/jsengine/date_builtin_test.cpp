@@ -291,7 +291,8 @@ TEST_F(date_test, forms_and_parse_table_under_utc_and_a_daylight_saving_zone) {
               "Mon Jul 15 2024 " + h + ":05:03 GMT" + gmt + "|" + h + ":05:03 GMT" + gmt + "|07/15/2024, " + h +
                   ":05:03 AM|2024-07-15T" + h + ":05:03.007" + iso +
                   "|Mon, 15 Jul 2024 09:05:03 GMT|2024-07-15T09:05:03.007Z#"
-                  "Mon Jan 15 2024 " + h + ":05:03 GMT" + gmt + "|" + h + ":05:03 GMT" + gmt + "|01/15/2024, " + h +
+                  "Mon Jan 15 2024 " +
+                  h + ":05:03 GMT" + gmt + "|" + h + ":05:03 GMT" + gmt + "|01/15/2024, " + h +
                   ":05:03 AM|2024-01-15T" + h + ":05:03.007" + iso +
                   "|Mon, 15 Jan 2024 09:05:03 GMT|2024-01-15T09:05:03.007Z")
         << zone;

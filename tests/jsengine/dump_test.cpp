@@ -74,9 +74,10 @@ TEST_F(Dumps, ObjectLines) {
   JS_DumpObjectHeader(rt);
   JS_DumpObject(rt, p);
   char expected[512];
-  snprintf(expected, sizeof(expected), "%14s %4s %4s %14s %10s %s\n%14p %4d %3d* %14p %10s [ 1, 1\"two\" ] { length: 0 }\n",
-           "ADDRESS", "REFS", "SHRF", "PROTO", "CLASS", "PROPS", static_cast<void*>(p), 1,
-           ctx->array_shape->header.ref_count, static_cast<void*>(p->shape->proto), "Array");
+  snprintf(expected, sizeof(expected),
+           "%14s %4s %4s %14s %10s %s\n%14p %4d %3d* %14p %10s [ 1, 1\"two\" ] { length: 0 }\n", "ADDRESS", "REFS",
+           "SHRF", "PROTO", "CLASS", "PROPS", static_cast<void*>(p), 1, ctx->array_shape->header.ref_count,
+           static_cast<void*>(p->shape->proto), "Array");
   EXPECT_EQ(output.text, expected);
   output.text.clear();
   JS_FreeValue(ctx, arr);
@@ -172,9 +173,8 @@ TEST(LeakReport, LeakedObjectsAreListedAndTheTeardownGoesOn) {
   (void)obj;
   JS_FreeContext(ctx);
   JS_FreeRuntime(rt);  // reports and returns
-  EXPECT_TRUE(std::regex_search(output.text,
-                                std::regex("^Object leaks:\n +ADDRESS +REFS +SHRF +PROTO +CLASS PROPS\n"
-                                           ".* +1 +[0-9]+\\* +0x[0-9a-f]+ +Object \\{  \\}\n")))
+  EXPECT_TRUE(std::regex_search(output.text, std::regex("^Object leaks:\n +ADDRESS +REFS +SHRF +PROTO +CLASS PROPS\n"
+                                                        ".* +1 +[0-9]+\\* +0x[0-9a-f]+ +Object \\{  \\}\n")))
       << output.text;
   EXPECT_NE(output.text.find("Memory leak: "), std::string::npos) << output.text;
   // the leaked blocks stay allocated: the object among them
@@ -232,8 +232,8 @@ TEST_F(Dumps, MemoryUsageCountsWhatLives) {
   EXPECT_TRUE(std::regex_search(report, std::regex("\n +[0-9]+  12 Function\n")));
   EXPECT_EQ(report.find(" none\n"), std::string::npos);
   EXPECT_NE(report.find("NAME                    COUNT     SIZE\n"), std::string::npos);
-  for (const char* row : {"memory allocated", "memory used", "atoms", "strings", "objects", "  properties",
-                          "  shapes", "C functions", "arrays", "  fast arrays", "  elements"})
+  for (const char* row : {"memory allocated", "memory used", "atoms", "strings", "objects", "  properties", "  shapes",
+                          "C functions", "arrays", "  fast arrays", "  elements"})
     EXPECT_NE(report.find("\n" + std::string(row) + " "), std::string::npos) << row;
   EXPECT_EQ(report.find("bytecode functions"), std::string::npos);
   EXPECT_EQ(report.find("binary objects"), std::string::npos);
@@ -262,4 +262,4 @@ TEST(MemoryUsage, ARuntimeWithoutObjects) {
   JS_FreeRuntime(rt);
 }
 
-} // namespace
+}  // namespace

@@ -31,8 +31,10 @@ TEST_F(Errors, AnErrorObjectCarriesItsClassAndMessage) {
   const struct {
     JSValue (*thrower)(JSContext*, const char*, ...);
     const char* name;
-  } kinds[] = {{JS_ThrowSyntaxError, "SyntaxError"},     {JS_ThrowTypeError, "TypeError"},
-               {JS_ThrowReferenceError, "ReferenceError"}, {JS_ThrowInternalError, "InternalError"},
+  } kinds[] = {{JS_ThrowSyntaxError, "SyntaxError"},
+               {JS_ThrowTypeError, "TypeError"},
+               {JS_ThrowReferenceError, "ReferenceError"},
+               {JS_ThrowInternalError, "InternalError"},
                {JS_ThrowAssertionError, "Assertion failed"}};
   for (const auto& k : kinds) {
     k.thrower(ctx, "%s", "m");
@@ -88,7 +90,7 @@ struct debug_function {
     b.debug.filename = JS_NewAtom(ctx, file);
     dbuf_init(&table);
     dbuf_putc(&table, static_cast<uint8_t>((2 + 1) + 10 * 5 + 1));  // +10 positions, +2 lines
-    dbuf_putc(&table, 0);                                             // long form
+    dbuf_putc(&table, 0);                                           // long form
     dbuf_put_leb128(&table, 60);
     dbuf_put_sleb128(&table, 38);
     b.debug.pc2line_buf = table.buf;
@@ -135,12 +137,14 @@ TEST_F(Errors, BacktracesListTheFramesOutwards) {
   JS_SetGCThreshold(rt, SIZE_MAX);
   debug_function script(ctx, "app.js", 1);
   debug_function barrier(ctx, "eval.js", 3, 1);
-  JSValue native = JS_NewCFunction2(ctx, [](JSContext*, JSValueConst, int, JSValueConst*) { return JS_UNDEFINED; },
-                                    "nativeFn", 0, JS_CFUNC_generic, 0);
+  JSValue native = JS_NewCFunction2(
+      ctx, [](JSContext*, JSValueConst, int, JSValueConst*) { return JS_UNDEFINED; }, "nativeFn", 0, JS_CFUNC_generic,
+      0);
   JSValue scripted = function_over(ctx, &script.b, "main");
   JSValue guarded = function_over(ctx, &barrier.b, "");
-  JSValue outermost = JS_NewCFunction2(ctx, [](JSContext*, JSValueConst, int, JSValueConst*) { return JS_UNDEFINED; },
-                                       "notListed", 0, JS_CFUNC_generic, 0);
+  JSValue outermost = JS_NewCFunction2(
+      ctx, [](JSContext*, JSValueConst, int, JSValueConst*) { return JS_UNDEFINED; }, "notListed", 0, JS_CFUNC_generic,
+      0);
   JSValue numbered = JS_NewObject(ctx);
   JS_DefinePropertyValue(ctx, numbered, JS_ATOM_name, JS_NewInt32(ctx, 5), JS_PROP_C_W_E);
 
@@ -201,16 +205,16 @@ TEST_F(Errors, BacktracesListTheFramesOutwards) {
   barrier.release(ctx);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
 using jstest::cfunc;
 
 TEST_F(Errors, EveryClassThroughTheGenericThrow) {
-  const char* names[JS_NATIVE_ERROR_COUNT] = {"EvalError",      "RangeError", "ReferenceError",
-                                               "SyntaxError",    "TypeError",  "URIError",
-                                               "InternalError",  "AggregateError", "Assertion failed"};
+  const char* names[JS_NATIVE_ERROR_COUNT] = {"EvalError",     "RangeError",     "ReferenceError",
+                                              "SyntaxError",   "TypeError",      "URIError",
+                                              "InternalError", "AggregateError", "Assertion failed"};
   for (int i = 0; i < JS_NATIVE_ERROR_COUNT; i++) {
     va_list ap;
     auto thrower = [&](const char* fmt, ...) {
@@ -296,7 +300,7 @@ TEST_F(Errors, StackInspection) {
   debug_function script(ctx, "app.js", 5);
   debug_function barrier(ctx, "eval.js", 3, 1);
   JSVarDef vardefs[2] = {};
-  vardefs[0].var_name = JS_ATOM_value;  // an argument
+  vardefs[0].var_name = JS_ATOM_value;   // an argument
   vardefs[1].var_name = JS_ATOM_length;  // a local
   script.b.vardefs = vardefs;
   script.b.arg_count = 1;
@@ -304,7 +308,8 @@ TEST_F(Errors, StackInspection) {
   script.b.func_name = JS_ATOM_name;
   JSValue scripted = function_over(ctx, &script.b, "main");
   JSValue guarded = function_over(ctx, &barrier.b, "");
-  JSValue native = cfunc(ctx, [](JSContext*, JSValueConst, int, JSValueConst*) { return JS_UNDEFINED; }, "nat");
+  JSValue native = cfunc(
+      ctx, [](JSContext*, JSValueConst, int, JSValueConst*) { return JS_UNDEFINED; }, "nat");
   JSValue args[1] = {JS_NewInt32(ctx, 11)};
   JSValue vars[1] = {JS_UNINITIALIZED};
   JSValue this_val = JS_NewString(ctx, "me");

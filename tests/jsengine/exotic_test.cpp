@@ -256,7 +256,8 @@ TEST_F(TypedArrays, SharedArrayBufferLengths) {
     EXPECT_TRUE(JS_IsException(js_shared_array_buffer_constructor(ctx, JS_UNDEFINED, 1, &arg)));
     EXPECT_EQ(take_error(ctx), "RangeError: invalid array index");
   }
-  EXPECT_TRUE(JS_IsException(js_array_buffer_constructor2(ctx, JS_UNDEFINED, uint64_t(1) << 31, JS_CLASS_ARRAY_BUFFER)));
+  EXPECT_TRUE(
+      JS_IsException(js_array_buffer_constructor2(ctx, JS_UNDEFINED, uint64_t(1) << 31, JS_CLASS_ARRAY_BUFFER)));
   EXPECT_EQ(take_error(ctx), "RangeError: invalid array buffer length");
 }
 
@@ -289,8 +290,7 @@ TEST_F(TypedArrays, CopyingBetweenArrays) {
   for (JSValue v : {dst, src, f64, fbuf, buf, arr}) JS_FreeValue(ctx, v);
 }
 
-template <typename T>
-std::vector<T> sorted_by_class(JSClassID class_id, std::vector<T> v) {
+template <typename T> std::vector<T> sorted_by_class(JSClassID class_id, std::vector<T> v) {
   rqsort(v.data(), v.size(), sizeof(T), js_typed_array_comparators[class_id - JS_CLASS_UINT8C_ARRAY], nullptr);
   return v;
 }
@@ -324,7 +324,7 @@ TEST_F(TypedArrays, ComparatorSortStopsWhenTheArrayIsDetached) {
     int a = JS_VALUE_GET_INT(argv[0]), b = JS_VALUE_GET_INT(argv[1]);
     return JS_NewInt32(c, b - a);
   });
-  TA_sort_context tsc = {ctx, 0, ta, desc, js_typed_array_readers[JS_CLASS_UINT8_ARRAY - JS_CLASS_UINT8C_ARRAY],
+  TA_sort_context tsc = {ctx,  0, ta, desc, js_typed_array_readers[JS_CLASS_UINT8_ARRAY - JS_CLASS_UINT8C_ARRAY],
                          data, 1};
   uint32_t idx[3] = {0, 1, 2};
   rqsort(idx, 3, sizeof(uint32_t), js_TA_cmp_generic, &tsc);

@@ -109,8 +109,7 @@ class FunctionLists : public js_fixture {
     static const JSClassDef def = {"Point", point_finalizer, nullptr, nullptr, nullptr};
     ASSERT_EQ(JS_NewClass(rt, point_class_id, &def), 0);
     proto = JS_NewObject(ctx);
-    JS_SetPropertyFunctionList(ctx, proto, point_proto_funcs,
-                               sizeof(point_proto_funcs) / sizeof(point_proto_funcs[0]));
+    JS_SetPropertyFunctionList(ctx, proto, point_proto_funcs, sizeof(point_proto_funcs) / sizeof(point_proto_funcs[0]));
     ASSERT_FALSE(jstest::exception_pending(ctx));
     ctor = JS_NewGlobalCConstructor(ctx, "Point", point_ctor, 2, proto);
     JS_SetClassProto(ctx, point_class_id, proto);  // takes the reference

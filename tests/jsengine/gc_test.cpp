@@ -223,9 +223,9 @@ TEST_F(Collector, AMapIteratorKeepsADeletedRecordUntilItLetsGo) {
   mr->key = mr->value = JS_UNDEFINED;
   mr->empty = 1;
   s->record_count--;
-  map_decref_record(rt, mr);  // the map's own hold
+  map_decref_record(rt, mr);              // the map's own hold
   EXPECT_FALSE(list_empty(&s->records));  // kept for the iterator
-  JS_FreeValue(ctx, it);  // the iterator's finalizer lets go
+  JS_FreeValue(ctx, it);                  // the iterator's finalizer lets go
   EXPECT_TRUE(list_empty(&s->records));
   JS_FreeValue(ctx, map);
 }
@@ -397,8 +397,8 @@ TEST_F(Collector, GarbageHeldOnlyByTheContextDiesWithIt) {
   JSContext* c = JS_NewContext(rt);
   JSValue obj = JS_NewObject(c);
   JS_SetClassProto(c, JS_CLASS_DATE, JS_DupValue(c, obj));
-  JSValue fn = JS_NewCFunction2(c, [](JSContext*, JSValueConst, int, JSValueConst*) { return JS_UNDEFINED; }, "g",
-                                0, JS_CFUNC_generic, 0);
+  JSValue fn = JS_NewCFunction2(
+      c, [](JSContext*, JSValueConst, int, JSValueConst*) { return JS_UNDEFINED; }, "g", 0, JS_CFUNC_generic, 0);
   // the context's own prototype array points at a function of the context
   ASSERT_EQ(JS_DefinePropertyValue(ctx, obj, JS_ATOM_value, fn, JS_PROP_C_W_E), 1);
   JS_FreeValue(c, obj);
@@ -424,4 +424,4 @@ TEST_F(Collector, DumpedKindsOfCollectorRecords) {
   output.text.clear();
 }
 
-} // namespace
+}  // namespace

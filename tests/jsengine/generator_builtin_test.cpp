@@ -27,7 +27,7 @@ std::string name_of(const ::testing::TestParamInfo<snippet>& info) { return info
 const snippet generator_snippets[] = {
     {"yields_then_returns",
      R "function* g() { yield 1; yield 2; return 3; } var it = g();\n"
-     "print(r(it.next()), r(it.next()), r(it.next()), r(it.next()));",
+       "print(r(it.next()), r(it.next()), r(it.next()), r(it.next()));",
      "1 false 2 false 3 true undefined true\n"},
     {"parameter_errors_surface_from_the_call",
      "function* g(a = (() => { throw new Error('param'); })()) { print('body'); }\n"
@@ -35,36 +35,36 @@ const snippet generator_snippets[] = {
      "call threw param\n"},
     {"first_next_argument_is_ignored",
      R "function* g() { print('start'); var x = yield 1; print('got', x); } var it = g();\n"
-     "print(r(it.next('ignored'))); print(r(it.next('second')));",
+       "print(r(it.next('ignored'))); print(r(it.next('second')));",
      "start\n1 false\ngot second\nundefined true\n"},
     {"return_and_throw_on_a_fresh_generator_skip_the_body",
      R "function* g() { print('body'); yield 1; }\n"
-     "var a = g(); print(r(a.return(5)), r(a.next()));\n"
-     "var b = g(); try { b.throw('e'); } catch (e) { print('thrown', e); } print(r(b.next()));",
+       "var a = g(); print(r(a.return(5)), r(a.next()));\n"
+       "var b = g(); try { b.throw('e'); } catch (e) { print('thrown', e); } print(r(b.next()));",
      "5 true undefined true\nthrown e\nundefined true\n"},
     {"throw_at_a_yield_is_caught_by_the_body",
      R "function* g() { try { yield 1; } catch (e) { print('caught', e); } yield 2; }\n"
-     "var it = g(); it.next(); print(r(it.throw('boom')));",
+       "var it = g(); it.next(); print(r(it.throw('boom')));",
      "caught boom\n2 false\n"},
     {"return_runs_finally_blocks",
      R "function* g() { try { yield 1; yield 2; } finally { print('cleanup'); } }\n"
-     "var it = g(); it.next(); print(r(it.return(9))); print(r(it.next()));",
+       "var it = g(); it.next(); print(r(it.return(9))); print(r(it.next()));",
      "cleanup\n9 true\nundefined true\n"},
     {"finally_may_yield_during_return",
      R "function* g() { try { yield 1; } finally { yield 'f'; print('after'); } }\n"
-     "var it = g(); it.next(); print(r(it.return(9))); print(r(it.next()));",
+       "var it = g(); it.next(); print(r(it.return(9))); print(r(it.next()));",
      "f false\nafter\n9 true\n"},
     {"body_error_completes_the_generator",
      R "function* g() { yield 1; throw new Error('x'); } var it = g(); it.next();\n"
-     "try { it.next(); } catch (e) { print(e.message); } print(r(it.next()));",
+       "try { it.next(); } catch (e) { print(e.message); } print(r(it.next()));",
      "x\nundefined true\n"},
     {"completed_generator_rows",
      R "function* g() {} var it = g(); it.next();\n"
-     "print(r(it.next()), r(it.return(3))); try { it.throw('t'); } catch (e) { print('thrown', e); }",
+       "print(r(it.next()), r(it.return(3))); try { it.throw('t'); } catch (e) { print('thrown', e); }",
      "undefined true 3 true\nthrown t\n"},
     {"running_generator_cannot_be_resumed",
      R "var it; function* g() { it.next(); yield 1; } it = g();\n"
-     "try { it.next(); } catch (e) { print(e.name, e.message); } print(r(it.next()));",
+       "try { it.next(); } catch (e) { print(e.name, e.message); } print(r(it.next()));",
      "TypeError cannot invoke a running generator\nundefined true\n"},
     {"methods_need_a_generator",
      "function* g() {} var proto = protoOf(protoOf(g()));\n"

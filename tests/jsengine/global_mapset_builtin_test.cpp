@@ -110,14 +110,12 @@ TEST_F(global_mapset_test, keys_and_basic_operations) {
       {"var m = new Map([[1, 1]]); m.clear(); m.size + ' ' + m.has(1) + ' ' + m.clear()", "0 false undefined"},
       {"Map.prototype.get.call(new Set(), 1)", "!TypeError: Map object expected"},
       {"Set.prototype.add.call(new Map(), 1)", "!TypeError: Set object expected"},
-      {"Object.getOwnPropertyDescriptor(Map.prototype, 'size').get.call(new Set())",
-       "!TypeError: Map object expected"},
+      {"Object.getOwnPropertyDescriptor(Map.prototype, 'size').get.call(new Set())", "!TypeError: Map object expected"},
       {"Map()", "!TypeError: must be called with new"},
       {"new Map([1])", "!TypeError: not an object"},
       {"var s = Set.prototype.add; Set.prototype.add = 1; try { new Set([1]); } finally { Set.prototype.add = s; }",
        "!TypeError: set/add is not a function"},
-      {"var n = 0; Set.prototype.add = function(v) { n += v; }; new Set([1, 2]); delete Set.prototype.add; n",
-       "3"},
+      {"var n = 0; Set.prototype.add = function(v) { n += v; }; new Set([1, 2]); delete Set.prototype.add; n", "3"},
       {"new Map(null).size + new Set(undefined).size", "0"},
       {"class M extends Map { constructor() { super([[1, 2]]); } } var m = new M(); m.get(1) + ' ' + (m instanceof M)",
        "2 true"},
@@ -142,8 +140,10 @@ TEST_F(global_mapset_test, LargeCollectionsKeepShortChains) {
   };
   for (const auto& c : cases) {
     std::string src = std::string("var m = new Map(); for (var i = 0; i < 20000; i++) m.set(") + c.keys +
-                      ", i); var ok = true; if (typeof (" + c.keys + ") != 'object')"
-                      " for (var i = 0; i < 20000; i++) ok = ok && m.get(" + c.keys + ") === i; ok";
+                      ", i); var ok = true; if (typeof (" + c.keys +
+                      ") != 'object')"
+                      " for (var i = 0; i < 20000; i++) ok = ok && m.get(" +
+                      c.keys + ") === i; ok";
     ASSERT_EQ(value(src.c_str()), "true") << c.why;
     JSValue obj = JS_GetPropertyStr(ctx, ctx->global_obj, "m");
     JSMapState* s = JS_VALUE_GET_OBJ(obj)->u.map_state;
@@ -180,16 +180,14 @@ TEST_F(global_mapset_test, iteration_is_live) {
       {"var m = new Map([[1, 1], [2, 2]]); var n = 0; try { m.forEach(function() { n++; throw new Error('e'); }); }"
        " catch (e) { } m.delete(1); n + ' ' + m.size",
        "1 1"},
-      {"var m = new Map([[1, 1]]); var it = m.keys(); m.clear(); JSON.stringify(it.next())",
-       "{\"done\":true}"},
+      {"var m = new Map([[1, 1]]); var it = m.keys(); m.clear(); JSON.stringify(it.next())", "{\"done\":true}"},
       {"var m = new Map(); var it = m.entries(); m.set('k', 'v'); var a = it.next(); var b = it.next(); m.set(2, 2);"
        " JSON.stringify([a, b, it.next()])",
        "[{\"value\":[\"k\",\"v\"],\"done\":false},{\"done\":true},{\"done\":true}]"},
       {"var m = new Map([[1, 'a'], [2, 'b'], [3, 'c']]); var it = m.values(); it.next(); m.delete(1); m.delete(2);"
        " JSON.stringify(it.next())",
        "{\"value\":\"c\",\"done\":false}"},
-      {"var s = new Set([5]); var e = s.entries().next().value; e[0] + ',' + e[1] + ',' + e.length",
-       "5,5,2"},
+      {"var s = new Set([5]); var e = s.entries().next().value; e[0] + ',' + e[1] + ',' + e.length", "5,5,2"},
       {"var s = new Set([1, 2]); var r = ''; for (var v of s) { r += v; if (v == 1) s.add(3); } r", "123"},
       {"var r = ''; for (var e of new Map([[1, 'a'], [2, 'b']])) r += e[0] + e[1]; r", "1a2b"},
       {"[Set.prototype.keys === Set.prototype.values, Set.prototype[Symbol.iterator] === Set.prototype.values,"

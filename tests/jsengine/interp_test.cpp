@@ -332,8 +332,7 @@ TEST_F(Interp, RedefiningAnUnmappedElementMakesAnOrdinaryObject) {
   JSObject* p = JS_VALUE_GET_OBJ(args);
   EXPECT_EQ(p->class_id, JS_CLASS_ARGUMENTS);
   EXPECT_TRUE(p->fast_array);
-  ASSERT_EQ(JS_DefinePropertyValue(ctx, args, __JS_AtomFromUInt32(0), JS_NewInt32(ctx, 10), JS_PROP_CONFIGURABLE),
-            1);
+  ASSERT_EQ(JS_DefinePropertyValue(ctx, args, __JS_AtomFromUInt32(0), JS_NewInt32(ctx, 10), JS_PROP_CONFIGURABLE), 1);
   EXPECT_FALSE(p->fast_array);
   for (int i = 0; i < 3; i++) {
     JSValue v = JS_GetPropertyUint32(ctx, args, i);
@@ -347,8 +346,8 @@ TEST_F(Interp, RedefiningAnUnmappedElementMakesAnOrdinaryObject) {
 }
 
 TEST_F(Interp, MappedArgumentsAliasTheParameters) {
-  JSValue r = eval_value(
-      "var keep; function f(a, b) { keep = arguments; a = 'A'; arguments[1] = 'B'; return b; } f(1, 2, 3);");
+  JSValue r =
+      eval_value("var keep; function f(a, b) { keep = arguments; a = 'A'; arguments[1] = 'B'; return b; } f(1, 2, 3);");
   EXPECT_EQ(jstest::utf8(ctx, r), "B");
   JS_FreeValue(ctx, r);
   // after the frame ended, the elements still hold the last values
@@ -396,7 +395,8 @@ TEST_F(Interp, InlineCasesAgreeWithTheGeneralRules) {
       {"var x = 4294967301.5, y = -2147483649; [x | 0, y | 0, x & 7, y ^ 1].join()", "5,2147483647,5,2147483646"},
       {"var x = 2147483648, y = -1.5; [x >> 1, x << 1, y >>> 0, x >>> 31, ~x, ~y].join()",
        "-1073741824,0,4294967295,1,2147483647,0"},
-      {"var h = 1e20, n = NaN, i = Infinity; [h | 0, n | 0, i & 1, 1 << 32.7, ~h].join()", "1661992960,0,0,1,-1661992961"},
+      {"var h = 1e20, n = NaN, i = Infinity; [h | 0, n | 0, i & 1, 1 << 32.7, ~h].join()",
+       "1661992960,0,0,1,-1661992961"},
       // steps of floats, of the integer limits and of strings
       {"var x = 1.5, y = 2147483647, z = -2147483648; x++; y++; z--; [x, y, z].join()", "2.5,2147483648,-2147483649"},
       {"var x = 0.5, y = 2147483647, s = '5'; [x++, x, y++, y, s--, s].join()", "0.5,1.5,2147483647,2147483648,5,4"},
@@ -409,21 +409,25 @@ TEST_F(Interp, InlineCasesAgreeWithTheGeneralRules) {
        "true == 1, NaN == NaN, Symbol.iterator == Symbol.iterator].join()",
        "true,false,false,true,false,true,true,true,true,false,true"},
       // lengths, and named properties of arrays and arguments objects
-      {"var a = [1, 2, 3], s = 'abcd'; a.length = 5; [a.length, s.length, (function () { return arguments.length; })(1, 2)].join()",
+      {"var a = [1, 2, 3], s = 'abcd'; a.length = 5; [a.length, s.length, (function () { return arguments.length; "
+       "})(1, 2)].join()",
        "5,4,2"},
-      {"var a = [1]; a.tag = 7; Object.defineProperty(Array.prototype, 'g', { get() { return 'G'; }, configurable: true }); "
+      {"var a = [1]; a.tag = 7; Object.defineProperty(Array.prototype, 'g', { get() { return 'G'; }, configurable: "
+       "true }); "
        "var r = [a.tag, a.g, a.push === Array.prototype.push, a.nothing]; delete Array.prototype.g; r.join()",
        "7,G,true,"},
       // writes: an own writable property, then the cases the general write handles
       {"var o = { a: 1 }; o.a = 2; var f = Object.freeze({ a: 1 }); f.a = 5; var a = [1, 2, 3]; a.length = 1; "
        "var log = []; var s = { set v(x) { log.push(x); } }; s.v = 9; [o.a, f.a, a.length, a[1], log].join()",
        "2,1,1,,9"},
-      {"'use strict'; var f = Object.freeze({ a: 1 }); try { f.a = 2; 'no error'; } catch (e) { e instanceof TypeError; }",
+      {"'use strict'; var f = Object.freeze({ a: 1 }); try { f.a = 2; 'no error'; } catch (e) { e instanceof "
+       "TypeError; }",
        "true"},
       // integer keys of objects that are no fast arrays
       {"var o = {}; o[0] = 'a'; var p = Object.create(o); p[1] = 'own'; var f = Object.freeze({ 0: 'x' }); f[0] = 'y'; "
        "var g = {}; Object.defineProperty(g, 3, { get() { return 'G'; } }); var t = new Int8Array(2); t[1] = 300; "
-       "var m = (function (a) { arguments[0] = 'c'; return a; })('x'); [o[0], p[0], p[1], o[1], f[0], g[3], t[1], m].join()",
+       "var m = (function (a) { arguments[0] = 'c'; return a; })('x'); [o[0], p[0], p[1], o[1], f[0], g[3], t[1], "
+       "m].join()",
        "a,a,own,,x,G,44,c"},
       // int32 sums and differences that overflow become exact floats;
       // compound additions to a local with floats, mixed numbers and strings
@@ -448,11 +452,11 @@ TEST_F(Interp, InlineCasesAgreeWithTheGeneralRules) {
 // called out. Each case calls out from line 4 of f (the line of "@").
 TEST_F(Interp, CalleesSeeTheLineOfTheInstructionThatCalledOut) {
   const char* cases[] = {
-      "var o = { get g() { return thrower(); } }; var x = o;\n@ x.g",             // a getter from a read
-      "var o = { set s(v) { thrower(); } };\n@ o.s = 1",                          // a setter from a write
-      "var o = { get k() { return thrower(); } }, key = 'k';\n@ o[key]",          // a getter by computed key
-      "var o = { set k(v) { thrower(); } }, key = 'k';\n@ o[key] = 1",            // a setter by computed key
-      "var v = { valueOf: thrower }, n = 1;\n@ n + v",                            // conversions of the operators
+      "var o = { get g() { return thrower(); } }; var x = o;\n@ x.g",     // a getter from a read
+      "var o = { set s(v) { thrower(); } };\n@ o.s = 1",                  // a setter from a write
+      "var o = { get k() { return thrower(); } }, key = 'k';\n@ o[key]",  // a getter by computed key
+      "var o = { set k(v) { thrower(); } }, key = 'k';\n@ o[key] = 1",    // a setter by computed key
+      "var v = { valueOf: thrower }, n = 1;\n@ n + v",                    // conversions of the operators
       "var v = { valueOf: thrower }, n = 1;\n@ n - v",
       "var v = { valueOf: thrower }, n = 1;\n@ n < v",
       "var v = { valueOf: thrower }, n = 1;\n@ n == v",
@@ -461,12 +465,15 @@ TEST_F(Interp, CalleesSeeTheLineOfTheInstructionThatCalledOut) {
       "var v = { valueOf: thrower }, n = 1;\n@ n += v",
       "var v = { valueOf: thrower };\n@ -v",
       "var v = { valueOf: thrower };\n@ v | 1",
-      "var v = [1];\n@ v.map(thrower)",                                          // a native callee
-      "\n@ globalGetter",                                                        // a global accessor
+      "var v = [1];\n@ v.map(thrower)",  // a native callee
+      "\n@ globalGetter",                // a global accessor
   };
-  JSValue getter = JS_NewCFunction(ctx, [](JSContext* c, JSValueConst, int, JSValueConst*) -> JSValue {
-    return JS_ThrowTypeError(c, "from native code");
-  }, "globalGetter", 0);
+  JSValue getter = JS_NewCFunction(
+      ctx,
+      [](JSContext* c, JSValueConst, int, JSValueConst*) -> JSValue {
+        return JS_ThrowTypeError(c, "from native code");
+      },
+      "globalGetter", 0);
   JSAtom name = JS_NewAtom(ctx, "globalGetter");
   ASSERT_GE(JS_DefinePropertyGetSet(ctx, ctx->global_obj, name, getter, JS_UNDEFINED, JS_PROP_CONFIGURABLE), 0);
   JS_FreeAtom(ctx, name);

@@ -96,8 +96,7 @@ inline JSValue make_typed_array(JSContext* ctx, JSClassID class_id, JSValueConst
 
 // The entry of another calling kind, as the generic member of the entry
 // union (the way property lists store it).
-template <typename F>
-JSCFunction* entry_of(F* f) {
+template <typename F> JSCFunction* entry_of(F* f) {
   JSCFunctionType t;
   static_assert(sizeof(f) == sizeof(t), "one pointer");
   memcpy(&t, &f, sizeof(f));
@@ -188,4 +187,4 @@ struct test_allocator {
   }
 };
 
-} // namespace jstest
+}  // namespace jstest

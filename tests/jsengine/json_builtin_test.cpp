@@ -163,7 +163,8 @@ TEST_F(json_test, stringify_edge_table) {
        "{\n  \"a\": [\n    1,\n    {\n      \"b\": 2\n    }\n  ],\n  \"c\": {}\n}"},
       {"JSON.stringify([1], null, 20)", "[\n          1\n]"},
       {"JSON.stringify([1], null, 'abcdefghijkl')", "[\nabcdefghij1\n]"},
-      {"JSON.stringify([1], null, '\\t\\t\\t\\t\\t\\t\\t\\t\\t\\t\\t\\t') === '[\\n\\t\\t\\t\\t\\t\\t\\t\\t\\t\\t1\\n]'",
+      {"JSON.stringify([1], null, '\\t\\t\\t\\t\\t\\t\\t\\t\\t\\t\\t\\t') === "
+       "'[\\n\\t\\t\\t\\t\\t\\t\\t\\t\\t\\t1\\n]'",
        "true"},
       {"JSON.stringify([1, 2], null, 0) + JSON.stringify([1, 2], null, '') + JSON.stringify([1], null, -3)",
        "[1,2][1,2][1]"},

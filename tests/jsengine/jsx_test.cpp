@@ -73,46 +73,58 @@ TEST_F(jsx_fixture, elements_and_their_calls) {
       {"<Button/>", "push_jsx; scope_get_var \"Button\",1; object; array_from 0; call 3"},
       {"<_x/>", "push_jsx; scope_get_var \"_x\",1; object; array_from 0; call 3"},
       {"<$x/>", "push_jsx; scope_get_var \"$x\",1; object; array_from 0; call 3"},
-      {"<Ui-Button/>", "push_jsx; scope_get_var \"eval\",1; push_atom_value \"Ui.Button\"; call 1; object; "
-                       "array_from 0; call 3"},
-      {"<my-widget data-id=\"1\"/>", "push_jsx; push_atom_value \"my-widget\"; object; push_const #0; "
-                                     "define_field \"data-id\"; array_from 0; call 3"},
+      {"<Ui-Button/>",
+       "push_jsx; scope_get_var \"eval\",1; push_atom_value \"Ui.Button\"; call 1; object; "
+       "array_from 0; call 3"},
+      {"<my-widget data-id=\"1\"/>",
+       "push_jsx; push_atom_value \"my-widget\"; object; push_const #0; "
+       "define_field \"data-id\"; array_from 0; call 3"},
       {"<p #main .a .b |text (field) title=\"x\"/>",
        "push_jsx; push_atom_value \"p\"; object; push_atom_value \"main\"; define_field \"id\"; "
        "push_atom_value \"text\"; define_field \"type\"; push_atom_value \"field\"; define_field \"name\"; "
        "push_atom_value \"x\"; define_field \"title\"; push_atom_value \"a b\"; define_field \"class\"; "
        "array_from 0; call 3"},
-      {"<p .a class=\"z\"/>", "push_jsx; push_atom_value \"p\"; object; push_atom_value \"z\"; define_field \"class\"; "
-                              "push_atom_value \"a\"; define_field \"class\"; array_from 0; call 3"},
+      {"<p .a class=\"z\"/>",
+       "push_jsx; push_atom_value \"p\"; object; push_atom_value \"z\"; define_field \"class\"; "
+       "push_atom_value \"a\"; define_field \"class\"; array_from 0; call 3"},
       {"<input disabled n=1 t=true f=false z=null/>",
        "push_jsx; push_atom_value \"input\"; object; push_atom_value \"\"; define_field \"disabled\"; push_i32 1; "
        "define_field \"n\"; push_true; define_field \"t\"; push_false; define_field \"f\"; null; define_field \"z\"; "
        "array_from 0; call 3"},
-      {"<p a={x} {...o} {p}/>", "push_jsx; push_atom_value \"p\"; object; scope_get_var \"x\",1; define_field \"a\"; "
-                                "scope_get_var \"o\",1; null; copy_data_properties 6; drop; drop; "
-                                "scope_get_var \"p\",1; null; copy_data_properties 6; drop; drop; array_from 0; call 3"},
-      {"<p a=`t${x}`/>", "push_jsx; push_atom_value \"p\"; object; push_atom_value \"t\"; get_field2 \"concat\"; "
-                         "scope_get_var \"x\",1; call_method 1; define_field \"a\"; array_from 0; call 3"},
-      {"<p on={() => 1}/>", "push_jsx; push_atom_value \"p\"; object; fclosure #0; set_name \"on\"; "
-                            "define_field \"on\"; array_from 0; call 3"},
-      {"<p>{}{x}<b>y</b></p>", "push_jsx; push_atom_value \"p\"; object; scope_get_var \"x\",1; push_jsx; "
-                               "push_atom_value \"b\"; object; push_atom_value \"y\"; array_from 1; call 3; "
-                               "array_from 2; call 3"},
+      {"<p a={x} {...o} {p}/>",
+       "push_jsx; push_atom_value \"p\"; object; scope_get_var \"x\",1; define_field \"a\"; "
+       "scope_get_var \"o\",1; null; copy_data_properties 6; drop; drop; "
+       "scope_get_var \"p\",1; null; copy_data_properties 6; drop; drop; array_from 0; call 3"},
+      {"<p a=`t${x}`/>",
+       "push_jsx; push_atom_value \"p\"; object; push_atom_value \"t\"; get_field2 \"concat\"; "
+       "scope_get_var \"x\",1; call_method 1; define_field \"a\"; array_from 0; call 3"},
+      {"<p on={() => 1}/>",
+       "push_jsx; push_atom_value \"p\"; object; fclosure #0; set_name \"on\"; "
+       "define_field \"on\"; array_from 0; call 3"},
+      {"<p>{}{x}<b>y</b></p>",
+       "push_jsx; push_atom_value \"p\"; object; scope_get_var \"x\",1; push_jsx; "
+       "push_atom_value \"b\"; object; push_atom_value \"y\"; array_from 1; call 3; "
+       "array_from 2; call 3"},
       // text keeps its white space; blank chunks make no child
-      {"<p>  Hello  </p>", "push_jsx; push_atom_value \"p\"; object; push_atom_value \"  Hello  \"; array_from 1; call 3"},
-      {"<div>\n<b/>\n</div>", "push_jsx; push_atom_value \"div\"; object; push_jsx; push_atom_value \"b\"; object; "
-                              "array_from 0; call 3; array_from 1; call 3"},
-      {"<p>a > b } c</p>", "push_jsx; push_atom_value \"p\"; object; push_atom_value \"a > b } c\"; array_from 1; call 3"},
+      {"<p>  Hello  </p>",
+       "push_jsx; push_atom_value \"p\"; object; push_atom_value \"  Hello  \"; array_from 1; call 3"},
+      {"<div>\n<b/>\n</div>",
+       "push_jsx; push_atom_value \"div\"; object; push_jsx; push_atom_value \"b\"; object; "
+       "array_from 0; call 3; array_from 1; call 3"},
+      {"<p>a > b } c</p>",
+       "push_jsx; push_atom_value \"p\"; object; push_atom_value \"a > b } c\"; array_from 1; call 3"},
       // a closing tag without a name inside a named element has no effect
-      {"<p>a</>b</p>", "push_jsx; push_atom_value \"p\"; object; push_atom_value \"a\"; push_atom_value \"b\"; "
-                       "array_from 2; call 3"},
+      {"<p>a</>b</p>",
+       "push_jsx; push_atom_value \"p\"; object; push_atom_value \"a\"; push_atom_value \"b\"; "
+       "array_from 2; call 3"},
       // entities
       {"<p>&#65;&#x42;&amp;&bogus</p>",
        "push_jsx; push_atom_value \"p\"; object; push_atom_value \"AB&amp;&bogus\"; array_from 1; call 3"},
       {"<p>&#;&#-1;&#1114112;&#x41x;</p>",
        "push_jsx; push_atom_value \"p\"; object; push_atom_value \"&#;&#-1;&#1114112;&#x41x;\"; array_from 1; call 3"},
-      {"<p>x&amp{y}</p>", "push_jsx; push_atom_value \"p\"; object; push_atom_value \"x&amp\"; scope_get_var \"y\",1; "
-                          "array_from 2; call 3"},
+      {"<p>x&amp{y}</p>",
+       "push_jsx; push_atom_value \"p\"; object; push_atom_value \"x&amp\"; scope_get_var \"y\",1; "
+       "array_from 2; call 3"},
   };
   for (const row& r : rows) EXPECT_EQ(element(ctx, r.src), r.code) << r.src;
 }
@@ -189,8 +201,9 @@ TEST_F(jsx_fixture, compile_time_translation_of_text) {
   EXPECT_EQ(calls, (std::vector<std::string>{"Open|title|0|test.js|1"}));
   calls.clear();
   // the "@" string form
-  EXPECT_EQ(element(ctx, "x = @\"Save\""), "scope_make_ref \"x\",L0,1; push_atom_value \"[SAVE]\"; label L0; insert3; "
-                                          "put_ref_value");
+  EXPECT_EQ(element(ctx, "x = @\"Save\""),
+            "scope_make_ref \"x\",L0,1; push_atom_value \"[SAVE]\"; label L0; insert3; "
+            "put_ref_value");
   EXPECT_EQ(calls, (std::vector<std::string>{"Save|null|2|test.js|1"}));
   calls.clear();
   // text with other content is not translated at compile time
@@ -212,10 +225,11 @@ TEST_F(jsx_fixture, translation_of_whole_elements) {
   rt->jsx_translate_node = node_hook;
   JSFunctionDef* fd = jstest::compile_source(ctx, "<p @>Hello, {name}!</p>", 0, "v.js");
   ASSERT_NE(fd, nullptr);
-  EXPECT_EQ(jstest::dump_code(ctx, fd),
-            "enter_scope 1; push_jsx; push_atom_value \"p\"; object; push_atom_value \"Hello, \"; "
-            "scope_get_var \"name\",1; push_atom_value \"!\"; array_from 3; call 3; push_const #0; swap; "
-            "push_atom_value \"Hello, {}!\"; push_atom_value \"v.js\"; push_i32 1; call 4; put_loc 0; get_loc 0; return");
+  EXPECT_EQ(
+      jstest::dump_code(ctx, fd),
+      "enter_scope 1; push_jsx; push_atom_value \"p\"; object; push_atom_value \"Hello, \"; "
+      "scope_get_var \"name\",1; push_atom_value \"!\"; array_from 3; call 3; push_const #0; swap; "
+      "push_atom_value \"Hello, {}!\"; push_atom_value \"v.js\"; push_i32 1; call 4; put_loc 0; get_loc 0; return");
   // the hook in force at compile time is the one called at run time
   EXPECT_EQ(fd->cpool[0], node_hook);
   js_free_function_def(ctx, fd);
@@ -360,14 +374,14 @@ TEST_F(jsx_fixture, long_texts_and_many_children) {
   js_free_function_def(ctx, fd);
   // a dashed tag of any length is evaluated whole
   std::string part(100, 'n');
-  EXPECT_EQ(element(ctx, "<Lib-" + part + "-Button/>"),
-            "push_jsx; scope_get_var \"eval\",1; push_atom_value \"Lib." + part +
-                ".Button\"; call 1; object; array_from 0; call 3");
+  EXPECT_EQ(element(ctx, "<Lib-" + part + "-Button/>"), "push_jsx; scope_get_var \"eval\",1; push_atom_value \"Lib." +
+                                                            part + ".Button\"; call 1; object; array_from 0; call 3");
   // a class list that would reach 512 bytes drops the further names
   std::string cls(300, 'c'), cls2(300, 'd');
   EXPECT_EQ(element(ctx, "<p ." + cls + " ." + cls2 + " .e/>"),
-            "push_jsx; push_atom_value \"p\"; object; push_atom_value \"" + cls + " e\"; define_field \"class\"; "
-            "array_from 0; call 3");
+            "push_jsx; push_atom_value \"p\"; object; push_atom_value \"" + cls +
+                " e\"; define_field \"class\"; "
+                "array_from 0; call 3");
   // 65,535 children fit the operand; one more is an error
   std::string children;
   for (int i = 0; i < 65535; i++) children += "{0}";

@@ -197,7 +197,7 @@ TEST_F(RoundedAllocator, ResizeArrayGrowsByHalfAndUsesTheSlack) {
   size = 0;
   ASSERT_EQ(js_realloc_array(ctx, reinterpret_cast<void**>(&arr), 20, &size, 10), 0);
   EXPECT_EQ(size, 11);  // 200 bytes asked, 224 usable: one more element
-  size = 10;           // pretend 10 elements are allocated
+  size = 10;            // pretend 10 elements are allocated
   void* before = arr;
   EXPECT_EQ(js_resize_array(ctx, reinterpret_cast<void**>(&arr), 20, &size, 10), 0);
   EXPECT_EQ(size, 10);
@@ -297,4 +297,4 @@ TEST(RuntimeCreation, ContextCreationFailuresAreCleanedUp) {
   EXPECT_GT(runs, 0);
 }
 
-} // namespace
+}  // namespace

@@ -242,9 +242,10 @@ TEST_F(Modules, namespace_objects_are_sealed_live_views) {
             "true\n");
   // an export still in its temporal dead zone is present but not readable
   sources = {{"main2", "import * as ns from './c'; export let seen = 'x' in ns;"},
-             {"c", "import * as m2 from './main2'; export let x = 1;\n"
-                   "print('seen' in m2 ? 'has seen' : 'no seen');\n"
-                   "try { m2.seen; } catch (e) { print(e.name); }"}};
+             {"c",
+              "import * as m2 from './main2'; export let x = 1;\n"
+              "print('seen' in m2 ? 'has seen' : 'no seen');\n"
+              "try { m2.seen; } catch (e) { print(e.name); }"}};
   EXPECT_EQ(run_module("main2"), "has seen\nReferenceError\n");
 }
 
@@ -254,27 +255,28 @@ TEST_F(Modules, namespace_objects_are_sealed_live_views) {
 TEST_F(Modules, DeepChainsLoadLinkAndRun) {
   struct chain_case {
     const char* what;
-    int depth;  // (a re-export resolves through the rest of the chain from every module: shorter)
+    int depth;         // (a re-export resolves through the rest of the chain from every module: shorter)
     const char* link;  // module i of the chain; $ is the name of module i+1
     const char* last;  // the module at the end
     const char* main;  // imports from the chain's first module, "c0"
     const char* expected;
   };
   const chain_case cases[] = {
-      {"each module imports the next: evaluated last first", 5000, "import { v as w } from './$'; export const v = w + 1;",
-       "export const v = 1;", "import { v } from './c0'; print(v);", "5000\n"},
+      {"each module imports the next: evaluated last first", 5000,
+       "import { v as w } from './$'; export const v = w + 1;", "export const v = 1;",
+       "import { v } from './c0'; print(v);", "5000\n"},
       {"a binding re-exported by name through every module", 2000, "export { v } from './$';", "export let v = 'end';",
        "import { v } from './c0'; print(v);", "end\n"},
-      {"star exports nested through every module: binding and namespace", 1000,
-       "export * from './$';", "export let v = 'deep';",
-       "import * as ns from './c0'; import { v } from './c0'; print(v, Object.keys(ns));", "deep v\n"},
-      {"an exception at the far end reaches the root; nothing above it runs", 5000,
-       "import './$'; print('ran');", "throw new RangeError('far');", "import './c0'; print('main');",
-       "!RangeError: far"},
+      {"star exports nested through every module: binding and namespace", 1000, "export * from './$';",
+       "export let v = 'deep';", "import * as ns from './c0'; import { v } from './c0'; print(v, Object.keys(ns));",
+       "deep v\n"},
+      {"an exception at the far end reaches the root; nothing above it runs", 5000, "import './$'; print('ran');",
+       "throw new RangeError('far');", "import './c0'; print('main');", "!RangeError: far"},
       {"the chain closed into a cycle: each module once, the first module's importer last", 5000,
        "import './$'; globalThis.n = (globalThis.n || 0) + 1;", "import './c0'; globalThis.n = 1;",
        "import './c0'; print(n);", "5000\n"},
-  };  for (const chain_case& c : cases) {
+  };
+  for (const chain_case& c : cases) {
     SCOPED_TRACE(c.what);
     // a fresh context for each chain: its records are not those of the last
     TearDown();
@@ -307,13 +309,13 @@ TEST_F(Modules, ManyTopLevelDeclarations) {
         {"a", "export const w = 'w';"}},
        "39999 20000 w\n"},
       {"exported from the end of the run and imported",
-       {{"main", "import { v39999 as last, v1 } from './a'; print(last + v1);"},
-        {"a", "@ export { v39999, v1 };"}},
+       {{"main", "import { v39999 as last, v1 } from './a'; print(last + v1);"}, {"a", "@ export { v39999, v1 };"}},
        "40000\n"},
       {"an export of a name the run does not declare",
        {{"main", "@ export { v40000 };"}},
        "!SyntaxError: exported variable 'v40000' does not exist"},
-      {"a lexical of the run declared twice", {{"main", "@ let v12;"}},
+      {"a lexical of the run declared twice",
+       {{"main", "@ let v12;"}},
        "!SyntaxError: invalid redefinition of global identifier"},
   };
   for (const graph_case& c : cases) {
@@ -406,8 +408,9 @@ TEST_F(Modules, native_modules) {
   EXPECT_EQ(jstest::utf8(ctx, name_str), "@native");
   JS_FreeValue(ctx, name_str);
   JS_FreeAtom(ctx, name);
-  sources = {{"main", "import { answer, label } from '@native'; import * as ns from '@native';\n"
-                      "print(answer, label, Object.keys(ns).join());"}};
+  sources = {{"main",
+              "import { answer, label } from '@native'; import * as ns from '@native';\n"
+              "print(answer, label, Object.keys(ns).join());"}};
   EXPECT_EQ(run_module("main"), "42 native answer,label\n");
   EXPECT_EQ(loads, "");  // found among the loaded records, not asked of the loader
   EXPECT_EQ(JS_SetModuleExport(ctx, m, "nope", JS_NewInt32(ctx, 1)), -1);
@@ -498,8 +501,9 @@ TEST(module_runner, runs_module_files_with_a_path_loader) {
     fwrite(text.data(), 1, text.size(), f);
     fclose(f);
   };
-  write("main.mjs", "import { twice } from './lib/a.mjs'; import('./lib/a.mjs').then(m => print(m.twice(4)));\n"
-                    "print(twice(2), import.meta !== undefined);");
+  write("main.mjs",
+        "import { twice } from './lib/a.mjs'; import('./lib/a.mjs').then(m => print(m.twice(4)));\n"
+        "print(twice(2), import.meta !== undefined);");
   write("lib/a.mjs", "import { one } from '../one.js'; export const twice = x => 2 * x * one;");
   write("one.js", "export const one = 1;");
   write("bare.js", "import 'fs';");
@@ -522,9 +526,11 @@ TEST(module_runner, runs_module_files_with_a_path_loader) {
   // would be read without end, a directory is no module
   write("big.js", "");
   ASSERT_EQ(truncate((dir + "/big.js").c_str(), off_t(dvjs_run::max_module_bytes) + 1), 0);
-  write("hostile.mjs", "for (const m of ['/dev/zero', './lib', './big.js'])\n"
-                       "  import(m).then(() => print('loaded', m),\n"
-                       "                 e => print(e.name + ': ' + e.message.split('" + dir + "/').join('')));\n");
+  write("hostile.mjs",
+        "for (const m of ['/dev/zero', './lib', './big.js'])\n"
+        "  import(m).then(() => print('loaded', m),\n"
+        "                 e => print(e.name + ': ' + e.message.split('" +
+            dir + "/').join('')));\n");
   EXPECT_EQ(run(dir + "/hostile.mjs", &status),
             "ReferenceError: could not load module '/dev/zero'\n"
             "ReferenceError: could not load module 'lib'\n"

@@ -109,15 +109,9 @@ std::vector<double> sample_doubles(size_t count, uint64_t seed) {
     double d;
     switch (v.size() % 4) {
       case 0:
-      case 1:
-        d = from_bits(gen());
-        break;
-      case 2:
-        d = static_cast<double>(static_cast<int64_t>(gen() % 2000001) - 1000000) / 1000.0;
-        break;
-      default:
-        d = std::ldexp(static_cast<double>(gen() >> 11), static_cast<int>(gen() % 200) - 150);
-        break;
+      case 1: d = from_bits(gen()); break;
+      case 2: d = static_cast<double>(static_cast<int64_t>(gen() % 2000001) - 1000000) / 1000.0; break;
+      default: d = std::ldexp(static_cast<double>(gen() >> 11), static_cast<int>(gen() % 200) - 150); break;
     }
     if (std::isfinite(d)) v.push_back(d);
   }
@@ -130,12 +124,13 @@ TEST(NumberText, ShortestDigitsMatchPythonRepr) {
   for (double d : values) in << std::hex << to_bits(d) << "\n";
   std::vector<std::string> reprs;
   if (!python_available()) GTEST_SKIP() << "python3 is not available";
-  ASSERT_TRUE(run_python("import sys, struct\n"
-                  "out = []\n"
-                  "for line in sys.stdin:\n"
-                  "    out.append(repr(struct.unpack('<d', struct.pack('<Q', int(line, 16)))[0]))\n"
-                  "sys.stdout.write('\\n'.join(out) + '\\n')\n",
-                  in.str(), &reprs));
+  ASSERT_TRUE(
+      run_python("import sys, struct\n"
+                 "out = []\n"
+                 "for line in sys.stdin:\n"
+                 "    out.append(repr(struct.unpack('<d', struct.pack('<Q', int(line, 16)))[0]))\n"
+                 "sys.stdout.write('\\n'.join(out) + '\\n')\n",
+                 in.str(), &reprs));
   ASSERT_EQ(reprs.size(), values.size());
   int failures = 0;
   for (size_t i = 0; i < values.size() && failures < 10; i++) {
@@ -218,25 +213,27 @@ TEST(NumberText, RadixFormsReadBackExactly) {
   std::vector<std::string> verdicts;
   if (!python_available()) GTEST_SKIP() << "python3 is not available";
   // each text read exactly in its radix, then rounded once to a double
-  ASSERT_TRUE(run_python("import sys, struct\n"
-                  "from fractions import Fraction\n"
-                  "digits = '0123456789abcdefghijklmnopqrstuvwxyz'\n"
-                  "for line in sys.stdin:\n"
-                  "    bits, radix, text = line.split()\n"
-                  "    radix = int(radix)\n"
-                  "    neg = text.startswith('-')\n"
-                  "    if neg: text = text[1:]\n"
-                  "    ip, _, fp = text.partition('.')\n"
-                  "    v = Fraction(int(ip, radix))\n"
-                  "    if fp: v += Fraction(int(fp, radix), radix ** len(fp))\n"
-                  "    try:\n"
-                  "        d = float(v)\n"
-                  "    except OverflowError:\n"
-                  "        d = float('inf')\n"
-                  "    if neg: d = -d\n"
-                  "    ok = struct.pack('<d', d) == struct.pack('<Q', int(bits, 16)) or (d == 0 and int(bits, 16) & ~(1 << 63) == 0)\n"
-                  "    print('ok' if ok else 'bad ' + line.strip())\n",
-                  in.str(), &verdicts));
+  ASSERT_TRUE(
+      run_python("import sys, struct\n"
+                 "from fractions import Fraction\n"
+                 "digits = '0123456789abcdefghijklmnopqrstuvwxyz'\n"
+                 "for line in sys.stdin:\n"
+                 "    bits, radix, text = line.split()\n"
+                 "    radix = int(radix)\n"
+                 "    neg = text.startswith('-')\n"
+                 "    if neg: text = text[1:]\n"
+                 "    ip, _, fp = text.partition('.')\n"
+                 "    v = Fraction(int(ip, radix))\n"
+                 "    if fp: v += Fraction(int(fp, radix), radix ** len(fp))\n"
+                 "    try:\n"
+                 "        d = float(v)\n"
+                 "    except OverflowError:\n"
+                 "        d = float('inf')\n"
+                 "    if neg: d = -d\n"
+                 "    ok = struct.pack('<d', d) == struct.pack('<Q', int(bits, 16)) or (d == 0 and int(bits, 16) & ~(1 "
+                 "<< 63) == 0)\n"
+                 "    print('ok' if ok else 'bad ' + line.strip())\n",
+                 in.str(), &verdicts));
   ASSERT_EQ(verdicts.size(), values.size());
   int failures = 0;
   for (size_t i = 0; i < verdicts.size() && failures < 10; i++) {
@@ -317,7 +314,7 @@ TEST_F(TextToNumber, FlagTable) {
       {"1.5", 0, IO, "1i", 1},
       {"ff", 16, 0, "255i", 2},
       {"zz", 36, 0, "1295i", 2},
-      {"1.8", 16, 0, "NaN", 3},  // a float in another radix
+      {"1.8", 16, 0, "NaN", 3},                                  // a float in another radix
       {"10000000000000000", 16, 0, "18446744073709552000", 17},  // 2^64: 16 digits, then a scale
       {"1e400", 0, 0, "Infinity", 5},
       {"-1e-400", 0, 0, "-0", 7},

@@ -19,21 +19,13 @@ class Operators : public jstest::script_fixture {
     if (JS_IsException(v)) return "!";
     std::string r;
     switch (JS_VALUE_GET_TAG(v)) {
-      case JS_TAG_INT:
-        r = "int ";
-        break;
+      case JS_TAG_INT: r = "int "; break;
       case JS_TAG_FLOAT64:
         r = signbit(JS_VALUE_GET_FLOAT64(v)) && JS_VALUE_GET_FLOAT64(v) == 0 ? "float -" : "float ";
         break;
-      case JS_TAG_STRING:
-        r = "string ";
-        break;
-      case JS_TAG_BOOL:
-        r = "bool ";
-        break;
-      default:
-        r = "other ";
-        break;
+      case JS_TAG_STRING: r = "string "; break;
+      case JS_TAG_BOOL: r = "bool "; break;
+      default: r = "other "; break;
     }
     r += jstest::utf8(ctx, v);
     JS_FreeValue(ctx, v);
@@ -123,12 +115,10 @@ TEST_F(Operators, MathModeTakesTheBigIntegerPaths) {
   const struct {
     const char* name;
     JSValue v;
-  } globals[] = {{"i0", JS_NewInt32(ctx, 0)},          {"i2", JS_NewInt32(ctx, 2)},
-                 {"i3", JS_NewInt32(ctx, 3)},          {"i4", JS_NewInt32(ctx, 4)},
-                 {"i5", JS_NewInt32(ctx, 5)},          {"i7", JS_NewInt32(ctx, 7)},
-                 {"i33", JS_NewInt32(ctx, 33)},        {"i40", JS_NewInt32(ctx, 40)},
-                 {"im7", JS_NewInt32(ctx, -7)},        {"big", JS_NewInt32(ctx, 1 << 30)},
-                 {"f15", __JS_NewFloat64(ctx, 1.5)}};
+  } globals[] = {{"i0", JS_NewInt32(ctx, 0)},        {"i2", JS_NewInt32(ctx, 2)},       {"i3", JS_NewInt32(ctx, 3)},
+                 {"i4", JS_NewInt32(ctx, 4)},        {"i5", JS_NewInt32(ctx, 5)},       {"i7", JS_NewInt32(ctx, 7)},
+                 {"i33", JS_NewInt32(ctx, 33)},      {"i40", JS_NewInt32(ctx, 40)},     {"im7", JS_NewInt32(ctx, -7)},
+                 {"big", JS_NewInt32(ctx, 1 << 30)}, {"f15", __JS_NewFloat64(ctx, 1.5)}};
   for (auto& g : globals) set_global(g.name, g.v);
   struct {
     const char* src;

@@ -40,14 +40,27 @@ struct golden_case {
 };
 
 const golden_case golden_cases[] = {
-    {"destructuring_object", "test.js"}, {"destructuring_array", "test.js"}, {"destructuring_params", "test.js"},
-    {"optional_chaining", "test.js"},    {"class_private", "test.js"},       {"class_derived", "test.js"},
-    {"class_expression", "test.js"},     {"generator", "test.js"},           {"async", "test.js"},
-    {"tagged_array", "test.js"},         {"brace_call", "test.js"},          {"template", "test.js"},
-    {"switch", "test.js"},               {"try_finally", "test.js"},         {"for_loops", "test.js"},
-    {"labels", "test.js"},               {"assignments", "test.js"},         {"spread_calls", "test.js"},
+    {"destructuring_object", "test.js"},
+    {"destructuring_array", "test.js"},
+    {"destructuring_params", "test.js"},
+    {"optional_chaining", "test.js"},
+    {"class_private", "test.js"},
+    {"class_derived", "test.js"},
+    {"class_expression", "test.js"},
+    {"generator", "test.js"},
+    {"async", "test.js"},
+    {"tagged_array", "test.js"},
+    {"brace_call", "test.js"},
+    {"template", "test.js"},
+    {"switch", "test.js"},
+    {"try_finally", "test.js"},
+    {"for_loops", "test.js"},
+    {"labels", "test.js"},
+    {"assignments", "test.js"},
+    {"spread_calls", "test.js"},
     {"extensions", "this://app/views/main.js?x=a/b"},
-    {"with_eval", "test.js"},            {"block_functions", "test.js"},
+    {"with_eval", "test.js"},
+    {"block_functions", "test.js"},
 };
 
 TEST_F(js_fixture, golden_first_phase_bytecode) {
@@ -125,7 +138,8 @@ const error_case error_cases[] = {
     {"'use strict'; delete x", "SyntaxError: cannot delete a direct reference in strict mode @1", 0},
     {"class A { #x; m() { delete this.#x } }", "SyntaxError: cannot delete a private class field @1", 0},
     {"-2 ** 2", "SyntaxError: unparenthesized unary expression can't appear on the left-hand side of '**' @-1", 0},
-    {"typeof a ** 2", "SyntaxError: unparenthesized unary expression can't appear on the left-hand side of '**' @-1", 0},
+    {"typeof a ** 2", "SyntaxError: unparenthesized unary expression can't appear on the left-hand side of '**' @-1",
+     0},
     // assignment targets and destructuring
     {"this = 1", "SyntaxError: invalid assignment left-hand side @1", 0},
     {"new.target = 1", "SyntaxError: new.target only allowed within functions @1", 0},
@@ -161,12 +175,14 @@ const error_case error_cases[] = {
     {"throw\n1", "SyntaxError: line terminator not allowed after throw @2", 0},
     {"for await (x of y);", "SyntaxError: for await is only valid in asynchronous functions @1", JS_EVAL_TYPE_MODULE},
     {"function f() { for await (x of y); }", "SyntaxError: expecting '(' @1", 0},
-    {"for (let x = 1 in o);", "SyntaxError: a declaration in the head of a for-in loop can't have an initializer @1", 0},
+    {"for (let x = 1 in o);", "SyntaxError: a declaration in the head of a for-in loop can't have an initializer @1",
+     0},
     {"'use strict'; for (var x = 1 in o);",
      "SyntaxError: a declaration in the head of a for-in loop can't have an initializer @1", 0},
-    {"for (var [x] = 1 in o);",
-     "SyntaxError: a declaration in the head of a for-in loop can't have an initializer @1", 0},
-    {"for (var x = 1 of o);", "SyntaxError: a declaration in the head of a for-of loop can't have an initializer @1", 0},
+    {"for (var [x] = 1 in o);", "SyntaxError: a declaration in the head of a for-in loop can't have an initializer @1",
+     0},
+    {"for (var x = 1 of o);", "SyntaxError: a declaration in the head of a for-of loop can't have an initializer @1",
+     0},
     {"for (x y);", "SyntaxError: expected 'of' or 'in' in for control expression @1", 0},
     {"async function f() { for await (x in y); }", "SyntaxError: 'for await' loop should be used with 'of' @1", 0},
     {"var 1;", "SyntaxError: variable name expected @1", 0},
@@ -211,7 +227,8 @@ const error_case error_cases[] = {
     {"class A { #constructor() {} }", "SyntaxError: invalid method name @1", 0},
     {"class A { constructor = 1 }", "SyntaxError: invalid field name @1", 0},
     {"class A { prototype; }", "SyntaxError: invalid field name @1", 0},
-    {"class A {\n constructor() {}\n constructor() {} }", "SyntaxError: property constructor appears more than once @3", 0},
+    {"class A {\n constructor() {}\n constructor() {} }", "SyntaxError: property constructor appears more than once @3",
+     0},
     {"class A { #x; #x; }", "SyntaxError: private class field is already defined @1", 0},
     {"class A { #m() {} #m() {} }", "SyntaxError: private class field is already defined @1", 0},
     {"class A { get #x() {} static set #x(v) {} }", "SyntaxError: private class field is already defined @1", 0},
@@ -238,7 +255,8 @@ TEST_F(js_fixture, syntax_errors_with_their_lines) {
 }
 
 TEST_F(js_fixture, lines_count_from_the_first_line) {
-  EXPECT_EQ(compile_error(ctx, "a;\nb;\nnew.target", 0, 40), "SyntaxError: new.target only allowed within functions @42");
+  EXPECT_EQ(compile_error(ctx, "a;\nb;\nnew.target", 0, 40),
+            "SyntaxError: new.target only allowed within functions @42");
 }
 
 TEST_F(js_fixture, accepted_forms) {
@@ -283,26 +301,35 @@ TEST_F(js_fixture, operator_precedence_and_associativity) {
       {"a + b * c", "scope_get_var \"a\",1; scope_get_var \"b\",1; scope_get_var \"c\",1; mul; add; put_loc 0"},
       {"a - b - c", "scope_get_var \"a\",1; scope_get_var \"b\",1; sub; scope_get_var \"c\",1; sub; put_loc 0"},
       {"2 ** 3 ** 2", "push_i32 2; push_i32 3; push_i32 2; pow; pow; put_loc 0"},
-      {"a | b ^ c & d", "scope_get_var \"a\",1; scope_get_var \"b\",1; scope_get_var \"c\",1; scope_get_var \"d\",1; "
-                        "and; xor; or; put_loc 0"},
-      {"a < b == c in d", "scope_get_var \"a\",1; scope_get_var \"b\",1; lt; scope_get_var \"c\",1; "
-                          "scope_get_var \"d\",1; in; eq; put_loc 0"},
-      {"a << b >> c >>> d", "scope_get_var \"a\",1; scope_get_var \"b\",1; shl; scope_get_var \"c\",1; sar; "
-                            "scope_get_var \"d\",1; shr; put_loc 0"},
-      {"a = b = c", "scope_make_ref \"a\",L0,1; scope_make_ref \"b\",L1,1; scope_get_var \"c\",1; label L1; "
-                    "insert3; put_ref_value; label L0; insert3; put_ref_value; put_loc 0"},
-      {"a ? b : c", "scope_get_var \"a\",1; if_false L0; scope_get_var \"b\",1; goto L1; label L0; "
-                    "scope_get_var \"c\",1; label L1; put_loc 0"},
+      {"a | b ^ c & d",
+       "scope_get_var \"a\",1; scope_get_var \"b\",1; scope_get_var \"c\",1; scope_get_var \"d\",1; "
+       "and; xor; or; put_loc 0"},
+      {"a < b == c in d",
+       "scope_get_var \"a\",1; scope_get_var \"b\",1; lt; scope_get_var \"c\",1; "
+       "scope_get_var \"d\",1; in; eq; put_loc 0"},
+      {"a << b >> c >>> d",
+       "scope_get_var \"a\",1; scope_get_var \"b\",1; shl; scope_get_var \"c\",1; sar; "
+       "scope_get_var \"d\",1; shr; put_loc 0"},
+      {"a = b = c",
+       "scope_make_ref \"a\",L0,1; scope_make_ref \"b\",L1,1; scope_get_var \"c\",1; label L1; "
+       "insert3; put_ref_value; label L0; insert3; put_ref_value; put_loc 0"},
+      {"a ? b : c",
+       "scope_get_var \"a\",1; if_false L0; scope_get_var \"b\",1; goto L1; label L0; "
+       "scope_get_var \"c\",1; label L1; put_loc 0"},
       {"a, b", "scope_get_var \"a\",1; drop; scope_get_var \"b\",1; put_loc 0"},
-      {"a && b || c", "scope_get_var \"a\",1; dup; if_false L0; drop; scope_get_var \"b\",1; label L0; dup; "
-                      "if_true L1; drop; scope_get_var \"c\",1; label L1; put_loc 0"},
-      {"a ?? b", "scope_get_var \"a\",1; dup; is_undefined_or_null; if_false L0; drop; scope_get_var \"b\",1; "
-                 "label L0; put_loc 0"},
-      {"!a; ~a; -a; +a; void a", "scope_get_var \"a\",1; lnot; put_loc 0; scope_get_var \"a\",1; not; put_loc 0; "
-                                 "scope_get_var \"a\",1; neg; put_loc 0; scope_get_var \"a\",1; plus; put_loc 0; "
-                                 "scope_get_var \"a\",1; drop; undefined; put_loc 0"},
-      {"x %= 2", "scope_make_ref \"x\",L0,1; get_ref_value; push_i32 2; mod; label L0; insert3; put_ref_value; "
-                 "put_loc 0"},
+      {"a && b || c",
+       "scope_get_var \"a\",1; dup; if_false L0; drop; scope_get_var \"b\",1; label L0; dup; "
+       "if_true L1; drop; scope_get_var \"c\",1; label L1; put_loc 0"},
+      {"a ?? b",
+       "scope_get_var \"a\",1; dup; is_undefined_or_null; if_false L0; drop; scope_get_var \"b\",1; "
+       "label L0; put_loc 0"},
+      {"!a; ~a; -a; +a; void a",
+       "scope_get_var \"a\",1; lnot; put_loc 0; scope_get_var \"a\",1; not; put_loc 0; "
+       "scope_get_var \"a\",1; neg; put_loc 0; scope_get_var \"a\",1; plus; put_loc 0; "
+       "scope_get_var \"a\",1; drop; undefined; put_loc 0"},
+      {"x %= 2",
+       "scope_make_ref \"x\",L0,1; get_ref_value; push_i32 2; mod; label L0; insert3; put_ref_value; "
+       "put_loc 0"},
   };
   for (const row& r : rows) EXPECT_EQ(body(ctx, r.src), r.code) << r.src;
 }
@@ -344,24 +371,31 @@ TEST_F(js_fixture, calls_new_and_direct_eval) {
     const char* code;
   } rows[] = {
       {"new a.b.c", "scope_get_var \"a\",1; get_field \"b\"; get_field \"c\"; dup; call_constructor 0; put_loc 0"},
-      {"new a.b(1).c", "scope_get_var \"a\",1; get_field \"b\"; dup; push_i32 1; call_constructor 1; "
-                       "get_field \"c\"; put_loc 0"},
+      {"new a.b(1).c",
+       "scope_get_var \"a\",1; get_field \"b\"; dup; push_i32 1; call_constructor 1; "
+       "get_field \"c\"; put_loc 0"},
       {"eval(x)", "scope_get_var \"eval\",1; scope_get_var \"x\",1; eval 1,1; put_loc 0"},
-      {"a?.eval(x)", "scope_get_var \"a\",1; dup; is_undefined_or_null; if_false L1; drop; undefined; goto L0; "
-                     "label L1; get_field2 \"eval\"; scope_get_var \"x\",1; call_method 1; label L0; put_loc 0"},
+      {"a?.eval(x)",
+       "scope_get_var \"a\",1; dup; is_undefined_or_null; if_false L1; drop; undefined; goto L0; "
+       "label L1; get_field2 \"eval\"; scope_get_var \"x\",1; call_method 1; label L0; put_loc 0"},
       {"(0, eval)(x)", "push_i32 0; drop; scope_get_var \"eval\",1; scope_get_var \"x\",1; call 1; put_loc 0"},
-      {"eval?.(x)", "scope_get_var \"eval\",1; dup; is_undefined_or_null; if_false L1; drop; undefined; goto L0; "
-                    "label L1; scope_get_var \"x\",1; call 1; label L0; put_loc 0"},
-      {"eval(...a)", "scope_get_var \"eval\",1; array_from 0; push_i32 0; scope_get_var \"a\",1; append; drop; "
-                     "apply_eval 1; put_loc 0"},
-      {"a[b](c,)", "scope_get_var \"a\",1; scope_get_var \"b\",1; get_array_el2; scope_get_var \"c\",1; "
-                   "call_method 1; put_loc 0"},
-      {"f {a: 1}; g()", "scope_get_var \"f\",1; object; push_i32 1; define_field \"a\"; call 1; put_loc 0; "
-                        "scope_get_var \"g\",1; call 0; put_loc 0"},
+      {"eval?.(x)",
+       "scope_get_var \"eval\",1; dup; is_undefined_or_null; if_false L1; drop; undefined; goto L0; "
+       "label L1; scope_get_var \"x\",1; call 1; label L0; put_loc 0"},
+      {"eval(...a)",
+       "scope_get_var \"eval\",1; array_from 0; push_i32 0; scope_get_var \"a\",1; append; drop; "
+       "apply_eval 1; put_loc 0"},
+      {"a[b](c,)",
+       "scope_get_var \"a\",1; scope_get_var \"b\",1; get_array_el2; scope_get_var \"c\",1; "
+       "call_method 1; put_loc 0"},
+      {"f {a: 1}; g()",
+       "scope_get_var \"f\",1; object; push_i32 1; define_field \"a\"; call 1; put_loc 0; "
+       "scope_get_var \"g\",1; call 0; put_loc 0"},
       {"f()\n{ a: 1 }", "scope_get_var \"f\",1; call 0; object; push_i32 1; define_field \"a\"; call 1; put_loc 0"},
       // the argument is the literal alone: a following "(" calls the result
-      {"f {a: 1} (2)", "scope_get_var \"f\",1; object; push_i32 1; define_field \"a\"; call 1; push_i32 2; call 1; "
-                       "put_loc 0"},
+      {"f {a: 1} (2)",
+       "scope_get_var \"f\",1; object; push_i32 1; define_field \"a\"; call 1; push_i32 2; call 1; "
+       "put_loc 0"},
   };
   for (const row& r : rows) EXPECT_EQ(body(ctx, r.src), r.code) << r.src;
   // a block on the next line is read as the argument of a brace call
@@ -377,8 +411,8 @@ TEST_F(js_fixture, pattern_nesting_limit_is_reported) {
     const char* head;
     const char* tail;
   } forms[] = {
-      {"let ", " = [];"},   {"var ", " = [];"},         {"for (let ", " of []);"},
-      {"(", " = []);"},     {"function f(", ") {}"},    {"x = [", " = []];"},
+      {"let ", " = [];"}, {"var ", " = [];"},      {"for (let ", " of []);"},
+      {"(", " = []);"},   {"function f(", ") {}"}, {"x = [", " = []];"},
   };
   for (const auto& f : forms) {
     for (int depth : {254, 300}) {
@@ -478,7 +512,8 @@ TEST_F(js_fixture, names_of_anonymous_functions) {
 }
 
 TEST_F(js_fixture, engine_extensions) {
-  JSFunctionDef* fd = jstest::compile_source(ctx, "x = __LINE__;\n\n__LINE__ + __FILE__ + __DIR__", 0, "dir\\sub/f.js#a/b");
+  JSFunctionDef* fd =
+      jstest::compile_source(ctx, "x = __LINE__;\n\n__LINE__ + __FILE__ + __DIR__", 0, "dir\\sub/f.js#a/b");
   ASSERT_NE(fd, nullptr);
   ASSERT_EQ(fd->cpool_count, 4);
   EXPECT_EQ(JS_VALUE_GET_INT(fd->cpool[0]), 1);
@@ -512,13 +547,15 @@ TEST_F(js_fixture, assignment_targets_keep_their_parts) {
     const char* code;
   } rows[] = {
       {"x.y++", "scope_get_var \"x\",1; get_field2 \"y\"; post_inc; perm3; put_field \"y\"; put_loc 0"},
-      {"a[i()] += 1", "scope_get_var \"a\",1; scope_get_var \"i\",1; call 0; to_propkey2; dup2; get_array_el; "
-                      "push_i32 1; add; insert3; put_array_el; put_loc 0"},
+      {"a[i()] += 1",
+       "scope_get_var \"a\",1; scope_get_var \"i\",1; call 0; to_propkey2; dup2; get_array_el; "
+       "push_i32 1; add; insert3; put_array_el; put_loc 0"},
       {"x--", "scope_make_ref \"x\",L0,1; get_ref_value; post_dec; label L0; perm4; put_ref_value; put_loc 0"},
-      {"[a.b, c[0]] = d", "goto L0; label L1; dup; for_of_start; scope_get_var \"a\",1; for_of_next 1; drop; "
-                          "put_field \"b\"; scope_get_var \"c\",1; push_i32 0; to_propkey2; for_of_next 2; drop; "
-                          "put_array_el; iterator_close; goto L2; label L0; scope_get_var \"d\",1; goto L1; "
-                          "label L2; put_loc 0"},
+      {"[a.b, c[0]] = d",
+       "goto L0; label L1; dup; for_of_start; scope_get_var \"a\",1; for_of_next 1; drop; "
+       "put_field \"b\"; scope_get_var \"c\",1; push_i32 0; to_propkey2; for_of_next 2; drop; "
+       "put_array_el; iterator_close; goto L2; label L0; scope_get_var \"d\",1; goto L1; "
+       "label L2; put_loc 0"},
   };
   for (const row& r : rows) EXPECT_EQ(body(ctx, r.src), r.code) << r.src;
   JSFunctionDef* fd = jstest::compile_source(ctx, "class A extends B { m() { super.x = 1; super[k] += 2; } }");
@@ -567,8 +604,9 @@ TEST_F(js_fixture, scope_numbers_fit_their_operand) {
 }
 
 TEST_F(js_fixture, completion_values_of_scripts) {
-  EXPECT_EQ(body(ctx, "1; if (true) {}"), "push_i32 1; put_loc 0; enter_scope 2; undefined; put_loc 0; push_true; "
-                                          "if_false L0; label L0; leave_scope 2");
+  EXPECT_EQ(body(ctx, "1; if (true) {}"),
+            "push_i32 1; put_loc 0; enter_scope 2; undefined; put_loc 0; push_true; "
+            "if_false L0; label L0; leave_scope 2");
   EXPECT_EQ(compile_code(ctx, "debugger"), "enter_scope 1; debugger; get_loc 0; return");
 }
 
@@ -592,12 +630,8 @@ TEST_F(js_fixture, declared_lengths_of_functions) {
     const char* src;
     int length;
   } rows[] = {
-      {"function f(a, b = 1, c) {}", 1},
-      {"function f(...a) {}", 0},
-      {"function f(...[a]) {}", 0},
-      {"function f(a, {b}, [c] = [], d) {}", 2},
-      {"(a, b) => 1", 2},
-      {"x => 1", 1},
+      {"function f(a, b = 1, c) {}", 1},         {"function f(...a) {}", 0}, {"function f(...[a]) {}", 0},
+      {"function f(a, {b}, [c] = [], d) {}", 2}, {"(a, b) => 1", 2},         {"x => 1", 1},
   };
   for (const row& r : rows) {
     JSFunctionDef* fd = jstest::compile_source(ctx, r.src);
@@ -664,9 +698,8 @@ TEST_F(js_fixture, block_functions_get_a_var_binding_in_sloppy_code) {
 }
 
 TEST_F(js_fixture, translation_context_stays_inside_functions) {
-  JSValue hook = jstest::cfunc(ctx, [](JSContext* c, JSValueConst, int, JSValueConst* argv) {
-    return JS_DupValue(c, argv[0]);
-  });
+  JSValue hook =
+      jstest::cfunc(ctx, [](JSContext* c, JSValueConst, int, JSValueConst* argv) { return JS_DupValue(c, argv[0]); });
   rt->jsx_translate_text = hook;
   ASSERT_EQ(compile_error(ctx, "/*@outer*/ function f() { /*@inner*/ }"), "ok");
   EXPECT_STREQ(rt->translation_context, "outer");
@@ -792,7 +825,8 @@ TEST_F(funcdef_fixture, limits_of_the_index_spaces) {
   for (int i = 0; i < JS_MAX_LOCAL_VARS; i++) ASSERT_EQ(add_arg(ctx, fd, a), i);
   EXPECT_EQ(add_arg(ctx, fd, a), -1);
   EXPECT_EQ(jstest::take_error(ctx), "InternalError: too many arguments");
-  for (int i = 0; i < JS_MAX_LOCAL_VARS; i++) ASSERT_EQ(add_closure_var(ctx, fd, true, false, i, a, false, false, JS_VAR_NORMAL), i);
+  for (int i = 0; i < JS_MAX_LOCAL_VARS; i++)
+    ASSERT_EQ(add_closure_var(ctx, fd, true, false, i, a, false, false, JS_VAR_NORMAL), i);
   EXPECT_EQ(add_closure_var(ctx, fd, true, false, 0, a, false, false, JS_VAR_NORMAL), -1);
   EXPECT_EQ(jstest::take_error(ctx), "InternalError: too many closure variables");
 }
@@ -841,8 +875,8 @@ TEST(emitter_helpers, short_integer_pushes) {
     int32_t v;
     int op;
     size_t len;
-  } rows[] = {{-1, OP_push_minus1, 1}, {7, OP_push_7, 1},        {8, OP_push_i8, 2},
-              {-128, OP_push_i8, 2},   {127, OP_push_i8, 2},     {128, OP_push_i16, 3},
+  } rows[] = {{-1, OP_push_minus1, 1},  {7, OP_push_7, 1},       {8, OP_push_i8, 2},
+              {-128, OP_push_i8, 2},    {127, OP_push_i8, 2},    {128, OP_push_i16, 3},
               {-32768, OP_push_i16, 3}, {32767, OP_push_i16, 3}, {32768, OP_push_i32, 5}};
   for (const row& r : rows) {
     DynBuf b;
@@ -880,13 +914,15 @@ TEST(emitter_helpers, short_variable_accesses) {
 
 TEST(emitter_helpers, byte_swap_walks_final_code) {
   // final code: short opcodes read with the short numbering
-  const uint8_t code[] = {OP_push_i32, 1, 2, 3, 4, OP_get_loc0, OP_push_i16, 5, 6, OP_with_get_var, 1, 2, 3, 4, 5, 6,
-                          7, 8, 9, OP_call_method, 1, 0, OP_eval, 1, 2, 3, 4, OP_goto8, 3};
+  const uint8_t code[] = {OP_push_i32, 1, 2,       3, 4, OP_get_loc0, OP_push_i16, 5,        6, OP_with_get_var,
+                          1,           2, 3,       4, 5, 6,           7,           8,        9, OP_call_method,
+                          1,           0, OP_eval, 1, 2, 3,           4,           OP_goto8, 3};
   uint8_t buf[sizeof(code)];
   memcpy(buf, code, sizeof(code));
   bc_byte_swap(buf, sizeof(buf));
-  const uint8_t swapped[] = {OP_push_i32, 4, 3, 2, 1, OP_get_loc0, OP_push_i16, 6, 5, OP_with_get_var, 4, 3, 2, 1, 8,
-                             7, 6, 5, 9, OP_call_method, 0, 1, OP_eval, 2, 1, 4, 3, OP_goto8, 3};
+  const uint8_t swapped[] = {OP_push_i32, 4, 3,       2, 1, OP_get_loc0, OP_push_i16, 6,        5, OP_with_get_var,
+                             4,           3, 2,       1, 8, 7,           6,           5,        9, OP_call_method,
+                             0,           1, OP_eval, 2, 1, 4,           3,           OP_goto8, 3};
   EXPECT_EQ(memcmp(buf, swapped, sizeof(buf)), 0);
   bc_byte_swap(buf, sizeof(buf));
   EXPECT_EQ(memcmp(buf, code, sizeof(buf)), 0);
@@ -895,8 +931,8 @@ TEST(emitter_helpers, byte_swap_walks_final_code) {
   while (pos < sizeof(code)) pos += short_opcode_info(code[pos]).size;
   EXPECT_EQ(pos, sizeof(code));
   // the disassembler reads final code with the short numbering
-  const uint8_t final_code[] = {OP_push_i8, 5, OP_if_false8, 2, OP_get_loc8, 7, OP_goto16, 0xFB, 0xFF, OP_call2,
-                                OP_push_empty_string};
+  const uint8_t final_code[] = {OP_push_i8, 5,    OP_if_false8, 2,        OP_get_loc8,         7,
+                                OP_goto16,  0xFB, 0xFF,         OP_call2, OP_push_empty_string};
   EXPECT_EQ(jstest::dump_final_code(nullptr, final_code, sizeof(final_code)),
             "0 push_i8 5\n2 if_false8 ->5\n4 get_loc8 7\n6 goto16 ->2\n9 call2\n10 push_empty_string\n");
 }
@@ -918,7 +954,8 @@ TEST_F(funcdef_fixture, stores_of_assignment_targets) {
   };
   for (const row& r : rows) {
     restart();
-    JSAtom name = r.opcode == OP_get_field || r.opcode == OP_scope_get_private_field ? JS_NewAtom(ctx, "p") : JS_ATOM_NULL;
+    JSAtom name =
+        r.opcode == OP_get_field || r.opcode == OP_scope_get_private_field ? JS_NewAtom(ctx, "p") : JS_ATOM_NULL;
     put_lvalue(&s, r.opcode, 2, name, -1, r.mode, false);
     EXPECT_EQ(jstest::dump_code(ctx, fd), r.code) << r.code;
   }

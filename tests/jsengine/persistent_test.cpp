@@ -221,4 +221,4 @@ TEST(PersistenceWithoutStorage, ALoadWithoutAStorageAnswersNotPersistent) {
   EXPECT_EQ(output.text, "");
 }
 
-} // namespace
+}  // namespace

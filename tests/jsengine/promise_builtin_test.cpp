@@ -61,8 +61,7 @@ const job_snippet promise_snippets[] = {
      "var o = { get then() { throw 'bad'; } }; Promise.resolve(o).catch(e => print('rejected', e));\n"
      "Promise.resolve({then: 4}).then(v => print('plain', v.then));",
      "rejected bad\nplain 4\n"},
-    {"executor_throw_rejects",
-     "new Promise(() => { throw 'x'; }).catch(e => print('caught', e));", "caught x\n"},
+    {"executor_throw_rejects", "new Promise(() => { throw 'x'; }).catch(e => print('caught', e));", "caught x\n"},
     {"non_callable_handlers_pass_through",
      "Promise.resolve(3).then(5).then(v => print('v', v)); Promise.reject(4).then(null, 'x').catch(e => print('e', "
      "e));",
@@ -163,8 +162,8 @@ const job_snippet async_snippets[] = {
      "async function f() { try { await p; } catch (e) { print('body caught'); } return 'end'; }\n"
      "f().then(v => print('fulfilled', v), e => print('rejected', e));",
      "rejected ctor\n"},
-    {"await_a_thenable",
-     "async function f() { var v = await { then(r) { r(42); } }; print('got', v); } f();", "got 42\n"},
+    {"await_a_thenable", "async function f() { var v = await { then(r) { r(42); } }; print('got', v); } f();",
+     "got 42\n"},
     {"async_generator_requests_settle_in_call_order",
      "async function* g() { yield 1; yield 2; return 3; }\n"
      "var it = g(); for (var i = 0; i < 4; i++) it.next().then(r => print(r.value, r.done));",

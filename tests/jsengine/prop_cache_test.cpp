@@ -484,21 +484,25 @@ TEST_F(PropCache, SitesPastTheOperandsRangeShareTheLastEntry) {
 
 // Arguments objects after the first of a kind start from its kept shape.
 TEST_F(PropCache, ArgumentsFromKeptShapesMatchTheFirst) {
-  EXPECT_EQ(run("function f() { return arguments; } function g(a, b) { a = 5; arguments[1] = 'b'; return [arguments, b]; }"
-                "function h(a) { 'use strict'; a = 2; return arguments; } var out = [];"
-                "for (var k = 0; k < 3; k++) {"
-                "  var x = f(1, 2, 3); out.push([x.length, x[2], x.callee === f, Object.keys(x).join(), [...x].join()].join(' '));"
-                "  var y = g(1, 2, 3); out.push([y[0].length, y[0][0], y[1], y[0].callee === g,"
-                "                                Object.getOwnPropertyNames(y[0]).join()].join(' '));"
-                "  var z = g(7); out.push([z[0].length, z[0][0], z[0][1], Object.getOwnPropertyNames(z[0]).join()].join(' '));"
-                "  var w = h(1, 9); var thrown; try { w.callee; thrown = false; } catch (e) { thrown = e instanceof TypeError; }"
-                "  out.push([w.length, w[0], w[1], thrown, Object.getOwnPropertyNames(w).join()].join(' '));"
-                "  out.push(f().length);"
-                "}"
-                "print(out.slice(0, 5).join('|')); print(out.slice(0, 5).join() === out.slice(5, 10).join() &&"
-                "                                     out.slice(5, 10).join() === out.slice(10).join());"),
-            "3 3 true 0,1,2 1,2,3|3 5 b true 0,1,2,length,callee|1 5 b 0,1,length,callee|"
-            "2 1 9 true 0,1,length,callee|0\ntrue\n");
+  EXPECT_EQ(
+      run("function f() { return arguments; } function g(a, b) { a = 5; arguments[1] = 'b'; return [arguments, b]; }"
+          "function h(a) { 'use strict'; a = 2; return arguments; } var out = [];"
+          "for (var k = 0; k < 3; k++) {"
+          "  var x = f(1, 2, 3); out.push([x.length, x[2], x.callee === f, Object.keys(x).join(), "
+          "[...x].join()].join(' '));"
+          "  var y = g(1, 2, 3); out.push([y[0].length, y[0][0], y[1], y[0].callee === g,"
+          "                                Object.getOwnPropertyNames(y[0]).join()].join(' '));"
+          "  var z = g(7); out.push([z[0].length, z[0][0], z[0][1], Object.getOwnPropertyNames(z[0]).join()].join(' "
+          "'));"
+          "  var w = h(1, 9); var thrown; try { w.callee; thrown = false; } catch (e) { thrown = e instanceof "
+          "TypeError; }"
+          "  out.push([w.length, w[0], w[1], thrown, Object.getOwnPropertyNames(w).join()].join(' '));"
+          "  out.push(f().length);"
+          "}"
+          "print(out.slice(0, 5).join('|')); print(out.slice(0, 5).join() === out.slice(5, 10).join() &&"
+          "                                     out.slice(5, 10).join() === out.slice(10).join());"),
+      "3 3 true 0,1,2 1,2,3|3 5 b true 0,1,2,length,callee|1 5 b 0,1,length,callee|"
+      "2 1 9 true 0,1,length,callee|0\ntrue\n");
 }
 
 }  // namespace

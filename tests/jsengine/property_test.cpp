@@ -205,9 +205,8 @@ TEST_F(Properties, SettersGetTheValueAndTheReceiver) {
   EXPECT_EQ(log, "v@1p@0");
   // no setter found: nothing to create on a primitive
   JSAtom b = atom("b");
-  EXPECT_EQ(JS_SetPropertyInternal(ctx, JS_NewInt32(ctx, 3), b, JS_NewInt32(ctx, 1), JS_NewInt32(ctx, 3),
-                                   JS_PROP_THROW),
-            -1);
+  EXPECT_EQ(
+      JS_SetPropertyInternal(ctx, JS_NewInt32(ctx, 3), b, JS_NewInt32(ctx, 1), JS_NewInt32(ctx, 3), JS_PROP_THROW), -1);
   EXPECT_EQ(take_error(ctx), "TypeError: not an object");
   JS_FreeValue(ctx, ctx->class_proto[JS_CLASS_NUMBER]);
   ctx->class_proto[JS_CLASS_NUMBER] = num_proto;
@@ -321,8 +320,8 @@ TEST_F(Properties, DefinitionAttributesAndRefusals) {
   EXPECT_EQ(take_error(ctx), "TypeError: property is not configurable");
   // a configurable accessor becomes a data property and back
   JSValue cfg = JS_NewObject(ctx);
-  JS_DefineProperty(ctx, cfg, x, JS_UNDEFINED, getter, JS_UNDEFINED, JS_PROP_HAS_GET | JS_PROP_HAS_CONFIGURABLE |
-                                                                          JS_PROP_CONFIGURABLE);
+  JS_DefineProperty(ctx, cfg, x, JS_UNDEFINED, getter, JS_UNDEFINED,
+                    JS_PROP_HAS_GET | JS_PROP_HAS_CONFIGURABLE | JS_PROP_CONFIGURABLE);
   EXPECT_EQ(JS_DefinePropertyValue(ctx, cfg, x, JS_NewInt32(ctx, 4), JS_PROP_CONFIGURABLE | JS_PROP_WRITABLE), 1);
   EXPECT_EQ(flags_of(cfg, "x"), JS_PROP_CONFIGURABLE | JS_PROP_WRITABLE);
   EXPECT_EQ(get(cfg, "x"), "4");
@@ -425,7 +424,7 @@ TEST_F(Properties, OwnKeysComeIntegersStringsSymbols) {
   define(obj, "a", JS_NewInt32(ctx, 1), JS_PROP_C_W_E);
   define(obj, "1", JS_NewInt32(ctx, 0), JS_PROP_C_W_E);
   define(obj, "4294967295", JS_NewInt32(ctx, 0), JS_PROP_C_W_E);  // not an index: a string key
-  define(obj, "4294967294", JS_NewInt32(ctx, 0), 0);             // the largest index, not enumerable
+  define(obj, "4294967294", JS_NewInt32(ctx, 0), 0);              // the largest index, not enumerable
   EXPECT_EQ(keys(obj), Strs({"1", "2", "4294967294", "b", "a", "4294967295", "@sym"}));
   EXPECT_EQ(keys(obj, JS_GPN_STRING_MASK | JS_GPN_ENUM_ONLY), Strs({"1", "2", "b", "a", "4294967295"}));
   EXPECT_EQ(keys(obj, JS_GPN_SYMBOL_MASK), Strs({"@sym"}));

@@ -55,8 +55,7 @@ const invariant_case invariants[] = {
      "!TypeError: proxy: properties must be strings or symbols", "Reflect.ownKeys(p)",
      "!TypeError: proxy: properties must be strings or symbols"},
     {"var p = new Proxy(closed, {ownKeys: function() { return ['c', 'x']; }});", "Object.keys(p)",
-     "!TypeError: proxy: property not present in target were returned by non extensible proxy",
-     "Reflect.ownKeys(p)",
+     "!TypeError: proxy: property not present in target were returned by non extensible proxy", "Reflect.ownKeys(p)",
      "!TypeError: proxy: property not present in target were returned by non extensible proxy"},
     {"var p = new Proxy(closed, {ownKeys: function() { return []; }});", "Object.keys(p)",
      "!TypeError: proxy: target property must be present in proxy ownKeys", "Reflect.ownKeys(p)",
@@ -66,8 +65,8 @@ const invariant_case invariants[] = {
      "!TypeError: proxy: target property must be present in proxy ownKeys"},
     {"var p = new Proxy({}, {ownKeys: function() { return 5; }});", "Object.getOwnPropertyNames(p)",
      "!TypeError: not an object", "Reflect.ownKeys(p)", "!TypeError: not an object"},
-    {"var p = new Proxy({b: 1}, {ownKeys: function() { return ['z', 'b']; }});",
-     "Object.getOwnPropertyNames(p).join()", "z,b", "Reflect.ownKeys(p).join()", "z,b"},
+    {"var p = new Proxy({b: 1}, {ownKeys: function() { return ['z', 'b']; }});", "Object.getOwnPropertyNames(p).join()",
+     "z,b", "Reflect.ownKeys(p).join()", "z,b"},
     // long key lists are checked whole: every target key found, a duplicate
     // far from its first, a symbol beside a string of its description
     {"var t = {}; for (var i = 0; i < 50000; i++) t['k' + i] = i; Object.preventExtensions(t);"
@@ -114,8 +113,7 @@ const invariant_case invariants[] = {
      " seen = Object.keys(d).join(); return true; }});",
      "Object.defineProperty(p, 'x', {configurable: true, value: 1, enumerable: false}); seen",
      "value,enumerable,configurable",
-     "Reflect.defineProperty(p, 'x', {enumerable: true, writable: true, value: 2}); seen",
-     "value,writable,enumerable"},
+     "Reflect.defineProperty(p, 'x', {enumerable: true, writable: true, value: 2}); seen", "value,writable,enumerable"},
     // has
     {"var p = new Proxy(frozen, {has: function() { return false; }});", "'a' in p",
      "!TypeError: proxy: inconsistent has", "Reflect.has(p, 'a')", "!TypeError: proxy: inconsistent has"},
@@ -129,8 +127,8 @@ const invariant_case invariants[] = {
     {"var p = new Proxy(frozen, {get: function() { return 1; }});", "p.a", "1", "Reflect.get(p, 'a')", "1"},
     {"var p = new Proxy(getless, {get: function() { return 1; }});", "p.g", "!TypeError: proxy: inconsistent get",
      "Reflect.get(p, 'g')", "!TypeError: proxy: inconsistent get"},
-    {"var h = {get: function(t, k, r) { return [this === h, k, r === p].join(); }}; var p = new Proxy({}, h);",
-     "p.foo", "true,foo,true", "Reflect.get(p, 'foo', 7)", "true,foo,false"},
+    {"var h = {get: function(t, k, r) { return [this === h, k, r === p].join(); }}; var p = new Proxy({}, h);", "p.foo",
+     "true,foo,true", "Reflect.get(p, 'foo', 7)", "true,foo,false"},
     // set
     {"var p = new Proxy({}, {set: function() { return false; }});", "(function() { 'use strict'; p.x = 1; })()",
      "!TypeError: proxy: cannot set property", "Reflect.set(p, 'x', 1)", "false"},
@@ -147,13 +145,12 @@ const invariant_case invariants[] = {
     {"var p = new Proxy(closed, {getPrototypeOf: function() { return null; }});", "Object.getPrototypeOf(p)",
      "!TypeError: proxy: inconsistent prototype", "Reflect.getPrototypeOf(p)",
      "!TypeError: proxy: inconsistent prototype"},
-    {"var q = {}; var p = new Proxy({}, {getPrototypeOf: function() { return q; }});",
-     "Object.getPrototypeOf(p) === q", "true", "Reflect.getPrototypeOf(p) === q", "true"},
+    {"var q = {}; var p = new Proxy({}, {getPrototypeOf: function() { return q; }});", "Object.getPrototypeOf(p) === q",
+     "true", "Reflect.getPrototypeOf(p) === q", "true"},
     {"var p = new Proxy({}, {setPrototypeOf: function() { return false; }});", "Object.setPrototypeOf(p, null)",
      "!TypeError: proxy: bad prototype", "Reflect.setPrototypeOf(p, null)", "false"},
-    {"var p = new Proxy(closed, {setPrototypeOf: function() { return true; }});",
-     "Object.setPrototypeOf(p, null); 1", "!TypeError: proxy: inconsistent prototype",
-     "Reflect.setPrototypeOf(p, Object.prototype)", "true"},
+    {"var p = new Proxy(closed, {setPrototypeOf: function() { return true; }});", "Object.setPrototypeOf(p, null); 1",
+     "!TypeError: proxy: inconsistent prototype", "Reflect.setPrototypeOf(p, Object.prototype)", "true"},
     // isExtensible, preventExtensions
     {"var p = new Proxy({}, {isExtensible: function() { return false; }});", "Object.isExtensible(p)",
      "!TypeError: proxy: inconsistent isExtensible", "Reflect.isExtensible(p)",
@@ -161,8 +158,8 @@ const invariant_case invariants[] = {
     {"var p = new Proxy({}, {preventExtensions: function() { return true; }});", "Object.preventExtensions(p); 1",
      "!TypeError: proxy: inconsistent preventExtensions", "Reflect.preventExtensions(p)",
      "!TypeError: proxy: inconsistent preventExtensions"},
-    {"var p = new Proxy({}, {preventExtensions: function() { return false; }});", "Object.isExtensible(p)",
-     "true", "Reflect.preventExtensions(p)", "false"},
+    {"var p = new Proxy({}, {preventExtensions: function() { return false; }});", "Object.isExtensible(p)", "true",
+     "Reflect.preventExtensions(p)", "false"},
 };
 
 TEST_F(proxy_test, invariant_table_through_operations_and_object) {
@@ -187,7 +184,8 @@ TEST_F(proxy_test, forwarding_traps_and_constructor) {
       {"new Proxy({}, {get: 5}).a", "!TypeError: not a function"},
       // traps see the target, the key and the receiver, with the handler as this
       {"var h = {get: function(t, k, r) { return [this === h, t === tt, k, r === pp].join(); }};"
-       "var tt = {}; var pp = new Proxy(tt, h); pp.key", "true,true,key,true"},
+       "var tt = {}; var pp = new Proxy(tt, h); pp.key",
+       "true,true,key,true"},
       {"Proxy({}, {})", "!TypeError: must be called with new"},
       {"new Proxy(1, {})", "!TypeError: not an object"},
       {"new Proxy({}, null)", "!TypeError: not an object"},
@@ -217,8 +215,7 @@ TEST_F(proxy_test, revocation) {
       {"Object.getPrototypeOf(r.proxy)", "!TypeError: revoked proxy"},
       // the array test of JSON.stringify asks the proxy too
       {"JSON.stringify(r.proxy)", "!TypeError: revoked proxy"},
-      {"var rf = Proxy.revocable(function() { return 1; }, {}); rf.revoke(); rf.proxy()",
-       "!TypeError: revoked proxy"},
+      {"var rf = Proxy.revocable(function() { return 1; }, {}); rf.revoke(); rf.proxy()", "!TypeError: revoked proxy"},
       // a trap that revokes its own proxy: the key check notices
       {"var rr = Proxy.revocable({}, {ownKeys: function() { rr.revoke(); return []; }}); Object.keys(rr.proxy)",
        "!TypeError: revoked proxy"},
@@ -251,14 +248,16 @@ TEST_F(proxy_test, call_and_construct) {
 // private methods and accessors work through the proxy.
 TEST_F(proxy_test, private_brand_stays_on_the_proxy) {
   const script_case cases[] = {
-      {"var seen = []; var h = {defineProperty: function(t, k, d) { seen.push(typeof k); return Reflect.defineProperty(t, k, d); },"
+      {"var seen = []; var h = {defineProperty: function(t, k, d) { seen.push(typeof k); return "
+       "Reflect.defineProperty(t, k, d); },"
        " get: function(t, k, r) { seen.push(String(k)); return t[k]; }};"
        "class PB { constructor() { return new Proxy(this, h); } }"
        "class T extends PB { #m() { return 1; } get #g() { return 2; } f() { return this.#m() + this.#g; } }"
        "var t = new T(); [t.f(), seen.join('/')].join()",
        "3,f"},
       // a second brand of the same object changes nothing
-      {"class B { constructor(o) { return o; } } class D extends B { #m() { return 5; } static c(o) { return o.#m(); } }"
+      {"class B { constructor(o) { return o; } } class D extends B { #m() { return 5; } static c(o) { return o.#m(); } "
+       "}"
        "var o = {}; new D(o); new D(o); [D.c(o), Object.getOwnPropertySymbols(o).length].join()",
        "5,0"},
       {"D.c(new Proxy(o, {}))", "!TypeError: invalid brand on object"},
@@ -272,8 +271,9 @@ TEST_F(proxy_test, endless_prototype_walks_can_be_interrupted) {
   static int polls;
   JS_SetInterruptHandler(
       rt, [](JSRuntime*, void*) { return ++polls >= 3 ? 1 : 0; }, nullptr);
-  for (const char* src : {"var p = new Proxy({}, {getPrototypeOf: () => p}); p instanceof Object",
-                          "var p = new Proxy({}, {getPrototypeOf: () => p}); Object.prototype.isPrototypeOf.call(Array.prototype, p)"}) {
+  for (const char* src :
+       {"var p = new Proxy({}, {getPrototypeOf: () => p}); p instanceof Object",
+        "var p = new Proxy({}, {getPrototypeOf: () => p}); Object.prototype.isPrototypeOf.call(Array.prototype, p)"}) {
     polls = 0;
     EXPECT_EQ(value(src), "!InternalError: interrupted") << src;
   }

@@ -214,8 +214,7 @@ TEST_F(realm_test, object_integrity_levels) {
        "Object.defineProperty(o, 'x', {get: g, set: s, configurable: true}); Object.freeze(o);"
        "var d = Object.getOwnPropertyDescriptor(o, 'x'); '' + (d.get === g) + (d.set === s) + d.configurable",
        "truetruefalse"},
-      {"'' + Object.freeze(1) + Object.isFrozen(1) + Object.isSealed('x') + Object.isExtensible(1)",
-       "1truetruefalse"},
+      {"'' + Object.freeze(1) + Object.isFrozen(1) + Object.isSealed('x') + Object.isExtensible(1)", "1truetruefalse"},
       {"Object.preventExtensions(2)", "2"},
       {"Object.isFrozen(Object.preventExtensions({}))", "true"},
       {"Object.isFrozen(Object.preventExtensions({a: 1}))", "false"},
@@ -238,8 +237,7 @@ TEST_F(realm_test, object_copies_and_listings) {
   const script_case cases[] = {
       {"var t = Object.assign({a: 1}, null, {b: 2}, undefined, {2: 0}); list(Object.keys(t))", "2,a,b"},
       {"var t = {set x(v) { throw new RangeError('no'); }}; Object.assign(t, {x: 1})", "!RangeError: no"},
-      {"var log = [], t = {set x(v) { log[log.length] = 'set ' + v; }}; Object.assign(t, {x: 1}); list(log)",
-       "set 1"},
+      {"var log = [], t = {set x(v) { log[log.length] = 'set ' + v; }}; Object.assign(t, {x: 1}); list(log)", "set 1"},
       {"typeof Object.assign(1)", "object"},
       {"Object.assign(null)", "!TypeError: cannot convert to object"},
       // a getter that removes a later key: that key is skipped
@@ -293,8 +291,7 @@ TEST_F(realm_test, bound_functions) {
   const script_case cases[] = {
       {"function f(a, b) { return [this, a, b]; } var g = f.bind(1, 2); g.length + ' ' + g.name", "1 bound f"},
       {"function f(a, b) {} f.bind(null, 1, 2, 3).length", "0"},
-      {"function f() {} Object.defineProperty(f, 'length', {value: Infinity}); f.bind(null, 1).length",
-       "Infinity"},
+      {"function f() {} Object.defineProperty(f, 'length', {value: Infinity}); f.bind(null, 1).length", "Infinity"},
       {"function f() {} Object.defineProperty(f, 'length', {value: -Infinity}); f.bind().length", "0"},
       {"function f() {} Object.defineProperty(f, 'length', {value: 2.7}); f.bind(null).length", "2"},
       {"function f() {} Object.defineProperty(f, 'length', {value: '3'}); f.bind().length", "0"},
@@ -474,7 +471,8 @@ TEST_F(realm_test, reflect) {
       {"var o = {}, r = {}; Reflect.set(o, 'x', 1, r); '' + o.x + r.x", "undefined1"},
       // a non-extensible receiver still takes a write to its own writable property
       {"var r = Object.preventExtensions({x: 1}); Reflect.set({}, 'x', 2, r) + ' ' + r.x +"
-       " ' ' + Reflect.set({}, 'y', 3, r) + ' ' + r.y", "true 2 false undefined"},
+       " ' ' + Reflect.set({}, 'y', 3, r) + ' ' + r.y",
+       "true 2 false undefined"},
       {"Reflect.defineProperty(Object.freeze({}), 'x', {value: 1})", "false"},
       {"Reflect.defineProperty({}, 'x', {value: 1})", "true"},
       {"Reflect.get(1, 'x')", "!TypeError: not an object"},

@@ -33,8 +33,7 @@ TEST_F(regexp_builtin_test, construction_flags_and_source) {
       {"[new RegExp().source, RegExp.prototype.source, new RegExp('/').source, new RegExp('[/]').source,"
        " new RegExp('\\n\\r').source, new RegExp('\\\\/').source, new RegExp('[]/').source].join(' ')",
        "(?:) (?:) \\/ [/] \\n\\r \\/ []\\/"},
-      {"[RegExp.prototype.global, RegExp.prototype.flags === '', RegExp.prototype.toString()].join()",
-       ",true,/(?:)/"},
+      {"[RegExp.prototype.global, RegExp.prototype.flags === '', RegExp.prototype.toString()].join()", ",true,/(?:)/"},
       {"/a/gimsuy.flags + ' ' + String(/a\\/b/y) + ' ' + [/a/s.dotAll, /a/.dotAll, /a/y.sticky].join()",
        "gimsuy /a\\/b/y true,false,true"},
       // flags reads the six properties in order through ordinary access
@@ -128,8 +127,7 @@ TEST_F(regexp_builtin_test, match_search_and_match_all) {
        "[object RegExp String Iterator],function,true"},
       {"var it = 'a'.matchAll(/a/g); it.next.call({})", "!TypeError: RegExp String Iterator object expected"},
       // matchAll copies lastIndex into the matcher it makes through species
-      {"var r = /a/g; r.lastIndex = 2; [...'aaaa'.matchAll(r)].map(m => m.index).join() + ' ' + r.lastIndex",
-       "2,3 2"},
+      {"var r = /a/g; r.lastIndex = 2; [...'aaaa'.matchAll(r)].map(m => m.index).join() + ' ' + r.lastIndex", "2,3 2"},
       {"var r = /a/g; r.constructor = { [Symbol.species]: function(src, f) { return /b/g; } };"
        " [...'ab'.matchAll(r)][0].index",
        "1"},
@@ -197,7 +195,8 @@ TEST_F(regexp_builtin_test, direct_paths_answer_as_the_general_way) {
   const script_case cases[] = {
       {"'abcabc'.replace(/b/g, 'X')", "aXcaXc"},
       {"'abcabc'.replace(/b/, \"[$&$`$'$$]\")", "a[bacabc$]cabc"},
-      {"'a1b22c333'.replace(/(\\d)(\\d)?/g, function (m, a, b, pos, s) { return '<' + [m, a, b, pos, s.length].join('|') + '>'; })",
+      {"'a1b22c333'.replace(/(\\d)(\\d)?/g, function (m, a, b, pos, s) { return '<' + [m, a, b, pos, "
+       "s.length].join('|') + '>'; })",
        "a<1|1||1|9>b<22|2|2|3|9>c<33|3|3|6|9><3|3||8|9>"},
       // lastIndex: a global RegExp ends at 0 (and is 0 when the function
       // runs), a non-global one is read and kept
@@ -206,8 +205,10 @@ TEST_F(regexp_builtin_test, direct_paths_answer_as_the_general_way) {
       {"var re = /b/g, seen = []; var r = 'abcb'.replace(re, function () { seen.push(re.lastIndex); return 'z'; });"
        " [r, seen, re.lastIndex].join()",
        "azcz,0,0,0"},
-      {"var re = /a/; var n = 0; re.lastIndex = { valueOf() { n++; return 0; } }; ['aa'.replace(re, 'b'), n].join()", "ba,1"},
-      {"var re = /a/g; var n = 0; re.lastIndex = { valueOf() { n++; return 0; } }; ['aa'.replace(re, 'b'), n].join()", "bb,0"},
+      {"var re = /a/; var n = 0; re.lastIndex = { valueOf() { n++; return 0; } }; ['aa'.replace(re, 'b'), n].join()",
+       "ba,1"},
+      {"var re = /a/g; var n = 0; re.lastIndex = { valueOf() { n++; return 0; } }; ['aa'.replace(re, 'b'), n].join()",
+       "bb,0"},
       {"var re = /b/g; Object.freeze(re); 'abc'.replace(re, 'x')", "!TypeError: 'lastIndex' is read-only"},
       {"var re = /b/y; re.lastIndex = 1; ['abcb'.replace(re, 'x'), re.lastIndex].join()", "axcb,2"},
       {"'\\u{1F600}a'.replace(/(?:)/gu, '-')", "-\U0001F600-a-"},
@@ -220,11 +221,14 @@ TEST_F(regexp_builtin_test, direct_paths_answer_as_the_general_way) {
       {"var n = 0; 'aaa'.replace(/a/g, function () { if (++n == 2) throw new Error('two'); return 'b'; })",
        "!Error: two"},
       // split: pieces, captures, limits, empty matches, sticky RegExps
-      {"JSON.stringify(['a,b,,c'.split(/,/), 'a1b2c3'.split(/(\\d)/), 'abc'.split(/(?:)/), ''.split(/x/), ''.split(/(?:)/)])",
+      {"JSON.stringify(['a,b,,c'.split(/,/), 'a1b2c3'.split(/(\\d)/), 'abc'.split(/(?:)/), ''.split(/x/), "
+       "''.split(/(?:)/)])",
        "[[\"a\",\"b\",\"\",\"c\"],[\"a\",\"1\",\"b\",\"2\",\"c\",\"3\",\"\"],[\"a\",\"b\",\"c\"],[\"\"],[]]"},
-      {"JSON.stringify(['a,b,c,d'.split(/,/, 2), 'a,b,c'.split(/(,)/, 2), 'aXbxc'.split(/x/i), 'a b  c'.split(/\\s*/)])",
+      {"JSON.stringify(['a,b,c,d'.split(/,/, 2), 'a,b,c'.split(/(,)/, 2), 'aXbxc'.split(/x/i), 'a b  "
+       "c'.split(/\\s*/)])",
        "[[\"a\",\"b\"],[\"a\",\",\"],[\"a\",\"b\",\"c\"],[\"a\",\"b\",\"c\"]]"},
-      {"var re = /,/g; re.lastIndex = 3; var r = 'a,b,c'.split(re); JSON.stringify([r, re.lastIndex, 'a,b,c'.split(/,/y)])",
+      {"var re = /,/g; re.lastIndex = 3; var r = 'a,b,c'.split(re); JSON.stringify([r, re.lastIndex, "
+       "'a,b,c'.split(/,/y)])",
        "[[\"a\",\"b\",\"c\"],3,[\"a\",\"b\",\"c\"]]"},
       {"JSON.stringify(['test'.split(/(t)?/), 'abcdef'.split(/(?=c)/), 'a\\u0100b'.split(/\\u0100/)])",
        "[[\"\",\"t\",\"e\",null,\"s\",\"t\",\"\"],[\"ab\",\"cdef\"],[\"a\",\"b\"]]"},
@@ -235,18 +239,22 @@ TEST_F(regexp_builtin_test, direct_paths_answer_as_the_general_way) {
        "[[\"ab\",\"a\",\"b\"],1,\"xab\",null,[\"0\",\"1\",\"2\",\"groups\",\"index\",\"input\"],3]"},
       {"var m = /(?<x>a)/.exec('a'); JSON.stringify([m.groups.x, Object.keys(m)])",
        "[\"a\",[\"0\",\"1\",\"groups\",\"index\",\"input\"]]"},
-      {"var m = /a/.exec('a'); m.extra = 1; delete m.index; var m2 = /b/.exec('b'); JSON.stringify([Object.keys(m), Object.keys(m2), m2.index])",
+      {"var m = /a/.exec('a'); m.extra = 1; delete m.index; var m2 = /b/.exec('b'); JSON.stringify([Object.keys(m), "
+       "Object.keys(m2), m2.index])",
        "[[\"0\",\"groups\",\"input\",\"extra\"],[\"0\",\"groups\",\"index\",\"input\"],0]"},
       {"var re = /a/g, r = []; while (re.test('aXaXa')) r.push(re.lastIndex); [r, re.lastIndex].join()", "1,3,5,0"},
       {"var re = /a/y; re.lastIndex = 1; [re.test('ba'), re.lastIndex, re.test('ba'), re.lastIndex].join()",
        "true,2,false,0"},
-      {"var a = /a/, b = /a/g; a.lastIndex = 9; b.lastIndex = 9; [a.test('a'), a.lastIndex, b.test('a'), b.lastIndex].join()",
+      {"var a = /a/, b = /a/g; a.lastIndex = 9; b.lastIndex = 9; [a.test('a'), a.lastIndex, b.test('a'), "
+       "b.lastIndex].join()",
        "true,9,false,0"},
       {"String(RegExp.prototype.flags) + /a/g.flags + /x/gimsuy.flags", "ggimsuy"},
       // an own exec, an own flags, a subclass: the general way
-      {"var re = /a/; re.exec = function () { return null; }; [re.test('a'), 'abc'.replace(re, 'Q')].join()", "false,abc"},
+      {"var re = /a/; re.exec = function () { return null; }; [re.test('a'), 'abc'.replace(re, 'Q')].join()",
+       "false,abc"},
       {"var re = /a/g; Object.defineProperty(re, 'flags', { value: 'y' }); re.flags", "y"},
-      {"class R extends RegExp { exec(s) { return super.exec(s + s); } } new R('b').test('a') + 'a,b'.split(new R(',')).join('|')",
+      {"class R extends RegExp { exec(s) { return super.exec(s + s); } } new R('b').test('a') + 'a,b'.split(new "
+       "R(',')).join('|')",
        "falsea|b"},
       // the prototype changed under a direct path: a flag getter, exec,
       // Symbol.match, the species of RegExp
@@ -259,12 +267,15 @@ TEST_F(regexp_builtin_test, direct_paths_answer_as_the_general_way) {
        " var r = ['abc'.replace(/b/g, 'x'), /b/.test('b')]; RegExp.prototype.exec = ex;"
        " r.push('abc'.replace(/b/g, 'x'), /b/.test('b')); r.join()",
        "abc,false,axc,true"},
-      {"var m = RegExp.prototype[Symbol.match]; var n = 0; RegExp.prototype[Symbol.match] = function (s) { n++; return m.call(this, s); };"
+      {"var m = RegExp.prototype[Symbol.match]; var n = 0; RegExp.prototype[Symbol.match] = function (s) { n++; return "
+       "m.call(this, s); };"
        " var r = 'a,b'.split(/,/).join('|'); RegExp.prototype[Symbol.match] = m; r + n",
        "a|b0"},
       {"var d = Object.getOwnPropertyDescriptor(RegExp, Symbol.species);"
-       " Object.defineProperty(RegExp, Symbol.species, { get() { return function () { return /b/y; }; }, configurable: true });"
-       " var r = 'a,b,c'.split(/,/).join('|'); Object.defineProperty(RegExp, Symbol.species, d); r + ' ' + 'a,b'.split(/,/).join('|')",
+       " Object.defineProperty(RegExp, Symbol.species, { get() { return function () { return /b/y; }; }, configurable: "
+       "true });"
+       " var r = 'a,b,c'.split(/,/).join('|'); Object.defineProperty(RegExp, Symbol.species, d); r + ' ' + "
+       "'a,b'.split(/,/).join('|')",
        "a,|,c a|b"},
       {"var re = /,/; re.constructor = function () { return /b/y; }; re.constructor[Symbol.species] = re.constructor;"
        " 'a,b,c'.split(re).join('|')",

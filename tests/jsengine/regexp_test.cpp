@@ -71,15 +71,15 @@ class regexp : public js_fixture {
     bytes.push_back(0);  // a non-empty array even for empty input
     int count = regex_get_capture_count(bc.data());
     std::vector<uint8_t*> capture(2 * count);
-    int r = regex_exec(capture.data(), bc.data(), bytes.data(), index, static_cast<int>(input.size()), wide ? 1 : 0,
-                       ctx);
+    int r =
+        regex_exec(capture.data(), bc.data(), bytes.data(), index, static_cast<int>(input.size()), wide ? 1 : 0, ctx);
     // the run with the program's hints skips only what cannot match: the
     // same answer and, for a match, the same captures
     RegexHints hints;
     if (r >= 0 && regex_scan_hints(bc.data(), &hints, ctx)) {
       std::vector<uint8_t*> hinted(2 * count);
-      int rh = regex_exec(hinted.data(), bc.data(), bytes.data(), index, static_cast<int>(input.size()),
-                          wide ? 1 : 0, ctx, &hints);
+      int rh = regex_exec(hinted.data(), bc.data(), bytes.data(), index, static_cast<int>(input.size()), wide ? 1 : 0,
+                          ctx, &hints);
       EXPECT_EQ(rh, r) << "with hints";
       if (r == REGEX_EXEC_MATCH) {
         EXPECT_EQ(hinted, capture) << "with hints";
@@ -126,10 +126,10 @@ struct match_case {
   const char* want;
 };
 
-#define CHECK_TABLE(rows)                                                                                      \
-  for (const match_case& r : rows) {                                                                           \
-    EXPECT_EQ(match(r.pattern, r.flags, r.input, r.index), r.want) << "/" << r.pattern << "/" << r.flags << " at " \
-                                                                  << r.index;                                  \
+#define CHECK_TABLE(rows)                                           \
+  for (const match_case& r : rows) {                                \
+    EXPECT_EQ(match(r.pattern, r.flags, r.input, r.index), r.want)  \
+        << "/" << r.pattern << "/" << r.flags << " at " << r.index; \
   }
 
 TEST_F(regexp, search_alternatives_and_quantifiers) {
@@ -199,13 +199,13 @@ TEST_F(regexp, search_alternatives_and_quantifiers) {
 TEST_F(regexp, search_positions) {
   const match_case rows[] = {
       {"na", "", u"banana", 0, "2-4"},
-      {"na", "", u"banana", 3, "4-6"},    // from an index past one occurrence
-      {"na$", "", u"nanana", 0, "4-6"},   // earlier occurrences fail later in the pattern
+      {"na", "", u"banana", 3, "4-6"},               // from an index past one occurrence
+      {"na$", "", u"nanana", 0, "4-6"},              // earlier occurrences fail later in the pattern
       {"(n)(a)?x", "", u"nanax", 0, "2-5,2-3,3-4"},  // captures of failed tries are not kept
       {"a", "", u"bbbbbb", 0, "no"},
-      {"b", "", u"aaaab", 0, "4-5"},    // at the very end
+      {"b", "", u"aaaab", 0, "4-5"},  // at the very end
       {"b", "", u"", 0, "no"},
-      {"B", "i", u"aab", 0, "2-3"},     // case folded: no skipping by the literal
+      {"B", "i", u"aab", 0, "2-3"},  // case folded: no skipping by the literal
       {"\\u00e9t", "", u"\u00e9\u00e9t", 0, "1-3"},
       {"\\u20acx", "", u"\u20ac\u20acx", 0, "1-3"},
       {"\\u20acx", "u", u"\U0001F600\u20acx", 0, "2-4"},
@@ -282,7 +282,7 @@ TEST_F(regexp, unicode_mode_reads_code_points) {
       {"\\uDE00", "", u"\U0001F600", 1, "1-2"},
       {"\\uD83D", "", u"\U0001F600", 0, "0-1"},
       {"\\uD83D", "u", std::u16string{char16_t(0xD83D), u'x'}, 0, "0-1"},  // a lone surrogate is a character
-      {"^.+(.)$", "u", u"a\U0001F600\U0001F601", 0, "0-5,3-5"},  // the greedy step back crosses a pair
+      {"^.+(.)$", "u", u"a\U0001F600\U0001F601", 0, "0-5,3-5"},            // the greedy step back crosses a pair
       {"^.+(.)$", "", u"a\U0001F600\U0001F601", 0, "0-5,4-5"},
       {"^.*?(.)$", "u", u"\U0001F600\U0001F601", 0, "0-4,2-4"},
       {"[\\u{1F600}-\\u{1F64F}]", "u", u"\U0001F642", 0, "0-2"},
@@ -365,7 +365,10 @@ TEST_F(regexp, back_references) {
       {"(a)(b)(c)(d)(e)(f)(g)(h)\\8", "u", u"abcdefghh", 0, "0-9,0-1,1-2,2-3,3-4,4-5,5-6,6-7,7-8"},
       {"(a)\\2", "", u"a\x02", 0, "0-2,0-1"},  // no group 2: an octal escape
       {"\\101", "", u"A", 0, "0-1"},
-      {"\\401", "", u"\x20" u"1", 0, "0-2"},
+      {"\\401", "",
+       u"\x20"
+       u"1",
+       0, "0-2"},
       {"[\\101]", "", u"A", 0, "0-1"},
       {"\\0", "", std::u16string(1, u'\0'), 0, "0-1"},
       {"\\012", "", u"\n", 0, "0-1"},
@@ -443,10 +446,29 @@ TEST_F(regexp, classes_and_escapes) {
 TEST_F(regexp, program_layout) {
   // an empty pattern: the search prelude, group 0, match
   auto bc = compile("", "");
-  const std::vector<uint8_t> want = {0, 1, 0, 16, 0, 0, 0,                                  // header
-                                     REOP_fork_jump_first, 6, 0, 0, 0, REOP_any,           // prelude
-                                     REOP_goto, 0xF5, 0xFF, 0xFF, 0xFF,
-                                     REOP_capture_start, 0, REOP_capture_end, 0, REOP_match};
+  const std::vector<uint8_t> want = {0,
+                                     1,
+                                     0,
+                                     16,
+                                     0,
+                                     0,
+                                     0,  // header
+                                     REOP_fork_jump_first,
+                                     6,
+                                     0,
+                                     0,
+                                     0,
+                                     REOP_any,  // prelude
+                                     REOP_goto,
+                                     0xF5,
+                                     0xFF,
+                                     0xFF,
+                                     0xFF,
+                                     REOP_capture_start,
+                                     0,
+                                     REOP_capture_end,
+                                     0,
+                                     REOP_match};
   EXPECT_EQ(bc, want);
   // a sticky program tries its start index only: no prelude
   bc = compile("", "y");
@@ -455,8 +477,8 @@ TEST_F(regexp, program_layout) {
   // only the low 8 bits of the flags are kept; the names follow the code
   bc = compile("(a)(?<n\xC3\xA9>b)(c)", "gimsy");
   ASSERT_FALSE(bc.empty());
-  EXPECT_EQ(regex_get_flags(bc.data()), REGEX_GLOBAL | REGEX_IGNORE_CASE | REGEX_MULTILINE | REGEX_DOT_ALL |
-                                            REGEX_STICKY | REGEX_NAMED_GROUPS);
+  EXPECT_EQ(regex_get_flags(bc.data()),
+            REGEX_GLOBAL | REGEX_IGNORE_CASE | REGEX_MULTILINE | REGEX_DOT_ALL | REGEX_STICKY | REGEX_NAMED_GROUPS);
   EXPECT_EQ(regex_get_capture_count(bc.data()), 4);
   const char* names = regex_get_group_names(bc.data());
   ASSERT_NE(names, nullptr);
@@ -703,16 +725,39 @@ TEST_F(regexp, escape_reader) {
     int want;
     int consumed;
   } rows[] = {
-      {"b", 0, 8, 1},           {"f", 0, 12, 1},          {"n", 0, 10, 1},           {"r", 0, 13, 1},
-      {"t", 0, 9, 1},           {"v", 0, 11, 1},          {"x41", 0, 0x41, 3},       {"x4", 0, -1, 0},
-      {"xg1", 0, -1, 0},        {"u0041", 0, 0x41, 5},    {"u004", 0, -1, 0},        {"u{41}", 0, -1, 0},
-      {"u{41}", 1, 0x41, 5},    {"x{41}", 1, 0x41, 5},    {"u{10FFFF}", 2, 0x10FFFF, 9},
-      {"u{110000}", 1, -1, 0},  {"u{}", 1, -1, 0},        {"u{41", 1, -1, 0},
-      {"uD83D\\uDE00", 2, 0x1F600, 11},                   {"uD83D\\uDE00", 1, 0xD83D, 5},
-      {"uD83D\\u0041", 2, 0xD83D, 5},                     {"0", 0, 0, 1},
-      {"0", 2, 0, 1},           {"00", 2, -1, 0},         {"1", 2, -1, 0},           {"7", 0, 7, 1},
-      {"12", 0, 10, 2},         {"377", 0, 255, 3},       {"400", 0, 32, 2},         {"08", 0, 0, 1},
-      {"q", 0, -2, 0},          {"8", 0, -2, 0},          {"d", 2, -2, 0},
+      {"b", 0, 8, 1},
+      {"f", 0, 12, 1},
+      {"n", 0, 10, 1},
+      {"r", 0, 13, 1},
+      {"t", 0, 9, 1},
+      {"v", 0, 11, 1},
+      {"x41", 0, 0x41, 3},
+      {"x4", 0, -1, 0},
+      {"xg1", 0, -1, 0},
+      {"u0041", 0, 0x41, 5},
+      {"u004", 0, -1, 0},
+      {"u{41}", 0, -1, 0},
+      {"u{41}", 1, 0x41, 5},
+      {"x{41}", 1, 0x41, 5},
+      {"u{10FFFF}", 2, 0x10FFFF, 9},
+      {"u{110000}", 1, -1, 0},
+      {"u{}", 1, -1, 0},
+      {"u{41", 1, -1, 0},
+      {"uD83D\\uDE00", 2, 0x1F600, 11},
+      {"uD83D\\uDE00", 1, 0xD83D, 5},
+      {"uD83D\\u0041", 2, 0xD83D, 5},
+      {"0", 0, 0, 1},
+      {"0", 2, 0, 1},
+      {"00", 2, -1, 0},
+      {"1", 2, -1, 0},
+      {"7", 0, 7, 1},
+      {"12", 0, 10, 2},
+      {"377", 0, 255, 3},
+      {"400", 0, 32, 2},
+      {"08", 0, 0, 1},
+      {"q", 0, -2, 0},
+      {"8", 0, -2, 0},
+      {"d", 2, -2, 0},
   };
   for (const row& r : rows) {
     const uint8_t* p = reinterpret_cast<const uint8_t*>(r.text);
@@ -728,9 +773,9 @@ TEST_F(regexp, canonical_forms) {
     bool unicode;
     uint32_t want;
   } rows[] = {
-      {'a', false, 'A'},     {'A', true, 'a'},         {0x00E0, false, 0x00C0}, {0x00C0, true, 0x00E0},
-      {0x00DF, false, 0x00DF}, {0x1E9E, true, 0x00DF}, {0x017F, false, 0x017F}, {0x017F, true, 's'},
-      {0x212A, true, 'k'},   {0x212A, false, 0x212A},  {0x03C2, false, 0x03A3}, {0x03C2, true, 0x03C3},
+      {'a', false, 'A'},       {'A', true, 'a'},         {0x00E0, false, 0x00C0}, {0x00C0, true, 0x00E0},
+      {0x00DF, false, 0x00DF}, {0x1E9E, true, 0x00DF},   {0x017F, false, 0x017F}, {0x017F, true, 's'},
+      {0x212A, true, 'k'},     {0x212A, false, 0x212A},  {0x03C2, false, 0x03A3}, {0x03C2, true, 0x03C3},
       {0x0390, false, 0x0390}, {0x1F600, true, 0x1F600},
   };
   for (const row& r : rows) EXPECT_EQ(regex_canonicalize_char(r.c, r.unicode), r.want) << std::hex << r.c;

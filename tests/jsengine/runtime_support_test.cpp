@@ -37,10 +37,17 @@ TEST_F(Support, NegativeNumberTest) {
     JSValue v;
     bool expected;
   } cases[] = {
-      {__JS_NewFloat64(ctx, -0.0), true}, {JS_NewInt32(ctx, -1), true},  {__JS_NewFloat64(ctx, -INFINITY), true},
-      {neg_big, true},                    {JS_NewInt32(ctx, 0), false},  {JS_NAN, false},
-      {__JS_NewFloat64(ctx, -NAN), false}, {zero_big, false},             {neg_zero_big, false},
-      {JS_NewBool(ctx, 1), false},         {JS_NULL, false},
+      {__JS_NewFloat64(ctx, -0.0), true},
+      {JS_NewInt32(ctx, -1), true},
+      {__JS_NewFloat64(ctx, -INFINITY), true},
+      {neg_big, true},
+      {JS_NewInt32(ctx, 0), false},
+      {JS_NAN, false},
+      {__JS_NewFloat64(ctx, -NAN), false},
+      {zero_big, false},
+      {neg_zero_big, false},
+      {JS_NewBool(ctx, 1), false},
+      {JS_NULL, false},
   };
   for (auto& c : cases) EXPECT_EQ(js_is_negative_number(ctx, c.v), c.expected);
   JS_FreeValue(ctx, neg_big);
@@ -51,7 +58,8 @@ TEST_F(Support, NegativeNumberTest) {
 TEST_F(Support, DigitValues) {
   struct {
     int c, v;
-  } cases[] = {{'0', 0}, {'9', 9}, {'a', 10}, {'A', 10}, {'z', 35}, {'Z', 35}, {'/', 36}, {'{', 36}, {'@', 36}, {0, 36}};
+  } cases[] = {{'0', 0},  {'9', 9},  {'a', 10}, {'A', 10}, {'z', 35},
+               {'Z', 35}, {'/', 36}, {'{', 36}, {'@', 36}, {0, 36}};
   for (auto& c : cases) EXPECT_EQ(to_digit(c.c), c.v) << c.c;
 }
 
@@ -154,7 +162,12 @@ TEST_F(Support, BacktraceNamesNeverRunCode) {
     std::string k = kind;
     if (k == "getter") {
       JSValue getter = JS_NewCFunction(
-          ctx, [](JSContext*, JSValueConst, int, JSValueConst*) { getter_calls++; return JS_UNDEFINED; }, "g", 0);
+          ctx,
+          [](JSContext*, JSValueConst, int, JSValueConst*) {
+            getter_calls++;
+            return JS_UNDEFINED;
+          },
+          "g", 0);
       JS_DefineProperty(ctx, f, JS_ATOM_name, JS_UNDEFINED, getter, JS_UNDEFINED,
                         JS_PROP_HAS_GET | JS_PROP_HAS_CONFIGURABLE | JS_PROP_CONFIGURABLE);
       JS_FreeValue(ctx, getter);

@@ -44,9 +44,11 @@ TEST_F(Classes, BuiltInClassNames) {
   const struct {
     int id;
     const char* name;
-  } cases[] = {{1, "Object"}, {9, "Arguments"}, {11, "Object"}, {12, "Function"}, {15, "Function"},
-               {21, "Uint8ClampedArray"}, {35, "BigFloatEnv"}, {46, "RegExp String Iterator"}, {47, "Generator"},
-               {48, "Object"}};
+  } cases[] = {{1, "Object"},       {9, "Arguments"},
+               {11, "Object"},      {12, "Function"},
+               {15, "Function"},    {21, "Uint8ClampedArray"},
+               {35, "BigFloatEnv"}, {46, "RegExp String Iterator"},
+               {47, "Generator"},   {48, "Object"}};
   for (const auto& c : cases) {
     JSValue name = JS_GetClassName(ctx, c.id);
     EXPECT_EQ(utf8(ctx, name), c.name);
@@ -62,7 +64,7 @@ TEST(ClassIds, TakenOnceFromTheProcessWideCounter) {
   JSClassID a = 0, b = 0;
   JSClassID first = JS_NewClassID(&a);
   EXPECT_GE(first, 58u);
-  EXPECT_EQ(JS_NewClassID(&a), first);  // already holds an id: unchanged
+  EXPECT_EQ(JS_NewClassID(&a), first);      // already holds an id: unchanged
   EXPECT_EQ(JS_NewClassID(&b), first + 1);  // the counter did not advance
 }
 
@@ -195,7 +197,7 @@ TEST_F(Contexts, TheBasicObjectsOfARawContext) {
   EXPECT_EQ(jstest::own_flags(ctx->function_proto, JS_ATOM_name), JS_PROP_CONFIGURABLE);
   EXPECT_TRUE(JS_IsFunction(ctx, ctx->function_proto));
 
-  const char* names[] = {"EvalError", "RangeError", "ReferenceError", "SyntaxError", "TypeError",
+  const char* names[] = {"EvalError", "RangeError",    "ReferenceError", "SyntaxError",     "TypeError",
                          "URIError",  "InternalError", "AggregateError", "Assertion failed"};
   for (int i = 0; i < JS_NATIVE_ERROR_COUNT; i++) {
     JSValue p = ctx->native_error_proto[i];
@@ -355,4 +357,4 @@ TEST_F(Contexts, OpaquesHooksAndFlags) {
   EXPECT_EQ(rt->translation_file_name, nullptr);
 }
 
-} // namespace
+}  // namespace

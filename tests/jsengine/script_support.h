@@ -19,17 +19,14 @@ class script_fixture : public js_fixture {
     // built-in exists
     JSValue sym = JS_NewObject(ctx);
     JS_DefinePropertyValueStr(ctx, sym, "iterator", JS_AtomToValue(ctx, JS_ATOM_Symbol_iterator), JS_PROP_C_W_E);
-    JS_DefinePropertyValueStr(ctx, sym, "unscopables", JS_AtomToValue(ctx, JS_ATOM_Symbol_unscopables),
-                              JS_PROP_C_W_E);
-    JS_DefinePropertyValueStr(ctx, sym, "hasInstance", JS_AtomToValue(ctx, JS_ATOM_Symbol_hasInstance),
-                              JS_PROP_C_W_E);
-    JS_DefinePropertyValueStr(ctx, sym, "toPrimitive", JS_AtomToValue(ctx, JS_ATOM_Symbol_toPrimitive),
-                              JS_PROP_C_W_E);
+    JS_DefinePropertyValueStr(ctx, sym, "unscopables", JS_AtomToValue(ctx, JS_ATOM_Symbol_unscopables), JS_PROP_C_W_E);
+    JS_DefinePropertyValueStr(ctx, sym, "hasInstance", JS_AtomToValue(ctx, JS_ATOM_Symbol_hasInstance), JS_PROP_C_W_E);
+    JS_DefinePropertyValueStr(ctx, sym, "toPrimitive", JS_AtomToValue(ctx, JS_ATOM_Symbol_toPrimitive), JS_PROP_C_W_E);
     JS_DefinePropertyValueStr(ctx, ctx->global_obj, "sym", sym, JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
     // protoOf(v): the prototype of a value
     JSValue proto_of = JS_NewCFunction(
-        ctx, [](JSContext* c, JSValueConst, int, JSValueConst* argv) { return JS_GetPrototype(c, argv[0]); },
-        "protoOf", 1);
+        ctx, [](JSContext* c, JSValueConst, int, JSValueConst* argv) { return JS_GetPrototype(c, argv[0]); }, "protoOf",
+        1);
     JS_DefinePropertyValueStr(ctx, ctx->global_obj, "protoOf", proto_of, JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
   }
 

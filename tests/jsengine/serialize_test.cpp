@@ -32,7 +32,8 @@ std::string hex(const bytes& b) {
 
 bytes unhex(const std::string& s) {
   bytes r;
-  for (size_t i = 0; i + 1 < s.size() + 1; i += 3) r.push_back(static_cast<uint8_t>(std::stoul(s.substr(i, 2), nullptr, 16)));
+  for (size_t i = 0; i + 1 < s.size() + 1; i += 3)
+    r.push_back(static_cast<uint8_t>(std::stoul(s.substr(i, 2), nullptr, 16)));
   return r;
 }
 
@@ -334,8 +335,9 @@ TEST_F(Serialize, writer_refuses_what_it_cannot_carry) {
   EXPECT_EQ(write_hex(v, 0), "02 01 02 6E 09 02 08 01 02 05 02 08 01 02 05 02");
   JS_FreeValue(ctx, v);
   // a getter of an array element that empties the enclosing object
-  v = script("(h = {a: 1, b: [], c: 3}, Object.defineProperty(h.b, 0, {get() { delete h.a; delete h.c;"
-             " h.z = 9; return 5 }, enumerable: true}), h)");
+  v = script(
+      "(h = {a: 1, b: [], c: 3}, Object.defineProperty(h.b, 0, {get() { delete h.a; delete h.c;"
+      " h.z = 9; return 5 }, enumerable: true}), h)");
   EXPECT_EQ(write_hex(v, 0), "02 03 02 61 02 62 02 63 08 03 02 05 02 04 09 01 05 0A 06 05 06");
   JS_FreeValue(ctx, v);
 }
@@ -574,9 +576,11 @@ TEST_F(Serialize, compiled_code_runs_the_same_after_a_round_trip) {
       "class Shape { #id; static count = 0; constructor(id) { this.#id = id; Shape.count++; }\n"
       "  get id() { return this.#id; } describe() { return `${this.constructor.name}#${this.#id}`; } }\n"
       "class Circle extends Shape { constructor(r) { super('c' + r); this.r = r; }\n"
-      "  area() { return Math.round(Math.PI * this.r ** 2); } describe() { return super.describe() + ':' + this.area(); } }\n"
+      "  area() { return Math.round(Math.PI * this.r ** 2); } describe() { return super.describe() + ':' + "
+      "this.area(); } }\n"
       "const t = (s, ...v) => s.raw.join('|') + v.join(); print(new Circle(2).describe(), Shape.count, t`a${1}b\\n`);\n"
-      "print(/(\\d+)-(\\d+)/.exec('x 12-34')[2], 2n ** 65n, 0.1 + 0.2, 'wide\\u20ac'.length, { 10: 'k', x: [1.5] }[10]);\n"
+      "print(/(\\d+)-(\\d+)/.exec('x 12-34')[2], 2n ** 65n, 0.1 + 0.2, 'wide\\u20ac'.length, { 10: 'k', x: [1.5] "
+      "}[10]);\n"
       "function thrower(o) {\n  return o.x;\n}\n"
       "try { thrower(null) } catch (e) { print(e instanceof TypeError, JSON.stringify(e.stack)) }",
   };
@@ -745,7 +749,8 @@ TEST(serialize_memory, failures_at_every_allocation_are_clean) {
   const char data_src[] =
       "(o = {key: 'value \\u20ac', n: [1.5, -2]}, o.self = o, b = new ArrayBuffer(8),"
       " [o, new Int16Array(b, 2, 2), b, new Date(7), 12345678901234567890123n, new String('w'), {10: o}])";
-  const char code_src[] = "function f(a) { return (x) => a + x + `t${a}`; } class K { #p = 1; m() { return this.#p; } }";
+  const char code_src[] =
+      "function f(a) { return (x) => a + x + `t${a}`; } class K { #p = 1; m() { return this.#p; } }";
   JSValue data = JS_Eval(ctx, data_src, sizeof(data_src) - 1, "d.js", 0);
   JSValue code = JS_Eval(ctx, code_src, sizeof(code_src) - 1, "c.js", JS_EVAL_FLAG_COMPILE_ONLY);
   ASSERT_TRUE(JS_IsObject(data));

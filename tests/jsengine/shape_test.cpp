@@ -255,7 +255,7 @@ TEST_F(Shapes, CapacityGrowsByHalfAndTheKeyTableDoubles) {
     JS_FreeAtom(ctx, get_shape_prop(obj(o)->shape)[i].atom);
     seen.push_back({i + 1, obj(o)->shape->prop_size, bucket_count(o)});
   }
-  const step expected[] = {{1, 2, 4}, {2, 2, 4}, {3, 3, 4},  {4, 4, 4},   {5, 6, 8},
+  const step expected[] = {{1, 2, 4}, {2, 2, 4},  {3, 3, 4},  {4, 4, 4},  {5, 6, 8},
                            {6, 6, 8}, {7, 9, 16}, {8, 9, 16}, {9, 9, 16}, {10, 13, 16}};
   for (int i = 0; i < 10; i++) {
     EXPECT_EQ(seen[i].prop_size, expected[i].prop_size) << "after " << i + 1;
@@ -359,7 +359,7 @@ TEST_F(Shapes, SettingPrototypes) {
   EXPECT_EQ(JS_SetPrototype(ctx, b, JS_NULL), -1);
   EXPECT_EQ(take_error(ctx), "TypeError: object is not extensible");
   EXPECT_EQ(JS_SetPrototypeInternal(ctx, b, JS_NULL, false), 0);
-  EXPECT_EQ(JS_SetPrototype(ctx, b, a), 1);  // unchanged
+  EXPECT_EQ(JS_SetPrototype(ctx, b, a), 1);                    // unchanged
   EXPECT_EQ(JS_SetPrototype(ctx, JS_NewInt32(ctx, 1), a), 1);  // a primitive: nothing to do
   EXPECT_EQ(JS_SetPrototype(ctx, JS_UNDEFINED, a), -1);
   EXPECT_EQ(take_error(ctx), "TypeError: not an object");
@@ -436,17 +436,17 @@ TEST_F(Shapes, ArraysAndFunctions) {
   EXPECT_EQ(JS_IsExtensible(ctx, plain), 1);
   EXPECT_EQ(JS_IsExtensible(ctx, JS_NewInt32(ctx, 1)), 0);
 
-  JSValue f = JS_NewCFunction2(ctx, [](JSContext*, JSValueConst, int, JSValueConst*) { return JS_UNDEFINED; },
-                               "ctor", 2, JS_CFUNC_constructor_or_func, 0);
+  JSValue f = JS_NewCFunction2(
+      ctx, [](JSContext*, JSValueConst, int, JSValueConst*) { return JS_UNDEFINED; }, "ctor", 2,
+      JS_CFUNC_constructor_or_func, 0);
   EXPECT_TRUE(JS_IsFunction(ctx, f));
   EXPECT_TRUE(obj(f)->is_constructor);
   EXPECT_EQ(jstest::own_value(f, JS_ATOM_length), JS_NewInt32(ctx, 2));
   EXPECT_EQ(jstest::utf8(ctx, jstest::own_value(f, JS_ATOM_name)), "ctor");
   EXPECT_FALSE(JS_IsFunction(ctx, plain));
   JSValue data[2] = {JS_NewString(ctx, "slot"), JS_NewInt32(ctx, 1)};
-  JSValue fd = JS_NewCFunctionData(ctx, [](JSContext*, JSValueConst, int, JSValueConst*, int, JSValue*) {
-    return JS_UNDEFINED;
-  }, 1, 7, 2, data);
+  JSValue fd = JS_NewCFunctionData(
+      ctx, [](JSContext*, JSValueConst, int, JSValueConst*, int, JSValue*) { return JS_UNDEFINED; }, 1, 7, 2, data);
   JS_FreeValue(ctx, data[0]);
   auto* rec = obj(fd)->u.c_function_data_record;
   EXPECT_EQ(rec->data_len, 2);
@@ -633,4 +633,4 @@ TEST_F(Shapes, NoMemoryForANewObjectLeavesNothingBehind) {
   JS_FreeValue(ctx, proto);
 }
 
-} // namespace
+}  // namespace

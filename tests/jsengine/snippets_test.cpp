@@ -38,8 +38,8 @@ const snippet scope_snippets[] = {
      "2\n"},
     {"closure_sees_parameter_writes",
      "function f(a, b) { var g = () => a + b; a = 10; return g(); } print(f(1), f(1, 2));", "NaN 12\n"},
-    {"tdz_direct",
-     "try { x; let x = 1; } catch (e) { print(e.name, e.message); }", "ReferenceError x is not initialized\n"},
+    {"tdz_direct", "try { x; let x = 1; } catch (e) { print(e.name, e.message); }",
+     "ReferenceError x is not initialized\n"},
     {"tdz_through_closure",
      "function f() { return y; } try { f(); } catch (e) { print(e.message); } let y = 2; print(f());",
      "y is not initialized\n2\n"},
@@ -49,23 +49,19 @@ const snippet scope_snippets[] = {
      "TypeError 'c' is read-only\n1\n"},
     {"global_let_redeclared_by_var", "let gl = 1; eval('var gl = 2');", "!SyntaxError: redeclaration of 'gl'"},
     {"sloppy_assignment_creates_global", "function f() { created = 5; } f(); print(created);", "5\n"},
-    {"strict_assignment_to_undeclared",
-     "'use strict'; try { undeclared = 1; } catch (e) { print(e.name, e.message); }",
+    {"strict_assignment_to_undeclared", "'use strict'; try { undeclared = 1; } catch (e) { print(e.name, e.message); }",
      "ReferenceError 'undeclared' is not defined\n"},
     {"missing_global", "nothing_here;", "!ReferenceError: 'nothing_here' is not defined"},
     {"typeof_missing_global", "print(typeof nothing_here);", "undefined\n"},
     {"sloppy_this_is_global", "function f() { return this; } print(f() === eval('this'));", "true\n"},
     {"strict_this_unchanged", "function f() { 'use strict'; return this; } print(f(), typeof f.call);",
      "undefined function\n"},
-    {"with_scope",
-     "var o = {p: 1}; var p = 'outer'; with (o) { p = p + 1; q = 5; } print(o.p, p, o.q, q);",
+    {"with_scope", "var o = {p: 1}; var p = 'outer'; with (o) { p = p + 1; q = 5; } print(o.p, p, o.q, q);",
      "2 outer undefined 5\n"},
     {"with_unscopables",
      "var o = {v: 'inner'}; o[sym.unscopables] = {v: true}; var v = 'outer'; with (o) { print(v); }", "outer\n"},
-    {"with_function_call_this",
-     "var o = {n: 7, f: function () { return this.n; }}; with (o) { print(f()); }", "7\n"},
-    {"direct_eval_sees_locals",
-     "function f() { var loc = 41; return eval('loc + 1'); } print(f());", "42\n"},
+    {"with_function_call_this", "var o = {n: 7, f: function () { return this.n; }}; with (o) { print(f()); }", "7\n"},
+    {"direct_eval_sees_locals", "function f() { var loc = 41; return eval('loc + 1'); } print(f());", "42\n"},
     {"indirect_eval_is_global",
      "var loc = 'g'; function f() { var loc = 'l'; var e = eval; return e('loc'); } print(f());", "g\n"},
     {"eval_of_non_string", "print(eval(5), eval());", "5 undefined\n"},
@@ -87,10 +83,11 @@ TEST_F(ManyDeclarations, FoundInScopeChainOrder) {
     const char* expected;
   };
   const many_case cases[] = {
-      {"function scope: the first and the last of the run", "let",
-       "function f() { @ return v0 + v39999; } print(f());", "39999\n"},
+      {"function scope: the first and the last of the run", "let", "function f() { @ return v0 + v39999; } print(f());",
+       "39999\n"},
       // (before the next case, whose global lexicals stay in the context)
-      {"a global lexical redeclared", "let", "@ let v39999;", "!SyntaxError: invalid redefinition of lexical identifier"},
+      {"a global lexical redeclared", "let", "@ let v39999;",
+       "!SyntaxError: invalid redefinition of lexical identifier"},
       {"global lexicals, read from a closure", "const", "@ function g() { return v1 + v39998; } print(g());",
        "39999\n"},
       {"block scope with a closure over both ends", "let", "{ @ var h = () => v0 + ':' + v39999; } print(h());",
@@ -112,7 +109,8 @@ TEST_F(ManyDeclarations, FoundInScopeChainOrder) {
   };
   for (const many_case& c : cases) {
     std::string decls;
-    for (int i = 0; i < 40000; i++) decls += std::string(c.kind) + " v" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
+    for (int i = 0; i < 40000; i++)
+      decls += std::string(c.kind) + " v" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
     std::string src = c.src;
     src.replace(src.find('@'), 1, decls);
     EXPECT_EQ(run(src), c.expected) << c.why;
@@ -131,8 +129,7 @@ const snippet control_snippets[] = {
      "\nprint(f(), log);",
      "1 cxF\n"},
     {"throw_through_finally",
-     "var log = ''; try { try { throw 'e'; } finally { log += 'f'; } } catch (e) { log += e; } print(log);",
-     "fe\n"},
+     "var log = ''; try { try { throw 'e'; } finally { log += 'f'; } } catch (e) { log += e; } print(log);", "fe\n"},
     {"finally_with_break",
      "var r = ''; for (var i = 0; i < 3; i++) { try { if (i == 1) break; r += i; } finally { r += 'f'; } } print(r);",
      "0ff\n"},
@@ -159,14 +156,13 @@ const snippet control_snippets[] = {
      "class A {} class B extends A { constructor() { super(); return 1; } } try { new B(); } catch (e) {"
      " print(e.name, e.message); }",
      "TypeError derived class constructor must return an object or undefined\n"},
-    {"class_ctor_without_new",
-     "class K {} try { K(); } catch (e) { print(e.message); }", "class constructors must be invoked with 'new'\n"},
+    {"class_ctor_without_new", "class K {} try { K(); } catch (e) { print(e.message); }",
+     "class constructors must be invoked with 'new'\n"},
     {"recursion", "function fib(n) { return n < 2 ? n : fib(n - 1) + fib(n - 2); } print(fib(20));", "6765\n"},
     {"deep_recursion_overflows",
      "function d(n) { return d(n + 1) + 1; } try { d(0); } catch (e) { print(e.name, e.message); }",
      "InternalError stack overflow\n"},
-    {"tail_position_call", "function f(n) { if (n == 0) return 'done'; return f(n - 1); } print(f(100));",
-     "done\n"},
+    {"tail_position_call", "function f(n) { if (n == 0) return 'done'; return f(n - 1); } print(f(100));", "done\n"},
     {"more_arguments_than_declared", "function f(a) { return a; } print(f(1, 2, 3), f());", "1 undefined\n"},
 };
 INSTANTIATE_TEST_SUITE_P(Control, Snippets, ::testing::ValuesIn(control_snippets), name_of);
@@ -174,20 +170,19 @@ INSTANTIATE_TEST_SUITE_P(Control, Snippets, ::testing::ValuesIn(control_snippets
 // ---- iteration -----------------------------------------------------------------------------------------
 
 // An iterable over 0 .. n-1 whose return method records that it ran.
-#define RANGE_ITERABLE                                                                                 \
-  "var closed = 0; function range(n) { var i = 0; var o = {}; o[sym.iterator] = function () {"         \
-  " return { next: function () { return i < n ? { value: i++, done: false } : { done: true }; },"       \
+#define RANGE_ITERABLE                                                                            \
+  "var closed = 0; function range(n) { var i = 0; var o = {}; o[sym.iterator] = function () {"    \
+  " return { next: function () { return i < n ? { value: i++, done: false } : { done: true }; }," \
   " return: function () { closed++; return {}; } }; }; return o; }\n"
 
 const snippet iteration_snippets[] = {
-    {"for_in_order",
-     "var o = {b: 1, a: 2, 2: 3, 1: 4}; var k = ''; for (var p in o) k += p + ','; print(k);", "1,2,b,a,\n"},
+    {"for_in_order", "var o = {b: 1, a: 2, 2: 3, 1: 4}; var k = ''; for (var p in o) k += p + ','; print(k);",
+     "1,2,b,a,\n"},
     {"for_in_over_null", "for (var k in null) print('never'); for (var k in void 0) print('never'); print('ok');",
      "ok\n"},
     {"for_in_deleted_not_visited",
      "var o = {a: 1, b: 2, c: 3}; var s = ''; for (var k in o) { s += k; delete o.c; } print(s);", "ab\n"},
-    {"for_in_added_not_visited",
-     "var o = {a: 1}; var s = ''; for (var k in o) { s += k; o.z = 1; } print(s);", "a\n"},
+    {"for_in_added_not_visited", "var o = {a: 1}; var s = ''; for (var k in o) { s += k; o.z = 1; } print(s);", "a\n"},
     {"for_in_inherited_once",
      "function F() { this.own = 1; this.both = 2; } F.prototype.inh = 3; F.prototype.both = 4;"
      " var s = ''; for (var k in new F()) s += k + ','; print(s);",
@@ -196,18 +191,17 @@ const snippet iteration_snippets[] = {
      "0string1string2string\n"},
     {"for_of_custom", RANGE_ITERABLE "var s = 0; for (var v of range(4)) s += v; print(s, closed);", "6 0\n"},
     {"for_of_break_closes", RANGE_ITERABLE "for (var v of range(4)) if (v == 1) break; print(closed);", "1\n"},
-    {"for_of_throw_closes",
-     RANGE_ITERABLE "try { for (var v of range(4)) throw 'x'; } catch (e) { print(e, closed); }", "x 1\n"},
+    {"for_of_throw_closes", RANGE_ITERABLE "try { for (var v of range(4)) throw 'x'; } catch (e) { print(e, closed); }",
+     "x 1\n"},
     {"for_of_not_iterable", "try { for (var v of {}) ; } catch (e) { print(e.name, e.message); }",
      "TypeError value is not iterable\n"},
     {"spread_call", RANGE_ITERABLE "function f(a, b, c) { return a + b + c; } print(f(...range(3)));", "3\n"},
     {"spread_array_literal", RANGE_ITERABLE "var a = [9, ...range(3), 8]; print(a.length, a[1], a[3], a[4]);",
      "5 0 2 8\n"},
-    {"array_destructuring", RANGE_ITERABLE "var [x, , y, ...r] = range(5); print(x, y, r.length, r[1]);",
-     "0 2 2 4\n"},
+    {"array_destructuring", RANGE_ITERABLE "var [x, , y, ...r] = range(5); print(x, y, r.length, r[1]);", "0 2 2 4\n"},
     {"array_rest_exhausted", RANGE_ITERABLE "var [p, ...q] = range(1); print(p, q.length);", "0 0\n"},
-    {"object_destructuring_rest",
-     "var {q, ...others} = {q: 1, r: 2, s: 3}; print(q, others.r, others.s, others.q);", "1 2 3 undefined\n"},
+    {"object_destructuring_rest", "var {q, ...others} = {q: 1, r: 2, s: 3}; print(q, others.r, others.s, others.q);",
+     "1 2 3 undefined\n"},
 };
 INSTANTIATE_TEST_SUITE_P(Iteration, Snippets, ::testing::ValuesIn(iteration_snippets), name_of);
 
@@ -224,12 +218,15 @@ const snippet operator_snippets[] = {
     {"shifts", "print(-1 >>> 0, 1 << 33, -8 >> 1, 1 << 31);", "4294967295 2 -4 -2147483648\n"},
     {"bitwise", "print(5 & 3, 5 | 3, 5 ^ 3, ~5, ~'5', 2.7 | 0);", "1 7 6 -6 -6 2\n"},
     {"power", "print(2 ** 10, (-2) ** 2, 2 ** -1, 1 ** (1/0));", "1024 4 0.5 NaN\n"},
-    {"unary_minus_pow_is_syntax_error", "eval('-2 ** 2');", "!SyntaxError: unparenthesized unary expression can't appear on the left-hand side of '**'"},
+    {"unary_minus_pow_is_syntax_error", "eval('-2 ** 2');",
+     "!SyntaxError: unparenthesized unary expression can't appear on the left-hand side of '**'"},
     {"addition_mixed", "print(1 + '2', '1' + 2 + 3, 1 + 2 + '3', 1 + null, 1 + true, 0.1 + 0.2);",
      "12 123 33 1 2 0.30000000000000004\n"},
     {"string_comparison", "print('abc' < 'abd', 'a' < 'ab', 'b' > 'ab', '10' < '9', 10 < '9');",
      "true true true true false\n"},
-    {"loose_equality", "print(null == void 0, null == 0, '1' == 1, 0 == '', true == 1, 'x' == { toString() { return 'y'; } }, void 0 == null);",
+    {"loose_equality",
+     "print(null == void 0, null == 0, '1' == 1, 0 == '', true == 1, 'x' == { toString() { return 'y'; } }, void 0 == "
+     "null);",
      "true false true true true false true\n"},
     {"strict_equality", "var o = {}; print(o === o, {} === {}, 1 === 1.0, 'a' === 'a', null === void 0);",
      "true false true true false\n"},
@@ -243,8 +240,8 @@ const snippet operator_snippets[] = {
      "var o = { valueOf: function () { return 5; }, toString: function () { return 'T'; } };"
      " print(o + 1, o * 2, o > 4, o == 5);",
      "6 10 true true\n"},
-    {"symbol_to_primitive",
-     "var o = {}; o[sym.toPrimitive] = function (h) { return h; }; print(o + '', o * 1);", "default NaN\n"},
+    {"symbol_to_primitive", "var o = {}; o[sym.toPrimitive] = function (h) { return h; }; print(o + '', o * 1);",
+     "default NaN\n"},
     {"typeof_values",
      "print(typeof null, typeof 1, typeof 1.5, typeof 's', typeof undefined, typeof function(){}, typeof {},"
      " typeof true, typeof sym.iterator);",
@@ -252,7 +249,8 @@ const snippet operator_snippets[] = {
     {"in_operator", "var o = {a: 1}; print('a' in o, 'b' in o); try { 'a' in 1; } catch (e) { print(e.message); }",
      "true false\ninvalid 'in' operand\n"},
     {"instanceof_operator",
-     "class A {} class B extends A { constructor() { super(); } } var b = new B(); print(b instanceof B, b instanceof A, {} instanceof A);"
+     "class A {} class B extends A { constructor() { super(); } } var b = new B(); print(b instanceof B, b instanceof "
+     "A, {} instanceof A);"
      " try { b instanceof 1; } catch (e) { print(e.message); }",
      "true true false\ninvalid 'instanceof' right operand\n"},
     {"instanceof_has_instance",
@@ -269,8 +267,8 @@ const snippet operator_snippets[] = {
     {"string_append_in_loop", "var s = ''; for (var i = 0; i < 1000; i++) s += 'ab'; print(s.length);", "2000\n"},
     {"postfix_conversions", "var s = '5'; var t = s++; print(t, typeof t, s); var u = null; u--; print(u);",
      "5 number 6\n-1\n"},
-    {"logical_and_nullish", "var n = null; n ?\?= 7; var z = 0; z ||= 3; var y = 1; y &&= 9; print(n, z, y, null ?? 'd');",
-     "7 3 9 d\n"},
+    {"logical_and_nullish",
+     "var n = null; n ?\?= 7; var z = 0; z ||= 3; var y = 1; y &&= 9; print(n, z, y, null ?? 'd');", "7 3 9 d\n"},
     {"optional_chaining", "var o = null; print(o?.x, o?.[1], ({a: {b: 2}}).a?.b, o?.f());",
      "undefined undefined 2 undefined\n"},
 };
@@ -288,7 +286,8 @@ const snippet object_snippets[] = {
      " class B extends A { constructor(n) { super(n + 1); } hi() { return 'B' + super.hi(); } } print(new B(1).hi());",
      "BA2\n"},
     {"class_private_fields",
-     "class P { #x = 3; #m() { return this.#x * 2; } get x() { return this.#m(); } inc() { this.#x++; return this.#x; } }"
+     "class P { #x = 3; #m() { return this.#x * 2; } get x() { return this.#m(); } inc() { this.#x++; return this.#x; "
+     "} }"
      " var p = new P(); print(p.x, p.inc());",
      "6 4\n"},
     {"private_field_missing",
@@ -301,8 +300,7 @@ const snippet object_snippets[] = {
     {"class_fields", "class F { a = 1; b = this.a + 1; static s = 'S'; } var f = new F(); print(f.a, f.b, F.s);",
      "1 2 S\n"},
     {"class_null_heritage",
-     "class N extends null {} print(protoOf(N.prototype), protoOf(N) === protoOf(function(){}));",
-     "null true\n"},
+     "class N extends null {} print(protoOf(N.prototype), protoOf(N) === protoOf(function(){}));", "null true\n"},
     {"class_bad_heritage", "try { class X extends 5 {} } catch (e) { print(e.message); }",
      "parent class must be constructor\n"},
     {"class_heritage_bad_prototype",
@@ -312,10 +310,9 @@ const snippet object_snippets[] = {
      "var f = function () {}; var o = { m() {}, get g() { return 1; }, [sym.iterator]() {} }; var a = () => 1;"
      " class K {} print(f.name, o.m.name, a.name, K.name, (function () {}).name === '');",
      "f m a K true\n"},
-    {"method_name_from_symbol",
-     "var o = { [sym.iterator]() {} }; print(o[sym.iterator].name);", "[Symbol.iterator]\n"},
-    {"function_length", "function f(a, b = 1, c) {} function g(...r) {} print(f.length, g.length, ((x, y) => 1).length);",
-     "1 0 2\n"},
+    {"method_name_from_symbol", "var o = { [sym.iterator]() {} }; print(o[sym.iterator].name);", "[Symbol.iterator]\n"},
+    {"function_length",
+     "function f(a, b = 1, c) {} function g(...r) {} print(f.length, g.length, ((x, y) => 1).length);", "1 0 2\n"},
     {"arguments_mapped",
      "function f(a, b) { a = 9; arguments[1] = 8; return [arguments[0], b, arguments.length, arguments[2]]; }"
      " var r = f(1, 2, 3); print(r[0], r[1], r[2], r[3]);",
@@ -328,7 +325,8 @@ const snippet object_snippets[] = {
     {"arguments_fewer_than_declared", "function f(a, b, c) { return arguments.length + ':' + c; } print(f(1));",
      "1:undefined\n"},
     {"rest_parameters",
-     "function f(a, b, ...r) { return r.length; } function g(...r) { return r[1]; } print(f(1), f(1, 2, 3, 4), g(5, 6));",
+     "function f(a, b, ...r) { return r.length; } function g(...r) { return r[1]; } print(f(1), f(1, 2, 3, 4), g(5, "
+     "6));",
      "0 2 6\n"},
     {"object_literal_forms",
      "var k = 'dyn'; var o = { a: 1, [k + '1']: 2, get g() { return 3; }, __proto__: { inh: 4 } };"

@@ -42,8 +42,7 @@ TEST_F(string_builtin_test, reading_units_and_code_points) {
 
 TEST_F(string_builtin_test, index_of_includes_starts_and_ends) {
   const script_case cases[] = {
-      {"'aXa'.lastIndexOf('a', NaN) + '|' + 'aXa'.lastIndexOf('a', -5) + '|' + 'aXa'.lastIndexOf('a', 1.9)",
-       "2|0|0"},
+      {"'aXa'.lastIndexOf('a', NaN) + '|' + 'aXa'.lastIndexOf('a', -5) + '|' + 'aXa'.lastIndexOf('a', 1.9)", "2|0|0"},
       {"'abc'.indexOf('', 10) + '|' + 'abc'.indexOf('c', -4) + '|' + 'abc'.indexOf('abcd')", "3|2|-1"},
       {"'abcabc'.indexOf('bc', 2) + '|' + 'abcabc'.lastIndexOf('bc') + '|' + 'abc'.lastIndexOf('')", "4|4|3"},
       // a 16-bit string searched for an 8-bit needle and the reverse
@@ -95,7 +94,10 @@ TEST_F(string_builtin_test, replace_and_replace_all_with_string_patterns) {
        "aaaa|a$1c|a$<n>c"},
       {"'abc'.replace('b', \"[$`|$'|$$]\") + '|' + 'abc'.replace('x', 'y')", "a[a|c|$]c|abc"},
       {"'a.b.c'.replaceAll('.', '$&$&') + '|' + 'aaaa'.replaceAll('aa', 'b')", "a..b..c|bb"},
-      {"'xaxa'.replace('a', function () { return [].slice.call(arguments).join('/'); })", "x" "a/1/xaxax" "a"},
+      {"'xaxa'.replace('a', function () { return [].slice.call(arguments).join('/'); })",
+       "x"
+       "a/1/xaxax"
+       "a"},
       {"'xaxa'.replaceAll('a', (m, p) => p)", "x1x3"},
       {"String.prototype.replace.call(null, 'a', 'b')", "!TypeError: cannot convert to object"},
       {"'q'.replaceAll({[Symbol.match]: true, flags: 'i'}, '')", "!TypeError: regexp must have the 'g' flag"},
@@ -112,15 +114,15 @@ TEST_F(string_builtin_test, replace_and_replace_all_with_string_patterns) {
 
 TEST_F(string_builtin_test, split_by_strings) {
   const script_case cases[] = {
-      {"JSON.stringify('a,b,c'.split(',', 2)) + JSON.stringify('a,b,c'.split(','))", "[\"a\",\"b\"][\"a\",\"b\",\"c\"]"},
+      {"JSON.stringify('a,b,c'.split(',', 2)) + JSON.stringify('a,b,c'.split(','))",
+       "[\"a\",\"b\"][\"a\",\"b\",\"c\"]"},
       {"JSON.stringify(''.split('')) + JSON.stringify(''.split(',')) + JSON.stringify('ab'.split())",
        "[][\"\"][\"ab\"]"},
       {"JSON.stringify('ab'.split(',', 0)) + JSON.stringify('abc'.split('')) + JSON.stringify('abc'.split('', 2))",
        "[][\"a\",\"b\",\"c\"][\"a\",\"b\"]"},
       {"JSON.stringify(',a,,b,'.split(',')) + JSON.stringify('abab'.split('ab'))",
        "[\"\",\"a\",\"\",\"b\",\"\"][\"\",\"\",\"\"]"},
-      {"JSON.stringify('a,b'.split(',', -1)) + JSON.stringify('a,b'.split(',', 4294967297))",
-       "[\"a\",\"b\"][\"a\"]"},
+      {"JSON.stringify('a,b'.split(',', -1)) + JSON.stringify('a,b'.split(',', 4294967297))", "[\"a\",\"b\"][\"a\"]"},
       {"String.prototype.split.call(undefined, ',')", "!TypeError: cannot convert to object"},
       {"var s = {[Symbol.split](o, l) { return o + '/' + l; }}; 'xy'.split(s, 3)", "xy/3"},
       // the limit is converted before the separator
@@ -259,8 +261,7 @@ TEST_F(string_builtin_test, AppendedStringsKeepTheirValues) {
       {"var r = big + 'q'; r += 'ab'; r += 'c'; /y(q.*)$/.exec(r)[1] + '|' + r.indexOf('qabc')", "qabc|300"},
       {"var j = '[' + '1,'.repeat(200); j += '2'; j += ']'; JSON.parse(j).length", "201"},
       // comparison and equality against flat copies
-      {"var p = big + 'p'; p += 'z'; (p === big + 'pz') + '|' + (p < big + 'q') + '|' + (p > big)",
-       "true|true|true"},
+      {"var p = big + 'p'; p += 'z'; (p === big + 'pz') + '|' + (p < big + 'q') + '|' + (p > big)", "true|true|true"},
   };
   run_cases(cases);
 }
@@ -272,8 +273,7 @@ TEST_F(string_builtin_test, string_objects_and_their_indexes) {
        "b,true,false,false"},
       {"var s = new String('abc'); Object.defineProperty(s, 1, {value: 'b'}); s[1]", "b"},
       {"Object.defineProperty(new String('abc'), 1, {value: 'x'})", "!TypeError: property is not configurable"},
-      {"Object.defineProperty(new String('abc'), 1, {enumerable: false})",
-       "!TypeError: property is not configurable"},
+      {"Object.defineProperty(new String('abc'), 1, {enumerable: false})", "!TypeError: property is not configurable"},
       {"var s = new String('abc'); [delete s[1], delete s[5], s[1]].join()", "false,true,b"},
       {"'use strict'; var s = new String('abc'); s[0] = 'z'", "!TypeError: '0' is read-only"},
       {"var s = new String('abc'); s[5] = 'q'; Object.defineProperty(s, 6, {value: 1}); [s[5], s[6],"
@@ -375,9 +375,7 @@ TEST_F(string_builtin_test, normalization_conformance_file) {
     }
     return s;
   };
-  auto make = [&](const std::u16string& s) {
-    return js_new_string16_len(ctx, s.data(), static_cast<int>(s.size()));
-  };
+  auto make = [&](const std::u16string& s) { return js_new_string16_len(ctx, s.data(), static_cast<int>(s.size())); };
   auto same = [&](JSValueConst v, const std::u16string& want) {
     if (!JS_IsString(v)) return false;
     JSString* p = JS_VALUE_GET_STRING(v);

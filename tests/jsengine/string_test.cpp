@@ -25,11 +25,21 @@ TEST_F(Strings, Utf8IsDecodedAsThePartsSay) {
       {"\xf0\x9f\x98\x80", u"\xd83d\xde00", true},
       {"\xe2\x82\xac", u"\u20ac", true},
       {"\xed\xa0\x80", std::u16string(1, char16_t(0xD800)), true},  // a surrogate stays one unit
-      {"\xff" "A", u"\ufffdA", true},
-      {"\x80" "AB", u"\ufffdB", true},  // the byte after a stray continuation is skipped too
-      {"\xc0\x80" "Z", u"\ufffdZ", true},  // overlong zero
-      {"\xf4\x90\x80\x80" "Z", u"\ufffdZ", true},  // beyond U+10FFFF
-      {"\xf8\x88\x80\x80\x80" "Z", u"\ufffdZ", true},  // a five-byte form
+      {"\xff"
+       "A",
+       u"\ufffdA", true},
+      {"\x80"
+       "AB",
+       u"\ufffdB", true},  // the byte after a stray continuation is skipped too
+      {"\xc0\x80"
+       "Z",
+       u"\ufffdZ", true},  // overlong zero
+      {"\xf4\x90\x80\x80"
+       "Z",
+       u"\ufffdZ", true},  // beyond U+10FFFF
+      {"\xf8\x88\x80\x80\x80"
+       "Z",
+       u"\ufffdZ", true},             // a five-byte form
       {"\xe2\x82", u"\ufffd", true},  // cut short
       {"", u"", false},
   };
@@ -422,4 +432,4 @@ TEST_F(Strings, UriHelpers) {
   }
 }
 
-} // namespace
+}  // namespace

@@ -15,9 +15,44 @@ using jstest::js_fixture;
 
 // Operator kinds from TOK_MUL_ASSIGN to TOK_QUESTION_MARK_DOT.
 const char* const op_text[] = {
-    "*=", "/=", "%=", "+=", "-=",  "<<=", ">>=", ">>>=", "&=", "^=", "|=", "^=(pow)", "**=", "&&=", "||=",
-    "?" "?=", "--", "++", "<<", ">>", ">>>", "<", "<=", ">", ">=", "==", "===", "!=", "!==", "&&", "||",
-    "^(pow)", "**", "=>", "...", "??", "?.",
+    "*=",
+    "/=",
+    "%=",
+    "+=",
+    "-=",
+    "<<=",
+    ">>=",
+    ">>>=",
+    "&=",
+    "^=",
+    "|=",
+    "^=(pow)",
+    "**=",
+    "&&=",
+    "||=",
+    "?"
+    "?=",
+    "--",
+    "++",
+    "<<",
+    ">>",
+    ">>>",
+    "<",
+    "<=",
+    ">",
+    ">=",
+    "==",
+    "===",
+    "!=",
+    "!==",
+    "&&",
+    "||",
+    "^(pow)",
+    "**",
+    "=>",
+    "...",
+    "??",
+    "?.",
 };
 
 struct tokenizer_fixture : js_fixture {
@@ -67,18 +102,13 @@ struct tokenizer_fixture : js_fixture {
           snprintf(nb, sizeof(nb), "<tag %d>", JS_VALUE_GET_TAG(t.u.num.val));
         return std::string("num:") + nb;
       }
-      case TOK_STRING:
-        return "str:" + jstest::utf8(ctx, t.u.str.str);
-      case TOK_TEMPLATE:
-        return "tpl:" + jstest::utf8(ctx, t.u.str.str) + (t.u.str.sep == '`' ? "`" : "${");
+      case TOK_STRING: return "str:" + jstest::utf8(ctx, t.u.str.str);
+      case TOK_TEMPLATE: return "tpl:" + jstest::utf8(ctx, t.u.str.str) + (t.u.str.sep == '`' ? "`" : "${");
       case TOK_IDENT:
-        return "id:" + name(t.u.ident.atom) +
-               (t.u.ident.has_escape ? "\\" : "") + (t.u.ident.is_reserved ? "!" : "");
-      case TOK_PRIVATE_NAME:
-        return "priv:" + name(t.u.ident.atom);
+        return "id:" + name(t.u.ident.atom) + (t.u.ident.has_escape ? "\\" : "") + (t.u.ident.is_reserved ? "!" : "");
+      case TOK_PRIVATE_NAME: return "priv:" + name(t.u.ident.atom);
       default:
-        if (t.val >= TOK_FIRST_KEYWORD && t.val <= TOK_LAST_KEYWORD)
-          return "kw:" + name(t.u.ident.atom);
+        if (t.val >= TOK_FIRST_KEYWORD && t.val <= TOK_LAST_KEYWORD) return "kw:" + name(t.u.ident.atom);
         if (t.val >= TOK_MUL_ASSIGN && t.val <= TOK_QUESTION_MARK_DOT) return op_text[t.val - TOK_MUL_ASSIGN];
         if (t.val >= 0 && t.val < 128) return std::string(1, static_cast<char>(t.val));
         return "kind:" + std::to_string(t.val);
@@ -103,11 +133,15 @@ TEST_F(tokenizer_fixture, operators_by_longest_match) {
             (strings{"id:a", ">>>=", "id:b", ">>=", "id:c", ">>>", "id:d", ">>", "id:e", ">=", "id:f"}));
   EXPECT_EQ(tokens("!== != ! === == => = ** **= * *="),
             (strings{"!==", "!=", "!", "===", "==", "=>", "=", "**", "**=", "*", "*="}));
-  EXPECT_EQ(tokens("&&= && &= & ||= || |= | ?" "?= ?? ?. ? ..."),
-            (strings{"&&=", "&&", "&=", "&", "||=", "||", "|=", "|", "?" "?=", "??", "?.", "?", "..."}));
+  EXPECT_EQ(tokens("&&= && &= & ||= || |= | ?"
+                   "?= ?? ?. ? ..."),
+            (strings{"&&=", "&&", "&=", "&", "||=", "||", "|=", "|",
+                     "?"
+                     "?=",
+                     "??", "?.", "?", "..."}));
   EXPECT_EQ(tokens("<<= << <= < ++ += + -- -= - %= % /= / ^= ^^= ^^ ^ @ ~"),
-            (strings{"<<=", "<<", "<=", "<", "++", "+=", "+", "--", "-=", "-", "%=", "%", "/=", "/", "^=", "^=",
-                     "^", "^", "@", "~"}));
+            (strings{"<<=", "<<", "<=", "<", "++", "+=", "+", "--", "-=", "-",
+                     "%=",  "%",  "/=", "/", "^=", "^=", "^", "^",  "@",  "~"}));
 }
 
 TEST_F(tokenizer_fixture, question_dot_before_a_digit_is_a_conditional) {
@@ -130,8 +164,10 @@ TEST_F(tokenizer_fixture, numbers) {
   EXPECT_EQ(tokens("0x"), (strings{"error:SyntaxError: invalid number literal @1"}));
   EXPECT_EQ(tokens("1__0"), (strings{"error:SyntaxError: invalid number literal @1"}));
   // legacy octal literals only in sloppy code
-  EXPECT_EQ(tokens("08", JS_MODE_STRICT), (strings{"error:SyntaxError: octal literals are deprecated in strict mode @1"}));
-  EXPECT_EQ(tokens("01", JS_MODE_STRICT), (strings{"error:SyntaxError: octal literals are deprecated in strict mode @1"}));
+  EXPECT_EQ(tokens("08", JS_MODE_STRICT),
+            (strings{"error:SyntaxError: octal literals are deprecated in strict mode @1"}));
+  EXPECT_EQ(tokens("01", JS_MODE_STRICT),
+            (strings{"error:SyntaxError: octal literals are deprecated in strict mode @1"}));
   EXPECT_EQ(tokens("08"), (strings{"num:8"}));
   EXPECT_EQ(tokens("1_000", JS_MODE_STRICT), (strings{"num:1000"}));
 }
@@ -154,14 +190,14 @@ TEST_F(tokenizer_fixture, unit_suffixes_go_through_the_host_hook) {
 TEST_F(tokenizer_fixture, identifiers_and_escapes) {
   EXPECT_EQ(tokens("a\\u0069f \\u0069f if"), (strings{"id:aif\\", "id:if\\!", "kw:if"}));
   EXPECT_EQ(tokens("$x _y \\u{62}z"), (strings{"id:$x", "id:_y", "id:bz\\"}));
-  EXPECT_EQ(tokens("caf\xC3\xA9 \xE2\x80\x8Cx"), (strings{"id:caf\xC3\xA9", "error:SyntaxError: unexpected character @1"}));
+  EXPECT_EQ(tokens("caf\xC3\xA9 \xE2\x80\x8Cx"),
+            (strings{"id:caf\xC3\xA9", "error:SyntaxError: unexpected character @1"}));
   EXPECT_EQ(tokens("\\x"), (strings{"\\", "id:x"}));
   // names read straight from the source, ended by punctuation and by the end
   EXPECT_EQ(tokens("ab9.c_$(x)y"), (strings{"id:ab9", ".", "id:c_$", "(", "id:x", ")", "id:y"}));
   // names longer than the fixed buffer
   std::string longname(300, 'n');
-  EXPECT_EQ(tokens(longname + " " + longname + "\xC3\xA9"),
-            (strings{"id:" + longname, "id:" + longname + "\xC3\xA9"}));
+  EXPECT_EQ(tokens(longname + " " + longname + "\xC3\xA9"), (strings{"id:" + longname, "id:" + longname + "\xC3\xA9"}));
 }
 
 TEST_F(tokenizer_fixture, reserved_words_depend_on_the_code) {
@@ -184,7 +220,8 @@ TEST_F(tokenizer_fixture, strings_and_their_escapes) {
             (strings{"str:a'b", "str:c\"d", "str:ABC\n", "str:q"}));
   EXPECT_EQ(tokens("'\\101\\0'"), (strings{"str:A" + std::string(1, '\0')}));
   EXPECT_EQ(tokens("'\\0' '\\08'", JS_MODE_STRICT),
-            (strings{"str:" + std::string(1, '\0'), "error:SyntaxError: octal escape sequences are not allowed in strict mode @1"}));
+            (strings{"str:" + std::string(1, '\0'),
+                     "error:SyntaxError: octal escape sequences are not allowed in strict mode @1"}));
   EXPECT_EQ(tokens("'\\9'", JS_MODE_STRICT),
             (strings{"error:SyntaxError: malformed escape sequence in string literal @1"}));
   EXPECT_EQ(tokens("'\\x4'"), (strings{"error:SyntaxError: malformed escape sequence in string literal @1"}));
@@ -192,7 +229,8 @@ TEST_F(tokenizer_fixture, strings_and_their_escapes) {
   EXPECT_EQ(tokens("'a\nb'"), (strings{"error:SyntaxError: unexpected end of string @1"}));
   EXPECT_EQ(tokens("'\xFF'"), (strings{"error:SyntaxError: invalid UTF-8 sequence @1"}));
   // a backslash before a line break continues the string and counts the line
-  EXPECT_EQ(tokens("'a\\\nb' x\n'c\\\r\nd' 'e\\\xE2\x80\xA8" "f'"),
+  EXPECT_EQ(tokens("'a\\\nb' x\n'c\\\r\nd' 'e\\\xE2\x80\xA8"
+                   "f'"),
             (strings{"str:ab", "id:x", "str:cd", "str:ef"}));
   EXPECT_EQ(jstest::compile_error(ctx, "'a\\\nb';\n'c\\\r\nd';\nnew.target"),
             "SyntaxError: new.target only allowed within functions @5");
@@ -224,7 +262,9 @@ TEST_F(tokenizer_fixture, comments_and_lines) {
   EXPECT_EQ(tokens("x --> y"), (strings{"id:x", "--", ">", "id:y"}));
   EXPECT_EQ(tokens("<!-- x", 0, 0, true), (strings{"<", "!", "--", "id:x"}));
   // U+2028 ends a line; non-ASCII space is skipped
-  EXPECT_EQ(tokens("a\xE2\x80\xA8\xC2\xA0" "b"), (strings{"id:a", "id:b"}));
+  EXPECT_EQ(tokens("a\xE2\x80\xA8\xC2\xA0"
+                   "b"),
+            (strings{"id:a", "id:b"}));
 }
 
 TEST_F(tokenizer_fixture, line_numbers_of_tokens) {

@@ -172,7 +172,8 @@ TEST(unicode_case, every_code_point_agrees_with_the_data_files) {
       if (listed) ++next[mode];
       int n = lre_case_conv(res, c, mode);
       if (static_cast<size_t>(n) != want_len || !std::equal(res, res + n, want)) {
-        ADD_FAILURE() << "U+" << std::hex << c << " mode " << mode << ": got " << n << " code points, first U+" << res[0];
+        ADD_FAILURE() << "U+" << std::hex << c << " mode " << mode << ": got " << n << " code points, first U+"
+                      << res[0];
         failures++;
       }
     }
@@ -314,10 +315,14 @@ TEST(unicode_properties, names_aliases_and_unknown_names) {
   struct unknown {
     set_fn fn;
     const char* name;
-  } unknowns[] = {{unicode_general_category_set, "lu"}, {unicode_general_category_set, ""},
-                  {unicode_general_category_set, "Lu,Ll"}, {script_set, "latin"},
-                  {script_set, "Unknown"}, {script_set, "Zzzz"},
-                  {unicode_binary_property_set, "alphabetic"}, {unicode_binary_property_set, "Lu"}};
+  } unknowns[] = {{unicode_general_category_set, "lu"},
+                  {unicode_general_category_set, ""},
+                  {unicode_general_category_set, "Lu,Ll"},
+                  {script_set, "latin"},
+                  {script_set, "Unknown"},
+                  {script_set, "Zzzz"},
+                  {unicode_binary_property_set, "alphabetic"},
+                  {unicode_binary_property_set, "Lu"}};
   for (const unknown& u : unknowns) {
     int status;
     engine_set(u.fn, u.name, &status);
@@ -374,10 +379,10 @@ TEST(unicode_properties, identifier_tests) {
   EXPECT_TRUE(lre_is_id_continue(0x200C));
   EXPECT_TRUE(lre_is_id_continue(0x200D));
   EXPECT_TRUE(lre_is_id_start(0x00E9));
-  EXPECT_TRUE(lre_is_id_start(0x11F04));   // a Kawi letter, new in Unicode 15
-  EXPECT_FALSE(lre_is_id_start(0x0301));   // a combining mark continues
+  EXPECT_TRUE(lre_is_id_start(0x11F04));  // a Kawi letter, new in Unicode 15
+  EXPECT_FALSE(lre_is_id_start(0x0301));  // a combining mark continues
   EXPECT_TRUE(lre_is_id_continue(0x0301));
-  EXPECT_FALSE(lre_is_id_start(0x2E2F));   // vertical tilde: Lm but Pattern_Syntax
+  EXPECT_FALSE(lre_is_id_start(0x2E2F));  // vertical tilde: Lm but Pattern_Syntax
 }
 
 // ---- range sets ----------------------------------------------------------------------------
@@ -401,9 +406,9 @@ TEST(unicode_range_set, operations) {
   for (const row& r : rows) {
     RangeSet res;
     range_set_init(&res, nullptr, nullptr);
-    ASSERT_EQ(range_set_op(&res, r.a.data(), static_cast<int>(r.a.size()), r.b.data(), static_cast<int>(r.b.size()),
-                           r.op),
-              0);
+    ASSERT_EQ(
+        range_set_op(&res, r.a.data(), static_cast<int>(r.a.size()), r.b.data(), static_cast<int>(r.b.size()), r.op),
+        0);
     EXPECT_EQ(points(res), r.want) << "op " << r.op;
     range_set_free(&res);
   }
@@ -537,8 +542,8 @@ TEST(unicode_normalization, matches_the_conformance_test) {
   // c4 and c5; NFKC: c4 from all; NFKD: c5 from all.
   for (auto form : {UNICODE_NFC, UNICODE_NFD, UNICODE_NFKC, UNICODE_NFKD}) {
     for (int i = 0; i < 5; i++) {
-      int want = form == UNICODE_NFC ? (i < 3 ? 1 : 3)
-                 : form == UNICODE_NFD ? (i < 3 ? 2 : 4)
+      int want = form == UNICODE_NFC    ? (i < 3 ? 1 : 3)
+                 : form == UNICODE_NFD  ? (i < 3 ? 2 : 4)
                  : form == UNICODE_NFKC ? 3
                                         : 4;
       auto got = normalize_all(col[i], form);
@@ -587,9 +592,10 @@ TEST(unicode_normalization, edge_cases) {
       {{0x00C5}, UNICODE_NFD, {0x0041, 0x030A}},
       {{0x1E0A, 0x0323}, UNICODE_NFC, {0x1E0C, 0x0307}},
       {{0x0344}, UNICODE_NFC, {0x0308, 0x0301}},  // a composition exclusion
-      {{0xFDFA}, UNICODE_NFKD,                    // the longest compatibility decomposition
-       {0x635, 0x644, 0x649, 0x20, 0x627, 0x644, 0x644, 0x647, 0x20, 0x639, 0x644, 0x64A, 0x647, 0x20, 0x648,
-        0x633, 0x644, 0x645}},
+      {{0xFDFA},
+       UNICODE_NFKD,  // the longest compatibility decomposition
+       {0x635, 0x644, 0x649, 0x20, 0x627, 0x644, 0x644, 0x647, 0x20, 0x639, 0x644, 0x64A, 0x647, 0x20, 0x648, 0x633,
+        0x644, 0x645}},
       {{}, UNICODE_NFC, {}},
       {{}, UNICODE_NFKD, {}},
       {{0x1D15E}, UNICODE_NFC, {0x1D157, 0x1D165}},
@@ -630,8 +636,7 @@ TEST(unicode_tables, regenerated_tables_equal_the_committed_file) {
   std::string tmp = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/js_unicode_tables_" +
                     std::to_string(getpid()) + ".inc";
   bool ok;
-  run_command("python3 " + src + "/tools/unicode/gen_js_unicode_tables.py --ucd " + ucd_dir + " --output " + tmp,
-              &ok);
+  run_command("python3 " + src + "/tools/unicode/gen_js_unicode_tables.py --ucd " + ucd_dir + " --output " + tmp, &ok);
   ASSERT_TRUE(ok) << "the generator failed";
   run_command("cmp -s " + tmp + " " + src + "/engine/jsengine/unicode/js_unicode_tables.inc", &ok);
   remove(tmp.c_str());

@@ -35,8 +35,18 @@ TEST(ValueWord, NamedConstantsHaveTheirWords) {
 }
 
 TEST(ValueWord, DoublesRoundTripThroughTheComplementedForm) {
-  const double finite[] = {1.0, -2.0, 0.5, -0.0, 0.0, 1e308, -1e-308, 5e-324, 2147483648.0, 3.5,
-                           std::numeric_limits<double>::max(), std::numeric_limits<double>::denorm_min()};
+  const double finite[] = {1.0,
+                           -2.0,
+                           0.5,
+                           -0.0,
+                           0.0,
+                           1e308,
+                           -1e-308,
+                           5e-324,
+                           2147483648.0,
+                           3.5,
+                           std::numeric_limits<double>::max(),
+                           std::numeric_limits<double>::denorm_min()};
   for (double d : finite) {
     JSValue v = __JS_NewFloat64(nullptr, d);
     EXPECT_EQ(v, ~bits_of(d)) << d;
@@ -48,8 +58,8 @@ TEST(ValueWord, DoublesRoundTripThroughTheComplementedForm) {
 }
 
 TEST(ValueWord, NaNsAndInfinitiesUseTheFloatTag) {
-  const uint64_t nans[] = {0x7FF8000000000000u, 0xFFF8000000000000u, 0x7FF0000000000001u,
-                           0xFFFFFFFFFFFFFFFFu, 0x7FF4000000000abcu};
+  const uint64_t nans[] = {0x7FF8000000000000u, 0xFFF8000000000000u, 0x7FF0000000000001u, 0xFFFFFFFFFFFFFFFFu,
+                           0x7FF4000000000abcu};
   for (uint64_t b : nans) {
     JSValue v = JS_NewFloat64(nullptr, double_of(b));
     EXPECT_EQ(v, JS_NAN) << std::hex << b;
@@ -70,8 +80,8 @@ TEST(ValueWord, NumberConstructorsPreferIntegersOnlyForExactInt32) {
   struct {
     double d;
     bool is_int;
-  } cases[] = {{3.0, true}, {-0.0, false}, {0.0, true}, {2147483647.0, true}, {-2147483648.0, true},
-               {2147483648.0, false}, {-2147483649.0, false}, {0.5, false}, {NAN, false}, {1e300, false}};
+  } cases[] = {{3.0, true},           {-0.0, false},          {0.0, true},  {2147483647.0, true}, {-2147483648.0, true},
+               {2147483648.0, false}, {-2147483649.0, false}, {0.5, false}, {NAN, false},         {1e300, false}};
   for (const auto& c : cases) {
     JSValue v = JS_NewFloat64(nullptr, c.d);
     EXPECT_EQ(JS_VALUE_GET_TAG(v) == JS_TAG_INT, c.is_int) << c.d;
@@ -98,8 +108,7 @@ TEST(ValueWord, TypeTestsFollowTheTag) {
   EXPECT_TRUE(JS_IsNull(JS_NULL));
   EXPECT_TRUE(JS_IsUndefined(JS_UNDEFINED));
   EXPECT_TRUE(JS_IsException(JS_EXCEPTION));
-  for (int tag = 0; tag < 16; tag++)
-    EXPECT_EQ(JS_VALUE_HAS_REF_COUNT(JS_MKVAL(tag, 0)), tag >= 8) << tag;
+  for (int tag = 0; tag < 16; tag++) EXPECT_EQ(JS_VALUE_HAS_REF_COUNT(JS_MKVAL(tag, 0)), tag >= 8) << tag;
 }
 
 TEST(ValueWord, PointersKeepAllFortyEightAddressBits) {
@@ -132,8 +141,9 @@ TEST(ValueWord, ReferenceCountsOfABlockAtAHighAddress) {
 }
 
 TEST(ValueWord, ImmediateValuesPassThroughDupAndFree) {
-  const JSValue immediates[] = {JS_EXCEPTION, JS_UNDEFINED, JS_NULL, JS_TRUE, JS_NewInt32(nullptr, 9),
-                                __JS_NewFloat64(nullptr, 2.5), JS_NAN, JS_UNINITIALIZED};
+  const JSValue immediates[] = {
+      JS_EXCEPTION, JS_UNDEFINED,    JS_NULL, JS_TRUE, JS_NewInt32(nullptr, 9), __JS_NewFloat64(nullptr, 2.5),
+      JS_NAN,       JS_UNINITIALIZED};
   for (JSValue v : immediates) {
     EXPECT_EQ(JS_DupValue(nullptr, v), v);
     JS_FreeValue(nullptr, v);
@@ -148,7 +158,8 @@ TEST_F(BigNumbers, BlocksOfEachKindAreMadeCopiedAndFreed) {
   const struct {
     JSValue (*make)(JSContext*);
     int tag;
-  } kinds[] = {{JS_NewBigInt, JS_TAG_BIG_INT}, {JS_NewBigFloat, JS_TAG_BIG_FLOAT}, {JS_NewBigDecimal, JS_TAG_BIG_DECIMAL}};
+  } kinds[] = {
+      {JS_NewBigInt, JS_TAG_BIG_INT}, {JS_NewBigFloat, JS_TAG_BIG_FLOAT}, {JS_NewBigDecimal, JS_TAG_BIG_DECIMAL}};
   for (const auto& k : kinds) {
     JSValue v = k.make(ctx);
     ASSERT_EQ(JS_VALUE_GET_TAG(v), k.tag);
@@ -184,4 +195,4 @@ TEST_F(BigNumbers, OutOfMemoryGivesTheException) {
   EXPECT_EQ(jstest::take_error(ctx), "null");  // no room for the error either
 }
 
-} // namespace
+}  // namespace

@@ -18,8 +18,10 @@ class env_guard {
   env_guard& operator=(const env_guard&) = delete;
   ~env_guard() {
     for (auto& [name, old] : saved_) {
-      if (old) setenv(name.c_str(), old->c_str(), 1);
-      else unsetenv(name.c_str());
+      if (old)
+        setenv(name.c_str(), old->c_str(), 1);
+      else
+        unsetenv(name.c_str());
     }
   }
   void set(const std::string& name, const std::string& value) {
@@ -60,4 +62,4 @@ class scratch_dir {
   std::string path_;
 };
 
-} // namespace dravin_test
+}  // namespace dravin_test

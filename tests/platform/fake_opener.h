@@ -23,10 +23,14 @@ class fake_opener {
   explicit fake_opener(env_guard& env) {
     const std::string script = dir_.path() + "/xdg-open";
     std::ofstream(script) << "#!/bin/sh\n"
-                             "n=$(ls \"" + dir_.path() + "\" | grep -c '^run-')\n"
-                             "out=\"" + dir_.path() + "/run-$n\"\n"
-                             "printf '%s\\n' \"$#\" \"$@\" > \"$out.tmp\"\n"
-                             "mv \"$out.tmp\" \"$out\"\n";
+                             "n=$(ls \"" +
+                                 dir_.path() +
+                                 "\" | grep -c '^run-')\n"
+                                 "out=\"" +
+                                 dir_.path() +
+                                 "/run-$n\"\n"
+                                 "printf '%s\\n' \"$#\" \"$@\" > \"$out.tmp\"\n"
+                                 "mv \"$out.tmp\" \"$out\"\n";
     chmod(script.c_str(), 0755);
     const char* path = getenv("PATH");
     env.set("PATH", dir_.path() + ":" + (path ? path : "/usr/bin:/bin"));
@@ -53,4 +57,4 @@ class fake_opener {
   scratch_dir dir_;
 };
 
-} // namespace dravin_test
+}  // namespace dravin_test

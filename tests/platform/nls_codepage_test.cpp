@@ -53,7 +53,11 @@ TEST(CodePages, WindowsRules) {
   EXPECT_EQ(MultiByteToWideChar(12345, 0, "a", 1, buf, 4), 0);
   // Bytes a page does not define become U+FFFD, or fail when asked.
   EXPECT_EQ(to_wide(1251, "\x98"), u"\uFFFD");
-  EXPECT_EQ(to_wide(65001, "\xff" "A"), u"\uFFFD" u"A");
+  EXPECT_EQ(to_wide(65001,
+                    "\xff"
+                    "A"),
+            u"\uFFFD"
+            u"A");
   EXPECT_EQ(to_wide(65001, "\xff", MB_ERR_INVALID_CHARS), u"");
   EXPECT_EQ(to_wide(932, "\x82"), u"\uFFFD");  // a lead byte cut off at the end
   // A character a page cannot hold becomes its default character.
@@ -88,4 +92,4 @@ TEST(CodePages, PageFacts) {
   EXPECT_EQ(platform::code_page_converter_name(12345), nullptr);
 }
 
-} // namespace
+}  // namespace

@@ -39,7 +39,8 @@ TEST(CommandLine, SplitsByTheSystemRules) {
       {u"p a   ", {u"p", u"a"}},
       {u"p \"\"", {u"p", u""}},
   };
-  for (const Case& c : cases) EXPECT_EQ(split(c.line), c.args) << std::string(c.line, c.line + std::u16string(c.line).size());
+  for (const Case& c : cases)
+    EXPECT_EQ(split(c.line), c.args) << std::string(c.line, c.line + std::u16string(c.line).size());
 }
 
 TEST(CommandLine, EmptyLineGivesTheProgramPathAndNullCountRefuses) {
@@ -56,9 +57,10 @@ TEST(CommandLine, ProcessLineRoundTrips) {
   ASSERT_GE(own.size(), 1u);
   EXPECT_NE(own[0].find(u"test_platform"), std::u16string::npos);
   platform::set_command_line(u"prog \"with blank\" \"quote\\\"inside\" \"tail\\\\\"");
-  EXPECT_EQ(split(GetCommandLineW()), (std::vector<std::u16string>{u"prog", u"with blank", u"quote\"inside", u"tail\\"}));
+  EXPECT_EQ(split(GetCommandLineW()),
+            (std::vector<std::u16string>{u"prog", u"with blank", u"quote\"inside", u"tail\\"}));
   platform::set_command_line(nullptr);
   EXPECT_EQ(split(GetCommandLineW()), own);
 }
 
-} // namespace
+}  // namespace

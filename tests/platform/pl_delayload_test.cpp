@@ -65,9 +65,7 @@ struct with_fake_loader : ::testing::Test {
 
 using int_fn = int (*)(int);
 
-bool has_entry(const char16_t* name, HINSTANCE__*& handle) {
-  return mswin::loaded_modules().find(name, handle);
-}
+bool has_entry(const char16_t* name, HINSTANCE__*& handle) { return mswin::loaded_modules().find(name, handle); }
 
 TEST_F(with_fake_loader, BindsOnceAndCallsThrough) {
   mswin::func_proxy<int_fn> p(u"stub-one.dll", "Twice");
@@ -225,4 +223,4 @@ TEST(DelayLoadPlatform, TheLayersFunctionsBindAndOthersAreMissing) {
   EXPECT_EQ(h, nullptr);
 }
 
-} // namespace
+}  // namespace

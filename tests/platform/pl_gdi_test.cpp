@@ -39,9 +39,12 @@ TEST(GdiBitmaps, DibSectionsAndTheirRows) {
     const char* why;
   };
   const row rows[] = {
-      {4, -3, 32, BI_RGB, true, "top-down 32 bits"},  {4, 3, 24, BI_RGB, true, "bottom-up 24 bits"},
-      {9, 2, 1, BI_RGB, true, "1 bit"},               {4, 3, 16, BI_RGB, false, "16 bits are not made"},
-      {0, 3, 32, BI_RGB, false, "no width"},          {70000, 1, 32, BI_RGB, false, "a side beyond the limit"},
+      {4, -3, 32, BI_RGB, true, "top-down 32 bits"},
+      {4, 3, 24, BI_RGB, true, "bottom-up 24 bits"},
+      {9, 2, 1, BI_RGB, true, "1 bit"},
+      {4, 3, 16, BI_RGB, false, "16 bits are not made"},
+      {0, 3, 32, BI_RGB, false, "no width"},
+      {70000, 1, 32, BI_RGB, false, "a side beyond the limit"},
       {4, 3, 24, BI_BITFIELDS, false, "bit fields need 32 bits"},
   };
   for (const row& r : rows) {
@@ -181,7 +184,7 @@ TEST(GdiIcons, FromAndBackToBitmaps) {
   bi24.bmiHeader.biBitCount = 24;
   void* bits = nullptr;
   HBITMAP c24 = CreateDIBSection(nullptr, &bi24, DIB_RGB_COLORS, &bits, nullptr, 0);
-  std::memset(bits, 0, 6);  // two black pixels
+  std::memset(bits, 0, 6);                 // two black pixels
   const uint8_t mask_bits[2] = {0x40, 0};  // the second pixel transparent
   HBITMAP m1 = CreateBitmap(2, 1, 1, 1, mask_bits);
   ICONINFO i24{TRUE, 0, 0, m1, c24};
@@ -219,11 +222,11 @@ TEST(GdiIcons, FromAndBackToBitmaps) {
   platform::set_icon_image_decoder(nullptr);
   EXPECT_EQ(CreateIconFromResourceEx(junk, 8, TRUE, 0x30000, 0, 0, LR_DEFAULTCOLOR), nullptr);
 
-  for (HGDIOBJ o : {static_cast<HGDIOBJ>(color), static_cast<HGDIOBJ>(mask), static_cast<HGDIOBJ>(c24),
-                    static_cast<HGDIOBJ>(m1)})
+  for (HGDIOBJ o :
+       {static_cast<HGDIOBJ>(color), static_cast<HGDIOBJ>(mask), static_cast<HGDIOBJ>(c24), static_cast<HGDIOBJ>(m1)})
     EXPECT_TRUE(DeleteObject(o));
   DestroyIcon(icon);
   DestroyIcon(icon24);
 }
 
-} // namespace
+}  // namespace

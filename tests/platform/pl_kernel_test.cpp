@@ -84,8 +84,10 @@ host_parts uname_parts() {
   host_parts r;
   const size_t dot = node.find('.');
   r.host = node.substr(0, dot);
-  if (dot != std::string::npos) r.domain = node.substr(dot + 1);
-  else if (std::string(u.domainname) != "(none)") r.domain = u.domainname;
+  if (dot != std::string::npos)
+    r.domain = node.substr(dot + 1);
+  else if (std::string(u.domainname) != "(none)")
+    r.domain = u.domainname;
   return r;
 }
 
@@ -101,8 +103,10 @@ TEST(PlatformNames, ComputerNamesFollowUname) {
   struct {
     COMPUTER_NAME_FORMAT format;
     std::string text;
-  } cases[] = {{ComputerNameDnsHostname, expected.host}, {ComputerNameNetBIOS, expected.host},
-               {ComputerNameDnsDomain, expected.domain}, {ComputerNameDnsFullyQualified, fqdn}};
+  } cases[] = {{ComputerNameDnsHostname, expected.host},
+               {ComputerNameNetBIOS, expected.host},
+               {ComputerNameDnsDomain, expected.domain},
+               {ComputerNameDnsFullyQualified, fqdn}};
   for (const auto& c : cases) {
     size = 1024;
     ASSERT_TRUE(GetComputerNameExW(c.format, buffer, &size)) << c.format;
@@ -168,7 +172,7 @@ TEST(PlatformPaths, FullPathsAreMadeLexically) {
 TEST(PlatformPaths, FullPathSizeQueryAndFilePart) {
   WCHAR small[4] = {u'x', u'x', u'x', u'x'};
   EXPECT_EQ(GetFullPathNameW(u"/abc/def", 4, small, nullptr), 9u);  // the size needed, terminator included
-  EXPECT_EQ(small[0], u'x');                                         // nothing written
+  EXPECT_EQ(small[0], u'x');                                        // nothing written
   EXPECT_EQ(GetFullPathNameW(u"/abc/def", 0, nullptr, nullptr), 9u);
   WCHAR buffer[16];
   LPWSTR part = nullptr;
@@ -218,9 +222,9 @@ TEST(PlatformVersion, ReportsTheNewestVersionTheEngineKnows) {
     WORD sp;
     BOOL expected;
   } tuple_cases[] = {
-      {10, 0, 0, TRUE}, {10, 0, 1, FALSE}, {11, 0, 0, FALSE}, {10, 1, 0, FALSE},
-      {6, 3, 9, TRUE},  // the major number decides before the service pack
-      {5, 1, 0, TRUE},  {0, 0, 0, TRUE},
+      {10, 0, 0, TRUE},  {10, 0, 1, FALSE}, {11, 0, 0, FALSE},
+      {10, 1, 0, FALSE}, {6, 3, 9, TRUE},  // the major number decides before the service pack
+      {5, 1, 0, TRUE},   {0, 0, 0, TRUE},
   };
   for (const auto& c : tuple_cases)
     EXPECT_EQ(at_least(c.major, c.minor, c.sp), c.expected) << c.major << "." << c.minor << " sp" << c.sp;
@@ -238,9 +242,9 @@ TEST(PlatformVersion, MalformedRequestsFail) {
   info.dwOSVersionInfoSize = sizeof info;
   const ULONGLONG mask = VerSetConditionMask(0, VER_MAJORVERSION, VER_GREATER_EQUAL);
   EXPECT_TRUE(VerifyVersionInfoW(&info, VER_MAJORVERSION, mask));
-  EXPECT_FALSE(VerifyVersionInfoW(&info, 0, mask));                                 // nothing asked
+  EXPECT_FALSE(VerifyVersionInfoW(&info, 0, mask));                                    // nothing asked
   EXPECT_FALSE(VerifyVersionInfoW(&info, VER_MAJORVERSION | VER_MINORVERSION, mask));  // no condition for minor
-  EXPECT_FALSE(VerifyVersionInfoW(&info, 0x80, mask));                              // a field not known here
+  EXPECT_FALSE(VerifyVersionInfoW(&info, 0x80, mask));                                 // a field not known here
   info.dwOSVersionInfoSize = 284 - 1;
   EXPECT_FALSE(VerifyVersionInfoW(&info, VER_MAJORVERSION, mask));
   EXPECT_FALSE(VerifyVersionInfoW(nullptr, VER_MAJORVERSION, mask));
@@ -276,4 +280,4 @@ TEST(PlatformArithmetic, MulDivRoundsHalvesAwayFromZero) {
   for (auto& c : cases) EXPECT_EQ(MulDiv(c.n, c.num, c.den), c.result) << c.why;
 }
 
-} // namespace
+}  // namespace

@@ -47,8 +47,12 @@ TEST(ShellIcons, NamesAndThemeLookups) {
     const char* type;
   };
   const mime_row mimes[] = {
-      {"a.txt", "text/plain"},  {"A.TXT", "text/plain"},          {"x.notes.txt", "text/x-notes"},
-      {"b.C", "text/x-c++src"}, {"b.c", ""},                       {"noext", ""},
+      {"a.txt", "text/plain"},
+      {"A.TXT", "text/plain"},
+      {"x.notes.txt", "text/x-notes"},
+      {"b.C", "text/x-c++src"},
+      {"b.c", ""},
+      {"noext", ""},
   };
   for (const mime_row& m : mimes) EXPECT_EQ(platform::mime_type_of_name(m.name), m.type) << m.name;
 
@@ -98,8 +102,8 @@ TEST(ShellIcons, ImageListsAndFileInfo) {
   HDC dc = CreateCompatibleDC(nullptr);
   for (const row& r : rows) {
     SHFILEINFOW info{};
-    const DWORD_PTR list = SHGetFileInfoW(r.path.c_str(), r.attributes, &info, sizeof(info),
-                                          SHGFI_SYSICONINDEX | r.flags);
+    const DWORD_PTR list =
+        SHGetFileInfoW(r.path.c_str(), r.attributes, &info, sizeof(info), SHGFI_SYSICONINDEX | r.flags);
     ASSERT_NE(list, 0u) << platform::to_utf8(r.path);
     EXPECT_EQ(reinterpret_cast<HIMAGELIST>(list), large);
     // Draw it and look at the colour.
@@ -126,4 +130,4 @@ TEST(ShellIcons, ImageListsAndFileInfo) {
   EXPECT_EQ(SHGetImageList(0, other, &p), E_NOINTERFACE);
 }
 
-} // namespace
+}  // namespace

@@ -18,8 +18,8 @@ using dravin_test::env_guard;
 using dravin_test::fake_opener;
 using dravin_test::scratch_dir;
 
-const char* const xdg_variables[] = {"XDG_DESKTOP_DIR", "XDG_DOCUMENTS_DIR", "XDG_DOWNLOAD_DIR", "XDG_MUSIC_DIR",
-                                     "XDG_PICTURES_DIR", "XDG_VIDEOS_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME"};
+const char* const xdg_variables[] = {"XDG_DESKTOP_DIR",  "XDG_DOCUMENTS_DIR", "XDG_DOWNLOAD_DIR", "XDG_MUSIC_DIR",
+                                     "XDG_PICTURES_DIR", "XDG_VIDEOS_DIR",    "XDG_DATA_HOME",    "XDG_CONFIG_HOME"};
 
 // A fake home with no XDG variables and an empty configuration folder.
 struct fake_home {
@@ -91,11 +91,11 @@ TEST(PlatformFolders, UserDirsFile) {
       "# written by xdg-user-dirs-update\n"
       "XDG_DOWNLOAD_DIR=\"$HOME/T\xC3\xA9l\xC3\xA9\x63harg\x65ments\"\n"
       "  XDG_PICTURES_DIR=\"/srv/pictures/\"\n"
-      "XDG_MUSIC_DIR=\"music\"\n"              // neither "$HOME/..." nor absolute: ignored
-      "XDG_VIDEOS_DIR=\"$HOME/\"\n"            // the home folder itself
+      "XDG_MUSIC_DIR=\"music\"\n"    // neither "$HOME/..." nor absolute: ignored
+      "XDG_VIDEOS_DIR=\"$HOME/\"\n"  // the home folder itself
       "XDG_DESKTOP_DIR=\"$HOME/My \\\"Desk\\\"\"\n"
       "XDG_DOCUMENTS_DIR=\"$HOME/old\"\n"
-      "XDG_DOCUMENTS_DIR=\"$HOME/new\"\n");     // the later line wins, as in a shell
+      "XDG_DOCUMENTS_DIR=\"$HOME/new\"\n");  // the later line wins, as in a shell
   EXPECT_EQ(downloads(), f.home + "/T\xC3\xA9l\xC3\xA9\x63harg\x65ments");
   EXPECT_EQ(folder(CSIDL_MYPICTURES), "/srv/pictures");
   EXPECT_EQ(folder(CSIDL_MYMUSIC), f.home + "/Music");
@@ -217,4 +217,4 @@ TEST(PlatformOpen, UnsupportedRequestsFail) {
   EXPECT_EQ(opener.run(1).size(), 2u);
 }
 
-} // namespace
+}  // namespace

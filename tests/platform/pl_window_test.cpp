@@ -243,12 +243,12 @@ TEST_F(Window, CrossThreadPostsRunOnTheLoopThread) {
   current = &st;
   HWND h = CreateWindowExW(0, u"TestWindow", nullptr, 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   SetWindowLongPtrW(h, GWLP_WNDPROC, reinterpret_cast<intptr_t>(+[](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
-    if (m == WM_APP) {
-      current->ran_on = platform::current_thread_id();
-      PostQuitMessage(3);
-    }
-    return DefWindowProcW(w, m, wp, lp);
-  }));
+                      if (m == WM_APP) {
+                        current->ran_on = platform::current_thread_id();
+                        PostQuitMessage(3);
+                      }
+                      return DefWindowProcW(w, m, wp, lp);
+                    }));
   // The post comes once the loop has run a few idle passes waiting for it
   // (or after ten seconds, when the idle step does not run).
   std::thread other([h, &st] {
@@ -367,8 +367,8 @@ TEST_F(Window, InvalidationFromAnotherThreadIsAppliedByTheOwner) {
 TEST_F(Window, CrossThreadSendsWaitWithATimeOut) {
   HWND mine = CreateWindowExW(0, u"TestWindow", nullptr, 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   SetWindowLongPtrW(mine, GWLP_WNDPROC, reinterpret_cast<intptr_t>(+[](HWND, UINT m, WPARAM wp, LPARAM) -> LRESULT {
-    return m == WM_USER ? LRESULT(wp * 2) : 0;
-  }));
+                      return m == WM_USER ? LRESULT(wp * 2) : 0;
+                    }));
   std::atomic<HWND> theirs{nullptr};
   std::atomic<int> phase{0};
   std::atomic<bool> answered{false};
@@ -377,9 +377,9 @@ TEST_F(Window, CrossThreadSendsWaitWithATimeOut) {
   std::thread other([&] {
     HWND h = CreateWindowExW(0, u"TestWindow", nullptr, 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     SetWindowLongPtrW(h, GWLP_WNDPROC, reinterpret_cast<intptr_t>(+[](HWND, UINT m, WPARAM wp, LPARAM) -> LRESULT {
-      ++runs;
-      return m == WM_USER ? LRESULT(wp + 1) : 0;
-    }));
+                        ++runs;
+                        return m == WM_USER ? LRESULT(wp + 1) : 0;
+                      }));
     theirs = h;
     while (phase == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));  // not answering
     // sends to the main thread while the main thread sends here; waiting,
@@ -428,10 +428,17 @@ TEST_F(Window, KeySymbolsBecomeVirtualKeys) {
     unsigned long sym;
     UINT vk;
   } cases[] = {
-      {XK_a, 'A'}, {XK_A, 'A'},  // both cases: one key
-      {XK_5, '5'}, {XK_percent, '5'},  // a shifted digit keeps its key
-      {XK_F10, VK_F10}, {XK_KP_Left, VK_LEFT}, {XK_Return, VK_RETURN}, {XK_KP_3, VK_NUMPAD0 + 3},
-      {XK_Alt_L, VK_MENU}, {XK_braceleft, VK_OEM_4}, {0x1234567, 0},  // unknown symbols give no key
+      {XK_a, 'A'},
+      {XK_A, 'A'},  // both cases: one key
+      {XK_5, '5'},
+      {XK_percent, '5'},  // a shifted digit keeps its key
+      {XK_F10, VK_F10},
+      {XK_KP_Left, VK_LEFT},
+      {XK_Return, VK_RETURN},
+      {XK_KP_3, VK_NUMPAD0 + 3},
+      {XK_Alt_L, VK_MENU},
+      {XK_braceleft, VK_OEM_4},
+      {0x1234567, 0},  // unknown symbols give no key
   };
   for (const Case& c : cases) EXPECT_EQ(platform::vk_from_keysym(c.sym), c.vk) << std::hex << c.sym;
   // and back, to the symbol a key types unshifted (hot keys grab it)
@@ -508,8 +515,10 @@ TEST_F(Window, InputMethodReportsBecomeCompositionMessages) {
   MSG m;
   std::vector<std::pair<UINT, WPARAM>> got;
   while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE))
-    if (m.message != WM_PAINT) got.emplace_back(m.message, m.wParam);
-    else ValidateRect(h, nullptr);
+    if (m.message != WM_PAINT)
+      got.emplace_back(m.message, m.wParam);
+    else
+      ValidateRect(h, nullptr);
   EXPECT_EQ(got, (std::vector<std::pair<UINT, WPARAM>>{{WM_IME_STARTCOMPOSITION, 0},
                                                        {WM_IME_COMPOSITION, u'a'},
                                                        {WM_IME_COMPOSITION, 0x304B},
@@ -644,4 +653,4 @@ TEST_F(Window, ScrollBarsKeepTheirNumbersInRange) {
   DestroyWindow(h);
 }
 
-} // namespace
+}  // namespace

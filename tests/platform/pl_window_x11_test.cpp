@@ -39,7 +39,7 @@
 
 namespace {
 
-std::vector<MSG> seen;  // what the procedure received, in order
+std::vector<MSG> seen;           // what the procedure received, in order
 std::vector<bool> control_down;  // GetKeyState(VK_CONTROL) as each of them arrived
 
 LRESULT paint_proc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
@@ -59,11 +59,8 @@ LRESULT paint_proc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       EndPaint(h, &ps);
       return 0;
     }
-    case WM_DESTROY:
-      PostQuitMessage(0);
-      return 0;
-    default:
-      return DefWindowProcW(h, m, wp, lp);
+    case WM_DESTROY: PostQuitMessage(0); return 0;
+    default: return DefWindowProcW(h, m, wp, lp);
   }
 }
 
@@ -85,8 +82,8 @@ class X11Window : public ::testing::Test {
     seen.clear();
   }
   static HWND make() {
-    HWND h = CreateWindowExW(0, u"XTest", u"x", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 30, 40, 200, 120, nullptr,
-                             nullptr, nullptr, nullptr);
+    HWND h = CreateWindowExW(0, u"XTest", u"x", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 30, 40, 200, 120, nullptr, nullptr,
+                             nullptr, nullptr);
     pump_until([&] { return std::any_of(seen.begin(), seen.end(), [](auto& m) { return m.message == WM_PAINT; }); });
     return h;
   }
@@ -120,8 +117,8 @@ TEST_F(X11Window, PaintedPixelsReachTheScreen) {
   for (int y = 0; y < 120; ++y)
     for (int x = 0; x < 200; ++x) {
       unsigned long p = XGetPixel(img, x, y);
-      reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(shot) +
-                                  y * cairo_image_surface_get_stride(shot))[x] = uint32_t(p);
+      reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(shot) + y * cairo_image_surface_get_stride(shot))[x] =
+          uint32_t(p);
       bool blue = x >= 20 && x < 60 && y >= 20 && y < 60;
       int want[3] = {blue ? 0 : 255, blue ? 0 : 255, 255};
       int got[3] = {int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)};
@@ -157,7 +154,7 @@ TEST_F(X11Window, XdotoolInputBecomesMouseMessages) {
   ASSERT_TRUE(pump_until([] { return got(WM_MOUSEWHEEL); }));
   const MSG* wheel = first(WM_MOUSEWHEEL);
   EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(wheel->wParam), -WHEEL_DELTA);  // towards the user
-  EXPECT_EQ(GET_X_LPARAM(wheel->lParam), 90);  // screen, not client, position
+  EXPECT_EQ(GET_X_LPARAM(wheel->lParam), 90);                      // screen, not client, position
   xdotool({"click", "9"});
   ASSERT_TRUE(pump_until([] { return got(WM_XBUTTONUP); }));
   EXPECT_EQ(GET_XBUTTON_WPARAM(first(WM_XBUTTONDOWN)->wParam), XBUTTON2);
@@ -178,9 +175,8 @@ TEST_F(X11Window, TypedTextArrivesAsCharacters) {
   XSync(own, False);
   pump_until([] { return false; }, std::chrono::milliseconds(100));  // the map's change reaches the layer
   xdotool({"type", "--delay", "20", "aZ!\u00e9\u20ac"});
-  ASSERT_TRUE(pump_until([] { return std::count_if(seen.begin(), seen.end(), [](auto& m) {
-                                       return m.message == WM_CHAR;
-                                     }) == 5; }));
+  ASSERT_TRUE(pump_until(
+      [] { return std::count_if(seen.begin(), seen.end(), [](auto& m) { return m.message == WM_CHAR; }) == 5; }));
   std::u16string text;
   for (auto& m : seen)
     if (m.message == WM_CHAR) text += char16_t(m.wParam);
@@ -286,7 +282,8 @@ std::vector<long> property(Display* d, Window w, const char* name) {
   unsigned char* data = nullptr;
   std::vector<long> out;
   if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 1 << 16, False, AnyPropertyType, &type, &format, &count,
-                         &after, &data) == Success && data) {
+                         &after, &data) == Success &&
+      data) {
     if (format == 32) out.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
     XFree(data);
   }
@@ -335,7 +332,7 @@ TEST_F(X11Window, WindowManagerHintsFollowStylesAndStates) {
   EXPECT_TRUE(property(own, fx, "_MOTIF_WM_HINTS").empty());
   auto motif = property(own, wx, "_MOTIF_WM_HINTS");
   ASSERT_EQ(motif.size(), 5u);
-  EXPECT_EQ(motif[2], 1);  // a caption: the manager's decorations
+  EXPECT_EQ(motif[2], 1);                            // a caption: the manager's decorations
   SetWindowLongPtrW(framed, GWL_STYLE, WS_SYSMENU);  // no caption: the window draws its own frame
   XSync(platform::x_display(), False);
   EXPECT_EQ(property(own, wx, "_MOTIF_WM_HINTS")[2], 0);
@@ -390,8 +387,8 @@ TEST_F(X11Window, WindowManagerHintsFollowStylesAndStates) {
   EXPECT_FALSE(hints->flags & XUrgencyHint);
   XFree(hints);
 
-  HWND layered = CreateWindowExW(WS_EX_LAYERED, u"XTest", u"l", WS_POPUP, 0, 0, 30, 30, nullptr, nullptr, nullptr,
-                                 nullptr);
+  HWND layered =
+      CreateWindowExW(WS_EX_LAYERED, u"XTest", u"l", WS_POPUP, 0, 0, 30, 30, nullptr, nullptr, nullptr, nullptr);
   XSync(platform::x_display(), False);
   XWindowAttributes attrs{};
   ASSERT_TRUE(XGetWindowAttributes(own, platform::x_window(layered), &attrs));
@@ -410,12 +407,15 @@ TEST_F(X11Window, MonitorsComeFromTheServer) {
     int count = 0;
     RECT rect{};
   } found;
-  EnumDisplayMonitors(nullptr, nullptr, [](HMONITOR, HDC, RECT* r, LPARAM p) -> BOOL {
-    auto* f = reinterpret_cast<Found*>(p);
-    ++f->count;
-    f->rect = *r;
-    return TRUE;
-  }, reinterpret_cast<LPARAM>(&found));
+  EnumDisplayMonitors(
+      nullptr, nullptr,
+      [](HMONITOR, HDC, RECT* r, LPARAM p) -> BOOL {
+        auto* f = reinterpret_cast<Found*>(p);
+        ++f->count;
+        f->rect = *r;
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
   ASSERT_EQ(found.count, 1);
   EXPECT_EQ(found.rect.right, 400);
   EXPECT_EQ(found.rect.bottom, 300);
@@ -640,4 +640,4 @@ TEST_F(X11Window, TouchesBecomePointerMessages) {
   DestroyWindow(h);
 }
 
-} // namespace
+}  // namespace

@@ -32,20 +32,45 @@ TEST(PaperSizes, TheWholeTable) {
     double w, h;
     html::unit_type unit;
   } rows[] = {
-      {"letter", 8.5, 11, in},           {"legal", 8.5, 14, in},           {"c-sheet", 17, 22, in},
-      {"d-sheet", 22, 34, in},           {"e-sheet", 34, 44, in},          {"tabloid", 11, 17, in},
-      {"ledger", 17, 11, in},            {"statement", 5.5, 8.5, in},      {"executive", 7.25, 10.5, in},
-      {"a3", 297, 420, mm},              {"a4", 210, 297, mm},             {"a5", 148, 210, mm},
-      {"b4", 250, 354, mm},              {"b5", 182, 354, mm},             {"folio", 8.5, 13, in},
-      {"quarto", 215, 275, mm},          {"10x14", 10, 14, in},            {"10x17", 10, 17, in},
-      {"note", 8.5, 11, in},             {"envelope-9", 3.875, 8.875, in}, {"envelope-10", 4.125, 9.5, in},
-      {"envelope-11", 4.5, 10.375, in},  {"envelope-12", 4.75, 11, in},    {"envelope-14", 5, 11.5, in},
-      {"envelope-dl", 110, 220, mm},     {"envelope-c5", 162, 229, mm},    {"envelope-c3", 324, 258, mm},
-      {"envelope-c4", 229, 324, mm},     {"envelope-c6", 114, 162, mm},    {"envelope-c65", 114, 229, mm},
-      {"envelope-b4", 250, 353, mm},     {"envelope-b5", 176, 250, mm},    {"envelope-b6", 176, 125, mm},
-      {"envelope-italy", 110, 230, mm},  {"envelope-monarch", 3.875, 7.5, in},
-      {"envelope-personal", 3.625, 6.5, in}, {"fanfold-us", 14.875, 11, in},
-      {"fanfold-std-german", 8.5, 12, in},   {"fanfold-lgl-german", 8.5, 13, in},
+      {"letter", 8.5, 11, in},
+      {"legal", 8.5, 14, in},
+      {"c-sheet", 17, 22, in},
+      {"d-sheet", 22, 34, in},
+      {"e-sheet", 34, 44, in},
+      {"tabloid", 11, 17, in},
+      {"ledger", 17, 11, in},
+      {"statement", 5.5, 8.5, in},
+      {"executive", 7.25, 10.5, in},
+      {"a3", 297, 420, mm},
+      {"a4", 210, 297, mm},
+      {"a5", 148, 210, mm},
+      {"b4", 250, 354, mm},
+      {"b5", 182, 354, mm},
+      {"folio", 8.5, 13, in},
+      {"quarto", 215, 275, mm},
+      {"10x14", 10, 14, in},
+      {"10x17", 10, 17, in},
+      {"note", 8.5, 11, in},
+      {"envelope-9", 3.875, 8.875, in},
+      {"envelope-10", 4.125, 9.5, in},
+      {"envelope-11", 4.5, 10.375, in},
+      {"envelope-12", 4.75, 11, in},
+      {"envelope-14", 5, 11.5, in},
+      {"envelope-dl", 110, 220, mm},
+      {"envelope-c5", 162, 229, mm},
+      {"envelope-c3", 324, 258, mm},
+      {"envelope-c4", 229, 324, mm},
+      {"envelope-c6", 114, 162, mm},
+      {"envelope-c65", 114, 229, mm},
+      {"envelope-b4", 250, 353, mm},
+      {"envelope-b5", 176, 250, mm},
+      {"envelope-b6", 176, 125, mm},
+      {"envelope-italy", 110, 230, mm},
+      {"envelope-monarch", 3.875, 7.5, in},
+      {"envelope-personal", 3.625, 6.5, in},
+      {"fanfold-us", 14.875, 11, in},
+      {"fanfold-std-german", 8.5, 12, in},
+      {"fanfold-lgl-german", 8.5, 13, in},
   };
   static_assert(sizeof rows / sizeof rows[0] == html::paper_size_count);
   for (uint32_t i = 0; i < html::paper_size_count; ++i) {
@@ -91,8 +116,8 @@ TEST(PaperSizes, ByName) {
     EXPECT_EQ(r.w, c.w) << std::string(tool::string(tool::ustring(c.text)).c_str());
     EXPECT_EQ(r.h, c.h) << std::string(tool::string(tool::ustring(c.text)).c_str());
   }
-  const char16_t* misses[] = {u"a7", u"", u"envelope", u"210mm", u"1in 2in 3in", u"10 20", u"abc def",
-                              u"50% 50%", u"210mm x", u"12zz 20zz", u"1fr 2fr"};
+  const char16_t* misses[] = {u"a7",      u"",        u"envelope", u"210mm",     u"1in 2in 3in", u"10 20",
+                              u"abc def", u"50% 50%", u"210mm x",  u"12zz 20zz", u"1fr 2fr"};
   for (const char16_t* text : misses) {
     const lookup r = by_name(text);
     EXPECT_FALSE(r.found) << std::string(tool::string(tool::ustring(text)).c_str());
@@ -142,8 +167,8 @@ TEST(DocumentGlobals, InitialStates) {
 
 TEST(DocumentGlobalsDeathTest, FirstNodeIdIsMinus1001) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: no node made before
-  EXPECT_EXIT(_exit(html::new_node_id() == -1001 && html::new_node_id() == -1002 ? 0 : 1),
-              ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(_exit(html::new_node_id() == -1001 && html::new_node_id() == -1002 ? 0 : 1), ::testing::ExitedWithCode(0),
+              "");
 }
 
 TEST(DocumentGlobals, NodeIdsRestartAfterTheCounterTurnsNegative) {
@@ -153,4 +178,4 @@ TEST(DocumentGlobals, NodeIdsRestartAfterTheCounterTurnsNegative) {
   EXPECT_EQ(html::new_node_id(), -0x7FFFFFF1);
 }
 
-} // namespace
+}  // namespace

@@ -30,9 +30,11 @@ struct proxy_row {
   bool expected_available;
 };
 
-#define ROW(proxy, dll, func, avail)                                                       \
-  proxy_row{mswin::dl::proxy.dll_name, mswin::dl::proxy.func_name, dll, func,              \
-            [] { return mswin::dl::proxy.is_available(); }, avail}
+#define ROW(proxy, dll, func, avail)                                                                                  \
+  proxy_row {                                                                                                         \
+    mswin::dl::proxy.dll_name, mswin::dl::proxy.func_name, dll, func, [] { return mswin::dl::proxy.is_available(); }, \
+        avail                                                                                                         \
+  }
 
 std::vector<proxy_row> all_proxies() {
   return {
@@ -153,18 +155,36 @@ void expect_constants(const JSCFunctionListEntry* table, int count, const std::v
 
 TEST(ScriptConstants, Window) {
   expect_constants(dvjs::window_constants, dvjs::window_constant_count,
-                   {{"WINDOW_STATE_NA", 0}, {"WINDOW_SHOWN_NA", 0}, {"WINDOW_SHOWN", 1}, {"WINDOW_MINIMIZED", 2},
-                    {"WINDOW_MAXIMIZED", 3}, {"WINDOW_HIDDEN", 4}, {"WINDOW_FULL_SCREEN", 5}, {"FRAME_WINDOW", 5},
-                    {"DIALOG_WINDOW", 6}, {"POPUP_WINDOW", 2}, {"TOOL_WINDOW", 3}});
+                   {{"WINDOW_STATE_NA", 0},
+                    {"WINDOW_SHOWN_NA", 0},
+                    {"WINDOW_SHOWN", 1},
+                    {"WINDOW_MINIMIZED", 2},
+                    {"WINDOW_MAXIMIZED", 3},
+                    {"WINDOW_HIDDEN", 4},
+                    {"WINDOW_FULL_SCREEN", 5},
+                    {"FRAME_WINDOW", 5},
+                    {"DIALOG_WINDOW", 6},
+                    {"POPUP_WINDOW", 2},
+                    {"TOOL_WINDOW", 3}});
 }
 
 TEST(ScriptConstants, NodeFilter) {
   expect_constants(dvjs::node_filter_constants, dvjs::node_filter_constant_count,
-                   {{"SHOW_ALL", -1}, {"SHOW_ATTRIBUTE", 2}, {"SHOW_TEXT", 4}, {"SHOW_ENTITY_REFERENCE", 16},
-                    {"SHOW_ENTITY", 32}, {"SHOW_PROCESSING_INSTRUCTION", 64}, {"SHOW_ELEMENT", 1},
-                    {"SHOW_COMMENT", 128}, {"SHOW_DOCUMENT", 256}, {"SHOW_DOCUMENT_TYPE", 512},
-                    {"SHOW_DOCUMENT_FRAGMENT", 1024}, {"SHOW_NOTATION", 2048}, {"FILTER_ACCEPT", 1},
-                    {"FILTER_REJECT", 2}, {"FILTER_SKIP", 3}});
+                   {{"SHOW_ALL", -1},
+                    {"SHOW_ATTRIBUTE", 2},
+                    {"SHOW_TEXT", 4},
+                    {"SHOW_ENTITY_REFERENCE", 16},
+                    {"SHOW_ENTITY", 32},
+                    {"SHOW_PROCESSING_INSTRUCTION", 64},
+                    {"SHOW_ELEMENT", 1},
+                    {"SHOW_COMMENT", 128},
+                    {"SHOW_DOCUMENT", 256},
+                    {"SHOW_DOCUMENT_TYPE", 512},
+                    {"SHOW_DOCUMENT_FRAGMENT", 1024},
+                    {"SHOW_NOTATION", 2048},
+                    {"FILTER_ACCEPT", 1},
+                    {"FILTER_REJECT", 2},
+                    {"FILTER_SKIP", 3}});
   // Bit n - 1 of a mask selects node type n: elements (1), text (3),
   // comments (8); SHOW_ALL has all 32 bits, and no mask is 8 (type 4,
   // CDATA sections, has none).
@@ -190,8 +210,6 @@ TEST(GraphicsGlobals, InitialStates) {
   tool::mutex_guard b(&gool::application_lock);  // re-enterable by its holder
 }
 
-TEST(HostGlobals, ArgumentsStartEmpty) {
-  EXPECT_EQ(dravin::host_arguments.size(), 0);
-}
+TEST(HostGlobals, ArgumentsStartEmpty) { EXPECT_EQ(dravin::host_arguments.size(), 0); }
 
-} // namespace
+}  // namespace

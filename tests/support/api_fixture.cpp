@@ -64,4 +64,4 @@ std::string markup_of(api_page& p, DV_HELEMENT e, bool outer) {
   return html.empty() ? html : html.substr(0, html.size() - 1);
 }
 
-} // namespace dravin_test
+}  // namespace dravin_test

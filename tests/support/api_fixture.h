@@ -79,4 +79,4 @@ struct value_cell {
   }
 };
 
-} // namespace dravin_test
+}  // namespace dravin_test

@@ -14,8 +14,8 @@
 namespace dravin_test {
 
 // widths: left, top, right, bottom; a side of width 0 gets style none.
-inline html::style& bordered_box(html::view* v, html::element* e, int w, int h, std::vector<int> widths,
-                                 int style_code, gool::argb colour) {
+inline html::style& bordered_box(html::view* v, html::element* e, int w, int h, std::vector<int> widths, int style_code,
+                                 gool::argb colour) {
   html::style& s = own_style(e);
   s.display = 3;
   e->ensure_layout(v);
@@ -28,4 +28,4 @@ inline html::style& bordered_box(html::view* v, html::element* e, int w, int h, 
   return s;
 }
 
-} // namespace dravin_test
+}  // namespace dravin_test

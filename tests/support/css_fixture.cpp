@@ -51,7 +51,7 @@ std::string params(const tool::function_value* f) {
   return out;
 }
 
-} // namespace
+}  // namespace
 
 std::string dump(const tool::value& v) {
   switch (v.type()) {
@@ -90,7 +90,8 @@ std::string dump(const tool::value& v) {
       std::snprintf(buf, sizeof buf, "#%02x%02x%02x%02x", a.r, a.g, a.b, a.a);
       return buf;
     }
-    case tool::value::t_enum: return "enum(" + u8(tool::make_slice(v.get_enum_def()->name)) + ":" + std::to_string(v.get_enum()) + ")";
+    case tool::value::t_enum:
+      return "enum(" + u8(tool::make_slice(v.get_enum_def()->name)) + ":" + std::to_string(v.get_enum()) + ")";
     default: return "kind" + std::to_string(v.type());
   }
 }
@@ -105,8 +106,10 @@ namespace {
 
 std::string compound(const html::style_def* d) {
   std::string out;
-  if (d->tag == -1) out += "*";
-  else if (d->tag > 0) out += s8(html::tag::symbol_name(html::tag_id(d->tag)));
+  if (d->tag == -1)
+    out += "*";
+  else if (d->tag > 0)
+    out += s8(html::tag::symbol_name(html::tag_id(d->tag)));
   if (d->id.length()) out += "#" + u8(d->id);
   for (const html::attribute_condition& c : d->conditions) {
     out += "[" + s8(gool::symbol_name(gool::symbol(c.attribute)));
@@ -154,7 +157,7 @@ std::string compound(const html::style_def* d) {
   return out;
 }
 
-} // namespace
+}  // namespace
 
 std::string dump_chain(const html::style_def* rule) {
   std::vector<const html::style_def*> chain;
@@ -164,8 +167,10 @@ std::string dump_chain(const html::style_def* rule) {
     const html::style_def* d = chain[i];
     out += compound(d);
     if (i + 1 == chain.size()) break;
-    if (d->sibling_combinator == 1) out += " +";
-    else if (d->sibling_combinator == 2) out += " ~";
+    if (d->sibling_combinator == 1)
+      out += " +";
+    else if (d->sibling_combinator == 2)
+      out += " ~";
     for (int k = 0; k < d->child_combinators; ++k) out += " >";
     out += " ";
   }
@@ -208,7 +213,7 @@ void collect(void* param, uint32_t channel, uint32_t level, const char16_t* text
   if (!t.empty() && t.back() == '\n') t.pop_back();
   lines->push_back(std::to_string(channel) + " " + std::to_string(level) + " " + t);
 }
-} // namespace
+}  // namespace
 
 debug_capture::debug_capture() {
   previous_ = tool::get_debug_output(&previous_param_);
@@ -230,8 +235,8 @@ bool recording_setter::set_property(html::element_context*, html::style*, int id
 }
 
 void recording_setter::set_named_value(html::style*, html::named_map map, gool::symbol name, const tool::value& v) {
-  calls.push_back(std::string(map == html::NAMED_ATTRIBUTES ? "attr " : "var ") + s8(gool::symbol_name(name)) +
-                  " = " + dump(v));
+  calls.push_back(std::string(map == html::NAMED_ATTRIBUTES ? "attr " : "var ") + s8(gool::symbol_name(name)) + " = " +
+                  dump(v));
 }
 
 bool declare_inline(html::document* doc, html::element* e, html::style& s, const std::string& text) {
@@ -243,11 +248,12 @@ bool declare_inline(html::document* doc, html::element* e, html::style& s, const
   for (const html::prop_entry& d : list->normal) {
     const tool::value& v = d.value;
     // a declaration of several items is stored as a plain array of them
-    const tool::slice<tool::value> items =
-        v.is_array() && v.units() == 0 ? tool::slice<tool::value>(v.get_array()->elements) : tool::slice<tool::value>(v);
+    const tool::slice<tool::value> items = v.is_array() && v.units() == 0
+                                               ? tool::slice<tool::value>(v.get_array()->elements)
+                                               : tool::slice<tool::value>(v);
     result = html::assign_style_property(ctx, s, d.id, items, nullptr);
   }
   return result;
 }
 
-} // namespace dravin_test
+}  // namespace dravin_test

@@ -3,8 +3,8 @@
 // setter that records what the property lists hand it.
 #pragma once
 
-#include <string>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/html/css/html_style_bag.h"
@@ -17,7 +17,7 @@ namespace html {
 class document;
 class element;
 class style;
-} // namespace html
+}  // namespace html
 
 namespace dravin_test {
 
@@ -89,4 +89,4 @@ class recording_setter : public html::property_setter {
   html::property_setter* previous_;
 };
 
-} // namespace dravin_test
+}  // namespace dravin_test

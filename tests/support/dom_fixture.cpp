@@ -79,4 +79,4 @@ std::string check_tree(const html::element* root) {
   return std::string();
 }
 
-} // namespace dravin_test
+}  // namespace dravin_test

@@ -53,4 +53,4 @@ class dom_fixture {
 // hold, else the first fault found.
 std::string check_tree(const html::element* root);
 
-} // namespace dravin_test
+}  // namespace dravin_test

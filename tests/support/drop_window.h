@@ -29,4 +29,4 @@ inline single_element_window open_single_element_window(int x, int y, int width,
   return s;
 }
 
-} // namespace dravin_test
+}  // namespace dravin_test

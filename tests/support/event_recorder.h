@@ -68,4 +68,4 @@ inline recording_behavior* record_on(html::element* e, const std::string& name, 
   return b;
 }
 
-} // namespace dravin_test
+}  // namespace dravin_test

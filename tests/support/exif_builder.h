@@ -94,7 +94,9 @@ class exif_builder {
     append(s, payload);
     return s;
   }
-  static void append(std::vector<uint8_t>& to, const std::vector<uint8_t>& v) { to.insert(to.end(), v.begin(), v.end()); }
+  static void append(std::vector<uint8_t>& to, const std::vector<uint8_t>& v) {
+    to.insert(to.end(), v.begin(), v.end());
+  }
 
  private:
   struct item {
@@ -121,4 +123,4 @@ inline std::vector<uint8_t> jpeg_frame(const std::vector<std::vector<uint8_t>>& 
   return j;
 }
 
-} // namespace dravin_test
+}  // namespace dravin_test

@@ -32,7 +32,7 @@ std::vector<int> word_lengths(const html::element* e) {
   return words;
 }
 
-} // namespace
+}  // namespace
 
 html::element* fixed_line_text::setup(html::view*, html::element* e, html::node_list) {
   ++setups;
@@ -79,4 +79,4 @@ int fixed_line_text::layout_height(html::view*, int h) {
   return h;
 }
 
-} // namespace dravin_test
+}  // namespace dravin_test

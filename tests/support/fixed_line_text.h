@@ -39,4 +39,4 @@ class fixed_line_text_scope {
   html::text_block_setup_fn previous_;
 };
 
-} // namespace dravin_test
+}  // namespace dravin_test

@@ -17,7 +17,7 @@ void strengthen_before(line_breakpoint& b, int c) {
   if (b.before() == gool::tflow::BREAK_MAY_NOT || c == gool::tflow::BREAK_MUST) b.set_before(c);
 }
 
-} // namespace
+}  // namespace
 
 void fixed_shaper::mark_breaks(tool::slice<char16_t> text, tool::array<line_breakpoint>& out) {
   const uint32_t n = text.length;
@@ -143,4 +143,4 @@ std::vector<shaped_piece> plain_pieces(std::initializer_list<std::u16string> tex
   return out;
 }
 
-} // namespace dravin_test
+}  // namespace dravin_test

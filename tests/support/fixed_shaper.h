@@ -35,9 +35,9 @@
 namespace dravin_test {
 
 struct shaped_piece {
-  std::u16string text;       // empty with `object` set: an inline element
-  int level = 0;             // bidi level of the run
-  float advance = 10;        // advance of each glyph (an object's width)
+  std::u16string text;  // empty with `object` set: an inline element
+  int level = 0;        // bidi level of the run
+  float advance = 10;   // advance of each glyph (an object's width)
   tool::resource* node = nullptr;
   bool object = false;
   uint32_t node_offset = 0;
@@ -72,4 +72,4 @@ struct fixed_analyzer_scope {
 // One left-to-right run per piece of plain text of a 10-pixel advance.
 std::vector<shaped_piece> plain_pieces(std::initializer_list<std::u16string> texts);
 
-} // namespace dravin_test
+}  // namespace dravin_test

@@ -64,4 +64,4 @@ struct floats_fixture {
   }
 };
 
-} // namespace dravin_test
+}  // namespace dravin_test

@@ -40,8 +40,7 @@ struct flow_fixture {
     return e;
   }
   // A block child of a fixed size ("" leaves a side unset).
-  html::element* child(html::element* parent, const char* width, const char* height,
-                       const std::string& name = "c") {
+  html::element* child(html::element* parent, const char* width, const char* height, const std::string& name = "c") {
     html::element* c = dom.block(name, parent);
     c->c_style->width = len(width);
     c->c_style->height = len(height);
@@ -63,4 +62,4 @@ struct flow_fixture {
   }
 };
 
-} // namespace dravin_test
+}  // namespace dravin_test

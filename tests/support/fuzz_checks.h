@@ -24,4 +24,4 @@ inline void fuzz_checks() {
   tool::set_debug_output(nullptr, [](void*, uint32_t, uint32_t, const char16_t*, uint32_t) {});
 }
 
-} // namespace dravin_test
+}  // namespace dravin_test

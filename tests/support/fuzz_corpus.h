@@ -34,9 +34,7 @@ class corpus_random {
 // Runs the fuzz target over a text and three variants of it: cut short, a
 // character dropped, and one of `inserts` put in. Answers 4, the inputs run.
 inline int run_variants(corpus_random& rng, const std::string& e, const char* inserts) {
-  auto run = [](const std::string& s) {
-    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(s.data()), s.size());
-  };
+  auto run = [](const std::string& s) { LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(s.data()), s.size()); };
   run(e);
   run(e.substr(0, rng.next(uint32_t(e.size()) + 1)));
   std::string dropped = e;
@@ -118,4 +116,4 @@ inline int run_byte_corpus(const std::vector<std::vector<uint8_t>>& seeds, corpu
   return count;
 }
 
-} // namespace dravin_test
+}  // namespace dravin_test

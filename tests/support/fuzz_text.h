@@ -21,4 +21,4 @@ inline tool::ustring fuzz_text(const uint8_t* data, size_t size) {
   return tool::from_utf8(tool::slice<unsigned char>(data, uint32_t(size)));
 }
 
-} // namespace dravin_test
+}  // namespace dravin_test

@@ -176,4 +176,4 @@ class gif_builder {
   std::vector<uint8_t> _b;
 };
 
-} // namespace dravin_test
+}  // namespace dravin_test

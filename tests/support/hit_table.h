@@ -25,4 +25,4 @@ struct hit_table {
   std::vector<hit> hits;
 };
 
-} // namespace dravin_test
+}  // namespace dravin_test

@@ -82,7 +82,7 @@ dv_api_table make_table() {
   return t;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<std::string> host_table_state::texts(const std::string& what) const {
   std::vector<std::string> out;
@@ -105,7 +105,7 @@ host_table_state& host_table() {
   return state();
 }
 
-} // namespace dravin_test
+}  // namespace dravin_test
 
 #include "engine/tool/tl_vok.h"
 #include "sdk/include/dravin_x_window.h"
@@ -147,4 +147,4 @@ void end_host_window(dravin::window* w, bool detach_first) {
   }
 }
 
-} // namespace dravin_test
+}  // namespace dravin_test

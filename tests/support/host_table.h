@@ -27,7 +27,7 @@ struct host_call {
 
 struct host_table_state {
   std::vector<host_call> calls;
-  int32_t exec_answer = 0;           // what application command 4 answers
+  int32_t exec_answer = 0;  // what application command 4 answers
   bool create_fails = false;
   std::vector<std::string> data_ready;  // bytes handed to request_data_ready
   // The texts of the recorded calls of one kind, in order.
@@ -38,7 +38,7 @@ struct host_table_state {
 // The recording state; binds the table on first use.
 host_table_state& host_table();
 
-} // namespace dravin_test
+}  // namespace dravin_test
 
 namespace dravin_test {
 
@@ -49,4 +49,4 @@ std::vector<uint8_t> pack_archive(const std::vector<std::pair<std::string, std::
 // and the detach of its window-level handler, in the order asked.
 void end_host_window(dravin::window* w, bool detach_first);
 
-} // namespace dravin_test
+}  // namespace dravin_test

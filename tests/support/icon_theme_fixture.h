@@ -40,9 +40,12 @@ class icon_theme_fixture {
   };
   static const std::vector<icon>& icons() {
     static const std::vector<icon> v = {
-        {"16x16/mimetypes", "text-plain", 16, 0xFFFF0000},      {"32x32/mimetypes", "text-plain", 32, 0xFF00FF00},
-        {"32x32/mimetypes", "text-x-generic", 32, 0xFF0000FF},  {"32x32/mimetypes", "image-x-generic", 32, 0xFF00FFFF},
-        {"32x32/places", "folder", 32, 0xFFFFFF00},             {"48x48/places", "folder", 48, 0xFFFF00FF},
+        {"16x16/mimetypes", "text-plain", 16, 0xFFFF0000},
+        {"32x32/mimetypes", "text-plain", 32, 0xFF00FF00},
+        {"32x32/mimetypes", "text-x-generic", 32, 0xFF0000FF},
+        {"32x32/mimetypes", "image-x-generic", 32, 0xFF00FFFF},
+        {"32x32/places", "folder", 32, 0xFFFFFF00},
+        {"48x48/places", "folder", 48, 0xFFFF00FF},
     };
     return v;
   }
@@ -59,8 +62,9 @@ class icon_theme_fixture {
           "# weight:type:glob\n50:text/plain:*.txt\n50:image/png:*.png\n50:text/x-c++src:*.C:cs\n"
           "60:text/x-notes:*.notes.txt\n");
     write(root + "/mime/generic-icons", "image/png:image-x-generic\n");
-    std::string theme = "[Icon Theme]\nName=Hicolor\nDirectories=16x16/mimetypes,32x32/mimetypes,32x32/places,"
-                        "48x48/places\n";
+    std::string theme =
+        "[Icon Theme]\nName=Hicolor\nDirectories=16x16/mimetypes,32x32/mimetypes,32x32/places,"
+        "48x48/places\n";
     for (const char* d : {"16x16/mimetypes", "32x32/mimetypes", "32x32/places", "48x48/places"}) {
       theme += std::string("\n[") + d + "]\nSize=" + std::string(d, 2) + "\nType=Fixed\n";
     }
@@ -77,8 +81,10 @@ class icon_theme_fixture {
   }
   ~icon_theme_fixture() {
     for (auto& [name, old] : _saved) {
-      if (old) setenv(name.c_str(), old->c_str(), 1);
-      else unsetenv(name.c_str());
+      if (old)
+        setenv(name.c_str(), old->c_str(), 1);
+      else
+        unsetenv(name.c_str());
     }
   }
   icon_theme_fixture(const icon_theme_fixture&) = delete;
@@ -104,4 +110,4 @@ class icon_theme_fixture {
   std::vector<std::pair<std::string, std::optional<std::string>>> _saved;
 };
 
-} // namespace dravin_test
+}  // namespace dravin_test

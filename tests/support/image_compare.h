@@ -49,4 +49,4 @@ inline ::testing::AssertionResult same_pixels(gool::bitmap* b, const rgba_image&
   return ::testing::AssertionSuccess();
 }
 
-} // namespace dravin_test
+}  // namespace dravin_test

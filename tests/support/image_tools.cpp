@@ -112,7 +112,7 @@ uint8_t scale(uint32_t v, uint32_t maxval) {
   return uint8_t((v * 255 + maxval / 2) / maxval);
 }
 
-} // namespace
+}  // namespace
 
 rgba_image read_netpbm(const std::vector<uint8_t>& b) {
   rgba_image img;
@@ -122,11 +122,16 @@ rgba_image read_netpbm(const std::vector<uint8_t>& b) {
   uint32_t maxval = 1;
   if (magic == "P7") {
     for (std::string t = token(b, at); !t.empty() && t != "ENDHDR"; t = token(b, at)) {
-      if (t == "WIDTH") w = std::atoi(token(b, at).c_str());
-      else if (t == "HEIGHT") h = std::atoi(token(b, at).c_str());
-      else if (t == "DEPTH") depth = std::atoi(token(b, at).c_str());
-      else if (t == "MAXVAL") maxval = uint32_t(std::atoi(token(b, at).c_str()));
-      else if (t == "TUPLTYPE") token(b, at);
+      if (t == "WIDTH")
+        w = std::atoi(token(b, at).c_str());
+      else if (t == "HEIGHT")
+        h = std::atoi(token(b, at).c_str());
+      else if (t == "DEPTH")
+        depth = std::atoi(token(b, at).c_str());
+      else if (t == "MAXVAL")
+        maxval = uint32_t(std::atoi(token(b, at).c_str()));
+      else if (t == "TUPLTYPE")
+        token(b, at);
     }
   } else if (magic == "P5" || magic == "P6") {
     w = std::atoi(token(b, at).c_str());
@@ -174,4 +179,4 @@ std::vector<rgba_image> split_frames(const std::vector<uint8_t>& raw, int width,
   return frames;
 }
 
-} // namespace dravin_test
+}  // namespace dravin_test

@@ -62,4 +62,4 @@ std::string quote(const std::string& s);
 // system's /usr/bin/python3); empty when there is none.
 std::string pillow_python();
 
-} // namespace dravin_test
+}  // namespace dravin_test

@@ -123,4 +123,4 @@ class InputFixture : public ::testing::Test {
   std::vector<logging_behavior*> loggers;  // every logger given, in order
 };
 
-} // namespace dravin_test
+}  // namespace dravin_test

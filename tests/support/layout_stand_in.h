@@ -55,4 +55,4 @@ class layout_stand_in : public html::element {
   std::vector<int> heights;
 };
 
-} // namespace dravin_test
+}  // namespace dravin_test

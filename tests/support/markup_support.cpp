@@ -11,8 +11,7 @@ namespace dravin_test {
 namespace {
 
 void record(void* param, uint32_t, uint32_t, const char16_t* text, uint32_t length) {
-  static_cast<diagnostics*>(param)->lines.push_back(
-      tool::to_utf8(tool::slice<char16_t>(text, length)).c_str());
+  static_cast<diagnostics*>(param)->lines.push_back(tool::to_utf8(tool::slice<char16_t>(text, length)).c_str());
 }
 
 std::string utf8(tool::slice<char16_t> s) { return tool::to_utf8(s).c_str(); }
@@ -38,7 +37,7 @@ void dump_into(const html::node* n, std::string& out) {
   out += "</" + name + ">";
 }
 
-} // namespace
+}  // namespace
 
 diagnostics::diagnostics() {
   previous_ = tool::get_debug_output(&previous_param_);
@@ -60,9 +59,9 @@ tool::handle<html::document> new_document(const std::string& url, bool svg) {
 }
 
 html::parse_result parse_into(html::document* d, const std::string& bytes, html::view* v) {
-  html::istream in(tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(bytes.data()),
-                                              uint32_t(bytes.size())),
-                   tool::ustring(d->get_url().src));
+  html::istream in(
+      tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(bytes.data()), uint32_t(bytes.size())),
+      tool::ustring(d->get_url().src));
   return html::parse_document(v, in, d);
 }
 
@@ -97,4 +96,4 @@ std::string dump_children(const html::element* e) {
   return out;
 }
 
-} // namespace dravin_test
+}  // namespace dravin_test

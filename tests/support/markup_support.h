@@ -49,4 +49,4 @@ std::string dump(const html::node* n);
 // The dump of an element's children.
 std::string dump_children(const html::element* e);
 
-} // namespace dravin_test
+}  // namespace dravin_test

@@ -148,9 +148,7 @@ int fault_disk::flush() {
 int fault_file::write(offs_t pos, const void* buf, size_t size) {
   return disk->write(pos, static_cast<const uint8_t*>(buf), size);
 }
-int fault_file::read(offs_t pos, void* buf, size_t size) {
-  return disk->read(pos, static_cast<uint8_t*>(buf), size);
-}
+int fault_file::read(offs_t pos, void* buf, size_t size) { return disk->read(pos, static_cast<uint8_t*>(buf), size); }
 int fault_file::flush() { return disk->flush(); }
 int fault_file::setSize(offs_t size) {
   disk->current.truncate(size);
@@ -188,4 +186,4 @@ image crash_replayer::crash_image(const crash_point& cp, int mode, std::mt19937&
   return img;
 }
 
-} // namespace objstore_test
+}  // namespace objstore_test

@@ -50,7 +50,7 @@ struct write_event {
 };
 
 struct event {
-  bool flush;           // a completed flush; otherwise a write
+  bool flush;  // a completed flush; otherwise a write
   write_event write;
 };
 
@@ -66,7 +66,7 @@ class fault_disk {
   image durable;
   image current;
   std::vector<write_event> unflushed;
-  std::vector<event> log;   // every write and completed flush, in order
+  std::vector<event> log;  // every write and completed flush, in order
 
   // Failure injection: from write number fail_write_at on (counting writes
   // only), writes answer fail_status; flushes and reads likewise.
@@ -126,4 +126,4 @@ class crash_replayer {
   size_t next = 0;
 };
 
-} // namespace objstore_test
+}  // namespace objstore_test

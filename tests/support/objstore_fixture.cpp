@@ -17,4 +17,4 @@ void memory_store_test::TearDown() {
   EXPECT_TRUE(disk->violations.empty()) << disk->violations[0];
 }
 
-} // namespace objstore_test
+}  // namespace objstore_test

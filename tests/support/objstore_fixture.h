@@ -24,4 +24,4 @@ class memory_store_test : public ::testing::Test {
   fsck_options final_check;
 };
 
-} // namespace objstore_test
+}  // namespace objstore_test

@@ -130,10 +130,13 @@ class checker {
     };
     auto cmp = [](auto x, auto y) { return x < y ? -1 : x > y ? 1 : 0; };
     switch (kind) {
-      case 0: case 1: case 2: return cmp(uint32_t(le(a, 4)), uint32_t(le(b, 4)));
+      case 0:
+      case 1:
+      case 2: return cmp(uint32_t(le(a, 4)), uint32_t(le(b, 4)));
       case 3: return cmp(int8_t(le(a, 1)), int8_t(le(b, 1)));
       case 4: return cmp(int32_t(le(a, 4)), int32_t(le(b, 4)));
-      case 5: case 10: return cmp(int64_t(le(a, 8)), int64_t(le(b, 8)));
+      case 5:
+      case 10: return cmp(int64_t(le(a, 8)), int64_t(le(b, 8)));
       case 6: {
         double x, y;
         const uint64_t xa = le(a, 8), yb = le(b, 8);
@@ -235,7 +238,8 @@ class checker {
       for (uint32_t i = 0; i < entries; ++i) handles[i] = le32(4092 - 4 * i);
     }
     for (uint32_t i = 0; i < n; ++i) {
-      if (i > 0 && compareKeys(kind, keys[i - 1], keys[i]) > 0) bad(where + ": keys out of order at " + std::to_string(i));
+      if (i > 0 && compareKeys(kind, keys[i - 1], keys[i]) > 0)
+        bad(where + ": keys out of order at " + std::to_string(i));
       if (lo && compareKeys(kind, keys[i], *lo) < 0) bad(where + ": key " + std::to_string(i) + " below its separator");
       if (hi && compareKeys(kind, keys[i], *hi) > 0) bad(where + ": key " + std::to_string(i) + " above its separator");
     }
@@ -325,8 +329,7 @@ class checker {
     std::set<uint32_t> seen;
     for (uint32_t h = classChain; h != 0;) {
       auto it = records.find(h);
-      if (h >= used || it == records.end() || it->second.cw != 1 || it->second.size < 13 ||
-          !seen.insert(h).second) {
+      if (h >= used || it == records.end() || it->second.cw != 1 || it->second.size < 13 || !seen.insert(h).second) {
         bad("descriptor chain broken at handle " + std::to_string(h));
         return;
       }
@@ -439,7 +442,7 @@ class checker {
   size_t freeCount = 0;
 };
 
-} // namespace
+}  // namespace
 
 std::vector<std::string> fsck(const byte_reader& read, const fsck_options& options) {
   return checker(read, options).run();
@@ -473,4 +476,4 @@ std::string describe(const std::vector<std::string>& problems) {
   return s;
 }
 
-} // namespace objstore_test
+}  // namespace objstore_test

@@ -39,4 +39,4 @@ std::vector<std::string> fsck_file(const std::string& path, const fsck_options& 
 // The problems joined for a test message.
 std::string describe(const std::vector<std::string>& problems);
 
-} // namespace objstore_test
+}  // namespace objstore_test

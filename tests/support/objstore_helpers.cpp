@@ -52,7 +52,7 @@ namespace {
 void le32(std::vector<uint8_t>& v, uint32_t x) {
   for (int i = 0; i < 4; ++i) v.push_back(uint8_t(x >> (8 * i)));
 }
-} // namespace
+}  // namespace
 
 record_builder& record_builder::ref(const std::string& name, uint32_t oid) {
   field(name);
@@ -103,4 +103,4 @@ void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
   out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-} // namespace objstore_test
+}  // namespace objstore_test

@@ -66,4 +66,4 @@ std::vector<uint8_t> load_body(dbStore& s, oid_t oid, std::string* className = n
 std::vector<uint8_t> read_file(const std::string& path);
 void write_file(const std::string& path, const std::vector<uint8_t>& bytes);
 
-} // namespace objstore_test
+}  // namespace objstore_test

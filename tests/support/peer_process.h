@@ -55,9 +55,12 @@ struct child {
     char buf[4096];
     for (;;) {
       const ssize_t n = read(out, buf, sizeof buf);
-      if (n > 0) output.append(buf, size_t(n));
-      else if (n == 0) return false;
-      else return errno == EAGAIN || errno == EINTR;
+      if (n > 0)
+        output.append(buf, size_t(n));
+      else if (n == 0)
+        return false;
+      else
+        return errno == EAGAIN || errno == EINTR;
     }
   }
   bool wait_for(const std::string& text, int limit_ms = 15000) {
@@ -105,20 +108,24 @@ struct test_pki {
     key = dir + "/server.key";
     other_ca = dir + "/other.pem";
     const std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes ";
-    const std::string ca_ext = " -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign";
+    const std::string ca_ext =
+        " -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign";
     std::string ext = dir + "/ext.cnf";
     FILE* f = std::fopen(ext.c_str(), "w");
     if (!f) return;
-    std::fputs("subjectAltName=DNS:localhost\nbasicConstraints=CA:FALSE\n"
-               "keyUsage=digitalSignature\nextendedKeyUsage=serverAuth\n", f);
+    std::fputs(
+        "subjectAltName=DNS:localhost\nbasicConstraints=CA:FALSE\n"
+        "keyUsage=digitalSignature\nextendedKeyUsage=serverAuth\n",
+        f);
     std::fclose(f);
-    ready = run_quietly("cd " + dir + " && openssl req -x509" + ec + "-keyout ca.key -out ca.pem -days 2" +
-                        " -subj /CN=Dravin-Test-CA" + ca_ext) &&
-            run_quietly("cd " + dir + " && openssl req -x509" + ec + "-keyout other.key -out other.pem -days 2" +
-                        " -subj /CN=Dravin-Other-CA" + ca_ext) &&
-            run_quietly("cd " + dir + " && openssl req" + ec + "-keyout server.key -out server.csr -subj /CN=localhost") &&
-            run_quietly("cd " + dir + " && openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial" +
-                        " -out server.pem -days 2 -extfile ext.cnf");
+    ready =
+        run_quietly("cd " + dir + " && openssl req -x509" + ec + "-keyout ca.key -out ca.pem -days 2" +
+                    " -subj /CN=Dravin-Test-CA" + ca_ext) &&
+        run_quietly("cd " + dir + " && openssl req -x509" + ec + "-keyout other.key -out other.pem -days 2" +
+                    " -subj /CN=Dravin-Other-CA" + ca_ext) &&
+        run_quietly("cd " + dir + " && openssl req" + ec + "-keyout server.key -out server.csr -subj /CN=localhost") &&
+        run_quietly("cd " + dir + " && openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial" +
+                    " -out server.pem -days 2 -extfile ext.cnf");
   }
   ~test_pki() {
     if (!dir.empty()) run_quietly("rm -rf " + dir);
@@ -159,4 +166,4 @@ inline std::string support_file(const char* name) {
   return std::string(root && *root ? root : ".") + "/tests/support/" + name;
 }
 
-} // namespace dravin_test
+}  // namespace dravin_test

@@ -58,4 +58,4 @@ inline html::style& filled_box(html::view* v, html::element* e, const char* w, c
   return s;
 }
 
-} // namespace dravin_test
+}  // namespace dravin_test

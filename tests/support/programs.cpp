@@ -117,4 +117,4 @@ program_run run_program(const std::vector<std::string>& args, const std::string&
   return r;
 }
 
-} // namespace dravin_test
+}  // namespace dravin_test

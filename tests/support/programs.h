@@ -26,4 +26,4 @@ struct program_run {
 // `input` to its standard input, and collects both of its outputs.
 program_run run_program(const std::vector<std::string>& args, const std::string& input = std::string());
 
-} // namespace dravin_test
+}  // namespace dravin_test

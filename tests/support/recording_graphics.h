@@ -77,8 +77,8 @@ class recording_path : public gool::path {
   }
   void arc_to(gool::pointf end, gool::sizef r, float rot, bool large, bool sweep, bool rel) override {
     end = abs(end, rel);
-    ops.push_back("A " + fmt_float(r.x) + "," + fmt_float(r.y) + " " + fmt_float(rot) + " " +
-                  (large ? "1" : "0") + (sweep ? "1" : "0") + " " + fmt_point(end));
+    ops.push_back("A " + fmt_float(r.x) + "," + fmt_float(r.y) + " " + fmt_float(rot) + " " + (large ? "1" : "0") +
+                  (sweep ? "1" : "0") + " " + fmt_point(end));
     add(end);
   }
   // "R center radii start sweep"; the current point moves to the arc's end.
@@ -200,9 +200,7 @@ class recording_graphics : public gool::graphics {
   void draw_line(float x1, float y1, float x2, float y2) override {
     log("draw_line " + fmt_point(gool::pointf(x1, y1)) + " " + fmt_point(gool::pointf(x2, y2)));
   }
-  void fill_rect(gool::argb c, const gool::recti& r) override {
-    log("fill_rect " + argb_text(c) + " " + rect_text(r));
-  }
+  void fill_rect(gool::argb c, const gool::recti& r) override { log("fill_rect " + argb_text(c) + " " + rect_text(r)); }
   // The fixed-colour path calls and the dashed border lines; a path of this
   // graphics is logged with its figure, "eo" marking even-odd filling.
   void fill_path(gool::argb c, gool::path* p) override { log("fill_path " + argb_text(c) + " " + path_text(p)); }
@@ -336,7 +334,7 @@ class recording_graphics : public gool::graphics {
            std::to_string(r.p2.y);
   }
 
- static std::string argb_text(gool::argb c) {
+  static std::string argb_text(gool::argb c) {
     return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," + std::to_string(c.a);
   }
 
@@ -388,4 +386,4 @@ class test_style : public gool::paint_style {
   gool::brush* brush = nullptr;
 };
 
-} // namespace dravin_test
+}  // namespace dravin_test

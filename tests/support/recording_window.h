@@ -102,4 +102,4 @@ inline recording_application* use_recording_application() {
   return static_cast<recording_application*>(mswin::app());
 }
 
-} // namespace dravin_test
+}  // namespace dravin_test

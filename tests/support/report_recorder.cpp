@@ -18,7 +18,7 @@ bool is_dir(const std::string& p) {
   return !p.empty() && ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-} // namespace
+}  // namespace
 
 void strict_hook(const char* expr, const char* file, unsigned line) {
   {
@@ -77,4 +77,4 @@ std::string shared_dir() {
   return "";
 }
 
-} // namespace dravin_test
+}  // namespace dravin_test

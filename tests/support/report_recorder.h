@@ -50,4 +50,4 @@ std::string shared_dir();
 // The project's source root (DRAVIN_SOURCE_DIR, set by CTest).
 std::string source_dir();
 
-} // namespace dravin_test
+}  // namespace dravin_test

@@ -22,7 +22,8 @@ inline bool run_until(tool::async::dispatch* d, const std::function<bool()>& don
 
 // Drains for a while, whatever happens.
 inline void run_for(tool::async::dispatch* d, int ms) {
-  run_until(d, [] { return false; }, ms);
+  run_until(
+      d, [] { return false; }, ms);
 }
 
-} // namespace dravin_test
+}  // namespace dravin_test

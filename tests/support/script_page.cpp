@@ -71,8 +71,8 @@ void script_page::bind(const std::string& pairs) {
 std::string script_page::lines() {
   std::string s;
   for (const html::debug_message& m : v->debug_lines->lines)
-    s += std::to_string(m.subsystem) + "/" + std::to_string(m.severity) + ":" +
-         tool::to_utf8(m.text.chars()).c_str() + "|";
+    s += std::to_string(m.subsystem) + "/" + std::to_string(m.severity) + ":" + tool::to_utf8(m.text.chars()).c_str() +
+         "|";
   return s;
 }
 
@@ -84,4 +84,4 @@ std::string script_page::outer(const std::string& selector) {
   return std::string(reinterpret_cast<const char*>(os.bytes.head()), size_t(os.bytes.size()));
 }
 
-} // namespace dravin_test
+}  // namespace dravin_test

@@ -62,4 +62,4 @@ void run_page_cases(const std::string& markup, const std::string& bindings, cons
   }
 }
 
-} // namespace dravin_test
+}  // namespace dravin_test

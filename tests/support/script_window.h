@@ -27,7 +27,8 @@ inline std::string eval_in(html::view* v, const std::string& code) {
 
 // The error a statement raises as "Kind: message", else "ok".
 inline std::string outcome_in(html::view* v, const std::string& statement) {
-  return eval_in(v, "(() => { try { " + statement + "; return 'ok' } catch (e) { return e.name + ': ' + e.message } })()");
+  return eval_in(v,
+                 "(() => { try { " + statement + "; return 'ok' } catch (e) { return e.name + ': ' + e.message } })()");
 }
 
 inline void load_markup(html::view* v, const char* url, const std::string& markup) {
@@ -43,8 +44,10 @@ inline void drain_messages(std::chrono::milliseconds time) {
   const auto until = std::chrono::steady_clock::now() + time;
   MSG m;
   while (std::chrono::steady_clock::now() < until) {
-    if (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
-    else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE))
+      DispatchMessageW(&m);
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
 
@@ -74,4 +77,4 @@ class script_host_test : public ::testing::Test {
   tool::handle<mswin::window> host;
 };
 
-} // namespace dravin_test
+}  // namespace dravin_test

@@ -76,4 +76,4 @@ std::string storage_script_test::run(const std::string& module_text) {
   return error;
 }
 
-} // namespace storage_test
+}  // namespace storage_test

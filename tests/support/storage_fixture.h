@@ -55,4 +55,4 @@ int setup_script_context(JSContext* ctx, std::string* out);
 // line of the uncaught error ("Name: message").
 std::string run_module(JSContext* ctx, const std::string& module_text);
 
-} // namespace storage_test
+}  // namespace storage_test

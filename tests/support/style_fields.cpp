@@ -18,8 +18,10 @@ template <class T, T D, T N, T S> std::string text(const tool::t_value<T, D, N, 
   if (v._v == N) return "-";
   if (N != S && v._v == S) return "inherit";
   char buf[32];
-  if constexpr (std::is_floating_point_v<T>) std::snprintf(buf, sizeof buf, "%g", double(v._v));
-  else std::snprintf(buf, sizeof buf, "%lld", (long long)v._v);
+  if constexpr (std::is_floating_point_v<T>)
+    std::snprintf(buf, sizeof buf, "%g", double(v._v));
+  else
+    std::snprintf(buf, sizeof buf, "%lld", (long long)v._v);
   return buf;
 }
 std::string text(const gool::color_v& c) {
@@ -53,9 +55,7 @@ std::string text(const html::image_transformation& t) {
 }
 std::string text(const html::ease::ease_function& e) { return e.is_null() ? "-" : "ease"; }
 std::string text(const tool::handle<html::shadow_def>& h) { return h ? dump(html::shadow_to_value(h)) : "-"; }
-std::string text(const tool::handle<html::gradient>& h) {
-  return h ? "gradient" + std::to_string(h->type()) : "-";
-}
+std::string text(const tool::handle<html::gradient>& h) { return h ? "gradient" + std::to_string(h->type()) : "-"; }
 std::string text(const tool::handle<html::filter_list>& h) {
   return h ? "filters" + std::to_string(h->items.size()) : "-";
 }
@@ -105,13 +105,12 @@ std::string text(const html::corner_radii& r) {
   return out;
 }
 std::string text(const html::image_layer& l) {
-  return "{" + text(l.image) + " repeat " + text(l.repeat) + " at " + text(l.attachment) + " pos " +
-         text(l.position) + " size " + text(l.width) + " " + text(l.height) + " clip " + text(l.clip) +
-         " frame " + text(l.frame) +
+  return "{" + text(l.image) + " repeat " + text(l.repeat) + " at " + text(l.attachment) + " pos " + text(l.position) +
+         " size " + text(l.width) + " " + text(l.height) + " clip " + text(l.clip) + " frame " + text(l.frame) +
          (l.transformation.filter || l.transformation.word ? " " + text(l.transformation) : "") + "}";
 }
 
-} // namespace
+}  // namespace
 
 std::string changed_fields(const html::style& before, const html::style& after) {
   std::string out;
@@ -140,4 +139,4 @@ std::string changed_fields(const html::style& before, const html::style& after) 
   return out;
 }
 
-} // namespace dravin_test
+}  // namespace dravin_test

@@ -14,4 +14,4 @@ namespace dravin_test {
 // rgb(), sides as "left top right bottom", undefined fields as "-".
 std::string changed_fields(const html::style& before, const html::style& after);
 
-} // namespace dravin_test
+}  // namespace dravin_test

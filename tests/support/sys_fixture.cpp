@@ -39,17 +39,25 @@ std::string sys_host::run(const std::string& body, int limit_ms) {
   static int serial = 0;
   const std::string code =
       "import * as sys from '@sys';\n"
-      "const fs = sys.fs, dir = " + std::string("'") + dir + "';\n"
+      "const fs = sys.fs, dir = " +
+      std::string("'") + dir +
+      "';\n"
       "globalThis.__done = false;\n"
-      "(async () => {\n" + body + "\n})().then(v => { globalThis.__out = String(v); },\n"
-      "  e => { globalThis.__out = 'throw: ' + (e && e.errno !== undefined ? e.errno + ' ' + e.message : String(e)); })\n"
+      "(async () => {\n" +
+      body +
+      "\n})().then(v => { globalThis.__out = String(v); },\n"
+      "  e => { globalThis.__out = 'throw: ' + (e && e.errno !== undefined ? e.errno + ' ' + e.message : String(e)); "
+      "})\n"
       "  .finally(() => { globalThis.__done = true; });\n";
   const std::string started = eval_module(code, "sys_case_" + std::to_string(++serial) + ".js");
   if (started != "ok") return started;
-  const bool finished = run_until(tool::async::dispatch::current(), [this] {
-    pump();
-    return eval("globalThis.__done") == "true";
-  }, limit_ms);
+  const bool finished = run_until(
+      tool::async::dispatch::current(),
+      [this] {
+        pump();
+        return eval("globalThis.__done") == "true";
+      },
+      limit_ms);
   return finished ? eval("globalThis.__out") : "timeout";
 }
 
@@ -60,4 +68,4 @@ std::string shell_text(const std::string& command) {
   return out;
 }
 
-} // namespace dravin_test
+}  // namespace dravin_test

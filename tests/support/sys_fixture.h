@@ -50,4 +50,4 @@ template <size_t N> void run_sys_cases(sys_host& host, const sys_case (&cases)[N
 // The standard output of a shell command without its last line feed.
 std::string shell_text(const std::string& command);
 
-} // namespace dravin_test
+}  // namespace dravin_test

@@ -131,7 +131,9 @@ bool test_view::update_popup_of(html::element* e, bool keep_focus) {
   return true;
 }
 
-void test_view::enable_popup_window_of(html::element* e, bool enable) { popup_windows.push_back(call{e, enable ? 1 : 0}); }
+void test_view::enable_popup_window_of(html::element* e, bool enable) {
+  popup_windows.push_back(call{e, enable ? 1 : 0});
+}
 
 bool test_view::restyle_now(html::element* e) {
   restyles.push_back(e);
@@ -147,7 +149,7 @@ bool to_scripts(html::element* e, html::event& evt) {
   return c && e->dispatch_to_scripts(*c, evt);
 }
 
-} // namespace
+}  // namespace
 
 bool test_view::element_on_behavior_event(html::element* e, html::event_behavior& evt) {
   if (html::headless_view::element_on_behavior_event(e, evt)) return true;
@@ -192,4 +194,4 @@ void test_view::draw_glyph_run(gool::graphics* gx, html::tflow::text_flow& flow,
              fmt_point(origin) + " " + recording_graphics::argb_text(color));
 }
 
-} // namespace dravin_test
+}  // namespace dravin_test

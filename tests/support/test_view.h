@@ -151,7 +151,7 @@ class test_view : public html::headless_view {
   std::vector<call> notes;     // note_children_changed
   std::vector<html::element*> repaints;
   std::vector<gool::geom::rect_t<int>> repaint_areas;  // refresh_area, with repaints
-  std::vector<uint32_t> beeps;  // the sound types of beep
+  std::vector<uint32_t> beeps;                         // the sound types of beep
   tool::handle<html::element> batch_root;
   uint32_t batch_mask = 0;
   std::map<html::element*, html::element*> popup_owners;
@@ -199,8 +199,8 @@ class test_view : public html::headless_view {
   };
   std::vector<taken_off> take_offs;
   std::vector<html::element*> landings;
-  std::vector<call> popup_updates;   // update_popup_of (kind: the keep flag)
-  std::vector<call> popup_windows;   // enable_popup_window_of (kind: 1 enable)
+  std::vector<call> popup_updates;  // update_popup_of (kind: the keep flag)
+  std::vector<call> popup_windows;  // enable_popup_window_of (kind: 1 enable)
   std::vector<html::element*> restyles;
   std::vector<html::element*> current_notes;
   std::vector<html::element*> closed_popups_of;
@@ -226,4 +226,4 @@ class test_view : public html::headless_view {
   std::vector<value_set> value_sets;  // set_element_value
 };
 
-} // namespace dravin_test
+}  // namespace dravin_test

@@ -10,7 +10,7 @@ const html::text* text_of(const html::bookmark& bm) {
   return bm.node && bm.node->is_text() ? static_cast<const html::text*>(bm.node.ptr()) : nullptr;
 }
 
-} // namespace
+}  // namespace
 
 bool text_block_stand_in::is_caret_stop(html::view*, const html::bookmark& bm) {
   const html::text* t = text_of(bm);
@@ -58,4 +58,4 @@ gool::geom::rect_t<int> text_block_stand_in::caret_rect(html::view*, const html:
   return gool::geom::rect_t<int>(x, n->index() * 10, x + 1, n->index() * 10 + 10);
 }
 
-} // namespace dravin_test
+}  // namespace dravin_test

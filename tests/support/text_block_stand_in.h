@@ -32,4 +32,4 @@ class text_block_stand_in : public html::element {
   int moves = 0;  // left and right moves asked of it
 };
 
-} // namespace dravin_test
+}  // namespace dravin_test

@@ -127,4 +127,4 @@ struct text_block_fixture {
   html::text_block::layout_data& flow() { return tb->get_flow(v()); }
 };
 
-} // namespace dravin_test
+}  // namespace dravin_test

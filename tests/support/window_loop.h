@@ -41,4 +41,4 @@ inline void xdotool(std::vector<std::string> args) {
   ASSERT_EQ(run.status, 0) << run.err;
 }
 
-} // namespace dravin_test
+}  // namespace dravin_test

@@ -19,4 +19,4 @@ inline void send_close_request(Display* display, Window window) {
   XFlush(display);
 }
 
-} // namespace dravin_test
+}  // namespace dravin_test

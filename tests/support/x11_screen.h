@@ -53,12 +53,12 @@ inline void write_screen(Display* own, const char* path, int x, int y, int width
   cairo_surface_t* shot = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
   for (int row = 0; row < height; ++row)
     for (int col = 0; col < width; ++col)
-      reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(shot) + row * cairo_image_surface_get_stride(shot))[col] =
-          uint32_t(XGetPixel(img, col, row));
+      reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(shot) +
+                                  row * cairo_image_surface_get_stride(shot))[col] = uint32_t(XGetPixel(img, col, row));
   cairo_surface_mark_dirty(shot);
   cairo_surface_write_to_png(shot, path);
   cairo_surface_destroy(shot);
   XDestroyImage(img);
 }
 
-} // namespace dravin_test
+}  // namespace dravin_test

@@ -120,4 +120,4 @@ class xdnd_peer {
   std::thread _thread;
 };
 
-} // namespace dravin_test
+}  // namespace dravin_test

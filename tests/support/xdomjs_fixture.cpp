@@ -90,19 +90,18 @@ void test_host::report_unhandled_rejection(JSValueConst reason) {
   reports.push_back(std::string("rejection: ") + exception_text(reason).c_str());
 }
 
-bool test_host::run_on_ui_thread(std::function<bool()> task) {
-  return ui ? ui->run(task, call_limit_ms) : task();
-}
+bool test_host::run_on_ui_thread(std::function<bool()> task) { return ui ? ui->run(task, call_limit_ms) : task(); }
 
 void test_host::exec_on_ui_thread(std::function<bool()> task, bool wait) {
-  if (!ui) task();
-  else if (wait) ui->run(task, call_limit_ms);
-  else ui->post(task);
+  if (!ui)
+    task();
+  else if (wait)
+    ui->run(task, call_limit_ms);
+  else
+    ui->post(task);
 }
 
-std::string text_of(JSContext* ctx, JSValueConst v) {
-  return dvjs::from_js<tool::string>(ctx, v).c_str();
-}
+std::string text_of(JSContext* ctx, JSValueConst v) { return dvjs::from_js<tool::string>(ctx, v).c_str(); }
 
 std::string test_host::eval(const std::string& code) {
   JSValue r = JS_Eval(context, code.c_str(), code.size(), "<test>", JS_EVAL_TYPE_GLOBAL);
@@ -168,4 +167,4 @@ void install_value_classes(JSContext* ctx, bool graphics) {
   JS_EnableBignumExt(ctx, 1);
 }
 
-} // namespace dravin_test
+}  // namespace dravin_test

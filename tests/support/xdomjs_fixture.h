@@ -116,4 +116,4 @@ template <size_t N> void run_script_cases(test_host& host, const script_case (&c
   for (const script_case& c : cases) EXPECT_EQ(host.eval(c.src), c.expected) << c.src;
 }
 
-} // namespace dravin_test
+}  // namespace dravin_test

@@ -65,4 +65,4 @@ struct page {
   dvjs::context* c;
 };
 
-} // namespace dravin_test
+}  // namespace dravin_test

@@ -60,4 +60,4 @@ class xgl_surface {
   tool::handle<xgl::graphics> gfx;
 };
 
-} // namespace test
+}  // namespace test

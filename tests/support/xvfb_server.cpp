@@ -36,8 +36,8 @@ xvfb_server::xvfb_server(int width, int height, int dpi) {
       execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-dpi", resolution.c_str(),
              "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
     else
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-             "-noreset", static_cast<char*>(nullptr));
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset",
+             static_cast<char*>(nullptr));
     _exit(127);
   }
   close(fds[1]);
@@ -57,4 +57,4 @@ xvfb_server::~xvfb_server() {
   waitpid(_pid, &status, 0);
 }
 
-} // namespace dravin_test
+}  // namespace dravin_test

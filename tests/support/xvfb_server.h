@@ -25,4 +25,4 @@ class xvfb_server {
   std::string _display;
 };
 
-} // namespace dravin_test
+}  // namespace dravin_test

@@ -94,10 +94,10 @@ TEST(T262Baseline, CompareFindsNewFailuresAndNewlyPassing) {
       "test/only-strict-fixed.js:strict  r\n"
       "test/not-run.js  r\n");
   std::vector<file_result> results = {
-      make("test/both.js", {F, C}),              // expected in both modes
-      make("test/strict.js", {F, F}),            // non-strict is new
-      make("test/fixed.js", {P, P}),             // newly passing
-      make("test/half-fixed.js", {P, T}),        // the non-strict mode now passes
+      make("test/both.js", {F, C}),        // expected in both modes
+      make("test/strict.js", {F, F}),      // non-strict is new
+      make("test/fixed.js", {P, P}),       // newly passing
+      make("test/half-fixed.js", {P, T}),  // the non-strict mode now passes
       strict_only("test/only-strict-fixed.js", P),
       make("test/new.js", {P, F}),
       make("test/pass.js", {P, P}),
@@ -113,7 +113,7 @@ TEST(T262Baseline, CompareFindsNewFailuresAndNewlyPassing) {
   EXPECT_EQ(fresh, (std::vector<std::string>{"test/strict.js:non-strict", "test/new.js:strict"}));
   EXPECT_EQ(c.expected_failures.size(), 4u);
   EXPECT_EQ(c.newly_passing, (std::vector<std::string>{"test/fixed.js", "test/half-fixed.js:non-strict",
-                                                        "test/only-strict-fixed.js:strict"}));
+                                                       "test/only-strict-fixed.js:strict"}));
 }
 
 TEST(T262Baseline, RewriteKeepsReasonsAndUnrunEntries) {
@@ -123,10 +123,8 @@ TEST(T262Baseline, RewriteKeepsReasonsAndUnrunEntries) {
       "test/a/still.js:strict  keep me\n"
       "test/b/elsewhere.js  not run this time\n");
   std::vector<file_result> results = {
-      make("test/a/fixed.js", {P, P}),
-      make("test/a/still.js", {F, F}),  // now both modes: one entry, reason kept
-      make("test/a/new.js", {P, F}),
-      strict_only("test/a/strict-only.js", F),  // its only mode: no suffix
+      make("test/a/fixed.js", {P, P}), make("test/a/still.js", {F, F}),        // now both modes: one entry, reason kept
+      make("test/a/new.js", {P, F}), strict_only("test/a/strict-only.js", F),  // its only mode: no suffix
   };
   EXPECT_EQ(rewrite_baseline(b, results, {"test/a"}),
             "# kept header\n"

@@ -95,7 +95,8 @@ TEST(T262Meta, HarnessFilesInOrder) {
   test_meta m = parse_ok("includes: [compareArray.js, sta.js]");
   EXPECT_EQ(harness_files(m), (std::vector<std::string>{"assert.js", "sta.js", "compareArray.js"}));
   m = parse_ok("flags: [async]\nincludes: [asyncHelpers.js]");
-  EXPECT_EQ(harness_files(m), (std::vector<std::string>{"assert.js", "sta.js", "doneprintHandle.js", "asyncHelpers.js"}));
+  EXPECT_EQ(harness_files(m),
+            (std::vector<std::string>{"assert.js", "sta.js", "doneprintHandle.js", "asyncHelpers.js"}));
   m = parse_ok("flags: [raw]\nincludes: [x.js]");
   EXPECT_TRUE(harness_files(m).empty());
 }

@@ -39,8 +39,8 @@ inline std::vector<uint8_t> random_bytes(size_t n, uint64_t seed) {
 
 // Text-like bytes: words from a small vocabulary, spaces and line breaks.
 inline std::vector<uint8_t> text_bytes(size_t n, uint64_t seed) {
-  static const char* words[] = {"the", "element", "style", "of", "<div>", "class=", "margin", "0px", "function",
-                                "return", "var", "{", "}", "color:", "#fff;", "document", "and", "width"};
+  static const char* words[] = {"the",    "element", "style", "of", "<div>",  "class=", "margin",   "0px", "function",
+                                "return", "var",     "{",     "}",  "color:", "#fff;",  "document", "and", "width"};
   rng r(seed);
   std::vector<uint8_t> v;
   v.reserve(n);
@@ -60,9 +60,12 @@ inline std::vector<uint8_t> mixed_bytes(size_t n, uint64_t seed) {
   while (v.size() < n) {
     const uint32_t kind = r.below(3), len = 1 + r.below(600);
     for (uint32_t i = 0; i < len && v.size() < n; ++i) {
-      if (kind == 0) v.push_back(uint8_t('a' + (i % 3)));
-      else if (kind == 1) v.push_back(uint8_t(r.next() >> 60));
-      else v.push_back(uint8_t(r.next() >> 56));
+      if (kind == 0)
+        v.push_back(uint8_t('a' + (i % 3)));
+      else if (kind == 1)
+        v.push_back(uint8_t(r.next() >> 60));
+      else
+        v.push_back(uint8_t(r.next() >> 56));
     }
   }
   return v;
@@ -80,8 +83,9 @@ class temp_dir {
   }
   ~temp_dir() {
     if (!path_.empty())
-      nftw(path_.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return ::remove(p); }, 16,
-           FTW_DEPTH | FTW_PHYS);
+      nftw(
+          path_.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return ::remove(p); }, 16,
+          FTW_DEPTH | FTW_PHYS);
   }
   temp_dir(const temp_dir&) = delete;
   temp_dir& operator=(const temp_dir&) = delete;
@@ -123,8 +127,6 @@ inline int run(const std::string& cmd) {
 }
 
 // Whether a program is on the PATH.
-inline bool has_program(const char* name) {
-  return run(std::string("command -v ") + name + " >/dev/null 2>&1") == 0;
-}
+inline bool has_program(const char* name) { return run(std::string("command -v ") + name + " >/dev/null 2>&1") == 0; }
 
-} // namespace archive_test
+}  // namespace archive_test

@@ -27,8 +27,10 @@ int item::live = 0;
 template <class A> std::string names(const A& a) {
   std::string r;
   for (int i = 0; i < a.size(); ++i) {
-    if constexpr (std::is_same_v<std::decay_t<decltype(a[i])>, item>) r += a[i].name();
-    else r += char(a[i]);
+    if constexpr (std::is_same_v<std::decay_t<decltype(a[i])>, item>)
+      r += a[i].name();
+    else
+      r += char(a[i]);
   }
   return r;
 }
@@ -185,8 +187,13 @@ TEST_F(ArrayTest, PopForms) {
   EXPECT_EQ(rec.count("size() > 0"), 3u);
   EXPECT_EQ(out.name(), "c");
 
-  struct { const char* start; int n; const char* out; bool report; } cases[] = {
-      {"abcd", 2, "ab", false}, {"abcd", 9, "", true}, {"abcd", -1, "abcd", true},
+  struct {
+    const char* start;
+    int n;
+    const char* out;
+    bool report;
+  } cases[] = {
+      {"abcd", 2, "ab", false},   {"abcd", 9, "", true},  {"abcd", -1, "abcd", true},
       {"abcd", 0, "abcd", false}, {"abcd", 4, "", false}, {"", 1, "", true},
   };
   for (auto& c : cases) {
@@ -206,10 +213,14 @@ TEST_F(ArrayTest, RemoveTable) {
   dravin_test::report_recorder rec;
   const char* single = "index >= 0 && index < size()";
   const char* range = "index >= 0 && ((index + count) <= length())";
-  struct { int index, count; const char* out; const char* report; } cases[] = {
-      {1, 10, "a", range},   {1, 2, "ad", nullptr},   {0, 4, "", nullptr}, {3, 1, "abc", nullptr},
-      {-1, 2, "abcd", range}, {9, 1, "abcd", range},  {4, 1, "abcd", range}, {2, 0, "abcd", nullptr},
-      {1, -1, "abcd", nullptr},
+  struct {
+    int index, count;
+    const char* out;
+    const char* report;
+  } cases[] = {
+      {1, 10, "a", range},    {1, 2, "ad", nullptr},   {0, 4, "", nullptr},
+      {3, 1, "abc", nullptr}, {-1, 2, "abcd", range},  {9, 1, "abcd", range},
+      {4, 1, "abcd", range},  {2, 0, "abcd", nullptr}, {1, -1, "abcd", nullptr},
   };
   for (auto& c : cases) {
     tool::array<item> b = items("abcd");
@@ -232,7 +243,10 @@ TEST_F(ArrayTest, RemoveTable) {
 
 TEST_F(ArrayTest, InsertTable) {
   const item xy[2] = {item("x"), item("y")};
-  struct { int index; const char* out; } cases[] = {
+  struct {
+    int index;
+    const char* out;
+  } cases[] = {
       {1, "axybc"}, {0, "xyabc"}, {-5, "xyabc"}, {3, "abcxy"}, {10, "abcxy"},
   };
   for (auto& c : cases) {
@@ -461,10 +475,13 @@ tool::array<int> path(const std::vector<int>& v) {
 }
 
 TEST_F(ArrayTest, OrderingOfIndexPaths) {
-  struct { std::vector<int> l, r; bool gt, ge; } cases[] = {
-      {{1, 2}, {1, 1}, true, true},  {{1}, {1, 2}, false, false}, {{1}, {1, -1}, true, true},
-      {{1, 3}, {1}, true, true},     {{1, -3}, {1}, false, false}, {{1, 2}, {1, 2}, false, true},
-      {{0, 9}, {1}, false, false},   {{2}, {1, 5}, true, true},
+  struct {
+    std::vector<int> l, r;
+    bool gt, ge;
+  } cases[] = {
+      {{1, 2}, {1, 1}, true, true}, {{1}, {1, 2}, false, false},  {{1}, {1, -1}, true, true},
+      {{1, 3}, {1}, true, true},    {{1, -3}, {1}, false, false}, {{1, 2}, {1, 2}, false, true},
+      {{0, 9}, {1}, false, false},  {{2}, {1, 5}, true, true},
   };
   for (auto& c : cases) {
     tool::array<int> l = path(c.l), r = path(c.r);
@@ -597,4 +614,4 @@ TEST_F(ArrayTest, InlineBufferSwitchesStorage) {
   EXPECT_EQ(ib[1].name(), "q");
 }
 
-} // namespace
+}  // namespace

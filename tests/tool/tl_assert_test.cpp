@@ -21,15 +21,18 @@ TEST(AssertHook, ReportCarriesExpressionStemAndLine) {
 }
 
 TEST(AssertHook, FileStemDropsOnlyTheLastExtension) {
-  struct { const char* in; const char* out; } cases[] = {
-    {"engine/tool/tl_array.h", "engine/tool/tl_array"},
-    {"a.b/c", "a.b/c"},
-    {"x.tar.gz", "x.tar"},
-    {"", ""},
-    // a compiler cache may hand over paths relative to the build folder
-    {"../../engine/tool/tl_array.h", "engine/tool/tl_array"},
-    {"./tests/x.cpp", "tests/x"},
-    {"a/../b.h", "a/../b"},  // only leading parts go
+  struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"engine/tool/tl_array.h", "engine/tool/tl_array"},
+      {"a.b/c", "a.b/c"},
+      {"x.tar.gz", "x.tar"},
+      {"", ""},
+      // a compiler cache may hand over paths relative to the build folder
+      {"../../engine/tool/tl_array.h", "engine/tool/tl_array"},
+      {"./tests/x.cpp", "tests/x"},
+      {"a/../b.h", "a/../b"},  // only leading parts go
   };
   for (auto& c : cases) {
     char buf[64];
@@ -52,4 +55,4 @@ TEST(AssertHook, RecordersNestAndRestore) {
   EXPECT_TRUE(outer.only("outer"));
 }
 
-} // namespace
+}  // namespace

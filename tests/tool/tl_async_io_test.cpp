@@ -36,7 +36,8 @@ struct timer_entity : entity {
   void open() {
     uv_timer_init(loop(), &timer);
     timer.data = this;
-    uv_timer_start(&timer, [](uv_timer_t*) {}, 1000000, 0);
+    uv_timer_start(
+        &timer, [](uv_timer_t*) {}, 1000000, 0);
     opened = true;
   }
   void stop() override {
@@ -74,7 +75,7 @@ void on_thread(const std::function<void()>& fn) {
   t.join();
 }
 
-} // namespace
+}  // namespace
 
 TEST(dispatch, one_dispatcher_per_thread) {
   dispatch* a = dispatch::current();

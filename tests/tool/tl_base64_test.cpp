@@ -33,9 +33,17 @@ std::string decode(const std::u16string& text) {
 
 TEST(Base64, EncodesTheRfcVectors) {
   const std::pair<std::string, std::string> rows[] = {
-      {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},          {"foo", "Zm9v"},
-      {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"Man", "TWFu"},
-      {"Ma", "TWE="},   {"M", "TQ=="},         {std::string("\xFF\xFE\x00", 3), "//4A"},
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
+      {"Man", "TWFu"},
+      {"Ma", "TWE="},
+      {"M", "TQ=="},
+      {std::string("\xFF\xFE\x00", 3), "//4A"},
   };
   for (const auto& [plain, coded] : rows) {
     EXPECT_EQ(encode(plain), coded) << plain;
@@ -77,8 +85,7 @@ TEST(Base64, DecodingSkipsEverythingOutsideTheAlphabet) {
 }
 
 std::string qp(const std::string& bytes) {
-  const tool::string s =
-      tool::qp_encode(reinterpret_cast<const unsigned char*>(bytes.data()), uint32_t(bytes.size()));
+  const tool::string s = tool::qp_encode(reinterpret_cast<const unsigned char*>(bytes.data()), uint32_t(bytes.size()));
   return std::string(s.c_str(), size_t(s.length()));
 }
 
@@ -120,7 +127,7 @@ TEST(QuotedPrintable, DecodesAndReportsMalformedEscapes) {
   EXPECT_EQ(unqp("one  \t\r\ntwo\n", true), "one\ntwo\n");
   EXPECT_EQ(unqp("last line  ", true), "last line");
   EXPECT_EQ(unqp(std::string("hi\xC1", 3), true), "hiA");  // reduced to 7 bits
-  EXPECT_EQ(unqp(std::string("a\0b", 3), true), "a");  // ends at a zero byte
+  EXPECT_EQ(unqp(std::string("a\0b", 3), true), "a");      // ends at a zero byte
   // Encoding and decoding are inverse for text without bare line feeds.
   std::string bytes;
   for (int i = 1; i < 256; ++i)
@@ -145,4 +152,4 @@ TEST(QuotedPrintable, EmptyInputs) {
   EXPECT_EQ(out.size(), 0);  // cleared
 }
 
-} // namespace
+}  // namespace

@@ -97,7 +97,10 @@ TYPED_TEST(ElementOps, MoveWithinClipsToTheBuffer) {
   EXPECT_EQ(text(buf, 5), "decde");
   rec.clear();
 
-  struct { uint32_t to, from, n; uint32_t moved; } cases[] = {
+  struct {
+    uint32_t to, from, n;
+    uint32_t moved;
+  } cases[] = {
       {0, 5, 1, 0}, {5, 0, 1, 0}, {9, 0, 2, 0}, {1, 0, 4, 4}, {0, 1, 4, 4},
   };
   for (auto& c : cases) {
@@ -122,7 +125,11 @@ TEST(ElementOps, InitZeroesScalarsAndConstructsClassesDestroyRunsFirstToLast) {
   for (int v : ints) EXPECT_EQ(v, 0);
   tool::destroy(ints, 4);  // nothing to do for scalars
 
-  struct plain { int a; double b; void* p; };
+  struct plain {
+    int a;
+    double b;
+    void* p;
+  };
   plain pl[2];
   std::memset(static_cast<void*>(pl), 0xAB, sizeof pl);
   tool::init(pl, 2);
@@ -155,7 +162,9 @@ TEST(SmallHelpers, MinMaxReturnTheSecondOnTiesAndFalseComparisons) {
 }
 
 TEST(SmallHelpers, LimitYieldsTheLowerBoundOfAnEmptyInterval) {
-  struct { int v, lo, hi, out; } cases[] = {
+  struct {
+    int v, lo, hi, out;
+  } cases[] = {
       {5, 10, 3, 10}, {5, 3, 3, 3}, {1, 3, 9, 3}, {12, 3, 9, 9}, {4, 3, 9, 4}, {-7, -9, -1, -7},
   };
   for (auto& c : cases) EXPECT_EQ(tool::limit(c.v, c.lo, c.hi), c.out) << c.v << " " << c.lo << " " << c.hi;
@@ -179,7 +188,10 @@ TEST(SmallHelpers, WordsAndTexts) {
   char z[6] = "hello";
   tool::zero_memory(z, 3);
   EXPECT_EQ(std::string(z + 3), "lo");
-  struct rec { int a; char b[5]; } r{5, "abc"};
+  struct rec {
+    int a;
+    char b[5];
+  } r{5, "abc"};
   tool::clear(&r);
   EXPECT_EQ(r.a, 0);
   EXPECT_EQ(r.b[0], 0);
@@ -197,20 +209,20 @@ TEST(SmallHelpers, CaseMappingOfBytesTouchesOnlyAsciiLetters) {
 }
 
 TEST(SmallHelpers, CharacterClasses) {
-  struct { char16_t c; bool space, digit, xdigit, alpha, alnum; } cases[] = {
-      {u' ', 1, 0, 0, 0, 0},      {u'\t', 1, 0, 0, 0, 0},     {u'\r', 1, 0, 0, 0, 0},
-      {0x1C, 0, 0, 0, 0, 0},      {0x85, 1, 0, 0, 0, 0},      {0xA0, 1, 0, 0, 0, 0},
-      {0x1680, 1, 0, 0, 0, 0},    {0x2000, 1, 0, 0, 0, 0},    {0x200A, 1, 0, 0, 0, 0},
-      {0x200B, 0, 0, 0, 0, 0},    {0x2028, 1, 0, 0, 0, 0},    {0x2029, 1, 0, 0, 0, 0},
-      {0x202F, 1, 0, 0, 0, 0},    {0x205F, 1, 0, 0, 0, 0},    {0x3000, 1, 0, 0, 0, 0},
-      {0x180E, 0, 0, 0, 0, 0},    {u'0', 0, 1, 1, 0, 1},      {u'9', 0, 1, 1, 0, 1},
-      {u'a', 0, 0, 1, 1, 1},      {u'F', 0, 0, 1, 1, 1},      {u'g', 0, 0, 0, 1, 1},
-      {u'Z', 0, 0, 0, 1, 1},      {u'_', 0, 0, 0, 0, 0},      {0xAA, 0, 0, 0, 1, 1},
-      {0xB5, 0, 0, 0, 1, 1},      {0xBA, 0, 0, 0, 1, 1},      {0xB2, 0, 0, 0, 0, 0},
-      {0xC0, 0, 0, 0, 1, 1},      {0xD7, 0, 0, 0, 0, 0},      {0xF7, 0, 0, 0, 0, 0},
-      {0xFF, 0, 0, 0, 1, 1},      {0x0660, 0, 0, 0, 0, 1},    {0xFF10, 0, 0, 0, 0, 1},
-      {0x0416, 0, 0, 0, 1, 1},    {0x4E00, 0, 0, 0, 1, 1},    {0x01C5, 0, 0, 0, 1, 1},
-      {0x02B0, 0, 0, 0, 1, 1},    {0x2160, 0, 0, 0, 0, 0},    {0xD800, 0, 0, 0, 0, 0},
+  struct {
+    char16_t c;
+    bool space, digit, xdigit, alpha, alnum;
+  } cases[] = {
+      {u' ', 1, 0, 0, 0, 0},   {u'\t', 1, 0, 0, 0, 0},  {u'\r', 1, 0, 0, 0, 0},  {0x1C, 0, 0, 0, 0, 0},
+      {0x85, 1, 0, 0, 0, 0},   {0xA0, 1, 0, 0, 0, 0},   {0x1680, 1, 0, 0, 0, 0}, {0x2000, 1, 0, 0, 0, 0},
+      {0x200A, 1, 0, 0, 0, 0}, {0x200B, 0, 0, 0, 0, 0}, {0x2028, 1, 0, 0, 0, 0}, {0x2029, 1, 0, 0, 0, 0},
+      {0x202F, 1, 0, 0, 0, 0}, {0x205F, 1, 0, 0, 0, 0}, {0x3000, 1, 0, 0, 0, 0}, {0x180E, 0, 0, 0, 0, 0},
+      {u'0', 0, 1, 1, 0, 1},   {u'9', 0, 1, 1, 0, 1},   {u'a', 0, 0, 1, 1, 1},   {u'F', 0, 0, 1, 1, 1},
+      {u'g', 0, 0, 0, 1, 1},   {u'Z', 0, 0, 0, 1, 1},   {u'_', 0, 0, 0, 0, 0},   {0xAA, 0, 0, 0, 1, 1},
+      {0xB5, 0, 0, 0, 1, 1},   {0xBA, 0, 0, 0, 1, 1},   {0xB2, 0, 0, 0, 0, 0},   {0xC0, 0, 0, 0, 1, 1},
+      {0xD7, 0, 0, 0, 0, 0},   {0xF7, 0, 0, 0, 0, 0},   {0xFF, 0, 0, 0, 1, 1},   {0x0660, 0, 0, 0, 0, 1},
+      {0xFF10, 0, 0, 0, 0, 1}, {0x0416, 0, 0, 0, 1, 1}, {0x4E00, 0, 0, 0, 1, 1}, {0x01C5, 0, 0, 0, 1, 1},
+      {0x02B0, 0, 0, 0, 1, 1}, {0x2160, 0, 0, 0, 0, 0}, {0xD800, 0, 0, 0, 0, 0},
   };
   for (auto& c : cases) {
     EXPECT_EQ(tool::is_space(c.c), c.space) << std::hex << int(c.c);
@@ -229,7 +241,9 @@ TEST(SmallHelpers, HashesMatchAnIndependentComputation) {
   const char16_t wide[] = u"\u00e9t\u00e9\u4e2d\u6587-long-text";
   EXPECT_EQ(tool::hash_text(wide, tool::text_length(wide)), 0x05de79c4u);
   EXPECT_EQ(tool::hash_text("abc\0def", 7), 26499u);  // stops at the first zero
-  struct { uint32_t x, h; } mix[] = {
+  struct {
+    uint32_t x, h;
+  } mix[] = {
       {0, 0xac85e9bd}, {1, 0x9d1ca0ca}, {42, 0xe177b8a3}, {0xFFFFFFFF, 0xee985707}, {0x80000000, 0x5642f4de},
   };
   for (auto& m : mix) EXPECT_EQ(tool::hash_uint32(m.x), m.h) << m.x;
@@ -276,4 +290,4 @@ TEST(SmallTemplates, ScopeExitRunsOnceAndPairKeepsOrder) {
   EXPECT_TRUE(p == (tool::pair<int, int>(4, 9)));
 }
 
-} // namespace
+}  // namespace

@@ -53,25 +53,93 @@ const char* peer_name(unsigned cp) {
     unsigned cp;
     const char* name;
   } static const rows[] = {
-      {708, "ASMO-708"},    {950, "CP950"},         {1026, "IBM1026"},     {866, "IBM866"},       {870, "IBM870"},
-      {50221, "ISO-2022-JP"}, {862, "IBM862"},      {37, "IBM037"},        {51936, "EUC-CN"},     {51932, "EUC-JP"},
-      {51949, "EUC-KR"},    {936, "CP936"},         {437, "IBM437"},       {737, "CP737"},        {775, "IBM775"},
-      {850, "IBM850"},      {852, "IBM852"},        {857, "IBM857"},       {861, "IBM861"},       {869, "IBM869"},
-      {50222, "ISO-2022-JP"}, {50225, "ISO-2022-KR"}, {1252, "WINDOWS-1252"}, {28605, "ISO-8859-15"},
-      {28592, "ISO-8859-2"}, {28593, "ISO-8859-3"}, {28594, "ISO-8859-4"}, {28595, "ISO-8859-5"},
-      {28596, "ISO-8859-6"}, {28597, "ISO-8859-7"}, {28598, "ISO-8859-8"}, {38598, "ISO-8859-8"},
-      {28599, "ISO-8859-9"}, {1361, "JOHAB"},       {20866, "KOI8-R"},     {21866, "KOI8-U"},     {949, "CP949"},
-      {10000, "MACINTOSH"}, {932, "WINDOWS-31J"},   {65000, "UTF-7"},      {1250, "WINDOWS-1250"},
-      {1251, "WINDOWS-1251"}, {1253, "WINDOWS-1253"}, {1254, "WINDOWS-1254"}, {1255, "WINDOWS-1255"},
-      {1256, "WINDOWS-1256"}, {1257, "WINDOWS-1257"}, {1258, "WINDOWS-1258"}, {874, "WINDOWS-874"},
-      {20000, "EUC-TW"},    {20002, "BIG5"},        {20420, "IBM420"},     {1140, "IBM1140"},     {20880, "IBM880"},
-      {21025, "IBM1025"},   {20277, "IBM277"},      {1142, "IBM1142"},     {20278, "IBM278"},     {1143, "IBM1143"},
-      {1147, "IBM1147"},    {20273, "IBM273"},      {1141, "IBM1141"},     {20423, "IBM423"},     {875, "IBM875"},
-      {20424, "IBM424"},    {20871, "IBM871"},      {1149, "IBM1149"},     {1148, "IBM1148"},     {20280, "IBM280"},
-      {1144, "IBM1144"},    {50939, "IBM939"},      {50930, "IBM930"},     {20290, "IBM290"},     {50933, "IBM933"},
-      {50935, "IBM935"},    {20284, "IBM284"},      {1145, "IBM1145"},     {50937, "IBM937"},     {20905, "IBM905"},
-      {20285, "IBM285"},    {1146, "IBM1146"},      {20106, "ISO646-DE"},  {20108, "ISO646-NO"},  {20107, "ISO646-SE"},
-      {10029, "MAC-CENTRALEUROPE"}, {10007, "MAC-CYRILLIC"}, {10079, "MACIS"},
+      {708, "ASMO-708"},
+      {950, "CP950"},
+      {1026, "IBM1026"},
+      {866, "IBM866"},
+      {870, "IBM870"},
+      {50221, "ISO-2022-JP"},
+      {862, "IBM862"},
+      {37, "IBM037"},
+      {51936, "EUC-CN"},
+      {51932, "EUC-JP"},
+      {51949, "EUC-KR"},
+      {936, "CP936"},
+      {437, "IBM437"},
+      {737, "CP737"},
+      {775, "IBM775"},
+      {850, "IBM850"},
+      {852, "IBM852"},
+      {857, "IBM857"},
+      {861, "IBM861"},
+      {869, "IBM869"},
+      {50222, "ISO-2022-JP"},
+      {50225, "ISO-2022-KR"},
+      {1252, "WINDOWS-1252"},
+      {28605, "ISO-8859-15"},
+      {28592, "ISO-8859-2"},
+      {28593, "ISO-8859-3"},
+      {28594, "ISO-8859-4"},
+      {28595, "ISO-8859-5"},
+      {28596, "ISO-8859-6"},
+      {28597, "ISO-8859-7"},
+      {28598, "ISO-8859-8"},
+      {38598, "ISO-8859-8"},
+      {28599, "ISO-8859-9"},
+      {1361, "JOHAB"},
+      {20866, "KOI8-R"},
+      {21866, "KOI8-U"},
+      {949, "CP949"},
+      {10000, "MACINTOSH"},
+      {932, "WINDOWS-31J"},
+      {65000, "UTF-7"},
+      {1250, "WINDOWS-1250"},
+      {1251, "WINDOWS-1251"},
+      {1253, "WINDOWS-1253"},
+      {1254, "WINDOWS-1254"},
+      {1255, "WINDOWS-1255"},
+      {1256, "WINDOWS-1256"},
+      {1257, "WINDOWS-1257"},
+      {1258, "WINDOWS-1258"},
+      {874, "WINDOWS-874"},
+      {20000, "EUC-TW"},
+      {20002, "BIG5"},
+      {20420, "IBM420"},
+      {1140, "IBM1140"},
+      {20880, "IBM880"},
+      {21025, "IBM1025"},
+      {20277, "IBM277"},
+      {1142, "IBM1142"},
+      {20278, "IBM278"},
+      {1143, "IBM1143"},
+      {1147, "IBM1147"},
+      {20273, "IBM273"},
+      {1141, "IBM1141"},
+      {20423, "IBM423"},
+      {875, "IBM875"},
+      {20424, "IBM424"},
+      {20871, "IBM871"},
+      {1149, "IBM1149"},
+      {1148, "IBM1148"},
+      {20280, "IBM280"},
+      {1144, "IBM1144"},
+      {50939, "IBM939"},
+      {50930, "IBM930"},
+      {20290, "IBM290"},
+      {50933, "IBM933"},
+      {50935, "IBM935"},
+      {20284, "IBM284"},
+      {1145, "IBM1145"},
+      {50937, "IBM937"},
+      {20905, "IBM905"},
+      {20285, "IBM285"},
+      {1146, "IBM1146"},
+      {20106, "ISO646-DE"},
+      {20108, "ISO646-NO"},
+      {20107, "ISO646-SE"},
+      {10029, "MAC-CENTRALEUROPE"},
+      {10007, "MAC-CYRILLIC"},
+      {10079, "MACIS"},
   };
   for (const row& r : rows)
     if (r.cp == cp) return r.name;
@@ -101,9 +169,20 @@ TEST(Charsets, NamesToCodePages) {
     const char* name;
     unsigned cp;
   } rows[] = {
-      {"UTF-8", 65001},       {"utf-8", 65001}, {"Utf-8", 65001},   {"iso-8859-1", 1252}, {"us-ascii", 1252},
-      {"system", 0},          {"oem", 1},       {"Shift_JIS", 932}, {"KOI8-R", 20866},    {"utf-16be", 1201},
-      {"utf-16", 0},          {"latin1", 0},    {"", 0},            {"ab", 0},
+      {"UTF-8", 65001},
+      {"utf-8", 65001},
+      {"Utf-8", 65001},
+      {"iso-8859-1", 1252},
+      {"us-ascii", 1252},
+      {"system", 0},
+      {"oem", 1},
+      {"Shift_JIS", 932},
+      {"KOI8-R", 20866},
+      {"utf-16be", 1201},
+      {"utf-16", 0},
+      {"latin1", 0},
+      {"", 0},
+      {"ab", 0},
       {"x-ebcdic-japaneseanduscanadaxxxxxx", 0},
   };
   for (const row& r : rows) EXPECT_EQ(tool::charset_to_codepage(make_slice(r.name)), r.cp) << r.name;
@@ -160,8 +239,8 @@ TEST(Charsets, MultiByteTextAgreesWithIconv) {
     std::string encoded;
     ASSERT_TRUE(iconv_convert(r.peer, "UTF-16LE", utf16le_of(r.sample), encoded));
     tool::array<unsigned char> out;
-    ASSERT_TRUE(tool::encode_text(tool::slice<char16_t>(r.sample.data(), uint32_t(r.sample.size())), out,
-                                  make_slice(r.name)));
+    ASSERT_TRUE(
+        tool::encode_text(tool::slice<char16_t>(r.sample.data(), uint32_t(r.sample.size())), out, make_slice(r.name)));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.head()), size_t(out.size())), encoded);
     tool::ustring decoded;
     ASSERT_TRUE(tool::decode_text(bytes(encoded.c_str()), decoded, make_slice(r.name)));
@@ -188,9 +267,9 @@ TEST(Charsets, DecodingSpecialCases) {
     const char* in;
     const char16_t* text;
   } pages[] = {
-      {"koi8-r", "\xC1\xE1", u"\u0430\u0410"},   {"windows-1251", "\xC0\xFF", u"\u0410\u044F"},
-      {"ibm437", "\x80\xE1", u"\u00C7\u00DF"},   {"iso-8859-2", "\xA3", u"\u0141"},
-      {"shift_jis", "\x93\xFA", u"\u65E5"},      {"macintosh", "\x8A", u"\u00E4"},
+      {"koi8-r", "\xC1\xE1", u"\u0430\u0410"}, {"windows-1251", "\xC0\xFF", u"\u0410\u044F"},
+      {"ibm437", "\x80\xE1", u"\u00C7\u00DF"}, {"iso-8859-2", "\xA3", u"\u0141"},
+      {"shift_jis", "\x93\xFA", u"\u65E5"},    {"macintosh", "\x8A", u"\u00E4"},
       {"ebcdic-cp-us", "\xC1\x81", u"Aa"},
   };
   for (const known& k : pages) {
@@ -219,21 +298,30 @@ TEST(Charsets, BuiltInPagesDecode) {
     const char* in;
     const char16_t* text;
   } pages[] = {
-      {"dos-720", "\x82\xA4\xC1" "A", u"\u00E9\u062C\u2534A"},
+      {"dos-720",
+       "\x82\xA4\xC1"
+       "A",
+       u"\u00E9\u062C\u2534A"},
       // Mac Arabic: the right-to-left copies of ASCII punctuation.
       {"x-mac-arabic", "\x80\xA4\xC1", u"\u00C4$\u0621"},
       {"x-mac-greek", "\xC1\xE1\xF0", u"\u039D\u03B1\u03C0"},
       {"x-mac-turkish", "\xDA\xDB\xDC", u"\u011E\u011F\u0130"},
       {"x-mac-hebrew", "\xE0\xA0", u"\u05D0\uF7FC"},
       // Double-byte Mac pages: the lead bytes and the Mac single bytes.
-      {"x-mac-japanese", "\x93\xFA\xFD" "a", u"\u65E5\u00A9a"},
+      {"x-mac-japanese",
+       "\x93\xFA\xFD"
+       "a",
+       u"\u65E5\u00A9a"},
       {"x-mac-chinesetrad", "\xA4\xA4\xFD", u"\u4E2D\u00A9"},
       {"x-mac-korean", "\xC7\xD1\xA0", u"\uD55C\uF8E6"},
       {"x-mac-chinesesimp", "\xD6\xD0\xFD", u"\u4E2D\uF8FD"},
       {"x-mac-japanese", "\x93", u"\uFFFD"},        // a lead byte cut short
       {"x-mac-japanese", "\x93\x0A", u"\uFFFD\n"},  // a foreign trail byte is read again
       {"x-ia5", "\x24\x7E~", u"\u00A4\u203E\u203E"},
-      {"x-europa", "\x02\x98" "A", u"\u0388\u0391A"},
+      {"x-europa",
+       "\x02\x98"
+       "A",
+       u"\u0388\u0391A"},
       {"x-ebcdic-koreanextended", "\x42\xE0\xC1", u"\uFFA0\u20A9A"},
       {"x-ebcdic-thai", "\xC1\x42\xE8", u"A\u0E01Y"},
       // ISCII: the fixed table, a nukta pair, the explicit half form, the
@@ -267,11 +355,12 @@ TEST(Charsets, BuiltInPagesDecode) {
 // Every code a built-in page defines encodes back to itself; the first of
 // two codes that share a character wins.
 TEST(Charsets, BuiltInPagesRoundTrip) {
-  const char* names[] = {"dos-720", "x-mac-arabic", "x-mac-greek", "x-mac-turkish", "x-mac-hebrew",
-                         "x-mac-japanese", "x-mac-chinesetrad", "x-mac-korean", "x-mac-chinesesimp", "x-ia5",
-                         "x-europa", "x-ebcdic-koreanextended", "x-ebcdic-thai", "x-iscii-de", "x-iscii-be",
-                         "x-iscii-ta", "x-iscii-te", "x-iscii-as", "x-iscii-or", "x-iscii-ka", "x-iscii-ma",
-                         "x-iscii-gu", "x-iscii-pa"};
+  const char* names[] = {"dos-720",           "x-mac-arabic",   "x-mac-greek",       "x-mac-turkish",
+                         "x-mac-hebrew",      "x-mac-japanese", "x-mac-chinesetrad", "x-mac-korean",
+                         "x-mac-chinesesimp", "x-ia5",          "x-europa",          "x-ebcdic-koreanextended",
+                         "x-ebcdic-thai",     "x-iscii-de",     "x-iscii-be",        "x-iscii-ta",
+                         "x-iscii-te",        "x-iscii-as",     "x-iscii-or",        "x-iscii-ka",
+                         "x-iscii-ma",        "x-iscii-gu",     "x-iscii-pa"};
   for (const char* name : names) {
     SCOPED_TRACE(name);
     int codes = 0;
@@ -284,8 +373,8 @@ TEST(Charsets, BuiltInPagesRoundTrip) {
       tool::array<unsigned char> back;
       EXPECT_TRUE(tool::encode_text(text.chars(), back, make_slice(name)));
       tool::ustring again;
-      EXPECT_TRUE(tool::decode_text(tool::slice<unsigned char>(back.head(), uint32_t(back.size())), again,
-                                    make_slice(name)));
+      EXPECT_TRUE(
+          tool::decode_text(tool::slice<unsigned char>(back.head(), uint32_t(back.size())), again, make_slice(name)));
       EXPECT_EQ(s16(again), s16(text)) << int(code[0]);
       ++codes;
       return true;
@@ -317,12 +406,14 @@ TEST(Charsets, BuiltInPagesEncode) {
       // ISCII: a nukta pair, an explicit half form, a switch to Bengali.
       {"x-iscii-de", u"\u0958\u094D\u200C\u0995", {0xB3, 0xE9, 0xE8, 0xE8, 0xEF, 0x43, 0xB3}},
       {"x-iscii-as", u"\u0995\u0C15", {0xB3, 0xEF, 0x45, 0xB3}},
-      {"x-ebcdic-japaneseanduscanada", u"A[\u65E5\u672Ca\u0E01", {0xC1, 0xBA, 0x0E, 0x45, 0x62, 0x45, 0x66, 0x0F, 0x81, 0x6F}},
+      {"x-ebcdic-japaneseanduscanada",
+       u"A[\u65E5\u672Ca\u0E01",
+       {0xC1, 0xBA, 0x0E, 0x45, 0x62, 0x45, 0x66, 0x0F, 0x81, 0x6F}},
   };
   for (const row& r : rows) {
     tool::array<unsigned char> out;
-    ASSERT_TRUE(tool::encode_text(tool::slice<char16_t>(r.text.data(), uint32_t(r.text.size())), out,
-                                  make_slice(r.name)))
+    ASSERT_TRUE(
+        tool::encode_text(tool::slice<char16_t>(r.text.data(), uint32_t(r.text.size())), out, make_slice(r.name)))
         << r.name;
     EXPECT_EQ(bytes_of(out), r.out) << r.name;
   }
@@ -442,15 +533,32 @@ TEST(Mime, Lookups) {
     const char* ext;
     const char* mime;
   } rows[] = {
-      {"htm", "text/html"},        {"html", "text/html"},       {"css", "text/css"},
-      {"js", "application/x-javascript"}, {"json", "application/json"}, {"svg", "image/svg+xml"},
-      {"png", "image/png"},        {"jpg", "image/jpeg"},       {"jpeg", "image/jpeg"},
-      {"gif", "image/gif"},        {"ico", "image/x-icon"},     {"txt", "text/plain"},
-      {"xml", "text/xml"},         {"pdf", "application/pdf"},  {"zip", "application/zip"},
-      {"ozs", "text/ozscript"},    {"c", "text/plain"},         {"C", "text/x-c"},
-      {"mc$", "application/x-magic-cap-package-1.0"}, {"tar.gz", "application/x-gzip"},
-      {"webp", ""},                {"woff", ""},                {"ttf", ""},
-      {"mp4", ""},                 {"HTML", ""},                {"", ""},
+      {"htm", "text/html"},
+      {"html", "text/html"},
+      {"css", "text/css"},
+      {"js", "application/x-javascript"},
+      {"json", "application/json"},
+      {"svg", "image/svg+xml"},
+      {"png", "image/png"},
+      {"jpg", "image/jpeg"},
+      {"jpeg", "image/jpeg"},
+      {"gif", "image/gif"},
+      {"ico", "image/x-icon"},
+      {"txt", "text/plain"},
+      {"xml", "text/xml"},
+      {"pdf", "application/pdf"},
+      {"zip", "application/zip"},
+      {"ozs", "text/ozscript"},
+      {"c", "text/plain"},
+      {"C", "text/x-c"},
+      {"mc$", "application/x-magic-cap-package-1.0"},
+      {"tar.gz", "application/x-gzip"},
+      {"webp", ""},
+      {"woff", ""},
+      {"ttf", ""},
+      {"mp4", ""},
+      {"HTML", ""},
+      {"", ""},
   };
   for (const row& r : rows) EXPECT_EQ(s8(tool::mime_type_of_extension(make_slice(r.ext))), r.mime) << r.ext;
   EXPECT_EQ(s8(tool::mime_type_of_path(make_slice("index.html"))), "text/html");
@@ -543,4 +651,4 @@ TEST(Lines, Chunks) {
   EXPECT_EQ(std::u16string(chunk.start, chunk.length), u"a.");
 }
 
-} // namespace
+}  // namespace

@@ -48,7 +48,7 @@ struct probe : pipe_connection {
   std::vector<int> queued_at_sent;
   int sent = 0;
   bool echo = false;
-  bool close_after_sent = false;   // close once every write went out
+  bool close_after_sent = false;  // close once every write went out
   bool clients_close_after_sent = false;
   bool closed_while_closing = false;
   bool* deleted = nullptr;
@@ -78,8 +78,10 @@ struct probe : pipe_connection {
     handle<probe> c(new probe(owner));
     c->echo = true;
     c->close_after_sent = clients_close_after_sent;
-    if (accept(c)) clients.push_back(c);
-    else events.push_back("accept failed");
+    if (accept(c))
+      clients.push_back(c);
+    else
+      events.push_back("accept failed");
   }
   void on_error(int32_t code) override {
     errors.push_back(code);
@@ -115,7 +117,7 @@ struct connections : testing::Test {
   }
 };
 
-} // namespace
+}  // namespace
 
 // --- TCP ------------------------------------------------------------------------------
 TEST_F(connections, tcp_echo_with_two_writes_in_a_row) {
@@ -246,17 +248,21 @@ struct env_var {
     const char* o = std::getenv(n);
     had = o != nullptr;
     if (had) old = o;
-    if (value) setenv(n, value, 1);
-    else unsetenv(n);
+    if (value)
+      setenv(n, value, 1);
+    else
+      unsetenv(n);
   }
   ~env_var() {
-    if (had) setenv(name.c_str(), old.c_str(), 1);
-    else unsetenv(name.c_str());
+    if (had)
+      setenv(name.c_str(), old.c_str(), 1);
+    else
+      unsetenv(name.c_str());
   }
 };
 
 std::string unique_name(const char* what) { return std::string(what) + "-" + std::to_string(getpid()); }
-} // namespace
+}  // namespace
 
 TEST_F(connections, pipe_paths) {
   {
@@ -367,7 +373,7 @@ std::string frame(const std::string& payload) {
   return h + payload;
 }
 std::string header(uint32_t n) { return {char(n >> 24), char(n >> 16), char(n >> 8), char(n)}; }
-} // namespace
+}  // namespace
 
 TEST_F(connections, package_reader_cuts_split_and_merged_input) {
   package_probe p(nullptr);
@@ -508,10 +514,10 @@ struct openssl_server : child {
   }
 };
 
-#define REQUIRE_PKI()                                                      \
+#define REQUIRE_PKI() \
   if (!pki().ready) GTEST_SKIP() << "openssl is not available to make a test CA"
 
-} // namespace
+}  // namespace
 
 TEST_F(connections, tls_client_against_openssl_server) {
   REQUIRE_PKI();
@@ -526,7 +532,10 @@ TEST_F(connections, tls_client_against_openssl_server) {
   EXPECT_EQ(ok->state(), pipe_connection::CONNECTING);
   EXPECT_EQ(ok->transport_kind(), pipe_connection::TLS);
   EXPECT_EQ(ok->write(bytes("GET / HTTP/1.0\r\n\r\n")), 18);
-  ASSERT_TRUE(run_until(d, [&] { server.pump(); return ok->closed(); })) << ok->received;
+  ASSERT_TRUE(run_until(d, [&] {
+    server.pump();
+    return ok->closed();
+  })) << ok->received;
   EXPECT_EQ(ok->events.front(), "connected");
   EXPECT_EQ(ok->received.rfind("HTTP/1.0 200 ok", 0), 0u) << ok->received;
   EXPECT_TRUE(ok->errors.empty());  // the server's close ends the stream without an error
@@ -538,7 +547,10 @@ TEST_F(connections, tls_client_against_openssl_server) {
     refused->tls_options.ca_file = ca.c_str();
     ASSERT_TRUE(refused->connect_tcp("localhost", server.port, true));
     refused->write(bytes("GET / HTTP/1.0\r\n\r\n"));
-    ASSERT_TRUE(run_until(d, [&] { server.pump(); return refused->closed(); }));
+    ASSERT_TRUE(run_until(d, [&] {
+      server.pump();
+      return refused->closed();
+    }));
     // The handshake's failure first; the write that waited for it is then
     // cancelled by the close.
     ASSERT_FALSE(refused->errors.empty());
@@ -552,7 +564,10 @@ TEST_F(connections, tls_client_against_openssl_server) {
   handle<probe> wrong_name(new probe(d));
   wrong_name->tls_options.ca_file = pki().ca.c_str();
   ASSERT_TRUE(wrong_name->connect_tcp("127.0.0.1", server.port, true));
-  ASSERT_TRUE(run_until(d, [&] { server.pump(); return wrong_name->closed(); }));
+  ASSERT_TRUE(run_until(d, [&] {
+    server.pump();
+    return wrong_name->closed();
+  }));
   EXPECT_EQ(wrong_name->errors, (std::vector<int>{MBEDTLS_ERR_X509_CERT_VERIFY_FAILED}));
 
   // No host name to connect to.
@@ -607,8 +622,8 @@ TEST_F(connections, tls_server_answers_openssl_client) {
 
   child client;
   ASSERT_TRUE(client.start({"openssl", "s_client", "-connect", "127.0.0.1:" + std::to_string(server->port()),
-                            "-servername", "localhost", "-CAfile", pki().ca, "-verify_return_error",
-                            "-verify_hostname", "localhost", "-quiet"}));
+                            "-servername", "localhost", "-CAfile", pki().ca, "-verify_return_error", "-verify_hostname",
+                            "localhost", "-quiet"}));
   const std::string line = "ping over tls\n";
   ASSERT_EQ(::write(client.in, line.data(), line.size()), ssize_t(line.size()));
   bool ended = false;
@@ -631,7 +646,8 @@ TEST_F(connections, tls_listener_without_a_certificate_fails_each_client) {
   handle<probe> client(new probe(d));
   client->tls_options.ca_file = pki().ca.c_str();
   ASSERT_TRUE(client->connect_tcp("localhost", server->port(), true));
-  ASSERT_TRUE(run_until(d, [&] { return client->closed() && server->clients.size() == 1 && server->clients[0]->closed(); }));
+  ASSERT_TRUE(
+      run_until(d, [&] { return client->closed() && server->clients.size() == 1 && server->clients[0]->closed(); }));
   EXPECT_EQ(server->clients[0]->errors, (std::vector<int>{UV_EINVAL}));
   EXPECT_FALSE(client->errors.empty());
   EXPECT_FALSE(has(client->events, "connected"));

@@ -16,9 +16,8 @@ TEST(Counters, Alpha) {
     bool upper;
     const char* text;
   } rows[] = {
-      {1, false, "a"},   {26, false, "z"},  {27, false, "aa"},  {28, true, "AB"},
-      {52, false, "az"}, {53, false, "ba"}, {702, false, "zz"}, {703, false, "aaa"},
-      {0, false, "0"},   {4294967295u, false, "mwlqkwu"},
+      {1, false, "a"},   {26, false, "z"},   {27, false, "aa"},   {28, true, "AB"}, {52, false, "az"},
+      {53, false, "ba"}, {702, false, "zz"}, {703, false, "aaa"}, {0, false, "0"},  {4294967295u, false, "mwlqkwu"},
   };
   for (const row& r : rows) EXPECT_EQ(s8(tool::to_alpha(r.n, r.upper)), r.text) << r.n;
 }
@@ -29,20 +28,11 @@ TEST(Counters, Roman) {
     bool upper;
     const char* text;
   } rows[] = {
-      {0, false, ""},
-      {4, false, "iv"},
-      {9, false, "ix"},
-      {14, false, "xiv"},
-      {1999, false, "mcmxcix"},
-      {3999, false, "mmmcmxcix"},
-      {4000, false, "mv_"},
-      {10000, false, "x_"},
-      {3999999, false, "m_m_m_c_m_x_c_mx_cmxcix"},
-      {4000000, false, "???"},
-      {4000000, true, "???"},
-      {1990, true, "MCMXC"},
-      {5000, true, "V_"},
-      {48, false, "xlviii"},
+      {0, false, ""},          {4, false, "iv"},         {9, false, "ix"},
+      {14, false, "xiv"},      {1999, false, "mcmxcix"}, {3999, false, "mmmcmxcix"},
+      {4000, false, "mv_"},    {10000, false, "x_"},     {3999999, false, "m_m_m_c_m_x_c_mx_cmxcix"},
+      {4000000, false, "???"}, {4000000, true, "???"},   {1990, true, "MCMXC"},
+      {5000, true, "V_"},      {48, false, "xlviii"},
   };
   for (const row& r : rows) EXPECT_EQ(s8(tool::to_roman(r.n, r.upper)), r.text) << r.n;
 }
@@ -67,4 +57,4 @@ TEST(Counters, UniqueIds) {
   }
 }
 
-} // namespace
+}  // namespace

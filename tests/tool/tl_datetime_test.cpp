@@ -37,13 +37,13 @@ ymd fields_of(const date_time& dt) {
 
 ::testing::AssertionResult same(const date_time& dt, ymd e) {
   const ymd g = fields_of(dt);
-  if (g.year == e.year && g.month == e.month && g.day == e.day && g.hours == e.hours &&
-      g.minutes == e.minutes && g.seconds == e.seconds && g.millis == e.millis)
+  if (g.year == e.year && g.month == e.month && g.day == e.day && g.hours == e.hours && g.minutes == e.minutes &&
+      g.seconds == e.seconds && g.millis == e.millis)
     return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure()
-         << "got " << g.year << "-" << g.month << "-" << g.day << " " << g.hours << ":" << g.minutes << ":"
-         << g.seconds << "." << g.millis << ", expected " << e.year << "-" << e.month << "-" << e.day << " "
-         << e.hours << ":" << e.minutes << ":" << e.seconds << "." << e.millis;
+  return ::testing::AssertionFailure() << "got " << g.year << "-" << g.month << "-" << g.day << " " << g.hours << ":"
+                                       << g.minutes << ":" << g.seconds << "." << g.millis << ", expected " << e.year
+                                       << "-" << e.month << "-" << e.day << " " << e.hours << ":" << e.minutes << ":"
+                                       << e.seconds << "." << e.millis;
 }
 
 using dravin_test::zone_scope;
@@ -501,4 +501,4 @@ TEST(DateTimeSelfCheck, ReportsWhatABrokenReaderGetsWrong) {
   EXPECT_TRUE(rec.saw("dt.emit_iso(dtyp) == \"12:01\""));
 }
 
-} // namespace
+}  // namespace

@@ -123,8 +123,8 @@ TEST(text_search, find_bytes_and_find_string) {
     int at;
   };
   const search_case cases[] = {
-      {"abe", 9}, {"abcabe", 6}, {"e", 11}, {"a", 0}, {"abcabdabcabe", 0}, {"abf", -1}, {"abcabdabcabex", -1},
-      {"bd", 4},  {"cab", 2},
+      {"abe", 9},  {"abcabe", 6},         {"e", 11}, {"a", 0},   {"abcabdabcabe", 0},
+      {"abf", -1}, {"abcabdabcabex", -1}, {"bd", 4}, {"cab", 2},
   };
   for (const search_case& c : cases) {
     SCOPED_TRACE(c.pattern);
@@ -162,14 +162,14 @@ TEST(text_search, wildcard_match_table) {
     bool matches;
   };
   const match_case cases[] = {
-      {"abc", "a*c", true},      {"abc", "a?c", true},     {"abc", "[a-c]bc", true},  {"abc", "abc*", false},
-      {"abc", "[^a]bc", false},  {"xbc", "[^a]bc", true},  {"abc", "abc", true},      {"abc", "ab", false},
-      {"abc", "abcd", false},    {"", "", false},          {"", "*", false},          {"abc", "*", true},
-      {"abc", "*c", true},       {"abc", "*b", false},     {"abcbc", "a*bc", true},   {"abc", "a**c", true},
-      {"abc", "a*[c]", true},    {"abd", "a*[c]", false},  {"a-c", "a[-]c", true},    {"a-c", "a[x-]c", true},
-      {"axc", "a[x-]c", true},   {"abc", "a[]bc", false},  {"abc", "a[^]bc", false},  {"abc", "a[bc", false},
-      {"ab", "a[bc", true},      {"a]c", "a[]]c", false},  {"aAc", "a[A-Z]c", true},  {"a9c", "a[0-8]c", false},
-      {"abc", "?*?", true},      {"a", "??", false},       {"a?c", "a?c", true},      {"\xC3\xA9", "?\xA9", true},
+      {"abc", "a*c", true},     {"abc", "a?c", true},    {"abc", "[a-c]bc", true}, {"abc", "abc*", false},
+      {"abc", "[^a]bc", false}, {"xbc", "[^a]bc", true}, {"abc", "abc", true},     {"abc", "ab", false},
+      {"abc", "abcd", false},   {"", "", false},         {"", "*", false},         {"abc", "*", true},
+      {"abc", "*c", true},      {"abc", "*b", false},    {"abcbc", "a*bc", true},  {"abc", "a**c", true},
+      {"abc", "a*[c]", true},   {"abd", "a*[c]", false}, {"a-c", "a[-]c", true},   {"a-c", "a[x-]c", true},
+      {"axc", "a[x-]c", true},  {"abc", "a[]bc", false}, {"abc", "a[^]bc", false}, {"abc", "a[bc", false},
+      {"ab", "a[bc", true},     {"a]c", "a[]]c", false}, {"aAc", "a[A-Z]c", true}, {"a9c", "a[0-8]c", false},
+      {"abc", "?*?", true},     {"a", "??", false},      {"a?c", "a?c", true},     {"\xC3\xA9", "?\xA9", true},
   };
   for (const match_case& c : cases) {
     SCOPED_TRACE(std::string(c.text) + " ~ " + c.pattern);
@@ -300,10 +300,9 @@ bool play_in_child(const char* device_config, bool expect) {
 TEST(sound, plays_on_a_device_and_fails_without_one) {
   if (!have_alsa()) GTEST_SKIP() << "libasound.so.2 is not installed";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::exit(play_in_child("pcm.!default { type null }\n", true) ? 0 : 1), ::testing::ExitedWithCode(0),
-              "");
+  EXPECT_EXIT(std::exit(play_in_child("pcm.!default { type null }\n", true) ? 0 : 1), ::testing::ExitedWithCode(0), "");
   EXPECT_EXIT(std::exit(play_in_child("pcm.!default { type hw card 31 }\n", false) ? 0 : 1),
               ::testing::ExitedWithCode(0), "");
 }
 
-} // namespace
+}  // namespace

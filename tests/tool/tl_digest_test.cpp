@@ -11,9 +11,7 @@
 
 namespace {
 
-std::string hex_of(const std::string& s) {
-  return tool::md5_hex(tool::md5_of(s.data(), s.size())).c_str();
-}
+std::string hex_of(const std::string& s) { return tool::md5_hex(tool::md5_of(s.data(), s.size())).c_str(); }
 
 TEST(Md5, Rfc1321Vectors) {
   struct row {
@@ -79,9 +77,8 @@ TEST(Crc32, CheckValueAndZlib) {
   EXPECT_EQ(tool::crc32(tool::slice<uint8_t>()), 0u);
   for (size_t n : {1, 2, 255, 256, 4097}) {
     const std::vector<uint8_t> data = archive_test::random_bytes(n, n);
-    EXPECT_EQ(tool::crc32(tool::slice<uint8_t>(data.data(), uint32_t(n))),
-              uint32_t(::crc32(0, data.data(), uInt(n))));
+    EXPECT_EQ(tool::crc32(tool::slice<uint8_t>(data.data(), uint32_t(n))), uint32_t(::crc32(0, data.data(), uInt(n))));
   }
 }
 
-} // namespace
+}  // namespace

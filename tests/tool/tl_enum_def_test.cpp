@@ -17,7 +17,9 @@ std::string names(const html::enum_def& d) {
   }
   return s;
 }
-std::string name(const html::enum_def& d) { return std::string(d.name, d.name + std::char_traits<char16_t>::length(d.name)); }
+std::string name(const html::enum_def& d) {
+  return std::string(d.name, d.name + std::char_traits<char16_t>::length(d.name));
+}
 
 TEST(EnumDef, TheSevenDefinitions) {
   EXPECT_EQ(name(html::enum_def_of<html::blur_behind>()), "blur-behind");
@@ -68,4 +70,4 @@ TEST(EnumDef, BuiltOnceWhenManyThreadsAskAtOnce) {
   }
 }
 
-} // namespace
+}  // namespace

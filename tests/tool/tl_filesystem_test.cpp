@@ -25,9 +25,7 @@ std::string u8(const tool::ustring& t) {
   return std::string(s.c_str(), size_t(s.length()));
 }
 std::string u8(tool::slice<char16_t> t) { return u8(tool::ustring(t)); }
-tool::ustring w(const std::string& s) {
-  return tool::utf8_to_ustring(tool::slice<char>(s.data(), uint32_t(s.size())));
-}
+tool::ustring w(const std::string& s) { return tool::utf8_to_ustring(tool::slice<char>(s.data(), uint32_t(s.size()))); }
 
 // A scratch folder, removed with everything in it at the end.
 class scratch : public ::testing::Test {
@@ -201,10 +199,16 @@ TEST(filesystem_mime, extensions_and_names) {
     const char* type;
   };
   const mime_case cases[] = {
-      {u"picture.png", "image/png"}, {u".png", "image/png"},      {u"/a.b/c.PNG", "image/png"},
-      {u".HTML", "text/html"},      {u"x.tar.gz", "application/x-gzip"},
-      {u"noext", nullptr},          {u"a.b/noext", nullptr},        {u"", nullptr},
-      {u".", nullptr},              {u"x.unknownext", nullptr},
+      {u"picture.png", "image/png"},
+      {u".png", "image/png"},
+      {u"/a.b/c.PNG", "image/png"},
+      {u".HTML", "text/html"},
+      {u"x.tar.gz", "application/x-gzip"},
+      {u"noext", nullptr},
+      {u"a.b/noext", nullptr},
+      {u"", nullptr},
+      {u".", nullptr},
+      {u"x.unknownext", nullptr},
   };
   for (const mime_case& c : cases) {
     SCOPED_TRACE(u8(tool::make_slice(c.arg)));
@@ -244,7 +248,7 @@ TEST_F(filesystem, list_pattern_with_flags) {
   int count = 0;
   const std::vector<listed> all = list_all(w(dir + "/*.*"), &count);
   const std::vector<std::pair<std::string, int>> expect = {
-      {".", entry_folder}, {"..", entry_folder}, {".hidden", entry_hidden}, {"a.txt", 0},
+      {".", entry_folder}, {"..", entry_folder},   {".hidden", entry_hidden},   {"a.txt", 0},
       {"b.TXT", 0},        {"pipe", entry_system}, {"ro.txt", entry_read_only}, {"sub", entry_folder},
   };
   ASSERT_EQ(all.size(), expect.size());
@@ -329,4 +333,4 @@ TEST_F(filesystem, scan_with_and_without_stat) {
   EXPECT_EQ(tool::filesystem::scan(w(dir + "/none").chars(), collect, false), UV_ENOENT);
 }
 
-} // namespace
+}  // namespace

@@ -64,7 +64,7 @@ void write_file(const std::string& path, const char* text, const char* mode = "w
   std::fclose(f);
 }
 
-} // namespace
+}  // namespace
 
 TEST(FsMonitor, ReportsEditsAndRenamesButNotSubfolders) {
   temp_folder dir;
@@ -78,9 +78,11 @@ TEST(FsMonitor, ReportsEditsAndRenamesButNotSubfolders) {
   EXPECT_TRUE(w->is_active());
 
   write_file(dir.at("a.txt"), "two", "a");
-  ASSERT_TRUE(run_until(d, [&] { return w->saw(u"a.txt", true, false); }, 5000));
+  ASSERT_TRUE(run_until(
+      d, [&] { return w->saw(u"a.txt", true, false); }, 5000));
   ASSERT_EQ(std::rename(dir.at("a.txt").c_str(), dir.at("b.txt").c_str()), 0);
-  ASSERT_TRUE(run_until(d, [&] { return w->saw(u"a.txt", false, true) && w->saw(u"b.txt", false, true); }, 5000));
+  ASSERT_TRUE(run_until(
+      d, [&] { return w->saw(u"a.txt", false, true) && w->saw(u"b.txt", false, true); }, 5000));
 
   w->events.clear();
   write_file(dir.at("sub/c.txt"), "two", "a");
@@ -90,7 +92,8 @@ TEST(FsMonitor, ReportsEditsAndRenamesButNotSubfolders) {
 
   w->stop();
   EXPECT_FALSE(w->is_active());
-  ASSERT_TRUE(run_until(d, [&] { return w->is_dead(); }, 5000));
+  ASSERT_TRUE(run_until(
+      d, [&] { return w->is_dead(); }, 5000));
 }
 
 TEST(FsMonitor, StartsAgainWithAFreshHandleAndRefusesMissingPaths) {
@@ -103,11 +106,13 @@ TEST(FsMonitor, StartsAgainWithAFreshHandleAndRefusesMissingPaths) {
   ASSERT_EQ(w->start(two.wide()), 0);  // the first watch ends
   write_file(one.at("x"), "1");
   write_file(two.at("y"), "1");
-  ASSERT_TRUE(run_until(d, [&] { return w->saw(u"y", false, false); }, 5000));
+  ASSERT_TRUE(run_until(
+      d, [&] { return w->saw(u"y", false, false); }, 5000));
   run_for(d, 100);
   EXPECT_FALSE(w->saw(u"x", false, false));
   w->stop();
-  ASSERT_TRUE(run_until(d, [&] { return w->is_dead(); }, 5000));
+  ASSERT_TRUE(run_until(
+      d, [&] { return w->is_dead(); }, 5000));
 }
 
 TEST(FsMonitor, ReleasingTheLastReferenceStopsTheWatch) {
@@ -118,8 +123,10 @@ TEST(FsMonitor, ReleasingTheLastReferenceStopsTheWatch) {
     tool::handle<watcher> w(new watcher(d, &alive));
     ASSERT_EQ(w->start(dir.wide()), 0);
   }
-  ASSERT_TRUE(run_until(d, [&] { return alive == 0; }, 5000));
+  ASSERT_TRUE(run_until(
+      d, [&] { return alive == 0; }, 5000));
   // A monitor that never watched is dead at once.
   { tool::handle<watcher> idle(new watcher(d, &alive)); }
-  ASSERT_TRUE(run_until(d, [&] { return alive == 0; }, 5000));
+  ASSERT_TRUE(run_until(
+      d, [&] { return alive == 0; }, 5000));
 }

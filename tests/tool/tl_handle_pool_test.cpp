@@ -53,8 +53,7 @@ TEST(HandlePool, PurgeEvery101st) {
     }
     EXPECT_EQ(pool.intern(item(1000, 7), true), r.new_index) << r.why;
     EXPECT_EQ(pool.size(), r.new_index + 1) << r.why;
-    for (size_t n = 0; n < held.size() && r.held_elsewhere < 100; ++n)
-      EXPECT_EQ(pool[int(n)], held[n].ptr()) << r.why;
+    for (size_t n = 0; n < held.size() && r.held_elsewhere < 100; ++n) EXPECT_EQ(pool[int(n)], held[n].ptr()) << r.why;
     // The survivors are found again under their new indices.
     for (const tool::handle<item>& h : held) EXPECT_EQ(pool.lookup(*h), h.ptr()) << r.why;
   }
@@ -101,4 +100,4 @@ TEST(HandlePool, CrowdedBucketReports) {
   EXPECT_TRUE(rec.saw("itotal < 100"));
 }
 
-} // namespace
+}  // namespace

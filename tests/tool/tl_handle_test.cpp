@@ -253,7 +253,11 @@ class behavior : public virtual tool::resource {
   }
   counters* c_;
 };
-class extra { public: virtual ~extra() = default; int pad[3] = {1, 2, 3}; };
+class extra {
+ public:
+  virtual ~extra() = default;
+  int pad[3] = {1, 2, 3};
+};
 class button : public extra, public behavior {
  public:
   explicit button(counters* c) : behavior(c) {}
@@ -426,4 +430,4 @@ TEST(AtomicCounter, OperationsReturnTheNewValue) {
   EXPECT_EQ(raw, 3);
 }
 
-} // namespace
+}  // namespace

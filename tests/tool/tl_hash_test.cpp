@@ -56,8 +56,10 @@ TEST(HashTable, RemoveKeepsOrderAndReindexes) {
   // Remove every seventh key, from the back and from the front.
   std::vector<int> kept;
   for (size_t i = 0; i < keys.size(); ++i) {
-    if (i % 7 == 3) t.remove(keys[i]);
-    else kept.push_back(keys[i]);
+    if (i % 7 == 3)
+      t.remove(keys[i]);
+    else
+      kept.push_back(keys[i]);
   }
   t.remove(-5);  // absent: nothing changes
   ASSERT_EQ(t.values().size(), int(kept.size()));
@@ -130,7 +132,8 @@ TEST(HashTable, BucketOfAHashIsItsRemainder) {
   uint32_t x = 12345;
   for (uint32_t n : counts) {
     const uint64_t r = tool::detail::reciprocal(n);
-    for (uint32_t h : {0u, 1u, n - 1, n, n + 1, 0xFFFFFFFFu, 0x80000000u}) EXPECT_EQ(tool::detail::mod_by(h, r, n), h % n);
+    for (uint32_t h : {0u, 1u, n - 1, n, n + 1, 0xFFFFFFFFu, 0x80000000u})
+      EXPECT_EQ(tool::detail::mod_by(h, r, n), h % n);
     for (int i = 0; i < 20000; ++i) {
       x = x * 1664525u + 1013904223u;
       ASSERT_EQ(tool::detail::mod_by(x, r, n), x % n) << x << " % " << n;
@@ -301,7 +304,6 @@ TEST(Dictionary, IntegerKeysHaveNoPositionalForm) {
   EXPECT_TRUE(d == e);
 }
 
-
 // A copy keeps the bucket count and every entry at its index, and the two
 // tables are independent afterwards.
 TEST(HashTable, CopyKeepsEntriesAndIndexes) {
@@ -322,4 +324,4 @@ TEST(HashTable, CopyKeepsEntriesAndIndexes) {
   EXPECT_EQ(v, 0);
 }
 
-} // namespace
+}  // namespace

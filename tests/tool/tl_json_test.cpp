@@ -80,8 +80,8 @@ value name(const char* n) { return value(n); }
   switch (a.type()) {
     case value::t_string:
       if (a.get_string() == b.get_string()) return ::testing::AssertionSuccess();
-      return ::testing::AssertionFailure() << path << ": text " << narrow(text(a.get_string())) << " vs "
-                                           << narrow(text(b.get_string()));
+      return ::testing::AssertionFailure()
+             << path << ": text " << narrow(text(a.get_string())) << " vs " << narrow(text(b.get_string()));
     case value::t_array: {
       const tool::array<value>& x = a.get_array()->elements;
       const tool::array<value>& y = b.get_array()->elements;
@@ -112,7 +112,7 @@ value name(const char* n) { return value(n); }
   }
 }
 
-} // namespace
+}  // namespace
 
 // --- the reader: the documented examples ----------------------------------------------------------
 TEST(Json, ArraysAndLists) {
@@ -401,7 +401,9 @@ TEST(Json, WriterForms) {
       // Names the reader could not read back bare are quoted.
       {value(u"caf\u00E9", value::string_symbol), u"\"caf\u00E9\"", u"\"caf\u00E9\""},
       {value(u"no-repeat"), u"\"no-repeat\"", u"\"no-repeat\""},
-      {value(u"a\x01" u"b"), u"\"a\\u0001b\"", u"\"a\\u0001b\""},
+      {value(u"a\x01"
+             u"b"),
+       u"\"a\\u0001b\"", u"\"a\\u0001b\""},
       {value(u"\"\\/\b\f\n\r\t\x1f\x7f\u00E9"), u"\"\\\"\\\\/\\b\\f\\n\\r\\t\\u001f\x7f\u00E9\"",
        u"\"\\\"\\\\/\\b\\f\\n\\r\\t\\u001f\x7f\u00E9\""},
       {value(u"a.png", value::string_url), u"\"url(a.png)\"", u"\"url(a.png)\""},
@@ -518,17 +520,31 @@ class generator {
   value date() {
     static const char16_t* const forms[] = {u"%04d-%02d-%02d", u"%04d-%02d-%02dT%02d:%02d",
                                             u"%04d-%02d-%02dT%02d:%02d:%02d", u"%04d-%02d-%02dT%02d:%02d:%02dZ"};
-    const ustring t = ustring::format(forms[pick(4)], 1601 + pick(800), 1 + pick(12), 1 + pick(28), pick(24),
-                                      pick(60), pick(60));
+    const ustring t =
+        ustring::format(forms[pick(4)], 1601 + pick(800), 1 + pick(12), 1 + pick(28), pick(24), pick(60), pick(60));
     uint32_t flags = 0;
     const tool::date_time d = tool::date_time::parse_iso(t.chars(), flags);
     return value::make_date(d.time(), flags);
   }
   value length() {
-    static const uint32_t units[] = {value::em,  value::ex,  value::pr,  value::sp,  value::px,
-                                     value::in,  value::cm,  value::mm,  value::pt,  value::pc,
-                                     value::dip, value::pr_view_width, value::pr_view_height,
-                                     value::pr_view_min, value::pr_view_max, value::rem, value::ppx, value::ch};
+    static const uint32_t units[] = {value::em,
+                                     value::ex,
+                                     value::pr,
+                                     value::sp,
+                                     value::px,
+                                     value::in,
+                                     value::cm,
+                                     value::mm,
+                                     value::pt,
+                                     value::pc,
+                                     value::dip,
+                                     value::pr_view_width,
+                                     value::pr_view_height,
+                                     value::pr_view_min,
+                                     value::pr_view_max,
+                                     value::rem,
+                                     value::ppx,
+                                     value::ch};
     return value::make_raw(value::t_length, units[pick(18)], uint64_t(int64_t(pick(20000001) - 10000000)));
   }
   // A map key unique within its map: it ends with a letter given by i.
@@ -594,7 +610,7 @@ class generator {
   std::mt19937 rng;
 };
 
-} // namespace
+}  // namespace
 
 // Keys (and short strings) that recur share one block, counted exactly:
 // once the reading is over, the block's count is the number of values that
@@ -606,7 +622,8 @@ TEST(Json, RecurringStringsShareCountedBlocks) {
     if (i) doc += u",";
     // "k" recurs in every record, twice ("k" then a duplicate that replaces
     // it), the value "on" recurs, the key "u" only in every 7th record.
-    doc += u"{\"k\":1,\"v\":\"on\",\"k\":" + std::u16string(1, char16_t(u'0' + i % 10)) + (i % 7 ? u"" : u",\"u\":\"on\"") + u"}";
+    doc += u"{\"k\":1,\"v\":\"on\",\"k\":" + std::u16string(1, char16_t(u'0' + i % 10)) +
+           (i % 7 ? u"" : u",\"u\":\"on\"") + u"}";
   }
   doc += u"]";
   value v = parse(doc);
@@ -658,7 +675,8 @@ TEST(Json, NestedAndConcurrentReadings) {
     });
   for (std::thread& th : threads) th.join();
   for (int t = 0; t < 4; ++t)
-    EXPECT_EQ(results[t], u"{\r\n\tx\t:[" + std::u16string(1, char16_t(u'0' + t)) + u",\"s\"],\r\n\ty\t:{\r\n\t\tz\t:1}}");
+    EXPECT_EQ(results[t],
+              u"{\r\n\tx\t:[" + std::u16string(1, char16_t(u'0' + t)) + u",\"s\"],\r\n\ty\t:{\r\n\t\tz\t:1}}");
 }
 
 // Indentation deeper than the writer's buffer still comes out whole.

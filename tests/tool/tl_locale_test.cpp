@@ -27,12 +27,16 @@ class scoped_env {
     const char* old = std::getenv(name);
     _had = old != nullptr;
     if (_had) _old = old;
-    if (value) setenv(name, value, 1);
-    else unsetenv(name);
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
   }
   ~scoped_env() {
-    if (_had) setenv(_name, _old.c_str(), 1);
-    else unsetenv(_name);
+    if (_had)
+      setenv(_name, _old.c_str(), 1);
+    else
+      unsetenv(_name);
   }
 
  private:
@@ -44,7 +48,8 @@ class scoped_env {
 // The locale environment of a user of the given POSIX locale.
 struct user_locale {
   scoped_env all, messages, lang;
-  explicit user_locale(const char* posix) : all("LC_ALL", posix), messages("LC_MESSAGES", nullptr), lang("LANG", nullptr) {}
+  explicit user_locale(const char* posix)
+      : all("LC_ALL", posix), messages("LC_MESSAGES", nullptr), lang("LANG", nullptr) {}
 };
 
 // 2024-03-05 (a Tuesday) 14:05:09.250.
@@ -57,11 +62,12 @@ TEST(Locale, NamesBecomeIdentifiers) {
     const char16_t* name;
     uint32_t lcid;
   } rows[] = {
-      {u"en-US", 0x0409}, {u"EN-us", 0x0409}, {u"de-DE", 0x0407}, {u"fr-FR", 0x040C}, {u"hi-IN", 0x0439},
-      {u"en-GB", 0x0809}, {u"zh-CN", 0x0804}, {u"sr-Latn-RS", 0x241A}, {u"en", 0x0009}, {u"de", 0x0007},
+      {u"en-US", 0x0409}, {u"EN-us", 0x0409}, {u"de-DE", 0x0407},      {u"fr-FR", 0x040C}, {u"hi-IN", 0x0439},
+      {u"en-GB", 0x0809}, {u"zh-CN", 0x0804}, {u"sr-Latn-RS", 0x241A}, {u"en", 0x0009},    {u"de", 0x0007},
       {u"", 0x007F},      {u"xx-YY", 0},      {u"en-XX", 0},
   };
-  for (const row& r : rows) EXPECT_EQ(tool::locale_name_to_lcid(sl(r.name)), r.lcid) << std::string(r.name, r.name + 5).c_str();
+  for (const row& r : rows)
+    EXPECT_EQ(tool::locale_name_to_lcid(sl(r.name)), r.lcid) << std::string(r.name, r.name + 5).c_str();
 }
 
 TEST(Locale, MultiLanguageLookupFallsBackToTheLanguage) {
@@ -136,10 +142,10 @@ struct locale_facts {
   const char16_t* thousand;
   const char16_t* grouping;
   unsigned grouping_number;
-  const char16_t* number;     // 1234567.891 without options
-  const char16_t* currency;   // 1234567.5 in the locale's currency format
-  const char16_t* negative;   // -1234.5 in the currency format
-  const char16_t* short_date; // 2024-03-05
+  const char16_t* number;      // 1234567.891 without options
+  const char16_t* currency;    // 1234567.5 in the locale's currency format
+  const char16_t* negative;    // -1234.5 in the currency format
+  const char16_t* short_date;  // 2024-03-05
   const char16_t* long_date;
 };
 
@@ -390,13 +396,12 @@ TEST(Locale, CollationStrengths) {
       {u"r\u00E9sum\u00E9", u"Resume", 1, 1},  // accents count
       {u"r\u00E9sum\u00E9", u"resume", 2, 0},  // accents do not, case does
       {u"Resume", u"resume", 2, 1},
-      {u"\uFF41\uFF42", u"ab", 3, 0},          // width is ignored
-      {u"\u30AB", u"\u304B", 3, 0},            // so is kana type
-      {u"\uFF41", u"a", 7, 1},                 // plain comparison
+      {u"\uFF41\uFF42", u"ab", 3, 0},  // width is ignored
+      {u"\u30AB", u"\u304B", 3, 0},    // so is kana type
+      {u"\uFF41", u"a", 7, 1},         // plain comparison
       {u"abc", u"abc", 9, 0},
   };
-  for (const row& r : rows)
-    EXPECT_EQ(tool::collate(sl(u"en-US"), r.mode, sl(r.a), sl(r.b)), r.expected) << r.mode;
+  for (const row& r : rows) EXPECT_EQ(tool::collate(sl(u"en-US"), r.mode, sl(r.a), sl(r.b)), r.expected) << r.mode;
   // The locale's collation: German sorts a-umlaut with a, Swedish after z.
   EXPECT_EQ(tool::collate(sl(u"de-DE"), 3, sl(u"\u00E4"), sl(u"z")), -1);
   EXPECT_EQ(tool::collate(sl(u"sv-SE"), 3, sl(u"\u00E4"), sl(u"z")), 1);
@@ -451,9 +456,9 @@ TEST(Nls, CurrencyPatterns) {
   char16_t dot[] = u".", comma[] = u",", sym[] = u"$";
   CURRENCYFMTW cf = {1, 1, 3, dot, comma, 0, 0, sym};
   char16_t out[64];
-  const char16_t* negatives[] = {u"($1.5)",  u"-$1.5",  u"$-1.5",   u"$1.5-",   u"(1.5$)",  u"-1.5$",
-                                 u"1.5-$",   u"1.5$-",  u"-1.5 $",  u"-$ 1.5",  u"1.5 $-",  u"$ 1.5-",
-                                 u"$ -1.5",  u"1.5- $", u"($ 1.5)", u"(1.5 $)"};
+  const char16_t* negatives[] = {u"($1.5)", u"-$1.5",  u"$-1.5",   u"$1.5-",  u"(1.5$)", u"-1.5$",
+                                 u"1.5-$",  u"1.5$-",  u"-1.5 $",  u"-$ 1.5", u"1.5 $-", u"$ 1.5-",
+                                 u"$ -1.5", u"1.5- $", u"($ 1.5)", u"(1.5 $)"};
   for (unsigned order = 0; order < 16; ++order) {
     cf.NegativeOrder = order;
     const int n = GetCurrencyFormatW(0x0409, 0, u"-1.5", &cf, out, 64);
@@ -520,4 +525,4 @@ TEST(Nls, DateAndTimeChecks) {
   EXPECT_EQ(std::u16string(out), u"00");
 }
 
-} // namespace
+}  // namespace

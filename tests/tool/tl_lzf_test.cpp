@@ -72,13 +72,13 @@ TEST(Lzf, DecompressFailures) {
     uint32_t cap;
     int err;
   } rows[] = {
-      {B({0x20, 0x07}), 10, EINVAL},                   // a reference into an empty output
-      {B({0x00, 0x61, 0x20, 0x01}), 10, EINVAL},        // distance 2 with one byte produced
-      {B({0x02, 0x61, 0x62}), 10, EINVAL},              // literal run cut off by the end
-      {B({0x00, 0x61, 0xE0}), 10, EINVAL},              // long reference without its length byte
-      {B({0x00, 0x61, 0x20}), 10, EINVAL},              // reference without its offset byte
-      {B({0x03, 0x61, 0x62, 0x63, 0x64}), 3, E2BIG},    // literal run longer than the output
-      {B({0x00, 0x61, 0x40, 0x00}), 4, E2BIG},          // reference of 4 bytes after 1 with room for 4
+      {B({0x20, 0x07}), 10, EINVAL},                  // a reference into an empty output
+      {B({0x00, 0x61, 0x20, 0x01}), 10, EINVAL},      // distance 2 with one byte produced
+      {B({0x02, 0x61, 0x62}), 10, EINVAL},            // literal run cut off by the end
+      {B({0x00, 0x61, 0xE0}), 10, EINVAL},            // long reference without its length byte
+      {B({0x00, 0x61, 0x20}), 10, EINVAL},            // reference without its offset byte
+      {B({0x03, 0x61, 0x62, 0x63, 0x64}), 3, E2BIG},  // literal run longer than the output
+      {B({0x00, 0x61, 0x40, 0x00}), 4, E2BIG},        // reference of 4 bytes after 1 with room for 4
   };
   for (const row& r : rows) {
     std::fill(out.begin(), out.end(), 0);
@@ -195,10 +195,12 @@ TEST(Lzf, CrossDecompressesWithLiblzf) {
       bytes short_out(n - 1);
       errno = 0;
       const uint32_t r = tool::lzf_decompress(theirs.data(), t, short_out.data(), n - 1);
-      if (r == 0) EXPECT_EQ(errno, E2BIG);
-      else EXPECT_EQ(r, n - 1);
+      if (r == 0)
+        EXPECT_EQ(errno, E2BIG);
+      else
+        EXPECT_EQ(r, n - 1);
     }
   }
 }
 
-} // namespace
+}  // namespace

@@ -81,4 +81,4 @@ TEST(MemoryBlob, WordsAndBlobQueries) {
   EXPECT_TRUE(rec.only("d.length % sizeof(T) == 0"));
 }
 
-} // namespace
+}  // namespace

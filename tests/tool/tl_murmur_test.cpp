@@ -43,4 +43,4 @@ TEST(Murmur3, SliceHashCoversEveryByteWithSeed37) {
   EXPECT_EQ(tool::slice_hash(tool::slice<char>()), tool::murmur3_32(nullptr, 0, 37));
 }
 
-} // namespace
+}  // namespace

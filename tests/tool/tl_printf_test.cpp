@@ -89,15 +89,15 @@ TEST(Printf, FloatingCases) {
   EXPECT_EQ(fmt("%G", 0.125), "0.125");
   EXPECT_EQ(fmt("%e", 1234.5), "1234.500000");
   EXPECT_EQ(fmt("%E", -0.5), "-0.500000");
-  EXPECT_EQ(fmt("%Lf", 1.25), "1.250000");  // "L" has no effect: still a double
+  EXPECT_EQ(fmt("%Lf", 1.25), "1.250000");             // "L" has no effect: still a double
   EXPECT_EQ(fmt("%.20f", 0.5), "0.5000000000000000");  // at most 16 decimals
   EXPECT_EQ(fmt("%8.2f", 3.14159), "    3.14");
   EXPECT_EQ(fmt("%08.2f", -3.14159), "-0003.14");
   EXPECT_EQ(fmt("%-8.2f|", 3.14159), "3.14    |");
   EXPECT_EQ(fmt("%+.1f", 2.0), "+2.0");
   EXPECT_EQ(fmt("% .1f", 2.0), " 2.0");
-  EXPECT_EQ(fmt("%5.0f|", 3.0), "   3|");  // the point counts in the padding
-  EXPECT_EQ(fmt("%8g|", 2.5), "2.5|");     // padding taken before trimming
+  EXPECT_EQ(fmt("%5.0f|", 3.0), "   3|");   // the point counts in the padding
+  EXPECT_EQ(fmt("%8g|", 2.5), "2.5|");      // padding taken before trimming
   EXPECT_EQ(fmt("%.3f", 0.9996), "1.000");  // the carry into the integer part
   EXPECT_EQ(fmt("%.2f", -0.0), "0.00");
   EXPECT_EQ(fmt("%.0f", 1e20), "100000000000000000000");
@@ -155,8 +155,8 @@ TEST(Printf, AgreesWithGlibcWhereTheDialectsMeet) {
   const std::vector<std::string> widths = {"", "1", "5", "12"};
   const std::vector<std::string> precisions = {"", ".0", ".1", ".3", ".8"};
   const std::vector<int> ints = {0, 1, -1, 7, 42, -42, 255, 100000, 2147483647, -2147483647 - 1};
-  const std::vector<long long> longs = {0, -1, 1LL << 40, -(1LL << 52), 9223372036854775807LL,
-                                        -9223372036854775807LL - 1};
+  const std::vector<long long> longs = {
+      0, -1, 1LL << 40, -(1LL << 52), 9223372036854775807LL, -9223372036854775807LL - 1};
   int compared = 0;
   for (const auto& f : int_flags) {
     for (const auto& w : widths) {
@@ -183,9 +183,8 @@ TEST(Printf, AgreesWithGlibcWhereTheDialectsMeet) {
   // Fixed-point output away from rounding ties (glibc rounds those to even).
   const std::vector<std::string> float_flags = {"", "-", "+", " ", "0", "+0"};
   const std::vector<std::string> float_precisions = {"", ".0", ".1", ".2", ".3", ".6", ".10", ".16"};
-  const std::vector<double> doubles = {0.0,      1.0,        3.14159,      -2.71828,  1234.5678, 0.001234,
-                                       -0.0612,  100.0,      123456789.37, 1e15,      -7.7e-5,   0.1,
-                                       2.0 / 3., 4294967296, 1e22,         -1.5e300};
+  const std::vector<double> doubles = {0.0,          1.0,  3.14159, -2.71828, 1234.5678, 0.001234,   -0.0612, 100.0,
+                                       123456789.37, 1e15, -7.7e-5, 0.1,      2.0 / 3.,  4294967296, 1e22,    -1.5e300};
   for (const auto& f : float_flags) {
     for (const auto& w : {"", "1", "8", "24"}) {
       for (const auto& p : float_precisions) {
@@ -317,4 +316,4 @@ TEST(Printf, WideFormats) {
   EXPECT_EQ(wfmt(u"%ws\u00e9%"), u"\u00e9");
 }
 
-} // namespace
+}  // namespace

@@ -50,7 +50,7 @@ tool::handle<child> run(const char16_t* program, std::initializer_list<const cha
   return c;
 }
 
-} // namespace
+}  // namespace
 
 TEST(Process, CatEchoesMultiByteTextAcrossWrites) {
   dispatch* d = dispatch::current();
@@ -88,9 +88,10 @@ TEST(Process, CharactersSplitBetweenReadsArriveWhole) {
 }
 
 TEST(Process, OutputWrittenJustBeforeTheExitArrivesFirst) {
-  tool::handle<child> c = run(
-      u"python3", {u"-c", u"import sys, os\nsys.stdout.write('x' * 300000)\nsys.stderr.write('done')\nsys.stdout.flush()\n"
-                        u"sys.stderr.flush()\nos._exit(3)\n"});
+  tool::handle<child> c =
+      run(u"python3", {u"-c",
+                       u"import sys, os\nsys.stdout.write('x' * 300000)\nsys.stderr.write('done')\nsys.stdout.flush()\n"
+                       u"sys.stderr.flush()\nos._exit(3)\n"});
   EXPECT_EQ(c->out.size(), 300000u);
   EXPECT_EQ(c->out_at_end, 300000u);  // all of it before on_terminated
   EXPECT_EQ(c->err_at_end, 4u);

@@ -30,11 +30,9 @@ struct node : tool::resource, sh::shandle<node> {
   int* deaths_;
 };
 
-} // namespace
+}  // namespace
 
-template <> struct sh::kind_for<node> {
-  static constexpr uint32_t value = sh::KIND_NODE;
-};
+template <> struct sh::kind_for<node> { static constexpr uint32_t value = sh::KIND_NODE; };
 
 namespace {
 
@@ -279,10 +277,10 @@ TEST_F(safe_handles, freezing) {
   EXPECT_FALSE(sh::set_flags(h, 0x01000000u));
   EXPECT_EQ(sh::object_at(h & 0xFFF), nullptr);
   EXPECT_EQ(sh::last_error(), sh::SH_ERR_FROZEN);
-  EXPECT_EQ(sh::object_of(h), &p);  // still answers
+  EXPECT_EQ(sh::object_of(h), &p);        // still answers
   const uint32_t h3 = sh::create(&p, 1);  // creation still works
   EXPECT_NE(h3, 0u);
-  EXPECT_TRUE(sh::close(h2));       // and so does closing
+  EXPECT_TRUE(sh::close(h2));  // and so does closing
   EXPECT_FALSE(sh::enumerate([](uint32_t, uintptr_t) { return true; }, 0));
   EXPECT_EQ(sh::last_error(), sh::SH_ERR_FROZEN);
   EXPECT_FALSE(sh::set_frozen(false));
@@ -377,8 +375,8 @@ TEST_F(safe_handles, duplicate_chains_closed_in_every_order) {
     for (uint32_t x : h) ASSERT_NE(x, 0u);
     std::vector<uint32_t> alive(h, h + 4);
     for (int k : order) {
-      SCOPED_TRACE(::testing::Message() << "order " << order[0] << order[1] << order[2] << order[3]
-                                        << " closing " << k);
+      SCOPED_TRACE(::testing::Message() << "order " << order[0] << order[1] << order[2] << order[3] << " closing "
+                                        << k);
       ASSERT_TRUE(sh::close(h[k]));
       alive.erase(std::find(alive.begin(), alive.end(), h[k]));
       EXPECT_FALSE(sh::is_valid(h[k]));
@@ -426,9 +424,8 @@ TEST_F(safe_handles, enumeration) {
 
   // A visitor that stops thaws the table.
   int visits = 0;
-  EXPECT_FALSE(sh::enumerate(
-      [](uint32_t, uintptr_t user) { return ++*reinterpret_cast<int*>(user) < 2; },
-      reinterpret_cast<uintptr_t>(&visits)));
+  EXPECT_FALSE(sh::enumerate([](uint32_t, uintptr_t user) { return ++*reinterpret_cast<int*>(user) < 2; },
+                             reinterpret_cast<uintptr_t>(&visits)));
   EXPECT_EQ(visits, 2);
   EXPECT_TRUE(sh::use(made[0]));
   EXPECT_TRUE(sh::unuse(made[0]));
@@ -493,4 +490,4 @@ TEST_F(safe_handles, concurrent_create_and_close) {
   EXPECT_EQ(s.broken_links, 0u);
 }
 
-} // namespace
+}  // namespace

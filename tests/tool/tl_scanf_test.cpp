@@ -169,11 +169,11 @@ TEST(Scanf, ScanStopsWhereTheInputDiverges) {
 
 TEST(Scanf, DefaultOperationsForward) {
   const row rows[] = {
-      {u"%f", u"2.5", 1, {"double 2.5"}},           // put_float -> put_double
+      {u"%f", u"2.5", 1, {"double 2.5"}},                // put_float -> put_double
       {u"%d %ld", u"7 8", 2, {"lcount 7", "lcount 8"}},  // put_int -> put_long -> put_long_count
-      {u"%N", u"9", 1, {"lcount 9"}},               // put_count -> put_long_count
-      {u"%hd", u"65535", 1, {"lcount 65535"}},      // put_ushort zero-extends
-      {u"%*5c%hn", u"abcde", 0, {"lcount 5"}},       // put_short_count sign-extends
+      {u"%N", u"9", 1, {"lcount 9"}},                    // put_count -> put_long_count
+      {u"%hd", u"65535", 1, {"lcount 65535"}},           // put_ushort zero-extends
+      {u"%*5c%hn", u"abcde", 0, {"lcount 5"}},           // put_short_count sign-extends
   };
   for (const row& r : rows) {
     text_input<char16_t> in(r.input);
@@ -190,4 +190,4 @@ TEST(Scanf, EightBitForm) {
   EXPECT_EQ(out.log, (std::vector<std::string>{"int 12", "str abc", "str x\xC3\xA9"}));
 }
 
-} // namespace
+}  // namespace

@@ -33,4 +33,4 @@ TEST(CharScriptClass, RangeEdgesAndGaps) {
   for (const row& r : rows) EXPECT_EQ(tool::char_script_class(r.cp), r.want) << r.why;
 }
 
-} // namespace
+}  // namespace

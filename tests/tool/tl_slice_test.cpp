@@ -88,7 +88,11 @@ TEST(Slice, EqualityAndSearch) {
   EXPECT_TRUE(S("abcd").ends_with('d'));
   EXPECT_FALSE(cs().ends_with('d'));
 
-  struct { const char* text; const char* sub; int from, first, last; } cases[] = {
+  struct {
+    const char* text;
+    const char* sub;
+    int from, first, last;
+  } cases[] = {
       {"abcabc", "bc", 0, 1, 4}, {"abcabc", "bc", 2, 4, 4}, {"abcabc", "", 0, -1, -1},
       {"bb", "ab", 0, -1, -1},   {"ab", "abc", 0, -1, -1},  {"aaa", "aa", 0, 0, 1},
       {"abc", "abc", 0, 0, 0},   {"abc", "c", 3, -1, 2},    {"", "a", 0, -1, -1},
@@ -124,9 +128,13 @@ TEST(Slice, SubSlicesClampOrYieldEmpty) {
   }
 
   cs t = S("abcdef");
-  struct { int start, len; const char* out; bool is_default; } subs[] = {
-      {-2, -1, "ef", false}, {6, 0, "", true},  {1, 2, "bc", false}, {0, -1, "abcdef", false},
-      {-7, 1, "", true},     {2, 5, "", true},  {5, 1, "f", false},  {0, 0, "", false},
+  struct {
+    int start, len;
+    const char* out;
+    bool is_default;
+  } subs[] = {
+      {-2, -1, "ef", false}, {6, 0, "", true}, {1, 2, "bc", false}, {0, -1, "abcdef", false},
+      {-7, 1, "", true},     {2, 5, "", true}, {5, 1, "f", false},  {0, 0, "", false},
   };
   for (auto& c : subs) {
     cs r = t.sub(c.start, c.len);
@@ -136,7 +144,11 @@ TEST(Slice, SubSlicesClampOrYieldEmpty) {
     }
   }
 
-  struct { const char* text; uint32_t front, back; const char* out; } prunes[] = {
+  struct {
+    const char* text;
+    uint32_t front, back;
+    const char* out;
+  } prunes[] = {
       {"abc", 2, 2, ""}, {"abcd", 1, 1, "bc"}, {"abcd", 0, 0, "abcd"}, {"abcd", 9, 0, ""}, {"abcd", 0, 4, ""},
   };
   for (auto& c : prunes) {
@@ -190,12 +202,23 @@ TEST(Slice, ParseIntTable) {
     int value;
     const char* rest;
   } cases[] = {
-      {u"0x1F", 0, true, 31, ""},      {u"010", 0, true, 8, ""},       {u"0", 0, true, 0, ""},
-      {u"-12", 0, true, -12, ""},      {u" -5", 0, false, 0, "-5"},    {u"- 5", 0, true, -5, ""},
-      {u"0x", 16, false, 0, ""},       {u"0x", 0, true, 0, "x"},       {u"0xg", 0, true, 0, "xg"},
-      {u"+42abc", 10, true, 42, "abc"}, {u"019", 0, true, 1, "9"},     {u"ff", 16, true, 255, ""},
-      {u"0XfF", 16, true, 255, ""},    {u"12", 2, true, 1, "2"},       {u"", 10, false, 0, ""},
-      {u"abc", 10, false, 0, "abc"},   {u"4294967295", 10, true, -1, ""},
+      {u"0x1F", 0, true, 31, ""},
+      {u"010", 0, true, 8, ""},
+      {u"0", 0, true, 0, ""},
+      {u"-12", 0, true, -12, ""},
+      {u" -5", 0, false, 0, "-5"},
+      {u"- 5", 0, true, -5, ""},
+      {u"0x", 16, false, 0, ""},
+      {u"0x", 0, true, 0, "x"},
+      {u"0xg", 0, true, 0, "xg"},
+      {u"+42abc", 10, true, 42, "abc"},
+      {u"019", 0, true, 1, "9"},
+      {u"ff", 16, true, 255, ""},
+      {u"0XfF", 16, true, 255, ""},
+      {u"12", 2, true, 1, "2"},
+      {u"", 10, false, 0, ""},
+      {u"abc", 10, false, 0, "abc"},
+      {u"4294967295", 10, true, -1, ""},
       {u"4294967297", 10, true, 1, ""},  // wraps without a check
       {u"-2147483648", 10, true, -2147483647 - 1, ""},
       {u"  7 ", 10, true, 7, " "},
@@ -228,11 +251,21 @@ TEST(Slice, ParseFloatTable) {
     float value;
     const char* rest;
   } cases[] = {
-      {"1.5", true, 1.5f, ""},          {"  -2e3x", true, -2000.0f, "x"}, {"+.25,", true, 0.25f, ","},
-      {"7.", true, 7.0f, ""},           {"3e", true, 3.0f, "e"},          {"3e+", true, 3.0f, "e+"},
-      {"1e-2 5", true, 0.01f, " 5"},    {"0.5*", true, 0.5f, "*"},        {"-", false, 0, "-"},
-      {".", false, 0, "."},             {"", false, 0, ""},               {"x1", false, 0, "x1"},
-      {"1e999", true, INFINITY, ""},    {"-1e999", true, -INFINITY, ""},  {"1e-999", true, 0.0f, ""},
+      {"1.5", true, 1.5f, ""},
+      {"  -2e3x", true, -2000.0f, "x"},
+      {"+.25,", true, 0.25f, ","},
+      {"7.", true, 7.0f, ""},
+      {"3e", true, 3.0f, "e"},
+      {"3e+", true, 3.0f, "e+"},
+      {"1e-2 5", true, 0.01f, " 5"},
+      {"0.5*", true, 0.5f, "*"},
+      {"-", false, 0, "-"},
+      {".", false, 0, "."},
+      {"", false, 0, ""},
+      {"x1", false, 0, "x1"},
+      {"1e999", true, INFINITY, ""},
+      {"-1e999", true, -INFINITY, ""},
+      {"1e-999", true, 0.0f, ""},
   };
   for (auto& c : cases) {
     tool::slice<char> s = tool::make_slice(c.text);
@@ -244,7 +277,11 @@ TEST(Slice, ParseFloatTable) {
 }
 
 TEST(Slice, WildcardTable) {
-  struct { const char* text; const char* pattern; bool match; } cases[] = {
+  struct {
+    const char* text;
+    const char* pattern;
+    bool match;
+  } cases[] = {
       {"file:///c:/x", "file:///*", true},
       {"a1", "*[0-9]", true},
       {"ab", "*[0-9]", false},
@@ -345,13 +382,14 @@ TEST(WritableSlice, CopyFillMoveAndLowering) {
 }
 
 TEST(Tokenizer, SplitsAtSeparators) {
-  struct { const char* text; const char* seps; std::vector<std::string> tokens; } cases[] = {
-      {"a,,b,", ",", {"a", "", "b"}},
-      {"", ",", {}},
-      {",a", ",", {"", "a"}},
-      {"one two;three", " ;", {"one", "two", "three"}},
-      {"abc", ",", {"abc"}},
-      {",", ",", {""}},
+  struct {
+    const char* text;
+    const char* seps;
+    std::vector<std::string> tokens;
+  } cases[] = {
+      {"a,,b,", ",", {"a", "", "b"}}, {"", ",", {}},
+      {",a", ",", {"", "a"}},         {"one two;three", " ;", {"one", "two", "three"}},
+      {"abc", ",", {"abc"}},          {",", ",", {""}},
   };
   for (auto& c : cases) {
     tool::tokenizer<char> tz(S(c.text), S(c.seps));
@@ -370,7 +408,7 @@ TEST(Tokenizer, SplitsAtSeparators) {
   EXPECT_FALSE(wt.next(t));
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -382,20 +420,13 @@ TEST(ReadFloat, NumbersAndWhatIsLeft) {
     float number;
     const char* rest;
   } cases[] = {
-      {u"12.5px", 12.5f, "px"},
-      {u"  -3", -3, ""},
-      {u"+.5", 0.5f, ""},
-      {u"1.", 1, ""},           // a final "." is taken
-      {u"1.x", 1, "x"},         // as is one before anything but "."
-      {u"1..2", 1, "..2"},      // but not one before another "."
-      {u"2em", 2, "em"},        // "e" without digits goes back
-      {u"1e3", 1000, ""},
-      {u"2.5E-2", 0.025f, ""},
-      {u"3e+", 3, "+"},         // only one character goes back
-      {u"1e2000", inf, ""},     // beyond the float range
-      {u"-1e2000", -inf, ""},
-      {u"1e-2000", 0, ""},
-      {u"0.1", 0.1f, ""},
+      {u"12.5px", 12.5f, "px"}, {u"  -3", -3, ""},       {u"+.5", 0.5f, ""}, {u"1.", 1, ""},  // a final "." is taken
+      {u"1.x", 1, "x"},                                                     // as is one before anything but "."
+      {u"1..2", 1, "..2"},                                                  // but not one before another "."
+      {u"2em", 2, "em"},                                                    // "e" without digits goes back
+      {u"1e3", 1000, ""},       {u"2.5E-2", 0.025f, ""}, {u"3e+", 3, "+"},  // only one character goes back
+      {u"1e2000", inf, ""},                                                 // beyond the float range
+      {u"-1e2000", -inf, ""},   {u"1e-2000", 0, ""},     {u"0.1", 0.1f, ""},
   };
   for (auto& c : cases) {
     ws s = W(c.text);
@@ -411,4 +442,4 @@ TEST(ReadFloat, NumbersAndWhatIsLeft) {
   EXPECT_EQ(str(s), ".");
 }
 
-} // namespace
+}  // namespace

@@ -41,4 +41,4 @@ TEST(QuickSort, SortsLikeStdSort) {
   EXPECT_EQ(words, (std::vector<std::string>{"c", "b", "ab", "a"}));
 }
 
-} // namespace
+}  // namespace

@@ -20,10 +20,10 @@ struct error {
 
 std::vector<error> errors_of(tool::spell_checker* c, const std::u16string& text, bool& clean) {
   std::vector<error> out;
-  clean = c->check(tool::ustring(text.c_str()), [&](tool::SPELL_CORRECTIVE_ACTION a, uint32_t s, uint32_t n,
-                                                    const tool::ustring& r) {
-    out.push_back({int(a), s, n, std::u16string(r.c_str(), size_t(r.length()))});
-  });
+  clean = c->check(tool::ustring(text.c_str()),
+                   [&](tool::SPELL_CORRECTIVE_ACTION a, uint32_t s, uint32_t n, const tool::ustring& r) {
+                     out.push_back({int(a), s, n, std::u16string(r.c_str(), size_t(r.length()))});
+                   });
   return out;
 }
 
@@ -40,7 +40,7 @@ class SpellChecker : public ::testing::Test {
   tool::handle<tool::spell_checker> checker;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(SpellChecker, ReportsMisspelledWordsInTextOrderInUtf16Units) {
   // The emoji before the words takes two UTF-16 units.
@@ -58,7 +58,8 @@ TEST_F(SpellChecker, ReportsMisspelledWordsInTextOrderInUtf16Units) {
 
 TEST_F(SpellChecker, CleanTextsReportNothing) {
   // Empty text, correct words, numbers, punctuation and symbols.
-  for (const std::u16string& text : {std::u16string(), std::u16string(u"Hello, world! 1234 don't \u20ac5 \U0001F600")}) {
+  for (const std::u16string& text :
+       {std::u16string(), std::u16string(u"Hello, world! 1234 don't \u20ac5 \U0001F600")}) {
     bool clean = false;
     EXPECT_TRUE(errors_of(checker, text, clean).empty());
     EXPECT_TRUE(clean);

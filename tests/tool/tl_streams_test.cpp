@@ -45,4 +45,4 @@ TEST(MemStream, AFailedGrowthIsNotReportedAsSuccess) {
   EXPECT_EQ(out.size(), 0);
 }
 
-} // namespace
+}  // namespace

@@ -23,8 +23,13 @@ template <class S> uint32_t capacity(const S& s) { return s.get_data()->allocate
 
 TEST(String, EveryEmptyFormHoldsTheSharedEmptyBlock) {
   const char* null_text = nullptr;
-  const string forms[] = {string(), string(tool::slice<char>()), string(null_text), string("abc", 0u),
-                          string('x', 0u), string(""), string(tool::make_slice("")) + tool::slice<char>()};
+  const string forms[] = {string(),
+                          string(tool::slice<char>()),
+                          string(null_text),
+                          string("abc", 0u),
+                          string('x', 0u),
+                          string(""),
+                          string(tool::make_slice("")) + tool::slice<char>()};
   for (const string& s : forms) {
     EXPECT_TRUE(s.is_empty());
     EXPECT_FALSE(s.is_defined());
@@ -308,8 +313,13 @@ TEST(String, ConvertsBetweenWidthsAsUtf8) {
   u = string();
   EXPECT_TRUE(u.is_empty());
   // A byte-order mark is a character here, and survives the round trip.
-  EXPECT_EQ(s16(ustring("\xEF\xBB\xBF" "a")), u"\ufeffa");
-  EXPECT_EQ(s8(string(ustring("\xEF\xBB\xBF" "a"))), "\xEF\xBB\xBF" "a");
+  EXPECT_EQ(s16(ustring("\xEF\xBB\xBF"
+                        "a")),
+            u"\ufeffa");
+  EXPECT_EQ(s8(string(ustring("\xEF\xBB\xBF"
+                              "a"))),
+            "\xEF\xBB\xBF"
+            "a");
   // The narrow string's bytes.
   const tool::slice<unsigned char> bytes = back;
   EXPECT_EQ(bytes.length, uint32_t(back.length()));
@@ -359,4 +369,4 @@ TEST(String, FormatsThroughTheEngineFormatter) {
   EXPECT_TRUE(string::format("%ws").is_empty());
 }
 
-} // namespace
+}  // namespace

@@ -86,11 +86,28 @@ TEST(KnownFolders, NamesToIndexes) {
     const char* name;
     int index;
   } cases[] = {
-      {"applications", 1}, {"appdata", 2}, {"appData", 2},   {"USER_APPDATA", 2}, {"home", 3},
-      {"USER_HOME", 3},    {"desktop", 4}, {"downloads", 5}, {"DOWNLOADS", 5},    {"documents", 6},
-      {"USER_DOCUMENTS", 6}, {"music", 7}, {"videos", 8},    {"pictures", 9},     {"root", 10},
+      {"applications", 1},
+      {"appdata", 2},
+      {"appData", 2},
+      {"USER_APPDATA", 2},
+      {"home", 3},
+      {"USER_HOME", 3},
+      {"desktop", 4},
+      {"downloads", 5},
+      {"DOWNLOADS", 5},
+      {"documents", 6},
+      {"USER_DOCUMENTS", 6},
+      {"music", 7},
+      {"videos", 8},
+      {"pictures", 9},
+      {"root", 10},
       // Exact and case-sensitive: anything else is index 0.
-      {"AppData", 0}, {"Home", 0}, {"Downloads", 0}, {"home ", 0}, {"", 0}, {"temp", 0},
+      {"AppData", 0},
+      {"Home", 0},
+      {"Downloads", 0},
+      {"home ", 0},
+      {"", 0},
+      {"temp", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(tool::known_folder_id(tool::make_slice(c.name)), c.index) << c.name;
 }
@@ -172,9 +189,14 @@ TEST(Paths, Split) {
     const char* name;
     const char* ext;
   } cases[] = {
-      {"/a/b/c.txt", "/a/b/", "c", ".txt"}, {"c", "", "c", ""},          {"/a.b/c", "/a.b/", "c", ""},
-      {"a/b.tar.gz", "a/", "b.tar", ".gz"}, {"/x/.bashrc", "/x/", "", ".bashrc"}, {"dir/", "dir/", "", ""},
-      {"", "", "", ""},                     {"a\\b.c", "", "a\\b", ".c"},
+      {"/a/b/c.txt", "/a/b/", "c", ".txt"},
+      {"c", "", "c", ""},
+      {"/a.b/c", "/a.b/", "c", ""},
+      {"a/b.tar.gz", "a/", "b.tar", ".gz"},
+      {"/x/.bashrc", "/x/", "", ".bashrc"},
+      {"dir/", "dir/", "", ""},
+      {"", "", "", ""},
+      {"a\\b.c", "", "a\\b", ".c"},
   };
   for (const auto& c : cases) {
     tool::string drive("x"), dir, name, ext;
@@ -289,4 +311,4 @@ TEST(RuntimeFeatures, AnyCommonBit) {
   tool::runtime_features = saved;
 }
 
-} // namespace
+}  // namespace

@@ -46,4 +46,4 @@ TEST(TernaryTree, FullTreeRefusesKeys) {
   EXPECT_EQ(t.insert("k0xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"), 1u);  // a present key is still found
 }
 
-} // namespace
+}  // namespace

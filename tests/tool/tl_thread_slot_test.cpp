@@ -47,4 +47,4 @@ TEST(ThreadSlot, SlotsAreIndependentAndKeysAreReleased) {
   EXPECT_EQ(fresh.get(), nullptr);
 }
 
-} // namespace
+}  // namespace

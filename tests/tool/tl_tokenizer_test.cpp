@@ -38,10 +38,10 @@ std::vector<token> tokens_of(const std::u16string& text, bool dash_in_names = fa
 }
 
 constexpr int NUM = stream_tokenizer::T_NUMBER, UNIT = stream_tokenizer::T_NUMBER_UNIT,
-              STR = stream_tokenizer::T_STRING, NAME = stream_tokenizer::T_NAME,
-              COMMENT = stream_tokenizer::T_COMMENT, OP = stream_tokenizer::T_OPERATOR,
-              OPEN = stream_tokenizer::T_OPEN_PAREN, CLOSE = stream_tokenizer::T_CLOSE_PAREN,
-              ERR = stream_tokenizer::T_ERROR, ISLAND = stream_tokenizer::T_ISLAND_END;
+              STR = stream_tokenizer::T_STRING, NAME = stream_tokenizer::T_NAME, COMMENT = stream_tokenizer::T_COMMENT,
+              OP = stream_tokenizer::T_OPERATOR, OPEN = stream_tokenizer::T_OPEN_PAREN,
+              CLOSE = stream_tokenizer::T_CLOSE_PAREN, ERR = stream_tokenizer::T_ERROR,
+              ISLAND = stream_tokenizer::T_ISLAND_END;
 
 TEST(StreamTokenizer, Tokens) {
   struct row {
@@ -71,7 +71,8 @@ TEST(StreamTokenizer, Tokens) {
       {u"a , ~", false, {{NAME, u"a"}, {',', u""}, {'~', u""}}},
       {u"  \t\n ", false, {}},
   };
-  for (const row& r : rows) EXPECT_EQ(tokens_of(r.text, r.dashes), r.tokens) << std::string(r.text.begin(), r.text.end());
+  for (const row& r : rows)
+    EXPECT_EQ(tokens_of(r.text, r.dashes), r.tokens) << std::string(r.text.begin(), r.text.end());
 }
 
 TEST(StreamTokenizer, LineFeedInAStringIsAnError) {
@@ -124,14 +125,16 @@ TEST(StreamTokenizer, LookaheadAndColours) {
 std::vector<std::pair<int, std::string>> words_of(word_tokenizer& w) {
   std::vector<std::pair<int, std::string>> out;
   for (int k = w.next(); k != 0; k = w.next())
-    out.emplace_back(k, k == word_tokenizer::T_DELIMITER ? std::string(1, w.delimiter()) : std::string(w.token_text().c_str()));
+    out.emplace_back(
+        k, k == word_tokenizer::T_DELIMITER ? std::string(1, w.delimiter()) : std::string(w.token_text().c_str()));
   return out;
 }
 
 TEST(WordTokenizer, Defaults) {
   word_tokenizer w(tool::make_slice("a b,'c d';\"e'f\"= g\n"));
-  EXPECT_EQ(words_of(w), (std::vector<std::pair<int, std::string>>{
-                             {2, "a"}, {2, "b"}, {1, ","}, {3, "c d"}, {1, ";"}, {3, "e'f"}, {1, "="}, {2, "g"}, {1, "\n"}}));
+  EXPECT_EQ(words_of(w),
+            (std::vector<std::pair<int, std::string>>{
+                {2, "a"}, {2, "b"}, {1, ","}, {3, "c d"}, {1, ";"}, {3, "e'f"}, {1, "="}, {2, "g"}, {1, "\n"}}));
 }
 
 TEST(WordTokenizer, WordsEndAtDelimitersAndQuotes) {
@@ -171,7 +174,8 @@ TEST(WordTokenizer, Comments) {
   word_tokenizer w(tool::make_slice("a /* x */ b//c\nd/*e*/f 'g//h'"));
   w.line_comments = true;
   w.block_comments = true;
-  EXPECT_EQ(words_of(w), (std::vector<std::pair<int, std::string>>{{2, "a"}, {2, "b"}, {2, "d"}, {2, "f"}, {3, "g//h"}}));
+  EXPECT_EQ(words_of(w),
+            (std::vector<std::pair<int, std::string>>{{2, "a"}, {2, "b"}, {2, "d"}, {2, "f"}, {3, "g//h"}}));
   word_tokenizer off(tool::make_slice("a//b"));
   EXPECT_EQ(words_of(off), (std::vector<std::pair<int, std::string>>{{2, "a//b"}}));
 }
@@ -241,4 +245,4 @@ TEST(Readers, NamedBlock) {
   EXPECT_EQ(f.size(), 0);
 }
 
-} // namespace
+}  // namespace

@@ -10,7 +10,7 @@ using tool::slice;
 namespace {
 slice<char16_t> sl(const char16_t* s) { return tool::make_slice(s); }
 std::u16string text(slice<char16_t> s) { return std::u16string(s.start, s.length); }
-} // namespace
+}  // namespace
 
 TEST(TValue, IntScalarStates) {
   tool::int_v v;

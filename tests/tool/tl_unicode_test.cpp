@@ -44,11 +44,9 @@ std::string run(const std::string& command, int& status) {
 std::string database_unavailable(std::string& python) {
   python = dravin_test::find_program("python3");
   if (python.empty()) return "python3 is not installed";
-  for (const char* f : {"UnicodeData.txt", "DerivedAge.txt", "Blocks.txt",
-                        "extracted/DerivedGeneralCategory.txt", "extracted/DerivedBidiClass.txt",
-                        "extracted/DerivedDecompositionType.txt"})
-    if (!is_file(std::string(ucd) + "/" + f))
-      return std::string(ucd) + "/" + f + " is missing (package unicode-data)";
+  for (const char* f : {"UnicodeData.txt", "DerivedAge.txt", "Blocks.txt", "extracted/DerivedGeneralCategory.txt",
+                        "extracted/DerivedBidiClass.txt", "extracted/DerivedDecompositionType.txt"})
+    if (!is_file(std::string(ucd) + "/" + f)) return std::string(ucd) + "/" + f + " is missing (package unicode-data)";
   if (dravin_test::source_dir().empty()) return "DRAVIN_SOURCE_DIR is not set";
   return "";
 }
@@ -127,48 +125,51 @@ TEST(UnicodeTables, ClassLayout) {
 
 TEST(UnicodeTables, LeadingRangesOfTheClasses) {
   using r = std::pair<uint32_t, uint32_t>;
-  struct { unsigned index; std::vector<r> first; } cases[] = {
-    {0, {{0x300, 0x36F}, {0x483, 0x487}}},
-    {1, {{0x903, 0x903}, {0x93E, 0x940}}},
-    {2, {{0x488, 0x489}}},
-    {3, {{0x30, 0x39}, {0x660, 0x669}}},
-    {4, {{0x16EE, 0x16F0}, {0x2160, 0x2182}}},
-    {5, {{0xB2, 0xB3}, {0xB9, 0xB9}}},
-    {6, {{0x20, 0x20}, {0xA0, 0xA0}, {0x1680, 0x1680}}},
-    {7, {{0x2028, 0x2028}}},
-    {8, {{0x2029, 0x2029}}},
-    {9, {{0x0, 0x1F}, {0x7F, 0x9F}}},
-    {10, {{0xAD, 0xAD}, {0x600, 0x603}}},
-    {12, {{0xE000, 0xF8FF}, {0xF0000, 0xFFFFD}, {0x100000, 0x10FFFD}}},
-    {14, {{0x41, 0x5A}, {0xC0, 0xD6}}},
-    {15, {{0x61, 0x7A}}},
-    {16, {{0x1C5, 0x1C5}, {0x1C8, 0x1C8}, {0x1CB, 0x1CB}}},
-    {17, {{0x2B0, 0x2C1}}},
-    {19, {{0x5F, 0x5F}, {0x203F, 0x2040}}},
-    {20, {{0x2D, 0x2D}, {0x58A, 0x58A}}},
-    {21, {{0x28, 0x28}, {0x5B, 0x5B}, {0x7B, 0x7B}}},
-    {22, {{0x29, 0x29}, {0x5D, 0x5D}, {0x7D, 0x7D}}},
-    {23, {{0x21, 0x23}, {0x25, 0x27}}},
-    {24, {{0x2B, 0x2B}, {0x3C, 0x3E}}},
-    {25, {{0x24, 0x24}, {0xA2, 0xA5}}},
-    {26, {{0x5E, 0x5E}, {0x60, 0x60}}},
-    {28, {{0x41, 0x5A}, {0x61, 0x7A}}},
-    {29, {{0x5BE, 0x5BE}, {0x5C0, 0x5C0}}},
-    {30, {{0x30, 0x39}, {0xB2, 0xB3}}},
-    {31, {{0x2B, 0x2B}, {0x2D, 0x2D}}},
-    {32, {{0x23, 0x25}, {0xA2, 0xA5}}},
-    {33, {{0x600, 0x603}, {0x660, 0x669}}},
-    {34, {{0x2C, 0x2C}, {0x2E, 0x2F}}},
-    {35, {{0xA, 0xA}, {0xD, 0xD}, {0x1C, 0x1E}}},
-    {36, {{0x9, 0x9}, {0xB, 0xB}, {0x1F, 0x1F}}},
-    {37, {{0xC, 0xC}, {0x20, 0x20}}},
-    {38, {{0x0, 0x8}, {0xE, 0x1B}}},
-    {39, {{0xC0, 0xC5}, {0xC7, 0xCF}}},
-    {46, {{0x0, 0x377}, {0x37A, 0x37E}}},
-    {47, {{0xAB, 0xAB}, {0x2018, 0x2018}}},
-    {48, {{0xBB, 0xBB}, {0x2019, 0x2019}}},
-    {49, {{0x608, 0x608}, {0x60B, 0x60B}}},
-    {50, {{0x41, 0x5A}, {0x61, 0x7A}, {0xB5, 0xB5}}},
+  struct {
+    unsigned index;
+    std::vector<r> first;
+  } cases[] = {
+      {0, {{0x300, 0x36F}, {0x483, 0x487}}},
+      {1, {{0x903, 0x903}, {0x93E, 0x940}}},
+      {2, {{0x488, 0x489}}},
+      {3, {{0x30, 0x39}, {0x660, 0x669}}},
+      {4, {{0x16EE, 0x16F0}, {0x2160, 0x2182}}},
+      {5, {{0xB2, 0xB3}, {0xB9, 0xB9}}},
+      {6, {{0x20, 0x20}, {0xA0, 0xA0}, {0x1680, 0x1680}}},
+      {7, {{0x2028, 0x2028}}},
+      {8, {{0x2029, 0x2029}}},
+      {9, {{0x0, 0x1F}, {0x7F, 0x9F}}},
+      {10, {{0xAD, 0xAD}, {0x600, 0x603}}},
+      {12, {{0xE000, 0xF8FF}, {0xF0000, 0xFFFFD}, {0x100000, 0x10FFFD}}},
+      {14, {{0x41, 0x5A}, {0xC0, 0xD6}}},
+      {15, {{0x61, 0x7A}}},
+      {16, {{0x1C5, 0x1C5}, {0x1C8, 0x1C8}, {0x1CB, 0x1CB}}},
+      {17, {{0x2B0, 0x2C1}}},
+      {19, {{0x5F, 0x5F}, {0x203F, 0x2040}}},
+      {20, {{0x2D, 0x2D}, {0x58A, 0x58A}}},
+      {21, {{0x28, 0x28}, {0x5B, 0x5B}, {0x7B, 0x7B}}},
+      {22, {{0x29, 0x29}, {0x5D, 0x5D}, {0x7D, 0x7D}}},
+      {23, {{0x21, 0x23}, {0x25, 0x27}}},
+      {24, {{0x2B, 0x2B}, {0x3C, 0x3E}}},
+      {25, {{0x24, 0x24}, {0xA2, 0xA5}}},
+      {26, {{0x5E, 0x5E}, {0x60, 0x60}}},
+      {28, {{0x41, 0x5A}, {0x61, 0x7A}}},
+      {29, {{0x5BE, 0x5BE}, {0x5C0, 0x5C0}}},
+      {30, {{0x30, 0x39}, {0xB2, 0xB3}}},
+      {31, {{0x2B, 0x2B}, {0x2D, 0x2D}}},
+      {32, {{0x23, 0x25}, {0xA2, 0xA5}}},
+      {33, {{0x600, 0x603}, {0x660, 0x669}}},
+      {34, {{0x2C, 0x2C}, {0x2E, 0x2F}}},
+      {35, {{0xA, 0xA}, {0xD, 0xD}, {0x1C, 0x1E}}},
+      {36, {{0x9, 0x9}, {0xB, 0xB}, {0x1F, 0x1F}}},
+      {37, {{0xC, 0xC}, {0x20, 0x20}}},
+      {38, {{0x0, 0x8}, {0xE, 0x1B}}},
+      {39, {{0xC0, 0xC5}, {0xC7, 0xCF}}},
+      {46, {{0x0, 0x377}, {0x37A, 0x37E}}},
+      {47, {{0xAB, 0xAB}, {0x2018, 0x2018}}},
+      {48, {{0xBB, 0xBB}, {0x2019, 0x2019}}},
+      {49, {{0x608, 0x608}, {0x60B, 0x60B}}},
+      {50, {{0x41, 0x5A}, {0x61, 0x7A}, {0xB5, 0xB5}}},
   };
   for (auto& c : cases) {
     auto got = class_ranges(c.index);
@@ -203,12 +204,14 @@ TEST(UnicodeTables, CaseMapSegments) {
     EXPECT_TRUE(unicode_class_lookup(unicode_case_map[w], 50)) << hex(unicode_case_map[w]);
 
   // Segment membership.
-  struct { uint32_t first, last; int segment; } members[] = {
-    {0x1F88, 0x1F8F, 1}, {0x1F98, 0x1F9F, 1}, {0x1FA8, 0x1FAF, 1}, {0x1FBC, 0x1FBC, 1},
-    {0x1FCC, 0x1FCC, 1}, {0x1FFC, 0x1FFC, 1}, {0x2160, 0x216F, 1}, {0x24B6, 0x24CF, 1},
-    {0x0041, 0x005A, 1}, {0x0345, 0x0345, 2}, {0x2170, 0x217F, 2}, {0x24D0, 0x24E9, 2},
-    {0x0061, 0x007A, 2}, {0x01C5, 0x01C5, 3}, {0x01C8, 0x01C8, 3}, {0x01CB, 0x01CB, 3},
-    {0x01F2, 0x01F2, 3},
+  struct {
+    uint32_t first, last;
+    int segment;
+  } members[] = {
+      {0x1F88, 0x1F8F, 1}, {0x1F98, 0x1F9F, 1}, {0x1FA8, 0x1FAF, 1}, {0x1FBC, 0x1FBC, 1}, {0x1FCC, 0x1FCC, 1},
+      {0x1FFC, 0x1FFC, 1}, {0x2160, 0x216F, 1}, {0x24B6, 0x24CF, 1}, {0x0041, 0x005A, 1}, {0x0345, 0x0345, 2},
+      {0x2170, 0x217F, 2}, {0x24D0, 0x24E9, 2}, {0x0061, 0x007A, 2}, {0x01C5, 0x01C5, 3}, {0x01C8, 0x01C8, 3},
+      {0x01CB, 0x01CB, 3}, {0x01F2, 0x01F2, 3},
   };
   for (auto& m : members)
     for (uint32_t c = m.first; c <= m.last; ++c) EXPECT_EQ(segment_of(c), m.segment) << hex(c);
@@ -267,8 +270,8 @@ TEST(UnicodeClasses, MembershipOutputs) {
 
   // Every requested bit is evaluated.
   EXPECT_TRUE(unicode_classes_of(0x41, all, all, &o1, &o2));
-  EXPECT_EQ(o1, 0x4000u | 0x10000000u);          // Lu, L
-  EXPECT_EQ(o2, (1u << 14) | (1u << 18));        // defined, cased
+  EXPECT_EQ(o1, 0x4000u | 0x10000000u);    // Lu, L
+  EXPECT_EQ(o2, (1u << 14) | (1u << 18));  // defined, cased
   // A null output skips its mask.
   EXPECT_FALSE(unicode_classes_of(0x41, 0, all, nullptr, nullptr));
   o2 = 5;
@@ -316,13 +319,18 @@ TEST(UnicodeClasses, EdgeCases) {
   EXPECT_TRUE(unicode_is(0x5D0, 0x20000000, 0x20000));  // Hebrew alef: right-to-left
 
   // Masks callers build.
-  struct { uint32_t code, m1, m2; bool in; } masks[] = {
-    {'a', 0x7C008, 0, true},  {'7', 0x7C008, 0, true},    {'_', 0x7C008, 0, false},
-    {0x3042, 0x7C008, 0, true}, {' ', 0x7C008, 0, false}, {0x3000, 0x2040, 0, true},
-    {'\t', 0x2040, 0, false}, {',', 0xF00000, 0x18000, true}, {0xAB, 0xF00000, 0x18000, true},
-    {0xBB, 0xF00000, 0x18000, true}, {'a', 0xF00000, 0x18000, false}, {'a', 0x10000000, 0, true},
-    {0xE000, 0x10000000, 0, true}, {0x10900, 0x20000000, 0x20000, true},
-    {0xAD, 1u << 10, 0, true},
+  struct {
+    uint32_t code, m1, m2;
+    bool in;
+  } masks[] = {
+      {'a', 0x7C008, 0, true},         {'7', 0x7C008, 0, true},
+      {'_', 0x7C008, 0, false},        {0x3042, 0x7C008, 0, true},
+      {' ', 0x7C008, 0, false},        {0x3000, 0x2040, 0, true},
+      {'\t', 0x2040, 0, false},        {',', 0xF00000, 0x18000, true},
+      {0xAB, 0xF00000, 0x18000, true}, {0xBB, 0xF00000, 0x18000, true},
+      {'a', 0xF00000, 0x18000, false}, {'a', 0x10000000, 0, true},
+      {0xE000, 0x10000000, 0, true},   {0x10900, 0x20000000, 0x20000, true},
+      {0xAD, 1u << 10, 0, true},
   };
   for (auto& m : masks) EXPECT_EQ(unicode_is(m.code, m.m1, m.m2), m.in) << hex(m.code);
 
@@ -362,35 +370,37 @@ TEST(UnicodeCase, LookupBounds) {
 }
 
 TEST(UnicodeCase, EdgeCases) {
-  struct { uint32_t code, lower, upper, title; } cases[] = {
-    {0x0041, 0x0061, 0x0041, 0x0041},
-    {0x0061, 0x0061, 0x0041, 0x0041},
-    {0x01C4, 0x01C6, 0x01C4, 0x01C5},
-    {0x01C5, 0x01C6, 0x01C4, 0x01C5},
-    {0x01C6, 0x01C6, 0x01C4, 0x01C5},
-    {0x0130, 0x0069, 0x0130, 0x0130},
-    {0x0131, 0x0131, 0x0049, 0x0049},
-    {0x00DF, 0x00DF, 0x00DF, 0x00DF},
-    {0x0149, 0x0149, 0x0149, 0x0149},
-    {0x1E9E, 0x00DF, 0x1E9E, 0x1E9E},
-    {0x00B5, 0x00B5, 0x039C, 0x039C},
-    {0x0345, 0x0345, 0x0345, 0x0345},  // Mn: not mapped although keyed
-    {0x2160, 0x2160, 0x2160, 0x2160},  // Nl: not mapped although keyed
-    {0x2170, 0x2170, 0x2170, 0x2170},
-    {0x24B6, 0x24B6, 0x24B6, 0x24B6},  // So
-    {0x24D0, 0x24D0, 0x24D0, 0x24D0},
-    {0x1F88, 0x1F80, 0x1F88, 0x1F88},  // Lt keyed in the lowercase-only segment
-    {0x1FFC, 0x1FF3, 0x1FFC, 0x1FFC},
-    {0x1F80, 0x1F80, 0x1F88, 0x1F88},
-    {0x0410, 0x0430, 0x0410, 0x0410},
-    {0x10400, 0x10428, 0x10400, 0x10400},
-    {0x10428, 0x10428, 0x10400, 0x10400},
-    {0x13A0, 0x13A0, 0x13A0, 0x13A0},  // its lowercase arrived after 5.1
-    {0x10D0, 0x10D0, 0x10D0, 0x10D0},  // its uppercase arrived after 5.1
-    {0x0030, 0x0030, 0x0030, 0x0030},
-    {0xD800, 0xD800, 0xD800, 0xD800},
-    {0x110000, 0x110000, 0x110000, 0x110000},
-    {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF},
+  struct {
+    uint32_t code, lower, upper, title;
+  } cases[] = {
+      {0x0041, 0x0061, 0x0041, 0x0041},
+      {0x0061, 0x0061, 0x0041, 0x0041},
+      {0x01C4, 0x01C6, 0x01C4, 0x01C5},
+      {0x01C5, 0x01C6, 0x01C4, 0x01C5},
+      {0x01C6, 0x01C6, 0x01C4, 0x01C5},
+      {0x0130, 0x0069, 0x0130, 0x0130},
+      {0x0131, 0x0131, 0x0049, 0x0049},
+      {0x00DF, 0x00DF, 0x00DF, 0x00DF},
+      {0x0149, 0x0149, 0x0149, 0x0149},
+      {0x1E9E, 0x00DF, 0x1E9E, 0x1E9E},
+      {0x00B5, 0x00B5, 0x039C, 0x039C},
+      {0x0345, 0x0345, 0x0345, 0x0345},  // Mn: not mapped although keyed
+      {0x2160, 0x2160, 0x2160, 0x2160},  // Nl: not mapped although keyed
+      {0x2170, 0x2170, 0x2170, 0x2170},
+      {0x24B6, 0x24B6, 0x24B6, 0x24B6},  // So
+      {0x24D0, 0x24D0, 0x24D0, 0x24D0},
+      {0x1F88, 0x1F80, 0x1F88, 0x1F88},  // Lt keyed in the lowercase-only segment
+      {0x1FFC, 0x1FF3, 0x1FFC, 0x1FFC},
+      {0x1F80, 0x1F80, 0x1F88, 0x1F88},
+      {0x0410, 0x0430, 0x0410, 0x0410},
+      {0x10400, 0x10428, 0x10400, 0x10400},
+      {0x10428, 0x10428, 0x10400, 0x10400},
+      {0x13A0, 0x13A0, 0x13A0, 0x13A0},  // its lowercase arrived after 5.1
+      {0x10D0, 0x10D0, 0x10D0, 0x10D0},  // its uppercase arrived after 5.1
+      {0x0030, 0x0030, 0x0030, 0x0030},
+      {0xD800, 0xD800, 0xD800, 0xD800},
+      {0x110000, 0x110000, 0x110000, 0x110000},
+      {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF},
   };
   for (auto& c : cases) {
     EXPECT_EQ(unicode_to_lower(c.code), c.lower) << hex(c.code);
@@ -467,19 +477,18 @@ TEST(UnicodeClasses, CacheAgreesAcrossThreads) {
 }
 
 TEST(UnicodeScript, Groups) {
-  struct { uint32_t code; unicode_script group; } cases[] = {
-    {0x0410, unicode_script::cyrillic}, {0x4E00, unicode_script::han},
-    {0x30A2, unicode_script::kana},     {0xAC00, unicode_script::hangul},
-    {0x1F600, unicode_script::symbols}, {0x0041, unicode_script::none},
-    {0xFF64, unicode_script::han},      {0xFF65, unicode_script::kana},
-    {0x05D0, unicode_script::hebrew},   {0x0627, unicode_script::arabic},
-    {0x03FF, unicode_script::none},     {0x0400, unicode_script::cyrillic},
-    {0x04FF, unicode_script::cyrillic}, {0x0500, unicode_script::none},
-    {0x25FA, unicode_script::none},     {0x25FB, unicode_script::symbols},
-    {0x25FF, unicode_script::none},     {0xFFEF, unicode_script::none},
-    {0x1B002, unicode_script::none},    {0x2FA1F, unicode_script::han},
-    {0x2FA20, unicode_script::none},    {0x110000, unicode_script::none},
-    {0xFFFFFFFF, unicode_script::none}, {0, unicode_script::none},
+  struct {
+    uint32_t code;
+    unicode_script group;
+  } cases[] = {
+      {0x0410, unicode_script::cyrillic}, {0x4E00, unicode_script::han},      {0x30A2, unicode_script::kana},
+      {0xAC00, unicode_script::hangul},   {0x1F600, unicode_script::symbols}, {0x0041, unicode_script::none},
+      {0xFF64, unicode_script::han},      {0xFF65, unicode_script::kana},     {0x05D0, unicode_script::hebrew},
+      {0x0627, unicode_script::arabic},   {0x03FF, unicode_script::none},     {0x0400, unicode_script::cyrillic},
+      {0x04FF, unicode_script::cyrillic}, {0x0500, unicode_script::none},     {0x25FA, unicode_script::none},
+      {0x25FB, unicode_script::symbols},  {0x25FF, unicode_script::none},     {0xFFEF, unicode_script::none},
+      {0x1B002, unicode_script::none},    {0x2FA1F, unicode_script::han},     {0x2FA20, unicode_script::none},
+      {0x110000, unicode_script::none},   {0xFFFFFFFF, unicode_script::none}, {0, unicode_script::none},
   };
   for (auto& c : cases) EXPECT_EQ(unicode_script_of(c.code), c.group) << hex(c.code);
 }
@@ -499,14 +508,12 @@ TEST(UnicodeReference, EveryCodePointAgrees) {
   std::string why = database_unavailable(python);
   if (!why.empty()) GTEST_SKIP() << why;
   if (installed_version() != committed_version())
-    GTEST_SKIP() << "installed Unicode database " << installed_version()
-                 << " differs from the tables' " << committed_version()
-                 << "; regenerate engine/tool/tl_unicode_data.cpp";
+    GTEST_SKIP() << "installed Unicode database " << installed_version() << " differs from the tables' "
+                 << committed_version() << "; regenerate engine/tool/tl_unicode_data.cpp";
 
   int status = 0;
-  std::string out = run("'" + python + "' '" + dravin_test::source_dir() +
-                            "/tests/tool/unicode_reference.py' " + ucd,
-                        status);
+  std::string out =
+      run("'" + python + "' '" + dravin_test::source_dir() + "/tests/tool/unicode_reference.py' " + ucd, status);
   ASSERT_EQ(status, 0) << "unicode_reference.py failed";
 
   std::vector<uint32_t> w1(limit, 0), w2(limit, 0), lower(limit), upper(limit), title(limit);
@@ -556,8 +563,8 @@ TEST(UnicodeReference, EveryCodePointAgrees) {
   for (uint32_t c = 0; c < limit && failures < 20; ++c) {
     if (t1[c] != w1[c] || t2[c] != w2[c]) {
       ++failures;
-      ADD_FAILURE() << hex(c) << ": stored classes " << std::hex << t1[c] << "/" << t2[c]
-                    << " expected " << w1[c] << "/" << w2[c];
+      ADD_FAILURE() << hex(c) << ": stored classes " << std::hex << t1[c] << "/" << t2[c] << " expected " << w1[c]
+                    << "/" << w2[c];
     }
   }
 
@@ -570,8 +577,8 @@ TEST(UnicodeReference, EveryCodePointAgrees) {
     unicode_is_ex(c, all, all, &e1, &e2);
     if (o1 != w1[c] || o2 != w2[c] || e1 != w1[c] || e2 != w2[c]) {
       ++failures;
-      ADD_FAILURE() << hex(c) << ": classes " << std::hex << o1 << "/" << o2 << ", cached test "
-                    << e1 << "/" << e2 << ", expected " << w1[c] << "/" << w2[c];
+      ADD_FAILURE() << hex(c) << ": classes " << std::hex << o1 << "/" << o2 << ", cached test " << e1 << "/" << e2
+                    << ", expected " << w1[c] << "/" << w2[c];
     }
   }
 
@@ -580,10 +587,9 @@ TEST(UnicodeReference, EveryCodePointAgrees) {
     uint32_t g = uint32_t(unicode_script_of(c));
     if (lo != lower[c] || up != upper[c] || ti != title[c] || g != group[c]) {
       ++failures;
-      ADD_FAILURE() << hex(c) << std::hex << ": lower " << lo << " expected " << lower[c]
-                    << "; upper " << up << " expected " << upper[c] << "; title " << ti
-                    << " expected " << title[c] << "; group " << g << " expected "
-                    << unsigned(group[c]);
+      ADD_FAILURE() << hex(c) << std::hex << ": lower " << lo << " expected " << lower[c] << "; upper " << up
+                    << " expected " << upper[c] << "; title " << ti << " expected " << title[c] << "; group " << g
+                    << " expected " << unsigned(group[c]);
     }
   }
 }
@@ -595,8 +601,8 @@ TEST(UnicodeReference, GeneratedTablesAreCurrent) {
   std::string why = database_unavailable(python);
   if (!why.empty()) GTEST_SKIP() << why;
   if (installed_version() != committed_version())
-    GTEST_SKIP() << "installed Unicode database " << installed_version()
-                 << " differs from the tables' " << committed_version();
+    GTEST_SKIP() << "installed Unicode database " << installed_version() << " differs from the tables' "
+                 << committed_version();
 
   const char* tmp = std::getenv("TMPDIR");
   std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/tl_unicode_data_XXXXXX";
@@ -609,8 +615,8 @@ TEST(UnicodeReference, GeneratedTablesAreCurrent) {
 
   int status = 0;
   std::string src = dravin_test::source_dir();
-  run("'" + python + "' '" + src + "/tools/unicode/gen_unicode_tables.py' --quiet --ucd " + ucd +
-          " --out '" + out_path + "'",
+  run("'" + python + "' '" + src + "/tools/unicode/gen_unicode_tables.py' --quiet --ucd " + ucd + " --out '" +
+          out_path + "'",
       status);
   std::string generated = dravin_test::read_text_file(out_path);
   ::unlink(out_path.c_str());
@@ -622,4 +628,4 @@ TEST(UnicodeReference, GeneratedTablesAreCurrent) {
          "with tools/unicode/gen_unicode_tables.py";
 }
 
-} // namespace
+}  // namespace

@@ -42,8 +42,7 @@ const url_case url_cases[] = {
     {"http://h:abc/", "http://h:abc/", "http", true, "h", 80, 80, "/", "", "", "", "", "http://h/"},
     {"HTTP://H:8080/Dir/Page.htm?q=1#top", "HTTP://H:8080/Dir/Page.htm?q=1#top", "http", true, "h", 8080, 80,
      "/Dir/Page.htm", "", "q=1#top", "", "", "http://h:8080/Dir/Page.htm?q=1#top"},
-    {"page.htm#b?a=1", "page.htm#b?a=1", "", false, "", 0, 0, "page.htm", "b", "a=1", "", "",
-     "file://page.htm?a=1#b"},
+    {"page.htm#b?a=1", "page.htm#b?a=1", "", false, "", 0, 0, "page.htm", "b", "a=1", "", "", "file://page.htm?a=1#b"},
     {"http://h", "http://h", "http", true, "h", 80, 80, "/", "", "", "", "", "http://h/"},
     // The query and the anchor end the host even when no slash follows it.
     {"http://h?x", "http://h?x", "http", true, "h", 80, 80, "/", "", "x", "", "", "http://h/?x"},
@@ -54,27 +53,27 @@ const url_case url_cases[] = {
     {"http://h:0/", "http://h:0/", "http", true, "h", 80, 80, "/", "", "", "", "", "http://h/"},
     {"C:\\dir\\file.htm", "C:/dir/file.htm", "file", false, "", 0, 0, "C:/dir/file.htm", "", "", "", "",
      "file:C:/dir/file.htm"},
-    {"C:/dir/file.htm?x#y", "C:/dir/file.htm?x#y", "file", false, "", 0, 0, "C:/dir/file.htm?x", "y", "",
-     "", "", "file:C:/dir/file.htm?x#y"},
+    {"C:/dir/file.htm?x#y", "C:/dir/file.htm?x#y", "file", false, "", 0, 0, "C:/dir/file.htm?x", "y", "", "", "",
+     "file:C:/dir/file.htm?x#y"},
     {"file://C:/dir/x.htm", "file://C:/dir/x.htm", "file", true, "", 0, 0, "C:/dir/x.htm", "", "", "", "",
      "file://C:/dir/x.htm"},
     // "file:///abs" is the local path "/abs".
     {"file:///home/u/x.htm", "file:///home/u/x.htm", "file", true, "", 0, 0, "/home/u/x.htm", "", "", "", "",
      "file:///home/u/x.htm"},
-    {"file:///a b/x.htm?v#k", "file:///a b/x.htm?v#k", "file", true, "", 0, 0, "/a b/x.htm?v", "k", "", "",
-     "", "file:///a b/x.htm?v#k"},
+    {"file:///a b/x.htm?v#k", "file:///a b/x.htm?v#k", "file", true, "", 0, 0, "/a b/x.htm?v", "k", "", "", "",
+     "file:///a b/x.htm?v#k"},
     {"file://server/share", "file://server/share", "file", true, "", 0, 0, "//server/share", "", "", "", "",
      "file:////server/share"},
-    {"file:////server/share", "file:////server/share", "file", true, "", 0, 0, "//server/share", "", "", "",
-     "", "file:////server/share"},
-    {"file://///server/share", "file://///server/share", "file", true, "", 0, 0, "//server/share", "", "", "",
-     "", "file:////server/share"},
-    {"data:text/plain,a#b?c", "data:text/plain,a#b?c", "data", false, "", -1, -1, "text/plain,a#b?c", "", "",
-     "", "", "data:text/plain,a#b?c"},
+    {"file:////server/share", "file:////server/share", "file", true, "", 0, 0, "//server/share", "", "", "", "",
+     "file:////server/share"},
+    {"file://///server/share", "file://///server/share", "file", true, "", 0, 0, "//server/share", "", "", "", "",
+     "file:////server/share"},
+    {"data:text/plain,a#b?c", "data:text/plain,a#b?c", "data", false, "", -1, -1, "text/plain,a#b?c", "", "", "", "",
+     "data:text/plain,a#b?c"},
     {"urn:isbn:1", "urn:isbn:1", "urn", false, "", 0, 0, "isbn:1", "", "", "", "", "urn:isbn:1"},
     {"URN:x", "URN:x", "urn", false, "", 0, 0, "x", "", "", "", "", "urn:x"},
-    {"http://us%20er:p%40ss:w@Host.EXAMPLE/", "http://us%20er:p%40ss:w@Host.EXAMPLE/", "http", true,
-     "host.example", 80, 80, "/", "", "", "us er", "p@ss:w", "http://host.example/"},
+    {"http://us%20er:p%40ss:w@Host.EXAMPLE/", "http://us%20er:p%40ss:w@Host.EXAMPLE/", "http", true, "host.example", 80,
+     80, "/", "", "", "us er", "p@ss:w", "http://host.example/"},
     {"ftp://anon@h", "ftp://anon@h", "ftp", true, "h", 21, 21, "/", "", "", "anon", "", "ftp://h/"},
     // An IPv6 host is written back between its brackets.
     {"http://[::1]:8080/x", "http://[::1]:8080/x", "http", true, "::1", 8080, 80, "/x", "", "", "", "",
@@ -172,7 +171,7 @@ TEST(url, compose_flags_and_parts) {
   };
   const part_case parts[] = {
       {"/x.htm", "", "x.htm", "x", "htm"}, {"a/b/", "a/b/", "", "", ""}, {"file.", "", "file.", "file", ""},
-      {"noext", "", "noext", "noext", ""},  {"", "", "", "", ""},         {"/", "", "", "", ""},
+      {"noext", "", "noext", "noext", ""}, {"", "", "", "", ""},         {"/", "", "", "", ""},
   };
   for (const part_case& c : parts) {
     SCOPED_TRACE(c.path);
@@ -207,8 +206,16 @@ TEST(url, compose_flags_and_parts) {
 
 TEST(url, normalize_path_table) {
   const char* cases[][2] = {
-      {"/a/./b/../c/", "/a/c/"}, {"a//b", "a/b"}, {"/../x", "/x"}, {"/", "/"},       {"", ""},
-      {"a/b/../../..", ""},      {"./a/", "a/"},  {"/a/b/..", "/a"}, {"//x//y//", "/x/y/"}, {"/a/../", "/"},
+      {"/a/./b/../c/", "/a/c/"},
+      {"a//b", "a/b"},
+      {"/../x", "/x"},
+      {"/", "/"},
+      {"", ""},
+      {"a/b/../../..", ""},
+      {"./a/", "a/"},
+      {"/a/b/..", "/a"},
+      {"//x//y//", "/x/y/"},
+      {"/a/../", "/"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c[0]);
@@ -350,9 +357,8 @@ TEST(url, escape_tables) {
 
 TEST(url, unescape_tables) {
   const char* cases[][2] = {
-      {"%41%4a%%", "AJ%"}, {"100%", "100%"},   {"%4", "%4"},    {"%zz", "%zz"}, {"%z%41", "%z%41"},
-      {"a%2", "a%2"},      {"%%41", "%41"},    {"%", "%"},      {"", ""},       {"%4g%41", "%4gA"},
-      {"a+b", "a+b"},
+      {"%41%4a%%", "AJ%"}, {"100%", "100%"}, {"%4", "%4"}, {"%zz", "%zz"},     {"%z%41", "%z%41"}, {"a%2", "a%2"},
+      {"%%41", "%41"},     {"%", "%"},       {"", ""},     {"%4g%41", "%4gA"}, {"a+b", "a+b"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c[0]);
@@ -432,8 +438,9 @@ TEST(url, file_url_to_path_table) {
 // A file name that holds URL delimiters comes back from its URL unchanged,
 // through the URL record as well.
 TEST(url, file_names_round_trip_through_urls) {
-  const char* names[] = {"/tmp/a#1.htm", "/tmp/q?x.htm", "/tmp/50%.txt", "/tmp/a b/c\\d.htm",
-                         "/tmp/\xC3\xA9t\xC3\xA9.htm", "/tmp/%41.htm", "/tmp/x;y=z&w.htm"};
+  const char* names[] = {
+      "/tmp/a#1.htm", "/tmp/q?x.htm",    "/tmp/50%.txt", "/tmp/a b/c\\d.htm", "/tmp/\xC3\xA9t\xC3\xA9.htm",
+      "/tmp/%41.htm", "/tmp/x;y=z&w.htm"};
   for (const char* n : names) {
     SCOPED_TRACE(n);
     const tool::string u = url::path_to_url(tool::make_slice(n));
@@ -445,4 +452,4 @@ TEST(url, file_names_round_trip_through_urls) {
   }
 }
 
-} // namespace
+}  // namespace

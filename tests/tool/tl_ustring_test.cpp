@@ -59,9 +59,9 @@ TEST(Utf8, EncodesUnitsPairsAndLoneSurrogates) {
       {{0xFFFF}, {0xEF, 0xBF, 0xBF}},
       {{0xD83D, 0xDE00}, {0xF0, 0x9F, 0x98, 0x80}},  // one four-byte sequence
       {{0xDBFF, 0xDFFF}, {0xF4, 0x8F, 0xBF, 0xBF}},
-      {{0xD800}, {0xEF, 0xBF, 0xBD}},                     // lone high
-      {{0xDC00, 0x41}, {0xEF, 0xBF, 0xBD, 0x41}},         // lone low
-      {{0xD800, 0x41}, {0xEF, 0xBF, 0xBD, 0x41}},         // high without its partner
+      {{0xD800}, {0xEF, 0xBF, 0xBD}},                            // lone high
+      {{0xDC00, 0x41}, {0xEF, 0xBF, 0xBD, 0x41}},                // lone low
+      {{0xD800, 0x41}, {0xEF, 0xBF, 0xBD, 0x41}},                // high without its partner
       {{0xDE00, 0xD83D}, {0xEF, 0xBF, 0xBD, 0xEF, 0xBF, 0xBD}},  // a pair the wrong way round
   };
   for (const row& r : rows) {
@@ -178,8 +178,7 @@ std::string find_python() {
 }
 
 // Runs a Python script over an input file; returns stdout.
-std::string run_python(const std::string& python, const std::string& script, const std::string& input,
-                       int& status) {
+std::string run_python(const std::string& python, const std::string& script, const std::string& input, int& status) {
   const char* tmp = std::getenv("TMPDIR");
   std::string dir = tmp && *tmp ? tmp : "/tmp";
   std::string in_path = dir + "/dravin_utf_XXXXXX";
@@ -222,7 +221,9 @@ bytes_t random_bytes(std::mt19937& rng) {
   const uint32_t pieces = pick(0, 24);
   for (uint32_t i = 0; i < pieces; ++i) {
     switch (pick(0, 11)) {
-      case 0: for (uint32_t k = pick(1, 40); k; --k) b.push_back(uint8_t(pick(0x20, 0x7E))); break;
+      case 0:
+        for (uint32_t k = pick(1, 40); k; --k) b.push_back(uint8_t(pick(0x20, 0x7E)));
+        break;
       case 1: put_utf8(pick(0x80, 0x7FF)); break;
       case 2: put_utf8(pick(0x800, 0xFFFF)); break;  // surrogates included: malformed
       case 3: put_utf8(pick(0x10000, 0x10FFFF)); break;
@@ -235,14 +236,18 @@ bytes_t random_bytes(std::mt19937& rng) {
       }
       case 7: {  // overlong forms
         const uint32_t c = pick(0, 0x7FF);
-        if (pick(0, 1)) b.insert(b.end(), {uint8_t(0xC0 | (c >> 6 & 1)), uint8_t(0x80 | (c & 0x3F))});
-        else b.insert(b.end(), {0xE0, uint8_t(0x80 | ((c >> 6) & 0x1F)), uint8_t(0x80 | (c & 0x3F))});
+        if (pick(0, 1))
+          b.insert(b.end(), {uint8_t(0xC0 | (c >> 6 & 1)), uint8_t(0x80 | (c & 0x3F))});
+        else
+          b.insert(b.end(), {0xE0, uint8_t(0x80 | ((c >> 6) & 0x1F)), uint8_t(0x80 | (c & 0x3F))});
         break;
       }
       case 8: put_utf8(pick(0x110000, 0x1FFFFF)); break;
       case 9: b.push_back(uint8_t(pick(0, 0xFF))); break;
       case 10: put_utf8(pick(0xD800, 0xDFFF)); break;
-      default: for (uint32_t k = pick(16, 70); k; --k) b.push_back('a' + uint8_t(k % 26)); break;
+      default:
+        for (uint32_t k = pick(16, 70); k; --k) b.push_back('a' + uint8_t(k % 26));
+        break;
     }
   }
   return b;
@@ -531,13 +536,23 @@ TEST(Entity, ValuesOfReferenceBodies) {
     uint32_t value;
   };
   const row rows[] = {
-      {"amp", 38},        {"#65", 65},          {"#x41", 65},      {"#X41", 0},       {"#150", 0x2013},
-      {"#128", 0},        {"#141", 0},          {"#159", 0x178},   {"#130", 0x201A},  {"#", '?'},
-      {"", '?'},          {"a", '?'},           {"nosuch", 0},     {"AMP", 0},        {"Alpha", 913},
-      {"alpha", 945},     {"apos", 39},         {"epsi", 949},     {"phiv", 981},     {"hyphen", 173},
-      {"thetasym", 977},  {"#x", 0},            {"#65;", 0},       {"#6 5", 0},       {"# 65", 65},
-      {"#+65", 65},       {"#-1", 0xFFFFFFFF},  {"#x110000", 0x110000},               {"#x0x41", 65},
-      {"#99999999999", 0x7FFFFFFF},             {"#x9f", 0x178},   {"#xA0", 0xA0},    {"#0", 0},
+      {"amp", 38},         {"#65", 65},
+      {"#x41", 65},        {"#X41", 0},
+      {"#150", 0x2013},    {"#128", 0},
+      {"#141", 0},         {"#159", 0x178},
+      {"#130", 0x201A},    {"#", '?'},
+      {"", '?'},           {"a", '?'},
+      {"nosuch", 0},       {"AMP", 0},
+      {"Alpha", 913},      {"alpha", 945},
+      {"apos", 39},        {"epsi", 949},
+      {"phiv", 981},       {"hyphen", 173},
+      {"thetasym", 977},   {"#x", 0},
+      {"#65;", 0},         {"#6 5", 0},
+      {"# 65", 65},        {"#+65", 65},
+      {"#-1", 0xFFFFFFFF}, {"#x110000", 0x110000},
+      {"#x0x41", 65},      {"#99999999999", 0x7FFFFFFF},
+      {"#x9f", 0x178},     {"#xA0", 0xA0},
+      {"#0", 0},
   };
   for (const row& r : rows) EXPECT_EQ(tool::entity_value(r.body, uint32_t(strlen(r.body))), r.value) << r.body;
   // The body ends at its length.
@@ -587,4 +602,4 @@ TEST(Entity, TableHoldsTheHtml4ReferencesAsPythonKnowsThem) {
   EXPECT_EQ(rows, 252);
 }
 
-} // namespace
+}  // namespace

@@ -55,9 +55,7 @@ TEST(Mutex, GuardUnlocksOnEveryWayOut) {
     throw std::runtime_error("x");
   };
   EXPECT_THROW(locked_and_throw(), std::runtime_error);
-  {
-    tool::mutex_guard g(&m);
-  }
+  { tool::mutex_guard g(&m); }
   contender other(m);
   std::future<void> f = other.done.get_future();
   const bool free = f.wait_for(30s) == std::future_status::ready;
@@ -82,4 +80,4 @@ TEST(Mutex, ProtectsACounterAcrossThreads) {
   EXPECT_EQ(counter, 80000);
 }
 
-} // namespace
+}  // namespace

@@ -50,9 +50,7 @@ class test_proxy : public tool::object_proxy {
   explicit test_proxy(int id, value plain = value()) : id(id), plain(plain) {}
   value get_item(int index) override { return value(id * 100 + index); }
   value get_by_key(const value& key) override { return value(key.to_string() + sl(u"!")); }
-  bool equals(const tool::object_proxy* other) override {
-    return static_cast<const test_proxy*>(other)->id == id;
-  }
+  bool equals(const tool::object_proxy* other) override { return static_cast<const test_proxy*>(other)->id == id; }
   bool isolate(value& out) override {
     if (plain.is_undefined()) return false;
     out = plain;
@@ -70,7 +68,7 @@ class test_object : public tool::object {
   }
 };
 
-} // namespace
+}  // namespace
 
 // --- the record -------------------------------------------------------------------------------
 TEST(Value, RecordLayoutAndConstructors) {
@@ -151,9 +149,7 @@ TEST(Value, CopiesShareAndReleasePayloads) {
   EXPECT_EQ(text(s), u"shared text");  // the secure wipe applies only to units 2
 
   // A secure string that is not the last holder leaves the characters alone.
-  {
-    value secret(s, value::string_secure);
-  }
+  { value secret(s, value::string_secure); }
   EXPECT_EQ(text(s), u"shared text");
 }
 
@@ -397,8 +393,8 @@ TEST(Value, StrictAndLooseEquality) {
       {value(3), value(3.0), false, false},
       {value(3), value(u"3"), false, true},
       {value(3.5), value(u"3.5"), false, true},
-      {value(u"a"), value("a"), true, true},                        // different blocks
-      {value(shared, 0), value(shared, 1), false, false},           // one block, other units
+      {value(u"a"), value("a"), true, true},               // different blocks
+      {value(shared, 0), value(shared, 1), false, false},  // one block, other units
       {value(shared, 3), value(shared, 3), true, true},
       {value(0.0), value(-0.0), false, false},
       {nan, nan, true, true},
@@ -413,8 +409,8 @@ TEST(Value, StrictAndLooseEquality) {
       {array_of({value(1)}), array_of({value(1), value(2)}), false, false},
       {map_of({{value("a"), value(1)}, {value("b"), value(2)}}),
        map_of({{value("b"), value(2)}, {value("a"), value(1)}}), true, true},
-      {map_of({{value(), value(1)}, {value(), value(2)}}), map_of({{value(), value(2)}, {value(), value(1)}}),
-       false, false},
+      {map_of({{value(), value(1)}, {value(), value(2)}}), map_of({{value(), value(2)}, {value(), value(1)}}), false,
+       false},
       {map_of({{value("a"), value(1)}}), map_of({{value("a"), value(2)}}), false, false},
   };
   for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
@@ -743,10 +739,16 @@ TEST(Value, ParseIntegersAndDoubles) {
     uint32_t left;  // characters left after the reading
   };
   const int_row ints[] = {
-      {u"123abc", 10, 123, 3},   {u"-  42", 10, -42, 0},      {u"0x1F", 0, 31, 0},
-      {u"0x1F", 16, 31, 0},      {u"017", 0, 15, 0},          {u"089", 0, 0, 2},
-      {u"9223372036854775807", 10, INT64_MAX, 0},             {u"18446744073709551615", 10, -1, 0},
-      {u"zz", 10, 0, 2},         {u"", 10, 0, 0},
+      {u"123abc", 10, 123, 3},
+      {u"-  42", 10, -42, 0},
+      {u"0x1F", 0, 31, 0},
+      {u"0x1F", 16, 31, 0},
+      {u"017", 0, 15, 0},
+      {u"089", 0, 0, 2},
+      {u"9223372036854775807", 10, INT64_MAX, 0},
+      {u"18446744073709551615", 10, -1, 0},
+      {u"zz", 10, 0, 2},
+      {u"", 10, 0, 0},
   };
   for (const int_row& r : ints) {
     SCOPED_TRACE(::testing::Message() << std::string(r.text, r.text + tool::text_length(r.text)));
@@ -761,11 +763,14 @@ TEST(Value, ParseIntegersAndDoubles) {
     const char16_t* rest;
   };
   const dbl_row dbls[] = {
-      {u"1.5", 1.5, true, u""},         {u"  -2.25x", -2.25, true, u"x"},  {u"1e3", 1000, true, u""},
-      {u"1E-2", 0.01, true, u""},       {u"2em", 2, true, u"em"},          {u"2ex", 2, true, u"ex"},
-      {u"1..5", 1, true, u"..5"},       {u"7.", 7, true, u""},             {u".5", 0.5, true, u""},
-      {u"-", 0, false, u""},            {u"abc", 0, false, u"abc"},        {u"0e999", 0, true, u""},
-      {u"1e400", INFINITY, true, u""},  {u"1e-400", 0, true, u""},         {u"1e+x", 1, true, u"+x"},
+      {u"1.5", 1.5, true, u""},        {u"  -2.25x", -2.25, true, u"x"},
+      {u"1e3", 1000, true, u""},       {u"1E-2", 0.01, true, u""},
+      {u"2em", 2, true, u"em"},        {u"2ex", 2, true, u"ex"},
+      {u"1..5", 1, true, u"..5"},      {u"7.", 7, true, u""},
+      {u".5", 0.5, true, u""},         {u"-", 0, false, u""},
+      {u"abc", 0, false, u"abc"},      {u"0e999", 0, true, u""},
+      {u"1e400", INFINITY, true, u""}, {u"1e-400", 0, true, u""},
+      {u"1e+x", 1, true, u"+x"},
   };
   for (const dbl_row& r : dbls) {
     SCOPED_TRACE(::testing::Message() << std::string(r.text, r.text + tool::text_length(r.text)));
@@ -786,10 +791,14 @@ TEST(Value, NumberWriters) {
     std::u16string text;
   };
   const fixed_row fixed[] = {
-      {1500, 3, nullptr, nullptr, u"1.5"},  {1000, 3, nullptr, nullptr, u"1"},
-      {1050, 3, nullptr, nullptr, u"1.05"}, {250, 3, nullptr, nullptr, u"0.25"},
-      {-1250, 3, nullptr, nullptr, u"-1.25"}, {0, 3, nullptr, nullptr, u"0"},
-      {5, 0, u"<", u">", u"<5>"},           {INT32_MIN, 3, nullptr, u"px", u"-2147483.648px"},
+      {1500, 3, nullptr, nullptr, u"1.5"},
+      {1000, 3, nullptr, nullptr, u"1"},
+      {1050, 3, nullptr, nullptr, u"1.05"},
+      {250, 3, nullptr, nullptr, u"0.25"},
+      {-1250, 3, nullptr, nullptr, u"-1.25"},
+      {0, 3, nullptr, nullptr, u"0"},
+      {5, 0, u"<", u">", u"<5>"},
+      {INT32_MIN, 3, nullptr, u"px", u"-2147483.648px"},
       {-7, 3, u"w(", u"%)", u"w(-0.007%)"},
   };
   tool::number_text buf;
@@ -803,9 +812,10 @@ TEST(Value, NumberWriters) {
     std::u16string text;
   };
   const int_row ints[] = {
-      {-5, 10, 3, u'0', u"-005"},  {255, 16, 0, u'0', u"ff"},         {35, 36, 0, u'0', u"z"},
-      {0, 10, 0, u'0', u"0"},      {5, 2, 8, u' ', u"     101"},       {5, 1, 0, u'0', u""},
-      {5, 37, 0, u'0', u""},       {INT64_MIN, 10, 0, u'0', u"-9223372036854775808"},
+      {-5, 10, 3, u'0', u"-005"},   {255, 16, 0, u'0', u"ff"},
+      {35, 36, 0, u'0', u"z"},      {0, 10, 0, u'0', u"0"},
+      {5, 2, 8, u' ', u"     101"}, {5, 1, 0, u'0', u""},
+      {5, 37, 0, u'0', u""},        {INT64_MIN, 10, 0, u'0', u"-9223372036854775808"},
   };
   for (const int_row& r : ints) EXPECT_EQ(text(tool::int64_to_text(buf, r.n, r.radix, r.width, r.pad)), r.text);
 }
@@ -826,10 +836,31 @@ TEST(Value, FloatTextsFollowTheFormatter) {
     char16_t buf[tool::float_text_size];
     return std::u16string(buf, tool::format_float(d, buf));
   };
-  std::vector<double> cases = {0.0, -0.0, 1.5, -1234.5625, 0.1, 2.0 / 3, 0.0000005, 0.0000004999999, -0.0000004,
-                               0.9999995, 0.99999949999, 999999.9999995, 123456789012345.6, 999999999999999.9,
-                               1e15, -1e15, 1e300, 4.9e-324, 2.5e-7, 1.0 / 1024, -75.25, 1e14 + 0.5,
-                               std::nan(""), HUGE_VAL, -HUGE_VAL};
+  std::vector<double> cases = {0.0,
+                               -0.0,
+                               1.5,
+                               -1234.5625,
+                               0.1,
+                               2.0 / 3,
+                               0.0000005,
+                               0.0000004999999,
+                               -0.0000004,
+                               0.9999995,
+                               0.99999949999,
+                               999999.9999995,
+                               123456789012345.6,
+                               999999999999999.9,
+                               1e15,
+                               -1e15,
+                               1e300,
+                               4.9e-324,
+                               2.5e-7,
+                               1.0 / 1024,
+                               -75.25,
+                               1e14 + 0.5,
+                               std::nan(""),
+                               HUGE_VAL,
+                               -HUGE_VAL};
   uint64_t x = 0x9E3779B97F4A7C15ull;
   for (int i = 0; i < 20000; ++i) {
     x ^= x >> 12;
@@ -924,8 +955,8 @@ TEST(Value, AnglesAndDurationsPrintAndReadBack) {
       {value::make_duration(3, 7), "3s"},
   };
   for (const row& r : rows) {
-    const tool::string s = r.v.is_angle() ? tool::angle_to_string(r.v._d(), r.v.units())
-                                          : tool::duration_to_string(r.v._d(), r.v.units());
+    const tool::string s =
+        r.v.is_angle() ? tool::angle_to_string(r.v._d(), r.v.units()) : tool::duration_to_string(r.v._d(), r.v.units());
     EXPECT_STREQ(s.c_str(), r.text);
     if (r.v.units() > 3) continue;
     const ustring w(s);

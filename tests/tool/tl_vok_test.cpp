@@ -60,7 +60,7 @@ TEST(TernaryTree, FindAndInsert) {
   struct row {
     const char16_t* key;
     uint32_t want;
-  } rows[] = {{u"main.htm", 1}, {u"MAIN.css", 2}, {u"main", 0},       {u"main.htmx", 0},
+  } rows[] = {{u"main.htm", 1}, {u"MAIN.css", 2}, {u"main", 0},      {u"main.htmx", 0},
               {u"main.ht", 0},  {u"äbc", 3},      {u"/main.htm", 0}, {u"", 0}};
   for (const row& r : rows) EXPECT_EQ(t.find(r.key), r.want);
   // Every link points to a node created later.
@@ -79,12 +79,12 @@ TEST(TernaryTree, FindAndInsert) {
 
 TEST(Vok, GoldenOneItemArchive) {
   const bytes a = pack({{"a", S("x")}});
-  const bytes want = {'V', 'o', 'k', 0,                       //
-                      2, 0, 0, 0,                             // N
-                      'a', 0, 0xFF, 0xFF, 1, 0, 0xFF, 0xFF,   // node 0
-                      0, 0, 0xFF, 0xFF, 1, 0, 0xFF, 0xFF,     // node 1: terminal, item 1
-                      1, 0, 0, 0,                             // M
-                      40, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0,    // offset 40, size 1, stored
+  const bytes want = {'V', 'o', 'k',  0,                                   //
+                      2,   0,   0,    0,                                   // N
+                      'a', 0,   0xFF, 0xFF, 1, 0, 0xFF, 0xFF,              // node 0
+                      0,   0,   0xFF, 0xFF, 1, 0, 0xFF, 0xFF,              // node 1: terminal, item 1
+                      1,   0,   0,    0,                                   // M
+                      40,  0,   0,    0,    1, 0, 0,    0,    0, 0, 0, 0,  // offset 40, size 1, stored
                       'x'};
   EXPECT_EQ(a, want);
   tool::vok v(tool::slice<uint8_t>(a.data(), uint32_t(a.size())));
@@ -116,10 +116,10 @@ TEST(Vok, LookupRules) {
       {"logo.png", text},
       {"#0", S("<html>")},
       {"# 2", text},
-      {"#1x", S("hash")},     // not an index: looked up as a name
-      {"#2 ", {}},            // trailing text: a name, not packed
-      {"#5", {}},             // index out of range
-      {"#4294967296", {}},    // beyond 32 bits
+      {"#1x", S("hash")},   // not an index: looked up as a name
+      {"#2 ", {}},          // trailing text: a name, not packed
+      {"#5", {}},           // index out of range
+      {"#4294967296", {}},  // beyond 32 bits
       {"#", {}},
       {"index", {}},
       {"index.htmx", {}},
@@ -398,8 +398,10 @@ TEST(Vok, PackFolderRoundTrip) {
   archive_test::rng r(77);
   const char* exts[] = {".htm", ".css", ".js", ".png", ".txt", ".bin", ".JPG"};
   for (int i = 0; i < 200; ++i) {
-    std::string name = (i % 3 == 0 ? "" : i % 3 == 1 ? "sub/" : "sub/deeper/") + std::string("File") +
-                       std::to_string(i) + exts[i % 7];
+    std::string name = (i % 3 == 0   ? ""
+                        : i % 3 == 1 ? "sub/"
+                                     : "sub/deeper/") +
+                       std::string("File") + std::to_string(i) + exts[i % 7];
     const size_t n = 1 + r.below(6000);
     files[name] = i % 4 == 0 ? archive_test::random_bytes(n, uint64_t(i)) : archive_test::text_bytes(n, uint64_t(i));
     ASSERT_TRUE(archive_test::write_file(dir / name, files[name]));
@@ -443,9 +445,9 @@ TEST(Vok, PackFolderRoundTrip) {
   EXPECT_NE(p.report.find("File0.htm "), std::string::npos);
   EXPECT_NE(p.report.find("sub/deeper/File2.js "), std::string::npos);
   EXPECT_NE(p.report.find(" compressed to "), std::string::npos);
-  EXPECT_NE(p.report.find("-----------------------------\ncompressed size " + std::to_string(p.archive.size()) +
-                          " bytes\n"),
-            std::string::npos);
+  EXPECT_NE(
+      p.report.find("-----------------------------\ncompressed size " + std::to_string(p.archive.size()) + " bytes\n"),
+      std::string::npos);
 }
 
 TEST(Vok, PackFolderFiltersAndThreshold) {
@@ -532,12 +534,11 @@ TEST(Vok, ScanFolderSkipsHiddenAndLinkedFolders) {
   ASSERT_EQ(symlink((dir / "a.txt").c_str(), (dir / "c.txt").c_str()), 0);
   std::vector<std::string> seen;
   const std::u16string folder = U(dir.path());
-  const uint32_t n = tool::scan_folder(tool::slice<char16_t>(folder.data(), uint32_t(folder.size())),
-                                       [&](tool::slice<char16_t> p) {
-                                         seen.push_back(tool::to_utf8(p).c_str() + dir.path().size() + 1);
-                                       });
+  const uint32_t n = tool::scan_folder(
+      tool::slice<char16_t>(folder.data(), uint32_t(folder.size())),
+      [&](tool::slice<char16_t> p) { seen.push_back(tool::to_utf8(p).c_str() + dir.path().size() + 1); });
   EXPECT_EQ(n, 3u);
   EXPECT_EQ(seen, (std::vector<std::string>{"a.txt", "b/x.txt", "c.txt"}));
 }
 
-} // namespace
+}  // namespace

@@ -21,8 +21,7 @@ tool::array<uint8_t> A(const bytes& b) { return tool::array<uint8_t>(SL(b)); }
 bytes B(const tool::array<uint8_t>& a) { return bytes(a.head(), a.head() + a.size()); }
 
 bool have_tools() {
-  return archive_test::has_program("zip") && archive_test::has_program("unzip") &&
-         archive_test::has_program("gzip");
+  return archive_test::has_program("zip") && archive_test::has_program("unzip") && archive_test::has_program("gzip");
 }
 
 // The item of a name, or null.
@@ -266,7 +265,8 @@ TEST(Zip, WrittenArchivesPassUnzip) {
   EXPECT_EQ(B(find(c, "noise.bin")->data), entries[2].data);
 
   // No items: an archive of just its end record.
-  const tool::array<uint8_t> none = tool::zip_items([](tool::string&, tool::array<uint8_t>&, uint32_t&) { return false; });
+  const tool::array<uint8_t> none =
+      tool::zip_items([](tool::string&, tool::array<uint8_t>&, uint32_t&) { return false; });
   EXPECT_EQ(none.size(), 22);
 }
 
@@ -364,4 +364,4 @@ TEST(Deflate, Gunzip) {
   EXPECT_FALSE(tool::gunzip(bomb, out, (16 << 20) - 1));
 }
 
-} // namespace
+}  // namespace

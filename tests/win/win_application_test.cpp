@@ -74,7 +74,7 @@ TEST(Switches, WholeTrimmedCaseSensitiveLastWins) {
       {u"prog dravin-gfx=d2d dravin-gfx=skia", 4, true},
       {u"prog dravin-gfx=d2d-warpx", 9, true},  // the whole text, not a prefix
       {u"prog dravin-gfx=d2d-warp", 2, true},
-      {u"prog dravin-gfx=skia-opengl", 5, true, true},  // OpenGL named: forced
+      {u"prog dravin-gfx=skia-opengl", 5, true, true},            // OpenGL named: forced
       {u"prog dravin-gfx=skia-opengl dravin-gfx=skia", 4, true},  // and undone by a later mode
       {u"prog ux-theming dravin-gfx=skia", 4, false},
       {u"dravin-gfx=skia", 4, true},  // the program path is tested too
@@ -326,4 +326,4 @@ TEST(Application, NoWorkspaceServicesWithoutADisplay) {
   EXPECT_EQ(platform::desktop_notification_receivers(), 0);
 }
 
-} // namespace
+}  // namespace

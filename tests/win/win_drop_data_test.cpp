@@ -34,18 +34,23 @@ TEST(DropData, PayloadsBecomeItemsOrAreRefused) {
     const char* why;
     const char* type;
     std::string payload;
-    uint32_t kind;       // 0: refused
-    std::string shown;   // text, HTML, caption, first file URL or JSON
+    uint32_t kind;      // 0: refused
+    std::string shown;  // text, HTML, caption, first file URL or JSON
     int files = 0;
   } cases[] = {
-      {"UTF-8 text, up to its first zero byte", "text/plain;charset=utf-8", std::string("gr\xC3\xBC\xC3\x9F" "e\0x", 8),
-       html::clipboard::FORMAT_TEXT, "gr\xC3\xBC\xC3\x9F" "e"},
+      {"UTF-8 text, up to its first zero byte", "text/plain;charset=utf-8",
+       std::string("gr\xC3\xBC\xC3\x9F"
+                   "e\0x",
+                   8),
+       html::clipboard::FORMAT_TEXT,
+       "gr\xC3\xBC\xC3\x9F"
+       "e"},
       {"malformed UTF-8 is refused", "UTF8_STRING", "a\xFF", 0, ""},
       {"HTML as UTF-16 with its byte-order mark", "text/html", utf16le(u"\xFEFF<b>x</b>"), html::clipboard::FORMAT_HTML,
        "<b>x</b>"},
       {"UTF-16 of an odd length is refused", "text/html", std::string("\xFF\xFE<\0b", 5), 0, ""},
-      {"a link's caption is HTML-escaped", "text/x-moz-url", utf16le(u"http://a.test/\na<b"), html::clipboard::FORMAT_LINK,
-       "a&lt;b"},
+      {"a link's caption is HTML-escaped", "text/x-moz-url", utf16le(u"http://a.test/\na<b"),
+       html::clipboard::FORMAT_LINK, "a&lt;b"},
       {"a link without caption is named by its URL", "text/x-moz-url", utf16le(u"http://a.test/"),
        html::clipboard::FORMAT_LINK, "http://a.test/"},
       {"a link without URL is refused", "text/x-moz-url", utf16le(u"\ncaption"), 0, ""},
@@ -75,7 +80,9 @@ TEST(DropData, PayloadsBecomeItemsOrAreRefused) {
     }
     ASSERT_EQ(d->formats(), c.kind);
     switch (c.kind) {
-      case html::clipboard::FORMAT_TEXT: EXPECT_EQ(narrow(d->get_as<html::clipboard::text_item>(c.kind)->text), c.shown); break;
+      case html::clipboard::FORMAT_TEXT:
+        EXPECT_EQ(narrow(d->get_as<html::clipboard::text_item>(c.kind)->text), c.shown);
+        break;
       case html::clipboard::FORMAT_HTML:
         EXPECT_EQ(std::string(d->get_as<html::clipboard::html_item>(c.kind)->html.c_str()), c.shown);
         break;
@@ -160,4 +167,4 @@ TEST(DropData, DragsOfferTheirItemsTypes) {
   EXPECT_EQ(back->get_as<html::clipboard::file_item>(html::clipboard::FORMAT_FILES)->urls.length(), 2);
 }
 
-} // namespace
+}  // namespace

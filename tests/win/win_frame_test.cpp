@@ -318,10 +318,14 @@ TEST_F(DropTarget, WhatArrivesIsReadOrRefused) {
   const drop_case cases[] = {
       {"UTF-8 text becomes the text item", {{"text/plain;charset=utf-8", "abc"}}, true, u"abc"},
       {"the most wanted text type wins over a later one",
-       {{"text/plain", "plain"}, {"UTF8_STRING", "utf8"}}, true, u"utf8"},
+       {{"text/plain", "plain"}, {"UTF8_STRING", "utf8"}},
+       true,
+       u"utf8"},
       {"malformed UTF-8 is refused: the drag holds nothing", {{"text/plain;charset=utf-8", "a\xc3"}}, false, nullptr},
       {"a malformed payload beside a good one leaves the good one",
-       {{"UTF8_STRING", "\xff"}, {"text/plain", "ok"}}, true, u"ok"},
+       {{"UTF8_STRING", "\xff"}, {"text/plain", "ok"}},
+       true,
+       u"ok"},
       {"a list of files with an embedded NUL is refused", {{"text/uri-list", "file:///a%00b\r\n"}}, false, nullptr},
       {"types the engine does not read give nothing", {{"application/x-other", "x"}}, false, nullptr},
   };
@@ -351,7 +355,8 @@ TEST_F(DropTarget, EffectsAndTheDropSequence) {
     bool accept;
     DWORD want;
   } cases[] = {
-      {"copy and move allowed, CONTROL held: copy", DROPEFFECT_COPY | DROPEFFECT_MOVE, MK_CONTROL, true, DROPEFFECT_COPY},
+      {"copy and move allowed, CONTROL held: copy", DROPEFFECT_COPY | DROPEFFECT_MOVE, MK_CONTROL, true,
+       DROPEFFECT_COPY},
       {"copy and move allowed, no CONTROL: move", DROPEFFECT_COPY | DROPEFFECT_MOVE, 0, true, DROPEFFECT_MOVE},
       {"only copy allowed stays copy", DROPEFFECT_COPY, 0, true, DROPEFFECT_COPY},
       {"an element that refuses gives none, and the drop starts from none", DROPEFFECT_COPY, 0, false, DROPEFFECT_NONE},
@@ -437,4 +442,4 @@ TEST(ResourceTable, BlocksAreFoundByTypeAndName) {
   platform::set_resource_table(nullptr, 0);
 }
 
-} // namespace
+}  // namespace

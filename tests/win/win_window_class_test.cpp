@@ -41,9 +41,9 @@ class probe : public dravin::om::asset<probe> {
     if (group != DV_HANDLE_SOM) return 0;
     auto* r = static_cast<dv_som_params*>(params);
     auto* self = static_cast<probe*>(tag);
-    r->result = r->command == DV_SOM_GET_PASSPORT ? static_cast<void*>(const_cast<dravin::om::passport*>(
-                                                        self->asset_get_passport()))
-                                                  : static_cast<void*>(self->as_asset());
+    r->result = r->command == DV_SOM_GET_PASSPORT
+                    ? static_cast<void*>(const_cast<dravin::om::passport*>(self->asset_get_passport()))
+                    : static_cast<void*>(self->as_asset());
     return 1;
   }
 };
@@ -62,8 +62,7 @@ class WindowClass : public dravin_test::script_host_test {
     const char* why;
   };
   // Opens a window from each case's parameters, checks it, closes it.
-  template <size_t N>
-  void check_new_windows(const creation_case (&cases)[N]) {
+  template <size_t N> void check_new_windows(const creation_case (&cases)[N]) {
     for (const auto& c : cases) {
       const std::string code = std::string("(() => { const w = new Window(") + c.params + "); const r = String(" +
                                c.check + "); w.close(); return r })()";
@@ -146,7 +145,8 @@ TEST_F(WindowClass, CreationParameters) {
       {"{html: '<html><body style=\"margin:0\"><div style=\"width:200px;height:100px\"></div></body></html>'}",
        "w.box('dimension', 'border', '', true).join()", "200,100", "without a width, the document's content size"},
       {"{html: '<html><body style=\"margin:0\"><div style=\"width:200px;height:100px\"></div></body></html>',"
-       " height: 80}", "w.box('dimension', 'border', '', true).join()", "200,80", "a given height goes before it"},
+       " height: 80}",
+       "w.box('dimension', 'border', '', true).join()", "200,80", "a given height goes before it"},
       {"{html: '<html window-width=\"250px\" window-height=\"50%\"><body></body></html>', height: 80}",
        "w.box('dimension', 'border', '', true).join()", "250,540",
        "what the root declares goes first, percentages of the box"},
@@ -198,8 +198,9 @@ TEST_F(WindowClass, WindowsBuiltFromVirtualNodes) {
        "</body></html>, parameters: {k: 1}}",
        "w.document.$('body').getAttribute('seen')", "number", "its script elements run and see the parameters"},
   };
-  eval(host, "globalThis.Greeting = ({who}) => <span>hello {who}</span>;"
-             "globalThis.pressed = function () { Window.share.pressed = this.tagName }; 0");
+  eval(host,
+       "globalThis.Greeting = ({who}) => <span>hello {who}</span>;"
+       "globalThis.pressed = function () { Window.share.pressed = this.tagName }; 0");
   check_new_windows(cases);
 }
 
@@ -210,16 +211,18 @@ TEST_F(WindowClass, TheLifeOfAVirtualNodeDocument) {
   html::set_init_script(tool::string(
       "(Window.share.order ||= []).push('init ' + document.children.length);"
       "console.reportException = (e) => { Window.share.order.push('reported ' + e.message.trim()); return '' }"));
-  EXPECT_EQ(eval(host, "(() => { const w = new Window({html: <html><body><p /><script>{"
-                       "\"Window.share.order.push('script ' + document.$$('p').length);"
-                       " document.ready = () => Window.share.order.push('ready')\"}</script></body></html>});"
-                       " const r = Window.share.order.join(); w.close(); return r })()"),
+  EXPECT_EQ(eval(host,
+                 "(() => { const w = new Window({html: <html><body><p /><script>{"
+                 "\"Window.share.order.push('script ' + document.$$('p').length);"
+                 " document.ready = () => Window.share.order.push('ready')\"}</script></body></html>});"
+                 " const r = Window.share.order.join(); w.close(); return r })()"),
             "init 0,script 1,ready")
       << "the init script sees an empty document, the script elements the rendered one";
   drain();
-  EXPECT_EQ(eval(host, "(() => { Window.share.order = []; const w = new Window({html: <html><body><p>kept</p>"
-                       "</body><div x={Symbol()} /></html>}); const r = [w.isAlive, w.document.$$('p').length,"
-                       " ...Window.share.order].join(); w.close(); return r })()"),
+  EXPECT_EQ(eval(host,
+                 "(() => { Window.share.order = []; const w = new Window({html: <html><body><p>kept</p>"
+                 "</body><div x={Symbol()} /></html>}); const r = [w.isAlive, w.document.$$('p').length,"
+                 " ...Window.share.order].join(); w.close(); return r })()"),
             "true,1,init 0,reported JSX:invalid property value of type symbol for attribute x of div element")
       << "the failure is the new document's; what was built before it stays";
   drain();
@@ -249,13 +252,17 @@ TEST_F(WindowClass, ThroughAWindowsLife) {
     const char* expected;
     const char* why;
   } steps[] = {
-      {"host", "globalThis.w = new Window({html: '<html><body>child</body></html>', parameters: {k: 7}}); "
-               "w instanceof Window && w.isAlive", "true", "the constructor answers a live Window"},
+      {"host",
+       "globalThis.w = new Window({html: '<html><body>child</body></html>', parameters: {k: 7}}); "
+       "w instanceof Window && w.isAlive",
+       "true", "the constructor answers a live Window"},
       {"host", "Window.this === Window.this && Window.this !== w", "true", "each window keeps one object"},
       {"host", "document.$('body').window === Window.this && w.document.$('body').window === w", "true",
        "an element's window is its view's Window object"},
-      {"host", "(() => { const b = document.$('body'); b.innerHTML = '<p>x</p>'; const p = b.firstElementChild;"
-               " b.removeChild(p); return String(p.window) })()", "null", "an element in no view has none"},
+      {"host",
+       "(() => { const b = document.$('body'); b.innerHTML = '<p>x</p>'; const p = b.firstElementChild;"
+       " b.removeChild(p); return String(p.window) })()",
+       "null", "an element in no view has none"},
       {"host", "Window.all.length === 2 && Window.all.includes(w) && Window.all.includes(Window.this)", "true",
        "all lists every live window"},
       {"host", "w.parent === Window.this", "true", "the caller's window is the implied parent"},
@@ -265,8 +272,10 @@ TEST_F(WindowClass, ThroughAWindowsLife) {
       {"host", "Window.this.parameters", "null", "no parameters reads null"},
       {"host", "Window.share.n = 3; Window.share === Window.share", "true", "share is one object"},
       {"child", "Window.share.n", "3", "every window of the thread shares it"},
-      {"host", "class Sub extends Window {}; globalThis.s = new Sub({html: 'x'}); "
-               "Object.getPrototypeOf(s) === Sub.prototype && s.isAlive", "true", "subclasses construct"},
+      {"host",
+       "class Sub extends Window {}; globalThis.s = new Sub({html: 'x'}); "
+       "Object.getPrototypeOf(s) === Sub.prototype && s.isAlive",
+       "true", "subclasses construct"},
       {"host", "s.close(1)", "true", "a frame window closes"},
       {"host", "w.close(42)", "true", "close stores its value and asks to close"},
       {"drain", "", "", ""},
@@ -311,8 +320,9 @@ TEST_F(WindowClass, WindowsAreUsersOfTheRuntime) {
 // The host's calls: global variables both ways and script functions, by
 // name (a path, never run) or as a method of the element's object.
 TEST_F(WindowClass, TheHostsCalls) {
-  eval(host, "globalThis.App = {twice: (n) => n * 2}; globalThis.fail = () => { throw new Error('no') };"
-             "document.$('body').greet = function (who) { return this.tagName + ' ' + who }; 0");
+  eval(host,
+       "globalThis.App = {twice: (n) => n * 2}; globalThis.fail = () => { throw new Error('no') };"
+       "document.$('body').greet = function (who) { return this.tagName + ' ' + who }; 0");
   tool::value out;
   ASSERT_TRUE(host->set_global_variable(tool::string("answer"), tool::value(42)));
   EXPECT_EQ(eval(host, "answer"), "42");
@@ -329,16 +339,18 @@ TEST_F(WindowClass, TheHostsCalls) {
       << "a name is never run";
   EXPECT_FALSE(host->call_script_function(body, tool::string("fail"), 0, nullptr, out, false)) << "it threw";
   EXPECT_TRUE(host->call_script_function(body, tool::string("greet"), 1, &who, out, true));
-  EXPECT_EQ(std::string(tool::to_utf8(out.to_string().chars()).c_str()), "BODY you") << "a method of the element's object";
+  EXPECT_EQ(std::string(tool::to_utf8(out.to_string().chars()).c_str()), "BODY you")
+      << "a method of the element's object";
   EXPECT_FALSE(host->call_script_function(nullptr, tool::string("greet"), 0, nullptr, out, true));
 }
 
 // A hot key's script handler: the binding stays unless it answers exactly
 // false or throws.
 TEST_F(WindowClass, HotKeyHandlers) {
-  eval(host, "globalThis.pressed = []; globalThis.keys = [() => { pressed.push('a') }, () => { pressed.push('b');"
-             " return false }, () => { pressed.push('c'); throw new Error('no') }, () => { pressed.push('d'); "
-             "return 0 }]; 0");
+  eval(host,
+       "globalThis.pressed = []; globalThis.keys = [() => { pressed.push('a') }, () => { pressed.push('b');"
+       " return false }, () => { pressed.push('c'); throw new Error('no') }, () => { pressed.push('d'); "
+       "return 0 }]; 0");
   std::vector<uint32_t> ids;
   for (int i = 0; i < 4; ++i) {
     const std::string code = "keys[" + std::to_string(i) + "]";
@@ -465,7 +477,8 @@ TEST_F(WindowClass, HostObjectsOnlyForTrustedDocuments) {
     const char* expected;
     const char* why;
   } cases[] = {
-      {all, "file:///app/a.htm", "Window.this.probe instanceof Asset", "true", "a local document sees the host's object"},
+      {all, "file:///app/a.htm", "Window.this.probe instanceof Asset", "true",
+       "a local document sees the host's object"},
       {all, "file:///app/a.htm", "Object.getOwnPropertyDescriptor(Window.this, 'probe').enumerable", "true",
        "lent as a data property"},
       {all, "file:///app/a.htm", "Window.this.other === undefined", "true", "other names go on to the prototype"},
@@ -485,4 +498,4 @@ TEST_F(WindowClass, HostObjectsOnlyForTrustedDocuments) {
   native->asset_release();
 }
 
-} // namespace
+}  // namespace

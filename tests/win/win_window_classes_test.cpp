@@ -57,9 +57,10 @@ class WindowClasses : public dravin_test::script_host_test {
     module = ::testing::TempDir() + "/classes_test_module.js";
     FILE* f = fopen(module.c_str(), "wb");
     ASSERT_TRUE(f);
-    fputs("export class Four extends Element { componentDidMount(b) { log.push('mount Four ' + b) } }\n"
-          "export const notAClass = 5;\n",
-          f);
+    fputs(
+        "export class Four extends Element { componentDidMount(b) { log.push('mount Four ' + b) } }\n"
+        "export const notAClass = 5;\n",
+        f);
     fclose(f);
     // the module sits beside the page
     open_host("<html><body></body></html>");
@@ -116,8 +117,9 @@ TEST_F(WindowClasses, MountLogWhileStylesChange) {
 // again with false.
 TEST_F(WindowClasses, RemovalUnmountsAndReturnRemounts) {
   EXPECT_EQ(restyle("one"), "mount One true");
-  EXPECT_EQ(eval_in(host, "log.length = 0; globalThis.a = document.$('#a'); document.$('body').removeChild(a);"
-                          " log.join()"),
+  EXPECT_EQ(eval_in(host,
+                    "log.length = 0; globalThis.a = document.$('#a'); document.$('body').removeChild(a);"
+                    " log.join()"),
             "unmount One");
   eval_in(host, "log.length = 0; document.$('body').appendChild(a); 0");
   host->flush_updates();
@@ -132,11 +134,12 @@ TEST_F(WindowClasses, RemovalUnmountsAndReturnRemounts) {
 // as `this`; a componentDidMount that is no function fails as a call and
 // is reported, where a missing one is no error.
 TEST_F(WindowClasses, LifeCycleMethodsOfAnElementsObject) {
-  eval_in(host, "globalThis.a = document.$('#a'); globalThis.body = document.$('body');"
-                "console.reportException = (e) => { log.push('reported ' + e.name); return '' };"
-                "a.componentDidMount = function (flag) { log.push('mount ' + flag + ' ' + (this === a)) };"
-                "a.componentWillUnmount = function () { log.push('unmount'); throw new Error('boom') };"
-                "a.onGlobalEvent('ping', () => 0); body.onGlobalEvent('ping', () => 0); 0");
+  eval_in(host,
+          "globalThis.a = document.$('#a'); globalThis.body = document.$('body');"
+          "console.reportException = (e) => { log.push('reported ' + e.name); return '' };"
+          "a.componentDidMount = function (flag) { log.push('mount ' + flag + ' ' + (this === a)) };"
+          "a.componentWillUnmount = function () { log.push('unmount'); throw new Error('boom') };"
+          "a.onGlobalEvent('ping', () => 0); body.onGlobalEvent('ping', () => 0); 0");
   html::element* a = host->doc()->find_by_id(tool::ustring(u"a"));
   ASSERT_NE(a, nullptr);
   ASSERT_TRUE(host->global_handlers);
@@ -197,8 +200,9 @@ TEST_F(WindowClasses, ElementValuesGoThroughTheScriptObject) {
   EXPECT_EQ(out.get_int(0), 7) << "and its getter gives it back";
   eval_in(host, "document.$('#a').kept = undefined; 0");
   EXPECT_FALSE(host->get_element_value(a, out, 0)) << "an undefined value is no value";
-  eval_in(host, "console.reportException = (e) => { log.push('reported ' + e.message); return '' };"
-                "log.length = 0; document.$('#a').fail = true; 0");
+  eval_in(host,
+          "console.reportException = (e) => { log.push('reported ' + e.message); return '' };"
+          "log.length = 0; document.$('#a').fail = true; 0");
   EXPECT_FALSE(host->get_element_value(a, out, 0));
   EXPECT_EQ(eval_in(host, "log.join(', ')"), "reported no value") << "a throwing getter is reported";
   eval_in(host, "document.$('#b').title = 'touched'; 0");
@@ -206,7 +210,7 @@ TEST_F(WindowClasses, ElementValuesGoThroughTheScriptObject) {
   EXPECT_EQ(out.to_string(), tool::ustring(u"text of b"));
 }
 
-} // namespace
+}  // namespace
 
 // An element no script has touched yet gets its first object while its
 // style is resolved; when that style binds a class, the class's instance

@@ -32,8 +32,9 @@ class WindowEvents : public dravin_test::script_host_test {
   void SetUp() override {
     open_host("<html><body><p#p>text</p></body></html>");
     // log(...) records a step; the log reads as "a b c"
-    eval(host, "globalThis.trail = []; globalThis.log = (...a) => trail.push(a.join(':')); "
-               "globalThis.fire = (name, post) => Window.this.dispatchEvent(new Event(name), post); 0");
+    eval(host,
+         "globalThis.trail = []; globalThis.log = (...a) => trail.push(a.join(':')); "
+         "globalThis.fire = (name, post) => Window.this.dispatchEvent(new Event(name), post); 0");
   }
   // Runs the statements, then answers the trail (and clears it).
   std::string run(const std::string& statements) {
@@ -52,39 +53,51 @@ TEST_F(WindowEvents, SubscriptionNamesPhasesAndRemoval) {
       {"const w = Window.this; w.on('ping', () => log('a')); fire('ping')", "a", "a custom name"},
       {"const w = Window.this; w.on('~ping', () => log('sink')); w.on('ping', () => log('bubble')); fire('ping')",
        "sink bubble", "the sinking offer comes first, each handler in its phase only"},
-      {"const w = Window.this; w.on('ping', () => log('old')); w.on('ping', () => log('new')); fire('ping')",
-       "new old", "the newest subscription runs first"},
+      {"const w = Window.this; w.on('ping', () => log('old')); w.on('ping', () => log('new')); fire('ping')", "new old",
+       "the newest subscription runs first"},
       {"const w = Window.this; w.on('ping', () => log('old')); w.on('ping', () => { log('new'); return true });"
-       "fire('ping')", "new", "a handler answering true stops the earlier ones"},
+       "fire('ping')",
+       "new", "a handler answering true stops the earlier ones"},
       {"const w = Window.this; w.on('ping', () => { log('new'); return 1 }); w.on('ping', () => log('x')); "
-       "trail.length = 0; w.on('ping', () => log('last')); fire('ping')", "last x new",
-       "only exactly true handles"},
+       "trail.length = 0; w.on('ping', () => log('last')); fire('ping')",
+       "last x new", "only exactly true handles"},
       {"const w = Window.this; const f = (e) => log(e.type); w.addEventListener('ping pong', f);"
-       "fire('ping'); fire('pong'); w.off(f); fire('ping')", "ping pong", "two names, one handler, off by handler"},
+       "fire('ping'); fire('pong'); w.off(f); fire('ping')",
+       "ping pong", "two names, one handler, off by handler"},
       {"const w = Window.this; w.on('ping.a', () => log('a')); w.on('ping.b', () => log('b')); w.on('pong.a', "
-       "() => log('pa')); w.off('.a'); fire('ping'); fire('pong')", "b", "off of a namespace takes it everywhere"},
+       "() => log('pa')); w.off('.a'); fire('ping'); fire('pong')",
+       "b", "off of a namespace takes it everywhere"},
       {"const w = Window.this; w.on('ping.a', () => log('a')); w.on('ping', () => log('plain')); w.off('ping'); "
-       "fire('ping')", "", "off of a name without namespace takes every namespace"},
+       "fire('ping')",
+       "", "off of a name without namespace takes every namespace"},
       {"const w = Window.this; w.on('ping.a', () => log('a')); w.on('ping.b', () => log('b')); w.off('ping.b'); "
-       "fire('ping')", "a", "off of one namespace"},
+       "fire('ping')",
+       "a", "off of one namespace"},
       {"const w = Window.this; w.addEventListener('ping', () => log('once'), {once: true}); fire('ping'); "
-       "fire('ping')", "once", "once is removed after its first call"},
+       "fire('ping')",
+       "once", "once is removed after its first call"},
       {"const w = Window.this; w.addEventListener('ping', () => { log('once'); return true }, {once: true});"
-       "fire('ping'); fire('ping')", "once", "also when the call handled the event"},
+       "fire('ping'); fire('ping')",
+       "once", "also when the call handled the event"},
       {"const w = Window.this; w.addEventListener('ping', () => log('cap'), true); w.on('ping', () => log('b'));"
-       "fire('ping')", "cap b", "capture true is the sinking phase"},
+       "fire('ping')",
+       "cap b", "capture true is the sinking phase"},
       {"const w = Window.this; w.addEventListener('ping', {handleEvent(e) { log('obj', this.n, e.type) }, n: 7});"
-       "fire('ping')", "obj:7:ping", "an object handler with handleEvent is its own this"},
+       "fire('ping')",
+       "obj:7:ping", "an object handler with handleEvent is its own this"},
       {"const w = Window.this; w.on('ping', function () { log(this === Window.this) }); fire('ping')", "true",
        "a function's this is the Window object"},
       {"const w = Window.this; w.on('ping', () => log('later')); w.on('ping', () => { log('bad'); "
-       "throw new Error('x') }); fire('ping'); trail.length = 0; fire('ping')", "later", "a throwing handler is reported and removed"},
+       "throw new Error('x') }); fire('ping'); trail.length = 0; fire('ping')",
+       "later", "a throwing handler is reported and removed"},
       {"const w = Window.this; w.on('ping', () => log('second')); w.on('ping', () => { log('bad'); throw 1 });"
-       "fire('ping'); fire('ping')", "bad second second", "the walk goes on after a handler throws"},
+       "fire('ping'); fire('ping')",
+       "bad second second", "the walk goes on after a handler throws"},
       {"const w = Window.this; w.on('ping', () => log('a')); w.on('', () => log('empty')); fire('ping')", "a",
        "an empty name never matches"},
       {"const w = Window.this; w.on('ping', () => log('p')); log(w.dispatchEvent(new Event('ping'), true));"
-       "log('after')", "true after", "a posted event runs later"},
+       "log('after')",
+       "true after", "a posted event runs later"},
   };
   for (const auto& c : cases) {
     host->global_handlers = nullptr;
@@ -96,11 +109,12 @@ TEST_F(WindowEvents, SubscriptionNamesPhasesAndRemoval) {
 
 TEST_F(WindowEvents, DispatchResultsAndTheNestingLimit) {
   // 33 nested dispatches of one window run, the next raises "cyclic event"
-  EXPECT_EQ(eval(host, "globalThis.depth = 0; globalThis.deepest = 0; globalThis.err = '';"
-                       "Window.this.on('deep', () => { depth++; deepest = Math.max(deepest, depth);"
-                       " try { Window.this.dispatchEvent(new Event('deep')) } catch (e) { err = e.name + ': ' + "
-                       "e.message; } depth--; });"
-                       "Window.this.dispatchEvent(new Event('deep')); deepest + ' ' + err"),
+  EXPECT_EQ(eval(host,
+                 "globalThis.depth = 0; globalThis.deepest = 0; globalThis.err = '';"
+                 "Window.this.on('deep', () => { depth++; deepest = Math.max(deepest, depth);"
+                 " try { Window.this.dispatchEvent(new Event('deep')) } catch (e) { err = e.name + ': ' + "
+                 "e.message; } depth--; });"
+                 "Window.this.dispatchEvent(new Event('deep')); deepest + ' ' + err"),
             "33 RangeError: cyclic event");
   EXPECT_EQ(eval(host, "depth"), "0") << "the depth comes back after each call";
   EXPECT_EQ(run("Window.this.on('again', () => log('ran')); Window.this.dispatchEvent(new Event('again'))"), "ran")
@@ -113,17 +127,17 @@ TEST_F(WindowEvents, DispatchResultsAndTheNestingLimit) {
 
 TEST_F(WindowEvents, ClassMethodsOfAWindowSubclass) {
   // the host window's Window object becomes an instance of a subclass
-  const std::string trail = eval(
-      host, "class Base extends Window { ['on ping'](e) { log('base', e.type) } }"
-            "class Sub extends Base { ['on pong'](e) { log('sub', e.type); return true } ['on ping at p'](e) { "
-            "log('at') } }"
-            "Object.setPrototypeOf(Window.this, Sub.prototype);"
-            "trail = []; fire('ping'); fire('pong'); Window.this.on('pong', () => { log('listener'); return true });"
-            "fire('pong'); trail.join(' ')");
+  const std::string trail =
+      eval(host,
+           "class Base extends Window { ['on ping'](e) { log('base', e.type) } }"
+           "class Sub extends Base { ['on pong'](e) { log('sub', e.type); return true } ['on ping at p'](e) { "
+           "log('at') } }"
+           "Object.setPrototypeOf(Window.this, Sub.prototype);"
+           "trail = []; fire('ping'); fire('pong'); Window.this.on('pong', () => { log('listener'); return true });"
+           "fire('pong'); trail.join(' ')");
   EXPECT_EQ(trail, "base:ping sub:pong listener")
       << "methods run when no subscription handled the event; 'at' needs a target inside the selector";
-  EXPECT_EQ(run("const e = new Event('ping', {bubbles: true}); document.$('#p').dispatchEvent(e)"),
-            "at base:ping")
+  EXPECT_EQ(run("const e = new Event('ping', {bubbles: true}); document.$('#p').dispatchEvent(e)"), "at base:ping")
       << "an event of an element that matches the selector reaches the 'at' method, and the base's as well";
 }
 
@@ -139,14 +153,15 @@ TEST_F(WindowEvents, BroadcastToEveryWindow) {
   drain();
   EXPECT_EQ(eval(host, "trail.join(' ')"), "true host");
   EXPECT_EQ(eval(child, "got.join(' ')"), "child");
-  EXPECT_EQ(run("log(Window.send(new Event('news')))"), "host true")
-      << "the host declines, the child handles it: true";
+  EXPECT_EQ(run("log(Window.send(new Event('news')))"), "host true") << "the host declines, the child handles it: true";
   eval(child, "Window.this.off('news'); 0");
   EXPECT_EQ(run("Window.this.off('news'); Window.this.on('news', () => { log('host'); return true });"
-                "log(Window.send(new Event('news')))"), "host true");
+                "log(Window.send(new Event('news')))"),
+            "host true");
   EXPECT_EQ(eval(child, "got.join(' ')"), "child child") << "a window that handled it ends the send";
   EXPECT_EQ(run("log(Window.send(new Event('quiet')))"), "false") << "nobody handled it";
-  EXPECT_EQ(run("log(Window.post(function () { log('later', this === Window.this) }))"), "true") << "a function is queued";
+  EXPECT_EQ(run("log(Window.post(function () { log('later', this === Window.this) }))"), "true")
+      << "a function is queued";
   drain();
   EXPECT_EQ(eval(host, "trail.join(' ')"), "true later:true") << "and runs in the calling window";
 }
@@ -158,8 +173,8 @@ TEST_F(WindowEvents, ElementScriptsComeBeforeBehaviors) {
   html::element* p = html::find_first(nullptr, host->doc(), tool::make_slice(u"#p"), false, true);
   ASSERT_NE(p, nullptr);
   dravin_test::event_log behaviors;
-  tool::handle<dravin_test::recording_behavior> b(
-      new dravin_test::recording_behavior("behavior", &behaviors, html::EVENT_GROUP_MOUSE | html::EVENT_GROUP_BEHAVIOR));
+  tool::handle<dravin_test::recording_behavior> b(new dravin_test::recording_behavior(
+      "behavior", &behaviors, html::EVENT_GROUP_MOUSE | html::EVENT_GROUP_BEHAVIOR));
   b->next = p->behaviors;
   p->behaviors = b.ptr();
   eval(host, "document.$('#p').on('mousedown', () => { log('script'); return globalThis.take }); 0");
@@ -239,9 +254,10 @@ TEST_F(WindowEvents, ElementEventsMeetTheWindowBeforeSinkingAndAfterBubbling) {
 // document with the target's object as `this`, once; what it throws is
 // reported. A target in no document calls nothing.
 TEST_F(WindowEvents, PostedFunctionsRunInTheTargetsDocument) {
-  eval(host, "globalThis.calls = 0; globalThis.later = function () { calls++; log('this', this === document.$('#p')) };"
-             "globalThis.failing = function () { calls += 10; throw new Error('posted') };"
-             "console.reportException = (e) => { log('reported', e.message); return '' }; 0");
+  eval(host,
+       "globalThis.calls = 0; globalThis.later = function () { calls++; log('this', this === document.$('#p')) };"
+       "globalThis.failing = function () { calls += 10; throw new Error('posted') };"
+       "console.reportException = (e) => { log('reported', e.message); return '' }; 0");
   html::element* p = html::find_first(nullptr, host->doc(), tool::make_slice(u"#p"), false, true);
   ASSERT_NE(p, nullptr);
   JSContext* ctx = dvjs::document_context(host->doc());
@@ -266,8 +282,9 @@ TEST_F(WindowEvents, PostedFunctionsRunInTheTargetsDocument) {
 
 // A replaced document's scripts are gone: the window must not call them.
 TEST_F(WindowEvents, AReplacedDocumentsSubscriptionsGo) {
-  eval(host, "Window.this.on('ping', () => log('old')); Window.this.addEventListener('ping', {handleEvent() "
-             "{ log('obj') }}); 0");
+  eval(host,
+       "Window.this.on('ping', () => log('old')); Window.this.addEventListener('ping', {handleEvent() "
+       "{ log('obj') }}); 0");
   dravin_test::load_markup(host, "file:///app/next.htm", "<html><body>next</body></html>");
   eval(host, "globalThis.trail = []; globalThis.log = (...a) => trail.push(a.join(':')); 0");
   EXPECT_EQ(run("Window.this.on('ping', () => log('new')); Window.this.dispatchEvent(new Event('ping'))"), "new");
@@ -297,4 +314,4 @@ TEST_F(WindowEvents, Errors) {
   EXPECT_EQ(eval(host, "Window.this.activate(true)"), "true") << "a window with a native window activates";
 }
 
-} // namespace
+}  // namespace

@@ -77,14 +77,18 @@ class X11ScriptWindow : public ::testing::Test {
     tool::handle<mswin::window> v = mswin::window_from_hwnd(made);
     dravin_test::load_markup(v, "file:///app/page.htm", "<html><body>page</body></html>");
     ShowWindow(made, SW_SHOWNORMAL);
-    dravin_test::pump_until([&] {
-      XWindowAttributes a{};
-      return XGetWindowAttributes(own, platform::x_window(made), &a) && a.map_state == IsViewable;
-    }, std::chrono::seconds(5));
+    dravin_test::pump_until(
+        [&] {
+          XWindowAttributes a{};
+          return XGetWindowAttributes(own, platform::x_window(made), &a) && a.map_state == IsViewable;
+        },
+        std::chrono::seconds(5));
     pump_for(std::chrono::milliseconds(30));
     return made;
   }
-  static void pump_for(std::chrono::milliseconds t) { dravin_test::pump_until([] { return false; }, t); }
+  static void pump_for(std::chrono::milliseconds t) {
+    dravin_test::pump_until([] { return false; }, t);
+  }
   std::string js(const std::string& code) { return eval_in(w, code); }
   std::string xid() const { return std::to_string(platform::x_window(h)); }
   // The atoms of an ATOM-list property of the window, by name.
@@ -95,8 +99,9 @@ class X11ScriptWindow : public ::testing::Test {
     int format;
     unsigned long n, after;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(own, platform::x_window(h), XInternAtom(own, property, False), 0, 64, False, XA_ATOM,
-                           &type, &format, &n, &after, &data) == Success && data) {
+    if (XGetWindowProperty(own, platform::x_window(h), XInternAtom(own, property, False), 0, 64, False, XA_ATOM, &type,
+                           &format, &n, &after, &data) == Success &&
+        data) {
       for (unsigned long i = 0; i < n; ++i) {
         char* name = XGetAtomName(own, reinterpret_cast<Atom*>(data)[i]);
         out.push_back(name);
@@ -119,8 +124,9 @@ class X11ScriptWindow : public ::testing::Test {
     unsigned long n, after;
     unsigned char* data = nullptr;
     long out = -1;
-    if (XGetWindowProperty(own, platform::x_window(h), hints, 0, 5, False, hints, &type, &format, &n, &after,
-                           &data) == Success && data) {
+    if (XGetWindowProperty(own, platform::x_window(h), hints, 0, 5, False, hints, &type, &format, &n, &after, &data) ==
+            Success &&
+        data) {
       if (n >= 3) out = reinterpret_cast<long*>(data)[2];
       XFree(data);
     }
@@ -148,12 +154,10 @@ TEST_F(X11ScriptWindow, SizeMoveAndActivateFromOutside) {
   HWND other = open(300, 300, u"second");
   js("got.length = 0; 0");
   dravin_test::xdotool({"windowfocus", xid()});
-  EXPECT_TRUE(dravin_test::pump_until([&] { return js("got.includes('activate 1')") == "true"; }))
-      << js("got.join()");
+  EXPECT_TRUE(dravin_test::pump_until([&] { return js("got.includes('activate 1')") == "true"; })) << js("got.join()");
   EXPECT_EQ(js("Window.this.isActive"), "true");
   dravin_test::xdotool({"windowfocus", std::to_string(platform::x_window(other))});
-  EXPECT_TRUE(dravin_test::pump_until([&] { return js("got.includes('activate 0')") == "true"; }))
-      << js("got.join()");
+  EXPECT_TRUE(dravin_test::pump_until([&] { return js("got.includes('activate 0')") == "true"; })) << js("got.join()");
   EXPECT_EQ(js("got.filter((g) => g.startsWith('activate')).join()"), "activate 1,activate 0")
       << "activated, then deactivated by the other window";
   EXPECT_EQ(js("Window.this.isActive"), "false");
@@ -190,7 +194,8 @@ TEST_F(X11ScriptWindow, AWindowBuiltFromAVirtualNode) {
                " <html window-width='300px' window-height='200px' window-min-width='150px'"
                " window-min-height='100px' window-frame='solid' style='background: rgb(0, 96, 160)'>"
                "<body><div>{'Virtual'}</div>"
-               "<p id='second'>a paragraph</p></body></html>}); made.isAlive"), "true");
+               "<p id='second'>a paragraph</p></body></html>}); made.isAlive"),
+            "true");
   HWND made = nullptr;
   for (auto& v : html::view::live_views())
     if (v.ptr() != w.ptr())
@@ -198,10 +203,12 @@ TEST_F(X11ScriptWindow, AWindowBuiltFromAVirtualNode) {
   ASSERT_NE(made, nullptr);
   windows.push_back(made);
   const ::Window xw = platform::x_window(made);
-  ASSERT_TRUE(dravin_test::pump_until([&] {
-    XWindowAttributes a{};
-    return XGetWindowAttributes(own, xw, &a) && a.map_state == IsViewable;
-  }, std::chrono::seconds(5)));
+  ASSERT_TRUE(dravin_test::pump_until(
+      [&] {
+        XWindowAttributes a{};
+        return XGetWindowAttributes(own, xw, &a) && a.map_state == IsViewable;
+      },
+      std::chrono::seconds(5)));
   pump_for(std::chrono::milliseconds(50));
   const int dpi = test_dpi();
   const std::string width = std::to_string(300 * dpi / 96), height = std::to_string(200 * dpi / 96);
@@ -216,16 +223,15 @@ TEST_F(X11ScriptWindow, AWindowBuiltFromAVirtualNode) {
   if (name) XFree(name);
   EXPECT_EQ(js("made.frameType"), "solid") << "the root's window attributes";
   EXPECT_EQ(js("made.minSize.join()"), std::to_string(150 * dpi / 96) + "," + std::to_string(100 * dpi / 96));
-  EXPECT_EQ(js("made.document.$('div').innerText + '/' + made.document.$('#second').innerText"),
-            "Virtual/a paragraph");
+  EXPECT_EQ(js("made.document.$('div').innerText + '/' + made.document.$('#second').innerText"), "Virtual/a paragraph");
   // the root's background fills the window on the screen
   EXPECT_TRUE(dravin_test::pump_until([&] { return dravin_test::screen_pixel(own, 41, 51) == 0x0060A0; },
                                       std::chrono::seconds(5)));
   EXPECT_EQ(dravin_test::screen_pixel(own, 40 + 300 * dpi / 96 - 2, 50 + 200 * dpi / 96 - 2), 0x0060A0u);
   EXPECT_NE(dravin_test::screen_pixel(own, 40 + 300 * dpi / 96 + 1, 50 + 200 * dpi / 96 + 1), 0x0060A0u)
       << "and ends where the window does";
-  dravin_test::write_screen(own, (::testing::TempDir() + "/jsx_window_" + std::to_string(dpi) + ".png").c_str(), 0,
-                            0, 640, 480);
+  dravin_test::write_screen(own, (::testing::TempDir() + "/jsx_window_" + std::to_string(dpi) + ".png").c_str(), 0, 0,
+                            640, 480);
 }
 
 TEST_F(X11ScriptWindow, MoveAndBoxInEveryFormAndSpace) {
@@ -261,13 +267,15 @@ TEST_F(X11ScriptWindow, MoveAndBoxInEveryFormAndSpace) {
       {"screen", "0", "the window's monitor"},
   };
   for (const auto& c : cases) {
-    const std::string code = "(() => { const b = Window.this." + std::string(c.call) + ";"
+    const std::string code = "(() => { const b = Window.this." + std::string(c.call) +
+                             ";"
                              " const r = (v) => typeof v === 'number' ? Math.round(v * 1000) / 1000 : v;"
                              " return Array.isArray(b) ? b.map(r).join() : String(r(b)) })()";
     EXPECT_EQ(js(code), c.expected) << c.call << ": " << c.why;
   }
   EXPECT_EQ(js("Object.getOwnPropertyDescriptor(Window.prototype, 'screen').get === "
-               "Object.getOwnPropertyDescriptor(Window.prototype, 'monitor').get"), "true")
+               "Object.getOwnPropertyDescriptor(Window.prototype, 'monitor').get"),
+            "true")
       << "screen and monitor are one accessor";
   // the cursor, relative to the monitor's corner
   dravin_test::xdotool({"mousemove", "100", "120"});
@@ -286,7 +294,8 @@ TEST_F(X11ScriptWindow, ScreensAgainstTheServer) {
   if (m) XRRFreeMonitors(m);
   EXPECT_EQ(js("String(Window.screens)"), std::to_string(count)) << "the monitor count is XRandR's";
   EXPECT_EQ(js("Object.getOwnPropertyDescriptor(Window, 'screens').get === "
-               "Object.getOwnPropertyDescriptor(Window, 'monitors').get"), "true");
+               "Object.getOwnPropertyDescriptor(Window, 'monitors').get"),
+            "true");
   char ratio[16];
   snprintf(ratio, sizeof ratio, "%g", double(test_dpi()) / 96);
   const struct {
@@ -312,8 +321,8 @@ TEST_F(X11ScriptWindow, ScreensAgainstTheServer) {
     EXPECT_EQ(js("String(" + std::string(c.call) + ")"), c.expected) << c.call;
     pump_for(std::chrono::milliseconds(20));
   }
-  for (const char* bad : {"Window.this.screenBox('nope')", "Window.this.screenBox('devicePixelRatio')",
-                          "Window.screenBox(0, 'nope')"})
+  for (const char* bad :
+       {"Window.this.screenBox('nope')", "Window.this.screenBox('devicePixelRatio')", "Window.screenBox(0, 'nope')"})
     EXPECT_EQ(dravin_test::outcome_in(w, bad), "TypeError: unknown option") << bad;
 }
 
@@ -402,7 +411,8 @@ TEST_F(X11ScriptWindow, StateAndFrameAsTheDesktopSeesThem) {
       {"Window.this.trayIcon('remove')", "true", "also with none shown"},
       {"Window.this.trayIcon('place')", "null", "no tray on a bare server"},
   };
-  for (const auto& c : cases) EXPECT_EQ(js("String(" + std::string(c.code) + ")"), c.expected) << c.code << ": " << c.why;
+  for (const auto& c : cases)
+    EXPECT_EQ(js("String(" + std::string(c.code) + ")"), c.expected) << c.code << ": " << c.why;
   for (const auto& [code, error] : std::vector<std::pair<const char*, const char*>>{
            {"Window.this.blurBehind = 'fuzzy'", "TypeError: invalid blurbehind value"},
            {"Window.this.minSize = 5", "TypeError: Array expected"},
@@ -414,4 +424,4 @@ TEST_F(X11ScriptWindow, StateAndFrameAsTheDesktopSeesThem) {
     EXPECT_EQ(dravin_test::outcome_in(w, code), error) << code;
 }
 
-} // namespace
+}  // namespace

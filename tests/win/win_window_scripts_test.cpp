@@ -45,6 +45,8 @@ TEST(DocumentScripts, RunInitScriptElementsThenReady) {
   dravin_test::use_recording_application();
   // a free slot of the registration order lends the tests their hook
   dvjs::set_registration(dvjs::registration_slot::tokenizer, &register_stop_scripts);
+  // the rows splice notes into their markup, which the formatter cannot lay out
+  // clang-format off
 #define NOTE(x) "(globalThis.order ||= []).push('" x "');"
   const struct {
     const char* why;
@@ -75,6 +77,7 @@ TEST(DocumentScripts, RunInitScriptElementsThenReady) {
        "</script>", "init,s1", "-"},
   };
 #undef NOTE
+  // clang-format on
   for (const auto& c : cases) {
     html::set_init_script(tool::string(c.init));
     HWND h = mswin::create_window(0, WS_OVERLAPPEDWINDOW, 10, 20, 200, 100, nullptr, u"scripts");
@@ -119,4 +122,4 @@ TEST(DocumentScripts, DebugModeRunsThePeerFirst) {
   tool::runtime_features = features;
 }
 
-} // namespace
+}  // namespace

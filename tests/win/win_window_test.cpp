@@ -60,12 +60,15 @@ TEST_F(WindowProc, MouseWordsReachTheView) {
     uint32_t cmd, buttons;
     const char* why;
   } cases[] = {
-      {WM_MOUSEWHEEL, MAKEWPARAM(0, -120), MAKELPARAM(50, 60), 6, 0x0000FF88u, "vertical: signed delta in the low half"},
-      {WM_MOUSEHWHEEL, MAKEWPARAM(0, 120), MAKELPARAM(50, 60), 6, 0xFF880000u, "horizontal: negated delta in the high half"},
+      {WM_MOUSEWHEEL, MAKEWPARAM(0, -120), MAKELPARAM(50, 60), 6, 0x0000FF88u,
+       "vertical: signed delta in the low half"},
+      {WM_MOUSEHWHEEL, MAKEWPARAM(0, 120), MAKELPARAM(50, 60), 6, 0xFF880000u,
+       "horizontal: negated delta in the high half"},
       {WM_XBUTTONDOWN, MAKEWPARAM(0, XBUTTON2), MAKELPARAM(5, 5), 4, 16, "the second extra button is 16"},
       {WM_XBUTTONUP, MAKEWPARAM(0, XBUTTON1), MAKELPARAM(5, 5), 3, 8, "the first extra button is 8"},
       {WM_RBUTTONDBLCLK, MK_RBUTTON, MAKELPARAM(5, 5), 5, 2, "right double click"},
-      {WM_MOUSEMOVE, MK_LBUTTON | MK_MBUTTON | MK_SHIFT, MAKELPARAM(5, 5), 2, 1, "moves keep the left and right bits only"},
+      {WM_MOUSEMOVE, MK_LBUTTON | MK_MBUTTON | MK_SHIFT, MAKELPARAM(5, 5), 2, 1,
+       "moves keep the left and right bits only"},
   };
   open(WS_OVERLAPPEDWINDOW);
   for (const Case& c : cases) {
@@ -123,13 +126,13 @@ TEST_F(WindowProc, KeyCodesTellTheSides) {
     LPARAM lp;
     int code;
   } cases[] = {
-      {VK_SHIFT, LPARAM(0x2A) << 16, 340},                                // left SHIFT by its scan code
-      {VK_SHIFT, LPARAM(0x36) << 16, 344},                                // right SHIFT
-      {VK_CONTROL, 0, 341},                                               // left CONTROL
-      {VK_CONTROL, LPARAM(1) << 24, 345},                                 // extended: right CONTROL
-      {VK_MENU, LPARAM(1) << 24, 346},                                    // right ALT
-      {VK_OEM_4, 0, '['},                                                 // punctuation is its character
-      {0xE8, 0, 0},                                                       // no code
+      {VK_SHIFT, LPARAM(0x2A) << 16, 340},  // left SHIFT by its scan code
+      {VK_SHIFT, LPARAM(0x36) << 16, 344},  // right SHIFT
+      {VK_CONTROL, 0, 341},                 // left CONTROL
+      {VK_CONTROL, LPARAM(1) << 24, 345},   // extended: right CONTROL
+      {VK_MENU, LPARAM(1) << 24, 346},      // right ALT
+      {VK_OEM_4, 0, '['},                   // punctuation is its character
+      {0xE8, 0, 0},                         // no code
   };
   for (const auto& c : cases) EXPECT_EQ(mswin::translate_key_code(c.vk, c.lp), c.code) << c.vk;
 }
@@ -404,7 +407,7 @@ TEST_F(WindowProc, PostedWindowEventsCoalesce) {
   EXPECT_EQ(w->events, std::vector<std::string>{"statechange"});
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -470,15 +473,14 @@ TEST_F(WindowProc, CompositionAndInputLanguage) {
   };
   std::vector<seen> keys;
   std::vector<uint32_t> behavior_codes;
-  dravin_test::recording_behavior* b =
-      kept_recorder_on(doc, &log, html::EVENT_GROUP_KEY | html::EVENT_GROUP_BEHAVIOR);
+  dravin_test::recording_behavior* b = kept_recorder_on(doc, &log, html::EVENT_GROUP_KEY | html::EVENT_GROUP_BEHAVIOR);
   b->on_event = [&](html::event& e) {
     if (e.is_sinking()) return;
     if (auto* k = dynamic_cast<html::event_key*>(&e)) {
       // Characters the commit types come too; only the composition counts.
       if (k->event_code() >= 3 && k->event_code() <= 5)
         keys.push_back({k->event_code(), std::u16string(k->composition.chars.start, k->composition.chars.length),
-                      k->composition.cursor.is_defined() ? k->composition.cursor.val() : -1});
+                        k->composition.cursor.is_defined() ? k->composition.cursor.val() : -1});
     } else {
       behavior_codes.push_back(e.event_code());
     }
@@ -698,11 +700,21 @@ TEST_F(WindowProc, WindowAttributesOfTheRoot) {
     html::sizei min, max;
     const char* why;
   } cases[] = {
-      {"window-frame=extended window-min-width=120 window-min-height=80px", 4, {120, 80}, {0, 0},
+      {"window-frame=extended window-min-width=120 window-min-height=80px",
+       4,
+       {120, 80},
+       {0, 0},
        "a bare number counts in dip (96 dpi here)"},
-      {"window-frame=solid-with-shadow window-max-width=300px window-max-height=200px", 3, {0, 0}, {300, 200},
+      {"window-frame=solid-with-shadow window-max-width=300px window-max-height=200px",
+       3,
+       {0, 0},
+       {300, 200},
        "a maximum alone"},
-      {"custom-frame window-min-width=120", 1, {0, 0}, {0, 0}, "an empty custom frame is transparent; half a pair sets nothing"},
+      {"custom-frame window-min-width=120",
+       1,
+       {0, 0},
+       {0, 0},
+       "an empty custom frame is transparent; half a pair sets nothing"},
       {"window-frame=other custom-frame=solid", 0, {0, 0}, {0, 0}, "window-frame wins, an unknown name is the default"},
       {"window-width=150px window-height=90px", 0, {0, 0}, {0, 0}, "the client area's size"},
   };
@@ -822,4 +834,4 @@ TEST_F(Popups, WheelKeepsScreenPointsAndPopupsAnswerWhois) {
   EXPECT_EQ(w->popup_window_count(), 0);
 }
 
-} // namespace
+}  // namespace

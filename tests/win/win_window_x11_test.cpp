@@ -97,10 +97,13 @@ class X11EngineWindow : public ::testing::Test {
     InvalidateRect(h, nullptr, FALSE);
     // Mapped and painted before the test looks or types (the server may be
     // slow on a busy machine).
-    pump_until([&] {
-      XWindowAttributes a{};
-      return XGetWindowAttributes(own, platform::x_window(h), &a) && a.map_state == IsViewable && !GetUpdateRect(h, nullptr, FALSE);
-    }, std::chrono::seconds(5));
+    pump_until(
+        [&] {
+          XWindowAttributes a{};
+          return XGetWindowAttributes(own, platform::x_window(h), &a) && a.map_state == IsViewable &&
+                 !GetUpdateRect(h, nullptr, FALSE);
+        },
+        std::chrono::seconds(5));
     pump_until([] { return false; }, std::chrono::milliseconds(50));
   }
   // The whole screen into a PNG, to look at.
@@ -228,8 +231,9 @@ TEST_F(X11EngineWindow, ClosingTheMainWindowEndsTheLoopWithZero) {
 }
 
 TEST_F(X11EngineWindow, ClickOutsideClosesPopupsADoubleClickDoesNot) {
-  open("<html style='background-color: rgb(200, 40, 40)'><body><div id=p style='background-color: rgb(40, 160, 40)'>"
-       "</div></body></html>");
+  open(
+      "<html style='background-color: rgb(200, 40, 40)'><body><div id=p style='background-color: rgb(40, 160, 40)'>"
+      "</div></body></html>");
   struct Case {
     const char* clicks;
     bool stays_open;
@@ -239,8 +243,7 @@ TEST_F(X11EngineWindow, ClickOutsideClosesPopupsADoubleClickDoesNot) {
       {"1", false, "a press outside closes every popup"},
   };
   for (const Case& c : cases) {
-    mswin::popup* p =
-        w->create_popup_window(el("p"), nullptr, html::recti(250, 50, 330, 90), 1, 0, false);
+    mswin::popup* p = w->create_popup_window(el("p"), nullptr, html::recti(250, 50, 330, 90), 1, 0, false);
     ASSERT_NE(p, nullptr);
     HWND ph = p->handle();
     // The popup shows its element's background beside the owner.
@@ -413,8 +416,8 @@ TEST_F(X11EngineWindow, EscapeCancelsTheWindowsOwnDrag) {
   drop_window target(log);
   xdotool({"mousemove", "100", "100", "mousedown", "1"});
   pump_until([] { return false; }, std::chrono::milliseconds(50));
-  pid_t keys = xdotool_later({"sleep", "0.3", "mousemove", "300", "90", "sleep", "0.4", "key", "Escape", "sleep", "0.2",
-                              "mouseup", "1"});
+  pid_t keys = xdotool_later(
+      {"sleep", "0.3", "mousemove", "300", "90", "sleep", "0.4", "key", "Escape", "sleep", "0.2", "mouseup", "1"});
   ASSERT_GT(keys, 0);
   tool::handle<html::clipboard::data> data(new html::clipboard::data());
   data->add(new html::clipboard::text_item(tool::ustring(u"gone")));
@@ -440,9 +443,18 @@ TEST_F(X11EngineWindow, ForeignDragDataIsCheckedBeforeItIsDelivered) {
     std::string dropped;  // the drop's text when accepted
   };
   const drag_case cases[] = {
-      {"well-formed UTF-8 text is delivered as the text item", {"text/plain;charset=utf-8"}, "h\xc3\xa9llo", false, true,
+      {"well-formed UTF-8 text is delivered as the text item",
+       {"text/plain;charset=utf-8"},
+       "h\xc3\xa9llo",
+       false,
+       true,
        "3:h\xc3\xa9llo"},
-      {"a malformed UTF-8 sequence is refused, not repaired", {"text/plain;charset=utf-8"}, "bad\xff\xfe", false, false, ""},
+      {"a malformed UTF-8 sequence is refused, not repaired",
+       {"text/plain;charset=utf-8"},
+       "bad\xff\xfe",
+       false,
+       false,
+       ""},
       {"a type list that is not a list of atoms is refused", {"text/plain"}, "text", true, false, ""},
       {"a type the engine does not read offers nothing", {"application/x-unknown"}, "x", false, false, ""},
   };
@@ -476,10 +488,13 @@ TEST_F(X11EngineWindow, FrameIconsComeFromTheResourceTable) {
   cairo_destroy(cr);
   static std::vector<uint8_t> png;
   png.clear();
-  cairo_surface_write_to_png_stream(green, [](void*, const unsigned char* data, unsigned int n) {
-    png.insert(png.end(), data, data + n);
-    return CAIRO_STATUS_SUCCESS;
-  }, nullptr);
+  cairo_surface_write_to_png_stream(
+      green,
+      [](void*, const unsigned char* data, unsigned int n) {
+        png.insert(png.end(), data, data + n);
+        return CAIRO_STATUS_SUCCESS;
+      },
+      nullptr);
   cairo_surface_destroy(green);
   static platform::resource_entry table[1];
   table[0] = {RT_ICON_BYTES, MAKEINTRESOURCEW(107), png.data(), png.size()};
@@ -952,4 +967,4 @@ TEST_F(X11EngineWindow, TouchContactsBecomeTheViewsGestures) {
   platform::reset_touch_pointers();
 }
 
-} // namespace
+}  // namespace

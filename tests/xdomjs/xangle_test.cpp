@@ -15,10 +15,11 @@ class AngleTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dravin_test::install_value_classes(host.context, false);
-    ASSERT_EQ(host.eval("function show(a) {"
-                        "  return [String(a), a.valueOf().toPrecision(7), a.units, a.quantity.toPrecision(6)].join(' '); }"
-                        "1"),
-              "1");
+    ASSERT_EQ(
+        host.eval("function show(a) {"
+                  "  return [String(a), a.valueOf().toPrecision(7), a.units, a.quantity.toPrecision(6)].join(' '); }"
+                  "1"),
+        "1");
   }
   dravin_test::test_host host;
 };
@@ -69,4 +70,4 @@ TEST_F(AngleTest, CoercionAndOperators) {
   run_script_cases(host, cases);
 }
 
-} // namespace
+}  // namespace

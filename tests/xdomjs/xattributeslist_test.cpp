@@ -75,4 +75,4 @@ TEST(AttributeList, Refusals) {
   run_page_cases(page_markup, bindings, cases);
 }
 
-} // namespace
+}  // namespace

@@ -13,11 +13,12 @@ class Bjson : public ::testing::Test {
  protected:
   void SetUp() override {
     dvjs::init_bjson_class(host.context);
-    host.eval("var b = new BJSON(); var got = [];"
-              "function hex(buf) { return Array.from(new Uint8Array(buf), x => x.toString(16).padStart(2, '0')).join(' ') }"
-              "function bytes(list) { return new Uint8Array(list).buffer }"
-              "function cat(a, c) { const r = new Uint8Array(a.byteLength + c.byteLength);"
-              " r.set(new Uint8Array(a)); r.set(new Uint8Array(c), a.byteLength); return r.buffer }");
+    host.eval(
+        "var b = new BJSON(); var got = [];"
+        "function hex(buf) { return Array.from(new Uint8Array(buf), x => x.toString(16).padStart(2, '0')).join(' ') }"
+        "function bytes(list) { return new Uint8Array(list).buffer }"
+        "function cat(a, c) { const r = new Uint8Array(a.byteLength + c.byteLength);"
+        " r.set(new Uint8Array(a)); r.set(new Uint8Array(c), a.byteLength); return r.buffer }");
   }
   dravin_test::test_host host;
 };
@@ -80,4 +81,4 @@ TEST_F(Bjson, FailuresAreReportedAndTheRestWaits) {
   EXPECT_EQ(host.eval("try { big.unpack(b.pack(1), () => 0) } catch (e) { e.name }"), "RangeError");
 }
 
-} // namespace
+}  // namespace

@@ -106,4 +106,4 @@ TEST(Registration, ModulesExportTheirTables) {
             "throw: ReferenceError: Unknown built-in module '@missing'");
 }
 
-} // namespace
+}  // namespace

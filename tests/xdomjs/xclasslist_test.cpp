@@ -72,7 +72,8 @@ TEST(ClassList, ReadingNamesAndValue) {
 
 TEST(ClassList, Iteration) {
   const page_case cases[] = {
-      {"[...ab.classList.keys()].join() + ' ' + JSON.stringify([...ab.classList.entries()])", "0,1 [[0,\"a\"],[1,\"b\"]]"},
+      {"[...ab.classList.keys()].join() + ' ' + JSON.stringify([...ab.classList.entries()])",
+       "0,1 [[0,\"a\"],[1,\"b\"]]"},
       {"[...ab.classList.values()].join() + ' ' + [...ab.classList].join()", "a,b a,b"},
       // the end is {done: true} with no value; a running iterator sees later names
       {"const it = ab.classList.values(); it.next(); ab.classList.add('c'); it.next().value + ' ' + it.next().value + "
@@ -94,4 +95,4 @@ TEST(ClassList, ObjectsWithoutElement) {
   run_page_cases(page_markup, bindings, cases);
 }
 
-} // namespace
+}  // namespace

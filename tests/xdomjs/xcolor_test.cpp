@@ -41,7 +41,8 @@ TEST_F(ColorTest, TextParsedAndPrinted) {
       // text that names no colour is transparent white, not an error
       {"String(new Color('no such colour'))", "#ffffff00"},
       {"String(Color(''))", "#ffffff00"},
-      {"var h = new Color('#ff000080'); [h.toString('rgba'), h.toString('RGB'), String(Color.rgb(1, 0, 0, 1).toString('rgba'))].join(' ')",
+      {"var h = new Color('#ff000080'); [h.toString('rgba'), h.toString('RGB'), String(Color.rgb(1, 0, 0, "
+       "1).toString('rgba'))].join(' ')",
        "rgba(255,0,0,0.502) #ff0000 rgba(255,0,0,1)"},
       {"new Color('red').toString('hex') === ''", "true"},
       {"Object.prototype.toString.call(new Color())", "[object Graphics.Color]"},
@@ -192,4 +193,4 @@ TEST_F(ColorTest, ModelsAgreeWithColorsys) {
   EXPECT_EQ(compared, 10 * 7 * 7 * 2 + 45);
 }
 
-} // namespace
+}  // namespace

@@ -157,7 +157,9 @@ TEST_F(ValueConversion, EngineValuesBecomeScriptValues) {
 }
 
 // A 64-bit integer of the caller: an int64 value of its text.
-tool::value int64_of(xcontext&, tool::ustring text) { return tool::value::make_int64(std::stoll(tool::to_utf8(text).c_str())); }
+tool::value int64_of(xcontext&, tool::ustring text) {
+  return tool::value::make_int64(std::stoll(tool::to_utf8(text).c_str()));
+}
 bool math_mode(xcontext& c) { return JS_IsMathMode(c.context); }
 
 TEST_F(ValueConversion, SixtyFourBitIntegersFollowTheCallersMathMode) {
@@ -210,11 +212,13 @@ TEST_F(ValueConversion, ThrownValuesBecomeErrorTexts) {
   EXPECT_EQ(tool::to_utf8(v.get_string()), tool::string("boom"));
   // converting the marker again: the exception was taken
   JS_Throw(host.context, JS_NewString(host.context, "str"));
-  EXPECT_EQ(tool::to_utf8(dvjs::from_js<tool::value>(host.context, JS_EXCEPTION).get_string()), tool::string("exception"));
-  EXPECT_EQ(tool::to_utf8(dvjs::from_js<tool::value>(host.context, JS_EXCEPTION).get_string()), tool::string("exception"));
+  EXPECT_EQ(tool::to_utf8(dvjs::from_js<tool::value>(host.context, JS_EXCEPTION).get_string()),
+            tool::string("exception"));
+  EXPECT_EQ(tool::to_utf8(dvjs::from_js<tool::value>(host.context, JS_EXCEPTION).get_string()),
+            tool::string("exception"));
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -234,8 +238,8 @@ TEST(RectForms, TheFormNameChoosesTheShape) {
     bool device;
     const char* expected;
   } cases[] = {
-      {"xywh", true, "10,20,20,30"},       {"ltwh", true, "10,20,20,30"},  {"position", true, "10,20"},
-      {"dimension", true, "20,30"},        {"width", true, "20"},          {"bottom", true, "50"},
+      {"xywh", true, "10,20,20,30"}, {"ltwh", true, "10,20,20,30"}, {"position", true, "10,20"},
+      {"dimension", true, "20,30"},  {"width", true, "20"},         {"bottom", true, "50"},
       {"XYWH", true, "10,20,30,50"},  // names are exact; anything else gives the corners
       {"xywh", false, "5,10,10,15"},  // 192 dots per inch: device-independent pixels
   };
@@ -251,8 +255,8 @@ TEST(TypeNames, NameTheKindOfAValue) {
   const struct {
     const char* expr;
     const char* name;
-  } cases[] = {{"1", "integer"}, {"1.5", "float"}, {"1n", "big int"}, {"[]", "Array"},
-               {"({})", "Object"}, {"'s'", "string"}, {"null", "null"}, {"Symbol()", "symbol"}};
+  } cases[] = {{"1", "integer"},   {"1.5", "float"},  {"1n", "big int"}, {"[]", "Array"},
+               {"({})", "Object"}, {"'s'", "string"}, {"null", "null"},  {"Symbol()", "symbol"}};
   for (const auto& c : cases) {
     dvjs::hvalue v(JS_Eval(host.context, c.expr, strlen(c.expr), "<t>", 0));
     EXPECT_EQ(std::string(dvjs::type_name(host.context, v).c_str()), c.name) << c.expr;
@@ -278,4 +282,4 @@ TEST(TypedArguments, ColoursAndLengthsReadTheirShapes) {
   EXPECT_FALSE(host.try_get_length(value("undefined"), l));
 }
 
-} // namespace
+}  // namespace

@@ -62,8 +62,9 @@ TEST(DocumentScripts, ElementsRunInDocumentOrderOncePerSource) {
 TEST(DocumentScripts, ErrorsCarryDocumentLinesAndAreReportedOnce) {
   // The built-in console writes each report once: errors through "error"
   // (severity 2), rejections through "warn" (severity 1), channel 3.
-  page p("<html><body>\n<p>one</p>\n\n<script>\nvar x = 1;\nnull.boom;\n</script>\n"
-         "<script src='e.js'></script>\n<script>Promise.reject(new Error('late'));</script></body></html>");
+  page p(
+      "<html><body>\n<p>one</p>\n\n<script>\nvar x = 1;\nnull.boom;\n</script>\n"
+      "<script src='e.js'></script>\n<script>Promise.reject(new Error('late'));</script></body></html>");
   p.v->resources["file:///app/e.js"] = "// first line\nundefined.f();\n";
   p.c->run_script_elements();
   ASSERT_EQ(p.v->debug_lines->lines.size(), 3u) << p.lines();
@@ -82,9 +83,10 @@ TEST(DocumentScripts, ErrorsCarryDocumentLinesAndAreReportedOnce) {
 
 TEST(DocumentScripts, ReportsGoThroughTheConsoleWhenItHasOne) {
   page p("<html><body></body></html>");
-  p.eval("var seen = []; globalThis.console = { reportException(e, rejection) {"
-         "  seen.push(String(e.message || e) + ':' + rejection); return globalThis.answer } };"
-         "var answer = '';");
+  p.eval(
+      "var seen = []; globalThis.console = { reportException(e, rejection) {"
+      "  seen.push(String(e.message || e) + ':' + rejection); return globalThis.answer } };"
+      "var answer = '';");
   const struct {
     const char* script;
     const char* answer;
@@ -115,7 +117,8 @@ TEST(DocumentScripts, OnlyRejectionsStillUnhandledAfterTheirJobsAreReported) {
       {"async function f() { throw 2 } (async () => { try { await f() } catch (e) {} })()", ""},  // in a job
       {"Promise.reject(3)", "3/1:Unhandled promise rejection: 3\n|"},
       {"Promise.resolve().then(() => { throw 4 })", "3/1:Unhandled promise rejection: 4\n|"},  // made by a job
-      {"Promise.reject(5); Promise.reject(6).then(() => {})", "3/1:Unhandled promise rejection: 5\n|3/1:Unhandled promise rejection: 6\n|"},
+      {"Promise.reject(5); Promise.reject(6).then(() => {})",
+       "3/1:Unhandled promise rejection: 5\n|3/1:Unhandled promise rejection: 6\n|"},
   };
   for (const auto& t : cases) {
     p.v->debug_lines->lines.clear();
@@ -261,7 +264,9 @@ TEST(DocumentScripts, TypedArraysUseTheFirstConstructor) {
 TEST(DocumentScripts, OutputGoesThroughTheConsoleHandler) {
   page p("<html><body></body></html>");
   JSContext* c = *p.c;
-  p.eval("var got = []; var handler = (ch, sev, text) => { got.push(ch + '/' + sev + ':' + text); return text == 'mine' }");
+  p.eval(
+      "var got = []; var handler = (ch, sev, text) => { got.push(ch + '/' + sev + ':' + text); return text == 'mine' "
+      "}");
   dvjs::hvalue global(JS_GetGlobalObject(c));
   dvjs::hvalue handler(JS_GetPropertyStr(c, global, "handler"));
   p.c->set_console_output_handler(handler);
@@ -402,4 +407,4 @@ TEST(DocumentScripts, ScriptUrlsResolveAgainstTheDocument) {
   EXPECT_EQ(dvjs::engine_version(5), 0u);
 }
 
-} // namespace
+}  // namespace

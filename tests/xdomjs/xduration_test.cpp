@@ -17,8 +17,7 @@ class DurationTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dravin_test::install_value_classes(host.context, false);
-    ASSERT_EQ(host.eval("function show(d) { return [String(d), d.valueOf(), d.units, d.quantity].join(' '); } 1"),
-              "1");
+    ASSERT_EQ(host.eval("function show(d) { return [String(d), d.valueOf(), d.units, d.quantity].join(' '); } 1"), "1");
   }
   dravin_test::test_host host;
 };
@@ -132,4 +131,4 @@ TEST_F(DurationTest, FromNativeValues) {
   }
 }
 
-} // namespace
+}  // namespace

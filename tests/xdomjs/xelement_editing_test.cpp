@@ -41,7 +41,7 @@ void run_edit_cases(const edit_case* cases, size_t n) {
 
 TEST(ElementEditing, MovingNodes) {
   const edit_case cases[] = {
-      {"append moves a node from its old parent", "a.appendChild(i1).id",  "i1",
+      {"append moves a node from its old parent", "a.appendChild(i1).id", "i1",
        R"(<div id="a"><p id="p1">1</p><p id="p2">2</p><p id="p3">3</p><i id="i1">i</i></div>)",
        R"(<div id="b"></div>)"},
       {"insert before a reference", "a.insertBefore(i1, p2).id", "i1",
@@ -85,8 +85,8 @@ TEST(ElementEditing, MovingNodes) {
        R"(<div id="a"><p id="p2">2</p><p id="p3">3</p><p id="p1">1</p></div>)", b0},
       {"append parses a text as markup at the end, whatever the index", "a.append('<b>x</b>', 0)", "true",
        R"(<div id="a"><p id="p1">1</p><p id="p2">2</p><p id="p3">3</p><b>x</b></div>)", b0},
-      {"append takes the nodes of an array in order and skips the rest", "a.append([i1, null, 'y', p1], 1)",
-       "true", R"(<div id="a"><i id="i1">i</i><p id="p1">1</p><p id="p2">2</p><p id="p3">3</p></div>)",
+      {"append takes the nodes of an array in order and skips the rest", "a.append([i1, null, 'y', p1], 1)", "true",
+       R"(<div id="a"><i id="i1">i</i><p id="p1">1</p><p id="p2">2</p><p id="p3">3</p></div>)",
        R"(<div id="b"></div>)"},
       {"append of a number is markup text", "a.append(42)", "true",
        R"(<div id="a"><p id="p1">1</p><p id="p2">2</p><p id="p3">3</p>42</div>)", b0},
@@ -141,16 +141,15 @@ TEST(ElementEditing, RefusalsLeaveTheTreeAsItWas) {
       {"replaceChildren with an ancestor", "try { p1.replaceChildren(i1, a) } catch (e) { e.message }",
        "node is the element or one of its ancestors", a0, b0},
       {"no node to append", "try { a.appendChild() } catch (e) { e.message }", "Node expected", a0, b0},
-      {"a null node to insert", "try { a.insertBefore(null, p1) } catch (e) { e.message }", "Node expected", a0,
-       b0},
-      {"a null among the new children", "try { a.replaceChildren(i1, null) } catch (e) { e.message }",
-       "Node expected", a0, b0},
+      {"a null node to insert", "try { a.insertBefore(null, p1) } catch (e) { e.message }", "Node expected", a0, b0},
+      {"a null among the new children", "try { a.replaceChildren(i1, null) } catch (e) { e.message }", "Node expected",
+       a0, b0},
       {"removing a node of another element", "try { a.removeChild(i1) } catch (e) { e.message }",
        "node is not a child of the element", a0, b0},
-      {"removing nothing", "try { a.removeChild() } catch (e) { e.message }", "node is not a child of the element",
+      {"removing nothing", "try { a.removeChild() } catch (e) { e.message }", "node is not a child of the element", a0,
+       b0},
+      {"a row swapped with a div", "try { r1.swapWith(a) } catch (e) { e.message }", "swapWith: incompatible locations",
        a0, b0},
-      {"a row swapped with a div", "try { r1.swapWith(a) } catch (e) { e.message }",
-       "swapWith: incompatible locations", a0, b0},
       {"a cell swapped with a row", "try { c1.swapWith(r2) } catch (e) { e.message }",
        "swapWith: incompatible locations", a0, b0},
       {"a parent swapped with its child", "try { a.swapWith(p1) } catch (e) { e.message }",
@@ -159,10 +158,10 @@ TEST(ElementEditing, RefusalsLeaveTheTreeAsItWas) {
        b0},
       {"wrapNodes of foreign nodes", "try { a.wrapNodes(p1, i1, b) } catch (e) { e.message }",
        "nodes shall belong to the element", a0, b0},
-      {"wrapNodes into a wrapped node", "try { a.wrapNodes(p1, p2, p1) } catch (e) { e.message }",
-       "wrong parameters", a0, b0},
-      {"wrapNodes into an ancestor", "try { a.wrapNodes(p1, p2, body) } catch (e) { e.message }",
-       "wrong parameters", a0, b0},
+      {"wrapNodes into a wrapped node", "try { a.wrapNodes(p1, p2, p1) } catch (e) { e.message }", "wrong parameters",
+       a0, b0},
+      {"wrapNodes into an ancestor", "try { a.wrapNodes(p1, p2, body) } catch (e) { e.message }", "wrong parameters",
+       a0, b0},
   };
   run_edit_cases(cases, std::size(cases));
 }
@@ -326,4 +325,4 @@ TEST(ElementEditing, NodesTakenOutElsewhereGoOnceTheBoundNodesDouble) {
   EXPECT_LT(int(p.c->bound_nodes.size()), 10);
 }
 
-} // namespace
+}  // namespace

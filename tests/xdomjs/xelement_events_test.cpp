@@ -102,8 +102,9 @@ TEST(ElementSubscriptions, GlobalEventsWithoutView) {
   JSValue g = JS_GetGlobalObject(ctx);
   JS_SetPropertyStr(ctx, g, "a", dvjs::element_object(ctx, d->first_element_child()));
   JS_FreeValue(ctx, g);
-  const char* src = "var r = []; try { a.onGlobalEvent('ping', function () {}) } catch (e) { r.push(e.message) }"
-                    "r.push(a.offGlobalEvent() === a); r.join()";
+  const char* src =
+      "var r = []; try { a.onGlobalEvent('ping', function () {}) } catch (e) { r.push(e.message) }"
+      "r.push(a.offGlobalEvent() === a); r.join()";
   dvjs::hvalue r(JS_Eval(ctx, src, strlen(src), "<test>", JS_EVAL_TYPE_GLOBAL));
   EXPECT_EQ(std::string(dvjs::from_js<tool::string>(ctx, r.value()).c_str()), "element is not in DOM,true");
   r.clear();
@@ -225,4 +226,4 @@ TEST(ElementRaising, QueryAndExecuteCommands) {
   }
 }
 
-} // namespace
+}  // namespace

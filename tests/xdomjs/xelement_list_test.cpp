@@ -71,4 +71,4 @@ TEST(ElementList, ClassAndReceivers) {
   run_page_cases(page_markup, "e=#e", cases);
 }
 
-} // namespace
+}  // namespace

@@ -28,8 +28,10 @@ std::string quoted(const std::string& s) {
   std::string r = "'";
   for (char ch : s) {
     if (ch == '\'' || ch == '\\') r += '\\';
-    if (ch == '\n') r += "\\n";
-    else r += ch;
+    if (ch == '\n')
+      r += "\\n";
+    else
+      r += ch;
   }
   return r + "'";
 }
@@ -75,8 +77,7 @@ TEST(ElementMarkup, TextAndKinds) {
       {"var p = a.firstElementChild; p.outerHTML = '<i id=\"n\">n</i>'; a.innerHTML + ' ' + p.id",
        "<i id=\"n\">n</i> p1"},
       // fragments keep their markup to themselves
-      {"t.content.innerHTML + ' ' + t.content.outerHTML + ' ' + t.content.innerText",
-       "undefined undefined undefined"},
+      {"t.content.innerHTML + ' ' + t.content.outerHTML + ' ' + t.content.innerText", "undefined undefined undefined"},
       {"t.content.firstElementChild.tag", "b"},
       // a template's children are edited in its content
       {"t.appendChild(a); t.content.childElementCount", "2"},
@@ -95,8 +96,7 @@ TEST(ElementMarkup, TextAndKinds) {
 // could still tell apart, or that something else reaches, stays with its
 // object.
 TEST(ElementMarkup, ReplacedChildrenLetGoOfPlainObjects) {
-  const char* const markup =
-      R"(<html><body><div id="a"><p id="p1">one<i id="i1">x</i></p></div></body></html>)";
+  const char* const markup = R"(<html><body><div id="a"><p id="p1">one<i id="i1">x</i></p></div></body></html>)";
   const struct {
     const char* why;
     const char* touch;
@@ -135,4 +135,4 @@ TEST(ElementMarkup, ReplacedChildrenLetGoOfPlainObjects) {
             "1");
 }
 
-} // namespace
+}  // namespace

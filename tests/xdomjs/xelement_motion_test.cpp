@@ -208,9 +208,7 @@ TEST(ElementHooks, InOperatorAndHandlerMarks) {
 // A view whose one popup window is anchored at `owner`.
 class owning_view : public dravin_test::test_view {
  public:
-  html::iwindow* window_of_element(html::element* e) override {
-    return e && e == owner ? popup.ptr() : nullptr;
-  }
+  html::iwindow* window_of_element(html::element* e) override { return e && e == owner ? popup.ptr() : nullptr; }
   html::element* owner = nullptr;
   tool::handle<html::popup> popup{new html::popup(html::WINDOW_POPUP)};
 };

@@ -71,24 +71,22 @@ TEST(ElementNavigation, SelectorQueries) {
 // as any conversion does. Each case (on a fresh page) queries twice and
 // compares the two arrays: the second query always finds every object kept.
 TEST(ElementNavigation, QueriesAnswerAlikeWithAndWithoutKeptObjects) {
-  const char* const twice = "(s => { const a = root.querySelectorAll(s), b = root.querySelectorAll(s); "
-                            "return (a.length === b.length && a.every((e, i) => e === b[i])) + ' ' + "
-                            "Array.isArray(b) + ' ' + b.map(e => e.id || e.tagName).join(); })";
+  const char* const twice =
+      "(s => { const a = root.querySelectorAll(s), b = root.querySelectorAll(s); "
+      "return (a.length === b.length && a.every((e, i) => e === b[i])) + ' ' + "
+      "Array.isArray(b) + ' ' + b.map(e => e.id || e.tagName).join(); })";
   const std::string calls[] = {
-      std::string(twice) + "('span')",          // s1 has no object before the first query
-      std::string(twice) + "('p, b')",          // p1 has one (bound by name), p2 and b1 not
-      std::string(twice) + "('#p1')",           // the one element keeps its object from the start
-      std::string(twice) + "('#none')",         // nothing found either time
-      "p1 === root.querySelectorAll('.x')[0]",  // the object a script holds already
+      std::string(twice) + "('span')",                              // s1 has no object before the first query
+      std::string(twice) + "('p, b')",                              // p1 has one (bound by name), p2 and b1 not
+      std::string(twice) + "('#p1')",                               // the one element keeps its object from the start
+      std::string(twice) + "('#none')",                             // nothing found either time
+      "p1 === root.querySelectorAll('.x')[0]",                      // the object a script holds already
       "root.querySelectorAll('p') !== root.querySelectorAll('p')",  // a new array each time
   };
   const page_case cases[] = {
-      {calls[0].c_str(), "true true s1"},
-      {calls[1].c_str(), "true true p1,p2,b1"},
-      {calls[2].c_str(), "true true p1"},
-      {calls[3].c_str(), "true true "},
-      {calls[4].c_str(), "true"},
-      {calls[5].c_str(), "true"},
+      {calls[0].c_str(), "true true s1"}, {calls[1].c_str(), "true true p1,p2,b1"},
+      {calls[2].c_str(), "true true p1"}, {calls[3].c_str(), "true true "},
+      {calls[4].c_str(), "true"},         {calls[5].c_str(), "true"},
   };
   run_page_cases(page_markup, "root=body p1=#p1", cases);
 }
@@ -156,4 +154,4 @@ TEST(ElementNavigation, SelectionAndWindow) {
   EXPECT_EQ(p.eval("main.selection"), "null");
 }
 
-} // namespace
+}  // namespace

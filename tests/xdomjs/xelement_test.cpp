@@ -47,8 +47,7 @@ TEST(ElementObjects, OneObjectPerElementAndItsClass) {
       // a null or undefined receiver never reaches native code
       {"try { Object.getOwnPropertyDescriptor(Element.prototype, 'id').get.call(null) } catch (e) { e.message }",
        "Element was deleted"},
-      {"try { Element.prototype.appendChild.call(undefined, null) } catch (e) { e.message }",
-       "Element was deleted"},
+      {"try { Element.prototype.appendChild.call(undefined, null) } catch (e) { e.message }", "Element was deleted"},
       {"try { Element.prototype.clear.call({}) } catch (e) { e.message }", "Element expected"},
   };
   run_page_cases(page_markup, "main=#main", cases);
@@ -182,4 +181,4 @@ TEST(ElementIdentity, AttributeChangesRestyleThroughTheView) {
   EXPECT_EQ(d->c_style->color.to_argb(), gool::argb(255, 0, 0, 255));
 }
 
-} // namespace
+}  // namespace

@@ -30,8 +30,8 @@ TEST(Format, ConversionsAndTheirValues) {
     const char* expected;
   } cases[] = {
       {u"a%%b", "[]", "a%b"},
-      {u"a%5%b", "[]", "ab"},  // a "%" after digits ends the conversion silently
-      {u"a%", "[]", "a"},       // a "%" at the very end is dropped
+      {u"a%5%b", "[]", "ab"},                     // a "%" after digits ends the conversion silently
+      {u"a%", "[]", "a"},                         // a "%" at the very end is dropped
       {std::u16string(u"a%\0b", 4), "[]", "ab"},  // NUL inside a conversion ends only it
       {std::u16string(u"a\0b", 3), "[]", "a"},    // NUL in plain text ends the format
       {u"%d|%5d|%05d", "[42, 42, 42]", "42|   42|00042"},
@@ -54,7 +54,8 @@ TEST(Format, ConversionsAndTheirValues) {
       {u"%s", "[1, 2]", "1 2"},
   };
   for (const auto& t : cases)
-    EXPECT_EQ(formatted(host, t.fmt, t.values), t.expected) << tool::to_utf8(tool::slice<char16_t>(t.fmt.data(), uint32_t(t.fmt.size()))).c_str();
+    EXPECT_EQ(formatted(host, t.fmt, t.values), t.expected)
+        << tool::to_utf8(tool::slice<char16_t>(t.fmt.data(), uint32_t(t.fmt.size()))).c_str();
   // A "*" value that is no integer is the one failure.
   EXPECT_THROW(formatted(host, u"%*d", "[Symbol(), 1]"), dvjs::om::type_error);
 }
@@ -66,4 +67,4 @@ TEST(Format, HtmlEscapeCoversEveryMarkupCharacter) {
   EXPECT_EQ(std::u16string(out.head(), out.size()), u"&quot;&amp;&apos;&lt;&gt;&#9;&#31;\xd800z");
 }
 
-} // namespace
+}  // namespace

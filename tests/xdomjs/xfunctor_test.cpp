@@ -54,7 +54,8 @@ TEST(NativeFunctor, CallsReachTheHolder) {
       {"sum(1, 2, 3, 4, 5, 6, 7, 8, 9, 10)", "55"},
       {"Object.prototype.toString.call(sum)", "[object NativeFunctor]"},
       // a native exception becomes a script error and never crosses the engine
-      {"try { broken() } catch (e) { e.name + ': ' + e.message }", "InternalError: native function failed: holder broke"},
+      {"try { broken() } catch (e) { e.name + ': ' + e.message }",
+       "InternalError: native function failed: holder broke"},
       // scripts cannot make their own
       {"try { new NativeFunctor(); 'made' } catch (e) { e.name }", "TypeError"},
       {"const d = Object.getOwnPropertyDescriptor(globalThis, 'NativeFunctor');"
@@ -66,4 +67,4 @@ TEST(NativeFunctor, CallsReachTheHolder) {
   EXPECT_EQ(sum->seen, 10u);
 }
 
-} // namespace
+}  // namespace

@@ -128,8 +128,7 @@ TEST_F(GeometryTest, PointAndSize) {
 
 TEST_F(GeometryTest, RectConstructionAndMembers) {
   const script_case cases[] = {
-      {"[R0.x, R0.y, R0.width, R0.height, R0.right, R0.bottom, R0.left, R0.top].join()",
-       "10,20,30,40,40,60,10,20"},
+      {"[R0.x, R0.y, R0.width, R0.height, R0.right, R0.bottom, R0.left, R0.top].join()", "10,20,30,40,40,60,10,20"},
       {"String(R0)", "[10.000000,20.000000,30.000000,40.000000]"},
       {"new Rect(0.1, 0, 0, 0).x", "0.10000000149011612"},
       {"R(Rect.make(10, 20, 30, 40)) + ' ' + Rect.make(10, 20, 30, 40).width", "10,20,30,40 20"},
@@ -259,4 +258,4 @@ TEST_F(GeometryTest, GraphicsCarriesTheClasses) {
   run_script_cases(host, cases);
 }
 
-} // namespace
+}  // namespace

@@ -60,10 +60,11 @@ TEST(GlobalScope, DocumentGlobalsHaveTheirKindsAndAttributes) {
       {"URL", "function/2/--c"},  // fixed: the module hands out the same constructor
       {"NativeFunctor", "function/2/--c"},
   };
-  p.eval("function shape(n) { const d = Object.getOwnPropertyDescriptor(globalThis, n); if (!d) return 'none';"
-         " const f = (d.writable !== false ? 'w' : '-') + (d.enumerable ? 'e' : '-') + (d.configurable ? 'c' : '-');"
-         " if (d.get) return 'getter/' + f; const v = d.value;"
-         " return typeof v == 'function' ? 'function/' + v.length + '/' + f : typeof v + '/' + f }");
+  p.eval(
+      "function shape(n) { const d = Object.getOwnPropertyDescriptor(globalThis, n); if (!d) return 'none';"
+      " const f = (d.writable !== false ? 'w' : '-') + (d.enumerable ? 'e' : '-') + (d.configurable ? 'c' : '-');"
+      " if (d.get) return 'getter/' + f; const v = d.value;"
+      " return typeof v == 'function' ? 'function/' + v.length + '/' + f : typeof v + '/' + f }");
   for (const auto& c : cases) EXPECT_EQ(p.eval((std::string("shape('") + c.name + "')").c_str()), c.shape) << c.name;
   // the table's names come in table order
   EXPECT_EQ(p.eval("Object.getOwnPropertyNames(globalThis).filter(n => ['fetch','setTimeout','cancelAnimationFrame',"
@@ -142,10 +143,13 @@ TEST(GlobalScope, RegistrationsRunInTheFixedOrderAndEmptySlotsAreSkipped) {
 TEST(GlobalScope, StorageFilesAreForTrustedDocuments) {
   const std::string dir = dravin_test::temp_dir("xglobal_storage");
   const std::string db = dir + "/notes.db";
-  const std::string use = "import('@storage').then(({open}) => {"
-                          " try { const s = open('" + db + "'); if (!s.root) s.root = {notes: []}; s.root.notes.push('n');"
-                          " globalThis.got = s.root.notes.length + ''; s.close(); }"
-                          " catch (e) { globalThis.got = e.message; } }, (e) => { globalThis.got = 'import: ' + e; });";
+  const std::string use =
+      "import('@storage').then(({open}) => {"
+      " try { const s = open('" +
+      db +
+      "'); if (!s.root) s.root = {notes: []}; s.root.notes.push('n');"
+      " globalThis.got = s.root.notes.length + ''; s.close(); }"
+      " catch (e) { globalThis.got = e.message; } }, (e) => { globalThis.got = 'import: ' + e; });";
   for (const char* want : {"1", "2"}) {
     page p("<html><body></body></html>");
     p.eval(use.c_str());
@@ -449,4 +453,4 @@ TEST(BootstrapContext, LoadsScriptsFromTheLoaderElseTheFile) {
   remove(file.c_str());
 }
 
-} // namespace
+}  // namespace

@@ -69,9 +69,7 @@ void install(page& p) {
 }
 
 // Queues one job in the page's context: its body runs when the job does.
-void queue_job(page& p, const std::string& body) {
-  p.eval(("queueJob(() => { " + body + " }); 0").c_str());
-}
+void queue_job(page& p, const std::string& body) { p.eval(("queueJob(() => { " + body + " }); 0").c_str()); }
 
 TEST(IdleStep, RunsTenJobsPerStepInOneOrderAcrossDocuments) {
   page a("<html><body></body></html>");
@@ -80,15 +78,20 @@ TEST(IdleStep, RunsTenJobsPerStepInOneOrderAcrossDocuments) {
   install(b);
   const struct {
     const char* why;
-    int jobs;            // queued alternately in a and b, job i notes "i"
-    int throwing;        // this job throws after its note (0: none)
-    bool reporter_throws;  // a's console.reportException throws
-    int io_from;         // this job queues an I/O function (0: none)
+    int jobs;                        // queued alternately in a and b, job i notes "i"
+    int throwing;                    // this job throws after its note (0: none)
+    bool reporter_throws;            // a's console.reportException throws
+    int io_from;                     // this job queues an I/O function (0: none)
     std::vector<std::string> steps;  // what each step did
-    const char* reports;  // the debug lines of both pages, first lines only
+    const char* reports;             // the debug lines of both pages, first lines only
   } cases[] = {
-      {"25 jobs of two documents: 10, 10 and 5, oldest first", 25, 0, false, 0,
-       {"1 2 3 4 5 6 7 8 9 10", "11 12 13 14 15 16 17 18 19 20", "21 22 23 24 25", ""}, ""},
+      {"25 jobs of two documents: 10, 10 and 5, oldest first",
+       25,
+       0,
+       false,
+       0,
+       {"1 2 3 4 5 6 7 8 9 10", "11 12 13 14 15 16 17 18 19 20", "21 22 23 24 25", ""},
+       ""},
       // a failing job is reported once and still counts toward the ten
       {"a throwing job counts", 12, 3, false, 0, {"1 2 3 4 5 6 7 8 9 10", "11 12", ""}, "3/2:Error: j3|"},
       // the reporter's own failure ends the step after the failing job
@@ -127,7 +130,7 @@ TEST(WindowlessRun, AnswersTheLoopsExitCode) {
     int code;
   } cases[] = {
       {"application.quit(4); application.run();", 4},  // the code the loop ended with
-      {"let x = 1;", 0},                                // the loop never ran
+      {"let x = 1;", 0},                               // the loop never ran
   };
   for (const auto& c : cases) {
     dvjs::application_services saved = dvjs::application_hooks();
@@ -148,4 +151,4 @@ TEST(WindowlessRun, AnswersTheLoopsExitCode) {
   remove(file.c_str());
 }
 
-} // namespace
+}  // namespace

@@ -114,8 +114,10 @@ TEST_F(Holder, JsxEntitiesComeFromTheTable) {
   } cases[] = {{"nbsp", u"\u00a0"}, {"amp", u"&"}, {"x", u"?"}, {"no-such-entity", nullptr}};
   for (const auto& c : cases) {
     const char16_t* r = dvjs::jsx_entity_hook(host.context, c.name);
-    if (!c.text) EXPECT_EQ(r, nullptr) << c.name;
-    else EXPECT_EQ(std::u16string(r), std::u16string(c.text)) << c.name;
+    if (!c.text)
+      EXPECT_EQ(r, nullptr) << c.name;
+    else
+      EXPECT_EQ(std::u16string(r), std::u16string(c.text)) << c.name;
   }
 }
 
@@ -136,4 +138,4 @@ TEST_F(Holder, AtomNamesAreWholeWhenAsciiAndCutOtherwise) {
   EXPECT_STREQ(dvjs::atom_name(host.context, JS_ATOM_NULL).c_str(), "<null>");
 }
 
-} // namespace
+}  // namespace

@@ -16,8 +16,7 @@ namespace {
 
 using dravin_test::script_case;
 
-const char* const show_length =
-    "function show(l) { return [String(l), l.units, l.quantity].join(' '); } 1";
+const char* const show_length = "function show(l) { return [String(l), l.units, l.quantity].join(' '); } 1";
 
 class LengthTest : public ::testing::Test {
  protected:
@@ -89,8 +88,7 @@ TEST_F(LengthTest, CoercionAndOperators) {
       {"var u = Length.pct(10) + Length.px(5); [String(u), u.units, u.quantity].join('|')", "||0"},
       {"String(Length.pct(10) + Length.pct(5))", "15%"},
       {"String(Length.px(1) + Length.pct(5))", "1px"},
-      {"[0.5, 2, 0, -1].map(t => String(Length.morph(Length.px(0), Length.px(10), t))).join(' ')",
-       "5px 10px 0px 0px"},
+      {"[0.5, 2, 0, -1].map(t => String(Length.morph(Length.px(0), Length.px(10), t))).join(' ')", "5px 10px 0px 0px"},
       {"String(Length.morph(Length.pct(50), Length.px(10), 0.5))", "25%"},
       {"String(Length.morph(Length.px(10), Length.pct(50), 0.5))", "25%"},
       {"String(Length.morph(Length.fx(2), Length.pct(50), 0.5))", "1*"},
@@ -104,8 +102,7 @@ TEST_F(LengthTest, CoercionAndOperators) {
 // A script context over a document shown in a headless view.
 class document_host : public dravin_test::test_host {
  public:
-  explicit document_host(int dpi)
-      : doc(new html::document(tool::string("file:///app/page.htm"), html::tag::T_HTML)) {
+  explicit document_host(int dpi) : doc(new html::document(tool::string("file:///app/page.htm"), html::tag::T_HTML)) {
     view.set_ppi(gool::geom::size_t<int>(dpi, dpi));
     // A 16 px root font (12pt), as resolved styles hold font sizes.
     dravin_test::own_style(doc.ptr()).font_size = html::length_v(12, html::unit_type::pt);
@@ -145,4 +142,4 @@ TEST(LengthInDocumentTest, PixelsAtThreeResolutions) {
   }
 }
 
-} // namespace
+}  // namespace

@@ -110,9 +110,10 @@ TEST(CallByName, NamesAreReadNeverEvaluated) {
   tool::handle<html::document> d = new html::document(tool::string("file:///app/index.htm"), html::tag::T_HTML);
   tool::handle<doc_host> host = new doc_host();
   d->script_context.set(host.ptr());
-  host->eval("var app = { n: 5, main(a, b) { return this === globalThis ? a + b + this.app.n : 'bad' } };"
-             "function hit() { globalThis.hits = (globalThis.hits || 0) + 1; return 'hit' }"
-             "var thrower = () => { throw new TypeError('no') };");
+  host->eval(
+      "var app = { n: 5, main(a, b) { return this === globalThis ? a + b + this.app.n : 'bad' } };"
+      "function hit() { globalThis.hits = (globalThis.hits || 0) + 1; return 'hit' }"
+      "var thrower = () => { throw new TypeError('no') };");
   const tool::value args[] = {tool::value(1), tool::value(2)};
   const struct {
     const char* name;
@@ -122,7 +123,7 @@ TEST(CallByName, NamesAreReadNeverEvaluated) {
       {"app.main", true, "8"},  // a dotted path, called with the global object
       {"hit", true, "hit"},
       {"thrower", true, "no\n"},  // the call threw: its error text
-      {"app.n", false, ""},  // not a function
+      {"app.n", false, ""},       // not a function
       {"app.missing.deeper", false, ""},
       {"hit()", false, ""},  // outside text is a name, never code
       {"hit(),hit", false, ""},
@@ -142,4 +143,4 @@ TEST(CallByName, NamesAreReadNeverEvaluated) {
   d->script_context.set(nullptr);
 }
 
-} // namespace
+}  // namespace

@@ -20,8 +20,7 @@ TEST(NodeList, LiveChildList) {
       {"const l = p.childNodes; l.length + ' ' + l[1].id + ' ' + l.item(1).id + ' ' + l[3]", "3 B B undefined"},
       {"const l = p.childNodes; l.item(3) + ' ' + l.item(-1) + ' ' + l.item().id", "null null A"},
       // index properties are not listed
-      {"Object.keys(p.childNodes).length + ' ' + ('1' in p.childNodes) + ' ' + ('3' in p.childNodes)",
-       "0 true false"},
+      {"Object.keys(p.childNodes).length + ' ' + ('1' in p.childNodes) + ' ' + ('3' in p.childNodes)", "0 true false"},
       {"const a = p.childNodes, b = p.childNodes; p.appendChild(D); (a !== b) + ' ' + a.length + ' ' + b.length",
        "true 4 4"},
       // a child appended during the loop is met
@@ -82,7 +81,8 @@ void run_walk_cases(const walk_case* cases, size_t count) {
 }
 
 const char* const five_next = "[1, 2, 3, 4, 5].map(() => { const n = it.nextNode(); return n ? n.id : '-' }).join()";
-const char* const four_previous = "[1, 2, 3, 4].map(() => { const n = it.previousNode(); return n ? n.id : '-' }).join()";
+const char* const four_previous =
+    "[1, 2, 3, 4].map(() => { const n = it.previousNode(); return n ? n.id : '-' }).join()";
 
 TEST(NodeIterator, WalksAndFilters) {
   const walk_case cases[] = {
@@ -127,7 +127,7 @@ TEST(NodeIterator, WalksAndFilters) {
   run_walk_cases(cases, sizeof cases / sizeof *cases);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -149,7 +149,7 @@ TEST(NodeIterator, SharedWalkKeepsItsFilterThroughACollection) {
   JS_RunGC(JS_GetRuntime(ctx));
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The node classes: one object per node of the node's kind's class, the
 // constructors and constants, and the node conversion.
-#include "engine/xdomjs/xelement.h"
 #include "engine/xdomjs/xnode.h"
+#include "engine/xdomjs/xelement.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +60,7 @@ TEST(NodeObjects, IdentityAndPrototypeNodes) {
   EXPECT_EQ(dvjs::node_of(p.ctx(), e.value()), d);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 

@@ -45,15 +45,15 @@ TEST(Printf, DiffersFromTheConsoleFormatterWhereItShould) {
     const char* printf;   // dvjs::printf
     const char* console;  // xcontext::format on the same input
   } cases[] = {
-      {u"%5s", "['ab']", "   ab", "ab"},            // width applies to text only here
-      {u"%*d", "[0, 7]", "7", "7"},                  // "*" taken as given (%0d)
-      {u"%*d", "[-4, 7]", "7   ", "7"},            // a negative width stays (left-aligned), not raised to 1
+      {u"%5s", "['ab']", "   ab", "ab"},  // width applies to text only here
+      {u"%*d", "[0, 7]", "7", "7"},       // "*" taken as given (%0d)
+      {u"%*d", "[-4, 7]", "7   ", "7"},   // a negative width stays (left-aligned), not raised to 1
       {u"%d", "[undefined]", "0", "<NaN>"},
       {u"%d", "[-2147483648]", "-2147483648", "<NaN>"},
-      {u"%C", "[200]", "\xc3\x88", "?"},             // the low 16 bits, like %c
-      {u"a", "[1, 2]", "a", "a 1 2"},                // left-over values are dropped
+      {u"%C", "[200]", "\xc3\x88", "?"},  // the low 16 bits, like %c
+      {u"a", "[1, 2]", "a", "a 1 2"},     // left-over values are dropped
       {u"%f", "[Infinity]", "#INF", "<NaN>"},
-      {u"%-5d", "[42]", "%-5d", "%-5d 42"},          // flags end the conversion in both
+      {u"%-5d", "[42]", "%-5d", "%-5d 42"},  // flags end the conversion in both
       {u"a%%b%", "[]", "a%b", "a%b"},
       {u"%v|%s", "[{a: 1}, 'x']", "{\"a\":1}|x", "{\"a\":1}|x"},
       {u"%S", "['<&>']", "&lt;&amp;&gt;", "&lt;&amp;&gt;"},
@@ -136,4 +136,4 @@ TEST(Scanf, ReadsValuesInFormatOrder) {
   EXPECT_EQ(d, double(2.1f));
 }
 
-} // namespace
+}  // namespace

@@ -100,9 +100,21 @@ TEST_F(Proxies, WorkFromAnotherThread) {
                   std::to_string(is_signed) + std::to_string(is_float));
   });
   const std::vector<std::string> expected = {
-      "3", "two", "undefined", "set", "0=10;1=two;2=3.5;", "0=10;", "3", "0",
+      "3",
+      "two",
+      "undefined",
+      "set",
+      "0=10;1=two;2=3.5;",
+      "0=10;",
+      "3",
+      "0",
       "7=seven;b=1;sym=2;",  // integer keys as digits, a symbol by its description
-      "set", "3", "23", "1:TypeError: bad", "not called", "18411"};
+      "set",
+      "3",
+      "23",
+      "1:TypeError: bad",
+      "not called",
+      "18411"};
   EXPECT_EQ(got, expected);
   EXPECT_EQ(host.eval("arr[0] + ':' + obj.c"), "10:3");
   // no exception was left pending by the failed call
@@ -120,7 +132,7 @@ TEST_F(Proxies, LateWorkWritesNothing) {
     got.push_back(arr.get_object_proxy()->set_item(0, tool::value(2)) ? "ran" : "default");
     got.push_back(std::to_string(arr.get_object_proxy()->size()));
   });
-  t.join();  // the UI thread did not pump: every wait ran out
+  t.join();   // the UI thread did not pump: every wait ran out
   ui.pump();  // now the late work runs, and must do nothing
   EXPECT_EQ(got, (std::vector<std::string>{"default", "default", "0"}));
   EXPECT_EQ(host.eval("calls + ':' + late[0]"), "0:1");
@@ -166,4 +178,4 @@ TEST_F(Proxies, WithoutAViewTheyWorkAtOnceAndFreeTheirObject) {
   EXPECT_EQ(static_cast<JSRefCountHeader*>(JS_VALUE_GET_PTR(obj.value()))->ref_count, 1);
 }
 
-} // namespace
+}  // namespace

@@ -329,8 +329,9 @@ TEST(Reactor, MorphKeepsObjectsAndInstances) {
             "true,true,true,<li key=\"i\">2</li><li key=\"x\">x</li>");
   // two classes of one definition match the element, which stays; its
   // instance is renewed (an instance of C1 is none of C2)
-  p.eval("function mk() { return class C { render() { return <li>c</li> } } }"
-         "var C1 = mk(), C2 = mk(); r.patch(<div id='r'><C1/></div>); var inst1 = r.firstElementChild;");
+  p.eval(
+      "function mk() { return class C { render() { return <li>c</li> } } }"
+      "var C1 = mk(), C2 = mk(); r.patch(<div id='r'><C1/></div>); var inst1 = r.firstElementChild;");
   const tool::handle<html::node> host(p.find("#r")->children[0]);
   EXPECT_EQ(p.eval("r.patch(<div id='r'><C2/></div>);"
                    "[r.firstElementChild === inst1, r.firstElementChild instanceof C2].join()"),
@@ -498,7 +499,7 @@ TEST(Reactor, DomMorphSource) {
   EXPECT_EQ(p.outer("#t"), "<div id=\"t\" class=\"c\"></div>");
   EXPECT_TRUE(src::copy_attributes(c, s, t, false));
   EXPECT_FALSE(p.find("#t"));
-  EXPECT_FALSE(src::copy_attributes(c, s, t, false));  // the lists are equal now
+  EXPECT_FALSE(src::copy_attributes(c, s, t, false));    // the lists are equal now
   EXPECT_TRUE(src::copy_attributes(c, text, t, false));  // a text has no attributes
   EXPECT_EQ(t->attributes.size(), 0);
   EXPECT_FALSE(src::copy_states(c, s, t));

@@ -49,10 +49,10 @@ TEST(RequestHooks, ElementHandlersServeRequests) {
     int status;           // what the request ends with; -1 still pending
     const char* report;   // a text the view's output must show
   } cases[] = {
-      {"(function (rq) { rq.reject(); })", 403, ""},          // refused without a status: 403
+      {"(function (rq) { rq.reject(); })", 403, ""},  // refused without a status: 403
       {"(function (rq) { rq.reject(404); })", 404, ""},
       {"(function (rq) { rq.fulfill(new ArrayBuffer(1)); })", 200, ""},
-      {"42", -1, ""},                                          // not a function: ignored
+      {"42", -1, ""},                                                            // not a function: ignored
       {"(function () { throw new Error('hook failed'); })", -1, "hook failed"},  // reported, loading goes on
   };
   for (const hook_case& c : cases) {
@@ -85,4 +85,4 @@ TEST(RequestHooks, WindowSeesResponses) {
   JS_FreeCString(p.ctx(), text);
 }
 
-} // namespace
+}  // namespace

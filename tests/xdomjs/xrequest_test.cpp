@@ -43,11 +43,13 @@ TEST(Fetch, AnswersOfThePeer) {
       // an HTTP error status still resolves, with a Response that is not ok
       {"const r = await fetch(base + '/missing'); return [r.status, r.ok, r.aborted, await r.text()].join();",
        "404,false,false,not here"},
-      {"const r = await fetch(base + '/redirect'); return [r.redirected, r.url == base + '/text', await r.text()].join();",
+      {"const r = await fetch(base + '/redirect'); return [r.redirected, r.url == base + '/text', await "
+       "r.text()].join();",
        "true,true,h\u00e9llo"},
       {"const r = await fetch(base + '/utf16'); return await r.text();", "h\u00e9llo"},
       {"await (await fetch(base + '/trailing')).json();", "throw: SyntaxError: unexpected data at the end"},
-      {"const b = await (await fetch(base + '/big')).arrayBuffer(); return b.byteLength + ',' + new Uint8Array(b)[513];",
+      {"const b = await (await fetch(base + '/big')).arrayBuffer(); return b.byteLength + ',' + new "
+       "Uint8Array(b)[513];",
        "1048576,1"},
       // a refused connection rejects with the Request itself
       {"try { await fetch('http://127.0.0.1:1/x'); return 'resolved'; }"
@@ -92,7 +94,8 @@ TEST(Fetch, TheDefaultClientTellsRedirectsApart) {
   const sys_case cases[] = {
       {"const r = await fetch(base + '/text'); return [r.status, r.redirected, r.url == base + '/text'].join();",
        "200,false,true"},
-      {"const r = await fetch(base + '/redirect'); return [r.redirected, r.url == base + '/text', await r.text()].join();",
+      {"const r = await fetch(base + '/redirect'); return [r.redirected, r.url == base + '/text', await "
+       "r.text()].join();",
        "true,true,h\u00e9llo"},
   };
   run_sys_cases(host, cases);
@@ -122,10 +125,12 @@ TEST(Fetch, MultipartFilesArriveByteEqual) {
   fetch_host host;
   shell_text("head -c 70000 /dev/urandom > " + host.dir + "/up.bin");
   const std::string md5 = shell_text("md5sum < " + host.dir + "/up.bin | cut -c1-32");
-  EXPECT_EQ(host.run("const f = fs.openSync(dir + '/up.bin');\n"
-                     "const parts = await (await fetch(base + '/form', {method: 'POST', body: {t: 'h\\u00e9', f}})).json();\n"
-                     "return parts.map(p => [p.name, p.filename, p.type, p.size, p.md5].join(':')).join('|');"),
-            "t::text/plain:3:" + shell_text("printf 'h\\303\\251' | md5sum | cut -c1-32") + "|f:up.bin:application/octet-stream:70000:" + md5);
+  EXPECT_EQ(
+      host.run("const f = fs.openSync(dir + '/up.bin');\n"
+               "const parts = await (await fetch(base + '/form', {method: 'POST', body: {t: 'h\\u00e9', f}})).json();\n"
+               "return parts.map(p => [p.name, p.filename, p.type, p.size, p.md5].join(':')).join('|');"),
+      "t::text/plain:3:" + shell_text("printf 'h\\303\\251' | md5sum | cut -c1-32") +
+          "|f:up.bin:application/octet-stream:70000:" + md5);
 }
 
 TEST(Fetch, ProgressAndAbort) {
@@ -156,12 +161,14 @@ TEST(Fetch, RequestObjects) {
        "file:///app/data/a.json,data,data,GET,true"},
       {"return new Request('x', {method: 'post'}).method;", "POST"},
       // a Request as input is the same request
-      {"const a = new Request('x'); const b = new Request(a, {method: 'delete'}); return a.method + ',' + (a.url == b.url);",
+      {"const a = new Request('x'); const b = new Request(a, {method: 'delete'}); return a.method + ',' + (a.url == "
+       "b.url);",
        "DELETE,true"},
       {"const a = new Request('x', {headers: {A: '1'}}); const k1 = Object.keys(a.headers).join();"
        " new Request(a, {}); return k1 + '|' + Object.keys(a.headers).join();",
        "A|"},
-      {"const r = new Request('x', {cache: 'reload'}); const before = r.cache; r.cache = true; return before + ',' + r.cache;",
+      {"const r = new Request('x', {cache: 'reload'}); const before = r.cache; r.cache = true; return before + ',' + "
+       "r.cache;",
        "false,true"},
       {"return Object.prototype.toString.call(new Request('file:///a'));", "[object Request(file:///a)]"},
       {"Object.create(Request.prototype).url;", "throw: TypeError: Request was deleted"},
@@ -180,10 +187,13 @@ TEST(Fetch, RefusedInput) {
       {"fetch('x', {body: 5});", "throw: TypeError: unsupported request body type"},
       {"fetch('x', {headers: 5});", "throw: TypeError: not an object"},
       // what reaches the request line and the headers is refused when it could break them
-      {"fetch('x', {method: 'GET /a HTTP/1.1\\r\\nX:'});", "throw: TypeError: invalid request method \"GET /A HTTP/1.1\r\nX:\""},
+      {"fetch('x', {method: 'GET /a HTTP/1.1\\r\\nX:'});",
+       "throw: TypeError: invalid request method \"GET /A HTTP/1.1\r\nX:\""},
       {"fetch('x', {method: 'G T'});", "throw: TypeError: invalid request method \"G T\""},
-      {"fetch('x', {headers: {A: 'b\\r\\nEvil: 1'}});", "throw: TypeError: header \"A\" holds a line break or a zero character"},
-      {"fetch('x', {headers: {'A\\0B': 'b'}});", "throw: TypeError: header \"A\" holds a line break or a zero character"},
+      {"fetch('x', {headers: {A: 'b\\r\\nEvil: 1'}});",
+       "throw: TypeError: header \"A\" holds a line break or a zero character"},
+      {"fetch('x', {headers: {'A\\0B': 'b'}});",
+       "throw: TypeError: header \"A\" holds a line break or a zero character"},
       // a file that cannot be read fails the upload, naming it
       {"const f = fs.openSync(dir + '/gone'); fs.unlinkSync(dir + '/gone');\n"
        "fetch(base + '/form', {method: 'POST', body: {f}});",
@@ -195,8 +205,9 @@ TEST(Fetch, RefusedInput) {
 TEST(Fetch, NeedsAView) {
   sys_host host(0);
   dvjs::register_request_classes(host.context);
-  EXPECT_EQ(host.run("fetch('file:///x');"), "throw: TypeError: fetch: this script context has no view to load through");
+  EXPECT_EQ(host.run("fetch('file:///x');"),
+            "throw: TypeError: fetch: this script context has no view to load through");
 }
 
-} // namespace
-} // namespace dravin_test
+}  // namespace
+}  // namespace dravin_test

@@ -352,4 +352,4 @@ TEST(ComputedStyle, AssetObject) {
   run_page_cases(box_markup, "box=#box", cases);
 }
 
-} // namespace
+}  // namespace

@@ -58,8 +58,8 @@ TEST(ScriptTimers, IdsAndArgumentChecks) {
 TEST(ScriptTimers, DelaysRepetitionAndClearing) {
   const clock_case cases[] = {
       // 0, negative and non-numeric delays all become 1 ms (the test window's 10 ms tick)
-      {"setTimeout(()=>log.push('a'), 0); setTimeout(()=>log.push('b'), -5); setTimeout(()=>log.push('c'), 'x')",
-       12, "a,b,c"},
+      {"setTimeout(()=>log.push('a'), 0); setTimeout(()=>log.push('b'), -5); setTimeout(()=>log.push('c'), 'x')", 12,
+       "a,b,c"},
       // an interval of 5 runs every 16 ms
       {"setInterval(()=>log.push('i'), 5)", 40, "i,i"},
       // extra arguments do not reach the callback
@@ -185,4 +185,4 @@ TEST(AnimationFrames, AnimatorEndsAndStartsAgain) {
   EXPECT_EQ(p.eval("log.join()"), "a,b");
 }
 
-} // namespace
+}  // namespace

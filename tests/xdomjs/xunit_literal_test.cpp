@@ -61,4 +61,4 @@ TEST(UnitLiterals, LengthUnitsMatchByPrefixInOrder) {
   }
 }
 
-} // namespace
+}  // namespace

@@ -18,7 +18,7 @@ class probe : public tool::resource {};
 JSClassID probe_id = 0;
 JSClassID element_stand_in_id = 0;
 
-} // namespace
+}  // namespace
 
 template <> probe* dvjs::from_js<probe*>(JSContext*, JSValueConst v) {
   void* p = probe_id ? JS_GetOpaque(v, probe_id) : nullptr;
@@ -116,9 +116,9 @@ TEST_F(Wrappers, ArgumentsConvertOrFailWithTheirOwnText) {
     const char* expected;
   } cases[] = {
       {"p.int(42)", "42"},
-      {"p.int(3.9)", "3"},  // truncated
-      {"p.int('abc')", "0"},  // text that is no number
-      {"p.int()", "0"},  // a missing argument is default-constructed
+      {"p.int(3.9)", "3"},      // truncated
+      {"p.int('abc')", "0"},    // text that is no number
+      {"p.int()", "0"},         // a missing argument is default-constructed
       {"p.int(1, 2, 3)", "1"},  // extra arguments are ignored
       {"p.int(Symbol())", "throw: TypeError: int expected"},
       {"p.float('2.5')", "2.5"},
@@ -131,7 +131,7 @@ TEST_F(Wrappers, ArgumentsConvertOrFailWithTheirOwnText) {
       {"p.utf8(12)", "12"},
       {"p.utf8('\\u00e9t\\u00e9')", "\xc3\xa9t\xc3\xa9"},
       {"p.utf8(Symbol())", "[object]"},  // text never fails
-      {"p.utf16('\\u{1F600}x')", "3"},  // a surrogate pair and one unit
+      {"p.utf16('\\u{1F600}x')", "3"},   // a surrogate pair and one unit
       {"p.optional()", "-1"},
       {"p.optional(null)", "-1"},
       {"p.optional(7)", "7"},
@@ -171,4 +171,4 @@ TEST_F(Wrappers, LongMessagesAreCutAndScriptErrorsComeBackUnchanged) {
   EXPECT_EQ(host.eval("try { p.callBack(() => { throw 7 }) } catch (e) { typeof e + e }"), "number7");
 }
 
-} // namespace
+}  // namespace

@@ -22,7 +22,8 @@ struct fixtures {
     char templ[] = "/tmp/dravin-zip-XXXXXX";
     dir = mkdtemp(templ) ? templ : "";
     const std::string made = shell_text(
-        "cd " + dir + " && mkdir docs && printf 'stored text' > s.txt && head -c 5000 /dev/zero > z.bin &&"
+        "cd " + dir +
+        " && mkdir docs && printf 'stored text' > s.txt && head -c 5000 /dev/zero > z.bin &&"
         " printf 'alpha' > docs/a.txt && printf '<p>hi</p><img src=pic.png>' > index.htm && printf PNG > pic.png &&"
         " zip -q -0 stored.zip s.txt && zip -q -9 deflated.zip z.bin && zip -q -r tree.zip docs index.htm pic.png &&"
         " zip -q -P secret secret.zip s.txt z.bin docs/a.txt && zip -q -0 nested.zip stored.zip && echo made");
@@ -30,7 +31,9 @@ struct fixtures {
     const std::string py = program(
         "import zipfile, warnings, struct\n"
         "warnings.simplefilter('ignore')\n"
-        "d = '" + dir + "/'\n"
+        "d = '" +
+        dir +
+        "/'\n"
         "with zipfile.ZipFile(d + 'dup.zip', 'w') as z:\n"
         "  z.writestr('d.txt', 'first'); z.writestr('d.txt', 'second'); z.writestr('e.txt', 'e')\n"
         "with zipfile.ZipFile(d + 'unix.zip', 'w') as z:\n"
@@ -54,9 +57,7 @@ struct fixtures {
     EXPECT_EQ(py, "made\n");
   }
   ~fixtures() { shell_text("rm -rf " + dir); }
-  static std::string program(const std::string& code) {
-    return run_program({"/usr/bin/python3", "-c", code}).out;
-  }
+  static std::string program(const std::string& code) { return run_program({"/usr/bin/python3", "-c", code}).out; }
 };
 
 fixtures& files() {
@@ -85,23 +86,28 @@ TEST(Zip, ArchivesOfZipAndPython) {
   const sys_case cases[] = {
       {"const i = Zip.openFile(dir + '/stored.zip').item('s.txt'); String.fromCharCode(...new Uint8Array(i.data))",
        "stored text"},
-      {"const b = Zip.openFile('file://' + dir + '/deflated.zip').item(0).data; b.byteLength + ',' + new Uint8Array(b).every(x => x == 0)",
+      {"const b = Zip.openFile('file://' + dir + '/deflated.zip').item(0).data; b.byteLength + ',' + new "
+       "Uint8Array(b).every(x => x == 0)",
        "5000,true"},
       // folders: no data, isDir
       {"const z = Zip.openFile(dir + '/tree.zip'), f = z.item('docs/'), a = z.item('docs/a.txt');"
        " [f.isDir, f.isFile, f.data.byteLength, a.isDir, a.isFile, a.data.byteLength].join()",
        "true,false,0,false,true,5"},
       // the first of two entries of a name wins
-      {"const z = Zip.openFile(dir + '/dup.zip'); z.length + ',' + String.fromCharCode(...new Uint8Array(z.item('d.txt').data))",
+      {"const z = Zip.openFile(dir + '/dup.zip'); z.length + ',' + String.fromCharCode(...new "
+       "Uint8Array(z.item('d.txt').data))",
        "2,first"},
       // a Unix mode in the upper half makes the word negative
       {"Zip.openFile(dir + '/unix.zip').item(0).attributes", std::to_string(int32_t(uint32_t(0100755) << 16))},
-      {"const z = Zip.openFile(dir + '/secret.zip', 'secret'); String.fromCharCode(...new Uint8Array(z.item('s.txt').data))",
+      {"const z = Zip.openFile(dir + '/secret.zip', 'secret'); String.fromCharCode(...new "
+       "Uint8Array(z.item('s.txt').data))",
        "stored text"},
       // from memory: an ArrayBuffer, and the bytes a typed array views
-      {"const b = Zip.openFile(dir + '/nested.zip').item(0).data; Zip.open(b).item(0).path + ',' + Zip.openData(new Uint8Array(b)).length",
+      {"const b = Zip.openFile(dir + '/nested.zip').item(0).data; Zip.open(b).item(0).path + ',' + Zip.openData(new "
+       "Uint8Array(b)).length",
        "s.txt,1"},
-      {"const b = new Uint8Array(Zip.openFile(dir + '/nested.zip').item(0).data); const c = new Uint8Array(b.length + 3); c.set(b, 3);"
+      {"const b = new Uint8Array(Zip.openFile(dir + '/nested.zip').item(0).data); const c = new Uint8Array(b.length + "
+       "3); c.set(b, 3);"
        " Zip.openData(c.subarray(3)).item('s.txt').isFile",
        "true"},
   };
@@ -118,7 +124,8 @@ TEST(Zip, RefusedArchives) {
       // every failure names what failed instead of opening part of the archive
       {"Zip.openFile(dir + '/truncated.zip')",
        "throw: TypeError: bad zip archive: damaged or truncated archive: no readable central directory"},
-      {"Zip.openFile(dir + '/secret.zip')", "throw: TypeError: bad zip archive: entry \"s.txt\": missing or wrong password"},
+      {"Zip.openFile(dir + '/secret.zip')",
+       "throw: TypeError: bad zip archive: entry \"s.txt\": missing or wrong password"},
       {"Zip.openFile(dir + '/secret.zip', 'wrong')",
        "throw: TypeError: bad zip archive: entry \"s.txt\": missing or wrong password"},
       // a wrong password that passes the one-byte check decrypts to noise:
@@ -126,10 +133,10 @@ TEST(Zip, RefusedArchives) {
       {"const seen = new Set(); for (let i = 0; i < 3000; ++i) try { Zip.openFile(dir + '/secret.zip', 'w' + i) }"
        " catch (e) { seen.add(e.message) } [...seen].join('|')",
        "bad zip archive: entry \"s.txt\": missing or wrong password"},
-      {"Zip.openFile(dir + '/liar.zip')", "throw: TypeError: bad zip archive: entry \"zeros\": damaged or truncated data"},
-      {"Zip.openFile(dir + '/huge.zip')",
-       "throw: TypeError: bad zip archive: entries declare more than " + std::to_string(tool::zip_max_inflated_total) +
-           " bytes in all"},
+      {"Zip.openFile(dir + '/liar.zip')",
+       "throw: TypeError: bad zip archive: entry \"zeros\": damaged or truncated data"},
+      {"Zip.openFile(dir + '/huge.zip')", "throw: TypeError: bad zip archive: entries declare more than " +
+                                              std::to_string(tool::zip_max_inflated_total) + " bytes in all"},
   };
   p.run_cases(cases);
 }
@@ -146,16 +153,19 @@ TEST(Zip, LookupAndIteration) {
       {"z.item()", "throw: TypeError: name or index"},
       {"z.item(1.5)", "throw: TypeError: name or index"},
       {"z.item(null)", "throw: TypeError: name or index"},
-      {"const it = z[Symbol.iterator](); [...it].length + ',' + it.next().done + ',' + Object.prototype.toString.call(it)",
+      {"const it = z[Symbol.iterator](); [...it].length + ',' + it.next().done + ',' + "
+       "Object.prototype.toString.call(it)",
        "4,true,[object Iterator]"},
       // data is a new copy each time
       {"const i = z.item('docs/a.txt'); new Uint8Array(i.data)[0] = 0; new Uint8Array(i.data)[0]", "97"},
-      {"[Object.prototype.toString.call(z), Object.prototype.toString.call(z.item(0)), Zip.open === Zip.openData].join()",
+      {"[Object.prototype.toString.call(z), Object.prototype.toString.call(z.item(0)), Zip.open === "
+       "Zip.openData].join()",
        "[object Zip],[object ZipItem],false"},
       {"[new Zip().length, new Zip.Item().path, new Zip.Item().isFile].join()", "0,,true"},
       {"Zip()", "throw: TypeError: must be called with new"},
       {"Object.create(Zip.prototype).length", "throw: TypeError: Zip was deleted"},
-      {"Object.getOwnPropertyDescriptor(Zip.Item.prototype, 'path').get.call(z)", "throw: TypeError: ZipItem was deleted"},
+      {"Object.getOwnPropertyDescriptor(Zip.Item.prototype, 'path').get.call(z)",
+       "throw: TypeError: ZipItem was deleted"},
   };
   p.run_cases(cases);
 }
@@ -169,7 +179,7 @@ TEST(Zip, MountedArchivesServeTheirItems) {
             "true,true");
   struct serve_case {
     const char* url;
-    bool document;   // asked of the document, else of the view
+    bool document;      // asked of the document, else of the view
     const char* bytes;  // null: not served
   } cases[] = {
       {"file:///app/z/index.htm", true, "<p>hi</p><img src=pic.png>"},  // the document and its image
@@ -182,11 +192,13 @@ TEST(Zip, MountedArchivesServeTheirItems) {
     tool::array<uint8_t> doc_bytes;
     tool::array<unsigned char> view_bytes;
     const tool::string url(c.url);
-    const bool served = c.document ? p.d->serve_from_cabinets(url, doc_bytes) : p.v->serve_from_view_archives(url, view_bytes);
+    const bool served =
+        c.document ? p.d->serve_from_cabinets(url, doc_bytes) : p.v->serve_from_view_archives(url, view_bytes);
     EXPECT_EQ(served, c.bytes != nullptr) << c.url;
     if (!c.bytes) continue;
-    const std::string got = c.document ? std::string(reinterpret_cast<const char*>(doc_bytes.head()), doc_bytes.size())
-                                       : std::string(reinterpret_cast<const char*>(view_bytes.head()), view_bytes.size());
+    const std::string got = c.document
+                                ? std::string(reinterpret_cast<const char*>(doc_bytes.head()), doc_bytes.size())
+                                : std::string(reinterpret_cast<const char*>(view_bytes.head()), view_bytes.size());
     EXPECT_EQ(got, c.bytes) << c.url;
   }
 }
@@ -194,7 +206,8 @@ TEST(Zip, MountedArchivesServeTheirItems) {
 TEST(Zip, UntrustedDocuments) {
   zip_page p("https://example.com/app.htm");
   const sys_case cases[] = {
-      {"Zip.openFile(dir + '/stored.zip')", "throw: TypeError: Zip.openFile is not available to documents loaded from the network"},
+      {"Zip.openFile(dir + '/stored.zip')",
+       "throw: TypeError: Zip.openFile is not available to documents loaded from the network"},
       {"new Zip().mountTo('x', 'global')",
        "throw: TypeError: mounting for the window is not available to documents loaded from the network"},
       // archives in memory and mounts for the document itself stay
@@ -203,5 +216,5 @@ TEST(Zip, UntrustedDocuments) {
   p.run_cases(cases);
 }
 
-} // namespace
-} // namespace dravin_test
+}  // namespace
+}  // namespace dravin_test

@@ -26,7 +26,9 @@ std::string narrow(const tool::ustring& s) { return tool::to_utf8(s).c_str(); }
 // The file fontconfig answers for a family; empty when it is not installed
 // under that exact name.
 std::string font_file(const char* family) {
-  const std::string cmd = std::string("fc-list -f '%{file}\\n' '") + family + ":style=Book' 2>/dev/null; fc-list -f '%{file}\\n' '" + family + ":style=Regular' 2>/dev/null";
+  const std::string cmd = std::string("fc-list -f '%{file}\\n' '") + family +
+                          ":style=Book' 2>/dev/null; fc-list -f '%{file}\\n' '" + family +
+                          ":style=Regular' 2>/dev/null";
   std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
   char line[1024] = {};
   if (!p || !fgets(line, sizeof line, p.get())) return {};
@@ -169,8 +171,8 @@ ink_lean glyph_lean(xgl::font& f, char32_t c) {
   cairo_surface_flush(s);
   int first = 100, last = -1;
   auto dark = [&](int x, int y) {
-    const uint32_t px = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) +
-                                                          y * cairo_image_surface_get_stride(s))[x];
+    const uint32_t px =
+        reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s))[x];
     return (px & 0xFF) < 128;
   };
   for (int y = 0; y < 100; ++y)
@@ -226,7 +228,6 @@ TEST(XglApplicationFonts, FontCacheSharesAndPurges) {
   EXPECT_GT(ascent, 8);
   EXPECT_LT(ascent, 16);
   EXPECT_GT(descent, 1);
-
 }
 
 TEST(XglApplicationFonts, TheHundredAndFirstFontPurges) {
@@ -312,7 +313,8 @@ TEST(XglFontShaping, GlyphsAndAdvancesMatchTheShapingTool) {
     const tool::ustring text = w(r.text);
     f.text_to_glyphs(text.chars(), false, nullptr, [&](const xgl::shaped_glyph& g) {
       if (ours.size() > 1) ours += "|";
-      ours += std::to_string(g.glyph) + "=" + std::to_string(g.cluster) + "+" + std::to_string(int(std::lround(g.advance)));
+      ours +=
+          std::to_string(g.glyph) + "=" + std::to_string(g.cluster) + "+" + std::to_string(int(std::lround(g.advance)));
     });
     ours += "]";
     const std::string cmd = "hb-shape --no-glyph-names --utf8-clusters " + file + " '" + r.text + "' 2>/dev/null";
@@ -356,4 +358,4 @@ TEST(XglFontShaping, GlyphAdvanceIsTheShapedAdvance) {
   EXPECT_FALSE(f.glyph_advance(0, none)) << "no glyph, no advance";
 }
 
-} // namespace
+}  // namespace

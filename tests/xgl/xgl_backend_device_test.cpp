@@ -181,10 +181,13 @@ TEST(XglBackendDevice, RasterFrames) {
   w.size = gool::geom::size_t<int>(8, 8);
   int calls = 0;
   tool::handle<tool::resource> element = new tool::resource;
-  EXPECT_TRUE(d->paint_element(element, [&](xgl::graphics*, tool::resource* e) {
-    calls += e == element.ptr();
-    return true;
-  }, gool::recti(0, 0, 8, 8)));
+  EXPECT_TRUE(d->paint_element(
+      element,
+      [&](xgl::graphics*, tool::resource* e) {
+        calls += e == element.ptr();
+        return true;
+      },
+      gool::recti(0, 0, 8, 8)));
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(w.shown + w.layered_updates, 3);
 }
@@ -209,7 +212,7 @@ TEST(XglBackendDevice, RefusedSurfaces) {
   EXPECT_FALSE(none->present());
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -236,8 +239,8 @@ TEST(XglGlWindowContext, FramesSamplesSizesAndSharing) {
     return true;
   }));
   ASSERT_EQ(w.shown, 1);
-  EXPECT_EQ(w.pixel(5, 5).r, 255);   // the square at the top left
-  EXPECT_EQ(w.pixel(5, 25).r, 0);    // not turned upside down
+  EXPECT_EQ(w.pixel(5, 5).r, 255);  // the square at the top left
+  EXPECT_EQ(w.pixel(5, 25).r, 0);   // not turned upside down
   EXPECT_EQ(w.pixel(20, 5).r, 0);
 
   auto* gl = static_cast<xgl::gl_window_context*>(d->context());
@@ -286,7 +289,7 @@ TEST(XglGlWindowContext, FramesSamplesSizesAndSharing) {
   }
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -297,11 +300,11 @@ TEST(XglGlRenderer, SoftwareNames) {
     bool software;
   } names[] = {
       {"llvmpipe (LLVM 15.0.6, 256 bits)", true},  // Mesa's renderer string
-      {"swrast", true},                              // its driver names
+      {"swrast", true},                            // its driver names
       {"kms_swrast", true},
       {"softpipe", true},
-      {"Software Rasterizer", true},                 // the old one, any case
-      {"zink (llvmpipe (LLVM 15.0.6, 256 bits))", true},  // layered over software
+      {"Software Rasterizer", true},                                              // the old one, any case
+      {"zink (llvmpipe (LLVM 15.0.6, 256 bits))", true},                          // layered over software
       {"AMD Radeon RX 580 (radeonsi, polaris10, LLVM 15.0.6, DRM 3.49)", false},  // LLVM but a GPU
       {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
       {"iris", false},
@@ -344,4 +347,4 @@ TEST(XglGlWindowContext, SoftwareFallsToRaster) {
   EXPECT_EQ(d->kind(), any->software_rendered() ? 4 : 5);
 }
 
-} // namespace
+}  // namespace

@@ -48,7 +48,8 @@ TEST(XglBidiLevels, LevelsFromDirectionAndCharacters) {
       {u"\u05D0 \u05D1", "", 0, "111", "a space between two Hebrew letters is right to left"},
       {u"\U0001D400x", "", 1, "222", "a code point outside the basic plane gives both units its level"},
       {u"(ab) cd \u05D0", "", 1, "122112211",
-       "brackets around Latin in a right-to-left paragraph keep the paragraph's direction, so they stay round the word"},
+       "brackets around Latin in a right-to-left paragraph keep the paragraph's direction, so they stay round the "
+       "word"},
       {u"\u05D0 (\u05D1) c", "", 0, "1111100",
        "brackets around Hebrew after Hebrew take its direction; the space after them is left to right"},
       {u"a (b \u05D0) c", "", 0, "000001000", "brackets around text of the paragraph's direction take it"},
@@ -56,4 +57,4 @@ TEST(XglBidiLevels, LevelsFromDirectionAndCharacters) {
   for (const row& r : rows) EXPECT_EQ(levels(r.text, r.embedding, r.paragraph), r.want) << r.why;
 }
 
-} // namespace
+}  // namespace

@@ -113,7 +113,10 @@ TEST(ElementText, ClustersFromShaping) {
     const char* paragraph;
     std::vector<uint32_t> starts;
   } rows[] = {
-      {u"ae\u0301b", "ae\xcc\x81" "b", {0, 1, 3, 4}},
+      {u"ae\u0301b",
+       "ae\xcc\x81"
+       "b",
+       {0, 1, 3, 4}},
       {u"fish", "fish", {0, 2, 3, 4}},  // the fi ligature is one glyph
       {u"  a  b  ", "a b", {0, 1, 2, 3}},
   };
@@ -143,8 +146,7 @@ TEST(ElementText, LetterSpacingOnShapedAdvances) {
   ASSERT_EQ(plain.flow->advances.size(), 3);
   ASSERT_EQ(spaced.flow->advances.size(), 3);
   const float added[] = {3, 3, 0};
-  for (int i = 0; i < 3; ++i)
-    EXPECT_FLOAT_EQ(spaced.flow->advances[i] - plain.flow->advances[i], added[i]) << i;
+  for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(spaced.flow->advances[i] - plain.flow->advances[i], added[i]) << i;
 }
 
 // An inline box is one position holding 0, one run and one glyph as wide
@@ -177,4 +179,4 @@ TEST(ElementText, InlineBoxAndPlaceholder) {
   EXPECT_EQ(empty.flow->glyph_indices.size(), 1);
 }
 
-} // namespace
+}  // namespace

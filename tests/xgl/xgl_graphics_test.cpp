@@ -213,16 +213,16 @@ argb expected_blend(int mode, rgb cb, rgb cs, double as) {
   double fa = as, fb = 1 - as, ao = 1;
   rgb src = mixed;
   switch (mode) {
-    case 16: fa = 0, fb = 0, ao = 0; break;                         // clear
-    case 17: fa = as, fb = 0, ao = as, src = cs; break;             // copy
-    case 19: fa = 0, fb = 1, src = cs; break;                       // destination-over
-    case 20: fa = as, fb = 0, ao = as, src = cs; break;             // source-in
-    case 21: fa = 0, fb = as, ao = as; break;                       // destination-in
-    case 22: fa = 0, fb = 0, ao = 0; break;                         // source-out
-    case 23: fa = 0, fb = 1 - as, ao = 1 - as; break;               // destination-out
-    case 24: fa = as, fb = 1 - as, src = cs; break;                 // source-atop
-    case 25: fa = 0, fb = as, ao = as; break;                       // destination-atop
-    case 26: fa = 0, fb = 1 - as, ao = 1 - as; break;               // xor
+    case 16: fa = 0, fb = 0, ao = 0; break;              // clear
+    case 17: fa = as, fb = 0, ao = as, src = cs; break;  // copy
+    case 19: fa = 0, fb = 1, src = cs; break;            // destination-over
+    case 20: fa = as, fb = 0, ao = as, src = cs; break;  // source-in
+    case 21: fa = 0, fb = as, ao = as; break;            // destination-in
+    case 22: fa = 0, fb = 0, ao = 0; break;              // source-out
+    case 23: fa = 0, fb = 1 - as, ao = 1 - as; break;    // destination-out
+    case 24: fa = as, fb = 1 - as, src = cs; break;      // source-atop
+    case 25: fa = 0, fb = as, ao = as; break;            // destination-atop
+    case 26: fa = 0, fb = 1 - as, ao = 1 - as; break;    // xor
     default: break;
   }
   auto ch = [&](double s, double b) { return uint8_t(std::lround(255 * (fa * s + fb * b))); };
@@ -287,8 +287,9 @@ TEST(XglGraphicsDash, DashRuns) {
          g.draw_line(0, 5.5f, 30, 5.5f);
        },
        5, 0, 40, "##############################..........", "an odd list of lengths is refused: solid"},
-      {[](xgl::graphics& g) { g.draw_dashed_hline(recti(0, 5, 100, 6), argb(0, 0, 0, 255), 3, 6, tool::int_v()); },
-       5, 0, 22, "....###...###...###...", "a border dash 3 in 6 on a 100-wide box: square caps on 2-wide dashes, phase 8"},
+      {[](xgl::graphics& g) { g.draw_dashed_hline(recti(0, 5, 100, 6), argb(0, 0, 0, 255), 3, 6, tool::int_v()); }, 5,
+       0, 22, "....###...###...###...",
+       "a border dash 3 in 6 on a 100-wide box: square caps on 2-wide dashes, phase 8"},
       {[](xgl::graphics& g) {
          g.set_stroke_color(argb(0, 0, 0, 255));
          g.set_stroke_width(0);
@@ -319,8 +320,8 @@ TEST(XglGraphicsBrush, LinearGradientsMirrorBeyondTheirEnds) {
   struct row {
     int x;
     int lo, hi;
-  } rows[] = {{0, 0, 20}, {9, 235, 255}, {10, 235, 255}, {19, 0, 20}, {20, 0, 20}, {29, 235, 255}, {5, 115, 140},
-              {15, 115, 140}};
+  } rows[] = {{0, 0, 20},  {9, 235, 255},  {10, 235, 255}, {19, 0, 20},
+              {20, 0, 20}, {29, 235, 255}, {5, 115, 140},  {15, 115, 140}};
   for (const row& r : rows) {
     const int v = s.pixel(r.x, 2).r;
     EXPECT_GE(v, r.lo) << "x " << r.x;
@@ -398,9 +399,8 @@ TEST(XglTargets, ApplicationDrawsOntoBitmaps) {
   const argb green(0, 255, 0, 255);
   for (draw_call call : calls) {
     tool::handle<gool::bitmap> b = bitmap_of(2, 2, {green, green, green, green});
-    const int drawn = (xgl::app_instance()->*call)(b, [](gool::graphics* g) {
-      g->fill_rect(argb(255, 0, 0, 255), recti(0, 0, 1, 2));
-    });
+    const int drawn = (xgl::app_instance()->*call)(
+        b, [](gool::graphics* g) { g->fill_rect(argb(255, 0, 0, 255), recti(0, 0, 1, 2)); });
     EXPECT_EQ(drawn, 1);
     EXPECT_EQ(b->pixels().ptr[0].r, 255);
     EXPECT_EQ(b->pixels().ptr[1].g, 255) << "the pixels under no drawing stay";
@@ -409,4 +409,4 @@ TEST(XglTargets, ApplicationDrawsOntoBitmaps) {
   }
 }
 
-} // namespace
+}  // namespace

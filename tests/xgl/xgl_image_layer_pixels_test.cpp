@@ -52,7 +52,8 @@ TEST(ImageLayerPixels, CoverAndContain) {
   };
   const gool::argb red(255, 0, 0, 255), blue(0, 0, 255, 255), bare(0, 0, 0, 0);
   const row rows[] = {
-      {html::LK_COVER, {{10, 10, red}, {90, 90, red}, {95, 50, red}},
+      {html::LK_COVER,
+       {{10, 10, red}, {90, 90, red}, {95, 50, red}},
        "cover: 200.5 x 100, of which the box shows the red half"},
       {html::LK_CONTAIN, {{10, 10, red}, {90, 40, blue}, {50, 75, bare}}, "contain: 100 x 50 at the top"},
   };
@@ -72,4 +73,4 @@ TEST(ImageLayerPixels, CoverAndContain) {
   }
 }
 
-} // namespace
+}  // namespace

@@ -46,7 +46,8 @@ const char* const lists_page =
     "<ol style=\"margin:0; padding-left:40px; color:rgb(255,0,0)\"><li id=one>one</li><li id=two>two</li></ol>"
     "<ol style=\"margin:0; padding-left:40px; list-style-position:inside\"><li id=oinside>inside</li></ol>"
     "<ol style=\"margin:0; padding-left:0; padding-right:40px; direction:rtl\"><li id=ortl>rtl</li></ol>"
-    "<ul style=\"margin:0; padding-left:40px; list-marker-color:rgb(0,0,255); list-marker-size:32px\"><li id=blue>big blue</li></ul>"
+    "<ul style=\"margin:0; padding-left:40px; list-marker-color:rgb(0,0,255); list-marker-size:32px\"><li id=blue>big "
+    "blue</li></ul>"
     "<ul style=\"margin:0; padding-left:40px; list-style-type:tree-line; list-marker-size:1px\">"
     "<li id=t1>tree one</li><li id=t2>tree two</li></ul>"
     "<div id=plain>plain</div>"
@@ -245,4 +246,4 @@ TEST_F(ListMarkers, HitTest) {
   EXPECT_EQ(off.icon_element, nullptr);
 }
 
-} // namespace
+}  // namespace

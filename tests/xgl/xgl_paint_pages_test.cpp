@@ -50,7 +50,8 @@ struct GradientPixelsTest : ::testing::Test {
   }
   static tool::handle<html::linear_gradient> linear(std::vector<std::pair<float, gool::argb>> stops) {
     tool::handle<html::linear_gradient> g = new html::linear_gradient();
-    for (const auto& st : stops) g->add_stop(st.first < 0 ? tool::float_v() : tool::float_v(st.first), gool::color_v(st.second));
+    for (const auto& st : stops)
+      g->add_stop(st.first < 0 ? tool::float_v() : tool::float_v(st.first), gool::color_v(st.second));
     return g;
   }
 };
@@ -70,14 +71,26 @@ TEST_F(GradientPixelsTest, GradientGeometryInPixels) {
     const char* why;
   };
   const row rows[] = {
-      {0, {{-1, red}, {-1, blue}}, "", {{0, 20, red}, {99, 20, blue}, {50, 5, gool::argb(127, 0, 128, 255)}},
+      {0,
+       {{-1, red}, {-1, blue}},
+       "",
+       {{0, 20, red}, {99, 20, blue}, {50, 5, gool::argb(127, 0, 128, 255)}},
        "angle 0 runs from the left edge to the right one"},
       {3.14159265f, {{-1, red}, {-1, blue}}, "", {{0, 20, blue}, {99, 20, red}}, "a half turn runs right to left"},
-      {1.5707964f, {{-1, red}, {-1, blue}}, "", {{50, 0, red}, {50, 39, blue}, {0, 20, gool::argb(127, 0, 128, 255)}},
+      {1.5707964f,
+       {{-1, red}, {-1, blue}},
+       "",
+       {{50, 0, red}, {50, 39, blue}, {0, 20, gool::argb(127, 0, 128, 255)}},
        "a quarter turn runs downwards"},
-      {0, {{-1, red}, {0.25f, yellow}, {-1, blue}}, "", {{25, 20, yellow}, {62, 20, gool::argb(128, 128, 128, 255)}},
+      {0,
+       {{-1, red}, {0.25f, yellow}, {-1, blue}},
+       "",
+       {{25, 20, yellow}, {62, 20, gool::argb(128, 128, 128, 255)}},
        "a stop at 25% lies a quarter along the line"},
-      {0, {{-1, red}, {-1, red}}, "20px", {{1, 1, clear}, {98, 38, clear}, {10, 10, red}, {50, 20, red}},
+      {0,
+       {{-1, red}, {-1, red}},
+       "20px",
+       {{1, 1, clear}, {98, 38, clear}, {10, 10, red}, {50, 20, red}},
        "rounded corners clip the gradient"},
   };
   for (const row& r : rows) {
@@ -151,4 +164,4 @@ TEST(PaintPages, MatchChromiumScreenshots) {
   }
 }
 
-} // namespace
+}  // namespace

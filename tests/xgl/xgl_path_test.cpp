@@ -162,4 +162,4 @@ TEST(XglPath, DrawnFiguresCoverTheirArea) {
   EXPECT_EQ(s.pixel(45, 20).a, 0);    // in its hole
 }
 
-} // namespace
+}  // namespace

@@ -107,4 +107,4 @@ TEST(XglPrintTarget, JobsThatEndEarlyOrCannotStart) {
   EXPECT_FALSE(no_page->print(tool::ustring(u"y"), [](gool::graphics*, int) { return false; }));
 }
 
-} // namespace
+}  // namespace

@@ -112,8 +112,7 @@ bool any_ink(test::xgl_surface& surf, int w, int h) {
 // A glyph run is drawn while not paginating, else only when its line is on
 // this page (or on none) and the whole line lies in the page's range.
 TEST(XglPrintView, GlyphRunsByLinePageAndRange) {
-  tool::handle<xgl::font> f =
-      xgl::app_instance()->make_font(tool::ustring(u"DejaVu Sans"), 40, 400, false, 1, nullptr);
+  tool::handle<xgl::font> f = xgl::app_instance()->make_font(tool::ustring(u"DejaVu Sans"), 40, 400, false, 1, nullptr);
   ASSERT_TRUE(f);
   tool::handle<html::tflow::text_flow> flow = dravin_test::glyph_filter_flow(f->glyph_index('H'));
   gool::tflow::glyph_run run;
@@ -128,8 +127,7 @@ TEST(XglPrintView, GlyphRunsByLinePageAndRange) {
     s.pv->page.page_no = r.page;
     s.pv->page.range_top = r.top;
     s.pv->page.range_bottom = r.bottom;
-    s.pv->draw_glyph_run(surf.gfx, *flow, run, gool::geom::point_t<float>(10, 60), gool::argb(0, 0, 0, 255),
-                         nullptr);
+    s.pv->draw_glyph_run(surf.gfx, *flow, run, gool::geom::point_t<float>(10, 60), gool::argb(0, 0, 0, 255), nullptr);
     EXPECT_EQ(any_ink(surf, 80, 80), r.drawn) << r.why;
   }
 }
@@ -155,4 +153,4 @@ TEST(XglPrintView, TextBackgroundsByLinePageAndRange) {
   p->ldata = nullptr;
 }
 
-} // namespace
+}  // namespace

@@ -50,16 +50,15 @@ class plain_source : public xgl::text_source {
       nodes.push_back(n);
       if (p.text)
         out.append_text(n, tool::make_slice(p.text), 0, gool::tflow::text_mark());
-      else out.append_object(n);
+      else
+        out.append_object(n);
     }
   }
   bool is_single_empty_text() override { return pieces.size() == 1 && pieces[0].text && !*pieces[0].text; }
   const xgl::text_style& style_of(const gool::tflow::text_run& r) override {
     return r.node ? styles[static_cast<test_node*>(r.node.ptr())->style] : styles[0];
   }
-  float object_width(const gool::tflow::text_run& r) override {
-    return static_cast<test_node*>(r.node.ptr())->width;
-  }
+  float object_width(const gool::tflow::text_run& r) override { return static_cast<test_node*>(r.node.ptr())->width; }
 
   std::vector<piece> pieces;
   std::vector<xgl::text_style> styles;
@@ -150,9 +149,12 @@ TEST(XglTextAnalysis, RunsControlsObjectsAndEmptyParagraphs) {
       EXPECT_GE(run.glyph_count, 1u) << r.why;
       for (uint32_t g = 0; g < run.glyph_count; ++g) {
         const float adv = f.advances[int(run.first_glyph + g)];
-        if (run.is_no_visual()) EXPECT_EQ(adv, 0.0f) << r.why;
-        else if (run.is_object(f.text)) EXPECT_EQ(adv, 25.0f) << r.why;
-        else EXPECT_GT(adv, 0.0f) << r.why;
+        if (run.is_no_visual())
+          EXPECT_EQ(adv, 0.0f) << r.why;
+        else if (run.is_object(f.text))
+          EXPECT_EQ(adv, 25.0f) << r.why;
+        else
+          EXPECT_GT(adv, 0.0f) << r.why;
       }
     }
     EXPECT_EQ(runs, r.runs) << r.why;
@@ -221,7 +223,8 @@ TEST(XglTextAnalysis, ShapingMatchesHbShape) {
   if (nl == std::string::npos) GTEST_SKIP() << "hb-shape (libharfbuzz-bin) is not installed";
   const std::string file = out.substr(nl + 1);
   const char* text = "Hello, w\xC3\xB6rld AV";
-  FILE* hb = popen(("hb-shape --font-size=1024 --no-glyph-names --no-clusters '" + file + "' '" + text + "'").c_str(), "r");
+  FILE* hb =
+      popen(("hb-shape --font-size=1024 --no-glyph-names --no-clusters '" + file + "' '" + text + "'").c_str(), "r");
   std::string line;
   while (hb && fgets(buf, sizeof buf, hb)) line += buf;
   if (hb) pclose(hb);
@@ -307,4 +310,4 @@ TEST(XglTextAnalysis, GlyphRunsWithShadows) {
   EXPECT_LT(edge, 255);
 }
 
-} // namespace
+}  // namespace

@@ -91,4 +91,4 @@ TEST(TextLines, MatchChromium) {
   }
 }
 
-} // namespace
+}  // namespace

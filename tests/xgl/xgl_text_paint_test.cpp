@@ -48,8 +48,8 @@ struct text_page {
   explicit text_page(const std::string& body, const std::string& folder = "") {
     v->set_app(xgl::app_instance());
     if (!folder.empty()) v->fixture_folder = tool::ustring(tool::string(folder.c_str()));
-    doc = dravin_test::parse("<html><body style='margin:0; font: 20px \"DejaVu Sans\"'>" + body + "</body></html>",
-                             v, folder.empty() ? "file:///test.htm" : "file://" + folder + "/page.htm");
+    doc = dravin_test::parse("<html><body style='margin:0; font: 20px \"DejaVu Sans\"'>" + body + "</body></html>", v,
+                             folder.empty() ? "file:///test.htm" : "file://" + folder + "/page.htm");
     v->set_doc(doc);
   }
   ~text_page() {
@@ -79,8 +79,9 @@ bool white_on_blue(gool::argb c) { return c.b > 240 && c.r > 100 && c.g > 100 &&
 
 TEST(TextPaint, GlyphsBackgroundsAndSelectionInPixels) {
   if (!have_dejavu()) GTEST_SKIP() << "DejaVu Sans is not installed";
-  text_page page("<p id=a style='margin:0; color: rgb(200,0,0)'>Hello <span style='background:yellow'>world</span></p>"
-                 "<p id=b style='margin:0'>select this</p>");
+  text_page page(
+      "<p id=a style='margin:0; color: rgb(200,0,0)'>Hello <span style='background:yellow'>world</span></p>"
+      "<p id=b style='margin:0'>select this</p>");
   page.paint();
   const std::string png = page.surface.write_png("text_paint");
   // Each paragraph is one line of about 23 pixels: red glyphs and the
@@ -208,7 +209,7 @@ TEST(TextPaint, SubpixelTextOnlyWhereTheGraphicsAsksForIt) {
   EXPECT_GT(page.count(0, 30, fringed), 20) << page.surface.write_png("text_subpixel");
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -269,7 +270,7 @@ TEST(TextPaint, MixedDirectionsReadAsWritten) {
   }
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -277,8 +278,9 @@ namespace {
 // its place in the line, between the words around it.
 TEST(TextPaint, PictureBetweenWords) {
   if (!have_dejavu()) GTEST_SKIP() << "DejaVu Sans is not installed";
-  text_page page("<p style='margin:0; color: rgb(200,0,0)'>ab <img src='wide.png' style='width:40px; height:20px'> cd</p>",
-                 dravin_test::source_dir() + "/tests/html/data/images");
+  text_page page(
+      "<p style='margin:0; color: rgb(200,0,0)'>ab <img src='wide.png' style='width:40px; height:20px'> cd</p>",
+      dravin_test::source_dir() + "/tests/html/data/images");
   page.paint();
   const std::string png = page.surface.write_png("text_picture");
   auto picture = [](gool::argb c) { return c.r == 40 && c.g == 120 && c.b == 200; };
@@ -292,8 +294,10 @@ TEST(TextPaint, PictureBetweenWords) {
   for (int y = 0; y < 30; ++y)
     for (int x = 0; x < 300; ++x)
       if (reddish(page.surface.pixel(x, y))) {
-        if (x < left) ++red_before;
-        else if (x > right) ++red_after;
+        if (x < left)
+          ++red_before;
+        else if (x > right)
+          ++red_after;
       }
   EXPECT_GT(red_before, 10) << png;
   EXPECT_GT(red_after, 10) << png;
@@ -304,9 +308,10 @@ TEST(TextPaint, PictureBetweenWords) {
 // line.
 TEST(TextPaint, ListStyleImage) {
   if (!have_dejavu()) GTEST_SKIP() << "DejaVu Sans is not installed";
-  text_page page("<ul style='margin:0; padding-left:40px; line-height:20px; list-style-image: url(wide.png)'>"
-                 "<li id=i>item</li></ul>",
-                 dravin_test::source_dir() + "/tests/html/data/images");
+  text_page page(
+      "<ul style='margin:0; padding-left:40px; line-height:20px; list-style-image: url(wide.png)'>"
+      "<li id=i>item</li></ul>",
+      dravin_test::source_dir() + "/tests/html/data/images");
   page.paint();
   const std::string png = page.surface.write_png("list_image");
   html::element* item = page.doc->find_by_id(tool::ustring(u"i"));
@@ -319,7 +324,7 @@ TEST(TextPaint, ListStyleImage) {
   EXPECT_FALSE(picture(page.surface.pixel(125, 50))) << png;
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 

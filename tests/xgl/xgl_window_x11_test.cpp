@@ -102,11 +102,13 @@ class XglWindowOnX11 : public ::testing::Test {
     w->set_doc(doc);
     ShowWindow(h, SW_SHOWNORMAL);
     InvalidateRect(h, nullptr, FALSE);
-    dravin_test::pump_until([&] {
-      XWindowAttributes a{};
-      return XGetWindowAttributes(own, platform::x_window(h), &a) && a.map_state == IsViewable &&
-             !GetUpdateRect(h, nullptr, FALSE);
-    }, std::chrono::seconds(5));
+    dravin_test::pump_until(
+        [&] {
+          XWindowAttributes a{};
+          return XGetWindowAttributes(own, platform::x_window(h), &a) && a.map_state == IsViewable &&
+                 !GetUpdateRect(h, nullptr, FALSE);
+        },
+        std::chrono::seconds(5));
     dravin_test::pump_until([] { return false; }, std::chrono::milliseconds(50));
   }
   static unsigned long pixel(int x, int y) { return dravin_test::screen_pixel(own, X0 + x, Y0 + y); }
@@ -140,8 +142,8 @@ TEST_F(XglWindowOnX11, BoxesReachTheScreen) {
     int x, y;
     unsigned long rgb;
   } probes[] = {
-      {10, 10, RED},   {190, 35, RED},   {150, 60, GREEN}, {50, 60, WHITE},
-      {25, 90, BLUE},  {100, 90, WHITE}, {100, 110, WHITE}, {99, 45, WHITE},
+      {10, 10, RED},  {190, 35, RED},   {150, 60, GREEN},  {50, 60, WHITE},
+      {25, 90, BLUE}, {100, 90, WHITE}, {100, 110, WHITE}, {99, 45, WHITE},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.why);
@@ -170,8 +172,8 @@ TEST_F(XglWindowOnX11, BoxesReachTheScreen) {
       }
     }
     EXPECT_TRUE(dravin_test::pump_until([] { return pixel(10, 10) == RED; }, std::chrono::seconds(5)));
-    dravin_test::write_screen(own, png_path(std::string("xgl_window_boxes_") + std::to_string(r.mode)).c_str(), X0,
-                              Y0, W, H);
+    dravin_test::write_screen(own, png_path(std::string("xgl_window_boxes_") + std::to_string(r.mode)).c_str(), X0, Y0,
+                              W, H);
     for (const probe& p : probes) EXPECT_EQ(pixel(p.x, p.y), p.rgb) << "at " << p.x << "," << p.y;
     std::vector<unsigned long> shot;
     XSync(platform::x_display(), False);
@@ -194,14 +196,15 @@ TEST_F(XglWindowOnX11, AWindowBuiltFromAVirtualNodePaintsItsElements) {
   open(4);
   dravin_test::load_markup(w, "file:///app/host.htm", "<html><body></body></html>");
   constexpr int x0 = 190, y0 = 170;
-  ASSERT_EQ(dravin_test::eval_in(w,
-                "globalThis.made = new Window({x: 190, y: 170, width: 200, height: 120, alignment: 7, html:"
-                " <html style='background-color: rgb(255,255,255)'><body style='margin:0'>"
-                "<div id='red' style='height:40px; background-color: rgb(200,40,40)' />"
-                "<div id='green' style='height:40px; margin-left:100px; background-color: rgb(40,160,40)' />"
-                "<div id='blue' style='height:20px; width:50px; background-color: rgb(40,40,200)' />"
-                "</body></html>}); made.isAlive"),
-            "true");
+  ASSERT_EQ(
+      dravin_test::eval_in(w,
+                           "globalThis.made = new Window({x: 190, y: 170, width: 200, height: 120, alignment: 7, html:"
+                           " <html style='background-color: rgb(255,255,255)'><body style='margin:0'>"
+                           "<div id='red' style='height:40px; background-color: rgb(200,40,40)' />"
+                           "<div id='green' style='height:40px; margin-left:100px; background-color: rgb(40,160,40)' />"
+                           "<div id='blue' style='height:20px; width:50px; background-color: rgb(40,40,200)' />"
+                           "</body></html>}); made.isAlive"),
+      "true");
   HWND made = nullptr;
   for (auto& v : html::view::live_views())
     if (v.ptr() != w.ptr())
@@ -275,8 +278,10 @@ TEST_F(XglWindowOnX11, DeviceKinds) {
     EXPECT_EQ(x->uses_gpu_kind(), r.gpu_preferred);
     EXPECT_EQ(x->is_gpu_accelerated(), r.gpu_preferred && !(r.ex_style & WS_EX_LAYERED) && r.frame_type != 1);
     const int kind = x->backend_kind();
-    if (r.kind == -1) EXPECT_TRUE(kind == 5 || kind == 4) << kind;
-    else EXPECT_EQ(kind, r.kind);
+    if (r.kind == -1)
+      EXPECT_TRUE(kind == 5 || kind == 4) << kind;
+    else
+      EXPECT_EQ(kind, r.kind);
     EXPECT_EQ(x->backend_name(), tool::ustring(xgl::backend_kind_name(kind)));
     if (r.kind == 0) {
       // Every frame through a device without a context fails, with the
@@ -733,4 +738,4 @@ TEST_F(XglWindowOnX11, ATwoFingerPanScrollsThePage) {
   platform::reset_touch_pointers();
 }
 
-} // namespace
+}  // namespace

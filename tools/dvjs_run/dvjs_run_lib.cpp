@@ -54,8 +54,7 @@ static JSValue js_gc(JSContext* ctx, JSValueConst, int, JSValueConst*) {
 static int define_function(JSContext* ctx, const char* name, JSCFunction* fn, int length) {
   JSValue f = JS_NewCFunction(ctx, fn, name, length);
   if (JS_IsException(f)) return -1;
-  return JS_DefinePropertyValueStr(ctx, ctx->global_obj, name, f, JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE) < 0 ? -1
-                                                                                                              : 0;
+  return JS_DefinePropertyValueStr(ctx, ctx->global_obj, name, f, JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE) < 0 ? -1 : 0;
 }
 
 int setup_context(JSContext* ctx, std::string* out) {
@@ -170,8 +169,8 @@ int run_text(JSContext* ctx, const std::string& text, const char* filename, int 
 }
 
 int run_module_text(JSContext* ctx, const std::string& text, const char* filename, std::string* error) {
-  JSValue m = JS_EvalWithLine(ctx, text.c_str(), text.size(), filename,
-                              JS_EVAL_TYPE_MODULE | JS_EVAL_FLAG_COMPILE_ONLY, 1);
+  JSValue m =
+      JS_EvalWithLine(ctx, text.c_str(), text.size(), filename, JS_EVAL_TYPE_MODULE | JS_EVAL_FLAG_COMPILE_ONLY, 1);
   JSValue ret = JS_IsException(m) ? m : JS_EvalFunction(ctx, m);
   if (JS_IsException(ret)) {
     JSValue exc = JS_GetException(ctx);

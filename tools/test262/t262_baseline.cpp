@@ -16,8 +16,7 @@ std::string trim(const std::string& s) {
 
 // Calls fn(line number, first word, rest) for every line that is neither
 // blank nor a comment; comment lines before the first entry go to *header.
-template <class F>
-bool for_each_line(const std::string& text, std::vector<std::string>* header, F fn) {
+template <class F> bool for_each_line(const std::string& text, std::vector<std::string>* header, F fn) {
   size_t pos = 0;
   int number = 0;
   bool seen_entry = false;

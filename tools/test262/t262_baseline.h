@@ -12,13 +12,13 @@ namespace t262 {
 enum class run_mode { non_strict, strict };
 enum class outcome { pass, fail, crash, timeout };
 
-const char* mode_name(run_mode m);     // "non-strict", "strict"
-const char* outcome_mark(outcome o);   // "PASS", "FAIL", "CRASH", "TIMEOUT"
+const char* mode_name(run_mode m);    // "non-strict", "strict"
+const char* outcome_mark(outcome o);  // "PASS", "FAIL", "CRASH", "TIMEOUT"
 
 struct mode_result {
   run_mode mode = run_mode::non_strict;
   outcome result = outcome::pass;
-  std::string message;  // why it failed (empty for a pass)
+  std::string message;     // why it failed (empty for a pass)
   double cpu_seconds = 0;  // what the run took of the CPU
 };
 

@@ -255,8 +255,9 @@ mode_result run_test(test_realm* realm, const test_meta& meta, const std::string
         (meta.negative_phase == phase || (later_phase_ok && meta.negative_phase == "resolution")))
       return make(mode, outcome::pass, std::string());
     if (meta.is_negative())
-      return make(mode, outcome::fail,
-                  "expected " + meta.negative_type + " at " + meta.negative_phase + ", got " + phase + " error: " + what);
+      return make(
+          mode, outcome::fail,
+          "expected " + meta.negative_type + " at " + meta.negative_phase + ", got " + phase + " error: " + what);
     return make(mode, outcome::fail, std::string(phase) + " error: " + what);
   };
 
@@ -278,8 +279,8 @@ mode_result run_test(test_realm* realm, const test_meta& meta, const std::string
   if (dvjs_run::drain_jobs(realm->rt, &job_error) < 0)
     return make(mode, outcome::fail, "uncaught in a job: " + first_line(job_error));
   if (meta.is_negative())
-    return make(mode, outcome::fail, "expected " + meta.negative_type + " at " + meta.negative_phase +
-                                         ", nothing was thrown");
+    return make(mode, outcome::fail,
+                "expected " + meta.negative_type + " at " + meta.negative_phase + ", nothing was thrown");
   if (meta.has(flag_async)) {
     const std::string& out = realm->output;
     size_t fail = out.find("Test262:AsyncTestFailure:");

@@ -26,7 +26,6 @@ void free_realm(test_realm* realm);
 // Evaluates a harness file as non-strict global code.
 bool eval_harness(test_realm* realm, const std::string& text, const std::string& name, std::string* error);
 
-
 // Runs a test source in the realm (its harness files already evaluated) in
 // the given mode, as its metadata says: negative tests must throw the named
 // error at the named phase, async tests must print the completion line after

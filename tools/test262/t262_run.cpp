@@ -671,8 +671,8 @@ int main(int argc, char** argv) {
       }
       w.job = jobs.size();
       jobs.push_back(j);
-      std::string line = std::to_string(w.job) + " " + (j.mode == run_mode::strict ? "1" : "0") + " " +
-                         results[j.file].path + "\n";
+      std::string line =
+          std::to_string(w.job) + " " + (j.mode == run_mode::strict ? "1" : "0") + " " + results[j.file].path + "\n";
       if (!write_all(w.cmd_fd, line)) {
         results[j.file].runs.push_back({j.mode, outcome::crash, "the worker process is gone"});
         close(w.cmd_fd);
@@ -733,8 +733,8 @@ int main(int argc, char** argv) {
         std::string mark = line.substr(a + 1, b - a - 1);
         mode_result r;
         r.mode = jobs[id].mode;
-        r.result = mark == "PASS"    ? outcome::pass
-                   : mark == "CRASH" ? outcome::crash
+        r.result = mark == "PASS"      ? outcome::pass
+                   : mark == "CRASH"   ? outcome::crash
                    : mark == "TIMEOUT" ? outcome::timeout
                                        : outcome::fail;
         r.cpu_seconds = atof(line.c_str() + b + 1);
@@ -749,8 +749,7 @@ int main(int argc, char** argv) {
 
   // modes in a fixed order, whatever order the children ended in
   for (auto& f : results)
-    std::sort(f.runs.begin(), f.runs.end(),
-              [](const mode_result& a, const mode_result& b) { return a.mode < b.mode; });
+    std::sort(f.runs.begin(), f.runs.end(), [](const mode_result& a, const mode_result& b) { return a.mode < b.mode; });
 
   comparison cmp = compare(results, base);
   auto show = [&](const comparison::failure& f) {

@@ -120,11 +120,11 @@ int usage() {
   return 2;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  const char* folder = mode == "--exe" ? (argc == 5 ? argv[3] : nullptr)
+  const char* folder = mode == "--exe"       ? (argc == 5 ? argv[3] : nullptr)
                        : mode == "--archive" ? (argc == 4 ? argv[2] : nullptr)
                                              : (argc == 4 ? argv[1] : nullptr);
   if (!folder) return usage();

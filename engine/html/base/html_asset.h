@@ -74,8 +74,7 @@ inline atom_service_func& atom_service() {
 }
 inline uint64_t atom_of(const char* name) { return atom_service() ? atom_service()(name) : 0; }
 
-template <class T>
-const vom_asset_class_t asset<T>::asset_class = {
+template <class T> const vom_asset_class_t asset<T>::asset_class = {
     [](vom_asset_t* a) -> int32_t { return a ? from_asset(a)->asset_add_ref() : 0; },
     [](vom_asset_t* a) -> int32_t { return a ? from_asset(a)->asset_release() : 0; },
     [](vom_asset_t* a, const char* name, void** out) -> bool {
@@ -84,4 +83,4 @@ const vom_asset_class_t asset<T>::asset_class = {
     [](vom_asset_t* a) -> const vom_passport_t* { return a ? from_asset(a)->asset_get_passport() : nullptr; },
 };
 
-} // namespace dravin::om
+}  // namespace dravin::om

@@ -20,4 +20,4 @@ void debug_printf(uint32_t subsystem, uint32_t severity, const char* fmt, ...) {
   tool::debug_output(subsystem, severity, wide.c_str(), uint32_t(wide.length()));
 }
 
-} // namespace html
+}  // namespace html

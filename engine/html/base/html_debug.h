@@ -15,4 +15,4 @@ enum debug_channel : uint32_t { DEBUG_MARKUP = 0, DEBUG_EXPRESSIONS = 1, DEBUG_S
 // Formats with the engine's formatter ("%S" takes a UTF-16 text).
 void debug_printf(uint32_t subsystem, uint32_t severity, const char* fmt, ...);
 
-} // namespace html
+}  // namespace html

@@ -16,7 +16,7 @@ init_script_store& store() {
   return *s;
 }
 
-} // namespace
+}  // namespace
 
 engine_options& options() {
   static engine_options* o = new engine_options();
@@ -33,4 +33,4 @@ tool::string init_script() {
   return store().text;
 }
 
-} // namespace html
+}  // namespace html

@@ -32,4 +32,4 @@ engine_options& options();
 void set_init_script(const tool::string& text);
 tool::string init_script();
 
-} // namespace html
+}  // namespace html

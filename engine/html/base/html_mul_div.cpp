@@ -17,4 +17,4 @@ int32_t mul_div(int32_t a, int32_t b, int32_t c) {
   return q >= uint64_t(0x7FFFFFFFu) ? INT32_MAX : int32_t(q);
 }
 
-} // namespace html
+}  // namespace html

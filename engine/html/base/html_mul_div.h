@@ -21,8 +21,10 @@ inline int32_t round_to_int(double x) {
   if (x <= -2147483647.5) return INT32_MIN;
   int64_t t = int64_t(x);
   const double rest = x - double(t);
-  if (rest >= 0.5) ++t;
-  else if (rest <= -0.5) --t;
+  if (rest >= 0.5)
+    ++t;
+  else if (rest <= -0.5)
+    --t;
   return int32_t(t);
 }
 
@@ -35,4 +37,4 @@ inline int32_t trunc_to_int(double x) {
   return int32_t(x);
 }
 
-} // namespace html
+}  // namespace html

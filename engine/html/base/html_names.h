@@ -204,22 +204,22 @@ enum : int {
   TYPE_RUNTIME = 0,       // a tag added at run time
   TYPE_INLINE_BLOCK = 1,  // controls, images, embedded objects, SVG shapes
   TYPE_BLOCK = 2,
-  TYPE_INLINE = 3,        // text-level elements
+  TYPE_INLINE = 3,  // text-level elements
   TYPE_TABLE = 4,
   TYPE_ROW_GROUP = 5,
   TYPE_ROW = 6,
   TYPE_CELL = 7,
-  TYPE_NONE = 8,          // not rendered: head content, metadata, definitions
+  TYPE_NONE = 8,  // not rendered: head content, metadata, definitions
 };
 // How the parser reads the content.
 enum : int { PARSE_ORDINARY = 0, PARSE_EMPTY = 1, PARSE_RAW_TEXT = 2 };
 // What content the element may hold (4 is not used).
 enum : int {
   CONTENT_ANY = 0,
-  CONTENT_TEXT_LEVEL = 1,  // text and inline elements
-  CONTENT_TRANSPARENT = 2, // A, DEL, INS
-  CONTENT_TEXT_ONLY = 3,   // raw-text and metadata elements
-  CONTENT_NOTHING = 5,     // BR, INPUT, IMG, COL
+  CONTENT_TEXT_LEVEL = 1,   // text and inline elements
+  CONTENT_TRANSPARENT = 2,  // A, DEL, INS
+  CONTENT_TEXT_ONLY = 3,    // raw-text and metadata elements
+  CONTENT_NOTHING = 5,      // BR, INPUT, IMG, COL
 };
 
 struct tag_def {
@@ -261,7 +261,7 @@ void clear_intrinsic_styles();
 // The number of tags defined.
 int count();
 
-} // namespace tag
+}  // namespace tag
 
 // The pseudo-element tags (T_BEFORE, T_AFTER, T_MARKER, T_SHADE) as one
 // bit each: the kind of a pseudo-element (element::pseudo_kind), the
@@ -686,4 +686,4 @@ extern tool::ternary_tree<char, int, false> name_symbols;
 void names_init(bool startup);
 bool names_initialized();
 
-} // namespace html
+}  // namespace html

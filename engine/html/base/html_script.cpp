@@ -4,4 +4,4 @@ namespace html {
 
 script_value::release_fn script_value::release_hook = nullptr;
 
-} // namespace html
+}  // namespace html

@@ -102,4 +102,4 @@ class script_expando_interface {
   virtual bool get_expando(script_context* ctx, script_value& out) = 0;
 };
 
-} // namespace html
+}  // namespace html

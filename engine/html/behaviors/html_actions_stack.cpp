@@ -12,10 +12,10 @@ template <uint32_t N> bool contains(const tool::int_v (&set)[N], int tag_id) {
     if (t.is_defined() && t._v == tag_id) return true;
   return false;
 }
-} // namespace
+}  // namespace
 
 bool is_paragraph_tag(int tag_id) { return contains(paragraph_tags, tag_id); }
 bool is_list_tag(int tag_id) { return contains(list_tags, tag_id); }
 bool is_block_container_tag(int tag_id) { return contains(block_container_tags, tag_id); }
 
-} // namespace html
+}  // namespace html

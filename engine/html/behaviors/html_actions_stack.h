@@ -44,4 +44,4 @@ bool is_paragraph_tag(int tag_id);
 bool is_list_tag(int tag_id);
 bool is_block_container_tag(int tag_id);
 
-} // namespace html
+}  // namespace html

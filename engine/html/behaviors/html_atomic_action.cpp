@@ -24,7 +24,7 @@ void relayout_parent(view* v, html::text* t) {
   }
 }
 
-} // namespace
+}  // namespace
 
 // --- insert_text -----------------------------------------------------------------------------
 
@@ -107,8 +107,7 @@ void remove_chars::undo(view* v, editing_ctx& ctx) {
 }
 
 bool remove_chars::refuses(const html::text* t, int first, int last) const {
-  return first < 0 || first >= last || t->length() < last || t != text.ptr() ||
-         (first == 0 && last >= t->length());
+  return first < 0 || first >= last || t->length() < last || t != text.ptr() || (first == 0 && last >= t->length());
 }
 
 bool remove_char_backward::can_extend(const html::text* t, int first, int last) const {
@@ -155,5 +154,5 @@ bool remove_char_forward::extend(view* v, editing_ctx& ctx, action& act, html::t
   return true;
 }
 
-} // namespace behavior
-} // namespace html
+}  // namespace behavior
+}  // namespace html

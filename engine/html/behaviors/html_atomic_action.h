@@ -108,8 +108,7 @@ class remove_chars : public atomic_action {
   // One more press may grow the run: the same text, one character, no
   // no-break space put in yet, and the character adjoining the run.
   virtual bool can_extend(const html::text* t, int first, int last) const = 0;
-  virtual bool extend(view* v, editing_ctx& ctx, action& act, html::text* t, int first, int last,
-                      bookmark& caret) = 0;
+  virtual bool extend(view* v, editing_ctx& ctx, action& act, html::text* t, int first, int last, bookmark& caret) = 0;
 
   int position = 0;
   tool::handle<html::text> text;
@@ -135,5 +134,5 @@ class remove_char_forward : public remove_chars {
   bool extend(view* v, editing_ctx& ctx, action& act, html::text* t, int first, int last, bookmark& caret) override;
 };
 
-} // namespace behavior
-} // namespace html
+}  // namespace behavior
+}  // namespace html

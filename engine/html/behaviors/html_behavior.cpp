@@ -18,8 +18,7 @@ bool ctl::clear_element_state(view& v, element* self, element* target, ui_state 
 bool ctl::handle_method_call(view& v, element* e, method_params& params) {
   if (params.method == NAMED_METHOD_CALL && params.name) {
     tool::value scratch;
-    if (call_method(v, e, params.name, params.argv, params.argc, params.result ? *params.result : scratch))
-      return true;
+    if (call_method(v, e, params.name, params.argv, params.argc, params.result ? *params.result : scratch)) return true;
   }
   return on_method_call(v, e, params);
 }
@@ -75,4 +74,4 @@ vom_property_def_t passport_accessor(const char* name, int32_t (*get)(vom_asset_
   return p;
 }
 
-} // namespace html
+}  // namespace html

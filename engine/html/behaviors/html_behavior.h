@@ -30,7 +30,7 @@
 namespace gool {
 class graphics;
 class image;
-}
+}  // namespace gool
 
 namespace html {
 
@@ -437,4 +437,4 @@ template <class T, class F> int32_t run_passport_value(vom_asset_t* a, dv_value*
 // answers null.
 tool::handle<ctl> create_behavior(element* e, tool::slice<char> name);
 
-} // namespace html
+}  // namespace html

@@ -236,10 +236,14 @@ void day_view::render(view& v, element* e, const calendar_date& d, markup_buffer
       }();
       out.append("<td .day");
       if (f.day_of_week > 4) out.append(" .off");
-      if (s.time() == today.time()) out.append(" .today");
-      else if (s.time() < today.time()) out.append(" .past");
-      if (f.year == d.year && f.month == d.month) days_in_month = f.day;
-      else out.append(" .other-month");
+      if (s.time() == today.time())
+        out.append(" .today");
+      else if (s.time() < today.time())
+        out.append(" .past");
+      if (f.year == d.year && f.month == d.month)
+        days_in_month = f.day;
+      else
+        out.append(" .other-month");
       out.append(" value=");
       append_value(out, f.year, f.month, f.day);
       out.append(" >");
@@ -298,10 +302,14 @@ void day_view::update(view& v, element* e, const calendar_date& d) {
       put_cell_text(v, cell, widen_n(day_text, day_end).chars());
       std::string cls = "day";
       if (f.day_of_week > 4) cls += " off";
-      if (s.time() == today.time()) cls += " today";
-      else if (s.time() < today.time()) cls += " past";
-      if (f.year != d.year || f.month != d.month) cls += " other-month";
-      else days_in_month = f.day;
+      if (s.time() == today.time())
+        cls += " today";
+      else if (s.time() < today.time())
+        cls += " past";
+      if (f.year != d.year || f.month != d.month)
+        cls += " other-month";
+      else
+        days_in_month = f.day;
       const tool::ustring wanted = widen(cls.c_str());
       if (cell->attributes.get(symbol_v(ATTR_CLASS)) != wanted) cell->attributes.set(symbol_v(ATTR_CLASS), wanted);
       s.set_day(f.day + 1);
@@ -463,8 +471,7 @@ template <int N> void year_switcher<N>::render_caption(element* e, markup_buffer
   out.append("</div>");
 }
 
-template <int N>
-void year_switcher<N>::render(view& v, element* e, const calendar_date& d, markup_buffer& out) {
+template <int N> void year_switcher<N>::render(view& v, element* e, const calendar_date& d, markup_buffer& out) {
   const tool::date_time now = tool::date_time::now(true);
   const int f = first_year(d);
   const int k = d.year % 10;
@@ -504,8 +511,7 @@ void year_switcher<N>::render(view& v, element* e, const calendar_date& d, marku
   this->emit_footer(e, d, out);
 }
 
-template <int N>
-bool year_switcher<N>::on_click(view& v, element* e, element* cell, event_mouse& evt, int reason) {
+template <int N> bool year_switcher<N>::on_click(view& v, element* e, element* cell, event_mouse& evt, int reason) {
   if (this->on_nav(v, e, evt.target.ptr())) return true;
   if (!cell) return false;
   if (has_class(cell, this->cell_class())) {
@@ -551,8 +557,10 @@ template <int N> void year_switcher<N>::step(view& v, element* e, int n, int rea
     this->select(v, e, copy, reason);
     return;
   }
-  if (n > 1 && !first) date.year -= 2 * N;
-  else if (n < -1 && !last) date.year += 2 * N;
+  if (n > 1 && !first)
+    date.year -= 2 * N;
+  else if (n < -1 && !last)
+    date.year += 2 * N;
   const calendar_date copy = date;
   if ((last_row_first && n > 1) || (first_row_last && n < -1)) {
     calendar_date further = copy;

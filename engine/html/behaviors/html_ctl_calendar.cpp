@@ -39,9 +39,7 @@ tool::string calendar_ctl::get_behavior_name() const {
   return the_calendar_factory ? the_calendar_factory->name() : tool::string("calendar");
 }
 
-bool calendar_ctl::is_focusable(const element* e) const {
-  return !e->attributes.exists(symbol_v(ATTR_DISABLED));
-}
+bool calendar_ctl::is_focusable(const element* e) const { return !e->attributes.exists(symbol_v(ATTR_DISABLED)); }
 
 bool calendar_ctl::attach(view& v, element* e) {
   element_ = e;
@@ -284,14 +282,13 @@ bool calendar_ctl::step_up(view& v, element* e, int n) {
 
 namespace {
 
-
-
 template <class F> int32_t run_member(vom_asset_t* a, tool::value& out, F&& member) {
   return run_passport_member<calendar_ctl>(a, out, static_cast<F&&>(member));
 }
 
 int32_t step_member(vom_asset_t* a, uint32_t argc, const dv_value* argv, dv_value* result, int missing) {
-  const int n = argc > 0 && argv && passport_values(argv)[0].is_defined() ? passport_values(argv)[0].get_int(missing) : missing;
+  const int n =
+      argc > 0 && argv && passport_values(argv)[0].is_defined() ? passport_values(argv)[0].get_int(missing) : missing;
   return run_member(a, passport_value(result), [&](calendar_ctl& c, tool::value& r) {
     element* e = c.element_;
     view* v = e ? e->get_view() : nullptr;

@@ -578,7 +578,8 @@ tool::value time_ctl::make_mask(view& v, element* e) {
   const tool::value minute = int_group("minute", tool::value(0), tool::value(59), 2, true);
   const tool::value second = int_group("second", tool::value(0), tool::value(59), 2, true);
   tool::array<tool::value> designators = list({tool::value(l.am), tool::value(l.pm)});
-  const tool::value ampm = map_of({{"class", tool::value("ampm")}, {"type", tool::value("enum")}, {"items", array_of(designators)}});
+  const tool::value ampm =
+      map_of({{"class", tool::value("ampm")}, {"type", tool::value("enum")}, {"items", array_of(designators)}});
   tool::array<tool::value> items;
   const bool marker_first = !l.clock_24 && l.marker_position == 1;
   if (marker_first) items = list({ampm, literal(u' ')});
@@ -762,8 +763,8 @@ bool time_ctl::get_value(view& v, element* e, tool::value& out) {
     out = tool::value();
     return true;
   }
-  const uint32_t units = tool::date_time::DT_HAS_TIME | tool::date_time::DT_UTC |
-                         (no_seconds(e) ? 0 : tool::date_time::DT_HAS_SECONDS);
+  const uint32_t units =
+      tool::date_time::DT_HAS_TIME | tool::date_time::DT_UTC | (no_seconds(e) ? 0 : tool::date_time::DT_HAS_SECONDS);
   tool::date_time now = tool::date_time::now(true);
   now.to_zone(zone);
   tool::date_time at(now.year(), now.month(), now.day(), time.hour, time.minute, time.second);

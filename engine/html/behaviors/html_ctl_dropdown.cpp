@@ -206,8 +206,10 @@ bool dd_select_ctl::get_focus_delegate(element* e, tool::handle<element>& out) {
 
 bool dd_select_ctl::get_state(view& v, element* e, ui_state& bits) {
   if (!_popup_list.ptr() || !e) return false;
-  if (e->has_state(ui_state(STATE_OWNS_POPUP))) bits = ui_state((uint64_t(bits) | STATE_EXPANDED) & ~STATE_COLLAPSED);
-  else bits = ui_state((uint64_t(bits) | STATE_COLLAPSED) & ~STATE_EXPANDED);
+  if (e->has_state(ui_state(STATE_OWNS_POPUP)))
+    bits = ui_state((uint64_t(bits) | STATE_EXPANDED) & ~STATE_COLLAPSED);
+  else
+    bits = ui_state((uint64_t(bits) | STATE_COLLAPSED) & ~STATE_EXPANDED);
   return true;
 }
 
@@ -340,8 +342,7 @@ bool dd_select_ctl::on_behavior_event(view& v, element* e, event_behavior& evt) 
       _dismissed = true;
       _dismissed_at = uint32_t(v.get_ticks());
       e->set_state(&v, ui_state(STATE_COLLAPSED));
-      if (_chosen_option && _chosen_option != _option_at_open)
-        post_input_event(v, e, _chosen_option, evt.reason);
+      if (_chosen_option && _chosen_option != _option_at_open) post_input_event(v, e, _chosen_option, evt.reason);
       return false;
     case LIST_CONTENT_CHANGE_EVENT:
       if (list && inside(target, list)) {
@@ -354,8 +355,10 @@ bool dd_select_ctl::on_behavior_event(view& v, element* e, event_behavior& evt) 
       return false;
     case ACTIVATION_REQUEST_EVENT:
       if (target != e) return false;
-      if (is_popup_shown(v, e)) hide_popup(v, e, true);
-      else v.post_event(event_behavior(e, e, DROPDOWN_OPEN_REQUEST, 0), true);
+      if (is_popup_shown(v, e))
+        hide_popup(v, e, true);
+      else
+        v.post_event(event_behavior(e, e, DROPDOWN_OPEN_REQUEST, 0), true);
       return true;
     case DROPDOWN_OPEN_REQUEST:
       if (target != e || is_popup_shown(v, e)) return false;
@@ -506,10 +509,14 @@ bool dd_select_ctl::on_focus(view& v, element* e, event_focus& evt) {
 bool dd_select_ctl::call_method(view& v, element* e, const char* name, const tool::value* argv, int argc,
                                 tool::value& result) {
   if (!name || tool::make_slice(name) != tool::make_slice("showPopup")) return false;
-  if (argc == 0) show_popup(v, e, true);
-  else if (argc == 1 && argv && argv[0].is_bool() && argv[0].get_bool()) show_popup(v, e, true);
-  else if (argc == 1 && argv && argv[0].is_bool()) hide_popup(v, e, false);
-  else return false;
+  if (argc == 0)
+    show_popup(v, e, true);
+  else if (argc == 1 && argv && argv[0].is_bool() && argv[0].get_bool())
+    show_popup(v, e, true);
+  else if (argc == 1 && argv && argv[0].is_bool())
+    hide_popup(v, e, false);
+  else
+    return false;
   return true;
 }
 
@@ -538,7 +545,8 @@ bool dd_multi_select_ctl::update_caption(view& v, element* e) {
     text = tool::ustring(buf);
   }
   bool taken = false;
-  for (ctl* b = _counter->behaviors.ptr(); b && !taken; b = b->next.ptr()) taken = b->set_text(v, _counter, text.chars());
+  for (ctl* b = _counter->behaviors.ptr(); b && !taken; b = b->next.ptr())
+    taken = b->set_text(v, _counter, text.chars());
   if (!taken) _counter->set_text_content(&v, text.chars());
   return changed;
 }
@@ -561,8 +569,6 @@ bool dd_multi_select_ctl::get_intrinsic_width(view& v, element* e, int& out) {
 // --- the script passport ----------------------------------------------------------------------
 
 namespace {
-
-
 
 template <class F> int32_t run_member(vom_asset_t* a, tool::value& out, F&& member) {
   return run_passport_member<dd_select_ctl>(a, out, static_cast<F&&>(member));
@@ -603,7 +609,8 @@ int32_t pp_hide_popup(vom_asset_t* a, uint32_t, const dv_value*, dv_value* resul
 }
 
 int32_t pp_options(vom_asset_t* a, dv_value* out) {
-  return run_member(a, passport_value(out), [](dd_select_ctl& d, tool::value& r) { r = element_value(d._popup_list.ptr()); });
+  return run_member(a, passport_value(out),
+                    [](dd_select_ctl& d, tool::value& r) { r = element_value(d._popup_list.ptr()); });
 }
 
 }  // namespace

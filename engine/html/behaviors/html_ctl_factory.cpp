@@ -14,7 +14,7 @@ registry_t& registry() {
   return *r;
 }
 
-} // namespace
+}  // namespace
 
 void ctl_factory::add(ctl_factory* f) {
   if (f) registry()[f->name()] = f;
@@ -43,4 +43,4 @@ tool::handle<ctl> create_behavior(element* e, tool::slice<char> name) {
   return tool::handle<ctl>();
 }
 
-} // namespace html
+}  // namespace html

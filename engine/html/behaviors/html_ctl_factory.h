@@ -40,4 +40,4 @@ class ctl_factory : public tool::resource {
   tool::string _name;
 };
 
-} // namespace html
+}  // namespace html

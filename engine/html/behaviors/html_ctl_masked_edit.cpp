@@ -986,7 +986,7 @@ bool masked_edit_ctl::on_command(view& v, element* e, event_command& evt) {
     if (is_cut || is_copy) answer = COMMAND_AVAILABLE;
     if (is_paste)
       answer = is_editable(e) && (clipboard::available_formats() & clipboard::FORMAT_TEXT) ? COMMAND_AVAILABLE
-                                                                                          : COMMAND_UNAVAILABLE;
+                                                                                           : COMMAND_UNAVAILABLE;
     evt.set_result(tool::value(answer));
     return true;
   }
@@ -1071,8 +1071,8 @@ bool masked_edit_ctl::call_method(view& v, element* e, const char* name, const t
       result = tool::value(n == "copy" ? copy(v, e) : paste(v, e));
       v.set_focus_element(e, FOCUS_BY_PROGRAM, false);
     } else {
-      result = tool::value(n == "copy" ? true
-                                       : is_editable(e) && (clipboard::available_formats() & clipboard::FORMAT_TEXT) != 0);
+      result = tool::value(
+          n == "copy" ? true : is_editable(e) && (clipboard::available_formats() & clipboard::FORMAT_TEXT) != 0);
     }
     return true;
   }
@@ -1200,7 +1200,8 @@ int32_t pp_set_mask(vom_asset_t* a, dv_value* val) {
   const tool::value given = *reinterpret_cast<const tool::value*>(val);
   tool::value ignored;
   bool done = false;
-  run_member(a, ignored, [&](masked_edit_ctl& m, element* e, view* v, tool::value&) { done = m.write_mask(v, e, given); });
+  run_member(a, ignored,
+             [&](masked_edit_ctl& m, element* e, view* v, tool::value&) { done = m.write_mask(v, e, given); });
   return done ? 1 : 0;
 }
 

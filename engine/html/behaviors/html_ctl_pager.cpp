@@ -35,7 +35,7 @@ length_v sheet_side(tool::slice<char> text) {
     default: return l;
   }
 }
-} // namespace
+}  // namespace
 
 // Some rows look odd and are kept as they are: "ledger", "envelope-b6",
 // "envelope-c3" and "fanfold-us" are wider than high, "b5" is as high as
@@ -109,4 +109,4 @@ bool paper_size_by_name(tool::slice<char16_t> name, length_v& width, length_v& h
   return true;
 }
 
-} // namespace html
+}  // namespace html

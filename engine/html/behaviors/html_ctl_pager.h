@@ -26,4 +26,4 @@ extern const paper_size paper_sizes[paper_size_count];
 // defined. The outputs are written only on success.
 bool paper_size_by_name(tool::slice<char16_t> name, length_v& width, length_v& height);
 
-} // namespace html
+}  // namespace html

@@ -761,7 +761,6 @@ int32_t pp_set_window_size(vom_asset_t* a, dv_value* val) {
   });
 }
 
-
 }  // namespace
 
 const dravin::om::passport* vlist_ctl::asset_get_passport() {

@@ -17,7 +17,7 @@ struct cut_expression {
   }
   char text[256];
 };
-} // namespace
+}  // namespace
 
 edit_failure::edit_failure(const char* expression) : tool::error(cut_expression(expression).text) {}
 
@@ -26,5 +26,5 @@ void edit_check_failed(const char* expression, const char* file, unsigned line) 
   throw edit_failure(expression);
 }
 
-} // namespace behavior
-} // namespace html
+}  // namespace behavior
+}  // namespace html

@@ -22,11 +22,11 @@ class edit_failure : public tool::error {
 // Reports the expression and throws edit_failure.
 [[noreturn]] void edit_check_failed(const char* expression, const char* file, unsigned line);
 
-} // namespace behavior
-} // namespace html
+}  // namespace behavior
+}  // namespace html
 
 // Checks `cond`; when it is false the expression text is reported and thrown.
-#define EDIT_CHECK(cond)                                                               \
-  do {                                                                                 \
-    if (!(cond)) ::html::behavior::edit_check_failed(#cond, __FILE__, __LINE__);       \
+#define EDIT_CHECK(cond)                                                         \
+  do {                                                                           \
+    if (!(cond)) ::html::behavior::edit_check_failed(#cond, __FILE__, __LINE__); \
   } while (0)

@@ -151,8 +151,8 @@ tool::handle<node> make_right_part(const node* n) {
   // An engine-made block continues as a paragraph, except the lines of the
   // plain-text editors, which stay lines.
   tag_id t = e->tag;
-  const bool line = p && e->tag.val() == tag::T_TEXT &&
-                    (p->tag.val() == tag::T_PLAINTEXT || p->tag.val() == tag::T_TERMINAL);
+  const bool line =
+      p && e->tag.val() == tag::T_TEXT && (p->tag.val() == tag::T_PLAINTEXT || p->tag.val() == tag::T_TERMINAL);
   if (e->is_synthetic() && !line) t = tag::T_P;
   tool::handle<element> right = new element(t);
   right->attributes = e->attributes;
@@ -253,7 +253,7 @@ bool attached_text(const bookmark& pos) {
   return p && i >= 0 && i < p->children.size() && p->children[i].ptr() == pos.node.ptr();
 }
 
-} // namespace
+}  // namespace
 
 bool insert_text(view* v, editing_ctx& ctx, action& act, bookmark& pos, tool::slice<char16_t> chars) {
   if (attached_text(pos)) return insert_into_text(v, ctx, act, pos, chars);
@@ -407,7 +407,7 @@ bookmark remove_run(view* v, editing_ctx& ctx, action& act, html::text* t, int f
   return end_of(t);
 }
 
-} // namespace
+}  // namespace
 
 bookmark remove_chars_backward(view* v, editing_ctx& ctx, action& act, html::text* t, int first, int end) {
   return remove_run(v, ctx, act, t, first, end, true);
@@ -685,6 +685,6 @@ void set_attributes(view* v, editing_ctx& ctx, action& act, element* e, const at
   if (v) v->add_to_update(e, UPDATE_RELAYOUT);
 }
 
-} // namespace ops
-} // namespace behavior
-} // namespace html
+}  // namespace ops
+}  // namespace behavior
+}  // namespace html

@@ -151,6 +151,6 @@ bool remove_attribute(view* v, editing_ctx& ctx, action& act, element* e, symbol
 void set_attributes(view* v, editing_ctx& ctx, action& act, element* e, const attribute_bag& before,
                     const attribute_bag& after);
 
-} // namespace ops
-} // namespace behavior
-} // namespace html
+}  // namespace ops
+}  // namespace behavior
+}  // namespace html

@@ -36,5 +36,5 @@ element* editing_ctx::boundary_at(view* v, const bookmark& bm) {
   return boundary_of(v, bm.node->nearest_element());
 }
 
-} // namespace behavior
-} // namespace html
+}  // namespace behavior
+}  // namespace html

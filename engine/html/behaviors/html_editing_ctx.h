@@ -73,5 +73,5 @@ bool node_caret_position(view* v, const bookmark& bm);
 // Whether the element closes off editable content: a table cell or BODY.
 bool is_content_boundary(const element* e);
 
-} // namespace behavior
-} // namespace html
+}  // namespace behavior
+}  // namespace html

@@ -28,7 +28,7 @@ element* element_of_handle(uint32_t h) {
 // The value record of the C interface is the engine's own value.
 tool::value& value_of(dv_value& r) { return *reinterpret_cast<tool::value*>(&r); }
 
-} // namespace
+}  // namespace
 
 ext_ctl::ext_ctl(const tool::string& name, dv_element_proc procedure, void* tag, uint32_t mask)
     : ctl(mask), proc(procedure), tag(tag), _name(name) {
@@ -89,8 +89,9 @@ bool ext_ctl::on_focus(view& v, element* e, event_focus& evt) {
 
 bool ext_ctl::on_scroll(view& v, element* e, event_scroll& evt) {
   if (!is_subscribed(DV_HANDLE_SCROLL)) return false;
-  dv_scroll_params r{evt.cmd(), handle_of(evt.target), evt.pos, uint32_t(evt.vertical ? 1 : 0),
-                     uint32_t(evt.source), uint32_t(evt.reason)};
+  dv_scroll_params r{
+      evt.cmd(),           handle_of(evt.target), evt.pos, uint32_t(evt.vertical ? 1 : 0), uint32_t(evt.source),
+      uint32_t(evt.reason)};
   return call(e, DV_HANDLE_SCROLL, &r) != 0;
 }
 
@@ -252,4 +253,4 @@ vom_asset_t* ext_ctl::host_asset() {
   return static_cast<vom_asset_t*>(r.result);
 }
 
-} // namespace html
+}  // namespace html

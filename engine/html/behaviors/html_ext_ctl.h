@@ -87,4 +87,4 @@ class ext_ctl : public ctl {
   tool::string _name;
 };
 
-} // namespace html
+}  // namespace html

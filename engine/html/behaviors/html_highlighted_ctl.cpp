@@ -43,5 +43,5 @@ bool highlighted_ctl::draw_foreground(view*, element* e, gool::graphics* gx, goo
   return false;
 }
 
-} // namespace behavior
-} // namespace html
+}  // namespace behavior
+}  // namespace html

@@ -53,5 +53,5 @@ class highlighted_ctl : public ctl {
   bool _image_loaded = false;
 };
 
-} // namespace behavior
-} // namespace html
+}  // namespace behavior
+}  // namespace html

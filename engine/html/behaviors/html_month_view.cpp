@@ -18,14 +18,13 @@ void append_text(markup_buffer& out, const tool::ustring& s) {
 
 }  // namespace
 
-tool::ustring& month_view_html(tool::ustring& out, view* v, element* document_element,
-                               const month_view_request& rq) {
+tool::ustring& month_view_html(tool::ustring& out, view* v, element* document_element, const month_view_request& rq) {
   const month_view_options& o = rq.options;
   const tool::ustring lang = o.language.length() || !document_element ? o.language : document_element->get_lang();
   tool::date_time s(rq.year, rq.month, 1);
   const tool::date_time m(s);
-  const int fd = o.first_day_of_week.is_defined() ? o.first_day_of_week.val()
-                                                  : tool::locale_first_day_of_week(lang.chars());
+  const int fd =
+      o.first_day_of_week.is_defined() ? o.first_day_of_week.val() : tool::locale_first_day_of_week(lang.chars());
   const int n = o.day_of_week_length.is_defined() ? o.day_of_week_length.val() : 3;
   const bool has_today = o.today_year.is_defined() && o.today_month.is_defined() && o.today_day.is_defined();
   const tool::date_time today = has_today ? tool::date_time(o.today_year.val(), o.today_month.val(), o.today_day.val())

@@ -44,7 +44,6 @@ struct month_view_request {
   month_view_options options;
 };
 
-tool::ustring& month_view_html(tool::ustring& out, view* v, element* document_element,
-                               const month_view_request& rq);
+tool::ustring& month_view_html(tool::ustring& out, view* v, element* document_element, const month_view_request& rq);
 
 }  // namespace html::behavior

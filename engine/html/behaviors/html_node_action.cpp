@@ -15,7 +15,7 @@ void update(view* v, element* e) {
   if (v && e) v->add_to_update(e, UPDATE_RELAYOUT);
 }
 
-} // namespace
+}  // namespace
 
 // --- insertion and removal -------------------------------------------------------------------
 
@@ -125,5 +125,5 @@ void attributes_changed::apply(view* v, const attribute_bag& list) {
   update(v, element);
 }
 
-} // namespace behavior
-} // namespace html
+}  // namespace behavior
+}  // namespace html

@@ -152,5 +152,5 @@ class attributes_changed : public atomic_action {
   void apply(view* v, const attribute_bag& list);
 };
 
-} // namespace behavior
-} // namespace html
+}  // namespace behavior
+}  // namespace html

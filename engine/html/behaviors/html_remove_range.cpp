@@ -15,7 +15,6 @@ namespace behavior {
 
 namespace {
 
-
 // Every child is white-space text (no children: empty too).
 bool is_empty_element(const element* e) {
   for (const tool::handle<node>& c : e->children) {
@@ -43,7 +42,7 @@ void dump_block(view* v, const char* label, const element* e) {
 
 element* block_of(view* v, node* n) { return n->nearest_block_level(v); }
 
-} // namespace
+}  // namespace
 
 bool same_attributes(const attribute_bag& a, const attribute_bag& b) {
   if (a.size() != b.size()) return false;
@@ -262,7 +261,8 @@ bookmark remove_range(view* v, editing_ctx& ctx, action& act, bookmark start, bo
       element* c = static_cast<element*>(common);
       ops::split_up_to(v, ctx, act, end, c, end.after, nullptr, nullptr, end.after);
       ops::split_up_to(v, ctx, act, start, c, start.after, nullptr, &end, start.after);
-      if (start.linear_pos() < end.linear_pos()) ops::delete_nodes(v, ctx, act, c, start.linear_pos(), end.linear_pos());
+      if (start.linear_pos() < end.linear_pos())
+        ops::delete_nodes(v, ctx, act, c, start.linear_pos(), end.linear_pos());
       c->drop_layout(v);
       result = join_at(v, ctx, act, c, start.linear_pos(), nullptr, prefer_forward);
     }
@@ -270,5 +270,5 @@ bookmark remove_range(view* v, editing_ctx& ctx, action& act, bookmark start, bo
   return finish_removal(v, ctx, act, result, !prefer_forward);
 }
 
-} // namespace behavior
-} // namespace html
+}  // namespace behavior
+}  // namespace html

@@ -61,5 +61,5 @@ bool same_attributes(const attribute_bag& a, const attribute_bag& b);
 // position (flag: not prefer-forward).
 bookmark finish_removal(view* v, editing_ctx& ctx, action& act, bookmark pos, bool flag);
 
-} // namespace behavior
-} // namespace html
+}  // namespace behavior
+}  // namespace html

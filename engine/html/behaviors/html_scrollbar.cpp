@@ -28,8 +28,8 @@ constexpr uint32_t MOUSE_CHECK = 4095;
 // The style names of the parts, by part id.
 const char* const part_names[8] = {"base", "next", "prev", "slider", "prev-page", "next-page", "corner", "back"};
 // The order in which the parts are resolved.
-constexpr int resolve_order[8] = {scrollbar::PART_BACK,      scrollbar::PART_BASE,      scrollbar::PART_PREV,
-                                  scrollbar::PART_PREV_PAGE, scrollbar::PART_SLIDER,    scrollbar::PART_NEXT_PAGE,
+constexpr int resolve_order[8] = {scrollbar::PART_BACK,      scrollbar::PART_BASE,   scrollbar::PART_PREV,
+                                  scrollbar::PART_PREV_PAGE, scrollbar::PART_SLIDER, scrollbar::PART_NEXT_PAGE,
                                   scrollbar::PART_NEXT,      scrollbar::PART_CORNER};
 
 // a / b rounded half up, 0 for a zero divisor, held within 32 bits.
@@ -49,7 +49,7 @@ int length_or(view* v, element* e, const length_v& l, int def, bool horizontal) 
   return px < 0 ? def : px;
 }
 
-} // namespace
+}  // namespace
 
 scrollbar::~scrollbar() = default;
 
@@ -146,7 +146,7 @@ int button_length(view* v, element* e, const style* s, bool vertical, int def) {
   return length_or(v, e, vertical ? s->height : s->width, def, !vertical);
 }
 
-} // namespace
+}  // namespace
 
 int scrollbar::prev_button_length(view* v, element* e, int def) {
   return button_length(v, e, part_style(PART_PREV), vertical, def);
@@ -270,8 +270,10 @@ bool scrollbar::on_mouse(view* v, element* e, event_mouse& evt) {
       v->release_capture(e);
       if (!pressed) hot_part = hit_test(evt.pos);
       if (main && pressed) {
-        if (hot_part == PART_SLIDER) notify(v, e, SLIDER_RELEASE, get_position(), hot_part);
-        else if (hot_part == PART_CORNER) notify(v, e, CORNER_RELEASE, 0, hot_part);
+        if (hot_part == PART_SLIDER)
+          notify(v, e, SLIDER_RELEASE, get_position(), hot_part);
+        else if (hot_part == PART_CORNER)
+          notify(v, e, CORNER_RELEASE, 0, hot_part);
       }
       pressed = false;
       refresh(v, e);
@@ -352,21 +354,23 @@ scrollbar::rect intersect(const scrollbar::rect& a, const scrollbar::rect& b) {
   return r;
 }
 
-} // namespace
+}  // namespace
 
 void scrollbar::draw(view* v, gool::graphics* gx, element* e, const rect& bar, const rect& corner) {
   if (!gx) return;
   update_part_styles(v, e);
   const int x = bar.p1.x, y = bar.p1.y, w = bar.width(), h = bar.height();
   // Along the bar: a span [from, from + n) as a rectangle across its thickness.
-  auto span = [&](int from, int n) { return vertical ? rect(x, y + from, x + w, y + from + n) : rect(x + from, y, x + from + n, y + h); };
+  auto span = [&](int from, int n) {
+    return vertical ? rect(x, y + from, x + w, y + from + n) : rect(x + from, y, x + from + n, y + h);
+  };
   const int len = vertical ? h : w;
   paint_part(v, gx, e, part_style(PART_BACK), bar);
   paint_part(v, gx, e, part_style(PART_PREV), span(0, prev_length));
   if (slider_length > 0 && slider_can_move()) {
     const rect track = span(prev_length, len - prev_length - next_length);
     const rect track_parts[3] = {span(prev_length, slider_start - prev_length), span(slider_start, slider_length),
-                            span(slider_start + slider_length, len - slider_start - slider_length - next_length)};
+                                 span(slider_start + slider_length, len - slider_start - slider_length - next_length)};
     const int ids[3] = {PART_PREV_PAGE, PART_SLIDER, PART_NEXT_PAGE};
     for (int i = 0; i < 3; ++i) {
       const rect r = intersect(track_parts[i], track);
@@ -379,4 +383,4 @@ void scrollbar::draw(view* v, gool::graphics* gx, element* e, const rect& bar, c
   if (vertical && !corner.empty()) paint_part(v, gx, e, part_style(PART_CORNER), corner);
 }
 
-} // namespace html
+}  // namespace html

@@ -177,4 +177,4 @@ class scrollbar : public tool::resource {
 // A scrollbar of the element's own (not an external one).
 inline bool is_built_in(const scrollbar* sb) { return sb && !sb->is_external(); }
 
-} // namespace html
+}  // namespace html

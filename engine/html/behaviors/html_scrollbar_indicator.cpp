@@ -37,13 +37,15 @@ gool::argb background_under(view* v, element* e) {
   return gool::argb(255, 255, 255, 255);
 }
 
-} // namespace
+}  // namespace
 
 bool scrollbar_indicator::on_mouse(view* v, element* e, event_mouse& evt) {
   const bool answer = scrollbar::on_mouse(v, e, evt);
   const uint32_t cmd = evt.code_word & (EVENT_CODE_MASK | SINKING);
-  if (cmd == SINK_MOVE && hot_part != 0) v->set_element_timer(e, WIDEN_DELAY_MS, WIDEN_TIMER_ID, 0, INTERNAL_TIMER);
-  else if (cmd == SINK_IDLE && hot_part == 0) shrink_later(v, e);
+  if (cmd == SINK_MOVE && hot_part != 0)
+    v->set_element_timer(e, WIDEN_DELAY_MS, WIDEN_TIMER_ID, 0, INTERNAL_TIMER);
+  else if (cmd == SINK_IDLE && hot_part == 0)
+    shrink_later(v, e);
   return answer;
 }
 
@@ -166,4 +168,4 @@ void scrollbar_indicator::draw(view* v, gool::graphics* gx, element* e, const re
     gx->fill_rect(gool::argb(c, c, c, uint8_t(hot_part == PART_SLIDER ? hot_alpha : slider_alpha)), shrunk);
 }
 
-} // namespace html
+}  // namespace html

@@ -45,4 +45,4 @@ class scrollbar_indicator : public scrollbar {
 // pixels.
 extern const gool::geom::size_t<int> scroll_indicator_size;
 
-} // namespace html
+}  // namespace html

@@ -16,8 +16,7 @@ void capture(position_path& path, const bookmark& bm, editing_ctx& ctx) { path.s
 // Replays records in the given order, each by `step`; when one throws, the
 // records already replayed are replayed back by `back`, newest first, and
 // the failure goes on - as replay_broken when the way back failed too.
-template <class Step, class Back>
-void replay(const tool::array<atomic_action*>& order, Step step, Back back) {
+template <class Step, class Back> void replay(const tool::array<atomic_action*>& order, Step step, Back back) {
   int done = 0;
   try {
     for (; done < order.size(); ++done) step(order[done]);
@@ -31,10 +30,9 @@ void replay(const tool::array<atomic_action*>& order, Step step, Back back) {
   }
 }
 
-} // namespace
+}  // namespace
 
-action::action(editing_ctx& ctx, tool::slice<char16_t> step_name)
-    : name(step_name), serial(++action_serials) {
+action::action(editing_ctx& ctx, tool::slice<char16_t> step_name) : name(step_name), serial(++action_serials) {
   capture(caret_before, ctx.caret(), ctx);
 }
 
@@ -64,11 +62,13 @@ tool::array<atomic_action*> action::oldest_first() const {
 void action::replay_undo(view* v, editing_ctx& ctx) {
   tool::array<atomic_action*> order;
   for (atomic_action* a = atomic_actions.ptr(); a; a = a->next.ptr()) order.push(a);
-  replay(order, [&](atomic_action* a) { a->undo(v, ctx); }, [&](atomic_action* a) { a->redo(v, ctx); });
+  replay(
+      order, [&](atomic_action* a) { a->undo(v, ctx); }, [&](atomic_action* a) { a->redo(v, ctx); });
 }
 
 void action::replay_redo(view* v, editing_ctx& ctx) {
-  replay(oldest_first(), [&](atomic_action* a) { a->redo(v, ctx); }, [&](atomic_action* a) { a->undo(v, ctx); });
+  replay(
+      oldest_first(), [&](atomic_action* a) { a->redo(v, ctx); }, [&](atomic_action* a) { a->undo(v, ctx); });
 }
 
 void action::restore(view* v, editing_ctx& ctx, const position_path& caret, const position_path* anchor) {
@@ -121,5 +121,5 @@ void range_action::capture_after(editing_ctx& ctx) {
   capture(anchor_after, ctx.anchor(), ctx);
 }
 
-} // namespace behavior
-} // namespace html
+}  // namespace behavior
+}  // namespace html

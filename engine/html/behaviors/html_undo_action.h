@@ -103,5 +103,5 @@ class range_action : public action {
   position_path anchor_after;
 };
 
-} // namespace behavior
-} // namespace html
+}  // namespace behavior
+}  // namespace html

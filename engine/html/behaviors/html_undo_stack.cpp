@@ -201,5 +201,5 @@ bool undo_stack::fold_deletion(view* v, html::text* t, int first, int last, bool
   return true;
 }
 
-} // namespace behavior
-} // namespace html
+}  // namespace behavior
+}  // namespace html

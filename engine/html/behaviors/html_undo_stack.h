@@ -120,5 +120,5 @@ class undo_stack {
   editing_ctx& ctx_;
 };
 
-} // namespace behavior
-} // namespace html
+}  // namespace behavior
+}  // namespace html

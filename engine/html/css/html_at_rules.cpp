@@ -61,8 +61,8 @@ bool starts_with_word(tool::slice<char16_t> s, const char16_t* word, tool::slice
   if (s.length < w.length) return false;
   for (uint32_t i = 0; i < w.length; ++i)
     if (s[i] != w[i]) return false;
-  if (s.length > w.length && s[w.length] != ' ' && s[w.length] != '\t' && s[w.length] != '(' &&
-      s[w.length] != '\n' && s[w.length] != '\r')
+  if (s.length > w.length && s[w.length] != ' ' && s[w.length] != '\t' && s[w.length] != '(' && s[w.length] != '\n' &&
+      s[w.length] != '\r')
     return false;
   rest = s(int(w.length), int(s.length));
   return true;
@@ -137,9 +137,12 @@ class supports_reader {
   }
   bool inner() {
     bool v = false;
-    if (_current == c_name) v = declaration();
-    else if (_current == '(') v = group();
-    else throw supports_failure{"bad paren expression"};
+    if (_current == c_name)
+      v = declaration();
+    else if (_current == '(')
+      v = group();
+    else
+      throw supports_failure{"bad paren expression"};
     if (_current != ')') throw supports_failure{"expecting ')'"};
     return v;
   }
@@ -245,8 +248,10 @@ class engine_at_rules : public at_rule_reader {
       return true;
     }
     bool taken = condition_holds(p, text, line, bag);
-    if (taken) p.parse_statements(key, bag);
-    else p.skip_block(true);
+    if (taken)
+      p.parse_statements(key, bag);
+    else
+      p.skip_block(true);
     // A chain of "@else if (c)" and a last "@else": the first branch whose
     // condition holds is taken, the others are skipped.
     for (;;) {
@@ -408,12 +413,18 @@ class engine_at_rules : public at_rule_reader {
         case tok::at_name: {
           const tool::ustring n(p.token_text());
           selectors.clear();
-          if (n == u"set") parse_set(p, set, key);
-          else if (n == u"media") parse_media(p, set);
-          else if (n == u"const") parse_const(p, set);
-          else if (n == u"mixin") parse_mixin(p, set);
-          else if (n == u"keyframes") parse_keyframes(p, set);
-          else if (n == u"if") parse_if(p, key, set);
+          if (n == u"set")
+            parse_set(p, set, key);
+          else if (n == u"media")
+            parse_media(p, set);
+          else if (n == u"const")
+            parse_const(p, set);
+          else if (n == u"mixin")
+            parse_mixin(p, set);
+          else if (n == u"keyframes")
+            parse_keyframes(p, set);
+          else if (n == u"if")
+            parse_if(p, key, set);
           else {
             p.report(2, line, "AT-rule is not acceptable in this context,");
             // Only the refused statement goes; the set reads on after it.
@@ -882,11 +893,11 @@ class engine_at_rules : public at_rule_reader {
   }
 };
 
-} // namespace
+}  // namespace
 
 void install_engine_at_rules() {
   static engine_at_rules reader;
   set_at_rule_reader(&reader);
 }
 
-} // namespace html
+}  // namespace html

@@ -17,4 +17,4 @@ namespace html {
 // Installs the reader for every style parser of the process.
 void install_engine_at_rules();
 
-} // namespace html
+}  // namespace html

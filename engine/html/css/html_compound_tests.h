@@ -42,4 +42,4 @@ inline const class_words* current_class_words(const element* e) {
   return kept && kept->is_of(*value) ? kept : class_words_of(e);
 }
 
-} // namespace html
+}  // namespace html

@@ -50,4 +50,4 @@ class keyframes : public tool::resource {
   tool::array<frame> frames;
 };
 
-} // namespace html
+}  // namespace html

@@ -24,15 +24,15 @@ struct unit_entry {
   int kind;
 };
 const unit_entry number_units[] = {
-    {u"dip", css_token::dimension},  {u"px", css_token::dimension},    {u"ppx", css_token::dimension},
-    {u"em", css_token::dimension},   {u"rem", css_token::dimension},   {u"ex", css_token::dimension},
-    {u"ch", css_token::dimension},   {u"in", css_token::dimension},    {u"cm", css_token::dimension},
-    {u"mm", css_token::dimension},   {u"pt", css_token::dimension},    {u"pc", css_token::dimension},
-    {u"vw", css_token::dimension},   {u"vh", css_token::dimension},    {u"vmin", css_token::dimension},
-    {u"vmax", css_token::dimension}, {u"%%", css_token::dimension},    {u"%", css_token::dimension},
-    {u"fx", css_token::dimension},   {u"pr", css_token::dimension},    {u"*", css_token::dimension},
-    {u"#", css_token::dimension},    {u"s", css_token::duration},      {u"ms", css_token::duration},
-    {u"deg", css_token::angle},      {u"grad", css_token::angle},      {u"rad", css_token::angle},
+    {u"dip", css_token::dimension},  {u"px", css_token::dimension},   {u"ppx", css_token::dimension},
+    {u"em", css_token::dimension},   {u"rem", css_token::dimension},  {u"ex", css_token::dimension},
+    {u"ch", css_token::dimension},   {u"in", css_token::dimension},   {u"cm", css_token::dimension},
+    {u"mm", css_token::dimension},   {u"pt", css_token::dimension},   {u"pc", css_token::dimension},
+    {u"vw", css_token::dimension},   {u"vh", css_token::dimension},   {u"vmin", css_token::dimension},
+    {u"vmax", css_token::dimension}, {u"%%", css_token::dimension},   {u"%", css_token::dimension},
+    {u"fx", css_token::dimension},   {u"pr", css_token::dimension},   {u"*", css_token::dimension},
+    {u"#", css_token::dimension},    {u"s", css_token::duration},     {u"ms", css_token::duration},
+    {u"deg", css_token::angle},      {u"grad", css_token::angle},     {u"rad", css_token::angle},
     {u"turn", css_token::angle},     {u"dpi", css_token::resolution},
 };
 
@@ -42,7 +42,7 @@ bool starts_with(const char16_t* p, const char16_t* e, const char16_t* text) {
   return true;
 }
 
-} // namespace
+}  // namespace
 
 selector_source::selector_source(tool::slice<char16_t> text, const tool::string& u, int first_line)
     : url(u),
@@ -206,8 +206,10 @@ bool selector_source::scan_string() {
       return true;
     }
     uint32_t code;
-    if (c == u'\\' && unescape(code)) append_code(code);
-    else token.push(c);
+    if (c == u'\\' && unescape(code))
+      append_code(code);
+    else
+      token.push(c);
     step();
   }
   return false;
@@ -302,18 +304,14 @@ int selector_source::get_token(bool skip_space, bool letters_only) {
     begin_token();
     const char16_t c = ch();
     switch (c) {
-      case 0:
-        return pos < end ? (step(), css_token::error) : css_token::end_of_text;
+      case 0: return pos < end ? (step(), css_token::error) : css_token::end_of_text;
       case u'\t':
       case u'\f':
       case u' ':
       case u'\n':
-      case u'\r':
-        skip_spaces();
-        return css_token::white_space;
+      case u'\r': skip_spaces(); return css_token::white_space;
       case u'"':
-      case u'\'':
-        return scan_string() ? css_token::string : css_token::error;
+      case u'\'': return scan_string() ? css_token::string : css_token::error;
       case u'#':
         step();
         scan_name_chars();
@@ -331,9 +329,7 @@ int selector_source::get_token(bool skip_space, bool letters_only) {
         }
         return scan_identifier() ? kind : css_token::error;
       }
-      case u'@':
-        step();
-        return scan_identifier() ? css_token::at_name : int(u'@');
+      case u'@': step(); return scan_identifier() ? css_token::at_name : int(u'@');
       case u'(':
       case u')':
       case u'+':
@@ -342,9 +338,7 @@ int selector_source::get_token(bool skip_space, bool letters_only) {
       case u'[':
       case u']':
       case u'{':
-      case u'}':
-        step();
-        return c;
+      case u'}': step(); return c;
       case u'~':
       case u'|':
       case u'^':
@@ -482,8 +476,7 @@ int selector_source::get_value_token() {
       return css_token::error;
     }
     case u'"':
-    case u'\'':
-      return scan_string() ? css_token::string : css_token::error;
+    case u'\'': return scan_string() ? css_token::string : css_token::error;
     case u'#':
       if (scan_hex_color()) return css_token::color;
       step();
@@ -493,18 +486,13 @@ int selector_source::get_value_token() {
     case u'/':
     case u';':
     case u'{':
-    case u'}':
-      step();
-      return c;
-    case u'@':
-      step();
-      return scan_identifier() ? css_token::at_name : int(u'@');
+    case u'}': step(); return c;
+    case u'@': step(); return scan_identifier() ? css_token::at_name : int(u'@');
     case u'~':
       token.push(c);
       step();
       return css_token::name;
-    default:
-      break;
+    default: break;
   }
   const bool identifier_start = c == u'-' ? (peek(1) == u'-' || tool::is_alpha(peek(1))) : false;
   if (!identifier_start && (tool::is_digit(c) || c == u'.' || c == u'+' || c == u'*' || c == u'-')) {
@@ -540,20 +528,15 @@ int selector_source::get_name_token() {
       case u':':
       case u';':
       case u'{':
-      case u'}':
-        step();
-        return c;
+      case u'}': step(); return c;
       case u'/': {
         const char16_t* before = pos;
         if (skip_comment()) continue;
         if (pos == before) step();
         return c;
       }
-      case u'@':
-        step();
-        return scan_expr_identifier() ? css_token::at_name : int(u'@');
-      default:
-        break;
+      case u'@': step(); return scan_expr_identifier() ? css_token::at_name : int(u'@');
+      default: break;
     }
     if (!scan_expr_identifier()) {
       step();
@@ -577,4 +560,4 @@ int selector_source::get_name_token() {
   }
 }
 
-} // namespace html
+}  // namespace html

@@ -35,40 +35,40 @@ namespace css_token {
 enum kind : int {
   error = -1,
   end_of_text = 0,
-  white_space = 32,        // a run of white space (get_token without skipping)
-  name = 256,              // an identifier
-  hash_name = 257,         // "#" and a name (the text after "#", maybe empty)
-  colon_name = 258,        // ":" and an identifier
-  double_colon_name = 259, // "::" and an identifier
-  dot_name = 260,          // "." and a name (maybe empty)
-  at_name = 261,           // "@" and an identifier
-  string = 262,            // quoted text, escapes decoded, no quotes
-  integer = 263,           // digits (values: with a leading sign)
-  dimension = 264,         // a number and a length unit, or "*" alone
-  real = 265,              // a number with a fraction and no unit
-  duration = 266,          // a number and "s" or "ms"
-  angle = 267,             // a number and "deg", "grad", "rad" or "turn"
-  resolution = 268,        // a number and "dpi"
-  includes_op = 269,       // "~="
-  percent_op = 270,        // "%="
-  dash_op = 271,           // "|="
-  prefix_op = 272,         // "^="
-  suffix_op = 273,         // "$="
-  substring_op = 274,      // "*="
-  equal_op = 275,          // "=="
-  url = 276,               // url(...): the address
-  path = 277,              // path(...): the path text
-  icon = 278,              // icon(...): the raw argument text
-  calc = 279,              // calc(...): the raw inner expression
-  function = 280,          // a name and "(" (consumed): the name
-  color = 281,             // "#" and hex digits
-  selector = 282,          // selector(...): the raw argument text
-  library = 283,           // library(...): the raw argument text
-  important = 284,         // "!important"
-  variable = 285,          // "--name" or var(name): the name
-  attr = 287,              // attr(name): the name
+  white_space = 32,         // a run of white space (get_token without skipping)
+  name = 256,               // an identifier
+  hash_name = 257,          // "#" and a name (the text after "#", maybe empty)
+  colon_name = 258,         // ":" and an identifier
+  double_colon_name = 259,  // "::" and an identifier
+  dot_name = 260,           // "." and a name (maybe empty)
+  at_name = 261,            // "@" and an identifier
+  string = 262,             // quoted text, escapes decoded, no quotes
+  integer = 263,            // digits (values: with a leading sign)
+  dimension = 264,          // a number and a length unit, or "*" alone
+  real = 265,               // a number with a fraction and no unit
+  duration = 266,           // a number and "s" or "ms"
+  angle = 267,              // a number and "deg", "grad", "rad" or "turn"
+  resolution = 268,         // a number and "dpi"
+  includes_op = 269,        // "~="
+  percent_op = 270,         // "%="
+  dash_op = 271,            // "|="
+  prefix_op = 272,          // "^="
+  suffix_op = 273,          // "$="
+  substring_op = 274,       // "*="
+  equal_op = 275,           // "=="
+  url = 276,                // url(...): the address
+  path = 277,               // path(...): the path text
+  icon = 278,               // icon(...): the raw argument text
+  calc = 279,               // calc(...): the raw inner expression
+  function = 280,           // a name and "(" (consumed): the name
+  color = 281,              // "#" and hex digits
+  selector = 282,           // selector(...): the raw argument text
+  library = 283,            // library(...): the raw argument text
+  important = 284,          // "!important"
+  variable = 285,           // "--name" or var(name): the name
+  attr = 287,               // attr(name): the name
 };
-} // namespace css_token
+}  // namespace css_token
 
 class selector_source {
  public:
@@ -209,4 +209,4 @@ class selector_source {
   tool::array<char16_t> token;
 };
 
-} // namespace html
+}  // namespace html

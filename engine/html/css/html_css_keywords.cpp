@@ -5,14 +5,14 @@ namespace html {
 
 namespace {
 using item = enum_def::item;
-} // namespace
+}  // namespace
 
 template <> const enum_def& enum_def_of<kw::placement>() {
   static const item items[] = {
-      {0, u"default"}, {7, u"top-left"}, {8, u"top-center"}, {9, u"top-right"}, {4, u"middle-left"},
-      {5, u"middle-center"}, {6, u"middle-right"}, {1, u"bottom-left"}, {2, u"bottom-center"},
-      {3, u"bottom-right"}, {20, u"at-start"}, {22, u"at-end"}, {24, u"at-head"}, {24, u"at-top"},
-      {18, u"at-tail"}, {18, u"at-bottom"},
+      {0, u"default"},       {7, u"top-left"},      {8, u"top-center"},   {9, u"top-right"},
+      {4, u"middle-left"},   {5, u"middle-center"}, {6, u"middle-right"}, {1, u"bottom-left"},
+      {2, u"bottom-center"}, {3, u"bottom-right"},  {20, u"at-start"},    {22, u"at-end"},
+      {24, u"at-head"},      {24, u"at-top"},       {18, u"at-tail"},     {18, u"at-bottom"},
   };
   static const enum_def def{u"", tool::slice<item>(items)};
   return def;
@@ -20,7 +20,10 @@ template <> const enum_def& enum_def_of<kw::placement>() {
 
 template <> const enum_def& enum_def_of<kw::animation_direction>() {
   static const item items[] = {
-      {0, u"normal"}, {1, u"reverse"}, {2, u"alternate"}, {3, u"alternate-reverse"},
+      {0, u"normal"},
+      {1, u"reverse"},
+      {2, u"alternate"},
+      {3, u"alternate-reverse"},
   };
   static const enum_def def{u"animation-direction", tool::slice<item>(items)};
   return def;
@@ -28,7 +31,10 @@ template <> const enum_def& enum_def_of<kw::animation_direction>() {
 
 template <> const enum_def& enum_def_of<kw::animation_fill_mode>() {
   static const item items[] = {
-      {0, u"none"}, {1, u"forwards"}, {2, u"backwards"}, {3, u"both"},
+      {0, u"none"},
+      {1, u"forwards"},
+      {2, u"backwards"},
+      {3, u"both"},
   };
   static const enum_def def{u"animation-fill-mode", tool::slice<item>(items)};
   return def;
@@ -36,7 +42,8 @@ template <> const enum_def& enum_def_of<kw::animation_fill_mode>() {
 
 template <> const enum_def& enum_def_of<kw::animation_play_state>() {
   static const item items[] = {
-      {0, u"running"}, {1, u"paused"},
+      {0, u"running"},
+      {1, u"paused"},
   };
   static const enum_def def{u"animation-play-state", tool::slice<item>(items)};
   return def;
@@ -44,7 +51,9 @@ template <> const enum_def& enum_def_of<kw::animation_play_state>() {
 
 template <> const enum_def& enum_def_of<kw::appearance>() {
   static const item items[] = {
-      {0, u"auto"}, {1, u"none"}, {2, u"default"},
+      {0, u"auto"},
+      {1, u"none"},
+      {2, u"default"},
   };
   static const enum_def def{u"appearance", tool::slice<item>(items)};
   return def;
@@ -52,7 +61,8 @@ template <> const enum_def& enum_def_of<kw::appearance>() {
 
 template <> const enum_def& enum_def_of<kw::border_collapse>() {
   static const item items[] = {
-      {0, u"separate"}, {1, u"collapse"},
+      {0, u"separate"},
+      {1, u"collapse"},
   };
   static const enum_def def{u"border-collapse", tool::slice<item>(items)};
   return def;
@@ -60,8 +70,8 @@ template <> const enum_def& enum_def_of<kw::border_collapse>() {
 
 template <> const enum_def& enum_def_of<kw::border_style>() {
   static const item items[] = {
-      {0, u"none"}, {1, u"solid"}, {4, u"double"}, {2, u"dotted"}, {3, u"dashed"}, {5, u"groove"},
-      {6, u"ridge"}, {7, u"inset"}, {8, u"outset"}, {9, u"glow"}, {10, u"nwse-hatch"}, {11, u"nesw-hatch"},
+      {0, u"none"},  {1, u"solid"}, {4, u"double"}, {2, u"dotted"}, {3, u"dashed"},      {5, u"groove"},
+      {6, u"ridge"}, {7, u"inset"}, {8, u"outset"}, {9, u"glow"},   {10, u"nwse-hatch"}, {11, u"nesw-hatch"},
   };
   static const enum_def def{u"border-style", tool::slice<item>(items)};
   return def;
@@ -69,7 +79,9 @@ template <> const enum_def& enum_def_of<kw::border_style>() {
 
 template <> const enum_def& enum_def_of<kw::box_sizing>() {
   static const item items[] = {
-      {0, u"content-box"}, {1, u"padding-box"}, {2, u"border-box"},
+      {0, u"content-box"},
+      {1, u"padding-box"},
+      {2, u"border-box"},
   };
   static const enum_def def{u"box-sizing", tool::slice<item>(items)};
   return def;
@@ -85,8 +97,7 @@ template <> const enum_def& enum_def_of<kw::clear>() {
 
 template <> const enum_def& enum_def_of<kw::clip>() {
   static const item items[] = {
-      {0, u"border-box"}, {1, u"padding-box"}, {2, u"margin-box"}, {3, u"content-box"},
-      {4, u"hit-margin-box"},
+      {0, u"border-box"}, {1, u"padding-box"}, {2, u"margin-box"}, {3, u"content-box"}, {4, u"hit-margin-box"},
   };
   static const enum_def def{u"clip", tool::slice<item>(items)};
   return def;
@@ -94,8 +105,8 @@ template <> const enum_def& enum_def_of<kw::clip>() {
 
 template <> const enum_def& enum_def_of<kw::clip_box>() {
   static const item items[] = {
-      {0, u"default"}, {1, u"content-box"}, {2, u"padding-box"}, {3, u"border-box"}, {4, u"margin-box"},
-      {5, u"hit-margin-box"},
+      {0, u"default"},    {1, u"content-box"}, {2, u"padding-box"},
+      {3, u"border-box"}, {4, u"margin-box"},  {5, u"hit-margin-box"},
   };
   static const enum_def def{u"clip-box", tool::slice<item>(items)};
   return def;
@@ -103,7 +114,8 @@ template <> const enum_def& enum_def_of<kw::clip_box>() {
 
 template <> const enum_def& enum_def_of<kw::content_isolate>() {
   static const item items[] = {
-      {0, u"not-isolate"}, {1, u"isolate"},
+      {0, u"not-isolate"},
+      {1, u"isolate"},
   };
   static const enum_def def{u"content-isolate", tool::slice<item>(items)};
   return def;
@@ -111,7 +123,9 @@ template <> const enum_def& enum_def_of<kw::content_isolate>() {
 
 template <> const enum_def& enum_def_of<kw::direction>() {
   static const item items[] = {
-      {0, u"ltr"}, {1, u"rtl"}, {2, u"ttb"},
+      {0, u"ltr"},
+      {1, u"rtl"},
+      {2, u"ttb"},
   };
   static const enum_def def{u"direction", tool::slice<item>(items)};
   return def;
@@ -119,9 +133,20 @@ template <> const enum_def& enum_def_of<kw::direction>() {
 
 template <> const enum_def& enum_def_of<kw::display>() {
   static const item items[] = {
-      {0, u"none"}, {3, u"block"}, {1, u"inline"}, {2, u"inline-block"}, {5, u"list-item"},
-      {4, u"contents"}, {6, u"table"}, {7, u"inline-table"}, {9, u"table-row"}, {10, u"table-cell"},
-      {8, u"table-body"}, {8, u"table-row-group"}, {8, u"table-header-group"}, {8, u"table-footer-group"},
+      {0, u"none"},
+      {3, u"block"},
+      {1, u"inline"},
+      {2, u"inline-block"},
+      {5, u"list-item"},
+      {4, u"contents"},
+      {6, u"table"},
+      {7, u"inline-table"},
+      {9, u"table-row"},
+      {10, u"table-cell"},
+      {8, u"table-body"},
+      {8, u"table-row-group"},
+      {8, u"table-header-group"},
+      {8, u"table-footer-group"},
   };
   static const enum_def def{u"display", tool::slice<item>(items)};
   return def;
@@ -129,7 +154,8 @@ template <> const enum_def& enum_def_of<kw::display>() {
 
 template <> const enum_def& enum_def_of<kw::fill_rule>() {
   static const item items[] = {
-      {0, u"nonzero"}, {1, u"evenodd"},
+      {0, u"nonzero"},
+      {1, u"evenodd"},
   };
   static const enum_def def{u"fill-rule", tool::slice<item>(items)};
   return def;
@@ -137,8 +163,8 @@ template <> const enum_def& enum_def_of<kw::fill_rule>() {
 
 template <> const enum_def& enum_def_of<kw::font_rendering_mode>() {
   static const item items[] = {
-      {0, u"sub-pixel"}, {1, u"snap-pixel"}, {0, u"enhanced"}, {0, u"scaleable"}, {1, u"classic"},
-      {2, u"sub-pixel-scaled"},
+      {0, u"sub-pixel"}, {1, u"snap-pixel"}, {0, u"enhanced"},
+      {0, u"scaleable"}, {1, u"classic"},    {2, u"sub-pixel-scaled"},
   };
   static const enum_def def{u"font-rendering-mode", tool::slice<item>(items)};
   return def;
@@ -146,7 +172,9 @@ template <> const enum_def& enum_def_of<kw::font_rendering_mode>() {
 
 template <> const enum_def& enum_def_of<kw::font_style>() {
   static const item items[] = {
-      {0, u"normal"}, {1, u"italic"}, {2, u"oblique"},
+      {0, u"normal"},
+      {1, u"italic"},
+      {2, u"oblique"},
   };
   static const enum_def def{u"font-style", tool::slice<item>(items)};
   return def;
@@ -154,8 +182,8 @@ template <> const enum_def& enum_def_of<kw::font_style>() {
 
 template <> const enum_def& enum_def_of<kw::font_variant_caps>() {
   static const item items[] = {
-      {0, u"normal"}, {1, u"small-caps"}, {2, u"all-small-caps"}, {3, u"petite-caps"},
-      {4, u"all-petite-caps"}, {5, u"unicase"}, {6, u"titling-caps"},
+      {0, u"normal"},          {1, u"small-caps"}, {2, u"all-small-caps"}, {3, u"petite-caps"},
+      {4, u"all-petite-caps"}, {5, u"unicase"},    {6, u"titling-caps"},
   };
   static const enum_def def{u"font-variant-caps", tool::slice<item>(items)};
   return def;
@@ -163,9 +191,16 @@ template <> const enum_def& enum_def_of<kw::font_variant_caps>() {
 
 template <> const enum_def& enum_def_of<kw::font_variant_ligatures>() {
   static const item items[] = {
-      {0, u"normal"}, {255, u"none"}, {0, u"common-ligatures"}, {1, u"no-common-ligatures"},
-      {0, u"discretionary-ligatures"}, {2, u"no-discretionary-ligatures"}, {0, u"historical-ligatures"},
-      {4, u"no-historical-ligatures"}, {0, u"contextual"}, {8, u"no-contextual"},
+      {0, u"normal"},
+      {255, u"none"},
+      {0, u"common-ligatures"},
+      {1, u"no-common-ligatures"},
+      {0, u"discretionary-ligatures"},
+      {2, u"no-discretionary-ligatures"},
+      {0, u"historical-ligatures"},
+      {4, u"no-historical-ligatures"},
+      {0, u"contextual"},
+      {8, u"no-contextual"},
   };
   static const enum_def def{u"font-variant-ligatures", tool::slice<item>(items)};
   return def;
@@ -173,7 +208,9 @@ template <> const enum_def& enum_def_of<kw::font_variant_ligatures>() {
 
 template <> const enum_def& enum_def_of<kw::image_attachment>() {
   static const item items[] = {
-      {0, u"scroll"}, {1, u"fixed"}, {2, u"local"},
+      {0, u"scroll"},
+      {1, u"fixed"},
+      {2, u"local"},
   };
   static const enum_def def{u"image-attachment", tool::slice<item>(items)};
   return def;
@@ -181,8 +218,8 @@ template <> const enum_def& enum_def_of<kw::image_attachment>() {
 
 template <> const enum_def& enum_def_of<kw::image_rendering_mode>() {
   static const item items[] = {
-      {0, u"default"}, {0, u"crisp-edges"}, {1, u"optimize-speed"}, {1, u"pixelated"},
-      {2, u"optimize-quality"}, {2, u"auto"},
+      {0, u"default"},   {0, u"crisp-edges"},      {1, u"optimize-speed"},
+      {1, u"pixelated"}, {2, u"optimize-quality"}, {2, u"auto"},
   };
   static const enum_def def{u"image-rendering-mode", tool::slice<item>(items)};
   return def;
@@ -190,7 +227,9 @@ template <> const enum_def& enum_def_of<kw::image_rendering_mode>() {
 
 template <> const enum_def& enum_def_of<kw::layer>() {
   static const item items[] = {
-      {0, u"auto"}, {1, u"force"}, {2, u"disable"},
+      {0, u"auto"},
+      {1, u"force"},
+      {2, u"disable"},
   };
   static const enum_def def{u"layer", tool::slice<item>(items)};
   return def;
@@ -198,7 +237,8 @@ template <> const enum_def& enum_def_of<kw::layer>() {
 
 template <> const enum_def& enum_def_of<kw::list_style_position>() {
   static const item items[] = {
-      {0, u"outside"}, {1, u"inside"},
+      {0, u"outside"},
+      {1, u"inside"},
   };
   static const enum_def def{u"list-style-position", tool::slice<item>(items)};
   return def;
@@ -206,8 +246,9 @@ template <> const enum_def& enum_def_of<kw::list_style_position>() {
 
 template <> const enum_def& enum_def_of<kw::list_style_type>() {
   static const item items[] = {
-      {0, u"none"}, {1, u"disc"}, {2, u"circle"}, {3, u"square"}, {4, u"decimal"}, {5, u"lower-roman"},
-      {6, u"upper-roman"}, {7, u"lower-alpha"}, {8, u"upper-alpha"}, {9, u"index"}, {11, u"tree-line"},
+      {0, u"none"},        {1, u"disc"},        {2, u"circle"},      {3, u"square"},
+      {4, u"decimal"},     {5, u"lower-roman"}, {6, u"upper-roman"}, {7, u"lower-alpha"},
+      {8, u"upper-alpha"}, {9, u"index"},       {11, u"tree-line"},
   };
   static const enum_def def{u"list-style-type", tool::slice<item>(items)};
   return def;
@@ -215,8 +256,8 @@ template <> const enum_def& enum_def_of<kw::list_style_type>() {
 
 template <> const enum_def& enum_def_of<kw::overflow>() {
   static const item items[] = {
-      {0, u"visible"}, {-1, u"none"}, {1, u"hidden"}, {2, u"scroll"}, {3, u"auto"}, {4, u"hidden-scroll"},
-      {5, u"scroll-indicator"},
+      {0, u"visible"}, {-1, u"none"},         {1, u"hidden"},           {2, u"scroll"},
+      {3, u"auto"},    {4, u"hidden-scroll"}, {5, u"scroll-indicator"},
   };
   static const enum_def def{u"overflow", tool::slice<item>(items)};
   return def;
@@ -224,7 +265,9 @@ template <> const enum_def& enum_def_of<kw::overflow>() {
 
 template <> const enum_def& enum_def_of<kw::overflow_wrap>() {
   static const item items[] = {
-      {0, u"normal"}, {1, u"break-word"}, {2, u"anywhere"},
+      {0, u"normal"},
+      {1, u"break-word"},
+      {2, u"anywhere"},
   };
   static const enum_def def{u"overflow-wrap", tool::slice<item>(items)};
   return def;
@@ -232,7 +275,9 @@ template <> const enum_def& enum_def_of<kw::overflow_wrap>() {
 
 template <> const enum_def& enum_def_of<kw::overscroll_behavior>() {
   static const item items[] = {
-      {0, u"auto"}, {2, u"none"}, {1, u"contain"},
+      {0, u"auto"},
+      {2, u"none"},
+      {1, u"contain"},
   };
   static const enum_def def{u"overscroll-behavior", tool::slice<item>(items)};
   return def;
@@ -240,7 +285,8 @@ template <> const enum_def& enum_def_of<kw::overscroll_behavior>() {
 
 template <> const enum_def& enum_def_of<kw::pointer_events>() {
   static const item items[] = {
-      {0, u"auto"}, {1, u"none"},
+      {0, u"auto"},
+      {1, u"none"},
   };
   static const enum_def def{u"pointer-events", tool::slice<item>(items)};
   return def;
@@ -256,7 +302,9 @@ template <> const enum_def& enum_def_of<kw::position>() {
 
 template <> const enum_def& enum_def_of<kw::stroke_join>() {
   static const item items[] = {
-      {0, u"miter"}, {2, u"round"}, {1, u"bevel"},
+      {0, u"miter"},
+      {2, u"round"},
+      {1, u"bevel"},
   };
   static const enum_def def{u"stroke-join", tool::slice<item>(items)};
   return def;
@@ -264,7 +312,9 @@ template <> const enum_def& enum_def_of<kw::stroke_join>() {
 
 template <> const enum_def& enum_def_of<kw::stroke_linecap>() {
   static const item items[] = {
-      {0, u"butt"}, {2, u"round"}, {1, u"square"},
+      {0, u"butt"},
+      {2, u"round"},
+      {1, u"square"},
   };
   static const enum_def def{u"stroke-linecap", tool::slice<item>(items)};
   return def;
@@ -272,8 +322,7 @@ template <> const enum_def& enum_def_of<kw::stroke_linecap>() {
 
 template <> const enum_def& enum_def_of<kw::text_align>() {
   static const item items[] = {
-      {0, u"auto"}, {1, u"left"}, {3, u"right"}, {2, u"center"}, {4, u"justify"}, {5, u"start"},
-      {6, u"end"},
+      {0, u"auto"}, {1, u"left"}, {3, u"right"}, {2, u"center"}, {4, u"justify"}, {5, u"start"}, {6, u"end"},
   };
   static const enum_def def{u"text-align", tool::slice<item>(items)};
   return def;
@@ -281,7 +330,10 @@ template <> const enum_def& enum_def_of<kw::text_align>() {
 
 template <> const enum_def& enum_def_of<kw::text_decoration>() {
   static const item items[] = {
-      {0, u"none"}, {1, u"underline"}, {2, u"overline"}, {4, u"line-through"},
+      {0, u"none"},
+      {1, u"underline"},
+      {2, u"overline"},
+      {4, u"line-through"},
   };
   static const enum_def def{u"text-decoration", tool::slice<item>(items)};
   return def;
@@ -297,7 +349,9 @@ template <> const enum_def& enum_def_of<kw::text_decoration_style>() {
 
 template <> const enum_def& enum_def_of<kw::text_overflow>() {
   static const item items[] = {
-      {0, u"clip"}, {1, u"ellipsis"}, {2, u"path-ellipsis"},
+      {0, u"clip"},
+      {1, u"ellipsis"},
+      {2, u"path-ellipsis"},
   };
   static const enum_def def{u"text-overflow", tool::slice<item>(items)};
   return def;
@@ -305,7 +359,10 @@ template <> const enum_def& enum_def_of<kw::text_overflow>() {
 
 template <> const enum_def& enum_def_of<kw::text_transform>() {
   static const item items[] = {
-      {0, u"none"}, {1, u"capitalize"}, {2, u"uppercase"}, {3, u"lowercase"},
+      {0, u"none"},
+      {1, u"capitalize"},
+      {2, u"uppercase"},
+      {3, u"lowercase"},
   };
   static const enum_def def{u"text-tranform", tool::slice<item>(items)};
   return def;
@@ -313,8 +370,8 @@ template <> const enum_def& enum_def_of<kw::text_transform>() {
 
 template <> const enum_def& enum_def_of<kw::vertical_align>() {
   static const item items[] = {
-      {0, u"auto"}, {1, u"top"}, {2, u"middle"}, {3, u"bottom"}, {4, u"sub"}, {5, u"super"},
-      {6, u"baseline"}, {7, u"text-top"}, {8, u"text-bottom"}, {9, u"text-middle"},
+      {0, u"auto"},  {1, u"top"},      {2, u"middle"},   {3, u"bottom"},      {4, u"sub"},
+      {5, u"super"}, {6, u"baseline"}, {7, u"text-top"}, {8, u"text-bottom"}, {9, u"text-middle"},
   };
   static const enum_def def{u"vertical-align", tool::slice<item>(items)};
   return def;
@@ -322,7 +379,10 @@ template <> const enum_def& enum_def_of<kw::vertical_align>() {
 
 template <> const enum_def& enum_def_of<kw::visibility>() {
   static const item items[] = {
-      {0, u"visible"}, {1, u"hidden"}, {2, u"collapse"}, {3, u"none"},
+      {0, u"visible"},
+      {1, u"hidden"},
+      {2, u"collapse"},
+      {3, u"none"},
   };
   static const enum_def def{u"visibility", tool::slice<item>(items)};
   return def;
@@ -338,7 +398,9 @@ template <> const enum_def& enum_def_of<kw::white_space>() {
 
 template <> const enum_def& enum_def_of<kw::word_break>() {
   static const item items[] = {
-      {0, u"normal"}, {1, u"keep-all"}, {2, u"break-all"},
+      {0, u"normal"},
+      {1, u"keep-all"},
+      {2, u"break-all"},
   };
   static const enum_def def{u"word-break", tool::slice<item>(items)};
   return def;
@@ -346,13 +408,13 @@ template <> const enum_def& enum_def_of<kw::word_break>() {
 
 template <> const enum_def& enum_def_of<kw::flow>() {
   static const item items[] = {
-      {0, u"default"}, {1, u"vertical"}, {2, u"horizontal"}, {3, u"horizontal-wrap"},
-      {3, u"horizontal-flow"}, {3, u"h-flow"}, {4, u"vertical-wrap"}, {4, u"vertical-flow"}, {4, u"v-flow"},
-      {5, u"grid"}, {13, u"columns"}, {7, u"table"}, {8, u"table-fixed"}, {11, u"table-row"}, {9, u"stack"},
-      {14, u"null"}, {10, u"text"}, {16, u"svg"}, {17, u"svg-element"},
+      {0, u"default"},  {1, u"vertical"},      {2, u"horizontal"},    {3, u"horizontal-wrap"}, {3, u"horizontal-flow"},
+      {3, u"h-flow"},   {4, u"vertical-wrap"}, {4, u"vertical-flow"}, {4, u"v-flow"},          {5, u"grid"},
+      {13, u"columns"}, {7, u"table"},         {8, u"table-fixed"},   {11, u"table-row"},      {9, u"stack"},
+      {14, u"null"},    {10, u"text"},         {16, u"svg"},          {17, u"svg-element"},
   };
   static const enum_def def{u"flow", tool::slice<item>(items)};
   return def;
 }
 
-} // namespace html
+}  // namespace html

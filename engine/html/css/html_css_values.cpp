@@ -72,11 +72,16 @@ bool angle_of(tool::slice<char16_t> text, tool::value& out) {
   const double d = split_number(text, unit);
   auto is = [&unit](const char16_t* u) { return unit == tool::make_slice(u); };
   double r;
-  if (is(u"deg")) r = d * 2 * pi / 360.0;
-  else if (is(u"grad")) r = d * 2 * pi / 400.0;
-  else if (is(u"rad")) r = d;
-  else if (is(u"turn")) r = d * 2 * pi;
-  else return false;
+  if (is(u"deg"))
+    r = d * 2 * pi / 360.0;
+  else if (is(u"grad"))
+    r = d * 2 * pi / 400.0;
+  else if (is(u"rad"))
+    r = d;
+  else if (is(u"turn"))
+    r = d * 2 * pi;
+  else
+    return false;
   out = tool::value::make_angle(r, tool::value::unit_rad, true);
   return true;
 }
@@ -140,7 +145,7 @@ bool common_token_value(int t, const tool::string& base, selector_source& s, too
   }
 }
 
-} // namespace
+}  // namespace
 
 // --- the declaration reader ------------------------------------------------------------------
 
@@ -153,15 +158,9 @@ bool parse_value(document* doc, const tool::string& base_url, selector_source& s
     case ';':
     case '}':
     case ',':
-    case tok::end_of_text:
-      s.unget();
-      return true;
-    case tok::important:
-      important = 1;
-      return true;
-    case tok::name:
-      out.push(declaration_identifier(text));
-      return true;
+    case tok::end_of_text: s.unget(); return true;
+    case tok::important: important = 1; return true;
+    case tok::name: out.push(declaration_identifier(text)); return true;
     case tok::color:
       v = color_token_value(text);
       if (v.is_undefined()) break;
@@ -246,9 +245,12 @@ bool read_value(document* doc, const tool::string& base_url, selector_source& s,
   const tool::slice<char16_t> text = text_of(s);
   switch (t) {
     case tok::name: {
-      if (text == tool::make_slice(u"true")) out = tool::value(true);
-      else if (text == tool::make_slice(u"false")) out = tool::value(false);
-      else if (text == tool::make_slice(u"null")) out = tool::value::make_null();
+      if (text == tool::make_slice(u"true"))
+        out = tool::value(true);
+      else if (text == tool::make_slice(u"false"))
+        out = tool::value(false);
+      else if (text == tool::make_slice(u"null"))
+        out = tool::value::make_null();
       else if ((out = color_token_value(text)).is_defined()) {
       } else if ((out = length_from_text(text)).is_defined()) {
       } else {
@@ -256,22 +258,18 @@ bool read_value(document* doc, const tool::string& base_url, selector_source& s,
       }
       return true;
     }
-    case tok::at_name:
-      out = constant_of(doc, nullptr, text);
-      return out.is_defined();
+    case tok::at_name: out = constant_of(doc, nullptr, text); return out.is_defined();
     case tok::angle: return angle_of(text, out);
     case tok::function: return read_function_value(doc, base_url, s, out);
-    case tok::color:
-      out = color_token_value(text);
-      return out.is_defined();
+    case tok::color: out = color_token_value(text); return out.is_defined();
     default: return common_token_value(t, base_url, s, out);
   }
 }
 
 namespace {
 
-bool read_statement(document* doc, const tool::string& base_url, selector_source& s, tool::value& out,
-                    style_bag* bag, bool attribute_form) {
+bool read_statement(document* doc, const tool::string& base_url, selector_source& s, tool::value& out, style_bag* bag,
+                    bool attribute_form) {
   for (;;) {
     const int t = s.get_value_token();
     const tool::slice<char16_t> text = text_of(s);
@@ -279,13 +277,13 @@ bool read_statement(document* doc, const tool::string& base_url, selector_source
     switch (t) {
       case tok::end_of_text: return !attribute_form;
       case ')':
-      case '}':
-        s.unget();
-        return true;
+      case '}': s.unget(); return true;
       case ';': return true;
       case tok::name:
-        if (text == tool::make_slice(u"none")) v = none_value();
-        else if ((v = color_token_value(text)).is_undefined()) v = tool::value(text, tool::value::string_symbol);
+        if (text == tool::make_slice(u"none"))
+          v = none_value();
+        else if ((v = color_token_value(text)).is_undefined())
+          v = tool::value(text, tool::value::string_symbol);
         append_value(out, v);
         continue;
       case tok::at_name: {
@@ -316,14 +314,16 @@ bool read_statement(document* doc, const tool::string& base_url, selector_source
     }
     // Recovery: the rest of the statement is skipped.
     if (t != tok::end_of_text && t != ';') {
-      if (t == '}') s.unget();
-      else skip_declaration_rest(s);
+      if (t == '}')
+        s.unget();
+      else
+        skip_declaration_rest(s);
     }
     return false;
   }
 }
 
-} // namespace
+}  // namespace
 
 bool read_statement_values(document* doc, const tool::string& base_url, selector_source& s, tool::value& out,
                            style_bag* bag) {
@@ -348,8 +348,10 @@ bool read_function_value(document* doc, const tool::string& base_url, selector_s
     tool::ustring name;
     tool::value arg;
     if (!read_function_argument(doc, base_url, s, name, arg)) return false;
-    if (name.length()) fn.set_item(tool::value(name, tool::value::string_symbol), arg);
-    else fn.set_item(tool::value(), arg);
+    if (name.length())
+      fn.set_item(tool::value(name, tool::value::string_symbol), arg);
+    else
+      fn.set_item(tool::value(), arg);
   }
   out = fn;
   return true;
@@ -397,9 +399,7 @@ bool read_function_argument(document* doc, const tool::string& base_url, selecto
         }
         continue;
       }
-      case tok::at_name:
-        items.push(constant_of(doc, nullptr, text_of(s)));
-        continue;
+      case tok::at_name: items.push(constant_of(doc, nullptr, text_of(s))); continue;
       case tok::end_of_text: return false;
       case ';':
       case '}':
@@ -462,8 +462,10 @@ void value_from_name(tool::value& out, tool::slice<char16_t> name) {
     return;
   }
   const tool::value c = color_token_value(name);
-  if (c.is_defined()) out = c;
-  else out = tool::value(name, tool::value::string_symbol);
+  if (c.is_defined())
+    out = c;
+  else
+    out = tool::value(name, tool::value::string_symbol);
 }
 
 int apply_value_text(document* doc, style_prop_list* target, selector_source& s, int property_id) {
@@ -472,8 +474,10 @@ int apply_value_text(document* doc, style_prop_list* target, selector_source& s,
   uint8_t important = 0;
   if (!parse_value_list(doc, url, s, list, important, nullptr, 0)) return 2;
   if (target) {
-    if (list.size() == 1) target->set(property_id, list[0], false);
-    else target->set(property_id, tool::value::make_array(list, 0), false);
+    if (list.size() == 1)
+      target->set(property_id, list[0], false);
+    else
+      target->set(property_id, tool::value::make_array(list, 0), false);
   }
   return 0;
 }
@@ -519,16 +523,14 @@ bool is_size_keyword(const tool::value& v, int code) {
   return v.type() == tool::value::t_length && v.units() == tool::value::named && v._i() == code;
 }
 bool is_string_of(const tool::value& v, uint32_t units) { return v.is_string() && v.units() == units; }
-} // namespace
+}  // namespace
 
 bool is_inherit_value(const tool::value& v) {
   return (v.is_null() && v.units() == inherit_units) || is_size_keyword(v, 12);
 }
 bool is_none_value(const tool::value& v) { return v.is_null() && v.units() == none_units; }
 bool is_auto_value(const tool::value& v) { return (v.is_null() && v.units() == auto_units) || is_size_keyword(v, 11); }
-bool is_offset_value(const tool::value& v) {
-  return v.type() == tool::value::t_length || (v.is_int() && v._i() == 0);
-}
+bool is_offset_value(const tool::value& v) { return v.type() == tool::value::t_length || (v.is_int() && v._i() == 0); }
 bool is_url_value(const tool::value& v) { return is_string_of(v, 3); }
 bool is_library_value(const tool::value& v) { return is_string_of(v, 5); }
 bool is_path_value(const tool::value& v) { return is_string_of(v, 6); }
@@ -643,7 +645,7 @@ const tool::function_value* items_of(const tool::value& v) {
   if (v.is_function()) return v.get_function();
   return nullptr;
 }
-} // namespace
+}  // namespace
 
 void merge_value_map(tool::value& map, const tool::value& other) {
   const tool::function_value* o = items_of(other);
@@ -662,4 +664,4 @@ void merge_value_map(tool::value& map, const tool::value& other) {
   map = merged;
 }
 
-} // namespace html
+}  // namespace html

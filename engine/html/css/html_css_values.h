@@ -181,4 +181,4 @@ bool parse_var_reference(const tool::value& v, tool::string& name, tool::value& 
 // `map`, any other value is stored under its key.
 void merge_value_map(tool::value& map, const tool::value& other);
 
-} // namespace html
+}  // namespace html

@@ -46,4 +46,4 @@ bool set_scroll_manner(tool::value& dst, const tool::value& v) {
   return true;
 }
 
-} // namespace html
+}  // namespace html

@@ -147,4 +147,4 @@ bool is_bare_object(const tool::value& v);
 // A function value (kind 11) with the name and no parameters.
 tool::value named_function_value(const tool::ustring& name);
 
-} // namespace html
+}  // namespace html

@@ -33,7 +33,7 @@ tool::slice<char16_t> first_characters(tool::slice<char16_t> s, int n) {
   return s(0, int(i));
 }
 
-} // namespace
+}  // namespace
 
 bool media_eval_env::get_constant(tool::slice<char16_t> name, tool::value& out) {
   out.clear();
@@ -124,4 +124,4 @@ bool evaluate_media_condition(tool::eval::conduit* c, document* d) {
   return c->result;
 }
 
-} // namespace html
+}  // namespace html

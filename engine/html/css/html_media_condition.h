@@ -65,4 +65,4 @@ bool eval_media_query(view* v, document* d, tool::eval::conduit* c);
 // evaluated in this generation yet; a null condition always holds.
 bool evaluate_media_condition(tool::eval::conduit* c, document* d);
 
-} // namespace html
+}  // namespace html

@@ -15,7 +15,7 @@ const attribute_condition* class_condition(const style_def& r) {
   return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 template <class K> void rule_index::file(tool::hash_table<K, int>& table, const K& key, int i) {
   int bucket = -1;
@@ -40,8 +40,10 @@ void rule_index::build(tool::slice<tool::handle<style_def>> rules) {
     if (!r) {
       for_all.push(int(i));
     } else if (r->pseudo_element.is_defined()) {
-      if (r->tag > 0) file(pseudo_by_tag, r->tag, int(i));
-      else for_all.push(int(i));
+      if (r->tag > 0)
+        file(pseudo_by_tag, r->tag, int(i));
+      else
+        for_all.push(int(i));
     } else if (r->tag > 0) {
       file(by_tag, r->tag, int(i));
     } else if (r->id.length()) {
@@ -95,4 +97,4 @@ void rule_index::candidates(const element* e, tool::array<int>& out) const {
   out.size(kept);
 }
 
-} // namespace html
+}  // namespace html

@@ -61,4 +61,4 @@ class rule_index {
   tool::array<int> for_all;
 };
 
-} // namespace html
+}  // namespace html

@@ -74,7 +74,7 @@ const state_pseudo state_pseudo_classes[] = {
     {u"root", STATE_ROOT},
 };
 
-} // namespace
+}  // namespace
 
 // --- lists and complex selectors -------------------------------------------------------------
 
@@ -136,25 +136,22 @@ tool::handle<style_def> parse_selector(style_bag* bag, selector_source& s) {
       continue;
     }
     switch (t) {
-      case tok::white_space:
-        continue;
+      case tok::white_space: continue;
       case '+':
       case '~':
       case '>':
         if (!current) return tool::handle<style_def>();
-        if (t == '+') current->sibling_combinator = 1;
-        else if (t == '~') current->sibling_combinator = 2;
-        else ++current->child_combinators;
+        if (t == '+')
+          current->sibling_combinator = 1;
+        else if (t == '~')
+          current->sibling_combinator = 2;
+        else
+          ++current->child_combinators;
         continue;
       case ',':
-      case '{':
-        s.unget();
-        break;
-      case tok::end_of_text:
-        break;
-      default:
-        s.unget();
-        return tool::handle<style_def>();
+      case '{': s.unget(); break;
+      case tok::end_of_text: break;
+      default: s.unget(); return tool::handle<style_def>();
     }
     break;
   }
@@ -193,16 +190,13 @@ bool style_def::parse_compound(style_bag* bag, selector_source& s, bool pseudo_e
     t = s.get_token(false, false);
     switch (t) {
       case tok::end_of_text:
-      case tok::white_space:
-        return parts > 0;
+      case tok::white_space: return parts > 0;
       case ')':
       case ',':
       case '+':
       case '>':
       case '~':
-      case '{':
-        s.unget();
-        return parts > 0;
+      case '{': s.unget(); return parts > 0;
       case '(': {
         // (name): [name=name]
         if (s.get_token(true, false) != tok::name) return failed();
@@ -220,12 +214,8 @@ bool style_def::parse_compound(style_bag* bag, selector_source& s, bool pseudo_e
       case '[':
         if (!parse_attribute(s)) return failed();
         break;
-      case tok::hash_name:
-        id = tool::ustring(s.token_text());
-        break;
-      case tok::dot_name:
-        conditions.push(attribute_condition{ATTR_CLASS, tool::ustring(s.token_text()), '~'});
-        break;
+      case tok::hash_name: id = tool::ustring(s.token_text()); break;
+      case tok::dot_name: conditions.push(attribute_condition{ATTR_CLASS, tool::ustring(s.token_text()), '~'}); break;
       case tok::colon_name:
         if (is_token_text(s, u"after") || is_token_text(s, u"before")) {
           if (!pseudo_elements || !parse_pseudo_element(bag, s)) return failed();
@@ -236,8 +226,7 @@ bool style_def::parse_compound(style_bag* bag, selector_source& s, bool pseudo_e
       case tok::double_colon_name:
         if (!pseudo_elements || !parse_pseudo_element(bag, s)) return failed();
         break;
-      default:
-        return false;
+      default: return false;
     }
     ++parts;
   }
@@ -271,12 +260,18 @@ bool style_def::parse_attribute(selector_source& s) {
 
 bool style_def::parse_pseudo_element(style_bag* bag, selector_source& s) {
   if (pseudo_element.is_defined() || !bag) return false;
-  if (is_token_text(s, u"before")) pseudo_element = PSEUDO_BEFORE;
-  else if (is_token_text(s, u"after")) pseudo_element = PSEUDO_AFTER;
-  else if (is_token_text(s, u"shade")) pseudo_element = PSEUDO_SHADE;
-  else if (is_token_text(s, u"marker")) pseudo_element = PSEUDO_MARKER;
-  else if (is_token_text(s, u"mark") || is_token_text(s, u"highlight")) return parse_mark_names(s, marks);
-  else return false;
+  if (is_token_text(s, u"before"))
+    pseudo_element = PSEUDO_BEFORE;
+  else if (is_token_text(s, u"after"))
+    pseudo_element = PSEUDO_AFTER;
+  else if (is_token_text(s, u"shade"))
+    pseudo_element = PSEUDO_SHADE;
+  else if (is_token_text(s, u"marker"))
+    pseudo_element = PSEUDO_MARKER;
+  else if (is_token_text(s, u"mark") || is_token_text(s, u"highlight"))
+    return parse_mark_names(s, marks);
+  else
+    return false;
   return true;
 }
 
@@ -384,8 +379,10 @@ bool style_def::parse_nth(selector_source& s, int& step, int& offset) {
     if (!tool::parse_int(text, d, 10)) return false;
     // An+0 is An: its offset is the step, like the bare form; an offset of
     // 0 would select the first position.
-    if (plus) offset = d == 0 ? step : d;
-    else offset = -d - 1;
+    if (plus)
+      offset = d == 0 ? step : d;
+    else
+      offset = -d - 1;
     return s.get_token(true, true) == ')';
   }
   if (is_token_text(s, u"odd") || is_token_text(s, u"even")) {
@@ -432,4 +429,4 @@ bool style_def::parse_negation(style_bag* bag, selector_source& s) {
   return s.get_token(true, false) == ')';
 }
 
-} // namespace html
+}  // namespace html

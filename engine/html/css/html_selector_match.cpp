@@ -109,7 +109,7 @@ bool is_document_root(const element* e) {
   return !p || p->is_document();
 }
 
-} // namespace
+}  // namespace
 
 bool style_def::match_compound(element* e, match_context& ctx) const {
   if (!e) return false;
@@ -274,7 +274,7 @@ bool match_left(match_context& ctx, const style_def* at, element* e) {
   return false;
 }
 
-} // namespace
+}  // namespace
 
 bool style_def::matches(element* e, node* scope) const {
   match_context ctx;
@@ -313,4 +313,4 @@ void sort_rules(tool::array<tool::handle<style_def>>& rules) {
                    [](const tool::handle<style_def>& a, const tool::handle<style_def>& b) { return a->less(*b); });
 }
 
-} // namespace html
+}  // namespace html

@@ -115,4 +115,4 @@ element* find_closest_layout(view* v, element* root, element* e, tool::slice<cha
   return find_closest_layout(v, root, e, list, depth);
 }
 
-} // namespace html
+}  // namespace html

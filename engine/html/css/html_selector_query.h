@@ -72,4 +72,4 @@ element* find_closest_within(view* unused, element* root, element* e, tool::slic
 element* find_closest_layout(view* v, element* root, element* e, tool::slice<char16_t> selector, int depth);
 element* find_closest_layout(view* v, element* root, element* e, const selector_list& selector, int depth);
 
-} // namespace html
+}  // namespace html

@@ -24,7 +24,7 @@ bool is_simple_compound(const style_def* d) {
   return true;
 }
 
-} // namespace
+}  // namespace
 
 bool simple_selector::compile(const style_def* rule) {
   parts.clear();
@@ -91,4 +91,4 @@ void simple_selector::find_all(element* root, node* scope, tool::array<element*>
   });
 }
 
-} // namespace html
+}  // namespace html

@@ -45,12 +45,12 @@ class simple_selector {
 
  private:
   struct part {
-    int tag;             // 0 none, -1 "*", else the tag symbol
-    tool::ustring id;    // empty: none
-    int first_class;     // the part's classes in `classes`
+    int tag;           // 0 none, -1 "*", else the tag symbol
+    tool::ustring id;  // empty: none
+    int first_class;   // the part's classes in `classes`
     int class_count;
-    bool child;          // ">" between this part and the one to its right
-    bool type_or_id;     // a tag or an id to test: `tag` or `id` set
+    bool child;       // ">" between this part and the one to its right
+    bool type_or_id;  // a tag or an id to test: `tag` or `id` set
   };
   // The rule's class name, held, and the form the words compare with,
   // over the held text.
@@ -67,4 +67,4 @@ class simple_selector {
   tool::array<class_name> classes;
 };
 
-} // namespace html
+}  // namespace html

@@ -19,7 +19,7 @@ std::atomic<uint32_t> bag_generation{1};
 
 void note_bag_changed() { bag_generation.fetch_add(1, std::memory_order_relaxed); }
 
-} // namespace
+}  // namespace
 
 uint32_t style_bag_generation() { return bag_generation.load(std::memory_order_relaxed); }
 
@@ -92,7 +92,7 @@ bool starts_with(const tool::string& s, const tool::string& prefix) {
     if (s[i] != prefix[i]) return false;
   return true;
 }
-} // namespace
+}  // namespace
 
 int style_bag::remove_rules_from(const tool::string& url_prefix) {
   note_bag_changed();
@@ -205,10 +205,12 @@ void style_bag::define_const(const tool::ustring& name, const tool::value& v, co
   slot = c;
 }
 
-void style_bag::define_const(const tool::ustring& name, tool::slice<tool::value> values,
-                             const tool::string& origin_key, const tool::string& url) {
-  if (values.length == 1) define_const(name, values[0], origin_key, url);
-  else define_const(name, tool::value::make_array(values, 4), origin_key, url);
+void style_bag::define_const(const tool::ustring& name, tool::slice<tool::value> values, const tool::string& origin_key,
+                             const tool::string& url) {
+  if (values.length == 1)
+    define_const(name, values[0], origin_key, url);
+  else
+    define_const(name, tool::value::make_array(values, 4), origin_key, url);
 }
 
 bool style_bag::get_const(tool::value& out, tool::slice<char16_t> name) const {
@@ -278,7 +280,7 @@ tool::handle<style_bag>& master_bag() {
   return bag;
 }
 
-} // namespace
+}  // namespace
 
 style_bag* master_style_bag() { return master_bag(); }
 
@@ -306,4 +308,4 @@ void style_bag::clear() {
   sets.clear();
 }
 
-} // namespace html
+}  // namespace html

@@ -263,4 +263,4 @@ class doc_style_bag : public style_bag {
   int imports = 0;
 };
 
-} // namespace html
+}  // namespace html

@@ -273,8 +273,8 @@ bool shadow_def::operator==(const shadow_def& other) const {
   const shadow_def* b = &other;
   while (a && b) {
     if (a == b) return true;
-    if (a->kind._v != b->kind._v || a->offset_x != b->offset_x || a->offset_y != b->offset_y ||
-        a->blur != b->blur || a->spread != b->spread || a->color.word() != b->color.word())
+    if (a->kind._v != b->kind._v || a->offset_x != b->offset_x || a->offset_y != b->offset_y || a->blur != b->blur ||
+        a->spread != b->spread || a->color.word() != b->color.word())
       return false;
     a = a->next.ptr();
     b = b->next.ptr();
@@ -301,4 +301,4 @@ shadow_def* shadow_def::default_instance() {
   return shared;
 }
 
-} // namespace html
+}  // namespace html

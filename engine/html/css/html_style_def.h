@@ -208,24 +208,24 @@ class style_def : public style_prop_bag {
   bool parse_negation(style_bag* bag, selector_source& s);
 
   // --- fields ------------------------------------------------------------------------------
-  tool::string source_url;     // the sheet the selector was read from (rule only)
-  int line;                    // where the selector starts (rule only)
-  tool::ustring selector_text; // the whole complex selector (rule only)
-  int tag;                     // 0 none, -1 "*", else the tag symbol
-  tool::string tag_name;       // the type selector as written
+  tool::string source_url;      // the sheet the selector was read from (rule only)
+  int line;                     // where the selector starts (rule only)
+  tool::ustring selector_text;  // the whole complex selector (rule only)
+  int tag;                      // 0 none, -1 "*", else the tag symbol
+  tool::string tag_name;        // the type selector as written
   tool::ustring id;
   tool::array<attribute_condition> conditions;
-  tool::string sheet_url;      // set when a bag takes the rule
-  int order;                   // the bag's rule counter then
-  int child_combinators;       // ">" between this compound and the next one
-  uint32_t level;              // the derivation level of the bag
+  tool::string sheet_url;            // set when a bag takes the rule
+  int order;                         // the bag's rule counter then
+  int child_combinators;             // ">" between this compound and the next one
+  uint32_t level;                    // the derivation level of the bag
   tool::handle<style_def> previous;  // the compound to the left
-  tool::handle<style_def> negation; // the rightmost compound of :not(...) list
-  int sibling_combinator;      // 0 none, 1 "+", 2 "~"
+  tool::handle<style_def> negation;  // the rightmost compound of :not(...) list
+  int sibling_combinator;            // 0 none, 1 "+", 2 "~"
   int nth_child_offset, nth_child_step;
   int nth_last_child_offset, nth_last_child_step;
-  int child_of_type_tag;       // :has-child-of-type(t)
-  int children_of_type_tag;    // :has-children-of-type(t), :has(t)
+  int child_of_type_tag;     // :has-child-of-type(t)
+  int children_of_type_tag;  // :has-children-of-type(t), :has(t)
   bool only_child, first_of_type, last_of_type, only_of_type;
   ui_state required_state;
   tool::int_v pseudo_element;  // a pseudo_element_kind, or undefined
@@ -236,7 +236,7 @@ class style_def : public style_prop_bag {
   tool::handle<tool::eval::conduit> condition;  // the media condition, null: always
   int hits;
   tool::handle<style_prop_list> properties;
-  tool::string order_key;      // orders equally specific rules of different sheets
+  tool::string order_key;  // orders equally specific rules of different sheets
 };
 
 // Sorts rules by style_def::less: an in-place quicksort without recursion
@@ -285,4 +285,4 @@ class shadow_def : public tool::resource {
   tool::handle<shadow_def> next;
 };
 
-} // namespace html
+}  // namespace html

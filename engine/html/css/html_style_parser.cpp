@@ -39,7 +39,7 @@ class depth_scope {
   int& _d;
 };
 
-} // namespace
+}  // namespace
 
 at_rule_reader* set_at_rule_reader(at_rule_reader* r) { return installed_reader.exchange(r); }
 
@@ -253,8 +253,10 @@ bool style_parser::parse_declarations(style_prop_list* list) {
         }
         const int id = property_id_by_name(name);
         // A name the registry cannot take has no id to be stored under.
-        if (id < 0) report(1, line, "unknown property '%s'", name.c_str());
-        else list->set_values(id, values, important != 0);
+        if (id < 0)
+          report(1, line, "unknown property '%s'", name.c_str());
+        else
+          list->set_values(id, values, important != 0);
         continue;
       }
       case tok::variable:
@@ -272,14 +274,15 @@ bool style_parser::parse_declarations(style_prop_list* list) {
         tool::value v;
         const bool read = t == tok::variable ? read_statement_values(doc, base_url, *this, v, bag)
                                              : read_attribute_values(doc, base_url, *this, v, bag);
-        if (!read) report(1, line, "unrecognized property syntax of '%s'", name.c_str());
-        else if (t == tok::variable) list->set_variable(name, v);
-        else list->set_attribute(name, v);
+        if (!read)
+          report(1, line, "unrecognized property syntax of '%s'", name.c_str());
+        else if (t == tok::variable)
+          list->set_variable(name, v);
+        else
+          list->set_attribute(name, v);
         continue;
       }
-      case tok::at_name:
-        apply_mixin(list, tool::ustring(token_text()));
-        continue;
+      case tok::at_name: apply_mixin(list, tool::ustring(token_text())); continue;
       default:
         report(1, get_line(), "unrecognized property name syntax");
         skip_declaration();
@@ -424,8 +427,7 @@ tool::value substitute_value(const tool::value& v, const mixin_arguments& args) 
     case tool::value::t_map:
     case tool::value::t_function: {
       const tool::function_value* f = v.type() == tool::value::t_map ? v.get_map() : v.get_function();
-      tool::value out = v.type() == tool::value::t_map ? tool::value::make_map()
-                                                       : tool::value::make_function(f->name);
+      tool::value out = v.type() == tool::value::t_map ? tool::value::make_map() : tool::value::make_function(f->name);
       for (int i = 0; i < f->params.size(); ++i)
         out.set_item(f->params.key(i), substitute_value(f->params.value(i), args));
       out._units = v.units();
@@ -464,4 +466,4 @@ void set_property_from_text(document* doc, int property_id, tool::slice<char16_t
   if (parse_value_list(doc, url, s, values, important, nullptr, 0)) target->set_values(property_id, values, false);
 }
 
-} // namespace html
+}  // namespace html

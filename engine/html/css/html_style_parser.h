@@ -161,4 +161,4 @@ int parse_property_text(document* doc, style_prop_list* target, const tool::stri
 // not parse sets nothing.
 void set_property_from_text(document* doc, int property_id, tool::slice<char16_t> text, style_prop_list* target);
 
-} // namespace html
+}  // namespace html

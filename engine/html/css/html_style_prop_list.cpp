@@ -30,7 +30,7 @@ void apply_entries(const tool::array<prop_entry>& entries, element_context* ctx,
 
 tool::value property_key(int id) { return tool::value(css_prop_name(id), 0); }
 
-} // namespace
+}  // namespace
 
 // --- applying ------------------------------------------------------------------------------------
 
@@ -156,4 +156,4 @@ tool::ustring& style_prop_list::css_text(tool::ustring& out) const {
 
 void style_prop_map::to_value(tool::value& out) { export_properties(out, "runtime-style"); }
 
-} // namespace html
+}  // namespace html

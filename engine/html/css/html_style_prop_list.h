@@ -176,4 +176,4 @@ class css_content : public tool::resource {
   tool::handle<node> generated;
 };
 
-} // namespace html
+}  // namespace html

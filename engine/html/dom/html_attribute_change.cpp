@@ -11,4 +11,4 @@ bool set_attribute(view* v, element* e, symbol_v name, const tool::ustring& valu
 
 bool remove_attribute(view* v, element* e, symbol_v name) { return remove_attr(e, name, v); }
 
-} // namespace html
+}  // namespace html

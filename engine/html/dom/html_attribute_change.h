@@ -18,4 +18,4 @@ bool set_attribute(view* v, element* e, symbol_v name, const tool::ustring& valu
 // Removes the attribute; false when it had none.
 bool remove_attribute(view* v, element* e, symbol_v name);
 
-} // namespace html
+}  // namespace html

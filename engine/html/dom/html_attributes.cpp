@@ -159,9 +159,12 @@ tool::ustring attribute_bag::get(symbol_v name) const {
 
 tool::ustring& attribute_bag::get(tool::ustring& out, symbol_v name, const char* default_text) const {
   const int i = find(name);
-  if (i >= 0) out = items[i].value;
-  else if (default_text) out = tool::ustring(tool::string(default_text));
-  else out.clear();
+  if (i >= 0)
+    out = items[i].value;
+  else if (default_text)
+    out = tool::ustring(tool::string(default_text));
+  else
+    out.clear();
   return out;
 }
 
@@ -174,10 +177,13 @@ bool attribute_bag::operator==(const attribute_bag& b) const {
 
 tool::string& attribute_bag::get_url(tool::string& out, tool::slice<char> base, symbol_v name) const {
   const tool::ustring text = get(name);
-  if (!text.length()) out = tool::string();
-  else if (text[0] == u'#') out = tool::to_utf8(text);
-  else out = html::combine_url(base, text.chars());
+  if (!text.length())
+    out = tool::string();
+  else if (text[0] == u'#')
+    out = tool::to_utf8(text);
+  else
+    out = html::combine_url(base, text.chars());
   return out;
 }
 
-} // namespace html
+}  // namespace html

@@ -129,4 +129,4 @@ class attribute_bag {
   tool::handle<attribute_observer> observer;
 };
 
-} // namespace html
+}  // namespace html

@@ -145,4 +145,4 @@ bookmark resolve_bookmark_path(const tool::array<int>& path, html::node* root);
 // (bookmark::at_edge); empty for an empty range. One range walk.
 gool::geom::rect_t<int> range_box(html::view* v, const bookmark& start, const bookmark& end);
 
-} // namespace html
+}  // namespace html

@@ -19,7 +19,7 @@ void relocate(child_list::handle* to, const child_list::handle* from, uint32_t n
 // bytes, and positions within 2^31.
 constexpr uint64_t max_places = 0x7FFFFFFF / sizeof(child_list::handle);
 
-} // namespace
+}  // namespace
 
 child_list::~child_list() {
   release_all();
@@ -169,4 +169,4 @@ child_list::handle child_list::remove(int at) {
   return out;
 }
 
-} // namespace html
+}  // namespace html

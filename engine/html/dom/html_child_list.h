@@ -89,7 +89,9 @@ class child_list {
   const handle& first() const { return (*this)[0]; }
   handle& last() { return (*this)[size() - 1]; }
   const handle& last() const { return (*this)[size() - 1]; }
-  operator tool::slice<handle>() const { return size() ? tool::slice<handle>(head(), uint32_t(size())) : tool::slice<handle>(); }
+  operator tool::slice<handle>() const {
+    return size() ? tool::slice<handle>(head(), uint32_t(size())) : tool::slice<handle>();
+  }
   // A copy of the handles, for a walk that edits the list.
   tool::array<handle> copy() const { return tool::array<handle>(tool::slice<handle>(*this)); }
   // The position of the first handle to n, or -1.
@@ -144,4 +146,4 @@ class child_list {
   uint32_t _documents;
 };
 
-} // namespace html
+}  // namespace html

@@ -47,4 +47,4 @@ bool class_list_contains(const element* e, tool::slice<char16_t> name) {
   return words && words->contains(class_words::name_of(name));
 }
 
-} // namespace html
+}  // namespace html

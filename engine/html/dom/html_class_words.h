@@ -138,4 +138,4 @@ template <class F> void each_class_hash(const element* e, F&& f) {
   }
 }
 
-} // namespace html
+}  // namespace html

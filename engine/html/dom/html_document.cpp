@@ -66,8 +66,10 @@ html::view* document::get_view() const { return view.ptr(); }
 void document::set_view(html::view* v) {
   if (parent_element()) TOOL_REPORT("parent == 0");  // only root documents are bound
   view = v;
-  if (v) script_host = v->script_host();
-  else script_context.release();
+  if (v)
+    script_host = v->script_host();
+  else
+    script_context.release();
 }
 
 bool document::is_sandboxed() const {
@@ -290,4 +292,4 @@ bool document::is_debug_mode() const {
 
 void document::register_id(element* e, const tool::ustring& id) { ids[id] = e; }
 
-} // namespace html
+}  // namespace html

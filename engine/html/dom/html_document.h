@@ -444,4 +444,4 @@ class layout_document_scope {
   tool::handle<document> sized_doc_;
 };
 
-} // namespace html
+}  // namespace html

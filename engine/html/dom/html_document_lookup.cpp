@@ -27,8 +27,7 @@ element* document::find_by_id(const tool::ustring& id) {
   tool::weak_handle<element> cached;
   if (ids.find(id, cached) && cached.ptr()) return cached.ptr();
   each_filtered_element walk(
-      nullptr, this, [](void*, element*) { return true; }, [](void*, element* e) { return e->is_document(); },
-      false);
+      nullptr, this, [](void*, element*) { return true; }, [](void*, element* e) { return e->is_document(); }, false);
   element* e;
   element* found = nullptr;
   while (walk(e)) {
@@ -63,7 +62,7 @@ element* child_or_new(document* d, tool::weak_handle<element>& cache, int t) {
   return e;
 }
 
-} // namespace
+}  // namespace
 
 element* document::get_body() { return child_or_new(this, body, tag::T_BODY); }
 
@@ -128,7 +127,7 @@ void set_named(attribute_bag& bag, const tool::value& key, const tool::value& v)
   bag.set(gool::symbol_of(name), v.to_string());
 }
 
-} // namespace
+}  // namespace
 
 bool document::apply_attributes(const tool::value& description, attribute_bag& bag) {
   if (description.is_string()) {
@@ -177,4 +176,4 @@ bool document::apply_attributes(const tool::value& description, attribute_bag& b
   return false;
 }
 
-} // namespace html
+}  // namespace html

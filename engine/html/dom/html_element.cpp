@@ -26,7 +26,7 @@ tool::ustring lowered(tool::ustring s) {
   return s;
 }
 
-} // namespace
+}  // namespace
 
 // --- construction ----------------------------------------------------------------------------
 element::element(tag_id t)
@@ -217,9 +217,7 @@ node* element::find_by_uid(int32_t id) {
   return nullptr;
 }
 
-bool element::is_popup_capable() const {
-  return is_visible() || tag.val() == tag::T_MENU || tag.val() == tag::T_POPUP;
-}
+bool element::is_popup_capable() const { return is_visible() || tag.val() == tag::T_MENU || tag.val() == tag::T_POPUP; }
 
 bool element::is_inside_svg() const {
   for (const element* p = parent_element(); p; p = p->parent_element())
@@ -519,7 +517,7 @@ tool::ustring inherited_value(element* start, inherited what) {
   return found;
 }
 
-} // namespace
+}  // namespace
 
 tool::ustring element::get_lang() { return inherited_value(this, LANG); }
 
@@ -676,4 +674,4 @@ tool::handle<element> create_element(tag_id t) {
   return e;
 }
 
-} // namespace html
+}  // namespace html

@@ -382,11 +382,7 @@ inline constexpr uint64_t effective_state_bits =
     uint64_t(STATE_FOCUSABLE) | uint64_t(STATE_WINDOW_ROOT) | uint64_t(STATE_BLUR_BEHIND) | uint64_t(STATE_ROOT) |
     uint64_t(STATE_HAS_CHILD) | uint64_t(STATE_HAS_CHILDREN) | uint64_t(STATE_NODE);
 
-class element : public node,
-                public tool::weakable,
-                public style_provider,
-                public state_provider,
-                public event_target {
+class element : public node, public tool::weakable, public style_provider, public state_provider, public event_target {
   TOOL_CLASS_ID("html::element", node)
 
  public:

@@ -17,7 +17,7 @@ namespace {
 
 bool offset_set(const length_v& l) { return l.is_defined() && !l.is_keyword(LK_AUTO); }
 
-} // namespace
+}  // namespace
 
 element* node::nearest_block_container(bool by_owner) const {
   for (element* e = by_owner ? layout_parent() : parent_element(); e;) {
@@ -152,4 +152,4 @@ bool element::find_item_cell(const element* item, int& row, int& column) const {
   return false;
 }
 
-} // namespace html
+}  // namespace html

@@ -43,4 +43,4 @@ void element::dump(const char* prefix) const {
   }
 }
 
-} // namespace html
+}  // namespace html

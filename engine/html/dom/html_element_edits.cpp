@@ -165,7 +165,7 @@ void tell_behaviors(element* e, symbol_v name, view* v) {
 // ("window-state", the pager's "page-parity").
 bool reacts_to_attributes(element* e) { return e->parent_element() || e->is_document(); }
 
-} // namespace
+}  // namespace
 
 bool set_attr(element* e, symbol_v name, const tool::ustring& value, view* v) {
   if (!e) return false;
@@ -371,4 +371,4 @@ bool swap_with(element* a, element* b, view* v) {
 
 void clear_children(element* e, view* v) { take_out_children(e, true, v); }
 
-} // namespace html
+}  // namespace html

@@ -104,4 +104,4 @@ void element_leaves_view(view* v, element* e, bool removing);
 // it, as a removed node stays linked to its document).
 bool is_child_of(const node* n, const element* e);
 
-} // namespace html
+}  // namespace html

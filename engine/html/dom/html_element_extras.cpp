@@ -20,7 +20,7 @@ template <class H, class T> T first_payload(const element* e, T H::*field, T non
   return none;
 }
 
-} // namespace
+}  // namespace
 
 void add_line_no(element* e, int32_t line) { add_holder(e, &line_no_holder::line, line); }
 
@@ -108,4 +108,4 @@ void replace_taken_style_set(element* e, style_set_holder* h) {
   if (e->style_set && e->style_set->element != e) e->style_set = h;
 }
 
-} // namespace html
+}  // namespace html

@@ -141,4 +141,4 @@ void assign_keyframes(element* e, html::keyframes* k);
 // element; the element's own holder, or none, stays.
 void replace_taken_style_set(element* e, style_set_holder* h);
 
-} // namespace html
+}  // namespace html

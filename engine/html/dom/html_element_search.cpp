@@ -51,8 +51,7 @@ namespace {
 // Depth-first in document order over copies of the child lists, so that a
 // caller editing the tree while it uses an answer cannot disturb the walk,
 // and without recursion per level.
-template <class Test>
-element* search_down(const element* root, bool include_self, bool skip_documents, Test&& test) {
+template <class Test> element* search_down(const element* root, bool include_self, bool skip_documents, Test&& test) {
   if (include_self && test(root)) return const_cast<element*>(root);
   tool::array<tool::handle<element>> pending;
   const auto push_children = [&](const element* e) {
@@ -91,7 +90,7 @@ template <class Test> element* search_nearest(element* start, const element* fro
   return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 element* element::find_by_id(tool::slice<char16_t> id, bool include_self, bool skip_documents) const {
   return search_down(this, include_self, skip_documents,
@@ -191,4 +190,4 @@ bool element::is_caret_atomic() {
   return behaviors && behaviors->is_atomic(this);
 }
 
-} // namespace html
+}  // namespace html

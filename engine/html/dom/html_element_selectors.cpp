@@ -18,7 +18,7 @@ int count_of_type(const element* p, int t, int from, int to, int limit) {
   }
   return n;
 }
-} // namespace
+}  // namespace
 
 bool element::has_one_child_of_type(int t) const { return count_of_type(this, t, 0, children.size(), 2) == 1; }
 
@@ -62,4 +62,4 @@ node* element::last_significant_child() const {
   return nullptr;
 }
 
-} // namespace html
+}  // namespace html

@@ -25,7 +25,7 @@ void notify_children_added(element* e, view* v) {
   }
 }
 
-} // namespace
+}  // namespace
 
 bool element::append_child(node* n, view* v) {
   if (!n) return false;
@@ -41,8 +41,10 @@ bool element::append_child(node* n, view* v) {
   const tool::handle<node> keep(n);
   const first_style_move moving(this, n->is_element() ? static_cast<element*>(n) : nullptr, v);
   if (element* old = n->parent_element(); old && n->is_connected()) {
-    if (old == this) old->remove_child(n, false, nullptr);
-    else take_out_for_move(n, v);
+    if (old == this)
+      old->remove_child(n, false, nullptr);
+    else
+      take_out_for_move(n, v);
   }
   n->attach(this, children.size());
   children.push(n);
@@ -302,4 +304,4 @@ void element::drop_owner() {
   for (int i = children.size() - 1; i >= 0; --i) children[i]->drop_owner();
 }
 
-} // namespace html
+}  // namespace html

@@ -98,7 +98,7 @@ inline void prefetch_ahead(const tool::handle<node>* at, const tool::handle<node
     }
 }
 
-} // namespace walk_detail
+}  // namespace walk_detail
 
 // Hands every element below `root` (never root itself) to `take`, parents
 // before their children, with the element whose list holds it:
@@ -159,4 +159,4 @@ template <class F> void each_element_below(element* root, bool into_documents, F
   }
 }
 
-} // namespace html
+}  // namespace html

@@ -61,9 +61,7 @@ tool::handle<element> detached_element::shallow_clone(bool with_attributes) cons
   return e;
 }
 
-document_fragment::document_fragment() : detached_element(tag_id(tag::T_FRAGMENT)) {
-  flags.bits |= EF_IS_SYNTHETIC;
-}
+document_fragment::document_fragment() : detached_element(tag_id(tag::T_FRAGMENT)) { flags.bits |= EF_IS_SYNTHETIC; }
 
 document_fragment::~document_fragment() = default;
 
@@ -101,4 +99,4 @@ tool::handle<document_fragment> make_template_content(element* e) {
   return f;
 }
 
-} // namespace html
+}  // namespace html

@@ -67,4 +67,4 @@ class document_fragment : public detached_element {
 // in a fragment holder of the element's extra data. Answers the fragment.
 tool::handle<document_fragment> make_template_content(element* e);
 
-} // namespace html
+}  // namespace html

@@ -19,8 +19,8 @@ namespace html {
 namespace {
 
 // Unicode classes of the character class of a position.
-constexpr uint32_t word_classes = 0x7C008;   // Nd, Lu, Ll, Lt, Lm, Lo
-constexpr uint32_t space_classes = 0x2040;   // Zs
+constexpr uint32_t word_classes = 0x7C008;  // Nd, Lu, Ll, Lt, Lm, Lo
+constexpr uint32_t space_classes = 0x2040;  // Zs
 
 class navigator {
  public:
@@ -161,7 +161,7 @@ template <class Accept> bool navigator::seek(bookmark& bm, int direction, Accept
   }
 }
 
-} // namespace
+}  // namespace
 
 bool element::navigate(view* v, bookmark& bm, int code, gool::geom::point_t<int> at) {
   navigator n(this, v);
@@ -185,4 +185,4 @@ bool element::navigate(view* v, bookmark& bm, int code, gool::geom::point_t<int>
   }
 }
 
-} // namespace html
+}  // namespace html

@@ -168,7 +168,7 @@ void relayout_after_removal(element* p, view* v) {
   v->note_children_changed(p, CHANGE_CHILDREN_REMOVED);
 }
 
-} // namespace
+}  // namespace
 
 void note_children_removed(element* p, view* v) {
   if (!v || !v->absorb_change(p, CHANGE_CHILDREN_REMOVED)) return;
@@ -309,7 +309,7 @@ bool same_shallow(const node* a, const node* b) {
   return x->tag._v == y->tag._v && x->attributes == y->attributes && x->children.size() == y->children.size();
 }
 
-} // namespace
+}  // namespace
 
 bool node::is_equal_node(const node* n) const {
   if (!n) return false;
@@ -334,4 +334,4 @@ mark_set node::char_marks(int32_t at) const { return mark_set(); }
 
 bool node::char_has_mark(int32_t at, tool::slice<char> name) const { return false; }
 
-} // namespace html
+}  // namespace html

@@ -8,7 +8,7 @@ namespace node_model {
 
 namespace {
 const element* as_element(const node* n) { return n && n->is_element() ? static_cast<const element*>(n) : nullptr; }
-} // namespace
+}  // namespace
 
 int kind(const node* n) {
   if (!n) return 0;
@@ -47,7 +47,7 @@ node* child_at(const node* n, int i) {
   return e->children[i];
 }
 
-} // namespace node_model
+}  // namespace node_model
 
 bool node_match(const node* a, const node* b) {
   tool::array<tool::pair<const node*, const node*>> pending;
@@ -67,10 +67,10 @@ bool node_match(const node* a, const node* b) {
     if (n != node_model::child_count(p.second)) return false;
     // Pushed last to first, so the first pair is compared first.
     for (int i = n - 1; i >= 0; --i)
-      pending.push(tool::pair<const node*, const node*>(node_model::child_at(p.first, i),
-                                                        node_model::child_at(p.second, i)));
+      pending.push(
+          tool::pair<const node*, const node*>(node_model::child_at(p.first, i), node_model::child_at(p.second, i)));
   }
   return true;
 }
 
-} // namespace html
+}  // namespace html

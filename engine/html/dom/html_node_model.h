@@ -31,7 +31,7 @@ int child_count(const node* n);
 // The child at i; null outside the list or for a node that is no element.
 node* child_at(const node* n, int i);
 
-} // namespace node_model
+}  // namespace node_model
 
 // Whether two trees have the same structure: same kinds; texts equal (two
 // comments always match, and a comment matches an empty text); elements of
@@ -40,4 +40,4 @@ node* child_at(const node* n, int i);
 // part. Walks without recursion, so deep trees are fine.
 bool node_match(const node* a, const node* b);
 
-} // namespace html
+}  // namespace html

@@ -33,4 +33,4 @@ bookmark position_path::resolve(element* root) const {
   return bookmark(at, last >> 1, (last & 1) != 0);
 }
 
-} // namespace html
+}  // namespace html

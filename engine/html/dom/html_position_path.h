@@ -35,4 +35,4 @@ class position_path {
   tool::array<int> entries;
 };
 
-} // namespace html
+}  // namespace html

@@ -57,7 +57,7 @@ bool path_after(const tool::array<int>& a, const tool::array<int>& b, bool or_eq
   return or_equal;
 }
 
-} // namespace
+}  // namespace
 
 bool path_greater(const tool::array<int>& a, const tool::array<int>& b) { return path_after(a, b, false); }
 
@@ -73,7 +73,7 @@ struct two_paths {
   }
 };
 
-} // namespace
+}  // namespace
 
 bool bookmark::operator>(const bookmark& o) const {
   two_paths p(*this, o);
@@ -365,13 +365,15 @@ bool is_atomic(const element* e) {
   return e->is_disabled_effective() || (e->has_state(STATE_CONTENT_EDITABLE) && e->is_replaced());
 }
 
-} // namespace
+}  // namespace
 
 void element::clamp_position(bookmark& bm) const {
   TOOL_ASSERT(bm.node.ptr() == this);
   const int pos = bm.pos.val();
-  if (pos < 0) bm = bookmark(const_cast<element*>(this), 0, false);
-  else if (pos >= children.size()) bm = last_position();
+  if (pos < 0)
+    bm = bookmark(const_cast<element*>(this), 0, false);
+  else if (pos >= children.size())
+    bm = last_position();
 }
 
 bool element::advance_position(bookmark& bm, char16_t& out) const {
@@ -586,4 +588,4 @@ bool element::navigate_inside(view* v, bookmark& bm, int code) {
   return false;
 }
 
-} // namespace html
+}  // namespace html

@@ -147,4 +147,4 @@ class comment : public text {
   void emit(ostream& os, const emit_marks* marks) const override;
 };
 
-} // namespace html
+}  // namespace html

@@ -127,7 +127,7 @@ struct state_table : tool::hash_table<tool::string, ui_state> {
   }
 };
 
-} // namespace
+}  // namespace
 
 bool ui_state_by_name(const tool::string& name, ui_state& mask) {
   static state_table table;
@@ -167,8 +167,10 @@ void ui_state::add(ui_state bits) {
   };
   const uint64_t added = bits;
   for (const auto& p : pairs) {
-    if (added & p[0]) *this &= ~p[1];
-    else if (added & p[1]) *this &= ~p[0];
+    if (added & p[0])
+      *this &= ~p[1];
+    else if (added & p[1])
+      *this &= ~p[0];
   }
 }
 
@@ -179,8 +181,10 @@ void ui_state::remove(ui_state bits) {
   high &= ~(bits.high & stored_high_mask);
   const uint64_t pair = STATE_EXPANDED | STATE_COLLAPSED;
   if ((removed & pair) == pair) return;
-  if ((removed & STATE_EXPANDED) && (before & STATE_EXPANDED)) *this |= STATE_COLLAPSED;
-  else if ((removed & STATE_COLLAPSED) && (before & STATE_COLLAPSED)) *this |= STATE_EXPANDED;
+  if ((removed & STATE_EXPANDED) && (before & STATE_EXPANDED))
+    *this |= STATE_COLLAPSED;
+  else if ((removed & STATE_COLLAPSED) && (before & STATE_COLLAPSED))
+    *this |= STATE_EXPANDED;
 }
 
-} // namespace html
+}  // namespace html

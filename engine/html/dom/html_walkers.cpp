@@ -62,13 +62,15 @@ bool yield(generator_state& g, tool::handle<element>& current, element* e, eleme
   return true;
 }
 
-} // namespace
+}  // namespace
 
 // --- walkers -----------------------------------------------------------------------------------
 bool each_child::operator()(element*& out) {
   element* next;
-  if (resume == 0) next = current ? current.ptr() : (parent ? parent->first_element_child() : nullptr);
-  else next = current ? current->next_element_sibling() : nullptr;
+  if (resume == 0)
+    next = current ? current.ptr() : (parent ? parent->first_element_child() : nullptr);
+  else
+    next = current ? current->next_element_sibling() : nullptr;
   return yield(*this, current, next, out);
 }
 
@@ -87,13 +89,17 @@ bool each_element::operator()(element*& out) {
 bool each_filtered_child::operator()(element*& out) {
   if (!accept && !exclude) {
     element* next;
-    if (resume == 0) next = current ? current.ptr() : (parent ? parent->first_element_child() : nullptr);
-    else next = current ? current->next_element_sibling() : nullptr;
+    if (resume == 0)
+      next = current ? current.ptr() : (parent ? parent->first_element_child() : nullptr);
+    else
+      next = current ? current->next_element_sibling() : nullptr;
     return yield(*this, current, next, out);
   }
   element* c;
-  if (resume == 0) c = current ? current->next_element_sibling() : (parent ? parent->first_element_child() : nullptr);
-  else c = current ? current->next_element_sibling() : nullptr;
+  if (resume == 0)
+    c = current ? current->next_element_sibling() : (parent ? parent->first_element_child() : nullptr);
+  else
+    c = current ? current->next_element_sibling() : nullptr;
   for (; c; c = c->next_element_sibling()) {
     if (exclude && exclude(ctx, c)) continue;
     if (accept && !accept(ctx, c)) continue;
@@ -104,16 +110,16 @@ bool each_filtered_child::operator()(element*& out) {
 
 bool each_filtered_element::operator()(element*& out) {
   if (!root) return finish(*this, current);
-  const auto step_in = [this](const element* e) {
-    return forward ? next_element(root, e) : prev_element(root, e);
-  };
+  const auto step_in = [this](const element* e) { return forward ? next_element(root, e) : prev_element(root, e); };
   const auto step_over = [this](const element* e) {
     return forward ? next_element_after(root, e) : prev_element_before(root, e);
   };
   element* c;
   if (resume == 0) {
-    if (current) c = step_in(current);
-    else c = forward ? root->first_element_child() : root->last_element_child();
+    if (current)
+      c = step_in(current);
+    else
+      c = forward ? root->first_element_child() : root->last_element_child();
   } else {
     if (!current) return finish(*this, current);
     c = skip_matched_children ? step_over(current) : step_in(current);
@@ -130,4 +136,4 @@ bool each_filtered_element::operator()(element*& out) {
   return finish(*this, current);
 }
 
-} // namespace html
+}  // namespace html

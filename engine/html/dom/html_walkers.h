@@ -95,7 +95,11 @@ class each_filtered_element : public generator_state {
  public:
   each_filtered_element(void* context, element* r, element_filter accept, element_filter prune,
                         bool skip_matched_children)
-      : ctx(context), forward(true), root(r), accept(accept), prune(prune),
+      : ctx(context),
+        forward(true),
+        root(r),
+        accept(accept),
+        prune(prune),
         skip_matched_children(skip_matched_children) {}
   bool operator()(element*& out);
 
@@ -108,4 +112,4 @@ class each_filtered_element : public generator_state {
   bool skip_matched_children;
 };
 
-} // namespace html
+}  // namespace html

@@ -49,4 +49,4 @@ uint32_t data::formats() const {
   return mask;
 }
 
-} // namespace html::clipboard
+}  // namespace html::clipboard

@@ -120,4 +120,4 @@ class data : public tool::resource {
   tool::array<tool::handle<item>> items;
 };
 
-} // namespace html::clipboard
+}  // namespace html::clipboard

@@ -1,5 +1,6 @@
 #include "engine/html/events/html_clipboard_selection.h"
 
+#include "engine/html/behaviors/html_selection_ctx.h"
 #include "engine/html/dom/html_bookmark.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
@@ -7,7 +8,6 @@
 #include "engine/html/events/html_clipboard_format.h"
 #include "engine/html/markup/html_ostream.h"
 #include "engine/html/markup/html_range_writers.h"
-#include "engine/html/behaviors/html_selection_ctx.h"
 #include "platform/clipboard/pl_clipboard.h"
 
 namespace html::clipboard {

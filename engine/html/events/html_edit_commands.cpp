@@ -105,7 +105,7 @@ const key_binding bindings[] = {
     {261, any, edit_command::delete_next},
 };
 
-} // namespace
+}  // namespace
 
 const tool::ustring* edit_command_of_key(uint32_t key, uint32_t key_state) {
   for (const key_binding& b : bindings)
@@ -113,4 +113,4 @@ const tool::ustring* edit_command_of_key(uint32_t key, uint32_t key_state) {
   return nullptr;
 }
 
-} // namespace html
+}  // namespace html

@@ -32,7 +32,7 @@ const tool::ustring& delete_word_prev();   // "edit:delete-word-prev"
 const tool::ustring& delete_word_next();   // "edit:delete-word-next"
 const tool::ustring& delete_line_start();  // "edit:delete-line-start"
 const tool::ustring& delete_line_end();    // "edit:delete-line-end"
-} // namespace edit_command
+}  // namespace edit_command
 
 // The phases of a command event (its code) and the bit a handler sets
 // during the query to refuse the command.
@@ -57,4 +57,4 @@ bool query_command(view* v, element* e, element* target, const tool::ustring& co
 // key code and modifier bits); null when none.
 const tool::ustring* edit_command_of_key(uint32_t key, uint32_t key_state);
 
-} // namespace html
+}  // namespace html

@@ -67,7 +67,8 @@ bool accepts_text_input(view* v, element* e) {
   if (e->tag.val() == tag::T_TEXTAREA) return true;
   if (e->tag.val() != tag::T_INPUT) return false;
   const tool::ustring type = e->attributes.get(ATTR_TYPE);
-  static const char16_t* const text_types[] = {u"", u"text", u"password", u"search", u"email", u"url", u"tel", u"number"};
+  static const char16_t* const text_types[] = {u"",      u"text", u"password", u"search",
+                                               u"email", u"url",  u"tel",      u"number"};
   for (const char16_t* t : text_types)
     if (tool::equal_ignore_case(type.chars(), t)) return true;
   return false;
@@ -97,4 +98,4 @@ element* find_first_in_subtree(view* v, element* root, tool::slice<char16_t> sel
   return ctx.first_match(v, root);
 }
 
-} // namespace html
+}  // namespace html

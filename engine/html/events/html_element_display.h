@@ -36,4 +36,4 @@ bool accepts_text_input(view* v, element* e);
 // subtree. Null without a match.
 element* find_first_in_subtree(view* v, element* root, tool::slice<char16_t> selector, bool displayed_only);
 
-} // namespace html
+}  // namespace html

@@ -34,7 +34,7 @@ template <class E> bool offer_to_behaviors(view* v, element* e, E& evt, uint32_t
   return evt.is_handled();
 }
 
-} // namespace
+}  // namespace
 
 bool view::call_behaviors_mouse(element* e, event_mouse& evt) {
   return offer_to_behaviors(this, e, evt, EVENT_GROUP_MOUSE, &event_handler::on_mouse);
@@ -69,14 +69,16 @@ bool view::element_on_exchange(element* e, event_exchange& evt) {
       if (!call_behaviors_exchange(e, evt)) return false;
       e->set_state(this, STATE_DRAG_OVER);
       return true;
-    case 1: case 6: case SINKING | 1: case SINKING | 6:  // drag-leave, drag-cancel
+    case 1:
+    case 6:
+    case SINKING | 1:
+    case SINKING | 6:  // drag-leave, drag-cancel
       if (e->state.is_drag_over()) {
         e->clear_state(this, STATE_DRAG_OVER);
         refresh_area(e, gool::geom::rect_t<int>());
       }
       return call_behaviors_exchange(e, evt);
-    default:
-      return call_behaviors_exchange(e, evt);
+    default: return call_behaviors_exchange(e, evt);
   }
 }
 
@@ -116,8 +118,7 @@ bool view::element_on_behavior_event(element* e, event_behavior& evt) {
     case 29:  // current-state-change
       notify_current_changed(evt.target);
       break;
-    default:
-      break;
+    default: break;
   }
   return call_behaviors_behavior_event(e, evt);
 }
@@ -127,7 +128,6 @@ bool view::element_on_behavior_event(element* e, event_behavior& evt) {
 bool element::on_exchange(view* v, event_exchange& evt) { return v->element_on_exchange(this, evt); }
 
 bool element::on_command(view* v, event_command& evt) { return v->element_on_command(this, evt); }
-
 
 namespace {
 
@@ -160,7 +160,7 @@ bool context_menu_default(view* v, element* e, event_behavior& evt, bool& at_onc
   return false;
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -256,8 +256,7 @@ bool element::on_focus(view* v, event_focus& evt) {
     case 3:  // lost focus
       if (v->get_focus_element() == this) focus_lost(v);
       break;
-    default:
-      break;
+    default: break;
   }
   return v->element_on_focus(this, evt);
 }
@@ -282,7 +281,7 @@ bool element::is_focusable(view* v) const {
   return false;
 }
 
-} // namespace html
+}  // namespace html
 
 namespace html {
 
@@ -294,4 +293,4 @@ bool element::handle_method_call(view* v, method_params& params) {
   return false;
 }
 
-} // namespace html
+}  // namespace html

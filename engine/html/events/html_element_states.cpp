@@ -25,8 +25,10 @@ ui_state widened_change(ui_state bits) {
   } else if (change & STATE_EXPANDED) {
     change |= STATE_COLLAPSED;
   }
-  if (change & STATE_CHECKED) change |= STATE_UNCHECKED;
-  else if (change & STATE_UNCHECKED) change |= STATE_CHECKED;
+  if (change & STATE_CHECKED)
+    change |= STATE_UNCHECKED;
+  else if (change & STATE_UNCHECKED)
+    change |= STATE_CHECKED;
   return change;
 }
 
@@ -70,7 +72,7 @@ void restyle_after_focus_change(view* v, element* e, bool tested) {
     if (element* next = e->next_element_sibling()) v->restyle_now(next);
 }
 
-} // namespace
+}  // namespace
 
 element* element::layout_container(bool by_owner) const {
   element* e = by_owner ? layout_parent() : parent_element();
@@ -245,4 +247,4 @@ void view::clear_current_among_children(element* parent) {
   }
 }
 
-} // namespace html
+}  // namespace html

@@ -33,15 +33,14 @@ bool scrolls(const tool::int_v& overflow) {
 
 int clamp(int x, int lo, int hi) { return x < lo ? lo : x > hi ? hi : x; }
 
-} // namespace
+}  // namespace
 
 gool::geom::point_t<int> wheel_scroll_target(gool::geom::point_t<int> pos, gool::geom::point_t<int> delta,
-                                             const gool::geom::rect_t<int>& content,
-                                             gool::geom::size_t<int> viewport, bool animated) {
+                                             const gool::geom::rect_t<int>& content, gool::geom::size_t<int> viewport,
+                                             bool animated) {
   const int over_x = animated ? viewport.x / 3 : 0, over_y = animated ? viewport.y / 3 : 0;
-  return gool::geom::point_t<int>(
-      clamp(pos.x - delta.x, content.p1.x - over_x, content.p2.x - viewport.x + over_x),
-      clamp(pos.y - delta.y, content.p1.y - over_y, content.p2.y - viewport.y + over_y));
+  return gool::geom::point_t<int>(clamp(pos.x - delta.x, content.p1.x - over_x, content.p2.x - viewport.x + over_x),
+                                  clamp(pos.y - delta.y, content.p1.y - over_y, content.p2.y - viewport.y + over_y));
 }
 
 scrollbar* element::h_scrollbar() const {
@@ -154,7 +153,7 @@ int hold_in_range(int& at, int last, int below_flag, int above_flag) {
   return 0;
 }
 
-} // namespace
+}  // namespace
 
 int element::check_scroll_limits(view* v, gool::geom::point_t<int>* corrected) {
   scroll_geometry g;
@@ -162,8 +161,10 @@ int element::check_scroll_limits(view* v, gool::geom::point_t<int>* corrected) {
   gool::geom::point_t<int> p = g.pos;
   int edges = 0;
   // The last positions that still show the content's far ends.
-  if (needs_v_scroll(v, g)) edges |= hold_in_range(p.y, g.extent.p2.y - g.client.y, SCROLL_EDGE_TOP, SCROLL_EDGE_BOTTOM);
-  if (needs_h_scroll(v, g)) edges |= hold_in_range(p.x, g.extent.p2.x - g.client.x, SCROLL_EDGE_LEFT, SCROLL_EDGE_RIGHT);
+  if (needs_v_scroll(v, g))
+    edges |= hold_in_range(p.y, g.extent.p2.y - g.client.y, SCROLL_EDGE_TOP, SCROLL_EDGE_BOTTOM);
+  if (needs_h_scroll(v, g))
+    edges |= hold_in_range(p.x, g.extent.p2.x - g.client.x, SCROLL_EDGE_LEFT, SCROLL_EDGE_RIGHT);
   if (corrected) *corrected = p;
   if (edges)
     for (tool::handle<ctl> b = behaviors; b; b = b->next)
@@ -181,4 +182,4 @@ bool element::scroll_by_gesture(view* v, float dx, float dy, int flags) {
   return false;
 }
 
-} // namespace html
+}  // namespace html

@@ -99,7 +99,7 @@ template <class T> bool dispatch_at(view* v, element* e, T& evt, bool recheck) {
   return evt.is_handled();
 }
 
-} // namespace
+}  // namespace
 
 bool view::send_mouse_event(element* e, event_mouse& evt) {
   if (!e || !e->get_view()) return false;
@@ -128,4 +128,4 @@ bool view::bubble_exchange_event(element* e, element* stop, event_exchange& evt,
   return bubble_at(this, e, stop, evt, first);
 }
 
-} // namespace html
+}  // namespace html

@@ -170,4 +170,4 @@ template <class T> class event_dispatcher {
   }
 };
 
-} // namespace html
+}  // namespace html

@@ -33,4 +33,4 @@ class event_handler {
   virtual bool on_mouse(view& v, element* e, event_mouse& evt) { return false; }
 };
 
-} // namespace html
+}  // namespace html

@@ -7,9 +7,9 @@
 
 namespace html {
 
-#define EV(name, alias, group, code, reason)                                                       \
-  {                                                                                                \
-    tool::slice<char16_t>(name, uint32_t(sizeof(name) / 2 - 1)),                                   \
+#define EV(name, alias, group, code, reason)                                                             \
+  {                                                                                                      \
+    tool::slice<char16_t>(name, uint32_t(sizeof(name) / 2 - 1)),                                         \
         tool::slice<char16_t>(alias, uint32_t(sizeof(alias) / 2 - 1)), group, code, event_reason(reason) \
   }
 
@@ -202,7 +202,7 @@ name_index& index() {
   return idx;
 }
 
-} // namespace
+}  // namespace
 
 const event_def* find_event_def(tool::slice<char16_t> name) {
   tool::ustring lower(name);
@@ -213,4 +213,4 @@ const event_def* find_event_def(tool::slice<char16_t> name) {
 
 int event_name_index_size() { return index().values().size(); }
 
-} // namespace html
+}  // namespace html

@@ -69,4 +69,4 @@ inline bool is_event_name(tool::slice<char16_t> name) { return find_event_def(na
 // The number of distinct keys in the name index (filling it first).
 int event_name_index_size();
 
-} // namespace html
+}  // namespace html

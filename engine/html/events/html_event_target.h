@@ -50,4 +50,4 @@ class event_target {
   tool::handle<event_handler_list> handlers;
 };
 
-} // namespace html
+}  // namespace html

@@ -89,12 +89,16 @@ bool event::is_target(const element* e) const { return e && target.ptr() == e; }
 
 // --- mouse -----------------------------------------------------------------------------------
 
-event_mouse::event_mouse()
-    : event(nullptr, 0), button_state(0), device(0), icon_element(nullptr), drag_mode(0) {}
+event_mouse::event_mouse() : event(nullptr, 0), button_state(0), device(0), icon_element(nullptr), drag_mode(0) {}
 
 event_mouse::event_mouse(element* t, uint32_t code, gool::geom::point_t<int> at, uint32_t buttons, uint32_t keys,
                          uint32_t device_kind)
-    : event(t, code), pos(at), pos_view(at), button_state(buttons), device(device_kind), icon_element(nullptr),
+    : event(t, code),
+      pos(at),
+      pos_view(at),
+      button_state(buttons),
+      device(device_kind),
+      icon_element(nullptr),
       drag_mode(0) {
   key_state = keys;
 }
@@ -103,12 +107,19 @@ event_mouse::~event_mouse() { DETACH_PROXY(); }
 
 int event_mouse::get_button() const {
   switch (event_code()) {
-    case 0: case 1: case 2: case 3: case 4: case 5: case 7: case 15: case 255:
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 7:
+    case 15:
+    case 255:
       for (int i = 0; i < 8; ++i)
         if (button_state & (1u << i)) return i + 1;
       return 0;
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -131,8 +142,7 @@ event_key::~event_key() { DETACH_PROXY(); }
 event_focus::event_focus(element* t, element* related_element, uint32_t code, uint32_t why, bool is_forced)
     : event(t, code), related(related_element), forced(is_forced), cause(why), wants_ime(false) {}
 
-event_focus::event_focus(const event_focus& e)
-    : event(e), forced(e.forced), cause(e.cause), wants_ime(e.wants_ime) {}
+event_focus::event_focus(const event_focus& e) : event(e), forced(e.forced), cause(e.cause), wants_ime(e.wants_ime) {}
 
 event_focus::~event_focus() { DETACH_PROXY(); }
 
@@ -165,8 +175,13 @@ event_behavior::event_behavior(element* t, tool::slice<char16_t> text)
 }
 
 event_behavior::event_behavior(const event_behavior& e)
-    : event(e), source(e.source), reason(e.reason), name(e.name), to_target_only(e.to_target_only),
-      reserved_flag(false), bubbles_override(e.bubbles_override) {}
+    : event(e),
+      source(e.source),
+      reason(e.reason),
+      name(e.name),
+      to_target_only(e.to_target_only),
+      reserved_flag(false),
+      bubbles_override(e.bubbles_override) {}
 
 event_behavior::~event_behavior() { DETACH_PROXY(); }
 
@@ -410,7 +425,15 @@ event_int event_proxy::button() const {
   event_mouse* m = mouse_event();
   if (!m) return event_int();
   switch (m->event_code()) {
-    case 0: case 1: case 2: case 3: case 4: case 5: case 7: case 15: case 255: return event_int(m->get_button());
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 7:
+    case 15:
+    case 255: return event_int(m->get_button());
     default: return event_int();
   }
 }
@@ -501,4 +524,4 @@ bool event_proxy::is_at_target() const {
   return e->current_target.ptr() == e->target.ptr();
 }
 
-} // namespace html
+}  // namespace html

@@ -383,13 +383,13 @@ class event_behavior : public event {
 
 // Posted and primitive events have identifiers of their own but give their
 // class name as "event_behavior", and copy as plain behavior events.
-#define BEHAVIOR_EVENT_KIND()                                                                          \
-  tool::slice<char> class_name() const override { return tool::make_slice("event_behavior"); }       \
-  tool::type_id_t type_id() const override { return class_id(); }                                   \
+#define BEHAVIOR_EVENT_KIND()                                                                                       \
+  tool::slice<char> class_name() const override { return tool::make_slice("event_behavior"); }                      \
+  tool::type_id_t type_id() const override { return class_id(); }                                                   \
   bool is_of_type(tool::type_id_t id) const override { return id == class_id() || event_behavior::is_of_type(id); } \
-  static tool::type_id_t class_id() noexcept {                                                       \
-    static const char id = 0;                                                                        \
-    return &id;                                                                                      \
+  static tool::type_id_t class_id() noexcept {                                                                      \
+    static const char id = 0;                                                                                       \
+    return &id;                                                                                                     \
   }
 
 // A behavior event posted by a script: it holds the script's value until it
@@ -598,4 +598,4 @@ class event_proxy : public tool::resource {
   tool::handle<event> _owned;
 };
 
-} // namespace html
+}  // namespace html

@@ -10,15 +10,26 @@ struct frame_part_name {
 };
 
 const frame_part_name frame_part_names[] = {
-    {u"transparent", FRAME_TRANSPARENT}, {u"nowhere", FRAME_NOWHERE},       {u"client", FRAME_CLIENT},
-    {u"caption", FRAME_CAPTION},         {u"sysmenu", FRAME_SYSMENU},       {u"minbutton", FRAME_MINBUTTON},
-    {u"maxbutton", FRAME_MAXBUTTON},     {u"left", FRAME_LEFT},             {u"right", FRAME_RIGHT},
-    {u"top", FRAME_TOP},                 {u"topleft", FRAME_TOPLEFT},       {u"topright", FRAME_TOPRIGHT},
-    {u"bottom", FRAME_BOTTOM},           {u"bottomleft", FRAME_BOTTOMLEFT}, {u"bottomright", FRAME_BOTTOMRIGHT},
-    {u"auto", FRAME_BORDER},             {u"close", FRAME_CLOSE},
+    {u"transparent", FRAME_TRANSPARENT},
+    {u"nowhere", FRAME_NOWHERE},
+    {u"client", FRAME_CLIENT},
+    {u"caption", FRAME_CAPTION},
+    {u"sysmenu", FRAME_SYSMENU},
+    {u"minbutton", FRAME_MINBUTTON},
+    {u"maxbutton", FRAME_MAXBUTTON},
+    {u"left", FRAME_LEFT},
+    {u"right", FRAME_RIGHT},
+    {u"top", FRAME_TOP},
+    {u"topleft", FRAME_TOPLEFT},
+    {u"topright", FRAME_TOPRIGHT},
+    {u"bottom", FRAME_BOTTOM},
+    {u"bottomleft", FRAME_BOTTOMLEFT},
+    {u"bottomright", FRAME_BOTTOMRIGHT},
+    {u"auto", FRAME_BORDER},
+    {u"close", FRAME_CLOSE},
 };
 
-} // namespace
+}  // namespace
 
 int32_t frame_part_code(tool::slice<char16_t> name) {
   for (const frame_part_name& p : frame_part_names)
@@ -35,4 +46,4 @@ int32_t frame_part_of(const tool::value& answer) {
   return FRAME_NOWHERE;
 }
 
-} // namespace html
+}  // namespace html

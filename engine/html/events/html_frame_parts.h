@@ -39,4 +39,4 @@ int32_t frame_part_code(tool::slice<char16_t> name);
 // its name, anything else (floats included) 0.
 int32_t frame_part_of(const tool::value& answer);
 
-} // namespace html
+}  // namespace html

@@ -18,4 +18,4 @@ int16_t key_code_of(uint32_t vk);
 // The first virtual key whose code is `code`; 0 when none has it.
 uint32_t virtual_key_of(int16_t code);
 
-} // namespace html
+}  // namespace html

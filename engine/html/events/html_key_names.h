@@ -41,4 +41,4 @@ tool::ustring key_combination_name(int code, unsigned flags);
 // ("KeyQ" is "Alt+Q"). Only the first character is read as a modifier.
 tool::ustring access_key_label(tool::slice<char16_t> notation);
 
-} // namespace html
+}  // namespace html

@@ -6,8 +6,7 @@
 
 namespace html {
 
-subscription::subscription(uint64_t handler_word, tool::slice<char16_t> name,
-                           tool::slice<char16_t> delegate_selector)
+subscription::subscription(uint64_t handler_word, tool::slice<char16_t> name, tool::slice<char16_t> delegate_selector)
     : selector(delegate_selector) {
   handler.set(handler_word);
   parse(name);
@@ -62,8 +61,7 @@ bool event_code_family_matches(int sub_code, uint32_t group, uint32_t code) {
       return behavior && code == 23;
     case 32:  // "input"
       return behavior && (code == 2 || code == 4 || code == 6 || code == 13);
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -83,7 +81,7 @@ bool has_token(tool::slice<char16_t> list, tool::slice<char16_t> token) {
   return !each_token(list, [&](tool::slice<char16_t> t) { return !(t == token); });
 }
 
-} // namespace
+}  // namespace
 
 bool namespace_tokens_within(tool::slice<char16_t> want, tool::slice<char16_t> have) {
   return each_token(want, [&](tool::slice<char16_t> t) { return has_token(have, t); });
@@ -112,8 +110,7 @@ bool subscription::covers(const subscription& pattern) const {
   if (pattern.event_code.is_defined()) {
     if (!event_code_family_matches(event_code.val(), uint32_t(pattern.event_group.val()),
                                    uint32_t(pattern.event_code.val()))) {
-      if (event_group.val() != pattern.event_group.val() || event_code.val() != pattern.event_code.val())
-        return false;
+      if (event_group.val() != pattern.event_group.val() || event_code.val() != pattern.event_code.val()) return false;
     }
   }
   if (!command.is_empty() && !(command == pattern.command)) return false;
@@ -124,4 +121,4 @@ bool subscription::covers(const subscription& pattern) const {
          namespace_tokens_within(pattern.event_namespace.chars(), event_namespace.chars());
 }
 
-} // namespace html
+}  // namespace html

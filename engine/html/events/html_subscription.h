@@ -69,4 +69,4 @@ bool event_code_family_matches(int sub_code, uint32_t group, uint32_t code);
 // Whether every "."-separated token of `want` is among those of `have`.
 bool namespace_tokens_within(tool::slice<char16_t> want, tool::slice<char16_t> have);
 
-} // namespace html
+}  // namespace html

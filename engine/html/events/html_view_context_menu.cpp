@@ -20,7 +20,7 @@ bool number_item(const tool::value& data, const char16_t* key, double& out) {
   return true;
 }
 
-} // namespace
+}  // namespace
 
 bool view::handle_context_menu(int x, int y) {
   tool::handle<document> d(doc());
@@ -95,4 +95,4 @@ bool view::update_menu_command_state(element* item, element* owner) {
   return false;
 }
 
-} // namespace html
+}  // namespace html

@@ -18,8 +18,7 @@ element* view::find_drop_target(clipboard::data* d, uint32_t mode, element* e, p
   return first;
 }
 
-bool view::handle_exchange(uint32_t code, clipboard::data* d, uint32_t& mode, element* e, pointi at,
-                           element* source) {
+bool view::handle_exchange(uint32_t code, clipboard::data* d, uint32_t& mode, element* e, pointi at, element* source) {
   tool::handle<view> hold(this);
   // Both phases of one event over the chain of `to` below `stop`.
   auto both_phases = [this](element* to, element* stop, event_exchange& x, uint32_t c) {
@@ -90,4 +89,4 @@ bool view::on_drag_cancel(element* source) {
   return handle_exchange(EXCHANGE_DRAG_CANCEL, nullptr, mode, nullptr, pointi(0, 0), source);
 }
 
-} // namespace html
+}  // namespace html

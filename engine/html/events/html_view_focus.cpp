@@ -36,7 +36,7 @@ element* topmost_of(element* e) {
   return e;
 }
 
-} // namespace
+}  // namespace
 
 // --- capture and event owner ---------------------------------------------------------------------
 
@@ -299,7 +299,7 @@ void sort_order(tool::array<focus_order_item>& items) {
   }
 }
 
-} // namespace
+}  // namespace
 
 element* view::find_focus_target(uint32_t direction, element* from, bool& wrapped) {
   if (!from) {
@@ -350,8 +350,10 @@ element* view::find_focus_target(uint32_t direction, element* from, bool& wrappe
         index = last;
       }
       break;
-    case 2: case 8: index = 0; break;
-    case 3: case 9: index = last; break;
+    case 2:
+    case 8: index = 0; break;
+    case 3:
+    case 9: index = last; break;
     default:
       if (index < 0) return nullptr;
       break;
@@ -369,8 +371,10 @@ bool view::move_focus(uint32_t direction) {
   if (d.run(target, advance, true)) return false;
   uint32_t cause = FOCUS_BY_PROGRAM;
   switch (direction) {
-    case 0: case 2: cause = FOCUS_BY_KEY_FORWARD; break;
-    case 1: case 3: cause = FOCUS_BY_KEY_BACKWARD; break;
+    case 0:
+    case 2: cause = FOCUS_BY_KEY_FORWARD; break;
+    case 1:
+    case 3: cause = FOCUS_BY_KEY_BACKWARD; break;
     default: break;
   }
   if ((direction == 0 || direction == 1) && wrapped && on_focus_wrap(direction == 0)) return true;
@@ -378,4 +382,4 @@ bool view::move_focus(uint32_t direction) {
   return set_focus_element(target, cause, false);
 }
 
-} // namespace html
+}  // namespace html

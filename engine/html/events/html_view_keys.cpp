@@ -41,7 +41,7 @@ element* current_descendant(view* v, element* e) {
   return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 element* view::get_key_target(element* e) {
   if (!e) e = focus_element.ptr();
@@ -100,7 +100,7 @@ namespace {
 // The key event codes of a composition.
 enum : uint32_t { COMPOSITION_UPDATE = 3, COMPOSITION_END = 4, COMPOSITION_START = 5 };
 
-} // namespace
+}  // namespace
 
 bool view::on_composition_start() {
   return on_composition_event(COMPOSITION_START, tool::slice<char16_t>(), 0, 0, tool::int_v());
@@ -158,10 +158,10 @@ bool view::handle_default_keys(uint32_t cmd, uint32_t key, uint32_t key_state) {
     case KEY_TAB:
       if (key_state & (KEY_STATE_CONTROL | KEY_STATE_ALT)) return false;
       return move_focus((key_state & KEY_STATE_SHIFT) ? 1 : 0);
-    default:
-      break;
+    default: break;
   }
-  const tool::ustring name = key_combination_name(int(key), key_state & (KEY_STATE_CONTROL | KEY_STATE_SHIFT | KEY_STATE_ALT));
+  const tool::ustring name =
+      key_combination_name(int(key), key_state & (KEY_STATE_CONTROL | KEY_STATE_SHIFT | KEY_STATE_ALT));
   if (!name.length()) return false;
   tool::ustring selector;
   selector += tool::make_slice(u"[accesskey~='");
@@ -192,4 +192,4 @@ bool element::on_key(view* v, event_key& evt) {
   return exec_command(v, this, evt.target, *command, tool::value());
 }
 
-} // namespace html
+}  // namespace html

@@ -72,7 +72,7 @@ bool is_whole_notch(const event_mouse& e) {
   return (std::abs(dy) == 120 && dx == 0) || (std::abs(dx) == 120 && dy == 0);
 }
 
-} // namespace
+}  // namespace
 
 // Wheel inputs become mouse events only for whole notches.
 bool wheel_whole_notches_only = true;
@@ -366,9 +366,7 @@ bool view::dispatch_mouse(uint32_t cmd, uint32_t buttons, uint32_t key_state, po
         if (!wheel_whole_notches_only || is_whole_notch(evt)) handled = send(MOUSE_WHEEL);
         break;
       case MOUSE_TICK:
-      case MOUSE_TCLICK:
-        handled = send(cmd);
-        break;
+      case MOUSE_TCLICK: handled = send(cmd); break;
       case MOUSE_IDLE:
         handled = send(MOUSE_IDLE);
         if (!handled && !tooltip_owner.ptr() && buttons == 0) {
@@ -383,8 +381,7 @@ bool view::dispatch_mouse(uint32_t cmd, uint32_t buttons, uint32_t key_state, po
           }
         }
         break;
-      default:
-        break;
+      default: break;
     }
     if (evt.cursor && !in_drag_drop) set_cursor(evt.cursor);
   }
@@ -478,8 +475,7 @@ bool element::on_mouse(view* v, event_mouse& evt) {
     case 11:
       if (here) clear_state(v, STATE_DRAG_OVER);
       break;
-    default:
-      break;
+    default: break;
   }
   const bool answer = v->element_on_mouse(this, evt);
   if (!answer && evt.code_word == MOUSE_DOWN && here && v->focus_element.ptr() == focus_before.ptr() &&
@@ -488,4 +484,4 @@ bool element::on_mouse(view* v, event_mouse& evt) {
   return answer;
 }
 
-} // namespace html
+}  // namespace html

@@ -87,4 +87,4 @@ element* block::layout_neighbour(const element* c, bool next) const {
   return next ? block_data().next_child(child) : block_data().prev_child(child);
 }
 
-} // namespace html
+}  // namespace html

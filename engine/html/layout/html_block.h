@@ -404,4 +404,4 @@ template <class L, int F, class D> element* setup_layout(element* e) {
   return r;
 }
 
-} // namespace html
+}  // namespace html

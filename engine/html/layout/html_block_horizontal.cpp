@@ -46,7 +46,7 @@ int max_or_intrinsic(view* v, element* c, int base) {
   return m.is_defined() ? m._v : c->max_content_width(v);
 }
 
-} // namespace
+}  // namespace
 
 // --- shared by the row and column flows ------------------------------------------------------
 flow_child_kind classify_flow_child(view* v, element* c) {
@@ -172,9 +172,12 @@ int block_horizontal::layout_width(view* v, int width) {
     // The content: a declared width keeps its limits and its "*" weight;
     // without one the child grows as "10*" up to its max-content width.
     const int least = c->used_min_width(v, width);
-    if (cs.width.is_defined()) add_row_child(v, fd, this, prev, c, row, least, c->max_width_limit(v, width), cs.width.flex_weight());
-    else if (cs.min_width.is_defined()) add_row_child(v, fd, this, prev, c, row, least, c->max_width_limit(v, width), 0);
-    else add_row_child(v, fd, this, prev, c, row, least, max_or_intrinsic(v, c, width), unsized_weight);
+    if (cs.width.is_defined())
+      add_row_child(v, fd, this, prev, c, row, least, c->max_width_limit(v, width), cs.width.flex_weight());
+    else if (cs.min_width.is_defined())
+      add_row_child(v, fd, this, prev, c, row, least, c->max_width_limit(v, width), 0);
+    else
+      add_row_child(v, fd, this, prev, c, row, least, max_or_intrinsic(v, c, width), unsized_weight);
     prev = c;
   }
   fd.add_gap(horizontal_gap(v, this, prev, nullptr));
@@ -187,8 +190,10 @@ int block_horizontal::layout_width(view* v, int width) {
   if (free < 0 && ox != 0 && ox != 1) free = 0;
   int x = 0;
   const int halign = s.horizontal_content_alignment();
-  if (halign == 2) x += free / 2;
-  else if (halign == 3) x += free;
+  if (halign == 2)
+    x += free / 2;
+  else if (halign == 3)
+    x += free;
 
   int item = 0;
   d.inner_border.left = border16(fd.value_at(item++));
@@ -347,4 +352,4 @@ bool block_horizontal::column_x_range(view* v, int column, gool::geom::range_t<i
   return true;
 }
 
-} // namespace html
+}  // namespace html

@@ -19,10 +19,10 @@ namespace html {
 
 // What a row or column flow does with a layout child.
 enum class flow_child_kind {
-  skipped,      // collapsed: no place at all
-  collapse,     // visibility collapse: laid out as a block child, no room
-  static_place, // absolute, fixed or popup positioning: the static position
-  popup,        // shown as a popup
+  skipped,       // collapsed: no place at all
+  collapse,      // visibility collapse: laid out as a block child, no room
+  static_place,  // absolute, fixed or popup positioning: the static position
+  popup,         // shown as a popup
   in_flow,
 };
 flow_child_kind classify_flow_child(view* v, element* c);
@@ -106,4 +106,4 @@ class block_horizontal : public block {
 
 static_assert(sizeof(block_horizontal) == sizeof(element), "a layout class adds no fields to the element");
 
-} // namespace html
+}  // namespace html

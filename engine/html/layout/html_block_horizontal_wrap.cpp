@@ -32,7 +32,7 @@ length_v inner_padding(const style& s, int side, bool horizontal) {
   return s.box_sizing_code(horizontal) != 0 ? s.padding[side] : length_v();
 }
 
-} // namespace
+}  // namespace
 
 element* block_horizontal_wrap::setup(element* e) {
   return setup_layout<block_horizontal_wrap, flow_horizontal_wrap, layout_data>(e);
@@ -90,8 +90,10 @@ int block_horizontal_wrap::layout_width(view* v, int width) {
     if (cs.min_width.is_keyword(LK_AUTO)) w = d.widest_min.val() - offsets;
     if (cs.max_width.is_keyword(LK_AUTO)) w = tool::max(w, d.widest_max.val() - offsets);
     if (w == 0) {
-      if (cs.width.is_undefined() || cs.width.unit == unit_type::sp) w = c->used_min_width(v, width);
-      else w = c->used_width(v, size(width, width));
+      if (cs.width.is_undefined() || cs.width.unit == unit_type::sp)
+        w = c->used_min_width(v, width);
+      else
+        w = c->used_width(v, size(width, width));
     }
     w += offsets;
     if (first < i && (cw < x + gap + w + c->ldata->margin.right || breaks_before(v, c))) {
@@ -159,8 +161,10 @@ void block_horizontal_wrap::layout_row(view* v, int first, int end, row_def& out
 
   int x = d.inner_left();
   const int halign = s.horizontal_content_alignment();
-  if (halign == 2) x += fd.remaining / 2;
-  else if (halign == 3) x += fd.remaining;
+  if (halign == 2)
+    x += fd.remaining / 2;
+  else if (halign == 3)
+    x += fd.remaining;
 
   int height = 0, max_height = 0, ascent = 0, descent = 0, height_flex = 0;
   int item = 0;
@@ -365,4 +369,4 @@ bool block_horizontal_wrap::column_x_range(view* v, int column, gool::geom::rang
   return true;
 }
 
-} // namespace html
+}  // namespace html

@@ -83,4 +83,4 @@ class block_horizontal_wrap : public block {
 
 static_assert(sizeof(block_horizontal_wrap) == sizeof(element), "a layout class adds no fields to the element");
 
-} // namespace html
+}  // namespace html

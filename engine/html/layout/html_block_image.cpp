@@ -67,7 +67,7 @@ void post(view* v, element* e, uint32_t code) {
   v->post_event(evt, true);
 }
 
-} // namespace
+}  // namespace
 
 element* block_image::setup(view* v, element* e) {
   element* r = setup_layout<block_image, flow_image, layout_data>(e);
@@ -138,8 +138,10 @@ void block_image::update_source(view* v) {
     return;
   }
   if (missing || pending || !v) return;
-  if (has_intrinsic_size(used_style_of(v, this))) request_update(v, UPDATE_RESIZE);
-  else refresh(v);
+  if (has_intrinsic_size(used_style_of(v, this)))
+    request_update(v, UPDATE_RESIZE);
+  else
+    refresh(v);
 }
 
 void block_image::load_content(view* v, const image_ref& ref) {
@@ -148,8 +150,10 @@ void block_image::load_content(view* v, const image_ref& ref) {
   if (!d.ref.rec || d.ref.rec.ptr() != ref.rec.ptr()) return;
   const bool arrived = d.ref.image() != nullptr;
   if (state.intersects(STATE_BUSY | STATE_INCOMPLETE)) {
-    if (arrived) clear_state(v, STATE_BUSY | STATE_INCOMPLETE);
-    else clear_state(v, STATE_BUSY);
+    if (arrived)
+      clear_state(v, STATE_BUSY | STATE_INCOMPLETE);
+    else
+      clear_state(v, STATE_BUSY);
   }
   if (!v) return;
   request_update(v, has_intrinsic_size(used_style_of(v, this)) ? UPDATE_RESIZE : UPDATE_REPAINT);
@@ -189,7 +193,7 @@ size picture_pixels(view* v, block_image* e) {
   return size(int(px.x), int(px.y));
 }
 
-} // namespace
+}  // namespace
 
 tool::int_v block_image::get_intrinsic_width(view* v) {
   const size p = picture_pixels(v, this);
@@ -282,15 +286,14 @@ bool block_image::set_value(view* v, const tool::value& val, bool) {
     case tool::value::t_bytes: {
       const tool::array<unsigned char> bytes = val.get_bytes();
       const tool::slice<uint8_t> data(bytes.head(), uint32_t(bytes.size()));
-      const tool::string url = tool::string::format("temp:%s", tool::md5_hex(tool::md5_of(data.start, data.length)).c_str());
+      const tool::string url =
+          tool::string::format("temp:%s", tool::md5_hex(tool::md5_of(data.start, data.length)).c_str());
       tool::handle<gool::image> img = decode_for_document(get_document(), v, data, url);
       if (!img) return false;
       set_image(v, img);
       return true;
     }
-    case tool::value::t_string:
-      set_attr(this, ATTR_SRC, val.get_string(), v);
-      return true;
+    case tool::value::t_string: set_attr(this, ATTR_SRC, val.get_string(), v); return true;
     case tool::value::t_resource: {
       tool::resource* r = val.get_resource();
       if (!r || !r->is_of_type(gool::image::class_id())) return false;
@@ -308,4 +311,4 @@ bool block_image::get_value(view* v, tool::value& out, bool) {
   return true;
 }
 
-} // namespace html
+}  // namespace html

@@ -99,4 +99,4 @@ class block_image : public block {
 
 static_assert(sizeof(block_image) == sizeof(element), "a layout class adds no fields to the element");
 
-} // namespace html
+}  // namespace html

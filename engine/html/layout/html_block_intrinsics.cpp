@@ -17,7 +17,7 @@ bool definite(const short_length& l) {
          l.unit != unit_type::expression;
 }
 
-} // namespace
+}  // namespace
 
 int min_width_bound(view* v, element* e) {
   const style& rec = used_style_of(v, e);
@@ -34,8 +34,7 @@ int max_width_bound(view* v, element* e) {
   const style& rec = used_style_of(v, e);
   const layout_values& s = rec.layout();
   using L = layout_values;
-  const short_length width = s.length(L::WIDTH), min_width = s.length(L::MIN_WIDTH),
-                     max_width = s.length(L::MAX_WIDTH);
+  const short_length width = s.length(L::WIDTH), min_width = s.length(L::MIN_WIDTH), max_width = s.length(L::MAX_WIDTH);
   int w = definite(width) ? pixel_reader(v, e, s).width(width, rec, L::WIDTH) : e->max_content_width(v);
   if (definite(max_width)) w = tool::min(w, pixel_reader(v, e, s).width(max_width, rec, L::MAX_WIDTH));
   w = tool::max(w, e->ldata->inner_width_extra());
@@ -90,4 +89,4 @@ void block::calc_intrinsic_widths(view* v) {
   d.dim_max.x = mx + extra;
 }
 
-} // namespace html
+}  // namespace html

@@ -62,7 +62,7 @@ int line_break_height(view* v, element* e) {
   return f ? f->ascent + f->descent : 0;
 }
 
-} // namespace
+}  // namespace
 
 int block::layout_width(view* v, int width) {
   const layout_values& s = used_style_of(v, this).layout();
@@ -226,8 +226,10 @@ int block::layout_width(view* v, int width) {
       run.open = false;
     }
     prev = c;
-    if (flex == 0) c->set_height(v, h);
-    else cl.dim.y = h;
+    if (flex == 0)
+      c->set_height(v, h);
+    else
+      cl.dim.y = h;
   }
   if (prev && !used_style_of(v, prev).layout().is_collapsed()) {
     const gap_record gap = collapse_margins(v, this, prev, nullptr);
@@ -274,4 +276,4 @@ int block::apply_height(view* v, int h) {
   return h;
 }
 
-} // namespace html
+}  // namespace html

@@ -51,4 +51,4 @@ float block::baseline(view* v) {
   return element::baseline(v);
 }
 
-} // namespace html
+}  // namespace html

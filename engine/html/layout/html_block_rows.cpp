@@ -69,4 +69,4 @@ bool block::column_x_range(view* v, int column, gool::geom::range_t<int>& out) c
   return true;
 }
 
-} // namespace html
+}  // namespace html

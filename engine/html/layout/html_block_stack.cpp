@@ -37,7 +37,7 @@ bool size_attribute(element* c, symbol_v name, length_v& out) {
   return out.is_defined() && out.unit != unit_type::keyword;
 }
 
-} // namespace
+}  // namespace
 
 element* block_stack::setup(element* e) { return setup_layout<block_stack, flow_stack, block::layout_data>(e); }
 
@@ -134,8 +134,8 @@ int block_stack::layout_height(view* v, int h) {
       c->measure_vertical_edges(v, client);
       c->set_border_box_y(pixels(v, c, at, client).height() + top);
       length_v ht;
-      c->set_height(v, size_attribute(c, ATTR_HEIGHT, ht) ? pixels(v, c, ht, client).height()
-                                                           : c->used_height(v, client));
+      c->set_height(v,
+                    size_attribute(c, ATTR_HEIGHT, ht) ? pixels(v, c, ht, client).height() : c->used_height(v, client));
     } else {
       place_in_height(v, c, d.dim.y - top - bottom, true, valign);
       c->set_pos_y(c->ldata->pos.y + top);
@@ -192,4 +192,4 @@ element* block_stack::find_element_at(view* v, gool::geom::point_t<int> at, hit_
   return element::find_element_at(v, at, mode, flag);
 }
 
-} // namespace html
+}  // namespace html

@@ -50,4 +50,4 @@ class block_stack : public block {
 
 static_assert(sizeof(block_stack) == sizeof(element), "a layout class adds no fields to the element");
 
-} // namespace html
+}  // namespace html

@@ -44,7 +44,7 @@ struct lazy_intrinsics {
   int max() { return get(true); }
 };
 
-} // namespace
+}  // namespace
 
 int block::calc_used_width(view* v, element* c, const style& given, gool::geom::size_t<int> container,
                            tool::int_v available) {
@@ -134,10 +134,14 @@ int block::calc_used_width(view* v, element* c, const style& given, gool::geom::
   if (mn.is_undefined()) {
     if (cv.overflow_x == -1) lo = in.min();
   } else {
-    if (mn.is_keyword(LK_AUTO) && behavior.is_defined()) lo = behavior._v;
-    else if (mn.is_keyword(LK_AUTO) || mn.is_keyword(LK_MIN_CONTENT)) lo = in.min();
-    else if (mn.is_keyword(LK_MAX_CONTENT)) lo = in.max();
-    else if (!is_percent(mn) || container.x != 0) lo = px(mn, layout_values::MIN_WIDTH);
+    if (mn.is_keyword(LK_AUTO) && behavior.is_defined())
+      lo = behavior._v;
+    else if (mn.is_keyword(LK_AUTO) || mn.is_keyword(LK_MIN_CONTENT))
+      lo = in.min();
+    else if (mn.is_keyword(LK_MAX_CONTENT))
+      lo = in.max();
+    else if (!is_percent(mn) || container.x != 0)
+      lo = px(mn, layout_values::MIN_WIDTH);
     TOOL_ASSERT(lo < 20000 && "min_w < 20000");
   }
 
@@ -145,10 +149,12 @@ int block::calc_used_width(view* v, element* c, const style& given, gool::geom::
   if (mx.is_undefined() || mx.is_none()) {
     if (floated) hi = tool::min(tool::max(w, in.max()), room);
   } else if (mx.is_keyword(LK_AUTO)) {
-    if (behavior.is_defined()) hi = behavior._v;
+    if (behavior.is_defined())
+      hi = behavior._v;
     else if (display != kw::display::table && !floated && !cv.margin(0).is_share() && !cv.margin(2).is_share())
       hi = room;
-    else hi = in.max();
+    else
+      hi = in.max();
   } else if (mx.is_keyword(LK_MAX_CONTENT)) {
     hi = in.max();
   } else if (mx.is_keyword(LK_MIN_CONTENT)) {
@@ -172,8 +178,8 @@ int block::calc_used_width(view* v, element* c, const style& given, gool::geom::
 
   // Inside the vertical flows (and the stack) the edges flex with the
   // width; elsewhere only the width does.
-  const bool edges_flex = parent_flow == -1 || parent_flow == flow_default || parent_flow == flow_vertical ||
-                          parent_flow == flow_stack;
+  const bool edges_flex =
+      parent_flow == -1 || parent_flow == flow_default || parent_flow == flow_vertical || parent_flow == flow_stack;
   const int free_space = available.is_defined() ? available._v : container.x;
   const bool edges_fixed =
       !edges_flex || (cv.margin(0).flex_weight() == 0 && cv.length(layout_values::BORDER + 0).flex_weight() == 0 &&
@@ -219,4 +225,4 @@ int block::calc_used_width(view* v, element* c, const style& given, gool::geom::
   return refreshed(w);
 }
 
-} // namespace html
+}  // namespace html

@@ -30,7 +30,9 @@ namespace {
 enum : int { TOP = 1, BOTTOM = 3 };
 
 // The padding folded into the declared height (none for content-box).
-length_v inner_padding(const style& s, int side) { return s.box_sizing_code(false) != 0 ? s.padding[side] : length_v(); }
+length_v inner_padding(const style& s, int side) {
+  return s.box_sizing_code(false) != 0 ? s.padding[side] : length_v();
+}
 
 // A child that takes a place in the vertical flow.
 bool takes_place(view* v, element* c) {
@@ -39,7 +41,7 @@ bool takes_place(view* v, element* c) {
          c->ldata.ptr() != element::null_layout_data();
 }
 
-} // namespace
+}  // namespace
 
 int block::distribute_height(view* v, int h) {
   layout_data& d = block_data();
@@ -122,4 +124,4 @@ int block::distribute_height(view* v, int h) {
   return d.dim.x;
 }
 
-} // namespace html
+}  // namespace html

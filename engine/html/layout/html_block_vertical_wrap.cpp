@@ -26,7 +26,7 @@ bool scrolls_across(const style& s) {
   return o >= 2 && o <= 5;
 }
 
-} // namespace
+}  // namespace
 
 element* block_vertical_wrap::setup(element* e) {
   return setup_layout<block_vertical_wrap, flow_vertical_wrap, layout_data>(e);
@@ -281,7 +281,7 @@ bool union_of(view* v, const tool::array<tool::handle<element>>& kids, bool acro
   }
   return true;
 }
-} // namespace
+}  // namespace
 
 bool block_vertical_wrap::row_y_range(int row, gool::geom::range_t<int>& out) const {
   view* v = get_view();
@@ -314,4 +314,4 @@ element* block_vertical_wrap::item_at(int row, int column) const {
   return layout_child_at(d.columns[column].first + row);
 }
 
-} // namespace html
+}  // namespace html

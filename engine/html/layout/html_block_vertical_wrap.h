@@ -73,4 +73,4 @@ class block_vertical_wrap : public block_vertical {
 
 static_assert(sizeof(block_vertical_wrap) == sizeof(element), "a layout class adds no fields to the element");
 
-} // namespace html
+}  // namespace html

@@ -69,12 +69,16 @@ struct edge_reader {
 
 // The first (left or top) and second (right or bottom) side of the axis.
 template <bool H, class T> T& first_side(frame4<T>& f) {
-  if constexpr (H) return f.left;
-  else return f.top;
+  if constexpr (H)
+    return f.left;
+  else
+    return f.top;
 }
 template <bool H, class T> T& second_side(frame4<T>& f) {
-  if constexpr (H) return f.right;
-  else return f.bottom;
+  if constexpr (H)
+    return f.right;
+  else
+    return f.bottom;
 }
 
 // The axis is a template argument: the slots and sides are constants, so
@@ -155,7 +159,7 @@ bool same_maxima(const edge_maxima& a, const edge_maxima& b) {
   return true;
 }
 
-} // namespace
+}  // namespace
 
 edge_maxima element::measure_horizontal_edges(view* v, gool::geom::size_t<int> container) {
   const float_box_watch watch(this);
@@ -186,4 +190,4 @@ edge_maxima element::measure_vertical_edges(view* v, gool::geom::size_t<int> con
   return m;
 }
 
-} // namespace html
+}  // namespace html

@@ -20,7 +20,7 @@ gool::geom::size_t<int> base_size(view* v, element* e) {
   return v ? v->get_client_size() : gool::geom::size_t<int>();
 }
 
-} // namespace
+}  // namespace
 
 bool has_horizontal_flex(const style& s) {
   auto sp = [](const length_v& l) { return l.unit == unit_type::sp; };
@@ -109,9 +109,7 @@ void place_in_height(view* v, element* e, int span, bool with_margins, tool::int
   if (!alignment.is_defined()) return;
   const int total = top + content + bottom;
   switch (alignment._v) {
-    case ALIGN_CENTER:
-      e->set_pos_y(flexible ? e->ldata->pos.y + fd.remaining / 2 : top + (span - total) / 2);
-      break;
+    case ALIGN_CENTER: e->set_pos_y(flexible ? e->ldata->pos.y + fd.remaining / 2 : top + (span - total) / 2); break;
     case ALIGN_END: e->set_pos_y(flexible ? e->ldata->pos.y + fd.remaining : span + top - total); break;
     case ALIGN_BASELINE:
       if (baseline.is_defined() && (fd.remaining > 0 || content_flex < 100)) {
@@ -139,4 +137,4 @@ void element::place_pseudo(view* v, element* pseudo) {
     if (element* p = pseudo->register_positioned(v)) p->refresh_layers(nullptr);
 }
 
-} // namespace html
+}  // namespace html

@@ -33,4 +33,4 @@ void place_in_height(view* v, element* e, int span, bool with_margins, tool::int
 // "*" length.
 bool has_horizontal_flex(const style& s);
 
-} // namespace html
+}  // namespace html

@@ -46,8 +46,8 @@ bool displayed(view* v, const element* e) { return !used_style_of(v, e).layout()
 // The walk from the element up through owners and parents: true when the
 // test holds at every element before the ancestor, a popup or (for the
 // opacity walk) the layer being drawn.
-template <class Test> bool holds_up_to(view* v, const element* from, const element* ancestor, bool stop_at_layer,
-                                       Test test) {
+template <class Test>
+bool holds_up_to(view* v, const element* from, const element* ancestor, bool stop_at_layer, Test test) {
   tool::handle<element> cur(const_cast<element*>(from));
   while (cur) {
     if (cur.ptr() == ancestor || cur->state.is_popup()) return true;
@@ -58,7 +58,7 @@ template <class Test> bool holds_up_to(view* v, const element* from, const eleme
   return true;
 }
 
-} // namespace
+}  // namespace
 
 element* element::current_layer_root() { return layer_root; }
 void element::set_current_layer_root(element* e) { layer_root = e; }
@@ -180,4 +180,4 @@ bool element::is_formatting_root(view* v) const {
   return flow != 0 && flow != 10;
 }
 
-} // namespace html
+}  // namespace html

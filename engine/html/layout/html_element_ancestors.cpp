@@ -140,4 +140,4 @@ bool element::probe_layout(tool::type_id_t id) const {
   return d && d != null_layout_data() && d->is_of_type(id);
 }
 
-} // namespace html
+}  // namespace html

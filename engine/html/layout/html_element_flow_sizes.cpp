@@ -16,8 +16,8 @@ struct size_reader {
   element* e;
   bool horizontal;
   gool::geom::size_t<int> base;
-  int least;   // min-content width, or the content height
-  int most;    // max-content width, or the largest content height
+  int least;  // min-content width, or the content height
+  int most;   // max-content width, or the largest content height
   bool scrolls;
 
   int natural() {
@@ -38,8 +38,10 @@ int least_size(view* v, element* e, size_reader& r, const length_v& size, const 
                const tool::int_v& forced, int overflow, int inner) {
   int w = overflow <= 0 ? r.least : 0;
   int declared = -1;
-  if (forced.is_defined()) w = declared = forced._v;
-  else if (size.is_defined()) w = declared = r.read(size);
+  if (forced.is_defined())
+    w = declared = forced._v;
+  else if (size.is_defined())
+    w = declared = r.read(size);
   w = tool::max(w, inner);
   if (min.is_defined()) {
     const int m = r.read(min);
@@ -53,15 +55,15 @@ int least_size(view* v, element* e, size_reader& r, const length_v& size, const 
   return w;
 }
 
-} // namespace
+}  // namespace
 
 int element::used_min_width(view* v, int base_width) {
   const style& s = used_style_of(v, this);
   ensure_layout(v);
   if (ldata.ptr() == null_layout_data()) return 0;
   const int overflow = style_code(s.overflow_x);
-  size_reader r{v, this, true, gool::geom::size_t<int>(base_width, 0), min_content_width(v), max_content_width(v),
-                overflow > 0};
+  size_reader r{
+      v, this, true, gool::geom::size_t<int>(base_width, 0), min_content_width(v), max_content_width(v), overflow > 0};
   const tool::int_v forced = size_overrides() ? size_overrides()->width : tool::int_v();
   return least_size(v, this, r, s.width, s.min_width, s.max_width, forced, overflow, ldata->inner_width_extra());
 }
@@ -76,7 +78,7 @@ int element::used_min_height(view* v, gool::geom::size_t<int> base) {
   return least_size(v, this, r, s.height, s.min_height, s.max_height, forced, overflow, ldata->inner_height());
 }
 
-} // namespace html
+}  // namespace html
 
 namespace html {
 
@@ -99,4 +101,4 @@ int element::preferred_height(view* v) {
   return used_height(v, gool::geom::size_t<int>());
 }
 
-} // namespace html
+}  // namespace html

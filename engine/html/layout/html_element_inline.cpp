@@ -19,7 +19,7 @@ int x_height_of(view* v, element* e) {
   const gool::font* f = v->get_font(e->get_style(v));
   return f ? f->x_height : 0;
 }
-} // namespace
+}  // namespace
 
 bool element::is_line_break_box() const {
   if (tag.val() == tag::T_BR) return true;
@@ -57,4 +57,4 @@ void element::set_margin_box_x(view* v, int x) {
   set_pos_x(x + ldata->outer_left());
 }
 
-} // namespace html
+}  // namespace html

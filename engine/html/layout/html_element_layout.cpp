@@ -38,7 +38,7 @@ bool is_length_content_keyword(const length_v& l) {
   return l.is_keyword(LK_MIN_CONTENT) || l.is_keyword(LK_MAX_CONTENT);
 }
 
-} // namespace
+}  // namespace
 
 // --- the record ------------------------------------------------------------------------------
 void layout_data::reset() {
@@ -174,8 +174,10 @@ bool element::register_floats(view* v, element* owner) {
     c->set_width(v, w);
     c->set_height(v, c->shrink_to_fit_height(v, w));
     floats_ctx* f = owner->get_floats(v, true);
-    if (kind == 1) f->place_left(v, y, c);
-    else f->place_right(v, y, c);
+    if (kind == 1)
+      f->place_left(v, y, c);
+    else
+      f->place_right(v, y, c);
     ++count;
   }
   return count > 0;
@@ -263,7 +265,8 @@ void element::set_dim(gool::geom::size_t<int> s) {
 void element::set_border_box_dim(gool::geom::size_t<int> s) {
   const float_box_watch watch(this);
   if (layout_data* d = own_record_of(this))
-    d->dim = gool::geom::size_t<int>(s.x - d->offset_x() - d->outer_right_inset(), s.y - d->offset_y() - d->outer_bottom_inset());
+    d->dim = gool::geom::size_t<int>(s.x - d->offset_x() - d->outer_right_inset(),
+                                     s.y - d->offset_y() - d->outer_bottom_inset());
 }
 
 // --- scrolling -------------------------------------------------------------------------------
@@ -314,4 +317,4 @@ floats_ctx* element::get_floats(view* v, bool create) {
   return d->floats();
 }
 
-} // namespace html
+}  // namespace html

@@ -50,8 +50,10 @@ bool element::ensure_measured(view* v) {
   // lays it out at its client size, when there is one.
   get_style(v);
   if (document* doc = get_document()) {
-    if (v) v->update(false);
-    else if (doc != this) doc->relayout_in_place(v);
+    if (v)
+      v->update(false);
+    else if (doc != this)
+      doc->relayout_in_place(v);
     if (has_valid_layout()) return false;
   }
   if (!has_valid_layout()) relayout_in_place(v);
@@ -83,4 +85,4 @@ bool element::in_text_block() const {
   return p && p->is_text_block();
 }
 
-} // namespace html
+}  // namespace html

@@ -12,8 +12,8 @@ namespace {
 // The page-break threshold of `value` percent of a page `length` high.
 int threshold(int length, int value) { return int(int64_t(length) * value / 100); }
 
-int children_paginate(view* v, element* e, gool::geom::range_t<int> page, gool::geom::range_t<int>& breaks,
-                      int& placed, int n) {
+int children_paginate(view* v, element* e, gool::geom::range_t<int> page, gool::geom::range_t<int>& breaks, int& placed,
+                      int n) {
   tool::array<tool::handle<element>> kids;
   e->collect_children_with_pseudo(kids);
   int k = 0;
@@ -21,7 +21,7 @@ int children_paginate(view* v, element* e, gool::geom::range_t<int> page, gool::
   return k;
 }
 
-} // namespace
+}  // namespace
 
 element::page_fit element::fit_page(view* v, gool::geom::range_t<int> page, gool::geom::range_t<int>& breaks,
                                     int placed, bool starting_at_end_is_below, gool::geom::range_t<int>& box) {
@@ -39,8 +39,8 @@ element::page_fit element::fit_page(view* v, gool::geom::range_t<int> page, gool
       return page_fit::next_page;
     }
   }
-  if (s.page_break_inside.is_defined() && box.length() <= len && box.end >= page.end &&
-      s.page_break_inside._v == 100 && placed > 0) {
+  if (s.page_break_inside.is_defined() && box.length() <= len && box.end >= page.end && s.page_break_inside._v == 100 &&
+      placed > 0) {
     breaks.start = tool::min(breaks.start, box.start);
     return page_fit::kept_together;
   }
@@ -52,8 +52,7 @@ element::page_fit element::fit_page(view* v, gool::geom::range_t<int> page, gool
   return page_fit::whole;
 }
 
-int element::paginate(view* v, gool::geom::range_t<int> page, gool::geom::range_t<int>& breaks, int& placed,
-                      int n) {
+int element::paginate(view* v, gool::geom::range_t<int> page, gool::geom::range_t<int>& breaks, int& placed, int n) {
   layout_data* d = ldata.ptr();
   if (!d || d == null_layout_data()) return 0;
   gool::geom::range_t<int> box;
@@ -104,4 +103,4 @@ void element::reset_pagination(view* v) {
   for (int i = 0; i < kids.size(); ++i) kids[i]->reset_pagination(v);
 }
 
-} // namespace html
+}  // namespace html

@@ -72,7 +72,7 @@ int percent_base(view* v, element* e, bool horizontal) {
   return r;
 }
 
-} // namespace
+}  // namespace
 
 int element::percent_base_width(view* v) { return percent_base(v, this, true); }
 int element::percent_base_height(view* v) { return percent_base(v, this, false); }
@@ -87,4 +87,4 @@ int element::available_height(view* v) {
   return v ? v->get_client_size().y : 0;
 }
 
-} // namespace html
+}  // namespace html

@@ -35,7 +35,7 @@ void size_from_scratch(view* v, element* e) {
   e->set_height(v, e->used_height(v, gool::geom::size_t<int>()));
 }
 
-} // namespace
+}  // namespace
 
 bool element::remeasure(view* v, bool flush_first) {
   if (flush_first) flush_view(v);
@@ -109,4 +109,4 @@ bool element::fits_in_ancestors(view* v) {
   return true;
 }
 
-} // namespace html
+}  // namespace html

@@ -28,7 +28,7 @@ bool update_axis(view* v, element* e, scroll_ctx& sc, bool vertical, const scrol
                   : sc.update_h_bar(v, e, r.start, r.end, page, mode);
 }
 
-} // namespace
+}  // namespace
 
 gool::geom::rect_t<int> element::client_rect(view* v) {
   const layout_data* d = ldata.ptr();
@@ -165,4 +165,4 @@ void element::update_scrollbars(view* v) {
     if (b->on_scrollbars_changed(*v, this)) break;
 }
 
-} // namespace html
+}  // namespace html

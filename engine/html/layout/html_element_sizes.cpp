@@ -49,7 +49,7 @@ tool::int_v width_value(view* v, element* e, const length_v& l, int reference, b
 
 int overflow_code(const tool::int_v& o) { return style_code(o); }
 
-} // namespace
+}  // namespace
 
 bool element::intrinsic_width_of(view* v, int& out) {
   const tool::int_v w = get_intrinsic_width(v);
@@ -113,11 +113,11 @@ int frame_of(view* v, element* e, int side_a, int side_b) {
   const style& s = used_style_of(v, e);
   int sum = 0;
   for (int side : {side_a, side_b})
-    sum += px_x(v, e, s.margin[side], 0) + px_x(v, e, s.outer_padding(side), 0) +
-           px_x(v, e, s.used_border_width(side), 0);
+    sum +=
+        px_x(v, e, s.margin[side], 0) + px_x(v, e, s.outer_padding(side), 0) + px_x(v, e, s.used_border_width(side), 0);
   return sum;
 }
-} // namespace
+}  // namespace
 
 int element::horizontal_frame(view* v) { return frame_of(v, this, 0, 2); }
 int element::vertical_frame(view* v) { return frame_of(v, this, 1, 3); }
@@ -175,9 +175,12 @@ int element::min_layout_width(view* v, bool use_declared) {
   w = tool::max(w, ldata->inner_width_extra());
   if (s.min_width.is_defined()) {
     int m;
-    if (s.min_width.is_keyword(LK_MIN_CONTENT)) m = min_content_width(v);
-    else if (s.min_width.is_keyword(LK_MAX_CONTENT)) m = max_content_width(v);
-    else m = px_x(v, this, s.min_width, 0);
+    if (s.min_width.is_keyword(LK_MIN_CONTENT))
+      m = min_content_width(v);
+    else if (s.min_width.is_keyword(LK_MAX_CONTENT))
+      m = max_content_width(v);
+    else
+      m = px_x(v, this, s.min_width, 0);
     if (m > w) w = m;
   }
   if (overflow_code(s.overflow_x) < 0 && ldata->dim_min.x.is_defined()) return tool::max(w, ldata->dim_min.x._v);
@@ -203,9 +206,12 @@ int element::min_layout_height(view* v, bool use_declared) {
   h = tool::max(h, ldata->inner_height());
   if (s.min_height.is_defined()) {
     int m;
-    if (s.min_height.is_keyword(LK_MIN_CONTENT)) m = min_content_height(v);
-    else if (s.min_height.is_keyword(LK_MAX_CONTENT)) m = max_content_height(v);
-    else m = px_y(v, this, s.min_height, zero);  // "auto" counts 0
+    if (s.min_height.is_keyword(LK_MIN_CONTENT))
+      m = min_content_height(v);
+    else if (s.min_height.is_keyword(LK_MAX_CONTENT))
+      m = max_content_height(v);
+    else
+      m = px_y(v, this, s.min_height, zero);  // "auto" counts 0
     if (m > h) h = m;
   }
   if (overflow_code(s.overflow_y) < 0 && ldata->dim_min.y.is_defined()) return tool::max(h, ldata->dim_min.y._v);
@@ -219,7 +225,8 @@ tool::int_v element::max_width_limit(view* v, int reference) {
   bool missing = false;
   if (size_overrides() && size_overrides()->width.is_defined())
     r = size_overrides()->width;
-  else if (s.width.is_defined()) r = width_value(v, this, s.width, reference, missing);
+  else if (s.width.is_defined())
+    r = width_value(v, this, s.width, reference, missing);
   if (s.max_width.is_defined()) {
     const tool::int_v m = width_value(v, this, s.max_width, reference, missing);
     if (!m.is_defined()) return r;  // no intrinsic width, or a share
@@ -260,10 +267,14 @@ tool::int_v element::max_height_limit(view* v, gool::geom::size_t<int> reference
   }
   if (max_height.is_defined()) {
     int m;
-    if (max_height.is_keyword(LK_MIN_CONTENT)) m = mn.y.val();
-    else if (max_height.is_keyword(LK_MAX_CONTENT)) m = mx.y.val();
-    else if (max_height.is_share()) return r;
-    else m = px(max_height, L::MAX_HEIGHT);  // "auto" counts 0
+    if (max_height.is_keyword(LK_MIN_CONTENT))
+      m = mn.y.val();
+    else if (max_height.is_keyword(LK_MAX_CONTENT))
+      m = mx.y.val();
+    else if (max_height.is_share())
+      return r;
+    else
+      m = px(max_height, L::MAX_HEIGHT);  // "auto" counts 0
     r = tool::max(r.val(), m);
   }
   if (r.is_defined() && min_height.is_defined()) {
@@ -300,4 +311,4 @@ int element::shrink_to_fit_height(view* v, int width) {
   return used_height(v, gool::geom::size_t<int>(width, 0));
 }
 
-} // namespace html
+}  // namespace html

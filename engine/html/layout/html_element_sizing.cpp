@@ -57,7 +57,7 @@ void after_height(view* v, element* e) {
   if (!(e->ldata->notified_dim == e->ldata->layout_dim)) element::notify_size_change(v, e);
 }
 
-} // namespace
+}  // namespace
 
 tool::string element::layout_line(const char* message) const {
   tool::string line = tool::string::format("%s <%s[%d]", message, node_name().c_str(), int(index()));
@@ -195,7 +195,8 @@ void element::store_outer_width(view* v, int w, bool collapsed) {
   get_style(v);
   ensure_layout(v);
   layout_data& d = *ldata;
-  d.dim.x = cell_content(w, d.outer_padding.left, d.outer_padding.right, d.outer_border.left, d.outer_border.right, collapsed);
+  d.dim.x = cell_content(w, d.outer_padding.left, d.outer_padding.right, d.outer_border.left, d.outer_border.right,
+                         collapsed);
 }
 
 bool element::store_outer_height(view* v, int h, bool collapsed) {
@@ -203,7 +204,8 @@ bool element::store_outer_height(view* v, int h, bool collapsed) {
   get_style(v);
   ensure_layout(v);
   layout_data& d = *ldata;
-  d.dim.y = cell_content(h, d.outer_padding.top, d.outer_padding.bottom, d.outer_border.top, d.outer_border.bottom, collapsed);
+  d.dim.y = cell_content(h, d.outer_padding.top, d.outer_padding.bottom, d.outer_border.top, d.outer_border.bottom,
+                         collapsed);
   return align_overflow_horizontally(v);
 }
 
@@ -256,4 +258,4 @@ void element::notify_size_change(view* v, element* e) {
   v->post_functor(new size_change_notifier(v, e), true);
 }
 
-} // namespace html
+}  // namespace html

@@ -32,9 +32,10 @@ int element::used_width(view* v, gool::geom::size_t<int> container) {
   if (!d->dim_min.x.is_defined()) calc_intrinsic_widths(v);
   const int min_w = d->dim_min.x.val(), max_w = d->dim_max.x.val();
   using L = layout_values;
-  const auto px = [&](const short_length& l, int slot) { return pixel_reader(v, this, s).width(l, rec, slot, container); };
-  const short_length width = s.length(L::WIDTH), min_width = s.length(L::MIN_WIDTH),
-                     max_width = s.length(L::MAX_WIDTH);
+  const auto px = [&](const short_length& l, int slot) {
+    return pixel_reader(v, this, s).width(l, rec, slot, container);
+  };
+  const short_length width = s.length(L::WIDTH), min_width = s.length(L::MIN_WIDTH), max_width = s.length(L::MAX_WIDTH);
 
   // Shrink to fit: the max-content width when it fits the room the
   // container leaves, never below the min-content width.
@@ -64,18 +65,26 @@ int element::used_width(view* v, gool::geom::size_t<int> container) {
   if (min_width.is_defined()) {
     tool::int_v b;
     if (min_width.is_keyword(LK_AUTO)) b = natural_width(v);
-    if (b.is_defined()) lo = b._v;
-    else if (min_width.is_keyword(LK_AUTO) || min_width.is_keyword(LK_MIN_CONTENT)) lo = min_w;
-    else if (min_width.is_keyword(LK_MAX_CONTENT)) lo = max_w;
-    else lo = px(min_width, L::MIN_WIDTH);
+    if (b.is_defined())
+      lo = b._v;
+    else if (min_width.is_keyword(LK_AUTO) || min_width.is_keyword(LK_MIN_CONTENT))
+      lo = min_w;
+    else if (min_width.is_keyword(LK_MAX_CONTENT))
+      lo = max_w;
+    else
+      lo = px(min_width, L::MIN_WIDTH);
   }
 
   // "none" sets no limit.
   if (max_width.is_defined() && !max_width.is_none()) {
-    if (max_width.is_keyword(LK_AUTO)) hi = available_width(v);
-    else if (max_width.is_keyword(LK_MAX_CONTENT)) hi = max_w;
-    else if (max_width.is_keyword(LK_MIN_CONTENT)) hi = min_w;
-    else hi = px(max_width, L::MAX_WIDTH);
+    if (max_width.is_keyword(LK_AUTO))
+      hi = available_width(v);
+    else if (max_width.is_keyword(LK_MAX_CONTENT))
+      hi = max_w;
+    else if (max_width.is_keyword(LK_MIN_CONTENT))
+      hi = min_w;
+    else
+      hi = px(max_width, L::MAX_WIDTH);
   }
 
   if (s.overflow_x == -1) w = tool::max(w, min_w);
@@ -94,7 +103,9 @@ int element::used_height(view* v, gool::geom::size_t<int> container) {
   }
   const int content_h = d->dim_min.y.val(), max_h = d->dim_max.y.val();
   using L = layout_values;
-  const auto px = [&](const short_length& l, int slot) { return pixel_reader(v, this, s).height(l, rec, slot, container); };
+  const auto px = [&](const short_length& l, int slot) {
+    return pixel_reader(v, this, s).height(l, rec, slot, container);
+  };
   const short_length height = s.length(L::HEIGHT), min_height = s.length(L::MIN_HEIGHT),
                      max_height = s.length(L::MAX_HEIGHT);
   const int oy = s.overflow_y;
@@ -128,16 +139,23 @@ int element::used_height(view* v, gool::geom::size_t<int> container) {
   if (min_height.is_defined()) {
     tool::int_v b;
     if (min_height.is_keyword(LK_AUTO)) b = natural_height(v);
-    if (b.is_defined()) lo = b._v;
-    else if (min_height.is_keyword(LK_AUTO) || min_height.is_keyword(LK_MIN_CONTENT)) lo = content_h;
-    else if (min_height.is_keyword(LK_MAX_CONTENT)) lo = max_h;
-    else lo = px(min_height, L::MIN_HEIGHT);
+    if (b.is_defined())
+      lo = b._v;
+    else if (min_height.is_keyword(LK_AUTO) || min_height.is_keyword(LK_MIN_CONTENT))
+      lo = content_h;
+    else if (min_height.is_keyword(LK_MAX_CONTENT))
+      lo = max_h;
+    else
+      lo = px(min_height, L::MIN_HEIGHT);
   }
 
   if (max_height.is_defined() && !max_height.is_none()) {
-    if (max_height.is_keyword(LK_AUTO) || max_height.is_keyword(LK_MAX_CONTENT)) hi = max_h;
-    else if (max_height.is_keyword(LK_MIN_CONTENT)) hi = content_h;
-    else hi = px(max_height, L::MAX_HEIGHT);
+    if (max_height.is_keyword(LK_AUTO) || max_height.is_keyword(LK_MAX_CONTENT))
+      hi = max_h;
+    else if (max_height.is_keyword(LK_MIN_CONTENT))
+      hi = content_h;
+    else
+      hi = px(max_height, L::MAX_HEIGHT);
   }
 
   if (oy == -1) h = tool::max(h, content_h);
@@ -150,4 +168,4 @@ bool element::is_independent_box(view* v) const {
   return is_layout_boundary(v);
 }
 
-} // namespace html
+}  // namespace html

@@ -28,7 +28,7 @@ void sift_down(flex_item** list, int root, int count) {
   }
 }
 
-} // namespace
+}  // namespace
 
 int flex_distribution::add(int min, tool::int_v max, int weight) {
   flex_item it;
@@ -36,8 +36,10 @@ int flex_distribution::add(int min, tool::int_v max, int weight) {
   it.value = min;
   it.weight = weight;
   if (max.is_defined()) it.max = max.val() < min ? min : max.val();
-  if (it.max.is_defined()) total_max += it.max.val();
-  else total_max += weight > 0 ? unbounded_capacity : min;
+  if (it.max.is_defined())
+    total_max += it.max.val();
+  else
+    total_max += weight > 0 ? unbounded_capacity : min;
   total_weight += weight;
   total_min += min;
   return items.push(it);
@@ -133,4 +135,4 @@ void flex_distribution::sort_by_weight(flex_item** list, int count) {
   }
 }
 
-} // namespace html
+}  // namespace html

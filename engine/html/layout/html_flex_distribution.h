@@ -20,10 +20,10 @@ namespace html {
 struct gap_record;
 
 struct flex_item {
-  int min = 0;     // the fixed part in pixels: the least the item receives
-  tool::int_v max; // upper bound in pixels; undefined when there is none
-  int value = 0;   // the item's result in pixels
-  int weight = 0;  // flexible weight, 1000 per unit; 0 for a fixed item
+  int min = 0;      // the fixed part in pixels: the least the item receives
+  tool::int_v max;  // upper bound in pixels; undefined when there is none
+  int value = 0;    // the item's result in pixels
+  int weight = 0;   // flexible weight, 1000 per unit; 0 for a fixed item
 };
 
 class flex_distribution {
@@ -69,4 +69,4 @@ class flex_distribution {
   tool::array<flex_item> items;
 };
 
-} // namespace html
+}  // namespace html

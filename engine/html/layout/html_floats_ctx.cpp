@@ -46,13 +46,15 @@ template <class List> int first_reaching(const List& list, int y) {
   int lo = 0, hi = list.size();
   while (lo < hi) {
     const int mid = lo + (hi - lo) / 2;
-    if (list[mid].reach >= y) hi = mid;
-    else lo = mid + 1;
+    if (list[mid].reach >= y)
+      hi = mid;
+    else
+      lo = mid + 1;
   }
   return lo;
 }
 
-} // namespace
+}  // namespace
 
 float_box_watch::float_box_watch(const element* el) : e(nullptr) {
   if (el && (el->flags.layout_bits & LF_LISTED_FLOAT)) {
@@ -96,11 +98,15 @@ void floats_ctx::reset(view* v) {
 }
 
 void floats_ctx::mark_chain(element* f, bool on) const {
-  if (on) f->flags.layout_bits |= LF_LISTED_FLOAT;
-  else f->flags.layout_bits &= ~LF_LISTED_FLOAT;
+  if (on)
+    f->flags.layout_bits |= LF_LISTED_FLOAT;
+  else
+    f->flags.layout_bits &= ~LF_LISTED_FLOAT;
   for (element* c = f; c && c != owner; c = c->layout_parent()) {
-    if (on) c->flags.layout_bits |= LF_FLOAT_CHAIN;
-    else c->flags.layout_bits &= ~LF_FLOAT_CHAIN;
+    if (on)
+      c->flags.layout_bits |= LF_FLOAT_CHAIN;
+    else
+      c->flags.layout_bits &= ~LF_FLOAT_CHAIN;
   }
 }
 
@@ -180,7 +186,8 @@ floats_ctx::rect floats_ctx::local_outer_box(const element* f) {
   const layout_data* d = f->ldata.ptr();
   if (!d) return rect();
   return rect(-(d->offset_x() + d->margin.left), -(d->offset_y() + d->margin.top),
-              d->dim.x + d->outer_right_inset() + d->margin.right, d->dim.y + d->outer_bottom_inset() + d->margin.bottom);
+              d->dim.x + d->outer_right_inset() + d->margin.right,
+              d->dim.y + d->outer_bottom_inset() + d->margin.bottom);
 }
 
 floats_ctx::rect floats_ctx::placed_outer_box(const element* f) {
@@ -257,8 +264,10 @@ floats_ctx::range floats_ctx::available_range(view* v, int y1, int y2, element* 
       const rect b = box_of((*list)[i]);
       if (ordered && b.top() > y2) break;
       if (!overlaps(b.top(), b.bottom(), y1, y2)) continue;
-      if (right) r.end = tool::min(r.end, b.left());
-      else r.start = tool::max(r.start, b.right());
+      if (right)
+        r.end = tool::min(r.end, b.left());
+      else
+        r.start = tool::max(r.start, b.right());
     }
   }
   return r;
@@ -354,4 +363,4 @@ element* floats_ctx::find_element(view* v, gool::geom::point_t<int> at, hit_mode
   return nullptr;
 }
 
-} // namespace html
+}  // namespace html

@@ -195,4 +195,4 @@ class float_box_watch {
   floats_ctx::rect was;
 };
 
-} // namespace html
+}  // namespace html

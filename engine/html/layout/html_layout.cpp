@@ -102,7 +102,7 @@ class content_list {
 thread_local int content_list::depth_ = 0;
 thread_local tool::array<tool::handle<node>> content_list::kept_[content_list::kept_levels];
 
-} // namespace
+}  // namespace
 
 tool::handle<element> make_wrapper(node_list run) {
   tool::handle<element> w = create_element(tag_id(tag::T_TEXT));
@@ -165,8 +165,8 @@ node_list take_inline_run(view* v, node_list& list, bool stop_at_elements) {
   uint32_t n = 0;
   while (n < list.length) {
     node* h = list[n];
-    const bool take = node_collapsed(v, h) || !h->is_element() ||
-                      (!stop_at_elements && static_cast<element*>(h)->is_inline_level(v));
+    const bool take =
+        node_collapsed(v, h) || !h->is_element() || (!stop_at_elements && static_cast<element*>(h)->is_inline_level(v));
     if (!take) break;
     ++n;
   }
@@ -226,8 +226,10 @@ void element::collect_layout_content(view* v, tool::array<tool::handle<node>>& o
     for (int i = 0; i < children.size() && !visible; ++i)
       visible = !node_blank(children[i]) && !node_collapsed(v, children[i]);
     if (!visible) {
-      if (children.size()) insert_child(0, new text(tool::make_slice(u" ")), v);
-      else append_child(new text(tool::slice<char16_t>()), v);
+      if (children.size())
+        insert_child(0, new text(tool::make_slice(u" ")), v);
+      else
+        append_child(new text(tool::slice<char16_t>()), v);
     }
   }
   // Room for every child and the two generated ones at once.
@@ -280,7 +282,8 @@ void element::create_layout(view* v) {
       d = kw::display::block;
     else if (state.is_popup())
       d = kw::display::block;
-    else return;
+    else
+      return;
   } else if (d == kw::display::contents) {
     return;
   }
@@ -342,9 +345,7 @@ void element::create_layout(view* v) {
       make(v, this, f);
       to_make = false;
       break;
-    default:
-      resolve_inline_children_styles(v);
-      break;
+    default: resolve_inline_children_styles(v); break;
   }
 
   create_layout_content(v, s, f, to_make);
@@ -365,8 +366,10 @@ void element::create_layout_content(view* v, const style& s, int f, bool to_make
   }
 
   auto text_block_over = [&](node_list r) {
-    if (text_block_setup_fn fn = text_block_setup()) fn(v, self, r);
-    else make(v, self, flow_default);
+    if (text_block_setup_fn fn = text_block_setup())
+      fn(v, self, r);
+    else
+      make(v, self, flow_default);
   };
 
   if (f == flow_text) {
@@ -375,8 +378,10 @@ void element::create_layout_content(view* v, const style& s, int f, bool to_make
   }
   if (rest.length == 0) {
     if (f == flow_default) {
-      if (run.length) text_block_over(run);
-      else make(v, this, flow_default);
+      if (run.length)
+        text_block_over(run);
+      else
+        make(v, this, flow_default);
       return;
     }
     if (is_ignorable_run(v, run)) {
@@ -391,8 +396,10 @@ void element::create_layout_content(view* v, const style& s, int f, bool to_make
   }
 
   layout_data* l = make(v, this, f);
-  if (to_make) l->reset();
-  else l->reset_intrinsics();
+  if (to_make)
+    l->reset();
+  else
+    l->reset_intrinsics();
   while (rest.length || run.length) {
     if (!run.length) {
       node* n = rest[0];
@@ -412,4 +419,4 @@ void element::create_layout_content(view* v, const style& s, int f, bool to_make
   finish_layout(v);
 }
 
-} // namespace html
+}  // namespace html

@@ -43,9 +43,7 @@ struct int_v_pair {
 };
 
 // Four frame widths, left, top, right, bottom.
-template <class T> struct frame4 {
-  T left = 0, top = 0, right = 0, bottom = 0;
-};
+template <class T> struct frame4 { T left = 0, top = 0, right = 0, bottom = 0; };
 
 // The two shares of a collapsed border, n - n / 2 and n / 2 (truncating
 // toward zero): they always add up to n.
@@ -64,7 +62,8 @@ inline uint16_t page16(int n) { return uint16_t(n < 1 ? 0 : n > 65535 ? 65535 : 
 // The union of two vertical ranges as pagination gathers them: an empty
 // range becomes the other one; an empty other one changes nothing.
 inline void range_union(gool::geom::range_t<int>& into, gool::geom::range_t<int> r) {
-  if (into.empty()) into = r;
+  if (into.empty())
+    into = r;
   else if (!r.empty()) {
     if (r.start < into.start) into.start = r.start;
     if (r.end > into.end) into.end = r.end;
@@ -78,8 +77,17 @@ inline void range_union(gool::geom::range_t<int>& into, gool::geom::range_t<int>
 // second padding; "first" is left or top, "second" right or bottom.
 struct edge_maxima {
   enum : int {
-    MARGIN_1 = 0, MARGIN_2, OUTER_BORDER_1, OUTER_BORDER_2, INNER_BORDER_1, INNER_BORDER_2,
-    OUTER_PADDING_1, OUTER_PADDING_2, INNER_PADDING_1, INNER_PADDING_2, COUNT
+    MARGIN_1 = 0,
+    MARGIN_2,
+    OUTER_BORDER_1,
+    OUTER_BORDER_2,
+    INNER_BORDER_1,
+    INNER_BORDER_2,
+    OUTER_PADDING_1,
+    OUTER_PADDING_2,
+    INNER_PADDING_1,
+    INNER_PADDING_2,
+    COUNT
   };
   tool::int_v at[COUNT];
 };
@@ -363,4 +371,4 @@ struct initializing_scope {
   initializing_scope& operator=(const initializing_scope&) = delete;
 };
 
-} // namespace html
+}  // namespace html

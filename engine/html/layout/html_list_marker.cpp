@@ -269,7 +269,7 @@ void draw_tree_line(view* v, gool::graphics* gx, element* item, point at, gool::
   stroke(h, false);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 // Shown: neither collapsed nor hidden.
@@ -413,9 +413,8 @@ void element::draw_list_item_marker(view* v, gool::graphics* gx, point at) {
   const marker_place p = place_marker(v, this, at);
   switch (p.kind) {
     case marker_place::IMAGE:
-      gx->draw_image_in_rect(p.image,
-                             gool::rectf(float(p.box.p1.x), float(p.box.p1.y), float(p.box.p2.x), float(p.box.p2.y)),
-                             255);
+      gx->draw_image_in_rect(
+          p.image, gool::rectf(float(p.box.p1.x), float(p.box.p1.y), float(p.box.p2.x), float(p.box.p2.y)), 255);
       return;
     case marker_place::BULLET: {
       const gool::graphics::state_guard guard(gx);
@@ -438,8 +437,7 @@ void element::draw_list_item_marker(view* v, gool::graphics* gx, point at) {
       return;
     }
     case marker_place::TEXT:
-      if (p.text->is_text_block())
-        static_cast<text_block*>(p.text.ptr())->get_flow(v).color = gool::color_v(p.color);
+      if (p.text->is_text_block()) static_cast<text_block*>(p.text.ptr())->get_flow(v).color = gool::color_v(p.color);
       p.text->draw_content(v, gx, p.text_at, DRAW_IN_FLOW);
       return;
     case marker_place::TREE: draw_tree_line(v, gx, this, at, p.color); return;
@@ -461,4 +459,4 @@ bool element::is_over_marker(view* v, point at) {
   return list_marker_rect(v, box) && box.contains(at);
 }
 
-} // namespace html
+}  // namespace html

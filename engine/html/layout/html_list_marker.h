@@ -70,4 +70,4 @@ class list_numbering_pass {
   memo* outer;
 };
 
-} // namespace html
+}  // namespace html

@@ -240,7 +240,7 @@ void collect(view* v, element* e, int side, int& margin, int& flex) {
 // 12pt as a vertical length of the element, in 64ths.
 int auto_margin(view* v, element* e) { return int(fine::of(pixels(v, e, length_v(12, unit_type::pt)).height())); }
 
-} // namespace
+}  // namespace
 
 void block::collect_bottom_margin(view* v, element* e, int& margin, int& flex) { collect(v, e, BOTTOM, margin, flex); }
 void block::collect_top_margin(view* v, element* e, int& margin, int& flex) { collect(v, e, TOP, margin, flex); }
@@ -264,7 +264,8 @@ gap_record block::collapse_margins(view* v, element* k, element* a, element* b) 
     if (!a && px > 0 && can_collapse_through_top(v, k) && child_top_collapsible(v, b)) return gap_record();
     if (!b && px > 0 && can_collapse_through_bottom(v, k) && child_bottom_collapsible(v, a)) return gap_record();
     if (a && b) {
-      if (used_style_of(v, b).layout().margin(TOP).is_keyword(LK_AUTO)) px = collapse_margin_pair(px, auto_margin(v, b));
+      if (used_style_of(v, b).layout().margin(TOP).is_keyword(LK_AUTO))
+        px = collapse_margin_pair(px, auto_margin(v, b));
       if (used_style_of(v, a).layout().margin(BOTTOM).is_keyword(LK_AUTO))
         px = collapse_margin_pair(px, auto_margin(v, a));
     }
@@ -284,4 +285,4 @@ gap_record block::collapse_margins(view* v, element* k, element* a, element* b) 
   return r;
 }
 
-} // namespace html
+}  // namespace html

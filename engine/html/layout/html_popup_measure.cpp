@@ -20,7 +20,7 @@ gool::geom::size_t<int> border_box_size(const element* e) {
                                  d.offset_y() + d.dim.y + d.outer_bottom_inset());
 }
 
-} // namespace
+}  // namespace
 
 void measure_popup(view* v, element* e) {
   if (!v || !e) return;
@@ -49,4 +49,4 @@ void measure_popup(view* v, element* e) {
 
 void view::measure_popup(element* e) { html::measure_popup(this, e); }
 
-} // namespace html
+}  // namespace html

@@ -9,7 +9,7 @@ namespace {
 
 bool has_own_record(const element* e) { return e->ldata && e->ldata.ptr() != element::null_layout_data(); }
 
-} // namespace
+}  // namespace
 
 void leading_margin(view* v, element* e, int& margin, int& flex) {
   const style& s = used_style_of(v, e);
@@ -43,4 +43,4 @@ gap_record horizontal_gap(view* v, element* container, element* before, element*
   return g;
 }
 
-} // namespace html
+}  // namespace html

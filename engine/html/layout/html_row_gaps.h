@@ -20,4 +20,4 @@ gap_record horizontal_gap(view* v, element* container, element* before, element*
 void leading_margin(view* v, element* e, int& margin, int& flex);
 void trailing_margin(view* v, element* e, int& margin, int& flex);
 
-} // namespace html
+}  // namespace html

@@ -217,8 +217,10 @@ void scroll_ctx::place_bars(view* v, element* e, const gool::geom::rect_t<int>& 
   gool::geom::rect_t<int> r = a;
   const int vw = vs ? vs->bar_width(v, e) : 0, hh = hs ? hs->bar_height(v, e) : 0;
   r.p2.y -= hh;
-  if (rtl) r.p1.x += vw;
-  else r.p2.x -= vw;
+  if (rtl)
+    r.p1.x += vw;
+  else
+    r.p2.x -= vw;
   if (vs) {
     gool::geom::rect_t<int> box = rtl ? gool::geom::rect_t<int>(a.p1.x, a.p1.y, r.p1.x, r.p2.y)
                                       : gool::geom::rect_t<int>(r.p2.x, a.p1.y, a.p2.x, r.p2.y);
@@ -250,8 +252,10 @@ gool::geom::rect_t<int> scroll_ctx::client_box(view* v, element* e, const gool::
   gool::geom::rect_t<int> r = area;
   if (scrollbar* vs = own_vsb(); vs && vs->takes_room()) {
     const int w = tool::min(vs->bar_width(v, e), r.width());
-    if (rtl) r.p1.x += w;
-    else r.p2.x -= w;
+    if (rtl)
+      r.p1.x += w;
+    else
+      r.p2.x -= w;
   }
   if (scrollbar* hs = own_hsb(); hs && hs->takes_room()) r.p2.y -= tool::min(hs->bar_height(v, e), r.height());
   return r;
@@ -329,4 +333,4 @@ bool scrollbars::on_mouse(scroll_ctx& pair, view* v, element* e, event_mouse& ev
   return pair.route_mouse(v, e, evt);
 }
 
-} // namespace html
+}  // namespace html

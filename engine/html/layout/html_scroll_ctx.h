@@ -39,8 +39,8 @@ struct scroll_geometry {
 // content may go a third of the viewport (integer division) past each end,
 // which the animation takes back when it stops.
 gool::geom::point_t<int> wheel_scroll_target(gool::geom::point_t<int> pos, gool::geom::point_t<int> delta,
-                                             const gool::geom::rect_t<int>& content,
-                                             gool::geom::size_t<int> viewport, bool animated);
+                                             const gool::geom::rect_t<int>& content, gool::geom::size_t<int> viewport,
+                                             bool animated);
 
 class scroll_internals : public tool::resource {
  public:
@@ -174,6 +174,6 @@ namespace scrollbars {
 // The element's own scrollbar parts take the event first (press, repeat,
 // release, slider drag); true when a part took it.
 bool on_mouse(scroll_ctx& pair, view* v, element* e, event_mouse& evt);
-} // namespace scrollbars
+}  // namespace scrollbars
 
-} // namespace html
+}  // namespace html

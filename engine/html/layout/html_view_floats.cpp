@@ -14,7 +14,7 @@ using span = gool::geom::range_t<int>;
 
 span shifted(span s, int dx) { return span(s.start - dx, s.end - dx); }
 
-} // namespace
+}  // namespace
 
 // Places the float in the root's context (made on first use) at e's y.
 void view::place_float(element* fl, int y, element* e, bool right) {
@@ -62,4 +62,4 @@ span view::push_right_float(element* fl, int y, element* e) {
   return get_line_span(y, e);
 }
 
-} // namespace html
+}  // namespace html

@@ -27,7 +27,7 @@ int aligned_offset(int current, int lo, int hi, int c_lo, int c_hi, int alignmen
   }
 }
 
-} // namespace
+}  // namespace
 
 void view::flush_updates() {
   if (update_queue* q = get_update_queue()) q->flush(this);
@@ -58,4 +58,4 @@ bool view::ensure_visible(element* e, gool::geom::rect_t<int> r, int mode, int a
   return moved;
 }
 
-} // namespace html
+}  // namespace html

@@ -85,4 +85,4 @@ bool is_single_byte_code_page(int32_t code_page) {
   return GetCPInfo(UINT(code_page), &info) && info.MaxCharSize == 1;
 }
 
-} // namespace html
+}  // namespace html

@@ -47,4 +47,4 @@ inline constexpr int32_t code_page_utf8 = 65001;
 // page.
 bool is_single_byte_code_page(int32_t code_page);
 
-} // namespace html
+}  // namespace html

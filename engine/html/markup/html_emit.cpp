@@ -81,7 +81,7 @@ inline void put_attribute_mark(ostream& os, int name, bool with_value) {
   put_new_attribute_mark(os, name, with_value);
 }
 
-} // namespace
+}  // namespace
 
 void element::emit(ostream& os, const emit_marks* marks) const {
   if (marks) {
@@ -153,4 +153,4 @@ void comment::emit(ostream& os, const emit_marks*) const {
   os.put_markup("<!--").put_text(tool::slice<char16_t>(chars)).put_markup("-->");
 }
 
-} // namespace html
+}  // namespace html

@@ -38,4 +38,4 @@ struct emit_marks {
   }
 };
 
-} // namespace html
+}  // namespace html

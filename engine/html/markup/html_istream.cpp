@@ -30,7 +30,7 @@ tool::array<unsigned char> bytes_of(const tool::string& text) {
   return out;
 }
 
-} // namespace
+}  // namespace
 
 istream::istream(tool::slice<unsigned char> bytes, const tool::ustring& url, bool record_units)
     : tool::instream<char16_t>(url),
@@ -137,12 +137,16 @@ void istream::set_charset(tool::slice<char> name) {
   const int32_t cp = int32_t(tool::charset_to_codepage(name));
   if (!cp) return;
   code_page = cp;
-  if (cp == code_page_utf8) decoder = char_decoder_utf8;
-  else if (cp == code_page_utf16) decoder = char_decoder_utf16;
+  if (cp == code_page_utf8)
+    decoder = char_decoder_utf8;
+  else if (cp == code_page_utf16)
+    decoder = char_decoder_utf16;
   else if (cp == code_page_utf16be)
     decoder = char_decoder_utf16be;
-  else if (is_single_byte_code_page(cp)) decoder = char_decoder_single_byte;
-  else decoder = char_decoder_code_page;
+  else if (is_single_byte_code_page(cp))
+    decoder = char_decoder_single_byte;
+  else
+    decoder = char_decoder_code_page;
 }
 
 void istream::set_utf8() {
@@ -170,8 +174,7 @@ int istream::include_depth() const {
 void istream::push_include(const tool::string& document_url, const tool::string& include_url,
                            tool::array<unsigned char> bytes) {
   bool refused = include_url == document_url;
-  for (const saved_input* r = include_stack; r && !refused; r = r->next)
-    refused = tool::to_utf8(r->url) == include_url;
+  for (const saved_input* r = include_stack; r && !refused; r = r->next) refused = tool::to_utf8(r->url) == include_url;
   if (refused) {
     bytes = bytes_of(tool::string::format("<p style='color:red'>ERROR: cyclic INCLUDE of url %s</p>",
                                           escaped_for_markup(include_url).c_str()));
@@ -211,4 +214,4 @@ void istream::rewind() {
   detect_mark(true);
 }
 
-} // namespace html
+}  // namespace html

@@ -138,4 +138,4 @@ class istream : public tool::instream<char16_t> {
   int includes_read;
 };
 
-} // namespace html
+}  // namespace html

@@ -8,8 +8,7 @@
 
 namespace html {
 
-markup_reader::markup_reader(tool::instream<char16_t>* input, entity_resolver_fn resolver,
-                             entity_definer_fn definer)
+markup_reader::markup_reader(tool::instream<char16_t>* input, entity_resolver_fn resolver, entity_definer_fn definer)
     : scanner(input, std::move(resolver), std::move(definer)),
       resume(resume_read),
       last_token(token_eof),
@@ -118,8 +117,8 @@ bool markup_reader::next(int& event) {
         // already: a page of such names must not flood the diagnostics.
         if (tag.val() == tag::T_UNKNOWN && !refused_by_limit) {
           const tool::string typed(scanner.tag_name());
-          debug_printf(0, 1, "unrecognized tag <%s> at (%s(%d))\n", typed.c_str(),
-                       tool::to_utf8(input_url()).c_str(), input_line());
+          debug_printf(0, 1, "unrecognized tag <%s> at (%s(%d))\n", typed.c_str(), tool::to_utf8(input_url()).c_str(),
+                       input_line());
         }
         empty = false;
         attributes.clear();
@@ -158,9 +157,8 @@ bool markup_reader::next(int& event) {
       case token_error:
         if (scanner.entity_refused) {
           const tool::string name(scanner.tag_name());
-          debug_printf(0, 1, "entity '%s' refused: its value is longer than %d characters at (%s(%d))\n",
-                       name.c_str(), markup_scanner::max_entity_value, tool::to_utf8(input_url()).c_str(),
-                       input_line());
+          debug_printf(0, 1, "entity '%s' refused: its value is longer than %d characters at (%s(%d))\n", name.c_str(),
+                       markup_scanner::max_entity_value, tool::to_utf8(input_url()).c_str(), input_line());
         }
         break;
       default: break;
@@ -173,10 +171,12 @@ tag_id markup_reader::skip_to_end(tag_id t) {
   int event;
   while (next(event)) {
     if (tag.val() != t.val()) continue;
-    if (event == event_element_start) ++depth;
-    else if (event == event_element_end && depth-- == 0) return t;
+    if (event == event_element_start)
+      ++depth;
+    else if (event == event_element_end && depth-- == 0)
+      return t;
   }
   return tag_id(0);
 }
 
-} // namespace html
+}  // namespace html

@@ -118,4 +118,4 @@ class markup_reader {
   int32_t line;
 };
 
-} // namespace html
+}  // namespace html

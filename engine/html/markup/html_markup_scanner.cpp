@@ -34,7 +34,7 @@ void push_ascii(tool::array<char16_t>& out, const char* text) {
   while (*text) out.push(char16_t(uint8_t(*text++)));
 }
 
-} // namespace
+}  // namespace
 
 markup_scanner::markup_scanner(tool::instream<char16_t>* in, entity_resolver_fn resolver, entity_definer_fn definer) {
   restart(in, std::move(resolver), std::move(definer));
@@ -84,8 +84,10 @@ int markup_scanner::get_token(bool words) {
 
 char16_t markup_scanner::get_char_special(char16_t c) {
   for (;;) {
-    if (c == fragment_start_mark) fragment_start_seen = true;
-    else if (c == fragment_end_mark) fragment_end_seen = true;
+    if (c == fragment_start_mark)
+      fragment_start_seen = true;
+    else if (c == fragment_end_mark)
+      fragment_end_seen = true;
     else {
       if (c == '\r') tool::debug_printf("get_char(0x%x)\n", unsigned(c));
       return c;
@@ -245,10 +247,9 @@ int markup_scanner::scan_tag() {
   }
   for (;;) {
     if (!c || is_markup_space(c) || c == '/' || c == '>') break;
-    const bool ok = tool::is_alnum(c) ||
-                    (tag_name_len == 0 ? (c == '!' || c == '-' || c == '_')
-                     : tag_name_buf[0] == '!' ? (c == '-' || c == ':' || c == '[' || c == '_')
-                                              : (c == '-' || c == ':' || c == '_'));
+    const bool ok = tool::is_alnum(c) || (tag_name_len == 0        ? (c == '!' || c == '-' || c == '_')
+                                          : tag_name_buf[0] == '!' ? (c == '-' || c == ':' || c == '[' || c == '_')
+                                                                   : (c == '-' || c == ':' || c == '_'));
     if (!ok) break;
     if (tag_name_len < max_name_length) tag_name_buf[tag_name_len++] = char(c);
     if (!end_tag) {
@@ -539,4 +540,4 @@ bool is_markup_attribute_name(tool::slice<char> name) {
   return true;
 }
 
-} // namespace html
+}  // namespace html

@@ -187,4 +187,4 @@ inline bool is_markup_space(char16_t c) { return c == ' ' || c == '\n' || c == '
 // it, so that writing the element out cannot make other markup.
 bool is_markup_attribute_name(tool::slice<char> name);
 
-} // namespace html
+}  // namespace html

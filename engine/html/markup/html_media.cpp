@@ -24,4 +24,4 @@ bool media_condition_holds(document* d, tool::slice<char16_t> text, int32_t line
   return c->result;
 }
 
-} // namespace html
+}  // namespace html

@@ -19,4 +19,4 @@ class document;
 // the document.
 bool media_condition_holds(document* d, tool::slice<char16_t> text, int32_t line);
 
-} // namespace html
+}  // namespace html

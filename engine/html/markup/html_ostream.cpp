@@ -18,7 +18,7 @@ const char* entity_of(char16_t c) {
   }
 }
 
-} // namespace
+}  // namespace
 
 void ostream::write_escaped(tool::slice<char16_t> text) {
   uint32_t run = 0;
@@ -120,7 +120,7 @@ template <bool escape> bool encode(tool::array<unsigned char>& bytes, tool::slic
   return true;
 }
 
-} // namespace
+}  // namespace
 
 void ostream_8::write(tool::slice<char16_t> text) {
   if (!text.length || encode<false>(bytes, text)) return;
@@ -153,4 +153,4 @@ void ostream_w::write_ascii(tool::slice<char> text) {
   for (char c : text) units.push(char16_t(uint8_t(c)));
 }
 
-} // namespace html
+}  // namespace html

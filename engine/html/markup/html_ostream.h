@@ -39,8 +39,10 @@ class ostream {
   }
   ostream& put_markup(const char* text) { return put_markup(tool::make_slice(text)); }
   ostream& put_text(tool::slice<char16_t> text) {
-    if (escape) write_escaped(text);
-    else write(text);
+    if (escape)
+      write_escaped(text);
+    else
+      write(text);
     return *this;
   }
   ostream& put_char(char16_t c) { return put_text(tool::slice<char16_t>(&c, 1)); }
@@ -86,4 +88,4 @@ class ostream_w : public ostream {
   tool::array<char16_t> units;
 };
 
-} // namespace html
+}  // namespace html

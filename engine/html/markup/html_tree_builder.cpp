@@ -205,8 +205,8 @@ void tree_builder::repair_table(int new_type) {
 void tree_builder::close_paragraph(tag_id t) {
   for (element* p = current; p && p != root.ptr(); p = p->parent_element()) {
     const int ty = type_of(p);
-    if (ty != tag::TYPE_INLINE_BLOCK && ty != tag::TYPE_BLOCK && ty != tag::TYPE_TABLE &&
-        ty != tag::TYPE_ROW_GROUP && ty != tag::TYPE_ROW && ty != tag::TYPE_CELL)
+    if (ty != tag::TYPE_INLINE_BLOCK && ty != tag::TYPE_BLOCK && ty != tag::TYPE_TABLE && ty != tag::TYPE_ROW_GROUP &&
+        ty != tag::TYPE_ROW && ty != tag::TYPE_CELL)
       continue;
     if (p->tag.val() == tag::T_P) {
       report_not_allowed(t);
@@ -310,15 +310,16 @@ void tree_builder::include(const attribute_bag& attrs, bool empty) {
   enter(e);
 }
 
-void tree_builder::on_element_start(tag_id t, attribute_bag& attrs, bool empty, bool start_seen,
-                                    bool end_seen) {
+void tree_builder::on_element_start(tag_id t, attribute_bag& attrs, bool empty, bool start_seen, bool end_seen) {
   if (t.val() == tag::T_INCLUDE) {
     include(attrs, empty);
     return;
   }
   const int ty = type_of(t);
-  if (pending.size() && (ty == tag::TYPE_INLINE || ty == tag::TYPE_INLINE_BLOCK)) reopen_pending();
-  else repair_table(ty);
+  if (pending.size() && (ty == tag::TYPE_INLINE || ty == tag::TYPE_INLINE_BLOCK))
+    reopen_pending();
+  else
+    repair_table(ty);
 
   tool::handle<element> e = new element(t);
   // The pairs move over rather than being copied: the reader starts a new
@@ -437,8 +438,7 @@ void tree_builder::on_text(tool::slice<char16_t> text, tool::int_v start_offset,
     // A marker behind the text's last unit stands after it, not before.
     if (start_offset.is_defined())
       fragment_start = bookmark(t, clamp(start_offset.val()), start_offset.val() >= L && L > 0);
-    if (end_offset.is_defined())
-      fragment_end = bookmark(t, clamp(end_offset.val()), end_offset.val() >= L);
+    if (end_offset.is_defined()) fragment_end = bookmark(t, clamp(end_offset.val()), end_offset.val() >= L);
     return;
   }
   // A long text goes into TEXT elements of at most max_text_node units,
@@ -448,8 +448,10 @@ void tree_builder::on_text(tool::slice<char16_t> text, tool::int_v start_offset,
   while (rest.length) {
     uint32_t n = rest.length < uint32_t(max_text_node) ? rest.length : uint32_t(max_text_node);
     const int dot = rest(0, int(n)).last_index_of(u'.');
-    if (dot > 0 && n < rest.length) n = uint32_t(dot) + 1;
-    else if (n < rest.length && tool::is_high_surrogate(rest[n - 1]) && tool::is_low_surrogate(rest[n])) --n;
+    if (dot > 0 && n < rest.length)
+      n = uint32_t(dot) + 1;
+    else if (n < rest.length && tool::is_high_surrogate(rest[n - 1]) && tool::is_low_surrogate(rest[n]))
+      --n;
     tool::handle<element> wrapper = new element(tag_id(tag::T_TEXT));
     wrapper->append_child(new html::text(rest(0, int(n))), nullptr);
     place_node(wrapper);
@@ -534,7 +536,7 @@ class fragment_reader {
   std::unique_ptr<markup_reader> reader_;
 };
 
-} // namespace
+}  // namespace
 
 parse_result parse_document(view* v, istream& input, document* d, bookmark* fragment_start, bookmark* fragment_end) {
   parse_result result;
@@ -574,8 +576,10 @@ parse_result parse_document(view* v, istream& input, document* d, bookmark* frag
     *fragment_end = b.fragment_end;
   }
   if (v) v->notify_document_parsed(d);
-  if (result.has_root) result.nodes.push(tool::handle<node>(d));
-  else result.nodes = d->children;
+  if (result.has_root)
+    result.nodes.push(tool::handle<node>(d));
+  else
+    result.nodes = d->children;
   return result;
 }
 
@@ -632,11 +636,12 @@ bool is_svg_markup(istream& input) {
     if (t == token_pi || t == token_space || t == token_text || t == token_comment) continue;
     if (t == token_tag_start)
       svg = tag::symbol_of(scanner.tag_name(), false).val() == tag::T_SVG;
-    else if (t == token_doctype) svg = scanner.value().match(u"*svg *");
+    else if (t == token_doctype)
+      svg = scanner.value().match(u"*svg *");
     break;
   }
   input.rewind();
   return svg;
 }
 
-} // namespace html
+}  // namespace html

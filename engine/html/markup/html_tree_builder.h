@@ -71,4 +71,4 @@ bool insert_markup(view* v, istream& input, document* d, tool::handle<element>& 
 // the stream is rewound.
 bool is_svg_markup(istream& input);
 
-} // namespace html
+}  // namespace html

@@ -106,7 +106,7 @@ void render_backdrop(view* v, gool::graphics* gx, element* e, const rect& r) {
   gx->backdrop = was;
 }
 
-} // namespace
+}  // namespace
 
 bool style::has_background() const {
   return fills(background_color) || style_field::is_set(background.image) || has_gradient(background_gradient) ||
@@ -194,8 +194,9 @@ void style::make_box_clip(view* v, gool::graphics* gx, const rect& box, rect& in
   border_radii(&ctx, box.p2.x - box.p1.x, box.p2.y - box.p1.y, radii);
   path = new_path(v, gx);
   if (!path) return;
-  const gool::sizef r[4] = {gool::sizef(float(radii[0]), float(radii[1])), gool::sizef(float(radii[2]), float(radii[3])),
-                            gool::sizef(float(radii[4]), float(radii[5])), gool::sizef(float(radii[6]), float(radii[7]))};
+  const gool::sizef r[4] = {
+      gool::sizef(float(radii[0]), float(radii[1])), gool::sizef(float(radii[2]), float(radii[3])),
+      gool::sizef(float(radii[4]), float(radii[5])), gool::sizef(float(radii[6]), float(radii[7]))};
   path->add_rounded_rect(gool::pointf(float(box.p1.x), float(box.p1.y)),
                          gool::sizef(float(box.p2.x - box.p1.x), float(box.p2.y - box.p1.y)), r);
 }
@@ -302,4 +303,4 @@ void style::draw_box_layers(view* v, gool::graphics* gx, const rect& r, element*
   paint_foreground(v, gx, r, e, r.p1);
 }
 
-} // namespace html
+}  // namespace html

@@ -102,7 +102,7 @@ void minimal_image_size(const box_shadow_params& g, const recti& widths, int64_t
 
 int clamp32(int64_t v) { return int(tool::limit<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
-} // namespace
+}  // namespace
 
 void element::draw_border(view* v, gool::graphics* gx, gool::geom::point_t<int> at) {
   if (!gx || !ldata || ldata.ptr() == null_layout_data()) return;
@@ -132,8 +132,7 @@ bool style::box_radii(view* v, element* e, sizei box, pointi out[4]) const {
 
 bool style::border_colors_equal() const {
   const uint64_t left = border_color[LEFT].word();
-  return left == border_color[TOP].word() && left == border_color[RIGHT].word() &&
-         left == border_color[BOTTOM].word();
+  return left == border_color[TOP].word() && left == border_color[RIGHT].word() && left == border_color[BOTTOM].word();
 }
 
 void style::draw_borders(view* v, gool::graphics* gx, const recti& outer, const recti& widths, pointi origin,
@@ -181,8 +180,8 @@ void style::draw_borders(view* v, gool::graphics* gx, const recti& outer, const 
   const struct {
     int side;
     pointf a, b, c, d;
-  } quads[4] = {{TOP, otl, otr, ctr, ctl}, {RIGHT, otr, obr, cbr, ctr}, {BOTTOM, obr, obl, cbl, cbr},
-                {LEFT, obl, otl, ctl, cbl}};
+  } quads[4] = {
+      {TOP, otl, otr, ctr, ctl}, {RIGHT, otr, obr, cbr, ctr}, {BOTTOM, obr, obl, cbl, cbr}, {LEFT, obl, otl, ctl, cbl}};
   for (const auto& q : quads) {
     const gool::argb c = resolved_color(border_color[q.side]);
     if (c.a == 0) continue;
@@ -223,8 +222,10 @@ void style::draw_square_borders(view* v, gool::graphics* gx, const recti& outer,
       case STYLE_DASHED: dash = 3 * w, period = 5 * w; break;
       default: gx->fill_rect(c, s.box); continue;
     }
-    if (vertical) gx->draw_dashed_vline(s.box, c, dash, period, tool::int_v());
-    else gx->draw_dashed_hline(s.box, c, dash, period, tool::int_v());
+    if (vertical)
+      gx->draw_dashed_vline(s.box, c, dash, period, tool::int_v());
+    else
+      gx->draw_dashed_hline(s.box, c, dash, period, tool::int_v());
   }
 }
 
@@ -261,4 +262,4 @@ void style::draw_box_shadows(view* v, gool::graphics* gx, const recti& outer, co
   }
 }
 
-} // namespace html
+}  // namespace html

@@ -71,8 +71,8 @@ void element::draw_block_caret(view* v, gool::graphics* gx, point at, selection_
   if (sel->update_kind(v) != SELECTION_ELEMENT) return;
   const int h = pixels(v, this, used_style_of(v, this).font_size).height();
   const rect b = box_pos_in(v, SPACE_OWN) + at;
-  const rect square = sel->caret.at_end() ? rect(b.p1.x, b.p2.y - h, b.p1.x + h, b.p2.y)
-                                          : rect(b.p1.x, b.p1.y, b.p1.x + h, b.p1.y + h);
+  const rect square =
+      sel->caret.at_end() ? rect(b.p1.x, b.p2.y - h, b.p1.x + h, b.p2.y) : rect(b.p1.x, b.p1.y, b.p1.x + h, b.p1.y + h);
   sel->draw_caret_square(v, gx, square);
 }
 

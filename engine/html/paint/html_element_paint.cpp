@@ -148,7 +148,7 @@ bool behaviors_draw(ctl* first, view* v, element* e, gool::graphics* gx, point a
   return false;
 }
 
-} // namespace
+}  // namespace
 
 bool behaviors_draw_background(ctl* first, view* v, element* e, gool::graphics* gx, point at) {
   return behaviors_draw(first, v, e, gx, at, &ctl::draw_background);
@@ -188,8 +188,10 @@ rect element::outline_rect(view* v) const {
   const style& s = used_style_of(v, this);
   element* self = const_cast<element*>(this);
   if (overflow_visible(s)) {
-    const int w = tool::max(d.extent.x.is_defined() ? d.extent.x.val() : 0, d.dim_min.x.is_defined() ? d.dim_min.x.val() : 0);
-    const int h = tool::max(d.extent.y.is_defined() ? d.extent.y.val() : 0, d.dim_min.y.is_defined() ? d.dim_min.y.val() : 0);
+    const int w =
+        tool::max(d.extent.x.is_defined() ? d.extent.x.val() : 0, d.dim_min.x.is_defined() ? d.dim_min.x.val() : 0);
+    const int h =
+        tool::max(d.extent.y.is_defined() ? d.extent.y.val() : 0, d.dim_min.y.is_defined() ? d.dim_min.y.val() : 0);
     const point o = point() - content_scroll_offset();
     add(rect(o.x, o.y, o.x + w, o.y + h));
   }
@@ -457,7 +459,7 @@ bool has_transform(view* v, const element* e) {
   return s.transforms && s.transforms->items.size() > 0;
 }
 
-} // namespace
+}  // namespace
 
 gool::geom::point_t<float> element::map_to_parent(view* v, gool::geom::point_t<float> p) {
   gool::affine_mtx m;
@@ -529,7 +531,7 @@ bool in_pass(view* v, element* box, int layer) {
   return (z.is_defined() && z.val() >= 0) == (layer > 0);
 }
 
-} // namespace
+}  // namespace
 
 bool element::has_pseudo_boxes(view* v, int layer) const {
   const css_content* pc = generated_content();
@@ -650,4 +652,4 @@ element* element::hit_test_at(view* v, point at, hit_mode mode, bool strict) {
   return on_bar ? this : nullptr;
 }
 
-} // namespace html
+}  // namespace html

@@ -28,4 +28,4 @@ glyph_run_buffer& glyph_run_buffer::operator=(tool::slice<gool::tflow::glyph_run
   return *this;
 }
 
-} // namespace html
+}  // namespace html

@@ -43,4 +43,4 @@ class glyph_run_buffer {
   tool::array<gool::tflow::glyph_run> heap;
 };
 
-} // namespace html
+}  // namespace html

@@ -40,8 +40,7 @@ bool mirrored(view* v, element* e) {
 // One axis of a gradient whose extent is given: from a start that is a
 // percentage the extent is placed so that the percentage holds for the
 // gradient line as for the box; otherwise from the start length.
-void extent_axis(float lo, float size, const length_v& start, float start_px, float d, float& s_out,
-                 float& e_out) {
+void extent_axis(float lo, float size, const length_v& start, float start_px, float d, float& s_out, float& e_out) {
   if (is_percent(start)) {
     const float p = percent_of(start);
     const float s = lo + size * p / 100 - std::fabs(d) * p / 100 + 0.5f;
@@ -58,7 +57,7 @@ void extent_axis(float lo, float size, const length_v& start, float start_px, fl
   e_out = s_out + d;
 }
 
-} // namespace
+}  // namespace
 
 void add_gradient_stops(gool::gradient_brush& b, const gradient& g, view* v, element* e) {
   tool::handle<gradient> copy = g.clone();
@@ -69,8 +68,7 @@ void add_gradient_stops(gool::gradient_brush& b, const gradient& g, view* v, ele
     const gool::color_v c = used_style_of(v, e).color;
     if (c.is_defined() && !c.is_current()) current = c.to_argb();
   }
-  for (const gradient_stop& s : copy->stops)
-    b.add_stop(s.position, s.color.is_current() ? current : s.color.to_argb());
+  for (const gradient_stop& s : copy->stops) b.add_stop(s.position, s.color.is_current() ? current : s.color.to_argb());
 }
 
 void make_gradient_brush(tool::handle<gool::brush>& out, view* v, const rect& r, element* e, const gradient* g) {
@@ -212,4 +210,4 @@ void make_radial_brush(tool::handle<gool::brush>& out, view* v, const rect& r, e
   out = b.ptr();
 }
 
-} // namespace html
+}  // namespace html

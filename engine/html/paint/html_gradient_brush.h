@@ -42,4 +42,4 @@ void gradient_line_for_angle(float angle, const gool::geom::rect_t<int>& r, gool
 // the gradient has none; "currentcolor" is the element's colour.
 void add_gradient_stops(gool::gradient_brush& b, const gradient& g, view* v, element* e);
 
-} // namespace html
+}  // namespace html

@@ -63,7 +63,7 @@ void axis_offsets(view* v, element* e, const length_v& near_len, const length_v&
   }
 }
 
-} // namespace
+}  // namespace
 
 gool::image* element::get_fore_image(view* v) {
   if (animation* first = animations())
@@ -147,8 +147,7 @@ void style::draw_image_layer(view* v, gool::graphics* gx, const image_layer& lay
         const int n = f == -2 ? current : f == -1 ? anim->frame_count() : f;
         img = anim->frame_image(tool::limit(n, 1, anim->frame_count()) - 1, e);
       } else {
-        const tool::type_id_t tag =
-            kind == 1 ? fore_image_animator::class_id() : back_image_animator::class_id();
+        const tool::type_id_t tag = kind == 1 ? fore_image_animator::class_id() : back_image_animator::class_id();
         auto* driver = static_cast<image_animator*>(find_animation(e, tag));
         if (!driver && v && anim->is_animating(e)) {
           tool::handle<image_animator> fresh = kind == 1 ? static_cast<image_animator*>(new fore_image_animator)
@@ -206,14 +205,20 @@ void style::draw_image_layer(view* v, gool::graphics* gx, const image_layer& lay
       }
     } else {
       const float ui_x = v ? float(v->get_ppi().x) / 96.0f : 1.0f, ui_y = v ? float(v->get_ppi().y) / 96.0f : 1.0f;
-      if (layer.width.is_keyword(LK_UI_SCALE)) size.x = float(natural.x) * ui_x;
-      else if (sets_axis(layer.width)) size.x = pixels(v, e, layer.width, area.size()).eval_x();
-      if (layer.height.is_keyword(LK_UI_SCALE)) size.y = float(natural.y) * ui_y;
-      else if (sets_axis(layer.height)) size.y = pixels(v, e, layer.height, area.size()).eval_y();
+      if (layer.width.is_keyword(LK_UI_SCALE))
+        size.x = float(natural.x) * ui_x;
+      else if (sets_axis(layer.width))
+        size.x = pixels(v, e, layer.width, area.size()).eval_x();
+      if (layer.height.is_keyword(LK_UI_SCALE))
+        size.y = float(natural.y) * ui_y;
+      else if (sets_axis(layer.height))
+        size.y = pixels(v, e, layer.height, area.size()).eval_y();
       const bool width_open = layer.width.is_undefined() || layer.width.is_keyword(LK_AUTO);
       const bool height_open = layer.height.is_undefined() || layer.height.is_keyword(LK_AUTO);
-      if (width_open) size.x = size.y * ratio;
-      else if (height_open) size.y = size.x / ratio;
+      if (width_open)
+        size.x = size.y * ratio;
+      else if (height_open)
+        size.y = size.x / ratio;
     }
   }
 
@@ -274,8 +279,10 @@ void style::draw_image_layer(view* v, gool::graphics* gx, const image_layer& lay
     }
     case REPEAT_X: {
       const gool::graphics::layer_guard clip(gx, area);
-      if (attachment == ATTACH_FIXED) drawn = rectf(float(P.p1.x), float(P.p1.y), float(P.p2.x), float(P.p1.y) + size.y);
-      else drawn = rectf(D.p1.x, D.p1.y + oy, D.p2.x, D.p1.y + oy + size.y);
+      if (attachment == ATTACH_FIXED)
+        drawn = rectf(float(P.p1.x), float(P.p1.y), float(P.p2.x), float(P.p1.y) + size.y);
+      else
+        drawn = rectf(D.p1.x, D.p1.y + oy, D.p2.x, D.p1.y + oy + size.y);
       const point offset = attachment == ATTACH_FIXED ? point(int(ox), int(oy)) : point(int(ox), 0);
       img->draw_tiled(gx, whole(drawn), src, offset, tile);
       break;
@@ -285,14 +292,17 @@ void style::draw_image_layer(view* v, gool::graphics* gx, const image_layer& lay
       // The band is one pixel narrower than the image.
       if (attachment == ATTACH_FIXED)
         drawn = rectf(float(P.p1.x), float(P.p1.y), float(P.p1.x) + size.x - 1, float(P.p2.y));
-      else drawn = rectf(D.p1.x + ox, D.p1.y, D.p1.x + ox + size.x - 1, D.p2.y);
+      else
+        drawn = rectf(D.p1.x + ox, D.p1.y, D.p1.x + ox + size.x - 1, D.p2.y);
       const point offset = attachment == ATTACH_FIXED ? point(int(ox), int(oy)) : point(0, int(oy));
       img->draw_tiled(gx, whole(drawn), src, offset, tile);
       break;
     }
     case REPEAT_STRETCH: {
-      if (keep_ratio) drawn = sized(D.p1.x + ox, D.p1.y + oy, size);
-      else drawn = rectf(D.p1.x + ox, D.p1.y + oy, D.p2.x - fx, D.p2.y - fy);
+      if (keep_ratio)
+        drawn = sized(D.p1.x + ox, D.p1.y + oy, size);
+      else
+        drawn = rectf(D.p1.x + ox, D.p1.y + oy, D.p2.x - fx, D.p2.y - fy);
       if (drawn.p2.x - drawn.p1.x <= 0 || drawn.p2.y - drawn.p1.y <= 0) break;
       img->draw(gx, drawn, src, 255);
       break;
@@ -300,8 +310,8 @@ void style::draw_image_layer(view* v, gool::graphics* gx, const image_layer& lay
     case REPEAT_EXPAND: {
       gool::expansion ex;
       auto inset = [&](const length_v& l) { return is_offset(l) ? pixels(v, e, l, area.size()).width() : 0; };
-      ex.insets = rect(inset(layer.position[0]), inset(layer.position[1]), inset(layer.position[2]),
-                       inset(layer.position[3]));
+      ex.insets =
+          rect(inset(layer.position[0]), inset(layer.position[1]), inset(layer.position[2]), inset(layer.position[3]));
       // The modes of the top and bottom edges, the left and right edges
       // and the middle: stretch where the layer says so, else tile.
       ex.horizontal_mode = (repeat & (STRETCH_TOP | STRETCH_BOTTOM)) ? gool::expansion::STRETCH : 1;
@@ -339,4 +349,4 @@ void style::draw_image_layer(view* v, gool::graphics* gx, const image_layer& lay
   }
 }
 
-} // namespace html
+}  // namespace html

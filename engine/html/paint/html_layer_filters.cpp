@@ -138,4 +138,4 @@ gool::graphics::filter_fn backdrop_filter(view* v, element* e, const tool::handl
   };
 }
 
-} // namespace html
+}  // namespace html

@@ -41,4 +41,4 @@ gool::graphics::filter_fn element_filter(view* v, element* e, const tool::handle
 // The backdrop filter: the view, the element and the list captured.
 gool::graphics::filter_fn backdrop_filter(view* v, element* e, const tool::handle<filter_list>& list);
 
-} // namespace html
+}  // namespace html

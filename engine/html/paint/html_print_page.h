@@ -37,4 +37,4 @@ struct print_page {
   }
 };
 
-} // namespace html
+}  // namespace html

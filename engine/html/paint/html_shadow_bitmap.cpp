@@ -307,4 +307,4 @@ void draw_glow_image(gool::graphics* gx, gool::expandable_bitmap* img, const rec
     gx->draw_image_blended(img, gool::geom::rect_t<float>(dst), recti(img->dimension()), 255);
 }
 
-} // namespace html
+}  // namespace html

@@ -79,4 +79,4 @@ gool::geom::rect_t<int> glow_image_rect(const gool::expandable_bitmap* img, cons
 void draw_glow_image(gool::graphics* gx, gool::expandable_bitmap* img, const gool::geom::rect_t<int>& box,
                      bool stretchable);
 
-} // namespace html
+}  // namespace html

@@ -50,7 +50,7 @@ uint32_t clamp_to_flow(const tflow::text_flow& flow, const bookmark& bm, node* f
   return uint32_t(flow.glyph_indices.size());
 }
 
-} // namespace
+}  // namespace
 
 bool text_block::selection_marks(view* v, selection_ctx* sel, text_selection_marks& out) {
   if (!sel || sel->is_empty() || !ldata) return false;
@@ -169,4 +169,4 @@ bool text_block::second_range_marks(view* v, selection_ctx* sel, text_selection_
   return out.has_mark();
 }
 
-} // namespace html
+}  // namespace html

@@ -64,7 +64,7 @@ void draw_wave(view* v, gool::graphics* gx, gool::geom::rect_t<int> r, gool::arg
   gx->draw_image(tile, r, gool::pointi(size.x - r.p1.x % size.x, 0));
 }
 
-} // namespace
+}  // namespace
 
 tool::handle<gool::image> apply_image_filters(const gool::image_filter* f, gool::image* img) {
   if (!img) return nullptr;
@@ -135,4 +135,4 @@ void text_draw_ctx::draw_decorations(float x, float y, const glyph_run& run) {
   }
 }
 
-} // namespace html
+}  // namespace html

@@ -39,7 +39,7 @@ bool is_drawable_chain(element* e, view* v, element* block) {
   return true;
 }
 
-} // namespace
+}  // namespace
 
 namespace tflow {
 
@@ -83,7 +83,7 @@ gool::geom::range_t<int> line_span(const gool::tflow::text_line& line, int dy) {
   return gool::geom::range_t<int>(line.y + dy, line.y + line.height + dy);
 }
 
-} // namespace tflow
+}  // namespace tflow
 
 void draw_text_flow(view* v, element* e, tflow::text_flow& flow, gool::graphics* gx, pointi origin,
                     const text_selection_marks* marks, bool box_outlines) {
@@ -325,8 +325,8 @@ void text_draw_ctx::draw_selected_run(float x, float y, const glyph_run& run, sp
     const glyph_run middle = part(run, s, e - s);
     const float w = tflow::run_width(*flow, middle);
     if (w != 0) {
-      const recti r = run_rtl ? recti(int(x - w), line.start, int(x), line.end)
-                              : recti(int(x), line.start, int(x + w), line.end);
+      const recti r =
+          run_rtl ? recti(int(x - w), line.start, int(x), line.end) : recti(int(x), line.start, int(x + w), line.end);
       gfx->fill_rect(marks->background, r);
       if (marks->selected_text.a == 0) {
         draw_glyphs(x, y, middle);
@@ -359,4 +359,4 @@ void text_draw_ctx::draw_marked_run(float x, float y, const glyph_run& run, span
   if (e < run_end) draw_glyphs(x, y, part(run, e, run_end - e));
 }
 
-} // namespace html
+}  // namespace html

@@ -30,7 +30,7 @@ class font;
 class graphics;
 class image;
 class image_filter;
-}
+}  // namespace gool
 
 namespace html {
 
@@ -70,7 +70,7 @@ float cut_run(gool::tflow::glyph_run& run, const text_flow& flow, float width, b
 // The total width of the pieces.
 float runs_width(const text_flow& flow, tool::slice<gool::tflow::glyph_run> runs);
 
-} // namespace tflow
+}  // namespace tflow
 
 // What a text block's selection drawing asks the text painting to mark.
 // Ranges are glyph positions [start, end), empty when start >= end.
@@ -215,4 +215,4 @@ class text_draw_ctx {
   gool::geom::rect_t<int> glyph_band(float x, float y, const glyph_run& run) const;
 };
 
-} // namespace html
+}  // namespace html

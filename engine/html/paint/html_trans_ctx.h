@@ -19,4 +19,4 @@ class trans_ctx : public tool::resource {
   gool::affine_mtx matrix;
 };
 
-} // namespace html
+}  // namespace html

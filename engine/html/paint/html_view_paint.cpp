@@ -30,7 +30,7 @@ class provider_scope {
   gool::resolution_provider* was;
 };
 
-} // namespace
+}  // namespace
 
 void view::paint(element* root, bool with_airborns) {
   update_visibility(tool::int_v(1));
@@ -133,4 +133,4 @@ gool::geom::point_t<int> view::airborn_position(element* e, tool::int_v index) {
   return at->view_position(this);
 }
 
-} // namespace html
+}  // namespace html

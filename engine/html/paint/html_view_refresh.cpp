@@ -40,7 +40,7 @@ bool has_transform(view* v, element* e) {
   return s.transforms && s.transforms->items.size() > 0;
 }
 
-} // namespace
+}  // namespace
 
 iwindow* view::popup_window_of(element* e) { return e && e == doc() ? static_cast<iwindow*>(this) : nullptr; }
 
@@ -85,4 +85,4 @@ void view::refresh_area(element* e, const recti& area) {
   if (update_visibility(tool::int_v())) invalidate_area(r);
 }
 
-} // namespace html
+}  // namespace html

@@ -74,7 +74,7 @@ bool live_item(z_ctx& z, view* v, element* owner, int i, tool::handle<element>& 
   return false;
 }
 
-} // namespace
+}  // namespace
 
 tool::int_v z_index_of(const style& s) {
   if (s.z_index.is_defined()) return s.z_index;
@@ -371,4 +371,4 @@ element* z_ctx::hit_test(view* v, point content_pt, point box_pt, element* owner
   return nullptr;
 }
 
-} // namespace html
+}  // namespace html

@@ -120,4 +120,4 @@ struct z_ctx {
   static bool less(view* v, element* a, element* b);
 };
 
-} // namespace html
+}  // namespace html

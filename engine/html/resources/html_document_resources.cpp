@@ -100,4 +100,4 @@ bool document::on_data_arrived(html::view* v, html::request* rq) {
   return element::on_data_arrived(v, rq);
 }
 
-} // namespace html
+}  // namespace html

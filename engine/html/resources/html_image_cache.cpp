@@ -95,7 +95,7 @@ void make_whole(image_rec* rec, document* d, html::view* v) {
   repaint(d, v);
 }
 
-} // namespace
+}  // namespace
 
 // --- the budget of decoded pixels ------------------------------------------------------------------
 gool::pixel_account* image_pixel_account(document* d) {
@@ -249,14 +249,15 @@ template <class Make> image_ref vector_image(document* d, const tool::string& te
   return d->add_image_record(text, img);
 }
 
-} // namespace
+}  // namespace
 
 image_ref document::image_by_path(const tool::string& text) {
   return vector_image(this, text, [&] { return tool::handle<gool::image>(new gool::path_image(text)); });
 }
 
 image_ref document::image_by_icon_path(const tool::string& text) {
-  return vector_image(this, text, [&] { return tool::handle<gool::image>(gool::boxed_path_image::from_spec(text.chars())); });
+  return vector_image(this, text,
+                      [&] { return tool::handle<gool::image>(gool::boxed_path_image::from_spec(text.chars())); });
 }
 
 image_ref document::image_map_part(const tool::ustring& map, const tool::ustring& item) {
@@ -312,7 +313,7 @@ void announce(document* d, html::view* v, image_rec* rec) {
   while (walk(e)) e->load_content(v, ref);
 }
 
-} // namespace
+}  // namespace
 
 void document::on_image_data(html::view* v, html::request* rq) {
   if (parent_element() && !find_record(this, rq->url)) {
@@ -366,4 +367,4 @@ bool document::forget_image(const tool::string& url) {
   return true;
 }
 
-} // namespace html
+}  // namespace html

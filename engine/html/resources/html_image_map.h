@@ -151,4 +151,4 @@ class image_map_fragment : public gool::image {
   template <class Rect> bool draw_area(gool::graphics* gfx, const Rect& dst, const gool::recti& src, uint8_t opacity);
 };
 
-} // namespace html
+}  // namespace html

@@ -100,4 +100,4 @@ gool::pixel_account* image_pixel_account(document* d);
 tool::handle<gool::image> decode_for_document(document* d, view* v, tool::slice<uint8_t> data, const tool::string& url,
                                               gool::sizei drawn = gool::sizei(), gool::sizei* natural = nullptr);
 
-} // namespace html
+}  // namespace html

@@ -90,4 +90,4 @@ bool multipart_writer::add_file(tool::slice<char> name, tool::slice<unsigned cha
   return true;
 }
 
-} // namespace html
+}  // namespace html

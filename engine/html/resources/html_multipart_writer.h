@@ -48,4 +48,4 @@ class multipart_writer {
   tool::string boundary;
 };
 
-} // namespace html
+}  // namespace html

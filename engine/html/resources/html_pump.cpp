@@ -43,7 +43,7 @@ constexpr int32_t access_denied = EACCES;
 
 // The machine's own files are read only for a requester the engine trusts.
 bool refused_local(const request* rq) { return requester_trust(rq) == trust::untrusted; }
-} // namespace
+}  // namespace
 
 builtin_resource_loader builtin_resource_hook;
 tool::string user_agent_text;
@@ -164,7 +164,7 @@ document* counting_document(pump* p, request* rq) {
   return v ? v->doc() : nullptr;
 }
 
-} // namespace
+}  // namespace
 
 void pump::begin_pending(request* rq) {
   if (element* e = rq->dst.ptr()) e->set_state(pump_view(), ui_state(pending_states));
@@ -176,11 +176,8 @@ void pump::begin_pending(request* rq) {
       d->pending_requests = d->pending_requests.val() + 1;
       break;
     case REQUEST_IMAGE:
-    case REQUEST_CURSOR:
-      d->pending_requests = d->pending_requests.val() + 1;
-      break;
-    default:
-      break;
+    case REQUEST_CURSOR: d->pending_requests = d->pending_requests.val() + 1; break;
+    default: break;
   }
 }
 
@@ -342,7 +339,7 @@ tool::string home_path(tool::slice<char> rest) {
   return out;
 }
 
-} // namespace
+}  // namespace
 
 bool pump::load_request(request* rq) {
   tool::handle<request> keep(rq);
@@ -488,4 +485,4 @@ bool pump::load_request(request* rq) {
   return fail_here(404);
 }
 
-} // namespace html
+}  // namespace html

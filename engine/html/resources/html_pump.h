@@ -45,7 +45,7 @@ struct net_settings {
   // (there is no dialog here, so asking ends as the user's cancel), 2
   // accept the authority (the host name is still verified).
   std::atomic<int32_t> untrusted_ca_policy{1};
-  std::atomic<int32_t> max_body_mib{128};  // option 15
+  std::atomic<int32_t> max_body_mib{128};      // option 15
   std::atomic<bool> use_internal_http{false};  // option 18
   // How long the engine's own client waits for a response to begin and
   // between received bytes.
@@ -162,4 +162,4 @@ class pump {
   tool::array<tool::handle<tool::cabinet>> cabinets;
 };
 
-} // namespace html
+}  // namespace html

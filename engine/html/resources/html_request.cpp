@@ -167,7 +167,7 @@ bool inflate_all(tool::slice<unsigned char> in, tool::array<unsigned char>& out,
   return rc == Z_STREAM_END;
 }
 
-} // namespace
+}  // namespace
 
 void request::decode_content() {
   const tool::string name("Content-Encoding");
@@ -237,7 +237,7 @@ namespace {
 bool starts(tool::slice<char> s, const char* p) { return s.starts_with(tool::make_slice(p)); }
 bool ends(tool::slice<char> s, const char* p) { return s.ends_with(tool::make_slice(p)); }
 
-} // namespace
+}  // namespace
 
 bool request::accept_content_type(tool::slice<char> value) {
   mime_type = tool::string(value);
@@ -253,10 +253,8 @@ bool request::accept_content_type(tool::slice<char> value) {
   if (starts(parameters, "charset=")) charset = tool::string(parameters(8, int(parameters.length)));
   if (!type.length) return true;
   switch (data_type) {
-    case REQUEST_IMAGE:
-      return starts(type, "image/");
-    case REQUEST_CURSOR:
-      return starts(type, "image/") || starts(type, "application/");
+    case REQUEST_IMAGE: return starts(type, "image/");
+    case REQUEST_CURSOR: return starts(type, "image/") || starts(type, "application/");
     case REQUEST_SCRIPT:
       return starts(type, "text/") || type == tool::make_slice("application/json") ||
              (starts(type, "application/") && ends(type, "script"));
@@ -264,8 +262,7 @@ bool request::accept_content_type(tool::slice<char> value) {
     case REQUEST_STYLE:
       return starts(type, "text/") || type == tool::make_slice("application/x-zip-compressed") ||
              type == tool::make_slice("application/zip") || type == tool::make_slice("application/xhtml+xml");
-    default:
-      return true;
+    default: return true;
   }
 }
 
@@ -273,7 +270,7 @@ bool request::accept_content_type(tool::slice<char> value) {
 
 namespace {
 std::atomic<load_callback> process_loader{nullptr};
-} // namespace
+}  // namespace
 
 load_callback set_load_callback(load_callback cb) { return process_loader.exchange(cb); }
 
@@ -297,4 +294,4 @@ bool load_data(request* rq, view* v) {
   return cb && cb(rq);
 }
 
-} // namespace html
+}  // namespace html

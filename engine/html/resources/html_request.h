@@ -218,4 +218,4 @@ tool::string form_escape(tool::slice<char16_t> text);
 // Monotonic milliseconds.
 uint64_t monotonic_msecs();
 
-} // namespace html
+}  // namespace html

@@ -25,7 +25,7 @@ bool starts_with_nocase(tool::slice<char> s, const char* prefix) {
 // their maker put there.
 bool has_no_content_of_its_own(tool::slice<char> url) { return url.length == 0 || starts_with_nocase(url, "about:"); }
 
-} // namespace
+}  // namespace
 
 bool is_trusted_url(tool::slice<char> url) {
   if (has_no_content_of_its_own(url)) return false;
@@ -63,4 +63,4 @@ bool is_application_url(tool::slice<char> url) {
 
 uint32_t script_features_of(trust t) { return t == trust::trusted ? tool::runtime_features : 0; }
 
-} // namespace html
+}  // namespace html

@@ -75,4 +75,4 @@ bool is_application_url(tool::slice<char> url);
 // behind the mask asks this one function.
 uint32_t script_features_of(trust t);
 
-} // namespace html
+}  // namespace html

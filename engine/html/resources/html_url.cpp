@@ -8,9 +8,9 @@ namespace html {
 
 tool::string url_scheme(tool::slice<char> text) {
   uint32_t i = 0;
-  while (i < text.length && ((text[i] >= 'a' && text[i] <= 'z') || (text[i] >= 'A' && text[i] <= 'Z') ||
-                             (i > 0 && ((text[i] >= '0' && text[i] <= '9') || text[i] == '+' ||
-                                        text[i] == '-' || text[i] == '.'))))
+  while (i < text.length &&
+         ((text[i] >= 'a' && text[i] <= 'z') || (text[i] >= 'A' && text[i] <= 'Z') ||
+          (i > 0 && ((text[i] >= '0' && text[i] <= '9') || text[i] == '+' || text[i] == '-' || text[i] == '.'))))
     ++i;
   // One letter before ':' is no scheme (a drive letter of a path written
   // for another system).
@@ -39,8 +39,10 @@ tool::string combine_url(tool::slice<char> base, tool::slice<char> reference) {
     if (has_backslash) {
       tool::string escaped;
       for (char c : reference) {
-        if (c == '\\') escaped += tool::string("%5C");
-        else escaped += c;
+        if (c == '\\')
+          escaped += tool::string("%5C");
+        else
+          escaped += c;
       }
       r = tool::url(escaped.chars());
     }
@@ -68,4 +70,4 @@ tool::string resolve_url(tool::slice<char> text, tool::slice<char> base) {
   return html::combine_url(base, text);
 }
 
-} // namespace html
+}  // namespace html

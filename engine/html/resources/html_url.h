@@ -23,4 +23,4 @@ tool::string resolve_url(tool::slice<char> text, tool::slice<char> base);
 // The scheme of a URL text, lower-cased, without ':' ("" when it has none).
 tool::string url_scheme(tool::slice<char> text);
 
-} // namespace html
+}  // namespace html

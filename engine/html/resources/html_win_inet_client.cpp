@@ -37,8 +37,8 @@ void set_request_proxy(HINTERNET h, request* rq) {
   std::u16string server, bypass(u"local");
   if (rq->proxy_host.length() && !rq->proxy_port.is_undefined()) {
     const int port = rq->proxy_port.val();
-    const tool::string s = tool::string::format("http=http://%s:%d;https=https://%s:%d", rq->proxy_host.c_str(),
-                                                port, rq->proxy_host.c_str(), port);
+    const tool::string s = tool::string::format("http=http://%s:%d;https=https://%s:%d", rq->proxy_host.c_str(), port,
+                                                rq->proxy_host.c_str(), port);
     const tool::ustring w(s);
     server.assign(w.c_str(), size_t(w.length()));
     opts[0].dwOption = INTERNET_PER_CONN_FLAGS;
@@ -54,7 +54,7 @@ void set_request_proxy(HINTERNET h, request* rq) {
 
 bool is_redirect(int st) { return st == 301 || st == 302 || st == 303; }
 
-} // namespace
+}  // namespace
 
 void win_inet_client::ensure(pump* p) {
   {
@@ -118,8 +118,8 @@ void win_inet_task::run() {
     if (r->method == "POST") flags |= INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_FORMS_SUBMIT;
     if (secure) flags |= INTERNET_FLAG_SECURE;
     if (r->no_cache) flags |= INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE;
-    HINTERNET c = InternetConnectA(top, u.hostname.c_str(), INTERNET_PORT(u.port > 0 ? u.port : 0),
-                                   u.username.c_str(), u.password.c_str(), INTERNET_SERVICE_HTTP, flags, 0);
+    HINTERNET c = InternetConnectA(top, u.hostname.c_str(), INTERNET_PORT(u.port > 0 ? u.port : 0), u.username.c_str(),
+                                   u.password.c_str(), INTERNET_SERVICE_HTTP, flags, 0);
     if (!c) {
       r->fail(int32_t(GetLastError()));
       return;
@@ -163,8 +163,10 @@ void win_inet_task::run() {
         InternetSetOptionW(h, INTERNET_OPTION_SECURITY_FLAGS, &sec, sizeof sec);
         retry = true;
       }
-      if (retry) sent = HttpSendRequestA(h, block.c_str(), DWORD(block.length()), body, body_length);
-      else SetLastError(ERROR_INTERNET_INVALID_CA);
+      if (retry)
+        sent = HttpSendRequestA(h, block.c_str(), DWORD(block.length()), body, body_length);
+      else
+        SetLastError(ERROR_INTERNET_INVALID_CA);
     }
     if (!sent) {
       const int32_t err = int32_t(GetLastError());
@@ -225,9 +227,12 @@ void win_inet_task::run() {
     bool got = false;
     for (int attempt = 0; attempt < 2 && !got; ++attempt) {
       size = DWORD(raw.size());
-      if (HttpQueryInfoA(h, HTTP_QUERY_RAW_HEADERS_CRLF, raw.head(), &size, nullptr)) got = true;
-      else if (GetLastError() == ERROR_INSUFFICIENT_BUFFER) raw.size(int(size));
-      else break;
+      if (HttpQueryInfoA(h, HTTP_QUERY_RAW_HEADERS_CRLF, raw.head(), &size, nullptr))
+        got = true;
+      else if (GetLastError() == ERROR_INSUFFICIENT_BUFFER)
+        raw.size(int(size));
+      else
+        break;
     }
     if (got) {
       tool::slice<char> text(raw.head(), size);
@@ -262,4 +267,4 @@ void win_inet_task::run() {
   r->complete(st);
 }
 
-} // namespace html
+}  // namespace html

@@ -36,4 +36,4 @@ class win_inet_task : public tool::async::task {
   void set_connection(void* c);
 };
 
-} // namespace html
+}  // namespace html

@@ -52,9 +52,8 @@ void applied_style_list::apply_variables(style* target) {
   for (const entry& e : entries) e.bag->apply_variables(target);
 }
 
-void applied_style_list::apply_for_states(element_context* ctx, style* target, uint32_t parts,
-                                          const mark_set& marks) {
+void applied_style_list::apply_for_states(element_context* ctx, style* target, uint32_t parts, const mark_set& marks) {
   for (const entry& e : state_entries) e.bag->apply_marked(ctx, target, marks);
 }
 
-} // namespace html
+}  // namespace html

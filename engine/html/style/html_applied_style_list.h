@@ -64,4 +64,4 @@ class applied_style_list {
   tool::array<entry> state_entries;
 };
 
-} // namespace html
+}  // namespace html

@@ -37,14 +37,18 @@ length_v offset_length(const tool::value& v) {
 
 tool::value at(tool::slice<tool::value> s, uint32_t i) { return i < s.length ? s[i] : tool::value(); }
 
-} // namespace
+}  // namespace
 
 bool parse_attachment(tool::int_v& out, const tool::value& v) {
   int code;
-  if (is_word(v, u"scroll")) code = 0;
-  else if (is_word(v, u"fixed")) code = 1;
-  else if (is_word(v, u"local")) code = 2;
-  else return false;
+  if (is_word(v, u"scroll"))
+    code = 0;
+  else if (is_word(v, u"fixed"))
+    code = 1;
+  else if (is_word(v, u"local"))
+    code = 2;
+  else
+    return false;
   out = code;
   return true;
 }
@@ -55,11 +59,16 @@ bool parse_image_frame(tool::int_v& out, const tool::value& v) {
     return true;
   }
   int code;
-  if (is_word(v, u"first")) code = 1;
-  else if (is_word(v, u"last")) code = -1;
-  else if (is_word(v, u"current")) code = -2;
-  else if (is_word(v, u"animate")) code = 0;
-  else return false;
+  if (is_word(v, u"first"))
+    code = 1;
+  else if (is_word(v, u"last"))
+    code = -1;
+  else if (is_word(v, u"current"))
+    code = -2;
+  else if (is_word(v, u"animate"))
+    code = 0;
+  else
+    return false;
   out = code;
   return true;
 }
@@ -109,10 +118,14 @@ bool parse_position_component(length_v& out, const tool::value& v) {
   if (out.from_value(v, 2)) return true;
   // The value-to-length conversion takes the side keywords itself; these
   // are for values it does not know.
-  if (is_word(v, u"left") || is_word(v, u"top")) out = percent(0);
-  else if (is_word(v, u"center")) out = percent(50);
-  else if (is_word(v, u"right") || is_word(v, u"bottom")) out = percent(100);
-  else return false;
+  if (is_word(v, u"left") || is_word(v, u"top"))
+    out = percent(0);
+  else if (is_word(v, u"center"))
+    out = percent(50);
+  else if (is_word(v, u"right") || is_word(v, u"bottom"))
+    out = percent(100);
+  else
+    return false;
   return true;
 }
 
@@ -173,16 +186,21 @@ bool parse_size_pair(length_v& width, length_v& height, tool::slice<tool::value>
   }
   if (!width.from_value(first, 2)) return false;
   cursor.prune(1, 0);
-  if (cursor.length && height.from_value(cursor[0], 2)) cursor.prune(1, 0);
-  else height.set_auto();
+  if (cursor.length && height.from_value(cursor[0], 2))
+    cursor.prune(1, 0);
+  else
+    height.set_auto();
   return true;
 }
 
 tool::handle<gradient> four_color_gradient(const gool::color_v c[4]) {
   length_pair_v end;
-  if (c[0].word() == c[1].word() && c[2].word() == c[3].word()) end = length_pair_v(percent(0), percent(100));
-  else if (c[0].word() == c[3].word() && c[1].word() == c[2].word()) end = length_pair_v(percent(100), percent(0));
-  else return nullptr;
+  if (c[0].word() == c[1].word() && c[2].word() == c[3].word())
+    end = length_pair_v(percent(0), percent(100));
+  else if (c[0].word() == c[3].word() && c[1].word() == c[2].word())
+    end = length_pair_v(percent(100), percent(0));
+  else
+    return nullptr;
   tool::handle<linear_gradient> g = new linear_gradient;
   g->start = length_pair_v(percent(0), percent(0));
   g->end = end;
@@ -195,9 +213,9 @@ namespace {
 
 // The shared walk of both shorthands; `take_color` answers whether it took
 // a value as a colour.
-template <class TakeColor>
-void parse_layer(element_context& ctx, image_layer& layer, gool::color_v& color, tool::handle<gradient>& grad,
-                 tool::slice<tool::value> items, TakeColor&& take_color) {
+template <class TakeColor> void parse_layer(element_context& ctx, image_layer& layer, gool::color_v& color,
+                                            tool::handle<gradient>& grad, tool::slice<tool::value> items,
+                                            TakeColor&& take_color) {
   layer.image = null_image_ref();
   layer.attachment = 0;
   color = gool::color_v(gool::argb(255, 255, 255, 0));
@@ -218,7 +236,7 @@ void parse_layer(element_context& ctx, image_layer& layer, gool::color_v& color,
   }
 }
 
-} // namespace
+}  // namespace
 
 void parse_background(element_context& ctx, style& s, tool::slice<tool::value> items) {
   gool::color_v colors[4];
@@ -242,4 +260,4 @@ void parse_foreground(element_context& ctx, style& s, tool::slice<tool::value> i
   });
 }
 
-} // namespace html
+}  // namespace html

@@ -68,4 +68,4 @@ tool::handle<gradient> four_color_gradient(const gool::color_v c[4]);
 void parse_background(element_context& ctx, style& s, tool::slice<tool::value> items);
 void parse_foreground(element_context& ctx, style& s, tool::slice<tool::value> items);
 
-} // namespace html
+}  // namespace html

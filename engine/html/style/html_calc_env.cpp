@@ -45,7 +45,7 @@ bool any_of(ui_state state, ui_state mask) {
 
 tool::value length_ppx(double px) { return tool::value::make_length(px, uint32_t(unit_type::ppx)); }
 
-} // namespace
+}  // namespace
 
 element_services* set_element_services(element_services* s) {
   element_services* old = installed_services;
@@ -80,10 +80,14 @@ bool calc_env::get_attribute(tool::slice<char16_t> name, tool::value& out) {
   // A whole number, with or without a unit; anything else by its text.
   out = tool::parse_number(text.chars(), true);
   if (out.is_defined()) return true;
-  if (text == u"true") out = tool::value(true);
-  else if (text == u"false") out = tool::value(false);
-  else if (text == u"null") out = tool::value::make_null();
-  else out = tool::value(text);
+  if (text == u"true")
+    out = tool::value(true);
+  else if (text == u"false")
+    out = tool::value(false);
+  else if (text == u"null")
+    out = tool::value::make_null();
+  else
+    out = tool::value(text);
   return true;
 }
 
@@ -116,8 +120,10 @@ bool calc_env::call(tool::slice<char16_t> name, int argc, const tool::value* arg
     double factor = 1.0;
     if (argc > 0) {
       const tool::value& f = argv[0];
-      if (f.is_length() && length_v(f).unit == unit_type::pr) factor = double(length_v(f).num()) / 100000.0;
-      else if (f.type() == tool::value::t_float) factor = f.get_double();
+      if (f.is_length() && length_v(f).unit == unit_type::pr)
+        factor = double(length_v(f).num()) / 100000.0;
+      else if (f.type() == tool::value::t_float)
+        factor = f.get_double();
     }
     if (services().declared_size(view_, element_, n == u"width", px)) out = length_ppx(float(px) * float(factor));
     return true;
@@ -125,8 +131,10 @@ bool calc_env::call(tool::slice<char16_t> name, int argc, const tool::value* arg
   const struct {
     const char16_t* name;
     bool horizontal, max;
-  } content[] = {{u"min-content-width", true, false},   {u"max-content-width", true, true},
-                 {u"min-content-height", false, false}, {u"intrinsic-height", false, false},
+  } content[] = {{u"min-content-width", true, false},
+                 {u"max-content-width", true, true},
+                 {u"min-content-height", false, false},
+                 {u"intrinsic-height", false, false},
                  {u"max-content-height", false, true}};
   for (const auto& c : content)
     if (n == c.name) {
@@ -170,7 +178,7 @@ bool calc_env::length_to_pixels(const tool::value& length, int& pixels) {
   return true;
 }
 
-} // namespace cssx
+}  // namespace cssx
 
 tool::value eval_expression(element* e, view* v, tool::eval::conduit* expression, bool horizontal, int base) {
   if (!e || !expression) return tool::value();
@@ -208,4 +216,4 @@ tool::value eval_expression(element* e, view* v, tool::eval::conduit* expression
   return result;
 }
 
-} // namespace html
+}  // namespace html

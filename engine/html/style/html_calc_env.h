@@ -43,8 +43,7 @@ class element_services {
   // The element's value.
   virtual bool value_of(view* v, element* e, tool::value& out) { return false; }
   // A method call offered to the element's behaviors, then to the view.
-  virtual bool call_method(view* v, element* e, const char* name, int argc, const tool::value* argv,
-                           tool::value& out) {
+  virtual bool call_method(view* v, element* e, const char* name, int argc, const tool::value* argv, tool::value& out) {
     return false;
   }
 };
@@ -78,7 +77,7 @@ class calc_env : public tool::object {
   int base_;
 };
 
-} // namespace cssx
+}  // namespace cssx
 
 // Runs a compiled calc() expression for the element: the result in pixels
 // (a length in ppx, or an integer), undefined without a document or view
@@ -86,4 +85,4 @@ class calc_env : public tool::object {
 // `base` is the size percentages inside it are taken of.
 tool::value eval_expression(element* e, view* v, tool::eval::conduit* expression, bool horizontal, int base);
 
-} // namespace html
+}  // namespace html

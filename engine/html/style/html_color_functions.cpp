@@ -53,8 +53,10 @@ template <class F> gool::argb with_hsv(gool::argb c, F&& f) {
 
 // A hue in [0, 360): one turn added or taken away, 360 itself as 0.
 float normal_hue(float h) {
-  if (h < 0) h += 360;
-  else if (h > 360) h -= 360;
+  if (h < 0)
+    h += 360;
+  else if (h > 360)
+    h -= 360;
   if (h >= 360 || h < 0) h = 0;
   return h;
 }
@@ -116,7 +118,9 @@ value tint_function(element_context& ctx, const tool::array<value>& args) {
   if (!base.is_color()) return value();
   const float x = tool::limit(value_to_ratio(args[1], 1.0f), -1.0f, 1.0f);
   const float y = args.size() > 2 ? tool::limit(value_to_ratio(args[2], 0), -1.0f, 1.0f) : 0.0f;
-  auto shift = [](float v, float amount) { return amount < 0 ? v * (1 + amount) : amount > 0 ? v + (1 - v) * amount : v; };
+  auto shift = [](float v, float amount) {
+    return amount < 0 ? v * (1 + amount) : amount > 0 ? v + (1 - v) * amount : v;
+  };
   gool::argb c = with_hsl(color_of(base), [&](gool::hsl& h) {
     h.s = shift(h.s, y);
     h.l = shift(h.l, x);
@@ -198,7 +202,7 @@ value variable_function(element_context& ctx, const tool::array<value>& args) {
   return args.size() > 1 ? args[1] : value();
 }
 
-} // namespace
+}  // namespace
 
 tool::value eval_color_function(element_context& ctx, const tool::value& call) {
   if (!call.is_function()) return call;
@@ -241,4 +245,4 @@ length_v eval_size_value(element_context& ctx, const tool::value& v) {
   return l;
 }
 
-} // namespace html
+}  // namespace html

@@ -36,4 +36,4 @@ tool::value eval_length_function(element_context& ctx, const tool::value& v);
 // value-to-length conversion (bare numbers unitless) applies.
 length_v eval_size_value(element_context& ctx, const tool::value& v);
 
-} // namespace html
+}  // namespace html

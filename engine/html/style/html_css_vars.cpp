@@ -15,8 +15,10 @@ using tool::value;
 // The miss goes to the element's trace, which adds the element's line.
 void report_miss(element_context& ctx, const tool::string& name) {
   const tool::string text = tool::string::format("CSS, NOT FOUND: var(%s)?", name.c_str());
-  if (element* e = ctx.get_element()) e->debug_trace(text.c_str());
-  else debug_printf(DEBUG_STYLES, 1, "%s\n", text.c_str());
+  if (element* e = ctx.get_element())
+    e->debug_trace(text.c_str());
+  else
+    debug_printf(DEBUG_STYLES, 1, "%s\n", text.c_str());
 }
 
 // Follows a chain of references from v: the first value that is no
@@ -69,8 +71,10 @@ value resolve(element_context& ctx, value v, int depth, expansion& count) {
   for (int i = 0; i < f->params.size(); ++i) {
     const value item = resolve(ctx, f->params.value(i), depth + 1, count);
     if (count.passed()) return value();
-    if (f->params.key(i).is_undefined()) copy->params.push(item);
-    else copy->params[f->params.key(i)] = item;
+    if (f->params.key(i).is_undefined())
+      copy->params.push(item);
+    else
+      copy->params[f->params.key(i)] = item;
   }
   if (v.is_map()) return value::make_map(copy);
   value out = value::make_function(f->name);
@@ -80,7 +84,7 @@ value resolve(element_context& ctx, value v, int depth, expansion& count) {
   return out;
 }
 
-} // namespace
+}  // namespace
 
 tool::value resolve_vars(element_context& ctx, tool::value v, const char* property, bool* passed) {
   expansion count;
@@ -96,4 +100,4 @@ tool::value resolve_vars(element_context& ctx, tool::value v, const char* proper
   return value();
 }
 
-} // namespace html
+}  // namespace html

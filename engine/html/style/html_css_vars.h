@@ -44,4 +44,4 @@ inline constexpr int max_var_expansion = 65536;
 // bound (null: "a value"); `passed`, when given, is set when it happened.
 tool::value resolve_vars(element_context& ctx, tool::value v, const char* property = nullptr, bool* passed = nullptr);
 
-} // namespace html
+}  // namespace html

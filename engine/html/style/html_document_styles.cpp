@@ -58,8 +58,7 @@ void document::process_style_element(element* e) {
   }
   // Only a first child that is text is the sheet's text.
   node* first = e->first_child();
-  if (first && first->is_text() && !first->is_comment())
-    add_style_sheet(e, static_cast<html::text*>(first)->chars);
+  if (first && first->is_text() && !first->is_comment()) add_style_sheet(e, static_cast<html::text*>(first)->chars);
 }
 
 namespace {
@@ -86,7 +85,7 @@ void take_sheet(document* d, const tool::string& order_key, tool::slice<char16_t
   d->styles.sheets.push(style_bag::sheet{sheet_key, tool::handle<tool::resource>()});
 }
 
-} // namespace
+}  // namespace
 
 bool document::add_style_sheet(element* e, tool::slice<char16_t> text) {
   html::view* v = get_view();
@@ -242,4 +241,4 @@ bool element::classify_attribute_change(symbol_v name, bool& restyle_descendants
   return result;
 }
 
-} // namespace html
+}  // namespace html

@@ -12,7 +12,7 @@ namespace html {
 namespace {
 document* document_of(const node* n) { return n ? n->get_document() : nullptr; }
 view* view_of(const document* d) { return d ? d->get_view() : nullptr; }
-} // namespace
+}  // namespace
 
 tool::async::dispatch* context::get_dispatch() const {
   view* v = get_view();
@@ -38,9 +38,11 @@ element_context::~element_context() = default;
 
 gool::argb element_context::get_color(const tool::value& v) {
   gool::color_v c;
-  if (v.is_variable_color()) c.from_value(eval_color_function(*this, v));
-  else c.from_value(v);
+  if (v.is_variable_color())
+    c.from_value(eval_color_function(*this, v));
+  else
+    c.from_value(v);
   return c.to_argb();
 }
 
-} // namespace html
+}  // namespace html

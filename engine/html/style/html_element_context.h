@@ -86,4 +86,4 @@ class element_context : public document_context {
   mutable bool element_asked = false;
 };
 
-} // namespace html
+}  // namespace html

@@ -57,7 +57,7 @@ style_set_holder* empty_style_set_holder() {
   return none;
 }
 
-} // namespace
+}  // namespace
 
 // --- the four entry points ----------------------------------------------------------------------
 
@@ -143,7 +143,8 @@ style* element::resolve_style(view* v, document* d, bool notify, bool no_share) 
   }
 
   const tool::handle<style> held_prev(prev_style), held_current(c_style), held_cascaded(cascaded_style);
-  const bool invisible = c_style->is_collapsed() || (c_style->visibility.is_defined() && c_style->visibility.val() == 1);
+  const bool invisible =
+      c_style->is_collapsed() || (c_style->visibility.is_defined() && c_style->visibility.val() == 1);
   if (!invisible || state.is_popup()) c_style->load_images(v, d);
 
   if (generated_content()) update_pseudo_elements(v, cascaded_style);
@@ -154,7 +155,8 @@ style* element::resolve_style(view* v, document* d, bool notify, bool no_share) 
   if (changed && notify) apply_style_change(v, d);
   // a script component waiting to be mounted again hears its style even
   // when the style stayed the same
-  else if (notify && v && (flags.bits & EF_MOUNT_PENDING)) v->notify_style_changed(this, prev_style);
+  else if (notify && v && (flags.bits & EF_MOUNT_PENDING))
+    v->notify_style_changed(this, prev_style);
   return cascaded_style;
 }
 
@@ -212,7 +214,8 @@ tool::handle<style> element::collect_style_rules(view* v, document* d, applied_s
   if (!intrinsic && !(d && d->is_svg_root())) intrinsic = tag::intrinsic_style_of(tag_id(0), true);
 
   list.add_parent(parent, STYLE_CHAR_PART | STYLE_PARA_PART, false);
-  if (intrinsic && (intrinsic->normal.size() || intrinsic->important.size())) list.add(intrinsic, STYLE_ALL_PARTS, false);
+  if (intrinsic && (intrinsic->normal.size() || intrinsic->important.size()))
+    list.add(intrinsic, STYLE_ALL_PARTS, false);
   list.style_set_base = intrinsic ? intrinsic->set_base_name : tool::string();
   if (is_document_fragment()) return parent;
 
@@ -423,15 +426,17 @@ template <class T> void rotate(sides<T>& s) {
 int mapping_group(const style* s, int shift) { return s->mapping.is_defined() ? (s->mapping.val() >> shift) & 7 : 0; }
 
 template <class F> void map_sides(int code, F&& apply) {
-  if (code == 3) apply(false);
-  else if (code == 4) apply(true);
+  if (code == 3)
+    apply(false);
+  else if (code == 4)
+    apply(true);
 }
 
 void set_block_display(style* s, int to) {
   if (s->display.is_defined() && s->display.val() == 3) s->display = to;
 }
 
-} // namespace
+}  // namespace
 
 void element::adjust_style(view* v, document* d, style* s) {
   switch (tag.val()) {
@@ -715,4 +720,4 @@ ui_state element::effective_state() {
   return s;
 }
 
-} // namespace html
+}  // namespace html

@@ -167,7 +167,7 @@ class flag_scope {
   uint32_t had_;
 };
 
-} // namespace
+}  // namespace
 
 void element::apply_style_change(view* v, document* d) {
   const tool::handle<element> hold(this);
@@ -295,4 +295,4 @@ void element::apply_style_change(view* v, document* d) {
   if (v && old->cursor != c_style->cursor) v->cursor_changed = true;
 }
 
-} // namespace html
+}  // namespace html

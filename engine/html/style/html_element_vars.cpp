@@ -15,7 +15,7 @@ bool own_var(element_context& ctx, element* e, gool::symbol name, tool::value& o
   const named_value_map* own = own_style_vars(e, false);
   return own && own->find(name, out);
 }
-} // namespace
+}  // namespace
 
 named_value_map* own_style_vars(element* e, bool create) {
   style_vars_holder* found = nullptr;
@@ -57,7 +57,7 @@ bool set_own_var(element* e, gool::symbol name, const tool::value& value) {
   own->set(name, value);
   return true;
 }
-} // namespace
+}  // namespace
 
 bool element::set_style_variable(view* v, gool::symbol name, const tool::value& value, bool restyle_only) {
   if (!set_own_var(this, name, value)) return false;
@@ -90,4 +90,4 @@ bool element::set_style_variables(view* v, const named_value_map& values) {
   return changed > 0;
 }
 
-} // namespace html
+}  // namespace html

@@ -18,9 +18,12 @@ bool flow_v::parse(const tool::value& v) {
   if (v.is_function()) {
     tool::function_value* f = v.get_function();
     int c;
-    if (f->name == u"row" || f->name == u"grid") c = int(kw::flow::grid);
-    else if (f->name == u"columns") c = int(kw::flow::columns);
-    else return false;
+    if (f->name == u"row" || f->name == u"grid")
+      c = int(kw::flow::grid);
+    else if (f->name == u"columns")
+      c = int(kw::flow::columns);
+    else
+      return false;
     code = c;
     params = f;
     return true;
@@ -56,7 +59,7 @@ tool::value template_row(const tool::value& item) {
   return row;
 }
 
-} // namespace
+}  // namespace
 
 bool flow_v::parse_list(tool::slice<tool::value> items) {
   if (items.length < 2) return parse(items.length ? items[0] : tool::value());
@@ -81,8 +84,8 @@ const repeat_word modes[] = {
 };
 
 const repeat_word edges[] = {
-    {u"stretch-top", STRETCH_TOP},       {u"stretch-bottom", STRETCH_BOTTOM}, {u"stretch-left", STRETCH_LEFT},
-    {u"stretch-right", STRETCH_RIGHT},   {u"stretch-middle", STRETCH_MIDDLE}, {u"stretch-center", STRETCH_MIDDLE},
+    {u"stretch-top", STRETCH_TOP},     {u"stretch-bottom", STRETCH_BOTTOM}, {u"stretch-left", STRETCH_LEFT},
+    {u"stretch-right", STRETCH_RIGHT}, {u"stretch-middle", STRETCH_MIDDLE}, {u"stretch-center", STRETCH_MIDDLE},
 };
 
 int bits_of(tool::slice<char16_t> text, tool::slice<repeat_word> table) {
@@ -93,17 +96,21 @@ int bits_of(tool::slice<char16_t> text, tool::slice<repeat_word> table) {
 
 bool keep_ratio_taker(int mode) { return mode == REPEAT_NONE || mode == REPEAT_STRETCH; }
 
-} // namespace
+}  // namespace
 
 bool parse_image_repeat(tool::int_v& out, tool::slice<tool::value>& cursor) {
   const tool::value first = cursor.length ? cursor[0] : tool::value();
   if (first.is_function()) {
     const tool::function_value* f = first.get_function();
     int word;
-    if (f->name == u"expand") word = REPEAT_EXPAND;
-    else if (f->name == u"stretch") word = REPEAT_STRETCH;
-    else if (f->name == u"no-repeat") word = REPEAT_NONE;
-    else word = -1;
+    if (f->name == u"expand")
+      word = REPEAT_EXPAND;
+    else if (f->name == u"stretch")
+      word = REPEAT_STRETCH;
+    else if (f->name == u"no-repeat")
+      word = REPEAT_NONE;
+    else
+      word = -1;
     if (word >= 0) {
       for (int i = 0; i < f->params.size(); ++i) {
         const tool::ustring text = f->params.value(i).to_string();
@@ -156,8 +163,10 @@ tool::value image_repeat_to_value(tool::int_v word) {
     if (!(w & ~REPEAT_MODE_MASK)) return word_value(name);
     tool::value list = tool::value::make_array(0);
     list.push(word_value(name));
-    const repeat_word order[] = {{u"stretch-top", STRETCH_TOP}, {u"stretch-bottom", STRETCH_BOTTOM},
-                                 {u"stretch-left", STRETCH_LEFT}, {u"stretch-right", STRETCH_RIGHT}};
+    const repeat_word order[] = {{u"stretch-top", STRETCH_TOP},
+                                 {u"stretch-bottom", STRETCH_BOTTOM},
+                                 {u"stretch-left", STRETCH_LEFT},
+                                 {u"stretch-right", STRETCH_RIGHT}};
     for (const repeat_word& e : order)
       if (w & e.bits) list.push(word_value(e.name));
     return list;
@@ -171,4 +180,4 @@ tool::value image_repeat_to_value(tool::int_v word) {
   return word_value(name);
 }
 
-} // namespace html
+}  // namespace html

@@ -48,4 +48,4 @@ bool parse_image_repeat(tool::int_v& out, tool::slice<tool::value>& cursor);
 // or an unknown mode.
 tool::value image_repeat_to_value(tool::int_v word);
 
-} // namespace html
+}  // namespace html

@@ -76,13 +76,15 @@ struct font_walk {
   }
 };
 
-} // namespace
+}  // namespace
 
 void build_font_family_list(tool::slice<tool::value> items, tool::ustring& out) {
   for (const tool::value& v : items) {
     if (out.length() && out.chars().last() != u',') out += u',';
-    if (v.is_array()) build_font_family_list(v.get_array()->elements, out);
-    else out += v.to_string().chars();
+    if (v.is_array())
+      build_font_family_list(v.get_array()->elements, out);
+    else
+      out += v.to_string().chars();
   }
 }
 
@@ -127,8 +129,10 @@ bool parse_font_variant(style& s, tool::slice<tool::value> items) {
 }
 
 void get_system_font(const tool::ustring& name, tool::ustring& family, float& size, int& weight, bool& italic) {
-  if (gool::application* a = gool::app()) a->get_system_font(name, family, size, weight, italic);
-  else gool::system_font(name, family, size, weight, italic);
+  if (gool::application* a = gool::app())
+    a->get_system_font(name, family, size, weight, italic);
+  else
+    gool::system_font(name, family, size, weight, italic);
 }
 
 void parse_font_shorthand(document* doc, style& s, tool::slice<tool::value> items) {
@@ -150,4 +154,4 @@ void parse_font_shorthand(document* doc, style& s, tool::slice<tool::value> item
   if (s.font_size.is_undefined()) s.font_size.set(points, unit_type::dip);
 }
 
-} // namespace html
+}  // namespace html

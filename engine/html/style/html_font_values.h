@@ -45,4 +45,4 @@ void parse_font_shorthand(document* doc, style& s, tool::slice<tool::value> item
 // the application's when there is one, else the platform's.
 void get_system_font(const tool::ustring& name, tool::ustring& family, float& size, int& weight, bool& italic);
 
-} // namespace html
+}  // namespace html

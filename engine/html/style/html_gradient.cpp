@@ -9,9 +9,7 @@ namespace html {
 
 namespace {
 
-uint32_t color_hash(const gool::color_v& c) {
-  return tool::hash_combine(uint32_t(c.word() >> 32), uint32_t(c.word()));
-}
+uint32_t color_hash(const gool::color_v& c) { return tool::hash_combine(uint32_t(c.word() >> 32), uint32_t(c.word())); }
 
 uint32_t pair_hash(uint32_t h, const length_pair_v& p) {
   return tool::hash_combine(tool::hash_combine(h, p.x.hash()), p.y.hash());
@@ -39,7 +37,7 @@ tool::slice<tool::value> items_of(const tool::value& param) {
 // fraction.
 float stop_position(const tool::value& pr) { return float(double(pr._i()) / 1000.0 / 100.0); }
 
-} // namespace
+}  // namespace
 
 // --- the value objects --------------------------------------------------------------------------
 void gradient::add_stop(tool::float_v position, gool::color_v color) { stops.push(gradient_stop{color, position}); }
@@ -117,8 +115,7 @@ uint32_t linear_gradient::hash() const {
 bool linear_gradient::is_compatible(const gradient& other) const {
   if (!gradient::is_compatible(other)) return false;
   const linear_gradient& o = static_cast<const linear_gradient&>(other);
-  return same_definedness(start, o.start) && same_definedness(end, o.end) &&
-         angle.is_defined() == o.angle.is_defined();
+  return same_definedness(start, o.start) && same_definedness(end, o.end) && angle.is_defined() == o.angle.is_defined();
 }
 
 bool linear_gradient::equal(const gradient& other) const {
@@ -146,15 +143,15 @@ uint32_t radial_gradient::hash() const {
 bool radial_gradient::is_compatible(const gradient& other) const {
   if (!gradient::is_compatible(other)) return false;
   const radial_gradient& o = static_cast<const radial_gradient&>(other);
-  return shape == o.shape && size == o.size && same_definedness(center, o.center) &&
-         same_definedness(radii, o.radii) && same_definedness(third_point, o.third_point);
+  return shape == o.shape && size == o.size && same_definedness(center, o.center) && same_definedness(radii, o.radii) &&
+         same_definedness(third_point, o.third_point);
 }
 
 bool radial_gradient::equal(const gradient& other) const {
   if (other.type() != 2) return false;
   const radial_gradient& o = static_cast<const radial_gradient&>(other);
-  return radii == o.radii && third_point == o.third_point && center == o.center && shape == o.shape &&
-         size == o.size && stops_equal(o);
+  return radii == o.radii && third_point == o.third_point && center == o.center && shape == o.shape && size == o.size &&
+         stops_equal(o);
 }
 
 tool::handle<gradient> radial_gradient::clone() const {
@@ -180,11 +177,16 @@ bool parse_radial_size_keyword(const tool::value& v, int& out) {
   const tool::ustring t = string_text(v);
   const tool::slice<char16_t> s = t.chars();
   int code;
-  if (s == tool::make_slice(u"closest-side") || s == tool::make_slice(u"contain")) code = 0;
-  else if (s == tool::make_slice(u"closest-corner")) code = 1;
-  else if (s == tool::make_slice(u"farthest-side")) code = 2;
-  else if (s == tool::make_slice(u"farthest-corner") || s == tool::make_slice(u"cover")) code = 3;
-  else return false;
+  if (s == tool::make_slice(u"closest-side") || s == tool::make_slice(u"contain"))
+    code = 0;
+  else if (s == tool::make_slice(u"closest-corner"))
+    code = 1;
+  else if (s == tool::make_slice(u"farthest-side"))
+    code = 2;
+  else if (s == tool::make_slice(u"farthest-corner") || s == tool::make_slice(u"cover"))
+    code = 3;
+  else
+    return false;
   out = code;
   return true;
 }
@@ -195,7 +197,7 @@ namespace {
 bool read_point(tool::slice<tool::value> items, bool allow_to, length_pair_v& out) {
   if (items.length > 2) return false;
   bool to = false;
-  uint32_t first = 0;     // where the first coordinate is
+  uint32_t first = 0;           // where the first coordinate is
   bool vertical_first = false;  // the first coordinate item was "top" or "bottom"
   length_pair_v p;
   for (uint32_t i = 0; i < items.length; ++i) {
@@ -214,8 +216,10 @@ bool read_point(tool::slice<tool::value> items, bool allow_to, length_pair_v& ou
       if (i == first) vertical_first = true;
     } else if (is_word(item, u"center")) {
     } else if (is_length(item)) {
-      if (i == first || vertical_first) p.x = length_v(item);
-      else p.y = length_v(item);
+      if (i == first || vertical_first)
+        p.x = length_v(item);
+      else
+        p.y = length_v(item);
     } else {
       return false;
     }
@@ -226,14 +230,13 @@ bool read_point(tool::slice<tool::value> items, bool allow_to, length_pair_v& ou
   return true;
 }
 
-} // namespace
+}  // namespace
 
 bool parse_gradient_point(const tool::value& param, length_pair_v& out) {
   return read_point(items_of(param), true, out);
 }
 
-bool parse_radial_shape(const tool::value& param, int& shape, int& size, length_pair_v& center,
-                        length_pair_v& radii) {
+bool parse_radial_shape(const tool::value& param, int& shape, int& size, length_pair_v& center, length_pair_v& radii) {
   const tool::slice<tool::value> items = items_of(param);
   const uint32_t n = items.length;
   // The items before "at" give the ending shape, in any order: a shape
@@ -289,8 +292,10 @@ bool parse_radial_size(const tool::value& param, int& shape, int& size, length_p
   if (items.length > 2 || !items.length) return false;
   if (items[0].is_string()) {
     size = 3;
-    if (is_word(items[0], u"circle")) shape = 1;
-    else if (is_word(items[0], u"ellipse")) shape = 2;
+    if (is_word(items[0], u"circle"))
+      shape = 1;
+    else if (is_word(items[0], u"ellipse"))
+      shape = 2;
     if (items.length < 2 || !items[1].is_string()) return false;
     parse_radial_size_keyword(items[1], size);
     return true;
@@ -366,4 +371,4 @@ bool parse_gradient(tool::handle<gradient>& out, const tool::value& v) {
   return true;
 }
 
-} // namespace html
+}  // namespace html

@@ -190,4 +190,4 @@ bool parse_radial_size(const tool::value& param, int& shape, int& size, length_p
 // "farthest-corner" and "cover" 3.
 bool parse_radial_size_keyword(const tool::value& v, int& out);
 
-} // namespace html
+}  // namespace html

@@ -66,8 +66,8 @@ const tool::value* single_argument(const tool::function_value& f, const char* na
 bool is_number(const tool::value& a) { return a.is_int() || a.is_float() || a.type() == tool::value::t_int64; }
 
 // contrast(), brightness() and gamma(): one setting, the others neutral.
-gool::image_filter* one_setting(const tool::function_value& f, float gool::image_filter_contrast_brightness_gamma::*field,
-                                const char* name) {
+gool::image_filter* one_setting(const tool::function_value& f,
+                                float gool::image_filter_contrast_brightness_gamma::*field, const char* name) {
   const tool::value* a = single_argument(f, name);
   if (!a) return nullptr;
   auto* out = new gool::image_filter_contrast_brightness_gamma;
@@ -76,9 +76,8 @@ gool::image_filter* one_setting(const tool::function_value& f, float gool::image
 }
 
 // hue() and saturation(): a colour's own, or a number as it is.
-template <class F>
-gool::image_filter* hsv_setting(const tool::function_value& f, const char* name, float gool::hsv::*part,
-                                const char* bad_value) {
+template <class F> gool::image_filter* hsv_setting(const tool::function_value& f, const char* name,
+                                                   float gool::hsv::*part, const char* bad_value) {
   const tool::value* a = single_argument(f, name);
   if (!a) return nullptr;
   gool::argb c;
@@ -89,7 +88,7 @@ gool::image_filter* hsv_setting(const tool::function_value& f, const char* name,
   return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 gool::image_filter* parse_image_filter(const tool::value& v) {
   if (is_none_value(v)) return new gool::image_filter_none;
@@ -155,10 +154,12 @@ void parse_image_transformation(image_layer& layer, style&, tool::slice<tool::va
       return;
     }
     // A new chain replaces the old one at its first filter.
-    if (!last) t.filter = f;
-    else last->next = f;
+    if (!last)
+      t.filter = f;
+    else
+      last->next = f;
     last = f;
   }
 }
 
-} // namespace html
+}  // namespace html

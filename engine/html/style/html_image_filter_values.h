@@ -31,4 +31,4 @@ gool::image_filter* parse_image_filter(const tool::value& v);
 // and so does a list of "~" alone, but for the flag.
 void parse_image_transformation(image_layer& layer, style& s, tool::slice<tool::value> items);
 
-} // namespace html
+}  // namespace html

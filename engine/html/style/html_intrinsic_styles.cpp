@@ -27,7 +27,9 @@ tool::value name_value(const char* text) { return tool::value(text); }
 tool::value system_colour(gool::system_color n) { return tool::value::make_color(gool::color_v(n).word()); }
 
 // An opaque colour packed as an integer, 0xTTBBGGRR with TT = 255 - alpha.
-tool::value packed_rgb(int r, int g, int b) { return tool::value(int(uint32_t(b) << 16 | uint32_t(g) << 8 | uint32_t(r))); }
+tool::value packed_rgb(int r, int g, int b) {
+  return tool::value(int(uint32_t(b) << 16 | uint32_t(g) << 8 | uint32_t(r)));
+}
 
 tool::value inherit_value() { return tool::value::make_raw(tool::value::t_null, inherit_units, 0); }
 
@@ -59,7 +61,7 @@ style_prop_list* list_of(int t) {
   return l.ptr();
 }
 
-} // namespace
+}  // namespace
 
 void model_intrinsic_style(int model, style_prop_list* l) {
   if (!l) return;
@@ -127,8 +129,7 @@ void init_intrinsic_styles() {
   for (int t : {T_S, T_STRIKE, T_DEL})
     list_of(t)->set(CSS_TEXT_DECORATION_LINE, kw_value(kw::text_decoration::line_through), false);
   list_of(T_MARK)->set(CSS_BACKGROUND_COLOR, packed_rgb(252, 252, 147), false);
-  for (int t : {T_U, T_INS})
-    list_of(t)->set(CSS_TEXT_DECORATION_LINE, kw_value(kw::text_decoration::underline), false);
+  for (int t : {T_U, T_INS}) list_of(t)->set(CSS_TEXT_DECORATION_LINE, kw_value(kw::text_decoration::underline), false);
   // "larger": one step of the font-size scale up.
   list_of(T_BIG)->set(CSS_FONT_SIZE, em(1.2), false);
   list_of(T_SMALL)->set(CSS_FONT_SIZE, em(0.83), false);
@@ -166,8 +167,8 @@ void init_intrinsic_styles() {
   const struct {
     int tag;
     double margin, size;
-  } headings[] = {{T_H1, 0.67, 2},    {T_H2, 0.83, 1.5},  {T_H3, 1, 1.17},
-                  {T_H4, 1.33, 1},    {T_H5, 1.67, 0.83}, {T_H6, 2.33, 0.67}};
+  } headings[] = {{T_H1, 0.67, 2}, {T_H2, 0.83, 1.5},  {T_H3, 1, 1.17},
+                  {T_H4, 1.33, 1}, {T_H5, 1.67, 0.83}, {T_H6, 2.33, 0.67}};
   for (const auto& h : headings) {
     style_prop_list* l = list_of(h.tag);
     vertical_margins(l, em(h.margin));
@@ -305,5 +306,5 @@ void init_intrinsic_styles() {
   note_intrinsic_styles_changed();
 }
 
-} // namespace tag
-} // namespace html
+}  // namespace tag
+}  // namespace html

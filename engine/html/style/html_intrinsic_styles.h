@@ -29,5 +29,5 @@ uint32_t intrinsic_styles_generation();
 // maker once they are filled.
 void note_intrinsic_styles_changed();
 
-} // namespace tag
-} // namespace html
+}  // namespace tag
+}  // namespace html

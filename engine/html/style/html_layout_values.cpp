@@ -64,7 +64,7 @@ void put_slot(layout_values& lv, int i, const length_v& l) {
     lv.partial |= 1u << i;
 }
 
-} // namespace
+}  // namespace
 
 const length_v& length_of(const style& s, int slot) {
   using lv = layout_values;
@@ -140,4 +140,4 @@ bool layout_values::matches(const style& s) const {
   return std::memcmp(static_cast<const void*>(this), static_cast<const void*>(&fresh), sizeof fresh) == 0;
 }
 
-} // namespace html
+}  // namespace html

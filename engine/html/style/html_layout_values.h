@@ -53,9 +53,9 @@ struct short_length {
 
 struct alignas(64) layout_values {
   enum slot : int {
-    MARGIN = 0,    // + side (left, top, right, bottom)
-    PADDING = 4,   // + side: the declared padding
-    BORDER = 8,    // + side: the border width as set
+    MARGIN = 0,   // + side (left, top, right, bottom)
+    PADDING = 4,  // + side: the declared padding
+    BORDER = 8,   // + side: the border width as set
     WIDTH = 12,
     HEIGHT,
     MIN_WIDTH,
@@ -136,9 +136,9 @@ struct alignas(64) layout_values {
   int8_t overflow_y;
   int8_t sizing_x;  // style::box_sizing_code(true)
   int8_t sizing_y;
-  int8_t halign;    // style::horizontal_content_alignment
-  int8_t valign;    // style::vertical_content_alignment(1)
-  int8_t flow;      // the flow code
+  int8_t halign;  // style::horizontal_content_alignment
+  int8_t valign;  // style::vertical_content_alignment(1)
+  int8_t flow;    // the flow code
   int8_t white_space;
   uint8_t no_border;  // bit per side: no border style
   // Bit i: slot i is not whole.
@@ -179,4 +179,4 @@ inline short_length layout_values::inner_border(int side) const {
 // the size or its bound.
 const length_v& length_of(const style& s, int slot);
 
-} // namespace html
+}  // namespace html

@@ -23,11 +23,34 @@ pixel_evaluator the_pixel_evaluator = nullptr;
 
 // The printed text of each keyword code (empty where there is none).
 const char16_t* const keyword_texts[] = {
-    u"none",     u"",        u"xx-small", u"x-small",     u"small",       u"medium",   u"large",
-    u"x-large",  u"xx-large", u"thin",    u"thick",       u"auto",        u"inherit",  u"min-content",
-    u"max-content", u"ui-scale", u"cover", u"contain",    u"system-scrollbar-height",
-    u"system-scrollbar-width", u"system-small-icon-height", u"system-small-icon-width",
-    u"system-border-width", u"system-3d-border-width", u"", u"", u"", u"",
+    u"none",
+    u"",
+    u"xx-small",
+    u"x-small",
+    u"small",
+    u"medium",
+    u"large",
+    u"x-large",
+    u"xx-large",
+    u"thin",
+    u"thick",
+    u"auto",
+    u"inherit",
+    u"min-content",
+    u"max-content",
+    u"ui-scale",
+    u"cover",
+    u"contain",
+    u"system-scrollbar-height",
+    u"system-scrollbar-width",
+    u"system-small-icon-height",
+    u"system-small-icon-width",
+    u"system-border-width",
+    u"system-3d-border-width",
+    u"",
+    u"",
+    u"",
+    u"",
 };
 static_assert(sizeof keyword_texts / sizeof keyword_texts[0] == LK_WINDOW_FRAME_WIDTH + 1);
 
@@ -81,26 +104,51 @@ struct suffix_entry {
   unit_type unit;
 };
 const suffix_entry whole_suffixes[] = {
-    {u"px", unit_type::px},   {u"dip", unit_type::dip}, {u"ppx", unit_type::ppx},
-    {u"pt", unit_type::pt},   {u"em", unit_type::em},   {u"rem", unit_type::rem},
-    {u"ex", unit_type::ex},   {u"ch", unit_type::ch},   {u"%", unit_type::pr},
-    {u"%%", unit_type::sp},   {u"in", unit_type::in},   {u"cm", unit_type::cm},
-    {u"mm", unit_type::mm},   {u"pc", unit_type::pc},   {u"vw", unit_type::pr_view_width},
-    {u"vh", unit_type::pr_view_height}, {u"vmin", unit_type::pr_view_min},
-    {u"vmax", unit_type::pr_view_max},  {u"*", unit_type::sp}, {u"#", unit_type::number},
+    {u"px", unit_type::px},
+    {u"dip", unit_type::dip},
+    {u"ppx", unit_type::ppx},
+    {u"pt", unit_type::pt},
+    {u"em", unit_type::em},
+    {u"rem", unit_type::rem},
+    {u"ex", unit_type::ex},
+    {u"ch", unit_type::ch},
+    {u"%", unit_type::pr},
+    {u"%%", unit_type::sp},
+    {u"in", unit_type::in},
+    {u"cm", unit_type::cm},
+    {u"mm", unit_type::mm},
+    {u"pc", unit_type::pc},
+    {u"vw", unit_type::pr_view_width},
+    {u"vh", unit_type::pr_view_height},
+    {u"vmin", unit_type::pr_view_min},
+    {u"vmax", unit_type::pr_view_max},
+    {u"*", unit_type::sp},
+    {u"#", unit_type::number},
 };
 
 // The unit prefixes of the stream reader, in the order they are tried.
 // "pct" comes before "pc" so that it is not read as picas followed by "t".
 const suffix_entry prefix_suffixes[] = {
-    {u"px", unit_type::px},   {u"ppx", unit_type::ppx}, {u"dip", unit_type::dip},
-    {u"pt", unit_type::pt},   {u"em", unit_type::em},   {u"ch", unit_type::ch},
-    {u"rem", unit_type::rem}, {u"ex", unit_type::ex},   {u"in", unit_type::in},
-    {u"cm", unit_type::cm},   {u"mm", unit_type::mm},   {u"pct", unit_type::pr},
-    {u"pc", unit_type::pc},   {u"vw", unit_type::pr_view_width},
-    {u"vh", unit_type::pr_view_height}, {u"vmin", unit_type::pr_view_min},
-    {u"vmax", unit_type::pr_view_max},  {u"fx", unit_type::sp},
-    {u"fr", unit_type::sp},   {u"%", unit_type::pr},
+    {u"px", unit_type::px},
+    {u"ppx", unit_type::ppx},
+    {u"dip", unit_type::dip},
+    {u"pt", unit_type::pt},
+    {u"em", unit_type::em},
+    {u"ch", unit_type::ch},
+    {u"rem", unit_type::rem},
+    {u"ex", unit_type::ex},
+    {u"in", unit_type::in},
+    {u"cm", unit_type::cm},
+    {u"mm", unit_type::mm},
+    {u"pct", unit_type::pr},
+    {u"pc", unit_type::pc},
+    {u"vw", unit_type::pr_view_width},
+    {u"vh", unit_type::pr_view_height},
+    {u"vmin", unit_type::pr_view_min},
+    {u"vmax", unit_type::pr_view_max},
+    {u"fx", unit_type::sp},
+    {u"fr", unit_type::sp},
+    {u"%", unit_type::pr},
 };
 
 // The suffix a unit prints with (empty for units that print otherwise).
@@ -132,20 +180,24 @@ bool is_view_fraction(unit_type u) { return u >= unit_type::pr_view_width && u <
 
 bool is_number_kind(const tool::value& v) { return v.is_number(); }
 
-bool is_percent(const tool::value& v) { return v.type() == tool::value::t_length && v.units() == uint32_t(unit_type::pr); }
+bool is_percent(const tool::value& v) {
+  return v.type() == tool::value::t_length && v.units() == uint32_t(unit_type::pr);
+}
 
 uint32_t payload_hash(unit_type u, intptr_t v) {
   if (u == unit_type::expression) return tool::key_traits<uint64_t>::hash(uint64_t(v));
   return uint32_t(int32_t(v));
 }
 
-} // namespace
+}  // namespace
 
 int32_t whole_units(int32_t v) {
   int32_t q = v / 1000;
   const int32_t r = v % 1000;
-  if (r > 0) ++q;
-  else if (r < 0) --q;
+  if (r > 0)
+    ++q;
+  else if (r < 0)
+    --q;
   return q;
 }
 
@@ -209,9 +261,7 @@ void length_v::set_raw(unit_type u, int32_t v) {
   value = v;
 }
 
-void length_v::set_float(float p, unit_type u) {
-  set_raw(u, tool::truncate_to_int32(double(std::round(p * 1000.0f))));
-}
+void length_v::set_float(float p, unit_type u) { set_raw(u, tool::truncate_to_int32(double(std::round(p * 1000.0f)))); }
 
 void length_v::set_number(int n) { set_raw(unit_type::number, int_thousandths(n)); }
 void length_v::set_ppx(int n) { set_raw(unit_type::ppx, int_thousandths(n)); }
@@ -310,11 +360,16 @@ void length_v::parse(tool::slice<char16_t> text, int default_units) {
   }
   for (const suffix_entry& s : whole_suffixes) {
     if (!(rest == tool::make_slice(s.text))) continue;
-    if (s.unit == unit_type::pr) set_percent(n);
-    else if (rest.length == 2 && s.unit == unit_type::sp) set_share(double(n) / 100);
-    else if (is_view_fraction(s.unit)) set_float(n, s.unit);
-    else if (s.unit == unit_type::number) set_number(tool::truncate_to_int32(n));
-    else set(n, s.unit);
+    if (s.unit == unit_type::pr)
+      set_percent(n);
+    else if (rest.length == 2 && s.unit == unit_type::sp)
+      set_share(double(n) / 100);
+    else if (is_view_fraction(s.unit))
+      set_float(n, s.unit);
+    else if (s.unit == unit_type::number)
+      set_number(tool::truncate_to_int32(n));
+    else
+      set(n, s.unit);
     return;
   }
   set(n, unit_type::px);
@@ -336,9 +391,12 @@ void length_v::parse_prefix(tool::slice<char16_t>& stream) {
   if (!found) {
     set_number(double(n));
   } else {
-    if (found->unit == unit_type::pr || is_view_fraction(found->unit)) set_float(n, found->unit);
-    else if (found->unit == unit_type::sp) set_share(n);
-    else set(n, found->unit);
+    if (found->unit == unit_type::pr || is_view_fraction(found->unit))
+      set_float(n, found->unit);
+    else if (found->unit == unit_type::sp)
+      set_share(n);
+    else
+      set(n, found->unit);
     const uint32_t used = tool::make_slice(found->text).length;
     rest = tool::slice<char16_t>(rest.start + used, rest.length - used);
   }
@@ -349,9 +407,12 @@ bool length_v::parse_keyword(tool::slice<char16_t> text) {
   clear();
   for (const keyword_entry& k : keyword_entries) {
     if (!(text == tool::make_slice(k.text))) continue;
-    if (k.unit == unit_type::sp) set_share(k.code);
-    else if (k.unit == unit_type::size_step) set_step(k.code > 0);
-    else set_keyword(k.code);
+    if (k.unit == unit_type::sp)
+      set_share(k.code);
+    else if (k.unit == unit_type::size_step)
+      set_step(k.code > 0);
+    else
+      set_keyword(k.code);
     return true;
   }
   return false;
@@ -404,7 +465,7 @@ tool::value length_v::to_value() const {
 bool length_v::from_value(const tool::value& v, int number_unit) {
   if (v.is_null()) {
     switch (v.units()) {
-      case 0xAFEE: clear(); return true;        // none
+      case 0xAFEE: clear(); return true;  // none
       case tool::value::null_inherit: set_keyword(LK_INHERIT); return true;
       case 0xAFEF: set_keyword(LK_AUTO); return true;
       default: return false;
@@ -431,9 +492,12 @@ bool length_v::from_value(const tool::value& v, int number_unit) {
         const tool::value& item = f->params.value(i);
         if (!key.is_string() || item.type() != tool::value::t_length) return false;
         const tool::ustring k = key.get_string();
-        if (k == u"min") set_min_bound(length_v(item));
-        else if (k == u"max") set_max_bound(length_v(item));
-        else return false;
+        if (k == u"min")
+          set_min_bound(length_v(item));
+        else if (k == u"max")
+          set_max_bound(length_v(item));
+        else
+          return false;
       }
       return true;
     }
@@ -453,9 +517,12 @@ bool length_v::from_value(const tool::value& v, int number_unit) {
   if (v.is_string()) {
     const tool::ustring s = v.get_string();
     const tool::slice<char16_t> t = s.chars();
-    if (t == tool::make_slice(u"left") || t == tool::make_slice(u"top")) set_percent(0);
-    else if (t == tool::make_slice(u"center")) set_percent(50);
-    else if (t == tool::make_slice(u"right") || t == tool::make_slice(u"bottom")) set_percent(100);
+    if (t == tool::make_slice(u"left") || t == tool::make_slice(u"top"))
+      set_percent(0);
+    else if (t == tool::make_slice(u"center"))
+      set_percent(50);
+    else if (t == tool::make_slice(u"right") || t == tool::make_slice(u"bottom"))
+      set_percent(100);
     else {
       length_v k;
       if (!k.parse_keyword(t)) return false;
@@ -471,13 +538,17 @@ bool length_v::from_value(const tool::value& v, int number_unit) {
     const double d = v.get_double();
     switch (number_unit) {
       case 0:
-        if (v.is_int()) set_number(v._i());
-        else set_number(d);
+        if (v.is_int())
+          set_number(v._i());
+        else
+          set_number(d);
         return true;
       case 1: set(d, unit_type::px); return true;
       case 2:
-        if (v.is_int()) set_dip(v._i());
-        else set_dip(tool::truncate_to_int32(d + 0.5));
+        if (v.is_int())
+          set_dip(v._i());
+        else
+          set_dip(tool::truncate_to_int32(d + 0.5));
         return true;
       case 3: set_percent(float(d * 100)); return true;
       default: return true;
@@ -505,7 +576,7 @@ pixel_or_share px_or_share(const length_v& l, view* v, element* e, int base, boo
   if (pixel_evaluator f = get_pixel_evaluator()) r.px = nearest_int(f(v, e, l, base, horizontal));
   return r;
 }
-} // namespace
+}  // namespace
 
 pixel_or_share length_v::px_or_share_x(view* v, element* e, int base) const {
   return px_or_share(*this, v, e, base, true);
@@ -515,4 +586,4 @@ pixel_or_share length_v::px_or_share_y(view* v, element* e, int base) const {
   return px_or_share(*this, v, e, base, false);
 }
 
-} // namespace html
+}  // namespace html

@@ -40,12 +40,12 @@ class element;
 // holds the same code).
 enum class unit_type : uint32_t {
   undefined = 0,
-  em = 1,               // times the element's font size
-  ex = 2,               // times half the font size
-  pr = 3,               // percent of a base the evaluation supplies
-  sp = 4,               // share of free space
-  size_step = 5,        // relative font-size step, +1 larger, -1 smaller
-  keyword = 6,          // a keyword code (length_keyword)
+  em = 1,         // times the element's font size
+  ex = 2,         // times half the font size
+  pr = 3,         // percent of a base the evaluation supplies
+  sp = 4,         // share of free space
+  size_step = 5,  // relative font-size step, +1 larger, -1 smaller
+  keyword = 6,    // a keyword code (length_keyword)
   px = 7,
   in = 8,
   cm = 9,
@@ -117,8 +117,13 @@ class length_v {
  public:
   // --- lifetime ----------------------------------------------------------------------
   // Undefined: all six words 0.
-  length_v() : unit(unit_type::undefined), min_unit(unit_type::undefined), max_unit(unit_type::undefined),
-               value(0), min_value(0), max_value(0) {}
+  length_v()
+      : unit(unit_type::undefined),
+        min_unit(unit_type::undefined),
+        max_unit(unit_type::undefined),
+        value(0),
+        min_value(0),
+        max_value(0) {}
   // The main part, then each bound that is present; expressions are shared.
   length_v(const length_v& src);
   // Device pixels.
@@ -327,4 +332,4 @@ using pixel_evaluator = float (*)(view* v, element* e, const length_v& l, int ba
 void set_pixel_evaluator(pixel_evaluator f);
 pixel_evaluator get_pixel_evaluator();
 
-} // namespace html
+}  // namespace html

@@ -14,9 +14,7 @@ namespace {
 // vertical resolution.
 int points_to_pixels(int32_t pt1000, gool::resolution_provider& rp) { return mul_div(pt1000, rp.ppi().y, 72000); }
 
-int32_t saturate(int64_t v) {
-  return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int32_t(v);
-}
+int32_t saturate(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int32_t(v); }
 
 // The point value (thousandths) of an absolute unit, or false.
 bool absolute_points(const length_v& l, int32_t& out) {
@@ -33,7 +31,7 @@ bool absolute_points(const length_v& l, int32_t& out) {
 
 bool is_font_size_keyword(int code) { return code >= LK_XX_SMALL && code <= LK_XX_LARGE; }
 
-} // namespace
+}  // namespace
 
 void length_v::to_points(view* v, const length_v& base_font) {
   gool::resolution_provider& rp = v ? static_cast<gool::resolution_provider&>(*v) : gool::default_resolution_provider();
@@ -66,8 +64,10 @@ void length_v::to_points(view* v, const length_v& base_font) {
       }
       break;
     case unit_type::px:
-      if (rp.px_in_dips()) pts = mul_div(num(), 72, 96);
-      else device = num(), in_device = true;
+      if (rp.px_in_dips())
+        pts = mul_div(num(), 72, 96);
+      else
+        device = num(), in_device = true;
       break;
     case unit_type::pr_view_width:
     case unit_type::pr_view_height:
@@ -76,9 +76,12 @@ void length_v::to_points(view* v, const length_v& base_font) {
       if (v) v->viewport_units_used = 1;
       const gool::geom::size_t<int> vs = rp.viewport_size();
       int side = vs.x;
-      if (unit == unit_type::pr_view_height) side = vs.y;
-      else if (unit == unit_type::pr_view_min) side = tool::min(vs.x, vs.y);
-      else if (unit == unit_type::pr_view_max) side = tool::max(vs.x, vs.y);
+      if (unit == unit_type::pr_view_height)
+        side = vs.y;
+      else if (unit == unit_type::pr_view_min)
+        side = tool::min(vs.x, vs.y);
+      else if (unit == unit_type::pr_view_max)
+        side = tool::max(vs.x, vs.y);
       device = mul_div(num(), side, 100);
       in_device = true;
       break;
@@ -121,9 +124,12 @@ int length_v::pixels_int(const length_v& base_font, int base_width, int base_hei
       if (!given) return 0;
       const gool::geom::size_t<int> vs = given->viewport_size();
       int side = vs.x;
-      if (unit == unit_type::pr_view_height) side = vs.y;
-      else if (unit == unit_type::pr_view_min) side = tool::min(vs.x, vs.y);
-      else if (unit == unit_type::pr_view_max) side = tool::max(vs.x, vs.y);
+      if (unit == unit_type::pr_view_height)
+        side = vs.y;
+      else if (unit == unit_type::pr_view_min)
+        side = tool::min(vs.x, vs.y);
+      else if (unit == unit_type::pr_view_max)
+        side = tool::max(vs.x, vs.y);
       return saturate(int64_t(side) * num() / 100000);
     }
     case unit_type::keyword:
@@ -169,4 +175,4 @@ int length_v::pixels_int_or(int def) const {
   }
 }
 
-} // namespace html
+}  // namespace html

@@ -101,7 +101,7 @@ document* ensure_stock_document() {
   return made;
 }
 
-} // namespace
+}  // namespace
 
 media_var_provider* default_media_vars() {
   static builtin_media_vars vars;
@@ -141,4 +141,4 @@ void release_stock_styles() {
   install(tool::handle<document>());
 }
 
-} // namespace html
+}  // namespace html

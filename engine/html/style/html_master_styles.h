@@ -40,4 +40,4 @@ void release_stock_styles();
 // "window-shape").
 media_var_provider* default_media_vars();
 
-} // namespace html
+}  // namespace html

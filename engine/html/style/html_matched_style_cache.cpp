@@ -35,11 +35,12 @@ class key_writer {
 
 uint32_t hash_words(const uintptr_t* w, int n) {
   uint32_t h = uint32_t(n) + 0x51u;
-  for (int i = 0; i < n; ++i) h = tool::hash_combine(tool::hash_combine(h, uint32_t(w[i])), uint32_t(uint64_t(w[i]) >> 32));
+  for (int i = 0; i < n; ++i)
+    h = tool::hash_combine(tool::hash_combine(h, uint32_t(w[i])), uint32_t(uint64_t(w[i]) >> 32));
   return h;
 }
 
-} // namespace
+}  // namespace
 
 bool matched_style_cache::make_key(const applied_style_list& list, const element* e, view* v, const style* doc_style,
                                    key& out) {
@@ -97,7 +98,8 @@ void matched_style_cache::keep(const key& k, const applied_style_list& list, sty
   s.held.clear();
   for (const applied_style_list::entry& en : list.entries) {
     s.held.push(en.bag);
-    if (en.bag->is_rule()) s.held.push(tool::handle<style_prop_bag>(static_cast<style_def*>(en.bag.ptr())->properties.ptr()));
+    if (en.bag->is_rule())
+      s.held.push(tool::handle<style_prop_bag>(static_cast<style_def*>(en.bag.ptr())->properties.ptr()));
   }
   s.doc_style = doc_style;
   s.result = result;
@@ -105,4 +107,4 @@ void matched_style_cache::keep(const key& k, const applied_style_list& list, sty
 
 void matched_style_cache::clear() { slots_.clear(); }
 
-} // namespace html
+}  // namespace html

@@ -46,8 +46,7 @@ class matched_style_cache {
   // The key of a list gathered for `e`; false when the list cannot be
   // cached (state entries, a private record among its bags, a bag kind
   // that may change in place, too many entries).
-  static bool make_key(const applied_style_list& list, const element* e, view* v, const style* doc_style,
-                       key& out);
+  static bool make_key(const applied_style_list& list, const element* e, view* v, const style* doc_style, key& out);
 
   // The record kept under the key, or null.
   style* find(const key& k);
@@ -72,4 +71,4 @@ class matched_style_cache {
   uint32_t generation_ = 0;
 };
 
-} // namespace html
+}  // namespace html

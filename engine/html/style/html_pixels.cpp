@@ -24,14 +24,14 @@ float layout_size_of(const element* e, bool max, bool horizontal) {
   return v.is_defined() ? float(v._v) : 0.0f;
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 gool::resolution_provider& provider_of(view* v) {
   if (v) return *v;
   return gool::default_resolution_provider();
 }
-} // namespace
+}  // namespace
 
 void pixel_reader::ask_px_mode() { px_in_dips = provider_of(v).px_in_dips() ? 1 : 0; }
 
@@ -58,7 +58,8 @@ void pixel_reader::ask_zoom() {
 // pixels::percent_of_width and percent_of_height.
 float pixel_reader::percent(float p, gool::geom::size_t<int> base, bool horizontal) {
   int b = horizontal ? base.x : base.y;
-  if (b == 0 && e && !e->parent_element() && v) b = horizontal ? v->get_screen_box().width() : v->get_screen_box().height();
+  if (b == 0 && e && !e->parent_element() && v)
+    b = horizontal ? v->get_screen_box().width() : v->get_screen_box().height();
   return float(b) * p / 100.0f;
 }
 
@@ -199,9 +200,12 @@ float pixels::unbounded_eval(bool horizontal) {
       if (pview) pview->viewport_units_used = 1;
       const gool::geom::size_t<int> vs = provider().viewport_size();
       int side = vs.x;
-      if (len.unit == unit_type::pr_view_height) side = vs.y;
-      else if (len.unit == unit_type::pr_view_min) side = tool::min(vs.x, vs.y);
-      else if (len.unit == unit_type::pr_view_max) side = tool::max(vs.x, vs.y);
+      if (len.unit == unit_type::pr_view_height)
+        side = vs.y;
+      else if (len.unit == unit_type::pr_view_min)
+        side = tool::min(vs.x, vs.y);
+      else if (len.unit == unit_type::pr_view_max)
+        side = tool::max(vs.x, vs.y);
       return float(number) * float(side) / 100000.0f;
     }
     case unit_type::expression: {
@@ -274,4 +278,4 @@ float evaluate_pixels(view* v, element* e, const length_v& l, int b, bool horizo
   return horizontal ? px.eval_x() : px.eval_y();
 }
 
-} // namespace html
+}  // namespace html

@@ -149,7 +149,8 @@ class pixel_reader {
   int width(const short_length& l, const style& s, int slot, gool::geom::size_t<int> base = gool::geom::size_t<int>()) {
     return packed(l, s, slot, base, true);
   }
-  int height(const short_length& l, const style& s, int slot, gool::geom::size_t<int> base = gool::geom::size_t<int>()) {
+  int height(const short_length& l, const style& s, int slot,
+             gool::geom::size_t<int> base = gool::geom::size_t<int>()) {
     return packed(l, s, slot, base, false);
   }
   // A whole px length, given by its payload (thousandths), along the axis:
@@ -266,4 +267,4 @@ extern const int font_size_table[7];
 // (html::set_pixel_evaluator): a base of `base` both ways.
 float evaluate_pixels(view* v, element* e, const length_v& l, int base, bool horizontal);
 
-} // namespace html
+}  // namespace html

@@ -65,4 +65,4 @@ tool::value shadow_to_value(const shadow_def* head) {
   return n ? all : tool::value();
 }
 
-} // namespace html
+}  // namespace html

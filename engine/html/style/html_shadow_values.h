@@ -37,4 +37,4 @@ bool set_shadow_list(tool::handle<shadow_def>& dst, tool::slice<tool::value> ite
 // part of it; one shadow gives its array, several an array of arrays.
 tool::value shadow_to_value(const shadow_def* head);
 
-} // namespace html
+}  // namespace html

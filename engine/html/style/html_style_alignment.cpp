@@ -12,10 +12,8 @@ bool scrolls(const tool::int_v& overflow) {
 }
 // The horizontal mode of "mapping" that mirrors left and right.
 constexpr int mapping_left_to_right = 3;
-bool mirrors_sides(const word_v& mapping) {
-  return mapping.is_defined() && (mapping._v & 7) == mapping_left_to_right;
-}
-} // namespace
+bool mirrors_sides(const word_v& mapping) { return mapping.is_defined() && (mapping._v & 7) == mapping_left_to_right; }
+}  // namespace
 
 int style::vertical_content_alignment(int d) const {
   if (content_vertical_align.is_defined() && !content_vertical_align.is_inherit()) {
@@ -28,13 +26,9 @@ int style::vertical_content_alignment(int d) const {
   return va != 0 ? va : d;
 }
 
-bool style::has_clear_left() const {
-  return (style_code(clear) & (mirrors_sides(mapping) ? 2 : 1)) != 0;
-}
+bool style::has_clear_left() const { return (style_code(clear) & (mirrors_sides(mapping) ? 2 : 1)) != 0; }
 
-bool style::has_clear_right() const {
-  return (style_code(clear) & (mirrors_sides(mapping) ? 1 : 2)) != 0;
-}
+bool style::has_clear_right() const { return (style_code(clear) & (mirrors_sides(mapping) ? 1 : 2)) != 0; }
 
 int style::horizontal_content_alignment() const {
   const bool mirrored = mirrors_sides(mapping);
@@ -54,4 +48,4 @@ bool style::maps_left_to_right() const { return mirrors_sides(mapping); }
 bool style::may_scroll_x() const { return scrolls(overflow_x); }
 bool style::may_scroll_y() const { return scrolls(overflow_y); }
 
-} // namespace html
+}  // namespace html

@@ -20,9 +20,7 @@ tool::value length_of(const length_v& l) { return l.is_undefined() ? tool::value
 
 tool::value int_of(const tool::int_v& i) { return i.is_undefined() ? tool::value() : tool::value(i.val()); }
 
-tool::value float_of(const tool::float_v& f) {
-  return f.is_undefined() ? tool::value() : tool::value(double(f.val()));
-}
+tool::value float_of(const tool::float_v& f) { return f.is_undefined() ? tool::value() : tool::value(double(f.val())); }
 
 template <class E> tool::value keyword_of(const tool::int_v& code) {
   enum_v<E> e;
@@ -313,7 +311,7 @@ class engine_getter final : public property_getter {
   }
 };
 
-} // namespace
+}  // namespace
 
 tool::value& get_style_property(const style* s, tool::value& out, uint32_t id) {
   out = s ? read(*s, id) : tool::value();
@@ -339,4 +337,4 @@ property_getter& engine_property_getter() {
   return getter;
 }
 
-} // namespace html
+}  // namespace html

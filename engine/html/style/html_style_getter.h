@@ -61,4 +61,4 @@ tool::value& get_style_property_by_name(const style* s, tool::value& out, const 
 // The engine's getter: get_style_property behind the record's getter hook.
 property_getter& engine_property_getter();
 
-} // namespace html
+}  // namespace html

@@ -47,10 +47,8 @@ bool is_absolute(unit_type u) {
     case unit_type::pt:
     case unit_type::pc:
     case unit_type::dip:
-    case unit_type::ppx:
-      return true;
-    default:
-      return false;
+    case unit_type::ppx: return true;
+    default: return false;
   }
 }
 
@@ -78,7 +76,7 @@ length_v root_font_size(element_context* ctx) {
   return s ? s->font_size : length_v();
 }
 
-} // namespace
+}  // namespace
 
 // --- merging -------------------------------------------------------------------------------------
 void style::merge(const style* src, uint32_t parts) {
@@ -220,7 +218,7 @@ int radius_pixels(element_context* ctx, const length_v& l, int base, bool horizo
     default: return 0;
   }
 }
-} // namespace
+}  // namespace
 
 bool style::border_radii(element_context* ctx, int width, int height, int out[8]) const {
   bool rounded = false;
@@ -249,4 +247,4 @@ bool style::transitions_differ(const style* other) const {
   return !(a->items == b->items);
 }
 
-} // namespace html
+}  // namespace html

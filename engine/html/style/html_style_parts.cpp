@@ -12,21 +12,20 @@ uint32_t float_bits(float f) {
   std::memcpy(&w, &f, sizeof w);
   return w;
 }
-} // namespace
+}  // namespace
 
 // --- flow -------------------------------------------------------------------------------------
 bool flow_v::operator==(const flow_v& o) const {
   if (code._v != o.code._v) return false;
   if (params.ptr() == o.params.ptr()) return true;
   if (!params || !o.params) return false;
-  return params->name == o.params->name && params->params.size() == o.params->params.size() &&
-         [&] {
-           for (int i = 0; i < params->params.size(); ++i)
-             if (!(params->params.key(i) == o.params->params.key(i)) ||
-                 !(params->params.value(i) == o.params->params.value(i)))
-               return false;
-           return true;
-         }();
+  return params->name == o.params->name && params->params.size() == o.params->params.size() && [&] {
+    for (int i = 0; i < params->params.size(); ++i)
+      if (!(params->params.key(i) == o.params->params.key(i)) ||
+          !(params->params.value(i) == o.params->params.value(i)))
+        return false;
+    return true;
+  }();
 }
 
 uint32_t flow_v::hash() const {
@@ -47,7 +46,7 @@ uint32_t ease_function::hash() const {
   for (float p : {parameters.x1, parameters.y1, parameters.x2, parameters.y2}) h = tool::hash_combine(h, float_bits(p));
   return h;
 }
-} // namespace ease
+}  // namespace ease
 
 // --- transitions ------------------------------------------------------------------------------
 bool transition_item::operator==(const transition_item& o) const {
@@ -217,4 +216,4 @@ void handler_list_v::set(const handler_list::item& it) {
     items->items.push(it);
 }
 
-} // namespace html
+}  // namespace html

@@ -97,7 +97,7 @@ struct ease_function {
   bool operator==(const ease_function& o) const;
   uint32_t hash() const;
 };
-} // namespace ease
+}  // namespace ease
 
 // --- transitions ------------------------------------------------------------------------
 // One property's transition.
@@ -142,9 +142,7 @@ class animated_effect : public tool::resource, public transition_item {
 
   // 0 none; the codes of effect_code_from_name (html_transitions.h).
   int32_t effect = 0;
-  bool operator==(const animated_effect& o) const {
-    return effect == o.effect && transition_item::operator==(o);
-  }
+  bool operator==(const animated_effect& o) const { return effect == o.effect && transition_item::operator==(o); }
   uint32_t hash() const { return tool::hash_combine(uint32_t(effect), transition_item::hash()); }
 };
 
@@ -305,4 +303,4 @@ struct handler_list_v {
   uint32_t hash() const { return identity_hash(items.ptr()); }
 };
 
-} // namespace html
+}  // namespace html

@@ -5,8 +5,8 @@
 namespace html {
 
 void dump_style_pool(const style_pool& pool) {
-  tool::debug_output_printf(0, 0, "styles cached:%d allocated:%d \n----------------------------------------------\n", pool.size(),
-                     style::live_count());
+  tool::debug_output_printf(0, 0, "styles cached:%d allocated:%d \n----------------------------------------------\n",
+                            pool.size(), style::live_count());
   tool::debug_output_printf(0, 0, "pool size: %d\n", pool.size());
   tool::debug_output_printf(0, 0, "hash table: size=%d\n", pool.bucket_count());
   tool::debug_output_printf(0, 0, "\tbuckets:\n");
@@ -17,4 +17,4 @@ void dump_style_pool(const style_pool& pool) {
   tool::debug_output_printf(0, 0, "\n");
 }
 
-} // namespace html
+}  // namespace html

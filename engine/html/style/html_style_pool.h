@@ -16,4 +16,4 @@ using style_pool = tool::handle_pool<style>;
 // every bucket, ten to a line.
 void dump_style_pool(const style_pool& pool);
 
-} // namespace html
+}  // namespace html

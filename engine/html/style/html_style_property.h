@@ -63,12 +63,11 @@ struct property_row {
 tool::slice<property_row> property_rows();
 
 // Stores one declaration (see above).
-bool assign_style_property(element_context& ctx, style& s, int id, tool::slice<tool::value> values,
-                           style_bag* origin);
+bool assign_style_property(element_context& ctx, style& s, int id, tool::slice<tool::value> values, style_bag* origin);
 
 // The engine's property setter: assign_style_property for declarations;
 // "--name" declarations go to the style's variables and "attr(name)" ones
 // to its named values. It serves whenever no other setter is installed.
 property_setter& engine_property_setter();
 
-} // namespace html
+}  // namespace html

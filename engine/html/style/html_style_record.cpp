@@ -99,18 +99,26 @@ bool same(const tool::value& a, const tool::value& b) { return a == b; }
 uint32_t hash_of(const tool::value& v) { return v.hash(); }
 // Image references: the same records (the cache keeps one per URL).
 bool same(const image_ref& a, const image_ref& b) { return a.rec.ptr() == b.rec.ptr() && a.base.ptr() == b.base.ptr(); }
-uint32_t hash_of(const image_ref& v) { return tool::hash_combine(identity_hash(v.rec.ptr()), identity_hash(v.base.ptr())); }
+uint32_t hash_of(const image_ref& v) {
+  return tool::hash_combine(identity_hash(v.rec.ptr()), identity_hash(v.base.ptr()));
+}
 bool same(const int_pair& a, const int_pair& b) { return same(a.first, b.first) && same(a.second, b.second); }
 uint32_t hash_of(const int_pair& v) { return tool::hash_combine(hash_of(v.first), hash_of(v.second)); }
-template <class T> bool same(const tool::weak_handle<T>& a, const tool::weak_handle<T>& b) { return a.ptr() == b.ptr(); }
+template <class T> bool same(const tool::weak_handle<T>& a, const tool::weak_handle<T>& b) {
+  return a.ptr() == b.ptr();
+}
 template <class T> uint32_t hash_of(const tool::weak_handle<T>& v) { return identity_hash(v.ptr()); }
 // Handles: the same object, or both present and equal by the class's own
 // comparison when it has one.
 template <class T> bool same(const tool::handle<T>& a, const tool::handle<T>& b) { return a == b; }
 template <class T> uint32_t hash_of(const tool::handle<T>& v) {
   if (!v) return 0;
-  if constexpr (requires(const T& x) { { x.hash() } -> std::convertible_to<uint32_t>; }) return v->hash();
-  else return identity_hash(v.ptr());
+  if constexpr (requires(const T& x) {
+                  { x.hash() } -> std::convertible_to<uint32_t>;
+                })
+    return v->hash();
+  else
+    return identity_hash(v.ptr());
 }
 // Every other kind has its own == and hash.
 template <class T> bool same(const T& a, const T& b) { return a == b; }
@@ -157,8 +165,8 @@ template <class Part> uint32_t part_hash(const Part& p, uint32_t seed) {
   return h;
 }
 
-} // namespace
-} // namespace style_field
+}  // namespace
+}  // namespace style_field
 
 bool char_style::operator==(const char_style& o) const { return style_field::parts_equal(*this, o); }
 bool para_style::operator==(const para_style& o) const { return style_field::parts_equal(*this, o); }
@@ -177,7 +185,7 @@ uint32_t hash_of_entries(tool::slice<named_value_map::entry> entries) {
   return h ? h : 1;
 }
 
-} // namespace
+}  // namespace
 
 named_value_map::named_value_map(const named_value_map& o) : cached_hash(o.cached_hash) { entries.share(o.entries); }
 
@@ -272,7 +280,7 @@ namespace {
 // Plain, as the records are made and dropped on the UI thread.
 int32_t live_styles = 0;
 property_getter* the_getter = nullptr;
-} // namespace
+}  // namespace
 
 // Records come zero-filled from the class allocator, so that fields the
 // constructors do not touch (padding, unused words) compare and hash alike.
@@ -325,7 +333,7 @@ void give_block(void* p) {
   std::free(p);
 }
 
-} // namespace
+}  // namespace
 
 void* style::operator new(size_t size) {
   void* p = take_block(size);
@@ -336,10 +344,7 @@ void style::operator delete(void* p) { give_block(p); }
 void* style::operator new(size_t size, const std::nothrow_t&) noexcept { return take_block(size); }
 void style::operator delete(void* p, const std::nothrow_t&) noexcept { give_block(p); }
 
-style::style()
-    : unshared(false), animated(false), cached_hash(0), pseudo_elements(0) {
-  ++live_styles;
-}
+style::style() : unshared(false), animated(false), cached_hash(0), pseudo_elements(0) { ++live_styles; }
 
 style::style(const style& src)
     : style_prop_bag(),
@@ -469,10 +474,10 @@ bool box_or_text_differs(const style& a, const style& b) {
       text_differs(a.font_style, b.font_style) || text_differs(a.font_weight, b.font_weight) ||
       text_differs(a.font_rendering_mode, b.font_rendering_mode) ||
       text_differs(a.font_variant_caps, b.font_variant_caps) ||
-      text_differs(a.font_variant_ligatures, b.font_variant_ligatures) ||
-      text_differs(a.line_height, b.line_height) || text_differs(a.letter_spacing, b.letter_spacing) ||
-      text_differs(a.word_wrap, b.word_wrap) || text_differs(a.word_break, b.word_break) ||
-      text_differs(a.text_transform, b.text_transform) || text_differs(a.tab_size, b.tab_size))
+      text_differs(a.font_variant_ligatures, b.font_variant_ligatures) || text_differs(a.line_height, b.line_height) ||
+      text_differs(a.letter_spacing, b.letter_spacing) || text_differs(a.word_wrap, b.word_wrap) ||
+      text_differs(a.word_break, b.word_break) || text_differs(a.text_transform, b.text_transform) ||
+      text_differs(a.tab_size, b.tab_size))
     return true;
   if (!same(a.text_indent, b.text_indent) || !same(a.text_align, b.text_align)) return true;
   for (int side = 0; side < 4; ++side)
@@ -482,7 +487,7 @@ bool box_or_text_differs(const style& a, const style& b) {
          !same(a.max_width, b.max_width) || !same(a.max_height, b.max_height);
 }
 
-} // namespace
+}  // namespace
 
 int style::change_kind(const style* previous, const style* current) {
   if (previous == current) return 0;
@@ -615,17 +620,12 @@ int style::vertical_extent() const {
   // Only what is already in pixels counts: the sum is asked before
   // anything is resolved against a containing size.
   auto px = [](const length_v& l) { return l.unit == unit_type::px && l.num() >= 0 ? l.num() / 1000 : 0; };
-  return px(border_width[1]) + px(border_width[3]) + px(padding[1]) + px(padding[3]) + px(margin[1]) +
-         px(margin[3]);
+  return px(border_width[1]) + px(border_width[3]) + px(padding[1]) + px(padding[3]) + px(margin[1]) + px(margin[3]);
 }
-
-
 
 namespace {
 // An unset border style is the initial "none": the side has no border.
-bool no_border_style(const tool::int_v& s) {
-  return s._v == 0 || s._v == int(0x80000000u) || s._v == int(0x80000001u);
-}
+bool no_border_style(const tool::int_v& s) { return s._v == 0 || s._v == int(0x80000000u) || s._v == int(0x80000001u); }
 
 // The constant lengths the border queries answer with.
 const length_v& no_length() {
@@ -644,7 +644,7 @@ const length_v& medium_border() {
   }();
   return l;
 }
-} // namespace
+}  // namespace
 
 const length_v& style::outer_padding_ref(int side) const {
   if (!TOOL_ASSERT(side >= 0 && side <= 3)) return no_length();
@@ -678,9 +678,7 @@ void fit_corner_radii(int width, int height, int r[8]) {
   // Each edge with its two radius components: top (top-left x, top-right
   // x), bottom (bottom-left x, bottom-right x), left (top-left y,
   // bottom-left y), right (top-right y, bottom-right y).
-  const struct {
-    int length, a, b;
-  } edges[] = {{width, 0, 2}, {width, 6, 4}, {height, 1, 7}, {height, 3, 5}};
+  const struct { int length, a, b; } edges[] = {{width, 0, 2}, {width, 6, 4}, {height, 1, 7}, {height, 3, 5}};
   double f = 1;
   for (const auto& e : edges) {
     const double sum = double(r[e.a]) + double(r[e.b]);
@@ -690,4 +688,4 @@ void fit_corner_radii(int width, int height, int r[8]) {
   for (int i = 0; i < 8; ++i) r[i] = int(double(r[i]) * f);
 }
 
-} // namespace html
+}  // namespace html

@@ -54,7 +54,7 @@
 namespace gool {
 class graphics;
 class path;
-}
+}  // namespace gool
 
 namespace html {
 
@@ -172,6 +172,7 @@ class named_value_map {
 };
 
 // --- the three parts --------------------------------------------------------------------------
+// clang-format off
 // X(type, name): one field, in record order.
 #define HTML_CHAR_STYLE_FIELDS(X)                                                                        \
   X(tool::ustring, font_family) X(length_v, font_size) X(tool::int_v, font_style)                     \
@@ -230,23 +231,24 @@ class named_value_map {
   X(ease::ease_function, animation_timing_function) X(tool::int_v, animation_fill_mode)               \
   X(tool::int_v, animation_direction) X(tool::int_v, animation_play_state) X(tool::int_v, layer)
 
+// clang-format on
 #define HTML_STYLE_FIELD_DECLARE(type, name) type name;
 #define HTML_STYLE_FIELD_VISIT(type, name) f(name);
 #define HTML_STYLE_FIELD_VISIT_PAIR(type, name) f(a.name, b.name);
 
 // Each part: its fields, and visitors that call f on every field (or on
 // every pair of fields of two records) in record order.
-#define HTML_STYLE_PART(part, FIELDS)                                                  \
-  struct part {                                                                        \
-    FIELDS(HTML_STYLE_FIELD_DECLARE)                                                   \
-    template <class F> void each(F&& f) { FIELDS(HTML_STYLE_FIELD_VISIT) }             \
-    template <class F> void each(F&& f) const { FIELDS(HTML_STYLE_FIELD_VISIT) }       \
-    template <class A, class B, class F> static void each_pair(A& a, B& b, F&& f) {    \
-      FIELDS(HTML_STYLE_FIELD_VISIT_PAIR)                                              \
-    }                                                                                  \
-    bool operator==(const part& o) const;                                              \
-    bool operator!=(const part& o) const { return !(*this == o); }                     \
-    uint32_t hash() const;                                                             \
+#define HTML_STYLE_PART(part, FIELDS)                                               \
+  struct part {                                                                     \
+    FIELDS(HTML_STYLE_FIELD_DECLARE)                                                \
+    template <class F> void each(F&& f) { FIELDS(HTML_STYLE_FIELD_VISIT) }          \
+    template <class F> void each(F&& f) const { FIELDS(HTML_STYLE_FIELD_VISIT) }    \
+    template <class A, class B, class F> static void each_pair(A& a, B& b, F&& f) { \
+      FIELDS(HTML_STYLE_FIELD_VISIT_PAIR)                                           \
+    }                                                                               \
+    bool operator==(const part& o) const;                                           \
+    bool operator!=(const part& o) const { return !(*this == o); }                  \
+    uint32_t hash() const;                                                          \
   };
 
 HTML_STYLE_PART(char_style, HTML_CHAR_STYLE_FIELDS)
@@ -369,8 +371,7 @@ class style : public style_prop_bag, public char_style, public para_style, publi
   // (the corners belong to the top and bottom sides), dotted and dashed
   // ones as dash patterns.
   void draw_square_borders(view* v, gool::graphics* gx, const gool::geom::rect_t<int>& outer,
-                           const gool::geom::rect_t<int>& widths, gool::geom::point_t<int> origin,
-                           element* e) const;
+                           const gool::geom::rect_t<int>& widths, gool::geom::point_t<int> origin, element* e) const;
   // The left colour equals the top, the right and the bottom ones.
   bool border_colors_equal() const;
   // --- outlines (html_outline_paint.cpp) ---------------------------------------------------
@@ -628,9 +629,7 @@ namespace style_field {
 // Integers, keywords, opacities, times and words: not set at their null
 // word, "inherit" at their special word (when they have one).
 template <class T, T D, T N, T S> bool is_set(const tool::t_value<T, D, N, S>& v) { return v.is_defined(); }
-template <class T, T D, T N, T S> bool is_inherit(const tool::t_value<T, D, N, S>& v) {
-  return N != S && v._v == S;
-}
+template <class T, T D, T N, T S> bool is_inherit(const tool::t_value<T, D, N, S>& v) { return N != S && v._v == S; }
 bool is_set(const length_v& v);
 bool is_set(const gool::color_v& v);
 bool is_set(const tool::string& v);
@@ -688,7 +687,7 @@ void inherit(image_layer& own, const image_layer& parent);
 void inherit_explicit(image_layer& own, const image_layer& parent);
 void merge(image_layer& target, const image_layer& src);
 
-} // namespace style_field
+}  // namespace style_field
 
 // --- the property getter --------------------------------------------------------------------
 // Reads one property (by id) out of a computed record as a style value;
@@ -707,4 +706,4 @@ property_getter* set_property_getter(property_getter* g);
 // The getter in force: the installed one, else the engine's.
 property_getter* get_property_getter();
 
-} // namespace html
+}  // namespace html

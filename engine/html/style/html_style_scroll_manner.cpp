@@ -22,7 +22,7 @@ bool flag_of(const tool::value& v, bool def) {
   return def;
 }
 
-} // namespace
+}  // namespace
 
 bool style::scroll_animation(bool vertical) const {
   static const tool::value name = key(u"animation");
@@ -71,4 +71,4 @@ length_v style::scroll_wheel_step(bool vertical, const length_v& def) const {
   return out;
 }
 
-} // namespace html
+}  // namespace html

@@ -11,7 +11,7 @@ namespace html {
 namespace {
 // The element an element's style set encloses it in: its parent.
 element* set_parent(const element* e) { return e->parent_element(); }
-} // namespace
+}  // namespace
 
 // --- the bag's matching ----------------------------------------------------------------------------
 namespace {
@@ -40,7 +40,7 @@ class candidate_list {
   const bool reused_;
   tool::array<int> own_;
 };
-} // namespace
+}  // namespace
 
 int style_bag::apply_rules(element* e, node* scope, applied_style_list& list, bool outer) {
   int matched = 0;
@@ -80,7 +80,7 @@ bool isolates(const element* e) {
   const style* s = e ? e->c_style.ptr() : nullptr;
   return s && s->para_style::content_isolate.is_defined() && s->para_style::content_isolate._v == 1;
 }
-} // namespace
+}  // namespace
 
 bool style_bag::apply_named_sets(element* e, view* v, applied_style_list& list, const tool::string& set_name) {
   if (!e) return false;
@@ -203,4 +203,4 @@ int collect_style_set_rules(element* e, document* d, style_set_holder* h, applie
   return count;
 }
 
-} // namespace html
+}  // namespace html

@@ -37,4 +37,4 @@ bool same_style_set(const style_set_holder* a, const style_set_holder* b);
 // of sets whose rules were collected.
 int collect_style_set_rules(element* e, document* d, style_set_holder* h, applied_style_list& list);
 
-} // namespace html
+}  // namespace html

@@ -14,13 +14,12 @@ property_setter& current() {
   property_setter* p = installed.load();
   return p ? *p : engine_property_setter();
 }
-} // namespace
+}  // namespace
 
 property_setter* set_property_setter(property_setter* p) { return installed.exchange(p); }
 property_setter* get_property_setter() { return installed.load(); }
 
-bool set_style_property(element_context* ctx, style* s, int id, tool::slice<tool::value> values,
-                        style_bag* origin) {
+bool set_style_property(element_context* ctx, style* s, int id, tool::slice<tool::value> values, style_bag* origin) {
   return current().set_property(ctx, s, id, values, origin);
 }
 
@@ -28,4 +27,4 @@ void set_style_named_value(style* s, named_map map, gool::symbol name, const too
   current().set_named_value(s, map, name, v);
 }
 
-} // namespace html
+}  // namespace html

@@ -40,8 +40,7 @@ class property_setter {
 property_setter* set_property_setter(property_setter* p);
 property_setter* get_property_setter();
 
-bool set_style_property(element_context* ctx, style* s, int id, tool::slice<tool::value> values,
-                        style_bag* origin);
+bool set_style_property(element_context* ctx, style* s, int id, tool::slice<tool::value> values, style_bag* origin);
 void set_style_named_value(style* s, named_map map, gool::symbol name, const tool::value& v);
 
-} // namespace html
+}  // namespace html

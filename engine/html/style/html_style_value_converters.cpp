@@ -10,19 +10,21 @@ namespace {
 
 // The keywords of the stock cursors 0-15, by index.
 const char* const stock_cursor_names[16] = {
-    "default", "text",     "wait", "crosshair", "uparrow", "nw-resize", "ne-resize", "w-resize",
-    "n-resize", "move",    "no",   "starting",  "help",    "pointer",   "drag-copy", "drag-move",
+    "default",  "text", "wait", "crosshair", "uparrow", "nw-resize", "ne-resize", "w-resize",
+    "n-resize", "move", "no",   "starting",  "help",    "pointer",   "drag-copy", "drag-move",
 };
 
 tool::value url_value(const tool::string& url) { return tool::value(url, tool::value::string_url); }
 
-} // namespace
+}  // namespace
 
 tool::value& cursor_to_value(const gool::cursor* c, tool::value& out) {
   out.clear();
   if (!c) return out;
-  if (uint32_t(c->stock_index) < 16u) out = tool::value(stock_cursor_names[c->stock_index]);
-  else if (c->url.length()) out = url_value(c->url);
+  if (uint32_t(c->stock_index) < 16u)
+    out = tool::value(stock_cursor_names[c->stock_index]);
+  else if (c->url.length())
+    out = url_value(c->url);
   return out;
 }
 
@@ -74,4 +76,4 @@ tool::value& gradient_to_value(const gradient* g, tool::value& out) {
   return out;
 }
 
-} // namespace html
+}  // namespace html

@@ -41,4 +41,4 @@ tool::value& shadow_list_to_value(const shadow_def* head, tool::value& out);
 tool::value& transforms_to_value(const transforms* list, tool::value& out);
 tool::value& gradient_to_value(const gradient* g, tool::value& out);
 
-} // namespace html
+}  // namespace html

@@ -36,4 +36,4 @@ bool parse_text_decoration(tool::int_v& line, tool::int_v& style, gool::color_v&
   return ok;
 }
 
-} // namespace html
+}  // namespace html

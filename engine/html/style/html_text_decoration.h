@@ -24,4 +24,4 @@ bool parse_text_decoration(tool::int_v& line, tool::int_v& style, gool::color_v&
 // item its colour; anything else false, the field unchanged.
 bool parse_decoration_color(gool::color_v& field, const tool::value& v);
 
-} // namespace html
+}  // namespace html

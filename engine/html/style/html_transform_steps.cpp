@@ -72,7 +72,7 @@ uint32_t floats_hash(std::initializer_list<float> numbers) {
   return h;
 }
 
-} // namespace
+}  // namespace
 
 bool x_rotation::equal(const transform_t& other) const {
   const x_rotation* o = dynamic_cast<const x_rotation*>(&other);
@@ -114,9 +114,7 @@ tool::ustring& x_rotation::to_string(tool::ustring& out) const {
   return out = ascii_text(buf);
 }
 
-tool::value& x_rotation::to_value(tool::value& out) const {
-  return call_value(out, u"rotate", {radians_value(angle)});
-}
+tool::value& x_rotation::to_value(tool::value& out) const { return call_value(out, u"rotate", {radians_value(angle)}); }
 
 tool::ustring& x_translation::to_string(tool::ustring& out) const {
   out = ascii_text("translate(");
@@ -294,4 +292,4 @@ tool::handle<transforms> parse_transform_list(tool::slice<tool::value> values) {
   return list;
 }
 
-} // namespace html
+}  // namespace html

@@ -125,4 +125,4 @@ class x_matrix : public transform_t {
 // not "none". An empty list gives null too.
 tool::handle<transforms> parse_transform_list(tool::slice<tool::value> values);
 
-} // namespace html
+}  // namespace html

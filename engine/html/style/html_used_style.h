@@ -17,9 +17,7 @@ inline const style& used_style_of(view* v, const element* e) {
 }
 
 // A style code as the element predicates read it: unset or "inherit" is 0.
-inline int style_code(const tool::int_v& c) {
-  return c._v == int(0x80000000u) || c._v == int(0x80000001u) ? 0 : c._v;
-}
+inline int style_code(const tool::int_v& c) { return c._v == int(0x80000000u) || c._v == int(0x80000001u) ? 0 : c._v; }
 
 // A keyword property's code as its keyword table's type
 // (html_css_keywords.h), read as style_code reads it: unset or "inherit"
@@ -42,4 +40,4 @@ inline int float_code(const style& s) {
   return f == 1 || f == 2 ? f : 0;
 }
 
-} // namespace html
+}  // namespace html

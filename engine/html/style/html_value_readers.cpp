@@ -37,7 +37,7 @@ bool read_channel(const tool::value& v, uint8_t& out, bool integer_is_fraction) 
   }
 }
 
-} // namespace
+}  // namespace
 
 // --- flow keywords ------------------------------------------------------------------------
 // The one "flow" table, shared with the CSS reader's keyword tables.
@@ -138,7 +138,7 @@ int leading_int(tool::slice<char16_t> text, tool::slice<char16_t>& rest) {
   if (!tool::parse_int(rest, n, 10)) n = 0;
   return n;
 }
-} // namespace
+}  // namespace
 
 tool::marker_v read_int_attribute(tool::slice<char16_t> text) {
   tool::marker_v out;
@@ -159,4 +159,4 @@ tool::marker_max_v read_size_attribute(tool::slice<char16_t> text) {
   return out;
 }
 
-} // namespace html
+}  // namespace html

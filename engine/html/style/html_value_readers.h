@@ -97,4 +97,4 @@ tool::marker_v read_int_attribute(tool::slice<char16_t> text);
 // anything else after it is ignored. Null (2147483647) for an empty text.
 tool::marker_max_v read_size_attribute(tool::slice<char16_t> text);
 
-} // namespace html
+}  // namespace html

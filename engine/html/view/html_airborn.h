@@ -41,4 +41,4 @@ class airborn_ctx : public tool::resource {
   tool::int_v dim_x, dim_y;
 };
 
-} // namespace html
+}  // namespace html

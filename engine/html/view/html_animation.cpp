@@ -19,4 +19,4 @@ animation* find_animation(const element* e, tool::type_id_t type) {
   return nullptr;
 }
 
-} // namespace html
+}  // namespace html

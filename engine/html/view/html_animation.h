@@ -29,7 +29,7 @@ struct vom_asset_t;
 namespace gool {
 class graphics;
 class image;
-}
+}  // namespace gool
 
 namespace html {
 
@@ -90,4 +90,4 @@ class animation : public virtual tool::resource {
 // The first animation of the element's chain of that type; null when none.
 animation* find_animation(const element* e, tool::type_id_t type);
 
-} // namespace html
+}  // namespace html

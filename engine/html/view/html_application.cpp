@@ -27,4 +27,4 @@ tool::handle<view> application::create_print_view(view* host) { return nullptr; 
 
 void application::create_print_target(tool::handle<gool::print_target>& out) { out = nullptr; }
 
-} // namespace html
+}  // namespace html

@@ -87,12 +87,11 @@ class application : public gool::application {
   virtual tool::array<printer_record> list_printers() { return tool::array<printer_record>(); }
   // Draws a placed piece of a text flow for the view at its baseline
   // origin in the colour, with the style's text shadows under it.
-  virtual void draw_glyph_run(view* v, gool::graphics* gx, tflow::text_flow& flow,
-                              const gool::tflow::glyph_run& run, gool::geom::point_t<float> origin, gool::argb color,
-                              style* st) {}
+  virtual void draw_glyph_run(view* v, gool::graphics* gx, tflow::text_flow& flow, const gool::tflow::glyph_run& run,
+                              gool::geom::point_t<float> origin, gool::argb color, style* st) {}
 
  protected:
   tool::array<tool::ustring> argument_list;
 };
 
-} // namespace html
+}  // namespace html

@@ -102,7 +102,7 @@ tool::string path_in_folder(const tool::string& folder, const tool::string& url_
   return out;
 }
 
-} // namespace
+}  // namespace
 
 tool::string debug_capture::text() const {
   tool::ustring all;
@@ -191,8 +191,10 @@ void headless_view::on_window_timer(uint64_t id) {
 }
 
 void headless_view::set_window_timer(uint32_t uid, uint32_t ms, uint32_t* platform_state) {
-  if (ms) set_timer(uid, ms < 10 ? 10 : ms);
-  else kill_timer(uid);
+  if (ms)
+    set_timer(uid, ms < 10 ? 10 : ms);
+  else
+    kill_timer(uid);
 }
 
 void headless_view::schedule_idle() {
@@ -375,4 +377,4 @@ iwindow* headless_view::create_popup_window(element* e, element* anchor, std::fu
   return w;
 }
 
-} // namespace html
+}  // namespace html

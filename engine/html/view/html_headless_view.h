@@ -241,4 +241,4 @@ class headless_view : public view {
   bool shown = true;
 };
 
-} // namespace html
+}  // namespace html

@@ -62,4 +62,4 @@ template <class V> class hotkeys {
   uint32_t counter = 0;
 };
 
-} // namespace html
+}  // namespace html

@@ -55,4 +55,4 @@ class fore_image_animator : public image_animator {
   int fixed_frame(view* v, element* e) const override;
 };
 
-} // namespace html
+}  // namespace html

@@ -22,4 +22,4 @@ struct monitor_info {
   tool::int_v spare;
 };
 
-} // namespace html
+}  // namespace html

@@ -83,4 +83,4 @@ bool print_view::page_shows_run_background(const tflow::text_flow& flow, const g
   return page.shows_line(l ? l->page : 0, top, bottom);
 }
 
-} // namespace html
+}  // namespace html

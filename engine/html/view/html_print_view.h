@@ -161,4 +161,4 @@ class print_view : public print_view_t<view> {
   tool::weak_handle<element> owner_;
 };
 
-} // namespace html
+}  // namespace html

@@ -41,7 +41,7 @@ void run(view* v, element* e, scroll_animator* a, bool fresh) {
   if (v) v->on_element_animation(e, a);
 }
 
-} // namespace
+}  // namespace
 
 scroll_animator* find_scroll_animator(element* e) {
   return static_cast<scroll_animator*>(find_animation(e, scroll_animator::class_id()));
@@ -57,7 +57,8 @@ void scroll_by_animation(view* v, element* e, gool::geom::point_t<float> delta, 
 gool::geom::rect_t<int> scroll_range(view* v, element* e) {
   scroll_geometry g;
   e->get_scroll_geometry(v, g);
-  return gool::geom::rect_t<int>(0, 0, tool::max(0, g.extent.p2.x - g.client.x), tool::max(0, g.extent.p2.y - g.client.y));
+  return gool::geom::rect_t<int>(0, 0, tool::max(0, g.extent.p2.x - g.client.x),
+                                 tool::max(0, g.extent.p2.y - g.client.y));
 }
 
 bool can_scroll_x(view* v, element* e) {
@@ -168,10 +169,10 @@ uint32_t scroll_animator::step(view* v, element* e, uint64_t now) {
   if (!is_drawable_chain(v, e)) return 0;
   e->ensure_measured(v);
   if (v) v->update(false);
-  const uint32_t x = mode_x == INERTIA ? inertia_step(v, e, now, false)
+  const uint32_t x = mode_x == INERTIA    ? inertia_step(v, e, now, false)
                      : mode_x == POSITION ? position_step(v, e, now, false)
                                           : 0;
-  const uint32_t y = mode_y == INERTIA ? inertia_step(v, e, now, true)
+  const uint32_t y = mode_y == INERTIA    ? inertia_step(v, e, now, true)
                      : mode_y == POSITION ? position_step(v, e, now, true)
                                           : 0;
   return tool::max(x, y);
@@ -216,8 +217,10 @@ uint32_t scroll_animator::position_step(view* v, element* e, uint64_t now, bool 
   const int most = tool::max(1, vertical ? box.y : box.x);
   const int size = tool::limit(int(float(distance < 0 ? -distance : distance) / unit), 1, most);
   const int move = size * sign;
-  if (vertical) e->set_scroll_y(v, pos + move, true);
-  else e->set_scroll_x(v, pos + move, true);
+  if (vertical)
+    e->set_scroll_y(v, pos + move, true);
+  else
+    e->set_scroll_x(v, pos + move, true);
   if (v) v->refresh_area(e, gool::geom::rect_t<int>());
   notify_scrolled(v, e, vertical ? 0 : move, vertical ? move : 0);
   last_step_time = now;
@@ -237,8 +240,7 @@ bool scroll_animator::scroll_by(view* v, element* e, int dx, int dy) {
     bool again = false;
     // One axis: the hooks on the first pass, then held at the ends (or,
     // with overscroll, the velocity damped outside the range).
-    auto axis = [&](int& n, int lo, int hi, bool can, bool allow, float& vel, auto low_hook, auto high_hook,
-                    int req) {
+    auto axis = [&](int& n, int lo, int hi, bool can, bool allow, float& vel, auto low_hook, auto high_hook, int req) {
       if (!can) {
         n = req;
         return;
@@ -311,4 +313,4 @@ void view::scroll_element_to(element* e, gool::geom::point_t<int> pos, uint32_t,
   e->set_scroll_pos(this, pos, true, true);
 }
 
-} // namespace html
+}  // namespace html

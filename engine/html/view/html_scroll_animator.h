@@ -109,4 +109,4 @@ bool scroll_back_into_range(view* v, element* e);
 // nearest popup are drawable.
 bool is_drawable_chain(view* v, element* e, element* stop = nullptr);
 
-} // namespace html
+}  // namespace html

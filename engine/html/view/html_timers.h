@@ -84,4 +84,4 @@ void set_last_timer_uid(uint32_t last);
 // The platform id of a view's idle timer (the 32-bit form of -84).
 inline constexpr uint32_t IDLE_TIMER_ID = uint32_t(-84);
 
-} // namespace html
+}  // namespace html

@@ -65,7 +65,7 @@ struct flag_scope {
   ~flag_scope() { flag = saved; }
 };
 
-} // namespace
+}  // namespace
 
 void update_queue::flush(view* v) {
   if (in_flush || !v) return;
@@ -84,7 +84,8 @@ void update_queue::flush(view* v) {
   for (const scroll_request& r : pending) {
     tool::handle<element> e = r.element.ptr();
     if (!e || e->get_view() != v) continue;
-    if (r.into_view != 255) v->scroll_to_view(e, r.into_view != 0, r.options);
+    if (r.into_view != 255)
+      v->scroll_to_view(e, r.into_view != 0, r.options);
     else
       e->scroll_to_now(v, r.pos, r.options, r.flag != 0);
   }
@@ -101,9 +102,7 @@ void update_queue::process_item(view* v, const qitem& item) {
   if (!e || !e->is_connected()) return;
   ++processed;
   switch (item.kind) {
-    case UPDATE_RESTYLE:
-      e->re_resolve_style(v);
-      break;
+    case UPDATE_RESTYLE: e->re_resolve_style(v); break;
     case UPDATE_REPOSITION:
       if (element* c = e->containing_layout(v)) {
         c->reset_layout_cache(v);
@@ -113,12 +112,12 @@ void update_queue::process_item(view* v, const qitem& item) {
       }
       break;
     case UPDATE_RESIZE:
-      if (e->in_text_block()) relayout(v, e);
-      else measure_up(v, e);
+      if (e->in_text_block())
+        relayout(v, e);
+      else
+        measure_up(v, e);
       break;
-    case UPDATE_RELAYOUT:
-      relayout(v, e);
-      break;
+    case UPDATE_RELAYOUT: relayout(v, e); break;
     default: {  // a redraw, and any kind the queue does not know
       element* c = e->layout_parent() ? e->layout_parent()->find_block_container(true) : nullptr;
       if (!c) return;
@@ -141,7 +140,8 @@ bool pseudo_shortcut(view* v, element* e) {
     pending = LF_MARKER_PLACED;
   else if (kind == PSEUDO_SHADE)
     pending = LF_SHADE_PLACED;
-  else return false;
+  else
+    return false;
   e->flags.layout_bits &= ~pending;
   e->invalidate_measure(v);
   return true;
@@ -152,7 +152,7 @@ void mark_stale(view* v, element* e) {
   e->flags.bits &= ~EF_LAYOUT_SET_UP;
 }
 
-} // namespace
+}  // namespace
 
 void update_queue::relayout(view* v, element* e) {
   if (pseudo_shortcut(v, e)) return;
@@ -190,7 +190,7 @@ void add_unique(tool::array<tool::handle<element>>& set, element* e) {
   set.push(e);
 }
 
-} // namespace
+}  // namespace
 
 bool update_queue::find_pending_ancestor(element* e, tool::handle<element>& out) const {
   for (const tool::handle<element>& h : _set) {
@@ -220,8 +220,10 @@ static void walk_up(update_queue& q, view* v, element* e, bool from_parent) {
   }
   for (element* cur = from_parent ? e->layout_parent() : e; cur; cur = cur->layout_parent()) {
     if (cur->state.is_popup()) {
-      if (from_parent) cur->drop_layout(v);
-      else cur->invalidate_measure(v);
+      if (from_parent)
+        cur->drop_layout(v);
+      else
+        cur->invalidate_measure(v);
       add_unique(q._set, cur);
       return;
     }
@@ -268,8 +270,8 @@ bool update_queue::measure_pending(view* v) {
         continue;
       }
       const int position = s ? s->position.val() : 0;
-      if (position > 1 && ((s->top.is_defined() && s->bottom.is_defined()) ||
-                           (s->left.is_defined() && s->right.is_defined()))) {
+      if (position > 1 &&
+          ((s->top.is_defined() && s->bottom.is_defined()) || (s->left.is_defined() && s->right.is_defined()))) {
         if (!s->is_collapsed() && s->visibility.val() == 0) h->relayout_in_place(v);
         v->refresh_area(h, gool::geom::rect_t<int>());
         continue;
@@ -429,7 +431,10 @@ view_stack_guard::~view_stack_guard() {
 // --- the input scope ---------------------------------------------------------------------------
 
 event_scope::event_scope(html::view* v, html::element* e, bool skip_flush, bool forced)
-    : view(v), element(e ? e : (v ? v->get_hover_element() : nullptr)), saved_depth(0), no_flush(skip_flush),
+    : view(v),
+      element(e ? e : (v ? v->get_hover_element() : nullptr)),
+      saved_depth(0),
+      no_flush(skip_flush),
       force(forced) {
   if (update_queue* q = v ? v->get_update_queue() : nullptr) {
     saved_depth = q->event_depth;
@@ -451,4 +456,4 @@ event_scope::~event_scope() {
   q->check_hover = false;
 }
 
-} // namespace html
+}  // namespace html

@@ -166,4 +166,4 @@ class event_scope {
   bool force;
 };
 
-} // namespace html
+}  // namespace html

@@ -49,7 +49,6 @@ void view::finalize() {
   tool::resource::finalize();
 }
 
-
 void view::set_doc(document* d) {
   // The animations belong to the document shown so far: they end with it
   // (their end callbacks and script functions let go of it).
@@ -193,8 +192,10 @@ template <class F> bool unlink_window_behavior(view* v, tool::handle<ctl>& head,
   for (tool::handle<ctl> b = head; b; b = tool::handle<ctl>(b->next)) {
     if (match(b.ptr())) {
       b->detach(*v, d);
-      if (prev) prev->next = b->next;
-      else head = b->next;
+      if (prev)
+        prev->next = b->next;
+      else
+        head = b->next;
       return true;
     }
     prev = b;
@@ -202,7 +203,7 @@ template <class F> bool unlink_window_behavior(view* v, tool::handle<ctl>& head,
   return false;
 }
 
-} // namespace
+}  // namespace
 
 bool view::detach_window_behavior(ctl* b) {
   return unlink_window_behavior(this, window_behaviors, doc(), [b](ctl* c) { return c == b; });
@@ -265,8 +266,8 @@ gool::font* view::get_font(style* st) {
   if (!a) return nullptr;
   style* def = get_default_style();
 
-  const tool::ustring family = st->font_family.length() ? a->resolve_font_family(st->font_family.chars())
-                                                        : def->font_family;
+  const tool::ustring family =
+      st->font_family.length() ? a->resolve_font_family(st->font_family.chars()) : def->font_family;
   int64_t size = st->font_size.is_defined() ? st->font_size.to_pt() : def->font_size.to_pt();
   if (st->zoom.is_defined()) {
     // Wide, then clamped: a huge zoom or size must not wrap to a tiny font.
@@ -371,4 +372,4 @@ bool view::draw_element_on(gool::graphics* gx, uint32_t, uint32_t, const recti& 
   return true;
 }
 
-} // namespace html
+}  // namespace html

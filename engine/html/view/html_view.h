@@ -74,12 +74,12 @@ class data;
 namespace tflow {
 class text_flow;
 struct text_piece;
-}
-} // namespace html
+}  // namespace tflow
+}  // namespace html
 namespace gool::tflow {
 struct glyph_run;
 struct text_flow_data;
-}
+}  // namespace gool::tflow
 namespace html {
 
 class element;
@@ -520,8 +520,8 @@ class view : public iwindow,
   // Fills the background of a stretch of the element's text (a selection)
   // whose start is the text position `pos`: each corner of the rectangle
   // truncated toward zero, filled with the colour.
-  virtual void fill_text_background(gool::graphics* gx, element* e, uint32_t pos,
-                                    const gool::geom::rect_t<float>& r, gool::argb color);
+  virtual void fill_text_background(gool::graphics* gx, element* e, uint32_t pos, const gool::geom::rect_t<float>& r,
+                                    gool::argb color);
   // Fills the inline background of a placed piece of a text flow (its
   // font's ascent-to-descent band): the rectangle filled with the colour.
   virtual void fill_run_background(gool::graphics* gx, tflow::text_flow& flow, const gool::tflow::glyph_run& run,
@@ -1340,7 +1340,9 @@ class view : public iwindow,
   // an element that no behavior takes focuses a focusable element.
   bool call_element_method(element* e, method_params& params);
   // Asks for the element to be scrolled into view.
-  virtual void request_scroll_into_view(element* e, bool to_top, uint32_t options) { scroll_to_view(e, to_top, options); }
+  virtual void request_scroll_into_view(element* e, bool to_top, uint32_t options) {
+    scroll_to_view(e, to_top, options);
+  }
 
   // --- animation frames ----------------------------------------------------------------------
   // True when this asks for a frame, false when one was already pending;
@@ -1555,8 +1557,8 @@ class view : public iwindow,
   // --- drops onto the window (html_view_drag.cpp) ------------------------------------------
   // Exchange codes of a drag (group EVENT_GROUP_EXCHANGE) and the drag
   // modes of the exchange events.
-  static constexpr uint32_t EXCHANGE_DRAG_ENTER = 0, EXCHANGE_DRAG_LEAVE = 1, EXCHANGE_DRAG = 2,
-                            EXCHANGE_DROP = 3, EXCHANGE_DRAG_CANCEL = 6, EXCHANGE_DRAG_ACCEPT = 7;
+  static constexpr uint32_t EXCHANGE_DRAG_ENTER = 0, EXCHANGE_DRAG_LEAVE = 1, EXCHANGE_DRAG = 2, EXCHANGE_DROP = 3,
+                            EXCHANGE_DRAG_CANCEL = 6, EXCHANGE_DRAG_ACCEPT = 7;
   // The platform window's drag reports: a drag enters, moves over or drops
   // at a client point (the element under it, popups first, takes the
   // events), or it leaves or is cancelled. `mode` may be changed by the
@@ -1881,4 +1883,4 @@ class current_view_guard {
 // none (html_view_utilities.cpp).
 document* root_document(view* v);
 
-} // namespace html
+}  // namespace html

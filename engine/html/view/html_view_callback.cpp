@@ -37,7 +37,7 @@ bool same_bytes(const tool::array<unsigned char>& a, const tool::array<unsigned 
   return a.length() == b.length() && (a.length() == 0 || std::memcmp(a.head(), b.head(), size_t(a.length())) == 0);
 }
 
-} // namespace
+}  // namespace
 
 DV_HWINDOW view_callback::window_handle() const {
   return window ? reinterpret_cast<DV_HWINDOW>(window->get_hwnd()) : nullptr;
@@ -87,18 +87,14 @@ bool view_callback::on_load_data(request* rq) {
     return true;
   }
   switch (answer) {
-    case DV_LOAD_DISCARD:
-      rq->delivery_stopped = true;
-      return true;
+    case DV_LOAD_DISCARD: rq->delivery_stopped = true; return true;
     case DV_LOAD_DELAYED:
       rq->add_ref();  // the host's: released when it completes the request
       rq->host_reference = true;
       rq->delayed = true;
       return false;
-    case DV_LOAD_DEFAULT:
-      return false;
-    default:
-      return r.data_size > 0;
+    case DV_LOAD_DEFAULT: return false;
+    default: return r.data_size > 0;
   }
 }
 
@@ -160,4 +156,4 @@ ctl* window_callback::on_attach_behavior(element* e, const tool::string& name) {
   return new ext_ctl(name, r.element_proc, r.element_tag);
 }
 
-} // namespace html
+}  // namespace html

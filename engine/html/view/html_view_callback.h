@@ -93,4 +93,4 @@ class window_callback : public view_callback {
   ctl* on_attach_behavior(element* e, const tool::string& name) override;
 };
 
-} // namespace html
+}  // namespace html

@@ -17,8 +17,10 @@ void debug_ring::push(uint32_t subsystem, uint32_t severity, tool::slice<char16_
   m.severity = severity;
   m.text = tool::ustring(text);
   write = (write + 1) % cap;
-  if (count < cap) ++count;
-  else read = (read + 1) % cap;
+  if (count < cap)
+    ++count;
+  else
+    read = (read + 1) % cap;
 }
 
 // --- debug output --------------------------------------------------------------------------------
@@ -89,4 +91,4 @@ void view::trace_element_chain(const char* caption, element* e) {
   }
 }
 
-} // namespace html
+}  // namespace html

@@ -31,7 +31,7 @@ inline constexpr uint32_t ANIMATION_EVENT = 160;
 inline constexpr int MAX_IDLE_PASSES = 32;
 inline constexpr unsigned IDLE_PILEUP = 100;
 
-} // namespace
+}  // namespace
 
 // --- posting ----------------------------------------------------------------------------------
 
@@ -105,8 +105,10 @@ bool view::post_task(tool::functor* f, bool once) {
 
 void view::send_popup_event(element* e, element* target, uint32_t code, int reason) {
   event_behavior evt(e ? e : target, target, code, reason);
-  if (code == 8 || code == 9) post_event(evt, false);
-  else send_event(evt);
+  if (code == 8 || code == 9)
+    post_event(evt, false);
+  else
+    send_event(evt);
 }
 
 uint32_t view::change_mask_of(element* e) {
@@ -209,8 +211,10 @@ void collect_content_changes(view* v, element* e, uint32_t& acc) {
     const uint32_t reasons = (v->change_mask_of(cur) & 0xF) | f.below;
     stack.pop();
     if (!reasons) continue;
-    if (stack.size()) stack.last().below |= reasons;
-    else acc |= reasons;
+    if (stack.size())
+      stack.last().below |= reasons;
+    else
+      acc |= reasons;
     event_behavior evt(cur, cur, CONTENT_CHANGE_EVENT, int(reasons));
     cur->on_behavior_event(v, evt);
     for (int i = 0; i < v->change_notes.size(); ++i)
@@ -221,7 +225,7 @@ void collect_content_changes(view* v, element* e, uint32_t& acc) {
   }
 }
 
-} // namespace
+}  // namespace
 
 void view::deliver_posted_event(tool::handle<event_behavior> evt) {
   if (!evt) return;
@@ -293,4 +297,4 @@ bool view::on_idle() {
   return pending_idle_count() == 0;
 }
 
-} // namespace html
+}  // namespace html

@@ -22,7 +22,7 @@ view_registry& registry() {
   return *r;
 }
 
-} // namespace
+}  // namespace
 
 // --- registry ------------------------------------------------------------------------------------
 
@@ -71,10 +71,12 @@ current_view_guard::current_view_guard(view* v) : installed(v), previous(current
 current_view_guard::~current_view_guard() {
   // The slot holds no reference: a predecessor that only this guard keeps
   // would dangle once the guard lets it go.
-  if (previous && previous->_ref_cntr > 1) current_view_slot.set(previous);
-  else current_view_slot.set(nullptr);
+  if (previous && previous->_ref_cntr > 1)
+    current_view_slot.set(previous);
+  else
+    current_view_slot.set(nullptr);
   previous = nullptr;
   installed = nullptr;
 }
 
-} // namespace html
+}  // namespace html

@@ -115,7 +115,7 @@ class delivery_guard {
   request* rq;
 };
 
-} // namespace
+}  // namespace
 
 bool view::deliver_request(tool::handle<request> rq) {
   if (!rq) return false;
@@ -241,4 +241,4 @@ void view::mount_archive(tool::string prefix, tool::cabinet* archive) {
   mount_cabinet(archive);
 }
 
-} // namespace html
+}  // namespace html

@@ -25,7 +25,7 @@ namespace {
 
 std::atomic<uint32_t> last_timer_uid{TIMER_UID_BASE};
 
-} // namespace
+}  // namespace
 
 uint32_t next_timer_uid() {
   uint32_t cur = last_timer_uid.load(std::memory_order_relaxed);
@@ -251,8 +251,7 @@ bool element::on_timer(view* v, timer_def& td) {
           request_update(v, UPDATE_RESIZE);
         }
         return false;
-      default:
-        break;
+      default: break;
     }
   }
   if ((td.kind == SCRIPT_TIMEOUT || td.kind == SCRIPT_INTERVAL || td.kind == SCRIPT_ELEMENT_TIMER) && td.callback) {
@@ -268,4 +267,4 @@ bool element::on_timer(view* v, timer_def& td) {
   return v->element_on_timer(this, td);
 }
 
-} // namespace html
+}  // namespace html

@@ -102,4 +102,4 @@ enum : uint32_t {
 // The mouse event code of the frame-part probe ("mouse-hit-test").
 inline constexpr uint32_t MOUSE_HIT_TEST = 4094;
 
-} // namespace html
+}  // namespace html

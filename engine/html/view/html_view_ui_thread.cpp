@@ -76,4 +76,4 @@ bool view::has_pending_async_work() { return async_dispatch ? async_dispatch->ha
 
 uint64_t view::get_ticks() { return view_clock_now(); }
 
-} // namespace html
+}  // namespace html

@@ -31,4 +31,4 @@ bool view::set_window_rect(const recti& r, bool client) {
   return false;
 }
 
-} // namespace html
+}  // namespace html

@@ -18,11 +18,11 @@ struct state_name {
 };
 
 const state_name state_names[] = {
-    {u"shown", WINDOW_SHOWN},     {u"minimized", WINDOW_MINIMIZED},     {u"maximized", WINDOW_MAXIMIZED},
-    {u"hidden", WINDOW_HIDDEN},   {u"full-screen", WINDOW_FULL_SCREEN},
+    {u"shown", WINDOW_SHOWN},   {u"minimized", WINDOW_MINIMIZED},     {u"maximized", WINDOW_MAXIMIZED},
+    {u"hidden", WINDOW_HIDDEN}, {u"full-screen", WINDOW_FULL_SCREEN},
 };
 
-} // namespace
+}  // namespace
 
 int window_state_of_name(tool::slice<char16_t> name) {
   if (!name.length) return WINDOW_STATE_NA;
@@ -162,11 +162,16 @@ int32_t popup::hit_test(view* v, pointi at) {
     const sizei sz = get_client_size();
     const recti inner(borders.p1.x, borders.p1.y, sz.x - borders.p2.x, sz.y - borders.p2.y);
     const bool left = at.x < inner.p1.x, right = at.x >= inner.p2.x;
-    if (at.y < inner.p1.y) code = left ? FRAME_TOPLEFT : right ? FRAME_TOPRIGHT : FRAME_TOP;
-    else if (at.y >= inner.p2.y) code = left ? FRAME_BOTTOMLEFT : right ? FRAME_BOTTOMRIGHT : FRAME_BOTTOM;
-    else if (left) code = FRAME_LEFT;
-    else if (right) code = FRAME_RIGHT;
-    else code = FRAME_CLIENT;
+    if (at.y < inner.p1.y)
+      code = left ? FRAME_TOPLEFT : right ? FRAME_TOPRIGHT : FRAME_TOP;
+    else if (at.y >= inner.p2.y)
+      code = left ? FRAME_BOTTOMLEFT : right ? FRAME_BOTTOMRIGHT : FRAME_BOTTOM;
+    else if (left)
+      code = FRAME_LEFT;
+    else if (right)
+      code = FRAME_RIGHT;
+    else
+      code = FRAME_CLIENT;
   }
   mode = code;
   return mode;
@@ -220,4 +225,4 @@ void popup::send_replacement(view* v, const char16_t* name) {
   v->send_event(evt);
 }
 
-} // namespace html
+}  // namespace html

@@ -23,7 +23,7 @@
 namespace gool {
 class graphics;
 class image;
-}
+}  // namespace gool
 
 namespace html {
 

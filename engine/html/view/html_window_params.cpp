@@ -16,12 +16,11 @@ struct type_styles {
 // edge; overlapped + application window, window edge; popup, caption,
 // system menu, thick frame + dialog modal frame, window edge.
 constexpr type_styles styles[] = {
-    {WINDOW_POPUP, 0x80000000u, 0x8u},       {WINDOW_TOOL, 0xCF0000u, 0x180u},
-    {WINDOW_CHILD, 0x40000000u, 0x200u},     {WINDOW_FRAME, 0xCF0000u, 0x40100u},
-    {WINDOW_DIALOG, 0x80CC0000u, 0x101u},
+    {WINDOW_POPUP, 0x80000000u, 0x8u},   {WINDOW_TOOL, 0xCF0000u, 0x180u},     {WINDOW_CHILD, 0x40000000u, 0x200u},
+    {WINDOW_FRAME, 0xCF0000u, 0x40100u}, {WINDOW_DIALOG, 0x80CC0000u, 0x101u},
 };
 
-} // namespace
+}  // namespace
 
 void window_params::set_type(int t) {
   type = uint16_t(t);
@@ -32,4 +31,4 @@ void window_params::set_type(int t) {
     }
 }
 
-} // namespace html
+}  // namespace html

@@ -25,12 +25,12 @@ class view;
 
 struct window_params {
   tool::handle<view> parent;
-  tool::int_v option_word;  // set only by the engine API
-  tool::int_v debug;        // optional boolean: debug mode of the documents
-  tool::int_v transparent;  // optional boolean
-  uint16_t type = 0;        // WINDOW_POPUP .. WINDOW_DIALOG (html_window.h)
-  int32_t state = 0;        // the state the window is shown in (view::show_window)
-  tool::int_v direct;       // optional boolean, kept for the platform window
+  tool::int_v option_word;      // set only by the engine API
+  tool::int_v debug;            // optional boolean: debug mode of the documents
+  tool::int_v transparent;      // optional boolean
+  uint16_t type = 0;            // WINDOW_POPUP .. WINDOW_DIALOG (html_window.h)
+  int32_t state = 0;            // the state the window is shown in (view::show_window)
+  tool::int_v direct;           // optional boolean, kept for the platform window
   bool parent_implied = false;  // the caller's window was taken: placement only, no owner
   tool::ustring caption;
   tool::string url;
@@ -51,4 +51,4 @@ struct window_params {
   void set_type_only(int t) { type = uint16_t(t); }
 };
 
-} // namespace html
+}  // namespace html

@@ -30,8 +30,7 @@ JSValue JS_CompactBigInt1(JSContext* ctx, JSValue val, bool convert_to_safe_inte
   if (JS_VALUE_GET_TAG(val) != JS_TAG_BIG_INT) return val;
   JSBigFloat* p = bf_block_of(val);
   int64_t v;
-  if (convert_to_safe_integer && bf_get_int64(&v, &p->num, 0) == 0 && v >= -MAX_SAFE_INTEGER &&
-      v <= MAX_SAFE_INTEGER) {
+  if (convert_to_safe_integer && bf_get_int64(&v, &p->num, 0) == 0 && v >= -MAX_SAFE_INTEGER && v <= MAX_SAFE_INTEGER) {
     JS_FreeValue(ctx, val);
     return JS_NewInt64(ctx, v);
   }
@@ -149,8 +148,7 @@ bf_t* JS_ToBigIntFree(JSContext* ctx, bf_t* buf, JSValue val) {
         val = JS_ToPrimitiveFree(ctx, val, HINT_NUMBER);
         if (JS_IsException(val)) return nullptr;
         continue;
-      default:
-        goto refused;
+      default: goto refused;
     }
   }
 refused:
@@ -176,10 +174,8 @@ JSValue JS_ToBigIntCtorFree(JSContext* ctx, JSValue val) {
   for (;;) {
     switch (JS_VALUE_GET_TAG(val)) {
       case JS_TAG_INT:
-      case JS_TAG_BOOL:
-        return JS_NewBigInt64(ctx, JS_VALUE_GET_INT(val));
-      case JS_TAG_BIG_INT:
-        return val;
+      case JS_TAG_BOOL: return JS_NewBigInt64(ctx, JS_VALUE_GET_INT(val));
+      case JS_TAG_BIG_INT: return val;
       case JS_TAG_FLOAT64:
       case JS_TAG_BIG_FLOAT: {
         bf_t a_s;
@@ -222,15 +218,12 @@ JSValue JS_ToBigIntCtorFree(JSContext* ctx, JSValue val) {
         val = JS_ToStringFree(ctx, val);
         if (JS_IsException(val)) return val;
         continue;
-      case JS_TAG_STRING:
-        return JS_StringToBigIntErr(ctx, val);
+      case JS_TAG_STRING: return JS_StringToBigIntErr(ctx, val);
       case JS_TAG_OBJECT:
         val = JS_ToPrimitiveFree(ctx, val, HINT_NUMBER);
         if (JS_IsException(val)) return val;
         continue;
-      default:
-        JS_FreeValue(ctx, val);
-        return JS_ThrowTypeError(ctx, "cannot convert to bigint");
+      default: JS_FreeValue(ctx, val); return JS_ThrowTypeError(ctx, "cannot convert to bigint");
     }
   }
 }
@@ -250,11 +243,9 @@ static JSValue new_bigdecimal_si(JSContext* ctx, int64_t v) {
 JSValue JS_ToBigDecimalFree(JSContext* ctx, JSValue val, bool allow_null_or_undefined) {
   for (;;) {
     switch (JS_VALUE_GET_TAG(val)) {
-      case JS_TAG_BIG_DECIMAL:
-        return val;
+      case JS_TAG_BIG_DECIMAL: return val;
       case JS_TAG_INT:
-      case JS_TAG_BOOL:
-        return new_bigdecimal_si(ctx, JS_VALUE_GET_INT(val));
+      case JS_TAG_BOOL: return new_bigdecimal_si(ctx, JS_VALUE_GET_INT(val));
       case JS_TAG_NULL:
         if (!allow_null_or_undefined) goto refused;
         return new_bigdecimal_si(ctx, 0);
@@ -295,8 +286,7 @@ JSValue JS_ToBigDecimalFree(JSContext* ctx, JSValue val, bool allow_null_or_unde
         val = JS_ToPrimitiveFree(ctx, val, HINT_NUMBER);
         if (JS_IsException(val)) return val;
         continue;
-      default:
-        goto refused;
+      default: goto refused;
     }
   }
 refused:
@@ -319,8 +309,7 @@ bf_t* JS_ToBigFloat(JSContext* ctx, bf_t* buf, JSValueConst val) {
       if (bf_set_float64(buf, JS_VALUE_GET_FLOAT64(val))) goto no_memory;
       return buf;
     case JS_TAG_BIG_INT:
-    case JS_TAG_BIG_FLOAT:
-      return JS_GetBigFloat(val);
+    case JS_TAG_BIG_FLOAT: return JS_GetBigFloat(val);
     default:
       bf_init(ctx->bf_ctx, buf);
       bf_set_nan(buf);
@@ -359,29 +348,14 @@ int js_binary_arith_bigfloat(JSContext* ctx, int op, JSValue* pres, JSValue op1,
     bf_flags_t flags = ctx->fp_env.flags;
     int status;
     switch (op) {
-      case OP_add:
-        status = bf_add(r, a, b, prec, flags);
-        break;
-      case OP_sub:
-        status = bf_sub(r, a, b, prec, flags);
-        break;
-      case OP_mul:
-        status = bf_mul(r, a, b, prec, flags);
-        break;
-      case OP_div:
-        status = bf_div(r, a, b, prec, flags);
-        break;
-      case OP_mod:
-        status = bf_rem(r, a, b, prec, flags, BF_RNDZ);
-        break;
-      case OP_math_mod:
-        status = bf_rem(r, a, b, prec, flags, BF_DIVREM_EUCLIDEAN);
-        break;
-      case OP_pow:
-        status = bf_pow(r, a, b, prec, flags | BF_POW_JS_STYLE);
-        break;
-      default:
-        js_abort();
+      case OP_add: status = bf_add(r, a, b, prec, flags); break;
+      case OP_sub: status = bf_sub(r, a, b, prec, flags); break;
+      case OP_mul: status = bf_mul(r, a, b, prec, flags); break;
+      case OP_div: status = bf_div(r, a, b, prec, flags); break;
+      case OP_mod: status = bf_rem(r, a, b, prec, flags, BF_RNDZ); break;
+      case OP_math_mod: status = bf_rem(r, a, b, prec, flags, BF_DIVREM_EUCLIDEAN); break;
+      case OP_pow: status = bf_pow(r, a, b, prec, flags | BF_POW_JS_STYLE); break;
+      default: js_abort();
     }
     if (a == &a_s) bf_delete(&a_s);
     if (b == &b_s) bf_delete(&b_s);
@@ -417,29 +391,14 @@ int js_binary_arith_bigdecimal(JSContext* ctx, int op, JSValue* pres, JSValue op
   {
     bfdec_t* r = JS_GetBigDecimal(res);
     switch (op) {
-      case OP_add:
-        status = bfdec_add(r, a, b, BF_PREC_INF, BF_RNDZ);
-        break;
-      case OP_sub:
-        status = bfdec_sub(r, a, b, BF_PREC_INF, BF_RNDZ);
-        break;
-      case OP_mul:
-        status = bfdec_mul(r, a, b, BF_PREC_INF, BF_RNDZ);
-        break;
-      case OP_div:
-        status = bfdec_div(r, a, b, BF_PREC_INF, BF_RNDZ);
-        break;
-      case OP_mod:
-        status = bfdec_rem(r, a, b, BF_PREC_INF, BF_RNDZ, BF_RNDZ);
-        break;
-      case OP_math_mod:
-        status = bfdec_rem(r, a, b, BF_PREC_INF, BF_RNDZ, BF_DIVREM_EUCLIDEAN);
-        break;
-      case OP_pow:
-        status = js_bfdec_pow(r, a, b);
-        break;
-      default:
-        js_abort();
+      case OP_add: status = bfdec_add(r, a, b, BF_PREC_INF, BF_RNDZ); break;
+      case OP_sub: status = bfdec_sub(r, a, b, BF_PREC_INF, BF_RNDZ); break;
+      case OP_mul: status = bfdec_mul(r, a, b, BF_PREC_INF, BF_RNDZ); break;
+      case OP_div: status = bfdec_div(r, a, b, BF_PREC_INF, BF_RNDZ); break;
+      case OP_mod: status = bfdec_rem(r, a, b, BF_PREC_INF, BF_RNDZ, BF_RNDZ); break;
+      case OP_math_mod: status = bfdec_rem(r, a, b, BF_PREC_INF, BF_RNDZ, BF_DIVREM_EUCLIDEAN); break;
+      case OP_pow: status = js_bfdec_pow(r, a, b); break;
+      default: js_abort();
     }
   }
   JS_FreeValue(ctx, op1);
@@ -460,21 +419,14 @@ fail:
 
 // lt, lte, gt and gte as two "less" forms with the operands swapped for
 // the greater ones; every comparison with NaN is false
-template <typename T, typename Cmp>
-static int compare_records(int op, const T* a, const T* b, Cmp cmp) {
+template <typename T, typename Cmp> static int compare_records(int op, const T* a, const T* b, Cmp cmp) {
   switch (op) {
-    case OP_lt:
-      return cmp(a, b) < 0;
-    case OP_lte:
-      return cmp(a, b) <= 0;
-    case OP_gt:
-      return cmp(b, a) < 0;
-    case OP_gte:
-      return cmp(b, a) <= 0;
-    case OP_eq:
-      return cmp(a, b) == 0;
-    default:
-      js_abort();
+    case OP_lt: return cmp(a, b) < 0;
+    case OP_lte: return cmp(a, b) <= 0;
+    case OP_gt: return cmp(b, a) < 0;
+    case OP_gte: return cmp(b, a) <= 0;
+    case OP_eq: return cmp(a, b) == 0;
+    default: js_abort();
   }
 }
 
@@ -528,8 +480,7 @@ JSValue js_bigfloat_constructor(JSContext* ctx, JSValueConst new_target, int arg
   for (;;) {
     int tag = JS_VALUE_GET_TAG(val);
     switch (tag) {
-      case JS_TAG_BIG_FLOAT:
-        return val;
+      case JS_TAG_BIG_FLOAT: return val;
       case JS_TAG_INT:
       case JS_TAG_FLOAT64: {
         JSValue res = JS_NewBigFloat(ctx);
@@ -572,9 +523,7 @@ JSValue js_bigfloat_constructor(JSContext* ctx, JSValueConst new_target, int arg
         val = JS_ToPrimitiveFree(ctx, val, HINT_NUMBER);
         if (JS_IsException(val)) return val;
         continue;
-      default:
-        JS_FreeValue(ctx, val);
-        return JS_ThrowTypeError(ctx, "cannot convert to bigfloat");
+      default: JS_FreeValue(ctx, val); return JS_ThrowTypeError(ctx, "cannot convert to bigfloat");
     }
   }
 }
@@ -591,8 +540,8 @@ JSValue js_global_operators(JSContext* ctx, JSValueConst, int argc, JSValueConst
   if (JS_IsException(proto)) return proto;
   JSValue opset = js_operator_set_new(ctx, argc, argv, false);
   if (JS_IsException(opset)) goto fail;
-  if (JS_DefinePropertyValue(ctx, proto, JS_ATOM_Symbol_operatorSet, opset,
-                             JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE) < 0)
+  if (JS_DefinePropertyValue(ctx, proto, JS_ATOM_Symbol_operatorSet, opset, JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE) <
+      0)
     goto fail;
   func = JS_NewCFunction2(ctx, js_dummy_operators_ctor, "Operators", 0, JS_CFUNC_constructor, 0);
   if (JS_IsException(func)) goto fail;
@@ -610,51 +559,31 @@ fail:
 
 int get_ovop_from_opcode(int op) {
   switch (op) {
-    case OP_add:
-      return 0;
-    case OP_sub:
-      return 1;
-    case OP_mul:
-      return 2;
-    case OP_div:
-      return 3;
+    case OP_add: return 0;
+    case OP_sub: return 1;
+    case OP_mul: return 2;
+    case OP_div: return 3;
     case OP_mod:
-    case OP_math_mod:
-      return 4;
-    case OP_pow:
-      return 5;
-    case OP_or:
-      return 6;
-    case OP_and:
-      return 7;
-    case OP_xor:
-      return 8;
-    case OP_shl:
-      return 9;
-    case OP_sar:
-      return 10;
-    case OP_shr:
-      return 11;
+    case OP_math_mod: return 4;
+    case OP_pow: return 5;
+    case OP_or: return 6;
+    case OP_and: return 7;
+    case OP_xor: return 8;
+    case OP_shl: return 9;
+    case OP_sar: return 10;
+    case OP_shr: return 11;
     case OP_eq:
-    case OP_neq:
-      return 12;
+    case OP_neq: return 12;
     case OP_lt:
     case OP_lte:
     case OP_gt:
-    case OP_gte:
-      return 13;
-    case OP_plus:
-      return 14;
-    case OP_neg:
-      return 15;
-    case OP_inc:
-      return 16;
-    case OP_dec:
-      return 17;
-    case OP_not:
-      return 18;
-    default:
-      js_abort();
+    case OP_gte: return 13;
+    case OP_plus: return 14;
+    case OP_neg: return 15;
+    case OP_inc: return 16;
+    case OP_dec: return 17;
+    case OP_not: return 18;
+    default: js_abort();
   }
 }
 

@@ -205,8 +205,7 @@ void limbs_mul_basecase(limb_t* result, const limb_t* op1, limb_t op1_size, cons
   for (limb_t i = 1; i < op2_size; i++) result[i + op1_size] = limbs_add_mul1(result + i, op1, op1_size, op2[i]);
 }
 
-int limbs_mul(bf_context_t* s, limb_t* result, const limb_t* op1, limb_t op1_size, const limb_t* op2,
-              limb_t op2_size) {
+int limbs_mul(bf_context_t* s, limb_t* result, const limb_t* op1, limb_t op1_size, const limb_t* op2, limb_t op2_size) {
   limb_t min_size = op1_size < op2_size ? op1_size : op2_size;
   if (min_size < FFT_MUL_THRESHOLD) {
     if (op1_size >= op2_size)
@@ -218,8 +217,7 @@ int limbs_mul(bf_context_t* s, limb_t* result, const limb_t* op1, limb_t op1_siz
   // only the limb pointer of the record is used in the no-resize mode
   bf_t r_s;
   r_s.tab = result;
-  return ntt_mul(s, &r_s, const_cast<limb_t*>(op1), op1_size, const_cast<limb_t*>(op2), op2_size,
-                 FFT_MUL_R_NORESIZE);
+  return ntt_mul(s, &r_s, const_cast<limb_t*>(op1), op1_size, const_cast<limb_t*>(op2), op2_size, FFT_MUL_R_NORESIZE);
 }
 
 limb_t limbs_shr(limb_t* tab_r, const limb_t* tab, limb_t n, int shift, limb_t high) {
@@ -535,23 +533,17 @@ static int bf_round_up_bit(int* pstatus, const bf_t* r, limb_t l, slimb_t prec, 
   int inexact = (bit0 | sticky) != 0;
   if (inexact) *pstatus |= BF_ST_INEXACT;
   switch (rnd_mode) {
-    case BF_RNDZ:
-      return 0;
+    case BF_RNDZ: return 0;
     case BF_RNDN:
       if (!bit0) return 0;
       if (sticky) return 1;
       return static_cast<int>(get_bit(r->tab, l, top - prec));
-    case BF_RNDD:
-      return inexact && r->sign;
-    case BF_RNDU:
-      return inexact && !r->sign;
-    case BF_RNDA:
-      return inexact;
+    case BF_RNDD: return inexact && r->sign;
+    case BF_RNDU: return inexact && !r->sign;
+    case BF_RNDA: return inexact;
     case BF_RNDNA:
-    case BF_RNDF:
-      return static_cast<int>(bit0);
-    default:
-      abort();
+    case BF_RNDF: return static_cast<int>(bit0);
+    default: abort();
   }
 }
 
@@ -681,7 +673,8 @@ int bf_rint(bf_t* r, int rnd_mode) { return bf_round(r, 0, rnd_mode | BF_FLAG_PO
 // The 64 bits of b aligned with word j (from the top) of a, b being d bits
 // lower.
 static inline limb_t bf_aligned_word(const bf_t* b, limb_t j, slimb_t d) {
-  return get_bits(b->tab, b->len, static_cast<slimb_t>(b->len * LIMB_BITS) - static_cast<slimb_t>((j + 1) * LIMB_BITS) + d);
+  return get_bits(b->tab, b->len,
+                  static_cast<slimb_t>(b->len * LIMB_BITS) - static_cast<slimb_t>((j + 1) * LIMB_BITS) + d);
 }
 
 // An upper bound on the number of top bits of a that vanish in a - b, for

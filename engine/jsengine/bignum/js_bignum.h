@@ -175,14 +175,10 @@ int bf_divrem(bf_t* q, bf_t* r, const bf_t* a, const bf_t* b, limb_t prec, bf_fl
 // from the remainder).
 static inline int bf_divrem_rounds_up(int rnd_mode, int a_sign, int b_sign) {
   switch (rnd_mode) {
-    case BF_RNDD:
-      return a_sign ^ b_sign;
-    case BF_RNDU:
-      return a_sign ^ b_sign ^ 1;
-    case BF_RNDA:
-      return 1;
-    case BF_DIVREM_EUCLIDEAN:
-      return a_sign;
+    case BF_RNDD: return a_sign ^ b_sign;
+    case BF_RNDU: return a_sign ^ b_sign ^ 1;
+    case BF_RNDA: return 1;
+    case BF_DIVREM_EUCLIDEAN: return a_sign;
     default:  // toward zero, and the nearest modes
       return 0;
   }
@@ -235,8 +231,8 @@ int bf_atof(bf_t* r, const char* str, const char** pnext, int radix, limb_t prec
 int bf_atof_exp(bf_t* r, slimb_t* pexponent, const char* str, const char** pnext, int radix, limb_t prec,
                 bf_flags_t flags);
 // The runtime's name for the reader that can return the radix exponent.
-static inline int bf_atof2(bf_t* r, slimb_t* pexponent, const char* str, const char** pnext, int radix,
-                           limb_t prec, bf_flags_t flags) {
+static inline int bf_atof2(bf_t* r, slimb_t* pexponent, const char* str, const char** pnext, int radix, limb_t prec,
+                           bf_flags_t flags) {
   return bf_atof_exp(r, pexponent, str, pnext, radix, prec, flags);
 }
 char* bf_ftoa(size_t* plen, const bf_t* a, int radix, limb_t prec, bf_flags_t flags);
@@ -297,8 +293,7 @@ limb_t limbs_sub_ui(limb_t* tab, limb_t b, limb_t n);
 limb_t limbs_add_mul1(limb_t* tabr, const limb_t* taba, limb_t n, limb_t b);
 limb_t limbs_sub_mul1(limb_t* tabr, const limb_t* taba, limb_t n, limb_t b);
 void limbs_mul_basecase(limb_t* result, const limb_t* op1, limb_t op1_size, const limb_t* op2, limb_t op2_size);
-int limbs_mul(bf_context_t* s, limb_t* result, const limb_t* op1, limb_t op1_size, const limb_t* op2,
-              limb_t op2_size);
+int limbs_mul(bf_context_t* s, limb_t* result, const limb_t* op1, limb_t op1_size, const limb_t* op2, limb_t op2_size);
 limb_t limbs_shr(limb_t* tab_r, const limb_t* tab, limb_t n, int shift, limb_t high);
 int limbs_cmp(const limb_t* taba, const limb_t* tabb, limb_t n);
 int limbs_scan_nz(const limb_t* tab, limb_t n);
@@ -335,12 +330,8 @@ static inline int ctz64(uint64_t a) { return a == 0 ? 64 : __builtin_ctzll(a); }
 static inline int clz(limb_t a) { return clz64(a); }
 static inline int ctz(limb_t a) { return ctz64(a); }
 static inline int ceil_log2(limb_t a) { return a <= 1 ? 0 : LIMB_BITS - clz(a - 1); }
-static inline slimb_t ceil_div(slimb_t a, slimb_t b) {
-  return a >= 0 ? (a + b - 1) / b : a / b;
-}
-static inline slimb_t floor_div(slimb_t a, slimb_t b) {
-  return a >= 0 ? a / b : (a - b + 1) / b;
-}
+static inline slimb_t ceil_div(slimb_t a, slimb_t b) { return a >= 0 ? (a + b - 1) / b : a / b; }
+static inline slimb_t floor_div(slimb_t a, slimb_t b) { return a >= 0 ? a / b : (a - b + 1) / b; }
 static inline limb_t smod(slimb_t a, slimb_t b) {
   a = a % b;
   if (a < 0) a += b;

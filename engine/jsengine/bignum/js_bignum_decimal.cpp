@@ -173,10 +173,10 @@ static limb_t limbs_sub_mul1_dec(limb_t* tabr, const limb_t* taba, limb_t n, lim
   return l;
 }
 
-static void limbs_mul_basecase_dec(limb_t* result, const limb_t* op1, limb_t op1_size, const limb_t* op2, limb_t op2_size) {
+static void limbs_mul_basecase_dec(limb_t* result, const limb_t* op1, limb_t op1_size, const limb_t* op2,
+                                   limb_t op2_size) {
   result[op1_size] = limbs_mul1_dec(result, op1, op1_size, op2[0], 0);
-  for (limb_t i = 1; i < op2_size; i++)
-    result[i + op1_size] = limbs_add_mul1_dec(result + i, op1, op1_size, op2[i]);
+  for (limb_t i = 1; i < op2_size; i++) result[i + op1_size] = limbs_add_mul1_dec(result + i, op1, op1_size, op2[i]);
 }
 
 // q = (r·10^(19·na) + a) / b, returns the remainder (r < b)
@@ -423,23 +423,17 @@ static int bfdec_round_up_digit(int* pstatus, const bfdec_t* r, limb_t l, slimb_
   int inexact = sticky || d != 0;
   if (inexact) *pstatus |= BF_ST_INEXACT;
   switch (rnd_mode) {
-    case BF_RNDZ:
-      return 0;
+    case BF_RNDZ: return 0;
     case BF_RNDN:
       if (d > 5) return 1;
       if (d == 5) return sticky || (get_digit(r->tab, l, top - prec) & 1);
       return 0;
     case BF_RNDNA:
-    case BF_RNDF:
-      return d >= 5;
-    case BF_RNDD:
-      return inexact && r->sign;
-    case BF_RNDU:
-      return inexact && !r->sign;
-    case BF_RNDA:
-      return inexact;
-    default:
-      abort();
+    case BF_RNDF: return d >= 5;
+    case BF_RNDD: return inexact && r->sign;
+    case BF_RNDU: return inexact && !r->sign;
+    case BF_RNDA: return inexact;
+    default: abort();
   }
 }
 

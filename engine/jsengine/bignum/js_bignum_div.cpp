@@ -418,8 +418,7 @@ limb_t bf_isqrt(limb_t a) {
 
 // One level of the divide-and-conquer root: *prh receives the remainder's
 // high part.
-static int limbs_sqrtrem_rec(bf_context_t* s, limb_t* tabs, limb_t* taba, limb_t n, limb_t* tmp_buf,
-                             slimb_t* prh) {
+static int limbs_sqrtrem_rec(bf_context_t* s, limb_t* tabs, limb_t* taba, limb_t n, limb_t* tmp_buf, slimb_t* prh) {
   if (n == 1) {
     *prh = static_cast<slimb_t>(limbs_sqrtrem2(tabs, taba));
     return 0;
@@ -613,12 +612,9 @@ int bf_pow_ui_ui(bf_t* r, limb_t a1, limb_t b, limb_t prec, bf_flags_t flags) {
 
 static inline limb_t bf_logic_combine(limb_t a, limb_t b, int op) {
   switch (op) {
-    case 0:
-      return a | b;
-    case 1:
-      return a ^ b;
-    default:
-      return a & b;
+    case 0: return a | b;
+    case 1: return a ^ b;
+    default: return a & b;
   }
 }
 

@@ -165,8 +165,8 @@ static ntt_limb_t* ntt_twiddles(BFNTTState* st, int k, int inverse, int p) {
 // Unnormalised discrete Fourier transform of 2^k residues in natural order
 // (decimation in frequency, autosorting). out may be in; scratch holds the
 // intermediate stages.
-static int ntt_transform(BFNTTState* st, ntt_limb_t* out, const ntt_limb_t* in, ntt_limb_t* scratch, int k,
-                         int inverse, int p) {
+static int ntt_transform(BFNTTState* st, ntt_limb_t* out, const ntt_limb_t* in, ntt_limb_t* scratch, int k, int inverse,
+                         int p) {
   limb_t n = static_cast<limb_t>(1) << k;
   limb_t half = n / 2;
   ntt_limb_t m = ntt_moduli[p];
@@ -302,8 +302,8 @@ static int ntt_convolve(BFNTTState* st, ntt_limb_t* x, ntt_limb_t* y, int k, int
 
 // Splits src into digits of dpl bits and stores each digit's residue modulo
 // `count` primes from first_prime: digit i of prime j at dest[i + N·j].
-static void ntt_load_limbs(BFNTTState* st, ntt_limb_t* dest, limb_t fft_len, const limb_t* src, limb_t src_len,
-                           int dpl, int first_prime, int count) {
+static void ntt_load_limbs(BFNTTState* st, ntt_limb_t* dest, limb_t fft_len, const limb_t* src, limb_t src_len, int dpl,
+                           int first_prime, int count) {
   memset(dest, 0, sizeof(ntt_limb_t) * fft_len * count);
   limb_t n = (src_len * LIMB_BITS + dpl - 1) / dpl;
   if (n > fft_len) n = fft_len;
@@ -335,7 +335,7 @@ static void ntt_load_limbs(BFNTTState* st, ntt_limb_t* dest, limb_t fft_len, con
 
 // Recombines the convolution residues of the n last primes into len limbs.
 static void ntt_store_limbs(BFNTTState* st, limb_t* dest, limb_t len, const ntt_limb_t* buf, int k, int dpl,
-                           int nb_mods) {
+                            int nb_mods) {
   memset(dest, 0, sizeof(limb_t) * len);
   limb_t fft_len = static_cast<limb_t>(1) << k;
   limb_t n = (len * LIMB_BITS + dpl - 1) / dpl;

@@ -161,8 +161,8 @@ int bf_mul_pow_radix(bf_t* r, const bf_t* T, limb_t radix, slimb_t expn, limb_t 
       else
         ret |= bf_mul(r, T, B, prec2, BF_RNDN | BF_FLAG_WIDE_EXP);
       if (ret & BF_ST_NO_MEMORY) break;
-      if (!(ret & BF_ST_INEXACT) ||
-          bf_is_roundable(r, static_cast<slimb_t>(prec), static_cast<bf_rnd_t>(rnd_mode), static_cast<slimb_t>(prec1))) {
+      if (!(ret & BF_ST_INEXACT) || bf_is_roundable(r, static_cast<slimb_t>(prec), static_cast<bf_rnd_t>(rnd_mode),
+                                                    static_cast<slimb_t>(prec1))) {
         ret = bf_round(r, prec, flags) | (ret & BF_ST_INEXACT);
         break;
       }
@@ -220,7 +220,8 @@ static dlimb_t bf_get_integer128(const bf_t* a) {
   limb_t lo = get_bits(a->tab, a->len, pos);
   limb_t hi = get_bits(a->tab, a->len, pos + LIMB_BITS);
   if (a->expn <= LIMB_BITS) hi = 0;
-  if (a->expn < LIMB_BITS) lo &= (static_cast<limb_t>(1) << a->expn) - 1;
+  if (a->expn < LIMB_BITS)
+    lo &= (static_cast<limb_t>(1) << a->expn) - 1;
   else if (a->expn < 2 * LIMB_BITS)
     hi &= (static_cast<limb_t>(1) << (a->expn - LIMB_BITS)) - 1;
   return (static_cast<dlimb_t>(hi) << LIMB_BITS) | lo;
@@ -301,7 +302,7 @@ static int bf_integer_to_radix(bf_t* r, const bf_t* a, limb_t radixl) {
 }
 
 static int bf_convert_to_radix(bf_t* r, slimb_t* pE, const bf_t* a, int radix, limb_t P, bf_rnd_t rnd_mode,
-                        bool is_fixed_exponent) {
+                               bool is_fixed_exponent) {
   bf_context_t* s = r->ctx;
   if (a->expn == BF_EXP_ZERO) {
     bf_set_zero(r, 0);
@@ -556,7 +557,8 @@ static char* bf_ftoa_core(size_t* plen, const bf_t* a2, int radix, limb_t prec, 
             n_digits = prec;
             n_max = n_digits;
             if (a->len != 0) {
-              slimb_t prec_bits = static_cast<slimb_t>(prec * radix_bits) - static_cast<slimb_t>(smod(-a->expn, radix_bits));
+              slimb_t prec_bits =
+                  static_cast<slimb_t>(prec * radix_bits) - static_cast<slimb_t>(smod(-a->expn, radix_bits));
               bf_round(a, static_cast<limb_t>(prec_bits > 0 ? prec_bits : 0), rnd_mode);
             }
           } else if (a->len == 0) {
@@ -616,7 +618,8 @@ static char* bf_ftoa_core(size_t* plen, const bf_t* a2, int radix, limb_t prec, 
           if ((flags & BF_FMT_FORCE_EXP) || n <= -6 || n > static_cast<slimb_t>(n_max)) {
             bf_output_digits(s, a, radix, n_digits, 1, is_dec);
             if (radix_bits != 0 && radix <= 16) {
-              dbuf_printf(s, (flags & BF_FMT_JS_STYLE) ? "p%+lld" : "p%lld", static_cast<long long>((n - 1) * radix_bits));
+              dbuf_printf(s, (flags & BF_FMT_JS_STYLE) ? "p%+lld" : "p%lld",
+                          static_cast<long long>((n - 1) * radix_bits));
             } else {
               char c = radix <= 10 ? 'e' : '@';
               dbuf_printf(s, (flags & BF_FMT_JS_STYLE) ? "%c%+lld" : "%c%lld", c, static_cast<long long>(n - 1));
@@ -810,73 +813,74 @@ static int bf_atof_core(bf_t* r, slimb_t* pexponent, const char* str, const char
       goto done;
     }
     {
-    // exponent
-    slimb_t expn = 0;
-    bool is_bin_exp = false;
-    int c = static_cast<unsigned char>(*p);
-    // 'e' in the radices where it is no digit, as the formatter writes it
-    // there, so that every radix reads its own output back
-    if ((radix <= 10 && (c == 'e' || c == 'E')) || (radix != 10 && (c == '@' || (radix_bits && (c == 'p' || c == 'P'))))) {
-      is_bin_exp = c == 'p' || c == 'P';
-      p++;
-      int exp_is_neg = 0;
-      if (*p == '+') {
+      // exponent
+      slimb_t expn = 0;
+      bool is_bin_exp = false;
+      int c = static_cast<unsigned char>(*p);
+      // 'e' in the radices where it is no digit, as the formatter writes it
+      // there, so that every radix reads its own output back
+      if ((radix <= 10 && (c == 'e' || c == 'E')) ||
+          (radix != 10 && (c == '@' || (radix_bits && (c == 'p' || c == 'P'))))) {
+        is_bin_exp = c == 'p' || c == 'P';
         p++;
-      } else if (*p == '-') {
-        exp_is_neg = 1;
-        p++;
-      }
-      for (;;) {
-        int cc = static_cast<unsigned char>(*p);
-        if (cc < '0' || cc > '9') break;
-        if (expn > 214748363) {
-          // the exponent is beyond every range
-          if (a != r) bf_delete(a);
-          if (exp_is_neg) {
-            bf_set_zero(r, is_neg);
-            ret = BF_ST_UNDERFLOW | BF_ST_INEXACT;
-          } else {
-            bf_set_inf(r, is_neg);
-            ret = BF_ST_OVERFLOW | BF_ST_INEXACT;
+        int exp_is_neg = 0;
+        if (*p == '+') {
+          p++;
+        } else if (*p == '-') {
+          exp_is_neg = 1;
+          p++;
+        }
+        for (;;) {
+          int cc = static_cast<unsigned char>(*p);
+          if (cc < '0' || cc > '9') break;
+          if (expn > 214748363) {
+            // the exponent is beyond every range
+            if (a != r) bf_delete(a);
+            if (exp_is_neg) {
+              bf_set_zero(r, is_neg);
+              ret = BF_ST_UNDERFLOW | BF_ST_INEXACT;
+            } else {
+              bf_set_inf(r, is_neg);
+              ret = BF_ST_OVERFLOW | BF_ST_INEXACT;
+            }
+            goto done;
           }
+          expn = expn * 10 + (cc - '0');
+          p++;
+        }
+        if (exp_is_neg) expn = -expn;
+      }
+      if (is_dec) {
+        a->expn = expn + int_len;
+        a->sign = is_neg;
+        ret = bfdec_normalize_and_round(a, prec, flags);
+      } else if (radix_bits) {
+        if (!is_bin_exp) expn *= radix_bits;
+        a->expn = expn + int_len * radix_bits;
+        a->sign = is_neg;
+        ret = bf_normalize_and_round(a, prec, flags);
+      } else {
+        limb_t n = a->len - static_cast<limb_t>(pos);
+        expn += int_len - static_cast<slimb_t>(n) * k;
+        bf_t T_s, *T = &T_s;
+        bf_init(r->ctx, T);
+        if (bf_integer_from_radix(T, a->tab + pos, n, get_limb_radix(radix))) {
+          bf_delete(T);
+          bf_delete(a);
+          bf_set_nan(r);
+          ret = BF_ST_NO_MEMORY;
           goto done;
         }
-        expn = expn * 10 + (cc - '0');
-        p++;
-      }
-      if (exp_is_neg) expn = -expn;
-    }
-    if (is_dec) {
-      a->expn = expn + int_len;
-      a->sign = is_neg;
-      ret = bfdec_normalize_and_round(a, prec, flags);
-    } else if (radix_bits) {
-      if (!is_bin_exp) expn *= radix_bits;
-      a->expn = expn + int_len * radix_bits;
-      a->sign = is_neg;
-      ret = bf_normalize_and_round(a, prec, flags);
-    } else {
-      limb_t n = a->len - static_cast<limb_t>(pos);
-      expn += int_len - static_cast<slimb_t>(n) * k;
-      bf_t T_s, *T = &T_s;
-      bf_init(r->ctx, T);
-      if (bf_integer_from_radix(T, a->tab + pos, n, get_limb_radix(radix))) {
+        T->sign = is_neg;
+        if (flags & BF_PARSE_RETURN_EXP) {
+          *pexponent = expn;
+          ret = bf_set(r, T);
+        } else {
+          ret = bf_mul_pow_radix(r, T, radix, expn, prec, flags);
+        }
         bf_delete(T);
         bf_delete(a);
-        bf_set_nan(r);
-        ret = BF_ST_NO_MEMORY;
-        goto done;
       }
-      T->sign = is_neg;
-      if (flags & BF_PARSE_RETURN_EXP) {
-        *pexponent = expn;
-        ret = bf_set(r, T);
-      } else {
-        ret = bf_mul_pow_radix(r, T, radix, expn, prec, flags);
-      }
-      bf_delete(T);
-      bf_delete(a);
-    }
     }
     goto done;
   mem_error:

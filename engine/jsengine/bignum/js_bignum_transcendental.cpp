@@ -199,8 +199,7 @@ static int bf_const_cached(bf_t* r, limb_t prec, bf_flags_t flags, BFConstCache*
     }
     if (bf_set(r, &c->val)) return BF_ST_NO_MEMORY;
     r->sign = sign;
-    if (bf_is_roundable(r, static_cast<slimb_t>(prec), static_cast<bf_rnd_t>(rnd_mode),
-                        static_cast<slimb_t>(wanted)))
+    if (bf_is_roundable(r, static_cast<slimb_t>(prec), static_cast<bf_rnd_t>(rnd_mode), static_cast<slimb_t>(wanted)))
       break;
     extra += extra / 2;
   }
@@ -221,7 +220,8 @@ int bf_const_pi(bf_t* r, limb_t prec, bf_flags_t flags) { return bf_const_pi_sig
 
 // ---- exponential and logarithm ---------------------------------------------------------------------
 
-static int bf_check_exp_range(bf_context_t* s, bf_t* r, const bf_t* low, const bf_t* high, limb_t prec, bf_flags_t flags) {
+static int bf_check_exp_range(bf_context_t* s, bf_t* r, const bf_t* low, const bf_t* high, limb_t prec,
+                              bf_flags_t flags) {
   if (high->expn <= 0) return 0;
   int exp_bits = bf_get_exp_bits(flags);
   slimb_t e_max = static_cast<slimb_t>(1) << (exp_bits - 1);

@@ -18,8 +18,8 @@ static JSValue js_create_array(JSContext* ctx, int count, JSValueConst* values) 
 // magic bits 0-1: the kind (keys, values, entries); bit 2: a String Iterator
 JSValue js_create_array_iterator(JSContext* ctx, JSValueConst this_val, int, JSValueConst*, int magic) {
   int class_id = (magic & 4) ? JS_CLASS_STRING_ITERATOR : JS_CLASS_ARRAY_ITERATOR;
-  JSValue iterated = class_id == JS_CLASS_STRING_ITERATOR ? JS_ToStringCheckObject(ctx, this_val)
-                                                          : JS_ToObject(ctx, this_val);
+  JSValue iterated =
+      class_id == JS_CLASS_STRING_ITERATOR ? JS_ToStringCheckObject(ctx, this_val) : JS_ToObject(ctx, this_val);
   if (JS_IsException(iterated)) return iterated;
   JSValue obj = JS_NewObjectClass(ctx, class_id);
   if (JS_IsException(obj)) {
@@ -39,8 +39,7 @@ JSValue js_create_array_iterator(JSContext* ctx, JSValueConst this_val, int, JSV
   return obj;
 }
 
-JSValue js_array_iterator_next(JSContext* ctx, JSValueConst this_val, int, JSValueConst*, int* pdone,
-                                          int) {
+JSValue js_array_iterator_next(JSContext* ctx, JSValueConst this_val, int, JSValueConst*, int* pdone, int) {
   JSArrayIteratorData* it = static_cast<JSArrayIteratorData*>(JS_GetOpaque2(ctx, this_val, JS_CLASS_ARRAY_ITERATOR));
   *pdone = false;
   if (!it) return JS_EXCEPTION;

@@ -181,12 +181,8 @@ JSValue js_array_every(JSContext* ctx, JSValueConst this_val, int argc, JSValueC
   }
   JSValueConst this_arg = argc > 1 ? argv[1] : JS_UNDEFINED;
   switch (special) {
-    case every:
-      acc = JS_TRUE;
-      break;
-    case some:
-      acc = JS_FALSE;
-      break;
+    case every: acc = JS_TRUE; break;
+    case some: acc = JS_FALSE; break;
     case map:
       if (typed) {
         JSValue len_val = JS_NewInt64(ctx, len);
@@ -243,16 +239,13 @@ JSValue js_array_every(JSContext* ctx, JSValueConst this_val, int argc, JSValueC
       }
       case filter:
         if (JS_ToBoolFree(ctx, res)) {
-          if (JS_DefinePropertyValueInt64(ctx, acc, n++, JS_DupValue(ctx, val), JS_PROP_C_W_E | JS_PROP_THROW) <
-              0) {
+          if (JS_DefinePropertyValueInt64(ctx, acc, n++, JS_DupValue(ctx, val), JS_PROP_C_W_E | JS_PROP_THROW) < 0) {
             JS_FreeValue(ctx, val);
             goto fail;
           }
         }
         break;
-      default:
-        JS_FreeValue(ctx, res);
-        break;
+      default: JS_FreeValue(ctx, res); break;
     }
     JS_FreeValue(ctx, val);
   }
@@ -412,7 +405,7 @@ JSValue js_array_toString(JSContext* ctx, JSValueConst this_val, int, JSValueCon
 
 // The next free index of target, or -1 with an exception pending.
 static int64_t js_array_flatten_into(JSContext* ctx, JSValueConst target, JSValueConst source, int64_t source_len,
-                              int64_t start, int depth, JSValueConst mapper, JSValueConst this_arg) {
+                                     int64_t start, int depth, JSValueConst mapper, JSValueConst this_arg) {
   if (js_check_stack_overflow(ctx->rt, 0)) {
     JS_ThrowStackOverflow(ctx);
     return -1;

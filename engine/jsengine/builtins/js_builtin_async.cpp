@@ -114,10 +114,10 @@ struct JSAsyncGeneratorRequest {
 };
 
 struct JSAsyncGeneratorRecord {
-  JSObject* generator;  // back pointer, not counted
-  int state;            // JSAsyncGeneratorStateEnum
+  JSObject* generator;              // back pointer, not counted
+  int state;                        // JSAsyncGeneratorStateEnum
   JSAsyncFunctionState func_state;  // valid in the states before awaiting-return
-  list_head queue;      // of JSAsyncGeneratorRequest; the first is being worked for
+  list_head queue;                  // of JSAsyncGeneratorRequest; the first is being worked for
 };
 
 bool frame_is_valid(const JSAsyncGeneratorRecord* s) {
@@ -178,8 +178,7 @@ JSValue js_async_generator_resumer(JSContext* ctx, JSValueConst, int, JSValueCon
 // Two functions that resume the generator once a promise settles: magic 0
 // / 1 after an await of the body, 2 / 3 after the operand of a return
 // request of a completed generator.
-int js_async_generator_make_resumers(JSContext* ctx, JSAsyncGeneratorRecord* s, JSValue* resumers,
-                                     bool after_return) {
+int js_async_generator_make_resumers(JSContext* ctx, JSAsyncGeneratorRecord* s, JSValue* resumers, bool after_return) {
   JSValueConst gen = JS_MKPTR(JS_TAG_OBJECT, s->generator);
   for (int i = 0; i < 2; i++) {
     resumers[i] = JS_NewCFunctionData(ctx, js_async_generator_resumer, 1, i + 2 * after_return, 1, &gen);
@@ -226,8 +225,7 @@ void js_async_generator_drain(JSContext* ctx, JSAsyncGeneratorRecord* s) {
         // entered from an await resumer, which placed the settled value or
         // the exception
         break;
-      case JS_ASYNC_GENERATOR_STATE_AWAITING_RETURN:
-        return;
+      case JS_ASYNC_GENERATOR_STATE_AWAITING_RETURN: return;
       case JS_ASYNC_GENERATOR_STATE_SUSPENDED_START:
         if (req->completion_type == JS_RESUME_NEXT) {
           s->func_state.throw_flag = false;

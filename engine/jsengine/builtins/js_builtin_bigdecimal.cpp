@@ -30,7 +30,7 @@ static const struct {
   const char* name;
   int mode;
 } js_decimal_rounding_modes[] = {
-    {"floor", BF_RNDD}, {"ceiling", BF_RNDU},  {"down", BF_RNDZ},
+    {"floor", BF_RNDD}, {"ceiling", BF_RNDU},   {"down", BF_RNDZ},
     {"up", BF_RNDA},    {"half-even", BF_RNDN}, {"half-up", BF_RNDNA},
 };
 
@@ -149,9 +149,7 @@ static int js_bigdecimal_unary_op(JSContext* ctx, JSValue* pres, int op, JSValue
       bfdec_neg(r);
       break;
     case OP_inc:
-    case OP_dec:
-      status = bfdec_add_si(r, a, op == OP_inc ? 1 : -1, BF_PREC_INF, BF_RNDZ);
-      break;
+    case OP_dec: status = bfdec_add_si(r, a, op == OP_inc ? 1 : -1, BF_PREC_INF, BF_RNDZ); break;
     default:  // unary plus in math mode
       status = bfdec_set(r, a);
       break;
@@ -225,24 +223,12 @@ static JSValue js_bigdecimal_fn(JSContext* ctx, JSValueConst this_val, int argc,
   if (JS_IsException(res)) goto done;
   r = JS_GetBigDecimal(res);
   switch (magic) {
-    case DEC_ADD:
-      status = bfdec_add(r, ops[0], ops[1], opts.prec, opts.flags);
-      break;
-    case DEC_SUB:
-      status = bfdec_sub(r, ops[0], ops[1], opts.prec, opts.flags);
-      break;
-    case DEC_MUL:
-      status = bfdec_mul(r, ops[0], ops[1], opts.prec, opts.flags);
-      break;
-    case DEC_DIV:
-      status = bfdec_div(r, ops[0], ops[1], opts.prec, opts.flags);
-      break;
-    case DEC_MOD:
-      status = bfdec_rem(r, ops[0], ops[1], opts.prec, opts.flags, BF_RNDZ);
-      break;
-    case DEC_SQRT:
-      status = bfdec_sqrt(r, ops[0], opts.prec, opts.flags);
-      break;
+    case DEC_ADD: status = bfdec_add(r, ops[0], ops[1], opts.prec, opts.flags); break;
+    case DEC_SUB: status = bfdec_sub(r, ops[0], ops[1], opts.prec, opts.flags); break;
+    case DEC_MUL: status = bfdec_mul(r, ops[0], ops[1], opts.prec, opts.flags); break;
+    case DEC_DIV: status = bfdec_div(r, ops[0], ops[1], opts.prec, opts.flags); break;
+    case DEC_MOD: status = bfdec_rem(r, ops[0], ops[1], opts.prec, opts.flags, BF_RNDZ); break;
+    case DEC_SQRT: status = bfdec_sqrt(r, ops[0], opts.prec, opts.flags); break;
     default:  // DEC_ROUND
       status = bfdec_set(r, ops[0]);
       if (!(status & BF_ST_NO_MEMORY)) status |= bfdec_round(r, opts.prec, opts.flags);
@@ -341,10 +327,8 @@ done:
 }
 
 static const JSCFunctionListEntry js_bigdecimal_proto_funcs[] = {
-    JS_CFUNC_DEF("toString", 0, js_bigdecimal_toString),
-    JS_CFUNC_DEF("valueOf", 0, js_bigdecimal_valueOf),
-    JS_CFUNC_DEF("toPrecision", 1, js_bigdecimal_toPrecision),
-    JS_CFUNC_DEF("toFixed", 1, js_bigdecimal_toFixed),
+    JS_CFUNC_DEF("toString", 0, js_bigdecimal_toString),           JS_CFUNC_DEF("valueOf", 0, js_bigdecimal_valueOf),
+    JS_CFUNC_DEF("toPrecision", 1, js_bigdecimal_toPrecision),     JS_CFUNC_DEF("toFixed", 1, js_bigdecimal_toFixed),
     JS_CFUNC_DEF("toExponential", 1, js_bigdecimal_toExponential),
 };
 
@@ -369,7 +353,7 @@ void JS_InitBigDecimal(JSContext* ctx) {
   ctx->class_proto[JS_CLASS_BIG_DECIMAL] = JS_NewObject(ctx);
   JS_SetPropertyFunctionList(ctx, ctx->class_proto[JS_CLASS_BIG_DECIMAL], js_bigdecimal_proto_funcs,
                              countof(js_bigdecimal_proto_funcs));
-  JSValue ctor = JS_NewGlobalCConstructor(ctx, "BigDecimal", js_bigdecimal_constructor, 1,
-                                          ctx->class_proto[JS_CLASS_BIG_DECIMAL]);
+  JSValue ctor =
+      JS_NewGlobalCConstructor(ctx, "BigDecimal", js_bigdecimal_constructor, 1, ctx->class_proto[JS_CLASS_BIG_DECIMAL]);
   JS_SetPropertyFunctionList(ctx, ctor, js_bigdecimal_funcs, countof(js_bigdecimal_funcs));
 }

@@ -158,9 +158,7 @@ static int js_bigfloat_unary_op(JSContext* ctx, JSValue* pres, int op, JSValue o
       bf_neg(r);
       break;
     case OP_inc:
-    case OP_dec:
-      status = bf_add_si(r, a, op == OP_inc ? 1 : -1, ctx->fp_env.prec, ctx->fp_env.flags);
-      break;
+    case OP_dec: status = bf_add_si(r, a, op == OP_inc ? 1 : -1, ctx->fp_env.prec, ctx->fp_env.flags); break;
     default:  // unary plus in math mode
       status = bf_set(r, a);
       break;
@@ -176,8 +174,7 @@ static int js_bigfloat_unary_op(JSContext* ctx, JSValue* pres, int op, JSValue o
 static JSValue js_bigfloat_scale10_to_double(JSContext* ctx, const bf_t* a, int64_t exponent) {
   bf_t r;
   bf_init(ctx->bf_ctx, &r);
-  int status =
-      bf_mul_pow_radix(&r, a, 10, exponent, 53, bf_set_exp_bits(11) | BF_RNDN | BF_FLAG_SUBNORMAL);
+  int status = bf_mul_pow_radix(&r, a, 10, exponent, 53, bf_set_exp_bits(11) | BF_RNDN | BF_FLAG_SUBNORMAL);
   double d = 0;
   if (!(status & BF_ST_NO_MEMORY)) bf_get_float64(&r, &d, BF_RNDN);
   bf_delete(&r);
@@ -239,12 +236,8 @@ static JSValue js_bigfloat_get_const(JSContext* ctx, JSValueConst this_val, int 
   slimb_t e_range = slimb_t(1) << (bf_get_exp_bits(flags) - 1);
   int status = 0;
   switch (magic) {
-    case CONST_PI:
-      status = bf_const_pi(r, prec, flags);
-      break;
-    case CONST_LN2:
-      status = bf_const_log2(r, prec, flags);
-      break;
+    case CONST_PI: status = bf_const_pi(r, prec, flags); break;
+    case CONST_LN2: status = bf_const_log2(r, prec, flags); break;
     case CONST_MIN_VALUE: {
       slimb_t e = 2 - e_range;
       if (flags & BF_FLAG_SUBNORMAL) e -= static_cast<slimb_t>(prec) - 1;
@@ -340,8 +333,7 @@ static bf_t* numeric_argument(JSContext* ctx, JSValue* pval, bf_t* buf, JSValueC
   return a;
 }
 
-static JSValue js_bigfloat_unary_fn(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv,
-                                    int magic) {
+static JSValue js_bigfloat_unary_fn(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int magic) {
   JSValue xval;
   bf_t buf, *a = numeric_argument(ctx, &xval, &buf, argc > 0 ? argv[0] : JS_UNDEFINED);
   if (!a) return JS_EXCEPTION;
@@ -376,33 +368,15 @@ static JSValue js_bigfloat_unary_fn(JSContext* ctx, JSValueConst this_val, int a
       status = bf_set(r, a);
       if (!(status & BF_ST_NO_MEMORY)) status |= bf_round(r, prec, flags);
       break;
-    case MATH_SQRT:
-      status = bf_sqrt(r, a, prec, flags);
-      break;
-    case MATH_ACOS:
-      status = bf_acos(r, a, prec, flags);
-      break;
-    case MATH_ASIN:
-      status = bf_asin(r, a, prec, flags);
-      break;
-    case MATH_ATAN:
-      status = bf_atan(r, a, prec, flags);
-      break;
-    case MATH_COS:
-      status = bf_cos(r, a, prec, flags);
-      break;
-    case MATH_EXP:
-      status = bf_exp(r, a, prec, flags);
-      break;
-    case MATH_LOG:
-      status = bf_log(r, a, prec, flags);
-      break;
-    case MATH_SIN:
-      status = bf_sin(r, a, prec, flags);
-      break;
-    case MATH_TAN:
-      status = bf_tan(r, a, prec, flags);
-      break;
+    case MATH_SQRT: status = bf_sqrt(r, a, prec, flags); break;
+    case MATH_ACOS: status = bf_acos(r, a, prec, flags); break;
+    case MATH_ASIN: status = bf_asin(r, a, prec, flags); break;
+    case MATH_ATAN: status = bf_atan(r, a, prec, flags); break;
+    case MATH_COS: status = bf_cos(r, a, prec, flags); break;
+    case MATH_EXP: status = bf_exp(r, a, prec, flags); break;
+    case MATH_LOG: status = bf_log(r, a, prec, flags); break;
+    case MATH_SIN: status = bf_sin(r, a, prec, flags); break;
+    case MATH_TAN: status = bf_tan(r, a, prec, flags); break;
     default:  // MATH_SIGN: NaN and zeros as they are, else +1 or -1
       if (bf_is_nan(a) || bf_is_zero(a)) {
         status = bf_set(r, a);
@@ -418,8 +392,7 @@ static JSValue js_bigfloat_unary_fn(JSContext* ctx, JSValueConst this_val, int a
   return check_no_memory(ctx, res, status);
 }
 
-static JSValue js_bigfloat_binary_fn(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv,
-                                     int magic) {
+static JSValue js_bigfloat_binary_fn(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int magic) {
   JSValue aval, bval = JS_UNDEFINED, res = JS_EXCEPTION;
   bf_t abuf, bbuf, *b = nullptr, *r;
   bf_t* a = numeric_argument(ctx, &aval, &abuf, argc > 0 ? argv[0] : JS_UNDEFINED);
@@ -432,27 +405,13 @@ static JSValue js_bigfloat_binary_fn(JSContext* ctx, JSValueConst this_val, int 
     bf_flags_t flags = env->flags;
     int status;
     switch (magic) {
-      case MATH_ATAN2:
-        status = bf_atan2(r, a, b, prec, flags);
-        break;
-      case MATH_POW:
-        status = bf_pow(r, a, b, prec, flags | BF_POW_JS_STYLE);
-        break;
-      case MATH_FMOD:
-        status = bf_rem(r, a, b, prec, flags, BF_RNDZ);
-        break;
-      case MATH_REM:
-        status = bf_rem(r, a, b, prec, flags, BF_RNDN);
-        break;
-      case MATH_ADD:
-        status = bf_add(r, a, b, prec, flags);
-        break;
-      case MATH_SUB:
-        status = bf_sub(r, a, b, prec, flags);
-        break;
-      case MATH_MUL:
-        status = bf_mul(r, a, b, prec, flags);
-        break;
+      case MATH_ATAN2: status = bf_atan2(r, a, b, prec, flags); break;
+      case MATH_POW: status = bf_pow(r, a, b, prec, flags | BF_POW_JS_STYLE); break;
+      case MATH_FMOD: status = bf_rem(r, a, b, prec, flags, BF_RNDZ); break;
+      case MATH_REM: status = bf_rem(r, a, b, prec, flags, BF_RNDN); break;
+      case MATH_ADD: status = bf_add(r, a, b, prec, flags); break;
+      case MATH_SUB: status = bf_sub(r, a, b, prec, flags); break;
+      case MATH_MUL: status = bf_mul(r, a, b, prec, flags); break;
       default:  // MATH_DIV
         status = bf_div(r, a, b, prec, flags);
         break;
@@ -542,8 +501,7 @@ static JSValue js_bigfloat_toExponential(JSContext* ctx, JSValueConst this_val, 
       goto done;
     }
     if (read_mode_and_radix(ctx, argc, argv, &rnd, &radix)) goto done;
-    ret = js_bigfloat_to_text(ctx, val, radix, static_cast<limb_t>(digits) + 1,
-                              rnd | BF_FMT_FIXED | BF_FMT_FORCE_EXP);
+    ret = js_bigfloat_to_text(ctx, val, radix, static_cast<limb_t>(digits) + 1, rnd | BF_FMT_FIXED | BF_FMT_FORCE_EXP);
   }
 done:
   JS_FreeValue(ctx, val);
@@ -577,10 +535,8 @@ done:
 }
 
 static const JSCFunctionListEntry js_bigfloat_proto_funcs[] = {
-    JS_CFUNC_DEF("toString", 0, js_bigfloat_toString),
-    JS_CFUNC_DEF("valueOf", 0, js_bigfloat_valueOf),
-    JS_CFUNC_DEF("toPrecision", 1, js_bigfloat_toPrecision),
-    JS_CFUNC_DEF("toFixed", 1, js_bigfloat_toFixed),
+    JS_CFUNC_DEF("toString", 0, js_bigfloat_toString),           JS_CFUNC_DEF("valueOf", 0, js_bigfloat_valueOf),
+    JS_CFUNC_DEF("toPrecision", 1, js_bigfloat_toPrecision),     JS_CFUNC_DEF("toFixed", 1, js_bigfloat_toFixed),
     JS_CFUNC_DEF("toExponential", 1, js_bigfloat_toExponential),
 };
 
@@ -707,14 +663,10 @@ static JSValue js_float_env_proto_get(JSContext* ctx, JSValueConst this_val, int
   JSFloatEnvState* env = static_cast<JSFloatEnvState*>(JS_GetOpaque2(ctx, this_val, JS_CLASS_FLOAT_ENV));
   if (!env) return JS_EXCEPTION;
   switch (magic) {
-    case ENV_PREC:
-      return JS_NewInt64(ctx, static_cast<int64_t>(env->prec));
-    case ENV_EXP_BITS:
-      return JS_NewInt32(ctx, bf_get_exp_bits(env->flags));
-    case ENV_RND_MODE:
-      return JS_NewInt32(ctx, env->flags & BF_RND_MASK);
-    case ENV_SUBNORMAL:
-      return JS_NewBool(ctx, (env->flags & BF_FLAG_SUBNORMAL) != 0);
+    case ENV_PREC: return JS_NewInt64(ctx, static_cast<int64_t>(env->prec));
+    case ENV_EXP_BITS: return JS_NewInt32(ctx, bf_get_exp_bits(env->flags));
+    case ENV_RND_MODE: return JS_NewInt32(ctx, env->flags & BF_RND_MASK);
+    case ENV_SUBNORMAL: return JS_NewBool(ctx, (env->flags & BF_FLAG_SUBNORMAL) != 0);
     default:  // a status bit
       return JS_NewBool(ctx, (env->status & static_cast<unsigned>(magic)) != 0);
   }
@@ -793,8 +745,7 @@ static const JSCFunctionListEntry js_float_env_proto_funcs[] = {
     JS_CGETSET_MAGIC_DEF("expBits", js_float_env_proto_get, js_float_env_proto_set, ENV_EXP_BITS),
     JS_CGETSET_MAGIC_DEF("rndMode", js_float_env_proto_get, js_float_env_proto_set, ENV_RND_MODE),
     JS_CGETSET_MAGIC_DEF("subnormal", js_float_env_proto_get, js_float_env_proto_set, ENV_SUBNORMAL),
-    JS_CGETSET_MAGIC_DEF("invalidOperation", js_float_env_proto_get, js_float_env_proto_set,
-                         BF_ST_INVALID_OPERATION),
+    JS_CGETSET_MAGIC_DEF("invalidOperation", js_float_env_proto_get, js_float_env_proto_set, BF_ST_INVALID_OPERATION),
     JS_CGETSET_MAGIC_DEF("divideByZero", js_float_env_proto_get, js_float_env_proto_set, BF_ST_DIVIDE_BY_ZERO),
     JS_CGETSET_MAGIC_DEF("overflow", js_float_env_proto_get, js_float_env_proto_set, BF_ST_OVERFLOW),
     JS_CGETSET_MAGIC_DEF("underflow", js_float_env_proto_get, js_float_env_proto_set, BF_ST_UNDERFLOW),
@@ -816,8 +767,7 @@ void JS_InitBigFloat(JSContext* ctx) {
   JS_SetPropertyFunctionList(ctx, ctx->class_proto[JS_CLASS_BIG_FLOAT], js_bigfloat_proto_funcs,
                              countof(js_bigfloat_proto_funcs));
   JSValue ctor =
-      JS_NewGlobalCConstructor(ctx, "BigFloat", js_bigfloat_constructor, 1,
-                               ctx->class_proto[JS_CLASS_BIG_FLOAT]);
+      JS_NewGlobalCConstructor(ctx, "BigFloat", js_bigfloat_constructor, 1, ctx->class_proto[JS_CLASS_BIG_FLOAT]);
   JS_SetPropertyFunctionList(ctx, ctor, js_bigfloat_funcs, countof(js_bigfloat_funcs));
 
   ctx->class_proto[JS_CLASS_FLOAT_ENV] = JS_NewObject(ctx);

@@ -53,12 +53,8 @@ static int js_bigint_unary_op(JSContext* ctx, JSValue* pres, int op, JSValue op1
   int status;
   switch (op) {
     case OP_inc:
-    case OP_dec:
-      status = bf_add_si(r, a, op == OP_inc ? 1 : -1, BF_PREC_INF, BF_RNDZ);
-      break;
-    case OP_plus:
-      status = bf_set(r, a);
-      break;
+    case OP_dec: status = bf_add_si(r, a, op == OP_inc ? 1 : -1, BF_PREC_INF, BF_RNDZ); break;
+    case OP_plus: status = bf_set(r, a); break;
     case OP_neg:
       status = bf_set(r, a);
       bf_neg(r);
@@ -68,8 +64,7 @@ static int js_bigint_unary_op(JSContext* ctx, JSValue* pres, int op, JSValue op1
       status = bf_add_si(r, a, 1, BF_PREC_INF, BF_RNDZ);
       bf_neg(r);
       break;
-    default:
-      js_abort();
+    default: js_abort();
   }
   JS_FreeBigInt(ctx, a, &a_s);
   if (status) {
@@ -152,15 +147,9 @@ static int js_bigint_binary_op(JSContext* ctx, int op, JSValue* pres, JSValue op
     bf_t* r = JS_GetBigInt(res);
     int status;
     switch (op) {
-      case OP_add:
-        status = bf_add(r, a, b, BF_PREC_INF, BF_RNDZ);
-        break;
-      case OP_sub:
-        status = bf_sub(r, a, b, BF_PREC_INF, BF_RNDZ);
-        break;
-      case OP_mul:
-        status = bf_mul(r, a, b, BF_PREC_INF, BF_RNDZ);
-        break;
+      case OP_add: status = bf_add(r, a, b, BF_PREC_INF, BF_RNDZ); break;
+      case OP_sub: status = bf_sub(r, a, b, BF_PREC_INF, BF_RNDZ); break;
+      case OP_mul: status = bf_mul(r, a, b, BF_PREC_INF, BF_RNDZ); break;
       case OP_div:
         if (is_math_mode(ctx)) goto math_mode;
         {
@@ -198,17 +187,10 @@ static int js_bigint_binary_op(JSContext* ctx, int op, JSValue* pres, JSValue op
         }
         break;
       }
-      case OP_and:
-        status = bf_logic_and(r, a, b);
-        break;
-      case OP_or:
-        status = bf_logic_or(r, a, b);
-        break;
-      case OP_xor:
-        status = bf_logic_xor(r, a, b);
-        break;
-      default:
-        js_abort();
+      case OP_and: status = bf_logic_and(r, a, b); break;
+      case OP_or: status = bf_logic_or(r, a, b); break;
+      case OP_xor: status = bf_logic_xor(r, a, b); break;
+      default: js_abort();
     }
     JS_FreeBigInt(ctx, a, &a_s);
     JS_FreeBigInt(ctx, b, &b_s);
@@ -341,9 +323,8 @@ static JSValue js_bigint_div(JSContext* ctx, JSValueConst, int argc, JSValueCons
       r = JS_CompactBigInt(ctx, r);
       if (magic & 16) {
         res = JS_NewArray(ctx);
-        if (!JS_IsException(res) &&
-            (JS_DefinePropertyValueUint32(ctx, res, 0, q, JS_PROP_C_W_E) < 0 ||
-             JS_DefinePropertyValueUint32(ctx, res, 1, r, JS_PROP_C_W_E) < 0)) {
+        if (!JS_IsException(res) && (JS_DefinePropertyValueUint32(ctx, res, 0, q, JS_PROP_C_W_E) < 0 ||
+                                     JS_DefinePropertyValueUint32(ctx, res, 1, r, JS_PROP_C_W_E) < 0)) {
           JS_FreeValue(ctx, res);
           res = JS_EXCEPTION;
         }
@@ -381,9 +362,8 @@ static JSValue js_bigint_sqrt(JSContext* ctx, JSValueConst, int, JSValueConst* a
       rem = JS_CompactBigInt(ctx, rem);
       if (with_rem) {
         res = JS_NewArray(ctx);
-        if (!JS_IsException(res) &&
-            (JS_DefinePropertyValueUint32(ctx, res, 0, root, JS_PROP_C_W_E) < 0 ||
-             JS_DefinePropertyValueUint32(ctx, res, 1, rem, JS_PROP_C_W_E) < 0)) {
+        if (!JS_IsException(res) && (JS_DefinePropertyValueUint32(ctx, res, 0, root, JS_PROP_C_W_E) < 0 ||
+                                     JS_DefinePropertyValueUint32(ctx, res, 1, rem, JS_PROP_C_W_E) < 0)) {
           JS_FreeValue(ctx, res);
           res = JS_EXCEPTION;
         }
@@ -482,7 +462,6 @@ void JS_InitBigInt(JSContext* ctx) {
   ctx->class_proto[JS_CLASS_BIG_INT] = JS_NewObject(ctx);
   JS_SetPropertyFunctionList(ctx, ctx->class_proto[JS_CLASS_BIG_INT], js_bigint_proto_funcs,
                              countof(js_bigint_proto_funcs));
-  JSValue ctor =
-      JS_NewGlobalCConstructor(ctx, "BigInt", js_bigint_constructor, 1, ctx->class_proto[JS_CLASS_BIG_INT]);
+  JSValue ctor = JS_NewGlobalCConstructor(ctx, "BigInt", js_bigint_constructor, 1, ctx->class_proto[JS_CLASS_BIG_INT]);
   JS_SetPropertyFunctionList(ctx, ctor, js_bigint_funcs, countof(js_bigint_funcs));
 }

@@ -28,8 +28,7 @@ JSValue js_buffer_species_constructor(JSContext* ctx, JSValueConst obj) {
 JSArrayBuffer* js_array_buffer_record(JSContext* ctx, JSValueConst obj) {
   if (JS_VALUE_GET_TAG(obj) == JS_TAG_OBJECT) {
     JSObject* p = JS_VALUE_GET_OBJ(obj);
-    if (p->class_id == JS_CLASS_ARRAY_BUFFER || p->class_id == JS_CLASS_SHARED_ARRAY_BUFFER)
-      return p->u.array_buffer;
+    if (p->class_id == JS_CLASS_ARRAY_BUFFER || p->class_id == JS_CLASS_SHARED_ARRAY_BUFFER) return p->u.array_buffer;
   }
   JS_ThrowTypeErrorInvalidClass(ctx, JS_CLASS_ARRAY_BUFFER);
   return nullptr;
@@ -153,8 +152,8 @@ void js_init_array_buffers(JSContext* ctx) {
   JS_SetPropertyFunctionList(ctx, ctor, js_array_buffer_funcs, countof(js_array_buffer_funcs));
 
   ctx->class_proto[JS_CLASS_SHARED_ARRAY_BUFFER] = JS_NewObject(ctx);
-  JS_SetPropertyFunctionList(ctx, ctx->class_proto[JS_CLASS_SHARED_ARRAY_BUFFER],
-                             js_shared_array_buffer_proto_funcs, countof(js_shared_array_buffer_proto_funcs));
+  JS_SetPropertyFunctionList(ctx, ctx->class_proto[JS_CLASS_SHARED_ARRAY_BUFFER], js_shared_array_buffer_proto_funcs,
+                             countof(js_shared_array_buffer_proto_funcs));
   ctor = JS_NewGlobalCConstructorOnly(ctx, "SharedArrayBuffer", js_shared_array_buffer_constructor, 1,
                                       ctx->class_proto[JS_CLASS_SHARED_ARRAY_BUFFER]);
   JS_SetPropertyFunctionList(ctx, ctor, js_shared_array_buffer_funcs, countof(js_shared_array_buffer_funcs));

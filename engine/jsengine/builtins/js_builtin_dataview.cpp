@@ -50,8 +50,7 @@ static inline uint16_t swap16(uint16_t v) { return __builtin_bswap16(v); }
 static inline uint32_t swap32(uint32_t v) { return __builtin_bswap32(v); }
 static inline uint64_t swap64(uint64_t v) { return __builtin_bswap64(v); }
 
-static JSValue js_dataview_getValue(JSContext* ctx, JSValueConst this_obj, int argc, JSValueConst* argv,
-                                    int class_id) {
+static JSValue js_dataview_getValue(JSContext* ctx, JSValueConst this_obj, int argc, JSValueConst* argv, int class_id) {
   JSTypedArray* ta = static_cast<JSTypedArray*>(JS_GetOpaque2(ctx, this_obj, JS_CLASS_DATAVIEW));
   if (!ta) return JS_EXCEPTION;
   int size = 1 << typed_array_size_log2(class_id);
@@ -65,10 +64,8 @@ static JSValue js_dataview_getValue(JSContext* ctx, JSValueConst this_obj, int a
   if (pos + size > ta->length) return JS_ThrowRangeError(ctx, "out of bound");
   const uint8_t* ptr = abuf->data + ta->offset + pos;
   switch (class_id) {
-    case JS_CLASS_INT8_ARRAY:
-      return JS_NewInt32(ctx, static_cast<int8_t>(*ptr));
-    case JS_CLASS_UINT8_ARRAY:
-      return JS_NewInt32(ctx, *ptr);
+    case JS_CLASS_INT8_ARRAY: return JS_NewInt32(ctx, static_cast<int8_t>(*ptr));
+    case JS_CLASS_UINT8_ARRAY: return JS_NewInt32(ctx, *ptr);
     case JS_CLASS_INT16_ARRAY:
     case JS_CLASS_UINT16_ARRAY: {
       uint16_t v;
@@ -108,13 +105,11 @@ static JSValue js_dataview_getValue(JSContext* ctx, JSValueConst this_obj, int a
       memcpy(&d, &v, 8);
       return __JS_NewFloat64(ctx, d);
     }
-    default:
-      abort();
+    default: abort();
   }
 }
 
-static JSValue js_dataview_setValue(JSContext* ctx, JSValueConst this_obj, int argc, JSValueConst* argv,
-                                    int class_id) {
+static JSValue js_dataview_setValue(JSContext* ctx, JSValueConst this_obj, int argc, JSValueConst* argv, int class_id) {
   JSTypedArray* ta = static_cast<JSTypedArray*>(JS_GetOpaque2(ctx, this_obj, JS_CLASS_DATAVIEW));
   if (!ta) return JS_EXCEPTION;
   int size = 1 << typed_array_size_log2(class_id);
@@ -149,9 +144,7 @@ static JSValue js_dataview_setValue(JSContext* ctx, JSValueConst this_obj, int a
   if (pos + size > ta->length) return JS_ThrowRangeError(ctx, "out of bound");
   uint8_t* ptr = abuf->data + ta->offset + pos;
   switch (size) {
-    case 1:
-      *ptr = static_cast<uint8_t>(bits);
-      break;
+    case 1: *ptr = static_cast<uint8_t>(bits); break;
     case 2: {
       uint16_t v = static_cast<uint16_t>(bits);
       if (!little_endian) v = swap16(v);

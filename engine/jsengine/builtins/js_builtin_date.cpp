@@ -247,15 +247,10 @@ static JSValue js_date_to_primitive(JSContext* ctx, JSValueConst this_val, int, 
     if (a == JS_ATOM_NULL) return JS_EXCEPTION;
     switch (a) {
       case JS_ATOM_number:
-      case JS_ATOM_integer:
-        hint = HINT_NUMBER;
-        break;
+      case JS_ATOM_integer: hint = HINT_NUMBER; break;
       case JS_ATOM_string:
-      case JS_ATOM_default:
-        hint = HINT_STRING;
-        break;
-      default:
-        break;
+      case JS_ATOM_default: hint = HINT_STRING; break;
+      default: break;
     }
     JS_FreeAtom(ctx, a);
   }
@@ -429,8 +424,7 @@ static const JSCFunctionListEntry js_date_proto_funcs[] = {
 
 void JS_InitDate(JSContext* ctx) {
   ctx->class_proto[JS_CLASS_DATE] = JS_NewObject(ctx);
-  JS_SetPropertyFunctionList(ctx, ctx->class_proto[JS_CLASS_DATE], js_date_proto_funcs,
-                             countof(js_date_proto_funcs));
+  JS_SetPropertyFunctionList(ctx, ctx->class_proto[JS_CLASS_DATE], js_date_proto_funcs, countof(js_date_proto_funcs));
   JSValue date_obj = JS_NewGlobalCConstructor(ctx, "Date", js_date_constructor, 7, ctx->class_proto[JS_CLASS_DATE]);
   JS_SetPropertyFunctionList(ctx, date_obj, js_date_funcs, countof(js_date_funcs));
 }

@@ -57,8 +57,8 @@ JSValue js_date_to_string(JSContext* ctx, JSValueConst this_val, int argc, JSVal
                     js_month_names + month * 3, year_width, year);
         break;
       case 1:
-        js_date_put(buf, sizeof buf, &pos, "%.3s %.3s %02d %0*d", js_day_names + wd * 3,
-                    js_month_names + month * 3, day, year_width, year);
+        js_date_put(buf, sizeof buf, &pos, "%.3s %.3s %02d %0*d", js_day_names + wd * 3, js_month_names + month * 3,
+                    day, year_width, year);
         if (part == 3) js_date_put(buf, sizeof buf, &pos, " ");
         break;
       case 2:
@@ -77,9 +77,7 @@ JSValue js_date_to_string(JSContext* ctx, JSValueConst this_val, int argc, JSVal
   }
   if (part & 2) {
     switch (fmt) {
-      case 0:
-        js_date_put(buf, sizeof buf, &pos, "%02d:%02d:%02d GMT", h, m, s);
-        break;
+      case 0: js_date_put(buf, sizeof buf, &pos, "%02d:%02d:%02d GMT", h, m, s); break;
       case 1: {
         js_date_put(buf, sizeof buf, &pos, "%02d:%02d:%02d GMT", h, m, s);
         char sign = tz >= 0 ? '+' : '-';
@@ -87,9 +85,7 @@ JSValue js_date_to_string(JSContext* ctx, JSValueConst this_val, int argc, JSVal
         js_date_put(buf, sizeof buf, &pos, "%c%02d%02d", sign, off / 60, off % 60);
         break;
       }
-      case 2:
-        js_date_put(buf, sizeof buf, &pos, "%02d:%02d:%02d.%03dZ", h, m, s, ms);
-        break;
+      case 2: js_date_put(buf, sizeof buf, &pos, "%02d:%02d:%02d.%03dZ", h, m, s, ms); break;
       case 3:
         js_date_put(buf, sizeof buf, &pos, "%02d:%02d:%02d %cM", (h + 11) % 12 + 1, m, s, h < 12 ? 'A' : 'P');
         break;
@@ -290,9 +286,8 @@ static int js_date_parse_text(const JSString* sp, int64_t fields[7], int64_t* po
   js_date_skip_spaces(sp, &p);
   if (js_date_get_signed_digits(sp, &p, &fields[0])) return -1;
   js_date_skip_spaces(sp, &p);
-  if (js_date_get_digits(sp, &p, &fields[3]) || !js_date_match(sp, &p, ':') ||
-      js_date_get_digits(sp, &p, &fields[4]) || !js_date_match(sp, &p, ':') ||
-      js_date_get_digits(sp, &p, &fields[5]))
+  if (js_date_get_digits(sp, &p, &fields[3]) || !js_date_match(sp, &p, ':') || js_date_get_digits(sp, &p, &fields[4]) ||
+      !js_date_match(sp, &p, ':') || js_date_get_digits(sp, &p, &fields[5]))
     return -1;
   // the zone: the first sign of the rest; the words around it are ignored
   while (p < len) {

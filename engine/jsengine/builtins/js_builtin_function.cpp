@@ -158,8 +158,10 @@ static JSValue js_function_constructor(JSContext* ctx, JSValueConst new_target, 
     JS_FreeValue(ctx, params);
     return body;
   }
-  const char* head = kind == 0 ? "(function anonymous(" : kind == 1 ? "(function* anonymous(" :
-                     kind == 2 ? "(async function anonymous(" : "(async function* anonymous(";
+  const char* head = kind == 0   ? "(function anonymous("
+                     : kind == 1 ? "(function* anonymous("
+                     : kind == 2 ? "(async function anonymous("
+                                 : "(async function* anonymous(";
   size_t params_len, body_len;
   const char* params8 = JS_ToCStringLen(ctx, &params_len, params);
   const char* body8 = params8 ? JS_ToCStringLen(ctx, &body_len, body) : nullptr;
@@ -247,8 +249,7 @@ done:
 }
 
 // Error (magic -1) and the native errors (magic = their index)
-static JSValue js_error_constructor(JSContext* ctx, JSValueConst new_target, int argc, JSValueConst* argv,
-                                    int magic) {
+static JSValue js_error_constructor(JSContext* ctx, JSValueConst new_target, int argc, JSValueConst* argv, int magic) {
   JSValueConst target = JS_IsUndefined(new_target) ? JS_GetActiveFunction(ctx) : new_target;
   JSValue proto = JS_GetProperty(ctx, target, JS_ATOM_prototype);
   if (JS_IsException(proto)) return proto;
@@ -330,8 +331,7 @@ void js_init_function_and_errors(JSContext* ctx) {
   for (int i = 0; i < JS_NATIVE_ERROR_COUNT; i++) {
     JSCFunctionType ft;
     ft.constructor_magic = js_error_constructor;
-    JSValue func_obj = JS_NewCFunction3(ctx, ft.generic,
-                                        js_native_error_names[i], i == JS_AGGREGATE_ERROR ? 2 : 1,
+    JSValue func_obj = JS_NewCFunction3(ctx, ft.generic, js_native_error_names[i], i == JS_AGGREGATE_ERROR ? 2 : 1,
                                         JS_CFUNC_constructor_or_func_magic, i, error_ctor);
     JS_NewGlobalCConstructor2(ctx, func_obj, js_native_error_names[i], ctx->native_error_proto[i]);
   }

@@ -37,19 +37,15 @@ fail:
 // return gives {v, done}, throw throws v.
 JSValue generator_done_value(JSContext* ctx, JSValueConst v, int magic) {
   switch (magic) {
-    case JS_RESUME_NEXT:
-      return JS_UNDEFINED;
-    case JS_RESUME_RETURN:
-      return JS_DupValue(ctx, v);
-    default:
-      return JS_Throw(ctx, JS_DupValue(ctx, v));
+    case JS_RESUME_NEXT: return JS_UNDEFINED;
+    case JS_RESUME_RETURN: return JS_DupValue(ctx, v);
+    default: return JS_Throw(ctx, JS_DupValue(ctx, v));
   }
 }
 
 // next (magic 0), return (1) and throw (2) of generator objects; *pdone 2
 // hands out the inner iterator's result object of a delegation unchanged.
-JSValue js_generator_next(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int* pdone,
-                          int magic) {
+JSValue js_generator_next(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int* pdone, int magic) {
   JSGeneratorRecord* s = static_cast<JSGeneratorRecord*>(JS_GetOpaque(this_val, JS_CLASS_GENERATOR));
   *pdone = true;
   if (!s) return JS_ThrowTypeError(ctx, "not a generator");
@@ -79,10 +75,8 @@ JSValue js_generator_next(JSContext* ctx, JSValueConst this_val, int argc, JSVal
         s->func_state.throw_flag = false;
       }
       break;
-    case JS_GENERATOR_STATE_COMPLETED:
-      return generator_done_value(ctx, v, magic);
-    default:
-      return JS_ThrowTypeError(ctx, "cannot invoke a running generator");
+    case JS_GENERATOR_STATE_COMPLETED: return generator_done_value(ctx, v, magic);
+    default: return JS_ThrowTypeError(ctx, "cannot invoke a running generator");
   }
   s->state = JS_GENERATOR_STATE_EXECUTING;
   JSValue func_ret = async_func_resume(ctx, &s->func_state);

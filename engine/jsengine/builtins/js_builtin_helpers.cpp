@@ -92,8 +92,7 @@ fail:
   return JS_EXCEPTION;
 }
 
-JSValue js_json_check(JSContext* ctx, JSONStringifyContext* jsc, JSValueConst holder, JSValue val,
-                      JSValueConst key) {
+JSValue js_json_check(JSContext* ctx, JSONStringifyContext* jsc, JSValueConst holder, JSValue val, JSValueConst key) {
   if (JS_IsObject(val) || JS_VALUE_GET_TAG(val) == JS_TAG_BIG_INT) {
     JSValue f = JS_GetProperty(ctx, val, JS_ATOM_toJSON);
     if (JS_IsException(f)) goto exception;
@@ -124,10 +123,8 @@ JSValue js_json_check(JSContext* ctx, JSONStringifyContext* jsc, JSValueConst ho
     case JS_TAG_NULL:
     case JS_TAG_BIG_FLOAT:
     case JS_TAG_BIG_INT:
-    case JS_TAG_EXCEPTION:
-      return val;
-    default:
-      break;
+    case JS_TAG_EXCEPTION: return val;
+    default: break;
   }
   // skipped: functions, undefined, symbols, big decimals, internal kinds
   JS_FreeValue(ctx, val);

@@ -21,27 +21,13 @@ static int json_quote_to(StringBuffer* b, const JSString* p) {
     uint32_t c = static_cast<uint32_t>(string_get(p, i));
     int ret;
     switch (c) {
-      case '\b':
-        ret = string_buffer_puts8(b, "\\b");
-        break;
-      case '\t':
-        ret = string_buffer_puts8(b, "\\t");
-        break;
-      case '\n':
-        ret = string_buffer_puts8(b, "\\n");
-        break;
-      case '\f':
-        ret = string_buffer_puts8(b, "\\f");
-        break;
-      case '\r':
-        ret = string_buffer_puts8(b, "\\r");
-        break;
-      case '\"':
-        ret = string_buffer_puts8(b, "\\\"");
-        break;
-      case '\\':
-        ret = string_buffer_puts8(b, "\\\\");
-        break;
+      case '\b': ret = string_buffer_puts8(b, "\\b"); break;
+      case '\t': ret = string_buffer_puts8(b, "\\t"); break;
+      case '\n': ret = string_buffer_puts8(b, "\\n"); break;
+      case '\f': ret = string_buffer_puts8(b, "\\f"); break;
+      case '\r': ret = string_buffer_puts8(b, "\\r"); break;
+      case '\"': ret = string_buffer_puts8(b, "\\\""); break;
+      case '\\': ret = string_buffer_puts8(b, "\\\\"); break;
       default:
         if (c < 0x20) {
           ret = json_put_escape(b, c);
@@ -241,14 +227,12 @@ static int js_json_to_str(JSContext* ctx, JSONStringifyContext* jsc, JSValueCons
         JS_FreeValue(ctx, val);
         return ret;
       }
-      case JS_CLASS_BIG_FLOAT:
-        return string_buffer_concat_value_free(jsc->b, val);
+      case JS_CLASS_BIG_FLOAT: return string_buffer_concat_value_free(jsc->b, val);
       case JS_CLASS_BIG_INT:
         JS_FreeValue(ctx, val);
         JS_ThrowTypeError(ctx, "bigint are forbidden in JSON.stringify");
         return -1;
-      default:
-        break;
+      default: break;
     }
     // deep nesting ends in an error instead of exhausting the native stack
     if (js_check_stack_overflow(ctx->rt, 0)) {
@@ -290,15 +274,12 @@ write_primitive:
     case JS_TAG_INT:
     case JS_TAG_BOOL:
     case JS_TAG_NULL:
-    case JS_TAG_BIG_FLOAT:
-      return string_buffer_concat_value_free(jsc->b, val);
+    case JS_TAG_BIG_FLOAT: return string_buffer_concat_value_free(jsc->b, val);
     case JS_TAG_BIG_INT:
       JS_FreeValue(ctx, val);
       JS_ThrowTypeError(ctx, "bigint are forbidden in JSON.stringify");
       return -1;
-    default:
-      JS_FreeValue(ctx, val);
-      return 0;
+    default: JS_FreeValue(ctx, val); return 0;
   }
 }
 

@@ -40,8 +40,7 @@ static void map_delete_record(JSRuntime* rt, JSMapState* s, JSMapRecord* mr) {
 
 // ---- constructor ---------------------------------------------------------------------------------
 
-static JSValue js_map_constructor(JSContext* ctx, JSValueConst new_target, int argc, JSValueConst* argv,
-                                  int magic) {
+static JSValue js_map_constructor(JSContext* ctx, JSValueConst new_target, int argc, JSValueConst* argv, int magic) {
   JSValue obj = js_create_from_ctor(ctx, new_target, JS_CLASS_MAP + magic);
   if (JS_IsException(obj)) return obj;
   JSMapState* s = static_cast<JSMapState*>(js_mallocz(ctx, sizeof(*s)));
@@ -170,9 +169,7 @@ static JSValue js_map_clear(JSContext* ctx, JSValueConst this_val, int, JSValueC
   JSMapState* s = map_state_of(ctx, this_val, magic);
   if (!s) return JS_EXCEPTION;
   list_head *el, *el1;
-  list_for_each_safe(el, el1, &s->records) {
-    map_delete_record(ctx->rt, s, list_entry(el, JSMapRecord, link));
-  }
+  list_for_each_safe(el, el1, &s->records) { map_delete_record(ctx->rt, s, list_entry(el, JSMapRecord, link)); }
   return JS_UNDEFINED;
 }
 
@@ -233,10 +230,8 @@ static JSValue js_create_map_iterator(JSContext* ctx, JSValueConst this_val, int
   return enum_obj;
 }
 
-static JSValue js_map_iterator_next(JSContext* ctx, JSValueConst this_val, int, JSValueConst*, int* pdone,
-                                    int magic) {
-  JSMapIteratorData* it =
-      static_cast<JSMapIteratorData*>(JS_GetOpaque2(ctx, this_val, JS_CLASS_MAP_ITERATOR + magic));
+static JSValue js_map_iterator_next(JSContext* ctx, JSValueConst this_val, int, JSValueConst*, int* pdone, int magic) {
+  JSMapIteratorData* it = static_cast<JSMapIteratorData*>(JS_GetOpaque2(ctx, this_val, JS_CLASS_MAP_ITERATOR + magic));
   if (!it) {
     *pdone = false;
     return JS_EXCEPTION;

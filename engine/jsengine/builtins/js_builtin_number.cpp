@@ -70,14 +70,15 @@ static JSValue js_number_constructor(JSContext* ctx, JSValueConst new_target, in
         val = JS_ToNumberFree(ctx, val);
         if (JS_IsException(val)) return val;
         break;
-      default:
-        break;
+      default: break;
     }
   }
   if (JS_IsUndefined(new_target)) return val;
   JSValue obj = js_create_from_ctor(ctx, new_target, JS_CLASS_NUMBER);
-  if (!JS_IsException(obj)) JS_SetObjectData(ctx, obj, val);
-  else JS_FreeValue(ctx, val);
+  if (!JS_IsException(obj))
+    JS_SetObjectData(ctx, obj, val);
+  else
+    JS_FreeValue(ctx, val);
   return obj;
 }
 
@@ -250,8 +251,7 @@ void js_init_number_boolean(JSContext* ctx) {
   JS_SetPropertyFunctionList(ctx, number_obj, js_number_funcs, countof(js_number_funcs));
 
   // Boolean.prototype is itself a Boolean object holding false
-  ctx->class_proto[JS_CLASS_BOOLEAN] =
-      JS_NewObjectProtoClass(ctx, ctx->class_proto[JS_CLASS_OBJECT], JS_CLASS_BOOLEAN);
+  ctx->class_proto[JS_CLASS_BOOLEAN] = JS_NewObjectProtoClass(ctx, ctx->class_proto[JS_CLASS_OBJECT], JS_CLASS_BOOLEAN);
   JS_SetObjectData(ctx, ctx->class_proto[JS_CLASS_BOOLEAN], JS_NewBool(ctx, false));
   JS_SetPropertyFunctionList(ctx, ctx->class_proto[JS_CLASS_BOOLEAN], js_boolean_proto_funcs,
                              countof(js_boolean_proto_funcs));

@@ -149,8 +149,8 @@ static JSValue js_own_property_descriptor(JSContext* ctx, JSValueConst obj, JSAt
   }
   if (JS_DefinePropertyValue(ctx, ret, JS_ATOM_enumerable, JS_NewBool(ctx, desc.flags & JS_PROP_ENUMERABLE),
                              JS_PROP_C_W_E) < 0 ||
-      JS_DefinePropertyValue(ctx, ret, JS_ATOM_configurable,
-                             JS_NewBool(ctx, desc.flags & JS_PROP_CONFIGURABLE), JS_PROP_C_W_E) < 0)
+      JS_DefinePropertyValue(ctx, ret, JS_ATOM_configurable, JS_NewBool(ctx, desc.flags & JS_PROP_CONFIGURABLE),
+                             JS_PROP_C_W_E) < 0)
     goto fail;
   js_free_desc(ctx, &desc);
   return ret;
@@ -185,8 +185,8 @@ static JSValue js_object_getOwnPropertyDescriptors(JSContext* ctx, JSValueConst,
   JSPropertyEnum* tab = nullptr;
   uint32_t len = 0;
   JSValue r = JS_EXCEPTION;
-  if (JS_GetOwnPropertyNamesInternal(ctx, &tab, &len, JS_VALUE_GET_OBJ(obj),
-                                     JS_GPN_STRING_MASK | JS_GPN_SYMBOL_MASK) < 0)
+  if (JS_GetOwnPropertyNamesInternal(ctx, &tab, &len, JS_VALUE_GET_OBJ(obj), JS_GPN_STRING_MASK | JS_GPN_SYMBOL_MASK) <
+      0)
     goto done;
   r = JS_NewObject(ctx);
   if (JS_IsException(r)) goto done;
@@ -387,12 +387,8 @@ JSValue js_object_toString(JSContext* ctx, JSValueConst this_val, int, JSValueCo
       case JS_CLASS_ARGUMENTS:
       case JS_CLASS_MAPPED_ARGUMENTS:
       case JS_CLASS_DATE:
-      case JS_CLASS_REGEXP:
-        atom = ctx->rt->class_array[p->class_id].class_name;
-        break;
-      default:
-        atom = JS_ATOM_Object;
-        break;
+      case JS_CLASS_REGEXP: atom = ctx->rt->class_array[p->class_id].class_name; break;
+      default: atom = JS_ATOM_Object; break;
     }
   }
   JSValue tag = JS_GetProperty(ctx, obj, JS_ATOM_Symbol_toStringTag);
@@ -506,8 +502,8 @@ static JSValue js_object___defineGetter__(JSContext* ctx, JSValueConst this_val,
   } else {
     JSAtom atom = JS_ValueToAtom(ctx, argv[0]);
     if (atom != JS_ATOM_NULL) {
-      int flags = JS_PROP_HAS_ENUMERABLE | JS_PROP_ENUMERABLE | JS_PROP_HAS_CONFIGURABLE | JS_PROP_CONFIGURABLE |
-                  JS_PROP_THROW;
+      int flags =
+          JS_PROP_HAS_ENUMERABLE | JS_PROP_ENUMERABLE | JS_PROP_HAS_CONFIGURABLE | JS_PROP_CONFIGURABLE | JS_PROP_THROW;
       JSValueConst getter = JS_UNDEFINED, setter = JS_UNDEFINED;
       if (is_setter) {
         flags |= JS_PROP_HAS_SET;

@@ -138,8 +138,8 @@ static JSValue call_operator(JSContext* ctx, JSObject* func, int argc, JSValueCo
   return ret;
 }
 
-int js_overload_binary(JSContext* ctx, JSValue* pres, JSValueConst op1, JSValueConst op2, int op,
-                                  bool is_numeric, int hint) {
+int js_overload_binary(JSContext* ctx, JSValue* pres, JSValueConst op1, JSValueConst op2, int op, bool is_numeric,
+                       int hint) {
   *pres = JS_UNDEFINED;
   if (!ctx->allow_operator_overloading) return 0;
   JSValue set1, set2, args[2] = {JS_UNDEFINED, JS_UNDEFINED};
@@ -246,8 +246,8 @@ int js_overload_unary(JSContext* ctx, JSValue* pres, JSValueConst operand, int o
   return 1;
 }
 
-int js_overload_binary_own(JSContext* ctx, JSValue* pres, JSValueConst holder, JSValueConst op1,
-                           JSValueConst op2, int op) {
+int js_overload_binary_own(JSContext* ctx, JSValue* pres, JSValueConst holder, JSValueConst op1, JSValueConst op2,
+                           int op) {
   *pres = JS_UNDEFINED;
   JSValue set;
   int ret = get_operator_set(ctx, &set, holder);
@@ -285,8 +285,7 @@ static JSValue js_operators_create(JSContext* ctx, JSValueConst this_val, int ar
 
 // Replaces the "/" and "**" functions of BigInt's set: undefined keeps a
 // slot, null clears it, a function replaces it.
-static JSValue js_operators_updateBigIntOperators(JSContext* ctx, JSValueConst this_val, int argc,
-                                                  JSValueConst* argv) {
+static JSValue js_operators_updateBigIntOperators(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv) {
   static const int indexes[2] = {3, 5};  // "/", "**"
   JSValue set;
   int ret = get_operator_set(ctx, &set, ctx->class_proto[JS_CLASS_BIG_INT]);
@@ -325,8 +324,8 @@ void JS_InitOperators(JSContext* ctx) {
   JS_DefinePropertyValue(ctx, ctx->global_obj, JS_ATOM_Operators, obj, JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
   // the primitive types get a set without functions, so that an overloaded
   // value mixed with one of them finds a set on both sides
-  static const JSClassID primitive_classes[] = {JS_CLASS_BOOLEAN,   JS_CLASS_NUMBER,    JS_CLASS_STRING,
-                                                JS_CLASS_BIG_INT,   JS_CLASS_BIG_FLOAT, JS_CLASS_BIG_DECIMAL};
+  static const JSClassID primitive_classes[] = {JS_CLASS_BOOLEAN, JS_CLASS_NUMBER,    JS_CLASS_STRING,
+                                                JS_CLASS_BIG_INT, JS_CLASS_BIG_FLOAT, JS_CLASS_BIG_DECIMAL};
   for (JSClassID id : primitive_classes) js_set_default_operator_set(ctx, ctx->class_proto[id]);
 }
 
@@ -340,7 +339,8 @@ void JS_SetOperators(JSContext* ctx, JSValueConst obj, const JSCFunctionListEntr
   if (JS_IsObject(obj)) {
     JSValueConst args[1] = {desc};
     JSValue opset = js_operator_set_new(ctx, 1, args, false);
-    if (JS_IsException(opset)) JS_FreeValue(ctx, JS_GetException(ctx));
+    if (JS_IsException(opset))
+      JS_FreeValue(ctx, JS_GetException(ctx));
     else if (JS_DefinePropertyValue(ctx, obj, JS_ATOM_Symbol_operatorSet, opset, 0) < 0)
       JS_FreeValue(ctx, JS_GetException(ctx));
   }

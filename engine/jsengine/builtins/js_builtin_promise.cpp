@@ -25,9 +25,9 @@ struct JSPromiseReaction {
 };
 
 struct JSPromiseRecord {
-  int state;  // JSPromiseStateEnum; changes once, from pending
+  int state;               // JSPromiseStateEnum; changes once, from pending
   list_head reactions[2];  // 0 fulfilment, 1 rejection; in registration order
-  int is_handled;  // a reaction was ever added (decides the rejection tracker calls)
+  int is_handled;          // a reaction was ever added (decides the rejection tracker calls)
   JSValue result;
 };
 
@@ -143,8 +143,7 @@ void js_promise_settle(JSContext* ctx, JSValueConst promise, JSValueConst value,
   list_head *el, *el1;
   list_for_each_safe(el, el1, &s->reactions[is_rejection]) {
     JSPromiseReaction* rr = list_entry(el, JSPromiseReaction, link);
-    JSValueConst args[5] = {rr->capability[0], rr->capability[1], rr->handler, JS_NewBool(ctx, is_rejection),
-                            value};
+    JSValueConst args[5] = {rr->capability[0], rr->capability[1], rr->handler, JS_NewBool(ctx, is_rejection), value};
     // a job that cannot be queued leaves the out-of-memory error pending
     JS_EnqueueJob(ctx, js_promise_reaction_job, 5, args);
     list_del(&rr->link);
@@ -369,8 +368,8 @@ JSValue js_promise_finally_step(JSContext* ctx, JSValueConst, int, JSValueConst*
   JSValue promise = js_promise_resolve(ctx, data[0], 1, &res_arg, 0);
   JS_FreeValue(ctx, res);
   if (JS_IsException(promise)) return promise;
-  JSValue then_func = JS_NewCFunctionData(ctx, magic == 0 ? js_promise_finally_pass_value : js_promise_finally_rethrow,
-                                          0, 0, 1, argv);
+  JSValue then_func =
+      JS_NewCFunctionData(ctx, magic == 0 ? js_promise_finally_pass_value : js_promise_finally_rethrow, 0, 0, 1, argv);
   if (JS_IsException(then_func)) {
     JS_FreeValue(ctx, promise);
     return then_func;
@@ -433,8 +432,7 @@ JSValue js_aggregate_error_new(JSContext* ctx, JSValueConst errors) {
 // The element function of all, allSettled and any. data: already-called,
 // index, values, the capability function to call at the end, the shared
 // remaining-count array.
-JSValue js_promise_combinator_element(JSContext* ctx, JSValueConst, int, JSValueConst* argv, int magic,
-                                      JSValue* data) {
+JSValue js_promise_combinator_element(JSContext* ctx, JSValueConst, int, JSValueConst* argv, int magic, JSValue* data) {
   bool already_called = JS_ToBool(ctx, data[0]);
   int index;
   if (JS_ToInt32(ctx, &index, data[1])) return JS_EXCEPTION;
@@ -447,8 +445,8 @@ JSValue js_promise_combinator_element(JSContext* ctx, JSValueConst, int, JSValue
   if (kind == COMBINE_ALL_SETTLED) {
     item = JS_NewObject(ctx);
     if (JS_IsException(item)) return item;
-    if (JS_DefinePropertyValue(ctx, item, JS_ATOM_status,
-                               JS_NewAtomString(ctx, reject_side ? "rejected" : "fulfilled"), JS_PROP_C_W_E) < 0 ||
+    if (JS_DefinePropertyValue(ctx, item, JS_ATOM_status, JS_NewAtomString(ctx, reject_side ? "rejected" : "fulfilled"),
+                               JS_PROP_C_W_E) < 0 ||
         JS_DefinePropertyValue(ctx, item, reject_side ? JS_ATOM_reason : JS_ATOM_value, JS_DupValue(ctx, argv[0]),
                                JS_PROP_C_W_E) < 0) {
       JS_FreeValue(ctx, item);
@@ -529,14 +527,14 @@ JSValue js_promise_combinator(JSContext* ctx, JSValueConst this_val, int, JSValu
       if (!failed) {
         if (magic == COMBINE_ALL_SETTLED) {
           handlers[0] = elem;
-          handlers[1] = JS_NewCFunctionData(ctx, js_promise_combinator_element, 1, magic | COMBINE_REJECT_SIDE, 5,
-                                            data);
+          handlers[1] =
+              JS_NewCFunctionData(ctx, js_promise_combinator_element, 1, magic | COMBINE_REJECT_SIDE, 5, data);
           failed = JS_IsException(handlers[1]);
         } else if (magic == COMBINE_ANY) {
           handlers[0] = JS_DupValue(ctx, funcs[0]);
           handlers[1] = elem;
-          failed = JS_DefinePropertyValueUint32(ctx, values, static_cast<uint32_t>(index), JS_UNDEFINED,
-                                                JS_PROP_C_W_E) < 0;
+          failed =
+              JS_DefinePropertyValueUint32(ctx, values, static_cast<uint32_t>(index), JS_UNDEFINED, JS_PROP_C_W_E) < 0;
         } else {
           handlers[0] = elem;
           handlers[1] = JS_DupValue(ctx, funcs[1]);
@@ -660,10 +658,8 @@ struct promise_class_def {
 
 const promise_class_def js_promise_class_defs[] = {
     {JS_ATOM_Promise, js_promise_finalizer, js_promise_mark, nullptr},
-    {JS_ATOM_PromiseResolveFunction, js_promise_resolver_finalizer, js_promise_resolver_mark,
-     js_promise_resolver_call},
-    {JS_ATOM_PromiseRejectFunction, js_promise_resolver_finalizer, js_promise_resolver_mark,
-     js_promise_resolver_call},
+    {JS_ATOM_PromiseResolveFunction, js_promise_resolver_finalizer, js_promise_resolver_mark, js_promise_resolver_call},
+    {JS_ATOM_PromiseRejectFunction, js_promise_resolver_finalizer, js_promise_resolver_mark, js_promise_resolver_call},
     {JS_ATOM_AsyncFunction, js_bytecode_function_finalizer, js_bytecode_function_mark, js_async_function_call},
     {JS_ATOM_AsyncFunctionResolve, js_async_function_resumer_finalizer, js_async_function_resumer_mark,
      js_async_function_resumer_call},

@@ -144,8 +144,7 @@ struct KeyIndex {
 };
 }  // namespace
 
-static int js_proxy_get_own_property_names(JSContext* ctx, JSPropertyEnum** ptab, uint32_t* plen,
-                                           JSValueConst obj) {
+static int js_proxy_get_own_property_names(JSContext* ctx, JSPropertyEnum** ptab, uint32_t* plen, JSValueConst obj) {
   JSValue method;
   JSProxyData* s = get_proxy_method(ctx, &method, obj, JS_ATOM_ownKeys);
   if (!s) return -1;
@@ -277,12 +276,11 @@ static JSValue proxy_desc_object(JSContext* ctx, JSValueConst val, JSValueConst 
       JS_DefinePropertyValue(ctx, obj, JS_ATOM_value, JS_DupValue(ctx, val), JS_PROP_C_W_E) < 0)
     goto fail;
   if (flags & JS_PROP_HAS_WRITABLE &&
-      JS_DefinePropertyValue(ctx, obj, JS_ATOM_writable, JS_NewBool(ctx, flags & JS_PROP_WRITABLE),
-                             JS_PROP_C_W_E) < 0)
+      JS_DefinePropertyValue(ctx, obj, JS_ATOM_writable, JS_NewBool(ctx, flags & JS_PROP_WRITABLE), JS_PROP_C_W_E) < 0)
     goto fail;
   if (flags & JS_PROP_HAS_ENUMERABLE &&
-      JS_DefinePropertyValue(ctx, obj, JS_ATOM_enumerable, JS_NewBool(ctx, flags & JS_PROP_ENUMERABLE),
-                             JS_PROP_C_W_E) < 0)
+      JS_DefinePropertyValue(ctx, obj, JS_ATOM_enumerable, JS_NewBool(ctx, flags & JS_PROP_ENUMERABLE), JS_PROP_C_W_E) <
+          0)
     goto fail;
   if (flags & JS_PROP_HAS_CONFIGURABLE &&
       JS_DefinePropertyValue(ctx, obj, JS_ATOM_configurable, JS_NewBool(ctx, flags & JS_PROP_CONFIGURABLE),
@@ -310,7 +308,8 @@ static int js_proxy_define_own_property(JSContext* ctx, JSValueConst obj, JSAtom
   JS_FreeValue(ctx, desc_obj);
   if (JS_IsException(ret)) return -1;
   if (!JS_ToBoolFree(ctx, ret)) return JS_ThrowTypeErrorOrFalse(ctx, flags, "proxy: defineProperty exception");
-  bool setting_not_configurable = (flags & (JS_PROP_HAS_CONFIGURABLE | JS_PROP_CONFIGURABLE)) == JS_PROP_HAS_CONFIGURABLE;
+  bool setting_not_configurable =
+      (flags & (JS_PROP_HAS_CONFIGURABLE | JS_PROP_CONFIGURABLE)) == JS_PROP_HAS_CONFIGURABLE;
   JSPropertyDescriptor desc;
   int res = JS_GetOwnProperty(ctx, &desc, s->target, prop);
   if (res < 0) return -1;
@@ -323,8 +322,8 @@ static int js_proxy_define_own_property(JSContext* ctx, JSValueConst obj, JSAtom
     if (!ext || setting_not_configurable) return proxy_fail(ctx, "defineProperty");
     return 1;
   }
-  bool ok = check_define_prop_flags(desc.flags, flags) &&
-            !((desc.flags & JS_PROP_CONFIGURABLE) && setting_not_configurable);
+  bool ok =
+      check_define_prop_flags(desc.flags, flags) && !((desc.flags & JS_PROP_CONFIGURABLE) && setting_not_configurable);
   if (ok) {
     if (flags & (JS_PROP_HAS_GET | JS_PROP_HAS_SET)) {
       if ((desc.flags & (JS_PROP_GETSET | JS_PROP_CONFIGURABLE)) == JS_PROP_GETSET) {
@@ -452,8 +451,8 @@ JSValue js_proxy_get_prototype(JSContext* ctx, JSValueConst obj) {
         JS_FreeValue(ctx, ret);
         return JS_EXCEPTION;
       }
-      bool same = JS_VALUE_GET_PTR(proto1) == JS_VALUE_GET_PTR(ret) &&
-                  JS_VALUE_GET_TAG(proto1) == JS_VALUE_GET_TAG(ret);
+      bool same =
+          JS_VALUE_GET_PTR(proto1) == JS_VALUE_GET_PTR(ret) && JS_VALUE_GET_TAG(proto1) == JS_VALUE_GET_TAG(ret);
       JS_FreeValue(ctx, proto1);
       if (!same) goto fail;
     }
@@ -552,8 +551,8 @@ static JSValue js_proxy_call_constructor(JSContext* ctx, JSValueConst func_obj, 
   return ret;
 }
 
-static JSValue js_proxy_call(JSContext* ctx, JSValueConst func_obj, JSValueConst this_obj, int argc,
-                             JSValueConst* argv, int flags) {
+static JSValue js_proxy_call(JSContext* ctx, JSValueConst func_obj, JSValueConst this_obj, int argc, JSValueConst* argv,
+                             int flags) {
   if (flags & JS_CALL_FLAG_CONSTRUCTOR) return js_proxy_call_constructor(ctx, func_obj, this_obj, argc, argv);
   JSValue method;
   JSProxyData* s = get_proxy_method(ctx, &method, func_obj, JS_ATOM_apply);
@@ -635,8 +634,13 @@ fail:
 // ---- installer -------------------------------------------------------------------------------------
 
 static const JSClassExoticMethods js_proxy_exotic_methods = {
-    js_proxy_get_own_property, js_proxy_get_own_property_names, js_proxy_delete_property,
-    js_proxy_define_own_property, js_proxy_has, js_proxy_get, js_proxy_set,
+    js_proxy_get_own_property,
+    js_proxy_get_own_property_names,
+    js_proxy_delete_property,
+    js_proxy_define_own_property,
+    js_proxy_has,
+    js_proxy_get,
+    js_proxy_set,
 };
 
 static const JSCFunctionListEntry js_proxy_funcs[] = {

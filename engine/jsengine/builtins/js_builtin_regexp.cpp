@@ -210,7 +210,8 @@ static JSValue js_regexp_compile(JSContext* ctx, JSValueConst this_val, int, JSV
 // ---- accessors and toString -----------------------------------------------------------------------
 
 static bool is_regexp_prototype(JSContext* ctx, JSValueConst obj) {
-  return JS_VALUE_GET_TAG(obj) == JS_TAG_OBJECT && JS_VALUE_GET_TAG(ctx->class_proto[JS_CLASS_REGEXP]) == JS_TAG_OBJECT &&
+  return JS_VALUE_GET_TAG(obj) == JS_TAG_OBJECT &&
+         JS_VALUE_GET_TAG(ctx->class_proto[JS_CLASS_REGEXP]) == JS_TAG_OBJECT &&
          JS_VALUE_GET_OBJ(obj) == JS_VALUE_GET_OBJ(ctx->class_proto[JS_CLASS_REGEXP]);
 }
 
@@ -235,7 +236,8 @@ static JSValue js_regexp_get_flags(JSContext* ctx, JSValueConst this_val) {
   if (js_regexp_is_plain(ctx, this_val)) {
     // each getter would read the program's flag
     int re_flags = regex_get_flags(js_str8(JS_VALUE_GET_OBJ(this_val)->u.regexp.bytecode));
-    static const int masks[] = {REGEX_GLOBAL, REGEX_IGNORE_CASE, REGEX_MULTILINE, REGEX_DOT_ALL, REGEX_UNICODE, REGEX_STICKY};
+    static const int masks[] = {REGEX_GLOBAL,  REGEX_IGNORE_CASE, REGEX_MULTILINE,
+                                REGEX_DOT_ALL, REGEX_UNICODE,     REGEX_STICKY};
     for (int i = 0; i < 6; i++)
       if (re_flags & masks[i]) str[len++] = letters[i];
     return js_new_string8_len(ctx, str, len);
@@ -532,7 +534,8 @@ bool is_builtin(JSObject* f, const void* func, int magic) {
 bool slot_is_builtin(JSContext* ctx, JSObject* p, int slot, const PlainProp* pp) {
   JSShapeProperty* prs = &get_shape_prop(p->shape)[slot];
   JSProperty* pr = &p->prop[slot];
-  if (pp->getter) return (prs->flags & JS_PROP_TMASK) == JS_PROP_GETSET && is_builtin(pr->getset.getter, pp->func, pp->magic);
+  if (pp->getter)
+    return (prs->flags & JS_PROP_TMASK) == JS_PROP_GETSET && is_builtin(pr->getset.getter, pp->func, pp->magic);
   if ((prs->flags & JS_PROP_TMASK) == JS_PROP_AUTOINIT) {
     const JSCFunctionListEntry* e = static_cast<const JSCFunctionListEntry*>(pr->init.opaque);
     return pp->func && js_autoinit_get_id(pr) == JS_AUTOINIT_ID_PROP && js_autoinit_get_realm(pr) == ctx &&

@@ -10,7 +10,6 @@
 
 #define countof(tab) static_cast<int>(sizeof(tab) / sizeof((tab)[0]))
 
-
 // ---- a growable list of values with four inline slots ----------------------------------------------
 
 struct ValueBuffer {
@@ -105,9 +104,7 @@ static int advance_last_index(JSContext* ctx, JSValueConst obj, JSString* sp, bo
 }
 
 // Whether the string value holds the character.
-static bool flags_have(JSValueConst flags, int c) {
-  return string_indexof_char(JS_VALUE_GET_STRING(flags), c, 0) >= 0;
-}
+static bool flags_have(JSValueConst flags, int c) { return string_indexof_char(JS_VALUE_GET_STRING(flags), c, 0) >= 0; }
 
 // ---- direct runs of a RegExp's program --------------------------------------------------------------
 
@@ -263,8 +260,8 @@ exception:
 
 static JSValue js_regexp_string_iterator_next(JSContext* ctx, JSValueConst this_val, int, JSValueConst*, int* pdone,
                                               int) {
-  JSRegExpStringIteratorData* it = static_cast<JSRegExpStringIteratorData*>(
-      JS_GetOpaque2(ctx, this_val, JS_CLASS_REGEXP_STRING_ITERATOR));
+  JSRegExpStringIteratorData* it =
+      static_cast<JSRegExpStringIteratorData*>(JS_GetOpaque2(ctx, this_val, JS_CLASS_REGEXP_STRING_ITERATOR));
   *pdone = false;
   if (!it) return JS_EXCEPTION;
   if (it->done) {
@@ -381,21 +378,24 @@ static JSValue split_plain(JSContext* ctx, JSValueConst rx, JSValueConst S, JSVa
       continue;
     }
     JSValue piece = js_sub_string(ctx, strp, static_cast<int>(p), static_cast<int>(at));
-    if (JS_IsException(piece) || JS_DefinePropertyValueUint32(ctx, A, lengthA++, piece, JS_PROP_C_W_E | JS_PROP_THROW) < 0)
+    if (JS_IsException(piece) ||
+        JS_DefinePropertyValueUint32(ctx, A, lengthA++, piece, JS_PROP_C_W_E | JS_PROP_THROW) < 0)
       goto exception;
     if (lengthA == lim) goto done;
     p = e;
     for (int i = 1; i < run.capture_count; i++) {
       JSValue sub = direct_run_group(&run, i);
-      if (JS_IsException(sub) || JS_DefinePropertyValueUint32(ctx, A, lengthA++, sub, JS_PROP_C_W_E | JS_PROP_THROW) < 0)
+      if (JS_IsException(sub) ||
+          JS_DefinePropertyValueUint32(ctx, A, lengthA++, sub, JS_PROP_C_W_E | JS_PROP_THROW) < 0)
         goto exception;
       if (lengthA == lim) goto done;
     }
     q = p;
   }
-add_tail: {
+add_tail : {
   JSValue piece = js_sub_string(ctx, strp, static_cast<int>(p), static_cast<int>(size));
-  if (JS_IsException(piece) || JS_DefinePropertyValueUint32(ctx, A, lengthA++, piece, JS_PROP_C_W_E | JS_PROP_THROW) < 0)
+  if (JS_IsException(piece) ||
+      JS_DefinePropertyValueUint32(ctx, A, lengthA++, piece, JS_PROP_C_W_E | JS_PROP_THROW) < 0)
     goto exception;
 }
 done:
@@ -543,7 +543,8 @@ static JSValue js_regexp_delete_matches(JSContext* ctx, JSValueConst R, JSValueC
     }
     int64_t start = (capture[0] - str_buf) >> shift;
     int64_t end = (capture[1] - str_buf) >> shift;
-    if (start > next_src_pos) string_buffer_concat(b, str, static_cast<uint32_t>(next_src_pos), static_cast<uint32_t>(start));
+    if (start > next_src_pos)
+      string_buffer_concat(b, str, static_cast<uint32_t>(next_src_pos), static_cast<uint32_t>(start));
     next_src_pos = end;
     if (!(re_flags & REGEX_GLOBAL)) {
       if (JS_SetProperty(ctx, R, JS_ATOM_lastIndex, JS_NewInt64(ctx, end)) < 0) goto fail;
@@ -577,8 +578,8 @@ fail:
 // lastIndex ends at 0 for a global RegExp (and a non-global one reads it
 // without effect), and the replacement function is called with the same
 // arguments, in order, once every match is found.
-static JSValue replace_plain(JSContext* ctx, JSValueConst rx, JSValueConst str, JSValueConst rep,
-                             JSValueConst rep_val, bool functional) {
+static JSValue replace_plain(JSContext* ctx, JSValueConst rx, JSValueConst str, JSValueConst rep, JSValueConst rep_val,
+                             bool functional) {
   JSString* sp = JS_VALUE_GET_STRING(str);
   DirectRun run;
   StringBuffer b_s, *b = &b_s;
@@ -825,8 +826,7 @@ JSValue js_regexp_Symbol_replace(JSContext* ctx, JSValueConst this_val, int, JSV
     JS_FreeValue(ctx, namedCaptures);
     namedCaptures = JS_UNDEFINED;
   }
-  if (nextSourcePosition < sp->len)
-    string_buffer_concat(b, sp, static_cast<uint32_t>(nextSourcePosition), sp->len);
+  if (nextSourcePosition < sp->len) string_buffer_concat(b, sp, static_cast<uint32_t>(nextSourcePosition), sp->len);
   value_buffer_free(results);
   JS_FreeValue(ctx, str);
   JS_FreeValue(ctx, rep_val);

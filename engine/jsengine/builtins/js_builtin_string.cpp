@@ -234,8 +234,7 @@ static JSValue js_string_toString(JSContext* ctx, JSValueConst this_val, int, JS
 
 // ---- the String Iterator ------------------------------------------------------------------------
 
-static JSValue js_string_iterator_next(JSContext* ctx, JSValueConst this_val, int, JSValueConst*, int* pdone,
-                                       int) {
+static JSValue js_string_iterator_next(JSContext* ctx, JSValueConst this_val, int, JSValueConst*, int* pdone, int) {
   JSArrayIteratorData* it = static_cast<JSArrayIteratorData*>(JS_GetOpaque2(ctx, this_val, JS_CLASS_STRING_ITERATOR));
   if (!it) goto fail;
   if (JS_IsUndefined(it->iterated)) goto done;

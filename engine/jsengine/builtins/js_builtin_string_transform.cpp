@@ -246,7 +246,7 @@ static const struct {
   char tag[8];
   char attr[8];
 } html_tags[13] = {
-    {"a", "name"}, {"big", ""},   {"blink", ""}, {"b", ""},    {"tt", ""},  {"font", "color"}, {"font", "size"},
+    {"a", "name"}, {"big", ""},   {"blink", ""}, {"b", ""},      {"tt", ""},  {"font", "color"}, {"font", "size"},
     {"i", ""},     {"a", "href"}, {"small", ""}, {"strike", ""}, {"sub", ""}, {"sup", ""},
 };
 

@@ -8,7 +8,6 @@
 
 #define countof(tab) static_cast<int>(sizeof(tab) / sizeof((tab)[0]))
 
-
 // ---- view records ------------------------------------------------------------------------------------
 
 int js_typed_array_attach(JSContext* ctx, JSValueConst obj, JSValue buffer, uint32_t offset, uint32_t len) {
@@ -76,8 +75,7 @@ static JSValue js_typed_array_get_toStringTag(JSContext* ctx, JSValueConst this_
 }
 
 // values (1), keys (0), entries (2)
-static JSValue js_typed_array_iterate(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv,
-                                      int magic) {
+static JSValue js_typed_array_iterate(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int magic) {
   if (validate_typed_array(ctx, this_val)) return JS_EXCEPTION;
   return js_create_array_iterator(ctx, this_val, argc, argv, magic);
 }
@@ -123,8 +121,7 @@ static JSValue js_typed_array_base_constructor(JSContext* ctx, JSValueConst, int
   return JS_ThrowTypeError(ctx, "cannot be called");
 }
 
-static JSValue js_typed_array_from_typed(JSContext* ctx, JSValueConst new_target, JSValueConst src,
-                                         int class_id) {
+static JSValue js_typed_array_from_typed(JSContext* ctx, JSValueConst new_target, JSValueConst src, int class_id) {
   JSObject* src_p = JS_VALUE_GET_OBJ(src);
   int shift = typed_array_size_log2(class_id);
   JSValue obj = js_create_from_ctor(ctx, new_target, class_id);
@@ -135,8 +132,8 @@ static JSValue js_typed_array_from_typed(JSContext* ctx, JSValueConst new_target
   }
   {
     uint32_t len = src_p->u.array.count;
-    JSValue buffer = js_array_buffer_constructor2(ctx, JS_UNDEFINED, static_cast<uint64_t>(len) << shift,
-                                                  JS_CLASS_ARRAY_BUFFER);
+    JSValue buffer =
+        js_array_buffer_constructor2(ctx, JS_UNDEFINED, static_cast<uint64_t>(len) << shift, JS_CLASS_ARRAY_BUFFER);
     if (JS_IsException(buffer)) goto fail;
     if (typed_array_is_detached(ctx, src_p)) {
       JS_FreeValue(ctx, buffer);
@@ -161,8 +158,7 @@ fail:
   return JS_EXCEPTION;
 }
 
-static JSValue js_typed_array_from_object(JSContext* ctx, JSValueConst new_target, JSValueConst src,
-                                          int class_id) {
+static JSValue js_typed_array_from_object(JSContext* ctx, JSValueConst new_target, JSValueConst src, int class_id) {
   int shift = typed_array_size_log2(class_id);
   JSValue provider = JS_UNDEFINED, iter = JS_UNDEFINED, next_method = JS_UNDEFINED, method;
   int64_t len;
@@ -198,8 +194,8 @@ static JSValue js_typed_array_from_object(JSContext* ctx, JSValueConst new_targe
     goto fail;
   }
   {
-    JSValue buffer = js_array_buffer_constructor2(ctx, JS_UNDEFINED, static_cast<uint64_t>(len) << shift,
-                                                  JS_CLASS_ARRAY_BUFFER);
+    JSValue buffer =
+        js_array_buffer_constructor2(ctx, JS_UNDEFINED, static_cast<uint64_t>(len) << shift, JS_CLASS_ARRAY_BUFFER);
     if (JS_IsException(buffer)) goto fail;
     if (js_typed_array_attach(ctx, obj, buffer, 0, static_cast<uint32_t>(len))) goto fail;
   }
@@ -392,8 +388,7 @@ void JS_InitTypedArrays(JSContext* ctx) {
   // 4: %TypedArray%, which cannot be called or constructed
   JSValue typed_array_base_func =
       JS_NewCFunction2(ctx, js_typed_array_base_constructor, "TypedArray", 0, JS_CFUNC_constructor_or_func, 0);
-  JS_SetPropertyFunctionList(ctx, typed_array_base_func, js_typed_array_base_funcs,
-                             countof(js_typed_array_base_funcs));
+  JS_SetPropertyFunctionList(ctx, typed_array_base_func, js_typed_array_base_funcs, countof(js_typed_array_base_funcs));
   JS_SetConstructor(ctx, typed_array_base_func, typed_array_base_proto);
 
   // 5: the concrete constructors, with %TypedArray% as their prototype
@@ -406,8 +401,8 @@ void JS_InitTypedArrays(JSContext* ctx) {
     JS_DefinePropertyValueStr(ctx, proto, "BYTES_PER_ELEMENT", JS_DupValue(ctx, bytes), 0);
     JSCFunctionType ft;
     ft.constructor_magic = js_typed_array_constructor;
-    JSValue func = JS_NewCFunction3(ctx, ft.generic, name, 3, JS_CFUNC_constructor_magic, class_id,
-                                    typed_array_base_func);
+    JSValue func =
+        JS_NewCFunction3(ctx, ft.generic, name, 3, JS_CFUNC_constructor_magic, class_id, typed_array_base_func);
     JS_DefinePropertyValueStr(ctx, func, "BYTES_PER_ELEMENT", bytes, 0);
     JS_NewGlobalCConstructor2(ctx, func, name, proto);
   }

@@ -141,8 +141,7 @@ static JSValue js_typed_array_fill(JSContext* ctx, JSValueConst this_val, int ar
 }
 
 // find (0), findIndex (1), findLast (2), findLastIndex (3)
-static JSValue js_typed_array_find(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv,
-                                   int mode) {
+static JSValue js_typed_array_find(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int mode) {
   int len = js_typed_array_get_length_internal(ctx, this_val);
   if (len < 0) return JS_EXCEPTION;
   JSValueConst func = argc > 0 ? argv[0] : JS_UNDEFINED;
@@ -224,8 +223,10 @@ static JSValue js_typed_array_indexOf(JSContext* ctx, JSValueConst this_val, int
       }
     } else if (tag == JS_TAG_BIG_INT) {
       if (p->class_id == JS_CLASS_BIG_INT64_ARRAY || p->class_id == JS_CLASS_BIG_UINT64_ARRAY) {
-        if (js_bigint_fits_64(ctx, val, p->class_id == JS_CLASS_BIG_UINT64_ARRAY, &big)) is_bigint = true;
-        else goto done;
+        if (js_bigint_fits_64(ctx, val, p->class_id == JS_CLASS_BIG_UINT64_ARRAY, &big))
+          is_bigint = true;
+        else
+          goto done;
       } else {
         goto done;
       }
@@ -239,8 +240,7 @@ static JSValue js_typed_array_indexOf(JSContext* ctx, JSValueConst this_val, int
       case JS_CLASS_UINT8_ARRAY:
       case JS_CLASS_UINT8C_ARRAY: {
         if (!is_int) break;
-        if (p->class_id == JS_CLASS_INT8_ARRAY ? (v != static_cast<int8_t>(v)) : (v != static_cast<uint8_t>(v)))
-          break;
+        if (p->class_id == JS_CLASS_INT8_ARRAY ? (v != static_cast<int8_t>(v)) : (v != static_cast<uint8_t>(v))) break;
         uint8_t b = static_cast<uint8_t>(v);
         if (inc > 0) {
           const void* q = memchr(data + k, b, static_cast<size_t>(len - k));
@@ -255,14 +255,14 @@ static JSValue js_typed_array_indexOf(JSContext* ctx, JSValueConst this_val, int
         }
         break;
       }
-#define TA_SEARCH(T)                          \
-  for (; k != stop; k += inc) {               \
-    T e;                                      \
+#define TA_SEARCH(T)                             \
+  for (; k != stop; k += inc) {                  \
+    T e;                                         \
     memcpy(&e, data + k * sizeof(T), sizeof(T)); \
-    if (e == static_cast<T>(v)) {             \
-      res = k;                                \
-      break;                                  \
-    }                                         \
+    if (e == static_cast<T>(v)) {                \
+      res = k;                                   \
+      break;                                     \
+    }                                            \
   }
       case JS_CLASS_INT16_ARRAY:
         if (is_int && v == static_cast<int16_t>(v)) TA_SEARCH(int16_t)
@@ -330,8 +330,7 @@ static JSValue js_typed_array_indexOf(JSContext* ctx, JSValueConst this_val, int
         }
         break;
       }
-      default:
-        break;
+      default: break;
     }
   }
 done:
@@ -340,8 +339,7 @@ done:
 }
 
 // join (0), toLocaleString (1)
-static JSValue js_typed_array_join(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv,
-                                   int to_locale) {
+static JSValue js_typed_array_join(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int to_locale) {
   int len = js_typed_array_get_length_internal(ctx, this_val);
   if (len < 0) return JS_EXCEPTION;
   JSValue sep = JS_UNDEFINED;
@@ -443,8 +441,7 @@ static JSValue js_typed_array_subarray(JSContext* ctx, JSValueConst this_val, in
   }
   JS_FreeValue(ctx, byte_offset);
   offset += static_cast<int64_t>(first) << typed_array_size_log2(p->class_id);
-  JSValue args[3] = {js_typed_array_get_buffer(ctx, this_val, 0), JS_NewInt64(ctx, offset),
-                     JS_NewInt32(ctx, count)};
+  JSValue args[3] = {js_typed_array_get_buffer(ctx, this_val, 0), JS_NewInt64(ctx, offset), JS_NewInt32(ctx, count)};
   JSValue arr = js_typed_array_species_create(ctx, this_val, 3, args);
   JS_FreeValue(ctx, args[0]);
   JS_FreeValue(ctx, args[1]);
@@ -521,12 +518,9 @@ void js_typed_array_add_methods(JSContext* ctx, JSValueConst proto) {
   // the iteration methods of the Array built-ins, in their typed-array form
   {
     static const JSCFunctionListEntry shared[] = {
-        JS_CFUNC_MAGIC_DEF("every", 1, js_array_every, 8),
-        JS_CFUNC_MAGIC_DEF("some", 1, js_array_every, 9),
-        JS_CFUNC_MAGIC_DEF("forEach", 1, js_array_every, 10),
-        JS_CFUNC_MAGIC_DEF("map", 1, js_array_every, 11),
-        JS_CFUNC_MAGIC_DEF("filter", 1, js_array_every, 12),
-        JS_CFUNC_MAGIC_DEF("reduce", 1, js_array_reduce, 8),
+        JS_CFUNC_MAGIC_DEF("every", 1, js_array_every, 8),        JS_CFUNC_MAGIC_DEF("some", 1, js_array_every, 9),
+        JS_CFUNC_MAGIC_DEF("forEach", 1, js_array_every, 10),     JS_CFUNC_MAGIC_DEF("map", 1, js_array_every, 11),
+        JS_CFUNC_MAGIC_DEF("filter", 1, js_array_every, 12),      JS_CFUNC_MAGIC_DEF("reduce", 1, js_array_reduce, 8),
         JS_CFUNC_MAGIC_DEF("reduceRight", 1, js_array_reduce, 9),
     };
     JS_SetPropertyFunctionList(ctx, proto, shared, countof(shared));

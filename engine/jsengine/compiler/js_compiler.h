@@ -148,9 +148,9 @@ static_assert(TOK_MUL_ASSIGN == -123 && TOK_DOUBLE_QUESTION_MARK_ASSIGN == -108 
 #define JS_ATOM_LAST_KEYWORD JS_ATOM_await
 
 struct JSToken {
-  int val;                 // the kind: a character (0 to 127) or a TOK_ value
-  int line_num;            // line where the token starts
-  const uint8_t* ptr;      // its first character
+  int val;             // the kind: a character (0 to 127) or a TOK_ value
+  int line_num;        // line where the token starts
+  const uint8_t* ptr;  // its first character
   union {
     struct {
       JSValue str;
@@ -189,7 +189,7 @@ struct JSParseState {
   // The end of the source itself: the scanner may be moved into text of the
   // compiler's own for a while (buf_ptr and buf_end then point there).
   const uint8_t* source_end;
-  JSFunctionDef* cur_func;   // the function being compiled; null while JSON is read
+  JSFunctionDef* cur_func;  // the function being compiled; null while JSON is read
   bool is_module;
   bool export_var_names;  // names declared now are exported (export var/let/const)
   bool allow_html_comments;
@@ -470,8 +470,7 @@ int find_var(JSContext* ctx, JSFunctionDef* fd, JSAtom name);
 // The first closure variable of s named `name` or any of the `stops`
 // names (where a scan of the list in order would stop), closure_var_count
 // when there is none; -1 with the out-of-memory error pending.
-int first_closure_var(JSContext* ctx, JSFunctionDef* s, JSAtom name, const JSAtom* stops = nullptr,
-                      int stop_count = 0);
+int first_closure_var(JSContext* ctx, JSFunctionDef* s, JSAtom name, const JSAtom* stops = nullptr, int stop_count = 0);
 int find_var_in_scope(JSContext* ctx, JSFunctionDef* fd, JSAtom name, int scope_level);
 // The lexical declaration (or, with check_catch_var, catch parameter) named
 // `name` that the chain of the scope being parsed reaches first; -1, or
@@ -494,7 +493,6 @@ int new_label_fd(JSFunctionDef* fd, int label);
 int update_label(JSFunctionDef* s, int label, int delta);
 
 // ---- the emitter helpers of the opcode table (js_emit.cpp) ---------------------------------------
-
 
 // The opcode-table entry of an instruction of code under compilation.
 static inline const JSOpCode& compile_opcode_info(int op) { return opcode_info[op]; }
@@ -586,8 +584,7 @@ int js_parse_expect(JSParseState* s, int tok);
 int js_parse_expect_semi(JSParseState* s);
 int js_parse_error_reserved_identifier(JSParseState* s);
 int js_unsupported_keyword(JSParseState* s, JSAtom atom);
-int js_parse_string(JSParseState* s, int sep, bool do_throw, const uint8_t* p, JSToken* token,
-                    const uint8_t** pp);
+int js_parse_string(JSParseState* s, int sep, bool do_throw, const uint8_t* p, JSToken* token, const uint8_t** pp);
 int js_parse_template_part(JSParseState* s, const uint8_t* p);
 int js_parse_template(JSParseState* s, int call, int* argc);
 int js_parse_regexp(JSParseState* s);
@@ -629,8 +626,7 @@ int js_parse_assign_expr(JSParseState* s);
 int js_parse_assign_expr2(JSParseState* s, int parse_flags);
 int js_parse_left_hand_side_expr(JSParseState* s);
 int js_parse_property_name(JSParseState* s, JSAtom* pname, bool allow_method, bool allow_var, bool allow_private);
-int get_lvalue(JSParseState* s, int* popcode, int* pscope, JSAtom* pname, int* plabel, int* pdepth, bool keep,
-               int tok);
+int get_lvalue(JSParseState* s, int* popcode, int* pscope, JSAtom* pname, int* plabel, int* pdepth, bool keep, int tok);
 int js_parse_destructuring_element(JSParseState* s, int tok, bool is_arg, bool hasval, int has_ellipsis,
                                    bool allow_initializer);
 
@@ -657,8 +653,8 @@ void emit_return(JSParseState* s, bool hasval);
 int js_parse_function_decl(JSParseState* s, JSParseFunctionEnum func_type, JSFunctionKindEnum func_kind,
                            JSAtom func_name, const uint8_t* ptr, int function_line_num);
 int js_parse_function_decl2(JSParseState* s, JSParseFunctionEnum func_type, JSFunctionKindEnum func_kind,
-                            JSAtom func_name, const uint8_t* ptr, int function_line_num,
-                            JSParseExportEnum export_flag, JSFunctionDef** pfd);
+                            JSAtom func_name, const uint8_t* ptr, int function_line_num, JSParseExportEnum export_flag,
+                            JSFunctionDef** pfd);
 int js_parse_directives(JSParseState* s);
 int js_parse_class(JSParseState* s, bool is_class_expr, JSParseExportEnum export_flag);
 void emit_class_field_init(JSParseState* s);
@@ -678,8 +674,8 @@ int js_add_jsx_global_accessors(JSContext* ctx);
 // the strict, strip and backtrace-barrier flags) into the tree of function
 // definitions with their first-phase bytecode. Null with the error pending
 // on failure. The caller frees the tree with js_free_function_def.
-JSFunctionDef* js_compile_to_function_def(JSContext* ctx, const char* input, size_t input_len,
-                                          const char* filename, int eval_flags, int first_line);
+JSFunctionDef* js_compile_to_function_def(JSContext* ctx, const char* input, size_t input_len, const char* filename,
+                                          int eval_flags, int first_line);
 
 // ---- variable and closure resolution (js_resolve.cpp) -----------------------------------------------
 
@@ -762,7 +758,6 @@ int compute_stack_size(JSContext* ctx, JSFunctionDef* fd, int* pstack_size);
 void compute_pc2line_info(JSFunctionDef* s);
 
 // ---- the eval entry (js_eval.cpp) -----------------------------------------------------------------------
-
 
 // ---- module records at compile time (js_module.cpp) and import/export
 // declarations (js_parse_module.cpp) ------------------------------------------------------------------

@@ -148,8 +148,7 @@ int compute_stack_size(JSContext* ctx, JSFunctionDef* fd, int* pstack_size) {
       case OP_return_async:
       case OP_throw:
       case OP_throw_error:
-      case OP_ret:
-        continue;
+      case OP_ret: continue;
       case OP_goto:
         if (ss_check(ctx, s, pos + 1 + static_cast<int64_t>(get_i32(bc_buf + pos + 1)), op, stack_len)) goto fail;
         continue;
@@ -190,8 +189,7 @@ int compute_stack_size(JSContext* ctx, JSFunctionDef* fd, int* pstack_size) {
         target = pos + 5 + static_cast<int64_t>(get_i32(bc_buf + pos + 5));
         if (ss_check(ctx, s, target, op, stack_len - 1)) goto fail;
         break;
-      default:
-        break;
+      default: break;
     }
     if (pos_next < s->bc_len && s->stack_level_tab[pos_next] == 0xFFFF) {
       // a successor not reached before: ss_check would push it last and the

@@ -81,10 +81,8 @@ bool js_is_live_code(JSParseState* s) {
     case OP_goto:
     case OP_goto8:
     case OP_goto16:
-    case OP_ret:
-      return false;
-    default:
-      return true;
+    case OP_ret: return false;
+    default: return true;
   }
 }
 
@@ -137,45 +135,27 @@ void put_short_code(DynBuf* bc_out, int op, int idx) {
   if (idx < 4) {
     int short_op = -1;
     switch (op) {
-      case OP_get_loc:
-        short_op = OP_get_loc0;
-        break;
-      case OP_put_loc:
-        short_op = OP_put_loc0;
-        break;
-      case OP_set_loc:
-        short_op = OP_set_loc0;
-        break;
-      case OP_get_arg:
-        short_op = OP_get_arg0;
-        break;
-      case OP_put_arg:
-        short_op = OP_put_arg0;
-        break;
-      case OP_set_arg:
-        short_op = OP_set_arg0;
-        break;
-      case OP_get_var_ref:
-        short_op = OP_get_var_ref0;
-        break;
-      case OP_put_var_ref:
-        short_op = OP_put_var_ref0;
-        break;
-      case OP_set_var_ref:
-        short_op = OP_set_var_ref0;
-        break;
-      case OP_call:
-        short_op = OP_call0;
-        break;
-      default:
-        break;
+      case OP_get_loc: short_op = OP_get_loc0; break;
+      case OP_put_loc: short_op = OP_put_loc0; break;
+      case OP_set_loc: short_op = OP_set_loc0; break;
+      case OP_get_arg: short_op = OP_get_arg0; break;
+      case OP_put_arg: short_op = OP_put_arg0; break;
+      case OP_set_arg: short_op = OP_set_arg0; break;
+      case OP_get_var_ref: short_op = OP_get_var_ref0; break;
+      case OP_put_var_ref: short_op = OP_put_var_ref0; break;
+      case OP_set_var_ref: short_op = OP_set_var_ref0; break;
+      case OP_call: short_op = OP_call0; break;
+      default: break;
     }
     if (short_op >= 0) {
       dbuf_putc(bc_out, static_cast<uint8_t>(short_op + idx));
       return;
     }
   } else if (idx < 256) {
-    int short_op = op == OP_get_loc ? OP_get_loc8 : op == OP_put_loc ? OP_put_loc8 : op == OP_set_loc ? OP_set_loc8 : -1;
+    int short_op = op == OP_get_loc   ? OP_get_loc8
+                   : op == OP_put_loc ? OP_put_loc8
+                   : op == OP_set_loc ? OP_set_loc8
+                                      : -1;
     if (short_op >= 0) {
       dbuf_putc(bc_out, static_cast<uint8_t>(short_op));
       dbuf_putc(bc_out, static_cast<uint8_t>(idx));
@@ -224,27 +204,18 @@ void set_object_name_computed(JSParseState* s) {
   }
 }
 
-void put_lvalue(JSParseState* s, int opcode, int scope, JSAtom name, int label, PutLValueEnum special,
-                bool is_let) {
+void put_lvalue(JSParseState* s, int opcode, int scope, JSAtom name, int label, PutLValueEnum special, bool is_let) {
   // first the stack shuffle that the mode needs around the target's parts
   switch (opcode) {
     case OP_get_field:
     case OP_scope_get_private_field:
       switch (special) {
         case PUT_LVALUE_NOKEEP:
-        case PUT_LVALUE_NOKEEP_DEPTH:
-          break;
-        case PUT_LVALUE_KEEP_TOP:
-          emit_op(s, OP_insert2);
-          break;
-        case PUT_LVALUE_KEEP_SECOND:
-          emit_op(s, OP_perm3);
-          break;
-        case PUT_LVALUE_NOKEEP_BOTTOM:
-          emit_op(s, OP_swap);
-          break;
-        default:
-          js_abort();
+        case PUT_LVALUE_NOKEEP_DEPTH: break;
+        case PUT_LVALUE_KEEP_TOP: emit_op(s, OP_insert2); break;
+        case PUT_LVALUE_KEEP_SECOND: emit_op(s, OP_perm3); break;
+        case PUT_LVALUE_NOKEEP_BOTTOM: emit_op(s, OP_swap); break;
+        default: js_abort();
       }
       break;
     case OP_get_array_el:
@@ -257,41 +228,24 @@ void put_lvalue(JSParseState* s, int opcode, int scope, JSAtom name, int label, 
         case PUT_LVALUE_NOKEEP:
           emit_op(s, OP_nop);  // a place the resolution pass may fill
           break;
-        case PUT_LVALUE_NOKEEP_DEPTH:
-          break;
-        case PUT_LVALUE_KEEP_TOP:
-          emit_op(s, OP_insert3);
-          break;
-        case PUT_LVALUE_KEEP_SECOND:
-          emit_op(s, OP_perm4);
-          break;
-        case PUT_LVALUE_NOKEEP_BOTTOM:
-          emit_op(s, OP_rot3l);
-          break;
-        default:
-          js_abort();
+        case PUT_LVALUE_NOKEEP_DEPTH: break;
+        case PUT_LVALUE_KEEP_TOP: emit_op(s, OP_insert3); break;
+        case PUT_LVALUE_KEEP_SECOND: emit_op(s, OP_perm4); break;
+        case PUT_LVALUE_NOKEEP_BOTTOM: emit_op(s, OP_rot3l); break;
+        default: js_abort();
       }
       break;
     case OP_get_super_value:
       switch (special) {
         case PUT_LVALUE_NOKEEP:
-        case PUT_LVALUE_NOKEEP_DEPTH:
-          break;
-        case PUT_LVALUE_KEEP_TOP:
-          emit_op(s, OP_insert4);
-          break;
-        case PUT_LVALUE_KEEP_SECOND:
-          emit_op(s, OP_perm5);
-          break;
-        case PUT_LVALUE_NOKEEP_BOTTOM:
-          emit_op(s, OP_rot4l);
-          break;
-        default:
-          js_abort();
+        case PUT_LVALUE_NOKEEP_DEPTH: break;
+        case PUT_LVALUE_KEEP_TOP: emit_op(s, OP_insert4); break;
+        case PUT_LVALUE_KEEP_SECOND: emit_op(s, OP_perm5); break;
+        case PUT_LVALUE_NOKEEP_BOTTOM: emit_op(s, OP_rot4l); break;
+        default: js_abort();
       }
       break;
-    default:
-      break;
+    default: break;
   }
 
   // then the store; the name's reference moves into the instruction
@@ -311,17 +265,10 @@ void put_lvalue(JSParseState* s, int opcode, int scope, JSAtom name, int label, 
       emit_atom_take(s, name);
       emit_u16(s, static_cast<uint16_t>(scope));
       break;
-    case OP_get_array_el:
-      emit_op(s, OP_put_array_el);
-      break;
-    case OP_get_ref_value:
-      emit_op(s, OP_put_ref_value);
-      break;
-    case OP_get_super_value:
-      emit_op(s, OP_put_super_value);
-      break;
-    default:
-      js_abort();
+    case OP_get_array_el: emit_op(s, OP_put_array_el); break;
+    case OP_get_ref_value: emit_op(s, OP_put_ref_value); break;
+    case OP_get_super_value: emit_op(s, OP_put_super_value); break;
+    default: js_abort();
   }
 }
 
@@ -344,9 +291,7 @@ void bc_byte_swap(uint8_t* bc_buf, int bc_len) {
       case OP_FMT_npop:
       case OP_FMT_loc:
       case OP_FMT_arg:
-      case OP_FMT_var_ref:
-        swap_bytes(p, 2);
-        break;
+      case OP_FMT_var_ref: swap_bytes(p, 2); break;
       case OP_FMT_npop_u16:
         swap_bytes(p, 2);
         swap_bytes(p + 2, 2);
@@ -356,9 +301,7 @@ void bc_byte_swap(uint8_t* bc_buf, int bc_len) {
       case OP_FMT_const:
       case OP_FMT_label:
       case OP_FMT_atom:
-      case OP_FMT_atom_u8:
-        swap_bytes(p, 4);
-        break;
+      case OP_FMT_atom_u8: swap_bytes(p, 4); break;
       case OP_FMT_atom_u16:
       case OP_FMT_label_u16:
         swap_bytes(p, 4);
@@ -373,8 +316,7 @@ void bc_byte_swap(uint8_t* bc_buf, int bc_len) {
         swap_bytes(p + 4, 4);
         swap_bytes(p + 8, 2);
         break;
-      default:
-        break;
+      default: break;
     }
     if (oi.size == 0) break;
     pos += oi.size;
@@ -422,10 +364,8 @@ static bool is_regexp_allowed(int tok) {
     case ')':
     case ']':
     case '}':
-    case TOK_IDENT:
-      return false;
-    default:
-      return true;
+    case TOK_IDENT: return false;
+    default: return true;
   }
 }
 
@@ -554,8 +494,7 @@ int js_parse_skip_parens_token(JSParseState* s, int* pbits, bool no_line_termina
           state[level++] = '`';
         }
         break;
-      case TOK_EOF:
-        goto done;
+      case TOK_EOF: goto done;
       case ';':
         if (level == 2) bits |= SKIP_HAS_SEMI;
         open_bits[level - 1] |= SKIP_HAS_SEMI;
@@ -568,9 +507,7 @@ int js_parse_skip_parens_token(JSParseState* s, int* pbits, bool no_line_termina
         bits |= SKIP_HAS_ASSIGNMENT;
         open_bits[level - 1] |= SKIP_HAS_ASSIGNMENT;
         break;
-      case TOK_DIV_ASSIGN:
-        tok_len = 2;
-        goto parse_regexp;
+      case TOK_DIV_ASSIGN: tok_len = 2; goto parse_regexp;
       case '/':
         tok_len = 1;
       parse_regexp:
@@ -579,8 +516,7 @@ int js_parse_skip_parens_token(JSParseState* s, int* pbits, bool no_line_termina
           if (js_parse_regexp(s)) goto scan_error;
         }
         break;
-      default:
-        break;
+      default: break;
     }
     // the previous kind only serves the regular-expression test
     if (s->token.val == TOK_IDENT &&

@@ -111,7 +111,7 @@ static int add_closure_variables(JSContext* ctx, JSFunctionDef* s, JSFunctionByt
 // Runs a compiled function with the variable references and frame of the
 // caller of a direct eval (null otherwise); takes over fun_obj.
 static JSValue JS_EvalFunctionInternal(JSContext* ctx, JSValue fun_obj, JSValueConst this_obj, JSVarRef** var_refs,
-                                JSStackFrame* sf) {
+                                       JSStackFrame* sf) {
   uint32_t tag = JS_VALUE_GET_TAG(fun_obj);
   if (tag == JS_TAG_FUNCTION_BYTECODE) {
     fun_obj = js_closure(ctx, fun_obj, var_refs, sf);
@@ -248,7 +248,7 @@ void JS_AddIntrinsicEval(JSContext* ctx) { ctx->eval_internal = __JS_EvalInterna
 // is not supported" without one. scope_idx is the scope of a direct eval's
 // call, -1 otherwise.
 static JSValue JS_EvalInternal(JSContext* ctx, JSValueConst this_obj, const char* input, size_t input_len,
-                        const char* filename, int flags, int scope_idx, int first_line) {
+                               const char* filename, int flags, int scope_idx, int first_line) {
   if (!ctx->eval_internal) return JS_ThrowTypeError(ctx, "eval is not supported");
   return ctx->eval_internal(ctx, this_obj, input, input_len, filename, flags, scope_idx, first_line);
 }
@@ -263,8 +263,7 @@ JSValue JS_EvalObject(JSContext* ctx, JSValueConst this_obj, JSValueConst val, i
   return ret;
 }
 
-JSValue js_eval_function_text(JSContext* ctx, const char* input, size_t input_len, size_t params_end,
-                              size_t body_end) {
+JSValue js_eval_function_text(JSContext* ctx, const char* input, size_t input_len, size_t params_end, size_t body_end) {
   ctx->function_params_end = params_end;
   ctx->function_body_end = body_end;
   JSValue ret = JS_EvalInternal(ctx, ctx->global_obj, input, input_len, "<input>", JS_EVAL_TYPE_INDIRECT, -1, 1);

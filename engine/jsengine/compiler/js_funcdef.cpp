@@ -69,9 +69,7 @@ JSFunctionDef* js_new_function_def(JSContext* ctx, JSFunctionDef* parent, bool i
 
 void js_free_function_def(JSContext* ctx, JSFunctionDef* fd) {
   list_head *el, *el1;
-  list_for_each_safe(el, el1, &fd->child_list) {
-    js_free_function_def(ctx, list_entry(el, JSFunctionDef, link));
-  }
+  list_for_each_safe(el, el1, &fd->child_list) { js_free_function_def(ctx, list_entry(el, JSFunctionDef, link)); }
 
   js_free_code_atoms(ctx->rt, fd->byte_code.buf, fd->byte_code.size, fd->use_short_opcodes);
   dbuf_free(&fd->byte_code);
@@ -143,8 +141,7 @@ int add_arg(JSContext* ctx, JSFunctionDef* fd, JSAtom name) {
     JS_ThrowInternalError(ctx, "too many arguments");
     return -1;
   }
-  if (js_resize_array(ctx, reinterpret_cast<void**>(&fd->args), sizeof(fd->args[0]), &fd->arg_size,
-                      fd->arg_count + 1))
+  if (js_resize_array(ctx, reinterpret_cast<void**>(&fd->args), sizeof(fd->args[0]), &fd->arg_size, fd->arg_count + 1))
     return -1;
   JSVarDef* vd = &fd->args[fd->arg_count++];
   memset(vd, 0, sizeof(*vd));
@@ -197,8 +194,8 @@ int add_closure_var(JSContext* ctx, JSFunctionDef* s, bool is_local, bool is_arg
     JS_ThrowInternalError(ctx, "too many closure variables");
     return -1;
   }
-  if (js_resize_array(ctx, reinterpret_cast<void**>(&s->closure_var), sizeof(s->closure_var[0]),
-                      &s->closure_var_size, s->closure_var_count + 1))
+  if (js_resize_array(ctx, reinterpret_cast<void**>(&s->closure_var), sizeof(s->closure_var[0]), &s->closure_var_size,
+                      s->closure_var_count + 1))
     return -1;
   JSClosureVar* cv = &s->closure_var[s->closure_var_count++];
   cv->is_local = is_local;
@@ -249,8 +246,7 @@ int get_closure_var2(JSContext* ctx, JSFunctionDef* s, JSFunctionDef* fd, bool i
                      JSAtom var_name, bool is_const, bool is_lexical, JSVarKindEnum var_kind) {
   if (fd != s->parent) {
     // every function between the owner and the user keeps its own entry
-    var_idx = get_closure_var2(ctx, s->parent, fd, is_local, is_arg, var_idx, var_name, is_const, is_lexical,
-                               var_kind);
+    var_idx = get_closure_var2(ctx, s->parent, fd, is_local, is_arg, var_idx, var_name, is_const, is_lexical, var_kind);
     if (var_idx < 0) return -1;
     is_local = false;
   }
@@ -376,8 +372,8 @@ int get_first_lexical_var(JSFunctionDef* fd, int scope) {
 }
 
 JSGlobalVar* add_global_var(JSContext* ctx, JSFunctionDef* s, JSAtom name) {
-  if (js_resize_array(ctx, reinterpret_cast<void**>(&s->global_vars), sizeof(s->global_vars[0]),
-                      &s->global_var_size, s->global_var_count + 1) ||
+  if (js_resize_array(ctx, reinterpret_cast<void**>(&s->global_vars), sizeof(s->global_vars[0]), &s->global_var_size,
+                      s->global_var_count + 1) ||
       js_name_index_add(ctx, &s->global_index, name))
     return nullptr;
   JSGlobalVar* hf = &s->global_vars[s->global_var_count++];
@@ -397,9 +393,7 @@ int define_var(JSParseState* s, JSFunctionDef* fd, JSAtom name, JSVarDefEnum var
   int idx;
 
   switch (var_def_type) {
-    case JS_VAR_DEF_WITH:
-      idx = add_scope_var(ctx, fd, name, JS_VAR_NORMAL);
-      break;
+    case JS_VAR_DEF_WITH: idx = add_scope_var(ctx, fd, name, JS_VAR_NORMAL); break;
 
     case JS_VAR_DEF_LET:
     case JS_VAR_DEF_CONST:
@@ -451,9 +445,7 @@ int define_var(JSParseState* s, JSFunctionDef* fd, JSAtom name, JSVarDefEnum var
       }
       break;
 
-    case JS_VAR_DEF_CATCH:
-      idx = add_scope_var(ctx, fd, name, JS_VAR_CATCH);
-      break;
+    case JS_VAR_DEF_CATCH: idx = add_scope_var(ctx, fd, name, JS_VAR_CATCH); break;
 
     case JS_VAR_DEF_VAR:
       if (find_lexical_decl(ctx, fd, name, false) >= 0)
@@ -475,8 +467,7 @@ int define_var(JSParseState* s, JSFunctionDef* fd, JSAtom name, JSVarDefEnum var
       }
       break;
 
-    default:
-      js_abort();
+    default: js_abort();
   }
   return idx;
 }

@@ -111,9 +111,7 @@ redo:
       if (!s->ext_json) goto def_token;
       [[fallthrough]];
     case ' ':
-    case '\t':
-      p++;
-      goto redo;
+    case '\t': p++; goto redo;
     case '/':
       if (!s->ext_json) goto def_token;
       if (p[1] == '*') {
@@ -143,12 +141,58 @@ redo:
         goto redo;
       }
       goto def_token;
-    case 'a': case 'b': case 'c': case 'd': case 'e': case 'f': case 'g': case 'h': case 'i':
-    case 'j': case 'k': case 'l': case 'm': case 'n': case 'o': case 'p': case 'q': case 'r':
-    case 's': case 't': case 'u': case 'v': case 'w': case 'x': case 'y': case 'z':
-    case 'A': case 'B': case 'C': case 'D': case 'E': case 'F': case 'G': case 'H': case 'I':
-    case 'J': case 'K': case 'L': case 'M': case 'N': case 'O': case 'P': case 'Q': case 'R':
-    case 'S': case 'T': case 'U': case 'V': case 'W': case 'X': case 'Y': case 'Z':
+    case 'a':
+    case 'b':
+    case 'c':
+    case 'd':
+    case 'e':
+    case 'f':
+    case 'g':
+    case 'h':
+    case 'i':
+    case 'j':
+    case 'k':
+    case 'l':
+    case 'm':
+    case 'n':
+    case 'o':
+    case 'p':
+    case 'q':
+    case 'r':
+    case 's':
+    case 't':
+    case 'u':
+    case 'v':
+    case 'w':
+    case 'x':
+    case 'y':
+    case 'z':
+    case 'A':
+    case 'B':
+    case 'C':
+    case 'D':
+    case 'E':
+    case 'F':
+    case 'G':
+    case 'H':
+    case 'I':
+    case 'J':
+    case 'K':
+    case 'L':
+    case 'M':
+    case 'N':
+    case 'O':
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
+    case 'T':
+    case 'U':
+    case 'V':
+    case 'W':
+    case 'X':
+    case 'Y':
+    case 'Z':
     case '_':
     case '$': {
       p++;
@@ -170,12 +214,20 @@ redo:
       // a leading zero followed by a digit is refused as a token of its own
       if (p[1] >= '0' && p[1] <= '9') goto def_token;
       goto parse_number;
-    case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9':
-    parse_number: {
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9':
+    parse_number : {
       JSValue num;
       if (s->ext_json)
-        num = js_atof(ctx, reinterpret_cast<const char*>(p), reinterpret_cast<const char**>(&p), 0,
-                      ATOD_ACCEPT_BIN_OCT);
+        num =
+            js_atof(ctx, reinterpret_cast<const char*>(p), reinterpret_cast<const char**>(&p), 0, ATOD_ACCEPT_BIN_OCT);
       else if (!json_number_syntax(p))
         goto def_token;  // not a JSON number: refused as a character of its own
       else
@@ -275,12 +327,8 @@ static JSValue json_parse_value(JSParseState* s) {
       }
       break;
     }
-    case TOK_STRING:
-      val = JS_DupValue(ctx, s->token.u.str.str);
-      break;
-    case TOK_NUMBER:
-      val = JS_DupValue(ctx, s->token.u.num.val);
-      break;
+    case TOK_STRING: val = JS_DupValue(ctx, s->token.u.str.str); break;
+    case TOK_NUMBER: val = JS_DupValue(ctx, s->token.u.num.val); break;
     case TOK_IDENT:
       if (s->token.u.ident.atom == JS_ATOM_false || s->token.u.ident.atom == JS_ATOM_true) {
         val = JS_NewBool(ctx, s->token.u.ident.atom == JS_ATOM_true);
@@ -291,9 +339,7 @@ static JSValue json_parse_value(JSParseState* s) {
         goto fail;
       }
       break;
-    default:
-      json_parse_error_token(s);
-      goto fail;
+    default: json_parse_error_token(s); goto fail;
   }
   if (json_next_token(s)) goto fail;
   return val;

@@ -222,8 +222,7 @@ static int jsx_define_constant(JSParseState* s, JSAtom attr, JSValue val) {
 static int jsx_parse_var_binding(JSParseState* s) {
   JSContext* ctx = s->ctx;
   const uint8_t* text = s->buf_ptr;  // just after the "{"
-  const uint8_t* close =
-      static_cast<const uint8_t*>(memchr(text, '}', static_cast<size_t>(s->buf_end - text)));
+  const uint8_t* close = static_cast<const uint8_t*>(memchr(text, '}', static_cast<size_t>(s->buf_end - text)));
   if (!close) {
     // no "}" at all: an ordinary expression
     if (next_token(s) || js_parse_assign_expr(s)) return -1;
@@ -414,7 +413,7 @@ int js_parse_jsx(JSParseState* s, int depth) {
             goto fail;
           }
         }
-        JSAtom shorthand_attr = t == '#' ? JS_NewAtom(ctx, "id")
+        JSAtom shorthand_attr = t == '#'   ? JS_NewAtom(ctx, "id")
                                 : t == '|' ? JS_NewAtom(ctx, "type")
                                            : JS_DupAtom(ctx, JS_ATOM_name);
         if (shorthand_attr == JS_ATOM_NULL) {
@@ -533,9 +532,7 @@ int js_parse_jsx(JSParseState* s, int depth) {
         }
         jsx_define_attribute(s, attr);
         break;
-      default:
-        msg = "bad attribute value";
-        goto fail;
+      default: msg = "bad attribute value"; goto fail;
     }
     JS_FreeAtom(ctx, attr);
     attr = JS_ATOM_NULL;
@@ -661,8 +658,8 @@ int js_parse_jsx(JSParseState* s, int depth) {
     // translateNode(element, key, file name, line); the hook in force now is kept
     if (emit_push_const(s, rt->jsx_translate_node, false)) goto fail;
     emit_op(s, OP_swap);
-    JSValue key_str = JS_IsUndefined(explicit_key) ? JS_NewStringLen(ctx, key->buf, key->len)
-                                                   : JS_DupValue(ctx, explicit_key);
+    JSValue key_str =
+        JS_IsUndefined(explicit_key) ? JS_NewStringLen(ctx, key->buf, key->len) : JS_DupValue(ctx, explicit_key);
     if (JS_IsException(key_str)) goto fail;
     int ret = emit_push_const(s, key_str, true);
     JS_FreeValue(ctx, key_str);
@@ -716,14 +713,10 @@ enum jsx_hook_id { JSX_HOOK_FUNC, JSX_HOOK_TRANSLATE_TEXT, JSX_HOOK_TRANSLATE_NO
 
 JSValue* jsx_hook_field(JSRuntime* rt, int id) {
   switch (id) {
-    case JSX_HOOK_FUNC:
-      return &rt->jsx_func;
-    case JSX_HOOK_TRANSLATE_TEXT:
-      return &rt->jsx_translate_text;
-    case JSX_HOOK_TRANSLATE_NODE:
-      return &rt->jsx_translate_node;
-    default:
-      return &rt->jsx_translate_tags;
+    case JSX_HOOK_FUNC: return &rt->jsx_func;
+    case JSX_HOOK_TRANSLATE_TEXT: return &rt->jsx_translate_text;
+    case JSX_HOOK_TRANSLATE_NODE: return &rt->jsx_translate_node;
+    default: return &rt->jsx_translate_tags;
   }
 }
 

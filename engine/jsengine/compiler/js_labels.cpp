@@ -26,20 +26,13 @@ int skip_dead_code(JSFunctionDef* s, const uint8_t* bc_buf, int bc_len, int pos,
     } else {
       switch (oi.fmt) {
         case OP_FMT_label:
-        case OP_FMT_label_u16:
-          update_label(s, static_cast<int>(get_u32(bc_buf + pos + 1)), -1);
-          break;
+        case OP_FMT_label_u16: update_label(s, static_cast<int>(get_u32(bc_buf + pos + 1)), -1); break;
         case OP_FMT_atom_label_u8:
-        case OP_FMT_atom_label_u16:
-          update_label(s, static_cast<int>(get_u32(bc_buf + pos + 5)), -1);
-          [[fallthrough]];
+        case OP_FMT_atom_label_u16: update_label(s, static_cast<int>(get_u32(bc_buf + pos + 5)), -1); [[fallthrough]];
         case OP_FMT_atom:
         case OP_FMT_atom_u8:
-        case OP_FMT_atom_u16:
-          JS_FreeAtom(s->ctx, get_u32(bc_buf + pos + 1));
-          break;
-        default:
-          break;
+        case OP_FMT_atom_u16: JS_FreeAtom(s->ctx, get_u32(bc_buf + pos + 1)); break;
+        default: break;
       }
     }
     pos += oi.size;
@@ -262,9 +255,7 @@ void place_label(LabelState* st, int label) {
     if (!dbuf_error(&st->out)) {
       uint8_t* p = st->out.buf + re->addr;
       switch (re->size) {
-        case 4:
-          put_u32(p, static_cast<uint32_t>(diff));
-          break;
+        case 4: put_u32(p, static_cast<uint32_t>(diff)); break;
         case 2:
           js_assert(diff == static_cast<int16_t>(diff));
           put_u16(p, static_cast<uint32_t>(diff));
@@ -326,15 +317,9 @@ void shrink_jumps(JSFunctionDef* s, DynBuf* bc) {
     int diff = s->label_slots[jp->label].addr - jp->pos;
     uint8_t* p = bc->buf + jp->pos;
     switch (jp->size) {
-      case 1:
-        put_u8(p, static_cast<uint32_t>(diff));
-        break;
-      case 2:
-        put_u16(p, static_cast<uint32_t>(diff));
-        break;
-      case 4:
-        put_u32(p, static_cast<uint32_t>(diff));
-        break;
+      case 1: put_u8(p, static_cast<uint32_t>(diff)); break;
+      case 2: put_u16(p, static_cast<uint32_t>(diff)); break;
+      case 4: put_u32(p, static_cast<uint32_t>(diff)); break;
     }
   }
 }
@@ -433,9 +418,7 @@ int resolve_labels(JSContext* ctx, JSFunctionDef* s) {
         if (ctx->debug_mode) goto no_change;
         break;
 
-      case OP_label:
-        place_label(&st, static_cast<int>(get_u32(bc_buf + pos + 1)));
-        break;
+      case OP_label: place_label(&st, static_cast<int>(get_u32(bc_buf + pos + 1))); break;
 
       case OP_push_i32:
         val = get_i32(bc_buf + pos + 1);

@@ -58,8 +58,7 @@ bool grow_buckets(JSContext* ctx, JSNameIndex* ix) {
 }  // namespace
 
 int js_name_index_add(JSContext* ctx, JSNameIndex* ix, JSAtom name) {
-  if ((ix->count >= ix->size && !grow_items(ctx, ix)) ||
-      (ix->count >= ix->bucket_count && !grow_buckets(ctx, ix)))
+  if ((ix->count >= ix->size && !grow_items(ctx, ix)) || (ix->count >= ix->bucket_count && !grow_buckets(ctx, ix)))
     return -1;
   int i = ix->count++;
   int b = bucket_of(ix, name);

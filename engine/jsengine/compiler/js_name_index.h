@@ -16,11 +16,11 @@ struct JSNameIndex {
   int* buckets;      // per bucket: the newest item hashed there, -1 none
   int bucket_count;  // a power of two, or 0 before the first item
   // The per-item lists, in one block that `next` points at:
-  int* next;         // per item: the next older item of its bucket, -1 none
-  JSAtom* names;     // per item: its name
-  uint8_t* flags;    // per item: the owner's flag byte (0 when added)
-  int size;          // room for items in next, names and flags
-  int count;         // items indexed
+  int* next;       // per item: the next older item of its bucket, -1 none
+  JSAtom* names;   // per item: its name
+  uint8_t* flags;  // per item: the owner's flag byte (0 when added)
+  int size;        // room for items in next, names and flags
+  int count;       // items indexed
 };
 
 // Adds item `count` named `name`: 0, or -1 with the out-of-memory error

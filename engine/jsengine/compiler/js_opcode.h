@@ -318,4 +318,4 @@ DEF(put_field_site, 7, 2, 0, atom_u16)  /* 251 */
 #undef DEF
 #undef def
 #endif /* DEF */
-// clang-format on
+    // clang-format on

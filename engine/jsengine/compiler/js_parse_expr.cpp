@@ -234,17 +234,10 @@ int js_parse_assign_expr2(JSParseState* s, int parse_flags) {
     }
     if (opcode == OP_get_ref_value && name == name0) set_object_name(s, name);
     switch (depth_lvalue) {
-      case 1:
-        emit_op(s, OP_insert2);
-        break;
-      case 2:
-        emit_op(s, OP_insert3);
-        break;
-      case 3:
-        emit_op(s, OP_insert4);
-        break;
-      default:
-        js_abort();
+      case 1: emit_op(s, OP_insert2); break;
+      case 2: emit_op(s, OP_insert3); break;
+      case 3: emit_op(s, OP_insert4); break;
+      default: js_abort();
     }
     put_lvalue(s, opcode, scope, name, label, PUT_LVALUE_NOKEEP_DEPTH, false);
     int label2 = emit_goto(s, OP_goto, -1);
@@ -391,24 +384,15 @@ static int js_parse_unary(JSParseState* s, int parse_flags) {
       if (next_token(s)) return -1;
       if (js_parse_unary(s, PF_POW_FORBIDDEN)) return -1;
       switch (op) {
-        case '-':
-          emit_op(s, OP_neg);
-          break;
-        case '+':
-          emit_op(s, OP_plus);
-          break;
-        case '!':
-          emit_op(s, OP_lnot);
-          break;
-        case '~':
-          emit_op(s, OP_not);
-          break;
+        case '-': emit_op(s, OP_neg); break;
+        case '+': emit_op(s, OP_plus); break;
+        case '!': emit_op(s, OP_lnot); break;
+        case '~': emit_op(s, OP_not); break;
         case TOK_VOID:
           emit_op(s, OP_drop);
           emit_op(s, OP_undefined);
           break;
-        default:
-          js_abort();
+        default: js_abort();
       }
       parse_flags = 0;
       break;
@@ -500,8 +484,7 @@ static int js_parse_delete(JSParseState* s) {
       if (fd->js_mode & JS_MODE_STRICT) return js_parse_error(s, "cannot delete a direct reference in strict mode");
       fd->byte_code.buf[fd->last_opcode_pos] = OP_scope_delete_var;
       break;
-    case OP_scope_get_private_field:
-      return js_parse_error(s, "cannot delete a private class field");
+    case OP_scope_get_private_field: return js_parse_error(s, "cannot delete a private class field");
     default:
     ret_true:
       emit_op(s, OP_drop);
@@ -664,8 +647,7 @@ static int js_parse_postfix_expr(JSParseState* s, int parse_flags) {
       break;
     }
     case TOK_FUNCTION:
-      if (js_parse_function_decl(s, JS_PARSE_FUNC_EXPR, JS_FUNC_NORMAL, JS_ATOM_NULL, s->token.ptr,
-                                 s->token.line_num))
+      if (js_parse_function_decl(s, JS_PARSE_FUNC_EXPR, JS_FUNC_NORMAL, JS_ATOM_NULL, s->token.ptr, s->token.line_num))
         return -1;
       break;
     case TOK_CLASS:
@@ -717,8 +699,7 @@ static int js_parse_postfix_expr(JSParseState* s, int parse_flags) {
         int source_line_num = s->token.line_num;
         if (next_token(s)) return -1;
         if (s->token.val == TOK_FUNCTION) {
-          if (js_parse_function_decl(s, JS_PARSE_FUNC_EXPR, JS_FUNC_ASYNC, JS_ATOM_NULL, source_ptr,
-                                     source_line_num))
+          if (js_parse_function_decl(s, JS_PARSE_FUNC_EXPR, JS_FUNC_ASYNC, JS_ATOM_NULL, source_ptr, source_line_num))
             return -1;
           break;
         }
@@ -733,8 +714,7 @@ static int js_parse_postfix_expr(JSParseState* s, int parse_flags) {
           }
         }
         if (next == TOK_ARROW) {
-          if (js_parse_function_decl(s, JS_PARSE_FUNC_ARROW, JS_FUNC_ASYNC, JS_ATOM_NULL, source_ptr,
-                                     source_line_num))
+          if (js_parse_function_decl(s, JS_PARSE_FUNC_ARROW, JS_FUNC_ASYNC, JS_ATOM_NULL, source_ptr, source_line_num))
             return -1;
         } else {
           // "async" is an ordinary name here
@@ -848,8 +828,7 @@ static int js_parse_postfix_expr(JSParseState* s, int parse_flags) {
       if (s->token.val == '[') goto parse_array_access;
       goto parse_property;
     } else if (s->token.val == TOK_TEMPLATE && call_type == FUNC_CALL_NORMAL) {
-      if (optional_chaining_label >= 0)
-        return js_parse_error(s, "template literal cannot appear in an optional chain");
+      if (optional_chaining_label >= 0) return js_parse_error(s, "template literal cannot appear in an optional chain");
       call_type = FUNC_CALL_TEMPLATE;
       goto parse_func_call2;
     } else if (s->token.val == '{' && (parse_flags & PF_BRACE_CALL) && call_type == FUNC_CALL_NORMAL) {
@@ -1370,12 +1349,8 @@ int get_lvalue(JSParseState* s, int* popcode, int* pscope, JSAtom* pname, int* p
       scope = static_cast<int>(get_u16(fd->byte_code.buf + fd->last_opcode_pos + 5));
       depth = 1;
       break;
-    case OP_get_array_el:
-      depth = 2;
-      break;
-    case OP_get_super_value:
-      depth = 3;
-      break;
+    case OP_get_array_el: depth = 2; break;
+    case OP_get_super_value: depth = 3; break;
     default:
     invalid_lvalue:
       if (tok == TOK_FOR) return js_parse_target_error(s, "invalid for in/of left hand-side");
@@ -1420,8 +1395,7 @@ int get_lvalue(JSParseState* s, int* popcode, int* pscope, JSAtom* pname, int* p
         emit_op(s, OP_dup3);
         emit_op(s, OP_get_super_value);
         break;
-      default:
-        js_abort();
+      default: js_abort();
     }
   } else {
     if (opcode == OP_get_array_el)
@@ -1633,17 +1607,12 @@ int js_parse_destructuring_element(JSParseState* s, int tok, bool is_arg, bool h
           } else {
             if (js_parse_left_hand_side_expr(s)) goto prop_error;
           lvalue:
-            if (get_lvalue(s, &opcode, &scope, &var_name, &label_lvalue, &depth_lvalue, false, '{'))
-              goto prop_error;
+            if (get_lvalue(s, &opcode, &scope, &var_name, &label_lvalue, &depth_lvalue, false, '{')) goto prop_error;
             // the target's parts go below the source copy
             if (prop_name == JS_ATOM_NULL) {
               switch (depth_lvalue) {
-                case 1:
-                  emit_op(s, OP_rot3r);
-                  break;
-                case 2:
-                  emit_op(s, OP_swap2);
-                  break;
+                case 1: emit_op(s, OP_rot3r); break;
+                case 2: emit_op(s, OP_swap2); break;
                 case 3:
                   emit_op(s, OP_rot5l);
                   emit_op(s, OP_rot5l);
@@ -1651,15 +1620,9 @@ int js_parse_destructuring_element(JSParseState* s, int tok, bool is_arg, bool h
               }
             } else {
               switch (depth_lvalue) {
-                case 1:
-                  emit_op(s, OP_swap);
-                  break;
-                case 2:
-                  emit_op(s, OP_rot3l);
-                  break;
-                case 3:
-                  emit_op(s, OP_rot4l);
-                  break;
+                case 1: emit_op(s, OP_swap); break;
+                case 2: emit_op(s, OP_rot3l); break;
+                case 3: emit_op(s, OP_rot4l); break;
               }
             }
           }
@@ -1698,13 +1661,12 @@ int js_parse_destructuring_element(JSParseState* s, int tok, bool is_arg, bool h
       if (s->token.val == '=') {
         if (js_parse_element_default(s, opcode, var_name)) goto var_error;
       }
-      put_lvalue(s, opcode, scope, var_name, label_lvalue, PUT_LVALUE_NOKEEP_DEPTH,
-                 tok == TOK_CONST || tok == TOK_LET);
+      put_lvalue(s, opcode, scope, var_name, label_lvalue, PUT_LVALUE_NOKEEP_DEPTH, tok == TOK_CONST || tok == TOK_LET);
       var_name = JS_ATOM_NULL;
       if (s->token.val == '}') break;
       if (js_parse_expect(s, ',')) return -1;
     }
-    emit_op(s, OP_drop);  // the source
+    emit_op(s, OP_drop);                    // the source
     if (has_ellipsis) emit_op(s, OP_drop);  // the exclusion object
     if (next_token(s)) return -1;
   } else if (s->token.val == '[') {

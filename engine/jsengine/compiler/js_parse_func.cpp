@@ -10,14 +10,14 @@ int js_parse_function_decl(JSParseState* s, JSParseFunctionEnum func_type, JSFun
                            JSAtom func_name, const uint8_t* ptr, int function_line_num) {
   JSRuntime* rt = s->ctx->rt;
   if (JS_IsUndefined(rt->jsx_translate_text))
-    return js_parse_function_decl2(s, func_type, func_kind, func_name, ptr, function_line_num,
-                                   JS_PARSE_EXPORT_NONE, nullptr);
+    return js_parse_function_decl2(s, func_type, func_kind, func_name, ptr, function_line_num, JS_PARSE_EXPORT_NONE,
+                                   nullptr);
   // a translation context set inside the function stays inside it
   char saved_context[sizeof(rt->translation_context)];
   memcpy(saved_context, rt->translation_context, sizeof(saved_context));
   rt->translation_context[0] = '\0';
-  int ret = js_parse_function_decl2(s, func_type, func_kind, func_name, ptr, function_line_num,
-                                    JS_PARSE_EXPORT_NONE, nullptr);
+  int ret = js_parse_function_decl2(s, func_type, func_kind, func_name, ptr, function_line_num, JS_PARSE_EXPORT_NONE,
+                                    nullptr);
   memcpy(rt->translation_context, saved_context, sizeof(saved_context));
   return ret;
 }
@@ -108,8 +108,8 @@ static int js_parse_parameters(JSParseState* s, JSFunctionDef* fd, JSParseFuncti
         emit_op(s, OP_get_arg);
         emit_u16(s, static_cast<uint16_t>(idx));
       }
-      int has_initializer = js_parse_destructuring_element(s, fd->has_parameter_expressions ? TOK_LET : TOK_VAR,
-                                                           true, true, -1, true);
+      int has_initializer =
+          js_parse_destructuring_element(s, fd->has_parameter_expressions ? TOK_LET : TOK_VAR, true, true, -1, true);
       if (has_initializer < 0) return -1;
       if (has_initializer) has_opt_arg = true;
       // a rest parameter does not count into the declared length
@@ -209,8 +209,8 @@ static int keep_source(JSContext* ctx, JSFunctionDef* fd, const uint8_t* ptr, co
 }
 
 int js_parse_function_decl2(JSParseState* s, JSParseFunctionEnum func_type, JSFunctionKindEnum func_kind,
-                            JSAtom func_name, const uint8_t* ptr, int function_line_num,
-                            JSParseExportEnum export_flag, JSFunctionDef** pfd) {
+                            JSAtom func_name, const uint8_t* ptr, int function_line_num, JSParseExportEnum export_flag,
+                            JSFunctionDef** pfd) {
   JSContext* ctx = s->ctx;
   JSFunctionDef* fd = s->cur_func;
   bool is_expr = func_type != JS_PARSE_FUNC_STATEMENT && func_type != JS_PARSE_FUNC_VAR;
@@ -235,10 +235,9 @@ int js_parse_function_decl2(JSParseState* s, JSParseFunctionEnum func_type, JSFu
           (s->token.u.ident.atom == JS_ATOM_await && func_type == JS_PARSE_FUNC_EXPR && (func_kind & JS_FUNC_ASYNC)))
         return js_parse_error_reserved_identifier(s);
     }
-    if (s->token.val == TOK_IDENT ||
-        (((s->token.val == TOK_YIELD && !(fd->js_mode & JS_MODE_STRICT)) ||
-          (s->token.val == TOK_AWAIT && !s->is_module)) &&
-         func_type == JS_PARSE_FUNC_EXPR)) {
+    if (s->token.val == TOK_IDENT || (((s->token.val == TOK_YIELD && !(fd->js_mode & JS_MODE_STRICT)) ||
+                                       (s->token.val == TOK_AWAIT && !s->is_module)) &&
+                                      func_type == JS_PARSE_FUNC_EXPR)) {
       func_name = JS_DupAtom(ctx, s->token.u.ident.atom);
       if (next_token(s)) {
         JS_FreeAtom(ctx, func_name);
@@ -278,9 +277,8 @@ int js_parse_function_decl2(JSParseState* s, JSParseFunctionEnum func_type, JSFu
         return -1;
       }
     } else {
-      lexical_func_idx = define_var(s, fd, func_name,
-                                    func_kind != JS_FUNC_NORMAL ? JS_VAR_DEF_NEW_FUNCTION_DECL
-                                                                : JS_VAR_DEF_FUNCTION_DECL);
+      lexical_func_idx = define_var(
+          s, fd, func_name, func_kind != JS_FUNC_NORMAL ? JS_VAR_DEF_NEW_FUNCTION_DECL : JS_VAR_DEF_FUNCTION_DECL);
       if (lexical_func_idx < 0) {
         JS_FreeAtom(ctx, func_name);
         return -1;
@@ -296,9 +294,9 @@ int js_parse_function_decl2(JSParseState* s, JSParseFunctionEnum func_type, JSFu
   if (pfd) *pfd = fd;
   s->cur_func = fd;
   fd->func_name = func_name;
-  fd->has_prototype = (func_type == JS_PARSE_FUNC_STATEMENT || func_type == JS_PARSE_FUNC_VAR ||
-                       func_type == JS_PARSE_FUNC_EXPR) &&
-                      func_kind == JS_FUNC_NORMAL;
+  fd->has_prototype =
+      (func_type == JS_PARSE_FUNC_STATEMENT || func_type == JS_PARSE_FUNC_VAR || func_type == JS_PARSE_FUNC_EXPR) &&
+      func_kind == JS_FUNC_NORMAL;
   fd->has_home_object = func_type == JS_PARSE_FUNC_METHOD || func_type == JS_PARSE_FUNC_GETTER ||
                         func_type == JS_PARSE_FUNC_SETTER || func_type == JS_PARSE_FUNC_CLASS_CONSTRUCTOR ||
                         func_type == JS_PARSE_FUNC_DERIVED_CLASS_CONSTRUCTOR;
@@ -473,9 +471,7 @@ int js_parse_directives(JSParseState* s) {
         has_semi = true;
         break;
       case '}':
-      case TOK_EOF:
-        has_semi = true;
-        break;
+      case TOK_EOF: has_semi = true; break;
       case TOK_NUMBER:
       case TOK_STRING:
       case TOK_TEMPLATE:
@@ -518,8 +514,7 @@ int js_parse_directives(JSParseState* s) {
         // a semicolon inserted at a line break
         if (s->got_lf) has_semi = true;
         break;
-      default:
-        break;
+      default: break;
     }
     if (!has_semi) break;
     if (!strcmp(str, "use strict")) {
@@ -558,7 +553,7 @@ static int find_private_class_field(JSContext* ctx, JSFunctionDef* fd, JSAtom na
 }
 
 static int add_private_class_field(JSParseState* s, JSFunctionDef* fd, JSAtom name, JSVarKindEnum var_kind,
-                            bool is_static) {
+                                   bool is_static) {
   int idx = add_scope_var(s->ctx, fd, name, var_kind);
   if (idx < 0) return idx;
   JSVarDef* vd = &fd->vars[idx];
@@ -634,7 +629,8 @@ static int emit_class_init_start(JSParseState* s, ClassFieldsDef* cf) {
 static int add_brand(JSParseState* s, ClassFieldsDef* cf) {
   if (!cf->need_brand) {
     if (!cf->fields_init_fd && emit_class_init_start(s, cf)) return -1;
-    if (!dbuf_error(&cf->fields_init_fd->byte_code)) cf->fields_init_fd->byte_code.buf[cf->brand_push_pos] = OP_push_true;
+    if (!dbuf_error(&cf->fields_init_fd->byte_code))
+      cf->fields_init_fd->byte_code.buf[cf->brand_push_pos] = OP_push_true;
     cf->need_brand = true;
   }
   return 0;
@@ -722,7 +718,8 @@ int js_parse_class(JSParseState* s, bool is_class_expr, JSParseExportEnum export
     js_parse_error(s, "class statement requires a name");
     goto fail;
   }
-  if (!is_class_expr) class_var_name = JS_DupAtom(ctx, class_name == JS_ATOM_NULL ? JSAtom(JS_ATOM__default_) : class_name);
+  if (!is_class_expr)
+    class_var_name = JS_DupAtom(ctx, class_name == JS_ATOM_NULL ? JSAtom(JS_ATOM__default_) : class_name);
 
   if (push_scope(s) < 0) goto fail;  // the class scope
   if (s->token.val == TOK_EXTENDS) {
@@ -741,7 +738,7 @@ int js_parse_class(JSParseState* s, bool is_class_expr, JSParseExportEnum export
   ctor_cpool_offset = static_cast<int>(fd->byte_code.size);
   emit_u32(s, 0);  // the constructor's slot, set at the end
   {
-    JSAtom class_name1 = class_name != JS_ATOM_NULL      ? class_name
+    JSAtom class_name1 = class_name != JS_ATOM_NULL       ? class_name
                          : class_var_name != JS_ATOM_NULL ? JSAtom(JS_ATOM_default)
                                                           : JSAtom(JS_ATOM_empty_string);
     emit_op(s, OP_define_class);
@@ -806,9 +803,8 @@ int js_parse_class(JSParseState* s, bool is_class_expr, JSParseExportEnum export
         }
         if (add_brand(s, &class_fields[is_static])) goto fail;
       }
-      if (js_parse_function_decl2(s, static_cast<JSParseFunctionEnum>(JS_PARSE_FUNC_GETTER + is_set),
-                                  JS_FUNC_NORMAL, JS_ATOM_NULL, start_ptr, s->token.line_num, JS_PARSE_EXPORT_NONE,
-                                  &method_fd))
+      if (js_parse_function_decl2(s, static_cast<JSParseFunctionEnum>(JS_PARSE_FUNC_GETTER + is_set), JS_FUNC_NORMAL,
+                                  JS_ATOM_NULL, start_ptr, s->token.line_num, JS_PARSE_EXPORT_NONE, &method_fd))
         goto fail;
       if (is_private) {
         method_fd->need_home_object = true;  // for the brand check
@@ -854,9 +850,8 @@ int js_parse_class(JSParseState* s, bool is_class_expr, JSParseExportEnum export
       if (!cf->fields_init_fd && emit_class_init_start(s, cf)) goto fail;
       if (name == JS_ATOM_NULL) {
         // the computed key is taken once, when the class is defined
-        field_var_name = js_atom_concat_num(
-            ctx, is_static ? JS_ATOM_static_computed_field : JS_ATOM_computed_field,
-            static_cast<uint32_t>(cf->computed_fields_count));
+        field_var_name = js_atom_concat_num(ctx, is_static ? JS_ATOM_static_computed_field : JS_ATOM_computed_field,
+                                            static_cast<uint32_t>(cf->computed_fields_count));
         if (field_var_name == JS_ATOM_NULL) goto fail;
         if (define_var(s, fd, field_var_name, JS_VAR_DEF_CONST) < 0) goto fail;
         emit_op(s, OP_to_propkey);

@@ -260,10 +260,8 @@ int js_parse_export(JSParseState* s) {
       return js_parse_expect_semi(s);
     case TOK_VAR:
     case TOK_LET:
-    case TOK_CONST:
-      return js_parse_var(s, PF_IN_ACCEPTED, tok, true);
-    default:
-      return js_parse_error(s, "invalid export syntax");
+    case TOK_CONST: return js_parse_var(s, PF_IN_ACCEPTED, tok, true);
+    default: return js_parse_error(s, "invalid export syntax");
   }
 
 fail:

@@ -200,20 +200,11 @@ int js_define_var(JSParseState* s, JSAtom name, int tok) {
   if ((name == JS_ATOM_let || name == JS_ATOM_undefined) && (tok == TOK_LET || tok == TOK_CONST))
     return js_parse_error(s, "invalid lexical variable name");
   switch (tok) {
-    case TOK_LET:
-      var_def_type = JS_VAR_DEF_LET;
-      break;
-    case TOK_CONST:
-      var_def_type = JS_VAR_DEF_CONST;
-      break;
-    case TOK_VAR:
-      var_def_type = JS_VAR_DEF_VAR;
-      break;
-    case TOK_CATCH:
-      var_def_type = JS_VAR_DEF_CATCH;
-      break;
-    default:
-      js_abort();
+    case TOK_LET: var_def_type = JS_VAR_DEF_LET; break;
+    case TOK_CONST: var_def_type = JS_VAR_DEF_CONST; break;
+    case TOK_VAR: var_def_type = JS_VAR_DEF_VAR; break;
+    case TOK_CATCH: var_def_type = JS_VAR_DEF_CATCH; break;
+    default: js_abort();
   }
   if (define_var(s, fd, name, var_def_type) < 0) return -1;
   if (s->export_var_names && fd->module && tok != TOK_CATCH) {
@@ -377,13 +368,9 @@ static int js_parse_for_in_of(JSParseState* s, JSAtom label_name, bool is_async)
 
   tok = s->token.val;
   switch (is_let(s, DECL_MASK_OTHER)) {
-    case 1:
-      tok = TOK_LET;
-      break;
-    case 0:
-      break;
-    default:
-      return -1;
+    case 1: tok = TOK_LET; break;
+    case 0: break;
+    default: return -1;
   }
   if (tok == TOK_VAR || tok == TOK_LET || tok == TOK_CONST) {
     if (next_token(s)) return -1;
@@ -409,8 +396,7 @@ static int js_parse_for_in_of(JSParseState* s, JSAtom label_name, bool is_async)
       if (tok1 == -1) return -1;
     }
     if (tok1 == TOK_IN || tok1 == TOK_OF) {
-      if (js_parse_destructuring_element(s, 0, false, true, (skip_bits & SKIP_HAS_ELLIPSIS) != 0, true) < 0)
-        return -1;
+      if (js_parse_destructuring_element(s, 0, false, true, (skip_bits & SKIP_HAS_ELLIPSIS) != 0, true) < 0) return -1;
     } else {
       int lvalue_label;
       JSAtom lvalue_name;
@@ -526,13 +512,9 @@ static int js_parse_for(JSParseState* s, JSAtom label_name) {
   int tok = s->token.val;
   if (tok != ';') {
     switch (is_let(s, DECL_MASK_OTHER)) {
-      case 1:
-        tok = TOK_LET;
-        break;
-      case 0:
-        break;
-      default:
-        return -1;
+      case 1: tok = TOK_LET; break;
+      case 0: break;
+      default: return -1;
     }
     if (tok == TOK_VAR || tok == TOK_LET || tok == TOK_CONST) {
       if (next_token(s)) return -1;
@@ -926,8 +908,7 @@ static int js_parse_statement_or_decl(JSParseState* s, int decl_mask) {
       bool is_cont = s->token.val == TOK_CONTINUE;
       if (next_token(s)) goto fail;
       JSAtom label_name1 = JS_ATOM_NULL;
-      if (!s->got_lf && s->token.val == TOK_IDENT && !s->token.u.ident.is_reserved)
-        label_name1 = s->token.u.ident.atom;
+      if (!s->got_lf && s->token.val == TOK_IDENT && !s->token.u.ident.is_reserved) label_name1 = s->token.u.ident.atom;
       if (emit_break(s, label_name1, is_cont)) goto fail;
       if (label_name1 != JS_ATOM_NULL) {
         if (next_token(s)) goto fail;
@@ -973,13 +954,9 @@ static int js_parse_statement_or_decl(JSParseState* s, int decl_mask) {
         goto fail;
       }
       switch (is_let(s, decl_mask)) {
-        case 1:
-          tok = TOK_LET;
-          goto haslet;
-        case 0:
-          break;
-        default:
-          goto fail;
+        case 1: tok = TOK_LET; goto haslet;
+        case 0: break;
+        default: goto fail;
       }
       if (token_is_pseudo_keyword(s, JS_ATOM_async) && peek_token(s, true) == TOK_FUNCTION) {
         if (!(decl_mask & DECL_MASK_OTHER)) {
@@ -988,8 +965,7 @@ static int js_parse_statement_or_decl(JSParseState* s, int decl_mask) {
           goto fail;
         }
       parse_func_var:
-        if (js_parse_function_decl(s, JS_PARSE_FUNC_VAR, JS_FUNC_NORMAL, JS_ATOM_NULL, s->token.ptr,
-                                   s->token.line_num))
+        if (js_parse_function_decl(s, JS_PARSE_FUNC_VAR, JS_FUNC_NORMAL, JS_ATOM_NULL, s->token.ptr, s->token.line_num))
           goto fail;
         break;
       }
@@ -1008,9 +984,7 @@ static int js_parse_statement_or_decl(JSParseState* s, int decl_mask) {
       break;
     case TOK_ENUM:
     case TOK_EXPORT:
-    case TOK_EXTENDS:
-      js_unsupported_keyword(s, s->token.u.ident.atom);
-      goto fail;
+    case TOK_EXTENDS: js_unsupported_keyword(s, s->token.u.ident.atom); goto fail;
     default:
     hasexpr:
       if (js_parse_expr(s)) goto fail;
@@ -1056,8 +1030,8 @@ int js_parse_program(JSParseState* s) {
   JSFunctionDef* fd = s->cur_func;
   if (next_token(s)) return -1;
   if (js_parse_directives(s)) return -1;
-  fd->is_global_var = fd->eval_type == JS_EVAL_TYPE_GLOBAL || fd->eval_type == JS_EVAL_TYPE_MODULE ||
-                      !(fd->js_mode & JS_MODE_STRICT);
+  fd->is_global_var =
+      fd->eval_type == JS_EVAL_TYPE_GLOBAL || fd->eval_type == JS_EVAL_TYPE_MODULE || !(fd->js_mode & JS_MODE_STRICT);
   if (!s->is_module) {
     // the completion value of the script
     fd->eval_ret_idx = add_var(s->ctx, fd, JS_ATOM__ret_);
@@ -1090,8 +1064,8 @@ static int check_code_buffers(JSContext* ctx, JSFunctionDef* fd) {
   return 0;
 }
 
-JSFunctionDef* js_compile_to_function_def(JSContext* ctx, const char* input, size_t input_len,
-                                          const char* filename, int eval_flags, int first_line) {
+JSFunctionDef* js_compile_to_function_def(JSContext* ctx, const char* input, size_t input_len, const char* filename,
+                                          int eval_flags, int first_line) {
   JSParseState s1, *s = &s1;
   int eval_type = eval_flags & JS_EVAL_TYPE_MASK;
   if (eval_type == JS_EVAL_TYPE_DIRECT) {

@@ -51,11 +51,8 @@ void js_copy_code(JSContext* ctx, DynBuf* bc, const uint8_t* p, int len) {
     case OP_FMT_atom_u8:
     case OP_FMT_atom_u16:
     case OP_FMT_atom_label_u8:
-    case OP_FMT_atom_label_u16:
-      JS_FreeAtom(ctx, get_u32(p + 1));
-      break;
-    default:
-      break;
+    case OP_FMT_atom_label_u16: JS_FreeAtom(ctx, get_u32(p + 1)); break;
+    default: break;
   }
 }
 
@@ -130,16 +127,12 @@ bool code_match_at(CodeContext* s, int pos, ...) {
       case OP_FMT_u32:
       case OP_FMT_i32:
       case OP_FMT_const:
-      case OP_FMT_label:
-        s->label = static_cast<int>(get_u32(operand));
-        break;
+      case OP_FMT_label: s->label = static_cast<int>(get_u32(operand)); break;
       case OP_FMT_label_u16:
         s->label = static_cast<int>(get_u32(operand));
         s->val = static_cast<int>(get_u16(operand + 4));
         break;
-      case OP_FMT_atom:
-        s->atom = get_u32(operand);
-        break;
+      case OP_FMT_atom: s->atom = get_u32(operand); break;
       case OP_FMT_atom_u8:
         s->atom = get_u32(operand);
         s->val = static_cast<int>(get_u8(operand + 4));
@@ -153,8 +146,7 @@ bool code_match_at(CodeContext* s, int pos, ...) {
         s->label = static_cast<int>(get_u32(operand + 4));
         s->val = static_cast<int>(get_u8(operand + 8));
         break;
-      default:
-        break;
+      default: break;
     }
   }
 done:
@@ -457,20 +449,11 @@ static int resolve_pseudo_var(JSContext* ctx, JSFunctionDef* s, JSAtom var_name,
   if (!s->has_this_binding) return -1;
   int* pidx;
   switch (var_name) {
-    case JS_ATOM_home_object:
-      pidx = &s->home_object_var_idx;
-      break;
-    case JS_ATOM_this_active_func:
-      pidx = &s->this_active_func_var_idx;
-      break;
-    case JS_ATOM_new_target:
-      pidx = &s->new_target_var_idx;
-      break;
-    case JS_ATOM_this:
-      pidx = &s->this_var_idx;
-      break;
-    default:
-      return -1;
+    case JS_ATOM_home_object: pidx = &s->home_object_var_idx; break;
+    case JS_ATOM_this_active_func: pidx = &s->this_active_func_var_idx; break;
+    case JS_ATOM_new_target: pidx = &s->new_target_var_idx; break;
+    case JS_ATOM_this: pidx = &s->this_var_idx; break;
+    default: return -1;
   }
   if (*pidx < 0) {
     *pidx = var_name == JS_ATOM_this ? add_var_this(ctx, s) : add_var(ctx, s, var_name);
@@ -529,17 +512,10 @@ static int optimize_scope_make_global_ref(JSContext* ctx, JSFunctionDef* s, DynB
   if (is_strict) {
     if (op != OP_nop) {
       switch (op) {
-        case OP_insert3:
-          op = OP_insert2;
-          break;
-        case OP_perm4:
-          op = OP_perm3;
-          break;
-        case OP_rot3l:
-          op = OP_swap;
-          break;
-        default:
-          js_abort();
+        case OP_insert3: op = OP_insert2; break;
+        case OP_perm4: op = OP_perm3; break;
+        case OP_rot3l: op = OP_swap; break;
+        default: js_abort();
       }
       bc_buf[pos++] = static_cast<uint8_t>(op);
     }
@@ -585,25 +561,16 @@ static int emit_closure_access(JSContext* ctx, JSFunctionDef* s, JSAtom var_name
         dbuf_put_u16(bc, static_cast<uint16_t>(idx));
       }
       break;
-    case OP_scope_get_ref:
-      dbuf_putc(bc, OP_undefined);
-      [[fallthrough]];
+    case OP_scope_get_ref: dbuf_putc(bc, OP_undefined); [[fallthrough]];
     case OP_scope_get_var_undef:
-    case OP_scope_get_var:
-      put_op_u16(bc, get_op, idx);
-      break;
-    case OP_scope_put_var:
-      put_op_u16(bc, cv->is_lexical ? OP_put_var_ref_check : OP_put_var_ref, idx);
-      break;
+    case OP_scope_get_var: put_op_u16(bc, get_op, idx); break;
+    case OP_scope_put_var: put_op_u16(bc, cv->is_lexical ? OP_put_var_ref_check : OP_put_var_ref, idx); break;
     case OP_scope_put_var_init:
       // a lexical this is set only once
       put_op_u16(bc, cv->is_lexical && var_name == JS_ATOM_this ? OP_put_var_ref_check_init : OP_put_var_ref, idx);
       break;
-    case OP_scope_delete_var:
-      dbuf_putc(bc, OP_push_false);
-      break;
-    default:
-      js_abort();
+    case OP_scope_delete_var: dbuf_putc(bc, OP_push_false); break;
+    default: js_abort();
   }
   return pos_next;
 }
@@ -632,13 +599,9 @@ static int emit_local_access(JSContext* ctx, JSFunctionDef* s, JSAtom var_name, 
         dbuf_put_u16(bc, static_cast<uint16_t>(idx));
       }
       break;
-    case OP_scope_get_ref:
-      dbuf_putc(bc, OP_undefined);
-      [[fallthrough]];
+    case OP_scope_get_ref: dbuf_putc(bc, OP_undefined); [[fallthrough]];
     case OP_scope_get_var_undef:
-    case OP_scope_get_var:
-      put_op_u16(bc, get_op, idx);
-      break;
+    case OP_scope_get_var: put_op_u16(bc, get_op, idx); break;
     case OP_scope_put_var:
       put_op_u16(bc, is_arg ? OP_put_arg : vd->is_lexical ? OP_put_loc_check : OP_put_loc, idx);
       break;
@@ -649,11 +612,8 @@ static int emit_local_access(JSContext* ctx, JSFunctionDef* s, JSAtom var_name, 
                                                               : OP_put_loc,
                  idx);
       break;
-    case OP_scope_delete_var:
-      dbuf_putc(bc, OP_push_false);
-      break;
-    default:
-      js_abort();
+    case OP_scope_delete_var: dbuf_putc(bc, OP_push_false); break;
+    default: js_abort();
   }
   return pos_next;
 }
@@ -674,17 +634,10 @@ static int emit_global_access(JSContext* ctx, JSFunctionDef* s, JSAtom var_name,
       break;
     case OP_scope_get_var_undef:
     case OP_scope_get_var:
-    case OP_scope_put_var:
-      put_op_atom(ctx, bc, OP_get_var_undef + (op - OP_scope_get_var_undef), var_name);
-      break;
-    case OP_scope_put_var_init:
-      put_op_atom(ctx, bc, OP_put_var_init, var_name);
-      break;
-    case OP_scope_delete_var:
-      put_op_atom(ctx, bc, OP_delete_var, var_name);
-      break;
-    default:
-      js_abort();
+    case OP_scope_put_var: put_op_atom(ctx, bc, OP_get_var_undef + (op - OP_scope_get_var_undef), var_name); break;
+    case OP_scope_put_var_init: put_op_atom(ctx, bc, OP_put_var_init, var_name); break;
+    case OP_scope_delete_var: put_op_atom(ctx, bc, OP_delete_var, var_name); break;
+    default: js_abort();
   }
   return pos_next;
 }
@@ -987,11 +940,8 @@ static int resolve_scope_private_field(JSContext* ctx, JSFunctionDef* s, JSAtom 
           dbuf_putc(bc, OP_check_brand);
           put_op_u16(bc, OP_call_method, 0);
           break;
-        case JS_VAR_PRIVATE_SETTER:
-          put_throw_read_only(ctx, bc, var_name);
-          break;
-        default:
-          js_abort();
+        case JS_VAR_PRIVATE_SETTER: put_throw_read_only(ctx, bc, var_name); break;
+        default: js_abort();
       }
       break;
     case OP_scope_put_private_field:
@@ -1001,9 +951,7 @@ static int resolve_scope_private_field(JSContext* ctx, JSFunctionDef* s, JSAtom 
           dbuf_putc(bc, OP_put_private_field);
           break;
         case JS_VAR_PRIVATE_METHOD:
-        case JS_VAR_PRIVATE_GETTER:
-          put_throw_read_only(ctx, bc, var_name);
-          break;
+        case JS_VAR_PRIVATE_GETTER: put_throw_read_only(ctx, bc, var_name); break;
         case JS_VAR_PRIVATE_SETTER:
         case JS_VAR_PRIVATE_GETTER_SETTER: {
           JSAtom setter_name = get_private_setter_name(ctx, var_name);
@@ -1022,12 +970,10 @@ static int resolve_scope_private_field(JSContext* ctx, JSFunctionDef* s, JSAtom 
           dbuf_putc(bc, OP_drop);
           break;
         }
-        default:
-          js_abort();
+        default: js_abort();
       }
       break;
-    default:
-      js_abort();
+    default: js_abort();
   }
   return 0;
 }
@@ -1171,9 +1117,7 @@ int resolve_variables(JSContext* ctx, JSFunctionDef* s) {
         }
         goto no_change;
 
-      case OP_goto:
-        s->jump_size++;
-        [[fallthrough]];
+      case OP_goto: s->jump_size++; [[fallthrough]];
       case OP_tail_call:
       case OP_tail_call_method:
       case OP_return:
@@ -1238,9 +1182,7 @@ int resolve_variables(JSContext* ctx, JSFunctionDef* s) {
 
       case OP_if_false:
       case OP_if_true:
-      case OP_catch:
-        s->jump_size++;
-        goto no_change;
+      case OP_catch: s->jump_size++; goto no_change;
 
       case OP_dup:
         // a || b and a && b used as a condition: jump straight to the end of the chain
@@ -1269,8 +1211,7 @@ int resolve_variables(JSContext* ctx, JSFunctionDef* s) {
         goto no_change;
 
       case OP_nop:
-      case OP_set_class_name:
-        break;  // compile-time leftovers
+      case OP_set_class_name: break;  // compile-time leftovers
 
       default:
       no_change:

@@ -26,21 +26,15 @@ void js_parse_end(JSParseState* s) { js_skip_memo_free(s->ctx, &s->skip_memo); }
 
 void free_token(JSParseState* s, JSToken* token) {
   switch (token->val) {
-    case TOK_NUMBER:
-      JS_FreeValue(s->ctx, token->u.num.val);
-      break;
+    case TOK_NUMBER: JS_FreeValue(s->ctx, token->u.num.val); break;
     case TOK_STRING:
-    case TOK_TEMPLATE:
-      JS_FreeValue(s->ctx, token->u.str.str);
-      break;
+    case TOK_TEMPLATE: JS_FreeValue(s->ctx, token->u.str.str); break;
     case TOK_REGEXP:
       JS_FreeValue(s->ctx, token->u.regexp.body);
       JS_FreeValue(s->ctx, token->u.regexp.flags);
       break;
     case TOK_IDENT:
-    case TOK_PRIVATE_NAME:
-      JS_FreeAtom(s->ctx, token->u.ident.atom);
-      break;
+    case TOK_PRIVATE_NAME: JS_FreeAtom(s->ctx, token->u.ident.atom); break;
     default:
       if (token->val >= TOK_FIRST_KEYWORD && token->val <= TOK_LAST_KEYWORD) JS_FreeAtom(s->ctx, token->u.ident.atom);
       break;
@@ -251,8 +245,7 @@ static void update_token_ident(JSParseState* s) {
 
 // ---- string literals and templates --------------------------------------------------------------------
 
-int js_parse_string(JSParseState* s, int sep, bool do_throw, const uint8_t* p, JSToken* token,
-                    const uint8_t** pp) {
+int js_parse_string(JSParseState* s, int sep, bool do_throw, const uint8_t* p, JSToken* token, const uint8_t** pp) {
   StringBuffer b;
   int c;
   if (string_buffer_init(s->ctx, &b, 32)) goto fail;
@@ -284,7 +277,9 @@ int js_parse_string(JSParseState* s, int sep, bool do_throw, const uint8_t* p, J
       // JSON text: only the escapes JSON has
       c = *p++;
       switch (c) {
-        case '"': case '\\': case '/': break;
+        case '"':
+        case '\\':
+        case '/': break;
         case 'b': c = '\b'; break;
         case 'f': c = '\f'; break;
         case 'n': c = '\n'; break;
@@ -311,9 +306,7 @@ int js_parse_string(JSParseState* s, int sep, bool do_throw, const uint8_t* p, J
           break;
         case '\'':
         case '"':
-        case '\\':
-          p++;
-          break;
+        case '\\': p++; break;
         case '\r':  // line continuation
           if (p[1] == '\n') p++;
           [[fallthrough]];
@@ -441,8 +434,7 @@ static int seal_template_obj(JSContext* ctx, JSValueConst obj) {
   JSProperty* pr;
   JSShapeProperty* prs = find_own_property(&pr, p, JS_ATOM_length);
   if (prs) {
-    if (js_update_property_flags(ctx, p, &prs, prs->flags & ~(JS_PROP_CONFIGURABLE | JS_PROP_WRITABLE)))
-      return -1;
+    if (js_update_property_flags(ctx, p, &prs, prs->flags & ~(JS_PROP_CONFIGURABLE | JS_PROP_WRITABLE))) return -1;
   }
   p->extensible = false;
   return 0;
@@ -452,9 +444,9 @@ int js_parse_template(JSParseState* s, int call, int* argc) {
   JSContext* ctx = s->ctx;
   JSValue raw_array = JS_UNDEFINED, template_object = JS_UNDEFINED;
   JSToken cooked;
-  int depth = 0;        // untagged: operands pushed so far
-  uint32_t part = 0;    // tagged: index of the part
-  int expr_count = 0;   // tagged: substitutions pushed
+  int depth = 0;       // untagged: operands pushed so far
+  uint32_t part = 0;   // tagged: index of the part
+  int expr_count = 0;  // tagged: substitutions pushed
 
   if (call) {
     template_object = JS_NewArray(ctx);
@@ -685,9 +677,7 @@ redo:
     case '\f':
     case '\v':
     case ' ':
-    case '\t':
-      p++;
-      goto redo;
+    case '\t': p++; goto redo;
     case '/':
       if (p[1] == '*') {
         // block comment
@@ -764,12 +754,58 @@ redo:
         }
       }
       goto def_token;
-    case 'a': case 'b': case 'c': case 'd': case 'e': case 'f': case 'g': case 'h': case 'i':
-    case 'j': case 'k': case 'l': case 'm': case 'n': case 'o': case 'p': case 'q': case 'r':
-    case 's': case 't': case 'u': case 'v': case 'w': case 'x': case 'y': case 'z':
-    case 'A': case 'B': case 'C': case 'D': case 'E': case 'F': case 'G': case 'H': case 'I':
-    case 'J': case 'K': case 'L': case 'M': case 'N': case 'O': case 'P': case 'Q': case 'R':
-    case 'S': case 'T': case 'U': case 'V': case 'W': case 'X': case 'Y': case 'Z':
+    case 'a':
+    case 'b':
+    case 'c':
+    case 'd':
+    case 'e':
+    case 'f':
+    case 'g':
+    case 'h':
+    case 'i':
+    case 'j':
+    case 'k':
+    case 'l':
+    case 'm':
+    case 'n':
+    case 'o':
+    case 'p':
+    case 'q':
+    case 'r':
+    case 's':
+    case 't':
+    case 'u':
+    case 'v':
+    case 'w':
+    case 'x':
+    case 'y':
+    case 'z':
+    case 'A':
+    case 'B':
+    case 'C':
+    case 'D':
+    case 'E':
+    case 'F':
+    case 'G':
+    case 'H':
+    case 'I':
+    case 'J':
+    case 'K':
+    case 'L':
+    case 'M':
+    case 'N':
+    case 'O':
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
+    case 'T':
+    case 'U':
+    case 'V':
+    case 'W':
+    case 'X':
+    case 'Y':
+    case 'Z':
     case '_':
     case '$':
       p++;
@@ -830,8 +866,16 @@ redo:
         goto fail;
       }
       goto parse_number;
-    case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9':
-    parse_number: {
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9':
+    parse_number : {
       int flags = ATOD_ACCEPT_BIN_OCT | ATOD_ACCEPT_LEGACY_OCTAL | ATOD_ACCEPT_UNDERSCORES | ATOD_ACCEPT_SUFFIX;
       if (is_math_mode_parse(s)) flags |= ATOD_MODE_BIGINT | ATOD_TYPE_BIG_FLOAT;
       slimb_t exponent = 0;
@@ -1097,8 +1141,7 @@ int simple_next_token(const uint8_t** pp, bool no_line_terminator) {
       case ' ':
       case '\t':
       case '\v':
-      case '\f':
-        continue;
+      case '\f': continue;
       case '/':
         if (*p == '/') {
           if (no_line_terminator) return '\n';

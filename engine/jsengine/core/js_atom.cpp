@@ -527,21 +527,15 @@ int JS_AtomGetKind(JSContext* ctx, JSAtom v) {
   if (__JS_AtomIsTaggedInt(v)) return JS_ATOM_KIND_STRING;
   JSAtomStruct* p = ctx->rt->atom_array[v];
   switch (p->atom_type) {
-    case JS_ATOM_TYPE_STRING:
-      return JS_ATOM_KIND_STRING;
-    case JS_ATOM_TYPE_GLOBAL_SYMBOL:
-      return JS_ATOM_KIND_SYMBOL;
+    case JS_ATOM_TYPE_STRING: return JS_ATOM_KIND_STRING;
+    case JS_ATOM_TYPE_GLOBAL_SYMBOL: return JS_ATOM_KIND_SYMBOL;
     case JS_ATOM_TYPE_SYMBOL:
       switch (p->hash) {
-        case JS_ATOM_HASH_SYMBOL:
-          return JS_ATOM_KIND_SYMBOL;
-        case JS_ATOM_HASH_PRIVATE:
-          return JS_ATOM_KIND_PRIVATE;
-        default:
-          js_abort();
+        case JS_ATOM_HASH_SYMBOL: return JS_ATOM_KIND_SYMBOL;
+        case JS_ATOM_HASH_PRIVATE: return JS_ATOM_KIND_PRIVATE;
+        default: js_abort();
       }
-    default:
-      js_abort();
+    default: js_abort();
   }
 }
 

@@ -86,12 +86,8 @@ JSValue js_call_c_function(JSContext* caller_ctx, JSValueConst func_obj, JSValue
   switch (p->u.cfunc.cproto) {
     case JS_CFUNC_setter:
     case JS_CFUNC_setter_magic:
-    case JS_CFUNC_f_f:
-      arg_count = max_int(arg_count, 1);
-      break;
-    case JS_CFUNC_f_f_f:
-      arg_count = max_int(arg_count, 2);
-      break;
+    case JS_CFUNC_f_f: arg_count = max_int(arg_count, 1); break;
+    case JS_CFUNC_f_f_f: arg_count = max_int(arg_count, 2); break;
   }
   if (js_check_stack_overflow(rt, sizeof(JSValue) * arg_count)) return JS_ThrowStackOverflow(caller_ctx);
 
@@ -131,9 +127,7 @@ JSValue js_call_c_function(JSContext* caller_ctx, JSValueConst func_obj, JSValue
         this_obj = JS_UNDEFINED;
       }
       [[fallthrough]];
-    case JS_CFUNC_generic:
-      ret = func.generic(ctx, this_obj, argc, arg_ptr);
-      break;
+    case JS_CFUNC_generic: ret = func.generic(ctx, this_obj, argc, arg_ptr); break;
     case JS_CFUNC_constructor_magic:
     case JS_CFUNC_constructor_or_func_magic:
       if (!(flags & JS_CALL_FLAG_CONSTRUCTOR)) {
@@ -144,21 +138,11 @@ JSValue js_call_c_function(JSContext* caller_ctx, JSValueConst func_obj, JSValue
         this_obj = JS_UNDEFINED;
       }
       [[fallthrough]];
-    case JS_CFUNC_generic_magic:
-      ret = func.generic_magic(ctx, this_obj, argc, arg_ptr, p->u.cfunc.magic);
-      break;
-    case JS_CFUNC_getter:
-      ret = func.getter(ctx, this_obj);
-      break;
-    case JS_CFUNC_setter:
-      ret = func.setter(ctx, this_obj, arg_ptr[0]);
-      break;
-    case JS_CFUNC_getter_magic:
-      ret = func.getter_magic(ctx, this_obj, p->u.cfunc.magic);
-      break;
-    case JS_CFUNC_setter_magic:
-      ret = func.setter_magic(ctx, this_obj, arg_ptr[0], p->u.cfunc.magic);
-      break;
+    case JS_CFUNC_generic_magic: ret = func.generic_magic(ctx, this_obj, argc, arg_ptr, p->u.cfunc.magic); break;
+    case JS_CFUNC_getter: ret = func.getter(ctx, this_obj); break;
+    case JS_CFUNC_setter: ret = func.setter(ctx, this_obj, arg_ptr[0]); break;
+    case JS_CFUNC_getter_magic: ret = func.getter_magic(ctx, this_obj, p->u.cfunc.magic); break;
+    case JS_CFUNC_setter_magic: ret = func.setter_magic(ctx, this_obj, arg_ptr[0], p->u.cfunc.magic); break;
     case JS_CFUNC_f_f: {
       double d1;
       if (JS_ToFloat64(ctx, &d1, arg_ptr[0])) {
@@ -183,8 +167,7 @@ JSValue js_call_c_function(JSContext* caller_ctx, JSValueConst func_obj, JSValue
       if (!JS_IsException(ret) && done != 2) ret = js_create_iterator_result(ctx, ret, done);
       break;
     }
-    default:
-      js_abort();
+    default: js_abort();
   }
   rt->current_stack_frame = sf->prev_frame;
   return ret;

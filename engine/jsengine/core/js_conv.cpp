@@ -29,15 +29,9 @@ JSValue JS_ToPrimitiveFree(JSContext* ctx, JSValue val, int hint) {
     if (!JS_IsUndefined(method) && !JS_IsNull(method)) {
       JSAtom atom;
       switch (hint) {
-        case HINT_STRING:
-          atom = JS_ATOM_string;
-          break;
-        case HINT_NUMBER:
-          atom = JS_ATOM_number;
-          break;
-        default:
-          atom = JS_ATOM_default;
-          break;
+        case HINT_STRING: atom = JS_ATOM_string; break;
+        case HINT_NUMBER: atom = JS_ATOM_number; break;
+        default: atom = JS_ATOM_default; break;
       }
       JSValue arg = JS_AtomToString(ctx, atom);
       JSValue ret = JS_CallFree(ctx, method, val, 1, &arg);
@@ -97,10 +91,8 @@ bool lre_is_space(int c) {
     case 8239:
     case 8287:
     case 12288:
-    case 65279:
-      return true;
-    default:
-      return c >= 8192 && c <= 8202;
+    case 65279: return true;
+    default: return c >= 8192 && c <= 8202;
   }
 }
 
@@ -149,13 +141,10 @@ static JSValue JS_ToNumberHintFree(JSContext* ctx, JSValue val, JSToNumberHintEn
         return val;
       case JS_TAG_FLOAT64:
       case JS_TAG_INT:
-      case JS_TAG_EXCEPTION:
-        return val;
+      case JS_TAG_EXCEPTION: return val;
       case JS_TAG_BOOL:
-      case JS_TAG_NULL:
-        return JS_NewInt32(ctx, JS_VALUE_GET_INT(val));
-      case JS_TAG_UNDEFINED:
-        return JS_NAN;
+      case JS_TAG_NULL: return JS_NewInt32(ctx, JS_VALUE_GET_INT(val));
+      case JS_TAG_UNDEFINED: return JS_NAN;
       case JS_TAG_OBJECT:
         val = JS_ToPrimitiveFree(ctx, val, HINT_NUMBER);
         if (JS_IsException(val)) return JS_EXCEPTION;
@@ -183,12 +172,8 @@ static JSValue JS_ToNumberHintFree(JSContext* ctx, JSValue val, JSToNumberHintEn
         JS_FreeCString(ctx, str);
         return ret;
       }
-      case JS_TAG_SYMBOL:
-        JS_FreeValue(ctx, val);
-        return JS_ThrowTypeError(ctx, "cannot convert symbol to number");
-      default:
-        JS_FreeValue(ctx, val);
-        return JS_NAN;
+      case JS_TAG_SYMBOL: JS_FreeValue(ctx, val); return JS_ThrowTypeError(ctx, "cannot convert symbol to number");
+      default: JS_FreeValue(ctx, val); return JS_NAN;
     }
   }
 }
@@ -205,14 +190,9 @@ static int __JS_ToFloat64Free(JSContext* ctx, double* pres, JSValue val) {
     return -1;
   }
   switch (JS_VALUE_GET_TAG(val)) {
-    case JS_TAG_INT:
-      *pres = JS_VALUE_GET_INT(val);
-      break;
-    case JS_TAG_FLOAT64:
-      *pres = JS_VALUE_GET_FLOAT64(val);
-      break;
-    default:
-      js_abort();
+    case JS_TAG_INT: *pres = JS_VALUE_GET_INT(val); break;
+    case JS_TAG_FLOAT64: *pres = JS_VALUE_GET_FLOAT64(val); break;
+    default: js_abort();
   }
   return 0;
 }
@@ -221,14 +201,9 @@ int JS_ToFloat64Free(JSContext* ctx, double* pres, JSValue val) {
   switch (JS_VALUE_GET_TAG(val)) {
     case JS_TAG_INT:
     case JS_TAG_BOOL:
-    case JS_TAG_NULL:
-      *pres = JS_VALUE_GET_INT(val);
-      return 0;
-    case JS_TAG_FLOAT64:
-      *pres = JS_VALUE_GET_FLOAT64(val);
-      return 0;
-    default:
-      return __JS_ToFloat64Free(ctx, pres, val);
+    case JS_TAG_NULL: *pres = JS_VALUE_GET_INT(val); return 0;
+    case JS_TAG_FLOAT64: *pres = JS_VALUE_GET_FLOAT64(val); return 0;
+    default: return __JS_ToFloat64Free(ctx, pres, val);
   }
 }
 
@@ -270,9 +245,7 @@ int JS_ToInt32Free(JSContext* ctx, int32_t* pres, JSValue val) {
       case JS_TAG_INT:
       case JS_TAG_BOOL:
       case JS_TAG_NULL:
-      case JS_TAG_UNDEFINED:
-        *pres = JS_VALUE_GET_INT(val);
-        return 0;
+      case JS_TAG_UNDEFINED: *pres = JS_VALUE_GET_INT(val); return 0;
       case JS_TAG_FLOAT64: {
         double d = JS_VALUE_GET_FLOAT64(val);
         uint64_t u = float64_bits(d);
@@ -311,7 +284,9 @@ int JS_ToInt32Free(JSContext* ctx, int32_t* pres, JSValue val) {
   }
 }
 
-int JS_ToInt32(JSContext* ctx, int32_t* pres, JSValueConst val) { return JS_ToInt32Free(ctx, pres, JS_DupValue(ctx, val)); }
+int JS_ToInt32(JSContext* ctx, int32_t* pres, JSValueConst val) {
+  return JS_ToInt32Free(ctx, pres, JS_DupValue(ctx, val));
+}
 
 int JS_ToUint32Free(JSContext* ctx, uint32_t* pres, JSValue val) {
   int32_t v;
@@ -330,12 +305,8 @@ static int JS_ToInt64Free(JSContext* ctx, int64_t* pres, JSValue val) {
       case JS_TAG_INT:
       case JS_TAG_BOOL:
       case JS_TAG_NULL:
-      case JS_TAG_UNDEFINED:
-        *pres = JS_VALUE_GET_INT(val);
-        return 0;
-      case JS_TAG_FLOAT64:
-        *pres = float64_low64(JS_VALUE_GET_FLOAT64(val));
-        return 0;
+      case JS_TAG_UNDEFINED: *pres = JS_VALUE_GET_INT(val); return 0;
+      case JS_TAG_FLOAT64: *pres = float64_low64(JS_VALUE_GET_FLOAT64(val)); return 0;
       case JS_TAG_BIG_FLOAT: {
         bf_get_int64(pres, js_value_bf(val), BF_GET_INT_MOD);
         JS_FreeValue(ctx, val);
@@ -352,7 +323,9 @@ static int JS_ToInt64Free(JSContext* ctx, int64_t* pres, JSValue val) {
   }
 }
 
-int JS_ToInt64(JSContext* ctx, int64_t* pres, JSValueConst val) { return JS_ToInt64Free(ctx, pres, JS_DupValue(ctx, val)); }
+int JS_ToInt64(JSContext* ctx, int64_t* pres, JSValueConst val) {
+  return JS_ToInt64Free(ctx, pres, JS_DupValue(ctx, val));
+}
 
 int JS_ToInt64Ext(JSContext* ctx, int64_t* pres, JSValueConst val) {
   if (JS_VALUE_GET_TAG(val) == JS_TAG_BIG_INT) return JS_ToBigInt64(ctx, pres, val);
@@ -365,12 +338,8 @@ static int JS_ToInt32SatFree(JSContext* ctx, int* pres, JSValue val) {
       case JS_TAG_INT:
       case JS_TAG_BOOL:
       case JS_TAG_NULL:
-      case JS_TAG_UNDEFINED:
-        *pres = JS_VALUE_GET_INT(val);
-        return 0;
-      case JS_TAG_EXCEPTION:
-        *pres = 0;
-        return -1;
+      case JS_TAG_UNDEFINED: *pres = JS_VALUE_GET_INT(val); return 0;
+      case JS_TAG_EXCEPTION: *pres = 0; return -1;
       case JS_TAG_FLOAT64: {
         double d = JS_VALUE_GET_FLOAT64(val);
         int ret;
@@ -424,12 +393,8 @@ int JS_ToInt64SatFree(JSContext* ctx, int64_t* pres, JSValue val) {
       case JS_TAG_INT:
       case JS_TAG_BOOL:
       case JS_TAG_NULL:
-      case JS_TAG_UNDEFINED:
-        *pres = JS_VALUE_GET_INT(val);
-        return 0;
-      case JS_TAG_EXCEPTION:
-        *pres = 0;
-        return -1;
+      case JS_TAG_UNDEFINED: *pres = JS_VALUE_GET_INT(val); return 0;
+      case JS_TAG_EXCEPTION: *pres = 0; return -1;
       case JS_TAG_FLOAT64: {
         double d = JS_VALUE_GET_FLOAT64(val);
         if (isnan(d)) {
@@ -537,7 +502,8 @@ int JS_ToUint8ClampFree(JSContext* ctx, int32_t* pres, JSValue val) {
           bf_get_int64(&ip, a, 0);
           int64_t total_bits = static_cast<int64_t>(a->len) * LIMB_BITS;
           auto bit = [&](int64_t i) {
-            return i >= 0 && i < total_bits && ((a->tab[a->len - 1 - i / LIMB_BITS] >> (LIMB_BITS - 1 - i % LIMB_BITS)) & 1);
+            return i >= 0 && i < total_bits &&
+                   ((a->tab[a->len - 1 - i / LIMB_BITS] >> (LIMB_BITS - 1 - i % LIMB_BITS)) & 1);
           };
           int64_t half = a->expn;  // the bit of weight 1/2
           bool rest = false;
@@ -578,7 +544,8 @@ JSValue JS_NewBigInt64(JSContext* ctx, int64_t v) {
 }
 
 JSValue JS_NewBigUint64(JSContext* ctx, uint64_t v) {
-  if (is_math_mode(ctx) && v <= static_cast<uint64_t>(MAX_SAFE_INTEGER)) return JS_NewInt64(ctx, static_cast<int64_t>(v));
+  if (is_math_mode(ctx) && v <= static_cast<uint64_t>(MAX_SAFE_INTEGER))
+    return JS_NewInt64(ctx, static_cast<int64_t>(v));
   JSValue val = JS_NewBigInt(ctx);
   if (JS_IsException(val)) return val;
   if (bf_set_ui(js_value_bf(val), v)) {
@@ -610,14 +577,11 @@ int JS_ToBigInt64(JSContext* ctx, int64_t* pres, JSValueConst val) {
 
 int JS_ToBoolFree(JSContext* ctx, JSValue val) {
   switch (JS_VALUE_GET_TAG(val)) {
-    case JS_TAG_INT:
-      return JS_VALUE_GET_INT(val) != 0;
+    case JS_TAG_INT: return JS_VALUE_GET_INT(val) != 0;
     case JS_TAG_BOOL:
     case JS_TAG_NULL:
-    case JS_TAG_UNDEFINED:
-      return JS_VALUE_GET_INT(val);
-    case JS_TAG_EXCEPTION:
-      return -1;
+    case JS_TAG_UNDEFINED: return JS_VALUE_GET_INT(val);
+    case JS_TAG_EXCEPTION: return -1;
     case JS_TAG_STRING: {
       bool ret = JS_VALUE_GET_STRING(val)->len != 0;
       JS_FreeValue(ctx, val);
@@ -640,9 +604,7 @@ int JS_ToBoolFree(JSContext* ctx, JSValue val) {
       double d = JS_VALUE_GET_FLOAT64(val);
       return !isnan(d) && d != 0;
     }
-    default:
-      JS_FreeValue(ctx, val);
-      return 1;
+    default: JS_FreeValue(ctx, val); return 1;
   }
 }
 
@@ -655,21 +617,12 @@ JSValue JS_ToObject(JSContext* ctx, JSValueConst val) {
   JSValue obj;
   switch (tag) {
     case JS_TAG_OBJECT:
-    case JS_TAG_EXCEPTION:
-      return JS_DupValue(ctx, val);
-    case JS_TAG_BIG_INT:
-      obj = JS_NewObjectClass(ctx, JS_CLASS_BIG_INT);
-      goto set_value;
-    case JS_TAG_BIG_FLOAT:
-      obj = JS_NewObjectClass(ctx, JS_CLASS_BIG_FLOAT);
-      goto set_value;
-    case JS_TAG_BIG_DECIMAL:
-      obj = JS_NewObjectClass(ctx, JS_CLASS_BIG_DECIMAL);
-      goto set_value;
+    case JS_TAG_EXCEPTION: return JS_DupValue(ctx, val);
+    case JS_TAG_BIG_INT: obj = JS_NewObjectClass(ctx, JS_CLASS_BIG_INT); goto set_value;
+    case JS_TAG_BIG_FLOAT: obj = JS_NewObjectClass(ctx, JS_CLASS_BIG_FLOAT); goto set_value;
+    case JS_TAG_BIG_DECIMAL: obj = JS_NewObjectClass(ctx, JS_CLASS_BIG_DECIMAL); goto set_value;
     case JS_TAG_INT:
-    case JS_TAG_FLOAT64:
-      obj = JS_NewObjectClass(ctx, JS_CLASS_NUMBER);
-      goto set_value;
+    case JS_TAG_FLOAT64: obj = JS_NewObjectClass(ctx, JS_CLASS_NUMBER); goto set_value;
     case JS_TAG_STRING: {
       obj = JS_NewObjectClass(ctx, JS_CLASS_STRING);
       if (JS_IsException(obj)) return obj;
@@ -677,16 +630,13 @@ JSValue JS_ToObject(JSContext* ctx, JSValueConst val) {
       JS_DefinePropertyValue(ctx, obj, JS_ATOM_length, JS_NewInt32(ctx, JS_VALUE_GET_STRING(val)->len), 0);
       goto set_value;
     }
-    case JS_TAG_BOOL:
-      obj = JS_NewObjectClass(ctx, JS_CLASS_BOOLEAN);
-      goto set_value;
+    case JS_TAG_BOOL: obj = JS_NewObjectClass(ctx, JS_CLASS_BOOLEAN); goto set_value;
     case JS_TAG_SYMBOL:
       obj = JS_NewObjectClass(ctx, JS_CLASS_SYMBOL);
     set_value:
       if (!JS_IsException(obj)) JS_SetObjectData(ctx, obj, JS_DupValue(ctx, val));
       return obj;
-    default:
-      return JS_ThrowTypeError(ctx, "cannot convert to object");
+    default: return JS_ThrowTypeError(ctx, "cannot convert to object");
   }
 }
 
@@ -741,21 +691,14 @@ bool js_strict_eq2(JSContext* ctx, JSValue op1, JSValue op2, JSStrictEqModeEnum 
   bool res;
   int tag1 = JS_VALUE_GET_TAG(op1), tag2 = JS_VALUE_GET_TAG(op2);
   switch (tag1) {
-    case JS_TAG_BOOL:
-      res = tag1 == tag2 && JS_VALUE_GET_INT(op1) == JS_VALUE_GET_INT(op2);
-      break;
+    case JS_TAG_BOOL: res = tag1 == tag2 && JS_VALUE_GET_INT(op1) == JS_VALUE_GET_INT(op2); break;
     case JS_TAG_NULL:
-    case JS_TAG_UNDEFINED:
-      res = tag1 == tag2;
-      break;
+    case JS_TAG_UNDEFINED: res = tag1 == tag2; break;
     case JS_TAG_STRING:
-      res = tag2 == JS_TAG_STRING &&
-            js_string_compare(ctx, JS_VALUE_GET_STRING(op1), JS_VALUE_GET_STRING(op2)) == 0;
+      res = tag2 == JS_TAG_STRING && js_string_compare(ctx, JS_VALUE_GET_STRING(op1), JS_VALUE_GET_STRING(op2)) == 0;
       break;
     case JS_TAG_SYMBOL:
-    case JS_TAG_OBJECT:
-      res = tag1 == tag2 && JS_VALUE_GET_PTR(op1) == JS_VALUE_GET_PTR(op2);
-      break;
+    case JS_TAG_OBJECT: res = tag1 == tag2 && JS_VALUE_GET_PTR(op1) == JS_VALUE_GET_PTR(op2); break;
     case JS_TAG_INT:
     case JS_TAG_FLOAT64:
       if (tag2 != JS_TAG_INT && tag2 != JS_TAG_FLOAT64) {
@@ -780,16 +723,12 @@ bool js_strict_eq2(JSContext* ctx, JSValue op1, JSValue op2, JSStrictEqModeEnum 
           res = bf_cmp_full(a, b) == 0;
       }
       break;
-    case JS_TAG_BIG_INT:
-      res = tag2 == JS_TAG_BIG_INT && bf_cmp_eq(js_value_bf(op1), js_value_bf(op2));
-      break;
+    case JS_TAG_BIG_INT: res = tag2 == JS_TAG_BIG_INT && bf_cmp_eq(js_value_bf(op1), js_value_bf(op2)); break;
     case JS_TAG_BIG_DECIMAL:
       // the decimal records share the layout and normal form of the binary ones
       res = tag2 == JS_TAG_BIG_DECIMAL && bf_cmp_eq(js_value_bf(op1), js_value_bf(op2));
       break;
-    default:
-      res = false;
-      break;
+    default: res = false; break;
   }
   JS_FreeValue(ctx, op1);
   JS_FreeValue(ctx, op2);

@@ -76,10 +76,7 @@ int dbuf_put_self(DynBuf* s, size_t offset, size_t len) {
   return 0;
 }
 
-
-int dbuf_putstr(DynBuf* s, const char* str) {
-  return dbuf_put(s, reinterpret_cast<const uint8_t*>(str), strlen(str));
-}
+int dbuf_putstr(DynBuf* s, const char* str) { return dbuf_put(s, reinterpret_cast<const uint8_t*>(str), strlen(str)); }
 
 int dbuf_printf(DynBuf* s, const char* fmt, ...) {
   va_list ap;
@@ -236,8 +233,7 @@ int unicode_from_utf8(const uint8_t* p, int max_len, const uint8_t** pp) {
 
 typedef void (*exchange_f)(void* a, void* b, size_t size);
 
-template <typename T>
-static void exchange_units(void* a, void* b, size_t size) {
+template <typename T> static void exchange_units(void* a, void* b, size_t size) {
   uint8_t* ap = static_cast<uint8_t*>(a);
   uint8_t* bp = static_cast<uint8_t*>(b);
   for (size_t n = size / sizeof(T); n-- != 0; ap += sizeof(T), bp += sizeof(T)) {
@@ -248,8 +244,7 @@ static void exchange_units(void* a, void* b, size_t size) {
   }
 }
 
-template <typename T>
-static void exchange_one(void* a, void* b, size_t) {
+template <typename T> static void exchange_one(void* a, void* b, size_t) {
   T t;
   memcpy(&t, a, sizeof(T));
   memmove(a, b, sizeof(T));
@@ -264,27 +259,21 @@ struct unit128 {
 // a one-unit routine when the size is exactly that unit.
 static exchange_f exchange_func(const void* base, size_t size) {
   switch ((reinterpret_cast<uintptr_t>(base) | static_cast<uintptr_t>(size)) & 15) {
-    case 0:
-      return size == sizeof(unit128) ? exchange_one<unit128> : exchange_units<unit128>;
-    case 8:
-      return size == sizeof(uint64_t) ? exchange_one<uint64_t> : exchange_units<uint64_t>;
+    case 0: return size == sizeof(unit128) ? exchange_one<unit128> : exchange_units<unit128>;
+    case 8: return size == sizeof(uint64_t) ? exchange_one<uint64_t> : exchange_units<uint64_t>;
     case 4:
-    case 12:
-      return size == sizeof(uint32_t) ? exchange_one<uint32_t> : exchange_units<uint32_t>;
+    case 12: return size == sizeof(uint32_t) ? exchange_one<uint32_t> : exchange_units<uint32_t>;
     case 2:
     case 6:
     case 10:
-    case 14:
-      return size == sizeof(uint16_t) ? exchange_one<uint16_t> : exchange_units<uint16_t>;
-    default:
-      return size == 1 ? exchange_one<uint8_t> : exchange_units<uint8_t>;
+    case 14: return size == sizeof(uint16_t) ? exchange_one<uint16_t> : exchange_units<uint16_t>;
+    default: return size == 1 ? exchange_one<uint8_t> : exchange_units<uint8_t>;
   }
 }
 
 typedef int (*cmp_f)(const void*, const void*, void*);
 
-static void heapsort_segment(uint8_t* base, size_t nmemb, size_t size, cmp_f cmp, void* opaque,
-                             exchange_f swap) {
+static void heapsort_segment(uint8_t* base, size_t nmemb, size_t size, cmp_f cmp, void* opaque, exchange_f swap) {
   if (nmemb <= 1) return;
   size_t n = nmemb * size;
   // Build the max-heap by sifting down from the middle.
@@ -307,9 +296,8 @@ static void heapsort_segment(uint8_t* base, size_t nmemb, size_t size, cmp_f cmp
 }
 
 static uint8_t* med3(uint8_t* a, uint8_t* b, uint8_t* c, cmp_f cmp, void* opaque) {
-  return cmp(a, b, opaque) < 0
-             ? (cmp(b, c, opaque) < 0 ? b : (cmp(a, c, opaque) < 0 ? c : a))
-             : (cmp(b, c, opaque) > 0 ? b : (cmp(a, c, opaque) < 0 ? a : c));
+  return cmp(a, b, opaque) < 0 ? (cmp(b, c, opaque) < 0 ? b : (cmp(a, c, opaque) < 0 ? c : a))
+                               : (cmp(b, c, opaque) > 0 ? b : (cmp(a, c, opaque) < 0 ? a : c));
 }
 
 void rqsort(void* base, size_t nmemb, size_t size, cmp_f cmp, void* opaque) {
@@ -389,8 +377,8 @@ void rqsort(void* base, size_t nmemb, size_t size, cmp_f cmp, void* opaque) {
       if (span > span2) span = span2;
       swap_block(pi, top - span, span);
 
-      size_t n1 = i - lt;   // smaller part, at the front
-      size_t n2 = gt - i;   // greater part, at the back
+      size_t n1 = i - lt;  // smaller part, at the front
+      size_t n2 = gt - i;  // greater part, at the back
       // Push the larger part and continue with the other.
       if (n1 > n2) {
         sp->base = ptr;
@@ -409,8 +397,7 @@ void rqsort(void* base, size_t nmemb, size_t size, cmp_f cmp, void* opaque) {
     }
     // Short segments: insertion sort.
     for (uint8_t *pi = ptr + size, *top = ptr + nmemb * size; pi < top; pi += size) {
-      for (uint8_t* pj = pi; pj > ptr && cmp(pj - size, pj, opaque) > 0; pj -= size)
-        swap(pj, pj - size, size);
+      for (uint8_t* pj = pi; pj > ptr && cmp(pj - size, pj, opaque) > 0; pj -= size) swap(pj, pj - size, size);
     }
   }
 }

@@ -25,12 +25,12 @@ typedef void* DynBufReallocFunc(void* opaque, void* ptr, size_t size);
 // operation that needs more room fails at once, so a caller may append a
 // whole sequence and test the error once at the end.
 struct DynBuf {
-  uint8_t* buf;              // storage, null while nothing was allocated
-  size_t size;               // bytes in use
-  size_t allocated_size;     // bytes allocated
-  int error;                 // set once a reallocation failed; sticky
+  uint8_t* buf;                     // storage, null while nothing was allocated
+  size_t size;                      // bytes in use
+  size_t allocated_size;            // bytes allocated
+  int error;                        // set once a reallocation failed; sticky
   DynBufReallocFunc* realloc_func;  // new size 0 frees
-  void* opaque;              // passed to realloc_func
+  void* opaque;                     // passed to realloc_func
 };
 
 void dbuf_init(DynBuf* s);
@@ -71,8 +71,8 @@ int dbuf_put_sleb128(DynBuf* s, int32_t v);
 
 // Little-endian fields of byte code and byte programs, at any alignment.
 static inline uint32_t get_u32(const uint8_t* ptr) {
-  return static_cast<uint32_t>(ptr[0]) | (static_cast<uint32_t>(ptr[1]) << 8) |
-         (static_cast<uint32_t>(ptr[2]) << 16) | (static_cast<uint32_t>(ptr[3]) << 24);
+  return static_cast<uint32_t>(ptr[0]) | (static_cast<uint32_t>(ptr[1]) << 8) | (static_cast<uint32_t>(ptr[2]) << 16) |
+         (static_cast<uint32_t>(ptr[3]) << 24);
 }
 static inline int32_t get_i32(const uint8_t* ptr) { return static_cast<int32_t>(get_u32(ptr)); }
 static inline uint32_t get_u16(const uint8_t* ptr) {
@@ -117,8 +117,7 @@ int unicode_to_utf8(uint8_t* buf, uint32_t c);
 int unicode_from_utf8(const uint8_t* p, int max_len, const uint8_t** pp);
 
 // In-place sort (introspective three-way quicksort, not stable).
-void rqsort(void* base, size_t nmemb, size_t size,
-            int (*cmp)(const void*, const void*, void*), void* arg);
+void rqsort(void* base, size_t nmemb, size_t size, int (*cmp)(const void*, const void*, void*), void* arg);
 
 // Bounded printf-style formatting into a caller's buffer, with the C99
 // snprintf rules: at most size - 1 characters and a terminating zero are

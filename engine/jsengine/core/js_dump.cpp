@@ -56,24 +56,12 @@ void JS_DumpValueShort(JSRuntime* rt, JSValueConst val) {
   char atom_buf[ATOM_GET_STR_BUF_SIZE];
   int tag = JS_VALUE_GET_TAG(val);
   switch (tag) {
-    case JS_TAG_INT:
-      js_debug_printf("%d", JS_VALUE_GET_INT(val));
-      break;
-    case JS_TAG_BOOL:
-      js_debug_printf("%s", JS_VALUE_GET_BOOL(val) ? "true" : "false");
-      break;
-    case JS_TAG_NULL:
-      js_debug_printf("null");
-      break;
-    case JS_TAG_EXCEPTION:
-      js_debug_printf("exception");
-      break;
-    case JS_TAG_UNDEFINED:
-      js_debug_printf("undefined");
-      break;
-    case JS_TAG_UNINITIALIZED:
-      js_debug_printf("uninitialized");
-      break;
+    case JS_TAG_INT: js_debug_printf("%d", JS_VALUE_GET_INT(val)); break;
+    case JS_TAG_BOOL: js_debug_printf("%s", JS_VALUE_GET_BOOL(val) ? "true" : "false"); break;
+    case JS_TAG_NULL: js_debug_printf("null"); break;
+    case JS_TAG_EXCEPTION: js_debug_printf("exception"); break;
+    case JS_TAG_UNDEFINED: js_debug_printf("undefined"); break;
+    case JS_TAG_UNINITIALIZED: js_debug_printf("uninitialized"); break;
     case JS_TAG_FLOAT64: {
       char buf[64];
       auto res = std::to_chars(buf, buf + sizeof(buf) - 1, JS_VALUE_GET_FLOAT64(val), std::chars_format::general, 14);
@@ -81,18 +69,10 @@ void JS_DumpValueShort(JSRuntime* rt, JSValueConst val) {
       js_debug_printf("%s", buf);
       break;
     }
-    case JS_TAG_BIG_INT:
-      js_dump_bignum(&static_cast<JSBigFloat*>(JS_VALUE_GET_PTR(val))->num, "n");
-      break;
-    case JS_TAG_BIG_FLOAT:
-      js_dump_bignum(&static_cast<JSBigFloat*>(JS_VALUE_GET_PTR(val))->num, "l");
-      break;
-    case JS_TAG_BIG_DECIMAL:
-      js_dump_bignum(&static_cast<JSBigDecimal*>(JS_VALUE_GET_PTR(val))->num, "m");
-      break;
-    case JS_TAG_STRING:
-      JS_DumpString(rt, JS_VALUE_GET_STRING(val));
-      break;
+    case JS_TAG_BIG_INT: js_dump_bignum(&static_cast<JSBigFloat*>(JS_VALUE_GET_PTR(val))->num, "n"); break;
+    case JS_TAG_BIG_FLOAT: js_dump_bignum(&static_cast<JSBigFloat*>(JS_VALUE_GET_PTR(val))->num, "l"); break;
+    case JS_TAG_BIG_DECIMAL: js_dump_bignum(&static_cast<JSBigDecimal*>(JS_VALUE_GET_PTR(val))->num, "m"); break;
+    case JS_TAG_STRING: JS_DumpString(rt, JS_VALUE_GET_STRING(val)); break;
     case JS_TAG_FUNCTION_BYTECODE: {
       JSFunctionBytecode* b = static_cast<JSFunctionBytecode*>(JS_VALUE_GET_PTR(val));
       js_debug_printf("[bytecode %s]", JS_AtomGetStrRT(rt, atom_buf, sizeof(atom_buf), b->func_name));
@@ -109,12 +89,8 @@ void JS_DumpValueShort(JSRuntime* rt, JSValueConst val) {
       js_debug_printf("Symbol(%s)", JS_AtomGetStrRT(rt, atom_buf, sizeof(atom_buf), js_get_atom_index(rt, p)));
       break;
     }
-    case JS_TAG_MODULE:
-      js_debug_printf("[module]");
-      break;
-    default:
-      js_debug_printf("[unknown tag %d]", tag);
-      break;
+    case JS_TAG_MODULE: js_debug_printf("[module]"); break;
+    default: js_debug_printf("[unknown tag %d]", tag); break;
   }
 }
 
@@ -156,18 +132,15 @@ void JS_DumpObject(JSRuntime* rt, JSObject* p) {
       js_debug_printf("%s: ", JS_AtomGetStrRT(rt, atom_buf, sizeof(atom_buf), prs->atom));
       switch (prs->flags & JS_PROP_TMASK) {
         case JS_PROP_GETSET:
-          js_debug_printf("[getset %p %p]", static_cast<void*>(pr->getset.getter), static_cast<void*>(pr->getset.setter));
+          js_debug_printf("[getset %p %p]", static_cast<void*>(pr->getset.getter),
+                          static_cast<void*>(pr->getset.setter));
           break;
-        case JS_PROP_VARREF:
-          js_debug_printf("[varref %p]", static_cast<void*>(pr->var_ref));
-          break;
+        case JS_PROP_VARREF: js_debug_printf("[varref %p]", static_cast<void*>(pr->var_ref)); break;
         case JS_PROP_AUTOINIT:
           js_debug_printf("[autoinit %p %d %p]", static_cast<void*>(js_autoinit_get_realm(pr)), js_autoinit_get_id(pr),
                           pr->init.opaque);
           break;
-        default:
-          JS_DumpValueShort(rt, pr->value);
-          break;
+        default: JS_DumpValueShort(rt, pr->value); break;
       }
       is_first = false;
     }
@@ -199,24 +172,12 @@ void JS_DumpGCObject(JSRuntime* rt, JSGCObjectHeader* p) {
   }
   js_debug_printf("%14p %4d ", static_cast<void*>(p), p->ref_count);
   switch (p->gc_obj_type) {
-    case JS_GC_OBJ_TYPE_FUNCTION_BYTECODE:
-      js_debug_printf("[function bytecode]");
-      break;
-    case JS_GC_OBJ_TYPE_SHAPE:
-      js_debug_printf("[shape]");
-      break;
-    case JS_GC_OBJ_TYPE_VAR_REF:
-      js_debug_printf("[var_ref]");
-      break;
-    case JS_GC_OBJ_TYPE_ASYNC_FUNCTION:
-      js_debug_printf("[async_function]");
-      break;
-    case JS_GC_OBJ_TYPE_JS_CONTEXT:
-      js_debug_printf("[js_context]");
-      break;
-    default:
-      js_debug_printf("[unknown %d]", p->gc_obj_type);
-      break;
+    case JS_GC_OBJ_TYPE_FUNCTION_BYTECODE: js_debug_printf("[function bytecode]"); break;
+    case JS_GC_OBJ_TYPE_SHAPE: js_debug_printf("[shape]"); break;
+    case JS_GC_OBJ_TYPE_VAR_REF: js_debug_printf("[var_ref]"); break;
+    case JS_GC_OBJ_TYPE_ASYNC_FUNCTION: js_debug_printf("[async_function]"); break;
+    case JS_GC_OBJ_TYPE_JS_CONTEXT: js_debug_printf("[js_context]"); break;
+    default: js_debug_printf("[unknown %d]", p->gc_obj_type); break;
   }
   js_debug_printf("\n");
 }
@@ -380,12 +341,8 @@ void JS_ComputeMemoryUsage(JSRuntime* rt, JSMemoryUsage* s) {
       case JS_CLASS_DATE:
       case JS_CLASS_BIG_INT:
       case JS_CLASS_BIG_FLOAT:
-      case JS_CLASS_BIG_DECIMAL:
-        compute_value_size(p->u.object_data, hp);
-        break;
-      case JS_CLASS_C_FUNCTION:
-        s->c_func_count++;
-        break;
+      case JS_CLASS_BIG_DECIMAL: compute_value_size(p->u.object_data, hp); break;
+      case JS_CLASS_C_FUNCTION: s->c_func_count++; break;
       case JS_CLASS_BYTECODE_FUNCTION: {
         JSFunctionBytecode* b = p->u.func.function_bytecode;
         JSVarRef** var_refs = p->u.func.var_refs;
@@ -476,8 +433,8 @@ void JS_ComputeMemoryUsage(JSRuntime* rt, JSMemoryUsage* s) {
   s->js_func_pc2line_size = mem.js_func_pc2line_size;
   s->memory_used_count += static_cast<int64_t>(round(mem.memory_used_count)) + s->atom_count + s->string_count +
                           s->obj_count + s->shape_count + s->js_func_count + s->js_func_pc2line_count;
-  s->memory_used_size += s->atom_size + s->string_size + s->obj_size + s->prop_size + s->shape_size +
-                         s->js_func_size + s->js_func_code_size + s->js_func_pc2line_size;
+  s->memory_used_size += s->atom_size + s->string_size + s->obj_size + s->prop_size + s->shape_size + s->js_func_size +
+                         s->js_func_code_size + s->js_func_pc2line_size;
 }
 
 void JS_DumpMemoryUsage(FILE* fp, const JSMemoryUsage* s, JSRuntime* rt) {
@@ -502,8 +459,7 @@ void JS_DumpMemoryUsage(FILE* fp, const JSMemoryUsage* s, JSRuntime* rt) {
       js_free_rt(rt, p);
       if (size >= t.size) {
         usage_size_ok = 1;
-        fprintf(fp, "  %3u + %-2u  %s\n", static_cast<unsigned>(t.size), static_cast<unsigned>(size - t.size),
-                t.name);
+        fprintf(fp, "  %3u + %-2u  %s\n", static_cast<unsigned>(t.size), static_cast<unsigned>(size - t.size), t.name);
       }
     }
     if (!usage_size_ok) fprintf(fp, "  malloc_usable_size unavailable\n");
@@ -517,7 +473,9 @@ void JS_DumpMemoryUsage(FILE* fp, const JSMemoryUsage* s, JSRuntime* rt) {
       JSObject* p = reinterpret_cast<JSObject*>(gp);
       obj_classes[min_uint32(p->class_id, JS_CLASS_INIT_COUNT)]++;
     }
-    fprintf(fp, "\n" "JSObject classes\n");
+    fprintf(fp,
+            "\n"
+            "JSObject classes\n");
     if (obj_classes[0]) fprintf(fp, "  %5d  %2.0d %s\n", obj_classes[0], 0, "none");
     for (int class_id = 1; class_id < JS_CLASS_INIT_COUNT; class_id++) {
       if (obj_classes[class_id] && class_id < rt->class_count) {

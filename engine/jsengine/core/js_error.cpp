@@ -64,13 +64,13 @@ static JSValue js_throw_error_printf(JSContext* ctx, JSErrorEnum error_num, cons
   return val;
 }
 
-#define DEFINE_THROW(name, error_num)                      \
-  JSValue name(JSContext* ctx, const char* fmt, ...) {     \
-    va_list ap;                                            \
-    va_start(ap, fmt);                                     \
+#define DEFINE_THROW(name, error_num)                          \
+  JSValue name(JSContext* ctx, const char* fmt, ...) {         \
+    va_list ap;                                                \
+    va_start(ap, fmt);                                         \
     JSValue val = js_throw_error_fmt(ctx, error_num, fmt, ap); \
-    va_end(ap);                                            \
-    return val;                                            \
+    va_end(ap);                                                \
+    return val;                                                \
   }
 
 DEFINE_THROW(JS_ThrowSyntaxError, JS_SYNTAX_ERROR)
@@ -292,8 +292,7 @@ static void define_error_property(JSContext* ctx, JSValueConst obj, JSAtom atom,
   JS_DefinePropertyValue(ctx, obj, atom, val, JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
 }
 
-void build_backtrace(JSContext* ctx, JSValueConst error_obj, const char* filename, int line_num,
-                     int backtrace_flags) {
+void build_backtrace(JSContext* ctx, JSValueConst error_obj, const char* filename, int line_num, int backtrace_flags) {
   if (JS_VALUE_GET_TAG(error_obj) != JS_TAG_OBJECT) return;
   DynBuf dbuf;
   dbuf_init2(&dbuf, ctx->rt, js_dbuf_realloc);

@@ -150,8 +150,7 @@ fail:
 
 // ---- element readers -------------------------------------------------------------------------------
 
-template <typename T>
-static T read_elem(const void* ptr) {
+template <typename T> static T read_elem(const void* ptr) {
   T v;
   memcpy(&v, ptr, sizeof(T));
   return v;
@@ -166,16 +165,12 @@ static JSValue js_TA_get_uint32(JSContext* ctx, const void* a) { return JS_NewUi
 static JSValue js_TA_get_int64(JSContext* ctx, const void* a) { return JS_NewBigInt64(ctx, read_elem<int64_t>(a)); }
 static JSValue js_TA_get_uint64(JSContext* ctx, const void* a) { return JS_NewBigUint64(ctx, read_elem<uint64_t>(a)); }
 // the float readers always make the double form
-static JSValue js_TA_get_float32(JSContext* ctx, const void* a) {
-  return __JS_NewFloat64(ctx, read_elem<float>(a));
-}
-static JSValue js_TA_get_float64(JSContext* ctx, const void* a) {
-  return __JS_NewFloat64(ctx, read_elem<double>(a));
-}
+static JSValue js_TA_get_float32(JSContext* ctx, const void* a) { return __JS_NewFloat64(ctx, read_elem<float>(a)); }
+static JSValue js_TA_get_float64(JSContext* ctx, const void* a) { return __JS_NewFloat64(ctx, read_elem<double>(a)); }
 
 const TypedArrayElementReader js_typed_array_readers[JS_CLASS_FLOAT64_ARRAY - JS_CLASS_UINT8C_ARRAY + 1] = {
-    js_TA_get_uint8,  js_TA_get_int8,   js_TA_get_uint8,  js_TA_get_int16,   js_TA_get_uint16,  js_TA_get_int32,
-    js_TA_get_uint32, js_TA_get_int64,  js_TA_get_uint64, js_TA_get_float32, js_TA_get_float64,
+    js_TA_get_uint8,  js_TA_get_int8,  js_TA_get_uint8,  js_TA_get_int16,   js_TA_get_uint16,  js_TA_get_int32,
+    js_TA_get_uint32, js_TA_get_int64, js_TA_get_uint64, js_TA_get_float32, js_TA_get_float64,
 };
 
 // ---- sort comparisons --------------------------------------------------------------------------------
@@ -195,24 +190,21 @@ int js_cmp_doubles(double x, double y) {
 
 // the 8-bit and 16-bit comparators answer a difference, the wider ones
 // compare without subtracting
-template <typename T>
-static int js_TA_cmp_diff(const void* a, const void* b, void*) {
+template <typename T> static int js_TA_cmp_diff(const void* a, const void* b, void*) {
   return static_cast<int>(read_elem<T>(a)) - static_cast<int>(read_elem<T>(b));
 }
-template <typename T>
-static int js_TA_cmp_order(const void* a, const void* b, void*) {
+template <typename T> static int js_TA_cmp_order(const void* a, const void* b, void*) {
   T x = read_elem<T>(a), y = read_elem<T>(b);
   return (x > y) - (x < y);
 }
-template <typename T>
-static int js_TA_cmp_float(const void* a, const void* b, void*) {
+template <typename T> static int js_TA_cmp_float(const void* a, const void* b, void*) {
   return js_cmp_doubles(read_elem<T>(a), read_elem<T>(b));
 }
 
 const TypedArrayElementCompare js_typed_array_comparators[JS_CLASS_FLOAT64_ARRAY - JS_CLASS_UINT8C_ARRAY + 1] = {
-    js_TA_cmp_diff<uint8_t>,   js_TA_cmp_diff<int8_t>,    js_TA_cmp_diff<uint8_t>,   js_TA_cmp_diff<int16_t>,
-    js_TA_cmp_diff<uint16_t>,  js_TA_cmp_order<int32_t>,  js_TA_cmp_order<uint32_t>, js_TA_cmp_order<int64_t>,
-    js_TA_cmp_order<uint64_t>, js_TA_cmp_float<float>,    js_TA_cmp_float<double>,
+    js_TA_cmp_diff<uint8_t>,   js_TA_cmp_diff<int8_t>,   js_TA_cmp_diff<uint8_t>,   js_TA_cmp_diff<int16_t>,
+    js_TA_cmp_diff<uint16_t>,  js_TA_cmp_order<int32_t>, js_TA_cmp_order<uint32_t>, js_TA_cmp_order<int64_t>,
+    js_TA_cmp_order<uint64_t>, js_TA_cmp_float<float>,   js_TA_cmp_float<double>,
 };
 
 int js_TA_cmp_generic(const void* a, const void* b, void* opaque) {

@@ -34,8 +34,7 @@ static JSValue js_instantiate_list_item(JSContext* ctx, const JSCFunctionListEnt
     case JS_DEF_CFUNC:
       return JS_NewCFunction2(ctx, e->u.func.cfunc.generic, e->name, e->u.func.length,
                               static_cast<JSCFunctionEnum>(e->u.func.cproto), e->magic);
-    case JS_DEF_PROP_STRING:
-      return JS_NewAtomString(ctx, e->u.str);
+    case JS_DEF_PROP_STRING: return JS_NewAtomString(ctx, e->u.str);
     case JS_DEF_OBJECT: {
       JSValue obj = JS_NewObject(ctx);
       if (JS_IsException(obj)) return obj;
@@ -51,10 +50,8 @@ static JSValue js_instantiate_list_item(JSContext* ctx, const JSCFunctionListEnt
 
 JSValue js_autoinit_instantiate(JSContext* realm, JSObject* p, JSAtom, int id, void* opaque) {
   switch (id) {
-    case JS_AUTOINIT_ID_PROTOTYPE:
-      return js_instantiate_prototype(realm, p);
-    case JS_AUTOINIT_ID_PROP:
-      return js_instantiate_list_item(realm, static_cast<const JSCFunctionListEntry*>(opaque));
+    case JS_AUTOINIT_ID_PROTOTYPE: return js_instantiate_prototype(realm, p);
+    case JS_AUTOINIT_ID_PROP: return js_instantiate_list_item(realm, static_cast<const JSCFunctionListEntry*>(opaque));
     case JS_AUTOINIT_ID_MODULE_NS:
       // an `export * as ns from` name: the namespace of that module
       return js_module_ns_autoinit(realm, opaque);
@@ -64,8 +61,8 @@ JSValue js_autoinit_instantiate(JSContext* realm, JSObject* p, JSAtom, int id, v
   }
 }
 
-int JS_DefineAutoInitProperty(JSContext* ctx, JSValueConst this_obj, JSAtom prop, JSAutoInitIDEnum id,
-                              void* opaque, int flags) {
+int JS_DefineAutoInitProperty(JSContext* ctx, JSValueConst this_obj, JSAtom prop, JSAutoInitIDEnum id, void* opaque,
+                              int flags) {
   if (JS_VALUE_GET_TAG(this_obj) != JS_TAG_OBJECT) return 0;
   JSObject* p = JS_VALUE_GET_OBJ(this_obj);
   // a lazy property never hides an existing own property
@@ -104,22 +101,17 @@ static int symbol_function_flags(JSAtom atom, int prop_flags) {
   return prop_flags;
 }
 
-static int JS_InstantiateFunctionListItem(JSContext* ctx, JSValueConst obj, JSAtom atom, const JSCFunctionListEntry* e) {
+static int JS_InstantiateFunctionListItem(JSContext* ctx, JSValueConst obj, JSAtom atom,
+                                          const JSCFunctionListEntry* e) {
   int prop_flags = e->prop_flags;
   JSValue val;
   switch (e->def_type) {
     case JS_DEF_ALIAS: {
       JSAtom atom1 = find_atom(ctx, e->u.alias.name);
       switch (e->u.alias.base) {
-        case -1:
-          val = JS_GetProperty(ctx, obj, atom1);
-          break;
-        case 0:
-          val = JS_GetProperty(ctx, ctx->global_obj, atom1);
-          break;
-        case 1:
-          val = JS_GetProperty(ctx, ctx->class_proto[JS_CLASS_ARRAY], atom1);
-          break;
+        case -1: val = JS_GetProperty(ctx, obj, atom1); break;
+        case 0: val = JS_GetProperty(ctx, ctx->global_obj, atom1); break;
+        case 1: val = JS_GetProperty(ctx, ctx->class_proto[JS_CLASS_ARRAY], atom1); break;
         default:
           js_assert(e->u.alias.base >= -1 && e->u.alias.base <= 1);
           val = JS_UNDEFINED;
@@ -131,13 +123,11 @@ static int JS_InstantiateFunctionListItem(JSContext* ctx, JSValueConst obj, JSAt
     }
     case JS_DEF_CFUNC:
       prop_flags = symbol_function_flags(atom, prop_flags);
-      JS_DefineAutoInitProperty(ctx, obj, atom, JS_AUTOINIT_ID_PROP, const_cast<JSCFunctionListEntry*>(e),
-                                prop_flags);
+      JS_DefineAutoInitProperty(ctx, obj, atom, JS_AUTOINIT_ID_PROP, const_cast<JSCFunctionListEntry*>(e), prop_flags);
       return 0;
     case JS_DEF_PROP_STRING:
     case JS_DEF_OBJECT:
-      JS_DefineAutoInitProperty(ctx, obj, atom, JS_AUTOINIT_ID_PROP, const_cast<JSCFunctionListEntry*>(e),
-                                prop_flags);
+      JS_DefineAutoInitProperty(ctx, obj, atom, JS_AUTOINIT_ID_PROP, const_cast<JSCFunctionListEntry*>(e), prop_flags);
       return 0;
     case JS_DEF_CGETSET:
     case JS_DEF_CGETSET_MAGIC: {
@@ -145,34 +135,26 @@ static int JS_InstantiateFunctionListItem(JSContext* ctx, JSValueConst obj, JSAt
       JSValue getter = JS_UNDEFINED, setter = JS_UNDEFINED;
       if (e->u.getset.get.generic) {
         snprintf(buf, sizeof(buf), "get %s", e->name);
-        getter = JS_NewCFunction2(ctx, e->u.getset.get.generic, buf, 0,
-                                  e->def_type == JS_DEF_CGETSET_MAGIC ? JS_CFUNC_getter_magic : JS_CFUNC_getter,
-                                  e->magic);
+        getter =
+            JS_NewCFunction2(ctx, e->u.getset.get.generic, buf, 0,
+                             e->def_type == JS_DEF_CGETSET_MAGIC ? JS_CFUNC_getter_magic : JS_CFUNC_getter, e->magic);
       }
       if (e->u.getset.set.generic) {
         snprintf(buf, sizeof(buf), "set %s", e->name);
-        setter = JS_NewCFunction2(ctx, e->u.getset.set.generic, buf, 1,
-                                  e->def_type == JS_DEF_CGETSET_MAGIC ? JS_CFUNC_setter_magic : JS_CFUNC_setter,
-                                  e->magic);
+        setter =
+            JS_NewCFunction2(ctx, e->u.getset.set.generic, buf, 1,
+                             e->def_type == JS_DEF_CGETSET_MAGIC ? JS_CFUNC_setter_magic : JS_CFUNC_setter, e->magic);
       }
       JS_DefinePropertyGetSet(ctx, obj, atom, getter, setter, prop_flags);
       return 0;
     }
-    case JS_DEF_PROP_INT32:
-      val = JS_NewInt32(ctx, e->u.i32);
-      break;
-    case JS_DEF_PROP_INT64:
-      val = JS_NewInt64(ctx, e->u.i64);
-      break;
+    case JS_DEF_PROP_INT32: val = JS_NewInt32(ctx, e->u.i32); break;
+    case JS_DEF_PROP_INT64: val = JS_NewInt64(ctx, e->u.i64); break;
     case JS_DEF_PROP_DOUBLE:
       val = __JS_NewFloat64(ctx, e->u.f64);  // always the float form
       break;
-    case JS_DEF_PROP_UNDEFINED:
-      val = JS_UNDEFINED;
-      break;
-    default:
-      js_assert(e->def_type <= JS_DEF_ALIAS);
-      return 0;
+    case JS_DEF_PROP_UNDEFINED: val = JS_UNDEFINED; break;
+    default: js_assert(e->def_type <= JS_DEF_ALIAS); return 0;
   }
   JS_DefinePropertyValue(ctx, obj, atom, val, prop_flags);
   return 0;

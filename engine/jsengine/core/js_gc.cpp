@@ -80,14 +80,9 @@ static void free_object(JSRuntime* rt, JSObject* p) {
 
 static void free_gc_object(JSRuntime* rt, JSGCObjectHeader* gp) {
   switch (gp->gc_obj_type) {
-    case JS_GC_OBJ_TYPE_JS_OBJECT:
-      free_object(rt, reinterpret_cast<JSObject*>(gp));
-      break;
-    case JS_GC_OBJ_TYPE_FUNCTION_BYTECODE:
-      free_function_bytecode(rt, reinterpret_cast<JSFunctionBytecode*>(gp));
-      break;
-    default:
-      js_abort();
+    case JS_GC_OBJ_TYPE_JS_OBJECT: free_object(rt, reinterpret_cast<JSObject*>(gp)); break;
+    case JS_GC_OBJ_TYPE_FUNCTION_BYTECODE: free_function_bytecode(rt, reinterpret_cast<JSFunctionBytecode*>(gp)); break;
+    default: js_abort();
   }
 }
 
@@ -130,9 +125,7 @@ void __JS_FreeValueRT(JSRuntime* rt, JSValue v) {
         js_free_string_block(rt, p);
       break;
     }
-    case JS_TAG_SYMBOL:
-      JS_FreeAtomStruct(rt, static_cast<JSAtomStruct*>(JS_VALUE_GET_PTR(v)));
-      break;
+    case JS_TAG_SYMBOL: JS_FreeAtomStruct(rt, static_cast<JSAtomStruct*>(JS_VALUE_GET_PTR(v))); break;
     case JS_TAG_BIG_FLOAT:
     case JS_TAG_BIG_INT: {
       JSBigFloat* bf = static_cast<JSBigFloat*>(JS_VALUE_GET_PTR(v));
@@ -146,9 +139,7 @@ void __JS_FreeValueRT(JSRuntime* rt, JSValue v) {
       js_free_rt(rt, bf);
       break;
     }
-    default:
-      js_debug_printf("__JS_FreeValue: unknown tag=%d\n", tag);
-      js_abort();
+    default: js_debug_printf("__JS_FreeValue: unknown tag=%d\n", tag); js_abort();
   }
 }
 
@@ -191,9 +182,7 @@ static void mark_children(JSRuntime* rt, JSGCObjectHeader* gp, JS_MarkFunc* mark
         if (prs->atom == JS_ATOM_NULL) continue;
         JSProperty* pr = &p->prop[i];
         switch (prs->flags & JS_PROP_TMASK) {
-          case JS_PROP_NORMAL:
-            mark_value(rt, pr->value, mark_func);
-            break;
+          case JS_PROP_NORMAL: mark_value(rt, pr->value, mark_func); break;
           case JS_PROP_GETSET:
             if (pr->getset.getter) mark_func(rt, &pr->getset.getter->header);
             if (pr->getset.setter) mark_func(rt, &pr->getset.setter->header);
@@ -201,9 +190,7 @@ static void mark_children(JSRuntime* rt, JSGCObjectHeader* gp, JS_MarkFunc* mark
           case JS_PROP_VARREF:
             if (pr->var_ref->is_detached) mark_func(rt, &pr->var_ref->header);
             break;
-          case JS_PROP_AUTOINIT:
-            mark_func(rt, &js_autoinit_get_realm(pr)->header);
-            break;
+          case JS_PROP_AUTOINIT: mark_func(rt, &js_autoinit_get_realm(pr)->header); break;
         }
       }
       if (p->class_id != JS_CLASS_OBJECT) {
@@ -237,11 +224,8 @@ static void mark_children(JSRuntime* rt, JSGCObjectHeader* gp, JS_MarkFunc* mark
       if (sh->parent) mark_func(rt, &sh->parent->header);
       break;
     }
-    case JS_GC_OBJ_TYPE_JS_CONTEXT:
-      JS_MarkContext(rt, reinterpret_cast<JSContext*>(gp), mark_func);
-      break;
-    default:
-      js_abort();
+    case JS_GC_OBJ_TYPE_JS_CONTEXT: JS_MarkContext(rt, reinterpret_cast<JSContext*>(gp), mark_func); break;
+    default: js_abort();
   }
 }
 
@@ -309,9 +293,7 @@ static void gc_free_cycles(JSRuntime* rt) {
     JSGCObjectHeader* p = list_entry(el, JSGCObjectHeader, link);
     switch (p->gc_obj_type) {
       case JS_GC_OBJ_TYPE_JS_OBJECT:
-      case JS_GC_OBJ_TYPE_FUNCTION_BYTECODE:
-        free_gc_object(rt, p);
-        break;
+      case JS_GC_OBJ_TYPE_FUNCTION_BYTECODE: free_gc_object(rt, p); break;
       default:
         // freed when their owners drop them
         list_del(&p->link);
@@ -364,16 +346,10 @@ uint32_t map_hash_key(JSValueConst key) {
   uint32_t h;
   int tag = JS_VALUE_GET_TAG(key);
   switch (tag) {
-    case JS_TAG_BOOL:
-      h = static_cast<uint32_t>(JS_VALUE_GET_BOOL(key));
-      break;
-    case JS_TAG_STRING:
-      h = hash_string(JS_VALUE_GET_STRING(key), 0);
-      break;
+    case JS_TAG_BOOL: h = static_cast<uint32_t>(JS_VALUE_GET_BOOL(key)); break;
+    case JS_TAG_STRING: h = hash_string(JS_VALUE_GET_STRING(key), 0); break;
     case JS_TAG_OBJECT:
-    case JS_TAG_SYMBOL:
-      h = map_hash_pointer(JS_VALUE_GET_PTR(key)) * 3163;
-      break;
+    case JS_TAG_SYMBOL: h = map_hash_pointer(JS_VALUE_GET_PTR(key)) * 3163; break;
     case JS_TAG_INT:
     case JS_TAG_FLOAT64: {
       double d = tag == JS_TAG_INT ? JS_VALUE_GET_INT(key) : JS_VALUE_GET_FLOAT64(key);
@@ -384,9 +360,7 @@ uint32_t map_hash_key(JSValueConst key) {
       tag = JS_TAG_FLOAT64;  // integers and doubles of one value hash alike
       break;
     }
-    default:
-      h = 0;
-      break;
+    default: h = 0; break;
   }
   return h ^ static_cast<uint32_t>(tag);
 }
@@ -397,8 +371,7 @@ uint32_t map_hash_key(JSValueConst key) {
 static void map_hash_resize(JSContext* ctx, JSMapState* s) {
   JSRuntime* rt = ctx->rt;
   uint32_t new_bucket_count = s->bucket_count == 1 ? 4 : s->bucket_count * 2;
-  list_head* new_buckets =
-      static_cast<list_head*>(js_realloc_rt(rt, s->buckets, sizeof(list_head) * new_bucket_count));
+  list_head* new_buckets = static_cast<list_head*>(js_realloc_rt(rt, s->buckets, sizeof(list_head) * new_bucket_count));
   if (!new_buckets) return;
   for (uint32_t i = 0; i < new_bucket_count; i++) init_list_head(&new_buckets[i]);
   s->buckets = new_buckets;
@@ -513,9 +486,7 @@ static void detach_var_ref(JSRuntime* rt, JSStackFrame* sf, JSVarRef* var_ref) {
 // frame's list is not used afterwards.
 void close_var_refs(JSRuntime* rt, JSStackFrame* sf) {
   list_head *el, *el1;
-  list_for_each_safe(el, el1, &sf->var_ref_list) {
-    detach_var_ref(rt, sf, list_entry(el, JSVarRef, header.link));
-  }
+  list_for_each_safe(el, el1, &sf->var_ref_list) { detach_var_ref(rt, sf, list_entry(el, JSVarRef, header.link)); }
 }
 
 void close_lexical_var(JSContext* ctx, JSStackFrame* sf, int idx, int is_arg) {
@@ -545,8 +516,8 @@ void free_var_ref(JSRuntime* rt, JSVarRef* var_ref) {
 
 // ---- suspended frames ------------------------------------------------------------------------------
 
-int async_func_init(JSContext* ctx, JSAsyncFunctionState* s, JSValueConst func_obj, JSValueConst this_obj,
-                    int argc, JSValueConst* argv) {
+int async_func_init(JSContext* ctx, JSAsyncFunctionState* s, JSValueConst func_obj, JSValueConst this_obj, int argc,
+                    JSValueConst* argv) {
   JSStackFrame* sf = &s->frame;
   init_list_head(&sf->var_ref_list);
   JSObject* p = JS_VALUE_GET_OBJ(func_obj);
@@ -905,53 +876,53 @@ void js_async_function_resumer_mark(JSRuntime* rt, JSValueConst val, JS_MarkFunc
 
 // Classes 1 to 47, registered with every runtime.
 const JSClassShortDef js_std_class_def[] = {
-    {JS_ATOM_Object, nullptr, nullptr},                                          // 1
-    {JS_ATOM_Array, js_array_finalizer, js_array_mark},                          // 2
-    {JS_ATOM_Error, nullptr, nullptr},                                           // 3
-    {JS_ATOM_Number, js_object_data_finalizer, js_object_data_mark},             // 4
-    {JS_ATOM_String, js_object_data_finalizer, js_object_data_mark},             // 5
-    {JS_ATOM_Boolean, js_object_data_finalizer, js_object_data_mark},            // 6
-    {JS_ATOM_Symbol, js_object_data_finalizer, js_object_data_mark},             // 7
-    {JS_ATOM_Arguments, js_array_finalizer, js_array_mark},                      // 8
-    {JS_ATOM_Arguments, nullptr, nullptr},                                       // 9 mapped
-    {JS_ATOM_Date, js_object_data_finalizer, js_object_data_mark},               // 10
-    {JS_ATOM_Object, nullptr, nullptr},                                          // 11 module namespace
-    {JS_ATOM_Function, js_c_function_finalizer, js_c_function_mark},             // 12
-    {JS_ATOM_Function, js_bytecode_function_finalizer, js_bytecode_function_mark},  // 13
-    {JS_ATOM_Function, js_bound_function_finalizer, js_bound_function_mark},     // 14
-    {JS_ATOM_Function, js_c_function_data_finalizer, js_c_function_data_mark},   // 15
+    {JS_ATOM_Object, nullptr, nullptr},                                                      // 1
+    {JS_ATOM_Array, js_array_finalizer, js_array_mark},                                      // 2
+    {JS_ATOM_Error, nullptr, nullptr},                                                       // 3
+    {JS_ATOM_Number, js_object_data_finalizer, js_object_data_mark},                         // 4
+    {JS_ATOM_String, js_object_data_finalizer, js_object_data_mark},                         // 5
+    {JS_ATOM_Boolean, js_object_data_finalizer, js_object_data_mark},                        // 6
+    {JS_ATOM_Symbol, js_object_data_finalizer, js_object_data_mark},                         // 7
+    {JS_ATOM_Arguments, js_array_finalizer, js_array_mark},                                  // 8
+    {JS_ATOM_Arguments, nullptr, nullptr},                                                   // 9 mapped
+    {JS_ATOM_Date, js_object_data_finalizer, js_object_data_mark},                           // 10
+    {JS_ATOM_Object, nullptr, nullptr},                                                      // 11 module namespace
+    {JS_ATOM_Function, js_c_function_finalizer, js_c_function_mark},                         // 12
+    {JS_ATOM_Function, js_bytecode_function_finalizer, js_bytecode_function_mark},           // 13
+    {JS_ATOM_Function, js_bound_function_finalizer, js_bound_function_mark},                 // 14
+    {JS_ATOM_Function, js_c_function_data_finalizer, js_c_function_data_mark},               // 15
     {JS_ATOM_GeneratorFunction, js_bytecode_function_finalizer, js_bytecode_function_mark},  // 16
-    {JS_ATOM_ForInIterator, js_for_in_iterator_finalizer, js_for_in_iterator_mark},  // 17
-    {JS_ATOM_RegExp, js_regexp_finalizer, nullptr},                              // 18
-    {JS_ATOM_ArrayBuffer, js_array_buffer_finalizer, nullptr},                   // 19
-    {JS_ATOM_SharedArrayBuffer, js_array_buffer_finalizer, nullptr},             // 20
-    {JS_ATOM_Uint8ClampedArray, js_typed_array_finalizer, js_typed_array_mark},  // 21
-    {JS_ATOM_Int8Array, js_typed_array_finalizer, js_typed_array_mark},          // 22
-    {JS_ATOM_Uint8Array, js_typed_array_finalizer, js_typed_array_mark},         // 23
-    {JS_ATOM_Int16Array, js_typed_array_finalizer, js_typed_array_mark},         // 24
-    {JS_ATOM_Uint16Array, js_typed_array_finalizer, js_typed_array_mark},        // 25
-    {JS_ATOM_Int32Array, js_typed_array_finalizer, js_typed_array_mark},         // 26
-    {JS_ATOM_Uint32Array, js_typed_array_finalizer, js_typed_array_mark},        // 27
-    {JS_ATOM_BigInt64Array, js_typed_array_finalizer, js_typed_array_mark},      // 28
-    {JS_ATOM_BigUint64Array, js_typed_array_finalizer, js_typed_array_mark},     // 29
-    {JS_ATOM_Float32Array, js_typed_array_finalizer, js_typed_array_mark},       // 30
-    {JS_ATOM_Float64Array, js_typed_array_finalizer, js_typed_array_mark},       // 31
-    {JS_ATOM_DataView, js_typed_array_finalizer, js_typed_array_mark},           // 32
-    {JS_ATOM_BigInt, js_object_data_finalizer, js_object_data_mark},             // 33
-    {JS_ATOM_BigFloat, js_object_data_finalizer, js_object_data_mark},           // 34
-    {JS_ATOM_BigFloatEnv, js_float_env_finalizer, nullptr},                      // 35
-    {JS_ATOM_BigDecimal, js_object_data_finalizer, js_object_data_mark},         // 36
-    {JS_ATOM_OperatorSet, js_operator_set_finalizer, js_operator_set_mark},      // 37
-    {JS_ATOM_Map, js_map_finalizer, js_map_mark},                                // 38
-    {JS_ATOM_Set, js_map_finalizer, js_map_mark},                                // 39
-    {JS_ATOM_WeakMap, js_map_finalizer, js_map_mark},                            // 40
-    {JS_ATOM_WeakSet, js_map_finalizer, js_map_mark},                            // 41
-    {JS_ATOM_Map_Iterator, js_map_iterator_finalizer, js_map_iterator_mark},     // 42
-    {JS_ATOM_Set_Iterator, js_map_iterator_finalizer, js_map_iterator_mark},     // 43
-    {JS_ATOM_Array_Iterator, js_array_iterator_finalizer, js_array_iterator_mark},    // 44
-    {JS_ATOM_String_Iterator, js_array_iterator_finalizer, js_array_iterator_mark},   // 45
+    {JS_ATOM_ForInIterator, js_for_in_iterator_finalizer, js_for_in_iterator_mark},          // 17
+    {JS_ATOM_RegExp, js_regexp_finalizer, nullptr},                                          // 18
+    {JS_ATOM_ArrayBuffer, js_array_buffer_finalizer, nullptr},                               // 19
+    {JS_ATOM_SharedArrayBuffer, js_array_buffer_finalizer, nullptr},                         // 20
+    {JS_ATOM_Uint8ClampedArray, js_typed_array_finalizer, js_typed_array_mark},              // 21
+    {JS_ATOM_Int8Array, js_typed_array_finalizer, js_typed_array_mark},                      // 22
+    {JS_ATOM_Uint8Array, js_typed_array_finalizer, js_typed_array_mark},                     // 23
+    {JS_ATOM_Int16Array, js_typed_array_finalizer, js_typed_array_mark},                     // 24
+    {JS_ATOM_Uint16Array, js_typed_array_finalizer, js_typed_array_mark},                    // 25
+    {JS_ATOM_Int32Array, js_typed_array_finalizer, js_typed_array_mark},                     // 26
+    {JS_ATOM_Uint32Array, js_typed_array_finalizer, js_typed_array_mark},                    // 27
+    {JS_ATOM_BigInt64Array, js_typed_array_finalizer, js_typed_array_mark},                  // 28
+    {JS_ATOM_BigUint64Array, js_typed_array_finalizer, js_typed_array_mark},                 // 29
+    {JS_ATOM_Float32Array, js_typed_array_finalizer, js_typed_array_mark},                   // 30
+    {JS_ATOM_Float64Array, js_typed_array_finalizer, js_typed_array_mark},                   // 31
+    {JS_ATOM_DataView, js_typed_array_finalizer, js_typed_array_mark},                       // 32
+    {JS_ATOM_BigInt, js_object_data_finalizer, js_object_data_mark},                         // 33
+    {JS_ATOM_BigFloat, js_object_data_finalizer, js_object_data_mark},                       // 34
+    {JS_ATOM_BigFloatEnv, js_float_env_finalizer, nullptr},                                  // 35
+    {JS_ATOM_BigDecimal, js_object_data_finalizer, js_object_data_mark},                     // 36
+    {JS_ATOM_OperatorSet, js_operator_set_finalizer, js_operator_set_mark},                  // 37
+    {JS_ATOM_Map, js_map_finalizer, js_map_mark},                                            // 38
+    {JS_ATOM_Set, js_map_finalizer, js_map_mark},                                            // 39
+    {JS_ATOM_WeakMap, js_map_finalizer, js_map_mark},                                        // 40
+    {JS_ATOM_WeakSet, js_map_finalizer, js_map_mark},                                        // 41
+    {JS_ATOM_Map_Iterator, js_map_iterator_finalizer, js_map_iterator_mark},                 // 42
+    {JS_ATOM_Set_Iterator, js_map_iterator_finalizer, js_map_iterator_mark},                 // 43
+    {JS_ATOM_Array_Iterator, js_array_iterator_finalizer, js_array_iterator_mark},           // 44
+    {JS_ATOM_String_Iterator, js_array_iterator_finalizer, js_array_iterator_mark},          // 45
     {JS_ATOM_RegExp_String_Iterator, js_regexp_string_iterator_finalizer, js_regexp_string_iterator_mark},  // 46
-    {JS_ATOM_Generator, js_generator_finalizer, js_generator_mark},              // 47
+    {JS_ATOM_Generator, js_generator_finalizer, js_generator_mark},                                         // 47
 };
 static_assert(sizeof(js_std_class_def) / sizeof(js_std_class_def[0]) == JS_CLASS_GENERATOR,
               "one row per built-in class 1 to 47");

@@ -9,8 +9,7 @@ struct list_head {
   list_head* next;
 };
 
-#define list_entry(el, type, member) \
-  (reinterpret_cast<type*>(reinterpret_cast<char*>(el) - offsetof(type, member)))
+#define list_entry(el, type, member) (reinterpret_cast<type*>(reinterpret_cast<char*>(el) - offsetof(type, member)))
 
 static inline void init_list_head(list_head* head) {
   head->prev = head;
@@ -26,14 +25,10 @@ static inline void list_insert_between(list_head* el, list_head* prev, list_head
 }
 
 // Adds el right after head (at the front of the list).
-static inline void list_add(list_head* el, list_head* head) {
-  list_insert_between(el, head, head->next);
-}
+static inline void list_add(list_head* el, list_head* head) { list_insert_between(el, head, head->next); }
 
 // Adds el right before head (at the end of the list).
-static inline void list_add_tail(list_head* el, list_head* head) {
-  list_insert_between(el, head->prev, head);
-}
+static inline void list_add_tail(list_head* el, list_head* head) { list_insert_between(el, head->prev, head); }
 
 // Unlinks el; its pointers are cleared so that a second unlink is caught.
 static inline void list_del(list_head* el) {

@@ -671,9 +671,7 @@ no_prefix:
   }
 
   switch (atod_type) {
-    case ATOD_TYPE_FLOAT64:
-      val = JS_NewFloat64(ctx, js_strtod(buf, radix, is_float));
-      break;
+    case ATOD_TYPE_FLOAT64: val = JS_NewFloat64(ctx, js_strtod(buf, radix, is_float)); break;
     case ATOD_TYPE_BIG_INT:
       if (has_legacy_octal || is_float) goto fail;
       val = rt->bigint_ops.from_string(ctx, buf, radix, flags, nullptr);
@@ -686,8 +684,7 @@ no_prefix:
       if (radix != 10) goto fail;
       val = rt->bigdecimal_ops.from_string(ctx, buf, radix, flags, nullptr);
       break;
-    default:
-      js_abort();
+    default: js_abort();
   }
   goto done;
 

@@ -1,7 +1,7 @@
 // Object creation and class data: new objects from shapes, the class
 // union's opaque and object data, prototypes and the object tests.
-#include "engine/jsengine/js_internal.h"
 #include "engine/jsengine/core/js_prop_cache.h"
+#include "engine/jsengine/js_internal.h"
 
 JSProperty* js_object_resize_slots(JSContext* ctx, JSObject* p, uint32_t old_size, uint32_t new_size) {
   if (!js_object_slots_inline(p)) {
@@ -58,8 +58,7 @@ JSValue js_new_object_from_shape_room(JSContext* ctx, JSShape* sh, JSClassID cla
   }
 
   switch (class_id) {
-    case JS_CLASS_OBJECT:
-      break;
+    case JS_CLASS_OBJECT: break;
     case JS_CLASS_ARRAY: {
       p->is_exotic = 1;
       p->fast_array = 1;
@@ -83,9 +82,7 @@ JSValue js_new_object_from_shape_room(JSContext* ctx, JSShape* sh, JSClassID cla
       pr->value = JS_NewInt32(ctx, 0);
       break;
     }
-    case JS_CLASS_C_FUNCTION:
-      p->prop[0].value = JS_UNDEFINED;
-      break;
+    case JS_CLASS_C_FUNCTION: p->prop[0].value = JS_UNDEFINED; break;
     case JS_CLASS_ARGUMENTS:
     case JS_CLASS_UINT8C_ARRAY:
     case JS_CLASS_INT8_ARRAY:
@@ -114,9 +111,7 @@ JSValue js_new_object_from_shape_room(JSContext* ctx, JSShape* sh, JSClassID cla
     case JS_CLASS_DATE:
     case JS_CLASS_BIG_INT:
     case JS_CLASS_BIG_FLOAT:
-    case JS_CLASS_BIG_DECIMAL:
-      p->u.object_data = JS_UNDEFINED;
-      goto set_exotic;
+    case JS_CLASS_BIG_DECIMAL: p->u.object_data = JS_UNDEFINED; goto set_exotic;
     case JS_CLASS_REGEXP:
       p->u.regexp.pattern = nullptr;
       p->u.regexp.bytecode = nullptr;
@@ -302,12 +297,9 @@ JS_BOOL JS_IsFunction(JSContext* ctx, JSValueConst val) {
   JSObject* p = JS_VALUE_GET_OBJ(val);
   switch (p->class_id) {
     case JS_CLASS_C_FUNCTION:
-    case JS_CLASS_BYTECODE_FUNCTION:
-      return 1;
-    case JS_CLASS_PROXY:
-      return p->u.proxy_data ? p->u.proxy_data->is_func : 0;
-    default:
-      return ctx->rt->class_array[p->class_id].call != nullptr;
+    case JS_CLASS_BYTECODE_FUNCTION: return 1;
+    case JS_CLASS_PROXY: return p->u.proxy_data ? p->u.proxy_data->is_func : 0;
+    default: return ctx->rt->class_array[p->class_id].call != nullptr;
   }
 }
 
@@ -419,15 +411,12 @@ static JSContext* js_ctor_realm(JSContext* ctx, JSValueConst ctor) {
   if (JS_VALUE_GET_TAG(ctor) != JS_TAG_OBJECT) return ctx;
   JSObject* p = JS_VALUE_GET_OBJ(ctor);
   switch (p->class_id) {
-    case JS_CLASS_C_FUNCTION:
-      return p->u.cfunc.realm;
+    case JS_CLASS_C_FUNCTION: return p->u.cfunc.realm;
     case JS_CLASS_BYTECODE_FUNCTION:
     case JS_CLASS_GENERATOR_FUNCTION:
     case JS_CLASS_ASYNC_FUNCTION:
-    case JS_CLASS_ASYNC_GENERATOR_FUNCTION:
-      return p->u.func.function_bytecode->realm;
-    case JS_CLASS_BOUND_FUNCTION:
-      return js_ctor_realm(ctx, p->u.bound_function->func_obj);
+    case JS_CLASS_ASYNC_GENERATOR_FUNCTION: return p->u.func.function_bytecode->realm;
+    case JS_CLASS_BOUND_FUNCTION: return js_ctor_realm(ctx, p->u.bound_function->func_obj);
     case JS_CLASS_PROXY: {
       JSProxyData* s = p->u.proxy_data;
       if (!s) return ctx;
@@ -437,8 +426,7 @@ static JSContext* js_ctor_realm(JSContext* ctx, JSValueConst ctor) {
       }
       return js_ctor_realm(ctx, s->target);
     }
-    default:
-      return ctx;
+    default: return ctx;
   }
 }
 
@@ -534,11 +522,11 @@ JSValue js_array_buffer_constructor2(JSContext* ctx, JSValueConst new_target, ui
   return js_array_buffer_constructor3(ctx, new_target, len, class_id, nullptr, js_array_buffer_free, nullptr, true);
 }
 
-JSValue JS_NewArrayBuffer(JSContext* ctx, uint8_t* buf, size_t len, JSFreeArrayBufferDataFunc* free_func,
-                          void* opaque, JS_BOOL is_shared) {
+JSValue JS_NewArrayBuffer(JSContext* ctx, uint8_t* buf, size_t len, JSFreeArrayBufferDataFunc* free_func, void* opaque,
+                          JS_BOOL is_shared) {
   return js_array_buffer_constructor3(ctx, JS_UNDEFINED, len,
-                                      is_shared ? JS_CLASS_SHARED_ARRAY_BUFFER : JS_CLASS_ARRAY_BUFFER, buf,
-                                      free_func, opaque, false);
+                                      is_shared ? JS_CLASS_SHARED_ARRAY_BUFFER : JS_CLASS_ARRAY_BUFFER, buf, free_func,
+                                      opaque, false);
 }
 
 JSValue JS_NewArrayBufferCopy(JSContext* ctx, const uint8_t* buf, size_t len) {

@@ -2,7 +2,9 @@
 #include "engine/jsengine/core/js_prop_cache.h"
 
 // The entries of a table with the given number of property sets.
-static size_t table_entries(uint32_t sets) { return JS_PROP_CACHE_WAYS * (JS_GLOBAL_CACHE_SETS + static_cast<size_t>(sets)); }
+static size_t table_entries(uint32_t sets) {
+  return JS_PROP_CACHE_WAYS * (JS_GLOBAL_CACHE_SETS + static_cast<size_t>(sets));
+}
 
 int js_field_sites_alloc(JSContext* ctx, JSFunctionBytecode* b, uint32_t count) {
   b->field_sites = static_cast<JSPropCacheEntry*>(js_mallocz(ctx, sizeof(JSPropCacheEntry) * count));
@@ -15,8 +17,8 @@ void js_field_sites_clear(JSFunctionBytecode* b) {
 }
 
 int js_prop_cache_init(JSRuntime* rt) {
-  rt->prop_cache =
-      static_cast<JSPropCacheEntry*>(js_mallocz_rt(rt, sizeof(JSPropCacheEntry) * table_entries(JS_PROP_CACHE_MIN_SETS)));
+  rt->prop_cache = static_cast<JSPropCacheEntry*>(
+      js_mallocz_rt(rt, sizeof(JSPropCacheEntry) * table_entries(JS_PROP_CACHE_MIN_SETS)));
   rt->prop_cache_mask = JS_PROP_CACHE_MIN_SETS - 1;
   rt->prop_cache_fills = 0;
   rt->prop_cache_clashes = 0;

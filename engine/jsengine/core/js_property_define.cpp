@@ -14,7 +14,8 @@ static int get_prop_flags(int flags, int def_flags) {
 
 bool check_define_prop_flags(int prop_flags, int flags) {
   if (!(prop_flags & JS_PROP_CONFIGURABLE)) {
-    if ((flags & (JS_PROP_HAS_CONFIGURABLE | JS_PROP_CONFIGURABLE)) == (JS_PROP_HAS_CONFIGURABLE | JS_PROP_CONFIGURABLE))
+    if ((flags & (JS_PROP_HAS_CONFIGURABLE | JS_PROP_CONFIGURABLE)) ==
+        (JS_PROP_HAS_CONFIGURABLE | JS_PROP_CONFIGURABLE))
       return false;
     if ((flags & JS_PROP_HAS_ENUMERABLE) && (flags & JS_PROP_ENUMERABLE) != (prop_flags & JS_PROP_ENUMERABLE))
       return false;
@@ -210,8 +211,8 @@ int JS_CreateProperty(JSContext* ctx, JSObject* p, JSAtom prop, JSValueConst val
             if (!p->extensible) goto not_extensible;
             if (flags & (JS_PROP_HAS_GET | JS_PROP_HAS_SET)) goto convert_to_array;
             if (get_prop_flags(flags, 0) != JS_PROP_C_W_E) goto convert_to_array;
-            return add_fast_array_element(ctx, p,
-                                          (flags & JS_PROP_HAS_VALUE) ? JS_DupValue(ctx, val) : JS_UNDEFINED, flags);
+            return add_fast_array_element(ctx, p, (flags & JS_PROP_HAS_VALUE) ? JS_DupValue(ctx, val) : JS_UNDEFINED,
+                                          flags);
           }
           goto convert_to_array;
         } else if (JS_AtomIsArrayIndex(ctx, &idx, prop)) {
@@ -280,9 +281,9 @@ int JS_CreateProperty(JSContext* ctx, JSObject* p, JSAtom prop, JSValueConst val
 // ---- definition shorthands ---------------------------------------------------------------------------
 
 int JS_DefinePropertyValue(JSContext* ctx, JSValueConst this_obj, JSAtom prop, JSValue val, int flags) {
-  int ret = JS_DefineProperty(ctx, this_obj, prop, val, JS_UNDEFINED, JS_UNDEFINED,
-                              flags | JS_PROP_HAS_VALUE | JS_PROP_HAS_CONFIGURABLE | JS_PROP_HAS_WRITABLE |
-                                  JS_PROP_HAS_ENUMERABLE);
+  int ret = JS_DefineProperty(
+      ctx, this_obj, prop, val, JS_UNDEFINED, JS_UNDEFINED,
+      flags | JS_PROP_HAS_VALUE | JS_PROP_HAS_CONFIGURABLE | JS_PROP_HAS_WRITABLE | JS_PROP_HAS_ENUMERABLE);
   JS_FreeValue(ctx, val);
   return ret;
 }
@@ -342,9 +343,9 @@ int JS_CreateDataPropertyIndex(JSContext* ctx, JSValueConst this_obj, int64_t id
 
 int JS_DefinePropertyGetSet(JSContext* ctx, JSValueConst this_obj, JSAtom prop, JSValue getter, JSValue setter,
                             int flags) {
-  int ret = JS_DefineProperty(ctx, this_obj, prop, JS_UNDEFINED, getter, setter,
-                              flags | JS_PROP_HAS_GET | JS_PROP_HAS_SET | JS_PROP_HAS_CONFIGURABLE |
-                                  JS_PROP_HAS_ENUMERABLE);
+  int ret =
+      JS_DefineProperty(ctx, this_obj, prop, JS_UNDEFINED, getter, setter,
+                        flags | JS_PROP_HAS_GET | JS_PROP_HAS_SET | JS_PROP_HAS_CONFIGURABLE | JS_PROP_HAS_ENUMERABLE);
   JS_FreeValue(ctx, getter);
   JS_FreeValue(ctx, setter);
   return ret;
@@ -513,7 +514,8 @@ int JS_DeleteProperty(JSContext* ctx, JSValueConst obj, JSAtom prop, int flags) 
 }
 
 int JS_DeletePropertyInt64(JSContext* ctx, JSValueConst obj, int64_t idx, int flags) {
-  if (idx >= 0 && idx <= JS_ATOM_MAX_INT) return JS_DeleteProperty(ctx, obj, __JS_AtomFromUInt32(static_cast<uint32_t>(idx)), flags);
+  if (idx >= 0 && idx <= JS_ATOM_MAX_INT)
+    return JS_DeleteProperty(ctx, obj, __JS_AtomFromUInt32(static_cast<uint32_t>(idx)), flags);
   JSAtom prop = JS_NewAtomInt64(ctx, idx);
   if (prop == JS_ATOM_NULL) return -1;
   int res = JS_DeleteProperty(ctx, obj, prop, flags);
@@ -671,8 +673,7 @@ int JS_GetOwnPropertyNamesInternal(JSContext* ctx, JSPropertyEnum** ptab, uint32
 
   // one table at its exact size, filled in place by category
   uint32_t atom_count = num_keys_count + str_keys_count + sym_keys_count + exotic_keys_count;
-  JSPropertyEnum* tab_atom =
-      static_cast<JSPropertyEnum*>(js_malloc(ctx, sizeof(tab_atom[0]) * max_int(atom_count, 1)));
+  JSPropertyEnum* tab_atom = static_cast<JSPropertyEnum*>(js_malloc(ctx, sizeof(tab_atom[0]) * max_int(atom_count, 1)));
   if (!tab_atom) {
     JS_FreePropertyEnum(ctx, tab_exotic, exotic_count);
     return -1;

@@ -7,22 +7,14 @@
 JSValue JS_GetPrototypePrimitive(JSContext* ctx, JSValueConst val) {
   switch (JS_VALUE_GET_TAG(val)) {
     case JS_TAG_INT:
-    case JS_TAG_FLOAT64:
-      return ctx->class_proto[JS_CLASS_NUMBER];
-    case JS_TAG_BOOL:
-      return ctx->class_proto[JS_CLASS_BOOLEAN];
-    case JS_TAG_STRING:
-      return ctx->class_proto[JS_CLASS_STRING];
-    case JS_TAG_SYMBOL:
-      return ctx->class_proto[JS_CLASS_SYMBOL];
-    case JS_TAG_BIG_FLOAT:
-      return ctx->class_proto[JS_CLASS_BIG_FLOAT];
-    case JS_TAG_BIG_INT:
-      return ctx->class_proto[JS_CLASS_BIG_INT];
-    case JS_TAG_BIG_DECIMAL:
-      return ctx->class_proto[JS_CLASS_BIG_DECIMAL];
-    default:
-      return JS_NULL;
+    case JS_TAG_FLOAT64: return ctx->class_proto[JS_CLASS_NUMBER];
+    case JS_TAG_BOOL: return ctx->class_proto[JS_CLASS_BOOLEAN];
+    case JS_TAG_STRING: return ctx->class_proto[JS_CLASS_STRING];
+    case JS_TAG_SYMBOL: return ctx->class_proto[JS_CLASS_SYMBOL];
+    case JS_TAG_BIG_FLOAT: return ctx->class_proto[JS_CLASS_BIG_FLOAT];
+    case JS_TAG_BIG_INT: return ctx->class_proto[JS_CLASS_BIG_INT];
+    case JS_TAG_BIG_DECIMAL: return ctx->class_proto[JS_CLASS_BIG_DECIMAL];
+    default: return JS_NULL;
   }
 }
 
@@ -46,12 +38,9 @@ JSValue JS_GetPropertyInternal(JSContext* ctx, JSValueConst obj, JSAtom prop, JS
   int tag = JS_VALUE_GET_TAG(obj);
   if (tag != JS_TAG_OBJECT) {
     switch (tag) {
-      case JS_TAG_NULL:
-        return JS_ThrowTypeErrorAtom(ctx, "cannot read property '%s' of null", prop);
-      case JS_TAG_UNDEFINED:
-        return JS_ThrowTypeErrorAtom(ctx, "cannot read property '%s' of undefined", prop);
-      case JS_TAG_EXCEPTION:
-        return JS_EXCEPTION;
+      case JS_TAG_NULL: return JS_ThrowTypeErrorAtom(ctx, "cannot read property '%s' of null", prop);
+      case JS_TAG_UNDEFINED: return JS_ThrowTypeErrorAtom(ctx, "cannot read property '%s' of undefined", prop);
+      case JS_TAG_EXCEPTION: return JS_EXCEPTION;
       case JS_TAG_STRING: {
         JSString* p1 = JS_VALUE_GET_STRING(obj);
         if (__JS_AtomIsTaggedInt(prop)) {
@@ -62,8 +51,7 @@ JSValue JS_GetPropertyInternal(JSContext* ctx, JSValueConst obj, JSAtom prop, JS
         }
         break;
       }
-      default:
-        break;
+      default: break;
     }
     // the other keys of a primitive are read from its wrapper's prototype
     p = get_proto_obj(JS_GetPrototypePrimitive(ctx, obj));
@@ -80,10 +68,8 @@ JSValue JS_GetPropertyInternal(JSContext* ctx, JSValueConst obj, JSAtom prop, JS
     JSShapeProperty* prs = find_own_property(&pr, p, prop);
     if (prs) {
       switch (prs->flags & JS_PROP_TMASK) {
-        case JS_PROP_NORMAL:
-          return JS_DupValue(ctx, pr->value);
-        case JS_PROP_GETSET:
-          return call_getter(ctx, pr->getset.getter, this_obj);
+        case JS_PROP_NORMAL: return JS_DupValue(ctx, pr->value);
+        case JS_PROP_GETSET: return call_getter(ctx, pr->getset.getter, this_obj);
         case JS_PROP_VARREF: {
           JSValue val = *pr->var_ref->pvalue;
           if (JS_IsUninitialized(val)) return JS_ThrowReferenceErrorUninitialized(ctx, prs->atom);
@@ -162,9 +148,7 @@ static bool js_get_fast_array_element(JSContext* ctx, JSObject* p, uint32_t idx,
   if (idx >= p->u.array.count) return false;  // non-fast arrays keep a count of 0
   switch (p->class_id) {
     case JS_CLASS_ARRAY:
-    case JS_CLASS_ARGUMENTS:
-      *pval = JS_DupValue(ctx, p->u.array.u.values[idx]);
-      return true;
+    case JS_CLASS_ARGUMENTS: *pval = JS_DupValue(ctx, p->u.array.u.values[idx]); return true;
     case JS_CLASS_UINT8C_ARRAY:
     case JS_CLASS_INT8_ARRAY:
     case JS_CLASS_UINT8_ARRAY:
@@ -181,16 +165,14 @@ static bool js_get_fast_array_element(JSContext* ctx, JSObject* p, uint32_t idx,
           ctx, p->u.array.u.uint8_ptr + (static_cast<size_t>(idx) << shift));
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
 JSValue JS_GetPropertyValue(JSContext* ctx, JSValueConst this_obj, JSValue prop) {
   if (JS_VALUE_GET_TAG(this_obj) == JS_TAG_OBJECT && JS_VALUE_GET_TAG(prop) == JS_TAG_INT) {
     JSValue val;
-    if (js_get_fast_array_element(ctx, JS_VALUE_GET_OBJ(this_obj), static_cast<uint32_t>(JS_VALUE_GET_INT(prop)),
-                                  &val))
+    if (js_get_fast_array_element(ctx, JS_VALUE_GET_OBJ(this_obj), static_cast<uint32_t>(JS_VALUE_GET_INT(prop)), &val))
       return val;
   }
   JSAtom atom = JS_ValueToAtom(ctx, prop);
@@ -249,9 +231,7 @@ int JS_GetOwnPropertyInternal(JSContext* ctx, JSPropertyDescriptor* desc, JSObje
           case JS_PROP_AUTOINIT:
             if (JS_AutoInitProperty(ctx, p, prop, pr, prs)) return -1;
             continue;
-          default:
-            desc->value = JS_DupValue(ctx, pr->value);
-            break;
+          default: desc->value = JS_DupValue(ctx, pr->value); break;
         }
       } else if ((prs->flags & JS_PROP_TMASK) == JS_PROP_VARREF) {
         // without a descriptor only the uninitialized variable is an error;

@@ -356,8 +356,7 @@ int JS_SetPropertyValue(JSContext* ctx, JSValueConst this_obj, JSValue prop, JSV
         if (idx < p->u.array.count) memcpy(p->u.array.u.uint8_ptr + static_cast<size_t>(idx) * 8, &d, 8);
         return 1;
       }
-      default:
-        break;
+      default: break;
     }
   }
   JSAtom atom = JS_ValueToAtom(ctx, prop);

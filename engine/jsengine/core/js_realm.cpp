@@ -6,8 +6,7 @@
 #include "engine/jsengine/js_internal.h"
 
 int js_function_set_properties(JSContext* ctx, JSValueConst func_obj, JSAtom name, int len) {
-  if (JS_DefinePropertyValue(ctx, func_obj, JS_ATOM_length, JS_NewInt32(ctx, len), JS_PROP_CONFIGURABLE) < 0)
-    return -1;
+  if (JS_DefinePropertyValue(ctx, func_obj, JS_ATOM_length, JS_NewInt32(ctx, len), JS_PROP_CONFIGURABLE) < 0) return -1;
   JSValue name_val = JS_AtomToString(ctx, name);
   if (JS_IsException(name_val)) return -1;
   return JS_DefinePropertyValue(ctx, func_obj, JS_ATOM_name, name_val, JS_PROP_CONFIGURABLE);
@@ -45,8 +44,7 @@ JSValue JS_NewCFunctionData(JSContext* ctx, JSCFunctionData* func, int length, i
   if (data_len < 0) data_len = 0;
   JSValue func_obj = JS_NewObjectProtoClass(ctx, ctx->function_proto, JS_CLASS_C_FUNCTION_DATA);
   if (JS_IsException(func_obj)) return func_obj;
-  JSDataFunctionRecord* s =
-      static_cast<JSDataFunctionRecord*>(js_malloc(ctx, sizeof(*s) + data_len * sizeof(JSValue)));
+  JSDataFunctionRecord* s = static_cast<JSDataFunctionRecord*>(js_malloc(ctx, sizeof(*s) + data_len * sizeof(JSValue)));
   if (!s) {
     JS_FreeValue(ctx, func_obj);
     return JS_EXCEPTION;
@@ -68,14 +66,14 @@ JSValue JS_NewCFunctionData(JSContext* ctx, JSCFunctionData* func, int length, i
 static JSValue js_function_proto(JSContext*, JSValueConst, int, JSValueConst*) { return JS_UNDEFINED; }
 
 const char* const js_native_error_names[JS_NATIVE_ERROR_COUNT] = {
-    "EvalError", "RangeError", "ReferenceError", "SyntaxError", "TypeError",
+    "EvalError", "RangeError",    "ReferenceError", "SyntaxError",      "TypeError",
     "URIError",  "InternalError", "AggregateError", "Assertion failed",
 };
 
 void JS_AddIntrinsicBasicObjects(JSContext* ctx) {
   ctx->class_proto[JS_CLASS_OBJECT] = JS_NewObjectProto(ctx, JS_NULL);
-  ctx->function_proto = JS_NewCFunction3(ctx, js_function_proto, "", 0, JS_CFUNC_generic, 0,
-                                         ctx->class_proto[JS_CLASS_OBJECT]);
+  ctx->function_proto =
+      JS_NewCFunction3(ctx, js_function_proto, "", 0, JS_CFUNC_generic, 0, ctx->class_proto[JS_CLASS_OBJECT]);
   ctx->class_proto[JS_CLASS_BYTECODE_FUNCTION] = JS_DupValue(ctx, ctx->function_proto);
   // Error.prototype with its members
   ctx->class_proto[JS_CLASS_ERROR] = JS_NewObject(ctx);
@@ -95,10 +93,8 @@ void JS_AddIntrinsicBasicObjects(JSContext* ctx) {
   }
 
   // Array.prototype is itself an array
-  ctx->class_proto[JS_CLASS_ARRAY] =
-      JS_NewObjectProtoClass(ctx, ctx->class_proto[JS_CLASS_OBJECT], JS_CLASS_ARRAY);
-  ctx->array_shape =
-      js_new_shape2(ctx, get_proto_obj(ctx->class_proto[JS_CLASS_ARRAY]), JS_PROP_INITIAL_HASH_SIZE, 1);
+  ctx->class_proto[JS_CLASS_ARRAY] = JS_NewObjectProtoClass(ctx, ctx->class_proto[JS_CLASS_OBJECT], JS_CLASS_ARRAY);
+  ctx->array_shape = js_new_shape2(ctx, get_proto_obj(ctx->class_proto[JS_CLASS_ARRAY]), JS_PROP_INITIAL_HASH_SIZE, 1);
   if (ctx->array_shape &&
       add_shape_property(ctx, &ctx->array_shape, nullptr, JS_ATOM_length, JS_PROP_WRITABLE | JS_PROP_LENGTH)) {
     js_free_shape(ctx->rt, ctx->array_shape);
@@ -151,17 +147,15 @@ static const JSCFunctionListEntry js_global_funcs[] = {
 
 // The names of Array.prototype[Symbol.unscopables], in this order.
 static const char* const js_array_unscopables[] = {
-    "copyWithin", "entries", "fill", "find", "findIndex", "findLast", "findLastIndex",
-    "flat", "flatMap", "includes", "keys", "values",
+    "copyWithin",    "entries", "fill",    "find",     "findIndex", "findLast",
+    "findLastIndex", "flat",    "flatMap", "includes", "keys",      "values",
 };
 
 static void js_init_array_unscopables(JSContext* ctx) {
   JSValue obj = JS_NewObjectProto(ctx, JS_NULL);
   if (JS_IsException(obj)) return;
-  for (const char* name : js_array_unscopables)
-    JS_DefinePropertyValueStr(ctx, obj, name, JS_TRUE, JS_PROP_C_W_E);
-  JS_DefinePropertyValue(ctx, ctx->class_proto[JS_CLASS_ARRAY], JS_ATOM_Symbol_unscopables, obj,
-                         JS_PROP_CONFIGURABLE);
+  for (const char* name : js_array_unscopables) JS_DefinePropertyValueStr(ctx, obj, name, JS_TRUE, JS_PROP_C_W_E);
+  JS_DefinePropertyValue(ctx, ctx->class_proto[JS_CLASS_ARRAY], JS_ATOM_Symbol_unscopables, obj, JS_PROP_CONFIGURABLE);
 }
 
 static void JS_InitBaseObjects(JSContext* ctx) {

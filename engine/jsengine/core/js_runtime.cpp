@@ -217,8 +217,8 @@ void JS_SetHostPromiseRejectionTracker(JSRuntime* rt, JSHostPromiseRejectionTrac
   rt->host_promise_rejection_tracker_opaque = opaque;
 }
 
-void JS_SetModuleLoaderFunc(JSRuntime* rt, JSModuleNormalizeFunc* module_normalize,
-                            JSModuleLoaderFunc* module_loader, void* opaque) {
+void JS_SetModuleLoaderFunc(JSRuntime* rt, JSModuleNormalizeFunc* module_normalize, JSModuleLoaderFunc* module_loader,
+                            void* opaque) {
   rt->module_normalize_func = module_normalize;
   rt->module_loader_func = module_loader;
   rt->module_loader_opaque = opaque;
@@ -226,9 +226,7 @@ void JS_SetModuleLoaderFunc(JSRuntime* rt, JSModuleNormalizeFunc* module_normali
 
 void JS_SetCanBlock(JSRuntime* rt, JS_BOOL can_block) { rt->can_block = can_block != 0; }
 
-void JS_SetSharedArrayBufferFunctions(JSRuntime* rt, const JSSharedArrayBufferFunctions* sf) {
-  rt->sab_funcs = *sf;
-}
+void JS_SetSharedArrayBufferFunctions(JSRuntime* rt, const JSSharedArrayBufferFunctions* sf) { rt->sab_funcs = *sf; }
 
 void JS_SetGCThreshold(JSRuntime* rt, size_t gc_threshold) { rt->malloc_gc_threshold = gc_threshold; }
 
@@ -261,9 +259,7 @@ void JS_ClearRuntime(JSRuntime* rt) {
 
 static void js_dump_atom_text(JSRuntime* rt, JSAtomStruct* p) {
   switch (p->atom_type) {
-    case JS_ATOM_TYPE_STRING:
-      JS_DumpString(rt, p);
-      break;
+    case JS_ATOM_TYPE_STRING: JS_DumpString(rt, p); break;
     case JS_ATOM_TYPE_GLOBAL_SYMBOL:
       js_debug_printf("Symbol.for(");
       JS_DumpString(rt, p);
@@ -494,13 +490,11 @@ JSContext* JS_GetFunctionRealm(JSContext* ctx, JSValueConst func_obj) {
   if (JS_VALUE_GET_TAG(func_obj) != JS_TAG_OBJECT) return ctx;
   JSObject* p = JS_VALUE_GET_OBJ(func_obj);
   switch (p->class_id) {
-    case JS_CLASS_C_FUNCTION:
-      return p->u.cfunc.realm;
+    case JS_CLASS_C_FUNCTION: return p->u.cfunc.realm;
     case JS_CLASS_BYTECODE_FUNCTION:
     case JS_CLASS_GENERATOR_FUNCTION:
     case JS_CLASS_ASYNC_FUNCTION:
-    case JS_CLASS_ASYNC_GENERATOR_FUNCTION:
-      return p->u.func.function_bytecode->realm;
+    case JS_CLASS_ASYNC_GENERATOR_FUNCTION: return p->u.func.function_bytecode->realm;
     case JS_CLASS_PROXY: {
       JSProxyData* s = p->u.proxy_data;
       if (!s) return ctx;
@@ -510,10 +504,8 @@ JSContext* JS_GetFunctionRealm(JSContext* ctx, JSValueConst func_obj) {
       }
       return JS_GetFunctionRealm(ctx, s->target);
     }
-    case JS_CLASS_BOUND_FUNCTION:
-      return JS_GetFunctionRealm(ctx, p->u.bound_function->func_obj);
-    default:
-      return ctx;
+    case JS_CLASS_BOUND_FUNCTION: return JS_GetFunctionRealm(ctx, p->u.bound_function->func_obj);
+    default: return ctx;
   }
 }
 

@@ -10,20 +10,17 @@
 
 bool js_is_negative_number(JSContext*, JSValueConst val) {
   switch (JS_VALUE_GET_TAG(val)) {
-    case JS_TAG_INT:
-      return JS_VALUE_GET_INT(val) < 0;
+    case JS_TAG_INT: return JS_VALUE_GET_INT(val) < 0;
     case JS_TAG_FLOAT64:
       // -0 and -Infinity count, NaN does not
       return signbit(JS_VALUE_GET_FLOAT64(val)) != 0 && !isnan(JS_VALUE_GET_FLOAT64(val));
     case JS_TAG_BIG_FLOAT:
-    case JS_TAG_BIG_DECIMAL:
-      return static_cast<const JSBigFloat*>(JS_VALUE_GET_PTR(val))->num.sign != 0;
+    case JS_TAG_BIG_DECIMAL: return static_cast<const JSBigFloat*>(JS_VALUE_GET_PTR(val))->num.sign != 0;
     case JS_TAG_BIG_INT: {
       const bf_t* a = &static_cast<const JSBigFloat*>(JS_VALUE_GET_PTR(val))->num;
       return a->sign != 0 && !bf_is_zero(a);
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 

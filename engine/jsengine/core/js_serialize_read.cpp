@@ -168,8 +168,7 @@ JSString* JS_ReadString(BCReaderState* s) {
     return nullptr;
   }
   if (is_wide_char) {
-    for (uint32_t i = 0; i < len; i++)
-      js_str16(p)[i] = static_cast<char16_t>(s->ptr[2 * i] | (s->ptr[2 * i + 1] << 8));
+    for (uint32_t i = 0; i < len; i++) js_str16(p)[i] = static_cast<char16_t>(s->ptr[2 * i] | (s->ptr[2 * i + 1] << 8));
   } else {
     memcpy(js_str8(p), s->ptr, len);
     js_str8(p)[len] = '\0';
@@ -232,8 +231,7 @@ JSValue JS_ReadArray(BCReaderState* s, int tag) {
   for (uint32_t i = 0; i < len; i++) {
     JSValue val = JS_ReadObjectRec(s);
     if (JS_IsException(val)) goto fail;
-    if (JS_DefinePropertyValueUint32(ctx, obj, i, val, is_template ? JS_PROP_ENUMERABLE : JS_PROP_C_W_E) < 0)
-      goto fail;
+    if (JS_DefinePropertyValueUint32(ctx, obj, i, val, is_template ? JS_PROP_ENUMERABLE : JS_PROP_C_W_E) < 0) goto fail;
   }
   if (is_template) {
     JSValue val = JS_ReadObjectRec(s);
@@ -540,8 +538,7 @@ int JS_ReadFunctionBytecode(BCReaderState* s, JSFunctionBytecode* b, uint8_t* bc
         }
         break;
       }
-      default:
-        break;
+      default: break;
     }
     pos += oi.size;
   }
@@ -570,8 +567,8 @@ JSValue JS_ReadFunctionTag(BCReaderState* s) {
   if (bc_get_u16(s, &v16) || bc_get_u8(s, &js_mode) || bc_get_atom(s, &func_name)) return JS_EXCEPTION;
   if (bc_get_leb128_u16(s, &arg_count) || bc_get_leb128_u16(s, &var_count) ||
       bc_get_leb128_u16(s, &defined_arg_count) || bc_get_leb128_u16(s, &stack_size) ||
-      bc_get_leb128(s, &closure_var_count) || bc_get_leb128(s, &cpool_count) ||
-      bc_get_leb128(s, &byte_code_len) || bc_get_leb128(s, &local_count)) {
+      bc_get_leb128(s, &closure_var_count) || bc_get_leb128(s, &cpool_count) || bc_get_leb128(s, &byte_code_len) ||
+      bc_get_leb128(s, &local_count)) {
     JS_FreeAtom(ctx, func_name);
     return JS_EXCEPTION;
   }
@@ -707,16 +704,10 @@ JSValue JS_ReadObjectRec(BCReaderState* s) {
   s->depth++;
   JSValue obj;
   switch (tag) {
-    case BC_TAG_NULL:
-      obj = JS_NULL;
-      break;
-    case BC_TAG_UNDEFINED:
-      obj = JS_UNDEFINED;
-      break;
+    case BC_TAG_NULL: obj = JS_NULL; break;
+    case BC_TAG_UNDEFINED: obj = JS_UNDEFINED; break;
     case BC_TAG_BOOL_FALSE:
-    case BC_TAG_BOOL_TRUE:
-      obj = JS_NewBool(ctx, tag == BC_TAG_BOOL_TRUE);
-      break;
+    case BC_TAG_BOOL_TRUE: obj = JS_NewBool(ctx, tag == BC_TAG_BOOL_TRUE); break;
     case BC_TAG_INT32: {
       int32_t v;
       obj = bc_get_sleb128(s, &v) ? JS_EXCEPTION : JS_NewInt32(ctx, v);
@@ -738,18 +729,12 @@ JSValue JS_ReadObjectRec(BCReaderState* s) {
       obj = p ? JS_MKPTR(JS_TAG_STRING, p) : JS_EXCEPTION;
       break;
     }
-    case BC_TAG_OBJECT:
-      obj = JS_ReadObjectTag(s);
-      break;
+    case BC_TAG_OBJECT: obj = JS_ReadObjectTag(s); break;
     case BC_TAG_ARRAY:
-    case BC_TAG_TEMPLATE_OBJECT:
-      obj = JS_ReadArray(s, tag);
-      break;
+    case BC_TAG_TEMPLATE_OBJECT: obj = JS_ReadArray(s, tag); break;
     case BC_TAG_BIG_INT:
     case BC_TAG_BIG_FLOAT:
-    case BC_TAG_BIG_DECIMAL:
-      obj = JS_ReadBigNum(s, tag);
-      break;
+    case BC_TAG_BIG_DECIMAL: obj = JS_ReadBigNum(s, tag); break;
     case BC_TAG_FUNCTION_BYTECODE:
       if (!s->allow_bytecode) goto invalid_tag;
       obj = JS_ReadFunctionTag(s);
@@ -758,25 +743,15 @@ JSValue JS_ReadObjectRec(BCReaderState* s) {
       if (!s->allow_bytecode) goto invalid_tag;
       obj = JS_ReadModule(s);
       break;
-    case BC_TAG_TYPED_ARRAY:
-      obj = JS_ReadTypedArray(s);
-      break;
-    case BC_TAG_ARRAY_BUFFER:
-      obj = JS_ReadArrayBuffer(s);
-      break;
+    case BC_TAG_TYPED_ARRAY: obj = JS_ReadTypedArray(s); break;
+    case BC_TAG_ARRAY_BUFFER: obj = JS_ReadArrayBuffer(s); break;
     case BC_TAG_SHARED_ARRAY_BUFFER:
       if (!s->allow_sab || !ctx->rt->sab_funcs.sab_dup) goto invalid_tag;
       obj = JS_ReadSharedArrayBuffer(s);
       break;
-    case BC_TAG_DATE:
-      obj = JS_ReadDate(s);
-      break;
-    case BC_TAG_OBJECT_VALUE:
-      obj = JS_ReadObjectValue(s);
-      break;
-    case BC_TAG_OBJECT_REFERENCE:
-      obj = JS_ReadObjectReference(s);
-      break;
+    case BC_TAG_DATE: obj = JS_ReadDate(s); break;
+    case BC_TAG_OBJECT_VALUE: obj = JS_ReadObjectValue(s); break;
+    case BC_TAG_OBJECT_REFERENCE: obj = JS_ReadObjectReference(s); break;
     default:
     invalid_tag:
       obj = JS_ThrowSyntaxError(ctx, "invalid tag (tag=%d pos=%u)", tag, bc_pos(s));
@@ -855,8 +830,7 @@ int bc_get_index(BCReaderState* s, int* pidx, int count) {
   return 0;
 }
 
-template <typename T>
-int bc_alloc_entries(BCReaderState* s, T** ptab, int* pcount, int* psize, int count) {
+template <typename T> int bc_alloc_entries(BCReaderState* s, T** ptab, int* pcount, int* psize, int count) {
   if (count == 0) return 0;
   *ptab = static_cast<T*>(js_mallocz(s->ctx, sizeof(T) * count));
   if (!*ptab) return -1;
@@ -872,8 +846,7 @@ JSValue JS_ReadModule(BCReaderState* s) {
   if (!m) return JS_EXCEPTION;
   int count, req_count;
   if (bc_get_count(s, &req_count, 1) ||
-      bc_alloc_entries(s, &m->req_module_entries, &m->req_module_entries_count, &m->req_module_entries_size,
-                       req_count))
+      bc_alloc_entries(s, &m->req_module_entries, &m->req_module_entries_count, &m->req_module_entries_size, req_count))
     goto fail;
   for (int i = 0; i < req_count; i++) {
     if (bc_get_atom(s, &m->req_module_entries[i].module_name)) goto fail;
@@ -893,8 +866,8 @@ JSValue JS_ReadModule(BCReaderState* s) {
     }
     if (bc_get_atom(s, &me->export_name)) goto fail;
   }
-  if (bc_get_count(s, &count, 1) || bc_alloc_entries(s, &m->star_export_entries, &m->star_export_entries_count,
-                                                     &m->star_export_entries_size, count))
+  if (bc_get_count(s, &count, 1) ||
+      bc_alloc_entries(s, &m->star_export_entries, &m->star_export_entries_count, &m->star_export_entries_size, count))
     goto fail;
   for (int i = 0; i < count; i++) {
     int idx;

@@ -5,8 +5,8 @@
 #include <string.h>
 
 #include "engine/jsengine/compiler/js_compiler.h"
-#include "engine/jsengine/js_internal.h"
 #include "engine/jsengine/core/js_serialize.h"
+#include "engine/jsengine/js_internal.h"
 
 namespace {
 
@@ -58,9 +58,7 @@ void bc_put_sleb128(BCWriterState* s, int32_t v) { dbuf_put_sleb128(&s->dbuf, v)
 
 // ---- atoms -----------------------------------------------------------------------------------------
 
-bool bc_atom_is_own_index(BCWriterState* s, JSAtom atom) {
-  return __JS_AtomIsTaggedInt(atom) || atom < s->first_atom;
-}
+bool bc_atom_is_own_index(BCWriterState* s, JSAtom atom) { return __JS_AtomIsTaggedInt(atom) || atom < s->first_atom; }
 
 // The stream index of an atom, appending it to the atom table on first use.
 int bc_atom_to_idx(BCWriterState* s, uint32_t* pidx, JSAtom atom) {
@@ -71,15 +69,15 @@ int bc_atom_to_idx(BCWriterState* s, uint32_t* pidx, JSAtom atom) {
   JSContext* ctx = s->ctx;
   if (atom >= static_cast<uint32_t>(s->atom_to_idx_size)) {
     int old_size = s->atom_to_idx_size;
-    if (js_resize_array(ctx, reinterpret_cast<void**>(&s->atom_to_idx), sizeof(s->atom_to_idx[0]),
-                        &s->atom_to_idx_size, static_cast<int>(atom) + 1))
+    if (js_resize_array(ctx, reinterpret_cast<void**>(&s->atom_to_idx), sizeof(s->atom_to_idx[0]), &s->atom_to_idx_size,
+                        static_cast<int>(atom) + 1))
       return -1;
     memset(s->atom_to_idx + old_size, 0, sizeof(s->atom_to_idx[0]) * (s->atom_to_idx_size - old_size));
   }
   uint32_t idx = s->atom_to_idx[atom];
   if (idx == 0) {
-    if (js_resize_array(ctx, reinterpret_cast<void**>(&s->idx_to_atom), sizeof(s->idx_to_atom[0]),
-                        &s->idx_to_atom_size, s->idx_to_atom_count + 1))
+    if (js_resize_array(ctx, reinterpret_cast<void**>(&s->idx_to_atom), sizeof(s->idx_to_atom[0]), &s->idx_to_atom_size,
+                        s->idx_to_atom_count + 1))
       return -1;
     // held until the head is written: script run by a getter may drop the
     // last other reference to a name already listed
@@ -244,8 +242,7 @@ int bc_put_bytecode(BCWriterState* s, const JSFunctionBytecode* b) {
         bc_set_u32(bc_buf + pos + 1, idx);
         break;
       }
-      default:
-        break;
+      default: break;
     }
     pos += oi.size;
   }
@@ -467,10 +464,8 @@ bool bc_is_object_record(JSObject* p) {
     case JS_CLASS_BIG_DECIMAL:
     case JS_CLASS_DATE:
     case JS_CLASS_ARRAY_BUFFER:
-    case JS_CLASS_SHARED_ARRAY_BUFFER:
-      return true;
-    default:
-      return js_class_is_typed_array(p->class_id);
+    case JS_CLASS_SHARED_ARRAY_BUFFER: return true;
+    default: return js_class_is_typed_array(p->class_id);
   }
 }
 
@@ -478,23 +473,16 @@ int JS_WriteObjectBody(BCWriterState* s, JSValueConst obj) {
   JSContext* ctx = s->ctx;
   JSObject* p = JS_VALUE_GET_OBJ(obj);
   switch (p->class_id) {
-    case JS_CLASS_OBJECT:
-      return JS_WriteObjectTag(s, obj);
-    case JS_CLASS_ARRAY:
-      return JS_WriteArray(s, obj);
+    case JS_CLASS_OBJECT: return JS_WriteObjectTag(s, obj);
+    case JS_CLASS_ARRAY: return JS_WriteArray(s, obj);
     case JS_CLASS_NUMBER:
     case JS_CLASS_STRING:
     case JS_CLASS_BOOLEAN:
     case JS_CLASS_BIG_INT:
     case JS_CLASS_BIG_FLOAT:
-    case JS_CLASS_BIG_DECIMAL:
-      bc_put_u8(s, BC_TAG_OBJECT_VALUE);
-      return JS_WriteObjectRec(s, p->u.object_data);
-    case JS_CLASS_DATE:
-      bc_put_u8(s, BC_TAG_DATE);
-      return JS_WriteObjectRec(s, p->u.object_data);
-    case JS_CLASS_ARRAY_BUFFER:
-      return JS_WriteArrayBuffer(s, obj);
+    case JS_CLASS_BIG_DECIMAL: bc_put_u8(s, BC_TAG_OBJECT_VALUE); return JS_WriteObjectRec(s, p->u.object_data);
+    case JS_CLASS_DATE: bc_put_u8(s, BC_TAG_DATE); return JS_WriteObjectRec(s, p->u.object_data);
+    case JS_CLASS_ARRAY_BUFFER: return JS_WriteArrayBuffer(s, obj);
     case JS_CLASS_SHARED_ARRAY_BUFFER:
       if (!s->allow_sab) {
         JS_ThrowInternalError(ctx, "unsupported tag (%d)", JS_TAG_OBJECT);
@@ -533,8 +521,7 @@ int JS_WriteObjectValue(BCWriterState* s, JSValueConst obj) {
       return -1;
     }
   }
-  if (js_resize_array(ctx, reinterpret_cast<void**>(&s->busy), sizeof(s->busy[0]), &s->busy_size,
-                      s->busy_count + 1))
+  if (js_resize_array(ctx, reinterpret_cast<void**>(&s->busy), sizeof(s->busy[0]), &s->busy_size, s->busy_count + 1))
     return -1;
   s->busy[s->busy_count++] = p;
   int ret = JS_WriteObjectBody(s, obj);
@@ -552,15 +539,9 @@ int JS_WriteObjectRec(BCWriterState* s, JSValueConst obj) {
   }
   int tag = JS_VALUE_GET_TAG(obj);
   switch (tag) {
-    case JS_TAG_NULL:
-      bc_put_u8(s, BC_TAG_NULL);
-      return 0;
-    case JS_TAG_UNDEFINED:
-      bc_put_u8(s, BC_TAG_UNDEFINED);
-      return 0;
-    case JS_TAG_BOOL:
-      bc_put_u8(s, JS_VALUE_GET_BOOL(obj) ? BC_TAG_BOOL_TRUE : BC_TAG_BOOL_FALSE);
-      return 0;
+    case JS_TAG_NULL: bc_put_u8(s, BC_TAG_NULL); return 0;
+    case JS_TAG_UNDEFINED: bc_put_u8(s, BC_TAG_UNDEFINED); return 0;
+    case JS_TAG_BOOL: bc_put_u8(s, JS_VALUE_GET_BOOL(obj) ? BC_TAG_BOOL_TRUE : BC_TAG_BOOL_FALSE); return 0;
     case JS_TAG_INT:
       bc_put_u8(s, BC_TAG_INT32);
       bc_put_sleb128(s, JS_VALUE_GET_INT(obj));
@@ -579,18 +560,15 @@ int JS_WriteObjectRec(BCWriterState* s, JSValueConst obj) {
       return 0;
     case JS_TAG_BIG_INT:
     case JS_TAG_BIG_FLOAT:
-    case JS_TAG_BIG_DECIMAL:
-      return bc_put_bignum(s, obj);
+    case JS_TAG_BIG_DECIMAL: return bc_put_bignum(s, obj);
     case JS_TAG_FUNCTION_BYTECODE:
       if (!s->allow_bytecode) break;
       return JS_WriteFunctionBytecode(s, obj);
     case JS_TAG_MODULE:
       if (!s->allow_bytecode) break;
       return JS_WriteModule(s, obj);
-    case JS_TAG_OBJECT:
-      return JS_WriteObjectValue(s, obj);
-    default:
-      break;
+    case JS_TAG_OBJECT: return JS_WriteObjectValue(s, obj);
+    default: break;
   }
   JS_ThrowInternalError(ctx, "unsupported tag (%d)", tag);
   return -1;

@@ -525,14 +525,8 @@ void free_property(JSRuntime* rt, JSProperty* pr, int prop_flags) {
       if (pr->getset.getter) JS_FreeValueRT(rt, JS_MKPTR(JS_TAG_OBJECT, pr->getset.getter));
       if (pr->getset.setter) JS_FreeValueRT(rt, JS_MKPTR(JS_TAG_OBJECT, pr->getset.setter));
       break;
-    case JS_PROP_VARREF:
-      free_var_ref(rt, pr->var_ref);
-      break;
-    case JS_PROP_AUTOINIT:
-      JS_FreeContext(js_autoinit_get_realm(pr));
-      break;
-    default:
-      JS_FreeValueRT(rt, pr->value);
-      break;
+    case JS_PROP_VARREF: free_var_ref(rt, pr->var_ref); break;
+    case JS_PROP_AUTOINIT: JS_FreeContext(js_autoinit_get_realm(pr)); break;
+    default: JS_FreeValueRT(rt, pr->value); break;
   }
 }

@@ -280,8 +280,8 @@ void string_buffer_free(StringBuffer* s) {
 static int string_buffer_widen(StringBuffer* s, int size) {
   if (s->error_status) return -1;
   size_t slack;
-  JSString* str = static_cast<JSString*>(
-      js_realloc2(s->ctx, s->str, sizeof(JSString) + (static_cast<size_t>(size) << 1), &slack));
+  JSString* str =
+      static_cast<JSString*>(js_realloc2(s->ctx, s->str, sizeof(JSString) + (static_cast<size_t>(size) << 1), &slack));
   if (!str) return string_buffer_set_error(s);
   size += static_cast<int>(slack >> 1);
   // bytes become 16-bit units in place, from the last to the first
@@ -456,8 +456,8 @@ JSValue string_buffer_end(StringBuffer* s) {
   }
   if (s->len < s->size) {
     // shrink to fit; a failed shrink keeps the larger block
-    JSString* shrunk = static_cast<JSString*>(
-        js_realloc_rt(s->ctx->rt, str, js_string_block_size(s->len, s->is_wide_char)));
+    JSString* shrunk =
+        static_cast<JSString*>(js_realloc_rt(s->ctx->rt, str, js_string_block_size(s->len, s->is_wide_char)));
     if (shrunk) str = shrunk;
     s->str = str;
   }
@@ -605,22 +605,17 @@ void JS_FreeCString(JSContext* ctx, const char* ptr) {
 static JSValue JS_ToStringInternal(JSContext* ctx, JSValueConst val, bool is_ToPropertyKey) {
   int tag = JS_VALUE_GET_TAG(val);
   switch (tag) {
-    case JS_TAG_STRING:
-      return JS_DupValue(ctx, val);
+    case JS_TAG_STRING: return JS_DupValue(ctx, val);
     case JS_TAG_INT: {
       // the commonest conversion of all ("id" + i): no formatted printing
       char buf[16];
       const std::to_chars_result r = std::to_chars(buf, buf + sizeof(buf), JS_VALUE_GET_INT(val));
       return js_new_string8_len(ctx, buf, static_cast<int>(r.ptr - buf));
     }
-    case JS_TAG_BOOL:
-      return JS_AtomToString(ctx, JS_VALUE_GET_BOOL(val) ? JS_ATOM_true : JS_ATOM_false);
-    case JS_TAG_NULL:
-      return JS_AtomToString(ctx, JS_ATOM_null);
-    case JS_TAG_UNDEFINED:
-      return JS_AtomToString(ctx, JS_ATOM_undefined);
-    case JS_TAG_EXCEPTION:
-      return JS_EXCEPTION;
+    case JS_TAG_BOOL: return JS_AtomToString(ctx, JS_VALUE_GET_BOOL(val) ? JS_ATOM_true : JS_ATOM_false);
+    case JS_TAG_NULL: return JS_AtomToString(ctx, JS_ATOM_null);
+    case JS_TAG_UNDEFINED: return JS_AtomToString(ctx, JS_ATOM_undefined);
+    case JS_TAG_EXCEPTION: return JS_EXCEPTION;
     case JS_TAG_OBJECT: {
       // through the object's conversion methods, preferring toString
       JSValue val1 = JS_ToPrimitive(ctx, val, HINT_STRING);
@@ -629,21 +624,15 @@ static JSValue JS_ToStringInternal(JSContext* ctx, JSValueConst val, bool is_ToP
       JS_FreeValue(ctx, val1);
       return ret;
     }
-    case JS_TAG_FUNCTION_BYTECODE:
-      return js_new_string8(ctx, "[function bytecode]");
+    case JS_TAG_FUNCTION_BYTECODE: return js_new_string8(ctx, "[function bytecode]");
     case JS_TAG_SYMBOL:
       if (is_ToPropertyKey) return JS_DupValue(ctx, val);
       return JS_ThrowTypeError(ctx, "cannot convert symbol to string");
-    case JS_TAG_FLOAT64:
-      return js_dtoa(ctx, JS_VALUE_GET_FLOAT64(val), 10, 0, JS_DTOA_VAR_FORMAT);
-    case JS_TAG_BIG_INT:
-      return ctx->rt->bigint_ops.to_string(ctx, val);
-    case JS_TAG_BIG_FLOAT:
-      return ctx->rt->bigfloat_ops.to_string(ctx, val);
-    case JS_TAG_BIG_DECIMAL:
-      return ctx->rt->bigdecimal_ops.to_string(ctx, val);
-    default:
-      return js_new_string8(ctx, "[unsupported type]");
+    case JS_TAG_FLOAT64: return js_dtoa(ctx, JS_VALUE_GET_FLOAT64(val), 10, 0, JS_DTOA_VAR_FORMAT);
+    case JS_TAG_BIG_INT: return ctx->rt->bigint_ops.to_string(ctx, val);
+    case JS_TAG_BIG_FLOAT: return ctx->rt->bigfloat_ops.to_string(ctx, val);
+    case JS_TAG_BIG_DECIMAL: return ctx->rt->bigdecimal_ops.to_string(ctx, val);
+    default: return js_new_string8(ctx, "[unsupported type]");
   }
 }
 
@@ -853,9 +842,7 @@ JSValue JS_ConcatString3(JSContext* ctx, const char* str1, JSValue str2, const c
 
 // ---- URI helpers ------------------------------------------------------------------------------------
 
-static bool is_ascii_alnum(int c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
+static bool is_ascii_alnum(int c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 static bool in_set(int c, const char* set) {
   for (; *set; set++) {

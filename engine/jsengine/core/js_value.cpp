@@ -28,7 +28,9 @@ JS_BOOL JS_IsEmptyString(JSValueConst v) {
 
 // ---- refusing numeric operations --------------------------------------------------------------
 
-static JSValue invalid_to_string(JSContext* ctx, JSValueConst) { return JS_ThrowTypeError(ctx, "unsupported operation"); }
+static JSValue invalid_to_string(JSContext* ctx, JSValueConst) {
+  return JS_ThrowTypeError(ctx, "unsupported operation");
+}
 
 static JSValue invalid_from_string(JSContext*, const char*, int, int, slimb_t*) { return JS_NAN; }
 

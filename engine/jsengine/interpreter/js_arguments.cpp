@@ -25,8 +25,7 @@ static int js_arguments_add_tail(JSContext* ctx, JSValueConst obj, bool mapped, 
 // A shape worth keeping for the next arguments objects built the same way:
 // still shared (in the runtime's table), with no entry deleted.
 static void keep_arguments_shape(JSShape** slot, JSShape* sh, int prop_count) {
-  if (!*slot && sh->is_hashed && sh->prop_count == prop_count && sh->deleted_prop_count == 0)
-    *slot = js_dup_shape(sh);
+  if (!*slot && sh->is_hashed && sh->prop_count == prop_count && sh->deleted_prop_count == 0) *slot = js_dup_shape(sh);
 }
 
 JSValue js_build_arguments(JSContext* ctx, int argc, JSValueConst* argv) {

@@ -50,8 +50,9 @@ JSValue js_closure(JSContext* ctx, JSValue bfunc, JSVarRef** cur_var_refs, JSSta
   if (JS_IsException(func_obj)) return func_obj;
 
   // "length" counts the parameters before the first default or rest one
-  if (js_function_set_properties(ctx, func_obj, b->func_name != JS_ATOM_NULL ? b->func_name : static_cast<JSAtom>(JS_ATOM_empty_string),
-                                 b->defined_arg_count) < 0)
+  if (js_function_set_properties(
+          ctx, func_obj, b->func_name != JS_ATOM_NULL ? b->func_name : static_cast<JSAtom>(JS_ATOM_empty_string),
+          b->defined_arg_count) < 0)
     goto fail;
 
   if (b->func_kind & JS_FUNC_GENERATOR) {

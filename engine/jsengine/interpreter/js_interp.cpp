@@ -19,54 +19,156 @@
 static constexpr bool op_saves_own_pc(int op) {
   switch (op) {
     // pushes and stack moves
-    case OP_push_i32: case OP_push_const: case OP_undefined: case OP_null: case OP_push_false: case OP_push_true:
-    case OP_push_minus1: case OP_push_0: case OP_push_1: case OP_push_2: case OP_push_3: case OP_push_4:
-    case OP_push_5: case OP_push_6: case OP_push_7: case OP_push_i8: case OP_push_i16: case OP_push_const8:
-    case OP_drop: case OP_nip: case OP_nip1: case OP_dup: case OP_dup1: case OP_dup2: case OP_dup3:
-    case OP_insert2: case OP_insert3: case OP_insert4: case OP_perm3: case OP_perm4: case OP_perm5:
-    case OP_swap: case OP_swap2: case OP_rot3l: case OP_rot3r: case OP_rot4l: case OP_rot5l: case OP_nop:
+    case OP_push_i32:
+    case OP_push_const:
+    case OP_undefined:
+    case OP_null:
+    case OP_push_false:
+    case OP_push_true:
+    case OP_push_minus1:
+    case OP_push_0:
+    case OP_push_1:
+    case OP_push_2:
+    case OP_push_3:
+    case OP_push_4:
+    case OP_push_5:
+    case OP_push_6:
+    case OP_push_7:
+    case OP_push_i8:
+    case OP_push_i16:
+    case OP_push_const8:
+    case OP_drop:
+    case OP_nip:
+    case OP_nip1:
+    case OP_dup:
+    case OP_dup1:
+    case OP_dup2:
+    case OP_dup3:
+    case OP_insert2:
+    case OP_insert3:
+    case OP_insert4:
+    case OP_perm3:
+    case OP_perm4:
+    case OP_perm5:
+    case OP_swap:
+    case OP_swap2:
+    case OP_rot3l:
+    case OP_rot3r:
+    case OP_rot4l:
+    case OP_rot5l:
+    case OP_nop:
     // locals, arguments and closure variables without checks
-    case OP_get_loc: case OP_put_loc: case OP_set_loc: case OP_get_arg: case OP_put_arg: case OP_set_arg:
-    case OP_get_var_ref: case OP_put_var_ref: case OP_set_var_ref: case OP_set_loc_uninitialized:
-    case OP_get_loc8: case OP_put_loc8: case OP_set_loc8:
-    case OP_get_loc0: case OP_get_loc1: case OP_get_loc2: case OP_get_loc3:
-    case OP_put_loc0: case OP_put_loc1: case OP_put_loc2: case OP_put_loc3:
-    case OP_set_loc0: case OP_set_loc1: case OP_set_loc2: case OP_set_loc3:
-    case OP_get_arg0: case OP_get_arg1: case OP_get_arg2: case OP_get_arg3:
-    case OP_put_arg0: case OP_put_arg1: case OP_put_arg2: case OP_put_arg3:
-    case OP_set_arg0: case OP_set_arg1: case OP_set_arg2: case OP_set_arg3:
-    case OP_get_var_ref0: case OP_get_var_ref1: case OP_get_var_ref2: case OP_get_var_ref3:
-    case OP_put_var_ref0: case OP_put_var_ref1: case OP_put_var_ref2: case OP_put_var_ref3:
-    case OP_set_var_ref0: case OP_set_var_ref1: case OP_set_var_ref2: case OP_set_var_ref3:
+    case OP_get_loc:
+    case OP_put_loc:
+    case OP_set_loc:
+    case OP_get_arg:
+    case OP_put_arg:
+    case OP_set_arg:
+    case OP_get_var_ref:
+    case OP_put_var_ref:
+    case OP_set_var_ref:
+    case OP_set_loc_uninitialized:
+    case OP_get_loc8:
+    case OP_put_loc8:
+    case OP_set_loc8:
+    case OP_get_loc0:
+    case OP_get_loc1:
+    case OP_get_loc2:
+    case OP_get_loc3:
+    case OP_put_loc0:
+    case OP_put_loc1:
+    case OP_put_loc2:
+    case OP_put_loc3:
+    case OP_set_loc0:
+    case OP_set_loc1:
+    case OP_set_loc2:
+    case OP_set_loc3:
+    case OP_get_arg0:
+    case OP_get_arg1:
+    case OP_get_arg2:
+    case OP_get_arg3:
+    case OP_put_arg0:
+    case OP_put_arg1:
+    case OP_put_arg2:
+    case OP_put_arg3:
+    case OP_set_arg0:
+    case OP_set_arg1:
+    case OP_set_arg2:
+    case OP_set_arg3:
+    case OP_get_var_ref0:
+    case OP_get_var_ref1:
+    case OP_get_var_ref2:
+    case OP_get_var_ref3:
+    case OP_put_var_ref0:
+    case OP_put_var_ref1:
+    case OP_put_var_ref2:
+    case OP_put_var_ref3:
+    case OP_set_var_ref0:
+    case OP_set_var_ref1:
+    case OP_set_var_ref2:
+    case OP_set_var_ref3:
     // jumps (the interrupt poll stores it) and tests that convert nothing
-    case OP_if_false: case OP_if_true: case OP_goto: case OP_if_false8: case OP_if_true8: case OP_goto8:
-    case OP_goto16: case OP_lnot: case OP_is_undefined_or_null: case OP_is_undefined: case OP_is_null:
+    case OP_if_false:
+    case OP_if_true:
+    case OP_goto:
+    case OP_if_false8:
+    case OP_if_true8:
+    case OP_goto8:
+    case OP_goto16:
+    case OP_lnot:
+    case OP_is_undefined_or_null:
+    case OP_is_undefined:
+    case OP_is_null:
     // fast paths inline, SAVE_PC before their slow paths
-    case OP_get_var: case OP_get_var_undef: case OP_put_var:
+    case OP_get_var:
+    case OP_get_var_undef:
+    case OP_put_var:
     case OP_get_field_site:
     case OP_get_field2_site:
     case OP_put_field_site:
     case OP_get_length:
-    case OP_get_array_el: case OP_get_array_el2: case OP_put_array_el:
-    case OP_add: case OP_sub: case OP_mul: case OP_div: case OP_mod: case OP_math_mod:
-    case OP_and: case OP_xor: case OP_or: case OP_shl: case OP_sar: case OP_shr:
-    case OP_lt: case OP_lte: case OP_gt: case OP_gte: case OP_eq: case OP_neq: case OP_strict_eq: case OP_strict_neq:
-    case OP_neg: case OP_plus: case OP_inc: case OP_dec: case OP_post_inc: case OP_post_dec:
-    case OP_inc_loc: case OP_dec_loc: case OP_add_loc: case OP_not:
-      return true;
-    default:
-      return false;
+    case OP_get_array_el:
+    case OP_get_array_el2:
+    case OP_put_array_el:
+    case OP_add:
+    case OP_sub:
+    case OP_mul:
+    case OP_div:
+    case OP_mod:
+    case OP_math_mod:
+    case OP_and:
+    case OP_xor:
+    case OP_or:
+    case OP_shl:
+    case OP_sar:
+    case OP_shr:
+    case OP_lt:
+    case OP_lte:
+    case OP_gt:
+    case OP_gte:
+    case OP_eq:
+    case OP_neq:
+    case OP_strict_eq:
+    case OP_strict_neq:
+    case OP_neg:
+    case OP_plus:
+    case OP_inc:
+    case OP_dec:
+    case OP_post_inc:
+    case OP_post_dec:
+    case OP_inc_loc:
+    case OP_dec_loc:
+    case OP_add_loc:
+    case OP_not: return true;
+    default: return false;
   }
 }
 #define SAVE_PC (sf->cur_pc = pc)
 // Every instruction's code starts at a label of its own (threaded
 // dispatch). The second case value (never an opcode) only takes the colon
 // that follows the macro.
-#define CASE(op)                            \
-  case op:                                  \
-  lbl_##op:                                 \
-  if (!op_saves_own_pc(op)) SAVE_PC;        \
-  [[fallthrough]];                          \
+#define CASE(op)                                                          \
+  case op: lbl_##op : if (!op_saves_own_pc(op)) SAVE_PC; [[fallthrough]]; \
   case (op) + 256
 // the end of an instruction: straight on to the next one
 #define BREAK                     \
@@ -88,12 +190,12 @@ static constexpr bool op_saves_own_pc(int op) {
     *sp++ = JS_DupValue(ctx, v);                                                          \
   } while (0)
 // the interrupt poll of a jump; the handler may look at the frame
-#define POLL_INTERRUPTS()                                      \
-  do {                                                         \
-    if (--ctx->interrupt_counter <= 0) {                       \
-      SAVE_PC;                                                 \
-      if (__js_poll_interrupts(ctx)) goto exception;           \
-    }                                                          \
+#define POLL_INTERRUPTS()                            \
+  do {                                               \
+    if (--ctx->interrupt_counter <= 0) {             \
+      SAVE_PC;                                       \
+      if (__js_poll_interrupts(ctx)) goto exception; \
+    }                                                \
   } while (0)
 
 // The boolean result of a comparison on top of its two operands. When the
@@ -101,25 +203,25 @@ static constexpr bool op_saves_own_pc(int op) {
 // itself: the boolean is never pushed and the jump's own dispatch is saved.
 // The jump still polls interrupts, and the frame sees the jump as its
 // running instruction.
-#define BRANCH_ON_RESULT(res)                                                        \
-  do {                                                                               \
-    bool res_ = (res);                                                               \
-    int next_op_ = *pc;                                                              \
-    if (next_op_ == OP_if_false8 || next_op_ == OP_if_true8) {                       \
-      sp -= 2;                                                                       \
-      ++pc;                                                                          \
-      pc += res_ == (next_op_ == OP_if_true8) ? static_cast<int8_t>(*pc) : 1;        \
-    } else if (next_op_ == OP_if_false || next_op_ == OP_if_true) {                  \
-      sp -= 2;                                                                       \
-      ++pc;                                                                          \
-      pc += res_ == (next_op_ == OP_if_true) ? bc_read_i32(pc) : 4;                  \
-    } else {                                                                         \
-      sp[-2] = JS_NewBool(ctx, res_);                                                \
-      sp--;                                                                          \
-      BREAK;                                                                         \
-    }                                                                                \
-    POLL_INTERRUPTS();                                                               \
-    BREAK;                                                                           \
+#define BRANCH_ON_RESULT(res)                                                 \
+  do {                                                                        \
+    bool res_ = (res);                                                        \
+    int next_op_ = *pc;                                                       \
+    if (next_op_ == OP_if_false8 || next_op_ == OP_if_true8) {                \
+      sp -= 2;                                                                \
+      ++pc;                                                                   \
+      pc += res_ == (next_op_ == OP_if_true8) ? static_cast<int8_t>(*pc) : 1; \
+    } else if (next_op_ == OP_if_false || next_op_ == OP_if_true) {           \
+      sp -= 2;                                                                \
+      ++pc;                                                                   \
+      pc += res_ == (next_op_ == OP_if_true) ? bc_read_i32(pc) : 4;           \
+    } else {                                                                  \
+      sp[-2] = JS_NewBool(ctx, res_);                                         \
+      sp--;                                                                   \
+      BREAK;                                                                  \
+    }                                                                         \
+    POLL_INTERRUPTS();                                                        \
+    BREAK;                                                                    \
   } while (0)
 
 // ---- small value tests of the fast paths ---------------------------------------------------------
@@ -243,17 +345,14 @@ static inline bool fast_typed_get(JSValueConst obj, JSValueConst key, JSValue* p
   if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT || !v_is_int(key)) return false;
   JSObject* p = JS_VALUE_GET_OBJ(obj);
   uint32_t idx = static_cast<uint32_t>(JS_VALUE_GET_INT(key));
-  if (p->class_id < JS_CLASS_UINT8C_ARRAY || p->class_id > JS_CLASS_INT32_ARRAY || idx >= p->u.array.count) return false;
+  if (p->class_id < JS_CLASS_UINT8C_ARRAY || p->class_id > JS_CLASS_INT32_ARRAY || idx >= p->u.array.count)
+    return false;
   const uint8_t* base = p->u.array.u.uint8_ptr;
   int32_t v;
   switch (p->class_id) {
-    case JS_CLASS_INT8_ARRAY:
-      v = static_cast<int8_t>(base[idx]);
-      break;
+    case JS_CLASS_INT8_ARRAY: v = static_cast<int8_t>(base[idx]); break;
     case JS_CLASS_UINT8C_ARRAY:
-    case JS_CLASS_UINT8_ARRAY:
-      v = base[idx];
-      break;
+    case JS_CLASS_UINT8_ARRAY: v = base[idx]; break;
     case JS_CLASS_INT16_ARRAY: {
       int16_t e;
       memcpy(&e, base + static_cast<size_t>(idx) * 2, 2);
@@ -266,9 +365,7 @@ static inline bool fast_typed_get(JSValueConst obj, JSValueConst key, JSValue* p
       v = e;
       break;
     }
-    default:
-      memcpy(&v, base + static_cast<size_t>(idx) * 4, 4);
-      break;
+    default: memcpy(&v, base + static_cast<size_t>(idx) * 4, 4); break;
   }
   *pval = JS_NewInt32(nullptr, v);
   return true;
@@ -280,26 +377,21 @@ static inline bool fast_typed_put(JSValueConst obj, JSValueConst key, JSValueCon
   if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT || !v_is_int(key) || !v_is_int(val)) return false;
   JSObject* p = JS_VALUE_GET_OBJ(obj);
   uint32_t idx = static_cast<uint32_t>(JS_VALUE_GET_INT(key));
-  if (p->class_id < JS_CLASS_UINT8C_ARRAY || p->class_id > JS_CLASS_INT32_ARRAY || idx >= p->u.array.count) return false;
+  if (p->class_id < JS_CLASS_UINT8C_ARRAY || p->class_id > JS_CLASS_INT32_ARRAY || idx >= p->u.array.count)
+    return false;
   uint8_t* base = p->u.array.u.uint8_ptr;
   int32_t v = JS_VALUE_GET_INT(val);
   switch (p->class_id) {
-    case JS_CLASS_UINT8C_ARRAY:
-      base[idx] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
-      break;
+    case JS_CLASS_UINT8C_ARRAY: base[idx] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); break;
     case JS_CLASS_INT8_ARRAY:
-    case JS_CLASS_UINT8_ARRAY:
-      base[idx] = static_cast<uint8_t>(v);
-      break;
+    case JS_CLASS_UINT8_ARRAY: base[idx] = static_cast<uint8_t>(v); break;
     case JS_CLASS_INT16_ARRAY:
     case JS_CLASS_UINT16_ARRAY: {
       uint16_t e = static_cast<uint16_t>(v);
       memcpy(base + static_cast<size_t>(idx) * 2, &e, 2);
       break;
     }
-    default:
-      memcpy(base + static_cast<size_t>(idx) * 4, &v, 4);
-      break;
+    default: memcpy(base + static_cast<size_t>(idx) * 4, &v, 4); break;
   }
   return true;
 }
@@ -408,8 +500,8 @@ JSValue async_func_resume(JSContext* ctx, JSAsyncFunctionState* s) {
 
 // ---- the call entry ---------------------------------------------------------------------------------------
 
-JSValue JS_CallInternal(JSContext* caller_ctx, JSValueConst func_obj, JSValueConst this_obj,
-                        JSValueConst new_target, int argc, JSValueConst* argv, int flags) {
+JSValue JS_CallInternal(JSContext* caller_ctx, JSValueConst func_obj, JSValueConst this_obj, JSValueConst new_target,
+                        int argc, JSValueConst* argv, int flags) {
   JSRuntime* rt = caller_ctx->rt;
   JSContext* ctx;
   JSObject* p;
@@ -516,38 +608,29 @@ restart:
     goto* dispatch_table[opcode];
     switch (opcode) {
       // ---- pushing values ----------------------------------------------------------------------------
-      CASE(OP_push_i32):
-        *sp++ = JS_NewInt32(ctx, bc_read_i32(pc));
-        pc += 4;
-        BREAK;
-      CASE(OP_push_minus1):
-      CASE(OP_push_0):
-      CASE(OP_push_1):
-      CASE(OP_push_2):
-      CASE(OP_push_3):
-      CASE(OP_push_4):
-      CASE(OP_push_5):
-      CASE(OP_push_6):
-      CASE(OP_push_7):
-        *sp++ = JS_NewInt32(ctx, opcode - OP_push_0);
-        BREAK;
-      CASE(OP_push_i8):
-        *sp++ = JS_NewInt32(ctx, static_cast<int8_t>(*pc));
-        pc += 1;
-        BREAK;
-      CASE(OP_push_i16):
-        *sp++ = JS_NewInt32(ctx, bc_read_i16(pc));
-        pc += 2;
-        BREAK;
-      CASE(OP_push_const):
-        *sp++ = JS_DupValue(ctx, b->cpool[bc_read_u32(pc)]);
-        pc += 4;
-        BREAK;
-      CASE(OP_push_const8):
-        *sp++ = JS_DupValue(ctx, b->cpool[*pc++]);
-        BREAK;
-      CASE(OP_fclosure):
-      CASE(OP_fclosure8): {
+      CASE(OP_push_i32) : * sp++ = JS_NewInt32(ctx, bc_read_i32(pc));
+      pc += 4;
+      BREAK;
+      CASE(OP_push_minus1)
+          : CASE(OP_push_0)
+          : CASE(OP_push_1)
+          : CASE(OP_push_2)
+          : CASE(OP_push_3)
+          : CASE(OP_push_4)
+          : CASE(OP_push_5) : CASE(OP_push_6) : CASE(OP_push_7) : * sp++ = JS_NewInt32(ctx, opcode - OP_push_0);
+      BREAK;
+      CASE(OP_push_i8) : * sp++ = JS_NewInt32(ctx, static_cast<int8_t>(*pc));
+      pc += 1;
+      BREAK;
+      CASE(OP_push_i16) : * sp++ = JS_NewInt32(ctx, bc_read_i16(pc));
+      pc += 2;
+      BREAK;
+      CASE(OP_push_const) : * sp++ = JS_DupValue(ctx, b->cpool[bc_read_u32(pc)]);
+      pc += 4;
+      BREAK;
+      CASE(OP_push_const8) : * sp++ = JS_DupValue(ctx, b->cpool[*pc++]);
+      BREAK;
+      CASE(OP_fclosure) : CASE(OP_fclosure8) : {
         uint32_t idx;
         if (opcode == OP_fclosure) {
           idx = bc_read_u32(pc);
@@ -560,90 +643,69 @@ restart:
         if (JS_IsException(sp[-1])) goto exception;
         BREAK;
       }
-      CASE(OP_push_atom_value):
-        *sp++ = JS_AtomToValue(ctx, bc_read_u32(pc));
-        pc += 4;
-        if (JS_IsException(sp[-1])) goto exception;
-        BREAK;
-      CASE(OP_push_empty_string):
-        *sp++ = JS_AtomToString(ctx, JS_ATOM_empty_string);
-        BREAK;
-      CASE(OP_private_symbol): {
+      CASE(OP_push_atom_value) : * sp++ = JS_AtomToValue(ctx, bc_read_u32(pc));
+      pc += 4;
+      if (JS_IsException(sp[-1])) goto exception;
+      BREAK;
+      CASE(OP_push_empty_string) : * sp++ = JS_AtomToString(ctx, JS_ATOM_empty_string);
+      BREAK;
+      CASE(OP_private_symbol) : {
         JSValue sym = JS_NewSymbolFromAtom(ctx, bc_read_u32(pc), JS_ATOM_TYPE_PRIVATE);
         pc += 4;
         if (JS_IsException(sym)) goto exception;
         *sp++ = sym;
         BREAK;
       }
-      CASE(OP_undefined):
-        *sp++ = JS_UNDEFINED;
+      CASE(OP_undefined) : * sp++ = JS_UNDEFINED;
+      BREAK;
+      CASE(OP_null) : * sp++ = JS_NULL;
+      BREAK;
+      CASE(OP_push_false) : * sp++ = JS_FALSE;
+      BREAK;
+      CASE(OP_push_true) : * sp++ = JS_TRUE;
+      BREAK;
+      CASE(OP_push_this)
+          :  // an object receiver read from at once takes no reference
+            if (JS_VALUE_GET_TAG(this_obj) == JS_TAG_OBJECT) {
+        PUSH_VALUE_OR_FIELD_RUN(this_obj);
         BREAK;
-      CASE(OP_null):
-        *sp++ = JS_NULL;
-        BREAK;
-      CASE(OP_push_false):
-        *sp++ = JS_FALSE;
-        BREAK;
-      CASE(OP_push_true):
-        *sp++ = JS_TRUE;
-        BREAK;
-        CASE(OP_push_this)
-            :  // an object receiver read from at once takes no reference
-              if (JS_VALUE_GET_TAG(this_obj) == JS_TAG_OBJECT) {
-          PUSH_VALUE_OR_FIELD_RUN(this_obj);
-          BREAK;
+      }
+      if (b->js_mode & JS_MODE_STRICT) {
+        *sp++ = JS_DupValue(ctx, this_obj);
+      } else {
+        JSValue val;
+        switch (JS_VALUE_GET_TAG(this_obj)) {
+          case JS_TAG_OBJECT: val = JS_DupValue(ctx, this_obj); break;
+          case JS_TAG_NULL:
+          case JS_TAG_UNDEFINED: val = JS_DupValue(ctx, ctx->global_obj); break;
+          default:
+            val = JS_ToObject(ctx, this_obj);
+            if (JS_IsException(val)) goto exception;
+            break;
         }
-        if (b->js_mode & JS_MODE_STRICT) {
-          *sp++ = JS_DupValue(ctx, this_obj);
-        } else {
-          JSValue val;
-          switch (JS_VALUE_GET_TAG(this_obj)) {
-            case JS_TAG_OBJECT:
-              val = JS_DupValue(ctx, this_obj);
-              break;
-            case JS_TAG_NULL:
-            case JS_TAG_UNDEFINED:
-              val = JS_DupValue(ctx, ctx->global_obj);
-              break;
-            default:
-              val = JS_ToObject(ctx, this_obj);
-              if (JS_IsException(val)) goto exception;
-              break;
-          }
-          *sp++ = val;
-        }
-        BREAK;
-      CASE(OP_object):
-        *sp++ = JS_NewObject(ctx);
-        if (JS_IsException(sp[-1])) goto exception;
-        BREAK;
-      CASE(OP_special_object): {
+        *sp++ = val;
+      }
+      BREAK;
+      CASE(OP_object) : * sp++ = JS_NewObject(ctx);
+      if (JS_IsException(sp[-1])) goto exception;
+      BREAK;
+      CASE(OP_special_object) : {
         int kind = *pc++;
         JSValue val;
         switch (kind) {
-          case OP_SPECIAL_OBJECT_ARGUMENTS:
-            val = js_build_arguments(ctx, argc, argv);
-            break;
+          case OP_SPECIAL_OBJECT_ARGUMENTS: val = js_build_arguments(ctx, argc, argv); break;
           case OP_SPECIAL_OBJECT_MAPPED_ARGUMENTS:
             val = js_build_mapped_arguments(ctx, argc, argv, sf, min_int(argc, b->arg_count));
             break;
-          case OP_SPECIAL_OBJECT_THIS_FUNC:
-            val = JS_DupValue(ctx, sf->cur_func);
-            break;
-          case OP_SPECIAL_OBJECT_NEW_TARGET:
-            val = JS_DupValue(ctx, new_target);
-            break;
+          case OP_SPECIAL_OBJECT_THIS_FUNC: val = JS_DupValue(ctx, sf->cur_func); break;
+          case OP_SPECIAL_OBJECT_NEW_TARGET: val = JS_DupValue(ctx, new_target); break;
           case OP_SPECIAL_OBJECT_HOME_OBJECT: {
             JSObject* home = p->u.func.home_object;
             val = home ? JS_DupValue(ctx, JS_MKPTR(JS_TAG_OBJECT, home)) : JS_UNDEFINED;
             break;
           }
-          case OP_SPECIAL_OBJECT_VAR_OBJECT:
-            val = JS_NewObjectProto(ctx, JS_NULL);
-            break;
-          case OP_SPECIAL_OBJECT_IMPORT_META:
-            val = js_import_meta(ctx);
-            break;
+          case OP_SPECIAL_OBJECT_VAR_OBJECT: val = JS_NewObjectProto(ctx, JS_NULL); break;
+          case OP_SPECIAL_OBJECT_IMPORT_META: val = js_import_meta(ctx); break;
           default:
             pc--;  // the report names the instruction's own position
             goto invalid_opcode;
@@ -652,7 +714,7 @@ restart:
         *sp++ = val;
         BREAK;
       }
-      CASE(OP_rest): {
+      CASE(OP_rest) : {
         int first = bc_read_u16(pc);
         pc += 2;
         JSValue val = js_build_rest(ctx, first, argc, argv);
@@ -662,75 +724,77 @@ restart:
       }
 
       // ---- rearranging the stack ---------------------------------------------------------------------
-      CASE(OP_drop):
-        JS_FreeValue(ctx, *--sp);
-        BREAK;
-      CASE(OP_nip):
-        JS_FreeValue(ctx, sp[-2]);
-        sp[-2] = sp[-1];
-        sp--;
-        BREAK;
-      CASE(OP_nip1):
-        JS_FreeValue(ctx, sp[-3]);
-        sp[-3] = sp[-2];
-        sp[-2] = sp[-1];
-        sp--;
-        BREAK;
-      CASE(OP_dup):
-        sp[0] = JS_DupValue(ctx, sp[-1]);
-        sp++;
-        BREAK;
-      CASE(OP_dup1):  // a b -> a a b
-        sp[0] = sp[-1];
-        sp[-1] = JS_DupValue(ctx, sp[-2]);
-        sp++;
-        BREAK;
-      CASE(OP_dup2):  // a b -> a b a b
-        sp[0] = JS_DupValue(ctx, sp[-2]);
-        sp[1] = JS_DupValue(ctx, sp[-1]);
-        sp += 2;
-        BREAK;
-      CASE(OP_dup3):  // a b c -> a b c a b c
-        sp[0] = JS_DupValue(ctx, sp[-3]);
-        sp[1] = JS_DupValue(ctx, sp[-2]);
-        sp[2] = JS_DupValue(ctx, sp[-1]);
-        sp += 3;
-        BREAK;
-      CASE(OP_insert2):  // a b -> b a b
-        sp[0] = sp[-1];
-        sp[-1] = sp[-2];
-        sp[-2] = JS_DupValue(ctx, sp[0]);
-        sp++;
-        BREAK;
-      CASE(OP_insert3):  // a b c -> c a b c
-        sp[0] = sp[-1];
-        sp[-1] = sp[-2];
-        sp[-2] = sp[-3];
-        sp[-3] = JS_DupValue(ctx, sp[0]);
-        sp++;
-        BREAK;
-      CASE(OP_insert4):  // a b c d -> d a b c d
-        sp[0] = sp[-1];
-        sp[-1] = sp[-2];
-        sp[-2] = sp[-3];
-        sp[-3] = sp[-4];
-        sp[-4] = JS_DupValue(ctx, sp[0]);
-        sp++;
-        BREAK;
-      CASE(OP_perm3): {  // a b c -> b a c
+      CASE(OP_drop) : JS_FreeValue(ctx, *--sp);
+      BREAK;
+      CASE(OP_nip) : JS_FreeValue(ctx, sp[-2]);
+      sp[-2] = sp[-1];
+      sp--;
+      BREAK;
+      CASE(OP_nip1) : JS_FreeValue(ctx, sp[-3]);
+      sp[-3] = sp[-2];
+      sp[-2] = sp[-1];
+      sp--;
+      BREAK;
+      CASE(OP_dup) : sp[0] = JS_DupValue(ctx, sp[-1]);
+      sp++;
+      BREAK;
+      CASE(OP_dup1)
+          :  // a b -> a a b
+            sp[0] = sp[-1];
+      sp[-1] = JS_DupValue(ctx, sp[-2]);
+      sp++;
+      BREAK;
+      CASE(OP_dup2)
+          :  // a b -> a b a b
+            sp[0] = JS_DupValue(ctx, sp[-2]);
+      sp[1] = JS_DupValue(ctx, sp[-1]);
+      sp += 2;
+      BREAK;
+      CASE(OP_dup3)
+          :  // a b c -> a b c a b c
+            sp[0] = JS_DupValue(ctx, sp[-3]);
+      sp[1] = JS_DupValue(ctx, sp[-2]);
+      sp[2] = JS_DupValue(ctx, sp[-1]);
+      sp += 3;
+      BREAK;
+      CASE(OP_insert2)
+          :  // a b -> b a b
+            sp[0] = sp[-1];
+      sp[-1] = sp[-2];
+      sp[-2] = JS_DupValue(ctx, sp[0]);
+      sp++;
+      BREAK;
+      CASE(OP_insert3)
+          :  // a b c -> c a b c
+            sp[0] = sp[-1];
+      sp[-1] = sp[-2];
+      sp[-2] = sp[-3];
+      sp[-3] = JS_DupValue(ctx, sp[0]);
+      sp++;
+      BREAK;
+      CASE(OP_insert4)
+          :  // a b c d -> d a b c d
+            sp[0] = sp[-1];
+      sp[-1] = sp[-2];
+      sp[-2] = sp[-3];
+      sp[-3] = sp[-4];
+      sp[-4] = JS_DupValue(ctx, sp[0]);
+      sp++;
+      BREAK;
+      CASE(OP_perm3) : {  // a b c -> b a c
         JSValue tmp = sp[-2];
         sp[-2] = sp[-3];
         sp[-3] = tmp;
         BREAK;
       }
-      CASE(OP_perm4): {  // a b c d -> c a b d
+      CASE(OP_perm4) : {  // a b c d -> c a b d
         JSValue tmp = sp[-2];
         sp[-2] = sp[-3];
         sp[-3] = sp[-4];
         sp[-4] = tmp;
         BREAK;
       }
-      CASE(OP_perm5): {  // a b c d e -> d a b c e
+      CASE(OP_perm5) : {  // a b c d e -> d a b c e
         JSValue tmp = sp[-2];
         sp[-2] = sp[-3];
         sp[-3] = sp[-4];
@@ -738,13 +802,13 @@ restart:
         sp[-5] = tmp;
         BREAK;
       }
-      CASE(OP_swap): {
+      CASE(OP_swap) : {
         JSValue tmp = sp[-2];
         sp[-2] = sp[-1];
         sp[-1] = tmp;
         BREAK;
       }
-      CASE(OP_swap2): {  // a b c d -> c d a b
+      CASE(OP_swap2) : {  // a b c d -> c d a b
         JSValue tmp1 = sp[-4], tmp2 = sp[-3];
         sp[-4] = sp[-2];
         sp[-3] = sp[-1];
@@ -752,21 +816,21 @@ restart:
         sp[-1] = tmp2;
         BREAK;
       }
-      CASE(OP_rot3l): {  // a b c -> b c a
+      CASE(OP_rot3l) : {  // a b c -> b c a
         JSValue tmp = sp[-3];
         sp[-3] = sp[-2];
         sp[-2] = sp[-1];
         sp[-1] = tmp;
         BREAK;
       }
-      CASE(OP_rot3r): {  // a b c -> c a b
+      CASE(OP_rot3r) : {  // a b c -> c a b
         JSValue tmp = sp[-1];
         sp[-1] = sp[-2];
         sp[-2] = sp[-3];
         sp[-3] = tmp;
         BREAK;
       }
-      CASE(OP_rot4l): {  // a b c d -> b c d a
+      CASE(OP_rot4l) : {  // a b c d -> b c d a
         JSValue tmp = sp[-4];
         sp[-4] = sp[-3];
         sp[-3] = sp[-2];
@@ -774,7 +838,7 @@ restart:
         sp[-1] = tmp;
         BREAK;
       }
-      CASE(OP_rot5l): {  // a b c d e -> b c d e a
+      CASE(OP_rot5l) : {  // a b c d e -> b c d e a
         JSValue tmp = sp[-5];
         sp[-5] = sp[-4];
         sp[-4] = sp[-3];
@@ -785,48 +849,39 @@ restart:
       }
 
       // ---- calls -----------------------------------------------------------------------------------------
-      CASE(OP_call0):
-      CASE(OP_call1):
-      CASE(OP_call2):
-      CASE(OP_call3):
-        call_argc = opcode - OP_call0;
-        goto has_call_argc;
-      CASE(OP_call):
-      CASE(OP_tail_call):
-        call_argc = bc_read_u16(pc);
-        pc += 2;
-      has_call_argc:
-        call_argv = sp - call_argc;
-        ret_val = JS_CallInternal(ctx, call_argv[-1], JS_UNDEFINED, JS_UNDEFINED, call_argc, call_argv, 0);
-        if (JS_IsException(ret_val)) goto exception;
-        if (opcode == OP_tail_call) goto done;
-        for (JSValue* v = call_argv - 1; v < sp; v++) JS_FreeValue(ctx, *v);
-        sp = call_argv;
-        sp[-1] = ret_val;
-        BREAK;
-      CASE(OP_call_method):
-      CASE(OP_tail_call_method):
-        call_argc = bc_read_u16(pc);
-        pc += 2;
-        call_argv = sp - call_argc;
-        ret_val = JS_CallInternal(ctx, call_argv[-1], call_argv[-2], JS_UNDEFINED, call_argc, call_argv, 0);
-        if (JS_IsException(ret_val)) goto exception;
-        if (opcode == OP_tail_call_method) goto done;
-        for (JSValue* v = call_argv - 2; v < sp; v++) JS_FreeValue(ctx, *v);
-        sp = call_argv - 1;
-        sp[-1] = ret_val;
-        BREAK;
-      CASE(OP_call_constructor):
-        call_argc = bc_read_u16(pc);
-        pc += 2;
-        call_argv = sp - call_argc;
-        ret_val = JS_CallConstructorInternal(ctx, call_argv[-2], call_argv[-1], call_argc, call_argv, 0);
-        if (JS_IsException(ret_val)) goto exception;
-        for (JSValue* v = call_argv - 2; v < sp; v++) JS_FreeValue(ctx, *v);
-        sp = call_argv - 1;
-        sp[-1] = ret_val;
-        BREAK;
-      CASE(OP_array_from): {
+      CASE(OP_call0) : CASE(OP_call1) : CASE(OP_call2) : CASE(OP_call3) : call_argc = opcode - OP_call0;
+      goto has_call_argc;
+      CASE(OP_call) : CASE(OP_tail_call) : call_argc = bc_read_u16(pc);
+      pc += 2;
+    has_call_argc:
+      call_argv = sp - call_argc;
+      ret_val = JS_CallInternal(ctx, call_argv[-1], JS_UNDEFINED, JS_UNDEFINED, call_argc, call_argv, 0);
+      if (JS_IsException(ret_val)) goto exception;
+      if (opcode == OP_tail_call) goto done;
+      for (JSValue* v = call_argv - 1; v < sp; v++) JS_FreeValue(ctx, *v);
+      sp = call_argv;
+      sp[-1] = ret_val;
+      BREAK;
+      CASE(OP_call_method) : CASE(OP_tail_call_method) : call_argc = bc_read_u16(pc);
+      pc += 2;
+      call_argv = sp - call_argc;
+      ret_val = JS_CallInternal(ctx, call_argv[-1], call_argv[-2], JS_UNDEFINED, call_argc, call_argv, 0);
+      if (JS_IsException(ret_val)) goto exception;
+      if (opcode == OP_tail_call_method) goto done;
+      for (JSValue* v = call_argv - 2; v < sp; v++) JS_FreeValue(ctx, *v);
+      sp = call_argv - 1;
+      sp[-1] = ret_val;
+      BREAK;
+      CASE(OP_call_constructor) : call_argc = bc_read_u16(pc);
+      pc += 2;
+      call_argv = sp - call_argc;
+      ret_val = JS_CallConstructorInternal(ctx, call_argv[-2], call_argv[-1], call_argc, call_argv, 0);
+      if (JS_IsException(ret_val)) goto exception;
+      for (JSValue* v = call_argv - 2; v < sp; v++) JS_FreeValue(ctx, *v);
+      sp = call_argv - 1;
+      sp[-1] = ret_val;
+      BREAK;
+      CASE(OP_array_from) : {
         call_argc = bc_read_u16(pc);
         pc += 2;
         JSValue arr = JS_NewArray(ctx);
@@ -847,7 +902,7 @@ restart:
         *sp++ = arr;
         BREAK;
       }
-      CASE(OP_apply): {
+      CASE(OP_apply) : {
         int magic = bc_read_u16(pc);
         pc += 2;
         JSValue ret = js_function_apply(ctx, sp[-3], 2, &sp[-2], magic);
@@ -859,7 +914,7 @@ restart:
         sp[-1] = ret;
         BREAK;
       }
-      CASE(OP_eval): {
+      CASE(OP_eval) : {
         call_argc = bc_read_u16(pc);
         int scope_idx = bc_read_u16(pc + 2) - 1;
         pc += 4;
@@ -871,7 +926,7 @@ restart:
         sp[-1] = ret_val;
         BREAK;
       }
-      CASE(OP_apply_eval): {
+      CASE(OP_apply_eval) : {
         int scope_idx = bc_read_u16(pc) - 1;
         pc += 2;
         uint32_t len;
@@ -886,7 +941,7 @@ restart:
         sp[-1] = ret_val;
         BREAK;
       }
-      CASE(OP_import): {
+      CASE(OP_import) : {
         JSValue val = js_dynamic_import(ctx, sp[-1]);
         if (JS_IsException(val)) goto exception;
         JS_FreeValue(ctx, sp[-1]);
@@ -895,79 +950,62 @@ restart:
       }
 
       // ---- returns and constructor checks --------------------------------------------------------------
-      CASE(OP_return):
-        ret_val = *--sp;
-        goto done;
-      CASE(OP_return_undef):
-        ret_val = JS_UNDEFINED;
-        goto done;
-      CASE(OP_check_ctor_return):
-        // a derived constructor may return an object or undefined
-        if (JS_VALUE_GET_TAG(sp[-1]) == JS_TAG_OBJECT) {
-          sp[0] = JS_FALSE;
-        } else if (JS_IsUndefined(sp[-1])) {
-          sp[0] = JS_TRUE;
-        } else {
-          JS_ThrowTypeError(caller_ctx, "derived class constructor must return an object or undefined");
-          goto exception;
-        }
-        sp++;
-        BREAK;
-      CASE(OP_check_ctor):
-        if (JS_IsUndefined(new_target)) {
-          JS_ThrowTypeError(ctx, "class constructors must be invoked with 'new'");
-          goto exception;
-        }
-        BREAK;
-      CASE(OP_check_brand):
-        if (js_op_check_brand(ctx, sp[-2], sp[-1]) < 0) goto exception;
-        BREAK;
-      CASE(OP_add_brand):
-        if (js_op_add_brand(ctx, sp[-2], sp[-1]) < 0) goto exception;
-        JS_FreeValue(ctx, sp[-2]);
-        JS_FreeValue(ctx, sp[-1]);
-        sp -= 2;
-        BREAK;
-      CASE(OP_throw):
-        JS_Throw(ctx, *--sp);
+      CASE(OP_return) : ret_val = *--sp;
+      goto done;
+      CASE(OP_return_undef) : ret_val = JS_UNDEFINED;
+      goto done;
+      CASE(OP_check_ctor_return)
+          :  // a derived constructor may return an object or undefined
+            if (JS_VALUE_GET_TAG(sp[-1]) == JS_TAG_OBJECT) {
+        sp[0] = JS_FALSE;
+      }
+      else if (JS_IsUndefined(sp[-1])) {
+        sp[0] = JS_TRUE;
+      }
+      else {
+        JS_ThrowTypeError(caller_ctx, "derived class constructor must return an object or undefined");
         goto exception;
-      CASE(OP_throw_error): {
+      }
+      sp++;
+      BREAK;
+      CASE(OP_check_ctor) : if (JS_IsUndefined(new_target)) {
+        JS_ThrowTypeError(ctx, "class constructors must be invoked with 'new'");
+        goto exception;
+      }
+      BREAK;
+      CASE(OP_check_brand) : if (js_op_check_brand(ctx, sp[-2], sp[-1]) < 0) goto exception;
+      BREAK;
+      CASE(OP_add_brand) : if (js_op_add_brand(ctx, sp[-2], sp[-1]) < 0) goto exception;
+      JS_FreeValue(ctx, sp[-2]);
+      JS_FreeValue(ctx, sp[-1]);
+      sp -= 2;
+      BREAK;
+      CASE(OP_throw) : JS_Throw(ctx, *--sp);
+      goto exception;
+      CASE(OP_throw_error) : {
         JSAtom atom = bc_read_u32(pc);
         int type = pc[4];
         pc += 5;
         switch (type) {
-          case JS_THROW_VAR_RO:
-            JS_ThrowTypeErrorReadOnly(ctx, JS_PROP_THROW, atom);
-            break;
-          case JS_THROW_VAR_REDECL:
-            JS_ThrowSyntaxErrorVarRedeclaration(ctx, atom);
-            break;
-          case JS_THROW_VAR_UNINITIALIZED:
-            JS_ThrowReferenceErrorUninitialized(ctx, atom);
-            break;
-          case JS_THROW_ERROR_DELETE_SUPER:
-            JS_ThrowReferenceError(ctx, "unsupported reference to 'super'");
-            break;
-          case JS_THROW_ERROR_ITERATOR_THROW:
-            JS_ThrowTypeError(ctx, "iterator does not have a throw method");
-            break;
-          default:
-            JS_ThrowInternalError(ctx, "invalid throw var type %d", type);
-            break;
+          case JS_THROW_VAR_RO: JS_ThrowTypeErrorReadOnly(ctx, JS_PROP_THROW, atom); break;
+          case JS_THROW_VAR_REDECL: JS_ThrowSyntaxErrorVarRedeclaration(ctx, atom); break;
+          case JS_THROW_VAR_UNINITIALIZED: JS_ThrowReferenceErrorUninitialized(ctx, atom); break;
+          case JS_THROW_ERROR_DELETE_SUPER: JS_ThrowReferenceError(ctx, "unsupported reference to 'super'"); break;
+          case JS_THROW_ERROR_ITERATOR_THROW: JS_ThrowTypeError(ctx, "iterator does not have a throw method"); break;
+          default: JS_ThrowInternalError(ctx, "invalid throw var type %d", type); break;
         }
         goto exception;
       }
 
       // ---- global variables ----------------------------------------------------------------------------
-      CASE(OP_check_var): {
+      CASE(OP_check_var) : {
         int ret = js_op_global_exists(ctx, bc_read_u32(pc));
         pc += 4;
         if (ret < 0) goto exception;
         *sp++ = JS_NewBool(ctx, ret);
         BREAK;
       }
-      CASE(OP_get_var_undef):
-      CASE(OP_get_var): {
+      CASE(OP_get_var_undef) : CASE(OP_get_var) : {
         JSAtom atom = bc_read_u32(pc);
         JSValue* pv = prop_cache_global_slot(ctx, pc, atom, false);
         if (!pv) pv = js_prop_cache_global_miss(ctx, pc, atom, false);
@@ -977,7 +1015,7 @@ restart:
         *sp++ = val;
         BREAK;
       }
-      CASE(OP_put_var): {
+      CASE(OP_put_var) : {
         JSAtom atom = bc_read_u32(pc);
         JSValue* pv = prop_cache_global_slot(ctx, pc, atom, true);
         if (!pv) pv = js_prop_cache_global_miss(ctx, pc, atom, true);
@@ -993,14 +1031,14 @@ restart:
         if (ret < 0) goto exception;
         BREAK;
       }
-      CASE(OP_put_var_init): {
+      CASE(OP_put_var_init) : {
         int ret = JS_SetGlobalVar(ctx, bc_read_u32(pc), sp[-1], 1);
         pc += 4;
         sp--;
         if (ret < 0) goto exception;
         BREAK;
       }
-      CASE(OP_put_var_strict): {
+      CASE(OP_put_var_strict) : {
         JSAtom atom = bc_read_u32(pc);
         pc += 4;
         // the flag of an earlier existence test
@@ -1014,19 +1052,16 @@ restart:
         if (ret < 0) goto exception;
         BREAK;
       }
-      CASE(OP_get_ref_value):
-        if (js_op_get_ref_value(ctx, sp) < 0) goto exception;
-        sp++;
-        BREAK;
-      CASE(OP_put_ref_value):
-        if (js_op_put_ref_value(ctx, sp) < 0) {
-          sp -= 3;  // the routine released all three
-          goto exception;
-        }
-        sp -= 3;
-        BREAK;
-      CASE(OP_define_var):
-      CASE(OP_check_define_var): {
+      CASE(OP_get_ref_value) : if (js_op_get_ref_value(ctx, sp) < 0) goto exception;
+      sp++;
+      BREAK;
+      CASE(OP_put_ref_value) : if (js_op_put_ref_value(ctx, sp) < 0) {
+        sp -= 3;  // the routine released all three
+        goto exception;
+      }
+      sp -= 3;
+      BREAK;
+      CASE(OP_define_var) : CASE(OP_check_define_var) : {
         JSAtom atom = bc_read_u32(pc);
         int flags1 = pc[4];
         pc += 5;
@@ -1035,7 +1070,7 @@ restart:
         if (ret < 0) goto exception;
         BREAK;
       }
-      CASE(OP_define_func): {
+      CASE(OP_define_func) : {
         JSAtom atom = bc_read_u32(pc);
         int flags1 = pc[4];
         pc += 5;
@@ -1043,54 +1078,53 @@ restart:
         if (ret < 0) goto exception;
         BREAK;
       }
-      CASE(OP_delete_var): {
+      CASE(OP_delete_var) : {
         int ret = JS_DeleteProperty(ctx, ctx->global_obj, bc_read_u32(pc), 0);
         pc += 4;
         if (ret < 0) goto exception;
         *sp++ = JS_NewBool(ctx, ret);
         BREAK;
       }
-      CASE(OP_make_var_ref):
-        if (js_op_make_global_ref(ctx, sp, bc_read_u32(pc)) < 0) goto exception;
-        pc += 4;
-        sp += 2;
-        BREAK;
+      CASE(OP_make_var_ref) : if (js_op_make_global_ref(ctx, sp, bc_read_u32(pc)) < 0) goto exception;
+      pc += 4;
+      sp += 2;
+      BREAK;
 
       // ---- properties ---------------------------------------------------------------------------------------
-        CASE(OP_get_field_site) : {
-          JSValue val;
-          if (const uint8_t* end = read_field_run(ctx->rt, b->field_sites, pc - 1, sp[-1], &val)) {
-            pc = end;
-            JS_FreeValue(ctx, sp[-1]);
-            sp[-1] = val;
-            BREAK;
-          }
-          JSAtom atom = bc_read_u32(pc);
-          if (!js_prop_cache_get_miss(ctx->rt, prop_cache_site(b->field_sites, pc), pc, sp[-1], atom, &val)) {
-            SAVE_PC;
-            val = JS_GetPropertyInternal(ctx, sp[-1], bc_read_u32(pc), sp[-1], false);
-            if (JS_IsException(val)) goto exception;
-          }
-          pc += 6;
+      CASE(OP_get_field_site) : {
+        JSValue val;
+        if (const uint8_t* end = read_field_run(ctx->rt, b->field_sites, pc - 1, sp[-1], &val)) {
+          pc = end;
           JS_FreeValue(ctx, sp[-1]);
           sp[-1] = val;
           BREAK;
         }
-        CASE(OP_get_field2_site) : {
-          JSValue val;
-          JSAtom atom = bc_read_u32(pc);
-          JSPropCacheEntry* site = prop_cache_site(b->field_sites, pc);
-          if (!prop_cache_get(ctx->rt, site, pc, sp[-1], atom, &val) &&
-              !js_prop_cache_get_miss(ctx->rt, site, pc, sp[-1], atom, &val)) {
-            SAVE_PC;
-            val = JS_GetPropertyInternal(ctx, sp[-1], bc_read_u32(pc), sp[-1], false);
-            if (JS_IsException(val)) goto exception;
-          }
-          pc += 6;
-          *sp++ = val;
-          BREAK;
+        JSAtom atom = bc_read_u32(pc);
+        if (!js_prop_cache_get_miss(ctx->rt, prop_cache_site(b->field_sites, pc), pc, sp[-1], atom, &val)) {
+          SAVE_PC;
+          val = JS_GetPropertyInternal(ctx, sp[-1], bc_read_u32(pc), sp[-1], false);
+          if (JS_IsException(val)) goto exception;
         }
-      CASE(OP_get_length): {
+        pc += 6;
+        JS_FreeValue(ctx, sp[-1]);
+        sp[-1] = val;
+        BREAK;
+      }
+      CASE(OP_get_field2_site) : {
+        JSValue val;
+        JSAtom atom = bc_read_u32(pc);
+        JSPropCacheEntry* site = prop_cache_site(b->field_sites, pc);
+        if (!prop_cache_get(ctx->rt, site, pc, sp[-1], atom, &val) &&
+            !js_prop_cache_get_miss(ctx->rt, site, pc, sp[-1], atom, &val)) {
+          SAVE_PC;
+          val = JS_GetPropertyInternal(ctx, sp[-1], bc_read_u32(pc), sp[-1], false);
+          if (JS_IsException(val)) goto exception;
+        }
+        pc += 6;
+        *sp++ = val;
+        BREAK;
+      }
+      CASE(OP_get_length) : {
         JSValue val;
         if (JS_VALUE_GET_TAG(sp[-1]) == JS_TAG_STRING) {
           val = JS_NewInt32(ctx, JS_VALUE_GET_STRING(sp[-1])->len);
@@ -1118,7 +1152,7 @@ restart:
         if (ret < 0) goto exception;
         BREAK;
       }
-      CASE(OP_get_private_field): {
+      CASE(OP_get_private_field) : {
         JSValue val = JS_GetPrivateField(ctx, sp[-2], sp[-1]);
         if (JS_IsException(val)) goto exception;
         JS_FreeValue(ctx, sp[-2]);
@@ -1127,7 +1161,7 @@ restart:
         sp[-1] = val;
         BREAK;
       }
-      CASE(OP_put_private_field): {  // o v name
+      CASE(OP_put_private_field) : {  // o v name
         int ret = JS_SetPrivateField(ctx, sp[-3], sp[-1], sp[-2]);
         JS_FreeValue(ctx, sp[-3]);
         JS_FreeValue(ctx, sp[-1]);
@@ -1135,14 +1169,14 @@ restart:
         if (ret < 0) goto exception;
         BREAK;
       }
-      CASE(OP_define_private_field): {  // o name v -> o
+      CASE(OP_define_private_field) : {  // o name v -> o
         int ret = JS_DefinePrivateField(ctx, sp[-3], sp[-2], sp[-1]);
         JS_FreeValue(ctx, sp[-2]);
         sp -= 2;
         if (ret < 0) goto exception;
         BREAK;
       }
-      CASE(OP_get_array_el): {
+      CASE(OP_get_array_el) : {
         if (JSValue* slot = fast_array_slot(sp[-2], sp[-1])) {
           JSValue val = JS_DupValue(ctx, *slot);
           JS_FreeValue(ctx, sp[-2]);
@@ -1168,7 +1202,7 @@ restart:
         if (JS_IsException(val)) goto exception;
         BREAK;
       }
-      CASE(OP_get_array_el2): {
+      CASE(OP_get_array_el2) : {
         if (JSValue* slot = fast_array_slot(sp[-2], sp[-1])) {
           sp[-1] = JS_DupValue(ctx, *slot);
           BREAK;
@@ -1185,7 +1219,7 @@ restart:
         if (JS_IsException(val)) goto exception;
         BREAK;
       }
-      CASE(OP_put_array_el): {
+      CASE(OP_put_array_el) : {
         if (JSValue* slot = fast_array_slot(sp[-3], sp[-2])) {
           slot_store(ctx, slot, sp[-1]);
           JS_FreeValue(ctx, sp[-3]);
@@ -1208,7 +1242,7 @@ restart:
         if (ret < 0) goto exception;
         BREAK;
       }
-      CASE(OP_get_super_value): {  // this obj key -> value
+      CASE(OP_get_super_value) : {  // this obj key -> value
         JSAtom atom = JS_ValueToAtom(ctx, sp[-1]);
         if (atom == JS_ATOM_NULL) goto exception;
         JSValue val = JS_GetPropertyInternal(ctx, sp[-2], atom, sp[-3], false);
@@ -1221,7 +1255,7 @@ restart:
         sp -= 2;
         BREAK;
       }
-      CASE(OP_put_super_value): {  // this obj key value
+      CASE(OP_put_super_value) : {  // this obj key value
         if (JS_VALUE_GET_TAG(sp[-3]) != JS_TAG_OBJECT) {
           JS_ThrowTypeErrorNotAnObject(ctx);
           goto exception;
@@ -1237,85 +1271,76 @@ restart:
         if (ret < 0) goto exception;
         BREAK;
       }
-      CASE(OP_get_super): {
+      CASE(OP_get_super) : {
         JSValue proto = JS_GetPrototype(ctx, sp[-1]);
         if (JS_IsException(proto)) goto exception;
         JS_FreeValue(ctx, sp[-1]);
         sp[-1] = proto;
         BREAK;
       }
-      CASE(OP_to_object):
-        if (JS_VALUE_GET_TAG(sp[-1]) != JS_TAG_OBJECT) {
-          JSValue obj = JS_ToObject(ctx, sp[-1]);
-          if (JS_IsException(obj)) goto exception;
+      CASE(OP_to_object) : if (JS_VALUE_GET_TAG(sp[-1]) != JS_TAG_OBJECT) {
+        JSValue obj = JS_ToObject(ctx, sp[-1]);
+        if (JS_IsException(obj)) goto exception;
+        JS_FreeValue(ctx, sp[-1]);
+        sp[-1] = obj;
+      }
+      BREAK;
+      CASE(OP_to_propkey2) : if (JS_IsUndefined(sp[-2]) || JS_IsNull(sp[-2])) {
+        JS_ThrowTypeError(ctx, "value has no property");
+        goto exception;
+      }
+      [[fallthrough]];
+      CASE(OP_to_propkey) : switch (JS_VALUE_GET_TAG(sp[-1])) {
+        case JS_TAG_INT:
+        case JS_TAG_STRING:
+        case JS_TAG_SYMBOL: break;
+        default: {
+          JSValue key = JS_ToPropertyKey(ctx, sp[-1]);
+          if (JS_IsException(key)) goto exception;
           JS_FreeValue(ctx, sp[-1]);
-          sp[-1] = obj;
+          sp[-1] = key;
+          break;
         }
-        BREAK;
-      CASE(OP_to_propkey2):
-        if (JS_IsUndefined(sp[-2]) || JS_IsNull(sp[-2])) {
-          JS_ThrowTypeError(ctx, "value has no property");
-          goto exception;
-        }
-        [[fallthrough]];
-      CASE(OP_to_propkey):
-        switch (JS_VALUE_GET_TAG(sp[-1])) {
-          case JS_TAG_INT:
-          case JS_TAG_STRING:
-          case JS_TAG_SYMBOL:
-            break;
-          default: {
-            JSValue key = JS_ToPropertyKey(ctx, sp[-1]);
-            if (JS_IsException(key)) goto exception;
-            JS_FreeValue(ctx, sp[-1]);
-            sp[-1] = key;
-            break;
-          }
-        }
-        BREAK;
+      }
+      BREAK;
 
       // ---- object and array literals, functions, classes ------------------------------------------------
-      CASE(OP_define_field): {
+      CASE(OP_define_field) : {
         int ret = js_define_field(ctx, sp[-2], bc_read_u32(pc), sp[-1]);
         pc += 4;
         sp--;
         if (ret < 0) goto exception;
         BREAK;
       }
-      CASE(OP_define_array_el): {
-        int ret = JS_DefinePropertyValueValue(ctx, sp[-3], JS_DupValue(ctx, sp[-2]), sp[-1],
-                                              JS_PROP_C_W_E | JS_PROP_THROW);
+      CASE(OP_define_array_el) : {
+        int ret =
+            JS_DefinePropertyValueValue(ctx, sp[-3], JS_DupValue(ctx, sp[-2]), sp[-1], JS_PROP_C_W_E | JS_PROP_THROW);
         sp--;
         if (ret < 0) goto exception;
         BREAK;
       }
-      CASE(OP_append):
-        if (js_op_append(ctx, sp) < 0) goto exception;
-        sp--;
-        BREAK;
-      CASE(OP_copy_data_properties):
-        if (js_op_copy_data_properties(ctx, sp, *pc++) < 0) goto exception;
-        BREAK;
-      CASE(OP_set_proto):
-        if (JS_IsObject(sp[-1]) || JS_IsNull(sp[-1])) {
-          if (JS_SetPrototypeInternal(ctx, sp[-2], sp[-1], true) < 0) goto exception;
-        }
-        JS_FreeValue(ctx, sp[-1]);
-        sp--;
-        BREAK;
-      CASE(OP_set_name): {
+      CASE(OP_append) : if (js_op_append(ctx, sp) < 0) goto exception;
+      sp--;
+      BREAK;
+      CASE(OP_copy_data_properties) : if (js_op_copy_data_properties(ctx, sp, *pc++) < 0) goto exception;
+      BREAK;
+      CASE(OP_set_proto) : if (JS_IsObject(sp[-1]) || JS_IsNull(sp[-1])) {
+        if (JS_SetPrototypeInternal(ctx, sp[-2], sp[-1], true) < 0) goto exception;
+      }
+      JS_FreeValue(ctx, sp[-1]);
+      sp--;
+      BREAK;
+      CASE(OP_set_name) : {
         int ret = js_op_set_function_name(ctx, sp[-1], bc_read_u32(pc));
         pc += 4;
         if (ret < 0) goto exception;
         BREAK;
       }
-      CASE(OP_set_name_computed):
-        if (js_op_set_function_name_computed(ctx, sp[-1], sp[-2]) < 0) goto exception;
-        BREAK;
-      CASE(OP_set_home_object):
-        js_op_set_home_object(ctx, sp[-1], sp[-2]);
-        BREAK;
-      CASE(OP_define_method): {
+      CASE(OP_set_name_computed) : if (js_op_set_function_name_computed(ctx, sp[-1], sp[-2]) < 0) goto exception;
+      BREAK;
+      CASE(OP_set_home_object) : js_op_set_home_object(ctx, sp[-1], sp[-2]);
+      BREAK;
+      CASE(OP_define_method) : {
         JSAtom atom = bc_read_u32(pc);
         int op_flags = pc[4];
         pc += 5;
@@ -1324,15 +1349,14 @@ restart:
         if (ret < 0) goto exception;
         BREAK;
       }
-      CASE(OP_define_method_computed): {
+      CASE(OP_define_method_computed) : {
         int op_flags = *pc++;
         int ret = js_op_define_method_computed(ctx, sp[-3], sp[-2], sp[-1], op_flags);
         sp -= 2;
         if (ret < 0) goto exception;
         BREAK;
       }
-      CASE(OP_define_class):
-      CASE(OP_define_class_computed): {
+      CASE(OP_define_class) : CASE(OP_define_class_computed) : {
         JSAtom atom = bc_read_u32(pc);
         int class_flags = pc[4];
         pc += 5;
@@ -1340,7 +1364,7 @@ restart:
           goto exception;
         BREAK;
       }
-      CASE(OP_regexp): {
+      CASE(OP_regexp) : {
         JSValue val = js_op_regexp_literal(ctx, sp[-2], sp[-1]);
         sp -= 2;
         if (JS_IsException(val)) goto exception;
@@ -1349,7 +1373,7 @@ restart:
       }
 
       // ---- locals, arguments and closure variables -------------------------------------------------------
-      CASE(OP_get_loc): {
+      CASE(OP_get_loc) : {
         int idx = bc_read_u16(pc);
         pc += 2;
         PUSH_VALUE_OR_FIELD_RUN(var_buf[idx]);
@@ -1362,37 +1386,32 @@ restart:
           : CASE(OP_get_loc1)
           : CASE(OP_get_loc2) : CASE(OP_get_loc3) : PUSH_VALUE_OR_FIELD_RUN(var_buf[opcode - OP_get_loc0]);
       BREAK;
-      CASE(OP_put_loc): {
+      CASE(OP_put_loc) : {
         int idx = bc_read_u16(pc);
         pc += 2;
         slot_store(ctx, &var_buf[idx], *--sp);
         BREAK;
       }
-      CASE(OP_put_loc8):
-        slot_store(ctx, &var_buf[*pc++], *--sp);
-        BREAK;
-      CASE(OP_put_loc0):
-      CASE(OP_put_loc1):
-      CASE(OP_put_loc2):
-      CASE(OP_put_loc3):
-        slot_store(ctx, &var_buf[opcode - OP_put_loc0], *--sp);
-        BREAK;
-      CASE(OP_set_loc): {
+      CASE(OP_put_loc8) : slot_store(ctx, &var_buf[*pc++], *--sp);
+      BREAK;
+      CASE(OP_put_loc0)
+          : CASE(OP_put_loc1)
+          : CASE(OP_put_loc2) : CASE(OP_put_loc3) : slot_store(ctx, &var_buf[opcode - OP_put_loc0], *--sp);
+      BREAK;
+      CASE(OP_set_loc) : {
         int idx = bc_read_u16(pc);
         pc += 2;
         slot_store(ctx, &var_buf[idx], JS_DupValue(ctx, sp[-1]));
         BREAK;
       }
-      CASE(OP_set_loc8):
-        slot_store(ctx, &var_buf[*pc++], JS_DupValue(ctx, sp[-1]));
-        BREAK;
-      CASE(OP_set_loc0):
-      CASE(OP_set_loc1):
-      CASE(OP_set_loc2):
-      CASE(OP_set_loc3):
-        slot_store(ctx, &var_buf[opcode - OP_set_loc0], JS_DupValue(ctx, sp[-1]));
-        BREAK;
-      CASE(OP_get_arg): {
+      CASE(OP_set_loc8) : slot_store(ctx, &var_buf[*pc++], JS_DupValue(ctx, sp[-1]));
+      BREAK;
+      CASE(OP_set_loc0)
+          : CASE(OP_set_loc1)
+          : CASE(OP_set_loc2)
+          : CASE(OP_set_loc3) : slot_store(ctx, &var_buf[opcode - OP_set_loc0], JS_DupValue(ctx, sp[-1]));
+      BREAK;
+      CASE(OP_get_arg) : {
         int idx = bc_read_u16(pc);
         pc += 2;
         PUSH_VALUE_OR_FIELD_RUN(arg_buf[idx]);
@@ -1402,31 +1421,28 @@ restart:
           : CASE(OP_get_arg1)
           : CASE(OP_get_arg2) : CASE(OP_get_arg3) : PUSH_VALUE_OR_FIELD_RUN(arg_buf[opcode - OP_get_arg0]);
       BREAK;
-      CASE(OP_put_arg): {
+      CASE(OP_put_arg) : {
         int idx = bc_read_u16(pc);
         pc += 2;
         slot_store(ctx, &arg_buf[idx], *--sp);
         BREAK;
       }
-      CASE(OP_put_arg0):
-      CASE(OP_put_arg1):
-      CASE(OP_put_arg2):
-      CASE(OP_put_arg3):
-        slot_store(ctx, &arg_buf[opcode - OP_put_arg0], *--sp);
-        BREAK;
-      CASE(OP_set_arg): {
+      CASE(OP_put_arg0)
+          : CASE(OP_put_arg1)
+          : CASE(OP_put_arg2) : CASE(OP_put_arg3) : slot_store(ctx, &arg_buf[opcode - OP_put_arg0], *--sp);
+      BREAK;
+      CASE(OP_set_arg) : {
         int idx = bc_read_u16(pc);
         pc += 2;
         slot_store(ctx, &arg_buf[idx], JS_DupValue(ctx, sp[-1]));
         BREAK;
       }
-      CASE(OP_set_arg0):
-      CASE(OP_set_arg1):
-      CASE(OP_set_arg2):
-      CASE(OP_set_arg3):
-        slot_store(ctx, &arg_buf[opcode - OP_set_arg0], JS_DupValue(ctx, sp[-1]));
-        BREAK;
-      CASE(OP_get_var_ref): {
+      CASE(OP_set_arg0)
+          : CASE(OP_set_arg1)
+          : CASE(OP_set_arg2)
+          : CASE(OP_set_arg3) : slot_store(ctx, &arg_buf[opcode - OP_set_arg0], JS_DupValue(ctx, sp[-1]));
+      BREAK;
+      CASE(OP_get_var_ref) : {
         int idx = bc_read_u16(pc);
         pc += 2;
         PUSH_VALUE_OR_FIELD_RUN(*var_refs[idx]->pvalue);
@@ -1437,37 +1453,36 @@ restart:
           : CASE(OP_get_var_ref2)
           : CASE(OP_get_var_ref3) : PUSH_VALUE_OR_FIELD_RUN(*var_refs[opcode - OP_get_var_ref0]->pvalue);
       BREAK;
-      CASE(OP_put_var_ref): {
+      CASE(OP_put_var_ref) : {
         int idx = bc_read_u16(pc);
         pc += 2;
         slot_store(ctx, var_refs[idx]->pvalue, *--sp);
         BREAK;
       }
-      CASE(OP_put_var_ref0):
-      CASE(OP_put_var_ref1):
-      CASE(OP_put_var_ref2):
-      CASE(OP_put_var_ref3):
-        slot_store(ctx, var_refs[opcode - OP_put_var_ref0]->pvalue, *--sp);
-        BREAK;
-      CASE(OP_set_var_ref): {
+      CASE(OP_put_var_ref0)
+          : CASE(OP_put_var_ref1)
+          : CASE(OP_put_var_ref2)
+          : CASE(OP_put_var_ref3) : slot_store(ctx, var_refs[opcode - OP_put_var_ref0]->pvalue, *--sp);
+      BREAK;
+      CASE(OP_set_var_ref) : {
         int idx = bc_read_u16(pc);
         pc += 2;
         slot_store(ctx, var_refs[idx]->pvalue, JS_DupValue(ctx, sp[-1]));
         BREAK;
       }
-      CASE(OP_set_var_ref0):
-      CASE(OP_set_var_ref1):
-      CASE(OP_set_var_ref2):
-      CASE(OP_set_var_ref3):
-        slot_store(ctx, var_refs[opcode - OP_set_var_ref0]->pvalue, JS_DupValue(ctx, sp[-1]));
-        BREAK;
-      CASE(OP_set_loc_uninitialized): {
+      CASE(OP_set_var_ref0)
+          : CASE(OP_set_var_ref1)
+          : CASE(OP_set_var_ref2)
+          : CASE(OP_set_var_ref3)
+          : slot_store(ctx, var_refs[opcode - OP_set_var_ref0]->pvalue, JS_DupValue(ctx, sp[-1]));
+      BREAK;
+      CASE(OP_set_loc_uninitialized) : {
         int idx = bc_read_u16(pc);
         pc += 2;
         slot_store(ctx, &var_buf[idx], JS_UNINITIALIZED);
         BREAK;
       }
-      CASE(OP_get_loc_check): {
+      CASE(OP_get_loc_check) : {
         int idx = bc_read_u16(pc);
         pc += 2;
         if (JS_IsUninitialized(var_buf[idx])) {
@@ -1477,7 +1492,7 @@ restart:
         *sp++ = JS_DupValue(ctx, var_buf[idx]);
         BREAK;
       }
-      CASE(OP_put_loc_check): {
+      CASE(OP_put_loc_check) : {
         int idx = bc_read_u16(pc);
         pc += 2;
         if (JS_IsUninitialized(var_buf[idx])) {
@@ -1487,7 +1502,7 @@ restart:
         slot_store(ctx, &var_buf[idx], *--sp);
         BREAK;
       }
-      CASE(OP_put_loc_check_init): {
+      CASE(OP_put_loc_check_init) : {
         int idx = bc_read_u16(pc);
         pc += 2;
         if (!JS_IsUninitialized(var_buf[idx])) {
@@ -1497,7 +1512,7 @@ restart:
         slot_store(ctx, &var_buf[idx], *--sp);
         BREAK;
       }
-      CASE(OP_get_var_ref_check): {
+      CASE(OP_get_var_ref_check) : {
         int idx = bc_read_u16(pc);
         pc += 2;
         JSValue val = *var_refs[idx]->pvalue;
@@ -1508,7 +1523,7 @@ restart:
         *sp++ = JS_DupValue(ctx, val);
         BREAK;
       }
-      CASE(OP_put_var_ref_check): {
+      CASE(OP_put_var_ref_check) : {
         int idx = bc_read_u16(pc);
         pc += 2;
         if (JS_IsUninitialized(*var_refs[idx]->pvalue)) {
@@ -1518,7 +1533,7 @@ restart:
         slot_store(ctx, var_refs[idx]->pvalue, *--sp);
         BREAK;
       }
-      CASE(OP_put_var_ref_check_init): {
+      CASE(OP_put_var_ref_check_init) : {
         int idx = bc_read_u16(pc);
         pc += 2;
         if (!JS_IsUninitialized(*var_refs[idx]->pvalue)) {
@@ -1529,15 +1544,13 @@ restart:
         slot_store(ctx, var_refs[idx]->pvalue, *--sp);
         BREAK;
       }
-      CASE(OP_close_loc): {
+      CASE(OP_close_loc) : {
         int idx = bc_read_u16(pc);
         pc += 2;
         close_lexical_var(ctx, sf, idx, false);
         BREAK;
       }
-      CASE(OP_make_loc_ref):
-      CASE(OP_make_arg_ref):
-      CASE(OP_make_var_ref_ref): {
+      CASE(OP_make_loc_ref) : CASE(OP_make_arg_ref) : CASE(OP_make_var_ref_ref) : {
         JSAtom atom = bc_read_u32(pc);
         int idx = bc_read_u16(pc + 4);
         pc += 6;
@@ -1562,50 +1575,49 @@ restart:
       }
 
       // ---- jumps, catch markers and finally blocks ------------------------------------------------------
-      CASE(OP_if_false):
-      CASE(OP_if_true): {
+      CASE(OP_if_false) : CASE(OP_if_true) : {
         JSValue op1 = *--sp;
         int res = v_has_simple_truth(op1) ? JS_VALUE_GET_INT(op1) != 0 : JS_ToBoolFree(ctx, op1);
-        if (res == (opcode == OP_if_true)) pc += bc_read_i32(pc);
-        else pc += 4;
+        if (res == (opcode == OP_if_true))
+          pc += bc_read_i32(pc);
+        else
+          pc += 4;
         POLL_INTERRUPTS();
         BREAK;
       }
-      CASE(OP_if_false8):
-      CASE(OP_if_true8): {
+      CASE(OP_if_false8) : CASE(OP_if_true8) : {
         JSValue op1 = *--sp;
         int res = v_has_simple_truth(op1) ? JS_VALUE_GET_INT(op1) != 0 : JS_ToBoolFree(ctx, op1);
-        if (res == (opcode == OP_if_true8)) pc += static_cast<int8_t>(*pc);
-        else pc += 1;
+        if (res == (opcode == OP_if_true8))
+          pc += static_cast<int8_t>(*pc);
+        else
+          pc += 1;
         POLL_INTERRUPTS();
         BREAK;
       }
-      CASE(OP_goto):
-        pc += bc_read_i32(pc);
-        POLL_INTERRUPTS();
-        BREAK;
-      CASE(OP_goto8):
-        pc += static_cast<int8_t>(*pc);
-        POLL_INTERRUPTS();
-        BREAK;
-      CASE(OP_goto16):
-        pc += bc_read_i16(pc);
-        POLL_INTERRUPTS();
-        BREAK;
-      CASE(OP_catch): {
+      CASE(OP_goto) : pc += bc_read_i32(pc);
+      POLL_INTERRUPTS();
+      BREAK;
+      CASE(OP_goto8) : pc += static_cast<int8_t>(*pc);
+      POLL_INTERRUPTS();
+      BREAK;
+      CASE(OP_goto16) : pc += bc_read_i16(pc);
+      POLL_INTERRUPTS();
+      BREAK;
+      CASE(OP_catch) : {
         int32_t diff = bc_read_i32(pc);
         *sp++ = JS_NewCatchOffset(ctx, static_cast<int32_t>(pc + diff - b->byte_code_buf));
         pc += 4;
         BREAK;
       }
-      CASE(OP_gosub): {
+      CASE(OP_gosub) : {
         int32_t diff = bc_read_i32(pc);
         // the finally block returns to the next instruction
         *sp++ = JS_NewInt32(ctx, static_cast<int32_t>(pc + 4 - b->byte_code_buf));
         pc += diff;
         BREAK;
       }
-      CASE(OP_ret): {
+      CASE(OP_ret) : {
         JSValue op1 = sp[-1];
         if (!v_is_int(op1) || static_cast<uint32_t>(JS_VALUE_GET_INT(op1)) >= static_cast<uint32_t>(b->byte_code_len)) {
           JS_ThrowInternalError(ctx, "invalid ret value");
@@ -1617,12 +1629,9 @@ restart:
       }
 
       // ---- with scopes -----------------------------------------------------------------------------------
-      CASE(OP_with_get_var):
-      CASE(OP_with_put_var):
-      CASE(OP_with_delete_var):
-      CASE(OP_with_make_ref):
-      CASE(OP_with_get_ref):
-      CASE(OP_with_get_ref_undef): {
+      CASE(OP_with_get_var)
+          : CASE(OP_with_put_var)
+          : CASE(OP_with_delete_var) : CASE(OP_with_make_ref) : CASE(OP_with_get_ref) : CASE(OP_with_get_ref_undef) : {
         JSAtom atom = bc_read_u32(pc);
         int32_t diff = bc_read_i32(pc + 4);
         bool is_with = pc[8] != 0;
@@ -1630,16 +1639,11 @@ restart:
         if (js_op_with(ctx, opcode, sp, atom, is_with, &found) < 0) goto exception;
         if (found) {
           switch (opcode) {
-            case OP_with_put_var:
-              sp -= 2;
-              break;
+            case OP_with_put_var: sp -= 2; break;
             case OP_with_make_ref:
             case OP_with_get_ref:
-            case OP_with_get_ref_undef:
-              sp++;
-              break;
-            default:
-              break;
+            case OP_with_get_ref_undef: sp++; break;
+            default: break;
           }
           pc += 4 + diff;
         } else {
@@ -1650,37 +1654,33 @@ restart:
       }
 
       // ---- iteration -------------------------------------------------------------------------------------
-      CASE(OP_for_in_start):
-        sp[-1] = js_build_for_in_iterator(ctx, sp[-1]);
-        if (JS_IsException(sp[-1])) goto exception;
-        BREAK;
-      CASE(OP_for_in_next):
-        if (js_for_in_next(ctx, sp) < 0) goto exception;
-        sp += 2;
-        BREAK;
-      CASE(OP_for_of_start):
-      CASE(OP_for_await_of_start):
-        if (js_for_of_start(ctx, sp, opcode == OP_for_await_of_start) < 0) goto exception;
-        sp += 2;
-        BREAK;
-      CASE(OP_for_of_next): {
+      CASE(OP_for_in_start) : sp[-1] = js_build_for_in_iterator(ctx, sp[-1]);
+      if (JS_IsException(sp[-1])) goto exception;
+      BREAK;
+      CASE(OP_for_in_next) : if (js_for_in_next(ctx, sp) < 0) goto exception;
+      sp += 2;
+      BREAK;
+      CASE(OP_for_of_start)
+          : CASE(OP_for_await_of_start)
+          : if (js_for_of_start(ctx, sp, opcode == OP_for_await_of_start) < 0) goto exception;
+      sp += 2;
+      BREAK;
+      CASE(OP_for_of_next) : {
         int offset = -3 - static_cast<int>(*pc++);
         if (js_for_of_next(ctx, sp, offset) < 0) goto exception;
         sp += 2;
         BREAK;
       }
-      CASE(OP_iterator_check_object):
-        if (!JS_IsObject(sp[-1])) {
-          JS_ThrowTypeError(ctx, "iterator must return an object");
-          goto exception;
-        }
-        BREAK;
-      CASE(OP_iterator_get_value_done):
-        if (js_iterator_get_value_done(ctx, sp) < 0) goto exception;
-        sp++;
-        BREAK;
-      CASE(OP_iterator_close): {
-        sp--;  // the catch marker
+      CASE(OP_iterator_check_object) : if (!JS_IsObject(sp[-1])) {
+        JS_ThrowTypeError(ctx, "iterator must return an object");
+        goto exception;
+      }
+      BREAK;
+      CASE(OP_iterator_get_value_done) : if (js_iterator_get_value_done(ctx, sp) < 0) goto exception;
+      sp++;
+      BREAK;
+      CASE(OP_iterator_close) : {
+        sp--;                      // the catch marker
         JS_FreeValue(ctx, *--sp);  // the next method
         JSValue it = *--sp;
         int ret = 0;
@@ -1689,20 +1689,20 @@ restart:
         if (ret < 0) goto exception;
         BREAK;
       }
-      CASE(OP_iterator_close_return): {
+      CASE(OP_iterator_close_return) : {
         bool failed;
         sp = js_iterator_close_return(ctx, sp, stack_buf, &failed);
         if (failed) goto exception;
         BREAK;
       }
-      CASE(OP_iterator_next): {
+      CASE(OP_iterator_next) : {
         JSValue ret = JS_CallInternal(ctx, sp[-3], sp[-4], JS_UNDEFINED, 1, &sp[-1], 0);
         if (JS_IsException(ret)) goto exception;
         JS_FreeValue(ctx, sp[-1]);
         sp[-1] = ret;
         BREAK;
       }
-      CASE(OP_iterator_call): {
+      CASE(OP_iterator_call) : {
         int call_flags = *pc++;
         if (js_iterator_call_method(ctx, sp, call_flags) < 0) goto exception;
         sp++;
@@ -1710,25 +1710,19 @@ restart:
       }
 
       // ---- suspension ----------------------------------------------------------------------------------------
-      CASE(OP_initial_yield):
-        ret_val = JS_UNDEFINED;
-        goto suspend;
-      CASE(OP_yield):
-        ret_val = JS_NewInt32(ctx, FUNC_RET_YIELD);
-        goto suspend;
-      CASE(OP_yield_star):
-      CASE(OP_async_yield_star):
-        ret_val = JS_NewInt32(ctx, FUNC_RET_YIELD_STAR);
-        goto suspend;
-      CASE(OP_await):
-        ret_val = JS_NewInt32(ctx, FUNC_RET_AWAIT);
-        goto suspend;
-      CASE(OP_return_async):
-        ret_val = JS_UNDEFINED;
-        goto suspend;
+      CASE(OP_initial_yield) : ret_val = JS_UNDEFINED;
+      goto suspend;
+      CASE(OP_yield) : ret_val = JS_NewInt32(ctx, FUNC_RET_YIELD);
+      goto suspend;
+      CASE(OP_yield_star) : CASE(OP_async_yield_star) : ret_val = JS_NewInt32(ctx, FUNC_RET_YIELD_STAR);
+      goto suspend;
+      CASE(OP_await) : ret_val = JS_NewInt32(ctx, FUNC_RET_AWAIT);
+      goto suspend;
+      CASE(OP_return_async) : ret_val = JS_UNDEFINED;
+      goto suspend;
 
       // ---- arithmetic --------------------------------------------------------------------------------------
-      CASE(OP_add): {
+      CASE(OP_add) : {
         JSValue op1 = sp[-2], op2 = sp[-1];
         if (v_both_int(op1, op2)) {
           int64_t r = static_cast<int64_t>(JS_VALUE_GET_INT(op1)) + JS_VALUE_GET_INT(op2);
@@ -1757,7 +1751,7 @@ restart:
         sp--;
         BREAK;
       }
-      CASE(OP_sub): {
+      CASE(OP_sub) : {
         JSValue op1 = sp[-2], op2 = sp[-1];
         if (v_both_int(op1, op2)) {
           int64_t r = static_cast<int64_t>(JS_VALUE_GET_INT(op1)) - JS_VALUE_GET_INT(op2);
@@ -1777,7 +1771,7 @@ restart:
         }
         goto binary_arith_slow;
       }
-      CASE(OP_mul): {
+      CASE(OP_mul) : {
         JSValue op1 = sp[-2], op2 = sp[-1];
         if (v_both_int(op1, op2)) {
           int32_t v1 = JS_VALUE_GET_INT(op1), v2 = JS_VALUE_GET_INT(op2);
@@ -1807,7 +1801,7 @@ restart:
         }
         goto binary_arith_slow;
       }
-      CASE(OP_div): {
+      CASE(OP_div) : {
         JSValue op1 = sp[-2], op2 = sp[-1];
         if (v_both_int(op1, op2) && !(sf->js_mode & JS_MODE_MATH)) {
           sp[-2] = JS_NewFloat64(ctx, static_cast<double>(JS_VALUE_GET_INT(op1)) / JS_VALUE_GET_INT(op2));
@@ -1821,8 +1815,7 @@ restart:
         }
         goto binary_arith_slow;
       }
-      CASE(OP_mod):
-      CASE(OP_math_mod): {
+      CASE(OP_mod) : CASE(OP_math_mod) : {
         JSValue op1 = sp[-2], op2 = sp[-1];
         if (v_both_int(op1, op2)) {
           int32_t v1 = JS_VALUE_GET_INT(op1), v2 = JS_VALUE_GET_INT(op2);
@@ -1834,15 +1827,11 @@ restart:
         }
         goto binary_arith_slow;
       }
-      CASE(OP_pow):
-      binary_arith_slow:
-        SAVE_PC;
-        if (js_operator_arith(ctx, sp, opcode) < 0) goto exception;
-        sp--;
-        BREAK;
-      CASE(OP_and):
-      CASE(OP_xor):
-      CASE(OP_or): {
+      CASE(OP_pow) : binary_arith_slow : SAVE_PC;
+      if (js_operator_arith(ctx, sp, opcode) < 0) goto exception;
+      sp--;
+      BREAK;
+      CASE(OP_and) : CASE(OP_xor) : CASE(OP_or) : {
         JSValue op1 = sp[-2], op2 = sp[-1];
         if (v_both_int(op1, op2)) {
           int32_t v1 = JS_VALUE_GET_INT(op1), v2 = JS_VALUE_GET_INT(op2);
@@ -1853,7 +1842,7 @@ restart:
         }
         goto binary_bitwise_slow;
       }
-      CASE(OP_shl): {
+      CASE(OP_shl) : {
         JSValue op1 = sp[-2], op2 = sp[-1];
         if (v_both_int(op1, op2)) {
           uint32_t v1 = static_cast<uint32_t>(JS_VALUE_GET_INT(op1));
@@ -1871,7 +1860,7 @@ restart:
         }
         goto binary_bitwise_slow;
       }
-      CASE(OP_sar): {
+      CASE(OP_sar) : {
         JSValue op1 = sp[-2], op2 = sp[-1];
         if (v_both_int(op1, op2)) {
           uint32_t v2 = static_cast<uint32_t>(JS_VALUE_GET_INT(op2));
@@ -1885,20 +1874,20 @@ restart:
         }
         goto binary_bitwise_slow;
       }
-      binary_bitwise_slow: {
-        // float operands that convert cheaply; math mode keeps its own rules
-        int32_t v1, v2;
-        if (!(sf->js_mode & JS_MODE_MATH) && v_to_int32_fast(sp[-2], &v1) && v_to_int32_fast(sp[-1], &v2)) {
-          sp[-2] = JS_NewInt32(ctx, js_int32_bitwise(opcode, v1, v2));
-          sp--;
-          BREAK;
-        }
-        SAVE_PC;
-        if (js_operator_bitwise(ctx, sp, opcode) < 0) goto exception;
+    binary_bitwise_slow : {
+      // float operands that convert cheaply; math mode keeps its own rules
+      int32_t v1, v2;
+      if (!(sf->js_mode & JS_MODE_MATH) && v_to_int32_fast(sp[-2], &v1) && v_to_int32_fast(sp[-1], &v2)) {
+        sp[-2] = JS_NewInt32(ctx, js_int32_bitwise(opcode, v1, v2));
         sp--;
         BREAK;
       }
-      CASE(OP_shr): {
+      SAVE_PC;
+      if (js_operator_bitwise(ctx, sp, opcode) < 0) goto exception;
+      sp--;
+      BREAK;
+    }
+      CASE(OP_shr) : {
         JSValue op1 = sp[-2], op2 = sp[-1];
         if (v_both_int(op1, op2)) {
           uint32_t v2 = static_cast<uint32_t>(JS_VALUE_GET_INT(op2)) & 31;
@@ -1917,32 +1906,32 @@ restart:
         sp--;
         BREAK;
       }
-#define COMPARE_CASE(op, cmp)                                                             \
-  CASE(op) : {                                                                            \
-    JSValue op1 = sp[-2], op2 = sp[-1];                                                   \
-    bool r;                                                                               \
-    if (v_both_int(op1, op2))                                                             \
-      r = JS_VALUE_GET_INT(op1) cmp JS_VALUE_GET_INT(op2);                                \
-    else if (v_is_number(op1) && v_is_number(op2))                                        \
-      r = v_number(op1) cmp v_number(op2); /* false whenever a NaN takes part */          \
-    else                                                                                  \
-      goto compare_slow;                                                                  \
-    BRANCH_ON_RESULT(r);                                                                  \
+#define COMPARE_CASE(op, cmp)                                                    \
+  CASE(op) : {                                                                   \
+    JSValue op1 = sp[-2], op2 = sp[-1];                                          \
+    bool r;                                                                      \
+    if (v_both_int(op1, op2))                                                    \
+      r = JS_VALUE_GET_INT(op1) cmp JS_VALUE_GET_INT(op2);                       \
+    else if (v_is_number(op1) && v_is_number(op2))                               \
+      r = v_number(op1) cmp v_number(op2); /* false whenever a NaN takes part */ \
+    else                                                                         \
+      goto compare_slow;                                                         \
+    BRANCH_ON_RESULT(r);                                                         \
   }
       COMPARE_CASE(OP_lt, <)
       COMPARE_CASE(OP_lte, <=)
       COMPARE_CASE(OP_gt, >)
       COMPARE_CASE(OP_gte, >=)
 #undef COMPARE_CASE
-      compare_slow:
-        SAVE_PC;
-        if (js_operator_compare(ctx, sp, opcode) < 0) goto exception;
-        sp--;
-        BREAK;
-      CASE(OP_eq):
-      CASE(OP_neq): {
+    compare_slow:
+      SAVE_PC;
+      if (js_operator_compare(ctx, sp, opcode) < 0) goto exception;
+      sp--;
+      BREAK;
+      CASE(OP_eq) : CASE(OP_neq) : {
         JSValue op1 = sp[-2], op2 = sp[-1];
-        if (v_both_int(op1, op2)) BRANCH_ON_RESULT((JS_VALUE_GET_INT(op1) == JS_VALUE_GET_INT(op2)) ^ (opcode == OP_neq));
+        if (v_both_int(op1, op2))
+          BRANCH_ON_RESULT((JS_VALUE_GET_INT(op1) == JS_VALUE_GET_INT(op2)) ^ (opcode == OP_neq));
         {
           // the cases that need no conversion: numbers by value; null and
           // undefined equal each other and otherwise only an object that
@@ -1974,8 +1963,7 @@ restart:
         sp--;
         BREAK;
       }
-      CASE(OP_strict_eq):
-      CASE(OP_strict_neq): {
+      CASE(OP_strict_eq) : CASE(OP_strict_neq) : {
         JSValue op1 = sp[-2], op2 = sp[-1];
         if (v_both_int(op1, op2))
           BRANCH_ON_RESULT((JS_VALUE_GET_INT(op1) == JS_VALUE_GET_INT(op2)) ^ (opcode == OP_strict_neq));
@@ -1989,8 +1977,8 @@ restart:
             res = v_number(op1) == v_number(op2);
           } else if (tag1 != tag2) {
             res = false;
-          } else if (tag1 == JS_TAG_OBJECT || tag1 == JS_TAG_BOOL || tag1 == JS_TAG_NULL ||
-                     tag1 == JS_TAG_UNDEFINED || tag1 == JS_TAG_SYMBOL) {
+          } else if (tag1 == JS_TAG_OBJECT || tag1 == JS_TAG_BOOL || tag1 == JS_TAG_NULL || tag1 == JS_TAG_UNDEFINED ||
+                     tag1 == JS_TAG_SYMBOL) {
             res = op1 == op2;
           } else {
             goto strict_eq_slow;
@@ -2005,7 +1993,7 @@ restart:
         sp--;
         BREAK;
       }
-      CASE(OP_neg): {
+      CASE(OP_neg) : {
         JSValue op1 = sp[-1];
         if (v_is_int(op1)) {
           int32_t v = JS_VALUE_GET_INT(op1);
@@ -2023,34 +2011,30 @@ restart:
         }
         goto unary_arith_slow;
       }
-      CASE(OP_plus):
-        if (v_is_int(sp[-1]) || v_is_float(sp[-1])) BREAK;
-        goto unary_arith_slow;
-      CASE(OP_inc):
-        if (v_is_int(sp[-1]) && JS_VALUE_GET_INT(sp[-1]) != INT32_MAX) {
-          sp[-1] = JS_NewInt32(ctx, JS_VALUE_GET_INT(sp[-1]) + 1);
-          BREAK;
-        }
-        if (v_is_float(sp[-1]) && !(sf->js_mode & JS_MODE_MATH)) {
-          sp[-1] = __JS_NewFloat64(ctx, JS_VALUE_GET_FLOAT64(sp[-1]) + 1);
-          BREAK;
-        }
-        goto unary_arith_slow;
-      CASE(OP_dec):
-        if (v_is_int(sp[-1]) && JS_VALUE_GET_INT(sp[-1]) != INT32_MIN) {
-          sp[-1] = JS_NewInt32(ctx, JS_VALUE_GET_INT(sp[-1]) - 1);
-          BREAK;
-        }
-        if (v_is_float(sp[-1]) && !(sf->js_mode & JS_MODE_MATH)) {
-          sp[-1] = __JS_NewFloat64(ctx, JS_VALUE_GET_FLOAT64(sp[-1]) - 1);
-          BREAK;
-        }
-      unary_arith_slow:
-        SAVE_PC;
-        if (js_operator_unary(ctx, sp, opcode) < 0) goto exception;
+      CASE(OP_plus) : if (v_is_int(sp[-1]) || v_is_float(sp[-1])) BREAK;
+      goto unary_arith_slow;
+      CASE(OP_inc) : if (v_is_int(sp[-1]) && JS_VALUE_GET_INT(sp[-1]) != INT32_MAX) {
+        sp[-1] = JS_NewInt32(ctx, JS_VALUE_GET_INT(sp[-1]) + 1);
         BREAK;
-      CASE(OP_post_inc):
-      CASE(OP_post_dec): {
+      }
+      if (v_is_float(sp[-1]) && !(sf->js_mode & JS_MODE_MATH)) {
+        sp[-1] = __JS_NewFloat64(ctx, JS_VALUE_GET_FLOAT64(sp[-1]) + 1);
+        BREAK;
+      }
+      goto unary_arith_slow;
+      CASE(OP_dec) : if (v_is_int(sp[-1]) && JS_VALUE_GET_INT(sp[-1]) != INT32_MIN) {
+        sp[-1] = JS_NewInt32(ctx, JS_VALUE_GET_INT(sp[-1]) - 1);
+        BREAK;
+      }
+      if (v_is_float(sp[-1]) && !(sf->js_mode & JS_MODE_MATH)) {
+        sp[-1] = __JS_NewFloat64(ctx, JS_VALUE_GET_FLOAT64(sp[-1]) - 1);
+        BREAK;
+      }
+    unary_arith_slow:
+      SAVE_PC;
+      if (js_operator_unary(ctx, sp, opcode) < 0) goto exception;
+      BREAK;
+      CASE(OP_post_inc) : CASE(OP_post_dec) : {
         // the old number stays below the stepped one
         JSValue op1 = sp[-1];
         int32_t step = opcode == OP_post_inc ? 1 : -1;
@@ -2067,8 +2051,7 @@ restart:
         sp++;
         BREAK;
       }
-      CASE(OP_inc_loc):
-      CASE(OP_dec_loc): {
+      CASE(OP_inc_loc) : CASE(OP_dec_loc) : {
         int idx = *pc++;
         JSValue op1 = var_buf[idx];
         if (v_is_int(op1)) {
@@ -2088,7 +2071,7 @@ restart:
         slot_store(ctx, &var_buf[idx], *--sp);
         BREAK;
       }
-      CASE(OP_add_loc): {
+      CASE(OP_add_loc) : {
         int idx = *pc++;
         JSValue* pv = &var_buf[idx];
         JSValue op2 = sp[-1];
@@ -2147,7 +2130,7 @@ restart:
         slot_store(ctx, pv, sp[0]);
         BREAK;
       }
-      CASE(OP_not): {
+      CASE(OP_not) : {
         int32_t v;
         if (v_is_int(sp[-1])) {
           sp[-1] = JS_NewInt32(ctx, ~JS_VALUE_GET_INT(sp[-1]));
@@ -2161,53 +2144,50 @@ restart:
         if (js_operator_not(ctx, sp) < 0) goto exception;
         BREAK;
       }
-      CASE(OP_lnot): {
+      CASE(OP_lnot) : {
         JSValue op1 = sp[-1];
         int res = v_has_simple_truth(op1) ? JS_VALUE_GET_INT(op1) != 0 : JS_ToBoolFree(ctx, op1);
         sp[-1] = JS_NewBool(ctx, !res);
         BREAK;
       }
-      CASE(OP_typeof): {
+      CASE(OP_typeof) : {
         JSValue val = js_op_typeof(ctx, sp[-1]);
         JS_FreeValue(ctx, sp[-1]);
         sp[-1] = val;
         BREAK;
       }
-      CASE(OP_typeof_is_undefined):
-      CASE(OP_typeof_is_function): {
+      CASE(OP_typeof_is_undefined) : CASE(OP_typeof_is_function) : {
         JSAtom atom = js_typeof_atom(ctx, sp[-1]);
         JS_FreeValue(ctx, sp[-1]);
         sp[-1] = JS_NewBool(ctx, atom == (opcode == OP_typeof_is_undefined ? JS_ATOM_undefined : JS_ATOM_function));
         BREAK;
       }
-      CASE(OP_is_undefined_or_null): {
+      CASE(OP_is_undefined_or_null) : {
         int tag = JS_VALUE_GET_TAG(sp[-1]);
         bool r = tag == JS_TAG_UNDEFINED || tag == JS_TAG_NULL;
         JS_FreeValue(ctx, sp[-1]);
         sp[-1] = JS_NewBool(ctx, r);
         BREAK;
       }
-      CASE(OP_is_undefined): {
+      CASE(OP_is_undefined) : {
         bool r = JS_IsUndefined(sp[-1]);
         JS_FreeValue(ctx, sp[-1]);
         sp[-1] = JS_NewBool(ctx, r);
         BREAK;
       }
-      CASE(OP_is_null): {
+      CASE(OP_is_null) : {
         bool r = JS_IsNull(sp[-1]);
         JS_FreeValue(ctx, sp[-1]);
         sp[-1] = JS_NewBool(ctx, r);
         BREAK;
       }
-      CASE(OP_delete):
-        if (js_op_delete(ctx, sp) < 0) goto exception;
-        sp--;
-        BREAK;
-      CASE(OP_in):
-        if (js_op_in(ctx, sp) < 0) goto exception;
-        sp--;
-        BREAK;
-      CASE(OP_instanceof): {
+      CASE(OP_delete) : if (js_op_delete(ctx, sp) < 0) goto exception;
+      sp--;
+      BREAK;
+      CASE(OP_in) : if (js_op_in(ctx, sp) < 0) goto exception;
+      sp--;
+      BREAK;
+      CASE(OP_instanceof) : {
         int ret = instanceof_fast(ctx, pc, sp[-2], sp[-1]);
         if (ret < 0) ret = js_instanceof(ctx, sp[-2], sp[-1]);
         if (ret < 0) goto exception;
@@ -2217,32 +2197,29 @@ restart:
         sp[-1] = JS_NewBool(ctx, ret);
         BREAK;
       }
-      CASE(OP_mul_pow10):
-        if (rt->bigfloat_ops.mul_pow10(ctx, sp) < 0) goto exception;
-        sp--;
-        BREAK;
+      CASE(OP_mul_pow10) : if (rt->bigfloat_ops.mul_pow10(ctx, sp) < 0) goto exception;
+      sp--;
+      BREAK;
 
       // ---- the engine's own instructions ----------------------------------------------------------------
-      CASE(OP_line_num): {
+      CASE(OP_line_num) : {
         uint32_t line = bc_read_u32(pc);
         pc += 4;
         if (ctx == caller_ctx && ctx->debug_hook && b->has_debug && b->debug.filename != JS_ATOM_NULL)
           ctx->debug_hook(ctx, b->debug.filename, static_cast<int>(line), static_cast<int>(pc - b->byte_code_buf), 0);
         BREAK;
       }
-      CASE(OP_debugger):
-        if (ctx == caller_ctx && ctx->debug_hook && b->has_debug && b->debug.filename != JS_ATOM_NULL) {
-          // the compiler files the instruction under the line of the token
-          // before the keyword; the statement normally starts the next one
-          int line = find_line_num(ctx, b, static_cast<uint32_t>(pc - 1 - b->byte_code_buf)) + 1;
-          ctx->debug_hook(ctx, b->debug.filename, line, static_cast<int>(pc - b->byte_code_buf), 1);
-        }
-        BREAK;
-      CASE(OP_push_jsx):
-        *sp++ = JS_DupValue(ctx, rt->jsx_func);
-        BREAK;
-      CASE(OP_nop):
-        BREAK;
+      CASE(OP_debugger)
+          : if (ctx == caller_ctx && ctx->debug_hook && b->has_debug && b->debug.filename != JS_ATOM_NULL) {
+        // the compiler files the instruction under the line of the token
+        // before the keyword; the statement normally starts the next one
+        int line = find_line_num(ctx, b, static_cast<uint32_t>(pc - 1 - b->byte_code_buf)) + 1;
+        ctx->debug_hook(ctx, b->debug.filename, line, static_cast<int>(pc - b->byte_code_buf), 1);
+      }
+      BREAK;
+      CASE(OP_push_jsx) : * sp++ = JS_DupValue(ctx, rt->jsx_func);
+      BREAK;
+      CASE(OP_nop) : BREAK;
 
       // the compiler's own field forms, which final code never holds
       CASE(OP_get_field)
@@ -2273,7 +2250,7 @@ exception:
           // a for-of loop: its next method is dropped and its iterator is
           // closed; the iterator itself goes with the next step
           JS_FreeValue(ctx, *--sp);
-            JS_IteratorClose(ctx, sp[-1], true);
+          JS_IteratorClose(ctx, sp[-1], true);
         } else {
           *sp++ = rt->current_exception;
           rt->current_exception = JS_NULL;

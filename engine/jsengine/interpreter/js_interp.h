@@ -14,16 +14,11 @@
 // count is taken modulo 32.
 static inline int32_t js_int32_bitwise(int op, int32_t v1, int32_t v2) {
   switch (op) {
-    case OP_shl:
-      return static_cast<int32_t>(static_cast<uint32_t>(v1) << (v2 & 31));
-    case OP_sar:
-      return v1 >> (v2 & 31);
-    case OP_and:
-      return v1 & v2;
-    case OP_or:
-      return v1 | v2;
-    default:
-      return v1 ^ v2;
+    case OP_shl: return static_cast<int32_t>(static_cast<uint32_t>(v1) << (v2 & 31));
+    case OP_sar: return v1 >> (v2 & 31);
+    case OP_and: return v1 & v2;
+    case OP_or: return v1 | v2;
+    default: return v1 ^ v2;
   }
 }
 
@@ -63,7 +58,6 @@ enum {
 };
 
 // ---- variable access errors ---------------------------------------------------------------------
-
 
 // ---- property, object, class and global instructions (js_interp_object.cpp) -------------------------
 // Each takes the operand-stack pointer where it needs the stack, returns 0

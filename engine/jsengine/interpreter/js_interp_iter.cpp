@@ -45,9 +45,7 @@ JSValue js_get_iterator(JSContext* ctx, JSValueConst obj, bool is_async) {
 
 // ---- for-in ---------------------------------------------------------------------------------------------------
 
-static bool atom_is_string_key(JSContext* ctx, JSAtom atom) {
-  return JS_AtomGetKind(ctx, atom) == JS_ATOM_KIND_STRING;
-}
+static bool atom_is_string_key(JSContext* ctx, JSAtom atom) { return JS_AtomGetKind(ctx, atom) == JS_ATOM_KIND_STRING; }
 
 // Whether the shape of an object holds an enumerable string-keyed entry.
 static bool shape_has_enumerable_string(JSContext* ctx, JSObject* p) {
@@ -135,8 +133,8 @@ JSValue js_build_for_in_iterator(JSContext* ctx, JSValue obj) {
     if (JS_GetOwnPropertyNamesInternal(ctx, &tab, &len, p1, JS_GPN_STRING_MASK | JS_GPN_SET_ENUM)) goto fail;
     for (uint32_t i = 0; i < len; i++) {
       if (find_own_property1(penum, tab[i].atom)) continue;
-      if (JS_DefinePropertyValue(ctx, enum_obj, tab[i].atom, JS_NULL,
-                                 tab[i].is_enumerable ? JS_PROP_ENUMERABLE : 0) < 0) {
+      if (JS_DefinePropertyValue(ctx, enum_obj, tab[i].atom, JS_NULL, tab[i].is_enumerable ? JS_PROP_ENUMERABLE : 0) <
+          0) {
         JS_FreePropertyEnum(ctx, tab, len);
         goto fail;
       }

@@ -73,8 +73,7 @@ int js_op_set_function_name_computed(JSContext* ctx, JSValueConst func, JSValueC
 
 static void js_set_home_object_raw(JSContext* ctx, JSObject* p, JSValueConst home) {
   JSObject* old = p->u.func.home_object;
-  p->u.func.home_object =
-      JS_VALUE_GET_TAG(home) == JS_TAG_OBJECT ? JS_VALUE_GET_OBJ(JS_DupValue(ctx, home)) : nullptr;
+  p->u.func.home_object = JS_VALUE_GET_TAG(home) == JS_TAG_OBJECT ? JS_VALUE_GET_OBJ(JS_DupValue(ctx, home)) : nullptr;
   if (old) JS_FreeValue(ctx, obj_value(old));
 }
 
@@ -185,8 +184,8 @@ int js_op_define_class(JSContext* ctx, JSValue* sp, JSAtom class_name, int class
   js_set_home_object_raw(ctx, JS_VALUE_GET_OBJ(ctor), proto);
   JS_SetConstructorBit(ctx, ctor, true);
 
-  if (JS_DefinePropertyValue(ctx, ctor, JS_ATOM_length, JS_NewInt32(ctx, b->defined_arg_count),
-                             JS_PROP_CONFIGURABLE) < 0)
+  if (JS_DefinePropertyValue(ctx, ctor, JS_ATOM_length, JS_NewInt32(ctx, b->defined_arg_count), JS_PROP_CONFIGURABLE) <
+      0)
     goto fail;
   if (is_computed_name) {
     if (js_op_set_function_name_computed(ctx, ctor, sp[-3]) < 0) goto fail;
@@ -311,8 +310,7 @@ int js_op_append(JSContext* ctx, JSValue* sp) {
 
   JSValue method = JS_GetProperty(ctx, iterable, JS_ATOM_Symbol_iterator);
   if (JS_IsException(method)) return -1;
-  bool is_array_iterator =
-      js_is_cfunction(ctx, method, reinterpret_cast<const void*>(js_create_array_iterator), 1);
+  bool is_array_iterator = js_is_cfunction(ctx, method, reinterpret_cast<const void*>(js_create_array_iterator), 1);
   JS_FreeValue(ctx, method);
 
   JSValue iterator = js_get_iterator(ctx, iterable, false);
@@ -696,31 +694,21 @@ int js_op_in(JSContext* ctx, JSValue* sp) {
 JSAtom js_typeof_atom(JSContext* ctx, JSValueConst val) {
   switch (JS_VALUE_GET_TAG(val)) {
     case JS_TAG_INT:
-    case JS_TAG_FLOAT64:
-      return JS_ATOM_number;
-    case JS_TAG_BOOL:
-      return JS_ATOM_boolean;
-    case JS_TAG_UNDEFINED:
-      return JS_ATOM_undefined;
+    case JS_TAG_FLOAT64: return JS_ATOM_number;
+    case JS_TAG_BOOL: return JS_ATOM_boolean;
+    case JS_TAG_UNDEFINED: return JS_ATOM_undefined;
     case JS_TAG_OBJECT: {
       JSObject* p = JS_VALUE_GET_OBJ(val);
       if (p->is_HTMLDDA) return JS_ATOM_undefined;
       return JS_IsFunction(ctx, val) ? JS_ATOM_function : JS_ATOM_object;
     }
-    case JS_TAG_NULL:
-      return JS_ATOM_object;
-    case JS_TAG_STRING:
-      return JS_ATOM_string;
-    case JS_TAG_SYMBOL:
-      return JS_ATOM_symbol;
-    case JS_TAG_BIG_FLOAT:
-      return JS_ATOM_bigfloat;
-    case JS_TAG_BIG_INT:
-      return JS_ATOM_bigint;
-    case JS_TAG_BIG_DECIMAL:
-      return JS_ATOM_bigdecimal;
-    default:
-      return JS_ATOM_unknown;
+    case JS_TAG_NULL: return JS_ATOM_object;
+    case JS_TAG_STRING: return JS_ATOM_string;
+    case JS_TAG_SYMBOL: return JS_ATOM_symbol;
+    case JS_TAG_BIG_FLOAT: return JS_ATOM_bigfloat;
+    case JS_TAG_BIG_INT: return JS_ATOM_bigint;
+    case JS_TAG_BIG_DECIMAL: return JS_ATOM_bigdecimal;
+    default: return JS_ATOM_unknown;
   }
 }
 

@@ -129,7 +129,7 @@ static JSExportEntry* find_export_entry(JSContext*, JSModuleDef* m, JSAtom expor
 // A new export entry (names referenced), or null: "duplicate exported name
 // '%s'" through the parse state when given, else as a SyntaxError.
 static JSExportEntry* add_export_entry2(JSContext* ctx, JSParseState* s, JSModuleDef* m, JSAtom local_name,
-                                 JSAtom export_name, JSExportTypeEnum export_type) {
+                                        JSAtom export_name, JSExportTypeEnum export_type) {
   if (find_export_entry(ctx, m, export_name)) {
     char buf1[ATOM_GET_STR_BUF_SIZE];
     if (s) {
@@ -139,8 +139,8 @@ static JSExportEntry* add_export_entry2(JSContext* ctx, JSParseState* s, JSModul
     }
     return nullptr;
   }
-  if (js_resize_array(ctx, reinterpret_cast<void**>(&m->export_entries), sizeof(JSExportEntry),
-                      &m->export_entries_size, m->export_entries_count + 1))
+  if (js_resize_array(ctx, reinterpret_cast<void**>(&m->export_entries), sizeof(JSExportEntry), &m->export_entries_size,
+                      m->export_entries_count + 1))
     return nullptr;
   JSExportEntry* me = &m->export_entries[m->export_entries_count++];
   memset(me, 0, sizeof(*me));
@@ -174,8 +174,7 @@ static int find_closure_var(JSContext* ctx, JSFunctionDef* s, JSAtom var_name) {
 int add_import(JSParseState* s, JSModuleDef* m, JSAtom local_name, JSAtom import_name) {
   JSContext* ctx = s->ctx;
   JSFunctionDef* fd = s->cur_func;
-  if (local_name == JS_ATOM_arguments || local_name == JS_ATOM_eval)
-    return js_parse_error(s, "invalid import binding");
+  if (local_name == JS_ATOM_arguments || local_name == JS_ATOM_eval) return js_parse_error(s, "invalid import binding");
   if (local_name != JS_ATOM_default) {
     int idx = find_closure_var(ctx, fd, local_name);
     if (idx == -2) return -1;
@@ -184,11 +183,11 @@ int add_import(JSParseState* s, JSModuleDef* m, JSAtom local_name, JSAtom import
   // a namespace import is a variable of the module itself; a named import
   // is bound to the exporter's variable when the module is linked
   bool is_local = import_name == JS_ATOM__star_;
-  int var_idx = add_closure_var(ctx, fd, is_local, false, m->import_entries_count, local_name, true, true,
-                                JS_VAR_NORMAL);
+  int var_idx =
+      add_closure_var(ctx, fd, is_local, false, m->import_entries_count, local_name, true, true, JS_VAR_NORMAL);
   if (var_idx < 0) return -1;
-  if (js_resize_array(ctx, reinterpret_cast<void**>(&m->import_entries), sizeof(JSImportEntry),
-                      &m->import_entries_size, m->import_entries_count + 1))
+  if (js_resize_array(ctx, reinterpret_cast<void**>(&m->import_entries), sizeof(JSImportEntry), &m->import_entries_size,
+                      m->import_entries_count + 1))
     return -1;
   JSImportEntry* mi = &m->import_entries[m->import_entries_count++];
   memset(mi, 0, sizeof(*mi));
@@ -289,18 +288,10 @@ int JS_SetModuleExportList(JSContext* ctx, JSModuleDef* m, const JSCFunctionList
         val = JS_NewCFunction2(ctx, e->u.func.cfunc.generic, e->name, e->u.func.length,
                                static_cast<JSCFunctionEnum>(e->u.func.cproto), e->magic);
         break;
-      case JS_DEF_PROP_STRING:
-        val = JS_NewString(ctx, e->u.str);
-        break;
-      case JS_DEF_PROP_INT32:
-        val = JS_NewInt32(ctx, e->u.i32);
-        break;
-      case JS_DEF_PROP_INT64:
-        val = JS_NewInt64(ctx, e->u.i64);
-        break;
-      case JS_DEF_PROP_DOUBLE:
-        val = __JS_NewFloat64(ctx, e->u.f64);
-        break;
+      case JS_DEF_PROP_STRING: val = JS_NewString(ctx, e->u.str); break;
+      case JS_DEF_PROP_INT32: val = JS_NewInt32(ctx, e->u.i32); break;
+      case JS_DEF_PROP_INT64: val = JS_NewInt64(ctx, e->u.i64); break;
+      case JS_DEF_PROP_DOUBLE: val = __JS_NewFloat64(ctx, e->u.f64); break;
       case JS_DEF_OBJECT:
         val = JS_NewObject(ctx);
         if (!JS_IsException(val)) JS_SetPropertyFunctionList(ctx, val, e->u.prop_list.tab, e->u.prop_list.len);
@@ -426,8 +417,7 @@ static JSModuleDef* js_host_resolve_imported_module(JSContext* ctx, const char* 
   return m;
 }
 
-static JSModuleDef* js_host_resolve_imported_module_atom(JSContext* ctx, JSAtom base_module_name,
-                                                         JSAtom module_name1) {
+static JSModuleDef* js_host_resolve_imported_module_atom(JSContext* ctx, JSAtom base_module_name, JSAtom module_name1) {
   const char* base_cname = JS_AtomToCString(ctx, base_module_name);
   if (!base_cname) return nullptr;
   const char* cname = JS_AtomToCString(ctx, module_name1);
@@ -516,8 +506,7 @@ int js_resolve_module(JSContext* ctx, JSModuleDef* m) {
     // import loads them again. The first is the caller's.
     while (walk.count > 1) {
       JSModuleDef* m1 = walk.frames[--walk.count].m;
-      if (m1->ref_count == 1 && !m1->func_created && !m1->instantiated && !m1->evaluated)
-        js_free_module_def(ctx, m1);
+      if (m1->ref_count == 1 && !m1->func_created && !m1->instantiated && !m1->evaluated) js_free_module_def(ctx, m1);
     }
   }
   return ret;
@@ -546,7 +535,7 @@ struct JSResolveState {
   JSResolveEntry* array;
   int size;
   int count;
-  int* slots;      // an entry's position, -1 free; slot_count a power of two
+  int* slots;  // an entry's position, -1 free; slot_count a power of two
   int slot_count;
 };
 
@@ -599,8 +588,8 @@ static int add_resolve_entry(JSContext* ctx, JSResolveState* s, JSModuleDef* m, 
 // entry that define it, NOT_FOUND, CIRCULAR, EXCEPTION, or STARS when the
 // module reached (left in *pm, *pname) does not list it and its star
 // exports must be searched.
-static JSResolveResultEnum js_resolve_export_named(JSContext* ctx, JSResolveState* s, JSModuleDef** pm,
-                                                   JSAtom* pname, JSModuleDef** res_m, JSExportEntry** res_me) {
+static JSResolveResultEnum js_resolve_export_named(JSContext* ctx, JSResolveState* s, JSModuleDef** pm, JSAtom* pname,
+                                                   JSModuleDef** res_m, JSExportEntry** res_me) {
   for (;;) {
     JSModuleDef* m = *pm;
     JSAtom name = *pname;
@@ -701,8 +690,8 @@ done:
   return ret;
 }
 
-static JSResolveResultEnum js_resolve_export(JSContext* ctx, JSModuleDef** pmodule, JSExportEntry** pme,
-                                             JSModuleDef* m, JSAtom export_name) {
+static JSResolveResultEnum js_resolve_export(JSContext* ctx, JSModuleDef** pmodule, JSExportEntry** pme, JSModuleDef* m,
+                                             JSAtom export_name) {
   JSResolveState s1 = {nullptr, 0, 0, nullptr, 0};
   JSResolveResultEnum ret = js_resolve_export1(ctx, pmodule, pme, m, export_name, &s1);
   for (int i = 0; i < s1.count; i++) JS_FreeAtom(ctx, s1.array[i].name);
@@ -711,14 +700,12 @@ static JSResolveResultEnum js_resolve_export(JSContext* ctx, JSModuleDef** pmodu
   return ret;
 }
 
-static void js_resolve_export_throw_error(JSContext* ctx, JSResolveResultEnum res, JSModuleDef* m,
-                                          JSAtom export_name) {
+static void js_resolve_export_throw_error(JSContext* ctx, JSResolveResultEnum res, JSModuleDef* m, JSAtom export_name) {
   char buf1[ATOM_GET_STR_BUF_SIZE];
   char buf2[ATOM_GET_STR_BUF_SIZE];
   switch (res) {
     case JS_RESOLVE_RES_EXCEPTION:
-    case JS_RESOLVE_RES_FOUND:
-      break;
+    case JS_RESOLVE_RES_FOUND: break;
     case JS_RESOLVE_RES_CIRCULAR:
       JS_ThrowSyntaxError(ctx, "circular reference when looking for export '%s' in module '%s'",
                           JS_AtomGetStr(ctx, buf1, sizeof(buf1), export_name),
@@ -749,8 +736,8 @@ struct ExportedNameEntry {
   JSAtom export_name;
   ExportedNameEntryEnum export_type;
   union {
-    JSExportEntry* me;  // while the names are gathered
-    JSVarRef* var_ref;  // a normal name
+    JSExportEntry* me;    // while the names are gathered
+    JSVarRef* var_ref;    // a normal name
     JSModuleDef* module;  // a delayed name: its namespace comes on first access
   } u;
 };
@@ -774,8 +761,7 @@ static int find_exported_name(GetExportNamesState* s, JSAtom name) {
 // Adds the export names of one module (those reached through a star
 // export leave out "default"); 0 when it was visited before or its names
 // are added, -1 with an exception.
-static int add_exported_names(JSContext* ctx, GetExportNamesState* s, JSModuleDef* m, bool from_star,
-                              bool* visited) {
+static int add_exported_names(JSContext* ctx, GetExportNamesState* s, JSModuleDef* m, bool from_star, bool* visited) {
   *visited = m->names_visited;
   if (*visited) return 0;
   if (js_resize_array(ctx, reinterpret_cast<void**>(&s->modules), sizeof(s->modules[0]), &s->modules_size,
@@ -912,8 +898,7 @@ static JSValue js_build_module_ns(JSContext* ctx, JSModuleDef* m) {
                                       JS_PROP_ENUMERABLE | JS_PROP_WRITABLE) < 0)
           goto fail;
         break;
-      default:
-        break;
+      default: break;
     }
   }
   js_free(ctx, s->exported_names);

@@ -180,14 +180,9 @@ int js_operator_unary(JSContext* ctx, JSValue* sp, int op) {
       case JS_TAG_INT: {
         int64_t v = JS_VALUE_GET_INT(op1);
         switch (op) {
-          case OP_inc:
-            v++;
-            break;
-          case OP_dec:
-            v--;
-            break;
-          case OP_plus:
-            break;
+          case OP_inc: v++; break;
+          case OP_dec: v--; break;
+          case OP_plus: break;
           case OP_neg:
             if (v == 0) {
               sp[-1] = __JS_NewFloat64(ctx, -0.0);
@@ -195,8 +190,7 @@ int js_operator_unary(JSContext* ctx, JSValue* sp, int op) {
             }
             v = -v;
             break;
-          default:
-            js_abort();
+          default: js_abort();
         }
         sp[-1] = JS_NewInt64(ctx, v);
         return 0;
@@ -211,8 +205,7 @@ int js_operator_unary(JSContext* ctx, JSValue* sp, int op) {
         sp[-1] = res;
         return 0;
       }
-      default:
-        break;
+      default: break;
     }
   }
   d = JS_VALUE_GET_FLOAT64(op1);
@@ -224,19 +217,11 @@ int js_operator_unary(JSContext* ctx, JSValue* sp, int op) {
     return 0;
   }
   switch (op) {
-    case OP_inc:
-      d++;
-      break;
-    case OP_dec:
-      d--;
-      break;
-    case OP_plus:
-      break;
-    case OP_neg:
-      d = -d;
-      break;
-    default:
-      js_abort();
+    case OP_inc: d++; break;
+    case OP_dec: d--; break;
+    case OP_plus: break;
+    case OP_neg: d = -d; break;
+    default: js_abort();
   }
   sp[-1] = __JS_NewFloat64(ctx, d);
   return 0;
@@ -336,9 +321,7 @@ int js_operator_arith(JSContext* ctx, JSValue* sp, int op) {
     int32_t v1 = JS_VALUE_GET_INT(op1), v2 = JS_VALUE_GET_INT(op2);
     int64_t v;
     switch (op) {
-      case OP_sub:
-        v = static_cast<int64_t>(v1) - v2;
-        break;
+      case OP_sub: v = static_cast<int64_t>(v1) - v2; break;
       case OP_mul:
         v = static_cast<int64_t>(v1) * v2;
         if (is_math_mode(ctx) && (v < -MAX_SAFE_INTEGER || v > MAX_SAFE_INTEGER)) goto handle_bigint;
@@ -370,8 +353,7 @@ int js_operator_arith(JSContext* ctx, JSValue* sp, int op) {
         if (is_math_mode(ctx)) goto handle_bigint;
         sp[-2] = JS_NewFloat64(ctx, js_math_pow(v1, v2));
         return 0;
-      default:
-        js_abort();
+      default: js_abort();
     }
     sp[-2] = JS_NewInt64(ctx, v);
     return 0;
@@ -383,29 +365,18 @@ int js_operator_arith(JSContext* ctx, JSValue* sp, int op) {
 handle_float:
   if (is_math_mode(ctx) && is_safe_integer(d1) && is_safe_integer(d2)) goto handle_bigint;
   switch (op) {
-    case OP_sub:
-      r = d1 - d2;
-      break;
-    case OP_mul:
-      r = d1 * d2;
-      break;
-    case OP_div:
-      r = d1 / d2;
-      break;
-    case OP_mod:
-      r = fmod(d1, d2);
-      break;
+    case OP_sub: r = d1 - d2; break;
+    case OP_mul: r = d1 * d2; break;
+    case OP_div: r = d1 / d2; break;
+    case OP_mod: r = fmod(d1, d2); break;
     case OP_math_mod:
       // the Euclidean remainder: from 0 up to the divisor's magnitude
       d2 = fabs(d2);
       r = fmod(d1, d2);
       if (r < 0) r += d2;
       break;
-    case OP_pow:
-      r = js_math_pow(d1, d2);
-      break;
-    default:
-      js_abort();
+    case OP_pow: r = js_math_pow(d1, d2); break;
+    default: js_abort();
   }
   sp[-2] = __JS_NewFloat64(ctx, r);
   return 0;
@@ -463,27 +434,19 @@ int js_operator_ushr(JSContext* ctx, JSValue* sp) {
 
 static bool compare_result(int op, int cmp) {
   switch (op) {
-    case OP_lt:
-      return cmp < 0;
-    case OP_lte:
-      return cmp <= 0;
-    case OP_gt:
-      return cmp > 0;
-    default:
-      return cmp >= 0;
+    case OP_lt: return cmp < 0;
+    case OP_lte: return cmp <= 0;
+    case OP_gt: return cmp > 0;
+    default: return cmp >= 0;
   }
 }
 
 static bool compare_doubles(int op, double d1, double d2) {
   switch (op) {
-    case OP_lt:
-      return d1 < d2;
-    case OP_lte:
-      return d1 <= d2;
-    case OP_gt:
-      return d1 > d2;
-    default:
-      return d1 >= d2;
+    case OP_lt: return d1 < d2;
+    case OP_lte: return d1 <= d2;
+    case OP_gt: return d1 > d2;
+    default: return d1 >= d2;
   }
 }
 

@@ -13,35 +13,35 @@
 #include "engine/jsengine/unicode/js_unicode.h"
 
 const uint8_t regex_opcode_size[REOP_COUNT] = {
-    1,  // invalid
-    3,  // char16
-    5,  // char32
-    1,  // dot
-    1,  // any
-    1,  // line_start
-    1,  // line_end
-    5,  // goto
-    5,  // fork_jump_first
-    5,  // fork_next_first
-    1,  // match
-    2,  // capture_start
-    2,  // capture_end
-    3,  // capture_reset
-    5,  // count_loop
-    5,  // push_count
-    1,  // pop
-    1,  // word_boundary
-    1,  // not_word_boundary
-    2,  // backref
-    2,  // backref_backward
-    3,  // class16
-    3,  // class32
-    5,  // lookahead
-    5,  // negative_lookahead
-    1,  // push_position
-    5,  // jump_if_advanced
-    1,  // step_back
-    17, // greedy_simple_repeat
+    1,   // invalid
+    3,   // char16
+    5,   // char32
+    1,   // dot
+    1,   // any
+    1,   // line_start
+    1,   // line_end
+    5,   // goto
+    5,   // fork_jump_first
+    5,   // fork_next_first
+    1,   // match
+    2,   // capture_start
+    2,   // capture_end
+    3,   // capture_reset
+    5,   // count_loop
+    5,   // push_count
+    1,   // pop
+    1,   // word_boundary
+    1,   // not_word_boundary
+    2,   // backref
+    2,   // backref_backward
+    3,   // class16
+    3,   // class32
+    5,   // lookahead
+    5,   // negative_lookahead
+    1,   // push_position
+    5,   // jump_if_advanced
+    1,   // step_back
+    17,  // greedy_simple_repeat
 };
 
 namespace {
@@ -206,7 +206,7 @@ void normalize_set(RangeSet* cr) {
 
 // The built-in classes of \d, \s and \w (inclusive pairs).
 const uint32_t char_range_d[] = {0x30, 0x39};
-const uint32_t char_range_s[] = {0x09, 0x0D, 0x20, 0x20, 0xA0, 0xA0, 0x1680, 0x1680, 0x2000, 0x200A,
+const uint32_t char_range_s[] = {0x09,   0x0D,   0x20,   0x20,   0xA0,   0xA0,   0x1680, 0x1680, 0x2000, 0x200A,
                                  0x2028, 0x2029, 0x202F, 0x202F, 0x205F, 0x205F, 0x3000, 0x3000, 0xFEFF, 0xFEFF};
 const uint32_t char_range_w[] = {0x30, 0x39, 0x41, 0x5A, 0x5F, 0x5F, 0x61, 0x7A};
 // Under the u and i flags the word characters also hold the two characters
@@ -395,8 +395,7 @@ int regex_parse_class_atom(REParseState* s, RangeSet* cr, const uint8_t** pp, bo
       case 'w':
       case 'W':
         if (s->is_unicode && s->ignore_case) {
-          if (builtin_class(s, cr, char_range_w_iu, sizeof(char_range_w_iu) / sizeof(uint32_t), c == 'W'))
-            return -1;
+          if (builtin_class(s, cr, char_range_w_iu, sizeof(char_range_w_iu) / sizeof(uint32_t), c == 'W')) return -1;
         } else if (builtin_class(s, cr, char_range_w, sizeof(char_range_w) / sizeof(uint32_t), c == 'W')) {
           return -1;
         }
@@ -589,9 +588,7 @@ int regex_scan_captures(REParseState* s, const char* name) {
   s->has_named_captures = 0;
   for (const uint8_t* p = s->buf_start; p < s->buf_end; p++) {
     switch (*p) {
-      case '\\':
-        p++;
-        break;
+      case '\\': p++; break;
       case '[':
         // a bracketed class, to its unescaped ']'
         for (p++; p < s->buf_end && *p != ']'; p++)
@@ -639,16 +636,12 @@ int simple_atom_chars(const uint8_t* bc, int len) {
       case REOP_dot:
       case REOP_any:
       case REOP_class16:
-      case REOP_class32:
-        count++;
-        break;
+      case REOP_class32: count++; break;
       case REOP_line_start:
       case REOP_line_end:
       case REOP_word_boundary:
-      case REOP_not_word_boundary:
-        break;
-      default:
-        return -1;
+      case REOP_not_word_boundary: break;
+      default: return -1;
     }
   }
   return count;
@@ -672,16 +665,11 @@ int regex_check_advance(const uint8_t* bc, int len) {
       case REOP_push_position:
       case REOP_pop:
       case REOP_step_back:
-      case REOP_capture_reset:
-        break;
+      case REOP_capture_reset: break;
       case REOP_capture_start:
-      case REOP_capture_end:
-        captured[bc[pos + 1]] = 1;
-        break;
+      case REOP_capture_end: captured[bc[pos + 1]] = 1; break;
       case REOP_backref:
-      case REOP_backref_backward:
-        referenced[bc[pos + 1]] = 1;
-        break;
+      case REOP_backref_backward: referenced[bc[pos + 1]] = 1; break;
       case REOP_char16:
       case REOP_char32:
       case REOP_dot:
@@ -736,8 +724,8 @@ int regex_parse_disjunction(REParseState* s, bool is_backward_dir);
 
 // The code of a quantifier over the atom emitted from last_atom_start (which
 // opened the groups from last_capture_count on).
-int regex_emit_quantifier(REParseState* s, int last_atom_start, int last_capture_count, int quant_min,
-                          int quant_max, bool greedy) {
+int regex_emit_quantifier(REParseState* s, int last_atom_start, int last_capture_count, int quant_min, int quant_max,
+                          bool greedy) {
   DynBuf* bc = &s->byte_code;
   if (dbuf_error(bc)) return re_parse_out_of_memory(s);
   int len = code_pos(s) - last_atom_start;
@@ -897,8 +885,7 @@ int regex_parse_term(REParseState* s, bool is_backward_dir) {
       goto parse_class_atom;
     case '*':
     case '+':
-    case '?':
-      return re_parse_error(s, "nothing to repeat");
+    case '?': return re_parse_error(s, "nothing to repeat");
     case '(':
       if (p[1] == '?') {
         bool is_neg, is_backward_lookahead;
@@ -1035,8 +1022,7 @@ int regex_parse_term(REParseState* s, bool is_backward_dir) {
           re_emit_op_u8(s, is_backward_dir ? REOP_backref_backward : REOP_backref, static_cast<uint32_t>(c));
           break;
         }
-        default:
-          goto parse_class_atom;
+        default: goto parse_class_atom;
       }
       break;
     case '[':
@@ -1117,18 +1103,16 @@ int regex_parse_term(REParseState* s, bool is_backward_dir) {
         p++;
         if (quant_max < quant_min) return re_parse_error(s, "invalid repetition count");
       }
-      quantifier: {
+      quantifier : {
         bool greedy = true;
         if (*p == '?') {
           p++;
           greedy = false;
         }
-        if (regex_emit_quantifier(s, last_atom_start, last_capture_count, quant_min, quant_max, greedy))
-          return -1;
+        if (regex_emit_quantifier(s, last_atom_start, last_capture_count, quant_min, quant_max, greedy)) return -1;
         break;
       }
-      default:
-        break;
+      default: break;
     }
   }
   if (s->byte_code.size > code_len_max) return re_parse_out_of_memory(s);
@@ -1181,8 +1165,8 @@ int regex_parse_disjunction(REParseState* s, bool is_backward_dir) {
 
 // ---- public entry points ---------------------------------------------------------------------
 
-uint8_t* regex_compile(int* plen_out, char* error_msg, int error_msg_size, const char* pattern, size_t plen,
-                       int flags, void* opaque) {
+uint8_t* regex_compile(int* plen_out, char* error_msg, int error_msg_size, const char* pattern, size_t plen, int flags,
+                       void* opaque) {
   REParseState s_s;
   REParseState* s = &s_s;
   memset(s, 0, sizeof(*s));
@@ -1319,24 +1303,12 @@ int lre_parse_escape(const uint8_t** pp, int allow_utf16) {
   const uint8_t* p = *pp;
   int c = *p++;
   switch (c) {
-    case 'b':
-      c = '\b';
-      break;
-    case 'f':
-      c = '\f';
-      break;
-    case 'n':
-      c = '\n';
-      break;
-    case 'r':
-      c = '\r';
-      break;
-    case 't':
-      c = '\t';
-      break;
-    case 'v':
-      c = '\v';
-      break;
+    case 'b': c = '\b'; break;
+    case 'f': c = '\f'; break;
+    case 'n': c = '\n'; break;
+    case 'r': c = '\r'; break;
+    case 't': c = '\t'; break;
+    case 'v': c = '\v'; break;
     case 'x':
     case 'u':
       if (*p == '{' && allow_utf16) {
@@ -1390,8 +1362,7 @@ int lre_parse_escape(const uint8_t** pp, int allow_utf16) {
         if (c < 32 && *p >= '0' && *p <= '7') c = (c << 3) | (*p++ - '0');
       }
       break;
-    default:
-      return -2;
+    default: return -2;
   }
   *pp = p;
   return c;

@@ -36,35 +36,35 @@
 // The instruction set. Jump offsets are signed 32-bit values relative to the
 // end of the instruction.
 enum {
-  REOP_invalid,                // 1: never emitted
-  REOP_char16,                 // 3: 16-bit character
-  REOP_char32,                 // 5: 32-bit character (0xFFFFFFFF never matches)
-  REOP_dot,                    // 1: any character but a line terminator
-  REOP_any,                    // 1: any character
-  REOP_line_start,             // 1
-  REOP_line_end,               // 1
-  REOP_goto,                   // 5: offset
-  REOP_fork_jump_first,        // 5: offset; on failure the next instruction
-  REOP_fork_next_first,        // 5: offset; on failure the target
-  REOP_match,                  // 1
-  REOP_capture_start,          // 2: group
-  REOP_capture_end,            // 2: group
-  REOP_capture_reset,          // 3: first group, last group
-  REOP_count_loop,             // 5: offset; decrement the top counter, jump while not zero
-  REOP_push_count,             // 5: 32-bit value
-  REOP_pop,                    // 1
-  REOP_word_boundary,          // 1
-  REOP_not_word_boundary,      // 1
-  REOP_backref,                // 2: group
-  REOP_backref_backward,       // 2: group
-  REOP_class16,                // 3 + 4n: 16-bit count n, n pairs of 16-bit low and high
-  REOP_class32,                // 3 + 8n: 16-bit count n, n pairs of 32-bit low and high
-  REOP_lookahead,              // 5: offset to the end of the body
-  REOP_negative_lookahead,     // 5: offset
-  REOP_push_position,          // 1
-  REOP_jump_if_advanced,       // 5: offset; pop a position, jump when the input moved since, else fail
-  REOP_step_back,              // 1
-  REOP_greedy_simple_repeat,   // 17: body length, minimum, maximum, characters per iteration
+  REOP_invalid,               // 1: never emitted
+  REOP_char16,                // 3: 16-bit character
+  REOP_char32,                // 5: 32-bit character (0xFFFFFFFF never matches)
+  REOP_dot,                   // 1: any character but a line terminator
+  REOP_any,                   // 1: any character
+  REOP_line_start,            // 1
+  REOP_line_end,              // 1
+  REOP_goto,                  // 5: offset
+  REOP_fork_jump_first,       // 5: offset; on failure the next instruction
+  REOP_fork_next_first,       // 5: offset; on failure the target
+  REOP_match,                 // 1
+  REOP_capture_start,         // 2: group
+  REOP_capture_end,           // 2: group
+  REOP_capture_reset,         // 3: first group, last group
+  REOP_count_loop,            // 5: offset; decrement the top counter, jump while not zero
+  REOP_push_count,            // 5: 32-bit value
+  REOP_pop,                   // 1
+  REOP_word_boundary,         // 1
+  REOP_not_word_boundary,     // 1
+  REOP_backref,               // 2: group
+  REOP_backref_backward,      // 2: group
+  REOP_class16,               // 3 + 4n: 16-bit count n, n pairs of 16-bit low and high
+  REOP_class32,               // 3 + 8n: 16-bit count n, n pairs of 32-bit low and high
+  REOP_lookahead,             // 5: offset to the end of the body
+  REOP_negative_lookahead,    // 5: offset
+  REOP_push_position,         // 1
+  REOP_jump_if_advanced,      // 5: offset; pop a position, jump when the input moved since, else fail
+  REOP_step_back,             // 1
+  REOP_greedy_simple_repeat,  // 17: body length, minimum, maximum, characters per iteration
   REOP_COUNT,
 };
 
@@ -79,8 +79,8 @@ int regex_instruction_size(const uint8_t* code, int pos);
 // lre_realloc(opaque, ...) and owned by the caller, with its size in
 // *plen_out; on failure null, *plen_out = 0 and the message in error_msg
 // (cut to error_msg_size).
-uint8_t* regex_compile(int* plen_out, char* error_msg, int error_msg_size, const char* pattern, size_t plen,
-                       int flags, void* opaque);
+uint8_t* regex_compile(int* plen_out, char* error_msg, int error_msg_size, const char* pattern, size_t plen, int flags,
+                       void* opaque);
 
 int regex_get_flags(const uint8_t* bc_buf);
 int regex_get_capture_count(const uint8_t* bc_buf);

@@ -23,11 +23,11 @@ enum {
 // A saved state; 2 x capture count positions and the value stack follow it.
 struct REExecState {
   uint8_t kind;
-  uint8_t stack_len;     // live value-stack entries
-  size_t count;          // greedy repeat: shorter tries left
-  const uint8_t* cptr;   // position to resume at
-  const uint8_t* pc;     // instruction to resume at
-  const uint8_t* base;   // greedy repeat: where the repetition started
+  uint8_t stack_len;    // live value-stack entries
+  size_t count;         // greedy repeat: shorter tries left
+  const uint8_t* cptr;  // position to resume at
+  const uint8_t* pc;    // instruction to resume at
+  const uint8_t* base;  // greedy repeat: where the repetition started
 };
 
 struct REExecContext {
@@ -204,8 +204,7 @@ const uint8_t* exec_simple(const REExecContext* s, const uint8_t* pc, const uint
     int opcode = *pc++;
     uint32_t c, val;
     switch (opcode) {
-      case REOP_match:
-        return cptr;
+      case REOP_match: return cptr;
       case REOP_char16:
       case REOP_char32:
         if (opcode == REOP_char16) {
@@ -244,8 +243,7 @@ const uint8_t* exec_simple(const REExecContext* s, const uint8_t* pc, const uint
       case REOP_not_word_boundary:
         if (word_boundary_at(s, cptr) != (opcode == REOP_word_boundary)) return nullptr;
         break;
-      default:
-        js_abort();  // the compiler puts nothing else in such a body
+      default: js_abort();  // the compiler puts nothing else in such a body
     }
   }
 }
@@ -295,8 +293,7 @@ inline bool interrupted(REExecContext* s) {
   return s->opaque && lre_check_interrupt(s->opaque, POLL_BATCH);
 }
 
-int exec_backtrack(REExecContext* s, const uint8_t** capture, intptr_t* stack, const uint8_t* pc,
-                   const uint8_t* cptr) {
+int exec_backtrack(REExecContext* s, const uint8_t** capture, intptr_t* stack, const uint8_t* pc, const uint8_t* cptr) {
   int stack_len = 0;
   int ret;
   const int type = s->cbuf_type;
@@ -304,9 +301,7 @@ int exec_backtrack(REExecContext* s, const uint8_t** capture, intptr_t* stack, c
     int opcode = *pc++;
     uint32_t c, val;
     switch (opcode) {
-      case REOP_match:
-        ret = REGEX_EXEC_MATCH;
-        goto unwind;
+      case REOP_match: ret = REGEX_EXEC_MATCH; goto unwind;
       case REOP_char16:
       case REOP_char32:
         if (opcode == REOP_char16) {
@@ -343,8 +338,7 @@ int exec_backtrack(REExecContext* s, const uint8_t** capture, intptr_t* stack, c
         const uint8_t* target = pc + 4 + static_cast<int32_t>(get_u32(pc));
         pc += 4;
         if (opcode == REOP_fork_next_first) {
-          if (push_state(s, capture, stack, stack_len, target, cptr, STATE_FORK, 0, nullptr))
-            return REGEX_EXEC_MEMORY;
+          if (push_state(s, capture, stack, stack_len, target, cptr, STATE_FORK, 0, nullptr)) return REGEX_EXEC_MEMORY;
         } else {
           if (push_state(s, capture, stack, stack_len, pc, cptr, STATE_FORK, 0, nullptr)) return REGEX_EXEC_MEMORY;
           pc = target;
@@ -379,12 +373,8 @@ int exec_backtrack(REExecContext* s, const uint8_t** capture, intptr_t* stack, c
           if (interrupted(s)) return REGEX_EXEC_INTERRUPTED;
         }
         break;
-      case REOP_pop:
-        stack_len--;
-        break;
-      case REOP_push_position:
-        stack[stack_len++] = reinterpret_cast<intptr_t>(cptr);
-        break;
+      case REOP_pop: stack_len--; break;
+      case REOP_push_position: stack[stack_len++] = reinterpret_cast<intptr_t>(cptr); break;
       case REOP_jump_if_advanced:
         // An iteration of a loop that consumed nothing fails, as an
         // iteration matching the empty string does in ECMAScript: the loop
@@ -471,8 +461,7 @@ int exec_backtrack(REExecContext* s, const uint8_t** capture, intptr_t* stack, c
         pc = after;
         break;
       }
-      default:
-        js_abort();  // compiled programs hold no other opcode
+      default: js_abort();  // compiled programs hold no other opcode
     }
     continue;
 
@@ -578,8 +567,7 @@ inline bool may_start_at(const RegexHints* first, const uint8_t* cptr, int type)
 // are skipped, and so is the end of the text, since every such match
 // consumes a character. Skipped positions are stepped over as the prelude
 // steps (by code points when reading them).
-int exec_search(REExecContext* s, const uint8_t** capture, intptr_t* stack, const uint8_t* body,
-                const uint8_t* cptr) {
+int exec_search(REExecContext* s, const uint8_t** capture, intptr_t* stack, const uint8_t* body, const uint8_t* cptr) {
   int first = -1;
   if (body[0] == REOP_capture_start && body[1] == 0 && body[2] == REOP_char16 && !s->ignore_case) {
     uint32_t c = get_u16(body + 3);
@@ -622,11 +610,11 @@ struct HintScan {
   int len;
   bool ignore_case;
   bool is_unicode;
-  int budget;                         // instructions the first-unit walk may look at
-  uint8_t seen[HINT_CODE_MAX / 8];    // positions the first-unit walk went through
-  uint8_t start[HINT_CODE_MAX / 8];   // instruction starts
-  uint8_t target[HINT_CODE_MAX / 8];  // instructions entered other than from the one before
-  int16_t body_end[HINT_CODE_MAX];    // the end of a greedy body, at the body's REOP_match; else -1
+  int budget;                          // instructions the first-unit walk may look at
+  uint8_t seen[HINT_CODE_MAX / 8];     // positions the first-unit walk went through
+  uint8_t start[HINT_CODE_MAX / 8];    // instruction starts
+  uint8_t target[HINT_CODE_MAX / 8];   // instructions entered other than from the one before
+  int16_t body_end[HINT_CODE_MAX];     // the end of a greedy body, at the body's REOP_match; else -1
   uint8_t reached[HINT_CODE_MAX / 8];  // is_required's work
   int16_t todo[HINT_CODE_MAX];
   RegexHints* out;
@@ -689,16 +677,10 @@ bool walk_first(HintScan* w, int pos) {
     int op = pc[0];
     int next = pos + instruction_size(w->code, pos);
     switch (op) {
-      case REOP_char16:
-        add_first_char(w, get_u16(pc + 1));
-        return true;
-      case REOP_char32:
-        add_first_char(w, get_u32(pc + 1));
-        return true;
+      case REOP_char16: add_first_char(w, get_u16(pc + 1)); return true;
+      case REOP_char32: add_first_char(w, get_u32(pc + 1)); return true;
       case REOP_class16:
-      case REOP_class32:
-        add_first_class(w, pc + 1, op == REOP_class32);
-        return true;
+      case REOP_class32: add_first_class(w, pc + 1, op == REOP_class32); return true;
       case REOP_line_start:
       case REOP_line_end:
       case REOP_word_boundary:
@@ -712,9 +694,7 @@ bool walk_first(HintScan* w, int pos) {
         // zero-width: what follows starts the match
         pos = next;
         break;
-      case REOP_goto:
-        pos = next + static_cast<int32_t>(get_u32(pc + 1));
-        break;
+      case REOP_goto: pos = next + static_cast<int32_t>(get_u32(pc + 1)); break;
       case REOP_fork_jump_first:
       case REOP_fork_next_first:
       case REOP_count_loop:
@@ -740,8 +720,7 @@ bool walk_first(HintScan* w, int pos) {
         if (w->body_end[pos] < 0) return false;  // a match that may be empty
         pos = w->body_end[pos];
         break;
-      default:
-        return false;
+      default: return false;
     }
   }
 }
@@ -757,9 +736,7 @@ int successors(const HintScan* w, int pos, int* succ) {
     case REOP_goto:
     case REOP_jump_if_advanced:
     case REOP_lookahead:
-    case REOP_negative_lookahead:
-      succ[0] = jump;
-      return 1;
+    case REOP_negative_lookahead: succ[0] = jump; return 1;
     case REOP_fork_jump_first:
     case REOP_fork_next_first:
     case REOP_count_loop:
@@ -770,12 +747,8 @@ int successors(const HintScan* w, int pos, int* succ) {
       succ[0] = pos + 17;
       succ[1] = pos + 17 + static_cast<int>(get_u32(pc + 1));
       return 2;
-    case REOP_match:
-      succ[0] = w->body_end[pos] >= 0 ? w->body_end[pos] : -2;
-      return 1;
-    default:
-      succ[0] = next;
-      return 1;
+    case REOP_match: succ[0] = w->body_end[pos] >= 0 ? w->body_end[pos] : -2; return 1;
+    default: succ[0] = next; return 1;
   }
 }
 
@@ -815,8 +788,8 @@ void find_needle(HintScan* w) {
   int best_pos = -1, best_len = 0;
   for (int pos = 0; pos < w->len; pos += instruction_size(w->code, pos)) {
     int len = 0;
-    for (int p = pos; p < w->len && w->code[p] == REOP_char16 && (p == pos || !bit_of(w->target, p)) &&
-                      len < REGEX_NEEDLE_MAX;
+    for (int p = pos;
+         p < w->len && w->code[p] == REOP_char16 && (p == pos || !bit_of(w->target, p)) && len < REGEX_NEEDLE_MAX;
          p += 3) {
       uint32_t c = get_u16(w->code + p + 1);
       if (w->is_unicode && c >= 0xD800 && c < 0xE000) break;  // may pair with its neighbour
@@ -942,8 +915,8 @@ int regex_exec(uint8_t** capture, const uint8_t* bc_buf, const uint8_t* cbuf, in
   if (s->cbuf_type == 1 && s->is_unicode) s->cbuf_type = 2;
   s->opaque = opaque;
   s->hints = hints;
-  s->state_size = sizeof(REExecState) + sizeof(const uint8_t*) * 2 * s->capture_count +
-                  sizeof(intptr_t) * s->stack_size_max;
+  s->state_size =
+      sizeof(REExecState) + sizeof(const uint8_t*) * 2 * s->capture_count + sizeof(intptr_t) * s->stack_size_max;
   alignas(REExecState) uint8_t local_stack[LOCAL_STATE_BYTES];
   s->local_stack = local_stack;
   s->state_stack = local_stack;

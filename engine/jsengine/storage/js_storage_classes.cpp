@@ -358,8 +358,7 @@ JSValue indexLength(JSContext* ctx, JSValueConst self) {
   if (!s) return JS_EXCEPTION;
   if (index == 0) return JS_ThrowTypeError(ctx, "invalid Index");
   oid_t* found = nullptr;
-  const uint32_t n =
-      objstore_index_find(s->db, index, keyTypeOf(s, index), nullptr, 0, true, nullptr, 0, true, &found);
+  const uint32_t n = objstore_index_find(s->db, index, keyTypeOf(s, index), nullptr, 0, true, nullptr, 0, true, &found);
   objstore_index_free_found(s->db, found, n);
   return JS_NewUint32(ctx, n);
 }
@@ -408,12 +407,13 @@ void iteratorMark(JSRuntime* rt, JSValueConst obj, JS_MarkFunc* mark) {
 JSValue newIterator(JSContext* ctx, js_storage* s, oid_t index, uint32_t type, const js_stored* low, bool lowInc,
                     const js_stored* high, bool highInc, bool ascending) {
   errorScope errors;
-  dbTreeIterator* it = objstore_iterator_create(s->db, index, type, low ? low->ptr : nullptr, low ? low->length : 0,
-                                                lowInc, high ? high->ptr : nullptr, high ? high->length : 0, highInc,
-                                                ascending);
+  dbTreeIterator* it =
+      objstore_iterator_create(s->db, index, type, low ? low->ptr : nullptr, low ? low->length : 0, lowInc,
+                               high ? high->ptr : nullptr, high ? high->length : 0, highInc, ascending);
   if (!it) return throwLastError(ctx, "Failed to open an iterator");
   JSValue obj = JS_NewObjectClass(ctx, int(iteratorClass));
-  iteratorRecord* r = JS_IsException(obj) ? nullptr : static_cast<iteratorRecord*>(js_mallocz(ctx, sizeof(iteratorRecord)));
+  iteratorRecord* r =
+      JS_IsException(obj) ? nullptr : static_cast<iteratorRecord*>(js_mallocz(ctx, sizeof(iteratorRecord)));
   if (!r) {
     objstore_iterator_free(it);
     JS_FreeValue(ctx, obj);
@@ -528,10 +528,14 @@ bool registerClasses(JSContext* ctx) {
     const JSCFunctionListEntry* proto;
     int count;
   } classes[] = {
-      {storageClass, {"Storage", storageFinalizer, storageMark, nullptr, nullptr}, storageProto,
+      {storageClass,
+       {"Storage", storageFinalizer, storageMark, nullptr, nullptr},
+       storageProto,
        int(std::size(storageProto))},
       {indexClass, {"Index", nullptr, nullptr, nullptr, nullptr}, indexProto, int(std::size(indexProto))},
-      {iteratorClass, {"Storage.IndexIterator", iteratorFinalizer, iteratorMark, nullptr, nullptr}, iteratorProto,
+      {iteratorClass,
+       {"Storage.IndexIterator", iteratorFinalizer, iteratorMark, nullptr, nullptr},
+       iteratorProto,
        int(std::size(iteratorProto))},
   };
   for (const cls& c : classes) {
@@ -608,7 +612,7 @@ int moduleInit(JSContext* ctx, JSModuleDef* m) {
   return JS_SetModuleExportList(ctx, m, moduleExports, int(std::size(moduleExports)));
 }
 
-} // namespace
+}  // namespace
 
 JSClassID js_storage_index_class() { return indexClass; }
 
@@ -621,8 +625,7 @@ JSModuleDef* js_storage_module_create(JSContext* ctx, const char* module_name) {
 
 JSValue js_storage_open_file(JSContext* ctx, dbFile* file, bool writable, size_t pool) {
   errorScope errors;
-  return newStorage(ctx, objstore_open_store_on(file, pool ? pool : poolBytes, reportStorageError, writable),
-                    writable);
+  return newStorage(ctx, objstore_open_store_on(file, pool ? pool : poolBytes, reportStorageError, writable), writable);
 }
 
 void js_storage_set_trust_check(js_storage_trust_check* check) { trustCheck = check; }

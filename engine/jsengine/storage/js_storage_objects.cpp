@@ -25,9 +25,7 @@ constexpr int writeFailed = -2;
 
 void* handleKey(JSValueConst obj) { return JS_GetPersistentHandleRef(obj); }
 
-void enter(js_storage* s, JSValueConst obj) {
-  objstore_hash_put(s->handles, handleKey(obj), 4, JS_VALUE_GET_PTR(obj));
-}
+void enter(js_storage* s, JSValueConst obj) { objstore_hash_put(s->handles, handleKey(obj), 4, JS_VALUE_GET_PTR(obj)); }
 
 void forget(js_storage* s, JSValueConst obj) { objstore_hash_remove(s->handles, handleKey(obj), 4); }
 
@@ -279,7 +277,7 @@ bool loadObject(JSContext* ctx, js_storage* s, JSValueConst obj, objstore_load_h
     }
     // An entry without a usable key is passed over.
     const int r = key == JS_ATOM_NULL ? (JS_FreeValue(ctx, v), 0)
-                                       : JS_DefinePropertyValue(ctx, obj, key, v, JS_PROP_C_W_E | JS_PROP_THROW);
+                                      : JS_DefinePropertyValue(ctx, obj, key, v, JS_PROP_C_W_E | JS_PROP_THROW);
     JS_FreeAtom(ctx, key);
     if (r < 0) return false;
   }
@@ -332,7 +330,7 @@ void modifiedHook(JSContext* ctx, JSValueConst obj) {
   if (js_storage* s = storageOf(obj)) hold(ctx, s, obj);
 }
 
-} // namespace
+}  // namespace
 
 uint32_t js_storage_handle_of(JSValueConst obj) {
   void* handle = nullptr;
@@ -377,7 +375,7 @@ int js_store_if_modified(JSContext* ctx, js_storage* s, JSValueConst obj, js_sto
     return 1;
   }
   const int r = JS_IsArray(ctx, obj) > 0 ? writeArray(ctx, s, obj, handle, mode, drop)
-                                          : writeObject(ctx, s, obj, handle, mode, drop);
+                                         : writeObject(ctx, s, obj, handle, mode, drop);
   if (r > 0) ++s->writes;
   if (r > 0 && drop && storageOf(obj) == s) JS_SetPersistentStatus(obj, JS_PERSISTENT_NOT_LOADED);
   return r == writeFailed ? 0 : r;

@@ -25,8 +25,8 @@ struct js_storage {
   JSValue classes = JS_UNDEFINED;  // class name -> prototype; undefined until registerClass
   JSValue root = JS_NULL;
   JSValue self = JS_UNDEFINED;  // the Storage object (not counted: it owns this record)
-  tool::array<JSValue> dirty;  // modified objects, one reference each, until written
-  int busy = 0;                // sweeps in progress: commit and close wait for none
+  tool::array<JSValue> dirty;   // modified objects, one reference each, until written
+  int busy = 0;                 // sweeps in progress: commit and close wait for none
   // Records read and written, for measuring.
   uint64_t loads = 0, writes = 0;
 };

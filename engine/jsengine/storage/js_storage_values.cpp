@@ -77,7 +77,7 @@ JSValue unitsToUtf8(JSContext* ctx, const uint8_t* p, uint32_t n, char*& text, s
   return JS_UNDEFINED;
 }
 
-} // namespace
+}  // namespace
 
 void js_stored::release() {
   if (text) JS_FreeCString(ctx, text);
@@ -146,7 +146,9 @@ int js_to_stored(JSContext* ctx, js_storage* s, JSValueConst v, js_stored& out, 
       return 0;
     }
     case JS_TAG_OBJECT: {
-      auto handleOf = [&] { return bind ? js_make_persistent(ctx, s, v) : js_storage_bound_to(v, s) ? js_storage_handle_of(v) : 0; };
+      auto handleOf = [&] {
+        return bind ? js_make_persistent(ctx, s, v) : js_storage_bound_to(v, s) ? js_storage_handle_of(v) : 0;
+      };
       if (JS_IsPersistable(v) && JS_IsArray(ctx, v) > 0) {
         uint8_t b[4];
         tool::put_le32(b, handleOf());
@@ -195,8 +197,7 @@ int js_to_stored(JSContext* ctx, js_storage* s, JSValueConst v, js_stored& out, 
       }
       return 0;
     }
-    default:
-      return 0;  // null, undefined and values without a stored form
+    default: return 0;  // null, undefined and values without a stored form
   }
 }
 
@@ -226,8 +227,7 @@ JSValue js_read_value(JSContext* ctx, js_storage* s, objstore_load_handle* h) {
       return JS_NewFloat64(ctx, d);
     }
     case objstore_long_type: return JS_NewBigInt64(ctx, int64_t(tool::get_le64(p)));
-    case objstore_bytes_type:
-      return length == 0 ? JS_NULL : JS_NewArrayBufferCopy(ctx, p, length);
+    case objstore_bytes_type: return length == 0 ? JS_NULL : JS_NewArrayBufferCopy(ctx, p, length);
     case objstore_string_type: {
       if (length == 0) return JS_NULL;
       switch (p[0]) {
@@ -244,8 +244,7 @@ JSValue js_read_value(JSContext* ctx, js_storage* s, objstore_load_handle* h) {
         default: return JS_NewStringLen(ctx, reinterpret_cast<const char*>(p), length);
       }
     }
-    default:
-      return JS_ThrowTypeError(ctx, "stored value of type %u cannot be read here", type);
+    default: return JS_ThrowTypeError(ctx, "stored value of type %u cannot be read here", type);
   }
 }
 

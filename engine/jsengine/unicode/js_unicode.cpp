@@ -115,9 +115,9 @@ bool bit_table_has(const uint8_t* table, int table_len, const uint8_t* index, in
   return false;
 }
 
-#define BIT_TABLE_HAS(name, c)                                                                \
-  bit_table_has(unicode_prop_##name##_table, sizeof(unicode_prop_##name##_table),            \
-                unicode_prop_##name##_index, sizeof(unicode_prop_##name##_index), c)
+#define BIT_TABLE_HAS(name, c)                                                                                 \
+  bit_table_has(unicode_prop_##name##_table, sizeof(unicode_prop_##name##_table), unicode_prop_##name##_index, \
+                sizeof(unicode_prop_##name##_index), c)
 
 // ---- case conversion --------------------------------------------------------------------
 //
@@ -126,20 +126,20 @@ bool bit_table_has(const uint8_t* table, int table_len, const uint8_t* index, in
 // in case_conv_table2. d is the code point's offset in its run.
 
 enum {
-  CASE_RUN_UPPER,             // upper case: start of run [data] + d
-  CASE_RUN_LOWER,             // lower case: the same rule
-  CASE_RUN_UPPER_FOLD,        // upper case and folding: the same rule
-  CASE_RUN_LOWER_FOLD,        // lower case and folding: the same rule
-  CASE_RUN_PAIRS,             // alternating upper/lower pairs, upper at even d
-  CASE_RUN_TRIPLE,            // upper, title, lower (as U+01C4..U+01C6)
-  CASE_RUN_IOTA,              // upper: ext[data / 64] + d, U+0399; lower, fold: ext[data % 64] + d
-  CASE_RUN_UPPER_FOLD_20,     // upper: data; fold: data + 0x20
-  CASE_RUN_UPPER_FOLD_1,      // upper: ext[data]; fold: ext[data] + 1
-  CASE_RUN_UPPER_EXT,         // upper: ext[data]
-  CASE_RUN_LOWER_FOLD_EXT,    // lower and fold: ext[data]
-  CASE_RUN_UPPER_TWO,         // upper: ext[data / 64] + d, ext[data % 64]
-  CASE_RUN_LOWER_TWO,         // lower: the same two characters
-  CASE_RUN_UPPER_THREE,       // upper: ext[data / 256], ext[data / 16 % 16], ext[data % 16]
+  CASE_RUN_UPPER,           // upper case: start of run [data] + d
+  CASE_RUN_LOWER,           // lower case: the same rule
+  CASE_RUN_UPPER_FOLD,      // upper case and folding: the same rule
+  CASE_RUN_LOWER_FOLD,      // lower case and folding: the same rule
+  CASE_RUN_PAIRS,           // alternating upper/lower pairs, upper at even d
+  CASE_RUN_TRIPLE,          // upper, title, lower (as U+01C4..U+01C6)
+  CASE_RUN_IOTA,            // upper: ext[data / 64] + d, U+0399; lower, fold: ext[data % 64] + d
+  CASE_RUN_UPPER_FOLD_20,   // upper: data; fold: data + 0x20
+  CASE_RUN_UPPER_FOLD_1,    // upper: ext[data]; fold: ext[data] + 1
+  CASE_RUN_UPPER_EXT,       // upper: ext[data]
+  CASE_RUN_LOWER_FOLD_EXT,  // lower and fold: ext[data]
+  CASE_RUN_UPPER_TWO,       // upper: ext[data / 64] + d, ext[data % 64]
+  CASE_RUN_LOWER_TWO,       // lower: the same two characters
+  CASE_RUN_UPPER_THREE,     // upper: ext[data / 256], ext[data / 16 % 16], ext[data % 16]
 };
 
 constexpr int case_run_count = sizeof(case_conv_table1) / sizeof(case_conv_table1[0]);
@@ -240,13 +240,12 @@ int case_run_convert(uint32_t* res, uint32_t c, int idx, int mode) {
 }
 
 // The run kinds that can change a code point in each conversion (bit per kind).
-constexpr uint32_t case_kinds_upper = (1u << CASE_RUN_UPPER) | (1u << CASE_RUN_UPPER_FOLD) |
-                                      (1u << CASE_RUN_PAIRS) | (1u << CASE_RUN_TRIPLE) | (1u << CASE_RUN_IOTA) |
-                                      (1u << CASE_RUN_UPPER_FOLD_20) | (1u << CASE_RUN_UPPER_FOLD_1) |
-                                      (1u << CASE_RUN_UPPER_EXT) | (1u << CASE_RUN_UPPER_TWO) |
-                                      (1u << CASE_RUN_UPPER_THREE);
-constexpr uint32_t case_kinds_lower = (1u << CASE_RUN_LOWER) | (1u << CASE_RUN_LOWER_FOLD) |
-                                      (1u << CASE_RUN_PAIRS) | (1u << CASE_RUN_TRIPLE) | (1u << CASE_RUN_IOTA) |
+constexpr uint32_t case_kinds_upper = (1u << CASE_RUN_UPPER) | (1u << CASE_RUN_UPPER_FOLD) | (1u << CASE_RUN_PAIRS) |
+                                      (1u << CASE_RUN_TRIPLE) | (1u << CASE_RUN_IOTA) | (1u << CASE_RUN_UPPER_FOLD_20) |
+                                      (1u << CASE_RUN_UPPER_FOLD_1) | (1u << CASE_RUN_UPPER_EXT) |
+                                      (1u << CASE_RUN_UPPER_TWO) | (1u << CASE_RUN_UPPER_THREE);
+constexpr uint32_t case_kinds_lower = (1u << CASE_RUN_LOWER) | (1u << CASE_RUN_LOWER_FOLD) | (1u << CASE_RUN_PAIRS) |
+                                      (1u << CASE_RUN_TRIPLE) | (1u << CASE_RUN_IOTA) |
                                       (1u << CASE_RUN_LOWER_FOLD_EXT) | (1u << CASE_RUN_LOWER_TWO);
 constexpr uint32_t case_kinds_fold = (1u << CASE_RUN_UPPER_FOLD) | (1u << CASE_RUN_LOWER_FOLD) |
                                      (1u << CASE_RUN_PAIRS) | (1u << CASE_RUN_TRIPLE) | (1u << CASE_RUN_IOTA) |
@@ -522,22 +521,45 @@ int find_name(const char* list, const char* name) {
 // ---- general categories and scripts ------------------------------------------------------
 
 enum {
-  GC_Cn, GC_Lu, GC_Ll, GC_Lt, GC_Lm, GC_Lo, GC_Mn, GC_Mc, GC_Me, GC_Nd, GC_Nl, GC_No, GC_Sm, GC_Sc, GC_Sk,
-  GC_So, GC_Pc, GC_Pd, GC_Ps, GC_Pe, GC_Pi, GC_Pf, GC_Po, GC_Zs, GC_Zl, GC_Zp, GC_Cc, GC_Cf, GC_Cs, GC_Co,
+  GC_Cn,
+  GC_Lu,
+  GC_Ll,
+  GC_Lt,
+  GC_Lm,
+  GC_Lo,
+  GC_Mn,
+  GC_Mc,
+  GC_Me,
+  GC_Nd,
+  GC_Nl,
+  GC_No,
+  GC_Sm,
+  GC_Sc,
+  GC_Sk,
+  GC_So,
+  GC_Pc,
+  GC_Pd,
+  GC_Ps,
+  GC_Pe,
+  GC_Pi,
+  GC_Pf,
+  GC_Po,
+  GC_Zs,
+  GC_Zl,
+  GC_Zp,
+  GC_Cc,
+  GC_Cf,
+  GC_Cs,
+  GC_Co,
   GC_COUNT,
   GC_ALT_LU_LL = 31,  // a run of alternating Lu and Ll code points, Lu at even offsets
 };
 #define M(x) (1u << GC_##x)
 // LC, L, M, N, S, P, Z, C
 const uint32_t gc_union_masks[8] = {
-    M(Lu) | M(Ll) | M(Lt),
-    M(Lu) | M(Ll) | M(Lt) | M(Lm) | M(Lo),
-    M(Mn) | M(Mc) | M(Me),
-    M(Nd) | M(Nl) | M(No),
-    M(Sm) | M(Sc) | M(Sk) | M(So),
-    M(Pc) | M(Pd) | M(Ps) | M(Pe) | M(Pi) | M(Pf) | M(Po),
-    M(Zs) | M(Zl) | M(Zp),
-    M(Cn) | M(Cc) | M(Cf) | M(Cs) | M(Co),
+    M(Lu) | M(Ll) | M(Lt), M(Lu) | M(Ll) | M(Lt) | M(Lm) | M(Lo), M(Mn) | M(Mc) | M(Me),
+    M(Nd) | M(Nl) | M(No), M(Sm) | M(Sc) | M(Sk) | M(So),         M(Pc) | M(Pd) | M(Ps) | M(Pe) | M(Pi) | M(Pf) | M(Po),
+    M(Zs) | M(Zl) | M(Zp), M(Cn) | M(Cc) | M(Cf) | M(Cs) | M(Co),
 };
 
 // The code points of the categories in mask. General-category runs: a byte
@@ -713,8 +735,12 @@ const uint32_t prog_alphabetic[] = {POP_GC,    GCM(Lu) | GCM(Ll) | GCM(Lt) | GCM
                                     POP_UNION, 0,
                                     POP_END,   0};
 const uint32_t prog_assigned[] = {POP_GC, GCM(Cn), POP_INVERT, 0, POP_END, 0};
-const uint32_t prog_cased[] = {POP_GC,    GCM(Lu) | GCM(Ll) | GCM(Lt), POP_PROP, PROP_Other_Uppercase,
-                               POP_UNION, 0, POP_PROP, PROP_Other_Lowercase, POP_UNION, 0, POP_END, 0};
+const uint32_t prog_cased[] = {POP_GC,    GCM(Lu) | GCM(Ll) | GCM(Lt),
+                               POP_PROP,  PROP_Other_Uppercase,
+                               POP_UNION, 0,
+                               POP_PROP,  PROP_Other_Lowercase,
+                               POP_UNION, 0,
+                               POP_END,   0};
 const uint32_t prog_cwcf[] = {POP_CASE, CASE_SET_F, POP_PROP, PROP_Changes_When_Casefolded1, POP_XOR, 0, POP_END, 0};
 const uint32_t prog_cwcm[] = {POP_CASE, CASE_SET_U | CASE_SET_L | CASE_SET_F, POP_END, 0};
 const uint32_t prog_cwl[] = {POP_CASE, CASE_SET_L, POP_END, 0};
@@ -723,52 +749,87 @@ const uint32_t prog_cwkcf[] = {POP_CASE, CASE_SET_F, POP_PROP, PROP_Changes_When
 const uint32_t prog_cwt[] = {POP_CASE, CASE_SET_U, POP_PROP, PROP_Changes_When_Titlecased1, POP_XOR, 0, POP_END, 0};
 const uint32_t prog_cwu[] = {POP_CASE, CASE_SET_U, POP_END, 0};
 const uint32_t prog_grapheme_base[] = {
-    POP_GC,   GCM(Cn) | GCM(Mn) | GCM(Me) | GCM(Zl) | GCM(Zp) | GCM(Cc) | GCM(Cf) | GCM(Cs) | GCM(Co),
-    POP_PROP, PROP_Other_Grapheme_Extend,
-    POP_UNION, 0,
+    POP_GC,     GCM(Cn) | GCM(Mn) | GCM(Me) | GCM(Zl) | GCM(Zp) | GCM(Cc) | GCM(Cf) | GCM(Cs) | GCM(Co),
+    POP_PROP,   PROP_Other_Grapheme_Extend,
+    POP_UNION,  0,
     POP_INVERT, 0,
-    POP_END,  0};
-const uint32_t prog_grapheme_extend[] = {POP_GC,    GCM(Mn) | GCM(Me), POP_PROP, PROP_Other_Grapheme_Extend,
-                                         POP_UNION, 0,                 POP_END,  0};
+    POP_END,    0};
+const uint32_t prog_grapheme_extend[] = {POP_GC, GCM(Mn) | GCM(Me), POP_PROP, PROP_Other_Grapheme_Extend, POP_UNION,
+                                         0,      POP_END,           0};
 const uint32_t prog_id_continue[] = {TAB(BP_ID_Start), POP_PROP, PROP_ID_Continue1, POP_XOR, 0, POP_END, 0};
 const uint32_t prog_lowercase[] = {POP_GC, GCM(Ll), POP_PROP, PROP_Other_Lowercase, POP_UNION, 0, POP_END, 0};
 const uint32_t prog_math[] = {POP_GC, GCM(Sm), POP_PROP, PROP_Other_Math, POP_UNION, 0, POP_END, 0};
 const uint32_t prog_uppercase[] = {POP_GC, GCM(Lu), POP_PROP, PROP_Other_Uppercase, POP_UNION, 0, POP_END, 0};
 const uint32_t prog_xid_continue[] = {
-    POP_GC,    GCM(Lu) | GCM(Ll) | GCM(Lt) | GCM(Lm) | GCM(Lo) | GCM(Mn) | GCM(Mc) | GCM(Nd) | GCM(Nl) | GCM(Pc),
-    POP_PROP,  PROP_Other_ID_Start,
-    POP_UNION, 0,
-    POP_PROP,  PROP_Other_ID_Continue,
-    POP_UNION, 0,
+    POP_GC,
+    GCM(Lu) | GCM(Ll) | GCM(Lt) | GCM(Lm) | GCM(Lo) | GCM(Mn) | GCM(Mc) | GCM(Nd) | GCM(Nl) | GCM(Pc),
+    POP_PROP,
+    PROP_Other_ID_Start,
+    POP_UNION,
+    0,
+    POP_PROP,
+    PROP_Other_ID_Continue,
+    POP_UNION,
+    0,
     TAB(BP_Pattern_Syntax),
     TAB(BP_Pattern_White_Space),
-    POP_UNION, 0,
-    POP_PROP,  PROP_XID_Continue1,
-    POP_UNION, 0,
-    POP_INVERT, 0,
-    POP_INTER, 0,
-    POP_END,   0};
-const uint32_t prog_xid_start[] = {POP_GC,    GCM(Lu) | GCM(Ll) | GCM(Lt) | GCM(Lm) | GCM(Lo) | GCM(Nl),
-                                   POP_PROP,  PROP_Other_ID_Start,
-                                   POP_UNION, 0,
+    POP_UNION,
+    0,
+    POP_PROP,
+    PROP_XID_Continue1,
+    POP_UNION,
+    0,
+    POP_INVERT,
+    0,
+    POP_INTER,
+    0,
+    POP_END,
+    0};
+const uint32_t prog_xid_start[] = {POP_GC,
+                                   GCM(Lu) | GCM(Ll) | GCM(Lt) | GCM(Lm) | GCM(Lo) | GCM(Nl),
+                                   POP_PROP,
+                                   PROP_Other_ID_Start,
+                                   POP_UNION,
+                                   0,
                                    TAB(BP_Pattern_Syntax),
                                    TAB(BP_Pattern_White_Space),
-                                   POP_UNION, 0,
-                                   POP_PROP,  PROP_XID_Start1,
-                                   POP_UNION, 0,
-                                   POP_INVERT, 0,
-                                   POP_INTER, 0,
-                                   POP_END,   0};
+                                   POP_UNION,
+                                   0,
+                                   POP_PROP,
+                                   PROP_XID_Start1,
+                                   POP_UNION,
+                                   0,
+                                   POP_INVERT,
+                                   0,
+                                   POP_INTER,
+                                   0,
+                                   POP_END,
+                                   0};
 #undef GCM
 #undef TAB
 
 // The program of each derived property, from BP_ASCII on (ASCII and Any are
 // plain intervals).
 const uint32_t* const derived_props[BP_COUNT - BP_ASCII] = {
-    nullptr,           prog_alphabetic, nullptr,         prog_assigned,     prog_cased,
-    prog_cwcf,         prog_cwcm,       prog_cwl,        prog_cwkcf,        prog_cwt,
-    prog_cwu,          prog_grapheme_base, prog_grapheme_extend, prog_id_continue, prog_lowercase,
-    prog_math,         prog_uppercase,  prog_xid_continue, prog_xid_start,
+    nullptr,
+    prog_alphabetic,
+    nullptr,
+    prog_assigned,
+    prog_cased,
+    prog_cwcf,
+    prog_cwcm,
+    prog_cwl,
+    prog_cwkcf,
+    prog_cwt,
+    prog_cwu,
+    prog_grapheme_base,
+    prog_grapheme_extend,
+    prog_id_continue,
+    prog_lowercase,
+    prog_math,
+    prog_uppercase,
+    prog_xid_continue,
+    prog_xid_start,
 };
 
 int run_property_machine(RangeSet* result, const uint32_t* prog) {
@@ -854,9 +915,7 @@ int lre_case_conv(uint32_t* res, uint32_t c, int conv_type) {
   return case_run_convert(res, c, idx, conv_type);
 }
 
-bool unicode_is_cased(uint32_t c) {
-  return case_run_find(c) >= 0 || BIT_TABLE_HAS(Cased1, c);
-}
+bool unicode_is_cased(uint32_t c) { return case_run_find(c) >= 0 || BIT_TABLE_HAS(Cased1, c); }
 
 bool unicode_is_case_ignorable(uint32_t c) { return BIT_TABLE_HAS(Case_Ignorable, c); }
 
@@ -900,8 +959,8 @@ uint32_t unicode_compose_pair(uint32_t c0, uint32_t c1) {
   if (c1 < 0x300) return 0;
   if (c0 >= hangul_l && c0 < hangul_l + hangul_l_count && c1 >= hangul_v && c1 < hangul_v + hangul_v_count)
     return hangul_s + ((c0 - hangul_l) * hangul_v_count + (c1 - hangul_v)) * hangul_t_count;
-  if (c0 >= hangul_s && c0 < hangul_s + hangul_s_count && (c0 - hangul_s) % hangul_t_count == 0 &&
-      c1 > hangul_t && c1 < hangul_t + hangul_t_count)
+  if (c0 >= hangul_s && c0 < hangul_s + hangul_s_count && (c0 - hangul_s) % hangul_t_count == 0 && c1 > hangul_t &&
+      c1 < hangul_t + hangul_t_count)
     return c0 + (c1 - hangul_t);
   // the composites are sorted by their decomposition (first, then second)
   int lo = 0, hi = static_cast<int>(sizeof(unicode_comp_table) / sizeof(unicode_comp_table[0])) - 1;
@@ -1148,8 +1207,7 @@ int unicode_script_set(RangeSet* s, const char* name, bool is_ext) {
   status = script_ext_to_set(&ext, common ? 0 : script);
   if (status == 0 && common) status = range_set_invert(&ext);
   if (status == 0)
-    status = range_set_op(&r, sc.points, sc.len, ext.points, ext.len,
-                          common ? RANGE_SET_OP_INTER : RANGE_SET_OP_UNION);
+    status = range_set_op(&r, sc.points, sc.len, ext.points, ext.len, common ? RANGE_SET_OP_INTER : RANGE_SET_OP_UNION);
   range_set_free(&sc);
   range_set_free(&ext);
   return merge_into(s, &r, status);

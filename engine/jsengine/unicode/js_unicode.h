@@ -69,8 +69,8 @@ int unicode_combining_class(uint32_t c);
 // [p0, p1) u [p2, p3) u ... A finished set has an even count. The point
 // 0xFFFFFFFF stands for the end beyond every code point.
 struct RangeSet {
-  int len;        // points in use
-  int size;       // points allocated
+  int len;   // points in use
+  int size;  // points allocated
   uint32_t* points;
   void* mem_opaque;
   DynBufReallocFunc* realloc_func;  // (opaque, block, new size); size 0 frees

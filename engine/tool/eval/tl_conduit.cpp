@@ -10,4 +10,4 @@ conduit::~conduit() = default;
 
 type_id_t conduit::object_type() { return reinterpret_cast<type_id_t>(~uintptr_t(0)); }
 
-} // namespace tool::eval
+}  // namespace tool::eval

@@ -53,4 +53,4 @@ class conduit : public object {
   int_v user_value;
 };
 
-} // namespace tool::eval
+}  // namespace tool::eval

@@ -63,19 +63,20 @@ ustring user_locale() {
 
 void wrong_arguments(vm& m) { m.raise(RE_WRONG_ARGUMENTS); }
 
-} // namespace
+}  // namespace
 
 bool call_builtin(vm& m, int id, int argc, const value* argv, value& result) {
   int px = 0;
   switch (id) {
     case ID_INT:
-      if (!argc) result = value(0);
-      else if (argv[0].type() == value::t_length && m.pixels_of(argv[0], px)) result = value(px);
-      else result = value(argv[0].get_int());
+      if (!argc)
+        result = value(0);
+      else if (argv[0].type() == value::t_length && m.pixels_of(argv[0], px))
+        result = value(px);
+      else
+        result = value(argv[0].get_int());
       return true;
-    case ID_FLOAT:
-      result = value(argc ? double_view(argv[0]) : 0.0);
-      return true;
+    case ID_FLOAT: result = value(argc ? double_view(argv[0]) : 0.0); return true;
     case ID_MIN:
     case ID_MAX: {
       if (!argc) {
@@ -111,9 +112,7 @@ bool call_builtin(vm& m, int id, int argc, const value* argv, value& result) {
       result = value::make_color(c);
       return true;
     }
-    case ID_PIXELS:
-      result = value(argc && m.pixels_of(argv[0], px) ? px : 0);
-      return true;
+    case ID_PIXELS: result = value(argc && m.pixels_of(argv[0], px) ? px : 0); return true;
     case ID_VAR:
     case ID_LENGTH:
     case ID_COLOR: {
@@ -125,8 +124,10 @@ bool call_builtin(vm& m, int id, int argc, const value* argv, value& result) {
       value found;
       // The second argument stands in for a variable the environment does
       // not know.
-      if (m.env() && m.env()->get_variable(name, found)) result = found;
-      else if (argc == 2) result = argv[1];
+      if (m.env() && m.env()->get_variable(name, found))
+        result = found;
+      else if (argc == 2)
+        result = argv[1];
       return true;
     }
     default: return false;
@@ -170,4 +171,4 @@ bool string_attribute(int id, const ustring& s, value& result) {
   return true;
 }
 
-} // namespace tool::eval
+}  // namespace tool::eval

@@ -30,4 +30,4 @@ int compare_texts(slice<char16_t> a, slice<char16_t> b);
 // units string_url. url(...) literals and toUrl() make it.
 value url_value(slice<char16_t> text);
 
-} // namespace tool::eval
+}  // namespace tool::eval

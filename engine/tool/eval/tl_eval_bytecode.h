@@ -12,18 +12,18 @@
 namespace tool::eval {
 
 enum opcode : uint8_t {
-  BC_LINE = 0,            // line: the current source line, for error messages
-  BC_PUSH = 1,            // pushes acc
-  BC_POP = 2,             // pops into acc
-  BC_ADD = 3,             // acc = pop + acc
-  BC_SUB = 4,             // acc = pop - acc
-  BC_MUL = 5,             // acc = pop * acc
-  BC_DIV = 6,             // acc = pop / acc
-  BC_MOD = 7,             // acc = pop % acc
-  BC_POW = 8,             // acc = pop raised to acc
-  BC_NEG = 9,             // acc = -acc
-  BC_NOT = 10,            // acc = logical not of acc
-  BC_CONST = 11,          // index: acc = constant `index` of the conduit
+  BC_LINE = 0,    // line: the current source line, for error messages
+  BC_PUSH = 1,    // pushes acc
+  BC_POP = 2,     // pops into acc
+  BC_ADD = 3,     // acc = pop + acc
+  BC_SUB = 4,     // acc = pop - acc
+  BC_MUL = 5,     // acc = pop * acc
+  BC_DIV = 6,     // acc = pop / acc
+  BC_MOD = 7,     // acc = pop % acc
+  BC_POW = 8,     // acc = pop raised to acc
+  BC_NEG = 9,     // acc = -acc
+  BC_NOT = 10,    // acc = logical not of acc
+  BC_CONST = 11,  // index: acc = constant `index` of the conduit
   BC_TRUE = 12,
   BC_FALSE = 13,
   BC_UNDEFINED = 14,
@@ -51,24 +51,36 @@ enum opcode : uint8_t {
   BC_NE = 36,
   BC_BIT_OR = 37,
   BC_BIT_AND = 38,
-  BC_ENTER = 39,          // variable count: function entry, makes the call frame
-  BC_CLOSURE = 40,        // entry: acc = a function for the code at entry, bound to the current frame
-  BC_GET_PROP = 41,       // name: acc = property of acc
-  BC_SET_PROP = 42,       // name: property of pop = acc
-  BC_RANGE = 43,          // acc = range from integer pop to integer acc
-  BC_GET_NAME = 44,       // name: acc = host name lookup, undefined when unknown
-  BC_LIKE = 45,           // acc = text of pop matches the wildcard pattern in acc
+  BC_ENTER = 39,     // variable count: function entry, makes the call frame
+  BC_CLOSURE = 40,   // entry: acc = a function for the code at entry, bound to the current frame
+  BC_GET_PROP = 41,  // name: acc = property of acc
+  BC_SET_PROP = 42,  // name: property of pop = acc
+  BC_RANGE = 43,     // acc = range from integer pop to integer acc
+  BC_GET_NAME = 44,  // name: acc = host name lookup, undefined when unknown
+  BC_LIKE = 45,      // acc = text of pop matches the wildcard pattern in acc
   BC_LAST = BC_LIKE,
 };
 
 // The number of 32-bit operands of an opcode (0 for an unknown one).
 inline int operand_count(uint8_t op) {
   switch (op) {
-    case BC_LINE: case BC_CONST: case BC_GET_CONST: case BC_GET_ATTR: case BC_SET_ATTR:
-    case BC_GET_STATE: case BC_SET_STATE: case BC_GET_VAR: case BC_SET_VAR:
-    case BC_JUMP_IF_FALSE: case BC_JUMP_IF_TRUE: case BC_JUMP: case BC_ENTER: case BC_CLOSURE:
-    case BC_GET_PROP: case BC_SET_PROP: case BC_GET_NAME:
-      return 1;
+    case BC_LINE:
+    case BC_CONST:
+    case BC_GET_CONST:
+    case BC_GET_ATTR:
+    case BC_SET_ATTR:
+    case BC_GET_STATE:
+    case BC_SET_STATE:
+    case BC_GET_VAR:
+    case BC_SET_VAR:
+    case BC_JUMP_IF_FALSE:
+    case BC_JUMP_IF_TRUE:
+    case BC_JUMP:
+    case BC_ENTER:
+    case BC_CLOSURE:
+    case BC_GET_PROP:
+    case BC_SET_PROP:
+    case BC_GET_NAME: return 1;
     case BC_CALL: return 2;
     default: return 0;
   }
@@ -78,4 +90,4 @@ inline int operand_count(uint8_t op) {
 // little-endian helpers of tl_endian.h, byte by byte.
 inline int32_t read_operand(const uint8_t* p) { return int32_t(get_le32(p)); }
 
-} // namespace tool::eval
+}  // namespace tool::eval

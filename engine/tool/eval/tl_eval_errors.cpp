@@ -26,7 +26,7 @@ ustring fill(const char16_t* format, slice<char16_t> a, slice<char16_t> b) {
   return ustring(out.head(), uint32_t(tool::min(out.size(), int(max_message))));
 }
 
-} // namespace
+}  // namespace
 
 const char16_t* parse_error_format(int code) {
   switch (code) {
@@ -78,4 +78,4 @@ eval_runtime_error::eval_runtime_error(int c, const string& u, int l, slice<char
   message = fill(runtime_error_format(c), name, slice<char16_t>());
 }
 
-} // namespace tool::eval
+}  // namespace tool::eval

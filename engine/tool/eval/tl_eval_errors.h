@@ -18,14 +18,14 @@ namespace tool::eval {
 
 // Compile errors.
 enum parse_error_code : int {
-  PE_UNKNOWN_CHARACTER = 1,  // "unknown character with code 0x%x"
-  PE_UNEXPECTED_TOKEN = 2,   // "unexpected token '%s'"
-  PE_REQUIRED_TOKEN = 3,     // "got '%s' but required %s"
-  PE_NOT_LVALUE = 4,         // "is not an l-value"
-  PE_BAD_NAME_TOKEN = 5,     // "bad name token '%s'" (never raised by the compiler)
-  PE_UNKNOWN_CONSTANT = 6,   // "unknown variable '%s'"
-  PE_TOO_DEEP = 7,           // "expression nested too deeply"
-  PE_TOO_MANY_VARIABLES = 8, // "too many variables"
+  PE_UNKNOWN_CHARACTER = 1,   // "unknown character with code 0x%x"
+  PE_UNEXPECTED_TOKEN = 2,    // "unexpected token '%s'"
+  PE_REQUIRED_TOKEN = 3,      // "got '%s' but required %s"
+  PE_NOT_LVALUE = 4,          // "is not an l-value"
+  PE_BAD_NAME_TOKEN = 5,      // "bad name token '%s'" (never raised by the compiler)
+  PE_UNKNOWN_CONSTANT = 6,    // "unknown variable '%s'"
+  PE_TOO_DEEP = 7,            // "expression nested too deeply"
+  PE_TOO_MANY_VARIABLES = 8,  // "too many variables"
 };
 
 // Runtime errors.
@@ -70,4 +70,4 @@ struct eval_runtime_error : error {
 const char16_t* parse_error_format(int code);
 const char16_t* runtime_error_format(int code);
 
-} // namespace tool::eval
+}  // namespace tool::eval

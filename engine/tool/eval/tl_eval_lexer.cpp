@@ -11,8 +11,8 @@ namespace {
 // ASCII letters, digits, "_", "$" and "-". Other characters are no name
 // characters: the language's names are ASCII.
 inline bool is_name_char(char16_t c) {
-  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' ||
-         c == u'$' || c == u'-';
+  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' || c == u'$' ||
+         c == u'-';
 }
 inline bool is_letter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 
@@ -21,17 +21,17 @@ struct keyword {
   int token;
 };
 const keyword keywords[] = {
-    {u"true", T_TRUE},     {u"null", T_NULL},     {u"self", T_SELF}, {u"false", T_FALSE}, {u"cancel", T_CANCEL},
-    {u"return", T_RETURN}, {u"and", T_AND},       {u"or", T_OR},     {u"like", T_LIKE},
+    {u"true", T_TRUE},     {u"null", T_NULL}, {u"self", T_SELF}, {u"false", T_FALSE}, {u"cancel", T_CANCEL},
+    {u"return", T_RETURN}, {u"and", T_AND},   {u"or", T_OR},     {u"like", T_LIKE},
 };
 
-} // namespace
+}  // namespace
 
 ustring token_display(int token) {
   static const char* const long_tokens[] = {
-      "number", "length", "string", "<?>",  "char", "const", "name", "true",   "false", "null",     "cancel",
-      "self",   "->",     "<=",     ">=",   "==",   "!=",    "<?>",  "@(",     "&&",    "||",       "return",
-      "::",     "..",     "duration", "angle", "like",
+      "number", "length", "string", "<?>",    "char", "const", "name",     "true",  "false",
+      "null",   "cancel", "self",   "->",     "<=",   ">=",    "==",       "!=",    "<?>",
+      "@(",     "&&",     "||",     "return", "::",   "..",    "duration", "angle", "like",
   };
   if (token == T_END) return ustring(u"<eof>");
   if (token > 0 && token < 256) return ustring(char16_t(token), 1);
@@ -120,8 +120,20 @@ int parser::lex() {
         ++_current;
         while (_current < _end && is_name_char(*_current)) _token.push(*_current++);
         return T_CONST;
-      case u'#': case u'%': case u'(': case u')': case u'*': case u'+': case u',': case u';':
-      case u'?': case u'[': case u']': case u'^': case u'{': case u'}':
+      case u'#':
+      case u'%':
+      case u'(':
+      case u')':
+      case u'*':
+      case u'+':
+      case u',':
+      case u';':
+      case u'?':
+      case u'[':
+      case u']':
+      case u'^':
+      case u'{':
+      case u'}':
         ++_current;
         _token.push(c);
         return c;
@@ -177,7 +189,7 @@ char16_t escaped(char16_t c) {
     default: return c;
   }
 }
-} // namespace
+}  // namespace
 
 // A literal up to its closing quote (consumed); one without it runs to the
 // end of the text.
@@ -185,8 +197,10 @@ void parser::read_quoted(char16_t quote) {
   while (_current < _end) {
     char16_t c = *_current++;
     if (c == quote) return;
-    if (c == u'\\' && _current < _end) c = escaped(*_current++);
-    else if (c == u'\n') ++_line;
+    if (c == u'\\' && _current < _end)
+      c = escaped(*_current++);
+    else if (c == u'\n')
+      ++_line;
     _token.push(c);
   }
 }
@@ -211,4 +225,4 @@ int parser::read_raw(int& depth) {
   return T_STRING;
 }
 
-} // namespace tool::eval
+}  // namespace tool::eval

@@ -7,7 +7,7 @@ namespace tool::eval {
 namespace {
 
 const char16_t* const builtin_names[BUILTIN_ID_COUNT] = {
-    u"unknown", u"length", u"toUpper", u"toLower", u"int", u"float", u"min",   u"max",   u"limit",
+    u"unknown", u"length", u"toUpper", u"toLower", u"int",     u"float", u"min", u"max",   u"limit",
     u"substr",  u"rgb",    u"rgba",    u"pixels",  u"compare", u"toUrl", u"var", u"color",
 };
 
@@ -26,7 +26,7 @@ pool<ustring>& names() {
   return *table;
 }
 
-} // namespace
+}  // namespace
 
 int name_id(slice<char16_t> text) { return names().intern(ustring(text)); }
 
@@ -37,4 +37,4 @@ ustring name_of(int id) {
   return table.get(id);
 }
 
-} // namespace tool::eval
+}  // namespace tool::eval

@@ -56,4 +56,4 @@ class const_resolver {
   virtual bool resolve(slice<char16_t> name, value& out) = 0;
 };
 
-} // namespace tool::eval
+}  // namespace tool::eval

@@ -48,9 +48,9 @@ value number_value(slice<char16_t> text) {
 // The unit spellings that make a length; anything else after the number
 // leaves the literal undefined.
 bool is_length_unit(slice<char16_t> unit) {
-  static const char16_t* const units[] = {u"%",  u"%%", u"*",  u"ch", u"cm", u"dip", u"em",  u"ex",  u"fx",   u"in",
-                                          u"mm", u"px", u"pt", u"pc", u"pr", u"ppx", u"rem", u"vw",  u"vh",   u"vmin",
-                                          u"vmax"};
+  static const char16_t* const units[] = {u"%",  u"%%",  u"*",   u"ch", u"cm", u"dip",  u"em",
+                                          u"ex", u"fx",  u"in",  u"mm", u"px", u"pt",   u"pc",
+                                          u"pr", u"ppx", u"rem", u"vw", u"vh", u"vmin", u"vmax"};
   for (const char16_t* u : units)
     if (unit == make_slice(u)) return true;
   return false;
@@ -101,7 +101,7 @@ class nesting_guard {
   int& _depth;
 };
 
-} // namespace
+}  // namespace
 
 #define NESTED nesting_guard nest_(_nesting, max_nesting, _line)
 
@@ -172,14 +172,16 @@ void fetch_state(parser& p, int id) { emit_with(p, BC_GET_STATE, id); }
 void store_state(parser& p, int id) { emit_with(p, BC_SET_STATE, id); }
 void fetch_attr(parser& p, int id) { emit_with(p, BC_GET_ATTR, id); }
 void store_attr(parser& p, int id) { emit_with(p, BC_SET_ATTR, id); }
-} // namespace
+}  // namespace
 
 // Names are emitted through members: they look at the scopes.
 struct parser_names {
   static void fetch(parser& p, int id) {
     int address = 0;
-    if (p.lookup(id, address)) emit_with(p, BC_GET_VAR, address);
-    else emit_with(p, BC_GET_NAME, id);
+    if (p.lookup(id, address))
+      emit_with(p, BC_GET_VAR, address);
+    else
+      emit_with(p, BC_GET_NAME, id);
   }
   static void store(parser& p, int id) {
     int address = 0;
@@ -376,8 +378,10 @@ void parser::and_expr(operand& o) { logical(o, &parser::range_expr, T_AND, BC_JU
 void parser::range_expr(operand& o) {
   bit_or(o);
   const int t = next_token();
-  if (t == T_RANGE) binary(o, &parser::bit_or, BC_RANGE);
-  else push_back(t);
+  if (t == T_RANGE)
+    binary(o, &parser::bit_or, BC_RANGE);
+  else
+    push_back(t);
 }
 
 void parser::bit_or(operand& o) {
@@ -427,8 +431,10 @@ void parser::additive(operand& o) {
   multiplicative(o);
   for (;;) {
     const int t = next_token();
-    if (t == u'+') binary(o, &parser::multiplicative, BC_ADD);
-    else if (t == u'-') binary(o, &parser::multiplicative, BC_SUB);
+    if (t == u'+')
+      binary(o, &parser::multiplicative, BC_ADD);
+    else if (t == u'-')
+      binary(o, &parser::multiplicative, BC_SUB);
     else {
       push_back(t);
       return;
@@ -474,8 +480,10 @@ void parser::unary(operand& o) {
   }
   postfix(o);
   run(*this, o.fetch, o.datum);
-  if (t == u'!') emit(BC_NOT);
-  else if (t == u'-') emit(BC_NEG);
+  if (t == u'!')
+    emit(BC_NOT);
+  else if (t == u'-')
+    emit(BC_NEG);
   o.clear();
 }
 
@@ -598,8 +606,10 @@ void parser::name_primary(operand& o) {
     constant(o, url_value(_token));
     return;
   }
-  if (text.length() && text[0] == u'$') template_call(id);
-  else call(id);
+  if (text.length() && text[0] == u'$')
+    template_call(id);
+  else
+    call(id);
   o.clear();
 }
 
@@ -708,4 +718,4 @@ void parser::function_literal(operand& o) {
   o.clear();
 }
 
-} // namespace tool::eval
+}  // namespace tool::eval

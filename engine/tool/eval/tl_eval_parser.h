@@ -193,4 +193,4 @@ class parser {
   int _nesting = 0;
 };
 
-} // namespace tool::eval
+}  // namespace tool::eval

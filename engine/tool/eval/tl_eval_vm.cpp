@@ -26,8 +26,8 @@ class vm::closure : public resource {
 
  public:
   closure(int e, frame* o) : entry(e), outer(o) {}
-  int entry;             // code offset of the function's BC_ENTER
-  handle<frame> outer;   // the frame the function was made in; null for the root
+  int entry;            // code offset of the function's BC_ENTER
+  handle<frame> outer;  // the frame the function was made in; null for the root
   int gc_refs = 0;
   bool gc_live = false;
   bool gc_seen = false;
@@ -88,7 +88,7 @@ struct native_guard {
   int& _depth;
 };
 
-} // namespace
+}  // namespace
 
 vm::vm(conduit* code, object* env, object* self) : _code(code), _env(env), _self(self) {}
 
@@ -201,15 +201,23 @@ bool vm::_eval(int pc) {
       case BC_LINE: _line = a; break;
       case BC_PUSH: push(acc); break;
       case BC_POP: pop(acc); break;
-      case BC_ADD: case BC_SUB: case BC_MUL: case BC_DIV: case BC_MOD: case BC_POW: arithmetic(op); break;
+      case BC_ADD:
+      case BC_SUB:
+      case BC_MUL:
+      case BC_DIV:
+      case BC_MOD:
+      case BC_POW: arithmetic(op); break;
       case BC_NEG: {
         int px = 0;
-        if (acc.is_float()) acc = value(-acc._d());
-        else if (acc.is_int()) acc = value(wrap(-int64_t(acc._i())));
+        if (acc.is_float())
+          acc = value(-acc._d());
+        else if (acc.is_int())
+          acc = value(wrap(-int64_t(acc._i())));
         else if (is_length(acc)) {
           if (!pixels_of(acc, px)) raise(RE_BAD_LENGTH);
           acc = pixels_value(-int64_t(px));
-        } else acc.clear();
+        } else
+          acc.clear();
         break;
       }
       case BC_NOT: acc = value(logical_not(acc)); break;
@@ -224,13 +232,20 @@ bool vm::_eval(int pc) {
       case BC_GET_CONST: {
         const ustring name = name_of(a);
         value out;
-        if (_env && _env->get_constant(name, out)) acc = out;
-        else if (op == BC_GET_CONST) raise(RE_CONSTANT_NOT_FOUND, name);
-        else acc.clear();
+        if (_env && _env->get_constant(name, out))
+          acc = out;
+        else if (op == BC_GET_CONST)
+          raise(RE_CONSTANT_NOT_FOUND, name);
+        else
+          acc.clear();
         break;
       }
-      case BC_GET_ATTR: case BC_GET_STATE: case BC_GET_PROP: get_member(op, a); break;
-      case BC_SET_ATTR: case BC_SET_STATE: case BC_SET_PROP: set_member(op, a); break;
+      case BC_GET_ATTR:
+      case BC_GET_STATE:
+      case BC_GET_PROP: get_member(op, a); break;
+      case BC_SET_ATTR:
+      case BC_SET_STATE:
+      case BC_SET_PROP: set_member(op, a); break;
       case BC_GET_VAR:
       case BC_SET_VAR: {
         frame* f = frame_at(a >> 16);
@@ -271,9 +286,18 @@ bool vm::_eval(int pc) {
         break;
       }
       case BC_JUMP: pc = a; break;
-      case BC_JUMP_IF_FALSE: if (!truthy(acc)) pc = a; break;
-      case BC_JUMP_IF_TRUE: if (truthy(acc)) pc = a; break;
-      case BC_LT: case BC_LE: case BC_GT: case BC_GE: case BC_EQ: case BC_NE: compare(op); break;
+      case BC_JUMP_IF_FALSE:
+        if (!truthy(acc)) pc = a;
+        break;
+      case BC_JUMP_IF_TRUE:
+        if (truthy(acc)) pc = a;
+        break;
+      case BC_LT:
+      case BC_LE:
+      case BC_GT:
+      case BC_GE:
+      case BC_EQ:
+      case BC_NE: compare(op); break;
       case BC_BIT_OR:
       case BC_BIT_AND: {
         value left;
@@ -317,13 +341,17 @@ void vm::arithmetic(uint8_t op) {
   };
   switch (op) {
     case BC_ADD:
-      if (either(l, r, value::t_string)) acc = value(text_of(l) + text_of(r));
-      else if (either(l, r, value::t_float)) acc = value(double_view(l) + double_view(r));
+      if (either(l, r, value::t_string))
+        acc = value(text_of(l) + text_of(r));
+      else if (either(l, r, value::t_float))
+        acc = value(double_view(l) + double_view(r));
       else if (is_length(l) || is_length(r)) {
         length_operands();
         acc = pixels_value(int64_t(lp) + rp);
-      } else if (either(l, r, value::t_int)) acc = value(wrap(int64_t(l.get_int()) + r.get_int()));
-      else acc = value(text_of(l) + text_of(r));
+      } else if (either(l, r, value::t_int))
+        acc = value(wrap(int64_t(l.get_int()) + r.get_int()));
+      else
+        acc = value(text_of(l) + text_of(r));
       return;
     case BC_SUB:
     case BC_MUL:
@@ -343,16 +371,22 @@ void vm::arithmetic(uint8_t op) {
       if (is_length(l)) {
         if (!pixels_of(l, lp)) raise(RE_BAD_LENGTH);
         const double d = double_view(r);
-        if (d == 0) acc.clear();
-        else acc = value::make_length(lp / d, value::ppx);
+        if (d == 0)
+          acc.clear();
+        else
+          acc = value::make_length(lp / d, value::ppx);
       } else if (either(l, r, value::t_float)) {
         const double d = double_view(r);
-        if (d == 0) acc.clear();
-        else acc = value(double_view(l) / d);
+        if (d == 0)
+          acc.clear();
+        else
+          acc = value(double_view(l) / d);
       } else if (either(l, r, value::t_int)) {
         const int64_t d = r.get_int();
-        if (d == 0) acc.clear();
-        else acc = value(wrap(int64_t(l.get_int()) / d));  // INT_MIN / -1 wraps to INT_MIN
+        if (d == 0)
+          acc.clear();
+        else
+          acc = value(wrap(int64_t(l.get_int()) / d));  // INT_MIN / -1 wraps to INT_MIN
       } else {
         raise(RE_NOT_A_NUMBER);
       }
@@ -361,25 +395,33 @@ void vm::arithmetic(uint8_t op) {
       if (is_length(l)) {
         if (!pixels_of(l, lp)) raise(RE_BAD_LENGTH);
         const int64_t d = r.get_int();
-        if (d == 0) acc.clear();
-        else acc = pixels_value(lp % d);
+        if (d == 0)
+          acc.clear();
+        else
+          acc = pixels_value(lp % d);
       } else if (either(l, r, value::t_float)) {
         const double d = double_view(r);
-        if (d == 0) acc.clear();
-        else acc = value(std::fmod(double_view(l), d));
+        if (d == 0)
+          acc.clear();
+        else
+          acc = value(std::fmod(double_view(l), d));
       } else if (either(l, r, value::t_int)) {
         const int64_t d = r.get_int();
-        if (d == 0) acc.clear();
-        else acc = value(wrap(int64_t(l.get_int()) % d));  // INT_MIN % -1 is 0
+        if (d == 0)
+          acc.clear();
+        else
+          acc = value(wrap(int64_t(l.get_int()) % d));  // INT_MIN % -1 is 0
       } else {
         raise(RE_NOT_A_NUMBER);
       }
       return;
     default:  // BC_POW
-      if (either(l, r, value::t_float)) acc = value(std::pow(double_view(l), double_view(r)));
+      if (either(l, r, value::t_float))
+        acc = value(std::pow(double_view(l), double_view(r)));
       else if (either(l, r, value::t_int))
         acc = value(truncate_to_int32(std::pow(double(l.get_int()), double(r.get_int()))));
-      else raise(RE_NOT_A_NUMBER);
+      else
+        raise(RE_NOT_A_NUMBER);
       return;
   }
 }
@@ -393,11 +435,16 @@ void vm::compare(uint8_t op) {
     return;
   }
   bool result;
-  if (either(l, r, value::t_float)) result = relation(op, double_view(l), double_view(r));
-  else if (either(l, r, value::t_int)) result = relation(op, l.get_int(), r.get_int());
-  else if (either(l, r, value::t_string)) result = relation(op, compare_texts(text_of(l), text_of(r)), 0);
-  else if (op == BC_EQ || op == BC_NE) result = (l == r) == (op == BC_EQ);
-  else result = relation(op, l.get_int(), r.get_int());
+  if (either(l, r, value::t_float))
+    result = relation(op, double_view(l), double_view(r));
+  else if (either(l, r, value::t_int))
+    result = relation(op, l.get_int(), r.get_int());
+  else if (either(l, r, value::t_string))
+    result = relation(op, compare_texts(text_of(l), text_of(r)), 0);
+  else if (op == BC_EQ || op == BC_NE)
+    result = (l == r) == (op == BC_EQ);
+  else
+    result = relation(op, l.get_int(), r.get_int());
   acc = value(result);
 }
 
@@ -412,7 +459,7 @@ void vm::get_member(uint8_t op, int id) {
     if (op != BC_GET_STATE) ok = string_attribute(id, acc.get_string(), out);
   } else if (object* o = acc.get_object()) {
     const handle<object> keep(o);
-    ok = op == BC_GET_ATTR ? o->get_attribute(name, out)
+    ok = op == BC_GET_ATTR   ? o->get_attribute(name, out)
          : op == BC_GET_PROP ? o->get_property(name, out)
                              : o->get_state(name, out);
   }
@@ -428,7 +475,7 @@ void vm::set_member(uint8_t op, int id) {
     raise(op == BC_SET_ATTR ? RE_ATTRIBUTE_ON_NULL : op == BC_SET_PROP ? RE_PROPERTY_ON_NULL : RE_STATE_ON_NULL, name);
   bool ok = false;
   if (object* o = target.get_object()) {
-    ok = op == BC_SET_ATTR ? o->set_attribute(name, acc)
+    ok = op == BC_SET_ATTR   ? o->set_attribute(name, acc)
          : op == BC_SET_PROP ? o->set_property(name, acc)
                              : o->set_state(name, acc);
   }
@@ -613,4 +660,4 @@ bool truthy(const value& v) {
   }
 }
 
-} // namespace tool::eval
+}  // namespace tool::eval

@@ -117,9 +117,9 @@ class vm {
   array<value> _stack;
   int _line = 0;
   array<handle<frame>> _frames;
-  int _varg = -1;       // stack index of the current call's first value
-  int _argn = 0;        // values of the current call, receiver included
-  int _saved_pc = 0;    // where the caller goes on after the call being entered
+  int _varg = -1;     // stack index of the current call's first value
+  int _argn = 0;      // values of the current call, receiver included
+  int _saved_pc = 0;  // where the caller goes on after the call being entered
   int _native_depth = 0;
   int64_t _steps = 0;  // instructions of the current evaluation
   // Frames in which closures were made: the only frames that can take part
@@ -128,4 +128,4 @@ class vm {
   int _collect_at = 256;
 };
 
-} // namespace tool::eval
+}  // namespace tool::eval

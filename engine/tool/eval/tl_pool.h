@@ -126,4 +126,4 @@ template <class T, class Traits = pool_traits<T>> class pool {
   mutable mutex lock;
 };
 
-} // namespace tool
+}  // namespace tool

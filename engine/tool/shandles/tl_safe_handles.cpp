@@ -18,13 +18,13 @@ namespace {
 // duplicate, its source's handle value. `link_count` holds a source's number
 // of duplicates, or a duplicate's predecessor in the chain (a handle).
 struct entry {
-  uint32_t handle;      // the handle owning the slot; 0 = free
+  uint32_t handle;  // the handle owning the slot; 0 = free
   uintptr_t object;
   uint32_t link_count;
-  uint32_t next;        // the next duplicate of the chain, 0 at the end
+  uint32_t next;  // the next duplicate of the chain, 0 at the end
   uint32_t flags;
-  uint32_t use_count;   // how many times the handle is pinned
-  uv_thread_t thread;   // the creating thread
+  uint32_t use_count;  // how many times the handle is pinned
+  uv_thread_t thread;  // the creating thread
 };
 
 // Table flags.
@@ -119,7 +119,7 @@ int find_free_slot() {
     return -1;
   }
   const uint32_t i = uint32_t(found);
-  if (!TOOL_ASSERT(i<SAFEHANDLENUMOFTERENTRIES)) return -1;
+  if (!TOOL_ASSERT(i < SAFEHANDLENUMOFTERENTRIES)) return -1;
   stats.next_free = i + 1;
   return found;
 }
@@ -229,7 +229,7 @@ bool shutdown_visitor(uint32_t handle, uintptr_t) {
   return true;
 }
 
-} // namespace
+}  // namespace
 
 bool init() {
   tool::mutex_guard guard(&table_lock());
@@ -486,8 +486,10 @@ bool set_frozen(bool frozen) {
     set_error(SH_ERR_NO_TABLE);
     return false;
   }
-  if (frozen) table_flags |= table_frozen;
-  else table_flags &= ~table_frozen;
+  if (frozen)
+    table_flags |= table_frozen;
+  else
+    table_flags &= ~table_frozen;
   return frozen;
 }
 
@@ -545,4 +547,4 @@ bool statistics(statistics_record* record) {
 
 uint32_t last_error() { return error_word.load(std::memory_order_relaxed); }
 
-} // namespace sh
+}  // namespace sh

@@ -41,11 +41,11 @@ enum handle_kind : uint32_t {
 };
 
 // Entry flags.
-constexpr uint32_t SH_HAS_DUPLICATES = 0x1;         // duplicates have been made from this source
-constexpr uint32_t SH_IS_DUPLICATE = 0x2;           // the entry is a duplicate
-constexpr uint32_t SH_NO_DUPLICATE = 0x10000000;    // the handle may not be duplicated
-constexpr uint32_t SH_THREAD_BOUND = 0x20000000;    // only the creating thread may use the handle
-constexpr uint32_t SH_CALLER_FLAGS = 0xFF000000;    // the bits taken from callers
+constexpr uint32_t SH_HAS_DUPLICATES = 0x1;       // duplicates have been made from this source
+constexpr uint32_t SH_IS_DUPLICATE = 0x2;         // the entry is a duplicate
+constexpr uint32_t SH_NO_DUPLICATE = 0x10000000;  // the handle may not be duplicated
+constexpr uint32_t SH_THREAD_BOUND = 0x20000000;  // only the creating thread may use the handle
+constexpr uint32_t SH_CALLER_FLAGS = 0xFF000000;  // the bits taken from callers
 
 // Result codes left in last_error().
 constexpr uint32_t SH_OK = 0;
@@ -62,14 +62,14 @@ constexpr uint32_t SH_ERR_NOT_PERMITTED = 0x10000009;   // wrong thread, or a du
 struct statistics_record {
   uint32_t size;
   uint32_t reserved1;
-  uint32_t created;             // entries created, duplicates included
+  uint32_t created;  // entries created, duplicates included
   uint32_t duplicates_created;
   uint32_t reserved2;
-  uint32_t live;                // live entries, duplicates included
+  uint32_t live;  // live entries, duplicates included
   uint32_t live_duplicates;
   uint32_t reserved3;
-  uint32_t broken_links;        // broken chain links met
-  uint32_t next_free;           // where the next search for a free slot starts
+  uint32_t broken_links;  // broken chain links met
+  uint32_t next_free;     // where the next search for a free slot starts
 };
 static_assert(sizeof(statistics_record) == 40);
 
@@ -174,4 +174,4 @@ template <class T> class shandle {
   uint32_t _handle;
 };
 
-} // namespace sh
+}  // namespace sh

@@ -99,32 +99,22 @@ JSValue fs_result_value(JSContext* ctx, uv_fs_t* req, JSValueConst held, uint8_t
   const ssize_t result = req->result;
   switch (req->fs_type) {
     case UV_FS_OPEN:
-    case UV_FS_MKSTEMP:
-      return fs_new_file(ctx, int(result), req->path);
-    case UV_FS_CLOSE:
-      fs_file_after_close(ctx, held);
-      return JS_UNDEFINED;
-    case UV_FS_READ:
-      return sys_new_array_buffer(ctx, read_buffer, size_t(result));
-    case UV_FS_WRITE:
-      return JS_NewInt64(ctx, int64_t(result));
+    case UV_FS_MKSTEMP: return fs_new_file(ctx, int(result), req->path);
+    case UV_FS_CLOSE: fs_file_after_close(ctx, held); return JS_UNDEFINED;
+    case UV_FS_READ: return sys_new_array_buffer(ctx, read_buffer, size_t(result));
+    case UV_FS_WRITE: return JS_NewInt64(ctx, int64_t(result));
     case UV_FS_STAT:
     case UV_FS_LSTAT:
-    case UV_FS_FSTAT:
-      return fs_stat_to_object(ctx, &req->statbuf);
+    case UV_FS_FSTAT: return fs_stat_to_object(ctx, &req->statbuf);
     case UV_FS_CHMOD:
     case UV_FS_UNLINK:
     case UV_FS_RMDIR:
     case UV_FS_MKDIR:
     case UV_FS_RENAME:
-    case UV_FS_COPYFILE:
-      return JS_UNDEFINED;
-    case UV_FS_MKDTEMP:
-      return JS_NewString(ctx, req->path);
-    case UV_FS_REALPATH:
-      return JS_NewString(ctx, static_cast<const char*>(req->ptr));
-    case UV_FS_OPENDIR:
-      return fs_new_dir(ctx, static_cast<uv_dir_t*>(req->ptr), req->path);
+    case UV_FS_COPYFILE: return JS_UNDEFINED;
+    case UV_FS_MKDTEMP: return JS_NewString(ctx, req->path);
+    case UV_FS_REALPATH: return JS_NewString(ctx, static_cast<const char*>(req->ptr));
+    case UV_FS_OPENDIR: return fs_new_dir(ctx, static_cast<uv_dir_t*>(req->ptr), req->path);
     case UV_FS_READDIR: {
       uv_dir_t* dir = static_cast<uv_dir_t*>(req->ptr);
       const bool done = result == 0;
@@ -134,12 +124,8 @@ JSValue fs_result_value(JSContext* ctx, uv_fs_t* req, JSValueConst held, uint8_t
       if (!done) JS_DefinePropertyValueStr(ctx, o, "value", fs_dirent_to_object(ctx, &dir->dirents[0]), JS_PROP_C_W_E);
       return o;
     }
-    case UV_FS_CLOSEDIR:
-      fs_dir_after_close(ctx, held);
-      return JS_UNDEFINED;
-    default:
-      SYS_CHECK(ctx, !"unexpected file operation");
-      return JS_EXCEPTION;
+    case UV_FS_CLOSEDIR: fs_dir_after_close(ctx, held); return JS_UNDEFINED;
+    default: SYS_CHECK(ctx, !"unexpected file operation"); return JS_EXCEPTION;
   }
 }
 
@@ -156,8 +142,10 @@ void fs_request_done(uv_fs_t* req) {
   } else {
     JSValue v = fs_result_value(ctx, req, r->held, r->read_buffer);
     if (pending) {
-      if (JS_IsException(v)) sys_promise_settle1(ctx, &r->promise, true, JS_GetException(ctx));
-      else sys_promise_settle1(ctx, &r->promise, false, v);
+      if (JS_IsException(v))
+        sys_promise_settle1(ctx, &r->promise, true, JS_GetException(ctx));
+      else
+        sys_promise_settle1(ctx, &r->promise, false, v);
     } else {
       JS_FreeValue(ctx, v);
     }
@@ -194,8 +182,14 @@ int open_flags(const char* s) {
   for (; *s; ++s) {
     switch (*s) {
       case 'r': read = true; break;
-      case 'w': write = true; extra |= UV_FS_O_CREAT | UV_FS_O_TRUNC; break;
-      case 'a': write = true; extra |= UV_FS_O_APPEND | UV_FS_O_CREAT; break;
+      case 'w':
+        write = true;
+        extra |= UV_FS_O_CREAT | UV_FS_O_TRUNC;
+        break;
+      case 'a':
+        write = true;
+        extra |= UV_FS_O_APPEND | UV_FS_O_CREAT;
+        break;
       case '+': read = write = true; break;
       case 'x': extra |= UV_FS_O_EXCL; break;
       default: break;
@@ -231,8 +225,19 @@ JSValue no_arguments(JSContext* ctx) { return sys_bad_argument(ctx, "path"); }
 
 // magic: which libuv operation starts
 enum fs_op {
-  op_open, op_stat, op_lstat, op_realpath, op_unlink, op_rename, op_mkdtemp, op_mkstemp, op_rmdir, op_chmod,
-  op_mkdir, op_copyfile, op_opendir
+  op_open,
+  op_stat,
+  op_lstat,
+  op_realpath,
+  op_unlink,
+  op_rename,
+  op_mkdtemp,
+  op_mkstemp,
+  op_rmdir,
+  op_chmod,
+  op_mkdir,
+  op_copyfile,
+  op_opendir
 };
 
 // The converted arguments of an "fs" function by its operation.
@@ -578,7 +583,7 @@ const JSCFunctionListEntry fs_funcs[] = {
     JS_CFUNC_DEF("match", 2, fs_match),
 };
 
-} // namespace
+}  // namespace
 
 JSValue sys_fs_object(JSContext* ctx) {
   fs_register_classes(ctx);
@@ -598,4 +603,4 @@ JSValue sys_fs_object(JSContext* ctx) {
   return fs;
 }
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -11,7 +11,7 @@ namespace dvjs {
 struct fs_request {
   uv_fs_t req;
   JSContext* ctx;
-  JSValue held;     // the File or Dir, or undefined
+  JSValue held;  // the File or Dir, or undefined
   sys_promise promise;
   uint8_t* read_buffer;
   size_t data_length;  // bytes following the request (writes)
@@ -54,4 +54,4 @@ void fs_dir_after_read(JSValueConst dir, bool done);
 void fs_dir_after_close(JSContext* ctx, JSValueConst dir);
 void fs_file_after_close(JSContext* ctx, JSValueConst file);
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -202,9 +202,9 @@ struct dir_rec {
   JSContext* ctx;
   uv_dir_t* dir;  // null once closed
   uv_dirent_t entry;
-  JSValue path;   // undefined once closed
+  JSValue path;  // undefined once closed
   bool done;
-  bool reading;   // a "next" is outstanding: the entry buffer is libuv's
+  bool reading;  // a "next" is outstanding: the entry buffer is libuv's
 };
 
 void dir_finalizer(JSRuntime* rt, JSValue v) {
@@ -450,7 +450,8 @@ void watch_event(uv_fs_event_t* handle, const char* filename, int events, int st
     // a folder that appeared (or came back) is watched from now on
     char* abs = join(w->root, "/", name);
     uv_fs_t req;
-    const bool is_dir = abs && uv_fs_lstat(nullptr, &req, abs, nullptr) == 0 && (req.statbuf.st_mode & 0xF000) == 0x4000;
+    const bool is_dir =
+        abs && uv_fs_lstat(nullptr, &req, abs, nullptr) == 0 && (req.statbuf.st_mode & 0xF000) == 0x4000;
     if (abs) uv_fs_req_cleanup(&req);
     free(abs);
     char* sub = is_dir ? join(name, "/") : nullptr;
@@ -509,7 +510,7 @@ const JSCFunctionListEntry watch_proto[] = {
 
 const JSClassDef watch_class = {"WatchFS", watch_finalizer, watch_mark, nullptr, nullptr};
 
-} // namespace
+}  // namespace
 
 void fs_register_classes(JSContext* ctx) {
   sys_register_class(ctx, &file_class_id, &file_class, file_proto, int(sizeof file_proto / sizeof file_proto[0]));
@@ -535,7 +536,7 @@ template <class T> T* new_record_object(JSContext* ctx, JSClassID id, const char
   return r;
 }
 
-} // namespace
+}  // namespace
 
 JSValue fs_new_file(JSContext* ctx, int fd, const char* path) {
   JSValue o;
@@ -644,4 +645,4 @@ JSValue fs_watch(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   return o;
 }
 
-} // namespace dvjs
+}  // namespace dvjs

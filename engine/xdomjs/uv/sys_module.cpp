@@ -112,7 +112,7 @@ const error_code error_codes[] = {
     {"UV_ESOCKTNOSUPPORT", -4025, UV_ESOCKTNOSUPPORT},
 };
 
-} // namespace
+}  // namespace
 
 int sys_errno_to_script(int uv_code) {
   for (const error_code& e : error_codes)
@@ -152,7 +152,7 @@ JSValue error_strerror(JSContext* ctx, JSValueConst, int argc, JSValueConst* arg
   return JS_NewString(ctx, uv_strerror(sys_errno_from_script(code)));
 }
 
-} // namespace
+}  // namespace
 
 JSValue sys_new_error(JSContext* ctx, int uv_code) {
   return new_error_object(ctx, uv_code, sys_errno_to_script(uv_code));
@@ -168,9 +168,7 @@ JSValue sys_throw_errno(JSContext* ctx, int uv_code) {
   return JS_Throw(ctx, e);
 }
 
-JSValue sys_bad_argument(JSContext* ctx, const char* what) {
-  return JS_ThrowTypeError(ctx, "%s expected", what);
-}
+JSValue sys_bad_argument(JSContext* ctx, const char* what) { return JS_ThrowTypeError(ctx, "%s expected", what); }
 
 JSValue sys_error_constructor(JSContext* ctx) {
   JSValue ctor = JS_NewCFunction2(ctx, error_ctor, "Error", 1, JS_CFUNC_constructor, 0);
@@ -250,7 +248,7 @@ JSValue sys_new_settled_promise(JSContext* ctx, int argc, JSValue* argv) {
 
 namespace {
 void free_block(JSRuntime* rt, void*, void* ptr) { js_free_rt(rt, ptr); }
-} // namespace
+}  // namespace
 
 JSValue sys_new_array_buffer(JSContext* ctx, uint8_t* block, size_t length) {
   return JS_NewArrayBuffer(ctx, block, length, free_block, nullptr, false);
@@ -599,7 +597,7 @@ int sys_module_refuse(JSContext* ctx, JSModuleDef*) {
   return -1;
 }
 
-} // namespace
+}  // namespace
 
 JSModuleDef* sys_module_create(JSContext* ctx, const char* name) {
   const bool trusted = xcontext(ctx).trust_level() == html::trust::trusted;
@@ -611,4 +609,4 @@ JSModuleDef* sys_module_create(JSContext* ctx, const char* name) {
 
 void register_sys_module(JSContext* ctx) { sys_module_create(ctx, "@sys"); }
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -243,4 +243,4 @@ extern const int sys_system_export_count;
 bool fs_is_file(JSContext* ctx, JSValueConst v);
 JSValue fs_file_path(JSContext* ctx, JSValueConst v);
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -42,8 +42,10 @@ void dns_resolved(uv_getaddrinfo_t* req, int status, struct addrinfo* res) {
     for (const struct addrinfo* ai = res; ai && !JS_IsException(list); ai = ai->ai_next)
       if (ai->ai_addrlen != 0 && ai->ai_addr)
         JS_DefinePropertyValueUint32(ctx, list, index++, addrinfo_entry(ctx, ai), JS_PROP_C_W_E);
-    if (JS_IsException(list)) sys_promise_settle1(ctx, &r->promise, true, JS_GetException(ctx));
-    else sys_promise_settle1(ctx, &r->promise, false, list);
+    if (JS_IsException(list))
+      sys_promise_settle1(ctx, &r->promise, true, JS_GetException(ctx));
+    else
+      sys_promise_settle1(ctx, &r->promise, false, list);
   }
   uv_freeaddrinfo(res);
   js_free(ctx, r);
@@ -69,8 +71,8 @@ int hint(JSContext* ctx, JSValueConst hints, const char* name) {
 const struct {
   int script;
   int native;
-} ai_flags[] = {{1, AI_PASSIVE},  {2, AI_CANONNAME},    {4, AI_NUMERICHOST},  {2048, AI_V4MAPPED},
-                {256, AI_ALL},    {1024, AI_ADDRCONFIG}, {8, AI_NUMERICSERV}};
+} ai_flags[] = {{1, AI_PASSIVE}, {2, AI_CANONNAME},     {4, AI_NUMERICHOST}, {2048, AI_V4MAPPED},
+                {256, AI_ALL},   {1024, AI_ADDRCONFIG}, {8, AI_NUMERICSERV}};
 
 int ai_flags_from_script(int flags) {
   int native = 0;
@@ -238,7 +240,7 @@ JSValue os_random(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   return rc < 0 ? sys_throw_errno(ctx, rc) : JS_UNDEFINED;
 }
 
-} // namespace
+}  // namespace
 
 JSValue sys_dns_object(JSContext* ctx) {
   JSValue o = JS_NewObject(ctx);
@@ -267,4 +269,4 @@ const JSCFunctionListEntry sys_system_exports[] = {
 };
 const int sys_system_export_count = int(sizeof sys_system_exports / sizeof sys_system_exports[0]);
 
-} // namespace dvjs
+}  // namespace dvjs

@@ -61,4 +61,4 @@ TEST(MulDiv, ZeroDivisorIsReportedAndAnswersZero) {
   EXPECT_TRUE(rec.only("c != 0"));
 }
 
-} // namespace
+}  // namespace

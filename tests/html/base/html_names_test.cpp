@@ -41,10 +41,14 @@ TEST(KeyCodes, Table) {
   for (const html::key_code_def& d : html::key_code_defs) {
     const std::string n = s8(d.name);
     int expected = -1;
-    if (n.rfind("Digit", 0) == 0) expected = '0' + (n[5] - '0');
-    else if (n.size() == 4 && n.rfind("Key", 0) == 0) expected = n[3];
-    else if (n.size() == 7 && n.rfind("Numpad", 0) == 0) expected = 320 + (n[6] - '0');
-    else if (n[0] == 'F' && n.size() <= 3 && std::isdigit((unsigned char)n[1])) expected = 289 + std::stoi(n.substr(1));
+    if (n.rfind("Digit", 0) == 0)
+      expected = '0' + (n[5] - '0');
+    else if (n.size() == 4 && n.rfind("Key", 0) == 0)
+      expected = n[3];
+    else if (n.size() == 7 && n.rfind("Numpad", 0) == 0)
+      expected = 320 + (n[6] - '0');
+    else if (n[0] == 'F' && n.size() <= 3 && std::isdigit((unsigned char)n[1]))
+      expected = 289 + std::stoi(n.substr(1));
     if (expected >= 0) {
       EXPECT_EQ(d.code, expected) << n;
     }
@@ -65,10 +69,10 @@ TEST(KeyCodes, ByName) {
     const char* name;
     int code;
   } rows[] = {
-      {"KeyA", 65},        {"keya", 65},       {"KEYA", 65},         {"KeyAA", 0},     {"Key", 0},
-      {"Numpad5", 325},    {"Digit5", 53},     {"F25", 314},         {"F26", 0},       {"contextmenu", 349},
-      {"Space", 32},       {"Enter", 257},     {"Escape", 256},      {"Backquote", 96}, {"NumpadEnter", 335},
-      {"ArrowLeft", 263},  {"PrintScreen", 283}, {"MetaRight", 347}, {"", 0},          {"Digit", 0},
+      {"KeyA", 65},       {"keya", 65},         {"KEYA", 65},       {"KeyAA", 0},      {"Key", 0},
+      {"Numpad5", 325},   {"Digit5", 53},       {"F25", 314},       {"F26", 0},        {"contextmenu", 349},
+      {"Space", 32},      {"Enter", 257},       {"Escape", 256},    {"Backquote", 96}, {"NumpadEnter", 335},
+      {"ArrowLeft", 263}, {"PrintScreen", 283}, {"MetaRight", 347}, {"", 0},           {"Digit", 0},
   };
   for (const row& r : rows) EXPECT_EQ(html::key_code_by_name(make_slice(r.name)), r.code) << r.name;
 }
@@ -166,14 +170,15 @@ TEST(Events, EventsPrintBackTheirNames) {
   // A record whose group, code and reason an earlier record already has
   // prints as that earlier record.
   const std::map<std::u16string, std::u16string> shadowed = {
-      {u"mousewheel", u"wheel"},       {u"doubleclick", u"dblclick"},  {u"unload", u"close"},
+      {u"mousewheel", u"wheel"},       {u"doubleclick", u"dblclick"},      {u"unload", u"close"},
       {u"DOMContentLoaded", u"ready"}, {u"willacceptdrop", u"dragaccept"}, {u"videostart", u"start"},
       {u"videostop", u"stop"},
   };
   for (const event_def& d : event_def_table()) {
     const std::u16string name = s16(d.name);
     const auto it = shadowed.find(name);
-    EXPECT_EQ(std::u16string(event_name(d.event_group, d.event_code, d.reason).c_str()), it == shadowed.end() ? name : it->second)
+    EXPECT_EQ(std::u16string(event_name(d.event_group, d.event_code, d.reason).c_str()),
+              it == shadowed.end() ? name : it->second)
         << std::string(name.begin(), name.end());
   }
   EXPECT_EQ(std::u16string(event_name(EVENT_GROUP_BEHAVIOR, 160, event_reason()).c_str()), u"animationend");
@@ -207,14 +212,46 @@ TEST(Events, NameAndAlias) {
 
 TEST(States, NamesToBits) {
   const std::pair<const char*, int> states[] = {
-      {"link", 0},          {"hover", 1},        {"active", 2},       {"focus", 3},         {"visited", 4},
-      {"current", 5},       {"checked", 6},      {"disabled", 7},     {"read-only", 8},     {"readonly", 8},
-      {"expanded", 9},      {"collapsed", 10},   {"incomplete", 11},  {"animating", 12},    {"focusable", 13},
-      {"anchor", 14},       {"synthetic", 15},   {"owns-popup", 16},  {"tab-focus", 17},    {"empty", 18},
-      {"busy", 19},         {"drag-over", 20},   {"drop-target", 21}, {"drag-source", 24},  {"drop-marker", 25},
-      {"popup", 27},        {"ltr", 28},         {"rtl", 29},         {"ready", 30},        {"unchecked", 31},
-      {"invalid", 32},      {"selected", 35},    {"blur-behind", 54}, {"window-root", 55},  {"owns-focus", 56},
-      {"content-non-editable", 57}, {"content-editable", 58}, {"node", 59}, {"has-children", 61}, {"has-child", 62},
+      {"link", 0},
+      {"hover", 1},
+      {"active", 2},
+      {"focus", 3},
+      {"visited", 4},
+      {"current", 5},
+      {"checked", 6},
+      {"disabled", 7},
+      {"read-only", 8},
+      {"readonly", 8},
+      {"expanded", 9},
+      {"collapsed", 10},
+      {"incomplete", 11},
+      {"animating", 12},
+      {"focusable", 13},
+      {"anchor", 14},
+      {"synthetic", 15},
+      {"owns-popup", 16},
+      {"tab-focus", 17},
+      {"empty", 18},
+      {"busy", 19},
+      {"drag-over", 20},
+      {"drop-target", 21},
+      {"drag-source", 24},
+      {"drop-marker", 25},
+      {"popup", 27},
+      {"ltr", 28},
+      {"rtl", 29},
+      {"ready", 30},
+      {"unchecked", 31},
+      {"invalid", 32},
+      {"selected", 35},
+      {"blur-behind", 54},
+      {"window-root", 55},
+      {"owns-focus", 56},
+      {"content-non-editable", 57},
+      {"content-editable", 58},
+      {"node", 59},
+      {"has-children", 61},
+      {"has-child", 62},
   };
   for (const auto& [name, bit] : states) {
     html::ui_state mask = 0;
@@ -245,7 +282,6 @@ TEST(States, NameGlobals) {
   EXPECT_EQ(mask, html::STATE_OWNS_FOCUS);
   EXPECT_NE(mask, html::STATE_FOCUS << 1);
 }
-
 
 // --- name registries -------------------------------------------------------------------------
 
@@ -320,18 +356,25 @@ TEST_F(Registries, EveryRowOfTheStartUpTables) {
     int value;
     const char* names;
   } types[] = {
-      {1, "input output button select textarea img object icon progress meter svg g path rect circle "
-      "ellipse line polyline polygon switch use radialgradient lineargradient stop "},
-      {2, "htmlarea richtext plaintext terminal p text ::shade ul ol dl dir menu pre div center blockquote "
-      "dd dt li form hr splitter h1 h2 h3 h4 h5 h6 address html body caption option optgroup options "
-      "widget fieldset legend iframe frame frameset popup include picture section article aside hgroup "
-      "header footer main pageframe pagebox nav toolbar figure figcaption details summary template "
-      "video canvas "},
-      {3, "_unknown tt i b u strike s q del ins big small sub sup em strong dfn code samp kbd var cite br "
-      "::before ::after ::marker a font span label nobr mark time _total "},
-      {4, "table"}, {5, "tbody thead tfoot"}, {6, "tr"}, {7, "td th"},
-      {8, "basefont map area head col colgroup title isindex base style meta link script component reactor "
-      "param defs mask source _service _fragment "},
+      {1,
+       "input output button select textarea img object icon progress meter svg g path rect circle "
+       "ellipse line polyline polygon switch use radialgradient lineargradient stop "},
+      {2,
+       "htmlarea richtext plaintext terminal p text ::shade ul ol dl dir menu pre div center blockquote "
+       "dd dt li form hr splitter h1 h2 h3 h4 h5 h6 address html body caption option optgroup options "
+       "widget fieldset legend iframe frame frameset popup include picture section article aside hgroup "
+       "header footer main pageframe pagebox nav toolbar figure figcaption details summary template "
+       "video canvas "},
+      {3,
+       "_unknown tt i b u strike s q del ins big small sub sup em strong dfn code samp kbd var cite br "
+       "::before ::after ::marker a font span label nobr mark time _total "},
+      {4, "table"},
+      {5, "tbody thead tfoot"},
+      {6, "tr"},
+      {7, "td th"},
+      {8,
+       "basefont map area head col colgroup title isindex base style meta link script component reactor "
+       "param defs mask source _service _fragment "},
   };
   std::map<std::string, int> type, parse, content;
   for (const auto& row : types)
@@ -342,11 +385,13 @@ TEST_F(Registries, EveryRowOfTheStartUpTables) {
     int value;
     const char* names;
   } contents[] = {
-      {1, "_unknown tt i b u strike s q big small sub sup em strong dfn code samp kbd var cite output p "
-      "text ::before ::after ::marker pre h1 h2 h3 h4 h5 h6 font span mark "},
+      {1,
+       "_unknown tt i b u strike s q big small sub sup em strong dfn code samp kbd var cite output p "
+       "text ::before ::after ::marker pre h1 h2 h3 h4 h5 h6 font span mark "},
       {2, "del ins a"},
-      {3, "textarea plaintext terminal basefont title isindex base style meta link script component reactor "
-      "param include source "},
+      {3,
+       "textarea plaintext terminal basefont title isindex base style meta link script component reactor "
+       "param include source "},
       {5, "br input img col"},
   };
   for (const auto& row : contents)
@@ -424,24 +469,26 @@ TEST_F(Registries, EveryRowOfTheStartUpTables) {
       "popup-anchor-reference-point popup-reference-point popup-animation popup-attachment zoom ");
   ASSERT_EQ(properties.size(), 248u);
   std::map<std::string, int> level;
-  for (const std::string& w : words(
-      "direction display visibility clear float font font-family font-size font-style font-variant "
-      "font-variant-ligatures font-variant-caps font-weight font-rendering-mode text-align text-indent "
-      "text-overflow text-transform white-space text-wrap word-wrap word-break tab-size min-height "
-      "min-width max-height max-width height width size box-sizing vertical-align "
-      "content-vertical-align horizontal-align content-horizontal-align border-bottom-width "
-      "border-collapse content page-break-before page-break-after page-break-inside flow flow-rows "
-      "flow-columns behavior prototype aspect style-set appearance zoom "))
+  for (const std::string& w :
+       words("direction display visibility clear float font font-family font-size font-style font-variant "
+             "font-variant-ligatures font-variant-caps font-weight font-rendering-mode text-align text-indent "
+             "text-overflow text-transform white-space text-wrap word-wrap word-break tab-size min-height "
+             "min-width max-height max-width height width size box-sizing vertical-align "
+             "content-vertical-align horizontal-align content-horizontal-align border-bottom-width "
+             "border-collapse content page-break-before page-break-after page-break-inside flow flow-rows "
+             "flow-columns behavior prototype aspect style-set appearance zoom "))
     level[w] = 5;
-  for (const std::string& w : words(
-      "letter-spacing line-height baseline-shift border border-bottom border-left border-left-width "
-      "border-right border-right-width border-top border-top-width border-width margin margin-bottom "
-      "margin-left margin-right margin-top margin-inline margin-inline-start margin-inline-end padding "
-      "padding-bottom padding-left padding-right padding-top padding-inline padding-inline-start "
-      "padding-inline-end overflow overflow-x overflow-y position left right top bottom border-spacing "
-      "border-spacing-x border-spacing-y "))
+  for (const std::string& w :
+       words("letter-spacing line-height baseline-shift border border-bottom border-left border-left-width "
+             "border-right border-right-width border-top border-top-width border-width margin margin-bottom "
+             "margin-left margin-right margin-top margin-inline margin-inline-start margin-inline-end padding "
+             "padding-bottom padding-left padding-right padding-top padding-inline padding-inline-start "
+             "padding-inline-end overflow overflow-x overflow-y position left right top bottom border-spacing "
+             "border-spacing-x border-spacing-y "))
     level[w] = 4;
-  for (const std::string& w : words("popup-position popup-anchor-reference-point popup-reference-point popup-animation ")) level[w] = 0;
+  for (const std::string& w :
+       words("popup-position popup-anchor-reference-point popup-reference-point popup-animation "))
+    level[w] = 0;
   for (int i = 0; i < 248; ++i) {
     EXPECT_EQ(html::css_prop_find(properties[i].c_str()).val(-1), i) << properties[i];
     EXPECT_EQ(s8(html::css_prop_name(i)), properties[i]);
@@ -458,11 +505,10 @@ TEST(RegistriesDeathTest, RunTimeAdditionsTakeTheNextNumbers) {
         html::names_init(true);
         bool ok = html::tag::symbol_of(tool::make_slice("my-widget"), true).val() == 148 &&
                   html::tag::symbol_of(tool::make_slice("MY-WIDGET"), true).val() == 148 &&
-                  html::tag::symbol_of(tool::make_slice("other"), true).val() == 149 &&
-                  html::tag::type_of(148) == 0 && html::tag::count() == 150 &&
-                  html::css_prop_symbol("my-prop") == 248 && html::css_prop_level(248) == 0 &&
-                  html::css_prop_symbol("other-prop") == 249 && html::css_prop_symbol("my-prop") == 248 &&
-                  gool::symbol_of("data-x").id() >= 126;
+                  html::tag::symbol_of(tool::make_slice("other"), true).val() == 149 && html::tag::type_of(148) == 0 &&
+                  html::tag::count() == 150 && html::css_prop_symbol("my-prop") == 248 &&
+                  html::css_prop_level(248) == 0 && html::css_prop_symbol("other-prop") == 249 &&
+                  html::css_prop_symbol("my-prop") == 248 && gool::symbol_of("data-x").id() >= 126;
         html::names_init(true);  // a second start-up fills nothing again
         ok = ok && html::tag::count() == 150 && html::css_prop_count() == 250;
         _exit(ok ? 0 : 1);
@@ -482,15 +528,17 @@ TEST(RegistriesDeathTest, FullPropertyRegistryRefusesNewNames) {
         for (int i = 0; i < 100000 && refused_at < 0; ++i) {
           const std::string n = "--custom-" + std::to_string(i) + "-property-name-of-some-length";
           const int id = html::css_prop_symbol(n.c_str());
-          if (id < 0) refused_at = i;
-          else if (id != 248 + i) _exit(2);
+          if (id < 0)
+            refused_at = i;
+          else if (id != 248 + i)
+            _exit(2);
         }
         // Names as long as the one refused find no room either.
         const std::string more = "--one-more-property-whose-name-is-long-enough-for-no-room";
         const bool ok = refused_at > 0 && html::css_prop_symbol(more.c_str()) == -1 &&
                         html::css_prop_define((more + "-2").c_str(), 5) == -1 &&
-                        !html::css_prop_find(more.c_str()).is_defined() &&
-                        html::css_prop_find("zoom").val() == 247 && html::css_prop_level(247) == 5 &&
+                        !html::css_prop_find(more.c_str()).is_defined() && html::css_prop_find("zoom").val() == 247 &&
+                        html::css_prop_level(247) == 5 &&
                         html::css_prop_symbol("--custom-0-property-name-of-some-length") == 248 &&
                         html::css_prop_count() == 248 + refused_at;
         _exit(ok ? 0 : 1);
@@ -504,10 +552,9 @@ TEST_F(Registries, AttributeSymbols) {
   struct row {
     const char* name;
     int symbol;
-  } rows[] = {{"UNKNOWN", 0},       {"class", 1},     {"style", 2},       {"name", 3},
-              {"id", 4},            {"alt", 29},      {"for", 74},        {"aria-label", 78},
-              {"viewbox", 88},      {"fill-opacity", 97}, {"theme", 124}, {"window-state", 125},
-              {"Class", 1},         {"ALT", 29}};
+  } rows[] = {{"UNKNOWN", 0}, {"class", 1},          {"style", 2},       {"name", 3},     {"id", 4},
+              {"alt", 29},    {"for", 74},           {"aria-label", 78}, {"viewbox", 88}, {"fill-opacity", 97},
+              {"theme", 124}, {"window-state", 125}, {"Class", 1},       {"ALT", 29}};
   for (const row& r : rows) {
     EXPECT_EQ(gool::symbol_of(r.name).id(), r.symbol) << r.name;
   }
@@ -558,7 +605,7 @@ TEST_F(Registries, IntrinsicStylesAndShutdown) {
   for (int i = 0; i < tags; ++i) EXPECT_TRUE(html::tag::intrinsic_style_of(i, true).is_null()) << i;
   EXPECT_EQ(br_list->_ref_cntr, 1);
   html::names_init(false);  // a second shutdown does nothing
-  html::names_init(true);  // a start-up after shutdown finds every name again
+  html::names_init(true);   // a start-up after shutdown finds every name again
   EXPECT_EQ(html::tag::count(), tags);
   EXPECT_EQ(html::tag::symbol_of(tool::make_slice("registry-test-tag")).val(), added.val());
   EXPECT_EQ(html::css_prop_find("zoom").val(), 247);
@@ -582,4 +629,4 @@ TEST_F(Registries, ConcurrentInterning) {
   for (int t = 1; t < 4; ++t) EXPECT_EQ(seen[t], seen[0]);
 }
 
-} // namespace
+}  // namespace

@@ -21,7 +21,7 @@ void collect_texts(node* n, std::vector<html::text*>& out) {
   for (const tool::handle<node>& c : static_cast<element*>(n)->children) collect_texts(c, out);
 }
 
-} // namespace
+}  // namespace
 
 bool walk_ctx::is_caret_position(view* v, const bookmark& bm) {
   if (!bm.valid()) return false;
@@ -102,4 +102,4 @@ bool editing_fixture::type(const char16_t* chars) {
 
 bool editing_fixture::erase(bool forward) { return delete_char(v, stack, ctx.caret(), forward).valid(); }
 
-} // namespace dravin_test
+}  // namespace dravin_test

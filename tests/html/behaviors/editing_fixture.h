@@ -84,9 +84,7 @@ class editing_fixture : public ::testing::Test {
     doc->set_height(v, doc->set_width(v, 800));
   }
   html::element* el(const char* id) { return doc->find_by_id(tool::ustring(id)); }
-  html::text* text_in(const char* id, int child = 0) {
-    return static_cast<html::text*>(el(id)->children[child].ptr());
-  }
+  html::text* text_in(const char* id, int child = 0) { return static_cast<html::text*>(el(id)->children[child].ptr()); }
   // The root's inner markup.
   std::string content() { return inner_markup(ctx.root_el); }
   // The (code, reason) of the behavior events posted since the last call.
@@ -108,4 +106,4 @@ class editing_fixture : public ::testing::Test {
   html::behavior::undo_stack stack{nullptr, ctx};
 };
 
-} // namespace dravin_test
+}  // namespace dravin_test

@@ -102,8 +102,7 @@ TEST(Behaviors, DefaultsDecline) {
 // and may take its element out of the document.
 class answering : public ctl {
  public:
-  answering(uint32_t mask, bool answer, std::vector<int>* log, int id)
-      : ctl(mask), answer(answer), log(log), id(id) {}
+  answering(uint32_t mask, bool answer, std::vector<int>* log, int id) : ctl(mask), answer(answer), log(log), id(id) {}
   bool on_behavior_event(view& v, element* e, event_behavior& evt) override {
     log->push_back(id);
     if (remove) e->detach(true, nullptr);
@@ -165,4 +164,4 @@ TEST(Behaviors, OfferingWalk) {
   doc->set_view(nullptr);
 }
 
-} // namespace
+}  // namespace

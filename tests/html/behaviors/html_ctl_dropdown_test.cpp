@@ -93,8 +93,10 @@ class DropDown : public dravin_test::BehaviorPage {
     now.swap(v->posted);
     for (const tool::handle<event>& p : now) {
       event_behavior* b = static_cast<event_behavior*>(p.ptr());
-      if (b->event_code() == behavior::DROPDOWN_OPEN_REQUEST) dd->on_behavior_event(*v, el("D"), *b);
-      else v->posted.push_back(p);
+      if (b->event_code() == behavior::DROPDOWN_OPEN_REQUEST)
+        dd->on_behavior_event(*v, el("D"), *b);
+      else
+        v->posted.push_back(p);
     }
     mark_shown();
   }
@@ -207,8 +209,9 @@ TEST_F(DropDown, PopupOptionsTakeTheListsSet) {
 }
 
 TEST_F(DropDown, ACaptionCopiesTheOptionWithoutIdAndName) {
-  ASSERT_TRUE(page("<widget id=D type=dropdown><option id=a name=z class=k><i id=q name=n>Alpha</i></option>"
-                   "<option id=b>Beta</option></widget>"));
+  ASSERT_TRUE(
+      page("<widget id=D type=dropdown><option id=a name=z class=k><i id=q name=n>Alpha</i></option>"
+           "<option id=b>Beta</option></widget>"));
   EXPECT_EQ(caption(), "'Alpha'");
   element* cap = dd->_caption;
   EXPECT_FALSE(cap->attributes.exists(symbol_v(ATTR_ID)));
@@ -221,8 +224,9 @@ TEST_F(DropDown, ACaptionCopiesTheOptionWithoutIdAndName) {
 }
 
 TEST_F(DropDown, AnOptionGroupShowsItsFirstChild) {
-  ASSERT_TRUE(page("<widget id=D type=dropdown><div role=option id=g><b id=s name=m>Group</b>"
-                   "<option id=x>X</option></div></widget>"));
+  ASSERT_TRUE(
+      page("<widget id=D type=dropdown><div role=option id=g><b id=s name=m>Group</b>"
+           "<option id=x>X</option></div></widget>"));
   EXPECT_EQ(caption(), "'Group'");
   ASSERT_TRUE(dd->_caption->first_element_child() == nullptr || !dd->_caption->attributes.exists(symbol_v(ATTR_ID)));
   EXPECT_FALSE(dd->_caption->attributes.exists(symbol_v(ATTR_NAME)));
@@ -233,10 +237,8 @@ TEST_F(DropDown, ValuesByAs) {
     const char* option;
     const char* value;
   } rows[] = {
-      {"<option value=12 selected>x</option>", "12"},
-      {"<option value=12px selected>x</option>", "'12px'"},
-      {"<option value='' selected>x</option>", "''"},
-      {"<option key=k selected>x</option>", "'k'"},
+      {"<option value=12 selected>x</option>", "12"}, {"<option value=12px selected>x</option>", "'12px'"},
+      {"<option value='' selected>x</option>", "''"}, {"<option key=k selected>x</option>", "'k'"},
       {"<option selected>  Red  </option>", "'Red'"},
   };
   for (const row& r : rows) {
@@ -246,9 +248,10 @@ TEST_F(DropDown, ValuesByAs) {
 }
 
 TEST_F(DropDown, AnEditableCaptionHoldsTheText) {
-  ASSERT_TRUE(page("<widget id=D type=dropdown><caption style='behavior: edit; white-space: pre'></caption><b role=dropdown></b>"
-                   "<popup class=list>" +
-                   std::string(abc) + "</popup></widget>"));
+  ASSERT_TRUE(page(
+      "<widget id=D type=dropdown><caption style='behavior: edit; white-space: pre'></caption><b role=dropdown></b>"
+      "<popup class=list>" +
+      std::string(abc) + "</popup></widget>"));
   EXPECT_TRUE(dd->is_editable(el("D")));
   EXPECT_FALSE(dd->is_focusable(el("D")));
   EXPECT_EQ(value(), "''");

@@ -264,7 +264,7 @@ TEST_F(EditOps, TheContextHearsOfInsertionsAndRemovals) {
   EXPECT_EQ(ctx.removed[0].count, 1);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 

@@ -337,7 +337,8 @@ TEST(ScrollbarParts, Geometry) {
   tool::handle<scrollbar> b = new scrollbar(true);
   b->set_range(nullptr, nullptr, 5, 5, 10, 1);
   for (int part = 0; part < 8; ++part)
-    EXPECT_EQ(b->part_state(part), part == scrollbar::PART_CORNER ? scrollbar::STATE_NORMAL : scrollbar::STATE_DISABLED_PART);
+    EXPECT_EQ(b->part_state(part),
+              part == scrollbar::PART_CORNER ? scrollbar::STATE_NORMAL : scrollbar::STATE_DISABLED_PART);
 }
 
 // Positions: held within the range, moved in by a narrower range, and read
@@ -361,7 +362,7 @@ TEST(ScrollbarParts, Positions) {
   }
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 

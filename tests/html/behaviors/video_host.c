@@ -2,9 +2,7 @@
 
 #include <stddef.h>
 
-static const dv_video_destination_class_t* table(vom_asset_t* d) {
-  return (const dv_video_destination_class_t*)d->isa;
-}
+static const dv_video_destination_class_t* table(vom_asset_t* d) { return (const dv_video_destination_class_t*)d->isa; }
 
 static void on_release(const uint8_t* data, void* user) {
   host_release_log* log = (host_release_log*)user;
@@ -53,8 +51,17 @@ static bool feed_set_balance(vom_asset_t* a, double b) {
 
 static const dv_video_feed_class_t feed_class = {
     {feed_add_ref, feed_release, feed_interface, feed_passport},
-    feed_play,         feed_stop,         feed_unload,     feed_is_ended,     feed_get_position, feed_set_position,
-    feed_get_duration, feed_get_volume,   feed_set_volume, feed_get_balance,  feed_set_balance,
+    feed_play,
+    feed_stop,
+    feed_unload,
+    feed_is_ended,
+    feed_get_position,
+    feed_set_position,
+    feed_get_duration,
+    feed_get_volume,
+    feed_set_volume,
+    feed_get_balance,
+    feed_set_balance,
 };
 
 void host_feed_init(host_feed* f) {

@@ -52,45 +52,62 @@ TEST_F(AtRules, StatementsAndTheirDiagnostics) {
   struct sheet_case {
     const char* why;
     std::u16string text;
-    std::string rules;                 // tag names of the bag's rules
+    std::string rules;  // tag names of the bag's rules
     std::vector<std::string> diagnostics;
   };
   const std::vector<sheet_case> cases = {
-      {"@media with no condition is @media false: kept, never in force", u"@media { p { width: 1px } } b { }",
-       "p b ", {}},
+      {"@media with no condition is @media false: kept, never in force",
+       u"@media { p { width: 1px } } b { }",
+       "p b ",
+       {}},
       {"@media without a block", u"@media screen", "", {"2 1 invalid @media declaration at (t.css(1))"}},
       {"a true @if skips its @else", u"@if (1 < 2) { p { } } @else { q { } } b { }", "p b ", {}},
       {"a false @if takes its @else", u"@if (2 < 1) { p { } } @else { q { } } b { }", "q b ", {}},
-      {"@else if evaluates its own condition", u"@if (2 < 1) { p { } } @else if (2 < 1) { q { } } @else { r { } }",
-       "r ", {}},
+      {"@else if evaluates its own condition",
+       u"@if (2 < 1) { p { } } @else if (2 < 1) { q { } } @else { r { } }",
+       "r ",
+       {}},
       {"@else if that holds", u"@if (2 < 1) { p { } } @else if (1 < 2) { q { } } @else { r { } } b { }", "q b ", {}},
       {"an empty @if is a false branch: its block does not leak", u"@if () { p { } } q { }", "q ", {}},
-      {"an @if that does not compile is a false branch", u"@if (1 <) { p { } } @else { r { } } q { }", "r q ",
+      {"an @if that does not compile is a false branch",
+       u"@if (1 <) { p { } } @else { r { } } q { }",
+       "r q ",
        {"2 1 error parsing if expression at (t.css(1))"}},
       {"@if without a block", u"@if (1 < 2)", "", {"2 1 invalid @if declaration at (t.css(1))"}},
       {"@supports takes a declaration the setter accepts", u"@supports (display: block) { p { } }", "p ", {}},
       {"not inverts it", u"@supports not (display: block) { p { } } q { }", "q ", {}},
-      {"and inside a group is refused", u"@supports ((display: block) and (width: 1px)) { p { } } q { }", "q ",
+      {"and inside a group is refused",
+       u"@supports ((display: block) and (width: 1px)) { p { } } q { }",
+       "q ",
        {"2 1 @supports: expecting ')' at (t.css(1))"}},
       {"a group in a group is fine", u"@supports ((display: block)) { p { } }", "p ", {}},
-      {"a @const without a value", u"@const A 1px; p { }", "p ",
-       {"2 1 wrong @const declaration at (t.css(1))"}},
+      {"a @const without a value", u"@const A 1px; p { }", "p ", {"2 1 wrong @const declaration at (t.css(1))"}},
       {"@set is refused an @import; only that statement goes",
-       u"@set C { @import url(x.css); p { } } q { }", "q ",
+       u"@set C { @import url(x.css); p { } } q { }",
+       "q ",
        {"2 2 AT-rule is not acceptable in this context, at (t.css(1))"}},
-      {"a set that never closes is dropped", u"@set D { p { }", "",
-       {"2 1 premature end of style block at (t.css(1))"}},
-      {"a missing base set", u"@set E < nowhere { p { } }", "",
+      {"a set that never closes is dropped", u"@set D { p { }", "", {"2 1 premature end of style block at (t.css(1))"}},
+      {"a missing base set",
+       u"@set E < nowhere { p { } }",
+       "",
        {"2 2 in @set statement, parent set nowhere not found at (t.css(1)) "}},
       {"@import without its ;", u"@import url(a.css)", "", {"2 2 in @import statement at (file://a.css(1))"}},
       {"@include of a type that is no script", u"@include \"text/plain\" url(a.txt) x y; p { }", "p ", {}},
-      {"@include with a bad second item", u"@include \"text/javascript\" 12; p { }", "p ",
+      {"@include with a bad second item",
+       u"@include \"text/javascript\" 12; p { }",
+       "p ",
        {"2 2 in @include statement at ((1)):"}},
-      {"keyframes position without a unit drops the set", u"@keyframes K { 50 { opacity: 0 } } p { }", "p ",
+      {"keyframes position without a unit drops the set",
+       u"@keyframes K { 50 { opacity: 0 } } p { }",
+       "p ",
        {"2 1 keyframes: unrecognized position value at (t.css(1))"}},
-      {"keyframes refuse unknown names; the skip ends at the frame's }", u"@keyframes K { from { no-such-prop: 1 } } p { }",
-       "p ", {"2 1 keyframes: unknown property at (t.css(1))", "2 1 unrecognized css selector at (t.css(1))"}},
-      {"@mixin without a block: skipped to the next ; or }", u"@mixin M ; b { } p { }", "p ",
+      {"keyframes refuse unknown names; the skip ends at the frame's }",
+       u"@keyframes K { from { no-such-prop: 1 } } p { }",
+       "p ",
+       {"2 1 keyframes: unknown property at (t.css(1))", "2 1 unrecognized css selector at (t.css(1))"}},
+      {"@mixin without a block: skipped to the next ; or }",
+       u"@mixin M ; b { } p { }",
+       "p ",
        {"2 1 wrong @mixin declaration: '{' expected at (t.css(1))"}},
   };
   for (const sheet_case& c : cases) {
@@ -457,4 +474,4 @@ TEST_F(ResourceStatements, ImageMapsReachTheDocument) {
   }
 }
 
-} // namespace
+}  // namespace

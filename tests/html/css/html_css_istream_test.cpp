@@ -92,8 +92,7 @@ TEST(CssTokens, SelectorTokenizer) {
       {tokenizer::selector, u"div#a.b[c]:hover", "name:div hash:a dot:b [ name:c ] colon:hover"},
       {tokenizer::selector, u"a::before > p + q ~ r, *", "name:a dcolon:before > name:p + name:q ~ name:r , *"},
       // Every attribute operator, and the characters without "=".
-      {tokenizer::selector, u"~= |= ^= $= *= %= == = ~ | ^ $ * %",
-       "~= |= ^= $= *= %= == = ~ | ^ $ * %"},
+      {tokenizer::selector, u"~= |= ^= $= *= %= == = ~ | ^ $ * %", "~= |= ^= $= *= %= == = ~ | ^ $ * %"},
       // Digits stop at anything else; a name never starts with "-".
       {tokenizer::selector, u"12abc -a", "int:12 name:abc - name:a"},
       // Letters only: the "2n+1" of an nth argument splits up.
@@ -130,8 +129,7 @@ TEST(CssTokens, ValueTokenizer) {
       // Colours take 3 to 8 hex digits.
       {tokenizer::value, u"#fff #11223344 #123456789 #12 x", "color:#fff color:#11223344 error error name:x"},
       // url() and path(): quoted, or raw with nested parentheses.
-      {tokenizer::value, u"url( 'a b.png' ) url(x(y).png ) path(M 0 0)",
-       "url:a b.png url:x(y).png  path:M 0 0"},
+      {tokenizer::value, u"url( 'a b.png' ) url(x(y).png ) path(M 0 0)", "url:a b.png url:x(y).png  path:M 0 0"},
       {tokenizer::value, u"url('a' x)", "error name:x )"},
       {tokenizer::value, u"calc(1 + (2*3)) icon(a(b)) selector(li:hover) library( x )",
        "calc:1 + (2*3) icon:a(b) sel:li:hover lib: x "},
@@ -259,4 +257,4 @@ TEST(CssTokens, HugeInputs) {
   EXPECT_EQ(dravin_test::u8(s.token_text()), "z");
 }
 
-} // namespace
+}  // namespace

@@ -207,8 +207,8 @@ TEST_F(CssValues, NamesAndReferences) {
     const char16_t* name;
     const char* expected;
   } rows[] = {
-      {u"--x", "--x"}, {u"none", "<none>"}, {u"thin", "9u6"}, {u"smaller", "-1u5"}, {u"red", "#ff0000ff"},
-      {u"foo", "foo"},
+      {u"--x", "--x"},      {u"none", "<none>"},   {u"thin", "9u6"},
+      {u"smaller", "-1u5"}, {u"red", "#ff0000ff"}, {u"foo", "foo"},
   };
   for (const row& r : rows) {
     value v;
@@ -356,4 +356,4 @@ TEST_F(CssValues, PropertyFromText) {
   EXPECT_EQ(dravin_test::dump_list(map), "margin: [1px 2px]0; width: 10px");
 }
 
-} // namespace
+}  // namespace

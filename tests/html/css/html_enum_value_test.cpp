@@ -74,12 +74,9 @@ TEST(EnumValue, SmallConstructors) {
     const char* dump;
     int data;
   } rows[] = {
-      {html::length_em(0.83), "0.83em", 830},
-      {html::length_em(uint64_t(2)), "2em", 2000},
-      {html::length_dip(8), "8dip", 8000},
-      {html::length_flex(1), "1*", 1000},
-      {html::length_px(3), "3px", 3000},
-      {html::length_percent(50), "50%", 50000},
+      {html::length_em(0.83), "0.83em", 830},  {html::length_em(uint64_t(2)), "2em", 2000},
+      {html::length_dip(8), "8dip", 8000},     {html::length_flex(1), "1*", 1000},
+      {html::length_px(3), "3px", 3000},       {html::length_percent(50), "50%", 50000},
       {html::percent_value(50), "50%", 50000},
   };
   for (const row& r : rows) {
@@ -222,4 +219,4 @@ TEST(EnumValue, ScrollManner) {
   EXPECT_EQ(std::string(html::inherit_text().c_str()), "inherit");
 }
 
-} // namespace
+}  // namespace

@@ -78,18 +78,18 @@ TEST_F(Matching, AttributeOperators) {
   check(*this, {
                    {u"[title]", "l2", "l1"},
                    {u"[title=english]", "l2", ""},
-                   {u"[title=English]", "", "l2"},                   // exact
-                   {u"[title==ENGLISH]", "l2", ""},                  // letters without case
-                   {u"[title==ENGLIS]", "", "l2"},                   // but the same length
+                   {u"[title=English]", "", "l2"},   // exact
+                   {u"[title==ENGLISH]", "l2", ""},  // letters without case
+                   {u"[title==ENGLIS]", "", "l2"},   // but the same length
                    {u"[data-x^=Hello]", "l4", "l2"},
                    {u"[data-x$=World]", "l4", ""},
                    {u"[data-x*=\"lo W\"]", "l4", ""},
-                   {u"[data-x~=World]", "l4", ""},                   // one of the words
+                   {u"[data-x~=World]", "l4", ""},  // one of the words
                    {u"[data-x~=world]", "", "l4"},
-                   {u"[data-x%=world]", "l4", ""},                   // a word without case
-                   {u"[hreflang|=en]", "l5", ""},                    // up to the first "-"
+                   {u"[data-x%=world]", "l4", ""},  // a word without case
+                   {u"[hreflang|=en]", "l5", ""},   // up to the first "-"
                    {u"[lang|=en]", "l3", ""},
-                   {u"[title|=en]", "", "l2"},                       // "english" is no "en"
+                   {u"[title|=en]", "", "l2"},  // "english" is no "en"
                    {u".a", "l1", "l2"},
                    {u".b.a", "l1", ""},
                    {u"[class~=b]", "l1", ""},
@@ -115,7 +115,7 @@ TEST_F(Matching, Positions) {
                    {u"li:nth-child(even)", "l2 l4 l6", "l1"},
                    {u"li:nth-child(2n-1)", "l1 l3 l5", "l2"},
                    {u"li:nth-child(2)", "l2", "l1 l3"},
-                   {u"li:nth-child(0n+0)", "l1 l2 l6", ""},          // no test at all
+                   {u"li:nth-child(0n+0)", "l1 l2 l6", ""},  // no test at all
                    {u"li:first-child", "l1", "l2"},
                    {u"li:last-child", "l6", "l5"},
                    {u"li:nth-last-child(2)", "l5", "l6"},
@@ -125,7 +125,7 @@ TEST_F(Matching, Positions) {
                    {u"p:only-of-type", "", "p1 p2"},
                    {u":only-child", "ob", "p1 l1"},
                    {u"section:has-child-of-type(b)", "only", ""},
-                   {u"div:has-child-of-type(p)", "", "root"},        // exactly one
+                   {u"div:has-child-of-type(p)", "", "root"},  // exactly one
                    {u"div:has-children-of-type(p)", "root", ""},
                });
   // A positional test keeps the element's style from being shared.
@@ -134,12 +134,12 @@ TEST_F(Matching, Positions) {
 
 TEST_F(Matching, LanguageAndTheme) {
   check(*this, {
-                   {u"li:lang(en)", "l1 l3", ""},      // l1 has the root's en-US
+                   {u"li:lang(en)", "l1 l3", ""},  // l1 has the root's en-US
                    {u"li:lang(en-US)", "l1", "l3"},
                    {u"li:lang(en-GB)", "", "l1"},
                    {u"li:lang(fr)", "", "l1"},
-                   {u"li:theme(dark)", "l1", ""},      // the primary part
-                   {u"li:theme(blue)", "l1", ""},      // or the sub part
+                   {u"li:theme(dark)", "l1", ""},  // the primary part
+                   {u"li:theme(blue)", "l1", ""},  // or the sub part
                    {u"li:theme(light)", "", "l1"},
                });
 }
@@ -149,7 +149,7 @@ TEST_F(Matching, States) {
   l1->set_state(html::STATE_HOVER | html::STATE_FOCUS);
   check(*this, {
                    {u"li:hover", "l1", "l2"},
-                   {u"li:hover:focus", "l1", ""},     // all of them
+                   {u"li:hover:focus", "l1", ""},  // all of them
                    {u"li:hover:active", "", "l1"},
                });
   EXPECT_TRUE(l1->style_state_mask & html::STATE_ACTIVE);  // recorded as a dependency
@@ -203,7 +203,7 @@ TEST_F(Matching, PseudoElements) {
   el("p1")->append_child(before, nullptr);
   tool::handle<html::style_def> any = compile(u"*");
   EXPECT_FALSE(any->matches(before, nullptr));
-  EXPECT_TRUE(compile(u"p::before")->matches(before, nullptr));   // tested on the owner
+  EXPECT_TRUE(compile(u"p::before")->matches(before, nullptr));  // tested on the owner
   EXPECT_FALSE(compile(u"p::after")->matches(before, nullptr));
   EXPECT_FALSE(compile(u"span::before")->matches(before, nullptr));
   EXPECT_TRUE(compile(u"p::before")->matches(el("p1"), nullptr));  // an ordinary element
@@ -216,15 +216,15 @@ TEST_F(Matching, RuleOrder) {
     const char* key;
     int order;
   } specs[] = {
-      {u"#x", 0, "a", 1},   // 0: ids beat everything
-      {u".a.b", 0, "a", 2}, // 1
-      {u"p.a", 0, "a", 3},  // 2: (0,1,1) below .a.b (0,2,0)
-      {u".a", 1, "a", 4},   // 3: a higher level
-      {u".a", 0, "b", 5},   // 4: a later order key
-      {u".a", 0, "ab", 6},  // 5: a prefix sorts first
-      {u".a", 0, "a", 7},   // 6: then the order
-      {u".a", 0, "a", 8},   // 7
-      {u"p", 0, "z", 9},    // 8: fewer classes
+      {u"#x", 0, "a", 1},    // 0: ids beat everything
+      {u".a.b", 0, "a", 2},  // 1
+      {u"p.a", 0, "a", 3},   // 2: (0,1,1) below .a.b (0,2,0)
+      {u".a", 1, "a", 4},    // 3: a higher level
+      {u".a", 0, "b", 5},    // 4: a later order key
+      {u".a", 0, "ab", 6},   // 5: a prefix sorts first
+      {u".a", 0, "a", 7},    // 6: then the order
+      {u".a", 0, "a", 8},    // 7
+      {u"p", 0, "z", 9},     // 8: fewer classes
   };
   tool::array<tool::handle<html::style_def>> rules;
   for (const spec& s : specs) {
@@ -269,4 +269,4 @@ TEST_F(Matching, AppliedListOrderAndOuterSets) {
   for (const std::string& c : normal) EXPECT_EQ(c.find("2px"), std::string::npos) << c;
 }
 
-} // namespace
+}  // namespace

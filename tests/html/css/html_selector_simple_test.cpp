@@ -67,41 +67,41 @@ struct row {
 
 TEST_F(SimpleSelectors, AgreeWithTheGeneralMatcher) {
   const std::vector<row> rows = {
-      {u".a", true, "l1 deep"},                     // spaces around and between the words
-      {u".a.b", true, "deep"},                      // every class, not any
-      {u".item", true, "l1 l2 d1 p1"},              // a tab separates words too
-      {u".ITEM", true, "l3"},                       // class names keep their case
+      {u".a", true, "l1 deep"},         // spaces around and between the words
+      {u".a.b", true, "deep"},          // every class, not any
+      {u".item", true, "l1 l2 d1 p1"},  // a tab separates words too
+      {u".ITEM", true, "l3"},           // class names keep their case
       {u".Menu", true, "list"},
       {u".tab", true, "p1"},
-      {u".ite", true, ""},                          // a word, not a prefix
+      {u".ite", true, ""},  // a word, not a prefix
       {u"li.item", true, "l1 l2"},
       {u"#l1", true, "l1"},
-      {u"#L1", true, ""},                           // ids keep their case
+      {u"#L1", true, ""},  // ids keep their case
       {u"li#l2.item", true, "l2"},
       {u"span#l2", true, ""},
-      {u"*", true, ""},                             // checked against the count below
+      {u"*", true, ""},  // checked against the count below
       {u"*.x", true, "s1 s3"},
       {u"div.item > span", true, "s3"},
       {u"ul > li > span", true, "s1 s2"},
       {u"ul > span", true, ""},
       {u"#root span", true, "s1 s2 s3"},
       {u".top .item span.x", true, "s1 s3"},
-      {u".box > .box p", true, "deep"},             // the first .box tried is the nearest
+      {u".box > .box p", true, "deep"},  // the first .box tried is the nearest
       {u"section > div > section > p", true, "deep"},
       {u"#outer > #inner", true, ""},
       {u"#outer #inner", true, "inner"},
-      {u"section p", true, "deep"},                 // two sections on the way, either fits
-      {u".box .box .box .leaf", true, "deep"},      // the search steps past a parent that fits
+      {u"section p", true, "deep"},             // two sections on the way, either fits
+      {u".box .box .box .leaf", true, "deep"},  // the search steps past a parent that fits
       {u"div > section > p", true, "deep"},
       {u"ul li span, #d1", true, "s1 s2 d1"},
-      {u"[class~=a]", true, "l1 deep"},             // the same test as ".a"
+      {u"[class~=a]", true, "l1 deep"},  // the same test as ".a"
       {u"[class]", false, "root list l1 s1 l2 l3 outer mid inner deep d1 s3 p1 p2"},
       {u"[title=t]", false, "p3"},
       {u"li:first-child", false, "l1"},
       {u"li + li", false, "l2 l3"},
       {u"li ~ li span", false, "s2"},
       {u"li + li > span", false, "s2"},
-      {u":not(.a)", false, ""},                     // checked against the count below
+      {u":not(.a)", false, ""},  // checked against the count below
       {u"li:not(.a)", false, "l2 l3"},
       {u"p:lang(en)", false, ""},
       {u"span:has-bound-attributes", false, "s1 s2 s3"},
@@ -141,10 +141,10 @@ TEST_F(SimpleSelectors, ScopesBoundTheSearch) {
     const char* no;
   };
   const std::vector<scoped> rows = {
-      {u"ul span", "list", "s1 s2", ""},         // the scope matches the left compound
-      {u"#root span", "list", "", "s1 s2"},      // an ancestor of the scope does not count
+      {u"ul span", "list", "s1 s2", ""},     // the scope matches the left compound
+      {u"#root span", "list", "", "s1 s2"},  // an ancestor of the scope does not count
       {u"ul > li", "list", "l1 l2 l3", ""},
-      {u"div > ul > li", "list", "", "l1"},      // the scope's parent lies outside
+      {u"div > ul > li", "list", "", "l1"},  // the scope's parent lies outside
       {u".box p", "inner", "deep", ""},
       {u".box .box p", "inner", "", "deep"},
       {u".inner section p", "mid", "deep", ""},
@@ -167,8 +167,8 @@ TEST_F(SimpleSelectors, ScopesBoundTheSearch) {
 // A query over lists that mix simple rules with others finds what the
 // general matcher finds, in document order.
 TEST_F(SimpleSelectors, QueriesOverMixedLists) {
-  for (const char16_t* text : {u"li + li, .box p, #s3", u"span, li:first-child", u".x, .a, :not(span)",
-                               u"section > p, ul li:not(.item)"}) {
+  for (const char16_t* text :
+       {u"li + li, .box p, #s3", u"span, li:first-child", u".x, .a, :not(span)", u"section > p, ul li:not(.item)"}) {
     const html::selector_list list(tool::make_slice(text));
     ASSERT_FALSE(list.is_empty()) << u8(text);
     html::selector_context query(nullptr, tool::make_slice(text), false, false);
@@ -284,4 +284,4 @@ TEST_F(SimpleSelectors, OneRuleQueriesFollowListsThatGainOrLoseElements) {
   }
 }
 
-} // namespace
+}  // namespace

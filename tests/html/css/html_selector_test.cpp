@@ -57,8 +57,7 @@ TEST_F(Selectors, Chains) {
       {u"input(user)", "input[name=user]"},
       {u"p|en", "p[lang=en]"},
       {u":link", "[href]"},
-      {u"[data-x^='v'][a$=b][a*=1][a%=c][a==d][a|=e][a~=f][@at]",
-       "[data-x^v][a$b][a*1][a%c][a#d][a|e][a~f][@at]"},
+      {u"[data-x^='v'][a$=b][a*=1][a%=c][a==d][a|=e][a~=f][@at]", "[data-x^v][a$b][a*1][a%c][a#d][a|e][a~f][@at]"},
       // Nth arguments in the 0-based encoding of the matcher.
       {u"li:nth-child(2n+1)", "linth(2,1)"},
       {u"li:nth-child(2n-1)", "linth(2,-2)"},
@@ -173,4 +172,4 @@ TEST_F(Selectors, DeepNegationsAreBounded) {
   EXPECT_NE(compile(u"a" + shallow + u" { }"), "FAIL");
 }
 
-} // namespace
+}  // namespace

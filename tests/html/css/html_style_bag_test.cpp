@@ -29,8 +29,7 @@ tool::handle<style> wide(int px) {
 }
 
 // A bag read from a sheet at a URL, under an order key.
-void read_into(html::style_bag* bag, html::document* d, const char16_t* text, const char* url,
-               const char* key = "k") {
+void read_into(html::style_bag* bag, html::document* d, const char16_t* text, const char* url, const char* key = "k") {
   html::style_parser p(tool::string(key), tool::make_slice(text), d, tool::string(url), 1);
   p.parse(tool::slice<char16_t>(), false, bag);
 }
@@ -176,12 +175,14 @@ TEST_F(StyleBagCascade, AttributeTableAnswersAsTheWalk) {
   } steps[] = {
       {"as read", [] {}},
       {"a rule added deep down", [&] { read_into(deeper, doc, u"div[lang] b { color: red }", "deep.css"); }},
-      {"a set added", [&] {
+      {"a set added",
+       [&] {
          tool::handle<html::style_bag> more = new html::style_bag;
          read_into(more, doc, u"[data-k] { color: red }", "more.css");
          inner->add_set(tool::string("more"), more);
        }},
-      {"a set replaced by a copy", [&] {
+      {"a set replaced by a copy",
+       [&] {
          tool::handle<html::style_bag> copy = new html::style_bag;
          tool::handle<html::style_bag> base = new html::style_bag;
          read_into(base, doc, u"a[href] { color: red }", "base.css");
@@ -199,9 +200,10 @@ TEST_F(StyleBagCascade, AttributeTableAnswersAsTheWalk) {
 
 TEST_F(StyleBagCascade, PartStyles) {
   html::style_bag bag;
-  read_into(&bag, doc,
-            u".slider:hover { width: 1px } div.slider { height: 2px } .other.slider { color: red } .back { width: 9px }",
-            "parts.css");
+  read_into(
+      &bag, doc,
+      u".slider:hover { width: 1px } div.slider { height: 2px } .other.slider { color: red } .back { width: 9px }",
+      "parts.css");
   struct part_case {
     const char* why;
     html::ui_state state;
@@ -343,7 +345,7 @@ TEST_F(StyleBagCascade, CascadeOrderEndToEnd) {
   EXPECT_EQ(s->color.word(), red->color.word());
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -368,7 +370,7 @@ void every_element(html::element* root, const std::function<void(html::element*)
     if (root->children[i]->is_element()) every_element(static_cast<html::element*>(root->children[i].ptr()), f);
 }
 
-} // namespace
+}  // namespace
 
 // The index of a bag's rules by tag, id and class names, for every element
 // of a document, the same rules in the same order as trying each rule:
@@ -404,7 +406,8 @@ TEST(StyleBagIndex, NamesTheRulesThatCanMatch) {
     EXPECT_GT(matched, 10) << why;  // the fixture reaches the rules
   };
   same_answers("as read");
-  read_into(&bag, doc, u"section p { color: lime } .b { width: 4px } [title] { width: 5px } span::before { content: 'z' }",
+  read_into(&bag, doc,
+            u"section p { color: lime } .b { width: 4px } [title] { width: 5px } span::before { content: 'z' }",
             "more.css");
   same_answers("rules added");
   bag.sort_rules();

@@ -42,10 +42,10 @@ TEST(MarkSet, SlotsAndNames) {
     bool removed;
     uint64_t after;
   } removals[] = {
-      {5, true, 0x0001020304060708ull},  // a middle slot
-      {8, true, 0x0001020304050607ull},  // slot 0: everything moves
-      {1, true, 0x0002030405060708ull},  // the top slot: nothing moves
-      {9, false, 0x0102030405060708ull}, // absent: unchanged
+      {5, true, 0x0001020304060708ull},   // a middle slot
+      {8, true, 0x0001020304050607ull},   // slot 0: everything moves
+      {1, true, 0x0002030405060708ull},   // the top slot: nothing moves
+      {9, false, 0x0102030405060708ull},  // absent: unchanged
   };
   for (const auto& r : removals) {
     html::mark_set copy = m;
@@ -112,8 +112,9 @@ TEST(StyleDef, ForwardsToItsListAndExports) {
 
   tool::value v;
   rule->to_value(v);
-  EXPECT_EQ(dravin_test::dump(v), "{\"type\"=\"style-rule\", \"selector\"=\"a.b\", \"file\"=\"s.css\", \"lineNo\"=7, "
-                                  "\"properties\"={\"color\"=red, \"width\"=!important(2px)}}");
+  EXPECT_EQ(dravin_test::dump(v),
+            "{\"type\"=\"style-rule\", \"selector\"=\"a.b\", \"file\"=\"s.css\", \"lineNo\"=7, "
+            "\"properties\"={\"color\"=red, \"width\"=!important(2px)}}");
 
   // The mark-gated apply: only when every mark of the rule is given.
   dravin_test::recording_setter setter;
@@ -132,4 +133,4 @@ TEST(StyleDef, ForwardsToItsListAndExports) {
   EXPECT_EQ(dravin_test::dump(fv), "g()");
 }
 
-} // namespace
+}  // namespace

@@ -37,8 +37,8 @@ std::map<std::string, std::string>& sheets() {
 bool load_test_sheet(html::request* rq) {
   auto it = sheets().find(rq->url.c_str());
   if (it == sheets().end()) return false;
-  rq->data = tool::array<unsigned char>(
-      tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(it->second.data()), uint32_t(it->second.size())));
+  rq->data = tool::array<unsigned char>(tool::slice<unsigned char>(
+      reinterpret_cast<const unsigned char*>(it->second.data()), uint32_t(it->second.size())));
   return true;
 }
 
@@ -87,8 +87,9 @@ class StyleParser : public ::testing::Test {
   strings parse(const std::u16string& text, const char* media = "", const char* key = "") {
     dravin_test::debug_capture out;
     const std::u16string m = tool::ustring(tool::string(media)).c_str();
-    last_result = html::parse_style_sheet_text(tool::string(key), tool::slice<char16_t>(text.data(), uint32_t(text.size())),
-                                               doc, tool::string("t.css"), tool::slice<char16_t>(m.data(), uint32_t(m.size())));
+    last_result =
+        html::parse_style_sheet_text(tool::string(key), tool::slice<char16_t>(text.data(), uint32_t(text.size())), doc,
+                                     tool::string("t.css"), tool::slice<char16_t>(m.data(), uint32_t(m.size())));
     strings lines = rules();
     for (const std::string& l : out.lines) lines.push_back(l);
     return lines;
@@ -267,8 +268,8 @@ TEST_F(StyleParser, Imports) {
   // Rules after an import sort after the imported ones: the key's last
   // character steps up after each import.
   const strings got = html::parse_style_sheet_text(
-                          tool::string(), tool::make_slice(u"a {} @import url(one.css); @import url(two.css); b {}"), doc,
-                          tool::string("file:///app/main.css"), tool::slice<char16_t>())
+                          tool::string(), tool::make_slice(u"a {} @import url(one.css); @import url(two.css); b {}"),
+                          doc, tool::string("file:///app/main.css"), tool::slice<char16_t>())
                           ? rules()
                           : strings{};
   EXPECT_EQ(got, (strings{"a {} @1 \"A\"", "i1 {} @2 \"AA\"", "i2 {} @3 \"BA\"", "b {} @4 \"C\""}));
@@ -411,4 +412,4 @@ TEST(StyleBag, SelectorAttributes) {
   EXPECT_EQ(bag->next_rule_number(), 2);
 }
 
-} // namespace
+}  // namespace

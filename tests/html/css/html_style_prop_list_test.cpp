@@ -69,8 +69,8 @@ TEST_F(PropList, SetValuesShapes) {
   EXPECT_EQ(dump(list->normal[1].value), "red");
   EXPECT_EQ(dump(list->normal[3].value), "[]0");
   list->apply(nullptr, nullptr, nullptr, false);
-  EXPECT_EQ(setter.calls, (std::vector<std::string>{"border: 1px solid red", "color: red", "font: [1px solid]3",
-                                                    "margin: "}));
+  EXPECT_EQ(setter.calls,
+            (std::vector<std::string>{"border: 1px solid red", "color: red", "font: [1px solid]3", "margin: "}));
 }
 
 TEST_F(PropList, SpecialProperties) {
@@ -132,4 +132,4 @@ TEST_F(PropList, Export) {
   EXPECT_EQ(dump(v), "{\"type\"=\"runtime-style\", \"properties\"={}}");
 }
 
-} // namespace
+}  // namespace

@@ -23,7 +23,7 @@ TEST(AttributeBag, SetGetRemoveAndObserve) {
   EXPECT_TRUE(bag.set(html::ATTR_ID, tool::ustring(u"main")));
   EXPECT_FALSE(bag.set(html::ATTR_ID, tool::ustring(u"main")));  // the same value: no edit
   EXPECT_TRUE(bag.set(tool::make_slice("class"), tool::make_slice(u"a b")));
-  EXPECT_TRUE(bag.set(html::ATTR_ID, tool::ustring(u"other")));  // replaced in place
+  EXPECT_TRUE(bag.set(html::ATTR_ID, tool::ustring(u"other")));                 // replaced in place
   EXPECT_TRUE(bag.set(tool::make_slice("data-role"), tool::make_slice(u"x")));  // a new name is interned
   ASSERT_EQ(bag.size(), 3);
   EXPECT_EQ(bag.items[0].name.val(), html::ATTR_ID);
@@ -186,4 +186,4 @@ TEST(AttributeBag, PresentationalReaders) {
   EXPECT_FALSE(bag.get_valign().is_defined());
 }
 
-} // namespace
+}  // namespace

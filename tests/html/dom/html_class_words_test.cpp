@@ -52,7 +52,8 @@ TEST(ClassWords, AnswersAsThePlainScanAcrossChanges) {
   auto same_answers = [&](const char* why) {
     for (const char16_t* n : names) {
       const tool::slice<char16_t> name = tool::make_slice(n);
-      EXPECT_EQ(html::class_list_contains(e, name), plain_contains(e, name)) << why << ": " << std::string(tool::string(tool::ustring(name)).c_str());
+      EXPECT_EQ(html::class_list_contains(e, name), plain_contains(e, name))
+          << why << ": " << std::string(tool::string(tool::ustring(name)).c_str());
     }
   };
   const struct {
@@ -92,4 +93,4 @@ TEST(ClassWords, AnswersAsThePlainScanAcrossChanges) {
   }
 }
 
-} // namespace
+}  // namespace

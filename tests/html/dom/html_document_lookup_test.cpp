@@ -146,4 +146,4 @@ TEST(DocumentLookup, Focus) {
   EXPECT_FALSE(hidden->is_focusable(nullptr, nullptr));
 }
 
-} // namespace
+}  // namespace

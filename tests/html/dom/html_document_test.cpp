@@ -308,4 +308,4 @@ TEST(Document, IdsBodySizeAndCachedRenderings) {
   EXPECT_EQ(v->repaints[0], d.ptr());
 }
 
-} // namespace
+}  // namespace

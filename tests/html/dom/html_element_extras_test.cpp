@@ -118,4 +118,4 @@ TEST(ElementExtras, StyleSetAssignedTwice) {
   EXPECT_TRUE(third->name.is_empty() && third->url.is_empty());
 }
 
-} // namespace
+}  // namespace

@@ -98,9 +98,9 @@ TEST(ElementSearch, Nearest) {
       {c, u"b", false, false, "b", "an ancestor itself matches"},
   };
   for (const row& r : rows)
-    EXPECT_EQ(id_of(r.start->find_nearest_by_id(tool::make_slice(r.value), r.from_self ? r.start : nullptr,
-                                                 r.also_name)),
-              r.expect)
+    EXPECT_EQ(
+        id_of(r.start->find_nearest_by_id(tool::make_slice(r.value), r.from_self ? r.start : nullptr, r.also_name)),
+        r.expect)
         << r.why;
   EXPECT_EQ(id_of(c->find_nearest_by_for(tool::make_slice(u"in1"), nullptr)), "l");
 }
@@ -137,4 +137,4 @@ TEST(ElementSearch, CaretAtomicByTag) {
   EXPECT_FALSE(by_id(d, u"s")->is_caret_atomic());  // an ordinary parent: not atomic
 }
 
-} // namespace
+}  // namespace

@@ -40,45 +40,55 @@ TEST(ElementEdits, SequenceKeepsTheTreeWhole) {
     const char* other_kids;
     size_t loop_reports;
   } steps[] = {
-      {"appends go to the end in order", [&] {
+      {"appends go to the end in order",
+       [&] {
          root->append_child(a, nullptr);
          root->append_child(b, nullptr);
          root->append_child(c, nullptr);
-       }, "a b c", "", 0},
-      {"inserts at the front and in the middle shift the rest", [&] {
+       },
+       "a b c", "", 0},
+      {"inserts at the front and in the middle shift the rest",
+       [&] {
          root->insert_child(0, t1, nullptr);
          root->insert_child(2, t2, nullptr);
-       }, "t1 a t2 b c", "", 0},
-      {"a move forward within one list leaves no copy behind",
-       [&] { root->insert_child(1, c, nullptr); }, "t1 c a t2 b", "", 0},
-      {"a move backward accounts for the slot it left",
-       [&] { root->insert_child(4, c, nullptr); }, "t1 a t2 c b", "", 0},
-      {"appending a child that is already last keeps it last",
-       [&] { root->append_child(b, nullptr); }, "t1 a t2 c b", "", 0},
-      {"an element appended to itself is refused",
-       [&] { a->append_child(a, nullptr); }, "t1 a t2 c b", "", 1},
-      {"an ancestor appended below its descendant is refused", [&] {
+       },
+       "t1 a t2 b c", "", 0},
+      {"a move forward within one list leaves no copy behind", [&] { root->insert_child(1, c, nullptr); },
+       "t1 c a t2 b", "", 0},
+      {"a move backward accounts for the slot it left", [&] { root->insert_child(4, c, nullptr); }, "t1 a t2 c b", "",
+       0},
+      {"appending a child that is already last keeps it last", [&] { root->append_child(b, nullptr); }, "t1 a t2 c b",
+       "", 0},
+      {"an element appended to itself is refused", [&] { a->append_child(a, nullptr); }, "t1 a t2 c b", "", 1},
+      {"an ancestor appended below its descendant is refused",
+       [&] {
          a->append_child(x, nullptr);
          x->append_child(root, nullptr);
          x->append_child(a, nullptr);
          x->insert_child(0, root, nullptr);
-       }, "t1 a t2 c b", "", 3},
-      {"a node moved to another parent leaves its old list",
-       [&] { other->append_child(b, nullptr); }, "t1 a t2 c", "b", 0},
-      {"a list inserted past the end is clamped and moves each node", [&] {
+       },
+       "t1 a t2 c b", "", 3},
+      {"a node moved to another parent leaves its old list", [&] { other->append_child(b, nullptr); }, "t1 a t2 c", "b",
+       0},
+      {"a list inserted past the end is clamped and moves each node",
+       [&] {
          const tool::handle<node> list[] = {b, t1};
          root->insert_children(99, tool::slice<tool::handle<node>>(list, 2), nullptr);
-       }, "a t2 c b t1", "", 0},
-      {"a list holding an ancestor is refused as a whole", [&] {
+       },
+       "a t2 c b t1", "", 0},
+      {"a list holding an ancestor is refused as a whole",
+       [&] {
          const tool::handle<node> list[] = {t2, root};
          x->insert_children(0, tool::slice<tool::handle<node>>(list, 2), nullptr);
-       }, "a t2 c b t1", "", 1},
-      {"a one-node list lying in the old parent's own list moves that node", [&] {
+       },
+       "a t2 c b t1", "", 1},
+      {"a one-node list lying in the old parent's own list moves that node",
+       [&] {
          other->append_child(t1, nullptr);
          root->insert_children(1, other->children, nullptr);
-       }, "a t1 t2 c b", "", 0},
-      {"removing every child empties the list",
-       [&] { root->remove_children(nullptr); }, "", "", 0},
+       },
+       "a t1 t2 c b", "", 0},
+      {"removing every child empties the list", [&] { root->remove_children(nullptr); }, "", "", 0},
   };
   for (const step& s : steps) {
     SCOPED_TRACE(s.why);
@@ -413,8 +423,8 @@ TEST(ElementEdits, AttachResetsTheSubtree) {
   element *root = f.el("R"), *a = f.el("a"), *b = f.el("b"), *c = f.el("c");
   a->append_child(b, nullptr);
   b->append_child(c, nullptr);
-  b->state = html::STATE_HOVER;          // not marked as initialised: dropped
-  c->set_state(html::STATE_CHECKED);     // kept
+  b->state = html::STATE_HOVER;       // not marked as initialised: dropped
+  c->set_state(html::STATE_CHECKED);  // kept
   c->flags.bits |= html::EF_CONTEXT_RELEASED;
   tool::handle<html::style> s = new html::style;
   b->c_style = s;
@@ -457,10 +467,10 @@ TEST(ElementState, ExclusivePairs) {
   struct {
     ui_state before, set, clear, after;
   } rows[] = {
-      {STATE_EXPANDED, STATE_COLLAPSED, 0, STATE_COLLAPSED},      // setting one drops the other
+      {STATE_EXPANDED, STATE_COLLAPSED, 0, STATE_COLLAPSED},  // setting one drops the other
       {STATE_RTL, STATE_LTR, 0, STATE_LTR},
       {STATE_CONTENT_NON_EDITABLE, STATE_CONTENT_EDITABLE, 0, STATE_CONTENT_EDITABLE},
-      {STATE_EXPANDED, 0, STATE_EXPANDED, STATE_COLLAPSED},      // no longer expanded: collapsed
+      {STATE_EXPANDED, 0, STATE_EXPANDED, STATE_COLLAPSED},  // no longer expanded: collapsed
       {STATE_COLLAPSED, 0, STATE_COLLAPSED, STATE_EXPANDED},
       {STATE_EXPANDED, 0, STATE_EXPANDED | STATE_COLLAPSED, 0},  // both cleared: neither
       {STATE_HOVER | STATE_FOCUS, 0, STATE_HOVER, STATE_FOCUS},  // other bits clear alone
@@ -571,8 +581,8 @@ TEST(ElementClone, DeepCopyIsEqualAndDetached) {
   EXPECT_EQ(check_tree(ce), "");
   EXPECT_TRUE(static_cast<element*>(ce->children[0].ptr())->children[1]->is_comment());
   EXPECT_TRUE(ce->get_text() == u"one");  // a comment is no text of its element
-  static_cast<html::text*>(static_cast<element*>(ce->children[0].ptr())->children[0].ptr())->set_text(
-      tool::make_slice(u"two"), nullptr);
+  static_cast<html::text*>(static_cast<element*>(ce->children[0].ptr())->children[0].ptr())
+      ->set_text(tool::make_slice(u"two"), nullptr);
   EXPECT_FALSE(root->is_equal_node(copy));
   EXPECT_EQ(std::string(root->to_string().c_str()), "Element(ul.menu.big)");
   EXPECT_EQ(std::string(root->describe().c_str()), "ul.menu big");
@@ -677,8 +687,11 @@ TEST(ElementSelectorPredicates, OfTypeAndPseudoKinds) {
   struct kind_row {
     int tag;
     int kind;
-  } kinds[] = {{html::tag::T_BEFORE, 0x1000000}, {html::tag::T_AFTER, 0x2000000}, {html::tag::T_MARKER, 0x4000000},
-               {html::tag::T_SHADE, 0x8000000}, {html::tag::T_DIV, 0}};
+  } kinds[] = {{html::tag::T_BEFORE, 0x1000000},
+               {html::tag::T_AFTER, 0x2000000},
+               {html::tag::T_MARKER, 0x4000000},
+               {html::tag::T_SHADE, 0x8000000},
+               {html::tag::T_DIV, 0}};
   for (const kind_row& k : kinds) {
     element* e = f.el("k" + std::to_string(k.tag), k.tag);
     EXPECT_EQ(e->pseudo_kind(), k.kind);
@@ -750,4 +763,4 @@ TEST(ElementAnswers, KindsSubscriptionsAndSharing) {
   EXPECT_FALSE(blank->query_behaviors());
 }
 
-} // namespace
+}  // namespace

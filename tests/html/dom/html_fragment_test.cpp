@@ -89,7 +89,7 @@ TEST(DetachedElement, RemovalRenumbersAtOnce) {
   d->state = html::STATE_HOVER;
   element* host = f.el("host");
   host->append_child(d, nullptr);
-  EXPECT_EQ(d->c_style.ptr(), s.ptr());  // no style reset
+  EXPECT_EQ(d->c_style.ptr(), s.ptr());    // no style reset
   EXPECT_EQ(d->state, html::STATE_HOVER);  // no state clearing
   EXPECT_EQ(d->parent_element(), host);
 }
@@ -116,4 +116,4 @@ TEST(Fragment, TemplateContent) {
   EXPECT_EQ(check_tree(tpl), "");
 }
 
-} // namespace
+}  // namespace

@@ -56,4 +56,4 @@ TEST(NodeModel, NeutralAnswersForOtherKinds) {
   EXPECT_EQ(dravin_test::u8(html::node_model::text(t)), "t");
 }
 
-} // namespace
+}  // namespace

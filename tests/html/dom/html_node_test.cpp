@@ -124,7 +124,7 @@ TEST(Node, ScriptObjectIsReleasedThroughTheHostHook) {
   EXPECT_EQ(released, (std::vector<uint64_t>{0x1234, 0x5678}));
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -141,11 +141,11 @@ TEST(Node, CommonAncestorAndParent) {
     node *x, *y, *ancestor;
     element* parent;
   } rows[] = {
-      {ta, tb, r, r},        // cousins meet at the root
-      {ta, a, a, a},         // a node and its own parent
-      {ta, ta, ta, a},       // the same node: itself, and its parent
+      {ta, tb, r, r},                 // cousins meet at the root
+      {ta, a, a, a},                  // a node and its own parent
+      {ta, ta, ta, a},                // the same node: itself, and its parent
       {ta, loose, nullptr, nullptr},  // separate trees
-      {r, r, r, nullptr},    // a root has no parent
+      {r, r, r, nullptr},             // a root has no parent
   };
   for (const auto& row : rows) {
     EXPECT_EQ(html::common_ancestor(row.x, row.y), row.ancestor) << f.name_of(row.x) << f.name_of(row.y);
@@ -190,4 +190,4 @@ TEST(Node, CommonAncestorsOverOwnerLinks) {
   pop->set_owner(nullptr);
 }
 
-} // namespace
+}  // namespace

@@ -102,12 +102,10 @@ TEST(Positions, PathComparison) {
     std::vector<int> a, b;
     bool greater, greater_or_equal;
   } rows[] = {
-      {{0, 2}, {0, 2}, false, true},
-      {{0, 3}, {0, 2}, true, true},
-      {{0, 2}, {0, 2, 0}, false, false},   // before child 1 < inside it
-      {{0, 3}, {0, 2, 0}, true, true},     // after child 1 > inside it
-      {{0, 2, 4}, {0, 2}, true, true},
-      {{0, 2}, {0, 2, -1}, true, true},    // a negative next code sorts first
+      {{0, 2}, {0, 2}, false, true},     {{0, 3}, {0, 2}, true, true},
+      {{0, 2}, {0, 2, 0}, false, false},                                    // before child 1 < inside it
+      {{0, 3}, {0, 2, 0}, true, true},                                      // after child 1 > inside it
+      {{0, 2, 4}, {0, 2}, true, true},   {{0, 2}, {0, 2, -1}, true, true},  // a negative next code sorts first
   };
   for (const auto& r : rows) {
     tool::array<int> a, b;
@@ -136,9 +134,9 @@ TEST(Positions, ForwardAndBackwardWalks) {
     if (c) read += c;
   }
   forward.push_back(w.name(bm));
-  EXPECT_EQ(forward, (std::vector<std::string>{"div,0,b", "t,0,b", "t,0,a", "t,1,b", "t,1,a", "t,2,b", "t,2,a", "t,3,b",
-                                               "div,0,a", "div,1,b", "em,0,b", "u,0,b", "u,0,a", "u,1,b", "em,0,a",
-                                               "div,1,a", "div,2,b", "t2,0,b", "div,2,a", "doc,0,a"}));
+  EXPECT_EQ(forward, (std::vector<std::string>{"div,0,b", "t,0,b",   "t,0,a",   "t,1,b",  "t,1,a",   "t,2,b",  "t,2,a",
+                                               "t,3,b",   "div,0,a", "div,1,b", "em,0,b", "u,0,b",   "u,0,a",  "u,1,b",
+                                               "em,0,a",  "div,1,a", "div,2,b", "t2,0,b", "div,2,a", "doc,0,a"}));
   EXPECT_EQ(read, u"abcx");
   // And back.
   std::vector<std::string> backward;
@@ -159,15 +157,17 @@ TEST(Positions, ForwardAndBackwardWalks) {
     bool forward;
     std::string to;
   } steps[] = {
-      {bookmark(w.t, 3, false), true, "div,0,a"},   // the end of a text leaves it
+      {bookmark(w.t, 3, false), true, "div,0,a"},  // the end of a text leaves it
       {bookmark(w.t, 2, true), true, "t,3,b"},
       {bookmark(w.t, 0, false), false, "div,0,b"},  // pos -1 leaves backwards
   };
   for (const auto& s : steps) {
     bookmark b = s.from;
     char16_t c;
-    if (s.forward) b.advance(c);
-    else b.retreat(c);
+    if (s.forward)
+      b.advance(c);
+    else
+      b.retreat(c);
     EXPECT_EQ(w.name(b), s.to);
   }
 }
@@ -220,8 +220,9 @@ TEST(Positions, ClampingAndCharacters) {
     bool after;
     std::string to;
   } rows[] = {
-      {w.t, 1, true, "t,1,a"}, {w.t, 7, false, "t,2,a"}, {w.t, -3, true, "t,0,b"}, {w.t2, 4, true, "t2,0,b"},
-      {w.div, -1, true, "div,0,b"}, {w.div, 1, false, "div,1,b"}, {w.div, 9, false, "div,2,a"},
+      {w.t, 1, true, "t,1,a"},      {w.t, 7, false, "t,2,a"},     {w.t, -3, true, "t,0,b"},
+      {w.t2, 4, true, "t2,0,b"},    {w.div, -1, true, "div,0,b"}, {w.div, 1, false, "div,1,b"},
+      {w.div, 9, false, "div,2,a"},
   };
   for (const auto& r : rows) {
     bookmark bm(r.n, r.pos, r.after);
@@ -254,12 +255,9 @@ TEST(Positions, CaretMovesInTexts) {
     bool to_after;
     std::u16string text;
   } rows[] = {
-      {0, false, 2, 0, true, u"a"},
-      {0, true, 2, 2, true, u"\U0001F600"},
-      {3, false, 3, 1, false, u"\U0001F600"},
-      {1, false, 3, 0, false, u"a"},
-      {1, false, 1, 2, true, u""},   // right: the text block's own move
-      {3, false, 0, 1, false, u""},  // left, over the pair
+      {0, false, 2, 0, true, u"a"},  {0, true, 2, 2, true, u"\U0001F600"}, {3, false, 3, 1, false, u"\U0001F600"},
+      {1, false, 3, 0, false, u"a"}, {1, false, 1, 2, true, u""},  // right: the text block's own move
+      {3, false, 0, 1, false, u""},                                // left, over the pair
   };
   for (const auto& r : rows) {
     bookmark bm(t, r.pos, r.after);
@@ -309,7 +307,7 @@ TEST(Positions, CaretMovesOutsideTextBlocks) {
   EXPECT_FALSE(none.advance(c));
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 

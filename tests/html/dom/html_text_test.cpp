@@ -171,4 +171,4 @@ TEST(Comment, IsATextThatIsNoContent) {
   EXPECT_TRUE(c->is_equal_node(copy));
 }
 
-} // namespace
+}  // namespace

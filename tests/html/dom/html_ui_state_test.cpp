@@ -18,7 +18,7 @@ TEST(UiState, AddAndRemoveKeepThePairs) {
       {STATE_UNCHECKED, STATE_CHECKED, 0, STATE_CHECKED},
       {STATE_NUMERIC_B, STATE_NUMERIC_A, 0, STATE_NUMERIC_A},
       {STATE_CONTENT_EDITABLE, STATE_CONTENT_NON_EDITABLE, 0, STATE_CONTENT_NON_EDITABLE},
-      {STATE_RTL, STATE_LTR, 0, STATE_RTL | STATE_LTR},  // no pair for elements
+      {STATE_RTL, STATE_LTR, 0, STATE_RTL | STATE_LTR},                 // no pair for elements
       {0, STATE_HOVER | STATE_ROOT | STATE_HAS_CHILD, 0, STATE_HOVER},  // structural bits are never stored
       {STATE_EXPANDED, 0, STATE_EXPANDED, STATE_COLLAPSED},
       {STATE_COLLAPSED, 0, STATE_COLLAPSED, STATE_EXPANDED},
@@ -58,4 +58,4 @@ TEST(UiState, IntersectsComparesStoredBits) {
   EXPECT_EQ(uint64_t(s) & (STATE_RTL | STATE_LTR), 0u);
 }
 
-} // namespace
+}  // namespace

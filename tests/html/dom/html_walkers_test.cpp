@@ -123,4 +123,4 @@ TEST(Walkers, SteppingHelpers) {
   EXPECT_EQ(html::next_node_after(t.root, t.c), nullptr);
 }
 
-} // namespace
+}  // namespace

@@ -15,11 +15,11 @@
 #include <sstream>
 #include <string>
 
+#include "engine/html/behaviors/html_selection_ctx.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/events/html_clipboard_access.h"
 #include "engine/html/events/html_clipboard_format.h"
 #include "engine/html/markup/html_range_writers.h"
-#include "engine/html/behaviors/html_selection_ctx.h"
 #include "engine/html/style/html_master_styles.h"
 #include "engine/tool/tl_ustring.h"
 #include "platform/window/pl_window.h"

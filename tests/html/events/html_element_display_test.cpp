@@ -74,8 +74,8 @@ TEST_F(ElementDisplayTest, TableDisplays) {
     bool row_, table, inline_table, cell;
   };
   const row rows[] = {
-      {9, 0, true, false, false, false},  {3, 11, true, false, false, false}, {6, 0, false, true, false, false},
-      {7, 0, false, true, true, false},   {10, 0, false, false, false, true},
+      {9, 0, true, false, false, false}, {3, 11, true, false, false, false}, {6, 0, false, true, false, false},
+      {7, 0, false, true, true, false},  {10, 0, false, false, false, true},
   };
   for (const row& r : rows) {
     html::style& s = own_style(e);
@@ -147,4 +147,4 @@ TEST_F(ElementDisplayTest, UnstyledElementsAnswerByTag) {
   EXPECT_TRUE(span->is_inline_level(&v));
 }
 
-} // namespace
+}  // namespace

@@ -47,7 +47,8 @@ class ElementEvents : public ::testing::Test {
  public:
   void SetUp() override {
     v = new dravin_test::test_view;
-    doc = dravin_test::parse("<div id=box><p id=a>a</p><menu id=m1 class=menu></menu><menu id=m2 class=menu></menu></div>");
+    doc = dravin_test::parse(
+        "<div id=box><p id=a>a</p><menu id=m1 class=menu></menu><menu id=m2 class=menu></menu></div>");
     doc->set_view(v);
     v->root_doc = doc;
   }
@@ -102,7 +103,7 @@ TEST_F(ElementEvents, DisabledElementsKeepSomeGroups) {
     const char* group;
     bool answer;
   } rows[] = {
-      {"key", a->on_key(v, k)},       {"mouse", a->on_mouse(v, m)},       {"focus", a->on_focus(v, f)},
+      {"key", a->on_key(v, k)},       {"mouse", a->on_mouse(v, m)},     {"focus", a->on_focus(v, f)},
       {"scroll", a->on_scroll(v, s)}, {"command", a->on_command(v, c)},
   };
   for (const auto& r : rows) EXPECT_FALSE(r.answer) << r.group;
@@ -130,12 +131,9 @@ TEST_F(ElementEvents, ContextMenuFromTheStyle) {
     const char* source;  // id of the event's menu, "" for none
     int behavior_calls;
   } rows[] = {
-      {"none", false, true, true, "", 1},
-      {".menu", false, true, true, "m1", 1},
-      {"#m2", false, true, true, "m2", 1},
-      {".menu", true, true, false, "", 0},  // its menu is up: taken at once
-      {"", false, false, false, "", 1},
-      {".nothing", false, true, true, "", 1},
+      {"none", false, true, true, "", 1},  {".menu", false, true, true, "m1", 1},
+      {"#m2", false, true, true, "m2", 1}, {".menu", true, true, false, "", 0},  // its menu is up: taken at once
+      {"", false, false, false, "", 1},    {".nothing", false, true, true, "", 1},
   };
   for (const auto& r : rows) {
     tool::handle<style> st = new style;
@@ -281,7 +279,7 @@ TEST_F(ElementEvents, PopupDismissedAndDropTargets) {
   EXPECT_FALSE(v->repaints.empty());
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -399,4 +397,4 @@ TEST_F(ElementEvents, LiveSettings) {
   }
 }
 
-} // namespace
+}  // namespace

@@ -249,7 +249,7 @@ TEST_F(States, Requests) {
   mid->behaviors = c;
   EXPECT_TRUE(leaf->request_set_state(STATE_CHECKED, v));
   EXPECT_EQ(c->asked, 1);
-  EXPECT_FALSE(leaf->state.is_checked());  // the behavior took the change
+  EXPECT_FALSE(leaf->state.is_checked());               // the behavior took the change
   EXPECT_TRUE(leaf->request_set_state(STATE_BUSY, v));  // other states go straight on
   EXPECT_EQ(c->asked, 1);
   EXPECT_TRUE((leaf->state & STATE_BUSY) != 0);
@@ -267,11 +267,9 @@ TEST_F(States, EnabledTarget) {
     element* from;
     element* target;
   } rows[] = {
-      {{nullptr, nullptr}, leaf, leaf},
-      {{mid, nullptr}, leaf, box},       // the nearest ancestor above the disabled one
-      {{leaf, nullptr}, leaf, mid},
-      {{leaf, box}, leaf, doc},          // above the outermost disabled one
-      {{doc, nullptr}, leaf, nullptr},   // the top is disabled
+      {{nullptr, nullptr}, leaf, leaf}, {{mid, nullptr}, leaf, box},  // the nearest ancestor above the disabled one
+      {{leaf, nullptr}, leaf, mid},     {{leaf, box}, leaf, doc},     // above the outermost disabled one
+      {{doc, nullptr}, leaf, nullptr},                                // the top is disabled
   };
   for (const auto& r : rows) {
     for (element* e : {static_cast<element*>(doc), box, mid, leaf}) e->state.set_disabled(false);
@@ -301,4 +299,4 @@ TEST_F(States, FocusGainedAndLost) {
   EXPECT_EQ(v->restyles.back(), a);
 }
 
-} // namespace
+}  // namespace

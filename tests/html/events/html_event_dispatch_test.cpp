@@ -237,8 +237,7 @@ TEST_F(Traversal, MousePositionsPerElement) {
   window->subscriptions = EVENT_GROUP_KEY;
   event_mouse m(t, 2, {100, 100}, 0, 0, 4);
   v->dispatch_mouse_event(t, m);
-  EXPECT_EQ(log,
-            "view~ 100,100 doc~ 90,90 l1~ 80,70 l2~ 75,65 t~ 75,65 t 80,70 l2 90,90 l1 100,100 doc view");
+  EXPECT_EQ(log, "view~ 100,100 doc~ 90,90 l1~ 80,70 l2~ 75,65 t~ 75,65 t 80,70 l2 90,90 l1 100,100 doc view");
 }
 
-} // namespace
+}  // namespace

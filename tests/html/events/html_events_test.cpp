@@ -23,9 +23,13 @@ TEST(EventNames, FirstRowWins) {
     const char16_t* name;
     int group, code;  // group 0: not found
   } rows[] = {
-      {u"click", 0x100, 22},       {u"wheel", 1, 6},          {u"mousewheel", 1, 6},
-      {u"ready", 0x100, 195},      {u"DOMCONTENTLOADED", 0x100, 195},
-      {u"start", 0x100, 210},      {u"videostart", 0x100, 210},
+      {u"click", 0x100, 22},
+      {u"wheel", 1, 6},
+      {u"mousewheel", 1, 6},
+      {u"ready", 0x100, 195},
+      {u"DOMCONTENTLOADED", 0x100, 195},
+      {u"start", 0x100, 210},
+      {u"videostart", 0x100, 210},
       {u"exec:edit:copy", 0, 0},  // commands are no table names
       {u"trayiconclick", 0, 0},
   };
@@ -69,7 +73,7 @@ TEST(EventNames, BothFormsAndFullNames) {
       {u"myEvent.ns", true, "~myEvent.ns"},  // custom name kept in its case, namespace after a dot
       {u"myEvent", true, "~myEvent"},        // no namespace: no dot
       {u"myEvent.a.b", false, "myEvent.a.b"},
-      {u"click.x", false, "click.x"},        // a table name
+      {u"click.x", false, "click.x"},  // a table name
   };
   for (const auto& r : rows) {
     event_behavior e(tool::make_slice(r.made_from));
@@ -147,11 +151,11 @@ TEST(EventClasses, MouseButtonsAndWheel) {
     double wheel;
     float dx, dy;
   } rows[] = {
-      {4, 0b0110, 0, 2, 0, 0, 0},                 // the lowest pressed button, 1-based
+      {4, 0b0110, 0, 2, 0, 0, 0},  // the lowest pressed button, 1-based
       {4, 0, 0, 0, 0, 0, 0},
       {255, 0x80, 0, 8, 0, 0, 0},
-      {6, 0xFF88, 0, 0, -1.0, 0, -120},           // wheel: no button, -120 is one notch down
-      {6, 0x00780000, 0, 0, 0.0, 120, 0},         // horizontal delta in the high half
+      {6, 0xFF88, 0, 0, -1.0, 0, -120},                  // wheel: no button, -120 is one notch down
+      {6, 0x00780000, 0, 0, 0.0, 120, 0},                // horizontal delta in the high half
       {6, 0x00780000, KEY_STATE_SHIFT, 0, 0.0, 0, 120},  // Shift swaps the axes
   };
   for (const auto& r : rows) {
@@ -177,7 +181,7 @@ TEST(EventClasses, KindsAnswerThroughTheBase) {
   event_scroll s(t, 13, true, 40, 3, 7);
   current_key_state = 0;
   EXPECT_EQ(s.get_flags(), uint32_t(KEY_STATE_CONTROL | KEY_STATE_ALT));  // the keys when it was made
-  EXPECT_EQ(uint32_t(s.get_reason()._v), 0x80030007u);  // source high, reason low, bit 31 vertical
+  EXPECT_EQ(uint32_t(s.get_reason()._v), 0x80030007u);                    // source high, reason low, bit 31 vertical
   EXPECT_EQ(s.get_scroll_pos(), 40);
 
   struct {
@@ -205,7 +209,8 @@ TEST(EventClasses, KindsAnswerThroughTheBase) {
     const char* name;
     uint32_t group;
   } kinds[] = {
-      {&s, "event_scroll", EVENT_GROUP_SCROLL}, {&cmd, "event_command", EVENT_GROUP_COMMAND},
+      {&s, "event_scroll", EVENT_GROUP_SCROLL},
+      {&cmd, "event_command", EVENT_GROUP_COMMAND},
       {&k, "event_key", EVENT_GROUP_KEY},
   };
   for (const auto& r : kinds) {
@@ -321,9 +326,7 @@ TEST(EventClasses, ProxyDetachesOnDestruction) {
   EXPECT_EQ(pm->pos().x, 10);
 
   event_key k(t, 0, 'A', 0);
-  {
-    tool::handle<event_proxy> short_lived = new event_proxy(&k);
-  }
+  { tool::handle<event_proxy> short_lived = new event_proxy(&k); }
   EXPECT_EQ(k.proxy, nullptr);  // nothing left to detach when k goes
 
   // a later proxy takes the record: the earlier one loses the event with it
@@ -354,4 +357,4 @@ TEST(EventClasses, ProxyDetachesOnDestruction) {
   EXPECT_EQ(op->get_event(), own.ptr());
 }
 
-} // namespace
+}  // namespace

@@ -28,4 +28,4 @@ TEST(FrameParts, NamesAndAnswers) {
   for (const row& r : rows) EXPECT_EQ(html::frame_part_of(r.answer), r.code) << r.why;
 }
 
-} // namespace
+}  // namespace

@@ -32,13 +32,13 @@ TEST(Subscriptions, Parse) {
     const char* custom;
   } rows[] = {
       {u"~click.a.b", 0x100, 22, true, "a.b", "", ""},
-      {u"^click", 0x100, 22, true, "", "", ""},               // the other sinking mark
+      {u"^click", 0x100, 22, true, "", "", ""},  // the other sinking mark
       {u"exec:edit:copy", 0x8000, 1, false, "", "edit:copy", ""},
       {u"check:edit:copy", 0x8000, 0, false, "", "edit:copy", ""},
       {u"query:edit:copy", 0x8000, 0, false, "", "edit:copy", ""},
-      {u"MyThing", 0x100, 240, false, "", "", "MyThing"},     // unknown: custom, case kept
-      {u"MOUSE-DOWN.x", 1, 4, false, "x", "", ""},            // table names ignore case
-      {u".menu", -1, -1, false, "menu", "", ""},              // a namespace alone
+      {u"MyThing", 0x100, 240, false, "", "", "MyThing"},  // unknown: custom, case kept
+      {u"MOUSE-DOWN.x", 1, 4, false, "x", "", ""},         // table names ignore case
+      {u".menu", -1, -1, false, "menu", "", ""},           // a namespace alone
       {u"", -1, -1, false, "", "", ""},
       {u"~", -1, -1, true, "", "", ""},
   };
@@ -129,9 +129,8 @@ TEST(Subscriptions, Match) {
       {u"", {'b', 0, 0, u"", u""}, false},
   };
   for (const auto& r : rows) {
-    EXPECT_EQ(match(r.name, r.event), r.matches)
-        << u8(tool::ustring(r.name)) << " vs " << r.event.kind << r.event.code << " ns "
-        << u8(tool::ustring(r.event.ns));
+    EXPECT_EQ(match(r.name, r.event), r.matches) << u8(tool::ustring(r.name)) << " vs " << r.event.kind << r.event.code
+                                                 << " ns " << u8(tool::ustring(r.event.ns));
   }
   // A row's reason must agree.
   tool::handle<subscription> start = parsed(u"animationstart");
@@ -146,15 +145,15 @@ TEST(Subscriptions, RemovalPatterns) {
     bool removed;
   } rows[] = {
       {u"click", u"click", true},
-      {u"click.a", u"click", true},           // a plain name removes every namespace
+      {u"click.a", u"click", true},  // a plain name removes every namespace
       {u"click.a.b", u"click.a", true},
-      {u"click", u"click.a", false},          // a namespaced pattern leaves plain handlers
+      {u"click", u"click.a", false},  // a namespaced pattern leaves plain handlers
       {u"click.b", u"click.a", false},
-      {u"click.a", u".a", true},              // a namespace alone removes its handlers of any event
+      {u"click.a", u".a", true},  // a namespace alone removes its handlers of any event
       {u"keydown.a.b", u".a", true},
       {u"keydown.b", u".a", false},
-      {u"exec:edit:copy.a", u".a", false},    // ... but not commands
-      {u"animationstart.a", u".a", false},    // ... nor handlers with a reason other than 0
+      {u"exec:edit:copy.a", u".a", false},  // ... but not commands
+      {u"animationstart.a", u".a", false},  // ... nor handlers with a reason other than 0
       {u"animationend.a", u".a", true},
       {u"mousedown", u"click", false},
       {u"MyThing", u"MyThing", true},
@@ -187,12 +186,10 @@ TEST(Subscriptions, Delegation) {
     const char16_t* event_name;
     const char* found;  // id, "" for the target itself, "-" for no match
   } rows[] = {
-      {u"", u"click", "inner"},
-      {u"li.entry", u"click", "item"},
-      {u"ul, li", u"click", "item"},        // the nearest match of a list
-      {u".menu", u"click", "list"},
-      {u"table", u"click", "-"},
-      {u"li", u"mousedown", "-"},          // the subscription does not match the event
+      {u"", u"click", "inner"},      {u"li.entry", u"click", "item"},
+      {u"ul, li", u"click", "item"},  // the nearest match of a list
+      {u".menu", u"click", "list"},  {u"table", u"click", "-"},
+      {u"li", u"mousedown", "-"},  // the subscription does not match the event
   };
   for (const auto& r : rows) {
     tool::handle<subscription> s = new subscription(0, tool::make_slice(r.event_name), tool::make_slice(r.selector));
@@ -211,4 +208,4 @@ TEST(Subscriptions, Delegation) {
   EXPECT_FALSE(e.find_handler_target(*s, out, doc->find_by_id(tool::ustring(u"item"))));
 }
 
-} // namespace
+}  // namespace

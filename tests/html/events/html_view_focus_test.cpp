@@ -13,8 +13,9 @@ using dravin_test::InputFixture;
 class Focus : public InputFixture {
  public:
   void SetUp() override {
-    show("<div id=p><input id=a tabindex=0><input id=b tabindex=0><span id=c tabindex=-1></span>"
-         "<label id=l for='#b'>label</label></div>");
+    show(
+        "<div id=p><input id=a tabindex=0><input id=b tabindex=0><span id=c tabindex=-1></span>"
+        "<label id=l for='#b'>label</label></div>");
   }
   bool focus(const char* id, uint32_t cause = FOCUS_BY_PROGRAM, bool forced = false) {
     return v->set_focus_element(id ? el(id) : nullptr, cause, forced);
@@ -33,14 +34,13 @@ TEST_F(Focus, OrderOfNotifications) {
   };
   log.clear();
   EXPECT_TRUE(focus("b", FOCUS_BY_CLICK));
-  EXPECT_EQ(log, (std::vector<std::string>{
-                     "code:4+@p", "code:4+@b", "code:4@b", "code:4@p",  // the request, full route
-                     "focusout+@a", "focusout@a",                       // below the common parent p
-                     "leave@a",                                         // the window's notice
-                     "focusin+@b", "focusin@b", "enter@b",              //
-                     "blur+@p", "blur+@a", "blur@a", "blur@p",          //
-                     "focus+@p", "focus+@b", "focus@b", "focus@p",      //
-                     "ime:on"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"code:4+@p", "code:4+@b", "code:4@b", "code:4@p",  // the request, full route
+                                           "focusout+@a", "focusout@a",                   // below the common parent p
+                                           "leave@a",                                     // the window's notice
+                                           "focusin+@b", "focusin@b", "enter@b",          //
+                                           "blur+@p", "blur+@a", "blur@a", "blur@p",      //
+                                           "focus+@p", "focus+@b", "focus@b", "focus@p",  //
+                                           "ime:on"}));
   EXPECT_EQ(v->get_focus_element(), el("b"));
   EXPECT_TRUE(el("b")->state.is_focus());
   EXPECT_FALSE(el("a")->state.is_focus());
@@ -62,8 +62,10 @@ TEST_F(Focus, SameElementAgain) {
 TEST_F(Focus, RequestRetargetedOrRefused) {
   log_on({"p"}, EVENT_GROUP_FOCUS)->answer = [this](event& e) {
     if (e.event_code() != 4 || e.is_sinking()) return false;
-    if (e.target.ptr() == el("a")) e.target = el("b");
-    else e.prevent_default();
+    if (e.target.ptr() == el("a"))
+      e.target = el("b");
+    else
+      e.prevent_default();
     return true;
   };
   EXPECT_TRUE(focus("a"));
@@ -137,8 +139,9 @@ TEST_F(InputFixture, InitialFocus) {
 class TabOrder : public InputFixture {
  public:
   void SetUp() override {
-    show("<div id=r><input id=x tabindex=2><input id=y tabindex=1><input id=A tabindex=0>"
-         "<input id=n tabindex=-1><div id=box><input id=B tabindex=0><input id=C tabindex=0></div></div>");
+    show(
+        "<div id=r><input id=x tabindex=2><input id=y tabindex=1><input id=A tabindex=0>"
+        "<input id=n tabindex=-1><div id=box><input id=B tabindex=0><input id=C tabindex=0></div></div>");
     log_on({""}, EVENT_GROUP_FOCUS)->answer = [this](event& e) {
       if (e.event_code() == 5 && !e.is_sinking()) causes.push_back(e.get_reason().val());
       return refuse_advance && e.event_code() == 5;
@@ -246,4 +249,4 @@ TEST_F(InputFixture, Capture) {
   EXPECT_EQ(v->get_capture(), nullptr);
 }
 
-} // namespace
+}  // namespace

@@ -55,10 +55,10 @@ TEST(KeyNames, Lookups) {
   } rows[] = {
       {65, 1 | 4, "^KeyA"},  // Ctrl wins over Alt
       {65, 1 | 2, "^_KeyA"},
-      {65, 0, "!KeyA"},      // neither Ctrl nor Alt
-      {65, 4, "KeyA"},       // Alt alone: the bare name
-      {65, 2, ""},           // Shift alone names nothing
-      {999, 1, ""},          // no lone caret for an unnamed key
+      {65, 0, "!KeyA"},  // neither Ctrl nor Alt
+      {65, 4, "KeyA"},   // Alt alone: the bare name
+      {65, 2, ""},       // Shift alone names nothing
+      {999, 1, ""},      // no lone caret for an unnamed key
       {257, 2 | 4, "_Enter"},
   };
   for (const row& r : rows) EXPECT_EQ(narrow(key_combination_name(r.key, r.mods)), r.name) << r.key << "/" << r.mods;
@@ -69,8 +69,8 @@ TEST(KeyNames, AccessKeyLabels) {
     const char16_t* notation;
     const char* label;
   } rows[] = {
-      {u"^KeyS", "Ctrl+S"},   {u"!Digit1", "1"},        {u"F5", "Alt+F5"},     {u"KeyQ", "Alt+Q"},
-      {u"_F2", "Shift+F2"},   {u"^_KeyA", "Ctrl+_KeyA"},  // only the first character is a modifier
+      {u"^KeyS", "Ctrl+S"}, {u"!Digit1", "1"},    {u"F5", "Alt+F5"},
+      {u"KeyQ", "Alt+Q"},   {u"_F2", "Shift+F2"}, {u"^_KeyA", "Ctrl+_KeyA"},  // only the first character is a modifier
       {u"!Enter", "Enter"},
   };
   for (const row& r : rows) EXPECT_EQ(narrow(access_key_label(tool::make_slice(r.notation))), r.label) << r.label;
@@ -84,19 +84,30 @@ TEST(EditShortcuts, Table) {
     uint32_t mods;
     const char* command;  // "" for none
   } rows[] = {
-      {'A', 1, "edit:selectall"},       {'A', 1 | 2, ""},  // Ctrl+Shift+A is nothing
-      {'C', 1, "edit:copy"},            {'C', 1 | 4, ""},
-      {'V', 1, "edit:paste"},           {'V', 1 | 2, "edit:paste-text"},
-      {'X', 1, "edit:cut"},             {'Y', 1, "edit:redo"},
-      {'Z', 1, "edit:undo"},            {'Z', 1 | 2, "edit:redo"},
-      {259, 0, "edit:delete-prev"},     {259, 1 | 2, "edit:delete-word-prev"},  // Ctrl tested as a bit
-      {259, 4, "edit:delete-word-prev"}, {259, 4 | 0x20, "edit:delete-word-prev"},
+      {'A', 1, "edit:selectall"},
+      {'A', 1 | 2, ""},  // Ctrl+Shift+A is nothing
+      {'C', 1, "edit:copy"},
+      {'C', 1 | 4, ""},
+      {'V', 1, "edit:paste"},
+      {'V', 1 | 2, "edit:paste-text"},
+      {'X', 1, "edit:cut"},
+      {'Y', 1, "edit:redo"},
+      {'Z', 1, "edit:undo"},
+      {'Z', 1 | 2, "edit:redo"},
+      {259, 0, "edit:delete-prev"},
+      {259, 1 | 2, "edit:delete-word-prev"},  // Ctrl tested as a bit
+      {259, 4, "edit:delete-word-prev"},
+      {259, 4 | 0x20, "edit:delete-word-prev"},
       {259, 4 | 2, "edit:delete-prev"},  // Alt with another modifier
       {259, 0x10, "edit:delete-line-start"},
-      {260, 2, "edit:paste"},           {260, 1, "edit:copy"},
-      {261, 2, "edit:cut"},             {261, 1, "edit:delete-word-next"},
-      {261, 4, "edit:delete-word-next"}, {261, 0x10, "edit:delete-line-end"},
-      {261, 0, "edit:delete-next"},     {'Q', 1, ""},
+      {260, 2, "edit:paste"},
+      {260, 1, "edit:copy"},
+      {261, 2, "edit:cut"},
+      {261, 1, "edit:delete-word-next"},
+      {261, 4, "edit:delete-word-next"},
+      {261, 0x10, "edit:delete-line-end"},
+      {261, 0, "edit:delete-next"},
+      {'Q', 1, ""},
   };
   for (const row& r : rows) {
     const tool::ustring* c = edit_command_of_key(r.key, r.mods);
@@ -107,10 +118,11 @@ TEST(EditShortcuts, Table) {
 class Keys : public InputFixture {
  public:
   void SetUp() override {
-    show("<div id=form><input id=t tabindex=0><input id=u tabindex=0>"
-         "<button id=ok role=default-button></button><button id=cancel role=cancel-button></button>"
-         "<span id=f accesskey='KeyF'>File</span><span id=g accesskey='!KeyG' disabled></span>"
-         "<ul id=list tabindex=0><li id=i1></li><li id=i2></li></ul></div>");
+    show(
+        "<div id=form><input id=t tabindex=0><input id=u tabindex=0>"
+        "<button id=ok role=default-button></button><button id=cancel role=cancel-button></button>"
+        "<span id=f accesskey='KeyF'>File</span><span id=g accesskey='!KeyG' disabled></span>"
+        "<ul id=list tabindex=0><li id=i1></li><li id=i2></li></ul></div>");
   }
   // A key-down, then its character.
   bool down(uint32_t key, uint32_t mods = 0) { return v->on_key(0, key, mods, tool::int_v()); }
@@ -155,12 +167,12 @@ TEST_F(Keys, DefaultKeys) {
     bool handled;
     const char* first;  // the first log entry, "" for none
   } rows[] = {
-      {257, 0, true, "call:0@ok"},      // Enter presses the default button
-      {335, 0, true, "call:0@ok"},      // so does the keypad's
-      {256, 0, true, "call:0@cancel"},  // Escape the cancel button
+      {257, 0, true, "call:0@ok"},                // Enter presses the default button
+      {335, 0, true, "call:0@ok"},                // so does the keypad's
+      {256, 0, true, "call:0@cancel"},            // Escape the cancel button
       {'F', KEY_STATE_ALT, true, "code:146+@f"},  // the access-key element hears of it first
-      {'G', 0, false, ""},              // a disabled access-key element is not found
-      {'H', KEY_STATE_ALT, false, ""},  // nobody has that access key
+      {'G', 0, false, ""},                        // a disabled access-key element is not found
+      {'H', KEY_STATE_ALT, false, ""},            // nobody has that access key
   };
   for (const row& r : rows) {
     log.clear();
@@ -231,4 +243,4 @@ TEST_F(Keys, KeyTarget) {
   EXPECT_EQ(std::count(log.begin(), log.end(), "keydown@i2"), 0);
 }
 
-} // namespace
+}  // namespace

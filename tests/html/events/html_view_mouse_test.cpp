@@ -19,8 +19,10 @@ class Mouse : public InputFixture {
   void SetUp() override {
     // P holds A and B side by side; C lies outside P.
     show("<div id=P><div id=A></div><div id=B tabindex=0></div></div><div id=C></div>");
-    v->hits = {{el("P"), recti(0, 0, 200, 100)}, {el("A"), recti(10, 10, 60, 60)},
-               {el("B"), recti(100, 10, 150, 60)}, {el("C"), recti(0, 200, 100, 300)}};
+    v->hits = {{el("P"), recti(0, 0, 200, 100)},
+               {el("A"), recti(10, 10, 60, 60)},
+               {el("B"), recti(100, 10, 150, 60)},
+               {el("C"), recti(0, 200, 100, 300)}};
     log_on({"P", "A", "B", "C"}, EVENT_GROUP_MOUSE);
   }
   bool input(uint32_t cmd, int x, int y, uint32_t buttons = 0, uint32_t keys = 0) {
@@ -42,12 +44,11 @@ TEST_F(Mouse, MoveBetweenSiblings) {
   input(2, 20, 20);
   log.clear();
   input(2, 120, 20);
-  EXPECT_EQ(log, (std::vector<std::string>{
-                     "mouseleave+@A", "mouseleave@A",                                 //
-                     "mouseout+@P", "mouseout+@A", "mouseout@A", "mouseout@P",        //
-                     "mouseenter+@B", "mouseenter@B",                                 //
-                     "mouseover+@P", "mouseover+@B", "mouseover@B", "mouseover@P",    //
-                     "mousemove+@P", "mousemove+@B", "mousemove@B", "mousemove@P"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"mouseleave+@A", "mouseleave@A",                               //
+                                           "mouseout+@P", "mouseout+@A", "mouseout@A", "mouseout@P",      //
+                                           "mouseenter+@B", "mouseenter@B",                               //
+                                           "mouseover+@P", "mouseover+@B", "mouseover@B", "mouseover@P",  //
+                                           "mousemove+@P", "mousemove+@B", "mousemove@B", "mousemove@P"}));
   EXPECT_TRUE(el("B")->state.is_hover());
   EXPECT_FALSE(el("A")->state.is_hover());
   EXPECT_TRUE(el("P")->state.is_hover());  // still under the pointer
@@ -66,7 +67,8 @@ TEST_F(Mouse, ClickOnCommonParent) {
     input(4, 20, 20, r.buttons);
     input(2, 120, 20, r.buttons);
     input(3, 120, 20, r.buttons);
-    const std::vector<std::string> clicks = r.clicks ? std::vector<std::string>{"click+@P", "click@P"} : std::vector<std::string>();
+    const std::vector<std::string> clicks =
+        r.clicks ? std::vector<std::string>{"click+@P", "click@P"} : std::vector<std::string>();
     EXPECT_EQ(only("click"), clicks) << r.buttons;
     EXPECT_EQ(count("mousedown"), 4);  // A and P in both phases
     EXPECT_EQ(only("mouseup").front(), "mouseup+@P");
@@ -118,7 +120,8 @@ TEST_F(Mouse, StrictCapture) {
   log.clear();
   input(2, 120, 20);
   input(2, 20, 250);
-  for (const std::string& e : log) EXPECT_TRUE(e.find("@B") == std::string::npos && e.find("@C") == std::string::npos) << e;
+  for (const std::string& e : log)
+    EXPECT_TRUE(e.find("@B") == std::string::npos && e.find("@C") == std::string::npos) << e;
   EXPECT_EQ(count("mouseenter") + count("mouseleave"), 0);
   EXPECT_TRUE(el("A")->state.is_hover());
 }
@@ -144,8 +147,8 @@ TEST_F(Mouse, HoverRecheck) {
   EXPECT_TRUE(el("C")->state.is_hover());
   EXPECT_FALSE(el("A")->state.is_hover());
 
-  v->hits.pop_back();        // A is under the pointer again
-  v->last_mouse_cmd = 4;     // as after a press
+  v->hits.pop_back();     // A is under the pointer again
+  v->last_mouse_cmd = 4;  // as after a press
   v->lock_hover_check();
   v->set_capture(el("C"));
   v->set_capture(nullptr);
@@ -237,7 +240,8 @@ TEST_F(Mouse, EntryAndTimers) {
   log.clear();
   v->cursor_position = pointi(900, 20);
   advance(40);
-  EXPECT_EQ(only("mouseleave"), (std::vector<std::string>{"mouseleave+@P", "mouseleave+@A", "mouseleave@A", "mouseleave@P"}));
+  EXPECT_EQ(only("mouseleave"),
+            (std::vector<std::string>{"mouseleave+@P", "mouseleave+@A", "mouseleave@A", "mouseleave@P"}));
   EXPECT_FALSE(v->mouse_inside.val());
 }
 
@@ -420,4 +424,4 @@ TEST_F(Wheel, ScrollbarCursor) {
   }
 }
 
-} // namespace
+}  // namespace

@@ -51,7 +51,8 @@ std::vector<peer_page> read_peer_boxes(const char* folder = "block_pages") {
     if (std::sscanf(line.c_str(), " \"%127[^\"]\": [", name) == 1 && line.find(".html") != std::string::npos) {
       pages.push_back(peer_page{name, {}});
     } else if (std::sscanf(line.c_str(), " {\"tag\": \"%31[^\"]\", \"box\": [%d, %d, %d, %d]", tag, &b.x, &b.y, &b.w,
-                           &b.h) == 5 && !pages.empty()) {
+                           &b.h) == 5 &&
+               !pages.empty()) {
       b.tag = tag;
       pages.back().boxes.push_back(b);
     }
@@ -178,7 +179,7 @@ TEST(GridBoxes, MatchChromiumWithinAPixel) {
   match_peer("grid_pages", [](const std::string&, size_t) { return 1; });
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 

@@ -77,9 +77,9 @@ TEST_F(HorizontalFlowTest, GapsAndStaticPlaces) {
   lay_out(p, 400);
   EXPECT_EQ(a->ldata->margin.right, 20);  // one gap of 20, read by both sides
   EXPECT_EQ(b->ldata->margin.left, 20);
-  EXPECT_EQ(b->ldata->pos.x, 120);        // the positioned child takes no room
-  EXPECT_EQ(abs->ldata->pos.x, 100);      // its static place: where it stood
-  EXPECT_EQ(gone->ldata->pos.x, 0);       // collapse: not placed
+  EXPECT_EQ(b->ldata->pos.x, 120);    // the positioned child takes no room
+  EXPECT_EQ(abs->ldata->pos.x, 100);  // its static place: where it stood
+  EXPECT_EQ(gone->ldata->pos.x, 0);   // collapse: not placed
 }
 
 TEST_F(HorizontalFlowTest, BaselineOfBaselineAlignedChildren) {
@@ -163,4 +163,4 @@ TEST_F(HorizontalFlowTest, OneRowOfColumns) {
   (void)a;
 }
 
-} // namespace
+}  // namespace

@@ -21,7 +21,9 @@
 
 namespace {
 
-std::string wide_png() { return dravin_test::read_text_file(dravin_test::source_dir() + "/tests/html/data/images/wide.png"); }
+std::string wide_png() {
+  return dravin_test::read_text_file(dravin_test::source_dir() + "/tests/html/data/images/wide.png");
+}
 
 struct ImageElementTest : ::testing::Test {
   tool::handle<dravin_test::test_view> v = new dravin_test::test_view;
@@ -138,7 +140,7 @@ TEST_F(ImageElementTest, AnIconWithoutSourceTakesItsType) {
   EXPECT_EQ(static_cast<html::block_image*>(bare)->image_data().source.length(), 0);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -150,7 +152,7 @@ TEST_F(ImageElementTest, AnImageInABodyTakesItsPicturesSize) {
   EXPECT_EQ(e->ldata->dim.y, 100);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -164,7 +166,7 @@ TEST_F(ImageElementTest, LeavingTheViewReturnsTheRecord) {
   EXPECT_EQ(img->image_data().source.length(), 0);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 

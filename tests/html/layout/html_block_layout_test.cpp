@@ -143,14 +143,15 @@ TEST_F(BlockLayoutTest, IntrinsicWidthsOfABlock) {
   auto* wide_abs = dom.keep("abs", new dravin_test::layout_stand_in(600, 900));
   auto* gone = dom.keep("gone", new dravin_test::layout_stand_in(700, 700));
   auto* rel = dom.keep("rel", new dravin_test::layout_stand_in(30, 250));
-  for (html::element* c : {(html::element*)narrow, (html::element*)wide_abs, (html::element*)gone, (html::element*)rel}) {
+  for (html::element* c :
+       {(html::element*)narrow, (html::element*)wide_abs, (html::element*)gone, (html::element*)rel}) {
     p->append_child(c, nullptr);
     own_style(c).display = 3;
   }
   narrow->c_style->margin[0] = len("7px");  // margins count in the parent's widths
-  wide_abs->c_style->position = 2;           // out of flow: not counted
-  gone->c_style->display = 0;                // collapsed: not counted
-  rel->c_style->position = 1;                // relatively positioned: counted
+  wide_abs->c_style->position = 2;          // out of flow: not counted
+  gone->c_style->display = 0;               // collapsed: not counted
+  rel->c_style->position = 1;               // relatively positioned: counted
   p->ensure_layout(&v);
   p->calc_intrinsic_widths(&v);
   EXPECT_EQ(p->ldata->dim_min.x.val(), 47);
@@ -186,13 +187,17 @@ struct flow_row {
 const flow_row flow_rows[] = {
     {{{10, 0, 20}, {10, 10, 0}}, {0, 30}, 40, "two siblings' margins 20 and 10 are 20 apart"},
     {{{10, 5, 0}}, {5, 0}, 15, "a root keeps its first child's top margin"},
-    {{{10, 0, 0}, {50, 0, 0, 2}, {10, 0, 0}}, {0, 10, 10}, 20,
+    {{{10, 0, 0}, {50, 0, 0, 2}, {10, 0, 0}},
+     {0, 10, 10},
+     20,
      "an absolutely positioned child takes no room and sits at its static place"},
     {{{10, 0, 0, 0, 2}, {10, 0, 0}}, {0, 0}, 10, "a child of visibility collapse takes no room"},
     {{{30, 0, 0, 0, 0, 1}, {10, 0, 0}}, {0, 0}, 30, "a float leaves the pen; its owner encloses it"},
     {{{30, 0, 0, 0, 0, 1}, {10, 0, 0, 0, 0, 0, 3}}, {0, 30}, 40, "a cleared child starts below the float"},
     {{{30, 0, 0, 0, 0, 1}, {10, 40, 0, 0, 0, 0, 3}}, {0, 40}, 50, "clearance never moves a child up"},
-    {{{10, 0, 20}, {0, 15, 25}, {10, 0, 0}}, {0, 30, 35}, 45,
+    {{{10, 0, 20}, {0, 15, 25}, {10, 0, 0}},
+     {0, 30, 35},
+     45,
      "an empty child's margins collapse with both neighbours' into one gap of 25"},
 };
 
@@ -342,4 +347,4 @@ TEST_F(BlockLayoutTest, FloatsInTheContextStopTheDistribution) {
   EXPECT_EQ(a->ldata->dim.y, 0);
 }
 
-} // namespace
+}  // namespace

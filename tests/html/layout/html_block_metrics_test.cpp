@@ -90,4 +90,4 @@ TEST_F(BlockMetricsTest, ProbeAsksTheLayoutToo) {
   EXPECT_FALSE(plain->probe(html::block::layout_data::class_id()));
 }
 
-} // namespace
+}  // namespace

@@ -126,4 +126,4 @@ TEST_F(BlockRowsTest, RowAtAndFirstRow) {
   EXPECT_EQ(first, -7);  // untouched
 }
 
-} // namespace
+}  // namespace

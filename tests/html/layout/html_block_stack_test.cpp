@@ -107,4 +107,4 @@ TEST_F(StackFlowTest, ContentHeightAndIntrinsicWidthsAreTheLargestChilds) {
   EXPECT_EQ(p->ldata->dim_max.x.val(), 250);
 }
 
-} // namespace
+}  // namespace

@@ -147,4 +147,4 @@ TEST_F(WrapFlowTest, ColumnNavigationAndAnEmptyFlow) {
   EXPECT_EQ(empty->row_count(), 0);
 }
 
-} // namespace
+}  // namespace

@@ -53,8 +53,10 @@ TEST_F(BoxEdgesTest, BoxSizingSplitsBordersAndPaddings) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.why);
-    if (r.box_sizing >= 0) s.box_sizing = r.box_sizing;
-    else s.box_sizing = tool::int_v();
+    if (r.box_sizing >= 0)
+      s.box_sizing = r.box_sizing;
+    else
+      s.box_sizing = tool::int_v();
     s.overflow_x = r.overflow;
     s.refresh_layout();
     const M m = e->measure_horizontal_edges(&v, {500, 300});
@@ -154,10 +156,19 @@ TEST_F(BoxEdgesTest, EachAxisAtItsOwnResolution) {
 TEST_F(BoxEdgesTest, EdgesMeasureAsTheObject) {
   using U = html::unit_type;
   const html::length_v lengths[] = {
-      html::length_v(), html::length_v(0, U::px), html::length_v(7, U::px), html::length_v(2.5, U::px),
-      html::length_v(-3.5, U::px), html::length_v(0, U::dip), html::length_v(2.5, U::dip),
-      html::length_v(0, U::number), html::length_v(2, U::number), html::length_v(9, U::pt),
-      html::length_v(3, U::ppx), dravin_test::percent(10), dravin_test::keyword(html::LK_THIN),
+      html::length_v(),
+      html::length_v(0, U::px),
+      html::length_v(7, U::px),
+      html::length_v(2.5, U::px),
+      html::length_v(-3.5, U::px),
+      html::length_v(0, U::dip),
+      html::length_v(2.5, U::dip),
+      html::length_v(0, U::number),
+      html::length_v(2, U::number),
+      html::length_v(9, U::pt),
+      html::length_v(3, U::ppx),
+      dravin_test::percent(10),
+      dravin_test::keyword(html::LK_THIN),
       dravin_test::keyword(html::LK_AUTO),
   };
   html::style& parent = own_style(root);
@@ -286,4 +297,4 @@ TEST_F(BoxEdgesTest, APassKeepsWhatItMeasuredOfPlainVerticalEdges) {
   }
 }
 
-} // namespace
+}  // namespace

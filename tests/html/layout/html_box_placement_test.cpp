@@ -117,4 +117,4 @@ TEST_F(BoxPlacementTest, RowGaps) {
   EXPECT_FALSE(html::horizontal_gap(&v, p, nullptr, nullptr).fixed.is_defined());
 }
 
-} // namespace
+}  // namespace

@@ -172,7 +172,8 @@ TEST_F(AncestorsTest, ScrollToViewKeepsTheContentWithinItsRange) {
 TEST_F(AncestorsTest, AttributeOrStyleVariable) {
   c->attributes.set(tool::make_slice("aria-label"), tool::ustring(u"from the attribute").chars());
   c->set_style_variable(&f.v, gool::symbol_of(tool::string("aria-label")), tool::value(tool::ustring(u"hidden")), true);
-  b->set_style_variable(&f.v, gool::symbol_of(tool::string("aria-label")), tool::value(tool::ustring(u"from style")), true);
+  b->set_style_variable(&f.v, gool::symbol_of(tool::string("aria-label")), tool::value(tool::ustring(u"from style")),
+                        true);
   struct row {
     html::element* e;
     bool found;
@@ -191,4 +192,4 @@ TEST_F(AncestorsTest, AttributeOrStyleVariable) {
   }
 }
 
-} // namespace
+}  // namespace

@@ -159,7 +159,7 @@ TEST_F(ElementLayoutTest, RegisterFloats) {
   ASSERT_TRUE(f);
   ASSERT_EQ(f->left_floats.size(), 1);
   ASSERT_EQ(f->right_floats.size(), 1);
-  EXPECT_EQ(left->widths.back(), 80);   // shrink to fit: its max-content width
+  EXPECT_EQ(left->widths.back(), 80);    // shrink to fit: its max-content width
   EXPECT_EQ(right->widths.back(), 200);  // capped by the room
 }
 
@@ -229,4 +229,4 @@ TEST_F(ElementLayoutTest, LayoutBoundaries) {
   EXPECT_TRUE(e->is_layout_boundary(&v));
 }
 
-} // namespace
+}  // namespace

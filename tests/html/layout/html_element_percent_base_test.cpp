@@ -159,4 +159,4 @@ const text_overflow_case overflow_cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, TextOverflow, ::testing::ValuesIn(overflow_cases));
 
-} // namespace
+}  // namespace

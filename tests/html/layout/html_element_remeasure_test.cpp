@@ -128,4 +128,4 @@ TEST_F(RemeasureTest, FitsInAncestorsComparesSizesOnly) {
   EXPECT_FALSE(child->fits_in_ancestors(&v));
 }
 
-} // namespace
+}  // namespace

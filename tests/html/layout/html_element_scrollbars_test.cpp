@@ -56,7 +56,7 @@ struct scrollbar_case {
   int min_w, area;  // the content in a 100 x 100 box
   bool shows;
   bool hsb_room, vsb_room;
-  int layouts;      // content laid out again how many times
+  int layouts;  // content laid out again how many times
   gool::geom::size_t<int> client;
 };
 
@@ -178,4 +178,4 @@ TEST(ScrollbarsLifecycle, RemovedWhenTheOverflowNoLongerAsksAndBehaviorsHear) {
   e->behaviors = nullptr;
 }
 
-} // namespace
+}  // namespace

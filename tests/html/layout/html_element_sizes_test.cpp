@@ -14,7 +14,6 @@ using dravin_test::len;
 using dravin_test::own_style;
 using html::length_v;
 
-
 struct ElementSizesTest : ::testing::Test {
   dravin_test::dom_fixture dom;
   dravin_test::pixel_view v;
@@ -127,8 +126,10 @@ TEST_F(ElementSizesTest, MaxWidthLimit) {
     s.max_width = len(r.max_width);
     s.min_width = len(r.min_width);
     const tool::int_v got = e->max_width_limit(&v, 0);
-    if (r.expected < 0) EXPECT_FALSE(got.is_defined()) << r.why;
-    else EXPECT_EQ(got.val(), r.expected) << r.why;
+    if (r.expected < 0)
+      EXPECT_FALSE(got.is_defined()) << r.why;
+    else
+      EXPECT_EQ(got.val(), r.expected) << r.why;
   }
 }
 
@@ -197,4 +198,4 @@ TEST_F(ElementSizesTest, MaxHeightLimit) {
   EXPECT_FALSE(e->max_height_limit(&v, {0, 0}).is_defined());  // not measured yet
 }
 
-} // namespace
+}  // namespace

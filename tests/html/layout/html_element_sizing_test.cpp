@@ -15,7 +15,6 @@ using dravin_test::len;
 using dravin_test::own_style;
 using html::length_v;
 
-
 struct ElementSizingTest : ::testing::Test {
   dravin_test::dom_fixture dom;
   dravin_test::pixel_view v;
@@ -194,7 +193,7 @@ TEST(StyleAlignment, HorizontalContentAlignment) {
   const row rows[] = {
       {5, 1, 0, 3},  // start under rtl is the right side
       {1, 0, 3, 3},  // left under the "left-to-right" mapping mirrors
-      {1, 0, 0, 1},  {2, 1, 0, 2}, {6, 1, 0, 1}, {6, 0, 0, 3}, {0, 1, 0, 3}, {4, 0, 0, 1},
+      {1, 0, 0, 1}, {2, 1, 0, 2}, {6, 1, 0, 1}, {6, 0, 0, 3}, {0, 1, 0, 3}, {4, 0, 0, 1},
   };
   for (const row& r : rows) {
     tool::handle<html::style> s = new html::style;
@@ -205,4 +204,4 @@ TEST(StyleAlignment, HorizontalContentAlignment) {
   }
 }
 
-} // namespace
+}  // namespace

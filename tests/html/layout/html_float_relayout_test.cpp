@@ -131,4 +131,4 @@ const change_case changes[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, FloatRelayout, ::testing::ValuesIn(changes));
 
-} // namespace
+}  // namespace

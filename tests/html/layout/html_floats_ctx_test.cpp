@@ -68,7 +68,7 @@ TEST_F(FloatsCtxTest, EmptyContext) {
 struct placement_case {
   const char* why;
   std::vector<float_spec> floats;
-  point last_pos; // where the last float lands
+  point last_pos;  // where the last float lands
 };
 
 class FloatPlacement : public FloatsCtxTest, public ::testing::WithParamInterface<placement_case> {};
@@ -85,23 +85,30 @@ const placement_case placements[] = {
     {"a second left float stacks beside the first", {{'l', 50, 100, 0}, {'l', 30, 20, 0}}, {50, 0}},
     {"never above the last float placed on either side", {{'l', 50, 40, 10}, {'r', 60, 30, 0}}, {140, 10}},
     {"clear left goes below the last left float, not the lowest one",
-     {{'l', 50, 100, 0}, {'l', 30, 20, 0}, {'l', 40, 10, 0, 1}}, {50, 21}},
-    {"clear right on a left float changes nothing", {{'l', 50, 100, 0}, {'l', 30, 20, 0}, {'l', 40, 10, 0, 2}},
+     {{'l', 50, 100, 0}, {'l', 30, 20, 0}, {'l', 40, 10, 0, 1}},
+     {50, 21}},
+    {"clear right on a left float changes nothing",
+     {{'l', 50, 100, 0}, {'l', 30, 20, 0}, {'l', 40, 10, 0, 2}},
      {80, 0}},
     {"left-to-right mapping: clear right is tested on the left list",
-     {{'l', 50, 100, 0}, {'l', 30, 20, 0}, {'l', 40, 10, 0, 2, true}}, {50, 21}},
+     {{'l', 50, 100, 0}, {'l', 30, 20, 0}, {'l', 40, 10, 0, 2, true}},
+     {50, 21}},
     {"left-to-right mapping: clear left no longer clears the left list",
-     {{'l', 50, 100, 0}, {'l', 30, 20, 0}, {'l', 40, 10, 0, 1, true}}, {80, 0}},
-    {"a float that does not fit moves one below the edge where it does", {{'l', 120, 30, 0}, {'r', 120, 30, 0}},
+     {{'l', 50, 100, 0}, {'l', 30, 20, 0}, {'l', 40, 10, 0, 1, true}},
+     {80, 0}},
+    {"a float that does not fit moves one below the edge where it does",
+     {{'l', 120, 30, 0}, {'r', 120, 30, 0}},
      {80, 31}},
     {"an over-wide float lands below the lowest edge, overflowing",
-     {{'l', 50, 40, 0}, {'r', 60, 70, 0}, {'l', 250, 10, 0}}, {0, 71}},
+     {{'l', 50, 40, 0}, {'r', 60, 70, 0}, {'l', 250, 10, 0}},
+     {0, 71}},
     {"an over-wide float in an empty context stays at y", {{'l', 250, 10, 5}}, {0, 5}},
     // A later block's float starts where a full row of floats ends: their
     // bottoms still narrow its band, so it goes one row lower at the left
     // edge instead of past the right edge of the owner.
     {"a float at the bottom of a full row goes one below it",
-     {{'l', 100, 40, 0}, {'l', 100, 40, 0}, {'l', 100, 40, 40}}, {0, 41}},
+     {{'l', 100, 40, 0}, {'l', 100, 40, 0}, {'l', 100, 40, 40}},
+     {0, 41}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, FloatPlacement, ::testing::ValuesIn(placements));
@@ -220,7 +227,8 @@ TEST_F(FloatsCtxTest, SkippingQueriesAnswerAsAPlainScan) {
   const auto check_all = [&](const char* when) {
     int lowest_left = 0, lowest_right = 0;
     for (const auto& f : ctx->left_floats) lowest_left = std::max(lowest_left, ctx->owner_outer_box(&fx.v, f).bottom());
-    for (const auto& f : ctx->right_floats) lowest_right = std::max(lowest_right, ctx->owner_outer_box(&fx.v, f).bottom());
+    for (const auto& f : ctx->right_floats)
+      lowest_right = std::max(lowest_right, ctx->owner_outer_box(&fx.v, f).bottom());
     EXPECT_EQ(ctx->clearance(&fx.v, fx.owner, 1), lowest_left) << when;
     EXPECT_EQ(ctx->clearance(&fx.v, fx.owner, 2), lowest_right) << when;
     EXPECT_EQ(ctx->clearance(&fx.v, fx.owner, 3), std::max(lowest_left, lowest_right)) << when;
@@ -372,8 +380,13 @@ TEST_P(FloatMoves, QueriesFollowTheFloat) {
 const move_case moves[] = {
     {"the float's parent moves down", [](auto&, html::element* inner, html::element*) { inner->set_pos_y(70); }},
     {"the float's parent moves by its border box",
-     [](auto&, html::element* inner, html::element*) { inner->set_border_box_pos({12, 64}); }},
-    {"the float itself moves", [](auto&, html::element*, html::element* f) { f->set_pos({9, 30}); }},
+     [](auto&, html::element* inner, html::element*) {
+       inner->set_border_box_pos({12, 64});
+     }},
+    {"the float itself moves",
+     [](auto&, html::element*, html::element* f) {
+       f->set_pos({9, 30});
+     }},
     {"the float goes under another parent",
      [](auto& fx, html::element*, html::element* f) {
        html::element* other = fx.box(fx.owner, "other", 150, 50, 0, {0, 120});
@@ -388,4 +401,4 @@ const move_case moves[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, FloatMoves, ::testing::ValuesIn(moves));
 
-} // namespace
+}  // namespace

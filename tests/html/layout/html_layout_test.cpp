@@ -291,4 +291,4 @@ TEST(CollapseMarginPair, AdjoiningMargins) {
   }
 }
 
-} // namespace
+}  // namespace

@@ -110,15 +110,21 @@ TEST_F(ListItemNumber, TreeLines) {
     std::vector<std::string> calls;
     const char* why;
   } rows[] = {
-      {"list-marker-size:1px; list-marker-style:dotted", "t1",
+      {"list-marker-size:1px; list-marker-style:dotted",
+       "t1",
        {"dashed_vline 0,0,0,255 -20,0,-19,20 1/3", "dashed_hline 0,0,0,255 -20,0,0,1 1/3"},
        "dotted, 1 pixel: dashes of 1, gaps of 2"},
-      {"list-marker-size:1px; list-marker-style:dashed", "t1",
+      {"list-marker-size:1px; list-marker-style:dashed",
+       "t1",
        {"dashed_vline 0,0,0,255 -20,0,-19,20 3/8", "dashed_hline 0,0,0,255 -20,0,0,1 3/8"},
        "dashed: dashes of 3, gaps of 5"},
-      {"list-marker-size:3px", "t1", {"fill_rect 0,0,0,255 -21,0,-18,20", "fill_rect 0,0,0,255 -20,-1,0,2"},
+      {"list-marker-size:3px",
+       "t1",
+       {"fill_rect 0,0,0,255 -21,0,-18,20", "fill_rect 0,0,0,255 -20,-1,0,2"},
        "solid, 3 pixels: one more on each side"},
-      {"list-marker-size:1px", "t2", {"fill_rect 0,0,0,255 -20,0,0,1"},
+      {"list-marker-size:1px",
+       "t2",
+       {"fill_rect 0,0,0,255 -20,0,0,1"},
        "the last item's vertical line ends at its connector: only the connector"},
   };
   for (const row& r : rows) {
@@ -133,8 +139,9 @@ TEST_F(ListItemNumber, TreeLines) {
   // Under the list's expander image (its foreground image box, here 20
   // wide in the padding): the line runs down its middle, from its bottom
   // for the first item.
-  show("<ul id=u style='margin:0; padding-left:40px; color:black; list-style-type:tree-line; list-marker-size:1px'>"
-       "<li id=t1 style='height:20px'>a</li><li id=t2 style='height:20px'>b</li></ul>");
+  show(
+      "<ul id=u style='margin:0; padding-left:40px; color:black; list-style-type:tree-line; list-marker-size:1px'>"
+      "<li id=t1 style='height:20px'>a</li><li id=t2 style='height:20px'>b</li></ul>");
   v->layout_document();
   html::layout_data& list = *el("u")->ldata;
   html::frame4<int16_t> expander;
@@ -146,8 +153,9 @@ TEST_F(ListItemNumber, TreeLines) {
   const int item_top = el("t1")->placed_pos(v).y;
   tool::handle<dravin_test::recording_graphics> gx = new dravin_test::recording_graphics;
   el("t1")->draw_list_item_marker(v, gx, gool::geom::point_t<int>());
-  EXPECT_EQ(gx->log_lines, (std::vector<std::string>{"fill_rect 0,0,0,255 -20," + std::to_string(10 - item_top) + ",-19,20",
-                                                     "fill_rect 0,0,0,255 -20,0,0,1"}));
+  EXPECT_EQ(gx->log_lines,
+            (std::vector<std::string>{"fill_rect 0,0,0,255 -20," + std::to_string(10 - item_top) + ",-19,20",
+                                      "fill_rect 0,0,0,255 -20,0,0,1"}));
 }
 
 // Which siblings a tree decoration counts: the first option looks back for
@@ -183,7 +191,7 @@ TEST_F(ListItemNumber, FirstOptionAndLastVisibleSibling) {
   EXPECT_FALSE(html::element::is_last_visible(v, alone));
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 

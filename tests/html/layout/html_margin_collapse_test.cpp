@@ -17,15 +17,15 @@ using dravin_test::own_style;
 constexpr int none = -999;  // an undefined gap
 
 struct row {
-  const char* pair;         // "AB" siblings, "-B" first child, "A-" last child
-  const char* a_bottom;     // A's margin-bottom
-  const char* b_top;        // B's margin-top
-  const char* inner_bottom; // margin-bottom of A's only child ("" none)
-  int k_parent_flow;        // -1: K has no parent
+  const char* pair;          // "AB" siblings, "-B" first child, "A-" last child
+  const char* a_bottom;      // A's margin-bottom
+  const char* b_top;         // B's margin-top
+  const char* inner_bottom;  // margin-bottom of A's only child ("" none)
+  int k_parent_flow;         // -1: K has no parent
   bool k_border_top;
   bool a_border_bottom;
   int a_tag;
-  const char* spacing;      // K's border-spacing-y
+  const char* spacing;  // K's border-spacing-y
   int fixed, flex;
   const char* why;
 };
@@ -132,4 +132,4 @@ TEST_F(MarginCollapseTest, APassSeesAnEmptyBoxChange) {
   EXPECT_EQ(m, 30 * 64) << "the run ends at the first child";
 }
 
-} // namespace
+}  // namespace

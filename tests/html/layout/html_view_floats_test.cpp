@@ -85,4 +85,4 @@ TEST_F(ViewFloatsTest, PushedFloatsSitAtTheElementsY) {
   EXPECT_EQ(fx.v.get_bfc_floats()->right_floats.size(), 1);
 }
 
-} // namespace
+}  // namespace

@@ -54,14 +54,15 @@ TEST(Emitter, EscapeTable) {
 std::string expected_utf8(const std::u16string& t, bool escape) {
   std::u16string escaped;
   for (const char16_t c : t) {
-    const char* e = !escape      ? nullptr
-                    : c == '"'   ? "&quot;"
-                    : c == '&'   ? "&amp;"
-                    : c == '<'   ? "&lt;"
-                    : c == '>'   ? "&gt;"
-                    : c == 0xA0  ? "&nbsp;"
-                                 : nullptr;
-    if (!e) escaped += c;
+    const char* e = !escape     ? nullptr
+                    : c == '"'  ? "&quot;"
+                    : c == '&'  ? "&amp;"
+                    : c == '<'  ? "&lt;"
+                    : c == '>'  ? "&gt;"
+                    : c == 0xA0 ? "&nbsp;"
+                                : nullptr;
+    if (!e)
+      escaped += c;
     else
       for (; *e; ++e) escaped += char16_t(*e);
   }
@@ -81,8 +82,10 @@ TEST(Emitter, LongTextsOfEveryKindOfUnit) {
       html::ostream_8 os;
       os.write_ascii(tool::make_slice("<p>"));
       const tool::slice<char16_t> text(t.data(), uint32_t(t.size()));
-      if (escape) os.write_escaped(text);
-      else os.write(text);
+      if (escape)
+        os.write_escaped(text);
+      else
+        os.write(text);
       const std::string got(reinterpret_cast<const char*>(os.bytes.head()), size_t(os.bytes.size()));
       EXPECT_EQ(got, "<p>" + expected_utf8(t, escape)) << length << (escape ? " escaped" : " plain");
       EXPECT_EQ(os.position(), uint32_t(got.size()));
@@ -104,8 +107,7 @@ TEST(Emitter, ElementsTextsAndComments) {
       {"raw text is written unchanged", "<script>a<b&&c</script>", "<script>a<b&&c</script>"},
       {"ordinary text is escaped", "<p>a&lt;b&amp;&amp;c</p>", "<p>a&lt;b&amp;&amp;c</p>"},
       {"a comment is escaped", "<p><!--a<b--></p>", "<p><!--a&lt;b--></p>"},
-      {"an engine-made TBODY is left out", "<table><tr><td>1</td></tr></table>",
-       "<table><tr><td>1</td></tr></table>"},
+      {"an engine-made TBODY is left out", "<table><tr><td>1</td></tr></table>", "<table><tr><td>1</td></tr></table>"},
       {"tag names are written in lower case", "<DIV CLASS=x>y</DIV>", "<div class=\"x\">y</div>"},
   };
   for (const auto& r : rows) {
@@ -154,8 +156,7 @@ TEST(Emitter, OneStreamWritesAsFreshOnes) {
 
 // Writes the node with marks at two positions; `calls` logs each callback
 // with the output position it came at.
-std::string emit_with(const html::node* n, const html::bookmark& start, const html::bookmark& end,
-                      std::string& calls) {
+std::string emit_with(const html::node* n, const html::bookmark& start, const html::bookmark& end, std::string& calls) {
   html::ostream_8 os;
   html::emit_marks m{start, end, [&] { calls += "S@" + std::to_string(os.position()) + " "; },
                      [&] { calls += "E@" + std::to_string(os.position()) + " "; }};
@@ -173,8 +174,7 @@ TEST(Emitter, Marks) {
     html::bookmark start, end;
     const char* calls;
   } rows[] = {
-      {"both at an element's first position: start before end", p->first_position(), p->first_position(),
-       "S@5 E@5 "},
+      {"both at an element's first position: start before end", p->first_position(), p->first_position(), "S@5 E@5 "},
       {"in a text, at one character before it: end before start", html::bookmark(ab, 1, false),
        html::bookmark(ab, 1, false), "E@9 S@9 "},
       {"after a character", html::bookmark(ab, 0, true), html::bookmark(ab, 1, true), "S@9 E@10 "},
@@ -216,15 +216,17 @@ class random_tree {
     for (int i = 0; i < n; ++i) {
       const int k = pick(int(alphabet.size()));
       // A surrogate pair stands in the alphabet as its high half.
-      if (alphabet[size_t(k)] == 0xD83D) s += u"😀";
-      else s += alphabet[size_t(k)];
+      if (alphabet[size_t(k)] == 0xD83D)
+        s += u"😀";
+      else
+        s += alphabet[size_t(k)];
     }
     return s;
   }
 
   void fill(html::element* e, int depth) {
-    static const int containers[] = {html::tag::T_DIV, html::tag::T_SPAN, html::tag::T_B, html::tag::T_I,
-                                     html::tag::T_SECTION, html::tag::T_EM, html::tag::T_A};
+    static const int containers[] = {html::tag::T_DIV,     html::tag::T_SPAN, html::tag::T_B, html::tag::T_I,
+                                     html::tag::T_SECTION, html::tag::T_EM,   html::tag::T_A};
     static const int empties[] = {html::tag::T_BR, html::tag::T_IMG, html::tag::T_INPUT};
     static const int raw[] = {html::tag::T_SCRIPT, html::tag::T_STYLE, html::tag::T_TEXTAREA};
     static const char* attrs[] = {"id", "title", "class", "href", "data-x", "value"};
@@ -246,14 +248,18 @@ class random_tree {
         continue;
       }
       int tag;
-      if (kind == 4) tag = empties[pick(3)];
-      else if (kind == 5) tag = raw[pick(3)];
-      else tag = containers[pick(7)];
+      if (kind == 4)
+        tag = empties[pick(3)];
+      else if (kind == 5)
+        tag = raw[pick(3)];
+      else
+        tag = containers[pick(7)];
       tool::handle<html::element> c = new html::element(html::tag_id(tag));
       const int na = pick(3);
       for (int a = 0; a < na; ++a) {
         const std::u16string v = pick(4) ? text(text_chars, 6) : std::u16string();
-        c->attributes.set(gool::symbol_of(attrs[pick(6)]), tool::ustring(tool::slice<char16_t>(v.data(), uint32_t(v.size()))));
+        c->attributes.set(gool::symbol_of(attrs[pick(6)]),
+                          tool::ustring(tool::slice<char16_t>(v.data(), uint32_t(v.size()))));
       }
       if (kind == 5) {
         const std::u16string t = text(u"a<b&;{}", 10);
@@ -276,14 +282,14 @@ TEST(Emitter, RandomTreesReadBack) {
     tool::handle<html::document> d = dravin_test::new_document();
     tool::handle<html::element> target = new html::element(html::tag_id(html::tag::T_DIV));
     d->append_child(target, nullptr);
-    html::istream in(tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(markup.data()),
-                                                uint32_t(markup.size())),
-                     tool::ustring(u"t"));
+    html::istream in(
+        tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(markup.data()), uint32_t(markup.size())),
+        tool::ustring(u"t"));
     tool::handle<html::element> ref = target;
     ASSERT_TRUE(html::insert_markup(nullptr, in, d, ref, html::append));
-    EXPECT_TRUE(target->is_equal_node(original)) << "seed " << seed << ": " << markup << "\nread back as "
-                                                 << dravin_test::inner_markup(target);
+    EXPECT_TRUE(target->is_equal_node(original))
+        << "seed " << seed << ": " << markup << "\nread back as " << dravin_test::inner_markup(target);
   }
 }
 
-} // namespace
+}  // namespace

@@ -142,7 +142,8 @@ TEST(Istream, IncludeCyclesAndDepth) {
   html::istream deep(bytes_of(""), tool::ustring(u"file:///d.htm"));
   for (int i = 0; i <= html::istream::max_include_depth; ++i) {
     const std::string u = "file:///" + std::to_string(i) + ".htm";
-    deep.push_include("file:///d.htm", tool::string(u.c_str()), array_of(i < html::istream::max_include_depth ? "" : "x"));
+    deep.push_include("file:///d.htm", tool::string(u.c_str()),
+                      array_of(i < html::istream::max_include_depth ? "" : "x"));
   }
   EXPECT_EQ(read_all(deep), u"<p style='color:red'>ERROR: INCLUDE of url file:///32.htm nested too deep</p>");
   // Includes one after the other end at the count bound, which a rewind
@@ -173,4 +174,4 @@ TEST(Istream, Rewind) {
   EXPECT_EQ(read_all(in), u"xy");
 }
 
-} // namespace
+}  // namespace

@@ -17,9 +17,9 @@ std::string utf8(tool::slice<char16_t> s) { return tool::to_utf8(s).c_str(); }
 // the tag ended with "/>"), "-tag" for an end, "'text'" and "#comment".
 std::string events(const std::string& markup) {
   html::names_init(true);
-  html::istream in(tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(markup.data()),
-                                              uint32_t(markup.size())),
-                   tool::ustring(u"file:///r.htm"));
+  html::istream in(
+      tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(markup.data()), uint32_t(markup.size())),
+      tool::ustring(u"file:///r.htm"));
   html::markup_reader r(&in);
   std::string out;
   int e;
@@ -79,9 +79,9 @@ TEST(MarkupReader, UnknownTagsAreAdded) {
 TEST(MarkupReader, LinesAndSkipping) {
   html::names_init(true);
   const std::string markup = "<include>\n<include>a</include><b>b</b></include>\n<i>";
-  html::istream in(tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(markup.data()),
-                                              uint32_t(markup.size())),
-                   tool::ustring(u"t"));
+  html::istream in(
+      tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(markup.data()), uint32_t(markup.size())),
+      tool::ustring(u"t"));
   html::markup_reader r(&in);
   int e;
   ASSERT_TRUE(r.next(e));
@@ -96,4 +96,4 @@ TEST(MarkupReader, LinesAndSkipping) {
   EXPECT_EQ(r.skip_to_end(html::tag_id(html::tag::T_INCLUDE)).val(), 0);
 }
 
-} // namespace
+}  // namespace

@@ -34,9 +34,9 @@ const char* token_name(int t) {
 
 // The tokens of a text, one "kind[payload]" per token, joined by " | ".
 std::string scan(const std::string& markup, bool words = false, std::vector<std::string>* declared = nullptr) {
-  html::istream in(tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(markup.data()),
-                                              uint32_t(markup.size())),
-                   tool::ustring(u"t"));
+  html::istream in(
+      tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(markup.data()), uint32_t(markup.size())),
+      tool::ustring(u"t"));
   html::entity_definer_fn definer;
   if (declared)
     definer = [declared](tool::slice<char> name, tool::slice<char16_t> value) {
@@ -148,9 +148,9 @@ TEST(MarkupScanner, EntityDeclarations) {
   } rows[] = {
       {"<!ENTITY me \"Dr. &amp; Co\">", "entity"},
       {"<!entity  a 'x'  >", "entity"},
-      {"<!ENTITY >", "text[<!ENTITY >]"},                     // no name
+      {"<!ENTITY >", "text[<!ENTITY >]"},                              // no name
       {"<!ENTITY n \"v\" junk>", "text[<!ENTITY n vj] | text[unk>]"},  // not well formed
-      {"<!ENTITY n \"v>", "text[<!ENTITY n \"v>]"},            // a > inside the value
+      {"<!ENTITY n \"v>", "text[<!ENTITY n \"v>]"},                    // a > inside the value
   };
   for (const auto& r : rows) EXPECT_EQ(scan(r.markup, false, &declared), r.tokens) << r.markup;
   EXPECT_EQ(declared, (std::vector<std::string>{"me=Dr. & Co", "a=x"}));
@@ -162,9 +162,9 @@ TEST(MarkupScanner, EntityValuesAreBounded) {
   std::vector<std::string> declared;
   const std::string big(html::markup_scanner::max_entity_value + 1, 'x');
   const std::string markup = "<!ENTITY big \"" + big + "\"><!ENTITY ok \"1\">";
-  html::istream in(tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(markup.data()),
-                                              uint32_t(markup.size())),
-                   tool::ustring(u"t"));
+  html::istream in(
+      tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(markup.data()), uint32_t(markup.size())),
+      tool::ustring(u"t"));
   html::markup_scanner s(&in, nullptr, [&](tool::slice<char> n, tool::slice<char16_t> v) {
     declared.push_back(std::string(n.start, n.length) + "=" + utf8(v));
   });
@@ -178,9 +178,9 @@ TEST(MarkupScanner, EntityValuesAreBounded) {
 
 TEST(MarkupScanner, RawText) {
   const std::string markup = "a<![CDATA[</script>]]>&amp;</SCRIPT >b</Script>rest";
-  html::istream in(tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(markup.data()),
-                                              uint32_t(markup.size())),
-                   tool::ustring(u"t"));
+  html::istream in(
+      tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(markup.data()), uint32_t(markup.size())),
+      tool::ustring(u"t"));
   html::markup_scanner s(&in);
   // CDATA hides the terminator and is unwrapped; references stay; a space
   // inside the end tag keeps it from ending the text.
@@ -193,10 +193,12 @@ TEST(MarkupScanner, RawText) {
 }
 
 TEST(MarkupScanner, FragmentMarkersAndCallbacks) {
-  const std::string markup = "ab\xc2\x86" "cd\xc2\x87<i\xc2\x86>";
-  html::istream in(tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(markup.data()),
-                                              uint32_t(markup.size())),
-                   tool::ustring(u"t"));
+  const std::string markup =
+      "ab\xc2\x86"
+      "cd\xc2\x87<i\xc2\x86>";
+  html::istream in(
+      tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(markup.data()), uint32_t(markup.size())),
+      tool::ustring(u"t"));
   html::markup_scanner s(&in);
   std::vector<int> starts, ends;
   s.on_token_start = [&](int32_t o) { starts.push_back(o); };
@@ -218,4 +220,4 @@ TEST(MarkupScanner, FragmentMarkersAndCallbacks) {
   EXPECT_EQ(ends, (std::vector<int>{-1, -1, 0}));
 }
 
-} // namespace
+}  // namespace

@@ -60,15 +60,15 @@ TEST(TreeBuilder, ContentModelGoldens) {
        "<div><table><tr><td>\"x\"</td></tr></table></div>", ""},
       {"a row directly in a table gets an engine-made row group", "<table><tr><td>1</table>",
        "<table><tbody*><tr><td>\"1\"</td></tr></tbody></table>", ""},
-      {"a row group outside a table gets a table", "<thead><tr><th>h", "<table><thead><tr><th>\"h\"</th></tr></thead></table>",
-       ""},
+      {"a row group outside a table gets a table", "<thead><tr><th>h",
+       "<table><thead><tr><th>\"h\"</th></tr></thead></table>", ""},
       {"a row closes the open row", "<table><tbody><tr><td>a</td><tr><td>b</table>",
        "<table><tbody><tr><td>\"a\"</td></tr><tr><td>\"b\"</td></tr></tbody></table>", ""},
       {"text goes before the table; white space stays inside", "<table>x \n<tr>",
        "\"x \n\"<table><tbody*><tr></tr></tbody></table>", ""},
       {"white-space text stays in the table", "<table> <tr>", "<table>\" \"<tbody*><tr></tr></tbody></table>", ""},
-      {"a second body closes the first and is dropped", "<body>a<body>b",
-       "<body>\"a\"</body>\"b\"", not_allowed("body")},
+      {"a second body closes the first and is dropped", "<body>a<body>b", "<body>\"a\"</body>\"b\"",
+       not_allowed("body")},
       {"an end tag that closes nothing keeps inline elements pending", "<b>x</i>y", "<b>\"x\"<b>\"y\"</b></b>", ""},
       {"plaintext lines become TEXT elements", "<plaintext>\nl1\nl2\r\nl3</plaintext>",
        "<plaintext><text>\"l1\"</text><text>\"l2\"</text><text>\"l3\"</text></plaintext>", ""},
@@ -114,8 +114,8 @@ TEST(TreeBuilder, Prologue) {
 TEST(TreeBuilder, LongTextsAreSplit) {
   // 40,000 units without a '.': 32,767 and 7,233.
   const built plain = build(std::string(40000, 'a'));
-  EXPECT_EQ(plain.tree, "<text>\"" + std::string(32767, 'a') + "\"</text><text>\"" + std::string(7233, 'a') +
-                            "\"</text>");
+  EXPECT_EQ(plain.tree,
+            "<text>\"" + std::string(32767, 'a') + "\"</text><text>\"" + std::string(7233, 'a') + "\"</text>");
   // A chunk ends after its last '.'.
   std::string dotted = std::string(100, 'a') + "." + std::string(39899, 'b');
   const built d = build(dotted);
@@ -124,8 +124,8 @@ TEST(TreeBuilder, LongTextsAreSplit) {
   // A surrogate pair is never cut: the chunk ends before it.
   std::string pair = std::string(32766, 'a') + "\xf0\x9f\x98\x80" + std::string(10, 'b');
   const built p = build(pair);
-  EXPECT_EQ(p.tree, "<text>\"" + std::string(32766, 'a') + "\"</text><text>\"\xf0\x9f\x98\x80" +
-                        std::string(10, 'b') + "\"</text>");
+  EXPECT_EQ(p.tree, "<text>\"" + std::string(32766, 'a') + "\"</text><text>\"\xf0\x9f\x98\x80" + std::string(10, 'b') +
+                        "\"</text>");
 }
 
 TEST(TreeBuilder, NestingIsBounded) {
@@ -167,7 +167,8 @@ TEST(TreeBuilder, MetaAndEntities) {
   tool::handle<html::document> d = dravin_test::parse(
       "<meta alias=lib href='lib/'><!ENTITY name 'Ann'><!ENTITY name 'Bob'><!ENTITY greet 'Hi &name;'>"
       "<p title='&greet;'>&greet; &platform-cmd-mod; &none;</p>");
-  EXPECT_EQ(dravin_test::dump_children(d), "<meta alias=\"lib\" href=\"lib/\"></meta><p title=\"Hi Ann\">\"Hi Ann Ctrl &none;\"</p>");
+  EXPECT_EQ(dravin_test::dump_children(d),
+            "<meta alias=\"lib\" href=\"lib/\"></meta><p title=\"Hi Ann\">\"Hi Ann Ctrl &none;\"</p>");
   tool::string alias;
   ASSERT_TRUE(d->url_aliases.find(tool::string("lib"), alias));
   EXPECT_STREQ(alias.c_str(), "file:///lib/");
@@ -196,8 +197,7 @@ TEST(TreeBuilder, EntityBombIsRefused) {
 
 TEST(TreeBuilder, CompletionStepsNeedAView) {
   dravin_test::test_view v;
-  tool::handle<html::document> d =
-      dravin_test::parse("<template><i>t</i></template>\n<script>s()</script>", &v);
+  tool::handle<html::document> d = dravin_test::parse("<template><i>t</i></template>\n<script>s()</script>", &v);
   html::element* tmpl = d->first_element_child();
   ASSERT_TRUE(tmpl);
   EXPECT_EQ(tmpl->children.size(), 0);
@@ -290,9 +290,10 @@ TEST(TreeBuilder, RemoteDocumentsIncludeNoLocalResources) {
   v.resources["file:///etc/secret"] = "secret";
   v.resources["this://app/x.htm"] = "app";
   v.resources["https://example.org/part.htm"] = "<include src='file:///etc/secret'>no</include>";
-  const built remote = build("<include src='file:///etc/secret'>f1</include><include src='this://app/x.htm'>f2</include>"
-                             "<include src=part.htm/>",
-                             &v, "https://example.org/page.htm");
+  const built remote = build(
+      "<include src='file:///etc/secret'>f1</include><include src='this://app/x.htm'>f2</include>"
+      "<include src=part.htm/>",
+      &v, "https://example.org/page.htm");
   EXPECT_EQ(remote.tree,
             "<include src=\"file:///etc/secret\">\"f1\"</include><include src=\"this://app/x.htm\">\"f2\"</include>"
             "<include src=\"file:///etc/secret\">\"no\"</include>");
@@ -309,17 +310,19 @@ TEST(TreeBuilder, CharsetDeclarationAgainstMark) {
   const built marked = build("\xef\xbb\xbf<meta charset=windows-1251>\xd0\x9f");
   EXPECT_EQ(marked.tree, "\"\xd0\x9f\"");
   // Without a mark the declaration switches the stream.
-  const built declared =
-      build("<meta http-equiv=Content-Type content='text/html; charset=KOI8-R'>\xf0\xd2\xc9");
+  const built declared = build("<meta http-equiv=Content-Type content='text/html; charset=KOI8-R'>\xf0\xd2\xc9");
   EXPECT_EQ(declared.tree, "\"\xd0\x9f\xd1\x80\xd0\xb8\"");
 }
 
 TEST(TreeBuilder, FragmentMarkers) {
   tool::handle<html::document> d = dravin_test::new_document();
-  const std::string markup = "<p>ab\xc2\x86" "cd\xc2\x87" "e</p>";
-  html::istream in(tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(markup.data()),
-                                              uint32_t(markup.size())),
-                   tool::ustring(u"t"));
+  const std::string markup =
+      "<p>ab\xc2\x86"
+      "cd\xc2\x87"
+      "e</p>";
+  html::istream in(
+      tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(markup.data()), uint32_t(markup.size())),
+      tool::ustring(u"t"));
   html::bookmark s, e;
   html::parse_document(nullptr, in, d, &s, &e);
   html::node* t = d->first_element_child()->first_child();
@@ -382,8 +385,9 @@ TEST(TreeBuilder, IsSvgMarkup) {
       {"", false},
   };
   for (const auto& r : rows) {
-    html::istream in(tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(r.markup), uint32_t(strlen(r.markup))),
-                     tool::ustring(u"t"));
+    html::istream in(
+        tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(r.markup), uint32_t(strlen(r.markup))),
+        tool::ustring(u"t"));
     EXPECT_EQ(html::is_svg_markup(in), r.svg) << r.markup;
     EXPECT_EQ(in.current.length, in.start.length) << "rewound";
   }

@@ -89,10 +89,14 @@ TEST_F(BackgroundPaintTest, RoundedBoxesFillPathsAndClipOnlyForImages) {
   };
   const std::string rr = "[RR 0,0 100,50 10,10 10,10 10,10 10,10]";
   const row rows[] = {
-      {false, false, {"save", "fill_color 1,2,3,255", "draw_path fill " + rr, "restore"},
+      {false,
+       false,
+       {"save", "fill_color 1,2,3,255", "draw_path fill " + rr, "restore"},
        "colour only: one antialiased path, no clip layer"},
       {false, true, {}, "a fully transparent colour is not filled"},
-      {true, false, {"open_clip_layer " + rr, "fill_rect 1,2,3,255 0,0,100,50", "close_layer"},
+      {true,
+       false,
+       {"open_clip_layer " + rr, "fill_rect 1,2,3,255 0,0,100,50", "close_layer"},
        "with an image the colour (and the image) are drawn inside one clip layer on the rounded path"},
   };
   for (const row& r : rows) {
@@ -156,7 +160,7 @@ TEST_F(BackgroundPaintTest, NothingToDrawDrawsNothing) {
   EXPECT_TRUE(g.log_lines.empty());
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -194,8 +198,10 @@ TEST_F(BackgroundPaintTest, PseudoBoxesDrawInTheLayerOfTheirZIndexSign) {
     e->draw_background(&v, &g, {0, 0});
     std::vector<std::string> got;
     for (const std::string& l : g.log_lines)
-      if (l.rfind("fill_rect", 0) == 0 || l == "close_layer") got.push_back(l);
-      else if (l.rfind("open_", 0) == 0) got.push_back("open_layer");
+      if (l.rfind("fill_rect", 0) == 0 || l == "close_layer")
+        got.push_back(l);
+      else if (l.rfind("open_", 0) == 0)
+        got.push_back("open_layer");
     EXPECT_EQ(got, r.background);
     recording_graphics f;
     e->draw_foreground(&v, &f, {0, 0});
@@ -213,4 +219,4 @@ TEST_F(BackgroundPaintTest, PseudoBoxesDrawInTheLayerOfTheirZIndexSign) {
   EXPECT_EQ(g.calls("draw_path").size(), 1u);
 }
 
-} // namespace
+}  // namespace

@@ -68,15 +68,18 @@ TEST_F(BorderPaintTest, SquareSidesAndDashPatterns) {
     std::vector<std::string> calls;
     const char* why;
   } rows[] = {
-      {{1, 1, 1, 1}, 2,
+      {{1, 1, 1, 1},
+       2,
        {"dashed_vline 0,0,0,255 0,1,1,11 1/2", "dashed_vline 0,0,0,255 21,1,22,11 1/2",
         "dashed_hline 0,0,0,255 0,0,22,1 1/2", "dashed_hline 0,0,0,255 0,11,22,12 1/2"},
        "dotted 1 pixel: dots of 1 every 2; left and right between the top and the bottom"},
-      {{2, 2, 2, 2}, 3,
+      {{2, 2, 2, 2},
+       3,
        {"dashed_vline 0,0,0,255 0,2,2,12 6/10", "dashed_vline 0,0,0,255 22,2,24,12 6/10",
         "dashed_hline 0,0,0,255 0,0,24,2 6/10", "dashed_hline 0,0,0,255 0,12,24,14 6/10"},
        "dashed 2 pixels: dashes of 6 with a period of 10"},
-      {{3, 0, 1, 2}, 1,
+      {{3, 0, 1, 2},
+       1,
        {"fill_rect 0,0,0,255 0,0,3,10", "fill_rect 0,0,0,255 23,0,24,10", "fill_rect 0,0,0,255 0,10,24,12"},
        "no top border: the sides start at the top edge; the bottom still owns its corners"},
       {{0, 4, 0, 0}, 5, {"fill_rect 0,0,0,255 0,0,20,4"}, "other styles are filled; zero-width sides are skipped"},
@@ -101,8 +104,7 @@ TEST_F(BorderPaintTest, RoundedBordersFillTheRing) {
   // 40 x 20 inside borders of 2, 4, 6, 8 (left, top, right, bottom): the
   // border box is 48 x 32; radius 10 leaves inner radii (8, 6) top-left,
   // (4, 6) top-right, (4, 2) bottom-right, (8, 2) bottom-left.
-  const std::string ring =
-      "eo[RR 0,0 48,32 10,10 10,10 10,10 10,10 RR 2,4 40,20 8,6 4,6 4,2 8,2]";
+  const std::string ring = "eo[RR 0,0 48,32 10,10 10,10 10,10 10,10 RR 2,4 40,20 8,6 4,6 4,2 8,2]";
   html::style& s = box(40, 20, {2, 4, 6, 8});
   round(s, "10px");
   draw();
@@ -117,9 +119,9 @@ TEST_F(BorderPaintTest, RoundedBordersFillTheRing) {
   // Each quadrilateral: the side's outer corners, then the centres of the
   // inner arcs at its ends.
   const std::vector<std::string> want = {
-      "push_clip_path [M 0,0 L 48,0 L 38,10 L 10,10 Z]", "fill_path 0,255,0,255 " + ring, "pop_layer",
+      "push_clip_path [M 0,0 L 48,0 L 38,10 L 10,10 Z]",   "fill_path 0,255,0,255 " + ring, "pop_layer",
       "push_clip_path [M 48,32 L 0,32 L 10,22 L 38,22 Z]", "fill_path 0,0,255,255 " + ring, "pop_layer",
-      "push_clip_path [M 0,32 L 0,0 L 10,10 L 10,22 Z]", "fill_path 255,0,0,255 " + ring, "pop_layer"};
+      "push_clip_path [M 0,32 L 0,0 L 10,10 L 10,22 Z]",   "fill_path 255,0,0,255 " + ring, "pop_layer"};
   EXPECT_EQ(drawing(), want) << "top, (right skipped), bottom, left";
 }
 
@@ -264,4 +266,4 @@ TEST_F(BorderPaintTest, BorderShapeIsStrokedWithTheLeftSide) {
   EXPECT_TRUE(g.calls("fill_rect").empty());
 }
 
-} // namespace
+}  // namespace

@@ -33,7 +33,9 @@ using gool::argb;
 
 const argb black(0, 0, 0, 255);
 
-void fill_white(test::xgl_surface& s, int w, int h) { s.gfx->fill_rect(argb(255, 255, 255, 255), gool::recti(0, 0, w, h)); }
+void fill_white(test::xgl_surface& s, int w, int h) {
+  s.gfx->fill_rect(argb(255, 255, 255, 255), gool::recti(0, 0, w, h));
+}
 
 bool dark(argb p) { return p.r < 128; }
 
@@ -321,4 +323,4 @@ TEST(BorderPages, MatchChromiumWithinOnePercent) {
   }
 }
 
-} // namespace
+}  // namespace

@@ -260,8 +260,8 @@ TEST_F(LayerSequenceTest, BorderIsDrawnOnceBeforeOrAfterTheContentByOverflow) {
     const char* why;
   };
   const std::vector<std::string> before = {parent_fill, parent_border, child_fill, child_border};
-  const std::vector<std::string> after = {parent_fill,  "push_layer 0,0,100,50", child_fill, child_border,
-                                          "pop_layer",  parent_border};
+  const std::vector<std::string> after = {parent_fill,  "push_layer 0,0,100,50", child_fill, child_border, "pop_layer",
+                                          parent_border};
   const row rows[] = {
       {0, 0, before, "visible both ways: the border lies under the content"},
       {1, 0, after, "hidden horizontally: the content is clipped and the border covers its edges"},
@@ -284,8 +284,8 @@ TEST_F(LayerSequenceTest, OpacityDecidesOnALayerAroundElementAndChildren) {
     const char* why;
   };
   const std::vector<std::string> plain = {parent_fill, parent_border, child_fill, child_border};
-  const std::vector<std::string> layered = {"open_layer 0,0,100,50 128", parent_fill, parent_border,
-                                            child_fill, child_border, "close_layer"};
+  const std::vector<std::string> layered = {
+      "open_layer 0,0,100,50 128", parent_fill, parent_border, child_fill, child_border, "close_layer"};
   const row rows[] = {
       {0, {}, "opacity 0 paints nothing"},
       {255, plain, "opaque: no layer"},
@@ -636,4 +636,4 @@ TEST_F(LayerSequenceTest, DrawingContextIsSetDuringTheElementAndRestoredAfter) {
   parent->behaviors = nullptr;
 }
 
-} // namespace
+}  // namespace

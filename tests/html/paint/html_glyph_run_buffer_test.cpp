@@ -46,4 +46,4 @@ TEST(GlyphRunBuffer, AssignmentResizesThenCopies) {
   EXPECT_EQ(b[4].first_glyph, 64u);
 }
 
-} // namespace
+}  // namespace

@@ -178,4 +178,4 @@ TEST_F(ImageLayerTest, AForegroundImageRecordsWhereItWasDrawn) {
   EXPECT_EQ(b.bottom, 25);
 }
 
-} // namespace
+}  // namespace

@@ -149,4 +149,4 @@ TEST(LayerFilters, ElementFilterRunsTheStylesListWhenTheLayerComposes) {
   EXPECT_TRUE(f(&none));
 }
 
-} // namespace
+}  // namespace

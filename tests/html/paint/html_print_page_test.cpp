@@ -52,4 +52,4 @@ TEST(PrintPage, LinesByPageAndRange) {
   for (const row& r : rows) EXPECT_EQ(p.shows_glyph_line(r.page, r.origin_y, r.baseline, r.height), r.shown) << r.why;
 }
 
-} // namespace
+}  // namespace

@@ -76,4 +76,4 @@ TEST_F(Decoration, OneLineByItsStyle) {
   }
 }
 
-} // namespace
+}  // namespace

@@ -104,7 +104,7 @@ TEST(TextDraw, PiecesAreDrawnAtTheirBaselinesWithTheirColoursAndBackgrounds) {
   dravin_test::recording_graphics g2;
   f.tb->draw_content(f.v(), &g2, {10, 10}, html::DRAW_IN_FLOW);
   EXPECT_EQ(g2.calls("glyphs"), (lines{"glyphs 0+2 10,50 0,128,0,255", "glyphs 2+1 30,50 0,128,0,255",
-                                      "glyphs 3+2 40,50 0,0,255,255", "glyphs 7+2 10,66 0,128,0,255"}));
+                                       "glyphs 3+2 40,50 0,0,255,255", "glyphs 7+2 10,66 0,128,0,255"}));
 }
 
 TEST(TextDraw, SelectionAndMarkedRangesSplitThePiece) {
@@ -119,18 +119,26 @@ TEST(TextDraw, SelectionAndMarkedRangesSplitThePiece) {
   mark.mark_end = 3;
   const row rows[] = {
       {"a partial selection draws three pieces, the middle on its fill in the selection's colour",
-       selection(1, 3), false,
+       selection(1, 3),
+       false,
        {"glyphs 0+1 10,23 255,0,0,255", "fill_rect 255,255,0,255 20,10,40,26", "glyphs 1+2 20,23 0,0,255,255",
         "glyphs 3+1 40,23 255,0,0,255"}},
-      {"a selection text colour of alpha 0 keeps the glyphs' own colour", selection(1, 3, gool::argb(0, 0, 0, 0)),
+      {"a selection text colour of alpha 0 keeps the glyphs' own colour",
+       selection(1, 3, gool::argb(0, 0, 0, 0)),
        false,
        {"glyphs 0+1 10,23 255,0,0,255", "fill_rect 255,255,0,255 20,10,40,26", "glyphs 1+2 20,23 255,0,0,255",
         "glyphs 3+1 40,23 255,0,0,255"}},
-      {"while only the selection is rendered, head and tail are left out", selection(1, 3), true,
+      {"while only the selection is rendered, head and tail are left out",
+       selection(1, 3),
+       true,
        {"fill_rect 255,255,0,255 20,10,40,26", "glyphs 1+2 20,23 0,0,255,255"}},
-      {"a wholly selected piece is one fill and one draw", selection(0, 4), false,
+      {"a wholly selected piece is one fill and one draw",
+       selection(0, 4),
+       false,
        {"fill_rect 255,255,0,255 10,10,50,26", "glyphs 0+4 10,23 0,0,255,255"}},
-      {"a marked range draws its glyphs first and the fill over them, half a pixel short", mark, false,
+      {"a marked range draws its glyphs first and the fill over them, half a pixel short",
+       mark,
+       false,
        {"glyphs 0+1 10,23 255,0,0,255", "glyphs 1+2 20,23 255,0,0,255", "fill_rect 255,255,0,255 20,10,39,26",
         "glyphs 3+1 40,23 255,0,0,255"}},
       {"only the selection rendered: a plain piece is not drawn", selection(0, 0), true, {}},
@@ -207,10 +215,16 @@ TEST(TextDraw, InlineBoxesAreDrawnAtTheirPlacesAndFilledWhenWhollySelected) {
     bool positioned;
     lines expected;
   } rows[] = {
-      {"wholly selected: the selection fill, the box, the overlay over its border box", 2, 3, false,
+      {"wholly selected: the selection fill, the box, the overlay over its border box",
+       2,
+       3,
+       false,
        {"fill_rect 255,255,0,255 30,10,59,53", "fill_rect 0,0,255,255 30,10,60,50",
         "fill_rect 0,128,0,255 30,10,60,50"}},
-      {"partly selected: the box alone (the fill is the text's)", 0, 2, false,
+      {"partly selected: the box alone (the fill is the text's)",
+       0,
+       2,
+       false,
        {"fill_rect 255,255,0,255 10,10,30,53", "fill_rect 0,0,255,255 30,10,60,50"}},
       {"a positioned box is left to its container's positioned pass", 2, 3, true, {}},
   };
@@ -580,4 +594,4 @@ TEST(TextDraw, OverlongPiecesAreReportedAndStillDrawn) {
   EXPECT_EQ(out, lines{"glyphs 0+10000 10,23 255,0,0,255"});
 }
 
-} // namespace
+}  // namespace

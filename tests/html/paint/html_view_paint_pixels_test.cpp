@@ -154,4 +154,4 @@ TEST(HeadlessViewPaint, HostileLengthsOnOneElementLeaveThePagePainted) {
   }
 }
 
-} // namespace
+}  // namespace

@@ -302,4 +302,4 @@ TEST_F(ViewPaint, DrawElementOnFillsTheRectangle) {
   EXPECT_FALSE(v->draw_element_on(nullptr, 0, 0, html::recti(0, 0, 1, 1), gool::argb(0, 0, 0, 255)));
 }
 
-} // namespace
+}  // namespace

@@ -173,4 +173,4 @@ TEST_F(ViewRefresh, WindowGraphicsOfTheWindowShowingTheElement) {
   v->graphics = nullptr;
 }
 
-} // namespace
+}  // namespace

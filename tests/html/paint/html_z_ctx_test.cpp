@@ -284,4 +284,4 @@ TEST_F(ZCtx, DroppedLayoutClearsLinks) {
   EXPECT_EQ(painted(), (std::vector<std::string>{"host", "neg", "flow", "none", "zero", "one", "two"}));
 }
 
-} // namespace
+}  // namespace

@@ -140,4 +140,4 @@ TEST(DocumentResources, RequestCompletion) {
   EXPECT_EQ(v.completions, (std::vector<html::element*>{p, d.ptr()}));
 }
 
-} // namespace
+}  // namespace

@@ -23,14 +23,15 @@ TEST(MultipartWriter, GoldenBytes) {
     b = w.get_boundary().c_str();
     w.add_field(tool::make_slice("name"), tool::make_slice(u"caf\u00e9"));
     const unsigned char file[] = {0, 1, 2};
-    w.add_file(tool::make_slice("up"), tool::slice<unsigned char>(file, 3), tool::make_slice("a.bin"), tool::slice<char>());
+    w.add_file(tool::make_slice("up"), tool::slice<unsigned char>(file, 3), tool::make_slice("a.bin"),
+               tool::slice<char>());
   }
   EXPECT_EQ(std::string(rq->mime_type.c_str()), "multipart/form-data; boundary=" + b);
   const std::string want = "--" + b + "\r\nContent-Disposition: form-data; name=\"name\"\r\n" +
                            "Content-Type: text/plain; charset=utf-8\r\n\r\ncaf\xc3\xa9\r\n" + "--" + b +
                            "\r\nContent-Disposition: form-data; name=\"up\"; filename=\"a.bin\"\r\n" +
-                           "Content-Type: application/octet-stream\r\n\r\n" + std::string("\0\1\2", 3) + "\r\n" +
-                           "--" + b + "--\r\n\r\n";
+                           "Content-Type: application/octet-stream\r\n\r\n" + std::string("\0\1\2", 3) + "\r\n" + "--" +
+                           b + "--\r\n\r\n";
   EXPECT_EQ(text_of(rq->data), want);
 }
 
@@ -70,7 +71,8 @@ TEST(MultipartWriter, HostileNamesReadBack) {
     // the header: such a part is refused whole.
     for (const tool::slice<char> type : {tool::make_slice("text/plain\r\nX-Injected: 2"),
                                          tool::make_slice("text/plain\nX-Injected: 3"), tool::slice<char>("a\0b", 3)})
-      EXPECT_FALSE(w.add_file(tool::make_slice("d"), tool::slice<unsigned char>(file, 1), tool::make_slice("d.txt"), type));
+      EXPECT_FALSE(
+          w.add_file(tool::make_slice("d"), tool::slice<unsigned char>(file, 1), tool::make_slice("d.txt"), type));
   }
   const std::string script =
       "import sys,email,email.policy\n"
@@ -80,8 +82,8 @@ TEST(MultipartWriter, HostileNamesReadBack) {
       "for p in m.iter_parts():\n"
       "  print(repr(p.get_param('name',header='content-disposition')), repr(p.get_filename()),"
       " p.get('X-Injected'), repr(p.get_payload(decode=True)))\n";
-  const dravin_test::program_run r =
-      dravin_test::run_program({dravin_test::find_program("python3"), "-c", script, std::string(rq->mime_type.c_str())}, text_of(rq->data));
+  const dravin_test::program_run r = dravin_test::run_program(
+      {dravin_test::find_program("python3"), "-c", script, std::string(rq->mime_type.c_str())}, text_of(rq->data));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
             "'a%22; filename=%22evil.exe' None None b'v1'\n"
@@ -89,4 +91,4 @@ TEST(MultipartWriter, HostileNamesReadBack) {
             "'c' 'x%22.txt%0D%0AX-Injected: 1' None b'F'\n");
 }
 
-} // namespace
+}  // namespace

@@ -69,8 +69,8 @@ TEST_F(Pump, LocalSchemes) {
       {"data:text/plain;base64,SGk=", true, 200, "Hi", "text/plain"},
       {"data:text/plain,a%20b", true, 200, "a b", "text/plain"},
       {"data:,A%20brief%20note", true, 200, "A brief note", ""},
-      {"data:text/plain,", true, 200, "", "text/plain"},               // empty is an empty success
-      {"data:text/plain;base64,S@G", false, 400, "", ""},              // undecodable
+      {"data:text/plain,", true, 200, "", "text/plain"},                   // empty is an empty success
+      {"data:text/plain;base64,S@G", false, 400, "", ""},                  // undecodable
       {"data:text/plain;x=base64,SGk=", true, 200, "SGk=", "text/plain"},  // ";base64" only as the last token
       {"res:icon.png", false, 404, "", ""},
       {"gopher-like:thing", false, 404, "", ""},
@@ -108,9 +108,10 @@ TEST_F(Pump, FilesAndZipDocuments) {
   ASSERT_FALSE(dir.path.empty());
   std::string out;
   ASSERT_EQ(dravin_test::program_output(
-                "cd '" + dir.path + "' && printf plain > a.txt && python3 -c \"import zipfile;"
-                "z=zipfile.ZipFile('app.zip','w');z.writestr('main.htm','main');z.writestr('index.htm','index');"
-                "z.writestr('page.htm','page');z.writestr('sub/','');z.close()\"",
+                "cd '" + dir.path +
+                    "' && printf plain > a.txt && python3 -c \"import zipfile;"
+                    "z=zipfile.ZipFile('app.zip','w');z.writestr('main.htm','main');z.writestr('index.htm','index');"
+                    "z.writestr('page.htm','page');z.writestr('sub/','');z.close()\"",
                 out),
             0);
   const std::string base = "file://" + dir.path;
@@ -360,4 +361,4 @@ TEST(UserAgent, DefaultAndReplacement) {
   EXPECT_EQ(std::string(html::user_agent().c_str()), ua);
 }
 
-} // namespace
+}  // namespace

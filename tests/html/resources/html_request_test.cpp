@@ -31,8 +31,10 @@ TEST(RequestRecord, CompletionStatuses) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.status);
     tool::handle<html::request> rq = new html::request(tool::string("http://h/"), html::REQUEST_DATA);
-    if (r.fail) rq->fail(r.status);
-    else rq->complete(r.status);
+    if (r.fail)
+      rq->fail(r.status);
+    else
+      rq->complete(r.status);
     EXPECT_EQ(rq->succeeded, r.succeeded);
     EXPECT_EQ(rq->status, r.status);
     EXPECT_EQ(rq->state(), r.succeeded ? 1 : 2);
@@ -119,11 +121,9 @@ TEST(RequestRecord, DecodeContent) {
     std::string body;
     bool decoded;
   } rows[] = {
-      {"gzip", gzip_bytes, true},
-      {"deflate", zlib_bytes, true},
-      {"br", gzip_bytes, false},
-      {"gzip", gzip_bytes.substr(0, gzip_bytes.size() / 2), false},  // truncated
-      {"GZIP", gzip_bytes, false},                                   // the names are exact
+      {"gzip", gzip_bytes, true},  {"deflate", zlib_bytes, true},
+      {"br", gzip_bytes, false},   {"gzip", gzip_bytes.substr(0, gzip_bytes.size() / 2), false},  // truncated
+      {"GZIP", gzip_bytes, false},                                                                // the names are exact
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.encoding);
@@ -169,4 +169,4 @@ TEST(RequestRecord, AcceptContentType) {
   }
 }
 
-} // namespace
+}  // namespace

@@ -137,4 +137,4 @@ TEST(ScriptFeatures, OnlyTrustedDocumentsGetTheMask) {
   tool::runtime_features = saved;
 }
 
-} // namespace
+}  // namespace

@@ -26,7 +26,7 @@ TEST(CombineUrl, ReferenceResolutionExamples) {
       {"./g", "http://a/b/c/g"},
       {"g/", "http://a/b/c/g/"},
       {"/g", "http://a/g"},
-      {"//g", "http://g/"},  // the host keeps its own (the composer writes the root path)
+      {"//g", "http://g/"},       // the host keeps its own (the composer writes the root path)
       {"?y", "http://a/b/c/?y"},  // deviation: a query alone takes the base's folder, not its file
       {"g?y", "http://a/b/c/g?y"},
       {"#s", "http://a/b/c/#s"},  // deviation: likewise for an anchor alone
@@ -72,4 +72,4 @@ TEST(CombineUrl, DataFilesAndSchemes) {
   for (const row& r : rows) EXPECT_EQ(combine(r.base, r.ref), r.expected) << r.why;
 }
 
-} // namespace
+}  // namespace

@@ -47,8 +47,7 @@ class test_services : public html::cssx::element_services {
     out = horizontal ? 16 : 8;
     return true;
   }
-  bool call_method(html::view*, html::element*, const char* name, int, const tool::value*,
-                   tool::value& out) override {
+  bool call_method(html::view*, html::element*, const char* name, int, const tool::value*, tool::value& out) override {
     if (std::string(name) != "answer") return false;
     out = tool::value(42);
     return true;
@@ -96,8 +95,8 @@ TEST_F(CalcEnv, Results) {
       {"width with a percentage factor", u"width(50%)", "first", true, "100ppx"},
       {"an integer is no factor", u"width(2)", "first", true, "200ppx"},
       {"a float is", u"height(0.5)", "first", true, "50ppx"},
-      {"min-content-height and intrinsic-height agree", u"min-content-height() + intrinsic-height()", "first",
-       true, "60"},
+      {"min-content-height and intrinsic-height agree", u"min-content-height() + intrinsic-height()", "first", true,
+       "60"},
       {"max-content-width", u"max-content-width()", "first", true, "150"},
       {"foreground image size", u"foreground-image-width()", "first", true, "16ppx"},
       {"no background image: undefined", u"background-image-height()", "first", true, "undefined"},
@@ -169,4 +168,4 @@ TEST_F(CalcEnv, SelfReferenceAndErrors) {
   EXPECT_EQ(dravin_test::dump(html::eval_expression(el("first"), nullptr, c, true, 0)), "undefined");
 }
 
-} // namespace
+}  // namespace

@@ -29,8 +29,8 @@ value css(const char16_t* text) {
   if (v.type() != tool::value::t_color) return ::testing::AssertionFailure() << "not a colour: kind " << v.type();
   const gool::argb c = gool::color_v::from_word(v._data).to_argb();
   if (c.r == r && c.g == g && c.b == b && c.a == a) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "(" << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ", "
-                                       << int(c.a) << ")";
+  return ::testing::AssertionFailure() << "(" << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ", " << int(c.a)
+                                       << ")";
 }
 
 // An element of a document, with style variables of its own and of its
@@ -69,20 +69,20 @@ TEST_F(ColorFunctions, RgbAndAlpha) {
     const char16_t* text;
     int r, g, b, a;
   } cases[] = {
-      {u"rgb(255 0 0 / 50%)", 255, 0, 0, 127},      // a slash pair
+      {u"rgb(255 0 0 / 50%)", 255, 0, 0, 127},  // a slash pair
       {u"rgba(255, 0, 0, 0.5)", 255, 0, 0, 127},
       {u"rgba(100%, 0%, 0%, 50%)", 255, 0, 0, 127},
-      {u"rgba(255, 0, 0, 1)", 255, 0, 0, 255},       // the integer 1 is a whole alpha
-      {u"rgb(0.5, 0, 0)", 127, 0, 0, 255},           // a float is a fraction of 255
-      {u"rgb(300, -4, 2.5)", 255, 0, 255, 255},     // out of range: clamped, not wrapped
-      {u"rgb(1, 2, 3, 0.5, 9)", 1, 2, 3, 255},        // five or more: opaque, extras ignored
+      {u"rgba(255, 0, 0, 1)", 255, 0, 0, 255},   // the integer 1 is a whole alpha
+      {u"rgb(0.5, 0, 0)", 127, 0, 0, 255},       // a float is a fraction of 255
+      {u"rgb(300, -4, 2.5)", 255, 0, 255, 255},  // out of range: clamped, not wrapped
+      {u"rgb(1, 2, 3, 0.5, 9)", 1, 2, 3, 255},   // five or more: opaque, extras ignored
       {u"hsl(0, 100%, 50%)", 255, 0, 0, 255},
-      {u"hsl(360, 100%, 50%)", 255, 0, 0, 255},      // 360 is 0
-      {u"hsl(480, 100%, 50%)", 255, 0, 0, 255},      // limited to 360
+      {u"hsl(360, 100%, 50%)", 255, 0, 0, 255},  // 360 is 0
+      {u"hsl(480, 100%, 50%)", 255, 0, 0, 255},  // limited to 360
       {u"hsl(120deg, 100%, 25%, 0.5)", 0, 128, 0, 127},
       {u"hsv(120, 100%, 100%)", 0, 255, 0, 255},
       {u"hsv(360, 100%, 100%)", 255, 0, 0, 255},
-      {u"rgb(var(--r), 0, 0)", 200, 0, 0, 255},      // parameters resolved first
+      {u"rgb(var(--r), 0, 0)", 200, 0, 0, 255},  // parameters resolved first
       {u"color(--accent)", 0, 0, 255, 255},
       {u"color(--missing, #0f0)", 0, 255, 0, 255},
   };
@@ -99,9 +99,9 @@ TEST_F(ColorFunctions, CallsThatFail) {
   EXPECT_TRUE(html::eval_color_function(ctx, value::make_function(tool::ustring(u"currentcolor")))
                   .is_function_call(tool::make_slice(u"currentcolor")));
   // ... the others give undefined.
-  for (const char16_t* text : {u"hsl(120, 100%)", u"hsl(1, 2, 3, \"x\")", u"color(1)", u"tint(red)",
-                               u"tint(12px, 0.5)", u"morph(red)", u"morph(red, mix: 25%)",
-                               u"morph(red, spin: 10%)", u"morph(1px, lighten: 10%)", u"color(--missing)"})
+  for (const char16_t* text :
+       {u"hsl(120, 100%)", u"hsl(1, 2, 3, \"x\")", u"color(1)", u"tint(red)", u"tint(12px, 0.5)", u"morph(red)",
+        u"morph(red, mix: 25%)", u"morph(red, spin: 10%)", u"morph(1px, lighten: 10%)", u"color(--missing)"})
     EXPECT_TRUE(eval(text).is_undefined()) << narrow(text);
 }
 
@@ -109,8 +109,8 @@ TEST_F(ColorFunctions, CurrentColorReadsTheStyleBeingComputed) {
   tool::handle<html::style> s = new html::style;
   s->color = gool::color_v(gool::argb(1, 2, 3, 255));
   html::element_context ctx(nullptr, inner, s);
-  EXPECT_TRUE(is_argb(html::eval_color_function(ctx, value::make_function(tool::ustring(u"currentcolor"))), 1, 2, 3,
-                      255));
+  EXPECT_TRUE(
+      is_argb(html::eval_color_function(ctx, value::make_function(tool::ustring(u"currentcolor"))), 1, 2, 3, 255));
   s->color = gool::color_v();
   EXPECT_TRUE(html::eval_color_function(ctx, value::make_function(tool::ustring(u"currentcolor"))).is_undefined());
 }
@@ -130,7 +130,7 @@ TEST_F(ColorFunctions, TintAndMorph) {
       {u"morph(red, opacity: 0.0)", 255, 0, 0, 0},
       {u"morph(red, opacity: -50%)", 255, 0, 0, 0},  // a negative opacity is transparent
       {u"morph(rgba(255, 0, 0, 0.5), opacify: 0.2)", 255, 0, 0, 178},
-      {u"morph(red, hue: 120)", 255, 0, 0, 255},     // 1 x 360 reduces to 0
+      {u"morph(red, hue: 120)", 255, 0, 0, 255},  // 1 x 360 reduces to 0
       {u"morph(red, hue: 120deg)", 0, 255, 0, 255},
       {u"morph(red, hue: 0.3333)", 0, 255, 0, 255},
       {u"morph(red, rotate: 240deg)", 0, 0, 255, 255},
@@ -223,12 +223,13 @@ TEST_F(ColorFunctions, ContextColoursAndUrls) {
   for (auto& c : cases) {
     inner->attributes.set(html::ATTR_HREF, tool::ustring(c.attr));
     tool::string out("stale");
-    EXPECT_EQ(std::string(inner->attributes.get_url(out, tool::make_slice("file:///dir/page.htm"), html::ATTR_HREF).c_str()),
-              c.url)
+    EXPECT_EQ(
+        std::string(inner->attributes.get_url(out, tool::make_slice("file:///dir/page.htm"), html::ATTR_HREF).c_str()),
+        c.url)
         << narrow(c.attr);
   }
   tool::string out("stale");
   EXPECT_TRUE(inner->attributes.get_url(out, tool::make_slice("file:///dir/page.htm"), html::ATTR_SRC).is_empty());
 }
 
-} // namespace
+}  // namespace

@@ -22,7 +22,9 @@ struct styled {
   tool::handle<html::document> d;
   explicit styled(const std::string& markup) {
     v.resources["file:///s/a.css"] = "p { color: red }";
-    v.resources["file:///s/b.css"] = "\xef\xbb\xbf" "i { color: blue }";
+    v.resources["file:///s/b.css"] =
+        "\xef\xbb\xbf"
+        "i { color: blue }";
     d = dravin_test::parse(markup, &v, "file:///s/page.htm");
   }
   std::vector<std::string> sheets() const {
@@ -40,17 +42,23 @@ TEST(DocumentStyles, Intake) {
     std::vector<std::string> sheets;
     int rules;
   } rows[] = {
-      {"an inline sheet is known by the URL, its line and its id", "\n<style>p{color:red}</style>",
-       {"file:///s/page.htm#2 00011"}, 1},
+      {"an inline sheet is known by the URL, its line and its id",
+       "\n<style>p{color:red}</style>",
+       {"file:///s/page.htm#2 00011"},
+       1},
       {"a sheet by URL, a byte-order mark accepted", "<link rel=stylesheet href=b.css>", {"file:///s/b.css"}, 1},
       {"a LINK of another rel is no sheet", "<link rel=icon href=a.css>", {}, 0},
       {"a disabled LINK takes nothing", "<link rel=stylesheet href=a.css disabled>", {}, 0},
-      {"a disabled inline STYLE is still taken", "<style disabled>p{color:red}</style>",
-       {"file:///s/page.htm#1 00011"}, 1},
+      {"a disabled inline STYLE is still taken",
+       "<style disabled>p{color:red}</style>",
+       {"file:///s/page.htm#1 00011"},
+       1},
       {"a STYLE with src loads it and ignores its text", "<style src=a.css>i{}</style>", {"file:///s/a.css"}, 1},
       {"a STYLE whose src fails takes nothing", "<style src=gone.css>i{}</style>", {}, 0},
-      {"two inline STYLEs on one line are two sheets", "<style>p{}</style><style>i{}</style>",
-       {"file:///s/page.htm#1 00011", "file:///s/page.htm#1 00012"}, 2},
+      {"two inline STYLEs on one line are two sheets",
+       "<style>p{}</style><style>i{}</style>",
+       {"file:///s/page.htm#1 00011", "file:///s/page.htm#1 00012"},
+       2},
       {"one URL is taken once", "<link rel=stylesheet href=a.css><style src=a.css></style>", {"file:///s/a.css"}, 1},
   };
   for (const auto& r : rows) {
@@ -183,7 +191,7 @@ TEST(DocumentStyles, AttributeChanges) {
     const char* attribute;
     bool result, descendants;
   } rows[] = {
-      {"class", true, true},   {"dir", true, true},    {"color", true, false}, {"id", true, false},
+      {"class", true, true},   {"dir", true, true},    {"color", true, false},   {"id", true, false},
       {"data-a", true, false}, {"data-b", true, true}, {"data-c", false, false}, {"x", false, false},
   };
   for (const auto& r : rows) {
@@ -219,4 +227,4 @@ TEST(DocumentStyles, AttributeChanges) {
   EXPECT_FALSE(html::element::is_geometry_attribute(gool::symbol_of("color")));
 }
 
-} // namespace
+}  // namespace

@@ -30,7 +30,9 @@ using html::length_v;
 using html::style;
 using html::unit_type;
 
-tool::slice<uint8_t> bytes(const char* s) { return tool::slice<uint8_t>(reinterpret_cast<const uint8_t*>(s), strlen(s)); }
+tool::slice<uint8_t> bytes(const char* s) {
+  return tool::slice<uint8_t>(reinterpret_cast<const uint8_t*>(s), strlen(s));
+}
 
 // A behavior that keeps its name and logs attach and detach.
 class named_behavior : public html::ctl {
@@ -287,13 +289,15 @@ TEST(ElementAdjustStyle, PerTagCorrections) {
     bool (*expect)(const style*);
     const char* why;
   } rows[] = {
-      {html::tag::T_HTML, [](style*) {}, [](const style* s) { return s->overflow_x.val() == 3 && s->overflow_y.val() == 3; },
+      {html::tag::T_HTML, [](style*) {},
+       [](const style* s) { return s->overflow_x.val() == 3 && s->overflow_y.val() == 3; },
        "a root without overflow scrolls automatically"},
       {html::tag::T_HTML, [](style* s) { s->overflow_y = 1; },
        [](const style* s) { return !s->overflow_x.is_defined() && s->overflow_y.val() == 1; },
        "a root with an overflow keeps it"},
       {html::tag::T_TBODY, [](style* s) { s->display = 3; },
-       [](const style* s) { return s->display.val() == 8 && s->overflow_x.val() == -1; }, "TBODY: row group, no x overflow"},
+       [](const style* s) { return s->display.val() == 8 && s->overflow_x.val() == -1; },
+       "TBODY: row group, no x overflow"},
       {html::tag::T_TABLE, [](style* s) { s->display = 3; }, [](const style* s) { return s->display.val() == 6; },
        "a block TABLE is a table"},
       {html::tag::T_TABLE, [](style* s) { s->display = 1; }, [](const style* s) { return s->display.val() == 1; },
@@ -352,8 +356,9 @@ TEST(ElementAdjustStyle, PerTagCorrections) {
 
 TEST_F(ElementStyle, ChangeReactionBehaviors) {
   test_factory factory;
-  load("", "<style>.a { behavior: foo bar } .b { behavior: bar } .n { behavior: none } .v { behavior: video x }"
-           ".w { behavior: y video }</style><div id=d class=a></div><div id=e class=v></div>");
+  load("",
+       "<style>.a { behavior: foo bar } .b { behavior: bar } .n { behavior: none } .v { behavior: video x }"
+       ".w { behavior: y video }</style><div id=d class=a></div><div id=e class=v></div>");
   resolved("d");
   EXPECT_EQ(attachments(factory.log), (std::vector<std::string>{"+foo", "+bar"}));
   element* d = el("d");
@@ -419,8 +424,9 @@ TEST_F(ElementStyle, ChangeLevelsBecomeUpdates) {
 }
 
 TEST_F(ElementStyle, PseudoElementsAndFirstAnimation) {
-  load("", "<style>#p::before { content: 'b' } #p::after { content: 'a' } #q { content: attr(title) }"
-           "</style><div id=p></div><div id=q title=T></div><div id=still></div>");
+  load("",
+       "<style>#p::before { content: 'b' } #p::after { content: 'a' } #q { content: attr(title) }"
+       "</style><div id=p></div><div id=q title=T></div><div id=still></div>");
   doc->transitions_enabled = true;
   resolved("p");
   html::css_content* pc = el("p")->generated_content();
@@ -441,9 +447,10 @@ TEST_F(ElementStyle, PseudoElementsAndFirstAnimation) {
 }
 
 TEST_F(ElementStyle, EffectiveState) {
-  load("", "<div id=off><p id=kid>x</p></div><div id=on>t<b id=one></b> t</div>"
-           "<select><option id=o1><option id=o2></option></option><option id=o3><span></span></option></select>"
-           "<i id=tab tabindex=0></i>");
+  load("",
+       "<div id=off><p id=kid>x</p></div><div id=on>t<b id=one></b> t</div>"
+       "<select><option id=o1><option id=o2></option></option><option id=o3><span></span></option></select>"
+       "<i id=tab tabindex=0></i>");
   element *kid = el("kid"), *on = el("on");
   el("off")->set_state(html::ui_state(html::STATE_DISABLED));
   EXPECT_NE(kid->get_state() & html::STATE_DISABLED, 0u);  // inherited
@@ -790,4 +797,4 @@ TEST_F(ElementStyle, UsedStyleTakesTheRuntimeMap) {
   EXPECT_TRUE(v->requests.empty()) << "nothing changed";
 }
 
-} // namespace
+}  // namespace

@@ -16,12 +16,12 @@ using namespace html;
 
 struct vars_case {
   const char* why;
-  tool::value first;     // set before the step, when defined
-  tool::value value;     // the step's value
+  tool::value first;  // set before the step, when defined
+  tool::value value;  // the step's value
   bool restyle_only;
-  bool changed;          // the answer
-  int relayouts;         // request_update(5) asked
-  int restyles;          // restyle_now asked
+  bool changed;   // the answer
+  int relayouts;  // request_update(5) asked
+  int restyles;   // restyle_now asked
 };
 
 TEST(ElementStyleVariables, OneVariable) {
@@ -92,4 +92,4 @@ TEST(ElementStyleVariables, SeveralVariables) {
   }
 }
 
-} // namespace
+}  // namespace

@@ -21,7 +21,7 @@ TEST(FontValues, FamilyLists) {
     const char* text;
   } rows[] = {
       {{name(u"Arial"), value::make_array(tool::slice<value>(nested))}, "Arial,Times,serif"},  // lists join in
-      {{name(u"Arial")}, "Arial"},                                                           // no comma alone
+      {{name(u"Arial")}, "Arial"},                                                             // no comma alone
       {{name(u"Arial"), value(tool::ustring(u"")), name(u"serif")}, "Arial,serif"},  // an empty item: one comma
   };
   for (const row& r : rows) {
@@ -37,10 +37,14 @@ TEST(FontValues, Weights) {
     bool ok;
     int weight;
   } rows[] = {
-      {name(u"bold"), true, 700},    {name(u"normal"), true, 400}, {name(u"bolder"), true, 900},
-      {name(u"lighter"), true, 200}, {value(550), true, 550},      {value(tool::ustring(u"300")), true, 300},
+      {name(u"bold"), true, 700},
+      {name(u"normal"), true, 400},
+      {name(u"bolder"), true, 900},
+      {name(u"lighter"), true, 200},
+      {value(550), true, 550},
+      {value(tool::ustring(u"300")), true, 300},
       {value(tool::ustring(u"300x")), false, 1},  // not a whole number: unchanged
-      {name(u"Bold"), false, 1},                   // the words are exact
+      {name(u"Bold"), false, 1},                  // the words are exact
       {value::make_raw(value::t_null, 0xFFFF, 0), true, tool::int_v::inherit_value()},
   };
   for (const row& r : rows) {
@@ -50,4 +54,4 @@ TEST(FontValues, Weights) {
   }
 }
 
-} // namespace
+}  // namespace

@@ -67,8 +67,8 @@ TEST_F(GradientReading, RadialShapesSizesAndCentres) {
        "a size keyword alone sizes an ellipse"},
       {"radial-gradient(farthest-side circle, red, blue)", "radial shape 1 size 2 at - - radii - -; 2 stops",
        "the size may come before the shape"},
-      {"radial-gradient(circle closest-side at 50% 50%, red, blue)", "radial shape 1 size 0 at 50% 50% radii - -; 2 stops",
-       "shape, size and centre as before"},
+      {"radial-gradient(circle closest-side at 50% 50%, red, blue)",
+       "radial shape 1 size 0 at 50% 50% radii - -; 2 stops", "shape, size and centre as before"},
       {"radial-gradient(circle at 20px 30px, red, blue)", "radial shape 1 size 3 at 20px 30px radii - -; 2 stops",
        "\"at\" is no size keyword"},
       {"radial-gradient(circle at left top, red, blue)", "radial shape 1 size 3 at 0% 0% radii - -; 2 stops",
@@ -79,8 +79,8 @@ TEST_F(GradientReading, RadialShapesSizesAndCentres) {
        "a centre alone in percentages"},
       {"radial-gradient(circle 30px, red, blue)", "radial shape 0 size 3 at - - radii 30px 30px; 2 stops",
        "a circle's radius"},
-      {"radial-gradient(ellipse 40px 20px at 5px 6px, red, blue)", "radial shape 0 size 3 at 5px 6px radii 40px 20px; 2 stops",
-       "an ellipse's radii and centre"},
+      {"radial-gradient(ellipse 40px 20px at 5px 6px, red, blue)",
+       "radial shape 0 size 3 at 5px 6px radii 40px 20px; 2 stops", "an ellipse's radii and centre"},
       {"radial-gradient(10px 20px, red, blue)", "radial shape 2 size 3 at 10px 20px radii - -; 2 stops",
        "lengths alone stay the centre of the point form"},
       {"radial-gradient(30px at left, red, blue)", "radial shape 0 size 3 at 0% 50% radii 30px 30px; 2 stops",
@@ -98,10 +98,11 @@ TEST_F(GradientReading, LinearStartsAndStops) {
   const reading rows[] = {
       {"linear-gradient(red, blue)", "linear from - -; 2 stops", "two colours are a gradient (it runs downwards)"},
       {"linear-gradient(red 20%, blue 80%)", "linear from - -; 2 stops", "two positioned stops"},
-      {"linear-gradient(to left, red, blue)", "linear from 100% 50%; 2 stops", "the start is where \"to\" points away from"},
+      {"linear-gradient(to left, red, blue)", "linear from 100% 50%; 2 stops",
+       "the start is where \"to\" points away from"},
       {"linear-gradient(red)", "none", "one parameter is too few"},
   };
   for (const reading& r : rows) EXPECT_EQ(read(r.value), r.want) << r.why << ": " << r.value;
 }
 
-} // namespace
+}  // namespace

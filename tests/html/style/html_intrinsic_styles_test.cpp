@@ -81,4 +81,4 @@ TEST_F(IntrinsicStyles, UnknownModelAddsNothing) {
   EXPECT_TRUE(reports.only("false"));
 }
 
-} // namespace
+}  // namespace

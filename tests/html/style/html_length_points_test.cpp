@@ -86,18 +86,19 @@ TEST(LengthPoints, WholePixelsWithAProvider) {
       {keyword(html::LK_THICK), false, 4, "4.5 truncated"},
       {length_v(2, U::rem), false, 0, "no root font here"},
   };
-  for (const row& r : rows) EXPECT_EQ(r.len.pixels_int(length_v(12, U::pt), 300, 80, r.vertical, &v), r.expected) << r.why;
+  for (const row& r : rows)
+    EXPECT_EQ(r.len.pixels_int(length_v(12, U::pt), 300, 80, r.vertical, &v), r.expected) << r.why;
   EXPECT_EQ(length_v(10, U::pr_view_width).pixels_int(length_v(12, U::pt), 0, 0, false, nullptr), 0);
 }
 
 TEST(LengthPoints, WholePixelsWithoutBases) {
   EXPECT_EQ(keyword(html::LK_MEDIUM).pixels_int_or(-1), 2);
   EXPECT_EQ(length_v(12.2, U::px).pixels_int_or(-1), 13);  // whole units round away from zero
-  EXPECT_EQ(percent(50).pixels_int_or(-1), -1);             // needs a base: the default
+  EXPECT_EQ(percent(50).pixels_int_or(-1), -1);            // needs a base: the default
   EXPECT_EQ(keyword(html::LK_AUTO).pixels_int_or(-1), -1);
   dravin_test::report_recorder rec;
   EXPECT_EQ(step(true).pixels_int_or(-1), 0);
   EXPECT_TRUE(rec.only("false"));
 }
 
-} // namespace
+}  // namespace

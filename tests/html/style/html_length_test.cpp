@@ -39,16 +39,16 @@ TEST(LengthParse, WholeTexts) {
     int64_t value;
   } cases[] = {
       {u"", 1, U::undefined, 0},
-      {u"*", 0, U::sp, 1000},          // one share
-      {u"50%%", 0, U::sp, 500},        // a share of number / 100
+      {u"*", 0, U::sp, 1000},    // one share
+      {u"50%%", 0, U::sp, 500},  // a share of number / 100
       {u"3*", 0, U::sp, 3000},
-      {u"12", 0, U::number, 12000},    // bare numbers take the default units
+      {u"12", 0, U::number, 12000},  // bare numbers take the default units
       {u"12", 1, U::ppx, 12000},
       {u"12", 2, U::dip, 12000},
       {u"12", 7, U::undefined, 0},
-      {u"0.25", 3, U::pr, 25000},      // a fraction shown as percent
-      {u"12foo", 0, U::px, 12000},     // an unknown unit means px
-      {u"2.9#", 0, U::number, 2000},   // "#" truncates
+      {u"0.25", 3, U::pr, 25000},     // a fraction shown as percent
+      {u"12foo", 0, U::px, 12000},    // an unknown unit means px
+      {u"2.9#", 0, U::number, 2000},  // "#" truncates
       {u"1.5em", 0, U::em, 1500},
       {u"12.5px", 0, U::px, 12500},
       {u"50%", 0, U::pr, 50000},
@@ -58,12 +58,12 @@ TEST(LengthParse, WholeTexts) {
       {u"2rem", 0, U::rem, 2000},
       {u"3ppx", 0, U::ppx, 3000},
       {u"auto", 0, U::keyword, html::LK_AUTO},
-      {u"AUTO", 0, U::undefined, 0},    // keywords are exact
+      {u"AUTO", 0, U::undefined, 0},  // keywords are exact
       {u"min-intrinsic", 0, U::keyword, html::LK_MIN_CONTENT},
       {u"window-caption-height", 0, U::keyword, html::LK_WINDOW_CAPTION_HEIGHT},
       {u"smaller", 0, U::size_step, -1},
       {u"larger", 0, U::size_step, 1},
-      {u"1e12px", 0, U::px, INT_MAX},   // beyond 32 bits of thousandths: saturated
+      {u"1e12px", 0, U::px, INT_MAX},  // beyond 32 bits of thousandths: saturated
       {u"-1e12%", 0, U::pr, INT_MIN},
   };
   for (auto& c : cases)
@@ -80,7 +80,7 @@ TEST(LengthParse, StreamPrefixes) {
       {u"10pxsolid", U::px, 10000, "solid"},
       {u"2fr", U::sp, 2000, ""},
       {u"1.5fx auto", U::sp, 1500, " auto"},
-      {u"5pct", U::pr, 5000, ""},       // percent, not picas followed by "t"
+      {u"5pct", U::pr, 5000, ""},  // percent, not picas followed by "t"
       {u"5pc", U::pc, 5000, ""},
       {u"7", U::number, 7000, ""},
       {u"7 8", U::number, 7000, " 8"},
@@ -102,14 +102,36 @@ TEST(LengthParse, EveryKeyword) {
     const char16_t* text;
     int code;
   } cases[] = {
-      {u"xx-small", 2}, {u"x-small", 3}, {u"small", 4}, {u"medium", 5}, {u"large", 6}, {u"x-large", 7},
-      {u"xx-large", 8}, {u"thin", 9}, {u"thick", 10}, {u"auto", 11}, {u"min-content", 13},
-      {u"min-intrinsic", 13}, {u"max-content", 14}, {u"max-intrinsic", 14}, {u"ui-scale", 15},
-      {u"system-scrollbar-height", 18}, {u"window-scrollbar-height", 18}, {u"system-scrollbar-width", 19},
-      {u"window-scrollbar-width", 19}, {u"system-small-icon-height", 20}, {u"window-icon-height", 20},
-      {u"system-small-icon-width", 21}, {u"window-icon-width", 21}, {u"system-border-width", 22},
-      {u"window-border-width", 22}, {u"system-3d-border-width", 23}, {u"window-caption-height", 24},
-      {u"window-button-height", 25}, {u"window-button-width", 26}, {u"window-frame-width", 27},
+      {u"xx-small", 2},
+      {u"x-small", 3},
+      {u"small", 4},
+      {u"medium", 5},
+      {u"large", 6},
+      {u"x-large", 7},
+      {u"xx-large", 8},
+      {u"thin", 9},
+      {u"thick", 10},
+      {u"auto", 11},
+      {u"min-content", 13},
+      {u"min-intrinsic", 13},
+      {u"max-content", 14},
+      {u"max-intrinsic", 14},
+      {u"ui-scale", 15},
+      {u"system-scrollbar-height", 18},
+      {u"window-scrollbar-height", 18},
+      {u"system-scrollbar-width", 19},
+      {u"window-scrollbar-width", 19},
+      {u"system-small-icon-height", 20},
+      {u"window-icon-height", 20},
+      {u"system-small-icon-width", 21},
+      {u"window-icon-width", 21},
+      {u"system-border-width", 22},
+      {u"window-border-width", 22},
+      {u"system-3d-border-width", 23},
+      {u"window-caption-height", 24},
+      {u"window-button-height", 25},
+      {u"window-button-width", 26},
+      {u"window-frame-width", 27},
   };
   for (auto& c : cases) {
     length_v l;
@@ -170,8 +192,18 @@ TEST(LengthValue, RoundTrips) {
   step.set_step(false);
   share.set_share(1.5);
   const length_v forms[] = {
-      w, h, vw, step, share, length_v(12.5, U::px), length_v(-3, U::em), length_v(50, U::pr),
-      length_v(html::LK_MIN_CONTENT, U::keyword), length_v(2, U::number), length_v(9), length_v(1, U::ch),
+      w,
+      h,
+      vw,
+      step,
+      share,
+      length_v(12.5, U::px),
+      length_v(-3, U::em),
+      length_v(50, U::pr),
+      length_v(html::LK_MIN_CONTENT, U::keyword),
+      length_v(2, U::number),
+      length_v(9),
+      length_v(1, U::ch),
   };
   for (const length_v& l : forms) {
     const tool::value v = l.to_value();
@@ -220,8 +252,8 @@ TEST(LengthValue, FromValue) {
       {"fx of a length fails", fn(u"fx", {{nullptr, len(1, U::px)}}), 0, false, U::px, 7000},
       {"width(50%)", fn(u"width", {{nullptr, len(50, U::pr)}}), 0, true, U::pr_width, 50000},
       {"width(50px) fails", fn(u"width", {{nullptr, len(50, U::px)}}), 0, false, U::px, 7000},
-      {"width(10%, 20%) fails", fn(u"width", {{nullptr, len(10, U::pr)}, {nullptr, len(20, U::pr)}}), 0, false,
-       U::px, 7000},
+      {"width(10%, 20%) fails", fn(u"width", {{nullptr, len(10, U::pr)}, {nullptr, len(20, U::pr)}}), 0, false, U::px,
+       7000},
       {"height(5%)", fn(u"height", {{nullptr, len(5, U::pr)}}), 0, true, U::pr_height, 5000},
       {"other functions fail", fn(u"calc", {{nullptr, tool::value(1)}}), 0, false, U::px, 7000},
       {"top", tool::value(tool::ustring(u"top"), 0xFFFF), 0, true, U::pr, 0},
@@ -337,8 +369,11 @@ TEST(LengthRecord, TestsAndConversions) {
     length_v l;
     bool definite;
   } cases[] = {
-      {length_v(), false},           {length_v(1, U::pr), false}, {length_v(1, U::sp), false},
-      {length_v(1, U::px), true},    {length_v(1, U::pr_view_height), true},
+      {length_v(), false},
+      {length_v(1, U::pr), false},
+      {length_v(1, U::sp), false},
+      {length_v(1, U::px), true},
+      {length_v(1, U::pr_view_height), true},
       {length_v(html::LK_AUTO, U::keyword), true},
   };
   for (auto& c : cases) EXPECT_EQ(c.l.is_definite(), c.definite) << narrow(c.l.to_string());
@@ -395,4 +430,4 @@ TEST(LengthRecord, PixelsOrShares) {
   html::set_pixel_evaluator(installed);
 }
 
-} // namespace
+}  // namespace

@@ -34,39 +34,89 @@ TEST_F(MasterStyles, BuiltInSheetIsCompleteAndClean) {
   EXPECT_EQ(html::master_style_bag(), bag);
   EXPECT_GT(bag->rules.size(), 150);
   // Every set of the widget table, with its base beneath it.
-  for (const char* set :
-       {"std-edit", "std-number-edit", "std-button", "std-toolbar-button", "std-button-menu",
-        "std-toolbar-button-menu", "std-selector", "std-radio", "std-checkbox", "std-toggle", "std-popup",
-        "std-progress", "std-meter", "std-select", "std-select-switch", "std-select-multiple",
-        "std-select-multiple-checkmarks", "std-tree", "std-tree-checkmarks", "std-select-dropdown",
-        "std-select-popup", "std-textarea", "std-plaintext", "std-plaintext-numbers", "std-htmlarea", "std-hslider",
-        "std-vslider", "std-pager", "std-popup-menu", "std-calendar", "std-date", "std-masked-edit",
-        "std-time-edit", "std-details", "std-fieldset", "std-terminal", "std-v-scrollbar", "std-h-scrollbar",
-        "std-select-checkmarks"})
+  for (const char* set : {"std-edit",
+                          "std-number-edit",
+                          "std-button",
+                          "std-toolbar-button",
+                          "std-button-menu",
+                          "std-toolbar-button-menu",
+                          "std-selector",
+                          "std-radio",
+                          "std-checkbox",
+                          "std-toggle",
+                          "std-popup",
+                          "std-progress",
+                          "std-meter",
+                          "std-select",
+                          "std-select-switch",
+                          "std-select-multiple",
+                          "std-select-multiple-checkmarks",
+                          "std-tree",
+                          "std-tree-checkmarks",
+                          "std-select-dropdown",
+                          "std-select-popup",
+                          "std-textarea",
+                          "std-plaintext",
+                          "std-plaintext-numbers",
+                          "std-htmlarea",
+                          "std-hslider",
+                          "std-vslider",
+                          "std-pager",
+                          "std-popup-menu",
+                          "std-calendar",
+                          "std-date",
+                          "std-masked-edit",
+                          "std-time-edit",
+                          "std-details",
+                          "std-fieldset",
+                          "std-terminal",
+                          "std-v-scrollbar",
+                          "std-h-scrollbar",
+                          "std-select-checkmarks"})
     EXPECT_TRUE(bag->find_set(tool::string(set))) << set;
-  for (const char* base : {"std-edit-base", "std-number-edit-base", "std-button-base", "std-toolbar-button-base",
-                           "std-radio-base", "std-checkbox-base", "std-toggle-base", "std-popup-base",
-                           "std-progress-base", "std-meter-base", "std-select-base", "std-tree-base",
-                           "std-select-dropdown-base", "std-select-popup-base", "std-textarea-base",
-                           "std-plaintext-base", "std-plaintext-numbers-base", "std-htmlarea-base",
-                           "std-hslider-base", "std-vslider-base", "std-popup-menu-base", "std-calendar-base",
-                           "std-date-base", "std-masked-edit-base", "std-time-edit-base", "std-details-base",
+  for (const char* base : {"std-edit-base",
+                           "std-number-edit-base",
+                           "std-button-base",
+                           "std-toolbar-button-base",
+                           "std-radio-base",
+                           "std-checkbox-base",
+                           "std-toggle-base",
+                           "std-popup-base",
+                           "std-progress-base",
+                           "std-meter-base",
+                           "std-select-base",
+                           "std-tree-base",
+                           "std-select-dropdown-base",
+                           "std-select-popup-base",
+                           "std-textarea-base",
+                           "std-plaintext-base",
+                           "std-plaintext-numbers-base",
+                           "std-htmlarea-base",
+                           "std-hslider-base",
+                           "std-vslider-base",
+                           "std-popup-menu-base",
+                           "std-calendar-base",
+                           "std-date-base",
+                           "std-masked-edit-base",
+                           "std-time-edit-base",
+                           "std-details-base",
                            "std-fieldset-base"})
     EXPECT_TRUE(bag->find_set(tool::string(base))) << base;
   // A themed set derives from its base: one level above it, its rules too.
   EXPECT_EQ(bag->find_set(tool::string("std-edit"))->level, bag->find_set(tool::string("std-edit-base"))->level + 1);
-  for (const char16_t* c : {u"WINDOW_BORDER_RADIUS", u"WIDGET_BORDER_RADIUS", u"STD-OUTLINE-FOCUS", u"STD-CHECK-NO",
-                            u"STD-CHECK-YES", u"STD-CHECK-MANY", u"STD-CHECK-SIZE", u"STD-CHECK-YES-SIZE",
-                            u"SMALL-ICON-SIZE"}) {
+  for (const char16_t* c :
+       {u"WINDOW_BORDER_RADIUS", u"WIDGET_BORDER_RADIUS", u"STD-OUTLINE-FOCUS", u"STD-CHECK-NO", u"STD-CHECK-YES",
+        u"STD-CHECK-MANY", u"STD-CHECK-SIZE", u"STD-CHECK-YES-SIZE", u"SMALL-ICON-SIZE"}) {
     tool::value v;
     EXPECT_TRUE(bag->get_const(v, tool::make_slice(c))) << dravin_test::u8(c);
   }
   for (const char16_t* m :
-       {u"POPUP_SHAPE", u"POPUP_LIST_SHAPE", u"POPUP_ITEM_SHAPE", u"STD-BUTTON-NORMAL", u"STD-BUTTON-HOVER",
-        u"STD-BUTTON-PRESSED", u"STD-BUTTON-FOCUS", u"STD-BUTTON-TAB-FOCUS", u"STD-BUTTON-DISABLED",
-        u"STD-BUTTON-DEFAULT", u"STD-OPTION-NORMAL", u"STD-OPTION-HOVER", u"STD-OPTION-CURRENT",
-        u"STD-OPTION-PRESSED", u"STD-OPTION-FOCUS", u"STD-MENU-ITEM-HOVER", u"STD-TB-BUTTON-NORMAL",
-        u"STD-TB-BUTTON-HOVER", u"STD-TB-BUTTON-HOVER-DARK", u"STD-TB-BUTTON-PRESSED", u"STD-TB-BUTTON-CHECKED"})
+       {u"POPUP_SHAPE",          u"POPUP_LIST_SHAPE",    u"POPUP_ITEM_SHAPE",         u"STD-BUTTON-NORMAL",
+        u"STD-BUTTON-HOVER",     u"STD-BUTTON-PRESSED",  u"STD-BUTTON-FOCUS",         u"STD-BUTTON-TAB-FOCUS",
+        u"STD-BUTTON-DISABLED",  u"STD-BUTTON-DEFAULT",  u"STD-OPTION-NORMAL",        u"STD-OPTION-HOVER",
+        u"STD-OPTION-CURRENT",   u"STD-OPTION-PRESSED",  u"STD-OPTION-FOCUS",         u"STD-MENU-ITEM-HOVER",
+        u"STD-TB-BUTTON-NORMAL", u"STD-TB-BUTTON-HOVER", u"STD-TB-BUTTON-HOVER-DARK", u"STD-TB-BUTTON-PRESSED",
+        u"STD-TB-BUTTON-CHECKED"})
     EXPECT_TRUE(bag->find_mixin(tool::ustring(m))) << dravin_test::u8(m);
   // The 36 theme variables, in the light block and (all but one) in the dark.
   int light = -1, dark = -1;
@@ -116,8 +166,8 @@ TEST_F(MasterStyles, ReplaceAppendRelease) {
 TEST_F(MasterStyles, MarkerBoxesOnlyForListItems) {
   html::release_stock_styles();
   tool::handle<dravin_test::test_view> v = new dravin_test::test_view;
-  tool::handle<html::document> d = dravin_test::parse(
-      "<html><body><div id=plain></div><p id=para></p><ul><li id=item>x</li></ul></body></html>", v);
+  tool::handle<html::document> d =
+      dravin_test::parse("<html><body><div id=plain></div><p id=para></p><ul><li id=item>x</li></ul></body></html>", v);
   d->set_view(v);
   d->ensure_subtree_styles(v);
   struct row {
@@ -163,4 +213,4 @@ TEST_F(MasterStyles, InputKindsTakeTheirBehaviors) {
   d->set_view(nullptr);
 }
 
-} // namespace
+}  // namespace

@@ -20,7 +20,6 @@ using U = html::unit_type;
 using dravin_test::own_style;
 using dravin_test::pixel_view;
 
-
 struct PixelsTest : ::testing::Test {
   dravin_test::dom_fixture dom;
   html::element* root = dom.el("root");
@@ -77,9 +76,22 @@ TEST_F(PixelsTest, UnitTableAtTwoResolutions) {
 // give what the object gives.
 TEST_F(PixelsTest, ShortRoadAnswersAsTheObject) {
   const length_v lengths[] = {
-      length_v(), length_v(0, U::px), length_v(10.5, U::px), length_v(-7.5, U::px), length_v(3, U::ppx),
-      length_v(0, U::dip), length_v(2.5, U::dip), length_v(0, U::pt), length_v(12, U::pt), percent(33.3f), percent(-50), percent(0), keyword(html::LK_AUTO),
-      keyword(html::LK_THIN), length_v(2, U::em), length_v(1, U::sp),
+      length_v(),
+      length_v(0, U::px),
+      length_v(10.5, U::px),
+      length_v(-7.5, U::px),
+      length_v(3, U::ppx),
+      length_v(0, U::dip),
+      length_v(2.5, U::dip),
+      length_v(0, U::pt),
+      length_v(12, U::pt),
+      percent(33.3f),
+      percent(-50),
+      percent(0),
+      keyword(html::LK_AUTO),
+      keyword(html::LK_THIN),
+      length_v(2, U::em),
+      length_v(1, U::sp),
   };
   for (bool zoomed : {false, true}) {
     root->c_style->zoom = zoomed ? tool::float_v(3.0f) : tool::float_v();
@@ -201,7 +213,7 @@ TEST_F(PixelsTest, ZoomMultipliesOnlyWhenBothStylesDefineIt) {
   EXPECT_NEAR(html::pixels(&v, e, length_v(10, U::pt)).eval_x(), 13.333f, 0.01f);  // own zoom undefined
   e->c_style->zoom = 1.0f;
   EXPECT_NEAR(html::pixels(&v, e, length_v(10, U::pt)).eval_x(), 26.666f, 0.01f);
-  EXPECT_EQ(html::pixels(&v, e, length_v(10, U::ppx)).width(), 10);  // device pixels are not zoomed
+  EXPECT_EQ(html::pixels(&v, e, length_v(10, U::ppx)).width(), 10);    // device pixels are not zoomed
   EXPECT_EQ(html::pixels(&v, root, length_v(10, U::pt)).width(), 13);  // the root has no parent
 }
 
@@ -314,4 +326,4 @@ TEST_F(PixelsTest, DipsAndImagePositions) {
   }
 }
 
-} // namespace
+}  // namespace

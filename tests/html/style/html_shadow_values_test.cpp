@@ -103,4 +103,4 @@ TEST(ShadowValues, AnEarlierChainStaysBehindAList) {
   EXPECT_TRUE(chain->next.is_null());
 }
 
-} // namespace
+}  // namespace

@@ -139,8 +139,10 @@ TEST_F(StyleGetterDeclared, DeclarationsReadBack) {
   for (const row& r : rows) {
     tool::handle<style> s = declared(r.decl);
     const tool::value v = read(s, r.name);
-    if (r.text) EXPECT_EQ(text(v), r.text) << r.decl << " / " << r.name << ": " << r.why;
-    else EXPECT_FALSE(v.is_defined()) << r.decl << " / " << r.name << ": " << r.why;
+    if (r.text)
+      EXPECT_EQ(text(v), r.text) << r.decl << " / " << r.name << ": " << r.why;
+    else
+      EXPECT_FALSE(v.is_defined()) << r.decl << " / " << r.name << ": " << r.why;
   }
   // the inherit marker of a fraction
   const tool::value inherited = read(declared("opacity: inherit"), "opacity");
@@ -230,8 +232,10 @@ TEST(StyleGetter, ObjectAndSpecialFields) {
   };
   for (const row& r : rows) {
     const tool::value v = read(s, r.name);
-    if (r.text) EXPECT_EQ(text(v), r.text) << r.name << ": " << r.why;
-    else EXPECT_FALSE(v.is_defined()) << r.name << ": " << r.why;
+    if (r.text)
+      EXPECT_EQ(text(v), r.text) << r.name << ": " << r.why;
+    else
+      EXPECT_FALSE(v.is_defined()) << r.name << ": " << r.why;
   }
   // an opacity of 128 is 128/255, not 0.5
   EXPECT_NEAR(read(s, "opacity").get_double(0), 128.0 / 255.0, 1e-9);
@@ -326,4 +330,4 @@ TEST(TransformSteps, TextForms) {
   }
 }
 
-} // namespace
+}  // namespace

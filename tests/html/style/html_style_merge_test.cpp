@@ -33,8 +33,7 @@ class StyleMerge : public ::testing::Test, public dravin_test::dom_fixture {};
 
 TEST_F(StyleMerge, MergeAndInheritTable) {
   const std::vector<step_case> cases = {
-      {"flag sets accumulate: 1 then 4 gives 5, a later 0 clears",
-       [](style&, style&, style&) {},
+      {"flag sets accumulate: 1 then 4 gives 5, a later 0 clears", [](style&, style&, style&) {},
        [](style& own, style&) {
          tool::handle<style> a = new style, b = new style, c = new style;
          a->text_decoration_line = 1;
@@ -84,9 +83,8 @@ TEST_F(StyleMerge, MergeAndInheritTable) {
          own.font_size = len(3, unit_type::ch);
        },
        nullptr, [](const style& own) { EXPECT_EQ(own.font_size, len(3, unit_type::ch)); }},
-      {"no size: the parent's",
-       [](style&, style& parent, style&) { parent.font_size = len(11, unit_type::pt); }, nullptr,
-       [](const style& own) { EXPECT_EQ(own.font_size, len(11, unit_type::pt)); }},
+      {"no size: the parent's", [](style&, style& parent, style&) { parent.font_size = len(11, unit_type::pt); },
+       nullptr, [](const style& own) { EXPECT_EQ(own.font_size, len(11, unit_type::pt)); }},
       {"a line-height multiplier becomes the font size times it",
        [](style& own, style&, style&) {
          own.font_size = len(20, unit_type::px);
@@ -139,8 +137,10 @@ TEST_F(StyleMerge, MergeAndInheritTable) {
     c.setup(*own, *parent, *root);
     d->c_style = root;
     html::element_context ctx(nullptr, d, d, own);
-    if (c.act) c.act(*own, *parent);
-    else own->inherit_from(&ctx, parent);
+    if (c.act)
+      c.act(*own, *parent);
+    else
+      own->inherit_from(&ctx, parent);
     c.check(*own);
   }
 }
@@ -154,11 +154,14 @@ TEST_F(StyleMerge, BorderRadii) {
   };
   const std::vector<radii_case> cases = {
       {"one horizontal radius without a vertical one rounds nothing",
-       {10, -1, 0, 0, 0, 0, 0, 0}, false, {10, 0, 0, 0, 0, 0, 0, 0}},
+       {10, -1, 0, 0, 0, 0, 0, 0},
+       false,
+       {10, 0, 0, 0, 0, 0, 0, 0}},
       {"both components of one corner", {10, 5, -1, -1, -1, -1, -1, -1}, true, {10, 5, 0, 0, 0, 0, 0, 0}},
-      {"radii too large for the box are fitted", {80, 10, 80, 10, -1, -1, -1, -1}, true,
-       {50, 6, 50, 6, 0, 0, 0, 0}},
-      {"a zero horizontal radius leaves the vertical one unread", {0, 9, -1, -1, -1, -1, -1, -1}, false,
+      {"radii too large for the box are fitted", {80, 10, 80, 10, -1, -1, -1, -1}, true, {50, 6, 50, 6, 0, 0, 0, 0}},
+      {"a zero horizontal radius leaves the vertical one unread",
+       {0, 9, -1, -1, -1, -1, -1, -1},
+       false,
        {0, 0, 0, 0, 0, 0, 0, 0}},
   };
   for (const radii_case& c : cases) {
@@ -188,4 +191,4 @@ TEST_F(StyleMerge, TransitionsDiffer) {
   EXPECT_FALSE(a->transitions_differ(a));
 }
 
-} // namespace
+}  // namespace

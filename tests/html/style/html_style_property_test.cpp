@@ -576,8 +576,8 @@ TEST_F(StyleProperty, ImageTransformations) {
        "two colours"},
       {"color-schema(bogus)", "-", "color-schema() function: bad color value", "not a colour"},
       {"contrast-brightness-gamma(2, -1, 9)", "contrast-brightness-gamma(1.0,0.0,4.0)", "", "clamped, gamma to 4"},
-      {"contrast-brightness-gamma(1, 1)", "-",
-       "contrast-brightness-gamma() function: wrong number of arguments - 3", "three numbers"},
+      {"contrast-brightness-gamma(1, 1)", "-", "contrast-brightness-gamma() function: wrong number of arguments - 3",
+       "three numbers"},
       {"brightness(0.25)", "contrast-brightness-gamma(0.5,0.3,1.0)", "", "the others neutral"},
       {"gamma(3)", "contrast-brightness-gamma(0.5,0.5,1.0)", "", "gamma alone is limited to 1"},
       {"colorize(blue)", "colorize(rgb(0,0,255))", "", "a colour"},
@@ -655,13 +655,14 @@ TEST_F(StyleProperty, FontShorthandTakesTheSystemFont) {
       {"font: 12px", "font_family=" + dravin_test::u8(face) + "; font_size=12px"},
       {"font: Arial", std::string("font_family=Arial; font_size=") + size},
       {"font: italic bold 10px Arial", "font_family=Arial; font_size=10px; font_style=1; font_weight=700"},
-      {"font: inherit", "font_family=inherit; font_size=inherit; font_style=inherit; font_weight=inherit; "
-                        "line_height=inherit"},
+      {"font: inherit",
+       "font_family=inherit; font_size=inherit; font_style=inherit; font_weight=inherit; "
+       "line_height=inherit"},
   };
   for (const row& r : rows) EXPECT_EQ(written(r.text), r.fields) << r.text;
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 

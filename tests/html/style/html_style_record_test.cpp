@@ -213,7 +213,7 @@ TEST_F(StyleRecord, MergeAndInherit) {
   EXPECT_EQ(child->color.word(), parent->color.word());  // inherited part: taken when not set
   EXPECT_TRUE(child->font_family == u"serif");           // or "inherit"
   EXPECT_EQ(child->text_align._v, 1);
-  EXPECT_TRUE(child->margin[0].is_undefined());          // rectangle part: only on "inherit"
+  EXPECT_TRUE(child->margin[0].is_undefined());  // rectangle part: only on "inherit"
   EXPECT_EQ(child->margin[1], parent->margin[1]);
   EXPECT_TRUE(child->para_style::appearance.is_undefined());  // "appearance" too
 }
@@ -227,8 +227,8 @@ TEST_F(StyleRecord, BoxQueries) {
   EXPECT_EQ(s->box_sizing_code(true), 0);
   EXPECT_EQ(s->outer_padding(0), length_v(3, unit_type::px));
   EXPECT_TRUE(s->used_border_width(0).is_keyword(html::LK_MEDIUM));  // no width declared
-  EXPECT_EQ(s->used_border_width(1), length_v(0.0, unit_type::px));   // style none
-  s->overflow_x = 3;  // auto scrolls: paddings go inside
+  EXPECT_EQ(s->used_border_width(1), length_v(0.0, unit_type::px));  // style none
+  s->overflow_x = 3;                                                 // auto scrolls: paddings go inside
   EXPECT_EQ(s->box_sizing_code(true), 1);
   EXPECT_EQ(s->box_sizing_code(false), 0);
   EXPECT_EQ(s->outer_padding(0), length_v(0.0, unit_type::px));
@@ -248,10 +248,16 @@ TEST_F(StyleRecord, FitsCornerRadii) {
     int in[8];
     int out[8];
   } cases[] = {
-      {"60 and 60 on a 100-wide edge scale everything by 100/120", 100, 200, {60, 10, 60, 20, 0, 0, 0, 0},
+      {"60 and 60 on a 100-wide edge scale everything by 100/120",
+       100,
+       200,
+       {60, 10, 60, 20, 0, 0, 0, 0},
        {50, 8, 50, 16, 0, 0, 0, 0}},
       {"radii that fit stay", 100, 100, {40, 40, 50, 50, 10, 10, 0, 0}, {40, 40, 50, 50, 10, 10, 0, 0}},
-      {"an edge whose radii sum to 0 sets no limit", 0, 100, {0, 30, 0, 30, 0, 30, 0, 30},
+      {"an edge whose radii sum to 0 sets no limit",
+       0,
+       100,
+       {0, 30, 0, 30, 0, 30, 0, 30},
        {0, 30, 0, 30, 0, 30, 0, 30}},
       {"the tightest edge decides", 100, 50, {10, 40, 10, 0, 10, 0, 10, 40}, {6, 25, 6, 0, 6, 0, 6, 25}},
   };
@@ -504,4 +510,4 @@ TEST_F(StyleParts, ShadowsAndTransforms) {
   EXPECT_EQ(html::transition_def::none_instance()->items.size(), 0);
 }
 
-} // namespace
+}  // namespace

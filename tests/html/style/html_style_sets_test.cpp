@@ -188,4 +188,4 @@ TEST(StylePool, RebuildKeepsWhatIsStillHeld) {
   EXPECT_NE(out.lines[2].find("hash table: size=16"), std::string::npos);
 }
 
-} // namespace
+}  // namespace

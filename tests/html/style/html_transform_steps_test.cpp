@@ -23,7 +23,6 @@ using dravin_test::percent;
 using html::length_v;
 using U = html::unit_type;
 
-
 struct TransformStepsTest : ::testing::Test {
   dravin_test::dom_fixture dom;
   dravin_test::pixel_view v;
@@ -47,7 +46,10 @@ TEST_F(TransformStepsTest, RotationAboutItsOrigin) {
     const char* why;
   };
   const row rows[] = {
-      {html::x_rotation(quarter, percent(50), percent(50)), {50, 20}, {50, 20}, "the origin (50%, 50%) of 100x40 stays"},
+      {html::x_rotation(quarter, percent(50), percent(50)),
+       {50, 20},
+       {50, 20},
+       "the origin (50%, 50%) of 100x40 stays"},
       {html::x_rotation(quarter, percent(50), percent(50)), {100, 20}, {50, 70}, "and the rest turns about it"},
       {html::x_rotation(quarter, length_v(), length_v()), {100, 0}, {0, 100}, "without an origin: about (0, 0)"},
       {html::x_rotation(quarter, percent(50), length_v()), {100, 0}, {0, 100}, "half an origin counts as none"},
@@ -98,7 +100,7 @@ TEST_F(TransformStepsTest, ClonedListsAreIndependent) {
   EXPECT_EQ(static_cast<html::x_translation*>(list->items[0].ptr())->x, length_v(1, U::px));
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 

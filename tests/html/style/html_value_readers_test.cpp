@@ -22,14 +22,10 @@ TEST(FlowKeywords, Lookup) {
     bool found;
     int code;
   } cases[] = {
-      {u"H-FLOW", true, 3},     // case does not matter
-      {u"horizontal-wrap", true, 3},
-      {u"v-flow", true, 4},
-      {u"columns", true, 13},
-      {u"table-row", true, 11},
-      {u"svg-element", true, 17},
-      {u"null", true, 14},
-      {u"flexbox", false, -5},  // not found: the output stays as it was
+      {u"H-FLOW", true, 3},  // case does not matter
+      {u"horizontal-wrap", true, 3}, {u"v-flow", true, 4}, {u"columns", true, 13},  {u"table-row", true, 11},
+      {u"svg-element", true, 17},    {u"null", true, 14},  {u"flexbox", false, -5},  // not found: the output stays as
+                                                                                     // it was
   };
   for (auto& c : cases) {
     tool::int_v out(-5);
@@ -161,12 +157,10 @@ TEST(ValueReaders, Attributes) {
     const char16_t* text;
     int as_int, as_size;
   } cases[] = {
-      {u"12", 12, 12},
-      {u"-7", -7, -7},
-      {u"12px", -32768, 12},   // integer attributes take the whole text only
-      {u"50%", -32768, -50},   // percentages come out negative
-      {u"", -32768, 2147483647},
-      {u"x", -32768, 0},       // no digit reads as 0 for sizes
+      {u"12", 12, 12},           {u"-7", -7, -7},
+      {u"12px", -32768, 12},                         // integer attributes take the whole text only
+      {u"50%", -32768, -50},                         // percentages come out negative
+      {u"", -32768, 2147483647}, {u"x", -32768, 0},  // no digit reads as 0 for sizes
   };
   for (auto& c : cases) {
     EXPECT_EQ(html::read_int_attribute(tool::make_slice(c.text))._v, c.as_int) << narrow(c.text);
@@ -175,4 +169,4 @@ TEST(ValueReaders, Attributes) {
   EXPECT_EQ(html::read_size_attribute(tool::make_slice(u"-2147483648%"))._v, int(0x80000000u));
 }
 
-} // namespace
+}  // namespace

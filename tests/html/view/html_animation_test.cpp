@@ -295,4 +295,4 @@ TEST_F(AnimationTest, StyleCallsPassDownTheChainAndFindersFindByKind) {
   head->next = nullptr;
 }
 
-} // namespace
+}  // namespace

@@ -179,4 +179,4 @@ TEST(HeadlessView, RepeatedRequestsNearAndFarKeepOneEntryEach) {
   }
 }
 
-} // namespace
+}  // namespace

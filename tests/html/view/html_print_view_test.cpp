@@ -98,4 +98,4 @@ TEST(PrintView, ForwardsToTheParentView) {
   EXPECT_TRUE(ran);
 }
 
-} // namespace
+}  // namespace

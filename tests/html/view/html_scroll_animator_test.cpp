@@ -202,4 +202,4 @@ TEST_F(ScrollAnimatorTest, AFlingStopsAtAnAutoEdgeAndOvershootsAContainOne) {
   }
 }
 
-} // namespace
+}  // namespace

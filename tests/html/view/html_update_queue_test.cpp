@@ -446,4 +446,4 @@ TEST_F(Queue, AChangeInARealCellMeasuresItsTableOnce) {
   }
 }
 
-} // namespace
+}  // namespace

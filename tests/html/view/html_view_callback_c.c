@@ -58,9 +58,7 @@ uint32_t c_host_procedure(void* record, void* parameter) {
       h->second = r->second;
       break;
     }
-    case DV_KEYBOARD_REQUEST:
-      copy_text(h->name, sizeof h->name, ((dv_keyboard_request*)record)->text);
-      break;
+    case DV_KEYBOARD_REQUEST: copy_text(h->name, sizeof h->name, ((dv_keyboard_request*)record)->text); break;
     case DV_INVALIDATE_RECT: {
       dv_invalidate_rect* r = (dv_invalidate_rect*)record;
       h->rect[0] = r->left;
@@ -75,8 +73,7 @@ uint32_t c_host_procedure(void* record, void* parameter) {
       h->data_was_null = r->text == NULL;
       break;
     }
-    default:
-      break;
+    default: break;
   }
   return h->answer;
 }

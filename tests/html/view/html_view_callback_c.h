@@ -12,7 +12,7 @@ extern "C" {
 typedef struct c_host {
   /* what to answer and write */
   uint32_t answer;
-  const uint8_t* give;  /* load data: bytes to hand over, or null */
+  const uint8_t* give; /* load data: bytes to hand over, or null */
   uint32_t give_size;
   dv_element_proc give_proc; /* attach behavior */
   void* give_tag;

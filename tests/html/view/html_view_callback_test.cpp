@@ -12,9 +12,7 @@
 
 namespace {
 
-tool::handle<html::view_callback> make(c_host& h) {
-  return new html::window_callback(nullptr, &c_host_procedure, &h);
-}
+tool::handle<html::view_callback> make(c_host& h) { return new html::window_callback(nullptr, &c_host_procedure, &h); }
 
 TEST(ViewCallback, LoadDataAnswers) {
   static const uint8_t host_bytes[] = {'h', 'o', 's', 't'};
@@ -101,8 +99,8 @@ TEST(ViewCallback, OtherNotificationsCarryTheirRecords) {
   cb->on_value_and_text(3, tool::string());
   EXPECT_TRUE(h.data_was_null);  // an empty text goes as null
   EXPECT_EQ(cb->on_graphics_failure(), 5);
-  const uint32_t order[] = {DV_DATA_LOADED, DV_POSTED_NOTIFICATION, DV_KEYBOARD_REQUEST, DV_INVALIDATE_RECT,
-                            DV_VALUE_AND_TEXT, DV_GRAPHICS_CRITICAL_FAILURE};
+  const uint32_t order[] = {DV_DATA_LOADED,     DV_POSTED_NOTIFICATION, DV_KEYBOARD_REQUEST,
+                            DV_INVALIDATE_RECT, DV_VALUE_AND_TEXT,      DV_GRAPHICS_CRITICAL_FAILURE};
   ASSERT_EQ(h.count, 6);
   for (int i = 0; i < 6; ++i) EXPECT_EQ(h.codes[i], order[i]);
 }
@@ -142,4 +140,4 @@ TEST(ViewCallback, DestroyedOnceAndNothingWithoutAHost) {
   EXPECT_EQ(none->on_attach_behavior(nullptr, "x"), nullptr);
 }
 
-} // namespace
+}  // namespace

@@ -221,8 +221,9 @@ TEST_F(ViewIdle, ContentChangeOfSiblings) {
   EXPECT_EQ(v->changes_root.ptr(), el("p"));
   v->process_idle();
   // Two loggers at p: the direct notice, then the traversal's two phases.
-  EXPECT_EQ(log, (std::vector<std::string>{"contentchange@a", "contentchange@b", "contentchange@p", "contentchange@p",
-                                           "contentchange+@p", "contentchange+@p", "contentchange@p", "contentchange@p"}));
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"contentchange@a", "contentchange@b", "contentchange@p", "contentchange@p",
+                                      "contentchange+@p", "contentchange+@p", "contentchange@p", "contentchange@p"}));
   EXPECT_EQ(reasons, (std::vector<int>{11, 11, 11}));
 }
 
@@ -263,4 +264,4 @@ TEST_F(ViewIdle, PopupEvents) {
   EXPECT_EQ(log.size(), 4u);
 }
 
-} // namespace
+}  // namespace

@@ -508,7 +508,7 @@ TEST(ViewSmallOps, TouchAndDragImages) {
   EXPECT_EQ(v->viewport_size(), html::sizei(320, 240));
 }
 
-} // namespace
+}  // namespace
 
 // --- hot keys and platform hooks --------------------------------------------------------------------
 
@@ -539,11 +539,11 @@ TEST(ViewHotkeys, Bindings) {
     bool keep;
     std::vector<uint32_t> ran;  // all handler runs so far
   } rows[] = {
-      {7, true, {}},            // unknown
-      {a, true, {1}},           // kept
-      {a, false, {1, 1}},       // dropped after this run
-      {a, true, {1, 1}},        // gone
-      {b, true, {1, 1, 2}},     // the other binding is untouched
+      {7, true, {}},         // unknown
+      {a, true, {1}},        // kept
+      {a, false, {1, 1}},    // dropped after this run
+      {a, true, {1, 1}},     // gone
+      {b, true, {1, 1, 2}},  // the other binding is untouched
   };
   for (const row& r : rows) {
     v->keep = r.keep;
@@ -558,4 +558,3 @@ TEST(ViewHotkeys, Bindings) {
   plain->handle_hotkey(1);
   EXPECT_EQ(plain->find_hotkey(1), nullptr);
 }
-

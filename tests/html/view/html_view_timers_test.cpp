@@ -27,7 +27,7 @@ TEST(TimerUids, StartAndWrap) {
     uint32_t last;
     uint32_t next;
   } rows[] = {
-      {TIMER_UID_BASE, 1001},   // the first uid of a process
+      {TIMER_UID_BASE, 1001},  // the first uid of a process
       {1001, 1002},
       {0xFFFFFFFEu, 0xFFFFFFFFu},  // the largest value is used
       {0xFFFFFFFFu, 1001},         // then back past the platform's ids
@@ -136,7 +136,8 @@ TEST_F(ViewTimers, KillIf) {
   v->set_element_timer(el("a"), 10, 1, 0, SCRIPT_ELEMENT_TIMER);
   v->set_element_timer(el("a"), 10, 2, 0, SCRIPT_ELEMENT_TIMER);
   v->set_element_timer(el("b"), 10, 1, 0, SCRIPT_ELEMENT_TIMER);
-  v->kill_element_timers_if(el("a"), [](uint64_t id, uint32_t kind) { return id == 1 && kind == SCRIPT_ELEMENT_TIMER; });
+  v->kill_element_timers_if(el("a"),
+                            [](uint64_t id, uint32_t kind) { return id == 1 && kind == SCRIPT_ELEMENT_TIMER; });
   ASSERT_EQ(v->element_timers.size(), 2);
   EXPECT_EQ(v->element_timers[0].id, 2u);
   EXPECT_EQ(v->element_timers[1].element.ptr(), el("b"));
@@ -167,4 +168,4 @@ TEST_F(ViewTimers, HundredthTimerRefused) {
   EXPECT_EQ(fired("timer:99@b"), 1);
 }
 
-} // namespace
+}  // namespace

@@ -39,12 +39,11 @@ TEST(Window, BlurBehindKinds) {
     uint32_t stored;
   };
   const row rows[] = {
-      {html::WINDOW_FRAME, 1, 0x201},   // a frame window's platform variant
-      {html::WINDOW_POPUP, 2, 0x102},   // popups, tools, dialogs
-      {html::WINDOW_DIALOG, 17, 0x111},
-      {html::WINDOW_CHILD, 1, 1},       // no variant for child windows
-      {html::WINDOW_FRAME, 0x101, 0x101},  // a variant given stays
-      {html::WINDOW_FRAME, 0x20, 0},    // no appearance bits: none
+      {html::WINDOW_FRAME, 1, 0x201},                                  // a frame window's platform variant
+      {html::WINDOW_POPUP, 2, 0x102},                                  // popups, tools, dialogs
+      {html::WINDOW_DIALOG, 17, 0x111},   {html::WINDOW_CHILD, 1, 1},  // no variant for child windows
+      {html::WINDOW_FRAME, 0x101, 0x101},                              // a variant given stays
+      {html::WINDOW_FRAME, 0x20, 0},                                   // no appearance bits: none
   };
   for (const row& r : rows) {
     tool::handle<probe_window> w(new probe_window());
@@ -209,11 +208,9 @@ TEST(Window, PopupHitTest) {
   const row rows[] = {
       {tool::value(18), 1, 1, 13},   // a border above and left of the inner box
       {tool::value(18), 50, 1, 12},  // above
-      {tool::value(18), 99, 49, 17},
-      {tool::value(18), 1, 20, 10},
-      {tool::value(18), 50, 20, 1},  // inside the inner box
-      {tool::value(u"caption"), 50, 20, 2},
-      {tool::value(), 50, 20, 0},    // nobody answered a value
+      {tool::value(18), 99, 49, 17},        {tool::value(18), 1, 20, 10},
+      {tool::value(18), 50, 20, 1},                                      // inside the inner box
+      {tool::value(u"caption"), 50, 20, 2}, {tool::value(), 50, 20, 0},  // nobody answered a value
   };
   for (const row& r : rows) {
     answer = r.answer;
@@ -309,4 +306,4 @@ TEST(Window, Assets) {
   EXPECT_EQ(pp->n_properties, 0u);
 }
 
-} // namespace
+}  // namespace

@@ -92,24 +92,25 @@ TEST_F(StorageModule, IndexSetGetAndDelete) {
 }
 
 TEST_F(StorageModule, KeysOfEachTypeAndSelectedRanges) {
-  ASSERT_EQ(run(opener("k.db") +
-                "const idx = {string: s.createIndex('string'), integer: s.createIndex('integer'),\n"
-                "             long: s.createIndex('long'), float: s.createIndex('float'), date: s.createIndex('date')};\n"
-                "s.root = idx;\n"
-                "const keys = {string: k => 'k' + String(k).padStart(3, '0'), integer: k => k, long: k => BigInt(k),\n"
-                "              float: k => k + 0.25, date: k => new Date(k * 1000)};\n"
-                "for (const t in idx) for (let k = 0; k < 30; k++) idx[t].set(keys[t](k), {k, t});\n"
-                "const list = it => Array.from(it, o => o.k).join();\n"
-                "for (const t in idx) {\n"
-                "  const i = idx[t], key = keys[t];\n"
-                "  print(t, i.length, list(i.select(null, null)) === list(i),\n"
-                "        list(i.select(key(10), key(20), false)), list(i.select(key(10), key(14), true, false, false)),\n"
-                "        list(i.select(undefined, key(2))), list(i.select(key(27))));\n"
-                "}\n"
-                // An integer goes to a float or long index as such a key.
-                "print(idx.float.set(3, {k: 'three'}), idx.float.get(3).k, idx.long.get(4).k);\n"
-                "s.close();\n"),
-            "");
+  ASSERT_EQ(
+      run(opener("k.db") +
+          "const idx = {string: s.createIndex('string'), integer: s.createIndex('integer'),\n"
+          "             long: s.createIndex('long'), float: s.createIndex('float'), date: s.createIndex('date')};\n"
+          "s.root = idx;\n"
+          "const keys = {string: k => 'k' + String(k).padStart(3, '0'), integer: k => k, long: k => BigInt(k),\n"
+          "              float: k => k + 0.25, date: k => new Date(k * 1000)};\n"
+          "for (const t in idx) for (let k = 0; k < 30; k++) idx[t].set(keys[t](k), {k, t});\n"
+          "const list = it => Array.from(it, o => o.k).join();\n"
+          "for (const t in idx) {\n"
+          "  const i = idx[t], key = keys[t];\n"
+          "  print(t, i.length, list(i.select(null, null)) === list(i),\n"
+          "        list(i.select(key(10), key(20), false)), list(i.select(key(10), key(14), true, false, false)),\n"
+          "        list(i.select(undefined, key(2))), list(i.select(key(27))));\n"
+          "}\n"
+          // An integer goes to a float or long index as such a key.
+          "print(idx.float.set(3, {k: 'three'}), idx.float.get(3).k, idx.long.get(4).k);\n"
+          "s.close();\n"),
+      "");
   const char* ranges = "20,19,18,17,16,15,14,13,12,11,10 11,12,13 0,1,2 27,28,29\n";
   EXPECT_EQ(out, std::string("string 30 true ") + ranges + "integer 30 true " + ranges + "long 30 true " + ranges +
                      "float 30 true " + ranges + "date 30 true " + ranges + "true three 4\n");
@@ -117,11 +118,10 @@ TEST_F(StorageModule, KeysOfEachTypeAndSelectedRanges) {
 }
 
 TEST_F(StorageModule, IndexesNotReachedFromTheRootGoAtTheNextWritableOpen) {
-  ASSERT_EQ(run(opener("gc.db") +
-                "const kept = s.createIndex('string'), lost = s.createIndex('string');\n"
-                "kept.set('a', {v: 1}); lost.set('b', {v: 2});\n"
-                "s.root = {kept};\n"
-                "s.close();\n"),
+  ASSERT_EQ(run(opener("gc.db") + "const kept = s.createIndex('string'), lost = s.createIndex('string');\n"
+                                  "kept.set('a', {v: 1}); lost.set('b', {v: 2});\n"
+                                  "s.root = {kept};\n"
+                                  "s.close();\n"),
             "");
   EXPECT_EQ(err, "");
   ASSERT_EQ(run(opener("gc.db") + "print(s.root.kept.get('a').v); s.close();"), "");
@@ -131,26 +131,26 @@ TEST_F(StorageModule, IndexesNotReachedFromTheRootGoAtTheNextWritableOpen) {
 }
 
 TEST_F(StorageModule, IteratorsStopSafelyAfterChangesAndClose) {
-  ASSERT_EQ(run(opener("it.db") +
-                "const i = s.createIndex('integer');\n"
-                "s.root = {i};\n"
-                "for (let k = 0; k < 2000; k++) i.set(k, {k});\n"
-                "const it = i[Symbol.iterator]();\n"
-                "print(it[Symbol.iterator]() === it, String(it), it.next().value.k, it.next().value.k);\n"
-                "i.set(5000, {k: 5000});\n"
-                "try { it.next(); } catch (e) { print(e.message); }\n"
-                "const it2 = i.select(10, 20);\n"
-                "it2.next();\n"
-                "globalThis.later = it2;\n"
-                "s.close();\n"
-                "try { later.next(); } catch (e) { print(e.message); }\n"
-                "try { i.get(1); } catch (e) { print(e.message); }\n"
-                "try { s.commit(); } catch (e) { print(e.message); }\n"
-                "try { s.createIndex('string'); } catch (e) { print(e.message); }\n"
-                "try { s.registerClass(class {}); } catch (e) { print(e.message); }\n"
-                "try { s.root = {}; } catch (e) { print(e.message); }\n"
-                "print(s.root);\n"),
-            "");
+  ASSERT_EQ(
+      run(opener("it.db") + "const i = s.createIndex('integer');\n"
+                            "s.root = {i};\n"
+                            "for (let k = 0; k < 2000; k++) i.set(k, {k});\n"
+                            "const it = i[Symbol.iterator]();\n"
+                            "print(it[Symbol.iterator]() === it, String(it), it.next().value.k, it.next().value.k);\n"
+                            "i.set(5000, {k: 5000});\n"
+                            "try { it.next(); } catch (e) { print(e.message); }\n"
+                            "const it2 = i.select(10, 20);\n"
+                            "it2.next();\n"
+                            "globalThis.later = it2;\n"
+                            "s.close();\n"
+                            "try { later.next(); } catch (e) { print(e.message); }\n"
+                            "try { i.get(1); } catch (e) { print(e.message); }\n"
+                            "try { s.commit(); } catch (e) { print(e.message); }\n"
+                            "try { s.createIndex('string'); } catch (e) { print(e.message); }\n"
+                            "try { s.registerClass(class {}); } catch (e) { print(e.message); }\n"
+                            "try { s.root = {}; } catch (e) { print(e.message); }\n"
+                            "print(s.root);\n"),
+      "");
   EXPECT_EQ(out,
             "true [object Storage.IndexIterator] 0 1\n"
             "the index changed while it was being iterated\n"
@@ -302,4 +302,4 @@ TEST(StorageProcess, AGraphAndItsIndexesSurviveAFreshProcess) {
   EXPECT_NE(output.find("read back"), std::string::npos) << output;
 }
 
-} // namespace
+}  // namespace

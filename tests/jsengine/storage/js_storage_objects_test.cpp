@@ -5,8 +5,8 @@
 
 #include <functional>
 #include <memory>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "engine/jsengine/storage/js_storage.h"
 #include "engine/jsengine/storage/js_storage_record.h"
@@ -51,18 +51,16 @@ struct StorageObjects : storage_script_test {
 };
 
 TEST_F(StorageObjects, AGraphWithSharedObjectsAndCyclesComesBackWhole) {
-  ASSERT_EQ(run(opener("g.db") +
-                "const shared = {name: 'shared'};\n"
-                "const root = {a: shared, b: shared, list: [shared, {deep: {deeper: [1, 2]}}]};\n"
-                "root.me = root; shared.parent = root;\n"
-                "s.root = root; s.close();\n"),
+  ASSERT_EQ(run(opener("g.db") + "const shared = {name: 'shared'};\n"
+                                 "const root = {a: shared, b: shared, list: [shared, {deep: {deeper: [1, 2]}}]};\n"
+                                 "root.me = root; shared.parent = root;\n"
+                                 "s.root = root; s.close();\n"),
             "");
   restart();
-  ASSERT_EQ(run(opener("g.db") +
-                "const r = s.root;\n"
-                "print(r.a === r.b, r.list[0] === r.a, r.me === r, r.a.parent === r, r.a.name,\n"
-                "      JSON.stringify(r.list[1]));\n"
-                "s.close();\n"),
+  ASSERT_EQ(run(opener("g.db") + "const r = s.root;\n"
+                                 "print(r.a === r.b, r.list[0] === r.a, r.me === r, r.a.parent === r, r.a.name,\n"
+                                 "      JSON.stringify(r.list[1]));\n"
+                                 "s.close();\n"),
             "");
   EXPECT_EQ(out, "true true true true shared {\"deep\":{\"deeper\":[1,2]}}\n");
   EXPECT_EQ(err, "");
@@ -208,8 +206,7 @@ TEST_F(StorageObjects, RegisteredClassesComeBackWithTheirPrototype) {
                 "s.close();\n"),
             "");
   restart();
-  ASSERT_EQ(run("import {open} from '@storage';\n" + cls +
-                "let s = open('" + path("p.db") +
+  ASSERT_EQ(run("import {open} from '@storage';\n" + cls + "let s = open('" + path("p.db") +
                 "');\n"
                 "print(s.root.p instanceof Point, typeof s.root.p.twice, s.root.o.k);\n"
                 "s.close();\n"
@@ -225,13 +222,17 @@ TEST_F(StorageObjects, RegisteredClassesComeBackWithTheirPrototype) {
 
 TEST_F(StorageObjects, AnObjectMovingToAnotherStorageTakesItsContent) {
   ASSERT_EQ(run("import {open} from '@storage';\n"
-                "const a = open('" + path("a.db") + "');\n"
+                "const a = open('" +
+                path("a.db") +
+                "');\n"
                 "a.root = {x: {v: 1}, y: {w: 2}};\n"
                 "a.close();\n"),
             "");
   restart();
   ASSERT_EQ(run("import {open} from '@storage';\n"
-                "const a = open('" + path("a.db") + "'), b = open('" + path("b.db") + "');\n"
+                "const a = open('" +
+                path("a.db") + "'), b = open('" + path("b.db") +
+                "');\n"
                 "const x = a.root.x, y = a.root.y;\n"  // shells, not loaded
                 "y.w = 3;\n"                           // loaded and changed
                 "b.root = {x, y};\n"
@@ -239,7 +240,9 @@ TEST_F(StorageObjects, AnObjectMovingToAnotherStorageTakesItsContent) {
             "");
   restart();
   ASSERT_EQ(run("import {open} from '@storage';\n"
-                "const b = open('" + path("b.db") + "');\n"
+                "const b = open('" +
+                path("b.db") +
+                "');\n"
                 "print(b.root.x.v, b.root.y.w);\n"
                 "b.close();\n"),
             "");
@@ -304,11 +307,10 @@ struct damaged_file {
 };
 
 TEST_F(StorageObjects, HandDamagedFilesFailCleanly) {
-  ASSERT_EQ(run(opener("ok.db") +
-                "const idx = s.createIndex('integer');\n"
-                "for (let k = 0; k < 600; k++) idx.set(k, {k});\n"
-                "s.root = {name: 'a name of some length', list: [1, 2, 3], idx};\n"
-                "s.close();\n"),
+  ASSERT_EQ(run(opener("ok.db") + "const idx = s.createIndex('integer');\n"
+                                  "for (let k = 0; k < 600; k++) idx.set(k, {k});\n"
+                                  "s.root = {name: 'a name of some length', list: [1, 2, 3], idx};\n"
+                                  "s.close();\n"),
             "");
   const std::vector<uint8_t> good = objstore_test::read_file(path("ok.db"));
   ASSERT_FALSE(good.empty());
@@ -328,8 +330,7 @@ TEST_F(StorageObjects, HandDamagedFilesFailCleanly) {
          f.bytes[r] = 0x09;
          f.put32(r + 1, 0x01000000);
        }},
-      {"a record size beyond the file",
-       [](damaged_file& f) { f.put32(f.record(f.field(8)) + 4, 0x7FFFFF00); }},
+      {"a record size beyond the file", [](damaged_file& f) { f.put32(f.record(f.field(8)) + 4, 0x7FFFFF00); }},
       {"a descriptor chain that loops", [](damaged_file& f) { f.put32(f.record(f.field(9)) + 8, f.field(9)); }},
       {"the root's index entry outside the file", [](damaged_file& f) { f.setEntry(f.field(8), 0x7FFFFFE0); }},
       {"an index entry of every object outside the file",
@@ -356,7 +357,9 @@ TEST_F(StorageObjects, HandDamagedFilesFailCleanly) {
       run("import {open} from '@storage';\n"
           "let s;\n"
           "try {\n"
-          "  s = open('" + path("bad.db") + "', " + writable + ");\n"
+          "  s = open('" +
+          path("bad.db") + "', " + writable +
+          ");\n"
           "  const r = s.root;\n"
           "  print(r && r.name, r && JSON.stringify(r.list));\n"
           "  if (r && r.idx) { print(r.idx.length, r.idx.get(5)); for (const o of r.idx.select(1, 3)) print(o.k); }\n"
@@ -370,4 +373,4 @@ TEST_F(StorageObjects, HandDamagedFilesFailCleanly) {
   }
 }
 
-} // namespace
+}  // namespace

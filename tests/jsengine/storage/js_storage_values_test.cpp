@@ -117,4 +117,4 @@ TEST_F(StorageValues, ArrayElementsKeepTheirPlaces) {
   EXPECT_EQ(out, "true 8 [1,2.5,\"a\",null,null,true,[],[[7]]]\n");
 }
 
-} // namespace
+}  // namespace

@@ -102,7 +102,7 @@ struct outcome {
   bool compiled = false;
   bool ran = false;  // run() answered true
   value acc;
-  int code = 0;      // the error's code, 0 without an error
+  int code = 0;  // the error's code, 0 without an error
   std::u16string message;
   int line = 0;
   std::string url;
@@ -113,8 +113,10 @@ inline tool::handle<tool::eval::conduit> compile(const std::u16string& text, boo
                                                  const char* url = "test.css") {
   tool::handle<tool::eval::conduit> c(new tool::eval::conduit());
   tool::eval::parser p(c, tool::string(url), 0, resolver);
-  if (list) p.compile_expression_list(sl(text));
-  else p.compile_program(sl(text));
+  if (list)
+    p.compile_expression_list(sl(text));
+  else
+    p.compile_program(sl(text));
   return c;
 }
 
@@ -160,7 +162,9 @@ inline std::string describe(const value& v) {
     case value::t_bool: return std::string("bool:") + (v.get_bool() ? "true" : "false");
     case value::t_int: return "int:" + std::to_string(v.get_int());
     case value::t_float: return "float:" + text(v);
-    case value::t_string: return (v.units() == value::string_url ? "url:" : "string:") + std::string(tool::string(v.get_string().chars()).c_str());
+    case value::t_string:
+      return (v.units() == value::string_url ? "url:" : "string:") +
+             std::string(tool::string(v.get_string().chars()).c_str());
     case value::t_length: return "length:" + text(v);
     case value::t_duration: return "duration:" + std::to_string(v.get_double());
     case value::t_color: {
@@ -168,7 +172,8 @@ inline std::string describe(const value& v) {
       std::snprintf(buf, sizeof buf, "color:0x%08x", unsigned(v.get_color()));
       return buf;
     }
-    case value::t_range: return "range:" + std::to_string(int32_t(v._data >> 32)) + ".." + std::to_string(int32_t(v._data));
+    case value::t_range:
+      return "range:" + std::to_string(int32_t(v._data >> 32)) + ".." + std::to_string(int32_t(v._data));
     default: return tool::eval::is_func_ref(v) ? "function" : "kind:" + std::to_string(v.type());
   }
 }
@@ -177,13 +182,52 @@ inline std::string describe(const value& v) {
 // "CONST 1", "CALL var 2", "JUMP_IF_TRUE 17". Name operands print as the
 // name, constants as their description.
 inline std::string disassemble(tool::eval::conduit* c) {
-  static const char* const names[] = {
-      "LINE",   "PUSH",     "POP",      "ADD",     "SUB",     "MUL",      "DIV",      "MOD",
-      "POW",    "NEG",      "NOT",      "CONST",   "TRUE",    "FALSE",    "UNDEFINED", "CANCEL",
-      "ENV",    "SELF",     "GET_CONST", "GET_ATTR", "SET_ATTR", "GET_STATE", "SET_STATE", "GET_VAR",
-      "SET_VAR", "CALL",    "RETURN",   "ENUM",    "JUMP_IF_FALSE", "JUMP_IF_TRUE", "JUMP", "LT",
-      "LE",     "GT",       "GE",       "EQ",      "NE",      "BIT_OR",   "BIT_AND",  "ENTER",
-      "CLOSURE", "GET_PROP", "SET_PROP", "RANGE",  "GET_NAME", "LIKE"};
+  static const char* const names[] = {"LINE",
+                                      "PUSH",
+                                      "POP",
+                                      "ADD",
+                                      "SUB",
+                                      "MUL",
+                                      "DIV",
+                                      "MOD",
+                                      "POW",
+                                      "NEG",
+                                      "NOT",
+                                      "CONST",
+                                      "TRUE",
+                                      "FALSE",
+                                      "UNDEFINED",
+                                      "CANCEL",
+                                      "ENV",
+                                      "SELF",
+                                      "GET_CONST",
+                                      "GET_ATTR",
+                                      "SET_ATTR",
+                                      "GET_STATE",
+                                      "SET_STATE",
+                                      "GET_VAR",
+                                      "SET_VAR",
+                                      "CALL",
+                                      "RETURN",
+                                      "ENUM",
+                                      "JUMP_IF_FALSE",
+                                      "JUMP_IF_TRUE",
+                                      "JUMP",
+                                      "LT",
+                                      "LE",
+                                      "GT",
+                                      "GE",
+                                      "EQ",
+                                      "NE",
+                                      "BIT_OR",
+                                      "BIT_AND",
+                                      "ENTER",
+                                      "CLOSURE",
+                                      "GET_PROP",
+                                      "SET_PROP",
+                                      "RANGE",
+                                      "GET_NAME",
+                                      "LIKE"};
   using namespace tool::eval;
   std::string out;
   const uint8_t* code = c->code.head();
@@ -198,14 +242,18 @@ inline std::string disassemble(tool::eval::conduit* c) {
       const bool is_name = i == 0 && (op == BC_GET_NAME || op == BC_GET_CONST || op == BC_CALL || op == BC_GET_ATTR ||
                                       op == BC_SET_ATTR || op == BC_GET_STATE || op == BC_SET_STATE ||
                                       op == BC_GET_PROP || op == BC_SET_PROP);
-      if (is_name) out += tool::string(name_of(a).chars()).c_str();
-      else if (op == BC_CONST) out += describe(c->constants.get(a));
-      else if (op == BC_GET_VAR || op == BC_SET_VAR) out += std::to_string(a >> 16) + ":" + std::to_string(a & 0xFFFF);
-      else out += std::to_string(a);
+      if (is_name)
+        out += tool::string(name_of(a).chars()).c_str();
+      else if (op == BC_CONST)
+        out += describe(c->constants.get(a));
+      else if (op == BC_GET_VAR || op == BC_SET_VAR)
+        out += std::to_string(a >> 16) + ":" + std::to_string(a & 0xFFFF);
+      else
+        out += std::to_string(a);
     }
     out += '\n';
   }
   return out;
 }
 
-} // namespace eval_test
+}  // namespace eval_test

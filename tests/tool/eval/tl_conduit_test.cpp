@@ -32,4 +32,4 @@ TEST(Conduit, FreshConduitAndItsScope) {
   EXPECT_TRUE(orphan->parent.is_null());
 }
 
-} // namespace
+}  // namespace

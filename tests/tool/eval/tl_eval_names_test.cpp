@@ -15,9 +15,9 @@ using eval_test::s16;
 using eval_test::sl;
 
 namespace {
-const char16_t* const builtins[] = {u"unknown", u"length", u"toUpper", u"toLower", u"int",   u"float",
-                                    u"min",     u"max",    u"limit",   u"substr",  u"rgb",   u"rgba",
-                                    u"pixels",  u"compare", u"toUrl",  u"var",     u"color"};
+const char16_t* const builtins[] = {u"unknown", u"length",  u"toUpper", u"toLower", u"int",  u"float",
+                                    u"min",     u"max",     u"limit",   u"substr",  u"rgb",  u"rgba",
+                                    u"pixels",  u"compare", u"toUrl",   u"var",     u"color"};
 }
 
 TEST(EvalNames, BuiltinsHaveFixedIds) {
@@ -65,8 +65,8 @@ TEST(EvalNamesFresh, DISABLED_ConcurrentFirstUse) {
     pool.emplace_back([t, &seen] {
       for (int i = 0; i < per_thread; ++i) {
         // Every thread interns the same names, in a different order.
-        const std::u16string n = u"n" + std::u16string(1, char16_t(u'a' + (i * (t + 1)) % 26)) +
-                                 std::u16string(1, char16_t(u'a' + i % 7));
+        const std::u16string n =
+            u"n" + std::u16string(1, char16_t(u'a' + (i * (t + 1)) % 26)) + std::u16string(1, char16_t(u'a' + i % 7));
         seen[t][n] = name_id(sl(n));
       }
     });
@@ -79,7 +79,7 @@ TEST(EvalNamesFresh, DISABLED_ConcurrentFirstUse) {
       auto [it, fresh] = ids.emplace(n, id);
       EXPECT_EQ(it->second, id);  // one id per name
       auto [jt, new_id] = names.emplace(id, n);
-      EXPECT_EQ(jt->second, n);   // one name per id
+      EXPECT_EQ(jt->second, n);  // one name per id
       EXPECT_GE(id, BUILTIN_ID_COUNT);
     }
 }

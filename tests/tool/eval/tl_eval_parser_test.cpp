@@ -16,7 +16,6 @@ using eval_test::disassemble;
 using eval_test::s16;
 using eval_test::sl;
 
-
 // Lexing is observed through what the compiler makes of single tokens.
 struct TokenCase {
   const char16_t* text;
@@ -70,7 +69,8 @@ TEST(EvalLexer, LiteralsAndNames) {
     // Drop "LINE 0\nENTER n\n" and the final "RETURN\n".
     const size_t start = code.find('\n', code.find("ENTER")) + 1;
     code = code.substr(start, code.size() - start - std::string("RETURN\n").size());
-    EXPECT_EQ(code, c.code) << std::string(tool::string(tool::slice<char16_t>(c.text, uint32_t(std::u16string(c.text).size()))).c_str());
+    EXPECT_EQ(code, c.code) << std::string(
+        tool::string(tool::slice<char16_t>(c.text, uint32_t(std::u16string(c.text).size()))).c_str());
   }
 }
 
@@ -87,8 +87,7 @@ TEST(EvalLexer, TokenDisplayTexts) {
 
 // Golden code of the three forms the style code compiles most.
 TEST(EvalCompiler, GoldenBytecode) {
-  EXPECT_EQ(disassemble(compile(u"a + b")),
-            "LINE 0\nENTER 0\nGET_NAME a\nPUSH\nGET_NAME b\nADD\nRETURN\n");
+  EXPECT_EQ(disassemble(compile(u"a + b")), "LINE 0\nENTER 0\nGET_NAME a\nPUSH\nGET_NAME b\nADD\nRETURN\n");
   EXPECT_EQ(disassemble(compile(u"@(x) x * 2")),
             "LINE 0\nENTER 0\nJUMP 33\nENTER 1\nGET_VAR 0:0\nPUSH\nCONST int:2\nMUL\nRETURN\nCLOSURE 15\nRETURN\n");
   EXPECT_EQ(disassemble(compile(u"screen, print", true)),
@@ -96,9 +95,29 @@ TEST(EvalCompiler, GoldenBytecode) {
   // The same bytes, checked raw once: opcode, then little-endian operands.
   tool::handle<conduit> c = compile(u"a + b");
   const int a = name_id(sl(u"a")), b = name_id(sl(u"b"));
-  const std::vector<uint8_t> expected = {
-      BC_LINE, 0, 0, 0, 0, BC_ENTER, 0, 0, 0, 0, BC_GET_NAME, uint8_t(a), uint8_t(a >> 8), 0, 0, BC_PUSH,
-      BC_GET_NAME, uint8_t(b), uint8_t(b >> 8), 0, 0, BC_ADD, BC_RETURN};
+  const std::vector<uint8_t> expected = {BC_LINE,
+                                         0,
+                                         0,
+                                         0,
+                                         0,
+                                         BC_ENTER,
+                                         0,
+                                         0,
+                                         0,
+                                         0,
+                                         BC_GET_NAME,
+                                         uint8_t(a),
+                                         uint8_t(a >> 8),
+                                         0,
+                                         0,
+                                         BC_PUSH,
+                                         BC_GET_NAME,
+                                         uint8_t(b),
+                                         uint8_t(b >> 8),
+                                         0,
+                                         0,
+                                         BC_ADD,
+                                         BC_RETURN};
   EXPECT_EQ(std::vector<uint8_t>(c->code.begin(), c->code.end()), expected);
 }
 
@@ -108,8 +127,7 @@ TEST(EvalCompiler, ScopesAndVariables) {
     const char* code;
   } cases[] = {
       // The first assignment declares a root variable; ENTER counts it.
-      {u"x = 1, x + 1",
-       "LINE 0\nENTER 1\nCONST int:1\nSET_VAR 0:0\nGET_VAR 0:0\nPUSH\nCONST int:1\nADD\nRETURN\n"},
+      {u"x = 1, x + 1", "LINE 0\nENTER 1\nCONST int:1\nSET_VAR 0:0\nGET_VAR 0:0\nPUSH\nCONST int:1\nADD\nRETURN\n"},
       // Reads before the first assignment go to the host.
       {u"y, y = 2, y", "LINE 0\nENTER 1\nGET_NAME y\nCONST int:2\nSET_VAR 0:0\nGET_VAR 0:0\nRETURN\n"},
       // A nested function reads its enclosing function's variable at depth 1
@@ -129,15 +147,13 @@ TEST(EvalCompiler, ScopesAndVariables) {
        "LINE 0\nENTER 0\nENV\nPUSH\nCONST string:a\nPUSH\nCONST int:1\nADD\nPUSH\nCONST string:b\nADD\nPUSH\n"
        "CALL $t 2\nRETURN\n"},
       // Selectors fetch their object first; assignment pushes it.
-      {u"e.p = e::a",
-       "LINE 0\nENTER 0\nGET_NAME e\nPUSH\nGET_NAME e\nGET_ATTR a\nSET_PROP p\nRETURN\n"},
+      {u"e.p = e::a", "LINE 0\nENTER 0\nGET_NAME e\nPUSH\nGET_NAME e\nGET_ATTR a\nSET_PROP p\nRETURN\n"},
       {u"e:hover", "LINE 0\nENTER 0\nGET_NAME e\nGET_STATE hover\nRETURN\n"},
       {u"s.toUpper()", "LINE 0\nENTER 0\nGET_NAME s\nPUSH\nCALL toUpper 1\nRETURN\n"},
       // A line change inserts a line record before the next opcode.
       {u"a +\nb", "LINE 0\nENTER 0\nGET_NAME a\nPUSH\nLINE 1\nGET_NAME b\nADD\nRETURN\n"},
       // Conditionals, with and without an else part.
-      {u"c ? 1 # 2",
-       "LINE 0\nENTER 0\nGET_NAME c\nJUMP_IF_FALSE 30\nCONST int:1\nJUMP 35\nCONST int:2\nRETURN\n"},
+      {u"c ? 1 # 2", "LINE 0\nENTER 0\nGET_NAME c\nJUMP_IF_FALSE 30\nCONST int:1\nJUMP 35\nCONST int:2\nRETURN\n"},
       {u"c ? 1", "LINE 0\nENTER 0\nGET_NAME c\nJUMP_IF_FALSE 25\nCONST int:1\nRETURN\n"},
       // Enumeration with a named function; return without a value.
       {u"r -> g", "LINE 0\nENTER 0\nGET_NAME r\nPUSH\nGET_NAME g\nENUM\nRETURN\n"},

@@ -49,7 +49,7 @@ void expect_values(std::initializer_list<value_case> cases) {
   }
 }
 
-} // namespace
+}  // namespace
 
 TEST(EvalMachine, Arithmetic) {
   expect_values({

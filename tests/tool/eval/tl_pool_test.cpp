@@ -17,11 +17,8 @@ TEST(Pool, EqualValuesShareAnIndexInFirstInternOrder) {
     tool::value v;
     int index;
   } rows[] = {
-      {tool::value(1), 0},
-      {tool::value(u"one"), 1},
-      {tool::value(1), 0},      // the same integer
-      {tool::value(1.5), 2},
-      {tool::value(u"one"), 1}, // an equal string from another block
+      {tool::value(1), 0},   {tool::value(u"one"), 1}, {tool::value(1), 0},  // the same integer
+      {tool::value(1.5), 2}, {tool::value(u"one"), 1},                       // an equal string from another block
       {tool::value(2), 3},
   };
   for (const row& r : rows) EXPECT_EQ(p.intern(r.v), r.index);
@@ -99,4 +96,4 @@ TEST(Pool, DestructionWaitsForTheLock) {
   EXPECT_TRUE(destroyed);
 }
 
-} // namespace
+}  // namespace

@@ -42,7 +42,8 @@ TEST(SysFile, NativeValuesSeeThePath) {
   host.run("globalThis.f = fs.openSync(dir + '/v'); globalThis.g = fs.openSync(dir + '/v'); g.closeSync();");
   dvjs::hvalue global(JS_GetGlobalObject(host.context));
   dvjs::hvalue open(JS_GetPropertyStr(host.context, global, "f")), closed(JS_GetPropertyStr(host.context, global, "g"));
-  EXPECT_EQ(std::string(tool::to_utf8(dvjs::from_js<tool::value>(host.context, open).to_string()).c_str()), host.dir + "/v");
+  EXPECT_EQ(std::string(tool::to_utf8(dvjs::from_js<tool::value>(host.context, open).to_string()).c_str()),
+            host.dir + "/v");
   EXPECT_EQ(std::string(tool::to_utf8(dvjs::from_js<tool::value>(host.context, closed).to_string()).c_str()), "");
 }
 
@@ -55,12 +56,14 @@ TEST(SysDir, IteratesEveryEntryOnce) {
                      "return names.sort().join() + '|' + after + '|' + d.path;"),
             "a:1,b:1,c:1,d:2|undefined|undefined");
   const sys_case cases[] = {
-      {"const d = await fs.readdir(dir); return Object.prototype.toString.call(d) + (d.path == dir);", "[object Dir]true"},
+      {"const d = await fs.readdir(dir); return Object.prototype.toString.call(d) + (d.path == dir);",
+       "[object Dir]true"},
       // a closed directory is never touched again
       {"const d = await fs.readdir(dir); await d.close(); await d.next();", "throw: -4083 bad file descriptor"},
       {"const d = await fs.readdir(dir); await d.close(); await d.close();", "throw: -4071 invalid argument"},
       // one read at a time: the entry buffer is shared
-      {"const d = await fs.readdir(dir); const a = d.next(); try { await d.next(); } finally { await a; await d.close(); }",
+      {"const d = await fs.readdir(dir); const a = d.next(); try { await d.next(); } finally { await a; await "
+       "d.close(); }",
        "throw: -4082 resource busy or locked"},
       {"const d = await fs.readdir(dir); return d[Symbol.asyncIterator]() === d;", "true"},
       {"await fs.readdir(dir + '/none');", "throw: -4058 no such file or directory"},
@@ -107,5 +110,5 @@ TEST(SysWatch, SeesFoldersMadeAfterItBegan) {
   run_sys_cases(host, cases);
 }
 
-} // namespace
-} // namespace dravin_test
+}  // namespace
+}  // namespace dravin_test

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/files.h"
 #include "engine/xdomjs/uv/sys_module.h"
+#include "tests/support/files.h"
 #include "tests/support/sys_fixture.h"
 
 namespace dravin_test {
@@ -35,27 +35,28 @@ TEST(SysFs, OpenFlagsFromTheShell) {
     const char* script;   // read result, write result
     const char* content;  // what the shell sees after
   } cases[] = {
-      {"r", true, "abc,-4083", "abc"},      // read-only: the write is refused
-      {"r+", true, "abc,1", "Xbc"},         // read-write without truncating
+      {"r", true, "abc,-4083", "abc"},                              // read-only: the write is refused
+      {"r+", true, "abc,1", "Xbc"},                                 // read-write without truncating
       {"r+", false, "throw: -4058 no such file or directory", ""},  // and without creating
-      {"w", true, "-4083,1", "X"},          // truncates; write-only
-      {"w", false, "-4083,1", "X"},         // creates
-      {"a", true, "-4083,1", "abcX"},       // appends, write-only
-      {"a+", false, ",1", "X"},             // creates, reads
-      {"a+", true, "abc,1", "abcX"},        // appends, reads
-      {"wx", true, "throw: -4075 file already exists", "abc"},  // exclusive create fails on an existing file
-      {"q", true, "abc,-4083", "abc"},      // no known letter: read-only
+      {"w", true, "-4083,1", "X"},                                  // truncates; write-only
+      {"w", false, "-4083,1", "X"},                                 // creates
+      {"a", true, "-4083,1", "abcX"},                               // appends, write-only
+      {"a+", false, ",1", "X"},                                     // creates, reads
+      {"a+", true, "abc,1", "abcX"},                                // appends, reads
+      {"wx", true, "throw: -4075 file already exists", "abc"},      // exclusive create fails on an existing file
+      {"q", true, "abc,-4083", "abc"},                              // no known letter: read-only
   };
   for (const flag_case& c : cases) {
     sys_host host(1);
     const std::string path = host.dir + "/f.txt";
     if (c.existing) shell_text("printf abc > " + path);
-    const std::string r = host.run(
-        "const f = fs.openSync(dir + '/f.txt', '" + std::string(c.flags) + "');\n"
-        "let r, w;\n"
-        "try { r = String.fromCharCode(...new Uint8Array(f.readSync(10, 0))); } catch (e) { r = e.errno; }\n"
-        "try { w = f.writeSync('X'); } catch (e) { w = e.errno; }\n"
-        "f.closeSync(); return [r, w].join();");
+    const std::string r =
+        host.run("const f = fs.openSync(dir + '/f.txt', '" + std::string(c.flags) +
+                 "');\n"
+                 "let r, w;\n"
+                 "try { r = String.fromCharCode(...new Uint8Array(f.readSync(10, 0))); } catch (e) { r = e.errno; }\n"
+                 "try { w = f.writeSync('X'); } catch (e) { w = e.errno; }\n"
+                 "f.closeSync(); return [r, w].join();");
     EXPECT_EQ(r, c.script) << c.flags << (c.existing ? " existing" : " missing");
     EXPECT_EQ(shell_text("cat " + path + " 2>/dev/null"), c.content) << c.flags;
   }
@@ -64,17 +65,19 @@ TEST(SysFs, OpenFlagsFromTheShell) {
 TEST(SysFs, WritesSendTheirBytes) {
   sys_host host(1);
   struct write_case {
-    const char* data;   // script expression
+    const char* data;  // script expression
     const char* written;
     const char* bytes;  // od of the file
   } cases[] = {
-      {"'h\\u00e9llo'", "6", "68 c3 a9 6c 6c 6f"},                        // UTF-8: the accent takes two bytes
+      {"'h\\u00e9llo'", "6", "68 c3 a9 6c 6c 6f"},                          // UTF-8: the accent takes two bytes
       {"new Uint8Array([1, 2, 3, 4, 5, 6]).subarray(2, 4)", "2", "03 04"},  // only the viewed bytes
-      {"new Uint8Array([7, 8]).buffer", "2", "07 08"},                       // a whole ArrayBuffer
+      {"new Uint8Array([7, 8]).buffer", "2", "07 08"},                      // a whole ArrayBuffer
   };
   for (const write_case& c : cases) {
     EXPECT_EQ(host.run("const f = await fs.open(dir + '/w.bin', 'w');\n"
-                       "const n = await f.write(" + std::string(c.data) + ");\n"
+                       "const n = await f.write(" +
+                       std::string(c.data) +
+                       ");\n"
                        "await f.close(); return n;"),
               c.written)
         << c.data;
@@ -93,7 +96,8 @@ TEST(SysFs, StatObjects) {
       {"const s = await fs.stat(dir + '/s.txt'); return [typeof s.st_size, s.st_size, typeof s.st_mtime, s.isFile,"
        " 'isDirectory' in s, 'isSymbolicLink' in s].join();",
        "bigint,5,number,true,false,false"},
-      {"const s = fs.statSync(dir + '/d'); return [s.isDirectory, 'isFile' in s, (s.st_mode & fs.S_IFMT) == fs.S_IFDIR].join();",
+      {"const s = fs.statSync(dir + '/d'); return [s.isDirectory, 'isFile' in s, (s.st_mode & fs.S_IFMT) == "
+       "fs.S_IFDIR].join();",
        "true,false,true"},
       {"return fs.lstatSync(dir + '/l').isSymbolicLink;", "true"},
       // a missing path: the blocking form answers null, the promise rejects
@@ -123,15 +127,16 @@ TEST(SysFs, WholeFilesReadAsTheShellSeesThem) {
     const char* name;
     int kib;  // 0: empty
   } cases[] = {
-      {"empty", 0},     // a zero-length ArrayBuffer
-      {"exact", 64},    // one full step, then the end
-      {"big", 1024},    // many steps
+      {"empty", 0},   // a zero-length ArrayBuffer
+      {"exact", 64},  // one full step, then the end
+      {"big", 1024},  // many steps
   };
   for (const size_case& c : cases) {
     const std::string src = host.dir + "/" + c.name;
     shell_text("head -c " + std::to_string(c.kib * 1024) + " /dev/urandom > " + src);
     // both forms, written back and compared by md5sum
-    EXPECT_EQ(host.run(std::string("const a = await fs.readFile(dir + '/") + c.name + "'), b = fs.readFileSync(dir + '/" + c.name +
+    EXPECT_EQ(host.run(std::string("const a = await fs.readFile(dir + '/") + c.name +
+                       "'), b = fs.readFileSync(dir + '/" + c.name +
                        "');\n"
                        "fs.openSync(dir + '/a', 'w').writeSync(a); fs.openSync(dir + '/b', 'w').writeSync(b);\n"
                        "return a.byteLength;"),
@@ -225,11 +230,12 @@ TEST(SysFs, ArgumentsAndHelpers) {
       {"fs.copyfileSync(dir + '/m', dir + '/m2');", "throw: -4068 illegal operation on a directory"},
       {"return fs.sync.copyFile.length + ',' + fs.copyFile.length + ',' + fs.open.length;", "3,3,3"},
       // 59 functions and constants, none enumerable, then the "sync" object
-      {"return [Object.getOwnPropertyNames(fs).length, Object.keys(fs).join(), Object.getOwnPropertyNames(fs.sync).length].join();",
+      {"return [Object.getOwnPropertyNames(fs).length, Object.keys(fs).join(), "
+       "Object.getOwnPropertyNames(fs.sync).length].join();",
        "60,sync,15"},
   };
   run_sys_cases(host, cases);
 }
 
-} // namespace
-} // namespace dravin_test
+}  // namespace
+}  // namespace dravin_test

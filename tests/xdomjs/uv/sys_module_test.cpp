@@ -38,18 +38,16 @@ TEST(SysModule, UntrustedDocumentsAreRefused) {
     const char* url;
     bool refused;
   } cases[] = {
-      {"https://example.com/app.htm", true},
-      {"http://127.0.0.1/x.htm", true},
-      {"data:text/html,<p>", true},
-      {"file:///app/index.htm", false},
-      {"this://app/main.htm", false},
-      {"this://other/main.htm", true},
+      {"https://example.com/app.htm", true}, {"http://127.0.0.1/x.htm", true}, {"data:text/html,<p>", true},
+      {"file:///app/index.htm", false},      {"this://app/main.htm", false},   {"this://other/main.htm", true},
   };
   for (const url_case& c : cases) {
     sys_host host(15, c.url);
     const std::string r = host.run("return typeof sys.fs;");
-    if (c.refused) EXPECT_NE(r.find("not available to documents loaded from the network"), std::string::npos) << c.url << ": " << r;
-    else EXPECT_EQ(r, "object") << c.url;
+    if (c.refused)
+      EXPECT_NE(r.find("not available to documents loaded from the network"), std::string::npos) << c.url << ": " << r;
+    else
+      EXPECT_EQ(r, "object") << c.url;
   }
 }
 
@@ -68,7 +66,8 @@ TEST(SysModule, ErrorObjectsCarryPublishedNumbers) {
       // 82 constants and strerror
       {"return Object.getOwnPropertyNames(sys.Error).filter(n => n.startsWith('UV_')).length;", "82"},
       // constants are configurable only
-      {"const d = Object.getOwnPropertyDescriptor(sys.Error, 'UV_ENOENT'); return [d.writable, d.enumerable, d.configurable].join();",
+      {"const d = Object.getOwnPropertyDescriptor(sys.Error, 'UV_ENOENT'); return [d.writable, d.enumerable, "
+       "d.configurable].join();",
        "false,false,true"},
       {"try { sys.Error(-4058); return 'called'; } catch (e) { return e instanceof TypeError; }", "true"},
       {"return sys.Error.length + ',' + sys.Error.name;", "1,Error"},
@@ -119,5 +118,5 @@ TEST(SysModule, AddressObjectsConvert) {
   }
 }
 
-} // namespace
-} // namespace dravin_test
+}  // namespace
+}  // namespace dravin_test

@@ -21,8 +21,9 @@ TEST(SysDns, ResolvesByFamily) {
                      " return r[0].addr.port + ',' + r[0].socktype;"),
             "80,1");
   // a name that cannot exist rejects with one of the resolver's codes
-  const std::string r = host.run("try { await sys.dns.getaddrinfo('nothing.invalid'); return 'resolved'; }"
-                                 " catch (e) { return e.errno <= -3000 && e.errno >= -3014; }");
+  const std::string r = host.run(
+      "try { await sys.dns.getaddrinfo('nothing.invalid'); return 'resolved'; }"
+      " catch (e) { return e.errno <= -3000 && e.errno >= -3014; }");
   EXPECT_EQ(r, "true");
   EXPECT_EQ(host.run("return [sys.dns.AI_V4MAPPED, sys.dns.AI_ADDRCONFIG, sys.dns.getaddrinfo.length].join();"),
             "2048,1024,2");
@@ -50,7 +51,8 @@ TEST(SysSystem, Queries) {
       {"const t = sys.gettimeofday(); return Number.isInteger(t) && Math.abs(t - Date.now()) < 5000;", "true"},
       {"return sys.uname().sysname + ',' + Object.getPrototypeOf(sys.uname());", "Linux,null"},
       {"return sys.cwd() == '" + std::string(cwd) + "';", "true"},
-      {"return sys.tmpdir().length > 0 && sys.homedir().length > 0 && sys.exepath().endsWith('test_xdomjs_sys');", "true"},
+      {"return sys.tmpdir().length > 0 && sys.homedir().length > 0 && sys.exepath().endsWith('test_xdomjs_sys');",
+       "true"},
       {"return [sys.AF_INET, sys.AF_INET6, sys.AF_UNSPEC].join();", "2,23,0"},
   };
   run_sys_cases(host, cases);
@@ -78,12 +80,14 @@ TEST(SysSystem, RandomFillsTheChosenBytes) {
     // a byte counts as filled when any of 32 fillings made it non-zero
     const std::string r = host.run(std::string("const seen = new Uint8Array(8);\n"
                                                "for (let i = 0; i < 32; ++i) { const b = new ArrayBuffer(8);"
-                                               " sys.random(") + c.args + ");\n"
+                                               " sys.random(") +
+                                   c.args +
+                                   ");\n"
                                    "  new Uint8Array(b).forEach((v, j) => { if (v) seen[j] = 1; }); }\n"
                                    "return seen.join('');");
     EXPECT_EQ(r.substr(0, strlen(c.expected)), c.expected) << c.args << ": " << r;
   }
 }
 
-} // namespace
-} // namespace dravin_test
+}  // namespace
+}  // namespace dravin_test

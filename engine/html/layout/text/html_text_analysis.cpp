@@ -15,17 +15,44 @@ namespace tflow {
 
 int char_class(char16_t c) {
   switch (c) {
-    case 0x09: case 0x0B: case 0x0C: case 0x20: return 0;
+    case 0x09:
+    case 0x0B:
+    case 0x0C:
+    case 0x20: return 0;
     case 0x0D: return 5;
     case 0x0A: return 6;
-    case u'"': case u'(': case u')': case u'[': case u']': case u'{': case u'}': return 3;
-    case u'!': case u'#': case u'$': case u'%': case u'&': case u'\'': case u'*': case u'+': case u',':
-    case u'-': case u'.': case u'/': case u':': case u';': case u'<': case u'=': case u'>': case u'?':
-    case u'\\': case u'^': case u'|':
-      return 4;
+    case u'"':
+    case u'(':
+    case u')':
+    case u'[':
+    case u']':
+    case u'{':
+    case u'}': return 3;
+    case u'!':
+    case u'#':
+    case u'$':
+    case u'%':
+    case u'&':
+    case u'\'':
+    case u'*':
+    case u'+':
+    case u',':
+    case u'-':
+    case u'.':
+    case u'/':
+    case u':':
+    case u';':
+    case u'<':
+    case u'=':
+    case u'>':
+    case u'?':
+    case u'\\':
+    case u'^':
+    case u'|': return 4;
     case 0xAD: return 7;
     case 0xA0: return 11;
-    case 0x2009: case 0x200B: return 10;
+    case 0x2009:
+    case 0x200B: return 10;
     case 0x200E: return 12;
     case 0x200F: return 13;
     default: break;
@@ -117,7 +144,7 @@ bool is_br_box(const element* e) {
   return owner && owner->is_br();
 }
 
-} // namespace
+}  // namespace
 
 char16_t map_backslash(char16_t c, tool::slice<char16_t> language) {
   if (c != u'\\') return c;
@@ -219,9 +246,8 @@ namespace {
 // characters of one run into p, advances the position past what it
 // consumed and answers the run's source position in t; a run that appended
 // something is reported, its source measured in the node's own text.
-template <class Take>
-void split_into_runs(node* d, tool::slice<char16_t> t, tool::slice<text_mark> marks, tool::array<char16_t>& p,
-                     const run_receiver& out, Take take) {
+template <class Take> void split_into_runs(node* d, tool::slice<char16_t> t, tool::slice<text_mark> marks,
+                                           tool::array<char16_t>& p, const run_receiver& out, Take take) {
   const uint32_t base = source_base_offset(d, t);
   uint32_t i = 0;
   while (i < t.length) {
@@ -233,7 +259,7 @@ void split_into_runs(node* d, tool::slice<char16_t> t, tool::slice<text_mark> ma
   }
 }
 
-} // namespace
+}  // namespace
 
 void text_analysis::split_preserving(node* d, tool::slice<char16_t> t, tool::slice<text_mark> marks,
                                      tool::array<char16_t>& p, const run_receiver& out,
@@ -370,5 +396,5 @@ gool::tflow::text_run& text_analysis::fetch_next_run(uint32_t& n) {
   return l.run;
 }
 
-} // namespace tflow
-} // namespace html
+}  // namespace tflow
+}  // namespace html

@@ -103,8 +103,8 @@ class text_analysis : public tool::resource {
   // array with the split c's white-space mode asks for, one run each
   // (append_run); then sizes `positions` to the paragraph and points
   // `text` at it.
-  void collect_paragraph(view* v, element* c, tool::slice<tool::handle<node>> content,
-                         tool::slice<char16_t> language, tool::array<char16_t>& paragraph);
+  void collect_paragraph(view* v, element* c, tool::slice<tool::handle<node>> content, tool::slice<char16_t> language,
+                         tool::array<char16_t>& paragraph);
   // The same for stretches of text nodes' own text whose white space is
   // kept (split_preserving, no marks): the stretch of a plain flow that an
   // in-place edit analyses again (html_text_flow.h, text_piece).
@@ -134,5 +134,5 @@ class text_analysis : public tool::resource {
   tool::array<gool::tflow::line_breakpoint> positions;
 };
 
-} // namespace tflow
-} // namespace html
+}  // namespace tflow
+}  // namespace html

@@ -16,9 +16,7 @@ namespace html {
 
 namespace {
 
-bool is_text_block_data(const html::layout_data* d) {
-  return d && d->is_of_type(text_block::layout_data::class_id());
-}
+bool is_text_block_data(const html::layout_data* d) { return d && d->is_of_type(text_block::layout_data::class_id()); }
 
 // Lines are broken against the element's box width: for one pass it is
 // widened to the width the lines must take, and put back after.
@@ -35,7 +33,7 @@ bool shown_as_line_box(view* v, const element* e) {
   return d == kw::display::inline_block || d == kw::display::inline_table || e->is_out_of_flow(v);
 }
 
-} // namespace
+}  // namespace
 
 bool text_block::layout_data::is_valid() const {
   if (text.size() == 0) return true;
@@ -45,9 +43,7 @@ bool text_block::layout_data::is_valid() const {
 
 text_block::text_block(tag_id t) : element(t) { ldata = new layout_data; }
 
-element* text_block::setup(element* e) {
-  return setup_layout<text_block, flow_text, layout_data>(e);
-}
+element* text_block::setup(element* e) { return setup_layout<text_block, flow_text, layout_data>(e); }
 
 element* text_block::setup_with_content(view* v, element* e, node_list content) {
   element* r = setup(e);
@@ -76,7 +72,8 @@ text_block::layout_data& text_block::get_flow(view* v) {
 }
 
 bool text_block::has_only_empty_text() const {
-  return children.size() == 1 && children[0]->is_text() && static_cast<const text*>(children[0].ptr())->chars.size() == 0;
+  return children.size() == 1 && children[0]->is_text() &&
+         static_cast<const text*>(children[0].ptr())->chars.size() == 0;
 }
 
 void text_block::drop_content_layout(view* v) {
@@ -335,8 +332,7 @@ bool text_block::last_line_metrics(view* v, int& top, int& height, int& baseline
 }
 
 // --- pagination -------------------------------------------------------------------------------
-int text_block::paginate(view* v, gool::geom::range_t<int> page, gool::geom::range_t<int>& breaks, int& placed,
-                         int n) {
+int text_block::paginate(view* v, gool::geom::range_t<int> page, gool::geom::range_t<int>& breaks, int& placed, int n) {
   layout_data& d = get_flow(v);
   if (d.lines.size() == 0) return element::paginate(v, page, breaks, placed, n);
   gool::geom::range_t<int> box;
@@ -399,4 +395,4 @@ void create_list_marker(tool::handle<element>& out, view* v, const tool::ustring
   out = tb;
 }
 
-} // namespace html
+}  // namespace html

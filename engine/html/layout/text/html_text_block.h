@@ -145,8 +145,7 @@ class text_block : public element {
   // Pages a text block crossing the end of the page line by line: each
   // line wholly above the page's end carries the page's number, the first
   // that ends below it goes into `breaks`. Answers the lines placed.
-  int paginate(view* v, gool::geom::range_t<int> page, gool::geom::range_t<int>& breaks, int& placed,
-               int n) override;
+  int paginate(view* v, gool::geom::range_t<int> page, gool::geom::range_t<int>& breaks, int& placed, int n) override;
   void reset_pagination(view* v) override;
 
   // --- hit tests and caret geometry (html_text_block_hit.cpp) -----------------------------
@@ -225,4 +224,4 @@ bool element_caret_metrics(view* v, element* e, const bookmark& q, caret_metrics
 // stores it in `out`.
 void create_list_marker(tool::handle<element>& out, view* v, const tool::ustring& text, element* list_item);
 
-} // namespace html
+}  // namespace html

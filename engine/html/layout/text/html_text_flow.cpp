@@ -20,7 +20,7 @@ element* element_of_node(node* n) {
   return n->is_element() ? static_cast<element*>(n) : n->parent_element();
 }
 
-} // namespace
+}  // namespace
 
 element* run_element(const text_run& r) { return element_of_node(run_node(r)); }
 element* piece_element(const glyph_run& g) { return element_of_node(piece_node(g)); }
@@ -68,7 +68,7 @@ void text_flow::reset() {
 
 namespace {
 text_flow_analyzer the_analyzer = nullptr;
-} // namespace
+}  // namespace
 
 text_flow_analyzer set_text_flow_analyzer(text_flow_analyzer fn) {
   text_flow_analyzer previous = the_analyzer;
@@ -249,8 +249,8 @@ bool text_flow::contains_bookmark(const bookmark& bm) const {
   return false;
 }
 
-} // namespace tflow
-} // namespace html
+}  // namespace tflow
+}  // namespace html
 
 namespace html {
 
@@ -278,4 +278,4 @@ bool view::analyze_text_range(element* e, gool::tflow::text_flow_data& out, tool
   return true;
 }
 
-} // namespace html
+}  // namespace html

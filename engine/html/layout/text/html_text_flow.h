@@ -311,5 +311,5 @@ class text_flow : public layout_data, public gool::tflow::text_flow_data {
   bool intrinsics_known = false;
 };
 
-} // namespace tflow
-} // namespace html
+}  // namespace tflow
+}  // namespace html

@@ -114,8 +114,7 @@ struct line_box {
       case kw::vertical_align::middle: aligned(h, middle); return true;
       case kw::vertical_align::bottom:
       case kw::vertical_align::text_bottom: aligned(h, bottom); return true;
-      default:
-        return false;
+      default: return false;
     }
   }
   // The aligned pieces taller than the baseline band grow it.
@@ -168,13 +167,12 @@ void place_vertically(view* v, element* e, element* el, const text_line& line) {
       y = line.y + t + edges.top;
       break;
     }
-    default:
-      return;
+    default: return;
   }
   el->set_pos_y(y);
 }
 
-} // namespace
+}  // namespace
 
 int resolve_text_align(const style& s) {
   const bool rtl = style_code(s.direction) == 1;
@@ -184,16 +182,13 @@ int resolve_text_align(const style& s) {
       return mirrored ? ALIGN_RIGHT : ALIGN_LEFT;
     case 3:  // right
       return mirrored ? ALIGN_LEFT : ALIGN_RIGHT;
-    case 2:
-      return ALIGN_CENTER;
-    case 4:
-      return ALIGN_JUSTIFY;
+    case 2: return ALIGN_CENTER;
+    case 4: return ALIGN_JUSTIFY;
     case 5:  // start
       return style_code(s.direction) == 0 ? ALIGN_LEFT : ALIGN_RIGHT;
     case 6:  // end
       return rtl ? ALIGN_LEFT : ALIGN_RIGHT;
-    default:
-      return rtl ? ALIGN_RIGHT : ALIGN_LEFT;
+    default: return rtl ? ALIGN_RIGHT : ALIGN_LEFT;
   }
 }
 
@@ -211,8 +206,7 @@ int inline_box_valign(const style& s) {
 
 void reorder_runs(const text_flow& f, uint32_t first, uint32_t count, run_order& order) {
   order.size(count);
-  gool::tflow::reorder_runs(tool::slice<text_run>(f.runs.head(), uint32_t(f.runs.size())), first, count,
-                            order.view());
+  gool::tflow::reorder_runs(tool::slice<text_run>(f.runs.head(), uint32_t(f.runs.size())), first, count, order.view());
 }
 
 void justify(text_flow& f, view* v, element* e, int x1, int x2, const text_pos& start, const text_pos& end) {
@@ -227,7 +221,8 @@ void justify(text_flow& f, view* v, element* e, int x1, int x2, const text_pos& 
     if (c.pos <= was) break;
   }
   if (spaces.size() == 0) return;
-  const float used = text_flow::sum_advances(int(g1), int(g2), tool::slice<float>(f.advances.head(), uint32_t(f.advances.size())));
+  const float used =
+      text_flow::sum_advances(int(g1), int(g2), tool::slice<float>(f.advances.head(), uint32_t(f.advances.size())));
   const float extra = (float(width) - used) / float(spaces.size());
   style* s = e->get_style(v);
   const gool::font* font = v && s ? v->get_font(s) : nullptr;
@@ -309,12 +304,8 @@ bool arrange_line(text_flow& f, view* v, element* e, bool collapse, int y, int x
   const bool overflows = line_width > float(x2 - x1);
   const int align = overflows ? (style_code(es.direction) == 1 ? ALIGN_RIGHT : ALIGN_LEFT) : resolve_text_align(es);
   switch (align) {
-    case ALIGN_RIGHT:
-      x = float(x2) - line_width;
-      break;
-    case ALIGN_CENTER:
-      x = float(x1) + (float(x2 - x1) - line_width) / 2;
-      break;
+    case ALIGN_RIGHT: x = float(x2) - line_width; break;
+    case ALIGN_CENTER: x = float(x1) + (float(x2 - x1) - line_width) / 2; break;
     case ALIGN_JUSTIFY:
       // The last line is not stretched; a right-to-left one is aligned
       // right.
@@ -324,8 +315,7 @@ bool arrange_line(text_flow& f, view* v, element* e, bool collapse, int y, int x
         justify(f, v, e, x1, x2, start, trim_end);
       }
       break;
-    default:
-      break;
+    default: break;
   }
 
   // 5. A piece per run.
@@ -402,7 +392,8 @@ bool arrange_line(text_flow& f, view* v, element* e, bool collapse, int y, int x
           box.on_baseline(m.ascent, m.descent, m.fraction);
         }
       }
-      w = text_flow::sum_advances(int(g0), int(g1), tool::slice<float>(f.layout_advances.head(), uint32_t(f.layout_advances.size())));
+      w = text_flow::sum_advances(int(g0), int(g1),
+                                  tool::slice<float>(f.layout_advances.head(), uint32_t(f.layout_advances.size())));
     }
     glyph_run piece;
     piece.valign = uint8_t(text_valign);
@@ -470,5 +461,5 @@ bool arrange_line(text_flow& f, view* v, element* e, bool collapse, int y, int x
   return true;
 }
 
-} // namespace tflow
-} // namespace html
+}  // namespace tflow
+}  // namespace html

@@ -62,5 +62,5 @@ int resolve_text_align(const style& s);
 // vertical-align (baseline when not set).
 int inline_box_valign(const style& s);
 
-} // namespace tflow
-} // namespace html
+}  // namespace tflow
+}  // namespace html

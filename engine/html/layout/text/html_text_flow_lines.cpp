@@ -53,7 +53,7 @@ int size_inline_element(view* v, element* el) {
   return el->margin_box(v).width();
 }
 
-} // namespace
+}  // namespace
 
 void line_fill::clear() {
   x_range = gool::geom::range_t<int>();
@@ -77,7 +77,8 @@ float tab_width(text_flow& f, view* v, element* e, const text_pos& line_start, c
   if (f.glyph_of(from) == f.glyph_of(to)) return 0;
   style* s = style_of(v, e);
   uint32_t tab_size = default_tab_size;
-  if (s && s->tab_size.is_defined() && !s->tab_size.is_inherit()) tab_size = s->tab_size._v > 0 ? uint32_t(s->tab_size._v) : 0;
+  if (s && s->tab_size.is_defined() && !s->tab_size.is_inherit())
+    tab_size = s->tab_size._v > 0 ? uint32_t(s->tab_size._v) : 0;
   gool::font* font = v && s ? v->get_font(s) : nullptr;
   const float space = font ? font->space_advance() : 0;
   const float interval = float(tab_size) * space;
@@ -155,11 +156,8 @@ bool next_chunk(text_flow& f, view* v, element* e, const text_pos& line_start, c
         if (f.inline_element_at(v, next)) return true;
         c = next;
         continue;
-      case BREAK_MUST:
-        out.must_break = true;
-        return true;
-      default:
-        return true;
+      case BREAK_MUST: out.must_break = true; return true;
+      default: return true;
     }
   }
 }
@@ -366,5 +364,5 @@ void calc_intrinsic_widths(text_flow& f, view* v, element* e, int& min_width, in
   extent_widths(f.intrinsics, used_style_of(v, e), min_width, max_width);
 }
 
-} // namespace tflow
-} // namespace html
+}  // namespace tflow
+}  // namespace html

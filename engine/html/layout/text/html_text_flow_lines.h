@@ -45,11 +45,11 @@ struct flex_inline {
 
 // One measured chunk.
 struct chunk {
-  text_pos next;                     // the cursor after the chunk
-  element* inline_element = nullptr; // the chunk is this inline element
-  float width = 0;                   // without its trailing white space
-  float space = 0;                   // the trailing white space
-  bool must_break = false;           // a line break follows the chunk
+  text_pos next;                      // the cursor after the chunk
+  element* inline_element = nullptr;  // the chunk is this inline element
+  float width = 0;                    // without its trailing white space
+  float space = 0;                    // the trailing white space
+  bool must_break = false;            // a line break follows the chunk
 };
 
 // What filling one line finds: the free range of the line (floats placed
@@ -127,5 +127,5 @@ void extent_widths(const text_flow::extent_count& x, const style& s, int& min_wi
 // whole text; 0 and 0 without runs), the extent kept in f.intrinsics.
 void calc_intrinsic_widths(text_flow& f, view* v, element* e, int& min_width, int& max_width);
 
-} // namespace tflow
-} // namespace html
+}  // namespace tflow
+}  // namespace html

@@ -35,4 +35,4 @@ tool::slice<property_binding> interaction_property_bindings();
 // The mouse cursors.
 tool::slice<property_binding> cursor_property_bindings();
 
-} // namespace html
+}  // namespace html

@@ -272,8 +272,8 @@ const property_binding bindings[] = {
     {CSS_OPACITY, opacity},
 };
 
-} // namespace
+}  // namespace
 
 tool::slice<property_binding> border_property_bindings() { return tool::slice<property_binding>(bindings); }
 
-} // namespace html
+}  // namespace html

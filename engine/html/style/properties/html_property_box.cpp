@@ -59,8 +59,10 @@ bool size(call& c) {
 
 bool border_spacing(call& c) {
   set_length_field(c.s.border_spacing_x, c.item(0), LENGTH_DIP);
-  if (c.count() >= 2) set_length_field(c.s.border_spacing_y, c.item(1), LENGTH_DIP);
-  else c.s.border_spacing_y = c.s.border_spacing_x;
+  if (c.count() >= 2)
+    set_length_field(c.s.border_spacing_y, c.item(1), LENGTH_DIP);
+  else
+    c.s.border_spacing_y = c.s.border_spacing_x;
   return true;
 }
 
@@ -105,8 +107,8 @@ const property_binding bindings[] = {
     {CSS_HIT_MARGIN, four<&style::hit_margin>},
 };
 
-} // namespace
+}  // namespace
 
 tool::slice<property_binding> box_property_bindings() { return tool::slice<property_binding>(bindings); }
 
-} // namespace html
+}  // namespace html

@@ -141,4 +141,4 @@ gool::cursor* cursor_from_value(const tool::value& v);
 // Whether the style being built runs right to left now.
 inline bool is_rtl(const style& s) { return s.direction._v == 1; }
 
-} // namespace html
+}  // namespace html

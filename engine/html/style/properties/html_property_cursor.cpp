@@ -16,11 +16,10 @@ struct cursor_name {
   int index;
 };
 const cursor_name cursor_names[] = {
-    {u"auto", 0},       {u"pointer", 13},  {u"default", 0},   {u"crosshair", 3},  {u"move", 9},
-    {u"wait", 2},       {u"help", 12},     {u"e-resize", 7},  {u"ne-resize", 6},  {u"nw-resize", 5},
-    {u"n-resize", 8},   {u"se-resize", 5}, {u"sw-resize", 6}, {u"s-resize", 8},   {u"ns-resize", 8},
-    {u"w-resize", 7},   {u"ew-resize", 7}, {u"text", 1},      {u"no", 10},        {u"no-drop", 10},
-    {u"drag-copy", 14}, {u"copy", 14},     {u"drag-move", 15},
+    {u"auto", 0},      {u"pointer", 13}, {u"default", 0},    {u"crosshair", 3}, {u"move", 9},       {u"wait", 2},
+    {u"help", 12},     {u"e-resize", 7}, {u"ne-resize", 6},  {u"nw-resize", 5}, {u"n-resize", 8},   {u"se-resize", 5},
+    {u"sw-resize", 6}, {u"s-resize", 8}, {u"ns-resize", 8},  {u"w-resize", 7},  {u"ew-resize", 7},  {u"text", 1},
+    {u"no", 10},       {u"no-drop", 10}, {u"drag-copy", 14}, {u"copy", 14},     {u"drag-move", 15},
 };
 
 template <auto Field> bool cursor_handler(property_call& c) {
@@ -43,7 +42,7 @@ bool url_cursor(document* doc, tool::handle<gool::cursor>& field, const tool::va
   return true;
 }
 
-} // namespace
+}  // namespace
 
 gool::cursor* cursor_from_value(const tool::value& v) {
   if (v.type() == tool::value::t_resource) {
@@ -93,4 +92,4 @@ tool::slice<property_binding> cursor_property_bindings() {
   return tool::slice<property_binding>(bindings, uint32_t(std::size(bindings)));
 }
 
-} // namespace html
+}  // namespace html

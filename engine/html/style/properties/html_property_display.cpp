@@ -22,9 +22,7 @@ namespace {
 using call = property_call;
 
 // The properties whose acceptance is the result of the whole assignment.
-template <class E, auto Field> bool deciding_keyword(call& c) {
-  return set_keyword_in_place<E>(c.s.*Field, c.item(0));
-}
+template <class E, auto Field> bool deciding_keyword(call& c) { return set_keyword_in_place<E>(c.s.*Field, c.item(0)); }
 
 // Booleans and integers as they are, floats rounded, strings read as
 // integers; 0 for anything else.
@@ -69,8 +67,10 @@ template <auto Field, auto Manner> bool overflow_axis(call& c) {
 
 bool overscroll(call& c) {
   set_keyword_field<kw::overscroll_behavior>(c.s.overscroll_behavior_x, c.item(0));
-  if (c.count() >= 2) set_keyword_field<kw::overscroll_behavior>(c.s.overscroll_behavior_y, c.item(1));
-  else c.s.overscroll_behavior_y = c.s.overscroll_behavior_x;
+  if (c.count() >= 2)
+    set_keyword_field<kw::overscroll_behavior>(c.s.overscroll_behavior_y, c.item(1));
+  else
+    c.s.overscroll_behavior_y = c.s.overscroll_behavior_x;
   return true;
 }
 
@@ -134,8 +134,7 @@ bool content(call& c) {
 bool behavior(call& c) {
   tool::string names;
   for (const tool::value& v : c.all()) {
-    const tool::string n = v.is_null() ? tool::string(v.units() == 0xAFEE ? "none" : "")
-                                       : tool::string(v.to_string());
+    const tool::string n = v.is_null() ? tool::string(v.units() == 0xAFEE ? "none" : "") : tool::string(v.to_string());
     if (!n.length()) continue;
     if (names.length()) names += ' ';
     names += n.chars();
@@ -162,8 +161,10 @@ tool::string module_url(call& c, const tool::value& v) {
 bool prototype(call& c) {
   tool::string name, url;
   for (const tool::value& v : c.all()) {
-    if (is_url_value(v)) url = module_url(c, v);
-    else if (!name.length()) name = name_text(v);
+    if (is_url_value(v))
+      url = module_url(c, v);
+    else if (!name.length())
+      name = name_text(v);
   }
   c.s.prototype = name;
   c.s.prototype_url = url;
@@ -242,8 +243,8 @@ const property_binding bindings[] = {
     {CSS_ASPECT, aspect},
 };
 
-} // namespace
+}  // namespace
 
 tool::slice<property_binding> display_property_bindings() { return tool::slice<property_binding>(bindings); }
 
-} // namespace html
+}  // namespace html

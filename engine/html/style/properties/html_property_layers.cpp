@@ -94,7 +94,8 @@ template <class L> bool layer_gradient(call& c) {
   const tool::value v = c.item(0);
   if (gradient* g = v.type() == tool::value::t_resource ? dynamic_cast<gradient*>(v.get_resource()) : nullptr)
     L::gradient_field(c.s) = g;
-  else parse_gradient(L::gradient_field(c.s), v);
+  else
+    parse_gradient(L::gradient_field(c.s), v);
   return true;
 }
 
@@ -155,8 +156,8 @@ const property_binding bindings[] = {
     {CSS_BACKDROP_FILTER, filter<&style::backdrop_filter>},
 };
 
-} // namespace
+}  // namespace
 
 tool::slice<property_binding> layer_property_bindings() { return tool::slice<property_binding>(bindings); }
 
-} // namespace html
+}  // namespace html

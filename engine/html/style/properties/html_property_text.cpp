@@ -12,7 +12,6 @@ namespace {
 
 using call = property_call;
 
-
 bool direction(call& c) { return set_keyword_in_place<kw::direction>(c.s.direction, c.item(0)); }
 
 bool text_color(call& c) {
@@ -30,8 +29,8 @@ bool font(call& c) {
 bool font_family(call& c) {
   const tool::value first = c.item(0);
   length_v keyword;
-  if (is_marker(first, inherit_units) || (first.is_length() && keyword.from_value(first, 0) &&
-                                          keyword.is_keyword(LK_INHERIT))) {
+  if (is_marker(first, inherit_units) ||
+      (first.is_length() && keyword.from_value(first, 0) && keyword.is_keyword(LK_INHERIT))) {
     c.s.font_family = tool::ustring(inherit_text().chars());
     return true;
   }
@@ -65,8 +64,10 @@ bool font_weight(call& c) {
 
 bool letter_spacing(call& c) {
   const tool::value v = c.item(0);
-  if (v.is_string() && v.units() == 0xFFFF && v.get_string() == u"normal") c.s.letter_spacing.set_ppx(0);
-  else c.s.letter_spacing.from_value(v, LENGTH_DIP);
+  if (v.is_string() && v.units() == 0xFFFF && v.get_string() == u"normal")
+    c.s.letter_spacing.set_ppx(0);
+  else
+    c.s.letter_spacing.from_value(v, LENGTH_DIP);
   return true;
 }
 
@@ -96,8 +97,10 @@ bool text_selection(call& c) {
 
 bool zoom(call& c) {
   const tool::value v = c.item(0);
-  if (v.is_length() && v.units() == uint32_t(unit_type::pr)) c.s.zoom = float(v._i() / 1000.0 / 100.0);
-  else if (v.is_int() || v.is_float()) c.s.zoom = float(v.get_double(0));
+  if (v.is_length() && v.units() == uint32_t(unit_type::pr))
+    c.s.zoom = float(v._i() / 1000.0 / 100.0);
+  else if (v.is_int() || v.is_float())
+    c.s.zoom = float(v.get_double(0));
   return true;
 }
 
@@ -137,8 +140,8 @@ const property_binding bindings[] = {
     {CSS_ZOOM, zoom},
 };
 
-} // namespace
+}  // namespace
 
 tool::slice<property_binding> text_property_bindings() { return tool::slice<property_binding>(bindings); }
 
-} // namespace html
+}  // namespace html

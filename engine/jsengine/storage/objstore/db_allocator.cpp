@@ -72,7 +72,7 @@ constexpr int32_t noHint = INT32_MAX;
 uint32_t roundUp16(uint32_t o) { return (o + 15) & ~15u; }
 uint32_t ceilDiv(uint64_t a, uint64_t b) { return uint32_t((a + b - 1) / b); }
 
-} // namespace
+}  // namespace
 
 struct dbStore::scanResult {
   uint32_t page = 0;    // bitmap page the cursor continues from
@@ -118,8 +118,8 @@ void dbStore::extendUsedSize(uint64_t end) {
   if (end > w.fileSize) w.fileSize = uint32_t(end);
 }
 
-bool dbStore::scan(uint32_t fromPage, uint32_t fromOffset, uint32_t endPage, uint32_t n, uint32_t S,
-                   bool pageSearch, scanResult& r) {
+bool dbStore::scan(uint32_t fromPage, uint32_t fromOffset, uint32_t endPage, uint32_t n, uint32_t S, bool pageSearch,
+                   scanResult& r) {
   uint32_t holes = 0;
   uint32_t o = fromOffset;
   for (uint32_t p = fromPage; p < endPage; ++p, o = 0) {
@@ -228,7 +228,7 @@ void markRange(uint8_t* bm, uint32_t from, uint32_t count, bool set) {
     ++b;
   }
 }
-} // namespace
+}  // namespace
 
 void dbStore::markBits(uint64_t quantum, uint64_t count, bool set) {
   while (count > 0) {

@@ -143,9 +143,7 @@ struct treePage {
     return str ? size + keySize + 8 * (entries + 1) <= dbTreePageArea : (entries + 1) * (ks + 4) <= dbTreePageArea;
   }
 
-  bool isShort() const {
-    return str ? size + 8 * (n + 1) < dbTreeHalfPage : entries * (ks + 4) < dbTreeHalfPage;
-  }
+  bool isShort() const { return str ? size + 8 * (n + 1) < dbTreeHalfPage : entries * (ks + 4) < dbTreeHalfPage; }
 
   // Adds an entry at i (before entry i), the key bytes of a string page at
   // the low end of its key area.
@@ -280,9 +278,7 @@ struct treeContext {
     for (int i = from; i < (leaf ? to : to - 1); ++i) bytes += l.keySize(i);
     return bytes;
   }
-  bool fits(const entryList& l, int from, int to, bool leaf) const {
-    return used(l, from, to, leaf) <= dbTreePageArea;
-  }
+  bool fits(const entryList& l, int from, int to, bool leaf) const { return used(l, from, to, leaf) <= dbTreePageArea; }
   bool shortPart(const entryList& l, int from, int to, bool leaf) const {
     if (!str) return uint64_t(to - from) * (ks + 4) < dbTreeHalfPage;
     const uint64_t items = leaf ? uint64_t(to - from) : uint64_t(to - from - 1);
@@ -559,8 +555,8 @@ struct treeContext {
         const bool last = part + 1 == ends.size();
         const oid_t page = part == 0 ? left : last ? right : store.newTreePage();
         {
-          dbPageRef ref(store.getPool(), part == 0 || last ? store.pageForUpdate(page)
-                                                           : store.pageForUpdateInPlace(page));
+          dbPageRef ref(store.getPool(),
+                        part == 0 || last ? store.pageForUpdate(page) : store.pageForUpdateInPlace(page));
           encode(ref.get(), both, from, to, childLeaf);
         }
         if (part == 0) {
@@ -599,7 +595,7 @@ bool prepareKey(dbStore& s, const indexRecord& r, const void* key, uint32_t kind
   return true;
 }
 
-} // namespace
+}  // namespace
 
 // --- comparison --------------------------------------------------------------------
 
@@ -862,7 +858,8 @@ dbTreeIterator* dbBtree::openIterator(dbStore& store, oid_t index, uint32_t kind
   if (!store.checkOpened()) return nullptr;
   indexRecord r;
   readIndex(store, index, r);
-  if ((low.key || high.key) && kind != r.kind) store.raiseError(dbBadObject, "Type of the key doesn't match index type");
+  if ((low.key || high.key) && kind != r.kind)
+    store.raiseError(dbBadObject, "Type of the key doesn't match index type");
   dbTreeIterator* it = new dbTreeIterator;
   struct guard {
     dbTreeIterator* it;

@@ -19,7 +19,7 @@
 
 namespace {
 uint32_t ceilDiv(uint64_t a, uint64_t b) { return uint32_t((a + b - 1) / b); }
-} // namespace
+}  // namespace
 
 void dbStore::clearDirtyIndexMap(uint32_t fromWord, uint32_t handles) {
   for (uint32_t word = fromWord; word < ceilDiv(handles, 32 * dbIndexEntriesPerPage); ++word) dirtyIndexMap[word] = 0;

@@ -8,11 +8,11 @@
 #pragma once
 
 enum dbErrorCode {
-  dbNotOpened = 1,       // "Database not opened": the operation does nothing
-  dbOpenError = 2,       // opening failed; open returns false
-  dbFileError = 3,       // reading, writing or flushing the file failed; thrown
-  dbBadObject = 4,       // a bad descriptor, handle, record or index key
-  dbOutOfMemory = 5,     // "Out of memory": the file cannot grow; thrown
+  dbNotOpened = 1,    // "Database not opened": the operation does nothing
+  dbOpenError = 2,    // opening failed; open returns false
+  dbFileError = 3,    // reading, writing or flushing the file failed; thrown
+  dbBadObject = 4,    // a bad descriptor, handle, record or index key
+  dbOutOfMemory = 5,  // "Out of memory": the file cannot grow; thrown
 };
 
 // Receives every error a store reports; the message is one of the store's

@@ -35,7 +35,7 @@ void flushFolderOf(const char* path) {
   ::close(dfd);
 }
 
-} // namespace
+}  // namespace
 
 dbFile::~dbFile() { close(); }
 
@@ -189,8 +189,8 @@ bool dbFile::submitRuns(const pageRun* runs, int n, int& status, int* failed) {
   for (int i = submitted; i < n; ++i) redo[i] = true;
   struct io_event events[maxRuns];
   for (int done = 0; done < submitted;) {
-    const long r =
-        ::syscall(SYS_io_getevents, aio_context_t(aioContext), long(submitted - done), long(submitted - done), events, nullptr);
+    const long r = ::syscall(SYS_io_getevents, aio_context_t(aioContext), long(submitted - done),
+                             long(submitted - done), events, nullptr);
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) {
       // Completions cannot be collected: the context is unusable from now on.

@@ -76,8 +76,8 @@ struct dbRootRecord {
   static constexpr uint32_t size = 40;
 
   void read(const uint8_t* p) {
-    uint32_t* f[] = {&fileSize,       &indexPos,      &shadowIndexPos, &indexCapacity, &shadowIndexCapacity,
-                     &handlesUsed,    &freeHandleList, &bitmapPageEnd, &rootOid,       &classChain};
+    uint32_t* f[] = {&fileSize,    &indexPos,       &shadowIndexPos, &indexCapacity, &shadowIndexCapacity,
+                     &handlesUsed, &freeHandleList, &bitmapPageEnd,  &rootOid,       &classChain};
     for (int i = 0; i < 10; ++i) *f[i] = tool::get_le32(p + 4 * i);
   }
   void write(uint8_t* p) const {

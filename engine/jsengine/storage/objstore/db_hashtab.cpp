@@ -19,7 +19,7 @@ namespace {
 bool sameKey(const dbHashTable::entry* e, uint32_t h, const void* key, size_t keySize) {
   return e->hash == h && e->keySize == keySize && (keySize == 0 || std::memcmp(e->key, key, keySize) == 0);
 }
-} // namespace
+}  // namespace
 
 void dbHashTable::put(const void* key, size_t keySize, void* value) {
   const uint32_t h = hashKey(key, keySize);

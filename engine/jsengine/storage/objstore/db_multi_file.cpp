@@ -31,9 +31,8 @@ namespace {
 
 // Splits a transfer at segment boundaries: every segment but the last holds
 // its own size, the last one the rest.
-template <class Transfer>
-int splitOverSegments(dbMultiFile::dbFileSegment* seg, int n, uint64_t pos, uint8_t* buf, size_t size,
-                      Transfer transfer) {
+template <class Transfer> int splitOverSegments(dbMultiFile::dbFileSegment* seg, int n, uint64_t pos, uint8_t* buf,
+                                                size_t size, Transfer transfer) {
   if (n == 0) return EBADF;
   for (int i = 0; i < n - 1; ++i) {
     const uint64_t segSize = seg[i].size;
@@ -52,14 +51,12 @@ int splitOverSegments(dbMultiFile::dbFileSegment* seg, int n, uint64_t pos, uint
   return transfer(seg[n - 1], seg[n - 1].offset + pos, buf, size);
 }
 
-int readPart(dbMultiFile::dbFileSegment& s, uint64_t at, uint8_t* buf, size_t size) {
-  return s.readAt(at, buf, size);
-}
+int readPart(dbMultiFile::dbFileSegment& s, uint64_t at, uint8_t* buf, size_t size) { return s.readAt(at, buf, size); }
 int writePart(dbMultiFile::dbFileSegment& s, uint64_t at, uint8_t* buf, size_t size) {
   return s.writeAt(at, buf, size);
 }
 
-} // namespace
+}  // namespace
 
 int dbMultiFile::read(offs_t pos, void* buf, size_t size) {
   return splitOverSegments(segment, nSegments, pos, static_cast<uint8_t*>(buf), size, readPart);

@@ -234,8 +234,8 @@ void dbPagePool::flush(offs_t extraAddress, const uint8_t* extraPage, const char
         // Nothing is known to be written: every page stays dirty.
         flushing = false;
         const dbFile::pageRun& bad = runs[r + failed];
-        const bool extraFailed = extraPage && extraAddress >= bad.pos &&
-                                 extraAddress < bad.pos + offs_t(bad.count) * dbPageSize;
+        const bool extraFailed =
+            extraPage && extraAddress >= bad.pos && extraAddress < bad.pos + offs_t(bad.count) * dbPageSize;
         raise(dbFileError, extraFailed && extraFailure ? extraFailure : "Failed to write page");
       }
       r += n;
@@ -279,7 +279,7 @@ uint8_t* copyRange(dbPagePool& p, dbPageRef& first, offs_t pos, uint32_t n) {
   return copy;
 }
 
-} // namespace
+}  // namespace
 
 void dbGetTie::set(dbPagePool& p, offs_t pos, uint32_t n) {
   reset();

@@ -31,11 +31,11 @@ struct dbPageHeader {
     psDirty = 1,  // changed since last written
     psRaw = 2,    // being read from the file
   };
-  uint32_t next, prev;       // recycling list, while accessCount is 0
-  uint32_t collisionChain;   // next header in the same hash chain
-  int accessCount;           // pins
-  offs_t address;            // file position of the page
-  uint32_t dirtyIndex;       // position in the dirty list while dirty
+  uint32_t next, prev;      // recycling list, while accessCount is 0
+  uint32_t collisionChain;  // next header in the same hash chain
+  int accessCount;          // pins
+  offs_t address;           // file position of the page
+  uint32_t dirtyIndex;      // position in the dirty list while dirty
   uint32_t state;
 };
 
@@ -93,7 +93,7 @@ class dbPagePool {
   uint8_t* buffer = nullptr;
   uint32_t* hashTable = nullptr;
   uint32_t hashMask = 0;
-  uint32_t freeHeaders = 0;     // chained through next
+  uint32_t freeHeaders = 0;  // chained through next
   uint32_t* dirtyPages = nullptr;
   uint32_t nDirty = 0;
   bool flushing = false;

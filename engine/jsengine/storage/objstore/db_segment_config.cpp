@@ -132,7 +132,7 @@ const char* readEntries(tokenReader& in, dbSegmentConfig& config) {
   return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 const char* dbReadSegmentConfig(const char* path, dbSegmentConfig& config) {
   config.nSegments = 0;

@@ -26,12 +26,11 @@ constexpr uint32_t bitmapPagePayload = dbBitmapPageCoverage - dbPageSize;
 
 uint32_t ceilDiv(uint64_t a, uint64_t b) { return uint32_t((a + b - 1) / b); }
 
-} // namespace
+}  // namespace
 
 dbClassDescriptor::~dbClassDescriptor() { std::free(record); }
 
-dbStore::dbStore(int accessMode, dbErrorHandler handler, uint32_t poolPages, uint32_t quantum,
-                 uint32_t capacity)
+dbStore::dbStore(int accessMode, dbErrorHandler handler, uint32_t poolPages, uint32_t quantum, uint32_t capacity)
     : writable(accessMode != 0),
       errorHandler(handler),
       extensionQuantum(quantum),
@@ -213,7 +212,7 @@ void initialHeader(dbFileHeader& h, uint32_t N) {
   h.root[1].indexPos = h.root[0].shadowIndexPos = dbPageSize + 4 * N;
 }
 
-} // namespace
+}  // namespace
 
 // A file that creating never completed is begun again; nothing was ever
 // committed to it. That is a file holding nothing but zero bytes and shorter
@@ -331,7 +330,8 @@ bool dbStore::initializeFile(uint32_t N) {
   for (uint32_t i = 0; i < m; ++i) {
     tool::put_le32(image + 4 * (dbFirstBitmapHandle + i), (u + dbPageSize * i) | dbPageObjectFlag | dbUncommittedFlag);
   }
-  for (uint32_t h = dbFirstBitmapHandle + m; h < dbFirstUserHandle; ++h) tool::put_le32(image + 4 * h, dbFreeHandleFlag);
+  for (uint32_t h = dbFirstBitmapHandle + m; h < dbFirstUserHandle; ++h)
+    tool::put_le32(image + 4 * h, dbFreeHandleFlag);
   const int indexStatus = file->write(header.root[1].indexPos, image, initialIndexImage);
   freeBuffer(image, initialIndexImage);
   if (indexStatus != 0) return failOpen("Failed to write index to the file");
@@ -524,7 +524,7 @@ bool isPageEntry(offs_t entry) {
   return (entry & dbPageObjectFlag) && !(entry & dbFreeHandleFlag) && (entry & (dbPageSize - 1) & ~dbFlagsMask) == 0 &&
          (entry & ~(dbPageSize - 1)) != 0;
 }
-} // namespace
+}  // namespace
 
 offs_t dbStore::pagePosition(oid_t oid, offs_t& e) {
   e = getPos(oid);

@@ -102,8 +102,7 @@ class dbStore {
   // Writes a record under a handle. `record` holds recordSize bytes whose
   // first 8 are the record header, filled here; classBody names the class
   // and its fields.
-  void storeObject(oid_t oid, const uint8_t* classBody, uint32_t classBodySize, uint8_t* record,
-                   uint32_t recordSize);
+  void storeObject(oid_t oid, const uint8_t* classBody, uint32_t classBodySize, uint8_t* record, uint32_t recordSize);
   // Pins a record; false when the store is not opened.
   bool loadObject(oid_t oid, dbLoadHandle& handle);
   void freeObject(oid_t oid);

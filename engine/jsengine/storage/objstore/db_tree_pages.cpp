@@ -19,8 +19,8 @@ void dbStore::walkTree(oid_t root, uint32_t kind, uint32_t height, bool committe
       if (++visits > handles) raiseError(dbBadObject, "Bad object record");
       const offs_t e = committed ? getCommittedPos(page) : getPos(page);
       const offs_t pos = e & ~(dbPageSize - 1);
-      if (!(e & dbPageObjectFlag) || (e & dbFreeHandleFlag) || pos == 0 ||
-          (e & (dbPageSize - 1) & ~dbFlagsMask) != 0 || uint64_t(pos) + dbPageSize > limit) {
+      if (!(e & dbPageObjectFlag) || (e & dbFreeHandleFlag) || pos == 0 || (e & (dbPageSize - 1) & ~dbFlagsMask) != 0 ||
+          uint64_t(pos) + dbPageSize > limit) {
         raiseError(dbBadObject, "Bad object record");
       }
       dbPageRef pg(pool, pool.get(pos));

@@ -85,7 +85,7 @@ template <class F> void guarded(F call) {
 bool isLengthType(uint32_t t) { return t == objstore_string_type || t == objstore_bytes_type; }
 bool isCountType(uint32_t t) { return t == objstore_array_type || t == objstore_map_type; }
 
-} // namespace
+}  // namespace
 
 struct objstore_store_handle {
   dbStore* store;
@@ -115,7 +115,7 @@ dbStore* newStore(size_t poolBytes, dbErrorHandler handler, bool writable) {
   return new dbStore(writable ? 1 : 0, handler, uint32_t(pages), extensionQuantum, initialIndexCapacity);
 }
 
-} // namespace
+}  // namespace
 
 dbStore* objstore_open_store(const char* path, size_t poolBytes, dbErrorHandler handler, bool writable) {
   dbStore* store = newStore(poolBytes, handler, writable);
@@ -237,14 +237,12 @@ void pack(objstore_store_handle* h, uint32_t type, const void* value, uint32_t l
       }
       if (isLengthType(type)) done = done && r.append(value, length);
       break;
-    default:
-      TOOL_ASSERT(false);
-      return;
+    default: TOOL_ASSERT(false); return;
   }
   if (!done) h->failed = true;
 }
 
-} // namespace
+}  // namespace
 
 void objstore_store_field(objstore_store_handle* h, const char* fieldName, uint32_t type, const void* value,
                           uint32_t length) {
@@ -364,13 +362,12 @@ decoded decodeNext(objstore_load_handle* h) {
       }
       break;
     }
-    default:
-      break;  // no payload
+    default: break;  // no payload
   }
   return decodedValue;
 }
 
-} // namespace
+}  // namespace
 
 const char* objstore_load_next_field(objstore_load_handle* h) {
   const char* name = nullptr;
@@ -421,8 +418,7 @@ bool objstore_index_is_unique(dbStore* store, oid_t index) {
 
 bool objstore_index_insert(dbStore* store, oid_t index, const void* key, uint32_t keyType, uint32_t keySize,
                            oid_t object, bool replace) {
-  return guarded(false,
-                 [&] { return dbBtree::insert(*store, index, key, keyType, keySize, object, replace); });
+  return guarded(false, [&] { return dbBtree::insert(*store, index, key, keyType, keySize, object, replace); });
 }
 
 bool objstore_index_remove(dbStore* store, oid_t index, const void* key, uint32_t keyType, uint32_t keySize,
@@ -486,9 +482,7 @@ void objstore_hash_put(dbHashTable* table, const void* key, size_t keySize, void
   table->put(key, keySize, value);
 }
 void* objstore_hash_get(dbHashTable* table, const void* key, size_t keySize) { return table->get(key, keySize); }
-void* objstore_hash_remove(dbHashTable* table, const void* key, size_t keySize) {
-  return table->remove(key, keySize);
-}
+void* objstore_hash_remove(dbHashTable* table, const void* key, size_t keySize) { return table->remove(key, keySize); }
 void objstore_hash_visit(dbHashTable* table, void (*f)(const void*, size_t, void*, void*), void* arg) {
   table->visit(f, arg);
 }

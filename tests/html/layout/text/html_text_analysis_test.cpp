@@ -203,7 +203,7 @@ TEST(TextAnalysis, SplitPreservingFollowsMarks) {
     const char* expected;  // runs as text@source:mark
   } rows[] = {
       {u"a\r\nbc", {A, A, A, A, B}, "a<A>@0:A|b@3:A|c@4:B"},
-      {u"a\rb", {}, "a<A>@0:-|b@2:-"},        // a lone CR is a line feed too
+      {u"a\rb", {}, "a<A>@0:-|b@2:-"},  // a lone CR is a line feed too
       {u"ab\n\ncd", {}, "ab<A>@0:-|<A>@3:-|cd@4:-"},
       {u"abcd", {A, A, B, B}, "ab@0:A|cd@2:B"},  // a change of mark ends a run
   };
@@ -216,7 +216,9 @@ TEST(TextAnalysis, SplitPreservingFollowsMarks) {
         [&](html::node*, uint32_t start, uint32_t length, uint32_t src, text_mark m) {
           if (!out.empty()) out += "|";
           out += narrow(tool::slice<char16_t>(p.head() + start, length)) + "@" + std::to_string(src) + ":" +
-                 (m.node == nullptr ? "-" : m.value == 1 ? "A" : "B");
+                 (m.node == nullptr ? "-"
+                  : m.value == 1    ? "A"
+                                    : "B");
         },
         tool::make_slice(u"en"));
     EXPECT_EQ(out, r.expected) << narrow(tool::make_slice(r.text));
@@ -263,11 +265,11 @@ TEST(TextAnalysis, CharacterClasses) {
     char16_t c;
     int k;
   } rows[] = {
-      {0x00, 0},   {0x09, 0},   {0x0B, 0},   {0x1F, 0},   {u' ', 0},   {u'A', 1},  {u'@', 1},
-      {u'_', 1},   {u'`', 1},   {u'~', 1},   {0x7F, 1},   {0xE9, 1},   {0xFF21, 1}, {u'0', 2},
-      {0xFF19, 2}, {u'"', 3},   {u'(', 3},   {u'}', 3},   {u'!', 4},   {u'\\', 4}, {u'|', 4},
-      {u'-', 4},   {u'\r', 5},  {u'\n', 6},  {0xAD, 7},   {0x3000, 8}, {0x4E00, 8}, {0xFF3B, 8},
-      {0x05D0, 9}, {0x07FF, 9}, {0x2004, 10}, {0x2009, 10}, {0x200B, 10}, {0x2008, 1}, {0xA0, 11},
+      {0x00, 0},    {0x09, 0},    {0x0B, 0},    {0x1F, 0},    {u' ', 0},    {u'A', 1},    {u'@', 1},
+      {u'_', 1},    {u'`', 1},    {u'~', 1},    {0x7F, 1},    {0xE9, 1},    {0xFF21, 1},  {u'0', 2},
+      {0xFF19, 2},  {u'"', 3},    {u'(', 3},    {u'}', 3},    {u'!', 4},    {u'\\', 4},   {u'|', 4},
+      {u'-', 4},    {u'\r', 5},   {u'\n', 6},   {0xAD, 7},    {0x3000, 8},  {0x4E00, 8},  {0xFF3B, 8},
+      {0x05D0, 9},  {0x07FF, 9},  {0x2004, 10}, {0x2009, 10}, {0x200B, 10}, {0x2008, 1},  {0xA0, 11},
       {0x200E, 12}, {0x200F, 13}, {0x1100, 14}, {0xAC00, 14}, {0xD7AF, 14}, {0xD800, 15}, {0xDFFF, 15},
   };
   for (const row& r : rows) EXPECT_EQ(html::tflow::char_class(r.c), r.k) << std::hex << unsigned(r.c);
@@ -283,7 +285,7 @@ TEST(TextAnalysis, RunListSplitsAtRangeEnds) {
     int annotated;     // runs the range fetched
   } rows[] = {
       {2, 8, "0+2|2+2|4+3|7+3|10+2", 3},  // spans three runs, cut at 2 and 10
-      {4, 3, "0+4|4+3|7+5", 1},            // exactly one run: no split
+      {4, 3, "0+4|4+3|7+5", 1},           // exactly one run: no split
       {0, 12, "0+4|4+3|7+5", 3},
       {5, 1, "0+4|4+1|5+1|6+1|7+5", 1},
   };
@@ -333,5 +335,4 @@ TEST(TextAnalysis, RunListEdges) {
   EXPECT_EQ(an.current_run, 0u);
 }
 
-} // namespace
-
+}  // namespace

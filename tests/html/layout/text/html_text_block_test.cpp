@@ -39,8 +39,7 @@ struct text_block_fixture {
   fixed_analyzer_scope shaper;
   text_block* tb;
 
-  explicit text_block_fixture(int width = 100, std::initializer_list<std::u16string> texts = {u"ab cd ef"})
-      : t(width) {
+  explicit text_block_fixture(int width = 100, std::initializer_list<std::u16string> texts = {u"ab cd ef"}) : t(width) {
     for (const std::u16string& s : texts) t.text(s);
     tb = static_cast<text_block*>(text_block::setup(t.p));
   }
@@ -280,20 +279,19 @@ TEST(TextBlock, PaginatesLineByLine) {
 TEST(TextBlock, PageBreakValues) {
   struct row {
     const char* why;
-    int y, height;        // of the block, on the page [0, 100)
-    int before, inside;   // page-break values, -2 for none
-    int placed_before;    // what the page held already
-    int page;             // the page number given
-    int placed;           // what paginate answers
-    int first, last;      // the block's pages after (7 before)
-    int break_start;      // breaks start from 1000
+    int y, height;       // of the block, on the page [0, 100)
+    int before, inside;  // page-break values, -2 for none
+    int placed_before;   // what the page held already
+    int page;            // the page number given
+    int placed;          // what paginate answers
+    int first, last;     // the block's pages after (7 before)
+    int break_start;     // breaks start from 1000
   } rows[] = {
       {"30% before, starting 40% down after other content: the next page", 40, 30, 30, -2, 1, 1, 0, 2, 2, 40},
       {"the same as the first thing on the page stays", 40, 30, 30, -2, 0, 1, 1, 1, 1, 1000},
       {"avoid inside: a block that fits a page is not split", 80, 30, -2, 100, 1, 1, 0, 7, 7, 80},
       {"starting exactly at the page's end it is below the page, on no page", 100, 30, -2, -2, 1, 1, 0, 0, 0, 1000},
-      {"a page beyond 65535 is held there, never wrapped to no page", 10, 30, -2, -2, 0, 70000, 1, 65535,
-       65535, 1000},
+      {"a page beyond 65535 is held there, never wrapped to no page", 10, 30, -2, -2, 0, 70000, 1, 65535, 65535, 1000},
   };
   for (const row& r : rows) {
     text_block_fixture f;
@@ -344,7 +342,7 @@ TEST(ElementPagination, PlacesElementsAndTheirChildren) {
   }
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -468,7 +466,7 @@ TEST(TextBlockContent, CopiesVisitsAndMarkers) {
   EXPECT_EQ(ms.flow.code._v, html::flow_text);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -488,7 +486,8 @@ TEST(ElementPagination, CutsADocumentIntoPages) {
   tool::array<gool::geom::range_t<int>> pages;
   root->cut_into_pages(page.v, 50, pages);
   std::string cut;
-  for (const gool::geom::range_t<int>& r : pages) cut += "[" + std::to_string(r.start) + "," + std::to_string(r.end) + ")";
+  for (const gool::geom::range_t<int>& r : pages)
+    cut += "[" + std::to_string(r.start) + "," + std::to_string(r.end) + ")";
   // Pages end above the first line that would cross their end; the kept
   // block, which would cross the fourth page's end, starts the fifth; the
   // last line crosses the fifth page's end and starts the sixth.
@@ -519,4 +518,4 @@ TEST(ElementPagination, CutsADocumentIntoPages) {
   EXPECT_EQ(pages.size(), 0);
 }
 
-} // namespace
+}  // namespace

@@ -360,4 +360,4 @@ TEST(TextFlowArrange, LineOfOnlyAnOutOfFlowElement) {
   EXPECT_EQ(t.flow->lines[0].glyph_run_count(), 0);
 }
 
-} // namespace
+}  // namespace

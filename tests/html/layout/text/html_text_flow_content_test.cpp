@@ -191,7 +191,7 @@ TEST(TextFlowContent, AppendText) {
   EXPECT_EQ(tool::ustring(tool::slice<char16_t>(out)), tool::ustring(u"ab XY c"));
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -210,4 +210,4 @@ TEST(TextFlowContent, WithoutBackEnd) {
   EXPECT_EQ(f.flow->glyph_indices.size(), 0);
 }
 
-} // namespace
+}  // namespace

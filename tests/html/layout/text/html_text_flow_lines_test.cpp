@@ -25,8 +25,8 @@ struct breaking {
   std::u16string text;
   int width;
   int white_space;
-  int overflow_wrap;  // 1 break-word
-  int word_break;     // 2 break-all
+  int overflow_wrap;   // 1 break-word
+  int word_break;      // 2 break-all
   std::string starts;  // the first position of every line
   int min_width, max_width;
 };
@@ -40,8 +40,7 @@ TEST(TextFlowLines, BreaksAndIntrinsicWidths) {
       {"spaces at the end of a line do not count for its width", u"abc de ", 60, WS_NORMAL, 0, 0, "0", 30, 60},
       {"spaces between words count", u"ab cd ef", 50, WS_NORMAL, 0, 0, "0 6", 20, 80},
       {"a no-break space belongs to its word", u"a\u00A0b cd", 25, WS_NORMAL, 0, 0, "0 4", 30, 60},
-      {"a line feed must break, and is a hard break for the widths", u"ab\ncdef", 200, WS_PRE, 0, 0, "0 3", 40,
-       40},
+      {"a line feed must break, and is a hard break for the widths", u"ab\ncdef", 200, WS_PRE, 0, 0, "0 3", 40, 40},
       {"pre-wrap wraps and still breaks at a line feed", u"ab cd\nef", 30, WS_PRE_WRAP, 0, 0, "0 3 6", 20, 50},
       {"nowrap keeps one line; min equals max", u"ab cd ef", 30, WS_NOWRAP, 0, 0, "0", 80, 80},
       {"nowrap with break-word still has equal widths", u"ab cd", 30, WS_NOWRAP, 1, 0, "0", 50, 50},
@@ -252,7 +251,7 @@ TEST(TextFlowLines, EmptyFlowAndBusyFlow) {
   EXPECT_EQ(t.flow->is_initializing, 0);
 }
 
-} // namespace
+}  // namespace
 
 // Lines of a fractional line-height stand where their exact pitches put
 // them, each top rounded once from the sum: eight lines of 18.72 pixels

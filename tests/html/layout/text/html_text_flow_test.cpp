@@ -82,12 +82,9 @@ TEST(TextFlowRecords, LastCaretPos) {
     std::u16string text;
     int expected;
   } rows[] = {
-      {u"", 0},      // never below 0
-      {u"a", 0},
-      {u"abc", 2},
-      {u"a\nb", 1},  // the character before the last is a line feed
-      {u"\nb", 0},
-      {u"ab\n", 2},
+      {u"", 0},                                 // never below 0
+      {u"a", 0},   {u"abc", 2},  {u"a\nb", 1},  // the character before the last is a line feed
+      {u"\nb", 0}, {u"ab\n", 2},
   };
   for (const row& r : rows) {
     gool::tflow::text_flow_data d;
@@ -186,9 +183,8 @@ TEST(TextFlowRecords, InlineElementOfPiece) {
     uint32_t glyphs;
     bool is_box;
   } rows[] = {
-      {box, 1, true},     {box, 2, false},  // two glyphs are text
-      {plain, 1, false},  {floated, 1, true},
-      {dom.tx("t", u"x"), 1, false},
+      {box, 1, true},    {box, 2, false},  // two glyphs are text
+      {plain, 1, false}, {floated, 1, true}, {dom.tx("t", u"x"), 1, false},
   };
   for (const row& r : rows) {
     gool::tflow::glyph_run g;
@@ -210,9 +206,9 @@ TEST(TextFlowCursor, NextClusterVisitsClusterStarts) {
     std::vector<uint32_t> starts;  // every position the walk stops at
   } rows[] = {
       {{u"abc"}, {0, 1, 2, 3}},
-      {{u"ae\u0301b"}, {0, 1, 3, 4}},  // e + combining acute is one cluster
-      {{u"afib"}, {0, 1, 3, 4}},       // the ligature fi is one cluster
-      {{u"ab", u"c"}, {0, 1, 2, 3}},   // into the next run
+      {{u"ae\u0301b"}, {0, 1, 3, 4}},        // e + combining acute is one cluster
+      {{u"afib"}, {0, 1, 3, 4}},             // the ligature fi is one cluster
+      {{u"ab", u"c"}, {0, 1, 2, 3}},         // into the next run
       {{u"a\u0301", u"\u0301"}, {0, 2, 3}},  // a mark that starts a run stays its own cluster
   };
   for (const row& r : rows) {
@@ -237,10 +233,9 @@ TEST(TextFlowCursor, SeekKeepsRunConsistent) {
   struct row {
     uint32_t from, to, run, run_end;
   } rows[] = {
-      {0, 3, 1, 5},  // forward into the middle run
-      {5, 0, 0, 2},  // backward: searched from the first run
-      {2, 4, 1, 5},
-      {0, 9, 2, 6},  // past the text: the last run
+      {0, 3, 1, 5},                // forward into the middle run
+      {5, 0, 0, 2},                // backward: searched from the first run
+      {2, 4, 1, 5}, {0, 9, 2, 6},  // past the text: the last run
       {0, 6, 2, 6},
   };
   for (const row& r : rows) {
@@ -295,9 +290,9 @@ TEST(TextFlowCursor, ClusterPos) {
     bool last;
     uint32_t pos;
   } rows[] = {
-      {0, false, 0}, {0, true, 0}, {1, false, 1}, {1, true, 2}, {2, false, 3}, {2, true, 4},
-      {3, false, 0},  // beyond the last cluster
-      {3, true, 4},   // text length - 1
+      {0, false, 0}, {0, true, 0}, {1, false, 1}, {1, true, 2},
+      {2, false, 3}, {2, true, 4}, {3, false, 0},  // beyond the last cluster
+      {3, true, 4},                                // text length - 1
   };
   for (const row& r : rows) EXPECT_EQ(f->cluster_pos(r.n, r.last), r.pos) << r.n << r.last;
 }
@@ -330,4 +325,4 @@ TEST(TextFlowCursor, ContainsBookmark) {
   EXPECT_FALSE(empty.contains_bookmark(html::bookmark(dom.el("d"), 0, false)));
 }
 
-} // namespace
+}  // namespace

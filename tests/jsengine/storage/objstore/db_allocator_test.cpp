@@ -24,7 +24,6 @@ struct AllocatorTest : memory_store_test {
     return h;
   }
   offs_t where(oid_t h) { return store->getPos(h) & ~dbFlagsMask; }
-
 };
 
 TEST_F(AllocatorTest, QuantaAndTheTwoCursors) {
@@ -215,4 +214,4 @@ TEST_F(AllocatorTest, TheFileHoldsAtMostFourGibibytes) {
   store->commit();
 }
 
-} // namespace
+}  // namespace

@@ -77,8 +77,8 @@ TEST(DbBtreeCrash, EveryCrashPointRecoversTheCommittedEntries) {
         std::string k = std::to_string(rng() % 400);
         k.resize(rng() % 2 ? 3 + rng() % 30 : 600 + rng() % 1400, char('a' + rng() % 26));
         const bool fresh = !strModel.count(k);
-        ASSERT_EQ(objstore_index_insert(store.get(), strings, k.data(), objstore_string_type, uint32_t(k.size()),
-                                        next, false),
+        ASSERT_EQ(objstore_index_insert(store.get(), strings, k.data(), objstore_string_type, uint32_t(k.size()), next,
+                                        false),
                   fresh);
         if (fresh) strModel[k] = next++;
       }
@@ -139,4 +139,4 @@ TEST(DbBtreeCrash, EveryCrashPointRecoversTheCommittedEntries) {
   EXPECT_GT(checked, log.size() - snapshots[0].second);
 }
 
-} // namespace
+}  // namespace

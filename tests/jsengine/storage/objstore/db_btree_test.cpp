@@ -3,8 +3,8 @@
 // damaged file.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -52,8 +52,9 @@ struct key_less {
   }
   bool operator()(const bytes& a, const bytes& b) const {
     switch (kind) {
-      case 4: return int32_t(a[0] | a[1] << 8 | a[2] << 16 | uint32_t(a[3]) << 24) <
-                     int32_t(b[0] | b[1] << 8 | b[2] << 16 | uint32_t(b[3]) << 24);
+      case 4:
+        return int32_t(a[0] | a[1] << 8 | a[2] << 16 | uint32_t(a[3]) << 24) <
+               int32_t(b[0] | b[1] << 8 | b[2] << 16 | uint32_t(b[3]) << 24);
       case 5:
       case 10: return s64(a) < s64(b);
       case 6: {
@@ -335,7 +336,9 @@ TEST_F(BtreeTest, StringKeysUpTo2040BytesAndTheEmptyKey) {
     size_t length;
     bool accepted;
     const char* why;
-  } rows[] = {{2040, true, "the longest key"}, {2041, false, "one byte more"}, {0, true, "the empty key"},
+  } rows[] = {{2040, true, "the longest key"},
+              {2041, false, "one byte more"},
+              {0, true, "the empty key"},
               {1, true, "a short key"}};
   for (const row& r : rows) {
     errors().clear();
@@ -437,10 +440,11 @@ TEST_F(BtreeTest, AnIteratorEndsWhenItsTreeChanges) {
     bool invalidates;
     std::function<void()> apply;
   } changes[] = {
-      {"a key of another index", false,
-       [&] { dbBtree::insert(*store, other, i32(1).data(), 4, 4, 1, false); }},
+      {"a key of another index", false, [&] { dbBtree::insert(*store, other, i32(1).data(), 4, 4, 1, false); }},
       {"an insertion that splits pages", true,
-       [&] { for (int32_t i = 2000; i < 3000; ++i) insert(i32(i), oid_t(10000 + i)); }},
+       [&] {
+         for (int32_t i = 2000; i < 3000; ++i) insert(i32(i), oid_t(10000 + i));
+       }},
       {"a removal", true, [&] { remove(i32(5), 0); }},
       {"clearing the index", true, [&] { store->clearTree(index); }},
       {"a rollback of a change elsewhere", true,
@@ -535,7 +539,8 @@ TEST_F(BtreeTest, DamagedTreesFailCleanly) {
     objstore_index_remove(db, index, i32(3).data(), 4, 4, 0);
     for (const bytes* low : {&lo, static_cast<const bytes*>(nullptr)}) {
       oid_t* found = nullptr;
-      const uint32_t n = objstore_index_find(db, index, 4, low ? low->data() : nullptr, 4, true, nullptr, 0, true, &found);
+      const uint32_t n =
+          objstore_index_find(db, index, 4, low ? low->data() : nullptr, 4, true, nullptr, 0, true, &found);
       objstore_index_free_found(db, found, n);
     }
     for (bool asc : {true, false}) {
@@ -554,4 +559,4 @@ TEST_F(BtreeTest, DamagedTreesFailCleanly) {
   // The damage never reached the file.
 }
 
-} // namespace
+}  // namespace

@@ -62,7 +62,6 @@ struct CollectorTest : memory_store_test {
     for (int i = 0; i < 7; ++i) tool::put_le32(rec + 4 * i, fields[i]);
     return store->writeNewRecord(rec, 28);
   }
-
 };
 
 TEST_F(CollectorTest, WithoutARootEverythingGoesButDescriptors) {
@@ -193,4 +192,4 @@ TEST_F(CollectorTest, RunsByItselfPastTheThreshold) {
   store->commit();
 }
 
-} // namespace
+}  // namespace

@@ -138,4 +138,4 @@ TEST_F(CommitTest, AFailedCommitLeavesALastCommittedState) {
   disk = std::make_shared<fault_disk>(start);
 }
 
-} // namespace
+}  // namespace

@@ -185,4 +185,4 @@ TEST(DbFile, BuffersArePageAlignedAndZeroed) {
   EXPECT_EQ(allocateBuffer(0), nullptr);
 }
 
-} // namespace
+}  // namespace

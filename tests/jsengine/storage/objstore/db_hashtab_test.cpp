@@ -39,14 +39,16 @@ TEST(DbHashTable, VisitAndDrainGoFromTheLastChain) {
   static const uint8_t keys[] = {1, 2, 3};
   for (const uint8_t& k : keys) t.put(&k, 1, const_cast<uint8_t*>(&k));
   std::vector<int> order;
-  t.visit([](const void* k, size_t, void*, void* o) { static_cast<std::vector<int>*>(o)->push_back(*static_cast<const uint8_t*>(k)); },
+  t.visit([](const void* k, size_t, void*,
+             void* o) { static_cast<std::vector<int>*>(o)->push_back(*static_cast<const uint8_t*>(k)); },
           &order);
   EXPECT_EQ(order, (std::vector<int>{3, 2, 1}));
   order.clear();
-  t.drain([](const void* k, size_t, void*, void* o) { static_cast<std::vector<int>*>(o)->push_back(*static_cast<const uint8_t*>(k)); },
+  t.drain([](const void* k, size_t, void*,
+             void* o) { static_cast<std::vector<int>*>(o)->push_back(*static_cast<const uint8_t*>(k)); },
           &order);
   EXPECT_EQ(order, (std::vector<int>{3, 2, 1}));
   EXPECT_EQ(t.get(&keys[0], 1), nullptr);
 }
 
-} // namespace
+}  // namespace

@@ -118,4 +118,4 @@ TEST(DbRaidFile, StripesBlocksOverTheSegments) {
   }
 }
 
-} // namespace
+}  // namespace

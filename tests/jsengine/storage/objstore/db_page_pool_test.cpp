@@ -18,7 +18,8 @@ using objstore_test::fault_file;
 // A pool of n pages over a memory disk whose first `pages` pages hold
 // their page number in every byte.
 struct pool_fixture {
-  explicit pool_fixture(uint32_t n, uint32_t pages = 8) : disk(std::make_shared<fault_disk>()), file(disk), pool(nullptr, n) {
+  explicit pool_fixture(uint32_t n, uint32_t pages = 8)
+      : disk(std::make_shared<fault_disk>()), file(disk), pool(nullptr, n) {
     disk->fence_enabled = false;
     for (uint32_t p = 0; p < pages; ++p) {
       std::vector<uint8_t> v(4096, uint8_t(p + 1));
@@ -224,4 +225,4 @@ TEST(DbPagePool, FailuresAreRaisedAndLeaveNoHalfReadPage) {
   f.pool.release(q);
 }
 
-} // namespace
+}  // namespace

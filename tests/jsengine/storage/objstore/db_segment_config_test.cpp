@@ -116,4 +116,4 @@ TEST(DbSegmentConfig, Refuses) {
   EXPECT_EQ(parse(dir, std::string(1023, 'n') + " 10").error, nullptr);
 }
 
-} // namespace
+}  // namespace

@@ -340,4 +340,4 @@ TEST(DbStoreCrash, SpaceACommitFreesIsReusedWithoutLosingCommittedData) {
   expectEveryCrashPointRecovers(w, rng);
 }
 
-} // namespace
+}  // namespace

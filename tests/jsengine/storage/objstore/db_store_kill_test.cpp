@@ -41,7 +41,10 @@ int32_t counterOf(dbStore& s) {
     // A payload of varying size, the state record pointing at it, and the
     // payload of the transaction before freed.
     const oid_t payload = s.allocateHandle();
-    record_builder("payload").integer("n", n).text("bytes", std::string(100 + rng() % 9000, char('a' + n % 26))).store(s, payload);
+    record_builder("payload")
+        .integer("n", n)
+        .text("bytes", std::string(100 + rng() % 9000, char('a' + n % 26)))
+        .store(s, payload);
     const oid_t root = s.getRootObject() ? s.getRootObject() : s.allocateHandle();
     if (previous) s.freeObject(previous);
     record_builder("state").integer("n", n).ref("payload", payload).store(s, root);
@@ -105,4 +108,4 @@ TEST(DbStoreKill, AKilledWriterLeavesTheLastReportedCommitOrTheNext) {
   EXPECT_GT(last, 0);
 }
 
-} // namespace
+}  // namespace

@@ -41,16 +41,16 @@ TEST_F(StoreTest, NewFileLayoutWithTheInterfaceSettings) {
   for (int r = 0; r < 2; ++r) {
     const size_t at = 12 + 40 * r;
     SCOPED_TRACE(r);
-    EXPECT_EQ(le32(f, at), 90112u);                     // fileSize
-    EXPECT_EQ(le32(f, at + 4), r ? 45056u : 4096u);     // indexPos
-    EXPECT_EQ(le32(f, at + 8), r ? 4096u : 45056u);     // shadowIndexPos
-    EXPECT_EQ(le32(f, at + 12), 10240u);                // indexCapacity
-    EXPECT_EQ(le32(f, at + 16), 10240u);                // shadowIndexCapacity
-    EXPECT_EQ(le32(f, at + 20), 4099u);                 // handlesUsed
-    EXPECT_EQ(le32(f, at + 24), 0u);                    // freeHandleList
-    EXPECT_EQ(le32(f, at + 28), 4u);                    // bitmapPageEnd
-    EXPECT_EQ(le32(f, at + 32), 0u);                    // rootOid
-    EXPECT_EQ(le32(f, at + 36), 0u);                    // classChain
+    EXPECT_EQ(le32(f, at), 90112u);                  // fileSize
+    EXPECT_EQ(le32(f, at + 4), r ? 45056u : 4096u);  // indexPos
+    EXPECT_EQ(le32(f, at + 8), r ? 4096u : 45056u);  // shadowIndexPos
+    EXPECT_EQ(le32(f, at + 12), 10240u);             // indexCapacity
+    EXPECT_EQ(le32(f, at + 16), 10240u);             // shadowIndexCapacity
+    EXPECT_EQ(le32(f, at + 20), 4099u);              // handlesUsed
+    EXPECT_EQ(le32(f, at + 24), 0u);                 // freeHandleList
+    EXPECT_EQ(le32(f, at + 28), 4u);                 // bitmapPageEnd
+    EXPECT_EQ(le32(f, at + 32), 0u);                 // rootOid
+    EXPECT_EQ(le32(f, at + 36), 0u);                 // classChain
   }
   for (size_t i = 92; i < 4096; ++i) ASSERT_EQ(f[i], 0) << i;
   for (uint32_t index : {4096u, 45056u}) {
@@ -112,7 +112,8 @@ TEST_F(StoreTest, OpeningRefusesWhatIsNoDatabaseAndLeavesItUntouched) {
   rows.push_back({"index beyond the file", damaged(12 + 4, 1u << 30), true, "Header of database file is corrupted"});
   rows.push_back({"capacities differ", damaged(12 + 16, 20480), true, "Header of database file is corrupted"});
   rows.push_back({"dirty word 7", damaged(4, 7), true, "Header of database file is corrupted"});
-  rows.push_back({"a long run of zeros", std::vector<uint8_t>(3 * 4096, 0), true, "Header of database file is corrupted"});
+  rows.push_back(
+      {"a long run of zeros", std::vector<uint8_t>(3 * 4096, 0), true, "Header of database file is corrupted"});
   rows.push_back({"dirty, read-only", damaged(4, 1), false, "Can not open dirty file in read only mode"});
   rows.push_back({"empty, read-only", {}, false, "Can not open uninitialized file in read only mode"});
   for (const row& r : rows) {
@@ -149,8 +150,9 @@ TEST_F(StoreTest, BlankFilesAndInterruptedCreationsAreCreatedAgain) {
   }
   std::vector<uint8_t> withJunk = firstHeader;
   withJunk.resize(90112, 0xAA);
-  const std::vector<std::vector<uint8_t>> starts = {{}, std::vector<uint8_t>(100, 0), std::vector<uint8_t>(4096, 0),
-                                                    std::vector<uint8_t>(6000, 0), firstHeader, withJunk};
+  const std::vector<std::vector<uint8_t>> starts = {
+      {},      std::vector<uint8_t>(100, 0), std::vector<uint8_t>(4096, 0), std::vector<uint8_t>(6000, 0), firstHeader,
+      withJunk};
   for (const auto& start : starts) {
     SCOPED_TRACE(start.size());
     errors().clear();
@@ -246,7 +248,7 @@ TEST_F(StoreTest, AnEqualRoundedSizeIsRewrittenInPlace) {
   auto s = make_store();
   ASSERT_TRUE(s->open(path.c_str(), dbFile::no_buffering));
   const oid_t h = s->allocateHandle();
-  record_builder("r").text("t", "abc").store(*s, h);        // 8 + 5 bytes: 32
+  record_builder("r").text("t", "abc").store(*s, h);  // 8 + 5 bytes: 32
   const offs_t first = s->getPos(h);
   record_builder("r").text("t", "abcdefghij").store(*s, h);  // 8 + 12: still 32
   EXPECT_EQ(s->getPos(h), first);
@@ -270,12 +272,9 @@ TEST_F(StoreTest, BadHandlesAreRefusedWithCode4) {
     oid_t oid;
     const char* error;
   } rows[] = {
-      {"handle 0", 0, "Bad object handle"},
-      {"a reserved class word", 1, "Bad object handle"},
-      {"a bitmap page", 3, "Bad object handle"},
-      {"an unused bitmap handle", 100, "Bad object handle"},
-      {"a freed handle", freed, "Bad object handle"},
-      {"beyond the handles in use", 999999, "Bad object handle"},
+      {"handle 0", 0, "Bad object handle"},           {"a reserved class word", 1, "Bad object handle"},
+      {"a bitmap page", 3, "Bad object handle"},      {"an unused bitmap handle", 100, "Bad object handle"},
+      {"a freed handle", freed, "Bad object handle"}, {"beyond the handles in use", 999999, "Bad object handle"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -483,4 +482,4 @@ TEST_F(StoreTest, SegmentedAndStripedStores) {
   ASSERT_EQ(chdir(cwd), 0);
 }
 
-} // namespace
+}  // namespace

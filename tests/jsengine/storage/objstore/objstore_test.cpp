@@ -58,13 +58,16 @@ TEST_F(ObjstoreTest, PackedValuesByteForByte) {
       {"a 16-byte string has a u32 length", 7, s16, 16, {}, cat({{0x07, 0x10, 0, 0, 0}, s16})},
       {"the empty string has a u32 length of 0", 7, {}, 0, {}, {0x07, 0, 0, 0, 0}},
       {"a byte string of 2", 11, {9, 8}, 2, {}, {0x2B, 9, 8}},
-      {"an array of 3 elements", 8, {}, 3, {1, 2, 3},
-       {0x38, 4, 1, 0, 0, 0, 4, 2, 0, 0, 0, 4, 3, 0, 0, 0}},
+      {"an array of 3 elements", 8, {}, 3, {1, 2, 3}, {0x38, 4, 1, 0, 0, 0, 4, 2, 0, 0, 0, 4, 3, 0, 0, 0}},
       {"the empty array", 8, {}, 0, {}, {0x08, 0, 0, 0, 0}},
-      {"a map of 2 entries", 9, {}, 2, {1, 10, 2, 20},
-       {0x29, 4, 1, 0, 0, 0, 4, 10, 0, 0, 0, 4, 2, 0, 0, 0, 4, 20, 0, 0, 0}},
-      {"the integer 1", 4, bytes(reinterpret_cast<const uint8_t*>(&one), reinterpret_cast<const uint8_t*>(&one) + 4), 0,
-       {}, {0x04, 1, 0, 0, 0}},
+      {"a map of 2 entries", 9, {}, 2, {1, 10, 2, 20}, {0x29, 4, 1, 0, 0, 0, 4,  10, 0, 0, 0,
+                                                        4,    2, 0, 0, 0, 4, 20, 0,  0, 0}},
+      {"the integer 1",
+       4,
+       bytes(reinterpret_cast<const uint8_t*>(&one), reinterpret_cast<const uint8_t*>(&one) + 4),
+       0,
+       {},
+       {0x04, 1, 0, 0, 0}},
       {"true", 3, {1}, 0, {}, {0x03, 1}},
       {"a date is 8 bytes", 5, {1, 2, 3, 4, 5, 6, 7, 0x80}, 0, {}, {0x05, 1, 2, 3, 4, 5, 6, 7, 0x80}},
       {"an object reference", 0, {0x03, 0x10, 0, 0}, 0, {}, {0x00, 0x03, 0x10, 0, 0}},
@@ -194,4 +197,4 @@ TEST_F(ObjstoreTest, AClosedStoreAnswersFailureValues) {
   errors().clear();
 }
 
-} // namespace
+}  // namespace
