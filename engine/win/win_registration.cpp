@@ -28,6 +28,7 @@
 #include "engine/html/behaviors/html_ctl_vlist.h"
 #include "engine/html/behaviors/html_key_table.h"
 #include "engine/html/behaviors/html_pager.h"
+#include "engine/html/style/html_style_startup.h"
 #include "engine/html/view/html_media_vars.h"
 #include "engine/tool/tl_slice.h"
 #include "engine/webgl/webgl_canvas.h"
@@ -137,7 +138,7 @@ void parse_gfx_switches() {
 void register_standard_behaviors() {
   if (registration_done) return;
   registration_done = true;
-  html::names_init(true);
+  html::names_and_styles_init(true);
   if (keyboard_table_init) keyboard_table_init();
   html::ctl_factory::reset_registry();
   for (const behavior_registration& r : standard_registrations)

@@ -22,8 +22,8 @@
 // UI thread only.
 #pragma once
 
-#include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/behaviors/html_calendar_views.h"
+#include "engine/html/dom/html_behavior.h"
 
 namespace html::behavior {
 

@@ -24,8 +24,8 @@
 // clicked in it closes it with one "input". UI thread only.
 #pragma once
 
-#include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/behaviors/html_calendar_date.h"
+#include "engine/html/dom/html_behavior.h"
 
 namespace html::behavior {
 

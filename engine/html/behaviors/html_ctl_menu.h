@@ -32,7 +32,7 @@
 
 #include <cstdint>
 
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/view/html_view.h"
 
 namespace html {

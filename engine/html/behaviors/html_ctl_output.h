@@ -13,8 +13,8 @@
 // effect at the next value. UI thread only.
 #pragma once
 
-#include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/behaviors/html_output_formatters.h"
+#include "engine/html/dom/html_behavior.h"
 
 namespace html {
 

@@ -28,8 +28,8 @@
 // (html_ctl_edit.h) derive from it. UI thread only.
 #pragma once
 
-#include "engine/html/behaviors/html_behavior.h"
-#include "engine/html/behaviors/html_selection_ctx.h"
+#include "engine/html/dom/html_behavior.h"
+#include "engine/html/dom/html_selection_ctx.h"
 #include "engine/tool/tl_array.h"
 
 namespace html {

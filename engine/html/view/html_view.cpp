@@ -4,8 +4,9 @@
 #include <utility>
 
 #include "engine/gool/gool_image_reader.h"
+#include "engine/html/base/html_debug.h"
 #include "engine/html/base/html_engine_options.h"
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/events/html_events.h"
 #include "engine/html/layout/html_svg_image.h"
@@ -23,6 +24,19 @@ namespace html {
 bool view::debug_mode_default = false;
 uint32_t view::call_limit_ms = 20000;
 
+namespace {
+
+// The diagnostics' route (html_debug.h): the view the calling thread is
+// serving takes them, when there is one.
+bool to_current_view(uint32_t subsystem, uint32_t severity, const char16_t* text, uint32_t length) {
+  view* v = view::current();
+  if (!v) return false;
+  v->debug_output(subsystem, severity, tool::slice<char16_t>(text, length));
+  return true;
+}
+
+}  // namespace
+
 // --- life ----------------------------------------------------------------------------------------
 
 view::view()
@@ -37,6 +51,8 @@ view::view()
   if (!gool::installed_text_layout_factory().make) install_text_layout_factory();
   // SVG data becomes an image only for a node a view shows.
   if (!gool::svg_reader::parser) install_svg_image_reader();
+  // Diagnostics go to the thread's current view, which only a view can be.
+  if (!installed_debug_route()) set_debug_route(&to_current_view);
   media_vars = process_media_vars_copy();
 }
 

@@ -40,14 +40,14 @@
 #include "engine/gool/gool_path_image.h"
 #include "engine/gool/gool_resolution.h"
 #include "engine/gool/gool_text_layout.h"
-#include "engine/html/behaviors/html_behavior.h"
-#include "engine/html/behaviors/html_highlighted_ctl.h"
-#include "engine/html/behaviors/html_selection_ctx.h"
 #include "engine/html/css/html_media_condition.h"
+#include "engine/html/dom/html_behavior.h"
+#include "engine/html/dom/html_selection_ctx.h"
 #include "engine/html/events/html_event_handler.h"
 #include "engine/html/paint/html_box_shadow_params.h"
 #include "engine/html/resources/html_pump.h"
 #include "engine/html/resources/html_request.h"
+#include "engine/html/view/html_element_highlighter.h"
 #include "engine/html/view/html_hotkeys.h"
 #include "engine/html/view/html_popup_request.h"
 #include "engine/html/view/html_posted_queue.h"
@@ -540,9 +540,9 @@ class view : public iwindow,
   // Set by an editing behavior while it renders only the selected text:
   // unselected glyphs are then not drawn.
   int32_t selection_only = 0;
-  // The view's one highlighter (html_highlighted_ctl.h), made on the first
-  // highlight request; text inside its element is drawn with its mark.
-  tool::handle<behavior::highlighted_ctl> highlighter;
+  // The view's one highlighter (html_element_highlighter.h), made on the
+  // first highlight request; text inside its element is drawn with its mark.
+  tool::handle<element_highlighter> highlighter;
   // See poster(); forgotten as the view's destruction begins.
   tool::handle<view_poster> poster_;
   // Moves the highlight: makes the highlighter once, detaches it from the

@@ -8,7 +8,7 @@
 // next step, so a task that keeps posting itself cannot hold the UI thread.
 #include <cstdio>
 
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_common_ancestors.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"

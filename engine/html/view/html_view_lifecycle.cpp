@@ -2,7 +2,7 @@
 // request's data, bytes), the order of the steps that build it and the
 // notices sent on the way, the close a handler may refuse, and the view's
 // final clean-up.
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/events/html_events.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "tests/support/markup_support.h"

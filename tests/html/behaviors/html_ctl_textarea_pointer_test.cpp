@@ -14,6 +14,7 @@
 #include "engine/html/dom/html_text.h"
 #include "engine/html/events/html_clipboard.h"
 #include "engine/html/events/html_events.h"
+#include "engine/html/style/html_style_startup.h"
 #include "engine/html/view/html_headless_view.h"
 #include "tests/support/view_painting.h"
 #include "tests/support/xgl_surface.h"
@@ -27,7 +28,7 @@ using html::behavior::textarea_ctl;
 class TextAreaPointer : public test::painted_page<320, 140> {
  public:
   void SetUp() override {
-    html::names_init(true);
+    html::names_and_styles_init(true);
     html::behavior::init_textarea();
     ASSERT_TRUE(open("text_area.html"));
     ta = el("ta");
