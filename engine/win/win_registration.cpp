@@ -4,6 +4,7 @@
 #include "engine/html/behaviors/html_calendar_date.h"
 #include "engine/html/behaviors/html_ctl_button.h"
 #include "engine/html/behaviors/html_ctl_column_resizer.h"
+#include "engine/html/behaviors/html_ctl_edit.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
 #include "engine/html/behaviors/html_ctl_fileicon.h"
 #include "engine/html/behaviors/html_ctl_frame.h"
@@ -81,7 +82,7 @@ behavior_registration standard_registrations[standard_registration_count] = {
     {"forms and frames", forms, html::behavior::init_frame_behaviors},
     {"hyperlink", hyperlink, html::behavior::init_hyperlink_behavior},
     {"selectable area", selectable, html::behavior::init_htmlarea_behavior},
-    {"text area, edit and password", textarea, html::behavior::init_textarea},
+    {"text area, edit and password", textarea, html::behavior::init_text_inputs},
     {"selects, trees and drop-downs", selects, html::behavior::init_select_behaviors},
     {"file and shell icons", file_icons, html::behavior::init_file_icon_behaviors},
     {"calendar, date and time", calendar, html::behavior::init_date_behaviors},

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/html/base/html_names.h"
+#include "engine/html/behaviors/html_ctl_edit.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
 #include "engine/html/behaviors/html_ctl_textarea.h"
 #include "engine/html/dom/html_document.h"
@@ -29,7 +30,7 @@ class TextAreaPointer : public test::painted_page<320, 140> {
  public:
   void SetUp() override {
     html::names_and_styles_init(true);
-    html::behavior::init_textarea();
+    html::behavior::init_text_inputs();
     ASSERT_TRUE(open("text_area.html"));
     ta = el("ta");
     ASSERT_NE(ta, nullptr);

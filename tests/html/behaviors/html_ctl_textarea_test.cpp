@@ -56,7 +56,7 @@ class posting_view : public dravin_test::test_view {
 class TextArea : public ::testing::Test {
  public:
   void SetUp() override {
-    behavior::init_textarea();
+    behavior::init_text_inputs();
     v->log = &log;
   }
   void TearDown() override {
