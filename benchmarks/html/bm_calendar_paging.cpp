@@ -18,6 +18,7 @@
 #include "engine/html/events/html_events.h"
 #include "engine/html/style/html_style_startup.h"
 #include "engine/html/view/html_headless_view.h"
+#include "engine/html/view/html_view_registry.h"
 
 namespace {
 

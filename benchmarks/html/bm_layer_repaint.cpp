@@ -16,6 +16,7 @@
 #include "engine/html/paint/html_layer_cache.h"
 #include "engine/html/style/html_style_startup.h"
 #include "engine/html/view/html_headless_view.h"
+#include "engine/html/view/html_view_registry.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/xgl_surface.h"
 #include "xgl/xgl_application.h"

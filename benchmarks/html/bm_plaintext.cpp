@@ -16,6 +16,7 @@
 #include "engine/html/dom/html_element.h"
 #include "engine/html/style/html_style_startup.h"
 #include "engine/html/view/html_headless_view.h"
+#include "engine/html/view/html_view_registry.h"
 #include "engine/tool/tl_sysinfo.h"
 
 namespace {

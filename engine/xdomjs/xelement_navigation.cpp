@@ -7,6 +7,7 @@
 #include "engine/html/dom/html_selection_ctx.h"
 #include "engine/html/dom/html_ui_state.h"
 #include "engine/html/view/html_view.h"
+#include "engine/html/view/html_view_registry.h"
 #include "engine/tool/tl_debug_output.h"
 #include "engine/xdomjs/xelement.h"
 #include "engine/xdomjs/xelement_list.h"

@@ -18,6 +18,7 @@
 #include "engine/html/resources/html_pump.h"
 #include "engine/html/style/html_length.h"
 #include "engine/html/view/html_view.h"
+#include "engine/html/view/html_view_registry.h"
 #include "tests/support/report_recorder.h"
 
 namespace {

@@ -33,7 +33,7 @@
 #include <cstdint>
 
 #include "engine/html/dom/html_behavior.h"
-#include "engine/html/view/html_view.h"
+#include "engine/html/view/html_popup_request.h"
 
 namespace html {
 

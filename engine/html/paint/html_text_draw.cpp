@@ -2,6 +2,7 @@
 
 #include "engine/gool/gool_graphics.h"
 #include "engine/html/dom/html_element.h"
+#include "engine/html/dom/html_selection_ctx.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/layout/text/html_text_flow.h"
 #include "engine/html/style/html_style_record.h"

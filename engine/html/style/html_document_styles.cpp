@@ -19,6 +19,7 @@
 #include "engine/html/resources/html_request.h"
 #include "engine/html/resources/html_url.h"
 #include "engine/html/style/html_first_style_wait.h"
+#include "engine/html/view/html_view.h"
 #include "engine/tool/tl_ustring.h"
 
 namespace html {

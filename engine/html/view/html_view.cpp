@@ -8,13 +8,17 @@
 #include "engine/html/base/html_engine_options.h"
 #include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_document.h"
+#include "engine/html/dom/html_selection_ctx.h"
 #include "engine/html/events/html_events.h"
 #include "engine/html/layout/html_svg_image.h"
 #include "engine/html/layout/text/html_text_layout.h"
 #include "engine/html/style/html_pixels.h"
 #include "engine/html/view/html_behavior_libraries.h"
+#include "engine/html/view/html_element_highlighter.h"
 #include "engine/html/view/html_media_vars.h"
 #include "engine/html/view/html_view_callback.h"
+#include "engine/html/view/html_view_poster.h"
+#include "engine/tool/tl_functor.h"
 #include "engine/tool/tl_locale.h"
 #include "platform/display/pl_display.h"
 #include "platform/window/pl_window.h"
@@ -54,6 +58,12 @@ view::view()
   // Diagnostics go to the thread's current view, which only a view can be.
   if (!installed_debug_route()) set_debug_route(&to_current_view);
   media_vars = process_media_vars_copy();
+}
+
+void view::set_callback(view_callback* cb) { callback = cb; }
+
+bool view::ask_callback_command(element* e, tool::slice<char16_t> command) {
+  return callback && callback->on_command(command);
 }
 
 void view::finalize() {

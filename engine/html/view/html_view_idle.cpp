@@ -16,6 +16,8 @@
 #include "engine/html/events/html_events.h"
 #include "engine/html/view/html_update_queue.h"
 #include "engine/html/view/html_view.h"
+#include "engine/html/view/html_view_registry.h"
+#include "engine/tool/tl_functor.h"
 
 namespace html {
 

@@ -11,7 +11,10 @@
 #include "engine/html/resources/html_trust.h"
 #include "engine/html/view/html_update_queue.h"
 #include "engine/html/view/html_view.h"
+#include "engine/html/view/html_view_callback.h"
+#include "engine/html/view/html_view_registry.h"
 #include "engine/html/view/html_window_params.h"
+#include "engine/tool/tl_functor.h"
 
 namespace html {
 

@@ -14,6 +14,7 @@
 #include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
+#include "engine/html/view/html_view_registry.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/test_view.h"
 

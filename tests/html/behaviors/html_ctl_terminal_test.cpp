@@ -16,6 +16,7 @@
 #include "engine/html/layout/text/html_text_block.h"
 #include "engine/html/style/html_style_startup.h"
 #include "engine/html/view/html_view.h"
+#include "engine/html/view/html_view_registry.h"
 #include "tests/html/behaviors/behavior_page_fixture.h"
 #include "tests/support/list_fixture.h"
 #include "tests/support/view_painting.h"

@@ -19,6 +19,7 @@
 #include "engine/html/events/html_events.h"
 #include "engine/html/events/html_key_names.h"
 #include "engine/html/style/html_used_style.h"
+#include "engine/html/view/html_view_registry.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/test_view.h"
 

@@ -29,6 +29,7 @@
 #include "engine/html/style/html_style_startup.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_print_view.h"
+#include "engine/html/view/html_view_registry.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/programs.h"
 #include "tests/support/test_view.h"

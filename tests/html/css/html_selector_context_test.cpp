@@ -14,6 +14,7 @@
 #include "engine/html/style/html_element_context.h"
 #include "engine/html/style/html_master_styles.h"
 #include "engine/html/style/html_style_startup.h"
+#include "engine/html/view/html_view_registry.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/report_recorder.h"
 #include "tests/support/test_view.h"

@@ -18,6 +18,7 @@
 #include "engine/html/events/html_edit_commands.h"
 #include "engine/html/events/html_events.h"
 #include "engine/html/style/html_style_startup.h"
+#include "engine/html/view/html_view_registry.h"
 #include "engine/html/view/html_window.h"
 #include "tests/support/files.h"
 #include "tests/support/markup_support.h"

@@ -5,6 +5,7 @@
 #include "engine/gool/gool_bitmap.h"
 #include "engine/gool/gool_image_reader.h"
 #include "engine/gool/gool_path_image.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/resources/html_image_rec.h"
 #include "engine/html/resources/html_request.h"
