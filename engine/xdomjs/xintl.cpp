@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/html/behaviors/html_month_view.h"
+#include "engine/html/behaviors/calendar/html_month_view.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_datetime.h"

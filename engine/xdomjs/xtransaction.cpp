@@ -4,14 +4,14 @@
 #include <stdexcept>
 #include <utility>
 
-#include "engine/html/behaviors/html_block_format.h"
-#include "engine/html/behaviors/html_ctl_richtext.h"
-#include "engine/html/behaviors/html_delete_chars.h"
-#include "engine/html/behaviors/html_edit_ops.h"
-#include "engine/html/behaviors/html_paste_html.h"
-#include "engine/html/behaviors/html_remove_range.h"
-#include "engine/html/behaviors/html_script_transaction.h"
-#include "engine/html/behaviors/html_undo_action.h"
+#include "engine/html/behaviors/editing/html_block_format.h"
+#include "engine/html/behaviors/editing/html_delete_chars.h"
+#include "engine/html/behaviors/editing/html_edit_ops.h"
+#include "engine/html/behaviors/editing/html_paste_html.h"
+#include "engine/html/behaviors/editing/html_remove_range.h"
+#include "engine/html/behaviors/editing/html_undo_action.h"
+#include "engine/html/behaviors/editors/html_ctl_richtext.h"
+#include "engine/html/behaviors/editors/html_script_transaction.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_text.h"
 #include "engine/html/events/html_edit_commands.h"

@@ -3,7 +3,7 @@
 // refused save leaves), typing, breaks, pastes and Backspace with their undo
 // and redo, the script's line interface and named calls, and loads from a
 // loopback HTTP peer.
-#include "engine/html/behaviors/html_ctl_plaintext.h"
+#include "engine/html/behaviors/editors/html_ctl_plaintext.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

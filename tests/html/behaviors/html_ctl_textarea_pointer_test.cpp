@@ -8,8 +8,8 @@
 #include <string>
 
 #include "engine/html/base/html_names.h"
+#include "engine/html/behaviors/editors/html_ctl_textarea.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
-#include "engine/html/behaviors/html_ctl_textarea.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_text.h"
 #include "engine/html/events/html_clipboard.h"
