@@ -31,7 +31,7 @@
 #include "engine/html/view/html_media_vars.h"
 #include "engine/tool/tl_slice.h"
 #include "engine/webgl/webgl_canvas.h"
-#include "engine/xdomjs/xreactor.h"
+#include "engine/xdomjs/reactor/xreactor.h"
 #include "platform/kernel/pl_command_line.h"
 
 namespace mswin {

@@ -17,7 +17,7 @@
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_text.h"
 #include "engine/html/events/html_edit_commands.h"
-#include "engine/xdomjs/xtransaction.h"
+#include "engine/xdomjs/document/xtransaction.h"
 #include "tests/support/script_page.h"
 #include "tests/support/view_painting.h"
 
