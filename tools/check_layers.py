@@ -25,7 +25,7 @@ LAYERS = [
                             'sdk']),
     ('d2d', 'engine/d2d/', ['win', 'webgl', 'xdomjs', 'jsengine', 'storage', 'objstore', 'http', 'html', 'gool', 'tool',
                             'platform', 'sdk']),
-    ('xgl', 'xgl/', ['win', 'webgl', 'xdomjs', 'jsengine', 'storage', 'objstore', 'http', 'html', 'gool', 'tool', 'platform',
+    ('xgl', 'engine/xgl/', ['win', 'webgl', 'xdomjs', 'jsengine', 'storage', 'objstore', 'http', 'html', 'gool', 'tool', 'platform',
                      'sdk']),
     ('jsengine', 'engine/jsengine/', []),
     ('objstore', 'engine/jsengine/storage/objstore/', ['tool', 'platform', 'sdk']),
@@ -61,7 +61,7 @@ HTML_ABSENT = {
 }
 
 # The folders whose files are checked.
-CHECKED = ['platform/', 'engine/', 'xgl/', 'sdk/', 'host/']
+CHECKED = ['platform/', 'engine/', 'sdk/', 'host/']
 SOURCE_ENDINGS = ('.h', '.hpp', '.c', '.cc', '.cpp', '.inc')
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 

@@ -23,7 +23,7 @@
 #include "engine/html/behaviors/lists/html_ctl_vlist.h"
 #include "engine/html/dom/html_text.h"
 #include "engine/html/events/html_events.h"
-#include "xgl/xgl_application.h"
+#include "engine/xgl/xgl_application.h"
 
 namespace {
 

@@ -26,9 +26,9 @@
 #include "engine/xdomjs/graphics/xgraphics_image.h"
 #include "engine/xdomjs/xcontext.h"
 #include "engine/xdomjs/xdoc_context.h"
-#include "xgl/xgl_application.h"
-#include "xgl/xgl_canvas.h"
-#include "xgl/xgl_graphics.h"
+#include "engine/xgl/xgl_application.h"
+#include "engine/xgl/xgl_canvas.h"
+#include "engine/xgl/xgl_graphics.h"
 
 namespace {
 

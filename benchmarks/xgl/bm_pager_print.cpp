@@ -27,9 +27,9 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/view/html_headless_view.h"
 #include "engine/html/view/html_print_view.h"
-#include "xgl/xgl_application.h"
-#include "xgl/xgl_print_target.h"
-#include "xgl/xgl_print_view.h"
+#include "engine/xgl/xgl_application.h"
+#include "engine/xgl/xgl_print_target.h"
+#include "engine/xgl/xgl_print_view.h"
 
 namespace {
 

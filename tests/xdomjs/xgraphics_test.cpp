@@ -13,11 +13,11 @@
 #include "engine/xdomjs/graphics/xgraphics.h"
 #include "engine/xdomjs/graphics/xgraphics_image.h"
 #include "engine/xdomjs/xcontext.h"
+#include "engine/xgl/xgl_application.h"
 #include "tests/support/recording_graphics.h"
 #include "tests/support/script_page.h"
 #include "tests/support/view_painting.h"
 #include "tests/support/xgl_surface.h"
-#include "xgl/xgl_application.h"
 
 namespace {
 

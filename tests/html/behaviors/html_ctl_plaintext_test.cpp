@@ -28,11 +28,11 @@
 #include "engine/http/http_connection.h"
 #include "engine/tool/tl_async_io.h"
 #include "engine/tool/tl_sysinfo.h"
+#include "engine/xgl/xgl_application.h"
 #include "tests/support/files.h"
 #include "tests/support/peer_process.h"
 #include "tests/support/run_until.h"
 #include "tests/support/view_painting.h"
-#include "xgl/xgl_application.h"
 
 namespace {
 

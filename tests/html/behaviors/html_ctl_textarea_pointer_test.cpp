@@ -15,9 +15,9 @@
 #include "engine/html/events/html_clipboard.h"
 #include "engine/html/events/html_events.h"
 #include "engine/html/view/html_headless_view.h"
+#include "engine/xgl/xgl_application.h"
 #include "tests/support/view_painting.h"
 #include "tests/support/xgl_surface.h"
-#include "xgl/xgl_application.h"
 
 namespace {
 

@@ -28,12 +28,12 @@
 #include "engine/html/style/html_style_record.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_print_view.h"
+#include "engine/xgl/xgl_application.h"
+#include "engine/xgl/xgl_print_target.h"
+#include "engine/xgl/xgl_print_view.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/programs.h"
 #include "tests/support/test_view.h"
-#include "xgl/xgl_application.h"
-#include "xgl/xgl_print_target.h"
-#include "xgl/xgl_print_view.h"
 
 namespace {
 
