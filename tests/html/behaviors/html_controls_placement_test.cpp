@@ -14,33 +14,33 @@
 #include <vector>
 
 #include "engine/html/base/html_names.h"
-#include "engine/html/behaviors/html_calendar_date.h"
-#include "engine/html/behaviors/html_ctl_button.h"
+#include "engine/html/behaviors/calendar/html_calendar_date.h"
+#include "engine/html/behaviors/editors/html_ctl_htmlarea.h"
+#include "engine/html/behaviors/editors/html_ctl_masked_edit.h"
+#include "engine/html/behaviors/editors/html_ctl_plaintext.h"
+#include "engine/html/behaviors/editors/html_ctl_richtext.h"
+#include "engine/html/behaviors/editors/html_ctl_textarea.h"
+#include "engine/html/behaviors/forms/html_ctl_button.h"
+#include "engine/html/behaviors/forms/html_ctl_numeric.h"
+#include "engine/html/behaviors/forms/html_ctl_slider.h"
+#include "engine/html/behaviors/frames/html_ctl_frame.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
-#include "engine/html/behaviors/html_ctl_frame.h"
-#include "engine/html/behaviors/html_ctl_htmlarea.h"
-#include "engine/html/behaviors/html_ctl_lists.h"
-#include "engine/html/behaviors/html_ctl_masked_edit.h"
-#include "engine/html/behaviors/html_ctl_menu.h"
-#include "engine/html/behaviors/html_ctl_numeric.h"
-#include "engine/html/behaviors/html_ctl_plaintext.h"
-#include "engine/html/behaviors/html_ctl_richtext.h"
-#include "engine/html/behaviors/html_ctl_select.h"
-#include "engine/html/behaviors/html_ctl_slider.h"
 #include "engine/html/behaviors/html_ctl_terminal.h"
-#include "engine/html/behaviors/html_ctl_textarea.h"
-#include "engine/html/behaviors/html_ctl_vlist.h"
+#include "engine/html/behaviors/lists/html_ctl_lists.h"
+#include "engine/html/behaviors/lists/html_ctl_menu.h"
+#include "engine/html/behaviors/lists/html_ctl_select.h"
+#include "engine/html/behaviors/lists/html_ctl_vlist.h"
 #include "engine/html/css/html_selector_query.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/resources/html_request.h"
 #include "engine/html/view/html_headless_view.h"
-#include "engine/html/view/html_window.h"
 #include "engine/html/view/html_update_queue.h"
+#include "engine/html/view/html_window.h"
+#include "engine/xgl/xgl_application.h"
 #include "tests/support/list_fixture.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/view_painting.h"
-#include "xgl/xgl_application.h"
 
 namespace {
 
@@ -177,9 +177,9 @@ uint32_t key_code(const std::string& name) {
   static const struct {
     const char* name;
     uint32_t code;
-  } keys[] = {{"Escape", 256}, {"Enter", 257}, {"Tab", 258},  {"Backspace", 259}, {"Right", 262},
-              {"Left", 263},   {"Down", 264},  {"Up", 265},   {"PageUp", 266},    {"PageDown", 267},
-              {"Home", 268},   {"End", 269},   {"F4", 293},   {"F10", 299},       {"Space", 32}};
+  } keys[] = {{"Escape", 256}, {"Enter", 257}, {"Tab", 258}, {"Backspace", 259}, {"Right", 262},
+              {"Left", 263},   {"Down", 264},  {"Up", 265},  {"PageUp", 266},    {"PageDown", 267},
+              {"Home", 268},   {"End", 269},   {"F4", 293},  {"F10", 299},       {"Space", 32}};
   for (const auto& k : keys)
     if (name == k.name) return k.code;
   ADD_FAILURE() << "no key " << name;
@@ -380,7 +380,6 @@ std::string case_name(const ::testing::TestParamInfo<ControlPlacement::ParamType
 }
 
 INSTANTIATE_TEST_SUITE_P(Matrix, ControlPlacement,
-                         ::testing::Combine(::testing::ValuesIn(controls), ::testing::ValuesIn(containers)),
-                         case_name);
+                         ::testing::Combine(::testing::ValuesIn(controls), ::testing::ValuesIn(containers)), case_name);
 
 }  // namespace
