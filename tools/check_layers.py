@@ -47,7 +47,8 @@ LAYERS = [
 # the left column includes nothing of the folders beside it. The document is
 # a block (dom uses layout), and every folder may reach the view; those are
 # the recorded exceptions to the downward order base, dom, markup, css,
-# style, layout, paint, view, events, resources, behaviors.
+# style, layout, paint, view, events, resources, behaviors. A sub-folder
+# (behaviors/editing, layout/text) is part of its folder.
 HTML = 'engine/html/'
 HTML_FOLDERS = ['base', 'dom', 'markup', 'css', 'style', 'layout', 'paint', 'view', 'events', 'resources',
                 'behaviors']
