@@ -17,9 +17,9 @@
 #include "engine/html/style/html_style_startup.h"
 #include "engine/html/view/html_headless_view.h"
 #include "engine/html/view/html_view_registry.h"
+#include "engine/xgl/xgl_application.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/xgl_surface.h"
-#include "xgl/xgl_application.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/style/html_master_styles.h"
 #include "engine/html/style/html_style_startup.h"
-#include "xgl/xgl_application.h"
+#include "engine/xgl/xgl_application.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include "engine/html/style/html_style_startup.h"
 #include "engine/html/view/html_view.h"
 #include "engine/html/view/html_view_registry.h"
+#include "engine/xgl/xgl_application.h"
 #include "tests/html/behaviors/behavior_page_fixture.h"
 #include "tests/support/list_fixture.h"
 #include "tests/support/view_painting.h"
-#include "xgl/xgl_application.h"
 
 namespace {
 
