@@ -214,8 +214,7 @@ bool password_ctl::copy_to_clipboard(view& v) {
 // A password's selection is never dragged out: a drop would hand the real
 // characters to whoever takes it, which copying refuses.
 bool password_ctl::on_mouse(view& v, element* e, event_mouse& evt) {
-  enum : uint32_t { DRAG_REQUEST = 254 };
-  if ((evt.code_word & EVENT_CODE_MASK) == DRAG_REQUEST) return false;
+  if ((evt.code_word & EVENT_CODE_MASK) == MOUSE_DRAG_REQUEST) return false;
   return edit_ctl::on_mouse(v, e, evt);
 }
 

@@ -64,9 +64,6 @@ enum caret_move : int {
   MOVE_TEXT_END = 11,
 };
 
-// The behavior events of the editors.
-inline constexpr uint32_t EDIT_CHANGING_EVENT = 3;
-inline constexpr uint32_t EDIT_INPUT_EVENT = 4;
 // The element timers: the caret blink and the scheduled spell check.
 inline constexpr uint32_t CARET_TIMER_ID = 0;
 inline constexpr uint32_t SPELLCHECK_TIMER_ID = 6;
