@@ -118,7 +118,7 @@ tool::slice<char16_t> textarea_ctl::text_chars() const {
   return t ? tool::slice<char16_t>(t->chars.head(), t->chars.size()) : tool::slice<char16_t>();
 }
 
-tool::array<char16_t>& textarea_ctl::content_buffer(view& v, element* e) {
+tool::array<char16_t>& textarea_ctl::reshaped_content(view& v, element* e) {
   const child_list& kids = e->children;
   if (kids.size() == 2 && kids[0]->is_text() && kids[1]->is_text())
     return static_cast<html::text*>(kids[0].ptr())->chars;
@@ -175,7 +175,7 @@ void textarea_ctl::on_text_edited(view& v, element* e, int at, int removed, int 
 }
 
 void textarea_ctl::update_empty_state(view& v, element* e) {
-  const bool is_empty_now = content_buffer(v, e).size() == 0;
+  const bool is_empty_now = reshaped_content(v, e).size() == 0;
   if (is_empty_now == empty) return;
   empty = is_empty_now;
   v.add_to_update(e, UPDATE_REPAINT);
@@ -189,7 +189,7 @@ bool textarea_ctl::attach(view& v, element* e) {
     debug_printf(DEBUG_MARKUP, 2, "behavior:textarea requires white-space:pre or pre-wrap\n");
     return false;
   }
-  content_buffer(v, e);
+  reshaped_content(v, e);
   e->ensure_layout(&v);
   if (!e->is_text_block()) {
     text_block::setup(e);
@@ -220,7 +220,7 @@ void textarea_ctl::detach(view& v, element* e) {
 
 bool textarea_ctl::get_text(view& v, element* e, tool::ustring& out) {
   if (!e) return false;
-  const tool::array<char16_t>& chars = content_buffer(v, e);
+  const tool::array<char16_t>& chars = reshaped_content(v, e);
   out = tool::ustring(tool::slice<char16_t>(chars.head(), chars.size()));
   return true;
 }
@@ -239,7 +239,7 @@ bool textarea_ctl::set_value(view& v, element* e, const tool::value& val) {
 
 bool textarea_ctl::set_text(view& v, element* e, tool::slice<char16_t> text) {
   if (!e) return false;
-  tool::array<char16_t>& buf = content_buffer(v, e);
+  tool::array<char16_t>& buf = reshaped_content(v, e);
   if (tool::slice<char16_t>(buf.head(), buf.size()) == text) return true;
   tool::array<char16_t> copy;
   copy.push(text);
@@ -249,7 +249,7 @@ bool textarea_ctl::set_text(view& v, element* e, tool::slice<char16_t> text) {
   redo_top = nullptr;
   const int limit = max_length();
   if (limit > 0 && copy.size() >= limit) copy.size(limit);
-  tool::array<char16_t>& now = content_buffer(v, e);
+  tool::array<char16_t>& now = reshaped_content(v, e);
   now.clear();
   now.push(tool::slice<char16_t>(copy.head(), copy.size()));
   on_content_changed(v, e);
@@ -730,7 +730,7 @@ textarea_ctl::undo_group::~undo_group() {
 bool textarea_ctl::insert_chars_at(view& v, bookmark& pos, tool::slice<char16_t> chars, bool record_undo) {
   if (!chars.length) return true;
   if (!element_) return false;
-  tool::array<char16_t>& buf = content_buffer(v, element_);
+  tool::array<char16_t>& buf = reshaped_content(v, element_);
   const int at = tool::limit(index_of(pos), 0, buf.size());
   if (record_undo) record_insert(position_at_index(at), chars);
   buf.insert(at, chars);
@@ -741,7 +741,7 @@ bool textarea_ctl::insert_chars_at(view& v, bookmark& pos, tool::slice<char16_t>
 
 bookmark textarea_ctl::remove_chars_between(view& v, bookmark from, bookmark to, bool record_undo) {
   if (!element_) return to;
-  tool::array<char16_t>& buf = content_buffer(v, element_);
+  tool::array<char16_t>& buf = reshaped_content(v, element_);
   int a = index_of(from), b = index_of(to);
   if (a > b) std::swap(a, b);
   a = tool::limit(a, 0, buf.size());
