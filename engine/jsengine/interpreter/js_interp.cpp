@@ -325,6 +325,48 @@ static inline bool fast_get_field(JSValueConst obj, JSAtom atom, JSValue* pval) 
   }
 }
 
+// The common case of an element read with an index key: a data property
+// found on ordinary objects, or the elements of fast arrays, along the
+// prototype chain, or no property at all (undefined). An Array that left
+// the fast state keeps its index keys in its shape like any object; a fast
+// one has none there, so a key past its elements goes on to its prototype.
+// False when anything more may be involved (a primitive, another exotic or
+// a stored object, an accessor, a lazy or variable-bound property): the full
+// read runs then, from the start.
+static inline bool fast_get_index(JSValueConst obj, uint32_t idx, JSValue* pval) {
+  if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT) return false;
+  JSObject* p = JS_VALUE_GET_OBJ(obj);
+  JSAtom atom = __JS_AtomFromUInt32(idx);
+  for (;;) {
+    if (p->persistent) return false;
+    if (p->class_id == JS_CLASS_ARRAY && p->fast_array) {
+      if (idx < p->u.array.count) {
+        *pval = JS_DupValue(nullptr, p->u.array.u.values[idx]);
+        return true;
+      }
+    } else {
+      if (p->is_exotic && p->class_id != JS_CLASS_ARRAY) return false;
+      JSShape* sh = p->shape;
+      uint32_t h = prop_hash_end(sh)[-static_cast<int64_t>(atom & sh->prop_hash_mask) - 1];
+      JSShapeProperty* props = get_shape_prop(sh);
+      while (h) {
+        JSShapeProperty* prs = &props[h - 1];
+        if (prs->atom == atom) {
+          if ((prs->flags & JS_PROP_TMASK) != JS_PROP_NORMAL) return false;
+          *pval = JS_DupValue(nullptr, p->prop[h - 1].value);
+          return true;
+        }
+        h = prs->hash_next;
+      }
+    }
+    p = p->shape->proto;
+    if (!p) {
+      *pval = JS_UNDEFINED;
+      return true;
+    }
+  }
+}
+
 // The common case of a named property write: an own writable data
 // property (not an array's length) of an object that is not stored. False
 // when anything more may be involved; the value is then not consumed.
@@ -1219,9 +1261,8 @@ restart:
           BREAK;
         }
         JSValue val;
-        if (fast_typed_get(sp[-2], sp[-1], &val) ||
-            (v_is_int(sp[-1]) && JS_VALUE_GET_INT(sp[-1]) >= 0 &&
-             fast_get_field(sp[-2], __JS_AtomFromUInt32(JS_VALUE_GET_INT(sp[-1])), &val))) {
+        if (fast_typed_get(sp[-2], sp[-1], &val) || (v_is_int(sp[-1]) && JS_VALUE_GET_INT(sp[-1]) >= 0 &&
+                                                     fast_get_index(sp[-2], JS_VALUE_GET_INT(sp[-1]), &val))) {
           JS_FreeValue(sf->ctx, sp[-2]);
           sp--;
           sp[-1] = val;
@@ -1243,7 +1284,7 @@ restart:
         }
         JSValue val;
         if (v_is_int(sp[-1]) && JS_VALUE_GET_INT(sp[-1]) >= 0 &&
-            fast_get_field(sp[-2], __JS_AtomFromUInt32(JS_VALUE_GET_INT(sp[-1])), &val)) {
+            fast_get_index(sp[-2], JS_VALUE_GET_INT(sp[-1]), &val)) {
           sp[-1] = val;
           BREAK;
         }
