@@ -1,9 +1,11 @@
-// dvapp showing a WebGL canvas on a private X server, its windows forced
-// to draw with OpenGL: the page clears and draws a shaded triangle (one
-// buffer, two attributes, a uniform); a click changes the clear colour and
-// draws again. The screenshots' corners hold the clear colour and the
-// triangle's centroid the mean of its vertex colours; they are written as
-// PNGs to look at ($DRAVIN_TEST_PNG_DIR or $TMPDIR).
+// dvapp showing a WebGL canvas on a private X server, its windows drawn
+// with OpenGL ("dravin-gfx=skia-opengl") and with the default raster back
+// end (the canvas's context is then an offscreen one of Mesa's software
+// GL): the page clears and draws a shaded triangle (one buffer, two
+// attributes, a uniform); a click changes the clear colour and draws again.
+// The screenshots' corners hold the clear colour and the triangle's
+// centroid the mean of its vertex colours; they are written as PNGs to look
+// at ($DRAVIN_TEST_PNG_DIR or $TMPDIR).
 // GoogleTest comes before the X headers, whose macros would otherwise
 // rename its declarations.
 #include <gtest/gtest.h>
@@ -139,16 +141,23 @@ class DvappWebGL : public ::testing::Test {
     return channel_diff(dravin_test::screen_pixel(own, ox + 80, oy + 72), 0x555555) <= 12;
   }
 
+  // Runs dvapp on the page (with the switch, if any): the triangle shows,
+  // the caption names the back end, a click draws again.
+  void run(const std::string& gfx, const std::string& caption, const std::string& shots);
+
   static inline dravin_test::xvfb_server* server = nullptr;
   static inline Display* own = nullptr;
   std::string dir;
   pid_t pid = -1;
 };
 
-TEST_F(DvappWebGL, ATriangleDrawsAndAClickClearsAgain) {
-  std::string prog = DVAPP_PATH, file = dir + "/page.htm", gfx = "dravin-gfx=skia-opengl";
-  char* argv[] = {prog.data(), gfx.data(), file.data(), nullptr};
-  ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0);
+void DvappWebGL::run(const std::string& gfx, const std::string& caption, const std::string& shots) {
+  std::string prog = DVAPP_PATH, file = dir + "/page.htm", option = gfx;
+  std::vector<char*> argv{prog.data()};
+  if (!option.empty()) argv.push_back(option.data());
+  argv.push_back(file.data());
+  argv.push_back(nullptr);
+  ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
   Window win = 0;
   ASSERT_TRUE(wait_for(
       [&] {
@@ -165,13 +174,13 @@ TEST_F(DvappWebGL, ATriangleDrawsAndAClickClearsAgain) {
         return shows(ox, oy, 0x336699);
       },
       std::chrono::seconds(10));
-  const std::string base = png_dir() + "/dvapp_webgl";
+  const std::string base = png_dir() + "/" + shots;
   dravin_test::write_screen(own, (base + "_screen.png").c_str(), ox, oy, 160, 120);
   ASSERT_TRUE(first) << "see " << base << "_screen.png";
   // the window says which back end draws it, and that it can draw WebGL
   const dravin_test::program_run name =
       dravin_test::run_program({dravin_test::find_program("xdotool"), "getwindowname", std::to_string(win)});
-  EXPECT_EQ(name.out, "skia-opengl true\n");
+  EXPECT_EQ(name.out, caption + "\n");
 
   const dravin_test::program_run click =
       dravin_test::run_program({dravin_test::find_program("xdotool"), "mousemove", std::to_string(ox + 10),
@@ -181,5 +190,13 @@ TEST_F(DvappWebGL, ATriangleDrawsAndAClickClearsAgain) {
       << "see " << base << "_clicked.png";
   dravin_test::write_screen(own, (base + "_clicked.png").c_str(), ox, oy, 160, 120);
 }
+
+TEST_F(DvappWebGL, ATriangleDrawsAndAClickClearsAgain) {
+  run("dravin-gfx=skia-opengl", "skia-opengl true", "dvapp_webgl");
+}
+
+// No GPU and no switch: the raster windows lend the canvas a context of
+// their own, whose frames are read back.
+TEST_F(DvappWebGL, TheRasterBackEndDrawsItToo) { run("", "skia-raster true", "dvapp_webgl_raster"); }
 
 }  // namespace
