@@ -18,13 +18,13 @@
 #include "engine/tool/tl_ustring.h"
 #include "engine/webgl/webgl_canvas.h"
 #include "engine/webgl/webgl_script.h"
+#include "engine/xgl/xgl_application.h"
+#include "engine/xgl/xgl_offscreen_gl.h"
 #include "tests/fuzz/webgl_fuzz_code.h"
 #include "tests/support/fuzz_checks.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/test_view.h"
 #include "tests/support/view_painting.h"
-#include "xgl/xgl_application.h"
-#include "xgl/xgl_offscreen_gl.h"
 
 namespace {
 
