@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "engine/html/base/html_debug.h"
@@ -334,7 +335,10 @@ void WebGL::gl_thread_main(WebGL* self) {
     }
     self->record_gl_errors();
     if (is_pending(r)) r = tool::value();
-    self->result = r;
+    // moved, not copied: a copy left here would let go of what it holds
+    // (an extension object's methods hold the canvas) on this thread, after
+    // the UI thread went on
+    self->result = std::move(r);
     self->command = nullptr;
     g.unlock();
     self->command_signal.notify_one();
