@@ -35,8 +35,8 @@
 #include "engine/html/dom/html_element.h"
 #include "engine/html/resources/html_request.h"
 #include "engine/html/view/html_headless_view.h"
-#include "engine/html/view/html_window.h"
 #include "engine/html/view/html_update_queue.h"
+#include "engine/html/view/html_window.h"
 #include "tests/support/list_fixture.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/view_painting.h"
@@ -115,6 +115,7 @@ class queue_view : public html::headless_view {
 //                Home, End, PageDown, F4; "Alt+" before it holds Alt)
 //   type:TEXT    characters typed
 //   wait         half a second passes
+//   focused      the focus must be in the control
 // The result: the control's value as list_fixture's `printed` writes it,
 // then " clicks=N" when buttons are counted.
 struct control_row {
@@ -149,6 +150,10 @@ const control_row controls[] = {
      "click wait click:option:nth-child(3) wait", "'Cherry'"},
     {"dropdown-keys", "<select id=c><option>Apple</option><option>Banana</option><option>Cherry</option></select>",
      "tab key:Down click wait key:Down key:Enter wait", "'Cherry'"},
+    {"richtext", "<richtext id=c></richtext>", "click type:ab key:Backspace type:c key:Enter type:d", "'ac<p>d</p>'"},
+    {"richtext-keys", "<richtext id=c></richtext>", "tab key:Backspace type:x", "'x'"},
+    {"richtext-content", "<richtext id=c><p>hello</p></richtext>", "click key:End type:ab", "'<p>helloab</p>'"},
+    {"htmlarea", "<htmlarea id=c>Some text</htmlarea>", "click focused", "'Some text'"},
 };
 
 const container_row containers[] = {
@@ -177,9 +182,9 @@ uint32_t key_code(const std::string& name) {
   static const struct {
     const char* name;
     uint32_t code;
-  } keys[] = {{"Escape", 256}, {"Enter", 257}, {"Tab", 258},  {"Backspace", 259}, {"Right", 262},
-              {"Left", 263},   {"Down", 264},  {"Up", 265},   {"PageUp", 266},    {"PageDown", 267},
-              {"Home", 268},   {"End", 269},   {"F4", 293},   {"F10", 299},       {"Space", 32}};
+  } keys[] = {{"Escape", 256}, {"Enter", 257}, {"Tab", 258}, {"Backspace", 259}, {"Right", 262},
+              {"Left", 263},   {"Down", 264},  {"Up", 265},  {"PageUp", 266},    {"PageDown", 267},
+              {"Home", 268},   {"End", 269},   {"F4", 293},  {"F10", 299},       {"Space", 32}};
   for (const auto& k : keys)
     if (name == k.name) return k.code;
   ADD_FAILURE() << "no key " << name;
@@ -331,6 +336,8 @@ class ControlPlacement : public ::testing::TestWithParam<std::tuple<control_row,
       if (step == "tab") {
         for (int i = 0; i < 8 && !focus_in_control(); ++i) key("Tab");
         EXPECT_TRUE(focus_in_control()) << "Tab never reached the control";
+      } else if (step == "focused") {
+        EXPECT_TRUE(focus_in_control()) << "the control does not have the focus";
       } else if (step == "click") {
         click_at(control_element);
       } else if (step.rfind("click:", 0) == 0) {
@@ -380,7 +387,6 @@ std::string case_name(const ::testing::TestParamInfo<ControlPlacement::ParamType
 }
 
 INSTANTIATE_TEST_SUITE_P(Matrix, ControlPlacement,
-                         ::testing::Combine(::testing::ValuesIn(controls), ::testing::ValuesIn(containers)),
-                         case_name);
+                         ::testing::Combine(::testing::ValuesIn(controls), ::testing::ValuesIn(containers)), case_name);
 
 }  // namespace
