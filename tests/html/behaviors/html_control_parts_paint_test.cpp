@@ -1,0 +1,94 @@
+// The controls' own buttons, painted from the master sheet: the drop-down's
+// arrow, the plus and minus of the number and time inputs and the date
+// input's mark. Each part must have a box and ink inside it (pixels much
+// darker than the button's face; a minus is a few), which a blank button
+// does not have.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/control_page.h"
+
+namespace {
+
+class ControlParts : public dravin_test::ControlPage {
+ public:
+  // Pixels of the last picture inside the box that are dark: text and
+  // marks in the widget's text colour, not the grey faces and borders.
+  int ink_in(const html::recti& box) {
+    int n = 0;
+    for (int y = tool::max(0, box.top()); y < tool::min(dravin_test::control_view::H, box.bottom()); ++y)
+      for (int x = tool::max(0, box.left()); x < tool::min(dravin_test::control_view::W, box.right()); ++x) {
+        const gool::argb c = surface->pixel(x, y);
+        if (c.r < 110 && c.g < 110 && c.b < 110) ++n;
+      }
+    return n;
+  }
+};
+
+TEST_F(ControlParts, OwnButtonsShowTheirMarks) {
+  struct row {
+    const char* markup;
+    const char* part;  // a selector of the part inside the element "#c"
+    const char* why;
+  } rows[] = {
+      {"<select id=c><option>Apple</option><option>Banana</option></select>", "button", "the drop-down's arrow"},
+      {"<select id=c multiple><option selected>red</option><option>green</option></select>", "button",
+       "the multiple drop-down's arrow"},
+      {"<input id=c type=number value=3 step=1>", "button.plus", "the number's plus"},
+      {"<input id=c type=number value=3 step=1>", "button.minus", "the number's minus"},
+      {"<input id=c type=time value='10:30'>", "button.plus", "the time's plus"},
+      {"<input id=c type=time value='10:30'>", "button.minus", "the time's minus"},
+      {"<input id=c type=date value='2020-05-16'>", "button", "the date's calendar mark"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    show(page_of(r.markup));
+    html::element* c = el("#c");
+    ASSERT_TRUE(c);
+    html::element* part = find(c, r.part);
+    ASSERT_TRUE(part);
+    const html::recti box = part->box_pos_in(v, html::SPACE_VIEW);
+    EXPECT_GE(box.width(), 8);
+    EXPECT_GE(box.height(), 8);
+    EXPECT_GE(ink_in(box), 2) << "a blank button";
+  }
+}
+
+// The drop-down is as wide as its widest option needs, whichever option
+// it shows: choosing another keeps its box.
+TEST_F(ControlParts, DropDownWidthFollowsTheWidestOption) {
+  show(page_of("<select id=c><option>A</option><option>A much longer option</option><option>B</option></select>"));
+  html::element* c = el("#c");
+  ASSERT_TRUE(c);
+  const int first = c->box_pos_in(v, html::SPACE_VIEW).width();
+  html::element* caption = find(c, "caption");
+  ASSERT_TRUE(caption);
+  // the caption holds the longest option's text without cutting it
+  const html::recti cap = caption->box_pos_in(v, html::SPACE_VIEW);
+  EXPECT_GT(cap.width(), 120);
+  key("Tab");
+  key("Down");
+  EXPECT_EQ(c->box_pos_in(v, html::SPACE_VIEW).width(), first);
+  key("Down");
+  EXPECT_EQ(c->box_pos_in(v, html::SPACE_VIEW).width(), first);
+}
+
+// The open list of a drop-down whose shown option was selected in the
+// markup highlights that option alone, not also the first one, which the
+// caption showed before the list had read its selection.
+TEST_F(ControlParts, DropDownOpensOnItsShownOptionAlone) {
+  show(page_of("<select id=c><option>France</option><option selected>Germany</option><option>Italy</option></select>"));
+  html::element* c = el("#c");
+  ASSERT_TRUE(c);
+  click_at(c);
+  v->clock->advance(500);
+  settle();
+  ASSERT_EQ(v->popups.size(), 1);
+  std::string current;
+  for (html::element* o = find(c, "option"); o; o = o->next_element_sibling())
+    if (uint64_t(o->state) & html::STATE_CURRENT) current += (current.empty() ? "" : " ") + std::string(tool::to_utf8(o->get_text()).c_str());
+  EXPECT_EQ(current, "Germany");
+}
+
+}  // namespace
