@@ -103,10 +103,9 @@ inline uint32_t key_code_named(const std::string& name) {
   static const struct {
     const char* name;
     uint32_t code;
-  } keys[] = {{"Escape", 256}, {"Enter", 257},    {"Tab", 258},      {"Backspace", 259}, {"Delete", 261},
-              {"Right", 262},  {"Left", 263},     {"Down", 264},     {"Up", 265},        {"PageUp", 266},
-              {"PageDown", 267}, {"Home", 268},   {"End", 269},      {"Space", 32},      {"Alt", 348},
-              {"Menu", 349}};
+  } keys[] = {{"Escape", 256}, {"Enter", 257}, {"Tab", 258}, {"Backspace", 259}, {"Delete", 261},   {"Right", 262},
+              {"Left", 263},   {"Down", 264},  {"Up", 265},  {"PageUp", 266},    {"PageDown", 267}, {"Home", 268},
+              {"End", 269},    {"Space", 32},  {"Alt", 348}, {"Menu", 349}};
   for (const auto& k : keys)
     if (name == k.name) return k.code;
   if (name.size() >= 2 && name[0] == 'F' && name.size() <= 3) {

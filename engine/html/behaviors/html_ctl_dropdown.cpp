@@ -500,7 +500,17 @@ bool dd_select_ctl::on_mouse(view& v, element* e, event_mouse& evt) {
   element* list = _popup_list.ptr();
   if (!list) return false;
   if (evt.cmd() == (SINKING | MOUSE_DOWN_EVT) && is_popup_shown(v, e)) {
-    if (inside(evt.target, list)) return false;
+    if (inside(evt.target, list)) {
+      // The open list of a multiple drop-down is a set of choices: a press
+      // anywhere on an option checks or unchecks it, as one on its mark
+      // does in a list of its own.
+      if (is_multiple()) {
+        element* item = evt.target.ptr();
+        while (item && item != list && !is_option_element(item)) item = item->parent_element();
+        if (item && item != list) evt.icon_element = item;
+      }
+      return false;
+    }
     hide_popup(v, e, true);
     return true;
   }

@@ -1,8 +1,8 @@
-// The controls' own buttons, painted from the master sheet: the drop-down's
-// arrow, the plus and minus of the number and time inputs and the date
-// input's mark. Each part must have a box and ink inside it (pixels much
-// darker than the button's face; a minus is a few), which a blank button
-// does not have.
+// The controls as the master sheet draws and sizes them: their own
+// buttons (the drop-down's arrow, the plus and minus of the number and
+// time inputs, the date input's mark) painted, the drop-down as wide as
+// its widest option, a list as high as its "size" with room for its bar,
+// and the open list of a drop-down on its shown option.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,7 +11,7 @@
 
 namespace {
 
-class ControlParts : public dravin_test::ControlPage {
+class ControlLook : public dravin_test::ControlPage {
  public:
   // Pixels of the last picture inside the box that are dark: text and
   // marks in the widget's text colour, not the grey faces and borders.
@@ -26,7 +26,7 @@ class ControlParts : public dravin_test::ControlPage {
   }
 };
 
-TEST_F(ControlParts, OwnButtonsShowTheirMarks) {
+TEST_F(ControlLook, OwnButtonsShowTheirMarks) {
   struct row {
     const char* markup;
     const char* part;  // a selector of the part inside the element "#c"
@@ -57,7 +57,7 @@ TEST_F(ControlParts, OwnButtonsShowTheirMarks) {
 
 // The drop-down is as wide as its widest option needs, whichever option
 // it shows: choosing another keeps its box.
-TEST_F(ControlParts, DropDownWidthFollowsTheWidestOption) {
+TEST_F(ControlLook, DropDownWidthFollowsTheWidestOption) {
   show(page_of("<select id=c><option>A</option><option>A much longer option</option><option>B</option></select>"));
   html::element* c = el("#c");
   ASSERT_TRUE(c);
@@ -74,10 +74,28 @@ TEST_F(ControlParts, DropDownWidthFollowsTheWidestOption) {
   EXPECT_EQ(c->box_pos_in(v, html::SPACE_VIEW).width(), first);
 }
 
+// A list of six options and "size" 4 shows four rows and scrolls the
+// rest; its width holds the widest option beside a scroll bar.
+TEST_F(ControlLook, ListShowsItsSizeInRows) {
+  show(
+      page_of("<select id=c multiple size=4><option>a</option><option>b</option><option>c</option><option>d</option>"
+              "<option>e</option><option>widest option</option></select>"));
+  html::element* c = el("#c");
+  ASSERT_TRUE(c);
+  html::element* first = find(c, "option");
+  ASSERT_TRUE(first);
+  const int row = first->box_pos_in(v, html::SPACE_VIEW).height();
+  const html::recti box = c->box_pos_in(v, html::SPACE_VIEW);
+  EXPECT_GE(box.height(), 4 * row);
+  EXPECT_LT(box.height(), 5 * row);
+  html::element* widest = find(c, "option:last-child");
+  EXPECT_GE(box.width(), widest->max_content_width(v) + 12);
+}
+
 // The open list of a drop-down whose shown option was selected in the
 // markup highlights that option alone, not also the first one, which the
 // caption showed before the list had read its selection.
-TEST_F(ControlParts, DropDownOpensOnItsShownOptionAlone) {
+TEST_F(ControlLook, DropDownOpensOnItsShownOptionAlone) {
   show(page_of("<select id=c><option>France</option><option selected>Germany</option><option>Italy</option></select>"));
   html::element* c = el("#c");
   ASSERT_TRUE(c);
@@ -87,7 +105,8 @@ TEST_F(ControlParts, DropDownOpensOnItsShownOptionAlone) {
   ASSERT_EQ(v->popups.size(), 1);
   std::string current;
   for (html::element* o = find(c, "option"); o; o = o->next_element_sibling())
-    if (uint64_t(o->state) & html::STATE_CURRENT) current += (current.empty() ? "" : " ") + std::string(tool::to_utf8(o->get_text()).c_str());
+    if (uint64_t(o->state) & html::STATE_CURRENT)
+      current += (current.empty() ? "" : " ") + std::string(tool::to_utf8(o->get_text()).c_str());
   EXPECT_EQ(current, "Germany");
 }
 
