@@ -63,13 +63,32 @@ class control_view : public html::headless_view {
     rq->done.store(1);
     return ours;
   }
+  // A popup record that is shown for as long as the view lists it, as a
+  // window's popup is: what closes shown popups (a key nobody took) closes
+  // it too.
+  class shown_popup : public html::popup {
+   public:
+    using html::popup::popup;
+    int get_window_state() override { return html::WINDOW_SHOWN; }
+  };
   // As a window's popup: measured before it is placed.
   html::iwindow* create_popup_window(html::element* e, html::element* anchor, std::function<html::recti()> place,
                                      const html::popup_request& rq) override {
+    if (!e) return nullptr;
     measure_popup(e);
     e->min_content_width(this);
     e->min_content_height(this);
-    return html::headless_view::create_popup_window(e, anchor, place, rq);
+    tool::handle<html::popup> w =
+        new shown_popup(rq.mode == html::POPUP_MODE_TOOLTIP ? html::WINDOW_TYPE_ONE : html::WINDOW_POPUP);
+    w->set_root_element(e);
+    w->set_anchor_element(anchor);
+    w->set_owner(anchor);
+    {
+      std::lock_guard<std::recursive_mutex> hold(pump_lock);
+      popups.push(tool::handle<html::iwindow>(w.ptr()));
+    }
+    if (place) w->placement = place();
+    return w;
   }
   // The element that a popup record shows, at or above e.
   html::element* popup_window_root_of(html::element* e) override {

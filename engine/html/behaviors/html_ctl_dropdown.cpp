@@ -33,6 +33,8 @@ enum : uint32_t {
   KEY_PAGE_DOWN = 267,
   KEY_HOME = 268,
   KEY_END = 269,
+  KEY_SPACE = 32,
+  KEY_F4 = 293,
 };
 // The placement of the open list: its top-left point at the element's
 // bottom-left one.
@@ -446,17 +448,27 @@ bool dd_select_ctl::on_key(view& v, element* e, event_key& evt) {
   element* list = _popup_list.ptr();
   if (!_caption || !_button || !list) return false;
   const tool::handle<element> hold(list);
+  const bool open = list->has_state(ui_state(STATE_POPUP));
+  // The keys that open the closed list: Down with a modifier (Alt+Down) and
+  // F4; Space and Enter too unless the caption is a field to type in. They
+  // are taken on the way down, before the list (whose current option is
+  // the key's target) moves with them.
+  const bool plain = without_modifiers(evt);
+  const bool opens = (evt.key_code == KEY_DOWN && !plain) ||
+                     (plain && (evt.key_code == KEY_F4 ||
+                                (!is_editable(e) && (evt.key_code == KEY_SPACE || evt.key_code == KEY_ENTER))));
   if (evt.cmd() == (SINKING | KEY_DOWN_EVT)) {
     if (evt.key_code == KEY_TAB) hide_popup(v, e, true);
-    return false;
+    if (open || !opens) return false;
+    show_popup(v, e, true);
+    return true;
   }
-  const bool open = list->has_state(ui_state(STATE_POPUP));
   if (evt.cmd() == KEY_DOWN_EVT) {
+    if (!open && opens) {
+      show_popup(v, e, true);
+      return true;
+    }
     if (!open) {
-      if (evt.key_code == KEY_DOWN && !without_modifiers(evt)) {
-        show_popup(v, e, true);
-        return true;
-      }
       switch (evt.key_code) {
         case KEY_DOWN:
         case KEY_UP:

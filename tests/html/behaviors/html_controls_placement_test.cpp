@@ -92,7 +92,8 @@ const container_row containers[] = {
     {"scrolled",
      "<div id=scroller style='height:120px; overflow:auto'><div style='height:40px'></div>%"
      "<div style='height:400px'></div></div>"},
-    {"popup", "<button id=anchor>Open</button><popup id=box>%</popup>"},
+    // the user clicks into the popup first (a key elsewhere closes it)
+    {"popup", "<button id=anchor>Open</button><popup id=box><button id=into>Fields</button> %</popup>"},
     {"frame", "<frame id=frame src=inner.htm style='width:400px; height:300px'></frame>"},
 };
 
@@ -130,6 +131,7 @@ class ControlPlacement : public dravin_test::ControlPage,
       if (!box || !anchor) return false;
       v->show_popup(box, anchor, html::popup_request());
       settle();
+      click_at(find(doc, "#into"));
     }
     if (std::string(k.name) == "scrolled") {
       element* scroller = find(doc, "#scroller");
