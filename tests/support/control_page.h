@@ -10,36 +10,39 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "engine/html/base/html_names.h"
-#include "engine/html/behaviors/html_calendar_date.h"
-#include "engine/html/behaviors/html_ctl_button.h"
+#include "engine/html/behaviors/calendar/html_calendar_date.h"
+#include "engine/html/behaviors/editors/html_ctl_htmlarea.h"
+#include "engine/html/behaviors/editors/html_ctl_masked_edit.h"
+#include "engine/html/behaviors/editors/html_ctl_plaintext.h"
+#include "engine/html/behaviors/editors/html_ctl_richtext.h"
+#include "engine/html/behaviors/editors/html_ctl_textarea.h"
+#include "engine/html/behaviors/forms/html_ctl_button.h"
+#include "engine/html/behaviors/forms/html_ctl_numeric.h"
+#include "engine/html/behaviors/forms/html_ctl_slider.h"
+#include "engine/html/behaviors/frames/html_ctl_frame.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
-#include "engine/html/behaviors/html_ctl_frame.h"
-#include "engine/html/behaviors/html_ctl_htmlarea.h"
-#include "engine/html/behaviors/html_ctl_lists.h"
-#include "engine/html/behaviors/html_ctl_masked_edit.h"
-#include "engine/html/behaviors/html_ctl_menu.h"
-#include "engine/html/behaviors/html_ctl_numeric.h"
-#include "engine/html/behaviors/html_ctl_plaintext.h"
-#include "engine/html/behaviors/html_ctl_richtext.h"
-#include "engine/html/behaviors/html_ctl_select.h"
-#include "engine/html/behaviors/html_ctl_slider.h"
 #include "engine/html/behaviors/html_ctl_terminal.h"
-#include "engine/html/behaviors/html_ctl_textarea.h"
-#include "engine/html/behaviors/html_ctl_vlist.h"
+#include "engine/html/behaviors/lists/html_ctl_lists.h"
+#include "engine/html/behaviors/lists/html_ctl_menu.h"
+#include "engine/html/behaviors/lists/html_ctl_select.h"
+#include "engine/html/behaviors/lists/html_ctl_vlist.h"
 #include "engine/html/css/html_selector_query.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
+#include "engine/html/events/html_events.h"
+#include "engine/html/events/html_key_codes.h"
 #include "engine/html/resources/html_request.h"
 #include "engine/html/view/html_headless_view.h"
 #include "engine/html/view/html_update_queue.h"
 #include "engine/html/view/html_window.h"
+#include "engine/xgl/xgl_application.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/view_painting.h"
-#include "xgl/xgl_application.h"
 
 namespace dravin_test {
 
@@ -117,19 +120,33 @@ class control_view : public html::headless_view {
 
 // The engine's key codes of the names the tests write: Escape, Enter, Tab,
 // Backspace, Delete, Right, Left, Down, Up, PageUp, PageDown, Home, End,
-// F1 to F12, Space, Alt, Menu (the application key); 0 for another name.
+// F1 to F12, Space, Alt (the left one), Menu (the context-menu key), a
+// letter or a digit; 0 for another name.
 inline uint32_t key_code_named(const std::string& name) {
   static const struct {
     const char* name;
     uint32_t code;
-  } keys[] = {{"Escape", 256}, {"Enter", 257}, {"Tab", 258}, {"Backspace", 259}, {"Delete", 261},   {"Right", 262},
-              {"Left", 263},   {"Down", 264},  {"Up", 265},  {"PageUp", 266},    {"PageDown", 267}, {"Home", 268},
-              {"End", 269},    {"Space", 32},  {"Alt", 348}, {"Menu", 349}};
+  } keys[] = {{"Escape", html::KEY_ESCAPE},
+              {"Enter", html::KEY_ENTER},
+              {"Tab", html::KEY_TAB},
+              {"Backspace", html::KEY_BACKSPACE},
+              {"Delete", html::KEY_DELETE},
+              {"Right", html::KEY_ARROW_RIGHT},
+              {"Left", html::KEY_ARROW_LEFT},
+              {"Down", html::KEY_ARROW_DOWN},
+              {"Up", html::KEY_ARROW_UP},
+              {"PageUp", html::KEY_PAGE_UP},
+              {"PageDown", html::KEY_PAGE_DOWN},
+              {"Home", html::KEY_HOME},
+              {"End", html::KEY_END},
+              {"Space", html::KEY_SPACE},
+              {"Alt", html::KEY_ALT_LEFT},
+              {"Menu", html::KEY_CONTEXT_MENU}};
   for (const auto& k : keys)
     if (name == k.name) return k.code;
-  if (name.size() >= 2 && name[0] == 'F' && name.size() <= 3) {
+  if (name.size() >= 2 && name.size() <= 3 && name[0] == 'F') {
     const int n = std::atoi(name.c_str() + 1);
-    if (n >= 1 && n <= 12) return uint32_t(289 + n);
+    if (n >= 1 && n <= 12) return uint32_t(html::KEY_F1 + n - 1);
   }
   if (name.size() == 1 && ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= '0' && name[0] <= '9')))
     return uint32_t(name[0]);
@@ -200,9 +217,9 @@ class ControlPage : public ::testing::Test {
     ASSERT_TRUE(e);
     const html::recti box = e->box_pos_in(v, html::SPACE_VIEW);
     const html::pointi p((box.left() + box.right()) / 2, (box.top() + box.bottom()) / 2);
-    test::send_mouse(v, 2, p.x, p.y, 0, 0);
-    test::send_mouse(v, 4, p.x, p.y, button, 0);
-    test::send_mouse(v, 3, p.x, p.y, button, 0);
+    test::send_mouse(v, html::MOUSE_MOVE, p.x, p.y, 0, 0);
+    test::send_mouse(v, html::MOUSE_DOWN, p.x, p.y, button, 0);
+    test::send_mouse(v, html::MOUSE_UP, p.x, p.y, button, 0);
     v->clock->advance(600);
     settle();
   }
@@ -227,14 +244,14 @@ class ControlPage : public ::testing::Test {
     }
     const uint32_t code = key_code_named(k);
     EXPECT_NE(code, 0u) << "no key " << k;
-    v->on_key(0, code, mods, tool::int_v());
-    if (code == 32 && !mods) v->on_key(2, 32, 0, tool::int_v());
-    v->on_key(1, code, mods, tool::int_v());
+    v->on_key(html::KEY_DOWN, code, mods, tool::int_v());
+    if (code == html::KEY_SPACE && !mods) v->on_key(html::KEY_CHAR, html::KEY_SPACE, 0, tool::int_v());
+    v->on_key(html::KEY_UP, code, mods, tool::int_v());
     settle();
   }
   void type(const std::string& text) {
     for (char ch : text) {
-      v->on_key(2, uint32_t(uint8_t(ch)), 0, tool::int_v());
+      v->on_key(html::KEY_CHAR, uint32_t(uint8_t(ch)), 0, tool::int_v());
       settle(1);
     }
   }

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "engine/html/behaviors/html_ctl_menu.h"
+#include "engine/html/behaviors/lists/html_ctl_menu.h"
 #include "engine/html/dom/html_walkers.h"
 #include "engine/html/events/html_events.h"
 #include "tests/support/control_page.h"
@@ -42,7 +42,7 @@ const char* const menus =
 class click_log : public html::ctl {
  public:
   bool on_behavior_event(html::view&, element*, html::event_behavior& evt) override {
-    if (!evt.is_sinking() && evt.event_code() == 11 && evt.target)
+    if (!evt.is_sinking() && evt.event_code() == html::EVENT_MENU_ITEM_CLICK && evt.target)
       clicks += (clicks.empty() ? "" : " ") + std::string(tool::to_utf8(evt.target->get_id_attr()).c_str());
     return false;
   }
@@ -162,7 +162,10 @@ TEST_F(ControlKeys, EachOpeningKeyOpensTheDropDown) {
 TEST_F(ControlKeys, PageKeysScrollTheClickedFrame) {
   std::string rows;
   for (int i = 0; i < 60; ++i) rows += "<tr><td>row " + std::to_string(i) + "</td></tr>";
-  show(page_of("<div id=view style='height:200px; overflow-y:scroll; scroll-manner: scroll-manner(animation: false)'><table id=t>" + rows + "</table></div>"));
+  show(
+      page_of("<div id=view style='height:200px; overflow-y:scroll; scroll-manner: scroll-manner(animation: "
+              "false)'><table id=t>" +
+              rows + "</table></div>"));
   element* view = el("#view");
   click_at(el("#t td"));
   EXPECT_EQ(view->scroll_pos().y, 0);

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/html/behaviors/html_ctl_button.h"
+#include "engine/html/behaviors/forms/html_ctl_button.h"
 #include "engine/html/dom/html_element.h"
 #include "tests/support/control_page.h"
 #include "tests/support/list_fixture.h"
@@ -102,7 +102,7 @@ const container_row containers[] = {
 class click_counter : public html::ctl {
  public:
   bool on_behavior_event(html::view&, element*, html::event_behavior& evt) override {
-    if (!evt.is_sinking() && evt.event_code() == html::behavior::BUTTON_CLICK && evt.target && target &&
+    if (!evt.is_sinking() && evt.event_code() == html::EVENT_BUTTON_CLICK && evt.target && target &&
         evt.target->is_descendant_of(target, true))
       ++clicks;
     return false;
