@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "engine/html/layout/html_layout_data.h"
+#include "engine/html/layout/text/html_text_block.h"
 #include "tests/support/control_page.h"
 
 namespace {
@@ -72,6 +74,64 @@ TEST_F(ControlLook, DropDownWidthFollowsTheWidestOption) {
   EXPECT_EQ(c->box_pos_in(v, html::SPACE_VIEW).width(), first);
   key("Down");
   EXPECT_EQ(c->box_pos_in(v, html::SPACE_VIEW).width(), first);
+}
+
+// The baseline of a text block's first line in view coordinates; -1
+// without lines.
+int first_baseline(html::view* v, html::element* e) {
+  if (!e || !e->ldata || !e->is_text_block()) return -1;
+  const auto& d = static_cast<const html::text_block::layout_data&>(*e->ldata);
+  if (!d.lines.size()) return -1;
+  return e->view_position(v).y + d.inner_top() + d.lines[0].y + d.lines[0].baseline;
+}
+
+// A label and a control in one line of text: the control's text stands on
+// the label's baseline (an inline control no longer stands on its bottom
+// edge, a few pixels above the text around it).
+TEST_F(ControlLook, ControlsShareTheBaselineOfTheirLabels) {
+  struct row {
+    const char* markup;
+    const char* text;  // the control's text block: a selector inside "#c", "" for "#c" itself
+  } rows[] = {
+      {"<input id=c type=text value=Ann>", ""},
+      {"<input id=c type=password value=secret>", ""},
+      {"<button id=c>Go</button>", ""},
+      {"<select id=c><option>Apple</option></select>", "caption"},
+      {"<input id=c type=number value=3 step=1>", "caption"},
+      {"<input id=c type=date value=2020-05-16>", "caption"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.markup);
+    show(page_of(std::string("<div id=line>Label ") + r.markup + " after</div>"));
+    html::element* c = el("#c");
+    ASSERT_TRUE(c);
+    html::element* text = *r.text ? find(c, r.text) : c;
+    const int label = first_baseline(v, el("#line"));
+    const int control = first_baseline(v, text);
+    ASSERT_GT(label, 0);
+    ASSERT_GT(control, 0);
+    EXPECT_NEAR(control, label, 1);
+  }
+}
+
+// A fieldset's legend stands on its top border: the border's line runs
+// through the legend's middle, and is not drawn behind the legend's text.
+TEST_F(ControlLook, LegendStandsOnTheBorder) {
+  show(
+      page_of("<p>above</p><fieldset id=f style='border: 2px solid black'><legend id=l>Group</legend>text</fieldset>"));
+  const html::recti box = el("#f")->box_pos_in(v, html::SPACE_VIEW);
+  const html::recti legend = el("#l")->box_pos_in(v, html::SPACE_VIEW);
+  EXPECT_LT(legend.top(), box.top());
+  EXPECT_GT(legend.bottom(), box.top() + 2);
+  // the border line is drawn beside the legend, not behind it (its
+  // padding, left of the text, shows no line)
+  auto dark = [&](int x, int y) {
+    const gool::argb c = surface->pixel(x, y);
+    return c.r < 80 && c.g < 80 && c.b < 80;
+  };
+  EXPECT_TRUE(dark(legend.left() - 2, box.top())) << "the border left of the legend";
+  EXPECT_TRUE(dark(legend.right() + 4, box.top())) << "the border right of the legend";
+  for (int x = legend.left(); x < legend.left() + 3; ++x) EXPECT_FALSE(dark(x, box.top())) << x;
 }
 
 // A list of six options and "size" 4 shows four rows and scrolls the
