@@ -11,6 +11,7 @@
 #include "engine/html/events/html_events.h"
 #include "engine/tool/tl_assert.h"
 #include "engine/tool/tl_debug_output.h"
+#include "engine/win/win_atspi_bridge.h"
 #include "engine/win/win_globals.h"
 #include "engine/win/win_uia_providers.h"
 #include "engine/win/win_window.h"
@@ -61,6 +62,7 @@ accessibility_notice accessibility_notice_of(uint32_t command_word, bool is_menu
 }
 
 void window::before_send_event(html::event_behavior& evt) {
+  atspi::note_event(this, evt);
   html::element* target = evt.target.ptr();
   if (!target || (!msaa_client && !uia_client)) return;
   const accessibility_notice n =
@@ -87,7 +89,9 @@ void window::notify_win_event(DWORD event, html::element* e) {
 
 void window::on_focus_changed(html::element* e, bool entered) {
   html::view::on_focus_changed(e, entered);
-  if (entered) notify_focus_element(e);
+  if (!entered) return;
+  notify_focus_element(e);
+  atspi::note_focus(this, e);
 }
 
 void window::notify_focus(html::element* e, bool flag) {
