@@ -174,8 +174,8 @@ const std::string& own_name();
 void write_ref(platform::dbus::writer& w, const object& o);
 // Sends a signal of the event interfaces: member, detail, two numbers and
 // a variant written by `value` (an empty string when null).
-void emit(const object& source, const char* interface, const char* member, const char* detail, int32_t d1,
-          int32_t d2, void (*value)(platform::dbus::writer&, const void*) = nullptr, const void* data = nullptr);
+void emit(const object& source, const char* interface, const char* member, const char* detail, int32_t d1, int32_t d2,
+          void (*value)(platform::dbus::writer&, const void*) = nullptr, const void* data = nullptr);
 // Whether a connection is up (events are worth making).
 bool connected();
 // The application's name (its program file), its id as the registry set

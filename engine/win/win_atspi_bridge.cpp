@@ -126,8 +126,7 @@ void answer_get(const object& o, const message_ref& call, platform::dbus::connec
   if (!r.s(iface) || !r.s(name)) return reply_error(c, call, INVALID_ARGS, "Get takes two strings");
   message_ref reply = message_ref::reply_to(call);
   writer w(reply);
-  if (!property_of(o, iface.c_str(), name.c_str(), w))
-    return reply_error(c, call, INVALID_ARGS, "no such property");
+  if (!property_of(o, iface.c_str(), name.c_str(), w)) return reply_error(c, call, INVALID_ARGS, "no such property");
   if (!call.no_reply()) c.send(reply);
 }
 
@@ -372,9 +371,10 @@ tool::array<tool::handle<mswin::window>> top_windows() {
     out.push(w);
   }
   // The order the windows were made in: their documents' ids only fall.
-  tool::quick_sort(out.head(), out.size(), [](const tool::handle<mswin::window>& a, const tool::handle<mswin::window>& b) {
-    return a->doc()->uid > b->doc()->uid;
-  });
+  tool::quick_sort(out.head(), out.size(),
+                   [](const tool::handle<mswin::window>& a, const tool::handle<mswin::window>& b) {
+                     return a->doc()->uid > b->doc()->uid;
+                   });
   return out;
 }
 
@@ -452,8 +452,8 @@ void write_ref(writer& w, const object& o) {
 
 bool connected() { return st().at == phase::connected && st().bus; }
 
-void emit(const object& source, const char* interface, const char* member, const char* detail, int32_t d1,
-          int32_t d2, void (*value)(writer&, const void*), const void* data) {
+void emit(const object& source, const char* interface, const char* member, const char* detail, int32_t d1, int32_t d2,
+          void (*value)(writer&, const void*), const void* data) {
   bridge_state& s = st();
   if (!connected() || !source) return;
   message_ref m = message_ref::signal(path_of(source).c_str(), interface, member);

@@ -86,9 +86,7 @@ html::behavior::dd_select_ctl* dropdown_of(const object& o) {
   return o.k == kind::element ? behavior_of<html::behavior::dd_select_ctl>(o.el) : nullptr;
 }
 
-bool dropdown_open(const object& o, html::behavior::dd_select_ctl* dd) {
-  return dd->is_popup_shown(*o.v, o.el);
-}
+bool dropdown_open(const object& o, html::behavior::dd_select_ctl* dd) { return dd->is_popup_shown(*o.v, o.el); }
 
 tool::array<act> actions_of(const object& o) {
   tool::array<act> out;
@@ -210,8 +208,7 @@ bool set_value(const object& o, double x) {
 // --- selections --------------------------------------------------------------------------------------
 
 bool is_selectable_role(uint32_t r) {
-  return r == ROLE_LIST_ITEM || r == ROLE_TREE_ITEM || r == ROLE_MENU_ITEM || r == ROLE_TABLE_ROW ||
-         r == ROLE_PAGE_TAB;
+  return r == ROLE_LIST_ITEM || r == ROLE_TREE_ITEM || r == ROLE_MENU_ITEM || r == ROLE_TABLE_ROW || r == ROLE_PAGE_TAB;
 }
 
 // The selectable children: a drop-down's are its list's.

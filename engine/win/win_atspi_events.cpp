@@ -34,14 +34,28 @@ constexpr const char* EVENT_WINDOW = "org.a11y.atspi.Event.Window";
 constexpr const char* EVENT_FOCUS = "org.a11y.atspi.Event.Focus";
 
 // The protocol's state names by number.
-const char* const state_names[] = {
-    "invalid",  "active",    "armed",    "busy",        "checked",     "collapsed",       "defunct",
-    "editable", "enabled",   "expandable", "expanded",  "focusable",   "focused",         "has-tooltip",
-    "horizontal", "iconified", "modal",  "multi-line",  "multiselectable", "opaque",      "pressed",
-    "resizable", "selectable", "selected", "sensitive", "showing",     "single-line",     "stale",
-    "transient", "vertical",  "visible", "manages-descendants", "indeterminate", "required", "truncated",
-    "animated", "invalid-entry", "supports-autocompletion", "selectable-text", "is-default", "visited",
-    "checkable", "has-popup", "read-only"};
+const char* const state_names[] = {"invalid",         "active",
+                                   "armed",           "busy",
+                                   "checked",         "collapsed",
+                                   "defunct",         "editable",
+                                   "enabled",         "expandable",
+                                   "expanded",        "focusable",
+                                   "focused",         "has-tooltip",
+                                   "horizontal",      "iconified",
+                                   "modal",           "multi-line",
+                                   "multiselectable", "opaque",
+                                   "pressed",         "resizable",
+                                   "selectable",      "selected",
+                                   "sensitive",       "showing",
+                                   "single-line",     "stale",
+                                   "transient",       "vertical",
+                                   "visible",         "manages-descendants",
+                                   "indeterminate",   "required",
+                                   "truncated",       "animated",
+                                   "invalid-entry",   "supports-autocompletion",
+                                   "selectable-text", "is-default",
+                                   "visited",         "checkable",
+                                   "has-popup",       "read-only"};
 constexpr int state_count = int(sizeof(state_names) / sizeof(state_names[0]));
 // Focus is told by the focus path, not by comparison.
 constexpr uint64_t compared_states = ~bit(ST_FOCUSED);
@@ -109,12 +123,10 @@ void write_double_value(writer& w, const void* data) { w.open('v', "d").d(*stati
 void emit_states(const object& o, uint64_t was, uint64_t now) {
   const uint64_t changed = (was ^ now) & compared_states;
   for (int i = 1; i < state_count; ++i)
-    if (changed & (uint64_t(1) << i))
-      emit(o, EVENT_OBJECT, "StateChanged", state_names[i], (now >> i) & 1 ? 1 : 0, 0);
+    if (changed & (uint64_t(1) << i)) emit(o, EVENT_OBJECT, "StateChanged", state_names[i], (now >> i) & 1 ? 1 : 0, 0);
 }
 
-void emit_children(const object& o, const tool::array<node_ref>& was,
-                   const tool::array<object>& now) {
+void emit_children(const object& o, const tool::array<node_ref>& was, const tool::array<object>& now) {
   // Removals from the end first, then additions in order: each index is
   // right when it is told.
   for (int i = was.size(); i-- > 0;) {

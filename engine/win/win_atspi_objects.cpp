@@ -95,10 +95,17 @@ uint32_t role_by_attribute(const tool::ustring& role) {
     uint32_t role;
   };
   static const row rows[] = {
-      {u"option", ROLE_LIST_ITEM},        {u"statusbar", ROLE_STATUS_BAR},   {u"toolbar", ROLE_TOOL_BAR},
-      {u"panel", ROLE_PANEL},             {u"group", ROLE_GROUPING},         {u"menu-item", ROLE_MENU_ITEM},
-      {u"dialog", ROLE_DIALOG},           {u"page-tab", ROLE_PAGE_TAB},      {u"page-tab-list", ROLE_PAGE_TAB_LIST},
-      {u"window-caption", ROLE_TITLE_BAR}, {u"window", ROLE_WINDOW},
+      {u"option", ROLE_LIST_ITEM},
+      {u"statusbar", ROLE_STATUS_BAR},
+      {u"toolbar", ROLE_TOOL_BAR},
+      {u"panel", ROLE_PANEL},
+      {u"group", ROLE_GROUPING},
+      {u"menu-item", ROLE_MENU_ITEM},
+      {u"dialog", ROLE_DIALOG},
+      {u"page-tab", ROLE_PAGE_TAB},
+      {u"page-tab-list", ROLE_PAGE_TAB_LIST},
+      {u"window-caption", ROLE_TITLE_BAR},
+      {u"window", ROLE_WINDOW},
   };
   for (const row& r : rows)
     if (role == r.name) return r.role;
@@ -126,8 +133,7 @@ uint32_t role_by_tag(html::view* v, html::element* e) {
     case html::tag::T_MENU: return ROLE_MENU;
     case html::tag::T_DD:
     case html::tag::T_DT: return ROLE_LIST_ITEM;
-    case html::tag::T_LI:
-      return parent && parent->tag.val() == html::tag::T_MENU ? ROLE_MENU_ITEM : ROLE_LIST_ITEM;
+    case html::tag::T_LI: return parent && parent->tag.val() == html::tag::T_MENU ? ROLE_MENU_ITEM : ROLE_LIST_ITEM;
     case html::tag::T_IMG: return ROLE_IMAGE;
     case html::tag::T_TABLE: return ROLE_TABLE;
     case html::tag::T_TR: return ROLE_TABLE_ROW;
@@ -209,8 +215,7 @@ void append_shown_text(const html::element* e, tool::ustring& out) {
     } else if (n->is_element()) {
       const html::element* c = static_cast<const html::element*>(n.ptr());
       const int t = c->tag.val();
-      if (t == html::tag::T_MENU || t == html::tag::T_POPUP || (uint64_t(c->get_state()) & html::STATE_POPUP))
-        continue;
+      if (t == html::tag::T_MENU || t == html::tag::T_POPUP || (uint64_t(c->get_state()) & html::STATE_POPUP)) continue;
       append_shown_text(c, out);
       out += char16_t(u' ');
     }
@@ -337,9 +342,7 @@ void write_relations(writer& w, const object& o) {
   w.close();
 }
 
-void write_states(writer& w, uint64_t bits) {
-  w.open('a', "u").u(uint32_t(bits)).u(uint32_t(bits >> 32)).close();
-}
+void write_states(writer& w, uint64_t bits) { w.open('a', "u").u(uint32_t(bits)).u(uint32_t(bits >> 32)).close(); }
 
 void write_attributes(writer& w, const object& o) {
   w.open('a', "{ss}");
@@ -550,8 +553,7 @@ uint64_t states_of(const object& o) {
       s |= bit(ST_CHECKABLE);
       if (b & html::STATE_CHECKED) s |= bit(ST_CHECKED);
       // A check box between its two states (its value is null).
-      if (r == ROLE_CHECK_BOX && !(b & html::STATE_CHECKED) && !(b & html::STATE_UNCHECKED) &&
-          has_attr(e, "mixed"))
+      if (r == ROLE_CHECK_BOX && !(b & html::STATE_CHECKED) && !(b & html::STATE_UNCHECKED) && has_attr(e, "mixed"))
         s |= bit(ST_INDETERMINATE);
       break;
     case ROLE_PUSH_BUTTON:
@@ -883,8 +885,7 @@ tool::array<const char*> property_names(const char* iface) {
       {"org.a11y.atspi.Text", {"CharacterCount", "CaretOffset"}},
       {"org.a11y.atspi.Value", {"MinimumValue", "MaximumValue", "MinimumIncrement", "CurrentValue", "Text"}},
       {"org.a11y.atspi.Selection", {"NSelectedChildren"}},
-      {"org.a11y.atspi.Table",
-       {"NRows", "NColumns", "Caption", "Summary", "NSelectedRows", "NSelectedColumns"}},
+      {"org.a11y.atspi.Table", {"NRows", "NColumns", "Caption", "Summary", "NSelectedRows", "NSelectedColumns"}},
   };
   tool::array<const char*> out;
   for (const row& r : rows)

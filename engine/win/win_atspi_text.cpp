@@ -150,7 +150,8 @@ struct text_model {
     for (int i = 0; i < pieces.size(); ++i) {
       const piece& p = pieces[i];
       const bool last = i + 1 == pieces.size();
-      if (units >= p.at && (units < p.at + p.length || (units == p.at + p.length && (last || pieces[i + 1].at > units))))
+      if (units >= p.at &&
+          (units < p.at + p.length || (units == p.at + p.length && (last || pieces[i + 1].at > units))))
         return html::bookmark(p.node, units - p.at, false);
     }
     if (pieces.size()) return html::bookmark(pieces.last().node, pieces.last().length, false);
@@ -261,9 +262,7 @@ void span_at(const text_model& m, int offset, uint32_t g, int& start, int& end) 
   const int len = int(t.length);
   int a = u, b = u;
   switch (g) {
-    case GRANULARITY_CHAR:
-      b = u < len ? u + ((tool::is_high_surrogate(t[u]) && u + 1 < len) ? 2 : 1) : u;
-      break;
+    case GRANULARITY_CHAR: b = u < len ? u + ((tool::is_high_surrogate(t[u]) && u + 1 < len) ? 2 : 1) : u; break;
     case GRANULARITY_WORD:
       while (a > 0 && is_word_char(t[a - 1])) --a;
       while (b < len && is_word_char(t[b])) ++b;
@@ -500,8 +499,9 @@ bool answer_editable_text(const object& o, const char* member, const message_ref
     if (!in.s(text)) return bad(reply);
     bool ok = exec(m, html::edit_command::select_all());
     const tool::ustring t = utf16(text);
-    if (ok) ok = t.length() ? exec(m, insert_text_command(), tool::value(t))
-                            : n == 0 || exec(m, html::edit_command::delete_next());
+    if (ok)
+      ok = t.length() ? exec(m, insert_text_command(), tool::value(t))
+                      : n == 0 || exec(m, html::edit_command::delete_next());
     w.b(ok);
   } else if (!strcmp(member, "InsertText")) {
     if (!in.i(a) || !in.s(text) || !in.i(b)) return bad(reply);
@@ -511,7 +511,7 @@ bool answer_editable_text(const object& o, const char* member, const message_ref
   } else if (!strcmp(member, "DeleteText") || !strcmp(member, "CutText") || !strcmp(member, "CopyText")) {
     if (!in.i(a) || !in.i(b)) return bad(reply);
     if (b < 0 || b > n) b = n;
-    const tool::ustring& command = member[0] == 'D'   ? html::edit_command::delete_next()
+    const tool::ustring& command = member[0] == 'D'                       ? html::edit_command::delete_next()
                                    : member[0] == 'C' && member[1] == 'u' ? html::edit_command::cut()
                                                                           : html::edit_command::copy();
     w.b(a >= 0 && a < b && place(m, a, b) && exec(m, command));

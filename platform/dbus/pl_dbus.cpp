@@ -126,7 +126,8 @@ std::string valid_utf8(const std::string& in) {
       if ((p[k + j] & 0xC0) != 0x80) good = false;
       cp = (cp << 6) | (p[k + j] & 0x3F);
     }
-    if (good && ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))))
+    if (good &&
+        ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))))
       good = false;
     if (good) {
       out.append(in, k, len);
@@ -183,8 +184,7 @@ message_ref message_ref::method_call(const char* destination, const char* path, 
 }
 
 message_ref message_ref::signal(const char* path, const char* interface, const char* member) {
-  return lib() && is_valid_path(path) ? message_ref(lib()->message_new_signal(path, interface, member))
-                                      : message_ref();
+  return lib() && is_valid_path(path) ? message_ref(lib()->message_new_signal(path, interface, member)) : message_ref();
 }
 
 message_ref message_ref::reply_to(const message_ref& call) {
@@ -280,8 +280,14 @@ writer& writer::open(char kind, const char* signature) {
   switch (kind) {
     case 'a': type = DBUS_TYPE_ARRAY; break;
     case 'v': type = DBUS_TYPE_VARIANT; break;
-    case 'r': type = DBUS_TYPE_STRUCT; signature = nullptr; break;
-    case 'e': type = DBUS_TYPE_DICT_ENTRY; signature = nullptr; break;
+    case 'r':
+      type = DBUS_TYPE_STRUCT;
+      signature = nullptr;
+      break;
+    case 'e':
+      type = DBUS_TYPE_DICT_ENTRY;
+      signature = nullptr;
+      break;
     default: ok_ = false; return *this;
   }
   auto* l = new level;
@@ -315,15 +321,11 @@ struct reader::state {
 
 reader::reader() : st_(new state) {}
 
-reader::reader(const message_ref& m) : st_(new state) {
-  st_->valid = m && lib()->message_iter_init(m.get(), &st_->it);
-}
+reader::reader(const message_ref& m) : st_(new state) { st_->valid = m && lib()->message_iter_init(m.get(), &st_->it); }
 
 reader::~reader() = default;
 
-int reader::next_type() const {
-  return st_->valid ? lib()->message_iter_get_arg_type(&st_->it) : DBUS_TYPE_INVALID;
-}
+int reader::next_type() const { return st_->valid ? lib()->message_iter_get_arg_type(&st_->it) : DBUS_TYPE_INVALID; }
 
 namespace {
 
