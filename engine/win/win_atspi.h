@@ -198,6 +198,11 @@ gool::geom::rect_t<int> extents_of(const object& o);
 // The element at a screen point inside the object (the object itself when
 // no deeper one is there), null outside it.
 object object_at(const object& o, gool::geom::point_t<int> screen);
+// Every object of every window, as the cache interface gives them: the
+// object, the application, the parent, the index in it, the child count,
+// the interfaces, name, role, description and states (what is sent is
+// what the events then compare with).
+void write_items(platform::dbus::writer& w);
 // The interfaces an object answers, by the protocol's names.
 tool::array<const char*> interfaces_of(const object& o);
 // The element's control type (CTL_NONE without a view).

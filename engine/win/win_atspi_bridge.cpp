@@ -207,9 +207,11 @@ void answer_call(platform::dbus::connection& c, const message_ref& call) {
   if (!path || !member) return;
   if (!strcmp(path, CACHE_PATH)) {
     if (iface && !strcmp(iface, "org.a11y.atspi.Cache") && !strcmp(member, "GetItems")) {
-      // Clients ask each object as they need it; nothing is pushed ahead.
+      // What a client keeps of every object, in one answer: a reader's
+      // walk of the whole tree then asks nothing more.
       message_ref reply = message_ref::reply_to(call);
-      writer(reply).open('a', "((so)(so)(so)iiassusau)").close();
+      writer w(reply);
+      write_items(w);
       if (!call.no_reply()) c.send(reply);
       return;
     }
@@ -221,7 +223,10 @@ void answer_call(platform::dbus::connection& c, const message_ref& call) {
   if (iface && !strcmp(iface, PROPERTIES)) {
     if (!strcmp(member, "Get")) return answer_get(o, call, c);
     if (!strcmp(member, "GetAll")) return answer_get_all(o, call, c);
-    if (!strcmp(member, "Set")) return answer_set(o, call, c);
+    if (!strcmp(member, "Set")) {
+      answer_set(o, call, c);
+      return note_tree_changed();
+    }
     return reply_error(c, call, UNKNOWN_METHOD, member);
   }
   if (iface && !strcmp(iface, "org.freedesktop.DBus.Introspectable") && !strcmp(member, "Introspect")) {
@@ -238,6 +243,9 @@ void answer_call(platform::dbus::connection& c, const message_ref& call) {
     if (!r.fn(o, member, call, reply)) continue;
     if (!reply) reply = message_ref::error_to(call, INVALID_ARGS, member);
     if (!call.no_reply()) c.send(reply);
+    // A call that acts (an action, an edit, a choice, a focus) may change
+    // the tree; one that reads leaves it.
+    if (strncmp(member, "Get", 3) && strncmp(member, "Is", 2) && strcmp(member, "Contains")) note_tree_changed();
     return;
   }
   reply_error(c, call, UNKNOWN_METHOD, member);

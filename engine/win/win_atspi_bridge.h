@@ -40,8 +40,16 @@ void note_focus(window* w, html::element* e);
 void note_event(window* w, html::event_behavior& evt);
 // The window became active or inactive.
 void note_activation(window* w, bool active);
+// The element's children, style or visibility changed (a script's edit,
+// a state the style follows): it and its ancestors are compared with what
+// clients were told at the next step, which tells children-changed,
+// state-changed and name changes.
+void note_content_changed(window* w, html::element* e);
 // A key or the mouse reached the window: the caret may have moved.
 void note_input(window* w);
+// Something in some window's tree changed (children, a style, visibility):
+// lists of children the bridge kept are made again.
+void note_tree_changed();
 // Whether the bridge is connected to a bus (tests and diagnostics).
 bool is_connected();
 

@@ -68,6 +68,8 @@ struct watch {
   tool::ustring name;
   bool has_children = false;
   tool::array<node_ref> children;
+  // Already in the marked list of the next step.
+  bool marked = false;
 };
 
 struct text_watch {
@@ -107,7 +109,11 @@ watch* watch_of(html::node* n, bool create) {
 }
 
 void mark(html::node* n) {
-  if (n && ev().watches->get(n->uid, false)) ev().marked.push(n->uid);
+  if (!n) return;
+  watch* w = ev().watches->get(n->uid, false);
+  if (!w || w->marked) return;
+  w->marked = true;
+  ev().marked.push(n->uid);
 }
 
 void write_string_value(writer& w, const void* data) {
@@ -306,7 +312,9 @@ void flush_events() {
   marked.swap(s.marked);
   for (int32_t uid : marked) {
     watch* w = s.watches->get(uid, false);
-    if (w && w->node.get()) compare(*w);
+    if (!w) continue;
+    w->marked = false;
+    if (w->node.get()) compare(*w);
   }
   for (const node_ref& n : s.selections)
     if (object o = object_of(n.get())) emit(o, EVENT_OBJECT, "SelectionChanged", "", 0, 0);
@@ -332,6 +340,7 @@ void flush_events() {
 
 void note_focus(window* win, html::element* e) {
   if (!connected() || !win || !e) return;
+  note_tree_changed();
   events_state& s = ev();
   html::element* shown = e->get_accessible_focus(win);
   const object now = object_of(shown ? shown : e);
@@ -350,6 +359,7 @@ void note_focus(window* win, html::element* e) {
 
 void note_event(window* win, html::event_behavior& evt) {
   if (!connected() || !win) return;
+  note_tree_changed();
   html::element* target = evt.target.ptr();
   if (!target) return;
   const uint32_t code = evt.cmd() & html::EVENT_CODE_MASK;
@@ -413,8 +423,18 @@ void note_activation(window* win, bool active) {
   emit(o, EVENT_OBJECT, "StateChanged", "active", active ? 1 : 0, 0);
 }
 
+void note_content_changed(window* win, html::element* e) {
+  note_tree_changed();
+  if (!connected() || !win) return;
+  // The element's children, states or name may have changed, and so may
+  // the names its ancestors take from their content.
+  for (; e; e = e->parent_element()) mark(e);
+}
+
 void note_input(window* win) {
-  if (connected() && win) ev().look_at_caret = true;
+  if (!connected() || !win) return;
+  ev().look_at_caret = true;
+  note_tree_changed();
 }
 
 void note_text_read(const object& o) {

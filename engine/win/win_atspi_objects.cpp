@@ -10,6 +10,7 @@
 #include "engine/html/events/html_events.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_ustring.h"
+#include "engine/win/win_accessible.h"
 #include "engine/win/win_atspi.h"
 #include "engine/win/win_window.h"
 
@@ -162,7 +163,14 @@ uint32_t element_role(html::view* v, html::element* e) {
   if (const uint32_t r = role_by_attribute(attr(e, "role"))) return r == ROLE_LIST_ITEM ? option_role(v, e) : r;
   if (uint64_t(e->get_state()) & html::STATE_POPUP) return ROLE_MENU;
   if (const uint32_t r = role_by_tag(v, e)) return r;
-  return e->has_text(v) && !e->first_element_child() ? ROLE_STATIC : ROLE_PANEL;
+  // Text of its own and nothing else: a run of static text; anything that
+  // holds elements is a panel (its text is its children's). Only the
+  // element's own children are looked at, so a large container costs no
+  // more than a small one.
+  if (e->first_element_child()) return ROLE_PANEL;
+  for (const tool::handle<html::node>& n : e->children)
+    if (n->is_text() && !n->is_insignificant()) return ROLE_STATIC;
+  return ROLE_PANEL;
 }
 
 // Roles whose objects are named by their content when nothing else names
@@ -614,6 +622,52 @@ object parent_of(const object& o) {
   }
 }
 
+namespace {
+
+// The children lists made since the tree last changed, so that a client
+// asking a large element for its children one index at a time pays for
+// the list once: at most `capacity` lists (a walk's path from the root),
+// all dropped by note_tree_changed and by anything a client does.
+struct children_memo {
+  static constexpr int capacity = 64;
+  struct entry {
+    node_ref parent;
+    tool::array<object> children;
+  };
+  tool::array<entry> entries;
+  int next = 0;
+
+  const tool::array<object>* find(html::node* n) {
+    for (const entry& e : entries)
+      if (e.parent.get() == n) return &e.children;
+    return nullptr;
+  }
+  void keep(html::node* n, const tool::array<object>& children) {
+    entry e;
+    e.parent = node_ref(n);
+    e.children = children;
+    if (entries.size() < capacity) {
+      entries.push(e);
+    } else {
+      entries[next] = e;
+      next = (next + 1) % capacity;
+    }
+  }
+};
+
+children_memo& memo() {
+  static children_memo* m = new children_memo();
+  return *m;
+}
+
+}  // namespace
+
+void note_tree_changed() {
+  children_memo& m = memo();
+  if (m.entries.size()) m.entries.clear();
+  m.next = 0;
+}
+
 tool::array<object> children_of(const object& o) {
   tool::array<object> out;
   switch (o.k) {
@@ -624,7 +678,12 @@ tool::array<object> children_of(const object& o) {
       if (html::element* d = o.win->doc())
         if (object c = object_of(d)) out.push(c);
       break;
-    case kind::element: return element_children(o);
+    case kind::element: {
+      if (const tool::array<object>* known = memo().find(o.el)) return *known;
+      out = element_children(o);
+      memo().keep(o.el, out);
+      return out;
+    }
     default: break;
   }
   return out;
@@ -688,6 +747,45 @@ tool::array<const char*> interfaces_of(const object& o) {
   if (has_selection(o)) out.push("org.a11y.atspi.Selection");
   if (is_table(o)) out.push("org.a11y.atspi.Table");
   return out;
+}
+
+namespace {
+
+constexpr int most_items = 200000;
+
+void write_item(writer& w, const object& o, const object& parent, int index, int& budget) {
+  if (--budget < 0) return;
+  html::view_lock g(o.v);
+  const tool::array<object> children = children_of(o);
+  const tool::ustring name = name_of(o);
+  const uint64_t states = states_of(o);
+  note_name_read(o, name);
+  note_states_read(o, states);
+  note_children_read(o, children);
+  w.open('r');
+  write_ref(w, o);
+  write_ref(w, application_object());
+  if (o.k == kind::application)
+    write_desktop_ref(w);
+  else
+    write_ref(w, parent);
+  w.i(index).i(children.size());
+  w.open('a', "s");
+  for (const char* i : interfaces_of(o)) w.s(i);
+  w.close();
+  w.s(utf8(name).c_str()).u(role_of(o)).s(utf8(description_of(o)).c_str());
+  write_states(w, states);
+  w.close();
+  for (int i = 0; i < children.size(); ++i) write_item(w, children[i], o, i, budget);
+}
+
+}  // namespace
+
+void write_items(writer& w) {
+  w.open('a', "((so)(so)(so)iiassusau)");
+  int budget = most_items;
+  write_item(w, application_object(), object(), -1, budget);
+  w.close();
 }
 
 // --- Accessible ----------------------------------------------------------------------------------------

@@ -75,10 +75,6 @@ void window::before_send_event(html::event_behavior& evt) {
       raise_root_automation_event(n.uia_event);
   }
   if (msaa_client && n.win_event) {
-    if (n.win_event == EVENT_OBJECT_VALUECHANGE) {
-      tool::debug_printf("EVENT_OBJECT_VALUECHANGE a\n");
-      target->debug_print("");
-    }
     notify_win_event(n.win_event, target);
   }
 }
@@ -92,6 +88,26 @@ void window::on_focus_changed(html::element* e, bool entered) {
   if (!entered) return;
   notify_focus_element(e);
   atspi::note_focus(this, e);
+}
+
+void window::note_children_changed(html::element* e, uint32_t mask) {
+  dvjs::xview::note_children_changed(e, mask);
+  atspi::note_content_changed(this, e);
+}
+
+void window::notify_style_changed(html::element* e, html::style* was) {
+  dvjs::xview::notify_style_changed(e, was);
+  atspi::note_content_changed(this, e);
+}
+
+void window::notify_visibility_changed(html::element* e, bool visible) {
+  dvjs::xview::notify_visibility_changed(e, visible);
+  atspi::note_content_changed(this, e);
+}
+
+void window::notify_element_detached(html::element* e) {
+  dvjs::xview::notify_element_detached(e);
+  atspi::note_tree_changed();
 }
 
 void window::notify_focus(html::element* e, bool flag) {
