@@ -101,6 +101,21 @@ class Desktop:
         self.procs.append(p)
         return p
 
+    def run_page(self, name, markup):
+        """dvapp on a page of the test's own, in a folder of its own."""
+        folder = os.path.join(self.dir, name)
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, 'index.htm'), 'w') as f:
+            f.write(markup)
+        env = dict(os.environ)
+        env.setdefault('ASAN_OPTIONS', 'detect_leaks=0')
+        with open(os.path.join(folder, 'stderr.txt'), 'w') as err:
+            p = subprocess.Popen([ARGS.dvapp, os.path.join(folder, 'index.htm')], env=env,
+                                 stdout=subprocess.DEVNULL, stderr=err, start_new_session=True)
+        p.errors = os.path.join(folder, 'stderr.txt')
+        self.procs.append(p)
+        return p
+
     @staticmethod
     def stop(p):
         """Ends a run; what the sanitizers reported meanwhile, if anything."""
@@ -347,6 +362,108 @@ class TableViewerSample(unittest.TestCase):
         self.assertEqual(first[0], '1')
         self.assertTrue(all(first), first)
         self.assertEqual(t.getAccessibleAt(2, 0).getRoleName(), 'table cell')
+
+
+# Values, a drop-down and a script that edits the tree a moment after a
+# button is pressed (apart from the press's own notices): a list item
+# added, the button's own text and a field disabled.
+CHANGES_PAGE = """<html><head><title>changes</title></head><body>
+<label for="n">Count</label> <input type="number" id="n" value="5" min="0" max="10">
+<label for="r">Level</label> <input type="hslider" id="r" value="20" min="0" max="50">
+<progress id="p" value="30" max="100">30</progress>
+<label for="c">Colour</label> <select id="c"><option>Red</option><option>Green</option></select>
+<input type="checkbox" id="k"><label for="k">keep</label>
+<label for="t">Note</label> <input type="text" id="t">
+<ul id="list"><li>first</li></ul>
+<button id="add">Add one</button>
+<script>
+const list = document.$("#list");
+document.$("#add").on("click", () => setTimeout(() => {
+  const li = document.createElement("li");
+  li.innerText = "item " + list.children.length;
+  list.append(li);
+  document.$("#add").innerText = "Added " + list.children.length;
+  document.$("#t").setAttribute("disabled", "");
+}, 200));
+</script></body></html>
+"""
+
+
+class ScriptedChanges(unittest.TestCase):
+    """Values, a drop-down's action, and the events of what a script changes."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.proc = DESKTOP.run_page('changes', CHANGES_PAGE)
+        cls.app = application(cls.proc.pid)
+        assert cls.app is not None, 'dvapp did not show up on the accessibility bus'
+        cls.frame = wait_for(lambda: next((w for w in cls.app if w.name == 'changes'), None))
+        assert cls.frame is not None, 'no window named by its title'
+
+    @classmethod
+    def tearDownClass(cls):
+        reports = DESKTOP.stop(cls.proc)
+        assert not reports, reports
+
+    def test_numbers_sliders_and_progress_answer_value(self):
+        for role, name, now, low, high in [('spin button', 'Count', 5, 0, 10), ('slider', 'Level', 20, 0, 50),
+                                           ('progress bar', None, 30, 0, 100)]:
+            o = find(self.frame, role, name)
+            self.assertIsNotNone(o, role)
+            v = o.queryValue()
+            self.assertEqual((v.currentValue, v.minimumValue, v.maximumValue), (now, low, high), role)
+        events = Events('object:property-change:accessible-value')
+        try:
+            count = find(self.frame, 'spin button', 'Count').queryValue()
+            count.currentValue = 7
+            self.assertEqual(wait_for(lambda: count.currentValue == 7 and 'ok'), 'ok', count.currentValue)
+            self.assertTrue(wait_for(lambda: [e for e in events.seen if e[2] == 'Count']), events.seen)
+            # Out of range is kept in range, as the arrow keys keep it.
+            count.currentValue = 99
+            self.assertEqual(wait_for(lambda: count.currentValue != 7 and count.currentValue), 10)
+            level = find(self.frame, 'slider', 'Level').queryValue()
+            level.currentValue = 35
+            self.assertEqual(wait_for(lambda: level.currentValue == 35 and 'ok'), 'ok', level.currentValue)
+        finally:
+            events.close()
+
+    def test_drop_down_opens_and_closes_through_its_action(self):
+        colour = find(self.frame, 'combo box', 'Colour')
+        action = colour.queryAction()
+        self.assertEqual(action.getName(0), 'open')
+        self.assertTrue(action.doAction(0))
+        self.assertTrue(wait_for(lambda: colour.queryAction().getName(0) == 'close'))
+        self.assertTrue(colour.queryAction().doAction(0))
+        self.assertTrue(wait_for(lambda: colour.queryAction().getName(0) == 'open'))
+
+    def test_script_edits_are_told(self):
+        # The page's own list, not the drop-down's.
+        items = next(c for c in find(self.frame, 'push button', 'Add one').parent if c.getRoleName() == 'list')
+        button = find(self.frame, 'push button', 'Add one')
+        note = find(self.frame, 'text', 'Note')
+        keep = find(self.frame, 'check box', 'keep')
+        self.assertEqual([c.name for c in items], ['first'])
+        self.assertIn(pyatspi.STATE_ENABLED, note.getState().getStates())
+        self.assertNotIn(pyatspi.STATE_CHECKED, keep.getState().getStates())
+        events = Events('object:children-changed', 'object:property-change:accessible-name', 'object:state-changed')
+        try:
+            self.assertTrue(keep.queryAction().doAction(0))
+            self.assertTrue(wait_for(lambda: [e for e in events.seen if e[0] == 'object:state-changed:checked'
+                                              and e[2] == 'keep' and e[3] == 1]), events.seen)
+            self.assertTrue(button.queryAction().doAction(0))
+            added = wait_for(lambda: [e for e in events.seen if e[0] == 'object:children-changed:add'
+                                      and e[1] == 'list'])
+            self.assertTrue(added, events.seen)
+            self.assertEqual(added[0][3], 1)
+            self.assertEqual(added[0][4].name, 'item 1')
+            self.assertTrue(wait_for(lambda: [e for e in events.seen if e[0] == 'object:property-change:accessible-name'
+                                              and e[2] == 'Added 2']), events.seen)
+            self.assertTrue(wait_for(lambda: [e for e in events.seen if e[0] == 'object:state-changed:enabled'
+                                              and e[2] == 'Note' and e[3] == 0]), events.seen)
+            self.assertEqual([c.name for c in items], ['first', 'item 1'])
+            self.assertNotIn(pyatspi.STATE_ENABLED, note.getState().getStates())
+        finally:
+            events.close()
 
 
 def main():
