@@ -5,8 +5,10 @@
 // The bridge speaks the protocol itself over the message bus library
 // (platform/dbus, loaded at first use) and answers every call from the
 // tree as it stands, on the UI thread, from its loop's idle step: no copy
-// of the tree is built or kept, so a large document costs nothing until a
-// client walks it, and a walk costs one lookup per object.
+// of the tree is built or kept (only what clients were told, to compare
+// with, and the last few lists of children until the tree changes), so a
+// large document costs nothing until a client walks it, and a walk costs
+// one lookup per object.
 //
 // Start: at the first idle step that has a top-level window. The bus is
 // AT_SPI_BUS_ADDRESS when set, else the address the session bus's
