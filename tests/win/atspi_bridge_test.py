@@ -375,7 +375,7 @@ CHANGES_PAGE = """<html><head><title>changes</title></head><body>
 <input type="checkbox" id="k"><label for="k">keep</label>
 <label for="t">Note</label> <input type="text" id="t">
 <ul id="list"><li>first</li></ul>
-<button id="add">Add one</button>
+<button id="add">Add one</button> <button id="open">Open</button>
 <script>
 const list = document.$("#list");
 document.$("#add").on("click", () => setTimeout(() => {
@@ -385,6 +385,10 @@ document.$("#add").on("click", () => setTimeout(() => {
   document.$("#add").innerText = "Added " + list.children.length;
   document.$("#t").setAttribute("disabled", "");
 }, 200));
+document.$("#open").on("click", () => {
+  globalThis.second = new Window({x: 500, y: 300, width: 200, height: 120,
+                                  html: "<html><head><title>second</title></head><body><button>Two</button></body></html>"});
+});
 </script></body></html>
 """
 
@@ -462,6 +466,26 @@ class ScriptedChanges(unittest.TestCase):
                                               and e[2] == 'Note' and e[3] == 0]), events.seen)
             self.assertEqual([c.name for c in items], ['first', 'item 1'])
             self.assertNotIn(pyatspi.STATE_ENABLED, note.getState().getStates())
+        finally:
+            events.close()
+
+    def test_windows_tell_activation(self):
+        events = Events('window:activate', 'window:deactivate', 'object:children-changed')
+        told = lambda kind, name: [e for e in events.seen if e[0] == kind and e[2] == name]
+        try:
+            self.assertTrue(find(self.frame, 'push button', 'Open').queryAction().doAction(0))
+            self.assertTrue(wait_for(lambda: told('window:activate', 'second')), events.seen)
+            self.assertTrue(told('window:deactivate', 'changes'), events.seen)
+            self.assertTrue(wait_for(lambda: [e for e in events.seen if e[0] == 'object:children-changed:add'
+                                              and e[1] == 'application']), events.seen)
+            self.assertEqual([w.name for w in self.app], ['changes', 'second'])
+            self.assertIn(pyatspi.STATE_ACTIVE, self.app[1].getState().getStates())
+            del events.seen[:]
+            # Back to the first window through a button's focus.
+            self.assertTrue(find(self.frame, 'push button', 'Open').queryComponent().grabFocus())
+            self.assertTrue(wait_for(lambda: told('window:activate', 'changes')), events.seen)
+            self.assertTrue(told('window:deactivate', 'second'), events.seen)
+            self.assertNotIn(pyatspi.STATE_ACTIVE, self.app[1].getState().getStates())
         finally:
             events.close()
 
