@@ -7,11 +7,14 @@ Usage: atspi_bridge_test.py --dvapp PATH --source ROOT [unittest arguments]
 Exits 77 (skipped) when Xvfb, dbus-daemon, xdotool or pyatspi is missing.
 """
 import argparse
+import functools
+import http.server
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 import warnings
@@ -488,6 +491,45 @@ class ScriptedChanges(unittest.TestCase):
             self.assertNotIn(pyatspi.STATE_ACTIVE, self.app[1].getState().getStates())
         finally:
             events.close()
+
+
+class NetworkDocument(unittest.TestCase):
+    """A document from the network (in a frame of a local page) gets the
+    same tree and the same actions as a local one."""
+
+    @classmethod
+    def setUpClass(cls):
+        served = os.path.join(DESKTOP.dir, 'served')
+        os.makedirs(served)
+        with open(os.path.join(served, 'inner.htm'), 'w') as f:
+            f.write('<html><head><title>inner</title></head><body><button id="b">Inside</button><script>'
+                    'document.$("#b").on("click", () => { document.$("#b").innerText = "Pressed"; });'
+                    '</script></body></html>')
+        handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=served)
+        handler.log_message = lambda *args: None
+        cls.server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), handler)
+        threading.Thread(target=cls.server.serve_forever, daemon=True).start()
+        cls.proc = DESKTOP.run_page('outer', '<html><head><title>outer</title></head><body><button>Out</button>'
+                                    '<frame src="http://127.0.0.1:%d/inner.htm" style="width: 300px; height: 100px">'
+                                    '</frame></body></html>' % cls.server.server_address[1])
+        cls.app = application(cls.proc.pid)
+        assert cls.app is not None, 'dvapp did not show up on the accessibility bus'
+        cls.frame = wait_for(lambda: next((w for w in cls.app if w.name == 'outer'), None))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.shutdown()
+        cls.server.server_close()
+        reports = DESKTOP.stop(cls.proc)
+        assert not reports, reports
+
+    def test_framed_network_document_is_read_and_pressed(self):
+        inside = wait_for(lambda: find(self.frame, 'push button', 'Inside'))
+        self.assertIsNotNone(inside)
+        self.assertEqual(inside.parent.parent.getRoleName(), 'document frame')
+        self.assertEqual(inside.parent.parent.parent.getRoleName(), 'internal frame')
+        self.assertTrue(inside.queryAction().doAction(0))
+        self.assertTrue(wait_for(lambda: find(self.frame, 'push button', 'Pressed')))
 
 
 def main():
