@@ -152,7 +152,8 @@ def application(pid):
                 if frame is not None and frame.getRoleName() == 'frame':
                     return app
         return None
-    return wait_for(look)
+    # A loaded machine starts the bus launcher and a Debug dvapp slowly.
+    return wait_for(look, seconds=60)
 
 
 def xdotool(*args):
