@@ -753,10 +753,10 @@ namespace {
 
 constexpr int most_items = 200000;
 
-void write_item(writer& w, const object& o, const object& parent, int index, int& budget) {
-  if (--budget < 0) return;
+// One object's item; its children are left in `children`.
+void write_item(writer& w, const object& o, const object& parent, int index, tool::array<object>& children) {
   html::view_lock g(o.v);
-  const tool::array<object> children = children_of(o);
+  children = children_of(o);
   const tool::ustring name = name_of(o);
   const uint64_t states = states_of(o);
   note_name_read(o, name);
@@ -776,15 +776,27 @@ void write_item(writer& w, const object& o, const object& parent, int index, int
   w.s(utf8(name).c_str()).u(role_of(o)).s(utf8(description_of(o)).c_str());
   write_states(w, states);
   w.close();
-  for (int i = 0; i < children.size(); ++i) write_item(w, children[i], o, i, budget);
 }
+
+struct pending_item {
+  object o, parent;
+  int index = -1;
+};
 
 }  // namespace
 
 void write_items(writer& w) {
   w.open('a', "((so)(so)(so)iiassusau)");
-  int budget = most_items;
-  write_item(w, application_object(), object(), -1, budget);
+  // Depth first, each object before its children, without recursion: a
+  // deeply nested document needs no more stack than a flat one.
+  tool::array<pending_item> stack;
+  stack.push(pending_item{application_object(), object(), -1});
+  tool::array<object> children;
+  for (int budget = most_items; stack.size() && budget > 0; --budget) {
+    const pending_item next = stack.pop();
+    write_item(w, next.o, next.parent, next.index, children);
+    for (int i = children.size(); i-- > 0;) stack.push(pending_item{children[i], next.o, i});
+  }
   w.close();
 }
 
