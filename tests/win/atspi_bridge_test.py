@@ -228,6 +228,13 @@ class FormSample(unittest.TestCase):
         self.assertEqual(wait_for(lambda: text.getText(0, -1) if not text.getText(0, -1).startswith('Dr') else None),
                          'Bérénice')
         self.assertEqual(text.getTextAtOffset(2, pyatspi.TEXT_BOUNDARY_CHAR)[0], 'r')
+        # The caret and a selection, placed as the keys place them.
+        self.assertTrue(text.setCaretOffset(2))
+        self.assertEqual(wait_for(lambda: text.caretOffset == 2 and 'ok'), 'ok', text.caretOffset)
+        self.assertTrue(text.setSelection(0, 1, 5))
+        self.assertEqual(wait_for(lambda: text.getNSelections() == 1 and text.getSelection(0)), (1, 5))
+        self.assertTrue(text.removeSelection(0))
+        self.assertEqual(wait_for(lambda: text.getNSelections() == 0 and 'ok'), 'ok')
         self.assertEqual(text.getTextAtOffset(3, pyatspi.TEXT_BOUNDARY_WORD_START)[0], 'Bérénice')
         # The field's length limit (maxlength 12) holds as for typing.
         self.assertTrue(name.queryEditableText().setTextContents('Bérénice Quintana'))
