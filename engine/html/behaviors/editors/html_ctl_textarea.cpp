@@ -1171,6 +1171,16 @@ bool textarea_ctl::on_command(view& v, element* e, event_command& evt) {
     }
     return editable && remove_selection_or_char(v, direction);
   };
+  // Text handed over whole (an accessibility client's insertion) replaces
+  // the selection as typed text does. The query keeps the text in the
+  // event for the execution.
+  if (c == tool::make_slice(u"edit:insert-text")) {
+    if (!exec) {
+      if (!editable) evt.code_word |= COMMAND_REFUSED;
+      return true;
+    }
+    return editable && evt.value.is_string() && insert_text(v, evt.value.get_string().chars());
+  }
   if (c == edit_command::delete_word_prev()) return delete_by(MOVE_PREV_WORD, 0);
   if (c == edit_command::delete_prev()) return delete_by(-1, -1);
   if (c == edit_command::delete_word_next()) return delete_by(MOVE_NEXT_WORD, 0);
