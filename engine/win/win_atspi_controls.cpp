@@ -126,7 +126,8 @@ bool choose_option(const object& o) {
   html::behavior::select_ctl* sel = nullptr;
   html::element* list = list_of(o, sel);
   if (!list) return false;
-  const uint32_t keys = control_type(object_of(list)) == html::CTL_SELECT_MULTIPLE ? html::KEY_STATE_CONTROL : 0;
+  const uint32_t keys =
+      control_type(object_of(list)) == html::CTL_SELECT_MULTIPLE ? uint32_t(html::KEY_STATE_CONTROL) : 0u;
   return sel->set_current(*o.v, list, o.el, keys, true);
 }
 

@@ -5,6 +5,7 @@
 
 #include "engine/gool/gool_names.h"
 #include "engine/html/base/html_names.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_control_types.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/events/html_events.h"
