@@ -170,10 +170,18 @@ function(dravin_test name)
 endfunction()
 
 # dravin_benchmark(<name> SOURCES <files>... LIBS <libs>...)
+#   In the test build (DRAVIN_TESTS with DRAVIN_BENCHMARKS, as CI builds) a
+#   benchmark is built only to show that it still builds and runs: no debug
+#   information of its own, and none carried into its link, which keeps the
+#   CI time down. Measured runs use the Release build (tools/bench.sh).
 function(dravin_benchmark name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
+  if(DRAVIN_TESTS)
+    target_compile_options(${name} PRIVATE -g0)
+    target_link_options(${name} PRIVATE -Wl,--strip-debug)
+  endif()
 endfunction()
 
 # dravin_fast_copy(<name> <target> [LIBS <libs>...])

@@ -648,6 +648,9 @@ class view : public iwindow,
     return tool::array<tool::ustring>();
   }
   virtual bool ask_folder(const tool::ustring& caption, tool::ustring& path) { return false; }
+  // Whether the last file or folder dialog could not be shown at all (the
+  // desktop has no way to show one).
+  virtual bool file_dialogs_missing() const { return false; }
   // Flushes the update queue, lets the document finish its layout and,
   // with `paint`, has the window repaint at once; answers `paint`.
   virtual bool commit_updates(bool paint);
