@@ -218,8 +218,8 @@ std::string request_path(const char* unique_name, const std::string& token) {
 }
 
 void add_response_match(const dbus_library& f, DBusConnection* c, const std::string& path) {
-  const std::string rule = "type='signal',interface='" + std::string(request_interface) +
-                           "',member='Response',path='" + path + "'";
+  const std::string rule =
+      "type='signal',interface='" + std::string(request_interface) + "',member='Response',path='" + path + "'";
   f.dbus_bus_add_match(c, rule.c_str(), nullptr);
 }
 
@@ -247,7 +247,10 @@ std::string path_of_file_uri(const std::string& uri) {
       continue;
     }
     const auto hex = [](char c) {
-      return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+      return c >= '0' && c <= '9'   ? c - '0'
+             : c >= 'a' && c <= 'f' ? c - 'a' + 10
+             : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                    : -1;
     };
     const int hi = i + 2 < rest.size() ? hex(rest[i + 1]) : -1, lo = i + 2 < rest.size() ? hex(rest[i + 2]) : -1;
     // A zero byte would end the path early: such a URI names no file here.

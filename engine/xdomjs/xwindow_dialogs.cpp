@@ -4,6 +4,7 @@
 #include "engine/tool/tl_url.h"
 #include "engine/xdomjs/xview.h"
 #include "engine/xdomjs/xwindow_members.h"
+#include "platform/window/pl_window.h"
 
 namespace dvjs {
 
@@ -29,7 +30,8 @@ JSValue url_text(JSContext* ctx, const tool::ustring& path) {
 // Where the desktop has no way to show the dialog, the user is told so in
 // the engine's own message box (the debug output already says it).
 void tell_missing_dialog(xcontext& c, window_ref self) {
-  if (!self->file_dialogs_missing()) return;
+  // Without a display there is no one to show the box to.
+  if (!self->file_dialogs_missing() || platform::window_headless()) return;
   hvalue params(JS_NewObject(c.context));
   JS_SetPropertyStr(c.context, params.value(), "type", JS_NewString(c.context, "warning"));
   JS_SetPropertyStr(c.context, params.value(), "content",
