@@ -14,7 +14,7 @@
 #include "engine/tool/tl_debug_output.h"
 #include "engine/tool/tl_sysinfo.h"
 #include "engine/win/win_registration.h"
-#include "engine/xdomjs/xview.h"
+#include "engine/xdomjs/window/xview.h"
 
 namespace dravin::api {
 

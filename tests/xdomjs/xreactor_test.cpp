@@ -12,10 +12,10 @@
 #include "engine/html/dom/html_ui_state.h"
 #include "engine/html/events/html_events.h"
 #include "engine/tool/tl_ustring.h"
+#include "engine/xdomjs/element/xelement.h"
+#include "engine/xdomjs/events/xsignal.h"
+#include "engine/xdomjs/reactor/xreactor.h"
 #include "engine/xdomjs/xdoc_context.h"
-#include "engine/xdomjs/xelement.h"
-#include "engine/xdomjs/xreactor.h"
-#include "engine/xdomjs/xsignal.h"
 #include "tests/support/script_page.h"
 
 namespace {

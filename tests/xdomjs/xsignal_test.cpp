@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/html/events/html_events.h"
-#include "engine/xdomjs/xsignal.h"
+#include "engine/xdomjs/events/xsignal.h"
 #include "engine/xdomjs/xwrap.h"
 #include "tests/support/script_page.h"
 

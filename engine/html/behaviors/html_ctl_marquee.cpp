@@ -1,6 +1,6 @@
 #include "engine/html/behaviors/html_ctl_marquee.h"
 
-#include "engine/html/behaviors/html_ctl_select.h"
+#include "engine/html/behaviors/lists/html_ctl_select.h"
 #include "engine/html/css/html_style_parser.h"
 #include "engine/html/css/html_style_prop_list.h"
 #include "engine/html/dom/html_document.h"

@@ -8,7 +8,7 @@
 #include "engine/gool/gool_graphics.h"
 #include "engine/html/base/html_names.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
-#include "engine/html/behaviors/html_ctl_select.h"
+#include "engine/html/behaviors/lists/html_ctl_select.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_text.h"
 #include "engine/html/events/html_events.h"

@@ -3,7 +3,7 @@
 // "clickable" and "label", and the behavior events they post, read at the
 // document in the order the view delivers them ("change" sent at once,
 // the posted ones at the next idle step).
-#include "engine/html/behaviors/html_ctl_button.h"
+#include "engine/html/behaviors/forms/html_ctl_button.h"
 
 #include <gtest/gtest.h>
 

@@ -3,13 +3,13 @@
 // their popup and keys raise. The view here shows no popup window: a test
 // marks the list shown when the drop-down asked the view for it, and
 // reports the dismissal as the view would.
-#include "engine/html/behaviors/html_ctl_dropdown.h"
+#include "engine/html/behaviors/lists/html_ctl_dropdown.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "engine/html/behaviors/html_ctl_textarea.h"
+#include "engine/html/behaviors/editors/html_ctl_textarea.h"
 #include "engine/html/events/html_key_names.h"
 #include "tests/html/behaviors/behavior_page_fixture.h"
 #include "tests/support/list_fixture.h"

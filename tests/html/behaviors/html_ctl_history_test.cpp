@@ -2,7 +2,7 @@
 // frames move on, back and forward swapping the very document objects
 // (nothing is requested again), the keys, nested histories, anchor jumps
 // and the release of kept documents.
-#include "engine/html/behaviors/html_ctl_history.h"
+#include "engine/html/behaviors/frames/html_ctl_history.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // the group kinds (typing, erasing, leaving, normalising, validity,
 // stepping), editing by keys, the mouse and focus with its events, the
 // commands and clipboard, and the script interface "masked".
-#include "engine/html/behaviors/html_ctl_masked_edit.h"
+#include "engine/html/behaviors/editors/html_ctl_masked_edit.h"
 
 #include <gtest/gtest.h>
 

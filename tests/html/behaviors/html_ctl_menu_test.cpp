@@ -4,7 +4,7 @@
 // clock; the menu bar's press, moves, keys, access keys and the reply after
 // a choice; the popup menu's popup lookup, placement and reopen guard; the
 // popup selector's value, caption and check marks.
-#include "engine/html/behaviors/html_ctl_menu.h"
+#include "engine/html/behaviors/lists/html_ctl_menu.h"
 
 #include <gtest/gtest.h>
 

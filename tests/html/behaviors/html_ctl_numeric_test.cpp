@@ -2,15 +2,15 @@
 // each kind shows its number, validity, stepping by keys, wheel and
 // buttons, a "changing" handler, and settings that are no numbers. The
 // caption is edited by the "edit" behavior, as the master sheet has it.
-#include "engine/html/behaviors/html_ctl_numeric.h"
+#include "engine/html/behaviors/forms/html_ctl_numeric.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "engine/html/behaviors/editors/html_ctl_textarea.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
-#include "engine/html/behaviors/html_ctl_textarea.h"
 #include "engine/html/view/html_view.h"
 #include "tests/support/input_fixture.h"
 

@@ -2,7 +2,7 @@
 // the headless view: markup, keys and clicks against the current option,
 // the checked marks, the value and the events the list sends and posts
 // (6 "input", 12 list change, 29 current-state change).
-#include "engine/html/behaviors/html_ctl_select.h"
+#include "engine/html/behaviors/lists/html_ctl_select.h"
 
 #include <gtest/gtest.h>
 

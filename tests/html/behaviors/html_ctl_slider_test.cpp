@@ -1,7 +1,7 @@
 // The slider through the headless view: its settings, normalisation, keys,
 // pointer and wheel, the buddy and the knob offset, its named methods and
 // passport, and the events it posts, read at the document.
-#include "engine/html/behaviors/html_ctl_slider.h"
+#include "engine/html/behaviors/forms/html_ctl_slider.h"
 
 #include <gtest/gtest.h>
 

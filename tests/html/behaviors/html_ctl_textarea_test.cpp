@@ -1,7 +1,7 @@
 // The text area, edit and password behaviors in the headless view: scripts
 // of keys and commands against the text, caret, selection and the log of
 // "changing" and "input" notifications they produce.
-#include "engine/html/behaviors/html_ctl_textarea.h"
+#include "engine/html/behaviors/editors/html_ctl_textarea.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/html/behaviors/html_ctl_edit.h"
+#include "engine/html/behaviors/editors/html_ctl_edit.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"

@@ -3,7 +3,7 @@
 // and the check marks of "tree-checkmarks" (propagation down a subtree,
 // derived ancestors, disabled options left out, set values, the order of
 // "change" and "input", a deep script-built tree).
-#include "engine/html/behaviors/html_ctl_tree.h"
+#include "engine/html/behaviors/lists/html_ctl_tree.h"
 
 #include <gtest/gtest.h>
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/html/behaviors/html_ctl_video.h"
-#include "engine/html/behaviors/html_ctl_video_coordinator.h"
+#include "engine/html/behaviors/media/html_ctl_video.h"
+#include "engine/html/behaviors/media/html_ctl_video_coordinator.h"
 #include "tests/html/behaviors/frame_fixture.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // the list serves by index: the requests it makes, the counts it keeps,
 // the window it trims, and where navigation leaves it. Records are 15
 // pixels high in a list 150 pixels high (ten in view).
-#include "engine/html/behaviors/html_ctl_vlist.h"
+#include "engine/html/behaviors/lists/html_ctl_vlist.h"
 
 #include <gtest/gtest.h>
 

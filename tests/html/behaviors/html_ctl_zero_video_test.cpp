@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/html/behaviors/html_ctl_ds_video.h"
-#include "engine/html/behaviors/html_ctl_zero_video.h"
+#include "engine/html/behaviors/media/html_ctl_ds_video.h"
+#include "engine/html/behaviors/media/html_ctl_zero_video.h"
 #include "tests/html/behaviors/frame_fixture.h"
 #include "tests/html/behaviors/video_host.h"
 

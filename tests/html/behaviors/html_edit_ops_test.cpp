@@ -1,11 +1,11 @@
 // The recording toolkit and the atomic actions under it: every change is
 // made once, then undone and redone exactly, and the editing rules (caret
 // after removals, joined texts, no-break spaces) hold after each.
-#include "engine/html/behaviors/html_edit_ops.h"
+#include "engine/html/behaviors/editing/html_edit_ops.h"
 
 #include <functional>
 
-#include "engine/html/behaviors/html_node_action.h"
+#include "engine/html/behaviors/editing/html_node_action.h"
 #include "tests/html/behaviors/editing_fixture.h"
 #include "tests/support/report_recorder.h"
 

@@ -3,7 +3,7 @@
 // alone, which answers no print view: set-up, the template it loads and
 // the requests it makes on the host document's behalf, "paginationready",
 // the refusal inside a print view, and detach.
-#include "engine/html/behaviors/html_pager.h"
+#include "engine/html/behaviors/pager/html_pager.h"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "engine/gool/gool_bitmap.h"
-#include "engine/html/behaviors/html_ctl_masked_edit.h"
-#include "engine/html/behaviors/html_page_box.h"
-#include "engine/html/behaviors/html_page_content_box.h"
+#include "engine/html/behaviors/editors/html_ctl_masked_edit.h"
+#include "engine/html/behaviors/pager/html_page_box.h"
+#include "engine/html/behaviors/pager/html_page_content_box.h"
 #include "engine/html/css/html_selector_query.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/events/html_events.h"
@@ -28,12 +28,12 @@
 #include "engine/html/style/html_style_record.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_print_view.h"
+#include "engine/xgl/xgl_application.h"
+#include "engine/xgl/xgl_print_target.h"
+#include "engine/xgl/xgl_print_view.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/programs.h"
 #include "tests/support/test_view.h"
-#include "xgl/xgl_application.h"
-#include "xgl/xgl_print_target.h"
-#include "xgl/xgl_print_view.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Inline spans put around the selection and taken away again, per text
 // block, and the pending choices at a collapsed caret.
-#include "engine/html/behaviors/html_span_format.h"
+#include "engine/html/behaviors/editing/html_span_format.h"
 
 #include "tests/html/behaviors/editing_fixture.h"
 

@@ -1,9 +1,9 @@
 // The undo history: commits, undo and redo, the modified state, the
 // events each posts, folded typing and deletions, steps that join an open
 // one, and failures that must leave the document and the history sound.
-#include "engine/html/behaviors/html_undo_stack.h"
+#include "engine/html/behaviors/editing/html_undo_stack.h"
 
-#include "engine/html/behaviors/html_node_action.h"
+#include "engine/html/behaviors/editing/html_node_action.h"
 #include "tests/html/behaviors/editing_fixture.h"
 #include "tests/support/report_recorder.h"
 
