@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -843,7 +844,8 @@ TEST_F(DvappOnX11, APageWithPopupsAndMenusPrintsNothing) {
   if (dravin_test::find_program("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
   write("page.htm", R"(<html window-width=300 window-height=200>
 <head><style>
-body { margin: 0; context-menu: selector(#menu); }
+html { context-menu: selector(#menu); }
+body { margin: 0; }
 menu.context { display: none; }
 menu.context:popup { display: block; }
 #tip { display: none; } #tip:popup { display: block; }
@@ -855,7 +857,7 @@ menu.context:popup { display: block; }
 <script>
 const set = CSS.set`div { color: red; }`;
 document.$("#styled").patch(<div id="styled" styleset={set}>styled</div>);
-document.on("popupshown", "menu", () => { Window.this.caption = "menu"; });
+document.on("popupready", "menu", () => { Window.this.caption = "menu"; });
 document.$("#anchor").popup(document.$("#tip"), {anchorAt: 3, popupAt: 7});
 Window.this.caption = "ready";
 </script></body></html>)");
@@ -869,7 +871,14 @@ Window.this.caption = "ready";
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    // A sanitized build's leak checker would list the suppressions it used.
+    std::vector<std::string> env_copy = {"LSAN_OPTIONS=print_suppressions=0"};
+    for (char** e = environ; *e; ++e)
+      if (std::strncmp(*e, "LSAN_OPTIONS=", 13) != 0) env_copy.push_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : env_copy) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
     posix_spawn_file_actions_destroy(&actions);
   }
   Window w = 0;
