@@ -79,6 +79,37 @@ else()
   set(DRAVIN_SLOW_BUILD OFF)
 endif()
 
+# A position-independent program the size of dvapp holds some 100,000
+# relative relocations: 2.4 MB that the loader reads, and that stay mapped,
+# at every start. Optimised builds link the programs and the library that
+# users run (dravin_packed_relocations) with them packed (DT_RELR), a few
+# kilobytes, keeping the program position-independent. LLVM's linker of
+# this platform cannot yet write them in the form the C library accepts,
+# so such links take the system's linker where that one can.
+set(DRAVIN_PACKED_RELOCATIONS)
+if(NOT DRAVIN_SLOW_BUILD)
+  if(DRAVIN_HAVE_LLD)
+    check_linker_flag(CXX "-fuse-ld=lld;-Wl,-z,pack-relative-relocs;-Wl,--fatal-warnings" DRAVIN_LLD_PACKS_RELOCATIONS)
+  endif()
+  if(DRAVIN_LLD_PACKS_RELOCATIONS)
+    set(DRAVIN_PACKED_RELOCATIONS -Wl,-z,pack-relative-relocs)
+  else()
+    check_linker_flag(CXX "-fuse-ld=bfd;-Wl,-z,pack-relative-relocs;-Wl,--fatal-warnings" DRAVIN_BFD_PACKS_RELOCATIONS)
+    if(DRAVIN_BFD_PACKS_RELOCATIONS)
+      set(DRAVIN_PACKED_RELOCATIONS -fuse-ld=bfd -Wl,-z,pack-relative-relocs)
+    endif()
+  endif()
+endif()
+
+# dravin_packed_relocations(<target>)
+#   Links the executable or shared library with its relative relocations
+#   packed, in builds and on systems where that is done (see above).
+function(dravin_packed_relocations target)
+  if(DRAVIN_PACKED_RELOCATIONS)
+    target_link_options(${target} PRIVATE ${DRAVIN_PACKED_RELOCATIONS})
+  endif()
+endfunction()
+
 # The shared test data (test suites, fixtures, benchmark programs): the
 # environment's DRAVIN_SHARED_DIR at configure time, else the folder "shared"
 # beside the checkout.
