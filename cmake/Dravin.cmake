@@ -42,10 +42,11 @@ elseif(NOT DRAVIN_DEBUG_INFO STREQUAL "full")
   message(FATAL_ERROR "DRAVIN_DEBUG_INFO is lines or full, not ${DRAVIN_DEBUG_INFO}")
 endif()
 
-# The sanitizers cover every target but the optimised copies (DRAVIN_FAST,
-# see dravin_fast_copy).
+# The sanitizers cover every target but those marked DRAVIN_UNSANITIZED:
+# the optimised copies (see dravin_fast_copy) and the benchmarks that a test
+# build only compiles (see dravin_benchmark).
 if(DRAVIN_SANITIZE)
-  set(dravin_sanitized "$<NOT:$<BOOL:$<TARGET_PROPERTY:DRAVIN_FAST>>>")
+  set(dravin_sanitized "$<NOT:$<BOOL:$<TARGET_PROPERTY:DRAVIN_UNSANITIZED>>>")
   add_compile_options("$<${dravin_sanitized}:-fsanitize=address,undefined>"
                       "$<${dravin_sanitized}:-fno-sanitize-recover=all>"
                       "$<${dravin_sanitized}:-fno-omit-frame-pointer>")
@@ -201,18 +202,33 @@ function(dravin_test name)
 endfunction()
 
 # dravin_benchmark(<name> SOURCES <files>... LIBS <libs>...)
-#   In the test build (DRAVIN_TESTS with DRAVIN_BENCHMARKS, as CI builds) a
-#   benchmark is built only to show that it still builds and runs: no debug
-#   information of its own, and none carried into its link, which keeps the
-#   CI time down. Measured runs use the Release build (tools/bench.sh).
+#   A benchmark program. A slow test build (DRAVIN_TESTS and DRAVIN_BENCHMARKS
+#   in a sanitized or unoptimised build, as CI builds) only compiles its
+#   sources, into an object library of that name, without the sanitizers
+#   and without debug information: a benchmark that no longer compiles fails
+#   there, at the cost of its compiles alone (linked, each would be a
+#   sanitized executable of some 200 MB, and none is measured there). The
+#   benchmarks named in DRAVIN_LINKED_BENCHMARKS are linked there too (still
+#   without debug information), so that one can run as a test. Optimised
+#   builds link every benchmark (tools/bench.sh).
 function(dravin_benchmark name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${B_SOURCES})
-  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
-  if(DRAVIN_TESTS)
-    target_compile_options(${name} PRIVATE -g0)
-    target_link_options(${name} PRIVATE -Wl,--strip-debug)
+  set(test_build OFF)
+  if(DRAVIN_TESTS AND DRAVIN_SLOW_BUILD)
+    set(test_build ON)
   endif()
+  if(test_build AND NOT name IN_LIST DRAVIN_LINKED_BENCHMARKS)
+    add_library(${name} OBJECT ${B_SOURCES})
+    set_target_properties(${name} PROPERTIES DRAVIN_UNSANITIZED ON)
+    target_compile_options(${name} PRIVATE -g0)
+  else()
+    add_executable(${name} ${B_SOURCES})
+    if(test_build)
+      target_compile_options(${name} PRIVATE -g0)
+      target_link_options(${name} PRIVATE -Wl,--strip-debug)
+    endif()
+  endif()
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
 endfunction()
 
 # dravin_fast_copy(<name> <target> [LIBS <libs>...])
@@ -251,7 +267,7 @@ function(dravin_fast_copy name of)
       set_property(TARGET ${name} PROPERTY ${p} "${v}")
     endif()
   endforeach()
-  set_target_properties(${name} PROPERTIES DRAVIN_FAST ON)
+  set_target_properties(${name} PROPERTIES DRAVIN_UNSANITIZED ON)
   target_compile_options(${name} PRIVATE -O2 -g1)
   target_link_libraries(${name} PUBLIC ${F_LIBS})
 endfunction()
