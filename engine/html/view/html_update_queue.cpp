@@ -56,15 +56,10 @@ void update_queue::add_children_change(view* v, element* e) {
     return;
   }
   if (e->get_view() != v) return;
-  if (is_idle() && v) v->request_idle();
-  bool created = false;
-  qitem& item = items.get_or_create(uintptr_t(e), created);
-  if (created) {
-    item.element = e;
-    item.restyle_subtree = false;
-  }
   // A request pending before keeps the restyle it asked for.
-  if (item.kind < UPDATE_RELAYOUT) item.kind = UPDATE_RELAYOUT;
+  const qitem* pending = items.get(uintptr_t(e), false);
+  const bool whole_subtree = pending && pending->restyle_subtree;
+  enqueue(v, e, UPDATE_RELAYOUT).restyle_subtree = whole_subtree;
 }
 
 void update_queue::clear() {
