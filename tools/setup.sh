@@ -84,6 +84,9 @@ packages=(
   python3-svgelements
   # the independent SVG renderer the picture corpus of inline SVG is checked against (test-only)
   librsvg2-bin
+  # the desktop portal's file chooser of the file dialogs: the message bus library's headers (the
+  # library is loaded at first use), and the bus daemon the dialog tests run a fake portal on
+  libdbus-1-dev dbus-daemon python3-dbus python3-gi
   # the freedesktop icon themes and MIME database that file icons are looked up in
   hicolor-icon-theme adwaita-icon-theme shared-mime-info
   # the vector back end: cairo, pixman, FreeType, fontconfig and HarfBuzz; the font families
@@ -118,6 +121,17 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 export DEBIAN_FRONTEND=noninteractive
 
+# Another package run (a second checkout setting up, an unattended upgrade)
+# may hold the package lock: apt waits for it rather than failing, and we
+# say so when it is held.
+lock_wait=${DRAVIN_APT_LOCK_WAIT:-900}
+apt_get() {
+  if lslocks -n -o PATH 2>/dev/null | grep -qxE '/var/lib/dpkg/lock(-frontend)?|/var/lib/apt/lists/lock'; then
+    echo "setup: another package run holds the package lock; waiting for it (at most ${lock_wait} s)" >&2
+  fi
+  $sudo apt-get -o DPkg::Lock::Timeout="$lock_wait" "$@"
+}
+
 # Refresh the lists only when some missing package has no install candidate.
 need_update=0
 for p in "${missing[@]}"; do
@@ -125,8 +139,8 @@ for p in "${missing[@]}"; do
   if [ -z "$cand" ] || [ "$cand" = "(none)" ]; then need_update=1; break; fi
 done
 if [ $need_update -eq 1 ]; then
-  $sudo apt-get update -qq
+  apt_get update -qq
 fi
 
 echo "setup: installing ${missing[*]}"
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+apt_get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -85,7 +85,7 @@ void bm_reload(benchmark::State& st) {
     // the list at its size.
     shared->load(shared->b, "file:///b.htm");
     st.PauseTiming();
-    html::event_behavior drop(shared->frame, shared->frame, html::behavior::FRAME_NOT_SCROLLED, 0);
+    html::event_behavior drop(shared->frame, shared->frame, html::EVENT_FRAME_NOT_SCROLLED, 0);
     shared->h->on_behavior_event(*shared->v, shared->hist, drop);
     st.ResumeTiming();
   }

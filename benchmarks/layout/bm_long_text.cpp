@@ -141,7 +141,7 @@ void long_paint(benchmark::State& st) {
     for (auto _ : st) {
       gfx->fill_rect(gool::argb(255, 255, 255, 255), gool::recti(0, 0, kWidth, kHeight));
       gfx->painted_root = pg.d;
-      pg.d->draw(pg.v, gfx, pg.d->position_in(nullptr), 0);
+      pg.d->draw(pg.v, gfx, pg.d->position_in(nullptr), html::DRAW_IN_FLOW);
       canvas->flush();
     }
     // BM_LONG_TEXT_PNG names a file to look at the painted screen in.

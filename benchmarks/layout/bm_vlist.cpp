@@ -35,7 +35,7 @@ class records : public html::ctl {
  public:
   explicit records(int64_t n) : size(n) {}
   bool on_behavior_event(html::view& v, html::element* e, html::event_behavior& evt) override {
-    if (evt.event_code() != html::behavior::CONTENT_REQUIRED_EVENT || evt.is_sinking()) return false;
+    if (evt.event_code() != html::EVENT_CONTENT_REQUIRED || evt.is_sinking()) return false;
     const int length = evt.data["length"].get_int(0);
     const tool::value start = evt.data["start"];
     const int where = evt.data["where"].get_int(0);

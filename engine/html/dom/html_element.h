@@ -1893,7 +1893,7 @@ class element : public node, public tool::weakable, public style_provider, publi
   // The element's diagnostic line without a line end: the prefix, then
   // " <tag[index]", " #id" and " .classes" when it has them, and ">".
   tool::string debug_text(const char* prefix) const;
-  // The diagnostic line written straight to the debugger's channel.
+  // The diagnostic line as one of the engine's traces (tool::debug_printf).
   void debug_print(const char* prefix) const override;
   // The element's diagnostic trace: the text followed by the element's
   // description (tag, index, id and classes) and a line end, written to the

@@ -165,7 +165,7 @@ namespace {
 // insertion tells of children added.
 void relayout_after_removal(element* p, view* v) {
   p->drop_layout(v);
-  v->add_to_update(p, UPDATE_RELAYOUT);
+  v->add_children_change(p);
   v->note_children_changed(p, CHANGE_CHILDREN_REMOVED);
 }
 

@@ -58,12 +58,28 @@ style_set_holder* empty_style_set_holder() {
   return none;
 }
 
+// What a read of the element's style runs first: the pass of
+// html_positional_restyle.h when a queued parent stands above the element
+// (its style, or an ancestor's, may follow a place that changed), and
+// nothing otherwise. A script that moves a list's children one by one and
+// reads the list's own style between the moves (an append asks where the
+// list's content goes) so runs the pass once, when a child's style is
+// read, not once a move. The view's flush settles every queued parent.
+void settle_positions_above(const element* e) {
+  if (!positional_restyles_queued) return;
+  for (const element* p = e->parent_element(); p; p = p->parent_element())
+    if (p->flags.layout_bits & LF_POSITIONS_STALE) {
+      restyle_positional_children();
+      return;
+    }
+}
+
 }  // namespace
 
 // --- the four entry points ----------------------------------------------------------------------
 
 style* element::used_style(view* v, document* d) {
-  settle_positional_styles();
+  settle_positions_above(this);
   if (is_null(c_style) && !(flags.bits & EF_CONTEXT_RELEASED)) {
     if (!d) d = get_document();
     if (d) resolve_style(v, d, true, false);
@@ -72,7 +88,7 @@ style* element::used_style(view* v, document* d) {
 }
 
 style* element::ensure_style() {
-  settle_positional_styles();
+  settle_positions_above(this);
   if (is_null(c_style) && !(flags.bits & EF_CONTEXT_RELEASED)) {
     document* d = get_document();
     view* v = d ? d->get_view() : nullptr;
@@ -82,7 +98,7 @@ style* element::ensure_style() {
 }
 
 style* element::ensure_style_for(view* v, document* d) {
-  settle_positional_styles();
+  settle_positions_above(this);
   if (is_null(c_style) && !(flags.bits & EF_CONTEXT_RELEASED)) {
     if (!d) d = get_document();
     resolve_style(v, d, true, true);
@@ -102,6 +118,7 @@ style* element::resolve_style(view* v, document* d, bool notify, bool no_share) 
   const tool::handle<element> hold(this);
   if (flags.bits & EF_CONTEXT_RELEASED) return null_style();
   flags.layout_bits &= ~LF_FIRST_STYLE_WAITS;
+  ++style_resolutions;
   resolving_scope scope(this);
   // The state selectors (":disabled", ":checked", ":expanded") must see
   // what the attributes say before the first match; a state written

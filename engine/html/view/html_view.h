@@ -132,6 +132,10 @@ class view : public iwindow,
   // ORs the kind into the element's pending update and queues the element
   // when nothing was pending.
   virtual void request_update(element* e, update_kind kind) = 0;
+  // Queues the relayout that a change of the element's child list needs
+  // (a view with an update queue restyles only what the change can have
+  // restyled: update_queue::add_children_change).
+  virtual void add_children_change(element* e) { add_to_update(e, UPDATE_RELAYOUT); }
   // Whether the caller must request the update of an edited element
   // itself: false when an open batch of edits absorbs the change (the
   // element is the batch's root or inside it, or not connected; the batch
@@ -654,6 +658,9 @@ class view : public iwindow,
     return tool::array<tool::ustring>();
   }
   virtual bool ask_folder(const tool::ustring& caption, tool::ustring& path) { return false; }
+  // Whether the last file or folder dialog could not be shown at all (the
+  // desktop has no way to show one).
+  virtual bool file_dialogs_missing() const { return false; }
   // Flushes the update queue, lets the document finish its layout and,
   // with `paint`, has the window repaint at once; answers `paint`.
   virtual bool commit_updates(bool paint);

@@ -17,6 +17,7 @@
 #include "engine/html/view/html_view_registry.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/report_recorder.h"
+#include "tests/support/shown_traces.h"
 #include "tests/support/test_view.h"
 
 namespace {
@@ -179,6 +180,8 @@ TEST_F(SelectorQueries, Upwards) {
 }
 
 TEST_F(SelectorQueries, UpwardDiagnostics) {
+  // The traces this test reads on standard error.
+  const dravin_test::shown_traces traces;
   dravin_test::report_recorder reports;
   // The closest search names the text on the debugger's channel.
   testing::internal::CaptureStderr();

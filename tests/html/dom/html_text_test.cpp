@@ -6,6 +6,7 @@
 #include "engine/html/style/html_style_startup.h"
 #include "engine/tool/tl_error.h"
 #include "tests/support/dom_fixture.h"
+#include "tests/support/shown_traces.h"
 
 namespace {
 
@@ -93,6 +94,8 @@ TEST(Text, SplitAndMerge) {
 // A text's diagnostic line names its characters and index; a loose text
 // writes only its own line, one in an element the element's after it.
 TEST(Text, DebugPrint) {
+  // The traces this test reads on standard error.
+  const dravin_test::shown_traces traces;
   dravin_test::dom_fixture f;
   tool::handle<text> loose = new text(tool::make_slice(u"abc"));
   testing::internal::CaptureStderr();
