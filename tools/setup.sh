@@ -66,9 +66,9 @@ packages=(
   imagemagick netpbm webp libjpeg-turbo-progs pngcheck apngasm ffmpeg xvfb libxfixes-dev
   # input and window control of the window tests (test-only); the clipboard tests' peer
   xdotool xclip
-  # the desktop's accessibility bus: the message bus library the bridge loads at first use (its
-  # headers give the types); the bus, its launcher and registry, and the screen reader's client
-  # library that the bridge's tests walk dvapp with (test-only)
+  # the desktop's accessibility bus and portal: the message bus library the bridge and the file
+  # dialogs load at first use (its headers give the types); the bus, its launcher and registry,
+  # and the screen reader's client library the bridge's tests walk dvapp with (test-only)
   libdbus-1-3 libdbus-1-dev dbus-daemon at-spi2-core python3-pyatspi
   # the keys the keystroke benchmark sends through XTest (benchmark-only)
   libxtst-dev
@@ -84,9 +84,9 @@ packages=(
   python3-svgelements
   # the independent SVG renderer the picture corpus of inline SVG is checked against (test-only)
   librsvg2-bin
-  # the desktop portal's file chooser of the file dialogs: the message bus library's headers (the
-  # library is loaded at first use), and the bus daemon the dialog tests run a fake portal on
-  libdbus-1-dev dbus-daemon python3-dbus python3-gi
+  # the fake desktop portal the file dialogs' tests run on a private bus (test-only); the message
+  # bus library and daemon the portal's file chooser needs are listed with the accessibility bus
+  python3-dbus python3-gi
   # the freedesktop icon themes and MIME database that file icons are looked up in
   hicolor-icon-theme adwaita-icon-theme shared-mime-info
   # the vector back end: cairo, pixman, FreeType, fontconfig and HarfBuzz; the font families
