@@ -339,6 +339,9 @@ TEST(GlobalScope, LocaleMethodsFormatNumbersAndDates) {
       // any this that reads as a number is a moment; {} reads as NaN
       {"try { Date.prototype.toLocaleString.call({}) } catch (e) { e.message }", ""},
       {"try { Date.prototype.toLocaleString.call(Symbol()) } catch (e) { e.message }", "number expected"},
+      // a moment the engine's dates cannot hold is refused, not wrapped
+      {"try { new Date(8.64e15).toLocaleString() } catch (e) { e.name }", "RangeError"},
+      {"try { Date.prototype.toLocaleString.call({valueOf: () => 1e300}) } catch (e) { e.name }", "RangeError"},
   };
   for (const auto& c : cases) EXPECT_EQ(p.eval(c.src), c.expected) << c.src;
 }
