@@ -276,7 +276,7 @@ class view : public iwindow,
   // first): a frame claims the document requests aimed at it there.
   void offer_request_to_destination(request* rq);
   // Offers a request about to be made (whose data arrived) to the
-  // element's behaviors subscribed to DATA_GROUP, in chain order, until
+  // element's behaviors subscribed to EVENT_GROUP_DATA, in chain order, until
   // one answers true; answers whether one did.
   virtual bool offer_data_request(element* e, request* rq);
   virtual bool offer_data_arrived(element* e, request* rq);
@@ -1293,7 +1293,10 @@ class view : public iwindow,
   // --- keyboard (html_view_keys.cpp) ----------------------------------------------------------
   // The window's key entry: command 0 key-down, 1 key-up, 2 key-char.
   virtual bool on_key(uint32_t cmd, uint32_t key, uint32_t key_state, tool::int_v platform_key);
-  // Escape, Enter, Tab and access keys, when nothing handled the key.
+  // Escape, Enter, Tab and access keys, when nothing handled the key; F10,
+  // and Alt pressed and released alone, activate the document's menu bar
+  // (the first element with the "menu-bar" behavior, sent the activation
+  // request); Shift+F10 asks for the focus element's context menu.
   virtual bool handle_default_keys(uint32_t cmd, uint32_t key, uint32_t key_state);
   // The input method's composition, as key events of the focus element
   // (the document without one): 5 "compositionstart"; then, for text being
@@ -1555,10 +1558,6 @@ class view : public iwindow,
   tool::int_v mouse_inside;
 
   // --- drops onto the window (html_view_drag.cpp) ------------------------------------------
-  // Exchange codes of a drag (group EVENT_GROUP_EXCHANGE) and the drag
-  // modes of the exchange events.
-  static constexpr uint32_t EXCHANGE_DRAG_ENTER = 0, EXCHANGE_DRAG_LEAVE = 1, EXCHANGE_DRAG = 2, EXCHANGE_DROP = 3,
-                            EXCHANGE_DRAG_CANCEL = 6, EXCHANGE_DRAG_ACCEPT = 7;
   // The platform window's drag reports: a drag enters, moves over or drops
   // at a client point (the element under it, popups first, takes the
   // events), or it leaves or is cancelled. `mode` may be changed by the
@@ -1792,6 +1791,8 @@ class view : public iwindow,
   tool::int_v input_disabled;
   // Whether the last key-down with Alt held was handled.
   bool alt_key_handled = false;
+  // Alt went down and no other key (nor a mouse button) since.
+  bool alt_pressed_alone = false;
   tool::weak_handle<element> capture_element;
   bool strict_capture = false;
   bool capture_for_part = false;

@@ -46,7 +46,6 @@ class popup_view : public dravin_test::test_view {
 };
 
 constexpr uint32_t MAIN = 1;
-constexpr uint32_t KEY_CONTROL = 1;
 
 class MenuFixture : public ::testing::Test {
  public:
@@ -249,7 +248,7 @@ TEST_F(Menu, KeysMoveOpenAndClose) {
       {"ArrowDown", 0, true, "a", false, "M"},  // wraps
       {"ArrowUp", 0, true, "e", false, "M"},    // and back
       {"ArrowUp", 0, true, "b", false, "M"},
-      {"ArrowDown", KEY_CONTROL, false, "b", false, "M"},
+      {"ArrowDown", KEY_STATE_CONTROL, false, "b", false, "M"},
       {"ArrowRight", 0, true, "b s1", true, "M"},  // the sub-menu opens with its first item current
       {"ArrowDown", 0, true, "b s3", true, "M"},   // the open sub-menu takes the keys
       {"ArrowDown", 0, true, "b s1", true, "M"},
@@ -469,7 +468,9 @@ TEST_F(MenuBar, EnterOpensOrClicks) {
   v->update_popup_of(el("FM"), false);
   v->tasks.clear();
   popups();
-  EXPECT_FALSE(key("B", "ArrowDown"));  // opening lets the event go on
+  // opening uses the key up: going on, it would reach the document as a key
+  // nobody took, which closes the popups
+  EXPECT_TRUE(key("B", "ArrowDown"));
   EXPECT_EQ(popups(), "FM@f:18");
   EXPECT_EQ(current(), "f f1");  // by keys: the first item is current
   // a release on the current item without a menu clicks by mouse, with one not
@@ -496,7 +497,8 @@ TEST_F(MenuBar, AccessKeysAndTheReplyAfterAChoice) {
       {"h", true, "post 11 h B 1"},
       {"x", false, ""},      // disabled
       {"label", false, ""},  // not an LI
-      {"B", false, ""},      // the bar itself
+      // the bar itself (F10, Alt): the bar takes the keys at its first item
+      {"B", true, "post 10 f B 1"},
   };
   for (const row& r : rows) {
     event_behavior ak(el(r.target), el(r.target), 146, 0);

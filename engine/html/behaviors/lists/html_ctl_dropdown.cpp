@@ -1,7 +1,9 @@
 #include "engine/html/behaviors/lists/html_ctl_dropdown.h"
 
+#include <cmath>
 #include <stdexcept>
 
+#include "engine/gool/gool_font.h"
 #include "engine/html/behaviors/forms/html_ctl_output.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
 #include "engine/html/css/html_selector_query.h"
@@ -18,20 +20,6 @@ namespace html::behavior {
 
 namespace {
 
-enum : uint32_t { KEY_DOWN_EVT = 0, KEY_CHAR_EVT = 2 };
-enum : uint32_t { MOUSE_UP_EVT = 3, MOUSE_DOWN_EVT = 4 };
-enum : uint32_t { FOCUS_OUT_EVT = 0, FOCUS_IN_EVT = 1 };
-enum : uint32_t {
-  KEY_ESCAPE = 256,
-  KEY_ENTER = 257,
-  KEY_TAB = 258,
-  KEY_DOWN = 264,
-  KEY_UP = 265,
-  KEY_PAGE_UP = 266,
-  KEY_PAGE_DOWN = 267,
-  KEY_HOME = 268,
-  KEY_END = 269,
-};
 // The placement of the open list: its top-left point at the element's
 // bottom-left one.
 inline constexpr uint32_t LIST_PLACEMENT = POPUP_PLACE_DEFAULT;
@@ -189,6 +177,11 @@ bool dd_select_ctl::update_caption(view& v, element* e) {
     _caption->set_text_content(&v, tool::make_slice(u" "));
   }
   const bool changed = option != _current_option.ptr();
+  // One option is the shown one: the one shown before (the first, while
+  // the list had not yet read its selected option) is current no more.
+  if (changed && !is_multiple())
+    if (element* before = _current_option.ptr(); before && list && inside(before, list))
+      before->clear_state(&v, ui_state(STATE_CURRENT));
   _current_option = option;
   if (option && !is_multiple()) option->set_state(ui_state(STATE_CURRENT));
   v.refresh_area(e, gool::geom::rect_t<int>());
@@ -256,10 +249,46 @@ bool dd_select_ctl::set_value(view& v, element* e, const tool::value& val) {
   return true;
 }
 
+namespace {
+
+// The advance of a text in a font, one glyph after another (an option's
+// width as a line of its own would have it, but for kerning); a character
+// the font lacks counts as a digit zero.
+float text_advance(gool::font* f, tool::slice<char16_t> text) {
+  float w = 0;
+  for (uint32_t i = 0; i < text.length; ++i) {
+    uint32_t cp = text[i];
+    if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < text.length && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[++i] - 0xDC00);
+    float a = 0;
+    const uint16_t g = f->glyph_index(cp);
+    if (!g || !f->glyph_advance(g, a)) a = f->zero_advance();
+    w += a;
+  }
+  return w;
+}
+
+}  // namespace
+
+int dd_select_ctl::widest_option_width(view& v, element* list) {
+  // The list is not laid out while it is closed, so the options' texts are
+  // measured in their fonts, each with its option's padding and border:
+  // the same width whether the list has been open or not.
+  int widest = 0;
+  for (element* o = select_ctl::walk_next(list, nullptr); o; o = select_ctl::walk_next(list, o)) {
+    if (!is_option_element(o)) continue;
+    gool::font* f = v.get_font(o->used_style(&v));
+    if (!f) continue;
+    const tool::ustring text = o->get_text();
+    const int w = int(std::ceil(text_advance(f, tool::trim(text.chars())))) + o->padding_border_width(&v);
+    widest = tool::max(widest, w);
+  }
+  return widest;
+}
+
 int dd_select_ctl::base_intrinsic_width(view& v, element* e) {
   element* list = _popup_list.ptr();
-  list->ensure_layout(&v);
-  int width = list->max_content_width(&v) + list->padding_border_width(&v);
+  int width = widest_option_width(v, list) + list->padding_border_width(&v);
   width += _button->padding_border_width(&v) + _button->width_px(&v);
   return width;
 }
@@ -315,7 +344,7 @@ void dd_select_ctl::hide_popup(view& v, element* e, bool refocus) {
 }
 
 void dd_select_ctl::post_input_event(view& v, element* e, element* source, int reason) {
-  v.post_event(event_behavior(source, e, LIST_INPUT_EVENT, reason), true);
+  v.post_event(event_behavior(source, e, EVENT_VALUE_CHANGED, reason), true);
 }
 
 bool dd_select_ctl::is_toggle_target(view& v, element* e, element* target) {
@@ -328,15 +357,15 @@ bool dd_select_ctl::on_behavior_event(view& v, element* e, event_behavior& evt) 
   element* list = _popup_list.ptr();
   element* target = evt.target.ptr();
   switch (evt.cmd()) {
-    case PRESS_EVENT:
+    case EVENT_BUTTON_PRESS:
       if (!is_toggle_target(v, e, target)) return false;
-      v.post_event(event_behavior(e, e, DROPDOWN_OPEN_REQUEST, 0), true);
+      v.post_event(event_behavior(e, e, EVENT_DROPDOWN_OPEN_REQUEST, 0), true);
       return true;
-    case POPUP_READY_EVENT:
+    case EVENT_POPUP_READY:
       if (list && target == list && _caption) list->scroll_to_view(&v, _caption, 0, 2, false);
       return false;
-    case POPUP_DISMISSED_EVENT:
-    case POPUP_DISMISSED_EVENT | HANDLED:
+    case EVENT_POPUP_DISMISSED:
+    case EVENT_POPUP_DISMISSED | HANDLED:
       // the view names the popup as the target, its anchor as the source
       if (!list || target != list) return false;
       _dismissed = true;
@@ -344,7 +373,7 @@ bool dd_select_ctl::on_behavior_event(view& v, element* e, event_behavior& evt) 
       e->set_state(&v, ui_state(STATE_COLLAPSED));
       if (_chosen_option && _chosen_option != _option_at_open) post_input_event(v, e, _chosen_option, evt.reason);
       return false;
-    case LIST_CONTENT_CHANGE_EVENT:
+    case EVENT_CONTENT_CHANGE:
       if (list && inside(target, list)) {
         e->drop_layout(&v);
         v.add_to_update(e, update_kind(4));
@@ -353,32 +382,32 @@ bool dd_select_ctl::on_behavior_event(view& v, element* e, event_behavior& evt) 
         v.add_to_update(e, UPDATE_RELAYOUT);
       }
       return false;
-    case ACTIVATION_REQUEST_EVENT:
+    case EVENT_ACTIVATION_REQUEST:
       if (target != e) return false;
       if (is_popup_shown(v, e))
         hide_popup(v, e, true);
       else
-        v.post_event(event_behavior(e, e, DROPDOWN_OPEN_REQUEST, 0), true);
+        v.post_event(event_behavior(e, e, EVENT_DROPDOWN_OPEN_REQUEST, 0), true);
       return true;
-    case DROPDOWN_OPEN_REQUEST:
+    case EVENT_DROPDOWN_OPEN_REQUEST:
       if (target != e || is_popup_shown(v, e)) return false;
       if (_dismissed && uint32_t(uint32_t(v.get_ticks()) - _dismissed_at) <= REOPEN_GUARD_MS) return false;
       show_popup(v, e, true);
       return true;
-    case SINKING | LIST_CHANGE_EVENT: {
+    case SINKING | EVENT_OPTION_CHANGE: {
       if (!list || target != list) return false;
       update_caption(v, e);
       _chosen_option = evt.get_source();
       if (!is_popup_shown(v, e)) post_input_event(v, e, _chosen_option, evt.reason);
-      v.post_event(event_behavior(evt.get_source(), e, CURRENT_STATE_CHANGE_EVENT, 0), true);
+      v.post_event(event_behavior(evt.get_source(), e, EVENT_CURRENT_STATE_CHANGE, 0), true);
       return true;
     }
-    case SINKING | DROPDOWN_LIST_INPUT_EVENT:
+    case SINKING | EVENT_DROPDOWN_LIST_INPUT:
       if (!list || target != list) return false;
       update_caption(v, e);
       post_input_event(v, e, list, evt.reason);
       return true;
-    case SINKING | LIST_VALUE_CHANGE_EVENT:
+    case SINKING | EVENT_CHANGE:
       if (!is_editable(e) || !_caption || target != _caption) return false;
       _current_option = nullptr;
       _chosen_option = nullptr;
@@ -403,20 +432,30 @@ bool dd_select_ctl::on_key(view& v, element* e, event_key& evt) {
   element* list = _popup_list.ptr();
   if (!_caption || !_button || !list) return false;
   const tool::handle<element> hold(list);
-  if (evt.cmd() == (SINKING | KEY_DOWN_EVT)) {
-    if (evt.key_code == KEY_TAB) hide_popup(v, e, true);
-    return false;
-  }
   const bool open = list->has_state(ui_state(STATE_POPUP));
-  if (evt.cmd() == KEY_DOWN_EVT) {
+  // The keys that open the closed list: Down with a modifier (Alt+Down) and
+  // F4; Space and Enter too unless the caption is a field to type in. They
+  // are taken on the way down, before the list (whose current option is
+  // the key's target) moves with them.
+  const bool plain = without_modifiers(evt);
+  const bool opens = (evt.key_code == KEY_ARROW_DOWN && !plain) ||
+                     (plain && (evt.key_code == KEY_F4 ||
+                                (!is_editable(e) && (evt.key_code == KEY_SPACE || evt.key_code == KEY_ENTER))));
+  if (evt.cmd() == (SINKING | KEY_DOWN)) {
+    if (evt.key_code == KEY_TAB) hide_popup(v, e, true);
+    if (open || !opens) return false;
+    show_popup(v, e, true);
+    return true;
+  }
+  if (evt.cmd() == KEY_DOWN) {
+    if (!open && opens) {
+      show_popup(v, e, true);
+      return true;
+    }
     if (!open) {
-      if (evt.key_code == KEY_DOWN && !without_modifiers(evt)) {
-        show_popup(v, e, true);
-        return true;
-      }
       switch (evt.key_code) {
-        case KEY_DOWN:
-        case KEY_UP:
+        case KEY_ARROW_DOWN:
+        case KEY_ARROW_UP:
         case KEY_PAGE_UP:
         case KEY_PAGE_DOWN:
         case KEY_HOME:
@@ -444,7 +483,7 @@ bool dd_select_ctl::on_key(view& v, element* e, event_key& evt) {
     }
     return list->on_key(&v, evt);
   }
-  if (evt.cmd() == KEY_CHAR_EVT) {
+  if (evt.cmd() == KEY_CHAR) {
     if (open || !without_modifiers(evt)) return false;
     if (!list->on_key(&v, evt)) return false;
     update_caption(v, e);
@@ -456,20 +495,30 @@ bool dd_select_ctl::on_key(view& v, element* e, event_key& evt) {
 bool dd_select_ctl::on_mouse(view& v, element* e, event_mouse& evt) {
   element* list = _popup_list.ptr();
   if (!list) return false;
-  if (evt.cmd() == (SINKING | MOUSE_DOWN_EVT) && is_popup_shown(v, e)) {
-    if (inside(evt.target, list)) return false;
+  if (evt.cmd() == (SINKING | MOUSE_DOWN) && is_popup_shown(v, e)) {
+    if (inside(evt.target, list)) {
+      // The open list of a multiple drop-down is a set of choices: a press
+      // anywhere on an option checks or unchecks it, as one on its mark
+      // does in a list of its own.
+      if (is_multiple()) {
+        element* item = evt.target.ptr();
+        while (item && item != list && !is_option_element(item)) item = item->parent_element();
+        if (item && item != list) evt.icon_element = item;
+      }
+      return false;
+    }
     hide_popup(v, e, true);
     return true;
   }
   // A press on the drop-down's own box (beside a caption narrower than the
   // box) opens it as a press on the caption does; an editable one leaves the
   // press to its caption's editor.
-  if (evt.cmd() == MOUSE_DOWN_EVT && evt.target.ptr() == e && evt.is_first_button_only() && !is_editable(e) &&
+  if (evt.cmd() == MOUSE_DOWN && evt.target.ptr() == e && evt.is_first_button_only() && !is_editable(e) &&
       !is_popup_shown(v, e)) {
-    v.post_event(event_behavior(e, e, DROPDOWN_OPEN_REQUEST, 0), true);
+    v.post_event(event_behavior(e, e, EVENT_DROPDOWN_OPEN_REQUEST, 0), true);
     return true;
   }
-  if (evt.event_code() == MOUSE_UP_EVT && !evt.is_sinking() && is_popup_shown(v, e)) {
+  if (evt.event_code() == MOUSE_UP && !evt.is_sinking() && is_popup_shown(v, e)) {
     element* pressed = v.pressed_element.ptr();
     if (!inside(pressed, list) || !inside(evt.target, list)) return false;
     // The item of a release: the option under the pointer.
@@ -484,13 +533,13 @@ bool dd_select_ctl::on_mouse(view& v, element* e, event_mouse& evt) {
 bool dd_select_ctl::on_focus(view& v, element* e, event_focus& evt) {
   if (!_caption || !_button) return false;
   const uint32_t code = evt.cmd();
-  if (code == (SINKING | FOCUS_OUT_EVT)) {
+  if (code == (SINKING | FOCUS_OUT)) {
     if (!inside(evt.related.ptr(), e)) hide_popup(v, e, false);
     return false;
   }
-  if (code != FOCUS_IN_EVT && code != FOCUS_OUT_EVT) return false;
+  if (code != FOCUS_IN && code != FOCUS_OUT) return false;
   if (v.get_focus_element() == _caption.ptr()) {
-    if (code == FOCUS_IN_EVT) {
+    if (code == FOCUS_IN) {
       uint64_t bits = STATE_FOCUS;
       if (evt.cause == 2 || evt.cause == 3) bits |= STATE_TAB_FOCUS;
       e->set_state(ui_state(bits));

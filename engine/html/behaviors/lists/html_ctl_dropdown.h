@@ -41,11 +41,6 @@ namespace html::behavior {
 // initialiser runs it last).
 void init_dropdown_behaviors();
 
-// Behavior events of the drop-down.
-inline constexpr uint32_t DROPDOWN_OPEN_REQUEST = 184;
-inline constexpr uint32_t POPUP_READY_EVENT = 8;
-inline constexpr uint32_t POPUP_DISMISSED_EVENT = 9;
-inline constexpr uint32_t PRESS_EVENT = 1;
 // A popup dismissed this recently (ms) is not opened again by a request.
 inline constexpr uint32_t REOPEN_GUARD_MS = 402;
 
@@ -127,7 +122,11 @@ class dd_select_ctl : public ctl {
   void find_or_build_parts(view& v, element* e);
   // The list's own current item becomes the option (a select list's).
   void make_list_current(view& v, element* option);
+  // The widest option with the list's frame and the button beside it.
   int base_intrinsic_width(view& v, element* e);
+  // The widest option's text with its padding and border, from the
+  // options' fonts (the closed list has no layout to ask).
+  int widest_option_width(view& v, element* list);
 };
 
 class dd_multi_select_ctl : public dd_select_ctl {

@@ -45,7 +45,6 @@ class event_scroll;
 
 namespace html::behavior {
 
-inline constexpr uint32_t CONTENT_REQUIRED_EVENT = 254;
 // The most records a data set counts before or after the buffer, and the
 // largest record index: 2^53 - 1, the last integer a script's number holds
 // exactly. A handler's or script's count beyond it (1e300, Infinity) is
@@ -57,18 +56,6 @@ inline constexpr int64_t VLIST_MAX_RECORDS = (int64_t(1) << 53) - 1;
 inline constexpr int VLIST_MAX_STEP = 1 << 24;
 inline constexpr int DEFAULT_WINDOW_SIZE = 160;
 inline constexpr int DEFAULT_BATCH_SIZE = 80;
-
-// The scroll-event codes the list answers.
-enum vlist_scroll_code : uint32_t {
-  VLIST_HOME = 0,
-  VLIST_END = 1,
-  VLIST_STEP_PLUS = 2,
-  VLIST_STEP_MINUS = 3,
-  VLIST_PAGE_PLUS = 4,
-  VLIST_PAGE_MINUS = 5,
-  VLIST_POSITION = 6,
-  VLIST_SCROLLED = 13,
-};
 
 // The heights of the whole data set as the buffer estimates them.
 struct vlist_metrics {
