@@ -332,7 +332,7 @@ TEST_F(VirtualList, HostileCountsAreHeldAtTheBound) {
       vl->scroll_by_dips(*v, step);
       EXPECT_TRUE(vl->handle_scroll_by(*v, el("L"), 0, step, 2));
     }
-    EXPECT_TRUE(scroll(behavior::VLIST_END));
+    EXPECT_TRUE(scroll(html::SCROLL_CODE_END));
     data->forced = tool::value();
   }
   // Tall records: the heights of the records around the buffer stop at a
