@@ -156,6 +156,7 @@ int32_t api_traverse_ui_event(uint32_t kind, void* record, int32_t* handled) {
 int32_t api_fire_event(const void* event_record, int32_t post, int32_t* handled) {
   if (!event_record) return DV_BAD_PARAMETER;
   const dv_behavior_event_params* r = static_cast<const dv_behavior_event_params*>(event_record);
+  if (!is_known(&r->data)) return DV_BAD_PARAMETER;
   fired_event f;
   f.target = element_of(r->target);
   // Only target 0 means every window: a stale target is no broadcast.

@@ -40,7 +40,7 @@ html::node* node_in(const tool::value& v) {
 }
 
 int32_t wrap(dv_value* v, uint32_t h) {
-  if (!v || !h) return DV_BAD_PARAMETER;
+  if (!v || !is_known(v) || !h) return DV_BAD_PARAMETER;
   tool::value& out = as_value(v);
   out.clear();
   // A handle that names nothing leaves the value undefined.
@@ -49,7 +49,7 @@ int32_t wrap(dv_value* v, uint32_t h) {
 }
 
 int32_t unwrap(const dv_value* v, uint32_t* out, bool elements_only) {
-  if (!v || !out) return DV_BAD_PARAMETER;
+  if (!v || !is_known(v) || !out) return DV_BAD_PARAMETER;
   html::node* n = node_in(as_value(v));
   if (n && elements_only && !n->is_element()) n = nullptr;
   *out = n ? n->handle() : 0;
@@ -79,7 +79,7 @@ int32_t api_release_global_asset(vom_asset_t* asset) {
 }
 
 int32_t api_set_variable(DV_HWINDOW w, const char* name, const dv_value* val) {
-  if (!name || !*name || !val) return DV_BAD_PARAMETER;
+  if (!name || !*name || !val || !is_known(val)) return DV_BAD_PARAMETER;
   const tool::value copy = as_value(val);
   if (!w) {
     dvjs::xruntime::current().set_global(tool::slice<char>(name, uint32_t(std::strlen(name))), copy);
@@ -101,7 +101,7 @@ int32_t api_get_variable(DV_HWINDOW w, const char* name, dv_value* result) {
   // There is no process-wide read: window 0 names no window.
   const tool::handle<html::view> v = view_of_window(w);
   if (!v) return DV_BAD_WINDOW;
-  if (!name || !result) return DV_BAD_PARAMETER;
+  if (!name || !result || !is_known(result)) return DV_BAD_PARAMETER;
   const tool::string n(name);
   tool::value* out = &as_value(result);
   return run_on_view<int32_t>(

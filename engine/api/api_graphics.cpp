@@ -527,7 +527,7 @@ int32_t api_gfx_image_paint(DV_HIMG h, dv_image_painter painter, void* param) {
 
 template <class T> int32_t wrap(uint32_t h, dv_value* v) {
   T* o = object_of<T>(h);
-  if (!o || !v) return DV_GFX_BAD_PARAMETER;
+  if (!o || !v || !is_known(v)) return DV_GFX_BAD_PARAMETER;
   as_value(v).set_resource(o);
   return DV_GFX_OK;
 }
@@ -536,6 +536,7 @@ template <class T> int32_t unwrap(const dv_value* v, uint32_t* out) {
   if (!out) return DV_GFX_BAD_PARAMETER;
   *out = 0;
   if (!v) return DV_GFX_OK;
+  if (!is_known(v)) return DV_GFX_BAD_PARAMETER;
   const tool::value& val = as_value(v);
   // A resource value of the kind; any other value holds none.
   if (val.type() != tool::value::t_resource) return DV_GFX_OK;

@@ -31,7 +31,8 @@ int32_t call_script(DV_HELEMENT h, const char* name, const dv_value* argv, uint3
                     bool method) {
   element_frame f = frame_of(h, false);
   if (f.code != DV_OK) return f.code;
-  if (!name) return DV_BAD_PARAMETER;
+  if (!name || (argc && !argv) || (argv && !all_known(argv, argc)) || (result && !is_known(result)))
+    return DV_BAD_PARAMETER;
   if (!f.v) return DV_NO_VIEW;
   const tool::string n(name);
   const tool::array<tool::value> args(as_values(argv, argc));
@@ -53,6 +54,12 @@ int32_t value_frame(DV_HELEMENT h, const void* record, element_frame& f) {
   return f.code == DV_OK ? DV_OK : DV_BAD_HANDLE;
 }
 
+// The same for a value record, which must be of a known kind.
+int32_t value_frame(DV_HELEMENT h, const dv_value* record, element_frame& f) {
+  if (record && !is_known(record)) return DV_BAD_PARAMETER;
+  return value_frame(h, static_cast<const void*>(record), f);
+}
+
 }  // namespace
 
 int32_t api_call_script_method(DV_HELEMENT e, const char* name, const dv_value* argv, uint32_t argc, dv_value* result) {
@@ -67,7 +74,7 @@ int32_t api_call_script_function(DV_HELEMENT e, const char* name, const dv_value
 int32_t api_eval_element_script(DV_HELEMENT h, const dv_wchar* script, uint32_t length, dv_value* result) {
   element_frame f = frame_of(h, false);
   if (f.code != DV_OK) return f.code;
-  if (!script) return DV_BAD_PARAMETER;
+  if (!script || (result && !is_known(result))) return DV_BAD_PARAMETER;
   html::document* d = f.e->get_document();
   if (!d) return DV_NO_VIEW;
   const tool::handle<html::view> v(d->get_view());

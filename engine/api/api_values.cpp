@@ -2,8 +2,11 @@
 // tool::value, changed in place. Payloads are shared by reference count.
 //
 // Nothing thrown inside the engine leaves through these entries: the JSON
-// reader's failures become an answer ("nothing read"), and null records
-// are refused with DV_VALUE_BAD_PARAMETER.
+// reader's failures become an answer ("nothing read"), and null records,
+// records of a kind code the engine does not know, the index INT32_MIN
+// and indexes that would make more than max_new_items items are refused
+// with DV_VALUE_BAD_PARAMETER.
+#include <cstdint>
 #include <cstring>
 
 #include "engine/api/api_entries.h"
@@ -39,6 +42,20 @@ class host_functor : public tool::native_functor_holder {
 };
 
 tool::native_functor_holder* functor_of(const value& v) { return tool::native_functor_of(v); }
+
+// A required record that is missing or of a kind the engine does not know.
+bool bad(const dv_value* v) { return !v || !is_known(v); }
+// An optional record given but of an unknown kind.
+bool bad_optional(const dv_value* v) { return v && !is_known(v); }
+
+// The most items an index may make of a value that is no array yet (or an
+// array's initial size): each new item is a 16-byte record, so a larger
+// one would be an allocation the host never meant.
+constexpr int32_t max_new_items = 1 << 20;
+
+// The index the host gave: its magnitude (a negative index counts as its
+// positive twin); -1 for INT32_MIN, which has none.
+int index_of(int32_t n) { return n == INT32_MIN ? -1 : (n < 0 ? -n : n); }
 
 bool is_accepted_length_unit(uint32_t u) {
   return u == 1 || u == 3 || u == 4 || (u >= 7 && u <= 13) || (u >= 16 && u <= 24);
@@ -79,37 +96,37 @@ uint32_t api_value_init(dv_value* v) {
 }
 
 uint32_t api_value_clear(dv_value* v) {
-  if (!v) return DV_VALUE_BAD_PARAMETER;
+  if (bad(v)) return DV_VALUE_BAD_PARAMETER;
   as_value(v).clear();
   return DV_VALUE_OK;
 }
 
 int32_t api_value_compare(const dv_value* a, const dv_value* b) {
-  if (!a || !b) return DV_VALUE_BAD_PARAMETER;
+  if (bad(a) || bad(b)) return DV_VALUE_BAD_PARAMETER;
   return as_value(a) == as_value(b) ? -1 : 0;
 }
 
 uint32_t api_value_copy(dv_value* dst, const dv_value* src) {
-  if (!dst || !src) return DV_VALUE_BAD_PARAMETER;
+  if (bad(dst) || bad(src)) return DV_VALUE_BAD_PARAMETER;
   as_value(dst) = as_value(src);
   return DV_VALUE_OK;
 }
 
 uint32_t api_value_isolate(dv_value* v) {
-  if (!v) return DV_VALUE_BAD_PARAMETER;
+  if (bad(v)) return DV_VALUE_BAD_PARAMETER;
   as_value(v).resolve_proxies();
   return DV_VALUE_OK;
 }
 
 uint32_t api_value_type(const dv_value* v, uint32_t* type, uint32_t* units) {
-  if (!v || !type) return DV_VALUE_BAD_PARAMETER;
+  if (bad(v) || !type) return DV_VALUE_BAD_PARAMETER;
   *type = as_value(v).type();
   if (units) *units = as_value(v).units();
   return DV_VALUE_OK;
 }
 
 uint32_t api_value_string_data(const dv_value* v, const dv_wchar** chars, uint32_t* length) {
-  if (!v || !chars) return DV_VALUE_BAD_PARAMETER;
+  if (bad(v) || !chars) return DV_VALUE_BAD_PARAMETER;
   const value& x = as_value(v);
   if (x.is_string()) {
     // The characters live in the record's own payload.
@@ -128,13 +145,13 @@ uint32_t api_value_string_data(const dv_value* v, const dv_wchar** chars, uint32
 }
 
 uint32_t api_value_string_data_set(dv_value* v, const dv_wchar* chars, uint32_t length, uint32_t units) {
-  if (!v || !chars) return DV_VALUE_BAD_PARAMETER;
+  if (bad(v) || !chars) return DV_VALUE_BAD_PARAMETER;
   as_value(v) = value(tool::slice<char16_t>(chars, length), units);
   return DV_VALUE_OK;
 }
 
 uint32_t api_value_int_data(const dv_value* v, int32_t* out) {
-  if (!v || !out) return DV_VALUE_BAD_PARAMETER;
+  if (bad(v) || !out) return DV_VALUE_BAD_PARAMETER;
   const value& x = as_value(v);
   switch (x.type()) {
     case value::t_int:
@@ -152,7 +169,7 @@ uint32_t api_value_int_data(const dv_value* v, int32_t* out) {
 }
 
 uint32_t api_value_int_data_set(dv_value* v, int32_t data, uint32_t type, uint32_t units) {
-  if (!v) return DV_VALUE_BAD_PARAMETER;
+  if (bad(v)) return DV_VALUE_BAD_PARAMETER;
   value& x = as_value(v);
   switch (type) {
     case value::t_bool: x = value(data != 0, units); return DV_VALUE_OK;
@@ -161,7 +178,10 @@ uint32_t api_value_int_data_set(dv_value* v, int32_t data, uint32_t type, uint32
       if (!is_accepted_length_unit(units)) return DV_VALUE_INCOMPATIBLE;
       x = value::make_length(double(data), units);
       return DV_VALUE_OK;
-    case value::t_array: x = value::make_array(data > 0 ? data : 0); return DV_VALUE_OK;
+    case value::t_array:
+      if (data > max_new_items) return DV_VALUE_BAD_PARAMETER;
+      x = value::make_array(data > 0 ? data : 0);
+      return DV_VALUE_OK;
     case value::t_map: x = value::make_map(); return DV_VALUE_OK;
     case value::t_color: x = value::make_color(uint64_t(uint32_t(data))); return DV_VALUE_OK;
     default: return DV_VALUE_INCOMPATIBLE;
@@ -169,7 +189,7 @@ uint32_t api_value_int_data_set(dv_value* v, int32_t data, uint32_t type, uint32
 }
 
 uint32_t api_value_int64_data(const dv_value* v, int64_t* out) {
-  if (!v || !out) return DV_VALUE_BAD_PARAMETER;
+  if (bad(v) || !out) return DV_VALUE_BAD_PARAMETER;
   const value& x = as_value(v);
   switch (x.type()) {
     case value::t_asset: *out = int64_t(uint64_t(uintptr_t(x.get_asset()))); return DV_VALUE_OK;
@@ -181,7 +201,7 @@ uint32_t api_value_int64_data(const dv_value* v, int64_t* out) {
 }
 
 uint32_t api_value_int64_data_set(dv_value* v, int64_t data, uint32_t type, uint32_t units) {
-  if (!v) return DV_VALUE_BAD_PARAMETER;
+  if (bad(v)) return DV_VALUE_BAD_PARAMETER;
   value& x = as_value(v);
   switch (type) {
     case value::t_date: x = value::make_date(data, units ? 16 : 0); return DV_VALUE_OK;
@@ -194,7 +214,7 @@ uint32_t api_value_int64_data_set(dv_value* v, int64_t data, uint32_t type, uint
 }
 
 uint32_t api_value_float_data(const dv_value* v, double* out) {
-  if (!v || !out) return DV_VALUE_BAD_PARAMETER;
+  if (bad(v) || !out) return DV_VALUE_BAD_PARAMETER;
   const value& x = as_value(v);
   switch (x.type()) {
     case value::t_int:
@@ -207,7 +227,7 @@ uint32_t api_value_float_data(const dv_value* v, double* out) {
 }
 
 uint32_t api_value_float_data_set(dv_value* v, double data, uint32_t type, uint32_t units) {
-  if (!v) return DV_VALUE_BAD_PARAMETER;
+  if (bad(v)) return DV_VALUE_BAD_PARAMETER;
   value& x = as_value(v);
   switch (type) {
     case value::t_float: x = value(data, units); return DV_VALUE_OK;
@@ -222,7 +242,7 @@ uint32_t api_value_float_data_set(dv_value* v, double data, uint32_t type, uint3
 }
 
 uint32_t api_value_binary_data(const dv_value* v, const uint8_t** bytes, uint32_t* length) {
-  if (!v || !bytes || !length) return DV_VALUE_BAD_PARAMETER;
+  if (bad(v) || !bytes || !length) return DV_VALUE_BAD_PARAMETER;
   const value& x = as_value(v);
   switch (x.type()) {
     case value::t_bytes: {
@@ -257,7 +277,7 @@ uint32_t api_value_binary_data(const dv_value* v, const uint8_t** bytes, uint32_
 }
 
 uint32_t api_value_binary_data_set(dv_value* v, const uint8_t* bytes, uint32_t length, uint32_t type, uint32_t units) {
-  if (!v) return DV_VALUE_BAD_PARAMETER;
+  if (bad(v)) return DV_VALUE_BAD_PARAMETER;
   value& x = as_value(v);
   if (type == value::t_bytes) {
     if (!bytes && length) return DV_VALUE_BAD_PARAMETER;
@@ -272,7 +292,7 @@ uint32_t api_value_binary_data_set(dv_value* v, const uint8_t* bytes, uint32_t l
 }
 
 uint32_t api_value_elements_count(const dv_value* v, int32_t* count) {
-  if (!v || !count) return DV_VALUE_BAD_PARAMETER;
+  if (bad(v) || !count) return DV_VALUE_BAD_PARAMETER;
   const value& x = as_value(v);
   if (x.is_array())
     *count = x.get_array()->elements.size();
@@ -286,9 +306,9 @@ uint32_t api_value_elements_count(const dv_value* v, int32_t* count) {
 }
 
 uint32_t api_value_nth_element_value(const dv_value* v, int32_t n, dv_value* out) {
-  if (!v || !out) return DV_VALUE_BAD_PARAMETER;
+  const int i = index_of(n);
+  if (bad(v) || bad(out) || i < 0) return DV_VALUE_BAD_PARAMETER;
   const value& x = as_value(v);
-  const int i = n < 0 ? -n : n;
   if (x.is_array()) {
     const tool::array<value>& items = x.get_array()->elements;
     as_value(out) = i < items.size() ? items[i] : value();
@@ -304,10 +324,10 @@ uint32_t api_value_nth_element_value(const dv_value* v, int32_t n, dv_value* out
 }
 
 uint32_t api_value_nth_element_value_set(dv_value* v, int32_t n, const dv_value* item) {
-  if (!v || !item) return DV_VALUE_BAD_PARAMETER;
+  const int i = index_of(n);
+  if (bad(v) || bad(item) || i < 0) return DV_VALUE_BAD_PARAMETER;
   value& x = as_value(v);
   const value& it = as_value(item);
-  const int i = n < 0 ? -n : n;
   if (x.is_map() || x.is_function()) {
     tool::function_value* f = x._ptr<tool::function_value>();
     if (i < f->params.size())
@@ -317,7 +337,10 @@ uint32_t api_value_nth_element_value_set(dv_value* v, int32_t n, const dv_value*
     return DV_VALUE_OK;
   }
   if (x.is_object_proxy()) return x.get_object_proxy()->set_item(i, it) ? DV_VALUE_OK : DV_VALUE_INCOMPATIBLE;
-  if (!x.is_array()) x = value::make_array(i + 1);
+  if (!x.is_array()) {
+    if (i >= max_new_items) return DV_VALUE_BAD_PARAMETER;
+    x = value::make_array(i + 1);
+  }
   tool::array<value>& items = x.get_array()->elements;
   if (i < items.size())
     items[i] = it;
@@ -327,17 +350,17 @@ uint32_t api_value_nth_element_value_set(dv_value* v, int32_t n, const dv_value*
 }
 
 uint32_t api_value_nth_element_key(const dv_value* v, int32_t n, dv_value* out) {
-  if (!v || !out) return DV_VALUE_BAD_PARAMETER;
+  const int i = index_of(n);
+  if (bad(v) || bad(out) || i < 0) return DV_VALUE_BAD_PARAMETER;
   const value& x = as_value(v);
   if (!x.is_map() && !x.is_function()) return DV_VALUE_INCOMPATIBLE;
-  const int i = n < 0 ? -n : n;
   const tool::function_value* f = x._ptr<tool::function_value>();
   as_value(out) = i < f->params.size() ? f->params.key(i) : value();
   return DV_VALUE_OK;
 }
 
 uint32_t api_value_enum_elements(const dv_value* v, dv_value_enumerator cb, void* param) {
-  if (!v || !cb) return DV_VALUE_BAD_PARAMETER;
+  if (bad(v) || !cb) return DV_VALUE_BAD_PARAMETER;
   const value& x = as_value(v);
   if (x.is_array()) {
     const value none;
@@ -372,7 +395,7 @@ uint32_t api_value_enum_elements(const dv_value* v, dv_value_enumerator cb, void
 }
 
 uint32_t api_value_set_value_to_key(dv_value* v, const dv_value* key, const dv_value* item) {
-  if (!v || !key) return DV_VALUE_BAD_PARAMETER;
+  if (bad(v) || bad(key) || bad_optional(item)) return DV_VALUE_BAD_PARAMETER;
   value& x = as_value(v);
   const value& k = as_value(key);
   if (x.is_object_proxy())
@@ -388,7 +411,7 @@ uint32_t api_value_set_value_to_key(dv_value* v, const dv_value* key, const dv_v
 }
 
 uint32_t api_value_get_value_of_key(const dv_value* v, const dv_value* key, dv_value* out) {
-  if (!v || !key || !out) return DV_VALUE_BAD_PARAMETER;
+  if (bad(v) || bad(key) || bad(out)) return DV_VALUE_BAD_PARAMETER;
   const value& x = as_value(v);
   const value& k = as_value(key);
   if (x.is_function() && !k.is_string()) return DV_VALUE_INCOMPATIBLE;
@@ -406,7 +429,7 @@ uint32_t api_value_get_value_of_key(const dv_value* v, const dv_value* key, dv_v
 }
 
 uint32_t api_value_to_string(dv_value* v, uint32_t how) {
-  if (!v) return DV_VALUE_BAD_PARAMETER;
+  if (bad(v)) return DV_VALUE_BAD_PARAMETER;
   value& x = as_value(v);
   tool::ustring text;
   switch (how) {
@@ -422,7 +445,7 @@ uint32_t api_value_to_string(dv_value* v, uint32_t how) {
 
 uint32_t api_value_from_string(dv_value* v, const dv_wchar* chars, uint32_t length, uint32_t how) {
   // Nothing can be read into a missing record, nor from a missing text.
-  if (!v || !chars) return length;
+  if (bad(v) || !chars) return length;
   const tool::slice<char16_t> text(chars, length);
   switch (how) {
     case DV_CVT_SIMPLE: as_value(v) = plain_value(text); return 0;
@@ -443,7 +466,8 @@ uint32_t api_value_from_string(dv_value* v, const dv_wchar* chars, uint32_t leng
 
 uint32_t api_value_invoke(const dv_value* v, dv_value* self, uint32_t argc, const dv_value* argv, dv_value* result,
                           const dv_wchar*) {
-  if (!v || !self || !result || (argc && !argv)) return DV_VALUE_BAD_PARAMETER;
+  if (bad(v) || bad(self) || bad(result) || (argc && !argv) || (argv && !all_known(argv, argc)))
+    return DV_VALUE_BAD_PARAMETER;
   const value& x = as_value(v);
   const value* args = reinterpret_cast<const value*>(argv);
   if (x.is_object_proxy()) {
@@ -461,12 +485,12 @@ uint32_t api_value_invoke(const dv_value* v, dv_value* self, uint32_t argc, cons
 }
 
 uint32_t api_value_native_functor_set(dv_value* v, dv_functor_invoke invoke, dv_functor_release release, void* tag) {
-  if (!v || !invoke) return DV_VALUE_BAD_PARAMETER;
+  if (bad(v) || !invoke) return DV_VALUE_BAD_PARAMETER;
   as_value(v).set_resource(new host_functor(invoke, release, tag), 0);
   return DV_VALUE_OK;
 }
 
-int32_t api_value_is_native_functor(const dv_value* v) { return v && functor_of(as_value(v)) ? 1 : 0; }
+int32_t api_value_is_native_functor(const dv_value* v) { return !bad(v) && functor_of(as_value(v)) ? 1 : 0; }
 
 uint64_t api_atom_value(const char* name) {
   if (!name) return 0;

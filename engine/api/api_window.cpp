@@ -305,7 +305,7 @@ int32_t api_set_media_type(DV_HWINDOW w, const dv_wchar* media_type) {
 }
 
 int32_t api_set_media_vars(DV_HWINDOW w, const dv_value* media) {
-  if (!media) return 0;
+  if (!media || !is_known(media)) return 0;
   const tool::value m = as_value(media);
   const tool::handle<html::view> v = view_of_window(w);
   // What the host hands over is checked here: only a map (or a script
@@ -351,7 +351,7 @@ uint32_t api_get_min_height(DV_HWINDOW w, uint32_t width) {
 
 int32_t api_call_function(DV_HWINDOW w, const char* name, uint32_t argc, const dv_value* argv, dv_value* result) {
   const tool::handle<html::view> v = view_of_window(w);
-  if (!v || !name || (argc && !argv)) return 0;
+  if (!v || !name || (argc && !argv) || (argv && !all_known(argv, argc)) || (result && !is_known(result))) return 0;
   if (!v->doc()) return 0;
   const tool::string fn(name);
   const tool::array<tool::value> args(as_values(argv, argc));
@@ -368,7 +368,7 @@ int32_t api_call_function(DV_HWINDOW w, const char* name, uint32_t argc, const d
 
 int32_t api_eval(DV_HWINDOW w, const dv_wchar* script, uint32_t length, dv_value* result) {
   const tool::handle<html::view> v = view_of_window(w);
-  if (!v || !v->doc()) return 0;
+  if (!v || !v->doc() || (result && !is_known(result))) return 0;
   const tool::string text = tool::to_utf8(tool::slice<char16_t>(script, script ? length : 0));
   tool::value* out = result ? &as_value(result) : nullptr;
   return run_on_view<int32_t>(v, 0, [v, text, out]() {

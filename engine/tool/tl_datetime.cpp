@@ -52,6 +52,25 @@ date_time date_time::from_millis(int64_t ms) {
   return date_time(t);
 }
 
+void date_time::unix_millis_range(int64_t& first, int64_t& last) {
+  // Whole milliseconds of the tick range: the first one up, the last down.
+  first = std::numeric_limits<int64_t>::min() / 10000 - unix_epoch_ms;
+  last = std::numeric_limits<int64_t>::max() / 10000 - unix_epoch_ms;
+}
+
+bool date_time::from_unix_millis(double ms, date_time& out) {
+  int64_t first, last;
+  unix_millis_range(first, last);
+  // Compared as doubles before any conversion: NaN fails both tests, and
+  // both ends are below 2^53, so they compare exactly.
+  if (!(ms >= double(first) - 1.0 && ms <= double(last) + 1.0)) return false;
+  const int64_t whole = int64_t(ms);  // toward zero, within (first - 1, last + 1)
+  if (whole < first || whole > last) return false;
+  out._ticks = (whole + unix_epoch_ms) * 10000;
+  out._zone_offset = 0;
+  return true;
+}
+
 date_time date_time::from_tm(const struct tm& t) {
   date_time dt;
   fields f;
@@ -73,7 +92,10 @@ date_time date_time::from_tm(const struct tm& t) {
 void date_time::to_fields(fields& f) const {
   const int64_t t = _ticks;
   const int64_t s = floor_div(t, ticks_per_second);
-  const int64_t frac = t - s * ticks_per_second;
+  // The remainder taken directly: s * ticks_per_second leaves the 64-bit
+  // range for the earliest ticks.
+  const int64_t rem = t % ticks_per_second;
+  const int64_t frac = rem < 0 ? rem + ticks_per_second : rem;
   const int64_t d = floor_div(s, 86400);
   const int64_t sec = s - d * 86400;
 

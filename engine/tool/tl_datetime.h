@@ -73,6 +73,16 @@ class date_time {
 
   // Milliseconds since 1601-01-01, offset 0.
   static date_time from_millis(int64_t ms);
+  // Milliseconds between 1601-01-01 and 1970-01-01.
+  static constexpr int64_t unix_epoch_ms = 11644473600000;
+  // A count of milliseconds since 1970-01-01 UTC (the number a script date
+  // holds), truncated toward zero, as a UTC value. False, with `out`
+  // untouched, for NaN, the infinities and instants the tick count cannot
+  // hold (before -27627-04-19 or after 30828-09-14, see unix_millis_range).
+  static bool from_unix_millis(double ms, date_time& out);
+  // The first and the last millisecond since 1970-01-01 that
+  // from_unix_millis takes.
+  static void unix_millis_range(int64_t& first, int64_t& last);
   // From the calendar part of a C time structure (no zone conversion).
   static date_time from_tm(const struct tm& t);
 
@@ -128,23 +138,28 @@ class date_time {
   // (positive ? 1 : -1) * (hours * 3600 + minutes * 60) seconds, in ticks.
   static int64_t zone_offset(bool positive, unsigned hours, unsigned minutes);
 
+  // The shifts between zones saturate at the ends of the tick range
+  // rather than wrap: a value near an end stays at that end.
   void to_utc() {
-    _ticks -= _zone_offset;
+    _ticks = shifted(_ticks, _zone_offset, false);
     _zone_offset = 0;
   }
   void to_local() { to_zone(local_offset()); }
   void to_zone(int64_t offset) {
     to_utc();
     _zone_offset = offset;
-    _ticks += offset;
+    _ticks = shifted(_ticks, offset, true);
   }
   void to_zone_negated(int64_t amount) {
     to_utc();
-    _zone_offset = -amount;
-    _ticks -= amount;
+    _zone_offset = amount == INT64_MIN ? INT64_MAX : -amount;
+    _ticks = shifted(_ticks, amount, false);
   }
   // The UTC instant in milliseconds since 1601-01-01, truncated toward zero.
-  int64_t utc_millis() const { return (_ticks - _zone_offset) / 10000; }
+  int64_t utc_millis() const { return shifted(_ticks, _zone_offset, false) / 10000; }
+  // The UTC instant in milliseconds since 1970-01-01, truncated toward
+  // zero; every value has one, well inside a double's exact integers.
+  int64_t unix_millis() const { return utc_millis() - unix_epoch_ms; }
 
   // The current time: UTC, or converted to the local zone unless `utc`.
   static date_time now(bool utc);
@@ -179,6 +194,12 @@ class date_time {
     fields f;
     to_fields(f);
     return f;
+  }
+  // ticks + amount (or - amount), held at the ends of the 64-bit range.
+  static int64_t shifted(int64_t ticks, int64_t amount, bool add) {
+    int64_t r;
+    if (!(add ? __builtin_add_overflow(ticks, amount, &r) : __builtin_sub_overflow(ticks, amount, &r))) return r;
+    return (add ? amount > 0 : amount < 0) ? INT64_MAX : INT64_MIN;
   }
 
   int64_t _ticks;

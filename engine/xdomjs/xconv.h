@@ -20,6 +20,7 @@
 #include "engine/gool/gool_types.h"
 #include "engine/jsengine/dvjs_engine.h"
 #include "engine/tool/tl_array.h"
+#include "engine/tool/tl_datetime.h"
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_string_t.h"
 #include "engine/tool/tl_tvalue.h"
@@ -81,6 +82,16 @@ class xpath : public tool::resource {
 // The bytes an ArrayBuffer holds or a typed array covers in its buffer,
 // borrowed from the engine; false for any other value.
 bool bytes_of(JSContext* ctx, JSValueConst v, tool::slice<unsigned char>& out);
+
+// The instant of a script Date as an engine date (UTC, offset 0): false
+// for a value that is no Date and for an invalid one (NaN); a valid Date
+// outside the engine's range (about years -27627 to 30828, the reach of
+// its 64-bit tick count) throws `om::range_error` naming the date and the
+// range, so no date is ever cut short or wrapped.
+bool date_of_script(JSContext* ctx, JSValueConst v, tool::date_time& out);
+// The same for a script date's number (milliseconds since 1970): `out`
+// is set (ticks and a zero offset) or the range error thrown.
+void date_of_script_millis(double ms, tool::date_time& out);
 
 // --- class ids of the native classes ---------------------------------------------------------
 // Filled by each class's registration (0 until then). DOM classes keep the

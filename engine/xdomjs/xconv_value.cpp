@@ -5,6 +5,7 @@
 // stop at `max_depth` levels of nesting, so a value that contains itself
 // fails with a TypeError instead of exhausting the stack.
 #include <cmath>
+#include <cstdio>
 
 #include "engine/gool/gool_brush.h"
 #include "engine/gool/gool_graphics.h"
@@ -28,9 +29,6 @@ namespace {
 
 constexpr int max_depth = 256;
 constexpr const char* too_deep = "value nested too deeply";
-// Milliseconds between 1601-01-01 and 1970-01-01.
-constexpr int64_t epoch_gap_ms = 11644473600000;
-
 tool::value from_js_value(JSContext* ctx, JSValueConst v, int depth);
 
 // Text of a value through the engine; "[object]" when it has none.
@@ -79,11 +77,8 @@ tool::value tagged_array(JSContext* ctx, JSValueConst v, int depth) {
 }
 
 tool::value object_from_js(JSContext* ctx, JSValueConst v) {
-  double t = 0;
-  if (JS_IsDate(ctx, v, &t) && !std::isnan(t)) {
-    const int64_t ms = int64_t(std::trunc(t));
-    return tool::value::make_date((ms + epoch_gap_ms) * 10000, 0x10);
-  }
+  tool::date_time when;
+  if (date_of_script(ctx, v, when)) return tool::value::make_date(when.time(), tool::date_time::DT_UTC);
   gool::argb color;
   if (color_of_object(v, color)) return tool::value::make_color(gool::color_v(color).word());
   if (html::length_v* l = unbox<html::length_v>(v, class_ids::length)) return l->to_value();
@@ -227,10 +222,7 @@ JSValue to_js_value(JSContext* ctx, const tool::value& v, int depth) {
         return JS_ThrowTypeError(ctx, "%s", text.c_str());
       }
       return to_js<tool::ustring>(ctx, v.to_string());
-    case tool::value::t_date: {
-      const int64_t ms = v._i64() / 10000 - epoch_gap_ms;
-      return JS_NewDate(ctx, double(ms));
-    }
+    case tool::value::t_date: return JS_NewDate(ctx, double(tool::date_time(v._i64()).unix_millis()));
     case tool::value::t_int64: return JS_NewBigInt64(ctx, v._i64());
     case tool::value::t_length: {
       if (!class_ids::length) return to_js<tool::ustring>(ctx, v.to_string());
@@ -299,6 +291,23 @@ template <> JSValue to_js<tool::value>(JSContext* ctx, const tool::value& v) { r
 
 template <> JSValue to_js<tool::array<tool::value>>(JSContext* ctx, const tool::array<tool::value>& a) {
   return array_to_js(ctx, a, 0);
+}
+
+void date_of_script_millis(double ms, tool::date_time& out) {
+  if (tool::date_time::from_unix_millis(ms, out)) return;
+  int64_t first = 0, last = 0;
+  tool::date_time::unix_millis_range(first, last);
+  char text[160];
+  std::snprintf(text, sizeof text, "date %.17g is outside the engine's dates (%lld to %lld ms from 1970)", ms,
+                static_cast<long long>(first), static_cast<long long>(last));
+  throw om::range_error(text);
+}
+
+bool date_of_script(JSContext* ctx, JSValueConst v, tool::date_time& out) {
+  double ms = 0;
+  if (!JS_IsDate(ctx, v, &ms) || std::isnan(ms)) return false;
+  date_of_script_millis(ms, out);
+  return true;
 }
 
 }  // namespace dvjs

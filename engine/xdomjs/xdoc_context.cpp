@@ -735,7 +735,9 @@ void context::output(uint32_t channel, uint32_t severity, tool::slice<char16_t> 
 
 bool context::print(uint32_t severity, int argc, JSValueConst* argv) {
   tool::ustring text;
-  if (argc > 0 && JS_IsString(argv[0])) {
+  // A text is a format only when values follow it: a lone text (a URL
+  // with "%3C" in it) is written as it stands.
+  if (argc > 1 && JS_IsString(argv[0])) {
     const tool::ustring fmt = from_js<tool::ustring>(argv[0]);
     format(text, fmt.chars(), argc - 1, argv + 1);
   } else {

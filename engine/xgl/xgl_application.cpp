@@ -131,7 +131,10 @@ application::~application() {
   if (the_instance == this) the_instance = nullptr;
 }
 
-void application::drop_font_caches() { font_cache.clear(); }
+void application::drop_font_caches() {
+  font_cache.clear();
+  _missing_glyphs.clear();
+}
 
 // --- fonts ---------------------------------------------------------------------------------------
 tool::handle<gool::font> application::create_font(const tool::ustring& family, float size, int weight, bool italic,
@@ -315,6 +318,10 @@ bool application::get_fallback_font(tool::handle<xgl::font>& out, wslice familie
     out = make_font(wide_of(t->family()), base.size, base.weight, base.italic, base.mode, t);
     return true;
   }
+  const tool::string key = tool::string::format("%u %d %d %s %S", code_point, base.weight, base.italic ? 1 : 0,
+                                                lang.c_str(), tool::ustring(families).c_str());
+  bool missing = false;
+  if (_missing_glyphs.find(key, missing)) return false;
   const family_acceptor accept = [&](wslice family) {
     tool::handle<typeface> t = fm->match_family_style(utf8(family), base.weight, base.italic);
     if (family.length && !t) return false;
@@ -323,11 +330,16 @@ bool application::get_fallback_font(tool::handle<xgl::font>& out, wslice familie
     if (code_point == 0x20) return true;
     return out && out->has_glyph(code_point);
   };
-  return try_family_list(families, accept, language, script_class, code_point, tool::byte_v());
+  if (try_family_list(families, accept, language, script_class, code_point, tool::byte_v())) return true;
+  if (_missing_glyphs.size() >= max_missing_glyphs) _missing_glyphs.clear();
+  _missing_glyphs[key] = true;
+  return false;
 }
 
 bool application::load_memory_font(memory_font& mf) {
   mf.face = typeface::from_data(mf.data).ptr();
+  // the new font may have what no font had
+  _missing_glyphs.clear();
   return true;
 }
 

@@ -18,6 +18,7 @@
 #include <functional>
 
 #include "engine/tool/tl_handle_pool.h"
+#include "engine/tool/tl_hash.h"
 #include "engine/win/win_application.h"
 #include "engine/xgl/xgl_font.h"
 #include "engine/xgl/xgl_font_manager.h"
@@ -69,9 +70,17 @@ class application : public mswin::application {
   tool::ustring resolve_font_family(tool::slice<char16_t> families) override;
   // A font of the base font's style that has the code point: fontconfig's
   // choice first, else the walk of the family list and the fallback
-  // stages. `out` is the last candidate made, also on false.
+  // stages. `out` is the last candidate made, also on false. A search that
+  // found nothing is remembered (for the families, language, style and
+  // code point; at most max_missing_glyphs of them, then forgotten all at
+  // once, and whenever a font is added): text of characters no font has,
+  // such as random bytes decoded, would otherwise walk every installed
+  // family for each of its runs at every layout.
   bool get_fallback_font(tool::handle<xgl::font>& out, tool::slice<char16_t> families, const xgl::font& base,
                          tool::slice<char16_t> language, int script_class, uint32_t code_point);
+  static constexpr int max_missing_glyphs = 4096;
+  // The searches remembered as failed.
+  int missing_glyph_count() const { return _missing_glyphs.size(); }
   // The families the system links for the language and the character
   // (mswin::application::get_fallback_font_families).
   virtual bool get_fallback_font_list(tool::slice<char16_t> language, int script_class, uint32_t code_point,
@@ -161,6 +170,7 @@ class application : public mswin::application {
  private:
   tool::ustring _default_family;
   tool::ustring _system_family;
+  tool::hash_table<tool::string, bool> _missing_glyphs{512};
   float _system_size = 0;
 };
 

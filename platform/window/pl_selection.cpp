@@ -101,7 +101,10 @@ bool read_bytes_property(Display* d, Window w, Atom prop, size_t limit, std::vec
       }
     }
   });
-  trapped(d, [&] { XDeleteProperty(d, w, prop); });
+  // A property that is not there is not deleted: in an incremental
+  // transfer the owner may store the next piece at any moment, and deleting
+  // it unread would lose it (the owner takes the deletion as read).
+  if (type != None) trapped(d, [&] { XDeleteProperty(d, w, prop); });
   return alive && ok;
 }
 
@@ -142,7 +145,9 @@ bool convert(Display* d, Atom selection, Window requestor, Atom target, Atom pro
   if (!read_bytes_property(d, requestor, property, limit, out, got)) return false;
   if (got != incr_atom(d)) return true;
   // Incremental: each new value of the property is the next piece, an
-  // empty one ends it.
+  // empty one ends it. The notice of the announcement itself may still be
+  // queued, and each later notice then comes one piece late: a notice that
+  // finds the property gone (its piece read already) is skipped.
   out.clear();
   XEvent e;
   for (;;) {
@@ -155,7 +160,10 @@ bool convert(Display* d, Atom selection, Window requestor, Atom target, Atom pro
             e, serve))
       return false;
     std::vector<uint8_t> piece;
-    if (!read_bytes_property(d, requestor, property, limit - out.size(), piece, got)) return false;
+    if (!read_bytes_property(d, requestor, property, limit - out.size(), piece, got)) {
+      if (got == None) continue;
+      return false;
+    }
     if (piece.empty()) return true;
     out.insert(out.end(), piece.begin(), piece.end());
   }

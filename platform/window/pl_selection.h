@@ -35,8 +35,9 @@ using serve_fn = std::function<void(const XSelectionRequestEvent&)>;
 bool wait_for_event(Display* d, int ms, const std::function<bool(XEvent&)>& want, XEvent& out, const serve_fn& serve);
 
 // Reads a property of 8-bit items, all of it (in pieces), deleting it;
-// false when it is missing, of another format, or longer than `limit`. An
-// INCR announcement reads as true with `type` INCR and no bytes.
+// false when it is missing (`type` None, and nothing is deleted), of
+// another format, or longer than `limit`. An INCR announcement reads as
+// true with `type` INCR and no bytes.
 bool read_bytes_property(Display* d, Window w, Atom prop, size_t limit, std::vector<uint8_t>& out, Atom& type);
 
 // Tells the requestor of a selection request that its answer is in
@@ -50,7 +51,8 @@ bool request(Display* d, Atom selection, Window requestor, Atom target, Atom pro
              const serve_fn& serve);
 
 // The bytes of one target of the selection, incremental transfers included
-// (each piece waited for at most `wait_ms`); false when the owner refused,
+// (each piece waited for at most `wait_ms`; a change notice that comes
+// after its piece was read is passed over); false when the owner refused,
 // did not answer in time, answered in another format or sent more than
 // `limit` bytes. The requestor must select PropertyChangeMask for INCR.
 bool convert(Display* d, Atom selection, Window requestor, Atom target, Atom property, Time time, int wait_ms,

@@ -112,7 +112,8 @@ enum dv_value_type {
 /* Results of the value entries. */
 enum dv_value_result {
   DV_VALUE_OK = 0,
-  DV_VALUE_BAD_PARAMETER = 1, /* a required pointer is null */
+  DV_VALUE_BAD_PARAMETER = 1, /* a required pointer is null, a record's type is no dv_value_type, or an index is
+                                 INT32_MIN or would make more than 2^20 items of a value that is no array */
   DV_VALUE_INCOMPATIBLE = 2   /* the value's type does not fit the operation */
 };
 
@@ -752,9 +753,10 @@ typedef struct dv_api_table {
   int32_t (*api_create_comment_node)(const dv_wchar* text, uint32_t length, DV_HNODE* out);
 
   /* 128 - 155: values */
-  /* The value entries answer enum dv_value_result: DV_VALUE_BAD_PARAMETER for a missing required pointer,
+  /* The value entries answer enum dv_value_result: DV_VALUE_BAD_PARAMETER for a missing required pointer, a
+     record whose type is no dv_value_type (only api_value_init takes such a record) or an index out of range,
      DV_VALUE_INCOMPATIBLE where the value's type does not fit, but for api_value_compare,
-     api_value_from_string and api_value_is_native_functor. */
+     api_value_from_string and api_value_is_native_functor. A negative index n counts as -n. */
   uint32_t (*api_value_init)(dv_value* v);
   uint32_t (*api_value_clear)(dv_value* v);
   /* -1 equal, 0 different, 1 (DV_VALUE_BAD_PARAMETER) a null record. */

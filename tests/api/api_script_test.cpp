@@ -9,6 +9,7 @@
 #include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_element.h"
 #include "sdk/include/dravin_api.h"
+#include "sdk/include/dravin_behaviors.h"
 #include "tests/support/api_fixture.h"
 #include "tests/support/report_recorder.h"
 
@@ -312,6 +313,50 @@ TEST(ApiScript, NativeWindowsBoundToElements) {
   p.api->api_setup_debug_output(p.w, nullptr, nullptr);
   EXPECT_EQ(log.calls, 1);
   EXPECT_EQ(log.last_length, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Records of a type code no value has are refused by the entries that hand
+// values across (arguments, results, variables, element values, media
+// variables, fired events), before any work reaches the view.
+TEST(ApiScript, RecordsOfUnknownTypesAreRefused) {
+  api_page p("<html></html>");
+  load_script_page(p);
+  const DV_HELEMENT para = p.find("#p");
+  dv_value bad{99, 0, 0xDEADBEEF};
+  value_cell good(p.api);
+  dv_value args[2];
+  p.api->api_value_init(&args[0]);
+  args[1] = bad;
+  const struct {
+    int32_t got, refused;
+    const char* entry;
+  } rows[] = {
+      {p.api->api_call_script_function(para, "ns.inner.twice", args, 2, &good.v), DV_BAD_PARAMETER, "arguments"},
+      {p.api->api_call_script_method(para, "greet", &args[0], 1, &bad), DV_BAD_PARAMETER, "a method's result"},
+      {p.api->api_eval_element_script(para, u"1", 1, &bad), DV_BAD_PARAMETER, "an evaluation's result"},
+      {p.api->api_set_element_value(para, &bad), DV_BAD_PARAMETER, "an element value"},
+      {p.api->api_get_element_value(para, &bad), DV_BAD_PARAMETER, "an element value read"},
+      {p.api->api_set_variable(p.w, "v", &bad), DV_BAD_PARAMETER, "a variable"},
+      {p.api->api_get_variable(p.w, "calls", &bad), DV_BAD_PARAMETER, "a variable read"},
+      {p.api->api_element_wrap(&bad, para), DV_BAD_PARAMETER, "a wrapped element"},
+      {p.api->api_call_function(p.w, "ns.inner.twice", 2, args, &good.v), 0, "a window's function"},
+      {p.api->api_eval(p.w, u"1", 1, &bad), 0, "a window's evaluation"},
+      {p.api->api_set_media_vars(p.w, &bad), 0, "media variables"},
+  };
+  for (const auto& r : rows) EXPECT_EQ(r.got, r.refused) << r.entry;
+  dv_behavior_event_params ev{};
+  ev.code = 0x91;
+  ev.target = para;
+  ev.data = bad;
+  int32_t handled = 9;
+  EXPECT_EQ(p.api->api_fire_event(&ev, 0, &handled), DV_BAD_PARAMETER);
+  EXPECT_EQ(handled, 9);
+  EXPECT_EQ(bad.t, 99u);
+  EXPECT_EQ(bad.d, 0xDEADBEEFu);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // place; conversions to and from text; no failure escapes as an exception.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <iterator>
 #include <string>
 
 #include "sdk/include/dravin_api.h"
@@ -109,6 +111,95 @@ TEST(ApiValues, ArraysAndMaps) {
   api()->api_value_set_value_to_key(&number.v, &key.v, &val.v);
   EXPECT_EQ(number.text(DV_CVT_JSON_LITERAL), "{\"b\":99}");
   EXPECT_EQ(api()->api_value_nth_element_key(&arr.v, 0, &out.v), 2u);
+}
+
+// Indexes without a magnitude, and ones that would make a value that is
+// no array into millions of items, are refused; the record stays.
+TEST(ApiValues, HostileIndexesAreRefused) {
+  rec arr, item, out, number;
+  api()->api_value_int_data_set(&item.v, 5, DV_T_INT, 0);
+  api()->api_value_int_data_set(&number.v, 3, DV_T_INT, 0);
+  EXPECT_EQ(api()->api_value_nth_element_value_set(&arr.v, INT32_MIN, &item.v), DV_VALUE_BAD_PARAMETER);
+  EXPECT_EQ(api()->api_value_nth_element_value_set(&number.v, INT32_MAX, &item.v), DV_VALUE_BAD_PARAMETER);
+  EXPECT_EQ(api()->api_value_nth_element_value_set(&number.v, -(1 << 20), &item.v), DV_VALUE_BAD_PARAMETER);
+  EXPECT_EQ(number.text(DV_CVT_JSON_LITERAL), "3");
+  EXPECT_EQ(arr.text(DV_CVT_JSON_LITERAL), "null");  // still undefined
+  EXPECT_EQ(api()->api_value_int_data_set(&arr.v, INT32_MAX, DV_T_ARRAY, 0), DV_VALUE_BAD_PARAMETER);
+  EXPECT_EQ(api()->api_value_nth_element_value_set(&arr.v, (1 << 20) - 1, &item.v), DV_VALUE_OK) << "at the bound";
+  int32_t n = 0;
+  EXPECT_EQ(api()->api_value_elements_count(&arr.v, &n), DV_VALUE_OK);
+  EXPECT_EQ(n, 1 << 20);
+  // an array grows by appending, whatever the index
+  EXPECT_EQ(api()->api_value_nth_element_value_set(&arr.v, INT32_MAX, &item.v), DV_VALUE_OK);
+  api()->api_value_elements_count(&arr.v, &n);
+  EXPECT_EQ(n, (1 << 20) + 1);
+  EXPECT_EQ(api()->api_value_nth_element_value(&arr.v, INT32_MIN, &out.v), DV_VALUE_BAD_PARAMETER);
+  rec map, key;
+  api()->api_value_string_data_set(&key.v, u"k", 1, 0);
+  api()->api_value_set_value_to_key(&map.v, &key.v, &item.v);
+  EXPECT_EQ(api()->api_value_nth_element_key(&map.v, INT32_MIN, &out.v), DV_VALUE_BAD_PARAMETER);
+  EXPECT_EQ(api()->api_value_nth_element_key(&map.v, -0, &out.v), DV_VALUE_OK);
+  EXPECT_EQ(out.text(DV_CVT_SIMPLE), "k");
+}
+
+// A record of a type code no value has (a host's uninitialised record) is
+// refused by every entry that would read or replace it, without a check
+// report; api_value_init makes it a record again.
+TEST(ApiValues, RecordsOfUnknownTypesAreRefused) {
+  dv_value bad{99, 0, 0xDEADBEEF};
+  rec good, out;
+  const dv_api_table* a = api();
+  const dv_wchar* chars = nullptr;
+  uint32_t type = 0, length = 0;
+  int32_t i = 0;
+  int64_t l = 0;
+  double d = 0;
+  const uint8_t* bytes = nullptr;
+  dv_value args[2];
+  a->api_value_init(&args[0]);
+  args[1] = bad;
+  const uint32_t answers[] = {
+      a->api_value_clear(&bad),
+      uint32_t(a->api_value_compare(&bad, &good.v)),
+      uint32_t(a->api_value_compare(&good.v, &bad)),
+      a->api_value_copy(&good.v, &bad),
+      a->api_value_copy(&bad, &good.v),
+      a->api_value_isolate(&bad),
+      a->api_value_type(&bad, &type, nullptr),
+      a->api_value_string_data(&bad, &chars, &length),
+      a->api_value_string_data_set(&bad, u"x", 1, 0),
+      a->api_value_int_data(&bad, &i),
+      a->api_value_int_data_set(&bad, 1, DV_T_INT, 0),
+      a->api_value_int64_data(&bad, &l),
+      a->api_value_int64_data_set(&bad, 1, DV_T_INT64, 0),
+      a->api_value_float_data(&bad, &d),
+      a->api_value_float_data_set(&bad, 1, DV_T_FLOAT, 0),
+      a->api_value_binary_data(&bad, &bytes, &length),
+      a->api_value_binary_data_set(&bad, nullptr, 0, DV_T_BYTES, 0),
+      a->api_value_elements_count(&bad, &i),
+      a->api_value_nth_element_value(&bad, 0, &out.v),
+      a->api_value_nth_element_value(&good.v, 0, &bad),
+      a->api_value_nth_element_value_set(&good.v, 0, &bad),
+      a->api_value_nth_element_key(&bad, 0, &out.v),
+      a->api_value_enum_elements(
+          &bad, [](void*, const dv_value*, const dv_value*) -> int32_t { return 1; }, nullptr),
+      a->api_value_set_value_to_key(&good.v, &bad, &out.v),
+      a->api_value_set_value_to_key(&good.v, &out.v, &bad),
+      a->api_value_get_value_of_key(&good.v, &out.v, &bad),
+      a->api_value_to_string(&bad, DV_CVT_SIMPLE),
+      a->api_value_invoke(&good.v, &out.v, 2, args, &out.v, nullptr),
+      a->api_value_native_functor_set(
+          &bad, [](void*, uint32_t, const dv_value*, dv_value*) {}, nullptr, nullptr),
+  };
+  for (size_t k = 0; k < std::size(answers); ++k) EXPECT_EQ(answers[k], DV_VALUE_BAD_PARAMETER) << "entry " << k;
+  EXPECT_EQ(a->api_value_from_string(&bad, u"1", 1, DV_CVT_SIMPLE), 1u) << "nothing read";
+  EXPECT_EQ(a->api_value_is_native_functor(&bad), 0);
+  EXPECT_EQ(bad.t, 99u);
+  EXPECT_EQ(bad.d, 0xDEADBEEFu) << "left as it was";
+  EXPECT_EQ(good.text(DV_CVT_JSON_LITERAL), "null");  // still undefined
+  EXPECT_EQ(a->api_value_init(&bad), DV_VALUE_OK);
+  EXPECT_EQ(a->api_value_type(&bad, &type, nullptr), DV_VALUE_OK);
+  EXPECT_EQ(type, uint32_t(DV_T_UNDEFINED));
 }
 
 TEST(ApiValues, ToStringCodes) {

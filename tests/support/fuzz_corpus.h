@@ -74,6 +74,21 @@ inline int replay_arguments(int argc, char** argv) {
   return count;
 }
 
+// A run's time limit: over() once `seconds` have passed since it was made,
+// never when `seconds` is 0. The corpus runs of targets whose inputs are
+// slow stop there, so that they take a fixed time on any machine.
+class time_bound {
+ public:
+  explicit time_bound(double seconds) : _seconds(seconds), _start(std::chrono::steady_clock::now()) {}
+  bool over() const {
+    return _seconds > 0 && std::chrono::duration<double>(std::chrono::steady_clock::now() - _start).count() > _seconds;
+  }
+
+ private:
+  double _seconds;
+  std::chrono::steady_clock::time_point _start;
+};
+
 // The run of a byte-format corpus: each seed whole, cut at every
 // `1 + size / cuts` bytes, with each of its first `header` bytes set to 0,
 // 0xFF and 0x7F in turn; then `rounds` random mutations of the seeds (bits
@@ -82,10 +97,7 @@ inline int replay_arguments(int argc, char** argv) {
 // for a fixed time). Returns how many inputs ran.
 inline int run_byte_corpus(const std::vector<std::vector<uint8_t>>& seeds, corpus_random& rng, int rounds,
                            size_t cuts = 64, size_t header = 64, double seconds = 0) {
-  const auto start = std::chrono::steady_clock::now();
-  auto out_of_time = [&] {
-    return seconds > 0 && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > seconds;
-  };
+  const time_bound limit(seconds);
   using bytes = std::vector<uint8_t>;
   auto run = [](const bytes& v) { LLVMFuzzerTestOneInput(v.data(), v.size()); };
   int count = 0;
@@ -103,7 +115,7 @@ inline int run_byte_corpus(const std::vector<std::vector<uint8_t>>& seeds, corpu
         ++count;
       }
   }
-  for (int round = 0; round < rounds && !out_of_time(); ++round, ++count) {
+  for (int round = 0; round < rounds && !limit.over(); ++round, ++count) {
     bytes m = seeds[rng.next(uint32_t(seeds.size()))];
     const uint32_t edits = 1 + rng.next(4);
     for (uint32_t e = 0; e < edits && !m.empty(); ++e) {

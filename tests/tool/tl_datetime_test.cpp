@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -247,6 +248,65 @@ TEST(DateTime, MillisTmAndHasTime) {
   EXPECT_EQ(t.tm_isdst, 0);
   // Back from the structure: the sub-second part is gone.
   EXPECT_EQ(date_time::from_tm(t).time(), date_time(2001, 8, 31, 4, 24, 14).time());
+}
+
+// A script date's number becomes ticks only where the 64-bit count holds
+// it; NaN, the infinities and the far years of a script's range (to
+// 275760) are refused rather than wrapped or cut.
+TEST(DateTime, UnixMillisecondsWithinTheTickRange) {
+  int64_t first = 0, last = 0;
+  date_time::unix_millis_range(first, last);
+  EXPECT_EQ(first, INT64_MIN / 10000 - date_time::unix_epoch_ms);
+  EXPECT_EQ(last, INT64_MAX / 10000 - date_time::unix_epoch_ms);
+  EXPECT_TRUE(same(date_time(INT64_MAX / 10000 * 10000), {30828, 9, 14, 2, 48, 5, 477}));
+  EXPECT_EQ(date_time(INT64_MIN).year(), -27627);  // the earliest tick splits too
+  const struct {
+    double ms;
+    bool taken;
+    int64_t ticks;
+  } rows[] = {
+      {0, true, unix_epoch},
+      {1.9, true, unix_epoch + 10000},  // toward zero, as a time value is cut
+      {-1.9, true, unix_epoch - 10000},
+      {double(first), true, (first + date_time::unix_epoch_ms) * 10000},
+      {double(last), true, (last + date_time::unix_epoch_ms) * 10000},
+      {double(first) - 1, false, 0},
+      {double(last) + 1, false, 0},
+      {8.64e15, false, 0},
+      {-8.64e15, false, 0},
+      {1e300, false, 0},
+      {std::numeric_limits<double>::quiet_NaN(), false, 0},
+      {std::numeric_limits<double>::infinity(), false, 0},
+      {-std::numeric_limits<double>::infinity(), false, 0},
+  };
+  for (const auto& r : rows) {
+    date_time d(int64_t(42));
+    d.to_zone(tps);
+    EXPECT_EQ(date_time::from_unix_millis(r.ms, d), r.taken) << r.ms;
+    EXPECT_EQ(d.time(), r.taken ? r.ticks : 42 + tps) << r.ms << ": refused leaves the value";
+    EXPECT_EQ(d.zone_offset(), r.taken ? 0 : tps) << r.ms;
+    if (r.taken) EXPECT_EQ(d.unix_millis(), int64_t(r.ms)) << r.ms;
+  }
+}
+
+// A value at an end of the tick range stays at that end through any zone
+// shift instead of wrapping to the other end.
+TEST(DateTime, ZoneShiftsSaturate) {
+  date_time top(INT64_MAX);
+  top.to_zone(3600 * tps);
+  EXPECT_EQ(top.time(), INT64_MAX);
+  EXPECT_EQ(top.utc_millis(), (INT64_MAX - 3600 * tps) / 10000);
+  top.to_utc();
+  EXPECT_EQ(top.time(), INT64_MAX - 3600 * tps);
+  date_time bottom(INT64_MIN);
+  bottom.to_zone_negated(3600 * tps);
+  EXPECT_EQ(bottom.time(), INT64_MIN);
+  bottom.to_zone(date_time::zone_offset(true, UINT_MAX, UINT_MAX));  // a saturated offset
+  EXPECT_EQ(bottom.zone_offset(), INT64_MAX);
+  date_time odd(int64_t(5));
+  odd.to_zone_negated(INT64_MIN);
+  EXPECT_EQ(odd.zone_offset(), INT64_MAX);
+  EXPECT_EQ(odd.time(), INT64_MAX);
 }
 
 // --- zones and the clock -----------------------------------------------------------------

@@ -347,4 +347,18 @@ TEST_F(WindowTrust, TheDebugModuleIsForTrustedDocumentsAndHearsTheirRequests) {
   EXPECT_EQ(eval_in(host, "String(Window.share.r)"), "set");
 }
 
+// A window of a state no window has, with parameters, is made (hidden) for
+// every opener, and its parameters reach its maker's script.
+TEST_F(WindowTrust, AnUnknownStateMakesAHiddenWindow) {
+  for (const char* opener : {"file:///app/host.htm", "http://127.0.0.1:9/page.htm", "data:text/html,<p>host</p>"}) {
+    show(opener);
+    EXPECT_EQ(
+        outcome_of("try { const w = new Window({url: 'about:blank', parameters: {a: 1}, state: 8});"
+                   "Window.share.r = [w.state, w.parameters.a].join() } catch (e) { Window.share.r = e.message }"),
+        "4,1")
+        << opener;
+    close_others();
+  }
+}
+
 }  // namespace

@@ -92,6 +92,26 @@ TEST_F(ValueConversion, ScriptValuesBecomeEngineValuesAndComeBack) {
             "true100% sure\n    at <script> (<test>:1)\n");
 }
 
+// Script dates reach the engine only within its tick range: beyond it a
+// RangeError names the date and the range; an invalid date is no date.
+// Every engine date has a script date, the ends of the range included.
+TEST_F(ValueConversion, DatesOutsideTheEnginesRangeAreRefused) {
+  const dravin_test::script_case cases[] = {
+      {"try { echo(new Date(8.64e15)); 'taken' } catch (e) { e.name + ': ' + e.message }",
+       "RangeError: date 8640000000000000 is outside the engine's dates (-933981677285477 to 910692730085477 ms "
+       "from 1970)"},
+      {"try { echo(new Date(-8.64e15)); 'taken' } catch (e) { e.name }", "RangeError"},
+      {"try { echo(new Date(910692730085478)); 'taken' } catch (e) { e.name }", "RangeError"},
+      {"echo(new Date(910692730085477)).getTime()", "910692730085477"},
+      {"echo(new Date(-933981677285477)).getTime()", "-933981677285477"},
+      {"echo(new Date(Date.UTC(29000, 11, 31))).getUTCFullYear()", "29000"},
+      {"let n = new Date(NaN); echo(n) === n", "true"},
+  };
+  dravin_test::run_script_cases(host, cases);
+  EXPECT_EQ(to_script(tool::value::make_date(INT64_MAX, 0), "back.getTime()"), "910692730085477");
+  EXPECT_EQ(to_script(tool::value::make_date(INT64_MIN, 0), "back.getTime()"), "-933981677285477");
+}
+
 TEST_F(ValueConversion, ObjectsCrossAsThemselves) {
   // arrays, objects, functions and buffers are proxied, never copied
   const struct {

@@ -382,6 +382,9 @@ TEST(IntlObject, CollatorNumberFormatAndDates) {
       {"Intl.NumberFormat('en-US')", "throw: TypeError: must be called with new"},
       {"new Intl.DateTimeFormat('en-US').format(new Date(0))", ""},
       {"new Intl.DateTimeFormat('en-US').format(5)", "throw: TypeError: Date expected"},
+      {"new Intl.DateTimeFormat('en-US').format(new Date(8.64e15))",
+       "throw: RangeError: date 8640000000000000 is outside the engine's dates (-933981677285477 to 910692730085477 "
+       "ms from 1970)"},
       // the UTC moment, whatever the local zone
       {"new Intl.DateTimeFormat('en-US', {dateStyle: 'yyyy-MM-dd', timeStyle: 'HH:mm'})"
        ".format(new Date(Date.UTC(2024, 0, 31, 23, 59)))",
@@ -418,6 +421,18 @@ TEST(IntlObject, MonthViews) {
        "1/2021"},
       {"f.monthView(2021, 1, {dayClass: () => { throw new Error('stop') }})", "throw: Error: stop"},
       {"f.monthView('x', 1)", "throw: TypeError: int expected"},
+      // the month carries into the year as a Date's does; the year stays in the calendar's range
+      {"f.monthView(2021, 12, {showMonth: true, showYear: true}).match(/n\\d+|<span.year>\\d+/g).join()",
+       "n1,<span.year>2022"},
+      {"f.monthView(2021, -1, {showMonth: true, showYear: true}).match(/n\\d+|<span.year>\\d+/g).join()",
+       "n12,<span.year>2020"},
+      {"f.monthView(99999999, 0)",
+       "throw: RangeError: year 99999999 is outside the calendar's years (-29000 to 29000)"},
+      {"f.monthView(2021, 2147483647)",
+       "throw: RangeError: year 178958991 is outside the calendar's years (-29000 to 29000)"},
+      {"f.monthView(-2147483648, -2147483648)",
+       "throw: RangeError: year -2326440619 is outside the calendar's years (-29000 to 29000)"},
+      {"try { f.monthView(2021, 1, {today: new Date(-8.64e15)}) } catch (e) { e.name }", "RangeError"},
   };
   for (const row& r : rows) EXPECT_EQ(p.eval(r.call), r.result) << r.call;
 }

@@ -200,6 +200,9 @@ TEST(Console, MethodsWriteTheirLines) {
       {"console.log()", "3/0:\n|"},  // the line end alone
       {"console.log(1, 'a')", "3/0:1 a\n|"},
       {"console.log('%d', 5)", "3/0:5\n|"},
+      // a lone text is no format: a URL keeps its escapes
+      {"console.log('data:text/html,%3Ch1%3E 100%%')", "3/0:data:text/html,%3Ch1%3E 100%%\n|"},
+      {"console.warn('%d%s')", "3/1:%d%s\n|"},
       {"console.log(Symbol('s'), 1)", "3/0:[object] 1\n|"},  // no text of its own
       {"console.print('', 'b')", "3/0:b\n|"},
       {"console.assert(false)", ""},  // a false condition alone says nothing
@@ -224,6 +227,7 @@ TEST(Console, MethodsWriteTheirLines) {
       {"console.assert(false, {[Symbol('k')]: 2})", "Error:{k: 2 }"},  // symbol keys too
       {"console.assert(0, 1, 2)", "Error:1, 2"},
       {"console.assert(0, '100%s', '!')", "Error:100!"},
+      {"console.assert(0, 'a%3Cb')", "Error:a%3Cb"},
       {"console.assert(false, 5 > 4)", "Error:true"},
       {"console.assert(true, {a: 1})", "undefined"},
       {"console.assert()", "undefined"},
@@ -339,6 +343,9 @@ TEST(GlobalScope, LocaleMethodsFormatNumbersAndDates) {
       // any this that reads as a number is a moment; {} reads as NaN
       {"try { Date.prototype.toLocaleString.call({}) } catch (e) { e.message }", ""},
       {"try { Date.prototype.toLocaleString.call(Symbol()) } catch (e) { e.message }", "number expected"},
+      // a moment the engine's dates cannot hold is refused, not wrapped
+      {"try { new Date(8.64e15).toLocaleString() } catch (e) { e.name }", "RangeError"},
+      {"try { Date.prototype.toLocaleString.call({valueOf: () => 1e300}) } catch (e) { e.name }", "RangeError"},
   };
   for (const auto& c : cases) EXPECT_EQ(p.eval(c.src), c.expected) << c.src;
 }

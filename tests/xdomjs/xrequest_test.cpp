@@ -51,10 +51,10 @@ TEST(Fetch, AnswersOfThePeer) {
       {"const b = await (await fetch(base + '/big')).arrayBuffer(); return b.byteLength + ',' + new "
        "Uint8Array(b)[513];",
        "1048576,1"},
-      // a refused connection rejects with the Request itself
+      // a refused connection rejects with a TypeError, its Request with it
       {"try { await fetch('http://127.0.0.1:1/x'); return 'resolved'; }"
-       " catch (e) { return [e instanceof Request, e.url].join(); }",
-       "true,http://127.0.0.1:1/x"},
+       " catch (e) { return [e instanceof TypeError, e.request instanceof Request, e.request.url, e.message].join(); }",
+       "true,true,http://127.0.0.1:1/x,fetch of http://127.0.0.1:1/x failed without an HTTP answer (status 0)"},
       {"const r = fetch(base + '/text', {sync: true}); return [r instanceof Response, r.status, r.text()].join();",
        "true,200,h\u00e9llo"},
   };
@@ -145,10 +145,13 @@ TEST(Fetch, ProgressAndAbort) {
   };
   run_sys_cases(host, cases);
   // an aborted request rejects with its Request at once
-  EXPECT_EQ(host.run("const rq = new Request(base + '/slow'); const p = fetch(rq); rq.abort();\n"
-                     "try { await p; return 'resolved'; } catch (e) { return e instanceof Request; }",
-                     500),
-            "true");
+  EXPECT_EQ(
+      host.run("const rq = new Request(base + '/slow'); const p = fetch(rq); rq.abort();\n"
+               "try { await p; return 'resolved'; } catch (e) { return [e instanceof TypeError, e.message, e.request"
+               " instanceof Request].join(); }",
+               500),
+      "true,fetch of http://127.0.0.1:" + std::to_string(peer_port()) +
+          "/slow failed without an HTTP answer (status 0),true");
   // the peer still answers the connection; it ends before the view goes
   run_for(tool::async::dispatch::current(), 1500);
 }

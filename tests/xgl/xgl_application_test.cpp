@@ -271,6 +271,31 @@ TEST(XglApplicationFonts, FallbackFonts) {
   EXPECT_NE(narrow(out->family_name()).find("CJK"), std::string::npos) << narrow(out->family_name());
 }
 
+// A search that found no font for a character is remembered, so text of
+// such characters (random bytes decoded) walks the installed families once
+// per character and style, not once per run and layout; the memory is
+// bounded and goes with the font caches.
+TEST(XglApplicationFonts, AFailedFallbackSearchIsRemembered) {
+  tool::handle<xgl::font> base = app()->make_font(w("DejaVu Sans"), 16, 400, false, 1, nullptr);
+  ASSERT_TRUE(base);
+  app()->drop_font_caches();
+  const uint32_t nowhere = 0x10FFFD;  // the last private-use character: no installed font has it
+  tool::handle<xgl::font> out;
+  ASSERT_FALSE(app()->get_fallback_font(out, w("DejaVu Sans").chars(), *base, w("en").chars(), 0, nowhere));
+  EXPECT_TRUE(out) << "the search made candidates";
+  EXPECT_EQ(app()->missing_glyph_count(), 1);
+  out = nullptr;
+  EXPECT_FALSE(app()->get_fallback_font(out, w("DejaVu Sans").chars(), *base, w("en").chars(), 0, nowhere));
+  EXPECT_FALSE(out) << "answered from memory, no search";
+  EXPECT_EQ(app()->missing_glyph_count(), 1);
+  // another style is another search
+  tool::handle<xgl::font> bold = app()->make_font(w("DejaVu Sans"), 16, 700, false, 1, nullptr);
+  EXPECT_FALSE(app()->get_fallback_font(out, w("DejaVu Sans").chars(), *bold, w("en").chars(), 0, nowhere));
+  EXPECT_EQ(app()->missing_glyph_count(), 2);
+  app()->drop_font_caches();
+  EXPECT_EQ(app()->missing_glyph_count(), 0);
+}
+
 TEST(XglApplicationFonts, FallbackListsFollowScriptAndLanguage) {
   struct row {
     const char* lang;

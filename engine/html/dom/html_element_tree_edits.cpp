@@ -121,6 +121,9 @@ bool element::insert_children(int32_t at, tool::slice<tool::handle<node>> nodes,
   if (!list.length) return false;
   at = tool::limit(at, 0, children.size());
   int lowest = at;
+  // Whether the element children were numbered before the edit (the moves
+  // below keep that numbering current).
+  const bool numbered = (flags.bits & EF_CHILDREN_NUMBERED) != 0;
   for (const tool::handle<node>& n : list) {
     const first_style_move moving(this, n->is_element() ? static_cast<element*>(n.ptr()) : nullptr, v);
     element* old = n->parent_element();
@@ -132,6 +135,8 @@ bool element::insert_children(int32_t at, tool::slice<tool::handle<node>> nodes,
         // before it.
         const int from = n->index();
         if (from >= 0 && from < at) --at;
+        // the places from where it stood on are numbered again below
+        if (from >= 0) lowest = tool::min(lowest, from);
         take_out_to_move_within(this, n);
       } else {
         take_out_for_move(n, v);
@@ -147,10 +152,25 @@ bool element::insert_children(int32_t at, tool::slice<tool::handle<node>> nodes,
     ++at;
   }
   // The children from the first inserted one on have new places (a node
-  // taken from this list left the ones after it numbered).
+  // taken from this list left the ones after it numbered). A numbered list
+  // numbers its elements on from the element before the first place, in
+  // the same walk, and stays numbered: a list built by inserting (an
+  // editor's paste of thousands of paragraphs) is not numbered again from
+  // its start for every child a style or a walk then looks at.
   const int32_t base = children.base();
-  for (int i = lowest; i < children.size(); ++i) children[i]->slot = base + i;
-  flags.bits &= ~(EF_CHILDREN_NUMBERED | 0x4u);
+  int32_t next = children.element_base();
+  if (numbered)
+    for (int i = lowest - 1; i >= 0; --i)
+      if (children[i]->is_element()) {
+        next = static_cast<element*>(children[i].ptr())->flags.element_slot + 1;
+        break;
+      }
+  for (int i = lowest; i < children.size(); ++i) {
+    node* c = children[i];
+    c->slot = base + i;
+    if (numbered && c->is_element()) static_cast<element*>(c)->flags.element_slot = next++;
+  }
+  flags.bits &= ~(numbered ? 0x4u : (EF_CHILDREN_NUMBERED | 0x4u));
   notify_children_added(this, v);
   return true;
 }

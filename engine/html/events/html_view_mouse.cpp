@@ -55,6 +55,35 @@ bool is_whole_notch(const event_mouse& e) {
   return (std::abs(dy) == 120 && dx == 0) || (std::abs(dx) == 120 && dy == 0);
 }
 
+// The click of a release that a behavior took (a button's press): the
+// host's native handlers (the secondary behaviors that asked for the
+// mouse) along the click target's chain and the window's are offered it,
+// root first and back up, marked handled. They know the click only by its
+// mouse code; the behaviors and scripts have the release and the
+// behavior's own click event, and see no second click.
+void offer_click_to_native_handlers(view* v, element* target, event_mouse& click) {
+  tool::array<tool::handle<element>> chain;
+  for (element* e = target; e && e->get_view() == v; e = e->event_parent()) chain.push(e);
+  auto offer = [&](element* e, tool::handle<ctl> first) {
+    for (tool::handle<ctl> b = first; b; b = b->next)
+      if (b->is_secondary() && b->is_subscribed(EVENT_GROUP_MOUSE)) b->on_mouse(*v, e, click);
+  };
+  auto along = [&](bool down) {
+    if (element* root = v->doc()) offer(root, v->window_behaviors);
+    for (int n = chain.size(), k = 0; k < n; ++k) {
+      element* e = chain[down ? n - 1 - k : k].ptr();
+      if (e->get_view() != v) continue;
+      click.pos = e->event_point_in(v, click.pos_view);
+      offer(e, e->behaviors);
+    }
+  };
+  click.target = target;
+  click.code_word = MOUSE_CLICK | HANDLED | SINKING;
+  along(true);
+  click.code_word = MOUSE_CLICK | HANDLED;
+  along(false);
+}
+
 }  // namespace
 
 // Wheel inputs become mouse events only for whole notches.
@@ -291,22 +320,24 @@ bool view::dispatch_mouse(uint32_t cmd, uint32_t buttons, uint32_t key_state, po
       }
       case MOUSE_UP: {
         handled = send(MOUSE_UP);
+        tool::handle<element> pressed = pressed_element;
+        pressed_element = nullptr;
+        element* h = hover_element.ptr();
+        element* common =
+            pressed && buttons == 1 && h ? (pressed.ptr() == h ? h : common_parent_element(pressed, h)) : nullptr;
         if (handled) {
-          pressed_element = nullptr;
+          if (common) {
+            event_mouse click(evt);
+            offer_click_to_native_handlers(this, common, click);
+          }
           set_cursor(evt.cursor);
           return true;
         }
-        tool::handle<element> pressed = pressed_element;
-        pressed_element = nullptr;
-        if (pressed && buttons == 1) {
-          element* h = hover_element.ptr();
-          element* common = h ? (pressed.ptr() == h ? h : common_parent_element(pressed, h)) : nullptr;
-          if (common) {
-            event_mouse click(evt);
-            click.target = common;
-            click.code_word = MOUSE_CLICK;
-            handled = send_mouse_event(common, click);
-          }
+        if (common) {
+          event_mouse click(evt);
+          click.target = common;
+          click.code_word = MOUSE_CLICK;
+          handled = send_mouse_event(common, click);
         }
         break;
       }

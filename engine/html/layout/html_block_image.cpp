@@ -220,7 +220,9 @@ int block_image::layout_height(view* v, int h) {
 }
 
 void block_image::calc_intrinsic_widths(view* v) {
-  if (!get_fore_image(v)) return;
+  // Without a picture (still loading, or one that failed to decode) the
+  // element measures as the 16 x 16 box it shows: left unmeasured, its
+  // layout would never be complete and could not be drawn.
   const size p = picture_pixels(v, this);
   ldata->dim_min.x = 0;
   ldata->dim_min.y = 0;

@@ -70,7 +70,7 @@ class block_image : public block {
   tool::int_v get_intrinsic_height(view* v) override;
   int layout_width(view* v, int w) override;
   int layout_height(view* v, int h) override;
-  // (0, 0) to the picture's size; nothing without a picture.
+  // (0, 0) to the picture's size; to 16 x 16 without a picture.
   void calc_intrinsic_widths(view* v) override;
   // The content is the foreground layer, which paints the picture.
   void draw_content(view* v, gool::graphics* gx, gool::geom::point_t<int> at, draw_flag flag) override;

@@ -81,12 +81,18 @@ int element::set_width(view* v, int w) {
   }
   if (w > huge_width) debug_line("HUGE!");
   if (w != ldata->layout_dim.x && v) v->on_dimension_change(this, true, w);
+  // A postponed measurement keeps the element's last complete layout on
+  // screen until its timer. An element without one (never laid out, or
+  // its content changed since) would be painted incomplete meanwhile, so
+  // it is measured now, also when a measurement was pending.
+  const bool complete = ldata->is_valid();
+  if ((flags.bits & EF_DELAYED_MEASUREMENT) && !complete) flags.bits &= ~EF_DELAYED_MEASUREMENT;
   if (flags.bits & EF_DELAYED_MEASUREMENT) {
     ldata->dim.x = w;
     return ldata->dim.y;
   }
   const style& s = used_style_of(v, this);
-  if (s.layout().overflows() && (flags.bits & EF_DELAY_MEASUREMENT_ALLOWED)) {
+  if (complete && s.layout().overflows() && (flags.bits & EF_DELAY_MEASUREMENT_ALLOWED)) {
     ldata->dim.x = w;
     flags.bits |= EF_DELAYED_MEASUREMENT;
     if (v) v->set_element_timer(this, delayed_measurement_ms, delayed_measurement_timer, 0, INTERNAL_TIMER);
@@ -104,8 +110,14 @@ int element::set_height(view* v, int h) {
   ensure_layout(v);
   if (h != ldata->notified_dim.y && v) v->on_dimension_change(this, false, h);
   if (flags.bits & EF_DELAYED_MEASUREMENT) {
-    ldata->dim.y = h;
-    return ldata->dim.x;
+    if (ldata->is_valid()) {
+      ldata->dim.y = h;
+      return ldata->dim.x;
+    }
+    // The layout went incomplete while the measurement waited: the
+    // recorded width is laid out now, then this height.
+    flags.bits &= ~EF_DELAYED_MEASUREMENT;
+    layout_width(v, ldata->dim.x);
   }
   const int r = layout_height(v, h);
   after_height(v, this);

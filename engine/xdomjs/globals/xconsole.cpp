@@ -26,11 +26,11 @@ context* calling_context(JSContext* ctx) { return dynamic_cast<context*>(xcontex
 tool::ustring text_of(JSContext* ctx, JSValueConst v) { return from_js<tool::ustring>(ctx, v); }
 
 // The console's line for values: formatted when the first is a string and
-// others follow (or always, with `format_single`), else the texts joined by
-// one space.
-tool::ustring line_of(JSContext* ctx, int argc, JSValueConst* argv, bool format_single) {
+// others follow (a lone text is written as it stands), else the texts
+// joined by one space.
+tool::ustring line_of(JSContext* ctx, int argc, JSValueConst* argv) {
   tool::ustring text;
-  if (argc > (format_single ? 0 : 1) && JS_IsString(argv[0])) {
+  if (argc > 1 && JS_IsString(argv[0])) {
     const tool::ustring fmt = text_of(ctx, argv[0]);
     xcontext(ctx).format(text, fmt.chars(), argc - 1, argv + 1);
     return text;
@@ -65,7 +65,7 @@ template <class F> JSValue guarded(JSContext* ctx, F&& body) {
 template <uint32_t Severity> JSValue console_print(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   return guarded(ctx, [&] {
     if (context* c = calling_context(ctx)) return JS_NewBool(ctx, c->print(Severity, argc, argv));
-    tool::ustring text = line_of(ctx, argc, argv, true) + tool::ustring(u"\n");
+    tool::ustring text = line_of(ctx, argc, argv) + tool::ustring(u"\n");
     fallback_output(3, Severity, text.chars());
     return JS_TRUE;
   });
@@ -151,7 +151,9 @@ JSValue console_assert(JSContext* ctx, JSValueConst, int argc, JSValueConst* arg
   return guarded(ctx, [&] {
     if (argc < 2 || JS_ToBool(ctx, argv[0]) > 0) return JS_UNDEFINED;
     tool::ustring text;
-    if (JS_IsString(argv[1])) {
+    if (JS_IsString(argv[1]) && argc == 2) {
+      text = text_of(ctx, argv[1]);
+    } else if (JS_IsString(argv[1])) {
       const tool::ustring fmt = text_of(ctx, argv[1]);
       xcontext(ctx).format(text, fmt.chars(), argc - 2, argv + 2);
     } else if (JS_IsObject(argv[1])) {

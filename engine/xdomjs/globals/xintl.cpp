@@ -1,6 +1,7 @@
 #include "engine/xdomjs/globals/xintl.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "engine/html/behaviors/calendar/html_month_view.h"
 #include "engine/html/dom/html_document.h"
@@ -18,8 +19,6 @@
 namespace dvjs {
 
 namespace {
-
-constexpr int64_t epoch_gap_ms = 11644473600000LL;
 
 struct x_collator : tool::resource {
   tool::ustring locale;
@@ -53,13 +52,6 @@ template <class T> JSValue make_object(JSContext* ctx, JSValueConst new_target, 
   }
   JS_SetOpaque(obj, n);
   return obj;
-}
-
-bool date_of(JSContext* ctx, JSValueConst v, tool::date_time& out) {
-  double ms = 0;
-  if (!JS_IsDate(ctx, v, &ms) || !std::isfinite(ms)) return false;
-  out = tool::date_time::from_millis(int64_t(ms) + epoch_gap_ms);
-  return true;
 }
 
 // --- Collator --------------------------------------------------------------------------------
@@ -118,7 +110,7 @@ JSValue datetime_construct(JSContext* ctx, JSValueConst new_target, int argc, JS
 JSValue datetime_format(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
   try {
     tool::date_time dt;
-    if (argc < 1 || !date_of(ctx, argv[0], dt)) throw om::type_error("Date expected");
+    if (argc < 1 || !date_of_script(ctx, argv[0], dt)) throw om::type_error("Date expected");
     x_datetime_format* n = native<x_datetime_format>(self, datetime_id);
     if (!n) return JS_NewString(ctx, "");
     tool::ustring text;
@@ -175,15 +167,26 @@ JSValue datetime_month_view(JSContext* ctx, JSValueConst self, int argc, JSValue
   try {
     xcontext c(ctx);
     html::behavior::month_view_request rq;
-    rq.year = int_arg(ctx, argc, argv, 0);
-    rq.month = int_arg(ctx, argc, argv, 1) + 1;
+    // The month counts from 0 and carries into the year, as a Date's does
+    // (12 is January of the next year, -1 December of the one before).
+    const int64_t month = int_arg(ctx, argc, argv, 1);
+    const int64_t carried = month >= 0 ? month / 12 : (month - 11) / 12;
+    const int64_t year = int64_t(int_arg(ctx, argc, argv, 0)) + carried;
+    if (year < tool::date_time::min_year || year > tool::date_time::max_year) {
+      char text[96];
+      std::snprintf(text, sizeof text, "year %lld is outside the calendar's years (%d to %d)",
+                    static_cast<long long>(year), tool::date_time::min_year, tool::date_time::max_year);
+      throw om::range_error(text);
+    }
+    rq.year = int(year);
+    rq.month = int(month - carried * 12) + 1;
     x_datetime_format* n = native<x_datetime_format>(self, datetime_id);
     rq.options.language = n ? n->locale : default_locale(ctx, false);
     if (argc > 2 && JS_IsObject(argv[2])) {
       JSValueConst o = argv[2];
       hvalue today(JS_GetPropertyStr(ctx, o, "today"));
       tool::date_time t;
-      if (date_of(ctx, today.value(), t)) {
+      if (date_of_script(ctx, today.value(), t)) {
         const SYSTEMTIME st = tool::to_systemtime(t);
         rq.options.today_year = int(st.wYear);
         rq.options.today_month = int(st.wMonth);

@@ -17,9 +17,6 @@ namespace dvjs {
 
 namespace {
 
-// Milliseconds from 1601-01-01 to 1970-01-01.
-constexpr int64_t epoch_gap_ms = 11644473600000LL;
-
 // The most fractional digits a number is written with: beyond it printf
 // writes digits that carry no information, and an unbounded precision
 // would let a script ask for gigabytes of zeros.
@@ -105,7 +102,8 @@ JSValue date_to_locale(JSContext* ctx, JSValueConst self, int argc, JSValueConst
     }
     if (!std::isfinite(ms)) return JS_NewString(ctx, "");
     if (!locale.length()) locale = default_locale(ctx, true);
-    tool::date_time dt = tool::date_time::from_millis(int64_t(ms) + epoch_gap_ms);
+    tool::date_time dt;
+    date_of_script_millis(ms, dt);
     if (local) dt.to_local();
     if (picture.length()) {
       const tool::ustring out = parts == tool::DT_PART_TIME ? tool::format_time(dt, picture.chars(), locale.chars())

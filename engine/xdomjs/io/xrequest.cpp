@@ -316,6 +316,19 @@ JSValue fetch_sync(JSContext* ctx, html::view* v, html::request* rq) {
   return response_to_js(ctx, rq);
 }
 
+// The rejection of a fetch that failed below HTTP: a TypeError naming the
+// URL and the status (0 for an abort or a refused connection), its
+// "request" the Request.
+JSValue fetch_error(JSContext* ctx, html::request* rq) {
+  const tool::string text =
+      tool::string::format("fetch of %s failed without an HTTP answer (status %d)", rq->url.c_str(), rq->status);
+  // thrown and taken back: a TypeError of the context's own realm
+  JS_ThrowTypeError(ctx, "%s", text.c_str());
+  JSValue error = JS_GetException(ctx);
+  JS_SetPropertyStr(ctx, error, "request", request_to_js(ctx, rq));
+  return error;
+}
+
 JSValue fetch_async(JSContext* ctx, html::view* v, html::request* rq) {
   JSValue funcs[2];
   JSValue promise = JS_NewPromise(ctx, funcs);
@@ -334,7 +347,7 @@ JSValue fetch_async(JSContext* ctx, html::view* v, html::request* rq) {
     const uint32_t status = uint32_t(done->status);
     // below HTTP (status 0 for an abort, negative codes) or no HTTP status at all
     const bool failed = !done->succeeded && (status < 100 || status >= 600);
-    hvalue arg(failed ? request_to_js(c, done) : response_to_js(c, done));
+    hvalue arg(failed ? fetch_error(c, done) : response_to_js(c, done));
     JSValue a = arg;
     hvalue r(JS_Call(c, failed ? JSValueConst(on_failure) : JSValueConst(on_success), JS_UNDEFINED, 1, &a));
     if (JS_IsException(r)) {

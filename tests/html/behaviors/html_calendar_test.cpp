@@ -326,6 +326,10 @@ TEST_F(Calendar, ModesValuesAndTexts) {
   EXPECT_TRUE(ctl_->set_value(*v, cal, tool::value::make_date(dravin_test::utc_ticks(2020, 2, 3, 5), 17)));
   EXPECT_EQ(date(), "2020-02-03");
   EXPECT_EQ(events(), "149 c c 0, 149 c c 0");  // the page refreshes; no "input"
+  // a date past the calendar's years shows today, in any zone
+  EXPECT_TRUE(ctl_->set_value(*v, cal, tool::value::make_date(INT64_MAX, 17)));
+  EXPECT_EQ(date(), "2024-05-16");
+  events();
   make_calendar("value=nonsense");
   EXPECT_EQ(date(), "2024-05-16");
 }

@@ -7,11 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "engine/html/behaviors/html_ctl_factory.h"
+#include "engine/html/behaviors/html_ext_ctl.h"
 #include "engine/html/view/html_view.h"
+#include "sdk/include/dravin_api.h"
+#include "sdk/include/dravin_behaviors.h"
 #include "tests/support/input_fixture.h"
 
 namespace {
@@ -99,6 +103,59 @@ class Buttons : public InputFixture {
 using list = std::vector<std::string>;
 
 // --- push buttons -------------------------------------------------------------------------------
+
+// A host's native handler on a button and on its parent sees the click
+// that follows the release, marked handled, after the release went by;
+// the button's own events and a behavior that is no native handler see
+// no second click.
+uint32_t record_mouse(void* tag, DV_HELEMENT, uint32_t group, void* params) {
+  if (group == DV_HANDLE_MOUSE) {
+    const uint32_t code = static_cast<const dv_mouse_params*>(params)->code;
+    if ((code & 0xFFF) == DV_MOUSE_DOWN || (code & 0xFFF) == DV_MOUSE_UP || (code & 0xFFF) == DV_MOUSE_CLICK)
+      static_cast<list*>(tag)->push_back(std::to_string(code));
+  }
+  return 0;
+}
+
+class mouse_codes : public ctl {
+ public:
+  explicit mouse_codes(list* l) : ctl(EVENT_GROUP_MOUSE), log(l) {}
+  bool on_mouse(view&, element*, event_mouse& evt) override {
+    if (evt.event_code() == 255) log->push_back("click");
+    return false;
+  }
+  list* log;
+};
+
+TEST_F(Buttons, NativeHandlersSeeTheClickOfAHandledRelease) {
+  page("<div id=p><button id=b>OK</button></div>", {{"b", "button"}});
+  v->hits = {{el("p"), recti(0, 0, 400, 100)}, {el("b"), recti(10, 10, 60, 40)}};
+  list on_button, on_parent, plain;
+  el("b")->append_behavior(v, new ext_ctl(record_mouse, &on_button, DV_HANDLE_MOUSE));
+  el("p")->append_behavior(v, new ext_ctl(record_mouse, &on_parent, DV_HANDLE_MOUSE));
+  el("p")->append_behavior(v, new mouse_codes(&plain));
+  mouse(2, 20, 20, 0);
+  mouse(4, 20, 20);
+  EXPECT_TRUE(mouse(3, 20, 20));
+  auto with = [](uint32_t code, uint32_t flags) { return std::to_string(code | flags); };
+  EXPECT_EQ(on_button,
+            (list{with(DV_MOUSE_DOWN, DV_EVENT_SINKING), with(DV_MOUSE_DOWN, DV_EVENT_HANDLED),
+                  with(DV_MOUSE_UP, DV_EVENT_SINKING), with(DV_MOUSE_UP, DV_EVENT_HANDLED),
+                  with(DV_MOUSE_CLICK, DV_EVENT_HANDLED | DV_EVENT_SINKING), with(DV_MOUSE_CLICK, DV_EVENT_HANDLED)}));
+  ASSERT_GE(on_parent.size(), 3u);
+  EXPECT_EQ(list(on_parent.end() - 3, on_parent.end()),
+            (list{with(DV_MOUSE_UP, DV_EVENT_HANDLED), with(DV_MOUSE_CLICK, DV_EVENT_HANDLED | DV_EVENT_SINKING),
+                  with(DV_MOUSE_CLICK, DV_EVENT_HANDLED)}))
+      << "the parent too, after the release";
+  EXPECT_TRUE(plain.empty());
+  EXPECT_EQ(take(), (list{"press@b:0", "click@b:1"}));
+  // A release that leaves the button clicks nothing.
+  on_button.clear();
+  mouse(4, 20, 20);
+  mouse(2, 300, 20);
+  mouse(3, 300, 20);
+  EXPECT_EQ(std::count(on_button.begin(), on_button.end(), with(DV_MOUSE_CLICK, DV_EVENT_HANDLED)), 0);
+}
 
 // The mouse on a button, step by step: the marks after each step, and the
 // events of the whole sequence. The release clicks only while the button

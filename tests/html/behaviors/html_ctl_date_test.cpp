@@ -192,6 +192,39 @@ TEST_F(DateInputs, ValuesAndEmptiness) {
   EXPECT_EQ(value_of(d), "undefined");
 }
 
+// Texts and dates that name no day of the calendar leave the input empty
+// and invalid, with a diagnostic naming the text; values at the ends of the
+// tick range pass through any zone without wrapping.
+TEST_F(DateInputs, ValuesBeyondTheCalendarAreRefused) {
+  make_inputs("en-GB", "timezone=+14:00", "timezone=-12:00");
+  const struct {
+    const char* text;
+    const char* diagnostic;
+  } rows[] = {
+      {"99999999-01-01", "input date: \"99999999-01-01\" is no day of years -29000 to 29000, months 1 to 12"},
+      {"2020-13-01", "input date: \"2020-13-01\" is no day of years -29000 to 29000, months 1 to 12"},
+      {"2020-00-10", "input date: \"2020-00-10\""},
+      {"2024-02-30", "input date: \"2024-02-30\""},
+      {"-29001-01-01", "input date: \"-29001-01-01\""},
+  };
+  for (const auto& r : rows) {
+    ASSERT_TRUE(dc->set_value(*v, d, tool::value(u"2024-05-16")));
+    dravin_test::diagnostics diag;
+    EXPECT_TRUE(dc->set_value(*v, d, tool::value(tool::ustring(tool::string(r.text)))));
+    EXPECT_EQ(value_of(d), "undefined") << r.text;
+    EXPECT_TRUE(d->has_state(STATE_INVALID)) << r.text;
+    EXPECT_EQ(shown(d), "  /  /    ") << r.text;
+    EXPECT_NE(diag.text().find(r.diagnostic), std::string::npos) << diag.text();
+  }
+  for (const int64_t ticks : {INT64_MAX, INT64_MIN}) {
+    EXPECT_TRUE(dc->set_value(*v, d, tool::value::make_date(ticks, tool::date_time::DT_UTC)));
+    EXPECT_EQ(value_of(d), "undefined") << ticks;  // years past 29000 are no calendar's
+    EXPECT_TRUE(tc->set_value(*v, t, tool::value::make_date(ticks, tool::date_time::DT_UTC)));
+  }
+  EXPECT_TRUE(dc->set_value(*v, d, tool::value(u"29000-12-31")));
+  EXPECT_EQ(shown(d), "31/12/29000");
+}
+
 TEST_F(DateInputs, DateSteps) {
   struct row {
     const char* value;

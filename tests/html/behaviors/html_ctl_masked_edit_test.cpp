@@ -145,12 +145,14 @@ TEST_F(Masked, ArrayMasks) {
   EXPECT_TRUE(g(0).set_value(*v, m, tool::value("May")));
   EXPECT_TRUE(g(0).step(*v, m, 1));
   EXPECT_EQ(gtext(0), "June");
-  // An unknown type is a text group (reported).
+  // An unknown type is a text group, with a diagnostic.
   {
-    dravin_test::report_recorder reports;
+    dravin_test::diagnostics diag;
     mask({group_desc("date", 3)});
     EXPECT_EQ(g(0).type, int(masked_edit_ctl::G_TEXT));
-    EXPECT_EQ(reports.size(), 1u);
+    EXPECT_NE(diag.text().find("masked-edit: group type \"date\" is not integer, enum or text; read as text"),
+              std::string::npos)
+        << diag.text();
   }
   // Widths a script cannot blow up: 1..100.
   mask({group_desc("integer", 1000000), group_desc("text", -5), group_desc("integer", 19)});
@@ -163,6 +165,20 @@ TEST_F(Masked, ArrayMasks) {
   EXPECT_EQ(utf8_of(tool::ustring(tool::trim(g(0).text().chars()))), "9223372036854775807");
   EXPECT_TRUE(g(0).step(*v, m, 1));  // wraps to the low end
   EXPECT_EQ(utf8_of(tool::ustring(tool::trim(g(0).text().chars()))), "0");
+  // Limits past what the width shows are held to it: a three-wide group
+  // steps within -99..999 and never shows more than three characters.
+  mask({group_desc("integer", 3, tool::value(1e300), tool::value(-1e300)), tool::value("/"),
+        group_desc("integer", 3, tool::value(-100000), tool::value(100000))});
+  EXPECT_EQ(g(0).low(), 999);
+  EXPECT_EQ(g(0).high(), 999);
+  EXPECT_EQ(g(1).low(), -99);
+  EXPECT_EQ(g(1).high(), 999);
+  for (int delta : {2, 1, -2, -1}) {
+    EXPECT_TRUE(g(1).step(*v, m, delta));
+    EXPECT_LE(gtext(1).size(), 3u) << delta;
+  }
+  EXPECT_TRUE(g(0).step(*v, m, 1));
+  EXPECT_EQ(shown().size(), 7u) << shown();
 }
 
 TEST_F(Masked, GroupOperationsByKind) {

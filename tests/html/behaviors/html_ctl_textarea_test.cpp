@@ -570,6 +570,44 @@ TEST_F(TextArea, CopyAndPasteThroughTheClipboard) {
   EXPECT_EQ(text(), "mecopy");
 }
 
+// 20 MB pasted from the clipboard (lines of letters) arrive whole and one
+// undo takes them away; ten thousand steps (pastes at the caret) undo one
+// by one to the text before them.
+TEST_F(TextArea, AHugePasteAndTenThousandUndos) {
+  ASSERT_TRUE(make(plain));
+  std::string big;
+  const size_t want = size_t(20) << 20;
+  big.reserve(want);
+  uint32_t state = 11;
+  while (big.size() < want) {
+    state = state * 1103515245u + 12345u;
+    big += char('a' + (state >> 24) % 26);
+    if ((state >> 16) % 71 == 0) big += '\n';
+  }
+  ASSERT_TRUE(clipboard::put_text(tool::ustring(big.c_str()).chars()));
+  ASSERT_TRUE(command(edit_command::paste()));
+  const std::string got = text();
+  ASSERT_EQ(got.size(), big.size());
+  EXPECT_TRUE(got == big);
+  ASSERT_TRUE(command(edit_command::undo()));
+  EXPECT_EQ(text(), "");
+  EXPECT_FALSE(ed->can_undo());
+
+  ed->set_text(*v, e, tool::make_slice(u"start"));
+  const int steps = 10000;
+  for (int i = 0; i < steps; ++i) {
+    ed->select_range(*v, i % 5, i % 5 + 1);
+    ASSERT_TRUE(command(edit_command::paste(), tool::value(tool::ustring(i % 2 ? u"x" : u"y")))) << i;
+  }
+  int undone = 0;
+  while (ed->can_undo() && undone <= steps) {
+    ASSERT_TRUE(command(edit_command::undo())) << undone;
+    ++undone;
+  }
+  EXPECT_EQ(undone, steps);
+  EXPECT_EQ(text(), "start");
+}
+
 TEST_F(TextArea, ReplacementMenuItemReplacesTheSelectedWord) {
   ASSERT_TRUE(make("<div id=t style='white-space: pre-wrap'></div><menu><li id=r class=replacement>there</li></menu>"));
   ed->set_text(*v, e, tool::make_slice(u"hello thre"));

@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "engine/html/events/html_events.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/layout/html_scrollbar.h"
+#include "engine/tool/tl_ustring.h"
 #include "tests/html/behaviors/behavior_page_fixture.h"
 
 namespace {
@@ -55,6 +57,10 @@ class data_set : public ctl {
       data.set_item(tool::value("moreafter"), tool::value::make_int64(size - high));
     else
       data.set_item(tool::value("moreafter"), tool::value(int(size - high)));
+    if (forced.is_defined()) {
+      data.set_item(tool::value("morebefore"), forced);
+      data.set_item(tool::value("moreafter"), forced);
+    }
     evt.data = data;
     return true;
   }
@@ -68,6 +74,8 @@ class data_set : public ctl {
   }
   int64_t size = 1000;
   int64_t low = 0;
+  // When set, the "moreafter" and "morebefore" it answers instead.
+  tool::value forced;
   std::vector<std::string> requests;
   std::function<void(view&, element*)> on_request;
 };
@@ -75,9 +83,10 @@ class data_set : public ctl {
 class VirtualList : public dravin_test::BehaviorPage {
  public:
   void SetUp() override { init({vlist_ctl::register_factory}); }
-  vlist_ctl* list(int64_t size, const char* style = "") {
-    make(std::string("<style>#L > div { display: block; height: 15px; margin: 0 }</style>"
-                     "<div id=L style='behavior: virtual-list; height: 150px; overflow: scroll; ") +
+  vlist_ctl* list(int64_t size, const char* style = "", int record_height = 15) {
+    make("<style>#L > div { display: block; height: " + std::to_string(record_height) +
+         "px; margin: 0 }</style>"
+         "<div id=L style='behavior: virtual-list; height: 150px; overflow: scroll; " +
          style + "'></div>");
     data = new data_set;
     data->size = size;
@@ -283,6 +292,88 @@ TEST_F(VirtualList, HugeSetsAndVanishingLists) {
   const tool::handle<ctl> held(vl);
   EXPECT_EQ(vl->request_items(*v, 10, 1, tool::int_v(160)), 0);
   EXPECT_EQ(vl->items_after, 840);  // unchanged
+}
+
+// Hostile counts from the handler and the script interface: numbers
+// beyond 2^53 - 1 are held there with a diagnostic, NaN counts nothing,
+// negatives count 0; the set's heights and the scroll steps stay bounded.
+TEST_F(VirtualList, HostileCountsAreHeldAtTheBound) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const int64_t max = behavior::VLIST_MAX_RECORDS;
+  const struct {
+    tool::value answer;
+    int64_t after;
+    const char* diagnostic;
+  } rows[] = {
+      {tool::value(1e18), max, "virtual-list: moreafter 1e+18 is outside -9007199254740991 to 9007199254740991"},
+      {tool::value(1e300), max, "moreafter 1.0000000000000001e+300 is outside"},
+      {tool::value(inf), max, "moreafter inf is outside"},
+      {tool::value(-inf), 0, "moreafter -inf is outside"},
+      {tool::value(std::numeric_limits<double>::quiet_NaN()), 0, "virtual-list: moreafter NaN is no record count"},
+      {tool::value::make_int64(INT64_MAX), max, "moreafter 9.2233720368547758e+18 is outside"},
+      {tool::value::make_int64(max), max, ""},
+      {tool::value(-5), 0, ""},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(tool::to_utf8(r.answer.to_string()).c_str());
+    ASSERT_TRUE(list(1000));
+    dravin_test::diagnostics diag;
+    data->forced = r.answer;
+    ASSERT_TRUE(vl->extend_after(*v, tool::int_v(), tool::int_v(10)));
+    EXPECT_EQ(vl->items_after, r.after);
+    EXPECT_NE(diag.text().find(r.diagnostic), std::string::npos) << diag.text();
+    vl->items_before = vl->items_after;
+    const behavior::vlist_metrics m = vl->metrics(*v);
+    EXPECT_GE(m.total_height(), 0);
+    EXPECT_EQ(m.after_height, r.after * 15);
+    EXPECT_LE(vl->total_items(), 2 * max + vl->record_count());
+    // steps of any size, the bar and the scripts' counts follow
+    for (const float step : {1e30f, -1e30f, float(inf), float(-inf), float(std::numeric_limits<double>::quiet_NaN())}) {
+      vl->scroll_by_dips(*v, step);
+      EXPECT_TRUE(vl->handle_scroll_by(*v, el("L"), 0, step, 2));
+    }
+    EXPECT_TRUE(scroll(html::SCROLL_CODE_END));
+    data->forced = tool::value();
+  }
+  // Tall records: the heights of the records around the buffer stop at a
+  // quarter of the 64-bit range, so their sum stays within it.
+  ASSERT_TRUE(list(1000, "", 5000));
+  data->forced = tool::value(inf);
+  {
+    dravin_test::diagnostics quiet;
+    ASSERT_TRUE(vl->extend_after(*v, tool::int_v(), tool::int_v(1)));
+  }
+  EXPECT_EQ(vl->metrics(*v).before_height, INT64_MAX / 4);
+  EXPECT_EQ(vl->metrics(*v).after_height, INT64_MAX / 4);
+  EXPECT_GT(vl->metrics(*v).total_height(), 0);
+  data->forced = tool::value();
+
+  // The script interface: counts and indexes held the same way.
+  ASSERT_TRUE(list(1000));
+  const dravin::om::passport* p = vl->asset_get_passport();
+  auto set = [&](int property, tool::value n) {
+    return p->properties[property].u.accessor.setter(vl->as_asset(), reinterpret_cast<dv_value*>(&n)) != 0;
+  };
+  auto advance = [&](tool::value index) {
+    tool::value out;
+    EXPECT_TRUE(p->methods[2].func(vl->as_asset(), 1, reinterpret_cast<const dv_value*>(&index),
+                                   reinterpret_cast<dv_value*>(&out)));
+    return out;
+  };
+  dravin_test::diagnostics diag;
+  EXPECT_TRUE(set(6, tool::value(1e300)));
+  EXPECT_EQ(vl->items_before, max);
+  EXPECT_FALSE(set(7, tool::value(std::numeric_limits<double>::quiet_NaN()))) << "NaN sets nothing";
+  EXPECT_EQ(vl->items_after, 840);
+  EXPECT_TRUE(set(7, tool::value(-inf)));
+  EXPECT_EQ(vl->items_after, 0);
+  EXPECT_NE(diag.text().find("virtual-list: itemsBefore 1.0000000000000001e+300 is outside"), std::string::npos);
+  EXPECT_NE(diag.text().find("virtual-list: itemsAfter NaN is no record count"), std::string::npos);
+  EXPECT_TRUE(advance(tool::value(std::numeric_limits<double>::quiet_NaN())).is_null());
+  EXPECT_TRUE(advance(tool::value(-1e300)).is_null());
+  EXPECT_FALSE(advance(tool::value(5.0)).is_null());
+  EXPECT_EQ(vl->total_items(), 1000) << "the data set's own counts again";
+  EXPECT_TRUE(advance(tool::value(1e300)).is_null()) << "past the set's end";
 }
 
 // A wheel step runs through the list's animator: past the end of the buffer

@@ -2,6 +2,8 @@
 // document with recorded edits, scripts, sheets and handlers never do.
 #include "engine/html/behaviors/editing/html_paste_html.h"
 
+#include <string>
+
 #include "engine/html/events/html_clipboard.h"
 #include "tests/html/behaviors/editing_fixture.h"
 
@@ -92,6 +94,48 @@ TEST_F(PasteHtml, RowsGoBesideARow) {
   EXPECT_EQ(dravin_test::inner_markup(el("t")), "<tr id=\"x\"><td>a</td></tr><tr><td>p1</td></tr><tr><td>p2</td></tr>");
   stack.undo(v);
   EXPECT_EQ(dravin_test::inner_markup(el("t")), "<tr id=\"x\"><td>a</td></tr>");
+}
+
+// Hostile sizes: markup nested 10^5 deep (the reader flattens what lies
+// below its nesting bound) and 20 MB of paragraphs arrive with every
+// character, and one undo gives the document back byte for byte, one redo
+// the pasted one.
+TEST_F(PasteHtml, DeepAndHugeMarkupArrivesWhole) {
+  const int deep = 100000;
+  std::string nested;
+  for (int i = 0; i < deep; ++i) nested += "<b>";
+  nested += "core";
+  for (int i = 0; i < deep; ++i) nested += "</b>";
+  std::string paragraphs, last;
+  for (int i = 0; paragraphs.size() < (size_t(20) << 20); ++i) {
+    last = "<p>line " + std::to_string(i) + " of the paste</p>";
+    paragraphs += last;
+  }
+  const struct {
+    const char* what;
+    const std::string& markup;
+    std::string inner, end;
+  } rows[] = {{"10^5 nested tags", nested, "core</b>", "</b>cd</p>"},
+              {"20 MB of paragraphs", paragraphs, last, last + "<p>cd</p>"}};
+  auto ends_with = [](const std::string& s, const std::string& end) {
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    load("<div id=r><p id=a>abcd</p></div>");
+    const std::string before = content();
+    ctx.set_selection(v, bookmark(text_in("a"), 2, false), bookmark());
+    ASSERT_TRUE(paste(r.markup));
+    const std::string after = content();
+    EXPECT_EQ(after.substr(0, 12), "<p id=\"a\">ab");
+    EXPECT_NE(after.find(r.inner), std::string::npos);
+    EXPECT_TRUE(ends_with(after, r.end)) << after.substr(after.size() > 200 ? after.size() - 200 : 0);
+    EXPECT_EQ(stack.undo_count(), 1);
+    stack.undo(v);
+    EXPECT_TRUE(content() == before);
+    stack.redo(v);
+    EXPECT_TRUE(content() == after);
+  }
 }
 
 }  // namespace

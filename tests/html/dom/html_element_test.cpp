@@ -176,6 +176,52 @@ TEST(ElementEdits, RemovalKeepsTheFollowersNumbered) {
   EXPECT_EQ(check_tree(root), "");
 }
 
+// An insert into a numbered list numbers its elements from the first place
+// it changed and leaves the list numbered, so that a list built by inserts
+// (an editor's paste of thousands of paragraphs) is not numbered again
+// from its start whenever an element index is asked for.
+TEST(ElementEdits, InsertsKeepTheListNumbered) {
+  const struct {
+    const char* what;
+    int at;
+    const char* moved;  // a child of the list moved, else two new ones
+    const char* kids;
+  } rows[] = {
+      {"new ones at the front", 0, nullptr, "n1 n2 e1 t1 e2 t2 e3"},
+      {"new ones between", 3, nullptr, "e1 t1 e2 n1 n2 t2 e3"},
+      {"new ones at the end", 5, nullptr, "e1 t1 e2 t2 e3 n1 n2"},
+      {"a later one moved forward", 1, "e3", "e1 e3 t1 e2 t2"},
+      {"an earlier one moved back", 4, "e1", "t1 e2 t2 e1 e3"},
+      {"the first one moved to the end", 5, "e1", "t1 e2 t2 e3 e1"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    dravin_test::dom_fixture f;
+    element* root = f.el("R");
+    for (const char* name : {"e1", "t1", "e2", "t2", "e3"})
+      root->append_child(name[0] == 'e' ? static_cast<node*>(f.el(name)) : f.tx(name), nullptr);
+    root->number_children();
+    tool::array<tool::handle<node>> list;
+    if (r.moved) {
+      for (const tool::handle<node>& c : root->children)
+        if (f.name_of(c) == r.moved) list.push(c);
+    } else {
+      list.push(f.el("n1"));
+      list.push(f.el("n2"));
+    }
+    ASSERT_TRUE(root->insert_children(r.at, list, nullptr));
+    EXPECT_EQ(f.kids(root), r.kids);
+    EXPECT_TRUE(root->flags.bits & html::EF_CHILDREN_NUMBERED);
+    int elements = 0;
+    for (int i = 0; i < root->children.size(); ++i) {
+      node* c = root->children[i];
+      EXPECT_EQ(c->index(), i) << f.name_of(c);
+      if (c->is_element()) EXPECT_EQ(static_cast<element*>(c)->numbered_element_index(), elements++) << f.name_of(c);
+    }
+    EXPECT_EQ(check_tree(root), "");
+  }
+}
+
 // The positions a child list derives from slot numbers against the list's
 // bases, checked against a plain model of the lists (a vector per parent)
 // after every edit of a long pseudo-random sequence: appends, inserts at

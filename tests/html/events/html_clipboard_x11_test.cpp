@@ -112,6 +112,35 @@ TEST_F(ClipboardX11, ThePeerReadsWhatTheEnginePlaces) {
   }
 }
 
+// A copy larger than one property comes in pieces (an incremental
+// transfer): 20 MB of text and markup nested 10^5 deep arrive whole and in
+// order, also when the change notices run a piece behind the pieces.
+TEST_F(ClipboardX11, ALargeCopyOfThePeerArrivesWhole) {
+  std::string text;
+  uint32_t state = 7;
+  while (text.size() < (20u << 20)) {
+    state = state * 1103515245u + 12345u;
+    text += char('a' + (state >> 24) % 26);
+    if ((state >> 16) % 61 == 0) text += '\n';
+  }
+  std::string nested;
+  for (int i = 0; i < 100000; ++i) nested += "<b>";
+  nested += "core";
+  for (int i = 0; i < 100000; ++i) nested += "</b>";
+  peer_places("UTF8_STRING", write("big.txt", text));
+  tool::ustring got;
+  ASSERT_TRUE(get_text(got));
+  ASSERT_EQ(size_t(got.length()), text.size());
+  EXPECT_TRUE(u8(got) == text);
+  put_text(tool::make_slice(u"taken back"));  // the peer leaves; the next copy is placed anew
+  peer_places("text/html", write("nested.html", nested));
+  tool::array<uint8_t> fragment;
+  tool::string url;
+  ASSERT_TRUE(get_html_fragment(fragment, url));
+  EXPECT_TRUE(std::string(reinterpret_cast<const char*>(fragment.head()), fragment.length()) == nested);
+  put_text(tool::make_slice(u"taken back"));
+}
+
 // What the peer places, read by the engine.
 TEST_F(ClipboardX11, TheEngineReadsWhatThePeerPlaces) {
   uint32_t seq = sequence_number();

@@ -156,6 +156,33 @@ TEST_F(ImageElementTest, AnImageInABodyTakesItsPicturesSize) {
 
 namespace {
 
+// A picture that fails to decode, or never comes, leaves an image that
+// measures as its 16 x 16 box (or the size it is given) and is drawn in
+// its line without a report of an incomplete layout.
+TEST_F(ImageElementTest, APictureThatFailsIsMeasuredAndDrawn) {
+  v->resources["file:///site/bad.png"] = std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDRgarbage", 23);
+  const struct {
+    const char* markup;
+    gool::sizei size;
+  } rows[] = {
+      {"<body>a <img id=i src='bad.png'> b</body>", gool::sizei(16, 16)},
+      {"<body>a <img id=i src='bad.png' width=50 height=40> b</body>", gool::sizei(50, 40)},
+      {"<body>a <img id=i src='missing.png'> b</body>", gool::sizei(16, 16)},
+      // a block fills its line at the box's square ratio, as a picture's block keeps the picture's
+      {"<body><img id=i src='bad.png' style='display:block'></body>", gool::sizei(784, 784)},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.markup);
+    html::element* e = show(r.markup);
+    doc->set_height(v, doc->set_width(v, 800));
+    EXPECT_EQ(e->get_fore_image(v), nullptr);
+    EXPECT_TRUE(e->ldata->is_valid());
+    EXPECT_EQ(e->ldata->dim, r.size);
+    tool::handle<dravin_test::recording_graphics> gx = new dravin_test::recording_graphics;
+    doc->draw(v, gx, gool::pointi(), html::DRAW_IN_FLOW);  // a report would fail the test
+  }
+}
+
 TEST_F(ImageElementTest, LeavingTheViewReturnsTheRecord) {
   v->resources["file:///site/wide.png"] = wide_png();
   html::element* e = show("<img id=i src='wide.png'>");

@@ -8,8 +8,12 @@
 #include "engine/html/css/html_style_prop_list.h"
 #include "engine/html/style/html_length.h"
 #include "engine/html/style/html_style_record.h"
+#include "engine/html/view/html_headless_view.h"
+#include "engine/html/view/html_scroll_animator.h"
+#include "engine/html/view/html_update_queue.h"
 #include "tests/support/input_fixture.h"
 #include "tests/support/markup_support.h"
+#include "tests/support/recording_graphics.h"
 #include "tests/support/report_recorder.h"
 #include "tests/support/test_view.h"
 
@@ -177,6 +181,49 @@ TEST_F(PendingStyleUpdate, ARuntimeChangeGoesThroughTheDocumentsView) {
   loose->apply_runtime_style(width_of(12));
   EXPECT_EQ(rec.size(), 1u);
   EXPECT_EQ(loose->runtime_style(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A view whose requests go through a real update queue, as a window's do.
+class queue_view : public html::headless_view {
+ public:
+  queue_view() : html::headless_view(html::sizei(200, 200)) { graphics = new dravin_test::recording_graphics; }
+  html::update_queue* get_update_queue() override { return &q; }
+  void add_to_update(html::element* e, html::update_kind kind) override { q.add_to_update(this, e, kind); }
+  void request_update(html::element* e, html::update_kind kind) override { q.enqueue(this, e, kind); }
+  bool absorb_change(html::element* e, uint32_t mask) override { return q.absorb_change(e, mask); }
+  html::update_queue q;
+};
+
+// A large scroller measured while a scroll animation runs over it (which
+// lets its measurement wait), whose content changes meanwhile, then laid
+// out again by its parent: it is painted from a complete layout, and the
+// view's and the elements' checks of complete layouts stay quiet.
+TEST(DelayedMeasurementWhileScrolling, ContentChangedWhileWaitingIsLaidOutBeforeThePaint) {
+  std::string paragraphs;
+  for (int i = 0; i < 30; ++i)
+    paragraphs += "<p id=p" + std::to_string(i) + ">Paragraph " + std::to_string(i) + " wraps over lines</p>";
+  tool::handle<queue_view> v = new queue_view;
+  tool::handle<html::document> doc = dravin_test::parse(
+      "<body style='margin:0'><div id=s style='overflow:auto; height:100px'>" + paragraphs + "</div></body>", v);
+  v->set_doc(doc);
+  v->paint(nullptr, true);
+  html::element* box = doc->find_by_id(u"s");
+  ASSERT_TRUE(box->has_valid_layout());
+  box->flags.bits |= html::EF_DELAY_MEASUREMENT_ALLOWED;  // as the animator marks it
+  doc->set_width(v, 190);
+  EXPECT_TRUE(box->flags.bits & html::EF_DELAYED_MEASUREMENT) << "a complete layout waits";
+  doc->find_by_id(u"p3")->set_text(tool::make_slice(u"rewritten, and now much longer than it was before"), v);
+  v->flush_updates();
+  doc->set_height(v, doc->set_width(v, 180));
+  EXPECT_TRUE(box->has_valid_layout());
+  EXPECT_FALSE(box->flags.bits & html::EF_DELAYED_MEASUREMENT) << "what changed is laid out now";
+  v->paint(nullptr, true);  // a report of an incomplete layout fails the test
+  v->q.clear();
+  v->set_doc(nullptr);
 }
 
 }  // namespace

@@ -23,10 +23,22 @@ struct ElementSizingTest : ::testing::Test {
   void SetUp() override { own_style(e); }
 };
 
+// A complete layout at 80 x 50 that the element keeps on screen while a
+// measurement waits; the records of it cleared.
+void lay_out_completely(dravin_test::layout_stand_in* e, dravin_test::pixel_view& v) {
+  e->set_width(&v, 80);
+  e->set_height(&v, 50);
+  e->calc_intrinsic_widths(&v);
+  ASSERT_TRUE(e->ldata->is_valid());
+  e->widths.clear();
+  e->heights.clear();
+}
+
 TEST_F(ElementSizingTest, TwoWidthsWithinTheDelayArmOneTimerAndPostOneEvent) {
   e->c_style->overflow_y = 3;
+  lay_out_completely(e, v);
   e->flags.bits |= html::EF_DELAY_MEASUREMENT_ALLOWED;
-  EXPECT_EQ(e->set_width(&v, 100), 0);
+  EXPECT_EQ(e->set_width(&v, 100), 50);  // the height it keeps meanwhile
   v.clock->advance(5);
   e->set_width(&v, 150);
   EXPECT_EQ(e->set_height(&v, 70), 150);  // recorded; answers the recorded width
@@ -49,6 +61,33 @@ TEST_F(ElementSizingTest, TwoWidthsWithinTheDelayArmOneTimerAndPostOneEvent) {
   e->do_delayed_measurement(&v);
   EXPECT_EQ(rec.size(), 1u);
   EXPECT_EQ(v.posted.size(), 1u);
+}
+
+// Waiting keeps a complete layout on screen; an element without one (never
+// laid out, or its content changed while the measurement waited) would be
+// painted incomplete, so it is measured at once.
+TEST_F(ElementSizingTest, AnIncompleteLayoutIsMeasuredAtOnce) {
+  e->c_style->overflow_y = 3;
+  e->flags.bits |= html::EF_DELAY_MEASUREMENT_ALLOWED;
+  EXPECT_EQ(e->set_width(&v, 100), 40) << "never laid out";
+  EXPECT_EQ(e->widths, std::vector<int>{100});
+  EXPECT_EQ(v.element_timers.size(), 0);
+
+  lay_out_completely(e, v);
+  e->set_width(&v, 120);
+  EXPECT_TRUE(e->flags.bits & html::EF_DELAYED_MEASUREMENT);
+  e->ldata->dim_min.x = tool::int_v();  // the content changed: its widths are forgotten
+  EXPECT_EQ(e->set_height(&v, 70), 70);
+  EXPECT_EQ(e->widths, std::vector<int>{120}) << "the recorded width, now";
+  EXPECT_EQ(e->heights, std::vector<int>{70});
+  EXPECT_FALSE(e->flags.bits & html::EF_DELAYED_MEASUREMENT);
+
+  lay_out_completely(e, v);
+  e->set_width(&v, 90);
+  e->ldata->dim_min.x = tool::int_v();
+  EXPECT_EQ(e->set_width(&v, 110), 37);
+  EXPECT_EQ(e->widths, std::vector<int>{110}) << "a pending measurement gives way too";
+  EXPECT_FALSE(e->flags.bits & html::EF_DELAYED_MEASUREMENT);
 }
 
 TEST_F(ElementSizingTest, VisibleOverflowLaysOutAtOnce) {

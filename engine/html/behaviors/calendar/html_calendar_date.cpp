@@ -57,11 +57,15 @@ int scan_ints(tool::slice<char> text, char separator, int* out, int count) {
 
 bool calendar_date::is_valid() const {
   if (is_empty()) return false;
-  tool::date_time dt = to_date_time();
+  tool::date_time dt;
   // The wall day again, composed with carrying: an impossible day moves
   // into a neighbouring month and no longer matches.
   if (!dt.set_fields(year, month, day, 0, 0, 0, 0, 0, 0)) return false;
-  return dt.day() == day && dt.month() == month && dt.year() == year;
+  if (dt.day() != day || dt.month() != month || dt.year() != year) return false;
+  // Its start must be an instant of the tick range in the record's zone:
+  // at the very ends of the range the shift would be cut short.
+  int64_t start = 0;
+  return !__builtin_sub_overflow(dt.time(), zone, &start);
 }
 
 void calendar_date::set_today() {

@@ -43,7 +43,8 @@ class calendar_date {
 
   // Year, month or day not set.
   bool is_empty() const { return year == 0 || month == 0 || day == 0; }
-  // Set, and a day of the calendar (2024-02-30 is not).
+  // Set, and a day of the calendar (2024-02-30 is not) whose start in the
+  // zone is an instant of the tick range.
   bool is_valid() const;
   // Today as the record's zone sees it.
   void set_today();

@@ -117,9 +117,12 @@ bool calendar_ctl::get_value(view& v, element* e, tool::value& out) {
 
 bool calendar_ctl::set_value(view& v, element* e, const tool::value& val) {
   calendar_date d(zone);
-  if (val.type() == tool::value::t_date)
+  if (val.type() == tool::value::t_date) {
+    // a date beyond the calendar's years shows today, as a text that
+    // names no day does
     d.from_date_time(val.get_date(), zone);
-  else if (val.is_string()) {
+    if (!d.is_valid()) d.set_today();
+  } else if (val.is_string()) {
     if (!d.parse(val.get_string().chars())) d.set_today();
   } else
     d.set_today();

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/html/base/html_debug.h"
 #include "engine/html/base/html_names.h"
 #include "engine/html/behaviors/calendar/html_ctl_calendar.h"
 #include "engine/html/behaviors/editors/html_ctl_masked_edit.h"
@@ -276,7 +277,9 @@ bool date_ctl::date_from_attribute(element* e, calendar_date& d) {
 }
 
 tool::value date_ctl::value_of(const calendar_date& d) const {
-  if (d.is_empty()) return tool::value();
+  // A record that is no day of the calendar (February 30, month 13, a year
+  // past the calendar's) has no instant: composing it would carry or fail.
+  if (!d.is_valid()) return tool::value();
   return tool::value::make_date(calendar_date::to_date_time(d.year, d.month, d.day, zone).time(),
                                 tool::date_time::DT_UTC);
 }
@@ -303,8 +306,9 @@ bool date_ctl::set_value(view& v, element* e, const tool::value& val) {
   calendar_date d(zone);
   if (val.type() == tool::value::t_date)
     d.from_date_time(val.get_date(), zone);
-  else if (val.is_string())
-    d.parse(val.get_string().chars());
+  else if (val.is_string() && !d.parse(val.get_string().chars()) && val.get_string().length())
+    debug_printf(DEBUG_MARKUP, 2, "input date: \"%s\" is no day of years %d to %d, months 1 to 12\n",
+                 tool::to_utf8(val.get_string()).c_str(), tool::date_time::min_year, tool::date_time::max_year);
   set_date(v, e, d);
   return true;
 }

@@ -102,7 +102,8 @@ class date_ctl : public ctl {
   element* calendar_element(view& v, element* e);
   void take_calendar_date(view& v, element* calendar);
   void set_date_text(view& v, element* e, tool::slice<char16_t> text);
-  // The value a record gives (units 16), undefined for an empty one.
+  // The value a record gives (units 16), undefined for an empty one or
+  // one that is no day of the calendar.
   tool::value value_of(const calendar_date& d) const;
 
   calendar_date date;

@@ -71,24 +71,23 @@ void drop_active_content(element* root) {
   }
 }
 
-nodes_t leading_inline_run(nodes_t& nodes) {
+// The run of inline nodes, then of blocks (blank texts among them), from
+// `next` on; `next` moves past it. A cursor, not erasing from the front:
+// a paste of many thousands of nodes stays linear.
+nodes_t leading_inline_run(const nodes_t& nodes, size_t& next) {
   nodes_t run;
-  while (!nodes.empty() && is_inline_node(nodes.front())) {
-    run.push_back(nodes.front());
-    nodes.erase(nodes.begin());
-  }
+  for (; next < nodes.size() && is_inline_node(nodes[next]); ++next) run.push_back(nodes[next]);
   return run;
 }
 
-nodes_t leading_block_run(nodes_t& nodes) {
+nodes_t leading_block_run(const nodes_t& nodes, size_t& next) {
   nodes_t run;
-  while (!nodes.empty()) {
-    node* n = nodes.front();
+  for (; next < nodes.size(); ++next) {
+    node* n = nodes[next];
     const bool blank_text = n->is_text() && n->is_insignificant();
     const bool block = n->is_element() && !is_inline_node(n);
     if (!blank_text && !block) break;
     run.push_back(n);
-    nodes.erase(nodes.begin());
   }
   return run;
 }
@@ -271,8 +270,8 @@ bool insert_html(view* v, undo_stack& history, action& act, tool::slice<unsigned
     element* b = nearest_block(position.node->parent_element(), container);
     placeholder = b == container ? position.node.ptr() : static_cast<node*>(b);
   }
-  while (!nodes.empty()) {
-    nodes_t head = leading_inline_run(nodes);
+  for (size_t next = 0; next < nodes.size();) {
+    nodes_t head = leading_inline_run(nodes, next);
     if (!head.empty()) {
       element* c = inline_container(position.node->nearest_element(), container);
       EDIT_CHECK(c);
@@ -284,7 +283,7 @@ bool insert_html(view* v, undo_stack& history, action& act, tool::slice<unsigned
       }
       placeholder = nullptr;
     }
-    nodes_t blocks = leading_block_run(nodes);
+    nodes_t blocks = leading_block_run(nodes, next);
     while (!blocks.empty()) {
       if (placeholder) {
         element* p = placeholder->parent_element();

@@ -1,10 +1,12 @@
 #include "engine/html/behaviors/editors/html_ctl_masked_edit.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <stdexcept>
 #include <string>
 
+#include "engine/html/base/html_debug.h"
 #include "engine/html/base/html_names.h"
 #include "engine/html/behaviors/calendar/html_calendar_date.h"
 #include "engine/html/behaviors/editors/html_ctl_textarea.h"
@@ -244,11 +246,28 @@ bool masked_edit_ctl::group::accepts(char16_t c) const {
   }
 }
 
-int64_t masked_edit_ctl::group::high() const {
-  if (max.is_defined()) return max.val();
-  // 10^width - 1, held within 64 bits.
-  const double p = std::pow(10.0, double(width));
+namespace {
+
+// 10^digits - 1, held within 64 bits: the largest number `digits`
+// characters show.
+int64_t widest(int digits) {
+  const double p = std::pow(10.0, double(digits));
   return p >= 9.2e18 ? INT64_MAX : int64_t(p) - 1;
+}
+
+}  // namespace
+
+// The limits stay within what the group's width shows (a minus sign takes
+// a character), whatever a script gave: a value beyond them could not be
+// shown in the group's characters.
+int64_t masked_edit_ctl::group::high() const {
+  const int64_t shown = widest(width);
+  return max.is_defined() ? std::clamp<int64_t>(max.val(), low(), shown) : shown;
+}
+
+int64_t masked_edit_ctl::group::low() const {
+  const int64_t shown = width > 1 ? -widest(width - 1) : 0;
+  return min.is_defined() ? std::clamp<int64_t>(min.val(), shown, widest(width)) : 0;
 }
 
 bool masked_edit_ctl::group::input(view& v, element* host, char16_t c) {
@@ -264,8 +283,8 @@ bool masked_edit_ctl::group::input(view& v, element* host, char16_t c) {
       if (t.size() >= width) {
         int64_t n = 0;
         const bool read = read_decimal(result.chars(), n);
-        if (read && max.is_defined() && n > max.val()) result = decimal(max.val()), n = max.val();
-        if (read && min.is_defined() && n < min.val()) result = decimal(min.val());
+        if (read && max.is_defined() && n > high()) result = decimal(high()), n = high();
+        if (read && min.is_defined() && n < low()) result = decimal(low());
       }
       put(v, host, pad_left(result.chars(), width, u' ').chars());
       if (element* s = span.ptr()) s->state = ui_state(uint64_t(s->state) & ~STATE_INVALID);
@@ -614,7 +633,10 @@ bool masked_edit_ctl::apply_mask(view& v, element* e, const tool::value& m) {
           items = tool::value::make_array(tool::slice<tool::value>(&none, 1));
         }
       } else {
-        TOOL_ASSERT(type == tool::ustring(u"text"));
+        // a script's description: an unknown kind is told, not checked
+        if (type != tool::ustring(u"text"))
+          debug_printf(DEBUG_MARKUP, 2, "masked-edit: group type \"%s\" is not integer, enum or text; read as text\n",
+                       tool::to_utf8(type).c_str());
         g.type = G_TEXT;
         g.filter = item["filter"].to_string();
       }

@@ -26,8 +26,8 @@
 // "changing" (3, sent before characters are taken; its handler may
 // replace them).
 //
-// Group widths are held to 1..100 and limits saturate to 64 bits, whatever
-// a script asks for. UI thread only.
+// Group widths are held to 1..100 and limits saturate to 64 bits and to
+// what the width shows, whatever a script asks for. UI thread only.
 #pragma once
 
 #include "engine/html/dom/html_behavior.h"
@@ -69,9 +69,11 @@ class masked_edit_ctl : public ctl {
     bool is_valid() const;
     bool step(view& v, element* host, int delta);
     void refresh(view& v, element* host);
-    // The limits an integer group steps and clamps within.
+    // The limits an integer group steps and clamps within: the given ones
+    // held to what its width shows (10^width - 1 down to -(10^(width-1) - 1)),
+    // else 10^width - 1 and 0.
     int64_t high() const;
-    int64_t low() const { return min.is_defined() ? min.val() : 0; }
+    int64_t low() const;
 
    private:
     void put(view& v, element* host, tool::slice<char16_t> t);

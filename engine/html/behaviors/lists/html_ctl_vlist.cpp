@@ -1,8 +1,10 @@
 #include "engine/html/behaviors/lists/html_ctl_vlist.h"
 
 #include <climits>
+#include <cstdio>
 #include <stdexcept>
 
+#include "engine/html/base/html_debug.h"
 #include "engine/html/behaviors/lists/html_ctl_select.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/events/html_events.h"
@@ -26,15 +28,65 @@ int saturate(int64_t n) { return n > INT_MAX ? INT_MAX : n < INT_MIN ? INT_MIN :
 
 int64_t at_least_0(int64_t n) { return n < 0 ? 0 : n; }
 
+// The heights of the records around the buffer stop here, so that the
+// three parts of the whole set's height add up without overflow.
+inline constexpr int64_t MAX_HEIGHT = INT64_MAX / 4;
+
+// count records of the height, held at MAX_HEIGHT.
+int64_t height_of(int64_t count, int64_t item_height) {
+  if (count <= 0 || item_height <= 0) return 0;
+  return count > MAX_HEIGHT / item_height ? MAX_HEIGHT : count * item_height;
+}
+
+// A record count or index given as a number (a script's double, an int or
+// a 64-bit int) within +-VLIST_MAX_RECORDS; false for no number and for
+// NaN. A number beyond the bound is held at it, with a diagnostic naming
+// `what`.
+bool record_number(const tool::value& v, const char* what, int64_t& out) {
+  if (!v.is_number() && v.type() != tool::value::t_int64) return false;
+  double d = 0;
+  if (v.is_float()) {
+    d = v.get_double();
+    if (d != d) {
+      debug_printf(DEBUG_MARKUP, 2, "virtual-list: %s NaN is no record count; ignored\n", what);
+      return false;
+    }
+  } else {
+    const int64_t i = v.get_int64();
+    if (i >= -VLIST_MAX_RECORDS && i <= VLIST_MAX_RECORDS) {
+      out = i;
+      return true;
+    }
+    d = double(i);
+  }
+  if (d > double(VLIST_MAX_RECORDS) || d < -double(VLIST_MAX_RECORDS)) {
+    char number[32];
+    std::snprintf(number, sizeof number, "%.17g", d);
+    debug_printf(DEBUG_MARKUP, 2, "virtual-list: %s %s is outside -%lld to %lld; held at the bound\n", what, number,
+                 static_cast<long long>(VLIST_MAX_RECORDS), static_cast<long long>(VLIST_MAX_RECORDS));
+    out = d > 0 ? VLIST_MAX_RECORDS : -VLIST_MAX_RECORDS;
+    return true;
+  }
+  out = int64_t(d);
+  return true;
+}
+
 // A count the handler wrote into the event's data; false when absent or
 // not a number.
 bool count_of(const tool::value& data, const char* key, int64_t& out) {
   // Keys written natively are names; a script's object has text keys.
   tool::value v = data[key];
   if (v.is_undefined()) v = data.get_item(tool::value(tool::string(key)));
-  if (!v.is_number()) return false;
-  out = v.is_float() ? int64_t(v.get_double()) : v.get_int64();
-  return true;
+  return record_number(v, key, out);
+}
+
+// A distance in device pixels as an int: NaN is no move, and a step beyond
+// VLIST_MAX_STEP (an infinite delta among them) moves that far.
+int step_of(float px) {
+  if (!(px == px)) return 0;
+  if (px >= float(VLIST_MAX_STEP)) return VLIST_MAX_STEP;
+  if (px <= -float(VLIST_MAX_STEP)) return -VLIST_MAX_STEP;
+  return int(px);
 }
 
 }  // namespace
@@ -193,8 +245,8 @@ vlist_metrics vlist_ctl::metrics(view& v) {
   // An item height of 0 (records shorter than a pixel) would divide by
   // zero in the offset mapping.
   m.item_height = n ? tool::max<int64_t>(1, m.content_height / n) : EMPTY_ITEM_HEIGHT;
-  m.before_height = items_before * m.item_height;
-  m.after_height = items_after * m.item_height;
+  m.before_height = height_of(items_before, m.item_height);
+  m.after_height = height_of(items_after, m.item_height);
   return m;
 }
 
@@ -404,13 +456,13 @@ bool vlist_ctl::scroll_down_by(view& v, int d, tool::int_v start, tool::int_v co
   gool::geom::point_t<int> p = scroll_pos(v);
   int content = content_height(v);
   const int box = _element->client_size(&v).y;
-  gool::geom::point_t<int> target(p.x, p.y + d);
-  if (content - box - p.y < d || (d == 0 && content - box - p.y < 0)) {
+  gool::geom::point_t<int> target(p.x, saturate(int64_t(p.y) + d));
+  if (int64_t(content) - box - p.y < d || (d == 0 && content - box - p.y < 0)) {
     if (start.is_undefined() && d != 0) start = tool::int_v(saturate(record_count() + items_before));
     int removed = 0;
     if (load_after(v, start, count, 1, removed)) {
       p.y -= removed;
-      target.y = p.y + d;
+      target.y = saturate(int64_t(p.y) + d);
     } else {
       if (!alive()) return false;
       content = content_height(v);
@@ -431,13 +483,13 @@ bool vlist_ctl::scroll_up_by(view& v, int d, tool::int_v start, tool::int_v coun
   if (!alive()) return false;
   initialized = true;
   gool::geom::point_t<int> p = scroll_pos(v);
-  gool::geom::point_t<int> target(p.x, p.y - d);
+  gool::geom::point_t<int> target(p.x, saturate(int64_t(p.y) - d));
   if (target.y <= 0 || d == 0) {
     if (start.is_undefined() && d != 0 && items_before > 0) start = tool::int_v(saturate(items_before - 1));
     int moved = 0;
     if ((d == 0 || items_before > 0 || record_count() == 0) && load_before(v, start, count, 1, moved)) {
       p.y += moved;
-      target.y = p.y - d;
+      target.y = saturate(int64_t(p.y) - d);
     } else {
       if (!alive()) return false;
       target.y = 0;
@@ -459,7 +511,7 @@ bool vlist_ctl::handle_scroll_by(view& v, element* e, float dx, float dy, int mo
   if (!alive()) return false;
   initialized = true;
   // The wheel's delta points the other way from the scroll position.
-  const int d = -int(dy);
+  const int d = -step_of(dy);
   if (d) own_animator()->scroll_by(&v, _element, 0, d);
   return true;
 }
@@ -607,7 +659,7 @@ bool vlist_ctl::set_items_before(view& v, int64_t n, bool before) {
 
 bool vlist_ctl::scroll_by_dips(view& v, float delta) {
   gool::resolution_provider* r = &v;
-  const int d = int(r->to_pixels(0.0f, delta).y);
+  const int d = step_of(r->to_pixels(0.0f, delta).y);
   if (d > 0) return scroll_down_by(v, d, tool::int_v(), tool::int_v());
   if (d < 0) return scroll_up_by(v, -d, tool::int_v(), tool::int_v());
   return false;
@@ -662,7 +714,9 @@ int32_t pp_advance_to(vom_asset_t* a, uint32_t argc, const dv_value* argv, dv_va
   const tool::value index = arg(argc, argv, 0);
   return run_member(a, value_of(result), [&](vlist_ctl& l, view* v, tool::value& r) {
     l.initialized = true;
-    element* e = v ? l.advance_to_item(*v, index.is_number() ? index.get_int64() : int64_t(index.get_int(0))) : nullptr;
+    int64_t at = index.get_int(0);
+    if (index.is_number() && !record_number(index, "index", at)) at = -1;  // NaN names no record
+    element* e = v ? l.advance_to_item(*v, at) : nullptr;
     r = e ? element_value(e) : tool::value::make_null();
   });
 }
@@ -744,15 +798,18 @@ template <class F> int32_t setter(vom_asset_t* a, dv_value* val, F&& f) {
   }
 }
 
+// A count a script sets: NaN sets nothing.
+bool set_count(vlist_ctl& l, view* v, const tool::value& n, bool before) {
+  int64_t count = n.get_int(0);
+  if (n.is_number() && !record_number(n, before ? "itemsBefore" : "itemsAfter", count)) return false;
+  return v && l.set_items_before(*v, count, before);
+}
+
 int32_t pp_set_items_before(vom_asset_t* a, dv_value* val) {
-  return setter(a, val, [](vlist_ctl& l, view* v, tool::value& n) {
-    return v && l.set_items_before(*v, n.is_number() ? n.get_int64() : n.get_int(0), true);
-  });
+  return setter(a, val, [](vlist_ctl& l, view* v, tool::value& n) { return set_count(l, v, n, true); });
 }
 int32_t pp_set_items_after(vom_asset_t* a, dv_value* val) {
-  return setter(a, val, [](vlist_ctl& l, view* v, tool::value& n) {
-    return v && l.set_items_before(*v, n.is_number() ? n.get_int64() : n.get_int(0), false);
-  });
+  return setter(a, val, [](vlist_ctl& l, view* v, tool::value& n) { return set_count(l, v, n, false); });
 }
 int32_t pp_set_window_size(vom_asset_t* a, dv_value* val) {
   return setter(a, val, [](vlist_ctl& l, view*, tool::value& n) {

@@ -11,7 +11,8 @@
 // estimates the whole set's height from the buffered records' average
 // height (at least 1 pixel a record), in 64 bits, so that counts and
 // heights of any data set stay exact; what it hands to scripts and events
-// is saturated to 32 bits. It never keeps more than the window size of
+// is saturated to 32 bits. Counts stop at VLIST_MAX_RECORDS and heights
+// at a quarter of the 64-bit range, so no sum of them overflows. It never keeps more than the window size of
 // records after a load: the far end is trimmed in one range removal, and
 // the records on screen stay where they were. A handler that takes the
 // list out of the document, or the behavior off it, ends the request.
@@ -44,6 +45,15 @@ class event_scroll;
 
 namespace html::behavior {
 
+// The most records a data set counts before or after the buffer, and the
+// largest record index: 2^53 - 1, the last integer a script's number holds
+// exactly. A handler's or script's count beyond it (1e300, Infinity) is
+// held at it with a diagnostic; NaN counts nothing.
+inline constexpr int64_t VLIST_MAX_RECORDS = (int64_t(1) << 53) - 1;
+// The longest single scroll step in device pixels (a wheel delta or a
+// script's scrollBy): a longer one, an infinite one among them, moves this
+// far.
+inline constexpr int VLIST_MAX_STEP = 1 << 24;
 inline constexpr int DEFAULT_WINDOW_SIZE = 160;
 inline constexpr int DEFAULT_BATCH_SIZE = 80;
 
