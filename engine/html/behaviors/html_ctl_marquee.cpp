@@ -16,8 +16,6 @@ namespace {
 tool::handle<ctl_factory> the_sticky_scroll_factory;
 tool::handle<ctl_factory> the_marquee_factory;
 
-enum : uint32_t { MOUSE_LEAVE = 1, MOUSE_MOVE = 2, MOUSE_LEAVE_SINKING_OR_OWNED = 0x10001 };
-
 // The plays a marquee with an "infinite" count runs before it ends.
 constexpr int default_play_limit = 100;
 
@@ -208,7 +206,7 @@ bool marquee_ctl::on_mouse(view& v, element* e, event_mouse& evt) {
       hover_speed = zones[zone].speed;
       hover_forward = zones[zone].forward;
     }
-  } else if (evt.code_word == MOUSE_LEAVE || evt.code_word == MOUSE_LEAVE_SINKING_OR_OWNED) {
+  } else if (evt.code_word == MOUSE_LEAVE || evt.code_word == (HANDLED | MOUSE_LEAVE)) {
     hover_speed = tool::int_v();
     hover_forward = tool::t_value<int, 0, -1, -2>();
   }

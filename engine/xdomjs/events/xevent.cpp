@@ -74,10 +74,10 @@ point_f logical(html::view* v, point_i p) {
   return point_f(d.x, d.y);
 }
 
-// The wheel pair of a wheel event (mouse code 6), in DIPs whatever the mode.
+// The wheel pair of a wheel event, in DIPs whatever the mode.
 bool wheel_pair(xcontext& c, const live_event& ev, point_f& out) {
   html::event_mouse* m = ev.proxy->mouse_event();
-  if (!m || m->event_code() != 6) return false;
+  if (!m || m->event_code() != html::MOUSE_WHEEL) return false;
   const gool::geom::point_t<float> d = m->wheel_deltas();
   html::view* v = c.get_view();
   if (!v) {
@@ -155,19 +155,19 @@ JSValue delta(xcontext& c, live_event ev) {
 
 JSValue delta_mode(xcontext& c, live_event ev) {
   html::event_mouse* m = ev.proxy->mouse_event();
-  if (!m || m->event_code() != 6) return JS_UNDEFINED;
-  return JS_NewInt32(c, (ev.proxy->modifiers() & 0x40) ? 0 : 1);
+  if (!m || m->event_code() != html::MOUSE_WHEEL) return JS_UNDEFINED;
+  return JS_NewInt32(c, (ev.proxy->modifiers() & html::KEY_STATE_PLATFORM) ? 0 : 1);
 }
 
 JSValue delta_zoom(xcontext& c, live_event ev) {
   html::event_gesture* g = ev.proxy->gesture_event();
-  if (!g || g->event_code() != 5) return JS_UNDEFINED;
+  if (!g || g->event_code() != html::GESTURE_CODE_PINCH) return JS_UNDEFINED;
   return JS_NewFloat64(c, double(g->params.scale));
 }
 
 JSValue delta_rotation(xcontext& c, live_event ev) {
   html::event_gesture* g = ev.proxy->gesture_event();
-  if (!g || g->event_code() != 5) return JS_UNDEFINED;
+  if (!g || g->event_code() != html::GESTURE_CODE_PINCH) return JS_UNDEFINED;
   return to_js<angle_value>(c, angle_value{g->params.rotation, 0});
 }
 
@@ -178,7 +178,7 @@ void ignore_number(xcontext&, html::event_proxy*, double) {}
 // the value back (up to whole device pixels).
 void set_wheel_half(xcontext& c, const live_event& ev, double value, bool x_axis) {
   html::event_mouse* m = ev.proxy->mouse_event();
-  if (!m || m->event_code() != 6) return;
+  if (!m || m->event_code() != html::MOUSE_WHEEL) return;
   html::view* v = c.get_view();
   const int n = v ? v->size_to_pixels(size_f(float(value), float(value))).x : int(float(value));
   const bool shift = m->is_shift();
@@ -227,11 +227,11 @@ html::element* is_on_icon(xcontext&, live_event ev) { return ev.proxy->icon(); }
 
 bool is_key_down_up(const live_event& ev) {
   html::event_key* k = ev.proxy->key_event();
-  return k && k->event_code() <= 1;
+  return k && k->event_code() <= html::KEY_UP;
 }
 bool is_key_char(const live_event& ev) {
   html::event_key* k = ev.proxy->key_event();
-  return k && k->event_code() == 2;
+  return k && k->event_code() == html::KEY_CHAR;
 }
 
 tool::string code(xcontext&, live_event ev) {

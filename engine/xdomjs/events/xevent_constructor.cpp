@@ -113,11 +113,12 @@ tool::handle<html::event> make_key(xcontext& c, const html::subscription& s, JSV
   k->key_state = init_modifiers(c, init, k->key_state);
   tool::string text;
   const uint32_t code = k->event_code();
-  if (get_prop(c, "key", init, text) && code == 2) {
+  if (get_prop(c, "key", init, text) && code == html::KEY_CHAR) {
     k->key_code = first_utf8_code_point(text);
-  } else if (get_prop(c, "code", init, text) && code <= 1 && text.length()) {
+  } else if (get_prop(c, "code", init, text) && code <= html::KEY_UP && text.length()) {
     for (const html::key_code_def& d : html::key_code_defs)
-      if (d.code >= 1 && d.code <= 349 && d.code != 348 && d.name == text.chars()) {
+      if (d.code >= 1 && d.code <= int32_t(html::KEY_CONTEXT_MENU) && d.code != int32_t(html::KEY_ALT) &&
+          d.name == text.chars()) {
         k->key_code = uint32_t(d.code);
         break;
       }

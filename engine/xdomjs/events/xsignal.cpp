@@ -133,7 +133,7 @@ bool signal::assign_and_notify(xcontext& c, const hvalue& v) {
   for (const tool::handle<html::element>& e : live_elements(observing_elements)) {
     html::view* view = view_of(c, e);
     if (!view) continue;
-    html::event_behavior update(e, e, COMPONENT_UPDATE_EVENT, SIGNAL_UPDATE);
+    html::event_behavior update(e, e, html::EVENT_COMPONENT_UPDATE, SIGNAL_UPDATE);
     view->post_event(update, true);
   }
 

@@ -38,8 +38,6 @@ class signal;
 
 // The reason of the update event that a signal change posts.
 inline constexpr int SIGNAL_UPDATE = 1;
-// The behavior code of a component update.
-inline constexpr uint32_t COMPONENT_UPDATE_EVENT = 242;
 
 // What a component render installs as the context's observer while it
 // runs: every signal read meanwhile is appended (duplicates included).

@@ -126,8 +126,6 @@ void init_reactor();
 namespace dvjs {
 
 inline constexpr uint32_t vnode_marker = 0xAFED;
-inline constexpr uint32_t REACTOR_MOUNT_EVENT = 241;
-inline constexpr uint32_t COMPONENT_ERROR_EVENT = 243;
 inline constexpr int max_kid_depth = 64;
 inline constexpr int max_component_depth = 64;
 

@@ -316,7 +316,7 @@ tool::handle<html::element> component_update(xcontext& c, html::element* e, cons
     if (!changed) return e;
   }
   if (html::view* v = c.get_view()) {
-    html::event_behavior evt(e, e, COMPONENT_UPDATE_EVENT, 0);
+    html::event_behavior evt(e, e, html::EVENT_COMPONENT_UPDATE, 0);
     v->post_event(evt, true);
   }
   return e;

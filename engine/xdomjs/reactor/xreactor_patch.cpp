@@ -101,7 +101,7 @@ tool::handle<html::element> patch_element(xcontext& c, html::element* e, const h
     html::view* v = c.get_view();
     bool handled = false;
     if (v) {
-      html::event_behavior evt(e, e, COMPONENT_ERROR_EVENT, 0);
+      html::event_behavior evt(e, e, html::EVENT_COMPONENT_ERROR, 0);
       evt.data = error_map(c, exc);
       handled = v->send_event(evt) || evt.is_handled();
     }
@@ -225,12 +225,12 @@ class reactor_ctl : public ctl {
       dvjs::load_reactor_element(&v, e);
       return true;
     }
-    event_behavior evt(e, e, dvjs::REACTOR_MOUNT_EVENT, 0);
+    event_behavior evt(e, e, html::EVENT_REACTOR_MOUNT, 0);
     v.post_event(evt, true);
     return true;
   }
   bool on_behavior_event(view& v, element* e, event_behavior& evt) override {
-    if (evt.cmd() != dvjs::REACTOR_MOUNT_EVENT) return false;
+    if (evt.cmd() != html::EVENT_REACTOR_MOUNT) return false;
     dvjs::load_reactor_element(&v, e);
     return true;
   }

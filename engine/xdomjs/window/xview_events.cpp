@@ -22,9 +22,6 @@ context* live_context(html::document* d) {
   return c && c->has_engine_context() ? c : nullptr;
 }
 
-// The behavior code of a change of an element's content.
-constexpr uint32_t CONTENT_CHANGE = 21;
-
 }  // namespace
 
 bool xview::handle_script_event(html::element* e, html::event& evt) {
@@ -39,12 +36,12 @@ bool xview::handle_script_event(html::element* e, html::event& evt) {
   TOOL_ASSERT(c->get_document() == e->get_document() && "c.pdoc() == doc");
   if (evt.event_group() == html::EVENT_GROUP_BEHAVIOR) {
     auto& b = static_cast<html::event_behavior&>(evt);
-    if (b.event_code() == CONTENT_CHANGE && !(e->flags.bits & html::EF_WANTS_CONTENT_CHANGE)) return false;
+    if (b.event_code() == html::EVENT_CONTENT_CHANGE && !(e->flags.bits & html::EF_WANTS_CONTENT_CHANGE)) return false;
     // the reactor's notifications: a component update re-renders, an error
     // is offered to componentDidCatch on its way up
     if (!b.is_sinking()) {
-      if (b.event_code() == COMPONENT_UPDATE_EVENT && b.target == e) return update_component(*c, e, b.reason);
-      if (b.event_code() == COMPONENT_ERROR_EVENT && deliver_component_error(*c, e, b.data, b.get_source()))
+      if (b.event_code() == html::EVENT_COMPONENT_UPDATE && b.target == e) return update_component(*c, e, b.reason);
+      if (b.event_code() == html::EVENT_COMPONENT_ERROR && deliver_component_error(*c, e, b.data, b.get_source()))
         return true;
     }
   }

@@ -191,7 +191,7 @@ uint32_t key_code(const std::string& name) {
 class click_counter : public html::ctl {
  public:
   bool on_behavior_event(html::view&, element*, html::event_behavior& evt) override {
-    if (!evt.is_sinking() && evt.event_code() == html::behavior::BUTTON_CLICK && evt.target && target &&
+    if (!evt.is_sinking() && evt.event_code() == html::EVENT_BUTTON_CLICK && evt.target && target &&
         evt.target->is_descendant_of(target, true))
       ++clicks;
     return false;

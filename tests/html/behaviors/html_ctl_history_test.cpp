@@ -134,7 +134,7 @@ TEST_F(HistoryTest, NestedHistoriesAndTargets) {
   load("a.htm");
   EXPECT_EQ(lengths("outer"), "1/0");
   EXPECT_EQ(lengths(), "0/0");
-  event_behavior back(el("f"), el("f"), behavior::HISTORY_BACK, 0);
+  event_behavior back(el("f"), el("f"), html::EVENT_HISTORY_BACK, 0);
   v->send_event(back);
   EXPECT_EQ(sub_text("g"), "a") << "the outer history moved the other frame";
   struct row {

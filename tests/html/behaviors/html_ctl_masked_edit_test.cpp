@@ -304,7 +304,7 @@ TEST_F(Masked, BackspaceDeleteAndSteps) {
   // A handler that answers the step request supplies the value.
   struct answering : ctl {
     bool on_behavior_event(view&, element*, event_behavior& evt) override {
-      if (evt.cmd() != masked_edit_ctl::STEP_REQUEST) return false;
+      if (evt.cmd() != EVENT_STEP_REQUEST) return false;
       seen = evt.data;
       evt.data = tool::value("5566");
       return true;
@@ -323,7 +323,7 @@ TEST_F(Masked, ChangingMayReplaceTypedCharacters) {
   make_masked("mask='##/##' value=''");
   struct replacing : ctl {
     bool on_behavior_event(view&, element*, event_behavior& evt) override {
-      if (evt.cmd() != masked_edit_ctl::CHANGING_EVENT) return false;
+      if (evt.cmd() != EVENT_EDIT_CHANGING) return false;
       seen += dravin_test::utf8_of(evt.data.to_string()) + ";";
       evt.data = tool::value("987");
       return true;

@@ -168,12 +168,12 @@ TEST_F(EditOps, TagChangePostsOneContentChangePerReplay) {
   tool::handle<action> a = begin();
   ops::change_tag(v, ctx, *a, el("d"), tag::T_P);
   using ev = std::vector<std::pair<int, int>>;
-  EXPECT_EQ(take_events(), (ev{{EDIT_EVENT_CONTENT_CHANGE, content_change_tag_reason}}));
+  EXPECT_EQ(take_events(), (ev{{EVENT_CONTENT_CHANGE, content_change_tag_reason}}));
   a->undo(v, ctx);
   EXPECT_EQ(el("d")->tag.val(), tag::T_DIV);
-  EXPECT_EQ(take_events(), (ev{{EDIT_EVENT_CONTENT_CHANGE, content_change_tag_reason}}));
+  EXPECT_EQ(take_events(), (ev{{EVENT_CONTENT_CHANGE, content_change_tag_reason}}));
   a->redo(v, ctx);
-  EXPECT_EQ(take_events(), (ev{{EDIT_EVENT_CONTENT_CHANGE, content_change_tag_reason}}));
+  EXPECT_EQ(take_events(), (ev{{EVENT_CONTENT_CHANGE, content_change_tag_reason}}));
 }
 
 TEST_F(EditOps, SpacesStayVisibleInCollapsingWhiteSpace) {

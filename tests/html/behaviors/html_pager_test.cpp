@@ -505,7 +505,7 @@ TEST_F(PagedPager, DocumentsAreCutIntoPages) {
     ASSERT_TRUE(load(r.markup));
     EXPECT_EQ(p->pages.size(), r.pages);
     int reason = -1;
-    EXPECT_GE(posted_code(html::behavior::PAGINATION_END, &reason), 1);
+    EXPECT_GE(posted_code(html::EVENT_PAGINATION_END, &reason), 1);
     EXPECT_EQ(reason, r.pages);
     EXPECT_TRUE(p->paged);
     EXPECT_EQ(p->content_box().frame->element_count(), 0) << "the pager holds the document now";
@@ -548,13 +548,12 @@ TEST_F(PagedPager, PaginationStartIsSentAndItsEndPosted) {
   e->behaviors = log;
   v->posted.clear();
   ASSERT_TRUE(load(sections(2)));
-  EXPECT_NE(std::find(log->codes.begin(), log->codes.end(), uint32_t(html::behavior::PAGINATION_START)),
-            log->codes.end());
-  EXPECT_EQ(std::find(log->codes.begin(), log->codes.end(), uint32_t(html::behavior::PAGINATION_END)), log->codes.end())
+  EXPECT_NE(std::find(log->codes.begin(), log->codes.end(), uint32_t(html::EVENT_PAGINATION_START)), log->codes.end());
+  EXPECT_EQ(std::find(log->codes.begin(), log->codes.end(), uint32_t(html::EVENT_PAGINATION_END)), log->codes.end())
       << "not delivered yet";
   int reason = 0;
-  EXPECT_EQ(posted_code(html::behavior::PAGINATION_START), 0);
-  EXPECT_GE(posted_code(html::behavior::PAGINATION_END, &reason), 1);
+  EXPECT_EQ(posted_code(html::EVENT_PAGINATION_START), 0);
+  EXPECT_GE(posted_code(html::EVENT_PAGINATION_END, &reason), 1);
   EXPECT_EQ(reason, 2);
   e->behaviors = log->next;
   log->next = nullptr;
@@ -601,7 +600,7 @@ TEST_F(PagedPager, ADocumentArrivingIsPaged) {
   ASSERT_TRUE(p->paged);
   EXPECT_EQ(p->pages.size(), 4);
   int reason = 0;
-  EXPECT_GE(posted_code(html::behavior::PAGINATION_END, &reason), 1);
+  EXPECT_GE(posted_code(html::EVENT_PAGINATION_END, &reason), 1);
   EXPECT_EQ(reason, 4);
   // The frame's traffic is the pager element's too: it is a requester and
   // a consumer of each request, and each arrival repaginates.
@@ -616,7 +615,7 @@ TEST_F(PagedPager, ADocumentArrivingIsPaged) {
   bool consumer = false;
   for (const auto& c : rq->consumers) consumer = consumer || c.ptr() == e;
   EXPECT_TRUE(consumer);
-  EXPECT_GE(posted_code(html::behavior::PAGINATION_END, &reason), 1) << "an arrival repaginates";
+  EXPECT_GE(posted_code(html::EVENT_PAGINATION_END, &reason), 1) << "an arrival repaginates";
   EXPECT_EQ(p->pages.size(), 4);
 }
 
@@ -854,11 +853,11 @@ TEST_F(PrintingPager, ChoosingAPrinterRepaginates) {
     EXPECT_TRUE(p->select_printer(*v, e, r.owner ? v.ptr() : nullptr, tool::ustring(r.id)));
     EXPECT_EQ(std::u16string(p->print_target->printer_name.c_str()), r.printer);
     if (p->print_target.ptr() == before.ptr()) {
-      EXPECT_EQ(posted_code(html::behavior::PAGINATION_END), 0) << "nothing changed";
+      EXPECT_EQ(posted_code(html::EVENT_PAGINATION_END), 0) << "nothing changed";
       continue;
     }
     int reason = 0;
-    EXPECT_GE(posted_code(html::behavior::PAGINATION_END, &reason), 1);
+    EXPECT_GE(posted_code(html::EVENT_PAGINATION_END, &reason), 1);
     EXPECT_EQ(reason, p->pages.size());
     if (r.fewer_pages)
       EXPECT_EQ(p->pages.size(), a4_pages);

@@ -13,8 +13,8 @@ using namespace html;
 using namespace html::behavior;
 using events = std::vector<std::pair<int, int>>;
 
-constexpr int input = EDIT_EVENT_INPUT;
-constexpr int modification = EDIT_EVENT_CONTENT_MODIFICATION;
+constexpr int input = EVENT_EDIT_CHANGED;
+constexpr int modification = EVENT_CONTENT_MODIFICATION;
 
 class UndoStack : public dravin_test::editing_fixture {
  public:

@@ -18,8 +18,6 @@ namespace html::behavior {
 
 namespace {
 
-constexpr uint32_t STATE_CHANGE_EVENT = 149;
-
 tool::ustring widen(const char* s) { return tool::utf8_to_ustring(tool::make_slice(s)); }
 // ASCII digits and signs, one unit each.
 tool::ustring widen_n(const char* from, const char* to) {
@@ -319,7 +317,7 @@ void day_view::update(view& v, element* e, const calendar_date& d) {
   v.add_to_update(e, UPDATE_RELAYOUT);
   v.refresh_area(e, gool::geom::rect_t<int>());
   if (days_in_month == 0) return;  // not a day page: no notice
-  event_behavior evt(e, e, STATE_CHANGE_EVENT, 0);
+  event_behavior evt(e, e, EVENT_STATE_CHANGE, 0);
   v.send_event(evt);
 }
 

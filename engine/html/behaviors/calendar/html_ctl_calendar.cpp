@@ -17,20 +17,6 @@ extern tool::handle<ctl_factory> the_calendar_factory;
 
 namespace {
 
-enum : uint32_t { KEY_DOWN_CODE = 0 };
-enum : uint32_t {
-  KEY_ENTER = 257,
-  KEY_RIGHT = 262,
-  KEY_LEFT = 263,
-  KEY_DOWN = 264,
-  KEY_UP = 265,
-  KEY_PAGE_UP = 266,
-  KEY_PAGE_DOWN = 267,
-  KEY_HOME = 268,
-  KEY_END = 269,
-  KEY_PAD_ENTER = 335,
-};
-enum : uint32_t { MOUSE_MOVE = 2, MOUSE_UP = 3, MOUSE_DOWN = 4, MOUSE_DCLICK = 5, MOUSE_WHEEL = 6 };
 enum : int { BY_CLICK = 0, BY_KEY = 1, BY_OTHER = 2, NO_NOTICE = -1 };
 
 }  // namespace
@@ -159,7 +145,7 @@ void calendar_ctl::post(view& v, element* e, uint32_t code, int reason) {
 }
 
 bool calendar_ctl::notify_state_change(view& v, element* e, int reason) {
-  post(v, e, STATE_CHANGE, reason);
+  post(v, e, EVENT_STATE_CHANGE, reason);
   return true;
 }
 
@@ -168,11 +154,11 @@ bool calendar_ctl::repaint(view& v, element* e) {
   return true;
 }
 
-void calendar_ctl::zoom_out(view& v, element* e, int levels) { post(v, e, PAGE_REQUEST, levels); }
-void calendar_ctl::zoom_in(view& v, element* e) { post(v, e, PAGE_REQUEST, 0); }
+void calendar_ctl::zoom_out(view& v, element* e, int levels) { post(v, e, EVENT_CALENDAR_PAGE_REQUEST, levels); }
+void calendar_ctl::zoom_in(view& v, element* e) { post(v, e, EVENT_CALENDAR_PAGE_REQUEST, 0); }
 
 bool calendar_ctl::notify_change(view& v, element* e, int reason) {
-  post(v, e, INPUT_EVENT, reason);
+  post(v, e, EVENT_VALUE_CHANGED, reason);
   return true;
 }
 
@@ -185,7 +171,7 @@ element* calendar_ctl::cell_of(element* root, element* e) {
 }
 
 bool calendar_ctl::on_behavior_event(view& v, element* e, event_behavior& evt) {
-  if (evt.cmd() != PAGE_REQUEST) return false;
+  if (evt.cmd() != EVENT_CALENDAR_PAGE_REQUEST) return false;
   if (evt.reason != 0)
     mode = std::min(int(MODE_CENTURY), mode + int(evt.reason));
   else
@@ -196,19 +182,19 @@ bool calendar_ctl::on_behavior_event(view& v, element* e, event_behavior& evt) {
 }
 
 bool calendar_ctl::on_key(view& v, element* e, event_key& evt) {
-  if (evt.cmd() != KEY_DOWN_CODE || !current) return false;
+  if (evt.cmd() != KEY_DOWN || !current) return false;
   const tool::handle<time_view> cv = current;
   const bool shift = (evt.get_flags() & KEY_STATE_SHIFT) != 0;
   switch (evt.key_code) {
     case KEY_ENTER:
-    case KEY_PAD_ENTER:
+    case KEY_NUMPAD_ENTER:
       if (mode == MODE_DAYS) return false;
       zoom_in(v, e);
       return true;
-    case KEY_RIGHT: cv->step(v, e, 1, BY_KEY); return true;
-    case KEY_LEFT: cv->step(v, e, -1, BY_KEY); return true;
-    case KEY_DOWN: cv->step(v, e, cv->columns(), BY_KEY); return true;
-    case KEY_UP: cv->step(v, e, -cv->columns(), BY_KEY); return true;
+    case KEY_ARROW_RIGHT: cv->step(v, e, 1, BY_KEY); return true;
+    case KEY_ARROW_LEFT: cv->step(v, e, -1, BY_KEY); return true;
+    case KEY_ARROW_DOWN: cv->step(v, e, cv->columns(), BY_KEY); return true;
+    case KEY_ARROW_UP: cv->step(v, e, -cv->columns(), BY_KEY); return true;
     case KEY_PAGE_UP:
     case KEY_PAGE_DOWN: {
       const int dir = evt.key_code == KEY_PAGE_UP ? -1 : 1;
@@ -241,7 +227,7 @@ bool calendar_ctl::on_mouse(view& v, element* e, event_mouse& evt) {
     case MOUSE_UP:
       if (!pressed) return false;
       [[fallthrough]];
-    case MOUSE_DCLICK: {
+    case MOUSE_DOUBLE_CLICK: {
       if (!main_down) return false;
       pressed = false;
       if (has_class(target, "today") && !cell) {

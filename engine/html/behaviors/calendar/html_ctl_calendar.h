@@ -29,7 +29,6 @@ namespace html::behavior {
 
 class calendar_ctl : public ctl, public view_parent {
  public:
-  enum : uint32_t { INPUT_EVENT = 6, PAGE_REQUEST = 146, STATE_CHANGE = 149 };
   enum mode_t : int { MODE_DAYS, MODE_MONTHS, MODE_YEARS, MODE_CENTURY };
 
   tool::string get_behavior_name() const override;

@@ -23,11 +23,6 @@ namespace {
 tool::handle<ctl_factory> the_date_factory;
 tool::handle<ctl_factory> the_time_factory;
 
-enum : uint32_t { KEY_DOWN_CODE = 0 };
-enum : uint32_t { KEY_ESCAPE = 256, KEY_ENTER = 257, KEY_TAB = 258, KEY_DOWN = 264, KEY_UP = 265 };
-enum : uint32_t { MOUSE_DOWN = 4, MOUSE_DCLICK = 5 };
-enum : uint32_t { FOCUS_OUT = 0, FOCUS_IN = 1 };
-
 template <class T> class factory_of : public ctl_factory {
  public:
   explicit factory_of(const char* name) : ctl_factory(name) {}
@@ -391,7 +386,7 @@ bool date_ctl::step_date(view& v, element* e, event_behavior& evt) {
     items[at_day] = tool::value(moved.day());
   }
   evt.data = array_of(items);
-  post(v, e, INPUT_EVENT, 1);
+  post(v, e, EVENT_VALUE_CHANGED, 1);
   return true;
 }
 
@@ -399,7 +394,7 @@ bool date_ctl::on_behavior_event(view& v, element* e, event_behavior& evt) {
   element* popup = get_popup(v, e, false);
   element* cap = caption(e);
   const uint32_t code = evt.cmd();
-  if (code == CAPTION_INPUT && cap && evt.target.ptr() == cap) {
+  if (code == EVENT_EDIT_CHANGED && cap && evt.target.ptr() == cap) {
     if (date.is_empty()) {
       date.year = date.month = date.day = 0;
     }
@@ -410,21 +405,21 @@ bool date_ctl::on_behavior_event(view& v, element* e, event_behavior& evt) {
       e->clear_state(&v, STATE_INVALID);
     else if (!d.is_valid() && !e->has_state(STATE_INVALID))
       e->set_state(&v, STATE_INVALID);
-    post(v, e, INPUT_EVENT, 1);
+    post(v, e, EVENT_VALUE_CHANGED, 1);
     return true;
   }
-  if (code == STEP_REQUEST && cap && evt.target.ptr() == cap) return step_date(v, e, evt);
-  if (code == CHANGE_SINKING && popup && evt.target.ptr() == popup->first_element_child()) {
+  if (code == EVENT_STEP_REQUEST && cap && evt.target.ptr() == cap) return step_date(v, e, evt);
+  if (code == (SINKING | EVENT_CHANGE) && popup && evt.target.ptr() == popup->first_element_child()) {
     element* cal = evt.target.ptr();
     const tool::handle<element> hold(cal);
     evt.target = e;
     if (!is_readonly(e)) take_calendar_date(v, cal);
     if (evt.reason == 0) {
-      v.post_event(event_behavior(popup, popup, POPUP_CLOSE, 0), false);
+      v.post_event(event_behavior(popup, popup, EVENT_POPUP_CLOSE, 0), false);
       v.set_focus_element(e, FOCUS_BY_PROGRAM, false);
       focus_caption(v, e, true, FOCUS_BY_PROGRAM);
     }
-    post(v, e, INPUT_EVENT, 0);
+    post(v, e, EVENT_VALUE_CHANGED, 0);
     evt.code_word |= DEFAULT_PREVENTED;
     return true;
   }
@@ -454,7 +449,7 @@ bool date_ctl::on_focus(view& v, element* e, event_focus& evt) {
 
 bool date_ctl::on_key(view& v, element* e, event_key& evt) {
   element* cal = calendar_element(v, e);
-  const bool down = evt.cmd() == KEY_DOWN_CODE;
+  const bool down = evt.cmd() == KEY_DOWN;
   if (cal) {
     if (down && (evt.key_code == KEY_ENTER || evt.key_code == KEY_TAB)) {
       hide_popup(v, e);
@@ -474,7 +469,7 @@ bool date_ctl::on_key(view& v, element* e, event_key& evt) {
     show_popup(v, e);
     return true;
   }
-  if (down && evt.key_code == KEY_DOWN && (evt.get_flags() & KEY_STATE_CONTROL)) {
+  if (down && evt.key_code == KEY_ARROW_DOWN && (evt.get_flags() & KEY_STATE_CONTROL)) {
     show_popup(v, e);
     return true;
   }
@@ -490,7 +485,7 @@ bool date_ctl::on_mouse(view& v, element* e, event_mouse& evt) {
   const uint32_t code = evt.cmd() & ~uint32_t(HANDLED);
   element* target = evt.target.ptr();
   element* b = button(e);
-  if ((code == MOUSE_DOWN || code == MOUSE_DCLICK) && b && target && target->is_inside(b, true) &&
+  if ((code == MOUSE_DOWN || code == MOUSE_DOUBLE_CLICK) && b && target && target->is_inside(b, true) &&
       !e->has_state(STATE_OWNS_POPUP)) {
     show_popup(v, e);
     return true;
@@ -807,7 +802,7 @@ void time_ctl::on_caption_change(view& v, element* e, int reason) {
   tool::value a;
   if (cap) v.get_element_value(cap, a, 0);
   if (array_like_count(a) >= 0) time = from_array(e, a);
-  post(v, e, INPUT_EVENT, reason);
+  post(v, e, EVENT_EDIT_CHANGED, reason);
 }
 
 bool time_ctl::step_time(view& v, element* e, event_behavior& evt) {
@@ -844,18 +839,18 @@ bool time_ctl::step_time(view& v, element* e, event_behavior& evt) {
 bool time_ctl::on_behavior_event(view& v, element* e, event_behavior& evt) {
   element* cap = caption(e);
   const uint32_t code = evt.cmd();
-  if (code == (INPUT_EVENT | SINKING) && cap && evt.target.ptr() == cap) {
+  if (code == (EVENT_EDIT_CHANGED | SINKING) && cap && evt.target.ptr() == cap) {
     on_caption_change(v, e, evt.reason);
     return true;
   }
-  if (code == STEP_REQUEST && cap && evt.target.ptr() == cap) return step_time(v, e, evt);
-  if (code == PRESS && cap && e->element_count() == 3) {
+  if (code == EVENT_STEP_REQUEST && cap && evt.target.ptr() == cap) return step_time(v, e, evt);
+  if (code == EVENT_BUTTON_PRESS && cap && e->element_count() == 3) {
     element* target = evt.target.ptr();
     const bool minus = target == e->child_element(2), plus = target == e->child_element(1);
     if (!minus && !plus) return false;
     element* b = minus ? minus_button(e) : plus_button(e);
     if (!b) return false;
-    event_key key(cap, KEY_DOWN_CODE, minus ? KEY_DOWN : KEY_UP, 0);
+    event_key key(cap, KEY_DOWN, minus ? KEY_ARROW_DOWN : KEY_ARROW_UP, 0);
     return cap->on_key(&v, key);
   }
   return false;
@@ -888,7 +883,7 @@ bool time_ctl::on_key(view& v, element* e, event_key& evt) {
 
 bool time_ctl::on_mouse(view& v, element* e, event_mouse& evt) {
   const uint32_t code = evt.cmd() & ~uint32_t(HANDLED);
-  if (code != MOUSE_DOWN && code != MOUSE_DCLICK) return false;
+  if (code != MOUSE_DOWN && code != MOUSE_DOUBLE_CLICK) return false;
   element* target = evt.target.ptr();
   if (!target || !target->is_inside(e, true)) return false;
   v.set_focus_element(e, FOCUS_BY_CLICK, false);

@@ -63,8 +63,6 @@ struct time_of_day {
 
 class date_ctl : public ctl {
  public:
-  enum : uint32_t { INPUT_EVENT = 6, CAPTION_INPUT = 4, STEP_REQUEST = 20, CHANGE_SINKING = 0x8017, POPUP_CLOSE = 158 };
-
   tool::string get_behavior_name() const override;
   int get_ctl_type() const override { return CTL_DATE; }
   bool attach(view& v, element* e) override;
@@ -119,8 +117,6 @@ class date_ctl : public ctl {
 
 class time_ctl : public ctl {
  public:
-  enum : uint32_t { INPUT_EVENT = 4, STEP_REQUEST = 20, PRESS = 1 };
-
   tool::string get_behavior_name() const override;
   int get_ctl_type() const override { return CTL_TIME; }
   bool attach(view& v, element* e) override;

@@ -10,13 +10,6 @@
 namespace html {
 namespace behavior {
 
-// The behavior event codes and edit reasons the editing code posts.
-enum edit_event_code : uint32_t {
-  EDIT_EVENT_INPUT = 4,
-  EDIT_EVENT_CONTENT_CHANGE = 21,
-  EDIT_EVENT_CONTENT_MODIFICATION = 26,
-};
-
 enum edit_reason : int {
   EDIT_REASON_NONE = 0,
   EDIT_REASON_INSERT_TEXT = 1,

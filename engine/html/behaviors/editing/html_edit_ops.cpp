@@ -639,7 +639,7 @@ bool change_tag(view* v, editing_ctx& ctx, action& act, element* e, tag_id t) {
     }
   }
   if (v) {
-    event_behavior evt(e, e, EDIT_EVENT_CONTENT_CHANGE, content_change_tag_reason);
+    event_behavior evt(e, e, EVENT_CONTENT_CHANGE, content_change_tag_reason);
     v->post_event(evt, false);
     v->add_to_update(e, UPDATE_RELAYOUT);
   }

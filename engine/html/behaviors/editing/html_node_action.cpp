@@ -106,7 +106,7 @@ void morph_element::apply(view* v, tag_id t) {
   element->tag = t;
   element->reset_style();
   if (v) {
-    event_behavior evt(element, element, EDIT_EVENT_CONTENT_CHANGE, content_change_tag_reason);
+    event_behavior evt(element, element, EVENT_CONTENT_CHANGE, content_change_tag_reason);
     v->post_event(evt, false);
   }
   update(v, element);

@@ -201,7 +201,7 @@ bool insert_html(view* v, undo_stack& history, action& act, tool::slice<unsigned
   drop_active_content(fragment);
   element* target = position.valid() ? position.node->nearest_element() : history.owner();
   if (item && target) {
-    event_behavior evt(target, target, paste_html_event, 0);
+    event_behavior evt(target, target, EVENT_PASTE_HTML, 0);
     evt.data = tool::value::make_map();
     if (item->url.length())
       evt.data.set_item(tool::value(tool::ustring(u"url")), tool::value(tool::ustring(item->url)));

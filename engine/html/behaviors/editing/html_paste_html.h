@@ -36,8 +36,6 @@ class action;
 class editing_ctx;
 class undo_stack;
 
-inline constexpr uint32_t paste_html_event = 143;
-
 // True when something was inserted or a handler took the paste; the
 // position (may be invalid: the selection decides) ends behind what was
 // inserted.

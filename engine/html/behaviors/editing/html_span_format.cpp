@@ -79,7 +79,7 @@ attribute_bag bag_of(const span_attributes& atts) {
 
 void post_state_change(view* v, element* owner) {
   if (!v || !owner) return;
-  event_behavior evt(owner, owner, state_change_event, 0);
+  event_behavior evt(owner, owner, EVENT_STATE_CHANGE, 0);
   v->post_event(evt, true);
 }
 

@@ -45,8 +45,6 @@ struct span_attribute {
 };
 using span_attributes = tool::array<span_attribute>;
 
-inline constexpr uint32_t state_change_event = 149;
-
 // The text block of a node: the block its text is laid out in (the
 // layout's text block when the node is laid out), else its nearest
 // block-level ancestor - for loose inline content among the blocks of a

@@ -21,7 +21,7 @@ int undo_stack::commit_reason(const action& act) {
 void undo_stack::post_input(view* v, int reason) {
   element* e = owner();
   if (!v || !e) return;
-  event_behavior evt(e, e, EDIT_EVENT_INPUT, reason);
+  event_behavior evt(e, e, EVENT_EDIT_CHANGED, reason);
   v->post_event(evt, true);
 }
 
@@ -29,7 +29,7 @@ void undo_stack::notify_modified(view* v, bool state) {
   element* e = owner();
   if (!v || !e) return;
   e->refresh(v);
-  event_behavior evt(e, e, EDIT_EVENT_CONTENT_MODIFICATION, state ? 1 : 0);
+  event_behavior evt(e, e, EVENT_CONTENT_MODIFICATION, state ? 1 : 0);
   v->post_event(evt, true);
 }
 

@@ -80,21 +80,21 @@ tool::array<char16_t>& edit_ctl::shown_buffer(view& v, element* e) {
   return static_cast<html::text*>(e->children[0].ptr())->chars;
 }
 
-tool::array<char16_t>& edit_ctl::content_buffer(view& v, element* e) { return shown_buffer(v, e); }
+tool::array<char16_t>& edit_ctl::reshaped_content(view& v, element* e) { return shown_buffer(v, e); }
 
 bool edit_ctl::attach(view& v, element* e) {
   if (!e || !fits_single_line(v, e, "behavior:edit requires white-space:pre or prewrap\n")) return false;
   element_ = e;
   set_owner(e);
   const tool::ustring value = value_attribute(e);
-  tool::array<char16_t>& buf = content_buffer(v, e);
+  tool::array<char16_t>& buf = reshaped_content(v, e);
   if (value.length()) {
     buf.clear();
     buf.push(value.chars());
     e->drop_layout(&v);
     e->ensure_layout(&v);
   }
-  empty = content_buffer(v, e).size() == 0;
+  empty = reshaped_content(v, e).size() == 0;
   return true;
 }
 
@@ -166,7 +166,7 @@ void password_ctl::rebuild_masks(view& v, element* e) {
   for (int i = 0; i < points; ++i) shown.push(mask);
 }
 
-tool::array<char16_t>& password_ctl::content_buffer(view& v, element* e) {
+tool::array<char16_t>& password_ctl::reshaped_content(view& v, element* e) {
   shown_buffer(v, e);  // the element keeps its one-node shape
   return password_text;
 }
@@ -214,8 +214,7 @@ bool password_ctl::copy_to_clipboard(view& v) {
 // A password's selection is never dragged out: a drop would hand the real
 // characters to whoever takes it, which copying refuses.
 bool password_ctl::on_mouse(view& v, element* e, event_mouse& evt) {
-  enum : uint32_t { DRAG_REQUEST = 254 };
-  if ((evt.code_word & EVENT_CODE_MASK) == DRAG_REQUEST) return false;
+  if ((evt.code_word & EVENT_CODE_MASK) == MOUSE_DRAG_REQUEST) return false;
   return edit_ctl::on_mouse(v, e, evt);
 }
 

@@ -25,7 +25,7 @@ class edit_ctl : public textarea_ctl {
   bool get_intrinsic_width(view& v, element* e, int& out) override;
   bool get_intrinsic_height(view& v, element* e, int& out) override;
   bool is_standalone() const override { return standalone; }
-  tool::array<char16_t>& content_buffer(view& v, element* e) override;
+  tool::array<char16_t>& reshaped_content(view& v, element* e) override;
   bool is_multiline() const override { return false; }
   bool spellcheck_enabled(view& v) const override;
 
@@ -43,7 +43,7 @@ class password_ctl : public edit_ctl {
   int get_ctl_type() const override { return CTL_PASSWORD; }
   bool attach(view& v, element* e) override;
   bool get_value_text(view& v, element* e, tool::ustring& out) override;
-  tool::array<char16_t>& content_buffer(view& v, element* e) override;
+  tool::array<char16_t>& reshaped_content(view& v, element* e) override;
   tool::slice<char16_t> text_chars() const override {
     return tool::slice<char16_t>(password_text.head(), password_text.size());
   }

@@ -31,27 +31,6 @@ class htmlarea_ctl_factory : public ctl_factory {
 
 htmlarea_ctl_factory* the_factory = nullptr;
 
-enum : uint32_t { KEY_DOWN = 0, KEY_CHAR = 2, COMPOSITION_UPDATE = 3, COMPOSITION_END = 4 };
-enum : uint32_t { FOCUS_GOT = 2, FOCUS_LOST = 3, FOCUS_BY_MOUSE = 1 };
-enum : uint32_t {
-  MOUSE_LEAVE = 1,
-  MOUSE_MOVE = 2,
-  MOUSE_UP = 3,
-  MOUSE_DOWN = 4,
-  MOUSE_DCLICK = 5,
-  MOUSE_TCLICK = 15,
-  DRAG_REQUEST = 254,
-};
-enum : uint32_t { MAIN_BUTTON = 1, SECONDARY_BUTTON = 2 };
-enum : uint32_t { CONTENT_CHANGE_EVENT = 21, STATE_CHANGE_EVENT = 149 };
-enum : uint32_t {
-  KEY_ARROW_RIGHT = 262,
-  KEY_ARROW_LEFT = 263,
-  KEY_ARROW_DOWN = 264,
-  KEY_ARROW_UP = 265,
-  KEY_HOME = 268,
-  KEY_END = 269,
-};
 enum : uint32_t { PRESS_UNDEFINED = 255 };
 constexpr uint32_t CARET_TIMER = 0;
 
@@ -358,7 +337,7 @@ void htmlarea_ctl::select(view* v, const bookmark& caret_at, const bookmark& anc
     if (scroll_to_caret(*v)) show_caret(*v, true);
   }
   refresh_selection(*v);
-  event_behavior changed(element_, element_, STATE_CHANGE_EVENT, 0);
+  event_behavior changed(element_, element_, EVENT_STATE_CHANGE, 0);
   v->post_event(changed, true);
 }
 
@@ -432,7 +411,7 @@ bool htmlarea_ctl::start_drag(view& v, element* e, event_mouse& evt) {
 // --- events ------------------------------------------------------------------------------------
 
 bool htmlarea_ctl::on_behavior_event(view& v, element* e, event_behavior& evt) {
-  if ((evt.code_word & ~uint32_t(HANDLED)) != CONTENT_CHANGE_EVENT || !element_) return false;
+  if ((evt.code_word & ~uint32_t(HANDLED)) != EVENT_CONTENT_CHANGE || !element_) return false;
   auto gone = [&](const bookmark& b) {
     return b.node && (b.node.ptr() == element_.ptr() || !b.node->is_descendant_of(element_, false));
   };
@@ -493,7 +472,7 @@ bool htmlarea_ctl::on_focus(view& v, element* e, event_focus& evt) {
   if (code == FOCUS_LOST) {
     show_caret(v, false);
   } else if (code == FOCUS_GOT) {
-    if (!selection_ctx::caret.valid() && evt.cause != FOCUS_BY_MOUSE) {
+    if (!selection_ctx::caret.valid() && evt.cause != FOCUS_BY_CLICK) {
       bookmark b;
       if (move_caret_in(&v, content_root(), b, STEP_FIRST, gool::geom::point_t<int>())) select(&v, b, bookmark());
     }
@@ -510,8 +489,8 @@ bool htmlarea_ctl::on_key(view& v, element* e, event_key& evt) {
   switch (evt.code_word & EVENT_CODE_MASK) {
     case KEY_DOWN: return on_key_down(v, e, evt);
     case KEY_CHAR: return on_key_char(v, e, evt);
-    case COMPOSITION_UPDATE: return on_composition_update(v, e, evt);
-    case COMPOSITION_END: return on_composition_end(v, e, evt);
+    case KEY_COMPOSITION_UPDATE: return on_composition_update(v, e, evt);
+    case KEY_COMPOSITION_END: return on_composition_end(v, e, evt);
     default: return false;
   }
 }
@@ -541,7 +520,7 @@ bool htmlarea_ctl::on_mouse(view& v, element* e, event_mouse& evt) {
   for (element* p = evt.target; p && p != element_.ptr(); p = p->parent_element())
     if (p->has_state(ui_state(STATE_POPUP))) return false;
   const uint32_t code = evt.code_word & ~uint32_t(HANDLED) & EVENT_CODE_MASK;
-  const bool main_button = (evt.button_state & MAIN_BUTTON) != 0;
+  const bool main_button = (evt.button_state & MOUSE_BUTTON_MAIN) != 0;
   const bool shift = evt.key_state & KEY_STATE_SHIFT;
   switch (code) {
     case MOUSE_LEAVE: e->clear_state(&v, ui_state(STATE_PRESSED)); return false;
@@ -554,16 +533,16 @@ bool htmlarea_ctl::on_mouse(view& v, element* e, event_mouse& evt) {
     case MOUSE_DOWN: {
       const bookmark at = position_under(v, evt);
       if (!at.valid()) return false;
-      if (evt.button_state & SECONDARY_BUTTON) {
+      if (evt.button_state & MOUSE_BUTTON_SECOND) {
         v.refresh(e, false);
-        v.set_focus_element(e, FOCUS_BY_MOUSE, false);
+        v.set_focus_element(e, FOCUS_BY_CLICK, false);
         if (contains(&v, at)) return true;
         select(&v, at, shift ? selection_ctx::anchor : bookmark());
         return true;
       }
       if (!main_button) return false;
       v.refresh(e, false);
-      v.set_focus_element(e, FOCUS_BY_MOUSE, false);
+      v.set_focus_element(e, FOCUS_BY_CLICK, false);
       v.set_capture(e);
       captured = true;
       const auto range = ordered_range();
@@ -600,7 +579,7 @@ bool htmlarea_ctl::on_mouse(view& v, element* e, event_mouse& evt) {
       e->clear_state(&v, ui_state(STATE_PRESSED));
       return true;
     }
-    case MOUSE_DCLICK: {
+    case MOUSE_DOUBLE_CLICK: {
       if (!main_button) return false;
       bookmark at = position_under(v, evt);
       if (!at.valid()) return false;
@@ -623,7 +602,7 @@ bool htmlarea_ctl::on_mouse(view& v, element* e, event_mouse& evt) {
       if (ok) select(&v, start, end);
       return true;
     }
-    case MOUSE_TCLICK: {
+    case MOUSE_TRIPLE_CLICK: {
       if (!main_button) return false;
       const bookmark at = position_under(v, evt);
       if (!at.valid()) return false;
@@ -632,7 +611,7 @@ bool htmlarea_ctl::on_mouse(view& v, element* e, event_mouse& evt) {
       select(&v, block->first_caret_position_inside(&v), block->last_caret_position_inside(&v));
       return true;
     }
-    case DRAG_REQUEST:
+    case MOUSE_DRAG_REQUEST:
       if (pressed_in_selection == 1 && update_kind(&v) == SELECTION_TEXT) return start_drag(v, e, evt);
       return false;
     default: return false;

@@ -25,27 +25,6 @@ namespace {
 
 tool::handle<ctl_factory> the_masked_factory;
 
-enum : uint32_t { KEY_DOWN_CODE = 0, KEY_UP_CODE = 1, KEY_CHAR_CODE = 2 };
-enum : uint32_t {
-  KEY_A = 65,
-  KEY_C = 67,
-  KEY_V = 86,
-  KEY_X = 88,
-  KEY_BACKSPACE = 259,
-  KEY_INSERT = 260,
-  KEY_DELETE = 261,
-  KEY_RIGHT = 262,
-  KEY_LEFT = 263,
-  KEY_DOWN = 264,
-  KEY_UP = 265,
-  KEY_HOME = 268,
-  KEY_END = 269,
-  KEY_LEFT_SHIFT = 340,
-  KEY_RIGHT_SHIFT = 344,
-};
-enum : uint32_t { MOUSE_MOVE = 2, MOUSE_UP = 3, MOUSE_DOWN = 4, MOUSE_DCLICK = 5, MOUSE_WHEEL = 6 };
-enum : uint32_t { FOCUS_OUT = 0, FOCUS_IN = 1 };
-enum : uint32_t { COMMAND_QUERY = 0, COMMAND_EXEC = 1 };
 enum : int { COMMAND_AVAILABLE = 0, COMMAND_UNAVAILABLE = 2 };
 
 tool::slice<char16_t> trimmed(const tool::ustring& s) { return tool::trim(s.chars()); }
@@ -767,7 +746,7 @@ void masked_edit_ctl::select_group(view& v, element* e, int index) {
     current = index;
     if (valid_group(index)) groups[index].enter(v, e, placeholder);
   }
-  v.post_event(event_behavior(e, e, STATE_CHANGE, index), true);
+  v.post_event(event_behavior(e, e, EVENT_STATE_CHANGE, index), true);
 }
 
 void masked_edit_ctl::clear(view& v, element* e) { assign_text(v, e, tool::slice<char16_t>()); }
@@ -786,12 +765,12 @@ bool masked_edit_ctl::erase_backward(view& v, element* e) {
 }
 
 bool masked_edit_ctl::notify_input(view& v, element* e, int reason) {
-  v.post_event(event_behavior(e, e, INPUT_EVENT, reason), false);
+  v.post_event(event_behavior(e, e, EVENT_EDIT_CHANGED, reason), false);
   return true;
 }
 
 bool masked_edit_ctl::notify_changing(view& v, element* e, int reason, tool::array<char16_t>& chars) {
-  event_behavior evt(e, e, CHANGING_EVENT, reason);
+  event_behavior evt(e, e, EVENT_EDIT_CHANGING, reason);
   evt.data = tool::value(tool::slice<char16_t>(chars));
   if (!v.send_event(evt)) return false;
   const tool::ustring replaced = evt.data.to_string();
@@ -804,13 +783,13 @@ bool masked_edit_ctl::step_by_key(view& v, element* e, uint32_t key, bool ctrl, 
   if (ctrl || shift || current < 0) return false;
   int delta = 0;
   switch (key) {
-    case KEY_DOWN: delta = -1; break;
-    case KEY_UP: delta = 1; break;
+    case KEY_ARROW_DOWN: delta = -1; break;
+    case KEY_ARROW_UP: delta = 1; break;
     case KEY_HOME: delta = -2; break;
     case KEY_END: delta = 2; break;
     default: return false;
   }
-  event_behavior evt(e, e, STEP_REQUEST, int((uint32_t(delta) << 16) | (uint32_t(current) & 0xFFFF)));
+  event_behavior evt(e, e, EVENT_STEP_REQUEST, int((uint32_t(delta) << 16) | (uint32_t(current) & 0xFFFF)));
   get_value(v, e, evt.data);
   if (v.send_event(evt)) {
     const int kept = current;
@@ -833,7 +812,7 @@ bool masked_edit_ctl::on_key(view& v, element* e, event_key& evt) {
   if (!((t && t->is_inside(e, true)) || e->state.is_current())) return false;
   const uint32_t mods = evt.get_flags();
   const bool ctrl = (mods & KEY_STATE_CONTROL) != 0, shift = (mods & KEY_STATE_SHIFT) != 0;
-  if (evt.cmd() == KEY_CHAR_CODE) {
+  if (evt.cmd() == KEY_CHAR) {
     const char16_t c = char16_t(evt.key_code);
     if (c == 127 || c < 32 || !is_editable(e) || mods == KEY_STATE_ALT || mods == (KEY_STATE_ALT | KEY_STATE_EXTENDED))
       return false;
@@ -861,7 +840,7 @@ bool masked_edit_ctl::on_key(view& v, element* e, event_key& evt) {
     if (at_end) v.move_focus(0);
     return true;
   }
-  if (evt.cmd() != KEY_DOWN_CODE || (mods & KEY_STATE_ALT)) return false;
+  if (evt.cmd() != KEY_DOWN || (mods & KEY_STATE_ALT)) return false;
   const bool editable = is_editable(e);
   switch (evt.key_code) {
     case KEY_BACKSPACE: return editable && erase_backward(v, e);
@@ -870,37 +849,37 @@ bool masked_edit_ctl::on_key(view& v, element* e, event_key& evt) {
       clear(v, e);
       notify_input(v, e, BY_CLEAR);
       return true;
-    case KEY_RIGHT:
+    case KEY_ARROW_RIGHT:
       if (current == groups.size() - 1) return false;
       select_group(v, e, current == -1 && groups.size() ? 0 : current + 1);
       return true;
-    case KEY_LEFT:
+    case KEY_ARROW_LEFT:
       if (current == 0) return false;
       select_group(v, e, current == -1 && groups.size() ? groups.size() - 1 : current - 1);
       return true;
-    case KEY_A:
+    case 'A':
       if (ctrl) {
         select_group(v, e, -1);
         return true;
       }
       break;
-    case KEY_C:
+    case 'C':
       if (ctrl && copy(v, e)) return true;
       break;
     case KEY_INSERT:
       if (shift) return editable && paste(v, e);
       if (ctrl && editable && cut(v, e)) return true;
       break;
-    case KEY_X:
+    case 'X':
       if (ctrl && editable && cut(v, e)) return true;
       break;
-    case KEY_V:
+    case 'V':
       if (ctrl && editable && paste(v, e)) return true;
       break;
-    case KEY_LEFT_SHIFT:
-    case KEY_RIGHT_SHIFT:
+    case KEY_SHIFT_LEFT:
+    case KEY_SHIFT_RIGHT:
       if (ctrl && e->get_style(&v)) {
-        e->attributes.set(symbol_v(ATTR_DIR), tool::ustring(evt.key_code == KEY_LEFT_SHIFT ? u"ltr" : u"rtl"));
+        e->attributes.set(symbol_v(ATTR_DIR), tool::ustring(evt.key_code == KEY_SHIFT_LEFT ? u"ltr" : u"rtl"));
         e->drop_layout(&v);
         e->relayout_in_place(&v);
         return true;
@@ -938,7 +917,7 @@ bool masked_edit_ctl::on_mouse(view& v, element* e, event_mouse& evt) {
       select_group(v, e, i == current ? i : -1);
       return true;
     }
-    case MOUSE_DCLICK:
+    case MOUSE_DOUBLE_CLICK:
       if (!main) return false;
       select_group(v, e, -1);
       return true;
@@ -946,7 +925,7 @@ bool masked_edit_ctl::on_mouse(view& v, element* e, event_mouse& evt) {
       const double d = evt.get_wheel_delta();
       if (d == 0) return false;
       select_group(v, e, group_under_pointer(e, evt));
-      event_key key(e, KEY_DOWN_CODE, d < 0 ? KEY_DOWN : KEY_UP, 0);
+      event_key key(e, KEY_DOWN, d < 0 ? KEY_ARROW_DOWN : KEY_ARROW_UP, 0);
       return on_key(v, e, key);
     }
     default: return false;
@@ -977,11 +956,11 @@ bool masked_edit_ctl::on_focus(view& v, element* e, event_focus& evt) {
 
 bool masked_edit_ctl::on_command(view& v, element* e, event_command& evt) {
   const uint32_t code = evt.cmd();
-  if (code != COMMAND_EXEC && code != COMMAND_QUERY) return false;
+  if (code != COMMAND_EXEC && code != COMMAND_CHECK) return false;
   const tool::ustring& name = evt.command;
   const bool is_cut = name == tool::ustring(u"edit:cut"), is_copy = name == tool::ustring(u"edit:copy"),
              is_paste = name == tool::ustring(u"edit:paste");
-  if (code == COMMAND_QUERY) {
+  if (code == COMMAND_CHECK) {
     int answer = COMMAND_UNAVAILABLE;
     if (is_cut || is_copy) answer = COMMAND_AVAILABLE;
     if (is_paste)

@@ -39,7 +39,6 @@ namespace html::behavior {
 class masked_edit_ctl : public ctl {
  public:
   enum group_type : int { G_NONE = 0, G_TEXT = 1, G_LETTERS = 2, G_INTEGER = 3, G_LEADING_ZERO = 4, G_ENUM = 5 };
-  enum : uint32_t { CHANGING_EVENT = 3, INPUT_EVENT = 4, STEP_REQUEST = 20, STATE_CHANGE = 149 };
   enum input_reason : int { BY_TYPING = 0, BY_PASTE = 1, BY_BACKSPACE = 2, BY_CLEAR = 3 };
   static constexpr int MAX_WIDTH = 100;
 

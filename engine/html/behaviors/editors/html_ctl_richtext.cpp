@@ -44,23 +44,6 @@ class richtext_ctl_factory : public ctl_factory {
 
 richtext_ctl_factory* the_factory = nullptr;
 
-enum : uint32_t { FOCUS_GOT = 2, FOCUS_LOST = 3, FOCUS_REQUEST = 4 };
-enum : uint32_t { X_DRAG_ENTER = 0, X_DRAG_LEAVE = 1, X_DRAG = 2, X_DROP = 3, X_DRAG_ACCEPT = 7 };
-enum : uint32_t {
-  KEY_ENTER = 257,
-  KEY_TAB = 258,
-  KEY_NUMPAD_0 = 320,
-  KEY_NUMPAD_9 = 329,
-  KEY_NUMPAD_DECIMAL = 330,
-  KEY_NUMPAD_DIVIDE = 331,
-  KEY_NUMPAD_MULTIPLY = 332,
-  KEY_NUMPAD_SUBTRACT = 333,
-  KEY_NUMPAD_ADD = 334,
-  KEY_NUMPAD_ENTER = 335,
-  KEY_SHIFT_LEFT = 340,
-  KEY_SHIFT_RIGHT = 344,
-};
-enum : uint32_t { CONTENT_MODIFICATION_EVENT = 26, INPUT_LANGUAGE_CHANGE_EVENT = 25 };
 constexpr uint32_t CARET_TIMER = 0, SPELL_TIMER = spell_check_timer_id;
 constexpr char16_t SELECTION_CARET_MARK = 0x86, SELECTION_ANCHOR_MARK = 0x87;
 
@@ -716,7 +699,7 @@ bool richtext_ctl::insert_image(view& v, const clipboard::image_item& img, const
   url += tool::string(b64.head(), b64.size());
   element* target = at.valid() ? at.node->nearest_element() : element_.ptr();
   if (target) {
-    event_behavior evt(target, target, paste_image_event, 0);
+    event_behavior evt(target, target, EVENT_PASTE_IMAGE, 0);
     evt.data = tool::value(tool::ustring(url));
     if (v.send_event(evt)) return true;
   }
@@ -1056,7 +1039,7 @@ bool richtext_ctl::on_behavior_event(view& v, element* e, event_behavior& evt) {
   if (!element_) return false;
   // The whole word: only a bubbling event that nobody handled yet.
   const uint32_t code = evt.code_word;
-  if (code == INPUT_LANGUAGE_CHANGE_EVENT) {
+  if (code == EVENT_INPUT_LANG_CHANGE) {
     // A language without a dictionary keeps the checker there is.
     tool::spell_checker_factory* factory = editor_spell_checker_factory();
     tool::handle<tool::spell_checker> c = factory ? factory->create(v.input_language) : nullptr;
@@ -1064,13 +1047,13 @@ bool richtext_ctl::on_behavior_event(view& v, element* e, event_behavior& evt) {
       spell_checker = c;
       check_spelling(v);
     }
-  } else if (code == context_menu_setup_event) {
+  } else if (code == EVENT_CONTEXT_MENU_SETUP) {
     prepare_context_menu(v, *this, evt);
-  } else if (code == behavior_click_event) {
+  } else if (code == EVENT_MENU_ITEM_CLICK) {
     // A menu's choice comes from the menu's anchor (the source) and names
     // the chosen item as its target.
     if (apply_suggestion(v, *this, evt.target.ptr())) return true;
-  } else if (code == EDIT_EVENT_INPUT) {
+  } else if (code == EVENT_EDIT_CHANGED) {
     schedule_spell_check(v);
   }
   return htmlarea_ctl::on_behavior_event(v, e, evt);
@@ -1083,10 +1066,10 @@ bool richtext_ctl::on_exchange(view& v, element* e, event_exchange& evt) {
   if (evt.code_word & SINKING) return false;
   const uint32_t code = evt.code_word & EVENT_CODE_MASK;
   switch (code) {
-    case X_DRAG_ENTER: return true;
-    case X_DRAG_LEAVE: return set_drop_mark(v, bookmark());
-    case X_DRAG:
-    case X_DROP: {
+    case EXCHANGE_DRAG_ENTER: return true;
+    case EXCHANGE_DRAG_LEAVE: return set_drop_mark(v, bookmark());
+    case EXCHANGE_DRAG:
+    case EXCHANGE_DROP: {
       element* r = root();
       const bookmark at = r->position_at(&v, evt.pos_view - r->view_position(&v), false);
       const bool from_here = evt.source.ptr() == e;
@@ -1094,7 +1077,7 @@ bool richtext_ctl::on_exchange(view& v, element* e, event_exchange& evt) {
       if (from_here && at.valid() && selection_ctx::anchor != selection_ctx::caret && range.first <= at &&
           at < range.second)
         return false;
-      if (code == X_DRAG) {
+      if (code == EXCHANGE_DRAG) {
         set_drop_mark(v, at);
         v.refresh(e, false);
         return true;
@@ -1105,7 +1088,7 @@ bool richtext_ctl::on_exchange(view& v, element* e, event_exchange& evt) {
       set_drop_mark(v, bookmark());
       return true;
     }
-    case X_DRAG_ACCEPT: {
+    case EXCHANGE_DRAG_ACCEPT: {
       if (evt.data)
         for (const tool::handle<clipboard::item>& it : evt.data->items) {
           const uint32_t f = it->format;

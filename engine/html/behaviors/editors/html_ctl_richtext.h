@@ -74,7 +74,6 @@ class richtext_history : public undo_stack {
 enum caret_phase : int { CARET_HIDDEN_PHASE = 1, CARET_SHOWN_PHASE = 2, CARET_STEADY_PHASE = 3 };
 
 inline constexpr uint32_t caret_blink_ms = 500;
-inline constexpr uint32_t paste_image_event = 141;
 inline constexpr uint32_t spell_check_delay_ms = 400;
 inline constexpr uint32_t spell_check_timer_id = 6;
 

@@ -30,22 +30,6 @@ class textarea_ctl_factory : public ctl_factory {
 
 textarea_ctl_factory* the_factory = nullptr;
 
-// The key event codes and the keys the control answers.
-enum : uint32_t { KEY_DOWN = 0, KEY_UP = 1, KEY_CHAR = 2, COMPOSITION_UPDATE = 3, COMPOSITION_END = 4 };
-enum : uint32_t { FOCUS_GOT = 2, FOCUS_LOST = 3 };
-enum : uint32_t {
-  MOUSE_LEAVE = 1,
-  MOUSE_MOVE = 2,
-  MOUSE_UP = 3,
-  MOUSE_DOWN = 4,
-  MOUSE_DCLICK = 5,
-  MOUSE_TCLICK = 15,
-  DRAG_REQUEST = 254,
-};
-enum : uint32_t { X_DRAG_ENTER = 0, X_DRAG_LEAVE = 1, X_DRAG = 2, X_DROP = 3, X_DRAG_ACCEPT = 7 };
-enum : uint32_t { MAIN_BUTTON = 1 };
-enum : uint32_t { CONTEXT_MENU_SETUP_EVENT = 15, CLICK_EVENT = 11, INPUT_LANG_CHANGE_EVENT = 25 };
-
 uint32_t key(const char* name) { return uint32_t(key_code_by_name(tool::make_slice(name))); }
 
 // White-space codes that keep the text's own line breaks and spaces.
@@ -134,7 +118,7 @@ tool::slice<char16_t> textarea_ctl::text_chars() const {
   return t ? tool::slice<char16_t>(t->chars.head(), t->chars.size()) : tool::slice<char16_t>();
 }
 
-tool::array<char16_t>& textarea_ctl::content_buffer(view& v, element* e) {
+tool::array<char16_t>& textarea_ctl::reshaped_content(view& v, element* e) {
   const child_list& kids = e->children;
   if (kids.size() == 2 && kids[0]->is_text() && kids[1]->is_text())
     return static_cast<html::text*>(kids[0].ptr())->chars;
@@ -191,7 +175,7 @@ void textarea_ctl::on_text_edited(view& v, element* e, int at, int removed, int 
 }
 
 void textarea_ctl::update_empty_state(view& v, element* e) {
-  const bool is_empty_now = content_buffer(v, e).size() == 0;
+  const bool is_empty_now = reshaped_content(v, e).size() == 0;
   if (is_empty_now == empty) return;
   empty = is_empty_now;
   v.add_to_update(e, UPDATE_REPAINT);
@@ -205,7 +189,7 @@ bool textarea_ctl::attach(view& v, element* e) {
     debug_printf(DEBUG_MARKUP, 2, "behavior:textarea requires white-space:pre or pre-wrap\n");
     return false;
   }
-  content_buffer(v, e);
+  reshaped_content(v, e);
   e->ensure_layout(&v);
   if (!e->is_text_block()) {
     text_block::setup(e);
@@ -236,7 +220,7 @@ void textarea_ctl::detach(view& v, element* e) {
 
 bool textarea_ctl::get_text(view& v, element* e, tool::ustring& out) {
   if (!e) return false;
-  const tool::array<char16_t>& chars = content_buffer(v, e);
+  const tool::array<char16_t>& chars = reshaped_content(v, e);
   out = tool::ustring(tool::slice<char16_t>(chars.head(), chars.size()));
   return true;
 }
@@ -255,7 +239,7 @@ bool textarea_ctl::set_value(view& v, element* e, const tool::value& val) {
 
 bool textarea_ctl::set_text(view& v, element* e, tool::slice<char16_t> text) {
   if (!e) return false;
-  tool::array<char16_t>& buf = content_buffer(v, e);
+  tool::array<char16_t>& buf = reshaped_content(v, e);
   if (tool::slice<char16_t>(buf.head(), buf.size()) == text) return true;
   tool::array<char16_t> copy;
   copy.push(text);
@@ -265,7 +249,7 @@ bool textarea_ctl::set_text(view& v, element* e, tool::slice<char16_t> text) {
   redo_top = nullptr;
   const int limit = max_length();
   if (limit > 0 && copy.size() >= limit) copy.size(limit);
-  tool::array<char16_t>& now = content_buffer(v, e);
+  tool::array<char16_t>& now = reshaped_content(v, e);
   now.clear();
   now.push(tool::slice<char16_t>(copy.head(), copy.size()));
   on_content_changed(v, e);
@@ -665,13 +649,13 @@ bool textarea_ctl::filter_text(tool::array<char16_t>& text) const {
 
 bool textarea_ctl::notify_changing(view& v, int reason) {
   if (!element_) return false;
-  event_behavior evt(element_, element_, EDIT_CHANGING_EVENT, reason);
+  event_behavior evt(element_, element_, EVENT_EDIT_CHANGING, reason);
   return v.send_event(evt);
 }
 
 bool textarea_ctl::notify_changing_text(view& v, int reason, tool::array<char16_t>& text) {
   if (!element_) return false;
-  event_behavior evt(element_, element_, EDIT_CHANGING_EVENT, reason);
+  event_behavior evt(element_, element_, EVENT_EDIT_CHANGING, reason);
   evt.data = tool::value(tool::ustring(tool::slice<char16_t>(text.head(), text.size())));
   const bool handled = v.send_event(evt);
   if (handled && evt.data.is_string()) {
@@ -688,7 +672,7 @@ bool textarea_ctl::notify_changed(view& v, int reason) {
   e->reset_style();
   if (reason != CHANGE_UNDO && undo_top) undo_top->end = caret;
   update_empty_state(v, e);
-  event_behavior evt(e, e, EDIT_INPUT_EVENT, reason);
+  event_behavior evt(e, e, EVENT_EDIT_CHANGED, reason);
   v.post_event(evt, true);
   return true;
 }
@@ -746,7 +730,7 @@ textarea_ctl::undo_group::~undo_group() {
 bool textarea_ctl::insert_chars_at(view& v, bookmark& pos, tool::slice<char16_t> chars, bool record_undo) {
   if (!chars.length) return true;
   if (!element_) return false;
-  tool::array<char16_t>& buf = content_buffer(v, element_);
+  tool::array<char16_t>& buf = reshaped_content(v, element_);
   const int at = tool::limit(index_of(pos), 0, buf.size());
   if (record_undo) record_insert(position_at_index(at), chars);
   buf.insert(at, chars);
@@ -757,7 +741,7 @@ bool textarea_ctl::insert_chars_at(view& v, bookmark& pos, tool::slice<char16_t>
 
 bookmark textarea_ctl::remove_chars_between(view& v, bookmark from, bookmark to, bool record_undo) {
   if (!element_) return to;
-  tool::array<char16_t>& buf = content_buffer(v, element_);
+  tool::array<char16_t>& buf = reshaped_content(v, element_);
   int a = index_of(from), b = index_of(to);
   if (a > b) std::swap(a, b);
   a = tool::limit(a, 0, buf.size());
@@ -1125,7 +1109,7 @@ bool textarea_ctl::on_key(view& v, element* e, event_key& evt) {
       const char16_t c = char16_t(evt.key_code);
       if (c == 127) return true;
       const uint32_t mods = evt.key_state & 0x3F;
-      if (!is_editable(e) || mods == 4 || mods == 36) return false;
+      if (!is_editable(e) || mods == KEY_STATE_ALT || mods == (KEY_STATE_ALT | KEY_STATE_EXTENDED)) return false;
       if (!tool::is_alnum(c)) schedule_spellcheck(v);
       if (c > 31 && accept_char(v, c, true)) return insert_char(v, c);
       if (c <= 31) warning_beep(v);
@@ -1135,11 +1119,11 @@ bool textarea_ctl::on_key(view& v, element* e, event_key& evt) {
       if (evt.key_state & KEY_STATE_ALT) return false;
       return handle_key_down(v, e, evt);
     case KEY_UP: return true;
-    case COMPOSITION_UPDATE:
-    case COMPOSITION_END: {
+    case KEY_COMPOSITION_UPDATE:
+    case KEY_COMPOSITION_END: {
       if (!is_editable(e) || !ime_allowed(e)) return true;
       const tool::slice<char16_t> text = evt.composition.chars;
-      if (code == COMPOSITION_UPDATE) {
+      if (code == KEY_COMPOSITION_UPDATE) {
         if (text.length) remove_selection_or_char(v, 0);
         remove_composition(&v);
         const event_int at = evt.composition.cursor;
@@ -1199,8 +1183,8 @@ bool textarea_ctl::on_command(view& v, element* e, event_command& evt) {
 bool textarea_ctl::on_behavior_event(view& v, element* e, event_behavior& evt) {
   if (evt.is_sinking()) return false;
   const uint32_t code = evt.code_word & EVENT_CODE_MASK;
-  if (code == CLICK_EVENT && evt.source && e && evt.source->attributes.get(symbol_v(ATTR_CLASS)) == u"replacement" &&
-      paste_allowed(v)) {
+  if (code == EVENT_MENU_ITEM_CLICK && evt.source && e &&
+      evt.source->attributes.get(symbol_v(ATTR_CLASS)) == u"replacement" && paste_allowed(v)) {
     element* item = evt.source;
     if (item->children.size() && item->children[0]->is_text()) {
       const html::text* t = static_cast<const html::text*>(item->children[0].ptr());
@@ -1218,7 +1202,7 @@ bool textarea_ctl::on_mouse(view& v, element* e, event_mouse& evt) {
   // down and again on the way up would place the caret twice.
   if (!element_ || e != element_ || evt.is_sinking()) return false;
   const uint32_t code = evt.code_word & EVENT_CODE_MASK;
-  const bool main_button = (evt.button_state & MAIN_BUTTON) != 0;
+  const bool main_button = (evt.button_state & MOUSE_BUTTON_MAIN) != 0;
   const bool shift = evt.key_state & KEY_STATE_SHIFT;
   auto hit = [&] { return e->position_at(&v, evt.pos, false); };
   auto in_selection = [&](const bookmark& bm) {
@@ -1264,16 +1248,16 @@ bool textarea_ctl::on_mouse(view& v, element* e, event_mouse& evt) {
       drag_candidate = tool::byte_v();
       return false;
     }
-    case DRAG_REQUEST:
+    case MOUSE_DRAG_REQUEST:
       if (drag_candidate.is_defined() && drag_candidate.val()) start_drag(v, e, evt);
       return false;
-    case MOUSE_DCLICK:
-    case MOUSE_TCLICK: {
+    case MOUSE_DOUBLE_CLICK:
+    case MOUSE_TRIPLE_CLICK: {
       if (!main_button) return false;
       refresh(v);
       v.set_focus_element(e, FOCUS_BY_CLICK, false);
       if (const bookmark at = hit(); at.valid()) place_caret(v, at, false);
-      if (code == MOUSE_TCLICK || (evt.key_state & KEY_STATE_CONTROL)) {
+      if (code == MOUSE_TRIPLE_CLICK || (evt.key_state & KEY_STATE_CONTROL)) {
         move_caret(v, MOVE_LINE_START, false);
         move_caret(v, MOVE_LINE_END, true);
       } else {
@@ -1320,16 +1304,16 @@ bool textarea_ctl::on_exchange(view& v, element* e, event_exchange& evt) {
     refresh(v);
   };
   switch (code) {
-    case X_DRAG_ENTER: return true;
-    case X_DRAG_LEAVE: set_drop(bookmark()); return true;
-    case X_DRAG:
-    case X_DROP: {
+    case EXCHANGE_DRAG_ENTER: return true;
+    case EXCHANGE_DRAG_LEAVE: set_drop(bookmark()); return true;
+    case EXCHANGE_DRAG:
+    case EXCHANGE_DROP: {
       const bookmark at = e->position_at(&v, evt.pos, false);
       const bool from_here = evt.source.ptr() == e;
       const bool onto_selection = from_here && at.valid() && anchor != caret && index_of(at) >= selection_start() &&
                                   index_of(at) < selection_end();
       if (onto_selection) return false;
-      if (code == X_DRAG) {
+      if (code == EXCHANGE_DRAG) {
         set_drop(at.valid() ? position_at_index(index_of(at)) : bookmark());
         return true;
       }
@@ -1342,7 +1326,7 @@ bool textarea_ctl::on_exchange(view& v, element* e, event_exchange& evt) {
       return true;
     }
     // The view looks for the element that takes the data: text it takes.
-    case X_DRAG_ACCEPT:
+    case EXCHANGE_DRAG_ACCEPT:
       if (!evt.data || !evt.data->get_as<clipboard::text_item>(clipboard::FORMAT_TEXT))
         evt.code_word |= DEFAULT_PREVENTED;
       return true;

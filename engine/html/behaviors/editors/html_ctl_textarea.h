@@ -9,9 +9,10 @@
 // Content shape: exactly two text nodes, the content (every character, line
 // breaks as "\n") and a node holding one "\n" that lets the caret stand on
 // the empty line after a final line break; the trailing node is never part
-// of the value. content_buffer restores the shape whenever the children are
-// anything else. Positions inside the control are bookmarks of the content
-// node; their linear index (pos + after) runs 0 .. length.
+// of the value. reshaped_content rebuilds the children into that shape
+// whenever they are anything else. Positions inside the control are
+// bookmarks of the content node; their linear index (pos + after) runs
+// 0 .. length.
 //
 // Every change of the characters is framed by two behavior events on the
 // element: "changing" (sent before, a handler may replace inserted text)
@@ -64,9 +65,6 @@ enum caret_move : int {
   MOVE_TEXT_END = 11,
 };
 
-// The behavior events of the editors.
-inline constexpr uint32_t EDIT_CHANGING_EVENT = 3;
-inline constexpr uint32_t EDIT_INPUT_EVENT = 4;
 // The element timers: the caret blink and the scheduled spell check.
 inline constexpr uint32_t CARET_TIMER_ID = 0;
 inline constexpr uint32_t SPELLCHECK_TIMER_ID = 6;
@@ -153,8 +151,10 @@ class textarea_ctl : public ctl, public selection_ctx {
   // The characters edits work on (the content node's; a password's real
   // ones).
   virtual tool::slice<char16_t> text_chars() const;
-  // The content node's characters after restoring the content shape.
-  virtual tool::array<char16_t>& content_buffer(view& v, element* e);
+  // The content node's characters, after rebuilding the element's children
+  // into the content shape when they have another (their text collected,
+  // the children replaced, the layout redone).
+  virtual tool::array<char16_t>& reshaped_content(view& v, element* e);
   virtual void on_content_changed(view& v, element* e);
   // `removed` characters at `at` of the content replaced by `inserted`
   // ones (already in the content node): taken into the laid-out text in

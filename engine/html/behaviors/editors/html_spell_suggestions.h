@@ -26,9 +26,6 @@ namespace behavior {
 
 class richtext_ctl;
 
-inline constexpr uint32_t context_menu_setup_event = 15;
-inline constexpr uint32_t behavior_click_event = 11;
-
 // The run of characters marked "misspell" that the position touches (the
 // character after it, else the one before): its ends and its text. False
 // when the position stands in no such run.

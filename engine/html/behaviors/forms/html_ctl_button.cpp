@@ -15,20 +15,6 @@ namespace html::behavior {
 
 namespace {
 
-// The mouse, key and focus codes the family answers.
-enum : uint32_t {
-  MOUSE_ENTER = 0,
-  MOUSE_LEAVE = 1,
-  MOUSE_MOVE = 2,
-  MOUSE_UP = 3,
-  MOUSE_DOWN = 4,
-  MOUSE_DCLICK = 5,
-  MOUSE_TICK = 7,
-};
-enum : uint32_t { KEY_DOWN = 0, KEY_UP = 1 };
-enum : uint32_t { FOCUS_BLUR = 3 };
-enum : uint32_t { KEY_SPACE = 32, KEY_ENTER = 257, KEY_RIGHT = 262, KEY_LEFT = 263, KEY_PAD_ENTER = 335 };
-
 template <class T> class family_factory : public ctl_factory {
  public:
   explicit family_factory(const char* name) : ctl_factory(name) {}
@@ -61,7 +47,7 @@ const gool::symbol& mixed_attr() {
 }
 
 bool is_main_button(const event_mouse& m) { return m.get_button() == 1; }
-bool main_button_held(const event_mouse& m) { return (m.button_state & 1) != 0; }
+bool main_button_held(const event_mouse& m) { return (m.button_state & MOUSE_BUTTON_MAIN) != 0; }
 
 // Whether the element under the event's point is the element or lies in it.
 bool hit_test(view& v, element* e, const event_mouse& m) {
@@ -143,12 +129,12 @@ void abutton::post(view& v, element* e, element* source, uint32_t code, int reas
 }
 
 bool abutton::on_press(view& v, element* e, element* source, bool pressed, bool by_mouse) {
-  if (pressed) post(v, e, source, BUTTON_PRESS, by_mouse ? BY_MOUSE : BY_KEY);
+  if (pressed) post(v, e, source, EVENT_BUTTON_PRESS, by_mouse ? BY_MOUSE : BY_KEY);
   return true;
 }
 
 bool abutton::on_click(view& v, element* e, element* source, bool by_mouse) {
-  post(v, e, source, BUTTON_CLICK, by_mouse ? BY_MOUSE : BY_KEY);
+  post(v, e, source, EVENT_BUTTON_CLICK, by_mouse ? BY_MOUSE : BY_KEY);
   return true;
 }
 
@@ -184,7 +170,7 @@ bool abutton::on_mouse(view& v, element* e, event_mouse& evt) {
       return false;
     }
     case MOUSE_LEAVE: set_pressed(e, false); return false;
-    case MOUSE_DCLICK:
+    case MOUSE_DOUBLE_CLICK:
       // The second press of a double click is one more "press" but does not
       // hold the control down (the element's default marked it pressed), so
       // the release that follows clicks nothing.
@@ -205,9 +191,9 @@ bool abutton::on_key(view& v, element* e, event_key& evt) {
   element* source = evt.target.ptr();
   if (evt.cmd() == KEY_DOWN) {
     if (!evt.no_modifiers()) return false;
-    if (key == KEY_RIGHT) return focus_neighbour(v, e, true);
-    if (key == KEY_LEFT) return focus_neighbour(v, e, false);
-    if (key == KEY_ENTER || key == KEY_PAD_ENTER) {
+    if (key == KEY_ARROW_RIGHT) return focus_neighbour(v, e, true);
+    if (key == KEY_ARROW_LEFT) return focus_neighbour(v, e, false);
+    if (key == KEY_ENTER || key == KEY_NUMPAD_ENTER) {
       pressed_key = key;
       if (!handles_enter(v, e)) return false;
     } else if (key != KEY_SPACE) {
@@ -222,7 +208,7 @@ bool abutton::on_key(view& v, element* e, event_key& evt) {
   }
   if (evt.cmd() == KEY_UP) {
     if (!e->state.is_pressed() || pressed_key != key) return false;
-    if (key != KEY_SPACE && !((key == KEY_ENTER || key == KEY_PAD_ENTER) && handles_enter(v, e))) return false;
+    if (key != KEY_SPACE && !((key == KEY_ENTER || key == KEY_NUMPAD_ENTER) && handles_enter(v, e))) return false;
     e->clear_state(&v, STATE_ACTIVE);
     set_pressed(e, false);
     pressed_key = 0;
@@ -258,17 +244,17 @@ bool abutton::focus_neighbour(view& v, element* e, bool forward) {
 }
 
 bool abutton::on_focus(view& v, element* e, event_focus& evt) {
-  if ((evt.cmd() & ~uint32_t(HANDLED)) == FOCUS_BLUR) set_pressed(e, false);
+  if ((evt.cmd() & ~uint32_t(HANDLED)) == FOCUS_LOST) set_pressed(e, false);
   return false;
 }
 
 bool abutton::on_behavior_event(view& v, element* e, event_behavior& evt) {
-  if (evt.cmd() == ACTIVATION_REQUEST && evt.target.ptr() == e) {
+  if (evt.cmd() == EVENT_ACTIVATION_REQUEST && evt.target.ptr() == e) {
     on_click(v, e, e, false);
     return true;
   }
   // A click of an element inside the button stops at the button.
-  return evt.cmd() == BUTTON_CLICK && evt.target.ptr() != e;
+  return evt.cmd() == EVENT_BUTTON_CLICK && evt.target.ptr() != e;
 }
 
 // --- button -----------------------------------------------------------------------------------------
@@ -339,7 +325,7 @@ bool checkbox::on_click(view& v, element* e, element* source, bool by_mouse) {
     put_box_state(v, e, s.is_checked() ? BOX_UNCHECKED : BOX_CHECKED);
   // The whole box, outline included: markers drawn outside it change too.
   v.refresh_area(e, gool::geom::rect_t<int>());
-  v.post_event(event_behavior(source, e, BUTTON_STATE_CHANGE, by_mouse ? BY_MOUSE : BY_KEY), false);
+  v.post_event(event_behavior(source, e, EVENT_BUTTON_STATE_CHANGED, by_mouse ? BY_MOUSE : BY_KEY), false);
   return abutton::on_click(v, e, source, by_mouse);
 }
 
@@ -513,7 +499,7 @@ void radio::set_checked(view& v, element* e, bool on) {
 void radio::check_and_notify(view& v, element* e, element* source, bool by_mouse) {
   if (e->state.is_checked()) return;
   set_checked(v, e, true);
-  v.post_event(event_behavior(source, e, BUTTON_STATE_CHANGE, by_mouse ? BY_MOUSE : BY_KEY), false);
+  v.post_event(event_behavior(source, e, EVENT_BUTTON_STATE_CHANGED, by_mouse ? BY_MOUSE : BY_KEY), false);
 }
 
 bool radio::on_click(view& v, element* e, element* source, bool by_mouse) {
@@ -541,13 +527,13 @@ tool::string clickable::get_behavior_name() const { return name_of(the_clickable
 
 bool clickable::on_method_call(view& v, element* e, method_params& params) {
   if (params.method != CLICK_METHOD_CALL) return false;
-  v.post_event(event_behavior(e, e, BUTTON_CLICK, BY_MOUSE), false);
+  v.post_event(event_behavior(e, e, EVENT_BUTTON_CLICK, BY_MOUSE), false);
   return true;
 }
 
 bool clickable::on_behavior_event(view& v, element* e, event_behavior& evt) {
-  if (evt.cmd() != ACTIVATION_REQUEST || evt.target.ptr() != e) return false;
-  v.post_event(event_behavior(e, e, BUTTON_CLICK, BY_ACTIVATION), false);
+  if (evt.cmd() != EVENT_ACTIVATION_REQUEST || evt.target.ptr() != e) return false;
+  v.post_event(event_behavior(e, e, EVENT_BUTTON_CLICK, BY_ACTIVATION), false);
   return true;
 }
 
@@ -558,7 +544,7 @@ bool clickable::on_mouse(view& v, element* e, event_mouse& evt) {
       if (target_in_popup(v, e, evt)) return false;
       set_pressed(e, true);
       e->used_style(&v);
-      event_behavior press(e, e, BUTTON_PRESS, BY_MOUSE);
+      event_behavior press(e, e, EVENT_BUTTON_PRESS, BY_MOUSE);
       v.send_event(press);
       // The press goes on to the element's other handlers, but the focus
       // stays where it was.
@@ -570,16 +556,16 @@ bool clickable::on_mouse(view& v, element* e, event_mouse& evt) {
       const bool was_pressed = e->state.is_pressed();
       set_pressed(e, false);
       if (!was_pressed || target_in_popup(v, e, evt)) return false;
-      v.post_event(event_behavior(e, e, BUTTON_CLICK, BY_MOUSE), false);
+      v.post_event(event_behavior(e, e, EVENT_BUTTON_CLICK, BY_MOUSE), false);
       return true;
     }
-    case MOUSE_DCLICK:
+    case MOUSE_DOUBLE_CLICK:
       if (target_in_popup(v, e, evt)) return false;
-      v.post_event(event_behavior(e, e, BUTTON_PRESS, BY_MOUSE), false);
+      v.post_event(event_behavior(e, e, EVENT_BUTTON_PRESS, BY_MOUSE), false);
       return true;
     case MOUSE_TICK:
       if (!e->state.is_pressed() || !hit_test(v, e, evt) || target_in_popup(v, e, evt)) return false;
-      v.post_event(event_behavior(e, e, BUTTON_PRESS, BY_MOUSE), false);
+      v.post_event(event_behavior(e, e, EVENT_BUTTON_PRESS, BY_MOUSE), false);
       return true;
     default: return false;
   }

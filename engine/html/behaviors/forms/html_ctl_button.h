@@ -49,15 +49,6 @@ class event_key;
 
 namespace html::behavior {
 
-// The behavior events of the family, and the activation request the
-// element's default action sends (access keys, accessibility tools).
-enum button_event : uint32_t {
-  BUTTON_CLICK = 0,
-  BUTTON_PRESS = 1,
-  BUTTON_STATE_CHANGE = 2,  // "input": a check box, radio or switch changed its state
-  ACTIVATION_REQUEST = 146,
-};
-
 // The reason a press or click carries.
 enum button_reason : int {
   BY_MOUSE = 0,

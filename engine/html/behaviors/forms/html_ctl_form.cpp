@@ -25,18 +25,10 @@ namespace html::behavior {
 
 namespace {
 
-enum : uint32_t {
-  EVENT_CLICK = 0,
-  EVENT_INPUT = 13,
-  EVENT_SUBMIT = 150,
-  EVENT_RESET = 151,
-  KEY_DOWN = 0,
-  KEY_ESCAPE = 256,
-  KEY_ENTER = 257,
-  KEY_NUMPAD_ENTER = 335,
-};
-
-bool is_value_change(uint32_t code) { return code == 2 || code == 4 || code == 5 || code == 6 || code == 13; }
+bool is_value_change(uint32_t code) {
+  return code == EVENT_BUTTON_STATE_CHANGED || code == EVENT_EDIT_CHANGED || code == EVENT_SELECTION_CHANGED ||
+         code == EVENT_VALUE_CHANGED || code == EVENT_OTHER_INPUT;
+}
 
 bool has_name(void*, element* e) { return e->attributes.get(symbol_v(ATTR_NAME)).length() > 0; }
 
@@ -196,14 +188,14 @@ bool form_ctl::set_value(view& v, element* e, const tool::value& val) {
 }
 
 bool form_ctl::request_submit(view& v, element* f, element* initiator) {
-  event_behavior evt(initiator, f, EVENT_SUBMIT, 0);
+  event_behavior evt(initiator, f, EVENT_FORM_SUBMIT, 0);
   evt.data = collect(v, f, initiator, true);
   v.send_event(evt);
   return true;
 }
 
 bool form_ctl::request_reset(view& v, element* f, element* initiator) {
-  event_behavior evt(initiator, f, EVENT_RESET, 0);
+  event_behavior evt(initiator, f, EVENT_FORM_RESET, 0);
   evt.data = initial_values;
   v.send_event(evt);
   return true;
@@ -211,7 +203,7 @@ bool form_ctl::request_reset(view& v, element* f, element* initiator) {
 
 bool form_ctl::on_behavior_event(view& v, element* e, event_behavior& evt) {
   const uint32_t code = evt.code_word;
-  if (code == EVENT_CLICK) {
+  if (code == EVENT_BUTTON_CLICK) {
     element* t = evt.target.ptr();
     if (!t) return false;
     const tool::ustring type = t->attributes.get(symbol_v(ATTR_TYPE));
@@ -221,18 +213,18 @@ bool form_ctl::on_behavior_event(view& v, element* e, event_behavior& evt) {
   }
   if (is_value_change(code)) {
     if (evt.target.ptr() != e) {
-      event_behavior input(evt.target.ptr(), e, EVENT_INPUT, 0);
+      event_behavior input(evt.target.ptr(), e, EVENT_OTHER_INPUT, 0);
       v.post_event(input, true);
     }
     return false;
   }
-  if (code == EVENT_SUBMIT) {
+  if (code == EVENT_FORM_SUBMIT) {
     submit(v, e, evt.data);
     return true;
   }
-  if (code == EVENT_RESET) {
+  if (code == EVENT_FORM_RESET) {
     apply_values(v, e, evt.data.is_undefined() ? initial_values : evt.data);
-    event_behavior input(evt.target.ptr(), e, EVENT_INPUT, 0);
+    event_behavior input(evt.target.ptr(), e, EVENT_OTHER_INPUT, 0);
     v.post_event(input, true);
     return true;
   }

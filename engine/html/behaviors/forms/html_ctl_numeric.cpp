@@ -17,11 +17,6 @@ namespace html::behavior {
 
 namespace {
 
-enum : uint32_t { MOUSE_DOWN = 4, MOUSE_DCLICK = 5, MOUSE_WHEEL = 6 };
-enum : uint32_t { KEY_DOWN = 0 };
-enum : uint32_t { KEY_DOWN_ARROW = 264, KEY_UP_ARROW = 265 };
-enum : uint32_t { FOCUS_OUT = 0, FOCUS_IN = 1, FOCUS_GOT = 2, FOCUS_LOST = 3 };
-
 template <class T> class numeric_factory : public ctl_factory {
  public:
   explicit numeric_factory(const char* name) : ctl_factory(name) {}
@@ -213,14 +208,14 @@ bool numeric_ctl::step(view& v, element* e, bool up, int reason) {
     if (hi.is_number() && d > setting_number(hi)) r = hi;
     if (lo.is_number() && d < setting_number(lo)) r = lo;
   }
-  event_behavior changing(e, e, NUMERIC_CHANGING, reason);
+  event_behavior changing(e, e, EVENT_EDIT_CHANGING, reason);
   changing.data = r;
   v.send_event(changing);
   r = changing.data;
   v.refresh_area(e, gool::geom::rect_t<int>());
   show(v, e, r);
   update_validity(v, e);
-  if (!(r == before)) v.post_event(event_behavior(e, e, NUMERIC_INPUT, reason), false);
+  if (!(r == before)) v.post_event(event_behavior(e, e, EVENT_EDIT_CHANGED, reason), false);
   return true;
 }
 
@@ -261,22 +256,22 @@ bool numeric_ctl::get_intrinsic_width(view& v, element* e, int& out) {
 bool numeric_ctl::on_behavior_event(view& v, element* e, event_behavior& evt) {
   const uint32_t code = evt.cmd();
   element* from = evt.target.ptr();
-  if (code == NUMERIC_PRESS && from) {
+  if (code == EVENT_BUTTON_PRESS && from) {
     if (from == button(e, 2)) return step(v, e, false, NUMERIC_BY_BUTTON);
     if (from == button(e, 1)) return step(v, e, true, NUMERIC_BY_BUTTON);
     return false;
   }
-  if (code == NUMERIC_INPUT && from && from == caption(e)) {
+  if (code == EVENT_EDIT_CHANGED && from && from == caption(e)) {
     update_validity(v, e);
-    v.post_event(event_behavior(e, e, NUMERIC_INPUT, evt.reason), false);
+    v.post_event(event_behavior(e, e, EVENT_EDIT_CHANGED, evt.reason), false);
     return true;
   }
   return false;
 }
 
 bool numeric_ctl::on_key(view& v, element* e, event_key& evt) {
-  if (evt.cmd() == KEY_DOWN && (evt.key_code == KEY_DOWN_ARROW || evt.key_code == KEY_UP_ARROW))
-    return step(v, e, evt.key_code == KEY_UP_ARROW, NUMERIC_BY_KEY);
+  if (evt.cmd() == KEY_DOWN && (evt.key_code == KEY_ARROW_DOWN || evt.key_code == KEY_ARROW_UP))
+    return step(v, e, evt.key_code == KEY_ARROW_UP, NUMERIC_BY_KEY);
   element* c = caption(e);
   if (!c) return false;
   const tool::handle<element> hold(c);
@@ -293,7 +288,7 @@ bool numeric_ctl::on_key(view& v, element* e, event_key& evt) {
 
 bool numeric_ctl::on_mouse(view& v, element* e, event_mouse& evt) {
   const uint32_t code = evt.cmd() & ~uint32_t(HANDLED);
-  if (code == MOUSE_DOWN || code == MOUSE_DCLICK) {
+  if (code == MOUSE_DOWN || code == MOUSE_DOUBLE_CLICK) {
     element* t = evt.target.ptr();
     if (!t || !t->is_inside(e, true)) return false;
     v.set_focus_element(e, FOCUS_BY_CLICK, false);

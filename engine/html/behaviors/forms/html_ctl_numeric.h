@@ -27,12 +27,6 @@
 
 namespace html::behavior {
 
-enum numeric_event : uint32_t {
-  NUMERIC_PRESS = 1,
-  NUMERIC_CHANGING = 3,
-  NUMERIC_INPUT = 4,
-};
-
 enum numeric_reason : int { NUMERIC_BY_WHEEL = 0, NUMERIC_BY_KEY = 1, NUMERIC_BY_BUTTON = 2 };
 
 class numeric_ctl : public ctl {

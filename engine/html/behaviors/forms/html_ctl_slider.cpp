@@ -16,21 +16,6 @@ namespace html::behavior {
 
 namespace {
 
-enum : uint32_t { MOUSE_ENTER = 0, MOUSE_LEAVE = 1, MOUSE_MOVE = 2, MOUSE_UP = 3, MOUSE_DOWN = 4, MOUSE_DCLICK = 5 };
-enum : uint32_t { MOUSE_WHEEL = 6 };
-enum : uint32_t { KEY_DOWN = 0, KEY_UP = 1 };
-enum : uint32_t {
-  KEY_RIGHT = 262,
-  KEY_LEFT = 263,
-  KEY_DOWN_ARROW = 264,
-  KEY_UP_ARROW = 265,
-  KEY_PAGE_UP = 266,
-  KEY_PAGE_DOWN = 267,
-  KEY_HOME = 268,
-  KEY_END = 269,
-};
-enum : uint32_t { GESTURE_PRESS = 2, GESTURE_PAN = 3 };
-
 class slider_ctl_factory : public ctl_factory {
  public:
   slider_ctl_factory() : ctl_factory("slider") {}
@@ -259,12 +244,12 @@ bool slider_ctl::get_knob_width(view& v, element* e, int& out) {
 }
 
 bool slider_ctl::notify_input(view& v, element* e, bool by_pointer) {
-  v.post_event(event_behavior(e, e, SLIDER_INPUT, by_pointer ? 0 : 1), true);
+  v.post_event(event_behavior(e, e, EVENT_BUTTON_STATE_CHANGED, by_pointer ? 0 : 1), true);
   return true;
 }
 
 bool slider_ctl::notify_commit(view& v, element* e, bool by_pointer) {
-  v.post_event(event_behavior(e, e, SLIDER_COMMIT, by_pointer ? 0 : 1), true);
+  v.post_event(event_behavior(e, e, EVENT_BUTTON_CLICK, by_pointer ? 0 : 1), true);
   return true;
 }
 
@@ -308,10 +293,10 @@ bool slider_ctl::on_key(view& v, element* e, event_key& evt) {
   const bool vertical = is_vertical(e);
   int s = 0;
   switch (evt.key_code) {
-    case KEY_RIGHT: s = vertical ? 0 : 1; break;
-    case KEY_LEFT: s = vertical ? 0 : -1; break;
-    case KEY_DOWN_ARROW: s = vertical ? -1 : 0; break;
-    case KEY_UP_ARROW: s = vertical ? 1 : 0; break;
+    case KEY_ARROW_RIGHT: s = vertical ? 0 : 1; break;
+    case KEY_ARROW_LEFT: s = vertical ? 0 : -1; break;
+    case KEY_ARROW_DOWN: s = vertical ? -1 : 0; break;
+    case KEY_ARROW_UP: s = vertical ? 1 : 0; break;
     case KEY_PAGE_UP: s = vertical ? 2 : -2; break;
     case KEY_PAGE_DOWN: s = vertical ? -2 : 2; break;
     case KEY_HOME: s = vertical ? 3 : -3; break;
@@ -356,7 +341,7 @@ bool slider_ctl::pointer_input(view& v, element* e, event_mouse& evt, bool verti
     case MOUSE_ENTER:
     case MOUSE_LEAVE: repaint(v, e); return false;
     case MOUSE_DOWN:
-    case MOUSE_DCLICK:
+    case MOUSE_DOUBLE_CLICK:
       if (evt.get_button() != 1) return false;
       v.set_focus_element(e, FOCUS_BY_CLICK, false);
       if (evt.target.ptr() != k) set_from_pointer(v, e, along);
@@ -383,8 +368,8 @@ bool slider_ctl::pointer_input(view& v, element* e, event_mouse& evt, bool verti
 
 bool slider_ctl::on_gesture(view& v, element* e, event_gesture& evt) {
   switch (evt.cmd()) {
-    case GESTURE_PRESS: v.set_focus_element(e, FOCUS_BY_CLICK, false); return true;
-    case GESTURE_PAN: set_from_pointer(v, e, is_vertical(e) ? evt.pos.y : evt.pos.x); return true;
+    case GESTURE_CODE_PRESS: v.set_focus_element(e, FOCUS_BY_CLICK, false); return true;
+    case GESTURE_CODE_PAN: set_from_pointer(v, e, is_vertical(e) ? evt.pos.y : evt.pos.x); return true;
     default: return false;
   }
 }

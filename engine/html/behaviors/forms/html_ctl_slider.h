@@ -32,8 +32,6 @@
 
 namespace html::behavior {
 
-enum slider_event : uint32_t { SLIDER_COMMIT = 0, SLIDER_INPUT = 2 };
-
 class slider_ctl : public ctl {
  public:
   tool::string get_behavior_name() const override;

@@ -35,15 +35,6 @@ tool::handle<ctl_factory> the_frame_set_factory;
 tool::handle<ctl_factory> the_form_factory;
 tool::handle<ctl_factory> the_style_bag_factory;
 
-// Behavior events of the document's life the frame sends or posts.
-enum : uint32_t {
-  EVENT_LOAD = 30,
-  EVENT_NAVIGATE = 127,
-  EVENT_DOCUMENT_COMPLETE = 152,
-  EVENT_DOCUMENT_CLOSE = 194,
-  EVENT_DOCUMENT_BEFORE_UNLOAD = 198,
-};
-
 constexpr char blank_markup[] = "<html><body></body></html>";
 
 tool::slice<uint8_t> blank_bytes() {
@@ -264,7 +255,7 @@ bool frame_ctl::replace_document(view& v, element* e, const tool::string& url, t
   event_scope batch(&v, e, false, true);
 
   if (old) {
-    event_behavior leaving(e, old, FRAME_LEAVING, 0);
+    event_behavior leaving(e, old, EVENT_FRAME_LEAVING, 0);
     if (v.send_event(leaving)) {
       // A history took the old document over: it leaves without unloading.
       e->remove_children(&v);
@@ -309,7 +300,7 @@ bool frame_ctl::replace_document(view& v, element* e, const tool::string& url, t
     event_behavior complete(d, d, EVENT_DOCUMENT_COMPLETE, 0);
     complete.data = doc_url;
     v.post_event(complete, true);
-    event_behavior load(d, d, EVENT_LOAD, 0);
+    event_behavior load(d, d, EVENT_IMAGE_LOAD, 0);
     load.data = doc_url;
     v.post_event(load, true);
   }
@@ -416,7 +407,7 @@ bool frame_ctl::on_behavior_event(view& v, element* e, event_behavior& evt) {
   document* current = current_document(v, e);
   if (!current) return false;
   switch (evt.code_word) {
-    case FRAME_UNLOAD: unload_document(v, current); return true;
+    case EVENT_DOCUMENT_UNLOADING: unload_document(v, current); return true;
     case EVENT_NAVIGATE: return navigate(v, e, current, evt);
     default: return false;
   }
@@ -433,10 +424,10 @@ bool frame_ctl::navigate(view& v, element* e, document* current, event_behavior&
     const tool::ustring sel = css_selector_with(u"[id=%s],[name=%s]", name.chars());
     if (element* found = find_first(&v, current, sel.chars(), false, false)) {
       const tool::handle<element> hold(found);
-      event_behavior leaving(e, current, FRAME_LEAVING, 1);
+      event_behavior leaving(e, current, EVENT_FRAME_LEAVING, 1);
       v.send_event(leaving);
       if (!v.scroll_to_view(found, true, 0)) {
-        event_behavior not_scrolled(e, found, FRAME_NOT_SCROLLED, 1);
+        event_behavior not_scrolled(e, found, EVENT_FRAME_NOT_SCROLLED, 1);
         v.send_event(not_scrolled);
       }
       return true;

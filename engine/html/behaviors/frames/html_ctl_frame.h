@@ -52,15 +52,6 @@ class request;
 
 namespace html::behavior {
 
-// Behavior event codes of frames and histories.
-enum frame_event : uint32_t {
-  FRAME_LEAVING = 153,       // a frame replaces its document or jumps to an anchor
-  FRAME_NOT_SCROLLED = 154,  // the anchor a frame jumped to was not scrolled to
-  HISTORY_BACK = 155,
-  HISTORY_FORWARD = 156,
-  FRAME_UNLOAD = 200,  // the document asks its frame to unload it
-};
-
 // The native method through which a history swaps a frame's document.
 inline constexpr uint32_t EXCHANGE_DOCUMENT_METHOD = 254;
 

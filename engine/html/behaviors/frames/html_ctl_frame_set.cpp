@@ -18,8 +18,6 @@ namespace html::behavior {
 
 namespace {
 
-enum : uint32_t { VISUAL_STATE_CHANGE = 17, CONTENT_CHANGE = 21, STATE_CHANGE = 149 };
-enum : uint32_t { MOUSE_MOVE = 2, MOUSE_UP = 3, MOUSE_DOWN = 4, MOUSE_CHECK = 4095 };
 // Stock cursors: resizing east-west and north-south.
 enum : int { CURSOR_EW_RESIZE = 7, CURSOR_NS_RESIZE = 8 };
 
@@ -177,7 +175,7 @@ void frame_set_ctl::on_size(view& v, element* e) {
 
 bool frame_set_ctl::on_behavior_event(view& v, element* e, event_behavior& evt) {
   element* t = evt.target.ptr();
-  if (evt.code_word == VISUAL_STATE_CHANGE && t && t->parent_element() == e) {
+  if (evt.code_word == EVENT_VISUAL_STATE_CHANGE && t && t->parent_element() == e) {
     tool::array<tool::handle<element>> frames;
     collect_frames(v, e, frames);
     if (frames.size() == 1) {
@@ -190,7 +188,7 @@ bool frame_set_ctl::on_behavior_event(view& v, element* e, event_behavior& evt) 
     } else {
       v.refresh(e, true);
     }
-  } else if (evt.code_word == CONTENT_CHANGE && t == e) {
+  } else if (evt.code_word == EVENT_CONTENT_CHANGE && t == e) {
     attach(v, e);
   }
   return false;
@@ -444,7 +442,7 @@ bool frame_set_ctl::on_mouse(view& v, element* e, event_mouse& evt) {
     e->remeasure(&v, false);
     v.refresh_area(e, gool::geom::rect_t<int>());
     v.update_window();
-    v.post_event(event_behavior(e, e, STATE_CHANGE, 0), true);
+    v.post_event(event_behavior(e, e, EVENT_STATE_CHANGE, 0), true);
   }
   return true;
 }

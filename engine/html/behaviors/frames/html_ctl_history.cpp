@@ -10,18 +10,7 @@
 
 namespace html::behavior {
 
-namespace {
-
-enum : uint32_t {
-  HISTORY_STATE_CHANGE = 157,
-  KEY_DOWN = 0,
-  KEY_ARROW_RIGHT = 262,
-  KEY_ARROW_LEFT = 263,
-  ALT = 4,
-  ALT_EXTENDED = 0x24,
-};
-
-}  // namespace
+namespace {}  // namespace
 
 history_ctl::~history_ctl() {
   entries.clear();
@@ -58,15 +47,15 @@ void history_ctl::detach(view& v, element* e) {
 
 bool history_ctl::on_behavior_event(view& v, element* e, event_behavior& evt) {
   switch (evt.code_word) {
-    case FRAME_LEAVING: push(v, e, evt); return true;
-    case FRAME_NOT_SCROLLED:
+    case EVENT_FRAME_LEAVING: push(v, e, evt); return true;
+    case EVENT_FRAME_NOT_SCROLLED:
       if (!entries.size()) return false;
       entries.pop();
       position = entries.size();
       notify(v, e);
       return true;
-    case HISTORY_BACK: return back(v, e);
-    case HISTORY_FORWARD: return forward(v, e);
+    case EVENT_HISTORY_BACK: return back(v, e);
+    case EVENT_HISTORY_FORWARD: return forward(v, e);
     default: return false;
   }
 }
@@ -135,17 +124,19 @@ bool history_ctl::go(view& v, element* h, int n) {
 }
 
 void history_ctl::notify(view& v, element* h) {
-  event_behavior evt(h, h, HISTORY_STATE_CHANGE, 0);
+  event_behavior evt(h, h, EVENT_HISTORY_STATE_CHANGE, 0);
   v.post_event(evt, false);
 }
 
 bool history_ctl::on_key(view& v, element* e, event_key& evt) {
-  if (evt.code_word != KEY_DOWN || (evt.key_state != ALT && evt.key_state != ALT_EXTENDED)) return false;
+  if (evt.code_word != KEY_DOWN ||
+      (evt.key_state != KEY_STATE_ALT && evt.key_state != (KEY_STATE_ALT | KEY_STATE_EXTENDED)))
+    return false;
   uint32_t code = 0;
   if (evt.key_code == KEY_ARROW_RIGHT)
-    code = HISTORY_FORWARD;
+    code = EVENT_HISTORY_FORWARD;
   else if (evt.key_code == KEY_ARROW_LEFT)
-    code = HISTORY_BACK;
+    code = EVENT_HISTORY_BACK;
   else
     return false;
   event_behavior move(e, e, code, 0);

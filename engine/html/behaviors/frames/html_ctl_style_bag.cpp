@@ -11,8 +11,6 @@ namespace html::behavior {
 
 namespace {
 
-constexpr uint32_t DISABLED_STATE_CHANGE = 18;
-
 tool::string owner_id(const element* e) { return tool::string(sequential_id_of(e)); }
 
 void add_sheet(view& v, document* d, element* e) {
@@ -100,7 +98,7 @@ bool style_bag_ctl::get_text(view&, element* e, tool::ustring& out) {
 }
 
 bool style_bag_ctl::on_behavior_event(view& v, element* e, event_behavior& evt) {
-  if (evt.code_word != DISABLED_STATE_CHANGE || evt.target.ptr() != e) return false;
+  if (evt.code_word != EVENT_DISABLED_STATE_CHANGE || evt.target.ptr() != e) return false;
   document* d = e->get_document();
   if (!d) return false;
   withdraw(d, e);

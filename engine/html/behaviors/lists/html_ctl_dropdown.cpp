@@ -18,20 +18,6 @@ namespace html::behavior {
 
 namespace {
 
-enum : uint32_t { KEY_DOWN_EVT = 0, KEY_CHAR_EVT = 2 };
-enum : uint32_t { MOUSE_UP_EVT = 3, MOUSE_DOWN_EVT = 4 };
-enum : uint32_t { FOCUS_OUT_EVT = 0, FOCUS_IN_EVT = 1 };
-enum : uint32_t {
-  KEY_ESCAPE = 256,
-  KEY_ENTER = 257,
-  KEY_TAB = 258,
-  KEY_DOWN = 264,
-  KEY_UP = 265,
-  KEY_PAGE_UP = 266,
-  KEY_PAGE_DOWN = 267,
-  KEY_HOME = 268,
-  KEY_END = 269,
-};
 // The placement of the open list: its top-left point at the element's
 // bottom-left one.
 inline constexpr uint32_t LIST_PLACEMENT = POPUP_PLACE_DEFAULT;
@@ -315,7 +301,7 @@ void dd_select_ctl::hide_popup(view& v, element* e, bool refocus) {
 }
 
 void dd_select_ctl::post_input_event(view& v, element* e, element* source, int reason) {
-  v.post_event(event_behavior(source, e, LIST_INPUT_EVENT, reason), true);
+  v.post_event(event_behavior(source, e, EVENT_VALUE_CHANGED, reason), true);
 }
 
 bool dd_select_ctl::is_toggle_target(view& v, element* e, element* target) {
@@ -328,15 +314,15 @@ bool dd_select_ctl::on_behavior_event(view& v, element* e, event_behavior& evt) 
   element* list = _popup_list.ptr();
   element* target = evt.target.ptr();
   switch (evt.cmd()) {
-    case PRESS_EVENT:
+    case EVENT_BUTTON_PRESS:
       if (!is_toggle_target(v, e, target)) return false;
-      v.post_event(event_behavior(e, e, DROPDOWN_OPEN_REQUEST, 0), true);
+      v.post_event(event_behavior(e, e, EVENT_DROPDOWN_OPEN_REQUEST, 0), true);
       return true;
-    case POPUP_READY_EVENT:
+    case EVENT_POPUP_READY:
       if (list && target == list && _caption) list->scroll_to_view(&v, _caption, 0, 2, false);
       return false;
-    case POPUP_DISMISSED_EVENT:
-    case POPUP_DISMISSED_EVENT | HANDLED:
+    case EVENT_POPUP_DISMISSED:
+    case EVENT_POPUP_DISMISSED | HANDLED:
       // the view names the popup as the target, its anchor as the source
       if (!list || target != list) return false;
       _dismissed = true;
@@ -344,7 +330,7 @@ bool dd_select_ctl::on_behavior_event(view& v, element* e, event_behavior& evt) 
       e->set_state(&v, ui_state(STATE_COLLAPSED));
       if (_chosen_option && _chosen_option != _option_at_open) post_input_event(v, e, _chosen_option, evt.reason);
       return false;
-    case LIST_CONTENT_CHANGE_EVENT:
+    case EVENT_CONTENT_CHANGE:
       if (list && inside(target, list)) {
         e->drop_layout(&v);
         v.add_to_update(e, update_kind(4));
@@ -353,32 +339,32 @@ bool dd_select_ctl::on_behavior_event(view& v, element* e, event_behavior& evt) 
         v.add_to_update(e, UPDATE_RELAYOUT);
       }
       return false;
-    case ACTIVATION_REQUEST_EVENT:
+    case EVENT_ACTIVATION_REQUEST:
       if (target != e) return false;
       if (is_popup_shown(v, e))
         hide_popup(v, e, true);
       else
-        v.post_event(event_behavior(e, e, DROPDOWN_OPEN_REQUEST, 0), true);
+        v.post_event(event_behavior(e, e, EVENT_DROPDOWN_OPEN_REQUEST, 0), true);
       return true;
-    case DROPDOWN_OPEN_REQUEST:
+    case EVENT_DROPDOWN_OPEN_REQUEST:
       if (target != e || is_popup_shown(v, e)) return false;
       if (_dismissed && uint32_t(uint32_t(v.get_ticks()) - _dismissed_at) <= REOPEN_GUARD_MS) return false;
       show_popup(v, e, true);
       return true;
-    case SINKING | LIST_CHANGE_EVENT: {
+    case SINKING | EVENT_OPTION_CHANGE: {
       if (!list || target != list) return false;
       update_caption(v, e);
       _chosen_option = evt.get_source();
       if (!is_popup_shown(v, e)) post_input_event(v, e, _chosen_option, evt.reason);
-      v.post_event(event_behavior(evt.get_source(), e, CURRENT_STATE_CHANGE_EVENT, 0), true);
+      v.post_event(event_behavior(evt.get_source(), e, EVENT_CURRENT_STATE_CHANGE, 0), true);
       return true;
     }
-    case SINKING | DROPDOWN_LIST_INPUT_EVENT:
+    case SINKING | EVENT_DROPDOWN_LIST_INPUT:
       if (!list || target != list) return false;
       update_caption(v, e);
       post_input_event(v, e, list, evt.reason);
       return true;
-    case SINKING | LIST_VALUE_CHANGE_EVENT:
+    case SINKING | EVENT_CHANGE:
       if (!is_editable(e) || !_caption || target != _caption) return false;
       _current_option = nullptr;
       _chosen_option = nullptr;
@@ -403,20 +389,20 @@ bool dd_select_ctl::on_key(view& v, element* e, event_key& evt) {
   element* list = _popup_list.ptr();
   if (!_caption || !_button || !list) return false;
   const tool::handle<element> hold(list);
-  if (evt.cmd() == (SINKING | KEY_DOWN_EVT)) {
+  if (evt.cmd() == (SINKING | KEY_DOWN)) {
     if (evt.key_code == KEY_TAB) hide_popup(v, e, true);
     return false;
   }
   const bool open = list->has_state(ui_state(STATE_POPUP));
-  if (evt.cmd() == KEY_DOWN_EVT) {
+  if (evt.cmd() == KEY_DOWN) {
     if (!open) {
-      if (evt.key_code == KEY_DOWN && !without_modifiers(evt)) {
+      if (evt.key_code == KEY_ARROW_DOWN && !without_modifiers(evt)) {
         show_popup(v, e, true);
         return true;
       }
       switch (evt.key_code) {
-        case KEY_DOWN:
-        case KEY_UP:
+        case KEY_ARROW_DOWN:
+        case KEY_ARROW_UP:
         case KEY_PAGE_UP:
         case KEY_PAGE_DOWN:
         case KEY_HOME:
@@ -444,7 +430,7 @@ bool dd_select_ctl::on_key(view& v, element* e, event_key& evt) {
     }
     return list->on_key(&v, evt);
   }
-  if (evt.cmd() == KEY_CHAR_EVT) {
+  if (evt.cmd() == KEY_CHAR) {
     if (open || !without_modifiers(evt)) return false;
     if (!list->on_key(&v, evt)) return false;
     update_caption(v, e);
@@ -456,7 +442,7 @@ bool dd_select_ctl::on_key(view& v, element* e, event_key& evt) {
 bool dd_select_ctl::on_mouse(view& v, element* e, event_mouse& evt) {
   element* list = _popup_list.ptr();
   if (!list) return false;
-  if (evt.cmd() == (SINKING | MOUSE_DOWN_EVT) && is_popup_shown(v, e)) {
+  if (evt.cmd() == (SINKING | MOUSE_DOWN) && is_popup_shown(v, e)) {
     if (inside(evt.target, list)) return false;
     hide_popup(v, e, true);
     return true;
@@ -464,12 +450,12 @@ bool dd_select_ctl::on_mouse(view& v, element* e, event_mouse& evt) {
   // A press on the drop-down's own box (beside a caption narrower than the
   // box) opens it as a press on the caption does; an editable one leaves the
   // press to its caption's editor.
-  if (evt.cmd() == MOUSE_DOWN_EVT && evt.target.ptr() == e && evt.is_first_button_only() && !is_editable(e) &&
+  if (evt.cmd() == MOUSE_DOWN && evt.target.ptr() == e && evt.is_first_button_only() && !is_editable(e) &&
       !is_popup_shown(v, e)) {
-    v.post_event(event_behavior(e, e, DROPDOWN_OPEN_REQUEST, 0), true);
+    v.post_event(event_behavior(e, e, EVENT_DROPDOWN_OPEN_REQUEST, 0), true);
     return true;
   }
-  if (evt.event_code() == MOUSE_UP_EVT && !evt.is_sinking() && is_popup_shown(v, e)) {
+  if (evt.event_code() == MOUSE_UP && !evt.is_sinking() && is_popup_shown(v, e)) {
     element* pressed = v.pressed_element.ptr();
     if (!inside(pressed, list) || !inside(evt.target, list)) return false;
     // The item of a release: the option under the pointer.
@@ -484,13 +470,13 @@ bool dd_select_ctl::on_mouse(view& v, element* e, event_mouse& evt) {
 bool dd_select_ctl::on_focus(view& v, element* e, event_focus& evt) {
   if (!_caption || !_button) return false;
   const uint32_t code = evt.cmd();
-  if (code == (SINKING | FOCUS_OUT_EVT)) {
+  if (code == (SINKING | FOCUS_OUT)) {
     if (!inside(evt.related.ptr(), e)) hide_popup(v, e, false);
     return false;
   }
-  if (code != FOCUS_IN_EVT && code != FOCUS_OUT_EVT) return false;
+  if (code != FOCUS_IN && code != FOCUS_OUT) return false;
   if (v.get_focus_element() == _caption.ptr()) {
-    if (code == FOCUS_IN_EVT) {
+    if (code == FOCUS_IN) {
       uint64_t bits = STATE_FOCUS;
       if (evt.cause == 2 || evt.cause == 3) bits |= STATE_TAB_FOCUS;
       e->set_state(ui_state(bits));

@@ -41,11 +41,6 @@ namespace html::behavior {
 // initialiser runs it last).
 void init_dropdown_behaviors();
 
-// Behavior events of the drop-down.
-inline constexpr uint32_t DROPDOWN_OPEN_REQUEST = 184;
-inline constexpr uint32_t POPUP_READY_EVENT = 8;
-inline constexpr uint32_t POPUP_DISMISSED_EVENT = 9;
-inline constexpr uint32_t PRESS_EVENT = 1;
 // A popup dismissed this recently (ms) is not opened again by a request.
 inline constexpr uint32_t REOPEN_GUARD_MS = 402;
 

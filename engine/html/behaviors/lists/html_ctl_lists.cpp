@@ -15,19 +15,6 @@ tool::handle<ctl_factory> the_expandable_factory;
 tool::handle<ctl_factory> the_collapsible_factory;
 tool::handle<ctl_factory> the_details_factory;
 
-enum : uint32_t {
-  EVENT_CLICK = 0,
-  EVENT_COLLAPSE = 144,
-  EVENT_EXPAND = 145,
-  KEY_DOWN = 0,
-  KEY_ARROW_DOWN = 264,
-  KEY_ARROW_UP = 265,
-  MOUSE_DOWN = 4,
-  MOUSE_DCLICK = 5,
-  FOCUS_OUT = 0,
-  FOCUS_IN = 1,
-};
-
 // Sets each bit on its own: setting several at once does nothing when one
 // of them is there already.
 void set_both(view& v, element* e, ui_state a, ui_state b) {
@@ -124,7 +111,7 @@ void collapsible_ctl::activate_item(view& v, element* list, element* item) {
 }
 
 bool expandable_ctl::on_mouse(view& v, element* e, event_mouse& evt) {
-  if ((evt.code_word != MOUSE_DOWN && evt.code_word != MOUSE_DCLICK) || !evt.is_first_button_only()) return false;
+  if ((evt.code_word != MOUSE_DOWN && evt.code_word != MOUSE_DOUBLE_CLICK) || !evt.is_first_button_only()) return false;
   if (element* item = find_item(e, evt.target.ptr())) {
     const tool::handle<element> hold(item);
     activate_item(v, e, item);
@@ -183,7 +170,7 @@ bool details_ctl::is_summary(view& v, element* details, element* target) {
 }
 
 bool details_ctl::on_behavior_event(view& v, element* e, event_behavior& evt) {
-  if (evt.code_word != EVENT_CLICK || !is_summary(v, e, evt.target.ptr())) return false;
+  if (evt.code_word != EVENT_BUTTON_CLICK || !is_summary(v, e, evt.target.ptr())) return false;
   toggle(v, e);
   return true;
 }

@@ -16,30 +16,6 @@ namespace html::behavior {
 
 namespace {
 
-enum : uint32_t { KEY_DOWN_EVT = 0 };
-enum : uint32_t {
-  MOUSE_ENTER_EVT = 0,
-  MOUSE_LEAVE_EVT = 1,
-  MOUSE_MOVE_EVT = 2,
-  MOUSE_UP_EVT = 3,
-  MOUSE_DOWN_EVT = 4,
-  MOUSE_DCLICK_EVT = 5,
-  // The popup's mouse-down outside it, naming the element that was hit.
-  MOUSE_OUTSIDE_EVT = 257,
-};
-enum : uint32_t { FOCUS_OUT_EVT = 0 };
-enum : uint32_t {
-  KEY_ESCAPE = 256,
-  KEY_ENTER = 257,
-  KEY_RIGHT = 262,
-  KEY_LEFT = 263,
-  KEY_DOWN = 264,
-  KEY_UP = 265,
-  KEY_KP_ENTER = 335,
-};
-// A button's own click, as the buttons send it.
-inline constexpr uint32_t BUTTON_CLICK_EVENT = 0;
-inline constexpr uint32_t MAIN_BUTTON = 1;
 // The popup mode byte of the menus' requests.
 inline constexpr uint16_t MENU_POPUP_MODE = 2;
 // Marks a selector's popup as the one of a value picker.
@@ -74,7 +50,7 @@ bool is_disabled_element(const element* e) {
 
 bool is_shown_popup(const element* e) { return e && e->state.is_popup(); }
 
-bool is_main_button(const event_mouse& evt) { return (evt.button_state & MAIN_BUTTON) != 0; }
+bool is_main_button(const event_mouse& evt) { return (evt.button_state & MOUSE_BUTTON_MAIN) != 0; }
 
 void kill_menu_timers(view& v, element* e) {
   v.kill_element_timer(e, MENU_OPEN_TIMER, 0, INTERNAL_TIMER);
@@ -107,9 +83,7 @@ bool post_item_event(view& v, element* item, element* source, uint32_t code, boo
 bool focusable_unless_disabled(const element* e) { return e && !e->has_disabled_attr(); }
 
 // A focus-out, also once handled.
-bool is_focus_out(const event_focus& evt) {
-  return !evt.is_sinking() && (evt.cmd() & ~uint32_t(HANDLED)) == FOCUS_OUT_EVT;
-}
+bool is_focus_out(const event_focus& evt) { return !evt.is_sinking() && (evt.cmd() & ~uint32_t(HANDLED)) == FOCUS_OUT; }
 
 // Offers the key to the element's behaviors and default handling; true
 // when handled.
@@ -264,7 +238,7 @@ tool::string menu_ctl::get_behavior_name() const { return factory_name(menu_fact
 bool menu_ctl::is_focusable(const element* e) const { return focusable_unless_disabled(e); }
 
 bool menu_ctl::notify_current_item(view& v, element* menu, element* item, bool deferred) {
-  return post_item_event(v, item, menu, MENU_ITEM_CURRENT_EVENT, deferred);
+  return post_item_event(v, item, menu, EVENT_MENU_ITEM_CURRENT, deferred);
 }
 
 bool menu_ctl::set_current_item(view& v, element* menu, element* item, bool deferred) {
@@ -304,7 +278,7 @@ bool menu_ctl::activate_item(view& v, tool::handle<element> menu, tool::handle<e
   element* sub = get_submenu(v, item);
   if (!sub) {
     set_current_item(v, menu, nullptr, by_mouse);
-    event_behavior click(anchor, item, MENU_ITEM_CLICK_EVENT, by_mouse ? 0 : 1);
+    event_behavior click(anchor, item, EVENT_MENU_ITEM_CLICK, by_mouse ? 0 : 1);
     v.send_event(click);
     // A "click" handler may have removed the menu, its item, even this
     // behavior: the closing holds all three and asks whether item and menu
@@ -328,7 +302,7 @@ bool menu_ctl::close_after_activation(view& v, element* item, element* menu) {
     if (is_shown_popup(p)) v.hide_popup_of(p);
   }
   if (menu->parent_element()) close_menu_chain(v, menu);
-  if (anchor) post_behavior_event(v, anchor, menu, MENU_CHAIN_CLOSED_EVENT, 0);
+  if (anchor) post_behavior_event(v, anchor, menu, EVENT_MENU_CHAIN_CLOSED, 0);
   return true;
 }
 
@@ -358,12 +332,12 @@ bool menu_ctl::on_mouse(view& v, element* e, event_mouse& evt) {
   if (evt.is_sinking()) return false;
   const tool::handle<element> hold(e);
   switch (evt.event_code()) {
-    case MOUSE_ENTER_EVT: v.kill_element_timer(e, MENU_CLOSE_TIMER, 0, INTERNAL_TIMER); return false;
-    case MOUSE_LEAVE_EVT:
+    case MOUSE_ENTER: v.kill_element_timer(e, MENU_CLOSE_TIMER, 0, INTERNAL_TIMER); return false;
+    case MOUSE_LEAVE:
       on_menu_leave(v, e, true);
       v.kill_element_timer(e, MENU_OPEN_TIMER, 0, INTERNAL_TIMER);
       return false;
-    case MOUSE_MOVE_EVT: {
+    case MOUSE_MOVE: {
       element* item = menu_item_at(v, e, evt.target);
       if (item && is_main_button(evt)) {
         v.scroll_to_view(item, false, SCROLL_DRAGGED_ITEM);
@@ -377,7 +351,7 @@ bool menu_ctl::on_mouse(view& v, element* e, event_mouse& evt) {
         v.kill_element_timer(e, MENU_OPEN_TIMER, 0, INTERNAL_TIMER);
       return true;
     }
-    case MOUSE_UP_EVT: {
+    case MOUSE_UP: {
       if (!is_main_button(evt)) return true;
       element* cur = get_current_menu_item(v, e);
       if (cur && cur == menu_item_at(v, e, evt.target))
@@ -386,13 +360,13 @@ bool menu_ctl::on_mouse(view& v, element* e, event_mouse& evt) {
         set_current_item(v, e, nullptr, true);
       return true;
     }
-    case MOUSE_DOWN_EVT:
-    case MOUSE_DCLICK_EVT: {
+    case MOUSE_DOWN:
+    case MOUSE_DOUBLE_CLICK: {
       element* item = is_main_button(evt) ? menu_item_at(v, e, evt.target) : nullptr;
       if (item) set_current_item(v, e, item, true);
       return true;
     }
-    case MOUSE_OUTSIDE_EVT:
+    case MOUSE_OUTSIDE:
       if (evt.get_related_target() && is_shown_popup(e)) v.update_popup_of(e, false);
       return false;
     default: return false;
@@ -405,7 +379,7 @@ bool menu_ctl::on_key(view& v, element* e, event_key& evt) {
   element* cur = get_current_menu_item(v, e);
   element* sub = get_submenu(v, cur);
   if (forward_key(v, cur, sub, evt)) return true;
-  if (evt.event_code() != KEY_DOWN_EVT) return false;
+  if (evt.event_code() != KEY_DOWN) return false;
   switch (evt.key_code) {
     case KEY_ESCAPE:
       if (!is_shown_popup(e)) return false;
@@ -413,23 +387,23 @@ bool menu_ctl::on_key(view& v, element* e, event_key& evt) {
       v.update_popup_of(e, false);
       return true;
     case KEY_ENTER:
-    case KEY_KP_ENTER: return activate_item(v, e, cur, false);
-    case KEY_RIGHT: {
+    case KEY_NUMPAD_ENTER: return activate_item(v, e, cur, false);
+    case KEY_ARROW_RIGHT: {
       if (!sub) return false;
       if (!is_shown_popup(sub)) open_submenu(v, sub, cur, get_popup_placement(v, sub));
       set_focusable_bit(sub, true);
       event_key down(evt);
-      down.key_code = KEY_DOWN;
+      down.key_code = KEY_ARROW_DOWN;
       return offer_key(v, sub, down);
     }
-    case KEY_LEFT:
+    case KEY_ARROW_LEFT:
       if (!is_shown_popup(sub)) return false;
       set_focusable_bit(sub, false);
       v.update_popup_of(sub, false);
       v.set_focus_element(e, FOCUS_BY_KEY_BACKWARD, false);
       return true;
-    case KEY_DOWN: return move_current(v, e, true);
-    case KEY_UP: return move_current(v, e, false);
+    case KEY_ARROW_DOWN: return move_current(v, e, true);
+    case KEY_ARROW_UP: return move_current(v, e, false);
     default: return false;
   }
 }
@@ -472,11 +446,11 @@ tool::string menu_bar_ctl::get_behavior_name() const { return factory_name(menu_
 bool menu_bar_ctl::is_focusable(const element* e) const { return focusable_unless_disabled(e); }
 
 bool menu_bar_ctl::notify_current_item(view& v, element* bar, element* item, bool by_mouse) {
-  return post_item_event(v, item, bar, MENU_ITEM_CURRENT_EVENT, by_mouse);
+  return post_item_event(v, item, bar, EVENT_MENU_ITEM_CURRENT, by_mouse);
 }
 
 bool menu_bar_ctl::post_item_click(view& v, element* bar, element* item, bool by_mouse) {
-  return !item || post_item_event(v, item, bar, MENU_ITEM_CLICK_EVENT, by_mouse);
+  return !item || post_item_event(v, item, bar, EVENT_MENU_ITEM_CLICK, by_mouse);
 }
 
 bool menu_bar_ctl::set_current_item(view& v, element* bar, element* item, bool by_mouse, bool open_popup) {
@@ -529,10 +503,10 @@ bool menu_bar_ctl::on_mouse(view& v, element* e, event_mouse& evt) {
   element* item = menu_item_at(v, e, evt.target);
   element* cur = get_current_menu_item(v, e);
   switch (evt.event_code()) {
-    case MOUSE_LEAVE_EVT:
+    case MOUSE_LEAVE:
       if (cur && !cur->state.is_owns_popup()) set_current_item(v, e, nullptr, true, false);
       return false;
-    case MOUSE_MOVE_EVT:
+    case MOUSE_MOVE:
       if (item == mouse_skip_item) return false;
       mouse_skip_item = nullptr;
       if (item && cur && item != cur)
@@ -540,12 +514,12 @@ bool menu_bar_ctl::on_mouse(view& v, element* e, event_mouse& evt) {
       else if (!item && cur && !cur->state.is_owns_popup())
         set_current_item(v, e, nullptr, true, false);
       return false;
-    case MOUSE_UP_EVT:
+    case MOUSE_UP:
       if (!is_main_button(evt) || !cur || cur != item) return false;
       if (!has_submenu(v, cur)) post_item_click(v, e, cur, true);
       return true;
-    case MOUSE_DOWN_EVT:
-    case MOUSE_DCLICK_EVT:
+    case MOUSE_DOWN:
+    case MOUSE_DOUBLE_CLICK:
       if (is_main_button(evt) && item && !item->state.is_owns_popup()) {
         v.set_focus_element(e, FOCUS_BY_CLICK, false);
         set_current_item(v, e, item, true, true);
@@ -561,14 +535,14 @@ bool menu_bar_ctl::on_key(view& v, element* e, event_key& evt) {
   element* cur = get_current_menu_item(v, e);
   element* sub = get_submenu(v, cur);
   if (forward_key(v, cur, sub, evt)) return true;
-  if (evt.event_code() != KEY_DOWN_EVT) return false;
+  if (evt.event_code() != KEY_DOWN) return false;
   const auto skip_mouse = [&] {
     if (!mouse_skip_item) mouse_skip_item = cur;
   };
   switch (evt.key_code) {
     case KEY_ENTER:
-    case KEY_DOWN:
-    case KEY_KP_ENTER:
+    case KEY_ARROW_DOWN:
+    case KEY_NUMPAD_ENTER:
       skip_mouse();
       if (sub) {
         show_item_popup(v, e, cur, false);
@@ -577,8 +551,8 @@ bool menu_bar_ctl::on_key(view& v, element* e, event_key& evt) {
       if (!cur) return false;
       post_item_click(v, e, cur, false);
       return true;
-    case KEY_RIGHT: skip_mouse(); return move_current(v, e, true);
-    case KEY_LEFT: skip_mouse(); return move_current(v, e, false);
+    case KEY_ARROW_RIGHT: skip_mouse(); return move_current(v, e, true);
+    case KEY_ARROW_LEFT: skip_mouse(); return move_current(v, e, false);
     default: return false;
   }
 }
@@ -588,12 +562,12 @@ bool menu_bar_ctl::on_behavior_event(view& v, element* e, event_behavior& evt) {
   element* target = evt.target;
   if (!target) return false;
   switch (evt.event_code()) {
-    case MENU_CHAIN_CLOSED_EVENT:
+    case EVENT_MENU_CHAIN_CLOSED:
       if (target->parent_element() != e) return false;
       set_current_item(v, e, target, false, false);
       v.set_focus_element(e, FOCUS_BY_PROGRAM, false);
       return true;
-    case MENU_ACCESS_KEY_EVENT:
+    case EVENT_ACTIVATION_REQUEST:
       if (target == e || !target->is_inside(e, false) || target->tag.val() != tag::T_LI || is_disabled_element(target))
         return false;
       post_item_click(v, e, target, false);
@@ -613,7 +587,7 @@ tool::handle<element> popup_menu_ctl::get_popup(view& v, element* e) {
   if (selector.length()) {
     if (element* found = find_first(&v, e->get_document(), selector.chars(), false, false)) return found;
   }
-  event_behavior request(e, e, MENU_POPUP_REQUEST_EVENT, 0);
+  event_behavior request(e, e, EVENT_POPUP_REQUEST, 0);
   if (v.send_event(request) && request.source && request.source.ptr() != e) popup = request.source;
   return popup;
 }
@@ -672,21 +646,21 @@ bool popup_menu_ctl::on_behavior_event(view& v, element* e, event_behavior& evt)
   if (evt.is_sinking()) return false;
   const tool::handle<element> hold(e);
   const uint32_t code = evt.event_code();
-  if (code == MENU_POPUP_READY_EVENT || code == MENU_POPUP_DISMISSING_EVENT) {
+  if (code == EVENT_POPUP_READY || code == EVENT_POPUP_DISMISSING) {
     const tool::handle<element> p = get_popup(v, e);
     if (p && evt.target.ptr() == p.ptr()) {
-      if (code == MENU_POPUP_READY_EVENT)
+      if (code == EVENT_POPUP_READY)
         popup_shown = true;
       else
         arm_timer(v, e, MENU_CLOSE_TIMER, MENU_CLOSE_DELAY_MS);
       return false;
     }
   }
-  if (code == MENU_ITEM_CLICK_EVENT) {
+  if (code == EVENT_MENU_ITEM_CLICK) {
     v.set_focus_element(e, FOCUS_BY_PROGRAM, false);
     return false;
   }
-  if (evt.target.ptr() != e || code != BUTTON_CLICK_EVENT) return false;
+  if (evt.target.ptr() != e || code != EVENT_BUTTON_CLICK) return false;
   const tool::handle<element> p = get_popup(v, e);
   if (p && e->is_inside(p, false)) return false;
   if (popup_shown) return true;
@@ -794,14 +768,14 @@ void popup_selector_ctl::prepare_popup(view& v, element* e, element* p) {
 }
 
 void popup_selector_ctl::post_input(view& v, element* e, int reason) {
-  post_behavior_event(v, e, e, MENU_INPUT_EVENT, reason);
+  post_behavior_event(v, e, e, EVENT_BUTTON_STATE_CHANGED, reason);
 }
 
 bool popup_selector_ctl::on_behavior_event(view& v, element* e, event_behavior& evt) {
   if (evt.is_sinking()) return false;
   const tool::handle<element> hold(e);
   switch (evt.event_code()) {
-    case MENU_ITEM_CLICK_EVENT: {
+    case EVENT_MENU_ITEM_CLICK: {
       element* item = evt.target;
       element* caption = get_caption(e);
       if (!evt.source || !caption || !item) return true;
@@ -813,7 +787,7 @@ bool popup_selector_ctl::on_behavior_event(view& v, element* e, event_behavior& 
       post_input(v, e, evt.reason);
       return true;
     }
-    case MENU_POPUP_READY_EVENT: {
+    case EVENT_POPUP_READY: {
       const tool::handle<element> p = get_popup(v, e);
       if (p) {
         if (element* chosen = find_first(&v, p, tool::make_slice(u":current"), false, false))

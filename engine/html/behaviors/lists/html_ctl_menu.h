@@ -46,18 +46,6 @@ class event_mouse;
 
 namespace html::behavior {
 
-// The behavior events of the menus.
-enum menu_event_code : uint32_t {
-  MENU_INPUT_EVENT = 2,
-  MENU_POPUP_REQUEST_EVENT = 7,
-  MENU_POPUP_READY_EVENT = 8,
-  MENU_ITEM_CURRENT_EVENT = 10,
-  MENU_ITEM_CLICK_EVENT = 11,
-  MENU_POPUP_DISMISSING_EVENT = 19,
-  MENU_CHAIN_CLOSED_EVENT = 34,
-  MENU_ACCESS_KEY_EVENT = 146,
-};
-
 // The timers of the menus.
 enum menu_timer_id : uint32_t {
   MENU_OPEN_TIMER = 1,   // 50 ms: opens the current item's sub-menu

@@ -27,23 +27,6 @@ namespace html::behavior {
 
 namespace {
 
-// Event codes and keys the lists answer.
-enum : uint32_t { KEY_PRESS = 0, KEY_RELEASE = 1, KEY_CHARACTER = 2 };
-enum : uint32_t { MOUSE_MOVE_EVT = 2, MOUSE_UP_EVT = 3, MOUSE_DOWN_EVT = 4, MOUSE_DCLICK_EVT = 5 };
-enum : uint32_t { FOCUS_OUT_EVT = 0, FOCUS_IN_EVT = 1 };
-enum : uint32_t {
-  KEY_SPACE = 32,
-  KEY_A = 65,
-  KEY_RIGHT = 262,
-  KEY_LEFT = 263,
-  KEY_DOWN_ARROW = 264,
-  KEY_UP_ARROW = 265,
-  KEY_PAGE_UP = 266,
-  KEY_PAGE_DOWN = 267,
-  KEY_HOME = 268,
-  KEY_END = 269,
-};
-inline constexpr uint32_t MAIN_BUTTON = 1;
 inline constexpr uint64_t SELECTION_BITS = STATE_CURRENT | STATE_CHECKED;
 // The system metric of a vertical scroll bar's width.
 inline constexpr int METRIC_VSCROLL_WIDTH = 19;
@@ -298,7 +281,7 @@ void select_ctl::update_option_state(view& v, element* list, element* option, ui
         restyle_option(v, was);
       }
       _current_option = option;
-      v.post_event(event_behavior(option, option, CURRENT_STATE_CHANGE_EVENT, 0), true);
+      v.post_event(event_behavior(option, option, EVENT_CURRENT_STATE_CHANGE, 0), true);
     }
     write_state(option, set, 0);
     restyle_option(v, option);
@@ -430,27 +413,27 @@ bool select_multiple_ctl::set_current_option(element* option) {
 void select_ctl::notify_change(view& v, element* list, element* option, int reason) {
   if (_suppress_events || !option) return;
   if (send_option_event(v, list, option, reason)) return;
-  const uint32_t code = is_dropdown_list(v, list) ? DROPDOWN_LIST_INPUT_EVENT : LIST_INPUT_EVENT;
+  const uint32_t code = is_dropdown_list(v, list) ? EVENT_DROPDOWN_LIST_INPUT : EVENT_VALUE_CHANGED;
   v.post_event(event_behavior(option, option, code, reason), true);
 }
 
 bool select_ctl::send_option_event(view& v, element* list, element* option, int reason) {
   if (_suppress_events) return false;
-  event_behavior evt(option, list, LIST_CHANGE_EVENT, reason);
+  event_behavior evt(option, list, EVENT_OPTION_CHANGE, reason);
   return v.send_event(evt);
 }
 
 void select_ctl::notify_checked(view& v, element* list, element* option, bool checked) {
   if (_suppress_events) return;
   tool::auto_state<bool> quiet(_suppress_events, true);
-  event_behavior evt(option, option, LIST_CHANGE_EVENT, checked ? 1 : 0);
+  event_behavior evt(option, option, EVENT_OPTION_CHANGE, checked ? 1 : 0);
   v.send_event(evt);
 }
 
 void select_ctl::notify_state_change(view& v, element* list, element* option, int reason) {
   if (_suppress_events) return;
   tool::auto_state<bool> quiet(_suppress_events, true);
-  event_behavior evt(option, option, OPTION_STATE_INPUT_EVENT, reason);
+  event_behavior evt(option, option, EVENT_SELECTION_CHANGED, reason);
   v.send_event(evt);
 }
 
@@ -648,7 +631,7 @@ bool select_ctl::get_intrinsic_height(view& v, element* e, int& out) {
 
 bool select_ctl::on_behavior_event(view& v, element* e, event_behavior& evt) {
   const uint32_t word = evt.cmd();
-  if ((word & ~uint32_t(HANDLED)) == (SINKING | LIST_CONTENT_CHANGE_EVENT)) {
+  if ((word & ~uint32_t(HANDLED)) == (SINKING | EVENT_CONTENT_CHANGE)) {
     if (element* cur = _current_option.ptr(); cur && !is_strictly_inside(cur, e)) {
       write_state(cur, 0, STATE_CURRENT);
       _current_option = nullptr;
@@ -660,14 +643,14 @@ bool select_ctl::on_behavior_event(view& v, element* e, event_behavior& evt) {
     return false;
   }
   if (selection_mode(v) != SELECTION_SINGLE) return false;
-  if ((word & ~uint32_t(HANDLED)) == CURRENT_STATE_CHANGE_EVENT) {
+  if ((word & ~uint32_t(HANDLED)) == EVENT_CURRENT_STATE_CHANGE) {
     element* option = evt.get_source();
     if (!is_enabled_option(option)) return false;
     tool::auto_state<bool> quiet(_suppress_events, true);
     set_current(v, e, option, 0, true);
     return true;
   }
-  if (word == ACTIVATION_REQUEST_EVENT) {
+  if (word == EVENT_ACTIVATION_REQUEST) {
     const tool::handle<element> target = evt.target;
     if (!is_enabled_option(target)) return false;
     if (set_current(v, e, target, 0, true)) notify_change(v, e, target, OPTION_BY_ACTIVATION);
@@ -693,7 +676,7 @@ bool select_ctl::on_command(view& v, element* e, event_command& evt) {
 }
 
 bool select_ctl::on_focus(view& v, element* e, event_focus& evt) {
-  return evt.cmd() == FOCUS_IN_EVT || evt.cmd() == FOCUS_OUT_EVT;
+  return evt.cmd() == FOCUS_IN || evt.cmd() == FOCUS_OUT;
 }
 
 // --- keys -----------------------------------------------------------------------------------------
@@ -702,19 +685,19 @@ bool select_ctl::on_key(view& v, element* e, event_key& evt) { return list_key(v
 
 bool select_ctl::list_key(view& v, element* e, event_key& evt) {
   switch (evt.cmd()) {
-    case KEY_CHARACTER:
+    case KEY_CHAR:
       if (evt.has_modifiers()) return false;
       return type_ahead(v, e, char16_t(evt.key_code));
-    case KEY_PRESS: break;
+    case KEY_DOWN: break;
     default: return false;
   }
   const bool horizontal = e->is_horizontal_flow();
   int move = 0;
   switch (evt.key_code) {
-    case KEY_RIGHT: move = horizontal ? OPTION_MOVE_NEXT : OPTION_MOVE_NEXT_COLUMN; break;
-    case KEY_LEFT: move = horizontal ? OPTION_MOVE_PREV : OPTION_MOVE_PREV_COLUMN; break;
-    case KEY_DOWN_ARROW: move = horizontal ? OPTION_MOVE_NEXT_ROW : OPTION_MOVE_NEXT; break;
-    case KEY_UP_ARROW: move = horizontal ? OPTION_MOVE_PREV_ROW : OPTION_MOVE_PREV; break;
+    case KEY_ARROW_RIGHT: move = horizontal ? OPTION_MOVE_NEXT : OPTION_MOVE_NEXT_COLUMN; break;
+    case KEY_ARROW_LEFT: move = horizontal ? OPTION_MOVE_PREV : OPTION_MOVE_PREV_COLUMN; break;
+    case KEY_ARROW_DOWN: move = horizontal ? OPTION_MOVE_NEXT_ROW : OPTION_MOVE_NEXT; break;
+    case KEY_ARROW_UP: move = horizontal ? OPTION_MOVE_PREV_ROW : OPTION_MOVE_PREV; break;
     case KEY_PAGE_UP: move = OPTION_MOVE_PAGE_UP; break;
     case KEY_PAGE_DOWN: move = OPTION_MOVE_PAGE_DOWN; break;
     case KEY_HOME: move = OPTION_MOVE_FIRST; break;
@@ -859,7 +842,7 @@ bool select_ctl::type_ahead(view& v, element* list, char16_t c) {
 }
 
 bool select_ctl::checkmark_key(view& v, element* list, event_key& evt) {
-  if (evt.cmd() != KEY_PRESS) return false;
+  if (evt.cmd() != KEY_DOWN) return false;
   if (evt.key_code == KEY_SPACE) {
     const tool::handle<element> cur = _current_option.ptr();
     if (!cur) return false;
@@ -870,7 +853,7 @@ bool select_ctl::checkmark_key(view& v, element* list, event_key& evt) {
     notify_change(v, list, cur, OPTION_BY_KEY);
     return true;
   }
-  if (evt.key_code == KEY_A && (evt.get_flags() & KEY_STATE_CONTROL)) {
+  if (evt.key_code == 'A' && (evt.get_flags() & KEY_STATE_CONTROL)) {
     tool::array<tool::handle<element>> options;
     for (element* o = next_in(list, nullptr); o; o = next_in(list, o))
       if (is_option(v, o)) options.push(tool::handle<element>(o));
@@ -892,26 +875,26 @@ bool select_ctl::on_mouse(view& v, element* e, event_mouse& evt) {
   const tool::handle<element> hold(e);
   const bool pressed = e->state.is_pressed();
   switch (evt.cmd()) {
-    case MOUSE_MOVE_EVT: {
-      if (!(evt.button_state & MAIN_BUTTON) || !pressed) return false;
+    case MOUSE_MOVE: {
+      if (!(evt.button_state & MOUSE_BUTTON_MAIN) || !pressed) return false;
       element* option = option_at(v, e, evt.target);
       return option && on_option_mouse(v, e, evt, option);
     }
-    case MOUSE_UP_EVT: {
+    case MOUSE_UP: {
       if (!pressed) return false;
       v.set_capture(nullptr);
       element* option = option_at(v, e, evt.target);
       return option && on_option_mouse(v, e, evt, option);
     }
-    case MOUSE_DOWN_EVT: {
-      if (evt.button_state & MAIN_BUTTON) {
+    case MOUSE_DOWN: {
+      if (evt.button_state & MOUSE_BUTTON_MAIN) {
         v.set_capture(e);
         v.set_focus_element(e, FOCUS_BY_CLICK, false);
       }
       element* option = option_at(v, e, evt.target);
       return option && on_option_mouse(v, e, evt, option);
     }
-    case MOUSE_DCLICK_EVT: {
+    case MOUSE_DOUBLE_CLICK: {
       if (!pressed) return false;
       element* option = option_at(v, e, evt.target);
       return option && on_option_mouse(v, e, evt, option);
@@ -922,14 +905,14 @@ bool select_ctl::on_mouse(view& v, element* e, event_mouse& evt) {
 
 bool select_ctl::on_option_mouse(view& v, element* list, event_mouse& evt, element* option) {
   const tool::handle<element> hold(option);
-  const bool main = (evt.button_state & MAIN_BUTTON) != 0;
+  const bool main = (evt.button_state & MOUSE_BUTTON_MAIN) != 0;
   switch (evt.cmd()) {
-    case MOUSE_MOVE_EVT:
+    case MOUSE_MOVE:
       if (!main || option == _current_option.ptr()) return false;
       set_current(v, list, option, evt.get_flags(), true);
       notify_change(v, list, option, OPTION_BY_MOUSE);
       return true;
-    case MOUSE_DOWN_EVT:
+    case MOUSE_DOWN:
       if (!main) return false;
       if (option != _checked_option.ptr()) {
         set_current(v, list, option, evt.get_flags(), true);
@@ -941,16 +924,16 @@ bool select_ctl::on_option_mouse(view& v, element* list, event_mouse& evt, eleme
 }
 
 bool select_multiple_ctl::on_option_mouse(view& v, element* list, event_mouse& evt, element* option) {
-  if (evt.cmd() != MOUSE_DOWN_EVT) return select_ctl::on_option_mouse(v, list, evt, option);
+  if (evt.cmd() != MOUSE_DOWN) return select_ctl::on_option_mouse(v, list, evt, option);
   const tool::handle<element> hold(option);
-  if ((evt.button_state & MAIN_BUTTON) && set_current(v, list, option, evt.get_flags(), true))
+  if ((evt.button_state & MOUSE_BUTTON_MAIN) && set_current(v, list, option, evt.get_flags(), true))
     notify_change(v, list, option, OPTION_BY_MOUSE);
   return true;
 }
 
 bool select_ctl::checkmark_option_mouse(view& v, element* list, event_mouse& evt, element* option) {
-  if (evt.cmd() != MOUSE_DOWN_EVT) return select_ctl::on_option_mouse(v, list, evt, option);
-  if (!(evt.button_state & MAIN_BUTTON)) return true;
+  if (evt.cmd() != MOUSE_DOWN) return select_ctl::on_option_mouse(v, list, evt, option);
+  if (!(evt.button_state & MOUSE_BUTTON_MAIN)) return true;
   const tool::handle<element> hold(option);
   set_current(v, list, option, evt.get_flags(), false);
   if (evt.icon_element == option) {

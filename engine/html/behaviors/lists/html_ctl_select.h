@@ -70,16 +70,6 @@ enum option_change_reason : int {
   OPTION_BY_ICON_PRESS = 3,
 };
 
-// The behavior events of the lists.
-inline constexpr uint32_t OPTION_STATE_INPUT_EVENT = 5;
-inline constexpr uint32_t LIST_INPUT_EVENT = 6;
-inline constexpr uint32_t LIST_CHANGE_EVENT = 12;
-inline constexpr uint32_t DROPDOWN_LIST_INPUT_EVENT = 14;
-inline constexpr uint32_t LIST_CONTENT_CHANGE_EVENT = 21;
-inline constexpr uint32_t LIST_VALUE_CHANGE_EVENT = 23;
-inline constexpr uint32_t CURRENT_STATE_CHANGE_EVENT = 29;
-inline constexpr uint32_t ACTIVATION_REQUEST_EVENT = 146;
-
 // Converts the text of an option's "value" attribute.
 using option_value_parser = tool::value (*)(tool::slice<char16_t> text);
 // The conversion an "as" text names: "string", "integer", "float",

@@ -10,12 +10,6 @@ namespace html::behavior {
 
 namespace {
 
-enum : uint32_t { KEY_PRESS = 0 };
-enum : uint32_t { MOUSE_UP_EVT = 3, MOUSE_DOWN_EVT = 4, MOUSE_DCLICK_EVT = 5 };
-enum : uint32_t { KEY_SPACE = 32, KEY_RIGHT = 262, KEY_LEFT = 263 };
-inline constexpr uint32_t MAIN_BUTTON = 1;
-inline constexpr uint32_t BUTTON_CLICK_EVENT = 0;
-
 ctl_factory* the_tree_factory = nullptr;
 ctl_factory* the_tree_view_factory = nullptr;
 ctl_factory* the_tree_checkmarks_factory = nullptr;
@@ -36,7 +30,7 @@ void set_expansion(view& v, element* node, bool open) {
   node->set_state(&v, open ? STATE_EXPANDED : STATE_COLLAPSED);
   node->reset_styles_deep();
   v.add_to_update(node, UPDATE_RELAYOUT);
-  v.post_event(event_behavior(node, node, open ? TREE_EXPAND_EVENT : TREE_COLLAPSE_EVENT, 0), false);
+  v.post_event(event_behavior(node, node, open ? EVENT_EXPAND : EVENT_COLLAPSE, 0), false);
 }
 
 // Whether the list mirrors its keys (the element's "isrtl" state).
@@ -112,9 +106,9 @@ bool tree_ctl::toggle(view& v, element* list, element* item, bool move) {
 }
 
 bool tree_ctl::on_key(view& v, element* e, event_key& evt) {
-  if (evt.cmd() == KEY_PRESS && (evt.key_code == KEY_RIGHT || evt.key_code == KEY_LEFT)) {
+  if (evt.cmd() == KEY_DOWN && (evt.key_code == KEY_ARROW_RIGHT || evt.key_code == KEY_ARROW_LEFT)) {
     const tool::handle<element> cur = _current_option.ptr();
-    const bool open = (evt.key_code == KEY_RIGHT) != is_rtl_list(e);
+    const bool open = (evt.key_code == KEY_ARROW_RIGHT) != is_rtl_list(e);
     return open ? expand(v, e, cur, true) : collapse(v, e, cur, true);
   }
   return select_ctl::on_key(v, e, evt);
@@ -123,13 +117,14 @@ bool tree_ctl::on_key(view& v, element* e, event_key& evt) {
 bool tree_ctl::on_mouse(view& v, element* e, event_mouse& evt) {
   const uint32_t code = evt.cmd();
   element* icon = evt.icon_element;
-  if ((code == MOUSE_DOWN_EVT || code == MOUSE_DCLICK_EVT) && is_node_option(icon))
+  if ((code == MOUSE_DOWN || code == MOUSE_DOUBLE_CLICK) && is_node_option(icon))
     return toggle(v, e, first_content_child(icon), false);
   return select_ctl::on_mouse(v, e, evt);
 }
 
 bool tree_ctl::on_option_mouse(view& v, element* list, event_mouse& evt, element* option) {
-  if (evt.cmd() == MOUSE_DCLICK_EVT && (evt.button_state & MAIN_BUTTON) && is_node_option(option->parent_element()))
+  if (evt.cmd() == MOUSE_DOUBLE_CLICK && (evt.button_state & MOUSE_BUTTON_MAIN) &&
+      is_node_option(option->parent_element()))
     return toggle(v, list, option, true);
   return select_ctl::on_option_mouse(v, list, evt, option);
 }
@@ -183,9 +178,9 @@ bool tree_view_ctl::toggle(view& v, element* list, element* option, bool move) {
 }
 
 bool tree_view_ctl::on_key(view& v, element* e, event_key& evt) {
-  if (evt.cmd() == KEY_PRESS && (evt.key_code == KEY_RIGHT || evt.key_code == KEY_LEFT)) {
+  if (evt.cmd() == KEY_DOWN && (evt.key_code == KEY_ARROW_RIGHT || evt.key_code == KEY_ARROW_LEFT)) {
     const tool::handle<element> cur = _current_option.ptr();
-    const bool open = (evt.key_code == KEY_RIGHT) != is_rtl_list(e);
+    const bool open = (evt.key_code == KEY_ARROW_RIGHT) != is_rtl_list(e);
     return open ? expand(v, e, cur, true) : collapse(v, e, cur, true);
   }
   return select_ctl::on_key(v, e, evt);
@@ -195,15 +190,15 @@ bool tree_view_ctl::on_mouse(view& v, element* e, event_mouse& evt) {
   element* icon = evt.icon_element;
   if (icon && is_option_like(icon)) {
     const uint32_t code = evt.cmd();
-    if ((code == MOUSE_DOWN_EVT || code == MOUSE_DCLICK_EVT) && is_node_option(icon)) return toggle(v, e, icon, false);
+    if ((code == MOUSE_DOWN || code == MOUSE_DOUBLE_CLICK) && is_node_option(icon)) return toggle(v, e, icon, false);
     // Releasing the button on a node's icon selects nothing.
-    if (code == MOUSE_UP_EVT && icon_kind(icon) == 1) return true;
+    if (code == MOUSE_UP && icon_kind(icon) == 1) return true;
   }
   return select_ctl::on_mouse(v, e, evt);
 }
 
 bool tree_view_ctl::on_option_mouse(view& v, element* list, event_mouse& evt, element* option) {
-  if (evt.cmd() == MOUSE_DCLICK_EVT && (evt.button_state & MAIN_BUTTON) && is_node_option(option)) {
+  if (evt.cmd() == MOUSE_DOUBLE_CLICK && (evt.button_state & MOUSE_BUTTON_MAIN) && is_node_option(option)) {
     element* node = option_up(list, evt.target);
     element* caption = is_node_option(node) ? first_content_child(node) : nullptr;
     if (caption && evt.target && evt.target->is_descendant_of(caption, true)) return toggle(v, list, option, true);
@@ -332,17 +327,17 @@ bool tree_checkmarks_ctl::set_value(view& v, element* e, const tool::value& val)
 
 bool tree_checkmarks_ctl::send_option_event(view& v, element* list, element* option, int reason) {
   if (_suppress_events) return false;
-  event_behavior evt(option, list, LIST_VALUE_CHANGE_EVENT, reason);
+  event_behavior evt(option, list, EVENT_CHANGE, reason);
   return v.send_event(evt);
 }
 
 void tree_checkmarks_ctl::notify_change(view& v, element* list, element* option, int reason) {
   if (_suppress_events || !option) return;
-  v.post_event(event_behavior(option, option, LIST_INPUT_EVENT, reason), false);
+  v.post_event(event_behavior(option, option, EVENT_VALUE_CHANGED, reason), false);
 }
 
 bool tree_checkmarks_ctl::on_key(view& v, element* e, event_key& evt) {
-  if (evt.cmd() == KEY_PRESS && evt.key_code == KEY_SPACE) {
+  if (evt.cmd() == KEY_DOWN && evt.key_code == KEY_SPACE) {
     const tool::handle<element> cur = _current_option.ptr();
     if (cur) {
       toggle_check(v, e, cur);
@@ -353,17 +348,17 @@ bool tree_checkmarks_ctl::on_key(view& v, element* e, event_key& evt) {
 }
 
 bool tree_checkmarks_ctl::on_behavior_event(view& v, element* e, event_behavior& evt) {
-  if (evt.cmd() == BUTTON_CLICK_EVENT) {
+  if (evt.cmd() == EVENT_BUTTON_CLICK) {
     const tool::handle<element> target = evt.target;
     toggle_check(v, e, target);
     return true;
   }
-  if (evt.cmd() == LIST_CONTENT_CHANGE_EVENT) sync_check_states(v, e);
+  if (evt.cmd() == EVENT_CONTENT_CHANGE) sync_check_states(v, e);
   return tree_view_ctl::on_behavior_event(v, e, evt);
 }
 
 bool tree_checkmarks_ctl::on_option_mouse(view& v, element* list, event_mouse& evt, element* option) {
-  if (evt.cmd() == MOUSE_DOWN_EVT && (evt.button_state & MAIN_BUTTON) && evt.icon_element) {
+  if (evt.cmd() == MOUSE_DOWN && (evt.button_state & MOUSE_BUTTON_MAIN) && evt.icon_element) {
     const bool node_mark = is_node_option(option) && first_content_child(option) == evt.icon_element;
     const bool leaf_mark = is_leaf_option(option) && option == evt.icon_element;
     if (node_mark || leaf_mark) {

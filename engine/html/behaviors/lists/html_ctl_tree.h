@@ -33,10 +33,6 @@ namespace html::behavior {
 // The check states of tree_view_ctl::check_state.
 enum check_state_code : int { CHECK_UNCHECKED = 1, CHECK_CHECKED = 2, CHECK_INCOMPLETE = 3 };
 
-// The behavior events of the trees.
-inline constexpr uint32_t TREE_COLLAPSE_EVENT = 144;
-inline constexpr uint32_t TREE_EXPAND_EVENT = 145;
-
 class tree_ctl : public select_ctl {
  public:
   tree_ctl();

@@ -151,7 +151,7 @@ int vlist_ctl::request_items(view& v, int count, int where, tool::int_v start) {
   const tool::handle<element> hold(e);
   const tool::handle<ctl> self(this);
   const int before = record_count();
-  event_behavior evt(e, e, CONTENT_REQUIRED_EVENT, count);
+  event_behavior evt(e, e, EVENT_CONTENT_REQUIRED, count);
   evt.set_bubbles(false);
   tool::value data = tool::value::make_map();
   data.set_item(tool::value("length"), tool::value(count));
@@ -287,7 +287,7 @@ void vlist_animator::notify_scrolled(view* v, element* e, int, int) {
 
 void vlist_ctl::fire_scrolled(view& v, int y) {
   const vlist_metrics m = metrics(v);
-  event_scroll evt(_element, VLIST_SCROLLED, true, saturate(m.before_height + y), 0, 0);
+  event_scroll evt(_element, SCROLL_CODE_NOTIFICATION, true, saturate(m.before_height + y), 0, 0);
   v.fire_script_event(_element, evt);
 }
 
@@ -480,7 +480,7 @@ bool vlist_ctl::on_scroll_gesture(view& v, element* e, float dx, float dy, int f
 }
 
 bool vlist_ctl::on_gesture(view& v, element* e, event_gesture& evt) {
-  if (evt.event_code() == 0 && alive()) own_animator()->last_step_time = v.get_ticks();
+  if (evt.event_code() == GESTURE_CODE_START && alive()) own_animator()->last_step_time = v.get_ticks();
   return false;
 }
 
@@ -505,9 +505,9 @@ bool vlist_ctl::on_scroll(view& v, element* e, event_scroll& evt) {
     return true;
   };
   switch (evt.event_code()) {
-    case VLIST_HOME: return advance_to(v, 0, 0);
-    case VLIST_END: return jump_to_end();
-    case VLIST_STEP_PLUS:
+    case SCROLL_CODE_HOME: return advance_to(v, 0, 0);
+    case SCROLL_CODE_END: return jump_to_end();
+    case SCROLL_CODE_STEP_PLUS:
       visible_items(v, first, last);
       if (first && last) {
         const int64_t n = items_before + first->element_index() + 1;
@@ -515,21 +515,21 @@ bool vlist_ctl::on_scroll(view& v, element* e, event_scroll& evt) {
         return advance_to(v, n, 0);
       }
       [[fallthrough]];
-    case VLIST_STEP_MINUS:
+    case SCROLL_CODE_STEP_MINUS:
       if (!first) visible_items(v, first, last);
       if (first && last) {
         const int64_t n = items_before + first->element_index() - 1;
         return advance_to(v, n < 0 ? 0 : n, 0);
       }
       [[fallthrough]];
-    case VLIST_PAGE_MINUS:
+    case SCROLL_CODE_PAGE_MINUS:
       if (!first) visible_items(v, first, last);
       if (first && last) {
         const int64_t k = tool::max(1, last->element_index() - first->element_index());
         return advance_to(v, tool::max<int64_t>(0, items_before + first->element_index() - k), 0);
       }
       return false;
-    case VLIST_PAGE_PLUS:
+    case SCROLL_CODE_PAGE_PLUS:
       visible_items(v, first, last);
       if (first && last) {
         const int64_t n = tool::max(1, last->element_index()) + items_before;
@@ -537,7 +537,7 @@ bool vlist_ctl::on_scroll(view& v, element* e, event_scroll& evt) {
         return advance_to(v, n, 0);
       }
       return false;
-    case VLIST_POSITION: return scroll_to_offset(v, evt.pos);
+    case SCROLL_CODE_POS: return scroll_to_offset(v, evt.pos);
     default: return false;
   }
 }
@@ -562,9 +562,9 @@ bool vlist_ctl::navigate(view& v, const tool::value& what, tool::int_v index) {
     const char16_t* name;
     uint32_t code;
   };
-  static constexpr name_code names[] = {{u"start", VLIST_HOME},         {u"end", VLIST_END},
-                                        {u"pagenext", VLIST_PAGE_PLUS}, {u"pageprior", VLIST_PAGE_MINUS},
-                                        {u"itemnext", VLIST_STEP_PLUS}, {u"itemprior", VLIST_STEP_MINUS}};
+  static constexpr name_code names[] = {{u"start", SCROLL_CODE_HOME},         {u"end", SCROLL_CODE_END},
+                                        {u"pagenext", SCROLL_CODE_PAGE_PLUS}, {u"pageprior", SCROLL_CODE_PAGE_MINUS},
+                                        {u"itemnext", SCROLL_CODE_STEP_PLUS}, {u"itemprior", SCROLL_CODE_STEP_MINUS}};
   const tool::ustring s = what.get_string();
   if (s == u"position") return index.is_defined() && advance_to(v, index.val(), 0);
   for (const name_code& n : names) {

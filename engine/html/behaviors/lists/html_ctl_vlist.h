@@ -44,21 +44,8 @@ class event_scroll;
 
 namespace html::behavior {
 
-inline constexpr uint32_t CONTENT_REQUIRED_EVENT = 254;
 inline constexpr int DEFAULT_WINDOW_SIZE = 160;
 inline constexpr int DEFAULT_BATCH_SIZE = 80;
-
-// The scroll-event codes the list answers.
-enum vlist_scroll_code : uint32_t {
-  VLIST_HOME = 0,
-  VLIST_END = 1,
-  VLIST_STEP_PLUS = 2,
-  VLIST_STEP_MINUS = 3,
-  VLIST_PAGE_PLUS = 4,
-  VLIST_PAGE_MINUS = 5,
-  VLIST_POSITION = 6,
-  VLIST_SCROLLED = 13,
-};
 
 // The heights of the whole data set as the buffer estimates them.
 struct vlist_metrics {

@@ -245,9 +245,9 @@ uint32_t ds_video_ctl::step(view* v, element* e, uint64_t) {
 bool ds_video_ctl::on_behavior_event(view& v, element* e, event_behavior& evt) {
   const bool answer = video_ctl::on_behavior_event(v, e, evt);
   const uint32_t word = evt.code_word & ~uint32_t(HANDLED);
-  if (word == (VIDEO_START_EVENT | SINKING))
+  if (word == (EVENT_VIDEO_START | SINKING))
     start_frame_animation(&v, e);
-  else if (word == (VIDEO_STOP_EVENT | SINKING))
+  else if (word == (EVENT_VIDEO_STOP | SINKING))
     stop_frame_animation(&v, e);
   return answer;
 }

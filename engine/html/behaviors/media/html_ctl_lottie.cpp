@@ -76,7 +76,7 @@ void lottie_ctl::wait_for_render() {
 void lottie_ctl::post_event(uint32_t code, uint8_t reason) {
   if (!view_ || !element_) return;
   event_behavior evt(element_, element_, code, reason);
-  if (code == LOTTIE_ANIMATION_EVENT) evt.data = tool::value(tool::ustring(u"lottieAnimation"));
+  if (code == EVENT_ANIMATION) evt.data = tool::value(tool::ustring(u"lottieAnimation"));
   view_->post_event(evt, true);
 }
 
@@ -104,7 +104,7 @@ void lottie_ctl::detach(view& v, element* e) {
 }
 
 void lottie_ctl::on_attribute_change(view& v, element* e, gool::symbol name) {
-  post_event(LOTTIE_CONTENT_MODIFICATION_EVENT, 0);
+  post_event(EVENT_CONTENT_MODIFICATION, 0);
 }
 
 bool lottie_ctl::get_intrinsic_width(view& v, element* e, int& out) {
@@ -275,7 +275,7 @@ bool lottie_ctl::render_frame(view* v, element* e) {
         return false;
       }
       frame = start_frame;
-      post_event(LOTTIE_ANIMATION_EVENT, LOTTIE_LOOP_REASON);
+      post_event(EVENT_ANIMATION, LOTTIE_LOOP_REASON);
     }
   } else if (frame <= start_frame) {
     // Below the range too: counting down would never meet its start.
@@ -301,7 +301,7 @@ bool lottie_ctl::render_frame(view* v, element* e) {
     --frame;
     if (frame == start_frame && loop) {
       frame = end_frame;
-      post_event(LOTTIE_ANIMATION_EVENT, LOTTIE_LOOP_REASON);
+      post_event(EVENT_ANIMATION, LOTTIE_LOOP_REASON);
     }
   }
   return true;

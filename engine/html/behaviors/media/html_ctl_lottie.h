@@ -45,8 +45,6 @@ class request;
 namespace html::behavior {
 
 inline constexpr int LOTTIE_CTL_TYPE = 39;
-inline constexpr uint32_t LOTTIE_ANIMATION_EVENT = 160;  // reasons: 0 end, 1 start, 2 loop
-inline constexpr uint32_t LOTTIE_CONTENT_MODIFICATION_EVENT = 26;
 inline constexpr uint8_t LOTTIE_LOOP_REASON = 2;
 inline constexpr int LOTTIE_MAX_SURFACE_SIDE = 4096;
 

@@ -119,10 +119,10 @@ bool video_ctl::draw_foreground(view* v, element* e, gool::graphics* gx, gool::g
 
 bool video_ctl::on_behavior_event(view& v, element* e, event_behavior& evt) {
   const uint32_t word = evt.code_word & ~uint32_t(HANDLED);
-  if (word == (VIDEO_START_EVENT | SINKING)) {
+  if (word == (EVENT_VIDEO_START | SINKING)) {
     // The search travels up from the video; a coordinator answers by
     // putting its own element in the event.
-    event_behavior search(e, e, VIDEO_COORDINATE_EVENT, 0);
+    event_behavior search(e, e, EVENT_VIDEO_COORDINATE, 0);
     if (v.send_event(search) && search.target && search.target.ptr() != e) coordinator = search.target.ptr();
   }
   return ctl::on_behavior_event(v, e, evt);

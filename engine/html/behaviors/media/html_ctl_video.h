@@ -87,9 +87,9 @@ class video_ctl : public ctl, public animation {
   // --- members ----------------------------------------------------------------------
   // The script's "load": the text resolved against the element's document.
   bool load_url(tool::slice<char16_t> text);
-  void notify_ready(uint8_t reason) { post(VIDEO_READY_EVENT, reason); }
-  void notify_started(uint8_t reason) { post(VIDEO_START_EVENT, reason); }
-  void notify_stopped(uint8_t reason) { post(VIDEO_STOP_EVENT, reason); }
+  void notify_ready(uint8_t reason) { post(EVENT_VIDEO_READY, reason); }
+  void notify_started(uint8_t reason) { post(EVENT_VIDEO_START, reason); }
+  void notify_stopped(uint8_t reason) { post(EVENT_VIDEO_STOP, reason); }
   bool has_coordinator() const { return coordinator.ptr() != nullptr; }
   bool start_frame_animation(view* v, element* e);
   bool stop_frame_animation(view* v, element* e);

@@ -46,8 +46,8 @@ void video_coordinator_ctl::detach(view& v, element* e) {
 bool video_coordinator_ctl::on_behavior_event(view& v, element* e, event_behavior& evt) {
   // Only a bubbling event nobody handled yet: the innermost coordinator.
   switch (evt.code_word) {
-    case VIDEO_COORDINATE_EVENT: evt.target = e; return true;
-    case VIDEO_FRAME_READY_EVENT:
+    case EVENT_VIDEO_COORDINATE: evt.target = e; return true;
+    case EVENT_VIDEO_FRAME_READY:
       if (!running) {
         running = true;
         v.on_element_animation(e, this);

@@ -19,16 +19,10 @@
 
 #include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
-#include "engine/html/events/html_event_names.h"
+#include "engine/html/events/html_events.h"
 #include "engine/html/view/html_animation.h"
 
 namespace html::behavior {
-
-inline constexpr uint32_t VIDEO_READY_EVENT = 209;
-inline constexpr uint32_t VIDEO_START_EVENT = 210;
-inline constexpr uint32_t VIDEO_STOP_EVENT = 211;
-inline constexpr uint32_t VIDEO_COORDINATE_EVENT = 214;
-inline constexpr uint32_t VIDEO_FRAME_READY_EVENT = 215;
 
 // The tick of a frame rate: 1000 / fps in single precision, truncated (and
 // saturated); 32 for rates that are not positive numbers.

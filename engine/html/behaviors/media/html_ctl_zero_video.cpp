@@ -107,7 +107,7 @@ bool zero_video_ctl::begin_stream(int width, int height, int c, vom_asset_t* src
   update_rect_set = false;
   on_started();
   if (attached && view_ && element_) {
-    event_behavior evt(element_, element_, VIDEO_STATE_CHANGE_EVENT, 0);
+    event_behavior evt(element_, element_, EVENT_STATE_CHANGE, 0);
     view_->post_event(evt, true);
   }
   return f && converter;
@@ -138,7 +138,7 @@ void zero_video_ctl::frame_taken() {
   if (!attached || !view_) return;
   const tool::handle<element> c(coordinator);
   if (!c) return;
-  event_behavior evt(c, c, VIDEO_FRAME_READY_EVENT, 0);
+  event_behavior evt(c, c, EVENT_VIDEO_FRAME_READY, 0);
   view_->post_event(evt, false);
 }
 
@@ -303,10 +303,10 @@ void zero_video_ctl::detach(view& v, element* e) {
 bool zero_video_ctl::on_behavior_event(view& v, element* e, event_behavior& evt) {
   const bool answer = video_ctl::on_behavior_event(v, e, evt);
   const uint32_t word = evt.code_word & ~uint32_t(HANDLED);
-  if (word == (VIDEO_START_EVENT | SINKING)) {
+  if (word == (EVENT_VIDEO_START | SINKING)) {
     lock_guard hold(frame_lock);
     start_frame_animation(&v, e);
-  } else if (word == (VIDEO_STOP_EVENT | SINKING)) {
+  } else if (word == (EVENT_VIDEO_STOP | SINKING)) {
     lock_guard hold(frame_lock);
     stop_frame_animation(&v, e);
   }
@@ -316,7 +316,7 @@ bool zero_video_ctl::on_behavior_event(view& v, element* e, event_behavior& evt)
 uint32_t zero_video_ctl::step(view* v, element* e, uint64_t) {
   lock_guard hold(frame_lock);
   if (e) {
-    event_behavior tick(e, e, VIDEO_REPAINT_TICK_EVENT, 0);
+    event_behavior tick(e, e, EVENT_VIDEO_REPAINT_TICK, 0);
     e->on_behavior_event(v, tick);
   }
   const tool::handle<gool::bitmap> f = current_frame();
@@ -343,9 +343,9 @@ gool::geom::rect_t<int> video_update_area(const gool::geom::rect_t<int>& update,
 }
 
 bool zero_video_ctl::offer_to_host(view& v, element* e) {
-  event_behavior first(e, e, VIDEO_BIND_EVENT, 0);
+  event_behavior first(e, e, EVENT_VIDEO_BIND, 0);
   if (!e->on_behavior_event(&v, first)) return false;
-  event_behavior second(e, e, VIDEO_BIND_EVENT, 0);
+  event_behavior second(e, e, EVENT_VIDEO_BIND, 0);
   second.reason = intptr_t(destination());
   return e->on_behavior_event(&v, second);
 }
@@ -400,7 +400,7 @@ const dravin::om::passport* custom_video_ctl::asset_get_passport() {
 }
 
 bool custom_video_ctl::on_behavior_event(view& v, element* e, event_behavior& evt) {
-  if ((evt.code_word & ~uint32_t(HANDLED | SINKING)) == VIDEO_REBIND_EVENT) {
+  if ((evt.code_word & ~uint32_t(HANDLED | SINKING)) == EVENT_VIDEO_REBIND) {
     offer_to_host(v, e);
     return true;
   }

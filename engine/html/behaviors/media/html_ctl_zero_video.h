@@ -70,10 +70,6 @@ class fragmented_video_destination : public video_destination {
 
 namespace html::behavior {
 
-inline constexpr uint32_t VIDEO_BIND_EVENT = 212;
-inline constexpr uint32_t VIDEO_REBIND_EVENT = 213;
-inline constexpr uint32_t VIDEO_REPAINT_TICK_EVENT = 216;
-inline constexpr uint32_t VIDEO_STATE_CHANGE_EVENT = 149;
 inline constexpr int VIDEO_MAX_FRAME_SIDE = 16384;
 
 class zero_video_ctl : public dravin::fragmented_video_destination, public video_ctl {

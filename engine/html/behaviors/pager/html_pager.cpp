@@ -124,14 +124,14 @@ void pager_ctl::setup(view& v) {
 void pager_ctl::notify_pagination_start() {
   view* v = host_view();
   if (!v) return;
-  event_behavior evt(element_, element_, PAGINATION_START, 0);
+  event_behavior evt(element_, element_, EVENT_PAGINATION_START, 0);
   v->send_event(evt);
 }
 
 void pager_ctl::notify_pagination_end(int count) {
   view* v = host_view();
   if (!v) return;
-  v->post_event(event_behavior(element_, element_, PAGINATION_END, count), false);
+  v->post_event(event_behavior(element_, element_, EVENT_PAGINATION_END, count), false);
   reset_page_images();
   v->refresh_area(element_, gool::geom::rect_t<int>());
 }

@@ -51,12 +51,6 @@ namespace html::behavior {
 // The pager's behavior type code.
 inline constexpr int CTL_PAGER = 31;
 
-// Behavior event codes of pagination.
-enum pager_event : uint32_t {
-  PAGINATION_START = 224,
-  PAGINATION_END = 226,
-};
-
 class pager_ctl : public ctl {
  public:
   pager_ctl();
