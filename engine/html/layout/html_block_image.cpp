@@ -219,8 +219,9 @@ int block_image::layout_height(view* v, int h) {
   return ldata->dim.x;
 }
 
+// Without a picture (still loading, decoding or broken) the element keeps
+// the box of no picture, so it is laid out and drawn as any other.
 void block_image::calc_intrinsic_widths(view* v) {
-  if (!get_fore_image(v)) return;
   const size p = picture_pixels(v, this);
   ldata->dim_min.x = 0;
   ldata->dim_min.y = 0;
