@@ -117,8 +117,8 @@ bool raster_signature(tool::slice<uint8_t> data) {
   static const struct {
     const char* bytes;
     uint32_t length;
-  } signatures[] = {{"BGRA", 4}, {"GIF8", 4}, {"\x89PNG", 4}, {"RIFF", 4}, {"\xFF\xD8", 2}, {"BM", 2},
-                    {"\0\0\1\0", 4}, {"\0\0\2\0", 4}};
+  } signatures[] = {{"BGRA", 4},     {"GIF8", 4}, {"\x89PNG", 4},  {"RIFF", 4},
+                    {"\xFF\xD8", 2}, {"BM", 2},   {"\0\0\1\0", 4}, {"\0\0\2\0", 4}};
   for (const auto& s : signatures)
     if (data.length >= s.length && std::memcmp(data.start, s.bytes, s.length) == 0) return true;
   return false;
