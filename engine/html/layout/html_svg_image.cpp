@@ -191,6 +191,13 @@ tool::handle<gool::image> svg_image_fragment::get_bitmap(gool::graphics* gfx, go
 // --- the reader ----------------------------------------------------------------------------
 namespace {
 
+// Takes out the children from `from` on, the last first, so that no removal
+// renumbers the children after it (a tail of a million costs a million
+// steps, not their square).
+void cut_tail(element* parent, int32_t from) {
+  for (int32_t i = parent->children.size() - 1; i >= from; --i) parent->remove_children(i, i + 1, nullptr);
+}
+
 // Keeps the first `most` elements of the tree in document order; answers
 // whether anything was cut.
 bool cut_past(element* root, uint32_t most) {
@@ -209,12 +216,12 @@ bool cut_past(element* root, uint32_t most) {
   // later siblings, and the later siblings of each of its ancestors.
   element* parent = e->parent_element();
   parent->number_children();
-  parent->remove_children(e->index(), INT_MAX, nullptr);
+  cut_tail(parent, e->index());
   for (element* a = parent; a && a != root; a = a->parent_element()) {
     element* up = a->parent_element();
     if (!up) break;
     up->number_children();
-    up->remove_children(a->index() + 1, INT_MAX, nullptr);
+    cut_tail(up, a->index() + 1);
   }
   return true;
 }
