@@ -18,14 +18,8 @@
 
 namespace {
 
-// A grid drawn before its layout is complete ("attempt to draw incomplete
-// element <div #g>") turns up within the first seconds of the run, after a
-// series of earlier inputs; no single page shows it yet. It is a known
-// fault that this target lets through so that it goes on finding others.
-const char* const known_checks[] = {"attempt to draw incomplete element", nullptr};
-
 void setup() {
-  dravin_test::fuzz_checks(known_checks);
+  dravin_test::fuzz_checks();
   html::names_init(true);
 }
 

@@ -473,7 +473,13 @@ int block_grid::layout_width(view* v, int w) {
   // its intrinsic widths again on every pass, as a block does.
   if (d->dim_min.x.is_undefined() || (flags.layout_bits & LF_PERCENT_WIDTH_BASE)) calc_intrinsic_widths(v);
   measure_columns(v, w);
-  if (d->cells.size() == 0 || d->columns.count() == 0 || d->rows.count() == 0) return 0;
+  if (d->cells.size() == 0 || d->columns.count() == 0 || d->rows.count() == 0) {
+    // No track: the grid is as high as its own edges, and its layout is
+    // complete.
+    d->dim_min.y = d->inner_height();
+    d->dim_max.y = d->dim_min.y;
+    return d->dim_min.y._v;
+  }
   const style& s = used_style_of(v, this);
   // The alignment of the columns shifts the content as a whole.
   d->scroll_pos.x = -d->columns.size_tracks(w, s.horizontal_content_alignment());

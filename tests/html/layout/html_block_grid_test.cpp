@@ -278,6 +278,10 @@ TEST_F(GridFlowTest, EmptyGrid) {
   EXPECT_EQ(g->column_count(), 0);
   EXPECT_EQ(g->ldata->dim_min.x.val(), 0);
   EXPECT_EQ(g->ldata->dim_max.x.val(), 0);
+  // Its heights are known too: a grid without tracks is laid out, not left
+  // incomplete to be drawn.
+  EXPECT_EQ(g->ldata->dim_min.y.val(), 0);
+  EXPECT_EQ(g->ldata->dim_max.y.val(), 0);
   int row = -1;
   EXPECT_FALSE(g->row_at(&v, 0, row));
   gool::geom::range_t<int> r;
