@@ -210,22 +210,25 @@ tool::string printable_preamble(tool::slice<uint8_t> data, uint32_t within) {
 
 }  // namespace
 
-tool::handle<image> svg_reader::read(void* context) {
-  if (!context) return nullptr;
-  auto find_svg = [this](uint32_t within) {
+bool svg_reader::recognizes(tool::slice<uint8_t> data, const tool::string& url) {
+  auto find_svg = [data](uint32_t within) {
     const uint32_t n = tool::min(within, data.length);
     return tool::find_bytes(reinterpret_cast<const char*>(data.start), n, "<svg", 4) != nullptr;
   };
   bool found = find_svg(256);
   if (!found) {
     // The name counts only as written: "a.svg?v=2" is SVG, "A.SVG" is not.
-    if (tool::url(url.chars()).extension() != tool::string("svg")) return nullptr;
+    if (tool::url(url.chars()).extension() != tool::string("svg")) return false;
     tool::debug_output_printf(0, 1,
                               "svg file <%s> does not contain '<svg ' in first 256 bytes\nfile preambula(256):%s\n",
                               url.c_str(), printable_preamble(data, 256).c_str());
     found = find_svg(1024);
   }
-  if (!found || !parser) return nullptr;
+  return found;
+}
+
+tool::handle<image> svg_reader::read(void* context) {
+  if (!context || !recognizes(data, url) || !parser) return nullptr;
   return parser(data, url, context);
 }
 

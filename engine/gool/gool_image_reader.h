@@ -137,6 +137,10 @@ class svg_reader : public image_reader {
   // Parses SVG data into an image in the context of the document.
   using parse_fn = tool::handle<image> (*)(tool::slice<uint8_t> data, const tool::string& url, void* document);
   static inline parse_fn parser = nullptr;
+  // Whether the data are SVG as this reader takes them: "<svg" within the
+  // first 256 bytes, or within 1024 in a file named .svg (which is
+  // reported on the debug output).
+  static bool recognizes(tool::slice<uint8_t> data, const tool::string& url);
 };
 
 // Still and animated WebP through libwebp.

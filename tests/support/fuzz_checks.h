@@ -24,4 +24,20 @@ inline void fuzz_checks() {
   tool::set_debug_output(nullptr, [](void*, uint32_t, uint32_t, const char16_t*, uint32_t) {});
 }
 
+// The same, letting through as well the checks whose text holds one of
+// the texts of `known` (a list ending in null, kept for the process's
+// life): faults a target names as known, so that it goes on finding others.
+inline void fuzz_checks(const char* const* known) {
+  static const char* const* list = nullptr;
+  list = known;
+  fuzz_checks();
+  tool::set_assert_hook([](const char* expr, const char* file, unsigned line) {
+    if (std::strcmp(expr, "false") == 0) return;
+    for (const char* const* k = list; k && *k; ++k)
+      if (std::strstr(expr, *k)) return;
+    std::fprintf(stderr, "check failed: %s (%s:%u)\n", expr, file, line);
+    std::abort();
+  });
+}
+
 }  // namespace dravin_test

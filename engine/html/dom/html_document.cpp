@@ -54,7 +54,11 @@ document::document(const document& src)
 
 // The image cache goes first; the members follow in the reverse of their
 // order, then the element part.
-document::~document() { images.clear(); }
+document::~document() {
+  // A decode still in flight drops its result when it comes back.
+  for (const tool::handle<image_decode>& d : image_decodes) d->cancel();
+  images.clear();
+}
 
 tool::string document::to_string() const { return tagged_string("Document"); }
 

@@ -205,6 +205,11 @@ class document : public block_vertical {
   // records of its fragments get their parts), then the view repaints and
   // the elements hear of it.
   virtual void on_image_data(html::view* v, html::request* rq);
+  // A decode handed off the view's thread (html_image_rec.h) is done: the
+  // record takes the image (null: the data were no picture), its
+  // fragments their parts, and the view and the elements hear of it as for
+  // arriving data. View's thread.
+  void image_decoded(html::view* v, image_rec* rec, gool::image* img);
   // Records the image (none for a fragment URL) under the URL, with the
   // record of the resource before a "#" made too.
   image_ref add_image_record(const tool::string& url, gool::image* img);
@@ -356,6 +361,9 @@ class document : public block_vertical {
   int32_t media_generation;
   bool is_copy;
   tool::dictionary<tool::string, tool::handle<image_rec>, 11> images;
+  // The decodes of the document's records in flight off the view's thread;
+  // each is told when the document goes.
+  tool::array<tool::handle<image_decode>> image_decodes;
   // The decoded pixels of the images of the documents this one shows when
   // it is a view's root (made on first use; see image_pixel_account).
   tool::handle<gool::pixel_account> image_pixels;

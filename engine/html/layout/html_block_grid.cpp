@@ -1,5 +1,6 @@
 #include "engine/html/layout/html_block_grid.h"
 
+#include "engine/html/base/html_debug.h"
 #include "engine/html/base/html_names.h"
 #include "engine/html/layout/html_block_horizontal.h"
 #include "engine/html/layout/html_box_placement.h"
@@ -7,6 +8,7 @@
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/style/html_pixels.h"
 #include "engine/html/style/html_used_style.h"
+#include "engine/tool/tl_hash.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/tool/tl_value.h"
 
@@ -133,16 +135,18 @@ void block_grid::layout_data::reset() {
 
 // --- repeat -----------------------------------------------------------------------
 
-tool::array<tool::value> block_grid::expand_repeat(tool::slice<tool::value> list) {
+tool::array<tool::value> block_grid::expand_repeat(tool::slice<tool::value> list, int limit) {
   tool::array<tool::value> out;
   for (const tool::value& item : list) {
+    if (out.size() >= limit) break;
     if (!item.is_function_call(tool::make_slice(u"repeat"))) {
       out.push(item);
       continue;
     }
     const tool::function_value* f = item.get_function();
     if (!f || f->params.size() != 2 || !f->params.value(0).is_int()) continue;
-    const int n = f->params.value(0).get_int();
+    // The copies past the tracks there are would never be read.
+    const int n = tool::min(f->params.value(0).get_int(), limit - out.size());
     for (int i = 0; i < n; ++i) out.push(f->params.value(1));
   }
   return out;
@@ -169,6 +173,12 @@ void block_grid::setup_cells(view* v) {
     place_by_template(v, *d, kids, *f);
   else
     place_explicitly(v, *d, kids);
+  const int most = grid_track_list::max_solved_tracks;
+  if (d->columns.count() > most || d->rows.count() > most)
+    debug_printf(DEBUG_STYLES, 1,
+                 "%s has %d columns and %d rows, past the %d tracks that constraints size: "
+                 "its tracks are shared out by weight\n",
+                 layout_line("grid").c_str(), d->columns.count(), d->rows.count(), most);
 }
 
 void block_grid::place_explicitly(view* v, layout_data& d, const tool::array<tool::handle<element>>& kids) {
@@ -189,42 +199,54 @@ void block_grid::place_explicitly(view* v, layout_data& d, const tool::array<too
 
 void block_grid::place_by_template(view* v, layout_data& d, const tool::array<tool::handle<element>>& kids,
                                    const tool::function_value& f) {
-  // The matrix of template values, row by row; every row as wide as row 0.
+  // The template values row by row, each row as long as it is written: a
+  // missing value at the end of a row is as good as an empty one, so the
+  // rows are not padded to the widest (which would grow with the product of
+  // the row count and the widest row, not with the template's text).
   tool::array<tool::array<tool::value>> m;
-  auto set = [&m](int i, int j, const tool::value& val) {
-    int width = m.size() ? m[0].size() : 0;
-    if (j >= width) {
-      width = j + 1;
-      for (tool::array<tool::value>& r : m) r.size(width);
-    }
-    while (m.size() <= i) m.push(tool::array<tool::value>(width > 0 ? width : 1));
-    m[i][j] = val;
-  };
+  int width = 0;
   for (int i = 0; i < f.params.size(); ++i) {
     const tool::value arg = f.params.value(i);
+    tool::array<tool::value> row;
     if (arg.is_array()) {
-      const tool::slice<tool::value> row = items_of(arg);
-      for (int j = 0; j < int(row.length); ++j) set(i, j, row[j]);
+      for (const tool::value& val : items_of(arg)) row.push(val);
     } else if (arg.is_int()) {
-      set(i, 0, arg);
+      row.push(arg);
     }
+    if (row.size() == 0) continue;
+    while (m.size() < i) m.push(tool::array<tool::value>());
+    m.push(row);
+    width = tool::max(width, row.size());
   }
-  const int width = m.size() ? m[0].size() : 0;
+  static const tool::value none;
+  auto at = [&m](int j, int k) -> const tool::value& { return k < m[j].size() ? m[j][k] : none; };
+  // The first cell of each name and number, so that every child finds its
+  // cell in one look-up whatever the template's size.
+  tool::hash_table<tool::ustring, int> by_name(uint32_t(tool::max(1, width)));
+  tool::hash_table<int, int> by_number(uint32_t(tool::max(1, width)));
   for (int j = 0; j < m.size(); ++j) {
     for (int k = 0; k < m[j].size(); ++k) {
       const tool::value val = m[j][k];
       if (val.is_undefined()) continue;
       int row_span = 1, col_span = 1;
-      while (j + row_span < m.size() && k < m[j + row_span].size() && m[j + row_span][k] == val) ++row_span;
+      while (j + row_span < m.size() && at(j + row_span, k) == val) ++row_span;
       while (k + col_span < m[j].size() && m[j][k + col_span] == val) ++col_span;
       for (int a = j; a < j + row_span; ++a)
-        for (int b = k; b < k + col_span; ++b) m[a][b] = tool::value();
+        for (int b = k; b < k + col_span && b < m[a].size(); ++b) m[a][b] = tool::value();
       grid_cell cell;
       cell.col_first = k;
       cell.col_last = k + col_span - 1;
       cell.row_first = j;
       cell.row_last = j + row_span - 1;
       cell.value = val;
+      bool created = false;
+      if (val.is_string()) {
+        int& first = by_name.get_or_create(val.get_string(), created);
+        if (created) first = d.cells.size();
+      } else if (val.is_int()) {
+        int& first = by_number.get_or_create(val.get_int(), created);
+        if (created) first = d.cells.size();
+      }
       d.cells.push(cell);
     }
   }
@@ -233,14 +255,10 @@ void block_grid::place_by_template(view* v, layout_data& d, const tool::array<to
     element* c = h.ptr();
     const style& cs = used_style_of(v, c);
     int found = -1;
-    if (cs.float_value.is_string()) {
-      for (int i = 0; i < d.cells.size() && found < 0; ++i)
-        if (d.cells[i].value.is_string() && d.cells[i].value.get_string() == cs.float_value.get_string()) found = i;
-    } else {
-      const int index = c->element_index();
-      for (int i = 0; i < d.cells.size() && found < 0; ++i)
-        if (d.cells[i].value.is_int() && d.cells[i].value.get_int() - 1 == index) found = i;
-    }
+    if (cs.float_value.is_string())
+      by_name.find(cs.float_value.get_string(), found);
+    else
+      by_number.find(c->element_index() + 1, found);
     if (found >= 0) {
       d.cells[found].child = c;  // a later child takes the cell over
       continue;
@@ -352,9 +370,8 @@ void block_grid::measure_columns(view* v, int w) {
     }
   }
   if (s.flow_columns.is_array()) {
-    const tool::array<tool::value> specs = expand_repeat(items_of(s.flow_columns));
-    for (int k = 0; k < specs.size() && k < d->columns.count(); ++k)
-      d->columns.track(k)->apply_spec(v, this, specs[k], false);
+    const tool::array<tool::value> specs = expand_repeat(items_of(s.flow_columns), d->columns.count());
+    for (int k = 0; k < specs.size(); ++k) d->columns.track(k)->apply_spec(v, this, specs[k], false);
   }
 }
 
@@ -437,8 +454,8 @@ void block_grid::gather_rows(view* v, layout_data& d) {
     }
   }
   if (s.flow_rows.is_array()) {
-    const tool::array<tool::value> specs = expand_repeat(items_of(s.flow_rows));
-    for (int k = 0; k < specs.size() && k < d.rows.count(); ++k) d.rows.track(k)->apply_spec(v, this, specs[k], true);
+    const tool::array<tool::value> specs = expand_repeat(items_of(s.flow_rows), d.rows.count());
+    for (int k = 0; k < specs.size(); ++k) d.rows.track(k)->apply_spec(v, this, specs[k], true);
   }
 }
 
@@ -456,7 +473,13 @@ int block_grid::layout_width(view* v, int w) {
   // its intrinsic widths again on every pass, as a block does.
   if (d->dim_min.x.is_undefined() || (flags.layout_bits & LF_PERCENT_WIDTH_BASE)) calc_intrinsic_widths(v);
   measure_columns(v, w);
-  if (d->cells.size() == 0 || d->columns.count() == 0 || d->rows.count() == 0) return 0;
+  if (d->cells.size() == 0 || d->columns.count() == 0 || d->rows.count() == 0) {
+    // No track: the grid is as high as its own edges, and its layout is
+    // complete.
+    d->dim_min.y = d->inner_height();
+    d->dim_max.y = d->dim_min.y;
+    return d->dim_min.y._v;
+  }
   const style& s = used_style_of(v, this);
   // The alignment of the columns shifts the content as a whole.
   d->scroll_pos.x = -d->columns.size_tracks(w, s.horizontal_content_alignment());

@@ -10,7 +10,9 @@
 //   rows and columns, scanned top to bottom, left to right; a child takes
 //   the cell named by its quoted `float` name, else the cell whose number is
 //   its element index + 1. A child no cell takes gets a full-width row below;
-//   a cell given a second child keeps the later one.
+//   a cell given a second child keeps the later one. The template costs
+//   what its values are (rows are not padded to the widest one, each child
+//   finds its cell by one look-up), whatever its rows and widest row are.
 // - row(...): column definitions, each a tag name or a list of names; the
 //   children flow into rows, each into the next column that accepts its tag
 //   (a name the engine does not know accepts nothing; "_UNKNOWN" accepts
@@ -21,10 +23,13 @@
 // (html_grid_tracks.h): the measuring pass gathers each child's column
 // requirements (border-spacing-x is the least gap between columns and
 // collapses with the children's side margins), "flow-columns" applies its
-// values (repeat(N, v) expanded), the width pass sizes the columns, lays
+// values (repeat(N, v) expanded up to the tracks there are), the width pass sizes the columns, lays
 // each child out in its columns' width and gathers the rows the same way
 // (border-spacing-y, "flow-rows", row baselines of baseline-aligned inline
-// children); the height pass sizes the rows and places the children.
+// children); the height pass sizes the rows and places the children. A
+// grid of more columns or rows than grid_track_list::max_solved_tracks has
+// them shared out by weight rather than solved, and says so on the
+// diagnostics when its cells are built.
 // Inline-level children are fitted into their span by their own alignment;
 // block children are stretched to it. The alignment offset of the tracks
 // (content alignment) is the record's content offset (scroll_pos), by
@@ -122,9 +127,11 @@ class block_grid : public block {
   // The grid's record, or null when the element holds another one.
   layout_data* grid_data() const;
 
-  // A copy of a track list with every repeat(N, v) replaced by N copies of
-  // v; a repeat of another shape is dropped.
-  static tool::array<tool::value> expand_repeat(tool::slice<tool::value> list);
+  // A copy of the first `limit` entries of a track list with every
+  // repeat(N, v) replaced by N copies of v; a repeat of another shape is
+  // dropped. The copy stops at `limit` (the tracks the grid has), so a
+  // count of any size costs no more than the tracks it sizes.
+  static tool::array<tool::value> expand_repeat(tool::slice<tool::value> list, int limit);
 
  private:
   void place_explicitly(view* v, layout_data& d, const tool::array<tool::handle<element>>& kids);

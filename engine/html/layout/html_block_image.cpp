@@ -219,10 +219,10 @@ int block_image::layout_height(view* v, int h) {
   return ldata->dim.x;
 }
 
+// Without a picture (still loading, decoding or one that failed to decode)
+// the element measures as the 16 x 16 box it shows: left unmeasured, its
+// layout would never be complete and could not be drawn.
 void block_image::calc_intrinsic_widths(view* v) {
-  // Without a picture (still loading, or one that failed to decode) the
-  // element measures as the 16 x 16 box it shows: left unmeasured, its
-  // layout would never be complete and could not be drawn.
   const size p = picture_pixels(v, this);
   ldata->dim_min.x = 0;
   ldata->dim_min.y = 0;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/html/layout/html_block.h"
+#include "engine/html/layout/html_flex_distribution.h"
 #include "engine/html/style/html_length.h"
 #include "engine/html/style/html_pixels.h"
 #include "engine/tool/tl_value.h"
@@ -267,6 +268,49 @@ bool grid_track_list::solve(int available, int& t) {
   return true;
 }
 
+void grid_track_list::share_out(int available, int& t) {
+  // Every gap and track one item of a distribution, in entry order: gap,
+  // track, gap, track, ..., the sentinel's gap.
+  const int sentinel = _tracks.size() - 1;
+  flex_distribution shares(2 * sentinel + 1);
+  for (int i = 0; i <= sentinel; ++i) {
+    grid_track& e = _tracks[i];
+    shares.add(e.gap.val(), tool::int_v(), e.gap_flex);
+    if (i == sentinel) break;
+    shares.add(e.min, e.has_max() ? tool::int_v(e.max) : tool::int_v(), e.flex);
+  }
+  shares.distribute(available, false);
+  // The least each track must grow by for the spanning minimums, found from
+  // the shared sizes in one pass: a span that falls short widens its last
+  // flexible track, else its last track.
+  tool::array<int64_t> reach(sentinel + 1);  // the end of track i from the start
+  tool::array<int> last_flexible(sentinel);
+  tool::array<int> grow(sentinel);
+  int64_t at = 0;
+  for (int i = 0; i < sentinel; ++i) {
+    at += shares.value_at(2 * i) + shares.value_at(2 * i + 1);
+    reach[i] = at;
+    last_flexible[i] = _tracks[i].flex > 0 ? i : i > 0 ? last_flexible[i - 1] : -1;
+    grow[i] = 0;
+  }
+  for (const grid_span_req& r : _spans) {
+    if (r.first < 0 || r.last >= sentinel || r.last < r.first) continue;
+    const int64_t extent = reach[r.last] - reach[r.first] + shares.value_at(2 * r.first + 1);
+    if (extent >= r.min) continue;
+    const int target = last_flexible[r.last] >= r.first ? last_flexible[r.last] : r.last;
+    grow[target] = int(tool::max(int64_t(grow[target]), tool::min(int64_t(r.min) - extent, int64_t(0x3FFFFFFF))));
+  }
+  t = 0;
+  for (int i = 0; i <= sentinel; ++i) {
+    grid_track& e = _tracks[i];
+    e.gap_result = shares.value_at(2 * i);
+    t += e.gap_result;
+    e.position = t;
+    e.size = i == sentinel ? 0 : shares.value_at(2 * i + 1) + grow[i];
+    t += e.size;
+  }
+}
+
 int grid_track_list::size_tracks(int available, int alignment) {
   if (_cache_valid && available == _cached_size && alignment == _cached_alignment) return _cached_offset;
   _cache_valid = true;
@@ -275,7 +319,11 @@ int grid_track_list::size_tracks(int available, int alignment) {
   int t = 0;
   if (_tracks.size() == 0) {
     t = 0;
-  } else if (!((is_flexible() != 0 || _spans.size() > 0) && solve(available, t))) {
+  } else if (is_flexible() == 0 && _spans.size() == 0) {
+    fixed_layout(t);
+  } else if (count() > max_solved_tracks) {
+    share_out(available, t);
+  } else if (!solve(available, t)) {
     fixed_layout(t);
   }
   int offset = 0;

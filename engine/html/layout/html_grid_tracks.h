@@ -18,7 +18,13 @@
 // weight times one common unit, maximums and spanning maximums as weaker
 // wishes and spanning minimums required (one that cannot hold is dropped).
 // Values are truncated to pixels; what truncation loses goes to the last
-// flexible track. The alignment (1 start, 2 centre, 3 end) gives the offset
+// flexible track. The solver's work grows with the square of the tracks, so
+// a list of more than max_solved_tracks is shared out instead, in linear
+// time: the available length goes to the gaps and tracks by weight
+// (html::flex_distribution: minimums and maximums hold, the shares are
+// taken again around an item held at one), then each spanning minimum that
+// falls short widens the last flexible track of its span (else its last
+// track) by what it lacks, the largest such need per track. The alignment (1 start, 2 centre, 3 end) gives the offset
 // of the tracks inside the available length, negative when they overflow.
 //
 // Cache: a sizing with the arguments of the previous one returns at once.
@@ -28,7 +34,8 @@
 //
 // Flex weights are thousandths of "1*". Costs: gathering O(1) per single-
 // track child and O(span) per spanning child; a fixed sizing O(n); a solved
-// sizing is the solver's work over about 4n constraints.
+// sizing is the solver's work over about 4n constraints (n at most
+// max_solved_tracks); a shared-out sizing O(n log n + spans).
 #pragma once
 
 #include <cstdint>
@@ -90,6 +97,9 @@ struct grid_span_req {
 
 class grid_track_list {
  public:
+  // The most tracks that the constraint solver sizes.
+  static constexpr int max_solved_tracks = 256;
+
   int count() const { return _tracks.size() > 0 ? _tracks.size() - 1 : 0; }
   // Makes sure at least n tracks (n + 1 entries) exist; never shrinks.
   void resize(int n);
@@ -125,6 +135,8 @@ class grid_track_list {
   // the fixed layout). `t` receives the total of gaps and sizes.
   bool solve(int available, int& t);
   void fixed_layout(int& t);
+  // Sizes by shares (past max_solved_tracks); `t` as for solve.
+  void share_out(int available, int& t);
   void widen_gap(int entry, const gap_record& space);
   void forget_cache() { _cache_valid = false; }
 

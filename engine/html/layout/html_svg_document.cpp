@@ -15,14 +15,14 @@ void svg_document::measure(html::view* v) {
   if (ldata) {
     ldata->dim_min.x = 0;
     ldata->dim_min.y = 0;
-    ldata->dim_max.x = int(d.size.x);
-    ldata->dim_max.y = int(d.size.y);
+    ldata->dim_max.x = svg_layout_side(d.size.x);
+    ldata->dim_max.y = svg_layout_side(d.size.y);
   }
   if (&used_style_of(v, this) == d.measured_style && !d.dirty) return;
   d.read_attributes(v, this);
   if (ldata) {
-    ldata->dim_max.x = int(d.size.x);
-    ldata->dim_max.y = int(d.size.y);
+    ldata->dim_max.x = svg_layout_side(d.size.x);
+    ldata->dim_max.y = svg_layout_side(d.size.y);
   }
   for (element* c = first_element_child(); c; c = c->next_element_sibling()) c->ensure_layout(v);
 }

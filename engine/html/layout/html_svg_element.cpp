@@ -21,12 +21,21 @@ symbol_v href_attribute() {
 }
 
 // What the shape builders read: the attributes (the use element's merged
-// list for a use), the reference size of percentages.
+// list for a use), the reference size of percentages; and the budget the
+// commands and points of the shape are taken from, into the element's
+// charge.
 struct shape_input {
   view* v;
   element* e;
   const attribute_bag& attrs;
   sizei ref;
+  svg_budget& budget;
+  uint32_t& charge;
+
+  // Takes n units (n within budget.available()).
+  void spend(uint32_t n) const {
+    if (budget.take(n)) charge += n;
+  }
 
   bool has(int attr) const { return attrs.exists(symbol_v(attr)); }
   length_v length(int attr, const length_v& def = length_v()) const {
@@ -92,12 +101,17 @@ tool::handle<gool::path> build_shape(int tag_value, const shape_input& in) {
       p->begin_figure(gool::pointf(in.x(ATTR_X1), in.y(ATTR_Y1)), false);
       p->line_to(gool::pointf(in.x(ATTR_X2), in.y(ATTR_Y2)));
       break;
-    case tag::T_PATH:
+    case tag::T_PATH: {
       if (!(p = new_path(in.v))) return p;
       p->reset();
       if (even_odd(in.v, in.e)) p->set_even_odd(true);
-      svg_parse_path_data(*p, in.attrs.get(symbol_v(ATTR_D)).chars());
+      svg_path_bound bound;
+      bound.limit = in.budget.available();
+      svg_parse_path_data(*p, in.attrs.get(symbol_v(ATTR_D)).chars(), &bound);
+      in.spend(bound.commands);
+      if (bound.cut) in.budget.report_left_out();
       break;
+    }
     case tag::T_POLYLINE:
     case tag::T_POLYGON: {
       if (!(p = new_path(in.v))) return p;
@@ -106,8 +120,13 @@ tool::handle<gool::path> build_shape(int tag_value, const shape_input& in) {
       const tool::ustring text = in.attrs.get(symbol_v(ATTR_POINTS));
       svg_points_reader r{text.chars(), in.v, in.e, in.ref};
       gool::pointf first, last, pt;
-      int n = 0;
+      uint32_t n = 0;
+      const uint32_t room = in.budget.available();
       while (r.next(pt)) {
+        if (n == room) {
+          in.budget.report_left_out();
+          break;
+        }
         if (n++ == 0) {
           p->begin_figure(pt, true);
           first = pt;
@@ -117,6 +136,7 @@ tool::handle<gool::path> build_shape(int tag_value, const shape_input& in) {
         last = pt;
       }
       if (n && (tag_value == tag::T_POLYGON || (n > 1 && last == first))) p->close_figure();
+      in.spend(n);
       break;
     }
     default: break;
@@ -151,7 +171,14 @@ gool::affine_mtx svg_style_transform(view* v, element* e) {
   return m;
 }
 
+void block_svg_element::layout_data::give_back() {
+  if (charged) charged->give_back(charge);
+  charged = nullptr;
+  charge = 0;
+}
+
 void block_svg_element::layout_data::reset() {
+  give_back();
   block::layout_data::reset();
   path = nullptr;
   fill = nullptr;
@@ -174,6 +201,7 @@ block_svg_element::layout_data& block_svg_element::svg_data() const {
 void block_svg_element::release_context(void* reason) {
   layout_data& d = svg_data();
   if (&d == ldata.ptr()) {
+    d.give_back();
     d.path = nullptr;
     d.fill = nullptr;
     d.stroke = nullptr;
@@ -199,10 +227,22 @@ void block_svg_element::build_geometry(view* v) {
   if (d.built_style == &s && !d.dirty) return;
   d.built_style = &s;
   d.dirty = 0;
+  d.give_back();
   if (s.transforms) d.transform = svg_style_transform(v, this);
   svg_root_data* rd = nullptr;
   element* root = find_svg_root(this, &rd);
   if (!root || !rd) return;
+  svg_budget& budget = *svg_budget_of(root, *rd);
+  if (!budget.take(1)) {
+    // Past the SVG's bound: no shape, no paint, no bounds.
+    d.path = nullptr;
+    d.fill = nullptr;
+    d.stroke = nullptr;
+    d.bounds = gool::rectf();
+    return;
+  }
+  d.charged = &budget;
+  d.charge = 1;
   const sizei ref(int(rd->viewbox_size.x), int(rd->viewbox_size.y));
   const int t = tag.val();
   if (t == tag::T_USE) {
@@ -213,11 +253,11 @@ void block_svg_element::build_geometry(view* v) {
       if (target && target != this) {
         attribute_bag merged(attributes);
         merged.merge(target->attributes);
-        d.path = build_shape(target->tag.val(), shape_input{v, this, merged, ref});
+        d.path = build_shape(target->tag.val(), shape_input{v, this, merged, ref, budget, d.charge});
       }
     }
   } else if (t != tag::T_G && t != tag::T_SWITCH) {
-    tool::handle<gool::path> p = build_shape(t, shape_input{v, this, attributes, ref});
+    tool::handle<gool::path> p = build_shape(t, shape_input{v, this, attributes, ref, budget, d.charge});
     if (p || t == tag::T_PATH || t == tag::T_RECT || t == tag::T_CIRCLE || t == tag::T_ELLIPSE || t == tag::T_LINE ||
         t == tag::T_POLYLINE || t == tag::T_POLYGON)
       d.path = p;

@@ -17,7 +17,10 @@
 // (html_svg_paint.cpp) is resolved after each build.
 //
 // Walks over a subtree (bounds, drawing, hit testing) never recurse: deep
-// markup costs heap, not stack.
+// markup costs heap, not stack. Every build takes its work from the SVG's
+// budget (html_svg_budget.h): one unit for the element, one per command or
+// point of its shape (a USE's too) and per gradient stop its paint takes;
+// an element that finds no unit left gets no shape and no paint.
 #pragma once
 
 #include <cstdint>
@@ -59,10 +62,12 @@ class block_svg_element : public block {
     TOOL_CLASS_ID("html::block_svg_element::layout_data", block::layout_data)
 
    public:
-    ~layout_data() override = default;
+    ~layout_data() override { give_back(); }
     void reset() override;
     bool is_valid() const override { return true; }
     int flow_code() const { return flow_svg_element; }
+    // Returns the units the last build took to the budget they came from.
+    void give_back();
 
     uint8_t dirty = 1;
     gool::rectf bounds;
@@ -78,6 +83,9 @@ class block_svg_element : public block {
     float dash_offset = 0;
     // The used style the last build read (the change test).
     const void* built_style = nullptr;
+    // What the last build took of its SVG's budget.
+    tool::handle<svg_budget> charged;
+    uint32_t charge = 0;
   };
 
   static element* setup(view* v, element* e);
@@ -119,9 +127,11 @@ static_assert(sizeof(block_svg_element) == sizeof(element), "a layout class adds
 // (last function first); the identity without one.
 gool::affine_mtx svg_style_transform(view* v, element* e);
 
-// A gradient's stop children in document order; true when some offset was
-// a percentage.
-bool svg_collect_stops(view* v, tool::array<svg_gradient_stop>& out, element* gradient);
+// A gradient's stop children in document order, at most `limit` of them;
+// true when some offset was a percentage. `more` (when given) tells whether
+// a stop was left for the limit.
+bool svg_collect_stops(view* v, tool::array<svg_gradient_stop>& out, element* gradient, uint32_t limit = UINT32_MAX,
+                       bool* more = nullptr);
 // The offset of a stop: a leading number, "%" dividing it by 100, held in
 // [0, 1]; undefined when no number leads.
 tool::float_v svg_stop_offset(const element* stop);

@@ -6,6 +6,9 @@
 #include "engine/gool/gool_bitmap.h"
 #include "engine/gool/gool_image_reader.h"
 #include "engine/gool/gool_resolution.h"
+#include "engine/html/base/html_debug.h"
+#include "engine/html/base/html_names.h"
+#include "engine/html/layout/html_svg_decoder.h"
 #include "engine/html/layout/html_svg_element.h"
 #include "engine/html/markup/html_istream.h"
 #include "engine/html/markup/html_tree_builder.h"
@@ -186,22 +189,94 @@ tool::handle<gool::image> svg_image_fragment::get_bitmap(gool::graphics* gfx, go
 }
 
 // --- the reader ----------------------------------------------------------------------------
-bool load_svg_document(node* context, tool::slice<uint8_t> data, const tool::string& url,
-                       tool::handle<svg_document>& out) {
-  if (!context) return false;
+namespace {
+
+// Takes out the children from `from` on, the last first, so that no removal
+// renumbers the children after it (a tail of a million costs a million
+// steps, not their square).
+void cut_tail(element* parent, int32_t from) {
+  for (int32_t i = parent->children.size() - 1; i >= from; --i) parent->remove_children(i, i + 1, nullptr);
+}
+
+// Keeps the first `most` elements of the tree in document order; answers
+// whether anything was cut.
+bool cut_past(element* root, uint32_t most) {
+  uint32_t n = 0;
+  element* e = root->first_element_child();
+  while (e && ++n <= most) {
+    if (element* c = e->first_element_child()) {
+      e = c;
+      continue;
+    }
+    while (e && e != root && !e->next_element_sibling()) e = e->parent_element();
+    e = e && e != root ? e->next_element_sibling() : nullptr;
+  }
+  if (!e) return false;
+  // The first element past the bound goes with everything after it: its
+  // later siblings, and the later siblings of each of its ancestors.
+  element* parent = e->parent_element();
+  parent->number_children();
+  cut_tail(parent, e->index());
+  for (element* a = parent; a && a != root; a = a->parent_element()) {
+    element* up = a->parent_element();
+    if (!up) break;
+    up->number_children();
+    cut_tail(up, a->index() + 1);
+  }
+  return true;
+}
+
+bool takes_sheet(const element* e) {
+  const int t = e->tag.val();
+  return t == tag::T_STYLE || (t == tag::T_LINK && e->attributes.get(ATTR_REL) == tool::ustring(u"stylesheet"));
+}
+
+}  // namespace
+
+bool read_svg_markup(tool::slice<uint8_t> data, const tool::string& url, tool::handle<svg_document>& out) {
   istream in(data, tool::ustring(url));
   if (!is_svg_markup(in)) return false;
   in.set_utf8();
+  tool::handle<svg_document> d = new svg_document(url);
+  // An image is a picture: none of its markup runs as script.
+  d->scripts_enabled = false;
+  d->script_host = nullptr;
+  parse_document(nullptr, in, d);
+  if (cut_past(d, svg_budget::max_image_elements))
+    debug_printf(DEBUG_MARKUP, 1, "svg file <%s> has more than %u elements; the elements past them are left out\n",
+                 url.c_str(), unsigned(svg_budget::max_image_elements));
+  out = d;
+  return true;
+}
+
+void bind_svg_document(view* v, svg_document* d) {
+  d->set_view(v);
+  d->scripts_enabled = false;
+  d->script_host = nullptr;
+  // The style elements, as a reading bound to the view takes them.
+  element* e = d->first_element_child();
+  while (e) {
+    if (takes_sheet(e)) d->process_style_element(e);
+    if (element* c = e->first_element_child()) {
+      e = c;
+      continue;
+    }
+    while (e && e != d && !e->next_element_sibling()) e = e->parent_element();
+    e = e && e != d ? e->next_element_sibling() : nullptr;
+  }
+  d->measure(v);
+  d->ensure_layout(v);
+}
+
+bool load_svg_document(node* context, tool::slice<uint8_t> data, const tool::string& url,
+                       tool::handle<svg_document>& out) {
+  if (!context) return false;
   view* v = context->get_view();
   if (!v) return false;
-  out = new svg_document(url);
-  out->set_view(v);
-  // An image is a picture: none of its markup runs as script.
-  out->scripts_enabled = false;
-  out->script_host = nullptr;
-  parse_document(v, in, out);
-  out->measure(v);
-  out->ensure_layout(v);
+  tool::handle<svg_document> d;
+  if (!read_svg_markup(data, url, d)) return false;
+  bind_svg_document(v, d);
+  out = d;
   return true;
 }
 
@@ -211,6 +286,9 @@ tool::handle<gool::image> read_svg_image(tool::slice<uint8_t> data, const tool::
   return new svg_image(d);
 }
 
-void install_svg_image_reader() { gool::svg_reader::parser = &read_svg_image; }
+void install_svg_image_reader() {
+  gool::svg_reader::parser = &read_svg_image;
+  install_svg_image_decoder();
+}
 
 }  // namespace html

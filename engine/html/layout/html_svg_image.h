@@ -22,12 +22,20 @@
 //
 // load_svg_document builds the document from bytes for a requesting node:
 // the first markup must be an <svg> tag or an SVG doctype, the node must
-// be shown in a view; the document is bound to that view with scripts off
-// and without the view's script host, so an image never runs script.
-// install_svg_image_reader puts the loader behind gool::svg_reader.
+// be shown in a view. The markup is read into a document of no view
+// (read_svg_markup: no include, style sheet or request is loaded while it
+// is read, so the same reading serves the decoder thread of
+// html_svg_decoder.h), which keeps at most svg_budget::max_image_elements
+// elements (the rest is cut, with a diagnostic naming the file); then it is
+// bound to the view with scripts off and without the view's script host,
+// so an image never runs script, and its style elements are taken in
+// document order (bind_svg_document). install_svg_image_reader puts the
+// loader behind gool::svg_reader and the decoder behind the image cache.
 //
 // Costs: a hit in the ring is a walk of at most eight entries; a miss lays
-// the document out and draws it once. UI thread only.
+// the document out and draws it once (its work bounded by the SVG's
+// html::svg_budget). UI thread only, but for read_svg_markup, which touches
+// nothing but the document it makes.
 #pragma once
 
 #include <cstdint>
@@ -122,6 +130,12 @@ bool svg_image_size_ok(gool::sizei size);
 // node has no view.
 bool load_svg_document(node* context, tool::slice<uint8_t> data, const tool::string& url,
                        tool::handle<svg_document>& out);
+// The document of SVG markup, belonging to no view; false (with `out`
+// untouched) when the first markup is not SVG. Any thread.
+bool read_svg_markup(tool::slice<uint8_t> data, const tool::string& url, tool::handle<svg_document>& out);
+// Binds a document read_svg_markup made to the view (scripts off, its
+// style elements taken) and measures it.
+void bind_svg_document(view* v, svg_document* d);
 // The image of the bytes for the requesting node, or null.
 tool::handle<gool::image> read_svg_image(tool::slice<uint8_t> data, const tool::string& url, void* context);
 void install_svg_image_reader();

@@ -91,10 +91,15 @@ tool::float_v svg_stop_offset(const element* stop) {
   return tool::float_v(n < 0 ? 0.0f : n > 1 ? 1.0f : n);
 }
 
-bool svg_collect_stops(view* v, tool::array<svg_gradient_stop>& out, element* gradient) {
+bool svg_collect_stops(view* v, tool::array<svg_gradient_stop>& out, element* gradient, uint32_t limit, bool* more) {
   bool percent = false;
+  if (more) *more = false;
   for (element* c = gradient->first_element_child(); c; c = c->next_element_sibling()) {
     if (c->tag.val() != tag::T_STOP) continue;
+    if (uint32_t(out.size()) >= limit) {
+      if (more) *more = true;
+      break;
+    }
     svg_gradient_stop st;
     st.offset = svg_stop_offset(c);
     if (c->attributes.get(symbol_v(ATTR_OFFSET)).chars().length && st.offset.is_defined()) {
@@ -128,8 +133,20 @@ tool::handle<gool::brush> block_svg_element::reference_brush(view* v, tool::slic
   const tool::ustring href = g->attributes.get(href_attribute());
   if (href.length() > 1 && href.chars()[0] == '#')
     if (element* other = svg_element_by_id(root, href.chars().sub(1, int(href.length()) - 1))) stops_from = other;
+  // The stops come out of the SVG's budget, at most max_stops of them.
+  layout_data& own = svg_data();
+  const uint32_t room = own.charged ? own.charged->available() : 0;
+  const uint32_t limit = room < svg_budget::max_stops ? room : svg_budget::max_stops;
   tool::array<svg_gradient_stop> stops;
-  svg_collect_stops(v, stops, stops_from);
+  bool more = false;
+  svg_collect_stops(v, stops, stops_from, limit, &more);
+  if (own.charged && own.charged->take(uint32_t(stops.size()))) own.charge += uint32_t(stops.size());
+  if (more) {
+    if (limit == svg_budget::max_stops)
+      own.charged->report_stops_cut(id);
+    else if (own.charged)
+      own.charged->report_left_out();
+  }
 
   const gool::geom::size_t<int> ref(int(box.p2.x - box.p1.x), int(box.p2.y - box.p1.y));
   const int mode = user_space ? 0 : 3;

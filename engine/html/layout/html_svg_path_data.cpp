@@ -198,7 +198,7 @@ bool svg_read_flag(tool::slice<char16_t>& text, int& out) {
   return tool::parse_int(text, out, 10);
 }
 
-bool svg_parse_path_data(gool::path& path, tool::slice<char16_t> text) {
+bool svg_parse_path_data(gool::path& path, tool::slice<char16_t> text, svg_path_bound* bound) {
   path_run run(path);
   text_operands src{text};
   for (;;) {
@@ -212,7 +212,12 @@ bool svg_parse_path_data(gool::path& path, tool::slice<char16_t> text) {
     } else if (!run.command) {
       return false;
     }
+    if (bound && bound->commands >= bound->limit) {
+      bound->cut = true;
+      return false;
+    }
     if (!run.execute(src)) return false;
+    if (bound) ++bound->commands;
   }
 }
 

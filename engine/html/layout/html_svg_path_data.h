@@ -16,6 +16,11 @@
 // number that is not finite (an exponent beyond the float range) cannot be
 // read: no infinity or NaN reaches the path.
 //
+// Bound: a reading may be given the most commands it carries out (each
+// command letter and each implicit repetition is one); at the command past
+// it the reading stops as at an error, keeping the segments before, and
+// says that the bound cut it.
+//
 // Cost: linear in the text; no allocation besides the path's own.
 #pragma once
 
@@ -25,9 +30,17 @@
 
 namespace html {
 
+// What a bounded reading may do and did: at most `limit` commands; the
+// commands carried out; whether the limit stopped it.
+struct svg_path_bound {
+  uint32_t limit = UINT32_MAX;
+  uint32_t commands = 0;
+  bool cut = false;
+};
+
 // Appends the segments the text describes; true when the whole text was
 // read.
-bool svg_parse_path_data(gool::path& path, tool::slice<char16_t> text);
+bool svg_parse_path_data(gool::path& path, tool::slice<char16_t> text, svg_path_bound* bound = nullptr);
 
 // The same for a function value named "path" whose arguments (arrays,
 // maps and nested calls flattened in order) are one-character command

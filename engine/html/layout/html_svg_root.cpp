@@ -197,8 +197,8 @@ void block_svg::measure(view* v) {
   auto publish = [&d] {
     d.dim_min.x = 0;
     d.dim_min.y = 0;
-    d.dim_max.x = int(d.size.x);
-    d.dim_max.y = int(d.size.y);
+    d.dim_max.x = svg_layout_side(d.size.x);
+    d.dim_max.y = svg_layout_side(d.size.y);
   };
   publish();
   if (&used_style_of(v, this) == d.measured_style && !d.dirty) return;
@@ -206,11 +206,16 @@ void block_svg::measure(view* v) {
   publish();
 }
 
+int svg_layout_side(float size) {
+  if (!(size > 0)) return 0;
+  return size < float(svg_max_layout_side) ? int(size) : svg_max_layout_side;
+}
+
 tool::int_v svg_natural_pixels(view* v, float dips, bool horizontal) {
   if (!(dips > 0)) return tool::int_v();
   gool::resolution_provider& rp = v ? static_cast<gool::resolution_provider&>(*v) : gool::default_resolution_provider();
   const gool::geom::size_t<float> px = rp.to_pixels(dips, dips);
-  return tool::int_v(int(horizontal ? px.x : px.y));
+  return tool::int_v(svg_layout_side(horizontal ? px.x : px.y));
 }
 
 tool::int_v block_svg::get_intrinsic_width(view* v) {
@@ -232,7 +237,7 @@ int block_svg::layout_width(view* v, int w) {
     d.layout_dim.x = c.p2.x - c.p1.x;
     d.dim_min.y = 0;
   }
-  return int(d.size.y);
+  return svg_layout_side(d.size.y);
 }
 
 int block_svg::layout_height(view* v, int h) {

@@ -22,6 +22,7 @@
 
 #include "engine/gool/gool_affine.h"
 #include "engine/html/layout/html_block.h"
+#include "engine/html/layout/html_svg_budget.h"
 
 namespace html {
 
@@ -61,6 +62,9 @@ struct svg_root_data {
   svg_aspect_flags aspect;
   // The used style the last full measure read (the change test).
   const void* measured_style = nullptr;
+  // The bound on the work of the SVG below the root (html_svg_budget.h),
+  // made when a shape is first built.
+  tool::handle<svg_budget> budget;
 
   gool::rectf viewbox_rect() const {
     return gool::rectf(viewbox_origin.x, viewbox_origin.y, viewbox_origin.x + viewbox_size.x,
@@ -131,8 +135,15 @@ class block_svg : public block {
 
 static_assert(sizeof(block_svg) == sizeof(element), "a layout class adds no fields to the element");
 
-// A size in DIPs as device pixels at the view's resolution, truncated;
-// undefined when it is not above 0.
+// The largest side, in pixels, an SVG root takes in layout: a width or
+// height written larger (up to 1e38) is held to it, so no layout value
+// overflows an int.
+constexpr int svg_max_layout_side = 16384;
+// A size as whole pixels within [0, svg_max_layout_side], truncated.
+int svg_layout_side(float size);
+
+// A size in DIPs as device pixels at the view's resolution, truncated and
+// held to svg_max_layout_side; undefined when it is not above 0.
 tool::int_v svg_natural_pixels(view* v, float dips, bool horizontal);
 
 // The nearest element (the element itself included) that is an SVG root

@@ -70,9 +70,19 @@ void repaint(document* d, html::view* v) {
   if (v && !v->is_update_guarded()) v->refresh_area(d, gool::geom::rect_t<int>());
 }
 
+image_decoder_hook decoder_hook = nullptr;
+
 // Decodes the record's picture from the bytes; one decoded smaller than it
-// is keeps them, to be decoded whole when needed.
+// is keeps them, to be decoded whole when needed. Data the installed
+// decoder takes off the view's thread leave the record pending.
 void decode_into(image_rec* rec, document* d, html::view* v, const tool::array<uint8_t>& bytes) {
+  if (v && decoder_hook && v->decodes_images_off_thread() && decoder_hook(d, v, rec, bytes)) {
+    rec->img = nullptr;
+    rec->natural = gool::sizei();
+    rec->encoded.clear();
+    rec->pending = true;
+    return;
+  }
   gool::sizei natural;
   rec->img = decode_for_document(d, v, bytes, rec->url, rec->drawn, &natural);
   rec->natural = natural;
@@ -97,6 +107,8 @@ void make_whole(image_rec* rec, document* d, html::view* v) {
 }
 
 }  // namespace
+
+void set_image_decoder_hook(image_decoder_hook hook) { decoder_hook = hook; }
 
 // --- the budget of decoded pixels ------------------------------------------------------------------
 gool::pixel_account* image_pixel_account(document* d) {
@@ -203,6 +215,7 @@ bool image_ref::load(view* v, document* d, gool::sizei drawn) {
     rq->done = true;
     rq->consumed = true;
     d->on_data_arrived(v, rq);
+    if ((base ? base : rec)->pending) return true;
   }
   return rq->status == 0;
 }
@@ -331,10 +344,18 @@ void document::on_image_data(html::view* v, html::request* rq) {
   }
   decode_into(rec, this, v, rq->data);
   rec->state = 1;
-  gool::image* img = rec->img;
+  // A decode off the thread announces the record when it is done.
+  if (!rec->pending) image_decoded(v, rec, rec->img);
+}
+
+void document::image_decoded(html::view* v, image_rec* rec, gool::image* img) {
+  const tool::handle<image_rec> keep(rec);
+  rec->pending = false;
+  rec->img = img;
+  rec->state = 1;
   // The records of its fragments asked for this image and wait for their
   // parts: they get them now.
-  const tool::string prefix = rq->url + tool::make_slice("#");
+  const tool::string prefix = rec->url + tool::make_slice("#");
   for (int i = 0; img && i < images.size(); ++i) {
     image_rec* f = images.value(i);
     if (f && !f->img && f->url.chars().starts_with(prefix.chars())) {

@@ -22,6 +22,13 @@
 // `natural` then keeps the picture's own size, and the record keeps the
 // encoded bytes. As soon as anyone else asks for the record, or the element
 // draws it larger, the picture is decoded whole from those bytes.
+//
+// Data whose decoding may take long (an SVG file: markup to read into a
+// document) is handed, when a decoder for it is installed and the view
+// decodes off its thread, to that decoder: the record is `pending` (busy to
+// its users, no image yet) until the decoder's result comes back on the
+// view's thread through document::image_decoded. A decode in flight is an
+// html::image_decode, held by the document, which tells it when it goes.
 #pragma once
 
 #include "engine/gool/gool_image.h"
@@ -55,7 +62,31 @@ class image_rec : public tool::resource {
   // and then the encoded bytes, to decode it whole from.
   gool::sizei natural;
   tool::array<uint8_t> encoded;
+  // A decode of its data runs off the view's thread.
+  bool pending = false;
 };
+
+// A decode in flight off the view's thread, for a record of a document.
+// Its fields belong to the view's thread; a decoder's worker holds the
+// object only to hand it back.
+class image_decode : public tool::resource {
+ public:
+  // The requesting document (not held: it holds the decode) and the
+  // record; both null once the document went.
+  document* doc = nullptr;
+  tool::handle<image_rec> rec;
+  void cancel() {
+    doc = nullptr;
+    rec = nullptr;
+  }
+};
+
+// The decoder behind off-thread decoding: answers true when it took the
+// data (it then made an image_decode, filed in the document's
+// image_decodes, and calls document::image_decoded later), false when the
+// data are to be decoded at once. View's thread.
+using image_decoder_hook = bool (*)(document* d, view* v, image_rec* rec, tool::slice<uint8_t> data);
+void set_image_decoder_hook(image_decoder_hook hook);
 
 struct image_ref {
   tool::handle<image_rec> rec;

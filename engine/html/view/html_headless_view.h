@@ -164,6 +164,10 @@ class headless_view : public view {
   void add_idle_task(std::function<bool()> task);
   void post_wakeup() override { ++wakeups; }
   int wakeups = 0;
+  // SVG files decode at once unless a test asks for decoding off the
+  // thread (whose results then arrive in a later pump()).
+  bool decodes_images_off_thread() override { return off_thread_decodes; }
+  bool off_thread_decodes = false;
 
   // --- loading ----------------------------------------------------------------------------
   // The folder the loader answers from ("" answers nothing).

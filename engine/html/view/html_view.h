@@ -264,6 +264,10 @@ class view : public iwindow,
   // Whether a load, resize or reset is under way: arriving images then
   // update their records without repainting or telling elements.
   virtual bool is_update_guarded() { return false; }
+  // Whether image data whose decoding may take long (SVG files) is decoded
+  // off the view's thread (html_image_rec.h); a view whose thread runs its
+  // posted functions does.
+  virtual bool decodes_images_off_thread() { return true; }
 
   // --- request delivery (html_view_requests.cpp) ---------------------------------------------
   // Hands a finished request to whoever waits for it (see html_view.cpp);

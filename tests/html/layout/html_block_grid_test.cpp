@@ -199,10 +199,72 @@ TEST_F(GridFlowTest, ExpandRepeat) {
   list.push(call("repeat", {tool::value::make_int(2)}));
   list.push(call("repeat", {tool::value::make_string("a"), px(100).to_value()}));
   list.push(px(9).to_value());
-  tool::array<tool::value> out = html::block_grid::expand_repeat(list);
-  ASSERT_EQ(out.size(), 4);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(out[i], px(7).to_value());
-  EXPECT_EQ(out[3], px(9).to_value());
+  list.push(call("repeat", {tool::value::make_int(2000000000), px(5).to_value()}));
+  struct row {
+    int limit;
+    const char* sizes;  // the copies' widths in px
+  };
+  // The copies stop at the limit, inside a repeat or between entries.
+  const row rows[] = {{0, ""}, {2, "7 7"}, {4, "7 7 7 9"}, {6, "7 7 7 9 5 5"}, {100000, nullptr}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.limit);
+    const tool::array<tool::value> out = html::block_grid::expand_repeat(list, r.limit);
+    ASSERT_EQ(out.size(), r.limit);
+    if (!r.sizes) {
+      EXPECT_EQ(out.last(), px(5).to_value());
+      continue;
+    }
+    std::string sizes;
+    for (const tool::value& v : out) sizes += (sizes.empty() ? "" : " ") + std::to_string(int(v.get_double()));
+    EXPECT_EQ(sizes, r.sizes);
+  }
+}
+
+// A repeat of a billion copies on a grid of two columns and two rows: only
+// the copies the tracks take are made (a copy of each would take gigabytes).
+TEST_F(GridFlowTest, AHugeRepeatCostsTheTracksItSizes) {
+  html::element* g = grid();
+  tool::array<tool::value> cols, rows;
+  cols.push(call("repeat", {tool::value::make_int(1000000000), px(10).to_value()}));
+  rows.push(call("repeat", {tool::value::make_int(2147483647), px(30).to_value()}));
+  g->c_style->flow_columns = tool::value::make_array(cols);
+  g->c_style->flow_rows = tool::value::make_array(rows);
+  html::element* a = kid(g, "a");
+  html::element* b = kid(g, "b");
+  a->c_style->width = html::length_v(1, html::unit_type::sp);
+  b->c_style->width = html::length_v(1, html::unit_type::sp);
+  b->c_style->left = number(2);
+  b->c_style->top = number(2);
+  lay_out(g, 300);
+  EXPECT_EQ(g->column_count(), 2);
+  EXPECT_EQ(g->row_count(), 2);
+  EXPECT_EQ(b->ldata->pos.x, 10);
+  EXPECT_EQ(b->ldata->pos.y, 30);
+}
+
+// A template of one row of 20,000 values and 20,000 rows of one value each
+// (about 200 KB of style text): padding every row to the widest would make
+// 400 million slots. It costs the values it has, and every child still
+// finds its cell.
+TEST_F(GridFlowTest, ATemplateCostsTheValuesItHas) {
+  const int wide = 20000;
+  std::vector<int> first(wide);
+  for (int i = 0; i < wide; ++i) first[i] = i + 1;
+  std::vector<tool::value> args = {ints(first)};
+  for (int i = 0; i < wide; ++i) args.push_back(tool::value::make_int(wide + 1 + i));
+  html::element* g = grid(call("grid", args));
+  html::element* a = kid(g, "a");
+  html::element* b = kid(g, "b");
+  html::element* c = kid(g, "c");
+  c->c_style->float_value = tool::value::make_string("nowhere");
+  lay_out(g, 300);
+  EXPECT_EQ(g->column_count(), wide);
+  EXPECT_EQ(g->row_count(), wide + 2) << "the template's rows and one for the child no cell takes";
+  EXPECT_EQ(data(g).cells.size(), 2 * wide + 1);
+  EXPECT_EQ(g->item_at(0, 0), a);
+  EXPECT_EQ(g->item_at(0, 1), b);
+  EXPECT_EQ(g->item_at(wide + 1, wide - 1), c) << "a full-width row below";
+  EXPECT_EQ(g->item_at(5, 0), nullptr);
 }
 
 // (An element without content keeps the plain block whatever its flow, so
@@ -216,6 +278,10 @@ TEST_F(GridFlowTest, EmptyGrid) {
   EXPECT_EQ(g->column_count(), 0);
   EXPECT_EQ(g->ldata->dim_min.x.val(), 0);
   EXPECT_EQ(g->ldata->dim_max.x.val(), 0);
+  // Its heights are known too: a grid without tracks is laid out, not left
+  // incomplete to be drawn.
+  EXPECT_EQ(g->ldata->dim_min.y.val(), 0);
+  EXPECT_EQ(g->ldata->dim_max.y.val(), 0);
   int row = -1;
   EXPECT_FALSE(g->row_at(&v, 0, row));
   gool::geom::range_t<int> r;

@@ -239,6 +239,54 @@ TEST(GridTracks, ResetKeepsTheCountAndDropsTheRest) {
   EXPECT_EQ(sizes(l), (std::vector<int>{0, 0, 0}));
 }
 
+// Past the solver's bound the tracks are shared out in linear time (the
+// solver's work grows with the square of the tracks: 20,000 columns took
+// minutes). Each row: a list of max_solved_tracks + 1 tracks and what the
+// sizing gives some of them.
+TEST(GridTracks, PastTheSolversBoundTracksAreSharedOut) {
+  const int n = grid_track_list::max_solved_tracks + 1;
+  struct row {
+    const char* why;
+    int available;
+    int flexible;                            // this track weighs 1000 (-1: every track does)
+    int max_of_first;                        // a maximum of track 0 (-1: none)
+    int span_last;                           // a child over tracks 0..span_last needs 100 (-1: none)
+    std::vector<std::pair<int, int>> sizes;  // (track, size)
+    int total;                               // the end of the last track
+  };
+  const row rows[] = {
+      {"equal weights share the length", 4 * n, -1, -1, -1, {{0, 4}, {n / 2, 4}, {n - 1, 4}}, 4 * n},
+      {"the remainder of the shares goes to the last three",
+       4 * n + 3,
+       -1,
+       -1,
+       -1,
+       {{0, 4}, {n - 4, 4}, {n - 3, 5}, {n - 1, 5}},
+       4 * n + 3},
+      {"a maximum holds and the others share again", 4 * n + 8, -1, 2, -1, {{0, 2}, {1, 4}, {n - 1, 5}}, 4 * n + 8},
+      {"rigid tracks keep their minimums", 10 * n, 7, -1, -1, {{0, 2}, {6, 2}, {7, 10 * n - 2 * (n - 1)}}, 10 * n},
+      {"a spanning minimum widens the last rigid track of its span", 2 * n, 300, -1, 9, {{0, 2}, {9, 82}}, 2 * n + 80},
+      {"... or the last flexible one in it", 2 * n + 6, 5, -1, 9, {{5, 82}, {9, 2}}, 2 * n + 6 + 74},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    grid_track_list l;
+    for (int i = 0; i < n; ++i) {
+      const bool weighted = r.flexible < 0 || r.flexible == i;
+      const int max = i == 0 ? r.max_of_first : -1;
+      l.add_item(i, item(r.flexible < 0 ? 0 : 2, max, weighted ? 1000 : 0), none, none);
+    }
+    if (r.span_last >= 0) l.add_spanning_item(0, r.span_last, item(100), none, none);
+    l.size_tracks(r.available, 1);
+    for (const auto& [track, size] : r.sizes) EXPECT_EQ(l.track(track)->size, size) << "track " << track;
+    const html::grid_track* last = l.track(n - 1);
+    EXPECT_EQ(last->position + last->size, r.total);
+    for (int i = 1; i < n; ++i)
+      ASSERT_EQ(l.track(i)->position, l.track(i - 1)->position + l.track(i - 1)->size) << "positions follow sizes";
+    EXPECT_TRUE(l.track(0)->size_var.is_null()) << "no solver ran";
+  }
+}
+
 // --- track size values ------------------------------------------------------------
 
 tool::value px(double n) { return html::length_v(n, html::unit_type::px).to_value(); }

@@ -12,7 +12,10 @@
 
 #include "engine/gool/gool_bitmap.h"
 #include "engine/gool/gool_image.h"
+#include "engine/html/layout/html_svg_budget.h"
+#include "engine/html/layout/html_svg_decoder.h"
 #include "engine/html/layout/html_svg_image.h"
+#include "engine/html/resources/html_image_rec.h"
 #include "engine/tool/tl_debug_output.h"
 #include "engine/tool/tl_ustring.h"
 #include "tests/support/files.h"
@@ -278,6 +281,107 @@ TEST_F(SvgImage, NaturalSizesFollowTheResolutionButFragmentsDoNot) {
   ASSERT_TRUE(huge);
   EXPECT_EQ(huge->dimension().x, INT_MAX);
   EXPECT_FALSE(huge->get_bitmap(nullptr, huge->dimension(), 0)) << "and is never rendered at that size";
+}
+
+// A file of more elements than an image keeps: the elements past the
+// bound are cut when it is read, once reported with the file's name.
+TEST_F(SvgImage, AFileKeepsItsFirstElementsUpToTheBound) {
+  const uint32_t most = html::svg_budget::max_image_elements;
+  struct row {
+    uint32_t plain;  // rectangles before the group
+    bool cut;
+  } rows[] = {{most - 3, false}, {most - 1, true}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.plain);
+    // Below the root: the plain rectangles, a group holding "last", and
+    // "tail" after the group, plain + 3 elements. Past the bound, "last"
+    // is the first element cut and "tail" goes with it.
+    std::string data = "<svg width='8' height='8'>";
+    for (uint32_t i = 0; i < r.plain; ++i) data += "<rect width='1' height='1'/>";
+    data += "<g><rect id='last' width='8' height='8'/></g><rect id='tail'/></svg>";
+    captured_output out;
+    tool::handle<gool::image> img = load(data, "http://site/many.svg", v->doc());
+    ASSERT_TRUE(img);
+    html::svg_document* d = svg(img)->document;
+    uint32_t n = 0;
+    for (html::element* e = d->first_element_child(); e;) {
+      ++n;
+      if (html::element* c = e->first_element_child()) {
+        e = c;
+        continue;
+      }
+      while (e && e != d && !e->next_element_sibling()) e = e->parent_element();
+      e = e && e != d ? e->next_element_sibling() : nullptr;
+    }
+    EXPECT_EQ(n, r.cut ? most : r.plain + 3);
+    EXPECT_EQ(d->find_by_id(u"last") == nullptr, r.cut);
+    EXPECT_EQ(d->find_by_id(u"tail") == nullptr, r.cut);
+    EXPECT_EQ(out.all().find("svg file <http://site/many.svg> has more than " + std::to_string(most) + " elements") !=
+                  std::string::npos,
+              r.cut)
+        << out.all();
+  }
+}
+
+// A view that decodes off its thread: an img's SVG file is read by the
+// decoder's worker while the page goes on; its picture arrives with a
+// later pump, and a page that goes first drops it.
+TEST(SvgImageOffThread, TheFileArrivesWithALaterPumpAndAGonePageDropsIt) {
+  const std::string dir = dravin_test::temp_dir("svg_off_thread");
+  ASSERT_TRUE(dravin_test::write_text_file(
+      dir + "/pic.svg", "<svg width='20' height='10'><rect width='20' height='10' fill='rgb(255,0,0)'/></svg>"));
+  ASSERT_TRUE(dravin_test::write_text_file(dir + "/not.svg", "<html><body><svg/></body></html>"));
+  ASSERT_TRUE(dravin_test::write_text_file(
+      dir + "/page.html", "<html><body style='margin:0'><img src='pic.svg'><img src='not.svg' alt=x></body></html>"));
+  auto open = [&] {
+    tool::handle<html::headless_view> v = new html::headless_view(html::sizei(40, 20));
+    v->set_app(xgl::app_instance());
+    v->off_thread_decodes = true;
+    v->fixture_folder = tool::ustring(tool::string(dir.c_str()));
+    EXPECT_TRUE(v->load_file("page.html"));
+    // The first layout asks for the pictures.
+    std::unique_ptr<test::xgl_surface> surface;
+    test::paint_view(v.ptr(), surface, 40, 20);
+    return v;
+  };
+  auto record = [](html::headless_view* v, const char* name) -> html::image_rec* {
+    html::document* d = v->doc();
+    for (int i = 0; i < d->images.size(); ++i)
+      if (std::string(d->images.key(i).c_str()).find(name) != std::string::npos) return d->images.value(i);
+    return nullptr;
+  };
+
+  tool::handle<html::headless_view> v = open();
+  html::image_rec* pic = record(v, "pic.svg");
+  html::image_rec* other = record(v, "not.svg");
+  ASSERT_TRUE(pic && other);
+  EXPECT_TRUE(pic->pending);
+  EXPECT_FALSE(pic->img) << "nothing is read on the view's thread";
+  html::wait_for_svg_decodes();
+  EXPECT_TRUE(pic->pending) << "the result waits for the view's thread";
+  v->pump();
+  EXPECT_FALSE(pic->pending);
+  ASSERT_TRUE(pic->img);
+  EXPECT_EQ(pic->img->format, gool::IMAGE_SVG);
+  EXPECT_EQ(pic->img->dimension(), gool::sizei(20, 10));
+  EXPECT_FALSE(other->pending);
+  EXPECT_FALSE(other->img) << "markup that is no SVG is a broken image, as when read at once";
+  EXPECT_EQ(static_cast<html::svg_image*>(pic->img.ptr())->document->get_view(), v.ptr());
+  std::unique_ptr<test::xgl_surface> surface;
+  test::paint_view(v.ptr(), surface, 40, 20);
+  EXPECT_EQ(surface->pixel(5, 5).r, 255);
+  EXPECT_EQ(surface->pixel(5, 5).g, 0);
+  test::close_view_page(v.ptr());
+
+  // The page goes before the worker is done, then the view: the results
+  // find no record to fill.
+  v = open();
+  test::close_view_page(v.ptr());
+  html::wait_for_svg_decodes();
+  v->pump();
+  v = open();
+  v = nullptr;
+  html::wait_for_svg_decodes();
 }
 
 // --- pictures --------------------------------------------------------------------------------

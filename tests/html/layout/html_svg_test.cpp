@@ -4,15 +4,21 @@
 // vector back end, pixels and hits of a page.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/html/base/html_names.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element_edits.h"
+#include "engine/html/layout/html_svg_budget.h"
 #include "engine/html/layout/html_svg_element.h"
 #include "engine/html/layout/html_svg_path_data.h"
 #include "engine/html/style/html_used_style.h"
+#include "engine/tool/tl_debug_output.h"
+#include "engine/tool/tl_ustring.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/recording_graphics.h"
 #include "tests/support/test_view.h"
@@ -109,6 +115,29 @@ TEST_F(SvgModel, TheRootReadsItsSizeViewboxAndAspect) {
     EXPECT_FLOAT_EQ(d.viewbox_size.x, r.vw);
     EXPECT_FLOAT_EQ(d.viewbox_size.y, r.vh);
     EXPECT_EQ(d.aspect.bits, r.aspect);
+  }
+}
+
+// Sizes written past any int are held to the largest side a root takes
+// in layout, whatever unit or viewbox brings them.
+TEST_F(SvgModel, AHugeRootIsHeldToTheLargestLayoutSide) {
+  const int most = html::svg_max_layout_side;
+  struct row {
+    const char* attrs;
+    int width, height, natural;
+  } rows[] = {
+      {"width=1e30 height=3e38", most, most, most},
+      {"width=100 height=50 viewBox='0 0 1e30 1e30'", 100, 50, most},
+      {"width=20000 height=16383", most, 16383, most},
+      {"width=-5 height=nan", 100, 100, 100},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.attrs);
+    html::element* root = show(std::string("<svg id=s ") + r.attrs + "></svg>");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(int(root->ldata->dim_max.x.val()), r.width);
+    EXPECT_EQ(int(root->ldata->dim_max.y.val()), r.height);
+    EXPECT_EQ(int(root->get_intrinsic_width(v).val()), r.natural);
   }
 }
 
@@ -363,6 +392,101 @@ TEST_F(SvgModel, DeepGroupsStopAtTheNestingLimit) {
   const std::string log = draw();
   EXPECT_EQ(count_of(log, "draw_path"), 0) << "the shape below the limit is not reached";
   EXPECT_EQ(root->find_element_at(v, gool::geom::point_t<int>(50, 50), html::hit_mode(0), html::hit_flag(0)), root);
+}
+
+// Debug output captured while in scope, as one text.
+struct captured_text {
+  std::string text;
+  void* old_param = nullptr;
+  tool::debug_output_func old = nullptr;
+  captured_text() {
+    old = tool::get_debug_output(&old_param);
+    tool::set_debug_output(this, [](void* p, uint32_t, uint32_t, const char16_t* t, uint32_t n) {
+      static_cast<captured_text*>(p)->text += tool::string(tool::ustring(std::u16string(t, n).c_str())).c_str();
+    });
+  }
+  ~captured_text() { tool::set_debug_output(old_param, old); }
+};
+
+// The commands of a recorded path ("M 0,0 L 1,0 Z": three).
+int ops_of(const std::string& path) {
+  int n = 0;
+  for (size_t at = 0; at < path.size(); ++at)
+    if (std::isupper(static_cast<unsigned char>(path[at])) && (at + 1 == path.size() || path[at + 1] == ' ')) ++n;
+  return path == "(none)" ? 0 : n;
+}
+
+// One SVG's elements, path commands, points and stops share one bound:
+// what lies past it is not built, and the SVG is named once in the
+// diagnostics.
+TEST_F(SvgModel, OneSvgsWorkIsBoundedWithOneDiagnostic) {
+  const int most = int(html::svg_budget::max_units);
+  auto repeat = [](const char* s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  struct row {
+    std::string svg;
+    std::vector<std::pair<const char*, int>> ops;  // element, commands built
+    bool cut;
+    const char* why;
+  } rows[] = {
+      {"<path id=a d='M0 0" + repeat(" l1 0", most + 10) + "'/><rect id=b width=1 height=1/>",
+       {{"a", most - 1}, {"b", 0}},
+       true,
+       "the path stops where the units run out (its element took one); the next element gets none"},
+      {"<polyline id=a points='0,0" + repeat(" 1,1", most + 10) + "'/>",
+       {{"a", most - 1}},
+       true,
+       "points count as commands"},
+      {"<path id=p d='M0 0" + repeat(" l1 0", 59999) + "'/><use id=u1 xlink:href='#p'/><use id=u2 xlink:href='#p'/>",
+       {{"p", 60000}, {"u1", most - 60002}, {"u2", 0}},
+       true,
+       "each use of a path costs its commands again"},
+      {"<path id=a d='M0 0" + repeat(" l1 0", 10) + "'/><rect id=b width=1 height=1/>",
+       {{"a", 11}, {"b", 5}},
+       false,
+       "within the bound: nothing reported"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    captured_text out;
+    show("<svg id=s width=100 height=100>" + r.svg + "</svg>");
+    for (const auto& [id, n] : r.ops) EXPECT_EQ(ops_of(path_of(id)), n) << id;
+    const std::string said = "svg <svg[0] #s> in file:///site/page.htm asks for more than " + std::to_string(most) +
+                             " elements, path commands, points and gradient stops: what lies past them is not drawn";
+    EXPECT_EQ(count_of(out.text, said), r.cut ? 1 : 0) << out.text.substr(0, 2000);
+  }
+}
+
+// A shape built again gives back what it took: the count is what the
+// shapes hold now.
+TEST_F(SvgModel, ARebuiltShapeGivesItsUnitsBack) {
+  show("<svg id=s width=100 height=100><path id=a d='M0 0 l1 0 l1 0'/><rect id=b width=1 height=1/></svg>");
+  path_of("a");
+  path_of("b");
+  ASSERT_TRUE(root_record().budget);
+  EXPECT_EQ(root_record().budget->used(), 3u + 1u + 1u);
+  html::set_attr(el("a"), html::symbol_v(html::ATTR_D), u"M0 0", v);
+  EXPECT_EQ(path_of("a"), "M 0,0");
+  EXPECT_EQ(root_record().budget->used(), 2u + 1u);
+}
+
+// A gradient takes at most max_stops stops, and its stops are units of
+// the SVG's bound.
+TEST_F(SvgModel, AGradientKeepsItsFirstStops) {
+  const int most = int(html::svg_budget::max_stops);
+  std::string stops;
+  for (int i = 0; i < most + 5; ++i) stops += "<stop offset=" + std::to_string(i % 2) + " stop-color='rgb(0,0,255)'/>";
+  captured_text out;
+  show("<svg id=s width=100 height=100><defs><linearGradient id=many>" + stops +
+       "</linearGradient></defs><rect id=a width=10 height=10 fill='url(#many)'/></svg>");
+  auto* a = dynamic_cast<gool::linear_brush*>(shape("a")->svg_data().fill.ptr());
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->stops.size(), most);
+  EXPECT_EQ(root_record().budget->used(), uint32_t(1 + most)) << "the rect and its stops";
+  EXPECT_EQ(count_of(out.text, "gradient \"many\" has more than " + std::to_string(most) + " stops"), 1) << out.text;
 }
 
 // Pixels and hits through the vector back end.

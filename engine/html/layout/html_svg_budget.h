@@ -1,0 +1,76 @@
+// html::svg_budget: the bound on the work one SVG asks of the engine, so
+// that no picture (inline, or a file shown as an image) can hold the view's
+// thread for long, however it is written.
+//
+// The work is counted in units: each element whose shape is built, each
+// path command carried out (an implicit repetition is a command of its
+// own), each point of a polyline or polygon and each gradient stop taken.
+// The shape a USE element builds from the element it names is its own
+// work, so a long path used many times costs every time it is used. One
+// SVG (an inline root with everything below it, or an SVG document) has
+// max_units; a gradient takes at most max_stops stops whatever is left.
+//
+// What is past the bound is not built: an element that finds no unit left
+// has no shape, a path stops at the command where the units ran out (the
+// segments before it are kept, as for an error in its data), a gradient
+// keeps its first stops. The first time anything is left out, the view's
+// diagnostics say so once for that SVG, naming it and the bound.
+//
+// Every element's layout record holds what it took and gives it back when
+// its shape is built again or the record goes, so the count is what the
+// SVG's shapes hold now, not what was ever built.
+//
+// An SVG document decoded as an image keeps at most max_image_elements
+// elements (the styles of every element are resolved whenever it is drawn
+// at a new size): the rest of the tree is cut when it is read, with a
+// diagnostic.
+//
+// Costs: take and give_back are O(1). UI thread only (the decoder's cut runs
+// on the document it is still building alone).
+#pragma once
+
+#include <cstdint>
+
+#include "engine/tool/tl_handle.h"
+#include "engine/tool/tl_string_t.h"
+
+namespace html {
+
+class element;
+struct svg_root_data;
+
+class svg_budget : public tool::resource {
+ public:
+  static constexpr uint32_t max_units = 100000;
+  static constexpr uint32_t max_stops = 1024;
+  static constexpr uint32_t max_image_elements = 10000;
+
+  // `name` is how the diagnostic names the SVG.
+  explicit svg_budget(const tool::string& name) : _name(name) {}
+
+  uint32_t used() const { return _used; }
+  uint32_t available() const { return max_units - _used; }
+  // Takes n units when they fit; otherwise takes nothing, reports (once)
+  // and answers false.
+  bool take(uint32_t n);
+  // Gives back units taken before (never more than are taken).
+  void give_back(uint32_t n);
+  // Says once on the diagnostics that a piece of the SVG was left out.
+  void report_left_out();
+  bool left_out() const { return _reported; }
+  // Says once that a gradient (by id) had more than max_stops stops.
+  void report_stops_cut(tool::slice<char16_t> gradient);
+
+ private:
+  tool::string _name;
+  uint32_t _used = 0;
+  bool _reported = false;
+  bool _stops_reported = false;
+};
+
+// The budget of the SVG whose root (an SVG root element or an SVG
+// document) holds the record, made on first use: named by the document's
+// URL for an SVG document, else by the root element and its document.
+svg_budget* svg_budget_of(element* root, svg_root_data& record);
+
+}  // namespace html
