@@ -116,44 +116,7 @@ if(DRAVIN_UNITY_TESTS AND DRAVIN_TESTS)
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
 endif()
 
-# dravin_batches(<out-var> <name> <sources>...)
-#   The translation units of test program <name>: batch files that hold its
-#   C++ sources in their listed order, cut wherever one source could change
-#   the meaning of a later one (cmake/unity_batches.py, run by the build
-#   whenever a source or a header it reads changes), then the sources that are
-#   not batched (C files, files made in the build tree).
-function(dravin_batches out name)
-  set(batched)
-  set(rest)
-  foreach(s IN LISTS ARGN)
-    cmake_path(ABSOLUTE_PATH s BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE OUTPUT_VARIABLE a)
-    cmake_path(IS_PREFIX CMAKE_SOURCE_DIR "${a}" NORMALIZE in_tree)
-    cmake_path(IS_PREFIX CMAKE_BINARY_DIR "${a}" NORMALIZE in_build)
-    if(a MATCHES "\\.cpp$" AND in_tree AND NOT in_build AND EXISTS "${a}")
-      list(APPEND batched ${a})
-    else()
-      list(APPEND rest ${s})
-    endif()
-  endforeach()
-  set(slots)
-  list(LENGTH batched n)
-  if(n GREATER 0)
-    set(dir ${CMAKE_CURRENT_BINARY_DIR}/${name}.batches)
-    set(script ${CMAKE_SOURCE_DIR}/cmake/unity_batches.py)
-    math(EXPR last "${n} - 1")
-    foreach(i RANGE ${last})
-      list(APPEND slots ${dir}/batch_${i}.cpp)
-    endforeach()
-    add_custom_command(OUTPUT ${slots}
-      COMMAND ${Python3_EXECUTABLE} ${script} --root ${CMAKE_SOURCE_DIR} --out ${dir} --name ${name}
-              --size ${DRAVIN_UNITY_SIZE} --depfile ${dir}/batches.d ${batched}
-      DEPENDS ${batched} ${script}
-      DEPFILE ${dir}/batches.d
-      COMMENT "Grouping the sources of ${name} into batches"
-      VERBATIM)
-  endif()
-  set(${out} ${slots} ${rest} PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/DravinBatches.cmake)
 
 # dravin_test(<name> SOURCES <files>... LIBS <libs>...)
 #   One GoogleTest executable, registered with CTest under its own name.

@@ -26,14 +26,18 @@ preprocessor lines set apart, braces followed) and errs towards cutting; the
 macros of system headers are not followed (the ones that matter, X11's, turn
 a clash into a compile error).
 
-  unity_batches.py --root DIR --out DIR --name NAME --size N --depfile FILE [--print] SOURCE...
+  unity_batches.py --root DIR --out DIR --name NAME --size N --list FILE --depfile FILE [--print] SOURCE...
 
-writes OUT/batch_0.cpp ... one per source (so the build knows them before the
-batches are known; those beyond the batches are empty) and a depfile of every
-file read. Batch files name their sources by their path under the root, so
-they read the same in every checkout; a file is rewritten only when its text
-changes, so a change that leaves a batch as it was compiles nothing again.
---print prints the batches, one line each.
+writes OUT/batch_0.cpp ... one per batch, removes the batch files of OUT
+beyond them (left by a grouping into more batches), and writes the list FILE:
+the number of batches on its first line, then the sources, one a line. The
+build knows its batch files from the list (cmake/DravinBatches.cmake), so a
+grouping into another number of batches changes the list, and the list
+re-runs CMake. The depfile names every file read. Batch files name their
+sources by their path under the root, so they read the same in every
+checkout; a file is rewritten only when its text changes, so a change that
+leaves a batch (or the list) as it was compiles nothing again. --print
+prints the batches, one line each.
 """
 import argparse
 import os
@@ -386,6 +390,7 @@ def main():
     ap.add_argument("--out", required=True)
     ap.add_argument("--name", required=True)
     ap.add_argument("--size", type=int, required=True)
+    ap.add_argument("--list", required=True)
     ap.add_argument("--depfile", required=True)
     ap.add_argument("--print", action="store_true", help="print the batches, one per line")
     ap.add_argument("sources", nargs="*")
@@ -393,10 +398,9 @@ def main():
     root = os.path.realpath(a.root)
     sources = [os.path.realpath(s) for s in a.sources]
     os.makedirs(a.out, exist_ok=True)
-    slots = [os.path.join(a.out, "batch_%d.cpp" % n) for n in range(len(sources))]
-    texts = []
     found, units, proj = batches(sources, max(1, a.size), root)
-    for batch in found:
+    slots = [os.path.join(a.out, "batch_%d.cpp" % n) for n in range(len(found))]
+    for slot, batch in zip(slots, found):
         text = "// One batch of %s (cmake/unity_batches.py): the headers that its\n" % a.name
         text += "// sources include, then the sources in their listed order.\n"
         if len(batch) > 1:
@@ -407,18 +411,20 @@ def main():
                         top.append(line)
             text += "".join(line + "\n" for line in top)
         text += "".join('#include "%s"\n' % os.path.relpath(p, root) for p in batch)
-        texts.append(text)
-    # one slot per source, so that the build knows the files before the batches
-    while len(texts) < len(slots):
-        texts.append("// An unused batch of %s (cmake/unity_batches.py).\n" % a.name)
-    for slot, text in zip(slots, texts):
         write_if_changed(slot, text)
+    # a batch of an earlier grouping into more batches is no source of the
+    # program any more
+    for name in os.listdir(a.out):
+        m = re.fullmatch(r"batch_(\d+)\.cpp", name)
+        if m and int(m.group(1)) >= len(found):
+            os.remove(os.path.join(a.out, name))
+    write_if_changed(a.list, "".join("%s\n" % line for line in [len(found)] + a.sources))
     if a.print:
         for batch in found:
             print(" ".join(os.path.relpath(p, root) for p in batch))
     headers = proj.closure(p for u in units.values() for line, p in u.top if p)
     deps = sorted(set(sources) | headers | {os.path.realpath(__file__)})
-    write_if_changed(a.depfile, "%s: %s\n" % (slots[0] if slots else a.depfile, " \\\n  ".join(d.replace(" ", "\\ ") for d in deps)))
+    write_if_changed(a.depfile, "%s: %s\n" % (a.list, " \\\n  ".join(d.replace(" ", "\\ ") for d in deps)))
 
 
 if __name__ == "__main__":

@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "engine/tool/tl_sysinfo.h"
-#include "engine/tool/tl_url.h"
 #include "host/dvapp_packed_exe.h"
 
 namespace dravin {
@@ -14,8 +13,6 @@ namespace {
 
 const char16_t* const start_names[] = {u"run.js",   u"dvapp.zip", u"dvapp.html", u"dvapp.htm",
                                        u"main.htm", u"main.html", u"index.htm",  u"index.html"};
-
-tool::ustring url_of(const tool::ustring& path) { return tool::ustring(tool::url::path_to_url(path.chars())); }
 
 }  // namespace
 
@@ -88,8 +85,9 @@ search_result run_start_search(const search_input& in) {
     return out;
   }
 
-  const bool archive_url = start.like(u"this://app/*");
-  out.start_file = archive_url ? start : url_of(start);
+  // A file found goes to the engine by its full path: the engine's loads
+  // make the URL of a name (api_load_file, DV_APP_RUN_SCRIPT).
+  out.start_file = start;
   if (script) {
     // E. The script road: no window of the host's.
     out.script_road = true;

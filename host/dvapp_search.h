@@ -13,8 +13,10 @@
 //   D. otherwise the built-in about application ("this://app/about.htm").
 // A start script (".js") runs windowless through the engine's application
 // command 4 (the script road); anything else loads into the one main
-// window (the window road). An attached archive stays the application
-// archive unless the about image replaces it.
+// window (the window road). A file found goes to the engine by its full
+// path, and the engine makes its URL (one conversion for both roads). An
+// attached archive stays the application archive unless the about image
+// replaces it.
 #pragma once
 
 #include "engine/tool/tl_array.h"
@@ -36,7 +38,7 @@ struct search_result {
   bool script_road = false;
   int exit_code = 0;         // the script road's exit code
   dvapp* window = nullptr;   // the window road's main window
-  tool::ustring start_file;  // what was started: a URL
+  tool::ustring start_file;  // what was started: a full path, or a URL of an archive
 };
 
 search_result run_start_search(const search_input& in);

@@ -25,7 +25,7 @@ LAYERS = [
                             'sdk']),
     ('d2d', 'engine/d2d/', ['win', 'webgl', 'xdomjs', 'jsengine', 'storage', 'objstore', 'http', 'html', 'gool', 'tool',
                             'platform', 'sdk']),
-    ('xgl', 'xgl/', ['win', 'webgl', 'xdomjs', 'jsengine', 'storage', 'objstore', 'http', 'html', 'gool', 'tool', 'platform',
+    ('xgl', 'engine/xgl/', ['win', 'webgl', 'xdomjs', 'jsengine', 'storage', 'objstore', 'http', 'html', 'gool', 'tool', 'platform',
                      'sdk']),
     ('jsengine', 'engine/jsengine/', []),
     ('objstore', 'engine/jsengine/storage/objstore/', ['tool', 'platform', 'sdk']),
@@ -47,7 +47,8 @@ LAYERS = [
 # the left column includes nothing of the folders beside it. The document is
 # a block (dom uses layout), and every folder may reach the view; those are
 # the recorded exceptions to the downward order base, dom, markup, css,
-# style, layout, paint, view, events, resources, behaviors.
+# style, layout, paint, view, events, resources, behaviors. A sub-folder
+# (behaviors/editing, layout/text) is part of its folder.
 HTML = 'engine/html/'
 HTML_FOLDERS = ['base', 'dom', 'markup', 'css', 'style', 'layout', 'paint', 'view', 'events', 'resources',
                 'behaviors']
@@ -61,7 +62,7 @@ HTML_ABSENT = {
 }
 
 # The folders whose files are checked.
-CHECKED = ['platform/', 'engine/', 'xgl/', 'sdk/', 'host/']
+CHECKED = ['platform/', 'engine/', 'sdk/', 'host/']
 SOURCE_ENDINGS = ('.h', '.hpp', '.c', '.cc', '.cpp', '.inc')
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 

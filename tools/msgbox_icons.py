@@ -1,4 +1,4 @@
-# The message box icons of engine/resources/builtin: python3 tools/msgbox_icons.py engine/resources/builtin
+# The message box icons of engine/builtin/files: python3 tools/msgbox_icons.py engine/builtin/files
 # Draws the message box's four icons (70 x 70, antialiased by 4 x 4
 # supersampling) and writes them as PNG files.
 import math, struct, sys, zlib

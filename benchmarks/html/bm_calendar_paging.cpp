@@ -12,7 +12,7 @@
 
 #include "benchmarks/support/bm_times.h"
 #include "engine/html/base/html_names.h"
-#include "engine/html/behaviors/html_ctl_calendar.h"
+#include "engine/html/behaviors/calendar/html_ctl_calendar.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/events/html_events.h"

@@ -12,8 +12,8 @@
 
 #include "benchmarks/support/bm_times.h"
 #include "engine/html/base/html_names.h"
-#include "engine/html/behaviors/html_ctl_frame.h"
-#include "engine/html/behaviors/html_ctl_history.h"
+#include "engine/html/behaviors/frames/html_ctl_frame.h"
+#include "engine/html/behaviors/frames/html_ctl_history.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/events/html_events.h"

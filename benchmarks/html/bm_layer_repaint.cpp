@@ -15,9 +15,9 @@
 #include "engine/html/dom/html_element.h"
 #include "engine/html/paint/html_layer_cache.h"
 #include "engine/html/view/html_headless_view.h"
+#include "engine/xgl/xgl_application.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/xgl_surface.h"
-#include "xgl/xgl_application.h"
 
 namespace {
 

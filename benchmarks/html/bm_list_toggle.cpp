@@ -12,9 +12,9 @@
 
 #include "benchmarks/support/bm_editing.h"
 #include "engine/html/base/html_names.h"
-#include "engine/html/behaviors/html_editing_ctx.h"
-#include "engine/html/behaviors/html_list_format.h"
-#include "engine/html/behaviors/html_undo_stack.h"
+#include "engine/html/behaviors/editing/html_editing_ctx.h"
+#include "engine/html/behaviors/editing/html_list_format.h"
+#include "engine/html/behaviors/editing/html_undo_stack.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_text.h"

@@ -11,7 +11,7 @@
 
 #include "benchmarks/support/bm_times.h"
 #include "engine/html/base/html_names.h"
-#include "engine/html/behaviors/html_ctl_plaintext.h"
+#include "engine/html/behaviors/editors/html_ctl_plaintext.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/view/html_headless_view.h"

@@ -37,9 +37,9 @@
 #include "engine/html/style/html_master_styles.h"
 #include "engine/html/view/html_headless_view.h"
 #include "engine/tool/tl_ustring.h"
-#include "xgl/xgl_application.h"
-#include "xgl/xgl_canvas.h"
-#include "xgl/xgl_graphics.h"
+#include "engine/xgl/xgl_application.h"
+#include "engine/xgl/xgl_canvas.h"
+#include "engine/xgl/xgl_graphics.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "engine/html/base/html_names.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/style/html_master_styles.h"
-#include "xgl/xgl_application.h"
+#include "engine/xgl/xgl_application.h"
 
 namespace {
 

@@ -21,12 +21,12 @@
 #include "benchmarks/support/bm_clock.h"
 #include "benchmarks/support/bm_frame.h"
 #include "engine/html/base/html_names.h"
+#include "engine/html/behaviors/editors/html_ctl_richtext.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
-#include "engine/html/behaviors/html_ctl_richtext.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_text.h"
 #include "engine/html/style/html_master_styles.h"
-#include "xgl/xgl_application.h"
+#include "engine/xgl/xgl_application.h"
 
 namespace {
 

@@ -32,9 +32,9 @@
 #include "engine/html/layout/html_block_table_body.h"
 #include "engine/html/style/html_master_styles.h"
 #include "engine/html/view/html_headless_view.h"
-#include "xgl/xgl_application.h"
-#include "xgl/xgl_canvas.h"
-#include "xgl/xgl_graphics.h"
+#include "engine/xgl/xgl_application.h"
+#include "engine/xgl/xgl_canvas.h"
+#include "engine/xgl/xgl_graphics.h"
 
 namespace {
 

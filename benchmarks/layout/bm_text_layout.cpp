@@ -31,8 +31,8 @@
 #include "engine/html/layout/text/html_text_flow.h"
 #include "engine/html/style/html_master_styles.h"
 #include "engine/html/view/html_headless_view.h"
-#include "xgl/xgl_application.h"
-#include "xgl/xgl_element_text.h"
+#include "engine/xgl/xgl_application.h"
+#include "engine/xgl/xgl_element_text.h"
 
 namespace {
 

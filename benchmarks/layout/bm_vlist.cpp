@@ -20,10 +20,10 @@
 
 #include "benchmarks/support/bm_clock.h"
 #include "benchmarks/support/bm_frame.h"
-#include "engine/html/behaviors/html_ctl_vlist.h"
+#include "engine/html/behaviors/lists/html_ctl_vlist.h"
 #include "engine/html/dom/html_text.h"
 #include "engine/html/events/html_events.h"
-#include "xgl/xgl_application.h"
+#include "engine/xgl/xgl_application.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/html/base/html_names.h"
-#include "engine/html/behaviors/html_editing_ctx.h"
+#include "engine/html/behaviors/editing/html_editing_ctx.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_text.h"

@@ -13,9 +13,9 @@
 #include "benchmarks/support/bm_markup.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/view/html_headless_view.h"
-#include "xgl/xgl_application.h"
-#include "xgl/xgl_canvas.h"
-#include "xgl/xgl_graphics.h"
+#include "engine/xgl/xgl_application.h"
+#include "engine/xgl/xgl_canvas.h"
+#include "engine/xgl/xgl_graphics.h"
 
 namespace dravin_bench {
 

@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "xgl/xgl_canvas.h"
-#include "xgl/xgl_graphics.h"
+#include "engine/xgl/xgl_canvas.h"
+#include "engine/xgl/xgl_graphics.h"
 
 namespace dravin_bench {
 

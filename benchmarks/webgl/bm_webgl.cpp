@@ -29,8 +29,8 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/view/html_headless_view.h"
 #include "engine/webgl/webgl_canvas.h"
-#include "xgl/xgl_application.h"
-#include "xgl/xgl_gl_window_context.h"
+#include "engine/xgl/xgl_application.h"
+#include "engine/xgl/xgl_gl_window_context.h"
 
 namespace {
 

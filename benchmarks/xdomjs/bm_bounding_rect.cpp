@@ -13,7 +13,7 @@
 #include "engine/html/view/html_headless_view.h"
 #include "engine/xdomjs/xconv.h"
 #include "engine/xdomjs/xdoc_context.h"
-#include "xgl/xgl_application.h"
+#include "engine/xgl/xgl_application.h"
 
 namespace {
 

@@ -22,13 +22,13 @@
 #include "engine/gool/gool_bitmap.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/view/html_headless_view.h"
+#include "engine/xdomjs/graphics/xgraphics.h"
+#include "engine/xdomjs/graphics/xgraphics_image.h"
 #include "engine/xdomjs/xcontext.h"
 #include "engine/xdomjs/xdoc_context.h"
-#include "engine/xdomjs/xgraphics.h"
-#include "engine/xdomjs/xgraphics_image.h"
-#include "xgl/xgl_application.h"
-#include "xgl/xgl_canvas.h"
-#include "xgl/xgl_graphics.h"
+#include "engine/xgl/xgl_application.h"
+#include "engine/xgl/xgl_canvas.h"
+#include "engine/xgl/xgl_graphics.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "engine/html/behaviors/html_ctl_fileicon.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/view/html_headless_view.h"
-#include "xgl/xgl_application.h"
+#include "engine/xgl/xgl_application.h"
 
 namespace {
 

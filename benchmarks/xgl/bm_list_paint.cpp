@@ -20,9 +20,9 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/view/html_headless_view.h"
-#include "xgl/xgl_application.h"
-#include "xgl/xgl_canvas.h"
-#include "xgl/xgl_graphics.h"
+#include "engine/xgl/xgl_application.h"
+#include "engine/xgl/xgl_canvas.h"
+#include "engine/xgl/xgl_graphics.h"
 
 namespace {
 

@@ -23,13 +23,13 @@
 #include "benchmarks/support/bm_process.h"
 #include "benchmarks/support/bm_times.h"
 #include "engine/html/base/html_names.h"
-#include "engine/html/behaviors/html_pager.h"
+#include "engine/html/behaviors/pager/html_pager.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/view/html_headless_view.h"
 #include "engine/html/view/html_print_view.h"
-#include "xgl/xgl_application.h"
-#include "xgl/xgl_print_target.h"
-#include "xgl/xgl_print_view.h"
+#include "engine/xgl/xgl_application.h"
+#include "engine/xgl/xgl_print_target.h"
+#include "engine/xgl/xgl_print_view.h"
 
 namespace {
 

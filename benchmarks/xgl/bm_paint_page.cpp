@@ -31,9 +31,9 @@
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/layout/text/html_text_flow.h"
 #include "engine/html/view/html_headless_view.h"
-#include "xgl/xgl_application.h"
-#include "xgl/xgl_canvas.h"
-#include "xgl/xgl_graphics.h"
+#include "engine/xgl/xgl_application.h"
+#include "engine/xgl/xgl_canvas.h"
+#include "engine/xgl/xgl_graphics.h"
 
 namespace {
 

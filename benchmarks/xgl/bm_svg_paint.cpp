@@ -28,7 +28,7 @@
 #include "engine/html/base/html_names.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/view/html_headless_view.h"
-#include "xgl/xgl_application.h"
+#include "engine/xgl/xgl_application.h"
 
 namespace {
 

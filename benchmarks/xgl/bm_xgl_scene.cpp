@@ -23,10 +23,10 @@
 #include "engine/gool/gool_brush.h"
 #include "engine/html/layout/text/html_text_flow.h"
 #include "engine/html/style/html_style_record.h"
-#include "xgl/xgl_application.h"
-#include "xgl/xgl_canvas.h"
-#include "xgl/xgl_graphics.h"
-#include "xgl/xgl_text_analysis.h"
+#include "engine/xgl/xgl_application.h"
+#include "engine/xgl/xgl_canvas.h"
+#include "engine/xgl/xgl_graphics.h"
+#include "engine/xgl/xgl_text_analysis.h"
 
 namespace {
 

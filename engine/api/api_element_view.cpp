@@ -23,7 +23,7 @@
 #include "engine/html/style/html_style_getter.h"
 #include "engine/html/view/html_popup_request.h"
 #include "engine/tool/tl_ustring.h"
-#include "engine/xdomjs/xstyle.h"
+#include "engine/xdomjs/element/xstyle.h"
 
 namespace dravin::api {
 

@@ -2,7 +2,7 @@
 
 #include "engine/d2d/d2d_application.h"
 #include "engine/win/win_application.h"
-#include "xgl/xgl_application.h"
+#include "engine/xgl/xgl_application.h"
 
 namespace dravin::api {
 

@@ -13,7 +13,7 @@
 #include "engine/http/http_connection.h"
 #include "engine/tool/tl_sysinfo.h"
 #include "engine/win/win_registration.h"
-#include "engine/xdomjs/xview.h"
+#include "engine/xdomjs/window/xview.h"
 
 namespace dravin::api {
 

@@ -3,7 +3,7 @@
 #include "engine/tool/tl_util.h"
 #include "engine/tool/tl_vok.h"
 
-// Made by the build from engine/resources (tools/vokpack).
+// Made by the build from engine/builtin (tools/vokpack).
 extern "C" const unsigned char dravin_builtin_archive[];
 extern "C" const unsigned int dravin_builtin_archive_size;
 

@@ -1,5 +1,5 @@
 // The engine's built-in resources: one Vok archive, packed at build time
-// from the files under engine/resources and linked into the engine (the
+// from the files under engine/builtin and linked into the engine (the
 // dravin_builtin library). Items are found by their relative path,
 // compared without regard to letter case ("dravin-icons.txt",
 // "cursors/drag-copy.cur").

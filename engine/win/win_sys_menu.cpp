@@ -13,8 +13,6 @@ namespace html::behavior {
 
 namespace {
 
-constexpr uint32_t CONTENT_CHANGE_EVENT = 21, ACTIVATE_REQUEST_EVENT = 146, CLICK_EVENT = 11;
-
 // Which menu command ids are held (index = id; 0 is never given).
 tool::array<uint8_t>& ids_in_use() {
   static tool::array<uint8_t>* used = [] {
@@ -86,7 +84,7 @@ sys_menu_ctl* submenu_control(view& v, element* submenu) {
   return sys_menu_ctl::find_on(submenu);
 }
 
-void post_click(view& v, element* item) { v.post_event(event_behavior(item, item, CLICK_EVENT, 0), false); }
+void post_click(view& v, element* item) { v.post_event(event_behavior(item, item, EVENT_MENU_ITEM_CLICK, 0), false); }
 
 }  // namespace
 
@@ -206,11 +204,11 @@ bool sys_menu_ctl::create_item(view& v, element* menu, element* child, int posit
 
 bool sys_menu_ctl::on_behavior_event(view& v, element* e, event_behavior& evt) {
   switch (evt.cmd()) {
-    case CONTENT_CHANGE_EVENT:
+    case EVENT_CONTENT_CHANGE:
       if (evt.target.ptr() != e) return false;
       rebuild(v, e);
       return true;
-    case ACTIVATE_REQUEST_EVENT:
+    case EVENT_ACTIVATION_REQUEST:
       if (element* source = evt.get_source()) post_click(v, source);
       return true;
     default: return false;

@@ -147,7 +147,7 @@ bool window::query_native_handle(uint32_t* cell) {
 bool window::ask_close(bool by_window) {
   html::document* d = doc();
   if (!d) return true;
-  html::event_behavior evt(d, d, html::DOCUMENT_CLOSE_REQUEST, by_window ? 1 : 0);
+  html::event_behavior evt(d, d, html::EVENT_DOCUMENT_CLOSE_REQUEST, by_window ? 1 : 0);
   send_event(evt);
   return !evt.is_handled();
 }

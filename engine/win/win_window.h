@@ -42,7 +42,7 @@
 #include "engine/win/win_dd_target.h"
 #include "engine/win/win_direct_manipulation.h"
 #include "engine/win/win_popup.h"
-#include "engine/xdomjs/xview.h"
+#include "engine/xdomjs/window/xview.h"
 #include "platform/window/pl_window.h"
 
 namespace mswin {

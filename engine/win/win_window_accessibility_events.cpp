@@ -37,22 +37,25 @@ accessibility_notice accessibility_notice_of(uint32_t command_word, bool is_menu
   const uint32_t code = word & html::EVENT_CODE_MASK;
   // Only the bare code or the code with the handled bit counts.
   if ((word & ~uint32_t(html::EVENT_CODE_MASK | html::HANDLED)) != 0) return {};
-  if (code == 23 && (word & html::HANDLED)) return {};
+  if (code == html::EVENT_CHANGE && (word & html::HANDLED)) return {};
   switch (code) {
-    case 2:
-    case 5:
-    case 6: return {UIA_InputReachedTargetEventId, false, EVENT_OBJECT_STATECHANGE};
-    case 4:
-    case 23: return {UIA_Text_TextChangedEventId, false, EVENT_OBJECT_VALUECHANGE};
-    case 8: return {UIA_MenuOpenedEventId, false, is_menu ? EVENT_SYSTEM_MENUPOPUPSTART : EVENT_OBJECT_SHOW};
-    case 9: return {UIA_MenuClosedEventId, false, is_menu ? EVENT_SYSTEM_MENUPOPUPEND : EVENT_OBJECT_HIDE};
-    case 10:
-    case 29: return {0, false, EVENT_OBJECT_FOCUS};
-    case 21: return {UIA_StructureChangedEventId, false, 0};
-    case 28: return {UIA_LiveRegionChangedEventId, true, is_live_region ? EVENT_OBJECT_LIVEREGIONCHANGED : 0};
-    case 144:
-    case 145: return {UIA_MenuModeStartEventId, false, EVENT_OBJECT_STATECHANGE};
-    case 152: return {UIA_AsyncContentLoadedEventId, false, 0};
+    case html::EVENT_BUTTON_STATE_CHANGED:
+    case html::EVENT_SELECTION_CHANGED:
+    case html::EVENT_VALUE_CHANGED: return {UIA_InputReachedTargetEventId, false, EVENT_OBJECT_STATECHANGE};
+    case html::EVENT_EDIT_CHANGED:
+    case html::EVENT_CHANGE: return {UIA_Text_TextChangedEventId, false, EVENT_OBJECT_VALUECHANGE};
+    case html::EVENT_POPUP_READY:
+      return {UIA_MenuOpenedEventId, false, is_menu ? EVENT_SYSTEM_MENUPOPUPSTART : EVENT_OBJECT_SHOW};
+    case html::EVENT_POPUP_DISMISSED:
+      return {UIA_MenuClosedEventId, false, is_menu ? EVENT_SYSTEM_MENUPOPUPEND : EVENT_OBJECT_HIDE};
+    case html::EVENT_MENU_ITEM_CURRENT:
+    case html::EVENT_CURRENT_STATE_CHANGE: return {0, false, EVENT_OBJECT_FOCUS};
+    case html::EVENT_CONTENT_CHANGE: return {UIA_StructureChangedEventId, false, 0};
+    case html::EVENT_LIVE_REGION_CHANGE:
+      return {UIA_LiveRegionChangedEventId, true, is_live_region ? EVENT_OBJECT_LIVEREGIONCHANGED : 0};
+    case html::EVENT_COLLAPSE:
+    case html::EVENT_EXPAND: return {UIA_MenuModeStartEventId, false, EVENT_OBJECT_STATECHANGE};
+    case html::EVENT_DOCUMENT_COMPLETE: return {UIA_AsyncContentLoadedEventId, false, 0};
     default: return {};
   }
 }

@@ -13,22 +13,18 @@ namespace mswin {
 
 namespace {
 
-// Modifier bits of the engine's key-state word.
-constexpr uint32_t KS_CONTROL = 0x01, KS_SHIFT = 0x02, KS_ALT = 0x04, KS_RSHIFT = 0x08, KS_WIN = 0x10,
-                   KS_EXTENDED = 0x20, KS_PEN = 0x40;
-
 bool is_down(short state) { return (state & 0x8000) != 0; }
 
 bool is_pen_or_touch_message() { return (uintptr_t(GetMessageExtraInfo()) & 0xFFFFFF00u) == 0xFF515700u; }
 
 template <class GET> uint32_t key_state_of(GET get, LPARAM lp) {
   uint32_t s = 0;
-  if (is_down(get(VK_SHIFT))) s |= KS_SHIFT;
-  if (is_down(get(VK_RSHIFT))) s |= KS_RSHIFT;
-  if (is_down(get(VK_CONTROL))) s |= KS_CONTROL;
-  if (is_down(get(VK_MENU))) s |= KS_ALT;
-  if (is_down(get(VK_LWIN)) || is_down(get(VK_RWIN))) s |= KS_WIN;
-  if (uintptr_t(lp) & (uintptr_t(1) << 24)) s |= KS_EXTENDED;
+  if (is_down(get(VK_SHIFT))) s |= html::KEY_STATE_SHIFT;
+  if (is_down(get(VK_RSHIFT))) s |= html::KEY_STATE_RIGHT_SHIFT;
+  if (is_down(get(VK_CONTROL))) s |= html::KEY_STATE_CONTROL;
+  if (is_down(get(VK_MENU))) s |= html::KEY_STATE_ALT;
+  if (is_down(get(VK_LWIN)) || is_down(get(VK_RWIN))) s |= html::KEY_STATE_COMMAND;
+  if (uintptr_t(lp) & (uintptr_t(1) << 24)) s |= html::KEY_STATE_EXTENDED;
   return s;
 }
 
@@ -77,7 +73,7 @@ void screen_to_window_point(HWND h, POINT& pt, bool client) {
 
 uint32_t key_state_now(LPARAM lp) {
   uint32_t s = key_state_of([](int vk) { return GetAsyncKeyState(vk); }, lp);
-  if (is_pen_or_touch_message()) s |= KS_PEN;
+  if (is_pen_or_touch_message()) s |= html::KEY_STATE_PLATFORM;
   return s;
 }
 

@@ -18,26 +18,22 @@ namespace mswin {
 
 namespace {
 
-// The engine's mouse and key commands.
-constexpr uint32_t MOUSE_MOVE = 2, MOUSE_UP = 3, MOUSE_DOWN = 4, MOUSE_DCLICK = 5, MOUSE_WHEEL = 6;
-constexpr uint32_t KEY_DOWN = 0, KEY_UP = 1, KEY_CHAR = 2;
-constexpr uint32_t KS_ALT = 0x04, KS_TOUCH = 0x40;
 constexpr uint32_t MOUSE_DEVICE = 4;
 constexpr WPARAM HOST_MARKER = 0xC0DADEFA;
 
 // The button of a mouse message, and of the extra buttons (high word of
-// wParam, shifted left by 3: 8 and 16).
+// wParam 1 and 2, shifted left by 3: MOUSE_BUTTON_FOURTH and _FIFTH).
 uint32_t button_of(UINT m, WPARAM wp) {
   switch (m) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
-    case WM_LBUTTONDBLCLK: return 1;
+    case WM_LBUTTONDBLCLK: return html::MOUSE_BUTTON_MAIN;
     case WM_RBUTTONDOWN:
     case WM_RBUTTONUP:
-    case WM_RBUTTONDBLCLK: return 2;
+    case WM_RBUTTONDBLCLK: return html::MOUSE_BUTTON_SECOND;
     case WM_MBUTTONDOWN:
     case WM_MBUTTONUP:
-    case WM_MBUTTONDBLCLK: return 4;
+    case WM_MBUTTONDBLCLK: return html::MOUSE_BUTTON_THIRD;
     default: return uint32_t(GET_XBUTTON_WPARAM(wp)) << 3;
   }
 }
@@ -138,7 +134,7 @@ bool window::mouse_button_event(uint32_t cmd, uint32_t button, LPARAM lp) {
   mirror_x_for_rtl(handle(), p);
   mouse_pos = html::pointi(p.x, p.y);
   uint32_t keys = key_state_queued(0);
-  if (touch_gesture_active.is_defined() && touch_gesture_active.val()) keys |= KS_TOUCH;
+  if (touch_gesture_active.is_defined() && touch_gesture_active.val()) keys |= html::KEY_STATE_PLATFORM;
   return on_mouse(cmd, button, keys, mouse_pos, MOUSE_DEVICE);
 }
 
@@ -152,13 +148,15 @@ bool window::on_mouse_down(uint32_t button, WPARAM wp, LPARAM lp) {
     SetFocus(handle());
     focus_by_mouse = was;
   }
-  return mouse_button_event(MOUSE_DOWN, button, lp);
+  return mouse_button_event(html::MOUSE_DOWN, button, lp);
 }
 
-bool window::on_mouse_up(uint32_t button, WPARAM wp, LPARAM lp) { return mouse_button_event(MOUSE_UP, button, lp); }
+bool window::on_mouse_up(uint32_t button, WPARAM wp, LPARAM lp) {
+  return mouse_button_event(html::MOUSE_UP, button, lp);
+}
 
 bool window::on_mouse_dblclick(uint32_t button, WPARAM wp, LPARAM lp) {
-  return mouse_button_event(MOUSE_DCLICK, button, lp);
+  return mouse_button_event(html::MOUSE_DOUBLE_CLICK, button, lp);
 }
 
 bool window::on_mouse_move(WPARAM wp, LPARAM lp) {
@@ -166,8 +164,8 @@ bool window::on_mouse_move(WPARAM wp, LPARAM lp) {
   // layout already.
   mouse_pos = html::pointi(GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
   uint32_t keys = key_state_queued(0);
-  if (touch_gesture_active.is_defined() && touch_gesture_active.val()) keys |= KS_TOUCH;
-  return on_mouse(MOUSE_MOVE, uint32_t(wp & 3), keys, mouse_pos, MOUSE_DEVICE);
+  if (touch_gesture_active.is_defined() && touch_gesture_active.val()) keys |= html::KEY_STATE_PLATFORM;
+  return on_mouse(html::MOUSE_MOVE, uint32_t(wp & 3), keys, mouse_pos, MOUSE_DEVICE);
 }
 
 bool window::on_mouse_wheel(WPARAM wp, LPARAM lp, bool vertical) {
@@ -179,7 +177,7 @@ bool window::on_mouse_wheel(WPARAM wp, LPARAM lp, bool vertical) {
   // delta in the high half.
   const uint32_t word = vertical ? uint32_t(uint16_t(int16_t(delta))) : uint32_t(uint16_t(int16_t(-delta))) << 16;
   uint32_t keys = key_state_queued(0);
-  return on_mouse(MOUSE_WHEEL, word, keys, html::pointi(p.x, p.y), MOUSE_DEVICE);
+  return on_mouse(html::MOUSE_WHEEL, word, keys, html::pointi(p.x, p.y), MOUSE_DEVICE);
 }
 
 LRESULT window::on_nc_hit_test(WPARAM wp, LPARAM lp, bool* handled) {
@@ -422,20 +420,20 @@ LRESULT window::on_tray_callback(WPARAM, LPARAM lp, bool* handled) {
   uint32_t button, code;
   switch (UINT(lp)) {
     case WM_LBUTTONUP:
-      button = 1;
-      code = 255;
+      button = html::MOUSE_BUTTON_MAIN;
+      code = html::MOUSE_CLICK;
       break;
     case WM_LBUTTONDBLCLK:
-      button = 1;
-      code = MOUSE_DCLICK;
+      button = html::MOUSE_BUTTON_MAIN;
+      code = html::MOUSE_DOUBLE_CLICK;
       break;
     case WM_RBUTTONUP:
-      button = 2;
-      code = 255;
+      button = html::MOUSE_BUTTON_SECOND;
+      code = html::MOUSE_CLICK;
       break;
     case WM_RBUTTONDBLCLK:
-      button = 2;
-      code = MOUSE_DCLICK;
+      button = html::MOUSE_BUTTON_SECOND;
+      code = html::MOUSE_DOUBLE_CLICK;
       break;
     default: return 0;
   }
@@ -592,14 +590,16 @@ LRESULT window::process_message(HWND h, UINT m, WPARAM wp, LPARAM lp, bool* hand
       if (!code) return 0;
       uint32_t keys = key_state_now(lp);
       // System keys carry ALT, but for F10, which is one without it.
-      if ((m == WM_SYSKEYDOWN || m == WM_SYSKEYUP) && wp != VK_F10) keys |= KS_ALT;
-      const uint32_t cmd = (m == WM_KEYDOWN || m == WM_SYSKEYDOWN) ? KEY_DOWN : KEY_UP;
+      if ((m == WM_SYSKEYDOWN || m == WM_SYSKEYUP) && wp != VK_F10) keys |= html::KEY_STATE_ALT;
+      const uint32_t cmd = (m == WM_KEYDOWN || m == WM_SYSKEYDOWN) ? html::KEY_DOWN : html::KEY_UP;
       *handled = w->on_key(cmd, uint32_t(code), keys, tool::int_v(int(wp)));
       return 0;
     }
     case WM_CHAR:
-    case WM_UNICHAR: *handled = w->on_key(KEY_CHAR, uint32_t(wp), key_state_now(lp), tool::int_v()); return 0;
-    case WM_SYSCHAR: *handled = w->on_key(KEY_CHAR, uint32_t(wp), key_state_now(lp) | KS_ALT, tool::int_v()); return 0;
+    case WM_UNICHAR: *handled = w->on_key(html::KEY_CHAR, uint32_t(wp), key_state_now(lp), tool::int_v()); return 0;
+    case WM_SYSCHAR:
+      *handled = w->on_key(html::KEY_CHAR, uint32_t(wp), key_state_now(lp) | html::KEY_STATE_ALT, tool::int_v());
+      return 0;
     case WM_IME_STARTCOMPOSITION:
       w->on_ime_start_composition();
       *handled = true;

@@ -49,17 +49,17 @@ bool window::on_scroll_message(bool vertical, WPARAM wp, LPARAM) {
   if (scroll_update_guard) return false;
   int code;
   switch (LOWORD(wp)) {
-    case SB_LINEUP: code = 3; break;
-    case SB_LINEDOWN: code = 2; break;
-    case SB_PAGEUP: code = 5; break;
-    case SB_PAGEDOWN: code = 4; break;
-    case SB_THUMBTRACK: code = 13; break;
-    case SB_TOP: code = 0; break;
-    case SB_BOTTOM: code = 1; break;
+    case SB_LINEUP: code = html::SCROLL_CODE_STEP_MINUS; break;
+    case SB_LINEDOWN: code = html::SCROLL_CODE_STEP_PLUS; break;
+    case SB_PAGEUP: code = html::SCROLL_CODE_PAGE_MINUS; break;
+    case SB_PAGEDOWN: code = html::SCROLL_CODE_PAGE_PLUS; break;
+    case SB_THUMBTRACK: code = html::SCROLL_CODE_NOTIFICATION; break;
+    case SB_TOP: code = html::SCROLL_CODE_HOME; break;
+    case SB_BOTTOM: code = html::SCROLL_CODE_END; break;
     default: return false;
   }
   int pos = HIWORD(wp);
-  if (code == 13) {
+  if (code == html::SCROLL_CODE_NOTIFICATION) {
     SCROLLINFO si{sizeof(SCROLLINFO), SIF_TRACKPOS, 0, 0, 0, 0, 0};
     GetScrollInfo(handle(), vertical ? SB_VERT : SB_HORZ, &si);
     pos = si.nTrackPos;

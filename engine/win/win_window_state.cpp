@@ -204,7 +204,7 @@ bool window::show_window(int state) {
     case html::WINDOW_MINIMIZED:
       // The pointer leaves whatever it hovered: nothing of the page is
       // under it while the window is down.
-      on_mouse(1, 0, 0, html::pointi(-1, -1), 4);
+      on_mouse(html::MOUSE_LEAVE, 0, 0, html::pointi(-1, -1), 4);
       minimized = 1;
       ShowWindow(h, SW_SHOWMINIMIZED);
       break;

@@ -11,11 +11,11 @@
 #include "engine/html/dom/html_element.h"
 #include "engine/html/style/html_length.h"
 #include "engine/tool/tl_ustring.h"
-#include "engine/xdomjs/xcolor.h"
+#include "engine/xdomjs/document/xnode.h"
+#include "engine/xdomjs/element/xelement.h"
+#include "engine/xdomjs/values/xcolor.h"
+#include "engine/xdomjs/values/xgeometry.h"
 #include "engine/xdomjs/xcontext.h"
-#include "engine/xdomjs/xelement.h"
-#include "engine/xdomjs/xgeometry.h"
-#include "engine/xdomjs/xnode.h"
 
 namespace dvjs {
 

@@ -13,14 +13,14 @@
 #include "engine/html/style/html_length.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/xdomjs/uv/sys_module.h"
+#include "engine/xdomjs/values/xcolor.h"
+#include "engine/xdomjs/values/xduration.h"
+#include "engine/xdomjs/values/xvalue_class.h"
 #include "engine/xdomjs/xasset.h"
-#include "engine/xdomjs/xcolor.h"
 #include "engine/xdomjs/xcontext.h"
 #include "engine/xdomjs/xconv.h"
-#include "engine/xdomjs/xduration.h"
 #include "engine/xdomjs/xfunctor.h"
 #include "engine/xdomjs/xproxy.h"
-#include "engine/xdomjs/xvalue_class.h"
 
 namespace dvjs {
 

@@ -1,6 +1,6 @@
 // The construction of a context's global scope.
 #include "engine/xdomjs/xglobal.h"
-#include "engine/xdomjs/xgraphics_image.h"
+#include "engine/xdomjs/graphics/xgraphics_image.h"
 
 #include <cmath>
 #include <cstring>
@@ -9,19 +9,19 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_ustring.h"
+#include "engine/xdomjs/element/xelement.h"
+#include "engine/xdomjs/element/xelement_members.h"
+#include "engine/xdomjs/element/xstyle.h"
+#include "engine/xdomjs/globals/xconsole.h"
+#include "engine/xdomjs/globals/xlocale.h"
+#include "engine/xdomjs/globals/xprintf.h"
+#include "engine/xdomjs/globals/xtimers.h"
+#include "engine/xdomjs/modules/xurl.h"
+#include "engine/xdomjs/reactor/xreactor.h"
 #include "engine/xdomjs/xbootstrap.h"
-#include "engine/xdomjs/xconsole.h"
 #include "engine/xdomjs/xconv.h"
 #include "engine/xdomjs/xdoc_context.h"
-#include "engine/xdomjs/xelement.h"
-#include "engine/xdomjs/xelement_members.h"
-#include "engine/xdomjs/xlocale.h"
-#include "engine/xdomjs/xprintf.h"
-#include "engine/xdomjs/xreactor.h"
 #include "engine/xdomjs/xregistry.h"
-#include "engine/xdomjs/xstyle.h"
-#include "engine/xdomjs/xtimers.h"
-#include "engine/xdomjs/xurl.h"
 #include "engine/xdomjs/xwrap.h"
 
 namespace dvjs {

@@ -1,6 +1,6 @@
 // The thread's runtime holder and the host hooks it installs.
 #include "engine/xdomjs/xjs_runtime.h"
-#include "engine/xdomjs/xunit_literal.h"
+#include "engine/xdomjs/values/xunit_literal.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -12,10 +12,10 @@
 #include "engine/tool/tl_async_io.h"
 #include "engine/tool/tl_debug_output.h"
 #include "engine/tool/tl_ustring.h"
+#include "engine/xdomjs/document/xtransaction.h"
 #include "engine/xdomjs/xcontext.h"
 #include "engine/xdomjs/xconv.h"
 #include "engine/xdomjs/xmodules.h"
-#include "engine/xdomjs/xtransaction.h"
 
 namespace dvjs {
 

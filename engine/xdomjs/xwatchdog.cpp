@@ -4,7 +4,7 @@
 
 #include "engine/html/base/html_engine_options.h"
 #include "engine/html/view/html_view.h"
-#include "engine/xdomjs/xview.h"
+#include "engine/xdomjs/window/xview.h"
 #include "platform/window/pl_window.h"
 
 namespace dvjs {

@@ -147,7 +147,7 @@ TEST(ApiCodes, HeaderCodesNameTheEnginesEvents) {
     EXPECT_EQ(std::u16string(html::event_name(r.group, r.code, r.reason).c_str()), r.name)
         << "group " << r.group << " code " << r.code;
   // The named event carries its name; the engine's table has no record for it.
-  EXPECT_EQ(uint32_t(DV_EVENT_CUSTOM), html::CUSTOM_EVENT_CODE);
+  EXPECT_EQ(uint32_t(DV_EVENT_CUSTOM), html::EVENT_CUSTOM);
   EXPECT_EQ(uint32_t(DV_EVENT_SINKING), uint32_t(html::SINKING));
   EXPECT_EQ(uint32_t(DV_EVENT_HANDLED), uint32_t(html::HANDLED));
 

@@ -14,11 +14,11 @@
 #include "engine/gool/gool_command_list.h"
 #include "engine/html/view/html_headless_view.h"
 #include "engine/win/win_registration.h"
+#include "engine/xgl/xgl_targets.h"
 #include "platform/d2d/pl_d2d_test.h"
 #include "tests/d2d/d2d_canvas.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/report_recorder.h"
-#include "xgl/xgl_targets.h"
 
 namespace {
 

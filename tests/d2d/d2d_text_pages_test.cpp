@@ -17,13 +17,13 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/layout/text/html_text_block.h"
 #include "engine/html/view/html_headless_view.h"
+#include "engine/xgl/xgl_application.h"
+#include "engine/xgl/xgl_element_text.h"
 #include "tests/d2d/d2d_canvas.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/peer_lines.h"
 #include "tests/support/view_painting.h"
 #include "tests/support/xgl_surface.h"
-#include "xgl/xgl_application.h"
-#include "xgl/xgl_element_text.h"
 
 // The Direct2D analysis of a text block (engine/d2d/d2d_text_analysis.h,
 // whose layer header cannot share a unit with the graphics' glyph header).

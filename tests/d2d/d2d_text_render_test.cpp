@@ -22,13 +22,13 @@
 #include "engine/html/layout/text/html_text_flow.h"
 #include "engine/html/style/html_style_record.h"
 #include "engine/html/view/html_headless_view.h"
+#include "engine/xgl/xgl_font.h"
+#include "engine/xgl/xgl_text_analysis.h"
+#include "engine/xgl/xgl_typeface.h"
 #include "tests/d2d/d2d_canvas.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/view_painting.h"
 #include "tests/support/xgl_surface.h"
-#include "xgl/xgl_font.h"
-#include "xgl/xgl_text_analysis.h"
-#include "xgl/xgl_typeface.h"
 
 namespace {
 

@@ -25,9 +25,9 @@ struct search_case {
   std::vector<std::string> in_current;       // files of the current folder
   std::vector<std::string> args;             // after argument 0
   items attached;                            // the attached archive (none when empty)
-  std::vector<std::string> loads;            // expected loads ("@" stands for the program's folder URL,
-                                             // "%" for the current folder's)
-  std::string script;                        // expected script URL, same stand-ins; empty for none
+  std::vector<std::string> loads;            // expected loads ("@" stands for the program's folder,
+                                             // "%" for the current folder)
+  std::string script;                        // expected script, same stand-ins; empty for none
   int windows;                               // main windows made
 };
 
@@ -44,8 +44,9 @@ void make(const std::string& folder, const std::string& name) {
 
 std::string expand(const std::string& s, const std::string& home, const std::string& cwd) {
   if (s.empty()) return s;
-  if (s[0] == '@') return "file://" + home + s.substr(1);
-  if (s[0] == '%') return "file://" + cwd + s.substr(1);
+  // Files go to the engine by their full paths; only archive names are URLs.
+  if (s[0] == '@') return home + s.substr(1);
+  if (s[0] == '%') return cwd + s.substr(1);
   return s;
 }
 

@@ -3,6 +3,11 @@
 // the engine's own accessors and the persistence hook of the mutators.
 #include "tests/jsengine/builtin_case_table.h"
 
+#include "engine/jsengine/core/js_object.h"
+#include "engine/jsengine/core/js_persistent.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/dvjs_engine.h"
+
 namespace {
 
 using jstest::builtin_fixture;

@@ -11,6 +11,10 @@
 #include "tests/jsengine/bignum_support.h"
 #include "tests/jsengine/builtin_case_table.h"
 
+#include "engine/jsengine/bignum/js_bigint.h"
+#include "engine/jsengine/bignum/js_bignum.h"
+#include "engine/jsengine/dvjs_engine.h"
+
 namespace {
 
 using jstest::script_case;

@@ -10,6 +10,14 @@
 
 #include "tests/jsengine/builtin_case_table.h"
 
+#include "engine/jsengine/bignum/js_bigint.h"
+#include "engine/jsengine/bignum/js_bignum.h"
+#include "engine/jsengine/builtins/js_builtin_operators.h"
+#include "engine/jsengine/compiler/js_bytecode.h"
+#include "engine/jsengine/core/js_conv.h"
+#include "engine/jsengine/core/js_object.h"
+#include "engine/jsengine/dvjs_engine.h"
+
 namespace {
 
 using jstest::script_case;

@@ -1,6 +1,9 @@
 // ArrayBuffer, SharedArrayBuffer, the typed arrays and DataView.
 #include "tests/jsengine/builtin_case_table.h"
 
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/dvjs_engine.h"
+
 namespace {
 
 using jstest::script_case;

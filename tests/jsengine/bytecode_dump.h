@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/jsengine/compiler/js_compiler.h"
+#include "engine/jsengine/core/js_runtime.h"
 
 namespace jstest {
 

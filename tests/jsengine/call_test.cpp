@@ -7,6 +7,16 @@
 
 #include "tests/jsengine/js_test_support.h"
 
+#include "engine/jsengine/builtins/js_builtin_helpers.h"
+#include "engine/jsengine/core/js_atom.h"
+#include "engine/jsengine/core/js_call.h"
+#include "engine/jsengine/core/js_class_ids.h"
+#include "engine/jsengine/core/js_error.h"
+#include "engine/jsengine/core/js_exotic.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/core/js_string.h"
+#include "engine/jsengine/dvjs_engine.h"
+
 namespace {
 
 using jstest::cfunc;

@@ -10,6 +10,14 @@
 #include "tests/jsengine/function_dump.h"
 #include "tests/jsengine/js_test_support.h"
 
+#include "engine/jsengine/compiler/js_bytecode.h"
+#include "engine/jsengine/core/js_cutils.h"
+#include "engine/jsengine/core/js_error.h"
+#include "engine/jsengine/core/js_list.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/dvjs_engine.h"
+#include "engine/jsengine/interpreter/js_frame.h"
+
 namespace {
 
 using jstest::js_fixture;

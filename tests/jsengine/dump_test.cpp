@@ -6,6 +6,17 @@
 
 #include "tests/jsengine/js_test_support.h"
 
+#include "engine/jsengine/bignum/js_bigint.h"
+#include "engine/jsengine/bignum/js_bignum.h"
+#include "engine/jsengine/core/js_atom.h"
+#include "engine/jsengine/core/js_dump.h"
+#include "engine/jsengine/core/js_gc.h"
+#include "engine/jsengine/core/js_list.h"
+#include "engine/jsengine/core/js_object.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/core/js_string.h"
+#include "engine/jsengine/dvjs_engine.h"
+
 namespace {
 
 using jstest::js_fixture;

@@ -11,6 +11,13 @@
 #include "tests/jsengine/script_support.h"
 #include "tests/support/allocation_sweep.h"
 
+#include "engine/jsengine/compiler/js_bytecode.h"
+#include "engine/jsengine/compiler/js_eval.h"
+#include "engine/jsengine/core/js_atom.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/dvjs_engine.h"
+#include "engine/jsengine/interpreter/js_frame.h"
+
 namespace {
 
 using jstest::js_fixture;

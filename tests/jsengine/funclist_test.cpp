@@ -3,6 +3,13 @@
 // lazily and behaving as the tables say.
 #include "tests/jsengine/js_test_support.h"
 
+#include "engine/jsengine/core/js_atom.h"
+#include "engine/jsengine/core/js_conv.h"
+#include "engine/jsengine/core/js_object.h"
+#include "engine/jsengine/core/js_property.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/dvjs_engine.h"
+
 namespace {
 
 using jstest::js_fixture;

@@ -5,6 +5,11 @@
 
 #include "tests/jsengine/bytecode_dump.h"
 
+#include "engine/jsengine/compiler/js_bytecode.h"
+#include "engine/jsengine/core/js_cutils.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/dvjs_engine.h"
+
 namespace jstest {
 
 namespace {

@@ -7,7 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "engine/jsengine/compiler/js_bytecode.h"
 #include "engine/jsengine/compiler/js_compiler.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/dvjs_engine.h"
 
 namespace jstest {
 

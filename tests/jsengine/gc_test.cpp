@@ -3,6 +3,20 @@
 // references and suspended frames.
 #include "tests/jsengine/js_test_support.h"
 
+#include "engine/jsengine/builtins/js_builtin_buffer.h"
+#include "engine/jsengine/builtins/js_builtin_mapset.h"
+#include "engine/jsengine/compiler/js_bytecode.h"
+#include "engine/jsengine/core/js_atom.h"
+#include "engine/jsengine/core/js_class_ids.h"
+#include "engine/jsengine/core/js_dump.h"
+#include "engine/jsengine/core/js_gc.h"
+#include "engine/jsengine/core/js_list.h"
+#include "engine/jsengine/core/js_object.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/core/js_shape.h"
+#include "engine/jsengine/dvjs_engine.h"
+#include "engine/jsengine/interpreter/js_frame.h"
+
 namespace {
 
 using jstest::js_fixture;

@@ -4,6 +4,11 @@
 
 #include "tests/jsengine/builtin_case_table.h"
 
+#include "engine/jsengine/builtins/js_builtin_mapset.h"
+#include "engine/jsengine/core/js_list.h"
+#include "engine/jsengine/core/js_object.h"
+#include "engine/jsengine/dvjs_engine.h"
+
 namespace {
 
 using jstest::script_case;

@@ -6,7 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "engine/jsengine/compiler/js_bytecode.h"
 #include "engine/jsengine/compiler/js_compiler.h"
+#include "engine/jsengine/core/js_atom.h"
+#include "engine/jsengine/core/js_class_ids.h"
+#include "engine/jsengine/core/js_gc.h"
+#include "engine/jsengine/core/js_object.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/dvjs_engine.h"
+#include "engine/jsengine/interpreter/js_closure.h"
+#include "engine/jsengine/interpreter/js_frame.h"
 #include "tests/jsengine/script_support.h"
 
 namespace {

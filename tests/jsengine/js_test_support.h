@@ -8,7 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "engine/jsengine/js_internal.h"
+#include "engine/jsengine/builtins/js_builtin_buffer.h"
+#include "engine/jsengine/core/js_atom.h"
+#include "engine/jsengine/core/js_class_ids.h"
+#include "engine/jsengine/core/js_exotic.h"
+#include "engine/jsengine/core/js_list.h"
+#include "engine/jsengine/core/js_object.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/core/js_shape.h"
+#include "engine/jsengine/core/js_string.h"
+#include "engine/jsengine/dvjs_engine.h"
 
 namespace jstest {
 

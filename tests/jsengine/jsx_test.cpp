@@ -9,6 +9,12 @@
 #include "tests/jsengine/bytecode_dump.h"
 #include "tests/jsengine/js_test_support.h"
 
+#include "engine/jsengine/core/js_atom.h"
+#include "engine/jsengine/core/js_list.h"
+#include "engine/jsengine/core/js_property.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/dvjs_engine.h"
+
 namespace {
 
 using jstest::compile_code;

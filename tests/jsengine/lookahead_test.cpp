@@ -10,6 +10,9 @@
 
 #include "engine/jsengine/compiler/js_bracket_scan.h"
 #include "engine/jsengine/compiler/js_skip_memo.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/dvjs_engine.h"
+#include "engine/jsengine/interpreter/js_frame.h"
 #include "tests/jsengine/bytecode_dump.h"
 #include "tests/jsengine/script_support.h"
 

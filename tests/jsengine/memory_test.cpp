@@ -3,6 +3,10 @@
 #include "tests/jsengine/js_test_support.h"
 #include "tests/support/allocation_sweep.h"
 
+#include "engine/jsengine/core/js_memory.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/dvjs_engine.h"
+
 namespace {
 
 using jstest::js_fixture;

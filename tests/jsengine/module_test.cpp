@@ -14,6 +14,11 @@
 #include <vector>
 
 #include "engine/jsengine/compiler/js_compiler.h"
+#include "engine/jsengine/core/js_atom.h"
+#include "engine/jsengine/core/js_list.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/dvjs_engine.h"
+#include "engine/jsengine/interpreter/js_module.h"
 #include "tests/jsengine/js_test_support.h"
 #include "tests/jsengine/script_support.h"
 #include "tests/support/programs.h"

@@ -13,6 +13,10 @@
 
 #include "tests/jsengine/js_test_support.h"
 
+#include "engine/jsengine/core/js_number.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/dvjs_engine.h"
+
 namespace {
 
 using jstest::js_fixture;

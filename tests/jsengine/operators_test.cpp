@@ -7,6 +7,10 @@
 
 #include "tests/jsengine/script_support.h"
 
+#include "engine/jsengine/bignum/js_bignum.h"
+#include "engine/jsengine/dvjs_engine.h"
+#include "engine/jsengine/interpreter/js_operators.h"
+
 namespace {
 
 using jstest::take_error;

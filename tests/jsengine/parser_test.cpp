@@ -15,6 +15,13 @@
 #include "tests/support/files.h"
 #include "tests/support/report_recorder.h"
 
+#include "engine/jsengine/compiler/js_bytecode.h"
+#include "engine/jsengine/core/js_atom.h"
+#include "engine/jsengine/core/js_cutils.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/dvjs_engine.h"
+#include "engine/jsengine/interpreter/js_frame.h"
+
 namespace {
 
 using jstest::compile_code;

@@ -7,6 +7,9 @@
 
 #include "tests/jsengine/script_support.h"
 
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/dvjs_engine.h"
+
 namespace {
 
 struct job_snippet {

@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/jsengine/compiler/js_bytecode.h"
+#include "engine/jsengine/core/js_object.h"
 #include "engine/jsengine/core/js_prop_cache.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/dvjs_engine.h"
 #include "tests/jsengine/function_dump.h"
 #include "tests/jsengine/script_support.h"
 

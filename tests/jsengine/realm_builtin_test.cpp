@@ -5,6 +5,11 @@
 
 #include "tests/jsengine/builtin_case_table.h"
 
+#include "engine/jsengine/core/js_class_ids.h"
+#include "engine/jsengine/core/js_object.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/dvjs_engine.h"
+
 namespace {
 
 using jstest::script_case;

@@ -3,6 +3,9 @@
 // iterator, and the interrupt of a runaway match.
 #include "tests/jsengine/builtin_case_table.h"
 
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/dvjs_engine.h"
+
 namespace {
 
 using jstest::script_case;

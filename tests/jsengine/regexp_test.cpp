@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/jsengine/core/js_memory.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/dvjs_engine.h"
 #include "engine/jsengine/regexp/js_regexp.h"
 #include "tests/jsengine/js_test_support.h"
 

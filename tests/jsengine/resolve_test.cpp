@@ -14,6 +14,11 @@
 #include "tests/support/files.h"
 #include "tests/support/report_recorder.h"
 
+#include "engine/jsengine/compiler/js_bytecode.h"
+#include "engine/jsengine/core/js_cutils.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/dvjs_engine.h"
+
 namespace {
 
 using jstest::js_fixture;

@@ -4,6 +4,18 @@
 
 #include "tests/jsengine/js_test_support.h"
 
+#include "engine/jsengine/bignum/js_bignum.h"
+#include "engine/jsengine/builtins/js_builtin_proxy.h"
+#include "engine/jsengine/core/js_atom.h"
+#include "engine/jsengine/core/js_call.h"
+#include "engine/jsengine/core/js_class_ids.h"
+#include "engine/jsengine/core/js_error.h"
+#include "engine/jsengine/core/js_object.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/core/js_shape.h"
+#include "engine/jsengine/core/js_string.h"
+#include "engine/jsengine/dvjs_engine.h"
+
 extern "C" int dvjs_c_header_check(void);
 
 namespace {

@@ -8,6 +8,10 @@
 #include "tests/jsengine/js_test_support.h"
 #include "tools/dvjs_run/dvjs_run_lib.h"
 
+#include "engine/jsengine/core/js_atom.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/dvjs_engine.h"
+
 namespace jstest {
 
 class script_fixture : public js_fixture {

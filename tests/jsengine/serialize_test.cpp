@@ -15,6 +15,16 @@
 #include "tests/jsengine/script_support.h"
 #include "tests/support/allocation_sweep.h"
 
+#include "engine/jsengine/bignum/js_bigint.h"
+#include "engine/jsengine/bignum/js_bignum.h"
+#include "engine/jsengine/compiler/js_bytecode.h"
+#include "engine/jsengine/core/js_class_ids.h"
+#include "engine/jsengine/core/js_object.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/core/js_string.h"
+#include "engine/jsengine/dvjs_engine.h"
+#include "engine/jsengine/interpreter/js_module.h"
+
 namespace {
 
 using bytes = std::vector<uint8_t>;

@@ -5,6 +5,14 @@
 
 #include "tests/jsengine/js_test_support.h"
 
+#include "engine/jsengine/core/js_atom.h"
+#include "engine/jsengine/core/js_call.h"
+#include "engine/jsengine/core/js_class_ids.h"
+#include "engine/jsengine/core/js_object.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/core/js_shape.h"
+#include "engine/jsengine/dvjs_engine.h"
+
 namespace {
 
 using jstest::js_fixture;

@@ -6,6 +6,9 @@
 
 #include "tests/jsengine/script_support.h"
 
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/dvjs_engine.h"
+
 namespace {
 
 struct snippet {

@@ -8,6 +8,9 @@
 
 #include "tests/jsengine/builtin_case_table.h"
 
+#include "engine/jsengine/core/js_string.h"
+#include "engine/jsengine/dvjs_engine.h"
+
 namespace {
 
 using jstest::script_case;

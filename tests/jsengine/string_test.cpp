@@ -4,6 +4,12 @@
 
 #include "tests/jsengine/js_test_support.h"
 
+#include "engine/jsengine/core/js_atom.h"
+#include "engine/jsengine/core/js_number.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/core/js_string.h"
+#include "engine/jsengine/dvjs_engine.h"
+
 namespace {
 
 using jstest::js_fixture;

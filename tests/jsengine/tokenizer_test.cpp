@@ -9,6 +9,11 @@
 #include "tests/jsengine/bytecode_dump.h"
 #include "tests/jsengine/js_test_support.h"
 
+#include "engine/jsengine/core/js_atom.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/dvjs_engine.h"
+#include "engine/jsengine/interpreter/js_frame.h"
+
 namespace {
 
 using jstest::js_fixture;

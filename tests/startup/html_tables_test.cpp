@@ -8,10 +8,10 @@
 #include <thread>
 
 #include "engine/html/base/html_names.h"
-#include "engine/html/behaviors/html_actions_stack.h"
-#include "engine/html/behaviors/html_ctl_pager.h"
-#include "engine/html/behaviors/html_ctl_select.h"
+#include "engine/html/behaviors/editing/html_actions_stack.h"
 #include "engine/html/behaviors/html_scrollbar_indicator.h"
+#include "engine/html/behaviors/lists/html_ctl_select.h"
+#include "engine/html/behaviors/pager/html_ctl_pager.h"
 #include "engine/html/css/html_enum_value.h"
 #include "engine/html/css/html_style_def.h"
 #include "engine/html/dom/html_node.h"

@@ -12,8 +12,8 @@
 #include "engine/tool/tl_sysinfo.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/win/win_globals.h"
-#include "engine/xdomjs/xnode_iterator.h"
-#include "engine/xdomjs/xwindow.h"
+#include "engine/xdomjs/document/xnode_iterator.h"
+#include "engine/xdomjs/window/xwindow.h"
 #include "host/dvapp_arguments.h"
 
 namespace {

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/html/behaviors/html_calendar_date.h"
-#include "engine/html/behaviors/html_ctl_button.h"
+#include "engine/html/behaviors/calendar/html_calendar_date.h"
+#include "engine/html/behaviors/editors/html_ctl_masked_edit.h"
+#include "engine/html/behaviors/forms/html_ctl_button.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
-#include "engine/html/behaviors/html_ctl_masked_edit.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/events/html_events.h"

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "engine/html/behaviors/html_ctl_factory.h"
-#include "engine/html/behaviors/html_ctl_select.h"
-#include "engine/html/behaviors/html_ctl_tree.h"
+#include "engine/html/behaviors/lists/html_ctl_select.h"
+#include "engine/html/behaviors/lists/html_ctl_tree.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/events/html_events.h"

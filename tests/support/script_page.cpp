@@ -4,7 +4,7 @@
 #include "engine/html/markup/html_emit.h"
 #include "engine/html/markup/html_ostream.h"
 #include "engine/tool/tl_ustring.h"
-#include "engine/xdomjs/xelement.h"
+#include "engine/xdomjs/element/xelement.h"
 #include "tests/support/markup_support.h"
 
 namespace dravin_test {

@@ -13,8 +13,8 @@
 #include "engine/html/behaviors/html_ctl_factory.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/view/html_headless_view.h"
+#include "engine/xgl/xgl_application.h"
 #include "tests/support/xgl_surface.h"
-#include "xgl/xgl_application.h"
 
 namespace test {
 

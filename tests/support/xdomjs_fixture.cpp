@@ -5,11 +5,11 @@
 #include <chrono>
 #include <cstring>
 
-#include "engine/xdomjs/xangle.h"
+#include "engine/xdomjs/graphics/xgraphics.h"
+#include "engine/xdomjs/values/xangle.h"
+#include "engine/xdomjs/values/xduration.h"
+#include "engine/xdomjs/values/xlength.h"
 #include "engine/xdomjs/xconv.h"
-#include "engine/xdomjs/xduration.h"
-#include "engine/xdomjs/xgraphics.h"
-#include "engine/xdomjs/xlength.h"
 
 namespace dravin_test {
 

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "xgl/xgl_canvas.h"
-#include "xgl/xgl_graphics.h"
+#include "engine/xgl/xgl_canvas.h"
+#include "engine/xgl/xgl_graphics.h"
 
 namespace test {
 

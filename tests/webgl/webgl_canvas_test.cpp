@@ -20,14 +20,14 @@
 #include "engine/tool/tl_ustring.h"
 #include "engine/webgl/webgl_canvas.h"
 #include "engine/webgl/webgl_script.h"
+#include "engine/xgl/xgl_application.h"
+#include "engine/xgl/xgl_gl_window_context.h"
 #include "tests/support/report_recorder.h"
 #include "tests/support/script_page.h"
 #include "tests/support/test_view.h"
 #include "tests/support/view_painting.h"
 #include "tests/support/xgl_surface.h"
 #include "tests/webgl/webgl_page.h"
-#include "xgl/xgl_application.h"
-#include "xgl/xgl_gl_window_context.h"
 
 namespace {
 

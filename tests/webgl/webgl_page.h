@@ -14,13 +14,13 @@
 
 #include "engine/html/behaviors/html_ctl_factory.h"
 #include "engine/webgl/webgl_canvas.h"
+#include "engine/xgl/xgl_application.h"
+#include "engine/xgl/xgl_gl_window_context.h"
 #include "tests/support/report_recorder.h"
 #include "tests/support/script_page.h"
 #include "tests/support/test_view.h"
 #include "tests/support/view_painting.h"
 #include "tests/support/xgl_surface.h"
-#include "xgl/xgl_application.h"
-#include "xgl/xgl_gl_window_context.h"
 
 namespace webgl_test {
 

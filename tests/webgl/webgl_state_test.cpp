@@ -14,7 +14,7 @@
 #include "engine/gool/gool_image.h"
 #include "engine/webgl/webgl_extensions.h"
 #include "engine/webgl/webgl_script.h"
-#include "engine/xdomjs/xgraphics_image.h"
+#include "engine/xdomjs/graphics/xgraphics_image.h"
 
 namespace {
 

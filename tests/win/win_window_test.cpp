@@ -157,7 +157,7 @@ TEST_F(WindowProc, CloseRequestMayBeRefused) {
     open(WS_OVERLAPPEDWINDOW);
     dravin_test::event_log log;
     tool::handle<dravin_test::recording_behavior> b(
-        new dravin_test::recording_behavior("doc", &log, html::HANDLE_BEHAVIOR_EVENT, c.refuse));
+        new dravin_test::recording_behavior("doc", &log, html::EVENT_GROUP_BEHAVIOR, c.refuse));
     b->next = doc->behaviors;
     doc->behaviors = b.ptr();
     SendMessageW(h, WM_CLOSE, 0, 0);

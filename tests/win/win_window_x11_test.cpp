@@ -298,7 +298,7 @@ TEST_F(X11EngineWindow, TrayIconDocksWithATrayAndClicksComeBack) {
   // The tray would map it; here the test does, and clicks it.
   std::vector<std::string> names;
   tool::handle<dravin_test::recording_behavior> b(
-      new dravin_test::recording_behavior("doc", &log, html::HANDLE_BEHAVIOR_EVENT));
+      new dravin_test::recording_behavior("doc", &log, html::EVENT_GROUP_BEHAVIOR));
   b->on_event = [&](html::event& evt) { names.push_back(tool::to_utf8(evt.event_name()).c_str()); };
   // The icon's events have no target: the window's own behaviors hear them.
   w->attach_window_behavior(b);

@@ -1,7 +1,7 @@
 // Angle: construction and factories in the four units with their text,
 // radians and quantities; the single-precision constants; coercion and the
 // operator set.
-#include "engine/xdomjs/xangle.h"
+#include "engine/xdomjs/values/xangle.h"
 
 #include <gtest/gtest.h>
 

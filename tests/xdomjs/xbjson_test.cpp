@@ -1,7 +1,7 @@
 // Binary JSON packets: the bytes of small values, reassembly of a stream cut
 // anywhere, values with shared objects and cycles, failing callbacks and
 // payloads, and a length field no packet may have.
-#include "engine/xdomjs/xbjson.h"
+#include "engine/xdomjs/io/xbjson.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Color: colour text parsed and printed in every format, the constructor
 // and factories with their wrapping channel arithmetic, the conversion's
 // error, the HSV and HSL models against Python's colorsys, and morph.
-#include "engine/xdomjs/xcolor.h"
+#include "engine/xdomjs/values/xcolor.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "engine/html/resources/html_trust.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_sysinfo.h"
-#include "engine/xdomjs/xdebug.h"
+#include "engine/xdomjs/debug/xdebug.h"
 #include "engine/xdomjs/xdoc_context.h"
 #include "tests/support/script_page.h"
 

@@ -1,6 +1,6 @@
 // The Document class: its members, the receiver rule with the blank
 // prototype document, and the factories with the context's holder.
-#include "engine/xdomjs/xdocument.h"
+#include "engine/xdomjs/document/xdocument.h"
 
 #include <gtest/gtest.h>
 

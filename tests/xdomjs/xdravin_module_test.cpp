@@ -12,7 +12,7 @@
 #include "engine/html/events/html_event_target.h"
 #include "engine/tool/tl_sysinfo.h"
 #include "engine/tool/tl_ustring.h"
-#include "engine/xdomjs/xdravin_data.h"
+#include "engine/xdomjs/modules/xdravin_data.h"
 #include "tests/support/script_page.h"
 
 namespace dravin_test {

@@ -1,7 +1,7 @@
 // Duration: construction and factories with their text, number and unit
 // readings; the constructor's errors; the coercion of strings, numbers and
 // other classes; the operator set over mixed operands in both orders.
-#include "engine/xdomjs/xduration.h"
+#include "engine/xdomjs/values/xduration.h"
 
 #include <gtest/gtest.h>
 

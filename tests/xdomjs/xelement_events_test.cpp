@@ -5,8 +5,8 @@
 #include "engine/html/events/html_event_target.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_ustring.h"
-#include "engine/xdomjs/xelement.h"
-#include "engine/xdomjs/xnode.h"
+#include "engine/xdomjs/document/xnode.h"
+#include "engine/xdomjs/element/xelement.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/script_page.h"
 

@@ -49,7 +49,8 @@ class animation_view : public dravin_test::test_view {
 // A behavior that logs its attach, detach and the style changes it hears.
 class logging_behavior : public html::ctl {
  public:
-  logging_behavior(const std::string& n, std::vector<std::string>* log) : ctl(STYLE_CHANGE_GROUP), name(n), log(log) {}
+  logging_behavior(const std::string& n, std::vector<std::string>* log)
+      : ctl(html::EVENT_GROUP_STYLE_CHANGE), name(n), log(log) {}
   tool::string get_behavior_name() const override { return tool::string(name.c_str()); }
   bool attach(html::view&, html::element* e) override {
     log->push_back("+" + name + "@" + id_of(e));

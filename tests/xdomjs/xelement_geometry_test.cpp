@@ -1,7 +1,7 @@
 // Element geometry on a laid-out view at 96 and 192 dpi: the bounding
 // rectangle and the offset and client accessors with the DIP mode on and
 // off, and the box parts against the relative-to names.
-#include "engine/xdomjs/xelement_geometry.h"
+#include "engine/xdomjs/element/xelement_geometry.h"
 
 #include <gtest/gtest.h>
 

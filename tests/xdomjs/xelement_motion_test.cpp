@@ -11,8 +11,8 @@
 #include "engine/html/style/html_transitions.h"
 #include "engine/html/view/html_window.h"
 #include "engine/tool/tl_ustring.h"
+#include "engine/xdomjs/element/xelement_members.h"
 #include "engine/xdomjs/xcontext.h"
-#include "engine/xdomjs/xelement_members.h"
 #include "tests/support/script_page.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Element objects and classes, the member wrappers and conversions, and the
 // identity and attribute members, each run in a document of the headless
 // view.
-#include "engine/xdomjs/xelement.h"
+#include "engine/xdomjs/element/xelement.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "engine/html/events/html_events.h"
-#include "engine/xdomjs/xevent.h"
+#include "engine/xdomjs/events/xevent.h"
 #include "tests/support/script_page.h"
 
 namespace {

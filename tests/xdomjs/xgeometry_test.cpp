@@ -2,7 +2,7 @@
 // conversions with every message, constructor forms, members, the forms
 // chosen by argument count, keypad positions, the operator sets and the
 // array reader's length check.
-#include "engine/xdomjs/xgeometry.h"
+#include "engine/xdomjs/values/xgeometry.h"
 
 #include <gtest/gtest.h>
 

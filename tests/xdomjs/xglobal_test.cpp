@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "engine/html/events/html_event_target.h"
+#include "engine/xdomjs/globals/xconsole.h"
+#include "engine/xdomjs/reactor/xreactor.h"
 #include "engine/xdomjs/xbootstrap.h"
-#include "engine/xdomjs/xconsole.h"
 #include "engine/xdomjs/xidle.h"
-#include "engine/xdomjs/xreactor.h"
 #include "engine/xdomjs/xregistry.h"
 #include "tests/support/files.h"
 #include "tests/support/xdomjs_fixture.h"

@@ -9,15 +9,15 @@
 #include <string>
 
 #include "engine/html/dom/html_document.h"
-#include "engine/xdomjs/xcanvas.h"
+#include "engine/xdomjs/graphics/xcanvas.h"
+#include "engine/xdomjs/graphics/xgraphics.h"
+#include "engine/xdomjs/graphics/xgraphics_image.h"
 #include "engine/xdomjs/xcontext.h"
-#include "engine/xdomjs/xgraphics.h"
-#include "engine/xdomjs/xgraphics_image.h"
+#include "engine/xgl/xgl_application.h"
 #include "tests/support/recording_graphics.h"
 #include "tests/support/script_page.h"
 #include "tests/support/view_painting.h"
 #include "tests/support/xgl_surface.h"
-#include "xgl/xgl_application.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // coercion of strings and numbers; the operator set; morph; and, in a
 // document of the headless view at three resolutions, what is measured in
 // pixels (valueOf, mixed units, morph between units).
-#include "engine/xdomjs/xlength.h"
+#include "engine/xdomjs/values/xlength.h"
 
 #include <gtest/gtest.h>
 

@@ -15,9 +15,9 @@
 #include <unistd.h>
 
 #include "engine/tool/tl_sysinfo.h"
+#include "engine/xdomjs/modules/xurl.h"
 #include "engine/xdomjs/xbootstrap.h"
 #include "engine/xdomjs/xjs_runtime.h"
-#include "engine/xdomjs/xurl.h"
 #include "tests/support/script_page.h"
 
 namespace dravin_test {

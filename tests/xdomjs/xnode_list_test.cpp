@@ -2,7 +2,7 @@
 // elements of the headless view.
 #include <gtest/gtest.h>
 
-#include "engine/xdomjs/xnode_iterator.h"
+#include "engine/xdomjs/document/xnode_iterator.h"
 #include "tests/support/script_page.h"
 
 namespace {

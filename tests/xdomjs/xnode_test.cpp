@@ -1,7 +1,7 @@
 // The node classes: one object per node of the node's kind's class, the
 // constructors and constants, and the node conversion.
-#include "engine/xdomjs/xnode.h"
-#include "engine/xdomjs/xelement.h"
+#include "engine/xdomjs/document/xnode.h"
+#include "engine/xdomjs/element/xelement.h"
 
 #include <gtest/gtest.h>
 

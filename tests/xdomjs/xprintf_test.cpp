@@ -1,7 +1,7 @@
 // printf and scanf for scripts: printf beside the console formatter on the
 // points where they differ, the bound on widths both share, strict
 // conversions, and what scanf reads.
-#include "engine/xdomjs/xprintf.h"
+#include "engine/xdomjs/globals/xprintf.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The Range class: boundaries and their reported offsets, the nodes a range
 // touches, and the character marks between its ends.
-#include "engine/xdomjs/xrange.h"
+#include "engine/xdomjs/document/xrange.h"
 
 #include <gtest/gtest.h>
 

@@ -12,10 +12,10 @@
 #include "engine/html/dom/html_ui_state.h"
 #include "engine/html/events/html_events.h"
 #include "engine/tool/tl_ustring.h"
+#include "engine/xdomjs/element/xelement.h"
+#include "engine/xdomjs/events/xsignal.h"
+#include "engine/xdomjs/reactor/xreactor.h"
 #include "engine/xdomjs/xdoc_context.h"
-#include "engine/xdomjs/xelement.h"
-#include "engine/xdomjs/xreactor.h"
-#include "engine/xdomjs/xsignal.h"
 #include "tests/support/script_page.h"
 
 namespace {
@@ -31,9 +31,9 @@ class reactor_view : public dravin_test::test_view {
     html::document* d = e->get_document();
     auto* c = d ? dynamic_cast<dvjs::context*>(d->script_context.get()) : nullptr;
     if (c && !evt.is_sinking()) {
-      if (evt.event_code() == dvjs::COMPONENT_UPDATE_EVENT && evt.target == e)
+      if (evt.event_code() == html::EVENT_COMPONENT_UPDATE && evt.target == e)
         return dvjs::update_component(*c, e, evt.reason);
-      if (evt.event_code() == dvjs::COMPONENT_ERROR_EVENT &&
+      if (evt.event_code() == html::EVENT_COMPONENT_ERROR &&
           dvjs::deliver_component_error(*c, e, evt.data, evt.get_source()))
         return true;
     }
@@ -644,7 +644,7 @@ TEST(Reactor, ReactorElements) {
   html::element* gone = p.find("#gone");
   html::event_behavior other(gone, gone, 240, 0);
   EXPECT_FALSE(p.v->send_event(other));
-  html::event_behavior mount(gone, gone, dvjs::REACTOR_MOUNT_EVENT, 0);
+  html::event_behavior mount(gone, gone, html::EVENT_REACTOR_MOUNT, 0);
   EXPECT_TRUE(p.v->send_event(mount));
 }
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "engine/xdomjs/io/xrequest.h"
 #include "engine/xdomjs/xjs_handles.h"
-#include "engine/xdomjs/xrequest.h"
 #include "tests/support/script_page.h"
 
 namespace {

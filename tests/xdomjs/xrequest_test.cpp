@@ -6,8 +6,8 @@
 #include <string>
 
 #include "engine/http/http_connection.h"
-#include "engine/xdomjs/xgraphics.h"
-#include "engine/xdomjs/xrequest.h"
+#include "engine/xdomjs/graphics/xgraphics.h"
+#include "engine/xdomjs/io/xrequest.h"
 #include "tests/support/peer_process.h"
 #include "tests/support/run_until.h"
 #include "tests/support/sys_fixture.h"

@@ -1,6 +1,6 @@
 // The Selection class over a behavior's selection: its ends and kind, the
 // members that change it, and table-cell blocks.
-#include "engine/xdomjs/xselection.h"
+#include "engine/xdomjs/document/xselection.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/html/events/html_events.h"
-#include "engine/xdomjs/xsignal.h"
+#include "engine/xdomjs/events/xsignal.h"
 #include "engine/xdomjs/xwrap.h"
 #include "tests/support/script_page.h"
 
@@ -121,7 +121,7 @@ TEST(Signals, ElementsHearOfChanges) {
   p.eval("S.value = 2; S.value = 3");
   ASSERT_EQ(p.v->posted.size(), 2u);
   for (const tool::handle<html::event>& e : p.v->posted) {
-    EXPECT_EQ(e->event_code(), dvjs::COMPONENT_UPDATE_EVENT);
+    EXPECT_EQ(e->event_code(), html::EVENT_COMPONENT_UPDATE);
     EXPECT_EQ(e->get_reason().val(), dvjs::SIGNAL_UPDATE);
   }
   ASSERT_EQ(p.v->value_sets.size(), 2u);

@@ -1,6 +1,6 @@
 // Element.State members that need a laid-out view: clipping by scrolling
 // containers.
-#include "engine/xdomjs/xstates.h"
+#include "engine/xdomjs/element/xstates.h"
 
 #include <gtest/gtest.h>
 

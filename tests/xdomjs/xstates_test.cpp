@@ -1,6 +1,6 @@
 // Element.State: the flag table with the element's reactions, the computed
 // flags, and the layout and behaviour members.
-#include "engine/xdomjs/xstates.h"
+#include "engine/xdomjs/element/xstates.h"
 
 #include <gtest/gtest.h>
 

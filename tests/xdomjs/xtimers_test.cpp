@@ -1,5 +1,5 @@
 // Script timers and animation frames on the test view's clock.
-#include "engine/xdomjs/xtimers.h"
+#include "engine/xdomjs/globals/xtimers.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/html/dom/html_text.h"
-#include "engine/xdomjs/xtok_stream.h"
-#include "engine/xdomjs/xtokenizer.h"
+#include "engine/xdomjs/document/xtok_stream.h"
+#include "engine/xdomjs/document/xtokenizer.h"
 #include "tests/support/xdomjs_page.h"
 
 namespace dravin_test {

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/html/behaviors/editors/html_ctl_plaintext.h"
+#include "engine/html/behaviors/editors/html_ctl_richtext.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
-#include "engine/html/behaviors/html_ctl_plaintext.h"
-#include "engine/html/behaviors/html_ctl_richtext.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_text.h"
 #include "engine/html/events/html_edit_commands.h"
-#include "engine/xdomjs/xtransaction.h"
+#include "engine/xdomjs/document/xtransaction.h"
 #include "tests/support/script_page.h"
 #include "tests/support/view_painting.h"
 

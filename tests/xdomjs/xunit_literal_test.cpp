@@ -1,5 +1,5 @@
 // Unit literals through the script compiler.
-#include "engine/xdomjs/xunit_literal.h"
+#include "engine/xdomjs/values/xunit_literal.h"
 
 #include <gtest/gtest.h>
 

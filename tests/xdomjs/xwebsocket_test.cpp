@@ -1,8 +1,8 @@
 // "WebSocket" against two loopback peers: python3-websockets' echo server
 // (tests/support/ws_peer.py) and a peer that writes its frames by hand
 // (tests/support/ws_raw_peer.py).
-#include "engine/xdomjs/xwebsocket.h"
-#include "engine/xdomjs/xevent.h"
+#include "engine/xdomjs/io/xwebsocket.h"
+#include "engine/xdomjs/events/xevent.h"
 
 #include <gtest/gtest.h>
 

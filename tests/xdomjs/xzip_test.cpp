@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/tool/tl_zip.h"
-#include "engine/xdomjs/xzip.h"
+#include "engine/xdomjs/io/xzip.h"
 #include "tests/support/programs.h"
 #include "tests/support/script_page.h"
 #include "tests/support/sys_fixture.h"

@@ -1,7 +1,7 @@
 // The vector application's fonts: family resolution, memory fonts, the
 // font cache, fallback fonts and shaping, against the system's fontconfig
 // set-up (the Debian font packages the setup script installs).
-#include "xgl/xgl_application.h"
+#include "engine/xgl/xgl_application.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // rasteriser draws, raster frames as the window receives them (plain and
 // layered, resized, refused), OpenGL frames on surfaceless EGL, and the
 // names that tell a software rasteriser.
-#include "xgl/xgl_backend_device.h"
+#include "engine/xgl/xgl_backend_device.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/xgl/xgl_gl_renderer.h"
+#include "engine/xgl/xgl_gl_window_context.h"
+#include "engine/xgl/xgl_graphics.h"
 #include "tests/support/report_recorder.h"
 #include "tests/support/xgl_surface.h"
-#include "xgl/xgl_gl_renderer.h"
-#include "xgl/xgl_gl_window_context.h"
-#include "xgl/xgl_graphics.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Bidi levels of a paragraph's code units from their runs' directions and
 // their characters' classes.
-#include "xgl/xgl_bidi_levels.h"
+#include "engine/xgl/xgl_bidi_levels.h"
 
 #include <gtest/gtest.h>
 

@@ -2,16 +2,16 @@
 // draws nothing or a few things does to the content), replay and discard,
 // and drawing a list into an image surface at a scale and an opacity, read
 // back in pixels.
-#include "xgl/xgl_command_list.h"
+#include "engine/xgl/xgl_command_list.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
+#include "engine/xgl/xgl_application.h"
 #include "tests/support/report_recorder.h"
 #include "tests/support/xgl_surface.h"
-#include "xgl/xgl_application.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // content collected by the engine's shared analysis and shaped in DejaVu
 // Sans (fontconfig pinned to the DejaVu fonts), then walked by the flow's
 // cursors and spaced by its letter spacing.
-#include "xgl/xgl_element_text.h"
+#include "engine/xgl/xgl_element_text.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +14,11 @@
 #include "engine/html/dom/html_text.h"
 #include "engine/html/layout/text/html_text_block.h"
 #include "engine/tool/tl_ustring.h"
+#include "engine/xgl/xgl_application.h"
+#include "engine/xgl/xgl_window.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/pixel_view.h"
 #include "tests/support/xgl_surface.h"
-#include "xgl/xgl_application.h"
-#include "xgl/xgl_window.h"
 
 namespace {
 

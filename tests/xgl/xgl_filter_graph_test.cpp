@@ -3,7 +3,7 @@
 // blur against the error function's edge profile (an independent oracle),
 // the drop shadow under its input, and filtered layers drawn through a
 // graphics (on pixels and into a command list).
-#include "xgl/xgl_filter_graph.h"
+#include "engine/xgl/xgl_filter_graph.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "engine/gool/gool_layer.h"
+#include "engine/xgl/xgl_application.h"
+#include "engine/xgl/xgl_command_list.h"
 #include "tests/support/xgl_surface.h"
-#include "xgl/xgl_application.h"
-#include "xgl/xgl_command_list.h"
 
 namespace {
 

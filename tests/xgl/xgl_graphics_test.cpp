@@ -1,7 +1,7 @@
 // The vector back end's graphics drawn on ARGB32 surfaces and read back:
 // registers, states and layers, blend modes against the compositing
 // formulas, dashes, gradients, image brushes and bitmap targets.
-#include "xgl/xgl_graphics.h"
+#include "engine/xgl/xgl_graphics.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "engine/gool/gool_bitmap.h"
+#include "engine/xgl/xgl_application.h"
+#include "engine/xgl/xgl_targets.h"
 #include "tests/support/report_recorder.h"
 #include "tests/support/xgl_surface.h"
-#include "xgl/xgl_application.h"
-#include "xgl/xgl_targets.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include "engine/html/layout/html_list_marker.h"
 #include "engine/html/layout/text/html_text_block.h"
 #include "engine/html/view/html_headless_view.h"
+#include "engine/xgl/xgl_application.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/xgl_surface.h"
-#include "xgl/xgl_application.h"
 
 namespace {
 

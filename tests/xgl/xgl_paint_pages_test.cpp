@@ -15,10 +15,10 @@
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/style/html_gradient.h"
 #include "engine/html/view/html_headless_view.h"
+#include "engine/xgl/xgl_application.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/pixel_view.h"
 #include "tests/support/xgl_surface.h"
-#include "xgl/xgl_application.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The vector back end's path record: fill rules, the composed figures, the
 // endpoint arc, hit tests and boolean combination through regions.
-#include "xgl/xgl_path.h"
+#include "engine/xgl/xgl_path.h"
 
 #include <gtest/gtest.h>
 

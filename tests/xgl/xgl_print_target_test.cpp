@@ -1,15 +1,15 @@
 // Printing into PDF files: the page arithmetic, the number and size of the
 // pages of a job, and every page drawn at the same scale (checked on the
 // pages as poppler's tools read and render them).
-#include "xgl/xgl_print_target.h"
+#include "engine/xgl/xgl_print_target.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "engine/xgl/xgl_graphics.h"
 #include "tests/support/image_tools.h"
-#include "xgl/xgl_graphics.h"
 
 namespace {
 

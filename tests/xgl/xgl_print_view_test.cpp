@@ -1,7 +1,7 @@
 // The vector back end's print view: a document printed page by page into a
 // PDF (one page size, one scale, each page showing only the blocks recorded
 // on it), and its text filter by line page and page range.
-#include "xgl/xgl_print_view.h"
+#include "engine/xgl/xgl_print_view.h"
 
 #include <gtest/gtest.h>
 
@@ -11,13 +11,13 @@
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/layout/text/html_text_flow.h"
 #include "engine/html/view/html_headless_view.h"
+#include "engine/xgl/xgl_application.h"
+#include "engine/xgl/xgl_print_target.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/image_tools.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/print_filter_rows.h"
 #include "tests/support/xgl_surface.h"
-#include "xgl/xgl_application.h"
-#include "xgl/xgl_print_target.h"
 
 namespace {
 

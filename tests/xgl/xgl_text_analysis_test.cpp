@@ -2,7 +2,7 @@
 // rule, control characters, empty paragraphs, inline objects, runs that do
 // not wrap, font fallback, shaping against HarfBuzz's own tool, and glyph
 // runs drawn with their shadows.
-#include "xgl/xgl_text_analysis.h"
+#include "engine/xgl/xgl_text_analysis.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "engine/tool/tl_script_class.h"
+#include "engine/xgl/xgl_application.h"
 #include "tests/support/xgl_surface.h"
-#include "xgl/xgl_application.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_text.h"
 #include "engine/html/layout/text/html_text_block.h"
+#include "engine/xgl/xgl_application.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/pixel_view.h"
-#include "xgl/xgl_application.h"
 
 namespace {
 

@@ -23,9 +23,9 @@
 #include "engine/html/layout/text/html_text_block.h"
 #include "engine/html/view/html_headless_view.h"
 #include "engine/tool/tl_ustring.h"
+#include "engine/xgl/xgl_application.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/peer_lines.h"
-#include "xgl/xgl_application.h"
 
 namespace {
 

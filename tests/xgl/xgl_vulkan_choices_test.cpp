@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "xgl/xgl_vulkan_window_context.h"
+#include "engine/xgl/xgl_vulkan_window_context.h"
 
 namespace {
 

@@ -25,6 +25,13 @@
 #include "engine/win/win_application.h"
 #include "engine/win/win_registration.h"
 #include "engine/win/win_window.h"
+#include "engine/xgl/xgl_application.h"
+#include "engine/xgl/xgl_d3d12_window_context.h"
+#include "engine/xgl/xgl_gl_window_context.h"
+#include "engine/xgl/xgl_vulkan_shared_window_context.h"
+#include "engine/xgl/xgl_vulkan_window_context.h"
+#include "engine/xgl/xgl_window.h"
+#include "engine/xgl/xgl_window_popup.h"
 #include "platform/display/pl_display.h"
 #include "platform/touch/pl_touch_x.h"
 #include "tests/support/markup_support.h"
@@ -35,13 +42,6 @@
 #include "tests/support/window_loop.h"
 #include "tests/support/x11_screen.h"
 #include "tests/support/xvfb_server.h"
-#include "xgl/xgl_application.h"
-#include "xgl/xgl_d3d12_window_context.h"
-#include "xgl/xgl_gl_window_context.h"
-#include "xgl/xgl_vulkan_shared_window_context.h"
-#include "xgl/xgl_vulkan_window_context.h"
-#include "xgl/xgl_window.h"
-#include "xgl/xgl_window_popup.h"
 
 namespace {
 

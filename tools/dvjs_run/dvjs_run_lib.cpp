@@ -12,7 +12,12 @@
 #include <sstream>
 #include <vector>
 
-#include "engine/jsengine/js_internal.h"
+#include "engine/jsengine/compiler/js_eval.h"
+#include "engine/jsengine/core/js_atom.h"
+#include "engine/jsengine/core/js_exotic.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/dvjs_engine.h"
+#include "engine/jsengine/interpreter/js_module.h"
 
 namespace dvjs_run {
 

@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""Writes the engine's two drag cursors (engine/resources/builtin/cursors/):
+"""Writes the engine's two drag cursors (engine/builtin/files/cursors/):
 drag-copy.cur (a pointer with a document and a plus sign) and drag-move.cur
 (a pointer with a document). 32 x 32, 32-bit with alpha, hot spot at the
 pointer's tip (1, 1).
 
-  python3 tools/resources/make_cursors.py engine/resources/builtin/cursors
+  python3 tools/resources/make_cursors.py engine/builtin/files/cursors
 """
 import os
 import struct
@@ -81,4 +81,4 @@ def main(folder):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1] if len(sys.argv) > 1 else "engine/resources/builtin/cursors")
+    main(sys.argv[1] if len(sys.argv) > 1 else "engine/builtin/files/cursors")

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the tiles of the hatched outlines (engine/resources/builtin/
+"""Writes the tiles of the hatched outlines (engine/builtin/files/
 nwse-hatch.png and nesw-hatch.png): 8 x 8 pixels, one antialiased diagonal
 stroke from the top-left to the bottom-right corner (nwse) or from the
 top-right to the bottom-left corner (nesw), black on transparent pixels
@@ -8,7 +8,7 @@ The painter repeats a tile over the outline's frame and recolours it to the
 outline's colour; the stroke continues across tile edges. RGBA, 8 bits per
 channel.
 
-  python3 tools/resources/make_hatch.py engine/resources/builtin
+  python3 tools/resources/make_hatch.py engine/builtin/files
 """
 import os
 import sys
@@ -32,7 +32,7 @@ def pixel(x, y, rising):
 
 
 def main():
-    out = sys.argv[1] if len(sys.argv) > 1 else "engine/resources/builtin"
+    out = sys.argv[1] if len(sys.argv) > 1 else "engine/builtin/files"
     with open(os.path.join(out, "nwse-hatch.png"), "wb") as f:
         f.write(encode_png(SIZE, SIZE, lambda x, y: pixel(x, y, False)))
     with open(os.path.join(out, "nesw-hatch.png"), "wb") as f:

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""Writes the engine's highlighter mark (engine/resources/builtin/highlight.png):
+"""Writes the engine's highlighter mark (engine/builtin/files/highlight.png):
 an 8 x 8 tile of translucent marker yellow with a faint diagonal grain, drawn
 repeated over the text of a highlighted element. RGBA, 8 bits per channel.
 
-  python3 tools/resources/make_highlight.py engine/resources/builtin
+  python3 tools/resources/make_highlight.py engine/builtin/files
 """
 import os
 import struct
@@ -40,7 +40,7 @@ def png():
 
 
 def main():
-    out = sys.argv[1] if len(sys.argv) > 1 else "engine/resources/builtin"
+    out = sys.argv[1] if len(sys.argv) > 1 else "engine/builtin/files"
     with open(os.path.join(out, "highlight.png"), "wb") as f:
         f.write(png())
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the engine's built-in icon list (engine/resources/builtin/dravin-icons.txt).
+"""Writes the engine's built-in icon list (engine/builtin/files/dravin-icons.txt).
 
 One icon a line: "name;x y width height;path data". The artwork is built from
 a few primitives: closed polygons, rectangles, circles and rings. Shapes never
@@ -8,7 +8,7 @@ under the non-zero and the even-odd fill rule. Coordinates stay inside the
 icon's box and are never negative (negative coordinates count from the far
 edge of the box in path data).
 
-  python3 tools/resources/make_icons.py > engine/resources/builtin/dravin-icons.txt
+  python3 tools/resources/make_icons.py > engine/builtin/files/dravin-icons.txt
 """
 import math
 

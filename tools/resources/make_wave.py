@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
-"""Writes the tiles of the wavy text decoration (engine/resources/builtin/
+"""Writes the tiles of the wavy text decoration (engine/builtin/files/
 red-wave.png for one device pixel per pixel, red-wave-2x.png for larger
 scales): one period of a red wave, antialiased, on transparent pixels. The
 painter repeats a tile along the decorated text and recolours it to the
 decoration's colour. RGBA, 8 bits per channel.
 
-  python3 tools/resources/make_wave.py engine/resources/builtin
+  python3 tools/resources/make_wave.py engine/builtin/files
 """
 import math
 import os
@@ -37,7 +37,7 @@ def png(width, height, stroke):
 
 
 def main():
-    out = sys.argv[1] if len(sys.argv) > 1 else "engine/resources/builtin"
+    out = sys.argv[1] if len(sys.argv) > 1 else "engine/builtin/files"
     with open(os.path.join(out, "red-wave.png"), "wb") as f:
         f.write(png(6, 4, 1.0))
     with open(os.path.join(out, "red-wave-2x.png"), "wb") as f:

@@ -7,7 +7,11 @@
 #include <sstream>
 #include <vector>
 
-#include "engine/jsengine/js_internal.h"
+#include "engine/jsengine/core/js_class_ids.h"
+#include "engine/jsengine/core/js_object.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/dvjs_engine.h"
+#include "engine/jsengine/interpreter/js_module.h"
 #include "tools/dvjs_run/dvjs_run_lib.h"
 
 namespace t262 {

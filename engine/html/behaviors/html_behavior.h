@@ -57,10 +57,6 @@ struct method_params {
   tool::value* result = nullptr;
 };
 
-// The group bit of behavior method calls in subscription masks.
-inline constexpr uint32_t HANDLE_METHOD_CALL = 0x200;
-// The group bit of named calls from scripts (a Window's "xcall").
-inline constexpr uint32_t HANDLE_SCRIPTING_CALL = 0x400;
 // Method codes the chain itself knows: the click that an element without a
 // behavior answering it turns into a focus request, and a call by name.
 inline constexpr uint32_t CLICK_METHOD_CALL = 0;
@@ -81,15 +77,11 @@ struct scroll_info {
   gool::geom::size_t<int> content_size;
 };
 
-// The event groups a behavior subscribes to by default: all but size.
+// The event groups a behavior subscribes to by default: all but size
+// (EVENT_GROUP_SIZE).
 inline constexpr uint32_t DEFAULT_SUBSCRIPTIONS = 0xFFFFFFDF;
-// The group of size notifications, and every group.
-inline constexpr uint32_t SIZE_GROUP = 0x20;
+// Every group.
 inline constexpr uint32_t ALL_GROUPS = 0xFFFFFFFF;
-// The group of timers.
-inline constexpr uint32_t TIMER_GROUP = 0x10;
-// The group of data arrivals and requests.
-inline constexpr uint32_t DATA_GROUP = 0x80;
 
 // Edge flags of a clamped scroll position (on_scroll_overflow): the
 // vertical position was below 0 or past its end, the horizontal one the
@@ -156,7 +148,7 @@ class ctl : public virtual tool::resource, public event_handler, public dravin::
   // Whether the behavior takes events of the group (a single group bit).
   bool is_subscribed(uint32_t group) const { return (subscriptions & group) != 0; }
 
-  // Timers (TIMER_GROUP): the first true ends the walk.
+  // Timers (EVENT_GROUP_TIMER): the first true ends the walk.
   virtual bool on_timer(view& v, element* e, uint32_t timer_id, uint32_t id_high, int timer_kind) { return false; }
   // The element dropped its layout state.
   virtual void on_layout_reset(view& v, element* e) {}
@@ -217,7 +209,7 @@ class ctl : public virtual tool::resource, public event_handler, public dravin::
   virtual bool get_value_text(view& v, element* e, tool::ustring& out);
 
   // A method call offered through the chain (behaviors subscribed to
-  // HANDLE_METHOD_CALL): a named call goes to call_method first; any other
+  // EVENT_GROUP_METHOD_CALL): a named call goes to call_method first; any other
   // call, and a named one call_method does not take, to on_method_call.
   virtual bool handle_method_call(view& v, element* e, method_params& params);
   virtual bool on_method_call(view& v, element* e, method_params& params) { return false; }
@@ -249,16 +241,14 @@ class ctl : public virtual tool::resource, public event_handler, public dravin::
                            tool::value& result) {
     return false;
   }
-  // Data (DATA_GROUP): the first true ends the walk.
+  // Data (EVENT_GROUP_DATA): the first true ends the walk.
   virtual bool on_data_arrived(view& v, element* e, request* rq) { return false; }
   virtual bool on_data_request(view& v, element* e, request* rq) { return false; }
-  // The element's size changed (behaviors subscribed to SIZE_GROUP).
+  // The element's size changed (behaviors subscribed to EVENT_GROUP_SIZE).
   virtual void on_size(view& v, element* e) {}
   // The element's style changed by a change level (2 repaint, 3 position,
-  // 4 size, 5 layout); only behaviors subscribed to STYLE_CHANGE_GROUP.
+  // 4 size, 5 layout); only behaviors subscribed to EVENT_GROUP_STYLE_CHANGE.
   virtual void on_style_change(view& v, element* e, int level) {}
-  // The subscription bit for on_style_change.
-  static constexpr uint32_t STYLE_CHANGE_GROUP = 0x800;
   // Whether a change of the attribute affects the element's style, when
   // this behavior decides it: true with `affects` set when it answers,
   // false to leave the question to the next behavior.

@@ -14,15 +14,6 @@ namespace html::behavior {
 
 namespace {
 
-enum : uint32_t {
-  MOUSE_MOVE = 2,
-  MOUSE_UP = 3,
-  MOUSE_DOWN = 4,
-  MOUSE_DCLICK = 5,
-  MOUSE_TCLICK = 15,
-  MOUSE_CHECK = 4095,
-};
-enum : uint32_t { STATE_CHANGE = 149 };
 constexpr int CURSOR_EW_RESIZE = 7;
 // The least reach of the grab zone to each side of the edge.
 constexpr int least_half_zone = 3;
@@ -119,12 +110,12 @@ bool column_resizer_ctl::on_mouse(view& v, element* e, event_mouse& evt) {
       set_cursor(evt);
       track(v, e);
       return true;
-    case MOUSE_DCLICK:
-    case MOUSE_TCLICK: {
+    case MOUSE_DOUBLE_CLICK:
+    case MOUSE_TRIPLE_CLICK: {
       element* c = hit_test(v, e, target, at);
       if (!c) return false;
-      event_behavior gap(
-          c, evt.cmd() == MOUSE_DCLICK ? tool::make_slice(u"doubleclick-gap") : tool::make_slice(u"tripleclick-gap"));
+      event_behavior gap(c, evt.cmd() == MOUSE_DOUBLE_CLICK ? tool::make_slice(u"doubleclick-gap")
+                                                            : tool::make_slice(u"tripleclick-gap"));
       gap.set_source(c);
       return v.send_event(gap);
     }
@@ -187,7 +178,7 @@ bool column_resizer_ctl::on_tracking_mouse(view& v, element* e, event_mouse& evt
       table->remeasure(&v, false);
       v.refresh_area(table, gool::geom::rect_t<int>());
       v.flush_updates();
-      v.post_event(event_behavior(written, written, STATE_CHANGE, 0), true);
+      v.post_event(event_behavior(written, written, EVENT_STATE_CHANGE, 0), true);
       set_cursor(evt);
       return true;
     }

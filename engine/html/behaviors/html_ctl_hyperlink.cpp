@@ -13,10 +13,6 @@ namespace html::behavior {
 
 namespace {
 
-enum : uint32_t { MOUSE_LEAVE = 1, MOUSE_MOVE = 2, MOUSE_UP = 3, MOUSE_DOWN = 4, MOUSE_DCLICK = 5 };
-enum : uint32_t { KEY_DOWN = 0, KEY_UP = 1 };
-enum : uint32_t { KEY_SPACE = 32, KEY_ENTER = 257, KEY_PAD_ENTER = 335 };
-
 class hyperlink_ctl_factory : public ctl_factory {
  public:
   hyperlink_ctl_factory() : ctl_factory("hyperlink") {}
@@ -25,7 +21,7 @@ class hyperlink_ctl_factory : public ctl_factory {
 
 tool::handle<ctl_factory> the_hyperlink_factory;
 
-bool is_activation_key(uint32_t key) { return key == KEY_SPACE || key == KEY_ENTER || key == KEY_PAD_ENTER; }
+bool is_activation_key(uint32_t key) { return key == KEY_SPACE || key == KEY_ENTER || key == KEY_NUMPAD_ENTER; }
 
 void repaint(view& v, element* e) { v.refresh_area(e, gool::geom::rect_t<int>()); }
 
@@ -68,7 +64,7 @@ bool hyperlink_ctl::on_method_call(view& v, element* e, method_params& params) {
 void hyperlink_ctl::on_pressed(view& v, element* e, bool pressed) { v.commit_updates(true); }
 
 void hyperlink_ctl::send_click(view& v, element* e, element* source, int reason) {
-  v.post_event(event_behavior(source, e, HYPERLINK_CLICK, reason), false);
+  v.post_event(event_behavior(source, e, EVENT_HYPERLINK_CLICK, reason), false);
 }
 
 bool hyperlink_ctl::on_focus(view& v, element* e, event_focus& evt) {
@@ -112,7 +108,7 @@ bool hyperlink_ctl::on_mouse(view& v, element* e, event_mouse& evt) {
   const bool main = evt.get_button() == 1;
   switch (evt.cmd()) {
     case MOUSE_DOWN:
-    case MOUSE_DCLICK:
+    case MOUSE_DOUBLE_CLICK:
       if (!main) return false;
       repaint(v, e);
       v.set_focus_element(e, FOCUS_BY_CLICK, false);
@@ -120,7 +116,7 @@ bool hyperlink_ctl::on_mouse(view& v, element* e, event_mouse& evt) {
       on_pressed(v, e, true);
       return true;
     case MOUSE_MOVE: {
-      if (!(evt.button_state & 1)) return false;
+      if (!(evt.button_state & MOUSE_BUTTON_MAIN)) return false;
       element* under = v.find_element_at(evt.pos_view, true);
       const bool inside = under && under->is_inside(e, true);
       if (inside != e->state.is_hover()) {
@@ -149,7 +145,7 @@ bool hyperlink_ctl::on_mouse(view& v, element* e, event_mouse& evt) {
 }
 
 bool hyperlink_ctl::on_behavior_event(view& v, element* e, event_behavior& evt) {
-  if (evt.cmd() != HYPERLINK_ACTIVATION_REQUEST || evt.target.ptr() != e) return false;
+  if (evt.cmd() != EVENT_ACTIVATION_REQUEST || evt.target.ptr() != e) return false;
   send_click(v, e, e, LINK_BY_REQUEST);
   return true;
 }

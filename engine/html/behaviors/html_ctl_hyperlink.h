@@ -21,12 +21,6 @@
 
 namespace html::behavior {
 
-// The behavior events of the link.
-enum hyperlink_event : uint32_t {
-  HYPERLINK_CLICK = 128,
-  HYPERLINK_ACTIVATION_REQUEST = 146,
-};
-
 // The reason its "click" carries.
 enum hyperlink_reason : int {
   LINK_BY_MOUSE = 0,  // a mouse release, or the native click method

@@ -1,6 +1,6 @@
 #include "engine/html/behaviors/html_ctl_marquee.h"
 
-#include "engine/html/behaviors/html_ctl_select.h"
+#include "engine/html/behaviors/lists/html_ctl_select.h"
 #include "engine/html/css/html_style_parser.h"
 #include "engine/html/css/html_style_prop_list.h"
 #include "engine/html/dom/html_document.h"
@@ -15,8 +15,6 @@ namespace {
 
 tool::handle<ctl_factory> the_sticky_scroll_factory;
 tool::handle<ctl_factory> the_marquee_factory;
-
-enum : uint32_t { MOUSE_LEAVE = 1, MOUSE_MOVE = 2, MOUSE_LEAVE_SINKING_OR_OWNED = 0x10001 };
 
 // The plays a marquee with an "infinite" count runs before it ends.
 constexpr int default_play_limit = 100;
@@ -208,7 +206,7 @@ bool marquee_ctl::on_mouse(view& v, element* e, event_mouse& evt) {
       hover_speed = zones[zone].speed;
       hover_forward = zones[zone].forward;
     }
-  } else if (evt.code_word == MOUSE_LEAVE || evt.code_word == MOUSE_LEAVE_SINKING_OR_OWNED) {
+  } else if (evt.code_word == MOUSE_LEAVE || evt.code_word == (HANDLED | MOUSE_LEAVE)) {
     hover_speed = tool::int_v();
     hover_forward = tool::t_value<int, 0, -1, -2>();
   }

@@ -18,17 +18,6 @@ namespace html::behavior {
 
 namespace {
 
-// The scroll commands a bar answers (the scroll event's code).
-enum : uint32_t {
-  SCROLL_HOME = 0,
-  SCROLL_END = 1,
-  SCROLL_STEP_PLUS = 2,
-  SCROLL_STEP_MINUS = 3,
-  SCROLL_PAGE_PLUS = 4,
-  SCROLL_PAGE_MINUS = 5,
-  SCROLL_POSITION = 6,
-};
-
 class scrollbar_ctl_factory : public ctl_factory {
  public:
   scrollbar_ctl_factory() : ctl_factory("scroll-bar") {}
@@ -176,13 +165,13 @@ bool scrollbar_ctl::on_scroll(view& v, element* e, event_scroll& evt) {
   if (v.element_on_scroll(e, evt)) return true;
   int pos = bar->get_position();
   switch (evt.cmd()) {
-    case SCROLL_HOME: pos = bar->min; break;
-    case SCROLL_END: pos = bar->max; break;
-    case SCROLL_STEP_PLUS: pos += bar->step; break;
-    case SCROLL_STEP_MINUS: pos -= bar->step; break;
-    case SCROLL_PAGE_PLUS: pos += bar->page; break;
-    case SCROLL_PAGE_MINUS: pos -= bar->page; break;
-    case SCROLL_POSITION: pos = evt.pos; break;
+    case SCROLL_CODE_HOME: pos = bar->min; break;
+    case SCROLL_CODE_END: pos = bar->max; break;
+    case SCROLL_CODE_STEP_PLUS: pos += bar->step; break;
+    case SCROLL_CODE_STEP_MINUS: pos -= bar->step; break;
+    case SCROLL_CODE_PAGE_PLUS: pos += bar->page; break;
+    case SCROLL_CODE_PAGE_MINUS: pos -= bar->page; break;
+    case SCROLL_CODE_POS: pos = evt.pos; break;
     default: return false;
   }
   bar->set_position(&v, pos, false);
@@ -193,7 +182,7 @@ bool scrollbar_ctl::on_scroll(view& v, element* e, event_scroll& evt) {
   const int now = bar->get_position();
   if (now != last_reported_position) {
     last_reported_position = now;
-    v.post_event(event_behavior(e, e, SCROLLBAR_CHANGE, int(evt.cmd())), true);
+    v.post_event(event_behavior(e, e, EVENT_CHANGE, int(evt.cmd())), true);
   }
   return true;
 }

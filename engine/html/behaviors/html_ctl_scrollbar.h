@@ -30,9 +30,6 @@
 
 namespace html::behavior {
 
-// The behavior event of the bar.
-enum scrollbar_event : uint32_t { SCROLLBAR_CHANGE = 23 };
-
 // The html::scrollbar the behavior shows: an external bar.
 class standalone_bar : public scrollbar {
  public:

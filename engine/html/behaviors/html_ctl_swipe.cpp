@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "engine/html/behaviors/html_ctl_select.h"
+#include "engine/html/behaviors/lists/html_ctl_select.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/events/html_events.h"
 #include "engine/html/view/html_scroll_animator.h"
@@ -16,8 +16,6 @@ namespace {
 tool::handle<ctl_factory> the_swipe_factory;
 tool::handle<ctl_factory> the_swipe_touch_factory;
 
-enum : uint32_t { MOUSE_MOVE = 2, MOUSE_UP = 3, MOUSE_DOWN = 4, MOUSE_DCLICK = 5 };
-constexpr uint32_t EVENT_SWIPE = 176;
 enum : int { SWIPE_DOWN = 2, SWIPE_LEFT = 4, SWIPE_RIGHT = 6, SWIPE_UP = 8 };
 
 constexpr int min_samples = 4;
@@ -134,11 +132,11 @@ void swipe_touch_ctl::end_gesture(view&, element*) {
 
 bool swipe_ctl::on_mouse(view& v, element* e, event_mouse& evt) {
   const uint32_t code = evt.code_word;
-  if (code > MOUSE_DCLICK) return false;
+  if (code > MOUSE_DOUBLE_CLICK) return false;
   const bool main = evt.is_first_button_only();
   switch (code) {
     case MOUSE_DOWN:
-    case MOUSE_DCLICK:
+    case MOUSE_DOUBLE_CLICK:
       if (!main) return false;
       pressed = true;
       swiped = false;

@@ -8,7 +8,7 @@
 #include "engine/gool/gool_graphics.h"
 #include "engine/html/base/html_names.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
-#include "engine/html/behaviors/html_ctl_select.h"
+#include "engine/html/behaviors/lists/html_ctl_select.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_text.h"
 #include "engine/html/events/html_events.h"
@@ -22,7 +22,6 @@ namespace {
 
 ctl_factory* terminal_factory = nullptr;
 
-enum : uint32_t { FOCUS_OUT = 0, FOCUS_IN = 1, FOCUS_GOT = 2, FOCUS_LOST = 3, FOCUS_REQUEST = 4 };
 inline constexpr int INTERNAL_TIMER = 1;
 
 // What the core's special-graphics map turns into: arrows, a block, a
@@ -291,7 +290,7 @@ void terminal_ctl::on_update(view& v) {
   if (!_element || !core) return;
   render(v);
   vt_clean(core);
-  post(v, CHANGE_EVENT);
+  post(v, EVENT_CHANGE);
 }
 
 void terminal_ctl::on_moved(view& v) {
@@ -305,7 +304,7 @@ void terminal_ctl::on_moved(view& v) {
     v.request_scroll_into_view(row, false, 0);
   }
   refresh_caret(v);
-  post(v, STATE_CHANGE_EVENT);
+  post(v, EVENT_STATE_CHANGE);
 }
 
 // --- rendering ------------------------------------------------------------------------------------

@@ -57,7 +57,6 @@ void init_terminal();
 
 class terminal_ctl : public ctl {
  public:
-  enum : uint32_t { CHANGE_EVENT = 23, STATE_CHANGE_EVENT = 149 };
   // The largest screen the behavior asks for, in rows and in columns.
   static constexpr int MAX_SIZE = 3000;
   static constexpr int DEFAULT_ROWS = 24;

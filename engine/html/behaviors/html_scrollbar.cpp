@@ -14,17 +14,6 @@ namespace html {
 
 namespace {
 
-// Mouse codes as the bar handles them: in the sinking phase, but for the
-// leave notice and the view's hover re-check.
-constexpr uint32_t MOUSE_LEAVE = 1;
-constexpr uint32_t SINK_MOVE = SINKING | 2;
-constexpr uint32_t SINK_UP = SINKING | 3;
-constexpr uint32_t SINK_DOWN = SINKING | 4;
-constexpr uint32_t SINK_DCLICK = SINKING | 5;
-constexpr uint32_t SINK_TICK = SINKING | 7;
-constexpr uint32_t SINK_TCLICK = SINKING | 15;
-constexpr uint32_t MOUSE_CHECK = 4095;
-
 // The style names of the parts, by part id.
 const char* const part_names[8] = {"base", "next", "prev", "slider", "prev-page", "next-page", "corner", "back"};
 // The order in which the parts are resolved.
@@ -232,7 +221,7 @@ void scrollbar::drag_slider(view* v, element* e, int d) {
   slider_start = tool::limit(d - grip, lo, hi);
   const int pos = position_for(v, e, slider_start, t, len);
   refresh(v, e);
-  notify(v, e, SLIDER_MOVE, pos, hot_part);
+  notify(v, e, SCROLL_CODE_POS, pos, hot_part);
 }
 
 bool scrollbar::on_mouse(view* v, element* e, event_mouse& evt) {
@@ -249,37 +238,37 @@ bool scrollbar::on_mouse(view* v, element* e, event_mouse& evt) {
   if (!target || (target != e && !target->is_inside(e, false))) return false;
   const int d = offset_of(evt.pos);
   evt.cursor = gool::cursor::stock(0);
-  const bool main = (evt.button_state & 1) != 0;
+  const bool main = (evt.button_state & MOUSE_BUTTON_MAIN) != 0;
   const uint32_t keys = evt.get_flags();
   auto press = [&](int part) {
     switch (part) {
       case PART_SLIDER:
         grip = d - slider_start;
-        notify(v, e, SLIDER_PRESS, get_position(), hot_part);
+        notify(v, e, SCROLL_CODE_SLIDER_PRESS, get_position(), hot_part);
         break;
-      case PART_PREV: notify(v, e, STEP_MINUS, get_position() - step, hot_part); break;
-      case PART_PREV_PAGE: notify(v, e, PAGE_MINUS, get_position() - page, hot_part); break;
-      case PART_NEXT: notify(v, e, STEP_PLUS, get_position() + step, hot_part); break;
-      case PART_NEXT_PAGE: notify(v, e, PAGE_PLUS, get_position() + page, hot_part); break;
-      case PART_CORNER: notify(v, e, CORNER_PRESS, 0, hot_part); break;
+      case PART_PREV: notify(v, e, SCROLL_CODE_STEP_MINUS, get_position() - step, hot_part); break;
+      case PART_PREV_PAGE: notify(v, e, SCROLL_CODE_PAGE_MINUS, get_position() - page, hot_part); break;
+      case PART_NEXT: notify(v, e, SCROLL_CODE_STEP_PLUS, get_position() + step, hot_part); break;
+      case PART_NEXT_PAGE: notify(v, e, SCROLL_CODE_PAGE_PLUS, get_position() + page, hot_part); break;
+      case PART_CORNER: notify(v, e, SCROLL_CODE_CORNER_PRESS, 0, hot_part); break;
       default: break;
     }
   };
   switch (cmd) {
-    case SINK_UP: {
+    case SINKING | MOUSE_UP: {
       v->release_capture(e);
       if (!pressed) hot_part = hit_test(evt.pos);
       if (main && pressed) {
         if (hot_part == PART_SLIDER)
-          notify(v, e, SLIDER_RELEASE, get_position(), hot_part);
+          notify(v, e, SCROLL_CODE_SLIDER_RELEASE, get_position(), hot_part);
         else if (hot_part == PART_CORNER)
-          notify(v, e, CORNER_RELEASE, 0, hot_part);
+          notify(v, e, SCROLL_CODE_CORNER_RELEASE, 0, hot_part);
       }
       pressed = false;
       refresh(v, e);
       return true;
     }
-    case SINK_TICK: {
+    case SINKING | MOUSE_TICK: {
       if (!main) return true;
       const int part = hit_test(evt.pos);
       // Only the pressed part repeats, and only while the pointer is on it;
@@ -288,12 +277,12 @@ bool scrollbar::on_mouse(view* v, element* e, event_mouse& evt) {
       press(part);
       return true;
     }
-    case SINK_DOWN:
-    case SINK_DCLICK:
-    case SINK_TCLICK: {
+    case SINKING | MOUSE_DOWN:
+    case SINKING | MOUSE_DOUBLE_CLICK:
+    case SINKING | MOUSE_TRIPLE_CLICK: {
       if (!main) return false;
       if (target != e) return false;
-      if (cmd == SINK_DOWN) v->set_capture_for_part(e);
+      if (cmd == (SINKING | MOUSE_DOWN)) v->set_capture_for_part(e);
       if (keys & KEY_STATE_SHIFT) {
         // Shift centres the slider on the pointer at once.
         drag_slider(v, e, d - slider_length / 2);
@@ -308,7 +297,7 @@ bool scrollbar::on_mouse(view* v, element* e, event_mouse& evt) {
       press(part);
       return true;
     }
-    case SINK_MOVE:
+    case SINKING | MOUSE_MOVE:
       if (target != e) return false;
       if (pressed && hot_part == PART_SLIDER && main) {
         drag_slider(v, e, d);

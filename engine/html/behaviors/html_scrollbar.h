@@ -53,18 +53,6 @@ class scrollbar : public tool::resource {
   };
   // Part states.
   enum { STATE_NORMAL = 1, STATE_HOT = 2, STATE_PRESSED = 3, STATE_DISABLED_PART = 4 };
-  // Scroll commands the bar sends (the scroll event's code).
-  enum command : uint32_t {
-    STEP_PLUS = 2,
-    STEP_MINUS = 3,
-    PAGE_PLUS = 4,
-    PAGE_MINUS = 5,
-    SLIDER_MOVE = 6,
-    SLIDER_RELEASE = 7,
-    CORNER_PRESS = 8,
-    CORNER_RELEASE = 9,
-    SLIDER_PRESS = 10,
-  };
 
   explicit scrollbar(bool vertical = true, bool reversed = false) : vertical(vertical), reversed(reversed) {}
   ~scrollbar() override;

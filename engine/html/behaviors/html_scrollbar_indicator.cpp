@@ -15,8 +15,6 @@ const gool::geom::size_t<int> scroll_indicator_size(7, 7);
 
 namespace {
 
-constexpr uint32_t SINK_MOVE = SINKING | 2;
-constexpr uint32_t SINK_IDLE = SINKING | 8;
 constexpr uint32_t WIDEN_DELAY_MS = 100;
 constexpr uint32_t SHRINK_DELAY_MS = 2000;
 constexpr uint32_t STEP_MS = 16;
@@ -42,9 +40,9 @@ gool::argb background_under(view* v, element* e) {
 bool scrollbar_indicator::on_mouse(view* v, element* e, event_mouse& evt) {
   const bool answer = scrollbar::on_mouse(v, e, evt);
   const uint32_t cmd = evt.code_word & (EVENT_CODE_MASK | SINKING);
-  if (cmd == SINK_MOVE && hot_part != 0)
+  if (cmd == (SINKING | MOUSE_MOVE) && hot_part != 0)
     v->set_element_timer(e, WIDEN_DELAY_MS, WIDEN_TIMER_ID, 0, INTERNAL_TIMER);
-  else if (cmd == SINK_IDLE && hot_part == 0)
+  else if (cmd == (SINKING | MOUSE_IDLE) && hot_part == 0)
     shrink_later(v, e);
   return answer;
 }

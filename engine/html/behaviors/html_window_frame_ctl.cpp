@@ -16,8 +16,6 @@ namespace html::behavior {
 
 namespace {
 
-enum : uint32_t { MOUSE_DCLICK = 5, MOUSE_CHECK_HOVER = 4095 };
-enum : uint32_t { CLICK_EVENT = 0 };
 // The system's frame width and height metrics.
 enum : int { METRIC_FRAME_WIDTH = 32, METRIC_FRAME_HEIGHT = 33 };
 // The corner band around the inner area.
@@ -114,7 +112,7 @@ int window_frame_ctl::hit_test(view& v, element* e, pointi at, element* under) {
 }
 
 bool window_frame_ctl::on_behavior_event(view& v, element* e, event_behavior& evt) {
-  if (evt.is_sinking() || evt.event_code() != CLICK_EVENT) return false;
+  if (evt.is_sinking() || evt.event_code() != EVENT_BUTTON_CLICK) return false;
   element* target = evt.target.ptr();
   if (!target) return false;
   const tool::ustring role = role_of(v, target);
@@ -138,11 +136,11 @@ bool window_frame_ctl::on_mouse(view& v, element* e, event_mouse& evt) {
   if (evt.is_sinking()) return false;
   switch (evt.event_code()) {
     case MOUSE_HIT_TEST: evt.set_data(tool::value(hit_test(v, e, evt.pos_view, evt.target.ptr()))); return true;
-    case MOUSE_CHECK_HOVER:
+    case MOUSE_CHECK:
       if (hit_test(v, e, evt.pos_view, evt.target.ptr()) == FRAME_CLIENT) return false;
       evt.target = nullptr;
       return true;
-    case MOUSE_DCLICK:
+    case MOUSE_DOUBLE_CLICK:
       if (hit_test(v, e, evt.pos_view, evt.target.ptr()) != FRAME_CAPTION || !v.is_maximizable()) return false;
       toggle_maximized(v);
       return true;

@@ -29,23 +29,6 @@ namespace html {
 
 namespace {
 
-// The behavior event codes the document answers.
-enum : uint32_t {
-  EVENT_BUTTON_CLICK = 0,
-  EVENT_BUTTON_PRESS = 11,
-  EVENT_FOCUS_REQUEST = 34,
-  EVENT_NAVIGATE = 127,
-  EVENT_HYPERLINK_CLICK = 128,
-  EVENT_BEFORE_UNLOAD = 198,
-  EVENT_CLOSE_REQUESTED = 199,
-  EVENT_UNLOADING = 200,
-};
-
-// The result flag a receiver sets on a behavior event (a refused close).
-constexpr uint32_t RESULT_FLAG = DEFAULT_PREVENTED;
-
-enum : uint32_t { KEY_DOWN = 0 };
-
 // The keys that scroll, with the scroll command each sends and its axis.
 struct scroll_key {
   uint32_t key;
@@ -53,14 +36,14 @@ struct scroll_key {
   bool vertical;
 };
 const scroll_key scroll_keys[] = {
-    {262, 2, false},  // ArrowRight: a step forward
-    {263, 3, false},  // ArrowLeft: a step back
-    {264, 2, true},   // ArrowDown
-    {265, 3, true},   // ArrowUp
-    {266, 5, true},   // PageUp: a page back
-    {267, 4, true},   // PageDown: a page forward
-    {268, 0, true},   // Home: the start
-    {269, 1, true},   // End: the end
+    {KEY_ARROW_RIGHT, SCROLL_CODE_STEP_PLUS, false},
+    {KEY_ARROW_LEFT, SCROLL_CODE_STEP_MINUS, false},
+    {KEY_ARROW_DOWN, SCROLL_CODE_STEP_PLUS, true},
+    {KEY_ARROW_UP, SCROLL_CODE_STEP_MINUS, true},
+    {KEY_PAGE_UP, SCROLL_CODE_PAGE_MINUS, true},
+    {KEY_PAGE_DOWN, SCROLL_CODE_PAGE_PLUS, true},
+    {KEY_HOME, SCROLL_CODE_HOME, true},
+    {KEY_END, SCROLL_CODE_END, true},
 };
 // The scroll event's source: the keyboard.
 constexpr int SCROLL_BY_KEY = 1;
@@ -71,7 +54,7 @@ bool tell_own_behaviors(view* v, document* d, uint32_t code, const tool::value& 
   event_behavior evt(d, d, code, 0);
   evt.data = data;
   v->call_behaviors_behavior_event(d, evt);
-  result = (evt.code_word & RESULT_FLAG) != 0;
+  result = (evt.code_word & DEFAULT_PREVENTED) != 0;  // a refused close
   return evt.is_handled();
 }
 
@@ -148,14 +131,14 @@ bool document::on_behavior_event(html::view* v, event_behavior& evt) {
   const bool addressed_here = evt.target.ptr() == this;
   bool result = false;
   switch (code) {
-    case DOCUMENT_CLOSE_REQUEST:
+    case EVENT_DOCUMENT_CLOSE_REQUEST:
       if (!addressed_here) return false;
-      tell_own_behaviors(v, this, EVENT_CLOSE_REQUESTED, evt.data, result);
+      tell_own_behaviors(v, this, EVENT_DOCUMENT_CLOSE_REQUESTED, evt.data, result);
       if (!result) return false;
-      evt.code_word |= RESULT_FLAG;
+      evt.code_word |= DEFAULT_PREVENTED;
       return true;
-    case EVENT_BEFORE_UNLOAD:
-      if (addressed_here) tell_own_behaviors(v, this, EVENT_UNLOADING, evt.data, result);
+    case EVENT_DOCUMENT_BEFORE_UNLOAD:
+      if (addressed_here) tell_own_behaviors(v, this, EVENT_DOCUMENT_UNLOADING, evt.data, result);
       return false;
     case EVENT_HYPERLINK_CLICK: {
       element* link = evt.target;
@@ -173,7 +156,7 @@ bool document::on_behavior_event(html::view* v, event_behavior& evt) {
     }
     case EVENT_NAVIGATE: return navigate(v, evt);
     case EVENT_BUTTON_CLICK:
-    case EVENT_BUTTON_PRESS: {
+    case EVENT_MENU_ITEM_CLICK: {
       element* e = evt.target;
       if (!e) return false;
       const tool::ustring command = e->attributes.get(ATTR_COMMAND);

@@ -2071,7 +2071,9 @@ class element : public node, public tool::weakable, public style_provider, publi
   bool scroll_to_view(view* v, element* target, int mode, int alignment, bool flag);
   // Runs the view's pending updates, then makes e's layout valid from the
   // top down: its offset parent's first; when that is valid afterwards,
-  // nothing more; else e gets its layout object and its measurement.
+  // nothing more; else e gets its layout object and its measurement. Each
+  // level is found again from e after the one above it was laid out, since
+  // that may replace the anonymous blocks in between; e must be held.
   static void ensure_layout_chain(view* v, element* e);
   // Sizes an element whose layout object was just made, at its current
   // size or from scratch; true at once while its layout is being created.

@@ -15,9 +15,6 @@ namespace html {
 
 namespace {
 
-// The mouse code of leaving an element; its sinking form carries SINKING.
-inline constexpr uint32_t MOUSE_LEAVE = 1;
-
 bool context_live(const element* e) {
   return e && !(e->flags.bits & EF_CONTEXT_RELEASED) && !(e->flags.layout_bits & LF_VIEW_RELEASED);
 }

@@ -11,8 +11,6 @@ namespace html {
 
 namespace {
 
-constexpr uint32_t CURRENT_STATE_CHANGE_EVENT = 29;
-
 bool named(const state_entry& e, const char* name) { return gool::symbol_name(gool::symbol(e.name._v)) == name; }
 
 // The working data of one update.
@@ -105,7 +103,7 @@ bool element::apply_state_object(view* v, tool::slice<state_entry> object, bool 
     if (u.sets) {
       request_relayout(v);
       if (!(state & STATE_CURRENT) && (u.set & STATE_CURRENT))
-        v->post_event(event_behavior(this, this, CURRENT_STATE_CHANGE_EVENT, 0), true);
+        v->post_event(event_behavior(this, this, EVENT_CURRENT_STATE_CHANGE, 0), true);
       state.add(ui_state(u.set));
       flags.bits |= EF_STATE_INITIALIZED;
     }

@@ -65,8 +65,6 @@ bool query_command(view* v, element* e, element* target, const tool::ustring& co
 
 namespace {
 
-enum : uint32_t { K_CTRL = 1, K_SHIFT = 2, K_ALT = 4, K_META = 0x10 };
-
 // One binding: the key, a test of the modifier word, the command.
 struct key_binding {
   uint32_t key;
@@ -74,12 +72,12 @@ struct key_binding {
   const tool::ustring& (*command)();
 };
 
-bool ctrl_alone(uint32_t m) { return m == K_CTRL; }
-bool ctrl_and_shift(uint32_t m) { return (m & K_CTRL) && (m & K_SHIFT); }
-bool ctrl(uint32_t m) { return (m & K_CTRL) != 0; }
-bool shift(uint32_t m) { return (m & K_SHIFT) != 0; }
-bool alt_alone(uint32_t m) { return m == K_ALT || m == (K_ALT | 0x20); }
-bool meta(uint32_t m) { return (m & K_META) != 0; }
+bool ctrl_alone(uint32_t m) { return m == KEY_STATE_CONTROL; }
+bool ctrl_and_shift(uint32_t m) { return (m & KEY_STATE_CONTROL) && (m & KEY_STATE_SHIFT); }
+bool ctrl(uint32_t m) { return (m & KEY_STATE_CONTROL) != 0; }
+bool shift(uint32_t m) { return (m & KEY_STATE_SHIFT) != 0; }
+bool alt_alone(uint32_t m) { return m == KEY_STATE_ALT || m == (KEY_STATE_ALT | KEY_STATE_EXTENDED); }
+bool meta(uint32_t m) { return (m & KEY_STATE_COMMAND) != 0; }
 bool any(uint32_t) { return true; }
 
 // Tried top to bottom within a key; the first that matches wins.
@@ -92,17 +90,17 @@ const key_binding bindings[] = {
     {'Y', ctrl_alone, edit_command::redo},
     {'Z', ctrl_and_shift, edit_command::redo},
     {'Z', ctrl_alone, edit_command::undo},
-    {259, ctrl, edit_command::delete_word_prev},
-    {259, alt_alone, edit_command::delete_word_prev},
-    {259, meta, edit_command::delete_line_start},
-    {259, any, edit_command::delete_prev},
-    {260, shift, edit_command::paste},
-    {260, ctrl_alone, edit_command::copy},
-    {261, shift, edit_command::cut},
-    {261, ctrl_alone, edit_command::delete_word_next},
-    {261, alt_alone, edit_command::delete_word_next},
-    {261, meta, edit_command::delete_line_end},
-    {261, any, edit_command::delete_next},
+    {KEY_BACKSPACE, ctrl, edit_command::delete_word_prev},
+    {KEY_BACKSPACE, alt_alone, edit_command::delete_word_prev},
+    {KEY_BACKSPACE, meta, edit_command::delete_line_start},
+    {KEY_BACKSPACE, any, edit_command::delete_prev},
+    {KEY_INSERT, shift, edit_command::paste},
+    {KEY_INSERT, ctrl_alone, edit_command::copy},
+    {KEY_DELETE, shift, edit_command::cut},
+    {KEY_DELETE, ctrl_alone, edit_command::delete_word_next},
+    {KEY_DELETE, alt_alone, edit_command::delete_word_next},
+    {KEY_DELETE, meta, edit_command::delete_line_end},
+    {KEY_DELETE, any, edit_command::delete_next},
 };
 
 }  // namespace

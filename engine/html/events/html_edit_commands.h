@@ -34,9 +34,10 @@ const tool::ustring& delete_line_start();  // "edit:delete-line-start"
 const tool::ustring& delete_line_end();    // "edit:delete-line-end"
 }  // namespace edit_command
 
-// The phases of a command event (its code) and the bit a handler sets
-// during the query to refuse the command.
-enum command_phase : uint32_t { COMMAND_CHECK = 0, COMMAND_EXEC = 1, COMMAND_REFUSED = 0x20000 };
+// The bit a handler sets in the command word during the query to refuse the
+// command (the phases, COMMAND_CHECK and COMMAND_EXEC, are the command
+// event's codes: html_events.h).
+enum command_result : uint32_t { COMMAND_REFUSED = 0x20000 };
 
 // Runs a command on an element: one command event (source e) is offered
 // first as a query (COMMAND_CHECK) from `target` (e when null) through the

@@ -65,14 +65,14 @@ bool view::element_on_gesture(element* e, event_gesture& evt) { return call_beha
 
 bool view::element_on_exchange(element* e, event_exchange& evt) {
   switch (evt.cmd()) {
-    case 0:  // drag-enter: the element is a drop target only when a behavior takes it
+    case EXCHANGE_DRAG_ENTER:  // the element is a drop target only when a behavior takes it
       if (!call_behaviors_exchange(e, evt)) return false;
       e->set_state(this, STATE_DRAG_OVER);
       return true;
-    case 1:
-    case 6:
-    case SINKING | 1:
-    case SINKING | 6:  // drag-leave, drag-cancel
+    case EXCHANGE_DRAG_LEAVE:
+    case EXCHANGE_DRAG_CANCEL:
+    case SINKING | EXCHANGE_DRAG_LEAVE:
+    case SINKING | EXCHANGE_DRAG_CANCEL:
       if (e->state.is_drag_over()) {
         e->clear_state(this, STATE_DRAG_OVER);
         refresh_area(e, gool::geom::rect_t<int>());
@@ -110,14 +110,12 @@ int element::get_accessible_live_setting() const {
 
 bool view::element_on_behavior_event(element* e, event_behavior& evt) {
   switch (evt.cmd()) {
-    case 21: {  // content-change: a live region announces itself
+    case EVENT_CONTENT_CHANGE: {  // a live region announces itself
       const int live = e->get_accessible_live_setting();
-      if (live) post_event(event_behavior(e, e, 28, live), true);
+      if (live) post_event(event_behavior(e, e, EVENT_LIVE_REGION_CHANGE, live), true);
       break;
     }
-    case 29:  // current-state-change
-      notify_current_changed(evt.target);
-      break;
+    case EVENT_CURRENT_STATE_CHANGE: notify_current_changed(evt.target); break;
     default: break;
   }
   return call_behaviors_behavior_event(e, evt);
@@ -214,9 +212,9 @@ bool element::on_behavior_event(view* v, event_behavior& evt) {
   tool::handle<element> hold(this);
   const bool addressed_here = evt.target.ptr() == this;
   bool at_once = false;
-  const bool menu_result = evt.cmd() == 16 && context_menu_default(v, this, evt, at_once);
+  const bool menu_result = evt.cmd() == EVENT_CONTEXT_MENU && context_menu_default(v, this, evt, at_once);
   if (at_once) return true;
-  if (evt.cmd() == 158 && addressed_here && state.is_popup()) {  // close the element's own popup
+  if (evt.cmd() == EVENT_POPUP_CLOSE && addressed_here && state.is_popup()) {  // close the element's own popup
     v->update_popup_of(this, false);
     return true;
   }
@@ -230,10 +228,9 @@ bool element::on_behavior_event(view* v, event_behavior& evt) {
     }
   }
   const bool handled = v->element_on_behavior_event(this, evt);
-  if ((evt.code_word & ~uint32_t(HANDLED)) == 9 && addressed_here)  // popup-dismissed
-    clear_state(v, STATE_OWNS_POPUP);
+  if ((evt.code_word & ~uint32_t(HANDLED)) == EVENT_POPUP_DISMISSED && addressed_here) clear_state(v, STATE_OWNS_POPUP);
   if (handled) return true;
-  if (evt.cmd() == 185) {  // close the popups inside the target
+  if (evt.cmd() == EVENT_CLOSE_POPUPS) {
     v->close_owned_popups(evt.target);
     return true;
   }
@@ -243,17 +240,17 @@ bool element::on_behavior_event(view* v, event_behavior& evt) {
 bool element::on_focus(view* v, event_focus& evt) {
   tool::handle<element> hold(this);
   switch (evt.cmd() & ~uint32_t(HANDLED)) {
-    case 0:  // focus-out
+    case FOCUS_OUT:
       if (state.is_owns_focus()) clear_state(v, STATE_OWNS_FOCUS);
       break;
-    case 1:  // focus-in
+    case FOCUS_IN:
       if (!state.is_owns_focus()) set_state(v, STATE_OWNS_FOCUS);
       break;
-    case 2:  // got focus
+    case FOCUS_GOT:
       if (v->get_focus_element() == this)
         focus_gained(v, evt.cause == FOCUS_BY_KEY_FORWARD || evt.cause == FOCUS_BY_KEY_BACKWARD);
       break;
-    case 3:  // lost focus
+    case FOCUS_LOST:
       if (v->get_focus_element() == this) focus_lost(v);
       break;
     default: break;
@@ -288,7 +285,7 @@ namespace html {
 bool element::handle_method_call(view* v, method_params& params) {
   if (!v) return false;
   for (tool::handle<ctl> b = behaviors; b; b = tool::handle<ctl>(b->next)) {
-    if (b->is_subscribed(HANDLE_METHOD_CALL) && b->handle_method_call(*v, this, params)) return true;
+    if (b->is_subscribed(EVENT_GROUP_METHOD_CALL) && b->handle_method_call(*v, this, params)) return true;
   }
   return false;
 }

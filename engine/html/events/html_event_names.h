@@ -1,6 +1,7 @@
 // Event names: the table that joins the events the engine raises (a group,
-// a code and, for animation and transition events, a reason) to the names
-// script and markup use ("click", "mousedown", "document-ready").
+// a code and, for animation and transition events, a reason; their
+// enumerators are in html_events.h) to the names script and markup use
+// ("click", "mousedown", "document-ready").
 //
 // Several records share a name and several share a group and code; the
 // table order decides which record a lookup finds.
@@ -16,23 +17,6 @@ namespace html {
 
 // A nullable event integer: -1 is "none".
 using event_reason = tool::t_value<int, 0, -1, -1>;
-
-// Event groups: one bit each, so that a behavior's subscription mask tests
-// a group with one AND.
-enum : uint32_t {
-  EVENT_GROUP_MOUSE = 1,
-  EVENT_GROUP_KEY = 2,
-  EVENT_GROUP_FOCUS = 4,
-  EVENT_GROUP_SCROLL = 8,
-  EVENT_GROUP_TIMER = 0x10,
-  EVENT_GROUP_SIZE = 0x20,
-  EVENT_GROUP_BEHAVIOR = 0x100,
-  EVENT_GROUP_EXCHANGE = 0x1000,  // drag and drop, clipboard
-  EVENT_GROUP_GESTURE = 0x2000,
-  EVENT_GROUP_COMMAND = 0x8000,
-};
-// The behavior group under the name behaviors subscribe with.
-inline constexpr uint32_t HANDLE_BEHAVIOR_EVENT = EVENT_GROUP_BEHAVIOR;
 
 struct event_def {
   tool::slice<char16_t> name;      // all lower case but "DOMContentLoaded"

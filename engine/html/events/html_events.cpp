@@ -105,22 +105,32 @@ event_mouse::event_mouse(element* t, uint32_t code, gool::geom::point_t<int> at,
 
 event_mouse::~event_mouse() { DETACH_PROXY(); }
 
-int event_mouse::get_button() const {
-  switch (event_code()) {
-    case 0:
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 7:
-    case 15:
-    case 255:
-      for (int i = 0; i < 8; ++i)
-        if (button_state & (1u << i)) return i + 1;
-      return 0;
-    default: return 0;
+namespace {
+
+// The mouse codes whose events name a button: the wheel, the idle notice and
+// the engine's own probes do not.
+bool names_button(uint32_t code) {
+  switch (code) {
+    case MOUSE_ENTER:
+    case MOUSE_LEAVE:
+    case MOUSE_MOVE:
+    case MOUSE_UP:
+    case MOUSE_DOWN:
+    case MOUSE_DOUBLE_CLICK:
+    case MOUSE_TICK:
+    case MOUSE_TRIPLE_CLICK:
+    case MOUSE_CLICK: return true;
+    default: return false;
   }
+}
+
+}  // namespace
+
+int event_mouse::get_button() const {
+  if (!names_button(event_code())) return 0;
+  for (int i = 0; i < 8; ++i)
+    if (button_state & (1u << i)) return i + 1;
+  return 0;
 }
 
 gool::geom::point_t<float> event_mouse::wheel_deltas() const {
@@ -188,19 +198,20 @@ event_behavior::~event_behavior() { DETACH_PROXY(); }
 void event_behavior::set_source(element* e) { source = e; }
 
 tool::ustring event_behavior::event_name() const {
-  if (event_code() == CUSTOM_EVENT_CODE) return name;
+  if (event_code() == EVENT_CUSTOM) return name;
   return event::event_name();
 }
 
 bool event_behavior::bubbles() const {
   if (bubbles_override.is_defined()) return bubbles_override._v != 0;
   const uint32_t code = event_code();
-  return code != 30 && code != 31;
+  return code != EVENT_IMAGE_LOAD && code != EVENT_IMAGE_ERROR;
 }
 
 bool event_behavior::is_value_change() const {
   const uint32_t w = code_word & ~uint32_t(HANDLED);
-  return w == 2 || w == 4 || w == 6 || w == 13;
+  return w == EVENT_BUTTON_STATE_CHANGED || w == EVENT_EDIT_CHANGED || w == EVENT_VALUE_CHANGED ||
+         w == EVENT_OTHER_INPUT;
 }
 
 posted_event::~posted_event() { DETACH_PROXY(); }
@@ -423,19 +434,8 @@ event_int event_proxy::buttons() const {
 
 event_int event_proxy::button() const {
   event_mouse* m = mouse_event();
-  if (!m) return event_int();
-  switch (m->event_code()) {
-    case 0:
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 7:
-    case 15:
-    case 255: return event_int(m->get_button());
-    default: return event_int();
-  }
+  if (!m || !names_button(m->event_code())) return event_int();
+  return event_int(m->get_button());
 }
 
 float event_proxy::wheel_delta() const {

@@ -9,6 +9,11 @@
 // and behaviors, the script bindings and the C interface read any event
 // through `html::event`.
 //
+// This header is the one home of the event groups, of every group's codes
+// and of the mouse buttons (the key codes and the key-state bits are in
+// html_key_codes.h): no other file defines them again, and
+// html_sdk_codes.cpp ties them to the host interface's spelling.
+//
 // Senders build events on the stack and dispatch them; an event that must
 // outlive the call (a posted event, one a script keeps) is copied to the heap
 // with `clone`. A copy never takes the source's current target or script
@@ -25,6 +30,7 @@
 #include "engine/html/dom/html_element.h"
 #include "engine/html/events/html_clipboard.h"
 #include "engine/html/events/html_event_names.h"
+#include "engine/html/events/html_key_codes.h"
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_string_t.h"
 #include "engine/tool/tl_tvalue.h"
@@ -37,21 +43,258 @@ class event_target;
 class event_proxy;
 class subscription;
 
-// Flags of the command word.
-enum event_flag : uint32_t {
-  EVENT_CODE_MASK = 0xFFF,
-  // The event travels from the root down to its target.
-  SINKING = 0x8000,
-  // A handler answered "handled" (or a script stopped its propagation).
-  HANDLED = 0x10000,
-  // A script or handler refused the event's default action.
-  DEFAULT_PREVENTED = 0x20000,
+// The parts of the command word: the code within its group, and the phase
+// and result flags around it. Plain constants, not an enumeration, so that a
+// flag joins a code of any of the code enumerations below ("SINKING |
+// MOUSE_DOWN") as one unsigned word.
+inline constexpr uint32_t EVENT_CODE_MASK = 0xFFF;
+// The event travels from the root down to its target.
+inline constexpr uint32_t SINKING = 0x8000;
+// A handler answered "handled" (or a script stopped its propagation).
+inline constexpr uint32_t HANDLED = 0x10000;
+// A script or handler refused the event's default action.
+inline constexpr uint32_t DEFAULT_PREVENTED = 0x20000;
+
+// The groups of events: one bit each, so that a behavior's subscription
+// mask tests a group with one AND. Engine behaviors and host handlers
+// (html::ext_ctl) share the bits of the host interface, but for two: a host
+// handler reads 0x800 as its forwarded calls and 0x8000 as its object-model
+// queries.
+enum event_group_code : uint32_t {
+  EVENT_GROUP_MOUSE = 1,
+  EVENT_GROUP_KEY = 2,
+  EVENT_GROUP_FOCUS = 4,
+  EVENT_GROUP_SCROLL = 8,
+  EVENT_GROUP_TIMER = 0x10,
+  EVENT_GROUP_SIZE = 0x20,
+  // Data arrivals and requests.
+  EVENT_GROUP_DATA = 0x80,
+  EVENT_GROUP_BEHAVIOR = 0x100,
+  // Behavior method calls.
+  EVENT_GROUP_METHOD_CALL = 0x200,
+  // Named calls from scripts (a Window's "xcall").
+  EVENT_GROUP_SCRIPTING_CALL = 0x400,
+  // Changes of the element's style (ctl::on_style_change).
+  EVENT_GROUP_STYLE_CHANGE = 0x800,
+  // Drag and drop, clipboard.
+  EVENT_GROUP_EXCHANGE = 0x1000,
+  EVENT_GROUP_GESTURE = 0x2000,
+  EVENT_GROUP_COMMAND = 0x8000,
 };
 
-// The code of a behavior event that carries its own name.
-inline constexpr uint32_t CUSTOM_EVENT_CODE = 240;
+// Codes of mouse events (EVENT_GROUP_MOUSE).
+enum mouse_event_code : uint32_t {
+  MOUSE_ENTER = 0,
+  MOUSE_LEAVE = 1,
+  MOUSE_MOVE = 2,
+  MOUSE_UP = 3,
+  MOUSE_DOWN = 4,
+  MOUSE_DOUBLE_CLICK = 5,
+  // The button word's low half holds the delta, 120 a notch.
+  MOUSE_WHEEL = 6,
+  // Repeats while a button stays down.
+  MOUSE_TICK = 7,
+  // The pointer rested.
+  MOUSE_IDLE = 8,
+  MOUSE_TRIPLE_CLICK = 15,
+  MOUSE_OUT = 252,
+  MOUSE_OVER = 253,
+  MOUSE_DRAG_REQUEST = 254,
+  MOUSE_CLICK = 255,
+  // A popup's mouse-down outside it, naming the element that was hit.
+  MOUSE_OUTSIDE = 257,
+  // The frame-part probe ("mouse-hit-test").
+  MOUSE_HIT_TEST = 4094,
+  // The view asks the element under the pointer for its cursor again.
+  MOUSE_CHECK = 4095,
+  // A command word of the view's own, past the code bits: take the cursor
+  // the event carries.
+  MOUSE_SET_CURSOR = 0x10002,
+};
 
-// Codes of scroll events: commands (0-7, 10), the animation's start and end
+// The buttons of a mouse event's button word: one bit each, the main
+// button first.
+enum mouse_button : uint32_t {
+  MOUSE_BUTTON_MAIN = 1,
+  MOUSE_BUTTON_SECOND = 2,
+  MOUSE_BUTTON_THIRD = 4,
+  MOUSE_BUTTON_FOURTH = 8,
+  MOUSE_BUTTON_FIFTH = 0x10,
+};
+
+// Codes of key events (EVENT_GROUP_KEY): the key's code for down and up,
+// the character for KEY_CHAR.
+enum key_event_code : uint32_t {
+  KEY_DOWN = 0,
+  KEY_UP = 1,
+  KEY_CHAR = 2,
+  KEY_COMPOSITION_UPDATE = 3,
+  KEY_COMPOSITION_END = 4,
+  KEY_COMPOSITION_START = 5,
+};
+
+// Codes of focus events (EVENT_GROUP_FOCUS).
+enum focus_event_code : uint32_t {
+  FOCUS_OUT = 0,
+  FOCUS_IN = 1,
+  // The element itself got or lost the focus ("focus", "blur").
+  FOCUS_GOT = 2,
+  FOCUS_LOST = 3,
+  // Whether the element takes the focus it is offered.
+  FOCUS_REQUEST = 4,
+  // A request to move the focus on through the tab order.
+  FOCUS_ADVANCE_REQUEST = 5,
+};
+
+// Codes of exchange events (EVENT_GROUP_EXCHANGE): a drag over the
+// element and its drop.
+enum exchange_event_code : uint32_t {
+  EXCHANGE_DRAG_ENTER = 0,
+  EXCHANGE_DRAG_LEAVE = 1,
+  EXCHANGE_DRAG = 2,
+  EXCHANGE_DROP = 3,
+  EXCHANGE_DRAG_CANCEL = 6,
+  // Whether the element accepts the data.
+  EXCHANGE_DRAG_ACCEPT = 7,
+};
+
+// Codes of behavior events (EVENT_GROUP_BEHAVIOR). The script name of each
+// is in the event-name table (html_event_names.h); codes without one are
+// the engine's own notices and requests. Where a code has two names, the
+// two uses share the number: a receiver tells them apart by the element
+// the event comes from.
+enum behavior_event_code : uint32_t {
+  // "click" of a button.
+  EVENT_BUTTON_CLICK = 0,
+  EVENT_BUTTON_PRESS = 1,
+  // "input": a check box, radio or switch changed its state.
+  EVENT_BUTTON_STATE_CHANGED = 2,
+  // "changing": before a text changes.
+  EVENT_EDIT_CHANGING = 3,
+  // "input": a text changed.
+  EVENT_EDIT_CHANGED = 4,
+  // "input": a list's selection or an option's state.
+  EVENT_SELECTION_CHANGED = 5,
+  // "input": the value of a list, a date, a time or a calendar.
+  EVENT_VALUE_CHANGED = 6,
+  EVENT_POPUP_REQUEST = 7,
+  EVENT_POPUP_READY = 8,
+  EVENT_POPUP_DISMISSED = 9,
+  // A menu item became the current one.
+  EVENT_MENU_ITEM_CURRENT = 10,
+  // "click" of a menu item.
+  EVENT_MENU_ITEM_CLICK = 11,
+  // An option of a list changed: its checked state or its choice.
+  EVENT_OPTION_CHANGE = 12,
+  // "input" as well.
+  EVENT_OTHER_INPUT = 13,
+  // The value of a drop-down's list changed.
+  EVENT_DROPDOWN_LIST_INPUT = 14,
+  EVENT_CONTEXT_MENU_SETUP = 15,
+  EVENT_CONTEXT_MENU = 16,
+  EVENT_VISUAL_STATE_CHANGE = 17,
+  EVENT_DISABLED_STATE_CHANGE = 18,
+  EVENT_POPUP_DISMISSING = 19,
+  // A date or time part asks to step its value.
+  EVENT_STEP_REQUEST = 20,
+  EVENT_CONTENT_CHANGE = 21,
+  // "click" of any other element.
+  EVENT_CLICK = 22,
+  EVENT_CHANGE = 23,
+  EVENT_MEDIA_CHANGE = 24,
+  EVENT_INPUT_LANG_CHANGE = 25,
+  EVENT_CONTENT_MODIFICATION = 26,
+  EVENT_READONLY_STATE_CHANGE = 27,
+  // The content of a live region changed; the reason is its setting (1
+  // polite, 2 assertive).
+  EVENT_LIVE_REGION_CHANGE = 28,
+  EVENT_CURRENT_STATE_CHANGE = 29,
+  EVENT_IMAGE_LOAD = 30,
+  EVENT_IMAGE_ERROR = 31,
+  // "input" of any other element.
+  EVENT_INPUT = 32,
+  EVENT_SIZE_CHANGE = 33,
+  // The document moves the focus to the event's target.
+  EVENT_FOCUS_REQUEST = 34,
+  // A menu's chain of open popups closed (posted to its anchor).
+  EVENT_MENU_CHAIN_CLOSED = 34,
+  EVENT_NAVIGATE = 127,
+  // "click" of a link.
+  EVENT_HYPERLINK_CLICK = 128,
+  EVENT_PASTE_IMAGE = 141,
+  EVENT_PASTE_TEXT = 142,
+  EVENT_PASTE_HTML = 143,
+  EVENT_COLLAPSE = 144,
+  EVENT_EXPAND = 145,
+  // The target's default action (access keys, a script's click(),
+  // accessibility tools); the document brings an unhandled one's target
+  // into view.
+  EVENT_ACTIVATION_REQUEST = 146,
+  // The element's behaviors changed.
+  EVENT_BEHAVIORS_CHANGED = 146,
+  // A calendar's zoom out by the reason's levels, or in for 0 (posted to
+  // itself).
+  EVENT_CALENDAR_PAGE_REQUEST = 146,
+  EVENT_STATE_CHANGE = 149,
+  EVENT_FORM_SUBMIT = 150,
+  EVENT_FORM_RESET = 151,
+  EVENT_DOCUMENT_COMPLETE = 152,
+  // A frame replaces its document or jumps to an anchor.
+  EVENT_FRAME_LEAVING = 153,
+  // The anchor a frame jumped to was not scrolled to.
+  EVENT_FRAME_NOT_SCROLLED = 154,
+  EVENT_HISTORY_BACK = 155,
+  EVENT_HISTORY_FORWARD = 156,
+  EVENT_HISTORY_STATE_CHANGE = 157,
+  // Close the target's own popup.
+  EVENT_POPUP_CLOSE = 158,
+  EVENT_TOOLTIP_REQUEST = 159,
+  // The reason: 0 end, 1 start, 2 loop.
+  EVENT_ANIMATION = 160,
+  // The reason: 0 end, 1 start.
+  EVENT_TRANSITION = 161,
+  // A swipe over the element; the reason is its direction.
+  EVENT_SWIPE = 176,
+  // A drop-down opens its list.
+  EVENT_DROPDOWN_OPEN_REQUEST = 184,
+  // Close the popups inside the target.
+  EVENT_CLOSE_POPUPS = 185,
+  EVENT_DOCUMENT_CREATED = 192,
+  EVENT_DOCUMENT_CLOSE_REQUEST = 193,
+  // "close" and "unload".
+  EVENT_DOCUMENT_CLOSE = 194,
+  EVENT_DOCUMENT_READY = 195,
+  EVENT_DOCUMENT_PARSED = 196,
+  EVENT_DOCUMENT_BEFORE_UNLOAD = 198,
+  // The document's own behaviors hear of a close request aimed at it.
+  EVENT_DOCUMENT_CLOSE_REQUESTED = 199,
+  // The document asks its frame to unload it (its own behaviors hear of
+  // it first).
+  EVENT_DOCUMENT_UNLOADING = 200,
+  EVENT_VIDEO_READY = 209,
+  EVENT_VIDEO_START = 210,
+  EVENT_VIDEO_STOP = 211,
+  // A video element asks its host for a video source.
+  EVENT_VIDEO_BIND = 212,
+  EVENT_VIDEO_REBIND = 213,
+  EVENT_VIDEO_COORDINATE = 214,
+  EVENT_VIDEO_FRAME_READY = 215,
+  // A video's repaint tick.
+  EVENT_VIDEO_REPAINT_TICK = 216,
+  EVENT_PAGINATION_START = 224,
+  EVENT_PAGINATION_PAGE = 225,
+  EVENT_PAGINATION_END = 226,
+  // An event that carries its own name.
+  EVENT_CUSTOM = 240,
+  // A reactor component was mounted, updated, or failed.
+  EVENT_REACTOR_MOUNT = 241,
+  EVENT_COMPONENT_UPDATE = 242,
+  EVENT_COMPONENT_ERROR = 243,
+  EVENT_CONTENT_REQUIRED = 254,
+};
+
+// Codes of scroll events (EVENT_GROUP_SCROLL): commands (0-7, 10), the
+// press and release of a bar's corner, the animation's start and end
 // notices, and the notification that a scroll happened.
 enum scroll_code : uint32_t {
   SCROLL_CODE_HOME = 0,
@@ -62,6 +305,8 @@ enum scroll_code : uint32_t {
   SCROLL_CODE_PAGE_MINUS = 5,
   SCROLL_CODE_POS = 6,
   SCROLL_CODE_SLIDER_RELEASE = 7,
+  SCROLL_CODE_CORNER_PRESS = 8,
+  SCROLL_CODE_CORNER_RELEASE = 9,
   SCROLL_CODE_SLIDER_PRESS = 10,
   SCROLL_CODE_ANIMATION_START = 11,
   SCROLL_CODE_ANIMATION_END = 12,
@@ -76,7 +321,7 @@ enum scroll_mode : int {
   SCROLL_MODE_ANIMATED = 3,
 };
 
-// Codes of gesture events.
+// Codes of gesture events (EVENT_GROUP_GESTURE).
 enum gesture_code : int32_t {
   GESTURE_CODE_START = 0,
   GESTURE_CODE_END = 1,
@@ -90,18 +335,6 @@ enum gesture_code : int32_t {
 enum pan_direction : uint8_t {
   PAN_HORIZONTAL = 1,
   PAN_VERTICAL = 2,
-};
-
-// Modifier keys of the key state word.
-enum key_state_flag : uint32_t {
-  KEY_STATE_CONTROL = 1,
-  KEY_STATE_SHIFT = 2,
-  KEY_STATE_ALT = 4,
-  KEY_STATE_COMMAND = 0x10,
-  // The key is one of the keyboard's extended keys (the keypad's Enter).
-  KEY_STATE_EXTENDED = 0x20,
-  // Set by the platform layer on input that it synthesised.
-  KEY_STATE_PLATFORM = 0x40,
 };
 
 // The modifier keys of the latest input; the mouse and key dispatch write it
@@ -239,7 +472,7 @@ class event_mouse : public event {
   bool is_target(const event_target* t) const override { return true; }
 
   bool is_shift() const { return (get_flags() & KEY_STATE_SHIFT) != 0; }
-  bool is_first_button_only() const { return button_state == 1; }
+  bool is_first_button_only() const { return button_state == MOUSE_BUTTON_MAIN; }
   bool is_platform_input() const { return (key_state & KEY_STATE_PLATFORM) != 0; }
   // The wheel deltas, x from the high half of the button word and y from the
   // low half, exchanged while Shift is held.
@@ -278,7 +511,7 @@ class event_key : public event {
   // Whether a modifier key (Control, Shift, Alt, right Shift, the command
   // key) is held; the extended-key mark and the input-kind bits are not
   // modifiers.
-  bool has_modifiers() const { return (get_flags() & 0x1F) != 0; }
+  bool has_modifiers() const { return (get_flags() & KEY_STATE_MODIFIERS) != 0; }
   // The key state has no bit but the extended-key mark (the keypad's Enter
   // counts as a plain key); pen or touch input also counts against it.
   bool no_modifiers() const { return (key_state & ~uint32_t(KEY_STATE_EXTENDED)) == 0; }
@@ -286,6 +519,13 @@ class event_key : public event {
   uint32_t key_code;
   event_int platform_key_code;
   composition_record composition;
+};
+
+// Codes of command events (EVENT_GROUP_COMMAND): the query whether a
+// command can run ("check:"), then its execution ("exec:").
+enum command_event_code : uint32_t {
+  COMMAND_CHECK = 0,
+  COMMAND_EXEC = 1,
 };
 
 // Who asked for a focus change.

@@ -9,43 +9,43 @@ struct key_table {
   constexpr key_table() {
     for (int c = '0'; c <= '9'; ++c) codes[c] = int16_t(c);
     for (int c = 'A'; c <= 'Z'; ++c) codes[c] = int16_t(c);
-    codes[0x20] = 32;
-    codes[0x1B] = 256;                                                // Escape
-    codes[0x0D] = 257;                                                // Enter
-    codes[0x09] = 258;                                                // Tab
-    codes[0x08] = 259;                                                // Backspace
-    codes[0x2D] = 260;                                                // Insert
-    codes[0x2E] = 261;                                                // Delete
-    codes[0x27] = 262;                                                // Right
-    codes[0x25] = 263;                                                // Left
-    codes[0x28] = 264;                                                // Down
-    codes[0x26] = 265;                                                // Up
-    codes[0x21] = 266;                                                // Page Up
-    codes[0x22] = 267;                                                // Page Down
-    codes[0x24] = 268;                                                // Home
-    codes[0x23] = 269;                                                // End
-    codes[0x14] = 280;                                                // Caps Lock
-    codes[0x91] = 281;                                                // Scroll Lock
-    codes[0x90] = 282;                                                // Num Lock
-    codes[0x2C] = 283;                                                // Print Screen
-    codes[0x13] = 284;                                                // Pause
-    for (int i = 0; i < 24; ++i) codes[0x70 + i] = int16_t(290 + i);  // F1..F24
-    for (int i = 0; i < 10; ++i) codes[0x60 + i] = int16_t(320 + i);  // keypad digits
-    codes[0x6E] = 330;                                                // decimal
-    codes[0x6F] = 331;                                                // divide
-    codes[0x6A] = 332;                                                // multiply
-    codes[0x6D] = 333;                                                // subtract
-    codes[0x6B] = 334;                                                // add
-    codes[0xA0] = 340;                                                // left Shift, Control, Alt, Windows
-    codes[0xA2] = 341;
-    codes[0xA4] = 342;
-    codes[0x5B] = 343;
-    codes[0xA1] = 344;  // the right ones
-    codes[0xA3] = 345;
-    codes[0xA5] = 346;
-    codes[0x5C] = 347;
-    codes[0x12] = 348;  // Alt
-    codes[0x5D] = 349;  // Applications
+    codes[0x20] = KEY_SPACE;
+    codes[0x1B] = KEY_ESCAPE;
+    codes[0x0D] = KEY_ENTER;
+    codes[0x09] = KEY_TAB;
+    codes[0x08] = KEY_BACKSPACE;
+    codes[0x2D] = KEY_INSERT;
+    codes[0x2E] = KEY_DELETE;
+    codes[0x27] = KEY_ARROW_RIGHT;
+    codes[0x25] = KEY_ARROW_LEFT;
+    codes[0x28] = KEY_ARROW_DOWN;
+    codes[0x26] = KEY_ARROW_UP;
+    codes[0x21] = KEY_PAGE_UP;
+    codes[0x22] = KEY_PAGE_DOWN;
+    codes[0x24] = KEY_HOME;
+    codes[0x23] = KEY_END;
+    codes[0x14] = KEY_CAPS_LOCK;
+    codes[0x91] = KEY_SCROLL_LOCK;
+    codes[0x90] = KEY_NUM_LOCK;
+    codes[0x2C] = KEY_PRINT_SCREEN;
+    codes[0x13] = KEY_PAUSE;
+    for (int i = 0; i < 24; ++i) codes[0x70 + i] = int16_t(KEY_F1 + i);  // F1..F24
+    for (int i = 0; i < 10; ++i) codes[0x60 + i] = int16_t(KEY_NUMPAD_0 + i);
+    codes[0x6E] = KEY_NUMPAD_DECIMAL;
+    codes[0x6F] = KEY_NUMPAD_DIVIDE;
+    codes[0x6A] = KEY_NUMPAD_MULTIPLY;
+    codes[0x6D] = KEY_NUMPAD_SUBTRACT;
+    codes[0x6B] = KEY_NUMPAD_ADD;
+    codes[0xA0] = KEY_SHIFT_LEFT;
+    codes[0xA2] = KEY_CONTROL_LEFT;
+    codes[0xA4] = KEY_ALT_LEFT;
+    codes[0x5B] = KEY_META_LEFT;
+    codes[0xA1] = KEY_SHIFT_RIGHT;
+    codes[0xA3] = KEY_CONTROL_RIGHT;
+    codes[0xA5] = KEY_ALT_RIGHT;
+    codes[0x5C] = KEY_META_RIGHT;
+    codes[0x12] = KEY_ALT;
+    codes[0x5D] = KEY_CONTEXT_MENU;
     // punctuation: what the key types unshifted on the common layout
     codes[0xBA] = ';';
     codes[0xBB] = '=';

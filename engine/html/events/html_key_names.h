@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "engine/html/events/html_key_codes.h"
 #include "engine/tool/tl_slice.h"
 #include "engine/tool/tl_string_t.h"
 
@@ -24,15 +25,13 @@ struct key_code_def {
 inline constexpr int key_code_def_count = 117;
 extern const key_code_def key_code_defs[key_code_def_count];
 
-// Modifier flags of key_code_name.
-enum : unsigned { KEY_MOD_CONTROL = 1, KEY_MOD_SHIFT = 2, KEY_MOD_ALT = 4 };
-
 // The code of the first record whose name equals `name` (equal lengths,
 // ASCII case ignored); 0 when none does.
 int key_code_by_name(tool::slice<char> name);
-// The access-key text of a code with modifiers: "^" for Control, else "!"
-// unless Alt is set; "_" for Shift; then the key's name. Empty for Shift
-// alone, for code 348 and for codes without a name.
+// The access-key text of a code with modifiers (key-state bits Control,
+// Shift and Alt): "^" for Control, else "!" unless Alt is set; "_" for
+// Shift; then the key's name. Empty for Shift alone, for KEY_ALT and for
+// codes without a name.
 tool::string key_code_name(int code, unsigned flags);
 // The same as a wide string: the notation "accesskey" attributes use.
 tool::ustring key_combination_name(int code, unsigned flags);

@@ -38,15 +38,15 @@ void subscription::parse(tool::slice<char16_t> name) {
   static const tool::slice<char16_t> check_prefix = tool::make_slice(u"check:");
   if (part.starts_with(exec_prefix)) {
     event_group = int(EVENT_GROUP_COMMAND);
-    event_code = 1;
+    event_code = int(COMMAND_EXEC);
     command = tool::ustring(part.sub(5, int(part.length) - 5));
   } else if (part.starts_with(query_prefix) || part.starts_with(check_prefix)) {
     event_group = int(EVENT_GROUP_COMMAND);
-    event_code = 0;
+    event_code = int(COMMAND_CHECK);
     command = tool::ustring(part.sub(6, int(part.length) - 6));
   } else {
     event_group = int(EVENT_GROUP_BEHAVIOR);
-    event_code = int(CUSTOM_EVENT_CODE);
+    event_code = int(EVENT_CUSTOM);
     event_name = tool::ustring(part);
   }
 }
@@ -54,13 +54,14 @@ void subscription::parse(tool::slice<char16_t> name) {
 bool event_code_family_matches(int sub_code, uint32_t group, uint32_t code) {
   const bool behavior = group == EVENT_GROUP_BEHAVIOR;
   switch (sub_code) {
-    case 22:  // "click"
-      return (group == EVENT_GROUP_MOUSE && code == 255) ||
-             (behavior && (code == 0 || code == 11 || code == 22 || code == 128));
-    case 23:  // "change"
-      return behavior && code == 23;
-    case 32:  // "input"
-      return behavior && (code == 2 || code == 4 || code == 6 || code == 13);
+    case EVENT_CLICK:
+      return (group == EVENT_GROUP_MOUSE && code == MOUSE_CLICK) ||
+             (behavior && (code == EVENT_BUTTON_CLICK || code == EVENT_MENU_ITEM_CLICK || code == EVENT_CLICK ||
+                           code == EVENT_HYPERLINK_CLICK));
+    case EVENT_CHANGE: return behavior && code == EVENT_CHANGE;
+    case EVENT_INPUT:
+      return behavior && (code == EVENT_BUTTON_STATE_CHANGED || code == EVENT_EDIT_CHANGED ||
+                          code == EVENT_VALUE_CHANGED || code == EVENT_OTHER_INPUT);
     default: return false;
   }
 }

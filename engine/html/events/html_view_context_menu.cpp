@@ -11,8 +11,6 @@ namespace html {
 
 namespace {
 
-enum : uint32_t { CONTEXT_MENU_SETUP_EVENT = 15, CONTEXT_MENU_EVENT = 16 };
-
 bool number_item(const tool::value& data, const char16_t* key, double& out) {
   const tool::value v = data.get_item(tool::value(tool::ustring(key)));
   if (!v.is_number()) return false;
@@ -44,17 +42,17 @@ bool view::handle_context_menu(int x, int y) {
   }
   if (!target) target = d.ptr();
   if (target->state.is_owns_popup()) return false;
-  event_behavior request(nullptr, target, CONTEXT_MENU_EVENT, by_keyboard ? 0 : 1);
+  event_behavior request(nullptr, target, EVENT_CONTEXT_MENU, by_keyboard ? 0 : 1);
   request.data = data;
   event_dispatcher<event_behavior> first(this);
   const bool handled = first.run(target, request, false);
-  if (!handled || request.code_word != (CONTEXT_MENU_EVENT | HANDLED) || !request.source) return false;
+  if (!handled || request.code_word != (EVENT_CONTEXT_MENU | HANDLED) || !request.source) return false;
   const tool::handle<element> h = first.first_handler;
   const tool::handle<element> menu = request.source;
   if (h) close_owned_popups(h);
   // Unless a handler sets the menu up itself, its command items show what
   // the target answers for their commands.
-  event_behavior setup(menu, target, CONTEXT_MENU_SETUP_EVENT, request.reason);
+  event_behavior setup(menu, target, EVENT_CONTEXT_MENU_SETUP, request.reason);
   setup.data = request.data;
   event_dispatcher<event_behavior> second(this);
   if (!second.run(target, setup, false)) {

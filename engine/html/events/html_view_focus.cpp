@@ -22,8 +22,6 @@ namespace {
 // The advance request of tab navigation: the cause carries the direction,
 // with this bit when the order wrapped around.
 inline constexpr uint32_t FOCUS_WRAPPED = 0x8000;
-inline constexpr uint32_t FOCUS_REQUEST = 4;
-inline constexpr uint32_t FOCUS_ADVANCE_REQUEST = 5;
 
 // In this view's tree: the document itself, or an element connected to it.
 bool in_view(view* v, element* e) {
@@ -191,7 +189,7 @@ bool view::set_focus(element* req, uint32_t cause, bool forced) {
   element* common = common_layout_parent(el, old);
 
   if (old && old->get_view() == this) {
-    event_focus out(old, el, 0, cause, forced);
+    event_focus out(old, el, FOCUS_OUT, cause, forced);
     out.code_word |= SINKING;
     d.sink(old, common, out);
     out.code_word &= ~uint32_t(SINKING);
@@ -210,7 +208,7 @@ bool view::set_focus(element* req, uint32_t cause, bool forced) {
   bool wants_ime = false;
   if (el) {
     tool::handle<element> now = focus_element;
-    event_focus in(now, old, 1, cause, forced);
+    event_focus in(now, old, FOCUS_IN, cause, forced);
     in.code_word |= SINKING;
     d.sink(now, common, in);
     in.code_word &= ~uint32_t(SINKING);

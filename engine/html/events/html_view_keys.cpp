@@ -24,11 +24,6 @@ namespace html {
 
 namespace {
 
-enum : uint32_t { KEY_DOWN = 0, KEY_UP = 1, KEY_CHAR = 2 };
-enum : uint32_t { KEY_ESCAPE = 256, KEY_ENTER = 257, KEY_TAB = 258, KEY_PAD_ENTER = 335 };
-inline constexpr uint32_t CLICK_METHOD = 0;
-inline constexpr uint32_t ACCESS_KEY_EVENT = 146;
-inline constexpr uint32_t INPUT_LANGUAGE_CHANGE_EVENT = 25;
 inline constexpr int MAX_CURRENT_DEPTH = 32;
 
 // The first descendant of e in document order with the "current" state,
@@ -59,7 +54,7 @@ bool view::call_element_method(element* e, method_params& params) {
   if (!e) return false;
   tool::handle<element> hold(e);
   if (e->handle_method_call(this, params)) return true;
-  if (params.method == CLICK_METHOD && e->is_focusable(this)) return set_focus_element(e, FOCUS_BY_PROGRAM, false);
+  if (params.method == CLICK_METHOD_CALL && e->is_focusable(this)) return set_focus_element(e, FOCUS_BY_PROGRAM, false);
   return false;
 }
 
@@ -95,19 +90,15 @@ bool view::on_key(uint32_t cmd, uint32_t key, uint32_t key_state, tool::int_v pl
   return handled;
 }
 
-namespace {
-
-// The key event codes of a composition.
-enum : uint32_t { COMPOSITION_UPDATE = 3, COMPOSITION_END = 4, COMPOSITION_START = 5 };
-
-}  // namespace
+namespace {}  // namespace
 
 bool view::on_composition_start() {
-  return on_composition_event(COMPOSITION_START, tool::slice<char16_t>(), 0, 0, tool::int_v());
+  return on_composition_event(KEY_COMPOSITION_START, tool::slice<char16_t>(), 0, 0, tool::int_v());
 }
 
 bool view::on_composition(int kind, tool::slice<char16_t> text, int clause_first, int clause_last, tool::int_v caret) {
-  return on_composition_event(kind == 1 ? COMPOSITION_END : COMPOSITION_UPDATE, text, clause_first, clause_last, caret);
+  return on_composition_event(kind == 1 ? KEY_COMPOSITION_END : KEY_COMPOSITION_UPDATE, text, clause_first, clause_last,
+                              caret);
 }
 
 bool view::on_composition_event(uint32_t code, tool::slice<char16_t> text, int clause_first, int clause_last,
@@ -135,7 +126,7 @@ void view::on_input_language_change(const tool::ustring& locale) {
   if (!target) return;
   // Posted, so that switches faster than the view turns idle reach the
   // handlers once when they name the same language.
-  event_behavior evt(target, target, INPUT_LANGUAGE_CHANGE_EVENT, 0);
+  event_behavior evt(target, target, EVENT_INPUT_LANG_CHANGE, 0);
   evt.data = tool::value(locale);
   post_event(evt, true);
 }
@@ -144,14 +135,14 @@ bool view::handle_default_keys(uint32_t cmd, uint32_t key, uint32_t key_state) {
   document* d = doc();
   if (!d || cmd != KEY_DOWN) return false;
   method_params click;
-  click.method = CLICK_METHOD;
+  click.method = CLICK_METHOD_CALL;
   switch (key) {
     case KEY_ESCAPE:
       if (element* b = find_first_in_subtree(this, d, tool::make_slice(u"[role='cancel-button']"), true))
         return call_element_method(b, click);
       break;
     case KEY_ENTER:
-    case KEY_PAD_ENTER:
+    case KEY_NUMPAD_ENTER:
       if (element* b = find_first_in_subtree(this, d, tool::make_slice(u"[role='default-button']"), true))
         return call_element_method(b, click);
       break;
@@ -170,7 +161,7 @@ bool view::handle_default_keys(uint32_t cmd, uint32_t key, uint32_t key_state) {
   tool::handle<element> m = find_first_in_subtree(this, d, selector.chars(), false);
   if (!m) return false;
   if (m->owner.ptr() || m->parent_element()) {
-    event_behavior evt(m, m, ACCESS_KEY_EVENT, 0);
+    event_behavior evt(m, m, EVENT_ACTIVATION_REQUEST, 0);
     if (send_event(evt)) return true;
   }
   if (!is_visible_up_to(this, m, nullptr)) return false;

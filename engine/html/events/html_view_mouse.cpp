@@ -28,23 +28,6 @@ namespace html {
 
 namespace {
 
-inline constexpr uint32_t MOUSE_ENTER = 0;
-inline constexpr uint32_t MOUSE_LEAVE = 1;
-inline constexpr uint32_t MOUSE_MOVE = 2;
-inline constexpr uint32_t MOUSE_UP = 3;
-inline constexpr uint32_t MOUSE_DOWN = 4;
-inline constexpr uint32_t MOUSE_DCLICK = 5;
-inline constexpr uint32_t MOUSE_WHEEL = 6;
-inline constexpr uint32_t MOUSE_TICK = 7;
-inline constexpr uint32_t MOUSE_IDLE = 8;
-inline constexpr uint32_t MOUSE_TCLICK = 15;
-inline constexpr uint32_t MOUSE_OUT = 252;
-inline constexpr uint32_t MOUSE_OVER = 253;
-inline constexpr uint32_t MOUSE_DRAG_REQUEST = 254;
-inline constexpr uint32_t MOUSE_CLICK = 255;
-inline constexpr uint32_t MOUSE_CHECK = 4095;
-inline constexpr uint32_t MOUSE_SET_CURSOR = 0x10002;
-
 // The view's own timers.
 enum : uint32_t {
   LEAVE_POLL_TIMER = 11,
@@ -58,7 +41,6 @@ inline constexpr uint32_t FIRST_TICK_MS = 408;
 inline constexpr uint32_t TICK_MS = 51;
 inline constexpr int DRAG_THRESHOLD_DIPS = 3;
 inline constexpr int TOOLTIP_OFFSET_DIPS = 24;
-inline constexpr uint32_t CLOSE_POPUPS_EVENT = 185;
 
 // The integer square root of a squared distance.
 int distance(pointi a, pointi b) {
@@ -188,9 +170,9 @@ bool view::dispatch_mouse(uint32_t cmd, uint32_t buttons, uint32_t key_state, po
   if (!d || d->get_view() != this) return false;
   tool::handle<view> self(this);
 
-  const bool real_input = cmd <= MOUSE_DCLICK;
+  const bool real_input = cmd <= MOUSE_DOUBLE_CLICK;
   if (real_input) {
-    if (cmd == MOUSE_DCLICK) last_dblclick_time = get_ticks();
+    if (cmd == MOUSE_DOUBLE_CLICK) last_dblclick_time = get_ticks();
     last_mouse_pos = pos;
     last_buttons = buttons;
   }
@@ -338,14 +320,14 @@ bool view::dispatch_mouse(uint32_t cmd, uint32_t buttons, uint32_t key_state, po
             top = x;
             if (popup_window_root_of(x) == x) break;
           }
-          event_behavior close(top, top, CLOSE_POPUPS_EVENT, 0);
+          event_behavior close(top, top, EVENT_CLOSE_POPUPS, 0);
           send_event(close);
         }
         const bool triple = get_ticks() - last_dblclick_time < get_double_click_time() &&
                             distance(previous_down, pos) <= dips_to_pixels(DRAG_THRESHOLD_DIPS);
         if (triple) {
           last_dblclick_time = 0;
-          handled = send(MOUSE_TCLICK);
+          handled = send(MOUSE_TRIPLE_CLICK);
           if (!handled) handled = send(MOUSE_DOWN);
         } else {
           handled = send(MOUSE_DOWN);
@@ -354,9 +336,9 @@ bool view::dispatch_mouse(uint32_t cmd, uint32_t buttons, uint32_t key_state, po
           set_focus_element(hover, FOCUS_BY_CLICK, false);
         break;
       }
-      case MOUSE_DCLICK: {
+      case MOUSE_DOUBLE_CLICK: {
         tool::handle<element> focus_before = focus_element;
-        handled = send(MOUSE_DCLICK);
+        handled = send(MOUSE_DOUBLE_CLICK);
         if (focus_element.ptr() == focus_before.ptr() && !handled) set_focus_element(hover, FOCUS_BY_CLICK, false);
         break;
       }
@@ -366,7 +348,7 @@ bool view::dispatch_mouse(uint32_t cmd, uint32_t buttons, uint32_t key_state, po
         if (!wheel_whole_notches_only || is_whole_notch(evt)) handled = send(MOUSE_WHEEL);
         break;
       case MOUSE_TICK:
-      case MOUSE_TCLICK: handled = send(cmd); break;
+      case MOUSE_TRIPLE_CLICK: handled = send(cmd); break;
       case MOUSE_IDLE:
         handled = send(MOUSE_IDLE);
         if (!handled && !tooltip_owner.ptr() && buttons == 0) {
@@ -430,7 +412,7 @@ bool element::on_mouse(view* v, event_mouse& evt) {
       }
     }
   }
-  const bool main_button = (evt.button_state & 1) != 0;
+  const bool main_button = (evt.button_state & MOUSE_BUTTON_MAIN) != 0;
   switch (evt.cmd()) {
     case MOUSE_ENTER:
     case HANDLED | MOUSE_ENTER:
@@ -454,7 +436,7 @@ bool element::on_mouse(view* v, event_mouse& evt) {
       if (main_button) state &= ~uint64_t(STATE_PRESSED);
       break;
     case MOUSE_DOWN:
-    case MOUSE_DCLICK:
+    case MOUSE_DOUBLE_CLICK:
       if (main_button) {
         tool::handle<style> held = c_style;
         set_state(v, STATE_ACTIVE);

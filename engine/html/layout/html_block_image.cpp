@@ -23,7 +23,6 @@ namespace {
 
 using size = gool::geom::size_t<int>;
 
-enum : uint32_t { LOAD_EVENT = 30, ERROR_EVENT = 31 };
 constexpr int no_picture_size = 16;
 
 bool depends_on_content(const length_v& l) { return l.is_keyword(LK_MIN_CONTENT) || l.is_keyword(LK_MAX_CONTENT); }
@@ -157,7 +156,7 @@ void block_image::load_content(view* v, const image_ref& ref) {
   }
   if (!v) return;
   request_update(v, has_intrinsic_size(used_style_of(v, this)) ? UPDATE_RESIZE : UPDATE_REPAINT);
-  post(v, this, arrived ? LOAD_EVENT : ERROR_EVENT);
+  post(v, this, arrived ? EVENT_IMAGE_LOAD : EVENT_IMAGE_ERROR);
 }
 
 void block_image::set_image(view* v, gool::image* img) {

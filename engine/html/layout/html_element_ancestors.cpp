@@ -112,16 +112,37 @@ bool element::scroll_to_view(view* v, element* target, int mode, int alignment, 
   return v->ensure_visible(this, target->margin_box(v) + target->view_position(v), mode, alignment, flag);
 }
 
+namespace {
+
+// The layout ancestor `steps` levels above e (e itself for 0); null above
+// the top.
+element* layout_ancestor(element* e, int steps) {
+  for (; e && steps > 0; --steps) e = e->layout_parent();
+  return e;
+}
+
+}  // namespace
+
 void element::ensure_layout_chain(view* v, element* e) {
   if (!e) return;
+  const tool::handle<element> hold(e);
   if (v) v->flush_updates();
-  if (element* p = e->layout_parent()) {
-    ensure_layout_chain(v, p);
-    if (p->has_valid_layout()) return;
-  }
-  if (!e->has_valid_layout()) {
-    e->ensure_layout(v);
-    e->update_measurement(v);
+  int depth = 0;
+  for (element* a = e->layout_parent(); a; a = a->layout_parent()) ++depth;
+  // From the top down. Laying an ancestor out may free the anonymous
+  // blocks between it and e (their owner builds them anew), so each level
+  // is found again from e, which the caller holds, and nothing found
+  // before a relayout is used after it.
+  for (int level = depth; level >= 0; --level) {
+    element* a = layout_ancestor(e, level);
+    if (!a) continue;
+    element* p = a->layout_parent();
+    if (p && p->has_valid_layout()) continue;
+    if (!a->has_valid_layout()) {
+      const tool::handle<element> hold_level(a);
+      a->ensure_layout(v);
+      a->update_measurement(v);
+    }
   }
 }
 

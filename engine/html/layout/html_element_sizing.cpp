@@ -19,8 +19,6 @@ namespace {
 // The internal element timer of postponed measurement.
 constexpr uintptr_t delayed_measurement_timer = 5;
 constexpr uint32_t delayed_measurement_ms = 20;
-// The behavior event posted when a postponed measurement has run.
-constexpr uint32_t state_change_event = 149;
 // Widths beyond this are reported: a layout usually went wrong.
 constexpr int huge_width = 10000;
 
@@ -128,7 +126,7 @@ bool element::do_delayed_measurement(view* v) {
   after_height(v, this);
   if (v) {
     v->refresh_area(this, gool::geom::rect_t<int>());
-    event_behavior evt(this, this, state_change_event, 0);
+    event_behavior evt(this, this, EVENT_STATE_CHANGE, 0);
     v->post_event(evt, true);
   }
   return true;

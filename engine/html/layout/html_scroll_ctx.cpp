@@ -300,10 +300,10 @@ bool scroll_ctx::route_mouse(view* v, element* e, event_mouse& evt) {
   if (!vs && !hs) return false;
   const tool::handle<scrollbar> hold_v(vs), hold_h(hs);
   const uint32_t cmd = evt.code_word & (EVENT_CODE_MASK | SINKING);
-  if (cmd == (SINKING | 0)) {
+  if (cmd == (SINKING | MOUSE_ENTER)) {
     if (vs) vs->on_mouse_enter(v, e);
     if (hs) hs->on_mouse_enter(v, e);
-  } else if (cmd == (SINKING | 1)) {
+  } else if (cmd == (SINKING | MOUSE_LEAVE)) {
     if (vs) vs->on_mouse_leave(v, e);
     if (hs) hs->on_mouse_leave(v, e);
   }

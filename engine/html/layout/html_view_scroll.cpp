@@ -3,7 +3,6 @@
 // its client box, as little as needed or to a chosen alignment.
 #include "engine/html/dom/html_element.h"
 #include "engine/html/style/html_used_style.h"
-#include "engine/html/view/html_update_queue.h"
 #include "engine/html/view/html_view.h"
 
 namespace html {
@@ -28,10 +27,6 @@ int aligned_offset(int current, int lo, int hi, int c_lo, int c_hi, int alignmen
 }
 
 }  // namespace
-
-void view::flush_updates() {
-  if (update_queue* q = get_update_queue()) q->flush(this);
-}
 
 bool view::ensure_visible(element* e, gool::geom::rect_t<int> r, int mode, int alignment, bool flag) {
   if (!e || !e->ldata || e->ldata.ptr() == element::null_layout_data()) return false;

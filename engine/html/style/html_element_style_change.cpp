@@ -21,13 +21,11 @@ void view::notify_behaviors_changed(element* e, const tool::string& was, const t
   for (ctl* b = e->behaviors; b; b = b->next) b->on_behaviors_changed(*this, e);
 }
 
-namespace {
-inline constexpr uint32_t BEHAVIORS_CHANGED_EVENT = 146;
-}  // namespace
+namespace {}  // namespace
 
 bool element::notify_behaviors_changed(view* v) {
   if (!v) return false;
-  event_behavior evt(this, this, BEHAVIORS_CHANGED_EVENT, 0);
+  event_behavior evt(this, this, EVENT_BEHAVIORS_CHANGED, 0);
   return v->send_event(evt);
 }
 
@@ -282,7 +280,7 @@ void element::apply_style_change(view* v, document* d) {
   if (v) v->notify_style_changed(this, old);
   if (level && v)
     for (ctl* b = behaviors; b; b = b->next)
-      if (b->is_subscribed(ctl::STYLE_CHANGE_GROUP)) b->on_style_change(*v, this, level);
+      if (b->is_subscribed(html::EVENT_GROUP_STYLE_CHANGE)) b->on_style_change(*v, this, level);
 
   if (v)
     each_holder<value_holder>(this, [&](value_holder* h) {

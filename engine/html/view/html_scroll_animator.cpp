@@ -13,7 +13,6 @@ namespace html {
 
 namespace {
 
-enum : uint32_t { SCROLL_START = 11, SCROLL_END = 12, SCROLL_STEP = 13 };
 constexpr int scroll_source_animation = 3;
 constexpr uint32_t step_ms = 16;
 constexpr float wheel_divisor = 24.0f;
@@ -161,7 +160,7 @@ uint32_t scroll_animator::start(view* v, element* e, const style*, const style*)
   }
   e->ensure_measured(v);
   if (v) v->update(false);
-  send_scroll(v, e, SCROLL_START, true, pos.y);
+  send_scroll(v, e, SCROLL_CODE_ANIMATION_START, true, pos.y);
   return step_ms;
 }
 
@@ -179,7 +178,7 @@ uint32_t scroll_animator::step(view* v, element* e, uint64_t now) {
 }
 
 void scroll_animator::stop(view* v, element* e) {
-  send_scroll(v, e, SCROLL_END, true, e->scroll_pos().y);
+  send_scroll(v, e, SCROLL_CODE_ANIMATION_END, true, e->scroll_pos().y);
   e->flags.bits &= ~uint32_t(EF_DELAY_MEASUREMENT_ALLOWED);
   if (!scroll_back_into_range(v, e) && v) v->check_hover(true);
 }
@@ -271,8 +270,8 @@ bool scroll_animator::scroll_by(view* v, element* e, int dx, int dy) {
 
 void scroll_animator::notify_scrolled(view* v, element* e, int changed_x, int changed_y) {
   const gool::geom::point_t<int> pos = e->scroll_pos();
-  if (changed_x != 0) send_scroll(v, e, SCROLL_STEP, false, pos.x);
-  if (changed_y != 0) send_scroll(v, e, SCROLL_STEP, true, pos.y);
+  if (changed_x != 0) send_scroll(v, e, SCROLL_CODE_NOTIFICATION, false, pos.x);
+  if (changed_y != 0) send_scroll(v, e, SCROLL_CODE_NOTIFICATION, true, pos.y);
 }
 
 void scroll_animator::set_inertia(bool vertical, float amount, int source) {

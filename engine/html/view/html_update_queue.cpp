@@ -399,6 +399,10 @@ void update_queue::pop_element(view* v) {
   }
 }
 
+void view::flush_updates() {
+  if (update_queue* q = get_update_queue()) q->flush(this);
+}
+
 bool view::restyle_now(element* e) {
   update_queue* q = get_update_queue();
   return q && q->restyle_now(this, e);

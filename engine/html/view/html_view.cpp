@@ -128,7 +128,7 @@ bool view::call_native_method(const char* name, const tool::value* argv, int arg
   if (!name) return false;
   const tool::handle<view> hold(this);
   for (tool::handle<ctl> b = window_behaviors; b; b = b->next)
-    if (b->is_subscribed(HANDLE_SCRIPTING_CALL) && b->call_method(*this, nullptr, name, argv, argc, result))
+    if (b->is_subscribed(EVENT_GROUP_SCRIPTING_CALL) && b->call_method(*this, nullptr, name, argv, argc, result))
       return true;
   return false;
 }
@@ -216,7 +216,7 @@ bool view::detach_window_behavior_by_name(tool::slice<char> name) {
 
 bool view::handle_window_method_call(method_params& params) {
   for (tool::handle<ctl> b = window_behaviors; b; b = tool::handle<ctl>(b->next)) {
-    if (b->is_subscribed(HANDLE_METHOD_CALL) && b->handle_method_call(*this, nullptr, params)) return true;
+    if (b->is_subscribed(EVENT_GROUP_METHOD_CALL) && b->handle_method_call(*this, nullptr, params)) return true;
   }
   return false;
 }
@@ -228,7 +228,7 @@ bool view::handle_element_method_call(element* e, method_params& params) {
 // --- events --------------------------------------------------------------------------------------
 
 bool view::request_document_close(element* root, int reason) {
-  event_behavior evt(root, root, DOCUMENT_CLOSE_REQUEST, reason);
+  event_behavior evt(root, root, EVENT_DOCUMENT_CLOSE_REQUEST, reason);
   evt.data = get_close_request_data();
   send_event(evt);
   return !evt.is_default_prevented();

@@ -276,7 +276,7 @@ class view : public iwindow,
   // first): a frame claims the document requests aimed at it there.
   void offer_request_to_destination(request* rq);
   // Offers a request about to be made (whose data arrived) to the
-  // element's behaviors subscribed to DATA_GROUP, in chain order, until
+  // element's behaviors subscribed to EVENT_GROUP_DATA, in chain order, until
   // one answers true; answers whether one did.
   virtual bool offer_data_request(element* e, request* rq);
   virtual bool offer_data_arrived(element* e, request* rq);
@@ -1555,10 +1555,6 @@ class view : public iwindow,
   tool::int_v mouse_inside;
 
   // --- drops onto the window (html_view_drag.cpp) ------------------------------------------
-  // Exchange codes of a drag (group EVENT_GROUP_EXCHANGE) and the drag
-  // modes of the exchange events.
-  static constexpr uint32_t EXCHANGE_DRAG_ENTER = 0, EXCHANGE_DRAG_LEAVE = 1, EXCHANGE_DRAG = 2, EXCHANGE_DROP = 3,
-                            EXCHANGE_DRAG_CANCEL = 6, EXCHANGE_DRAG_ACCEPT = 7;
   // The platform window's drag reports: a drag enters, moves over or drops
   // at a client point (the element under it, popups first, takes the
   // events), or it leaves or is cancelled. `mode` may be changed by the

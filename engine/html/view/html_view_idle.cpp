@@ -23,11 +23,11 @@ namespace {
 
 // The notifications that count as input: their synchronous "change" may
 // refuse them.
-bool is_input_notification(uint32_t code) { return code == 2 || code == 4 || code == 6 || code == 13; }
+bool is_input_notification(uint32_t code) {
+  return code == EVENT_BUTTON_STATE_CHANGED || code == EVENT_EDIT_CHANGED || code == EVENT_VALUE_CHANGED ||
+         code == EVENT_OTHER_INPUT;
+}
 
-inline constexpr uint32_t CHANGE_EVENT = 23;
-inline constexpr uint32_t CONTENT_CHANGE_EVENT = 21;
-inline constexpr uint32_t ANIMATION_EVENT = 160;
 inline constexpr int MAX_IDLE_PASSES = 32;
 inline constexpr unsigned IDLE_PILEUP = 100;
 
@@ -76,9 +76,10 @@ bool view::post_event(const event_behavior& evt, bool replace_equal) {
   if (is_input_notification(evt.event_code())) {
     element* t = evt.target.ptr();
     // An editing transaction applied for a script keeps its changes quiet.
-    if (evt.event_code() == 4 && t && (t->flags.layout_bits & LF_CHANGE_NOTICES_SUPPRESSED)) return false;
+    if (evt.event_code() == EVENT_EDIT_CHANGED && t && (t->flags.layout_bits & LF_CHANGE_NOTICES_SUPPRESSED))
+      return false;
     event_behavior change(evt);
-    change.code_word = (change.code_word & ~uint32_t(EVENT_CODE_MASK | HANDLED | DEFAULT_PREVENTED)) | CHANGE_EVENT;
+    change.code_word = (change.code_word & ~uint32_t(EVENT_CODE_MASK | HANDLED | DEFAULT_PREVENTED)) | EVENT_CHANGE;
     send_event(change);
     if (change.is_default_prevented()) return false;
   }
@@ -105,7 +106,7 @@ bool view::post_task(tool::functor* f, bool once) {
 
 void view::send_popup_event(element* e, element* target, uint32_t code, int reason) {
   event_behavior evt(e ? e : target, target, code, reason);
-  if (code == 8 || code == 9)
+  if (code == EVENT_POPUP_READY || code == EVENT_POPUP_DISMISSED)
     post_event(evt, false);
   else
     send_event(evt);
@@ -215,7 +216,7 @@ void collect_content_changes(view* v, element* e, uint32_t& acc) {
       stack.last().below |= reasons;
     else
       acc |= reasons;
-    event_behavior evt(cur, cur, CONTENT_CHANGE_EVENT, int(reasons));
+    event_behavior evt(cur, cur, EVENT_CONTENT_CHANGE, int(reasons));
     cur->on_behavior_event(v, evt);
     for (int i = 0; i < v->change_notes.size(); ++i)
       if (v->change_notes[i].e.ptr() == cur.ptr()) {
@@ -258,7 +259,7 @@ bool view::on_idle() {
       uint32_t reasons = 0;
       collect_content_changes(this, root, reasons);
       if (reasons) {
-        event_behavior evt(root, root, CONTENT_CHANGE_EVENT, int(reasons));
+        event_behavior evt(root, root, EVENT_CONTENT_CHANGE, int(reasons));
         send_event(evt);
       }
     }
@@ -276,7 +277,7 @@ bool view::on_idle() {
       if (!events.size() && !tasks.size()) break;
       for (const tool::handle<posted_event>& e : events) {
         // "animationend" waits until the animation step is over.
-        if (stepping_animations.is_defined() && stepping_animations.val() != 0 && e->code_word == ANIMATION_EVENT &&
+        if (stepping_animations.is_defined() && stepping_animations.val() != 0 && e->code_word == EVENT_ANIMATION &&
             e->reason == 0) {
           tool::mutex_guard g(&posted_lock);
           posted_events.push(e);

@@ -17,17 +17,6 @@ namespace html {
 
 namespace {
 
-// Codes of the document notices (the event-name registry names them).
-enum document_notice : uint32_t {
-  NOTICE_IMAGE_LOAD = 30,
-  NOTICE_COMPLETE = 152,
-  NOTICE_CREATED = 192,
-  NOTICE_CLOSE = 194,
-  NOTICE_READY = 195,
-  NOTICE_PARSED = 196,
-  NOTICE_BEFORE_UNLOAD = 198,
-};
-constexpr uint32_t CONTENT_CHANGE_NOTICE = 21;
 // Why a load asks the old document to close.
 constexpr int CLOSE_FOR_LOAD = 2;
 
@@ -79,13 +68,13 @@ void cancel_requests(view* v, bool keep_on) {
 // --- notices -------------------------------------------------------------------------------
 
 void view::notify_document_created(document* d) {
-  event_behavior evt = notice(d, NOTICE_CREATED, 0);
+  event_behavior evt = notice(d, EVENT_DOCUMENT_CREATED, 0);
   send_event(evt);
 }
 
 void view::notify_document_parsed(document* d) {
   d->refresh(nullptr);
-  event_behavior evt = notice(d, NOTICE_PARSED, 0);
+  event_behavior evt = notice(d, EVENT_DOCUMENT_PARSED, 0);
   send_event(evt);
 }
 
@@ -94,21 +83,21 @@ void view::notify_document_parsed(document* d) {
 void view::notify_document_ready(document* d, bool loaded) {
   d->state.set_ready(true);
   if (loading.is_defined() && loading.val()) {
-    post_event(notice(d, NOTICE_READY, loaded ? 1 : 0), false);
+    post_event(notice(d, EVENT_DOCUMENT_READY, loaded ? 1 : 0), false);
     return;
   }
-  event_behavior evt = notice(d, NOTICE_READY, loaded ? 1 : 0);
+  event_behavior evt = notice(d, EVENT_DOCUMENT_READY, loaded ? 1 : 0);
   send_event(evt);
 }
 
 void view::notify_document_complete(document* d) {
-  post_event(notice(d, NOTICE_COMPLETE, 1), false);
-  post_event(notice(d, NOTICE_IMAGE_LOAD, 1), false);
+  post_event(notice(d, EVENT_DOCUMENT_COMPLETE, 1), false);
+  post_event(notice(d, EVENT_IMAGE_LOAD, 1), false);
 }
 
-void view::notify_before_unload(document* d) { send_to_document_and_owner(this, d, NOTICE_BEFORE_UNLOAD); }
+void view::notify_before_unload(document* d) { send_to_document_and_owner(this, d, EVENT_DOCUMENT_BEFORE_UNLOAD); }
 
-void view::notify_document_close(document* d) { send_to_document_and_owner(this, d, NOTICE_CLOSE); }
+void view::notify_document_close(document* d) { send_to_document_and_owner(this, d, EVENT_DOCUMENT_CLOSE); }
 
 bool view::request_close(document* d, int reason) { return request_document_close(d, reason); }
 
@@ -197,7 +186,7 @@ void view::load_document(istream& in) {
     // (layout_document): a layout here, at the window's size of the
     // moment, left a later layout at another size with stale boxes.
     notify_document_ready(d, reload);
-    post_event(event_behavior(nullptr, nullptr, CONTENT_CHANGE_NOTICE, reload ? 3 : 1), false);
+    post_event(event_behavior(nullptr, nullptr, EVENT_CONTENT_CHANGE, reload ? 3 : 1), false);
     if (!d->pending_requests.is_defined() || d->pending_requests.val() == 0) notify_document_complete(d);
     d->loaded = 1;
     invalidate_area(recti());

@@ -93,7 +93,7 @@ bool view::update_media() {
     TOOL_REPORT("mv.is_defined()");
   evaluate_media();
   refresh_media(true);
-  if (document* d = doc()) post_event(event_behavior(d, d, VIEW_MEDIA_CHANGE, 0), true);
+  if (document* d = doc()) post_event(event_behavior(d, d, EVENT_MEDIA_CHANGE, 0), true);
   return true;
 }
 

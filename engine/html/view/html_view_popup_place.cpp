@@ -51,7 +51,7 @@ recti view::place_popup(element* popup, element* anchor, popup_place_state& st) 
     g.anchor = recti(g.point, sizei(0, 0));
   }
   if (!st.suppress && anchor) {
-    event_behavior request(popup, anchor, VIEW_POPUP_REQUEST, 0);
+    event_behavior request(popup, anchor, EVENT_POPUP_REQUEST, 0);
     send_event(request);
   }
   if (anchor) refresh(anchor, false);
@@ -86,7 +86,7 @@ recti view::place_popup(element* popup, element* anchor, popup_place_state& st) 
   const recti unplaced = popup->box_pos_in(this, SPACE_VIEW);
   popup->set_pos(c.candidate.p1 - client - unplaced.p1);
 
-  if (!st.suppress && anchor) send_popup_event(anchor, popup, VIEW_POPUP_READY, 0);
+  if (!st.suppress && anchor) send_popup_event(anchor, popup, EVENT_POPUP_READY, 0);
   const bool sideways = st.attachment_side == POPUP_SIDE_LEFT || st.attachment_side == POPUP_SIDE_RIGHT;
   if (!st.animation_axis.is_defined()) st.animation_axis = sideways ? 1 : 0;
   if (!st.animation_heading.is_defined())

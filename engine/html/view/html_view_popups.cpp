@@ -17,8 +17,6 @@ namespace html {
 
 namespace {
 
-constexpr uint32_t MOUSE_LEAVE_CODE = 1;
-
 bool inside(const element* e, const element* of) { return e && of && e->is_inside(of, true); }
 
 }  // namespace
@@ -107,17 +105,17 @@ bool view::update_popup_of(element* e, bool keep_focus) {
       hover_element = get_popup_anchor(w->root_element());
       // Mouse-leave through the old hover's chain below the element,
       // sinking, then bubbling.
-      event_mouse leave(old, MOUSE_LEAVE_CODE, pointi(0, 0), 0, 0, 0);
+      event_mouse leave(old, MOUSE_LEAVE, pointi(0, 0), 0, 0, 0);
       element* stop = e;
-      leave.code_word = SINKING | MOUSE_LEAVE_CODE;
+      leave.code_word = SINKING | MOUSE_LEAVE;
       sink_mouse_event(old, stop, leave);
-      leave.code_word = MOUSE_LEAVE_CODE;
+      leave.code_word = MOUSE_LEAVE;
       bubble_mouse_event(old, stop, leave);
     }
   }
   // The popup's events name the popup as their target and its anchor as
   // their source, as the behaviors that show popups read them.
-  send_popup_event(target ? target.ptr() : e, e, VIEW_POPUP_DISMISSING, 0);
+  send_popup_event(target ? target.ptr() : e, e, EVENT_POPUP_DISMISSING, 0);
   e->shown_style = nullptr;
   if (w) close_popup_window(w);
   return true;
@@ -151,7 +149,7 @@ bool view::close_popups_later() {
 }
 
 void view::post_visibility_change(element* e, bool visible) {
-  if (e) post_event(event_behavior(e, e, VISUAL_STATE_CHANGE, visible ? 1 : 0), true);
+  if (e) post_event(event_behavior(e, e, EVENT_VISUAL_STATE_CHANGE, visible ? 1 : 0), true);
 }
 
 void view::update_window_of(element* e) {
@@ -210,17 +208,17 @@ bool view::forget_window(iwindow* w) {
     } else {
       close_owned_popups(root);
     }
-    send_popup_event(anchor ? anchor.ptr() : root.ptr(), root, VIEW_POPUP_DISMISSED, 0);
+    send_popup_event(anchor ? anchor.ptr() : root.ptr(), root, EVENT_POPUP_DISMISSED, 0);
   }
   if (anchor && anchor->state.is_hover()) {
     const tool::handle<element> under = find_element_at(last_mouse_pos, true);
     if (under && !under->is_descendant_of(anchor, true)) {
       node* common = common_ancestor(anchor, under);
       element* stop = common ? common->nearest_element() : nullptr;
-      event_mouse leave(under, MOUSE_LEAVE_CODE, last_mouse_pos, 0, 0, 0);
-      leave.code_word = SINKING | MOUSE_LEAVE_CODE;
+      event_mouse leave(under, MOUSE_LEAVE, last_mouse_pos, 0, 0, 0);
+      leave.code_word = SINKING | MOUSE_LEAVE;
       sink_mouse_event(anchor, stop, leave);
-      leave.code_word = MOUSE_LEAVE_CODE;
+      leave.code_word = MOUSE_LEAVE;
       bubble_mouse_event(anchor, stop, leave);
     }
   }

@@ -48,14 +48,14 @@ void view::offer_request_to_destination(request* rq) {
 bool view::offer_data_request(element* e, request* rq) {
   const tool::handle<element> hold(e);
   for (tool::handle<ctl> b = e->behaviors.ptr(); b; b = b->next.ptr())
-    if (b->is_subscribed(DATA_GROUP) && b->on_data_request(*this, e, rq)) return true;
+    if (b->is_subscribed(EVENT_GROUP_DATA) && b->on_data_request(*this, e, rq)) return true;
   return false;
 }
 
 bool view::offer_data_arrived(element* e, request* rq) {
   const tool::handle<element> hold(e);
   for (tool::handle<ctl> b = e->behaviors.ptr(); b; b = b->next.ptr())
-    if (b->is_subscribed(DATA_GROUP) && b->on_data_arrived(*this, e, rq)) return true;
+    if (b->is_subscribed(EVENT_GROUP_DATA) && b->on_data_arrived(*this, e, rq)) return true;
   return false;
 }
 

@@ -13,8 +13,6 @@ namespace html {
 
 namespace {
 
-constexpr uint32_t TOOLTIP_REQUEST_EVENT = 159;
-
 // Placement codes of the tooltips: at the pointer; over an overflowing
 // text, across (ltr, rtl) and down (ltr, rtl).
 enum : int {
@@ -39,7 +37,7 @@ bool view::get_tooltip(pointi at, tool::handle<element>& tip, tool::handle<eleme
     // No tooltips for popups and for elements whose popup is open.
     if (e->state.is_popup() || e->state.is_owns_popup()) return false;
     tool::ustring title = attr(e, "title");
-    event_behavior request(nullptr, e, TOOLTIP_REQUEST_EVENT, 0);
+    event_behavior request(nullptr, e, EVENT_TOOLTIP_REQUEST, 0);
     if (e->on_behavior_event(this, request)) {
       if (request.source) {
         set_role(this, request.source, u"tooltip");

@@ -89,17 +89,4 @@ class debug_ring {
   int count = 0;
 };
 
-// Behavior event codes the view raises itself.
-enum : uint32_t {
-  VIEW_POPUP_REQUEST = 7,
-  VIEW_POPUP_READY = 8,
-  VIEW_POPUP_DISMISSED = 9,
-  VISUAL_STATE_CHANGE = 17,
-  VIEW_POPUP_DISMISSING = 19,
-  VIEW_MEDIA_CHANGE = 24,
-  DOCUMENT_CLOSE_REQUEST = 193,
-};
-// The mouse event code of the frame-part probe ("mouse-hit-test").
-inline constexpr uint32_t MOUSE_HIT_TEST = 4094;
-
 }  // namespace html

@@ -12,9 +12,7 @@ namespace html {
 
 namespace {
 
-enum : uint32_t { MOUSE_LEAVE = 1, MOUSE_DEVICE_PLAIN = 0 };
-// Mouse codes of the notification-area icon's reports.
-enum : int { TRAY_DOUBLE_CLICK = 5, TRAY_CLICK = 255 };
+enum : uint32_t { MOUSE_DEVICE_PLAIN = 0 };
 
 }  // namespace
 
@@ -60,9 +58,10 @@ bool view::enable_window(bool on) {
 }
 
 bool view::on_tray_icon_event(int x, int y, int buttons, int code) {
-  const char16_t* name = code == TRAY_DOUBLE_CLICK ? u"trayicondoubleclick"
-                         : code == TRAY_CLICK      ? u"trayiconclick"
-                                                   : nullptr;
+  // The notification-area icon reports mouse codes.
+  const char16_t* name = code == int(MOUSE_DOUBLE_CLICK) ? u"trayicondoubleclick"
+                         : code == int(MOUSE_CLICK)      ? u"trayiconclick"
+                                                         : nullptr;
   if (!name) return false;
   event_behavior evt(tool::make_slice(name));
   tool::value data = tool::value::make_map();

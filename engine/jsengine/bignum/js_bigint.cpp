@@ -8,7 +8,21 @@
 #include <math.h>
 #include <stddef.h>
 
+#include "engine/jsengine/bignum/js_bigint.h"
+#include "engine/jsengine/bignum/js_bignum.h"
+#include "engine/jsengine/builtins/js_builtin_operators.h"
+#include "engine/jsengine/compiler/js_bytecode.h"
+#include "engine/jsengine/core/js_atom.h"
+#include "engine/jsengine/core/js_class_ids.h"
+#include "engine/jsengine/core/js_conv.h"
+#include "engine/jsengine/core/js_debug.h"
+#include "engine/jsengine/core/js_number.h"
+#include "engine/jsengine/core/js_object.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/core/js_string.h"
+#include "engine/jsengine/dvjs_engine.h"
 #include "engine/jsengine/interpreter/js_interp.h"
+#include "engine/jsengine/interpreter/js_operators.h"
 
 #define MAX_SAFE_INTEGER ((int64_t(1) << 53) - 1)
 

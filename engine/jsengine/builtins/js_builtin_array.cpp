@@ -4,7 +4,20 @@
 #include <algorithm>
 #include <utility>
 
-#include "engine/jsengine/js_internal.h"
+#include "engine/jsengine/builtins/js_builtin_array.h"
+#include "engine/jsengine/core/js_array.h"
+#include "engine/jsengine/core/js_atom.h"
+#include "engine/jsengine/core/js_class_ids.h"
+#include "engine/jsengine/core/js_conv.h"
+#include "engine/jsengine/core/js_error.h"
+#include "engine/jsengine/core/js_object.h"
+#include "engine/jsengine/core/js_persistent.h"
+#include "engine/jsengine/core/js_property.h"
+#include "engine/jsengine/core/js_realm.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/core/js_shape.h"
+#include "engine/jsengine/dvjs_engine.h"
+#include "engine/jsengine/interpreter/js_interp_iter.h"
 
 static JSValue js_array_constructor(JSContext* ctx, JSValueConst new_target, int argc, JSValueConst* argv);
 

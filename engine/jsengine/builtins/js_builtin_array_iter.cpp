@@ -1,6 +1,17 @@
 // The Array Iterator and String Iterator records, their creation, the Array
 // Iterator's step, and js_create_array (an array of given values).
-#include "engine/jsengine/js_internal.h"
+#include "engine/jsengine/builtins/js_builtin_array.h"
+#include "engine/jsengine/builtins/js_builtin_helpers.h"
+#include "engine/jsengine/core/js_array.h"
+#include "engine/jsengine/core/js_class_ids.h"
+#include "engine/jsengine/core/js_error.h"
+#include "engine/jsengine/core/js_exotic.h"
+#include "engine/jsengine/core/js_object.h"
+#include "engine/jsengine/core/js_property.h"
+#include "engine/jsengine/core/js_realm.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/core/js_string.h"
+#include "engine/jsengine/dvjs_engine.h"
 
 // A new array holding new references of the values.
 static JSValue js_create_array(JSContext* ctx, int count, JSValueConst* values) {

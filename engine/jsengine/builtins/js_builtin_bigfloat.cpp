@@ -7,7 +7,15 @@
 // failure into the out-of-memory error.
 #include <math.h>
 
-#include "engine/jsengine/js_internal.h"
+#include "engine/jsengine/bignum/js_bigint.h"
+#include "engine/jsengine/bignum/js_bignum.h"
+#include "engine/jsengine/compiler/js_bytecode.h"
+#include "engine/jsengine/core/js_class_ids.h"
+#include "engine/jsengine/core/js_conv.h"
+#include "engine/jsengine/core/js_number.h"
+#include "engine/jsengine/core/js_object.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/dvjs_engine.h"
 
 #define countof(tab) static_cast<int>(sizeof(tab) / sizeof((tab)[0]))
 

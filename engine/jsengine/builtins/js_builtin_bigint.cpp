@@ -6,7 +6,19 @@
 // the BigInt function with its statics and prototype, and the installer.
 #include <math.h>
 
-#include "engine/jsengine/js_internal.h"
+#include "engine/jsengine/bignum/js_bigint.h"
+#include "engine/jsengine/bignum/js_bignum.h"
+#include "engine/jsengine/builtins/js_builtin_operators.h"
+#include "engine/jsengine/compiler/js_bytecode.h"
+#include "engine/jsengine/core/js_class_ids.h"
+#include "engine/jsengine/core/js_conv.h"
+#include "engine/jsengine/core/js_debug.h"
+#include "engine/jsengine/core/js_number.h"
+#include "engine/jsengine/core/js_object.h"
+#include "engine/jsengine/core/js_realm.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/dvjs_engine.h"
+#include "engine/jsengine/interpreter/js_operators.h"
 
 #define countof(tab) static_cast<int>(sizeof(tab) / sizeof((tab)[0]))
 

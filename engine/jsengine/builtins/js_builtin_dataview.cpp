@@ -4,7 +4,14 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "engine/jsengine/js_internal.h"
+#include "engine/jsengine/builtins/js_builtin_buffer.h"
+#include "engine/jsengine/core/js_class_ids.h"
+#include "engine/jsengine/core/js_error.h"
+#include "engine/jsengine/core/js_exotic.h"
+#include "engine/jsengine/core/js_list.h"
+#include "engine/jsengine/core/js_object.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/dvjs_engine.h"
 
 #define countof(tab) static_cast<int>(sizeof(tab) / sizeof((tab)[0]))
 

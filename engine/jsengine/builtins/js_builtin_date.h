@@ -5,7 +5,8 @@
 // add to UTC to get the represented time (0 for UTC fields).
 #pragma once
 
-#include "engine/jsengine/js_internal.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/dvjs_engine.h"
 
 // truncated toward zero within +-8.64e15 ms (-0 as +0), else NaN
 double js_time_clip(double t);

@@ -6,6 +6,10 @@
 #include <stdio.h>
 
 #include "engine/jsengine/builtins/js_builtin_date.h"
+#include "engine/jsengine/core/js_cutils.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/core/js_string.h"
+#include "engine/jsengine/dvjs_engine.h"
 
 static const char js_month_names[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
 static const char js_day_names[] = "SunMonTueWedThuFriSat";

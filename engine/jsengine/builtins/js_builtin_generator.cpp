@@ -2,6 +2,13 @@
 // initial stop, so that parameter errors surface from the call), the
 // next/return/throw state machine over the suspended frame, and the
 // Generator and GeneratorFunction prototypes.
+#include "engine/jsengine/builtins/js_builtin_generator.h"
+#include "engine/jsengine/core/js_class_ids.h"
+#include "engine/jsengine/core/js_object.h"
+#include "engine/jsengine/core/js_realm.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/dvjs_engine.h"
+#include "engine/jsengine/interpreter/js_frame.h"
 #include "engine/jsengine/interpreter/js_interp.h"
 
 namespace {

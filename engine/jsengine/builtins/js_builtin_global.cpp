@@ -2,7 +2,14 @@
 // unescape, and the engine's clock. They ignore `this`.
 #include <math.h>
 
-#include "engine/jsengine/js_internal.h"
+#include "engine/jsengine/core/js_conv.h"
+#include "engine/jsengine/core/js_cutils.h"
+#include "engine/jsengine/core/js_error.h"
+#include "engine/jsengine/core/js_number.h"
+#include "engine/jsengine/core/js_realm.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/core/js_string.h"
+#include "engine/jsengine/dvjs_engine.h"
 
 // ---- number parsing ------------------------------------------------------------------------------
 

@@ -3,7 +3,16 @@
 // the unscopables test of `with`, the regular-expression test and the
 // pending-element counter of the promise combinators. Their order of reads
 // and calls is visible to scripts through getters and proxies.
-#include "engine/jsengine/js_internal.h"
+#include "engine/jsengine/builtins/js_builtin_helpers.h"
+#include "engine/jsengine/core/js_array.h"
+#include "engine/jsengine/core/js_atom.h"
+#include "engine/jsengine/core/js_call.h"
+#include "engine/jsengine/core/js_conv.h"
+#include "engine/jsengine/core/js_error.h"
+#include "engine/jsengine/core/js_object.h"
+#include "engine/jsengine/core/js_property.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/dvjs_engine.h"
 
 JSValue js_create_iterator_result(JSContext* ctx, JSValue val, bool done) {
   JSValue obj = JS_NewObject(ctx);

@@ -4,7 +4,18 @@
 // cycle test and indentation, and the JSON quoting of strings.
 #include <math.h>
 
-#include "engine/jsengine/js_internal.h"
+#include "engine/jsengine/builtins/js_builtin_helpers.h"
+#include "engine/jsengine/core/js_array.h"
+#include "engine/jsengine/core/js_atom.h"
+#include "engine/jsengine/core/js_class_ids.h"
+#include "engine/jsengine/core/js_conv.h"
+#include "engine/jsengine/core/js_error.h"
+#include "engine/jsengine/core/js_object.h"
+#include "engine/jsengine/core/js_property.h"
+#include "engine/jsengine/core/js_realm.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/core/js_string.h"
+#include "engine/jsengine/dvjs_engine.h"
 
 // ---- quoting ---------------------------------------------------------------------------------------
 

@@ -2,7 +2,20 @@
 // helpers shared with the collector are in js_gc.cpp) and one set of native
 // functions whose magic tells the collection apart (0 Map, 1 Set, 2 WeakMap,
 // 3 WeakSet), plus the Map and Set iterators.
-#include "engine/jsengine/js_internal.h"
+#include "engine/jsengine/builtins/js_builtin_mapset.h"
+#include "engine/jsengine/builtins/js_builtin_array.h"
+#include "engine/jsengine/builtins/js_builtin_helpers.h"
+#include "engine/jsengine/core/js_atom.h"
+#include "engine/jsengine/core/js_class_ids.h"
+#include "engine/jsengine/core/js_conv.h"
+#include "engine/jsengine/core/js_debug.h"
+#include "engine/jsengine/core/js_error.h"
+#include "engine/jsengine/core/js_list.h"
+#include "engine/jsengine/core/js_object.h"
+#include "engine/jsengine/core/js_realm.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/dvjs_engine.h"
+#include "engine/jsengine/interpreter/js_interp_iter.h"
 
 enum { MAGIC_SET = 1, MAGIC_WEAK = 2 };
 

@@ -3,7 +3,11 @@
 // the C library's functions behind the rest.
 #include <math.h>
 
-#include "engine/jsengine/js_internal.h"
+#include "engine/jsengine/core/js_cutils.h"
+#include "engine/jsengine/core/js_realm.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/dvjs_engine.h"
+#include "engine/jsengine/interpreter/js_operators.h"
 
 // ---- min and max ---------------------------------------------------------------------------------
 

@@ -2,7 +2,21 @@
 // js_object_define_properties. Property reads, writes, definitions,
 // prototypes, extensibility and own-key lists are the runtime's services; for
 // a proxy they end in its traps.
-#include "engine/jsengine/js_internal.h"
+#include "engine/jsengine/builtins/js_builtin_object.h"
+#include "engine/jsengine/builtins/js_builtin_helpers.h"
+#include "engine/jsengine/builtins/js_builtin_proxy.h"
+#include "engine/jsengine/core/js_atom.h"
+#include "engine/jsengine/core/js_class_ids.h"
+#include "engine/jsengine/core/js_conv.h"
+#include "engine/jsengine/core/js_error.h"
+#include "engine/jsengine/core/js_object.h"
+#include "engine/jsengine/core/js_property.h"
+#include "engine/jsengine/core/js_realm.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/core/js_string.h"
+#include "engine/jsengine/dvjs_engine.h"
+#include "engine/jsengine/interpreter/js_interp_iter.h"
+#include "engine/jsengine/interpreter/js_interp_object.h"
 
 #define countof(tab) static_cast<int>(sizeof(tab) / sizeof((tab)[0]))
 

@@ -4,7 +4,16 @@
 // sets of their operands here before they convert anything. Every set has
 // a serial (the runtime's counter when it was made); a newer set describes
 // how it mixes with each older one in its left and right pair tables.
-#include "engine/jsengine/js_internal.h"
+#include "engine/jsengine/builtins/js_builtin_operators.h"
+#include "engine/jsengine/bignum/js_bigint.h"
+#include "engine/jsengine/compiler/js_bytecode.h"
+#include "engine/jsengine/core/js_atom.h"
+#include "engine/jsengine/core/js_class_ids.h"
+#include "engine/jsengine/core/js_conv.h"
+#include "engine/jsengine/core/js_error.h"
+#include "engine/jsengine/core/js_object.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/dvjs_engine.h"
 
 #define countof(tab) static_cast<int>(sizeof(tab) / sizeof((tab)[0]))
 

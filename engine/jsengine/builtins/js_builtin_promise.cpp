@@ -7,7 +7,23 @@
 // callback runs synchronously inside then, resolve or reject (only the
 // executor, inside the constructor, and a thenable's `then` getter, inside
 // the resolve function).
-#include "engine/jsengine/js_internal.h"
+#include "engine/jsengine/builtins/js_builtin_promise.h"
+#include "engine/jsengine/builtins/js_builtin_array.h"
+#include "engine/jsengine/builtins/js_builtin_async.h"
+#include "engine/jsengine/builtins/js_builtin_helpers.h"
+#include "engine/jsengine/builtins/js_builtin_regexp.h"
+#include "engine/jsengine/core/js_atom.h"
+#include "engine/jsengine/core/js_call.h"
+#include "engine/jsengine/core/js_class_ids.h"
+#include "engine/jsengine/core/js_conv.h"
+#include "engine/jsengine/core/js_error.h"
+#include "engine/jsengine/core/js_gc.h"
+#include "engine/jsengine/core/js_list.h"
+#include "engine/jsengine/core/js_object.h"
+#include "engine/jsengine/core/js_realm.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/dvjs_engine.h"
+#include "engine/jsengine/interpreter/js_interp_iter.h"
 
 namespace {
 

@@ -2,7 +2,20 @@
 // internal operations of a proxy. Each operation looks its trap up on the
 // handler, forwards to the target when the trap is absent, and otherwise
 // checks the trap's answer against the target before trusting it.
-#include "engine/jsengine/js_internal.h"
+#include "engine/jsengine/builtins/js_builtin_proxy.h"
+#include "engine/jsengine/core/js_array.h"
+#include "engine/jsengine/core/js_atom.h"
+#include "engine/jsengine/core/js_call.h"
+#include "engine/jsengine/core/js_class_ids.h"
+#include "engine/jsengine/core/js_conv.h"
+#include "engine/jsengine/core/js_error.h"
+#include "engine/jsengine/core/js_exotic.h"
+#include "engine/jsengine/core/js_gc.h"
+#include "engine/jsengine/core/js_object.h"
+#include "engine/jsengine/core/js_property.h"
+#include "engine/jsengine/core/js_realm.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/dvjs_engine.h"
 
 static JSProxyData* proxy_data_of(JSValueConst obj) { return JS_VALUE_GET_OBJ(obj)->u.proxy_data; }
 

@@ -2,7 +2,16 @@
 // Five of its entries are Object's functions called with magic 1 (which
 // refuses primitives and answers booleans), apply is the interpreter's apply
 // with magic 2.
-#include "engine/jsengine/js_internal.h"
+#include "engine/jsengine/builtins/js_builtin_helpers.h"
+#include "engine/jsengine/builtins/js_builtin_object.h"
+#include "engine/jsengine/core/js_array.h"
+#include "engine/jsengine/core/js_error.h"
+#include "engine/jsengine/core/js_object.h"
+#include "engine/jsengine/core/js_property.h"
+#include "engine/jsengine/core/js_realm.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/dvjs_engine.h"
+#include "engine/jsengine/interpreter/js_interp_object.h"
 
 #define countof(tab) static_cast<int>(sizeof(tab) / sizeof((tab)[0]))
 

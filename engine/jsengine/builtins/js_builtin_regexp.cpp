@@ -5,7 +5,22 @@
 // the program string is shared by copies made through the constructor.
 #include <string.h>
 
-#include "engine/jsengine/js_internal.h"
+#include "engine/jsengine/builtins/js_builtin_array.h"
+#include "engine/jsengine/builtins/js_builtin_helpers.h"
+#include "engine/jsengine/builtins/js_builtin_regexp.h"
+#include "engine/jsengine/core/js_array.h"
+#include "engine/jsengine/core/js_atom.h"
+#include "engine/jsengine/core/js_call.h"
+#include "engine/jsengine/core/js_class_ids.h"
+#include "engine/jsengine/core/js_conv.h"
+#include "engine/jsengine/core/js_error.h"
+#include "engine/jsengine/core/js_funclist.h"
+#include "engine/jsengine/core/js_object.h"
+#include "engine/jsengine/core/js_realm.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/core/js_shape.h"
+#include "engine/jsengine/core/js_string.h"
+#include "engine/jsengine/dvjs_engine.h"
 #include "engine/jsengine/regexp/js_regexp.h"
 
 #define countof(tab) static_cast<int>(sizeof(tab) / sizeof((tab)[0]))

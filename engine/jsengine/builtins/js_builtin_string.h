@@ -3,7 +3,8 @@
 // js_builtin_string.cpp) and the code-unit helpers they use.
 #pragma once
 
-#include "engine/jsengine/js_internal.h"
+#include "engine/jsengine/core/js_string.h"
+#include "engine/jsengine/dvjs_engine.h"
 
 // ---- helpers (js_builtin_string.cpp) ------------------------------------------------------------
 
@@ -44,3 +45,8 @@ JSValue js_string_normalize(JSContext* ctx, JSValueConst this_val, int argc, JSV
 JSValue js_string_localeCompare(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv);
 JSValue js_string___quote(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv);
 JSValue js_string_CreateHTML(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int magic);
+
+// ---- String objects (js_builtin_string.cpp) ---------------------------------------------------
+
+// The exotic behaviour of class 5 (String objects), installed by JS_NewRuntime2.
+extern const JSClassExoticMethods js_string_exotic_methods;

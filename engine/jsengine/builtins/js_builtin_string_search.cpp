@@ -4,7 +4,14 @@
 // argument has no method for their symbol.
 #include <math.h>
 
+#include "engine/jsengine/builtins/js_builtin_helpers.h"
 #include "engine/jsengine/builtins/js_builtin_string.h"
+#include "engine/jsengine/core/js_atom.h"
+#include "engine/jsengine/core/js_conv.h"
+#include "engine/jsengine/core/js_error.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/core/js_string.h"
+#include "engine/jsengine/dvjs_engine.h"
 
 // ---- reading units -------------------------------------------------------------------------------
 

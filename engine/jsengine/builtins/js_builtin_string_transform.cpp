@@ -3,6 +3,10 @@
 // localeCompare, __quote and the HTML methods.
 #include "engine/jsengine/builtins/js_builtin_string.h"
 
+#include "engine/jsengine/core/js_conv.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/core/js_string.h"
+#include "engine/jsengine/dvjs_engine.h"
 #include "engine/jsengine/unicode/js_unicode.h"
 
 // the most units of a string; results that would reach it are refused

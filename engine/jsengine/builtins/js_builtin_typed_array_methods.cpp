@@ -6,8 +6,20 @@
 #include <math.h>
 #include <string.h>
 
+#include "engine/jsengine/builtins/js_builtin_array.h"
+#include "engine/jsengine/builtins/js_builtin_buffer.h"
+#include "engine/jsengine/core/js_atom.h"
+#include "engine/jsengine/core/js_call.h"
+#include "engine/jsengine/core/js_class_ids.h"
+#include "engine/jsengine/core/js_conv.h"
 #include "engine/jsengine/core/js_cutils.h"
-#include "engine/jsengine/js_internal.h"
+#include "engine/jsengine/core/js_error.h"
+#include "engine/jsengine/core/js_exotic.h"
+#include "engine/jsengine/core/js_object.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/core/js_string.h"
+#include "engine/jsengine/dvjs_engine.h"
+#include "engine/jsengine/interpreter/js_operators.h"
 
 #define countof(tab) static_cast<int>(sizeof(tab) / sizeof((tab)[0]))
 

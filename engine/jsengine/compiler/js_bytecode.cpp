@@ -1,5 +1,11 @@
 // The opcode table and the release of compiled functions.
+#include "engine/jsengine/compiler/js_bytecode.h"
 #include "engine/jsengine/compiler/js_compiler.h"
+#include "engine/jsengine/core/js_cutils.h"
+#include "engine/jsengine/core/js_gc.h"
+#include "engine/jsengine/core/js_list.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/dvjs_engine.h"
 
 const JSOpCode opcode_info[OP_COUNT + (OP_TEMP_END - OP_TEMP_START)] = {
 #define FMT(f)

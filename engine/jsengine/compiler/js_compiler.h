@@ -11,9 +11,15 @@
 // opcode carrying the name and the scope level.
 #pragma once
 
+#include "engine/jsengine/compiler/js_bytecode.h"
 #include "engine/jsengine/compiler/js_name_index.h"
 #include "engine/jsengine/compiler/js_skip_memo.h"
-#include "engine/jsengine/js_internal.h"
+#include "engine/jsengine/core/js_atom.h"
+#include "engine/jsengine/core/js_cutils.h"
+#include "engine/jsengine/core/js_list.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/dvjs_engine.h"
+#include "engine/jsengine/interpreter/js_module.h"
 
 // ---- Unicode services of the tokenizer (js_unicode.cpp, js_regexp.cpp) -------------------
 

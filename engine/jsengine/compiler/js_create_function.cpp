@@ -5,8 +5,17 @@
 // of the final code, and the encoding of the line-number table.
 #include <stddef.h>
 
+#include "engine/jsengine/compiler/js_bytecode.h"
 #include "engine/jsengine/compiler/js_compiler.h"
+#include "engine/jsengine/core/js_cutils.h"
+#include "engine/jsengine/core/js_debug.h"
+#include "engine/jsengine/core/js_gc.h"
+#include "engine/jsengine/core/js_list.h"
+#include "engine/jsengine/core/js_memory.h"
 #include "engine/jsengine/core/js_prop_cache.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/dvjs_engine.h"
+#include "engine/jsengine/interpreter/js_frame.h"
 
 // ---- the line-number table ----------------------------------------------------------------------
 

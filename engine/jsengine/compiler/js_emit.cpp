@@ -6,6 +6,14 @@
 #include "engine/jsengine/compiler/js_compiler.h"
 
 #include "engine/jsengine/compiler/js_bracket_scan.h"
+#include "engine/jsengine/compiler/js_bytecode.h"
+#include "engine/jsengine/core/js_atom.h"
+#include "engine/jsengine/core/js_cutils.h"
+#include "engine/jsengine/core/js_debug.h"
+#include "engine/jsengine/core/js_memory.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/core/js_string.h"
+#include "engine/jsengine/dvjs_engine.h"
 
 // ---- emission primitives ---------------------------------------------------------------------
 

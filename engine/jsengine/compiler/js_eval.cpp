@@ -4,7 +4,19 @@
 // tree, turns it into a bytecode function and, unless only compilation was
 // asked for, runs it. Direct eval compiles against the variables visible
 // where the calling function called it.
+#include "engine/jsengine/compiler/js_eval.h"
+#include "engine/jsengine/compiler/js_bytecode.h"
 #include "engine/jsengine/compiler/js_compiler.h"
+#include "engine/jsengine/core/js_atom.h"
+#include "engine/jsengine/core/js_class_ids.h"
+#include "engine/jsengine/core/js_cutils.h"
+#include "engine/jsengine/core/js_debug.h"
+#include "engine/jsengine/core/js_object.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/dvjs_engine.h"
+#include "engine/jsengine/interpreter/js_closure.h"
+#include "engine/jsengine/interpreter/js_frame.h"
+#include "engine/jsengine/interpreter/js_module.h"
 
 // ---- the "#!" line ------------------------------------------------------------------------------
 

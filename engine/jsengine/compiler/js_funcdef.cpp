@@ -2,7 +2,16 @@
 // module or eval body, its parameters, local variables, scopes, closure
 // variables, global declarations and labels, the redefinition rules of
 // declarations, and the release of a whole definition tree.
+#include "engine/jsengine/compiler/js_bytecode.h"
 #include "engine/jsengine/compiler/js_compiler.h"
+#include "engine/jsengine/core/js_atom.h"
+#include "engine/jsengine/core/js_cutils.h"
+#include "engine/jsengine/core/js_debug.h"
+#include "engine/jsengine/core/js_list.h"
+#include "engine/jsengine/core/js_memory.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/dvjs_engine.h"
+#include "engine/jsengine/interpreter/js_frame.h"
 
 static void* js_dbuf_realloc_rt(void* opaque, void* ptr, size_t size) {
   return js_realloc_rt(static_cast<JSRuntime*>(opaque), ptr, size);

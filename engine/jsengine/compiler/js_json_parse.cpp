@@ -6,6 +6,11 @@
 // octal and binary prefixes, vertical tab and form feed as white space and
 // trailing commas.
 #include "engine/jsengine/compiler/js_compiler.h"
+#include "engine/jsengine/core/js_atom.h"
+#include "engine/jsengine/core/js_cutils.h"
+#include "engine/jsengine/core/js_number.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/dvjs_engine.h"
 
 static bool json_is_ident_char(int c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '$' || c == '_';

@@ -3,7 +3,15 @@
 // Also the compile-time translation of text through the runtime's hooks,
 // the "@" string form, text chunks with their character entities, and the
 // global accessors through which scripts reach the builder and the hooks.
+#include "engine/jsengine/compiler/js_bytecode.h"
 #include "engine/jsengine/compiler/js_compiler.h"
+#include "engine/jsengine/core/js_atom.h"
+#include "engine/jsengine/core/js_conv.h"
+#include "engine/jsengine/core/js_cutils.h"
+#include "engine/jsengine/core/js_error.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/core/js_string.h"
+#include "engine/jsengine/dvjs_engine.h"
 
 static int jsx_next_token(JSParseState* s) {
   s->jsx_mode = true;

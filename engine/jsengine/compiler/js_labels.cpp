@@ -8,7 +8,15 @@
 // short opcodes; and the positions of line changes are collected for the
 // line-number table. Jump sizes are chosen during the walk and improved by
 // a shrinking pass once every address is known.
+#include "engine/jsengine/compiler/js_bytecode.h"
 #include "engine/jsengine/compiler/js_compiler.h"
+#include "engine/jsengine/core/js_atom.h"
+#include "engine/jsengine/core/js_cutils.h"
+#include "engine/jsengine/core/js_debug.h"
+#include "engine/jsengine/core/js_memory.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/dvjs_engine.h"
+#include "engine/jsengine/interpreter/js_frame.h"
 
 // ---- dead code and jump targets --------------------------------------------------------------------
 

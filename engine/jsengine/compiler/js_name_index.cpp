@@ -1,6 +1,8 @@
 // The compiler's name index: open hashing of atoms with the items of each
 // bucket chained newest first through `next`.
 #include "engine/jsengine/compiler/js_name_index.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/dvjs_engine.h"
 
 #include <string.h>
 

@@ -10,7 +10,8 @@
 
 #include <stdint.h>
 
-#include "engine/jsengine/js_internal.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/dvjs_engine.h"
 
 struct JSNameIndex {
   int* buckets;      // per bucket: the newest item hashed there, -1 none

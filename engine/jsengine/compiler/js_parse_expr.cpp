@@ -6,7 +6,16 @@
 // assignment target is made after the fact from the last emitted read.
 #include "engine/jsengine/compiler/js_compiler.h"
 
+#include "engine/jsengine/bignum/js_bigint.h"
 #include "engine/jsengine/compiler/js_bracket_scan.h"
+#include "engine/jsengine/compiler/js_bytecode.h"
+#include "engine/jsengine/core/js_atom.h"
+#include "engine/jsengine/core/js_cutils.h"
+#include "engine/jsengine/core/js_debug.h"
+#include "engine/jsengine/core/js_error.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/dvjs_engine.h"
+#include "engine/jsengine/interpreter/js_frame.h"
 
 static int js_parse_cond_expr(JSParseState* s, int parse_flags);
 static int js_parse_coalesce_expr(JSParseState* s, int parse_flags);

@@ -2,7 +2,14 @@
 // accessors, class constructors) compiled into child definitions, the
 // directive prologue ("use strict", "use strip", "use math"), and classes
 // with their fields, private names and field-initializer functions.
+#include "engine/jsengine/compiler/js_bytecode.h"
 #include "engine/jsengine/compiler/js_compiler.h"
+#include "engine/jsengine/core/js_atom.h"
+#include "engine/jsengine/core/js_cutils.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/dvjs_engine.h"
+#include "engine/jsengine/interpreter/js_frame.h"
+#include "engine/jsengine/interpreter/js_module.h"
 
 // ---- functions ---------------------------------------------------------------------------------------
 

@@ -2,7 +2,13 @@
 // record (requested modules, import, export and star-export entries) while
 // the body compiles. Only a default export of an expression and exported
 // declarations produce code; linking is the module system's (js_module.cpp).
+#include "engine/jsengine/compiler/js_bytecode.h"
 #include "engine/jsengine/compiler/js_compiler.h"
+#include "engine/jsengine/core/js_atom.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/core/js_string.h"
+#include "engine/jsengine/dvjs_engine.h"
+#include "engine/jsengine/interpreter/js_module.h"
 
 // A string used as an exported or imported name must be well-formed UTF-16.
 static bool string_is_well_formed(JSValueConst v) {

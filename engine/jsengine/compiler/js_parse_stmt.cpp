@@ -2,7 +2,16 @@
 // control statements, labels with break and continue over the break
 // stack, return, switch, throw, try, with, debugger, expression
 // statements, and the top level of a script.
+#include "engine/jsengine/compiler/js_bytecode.h"
 #include "engine/jsengine/compiler/js_compiler.h"
+#include "engine/jsengine/core/js_atom.h"
+#include "engine/jsengine/core/js_cutils.h"
+#include "engine/jsengine/core/js_debug.h"
+#include "engine/jsengine/core/js_list.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/dvjs_engine.h"
+#include "engine/jsengine/interpreter/js_frame.h"
+#include "engine/jsengine/interpreter/js_module.h"
 
 static int js_parse_statement(JSParseState* s);
 static int js_parse_block(JSParseState* s);

@@ -8,7 +8,15 @@
 // emits the hoisted definitions and the global declarations, resolves
 // private class names, drops compile-time leftovers and counts the jumps
 // and line markers for label resolution.
+#include "engine/jsengine/compiler/js_bytecode.h"
 #include "engine/jsengine/compiler/js_compiler.h"
+#include "engine/jsengine/core/js_atom.h"
+#include "engine/jsengine/core/js_cutils.h"
+#include "engine/jsengine/core/js_debug.h"
+#include "engine/jsengine/core/js_error.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/dvjs_engine.h"
+#include "engine/jsengine/interpreter/js_frame.h"
 
 // ---- emission helpers ----------------------------------------------------------------------------
 

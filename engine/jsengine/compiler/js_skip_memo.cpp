@@ -1,5 +1,7 @@
 // The parser's memory of bracket look-aheads (open addressing, linear probes).
 #include "engine/jsengine/compiler/js_skip_memo.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/dvjs_engine.h"
 
 static uint32_t slot_of(size_t position, uint32_t context, uint32_t mask) {
   uint64_t h = (static_cast<uint64_t>(position) ^ (static_cast<uint64_t>(context) << 48)) * 0x9E3779B97F4A7C15ull;

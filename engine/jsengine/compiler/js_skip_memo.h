@@ -20,7 +20,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "engine/jsengine/js_internal.h"
+#include "engine/jsengine/core/js_runtime.h"
 
 // The context under which the quick reading of a bracket (js_bracket_scan.h)
 // keeps its answers: they hold in every lexical context, and no context of

@@ -2,7 +2,14 @@
 // with its free list, and the conversions between atoms and values.
 #include <charconv>
 
-#include "engine/jsengine/js_internal.h"
+#include "engine/jsengine/core/js_atom.h"
+#include "engine/jsengine/core/js_cutils.h"
+#include "engine/jsengine/core/js_debug.h"
+#include "engine/jsengine/core/js_list.h"
+#include "engine/jsengine/core/js_number.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/core/js_string.h"
+#include "engine/jsengine/dvjs_engine.h"
 
 // ---- hashing -----------------------------------------------------------------------------------
 

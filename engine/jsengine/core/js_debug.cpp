@@ -2,7 +2,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include "engine/jsengine/js_internal.h"
+#include "engine/jsengine/core/js_debug.h"
+#include "engine/jsengine/dvjs_engine.h"
 
 namespace {
 

@@ -4,7 +4,19 @@
 // comparisons, the SharedArrayBuffer function and the poisoned accessor.
 #include <math.h>
 
-#include "engine/jsengine/js_internal.h"
+#include "engine/jsengine/builtins/js_builtin_buffer.h"
+#include "engine/jsengine/builtins/js_builtin_proxy.h"
+#include "engine/jsengine/core/js_array.h"
+#include "engine/jsengine/core/js_call.h"
+#include "engine/jsengine/core/js_class_ids.h"
+#include "engine/jsengine/core/js_conv.h"
+#include "engine/jsengine/core/js_error.h"
+#include "engine/jsengine/core/js_exotic.h"
+#include "engine/jsengine/core/js_list.h"
+#include "engine/jsengine/core/js_object.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/core/js_string.h"
+#include "engine/jsengine/dvjs_engine.h"
 
 // ---- proxies ------------------------------------------------------------------------------------
 

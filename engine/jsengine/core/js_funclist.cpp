@@ -3,7 +3,17 @@
 // constructors and the constructor/prototype link.
 #include <stdio.h>
 
-#include "engine/jsengine/js_internal.h"
+#include "engine/jsengine/core/js_atom.h"
+#include "engine/jsengine/core/js_call.h"
+#include "engine/jsengine/core/js_class_ids.h"
+#include "engine/jsengine/core/js_debug.h"
+#include "engine/jsengine/core/js_funclist.h"
+#include "engine/jsengine/core/js_object.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/core/js_shape.h"
+#include "engine/jsengine/core/js_string.h"
+#include "engine/jsengine/dvjs_engine.h"
+#include "engine/jsengine/interpreter/js_module.h"
 
 static JSValue obj_value(JSObject* p) { return JS_MKPTR(JS_TAG_OBJECT, p); }
 

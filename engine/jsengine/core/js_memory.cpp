@@ -4,7 +4,10 @@
 #include <malloc.h>
 #include <stdlib.h>
 
-#include "engine/jsengine/js_internal.h"
+#include "engine/jsengine/core/js_debug.h"
+#include "engine/jsengine/core/js_memory.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/dvjs_engine.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>

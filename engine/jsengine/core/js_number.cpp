@@ -5,7 +5,14 @@
 
 #include <charconv>
 
-#include "engine/jsengine/js_internal.h"
+#include "engine/jsengine/bignum/js_bigint.h"
+#include "engine/jsengine/bignum/js_bignum.h"
+#include "engine/jsengine/core/js_conv.h"
+#include "engine/jsengine/core/js_debug.h"
+#include "engine/jsengine/core/js_number.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/core/js_string.h"
+#include "engine/jsengine/dvjs_engine.h"
 
 static char* i64toa(char* buf_end, int64_t n, unsigned int base) {
   char* q = buf_end;

@@ -1,7 +1,20 @@
 // Object creation and class data: new objects from shapes, the class
 // union's opaque and object data, prototypes and the object tests.
+#include "engine/jsengine/core/js_object.h"
+#include "engine/jsengine/builtins/js_builtin_buffer.h"
+#include "engine/jsengine/builtins/js_builtin_proxy.h"
+#include "engine/jsengine/core/js_atom.h"
+#include "engine/jsengine/core/js_call.h"
+#include "engine/jsengine/core/js_class_ids.h"
+#include "engine/jsengine/core/js_cutils.h"
+#include "engine/jsengine/core/js_debug.h"
+#include "engine/jsengine/core/js_error.h"
+#include "engine/jsengine/core/js_gc.h"
+#include "engine/jsengine/core/js_list.h"
 #include "engine/jsengine/core/js_prop_cache.h"
-#include "engine/jsengine/js_internal.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/core/js_shape.h"
+#include "engine/jsengine/dvjs_engine.h"
 
 JSProperty* js_object_resize_slots(JSContext* ctx, JSObject* p, uint32_t old_size, uint32_t new_size) {
   if (!js_object_slots_inline(p)) {

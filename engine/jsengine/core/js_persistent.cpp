@@ -1,6 +1,11 @@
 // Persistence records of objects backed by the persistent storage, and the
 // reading and modifying rules that load a stub before it is used.
-#include "engine/jsengine/js_internal.h"
+#include "engine/jsengine/core/js_persistent.h"
+#include "engine/jsengine/core/js_class_ids.h"
+#include "engine/jsengine/core/js_debug.h"
+#include "engine/jsengine/core/js_object.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/dvjs_engine.h"
 
 static JSPersistentStorageHooks js_storage_hooks;
 

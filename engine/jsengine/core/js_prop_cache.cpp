@@ -1,5 +1,11 @@
 // The runtime's table of remembered property lookups and its misses.
 #include "engine/jsengine/core/js_prop_cache.h"
+#include "engine/jsengine/compiler/js_bytecode.h"
+#include "engine/jsengine/core/js_class_ids.h"
+#include "engine/jsengine/core/js_object.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/core/js_shape.h"
+#include "engine/jsengine/dvjs_engine.h"
 
 // The entries of a table with the given number of property sets.
 static size_t table_entries(uint32_t sets) {

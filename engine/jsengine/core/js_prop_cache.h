@@ -31,7 +31,14 @@
 #include <stddef.h>
 #include <string.h>
 
-#include "engine/jsengine/js_internal.h"
+#include "engine/jsengine/compiler/js_bytecode.h"
+#include "engine/jsengine/core/js_atom.h"
+#include "engine/jsengine/core/js_class_ids.h"
+#include "engine/jsengine/core/js_debug.h"
+#include "engine/jsengine/core/js_object.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/core/js_shape.h"
+#include "engine/jsengine/dvjs_engine.h"
 
 // objects on the way: the receiver and up to this many prototypes minus one
 #define JS_PROP_CACHE_DEPTH 5

@@ -2,7 +2,19 @@
 // closure variables, lazy properties, fast arrays, typed arrays, string
 // values and the exotic handlers of classes; own-property descriptors and
 // the has-property test.
-#include "engine/jsengine/js_internal.h"
+#include "engine/jsengine/core/js_atom.h"
+#include "engine/jsengine/core/js_class_ids.h"
+#include "engine/jsengine/core/js_error.h"
+#include "engine/jsengine/core/js_exotic.h"
+#include "engine/jsengine/core/js_funclist.h"
+#include "engine/jsengine/core/js_object.h"
+#include "engine/jsengine/core/js_persistent.h"
+#include "engine/jsengine/core/js_property.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/core/js_shape.h"
+#include "engine/jsengine/core/js_string.h"
+#include "engine/jsengine/dvjs_engine.h"
+#include "engine/jsengine/interpreter/js_frame.h"
 
 JSValue JS_GetPrototypePrimitive(JSContext* ctx, JSValueConst val) {
   switch (JS_VALUE_GET_TAG(val)) {

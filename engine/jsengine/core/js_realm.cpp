@@ -2,8 +2,21 @@
 // context (the Object, Function, Error and Array prototypes, the native error
 // prototypes and the initial shape of arrays), the base objects and
 // JS_NewContext with its installers in their fixed order.
+#include "engine/jsengine/core/js_realm.h"
+#include "engine/jsengine/builtins/js_builtin_function.h"
+#include "engine/jsengine/builtins/js_builtin_object.h"
+#include "engine/jsengine/compiler/js_bytecode.h"
 #include "engine/jsengine/compiler/js_compiler.h"
-#include "engine/jsengine/js_internal.h"
+#include "engine/jsengine/compiler/js_eval.h"
+#include "engine/jsengine/core/js_atom.h"
+#include "engine/jsengine/core/js_call.h"
+#include "engine/jsengine/core/js_class_ids.h"
+#include "engine/jsengine/core/js_exotic.h"
+#include "engine/jsengine/core/js_object.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/core/js_shape.h"
+#include "engine/jsengine/dvjs_engine.h"
+#include "engine/jsengine/interpreter/js_frame.h"
 
 int js_function_set_properties(JSContext* ctx, JSValueConst func_obj, JSAtom name, int len) {
   if (JS_DefinePropertyValue(ctx, func_obj, JS_ATOM_length, JS_NewInt32(ctx, len), JS_PROP_CONFIGURABLE) < 0) return -1;

@@ -5,8 +5,31 @@
 
 #include <atomic>
 
+#include "engine/jsengine/bignum/js_bigint.h"
+#include "engine/jsengine/bignum/js_bignum.h"
+#include "engine/jsengine/builtins/js_builtin_proxy.h"
+#include "engine/jsengine/builtins/js_builtin_regexp.h"
+#include "engine/jsengine/builtins/js_builtin_string.h"
+#include "engine/jsengine/core/js_atom.h"
+#include "engine/jsengine/core/js_call.h"
+#include "engine/jsengine/core/js_class_ids.h"
+#include "engine/jsengine/core/js_cutils.h"
+#include "engine/jsengine/core/js_debug.h"
+#include "engine/jsengine/core/js_dump.h"
+#include "engine/jsengine/core/js_error.h"
+#include "engine/jsengine/core/js_gc.h"
+#include "engine/jsengine/core/js_list.h"
+#include "engine/jsengine/core/js_memory.h"
+#include "engine/jsengine/core/js_object.h"
 #include "engine/jsengine/core/js_prop_cache.h"
-#include "engine/jsengine/js_internal.h"
+#include "engine/jsengine/core/js_realm.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/core/js_shape.h"
+#include "engine/jsengine/core/js_string.h"
+#include "engine/jsengine/dvjs_engine.h"
+#include "engine/jsengine/interpreter/js_arguments.h"
+#include "engine/jsengine/interpreter/js_frame.h"
+#include "engine/jsengine/interpreter/js_module.h"
 
 // ---- class registry ----------------------------------------------------------------------
 

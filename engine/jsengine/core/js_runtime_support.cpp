@@ -4,6 +4,14 @@
 // big-number constant.
 #include <math.h>
 
+#include "engine/jsengine/bignum/js_bigint.h"
+#include "engine/jsengine/bignum/js_bignum.h"
+#include "engine/jsengine/core/js_cutils.h"
+#include "engine/jsengine/core/js_memory.h"
+#include "engine/jsengine/core/js_object.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/core/js_runtime_support.h"
+#include "engine/jsengine/dvjs_engine.h"
 #include "engine/jsengine/interpreter/js_interp.h"
 
 // ---- numbers ----------------------------------------------------------------------------------------

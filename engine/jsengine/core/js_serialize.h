@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-#include "engine/jsengine/js_internal.h"
+#include "engine/jsengine/core/js_atom.h"
 
 enum {
   BC_VERSION = 2,

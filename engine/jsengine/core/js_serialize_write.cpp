@@ -4,9 +4,26 @@
 // byte and atom table) is then moved in front of it.
 #include <string.h>
 
+#include "engine/jsengine/bignum/js_bigint.h"
+#include "engine/jsengine/bignum/js_bignum.h"
+#include "engine/jsengine/builtins/js_builtin_buffer.h"
+#include "engine/jsengine/compiler/js_bytecode.h"
 #include "engine/jsengine/compiler/js_compiler.h"
+#include "engine/jsengine/core/js_atom.h"
+#include "engine/jsengine/core/js_class_ids.h"
+#include "engine/jsengine/core/js_conv.h"
+#include "engine/jsengine/core/js_cutils.h"
+#include "engine/jsengine/core/js_debug.h"
+#include "engine/jsengine/core/js_error.h"
+#include "engine/jsengine/core/js_memory.h"
+#include "engine/jsengine/core/js_object.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/core/js_runtime_support.h"
 #include "engine/jsengine/core/js_serialize.h"
-#include "engine/jsengine/js_internal.h"
+#include "engine/jsengine/core/js_shape.h"
+#include "engine/jsengine/core/js_string.h"
+#include "engine/jsengine/dvjs_engine.h"
+#include "engine/jsengine/interpreter/js_module.h"
 
 namespace {
 

@@ -1,7 +1,17 @@
 // Shapes: the shared key tables of objects, the runtime's shape table, and
 // the transitions that adding, changing and deleting properties cause.
+#include "engine/jsengine/core/js_shape.h"
+#include "engine/jsengine/compiler/js_bytecode.h"
+#include "engine/jsengine/core/js_atom.h"
+#include "engine/jsengine/core/js_cutils.h"
+#include "engine/jsengine/core/js_debug.h"
+#include "engine/jsengine/core/js_gc.h"
+#include "engine/jsengine/core/js_list.h"
+#include "engine/jsengine/core/js_object.h"
 #include "engine/jsengine/core/js_prop_cache.h"
-#include "engine/jsengine/js_internal.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/dvjs_engine.h"
+#include "engine/jsengine/interpreter/js_frame.h"
 
 static uint32_t shape_hash(uint32_t h, uint32_t val) { return (h + val) * 0x9e370001; }
 

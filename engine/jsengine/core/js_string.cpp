@@ -5,7 +5,19 @@
 
 #include <charconv>
 
-#include "engine/jsengine/js_internal.h"
+#include "engine/jsengine/core/js_array.h"
+#include "engine/jsengine/core/js_atom.h"
+#include "engine/jsengine/core/js_class_ids.h"
+#include "engine/jsengine/core/js_conv.h"
+#include "engine/jsengine/core/js_cutils.h"
+#include "engine/jsengine/core/js_error.h"
+#include "engine/jsengine/core/js_list.h"
+#include "engine/jsengine/core/js_number.h"
+#include "engine/jsengine/core/js_object.h"
+#include "engine/jsengine/core/js_property.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/core/js_string.h"
+#include "engine/jsengine/dvjs_engine.h"
 
 // ---- blocks ---------------------------------------------------------------------------------------
 

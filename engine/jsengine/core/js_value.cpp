@@ -1,6 +1,10 @@
 // Value helpers: big-number blocks and the refusing numeric-operation
 // entries that every runtime starts with.
-#include "engine/jsengine/js_internal.h"
+#include "engine/jsengine/bignum/js_bigint.h"
+#include "engine/jsengine/bignum/js_bignum.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/core/js_string.h"
+#include "engine/jsengine/dvjs_engine.h"
 
 static JSValue js_new_bf_value(JSContext* ctx, int tag) {
   JSBigFloat* p = static_cast<JSBigFloat*>(js_malloc(ctx, sizeof(JSBigFloat)));

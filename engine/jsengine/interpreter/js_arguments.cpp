@@ -2,6 +2,15 @@
 // copy of the argument values, the mapped form whose first elements alias
 // the parameters through variable references, and the define-own-property
 // behaviour of the unmapped form.
+#include "engine/jsengine/interpreter/js_arguments.h"
+#include "engine/jsengine/core/js_array.h"
+#include "engine/jsengine/core/js_atom.h"
+#include "engine/jsengine/core/js_class_ids.h"
+#include "engine/jsengine/core/js_object.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/core/js_shape.h"
+#include "engine/jsengine/dvjs_engine.h"
+#include "engine/jsengine/interpreter/js_frame.h"
 #include "engine/jsengine/interpreter/js_interp.h"
 
 // The members both forms share after their elements: the iteration method

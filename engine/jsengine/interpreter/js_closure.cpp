@@ -2,6 +2,16 @@
 // variable references through which they reach the variables of the
 // functions around them. The references themselves (finding, sharing,
 // detaching, freeing) are the collector's, in js_gc.cpp.
+#include "engine/jsengine/interpreter/js_closure.h"
+#include "engine/jsengine/compiler/js_bytecode.h"
+#include "engine/jsengine/core/js_atom.h"
+#include "engine/jsengine/core/js_class_ids.h"
+#include "engine/jsengine/core/js_funclist.h"
+#include "engine/jsengine/core/js_object.h"
+#include "engine/jsengine/core/js_realm.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/dvjs_engine.h"
+#include "engine/jsengine/interpreter/js_frame.h"
 #include "engine/jsengine/interpreter/js_interp.h"
 
 JSValue js_closure2(JSContext* ctx, JSValue func_obj, JSFunctionBytecode* b, JSVarRef** cur_var_refs,

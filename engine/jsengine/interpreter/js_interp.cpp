@@ -4,8 +4,31 @@
 // generator and async frames.
 #include <math.h>
 
+#include "engine/jsengine/builtins/js_builtin_function.h"
+#include "engine/jsengine/compiler/js_bytecode.h"
+#include "engine/jsengine/compiler/js_eval.h"
+#include "engine/jsengine/core/js_array.h"
+#include "engine/jsengine/core/js_atom.h"
+#include "engine/jsengine/core/js_call.h"
+#include "engine/jsengine/core/js_class_ids.h"
+#include "engine/jsengine/core/js_conv.h"
+#include "engine/jsengine/core/js_cutils.h"
+#include "engine/jsengine/core/js_error.h"
+#include "engine/jsengine/core/js_list.h"
+#include "engine/jsengine/core/js_object.h"
 #include "engine/jsengine/core/js_prop_cache.h"
+#include "engine/jsengine/core/js_property.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/core/js_shape.h"
+#include "engine/jsengine/core/js_string.h"
+#include "engine/jsengine/dvjs_engine.h"
+#include "engine/jsengine/interpreter/js_arguments.h"
+#include "engine/jsengine/interpreter/js_closure.h"
+#include "engine/jsengine/interpreter/js_frame.h"
 #include "engine/jsengine/interpreter/js_interp.h"
+#include "engine/jsengine/interpreter/js_interp_object.h"
+#include "engine/jsengine/interpreter/js_module.h"
+#include "engine/jsengine/interpreter/js_operators.h"
 
 // The frame's running position (cur_pc) is what backtraces, line look-ups
 // and the stack inspection of native callees read. It has to be current

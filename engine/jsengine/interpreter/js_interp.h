@@ -2,12 +2,16 @@
 // js_interp_object.cpp, js_interp_iter.cpp, js_closure.cpp,
 // js_arguments.cpp, js_operators.cpp): operand readers, the suspension
 // codes, and the instruction bodies that live outside the dispatch loop.
-// The routines other parts of the engine call are declared in
-// js_internal.h.
+// The routines other parts of the engine call are declared in the
+// interpreter's other headers (js_frame.h, js_closure.h, js_arguments.h,
+// js_interp_iter.h, js_interp_object.h, js_operators.h).
 #pragma once
 
+#include "engine/jsengine/compiler/js_bytecode.h"
 #include "engine/jsengine/compiler/js_compiler.h"
-#include "engine/jsengine/js_internal.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/dvjs_engine.h"
+#include "engine/jsengine/interpreter/js_frame.h"
 
 // ---- int32 bitwise operators ------------------------------------------------------------------
 // The result of <<, >>, &, | or ^ (op) on two int32 operands; the shift

@@ -1,5 +1,16 @@
 // Iteration: the for-in enumerator, iterator acquisition, and the for-of
 // and iterator instructions that do more than one runtime call.
+#include "engine/jsengine/interpreter/js_interp_iter.h"
+#include "engine/jsengine/builtins/js_builtin_async.h"
+#include "engine/jsengine/core/js_atom.h"
+#include "engine/jsengine/core/js_class_ids.h"
+#include "engine/jsengine/core/js_conv.h"
+#include "engine/jsengine/core/js_error.h"
+#include "engine/jsengine/core/js_object.h"
+#include "engine/jsengine/core/js_property.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/core/js_shape.h"
+#include "engine/jsengine/dvjs_engine.h"
 #include "engine/jsengine/interpreter/js_interp.h"
 
 // ---- iterator acquisition ---------------------------------------------------------------------------

@@ -3,8 +3,31 @@
 // operations they share with the built-ins: function names and home
 // objects, private brands, the copy of own data properties, spreading into
 // arrays, apply, instanceof and typeof.
+#include "engine/jsengine/interpreter/js_interp_object.h"
+#include "engine/jsengine/builtins/js_builtin_array.h"
+#include "engine/jsengine/builtins/js_builtin_function.h"
+#include "engine/jsengine/builtins/js_builtin_helpers.h"
+#include "engine/jsengine/builtins/js_builtin_regexp.h"
+#include "engine/jsengine/compiler/js_bytecode.h"
+#include "engine/jsengine/core/js_array.h"
+#include "engine/jsengine/core/js_atom.h"
+#include "engine/jsengine/core/js_call.h"
+#include "engine/jsengine/core/js_class_ids.h"
+#include "engine/jsengine/core/js_conv.h"
+#include "engine/jsengine/core/js_debug.h"
+#include "engine/jsengine/core/js_error.h"
+#include "engine/jsengine/core/js_object.h"
+#include "engine/jsengine/core/js_persistent.h"
 #include "engine/jsengine/core/js_prop_cache.h"
+#include "engine/jsengine/core/js_property.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/core/js_shape.h"
+#include "engine/jsengine/core/js_string.h"
+#include "engine/jsengine/dvjs_engine.h"
+#include "engine/jsengine/interpreter/js_closure.h"
+#include "engine/jsengine/interpreter/js_frame.h"
 #include "engine/jsengine/interpreter/js_interp.h"
+#include "engine/jsengine/interpreter/js_interp_iter.h"
 
 static JSValue obj_value(JSObject* p) { return JS_MKPTR(JS_TAG_OBJECT, p); }
 

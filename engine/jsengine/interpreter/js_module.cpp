@@ -3,8 +3,25 @@
 // and loader, the creation of module functions and variables, linking,
 // export resolution, evaluation in dependency order, namespace objects,
 // import.meta, dynamic import() and the public entries of native modules.
-// The record layout is described beside its declaration in js_internal.h.
+// The record layout is described beside its declaration in js_module.h.
+#include "engine/jsengine/interpreter/js_module.h"
+#include "engine/jsengine/compiler/js_bytecode.h"
 #include "engine/jsengine/compiler/js_compiler.h"
+#include "engine/jsengine/core/js_atom.h"
+#include "engine/jsengine/core/js_class_ids.h"
+#include "engine/jsengine/core/js_cutils.h"
+#include "engine/jsengine/core/js_debug.h"
+#include "engine/jsengine/core/js_error.h"
+#include "engine/jsengine/core/js_funclist.h"
+#include "engine/jsengine/core/js_gc.h"
+#include "engine/jsengine/core/js_list.h"
+#include "engine/jsengine/core/js_memory.h"
+#include "engine/jsengine/core/js_object.h"
+#include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/core/js_shape.h"
+#include "engine/jsengine/core/js_string.h"
+#include "engine/jsengine/dvjs_engine.h"
+#include "engine/jsengine/interpreter/js_frame.h"
 
 static JSValue js_get_module_ns(JSContext* ctx, JSModuleDef* m);
 

@@ -9,7 +9,11 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "engine/jsengine/js_internal.h"
+#include "engine/jsengine/core/js_cutils.h"
+#include "engine/jsengine/core/js_debug.h"
+#include "engine/jsengine/core/js_error.h"
+#include "engine/jsengine/core/js_memory.h"
+#include "engine/jsengine/core/js_number.h"
 #include "engine/jsengine/unicode/js_unicode.h"
 
 const uint8_t regex_opcode_size[REOP_COUNT] = {

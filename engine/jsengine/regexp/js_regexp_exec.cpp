@@ -7,7 +7,10 @@
 #include <emmintrin.h>
 #include <string.h>
 
-#include "engine/jsengine/js_internal.h"
+#include "engine/jsengine/core/js_cutils.h"
+#include "engine/jsengine/core/js_debug.h"
+#include "engine/jsengine/core/js_error.h"
+#include "engine/jsengine/core/js_memory.h"
 #include "engine/jsengine/regexp/js_regexp.h"
 #include "engine/jsengine/unicode/js_unicode.h"
 

@@ -8,7 +8,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "engine/jsengine/js_internal.h"
+#include "engine/jsengine/core/js_cutils.h"
+#include "engine/jsengine/core/js_debug.h"
 
 #include "engine/jsengine/unicode/js_unicode_tables.inc"
 

@@ -85,16 +85,16 @@ TEST(KeyCodes, AccessKeyTexts) {
     const char* text;
   } rows[] = {
       {32, 0, "!Space"},
-      {32, KEY_MOD_CONTROL | KEY_MOD_SHIFT, "^_Space"},
-      {32, KEY_MOD_ALT, "Space"},
-      {32, KEY_MOD_ALT | KEY_MOD_SHIFT, "_Space"},
-      {32, KEY_MOD_CONTROL | KEY_MOD_ALT, "^Space"},
-      {32, KEY_MOD_SHIFT, ""},
-      {65, KEY_MOD_CONTROL, "^KeyA"},
+      {32, KEY_STATE_CONTROL | KEY_STATE_SHIFT, "^_Space"},
+      {32, KEY_STATE_ALT, "Space"},
+      {32, KEY_STATE_ALT | KEY_STATE_SHIFT, "_Space"},
+      {32, KEY_STATE_CONTROL | KEY_STATE_ALT, "^Space"},
+      {32, KEY_STATE_SHIFT, ""},
+      {65, KEY_STATE_CONTROL, "^KeyA"},
       {348, 0, ""},
       {349, 0, "!ContextMenu"},
       {0, 0, ""},
-      {1000, KEY_MOD_CONTROL, ""},
+      {1000, KEY_STATE_CONTROL, ""},
   };
   for (const row& r : rows) EXPECT_EQ(s8(html::key_code_name(r.code, r.flags)), r.text) << r.code << "/" << r.flags;
 }

@@ -1,8 +1,8 @@
 #include "tests/html/behaviors/editing_fixture.h"
 
-#include "engine/html/behaviors/html_delete_chars.h"
-#include "engine/html/behaviors/html_remove_range.h"
-#include "engine/html/behaviors/html_typed_text.h"
+#include "engine/html/behaviors/editing/html_delete_chars.h"
+#include "engine/html/behaviors/editing/html_remove_range.h"
+#include "engine/html/behaviors/editing/html_typed_text.h"
 
 namespace dravin_test {
 

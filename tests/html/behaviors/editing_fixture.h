@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/html/behaviors/html_edit_ops.h"
-#include "engine/html/behaviors/html_editing_ctx.h"
-#include "engine/html/behaviors/html_pending_spans.h"
-#include "engine/html/behaviors/html_undo_action.h"
-#include "engine/html/behaviors/html_undo_stack.h"
+#include "engine/html/behaviors/editing/html_edit_ops.h"
+#include "engine/html/behaviors/editing/html_editing_ctx.h"
+#include "engine/html/behaviors/editing/html_pending_spans.h"
+#include "engine/html/behaviors/editing/html_undo_action.h"
+#include "engine/html/behaviors/editing/html_undo_stack.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_text.h"

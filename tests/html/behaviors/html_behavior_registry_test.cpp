@@ -101,8 +101,8 @@ TEST(Windowed, OneWindowOnceTheBoxIsNotEmpty) {
   EXPECT_EQ(v->made, 0);  // an empty box waits for a size
   e->ldata->dim = {50, 20};
   // Its mask takes size notifications, which the default one does not.
-  ASSERT_TRUE(e->behaviors->is_subscribed(SIZE_GROUP));
-  EXPECT_FALSE(ctl().is_subscribed(SIZE_GROUP));
+  ASSERT_TRUE(e->behaviors->is_subscribed(EVENT_GROUP_SIZE));
+  EXPECT_FALSE(ctl().is_subscribed(EVENT_GROUP_SIZE));
   e->behaviors->on_size(*v, e);
   e->behaviors->on_size(*v, e);
   EXPECT_EQ(v->made, 1);

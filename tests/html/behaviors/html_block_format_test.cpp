@@ -3,12 +3,12 @@
 // every row also undoes to the bytes before and redoes to the bytes after.
 // Then the refusals and failures that must leave no edit applied outside
 // the history, and the availability checks.
-#include "engine/html/behaviors/html_block_format.h"
+#include "engine/html/behaviors/editing/html_block_format.h"
 
-#include "engine/html/behaviors/html_block_walk.h"
-#include "engine/html/behaviors/html_indent.h"
-#include "engine/html/behaviors/html_list_format.h"
-#include "engine/html/behaviors/html_pre_format.h"
+#include "engine/html/behaviors/editing/html_block_walk.h"
+#include "engine/html/behaviors/editing/html_indent.h"
+#include "engine/html/behaviors/editing/html_list_format.h"
+#include "engine/html/behaviors/editing/html_pre_format.h"
 #include "tests/html/behaviors/editing_fixture.h"
 #include "tests/support/report_recorder.h"
 

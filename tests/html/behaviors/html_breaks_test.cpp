@@ -2,7 +2,7 @@
 // markup before, the break at a caret or over a selection, markup after;
 // each row undoes to the bytes before and redoes. Then the refusals, which
 // leave bytes and history as they were even after removing a selection.
-#include "engine/html/behaviors/html_breaks.h"
+#include "engine/html/behaviors/editing/html_breaks.h"
 
 #include "tests/html/behaviors/editing_fixture.h"
 #include "tests/support/report_recorder.h"

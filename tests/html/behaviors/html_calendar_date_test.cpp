@@ -1,7 +1,7 @@
 // The calendar's date record and what the date behaviors share: the text
 // reader, validity, today in far zones, the element's zone and first
 // weekday, the locale-free number scanner and the escaping markup writer.
-#include "engine/html/behaviors/html_calendar_date.h"
+#include "engine/html/behaviors/calendar/html_calendar_date.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // month, year and century pages, keys per page, paging that keeps the day,
 // the wheel, zooming, the mode, script steps, the footer's today, a
 // language change, and the month-view markup for scripts.
-#include "engine/html/behaviors/html_ctl_calendar.h"
+#include "engine/html/behaviors/calendar/html_ctl_calendar.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/html/behaviors/html_month_view.h"
+#include "engine/html/behaviors/calendar/html_month_view.h"
 #include "engine/html/css/html_selector_query.h"
 #include "engine/html/dom/html_element_edits.h"
 #include "tests/support/date_fixture.h"

@@ -9,14 +9,14 @@
 #include <string>
 
 #include "engine/html/base/html_names.h"
-#include "engine/html/behaviors/html_ctl_button.h"
+#include "engine/html/behaviors/forms/html_ctl_button.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
-#include "engine/html/behaviors/html_ctl_select.h"
+#include "engine/html/behaviors/lists/html_ctl_select.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/view/html_headless_view.h"
+#include "engine/xgl/xgl_application.h"
 #include "tests/support/view_painting.h"
 #include "tests/support/xgl_surface.h"
-#include "xgl/xgl_application.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // "clickable" and "label", and the behavior events they post, read at the
 // document in the order the view delivers them ("change" sent at once,
 // the posted ones at the next idle step).
-#include "engine/html/behaviors/html_ctl_button.h"
+#include "engine/html/behaviors/forms/html_ctl_button.h"
 
 #include <gtest/gtest.h>
 
@@ -236,7 +236,7 @@ TEST_F(Buttons, ArrowsMoveTheFocus) {
 TEST_F(Buttons, ActivationAndClickMethod) {
   page("<div id=p><button id=b>OK</button></div>", {{"b", "button"}});
   element* b = el("b");
-  event_behavior activate(b, b, behavior::ACTIVATION_REQUEST, 0);
+  event_behavior activate(b, b, html::EVENT_ACTIVATION_REQUEST, 0);
   EXPECT_TRUE(v->send_event(activate));
   method_params click;
   EXPECT_TRUE(b->dispatch_to_behaviors(v, click));
@@ -525,7 +525,7 @@ TEST_F(Buttons, ClickableKeepsTheFocus) {
   EXPECT_EQ(id_of(v->get_focus_element()), "b");
   EXPECT_EQ(take(), (list{"press@c:0", "click@c:0"}));
   // The activation request clicks with reason 2, the click method with 0.
-  event_behavior activate(el("c"), el("c"), behavior::ACTIVATION_REQUEST, 0);
+  event_behavior activate(el("c"), el("c"), html::EVENT_ACTIVATION_REQUEST, 0);
   v->send_event(activate);
   method_params click;
   el("c")->dispatch_to_behaviors(v, click);

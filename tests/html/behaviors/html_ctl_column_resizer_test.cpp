@@ -61,7 +61,7 @@ class ColumnResizerTest : public ::testing::Test {
                              v, "file:///site/page.htm");
     doc->set_view(v);
     v->root_doc = doc;
-    logger = new dravin_test::logging_behavior(&log, HANDLE_BEHAVIOR_EVENT);
+    logger = new dravin_test::logging_behavior(&log, EVENT_GROUP_BEHAVIOR);
     logger->next = doc->behaviors;
     doc->behaviors = logger.ptr();
     el("t")->used_style(v);

@@ -2,7 +2,7 @@
 // the locale (checked against ICU's patterns, stored in
 // data/date_oracles.txt), values and units, calendar and clock steps, the
 // buttons, a language change, and the date input's popup calendar.
-#include "engine/html/behaviors/html_ctl_date.h"
+#include "engine/html/behaviors/calendar/html_ctl_date.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/html/behaviors/html_ctl_calendar.h"
+#include "engine/html/behaviors/calendar/html_ctl_calendar.h"
 #include "engine/html/css/html_selector_query.h"
 #include "engine/html/dom/html_element_edits.h"
 #include "tests/support/date_fixture.h"

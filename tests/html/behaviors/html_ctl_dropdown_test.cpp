@@ -3,13 +3,13 @@
 // their popup and keys raise. The view here shows no popup window: a test
 // marks the list shown when the drop-down asked the view for it, and
 // reports the dismissal as the view would.
-#include "engine/html/behaviors/html_ctl_dropdown.h"
+#include "engine/html/behaviors/lists/html_ctl_dropdown.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "engine/html/behaviors/html_ctl_textarea.h"
+#include "engine/html/behaviors/editors/html_ctl_textarea.h"
 #include "engine/html/events/html_key_names.h"
 #include "tests/html/behaviors/behavior_page_fixture.h"
 #include "tests/support/list_fixture.h"
@@ -93,7 +93,7 @@ class DropDown : public dravin_test::BehaviorPage {
     now.swap(v->posted);
     for (const tool::handle<event>& p : now) {
       event_behavior* b = static_cast<event_behavior*>(p.ptr());
-      if (b->event_code() == behavior::DROPDOWN_OPEN_REQUEST)
+      if (b->event_code() == html::EVENT_DROPDOWN_OPEN_REQUEST)
         dd->on_behavior_event(*v, el("D"), *b);
       else
         v->posted.push_back(p);
@@ -114,7 +114,7 @@ class DropDown : public dravin_test::BehaviorPage {
     if (!asked) return;
     list()->clear_state(ui_state(STATE_POPUP));
     el("D")->clear_state(ui_state(STATE_OWNS_POPUP));
-    event_behavior evt(list(), list(), behavior::POPUP_DISMISSED_EVENT, 0);
+    event_behavior evt(list(), list(), html::EVENT_POPUP_DISMISSED, 0);
     dd->on_behavior_event(*v, el("D"), evt);
   }
   bool shown() { return dd->is_popup_shown(*v, el("D")); }
@@ -133,7 +133,7 @@ class DropDown : public dravin_test::BehaviorPage {
     return list()->on_key(v, k);
   }
   void press(element* target) {
-    event_behavior evt(target, target, behavior::PRESS_EVENT, 0);
+    event_behavior evt(target, target, html::EVENT_BUTTON_PRESS, 0);
     dd->on_behavior_event(*v, el("D"), evt);
   }
   void advance(uint64_t ms) { v->clock->advance(ms); }
@@ -489,7 +489,7 @@ TEST_F(DropDown, AnEditableCommitComesFromTheCaption) {
            "<b role=dropdown></b><popup class=list>" +
            std::string(abc) + "</popup></widget>"));
   v->set_element_value(dd->_caption, tool::value(tool::ustring(u"Gamma")), 0);
-  event_behavior change(dd->_caption, dd->_caption, SINKING | behavior::LIST_VALUE_CHANGE_EVENT, 0);
+  event_behavior change(dd->_caption, dd->_caption, SINKING | html::EVENT_CHANGE, 0);
   EXPECT_TRUE(dd->on_behavior_event(*v, el("D"), change));
   EXPECT_EQ(events(), "post 29 c c 0, post 6 D ? 0");        // the list's own change, then the commit
   EXPECT_TRUE(el("c")->has_state(ui_state(STATE_CHECKED)));  // the text became the list's value

@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/html/behaviors/html_ctl_ds_video.h"
-#include "engine/html/behaviors/html_video_renderer.h"
+#include "engine/html/behaviors/media/html_ctl_ds_video.h"
+#include "engine/html/behaviors/media/html_video_renderer.h"
 #include "tests/html/behaviors/frame_fixture.h"
 #include "tests/support/image_tools.h"
 

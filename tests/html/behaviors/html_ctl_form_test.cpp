@@ -2,7 +2,7 @@
 // controls, applying and resetting values, the requests a submission makes
 // (held by the view's loader for the test to read), the targets, and the
 // default and cancel buttons.
-#include "engine/html/behaviors/html_ctl_form.h"
+#include "engine/html/behaviors/forms/html_ctl_form.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/html/behaviors/html_ctl_button.h"
+#include "engine/html/behaviors/forms/html_ctl_button.h"
 #include "engine/html/css/html_selector_query.h"
 #include "engine/http/http_connection.h"
 #include "engine/tool/tl_async_io.h"

@@ -2,7 +2,7 @@
 // and "rows" give the frames, which children are frames, the state read
 // and written, the lone frame that fills the set, and the gaps dragged
 // with the mouse on a laid-out page.
-#include "engine/html/behaviors/html_ctl_frame_set.h"
+#include "engine/html/behaviors/frames/html_ctl_frame_set.h"
 
 #include <gtest/gtest.h>
 

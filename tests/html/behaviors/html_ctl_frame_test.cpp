@@ -2,7 +2,7 @@
 // sub-document from "src", from script data and from requests answered
 // later; the trust rules of the script interface; link targets; saving;
 // the document exchange of histories; media variables.
-#include "engine/html/behaviors/html_ctl_frame.h"
+#include "engine/html/behaviors/frames/html_ctl_frame.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

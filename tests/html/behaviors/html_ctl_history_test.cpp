@@ -2,7 +2,7 @@
 // frames move on, back and forward swapping the very document objects
 // (nothing is requested again), the keys, nested histories, anchor jumps
 // and the release of kept documents.
-#include "engine/html/behaviors/html_ctl_history.h"
+#include "engine/html/behaviors/frames/html_ctl_history.h"
 
 #include <gtest/gtest.h>
 
@@ -134,7 +134,7 @@ TEST_F(HistoryTest, NestedHistoriesAndTargets) {
   load("a.htm");
   EXPECT_EQ(lengths("outer"), "1/0");
   EXPECT_EQ(lengths(), "0/0");
-  event_behavior back(el("f"), el("f"), behavior::HISTORY_BACK, 0);
+  event_behavior back(el("f"), el("f"), html::EVENT_HISTORY_BACK, 0);
   v->send_event(back);
   EXPECT_EQ(sub_text("g"), "a") << "the outer history moved the other frame";
   struct row {

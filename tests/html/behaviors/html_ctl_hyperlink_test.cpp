@@ -24,7 +24,7 @@ std::string utf8(const tool::ustring& s) { return std::string(tool::to_utf8(s).c
 // its URL and target.
 class link_log : public ctl {
  public:
-  explicit link_log(std::vector<std::string>* log) : ctl(HANDLE_BEHAVIOR_EVENT), log(log) {}
+  explicit link_log(std::vector<std::string>* log) : ctl(EVENT_GROUP_BEHAVIOR), log(log) {}
   bool on_behavior_event(view&, element*, event_behavior& evt) override {
     if (evt.is_sinking()) return false;
     if (evt.event_code() == 128) log->push_back("click:" + std::to_string(evt.reason));

@@ -2,7 +2,7 @@
 // the item states after attach, presses, double clicks and arrow keys, the
 // events they post, and details following clicks on its summary and its
 // "open" attribute.
-#include "engine/html/behaviors/html_ctl_lists.h"
+#include "engine/html/behaviors/lists/html_ctl_lists.h"
 
 #include <gtest/gtest.h>
 

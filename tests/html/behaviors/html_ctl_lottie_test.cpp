@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/html/behaviors/html_ctl_lottie.h"
-#include "engine/html/behaviors/html_lottie_images.h"
+#include "engine/html/behaviors/media/html_ctl_lottie.h"
+#include "engine/html/behaviors/media/html_lottie_images.h"
 #include "engine/html/css/html_css_istream.h"
 #include "engine/html/css/html_css_values.h"
 #include "engine/html/dom/html_attribute_change.h"

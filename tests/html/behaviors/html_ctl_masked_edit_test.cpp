@@ -2,7 +2,7 @@
 // the group kinds (typing, erasing, leaving, normalising, validity,
 // stepping), editing by keys, the mouse and focus with its events, the
 // commands and clipboard, and the script interface "masked".
-#include "engine/html/behaviors/html_ctl_masked_edit.h"
+#include "engine/html/behaviors/editors/html_ctl_masked_edit.h"
 
 #include <gtest/gtest.h>
 
@@ -304,7 +304,7 @@ TEST_F(Masked, BackspaceDeleteAndSteps) {
   // A handler that answers the step request supplies the value.
   struct answering : ctl {
     bool on_behavior_event(view&, element*, event_behavior& evt) override {
-      if (evt.cmd() != masked_edit_ctl::STEP_REQUEST) return false;
+      if (evt.cmd() != EVENT_STEP_REQUEST) return false;
       seen = evt.data;
       evt.data = tool::value("5566");
       return true;
@@ -323,7 +323,7 @@ TEST_F(Masked, ChangingMayReplaceTypedCharacters) {
   make_masked("mask='##/##' value=''");
   struct replacing : ctl {
     bool on_behavior_event(view&, element*, event_behavior& evt) override {
-      if (evt.cmd() != masked_edit_ctl::CHANGING_EVENT) return false;
+      if (evt.cmd() != EVENT_EDIT_CHANGING) return false;
       seen += dravin_test::utf8_of(evt.data.to_string()) + ";";
       evt.data = tool::value("987");
       return true;

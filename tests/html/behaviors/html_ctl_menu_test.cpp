@@ -4,7 +4,7 @@
 // clock; the menu bar's press, moves, keys, access keys and the reply after
 // a choice; the popup menu's popup lookup, placement and reopen guard; the
 // popup selector's value, caption and check marks.
-#include "engine/html/behaviors/html_ctl_menu.h"
+#include "engine/html/behaviors/lists/html_ctl_menu.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +46,6 @@ class popup_view : public dravin_test::test_view {
 };
 
 constexpr uint32_t MAIN = 1;
-constexpr uint32_t KEY_CONTROL = 1;
 
 class MenuFixture : public ::testing::Test {
  public:
@@ -249,7 +248,7 @@ TEST_F(Menu, KeysMoveOpenAndClose) {
       {"ArrowDown", 0, true, "a", false, "M"},  // wraps
       {"ArrowUp", 0, true, "e", false, "M"},    // and back
       {"ArrowUp", 0, true, "b", false, "M"},
-      {"ArrowDown", KEY_CONTROL, false, "b", false, "M"},
+      {"ArrowDown", KEY_STATE_CONTROL, false, "b", false, "M"},
       {"ArrowRight", 0, true, "b s1", true, "M"},  // the sub-menu opens with its first item current
       {"ArrowDown", 0, true, "b s3", true, "M"},   // the open sub-menu takes the keys
       {"ArrowDown", 0, true, "b s1", true, "M"},

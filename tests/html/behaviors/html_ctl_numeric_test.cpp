@@ -2,15 +2,15 @@
 // each kind shows its number, validity, stepping by keys, wheel and
 // buttons, a "changing" handler, and settings that are no numbers. The
 // caption is edited by the "edit" behavior, as the master sheet has it.
-#include "engine/html/behaviors/html_ctl_numeric.h"
+#include "engine/html/behaviors/forms/html_ctl_numeric.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "engine/html/behaviors/editors/html_ctl_textarea.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
-#include "engine/html/behaviors/html_ctl_textarea.h"
 #include "engine/html/view/html_view.h"
 #include "tests/support/input_fixture.h"
 
@@ -19,15 +19,13 @@ namespace {
 using namespace html;
 using dravin_test::InputFixture;
 
-enum : uint32_t { DOWN = 264, UP = 265 };
-
 std::string utf8(const tool::ustring& s) { return std::string(tool::to_utf8(s).c_str()); }
 
 // Logs "input" (4) as it reaches the document; answers "changing" (3)
 // with `replacement` when that is defined.
 class numeric_log : public ctl {
  public:
-  explicit numeric_log(std::vector<std::string>* log) : ctl(HANDLE_BEHAVIOR_EVENT), log(log) {}
+  explicit numeric_log(std::vector<std::string>* log) : ctl(EVENT_GROUP_BEHAVIOR), log(log) {}
   bool on_behavior_event(view&, element*, event_behavior& evt) override {
     if (evt.is_sinking()) return false;
     const uint32_t code = evt.event_code();
@@ -133,7 +131,7 @@ TEST_F(Numbers, KindsShowAndStepTheirNumbers) {
     EXPECT_EQ(parts(), r.parts);
     EXPECT_EQ(caption_text(), r.shown);
     EXPECT_EQ(value(), r.value);
-    key(UP);
+    key(KEY_ARROW_UP);
     EXPECT_EQ(caption_text(), r.after_up);
     TearDown();
     SetUp();
@@ -168,10 +166,10 @@ TEST_F(Numbers, ValidityAndEmptiness) {
 TEST_F(Numbers, ChangingButtonsAndWheel) {
   element* n = number("integer", "min=0 max=100 step=5 value=10");
   logger->replacement = tool::value(42);
-  key(UP);
+  key(KEY_ARROW_UP);
   EXPECT_EQ(caption_text(), "42");
   EXPECT_EQ(events(), (std::vector<std::string>{"changing:1", "input:1"}));
-  key(UP);
+  key(KEY_ARROW_UP);
   EXPECT_EQ(events(), (std::vector<std::string>{"changing:1"})) << "42 again changes nothing";
   logger->replacement = tool::value();
   element* minus = n->first_element_child()->next_element_sibling()->next_element_sibling();
@@ -182,7 +180,7 @@ TEST_F(Numbers, ChangingButtonsAndWheel) {
   event_mouse turn(n, 6, pointi(5, 5), 120, 0, 4);
   EXPECT_TRUE(n->find_behavior(tool::make_slice("integer"))->on_mouse(*v, n, turn));
   EXPECT_EQ(caption_text(), "42");
-  key(DOWN);
+  key(KEY_ARROW_DOWN);
   EXPECT_EQ(caption_text(), "37");
 }
 

@@ -3,7 +3,7 @@
 // attribute it leaves, and how little it touches the tree. Languages and
 // zones are fixed by attributes, and the local kinds run in a zone the
 // test sets, so nothing depends on the machine's own.
-#include "engine/html/behaviors/html_ctl_output.h"
+#include "engine/html/behaviors/forms/html_ctl_output.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // refused save leaves), typing, breaks, pastes and Backspace with their undo
 // and redo, the script's line interface and named calls, and loads from a
 // loopback HTTP peer.
-#include "engine/html/behaviors/html_ctl_plaintext.h"
+#include "engine/html/behaviors/editors/html_ctl_plaintext.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -28,11 +28,11 @@
 #include "engine/http/http_connection.h"
 #include "engine/tool/tl_async_io.h"
 #include "engine/tool/tl_sysinfo.h"
+#include "engine/xgl/xgl_application.h"
 #include "tests/support/files.h"
 #include "tests/support/peer_process.h"
 #include "tests/support/run_until.h"
 #include "tests/support/view_painting.h"
-#include "xgl/xgl_application.h"
 
 namespace {
 

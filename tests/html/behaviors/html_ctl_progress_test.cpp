@@ -1,7 +1,7 @@
 // The "progress" behavior in the headless view: the busy state, the held
 // value and the "progress-percent" variable it publishes, from attributes
 // and from values set on the element.
-#include "engine/html/behaviors/html_ctl_progress.h"
+#include "engine/html/behaviors/forms/html_ctl_progress.h"
 
 #include <gtest/gtest.h>
 

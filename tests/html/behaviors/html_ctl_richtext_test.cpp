@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "engine/html/base/html_names.h"
-#include "engine/html/behaviors/html_caret_markers.h"
-#include "engine/html/behaviors/html_content_style.h"
+#include "engine/html/behaviors/editors/html_caret_markers.h"
+#include "engine/html/behaviors/editors/html_ctl_htmlarea.h"
+#include "engine/html/behaviors/editors/html_ctl_richtext.h"
+#include "engine/html/behaviors/frames/html_content_style.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
-#include "engine/html/behaviors/html_ctl_htmlarea.h"
-#include "engine/html/behaviors/html_ctl_richtext.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_text.h"
 #include "engine/html/events/html_clipboard.h"

@@ -23,7 +23,7 @@ using dravin_test::InputFixture;
 // Logs "change" (23) as it reaches the document: "change:reason=value".
 class change_log : public ctl {
  public:
-  explicit change_log(std::vector<std::string>* log) : ctl(HANDLE_BEHAVIOR_EVENT), log(log) {}
+  explicit change_log(std::vector<std::string>* log) : ctl(EVENT_GROUP_BEHAVIOR), log(log) {}
   bool on_behavior_event(view& v, element*, event_behavior& evt) override {
     if (evt.is_sinking() || evt.event_code() != 23 || !evt.target) return false;
     tool::value pos;

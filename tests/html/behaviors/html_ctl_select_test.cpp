@@ -2,7 +2,7 @@
 // the headless view: markup, keys and clicks against the current option,
 // the checked marks, the value and the events the list sends and posts
 // (6 "input", 12 list change, 29 current-state change).
-#include "engine/html/behaviors/html_ctl_select.h"
+#include "engine/html/behaviors/lists/html_ctl_select.h"
 
 #include <gtest/gtest.h>
 
@@ -427,7 +427,7 @@ TEST_F(Select, ARemovedSelectedOptionIsDroppedAtContentChange) {
   key("End");
   tool::handle<element> c = el("c");
   list->remove_child(c, true, v);
-  event_behavior change(list, list, behavior::LIST_CONTENT_CHANGE_EVENT, 0);
+  event_behavior change(list, list, html::EVENT_CONTENT_CHANGE, 0);
   change.code_word |= SINKING;
   EXPECT_FALSE(sel->on_behavior_event(*v, list, change));
   EXPECT_EQ(value(), "undefined");
@@ -439,11 +439,11 @@ TEST_F(Select, ARemovedSelectedOptionIsDroppedAtContentChange) {
 // activation request of an option.
 TEST_F(Select, CurrentStateChangeAndActivation) {
   ASSERT_TRUE(make(list_of("select", abc)));
-  event_behavior became(el("b"), el("b"), behavior::CURRENT_STATE_CHANGE_EVENT, 0);
+  event_behavior became(el("b"), el("b"), html::EVENT_CURRENT_STATE_CHANGE, 0);
   EXPECT_TRUE(sel->on_behavior_event(*v, list, became));
   EXPECT_EQ(marks(), "b=cx");
   EXPECT_EQ(events(), "");  // silently
-  event_behavior activate(el("c"), el("c"), behavior::ACTIVATION_REQUEST_EVENT, 0);
+  event_behavior activate(el("c"), el("c"), html::EVENT_ACTIVATION_REQUEST, 0);
   EXPECT_TRUE(sel->on_behavior_event(*v, list, activate));
   EXPECT_EQ(marks(), "c=cx");
   EXPECT_EQ(events(), "12 b b 0, 12 c c 1, 12 L c 2, post 6 c c 2");
@@ -452,7 +452,7 @@ TEST_F(Select, CurrentStateChangeAndActivation) {
 // A handler that takes the list change keeps "input" from being posted.
 TEST_F(Select, AHandledListChangeStopsTheInput) {
   ASSERT_TRUE(make(list_of("select", abc)));
-  recorder->handled_code = behavior::LIST_CHANGE_EVENT;
+  recorder->handled_code = html::EVENT_OPTION_CHANGE;
   key("ArrowDown");
   EXPECT_EQ(events(), "12 a a 1, 12 L a 1");
 }

@@ -1,7 +1,7 @@
 // The slider through the headless view: its settings, normalisation, keys,
 // pointer and wheel, the buddy and the knob offset, its named methods and
 // passport, and the events it posts, read at the document.
-#include "engine/html/behaviors/html_ctl_slider.h"
+#include "engine/html/behaviors/forms/html_ctl_slider.h"
 
 #include <gtest/gtest.h>
 
@@ -17,17 +17,6 @@ namespace {
 using namespace html;
 using dravin_test::InputFixture;
 
-enum : uint32_t {
-  RIGHT = 262,
-  LEFT = 263,
-  DOWN = 264,
-  UP = 265,
-  PAGE_UP = 266,
-  PAGE_DOWN = 267,
-  HOME = 268,
-  END = 269
-};
-
 std::string text_of(const tool::value& v) {
   if (v.is_undefined()) return "undefined";
   return std::string(tool::to_utf8(v.to_string()).c_str());
@@ -37,7 +26,7 @@ std::string text_of(const tool::value& v) {
 // "name@target"; the content changes the buddy makes are left out.
 class event_log : public ctl {
  public:
-  explicit event_log(std::vector<std::string>* log) : ctl(HANDLE_BEHAVIOR_EVENT), log(log) {}
+  explicit event_log(std::vector<std::string>* log) : ctl(EVENT_GROUP_BEHAVIOR), log(log) {}
   bool on_behavior_event(view&, element*, event_behavior& evt) override {
     if (evt.is_sinking() || evt.event_code() == 21) return false;
     const std::string id = evt.target ? std::string(tool::to_utf8(evt.target->get_id_attr()).c_str()) : "-";
@@ -102,19 +91,21 @@ TEST_F(Sliders, SettingsNormaliseAndStep) {
     uint32_t key;
     const char* after;
   } rows[] = {
-      {"no attributes: 0..100 from 0, an undefined step is 1", "", false, "0", RIGHT, "1"},
-      {"a page is a sixth of the range on the integer grid", "", false, "0", PAGE_DOWN, "17"},
-      {"End goes to max", "", false, "0", END, "100"},
-      {"bounds the wrong way round invert the slider", "min=10 max=0 value=4", false, "4", RIGHT, "3"},
-      {"the float grid counts from 0, not from min", "min=0.1 max=2 step=0.25 value=0.3", false, "0.25", RIGHT, "0.5"},
-      {"the integer grid counts from min", "min=3 max=30 step=5 value=9", false, "8", RIGHT, "13"},
-      {"a value outside the bounds is held within them", "min=0 max=10 value=50", false, "10", LEFT, "9"},
-      {"equal bounds widen to 100", "min=5 max=5", false, "5", END, "105"},
-      {"text that is no number leaves the setting undefined", "min=low max=20 value=x", false, "0", RIGHT, "1"},
-      {"vertical: ArrowUp increases", "type=vslider value=50", true, "50", UP, "51"},
-      {"vertical: ArrowRight is not the slider's", "type=vslider value=50", true, "50", RIGHT, "50"},
-      {"vertical by class: Home goes to max", "class='big vertical' value=50", true, "50", HOME, "100"},
-      {"vertical: PageDown goes down a page", "type=vslider value=50", true, "50", PAGE_DOWN, "33"},
+      {"no attributes: 0..100 from 0, an undefined step is 1", "", false, "0", KEY_ARROW_RIGHT, "1"},
+      {"a page is a sixth of the range on the integer grid", "", false, "0", KEY_PAGE_DOWN, "17"},
+      {"End goes to max", "", false, "0", KEY_END, "100"},
+      {"bounds the wrong way round invert the slider", "min=10 max=0 value=4", false, "4", KEY_ARROW_RIGHT, "3"},
+      {"the float grid counts from 0, not from min", "min=0.1 max=2 step=0.25 value=0.3", false, "0.25",
+       KEY_ARROW_RIGHT, "0.5"},
+      {"the integer grid counts from min", "min=3 max=30 step=5 value=9", false, "8", KEY_ARROW_RIGHT, "13"},
+      {"a value outside the bounds is held within them", "min=0 max=10 value=50", false, "10", KEY_ARROW_LEFT, "9"},
+      {"equal bounds widen to 100", "min=5 max=5", false, "5", KEY_END, "105"},
+      {"text that is no number leaves the setting undefined", "min=low max=20 value=x", false, "0", KEY_ARROW_RIGHT,
+       "1"},
+      {"vertical: ArrowUp increases", "type=vslider value=50", true, "50", KEY_ARROW_UP, "51"},
+      {"vertical: ArrowRight is not the slider's", "type=vslider value=50", true, "50", KEY_ARROW_RIGHT, "50"},
+      {"vertical by class: Home goes to max", "class='big vertical' value=50", true, "50", KEY_HOME, "100"},
+      {"vertical: PageDown goes down a page", "type=vslider value=50", true, "50", KEY_PAGE_DOWN, "33"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.why);
@@ -132,15 +123,15 @@ TEST_F(Sliders, SettingsNormaliseAndStep) {
 // with a modifier is not the slider's. A step at an end still reports.
 TEST_F(Sliders, KeysPostInputThenCommit) {
   slider("min=0 max=10 value=5");
-  EXPECT_TRUE(key(RIGHT));
+  EXPECT_TRUE(key(KEY_ARROW_RIGHT));
   EXPECT_EQ(events(), (std::vector<std::string>{"change@s", "input@s", "click@s"}));
-  EXPECT_FALSE(key(RIGHT, KEY_STATE_CONTROL));
-  EXPECT_FALSE(key(LEFT, KEY_STATE_SHIFT));
+  EXPECT_FALSE(key(KEY_ARROW_RIGHT, KEY_STATE_CONTROL));
+  EXPECT_FALSE(key(KEY_ARROW_LEFT, KEY_STATE_SHIFT));
   EXPECT_EQ(value(), "6");
   EXPECT_EQ(events(), std::vector<std::string>{});
-  key(END);
+  key(KEY_END);
   events();
-  key(END);
+  key(KEY_END);
   EXPECT_EQ(value(), "10");
   EXPECT_EQ(events(), (std::vector<std::string>{"change@s", "input@s", "click@s"}));
 }
@@ -242,7 +233,7 @@ TEST_F(Sliders, MethodsAndPassport) {
 TEST_F(Sliders, HugeNumbersSaturate) {
   slider("min=-9000000000 max=9000000000 value=8000000000");
   EXPECT_EQ(value(), "2147483647");
-  key(HOME);
+  key(KEY_HOME);
   EXPECT_EQ(value(), "-2147483648");
 }
 

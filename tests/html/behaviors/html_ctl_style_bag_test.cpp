@@ -1,7 +1,7 @@
 // The "style-bag" behavior on the headless view: its element's text as a
 // sheet of the document, withdrawn and added again by detach, the two
 // methods, a new text and the element's own disabled state.
-#include "engine/html/behaviors/html_ctl_style_bag.h"
+#include "engine/html/behaviors/frames/html_ctl_style_bag.h"
 
 #include <gtest/gtest.h>
 

@@ -15,10 +15,10 @@
 #include "engine/html/events/html_events.h"
 #include "engine/html/layout/text/html_text_block.h"
 #include "engine/html/view/html_view.h"
+#include "engine/xgl/xgl_application.h"
 #include "tests/html/behaviors/behavior_page_fixture.h"
 #include "tests/support/list_fixture.h"
 #include "tests/support/view_painting.h"
-#include "xgl/xgl_application.h"
 
 namespace {
 

@@ -8,16 +8,16 @@
 #include <string>
 
 #include "engine/html/base/html_names.h"
+#include "engine/html/behaviors/editors/html_ctl_textarea.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
-#include "engine/html/behaviors/html_ctl_textarea.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_text.h"
 #include "engine/html/events/html_clipboard.h"
 #include "engine/html/events/html_events.h"
 #include "engine/html/view/html_headless_view.h"
+#include "engine/xgl/xgl_application.h"
 #include "tests/support/view_painting.h"
 #include "tests/support/xgl_surface.h"
-#include "xgl/xgl_application.h"
 
 namespace {
 

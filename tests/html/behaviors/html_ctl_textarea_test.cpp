@@ -1,7 +1,7 @@
 // The text area, edit and password behaviors in the headless view: scripts
 // of keys and commands against the text, caret, selection and the log of
 // "changing" and "input" notifications they produce.
-#include "engine/html/behaviors/html_ctl_textarea.h"
+#include "engine/html/behaviors/editors/html_ctl_textarea.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/html/behaviors/html_ctl_edit.h"
+#include "engine/html/behaviors/editors/html_ctl_edit.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
@@ -36,7 +36,7 @@ class change_log : public ctl {
   bool on_behavior_event(view&, element*, event_behavior& evt) override {
     const uint32_t code = evt.code_word & EVENT_CODE_MASK;
     if (evt.is_sinking()) return false;
-    if (code == behavior::EDIT_CHANGING_EVENT) log->push_back("changing " + std::to_string(evt.reason));
+    if (code == html::EVENT_EDIT_CHANGING) log->push_back("changing " + std::to_string(evt.reason));
     return false;
   }
   std::vector<std::string>* log;
@@ -46,7 +46,7 @@ class change_log : public ctl {
 class posting_view : public dravin_test::test_view {
  public:
   bool post_event(const event_behavior& evt, bool replace_equal) override {
-    if ((evt.code_word & EVENT_CODE_MASK) == behavior::EDIT_INPUT_EVENT && log)
+    if ((evt.code_word & EVENT_CODE_MASK) == html::EVENT_EDIT_CHANGED && log)
       log->push_back("input " + std::to_string(evt.reason));
     return dravin_test::test_view::post_event(evt, replace_equal);
   }
@@ -258,7 +258,6 @@ TEST_F(TextArea, TypingAndRemoving) {
 // acts once: a character is typed once, Backspace removes one and Ctrl+Z
 // undoes one step.
 TEST_F(TextArea, KeysThroughTheViewActOnce) {
-  enum : uint32_t { KEY_DOWN = 0, KEY_CHAR = 2 };  // the window's key commands
   ASSERT_TRUE(make(plain));
   v->focus_element = e;
   for (const char16_t* c = u"ab"; *c; ++c) v->on_key(KEY_CHAR, *c, 0, tool::int_v());

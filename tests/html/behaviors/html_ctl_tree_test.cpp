@@ -3,7 +3,7 @@
 // and the check marks of "tree-checkmarks" (propagation down a subtree,
 // derived ancestors, disabled options left out, set values, the order of
 // "change" and "input", a deep script-built tree).
-#include "engine/html/behaviors/html_ctl_tree.h"
+#include "engine/html/behaviors/lists/html_ctl_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -253,7 +253,7 @@ TEST_F(TreeChecks, AttachAndContentChangeDeriveFromTheLeaves) {
   ASSERT_TRUE(make(checks_of("disabled", "<option id=f value=f selected>F</option>")));
   EXPECT_EQ(checks(), "n1=i n2=i f=x");  // C unchecked, F checked
   el("n2")->remove_child(el("c"), true, v);
-  event_behavior change(list, list, behavior::LIST_CONTENT_CHANGE_EVENT, 0);
+  event_behavior change(list, list, html::EVENT_CONTENT_CHANGE, 0);
   sel->on_behavior_event(*v, list, change);
   EXPECT_EQ(checks(), "n1=i n2=x f=x");
 }

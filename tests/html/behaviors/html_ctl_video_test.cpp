@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/html/behaviors/html_ctl_video.h"
-#include "engine/html/behaviors/html_ctl_video_coordinator.h"
+#include "engine/html/behaviors/media/html_ctl_video.h"
+#include "engine/html/behaviors/media/html_ctl_video_coordinator.h"
 #include "tests/html/behaviors/frame_fixture.h"
 
 namespace {
@@ -121,7 +121,7 @@ class VideoTest : public dravin_test::frames::FrameTest {
     return out;
   }
   void frame_ready(element* from) {
-    event_behavior evt(from, from, behavior::VIDEO_FRAME_READY_EVENT, 0);
+    event_behavior evt(from, from, html::EVENT_VIDEO_FRAME_READY, 0);
     v->send_event(evt);
   }
   tool::value property(ctl* b, int index) {
@@ -273,9 +273,9 @@ TEST_F(VideoTest, CoordinatorSearchAndVideoEvents) {
   EXPECT_FALSE(runs(el("v3"), video("v3")));
 
   // A search that arrives sinking or already handled is not answered.
-  event_behavior sinking(el("v3"), el("v3"), behavior::VIDEO_COORDINATE_EVENT | SINKING, 0);
+  event_behavior sinking(el("v3"), el("v3"), html::EVENT_VIDEO_COORDINATE | SINKING, 0);
   EXPECT_FALSE(coordinator("outer")->on_behavior_event(*v, el("outer"), sinking));
-  event_behavior handled(el("v3"), el("v3"), behavior::VIDEO_COORDINATE_EVENT | HANDLED, 0);
+  event_behavior handled(el("v3"), el("v3"), html::EVENT_VIDEO_COORDINATE | HANDLED, 0);
   EXPECT_FALSE(coordinator("outer")->on_behavior_event(*v, el("outer"), handled));
 
   // Detaching unloads; events are no longer posted.

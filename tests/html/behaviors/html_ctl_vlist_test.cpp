@@ -2,7 +2,7 @@
 // the list serves by index: the requests it makes, the counts it keeps,
 // the window it trims, and where navigation leaves it. Records are 15
 // pixels high in a list 150 pixels high (ten in view).
-#include "engine/html/behaviors/html_ctl_vlist.h"
+#include "engine/html/behaviors/lists/html_ctl_vlist.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ using behavior::vlist_ctl;
 class data_set : public ctl {
  public:
   bool on_behavior_event(view& v, element* e, event_behavior& evt) override {
-    if (evt.event_code() != behavior::CONTENT_REQUIRED_EVENT || evt.is_sinking()) return false;
+    if (evt.event_code() != html::EVENT_CONTENT_REQUIRED || evt.is_sinking()) return false;
     const int length = evt.data["length"].get_int(0);
     const tool::value start = evt.data["start"];
     const int where = evt.data["where"].get_int(0);
@@ -156,21 +156,21 @@ TEST_F(VirtualList, Navigation) {
        [](VirtualList& t) {
          t.vl->advance_to(*t.v, 120, 0);
          t.requests();
-         return t.scroll(behavior::VLIST_STEP_PLUS);
+         return t.scroll(html::SCROLL_CODE_STEP_PLUS);
        },
        true, "{80,121,0}", "121+80+799 top r121"},
       {"Page Up from 300 with ten in view goes to 291",
        [](VirtualList& t) {
          t.vl->advance_to(*t.v, 300, 0);
          t.requests();
-         return t.scroll(behavior::VLIST_PAGE_MINUS);
+         return t.scroll(html::SCROLL_CODE_PAGE_MINUS);
        },
        true, "{80,291,0}", "291+80+629 top r291"},
       {"Page Up from 5 goes to 0",
        [](VirtualList& t) {
          t.vl->advance_to(*t.v, 5, 0);
          t.requests();
-         return t.scroll(behavior::VLIST_PAGE_MINUS);
+         return t.scroll(html::SCROLL_CODE_PAGE_MINUS);
        },
        true, "{80,0,0}", "0+80+920 top r0"},
       {"end empties the list and asks for the last page",
@@ -187,18 +187,18 @@ TEST_F(VirtualList, Navigation) {
        "", "0+160+840 top r0"},
       {"a horizontal event is not the list's",
        [](VirtualList& t) {
-         event_scroll evt(t.el("L"), behavior::VLIST_STEP_PLUS, false, 0, 1, 0);
+         event_scroll evt(t.el("L"), html::SCROLL_CODE_STEP_PLUS, false, 0, 1, 0);
          return t.vl->on_scroll(*t.v, t.el("L"), evt);
        },
        false, "", "0+160+840 top r0"},
       {"nor one from the animator",
        [](VirtualList& t) {
-         event_scroll evt(t.el("L"), behavior::VLIST_STEP_PLUS, true, 0, 3, 0);
+         event_scroll evt(t.el("L"), html::SCROLL_CODE_STEP_PLUS, true, 0, 3, 0);
          return t.vl->on_scroll(*t.v, t.el("L"), evt);
        },
        false, "", "0+160+840 top r0"},
       {"a scroll bar position past the buffer",
-       [](VirtualList& t) { return t.scroll(behavior::VLIST_POSITION, 500 * 15); }, true, "{80,500,0}",
+       [](VirtualList& t) { return t.scroll(html::SCROLL_CODE_POS, 500 * 15); }, true, "{80,500,0}",
        "500+80+420 top r500"},
   };
   for (const row& r : rows) {
@@ -240,7 +240,7 @@ TEST_F(VirtualList, TheVerticalBarSpansTheDataSet) {
   ASSERT_TRUE(bar());
   EXPECT_EQ(bar()->max, 1000 * 15 - 1) << "laying out keeps the data set's range";
 
-  bar()->notify(v, l, scrollbar::SLIDER_MOVE, 200 * 15, 0);
+  bar()->notify(v, l, html::SCROLL_CODE_POS, 200 * 15, 0);
   EXPECT_EQ(buffer(), "200+80+720 top r200");
   EXPECT_EQ(bar()->get_position(), 200 * 15);
 }

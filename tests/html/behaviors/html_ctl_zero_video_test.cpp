@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/html/behaviors/html_ctl_ds_video.h"
-#include "engine/html/behaviors/html_ctl_zero_video.h"
+#include "engine/html/behaviors/media/html_ctl_ds_video.h"
+#include "engine/html/behaviors/media/html_ctl_zero_video.h"
 #include "tests/html/behaviors/frame_fixture.h"
 #include "tests/html/behaviors/video_host.h"
 
@@ -30,7 +30,7 @@ class binder : public ctl {
     if (kept) host_release(kept);
   }
   bool on_behavior_event(view&, element*, event_behavior& evt) override {
-    if (evt.cmd() != behavior::VIDEO_BIND_EVENT) return false;
+    if (evt.cmd() != html::EVENT_VIDEO_BIND) return false;
     ++sends;
     if (evt.reason && keep) {
       vom_asset_t* d = reinterpret_cast<vom_asset_t*>(evt.reason);
@@ -304,11 +304,11 @@ TEST_F(HostVideo, CustomVideoRebindsAndNamesItsSite) {
   host->answer = false;
   host->next = el("c")->behaviors;
   el("c")->behaviors = host.ptr();
-  event_behavior rebind(el("c"), el("c"), behavior::VIDEO_REBIND_EVENT, 0);
+  event_behavior rebind(el("c"), el("c"), html::EVENT_VIDEO_REBIND, 0);
   EXPECT_TRUE(c->on_behavior_event(*v, el("c"), rebind));
   EXPECT_EQ(host->sends, 1) << "nobody answered the first send";
   host->answer = true;
-  event_behavior again(el("c"), el("c"), behavior::VIDEO_REBIND_EVENT, 0);
+  event_behavior again(el("c"), el("c"), html::EVENT_VIDEO_REBIND, 0);
   EXPECT_TRUE(c->on_behavior_event(*v, el("c"), again));
   EXPECT_EQ(host->sends, 3);
   EXPECT_EQ(host->kept, c->destination());

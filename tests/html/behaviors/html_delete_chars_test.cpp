@@ -1,7 +1,7 @@
 // Delete and Backspace, range deletion and the deletion of the selection:
 // runs of presses, joins of blocks, the ends of the content and ranges the
 // editor refuses.
-#include "engine/html/behaviors/html_delete_chars.h"
+#include "engine/html/behaviors/editing/html_delete_chars.h"
 
 #include "tests/html/behaviors/editing_fixture.h"
 

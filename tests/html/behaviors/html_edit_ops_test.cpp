@@ -1,11 +1,11 @@
 // The recording toolkit and the atomic actions under it: every change is
 // made once, then undone and redone exactly, and the editing rules (caret
 // after removals, joined texts, no-break spaces) hold after each.
-#include "engine/html/behaviors/html_edit_ops.h"
+#include "engine/html/behaviors/editing/html_edit_ops.h"
 
 #include <functional>
 
-#include "engine/html/behaviors/html_node_action.h"
+#include "engine/html/behaviors/editing/html_node_action.h"
 #include "tests/html/behaviors/editing_fixture.h"
 #include "tests/support/report_recorder.h"
 
@@ -168,12 +168,12 @@ TEST_F(EditOps, TagChangePostsOneContentChangePerReplay) {
   tool::handle<action> a = begin();
   ops::change_tag(v, ctx, *a, el("d"), tag::T_P);
   using ev = std::vector<std::pair<int, int>>;
-  EXPECT_EQ(take_events(), (ev{{EDIT_EVENT_CONTENT_CHANGE, content_change_tag_reason}}));
+  EXPECT_EQ(take_events(), (ev{{EVENT_CONTENT_CHANGE, content_change_tag_reason}}));
   a->undo(v, ctx);
   EXPECT_EQ(el("d")->tag.val(), tag::T_DIV);
-  EXPECT_EQ(take_events(), (ev{{EDIT_EVENT_CONTENT_CHANGE, content_change_tag_reason}}));
+  EXPECT_EQ(take_events(), (ev{{EVENT_CONTENT_CHANGE, content_change_tag_reason}}));
   a->redo(v, ctx);
-  EXPECT_EQ(take_events(), (ev{{EDIT_EVENT_CONTENT_CHANGE, content_change_tag_reason}}));
+  EXPECT_EQ(take_events(), (ev{{EVENT_CONTENT_CHANGE, content_change_tag_reason}}));
 }
 
 TEST_F(EditOps, SpacesStayVisibleInCollapsingWhiteSpace) {

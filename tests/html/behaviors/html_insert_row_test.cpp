@@ -1,6 +1,6 @@
 // A new table row where the caret stands on a row: its cells copied from
 // the row, the spans over its line lengthened, one undo step.
-#include "engine/html/behaviors/html_insert_row.h"
+#include "engine/html/behaviors/editing/html_insert_row.h"
 
 #include "tests/html/behaviors/editing_fixture.h"
 

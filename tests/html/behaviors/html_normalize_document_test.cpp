@@ -1,6 +1,6 @@
 // The editor's document brought into the shape of one HEAD and one BODY:
 // head-only elements moved into HEAD, the rest into BODY, texts merged.
-#include "engine/html/behaviors/html_normalize_document.h"
+#include "engine/html/behaviors/editing/html_normalize_document.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/html/behaviors/html_pager_grid.h"
-#include "engine/html/behaviors/html_pager_print_list.h"
+#include "engine/html/behaviors/pager/html_pager_grid.h"
+#include "engine/html/behaviors/pager/html_pager_print_list.h"
 
 namespace {
 

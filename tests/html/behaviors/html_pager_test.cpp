@@ -3,7 +3,7 @@
 // alone, which answers no print view: set-up, the template it loads and
 // the requests it makes on the host document's behalf, "paginationready",
 // the refusal inside a print view, and detach.
-#include "engine/html/behaviors/html_pager.h"
+#include "engine/html/behaviors/pager/html_pager.h"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "engine/gool/gool_bitmap.h"
-#include "engine/html/behaviors/html_ctl_masked_edit.h"
-#include "engine/html/behaviors/html_page_box.h"
-#include "engine/html/behaviors/html_page_content_box.h"
+#include "engine/html/behaviors/editors/html_ctl_masked_edit.h"
+#include "engine/html/behaviors/pager/html_page_box.h"
+#include "engine/html/behaviors/pager/html_page_content_box.h"
 #include "engine/html/css/html_selector_query.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/events/html_events.h"
@@ -28,12 +28,12 @@
 #include "engine/html/style/html_style_record.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_print_view.h"
+#include "engine/xgl/xgl_application.h"
+#include "engine/xgl/xgl_print_target.h"
+#include "engine/xgl/xgl_print_view.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/programs.h"
 #include "tests/support/test_view.h"
-#include "xgl/xgl_application.h"
-#include "xgl/xgl_print_target.h"
-#include "xgl/xgl_print_view.h"
 
 namespace {
 
@@ -505,7 +505,7 @@ TEST_F(PagedPager, DocumentsAreCutIntoPages) {
     ASSERT_TRUE(load(r.markup));
     EXPECT_EQ(p->pages.size(), r.pages);
     int reason = -1;
-    EXPECT_GE(posted_code(html::behavior::PAGINATION_END, &reason), 1);
+    EXPECT_GE(posted_code(html::EVENT_PAGINATION_END, &reason), 1);
     EXPECT_EQ(reason, r.pages);
     EXPECT_TRUE(p->paged);
     EXPECT_EQ(p->content_box().frame->element_count(), 0) << "the pager holds the document now";
@@ -548,13 +548,12 @@ TEST_F(PagedPager, PaginationStartIsSentAndItsEndPosted) {
   e->behaviors = log;
   v->posted.clear();
   ASSERT_TRUE(load(sections(2)));
-  EXPECT_NE(std::find(log->codes.begin(), log->codes.end(), uint32_t(html::behavior::PAGINATION_START)),
-            log->codes.end());
-  EXPECT_EQ(std::find(log->codes.begin(), log->codes.end(), uint32_t(html::behavior::PAGINATION_END)), log->codes.end())
+  EXPECT_NE(std::find(log->codes.begin(), log->codes.end(), uint32_t(html::EVENT_PAGINATION_START)), log->codes.end());
+  EXPECT_EQ(std::find(log->codes.begin(), log->codes.end(), uint32_t(html::EVENT_PAGINATION_END)), log->codes.end())
       << "not delivered yet";
   int reason = 0;
-  EXPECT_EQ(posted_code(html::behavior::PAGINATION_START), 0);
-  EXPECT_GE(posted_code(html::behavior::PAGINATION_END, &reason), 1);
+  EXPECT_EQ(posted_code(html::EVENT_PAGINATION_START), 0);
+  EXPECT_GE(posted_code(html::EVENT_PAGINATION_END, &reason), 1);
   EXPECT_EQ(reason, 2);
   e->behaviors = log->next;
   log->next = nullptr;
@@ -601,7 +600,7 @@ TEST_F(PagedPager, ADocumentArrivingIsPaged) {
   ASSERT_TRUE(p->paged);
   EXPECT_EQ(p->pages.size(), 4);
   int reason = 0;
-  EXPECT_GE(posted_code(html::behavior::PAGINATION_END, &reason), 1);
+  EXPECT_GE(posted_code(html::EVENT_PAGINATION_END, &reason), 1);
   EXPECT_EQ(reason, 4);
   // The frame's traffic is the pager element's too: it is a requester and
   // a consumer of each request, and each arrival repaginates.
@@ -616,7 +615,7 @@ TEST_F(PagedPager, ADocumentArrivingIsPaged) {
   bool consumer = false;
   for (const auto& c : rq->consumers) consumer = consumer || c.ptr() == e;
   EXPECT_TRUE(consumer);
-  EXPECT_GE(posted_code(html::behavior::PAGINATION_END, &reason), 1) << "an arrival repaginates";
+  EXPECT_GE(posted_code(html::EVENT_PAGINATION_END, &reason), 1) << "an arrival repaginates";
   EXPECT_EQ(p->pages.size(), 4);
 }
 
@@ -854,11 +853,11 @@ TEST_F(PrintingPager, ChoosingAPrinterRepaginates) {
     EXPECT_TRUE(p->select_printer(*v, e, r.owner ? v.ptr() : nullptr, tool::ustring(r.id)));
     EXPECT_EQ(std::u16string(p->print_target->printer_name.c_str()), r.printer);
     if (p->print_target.ptr() == before.ptr()) {
-      EXPECT_EQ(posted_code(html::behavior::PAGINATION_END), 0) << "nothing changed";
+      EXPECT_EQ(posted_code(html::EVENT_PAGINATION_END), 0) << "nothing changed";
       continue;
     }
     int reason = 0;
-    EXPECT_GE(posted_code(html::behavior::PAGINATION_END, &reason), 1);
+    EXPECT_GE(posted_code(html::EVENT_PAGINATION_END, &reason), 1);
     EXPECT_EQ(reason, p->pages.size());
     if (r.fewer_pages)
       EXPECT_EQ(p->pages.size(), a4_pages);

@@ -1,6 +1,6 @@
 // Pasted markup: the part that fits the insertion point moves into the
 // document with recorded edits, scripts, sheets and handlers never do.
-#include "engine/html/behaviors/html_paste_html.h"
+#include "engine/html/behaviors/editing/html_paste_html.h"
 
 #include "engine/html/events/html_clipboard.h"
 #include "tests/html/behaviors/editing_fixture.h"

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "engine/html/base/html_names.h"
+#include "engine/html/behaviors/forms/html_ctl_progress.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
-#include "engine/html/behaviors/html_ctl_progress.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/view/html_headless_view.h"
 #include "tests/support/view_painting.h"

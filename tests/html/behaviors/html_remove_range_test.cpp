@@ -1,6 +1,6 @@
 // Range removal: what is left, where the caret goes, and that one undo
 // brings the document back byte for byte.
-#include "engine/html/behaviors/html_remove_range.h"
+#include "engine/html/behaviors/editing/html_remove_range.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
 // Inline spans put around the selection and taken away again, per text
 // block, and the pending choices at a collapsed caret.
-#include "engine/html/behaviors/html_span_format.h"
+#include "engine/html/behaviors/editing/html_span_format.h"
 
 #include "tests/html/behaviors/editing_fixture.h"
 
@@ -155,7 +155,7 @@ TEST_F(SpanFormat, ChoicesAtACollapsedCaret) {
   take_events();
   EXPECT_TRUE(apply(b));
   EXPECT_FALSE(apply(b)) << "already pending";
-  EXPECT_EQ(take_events(), (std::vector<std::pair<int, int>>{{int(state_change_event), 0}}));
+  EXPECT_EQ(take_events(), (std::vector<std::pair<int, int>>{{int(EVENT_STATE_CHANGE), 0}}));
   EXPECT_TRUE(remove({b, strong})) << "cancels the pending application";
   EXPECT_TRUE(pending.is_empty());
   EXPECT_TRUE(remove({b, strong}));

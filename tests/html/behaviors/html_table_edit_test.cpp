@@ -4,7 +4,7 @@
 // out anew covers every slot of every section exactly once. A section with
 // a hole makes the deletions fail with the check "cell", the table as it
 // was.
-#include "engine/html/behaviors/html_table_edit.h"
+#include "engine/html/behaviors/editing/html_table_edit.h"
 
 #include <set>
 

@@ -1,9 +1,9 @@
 // Typed text and plain-text pastes: lines become blocks (or stay in a
 // preformatted text), rows, breaks and cells get a place to type into,
 // pending formatting is applied, and one step holds it all.
-#include "engine/html/behaviors/html_typed_text.h"
+#include "engine/html/behaviors/editing/html_typed_text.h"
 
-#include "engine/html/behaviors/html_span_format.h"
+#include "engine/html/behaviors/editing/html_span_format.h"
 #include "tests/html/behaviors/editing_fixture.h"
 
 namespace {

@@ -11,15 +11,15 @@
 
 #include <algorithm>
 
-#include "engine/html/behaviors/html_block_format.h"
-#include "engine/html/behaviors/html_breaks.h"
-#include "engine/html/behaviors/html_indent.h"
-#include "engine/html/behaviors/html_insert_row.h"
-#include "engine/html/behaviors/html_list_format.h"
-#include "engine/html/behaviors/html_paste_html.h"
-#include "engine/html/behaviors/html_remove_range.h"
-#include "engine/html/behaviors/html_span_format.h"
-#include "engine/html/behaviors/html_table_edit.h"
+#include "engine/html/behaviors/editing/html_block_format.h"
+#include "engine/html/behaviors/editing/html_breaks.h"
+#include "engine/html/behaviors/editing/html_indent.h"
+#include "engine/html/behaviors/editing/html_insert_row.h"
+#include "engine/html/behaviors/editing/html_list_format.h"
+#include "engine/html/behaviors/editing/html_paste_html.h"
+#include "engine/html/behaviors/editing/html_remove_range.h"
+#include "engine/html/behaviors/editing/html_span_format.h"
+#include "engine/html/behaviors/editing/html_table_edit.h"
 #include "tests/html/behaviors/editing_fixture.h"
 #include "tests/support/report_recorder.h"
 

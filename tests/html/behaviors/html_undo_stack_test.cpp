@@ -1,9 +1,9 @@
 // The undo history: commits, undo and redo, the modified state, the
 // events each posts, folded typing and deletions, steps that join an open
 // one, and failures that must leave the document and the history sound.
-#include "engine/html/behaviors/html_undo_stack.h"
+#include "engine/html/behaviors/editing/html_undo_stack.h"
 
-#include "engine/html/behaviors/html_node_action.h"
+#include "engine/html/behaviors/editing/html_node_action.h"
 #include "tests/html/behaviors/editing_fixture.h"
 #include "tests/support/report_recorder.h"
 
@@ -13,8 +13,8 @@ using namespace html;
 using namespace html::behavior;
 using events = std::vector<std::pair<int, int>>;
 
-constexpr int input = EDIT_EVENT_INPUT;
-constexpr int modification = EDIT_EVENT_CONTENT_MODIFICATION;
+constexpr int input = EVENT_EDIT_CHANGED;
+constexpr int modification = EVENT_CONTENT_MODIFICATION;
 
 class UndoStack : public dravin_test::editing_fixture {
  public:

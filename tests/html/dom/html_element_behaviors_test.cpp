@@ -27,7 +27,7 @@ using html::element;
 class fake : public html::ctl {
  public:
   fake(const std::string& n, std::vector<std::string>* log)
-      : ctl(n.rfind("m-", 0) == 0 ? html::HANDLE_METHOD_CALL : 0), name(n), log(log) {}
+      : ctl(n.rfind("m-", 0) == 0 ? uint32_t(html::EVENT_GROUP_METHOD_CALL) : 0u), name(n), log(log) {}
   tool::string get_behavior_name() const override { return tool::string(name.c_str()); }
   bool is_secondary() const override { return name.rfind("s-", 0) == 0; }
   bool attach(html::view&, element*) override {

@@ -132,7 +132,7 @@ namespace {
 class data_log : public html::ctl {
  public:
   data_log(std::vector<std::string>& log, std::string name, bool takes = false)
-      : html::ctl(html::DATA_GROUP), log(log), name(std::move(name)), takes(takes) {}
+      : html::ctl(html::EVENT_GROUP_DATA), log(log), name(std::move(name)), takes(takes) {}
   bool on_data_request(html::view&, element*, html::request*) override {
     log.push_back(name + " request");
     return takes;

@@ -10,10 +10,10 @@
 #include "engine/html/dom/html_text.h"
 #include "engine/html/layout/text/html_text_flow.h"
 #include "engine/html/view/html_headless_view.h"
+#include "engine/xgl/xgl_application.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/recording_graphics.h"
 #include "tests/support/report_recorder.h"
-#include "xgl/xgl_application.h"
 
 namespace {
 

@@ -159,7 +159,7 @@ TEST_F(Keys, HandledKeyRaisesNoCommand) {
 
 // The view's own keys when nothing handled them.
 TEST_F(Keys, DefaultKeys) {
-  log_on({"ok", "cancel", "f"}, HANDLE_METHOD_CALL | EVENT_GROUP_BEHAVIOR);
+  log_on({"ok", "cancel", "f"}, EVENT_GROUP_METHOD_CALL | EVENT_GROUP_BEHAVIOR);
   el("g")->set_state(STATE_DISABLED);
   struct row {
     uint32_t key;
@@ -191,7 +191,7 @@ TEST_F(Keys, HiddenDefaultButton) {
   el("ok")->attributes.set(gool::symbol("style"), tool::ustring(u"display:none"));
   el("ok")->c_style = new style();
   el("ok")->c_style->display = 0;
-  log_on({"ok", "u"}, HANDLE_METHOD_CALL);
+  log_on({"ok", "u"}, EVENT_GROUP_METHOD_CALL);
   el("u")->attributes.set(gool::symbol("accesskey"), tool::ustring(u"!Enter"));
   EXPECT_TRUE(down(257));
   EXPECT_EQ(log, (std::vector<std::string>{"call:0@u"}));
@@ -211,7 +211,7 @@ TEST_F(Keys, Tab) {
 // The character after a handled Alt key-down counts as handled; a control
 // character never reaches the tree; a disabled window takes no key.
 TEST_F(Keys, CharactersAndDisabledWindow) {
-  log_on({"f"}, HANDLE_METHOD_CALL);
+  log_on({"f"}, EVENT_GROUP_METHOD_CALL);
   log_on({""}, EVENT_GROUP_KEY);
   EXPECT_TRUE(down('F', KEY_STATE_ALT));
   log.clear();

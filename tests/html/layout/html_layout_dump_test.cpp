@@ -27,12 +27,12 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/view/html_headless_view.h"
+#include "engine/xgl/xgl_application.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/files.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/report_recorder.h"
 #include "tests/support/xgl_surface.h"
-#include "xgl/xgl_application.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/view/html_headless_view.h"
+#include "engine/xgl/xgl_application.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/view_painting.h"
-#include "xgl/xgl_application.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "engine/html/style/html_pixels.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_headless_view.h"
+#include "engine/xgl/xgl_application.h"
 #include "tests/support/files.h"
 #include "tests/support/xgl_surface.h"
-#include "xgl/xgl_application.h"
 
 namespace {
 

@@ -37,7 +37,8 @@ tool::slice<uint8_t> bytes(const char* s) {
 // A behavior that keeps its name and logs attach and detach.
 class named_behavior : public html::ctl {
  public:
-  named_behavior(const tool::string& n, std::vector<std::string>* log) : ctl(STYLE_CHANGE_GROUP), name(n), log(log) {}
+  named_behavior(const tool::string& n, std::vector<std::string>* log)
+      : ctl(html::EVENT_GROUP_STYLE_CHANGE), name(n), log(log) {}
   tool::string get_behavior_name() const override { return name; }
   bool attach(html::view&, element*) override {
     log->push_back("+" + std::string(name.c_str()));
@@ -562,7 +563,7 @@ TEST_F(ElementStyle, PositionalRulesFollowRemovals) {
 // Counts the style resets of the element it is attached to.
 class reset_counter : public html::ctl {
  public:
-  explicit reset_counter(int* count) : ctl(STYLE_CHANGE_GROUP), count(count) {}
+  explicit reset_counter(int* count) : ctl(html::EVENT_GROUP_STYLE_CHANGE), count(count) {}
   void on_style_reset(element*) override { ++*count; }
   int* count;
 };

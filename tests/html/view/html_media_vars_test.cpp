@@ -165,7 +165,7 @@ TEST(MediaVars, ProcessWideUpdatesSetTheLocaleOnlyWithBothNames) {
 // A window behavior that answers named calls "is-wide" and "größe".
 class call_answerer : public html::ctl {
  public:
-  call_answerer() : html::ctl(html::HANDLE_METHOD_CALL) {}
+  call_answerer() : html::ctl(html::EVENT_GROUP_METHOD_CALL) {}
   bool handle_method_call(html::view&, html::element*, html::method_params& p) override {
     if (p.method != html::NAMED_METHOD_CALL) return false;
     names.push_back(p.name);

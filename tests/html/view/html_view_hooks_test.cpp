@@ -55,8 +55,8 @@ TEST_F(ViewHooks, DataRelaysGoToTheDataGroupUntilOneAnswers) {
     bool want;
     std::vector<std::string> want_seen;  // for requests; arrivals alike
   } rows[] = {
-      {{{0, true}, {DATA_GROUP, false}, {DATA_GROUP, true}, {DATA_GROUP, true}}, true, {"1", "2"}},
-      {{{EVENT_GROUP_MOUSE, true}, {DATA_GROUP | EVENT_GROUP_KEY, false}}, false, {"1"}},
+      {{{0, true}, {EVENT_GROUP_DATA, false}, {EVENT_GROUP_DATA, true}, {EVENT_GROUP_DATA, true}}, true, {"1", "2"}},
+      {{{EVENT_GROUP_MOUSE, true}, {EVENT_GROUP_DATA | EVENT_GROUP_KEY, false}}, false, {"1"}},
       {{}, false, {}},
   };
   for (const auto& r : rows) {
@@ -78,7 +78,7 @@ TEST_F(ViewHooks, DataRelaysGoToTheDataGroupUntilOneAnswers) {
 }
 
 TEST_F(ViewHooks, EveryBehaviorHearsTheNotice) {
-  chain({new data_behavior("0", 0, false, &seen), new data_behavior("1", DATA_GROUP, true, &seen),
+  chain({new data_behavior("0", 0, false, &seen), new data_behavior("1", EVENT_GROUP_DATA, true, &seen),
          new data_behavior("2", EVENT_GROUP_MOUSE, true, &seen)});
   v->notify_behaviors(el("a"));
   EXPECT_EQ(seen, (std::vector<std::string>{"notice:0", "notice:1", "notice:2"}));

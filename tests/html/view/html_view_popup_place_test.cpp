@@ -66,21 +66,21 @@ TEST_F(ViewPopupPlace, ASideWritesItsAttributesAndTellsTheDocument) {
   EXPECT_EQ(attr(el("menu"), "vpos"), "at-bottom");
   EXPECT_EQ(attr(el("menu"), "popup-attachment"), "bottom-left");
   EXPECT_EQ(el("menu")->box_pos_in(v, html::SPACE_VIEW), r);
-  EXPECT_EQ(posted(html::VIEW_POPUP_READY), 1);
+  EXPECT_EQ(posted(html::EVENT_POPUP_READY), 1);
 }
 
 TEST_F(ViewPopupPlace, SuppressRaisesNothingButStillPlaces) {
   const html::recti r = place(el("menu"), 8, true);
   EXPECT_EQ(r, html::recti(50, 10, 130, 50));
   EXPECT_EQ(attr(el("menu"), "vpos"), "at-top");
-  EXPECT_EQ(posted(html::VIEW_POPUP_READY), 0);
+  EXPECT_EQ(posted(html::EVENT_POPUP_READY), 0);
 }
 
 TEST_F(ViewPopupPlace, AnUnknownCodePlacesNothing) {
   dravin_test::report_recorder reports;
   EXPECT_EQ(place(el("menu"), 19), html::recti());
   EXPECT_EQ(attr(el("menu"), "hpos"), "");
-  EXPECT_EQ(posted(html::VIEW_POPUP_READY), 0);
+  EXPECT_EQ(posted(html::EVENT_POPUP_READY), 0);
 }
 
 }  // namespace

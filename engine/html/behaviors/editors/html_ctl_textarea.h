@@ -1,0 +1,269 @@
+// html::behavior::textarea_ctl: the "textarea" behavior, a multi-line plain
+// text editor living inside an ordinary element. It draws no text itself:
+// the element keeps the text as text nodes, the text flow lays it out and
+// paints it; the control owns the editing state (caret and selection
+// through its selection_ctx base, the undo records), turns keys, "edit:"
+// commands, composition and pointer input into edits, and keeps the
+// element's content in the one shape it edits.
+//
+// Content shape: exactly two text nodes, the content (every character, line
+// breaks as "\n") and a node holding one "\n" that lets the caret stand on
+// the empty line after a final line break; the trailing node is never part
+// of the value. reshaped_content rebuilds the children into that shape
+// whenever they are anything else. Positions inside the control are
+// bookmarks of the content node; their linear index (pos + after) runs
+// 0 .. length.
+//
+// Every change of the characters is framed by two behavior events on the
+// element: "changing" (sent before, a handler may replace inserted text)
+// and "input" (posted after, replacing an equal one still queued), both
+// carrying the change reason. Refused edits sound the warning beep. Undo
+// records merge runs of typing and of removal; replacing a selection is one
+// step; redo is not kept.
+//
+// Caret geometry (caret rectangles, hit tests, moves by visual lines) comes
+// from the element's text layout where it offers them; where it does not,
+// line moves go by the text's own lines and keep the column in characters.
+//
+// The single-line "edit" and the masked "password" behaviors
+// (html_ctl_edit.h) derive from it. UI thread only.
+#pragma once
+
+#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/behaviors/html_selection_ctx.h"
+#include "engine/tool/tl_array.h"
+
+namespace html {
+class text;
+class event_key;
+class event_command;
+}  // namespace html
+
+namespace html::behavior {
+
+// Why the characters changed, as "changing" and "input" carry it.
+enum change_reason : int {
+  CHANGE_INSERT = 0,       // typed, inserted, pasted or dropped text
+  CHANGE_COMPOSITION = 1,  // an input method's commit
+  CHANGE_CHAR_REMOVED = 2,
+  CHANGE_RANGE_REMOVED = 3,
+  CHANGE_UNDO = 4,
+};
+
+// Caret moves (move_caret).
+enum caret_move : int {
+  MOVE_PREV_CHAR = 0,
+  MOVE_NEXT_CHAR = 1,
+  MOVE_NEXT_POSITION = 2,
+  MOVE_LINE_UP = 4,
+  MOVE_LINE_DOWN = 5,
+  MOVE_PREV_WORD = 6,
+  MOVE_NEXT_WORD = 7,
+  MOVE_LINE_START = 8,
+  MOVE_LINE_END = 9,
+  MOVE_TEXT_START = 10,
+  MOVE_TEXT_END = 11,
+};
+
+// The element timers: the caret blink and the scheduled spell check.
+inline constexpr uint32_t CARET_TIMER_ID = 0;
+inline constexpr uint32_t SPELLCHECK_TIMER_ID = 6;
+inline constexpr uint32_t CARET_BLINK_MS = 500;
+inline constexpr uint32_t SPELLCHECK_DELAY_MS = 400;
+// The sound of a refused edit (MB_ICONWARNING).
+inline constexpr uint32_t WARNING_BEEP = 0x30;
+
+class textarea_ctl : public ctl, public selection_ctx {
+ public:
+  // One undo record: characters inserted or removed at `start`; `end` is
+  // the caret after the newest change the record took part in.
+  class e_state : public tool::resource {
+   public:
+    enum op_code : int { INSERT_CHARS = 0, REMOVE_CHARS = 1 };
+    tool::array<char16_t> text;
+    bookmark start;
+    bookmark end;
+    int op = INSERT_CHARS;
+    tool::handle<e_state> linked;
+    tool::handle<e_state> next;
+  };
+
+  textarea_ctl() = default;
+  ~textarea_ctl() override = default;
+
+  // --- the behavior -----------------------------------------------------------------------
+  // The script passport "textarea" (below); the name atoms belong to the
+  // asking thread's runtime, so they are stored again at each request.
+  const dravin::om::passport* asset_get_passport() override;
+  tool::string get_behavior_name() const override;
+  int get_ctl_type() const override { return CTL_TEXTAREA; }
+  bool attach(view& v, element* e) override;
+  void detach(view& v, element* e) override;
+  bool on_timer(view& v, element* e, uint32_t timer_id, uint32_t id_high, int timer_kind) override;
+  bool call_method(view& v, element* e, const char* name, const tool::value* argv, int argc,
+                   tool::value& result) override;
+  bool get_intrinsic_width(view& v, element* e, int& out) override;
+  bool get_intrinsic_height(view& v, element* e, int& out) override;
+  bool draw_content(view* v, element* e, gool::graphics* gx, gool::geom::point_t<int> at) override;
+  bool is_focusable(const element* e) const override;
+  bool set_value(view& v, element* e, const tool::value& val) override;
+  bool get_value(view& v, element* e, tool::value& out) override;
+  bool set_text(view& v, element* e, tool::slice<char16_t> text) override;
+  bool get_text(view& v, element* e, tool::ustring& out) override;
+  bool get_caret_rect(view& v, element* e, gool::geom::rect_t<int>& out) override;
+  bool get_text_input_kind(element* e, tool::ustring& out) override;
+  bool is_empty(element* e, bool& empty) override;
+  void on_content_reset(view& v, element* e) override;
+  tool::ustring get_text_before_selection(view& v, element* e, int count) override;
+  tool::ustring get_text_after_selection(view& v, element* e, int count) override;
+  tool::ustring get_selected_text(view& v, element* e) override;
+  bool delete_surrounding_text(view& v, element* e, int before, int after) override;
+  bool set_composition_range(view& v, element* e, int start, int end) override;
+  bool select_text_range(view& v, element* e, int start, int end) override;
+  bool end_composition(view& v, element* e) override;
+  selection_ctx* get_selection_ctx(element* e) override { return this; }
+
+  bool on_behavior_event(view& v, element* e, event_behavior& evt) override;
+  bool on_command(view& v, element* e, event_command& evt) override;
+  bool on_focus(view& v, element* e, event_focus& evt) override;
+  bool on_key(view& v, element* e, event_key& evt) override;
+  bool on_mouse(view& v, element* e, event_mouse& evt) override;
+  bool on_exchange(view& v, element* e, event_exchange& evt) override;
+
+  // --- the selection context -------------------------------------------------------------
+  bool remove_composition(view* v) override;
+  bool end_composition(view* v) override;
+  gool::argb selection_back_color(view* v) override;
+  gool::argb selection_back_color_alt(view* v) override;
+  gool::argb selection_text_color(view* v) override;
+  gool::argb caret_color(view* v) override;
+  bool accepts_node(node* n) override;
+  // The caret bar in the caret colour while the caret shows (blinking on)
+  // or something is dragged over the field.
+  bool draw_caret(view* v, gool::graphics* gx, const caret_metrics& at) override;
+  void select(view* v, const bookmark& caret_at, const bookmark& anchor_at) override;
+  element* editing_root() override { return element_; }
+
+  // --- the control's own operations ------------------------------------------------------
+  virtual bool is_standalone() const { return true; }
+  virtual bool ime_allowed(element* e) const;
+  html::text* text_node() const;
+  // The characters edits work on (the content node's; a password's real
+  // ones).
+  virtual tool::slice<char16_t> text_chars() const;
+  // The content node's characters, after rebuilding the element's children
+  // into the content shape when they have another (their text collected,
+  // the children replaced, the layout redone).
+  virtual tool::array<char16_t>& reshaped_content(view& v, element* e);
+  virtual void on_content_changed(view& v, element* e);
+  // `removed` characters at `at` of the content replaced by `inserted`
+  // ones (already in the content node): taken into the laid-out text in
+  // place where it can be, else as on_content_changed.
+  virtual void on_text_edited(view& v, element* e, int at, int removed, int inserted);
+  void update_empty_state(view& v, element* e);
+  bool caret_visible(view& v, element* e) const;
+  virtual bool reveals_text() const { return true; }
+  bool accept_char(view& v, char16_t c, bool beep);
+  bool filter_text(tool::array<char16_t>& text) const;
+  bool move_caret(view& v, int kind, bool extend, bool flag = false);
+  bool insert_chars_at(view& v, bookmark& pos, tool::slice<char16_t> chars, bool record_undo);
+  bookmark remove_chars_between(view& v, bookmark from, bookmark to, bool record_undo);
+  bool insert_char(view& v, char16_t c);
+  virtual bool accept_char_at(char16_t c, int pos) { return true; }
+  bookmark remove_range(view& v, const bookmark& from, const bookmark& to, int reason);
+  bool remove_selection_or_char(view& v, int direction);
+  bool insert_text_at(view& v, bookmark pos, tool::slice<char16_t> chars, bool replace_selection);
+  bool insert_text(view& v, tool::slice<char16_t> chars);
+  bool set_composition(view& v, tool::slice<char16_t> chars, tool::int_v caret_offset);
+  virtual bool is_multiline() const { return true; }
+  virtual bool cut_to_clipboard(view& v);
+  virtual bool cut_allowed(view& v) const;
+  virtual bool copy_to_clipboard(view& v);
+  virtual bool copy_allowed(view& v) const;
+  virtual bool paste_from_clipboard(view& v);
+  virtual bool paste_allowed(view& v) const;
+  bool select_all(view& v);
+  // Drags the selected text out; false when the selection shows no box.
+  virtual bool start_drag(view& v, element* e, event_mouse& evt);
+  bool undo(view& v);
+  bool apply_undo_record(view& v, e_state* record);
+  bool can_undo() const { return undo_top != nullptr; }
+  bool redo(view& v) { return true; }
+  bool can_redo() const { return redo_top != nullptr; }
+  bool notify_changed(view& v, int reason);
+  bool notify_changing_text(view& v, int reason, tool::array<char16_t>& text);
+  bool notify_changing(view& v, int reason);
+  bool select_range(view& v, int start, int end);
+  virtual bool spellcheck_enabled(view& v) const;
+  bool schedule_spellcheck(view& v);
+  bool run_spellcheck(view& v);
+
+  // Places the caret (collapsing the selection unless `extend`); false for
+  // a bookmark outside the element.
+  bool place_caret(view& v, bookmark bm, bool extend);
+  void after_caret_move(view& v);
+  void scroll_caret_into_view(view& v);
+  void set_caret_blink(view& v, bool on);
+  void refresh(view& v);
+  // The "filter" and "maxlength" parameters (a CAPTION reads its parent's);
+  // a missing or non-positive "maxlength" sets no limit.
+  tool::ustring filter_attribute() const;
+  int max_length() const;
+  // The ordered ends of the selection as linear indices.
+  int selection_start() const;
+  int selection_end() const;
+  // A bookmark of the content node at a linear index (clamped).
+  bookmark position_at_index(int index) const;
+  int index_of(const bookmark& bm) const;
+  void warning_beep(view& v);
+
+  element* element_ = nullptr;
+  tool::byte_v drag_candidate;
+  // A left-button press captured the pointer for the control and its
+  // release has not come yet.
+  bool captured = false;
+  tool::handle<e_state> undo_top;
+  tool::handle<e_state> redo_top;
+  bool empty = false;
+  // The column (in characters) that moves by the text's own lines keep.
+  tool::int_v line_column;
+
+ protected:
+  // Opens an undo group: when exactly two records are pushed inside it,
+  // they become one step (the newer linked to the older).
+  class undo_group {
+   public:
+    explicit undo_group(textarea_ctl& c) : ctl_(c), top(c.undo_top) {}
+    ~undo_group();
+
+   private:
+    textarea_ctl& ctl_;
+    tool::handle<e_state> top;
+  };
+  void record_insert(const bookmark& at, tool::slice<char16_t> chars);
+  void record_remove(const bookmark& from, const bookmark& to, tool::slice<char16_t> chars);
+  // The text model's own move of a linear index; false when it cannot move.
+  bool move_index(int kind, int& index, bool extend);
+  bool handle_key_down(view& v, element* e, event_key& evt);
+  bool is_editable_now() const;
+  bool composing = false;
+};
+
+// The members every text input's passport shares, in table order: the
+// methods "selectAll", "selectRange" (start, end; a missing or undefined end
+// counts as -1, which clears the selection), "removeText", "insertText" and
+// "appendText", each answering a boolean, and the read-only properties
+// "selectionStart", "selectionEnd" and "selectionText". A member reached
+// through an asset of another behavior, or of a text area whose element has
+// left its view, answers false (methods) or undefined (properties); a
+// runtime error of a member becomes its result as an error string.
+inline constexpr uint32_t TEXT_PASSPORT_METHODS = 5;
+inline constexpr uint32_t TEXT_PASSPORT_PROPERTIES = 3;
+void text_passport_members(vom_method_def_t* methods, vom_property_def_t* properties);
+// The text area behind an object-model asset, or null.
+textarea_ctl* textarea_of_asset(vom_asset_t* a);
+
+// Registers "textarea", then the edit file's "edit" and "password".
+void init_textarea();
+
+}  // namespace html::behavior

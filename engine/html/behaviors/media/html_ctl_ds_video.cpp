@@ -1,0 +1,255 @@
+#include "engine/html/behaviors/media/html_ctl_ds_video.h"
+
+#include <cmath>
+
+#include "engine/html/dom/html_document.h"
+#include "engine/html/dom/html_element.h"
+#include "engine/html/events/html_events.h"
+#include "engine/html/resources/html_trust.h"
+#include "engine/html/view/html_view.h"
+#include "engine/tool/tl_ustring.h"
+
+namespace html::behavior {
+
+bool ds_video_ctl::run_without_clock = false;
+
+namespace {
+
+LONG clamp_long(LONG v, LONG low, LONG high) {
+  if (low >= high) return low;
+  return v > high ? high : v < low ? low : v;
+}
+
+void check(HRESULT hr) { TOOL_ASSERT(SUCCEEDED(hr)); }
+
+}  // namespace
+
+LONG volume_to_centibels(double v) {
+  const int64_t n = int64_t(tool::truncate_to_int32(v * 10000.0)) - 10000;
+  return clamp_long(LONG(n < -10000 ? -10000 : n > 0 ? 0 : n), -10000, 0);
+}
+
+LONG balance_to_centibels(double b) { return clamp_long(LONG(tool::truncate_to_int32(b * 10000.0)), -10000, 10000); }
+
+LONGLONG seconds_to_media_time(double s) {
+  const double t = s * 10.0 * 1000.0 * 1000.0;
+  if (std::isnan(t)) return 0;
+  if (t >= 9.2233720368547758e18) return INT64_MAX;
+  if (t <= -9.2233720368547758e18) return INT64_MIN;
+  return LONGLONG(t);
+}
+
+ds_video_ctl::~ds_video_ctl() {
+  // The graph's thread calls the renderer: it goes first.
+  graph.reset();
+  renderer.reset();
+}
+
+tool::string ds_video_ctl::get_behavior_name() const { return "video"; }
+
+bool ds_video_ctl::init_graph() {
+  graph.reset();
+  renderer.reset();
+  graph = std::make_unique<filter_graph>();
+  renderer = std::make_unique<VideoRenderer>(this);
+  if (FAILED(graph->AddFilter(renderer.get(), u"Dravin Video Renderer"))) return false;
+  if (run_without_clock) graph->SetSyncSource(false);
+  return true;
+}
+
+bool ds_video_ctl::load(const tool::url& url) {
+  if (!init_graph() || !graph) return false;
+  tool::ustring name;
+  if (url.is_local_file()) {
+    // An untrusted document reads no local file.
+    if (element_ && document_trust(element_->get_document()) == trust::untrusted) {
+      loaded = 0;
+      return false;
+    }
+    name = tool::url::file_url_to_path(url.src.chars());
+  } else {
+    name = tool::ustring(url.src);
+  }
+  const HRESULT hr = graph->RenderFile(name.c_str());
+  loaded = SUCCEEDED(hr) ? 1 : 0;
+  return loaded == 1;
+}
+
+void ds_video_ctl::unload() {
+  if (loaded != 1) return;
+  if (graph) graph->Stop();
+  if (renderer) renderer->detach_owner();
+  swap_frame(nullptr);
+  loaded = 0;
+  graph.reset();
+  renderer.reset();
+  if (view_ && element_) view_->refresh_area(element_, gool::geom::rect_t<int>());
+}
+
+bool ds_video_ctl::play() {
+  if (!graph || loaded != 1) return false;
+  return SUCCEEDED(graph->Run());
+}
+
+void ds_video_ctl::stop() {
+  if (!graph || loaded != 1) return;
+  check(graph->Stop());
+}
+
+void ds_video_ctl::rewind() {
+  if (!graph || loaded != 1) return;
+  LONGLONG zero = 0;
+  check(graph->SetPositions(&zero, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning));
+}
+
+bool ds_video_ctl::set_position(double seconds) {
+  if (!graph || loaded != 1) return false;
+  const LONGLONG t = seconds_to_media_time(seconds);
+  LONGLONG target = 0;
+  const TIME_FORMAT media = TIME_FORMAT::MEDIA_TIME;
+  graph->ConvertTimeFormat(&target, &media, t, &media);
+  const HRESULT hr = graph->SetPositions(&target, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
+  check(hr);
+  return SUCCEEDED(hr);
+}
+
+double ds_video_ctl::get_position() {
+  if (!graph || loaded != 1) return -1.0;
+  LONGLONG now = 0, t = 0;
+  const TIME_FORMAT media = TIME_FORMAT::MEDIA_TIME;
+  check(graph->GetCurrentPosition(&now));
+  check(graph->ConvertTimeFormat(&t, &media, now, &media));
+  return double(t) / 10.0 / 1000.0 / 1000.0;
+}
+
+double ds_video_ctl::get_duration() {
+  if (!graph || loaded != 1) return 0.0;
+  LONGLONG d = 0, t = 0;
+  const TIME_FORMAT media = TIME_FORMAT::MEDIA_TIME;
+  check(graph->GetDuration(&d));
+  check(graph->ConvertTimeFormat(&t, &media, d, &media));
+  return double(t) / 10.0 / 1000.0 / 1000.0;
+}
+
+bool ds_video_ctl::set_volume(double v) {
+  if (!graph) return false;
+  graph->put_Volume(volume_to_centibels(v));
+  return true;
+}
+
+double ds_video_ctl::get_volume() {
+  if (!graph) return 0.0;
+  LONG n = 0;
+  if (FAILED(graph->get_Volume(&n))) n = 0;
+  return (n + 10000) / 10000.0;
+}
+
+bool ds_video_ctl::set_balance(double b) {
+  if (!graph) return false;
+  graph->put_Balance(balance_to_centibels(b));
+  return true;
+}
+
+double ds_video_ctl::get_balance() {
+  if (!graph) return 0.0;
+  LONG n = 0;
+  graph->get_Balance(&n);
+  return n / 10000.0;
+}
+
+bool ds_video_ctl::is_ended() { return !renderer || renderer->IsEndOfStream(); }
+
+gool::geom::size_t<int> ds_video_ctl::get_frame_size() {
+  if (loaded != 1) return gool::geom::size_t<int>(0, 0);
+  std::lock_guard<std::mutex> hold(format_lock);
+  return gool::geom::size_t<int>(std::abs(format.biWidth), std::abs(format.biHeight));
+}
+
+bool ds_video_ctl::set_media_format(gool::color_space code, const BITMAPINFOHEADER& header, bool is_rgb) {
+  bool changed;
+  {
+    std::lock_guard<std::mutex> hold(format_lock);
+    changed = std::memcmp(&header, &format, sizeof header) != 0 || is_rgb != format_is_rgb || code != color_space;
+    format = header;
+    format_is_rgb = is_rgb;
+    color_space = code;
+    converter = nullptr;
+    spare = nullptr;
+  }
+  swap_frame(nullptr);
+  // A new format or size is announced; the same one again is not.
+  if (changed) notify_ready(1);
+  return true;
+}
+
+bool ds_video_ctl::create_frame_image() {
+  // Under format_lock.
+  if (format.biWidth == 0 || format.biHeight == 0) return false;
+  const int w = std::abs(format.biWidth), h = std::abs(format.biHeight);
+  if (uint64_t(w) * uint64_t(h) * 4 > (uint64_t(1) << 31)) return false;
+  const gool::geom::size_t<int> size(w, h);
+  if (!converter) {
+    const gool::frame_layout layout =
+        format_is_rgb ? gool::frame_layout::dib(w, format.biHeight, format.biBitCount / 8) : gool::frame_layout();
+    converter = gool::create_color_space_converter(color_space, size, layout);
+  }
+  spare = new gool::bitmap(size, false, true);
+  return converter && spare;
+}
+
+bool ds_video_ctl::render_frame(tool::slice<uint8_t> bytes) {
+  if (!element_ || !view_) return false;
+  tool::handle<gool::bitmap> target;
+  {
+    std::lock_guard<std::mutex> hold(format_lock);
+    // The spare is reused only while nobody else (painting) holds it.
+    if (!spare || spare->_ref_cntr != 1) {
+      spare = nullptr;
+      if (!create_frame_image()) return false;
+    }
+    target = spare;
+    tool::writable_slice<uint8_t> px = target->get_blob();
+    if (!converter || converter->dim() != target->dimension() ||
+        px.length / 4 < uint64_t(target->dimension().x) * target->dimension().y)
+      return false;
+    if (!converter->convert(bytes, px.start)) return false;  // a short sample is declined
+    // The frame shown before becomes the next spare.
+    spare = current_frame();
+    if (spare && spare->dimension() != target->dimension()) spare = nullptr;
+  }
+  swap_frame(target);
+  return true;
+}
+
+void ds_video_ctl::on_started() {
+  playing = 1;
+  notify_started(0);
+}
+
+void ds_video_ctl::on_stopped(bool ended) {
+  notify_stopped(ended ? 1 : 0);
+  playing = 0;
+}
+
+uint32_t ds_video_ctl::step(view* v, element* e, uint64_t) {
+  const tool::handle<gool::bitmap> f = current_frame();
+  if (f && (f.ptr() != seen_frame || f->generation() != seen_generation)) {
+    seen_frame = f.ptr();
+    seen_generation = f->generation();
+    if (v) v->refresh_area(e, gool::geom::rect_t<int>());
+  }
+  if (renderer && renderer->IsEndOfStream()) renderer->StopStreaming();
+  return 16;
+}
+
+bool ds_video_ctl::on_behavior_event(view& v, element* e, event_behavior& evt) {
+  const bool answer = video_ctl::on_behavior_event(v, e, evt);
+  const uint32_t word = evt.code_word & ~uint32_t(HANDLED);
+  if (word == (EVENT_VIDEO_START | SINKING))
+    start_frame_animation(&v, e);
+  else if (word == (EVENT_VIDEO_STOP | SINKING))
+    stop_frame_animation(&v, e);
+  return answer;
+}
+
+}  // namespace html::behavior

@@ -1,0 +1,161 @@
+#include "engine/html/behaviors/pager/html_page_content_box.h"
+
+#include "engine/gool/gool_graphics.h"
+#include "engine/html/behaviors/pager/html_pager.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/layout/html_layout_data.h"
+#include "engine/html/view/html_print_view.h"
+#include "engine/html/view/html_view.h"
+
+namespace html::behavior {
+
+namespace {
+
+tool::handle<ctl_factory> content_box_factory;
+
+// Restores the pager's `paginating` when a pagination ends, however it ends.
+struct paginating_scope {
+  pager_ctl* pager;
+  ctl* before;
+  paginating_scope(pager_ctl* p, ctl* box) : pager(p), before(p->paginating) { p->paginating = box; }
+  ~paginating_scope() { pager->paginating = before; }
+};
+
+// Takes the document out of its frame without notices: its layout (and the
+// pages its elements recorded) stays, and its own origin is the page's.
+void take_out(element* frame, document* d) {
+  frame->children.clear();
+  d->unlink();
+}
+
+}  // namespace
+
+void register_page_content_box() {
+  content_box_factory = new page_content_box_ctl_factory;
+  ctl_factory::add(content_box_factory);
+}
+
+ctl* page_content_box_ctl_factory::create(element*) { return new page_content_box_ctl; }
+
+page_content_box_ctl::page_content_box_ctl() = default;
+
+page_content_box_ctl::~page_content_box_ctl() = default;
+
+tool::string page_content_box_ctl::get_behavior_name() const {
+  return content_box_factory ? content_box_factory->name() : "page-content-box";
+}
+
+pager_ctl* page_content_box_ctl::pager() const { return pager_of_print_view_element(element_); }
+
+bool page_content_box_ctl::attach(view& v, element* e) {
+  frame_ctl::attach(v, e);
+  element_ = e;
+  pager_ctl* p = pager();
+  if (!p) return false;
+  ordinal = p->content_boxes.size();
+  page_no = p->current_page.val(0) + ordinal;
+  p->content_boxes.push(this);
+  return true;
+}
+
+void page_content_box_ctl::detach(view& v, element* e) { frame_ctl::detach(v, e); }
+
+tool::string page_content_box_ctl::content_style_url(element* e) {
+  pager_ctl* p = pager();
+  return p ? p->content_style() : frame_ctl::content_style_url(e);
+}
+
+document* page_content_box_ctl::document_to_page(view& v, element* e) const {
+  // A document the frame received since the last cut replaces the pager's.
+  if (document* fresh = current_document(v, e)) return fresh;
+  pager_ctl* p = pager();
+  return p ? p->paged.ptr() : nullptr;
+}
+
+bool page_content_box_ctl::needs_pagination() const {
+  pager_ctl* p = pager();
+  if (!p || !element_) return false;
+  return !(element_->dim() == p->content_size) || p->pages.size() == 0;
+}
+
+void page_content_box_ctl::on_size(view& v, element* e) {
+  pager_ctl* p = pager();
+  if (!p || p->paginating || !e) return;
+  page_no = v.is_print_view() ? int(static_cast<print_view&>(v).page.page_no) : page_no;
+  const tool::handle<document> d(document_to_page(v, e));
+  if (!d) return;
+  if (!needs_pagination()) return;
+  const tool::handle<pager_ctl> hold(p);
+  const paginating_scope scope(p, this);
+  if (!e->first_child() && d.ptr() == p->paged.ptr()) {
+    // The last cut took the document out: it comes back for the layout.
+    e->children.push(d.ptr());
+    d->attach(e, 0);
+    e->ensure_layout(&v);
+    d->drop_layout(&v);
+    p->paged = nullptr;
+  } else if (p->paged && p->paged.ptr() != d.ptr()) {
+    p->paged = nullptr;
+  }
+  const gool::geom::size_t<int> size = e->dim();
+  p->content_size = size;
+  d->layout_in_view(&v, size);
+  d->finish_layout(&v);
+  take_out(e, d);
+  d->set_border_box_pos(gool::geom::point_t<int>(0, 0));
+  d->set_scroll_pos(&v, gool::geom::point_t<int>(0, 0), true, true);
+  p->notify_pagination_start();
+  const int count = d->paginate(&v, size.y, p->pages);
+  p->notify_pagination_end(count);
+  p->paged = d;
+}
+
+bool page_content_box_ctl::draw_content(view* v, element* e, gool::graphics* gx, gool::geom::point_t<int> at) {
+  pager_ctl* p = pager();
+  if (!p) return false;
+  if (p->paginating) return true;
+  if (!v || !v->is_print_view()) return false;
+  auto* pv = static_cast<print_view*>(v);
+  page_no = int(pv->page.page_no);
+  document* d = p->paged.ptr();
+  if (!d) d = current_document(*v, e);
+  if (!d) return false;
+  // A page beyond the pages shows the top of the document, and so the
+  // content of the first page.
+  const bool inside = page_no >= 1 && page_no <= p->pages.size();
+  const int shown = inside ? page_no : 1;
+  const int top = inside ? p->pages[page_no - 1].start : 0;
+  d->set_scroll_pos(v, gool::geom::point_t<int>(0, top), true, true);
+  const gool::geom::size_t<int> size = e->dim();
+  const print_page saved = pv->page;
+  {
+    gool::graphics::state_guard state(gx);
+    gx->translate(float(at.x), float(at.y));
+    gool::graphics::layer_guard clip(gx, gool::geom::rect_t<int>(gool::geom::point_t<int>(0, 0), size));
+    pv->page.paginating = true;
+    pv->page.page_no = uint32_t(shown);
+    pv->page.range_top = 0;
+    pv->page.range_bottom = size.y;
+    d->draw_content(v, gx, gool::geom::point_t<int>(0, 0), DRAW_IN_FLOW);
+  }
+  pv->page = saved;
+  return true;
+}
+
+bool page_content_box_ctl::on_data_request(view& v, element* e, request* rq) {
+  if (pager_ctl* p = pager()) p->forward_data_request(rq);
+  return frame_ctl::on_data_request(v, e, rq);
+}
+
+bool page_content_box_ctl::on_data_arrived(view& v, element* e, request* rq) {
+  pager_ctl* p = pager();
+  if (!p) return frame_ctl::on_data_arrived(v, e, rq);
+  const tool::handle<pager_ctl> hold(p);
+  p->forward_data_arrived(rq);
+  const bool answer = frame_ctl::on_data_arrived(v, e, rq);
+  if (element* pe = p->element_)
+    if (view* host = pe->get_view()) p->repaginate(*host, pe);
+  return answer;
+}
+
+}  // namespace html::behavior

@@ -1,0 +1,76 @@
+// html::behavior::page_content_box_ctl: the "page-content-box" behavior of
+// a page template's `pageframe`. It is a frame that hosts the paged
+// document, cuts it into pages when its element gets a new size, and draws
+// the one page the print view is rendering.
+//
+// Pagination (on a size notice, or when the pager renders a page and the
+// frame's size differs from the last pagination's): the document is the one
+// the frame just received, else the pager's; it is laid out at the frame's
+// size, taken out of the frame (its own origin becomes the page origin, so
+// page ranges are the document's own coordinates) and cut into pages of the
+// frame's height (at most 1000, at least one). "paginationstart" is sent
+// before the cut, "paginationend" posted after it. The pager keeps the
+// document from then on; a later pagination puts it back first.
+//
+// Drawing: page n of the print view's current page number, the document
+// scrolled to the page's first line and clipped to the frame, with the
+// print view's page filter on for the duration; a page number outside the
+// pages draws the document's top. While the pager paginates nothing is
+// drawn.
+//
+// Traffic: every request and arrival of the paged document is also the
+// pager element's (the host sees it), and each arrival repaginates.
+//
+// Misuse: a `pageframe` outside a pager's print view has no pager: attach
+// answers false and the element stays a plain frame. UI thread only; the
+// pager's `paginating` keeps pagination from re-entering itself (size
+// notices the pagination causes are ignored).
+#pragma once
+
+#include "engine/html/behaviors/frames/html_ctl_frame.h"
+
+namespace html::behavior {
+
+class pager_ctl;
+
+class page_content_box_ctl : public frame_ctl {
+ public:
+  page_content_box_ctl();
+  ~page_content_box_ctl() override;
+
+  tool::string get_behavior_name() const override;
+  bool attach(view& v, element* e) override;
+  void detach(view& v, element* e) override;
+  bool on_data_arrived(view& v, element* e, request* rq) override;
+  bool on_data_request(view& v, element* e, request* rq) override;
+  void on_size(view& v, element* e) override;
+  bool draw_content(view* v, element* e, gool::graphics* gx, gool::geom::point_t<int> at) override;
+  // The pager's "content-style"; without a pager the frame's own.
+  tool::string content_style_url(element* e) override;
+
+  // The pager whose print view shows the element; null for any other view.
+  pager_ctl* pager() const;
+  // Whether the element's size differs from the last pagination's (or
+  // nothing was paged yet), so that a pagination would cut anew.
+  bool needs_pagination() const;
+
+  element* element_ = nullptr;
+  int ordinal = 0;
+  int page_no = 0;
+
+ private:
+  // The document to cut: the one the frame just received, else the
+  // pager's; null while loading.
+  document* document_to_page(view& v, element* e) const;
+};
+
+// Registers the factory "page-content-box" (the pager's initialiser does).
+void register_page_content_box();
+
+class page_content_box_ctl_factory : public ctl_factory {
+ public:
+  page_content_box_ctl_factory() : ctl_factory("page-content-box") {}
+  ctl* create(element* e) override;
+};
+
+}  // namespace html::behavior

@@ -1,0 +1,479 @@
+#include "engine/html/behaviors/pager/html_pager.h"
+
+#include "engine/html/base/html_debug.h"
+#include "engine/html/behaviors/frames/html_ctl_frame.h"
+#include "engine/html/behaviors/pager/html_page_box.h"
+#include "engine/html/behaviors/pager/html_page_content_box.h"
+#include "engine/html/behaviors/pager/html_pager_grid.h"
+#include "engine/html/behaviors/pager/html_pager_print_list.h"
+#include "engine/html/css/html_selector_query.h"
+#include "engine/html/dom/html_element_edits.h"
+#include "engine/html/dom/html_state_object.h"
+#include "engine/html/events/html_events.h"
+#include "engine/html/layout/html_layout_data.h"
+#include "engine/html/resources/html_request.h"
+#include "engine/html/resources/html_trust.h"
+#include "engine/html/resources/html_url.h"
+#include "engine/html/style/html_pixels.h"
+#include "engine/html/style/html_used_style.h"
+#include "engine/html/view/html_application.h"
+#include "engine/html/view/html_print_view.h"
+#include "engine/html/view/html_view.h"
+#include "engine/html/view/html_window_params.h"
+#include "engine/tool/tl_ustring.h"
+
+namespace html::behavior {
+
+namespace {
+
+tool::handle<ctl_factory> pager_factory;
+
+constexpr const char* builtin_template = "dravin:default-page-template.htm";
+
+html::application* app_of(view& v) { return dynamic_cast<html::application*>(v.get_app()); }
+
+// An attribute of the element resolved against its document's URL.
+tool::string resolved_attr(element* e, const char* name) {
+  const tool::string text(ctl::get_attr_string(e, tool::make_slice(name)));
+  document* d = e ? e->get_document() : nullptr;
+  if (!text.length() || !d) return text;
+  return resolve_url(text.chars(), d->get_url().src.chars());
+}
+
+html::symbol_v attr_symbol(const char* name) { return html::symbol_v(gool::symbol_of(tool::string(name)).id()); }
+
+window_params print_params(view& v) {
+  window_params p;
+  p.type = WINDOW_PRINT;
+  p.parent = &v;
+  return p;
+}
+
+}  // namespace
+
+ctl* pager_ctl_factory::create(element* e) {
+  view* v = e ? e->get_view() : nullptr;
+  if (v && v->is_print_view()) {
+    debug_printf(0, 2, "behavior:pager cannot be created inside printint view");
+    return nullptr;
+  }
+  return new pager_ctl;
+}
+
+void init_pager() {
+  pager_factory = new pager_ctl_factory;
+  ctl_factory::add(pager_factory);
+  register_page_box();
+  register_page_content_box();
+}
+
+pager_ctl* pager_of_print_view_element(element* e) {
+  view* v = e ? e->get_view() : nullptr;
+  if (!v || !v->is_print_view()) return nullptr;
+  element* owner = static_cast<print_view*>(v)->owner();
+  return owner ? dynamic_cast<pager_ctl*>(owner->find_behavior(tool::make_slice("pager"))) : nullptr;
+}
+
+pager_ctl::pager_ctl() = default;
+
+pager_ctl::~pager_ctl() = default;
+
+tool::string pager_ctl::get_behavior_name() const { return pager_factory ? pager_factory->name() : "pager"; }
+
+view* pager_ctl::host_view() const { return element_ ? element_->get_view() : nullptr; }
+
+bool pager_ctl::attach(view& v, element* e) {
+  ctl::attach(v, e);
+  if (!e) return false;
+  e->set_reconciliation(RECONCILIATION_OFF);
+  element_ = e;
+  html::application* app = app_of(v);
+  tool::handle<view> made = app ? app->create_print_view(&v) : tool::handle<view>();
+  if (!made || !made->is_print_view()) return false;
+  pview = static_cast<print_view*>(made.ptr());
+  const tool::handle<pager_ctl> self(this);
+  const tool::handle<view> hold(&v);
+  v.post_functor([self, hold]() { self->setup(*hold); });
+  return true;
+}
+
+void pager_ctl::setup(view& v) {
+  if (!element_ || !pview) return;
+  // Set-up runs from the task queue: its reports are the host view's.
+  const current_view_guard serving(&v);
+  html::application* app = app_of(v);
+  if (!app) return;
+  const tool::handle<gool::print_target> target = app->select_print_target(nullptr, tool::ustring());
+  if (!target) return;
+  print_target = target;
+  current_page = 1;
+  pview->set_owner(element_);
+  pview->apply_window_params(print_params(v));
+  pview->set_resolution(print_target->dpi);
+  if (!open_template(resolved_attr(element_, "page-template"))) return;
+  // open_document (view, element, url) loads "src" once the template can
+  // take it; until then the template alone is shown.
+  const tool::string src = resolved_attr(element_, "src");
+  if (src.length()) open_document(v, element_, src);
+  event_behavior ready(element_, tool::make_slice(u"paginationready"));
+  ready.set_source(element_);
+  ready.reason = 0;
+  v.post_event(ready, false);
+}
+
+void pager_ctl::notify_pagination_start() {
+  view* v = host_view();
+  if (!v) return;
+  event_behavior evt(element_, element_, EVENT_PAGINATION_START, 0);
+  v->send_event(evt);
+}
+
+void pager_ctl::notify_pagination_end(int count) {
+  view* v = host_view();
+  if (!v) return;
+  v->post_event(event_behavior(element_, element_, EVENT_PAGINATION_END, count), false);
+  reset_page_images();
+  v->refresh_area(element_, gool::geom::rect_t<int>());
+}
+
+tool::string pager_ctl::content_style() {
+  const tool::ustring text = ctl::get_attr_string(element_, tool::make_slice("content-style"));
+  document* d = element_ ? element_->get_document() : nullptr;
+  if (!text.length()) return tool::string();
+  return combine_url(d ? d->get_url().src.chars() : tool::slice<char>(), text.chars());
+}
+
+bool pager_ctl::open_template(const tool::string& given) {
+  content_boxes.clear();
+  content_size = gool::geom::size_t<int>();
+  pages.clear();
+  tool::string url = given;
+  if (!url.length()) url = resolved_attr(element_, "page-template");
+  if (!url.length()) url = builtin_template;
+  tool::handle<request> rq = new request(url, REQUEST_DATA);
+  rq->source_element = element_;
+  // The host document's trust goes with the request, not the print view's.
+  rq->doc = element_ ? element_->get_document() : nullptr;
+  if (pview && pview->request_data(rq, true) && rq->succeeded && rq->data.size() &&
+      pview->load_document_from_request(rq))
+    return true;
+  debug_printf(0, 1, "cannot load page template %s\n", url.c_str());
+  return false;
+}
+
+pager_ctl::content_box_ref pager_ctl::content_box() {
+  content_box_ref out;
+  document* d = pview ? pview->doc() : nullptr;
+  if (!d) return out;
+  out.frame = find_first(pview.ptr(), d, tool::make_slice(u"pageframe"), false, false);
+  // Behaviors come with the style: a template just loaded has none yet.
+  if (out.frame) out.frame->get_style(pview.ptr());
+  if (out.frame) out.box = out.frame->find_behavior(tool::make_slice("page-content-box"));
+  return out;
+}
+
+bool pager_ctl::open_document(view& v, element* e, const tool::string& url) {
+  current_page = 1;
+  const content_box_ref box = content_box();
+  if (!pview || !box.frame || !box.box) return false;
+  tool::handle<request> rq = new request(url, REQUEST_DOCUMENT);
+  rq->dst = box.frame.ptr();
+  rq->source_element = e;
+  rq->doc = e ? e->get_document() : nullptr;
+  // The print view's pump may answer at once; the data then reach the
+  // frame (and its content box) as an arrival would.
+  send_document_request(*pview, rq);
+  return true;
+}
+
+bool pager_ctl::open_html(view& v, element* e, tool::slice<uint8_t> bytes, const tool::ustring& base_url) {
+  current_page = 1;
+  const content_box_ref box = content_box();
+  auto* frame = dynamic_cast<frame_ctl*>(box.box.ptr());
+  if (!pview || !box.frame || !frame) return false;
+  frame->load_html(*pview, tool::value::make_bytes(bytes), base_url);
+  repaginate(v, e);
+  return true;
+}
+
+void pager_ctl::repaginate(view& v, element* e) {
+  if (!pview) return;
+  if (print_target) pview->set_resolution(print_target->dpi);
+  page_boxes.clear();
+  content_boxes.clear();
+  pages.clear();
+  content_size = gool::geom::size_t<int>();
+  if (e) e->remove_children(&v);
+  if (document* d = pview->doc()) {
+    tool::array<element*> frames;
+    find_all(pview.ptr(), frames, d, tool::make_slice(u"pageframe"), false);
+    for (element* f : frames)
+      if (f->ldata && f->ldata.ptr() != element::null_layout_data()) f->ldata->notified_dim = gool::geom::size_t<int>();
+  }
+  render_page(1);
+  pview->flush_updates();
+  if (document* d = pview->doc()) d->layout_in_view(pview.ptr(), pview->get_client_size());
+  pview->flush_updates();
+  v.refresh_area(e, gool::geom::rect_t<int>());
+}
+
+void pager_ctl::render_page(int n) {
+  document* d = pview ? pview->doc() : nullptr;
+  if (!d) return;
+  view* pv = pview.ptr();
+  auto first = [&](const char16_t* selector) { return find_first(pv, d, tool::make_slice(selector), false, false); };
+  page_frame = first(u"pageframe");
+  pview->page.page_no = uint32_t(n);
+  set_attr(d, attr_symbol("page-no"), tool::ustring(tool::string::format("%d", n)), pv);
+  set_attr(d, attr_symbol("page-parity"), tool::ustring(n % 2 ? u"odd" : u"even"), pv);
+  if (element* no = first(u"#page-no")) no->set_value_through_view(pv, tool::value(n), 0);
+  element* total = first(u"#total-pages");
+  if (total) {
+    shown_total = pages.size();
+    total->set_value_through_view(pv, tool::value(shown_total), 0);
+  }
+  if (paged) {
+    element* title = first(u"#document-title");
+    if (title && page_frame) {
+      tool::value text;
+      element* source = find_first(pv, paged, tool::make_slice(u"head>title"), false, false);
+      if (source && source->get_value_through_view(pv, text, 0) && !text.is_undefined())
+        title->set_value_through_view(pv, text, 0);
+    }
+    if (element* url = first(u"#document-url"))
+      url->set_value_through_view(pv, tool::value(tool::url::unescape(paged->get_url().src.chars())), 0);
+  }
+  const gool::geom::size_t<int> page = print_target ? print_target->page_size : pview->get_client_size();
+  // The fills' updates are queued in the host view, which may run them
+  // only after this page is drawn: the template is laid out anew here.
+  d->drop_layout_tree(pv, false);
+  pview->on_size(page);
+  pview->flush_updates();
+  d->layout_in_view(pv, page);
+  // The frame's size notice is posted; the page is drawn now, so a frame
+  // whose size differs from the last cut is paged at once.
+  if (page_frame)
+    if (auto* box =
+            dynamic_cast<page_content_box_ctl*>(page_frame->find_behavior(tool::make_slice("page-content-box"))))
+      if (!paginating && box->needs_pagination()) box->on_size(*pv, page_frame);
+  if (total && pages.size() != shown_total) {
+    shown_total = pages.size();
+    total->set_value_through_view(pv, tool::value(shown_total), 0);
+    d->layout_in_view(pv, page);
+    pview->flush_updates();
+  }
+}
+
+void pager_ctl::reset_page_images() {
+  for (const tool::handle<element>& b : page_boxes)
+    if (auto* box = dynamic_cast<page_box_ctl*>(b->find_behavior(tool::make_slice("page-box")))) box->image = nullptr;
+}
+
+bool pager_ctl::draw_background(view* v, element* e, gool::graphics*, gool::geom::point_t<int>) {
+  if (v && print_target) layout_page_boxes(*v, e);
+  return false;
+}
+
+void pager_ctl::layout_page_boxes(view& v, element* e) {
+  if (!e || !pview || !print_target) return;
+  const gool::geom::size_t<int> area = e->dim();
+  if (area.x <= 0 && area.y <= 0) return;
+  rows = get_attr_int(e, tool::make_slice("rows"), 1);
+  cols = get_attr_int(e, tool::make_slice("cols"), 1);
+  const style& s = used_style_of(&v, e);
+  const gool::geom::size_t<int> gap(
+      s.border_spacing_x.is_defined() ? pixel_width(&v, e, s.border_spacing_x, gool::geom::size_t<int>()) : 0,
+      s.border_spacing_y.is_defined() ? pixel_height(&v, e, s.border_spacing_y, gool::geom::size_t<int>()) : 0);
+  const gool::geom::size_t<int> page = print_target->page_size;
+  page_aspect = page.y > 0 ? double(page.x) / double(page.y) : 0.0;
+  const pager_grid grid = pager_grid_of(area, rows.val(1), cols.val(1), gap, page_aspect);
+  const int count = grid.count();
+  int created = 0;
+  for (int i = 0; i < count; ++i) {
+    tool::handle<element> box;
+    if (i < page_boxes.size()) {
+      box = page_boxes[i];
+    } else {
+      box = new element(tag_id(tag::T_PAGEBOX));
+      page_boxes.push(box);
+      e->append_child(box, &v);
+      ++created;
+    }
+    const gool::geom::rect_t<int> r = grid.box_rect(i);
+    box->ensure_layout(&v);
+    box->set_outer_width(&v, r.width());
+    box->set_outer_height(&v, r.height());
+    box->set_position(r.p1.x, r.p1.y);
+    if (created && (i + 1) % grid.cols == 0) v.refresh_area(e, gool::geom::rect_t<int>());
+  }
+}
+
+tool::handle<gool::image> pager_ctl::render_page_image(view& v, element* box, int n) {
+  const gool::geom::size_t<int> size = box ? box->dim() : gool::geom::size_t<int>();
+  if (!pview || size.x <= 0 || size.y <= 0) return tool::handle<gool::image>();
+  gool::application* app = pview->get_app();
+  if (!app) return tool::handle<gool::image>();
+  tool::handle<gool::bitmap> bmp;
+  app->create_bitmap(bmp, size);
+  if (!bmp) return tool::handle<gool::image>();
+  tool::handle<gool::graphics> gx = app->create_bitmap_graphics(bmp, gool::argb(255, 255, 255, 255));
+  if (!gx) return bmp.ptr();
+  const gool::geom::size_t<int> page = print_target ? print_target->page_size : pview->get_client_size();
+  pview->page_graphics = gx;
+  render_page(n);
+  if (page.x > 0 && page.y > 0) gx->scale(float(size.x) / float(page.x), float(size.y) / float(page.y));
+  gx->set_box(gool::geom::rect_t<int>(0, 0, page.x, page.y));
+  pview->flush_updates();
+  pview->paint(nullptr, true);
+  pview->page_graphics = nullptr;
+  return bmp.ptr();
+}
+
+void pager_ctl::set_page(view& v, element* e, int n) {
+  const int count = pages.size();
+  current_page = count ? tool::limit(n, 1, count) : 1;
+  layout_page_boxes(v, e);
+  v.refresh_area(e, gool::geom::rect_t<int>());
+}
+
+// --- printing --------------------------------------------------------------------------------------
+
+bool pager_ctl::select_printer(view& v, element* e, view* owner, const tool::ustring& id) {
+  if (!e || !e->get_view()) return false;
+  html::application* app = app_of(v);
+  const tool::handle<gool::print_target> chosen =
+      app ? app->select_print_target(owner, id) : tool::handle<gool::print_target>();
+  if (chosen) {
+    print_target = chosen;
+    repaginate(v, e);
+  }
+  return true;
+}
+
+tool::value pager_ctl::printer_list() {
+  view* v = host_view();
+  if (!v) return tool::value();
+  tool::value out = tool::value::make_array(0);
+  html::application* app = app_of(*v);
+  if (!app) return out;
+  for (const printer_record& p : app->list_printers()) {
+    tool::value m = tool::value::make_map();
+    m.set_item(tool::value(tool::ustring(u"id")), tool::value(p.id));
+    m.set_item(tool::value(tool::ustring(u"name")), tool::value(p.name));
+    m.set_item(tool::value(tool::ustring(u"shareName")), tool::value(p.share_name));
+    m.set_item(tool::value(tool::ustring(u"comment")), tool::value(p.comment));
+    m.set_item(tool::value(tool::ustring(u"location")), tool::value(p.location));
+    m.set_item(tool::value(tool::ustring(u"isDefault")), tool::value(p.is_default));
+    out.push(m);
+  }
+  return out;
+}
+
+tool::ustring pager_ctl::job_name() {
+  tool::ustring name = document_name;
+  if (!name.length() && paged && pview) {
+    if (element* title = find_first(pview.ptr(), paged, tool::make_slice(u"head>title"), false, false)) {
+      tool::value text;
+      if (title->get_value_through_view(pview.ptr(), text, 0) && !text.is_undefined()) name = text.to_string();
+    }
+  }
+  return name.length() ? name : tool::ustring(u"Dravin Doc");
+}
+
+bool pager_ctl::print(view& v, element* e, const tool::array<int>& list) {
+  const tool::ustring name = job_name();
+  if (!print_target || !pview) return false;
+  const pager_print_list order(list, pages.size());
+  // A job whose first page is no page would print nothing but a blank.
+  if (!order.can_start()) return false;
+  const tool::handle<pager_ctl> hold(this);
+  const tool::handle<gool::print_target> target = print_target;
+  return target->print(name, [&](gool::graphics* gx, int k) {
+    const pager_print_list::step st = order.at(k);
+    if (st.page) print_page(v, e, gx, st.page);
+    return st.more;
+  });
+}
+
+bool pager_ctl::print_page(view& v, element* e, gool::graphics* gx, int n) {
+  if (!pview || !gx) return true;
+  pview->page_graphics = gx;
+  render_page(n);
+  const gool::geom::size_t<int> page = print_target ? print_target->page_size : pview->get_client_size();
+  gx->set_box(gool::geom::rect_t<int>(0, 0, page.x, page.y));
+  pview->flush_updates();
+  pview->paint(nullptr, true);
+  pview->page_graphics = nullptr;
+  return true;
+}
+
+// --- the script interface --------------------------------------------------------------------------
+
+bool pager_ctl::may_use_base_url(const tool::string& url) const {
+  document* holder = element_ ? element_->get_document() : nullptr;
+  return document_trust(holder) == trust::trusted || !is_trusted_url(url.chars());
+}
+
+bool pager_ctl::load_file(const tool::string& url, const tool::string& template_url) {
+  paged = nullptr;
+  view* v = host_view();
+  if (!v) return false;
+  if (template_url.length() && !open_template(template_url)) return false;
+  if (!open_document(*v, element_, url)) return false;
+  repaginate(*v, element_);
+  return true;
+}
+
+bool pager_ctl::load_html(const tool::value& markup, const tool::string& base_url, const tool::string& template_url) {
+  view* v = host_view();
+  if (!v) return false;
+  if (template_url.length() && !open_template(template_url)) return false;
+  if (!may_use_base_url(base_url)) return false;
+  paged = nullptr;
+  tool::array<uint8_t> bytes;
+  if (markup.type() == tool::value::t_bytes) {
+    bytes = markup.get_bytes();
+  } else {
+    const tool::string u8 = tool::to_utf8(markup.to_string());
+    bytes.push(tool::slice<uint8_t>(reinterpret_cast<const uint8_t*>(u8.c_str()), u8.length()));
+  }
+  open_html(*v, element_, tool::slice<uint8_t>(bytes), tool::ustring(base_url));
+  return true;
+}
+
+bool pager_ctl::on_data_arrived(view& v, element* e, request* rq) {
+  v.bind_request(rq, e);
+  return ctl::on_data_arrived(v, e, rq);
+}
+
+bool pager_ctl::on_data_request(view& v, element* e, request* rq) {
+  v.bind_requester(rq, e);
+  return ctl::on_data_request(v, e, rq);
+}
+
+bool pager_ctl::forward_data_request(request* rq) {
+  view* v = host_view();
+  return v ? on_data_request(*v, element_, rq) : false;
+}
+
+bool pager_ctl::forward_data_arrived(request* rq) {
+  view* v = host_view();
+  return v ? on_data_arrived(*v, element_, rq) : false;
+}
+
+void pager_ctl::detach(view& v, element* e) {
+  paged = nullptr;
+  if (e) e->remove_children(nullptr);
+  if (pview) {
+    pview->reset();
+    pview = nullptr;
+  }
+  print_target = nullptr;
+  page_boxes.clear();
+  content_boxes.clear();
+  pages.clear();
+  element_ = nullptr;
+  ctl::detach(v, e);
+}
+
+}  // namespace html::behavior

@@ -1,0 +1,45 @@
+// RegExp objects (js_builtin_regexp.cpp, js_builtin_regexp_symbol.cpp): the
+// match iterator's record, literal objects, exec, the symbol methods, the
+// plain-RegExp test the direct paths rest on, and the runtime's hints of
+// recent programs.
+#pragma once
+
+#include "engine/jsengine/dvjs_engine.h"
+
+struct JSString;
+
+struct JSRegExpStringIteratorData {
+  JSValue iterating_regexp;
+  JSValue iterated_string;
+  int global;
+  int unicode;
+  int done;
+};
+
+// What regex_scan_hints tells of a compiled program, remembered by the
+// runtime for recent programs, for a run over text_len characters (a short
+// text gets only what is known already); null when it tells nothing or
+// nothing could be remembered.
+const struct RegexHints* js_regexp_hints(JSContext* ctx, JSString* program, int64_t text_len);
+// Whether rx is a RegExp of the realm that the symbol methods may run
+// directly: its only own property is lastIndex, a writable data property
+// holding a number, and the properties of RegExp.prototype and RegExp that
+// they read (the flag getters, exec, constructor, Symbol.match,
+// Symbol.species) are the built-in ones. Reading them the general way then
+// runs no script and has no effect.
+bool js_regexp_is_plain(JSContext* ctx, JSValueConst rx);
+// Lets go of the remembered programs.
+void js_regexp_hints_free(JSRuntime* rt);
+
+JSValue js_regexp_literal_object(JSContext* ctx, JSValueConst ctor, JSValue pattern, JSValue bc);
+JSValue js_species_constructor(JSContext* ctx, JSValueConst obj, JSValueConst default_ctor);
+JSValue js_regexp_exec(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv);
+// RegExpExec: a callable exec property, else the built-in exec
+JSValue JS_RegExpExec(JSContext* ctx, JSValueConst r, JSValueConst s);
+// The symbol methods and the match iterator prototype (js_builtin_regexp_symbol.cpp).
+JSValue js_regexp_Symbol_match(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv);
+JSValue js_regexp_Symbol_matchAll(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv);
+JSValue js_regexp_Symbol_replace(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv);
+JSValue js_regexp_Symbol_search(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv);
+JSValue js_regexp_Symbol_split(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv);
+void js_regexp_init_string_iterator(JSContext* ctx);

@@ -1,0 +1,123 @@
+// Compiled code (js_bytecode.cpp): the opcode numbers and the opcode
+// information table made from js_opcode.h, the variable and closure-variable
+// records, and the compiled function record with its constant pool, field
+// sites and debug information; its release and the atom walk over code.
+#pragma once
+
+#include "engine/jsengine/core/js_gc.h"
+#include "engine/jsengine/dvjs_engine.h"
+
+struct JSPropCacheEntry;
+
+enum OPCodeFormat {
+#define FMT(f) OP_FMT_##f,
+#include "engine/jsengine/compiler/js_opcode.h"
+};
+
+enum OPCodeEnum {
+#define FMT(f)
+#define DEF(id, size, n_pop, n_push, f) OP_##id,
+#define def(id, size, n_pop, n_push, f)
+#include "engine/jsengine/compiler/js_opcode.h"
+  OP_COUNT,  // the run-time opcodes, short forms included
+  // the compile-time opcodes overlap the short forms
+  OP_TEMP_START = OP_nop + 1,
+  OP___dummy = OP_TEMP_START - 1,
+#define FMT(f)
+#define DEF(id, size, n_pop, n_push, f)
+#define def(id, size, n_pop, n_push, f) OP_##id,
+#include "engine/jsengine/compiler/js_opcode.h"
+  OP_TEMP_END,
+};
+static_assert(OP_nop == 182 && OP_COUNT == 252 && OP_TEMP_END - OP_TEMP_START == 14, "the opcode numbers are fixed");
+
+struct JSOpCode {
+  uint8_t size;  // in bytes, opcode included
+  uint8_t n_pop;
+  uint8_t n_push;
+  uint8_t fmt;  // OPCodeFormat
+};
+// 263 entries: the run-time opcodes, the compile-time opcodes, the short forms
+extern const JSOpCode opcode_info[OP_COUNT + (OP_TEMP_END - OP_TEMP_START)];
+// The entry of an opcode of final code.
+static inline const JSOpCode& short_opcode_info(int op) {
+  return opcode_info[op >= OP_TEMP_START ? op + (OP_TEMP_END - OP_TEMP_START) : op];
+}
+
+struct JSVarDef {
+  JSAtom var_name;
+  int scope_level;
+  int scope_next;
+  uint8_t is_const : 1;
+  uint8_t is_lexical : 1;
+  uint8_t is_captured : 1;
+  uint8_t is_static_private : 1;  // a private name of a static class member
+  uint8_t var_kind : 4;
+  int func_pool_idx : 24;
+};
+
+struct JSClosureVar {
+  uint8_t is_local : 1;
+  uint8_t is_arg : 1;
+  uint8_t is_const : 1;
+  uint8_t is_lexical : 1;
+  uint8_t var_kind : 4;
+  uint16_t var_idx;
+  JSAtom var_name;
+};
+
+// The most entries of a function's table of remembered field lookups: the
+// field instructions name theirs by a 16-bit operand.
+#define JS_FIELD_SITES_MAX 65536
+
+struct JSFunctionBytecode {
+  JSGCObjectHeader header;  // kind JS_GC_OBJ_TYPE_FUNCTION_BYTECODE
+  uint8_t js_mode;
+  uint8_t has_prototype : 1;
+  uint8_t has_simple_parameter_list : 1;
+  uint8_t is_derived_class_constructor : 1;
+  uint8_t need_home_object : 1;
+  uint8_t func_kind : 2;
+  uint8_t new_target_allowed : 1;
+  uint8_t super_call_allowed : 1;
+  uint8_t super_allowed : 1;
+  uint8_t arguments_allowed : 1;
+  uint8_t has_debug : 1;
+  uint8_t backtrace_barrier : 1;
+  uint8_t read_only_bytecode : 1;
+  uint8_t* byte_code_buf;
+  int byte_code_len;
+  JSAtom func_name;
+  JSVarDef* vardefs;  // arguments then locals; null when stripped
+  JSClosureVar* closure_var;
+  uint16_t arg_count;
+  uint16_t var_count;
+  uint16_t defined_arg_count;
+  uint16_t stack_size;
+  JSContext* realm;
+  JSValue* cpool;
+  int cpool_count;
+  int closure_var_count;
+  // One remembered lookup per field instruction (get_field_site,
+  // get_field2_site, put_field_site), named by its operand; the table is the
+  // function's own, so a site finds its entry without a search. Null when
+  // the code has no field instruction.
+  struct JSPropCacheEntry* field_sites;
+  uint32_t field_site_count;
+  struct {
+    JSAtom filename;
+    int line_num;
+    int source_len;
+    int pc2line_len;
+    uint8_t* pc2line_buf;
+    char* source;
+  } debug;  // valid when has_debug
+};
+
+void free_function_bytecode(JSRuntime* rt, JSFunctionBytecode* b);
+// Releases the atom operand of every instruction in a code buffer: final
+// code (short opcodes) or code under compilation (the compile-time
+// numbering). An instruction cut short by a failed append releases its atom,
+// always the first operand, when that was written; a short-form opcode
+// outside the table (corrupted code) ends the walk.
+void js_free_code_atoms(JSRuntime* rt, const uint8_t* bc_buf, size_t bc_len, bool short_opcodes);

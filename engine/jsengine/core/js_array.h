@@ -1,0 +1,38 @@
+// Arrays (js_array.cpp): fast arrays and the length rules, argument lists
+// built from array-likes, the length reads and the generic sort's slots.
+#pragma once
+
+#include "engine/jsengine/dvjs_engine.h"
+
+struct JSString;
+
+JSValue* build_arg_list(JSContext* ctx, uint32_t* plen, JSValueConst array_arg);
+void free_arg_list(JSContext* ctx, JSValue* tab, uint32_t len);
+
+int JS_ToArrayLengthFree(JSContext* ctx, uint32_t* plen, JSValue val, bool is_array_ctor);
+int set_array_length(JSContext* ctx, JSObject* p, JSValue val, int flags);
+int add_fast_array_element(JSContext* ctx, JSObject* p, JSValue val, int flags);
+// Whether an element written at the end of the fast array p is appended
+// directly: p is extensible and its prototypes are fast arrays or plain
+// objects without index properties (no setter or read-only element there).
+bool js_fast_append_allowed(JSObject* p);
+int expand_fast_array(JSContext* ctx, JSObject* p, uint32_t new_len);
+int convert_fast_array_to_array(JSContext* ctx, JSObject* p);
+int JS_TryGetPropertyInt64(JSContext* ctx, JSValueConst obj, int64_t idx, JSValue* pval);
+int JS_isConcatSpreadable(JSContext* ctx, JSValueConst obj);
+bool js_is_fast_array(JSContext* ctx, JSValueConst obj);
+int js_get_length32(JSContext* ctx, uint32_t* pres, JSValueConst obj);
+int js_get_length64(JSContext* ctx, int64_t* pres, JSValueConst obj);
+// a slot of the generic array sort
+struct ValueSlot {
+  JSValue val;
+  JSString* str;  // the cached string form, null until needed
+  int64_t pos;    // position before sorting
+};
+struct array_sort_context {
+  JSContext* ctx;
+  int exception;
+  int has_method;
+  JSValueConst method;
+};
+int js_array_cmp_generic(const void* a, const void* b, void* opaque);

@@ -1,0 +1,14 @@
+// Property lists and lazy properties (js_funclist.cpp): the ids of the lazy
+// instantiation functions and the definition of a lazy property.
+#pragma once
+
+#include "engine/jsengine/dvjs_engine.h"
+
+enum JSAutoInitIDEnum {
+  JS_AUTOINIT_ID_PROTOTYPE,
+  JS_AUTOINIT_ID_MODULE_NS,
+  JS_AUTOINIT_ID_PROP,
+};
+int JS_DefineAutoInitProperty(JSContext* ctx, JSValueConst this_obj, JSAtom prop, JSAutoInitIDEnum id, void* opaque,
+                              int flags);
+JSValue js_autoinit_instantiate(JSContext* realm, JSObject* p, JSAtom atom, int id, void* opaque);

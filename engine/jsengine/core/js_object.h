@@ -1,0 +1,199 @@
+// Objects (js_object.cpp): the property slot, the object record with its
+// class union, the kind bits kept beside the shape identity, slots kept in the
+// record's own block, object creation and the prototype change. Every place
+// that gives an object another shape or changes its flags keeps shape_id in
+// step (js_object_sync_shape_id, js_object_sync_kind).
+#pragma once
+
+#include "engine/jsengine/core/js_class_ids.h"
+#include "engine/jsengine/core/js_debug.h"
+#include "engine/jsengine/core/js_gc.h"
+#include "engine/jsengine/core/js_shape.h"
+#include "engine/jsengine/dvjs_engine.h"
+
+struct JSPersistentRecord;
+struct JSString;
+
+struct JSVarRef;
+struct JSFunctionBytecode;
+struct JSTypedArray;
+struct JSMapRecord;
+
+union JSProperty {
+  JSValue value;
+  struct {
+    JSObject* getter;  // null when none
+    JSObject* setter;
+  } getset;
+  JSVarRef* var_ref;
+  struct {
+    uintptr_t realm_and_id;  // owning context, lazy-init id in the low 2 bits
+    void* opaque;
+  } init;
+};
+
+// the data of a RegExp object: its source and its compiled program
+struct JSRegExpRecord {
+  JSString* pattern;
+  JSString* bytecode;
+};
+
+struct JSObject {
+  JSGCObjectHeader header;
+  uint16_t class_id;
+  uint8_t extensible : 1;
+  uint8_t free_mark : 1;  // being freed by the collector: not live
+  uint8_t is_exotic : 1;
+  uint8_t fast_array : 1;
+  uint8_t is_constructor : 1;
+  uint8_t is_uncatchable_error : 1;
+  uint8_t is_HTMLDDA : 1;
+  // The slots the record's own block has room for, while the slots are
+  // there (js_object_slots_inline): at least the shape's prop_size.
+  uint8_t inline_room;
+  // The identity of the shape (shape->id), kept beside the flags so that a
+  // remembered lookup is checked without reading the shape: every change of
+  // the shape or of its identity while this object holds it is copied here
+  // (js_object_sync_shape_id).
+  uint32_t shape_id;
+  JSShape* shape;
+  JSProperty* prop;
+  // not null: the object is stored; read by every remembered lookup, so it
+  // sits in the object's first line
+  JSPersistentRecord* persistent;
+  JSMapRecord* first_weak_ref;
+  union {
+    void* opaque;
+    struct JSBoundFunction* bound_function;
+    struct JSDataFunctionRecord* c_function_data_record;
+    struct JSForInIterator* for_in_iterator;
+    struct JSArrayBuffer* array_buffer;
+    JSTypedArray* typed_array;  // DataView
+    struct JSFloatEnvState* float_env;
+    struct JSOperatorSet* operator_set;
+    struct JSMapState* map_state;
+    struct JSMapIteratorData* map_iterator_data;
+    struct JSArrayIteratorData* array_iterator_data;
+    struct JSRegExpStringIteratorData* regexp_string_iterator_data;
+    struct JSGeneratorRecord* generator_data;
+    struct JSProxyData* proxy_data;
+    struct JSAsyncFunctionRecord* async_function_data;
+    JSValue object_data;  // Number, String, Boolean, Symbol, Date, BigInt, BigFloat, BigDecimal
+    struct {
+      union {
+        uint32_t size;
+        JSTypedArray* typed_array;
+      } u1;
+      union {
+        JSValue* values;
+        void* ptr;
+        uint8_t* uint8_ptr;
+      } u;
+      uint32_t count;
+      uint32_t marker;  // Array only: the host's word (JS_SetArrayMarker), 0 when none
+    } array;            // Array, Arguments, typed arrays
+    struct {
+      JSFunctionBytecode* function_bytecode;
+      JSVarRef** var_refs;
+      JSObject* home_object;
+    } func;
+    struct {
+      JSContext* realm;
+      JSCFunctionType c_function;
+      uint8_t length;
+      uint8_t cproto;
+      int16_t magic;
+    } cfunc;
+    JSRegExpRecord regexp;
+  } u;
+};
+
+// The object's copy of its shape's identity carries, in its top bits, how
+// remembered named lookups may treat the object, so that the compare of the
+// identity also tells the kind: shape identities stay below
+// JS_SHAPE_ID_LIMIT, and two objects of one shape but of different kinds
+// never compare equal.
+// Named lookups belong to the general routine: stored, or exotic for more
+// than the index keys of a fast Array or Arguments object.
+#define JS_OBJECT_ID_OPAQUE (1u << 31)
+// A fast Array or Arguments object: its index keys are the general routine's.
+#define JS_OBJECT_ID_INDEXED (1u << 30)
+#define JS_OBJECT_ID_KINDS (JS_OBJECT_ID_OPAQUE | JS_OBJECT_ID_INDEXED)
+#define JS_SHAPE_ID_LIMIT JS_OBJECT_ID_INDEXED
+
+// The kind bits of p from its flags.
+static inline uint32_t js_object_id_kind(const JSObject* p) {
+  if (p->persistent) return JS_OBJECT_ID_OPAQUE;
+  if (!p->is_exotic) return 0;
+  if (p->fast_array && (p->class_id == JS_CLASS_ARRAY || p->class_id == JS_CLASS_ARGUMENTS))
+    return JS_OBJECT_ID_INDEXED;
+  return JS_OBJECT_ID_OPAQUE;
+}
+
+// After the object took another shape or its shape took another identity.
+static inline void js_object_sync_shape_id(JSObject* p) {
+  p->shape_id = (p->shape_id & JS_OBJECT_ID_KINDS) | p->shape->id;
+}
+// After a change of the flags the kind bits are made from (stored or not,
+// exotic, fast array).
+static inline void js_object_sync_kind(JSObject* p) {
+  p->shape_id = (p->shape_id & ~JS_OBJECT_ID_KINDS) | js_object_id_kind(p);
+}
+
+// An object made with room for at most this many property slots gets them
+// in its own block, right after the record: one allocation (and one
+// release) serves both. Slots that grow past the room move to a block of
+// their own and stay there; slots that shrink stay where they are.
+#define JS_OBJECT_INLINE_SLOTS 8
+static inline JSProperty* js_object_inline_slots(JSObject* p) { return reinterpret_cast<JSProperty*>(p + 1); }
+static inline bool js_object_slots_inline(JSObject* p) { return p->prop == js_object_inline_slots(p); }
+// The slots of p resized from old_size to new_size entries, the first
+// min(old_size, new_size) kept; null when out of memory (p->prop unchanged).
+JSProperty* js_object_resize_slots(JSContext* ctx, JSObject* p, uint32_t old_size, uint32_t new_size);
+// Releases p's slots (not their values); the record's own slots go with the record.
+void js_object_free_slots(JSRuntime* rt, JSObject* p);
+// p takes c as its shape, where p's shape names c among its two newest
+// children (last_child, prior_child), its slots grown as c needs: c's new
+// slot, or null when out of memory (nothing changed). c holds p's old shape
+// as its parent, so the object's reference to it is never the last.
+static inline JSProperty* js_object_take_child_shape(JSContext* ctx, JSObject* p, JSShape* c) {
+  JSShape* sh = p->shape;
+  if (c->prop_size != sh->prop_size && !js_object_resize_slots(ctx, p, sh->prop_size, c->prop_size)) return nullptr;
+#ifndef NDEBUG
+  js_assert(c->parent == sh && sh->header.ref_count > 1);
+#endif
+  sh->header.ref_count--;
+  c->header.ref_count++;
+  p->shape = c;
+  js_object_sync_shape_id(p);
+  return &p->prop[c->prop_count - 1];
+}
+
+#define JS_VALUE_GET_OBJ(v) (static_cast<JSObject*>(JS_VALUE_GET_PTR(v)))
+
+static inline JSObject* get_proto_obj(JSValueConst proto_val) {
+  return JS_VALUE_GET_TAG(proto_val) == JS_TAG_OBJECT ? JS_VALUE_GET_OBJ(proto_val) : nullptr;
+}
+
+// A new object of the class with the shape sh (consumed: one reference
+// passes to the object); its property slots are not set.
+JSValue JS_NewObjectFromShape(JSContext* ctx, JSShape* sh, JSClassID class_id);
+// The same with room for at least room slots in the object's own block
+// (JS_NewObjectFromShape gives the shape's prop_size), as far as
+// JS_OBJECT_INLINE_SLOTS: additions up to the room move nothing.
+JSValue js_new_object_from_shape_room(JSContext* ctx, JSShape* sh, JSClassID class_id, uint32_t room);
+
+static inline JSContext* js_autoinit_get_realm(JSProperty* pr) {
+  return reinterpret_cast<JSContext*>(pr->init.realm_and_id & ~static_cast<uintptr_t>(3));
+}
+static inline int js_autoinit_get_id(JSProperty* pr) { return static_cast<int>(pr->init.realm_and_id & 3); }
+
+int JS_SetPrototypeInternal(JSContext* ctx, JSValueConst obj, JSValueConst proto_val, bool throw_flag);
+
+int js_proxy_isArray(JSContext* ctx, JSValueConst obj);
+
+JSValue js_create_from_ctor(JSContext* ctx, JSValueConst ctor, int class_id);
+JSValue js_array_buffer_constructor3(JSContext* ctx, JSValueConst new_target, uint64_t len, JSClassID class_id,
+                                     uint8_t* buf, JSFreeArrayBufferDataFunc* free_func, void* opaque, bool alloc_flag);
+JSValue js_array_buffer_constructor2(JSContext* ctx, JSValueConst new_target, uint64_t len, JSClassID class_id);
+void js_array_buffer_free(JSRuntime* rt, void* opaque, void* ptr);

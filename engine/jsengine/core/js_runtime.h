@@ -1,0 +1,218 @@
+// Runtimes and contexts (js_runtime.cpp): the runtime record (atoms, classes,
+// the collector's lists, the stack budget, the pending exception, jobs, the
+// shape table and the remembered lookups), the context record (a realm: its
+// prototypes, constructors and global objects), jobs, interrupts and the
+// native-stack check. A context is a collectable block owned by its runtime.
+#pragma once
+
+#include "engine/jsengine/bignum/js_bigint.h"
+#include "engine/jsengine/bignum/js_bignum.h"
+#include "engine/jsengine/core/js_atom.h"
+#include "engine/jsengine/core/js_class_ids.h"
+#include "engine/jsengine/core/js_gc.h"
+#include "engine/jsengine/core/js_list.h"
+#include "engine/jsengine/core/js_memory.h"
+#include "engine/jsengine/dvjs_engine.h"
+
+struct JSShape;
+struct JSStackFrame;
+
+struct JSClass {
+  uint32_t class_id;  // 0 marks a free slot
+  JSAtom class_name;
+  JSClassFinalizer* finalizer;
+  JSClassGCMark* gc_mark;
+  JSClassCall* call;
+  const JSClassExoticMethods* exotic;
+};
+
+struct JSRuntime {
+  JSMallocFunctions mf;
+  JSMallocState malloc_state;
+  JSBlockCache block_cache;
+  const char* rt_info;  // prefix of the leak report lines, null by default
+
+  int atom_hash_size;  // power of two
+  int atom_count;
+  int atom_size;
+  int atom_count_resize;  // atom_count at which the hash table doubles
+  uint32_t* atom_hash;
+  JSAtomStruct** atom_array;  // a free entry holds next free index * 2 + 1
+  int atom_free_index;        // 0 when the free list is empty
+
+  int class_count;
+  JSClass* class_array;
+
+  list_head context_list;
+
+  list_head gc_obj_list;
+  list_head gc_zero_ref_count_list;
+  list_head tmp_obj_list;
+  uint8_t gc_phase;  // JSGCPhaseEnum
+  size_t malloc_gc_threshold;
+
+  list_head string_list;  // every live string block, atoms included
+
+  // native-stack check (the stack grows toward lower addresses)
+  uintptr_t stack_size;   // budget in bytes; 0 switches the check off
+  uintptr_t stack_top;    // position recorded by JS_UpdateStackTop
+  uintptr_t stack_limit;  // lowest position running code may reach; 0: off
+  uintptr_t stack_floor;  // lowest safe position of the thread's real stack
+
+  JSValue current_exception;  // JS_NULL when none
+  uint8_t in_out_of_memory;
+  JSStackFrame* current_stack_frame;
+
+  JSInterruptHandler* interrupt_handler;
+  void* interrupt_opaque;
+  JSHostPromiseRejectionTracker* host_promise_rejection_tracker;
+  void* host_promise_rejection_tracker_opaque;
+
+  list_head job_list;
+
+  JSModuleNormalizeFunc* module_normalize_func;
+  JSModuleLoaderFunc* module_loader_func;
+  void* module_loader_opaque;
+
+  uint8_t can_block;
+  JSSharedArrayBufferFunctions sab_funcs;
+
+  int shape_hash_bits;
+  int shape_hash_size;
+  int shape_hash_count;
+  JSShape** shape_hash;
+  uint32_t shape_id_last;                      // the last shape identity handed out
+  struct JSPropCacheEntry* prop_cache;         // the remembered property lookups (js_prop_cache.h)
+  uint32_t prop_cache_mask;                    // property sets - 1
+  uint32_t prop_cache_fills;                   // property entries written, and of them those that
+  uint32_t prop_cache_clashes;                 // pushed out another site's, since the last count
+  struct JSPropCacheEntry* prop_cache_shared;  // the same lookups by shape and key, for any site
+  uint32_t prop_cache_shared_hits;             // lookups a full set found in the shared table
+  struct JSRegExpHintEntry* regexp_hints;      // what recent programs tell of their matches (or null)
+
+  bf_context_t bf_ctx;
+  JSNumericOperations bigint_ops;
+  JSNumericOperations bigfloat_ops;
+  JSNumericOperations bigdecimal_ops;
+  uint32_t operator_count;
+
+  JSValue jsx_func;
+  JSValue jsx_translate_text;
+  JSValue jsx_translate_node;
+  JSValue jsx_translate_tags;
+  const char* translation_file_name;
+  int translation_line_no;
+  char translation_context[256];
+  JSJSXEntityResolver* jsx_entity_resolver;
+
+  JSObjectDumpHook* object_dump_hook;
+  JSNumberSuffixHook* number_suffix_hook;
+  void* user_opaque;
+};
+
+struct JSFloatEnvState {
+  limb_t prec;
+  bf_flags_t flags;
+  unsigned int status;
+};
+
+#define JS_ARGUMENTS_SHAPES 8
+
+struct JSContext {
+  JSGCObjectHeader header;  // kind JS_GC_OBJ_TYPE_JS_CONTEXT
+  JSRuntime* rt;
+  list_head link;  // in rt->context_list
+
+  uint16_t binary_object_count;
+  size_t binary_object_size;
+
+  JSShape* array_shape;  // initial shape of arrays
+  // The shapes of arguments objects as first built, so that the next ones
+  // start complete: the unmapped form, and the mapped form by argument
+  // count and count of parameters mapped (both below JS_ARGUMENTS_SHAPES).
+  JSShape* arguments_shape;
+  JSShape* mapped_arguments_shapes[JS_ARGUMENTS_SHAPES][JS_ARGUMENTS_SHAPES];
+  // The shape of the result arrays of RegExp matches (length, groups,
+  // index, input) as first built, or null.
+  JSShape* regexp_result_shape;
+
+  JSValue* class_proto;  // one per class id, JS_NULL when unset
+  JSValue function_proto;
+  JSValue function_ctor;
+  JSValue array_ctor;
+  JSValue regexp_ctor;
+  JSValue promise_ctor;
+  JSValue native_error_proto[JS_NATIVE_ERROR_COUNT];
+  JSValue iterator_proto;
+  JSValue async_iterator_proto;
+  JSValue array_proto_values;
+  JSValue throw_type_error;
+  JSValue eval_obj;
+
+  JSValue global_obj;
+  JSValue global_var_obj;
+
+  uint64_t random_state;
+  bf_context_t* bf_ctx;
+  JSFloatEnvState fp_env;
+  uint8_t bignum_ext;
+  uint8_t allow_operator_overloading;
+
+  int interrupt_counter;
+
+  list_head loaded_modules;
+  // module graph walks loading requested modules: a module compiled by the
+  // loader meanwhile is left for the walk to resolve, so that a chain of
+  // imports does not nest compiles
+  int module_resolve_walks;
+
+  JSValue (*compile_regexp)(JSContext* ctx, JSValueConst pattern, JSValueConst flags);
+  JSValue (*eval_internal)(JSContext* ctx, JSValueConst this_obj, const char* input, size_t input_len,
+                           const char* filename, int flags, int scope_idx, int first_line);
+  // For the next evaluation only (the Function constructors): the byte
+  // offsets where the parameter list's ")" and the body's "}" must stand, so
+  // that no text passed in can end either part early; 0 when unused.
+  size_t function_params_end;
+  size_t function_body_end;
+  // What js_regexp_is_plain last found: the shape identities of
+  // RegExp.prototype and RegExp (0: nothing yet) and the slots of the
+  // properties it checks there.
+  uint32_t regexp_plain_ids[2];
+  uint16_t regexp_plain_slots[12];
+  JSDebugHook* debug_hook;
+  int debug_mode;
+  void* user_opaque;
+  JSContextFinalizer* finalizer;
+};
+
+#define JS_INTERRUPT_COUNTER_INIT 10000
+// A budget for ordinary recursion (a few thousand script frames); the check
+// never lets code come closer than a margin to the thread's real stack end.
+#define JS_DEFAULT_STACK_SIZE (1024 * 1024)
+#define JS_DEFAULT_GC_THRESHOLD (256 * 1024)
+
+struct JSJobEntry {
+  list_head link;
+  JSContext* ctx;  // the context the job runs in; no reference held
+  JSJobFunc* job_func;
+  int argc;
+  JSValue argv[];
+};
+
+int JS_NewClass1(JSRuntime* rt, JSClassID class_id, const JSClassDef* class_def, JSAtom name);
+// Whether alloca_size more bytes below the caller's frame would pass the
+// runtime's stack limit. Inline: the parser asks it for every token and the
+// interpreter for every call.
+static inline bool js_check_stack_overflow(JSRuntime* rt, size_t alloca_size) {
+  if (rt->stack_limit == 0) return false;
+  uintptr_t sp = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  return sp < alloca_size || sp - alloca_size < rt->stack_limit;
+}
+int js_poll_interrupts(JSContext* ctx);
+int __js_poll_interrupts(JSContext* ctx);
+// One step of a walk up a prototype chain that proxies answer: a chain of
+// proxies need not end, so the walk polls the interrupt handler and, past
+// JS_MAX_PROTOTYPE_STEPS steps, throws a RangeError. -1 with the exception
+// set when the walk must stop; `steps` starts at 0.
+inline constexpr uint32_t JS_MAX_PROTOTYPE_STEPS = 100000;
+int js_prototype_step(JSContext* ctx, uint32_t* steps);

@@ -1,0 +1,94 @@
+// Shapes (js_shape.cpp): the key layout an object's slots follow, with its
+// prototype and an identity renewed by every change (the remembered lookups
+// compare identities), the runtime's table of shared shapes, and the routines
+// that add, find and change entries. A shape block holds its hash buckets
+// before the record and its entries after it.
+#pragma once
+
+#include "engine/jsengine/core/js_gc.h"
+#include "engine/jsengine/dvjs_engine.h"
+
+struct JSObject;
+union JSProperty;
+
+struct JSShapeProperty {
+  uint32_t hash_next : 26;  // 1-based index of the next older entry of the bucket
+  uint32_t flags : 6;       // JS_PROP_XXX
+  JSAtom atom;              // JS_ATOM_NULL for a deleted entry
+};
+
+struct JSShape {
+  JSGCObjectHeader header;  // kind JS_GC_OBJ_TYPE_SHAPE
+  uint8_t is_hashed;        // in the runtime's shape table: shared, never changed in place
+  uint8_t has_small_array_index;
+  uint32_t hash;
+  uint32_t prop_hash_mask;
+  int prop_size;
+  int prop_count;  // deleted entries included
+  int deleted_prop_count;
+  // Identity of the shape's content among live shapes: renewed by every
+  // change of its entries, their flags or its prototype, so that a
+  // remembered lookup naming it still holds (see js_prop_cache.h).
+  uint32_t id;
+  JSShape* shape_hash_next;
+  JSObject* proto;
+  // The shared shape this one was made from by adding its last entry,
+  // held: objects built the same way then find every shape on their way in
+  // the table instead of making and dropping one per object. Null for a
+  // shape made otherwise.
+  JSShape* parent;
+  // Not held: the newest shape whose parent this one is, while it still
+  // is, so that objects built alike take their next shape without a search
+  // of the table. Cleared when that shape lets go of its parent.
+  JSShape* last_child;
+  // Not held, the same for the newest before last_child, so that objects
+  // of two kinds built from one shape in turn (two object literals, two
+  // constructors sharing a prototype) both find their next shape.
+  JSShape* prior_child;
+  // followed by prop_size JSShapeProperty entries
+};
+
+static inline JSShapeProperty* get_shape_prop(JSShape* sh) { return reinterpret_cast<JSShapeProperty*>(sh + 1); }
+// Bucket h of the key table is the word h + 1 positions before the record.
+static inline uint32_t* prop_hash_end(JSShape* sh) { return reinterpret_cast<uint32_t*>(sh); }
+
+#define JS_PROP_INITIAL_SIZE 2
+// Shared shapes with fewer entries than this make a new shape for an added
+// entry and hold the one they came from (JSShape::parent); larger ones, like
+// objects used as tables, change in place when they are the only user.
+#define JS_SHAPE_PARENT_MAX_PROPS 32
+#define JS_PROP_INITIAL_HASH_SIZE 4
+#define JS_SHAPE_INITIAL_HASH_BITS 4
+
+int init_shape_hash(JSRuntime* rt);
+JSShape* js_new_shape2(JSContext* ctx, JSObject* proto, int hash_size, int prop_size);
+JSShape* js_new_shape(JSContext* ctx, JSObject* proto);
+
+JSShape* js_dup_shape(JSShape* sh);
+JSShape* find_hashed_shape_proto(JSRuntime* rt, JSObject* proto);
+int resize_properties(JSContext* ctx, JSShape** psh, JSObject* p, uint32_t count);
+int compact_properties(JSContext* ctx, JSObject* p);
+int add_shape_property(JSContext* ctx, JSShape** psh, JSObject* p, JSAtom atom, int prop_flags);
+JSProperty* add_property(JSContext* ctx, JSObject* p, JSAtom prop, int prop_flags);
+JSShapeProperty* find_own_property(JSProperty** ppr, JSObject* p, JSAtom atom);
+JSShapeProperty* find_own_property1(JSObject* p, JSAtom atom);
+int js_shape_prepare_update(JSContext* ctx, JSObject* p, JSShapeProperty** pprs);
+// Gives sh a fresh identity; its old one no longer matches any remembered lookup.
+void js_shape_renew_id(JSRuntime* rt, JSShape* sh);
+int js_update_property_flags(JSContext* ctx, JSObject* p, JSShapeProperty** pprs, int flags);
+void set_value(JSContext* ctx, JSValue* pval, JSValue new_val);
+void free_property(JSRuntime* rt, JSProperty* pr, int prop_flags);
+// A shape block: the key-table buckets (padded to 8 bytes at their front),
+// the record, then the entries.
+static inline size_t shape_hash_bytes(size_t hash_size) { return (hash_size * sizeof(uint32_t) + 7) & ~size_t(7); }
+static inline size_t get_shape_size(size_t hash_size, size_t prop_size) {
+  return shape_hash_bytes(hash_size) + sizeof(JSShape) + prop_size * sizeof(JSShapeProperty);
+}
+static inline void* get_alloc_from_shape(JSShape* sh) {
+  return reinterpret_cast<uint8_t*>(sh) - shape_hash_bytes(sh->prop_hash_mask + 1);
+}
+static inline JSShape* get_shape_from_alloc(void* sh_alloc, size_t hash_size) {
+  return reinterpret_cast<JSShape*>(static_cast<uint8_t*>(sh_alloc) + shape_hash_bytes(hash_size));
+}
+
+void js_free_shape(JSRuntime* rt, JSShape* sh);

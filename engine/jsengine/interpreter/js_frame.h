@@ -1,0 +1,79 @@
+// Frames: the closure variable reference (attached to a running frame's slot,
+// then detached with its own value), the frame record that backtraces and
+// native callees read, the mode bits, and the saved frames of generators and
+// async functions with the routines that make, mark, free and resume them.
+#pragma once
+
+#include "engine/jsengine/core/js_gc.h"
+#include "engine/jsengine/core/js_list.h"
+#include "engine/jsengine/dvjs_engine.h"
+
+struct JSVarRef {
+  JSGCObjectHeader header;  // kind JS_GC_OBJ_TYPE_VAR_REF once detached; its link
+                            // chains an attached reference into its frame's list
+  uint8_t is_detached;
+  uint8_t is_arg;
+  uint16_t var_idx;
+  JSValue* pvalue;  // a slot of the running frame, or &value
+  JSValue value;
+};
+
+struct JSStackFrame {
+  JSStackFrame* prev_frame;
+  JSValue cur_func;
+  JSValue* arg_buf;
+  JSValue* var_buf;
+  list_head var_ref_list;  // attached closure variable references
+  const uint8_t* cur_pc;
+  int arg_count;
+  int js_mode;
+  JSValue* cur_sp;    // saved operand-stack top of a suspended frame; null while running
+  JSValue* this_ptr;  // where the call's this value is; null when unknown
+};
+
+#define JS_MODE_STRICT (1 << 0)
+#define JS_MODE_STRIP (1 << 1)
+#define JS_MODE_MATH (1 << 2)
+
+// The frame state of a generator, async function or async generator.
+struct JSAsyncFunctionState {
+  JSValue this_val;
+  int argc;
+  int throw_flag;
+  JSStackFrame frame;
+};
+
+// A suspended async function call (kind JS_GC_OBJ_TYPE_ASYNC_FUNCTION).
+struct JSAsyncFunctionRecord {
+  JSGCObjectHeader header;
+  JSValue resolving_funcs[2];
+  int is_active;  // func_state is valid
+  JSAsyncFunctionState func_state;
+};
+
+enum JSGeneratorStateEnum {
+  JS_GENERATOR_STATE_SUSPENDED_START,
+  JS_GENERATOR_STATE_SUSPENDED_YIELD,
+  JS_GENERATOR_STATE_SUSPENDED_YIELD_STAR,
+  JS_GENERATOR_STATE_EXECUTING,
+  JS_GENERATOR_STATE_COMPLETED,
+};
+
+struct JSGeneratorRecord {
+  int state;                        // JSGeneratorStateEnum
+  JSAsyncFunctionState func_state;  // valid unless completed
+};
+
+JSVarRef* get_var_ref(JSContext* ctx, JSStackFrame* sf, int var_idx, bool is_arg);
+void close_var_refs(JSRuntime* rt, JSStackFrame* sf);
+void close_lexical_var(JSContext* ctx, JSStackFrame* sf, int idx, int is_arg);
+void free_var_ref(JSRuntime* rt, JSVarRef* var_ref);
+int async_func_init(JSContext* ctx, JSAsyncFunctionState* s, JSValueConst func_obj, JSValueConst this_obj, int argc,
+                    JSValueConst* argv);
+void async_func_mark(JSRuntime* rt, JSAsyncFunctionState* s, JS_MarkFunc* mark_func);
+void async_func_free(JSRuntime* rt, JSAsyncFunctionState* s);
+void js_async_function_release(JSRuntime* rt, JSAsyncFunctionRecord* s);
+void free_generator_stack(JSContext* ctx, JSGeneratorRecord* s);
+
+// Re-enters a suspended generator or async frame (JS_CALL_FLAG_GENERATOR).
+JSValue async_func_resume(JSContext* ctx, JSAsyncFunctionState* s);

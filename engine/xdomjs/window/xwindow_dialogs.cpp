@@ -1,0 +1,59 @@
+// Window members that ask the user for files and folders through the
+// window's desktop dialogs, answering "file://" URLs.
+#include "engine/html/view/html_view.h"
+#include "engine/tool/tl_url.h"
+#include "engine/xdomjs/window/xview.h"
+#include "engine/xdomjs/window/xwindow_members.h"
+
+namespace dvjs {
+
+namespace {
+
+// An option's text; `fallback` when the property is missing.
+template <class T> T option(xcontext& c, JSValueConst options, const char* name, const T& fallback) {
+  if (!JS_IsObject(options)) return fallback;
+  hvalue v(JS_GetPropertyStr(c.context, options, name));
+  if (JS_IsException(v.value())) throw om::js_error(hvalue(JS_EXCEPTION));
+  if (JS_IsUndefined(v.value())) return fallback;
+  return from_js<T>(c.context, v.value());
+}
+
+tool::ustring local_path(const tool::ustring& path) {
+  return path.length() ? tool::url::file_url_to_path(path.chars()) : path;
+}
+
+JSValue url_text(JSContext* ctx, const tool::ustring& path) {
+  return to_js<tool::string>(ctx, tool::url::path_to_url(path.chars()));
+}
+
+}  // namespace
+
+JSValue window_select_file(xcontext& c, window_ref self, hvalue options) {
+  JSValueConst o = options.value();
+  const tool::ustring filter = option(c, o, "filter", tool::ustring(u"All Files (*.*)|*.*"));
+  const tool::ustring extension = option(c, o, "extension", tool::ustring(u"html"));
+  const tool::ustring path = local_path(option(c, o, "path", tool::ustring()));
+  const tool::string mode = option(c, o, "mode", tool::string("open"));
+  const tool::ustring caption = option(c, o, "caption", tool::ustring(u"Select file:"));
+  const bool multiple =
+      JS_IsObject(o) && from_js<bool>(c.context, hvalue(JS_GetPropertyStr(c.context, o, "multiple")).value());
+  if (!filter.length()) return JS_NULL;
+  const int kind = (mode == tool::string("open-multiple") || multiple) ? 1 : mode == tool::string("save") ? 2 : 0;
+  const tool::array<tool::ustring> chosen = self->ask_file_name(kind, caption, path, extension.c_str(), filter);
+  if (!chosen.size()) return JS_NULL;
+  if (chosen.size() == 1) return url_text(c.context, chosen[0]);
+  JSValue arr = JS_NewArray(c.context);
+  for (int i = 0; i < chosen.size(); ++i)
+    JS_SetPropertyUint32(c.context, arr, uint32_t(i), url_text(c.context, chosen[i]));
+  return arr;
+}
+
+JSValue window_select_folder(xcontext& c, window_ref self, hvalue options) {
+  JSValueConst o = options.value();
+  const tool::ustring caption = option(c, o, "caption", tool::ustring(u"Select folder:"));
+  tool::ustring path = local_path(option(c, o, "path", tool::ustring()));
+  if (!self->ask_folder(caption, path)) return JS_NewString(c.context, "");
+  return url_text(c.context, path);
+}
+
+}  // namespace dvjs

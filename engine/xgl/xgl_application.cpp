@@ -1,0 +1,413 @@
+#include "engine/xgl/xgl_application.h"
+
+#include "engine/win/win_registration.h"
+#include "engine/xgl/xgl_print_target.h"
+#include "engine/xgl/xgl_print_view.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <cmath>
+
+#include "engine/gool/gool_globals.h"
+#include "engine/html/css/html_style_def.h"
+#include "engine/html/layout/text/html_text_block.h"
+#include "engine/html/layout/text/html_text_flow.h"
+#include "engine/html/style/html_pixels.h"
+#include "engine/html/style/html_style_record.h"
+#include "engine/html/view/html_view.h"
+#include "engine/tool/tl_unicode_text.h"
+#include "engine/tool/tl_ustring.h"
+#include "engine/xgl/xgl_command_list.h"
+#include "engine/xgl/xgl_element_text.h"
+#include "engine/xgl/xgl_graphics.h"
+#include "engine/xgl/xgl_path.h"
+#include "engine/xgl/xgl_targets.h"
+#include "engine/xgl/xgl_text_analysis.h"
+
+namespace xgl {
+
+const char16_t* const last_resort_family = u"DejaVu Sans";
+const char16_t* const fallback_default_family = u"DejaVu Sans";
+
+namespace {
+
+application* the_instance = nullptr;
+
+using wslice = tool::slice<char16_t>;
+
+wslice wide(const char16_t* s) { return tool::make_slice(s); }
+
+bool is_exactly(wslice a, const char16_t* b) { return a == wide(b); }
+
+// Calls `item` with each trimmed item of a family list until it answers
+// true; answers whether one did.
+template <class F> bool each_family(wslice list, const F& item) {
+  tool::tokenizer<char16_t> t(list, wide(u",;"));
+  wslice token;
+  while (t.next(token))
+    if (item(tool::trim(token))) return true;
+  return false;
+}
+
+struct generic_entry {
+  const char16_t* name;
+  const char16_t* list;
+};
+// The families of each generic name, from the font packages the system
+// ships: metric-compatible faces first, then the wide-coverage ones. The
+// names fontconfig configures (sans-serif, serif, monospace) take its
+// choice first; the lists serve where it matches nothing.
+const generic_entry generic_families[] = {
+    {u"monospace", u"DejaVu Sans Mono,Liberation Mono"}, {u"sans-serif", u"DejaVu Sans,Liberation Sans,Noto Sans"},
+    {u"serif", u"Liberation Serif,DejaVu Serif"},        {u"cursive", u"Noto Serif Display,serif"},
+    {u"fantasy", u"Noto Sans Display,sans-serif"},
+};
+
+tool::string utf8(wslice s) { return tool::to_utf8(s); }
+tool::ustring wide_of(const tool::string& s) {
+  return tool::from_utf8(
+      tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(s.c_str()), uint32_t(s.length())));
+}
+
+// The family fontconfig chooses for a generic name it configures; empty
+// for the other generic names and when it matches nothing.
+tool::ustring configured_generic(wslice name) {
+  for (const char16_t* g : {u"sans-serif", u"serif", u"monospace"})
+    if (tool::equal_ignore_case(name, g)) return wide_of(font_manager::instance()->generic_family(utf8(name)));
+  return tool::ustring();
+}
+
+}  // namespace
+
+const char16_t* generic_family_list(wslice name) {
+  for (const generic_entry& g : generic_families)
+    if (tool::equal_ignore_case(name, g.name)) return g.list;
+  return nullptr;
+}
+
+const char16_t* script_fallback_families(wslice language, int script_class, bool serif) {
+  switch (script_class) {
+    case 2:  // Han
+      if (language.starts_with(wide(u"ja"))) return serif ? u"Noto Serif CJK JP,!" : u"Noto Sans CJK JP,!";
+      if (language.ends_with(wide(u"tw")) || language.ends_with(wide(u"hant")))
+        return serif ? u"Noto Serif CJK TC,!" : u"Noto Sans CJK TC,!";
+      return serif ? u"Noto Serif CJK SC,!" : u"Noto Sans CJK SC,!";
+    case 3:  // Kana
+      return serif ? u"Noto Serif CJK JP,!" : u"Noto Sans CJK JP,!";
+    case 4:  // Arabic
+      return serif ? u"Noto Naskh Arabic,!" : u"Noto Sans Arabic,!";
+    case 5:  // Hebrew
+      return serif ? u"Noto Serif Hebrew,!" : u"Noto Sans Hebrew,!";
+    case 6:  // Hangul
+      return serif ? u"Noto Serif CJK KR,!" : u"Noto Sans CJK KR,!";
+    default: return serif ? u"Liberation Serif,DejaVu Serif,!" : u"DejaVu Sans,Liberation Sans,!";
+  }
+}
+
+application* app_instance() {
+  tool::mutex_guard g(&gool::application_lock);
+  if (!the_instance) {
+    the_instance = new (std::nothrow) application();
+    // The platform holds the process application by its count.
+    if (the_instance) the_instance->add_ref();
+  }
+  return the_instance;
+}
+
+mswin::application* application_factory() { return app_instance(); }
+
+application::application() {
+  font_manager::preload();
+  // This back end analyses text, so elements of inline content become
+  // text blocks whose flows it fills.
+  html::tflow::set_text_flow_analyzer(analyze_element_text);
+  html::tflow::set_text_range_analyzer(analyze_element_text_range);
+  html::set_text_block_setup(&html::text_block::setup_with_content);
+}
+
+application::~application() {
+  font_cache.clear();
+  tool::mutex_guard g(&gool::application_lock);
+  if (the_instance == this) the_instance = nullptr;
+}
+
+void application::drop_font_caches() { font_cache.clear(); }
+
+// --- fonts ---------------------------------------------------------------------------------------
+tool::handle<gool::font> application::create_font(const tool::ustring& family, float size, int weight, bool italic,
+                                                  int mode) {
+  return tool::handle<gool::font>(make_font(family, size, weight, italic, mode, nullptr).ptr());
+}
+
+tool::handle<xgl::font> application::make_font(const tool::ustring& family, float size, int weight, bool italic,
+                                               int mode, typeface* face) {
+  xgl::font request;
+  request.family = family;
+  request.size = size;
+  request.weight = weight;
+  request.italic = italic;
+  request.mode = mode;
+  tool::handle<xgl::font> f = font_cache.lookup(request);
+  if (f) prepare_font(f, face);
+  return f;
+}
+
+bool application::prepare_font(xgl::font* f, typeface* face) {
+  if (!f || f->face()) return true;
+  tool::handle<typeface> t = face;
+  if (!t) {
+    memory_font mf;
+    if (find_memory_font(f->family, f->weight, f->italic, mf))
+      t = static_cast<typeface*>(mf.face.ptr());
+    else
+      t = font_manager::instance()->match_name(utf8(f->family.chars()), f->weight, f->italic);
+  }
+  // A memory font without a face measures with the default face; it is
+  // prepared again on its next request.
+  tool::handle<typeface> measure = t ? t : font_manager::instance()->default_typeface();
+  if (t) f->set_face(t);
+  xgl::font probe;
+  probe.size = f->size;
+  probe.set_face(measure);
+  font_metrics m;
+  if (probe.metrics(m)) {
+    if (m.leading > 0) {
+      f->ascent = int(std::floor(0.5f - m.top));
+      f->descent = int(std::ceil(m.bottom + 0.5f));
+      f->x_height = int(std::ceil(m.x_height));
+      f->cap_height = int(m.cap_height + 0.5f);
+    } else {
+      f->ascent = int(0.5f - m.ascent);
+      f->descent = int(m.descent + 0.5f);
+      f->x_height = int(m.x_height + 0.5f);
+      f->cap_height = int(m.cap_height + 0.5f);
+    }
+  }
+  return true;
+}
+
+tool::ustring application::default_family_name() {
+  if (_default_family.length()) return _default_family;
+  tool::handle<typeface> t = font_manager::instance()->default_typeface();
+  if (!t) {
+    TOOL_REPORT("tf");
+    return tool::ustring(fallback_default_family);
+  }
+  _default_family = wide_of(t->family());
+  return _default_family;
+}
+
+bool application::is_installed_family(wslice family) {
+  return family.length && font_manager::instance()->has_family(utf8(family));
+}
+
+tool::ustring application::resolve_font_family(wslice families) {
+  tool::ustring found;
+  const bool any = each_family(families, [&](wslice item) {
+    if (const char16_t* list = generic_family_list(item)) {
+      found = configured_generic(item);
+      if (!found.length()) found = resolve_font_family(wide(list));
+      return true;
+    }
+    if (is_exactly(item, u"!")) {
+      found = last_resort_family;
+      return true;
+    }
+    if (is_exactly(item, u"system")) {
+      found = default_family_name();
+      return true;
+    }
+    if (has_memory_font_family(tool::ustring(item)) || is_installed_family(item) ||
+        tool::equal_ignore_case(item, default_family_name().chars())) {
+      found = tool::ustring(item);
+      return true;
+    }
+    return false;
+  });
+  return any ? found : tool::ustring(last_resort_family);
+}
+
+void application::get_system_font(const tool::ustring&, tool::ustring& family, float& size, int& weight, bool& italic) {
+  if (!_system_family.length()) {
+    // The desktop's interface font: fontconfig's match of its default
+    // family at its default size, once the configuration is loaded.
+    font_manager::instance();
+    FcPattern* p = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
+    FcConfigSubstitute(nullptr, p, FcMatchPattern);
+    FcDefaultSubstitute(p);
+    double pt = 0;
+    if (FcPatternGetDouble(p, FC_SIZE, 0, &pt) != FcResultMatch || pt <= 0) pt = 10;
+    FcPatternDestroy(p);
+    _system_size = float(pt);
+    _system_family = default_family_name();
+  }
+  family = _system_family;
+  size = _system_size;
+  weight = 400;
+  italic = false;
+}
+
+bool application::enum_font_families(const family_acceptor& accept, const range_callback& ranges) {
+  if (ranges) {
+    TOOL_REPORT("false");
+    return false;
+  }
+  font_manager* fm = font_manager::instance();
+  const int n = fm->family_count();
+  for (int i = 0; i < n; ++i) {
+    const tool::ustring name = wide_of(fm->family_name(i));
+    if (accept(name.chars())) return true;
+  }
+  return false;
+}
+
+bool application::try_family_list(wslice families, const family_acceptor& accept, wslice language, int script_class,
+                                  uint32_t code_point, tool::byte_v serif) {
+  // 1: accepted; 0: go on; -1: stop the list and go to the fallback stage.
+  int outcome = 0;
+  bool answer = false;
+  each_family(families, [&](wslice item) {
+    if (const char16_t* list = generic_family_list(item)) {
+      const tool::ustring chosen = configured_generic(item);
+      if (chosen.length() && accept(chosen.chars())) return outcome = 1, true;
+      tool::byte_v inner;
+      inner = tool::equal_ignore_case(item, u"serif") ? 1u : 0u;
+      answer = try_family_list(wide(list), accept, language, script_class, code_point, inner);
+      outcome = 2;
+      return true;
+    }
+    if (item.starts_with(wide(u"system"))) {
+      outcome = accept(default_family_name().chars()) ? 1 : -1;
+      return true;
+    }
+    if (is_exactly(item, u"!")) {
+      answer = accept(wide(last_resort_family));
+      outcome = 2;
+      return true;
+    }
+    if (has_memory_font_family(tool::ustring(item)) && accept(item)) return outcome = 1, true;
+    if (is_installed_family(item) && accept(item)) return outcome = 1, true;
+    if (tool::equal_ignore_case(item, default_family_name().chars()) && accept(item)) return outcome = 1, true;
+    return false;
+  });
+  if (outcome == 2) return answer;
+  if (outcome == 1) return true;
+  // The fallback stage.
+  const bool serif_set = serif.is_defined() && serif.val(0) != 0;
+  tool::byte_v inner_serif;
+  inner_serif = serif_set ? 1u : 0u;
+  if (try_family_list(wide(script_fallback_families(language, script_class, serif_set)), accept, language, script_class,
+                      code_point, inner_serif))
+    return true;
+  tool::array<tool::ustring> linked;
+  if (get_fallback_font_list(language, script_class, code_point, linked))
+    for (const tool::ustring& name : linked)
+      if (accept(name.chars())) return true;
+  return enum_font_families(accept);
+}
+
+bool application::get_fallback_font(tool::handle<xgl::font>& out, wslice families, const xgl::font& base,
+                                    wslice language, int script_class, uint32_t code_point) {
+  if (code_point < 0x20) code_point = 0x20;
+  const tool::string lang = utf8(language);
+  font_manager* fm = font_manager::instance();
+  if (tool::handle<typeface> t = fm->match_style_character(base.weight, base.italic, lang, code_point)) {
+    out = make_font(wide_of(t->family()), base.size, base.weight, base.italic, base.mode, t);
+    return true;
+  }
+  const family_acceptor accept = [&](wslice family) {
+    tool::handle<typeface> t = fm->match_family_style(utf8(family), base.weight, base.italic);
+    if (family.length && !t) return false;
+    out = t ? make_font(wide_of(t->family()), base.size, base.weight, base.italic, base.mode, t)
+            : make_font(tool::ustring(), base.size, base.weight, base.italic, base.mode, nullptr);
+    if (code_point == 0x20) return true;
+    return out && out->has_glyph(code_point);
+  };
+  return try_family_list(families, accept, language, script_class, code_point, tool::byte_v());
+}
+
+bool application::load_memory_font(memory_font& mf) {
+  mf.face = typeface::from_data(mf.data).ptr();
+  return true;
+}
+
+// --- factories -------------------------------------------------------------------------------------
+tool::handle<gool::path> application::create_path() { return tool::handle<gool::path>(new (std::nothrow) path()); }
+
+tool::handle<gool::graphics> application::create_bitmap_graphics(gool::bitmap* target, argb clear) {
+  return create_bitmap_bits_graphics(target, clear);
+}
+
+tool::handle<gool::graphics> application::create_compatible_graphics(gool::graphics* context, gool::bitmap* target,
+                                                                     bool flag) {
+  return xgl::create_bitmap_graphics(context, target, argb::gray());
+}
+
+void application::create_command_list(tool::handle<gool::image>& out, gool::sizei size) {
+  out = xgl::create_command_list(size);
+}
+
+void application::create_command_list_graphics(tool::handle<gool::graphics>& out, gool::image* list, void*) {
+  out = xgl::create_command_list_graphics(list);
+}
+
+int application::create_image_graphics(tool::handle<gool::graphics>& out, gool::image* img, void* context) {
+  if (!img || !img->is_command_list()) {
+    TOOL_REPORT("bi->is_command_list()");
+    return 0;
+  }
+  create_command_list_graphics(out, img, context);
+  return out ? 1 : 0;
+}
+
+tool::handle<gool::image> application::create_image(gool::sizei size) {
+  tool::handle<gool::image> out;
+  create_command_list(out, size);
+  return out;
+}
+
+namespace {
+int draw_through(tool::handle<gool::graphics> g, const std::function<void(gool::graphics*)>& draw) {
+  if (!g || !draw) return 0;
+  draw(g);
+  return 1;
+}
+}  // namespace
+
+int application::draw_on_image(gool::image* img, const std::function<void(gool::graphics*)>& draw) {
+  tool::handle<gool::graphics> g;
+  if (!create_image_graphics(g, img, nullptr)) return 0;
+  return draw_through(g, draw);
+}
+
+int application::draw_on_bitmap(gool::bitmap* b, const std::function<void(gool::graphics*)>& draw) {
+  return draw_through(xgl::create_bitmap_graphics(nullptr, b, argb::gray()), draw);
+}
+
+int application::draw_on_pixels(gool::bitmap* b, const std::function<void(gool::graphics*)>& draw) {
+  return draw_through(xgl::create_bitmap_bits_graphics(b, argb::gray()), draw);
+}
+
+bool application::prints() {
+  // The application's first creation reads the back-end switches.
+  mswin::app();
+  return mswin::gfx_backend_mode == 2 || mswin::gfx_backend_mode == 3;
+}
+
+tool::handle<html::view> application::create_print_view(html::view* host) {
+  if (!prints()) return nullptr;
+  return tool::handle<html::view>(new xgl::print_view(host, this));
+}
+
+void application::create_print_target(tool::handle<gool::print_target>& out) {
+  out = nullptr;
+  if (prints()) out = new printer_print_target;
+}
+
+void application::draw_glyph_run(html::view* v, gool::graphics* gx, html::tflow::text_flow& flow,
+                                 const gool::tflow::glyph_run& run, gool::geom::point_t<float> origin, gool::argb color,
+                                 html::style* st) {
+  draw_element_glyph_run(v, gx, flow, run, origin, color, st);
+}
+
+}  // namespace xgl

@@ -1,0 +1,83 @@
+// The vector back end's brushes: what the current fill and stroke of an
+// xgl::graphics hold. Each hands the shape drawing a cairo pattern to paint
+// with (its shader).
+//
+//   xgl::solid_brush            one colour
+//   xgl::linear_gradient_brush  a gool::linear_brush; mirrored beyond its
+//                               end points
+//   xgl::radial_gradient_brush  a gool::radial_brush; padded beyond its
+//                               radius
+//   xgl::image_brush            an image repeated from the user-space
+//                               origin, one image pixel over one device
+//                               pixel whatever the graphics' pixel scale
+//
+// Solid and gradient brushes make their shader once and never change; an
+// image brush makes it for the graphics that asks (its scale and sampling
+// enter it).
+#pragma once
+
+#include "engine/gool/gool_brush.h"
+#include "engine/gool/gool_image.h"
+#include "engine/xgl/xgl_canvas.h"
+
+namespace xgl {
+
+class graphics;
+
+class brush : public tool::resource {
+ public:
+  virtual bool is_solid() const { return false; }
+  virtual void reserved_a(void*) {}
+  virtual void reserved_b(void*) {}
+  // The pattern to paint with on this graphics; empty when none can be made.
+  virtual shader get_shader(graphics* gfx) = 0;
+};
+
+class solid_brush : public brush {
+ public:
+  explicit solid_brush(const gool::solid_brush& b) : solid_brush(b.color) {}
+  explicit solid_brush(argb c);
+  bool is_solid() const override { return true; }
+  shader get_shader(graphics*) override { return _shader; }
+
+  const argb color;
+
+ private:
+  shader _shader;
+};
+
+class gradient_brush : public brush {
+ public:
+  shader get_shader(graphics*) override { return _shader; }
+
+ protected:
+  // The stops (an undefined position is 0) and the brush's transform as the
+  // pattern's local matrix (a transform within 1e-7 of the identity is the
+  // identity), then the extend mode.
+  void finish(cairo_pattern_t* p, const gool::gradient_brush& b, const gool::affine_mtx& local, cairo_extend_t e);
+  shader _shader;
+};
+
+class linear_gradient_brush : public gradient_brush {
+ public:
+  explicit linear_gradient_brush(const gool::linear_brush& b);
+};
+
+class radial_gradient_brush : public gradient_brush {
+ public:
+  explicit radial_gradient_brush(const gool::radial_brush& b);
+};
+
+class image_brush : public brush {
+ public:
+  explicit image_brush(gool::image* img) : image(img) {}
+  shader get_shader(graphics* gfx) override;
+
+  tool::handle<gool::image> image;
+};
+
+// The brush transform as a local matrix: the identity when every value is
+// within 1e-7 of it.
+gool::affine_mtx brush_local_matrix(const gool::affine_mtx& m);
+
+}  // namespace xgl

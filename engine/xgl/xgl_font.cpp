@@ -1,0 +1,140 @@
+#include "engine/xgl/xgl_font.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <cmath>
+
+namespace xgl {
+
+font::font(const font& o) : gool::font(o), _face(o._face) {}
+
+font::~font() {
+  if (_scaled) cairo_scaled_font_destroy(_scaled);
+  if (_hb) hb_font_destroy(_hb);
+}
+
+void font::set_face(typeface* t) {
+  if (_face.ptr() == t) return;
+  _face = t;
+  if (_scaled) cairo_scaled_font_destroy(_scaled);
+  if (_hb) hb_font_destroy(_hb);
+  _scaled = nullptr;
+  _hb = nullptr;
+}
+
+tool::ustring font::family_name() const {
+  if (!_face) return family;
+  tool::ustring out;
+  out = _face->family();
+  return out;
+}
+
+uint16_t font::glyph_index(uint32_t code_point) const { return _face ? _face->glyph_of(code_point) : 0; }
+
+namespace {
+// Shaping positions are 26.6 fixed-point pixels.
+constexpr float unit = 1.0f / 64;
+// tan(12 degrees): the lean of an italic drawn from an upright face.
+constexpr double oblique_slant = 0.21255656167002213;
+}  // namespace
+
+hb_font_t* font::hb_font() const {
+  if (_hb || !_face || !_face->hb()) return _hb;
+  _hb = hb_font_create(_face->hb());
+  const int scale = int(std::lround(double(size) * 64));
+  hb_font_set_scale(_hb, scale, scale);
+  return _hb;
+}
+
+bool font::glyph_size(uint16_t glyph, float& width, float& height) const {
+  hb_font_t* f = hb_font();
+  hb_glyph_extents_t e;
+  if (!f || !hb_font_get_glyph_extents(f, glyph, &e)) return false;
+  width = float(e.width) * unit;
+  height = float(-e.height) * unit;
+  return true;
+}
+
+bool font::glyph_advance(uint16_t glyph, float& out) const {
+  hb_font_t* f = hb_font();
+  if (!f || !glyph) return false;
+  out = float(hb_font_get_glyph_h_advance(f, glyph)) * unit;
+  return true;
+}
+
+int font::text_to_glyphs(tool::slice<char16_t> text, bool rtl, const char* language, const glyph_sink& sink) const {
+  hb_font_t* f = hb_font();
+  if (!f || !text.length) return 0;
+  hb_buffer_t* buf = hb_buffer_create();
+  hb_buffer_add_utf16(buf, reinterpret_cast<const uint16_t*>(text.start), int(text.length), 0, int(text.length));
+  hb_buffer_set_direction(buf, rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+  if (language && *language) hb_buffer_set_language(buf, hb_language_from_string(language, -1));
+  hb_buffer_guess_segment_properties(buf);
+  hb_shape(f, buf, nullptr, 0);
+  unsigned n = 0;
+  const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
+  const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, nullptr);
+  // A right-to-left buffer comes out in visual order; the flow keeps
+  // glyphs in logical order.
+  for (unsigned k = 0; k < n; ++k) {
+    const unsigned i = rtl ? n - 1 - k : k;
+    shaped_glyph g;
+    g.glyph = info[i].codepoint > 0xFFFF ? 0 : uint16_t(info[i].codepoint);
+    g.advance = float(pos[i].x_advance) * unit;
+    g.dx = float(pos[i].x_offset) * unit;
+    g.dy = -float(pos[i].y_offset) * unit;
+    g.cluster = info[i].cluster;
+    sink(g);
+  }
+  hb_buffer_destroy(buf);
+  return int(n);
+}
+
+bool font::metrics(font_metrics& out) const {
+  FT_Face f = _face ? _face->ft_face() : nullptr;
+  if (!f || !f->units_per_EM) return false;
+  const float k = size / float(f->units_per_EM);
+  out.top = -float(f->bbox.yMax) * k;
+  out.bottom = -float(f->bbox.yMin) * k;
+  out.ascent = -float(f->ascender) * k;
+  out.descent = -float(f->descender) * k;
+  out.leading = float(f->height - (f->ascender - f->descender)) * k;
+  const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(f, FT_SFNT_OS2));
+  out.x_height = os2 && os2->version >= 2 && os2->sxHeight > 0 ? float(os2->sxHeight) * k : -out.ascent / 2;
+  // Without the table's capital height, the ink height of "H" (in font
+  // units, unscaled) stands for it; a face without "H" takes 70% of the
+  // ascent.
+  if (os2 && os2->version >= 2 && os2->sCapHeight > 0) {
+    out.cap_height = float(os2->sCapHeight) * k;
+  } else if (FT_Load_Char(f, 'H', FT_LOAD_NO_SCALE) == 0 && f->glyph && f->glyph->metrics.height > 0) {
+    out.cap_height = float(f->glyph->metrics.height) * k;
+  } else {
+    out.cap_height = -out.ascent * 0.7f;
+  }
+  return true;
+}
+
+cairo_scaled_font_t* font::scaled_font() const {
+  if (_scaled || !_face) return _scaled;
+  cairo_matrix_t fm, ctm;
+  cairo_matrix_init_scale(&fm, size, size);
+  // An italic request that found only an upright face leans that face by
+  // 12 degrees; shaping and advances stay the upright ones.
+  if (italic && !_face->italic()) fm.xy = -double(size) * oblique_slant;
+  cairo_matrix_init_identity(&ctm);
+  cairo_font_options_t* o = cairo_font_options_create();
+  cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_GRAY);
+  _scaled = cairo_scaled_font_create(_face->cairo_face(), &fm, &ctm, o);
+  cairo_font_options_destroy(o);
+  if (cairo_scaled_font_status(_scaled) != CAIRO_STATUS_SUCCESS) {
+    cairo_scaled_font_destroy(_scaled);
+    _scaled = nullptr;
+  }
+  return _scaled;
+}
+
+}  // namespace xgl

@@ -1,0 +1,76 @@
+// xgl::font: a font of the vector back end - the request of gool::font with
+// the typeface chosen for it at its pixel size. It draws through cairo and
+// shapes through HarfBuzz, both at the font's size, unhinted, so that the
+// advances used for layout are the ones drawn.
+//
+// The application makes fonts (xgl::application::make_font) and keeps them
+// in its font cache; a font is prepared once (prepare_font), which gives it
+// its typeface and metrics.
+#pragma once
+
+#include <cairo.h>
+#include <hb.h>
+
+#include <functional>
+
+#include "engine/gool/gool_font.h"
+#include "engine/xgl/xgl_typeface.h"
+
+namespace xgl {
+
+// One shaped glyph: its id, advance and offsets (pixels) and the index of
+// the first code unit of its cluster in the shaped text.
+struct shaped_glyph {
+  uint16_t glyph;
+  float advance;
+  float dx, dy;
+  uint32_t cluster;
+};
+using glyph_sink = std::function<void(const shaped_glyph&)>;
+
+// The design metrics of a face at a size, in pixels; values above the
+// baseline are negative. leading is the face's line gap.
+struct font_metrics {
+  float top = 0, ascent = 0, descent = 0, bottom = 0, leading = 0, x_height = 0, cap_height = 0;
+};
+
+class font : public gool::font {
+ public:
+  font() = default;
+  font(const font& o);
+  ~font() override;
+
+  // The family of the font's typeface; the requested family without one.
+  tool::ustring family_name() const override;
+  bool has_glyph(uint32_t code_point) const override { return glyph_index(code_point) != 0; }
+  uint16_t glyph_index(uint32_t code_point) const override;
+  // The glyph's ink bounds at the font's size.
+  bool glyph_size(uint16_t glyph, float& width, float& height) const override;
+  // The glyph's horizontal advance at the font's size, as shaping gives it.
+  bool glyph_advance(uint16_t glyph, float& out) const override;
+
+  // Shapes the text (left to right, or right to left for `rtl`, with the
+  // language tag when given) and calls the sink once per glyph in the
+  // text's logical order; answers the glyph count. Clusters follow the
+  // shaper: a surrogate pair or a ligature is one cluster.
+  int text_to_glyphs(tool::slice<char16_t> text, bool rtl, const char* language, const glyph_sink& sink) const;
+
+  // The face's metrics at the font's size; false without a face.
+  bool metrics(font_metrics& out) const;
+
+  // Prepared with a typeface (or not yet).
+  const tool::handle<typeface>& face() const { return _face; }
+  void set_face(typeface* t);
+  // The cairo font of the typeface at the size (made on first use); an
+  // italic font whose typeface is upright draws it slanted.
+  cairo_scaled_font_t* scaled_font() const;
+
+ private:
+  hb_font_t* hb_font() const;
+
+  tool::handle<typeface> _face;
+  mutable cairo_scaled_font_t* _scaled = nullptr;
+  mutable hb_font_t* _hb = nullptr;
+};
+
+}  // namespace xgl

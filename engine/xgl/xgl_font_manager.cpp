@@ -1,0 +1,246 @@
+#include "engine/xgl/xgl_font_manager.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace xgl {
+
+namespace {
+
+const FcChar8* fc(const tool::string& s) { return reinterpret_cast<const FcChar8*>(s.c_str()); }
+
+// A pattern of the family (when given) and the style.
+FcPattern* style_pattern(const tool::string& family, int weight, bool italic) {
+  FcPattern* p = FcPatternCreate();
+  if (family.length()) FcPatternAddString(p, FC_FAMILY, fc(family));
+  FcPatternAddInteger(p, FC_WEIGHT, FcWeightFromOpenType(weight));
+  FcPatternAddInteger(p, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcPatternAddInteger(p, FC_WIDTH, FC_WIDTH_NORMAL);
+  return p;
+}
+
+// The pattern fontconfig matches best, after its substitutions.
+FcPattern* best_match(FcPattern* p) {
+  FcConfigSubstitute(nullptr, p, FcMatchPattern);
+  FcDefaultSubstitute(p);
+  FcResult r = FcResultNoMatch;
+  return FcFontMatch(nullptr, p, &r);
+}
+
+tool::string family_of(FcPattern* p) {
+  FcChar8* s = nullptr;
+  return FcPatternGetString(p, FC_FAMILY, 0, &s) == FcResultMatch && s ? tool::string(reinterpret_cast<char*>(s))
+                                                                       : tool::string();
+}
+
+}  // namespace
+
+font_manager::font_manager() : _loader([] { FcInit(); }) {}
+font_manager::~font_manager() { configured(); }
+
+void font_manager::configured() {
+  std::call_once(_loaded, [this] {
+    if (_loader.joinable()) _loader.join();
+  });
+}
+
+tool::handle<font_manager>& font_manager::process_manager() {
+  static tool::handle<font_manager> one = new font_manager();
+  return one;
+}
+
+font_manager* font_manager::instance() {
+  font_manager* one = process_manager();
+  one->configured();
+  return one;
+}
+
+void font_manager::preload() { process_manager(); }
+
+tool::handle<typeface> font_manager::face_of(void* pattern) {
+  FcPattern* p = static_cast<FcPattern*>(pattern);
+  FcChar8* file = nullptr;
+  if (FcPatternGetString(p, FC_FILE, 0, &file) != FcResultMatch || !file) return nullptr;
+  int index = 0;
+  FcPatternGetInteger(p, FC_INDEX, 0, &index);
+  const tool::string path(reinterpret_cast<char*>(file));
+  char suffix[16];
+  std::snprintf(suffix, sizeof suffix, "#%d", index);
+  const tool::string key = path + tool::string(suffix);
+  tool::handle<typeface> t;
+  if (_faces.find(key, t)) return t;
+  t = typeface::from_file(path, index, family_of(p));
+  if (t) _faces[key] = t;
+  return t;
+}
+
+namespace {
+
+// A face is installed under exactly this family name.
+bool listed_family(const tool::string& family) {
+  FcPattern* p = FcPatternCreate();
+  FcPatternAddString(p, FC_FAMILY, fc(family));
+  FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, nullptr);
+  FcFontSet* fs = FcFontList(nullptr, p, os);
+  const bool yes = fs && fs->nfont > 0;
+  if (fs) FcFontSetDestroy(fs);
+  FcObjectSetDestroy(os);
+  FcPatternDestroy(p);
+  return yes;
+}
+
+// The families fontconfig's substitution gives the name, in order.
+std::vector<std::pair<std::string, FcValueBinding>> substituted_families(FcPattern* p) {
+  std::vector<std::pair<std::string, FcValueBinding>> out;
+  for (int i = 0;; ++i) {
+    FcValue v;
+    FcValueBinding b = FcValueBindingWeak;
+    if (FcPatternGetWithBinding(p, FC_FAMILY, i, &v, &b) != FcResultMatch) break;
+    if (v.type == FcTypeString) out.emplace_back(reinterpret_cast<const char*>(v.u.s), b);
+  }
+  return out;
+}
+
+// The first family fontconfig falls to for a name it knows nothing of
+// (the head of its generic fallback).
+std::string fallback_head() {
+  FcPattern* p = FcPatternCreate();
+  FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>("dravin no such family"));
+  FcConfigSubstitute(nullptr, p, FcMatchPattern);
+  const auto list = substituted_families(p);
+  FcPatternDestroy(p);
+  return list.size() > 1 ? list[1].first : std::string();
+}
+
+bool same_name(const std::string& a, const std::string& b) {
+  return !FcStrCmpIgnoreCase(reinterpret_cast<const FcChar8*>(a.c_str()), reinterpret_cast<const FcChar8*>(b.c_str()));
+}
+
+// The face fontconfig matches for the name is one its configuration binds
+// to the name as a stand-in of the same metrics ("Arial" to "Liberation
+// Sans"): the matched family follows the name in the substituted list
+// with a "same" or "strong" binding, or (the metric aliases that chain
+// through a weak default, as "Helvetica" does through "Arial") ahead of
+// the generic fallback that any unknown name gets. A family found only
+// in that fallback does not count.
+bool bound_family(const tool::string& family) {
+  FcPattern* p = FcPatternCreate();
+  FcPatternAddString(p, FC_FAMILY, fc(family));
+  FcPattern* m = best_match(p);
+  const std::string got = m ? family_of(m).c_str() : "";
+  if (m) FcPatternDestroy(m);
+  const auto list = substituted_families(p);
+  FcPatternDestroy(p);
+  if (got.empty()) return false;
+  const std::string asked = family.c_str(), head = fallback_head();
+  for (const auto& [name, binding] : list) {
+    if (!head.empty() && same_name(name, head)) return false;
+    if (same_name(name, asked)) continue;
+    if (same_name(name, got)) return binding != FcValueBindingWeak || !head.empty();
+  }
+  return false;
+}
+
+}  // namespace
+
+bool font_manager::has_family(const tool::string& family) {
+  if (!family.length()) return false;
+  bool known = false;
+  if (_installed.find(family, known)) return known;
+  known = listed_family(family) || bound_family(family);
+  _installed[family] = known;
+  return known;
+}
+
+tool::handle<typeface> font_manager::match_family_style(const tool::string& family, int weight, bool italic) {
+  if (family.length() && !has_family(family)) return nullptr;
+  return match_name(family.length() ? family : tool::string("sans-serif"), weight, italic);
+}
+
+tool::handle<typeface> font_manager::match_style_character(int weight, bool italic, const tool::string& language,
+                                                           uint32_t code_point) {
+  FcPattern* p = style_pattern(tool::string(), weight, italic);
+  FcCharSet* cs = FcCharSetCreate();
+  FcCharSetAddChar(cs, code_point);
+  FcPatternAddCharSet(p, FC_CHARSET, cs);
+  FcCharSetDestroy(cs);
+  if (language.length()) FcPatternAddString(p, FC_LANG, fc(language));
+  FcConfigSubstitute(nullptr, p, FcMatchPattern);
+  FcDefaultSubstitute(p);
+  FcResult r = FcResultNoMatch;
+  FcFontSet* fs = FcFontSort(nullptr, p, FcFalse, nullptr, &r);
+  FcPatternDestroy(p);
+  tool::handle<typeface> t;
+  for (int i = 0; fs && i < fs->nfont && !t; ++i) {
+    FcCharSet* has = nullptr;
+    if (FcPatternGetCharSet(fs->fonts[i], FC_CHARSET, 0, &has) != FcResultMatch || !FcCharSetHasChar(has, code_point))
+      continue;
+    t = face_of(fs->fonts[i]);
+    if (t && !t->glyph_of(code_point)) t = nullptr;
+  }
+  if (fs) FcFontSetDestroy(fs);
+  return t;
+}
+
+tool::handle<typeface> font_manager::match_name(const tool::string& family, int weight, bool italic) {
+  FcPattern* p = style_pattern(family, weight, italic);
+  FcPattern* m = best_match(p);
+  FcPatternDestroy(p);
+  if (!m) return nullptr;
+  tool::handle<typeface> t = face_of(m);
+  FcPatternDestroy(m);
+  return t;
+}
+
+tool::handle<typeface> font_manager::default_typeface() { return match_name(tool::string("sans-serif"), 400, false); }
+
+tool::string font_manager::generic_family(const tool::string& name) {
+  tool::string family;
+  if (_generic.find(name, family)) return family;
+  FcPattern* p = style_pattern(name, 400, false);
+  FcPattern* m = best_match(p);
+  FcPatternDestroy(p);
+  if (m) {
+    family = family_of(m);
+    FcPatternDestroy(m);
+  }
+  _generic[name] = family;
+  return family;
+}
+
+int font_manager::family_count() {
+  if (!_families_read) {
+    _families_read = true;
+    FcPattern* p = FcPatternCreate();
+    FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet* fs = FcFontList(nullptr, p, os);
+    for (int i = 0; fs && i < fs->nfont; ++i) {
+      const tool::string f = family_of(fs->fonts[i]);
+      if (f.length()) _families.push(f);
+    }
+    if (fs) FcFontSetDestroy(fs);
+    FcObjectSetDestroy(os);
+    FcPatternDestroy(p);
+    tool::string* b = _families.begin();
+    std::sort(b, b + _families.size(),
+              [](const tool::string& x, const tool::string& y) { return std::strcmp(x.c_str(), y.c_str()) < 0; });
+    // Each family once.
+    tool::array<tool::string> once;
+    for (const tool::string& f : _families)
+      if (!once.size() || !(once.last() == f)) once.push(f);
+    _families.swap(once);
+  }
+  return _families.size();
+}
+
+tool::string font_manager::family_name(int index) {
+  return index >= 0 && index < family_count() ? _families[index] : tool::string();
+}
+
+}  // namespace xgl

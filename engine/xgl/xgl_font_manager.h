@@ -1,0 +1,91 @@
+// xgl::font_manager: the installed fonts of the system, through fontconfig,
+// as the vector back end asks for them: is a family installed, the face of
+// a family in a style, a face that has a character, the face a name
+// matches best, the families in the system's order, faces of font bytes.
+//
+// A family is installed when fontconfig lists a font of exactly that family
+// (compared as fontconfig compares family names: ignoring case and blanks);
+// only the "best match" questions accept fontconfig's substitutes. Faces
+// are made once per file and face index and kept for the life of the
+// manager. Weights are on the 100-900 scale.
+//
+// One manager serves the process (font_manager::instance); it is used on the
+// UI thread only. Loading the system's configuration reads and parses tens
+// of files, so it runs on a thread of its own from the moment the manager is
+// made (font_manager::preload, early in start-up) while the program goes on;
+// instance() waits for it to end, so every question sees it loaded. A
+// manager made and dropped without a question still waits for its loader.
+#pragma once
+
+#include <mutex>
+#include <thread>
+
+#include "engine/tool/tl_array.h"
+#include "engine/tool/tl_handle.h"
+#include "engine/tool/tl_hash.h"
+#include "engine/tool/tl_string_t.h"
+#include "engine/xgl/xgl_typeface.h"
+
+namespace xgl {
+
+class font_manager : public tool::resource {
+ public:
+  font_manager();
+  ~font_manager() override;
+
+  // The process's manager, made on first use, its configuration loaded.
+  static font_manager* instance();
+  // Makes the process's manager, which starts loading the configuration,
+  // and returns at once.
+  static void preload();
+
+  // Whether a font of the family is installed: a face under exactly that
+  // name, or one that fontconfig's configuration binds to the name as a
+  // same-metrics alias (the faces that stand in for "Arial", "Helvetica",
+  // "Times New Roman" and "Courier New"). The first question of a name
+  // costs a list and a match of fontconfig's; the answer is kept for the
+  // life of the manager (the process's configuration does not change
+  // under it), so styling text asks fontconfig once per family.
+  bool has_family(const tool::string& family);
+  // The installed face of the family closest to the style; an empty family
+  // asks for the default face of the style. Null for a family that is not
+  // installed.
+  tool::handle<typeface> match_family_style(const tool::string& family, int weight, bool italic);
+  // A face in the style that has a glyph for the code point, preferring
+  // fonts for the language tag (BCP 47); null when no installed font has
+  // it.
+  tool::handle<typeface> match_style_character(int weight, bool italic, const tool::string& language,
+                                               uint32_t code_point);
+  // The face that the name and style match best, substitutes included.
+  tool::handle<typeface> match_name(const tool::string& family, int weight, bool italic);
+  // The default face ("sans-serif").
+  tool::handle<typeface> default_typeface();
+  // The family of the face fontconfig's configuration chooses for a
+  // generic name ("sans-serif", "serif", "monospace"), as every desktop
+  // program gets it; empty when it matches no face. Kept per name after
+  // the first question.
+  tool::string generic_family(const tool::string& name);
+  // The installed families, sorted, each once.
+  int family_count();
+  tool::string family_name(int index);
+  // A face of font bytes (copied); null when they are no font.
+  tool::handle<typeface> from_data(tool::slice<uint8_t> bytes) { return typeface::from_data(bytes); }
+
+ private:
+  // The face of a font pattern fontconfig gave, from the face cache.
+  tool::handle<typeface> face_of(void* pattern);
+
+  // Waits, once, for the loader of the configuration.
+  void configured();
+  static tool::handle<font_manager>& process_manager();
+
+  std::thread _loader;
+  std::once_flag _loaded;
+  tool::hash_table<tool::string, tool::handle<typeface>> _faces{64};
+  tool::array<tool::string> _families;
+  bool _families_read = false;
+  tool::hash_table<tool::string, tool::string> _generic{8};
+  tool::hash_table<tool::string, bool> _installed{16};
+};
+
+}  // namespace xgl

@@ -1,0 +1,443 @@
+#include "engine/xgl/xgl_text_analysis.h"
+
+#include <cmath>
+
+#include "engine/gool/gool_stack_blur.h"
+#include "engine/tool/tl_script_class.h"
+#include "engine/tool/tl_unicode.h"
+#include "engine/tool/tl_ustring.h"
+#include "engine/xgl/xgl_application.h"
+#include "engine/xgl/xgl_bidi_levels.h"
+#include "engine/xgl/xgl_graphics.h"
+
+namespace xgl {
+
+using gool::tflow::line_breakpoint;
+using gool::tflow::text_flow_data;
+using gool::tflow::text_run;
+
+namespace {
+
+// The separators, and the tab: white space that a line may break after
+// (where white space is kept and wraps, as in pre-wrap).
+bool is_space_separator(char16_t c) { return c == u'\t' || unicode_is(c, 1u << 6, 0); }
+// Pd, Ps, Pe, Po, Pi and Pf: connector punctuation does not end a word.
+bool is_punctuation(char16_t c) { return unicode_is(c, 0xF00000u, 0x18000u); }
+bool wraps(int white_space) { return white_space == 0 || white_space == 3; }
+
+// Lowers a condition unless it is a mandatory break.
+void forbid(line_breakpoint& b, bool after) {
+  if (after) {
+    if (b.after() != gool::tflow::BREAK_MUST) b.set_after(gool::tflow::BREAK_MAY_NOT);
+  } else {
+    if (b.before() != gool::tflow::BREAK_MUST) b.set_before(gool::tflow::BREAK_MAY_NOT);
+  }
+}
+
+class collector final : public text_collector {
+ public:
+  collector(text_analysis& a, tool::array<char16_t>& text) : _a(a), _text(text) {}
+  void append_text(tool::resource* node, tool::slice<char16_t> text, uint32_t node_offset,
+                   gool::tflow::text_mark mark) override {
+    if (!text.length) return;
+    const uint32_t start = uint32_t(_text.size());
+    for (char16_t c : text) _text.push(c);
+    _a.add_run(node, start, text.length, node_offset, mark);
+  }
+  void append_object(tool::resource* node) override {
+    const uint32_t start = uint32_t(_text.size());
+    _text.push(0);
+    _a.add_run(node, start, 1, 0, gool::tflow::text_mark());
+  }
+
+ private:
+  text_analysis& _a;
+  tool::array<char16_t>& _text;
+};
+
+}  // namespace
+
+text_run& text_analysis::add_run(tool::resource* node, uint32_t start, uint32_t length, uint32_t node_offset,
+                                 gool::tflow::text_mark mark) {
+  if (_runs.size()) _runs.last().next = _runs.size();
+  run_link& l = _runs[_runs.push(run_link())];
+  l.run.node = node;
+  l.run.mark = mark;
+  l.run.start = start;
+  l.run.length = length;
+  l.run.node_offset = node_offset;
+  l.run.set_level(_source.style_of(l.run).rtl ? 1 : 0);
+  return l.run;
+}
+
+int text_analysis::split(int index, uint32_t at) {
+  run_link tail = _runs[index];
+  text_run& head = _runs[index].run;
+  const uint32_t cut = at - head.start;
+  tail.run.start = at;
+  tail.run.length = head.length - cut;
+  tail.run.node_offset = head.node_offset + cut;
+  head.length = cut;
+  const int added = _runs.size();
+  _runs[index].next = added;
+  _runs.push(tail);
+  return added;
+}
+
+int text_analysis::run_at(uint32_t pos) const {
+  for (int i = 0; i >= 0 && i < _runs.size(); i = _runs[i].next)
+    if (_runs[i].run.contains(pos)) return i;
+  return -1;
+}
+
+void text_analysis::cover(int first, uint32_t start, uint32_t length, tool::array<int>& out) {
+  out.clear();
+  int i = first;
+  while (i >= 0 && !_runs[i].run.contains(start)) i = _runs[i].next;
+  if (i < 0) return;
+  if (_runs[i].run.start < start) i = split(i, start);
+  const uint32_t end = start + length;
+  for (; i >= 0 && _runs[i].run.start < end; i = _runs[i].next) {
+    const text_run& r = _runs[i].run;
+    if (r.start + r.length > end) split(i, end);
+    out.push(i);
+  }
+}
+
+void text_analysis::isolate_controls() {
+  tool::array<int> pieces;
+  for (int i = _runs.size() - 1; i >= 0; --i) {
+    text_run& r = _runs[i].run;
+    if (r.is_object(_text)) {
+      r.set_no_visual(false);
+      continue;
+    }
+    const uint32_t start = r.start, end = r.start + r.length;
+    for (uint32_t p = start; p < end;) {
+      if (_text[p] >= 0x20) {
+        ++p;
+        continue;
+      }
+      uint32_t q = p;
+      while (q < end && _text[q] < 0x20) ++q;
+      cover(i, p, q - p, pieces);
+      for (int k : pieces) _runs[k].run.set_no_visual(true);
+      p = q;
+    }
+  }
+}
+
+void text_analysis::mark_breaks() {
+  const int n = _text.size();
+  _breaks.size(n);
+  line_breakpoint scratch;
+  line_breakpoint* prev = &scratch;
+  char16_t prev_c = 0;
+  bool prev_space = false, prev_punct = false;
+  for (int i = 0; i < n; ++i) {
+    const char16_t c = _text[i];
+    const bool space = is_space_separator(c);
+    const bool punct = is_punctuation(c);
+    line_breakpoint& b = _breaks[i];
+    b.bits = uint8_t((space ? 0x10 : 0) | (c == 0xAD ? 0x20 : 0));
+    b.set_before(gool::tflow::BREAK_MAY_NOT);
+    b.set_after(gool::tflow::BREAK_MAY_NOT);
+    if (!prev_space || space) {
+      if ((prev_c == u'\r' && c != u'\n') || prev_c == u'\n') {
+        prev->set_after(gool::tflow::BREAK_MUST);
+        b.set_before(gool::tflow::BREAK_CAN);
+      } else if (prev_punct && !punct) {
+        prev->set_after(gool::tflow::BREAK_CAN);
+        b.set_before(gool::tflow::BREAK_CAN);
+      }
+    }
+    if (prev_space && !space) {
+      prev->set_after(gool::tflow::BREAK_CAN);
+      b.set_before(gool::tflow::BREAK_CAN);
+    }
+    prev = &b;
+    prev_c = c;
+    prev_space = space;
+    prev_punct = punct;
+  }
+}
+
+bool text_analysis::resolve_levels() {
+  const int n = _text.size();
+  tool::array<uint8_t> embedding(n), levels(n);
+  if (embedding.size() != n || levels.size() != n) return false;
+  for (int i = 0; i >= 0 && i < _runs.size(); i = _runs[i].next) {
+    const text_run& r = _runs[i].run;
+    for (uint32_t p = r.start; p < r.start + r.length; ++p) embedding[int(p)] = uint8_t(r.level());
+  }
+  resolve_bidi_levels(_text, embedding, _rtl ? 1 : 0, levels.target());
+  // A run splits where the level changes inside it.
+  for (int i = 0; i >= 0 && i < _runs.size(); i = _runs[i].next) {
+    const uint32_t start = _runs[i].run.start, end = start + _runs[i].run.length;
+    _runs[i].run.set_level(levels[int(start)]);
+    for (uint32_t p = start + 1; p < end; ++p) {
+      if (levels[int(p)] == levels[int(p - 1)]) continue;
+      i = split(i, p);
+      _runs[i].run.set_level(levels[int(p)]);
+    }
+  }
+  return true;
+}
+
+void text_analysis::choose_fonts() {
+  const text_style& own = _source.paragraph_style();
+  const tool::ustring language = _source.language();
+  tool::array<int> pieces;
+  for (int i = _runs.size() - 1; i >= 0; --i) {
+    text_run& r = _runs[i].run;
+    const text_style& st = _source.style_of(r);
+    r.font = st.font.ptr();
+    if (r.is_object(_text)) {
+      r.set_no_visual(false);
+      continue;
+    }
+    if (&st != &own && !wraps(st.white_space) && r.length) {
+      const uint32_t first = r.start, last = r.start + r.length - 1;
+      for (uint32_t p = first + 1; p < last; ++p) {
+        forbid(_breaks[p], true);
+        forbid(_breaks[p], false);
+      }
+      forbid(_breaks[first], true);
+      if (_breaks[last].after() != gool::tflow::BREAK_MUST) _breaks[last].set_before(gool::tflow::BREAK_MAY_NOT);
+    }
+    // Control characters are drawn with no width: no font is looked for.
+    if (!st.font || r.is_no_visual()) continue;
+    const uint32_t end = r.start + r.length;
+    for (uint32_t p = r.start; p < end;) {
+      tool::slice<char16_t> rest(_text.head() + p, end - p);
+      const uint32_t cp = tool::utf16_decode(rest);
+      const uint32_t after = end - rest.length;
+      if (st.font->has_glyph(cp)) {
+        p = after;
+        continue;
+      }
+      const int script = tool::char_script_class(cp);
+      tool::handle<xgl::font> fallback;
+      if (!app_instance()->get_fallback_font(fallback, st.families.chars(), *st.font, language.chars(), script, cp) ||
+          !fallback) {
+        p = after;
+        continue;
+      }
+      uint32_t q = after;
+      while (q < end) {
+        tool::slice<char16_t> more(_text.head() + q, end - q);
+        const uint32_t next = tool::utf16_decode(more);
+        if (st.font->has_glyph(next) || tool::char_script_class(next) != script || !fallback->has_glyph(next)) break;
+        q = end - more.length;
+      }
+      cover(i, p, q - p, pieces);
+      for (int k : pieces) _runs[k].run.font = fallback.ptr();
+      p = q;
+    }
+  }
+}
+
+bool text_analysis::analyze(text_flow_data& flow) {
+  _rtl = _source.paragraph_style().rtl;
+  _text.clear();
+  _runs.clear();
+  _breaks.clear();
+  flow.text.clear();
+  flow.runs.clear();
+  flow.breakpoints.clear();
+  collector c(*this, _text);
+  _source.walk(c);
+  if (!_text.size() && _source.is_single_empty_text()) {
+    // A thin space gives an empty line its height.
+    _text.push(0x2009);
+    add_run(nullptr, 0, 1, 0, gool::tflow::text_mark());
+  }
+  flow.text = _text;
+  if (!_text.size()) return true;
+  // From here on a failed allocation fails the analysis (the flow keeps
+  // what it holds by then).
+  if (flow.text.size() != _text.size()) return false;
+  isolate_controls();
+  mark_breaks();
+  if (_breaks.size() != _text.size()) return false;
+  if (!resolve_levels()) return false;
+  choose_fonts();
+  flow.breakpoints.swap(_breaks);
+  flow.runs.size(_runs.size());
+  if (flow.runs.size() != _runs.size()) return false;
+  int k = 0;
+  for (int i = 0; i >= 0 && k < _runs.size(); i = _runs[i].next) flow.runs[k++] = _runs[i].run;
+  return true;
+}
+
+void text_analysis::shape(text_flow_data& flow) {
+  const int n = flow.text.size();
+  flow.glyph_indices.clear();
+  flow.advances.clear();
+  flow.glyph_offsets.clear();
+  flow.cluster_map.clear();
+  if (!n) {
+    flow.glyphs_shaped();
+    return;
+  }
+  const int room = n * 3 / 2 + 16;
+  flow.glyph_indices.reserve(room);
+  flow.advances.reserve(room);
+  flow.glyph_offsets.reserve(room);
+  flow.cluster_map.size(n);
+  const tool::string language = tool::to_utf8(_source.language());
+  tool::array<int> first_glyph_of;  // per code unit of the run: its cluster's first glyph, or -1
+  for (text_run& r : flow.runs) {
+    r.first_glyph = uint32_t(flow.glyph_indices.size());
+    if (r.is_object(flow.text)) {
+      flow.glyph_indices.push(0);
+      flow.advances.push(_source.object_width(r));
+      flow.glyph_offsets.push(gool::tflow::glyph_offset());
+      flow.cluster_map[r.start] = 0;
+      r.glyph_count = 1;
+      continue;
+    }
+    r.glyph_count = 0;
+    const xgl::font* f = static_cast<const xgl::font*>(r.font.ptr());
+    const tool::slice<char16_t> chars = r.chars(flow.text);
+    first_glyph_of.size(0);
+    first_glyph_of.size(int(chars.length), -1);
+    int g = 0;
+    if (f && chars.length) {
+      const int need = int(flow.glyph_indices.size()) + int(chars.length) * 3 / 2 + 16;
+      flow.glyph_indices.reserve(need);
+      flow.advances.reserve(need);
+      flow.glyph_offsets.reserve(need);
+      g = f->text_to_glyphs(chars, r.is_rtl(), language.c_str(), [&](const shaped_glyph& sg) {
+        const int k = flow.glyph_indices.size() - int(r.first_glyph);
+        if (sg.cluster < chars.length && first_glyph_of[int(sg.cluster)] < 0) first_glyph_of[int(sg.cluster)] = k;
+        flow.glyph_indices.push(sg.glyph);
+        flow.advances.push(r.is_no_visual() ? 0.0f : sg.advance);
+        flow.glyph_offsets.push(gool::tflow::glyph_offset{sg.dx, sg.dy});
+      });
+    }
+    // Every code unit of a cluster maps to the cluster's first glyph: a
+    // surrogate pair or a ligature is one cluster.
+    int current = 0;
+    for (uint32_t i = 0; i < chars.length; ++i) {
+      if (first_glyph_of[int(i)] >= 0) current = first_glyph_of[int(i)];
+      flow.cluster_map[r.start + i] = uint32_t(current);
+    }
+    r.glyph_count = uint32_t(g);
+  }
+  flow.glyphs_shaped();
+}
+
+bool analyze_text(text_source& source, text_flow_data& flow) {
+  text_analysis a(source);
+  if (!a.analyze(flow)) return false;
+  a.shape(flow);
+  return true;
+}
+
+namespace {
+
+// A shadow's blur outside the glyph shapes: the glyphs drawn into a group,
+// blurred there, the shapes themselves cut out again, the group composed.
+void draw_outer_blur(canvas& c, cairo_scaled_font_t* sf, const cairo_glyph_t* glyphs, int count, const paint& pt,
+                     float blur) {
+  cairo_t* cr = c.context();
+  double ux = 1, uy = 0;
+  cairo_user_to_device_distance(cr, &ux, &uy);
+  const double sigma = (0.57735 * blur + 0.5) * std::hypot(ux, uy);
+  // A stack blur of radius r spreads like a Gaussian of variance r(r + 2) / 6.
+  const int radius = int(std::lround(std::sqrt(1 + 6 * sigma * sigma) - 1));
+  cairo_push_group_with_content(cr, CAIRO_CONTENT_COLOR_ALPHA);
+  c.draw_glyphs(sf, glyphs, count, pt);
+  cairo_surface_t* s = cairo_get_group_target(cr);
+  if (radius > 0 && cairo_surface_get_type(s) == CAIRO_SURFACE_TYPE_IMAGE) {
+    cairo_surface_flush(s);
+    argb* data = reinterpret_cast<argb*>(cairo_image_surface_get_data(s));
+    const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    const ptrdiff_t stride = cairo_image_surface_get_stride(s) / 4;
+    if (data && w > 0 && h > 0) {
+      gool::stack_blurrer b;
+      b.pass(data, h, w, stride, 1, radius);
+      b.pass(data, w, h, 1, stride, radius);
+    }
+    cairo_surface_mark_dirty(s);
+  }
+  paint cut = pt;
+  cut.source.reset();
+  cut.color = argb(0, 0, 0, 255);
+  cut.op = CAIRO_OPERATOR_DEST_OUT;
+  c.draw_glyphs(sf, glyphs, count, cut);
+  cairo_pop_group_to_source(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  cairo_paint(cr);
+}
+
+}  // namespace
+
+void glyph_pen_positions(const text_flow_data& flow, uint32_t first, uint32_t count, bool rtl, float* out) {
+  // The pen moves in double: over thousands of glyphs a float pen drifts.
+  double pen = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t k = first + i;
+    const float advance = k < uint32_t(flow.advances.size()) ? flow.advances[int(k)] : 0;
+    if (rtl) pen -= advance;
+    out[i] = float(pen);
+    if (!rtl) pen += advance;
+  }
+}
+
+void draw_glyph_run(graphics& gfx, const text_flow_data& flow, const xgl::font& font, uint32_t first, uint32_t count,
+                    bool rtl, float x, float y, argb color, tool::slice<text_shadow> shadows) {
+  canvas* c = gfx.get_canvas();
+  cairo_scaled_font_t* sf = font.scaled_font();
+  if (!c || !sf || !count) return;
+  if (uint64_t(first) + count > uint64_t(flow.glyph_indices.size()) ||
+      uint64_t(first) + count > uint64_t(flow.advances.size()))
+    return;
+  // Runs of up to 255 glyphs are placed without allocating.
+  cairo_glyph_t fixed[255];
+  float fixed_pens[255];
+  tool::array<cairo_glyph_t> more;
+  tool::array<float> more_pens;
+  cairo_glyph_t* glyphs = fixed;
+  float* pens = fixed_pens;
+  if (count > 255) {
+    more.size(int(count));
+    more_pens.size(int(count));
+    glyphs = more.head();
+    pens = more_pens.head();
+  }
+  glyph_pen_positions(flow, first, count, rtl, pens);
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t k = first + i;
+    const bool has_offset = k < uint32_t(flow.glyph_offsets.size());
+    glyphs[i].index = flow.glyph_indices[int(k)];
+    glyphs[i].x = pens[i] + (has_offset ? flow.glyph_offsets[int(k)].advance_offset : 0);
+    glyphs[i].y = has_offset ? flow.glyph_offsets[int(k)].ascender_offset : 0;
+  }
+  gfx.text_paint.color = color;
+  // The graphics' text rendering: sub-pixel over an opaque ground, grey
+  // otherwise.
+  gfx.text_paint.subpixel_text = gfx.is_cleartype_text();
+  auto place = [&](float ox, float oy) {
+    for (uint32_t i = 0; i < count; ++i) {
+      glyphs[i].x += ox;
+      glyphs[i].y += oy;
+    }
+  };
+  for (const text_shadow& sh : shadows) {
+    paint p = gfx.text_paint;
+    p.color = sh.color;
+    p.antialias = true;
+    place(x + sh.dx, y + sh.dy);
+    if (sh.blur > 0)
+      draw_outer_blur(*c, sf, glyphs, int(count), p, sh.blur);
+    else
+      c->draw_glyphs(sf, glyphs, int(count), p);
+    place(-(x + sh.dx), -(y + sh.dy));
+  }
+  place(x, y);
+  c->draw_glyphs(sf, glyphs, int(count), gfx.text_paint);
+}
+
+}  // namespace xgl

@@ -1,0 +1,122 @@
+#include "engine/xgl/xgl_typeface.h"
+
+#include <cairo-ft.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <cstring>
+#include <new>
+
+namespace xgl {
+
+namespace {
+
+// One FreeType library for the process; faces outlive any owner we could
+// give it (cairo keeps them), so it is never freed.
+FT_Library library() {
+  static FT_Library lib = [] {
+    FT_Library l = nullptr;
+    if (FT_Init_FreeType(&l) != 0) l = nullptr;
+    return l;
+  }();
+  return lib;
+}
+
+// What the cairo face keeps alive: the FreeType face and the bytes it reads.
+struct face_owner {
+  FT_Face face = nullptr;
+  tool::array<uint8_t> bytes;
+};
+
+const cairo_user_data_key_t owner_key = {};
+
+void release_owner(void* p) {
+  face_owner* o = static_cast<face_owner*>(p);
+  if (o->face) FT_Done_Face(o->face);
+  delete o;
+}
+
+}  // namespace
+
+typeface::~typeface() {
+  if (_hb_face) hb_face_destroy(_hb_face);
+  if (_cairo_face) cairo_font_face_destroy(_cairo_face);
+}
+
+bool typeface::open(FT_Face face) {
+  _face = face;
+  if (const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2)))
+    _weight = os2->usWeightClass >= 1 && os2->usWeightClass <= 1000 ? int(os2->usWeightClass) : 400;
+  else
+    _weight = (face->style_flags & FT_STYLE_FLAG_BOLD) ? 700 : 400;
+  _italic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
+  if (!_family.length() && face->family_name) _family = tool::string(face->family_name);
+  return true;
+}
+
+tool::handle<typeface> typeface::from_file(const tool::string& file, int index, const tool::string& family) {
+  FT_Library lib = library();
+  if (!lib || !file.length()) return nullptr;
+  FT_Face face = nullptr;
+  if (FT_New_Face(lib, file.c_str(), index, &face) != 0) return nullptr;
+  face_owner* owner = new (std::nothrow) face_owner();
+  if (!owner) {
+    FT_Done_Face(face);
+    return nullptr;
+  }
+  owner->face = face;
+  tool::handle<typeface> t = new typeface();
+  t->_file = file;
+  t->_index = index;
+  t->_family = family;
+  t->_cairo_face = cairo_ft_font_face_create_for_ft_face(face, 0);
+  if (cairo_font_face_set_user_data(t->_cairo_face, &owner_key, owner, release_owner) != CAIRO_STATUS_SUCCESS) {
+    release_owner(owner);
+    return nullptr;
+  }
+  hb_blob_t* blob = hb_blob_create_from_file(file.c_str());
+  t->_hb_face = hb_face_create(blob, unsigned(index));
+  hb_blob_destroy(blob);
+  t->open(face);
+  return t;
+}
+
+tool::handle<typeface> typeface::from_data(tool::slice<uint8_t> bytes) {
+  FT_Library lib = library();
+  if (!lib || !bytes.length) return nullptr;
+  face_owner* owner = new (std::nothrow) face_owner();
+  if (!owner) return nullptr;
+  owner->bytes = bytes;
+  if (uint32_t(owner->bytes.size()) != bytes.length ||
+      FT_New_Memory_Face(lib, owner->bytes.head(), FT_Long(bytes.length), 0, &owner->face) != 0) {
+    owner->face = nullptr;
+    release_owner(owner);
+    return nullptr;
+  }
+  tool::handle<typeface> t = new typeface();
+  t->_cairo_face = cairo_ft_font_face_create_for_ft_face(owner->face, 0);
+  FT_Face face = owner->face;
+  const char* data = reinterpret_cast<const char*>(owner->bytes.head());
+  const unsigned length = unsigned(owner->bytes.size());
+  if (cairo_font_face_set_user_data(t->_cairo_face, &owner_key, owner, release_owner) != CAIRO_STATUS_SUCCESS) {
+    release_owner(owner);
+    return nullptr;
+  }
+  // The bytes stay with the cairo face, which the typeface holds for as
+  // long as the shaping face lives.
+  hb_blob_t* blob = hb_blob_create(data, length, HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+  t->_hb_face = hb_face_create(blob, 0);
+  hb_blob_destroy(blob);
+  t->open(face);
+  return t;
+}
+
+uint16_t typeface::glyph_of(uint32_t code_point) const {
+  const FT_UInt g = _face ? FT_Get_Char_Index(_face, code_point) : 0;
+  return g > 0xFFFF ? 0 : uint16_t(g);
+}
+
+int typeface::units_per_em() const { return _face && _face->units_per_EM ? _face->units_per_EM : 1000; }
+
+}  // namespace xgl

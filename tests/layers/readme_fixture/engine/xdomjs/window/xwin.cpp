@@ -1,0 +1,1 @@
+// A file of the folder-README check's fixture.
