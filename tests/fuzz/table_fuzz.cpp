@@ -92,13 +92,16 @@ void ask_grid(html::view* v, html::block_table_body* b) {
       }
     }
   }
+  // Points across the section: fewer over a grid of millions of slots,
+  // whose searches walk every slot.
+  const int steps = int64_t(rows) * columns > 100000 ? 2 : 6;
   const gool::geom::size_t<int> dim = b->dim();
-  for (int y = -8; y <= dim.y + 8; y += 1 + dim.y / 6) {
+  for (int y = -8; y <= dim.y + 8; y += 1 + dim.y / steps) {
     int row = 0, column = 0;
     b->row_at(v, y, row);
     b->first_row(v, y, column);
     b->first_visible_row(y);
-    for (int x = -8; x <= dim.x + 8; x += 1 + dim.x / 6) {
+    for (int x = -8; x <= dim.x + 8; x += 1 + dim.x / steps) {
       b->find_child_at(v, point(x, y), html::HIT_ANY, true);
       b->find_child_at(v, point(x, y), html::HIT_ANY, false);
       // Caret positions are asked for points inside the box, as the

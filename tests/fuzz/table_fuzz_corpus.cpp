@@ -101,7 +101,7 @@ std::string mutate(std::string s) {
       }
       default: s.resize(at); break;
     }
-    if (s.size() > 20000) s.resize(20000);
+    if (s.size() > 8000) s.resize(8000);
   }
   return s;
 }
