@@ -38,6 +38,7 @@ int32_t api_set_option(DV_HWINDOW w, uint32_t option, uintptr_t value) {
     case DV_OPTION_INTERNAL_HTTP_CLIENT: http::set_use_internal_client(on); return 1;
     case DV_OPTION_TOUCH: html::options().touch_manipulation.store(on); return 1;
     case DV_OPTION_SCRIPT_TIME_LIMIT: html::options().script_time_limit_ms.store(uint32_t(value)); return 1;
+    case DV_OPTION_WEBGL_MEMORY_MIB: html::options().webgl_memory_mib.store(uint32_t(value)); return 1;
 
     case DV_OPTION_TRANSPARENT_WINDOW:
     case DV_OPTION_LAYERED_WINDOW: {

@@ -1,12 +1,15 @@
 // Vertex attributes and uniforms. An attribute array described with no
 // ARRAY_BUFFER bound would make GL take the offset as an address, and an
 // "fv" list shorter than GL reads would be read past: both are refused
-// without a GL call. Outputs GL may leave unwritten start at 0.
+// without a GL call, as is a negative offset (the draws' range checks
+// take offsets as they stand) or a stride past WebGL's 255. Outputs GL may
+// leave unwritten start at 0.
 #include <cstring>
 
 #include "engine/tool/tl_ustring.h"
 #include "engine/webgl/webgl_canvas.h"
 #include "engine/webgl/webgl_gl_api.h"
+#include "engine/webgl/webgl_limits.h"
 #include "engine/webgl/webgl_script.h"
 
 namespace webgl {
@@ -142,6 +145,9 @@ tool::value WebGL::vertexAttribNfv(int n, uint32_t index, tool::array<float> val
 tool::value WebGL::vertexAttribPointer(uint32_t index, uint32_t size, uint32_t type, bool normalized, uint32_t stride,
                                        int64_t offset) {
   return run([=, this] {
+    call_check c("vertexAttribPointer");
+    if (!c.at_most("stride", int32_t(stride), "the largest stride", 255).not_negative("offset", offset).ok())
+      return c.refusal();
     if (!array_buffer_bound()) return error_value("GL_INVALID_OPERATION");
     gl_api().VertexAttribPointer(index, GLint(size), type, normalized ? GL_TRUE : GL_FALSE, GLsizei(stride),
                                  reinterpret_cast<const void*>(intptr_t(offset)));
@@ -151,6 +157,9 @@ tool::value WebGL::vertexAttribPointer(uint32_t index, uint32_t size, uint32_t t
 
 tool::value WebGL::vertexAttribIPointer(uint32_t index, uint32_t size, uint32_t type, uint32_t stride, int64_t offset) {
   return run([=, this] {
+    call_check c("vertexAttribIPointer");
+    if (!c.at_most("stride", int32_t(stride), "the largest stride", 255).not_negative("offset", offset).ok())
+      return c.refusal();
     if (!array_buffer_bound()) return error_value("GL_INVALID_OPERATION");
     gl_api().VertexAttribIPointer(index, GLint(size), type, GLsizei(stride),
                                   reinterpret_cast<const void*>(intptr_t(offset)));

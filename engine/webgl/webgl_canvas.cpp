@@ -1,9 +1,14 @@
 #include "engine/webgl/webgl_canvas.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
+#include "engine/html/base/html_debug.h"
+#include "engine/html/base/html_engine_options.h"
 #include "engine/html/base/html_names.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
 #include "engine/html/dom/html_document.h"
@@ -81,10 +86,26 @@ gool::geom::size_t<int> WebGL::content_size() const {
   return e->ldata->dim;
 }
 
+gool::geom::size_t<int> WebGL::box_size(html::view& v, html::element* e) const {
+  gool::geom::size_t<int> box = content_size();
+  if (empty_size(box) && e) {
+    const gool::geom::size_t<int> container = v.get_client_size();
+    box = gool::geom::size_t<int>(e->used_width(&v, container), e->used_height(&v, container));
+  }
+  return box;
+}
+
+bool WebGL::refuse_attach(html::view& v, const char* why) {
+  const tool::ustring text(tool::string::format("WebGL is not available: %s.\n", why));
+  v.debug_output(html::DEBUG_MARKUP, 1, text.chars());
+  return false;
+}
+
 bool WebGL::attach(html::view& v, html::element* e) {
-  if (v.backend_kind() != 5) return false;
   gool::gl_host* h = v.get_gl_host();
-  if (!h) return false;
+  tool::string why;
+  if (!h) return refuse_attach(v, "the window's graphics back end makes no GL contexts");
+  if (!h->available(&why)) return refuse_attach(v, why.c_str());
   view = &v;
   element = e;
   int w = 0, ht = 0;
@@ -102,19 +123,17 @@ bool WebGL::attach(html::view& v, html::element* e) {
     size.y = 150;
     auto_size = true;
   }
-  gool::geom::size_t<int> box = content_size();
-  if (empty_size(box)) {
-    gool::geom::size_t<int> container = v.get_client_size();
-    box = gool::geom::size_t<int>(e->used_width(&v, container), e->used_height(&v, container));
-  }
+  const gool::geom::size_t<int> box = box_size(v, e);
   if (empty_size(size)) size = box;
   if (empty_size(size)) size = gool::geom::size_t<int>(300, 150);
   host = h;
   gl_context = host->create_shared_context();
   if (!gl_context) {
     host = nullptr;
-    return false;
+    if (h->available(&why)) why = "the GL driver made no context";
+    return refuse_attach(v, why.c_str());
   }
+  _queue->memory.set_budget(uint64_t(html::options().webgl_memory_mib.load()) << 20);
   start_gl_thread();
   // GLEW needs the context current: the thread initialises it first
   if (_glew != GLEW_OK && _glew != GLEW_ERROR_NO_GLX_DISPLAY) {
@@ -123,7 +142,8 @@ bool WebGL::attach(html::view& v, html::element* e) {
     host->delete_shared_context(gl_context);
     gl_context = nullptr;
     host = nullptr;
-    return false;
+    if (_glew < 0) return refuse_attach(v, "the OpenGL libraries (libGL.so.1, libGLEW.so.2.2) could not be loaded");
+    return refuse_attach(v, tool::string::format("GLEW could not set up OpenGL (glewInit answered %d)", _glew).c_str());
   }
   return html::ctl::attach(v, e);
 }
@@ -229,11 +249,14 @@ void WebGL::run_on_gl_thread(command_fn c) {
     result = tool::value();
     return;
   }
+  // measured before the lock: measuring may lay the element out
+  html::view* v = view.ptr();
+  const gool::geom::size_t<int> box = v ? box_size(*v, element.ptr()) : content_size();
   {
     std::unique_lock<std::mutex> g(command_lock);
     result = pending_marker();
     command = std::move(c);
-    _posted_box = content_size();
+    _posted_box = box;
   }
   command_signal.notify_one();
   {
@@ -241,7 +264,6 @@ void WebGL::run_on_gl_thread(command_fn c) {
     command_signal.wait(g, [this] { return !is_pending(result); });
   }
   if (repaint_requested) {
-    html::view* v = view.ptr();
     html::element* e = element.ptr();
     if (v && e) {
       v->refresh_area(e, gool::geom::rect_t<int>());
@@ -289,6 +311,7 @@ void WebGL::gl_thread_main(WebGL* self) {
   self->host->make_current(self->gl_context);
   self->_queue->set_owner(std::this_thread::get_id());
   const int glew = glew_init();
+  if (glew == GLEW_OK || glew == GLEW_ERROR_NO_GLX_DISPLAY) self->_limits.read();
   {
     std::lock_guard<std::mutex> g(self->command_lock);
     self->running = true;
@@ -300,6 +323,7 @@ void WebGL::gl_thread_main(WebGL* self) {
     self->command_signal.wait(g, [self] { return bool(self->command); });
     self->ensure_render_target();
     self->_queue->drain();
+    self->drop_gl_errors();
     ++self->_commands;
     tool::value r;
     try {
@@ -309,8 +333,12 @@ void WebGL::gl_thread_main(WebGL* self) {
     } catch (...) {
       r = error_value("GL command failed");
     }
+    self->record_gl_errors();
     if (is_pending(r)) r = tool::value();
-    self->result = r;
+    // moved, not copied: a copy left here would let go of what it holds
+    // (an extension object's methods hold the canvas) on this thread, after
+    // the UI thread went on
+    self->result = std::move(r);
     self->command = nullptr;
     g.unlock();
     self->command_signal.notify_one();
@@ -329,6 +357,7 @@ tool::value gl_error_value(GLenum_t e) {
     case GL_STACK_OVERFLOW: return error_value("GL_STACK_OVERFLOW");
     case GL_STACK_UNDERFLOW: return error_value("GL_STACK_UNDERFLOW");
     case GL_OUT_OF_MEMORY: return error_value("GL_OUT_OF_MEMORY");
+    case GL_INVALID_FRAMEBUFFER_OPERATION: return error_value("GL_INVALID_FRAMEBUFFER_OPERATION");
     default: {
       char text[48];
       snprintf(text, sizeof text, "unknown GL error %x", unsigned(e));
@@ -339,17 +368,57 @@ tool::value gl_error_value(GLenum_t e) {
 
 tool::value WebGL::check_gl_error() { return gl_error_value(gl_api().GetError()); }
 
+namespace {
+
+// GL keeps one flag per error code: a few reads empty it.
+constexpr int error_reads = 16;
+
+}  // namespace
+
+void WebGL::drop_gl_errors() {
+  gl_functions& gl = gl_api();
+  for (int i = 0; i < error_reads && gl.GetError() != GL_NO_ERROR; ++i) {
+  }
+}
+
+void WebGL::record_gl_errors() {
+  gl_functions& gl = gl_api();
+  for (int i = 0; i < error_reads; ++i) {
+    const GLenum e = gl.GetError();
+    if (e == GL_NO_ERROR) return;
+    bool known = false;
+    for (uint32_t r : _recorded) known = known || r == e;
+    if (!known) _recorded.push(e);
+  }
+}
+
 // --- the drawing buffer ------------------------------------------------------------------------
 
+gool::geom::size_t<int> WebGL::drawing_size(gool::geom::size_t<int> s) const {
+  // one factor for both sides keeps the proportions: the larger side within
+  // the limits, then colour and depth (4 bytes a pixel each) within a
+  // quarter of the budget
+  const double side = _limits.max_drawing_side(), w = s.x, h = s.y;
+  double f = 1;
+  if (w > side) f = side / w;
+  if (h * f > side) f = side / h;
+  const double cap = double(_queue->memory.budget()) / 4, bytes = w * f * h * f * 8;
+  if (bytes > cap) f *= std::sqrt(cap / bytes);
+  const int64_t fw = int64_t(w * f), fh = int64_t(h * f);
+  return gool::geom::size_t<int>(int(fw > 0 ? fw : 1), int(fh > 0 ? fh : 1));
+}
+
 bool WebGL::ensure_render_target() {
-  if (render_target && render_target->size == size) return true;
-  if (auto_size) {
+  if (render_target && render_target->requested == size) return true;
+  // an empty box (no layout yet) keeps the canvas's size
+  if (auto_size && !empty_size(_posted_box)) {
     size = _posted_box;
-    if (empty_size(size)) return false;
-    if (render_target && render_target->size == size) return true;
+    if (render_target && render_target->requested == size) return true;
   }
+  if (empty_size(size)) return false;
   gl_functions& gl = gl_api();
   if (!gl.GenFramebuffers || !gl.FramebufferTexture) return false;
+  const gool::geom::size_t<int> made = drawing_size(size);
   tool::handle<WebGLFramebuffer> fb(new WebGLFramebuffer(_queue, 0));
   GLuint name = 0;
   gl.GenFramebuffers(1, &name);
@@ -374,8 +443,10 @@ bool WebGL::ensure_render_target() {
     gl.PixelStorei(GL_UNPACK_SKIP_ROWS, 0);
     gl.PixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
     gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    std::vector<uint8_t> zeros(size_t(size.x) * size_t(size.y) * 4, 0);
-    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, zeros.data());
+    // calloc's pages are zero without being touched
+    void* zeros = calloc(size_t(made.x) * size_t(made.y), 4);
+    if (zeros) gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, made.x, made.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, zeros);
+    free(zeros);
     gl.PixelStorei(GL_UNPACK_ROW_LENGTH, row_length);
     gl.PixelStorei(GL_UNPACK_SKIP_ROWS, skip_rows);
     gl.PixelStorei(GL_UNPACK_SKIP_PIXELS, skip_pixels);
@@ -387,14 +458,18 @@ bool WebGL::ensure_render_target() {
   gl.GenRenderbuffers(1, &name);
   rb->name = int32_t(name);
   gl.BindRenderbuffer(GL_RENDERBUFFER, name);
-  gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT, size.x, size.y);
+  gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT, made.x, made.y);
 
   gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, GLuint(rb->name));
   gl.FramebufferTexture(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GLuint(tex->name), 0);
   if (gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
 
+  const uint64_t plane = uint64_t(made.x) * uint64_t(made.y) * 4;
+  _queue->memory.hold(object_kind::texture, uint32_t(tex->name), 0, plane);
+  _queue->memory.hold(object_kind::renderbuffer, uint32_t(rb->name), 0, plane);
   tool::handle<GLRenderTarget> t(new GLRenderTarget());
-  t->size = size;
+  t->size = made;
+  t->requested = size;
   t->framebuffer = fb;
   t->texture = tex;
   t->renderbuffer = rb;
@@ -403,7 +478,7 @@ bool WebGL::ensure_render_target() {
   // on as its viewport; the canvas's context has no surface, and its first
   // drawing buffer stands for it (later sizes leave the viewport alone, as
   // a window's do)
-  if (!render_target) gl.Viewport(0, 0, size.x, size.y);
+  if (!render_target) gl.Viewport(0, 0, made.x, made.y);
   render_target = t;
 
   if (framebuffer_target == GL_FRAMEBUFFER && bound_framebuffer)
@@ -467,10 +542,12 @@ bool WebGL::draw_content(html::view*, html::element* e, gool::graphics* gx, gool
   if (!chosen) return false;
   previous_target = render_target;
   run_on_gl_thread([this, chosen] {
-    // the flush is no script work: the next paint reads only after one
+    // the flush is no script work: the next paint reads only after one,
+    // and what GL says of it is no script's error
     --_commands;
     gl_api().Flush();
     read_back(chosen);
+    drop_gl_errors();
     return tool::value();
   });
   if (!gx || !chosen->image) return false;

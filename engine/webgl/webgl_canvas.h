@@ -2,17 +2,22 @@
 // into with the WebGL interface, the owner of its GL context and of the GL
 // thread every GL call of the canvas runs on.
 //
-// Attach succeeds only in a view whose back end draws with OpenGL (kind 5)
-// and offers a GL host: the UI thread makes the canvas's context (sharing
-// the window context's objects), starts the GL thread, which makes it
-// current and initialises GLEW, and waits for that first exchange; GLEW
-// answering anything but 0 or 4 (no GLX display, as on EGL), or no
-// context, fails the attach with nothing left running. Detach stops and
-// joins the thread and deletes the context.
+// Attach succeeds in a view that offers a GL host which can make a
+// context: the OpenGL back end's (sharing the window context's objects),
+// or, for a window drawn any other way, one of a display without a window
+// (the frames are read back the same way). The UI thread makes the
+// canvas's context, starts the GL thread, which makes it current,
+// initialises GLEW and reads the context's limits, and waits for that
+// first exchange; no host, no context, or GLEW answering anything but 0 or
+// 4 (no GLX display, as on EGL) fails the attach with nothing left
+// running, and the debug output says why in words ("WebGL is not
+// available: ..."). The canvas's GL memory budget is taken from the engine
+// options then. Detach stops and joins the thread and deletes the context.
 //
 // The handover: a script member packs its converted arguments into one
 // command, `run_on_gl_thread` posts it with the canvas's current content
-// box size (the GL thread never reads the layout), and waits until the GL
+// box size (`box_size`, measured before the lock is taken; the GL thread
+// never reads the layout), and waits until the GL
 // thread has made sure of the drawing buffer, emptied the deletion queue,
 // run the command and stored its value. One command is outstanding at a
 // time; the UI thread blocks while it runs. After the thread stopped a
@@ -20,10 +25,24 @@
 // error value with the exception's text. A clear's repaint request turns
 // into one refresh of the element after its command; draws request none.
 //
+// Errors land on the call that caused them: GL errors the canvas's own
+// work leaves (the drawing buffer, the deletions, the presentation's
+// read-back) are dropped before the command runs; a command's error check
+// reports its first error, and whatever else GL holds when the command
+// ends is recorded for getError (once per code, as WebGL's error flags),
+// never thrown by a later call.
+//
 // The drawing buffer (`GLRenderTarget`): a framebuffer with an RGBA colour
 // texture (zeroed) and a depth renderbuffer of the canvas size, made again
 // before the first command after a size change; the script's recorded
 // framebuffer, texture and renderbuffer bindings are bound again over it.
+// A canvas that follows its content box takes, before the first layout,
+// the element's used size instead, and keeps its size while even that is
+// empty, so that the first commands always have a buffer.
+// The buffer's sides stay within the context's limits and its bytes within
+// a quarter of the memory budget (a larger canvas gets a smaller buffer,
+// its proportions kept, as drawingBufferWidth and drawingBufferHeight
+// tell); its storage counts in the budget.
 // A replaced buffer that was drawn stays shown for one more paint. The
 // first buffer sets the viewport to its size, as a surface does when a
 // context is first made current on it. The
@@ -48,6 +67,7 @@
 #include "engine/gool/gool_gl_host.h"
 #include "engine/html/behaviors/html_behavior.h"
 #include "engine/tool/tl_value.h"
+#include "engine/webgl/webgl_limits.h"
 #include "engine/webgl/webgl_objects.h"
 
 namespace dvjs {
@@ -70,7 +90,8 @@ class WebGL : public html::ctl {
   class GLRenderTarget : public tool::resource {
    public:
     ~GLRenderTarget() override;
-    gool::geom::size_t<int> size;
+    // The buffer's size, and the canvas size it was made for.
+    gool::geom::size_t<int> size, requested;
     bool drawn = false;
     tool::handle<WebGLFramebuffer> framebuffer;
     tool::handle<WebGLTexture> texture;
@@ -116,6 +137,10 @@ class WebGL : public html::ctl {
   tool::value stop_gl_thread();
   // (GL) The GL error check: one glGetError as undefined or an error value.
   tool::value check_gl_error();
+  // (GL) The limits of the canvas's context (read when the thread started)
+  // and the account of its GL memory.
+  const context_limits& limits() const { return _limits; }
+  memory_account& memory() const { return _queue->memory; }
   // (GL) Makes sure a drawing buffer of the canvas size exists.
   bool ensure_render_target();
   bool thread_running() const { return _thread_live; }
@@ -338,7 +363,19 @@ class WebGL : public html::ctl {
   static void gl_thread_main(WebGL* self);
   // (GL) Reads the target's colour into its bitmap when a command ran since.
   void read_back(GLRenderTarget* t);
+  // (GL) Drops the errors GL holds (the canvas's own work made them), or
+  // records them for getError (a command's left-overs).
+  void drop_gl_errors();
+  void record_gl_errors();
+  // (GL) The size of a drawing buffer for the canvas size.
+  gool::geom::size_t<int> drawing_size(gool::geom::size_t<int> s) const;
+  // Refuses an attach: the debug output says why.
+  bool refuse_attach(html::view& v, const char* why);
   gool::geom::size_t<int> content_size() const;
+  // The content box, or, before the element was laid out, its used size in
+  // the view (so that commands run at a page's "ready" get a buffer of the
+  // size the canvas will have).
+  gool::geom::size_t<int> box_size(html::view& v, html::element* e) const;
   // The script object every context name answers (made on first use; the
   // void word when the script host could not make it).
   uint64_t script_object(dvjs::xcontext& c);
@@ -354,6 +391,9 @@ class WebGL : public html::ctl {
   gool::geom::size_t<int> _posted_box;
   uint64_t _commands = 0;
   int _glew = -1;
+  context_limits _limits;
+  // Error codes recorded for getError, each once.
+  tool::array<uint32_t> _recorded;
 };
 
 // The error value of a text (a string with the error units).

@@ -1,12 +1,15 @@
 // Clearing and drawing. Draws are refused before GL sees them when they
 // would make GL read client memory: an enabled array without a buffer, a
 // vertex or index range past an array's buffer, or indices without an
-// element array buffer (GL would take the offset as an address).
+// element array buffer (GL would take the offset as an address). A
+// negative first vertex, count, offset or instance count is refused
+// ("GL_INVALID_VALUE") before anything else.
 #include <cstring>
 #include <vector>
 
 #include "engine/webgl/webgl_canvas.h"
 #include "engine/webgl/webgl_gl_api.h"
+#include "engine/webgl/webgl_limits.h"
 
 namespace webgl {
 
@@ -55,11 +58,14 @@ bool arrays_hold(gl_functions& gl, int64_t last, bool none, int64_t instances = 
     gl.GetVertexAttribiv(i, GL_VERTEX_ATTRIB_ARRAY_DIVISOR, &divisor);
     void* pointer = nullptr;
     gl.GetVertexAttribPointerv(i, GL_VERTEX_ATTRIB_ARRAY_POINTER, &pointer);
-    const int64_t element = int64_t(size == GL_BGRA ? 4 : size) * type_bytes(GLenum(type));
-    const int64_t step = stride ? stride : element;
-    const int64_t vertex = divisor ? (instances > 0 ? (instances - 1) / divisor : 0) : last;
-    const int64_t end = int64_t(reinterpret_cast<intptr_t>(pointer)) + vertex * step + element;
-    if (end > buffer_size(gl, GLuint(buffer))) return false;
+    const uint64_t element = uint64_t(size == GL_BGRA ? 4 : size > 0 ? size : 0) * uint64_t(type_bytes(GLenum(type)));
+    const uint64_t step = stride > 0 ? uint64_t(stride) : element;
+    const uint64_t vertex = uint64_t(divisor ? (instances > 0 ? (instances - 1) / divisor : 0) : last);
+    // offsets are never negative (vertexAttribPointer refuses them), and
+    // each term stays below 2^63: the sum cannot wrap
+    const uint64_t offset = uint64_t(reinterpret_cast<uintptr_t>(pointer));
+    const int64_t size_of = buffer_size(gl, GLuint(buffer));
+    if (offset > uint64_t(size_of) || vertex * step + element > uint64_t(size_of) - offset) return false;
   }
   return true;
 }
@@ -155,8 +161,8 @@ bool indices_hold(gl_functions& gl, uint32_t count, uint32_t type, int64_t offse
   if (!elements) return false;
   const int size = type == GL_UNSIGNED_BYTE ? 1 : type == GL_UNSIGNED_SHORT ? 2 : type == GL_UNSIGNED_INT ? 4 : 0;
   if (!size || int32_t(count) <= 0 || offset < 0) return arrays_hold(gl, 0, true);
-  const int64_t bytes = int64_t(count) * size;
-  if (offset + bytes > buffer_size(gl, GLuint(elements))) return false;
+  const int64_t bytes = int64_t(count) * size, held = buffer_size(gl, GLuint(elements));
+  if (offset > held || bytes > held - offset) return false;
   std::vector<uint8_t> indices{};
   indices.resize(size_t(bytes));
   gl.GetBufferSubData(GL_ELEMENT_ARRAY_BUFFER, offset, bytes, indices.data());
@@ -178,9 +184,21 @@ bool indices_hold(gl_functions& gl, uint32_t count, uint32_t type, int64_t offse
 
 }  // namespace
 
+namespace {
+
+// The sign checks of a draw; the first that fails refuses it.
+tool::value draw_refusal(const char* call, int64_t first, int64_t count, int64_t offset, int64_t instances) {
+  call_check c(call);
+  c.not_negative("first", first).not_negative("count", count).not_negative("offset", offset);
+  return c.not_negative("instanceCount", instances).refusal();
+}
+
+}  // namespace
+
 tool::value WebGL::drawArrays(uint32_t mode, int32_t first, uint32_t count) {
   return run([=, this] {
     gl_functions& gl = gl_api();
+    if (tool::value r = draw_refusal("drawArrays", first, int32_t(count), 0, 0); !r.is_undefined()) return r;
     if (!vertices_hold(gl, first, count, 1)) return error_value("GL_INVALID_OPERATION");
     gl.DrawArrays(mode, first, GLsizei(count));
     return check_gl_error();
@@ -190,6 +208,7 @@ tool::value WebGL::drawArrays(uint32_t mode, int32_t first, uint32_t count) {
 tool::value WebGL::drawElements(uint32_t mode, uint32_t count, uint32_t type, int64_t offset) {
   return run([=, this] {
     gl_functions& gl = gl_api();
+    if (tool::value r = draw_refusal("drawElements", 0, int32_t(count), offset, 0); !r.is_undefined()) return r;
     if (!indices_hold(gl, count, type, offset, 1)) return error_value("GL_INVALID_OPERATION");
     gl.DrawElements(mode, GLsizei(count), type, reinterpret_cast<const void*>(intptr_t(offset)));
     return check_gl_error();
@@ -200,8 +219,10 @@ tool::value WebGL::drawArraysInstanced(uint32_t mode, int32_t first, uint32_t co
   return run([=, this] {
     gl_functions& gl = gl_api();
     if (!gl.DrawArraysInstanced) return error_value("GL_INVALID_OPERATION");
-    if (int32_t(instances) >= 0 && !vertices_hold(gl, first, count, instances))
-      return error_value("GL_INVALID_OPERATION");
+    if (tool::value r = draw_refusal("drawArraysInstanced", first, int32_t(count), 0, int32_t(instances));
+        !r.is_undefined())
+      return r;
+    if (!vertices_hold(gl, first, count, instances)) return error_value("GL_INVALID_OPERATION");
     gl.DrawArraysInstanced(mode, first, GLsizei(count), GLsizei(instances));
     return check_gl_error();
   });
@@ -212,8 +233,10 @@ tool::value WebGL::drawElementsInstanced(uint32_t mode, uint32_t count, uint32_t
   return run([=, this] {
     gl_functions& gl = gl_api();
     if (!gl.DrawElementsInstanced) return error_value("GL_INVALID_OPERATION");
-    if (!indices_hold(gl, count, type, offset, int32_t(instances) >= 0 ? instances : 0))
-      return error_value("GL_INVALID_OPERATION");
+    if (tool::value r = draw_refusal("drawElementsInstanced", 0, int32_t(count), offset, int32_t(instances));
+        !r.is_undefined())
+      return r;
+    if (!indices_hold(gl, count, type, offset, instances)) return error_value("GL_INVALID_OPERATION");
     gl.DrawElementsInstanced(mode, GLsizei(count), type, reinterpret_cast<const void*>(intptr_t(offset)),
                              GLsizei(instances));
     return check_gl_error();

@@ -4,6 +4,7 @@
 #include "engine/webgl/webgl_calls.h"
 #include "engine/webgl/webgl_canvas.h"
 #include "engine/webgl/webgl_gl_api.h"
+#include "engine/webgl/webgl_limits.h"
 
 namespace webgl {
 
@@ -64,6 +65,8 @@ tool::value WebGL::framebufferRenderbuffer(uint32_t target, uint32_t attachment,
 tool::value WebGL::framebufferTexture2D(uint32_t target, uint32_t attachment, uint32_t tex_target, WebGLTexture* t,
                                         int32_t level) {
   return run([=, this] {
+    call_check c("framebufferTexture2D");
+    if (!c.texture_level(limits(), tex_target, level).ok()) return c.refusal();
     return call_checked(this, gl_api().FramebufferTexture2D, target, attachment, tex_target, t ? GLuint(t->name) : 0,
                         level);
   });
@@ -72,6 +75,8 @@ tool::value WebGL::framebufferTexture2D(uint32_t target, uint32_t attachment, ui
 tool::value WebGL::framebufferTextureLayer(uint32_t target, uint32_t attachment, WebGLTexture* t, int32_t level,
                                            int32_t layer) {
   return run([=, this] {
+    call_check c("framebufferTextureLayer");
+    if (!c.not_negative("level", level).not_negative("layer", layer).ok()) return c.refusal();
     return call_checked(this, gl_api().FramebufferTextureLayer, target, attachment, t ? GLuint(t->name) : 0, level,
                         layer);
   });

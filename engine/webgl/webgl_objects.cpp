@@ -59,6 +59,7 @@ size_t deletion_queue::pending() const {
 void deletion_queue::delete_now(object_kind kind, uint32_t name) {
   gl_functions& gl = gl_api();
   if (!gl.ok || !name) return;
+  memory.forget(kind, name);
   GLuint n = name;
   switch (kind) {
     case object_kind::buffer:

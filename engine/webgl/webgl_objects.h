@@ -16,7 +16,9 @@
 // its canvas's GL thread deletes at once; destroyed anywhere else (a
 // script value collected on the UI thread, where the canvas's context is
 // not current) it posts its name to its canvas's `deletion_queue`, which
-// the GL thread empties before each command. The queue is shared by the
+// the GL thread empties before each command. Every delete also lets the
+// object's storage go from the canvas's memory account, which the queue
+// holds. The queue is shared by the
 // canvas and every wrapper it made and outlives both; once the GL thread
 // has stopped it takes no more names (their context is gone with it).
 // Wrappers made for objects another wrapper owns (`owns` false) delete
@@ -32,6 +34,7 @@
 #include "engine/html/base/html_asset.h"
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_value.h"
+#include "engine/webgl/webgl_memory.h"
 
 namespace webgl {
 
@@ -63,8 +66,12 @@ class deletion_queue : public tool::resource {
   void close();
   size_t pending() const;
 
-  // The GL delete of one object of the kind (a current context needed).
-  static void delete_now(object_kind kind, uint32_t name);
+  // (GL) The GL delete of one object of the kind (a current context
+  // needed); its storage leaves the memory account.
+  void delete_now(object_kind kind, uint32_t name);
+
+  // The GL memory the canvas's objects hold (GL thread only).
+  memory_account memory;
 
  private:
   struct entry {
@@ -105,7 +112,7 @@ template <class T, object_kind K, const char* ClassName> class gl_object : publi
   void release_name() {
     const uint32_t n = uint32_t(name);
     name = 0;
-    if (n && K != object_kind::uniform_location) deletion_queue::delete_now(K, n);
+    if (n && K != object_kind::uniform_location && queue) queue->delete_now(K, n);
   }
   // The wrapper as a script value holding one new reference.
   tool::value to_value() { return tool::value::make_asset(static_cast<T*>(this)->as_asset()); }

@@ -1,5 +1,6 @@
-// State queries and pixel read-back. Query outputs start zeroed, so a pname
-// GL refuses answers zeros rather than stale memory; a list answer is
+// State queries and pixel read-back. VERSION and SHADING_LANGUAGE_VERSION
+// answer WebGL's forms with the driver's text in parentheses. Query outputs
+// start zeroed, so a pname GL refuses answers zeros rather than stale memory; a list answer is
 // sized from GL's own count of it. readPixels writes only into the bytes
 // of a writable script view, through GL's bounded read, and never while a
 // PIXEL_PACK_BUFFER is bound (GL would take the view's address as an
@@ -11,6 +12,7 @@
 #include "engine/tool/tl_ustring.h"
 #include "engine/webgl/webgl_canvas.h"
 #include "engine/webgl/webgl_gl_api.h"
+#include "engine/webgl/webgl_limits.h"
 #include "engine/webgl/webgl_script.h"
 
 namespace webgl {
@@ -78,7 +80,8 @@ template <class T, class F> tool::value list(const T* values, int n, F&& make) {
 }  // namespace
 
 tool::value WebGL::getError() {
-  return run([] { return tool::value(int(gl_api().GetError())); });
+  // commands leave nothing in GL: their left-over errors were recorded
+  return run([this] { return tool::value(_recorded.size() ? int(_recorded.remove(0)) : 0); });
 }
 
 tool::value WebGL::getParameter(uint32_t pname) {
@@ -94,7 +97,15 @@ tool::value WebGL::getParameter(uint32_t pname) {
       case answer::text: {
         const GLubyte* s = gl.GetString(pname);
         if (!s) return check_gl_error();
-        return tool::value(tool::utf8_to_ustring(tool::make_slice(reinterpret_cast<const char*>(s))));
+        const char* driver = reinterpret_cast<const char*>(s);
+        // pages read the versions in WebGL's forms; the driver's text
+        // follows in parentheses
+        tool::string text(driver);
+        if (pname == GL_VERSION)
+          text = tool::string::format("WebGL 1.0 (OpenGL ES 2.0 %s)", driver);
+        else if (pname == GL_SHADING_LANGUAGE_VERSION)
+          text = tool::string::format("WebGL GLSL ES 1.0 (%s)", driver);
+        return tool::value(tool::utf8_to_ustring(text.chars()));
       }
       case answer::integers2:
       case answer::integers4: {
@@ -217,6 +228,8 @@ tool::value WebGL::readPixels(int32_t x, int32_t y, uint32_t width, uint32_t hei
     GLint pack_buffer = 0;
     gl.GetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &pack_buffer);
     if (pack_buffer || !gl.ReadnPixels) return error_value("GL_INVALID_OPERATION");
+    call_check c("readPixels");
+    if (!c.not_negative("width", int32_t(width)).not_negative("height", int32_t(height)).ok()) return c.refusal();
     gl.ReadnPixels(x, y, GLsizei(width), GLsizei(height), format, type, GLsizei(view_bytes.length), view_bytes.start);
     return check_gl_error();
   });

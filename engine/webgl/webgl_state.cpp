@@ -8,6 +8,7 @@
 #include "engine/webgl/webgl_calls.h"
 #include "engine/webgl/webgl_canvas.h"
 #include "engine/webgl/webgl_gl_api.h"
+#include "engine/webgl/webgl_limits.h"
 
 namespace webgl {
 
@@ -44,7 +45,6 @@ WEBGL_STATE_CALL(hint, (uint32_t target, uint32_t mode), Hint, GLenum(target), G
 WEBGL_STATE_CALL(lineWidth, (float width), LineWidth, width)
 WEBGL_STATE_CALL(polygonOffset, (float factor, float units), PolygonOffset, factor, units)
 WEBGL_STATE_CALL(sampleCoverage, (float value, bool invert), SampleCoverage, value, GLboolean(invert))
-WEBGL_STATE_CALL(scissor, (int32_t x, int32_t y, uint32_t w, uint32_t h), Scissor, x, y, GLsizei(w), GLsizei(h))
 WEBGL_STATE_CALL(blendEquation, (uint32_t mode), BlendEquation, GLenum(mode))
 WEBGL_STATE_CALL(blendEquationSeparate, (uint32_t rgb, uint32_t alpha), BlendEquationSeparate, GLenum(rgb),
                  GLenum(alpha))
@@ -84,10 +84,22 @@ tool::value WebGL::pixelStorei(uint32_t pname, int32_t param) {
   });
 }
 
+// A negative size is refused; GL itself keeps a viewport within
+// MAX_VIEWPORT_DIMS.
+tool::value WebGL::scissor(int32_t x, int32_t y, uint32_t width, uint32_t height) {
+  return run([=, this] {
+    call_check c("scissor");
+    if (!c.not_negative("width", int32_t(width)).not_negative("height", int32_t(height)).ok()) return c.refusal();
+    return call_checked(this, gl_api().Scissor, x, y, GLsizei(width), GLsizei(height));
+  });
+}
+
 tool::value WebGL::viewport(int32_t x, int32_t y, uint32_t width, uint32_t height) {
   return run([=, this] {
     // a viewport is drawing: the buffer is shown, though no repaint is asked
     if (render_target) render_target->drawn = true;
+    call_check c("viewport");
+    if (!c.not_negative("width", int32_t(width)).not_negative("height", int32_t(height)).ok()) return c.refusal();
     gl_api().Viewport(x, y, GLsizei(width), GLsizei(height));
     return check_gl_error();
   });

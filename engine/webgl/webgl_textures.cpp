@@ -1,9 +1,12 @@
 // Texture objects and parameters. The canvas records the last bindTexture
 // (target and texture, whatever the unit) so that a new drawing buffer,
-// which binds a texture of its own, can bind it again.
+// which binds a texture of its own, can bind it again. A mipmap chain
+// counts in the canvas's GL memory budget as a third of its base images (a
+// seventh for 3D textures), and is refused past it.
 #include "engine/webgl/webgl_calls.h"
 #include "engine/webgl/webgl_canvas.h"
 #include "engine/webgl/webgl_gl_api.h"
+#include "engine/webgl/webgl_memory.h"
 
 namespace webgl {
 
@@ -35,7 +38,18 @@ tool::value WebGL::activeTexture(uint32_t unit) {
 }
 
 tool::value WebGL::generateMipmap(uint32_t target) {
-  return run([=, this] { return call_checked(this, gl_api().GenerateMipmap, target); });
+  return run([=, this] {
+    auto make = [&] { return call_checked(this, gl_api().GenerateMipmap, target); };
+    uint32_t name = 0, face = 0;
+    const bool texture_target = target == GL_TEXTURE_2D || target == GL_TEXTURE_3D || target == GL_TEXTURE_2D_ARRAY ||
+                                target == GL_TEXTURE_CUBE_MAP;
+    if (!texture_target || !bound_texture_of(target, name, face)) return make();
+    memory_account& m = memory();
+    uint64_t base = 0;
+    for (uint32_t f = 0; f < 6; ++f) base += m.held(object_kind::texture, name, memory_account::texture_part(f, 0));
+    const uint64_t chain = base / (target == GL_TEXTURE_3D ? 7 : 3);
+    return within_budget(m, "generateMipmap", object_kind::texture, name, memory_account::mipmap_part, chain, make);
+  });
 }
 
 tool::value WebGL::getTexParameter(uint32_t target, uint32_t pname) {

@@ -7,6 +7,11 @@
 // an address). An image source becomes one tightly packed RGBA8 image, so
 // it uploads only with the type UNSIGNED_BYTE and one layer. Storage made
 // without data is cleared to zero before anything reads it.
+//
+// Before any of it, the level, sizes and offsets are checked against the
+// context's limits (webgl_limits.h), and storage that would pass the
+// canvas's GL memory budget is refused (webgl_memory.h); storage GL made
+// is counted per texture, face and level.
 #include <cstring>
 
 #include "engine/gool/gool_image.h"
@@ -14,6 +19,8 @@
 #include "engine/html/view/html_view.h"
 #include "engine/webgl/webgl_canvas.h"
 #include "engine/webgl/webgl_gl_api.h"
+#include "engine/webgl/webgl_limits.h"
+#include "engine/webgl/webgl_memory.h"
 #include "engine/webgl/webgl_pixel_store.h"
 #include "engine/webgl/webgl_script.h"
 
@@ -97,6 +104,18 @@ template <class F> tool::value upload(WebGL* g, const source& s, int32_t w, int3
   }
   call(nullptr);
   return g->check_gl_error();
+}
+
+// (GL) Runs an image specification within the budget: the bytes of a
+// w x h x d image of the format for the texture the target has bound (a
+// target of none is left to GL, which refuses it).
+template <class F> tool::value image_within_budget(WebGL* g, const char* call, uint32_t target, int32_t level,
+                                                   uint64_t texel, int32_t w, int32_t h, int32_t d, F&& specify) {
+  uint32_t name = 0, face = 0;
+  if (!bound_texture_of(target, name, face)) return specify();
+  const uint64_t bytes = texel * uint64_t(w > 0 ? w : 0) * uint64_t(h > 0 ? h : 0) * uint64_t(d > 0 ? d : 0);
+  return within_budget(g->memory(), call, object_kind::texture, name,
+                       memory_account::texture_part(face, uint32_t(level)), bytes, specify);
 }
 
 }  // namespace
@@ -216,12 +235,18 @@ tool::value WebGL::texImage2D(uint32_t argc, const tool::value* argv) {
   }
   return run([=, this, &data] {
     gl_functions& gl = gl_api();
+    call_check c("texImage2D");
+    if (!c.texture_image(limits(), target, level, int32_t(width), int32_t(height), 1).ok()) return c.refusal();
     auto call = [&](const void* d) {
       gl.TexImage2D(target, level, GLint(internalformat), GLsizei(width), GLsizei(height), 0, format, type, d);
     };
-    if (data.what == source::kind::none && !read_unpack_state().buffer)
-      return allocate_cleared([&] { call(nullptr); }, [&] { clear_texture_region(target, level, 0, 0, -1, -1); });
-    return upload(this, data, int32_t(width), int32_t(height), 1, format, type, false, call);
+    return image_within_budget(
+        this, "texImage2D", target, level, memory_account::texel_bytes(internalformat, format, type), int32_t(width),
+        int32_t(height), 1, [&] {
+          if (data.what == source::kind::none && !read_unpack_state().buffer)
+            return allocate_cleared([&] { call(nullptr); }, [&] { clear_texture_region(target, level, 0, 0, -1, -1); });
+          return upload(this, data, int32_t(width), int32_t(height), 1, format, type, false, call);
+        });
   });
 }
 
@@ -239,11 +264,17 @@ tool::value WebGL::texImage3D(const arguments& a) {
     image_pixels pixels;
     int32_t w = width, h = height;
     GLenum f = format;
+    call_check c("texImage3D");
+    const uint64_t texel = memory_account::texel_bytes(uint32_t(internalformat), format, type);
     if (p.is_undefined()) {
-      if (!read_unpack_state().buffer)
-        return allocate_cleared(
-            [&] { gl.TexImage3D(target, level, internalformat, w, h, depth, border, f, type, nullptr); },
-            [&] { clear_texture_region(target, level, 0, 0, -1, -1); });
+      if (!read_unpack_state().buffer) {
+        if (!c.texture_image(limits(), target, level, w, h, depth).ok()) return c.refusal();
+        return image_within_budget(this, "texImage3D", target, level, texel, w, h, depth, [&] {
+          return allocate_cleared(
+              [&] { gl.TexImage3D(target, level, internalformat, w, h, depth, border, f, type, nullptr); },
+              [&] { clear_texture_region(target, level, 0, 0, -1, -1); });
+        });
+      }
     } else if (p.is_number()) {
       data = at_offset(integer64_of(p));
     } else if (img) {
@@ -259,8 +290,11 @@ tool::value WebGL::texImage3D(const arguments& a) {
     } else {
       return check_gl_error();
     }
-    return upload(this, data, w, h, depth, f, type, true, [&](const void* d) {
-      gl.TexImage3D(target, level, internalformat, w, h, depth, border, f, type, d);
+    if (!c.texture_image(limits(), target, level, w, h, depth).ok()) return c.refusal();
+    return image_within_budget(this, "texImage3D", target, level, texel, w, h, depth, [&] {
+      return upload(this, data, w, h, depth, f, type, true, [&](const void* d) {
+        gl.TexImage3D(target, level, internalformat, w, h, depth, border, f, type, d);
+      });
     });
   });
 }
@@ -299,6 +333,9 @@ tool::value WebGL::texSubImage2D(const arguments& a) {
     } else {
       return check_gl_error();
     }
+    call_check c("texSubImage2D");
+    c.texture_image(limits(), target, level, w, h, 1).not_negative("xoffset", x).not_negative("yoffset", y);
+    if (!c.ok()) return c.refusal();
     return upload(this, data, w, h, 1, format, type, false,
                   [&](const void* d) { gl.TexSubImage2D(target, level, x, y, w, h, format, type, d); });
   });
@@ -316,6 +353,11 @@ tool::value WebGL::compressedTexSubImage2D(const arguments& a) {
   return run([=, this, &bytes] {
     gl_functions& gl = gl_api();
     if (!gl.CompressedTexSubImage2D) return error_value("GL_INVALID_OPERATION");
+    call_check c("compressedTexSubImage2D");
+    c.texture_image(limits(), target, level, int32_t(width), int32_t(height), 1)
+        .not_negative("xoffset", x)
+        .not_negative("yoffset", y);
+    if (!c.ok()) return c.refusal();
     source data = in_memory(nullptr, 0);
     if (bytes.found) {
       if (!view_from(bytes, src_offset, data)) return error_value("GL_INVALID_VALUE");
@@ -336,11 +378,31 @@ tool::value WebGL::compressedTexSubImage2D(const arguments& a) {
 
 tool::value WebGL::texStorage2D(uint32_t target, int32_t levels, uint32_t internalformat, uint32_t width,
                                 uint32_t height) {
-  return run([=] {
+  return run([=, this] {
     gl_functions& gl = gl_api();
     if (!gl.TexStorage2D) return error_value("GL_INVALID_OPERATION");
-    return allocate_cleared([&] { gl.TexStorage2D(target, levels, internalformat, GLsizei(width), GLsizei(height)); },
-                            [&] { clear_texture_storage(target, levels); });
+    const int64_t w = int32_t(width), h = int32_t(height);
+    call_check c("texStorage2D");
+    if (!c.texture_image(limits(), target, 0, w, h, 1).storage_levels(levels, w, h).ok()) return c.refusal();
+    auto allocate = [&] {
+      return allocate_cleared([&] { gl.TexStorage2D(target, levels, internalformat, GLsizei(width), GLsizei(height)); },
+                              [&] { clear_texture_storage(target, levels); });
+    };
+    uint32_t name = 0, face = 0;
+    if (!bound_texture_of(target, name, face)) return allocate();
+    // every level, and six faces for a cube map; the storage replaces any
+    // image the texture had
+    uint64_t bytes = 0;
+    for (int32_t i = 0; i < levels; ++i) bytes += uint64_t(w >> i > 0 ? w >> i : 1) * uint64_t(h >> i > 0 ? h >> i : 1);
+    bytes *= memory_account::texel_bytes(internalformat, 0, 0) * (target == GL_TEXTURE_CUBE_MAP ? 6 : 1);
+    memory_account& m = memory();
+    if (!m.fits_object(object_kind::texture, name, bytes)) return m.refusal("texStorage2D", bytes);
+    tool::value r = allocate();
+    if (r.is_undefined()) {
+      m.forget(object_kind::texture, name);
+      m.hold(object_kind::texture, name, 0, bytes);
+    }
+    return r;
   });
 }
 
@@ -349,21 +411,34 @@ tool::value WebGL::texStorage2D(uint32_t target, int32_t levels, uint32_t intern
 // once GL accepted the copy.
 tool::value WebGL::copyTexImage2D(uint32_t target, int32_t level, uint32_t internalformat, int32_t x, int32_t y,
                                   uint32_t width, uint32_t height, int32_t border) {
-  return run([=] {
+  return run([=, this] {
     gl_functions& gl = gl_api();
-    return allocate_cleared(
-        [&] { gl.CopyTexImage2D(target, level, internalformat, x, y, GLsizei(width), GLsizei(height), border); },
-        [&] {
-          clear_texture_region(target, level, 0, 0, -1, -1);
-          gl.CopyTexSubImage2D(target, level, 0, 0, x, y, GLsizei(width), GLsizei(height));
+    call_check c("copyTexImage2D");
+    if (!c.texture_image(limits(), target, level, int32_t(width), int32_t(height), 1).ok()) return c.refusal();
+    // the copy's pixels take the internal format's size (an unsized one
+    // holds 8 bits a channel)
+    return image_within_budget(
+        this, "copyTexImage2D", target, level, memory_account::texel_bytes(internalformat, GL_RGBA, GL_UNSIGNED_BYTE),
+        int32_t(width), int32_t(height), 1, [&] {
+          return allocate_cleared(
+              [&] { gl.CopyTexImage2D(target, level, internalformat, x, y, GLsizei(width), GLsizei(height), border); },
+              [&] {
+                clear_texture_region(target, level, 0, 0, -1, -1);
+                gl.CopyTexSubImage2D(target, level, 0, 0, x, y, GLsizei(width), GLsizei(height));
+              });
         });
   });
 }
 
 tool::value WebGL::copyTexSubImage2D(uint32_t target, int32_t level, int32_t xoffset, int32_t yoffset, int32_t x,
                                      int32_t y, uint32_t width, uint32_t height) {
-  return run([=] {
+  return run([=, this] {
     gl_functions& gl = gl_api();
+    call_check c("copyTexSubImage2D");
+    c.texture_image(limits(), target, level, int32_t(width), int32_t(height), 1)
+        .not_negative("xoffset", xoffset)
+        .not_negative("yoffset", yoffset);
+    if (!c.ok()) return c.refusal();
     return allocate_cleared(
         [&] { gl.CopyTexSubImage2D(target, level, xoffset, yoffset, x, y, GLsizei(width), GLsizei(height)); },
         [&] {

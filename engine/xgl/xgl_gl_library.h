@@ -18,8 +18,8 @@
 // clang-format off
 #define XGL_EGL_FUNCTIONS(F)                                                                                 \
   F(eglBindAPI) F(eglChooseConfig) F(eglCreateContext) F(eglCreateWindowSurface) F(eglDestroyContext)      \
-  F(eglDestroySurface) F(eglGetConfigAttrib) F(eglGetProcAddress) F(eglInitialize) F(eglMakeCurrent)      \
-  F(eglQueryString) F(eglSwapBuffers) F(eglSwapInterval)
+  F(eglDestroySurface) F(eglGetConfigAttrib) F(eglGetError) F(eglGetProcAddress) F(eglInitialize)          \
+  F(eglMakeCurrent) F(eglQueryString) F(eglSwapBuffers) F(eglSwapInterval)
 
 #define XGL_GL_FUNCTIONS(F)                                                                                  \
   F(glBindTexture) F(glDeleteTextures) F(glGenTextures) F(glGetString) F(glPixelStorei) F(glReadPixels)    \

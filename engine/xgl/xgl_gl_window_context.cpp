@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "engine/xgl/xgl_egl_display.h"
 #include "engine/xgl/xgl_gl_library.h"
 #include "engine/xgl/xgl_gl_renderer.h"
 #include "platform/display/pl_display.h"
@@ -54,62 +55,10 @@ const gl_functions& gl() {
   return f;
 }
 
-// An EGL display of a platform, initialised once for the process's life
-// with the desktop GL API bound; EGL_NO_DISPLAY when EGL cannot give one.
-EGLDisplay initialised_display(EGLenum platform, void* native) {
-  auto get_display =
-      reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(egl_lib().eglGetProcAddress("eglGetPlatformDisplayEXT"));
-  if (!get_display) return EGL_NO_DISPLAY;
-  EGLDisplay out = get_display(platform, native, nullptr);
-  EGLint major = 0, minor = 0;
-  if (out == EGL_NO_DISPLAY || !egl_lib().eglInitialize(out, &major, &minor)) return EGL_NO_DISPLAY;
-  if (!egl_lib().eglBindAPI(EGL_OPENGL_API)) return EGL_NO_DISPLAY;
-  return out;
-}
-
-// The surfaceless platform's display (no window system needed).
-EGLDisplay surfaceless_display() {
-  static const EGLDisplay d = initialised_display(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY);
-  return d;
-}
-
-// The display of the X server the windows live on; EGL_NO_DISPLAY headless.
-EGLDisplay x11_display() {
-  static const EGLDisplay d = [] {
-    _XDisplay* x = platform::x_display();
-    return x ? initialised_display(EGL_PLATFORM_X11_KHR, x) : EGL_NO_DISPLAY;
-  }();
-  return d;
-}
-
 int power_of_two_at_least(int n) {
   int p = 1;
   while (p < n && p < (1 << 30)) p <<= 1;
   return p;
-}
-
-// The configuration every context asks for: 8 bits a channel and the
-// sample count, on a surface of the given kind.
-void config_attributes(EGLint surface_bit, int sample_count, EGLint (&out)[17]) {
-  const EGLint samples = sample_count > 1 ? sample_count : 0;
-  const EGLint attrs[17] = {EGL_SURFACE_TYPE,
-                            surface_bit,
-                            EGL_RENDERABLE_TYPE,
-                            EGL_OPENGL_BIT,
-                            EGL_RED_SIZE,
-                            8,
-                            EGL_GREEN_SIZE,
-                            8,
-                            EGL_BLUE_SIZE,
-                            8,
-                            EGL_ALPHA_SIZE,
-                            8,
-                            EGL_SAMPLE_BUFFERS,
-                            samples ? 1 : 0,
-                            EGL_SAMPLES,
-                            samples,
-                            EGL_NONE};
-  std::memcpy(out, attrs, sizeof attrs);
 }
 
 }  // namespace
@@ -328,6 +277,12 @@ void gl_window_context::present() {
     _window->update_layered(shown.head(), _width, _height, stride);
   else
     _window->show_frame(shown.head(), _width, _height, stride);
+}
+
+bool gl_window_context::available(tool::string* why) {
+  if (_context != EGL_NO_CONTEXT) return true;
+  if (why) *why = "the window's OpenGL context is gone";
+  return false;
 }
 
 void* gl_window_context::create_shared_context() {

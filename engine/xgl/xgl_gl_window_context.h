@@ -44,6 +44,8 @@ class gl_window_context final : public window_context {
   void set_active(bool active) override;
   void replace_params(const surface_params& p) override;
 
+  // Contexts are made while the window's own context lives.
+  bool available(tool::string* why = nullptr) override;
   void* create_shared_context() override;
   void delete_shared_context(void* context) override;
   void make_current(void* context) override;

@@ -12,6 +12,7 @@
 #include "engine/win/win_registration.h"
 #include "engine/xgl/xgl_application.h"
 #include "engine/xgl/xgl_element_text.h"
+#include "engine/xgl/xgl_offscreen_gl.h"
 #include "engine/xgl/xgl_window_popup.h"
 
 namespace xgl {
@@ -221,7 +222,10 @@ int window::backend_kind() {
 
 gl_host* window::get_gl_host() {
   if (!ensure_device()) return nullptr;
-  return _device->context();
+  // An OpenGL window context shares its own objects; a window drawn any
+  // other way lends standalone contexts, whose frames are read back.
+  if (_device->kind() == 5) return _device->context();
+  return &offscreen_gl();
 }
 
 bool window::set_host_gpu_device(void* d) {

@@ -126,7 +126,9 @@ class window : public mswin::window, public window_host {
   bool must_use_raster();
   // A GPU kind is preferred and nothing forces raster.
   bool is_gpu_accelerated() { return uses_gpu_kind() && !must_use_raster(); }
-  // The window context as WebGL shares it; null without one.
+  // Where WebGL canvases get their GL contexts: the OpenGL window context,
+  // whose objects they share; for any other kind the offscreen host
+  // (xgl_offscreen_gl.h); null without a device.
   gl_host* get_gl_host() override;
   // Makes the graphics the window's current graphics (a popup of the
   // window paints with it); answers the one it replaces.

@@ -10,7 +10,8 @@
 //
 // xgl::gl_host is the interface through which WebGL asks a window's context
 // for GL contexts that share its objects; only a GL-backed context offers
-// them, every other kind answers null.
+// them, every other kind answers null (its window lends standalone contexts
+// instead, xgl_offscreen_gl.h).
 //
 // xgl::raster_window_context draws with the CPU into a top-down 32-bit
 // bitmap in memory (a 40-byte bitmap header, then the premultiplied BGRA

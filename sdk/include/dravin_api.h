@@ -219,7 +219,11 @@ enum dv_option {
   DV_OPTION_TOUCH = 19,
   /* Milliseconds a script may keep a window's thread busy while input or a
      close request waits (then it is stopped); 0: never stopped. Default 5000. */
-  DV_OPTION_SCRIPT_TIME_LIMIT = 20
+  DV_OPTION_SCRIPT_TIME_LIMIT = 20,
+  /* MiB of GL memory (buffers, textures, renderbuffers) one WebGL canvas may
+     hold; past it its calls fail with GL_OUT_OF_MEMORY. Read when a canvas
+     starts. Default 256. */
+  DV_OPTION_WEBGL_MEMORY_MIB = 21
 };
 
 /* Creation flags of api_create_window. */

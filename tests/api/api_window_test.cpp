@@ -212,8 +212,9 @@ TEST(ApiOptions, SettingsTheSubsystemsRead) {
       {nullptr, 4, 1, 0, "not an option"},
       {nullptr, 5, 1, 0, "not an option"},
       {nullptr, 7, 1, 0, "not an option"},
-      {nullptr, 21, 1, 0, "past the last option"},
+      {nullptr, 22, 1, 0, "past the last option"},
       {nullptr, DV_OPTION_SCRIPT_TIME_LIMIT, 250, 1, "process-wide"},
+      {nullptr, DV_OPTION_WEBGL_MEMORY_MIB, 64, 1, "process-wide"},
       {nullptr, DV_OPTION_TRANSPARENT_WINDOW, 1, 0, "a window option without a window"},
       {p.w, DV_OPTION_WINDOW_KNOWN, 0, 1, "the window is known"},
       {nullptr, DV_OPTION_HTTP_CONNECT_TIMEOUT, 1234, 1, "process-wide"},
@@ -225,6 +226,8 @@ TEST(ApiOptions, SettingsTheSubsystemsRead) {
   EXPECT_EQ(tool::runtime_features, 1u);
   EXPECT_EQ(html::options().script_time_limit_ms.load(), 250u);
   api->api_set_option(nullptr, DV_OPTION_SCRIPT_TIME_LIMIT, 5000);
+  EXPECT_EQ(html::options().webgl_memory_mib.load(), 64u);
+  api->api_set_option(nullptr, DV_OPTION_WEBGL_MEMORY_MIB, 256);
   EXPECT_TRUE(p.v->is_transparent());
   api->api_set_option(nullptr, DV_OPTION_SCRIPT_FEATURES, 15);
   EXPECT_EQ(tool::runtime_features, 15u);

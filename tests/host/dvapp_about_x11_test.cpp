@@ -1,6 +1,6 @@
 // dvapp's built-in about application on a private X server: the spinning
-// cube beside the back-end label (and, without WebGL, the log window with
-// its error), files dropped on the frame by another program's drag, the
+// cube beside the back-end label (and, where no GL context can be made,
+// the log window with its error), files dropped on the frame by another program's drag, the
 // open button's file dialog, the log console's rows and popups, and which
 // links reach the desktop's opener. The file dialog and the opener are
 // stand-ins first on PATH: the dialog records its arguments and answers a
@@ -180,13 +180,20 @@ class DvappAbout : public ::testing::Test {
   std::string opened() { return dravin_test::read_text_file(dir + "/opened"); }
 
   // dvapp with these arguments and nothing to open: the about window,
-  // shown whole at the screen's corner.
-  Window start(std::vector<std::string> args) {
+  // shown whole at the screen's corner. Without GL, EGL finds no driver
+  // (an empty vendor list), so that no window can draw WebGL, not even
+  // with Mesa's software GL.
+  Window start(std::vector<std::string> args, bool gl = true) {
     args.insert(args.begin(), DVAPP_PATH);
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    EXPECT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    std::string no_vendors = "__EGL_VENDOR_LIBRARY_FILENAMES=" + dir + "/no-such-vendor.json";
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e) env.push_back(*e);
+    if (!gl) env.push_back(no_vendors.data());
+    env.push_back(nullptr);
+    EXPECT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), env.data()), 0);
     Window w = 0;
     EXPECT_TRUE(wait_for([&] { return (w = named("Dravin3d").id) != 0; }, seconds(30))) << "no about window";
     if (!w) return 0;
@@ -311,10 +318,10 @@ TEST_F(DvappAbout, TheCubeSpinsBesideTheBackEndLabel) {
   EXPECT_EQ(named("log").id, 0u) << "something was logged";
 }
 
-// The raster back end makes no WebGL context: the canvas stays the
-// panel's grey, and the log window opens with the error as its one row.
+// Where no GL context can be made the canvas stays the panel's grey, and
+// the log window opens with the error as its one row.
 TEST_F(DvappAbout, WithoutWebGLTheLogWindowShowsTheError) {
-  const Window w = start({"dravin-gfx=skia"});
+  const Window w = start({"dravin-gfx=skia"}, false);
   ASSERT_TRUE(w);
   x_window log;
   ASSERT_TRUE(wait_for([&] { return (log = named("log")).id != 0; }, seconds(15))) << "no log window";
@@ -345,8 +352,9 @@ TEST_F(DvappAbout, WithoutWebGLTheLogWindowShowsTheError) {
 
 // Files dropped on the frame by another program's drag: the masks take
 // .svg and .htm and refuse .png; a document's title becomes the caption.
+// (Without GL the intro page is its grey panel, which a refused drop keeps.)
 TEST_F(DvappAbout, TheFrameTakesDroppedDocuments) {
-  const Window w = start({"dravin-gfx=skia"});
+  const Window w = start({"dravin-gfx=skia"}, false);
   ASSERT_TRUE(w);
   const std::string svg = file("red.svg",
                                "<svg xmlns='http://www.w3.org/2000/svg' width='600' height='800'>"
@@ -386,8 +394,9 @@ TEST_F(DvappAbout, TheFrameTakesDroppedDocuments) {
 
 // The open button: the dialog gets its caption, default extension and
 // five filters; a cancelled dialog loads nothing, a chosen page is shown.
+// (Without GL, as above.)
 TEST_F(DvappAbout, TheOpenButtonLoadsTheChosenFile) {
-  const Window w = start({"dravin-gfx=skia"});
+  const Window w = start({"dravin-gfx=skia"}, false);
   ASSERT_TRUE(w);
   click(button_x, button_y);
   ASSERT_TRUE(wait_for([&] { return !dravin_test::read_text_file(dir + "/dialog-args").empty(); }, seconds(10)))

@@ -1,9 +1,11 @@
-// dvapp showing a WebGL canvas on a private X server, its windows forced
-// to draw with OpenGL: the page clears and draws a shaded triangle (one
-// buffer, two attributes, a uniform); a click changes the clear colour and
-// draws again. The screenshots' corners hold the clear colour and the
-// triangle's centroid the mean of its vertex colours; they are written as
-// PNGs to look at ($DRAVIN_TEST_PNG_DIR or $TMPDIR).
+// dvapp showing a WebGL canvas on a private X server, its windows drawn
+// with OpenGL ("dravin-gfx=skia-opengl") and with the default raster back
+// end (the canvas's context is then an offscreen one of Mesa's software
+// GL): the page clears and draws a shaded triangle (one buffer, two
+// attributes, a uniform); a click changes the clear colour and draws again.
+// The screenshots' corners hold the clear colour and the triangle's
+// centroid the mean of its vertex colours; they are written as PNGs to look
+// at ($DRAVIN_TEST_PNG_DIR or $TMPDIR).
 // GoogleTest comes before the X headers, whose macros would otherwise
 // rename its declarations.
 #include <gtest/gtest.h>
@@ -82,6 +84,38 @@ document.ready = function() {
 <body><div id="gl" width="160" height="120"></div></body></html>
 )page";
 
+// The calls that ended dvapp (a driver writing past its stack on the GL
+// thread) or took gigabytes, then a clear and a draw; the caption gets
+// each refusal's error name, and a timer then ticks in it.
+const char* const hostile_page = R"page(<html><head><style>
+body { margin: 0; }
+#gl { width: 160px; height: 120px; behavior: webgl; }
+</style>
+<script>
+document.ready = function() {
+  const gl = document.querySelector("#gl").getContext("webgl");
+  const t = gl.createTexture(), b = gl.createBuffer();
+  gl.bindTexture(gl.TEXTURE_2D, t);
+  gl.bindBuffer(gl.ARRAY_BUFFER, b);
+  window.kept = [t, b];
+  const calls = [
+    () => gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, 1, 2 ** 30, 0, gl.RGBA, gl.UNSIGNED_BYTE, null),
+    () => gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, 1, 2 ** 31 - 1, 0, gl.RGBA, gl.UNSIGNED_BYTE, null),
+    () => gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, 2 ** 31 - 1, 1, 0, gl.RGBA, gl.UNSIGNED_BYTE, null),
+    () => gl.bufferData(gl.ARRAY_BUFFER, 2 ** 31, gl.STATIC_DRAW),
+    () => gl.bufferData(gl.ARRAY_BUFFER, 1e300, gl.STATIC_DRAW),
+    () => gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, 16384, 16384, 0, gl.RGBA, gl.UNSIGNED_BYTE, null),
+    () => { gl.clearColor(0.2, 0.4, 0.6, 1); gl.clear(gl.COLOR_BUFFER_BIT); },
+    () => gl.drawArrays(gl.TRIANGLES, 0, 3),
+  ];
+  const said = calls.map(f => { try { f(); return "ok"; } catch (e) { return e.message.split(":")[0]; } });
+  let ticks = 0;
+  setInterval(() => { Window.this.caption = said.join(" ") + " tick " + (++ticks); }, 100);
+};
+</script></head>
+<body><div id="gl"></div></body></html>
+)page";
+
 std::string png_dir() {
   const char* d = std::getenv("DRAVIN_TEST_PNG_DIR");
   if (!d) d = std::getenv("TMPDIR");
@@ -139,16 +173,23 @@ class DvappWebGL : public ::testing::Test {
     return channel_diff(dravin_test::screen_pixel(own, ox + 80, oy + 72), 0x555555) <= 12;
   }
 
+  // Runs dvapp on the page (with the switch, if any): the triangle shows,
+  // the caption names the back end, a click draws again.
+  void run(const std::string& gfx, const std::string& caption, const std::string& shots);
+
   static inline dravin_test::xvfb_server* server = nullptr;
   static inline Display* own = nullptr;
   std::string dir;
   pid_t pid = -1;
 };
 
-TEST_F(DvappWebGL, ATriangleDrawsAndAClickClearsAgain) {
-  std::string prog = DVAPP_PATH, file = dir + "/page.htm", gfx = "dravin-gfx=skia-opengl";
-  char* argv[] = {prog.data(), gfx.data(), file.data(), nullptr};
-  ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0);
+void DvappWebGL::run(const std::string& gfx, const std::string& caption, const std::string& shots) {
+  std::string prog = DVAPP_PATH, file = dir + "/page.htm", option = gfx;
+  std::vector<char*> argv{prog.data()};
+  if (!option.empty()) argv.push_back(option.data());
+  argv.push_back(file.data());
+  argv.push_back(nullptr);
+  ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
   Window win = 0;
   ASSERT_TRUE(wait_for(
       [&] {
@@ -165,13 +206,13 @@ TEST_F(DvappWebGL, ATriangleDrawsAndAClickClearsAgain) {
         return shows(ox, oy, 0x336699);
       },
       std::chrono::seconds(10));
-  const std::string base = png_dir() + "/dvapp_webgl";
+  const std::string base = png_dir() + "/" + shots;
   dravin_test::write_screen(own, (base + "_screen.png").c_str(), ox, oy, 160, 120);
   ASSERT_TRUE(first) << "see " << base << "_screen.png";
   // the window says which back end draws it, and that it can draw WebGL
   const dravin_test::program_run name =
       dravin_test::run_program({dravin_test::find_program("xdotool"), "getwindowname", std::to_string(win)});
-  EXPECT_EQ(name.out, "skia-opengl true\n");
+  EXPECT_EQ(name.out, caption + "\n");
 
   const dravin_test::program_run click =
       dravin_test::run_program({dravin_test::find_program("xdotool"), "mousemove", std::to_string(ox + 10),
@@ -180,6 +221,44 @@ TEST_F(DvappWebGL, ATriangleDrawsAndAClickClearsAgain) {
   EXPECT_TRUE(wait_for([&] { return shows(ox, oy, 0xCC331A); }, std::chrono::seconds(10)))
       << "see " << base << "_clicked.png";
   dravin_test::write_screen(own, (base + "_clicked.png").c_str(), ox, oy, 160, 120);
+}
+
+TEST_F(DvappWebGL, ATriangleDrawsAndAClickClearsAgain) {
+  run("dravin-gfx=skia-opengl", "skia-opengl true", "dvapp_webgl");
+}
+
+// No GPU and no switch: the raster windows lend the canvas a context of
+// their own, whose frames are read back.
+TEST_F(DvappWebGL, TheRasterBackEndDrawsItToo) { run("", "skia-raster true", "dvapp_webgl_raster"); }
+
+// dvapp lives through the hostile calls: each is refused with its error,
+// the canvas still clears, the window keeps answering, and the process's
+// peak memory stays within what a window with a canvas takes (about 400 MB
+// under the sanitizers) and well below the gigabytes the calls asked for.
+TEST_F(DvappWebGL, HostileCallsAreRefusedAndTheWindowAnswers) {
+  std::ofstream(dir + "/hostile.htm") << hostile_page;
+  std::string prog = DVAPP_PATH, file = dir + "/hostile.htm";
+  char* argv[] = {prog.data(), file.data(), nullptr};
+  ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0);
+  auto caption = [&] {
+    const Window win = dravin_test::find_engine_window(own);
+    if (!win) return std::string();
+    return dravin_test::run_program({dravin_test::find_program("xdotool"), "getwindowname", std::to_string(win)}).out;
+  };
+  const std::string said =
+      "GL_INVALID_VALUE GL_INVALID_VALUE GL_INVALID_VALUE GL_OUT_OF_MEMORY GL_OUT_OF_MEMORY GL_OUT_OF_MEMORY ok ok "
+      "tick ";
+  std::string first;
+  ASSERT_TRUE(wait_for([&] { return (first = caption()).rfind(said, 0) == 0; }, std::chrono::seconds(20))) << first;
+  EXPECT_TRUE(wait_for([&] { return caption() != first; }, std::chrono::seconds(5))) << "the window stopped answering";
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "dvapp ended";
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  long peak_kb = 0;
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("VmHWM:", 0) == 0) peak_kb = std::stol(line.substr(6));
+  EXPECT_GT(peak_kb, 0);
+  EXPECT_LT(peak_kb, 768L * 1024) << "peak memory in kB";
 }
 
 }  // namespace

@@ -323,6 +323,33 @@ TEST_F(MappedArgumentLists, HoldWhatEachElementReads) {
   }
 }
 
+// The length of an array-like as the built-ins read it: an own data
+// property is taken as it stands; a getter, an inherited length, a proxy's
+// answer and lengths that need converting go through the general read.
+class ArrayLikeLengths : public jstest::script_fixture {};
+
+TEST_F(ArrayLikeLengths, ReadAsTheGeneralReadGivesThem) {
+  struct row {
+    const char* src;
+    const char* expected;
+  };
+  const row rows[] = {
+      {"var o = { length: 2, 0: 'a', 1: 'b', 2: 'c' }; Array.prototype.join.call(o)", "a,b"},
+      {"var o = { get length() { return 2; }, 0: 'x', 1: 'y', 2: 'z' }; Array.prototype.join.call(o)", "x,y"},
+      {"var o = Object.create({ length: 2 }); o[0] = 'i'; o[1] = 'j'; Array.prototype.join.call(o)", "i,j"},
+      {"Array.prototype.join.call({ length: -1, 0: 'n' }) + '|' + Array.prototype.join.call({ length: 1.7, 0: 'f' })",
+       "|f"},
+      {"var p = new Proxy({ 0: 'q' }, { get(t, k) { return k === 'length' ? 1 : t[k]; } }); "
+       "Array.prototype.join.call(p)",
+       "q"},
+      {"(function () { delete arguments.length; return Array.prototype.slice.call(arguments).length; })(1, 2)", "0"},
+      {"(function () { arguments.length = 1; return Math.max.apply(null, arguments); })(1, 9)", "1"},
+      {"var a = [1, 2]; a.length = 4; Function.prototype.apply.call(function () { return arguments.length; }, null, a)",
+       "4"},
+  };
+  for (const row& r : rows) EXPECT_EQ(value(r.src), r.expected) << r.src;
+}
+
 TEST_F(Arrays, ArrayLikesAndSpreading) {
   JSValue vals[2] = {JS_NewInt32(ctx, 1), JS_NewString(ctx, "two")};
   JSValue like = JS_NewArrayLike(ctx, 2, vals);

@@ -438,6 +438,18 @@ TEST_F(Interp, InlineCasesAgreeWithTheGeneralRules) {
        "var m = (function (a) { arguments[0] = 'c'; return a; })('x'); [o[0], p[0], p[1], o[1], f[0], g[3], t[1], "
        "m].join()",
        "a,a,own,,x,G,44,c"},
+      // index reads of arrays out of the fast state (written from the top down) and past the end of fast
+      // ones: holes, the prototypes' index properties and getters, a proxy or a String object on the chain
+      {"var a = []; a[3] = 'd'; a[1] = 'b'; Array.prototype[2] = 'P'; var r = [a[0], a[1], a[2], a[3], a[4], [7][2]]; "
+       "delete Array.prototype[2]; r.join()",
+       ",b,P,d,,P"},
+      {"var a = []; a[5] = 1; Object.defineProperty(a, 2, { get() { return 'own'; } }); "
+       "Object.defineProperty(Object.prototype, 9, { get() { return 'G'; }, configurable: true }); "
+       "var r = [a[2], a[9], [0][9]]; delete Object.prototype[9]; r.join()",
+       "own,G,G"},
+      {"var a = []; a[5] = 1; Object.setPrototypeOf(a, new Proxy([], { get(t, k) { return 'p' + String(k); } })); "
+       "var s = Object.create(new String('xyz')); [a[3], a[5], s[1], s[4]].join()",
+       "p3,1,y,"},
       // int32 sums and differences that overflow become exact floats;
       // compound additions to a local with floats, mixed numbers and strings
       {"var a = 2147483647, b = -2147483648; [a + 1, b - 1, a + a, b + b, b - a, 1 - b].join()",

@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -76,10 +77,15 @@ inline int replay_arguments(int argc, char** argv) {
 // The run of a byte-format corpus: each seed whole, cut at every
 // `1 + size / cuts` bytes, with each of its first `header` bytes set to 0,
 // 0xFF and 0x7F in turn; then `rounds` random mutations of the seeds (bits
-// flipped, bytes set, runs inserted and removed). Returns how many inputs
-// ran.
+// flipped, bytes set, runs inserted and removed), or as many as `seconds`
+// of running allow when that is not 0 (a target whose inputs are slow runs
+// for a fixed time). Returns how many inputs ran.
 inline int run_byte_corpus(const std::vector<std::vector<uint8_t>>& seeds, corpus_random& rng, int rounds,
-                           size_t cuts = 64, size_t header = 64) {
+                           size_t cuts = 64, size_t header = 64, double seconds = 0) {
+  const auto start = std::chrono::steady_clock::now();
+  auto out_of_time = [&] {
+    return seconds > 0 && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > seconds;
+  };
   using bytes = std::vector<uint8_t>;
   auto run = [](const bytes& v) { LLVMFuzzerTestOneInput(v.data(), v.size()); };
   int count = 0;
@@ -97,7 +103,7 @@ inline int run_byte_corpus(const std::vector<std::vector<uint8_t>>& seeds, corpu
         ++count;
       }
   }
-  for (int round = 0; round < rounds; ++round, ++count) {
+  for (int round = 0; round < rounds && !out_of_time(); ++round, ++count) {
     bytes m = seeds[rng.next(uint32_t(seeds.size()))];
     const uint32_t edits = 1 + rng.next(4);
     for (uint32_t e = 0; e < edits && !m.empty(); ++e) {

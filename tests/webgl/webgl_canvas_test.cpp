@@ -43,20 +43,28 @@ TEST(WebGLCanvas, AttachAndSizing) {
     bool attaches;
     int w, h;  // after attach
     bool auto_size;
+    const char* why;  // the debug output of a refusal
   };
+  const char* const attrs = "style='width:64px; height:48px'";
   const row rows[] = {
-      {"style='width:64px; height:48px'", 4, false, 0, 0, false},    // raster refuses
-      {"style='width:64px; height:48px'", 3, false, 0, 0, false},    // neither does Direct2D
-      {"style='width:64px; height:48px'", 5, true, 300, 150, true},  // no attributes
-      {"width='40' style='width:64px; height:48px'", 5, true, 40, 150, true},
-      {"width='40' height='30'", 5, true, 40, 30, false},
-      {"height='0' width='0' style='width:64px; height:48px'", 5, true, 64, 48, false},
+      // raster lends an offscreen context
+      {attrs, 4, true, 300, 150, true, ""},
+      // Direct2D offers no host
+      {attrs, 3, false, 0, 0, false, "WebGL is not available: the window's graphics back end makes no GL contexts.\n"},
+      {attrs, -5, false, 0, 0, false, "WebGL is not available: the window's graphics back end makes no GL contexts.\n"},
+      {attrs, -6, false, 0, 0, false, "WebGL is not available: the GL driver made no context.\n"},
+      {attrs, 5, true, 300, 150, true, ""},  // no attributes
+      {"width='40' style='width:64px; height:48px'", 5, true, 40, 150, true, ""},
+      {"width='40' height='30'", 5, true, 40, 30, false, ""},
+      {"height='0' width='0' style='width:64px; height:48px'", 5, true, 64, 48, false, ""},
   };
   for (const row& r : rows) {
     gl_page pg(r.attrs, r.kind);
-    EXPECT_EQ(pg.attached, r.attaches) << r.attrs;
+    EXPECT_EQ(pg.attached, r.attaches) << r.attrs << " kind " << r.kind;
+    EXPECT_EQ(pg.diagnostics(), r.why) << r.attrs << " kind " << r.kind;
     if (!r.attaches) {
       EXPECT_FALSE(pg.g->thread_running()) << r.attrs;
+      EXPECT_EQ(pg.eval("String(gl)"), "null");
       continue;
     }
     EXPECT_EQ(pg.g->size.x, r.w) << r.attrs;
@@ -108,10 +116,13 @@ TEST(WebGLHandover, OrderErrorsRepaintsAndDetach) {
     gl.DeleteFramebuffers(1, &f);
     return r;
   });
-  EXPECT_EQ(std::string(tool::to_utf8(fbo.get_string()).c_str()), std::string("unknown GL error 506"));
-  EXPECT_EQ(pg.eval("gl.getBufferParameter(7, 7)"), "0");  // no check: the error waits
-  EXPECT_EQ(pg.eval("try { gl.clearColor(0, 0, 0, 1); 'none' } catch (e) { e.message }"), "GL_INVALID_ENUM");
-  EXPECT_EQ(pg.eval("String(gl.clearColor(0, 0, 0, 1))"), "undefined");
+  EXPECT_EQ(std::string(tool::to_utf8(fbo.get_string()).c_str()), std::string("GL_INVALID_FRAMEBUFFER_OPERATION"));
+  // a call that runs no check leaves its error to getError, not to the next
+  // call; errors are kept once per code
+  EXPECT_EQ(pg.eval("gl.getBufferParameter(7, 7)"), "0");
+  EXPECT_EQ(pg.eval("gl.getBufferParameter(7, 7)"), "0");
+  EXPECT_EQ(pg.eval("try { gl.clearColor(0, 0, 0, 1); 'none' } catch (e) { e.message }"), "none");
+  EXPECT_EQ(pg.eval("[gl.getError(), gl.getError()].join()"), "1280,0");
 
   // a clear repaints once, draws never
   pg.v->repaints = 0;
@@ -435,8 +446,8 @@ TEST(WebGLGroups, Buffers) {
       {s + "gl.deleteBuffer(b); [gl.isBuffer(b), String(gl.deleteBuffer(b)), gl.isBuffer(null), gl.isBuffer(7)].join()",
        "false,undefined,false,false"},
       {s + "gl.getBufferParameter(gl.ARRAY_BUFFER, 1234) + ' ' + (() => { try { gl.flush(); return 'none' } "
-           "catch (e) { return e.message } })()",
-       "0 GL_INVALID_ENUM"},
+           "catch (e) { return e.message } })() + ' ' + gl.getError()",
+       "0 none 1280"},
       // ranges outside the view never reach GL
       // the default length is the whole view, so any offset passes its end
       {s + "try { gl.bufferData(gl.ARRAY_BUFFER, new Uint8Array(4), gl.STATIC_DRAW, 2) } catch (e) { e.message }",
@@ -485,8 +496,7 @@ TEST(WebGLGroups, ProgramsAndShaders) {
        "true,false,false,false"},
       {"var p = gl.createProgram(); gl.deleteProgram(p); [gl.isProgram(p), String(gl.deleteProgram(p))].join()",
        "false,undefined"},
-      {"var s = gl.createShader(0); (() => { try { gl.flush(); return 'none' } catch (e) { return e.message } })()",
-       "GL_INVALID_ENUM"},
+      {"var s = gl.createShader(0); gl.getError()", "1280"},
       {"var p = program(vs, 'void main() { nonsense }'); try { gl.useProgram(p) } catch (e) { e.message }",
        "GL_INVALID_OPERATION"},
       {"String(gl.useProgram(null))", "undefined"},
@@ -512,9 +522,10 @@ TEST(WebGLGroups, AttributesAndUniforms) {
        "gl.VERTEX_ATTRIB_ARRAY_STRIDE),"
        " gl.getVertexAttrib(3, gl.VERTEX_ATTRIB_ARRAY_BUFFER_BINDING) > 0].join()",
        "8,16,true"},
-      {"const m = gl.getParameter ? 0 : 16; [gl.getVertexAttrib(16, gl.VERTEX_ATTRIB_ARRAY_SIZE),"
-       " (() => { try { gl.enableVertexAttribArray(0); return 'none' } catch (e) { return e.message } })()].join()",
-       "0,GL_INVALID_VALUE"},
+      {"[gl.getVertexAttrib(16, gl.VERTEX_ATTRIB_ARRAY_SIZE),"
+       " (() => { try { gl.enableVertexAttribArray(0); return 'none' } catch (e) { return e.message } })(),"
+       " gl.getError()].join()",
+       "0,none,1281"},
       {"var p = gl.createProgram(); [gl.getAttribLocation(p, 'pos')].join()", "-1"},
       // outputs GL leaves unwritten read as 0
       {"var p = program(vs, fs); const a = gl.getActiveAttrib(p, 99); [a.size, a.type, a.name === ''].join()",
@@ -630,32 +641,35 @@ constexpr const char* triangle = R"(
   String(gl.drawArrays(gl.TRIANGLES, 0, 3));
 )";
 
+// The same on the OpenGL back end (a context sharing the window's) and on
+// raster (an offscreen context); both read their frames back.
 TEST(WebGLDrawing, AShadedTriangle) {
   NEED_GL();
-  gl_page pg;
-  ASSERT_TRUE(pg.attached);
-  pg.eval(shaders);
-  pg.v->repaints = 0;
-  EXPECT_EQ(pg.eval(triangle), "undefined");
-  EXPECT_EQ(pg.v->repaints, 1);  // the clear's, not the draw's
-  pg.paint();
-  pg.surface->write_png("webgl_triangle");  // to look at
-  const gool::argb clear(51, 102, 153, 255);
-  for (const auto& [x, y] : {std::pair{1, 1}, {62, 1}, {1, 46}, {62, 46}})
-    EXPECT_EQ(pg.pixel(x, y), clear) << x << "," << y;
-  // the centroid (0, -0.2) lies on row (1 + 0.2) / 2 * 48 = 28.8 from the top
-  const gool::argb mid = pg.pixel(32, 28);
-  EXPECT_NEAR(mid.r, 85, 12);
-  EXPECT_NEAR(mid.g, 85, 12);
-  EXPECT_NEAR(mid.b, 85, 12);
-  // a second frame, as a click handler draws it
-  EXPECT_EQ(
-      pg.eval(
-          "gl.clearColor(0.8, 0.2, 0.1, 1); gl.clear(gl.COLOR_BUFFER_BIT); String(gl.drawArrays(gl.TRIANGLES, 0, 3))"),
-      "undefined");
-  pg.paint();
-  EXPECT_EQ(pg.pixel(1, 1), gool::argb(204, 51, 26, 255));
-  EXPECT_NEAR(pg.pixel(32, 28).g, 85, 12);
+  for (int kind : {5, 4}) {
+    gl_page pg("style='width:64px; height:48px'", kind);
+    ASSERT_TRUE(pg.attached) << kind;
+    pg.eval(shaders);
+    pg.v->repaints = 0;
+    EXPECT_EQ(pg.eval(triangle), "undefined");
+    EXPECT_EQ(pg.v->repaints, 1);  // the clear's, not the draw's
+    pg.paint();
+    pg.surface->write_png(kind == 5 ? "webgl_triangle" : "webgl_triangle_raster");  // to look at
+    const gool::argb clear(51, 102, 153, 255);
+    for (const auto& [x, y] : {std::pair{1, 1}, {62, 1}, {1, 46}, {62, 46}})
+      EXPECT_EQ(pg.pixel(x, y), clear) << x << "," << y << " kind " << kind;
+    // the centroid (0, -0.2) lies on row (1 + 0.2) / 2 * 48 = 28.8 from the top
+    const gool::argb mid = pg.pixel(32, 28);
+    EXPECT_NEAR(mid.r, 85, 12);
+    EXPECT_NEAR(mid.g, 85, 12);
+    EXPECT_NEAR(mid.b, 85, 12);
+    // a second frame, as a click handler draws it
+    EXPECT_EQ(pg.eval("gl.clearColor(0.8, 0.2, 0.1, 1); gl.clear(gl.COLOR_BUFFER_BIT);"
+                      "String(gl.drawArrays(gl.TRIANGLES, 0, 3))"),
+              "undefined");
+    pg.paint();
+    EXPECT_EQ(pg.pixel(1, 1), gool::argb(204, 51, 26, 255));
+    EXPECT_NEAR(pg.pixel(32, 28).g, 85, 12);
+  }
 }
 
 }  // namespace

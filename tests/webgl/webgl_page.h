@@ -1,7 +1,9 @@
 // Test support for the WebGL canvas: a headless view whose back end answers
-// OpenGL with a window context on Mesa's surfaceless EGL (llvmpipe), a page
-// with one canvas element and its context in the script variable "gl",
-// shader helpers, and a runner of script cases on fresh canvases.
+// OpenGL with a window context on Mesa's surfaceless EGL (llvmpipe), or
+// raster with the offscreen host the raster windows lend (a standalone
+// context on the same EGL), a page with one canvas element and its context
+// in the script variable "gl", shader helpers, and a runner of script cases
+// on fresh canvases.
 #pragma once
 
 // GLEW first: it must come before any GL header
@@ -13,9 +15,11 @@
 #include <string>
 
 #include "engine/html/behaviors/html_ctl_factory.h"
+#include "engine/tool/tl_ustring.h"
 #include "engine/webgl/webgl_canvas.h"
 #include "engine/xgl/xgl_application.h"
 #include "engine/xgl/xgl_gl_window_context.h"
+#include "engine/xgl/xgl_offscreen_gl.h"
 #include "tests/support/report_recorder.h"
 #include "tests/support/script_page.h"
 #include "tests/support/test_view.h"
@@ -46,17 +50,37 @@ inline xgl::window_context* shared_gl() {
   return c.ptr();
 }
 
-// A host that makes no contexts.
+// A host that makes no contexts (the defaults: unavailable, with their
+// reason).
 inline gool::gl_host* empty_host() {
   static gool::gl_host none;
   return &none;
 }
 
+// A host that says it can make contexts but makes none.
+inline gool::gl_host* failing_host() {
+  struct failing : gool::gl_host {
+    bool available(tool::string*) override { return true; }
+  };
+  static failing none;
+  return &none;
+}
+
 class gl_view : public dravin_test::test_view {
  public:
-  // kind 5 with the shared context; -5: OpenGL whose host makes no context
+  // kind 5 with the shared context, 4 (raster) with the offscreen host; -5:
+  // OpenGL whose host makes no context, -6 one whose host fails to; any
+  // other kind has no host
   int backend_kind() override { return kind < 0 ? -kind : kind; }
-  gool::gl_host* get_gl_host() override { return kind == 5 ? shared_gl() : kind == -5 ? empty_host() : nullptr; }
+  gool::gl_host* get_gl_host() override {
+    switch (kind) {
+      case 5: return shared_gl();
+      case 4: return &xgl::offscreen_gl();
+      case -5: return empty_host();
+      case -6: return failing_host();
+      default: return nullptr;
+    }
+  }
   void refresh_area(html::element* e, const gool::geom::rect_t<int>& area) override {
     if (e && e == watched) ++repaints;
     test_view::refresh_area(e, area);
@@ -67,7 +91,9 @@ class gl_view : public dravin_test::test_view {
 };
 
 struct gl_page {
-  explicit gl_page(const std::string& attrs = "style='width:64px; height:48px'", int kind = 5)
+  // `lay_out` false attaches before the first layout, as a page's "ready"
+  // handler runs.
+  explicit gl_page(const std::string& attrs = "style='width:64px; height:48px'", int kind = 5, bool lay_out = true)
       : v(new gl_view()), p(v, "<html><body style='margin:0'><div id='c' " + attrs + "></div></body></html>") {
     static const bool registered = [] {
       html::behavior::init_webgl();
@@ -77,7 +103,7 @@ struct gl_page {
     v->kind = kind;
     v->set_app(xgl::app_instance());
     v->set_client_size(gool::sizei(200, 120));
-    paint();  // lays the page out
+    if (lay_out) paint();
     e = p.find("#c");
     v->watched = e;
     tool::handle<html::ctl> b = html::create_behavior(e, tool::make_slice("webgl"));
@@ -93,6 +119,12 @@ struct gl_page {
     if (attached && e->behaviors) e->detach_behavior(v, g);
   }
   std::string eval(const std::string& code) { return p.eval(code); }
+  // The view's debug output, line after line.
+  std::string diagnostics() {
+    std::string s;
+    for (const html::debug_message& m : v->debug_lines->lines) s += tool::to_utf8(m.text).c_str();
+    return s;
+  }
   // Paints the whole view; the canvas's content box is at (0, 0).
   void paint() { test::paint_view(v, surface, 200, 120); }
   gool::argb pixel(int x, int y) { return surface->pixel(x, y); }

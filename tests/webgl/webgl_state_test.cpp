@@ -21,8 +21,8 @@ namespace {
 using namespace webgl_test;
 
 // Script helpers: texture and framebuffer set-up, texels read back through
-// a framebuffer, a call's result or thrown message, and whether a GL error
-// is still pending (the next checked call throws it).
+// a framebuffer, a call's result or thrown message, and the error an
+// earlier call left for getError, by name ("undefined" for none).
 constexpr const char* helpers = R"(
   function thrown(f) { try { return String(f()); } catch (e) { return e.message; } }
   function tex() { const t = gl.createTexture(); gl.bindTexture(gl.TEXTURE_2D, t); return t; }
@@ -35,7 +35,12 @@ constexpr const char* helpers = R"(
     gl.readPixels(0, 0, w, h, gl.RGBA, gl.UNSIGNED_BYTE, out);
     gl.bindFramebuffer(gl.FRAMEBUFFER, null); gl.deleteFramebuffer(f); return out.join();
   }
-  function pending() { return thrown(() => gl.flush()); }
+  function pending() {
+    const names = {1280: 'GL_INVALID_ENUM', 1281: 'GL_INVALID_VALUE', 1282: 'GL_INVALID_OPERATION',
+                   1285: 'GL_OUT_OF_MEMORY', 1286: 'GL_INVALID_FRAMEBUFFER_OPERATION'};
+    const e = gl.getError();
+    return e ? names[e] || String(e) : 'undefined';
+  }
   function zeros(n) { return new Array(n).fill(0).join(); }
   // storage of the size filled and deleted, so that new storage without data
   // would likely reuse its memory
@@ -66,8 +71,10 @@ TEST(WebGLState, CapabilitiesPixelStoreBlendingAndStencil) {
        "[a, gl.isEnabled(gl.DEPTH_TEST)].join()",
        "true,false"},
       {"thrown(() => gl.enable(12345))", "GL_INVALID_ENUM"},
-      // isEnabled runs no check: its error waits for the next checked call
-      {"[gl.isEnabled(12345), thrown(() => gl.clearColor(0, 0, 0, 0))].join()", "false,GL_INVALID_ENUM"},
+      // isEnabled runs no check: its error is left to getError, not to the
+      // next checked call
+      {"[gl.isEnabled(12345), thrown(() => gl.clearColor(0, 0, 0, 0)), pending()].join()",
+       "false,undefined,GL_INVALID_ENUM"},
       {"gl.pixelStorei(gl.UNPACK_FLIP_Y_WEBGL, 2); const a = gl.getParameter(gl.UNPACK_FLIP_Y_WEBGL);"
        "gl.pixelStorei(gl.UNPACK_FLIP_Y_WEBGL, 0); [a, gl.getParameter(gl.UNPACK_FLIP_Y_WEBGL)].join()",
        "true,false"},
@@ -142,7 +149,7 @@ TEST(WebGLState, ViewportScissorAndTheBufferSize) {
   ASSERT_TRUE(pg.g->render_target);
   EXPECT_FALSE(pg.g->render_target->drawn);
   pg.v->repaints = 0;
-  EXPECT_EQ(pg.eval("thrown(() => gl.viewport(0, 0, -1, 10))"), "GL_INVALID_VALUE");
+  EXPECT_EQ(pg.eval("thrown(() => gl.viewport(0, 0, -1, 10))"), "GL_INVALID_VALUE: viewport width -1 is negative");
   EXPECT_TRUE(pg.g->render_target->drawn);
   EXPECT_EQ(pg.v->repaints, 0);
   EXPECT_EQ(pg.eval("gl.viewport(1, 2, 30, 20); gl.getParameter(gl.VIEWPORT).join()"), "1,2,30,20");
@@ -492,7 +499,7 @@ TEST(WebGLFramebuffers, ObjectsAttachmentsAndRenderbuffers) {
       {"var r = gl.createRenderbuffer(); gl.bindRenderbuffer(gl.RENDERBUFFER, r);"
        "[gl.getRenderbufferParameter(gl.RENDERBUFFER, 12345), pending(),"
        " thrown(() => gl.renderbufferStorage(gl.RENDERBUFFER, gl.RGBA8, -1, 4))].join()",
-       "0,GL_INVALID_ENUM,GL_INVALID_VALUE"},
+       "0,GL_INVALID_ENUM,GL_INVALID_VALUE: renderbufferStorage width -1 is negative"},
       {"var r = gl.createRenderbuffer(); gl.bindRenderbuffer(gl.RENDERBUFFER, r);"
        "gl.renderbufferStorageMultisample(gl.RENDERBUFFER, 4, gl.RGBA8, 8, 8);"
        "[gl.getRenderbufferParameter(gl.RENDERBUFFER, 0x8CAB) >= 4, thrown(() => gl.deleteRenderbuffer(r)),"
@@ -609,7 +616,8 @@ TEST(WebGLVertexArrays, InstancingThroughTheCoreAndTheExtension) {
                     " thrown(() => gl.drawElementsInstanced(gl.TRIANGLES, 3, gl.UNSIGNED_SHORT, 0, 5)),"
                     " thrown(() => ext.drawArraysInstancedANGLE()), thrown(() => gl.drawArraysInstanced(gl.TRIANGLES, "
                     "0, -1, 1))].join()"),
-            "GL_INVALID_OPERATION,GL_INVALID_OPERATION,undefined,GL_INVALID_VALUE");
+            "GL_INVALID_OPERATION,GL_INVALID_OPERATION,undefined,GL_INVALID_VALUE: drawArraysInstanced count -1 is "
+            "negative");
 }
 
 TEST(WebGLVertexArrays, ObjectsAndTheirExtension) {
@@ -689,7 +697,8 @@ TEST(WebGLQueries, ParametersFormatsAttributes) {
   RUN_CASES(cases);
 }
 
-// String rows answer the context's own texts, read from the same context.
+// String rows answer the context's own texts, read from the same context;
+// the two versions in WebGL's forms, the driver's text in parentheses.
 TEST(WebGLQueries, StringsAndExtensionsAreTheDrivers) {
   NEED_GL();
   gl_page pg;
@@ -702,13 +711,20 @@ TEST(WebGLQueries, StringsAndExtensionsAreTheDrivers) {
         })
         .get_string();
   };
-  for (const auto& [pname, name] : {std::pair{GL_VENDOR, "VENDOR"},
-                                    {GL_RENDERER, "RENDERER"},
-                                    {GL_VERSION, "VERSION"},
-                                    {GL_SHADING_LANGUAGE_VERSION, "SHADING_LANGUAGE_VERSION"}}) {
-    const std::string want = tool::to_utf8(gl_text(pname)).c_str();
-    EXPECT_FALSE(want.empty()) << name;
-    EXPECT_EQ(pg.eval(std::string("gl.getParameter(gl.") + name + ")"), want) << name;
+  struct row {
+    GLenum pname;
+    const char* name;
+    const char* form;  // around the driver's text
+  };
+  for (const row& r : {row{GL_VENDOR, "VENDOR", "%s"},
+                       {GL_RENDERER, "RENDERER", "%s"},
+                       {GL_VERSION, "VERSION", "WebGL 1.0 (OpenGL ES 2.0 %s)"},
+                       {GL_SHADING_LANGUAGE_VERSION, "SHADING_LANGUAGE_VERSION", "WebGL GLSL ES 1.0 (%s)"}}) {
+    const std::string driver = tool::to_utf8(gl_text(r.pname)).c_str();
+    EXPECT_FALSE(driver.empty()) << r.name;
+    std::string want = r.form;
+    want.replace(want.find("%s"), 2, driver);
+    EXPECT_EQ(pg.eval(std::string("gl.getParameter(gl.") + r.name + ")"), want) << r.name;
   }
   const std::string all = tool::to_utf8(gl_text(GL_EXTENSIONS)).c_str();
   std::string joined;
@@ -781,7 +797,7 @@ TEST(WebGLQueries, ReadPixels) {
                "[thrown(() => gl.readPixels(0, 0, 1, 2, gl.RGB, gl.UNSIGNED_BYTE, o)), o.join()].join('|')",
        "undefined|0,255,0,7,7,7,7,7,255,0,0,7"},
       {setup + "thrown(() => gl.readPixels(0, 0, -1, 1, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(4)))",
-       "GL_INVALID_VALUE"},
+       "GL_INVALID_VALUE: readPixels width -1 is negative"},
   };
   for (const auto& c : cases_src) {
     gl_page pg;
@@ -791,13 +807,17 @@ TEST(WebGLQueries, ReadPixels) {
   }
 }
 
-// A canvas whose content box is empty has no drawing buffer: its context
-// counts as lost and its size is 0.
-TEST(WebGLQueries, ContextLostWithoutADrawingBuffer) {
+// A canvas whose content box is empty keeps the canvas size: its calls
+// draw into a drawing buffer rather than into no framebuffer at all
+// (GL_INVALID_FRAMEBUFFER_OPERATION).
+TEST(WebGLQueries, AnEmptyBoxKeepsADrawingBuffer) {
   NEED_GL();
   gl_page pg("style='width:0px; height:0px'");
   ASSERT_TRUE(pg.attached);
-  EXPECT_EQ(pg.eval("[gl.isContextLost(), gl.drawingBufferWidth, gl.drawingBufferHeight].join()"), "true,0,0");
+  pg.eval(helpers);
+  EXPECT_EQ(pg.eval("[gl.isContextLost(), gl.drawingBufferWidth, gl.drawingBufferHeight,"
+                    " thrown(() => gl.clear(gl.COLOR_BUFFER_BIT)), pending()].join()"),
+            "false,300,150,undefined,undefined");
 }
 
 // --- extensions ----------------------------------------------------------------------------------

@@ -24,6 +24,11 @@ struct engine_options {
   // queue before it is stopped, once input or a close request waits there
   // (dvjs::script_watchdog); 0: scripts are never stopped.
   std::atomic<uint32_t> script_time_limit_ms{5000};
+  // The GL memory, in MiB, one WebGL canvas's context may hold in buffers,
+  // textures and renderbuffers, its drawing buffers included (read when a
+  // canvas attaches). 256 MiB: a page's worth of large textures, well
+  // below what a window may take of the machine.
+  std::atomic<uint32_t> webgl_memory_mib{256};
 };
 engine_options& options();
 

@@ -305,7 +305,36 @@ exception:
   return 0;
 }
 
+// The length of obj when it is an own data property holding a non-negative
+// int32 of an object whose reads need no hook: an ordinary object, an
+// Array (its length is its first slot) or an arguments object (exotic for
+// index keys only). Its read then runs no code and converts to itself.
+// False for anything else: the general read answers.
+static bool own_length_fast(JSValueConst obj, int32_t* plen) {
+  if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT) return false;
+  JSObject* p = JS_VALUE_GET_OBJ(obj);
+  if (p->persistent) return false;
+  JSValue v;
+  if (p->class_id == JS_CLASS_ARRAY) {
+    v = p->prop[0].value;
+  } else {
+    if (p->is_exotic && p->class_id != JS_CLASS_ARGUMENTS && p->class_id != JS_CLASS_MAPPED_ARGUMENTS) return false;
+    JSProperty* pr;
+    JSShapeProperty* prs = find_own_property(&pr, p, JS_ATOM_length);
+    if (!prs || (prs->flags & JS_PROP_TMASK) != JS_PROP_NORMAL) return false;
+    v = pr->value;
+  }
+  if (JS_VALUE_GET_TAG(v) != JS_TAG_INT || JS_VALUE_GET_INT(v) < 0) return false;
+  *plen = JS_VALUE_GET_INT(v);
+  return true;
+}
+
 int js_get_length32(JSContext* ctx, uint32_t* pres, JSValueConst obj) {
+  int32_t len;
+  if (own_length_fast(obj, &len)) {
+    *pres = static_cast<uint32_t>(len);
+    return 0;
+  }
   JSValue len_val = JS_GetProperty(ctx, obj, JS_ATOM_length);
   if (JS_IsException(len_val)) {
     *pres = 0;
@@ -315,6 +344,11 @@ int js_get_length32(JSContext* ctx, uint32_t* pres, JSValueConst obj) {
 }
 
 int js_get_length64(JSContext* ctx, int64_t* pres, JSValueConst obj) {
+  int32_t len;
+  if (own_length_fast(obj, &len)) {
+    *pres = len;
+    return 0;
+  }
   JSValue len_val = JS_GetProperty(ctx, obj, JS_ATOM_length);
   if (JS_IsException(len_val)) {
     *pres = 0;

@@ -35,12 +35,31 @@ struct JSStackFrame {
 #define JS_MODE_STRIP (1 << 1)
 #define JS_MODE_MATH (1 << 2)
 
+// The frame of a script function as the interpreter runs it: the frame
+// record that the frame list shows, and what the dispatch loop reads of the
+// running frame (its compiled function, realm, closure variables, slots,
+// this value and arguments). The loop keeps only its position, its operand
+// stack pointer and this record in its own variables, so that the state of
+// the frame it runs is one pointer away.
+struct JSInterpFrame : JSStackFrame {
+  struct JSFunctionBytecode* b;
+  JSContext* ctx;  // the function's realm
+  JSVarRef** var_refs;
+  JSValue* stack_buf;  // the operand stack's bottom
+  JSValue* local_buf;  // the first slot the frame releases at its end
+  JSValue this_val;
+  JSValue new_target;
+  JSValue* argv;  // the call's own arguments, before any copy
+  int argc;
+  JSContext* caller_ctx;
+};
+
 // The frame state of a generator, async function or async generator.
 struct JSAsyncFunctionState {
   JSValue this_val;
   int argc;
   int throw_flag;
-  JSStackFrame frame;
+  JSInterpFrame frame;
 };
 
 // A suspended async function call (kind JS_GC_OBJ_TYPE_ASYNC_FUNCTION).

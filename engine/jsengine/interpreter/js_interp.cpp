@@ -201,24 +201,24 @@ static constexpr bool op_saves_own_pc(int op) {
   } while (0)
 // Pushes v (a value the frame keeps), or when a get_field_site follows,
 // the value of the run of reads from it (read_field_run) in its place.
-#define PUSH_VALUE_OR_FIELD_RUN(v)                                                        \
-  do {                                                                                    \
-    if (*pc == OP_get_field_site) {                                                       \
-      if (const uint8_t* run_end_ = read_field_run(ctx->rt, b->field_sites, pc, v, sp)) { \
-        pc = run_end_;                                                                    \
-        sp++;                                                                             \
-        BREAK;                                                                            \
-      }                                                                                   \
-    }                                                                                     \
-    *sp++ = JS_DupValue(ctx, v);                                                          \
+#define PUSH_VALUE_OR_FIELD_RUN(v)                                                       \
+  do {                                                                                   \
+    if (*pc == OP_get_field_site) {                                                      \
+      if (const uint8_t* run_end_ = read_field_run(rt, sf->b->field_sites, pc, v, sp)) { \
+        pc = run_end_;                                                                   \
+        sp++;                                                                            \
+        BREAK;                                                                           \
+      }                                                                                  \
+    }                                                                                    \
+    *sp++ = JS_DupValue(sf->ctx, v);                                                     \
   } while (0)
 // the interrupt poll of a jump; the handler may look at the frame
-#define POLL_INTERRUPTS()                            \
-  do {                                               \
-    if (--ctx->interrupt_counter <= 0) {             \
-      SAVE_PC;                                       \
-      if (__js_poll_interrupts(ctx)) goto exception; \
-    }                                                \
+#define POLL_INTERRUPTS()                                \
+  do {                                                   \
+    if (--sf->ctx->interrupt_counter <= 0) {             \
+      SAVE_PC;                                           \
+      if (__js_poll_interrupts(sf->ctx)) goto exception; \
+    }                                                    \
   } while (0)
 
 // The boolean result of a comparison on top of its two operands. When the
@@ -239,7 +239,7 @@ static constexpr bool op_saves_own_pc(int op) {
       ++pc;                                                                   \
       pc += res_ == (next_op_ == OP_if_true) ? bc_read_i32(pc) : 4;           \
     } else {                                                                  \
-      sp[-2] = JS_NewBool(ctx, res_);                                         \
+      sp[-2] = JS_NewBool(sf->ctx, res_);                                     \
       sp--;                                                                   \
       BREAK;                                                                  \
     }                                                                         \
@@ -318,6 +318,48 @@ static inline bool fast_get_field(JSValueConst obj, JSAtom atom, JSValue* pval) 
       h = prs->hash_next;
     }
     p = sh->proto;
+    if (!p) {
+      *pval = JS_UNDEFINED;
+      return true;
+    }
+  }
+}
+
+// The common case of an element read with an index key: a data property
+// found on ordinary objects, or the elements of fast arrays, along the
+// prototype chain, or no property at all (undefined). An Array that left
+// the fast state keeps its index keys in its shape like any object; a fast
+// one has none there, so a key past its elements goes on to its prototype.
+// False when anything more may be involved (a primitive, another exotic or
+// a stored object, an accessor, a lazy or variable-bound property): the full
+// read runs then, from the start.
+static inline bool fast_get_index(JSValueConst obj, uint32_t idx, JSValue* pval) {
+  if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT) return false;
+  JSObject* p = JS_VALUE_GET_OBJ(obj);
+  JSAtom atom = __JS_AtomFromUInt32(idx);
+  for (;;) {
+    if (p->persistent) return false;
+    if (p->class_id == JS_CLASS_ARRAY && p->fast_array) {
+      if (idx < p->u.array.count) {
+        *pval = JS_DupValue(nullptr, p->u.array.u.values[idx]);
+        return true;
+      }
+    } else {
+      if (p->is_exotic && p->class_id != JS_CLASS_ARRAY) return false;
+      JSShape* sh = p->shape;
+      uint32_t h = prop_hash_end(sh)[-static_cast<int64_t>(atom & sh->prop_hash_mask) - 1];
+      JSShapeProperty* props = get_shape_prop(sh);
+      while (h) {
+        JSShapeProperty* prs = &props[h - 1];
+        if (prs->atom == atom) {
+          if ((prs->flags & JS_PROP_TMASK) != JS_PROP_NORMAL) return false;
+          *pval = JS_DupValue(nullptr, p->prop[h - 1].value);
+          return true;
+        }
+        h = prs->hash_next;
+      }
+    }
+    p = p->shape->proto;
     if (!p) {
       *pval = JS_UNDEFINED;
       return true;
@@ -526,13 +568,11 @@ JSValue async_func_resume(JSContext* ctx, JSAsyncFunctionState* s) {
 JSValue JS_CallInternal(JSContext* caller_ctx, JSValueConst func_obj, JSValueConst this_obj, JSValueConst new_target,
                         int argc, JSValueConst* argv, int flags) {
   JSRuntime* rt = caller_ctx->rt;
-  JSContext* ctx;
-  JSObject* p;
-  JSFunctionBytecode* b;
-  JSStackFrame sf_s, *sf;
+  // The running frame: the loop reads the frame's state (its function,
+  // realm, slots, this value and arguments) through its record.
+  JSInterpFrame sf_s, *sf;
   const uint8_t* pc;
-  JSValue *local_buf, *stack_buf, *var_buf, *arg_buf, *sp;
-  JSVarRef** var_refs;
+  JSValue* sp;
   JSValue ret_val;
   int opcode, call_argc;
   JSValue* call_argv;
@@ -555,13 +595,18 @@ JSValue JS_CallInternal(JSContext* caller_ctx, JSValueConst func_obj, JSValueCon
       // Resume: the frame lives in the suspended-function state.
       JSAsyncFunctionState* s = static_cast<JSAsyncFunctionState*>(JS_VALUE_GET_PTR(func_obj));
       sf = &s->frame;
-      p = JS_VALUE_GET_OBJ(sf->cur_func);
-      b = p->u.func.function_bytecode;
-      ctx = b->realm;
-      var_refs = p->u.func.var_refs;
-      local_buf = arg_buf = sf->arg_buf;
-      var_buf = sf->var_buf;
-      stack_buf = var_buf + b->var_count;
+      JSObject* p = JS_VALUE_GET_OBJ(sf->cur_func);
+      JSFunctionBytecode* b = p->u.func.function_bytecode;
+      sf->b = b;
+      sf->ctx = b->realm;
+      sf->var_refs = p->u.func.var_refs;
+      sf->local_buf = sf->arg_buf;
+      sf->stack_buf = sf->var_buf + b->var_count;
+      sf->this_val = s->this_val;
+      sf->new_target = JS_UNDEFINED;
+      sf->argc = argc;
+      sf->argv = const_cast<JSValue*>(argv);
+      sf->caller_ctx = caller_ctx;
       sp = sf->cur_sp;
       sf->cur_sp = nullptr;  // running
       pc = sf->cur_pc;
@@ -573,16 +618,15 @@ JSValue JS_CallInternal(JSContext* caller_ctx, JSValueConst func_obj, JSValueCon
     }
     return JS_ThrowTypeError(caller_ctx, "not a function");
   }
-  p = JS_VALUE_GET_OBJ(func_obj);
-  if (p->class_id != JS_CLASS_BYTECODE_FUNCTION) {
-    JSClassCall* call_func = rt->class_array[p->class_id].call;
-    if (!call_func) return JS_ThrowTypeError(caller_ctx, "not a function");
-    return call_func(caller_ctx, func_obj, (flags & JS_CALL_FLAG_CONSTRUCTOR) ? new_target : this_obj, argc, argv,
-                     flags);
-  }
-  b = p->u.func.function_bytecode;
-
   {
+    JSObject* p = JS_VALUE_GET_OBJ(func_obj);
+    if (p->class_id != JS_CLASS_BYTECODE_FUNCTION) {
+      JSClassCall* call_func = rt->class_array[p->class_id].call;
+      if (!call_func) return JS_ThrowTypeError(caller_ctx, "not a function");
+      return call_func(caller_ctx, func_obj, (flags & JS_CALL_FLAG_CONSTRUCTOR) ? new_target : this_obj, argc, argv,
+                       flags);
+    }
+    JSFunctionBytecode* b = p->u.func.function_bytecode;
     int arg_allocated_size = (argc < b->arg_count || (flags & JS_CALL_FLAG_COPY_ARGV)) ? b->arg_count : 0;
     size_t alloca_size = sizeof(JSValue) * (static_cast<size_t>(arg_allocated_size) + b->var_count + b->stack_size);
     if (interp_stack_overflow(rt, alloca_size)) return JS_ThrowStackOverflow(caller_ctx);
@@ -592,12 +636,19 @@ JSValue JS_CallInternal(JSContext* caller_ctx, JSValueConst func_obj, JSValueCon
     sf->cur_func = func_obj;
     sf->arg_count = argc;
     init_list_head(&sf->var_ref_list);
-    sf->this_ptr = const_cast<JSValue*>(&this_obj);
+    sf->this_val = this_obj;
+    sf->this_ptr = &sf->this_val;
+    sf->new_target = new_target;
+    sf->argc = argc;
+    sf->argv = const_cast<JSValue*>(argv);
+    sf->caller_ctx = caller_ctx;
     sf->cur_sp = nullptr;
     sf->cur_pc = nullptr;
-    var_refs = p->u.func.var_refs;
+    sf->b = b;
+    sf->var_refs = p->u.func.var_refs;
 
-    local_buf = static_cast<JSValue*>(__builtin_alloca(alloca_size ? alloca_size : sizeof(JSValue)));
+    JSValue* local_buf = static_cast<JSValue*>(__builtin_alloca(alloca_size ? alloca_size : sizeof(JSValue)));
+    JSValue* arg_buf;
     if (arg_allocated_size) {
       int n = min_int(argc, b->arg_count);
       arg_buf = local_buf;
@@ -607,18 +658,18 @@ JSValue JS_CallInternal(JSContext* caller_ctx, JSValueConst func_obj, JSValueCon
     } else {
       arg_buf = const_cast<JSValue*>(argv);
     }
+    sf->local_buf = local_buf;
     sf->arg_buf = arg_buf;
-    var_buf = local_buf + arg_allocated_size;
+    JSValue* var_buf = local_buf + arg_allocated_size;
     for (int i = 0; i < b->var_count; i++) var_buf[i] = JS_UNDEFINED;
     sf->var_buf = var_buf;
-    stack_buf = var_buf + b->var_count;
-    sp = stack_buf;
+    sf->stack_buf = var_buf + b->var_count;
+    sp = sf->stack_buf;
     pc = b->byte_code_buf;
     sf->prev_frame = rt->current_stack_frame;
     rt->current_stack_frame = sf;
-    ctx = b->realm;  // from here on the function's own realm
+    sf->ctx = b->realm;  // from here on the function's own realm
   }
-
 restart:
   for (;;) {
     opcode = *pc++;
@@ -631,7 +682,7 @@ restart:
     goto* dispatch_table[opcode];
     switch (opcode) {
       // ---- pushing values ----------------------------------------------------------------------------
-      CASE(OP_push_i32) : * sp++ = JS_NewInt32(ctx, bc_read_i32(pc));
+      CASE(OP_push_i32) : * sp++ = JS_NewInt32(sf->ctx, bc_read_i32(pc));
       pc += 4;
       BREAK;
       CASE(OP_push_minus1)
@@ -640,18 +691,18 @@ restart:
           : CASE(OP_push_2)
           : CASE(OP_push_3)
           : CASE(OP_push_4)
-          : CASE(OP_push_5) : CASE(OP_push_6) : CASE(OP_push_7) : * sp++ = JS_NewInt32(ctx, opcode - OP_push_0);
+          : CASE(OP_push_5) : CASE(OP_push_6) : CASE(OP_push_7) : * sp++ = JS_NewInt32(sf->ctx, opcode - OP_push_0);
       BREAK;
-      CASE(OP_push_i8) : * sp++ = JS_NewInt32(ctx, static_cast<int8_t>(*pc));
+      CASE(OP_push_i8) : * sp++ = JS_NewInt32(sf->ctx, static_cast<int8_t>(*pc));
       pc += 1;
       BREAK;
-      CASE(OP_push_i16) : * sp++ = JS_NewInt32(ctx, bc_read_i16(pc));
+      CASE(OP_push_i16) : * sp++ = JS_NewInt32(sf->ctx, bc_read_i16(pc));
       pc += 2;
       BREAK;
-      CASE(OP_push_const) : * sp++ = JS_DupValue(ctx, b->cpool[bc_read_u32(pc)]);
+      CASE(OP_push_const) : * sp++ = JS_DupValue(sf->ctx, sf->b->cpool[bc_read_u32(pc)]);
       pc += 4;
       BREAK;
-      CASE(OP_push_const8) : * sp++ = JS_DupValue(ctx, b->cpool[*pc++]);
+      CASE(OP_push_const8) : * sp++ = JS_DupValue(sf->ctx, sf->b->cpool[*pc++]);
       BREAK;
       CASE(OP_fclosure) : CASE(OP_fclosure8) : {
         uint32_t idx;
@@ -661,19 +712,19 @@ restart:
         } else {
           idx = *pc++;
         }
-        JSValue bfunc = JS_DupValue(ctx, b->cpool[idx]);
-        *sp++ = js_closure(ctx, bfunc, var_refs, sf);
+        JSValue bfunc = JS_DupValue(sf->ctx, sf->b->cpool[idx]);
+        *sp++ = js_closure(sf->ctx, bfunc, sf->var_refs, sf);
         if (JS_IsException(sp[-1])) goto exception;
         BREAK;
       }
-      CASE(OP_push_atom_value) : * sp++ = JS_AtomToValue(ctx, bc_read_u32(pc));
+      CASE(OP_push_atom_value) : * sp++ = JS_AtomToValue(sf->ctx, bc_read_u32(pc));
       pc += 4;
       if (JS_IsException(sp[-1])) goto exception;
       BREAK;
-      CASE(OP_push_empty_string) : * sp++ = JS_AtomToString(ctx, JS_ATOM_empty_string);
+      CASE(OP_push_empty_string) : * sp++ = JS_AtomToString(sf->ctx, JS_ATOM_empty_string);
       BREAK;
       CASE(OP_private_symbol) : {
-        JSValue sym = JS_NewSymbolFromAtom(ctx, bc_read_u32(pc), JS_ATOM_TYPE_PRIVATE);
+        JSValue sym = JS_NewSymbolFromAtom(sf->ctx, bc_read_u32(pc), JS_ATOM_TYPE_PRIVATE);
         pc += 4;
         if (JS_IsException(sym)) goto exception;
         *sp++ = sym;
@@ -689,46 +740,46 @@ restart:
       BREAK;
       CASE(OP_push_this)
           :  // an object receiver read from at once takes no reference
-            if (JS_VALUE_GET_TAG(this_obj) == JS_TAG_OBJECT) {
-        PUSH_VALUE_OR_FIELD_RUN(this_obj);
+            if (JS_VALUE_GET_TAG(sf->this_val) == JS_TAG_OBJECT) {
+        PUSH_VALUE_OR_FIELD_RUN(sf->this_val);
         BREAK;
       }
-      if (b->js_mode & JS_MODE_STRICT) {
-        *sp++ = JS_DupValue(ctx, this_obj);
+      if (sf->b->js_mode & JS_MODE_STRICT) {
+        *sp++ = JS_DupValue(sf->ctx, sf->this_val);
       } else {
         JSValue val;
-        switch (JS_VALUE_GET_TAG(this_obj)) {
-          case JS_TAG_OBJECT: val = JS_DupValue(ctx, this_obj); break;
+        switch (JS_VALUE_GET_TAG(sf->this_val)) {
+          case JS_TAG_OBJECT: val = JS_DupValue(sf->ctx, sf->this_val); break;
           case JS_TAG_NULL:
-          case JS_TAG_UNDEFINED: val = JS_DupValue(ctx, ctx->global_obj); break;
+          case JS_TAG_UNDEFINED: val = JS_DupValue(sf->ctx, sf->ctx->global_obj); break;
           default:
-            val = JS_ToObject(ctx, this_obj);
+            val = JS_ToObject(sf->ctx, sf->this_val);
             if (JS_IsException(val)) goto exception;
             break;
         }
         *sp++ = val;
       }
       BREAK;
-      CASE(OP_object) : * sp++ = JS_NewObject(ctx);
+      CASE(OP_object) : * sp++ = JS_NewObject(sf->ctx);
       if (JS_IsException(sp[-1])) goto exception;
       BREAK;
       CASE(OP_special_object) : {
         int kind = *pc++;
         JSValue val;
         switch (kind) {
-          case OP_SPECIAL_OBJECT_ARGUMENTS: val = js_build_arguments(ctx, argc, argv); break;
+          case OP_SPECIAL_OBJECT_ARGUMENTS: val = js_build_arguments(sf->ctx, sf->argc, sf->argv); break;
           case OP_SPECIAL_OBJECT_MAPPED_ARGUMENTS:
-            val = js_build_mapped_arguments(ctx, argc, argv, sf, min_int(argc, b->arg_count));
+            val = js_build_mapped_arguments(sf->ctx, sf->argc, sf->argv, sf, min_int(sf->argc, sf->b->arg_count));
             break;
-          case OP_SPECIAL_OBJECT_THIS_FUNC: val = JS_DupValue(ctx, sf->cur_func); break;
-          case OP_SPECIAL_OBJECT_NEW_TARGET: val = JS_DupValue(ctx, new_target); break;
+          case OP_SPECIAL_OBJECT_THIS_FUNC: val = JS_DupValue(sf->ctx, sf->cur_func); break;
+          case OP_SPECIAL_OBJECT_NEW_TARGET: val = JS_DupValue(sf->ctx, sf->new_target); break;
           case OP_SPECIAL_OBJECT_HOME_OBJECT: {
-            JSObject* home = p->u.func.home_object;
-            val = home ? JS_DupValue(ctx, JS_MKPTR(JS_TAG_OBJECT, home)) : JS_UNDEFINED;
+            JSObject* home = JS_VALUE_GET_OBJ(sf->cur_func)->u.func.home_object;
+            val = home ? JS_DupValue(sf->ctx, JS_MKPTR(JS_TAG_OBJECT, home)) : JS_UNDEFINED;
             break;
           }
-          case OP_SPECIAL_OBJECT_VAR_OBJECT: val = JS_NewObjectProto(ctx, JS_NULL); break;
-          case OP_SPECIAL_OBJECT_IMPORT_META: val = js_import_meta(ctx); break;
+          case OP_SPECIAL_OBJECT_VAR_OBJECT: val = JS_NewObjectProto(sf->ctx, JS_NULL); break;
+          case OP_SPECIAL_OBJECT_IMPORT_META: val = js_import_meta(sf->ctx); break;
           default:
             pc--;  // the report names the instruction's own position
             goto invalid_opcode;
@@ -740,51 +791,51 @@ restart:
       CASE(OP_rest) : {
         int first = bc_read_u16(pc);
         pc += 2;
-        JSValue val = js_build_rest(ctx, first, argc, argv);
+        JSValue val = js_build_rest(sf->ctx, first, sf->argc, sf->argv);
         if (JS_IsException(val)) goto exception;
         *sp++ = val;
         BREAK;
       }
 
       // ---- rearranging the stack ---------------------------------------------------------------------
-      CASE(OP_drop) : JS_FreeValue(ctx, *--sp);
+      CASE(OP_drop) : JS_FreeValue(sf->ctx, *--sp);
       BREAK;
-      CASE(OP_nip) : JS_FreeValue(ctx, sp[-2]);
+      CASE(OP_nip) : JS_FreeValue(sf->ctx, sp[-2]);
       sp[-2] = sp[-1];
       sp--;
       BREAK;
-      CASE(OP_nip1) : JS_FreeValue(ctx, sp[-3]);
+      CASE(OP_nip1) : JS_FreeValue(sf->ctx, sp[-3]);
       sp[-3] = sp[-2];
       sp[-2] = sp[-1];
       sp--;
       BREAK;
-      CASE(OP_dup) : sp[0] = JS_DupValue(ctx, sp[-1]);
+      CASE(OP_dup) : sp[0] = JS_DupValue(sf->ctx, sp[-1]);
       sp++;
       BREAK;
       CASE(OP_dup1)
           :  // a b -> a a b
             sp[0] = sp[-1];
-      sp[-1] = JS_DupValue(ctx, sp[-2]);
+      sp[-1] = JS_DupValue(sf->ctx, sp[-2]);
       sp++;
       BREAK;
       CASE(OP_dup2)
           :  // a b -> a b a b
-            sp[0] = JS_DupValue(ctx, sp[-2]);
-      sp[1] = JS_DupValue(ctx, sp[-1]);
+            sp[0] = JS_DupValue(sf->ctx, sp[-2]);
+      sp[1] = JS_DupValue(sf->ctx, sp[-1]);
       sp += 2;
       BREAK;
       CASE(OP_dup3)
           :  // a b c -> a b c a b c
-            sp[0] = JS_DupValue(ctx, sp[-3]);
-      sp[1] = JS_DupValue(ctx, sp[-2]);
-      sp[2] = JS_DupValue(ctx, sp[-1]);
+            sp[0] = JS_DupValue(sf->ctx, sp[-3]);
+      sp[1] = JS_DupValue(sf->ctx, sp[-2]);
+      sp[2] = JS_DupValue(sf->ctx, sp[-1]);
       sp += 3;
       BREAK;
       CASE(OP_insert2)
           :  // a b -> b a b
             sp[0] = sp[-1];
       sp[-1] = sp[-2];
-      sp[-2] = JS_DupValue(ctx, sp[0]);
+      sp[-2] = JS_DupValue(sf->ctx, sp[0]);
       sp++;
       BREAK;
       CASE(OP_insert3)
@@ -792,7 +843,7 @@ restart:
             sp[0] = sp[-1];
       sp[-1] = sp[-2];
       sp[-2] = sp[-3];
-      sp[-3] = JS_DupValue(ctx, sp[0]);
+      sp[-3] = JS_DupValue(sf->ctx, sp[0]);
       sp++;
       BREAK;
       CASE(OP_insert4)
@@ -801,7 +852,7 @@ restart:
       sp[-1] = sp[-2];
       sp[-2] = sp[-3];
       sp[-3] = sp[-4];
-      sp[-4] = JS_DupValue(ctx, sp[0]);
+      sp[-4] = JS_DupValue(sf->ctx, sp[0]);
       sp++;
       BREAK;
       CASE(OP_perm3) : {  // a b c -> b a c
@@ -878,48 +929,48 @@ restart:
       pc += 2;
     has_call_argc:
       call_argv = sp - call_argc;
-      ret_val = JS_CallInternal(ctx, call_argv[-1], JS_UNDEFINED, JS_UNDEFINED, call_argc, call_argv, 0);
+      ret_val = JS_CallInternal(sf->ctx, call_argv[-1], JS_UNDEFINED, JS_UNDEFINED, call_argc, call_argv, 0);
       if (JS_IsException(ret_val)) goto exception;
       if (opcode == OP_tail_call) goto done;
-      for (JSValue* v = call_argv - 1; v < sp; v++) JS_FreeValue(ctx, *v);
+      for (JSValue* v = call_argv - 1; v < sp; v++) JS_FreeValue(sf->ctx, *v);
       sp = call_argv;
       sp[-1] = ret_val;
       BREAK;
       CASE(OP_call_method) : CASE(OP_tail_call_method) : call_argc = bc_read_u16(pc);
       pc += 2;
       call_argv = sp - call_argc;
-      ret_val = JS_CallInternal(ctx, call_argv[-1], call_argv[-2], JS_UNDEFINED, call_argc, call_argv, 0);
+      ret_val = JS_CallInternal(sf->ctx, call_argv[-1], call_argv[-2], JS_UNDEFINED, call_argc, call_argv, 0);
       if (JS_IsException(ret_val)) goto exception;
       if (opcode == OP_tail_call_method) goto done;
-      for (JSValue* v = call_argv - 2; v < sp; v++) JS_FreeValue(ctx, *v);
+      for (JSValue* v = call_argv - 2; v < sp; v++) JS_FreeValue(sf->ctx, *v);
       sp = call_argv - 1;
       sp[-1] = ret_val;
       BREAK;
       CASE(OP_call_constructor) : call_argc = bc_read_u16(pc);
       pc += 2;
       call_argv = sp - call_argc;
-      ret_val = JS_CallConstructorInternal(ctx, call_argv[-2], call_argv[-1], call_argc, call_argv, 0);
+      ret_val = JS_CallConstructorInternal(sf->ctx, call_argv[-2], call_argv[-1], call_argc, call_argv, 0);
       if (JS_IsException(ret_val)) goto exception;
-      for (JSValue* v = call_argv - 2; v < sp; v++) JS_FreeValue(ctx, *v);
+      for (JSValue* v = call_argv - 2; v < sp; v++) JS_FreeValue(sf->ctx, *v);
       sp = call_argv - 1;
       sp[-1] = ret_val;
       BREAK;
       CASE(OP_array_from) : {
         call_argc = bc_read_u16(pc);
         pc += 2;
-        JSValue arr = JS_NewArray(ctx);
+        JSValue arr = JS_NewArray(sf->ctx);
         if (JS_IsException(arr)) goto exception;
         if (call_argc > 0) {
           JSObject* pa = JS_VALUE_GET_OBJ(arr);
-          if (expand_fast_array(ctx, pa, call_argc)) {
-            JS_FreeValue(ctx, arr);
+          if (expand_fast_array(sf->ctx, pa, call_argc)) {
+            JS_FreeValue(sf->ctx, arr);
             goto exception;
           }
           // the values move from the stack into the elements
           call_argv = sp - call_argc;
           for (int i = 0; i < call_argc; i++) pa->u.array.u.values[i] = call_argv[i];
           pa->u.array.count = call_argc;
-          pa->prop[0].value = JS_NewInt32(ctx, call_argc);
+          pa->prop[0].value = JS_NewInt32(sf->ctx, call_argc);
           sp = call_argv;
         }
         *sp++ = arr;
@@ -928,11 +979,11 @@ restart:
       CASE(OP_apply) : {
         int magic = bc_read_u16(pc);
         pc += 2;
-        JSValue ret = js_function_apply(ctx, sp[-3], 2, &sp[-2], magic);
+        JSValue ret = js_function_apply(sf->ctx, sp[-3], 2, &sp[-2], magic);
         if (JS_IsException(ret)) goto exception;
-        JS_FreeValue(ctx, sp[-3]);
-        JS_FreeValue(ctx, sp[-2]);
-        JS_FreeValue(ctx, sp[-1]);
+        JS_FreeValue(sf->ctx, sp[-3]);
+        JS_FreeValue(sf->ctx, sp[-2]);
+        JS_FreeValue(sf->ctx, sp[-1]);
         sp -= 2;
         sp[-1] = ret;
         BREAK;
@@ -942,9 +993,9 @@ restart:
         int scope_idx = bc_read_u16(pc + 2) - 1;
         pc += 4;
         call_argv = sp - call_argc;
-        ret_val = js_direct_eval(ctx, call_argv[-1], call_argc, call_argv, scope_idx);
+        ret_val = js_direct_eval(sf->ctx, call_argv[-1], call_argc, call_argv, scope_idx);
         if (JS_IsException(ret_val)) goto exception;
-        for (JSValue* v = call_argv - 1; v < sp; v++) JS_FreeValue(ctx, *v);
+        for (JSValue* v = call_argv - 1; v < sp; v++) JS_FreeValue(sf->ctx, *v);
         sp = call_argv;
         sp[-1] = ret_val;
         BREAK;
@@ -953,21 +1004,21 @@ restart:
         int scope_idx = bc_read_u16(pc) - 1;
         pc += 2;
         uint32_t len;
-        JSValue* tab = build_arg_list(ctx, &len, sp[-1]);
+        JSValue* tab = build_arg_list(sf->ctx, &len, sp[-1]);
         if (!tab) goto exception;
-        ret_val = js_direct_eval(ctx, sp[-2], static_cast<int>(len), tab, scope_idx);
-        free_arg_list(ctx, tab, len);
+        ret_val = js_direct_eval(sf->ctx, sp[-2], static_cast<int>(len), tab, scope_idx);
+        free_arg_list(sf->ctx, tab, len);
         if (JS_IsException(ret_val)) goto exception;
-        JS_FreeValue(ctx, sp[-2]);
-        JS_FreeValue(ctx, sp[-1]);
+        JS_FreeValue(sf->ctx, sp[-2]);
+        JS_FreeValue(sf->ctx, sp[-1]);
         sp--;
         sp[-1] = ret_val;
         BREAK;
       }
       CASE(OP_import) : {
-        JSValue val = js_dynamic_import(ctx, sp[-1]);
+        JSValue val = js_dynamic_import(sf->ctx, sp[-1]);
         if (JS_IsException(val)) goto exception;
-        JS_FreeValue(ctx, sp[-1]);
+        JS_FreeValue(sf->ctx, sp[-1]);
         sp[-1] = val;
         BREAK;
       }
@@ -986,53 +1037,55 @@ restart:
         sp[0] = JS_TRUE;
       }
       else {
-        JS_ThrowTypeError(caller_ctx, "derived class constructor must return an object or undefined");
+        JS_ThrowTypeError(sf->caller_ctx, "derived class constructor must return an object or undefined");
         goto exception;
       }
       sp++;
       BREAK;
-      CASE(OP_check_ctor) : if (JS_IsUndefined(new_target)) {
-        JS_ThrowTypeError(ctx, "class constructors must be invoked with 'new'");
+      CASE(OP_check_ctor) : if (JS_IsUndefined(sf->new_target)) {
+        JS_ThrowTypeError(sf->ctx, "class constructors must be invoked with 'new'");
         goto exception;
       }
       BREAK;
-      CASE(OP_check_brand) : if (js_op_check_brand(ctx, sp[-2], sp[-1]) < 0) goto exception;
+      CASE(OP_check_brand) : if (js_op_check_brand(sf->ctx, sp[-2], sp[-1]) < 0) goto exception;
       BREAK;
-      CASE(OP_add_brand) : if (js_op_add_brand(ctx, sp[-2], sp[-1]) < 0) goto exception;
-      JS_FreeValue(ctx, sp[-2]);
-      JS_FreeValue(ctx, sp[-1]);
+      CASE(OP_add_brand) : if (js_op_add_brand(sf->ctx, sp[-2], sp[-1]) < 0) goto exception;
+      JS_FreeValue(sf->ctx, sp[-2]);
+      JS_FreeValue(sf->ctx, sp[-1]);
       sp -= 2;
       BREAK;
-      CASE(OP_throw) : JS_Throw(ctx, *--sp);
+      CASE(OP_throw) : JS_Throw(sf->ctx, *--sp);
       goto exception;
       CASE(OP_throw_error) : {
         JSAtom atom = bc_read_u32(pc);
         int type = pc[4];
         pc += 5;
         switch (type) {
-          case JS_THROW_VAR_RO: JS_ThrowTypeErrorReadOnly(ctx, JS_PROP_THROW, atom); break;
-          case JS_THROW_VAR_REDECL: JS_ThrowSyntaxErrorVarRedeclaration(ctx, atom); break;
-          case JS_THROW_VAR_UNINITIALIZED: JS_ThrowReferenceErrorUninitialized(ctx, atom); break;
-          case JS_THROW_ERROR_DELETE_SUPER: JS_ThrowReferenceError(ctx, "unsupported reference to 'super'"); break;
-          case JS_THROW_ERROR_ITERATOR_THROW: JS_ThrowTypeError(ctx, "iterator does not have a throw method"); break;
-          default: JS_ThrowInternalError(ctx, "invalid throw var type %d", type); break;
+          case JS_THROW_VAR_RO: JS_ThrowTypeErrorReadOnly(sf->ctx, JS_PROP_THROW, atom); break;
+          case JS_THROW_VAR_REDECL: JS_ThrowSyntaxErrorVarRedeclaration(sf->ctx, atom); break;
+          case JS_THROW_VAR_UNINITIALIZED: JS_ThrowReferenceErrorUninitialized(sf->ctx, atom); break;
+          case JS_THROW_ERROR_DELETE_SUPER: JS_ThrowReferenceError(sf->ctx, "unsupported reference to 'super'"); break;
+          case JS_THROW_ERROR_ITERATOR_THROW:
+            JS_ThrowTypeError(sf->ctx, "iterator does not have a throw method");
+            break;
+          default: JS_ThrowInternalError(sf->ctx, "invalid throw var type %d", type); break;
         }
         goto exception;
       }
 
       // ---- global variables ----------------------------------------------------------------------------
       CASE(OP_check_var) : {
-        int ret = js_op_global_exists(ctx, bc_read_u32(pc));
+        int ret = js_op_global_exists(sf->ctx, bc_read_u32(pc));
         pc += 4;
         if (ret < 0) goto exception;
-        *sp++ = JS_NewBool(ctx, ret);
+        *sp++ = JS_NewBool(sf->ctx, ret);
         BREAK;
       }
       CASE(OP_get_var_undef) : CASE(OP_get_var) : {
         JSAtom atom = bc_read_u32(pc);
-        JSValue* pv = prop_cache_global_slot(ctx, pc, atom, false);
-        if (!pv) pv = js_prop_cache_global_miss(ctx, pc, atom, false);
-        JSValue val = pv ? JS_DupValue(ctx, *pv) : (SAVE_PC, js_op_global_get(ctx, atom, opcode == OP_get_var));
+        JSValue* pv = prop_cache_global_slot(sf->ctx, pc, atom, false);
+        if (!pv) pv = js_prop_cache_global_miss(sf->ctx, pc, atom, false);
+        JSValue val = pv ? JS_DupValue(sf->ctx, *pv) : (SAVE_PC, js_op_global_get(sf->ctx, atom, opcode == OP_get_var));
         pc += 4;
         if (JS_IsException(val)) goto exception;
         *sp++ = val;
@@ -1040,14 +1093,14 @@ restart:
       }
       CASE(OP_put_var) : {
         JSAtom atom = bc_read_u32(pc);
-        JSValue* pv = prop_cache_global_slot(ctx, pc, atom, true);
-        if (!pv) pv = js_prop_cache_global_miss(ctx, pc, atom, true);
+        JSValue* pv = prop_cache_global_slot(sf->ctx, pc, atom, true);
+        if (!pv) pv = js_prop_cache_global_miss(sf->ctx, pc, atom, true);
         int ret = 0;
         if (pv) {
-          slot_store(ctx, pv, sp[-1]);
+          slot_store(sf->ctx, pv, sp[-1]);
         } else {
           SAVE_PC;
-          ret = JS_SetGlobalVar(ctx, atom, sp[-1], 0);
+          ret = JS_SetGlobalVar(sf->ctx, atom, sp[-1], 0);
         }
         pc += 4;
         sp--;
@@ -1055,7 +1108,7 @@ restart:
         BREAK;
       }
       CASE(OP_put_var_init) : {
-        int ret = JS_SetGlobalVar(ctx, bc_read_u32(pc), sp[-1], 1);
+        int ret = JS_SetGlobalVar(sf->ctx, bc_read_u32(pc), sp[-1], 1);
         pc += 4;
         sp--;
         if (ret < 0) goto exception;
@@ -1065,20 +1118,20 @@ restart:
         JSAtom atom = bc_read_u32(pc);
         pc += 4;
         // the flag of an earlier existence test
-        if (!JS_ToBool(ctx, sp[-2])) {
-          JS_ThrowReferenceErrorNotDefined(ctx, atom);
+        if (!JS_ToBool(sf->ctx, sp[-2])) {
+          JS_ThrowReferenceErrorNotDefined(sf->ctx, atom);
           goto exception;
         }
-        int ret = JS_SetGlobalVar(ctx, atom, sp[-1], 0);
-        JS_FreeValue(ctx, sp[-2]);
+        int ret = JS_SetGlobalVar(sf->ctx, atom, sp[-1], 0);
+        JS_FreeValue(sf->ctx, sp[-2]);
         sp -= 2;
         if (ret < 0) goto exception;
         BREAK;
       }
-      CASE(OP_get_ref_value) : if (js_op_get_ref_value(ctx, sp) < 0) goto exception;
+      CASE(OP_get_ref_value) : if (js_op_get_ref_value(sf->ctx, sp) < 0) goto exception;
       sp++;
       BREAK;
-      CASE(OP_put_ref_value) : if (js_op_put_ref_value(ctx, sp) < 0) {
+      CASE(OP_put_ref_value) : if (js_op_put_ref_value(sf->ctx, sp) < 0) {
         sp -= 3;  // the routine released all three
         goto exception;
       }
@@ -1088,8 +1141,8 @@ restart:
         JSAtom atom = bc_read_u32(pc);
         int flags1 = pc[4];
         pc += 5;
-        int ret = opcode == OP_define_var ? js_op_global_declare(ctx, atom, flags1)
-                                          : js_op_global_check_declare(ctx, atom, flags1);
+        int ret = opcode == OP_define_var ? js_op_global_declare(sf->ctx, atom, flags1)
+                                          : js_op_global_check_declare(sf->ctx, atom, flags1);
         if (ret < 0) goto exception;
         BREAK;
       }
@@ -1097,18 +1150,18 @@ restart:
         JSAtom atom = bc_read_u32(pc);
         int flags1 = pc[4];
         pc += 5;
-        int ret = js_op_global_declare_function(ctx, atom, *--sp, flags1);
+        int ret = js_op_global_declare_function(sf->ctx, atom, *--sp, flags1);
         if (ret < 0) goto exception;
         BREAK;
       }
       CASE(OP_delete_var) : {
-        int ret = JS_DeleteProperty(ctx, ctx->global_obj, bc_read_u32(pc), 0);
+        int ret = JS_DeleteProperty(sf->ctx, sf->ctx->global_obj, bc_read_u32(pc), 0);
         pc += 4;
         if (ret < 0) goto exception;
-        *sp++ = JS_NewBool(ctx, ret);
+        *sp++ = JS_NewBool(sf->ctx, ret);
         BREAK;
       }
-      CASE(OP_make_var_ref) : if (js_op_make_global_ref(ctx, sp, bc_read_u32(pc)) < 0) goto exception;
+      CASE(OP_make_var_ref) : if (js_op_make_global_ref(sf->ctx, sp, bc_read_u32(pc)) < 0) goto exception;
       pc += 4;
       sp += 2;
       BREAK;
@@ -1116,31 +1169,31 @@ restart:
       // ---- properties ---------------------------------------------------------------------------------------
       CASE(OP_get_field_site) : {
         JSValue val;
-        if (const uint8_t* end = read_field_run(ctx->rt, b->field_sites, pc - 1, sp[-1], &val)) {
+        if (const uint8_t* end = read_field_run(sf->ctx->rt, sf->b->field_sites, pc - 1, sp[-1], &val)) {
           pc = end;
-          JS_FreeValue(ctx, sp[-1]);
+          JS_FreeValue(sf->ctx, sp[-1]);
           sp[-1] = val;
           BREAK;
         }
         JSAtom atom = bc_read_u32(pc);
-        if (!js_prop_cache_get_miss(ctx->rt, prop_cache_site(b->field_sites, pc), pc, sp[-1], atom, &val)) {
+        if (!js_prop_cache_get_miss(sf->ctx->rt, prop_cache_site(sf->b->field_sites, pc), pc, sp[-1], atom, &val)) {
           SAVE_PC;
-          val = JS_GetPropertyInternal(ctx, sp[-1], bc_read_u32(pc), sp[-1], false);
+          val = JS_GetPropertyInternal(sf->ctx, sp[-1], bc_read_u32(pc), sp[-1], false);
           if (JS_IsException(val)) goto exception;
         }
         pc += 6;
-        JS_FreeValue(ctx, sp[-1]);
+        JS_FreeValue(sf->ctx, sp[-1]);
         sp[-1] = val;
         BREAK;
       }
       CASE(OP_get_field2_site) : {
         JSValue val;
         JSAtom atom = bc_read_u32(pc);
-        JSPropCacheEntry* site = prop_cache_site(b->field_sites, pc);
-        if (!prop_cache_get(ctx->rt, site, pc, sp[-1], atom, &val) &&
-            !js_prop_cache_get_miss(ctx->rt, site, pc, sp[-1], atom, &val)) {
+        JSPropCacheEntry* site = prop_cache_site(sf->b->field_sites, pc);
+        if (!prop_cache_get(sf->ctx->rt, site, pc, sp[-1], atom, &val) &&
+            !js_prop_cache_get_miss(sf->ctx->rt, site, pc, sp[-1], atom, &val)) {
           SAVE_PC;
-          val = JS_GetPropertyInternal(ctx, sp[-1], bc_read_u32(pc), sp[-1], false);
+          val = JS_GetPropertyInternal(sf->ctx, sp[-1], bc_read_u32(pc), sp[-1], false);
           if (JS_IsException(val)) goto exception;
         }
         pc += 6;
@@ -1150,76 +1203,75 @@ restart:
       CASE(OP_get_length) : {
         JSValue val;
         if (JS_VALUE_GET_TAG(sp[-1]) == JS_TAG_STRING) {
-          val = JS_NewInt32(ctx, JS_VALUE_GET_STRING(sp[-1])->len);
+          val = JS_NewInt32(sf->ctx, JS_VALUE_GET_STRING(sp[-1])->len);
         } else if (!fast_get_field(sp[-1], JS_ATOM_length, &val)) {
           SAVE_PC;
-          val = JS_GetPropertyInternal(ctx, sp[-1], JS_ATOM_length, sp[-1], false);
+          val = JS_GetPropertyInternal(sf->ctx, sp[-1], JS_ATOM_length, sp[-1], false);
           if (JS_IsException(val)) goto exception;
         }
-        JS_FreeValue(ctx, sp[-1]);
+        JS_FreeValue(sf->ctx, sp[-1]);
         sp[-1] = val;
         BREAK;
       }
       CASE(OP_put_field_site) : {
         int ret = 1;
         JSAtom atom = bc_read_u32(pc);
-        JSPropCacheEntry* site = prop_cache_site(b->field_sites, pc);
-        if (!prop_cache_put(ctx, site, pc, sp[-2], atom, sp[-1]) &&
-            !js_prop_cache_put_miss(ctx, site, pc, sp[-2], atom, sp[-1])) {
+        JSPropCacheEntry* site = prop_cache_site(sf->b->field_sites, pc);
+        if (!prop_cache_put(sf->ctx, site, pc, sp[-2], atom, sp[-1]) &&
+            !js_prop_cache_put_miss(sf->ctx, site, pc, sp[-2], atom, sp[-1])) {
           SAVE_PC;
-          ret = JS_SetPropertyInternal(ctx, sp[-2], bc_read_u32(pc), sp[-1], sp[-2], JS_PROP_THROW_STRICT);
+          ret = JS_SetPropertyInternal(sf->ctx, sp[-2], bc_read_u32(pc), sp[-1], sp[-2], JS_PROP_THROW_STRICT);
         }
         pc += 6;
-        JS_FreeValue(ctx, sp[-2]);
+        JS_FreeValue(sf->ctx, sp[-2]);
         sp -= 2;
         if (ret < 0) goto exception;
         BREAK;
       }
       CASE(OP_get_private_field) : {
-        JSValue val = JS_GetPrivateField(ctx, sp[-2], sp[-1]);
+        JSValue val = JS_GetPrivateField(sf->ctx, sp[-2], sp[-1]);
         if (JS_IsException(val)) goto exception;
-        JS_FreeValue(ctx, sp[-2]);
-        JS_FreeValue(ctx, sp[-1]);
+        JS_FreeValue(sf->ctx, sp[-2]);
+        JS_FreeValue(sf->ctx, sp[-1]);
         sp--;
         sp[-1] = val;
         BREAK;
       }
       CASE(OP_put_private_field) : {  // o v name
-        int ret = JS_SetPrivateField(ctx, sp[-3], sp[-1], sp[-2]);
-        JS_FreeValue(ctx, sp[-3]);
-        JS_FreeValue(ctx, sp[-1]);
+        int ret = JS_SetPrivateField(sf->ctx, sp[-3], sp[-1], sp[-2]);
+        JS_FreeValue(sf->ctx, sp[-3]);
+        JS_FreeValue(sf->ctx, sp[-1]);
         sp -= 3;
         if (ret < 0) goto exception;
         BREAK;
       }
       CASE(OP_define_private_field) : {  // o name v -> o
-        int ret = JS_DefinePrivateField(ctx, sp[-3], sp[-2], sp[-1]);
-        JS_FreeValue(ctx, sp[-2]);
+        int ret = JS_DefinePrivateField(sf->ctx, sp[-3], sp[-2], sp[-1]);
+        JS_FreeValue(sf->ctx, sp[-2]);
         sp -= 2;
         if (ret < 0) goto exception;
         BREAK;
       }
       CASE(OP_get_array_el) : {
         if (JSValue* slot = fast_array_slot(sp[-2], sp[-1])) {
-          JSValue val = JS_DupValue(ctx, *slot);
-          JS_FreeValue(ctx, sp[-2]);
+          JSValue val = JS_DupValue(sf->ctx, *slot);
+          JS_FreeValue(sf->ctx, sp[-2]);
           sp--;
           sp[-1] = val;
           BREAK;
         }
         JSValue val;
-        if (fast_typed_get(sp[-2], sp[-1], &val) ||
-            (v_is_int(sp[-1]) && JS_VALUE_GET_INT(sp[-1]) >= 0 &&
-             fast_get_field(sp[-2], __JS_AtomFromUInt32(JS_VALUE_GET_INT(sp[-1])), &val))) {
-          JS_FreeValue(ctx, sp[-2]);
+        if (fast_typed_get(sp[-2], sp[-1], &val) || (v_is_int(sp[-1]) && JS_VALUE_GET_INT(sp[-1]) >= 0 &&
+                                                     fast_get_index(sp[-2], JS_VALUE_GET_INT(sp[-1]), &val))) {
+          JS_FreeValue(sf->ctx, sp[-2]);
           sp--;
           sp[-1] = val;
           BREAK;
         }
         // the key passes to the read
         SAVE_PC;
-        val = JS_GetPropertyValue(ctx, sp[-2], sp[-1]);
-        JS_FreeValue(ctx, sp[-2]);
+        val = JS_GetPropertyValue(sf->ctx, sp[-2], sp[-1]);
+        JS_FreeValue(sf->ctx, sp[-2]);
         sp--;
         sp[-1] = val;
         if (JS_IsException(val)) goto exception;
@@ -1227,25 +1279,25 @@ restart:
       }
       CASE(OP_get_array_el2) : {
         if (JSValue* slot = fast_array_slot(sp[-2], sp[-1])) {
-          sp[-1] = JS_DupValue(ctx, *slot);
+          sp[-1] = JS_DupValue(sf->ctx, *slot);
           BREAK;
         }
         JSValue val;
         if (v_is_int(sp[-1]) && JS_VALUE_GET_INT(sp[-1]) >= 0 &&
-            fast_get_field(sp[-2], __JS_AtomFromUInt32(JS_VALUE_GET_INT(sp[-1])), &val)) {
+            fast_get_index(sp[-2], JS_VALUE_GET_INT(sp[-1]), &val)) {
           sp[-1] = val;
           BREAK;
         }
         SAVE_PC;
-        val = JS_GetPropertyValue(ctx, sp[-2], sp[-1]);
+        val = JS_GetPropertyValue(sf->ctx, sp[-2], sp[-1]);
         sp[-1] = val;
         if (JS_IsException(val)) goto exception;
         BREAK;
       }
       CASE(OP_put_array_el) : {
         if (JSValue* slot = fast_array_slot(sp[-3], sp[-2])) {
-          slot_store(ctx, slot, sp[-1]);
-          JS_FreeValue(ctx, sp[-3]);
+          slot_store(sf->ctx, slot, sp[-1]);
+          JS_FreeValue(sf->ctx, sp[-3]);
           sp -= 3;
           BREAK;
         }
@@ -1253,63 +1305,63 @@ restart:
         // writable property of the shape
         if (fast_typed_put(sp[-3], sp[-2], sp[-1]) ||
             (v_is_int(sp[-2]) && JS_VALUE_GET_INT(sp[-2]) >= 0 &&
-             fast_put_field(ctx, sp[-3], __JS_AtomFromUInt32(JS_VALUE_GET_INT(sp[-2])), sp[-1]))) {
-          JS_FreeValue(ctx, sp[-3]);
+             fast_put_field(sf->ctx, sp[-3], __JS_AtomFromUInt32(JS_VALUE_GET_INT(sp[-2])), sp[-1]))) {
+          JS_FreeValue(sf->ctx, sp[-3]);
           sp -= 3;
           BREAK;
         }
         SAVE_PC;
-        int ret = JS_SetPropertyValue(ctx, sp[-3], sp[-2], sp[-1], JS_PROP_THROW_STRICT);
-        JS_FreeValue(ctx, sp[-3]);
+        int ret = JS_SetPropertyValue(sf->ctx, sp[-3], sp[-2], sp[-1], JS_PROP_THROW_STRICT);
+        JS_FreeValue(sf->ctx, sp[-3]);
         sp -= 3;
         if (ret < 0) goto exception;
         BREAK;
       }
       CASE(OP_get_super_value) : {  // this obj key -> value
-        JSAtom atom = JS_ValueToAtom(ctx, sp[-1]);
+        JSAtom atom = JS_ValueToAtom(sf->ctx, sp[-1]);
         if (atom == JS_ATOM_NULL) goto exception;
-        JSValue val = JS_GetPropertyInternal(ctx, sp[-2], atom, sp[-3], false);
-        JS_FreeAtom(ctx, atom);
+        JSValue val = JS_GetPropertyInternal(sf->ctx, sp[-2], atom, sp[-3], false);
+        JS_FreeAtom(sf->ctx, atom);
         if (JS_IsException(val)) goto exception;
-        JS_FreeValue(ctx, sp[-1]);
-        JS_FreeValue(ctx, sp[-2]);
-        JS_FreeValue(ctx, sp[-3]);
+        JS_FreeValue(sf->ctx, sp[-1]);
+        JS_FreeValue(sf->ctx, sp[-2]);
+        JS_FreeValue(sf->ctx, sp[-3]);
         sp[-3] = val;
         sp -= 2;
         BREAK;
       }
       CASE(OP_put_super_value) : {  // this obj key value
         if (JS_VALUE_GET_TAG(sp[-3]) != JS_TAG_OBJECT) {
-          JS_ThrowTypeErrorNotAnObject(ctx);
+          JS_ThrowTypeErrorNotAnObject(sf->ctx);
           goto exception;
         }
-        JSAtom atom = JS_ValueToAtom(ctx, sp[-2]);
+        JSAtom atom = JS_ValueToAtom(sf->ctx, sp[-2]);
         if (atom == JS_ATOM_NULL) goto exception;
-        int ret = JS_SetPropertyInternal(ctx, sp[-3], atom, sp[-1], sp[-4], JS_PROP_THROW_STRICT);
-        JS_FreeAtom(ctx, atom);
-        JS_FreeValue(ctx, sp[-4]);
-        JS_FreeValue(ctx, sp[-3]);
-        JS_FreeValue(ctx, sp[-2]);
+        int ret = JS_SetPropertyInternal(sf->ctx, sp[-3], atom, sp[-1], sp[-4], JS_PROP_THROW_STRICT);
+        JS_FreeAtom(sf->ctx, atom);
+        JS_FreeValue(sf->ctx, sp[-4]);
+        JS_FreeValue(sf->ctx, sp[-3]);
+        JS_FreeValue(sf->ctx, sp[-2]);
         sp -= 4;
         if (ret < 0) goto exception;
         BREAK;
       }
       CASE(OP_get_super) : {
-        JSValue proto = JS_GetPrototype(ctx, sp[-1]);
+        JSValue proto = JS_GetPrototype(sf->ctx, sp[-1]);
         if (JS_IsException(proto)) goto exception;
-        JS_FreeValue(ctx, sp[-1]);
+        JS_FreeValue(sf->ctx, sp[-1]);
         sp[-1] = proto;
         BREAK;
       }
       CASE(OP_to_object) : if (JS_VALUE_GET_TAG(sp[-1]) != JS_TAG_OBJECT) {
-        JSValue obj = JS_ToObject(ctx, sp[-1]);
+        JSValue obj = JS_ToObject(sf->ctx, sp[-1]);
         if (JS_IsException(obj)) goto exception;
-        JS_FreeValue(ctx, sp[-1]);
+        JS_FreeValue(sf->ctx, sp[-1]);
         sp[-1] = obj;
       }
       BREAK;
       CASE(OP_to_propkey2) : if (JS_IsUndefined(sp[-2]) || JS_IsNull(sp[-2])) {
-        JS_ThrowTypeError(ctx, "value has no property");
+        JS_ThrowTypeError(sf->ctx, "value has no property");
         goto exception;
       }
       [[fallthrough]];
@@ -1318,9 +1370,9 @@ restart:
         case JS_TAG_STRING:
         case JS_TAG_SYMBOL: break;
         default: {
-          JSValue key = JS_ToPropertyKey(ctx, sp[-1]);
+          JSValue key = JS_ToPropertyKey(sf->ctx, sp[-1]);
           if (JS_IsException(key)) goto exception;
-          JS_FreeValue(ctx, sp[-1]);
+          JS_FreeValue(sf->ctx, sp[-1]);
           sp[-1] = key;
           break;
         }
@@ -1329,52 +1381,52 @@ restart:
 
       // ---- object and array literals, functions, classes ------------------------------------------------
       CASE(OP_define_field) : {
-        int ret = js_define_field(ctx, sp[-2], bc_read_u32(pc), sp[-1]);
+        int ret = js_define_field(sf->ctx, sp[-2], bc_read_u32(pc), sp[-1]);
         pc += 4;
         sp--;
         if (ret < 0) goto exception;
         BREAK;
       }
       CASE(OP_define_array_el) : {
-        int ret =
-            JS_DefinePropertyValueValue(ctx, sp[-3], JS_DupValue(ctx, sp[-2]), sp[-1], JS_PROP_C_W_E | JS_PROP_THROW);
+        int ret = JS_DefinePropertyValueValue(sf->ctx, sp[-3], JS_DupValue(sf->ctx, sp[-2]), sp[-1],
+                                              JS_PROP_C_W_E | JS_PROP_THROW);
         sp--;
         if (ret < 0) goto exception;
         BREAK;
       }
-      CASE(OP_append) : if (js_op_append(ctx, sp) < 0) goto exception;
+      CASE(OP_append) : if (js_op_append(sf->ctx, sp) < 0) goto exception;
       sp--;
       BREAK;
-      CASE(OP_copy_data_properties) : if (js_op_copy_data_properties(ctx, sp, *pc++) < 0) goto exception;
+      CASE(OP_copy_data_properties) : if (js_op_copy_data_properties(sf->ctx, sp, *pc++) < 0) goto exception;
       BREAK;
       CASE(OP_set_proto) : if (JS_IsObject(sp[-1]) || JS_IsNull(sp[-1])) {
-        if (JS_SetPrototypeInternal(ctx, sp[-2], sp[-1], true) < 0) goto exception;
+        if (JS_SetPrototypeInternal(sf->ctx, sp[-2], sp[-1], true) < 0) goto exception;
       }
-      JS_FreeValue(ctx, sp[-1]);
+      JS_FreeValue(sf->ctx, sp[-1]);
       sp--;
       BREAK;
       CASE(OP_set_name) : {
-        int ret = js_op_set_function_name(ctx, sp[-1], bc_read_u32(pc));
+        int ret = js_op_set_function_name(sf->ctx, sp[-1], bc_read_u32(pc));
         pc += 4;
         if (ret < 0) goto exception;
         BREAK;
       }
-      CASE(OP_set_name_computed) : if (js_op_set_function_name_computed(ctx, sp[-1], sp[-2]) < 0) goto exception;
+      CASE(OP_set_name_computed) : if (js_op_set_function_name_computed(sf->ctx, sp[-1], sp[-2]) < 0) goto exception;
       BREAK;
-      CASE(OP_set_home_object) : js_op_set_home_object(ctx, sp[-1], sp[-2]);
+      CASE(OP_set_home_object) : js_op_set_home_object(sf->ctx, sp[-1], sp[-2]);
       BREAK;
       CASE(OP_define_method) : {
         JSAtom atom = bc_read_u32(pc);
         int op_flags = pc[4];
         pc += 5;
-        int ret = js_op_define_method(ctx, sp[-2], atom, sp[-1], op_flags);
+        int ret = js_op_define_method(sf->ctx, sp[-2], atom, sp[-1], op_flags);
         sp--;
         if (ret < 0) goto exception;
         BREAK;
       }
       CASE(OP_define_method_computed) : {
         int op_flags = *pc++;
-        int ret = js_op_define_method_computed(ctx, sp[-3], sp[-2], sp[-1], op_flags);
+        int ret = js_op_define_method_computed(sf->ctx, sp[-3], sp[-2], sp[-1], op_flags);
         sp -= 2;
         if (ret < 0) goto exception;
         BREAK;
@@ -1383,12 +1435,13 @@ restart:
         JSAtom atom = bc_read_u32(pc);
         int class_flags = pc[4];
         pc += 5;
-        if (js_op_define_class(ctx, sp, atom, class_flags, var_refs, sf, opcode == OP_define_class_computed) < 0)
+        if (js_op_define_class(sf->ctx, sp, atom, class_flags, sf->var_refs, sf, opcode == OP_define_class_computed) <
+            0)
           goto exception;
         BREAK;
       }
       CASE(OP_regexp) : {
-        JSValue val = js_op_regexp_literal(ctx, sp[-2], sp[-1]);
+        JSValue val = js_op_regexp_literal(sf->ctx, sp[-2], sp[-1]);
         sp -= 2;
         if (JS_IsException(val)) goto exception;
         *sp++ = val;
@@ -1399,178 +1452,178 @@ restart:
       CASE(OP_get_loc) : {
         int idx = bc_read_u16(pc);
         pc += 2;
-        PUSH_VALUE_OR_FIELD_RUN(var_buf[idx]);
+        PUSH_VALUE_OR_FIELD_RUN(sf->var_buf[idx]);
         BREAK;
       }
       CASE(OP_get_loc8) : pc++;
-      PUSH_VALUE_OR_FIELD_RUN(var_buf[pc[-1]]);
+      PUSH_VALUE_OR_FIELD_RUN(sf->var_buf[pc[-1]]);
       BREAK;
       CASE(OP_get_loc0)
           : CASE(OP_get_loc1)
-          : CASE(OP_get_loc2) : CASE(OP_get_loc3) : PUSH_VALUE_OR_FIELD_RUN(var_buf[opcode - OP_get_loc0]);
+          : CASE(OP_get_loc2) : CASE(OP_get_loc3) : PUSH_VALUE_OR_FIELD_RUN(sf->var_buf[opcode - OP_get_loc0]);
       BREAK;
       CASE(OP_put_loc) : {
         int idx = bc_read_u16(pc);
         pc += 2;
-        slot_store(ctx, &var_buf[idx], *--sp);
+        slot_store(sf->ctx, &sf->var_buf[idx], *--sp);
         BREAK;
       }
-      CASE(OP_put_loc8) : slot_store(ctx, &var_buf[*pc++], *--sp);
+      CASE(OP_put_loc8) : slot_store(sf->ctx, &sf->var_buf[*pc++], *--sp);
       BREAK;
       CASE(OP_put_loc0)
           : CASE(OP_put_loc1)
-          : CASE(OP_put_loc2) : CASE(OP_put_loc3) : slot_store(ctx, &var_buf[opcode - OP_put_loc0], *--sp);
+          : CASE(OP_put_loc2) : CASE(OP_put_loc3) : slot_store(sf->ctx, &sf->var_buf[opcode - OP_put_loc0], *--sp);
       BREAK;
       CASE(OP_set_loc) : {
         int idx = bc_read_u16(pc);
         pc += 2;
-        slot_store(ctx, &var_buf[idx], JS_DupValue(ctx, sp[-1]));
+        slot_store(sf->ctx, &sf->var_buf[idx], JS_DupValue(sf->ctx, sp[-1]));
         BREAK;
       }
-      CASE(OP_set_loc8) : slot_store(ctx, &var_buf[*pc++], JS_DupValue(ctx, sp[-1]));
+      CASE(OP_set_loc8) : slot_store(sf->ctx, &sf->var_buf[*pc++], JS_DupValue(sf->ctx, sp[-1]));
       BREAK;
       CASE(OP_set_loc0)
           : CASE(OP_set_loc1)
           : CASE(OP_set_loc2)
-          : CASE(OP_set_loc3) : slot_store(ctx, &var_buf[opcode - OP_set_loc0], JS_DupValue(ctx, sp[-1]));
+          : CASE(OP_set_loc3) : slot_store(sf->ctx, &sf->var_buf[opcode - OP_set_loc0], JS_DupValue(sf->ctx, sp[-1]));
       BREAK;
       CASE(OP_get_arg) : {
         int idx = bc_read_u16(pc);
         pc += 2;
-        PUSH_VALUE_OR_FIELD_RUN(arg_buf[idx]);
+        PUSH_VALUE_OR_FIELD_RUN(sf->arg_buf[idx]);
         BREAK;
       }
       CASE(OP_get_arg0)
           : CASE(OP_get_arg1)
-          : CASE(OP_get_arg2) : CASE(OP_get_arg3) : PUSH_VALUE_OR_FIELD_RUN(arg_buf[opcode - OP_get_arg0]);
+          : CASE(OP_get_arg2) : CASE(OP_get_arg3) : PUSH_VALUE_OR_FIELD_RUN(sf->arg_buf[opcode - OP_get_arg0]);
       BREAK;
       CASE(OP_put_arg) : {
         int idx = bc_read_u16(pc);
         pc += 2;
-        slot_store(ctx, &arg_buf[idx], *--sp);
+        slot_store(sf->ctx, &sf->arg_buf[idx], *--sp);
         BREAK;
       }
       CASE(OP_put_arg0)
           : CASE(OP_put_arg1)
-          : CASE(OP_put_arg2) : CASE(OP_put_arg3) : slot_store(ctx, &arg_buf[opcode - OP_put_arg0], *--sp);
+          : CASE(OP_put_arg2) : CASE(OP_put_arg3) : slot_store(sf->ctx, &sf->arg_buf[opcode - OP_put_arg0], *--sp);
       BREAK;
       CASE(OP_set_arg) : {
         int idx = bc_read_u16(pc);
         pc += 2;
-        slot_store(ctx, &arg_buf[idx], JS_DupValue(ctx, sp[-1]));
+        slot_store(sf->ctx, &sf->arg_buf[idx], JS_DupValue(sf->ctx, sp[-1]));
         BREAK;
       }
       CASE(OP_set_arg0)
           : CASE(OP_set_arg1)
           : CASE(OP_set_arg2)
-          : CASE(OP_set_arg3) : slot_store(ctx, &arg_buf[opcode - OP_set_arg0], JS_DupValue(ctx, sp[-1]));
+          : CASE(OP_set_arg3) : slot_store(sf->ctx, &sf->arg_buf[opcode - OP_set_arg0], JS_DupValue(sf->ctx, sp[-1]));
       BREAK;
       CASE(OP_get_var_ref) : {
         int idx = bc_read_u16(pc);
         pc += 2;
-        PUSH_VALUE_OR_FIELD_RUN(*var_refs[idx]->pvalue);
+        PUSH_VALUE_OR_FIELD_RUN(*sf->var_refs[idx]->pvalue);
         BREAK;
       }
       CASE(OP_get_var_ref0)
           : CASE(OP_get_var_ref1)
           : CASE(OP_get_var_ref2)
-          : CASE(OP_get_var_ref3) : PUSH_VALUE_OR_FIELD_RUN(*var_refs[opcode - OP_get_var_ref0]->pvalue);
+          : CASE(OP_get_var_ref3) : PUSH_VALUE_OR_FIELD_RUN(*sf->var_refs[opcode - OP_get_var_ref0]->pvalue);
       BREAK;
       CASE(OP_put_var_ref) : {
         int idx = bc_read_u16(pc);
         pc += 2;
-        slot_store(ctx, var_refs[idx]->pvalue, *--sp);
+        slot_store(sf->ctx, sf->var_refs[idx]->pvalue, *--sp);
         BREAK;
       }
       CASE(OP_put_var_ref0)
           : CASE(OP_put_var_ref1)
           : CASE(OP_put_var_ref2)
-          : CASE(OP_put_var_ref3) : slot_store(ctx, var_refs[opcode - OP_put_var_ref0]->pvalue, *--sp);
+          : CASE(OP_put_var_ref3) : slot_store(sf->ctx, sf->var_refs[opcode - OP_put_var_ref0]->pvalue, *--sp);
       BREAK;
       CASE(OP_set_var_ref) : {
         int idx = bc_read_u16(pc);
         pc += 2;
-        slot_store(ctx, var_refs[idx]->pvalue, JS_DupValue(ctx, sp[-1]));
+        slot_store(sf->ctx, sf->var_refs[idx]->pvalue, JS_DupValue(sf->ctx, sp[-1]));
         BREAK;
       }
       CASE(OP_set_var_ref0)
           : CASE(OP_set_var_ref1)
           : CASE(OP_set_var_ref2)
           : CASE(OP_set_var_ref3)
-          : slot_store(ctx, var_refs[opcode - OP_set_var_ref0]->pvalue, JS_DupValue(ctx, sp[-1]));
+          : slot_store(sf->ctx, sf->var_refs[opcode - OP_set_var_ref0]->pvalue, JS_DupValue(sf->ctx, sp[-1]));
       BREAK;
       CASE(OP_set_loc_uninitialized) : {
         int idx = bc_read_u16(pc);
         pc += 2;
-        slot_store(ctx, &var_buf[idx], JS_UNINITIALIZED);
+        slot_store(sf->ctx, &sf->var_buf[idx], JS_UNINITIALIZED);
         BREAK;
       }
       CASE(OP_get_loc_check) : {
         int idx = bc_read_u16(pc);
         pc += 2;
-        if (JS_IsUninitialized(var_buf[idx])) {
-          js_throw_uninitialized_var(ctx, b, idx, false);
+        if (JS_IsUninitialized(sf->var_buf[idx])) {
+          js_throw_uninitialized_var(sf->ctx, sf->b, idx, false);
           goto exception;
         }
-        *sp++ = JS_DupValue(ctx, var_buf[idx]);
+        *sp++ = JS_DupValue(sf->ctx, sf->var_buf[idx]);
         BREAK;
       }
       CASE(OP_put_loc_check) : {
         int idx = bc_read_u16(pc);
         pc += 2;
-        if (JS_IsUninitialized(var_buf[idx])) {
-          js_throw_uninitialized_var(ctx, b, idx, false);
+        if (JS_IsUninitialized(sf->var_buf[idx])) {
+          js_throw_uninitialized_var(sf->ctx, sf->b, idx, false);
           goto exception;
         }
-        slot_store(ctx, &var_buf[idx], *--sp);
+        slot_store(sf->ctx, &sf->var_buf[idx], *--sp);
         BREAK;
       }
       CASE(OP_put_loc_check_init) : {
         int idx = bc_read_u16(pc);
         pc += 2;
-        if (!JS_IsUninitialized(var_buf[idx])) {
-          JS_ThrowReferenceError(ctx, "'this' can be initialized only once");
+        if (!JS_IsUninitialized(sf->var_buf[idx])) {
+          JS_ThrowReferenceError(sf->ctx, "'this' can be initialized only once");
           goto exception;
         }
-        slot_store(ctx, &var_buf[idx], *--sp);
+        slot_store(sf->ctx, &sf->var_buf[idx], *--sp);
         BREAK;
       }
       CASE(OP_get_var_ref_check) : {
         int idx = bc_read_u16(pc);
         pc += 2;
-        JSValue val = *var_refs[idx]->pvalue;
+        JSValue val = *sf->var_refs[idx]->pvalue;
         if (JS_IsUninitialized(val)) {
-          js_throw_uninitialized_var(ctx, b, idx, true);
+          js_throw_uninitialized_var(sf->ctx, sf->b, idx, true);
           goto exception;
         }
-        *sp++ = JS_DupValue(ctx, val);
+        *sp++ = JS_DupValue(sf->ctx, val);
         BREAK;
       }
       CASE(OP_put_var_ref_check) : {
         int idx = bc_read_u16(pc);
         pc += 2;
-        if (JS_IsUninitialized(*var_refs[idx]->pvalue)) {
-          js_throw_uninitialized_var(ctx, b, idx, true);
+        if (JS_IsUninitialized(*sf->var_refs[idx]->pvalue)) {
+          js_throw_uninitialized_var(sf->ctx, sf->b, idx, true);
           goto exception;
         }
-        slot_store(ctx, var_refs[idx]->pvalue, *--sp);
+        slot_store(sf->ctx, sf->var_refs[idx]->pvalue, *--sp);
         BREAK;
       }
       CASE(OP_put_var_ref_check_init) : {
         int idx = bc_read_u16(pc);
         pc += 2;
-        if (!JS_IsUninitialized(*var_refs[idx]->pvalue)) {
+        if (!JS_IsUninitialized(*sf->var_refs[idx]->pvalue)) {
           // the binding of a derived constructor's this, set twice
-          JS_ThrowReferenceError(ctx, "'this' can be initialized only once");
+          JS_ThrowReferenceError(sf->ctx, "'this' can be initialized only once");
           goto exception;
         }
-        slot_store(ctx, var_refs[idx]->pvalue, *--sp);
+        slot_store(sf->ctx, sf->var_refs[idx]->pvalue, *--sp);
         BREAK;
       }
       CASE(OP_close_loc) : {
         int idx = bc_read_u16(pc);
         pc += 2;
-        close_lexical_var(ctx, sf, idx, false);
+        close_lexical_var(sf->ctx, sf, idx, false);
         BREAK;
       }
       CASE(OP_make_loc_ref) : CASE(OP_make_arg_ref) : CASE(OP_make_var_ref_ref) : {
@@ -1579,17 +1632,17 @@ restart:
         pc += 6;
         JSVarRef* var_ref;
         if (opcode == OP_make_var_ref_ref) {
-          var_ref = var_refs[idx];
+          var_ref = sf->var_refs[idx];
           var_ref->header.ref_count++;
         } else {
-          var_ref = get_var_ref(ctx, sf, idx, opcode == OP_make_arg_ref);
+          var_ref = get_var_ref(sf->ctx, sf, idx, opcode == OP_make_arg_ref);
           if (!var_ref) goto exception;
         }
-        JSValue obj = js_op_make_var_ref_object(ctx, atom, var_ref);
+        JSValue obj = js_op_make_var_ref_object(sf->ctx, atom, var_ref);
         if (JS_IsException(obj)) goto exception;
-        JSValue name = JS_AtomToString(ctx, atom);
+        JSValue name = JS_AtomToString(sf->ctx, atom);
         if (JS_IsException(name)) {
-          JS_FreeValue(ctx, obj);
+          JS_FreeValue(sf->ctx, obj);
           goto exception;
         }
         *sp++ = obj;
@@ -1600,7 +1653,7 @@ restart:
       // ---- jumps, catch markers and finally blocks ------------------------------------------------------
       CASE(OP_if_false) : CASE(OP_if_true) : {
         JSValue op1 = *--sp;
-        int res = v_has_simple_truth(op1) ? JS_VALUE_GET_INT(op1) != 0 : JS_ToBoolFree(ctx, op1);
+        int res = v_has_simple_truth(op1) ? JS_VALUE_GET_INT(op1) != 0 : JS_ToBoolFree(sf->ctx, op1);
         if (res == (opcode == OP_if_true))
           pc += bc_read_i32(pc);
         else
@@ -1610,7 +1663,7 @@ restart:
       }
       CASE(OP_if_false8) : CASE(OP_if_true8) : {
         JSValue op1 = *--sp;
-        int res = v_has_simple_truth(op1) ? JS_VALUE_GET_INT(op1) != 0 : JS_ToBoolFree(ctx, op1);
+        int res = v_has_simple_truth(op1) ? JS_VALUE_GET_INT(op1) != 0 : JS_ToBoolFree(sf->ctx, op1);
         if (res == (opcode == OP_if_true8))
           pc += static_cast<int8_t>(*pc);
         else
@@ -1629,25 +1682,26 @@ restart:
       BREAK;
       CASE(OP_catch) : {
         int32_t diff = bc_read_i32(pc);
-        *sp++ = JS_NewCatchOffset(ctx, static_cast<int32_t>(pc + diff - b->byte_code_buf));
+        *sp++ = JS_NewCatchOffset(sf->ctx, static_cast<int32_t>(pc + diff - sf->b->byte_code_buf));
         pc += 4;
         BREAK;
       }
       CASE(OP_gosub) : {
         int32_t diff = bc_read_i32(pc);
         // the finally block returns to the next instruction
-        *sp++ = JS_NewInt32(ctx, static_cast<int32_t>(pc + 4 - b->byte_code_buf));
+        *sp++ = JS_NewInt32(sf->ctx, static_cast<int32_t>(pc + 4 - sf->b->byte_code_buf));
         pc += diff;
         BREAK;
       }
       CASE(OP_ret) : {
         JSValue op1 = sp[-1];
-        if (!v_is_int(op1) || static_cast<uint32_t>(JS_VALUE_GET_INT(op1)) >= static_cast<uint32_t>(b->byte_code_len)) {
-          JS_ThrowInternalError(ctx, "invalid ret value");
+        if (!v_is_int(op1) ||
+            static_cast<uint32_t>(JS_VALUE_GET_INT(op1)) >= static_cast<uint32_t>(sf->b->byte_code_len)) {
+          JS_ThrowInternalError(sf->ctx, "invalid ret value");
           goto exception;
         }
         sp--;
-        pc = b->byte_code_buf + JS_VALUE_GET_INT(op1);
+        pc = sf->b->byte_code_buf + JS_VALUE_GET_INT(op1);
         BREAK;
       }
 
@@ -1659,7 +1713,7 @@ restart:
         int32_t diff = bc_read_i32(pc + 4);
         bool is_with = pc[8] != 0;
         bool found;
-        if (js_op_with(ctx, opcode, sp, atom, is_with, &found) < 0) goto exception;
+        if (js_op_with(sf->ctx, opcode, sp, atom, is_with, &found) < 0) goto exception;
         if (found) {
           switch (opcode) {
             case OP_with_put_var: sp -= 2; break;
@@ -1670,64 +1724,64 @@ restart:
           }
           pc += 4 + diff;
         } else {
-          JS_FreeValue(ctx, *--sp);
+          JS_FreeValue(sf->ctx, *--sp);
           pc += 9;
         }
         BREAK;
       }
 
       // ---- iteration -------------------------------------------------------------------------------------
-      CASE(OP_for_in_start) : sp[-1] = js_build_for_in_iterator(ctx, sp[-1]);
+      CASE(OP_for_in_start) : sp[-1] = js_build_for_in_iterator(sf->ctx, sp[-1]);
       if (JS_IsException(sp[-1])) goto exception;
       BREAK;
-      CASE(OP_for_in_next) : if (js_for_in_next(ctx, sp) < 0) goto exception;
+      CASE(OP_for_in_next) : if (js_for_in_next(sf->ctx, sp) < 0) goto exception;
       sp += 2;
       BREAK;
       CASE(OP_for_of_start)
           : CASE(OP_for_await_of_start)
-          : if (js_for_of_start(ctx, sp, opcode == OP_for_await_of_start) < 0) goto exception;
+          : if (js_for_of_start(sf->ctx, sp, opcode == OP_for_await_of_start) < 0) goto exception;
       sp += 2;
       BREAK;
       CASE(OP_for_of_next) : {
         int offset = -3 - static_cast<int>(*pc++);
-        if (js_for_of_next(ctx, sp, offset) < 0) goto exception;
+        if (js_for_of_next(sf->ctx, sp, offset) < 0) goto exception;
         sp += 2;
         BREAK;
       }
       CASE(OP_iterator_check_object) : if (!JS_IsObject(sp[-1])) {
-        JS_ThrowTypeError(ctx, "iterator must return an object");
+        JS_ThrowTypeError(sf->ctx, "iterator must return an object");
         goto exception;
       }
       BREAK;
-      CASE(OP_iterator_get_value_done) : if (js_iterator_get_value_done(ctx, sp) < 0) goto exception;
+      CASE(OP_iterator_get_value_done) : if (js_iterator_get_value_done(sf->ctx, sp) < 0) goto exception;
       sp++;
       BREAK;
       CASE(OP_iterator_close) : {
-        sp--;                      // the catch marker
-        JS_FreeValue(ctx, *--sp);  // the next method
+        sp--;                          // the catch marker
+        JS_FreeValue(sf->ctx, *--sp);  // the next method
         JSValue it = *--sp;
         int ret = 0;
-        if (!JS_IsUndefined(it)) ret = JS_IteratorClose(ctx, it, false);
-        JS_FreeValue(ctx, it);
+        if (!JS_IsUndefined(it)) ret = JS_IteratorClose(sf->ctx, it, false);
+        JS_FreeValue(sf->ctx, it);
         if (ret < 0) goto exception;
         BREAK;
       }
       CASE(OP_iterator_close_return) : {
         bool failed;
-        sp = js_iterator_close_return(ctx, sp, stack_buf, &failed);
+        sp = js_iterator_close_return(sf->ctx, sp, sf->stack_buf, &failed);
         if (failed) goto exception;
         BREAK;
       }
       CASE(OP_iterator_next) : {
-        JSValue ret = JS_CallInternal(ctx, sp[-3], sp[-4], JS_UNDEFINED, 1, &sp[-1], 0);
+        JSValue ret = JS_CallInternal(sf->ctx, sp[-3], sp[-4], JS_UNDEFINED, 1, &sp[-1], 0);
         if (JS_IsException(ret)) goto exception;
-        JS_FreeValue(ctx, sp[-1]);
+        JS_FreeValue(sf->ctx, sp[-1]);
         sp[-1] = ret;
         BREAK;
       }
       CASE(OP_iterator_call) : {
         int call_flags = *pc++;
-        if (js_iterator_call_method(ctx, sp, call_flags) < 0) goto exception;
+        if (js_iterator_call_method(sf->ctx, sp, call_flags) < 0) goto exception;
         sp++;
         BREAK;
       }
@@ -1735,11 +1789,11 @@ restart:
       // ---- suspension ----------------------------------------------------------------------------------------
       CASE(OP_initial_yield) : ret_val = JS_UNDEFINED;
       goto suspend;
-      CASE(OP_yield) : ret_val = JS_NewInt32(ctx, FUNC_RET_YIELD);
+      CASE(OP_yield) : ret_val = JS_NewInt32(sf->ctx, FUNC_RET_YIELD);
       goto suspend;
-      CASE(OP_yield_star) : CASE(OP_async_yield_star) : ret_val = JS_NewInt32(ctx, FUNC_RET_YIELD_STAR);
+      CASE(OP_yield_star) : CASE(OP_async_yield_star) : ret_val = JS_NewInt32(sf->ctx, FUNC_RET_YIELD_STAR);
       goto suspend;
-      CASE(OP_await) : ret_val = JS_NewInt32(ctx, FUNC_RET_AWAIT);
+      CASE(OP_await) : ret_val = JS_NewInt32(sf->ctx, FUNC_RET_AWAIT);
       goto suspend;
       CASE(OP_return_async) : ret_val = JS_UNDEFINED;
       goto suspend;
@@ -1750,27 +1804,27 @@ restart:
         if (v_both_int(op1, op2)) {
           int64_t r = static_cast<int64_t>(JS_VALUE_GET_INT(op1)) + JS_VALUE_GET_INT(op2);
           // beyond int32 the exact result is a float, in every mode
-          sp[-2] = r == static_cast<int32_t>(r) ? JS_NewInt32(ctx, static_cast<int32_t>(r))
-                                                : __JS_NewFloat64(ctx, static_cast<double>(r));
+          sp[-2] = r == static_cast<int32_t>(r) ? JS_NewInt32(sf->ctx, static_cast<int32_t>(r))
+                                                : __JS_NewFloat64(sf->ctx, static_cast<double>(r));
           sp--;
           BREAK;
         } else if (v_is_float(op1) && v_is_float(op2)) {
-          sp[-2] = __JS_NewFloat64(ctx, JS_VALUE_GET_FLOAT64(op1) + JS_VALUE_GET_FLOAT64(op2));
+          sp[-2] = __JS_NewFloat64(sf->ctx, JS_VALUE_GET_FLOAT64(op1) + JS_VALUE_GET_FLOAT64(op2));
           sp--;
           BREAK;
         } else if (MIXED_NUMBERS(op1, op2)) {
-          sp[-2] = __JS_NewFloat64(ctx, v_number(op1) + v_number(op2));
+          sp[-2] = __JS_NewFloat64(sf->ctx, v_number(op1) + v_number(op2));
           sp--;
           BREAK;
         } else if (JS_VALUE_GET_TAG(op1) == JS_TAG_STRING && JS_VALUE_GET_TAG(op2) == JS_TAG_STRING) {
           // the concatenation takes both operands
-          sp[-2] = JS_ConcatStrings(ctx, op1, op2);
+          sp[-2] = JS_ConcatStrings(sf->ctx, op1, op2);
           sp--;
           if (JS_IsException(sp[-1])) goto exception;
           BREAK;
         }
         SAVE_PC;
-        if (js_operator_add(ctx, sp) < 0) goto exception;
+        if (js_operator_add(sf->ctx, sp) < 0) goto exception;
         sp--;
         BREAK;
       }
@@ -1779,16 +1833,16 @@ restart:
         if (v_both_int(op1, op2)) {
           int64_t r = static_cast<int64_t>(JS_VALUE_GET_INT(op1)) - JS_VALUE_GET_INT(op2);
           // beyond int32 the exact result is a float, in every mode
-          sp[-2] = r == static_cast<int32_t>(r) ? JS_NewInt32(ctx, static_cast<int32_t>(r))
-                                                : __JS_NewFloat64(ctx, static_cast<double>(r));
+          sp[-2] = r == static_cast<int32_t>(r) ? JS_NewInt32(sf->ctx, static_cast<int32_t>(r))
+                                                : __JS_NewFloat64(sf->ctx, static_cast<double>(r));
           sp--;
           BREAK;
         } else if (v_is_float(op1) && v_is_float(op2)) {
-          sp[-2] = __JS_NewFloat64(ctx, JS_VALUE_GET_FLOAT64(op1) - JS_VALUE_GET_FLOAT64(op2));
+          sp[-2] = __JS_NewFloat64(sf->ctx, JS_VALUE_GET_FLOAT64(op1) - JS_VALUE_GET_FLOAT64(op2));
           sp--;
           BREAK;
         } else if (MIXED_NUMBERS(op1, op2)) {
-          sp[-2] = __JS_NewFloat64(ctx, v_number(op1) - v_number(op2));
+          sp[-2] = __JS_NewFloat64(sf->ctx, v_number(op1) - v_number(op2));
           sp--;
           BREAK;
         }
@@ -1801,24 +1855,24 @@ restart:
           int64_t r = static_cast<int64_t>(v1) * v2;
           if (r == static_cast<int32_t>(r)) {
             if (r == 0 && (v1 | v2) < 0) {
-              sp[-2] = __JS_NewFloat64(ctx, -0.0);
+              sp[-2] = __JS_NewFloat64(sf->ctx, -0.0);
             } else {
-              sp[-2] = JS_NewInt32(ctx, static_cast<int32_t>(r));
+              sp[-2] = JS_NewInt32(sf->ctx, static_cast<int32_t>(r));
             }
             sp--;
             BREAK;
           }
           if ((sf->js_mode & JS_MODE_MATH) && (r < -MAX_SAFE_INTEGER || r > MAX_SAFE_INTEGER)) goto binary_arith_slow;
-          sp[-2] = __JS_NewFloat64(ctx, static_cast<double>(r));
+          sp[-2] = __JS_NewFloat64(sf->ctx, static_cast<double>(r));
           sp--;
           BREAK;
         } else if (v_is_float(op1) && v_is_float(op2)) {
           if (sf->js_mode & JS_MODE_MATH) goto binary_arith_slow;
-          sp[-2] = __JS_NewFloat64(ctx, JS_VALUE_GET_FLOAT64(op1) * JS_VALUE_GET_FLOAT64(op2));
+          sp[-2] = __JS_NewFloat64(sf->ctx, JS_VALUE_GET_FLOAT64(op1) * JS_VALUE_GET_FLOAT64(op2));
           sp--;
           BREAK;
         } else if (MIXED_NUMBERS(op1, op2)) {
-          sp[-2] = __JS_NewFloat64(ctx, v_number(op1) * v_number(op2));
+          sp[-2] = __JS_NewFloat64(sf->ctx, v_number(op1) * v_number(op2));
           sp--;
           BREAK;
         }
@@ -1827,12 +1881,12 @@ restart:
       CASE(OP_div) : {
         JSValue op1 = sp[-2], op2 = sp[-1];
         if (v_both_int(op1, op2) && !(sf->js_mode & JS_MODE_MATH)) {
-          sp[-2] = JS_NewFloat64(ctx, static_cast<double>(JS_VALUE_GET_INT(op1)) / JS_VALUE_GET_INT(op2));
+          sp[-2] = JS_NewFloat64(sf->ctx, static_cast<double>(JS_VALUE_GET_INT(op1)) / JS_VALUE_GET_INT(op2));
           sp--;
           BREAK;
         }
         if (MIXED_NUMBERS(op1, op2)) {
-          sp[-2] = __JS_NewFloat64(ctx, v_number(op1) / v_number(op2));
+          sp[-2] = __JS_NewFloat64(sf->ctx, v_number(op1) / v_number(op2));
           sp--;
           BREAK;
         }
@@ -1843,7 +1897,7 @@ restart:
         if (v_both_int(op1, op2)) {
           int32_t v1 = JS_VALUE_GET_INT(op1), v2 = JS_VALUE_GET_INT(op2);
           if (v1 >= 0 && v2 >= 1) {
-            sp[-2] = JS_NewInt32(ctx, v1 % v2);
+            sp[-2] = JS_NewInt32(sf->ctx, v1 % v2);
             sp--;
             BREAK;
           }
@@ -1851,7 +1905,7 @@ restart:
         goto binary_arith_slow;
       }
       CASE(OP_pow) : binary_arith_slow : SAVE_PC;
-      if (js_operator_arith(ctx, sp, opcode) < 0) goto exception;
+      if (js_operator_arith(sf->ctx, sp, opcode) < 0) goto exception;
       sp--;
       BREAK;
       CASE(OP_and) : CASE(OP_xor) : CASE(OP_or) : {
@@ -1859,7 +1913,7 @@ restart:
         if (v_both_int(op1, op2)) {
           int32_t v1 = JS_VALUE_GET_INT(op1), v2 = JS_VALUE_GET_INT(op2);
           int32_t r = opcode == OP_and ? (v1 & v2) : opcode == OP_xor ? (v1 ^ v2) : (v1 | v2);
-          sp[-2] = JS_NewInt32(ctx, r);
+          sp[-2] = JS_NewInt32(sf->ctx, r);
           sp--;
           BREAK;
         }
@@ -1874,9 +1928,9 @@ restart:
             if (v2 >= 32) goto binary_bitwise_slow;
             int64_t r = static_cast<int64_t>(JS_VALUE_GET_INT(op1)) * (int64_t(1) << v2);
             if (r != static_cast<int32_t>(r)) goto binary_bitwise_slow;
-            sp[-2] = JS_NewInt32(ctx, static_cast<int32_t>(r));
+            sp[-2] = JS_NewInt32(sf->ctx, static_cast<int32_t>(r));
           } else {
-            sp[-2] = JS_NewInt32(ctx, static_cast<int32_t>(v1 << (v2 & 31)));
+            sp[-2] = JS_NewInt32(sf->ctx, static_cast<int32_t>(v1 << (v2 & 31)));
           }
           sp--;
           BREAK;
@@ -1891,7 +1945,7 @@ restart:
             if (sf->js_mode & JS_MODE_MATH) goto binary_bitwise_slow;
             v2 &= 31;
           }
-          sp[-2] = JS_NewInt32(ctx, JS_VALUE_GET_INT(op1) >> v2);
+          sp[-2] = JS_NewInt32(sf->ctx, JS_VALUE_GET_INT(op1) >> v2);
           sp--;
           BREAK;
         }
@@ -1901,12 +1955,12 @@ restart:
       // float operands that convert cheaply; math mode keeps its own rules
       int32_t v1, v2;
       if (!(sf->js_mode & JS_MODE_MATH) && v_to_int32_fast(sp[-2], &v1) && v_to_int32_fast(sp[-1], &v2)) {
-        sp[-2] = JS_NewInt32(ctx, js_int32_bitwise(opcode, v1, v2));
+        sp[-2] = JS_NewInt32(sf->ctx, js_int32_bitwise(opcode, v1, v2));
         sp--;
         BREAK;
       }
       SAVE_PC;
-      if (js_operator_bitwise(ctx, sp, opcode) < 0) goto exception;
+      if (js_operator_bitwise(sf->ctx, sp, opcode) < 0) goto exception;
       sp--;
       BREAK;
     }
@@ -1914,18 +1968,18 @@ restart:
         JSValue op1 = sp[-2], op2 = sp[-1];
         if (v_both_int(op1, op2)) {
           uint32_t v2 = static_cast<uint32_t>(JS_VALUE_GET_INT(op2)) & 31;
-          sp[-2] = JS_NewUint32(ctx, static_cast<uint32_t>(JS_VALUE_GET_INT(op1)) >> v2);
+          sp[-2] = JS_NewUint32(sf->ctx, static_cast<uint32_t>(JS_VALUE_GET_INT(op1)) >> v2);
           sp--;
           BREAK;
         }
         int32_t v1, v2;
         if (!(sf->js_mode & JS_MODE_MATH) && v_to_int32_fast(op1, &v1) && v_to_int32_fast(op2, &v2)) {
-          sp[-2] = JS_NewUint32(ctx, static_cast<uint32_t>(v1) >> (v2 & 31));
+          sp[-2] = JS_NewUint32(sf->ctx, static_cast<uint32_t>(v1) >> (v2 & 31));
           sp--;
           BREAK;
         }
         SAVE_PC;
-        if (js_operator_ushr(ctx, sp) < 0) goto exception;
+        if (js_operator_ushr(sf->ctx, sp) < 0) goto exception;
         sp--;
         BREAK;
       }
@@ -1948,7 +2002,7 @@ restart:
 #undef COMPARE_CASE
     compare_slow:
       SAVE_PC;
-      if (js_operator_compare(ctx, sp, opcode) < 0) goto exception;
+      if (js_operator_compare(sf->ctx, sp, opcode) < 0) goto exception;
       sp--;
       BREAK;
       CASE(OP_eq) : CASE(OP_neq) : {
@@ -1971,18 +2025,18 @@ restart:
             res = (nullish1 && nullish2) ||
                   (JS_VALUE_GET_TAG(other) == JS_TAG_OBJECT && JS_VALUE_GET_OBJ(other)->is_HTMLDDA);
           } else if (tag1 == tag2 && (tag1 == JS_TAG_BOOL || tag1 == JS_TAG_SYMBOL ||
-                                      (tag1 == JS_TAG_OBJECT && !ctx->allow_operator_overloading))) {
+                                      (tag1 == JS_TAG_OBJECT && !sf->ctx->allow_operator_overloading))) {
             res = op1 == op2;
           } else {
             goto loose_eq_slow;
           }
-          JS_FreeValue(ctx, op1);
-          JS_FreeValue(ctx, op2);
+          JS_FreeValue(sf->ctx, op1);
+          JS_FreeValue(sf->ctx, op2);
           BRANCH_ON_RESULT(res ^ (opcode == OP_neq));
         }
       loose_eq_slow:
         SAVE_PC;
-        if (js_operator_loose_eq(ctx, sp, opcode == OP_neq) < 0) goto exception;
+        if (js_operator_loose_eq(sf->ctx, sp, opcode == OP_neq) < 0) goto exception;
         sp--;
         BREAK;
       }
@@ -2006,13 +2060,13 @@ restart:
           } else {
             goto strict_eq_slow;
           }
-          JS_FreeValue(ctx, op1);
-          JS_FreeValue(ctx, op2);
+          JS_FreeValue(sf->ctx, op1);
+          JS_FreeValue(sf->ctx, op2);
           BRANCH_ON_RESULT(res ^ (opcode == OP_strict_neq));
         }
       strict_eq_slow:
         SAVE_PC;
-        js_strict_eq_slow(ctx, sp, opcode == OP_strict_neq);
+        js_strict_eq_slow(sf->ctx, sp, opcode == OP_strict_neq);
         sp--;
         BREAK;
       }
@@ -2021,15 +2075,15 @@ restart:
         if (v_is_int(op1)) {
           int32_t v = JS_VALUE_GET_INT(op1);
           if (v == 0)
-            sp[-1] = __JS_NewFloat64(ctx, -0.0);
+            sp[-1] = __JS_NewFloat64(sf->ctx, -0.0);
           else if (v == INT32_MIN)
-            sp[-1] = __JS_NewFloat64(ctx, 2147483648.0);
+            sp[-1] = __JS_NewFloat64(sf->ctx, 2147483648.0);
           else
-            sp[-1] = JS_NewInt32(ctx, -v);
+            sp[-1] = JS_NewInt32(sf->ctx, -v);
           BREAK;
         }
         if (v_is_float(op1)) {
-          sp[-1] = __JS_NewFloat64(ctx, -JS_VALUE_GET_FLOAT64(op1));
+          sp[-1] = __JS_NewFloat64(sf->ctx, -JS_VALUE_GET_FLOAT64(op1));
           BREAK;
         }
         goto unary_arith_slow;
@@ -2037,90 +2091,90 @@ restart:
       CASE(OP_plus) : if (v_is_int(sp[-1]) || v_is_float(sp[-1])) BREAK;
       goto unary_arith_slow;
       CASE(OP_inc) : if (v_is_int(sp[-1]) && JS_VALUE_GET_INT(sp[-1]) != INT32_MAX) {
-        sp[-1] = JS_NewInt32(ctx, JS_VALUE_GET_INT(sp[-1]) + 1);
+        sp[-1] = JS_NewInt32(sf->ctx, JS_VALUE_GET_INT(sp[-1]) + 1);
         BREAK;
       }
       if (v_is_float(sp[-1]) && !(sf->js_mode & JS_MODE_MATH)) {
-        sp[-1] = __JS_NewFloat64(ctx, JS_VALUE_GET_FLOAT64(sp[-1]) + 1);
+        sp[-1] = __JS_NewFloat64(sf->ctx, JS_VALUE_GET_FLOAT64(sp[-1]) + 1);
         BREAK;
       }
       goto unary_arith_slow;
       CASE(OP_dec) : if (v_is_int(sp[-1]) && JS_VALUE_GET_INT(sp[-1]) != INT32_MIN) {
-        sp[-1] = JS_NewInt32(ctx, JS_VALUE_GET_INT(sp[-1]) - 1);
+        sp[-1] = JS_NewInt32(sf->ctx, JS_VALUE_GET_INT(sp[-1]) - 1);
         BREAK;
       }
       if (v_is_float(sp[-1]) && !(sf->js_mode & JS_MODE_MATH)) {
-        sp[-1] = __JS_NewFloat64(ctx, JS_VALUE_GET_FLOAT64(sp[-1]) - 1);
+        sp[-1] = __JS_NewFloat64(sf->ctx, JS_VALUE_GET_FLOAT64(sp[-1]) - 1);
         BREAK;
       }
     unary_arith_slow:
       SAVE_PC;
-      if (js_operator_unary(ctx, sp, opcode) < 0) goto exception;
+      if (js_operator_unary(sf->ctx, sp, opcode) < 0) goto exception;
       BREAK;
       CASE(OP_post_inc) : CASE(OP_post_dec) : {
         // the old number stays below the stepped one
         JSValue op1 = sp[-1];
         int32_t step = opcode == OP_post_inc ? 1 : -1;
         if (v_is_int(op1) && JS_VALUE_GET_INT(op1) != (step > 0 ? INT32_MAX : INT32_MIN)) {
-          *sp++ = JS_NewInt32(ctx, JS_VALUE_GET_INT(op1) + step);
+          *sp++ = JS_NewInt32(sf->ctx, JS_VALUE_GET_INT(op1) + step);
           BREAK;
         }
         if (v_is_float(op1) && !(sf->js_mode & JS_MODE_MATH)) {
-          *sp++ = __JS_NewFloat64(ctx, JS_VALUE_GET_FLOAT64(op1) + step);
+          *sp++ = __JS_NewFloat64(sf->ctx, JS_VALUE_GET_FLOAT64(op1) + step);
           BREAK;
         }
         SAVE_PC;
-        if (js_operator_post_step(ctx, sp, opcode) < 0) goto exception;
+        if (js_operator_post_step(sf->ctx, sp, opcode) < 0) goto exception;
         sp++;
         BREAK;
       }
       CASE(OP_inc_loc) : CASE(OP_dec_loc) : {
         int idx = *pc++;
-        JSValue op1 = var_buf[idx];
+        JSValue op1 = sf->var_buf[idx];
         if (v_is_int(op1)) {
           int32_t v = JS_VALUE_GET_INT(op1);
           if (opcode == OP_inc_loc && v != INT32_MAX) {
-            var_buf[idx] = JS_NewInt32(ctx, v + 1);
+            sf->var_buf[idx] = JS_NewInt32(sf->ctx, v + 1);
             BREAK;
           }
           if (opcode == OP_dec_loc && v != INT32_MIN) {
-            var_buf[idx] = JS_NewInt32(ctx, v - 1);
+            sf->var_buf[idx] = JS_NewInt32(sf->ctx, v - 1);
             BREAK;
           }
         }
         SAVE_PC;
-        *sp++ = JS_DupValue(ctx, op1);
-        if (js_operator_unary(ctx, sp, opcode == OP_inc_loc ? OP_inc : OP_dec) < 0) goto exception;
-        slot_store(ctx, &var_buf[idx], *--sp);
+        *sp++ = JS_DupValue(sf->ctx, op1);
+        if (js_operator_unary(sf->ctx, sp, opcode == OP_inc_loc ? OP_inc : OP_dec) < 0) goto exception;
+        slot_store(sf->ctx, &sf->var_buf[idx], *--sp);
         BREAK;
       }
       CASE(OP_add_loc) : {
         int idx = *pc++;
-        JSValue* pv = &var_buf[idx];
+        JSValue* pv = &sf->var_buf[idx];
         JSValue op2 = sp[-1];
         if (v_both_int(*pv, op2)) {
           int64_t r = static_cast<int64_t>(JS_VALUE_GET_INT(*pv)) + JS_VALUE_GET_INT(op2);
           if (r == static_cast<int32_t>(r)) {
-            *pv = JS_NewInt32(ctx, static_cast<int32_t>(r));
+            *pv = JS_NewInt32(sf->ctx, static_cast<int32_t>(r));
             sp--;
             BREAK;
           }
         }
         if (MIXED_NUMBERS(*pv, op2)) {
           // numbers (an int32 sum that overflowed included): the float sum
-          *pv = __JS_NewFloat64(ctx, v_number(*pv) + v_number(op2));
+          *pv = __JS_NewFloat64(sf->ctx, v_number(*pv) + v_number(op2));
           sp--;
           BREAK;
         }
         SAVE_PC;
         if (JS_VALUE_GET_TAG(*pv) == JS_TAG_STRING) {
-          op2 = JS_ToPrimitiveFree(ctx, op2, HINT_NONE);
+          op2 = JS_ToPrimitiveFree(sf->ctx, op2, HINT_NONE);
           if (JS_IsException(op2)) {
             sp[-1] = JS_UNDEFINED;
             goto exception;
           }
           if (JS_VALUE_GET_TAG(op2) != JS_TAG_STRING) {
-            op2 = JS_ToStringFree(ctx, op2);
+            op2 = JS_ToStringFree(sf->ctx, op2);
             if (JS_IsException(op2)) {
               sp[-1] = JS_UNDEFINED;
               goto exception;
@@ -2130,97 +2184,97 @@ restart:
           JSString* p1 = JS_VALUE_GET_STRING(*pv);
           JSString* p2 = JS_VALUE_GET_STRING(op2);
           if (static_cast<uint64_t>(p1->len) + p2->len > JS_STRING_LEN_MAX) {
-            JS_FreeValue(ctx, op2);
-            JS_ThrowInternalError(ctx, "string too long");
+            JS_FreeValue(sf->ctx, op2);
+            JS_ThrowInternalError(sf->ctx, "string too long");
             goto exception;
           }
           // the local's own reference goes to the concatenation, which
           // appends in place when nothing else holds the string
-          JSValue r = JS_ConcatStrings(ctx, *pv, op2);
+          JSValue r = JS_ConcatStrings(sf->ctx, *pv, op2);
           *pv = JS_IsException(r) ? JS_UNDEFINED : r;
           if (JS_IsException(r)) goto exception;
           BREAK;
         }
         // the addition of a copy of the local and the value
         sp[0] = op2;
-        sp[-1] = JS_DupValue(ctx, *pv);
+        sp[-1] = JS_DupValue(sf->ctx, *pv);
         sp++;
-        if (js_operator_add(ctx, sp) < 0) {
+        if (js_operator_add(sf->ctx, sp) < 0) {
           sp--;
           goto exception;
         }
         sp -= 2;
-        slot_store(ctx, pv, sp[0]);
+        slot_store(sf->ctx, pv, sp[0]);
         BREAK;
       }
       CASE(OP_not) : {
         int32_t v;
         if (v_is_int(sp[-1])) {
-          sp[-1] = JS_NewInt32(ctx, ~JS_VALUE_GET_INT(sp[-1]));
+          sp[-1] = JS_NewInt32(sf->ctx, ~JS_VALUE_GET_INT(sp[-1]));
           BREAK;
         }
         if (!(sf->js_mode & JS_MODE_MATH) && v_to_int32_fast(sp[-1], &v)) {
-          sp[-1] = JS_NewInt32(ctx, ~v);
+          sp[-1] = JS_NewInt32(sf->ctx, ~v);
           BREAK;
         }
         SAVE_PC;
-        if (js_operator_not(ctx, sp) < 0) goto exception;
+        if (js_operator_not(sf->ctx, sp) < 0) goto exception;
         BREAK;
       }
       CASE(OP_lnot) : {
         JSValue op1 = sp[-1];
-        int res = v_has_simple_truth(op1) ? JS_VALUE_GET_INT(op1) != 0 : JS_ToBoolFree(ctx, op1);
-        sp[-1] = JS_NewBool(ctx, !res);
+        int res = v_has_simple_truth(op1) ? JS_VALUE_GET_INT(op1) != 0 : JS_ToBoolFree(sf->ctx, op1);
+        sp[-1] = JS_NewBool(sf->ctx, !res);
         BREAK;
       }
       CASE(OP_typeof) : {
-        JSValue val = js_op_typeof(ctx, sp[-1]);
-        JS_FreeValue(ctx, sp[-1]);
+        JSValue val = js_op_typeof(sf->ctx, sp[-1]);
+        JS_FreeValue(sf->ctx, sp[-1]);
         sp[-1] = val;
         BREAK;
       }
       CASE(OP_typeof_is_undefined) : CASE(OP_typeof_is_function) : {
-        JSAtom atom = js_typeof_atom(ctx, sp[-1]);
-        JS_FreeValue(ctx, sp[-1]);
-        sp[-1] = JS_NewBool(ctx, atom == (opcode == OP_typeof_is_undefined ? JS_ATOM_undefined : JS_ATOM_function));
+        JSAtom atom = js_typeof_atom(sf->ctx, sp[-1]);
+        JS_FreeValue(sf->ctx, sp[-1]);
+        sp[-1] = JS_NewBool(sf->ctx, atom == (opcode == OP_typeof_is_undefined ? JS_ATOM_undefined : JS_ATOM_function));
         BREAK;
       }
       CASE(OP_is_undefined_or_null) : {
         int tag = JS_VALUE_GET_TAG(sp[-1]);
         bool r = tag == JS_TAG_UNDEFINED || tag == JS_TAG_NULL;
-        JS_FreeValue(ctx, sp[-1]);
-        sp[-1] = JS_NewBool(ctx, r);
+        JS_FreeValue(sf->ctx, sp[-1]);
+        sp[-1] = JS_NewBool(sf->ctx, r);
         BREAK;
       }
       CASE(OP_is_undefined) : {
         bool r = JS_IsUndefined(sp[-1]);
-        JS_FreeValue(ctx, sp[-1]);
-        sp[-1] = JS_NewBool(ctx, r);
+        JS_FreeValue(sf->ctx, sp[-1]);
+        sp[-1] = JS_NewBool(sf->ctx, r);
         BREAK;
       }
       CASE(OP_is_null) : {
         bool r = JS_IsNull(sp[-1]);
-        JS_FreeValue(ctx, sp[-1]);
-        sp[-1] = JS_NewBool(ctx, r);
+        JS_FreeValue(sf->ctx, sp[-1]);
+        sp[-1] = JS_NewBool(sf->ctx, r);
         BREAK;
       }
-      CASE(OP_delete) : if (js_op_delete(ctx, sp) < 0) goto exception;
+      CASE(OP_delete) : if (js_op_delete(sf->ctx, sp) < 0) goto exception;
       sp--;
       BREAK;
-      CASE(OP_in) : if (js_op_in(ctx, sp) < 0) goto exception;
+      CASE(OP_in) : if (js_op_in(sf->ctx, sp) < 0) goto exception;
       sp--;
       BREAK;
       CASE(OP_instanceof) : {
-        int ret = instanceof_fast(ctx, pc, sp[-2], sp[-1]);
-        if (ret < 0) ret = js_instanceof(ctx, sp[-2], sp[-1]);
+        int ret = instanceof_fast(sf->ctx, pc, sp[-2], sp[-1]);
+        if (ret < 0) ret = js_instanceof(sf->ctx, sp[-2], sp[-1]);
         if (ret < 0) goto exception;
-        JS_FreeValue(ctx, sp[-2]);
-        JS_FreeValue(ctx, sp[-1]);
+        JS_FreeValue(sf->ctx, sp[-2]);
+        JS_FreeValue(sf->ctx, sp[-1]);
         sp--;
-        sp[-1] = JS_NewBool(ctx, ret);
+        sp[-1] = JS_NewBool(sf->ctx, ret);
         BREAK;
       }
-      CASE(OP_mul_pow10) : if (rt->bigfloat_ops.mul_pow10(ctx, sp) < 0) goto exception;
+      CASE(OP_mul_pow10) : if (rt->bigfloat_ops.mul_pow10(sf->ctx, sp) < 0) goto exception;
       sp--;
       BREAK;
 
@@ -2228,19 +2282,22 @@ restart:
       CASE(OP_line_num) : {
         uint32_t line = bc_read_u32(pc);
         pc += 4;
-        if (ctx == caller_ctx && ctx->debug_hook && b->has_debug && b->debug.filename != JS_ATOM_NULL)
-          ctx->debug_hook(ctx, b->debug.filename, static_cast<int>(line), static_cast<int>(pc - b->byte_code_buf), 0);
+        if (sf->ctx == sf->caller_ctx && sf->ctx->debug_hook && sf->b->has_debug &&
+            sf->b->debug.filename != JS_ATOM_NULL)
+          sf->ctx->debug_hook(sf->ctx, sf->b->debug.filename, static_cast<int>(line),
+                              static_cast<int>(pc - sf->b->byte_code_buf), 0);
         BREAK;
       }
       CASE(OP_debugger)
-          : if (ctx == caller_ctx && ctx->debug_hook && b->has_debug && b->debug.filename != JS_ATOM_NULL) {
+          : if (sf->ctx == sf->caller_ctx && sf->ctx->debug_hook && sf->b->has_debug &&
+                sf->b->debug.filename != JS_ATOM_NULL) {
         // the compiler files the instruction under the line of the token
         // before the keyword; the statement normally starts the next one
-        int line = find_line_num(ctx, b, static_cast<uint32_t>(pc - 1 - b->byte_code_buf)) + 1;
-        ctx->debug_hook(ctx, b->debug.filename, line, static_cast<int>(pc - b->byte_code_buf), 1);
+        int line = find_line_num(sf->ctx, sf->b, static_cast<uint32_t>(pc - 1 - sf->b->byte_code_buf)) + 1;
+        sf->ctx->debug_hook(sf->ctx, sf->b->debug.filename, line, static_cast<int>(pc - sf->b->byte_code_buf), 1);
       }
       BREAK;
-      CASE(OP_push_jsx) : * sp++ = JS_DupValue(ctx, rt->jsx_func);
+      CASE(OP_push_jsx) : * sp++ = JS_DupValue(sf->ctx, rt->jsx_func);
       BREAK;
       CASE(OP_nop) : BREAK;
 
@@ -2250,8 +2307,8 @@ restart:
           : CASE(OP_put_field)
           : CASE(OP_invalid)
           : default : lbl_default : invalid_opcode
-          : JS_ThrowInternalError(ctx, "invalid opcode: pc=%u opcode=0x%02x",
-                                  static_cast<unsigned>(pc - b->byte_code_buf - 1), opcode);
+          : JS_ThrowInternalError(sf->ctx, "invalid opcode: pc=%u opcode=0x%02x",
+                                  static_cast<unsigned>(pc - sf->b->byte_code_buf - 1), opcode);
       goto exception;
     }
   }
@@ -2259,25 +2316,25 @@ restart:
 exception:
   // The error is pending in the runtime. An Error object that leaves its
   // first script frame gets the backtrace of the frames running now.
-  if (js_backtrace_needed(ctx, rt->current_exception)) {
+  if (js_backtrace_needed(sf->ctx, rt->current_exception)) {
     sf->cur_pc = pc;
-    build_backtrace(ctx, rt->current_exception, nullptr, 0, 0);
+    build_backtrace(sf->ctx, rt->current_exception, nullptr, 0, 0);
   }
-  if (!JS_IsUncatchableError(ctx, rt->current_exception)) {
-    while (sp > stack_buf) {
+  if (!JS_IsUncatchableError(sf->ctx, rt->current_exception)) {
+    while (sp > sf->stack_buf) {
       JSValue val = *--sp;
-      JS_FreeValue(ctx, val);
+      JS_FreeValue(sf->ctx, val);
       if (JS_VALUE_GET_TAG(val) == JS_TAG_CATCH_OFFSET) {
         int pos = JS_VALUE_GET_INT(val);
         if (pos == 0) {
           // a for-of loop: its next method is dropped and its iterator is
           // closed; the iterator itself goes with the next step
-          JS_FreeValue(ctx, *--sp);
-          JS_IteratorClose(ctx, sp[-1], true);
+          JS_FreeValue(sf->ctx, *--sp);
+          JS_IteratorClose(sf->ctx, sp[-1], true);
         } else {
           *sp++ = rt->current_exception;
           rt->current_exception = JS_NULL;
-          pc = b->byte_code_buf + pos;
+          pc = sf->b->byte_code_buf + pos;
           goto restart;
         }
       }
@@ -2286,12 +2343,12 @@ exception:
   ret_val = JS_EXCEPTION;
   // A generator or async frame keeps its slots for the state machine,
   // which frees them.
-  if (b->func_kind != JS_FUNC_NORMAL) goto suspend;
+  if (sf->b->func_kind != JS_FUNC_NORMAL) goto suspend;
 
 done:
-  if (b->func_kind != JS_FUNC_NORMAL) goto suspend;
+  if (sf->b->func_kind != JS_FUNC_NORMAL) goto suspend;
   if (!list_empty(&sf->var_ref_list)) close_var_refs(rt, sf);
-  for (JSValue* pval = local_buf; pval < sp; pval++) JS_FreeValue(ctx, *pval);
+  for (JSValue* pval = sf->local_buf; pval < sp; pval++) JS_FreeValue(sf->ctx, *pval);
   rt->current_stack_frame = sf->prev_frame;
   return ret_val;
 

@@ -31,11 +31,15 @@ JSValue window_media_vars(xcontext& c, window_ref self, hvalue values) {
   return to_js<tool::value>(c.context, map);
 }
 
-// The back end that draws the window, by name; only the OpenGL one can
-// draw WebGL canvases.
+// The back end that draws the window, by name.
 tool::ustring window_graphics_backend(xcontext&, window_ref self) { return self->backend_name(); }
 
-bool window_supports_webgl(xcontext&, window_ref self) { return self->backend_kind() == 5; }
+// Whether the window's canvases can get a GL context: the OpenGL back end
+// shares its own, the others lend offscreen ones where a GL can be made.
+bool window_supports_webgl(xcontext&, window_ref self) {
+  gool::gl_host* h = self->get_gl_host();
+  return h && h->available();
+}
 
 bool window_update(xcontext&, window_ref self) {
   self->update_window();
