@@ -38,7 +38,7 @@ struct point {
   int x, y;
 };
 constexpr point name_field{230, 60}, user_field{230, 90}, password_field{230, 120}, age_field{230, 150},
-    date_button{278, 180}, country{160, 210}, plan_pro{199, 236}, about{280, 320}, reset_button{194, 383};
+    date_button{325, 180}, country{160, 210}, plan_pro{199, 236}, about{280, 320}, reset_button{194, 383};
 
 class Form : public ::testing::Test {
  protected:

@@ -276,8 +276,10 @@ class document : public block_vertical {
   // handler left in the event.
   static bool query_command(html::view* v, element* e, element* target, const tool::ustring& name,
                             const tool::value& value, tool::value& result);
-  // Closes every shown popup window of the view, the last opened first.
-  static void dismiss_popups(html::view* v);
+  // Closes every shown popup window of the view, the last opened first;
+  // with `keep`, the popups that hold it (and so the ones they were opened
+  // from) stay.
+  static void dismiss_popups(html::view* v, element* keep = nullptr);
 
   // --- tooltips (html_document_tooltip.cpp) ----------------------------------------------------
   // The element a tooltip for `owner` shows, by kind: 0 the document's

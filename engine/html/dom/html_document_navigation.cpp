@@ -176,11 +176,17 @@ bool document::on_key(html::view* v, event_key& evt) {
   // Keys nobody took, down, reaching a root document (at the end of the
   // bubbling: a key-down's code word is then KEY_DOWN alone).
   if (evt.code_word != KEY_DOWN || parent_element()) return false;
-  dismiss_popups(v);
+  // A key nobody took closes the popups, but not the one it was typed in
+  // (Tab between the fields of a popup form).
+  dismiss_popups(v, evt.target);
   for (const scroll_key& k : scroll_keys) {
     if (k.key != evt.key_code) continue;
+    // The focus element scrolls the box it is in; with no focus in the
+    // document the box under the pointer does (a table in a scrolling
+    // frame that was clicked), as the wheel would.
     element* target = v->get_focus_element();
-    if (!target) target = this;
+    if (!target || target == this) target = v->get_hover_element();
+    if (!target || target->get_document() != this) target = this;
     event_scroll scroll(target, k.command, k.vertical, 0, SCROLL_BY_KEY, int(evt.key_code));
     return dispatch_scroll(v, target, scroll);
   }
@@ -201,10 +207,13 @@ bool document::query_command(html::view* v, element* e, element* target, const t
   return true;
 }
 
-void document::dismiss_popups(html::view* v) {
+void document::dismiss_popups(html::view* v, element* keep) {
   for (int i = v->popup_window_count() - 1; i >= 0; --i) {
     iwindow* w = v->popup_window_at(i);
-    if (w && w->get_window_state() == WINDOW_SHOWN) v->update_popup_of(w->root_element(), false);
+    if (!w || w->get_window_state() != WINDOW_SHOWN) continue;
+    element* root = w->root_element();
+    if (keep && root && keep->is_inside(root, true)) continue;
+    v->update_popup_of(root, false);
   }
 }
 

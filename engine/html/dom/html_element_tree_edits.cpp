@@ -255,7 +255,9 @@ bool element::attach_self(element* p, int32_t at) {
   flags.layout_bits &= ~LF_VIEW_RELEASED;
   drop_layout(nullptr);
   reset_style();
-  if (!(flags.bits & EF_STATE_INITIALIZED)) state = 0;
+  // A fresh attachment starts from no state, but an element the engine
+  // made stays the engine's (taken out and put back by an undo, say).
+  if (!(flags.bits & EF_STATE_INITIALIZED)) state = ui_state(uint64_t(state) & uint64_t(STATE_SYNTHETIC));
   return true;
 }
 

@@ -36,6 +36,18 @@ element* current_descendant(view* v, element* e) {
   return nullptr;
 }
 
+// The Alt keys: the left and the right one, and the one of either side.
+bool is_alt_key(uint32_t key) { return key == KEY_ALT || key == KEY_ALT_LEFT || key == KEY_ALT_RIGHT; }
+
+// The document's menu bar: the first element in document order that has
+// the "menu-bar" behavior.
+element* menu_bar_of(document* d) {
+  each_element walk(d);
+  for (element* e = nullptr; walk(e);)
+    if (e->find_behavior(tool::make_slice("menu-bar"))) return e;
+  return nullptr;
+}
+
 }  // namespace
 
 element* view::get_key_target(element* e) {
@@ -85,6 +97,20 @@ bool view::on_key(uint32_t cmd, uint32_t key, uint32_t key_state, tool::int_v pl
     handled = d.run(target, evt, true);
   }
   if (!handled) handled = handle_default_keys(cmd, key, key_state);
+  // Alt pressed and released with nothing between, and nobody took it:
+  // the menu bar's key.
+  if (cmd == KEY_DOWN)
+    alt_pressed_alone = is_alt_key(key) && !handled && !(key_state & (KEY_STATE_CONTROL | KEY_STATE_SHIFT));
+  if (cmd == KEY_UP && is_alt_key(key)) {
+    const bool alone = alt_pressed_alone;
+    alt_pressed_alone = false;
+    if (alone)
+      if (document* d = doc())
+        if (element* bar = menu_bar_of(d)) {
+          event_behavior activate(bar, bar, EVENT_ACTIVATION_REQUEST, 0);
+          handled = send_event(activate);
+        }
+  }
   if (alt && cmd == KEY_DOWN) alt_key_handled = handled;
   if (alt && cmd == KEY_CHAR) return alt_key_handled || handled;
   return handled;
@@ -149,6 +175,17 @@ bool view::handle_default_keys(uint32_t cmd, uint32_t key, uint32_t key_state) {
     case KEY_TAB:
       if (key_state & (KEY_STATE_CONTROL | KEY_STATE_ALT)) return false;
       return move_focus((key_state & KEY_STATE_SHIFT) ? 1 : 0);
+    case KEY_F10: {
+      const uint32_t mods = key_state & (KEY_STATE_CONTROL | KEY_STATE_SHIFT | KEY_STATE_ALT);
+      // Shift+F10 is the keyboard's context-menu key, as the menu key is.
+      if (mods == KEY_STATE_SHIFT) return handle_context_menu(-1, -1);
+      if (mods) break;
+      element* bar = menu_bar_of(d);
+      if (!bar) break;
+      event_behavior activate(bar, bar, EVENT_ACTIVATION_REQUEST, 0);
+      if (send_event(activate)) return true;
+      break;
+    }
     default: break;
   }
   const tool::ustring name =

@@ -63,6 +63,8 @@ bool wheel_whole_notches_only = true;
 
 bool view::on_mouse(uint32_t cmd, uint32_t buttons, uint32_t key_state, pointi pos, uint32_t device) {
   tool::handle<view> self(this);
+  // Alt held for a click is no menu key when it is let go.
+  if (cmd == MOUSE_DOWN) alt_pressed_alone = false;
   if (cmd == MOUSE_MOVE) {
     set_element_timer(nullptr, platform_double_click_time() + 2, MOUSE_IDLE_TIMER, 0, INTERNAL_TIMER);
     if (!mouse_inside.is_defined() || !mouse_inside.val()) {

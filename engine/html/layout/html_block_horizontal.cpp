@@ -297,12 +297,32 @@ void block_horizontal::calc_intrinsic_widths(view* v) {
   d.dim_max.x = most + last;
 }
 
+void block_horizontal::inline_metrics(view* v, int& ascent, int& descent, int& height) {
+  bool has_child = false;
+  tool::array<tool::handle<element>> kids;
+  collect_children_with_pseudo(kids);
+  for (const tool::handle<element>& c : kids)
+    if (c && own_record(c.ptr()) && !c->is_out_of_flow(v) && c->float_kind(v) == 0) has_child = true;
+  if (!has_child) {
+    block::inline_metrics(v, ascent, descent, height);
+    return;
+  }
+  const box_insets e = box_edges(v);
+  height = e.top + dim().y + e.bottom;
+  ascent = tool::limit(int(baseline(v)), 0, height);
+  descent = height - ascent;
+}
+
 float block_horizontal::baseline(view* v) {
   const style& s = used_style_of(v, this);
   const layout_data& d = block_data();
   const int top = d.margin.top + d.offset_y();
+  // A row that only clips (overflow hidden) keeps its children's
+  // baseline; one that scrolls stands on its bottom.
   const int oy = style_code(s.overflow_y);
-  if (oy != 0 && oy != -1 && !s.height.is_keyword(LK_AUTO) && !s.height.is_keyword(LK_MIN_CONTENT) &&
+  const bool scrolls =
+      oy != int(kw::overflow::visible) && oy != int(kw::overflow::none) && oy != int(kw::overflow::hidden);
+  if (scrolls && !s.height.is_keyword(LK_AUTO) && !s.height.is_keyword(LK_MIN_CONTENT) &&
       !s.height.is_keyword(LK_MAX_CONTENT))
     return float(top + d.dim.y);
   tool::array<tool::handle<element>> kids;

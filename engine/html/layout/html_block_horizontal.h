@@ -84,8 +84,13 @@ class block_horizontal : public block {
   // container's vertical alignment, else its own.
   int layout_height(view* v, int h) override;
   void calc_intrinsic_widths(view* v) override;
-  // The row's first baseline from its outer top.
+  // The row's first baseline from its outer top: its first in-flow
+  // child's; the bottom of a row that scrolls with a height of its own.
   float baseline(view* v) override;
+  // In a line of text the row stands on that baseline, its children's as
+  // they are laid out now (a field's caption, a drop-down's text), so the
+  // field's text and the text around it share one baseline.
+  void inline_metrics(view* v, int& ascent, int& descent, int& height) override;
 
   // One row, one column per layout child.
   int row_count() const override { return 1; }

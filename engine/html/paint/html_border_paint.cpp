@@ -104,6 +104,25 @@ int clamp32(int64_t v) { return int(tool::limit<int64_t>(v, INT32_MIN, INT32_MAX
 
 }  // namespace
 
+namespace {
+
+// The span of a fieldset's top border that its legend stands on: the
+// legend's border box where it reaches into the top border; empty when the
+// fieldset has no legend first or the legend stands below the border.
+recti legend_gap(view* v, element* fieldset, const recti& outer, const recti& widths, pointi at) {
+  if (fieldset->tag.val() != tag::T_FIELDSET) return recti();
+  element* legend = fieldset->first_element_child();
+  if (!legend || legend->tag.val() != tag::T_LEGEND || !legend->ldata ||
+      legend->ldata.ptr() == element::null_layout_data())
+    return recti();
+  const recti box = legend->ldata->border_box_at(at + legend->placed_pos(v));
+  const int band = outer.top() + widths.top();
+  if (box.top() >= band || box.bottom() <= outer.top() || box.empty()) return recti();
+  return box;
+}
+
+}  // namespace
+
 void element::draw_border(view* v, gool::graphics* gx, gool::geom::point_t<int> at) {
   if (!gx || !ldata || ldata.ptr() == null_layout_data()) return;
   const style& st = used_style_of(v, this);
@@ -113,7 +132,27 @@ void element::draw_border(view* v, gool::graphics* gx, gool::geom::point_t<int> 
   bool any = false;
   for (int s = 0; s < 4; ++s) any = any || side_drawn(st, widths, s);
   if (st.box_shadow) st.draw_box_shadows(v, gx, outer, widths, this);
-  if (any) st.draw_borders(v, gx, outer, widths, at, this);
+  if (!any) return;
+  // A fieldset's legend stands on its top border, which is not drawn
+  // behind it: the border goes in three clipped parts, beside the legend
+  // on the left and on the right, and below the top border band.
+  const recti gap = legend_gap(v, this, outer, widths, at);
+  if (gap.empty()) {
+    st.draw_borders(v, gx, outer, widths, at, this);
+    return;
+  }
+  const int band = outer.top() + widths.top();
+  const recti parts[] = {
+      recti(outer.left(), outer.top(), gap.left(), outer.bottom()),
+      recti(gap.right(), outer.top(), outer.right(), outer.bottom()),
+      recti(gap.left(), band, gap.right(), outer.bottom()),
+  };
+  for (const recti& part : parts) {
+    if (part.empty()) continue;
+    if (!gx->push_clip_rect(part)) continue;
+    st.draw_borders(v, gx, outer, widths, at, this);
+    gx->pop_clip();
+  }
 }
 
 gool::argb style::resolved_color(const gool::color_v& c) const {

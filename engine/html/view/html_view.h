@@ -1293,7 +1293,10 @@ class view : public iwindow,
   // --- keyboard (html_view_keys.cpp) ----------------------------------------------------------
   // The window's key entry: command 0 key-down, 1 key-up, 2 key-char.
   virtual bool on_key(uint32_t cmd, uint32_t key, uint32_t key_state, tool::int_v platform_key);
-  // Escape, Enter, Tab and access keys, when nothing handled the key.
+  // Escape, Enter, Tab and access keys, when nothing handled the key; F10,
+  // and Alt pressed and released alone, activate the document's menu bar
+  // (the first element with the "menu-bar" behavior, sent the activation
+  // request); Shift+F10 asks for the focus element's context menu.
   virtual bool handle_default_keys(uint32_t cmd, uint32_t key, uint32_t key_state);
   // The input method's composition, as key events of the focus element
   // (the document without one): 5 "compositionstart"; then, for text being
@@ -1788,6 +1791,8 @@ class view : public iwindow,
   tool::int_v input_disabled;
   // Whether the last key-down with Alt held was handled.
   bool alt_key_handled = false;
+  // Alt went down and no other key (nor a mouse button) since.
+  bool alt_pressed_alone = false;
   tool::weak_handle<element> capture_element;
   bool strict_capture = false;
   bool capture_for_part = false;

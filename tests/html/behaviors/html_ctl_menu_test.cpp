@@ -468,7 +468,9 @@ TEST_F(MenuBar, EnterOpensOrClicks) {
   v->update_popup_of(el("FM"), false);
   v->tasks.clear();
   popups();
-  EXPECT_FALSE(key("B", "ArrowDown"));  // opening lets the event go on
+  // opening uses the key up: going on, it would reach the document as a key
+  // nobody took, which closes the popups
+  EXPECT_TRUE(key("B", "ArrowDown"));
   EXPECT_EQ(popups(), "FM@f:18");
   EXPECT_EQ(current(), "f f1");  // by keys: the first item is current
   // a release on the current item without a menu clicks by mouse, with one not
@@ -495,7 +497,8 @@ TEST_F(MenuBar, AccessKeysAndTheReplyAfterAChoice) {
       {"h", true, "post 11 h B 1"},
       {"x", false, ""},      // disabled
       {"label", false, ""},  // not an LI
-      {"B", false, ""},      // the bar itself
+      // the bar itself (F10, Alt): the bar takes the keys at its first item
+      {"B", true, "post 10 f B 1"},
   };
   for (const row& r : rows) {
     event_behavior ak(el(r.target), el(r.target), 146, 0);

@@ -198,7 +198,9 @@ void date_ctl::build_content(view& v, element* e) {
   cap->get_style(&v);
   send_mask(v, cap, make_mask(v, e));
   // marked once attached: attaching clears the state of a fresh element
-  tool::handle<element> b = create_element(tag_id(tag::T_BUTTON));
+  // a button of the element's own, not one of the engine's wrappers: its
+  // marks are pseudo-elements, which wrappers never get
+  tool::handle<element> b = new element(tag_id(tag::T_BUTTON));
   e->append_child(b, &v);
   mark_generated(b);
   cap->get_style(&v);
@@ -617,7 +619,9 @@ void time_ctl::build_content(view& v, element* e) {
   cap->get_style(&v);
   send_mask(v, cap, make_mask(v, e));
   for (const char16_t* cls : {u"plus", u"minus"}) {
-    tool::handle<element> b = create_element(tag_id(tag::T_BUTTON));
+    // a button of the element's own, not one of the engine's wrappers: its
+    // marks are pseudo-elements, which wrappers never get
+    tool::handle<element> b = new element(tag_id(tag::T_BUTTON));
     b->attributes.set(symbol_v(ATTR_CLASS), tool::ustring(cls));
     e->append_child(b, &v);
     mark_generated(b);

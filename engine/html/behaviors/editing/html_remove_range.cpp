@@ -175,7 +175,10 @@ bookmark finish_removal(view* v, editing_ctx& ctx, action& act, bookmark pos, bo
   EDIT_CHECK(root);
   if (is_content_empty(root)) {
     if (root->children.size()) ops::delete_nodes(v, ctx, act, root, 0, root->children.size());
+    // The line the engine makes for an emptied editor is its own, as the
+    // first one was: its tags are no part of the content's markup.
     tool::handle<element> line = new element(tag::T_TEXT);
+    line->set_state(ui_state(STATE_CONTENT_EDITABLE | STATE_SYNTHETIC));
     tool::handle<html::text> empty = new html::text(tool::slice<char16_t>());
     line->append_child(empty, nullptr);
     ops::insert_node(v, ctx, act, root, 0, line);

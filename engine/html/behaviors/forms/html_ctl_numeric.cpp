@@ -125,7 +125,9 @@ bool numeric_ctl::attach(view& v, element* e) {
     cap->used_style(&v);
     if (with_buttons)
       for (const char16_t* cls : {u"plus", u"minus"}) {
-        tool::handle<element> b = create_element(tag_id(tag::T_BUTTON));
+        // a button of the element's own, not one of the engine's wrappers: its
+        // marks are pseudo-elements, which wrappers never get
+        tool::handle<element> b = new element(tag_id(tag::T_BUTTON));
         b->attributes.set(symbol_v(ATTR_CLASS), tool::ustring(cls));
         mark_part(b);
         e->append_child(b, &v);

@@ -1,7 +1,9 @@
 #include "engine/html/behaviors/lists/html_ctl_dropdown.h"
 
+#include <cmath>
 #include <stdexcept>
 
+#include "engine/gool/gool_font.h"
 #include "engine/html/behaviors/forms/html_ctl_output.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
 #include "engine/html/css/html_selector_query.h"
@@ -175,6 +177,11 @@ bool dd_select_ctl::update_caption(view& v, element* e) {
     _caption->set_text_content(&v, tool::make_slice(u" "));
   }
   const bool changed = option != _current_option.ptr();
+  // One option is the shown one: the one shown before (the first, while
+  // the list had not yet read its selected option) is current no more.
+  if (changed && !is_multiple())
+    if (element* before = _current_option.ptr(); before && list && inside(before, list))
+      before->clear_state(&v, ui_state(STATE_CURRENT));
   _current_option = option;
   if (option && !is_multiple()) option->set_state(ui_state(STATE_CURRENT));
   v.refresh_area(e, gool::geom::rect_t<int>());
@@ -242,10 +249,46 @@ bool dd_select_ctl::set_value(view& v, element* e, const tool::value& val) {
   return true;
 }
 
+namespace {
+
+// The advance of a text in a font, one glyph after another (an option's
+// width as a line of its own would have it, but for kerning); a character
+// the font lacks counts as a digit zero.
+float text_advance(gool::font* f, tool::slice<char16_t> text) {
+  float w = 0;
+  for (uint32_t i = 0; i < text.length; ++i) {
+    uint32_t cp = text[i];
+    if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < text.length && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[++i] - 0xDC00);
+    float a = 0;
+    const uint16_t g = f->glyph_index(cp);
+    if (!g || !f->glyph_advance(g, a)) a = f->zero_advance();
+    w += a;
+  }
+  return w;
+}
+
+}  // namespace
+
+int dd_select_ctl::widest_option_width(view& v, element* list) {
+  // The list is not laid out while it is closed, so the options' texts are
+  // measured in their fonts, each with its option's padding and border:
+  // the same width whether the list has been open or not.
+  int widest = 0;
+  for (element* o = select_ctl::walk_next(list, nullptr); o; o = select_ctl::walk_next(list, o)) {
+    if (!is_option_element(o)) continue;
+    gool::font* f = v.get_font(o->used_style(&v));
+    if (!f) continue;
+    const tool::ustring text = o->get_text();
+    const int w = int(std::ceil(text_advance(f, tool::trim(text.chars())))) + o->padding_border_width(&v);
+    widest = tool::max(widest, w);
+  }
+  return widest;
+}
+
 int dd_select_ctl::base_intrinsic_width(view& v, element* e) {
   element* list = _popup_list.ptr();
-  list->ensure_layout(&v);
-  int width = list->max_content_width(&v) + list->padding_border_width(&v);
+  int width = widest_option_width(v, list) + list->padding_border_width(&v);
   width += _button->padding_border_width(&v) + _button->width_px(&v);
   return width;
 }
@@ -389,17 +432,27 @@ bool dd_select_ctl::on_key(view& v, element* e, event_key& evt) {
   element* list = _popup_list.ptr();
   if (!_caption || !_button || !list) return false;
   const tool::handle<element> hold(list);
+  const bool open = list->has_state(ui_state(STATE_POPUP));
+  // The keys that open the closed list: Down with a modifier (Alt+Down) and
+  // F4; Space and Enter too unless the caption is a field to type in. They
+  // are taken on the way down, before the list (whose current option is
+  // the key's target) moves with them.
+  const bool plain = without_modifiers(evt);
+  const bool opens = (evt.key_code == KEY_ARROW_DOWN && !plain) ||
+                     (plain && (evt.key_code == KEY_F4 ||
+                                (!is_editable(e) && (evt.key_code == KEY_SPACE || evt.key_code == KEY_ENTER))));
   if (evt.cmd() == (SINKING | KEY_DOWN)) {
     if (evt.key_code == KEY_TAB) hide_popup(v, e, true);
-    return false;
+    if (open || !opens) return false;
+    show_popup(v, e, true);
+    return true;
   }
-  const bool open = list->has_state(ui_state(STATE_POPUP));
   if (evt.cmd() == KEY_DOWN) {
+    if (!open && opens) {
+      show_popup(v, e, true);
+      return true;
+    }
     if (!open) {
-      if (evt.key_code == KEY_ARROW_DOWN && !without_modifiers(evt)) {
-        show_popup(v, e, true);
-        return true;
-      }
       switch (evt.key_code) {
         case KEY_ARROW_DOWN:
         case KEY_ARROW_UP:
@@ -443,7 +496,17 @@ bool dd_select_ctl::on_mouse(view& v, element* e, event_mouse& evt) {
   element* list = _popup_list.ptr();
   if (!list) return false;
   if (evt.cmd() == (SINKING | MOUSE_DOWN) && is_popup_shown(v, e)) {
-    if (inside(evt.target, list)) return false;
+    if (inside(evt.target, list)) {
+      // The open list of a multiple drop-down is a set of choices: a press
+      // anywhere on an option checks or unchecks it, as one on its mark
+      // does in a list of its own.
+      if (is_multiple()) {
+        element* item = evt.target.ptr();
+        while (item && item != list && !is_option_element(item)) item = item->parent_element();
+        if (item && item != list) evt.icon_element = item;
+      }
+      return false;
+    }
     hide_popup(v, e, true);
     return true;
   }

@@ -122,7 +122,11 @@ class dd_select_ctl : public ctl {
   void find_or_build_parts(view& v, element* e);
   // The list's own current item becomes the option (a select list's).
   void make_list_current(view& v, element* option);
+  // The widest option with the list's frame and the button beside it.
   int base_intrinsic_width(view& v, element* e);
+  // The widest option's text with its padding and border, from the
+  // options' fonts (the closed list has no layout to ask).
+  int widest_option_width(view& v, element* list);
 };
 
 class dd_multi_select_ctl : public dd_select_ctl {

@@ -374,7 +374,9 @@ bool menu_ctl::on_mouse(view& v, element* e, event_mouse& evt) {
 }
 
 bool menu_ctl::on_key(view& v, element* e, event_key& evt) {
-  if (evt.is_sinking() || evt.has_modifiers()) return false;
+  // A key the menu took already comes back marked handled: acting on it
+  // again would step over the item it just made current.
+  if (evt.is_sinking() || evt.is_handled() || evt.has_modifiers()) return false;
   const tool::handle<element> hold(e);
   element* cur = get_current_menu_item(v, e);
   element* sub = get_submenu(v, cur);
@@ -489,7 +491,40 @@ void menu_bar_ctl::show_item_popup(view& v, element* bar, element* item, bool by
   mark_opened_popup(v, sub, by_mouse);
 }
 
+void menu_bar_ctl::enter_by_keys(view& v, element* bar, element* item, bool open_popup) {
+  const tool::handle<element> hold(bar);
+  element* focus = v.get_focus_element();
+  if (!focus || !focus->is_inside(bar, true)) _focus_before = focus;
+  _by_keys = true;
+  v.set_focus_element(bar, FOCUS_BY_ACCESS_KEY, false);
+  if (!item) item = step_menu_item(v, bar, nullptr, true);
+  if (!item) return;
+  mouse_skip_item = item;
+  set_current_item(v, bar, item, false, false);
+  if (open_popup && has_submenu(v, item)) show_item_popup(v, bar, item, false);
+}
+
+void menu_bar_ctl::leave(view& v, element* bar) {
+  const tool::handle<element> hold(bar);
+  set_current_item(v, bar, nullptr, false, true);
+  const tool::handle<element> back = _focus_before.ptr();
+  _focus_before = nullptr;
+  _by_keys = false;
+  mouse_skip_item = nullptr;
+  element* focus = v.get_focus_element();
+  if (!focus || !focus->is_inside(bar, true)) return;
+  if (back && back->get_document() && back->is_visible_to(&v, nullptr))
+    v.set_focus_element(back, FOCUS_BY_PROGRAM, false);
+  else
+    v.set_focus_element(nullptr, FOCUS_BY_PROGRAM, false);
+}
+
 bool menu_bar_ctl::move_current(view& v, element* bar, bool forward) {
+  {
+    element* focus = v.get_focus_element();
+    if (!focus || !focus->is_inside(bar, true)) _focus_before = focus;
+  }
+  _by_keys = true;
   v.set_focus_element(bar, FOCUS_BY_PROGRAM, false);
   element* next = step_menu_item(v, bar, get_current_menu_item(v, bar), forward);
   if (!next) return false;
@@ -503,9 +538,12 @@ bool menu_bar_ctl::on_mouse(view& v, element* e, event_mouse& evt) {
   element* item = menu_item_at(v, e, evt.target);
   element* cur = get_current_menu_item(v, e);
   switch (evt.event_code()) {
-    case MOUSE_LEAVE:
-      if (cur && !cur->state.is_owns_popup()) set_current_item(v, e, nullptr, true, false);
+    case MOUSE_LEAVE: {
+      // The pointer leaving takes the highlight it gave; the keyboard's
+      // stays wherever the pointer is.
+      if (cur && !cur->state.is_owns_popup() && !_by_keys) set_current_item(v, e, nullptr, true, false);
       return false;
+    }
     case MOUSE_MOVE:
       if (item == mouse_skip_item) return false;
       mouse_skip_item = nullptr;
@@ -521,6 +559,9 @@ bool menu_bar_ctl::on_mouse(view& v, element* e, event_mouse& evt) {
     case MOUSE_DOWN:
     case MOUSE_DOUBLE_CLICK:
       if (is_main_button(evt) && item && !item->state.is_owns_popup()) {
+        element* focus = v.get_focus_element();
+        if (!focus || !focus->is_inside(e, true)) _focus_before = focus;
+        _by_keys = false;
         v.set_focus_element(e, FOCUS_BY_CLICK, false);
         set_current_item(v, e, item, true, true);
       }
@@ -534,8 +575,29 @@ bool menu_bar_ctl::on_key(view& v, element* e, event_key& evt) {
   const tool::handle<element> hold(e);
   element* cur = get_current_menu_item(v, e);
   element* sub = get_submenu(v, cur);
-  if (forward_key(v, cur, sub, evt)) return true;
+  const bool escape = evt.event_code() == KEY_DOWN && evt.key_code == KEY_ESCAPE && !evt.has_modifiers();
+  // Escape that closed a nested menu leaves the rest open; one that closed
+  // the bar's own sub-menu (which then no longer takes the keys) leaves the
+  // bar as well.
+  const auto after_escape = [&] {
+    if (escape && sub && !(uint64_t(sub->state) & STATE_FOCUSABLE)) leave(v, e);
+  };
+  // A key an open menu took on its way up (the current item inside it is
+  // the key's target) is not the bar's to act on again.
+  if (evt.is_handled()) {
+    after_escape();
+    return false;
+  }
+  if (forward_key(v, cur, sub, evt)) {
+    after_escape();
+    return true;
+  }
   if (evt.event_code() != KEY_DOWN) return false;
+  if (escape) {
+    if (!cur) return false;
+    leave(v, e);
+    return true;
+  }
   const auto skip_mouse = [&] {
     if (!mouse_skip_item) mouse_skip_item = cur;
   };
@@ -544,9 +606,11 @@ bool menu_bar_ctl::on_key(view& v, element* e, event_key& evt) {
     case KEY_ARROW_DOWN:
     case KEY_NUMPAD_ENTER:
       skip_mouse();
+      // The opening key is used up: going on, it would reach the document
+      // as a key nobody took, which closes the popups.
       if (sub) {
         show_item_popup(v, e, cur, false);
-        return false;
+        return true;
       }
       if (!cur) return false;
       post_item_click(v, e, cur, false);
@@ -567,9 +631,28 @@ bool menu_bar_ctl::on_behavior_event(view& v, element* e, event_behavior& evt) {
       set_current_item(v, e, target, false, false);
       v.set_focus_element(e, FOCUS_BY_PROGRAM, false);
       return true;
+    case EVENT_MENU_ITEM_CLICK:
+      // A command chosen by keys, in the bar or any of its menus, is the
+      // end of the keyboard's visit: the menus close and the focus goes
+      // back to where it was, as after Escape. The click goes on.
+      if (_by_keys && target->is_inside(e, false)) leave(v, e);
+      return false;
     case EVENT_ACTIVATION_REQUEST:
-      if (target == e || !target->is_inside(e, false) || target->tag.val() != tag::T_LI || is_disabled_element(target))
-        return false;
+      // The bar itself (F10, Alt): into the bar, or out of it again.
+      if (target == e) {
+        element* focus = v.get_focus_element();
+        if (get_current_menu_item(v, e) && focus && focus->is_inside(e, true))
+          leave(v, e);
+        else
+          enter_by_keys(v, e, nullptr, false);
+        return true;
+      }
+      if (!target->is_inside(e, false) || target->tag.val() != tag::T_LI || is_disabled_element(target)) return false;
+      // An item of the bar that holds a menu opens it, as a press does.
+      if (target->parent_element() == e && has_submenu(v, target)) {
+        enter_by_keys(v, e, target, true);
+        return true;
+      }
       post_item_click(v, e, target, false);
       return true;
     default: return false;

@@ -157,11 +157,24 @@ class menu_bar_ctl : public ctl {
   bool move_current(view& v, element* bar, bool forward);
   bool notify_current_item(view& v, element* bar, element* item, bool by_mouse);
   bool post_item_click(view& v, element* bar, element* item, bool by_mouse);
+  // The keyboard's way in (F10, Alt, an item's access key): the bar takes
+  // the focus, remembering where it was, and the item (the first without
+  // one) becomes current, its sub-menu opened by keys when asked.
+  void enter_by_keys(view& v, element* bar, element* item, bool open_popup);
+  // The way out (Escape, F10 or Alt again): the open sub-menu closes, no
+  // item stays current, and the focus goes back where it was.
+  void leave(view& v, element* bar);
 
   // The item that was current when a navigation key was pressed: a mouse
   // move over it is ignored until the mouse moves over another item. Not
   // owned, compared only.
   element* mouse_skip_item = nullptr;
+  // The focus the bar took over, to give back when it is left.
+  tool::weak_handle<element> _focus_before;
+  // The bar is worked by keys (entered by F10, Alt or an access key, or
+  // moved by its arrows): the highlight is the keyboard's, which the
+  // pointer leaving does not take, and a choice leaves the bar.
+  bool _by_keys = false;
 };
 
 class popup_menu_ctl : public ctl {

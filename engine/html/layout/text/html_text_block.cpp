@@ -71,6 +71,28 @@ text_block::layout_data& text_block::get_flow(view* v) {
   return d;
 }
 
+void text_block::inline_metrics(view* v, int& ascent, int& descent, int& height) {
+  const int oy = style_code(used_style_of(v, this).overflow_y);
+  const bool scrolls =
+      oy != int(kw::overflow::visible) && oy != int(kw::overflow::hidden) && oy != int(kw::overflow::none);
+  if (scrolls || !is_text_block_data(ldata.ptr())) {
+    element::inline_metrics(v, ascent, descent, height);
+    return;
+  }
+  // A line of no height (the empty box a check mark is drawn in) holds no
+  // text to share a baseline with.
+  const layout_data& d = static_cast<const layout_data&>(*ldata);
+  if (!d.lines.size() || d.lines.last().height <= 0) {
+    element::inline_metrics(v, ascent, descent, height);
+    return;
+  }
+  const box_insets e = box_edges(v);
+  height = e.top + dim().y + e.bottom;
+  const gool::tflow::text_line& last = d.lines.last();
+  ascent = tool::limit(e.top + d.inner_top() + last.y + last.baseline - content_scroll_offset().y, 0, height);
+  descent = height - ascent;
+}
+
 bool text_block::has_only_empty_text() const {
   return children.size() == 1 && children[0]->is_text() &&
          static_cast<const text*>(children[0].ptr())->chars.size() == 0;

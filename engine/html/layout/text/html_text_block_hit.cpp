@@ -24,6 +24,9 @@ bookmark text_block::position_at(view* v, point at, bool exact) {
   if (!has_valid_layout()) remeasure(v, false);
   if (exact && !subtree_element_at(v, at, HIT_ANY, HIT_EXACT)) return bookmark();
   if (has_only_empty_text()) return bookmark(children[0].ptr(), 0, false);
+  // An empty block (a new paragraph of an editor) has its one place for
+  // the caret at its content's start.
+  if (children.size() == 0) return bookmark(this, 0, false);
   tflow::text_flow& f = get_flow(v);
   return f.hit_test(v, at + content_scroll_offset());
 }

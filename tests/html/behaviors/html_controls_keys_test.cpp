@@ -1,0 +1,181 @@
+// The controls reached and worked by keys alone, as a window delivers
+// them: the menu bar (F10, Alt alone, an item's access key; the arrows
+// into a nested menu; Escape out of it all, the focus given back), the
+// context menu by Shift+F10, a drop-down's list opened by each of its
+// keys, and the scrolling keys of a frame that was clicked.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/html/behaviors/lists/html_ctl_menu.h"
+#include "engine/html/dom/html_walkers.h"
+#include "engine/html/events/html_events.h"
+#include "tests/support/control_page.h"
+
+namespace {
+
+using html::element;
+
+const char* const menus =
+    "<html><head><style>"
+    "body { margin: 0; font-family: 'DejaVu Sans'; font-size: 13px; }"
+    "ul#bar { behavior: menu-bar; flow: horizontal; margin: 0; padding: 0; height: 24px; }"
+    "ul#bar > li { display: block; width: max-content; height: 24px; padding: 0 10px; }"
+    "menu { behavior: menu; display: none; flow: vertical; width: 120px; border: 1px solid; }"
+    "menu:popup { display: block; }"
+    "menu > li { display: block; height: 20px; padding: 0 6px; }"
+    "#area { context-menu: selector(#context); }"
+    "</style></head><body>"
+    "<ul id=bar>"
+    "<li id=file accesskey=KeyF>File<menu id=file-menu><li id=new>New</li><li id=open>Open</li>"
+    "<li id=recent>Recent<menu id=recent-menu><li id=notes>Notes</li><li id=letters>Letters</li></menu></li>"
+    "<li id=quit>Quit</li></menu></li>"
+    "<li id=edit>Edit<menu><li id=undo>Undo</li></menu></li>"
+    "<li id=help accesskey=KeyH>Help</li>"
+    "</ul>"
+    "<input id=field type=text>"
+    "<div id=area tabindex=0>an area with a context menu</div>"
+    "<menu id=context class=context><li id=copy>Copy</li><li id=paste>Paste</li></menu>"
+    "</body></html>";
+
+// Records the "click" of menu items (code 11) by the item's id.
+class click_log : public html::ctl {
+ public:
+  bool on_behavior_event(html::view&, element*, html::event_behavior& evt) override {
+    if (!evt.is_sinking() && evt.event_code() == html::EVENT_MENU_ITEM_CLICK && evt.target)
+      clicks += (clicks.empty() ? "" : " ") + std::string(tool::to_utf8(evt.target->get_id_attr()).c_str());
+    return false;
+  }
+  std::string clicks;
+};
+
+class ControlKeys : public dravin_test::ControlPage {
+ public:
+  void open_menus() {
+    show(menus);
+    log = new click_log;
+    doc->append_behavior(v, log);
+  }
+  // The ids of the items that are current where they are shown (in the
+  // bar or an open menu), in document order.
+  std::string current() {
+    std::string s;
+    html::each_element walk(doc);
+    for (element* e = nullptr; walk(e);) {
+      element* p = e->parent_element();
+      const bool shown = p && (p == el("#bar") || p->state.is_popup());
+      if (shown && e->state.is_current() && e->tag.val() == html::tag::T_LI)
+        s += (s.empty() ? "" : " ") + std::string(tool::to_utf8(e->get_id_attr()).c_str());
+    }
+    return s;
+  }
+  std::string focus() {
+    element* f = v->get_focus_element();
+    return f ? std::string(tool::to_utf8(f->get_id_attr()).c_str()) : "-";
+  }
+  bool shown(const char* id) { return el(id)->state.is_popup(); }
+  tool::handle<click_log> log;
+};
+
+TEST_F(ControlKeys, MenuBarIsReachedAndLeftByKeys) {
+  open_menus();
+  click_at(el("#field"));
+  struct step {
+    const char* keys;
+    const char* current;  // the current items afterwards
+    const char* focus;
+    const char* why;
+  } steps[] = {
+      {"F10", "file", "bar", "F10 enters the bar at its first item, no menu open"},
+      {"Down", "file new", "bar", "Down opens the item's menu at its first item"},
+      {"Right", "edit undo", "bar", "Right goes on to the next item and its menu"},
+      {"Left", "file new", "bar", "and back"},
+      {"Down Down", "file recent", "bar", "the item that holds a menu is a stop of the arrows"},
+      {"Right", "file recent notes", "bar", "Right opens the nested menu"},
+      {"Escape", "file recent", "bar", "Escape closes the nested menu only"},
+      {"Escape", "", "field", "Escape closes the bar's menu and leaves the bar: the focus goes back"},
+      {"Alt", "file", "bar", "Alt alone enters the bar"},
+      {"Alt", "", "field", "and leaves it again"},
+      {"Alt+F", "file new", "bar", "an item's access key opens its menu"},
+      {"Escape", "", "field", "left again"},
+  };
+  for (const step& s : steps) {
+    SCOPED_TRACE(s.why);
+    std::string keys = s.keys;
+    for (size_t at = 0; at < keys.size();) {
+      const size_t end = keys.find(' ', at);
+      key(keys.substr(at, end == std::string::npos ? std::string::npos : end - at));
+      at = end == std::string::npos ? keys.size() : end + 1;
+    }
+    EXPECT_EQ(current(), s.current);
+    EXPECT_EQ(focus(), s.focus);
+  }
+  EXPECT_FALSE(shown("#file-menu"));
+  EXPECT_FALSE(shown("#recent-menu"));
+}
+
+TEST_F(ControlKeys, ChoicesByKeysReachTheScript) {
+  open_menus();
+  click_at(el("#field"));
+  key("F10");
+  key("Down");
+  key("Down");
+  key("Down");
+  key("Right");
+  key("Down");
+  key("Enter");
+  EXPECT_EQ(focus(), "field") << "a choice by keys gives the focus back";
+  key("Alt+H");
+  EXPECT_EQ(log->clicks, "letters help");
+  EXPECT_FALSE(shown("#file-menu"));
+  EXPECT_FALSE(shown("#recent-menu"));
+  // a choice by keys leaves the bar: nothing stays highlighted
+  EXPECT_EQ(current(), "");
+}
+
+TEST_F(ControlKeys, ShiftF10OpensTheContextMenu) {
+  open_menus();
+  click_at(el("#area"));
+  EXPECT_EQ(focus(), "area");
+  key("Shift+F10");
+  EXPECT_TRUE(shown("#context"));
+  key("Escape");
+  EXPECT_FALSE(shown("#context"));
+}
+
+TEST_F(ControlKeys, EachOpeningKeyOpensTheDropDown) {
+  for (const char* k : {"Alt+Down", "F4", "Space", "Enter"}) {
+    SCOPED_TRACE(k);
+    show(page_of("<select id=c><option>Apple</option><option>Banana</option></select>"));
+    key("Tab");
+    ASSERT_EQ(v->get_focus_element(), el("#c"));
+    key(k);
+    EXPECT_EQ(v->popups.size(), 1);
+    key("Escape");
+    EXPECT_EQ(v->popups.size(), 0);
+    v->popups.clear();
+  }
+}
+
+// A click in a frame that scrolls and holds no focusable element: the
+// page keys scroll that frame, not the document that does not scroll.
+TEST_F(ControlKeys, PageKeysScrollTheClickedFrame) {
+  std::string rows;
+  for (int i = 0; i < 60; ++i) rows += "<tr><td>row " + std::to_string(i) + "</td></tr>";
+  show(
+      page_of("<div id=view style='height:200px; overflow-y:scroll; scroll-manner: scroll-manner(animation: "
+              "false)'><table id=t>" +
+              rows + "</table></div>"));
+  element* view = el("#view");
+  click_at(el("#t td"));
+  EXPECT_EQ(view->scroll_pos().y, 0);
+  key("PageDown");
+  const int paged = view->scroll_pos().y;
+  EXPECT_GT(paged, 50);
+  key("Ctrl+End");
+  EXPECT_GT(view->scroll_pos().y, paged);
+  key("Home");
+  EXPECT_EQ(view->scroll_pos().y, 0);
+}
+
+}  // namespace

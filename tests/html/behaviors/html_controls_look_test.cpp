@@ -1,0 +1,173 @@
+// The controls as the master sheet draws and sizes them: their own
+// buttons (the drop-down's arrow, the plus and minus of the number and
+// time inputs, the date input's mark) painted, the drop-down as wide as
+// its widest option, a list as high as its "size" with room for its bar,
+// and the open list of a drop-down on its shown option.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/html/layout/html_layout_data.h"
+#include "engine/html/layout/text/html_text_block.h"
+#include "tests/support/control_page.h"
+
+namespace {
+
+class ControlLook : public dravin_test::ControlPage {
+ public:
+  // Pixels of the last picture inside the box that are dark: text and
+  // marks in the widget's text colour, not the grey faces and borders.
+  int ink_in(const html::recti& box) {
+    int n = 0;
+    for (int y = tool::max(0, box.top()); y < tool::min(dravin_test::control_view::H, box.bottom()); ++y)
+      for (int x = tool::max(0, box.left()); x < tool::min(dravin_test::control_view::W, box.right()); ++x) {
+        const gool::argb c = surface->pixel(x, y);
+        if (c.r < 110 && c.g < 110 && c.b < 110) ++n;
+      }
+    return n;
+  }
+};
+
+TEST_F(ControlLook, OwnButtonsShowTheirMarks) {
+  struct row {
+    const char* markup;
+    const char* part;  // a selector of the part inside the element "#c"
+    const char* why;
+  } rows[] = {
+      {"<select id=c><option>Apple</option><option>Banana</option></select>", "button", "the drop-down's arrow"},
+      {"<select id=c multiple><option selected>red</option><option>green</option></select>", "button",
+       "the multiple drop-down's arrow"},
+      {"<input id=c type=number value=3 step=1>", "button.plus", "the number's plus"},
+      {"<input id=c type=number value=3 step=1>", "button.minus", "the number's minus"},
+      {"<input id=c type=time value='10:30'>", "button.plus", "the time's plus"},
+      {"<input id=c type=time value='10:30'>", "button.minus", "the time's minus"},
+      {"<input id=c type=date value='2020-05-16'>", "button", "the date's calendar mark"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    show(page_of(r.markup));
+    html::element* c = el("#c");
+    ASSERT_TRUE(c);
+    html::element* part = find(c, r.part);
+    ASSERT_TRUE(part);
+    const html::recti box = part->box_pos_in(v, html::SPACE_VIEW);
+    EXPECT_GE(box.width(), 8);
+    EXPECT_GE(box.height(), 8);
+    EXPECT_GE(ink_in(box), 2) << "a blank button";
+  }
+}
+
+// The drop-down is as wide as its widest option needs, whichever option
+// it shows: choosing another keeps its box.
+TEST_F(ControlLook, DropDownWidthFollowsTheWidestOption) {
+  show(page_of("<select id=c><option>A</option><option>A much longer option</option><option>B</option></select>"));
+  html::element* c = el("#c");
+  ASSERT_TRUE(c);
+  const int first = c->box_pos_in(v, html::SPACE_VIEW).width();
+  html::element* caption = find(c, "caption");
+  ASSERT_TRUE(caption);
+  // the caption holds the longest option's text without cutting it
+  const html::recti cap = caption->box_pos_in(v, html::SPACE_VIEW);
+  EXPECT_GT(cap.width(), 120);
+  key("Tab");
+  key("Down");
+  EXPECT_EQ(c->box_pos_in(v, html::SPACE_VIEW).width(), first);
+  key("Down");
+  EXPECT_EQ(c->box_pos_in(v, html::SPACE_VIEW).width(), first);
+}
+
+// The baseline of a text block's first line in view coordinates; -1
+// without lines.
+int first_baseline(html::view* v, html::element* e) {
+  if (!e || !e->ldata || !e->is_text_block()) return -1;
+  const auto& d = static_cast<const html::text_block::layout_data&>(*e->ldata);
+  if (!d.lines.size()) return -1;
+  return e->view_position(v).y + d.inner_top() + d.lines[0].y + d.lines[0].baseline;
+}
+
+// A label and a control in one line of text: the control's text stands on
+// the label's baseline (an inline control no longer stands on its bottom
+// edge, a few pixels above the text around it).
+TEST_F(ControlLook, ControlsShareTheBaselineOfTheirLabels) {
+  struct row {
+    const char* markup;
+    const char* text;  // the control's text block: a selector inside "#c", "" for "#c" itself
+  } rows[] = {
+      {"<input id=c type=text value=Ann>", ""},
+      {"<input id=c type=password value=secret>", ""},
+      {"<button id=c>Go</button>", ""},
+      {"<select id=c><option>Apple</option></select>", "caption"},
+      {"<input id=c type=number value=3 step=1>", "caption"},
+      {"<input id=c type=date value=2020-05-16>", "caption"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.markup);
+    show(page_of(std::string("<div id=line>Label ") + r.markup + " after</div>"));
+    html::element* c = el("#c");
+    ASSERT_TRUE(c);
+    html::element* text = *r.text ? find(c, r.text) : c;
+    const int label = first_baseline(v, el("#line"));
+    const int control = first_baseline(v, text);
+    ASSERT_GT(label, 0);
+    ASSERT_GT(control, 0);
+    EXPECT_NEAR(control, label, 1);
+  }
+}
+
+// A fieldset's legend stands on its top border: the border's line runs
+// through the legend's middle, and is not drawn behind the legend's text.
+TEST_F(ControlLook, LegendStandsOnTheBorder) {
+  show(
+      page_of("<p>above</p><fieldset id=f style='border: 2px solid black'><legend id=l>Group</legend>text</fieldset>"));
+  const html::recti box = el("#f")->box_pos_in(v, html::SPACE_VIEW);
+  const html::recti legend = el("#l")->box_pos_in(v, html::SPACE_VIEW);
+  EXPECT_LT(legend.top(), box.top());
+  EXPECT_GT(legend.bottom(), box.top() + 2);
+  // the border line is drawn beside the legend, not behind it (its
+  // padding, left of the text, shows no line)
+  auto dark = [&](int x, int y) {
+    const gool::argb c = surface->pixel(x, y);
+    return c.r < 80 && c.g < 80 && c.b < 80;
+  };
+  EXPECT_TRUE(dark(legend.left() - 2, box.top())) << "the border left of the legend";
+  EXPECT_TRUE(dark(legend.right() + 4, box.top())) << "the border right of the legend";
+  for (int x = legend.left(); x < legend.left() + 3; ++x) EXPECT_FALSE(dark(x, box.top())) << x;
+}
+
+// A list of six options and "size" 4 shows four rows and scrolls the
+// rest; its width holds the widest option beside a scroll bar.
+TEST_F(ControlLook, ListShowsItsSizeInRows) {
+  show(
+      page_of("<select id=c multiple size=4><option>a</option><option>b</option><option>c</option><option>d</option>"
+              "<option>e</option><option>widest option</option></select>"));
+  html::element* c = el("#c");
+  ASSERT_TRUE(c);
+  html::element* first = find(c, "option");
+  ASSERT_TRUE(first);
+  const int row = first->box_pos_in(v, html::SPACE_VIEW).height();
+  const html::recti box = c->box_pos_in(v, html::SPACE_VIEW);
+  EXPECT_GE(box.height(), 4 * row);
+  EXPECT_LT(box.height(), 5 * row);
+  html::element* widest = find(c, "option:last-child");
+  EXPECT_GE(box.width(), widest->max_content_width(v) + 12);
+}
+
+// The open list of a drop-down whose shown option was selected in the
+// markup highlights that option alone, not also the first one, which the
+// caption showed before the list had read its selection.
+TEST_F(ControlLook, DropDownOpensOnItsShownOptionAlone) {
+  show(page_of("<select id=c><option>France</option><option selected>Germany</option><option>Italy</option></select>"));
+  html::element* c = el("#c");
+  ASSERT_TRUE(c);
+  click_at(c);
+  v->clock->advance(500);
+  settle();
+  ASSERT_EQ(v->popups.size(), 1);
+  std::string current;
+  for (html::element* o = find(c, "option"); o; o = o->next_element_sibling())
+    if (uint64_t(o->state) & html::STATE_CURRENT)
+      current += (current.empty() ? "" : " ") + std::string(tool::to_utf8(o->get_text()).c_str());
+  EXPECT_EQ(current, "Germany");
+}
+
+}  // namespace
