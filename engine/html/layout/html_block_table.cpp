@@ -610,11 +610,18 @@ class grid_box_scope {
 
 void block_table::draw_border(view* v, gool::graphics* gx, gool::geom::point_t<int> at) {
   // Collapsing, the cells draw the outside borders as they meet the
-  // table's.
+  // table's; but the cells of a section that scrolls are clipped to it and
+  // pass under its bar, so then the table draws its own.
   if (collapses(used_style_of(v, this)))
-    if (layout_data* d = table_data())
+    if (layout_data* d = table_data()) {
+      bool cells_draw = false, scrolls = false;
       for (const tool::handle<element>& c : d->children)
-        if (c->is_table_body() && c->layout_child_count()) return;
+        if (c->is_table_body()) {
+          cells_draw = cells_draw || c->layout_child_count() > 0;
+          scrolls = scrolls || used_style_of(v, c).layout().may_scroll();
+        }
+      if (cells_draw && !scrolls) return;
+    }
   const grid_box_scope grid(table_data(), at);
   element::draw_border(v, gx, at);
 }

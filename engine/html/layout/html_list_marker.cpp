@@ -164,9 +164,9 @@ marker_place place_marker(view* v, element* item, point at) {
     case LIST_DISC:
     case LIST_CIRCLE:
     case LIST_SQUARE: {
-      // A bullet as browsers draw one: a sixth of the marker size across,
-      // its centre a marker size before the text (outside) and two fifths
-      // of it above the first line's baseline.
+      // A bullet as browsers draw one: a radius of about a sixth of the
+      // marker size, its centre a marker size before the text (outside)
+      // and two fifths of it above the first line's baseline.
       const float size = marker_size(v, item, s, false);
       const int r = tool::max(1, int(size * 0.16f));
       int cx = ax;

@@ -355,6 +355,7 @@ int block_table_body::layout_width(view* v, int w) {
   if (is_fixed_layout() && tag.val() == tag::T_TBODY) return layout_fixed_width(v, w);
   layout_data* d = body_data();
   if (!d) return 0;
+  const int given_height = d->dim.y;
   int kept = 0;
   if (width_kept(v, this, *d, w, kept)) return kept;
   const int nc = d->column_count(), nr = d->rows.size();
@@ -465,7 +466,11 @@ int block_table_body::layout_width(view* v, int w) {
     most += value_of(r.max);
   }
   store_heights(*d, least, most);
-  layout_height(v, d->dim_min.y.val());
+  // The rows are placed again in the height the table gave the section: a
+  // width pass of the section alone (its scroll bar coming or going) keeps
+  // it, so that a section of a set height goes on scrolling its rows. Never
+  // sized yet, it takes its rows' height until the table places it.
+  layout_height(v, given_height > 0 ? given_height : d->dim_min.y.val());
   return d->dim_min.y.val();
 }
 

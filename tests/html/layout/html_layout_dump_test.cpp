@@ -318,6 +318,28 @@ TEST_F(LayoutDump, DocumentPagesStayInTheWindowAndLookAsInChromium) {
   EXPECT_GE(pages, 3);
 }
 
+// A table section of a set height that scrolls keeps that height when its
+// scroll bar appears and it lays its rows out again in the narrower width,
+// in a collapsing table as well; the table around it is as tall as that.
+TEST_F(LayoutDump, ASectionOfASetHeightScrollsItsRows) {
+  std::string rows;
+  for (int i = 0; i < 12; ++i) rows += "<tr><td style='height:20px'>" + std::to_string(i) + "</td></tr>";
+  for (const char* table : {"<table id=t>", "<table id=t style='border-collapse:collapse'>"}) {
+    SCOPED_TRACE(table);
+    const std::string markup = "<html><body style='margin:0; font:16px/20px \"DejaVu Sans\"'>" + std::string(table) +
+                               "<thead><tr><td>h</td></tr></thead><tbody id=b style='height:60px; overflow-y:scroll'>" +
+                               rows + "</tbody></table></body></html>";
+    const laid_out_page p(markup.c_str(), true);
+    ASSERT_NE(p.doc, nullptr);
+    html::element* b = p.doc->find_by_id(tool::ustring(u"b"));
+    html::element* t = p.doc->find_by_id(tool::ustring(u"t"));
+    ASSERT_TRUE(b && t);
+    EXPECT_TRUE(b->has_vertical_scrollbar(p.v));
+    EXPECT_EQ(b->ldata->dim.y + b->ldata->offset_y() + b->ldata->outer_bottom_inset(), 60);
+    EXPECT_LT(t->ldata->dim.y, 120);
+  }
+}
+
 // The dump only reads: dumping again gives the same text, and the tree
 // keeps a valid layout that nothing asks to redo.
 TEST_F(LayoutDump, DumpingChangesNoLayout) {
