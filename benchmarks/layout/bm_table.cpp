@@ -39,6 +39,7 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/layout/html_block_table_body.h"
 #include "engine/html/style/html_master_styles.h"
+#include "engine/html/style/html_style_startup.h"
 #include "engine/html/view/html_headless_view.h"
 #include "engine/xgl/xgl_application.h"
 #include "engine/xgl/xgl_canvas.h"
@@ -148,7 +149,7 @@ double relayout_ms(loaded& l) {
 }  // namespace
 
 int main() {
-  html::names_init(true);
+  html::names_and_styles_init(true);
   html::stock_style_bag();
   xgl::app_instance();
   const char* n = std::getenv("BM_TABLE_ROWS");

@@ -6,6 +6,7 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/events/html_events.h"
+#include "engine/html/view/html_view_registry.h"
 #include "engine/win/win_accessible.h"
 #include "engine/win/win_application.h"
 #include "engine/win/win_globals.h"
