@@ -16,6 +16,7 @@
 #include "engine/html/layout/html_block_table_body.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/resources/html_request.h"
+#include "engine/html/style/html_style_startup.h"
 #include "engine/html/view/html_headless_view.h"
 #include "tests/support/fuzz_checks.h"
 #include "tests/support/recording_graphics.h"
@@ -52,7 +53,7 @@ void setup() {
     std::fprintf(stderr, "check failed: %s (%s:%u)\n", expr, file, line);
     std::abort();
   });
-  html::names_init(true);
+  html::names_and_styles_init(true);
 }
 
 void lay_out(html::view* v, html::document* d, int width) {
