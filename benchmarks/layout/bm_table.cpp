@@ -12,16 +12,24 @@
 //           are visited, so the two should be within 1.3 times.
 //   fixed   the width pass of a fixed-layout TBODY of 2,500 rows against one
 //           of 25,000: the section measures its first row only.
+//   sort    a table of 2,000 rows: its first layout (read, styled and laid
+//           out, the best of three), and its layout again after its rows
+//           were sorted by a column (the rows moved in the tree, the layout
+//           rebuilt and laid out at the same width, the best of three),
+//           each against headless Chromium's first layout of the same page
+//           (as the load). Goal: at most half the peer's time, each.
 //
 // BM_TABLE_ROWS=N sets the rows of the load (a smaller page to profile).
 #include <cairo.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "benchmarks/support/bm_chromium.h"
 #include "benchmarks/support/bm_clock.h"
@@ -108,6 +116,36 @@ double fixed_width_pass_ms(int rows) {
   return best;
 }
 
+// The rows of the long section sorted by their fourth cell (the size) as a
+// number, largest first: moved out of the section and back in that order.
+void sort_rows(loaded& l) {
+  html::element* b = l.d->find_by_id(tool::ustring(u"b"));
+  if (!b) return;
+  struct keyed {
+    int key;
+    tool::handle<html::element> row;
+  };
+  std::vector<keyed> rows;
+  for (html::element* r = b->first_element_child(); r; r = r->next_element_sibling()) {
+    html::element* c = r->first_element_child();
+    for (int i = 0; c && i < 3; ++i) c = c->next_element_sibling();
+    rows.push_back(keyed{c ? std::atoi(tool::string(c->get_text()).c_str()) : 0, r});
+  }
+  std::stable_sort(rows.begin(), rows.end(), [](const keyed& a, const keyed& x) { return a.key > x.key; });
+  for (const keyed& k : rows) k.row->detach(true, l.v);
+  for (const keyed& k : rows) b->append_child(k.row, l.v);
+}
+
+// The layout after the sort: the document's layout rebuilt from the moved
+// rows (their styles kept) and laid out at the view's width.
+double relayout_ms(loaded& l) {
+  const auto t0 = std::chrono::steady_clock::now();
+  l.d->drop_layout_tree(l.v, false);
+  l.d->ensure_subtree_styles(l.v);
+  l.d->set_height(l.v, l.d->set_width(l.v, kWidth));
+  return ms_since(t0);
+}
+
 }  // namespace
 
 int main() {
@@ -145,8 +183,25 @@ int main() {
   const double w_small = fixed_width_pass_ms(2500), w_large = fixed_width_pass_ms(25000);
   std::printf("fixed TBODY width pass: 2,500 rows %.2f ms, 25,000 rows %.2f ms\n", w_small, w_large);
 
+  // --- a 2,000-row table: first layout, and layout again after a sort ---
+  const std::string sortable = page_of(2000, false);
+  double first_layout = -1, after_sort = -1;
+  for (int r = 0; r < 3; ++r) {
+    const auto t1 = std::chrono::steady_clock::now();
+    loaded s = load(sortable);
+    const double t = ms_since(t1);
+    if (first_layout < 0 || t < first_layout) first_layout = t;
+    sort_rows(s);
+    const double u = relayout_ms(s);
+    if (after_sort < 0 || u < after_sort) after_sort = u;
+    s.v->destroy_window();
+  }
+  std::printf("table of 2,000 rows: first layout %.1f ms, layout after sorting its rows %.1f ms\n", first_layout,
+              after_sort);
+
   const peer_figures peer = chromium_load(page);
-  if (peer.ms <= 0) {
+  const double peer_sortable = dravin_bench::chromium_load_ms(sortable);
+  if (peer.ms <= 0 || peer_sortable <= 0) {
     std::printf("chromium: not installed or no figures, no ratio\n");
     return 0;
   }
@@ -154,5 +209,8 @@ int main() {
               peer.max_rss_mb);
   std::printf("ratio ours / chromium: time %.2f (goal 0.5), memory %.2f (goal 0.2)\n", load_ms / peer.ms,
               peer.max_rss_mb > 0 ? double(held) / 1e6 / peer.max_rss_mb : -1.0);
+  std::printf("chromium: the 2,000-row table loaded, styled and laid out at %.0f ms\n", peer_sortable);
+  std::printf("ratio ours / chromium, 2,000 rows: first layout %.2f (goal 0.5), after the sort %.2f (goal 0.5)\n",
+              first_layout / peer_sortable, after_sort / peer_sortable);
   return 0;
 }

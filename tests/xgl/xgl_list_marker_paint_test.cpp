@@ -93,33 +93,36 @@ struct ListMarkers : ::testing::Test {
   gool::argb pixel(point p) { return s.pixel(p.x, p.y); }
 };
 
-// Bullets of a 16-pixel font have radius 4; outside, the centre sits half
-// the column and half the radius before the start edge; inside on it; a
-// right-to-left item mirrors it past its right edge; an item with no edges
-// has a column of 10 pixels.
-TEST_F(ListMarkers, BulletsSitInTheMarkerColumn) {
+// Bullets as browsers place them: of a 16-pixel font they have radius 2
+// (about a sixth of the marker size); outside, the centre sits one marker
+// size (16 pixels) before the start edge, inside on it; a right-to-left
+// item mirrors it past its right edge; an item with no edges puts it
+// before its edge all the same. The centre stands two fifths of the
+// marker size (7 pixels) above the first line's baseline.
+TEST_F(ListMarkers, BulletsSitBeforeTheText) {
   struct row {
     const char* id;
     int centre_x;  // in the view
     const char* why;
   } rows[] = {
-      {"disc", 40 - (40 + 4) / 2, "the column of the list's padding"},
-      {"circle", 18, "a circle at the same centre"},
-      {"square", 18, "a square too"},
+      {"disc", 40 - 16, "a marker size before the text"},
+      {"circle", 24, "a circle at the same centre"},
+      {"square", 24, "a square too"},
       {"inside", 40, "inside: on the start edge"},
-      {"bare", 0 - (10 + 4) / 2, "no edges: a column of 10 pixels"},
-      {"rtl", 260 + (40 - 4) / 2, "right to left: past the right edge"},
-      {"margin", 60 - (20 + 4) / 2, "the item's own margin comes first"},
+      {"bare", 0 - 16, "no edges: before the edge all the same"},
+      {"rtl", 260 + 16, "right to left: past the right edge"},
+      {"margin", 60 - 16, "the item's own margin comes first"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.why);
     const rect box = marker_of(r.id);
     ASSERT_FALSE(box.empty()) << r.id;
     EXPECT_EQ((box.p1.x + box.p2.x - 1) / 2, r.centre_x) << r.id;
-    EXPECT_EQ(box.width(), 9) << r.id;  // 2 x 4 around the centre pixel
-    // The bullet's middle lies on the middle of the item's first line.
-    const int line_middle = item_at(r.id).y + 10;
-    EXPECT_LE(std::abs((box.p1.y + box.p2.y) / 2 - line_middle), 1) << r.id;
+    EXPECT_EQ(box.width(), 5) << r.id;  // 2 x 2 around the centre pixel
+    int top = 0, height = 0, baseline = 0;
+    ASSERT_TRUE(el(r.id)->first_line_metrics(v, top, height, baseline)) << r.id;
+    const int centre_y = item_at(r.id).y + top + baseline - 7;
+    EXPECT_LE(std::abs((box.p1.y + box.p2.y) / 2 - centre_y), 1) << r.id;
   }
   // A disc and a square are filled in the text colour, a circle is a ring.
   const auto middle = [&](const char* id) {
@@ -133,17 +136,17 @@ TEST_F(ListMarkers, BulletsSitInTheMarkerColumn) {
 }
 
 // Marker colour and size: list-marker-color paints the bullet, and
-// list-marker-size of 32 pixels gives radius 8.
+// list-marker-size of 32 pixels gives radius 5.
 TEST_F(ListMarkers, MarkerColourAndSize) {
   const rect b = marker_of("blue");
-  EXPECT_EQ(b.width(), 17);
+  EXPECT_EQ(b.width(), 11);
   const gool::argb c = pixel(point((b.p1.x + b.p2.x) / 2, (b.p1.y + b.p2.y) / 2));
   EXPECT_TRUE(c.b > 200 && c.r < 60 && c.g < 60) << int(c.r) << "," << int(c.g) << "," << int(c.b) << " " << png;
 }
 
-// Text markers: outside they end half their baseline before the start
-// edge, inside they begin on it, right to left they begin half their
-// baseline past the right edge. Each is one "::marker" element laid out
+// Text markers: outside they end a space's width (about a third of the
+// marker size: 5 pixels) before the start edge, inside they begin on it,
+// right to left they begin that far past the right edge. Each is one "::marker" element laid out
 // once and kept while its type and number stay, painted in the item's
 // colour.
 TEST_F(ListMarkers, TextMarkers) {
@@ -167,9 +170,9 @@ TEST_F(ListMarkers, TextMarkers) {
     if (id == "oinside")
       EXPECT_EQ(box.p1.x, 40);
     else if (id == "ortl")
-      EXPECT_EQ(box.p1.x, 260 + baseline / 2);
+      EXPECT_EQ(box.p1.x, 260 + 5);
     else
-      EXPECT_EQ(box.p2.x, 40 - baseline / 2);
+      EXPECT_EQ(box.p2.x, 40 - 5);
     // The marker's baseline is the item's.
     EXPECT_EQ(box.p1.y, item_at(r.id).y);
   }

@@ -3,7 +3,9 @@
 screenshot of each next to it (NAME.html -> NAME.png), at 400 x 300 pixels
 and a device scale of 1: the references of the pixel comparisons of
 painting (tests/xgl/data/paint_pages: backgrounds, gradients, rounded
-corners) and of borders (tests/html/data/border_pages).
+corners) and of borders (tests/html/data/border_pages). The documentation
+pages of the layout corpus are shot at 1024 x 768 into a folder of their
+own (tests/html/data/layout/shots, the pages "*_doc_*.htm").
 
 Chromium is an independent peer here: the painting tests paint the same
 pages off screen and compare their pixels with these.
@@ -13,10 +15,12 @@ Usage:
   chromium_shots.py PAGES_DIR --check    exit 1 when Chromium's pictures now
                                          differ from the stored ones by more
                                          than the tests' own tolerance
+Options: --size WxH (400x300), --pages GLOB (*.html), --out DIR (PAGES_DIR).
 Exits 77 when no Chromium is installed.
 """
 import argparse
 import concurrent.futures
+import fnmatch
 import os
 import subprocess
 import sys
@@ -32,13 +36,13 @@ WIDTH, HEIGHT = 400, 300
 LEVELS, SHARE = 8, 0.01
 
 
-def shoot(chromium, page, out):
+def shoot(chromium, page, out, width=WIDTH, height=HEIGHT):
     with tempfile.TemporaryDirectory() as tmp:
         subprocess.run(
             [chromium, "--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
              "--force-device-scale-factor=1", "--default-background-color=ffffffff",
              "--force-color-profile=srgb",
-             "--window-size=%d,%d" % (WIDTH, HEIGHT), "--user-data-dir=" + os.path.join(tmp, "profile"),
+             "--window-size=%d,%d" % (width, height), "--user-data-dir=" + os.path.join(tmp, "profile"),
              "--screenshot=" + out, "file://" + os.path.abspath(page)],
             capture_output=True, timeout=120, check=True)
 
@@ -97,19 +101,26 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("pages_dir")
     ap.add_argument("--check", action="store_true")
+    ap.add_argument("--size", default="%dx%d" % (WIDTH, HEIGHT))
+    ap.add_argument("--pages", default="*.html")
+    ap.add_argument("--out")
     args = ap.parse_args()
     chromium = find_chromium()
     if not chromium:
         print("no chromium installed", file=sys.stderr)
         return 77
-    names = sorted(n for n in os.listdir(args.pages_dir) if n.endswith(".html"))
+    width, height = (int(v) for v in args.size.split("x"))
+    out_dir = args.out or args.pages_dir
+    names = sorted(n for n in os.listdir(args.pages_dir) if fnmatch.fnmatch(n, args.pages))
     failed = False
     with tempfile.TemporaryDirectory() as tmp:
-        stored = [os.path.join(args.pages_dir, n[:-5] + ".png") for n in names]
-        outs = [os.path.join(tmp, n[:-5] + ".png") for n in names] if args.check else stored
+        stem = lambda n: os.path.splitext(n)[0]
+        stored = [os.path.join(out_dir, stem(n) + ".png") for n in names]
+        outs = [os.path.join(tmp, stem(n) + ".png") for n in names] if args.check else stored
         # Three browsers at a time: most of each run is Chromium starting up.
         with concurrent.futures.ThreadPoolExecutor(max_workers=3) as pool:
-            list(pool.map(lambda p: shoot(chromium, os.path.join(args.pages_dir, p[0]), p[1]), zip(names, outs)))
+            list(pool.map(lambda p: shoot(chromium, os.path.join(args.pages_dir, p[0]), p[1], width, height),
+                          zip(names, outs)))
         if args.check:
             for name, out, ref in zip(names, outs, stored):
                 share = differing_share(read_png_rgb(out), read_png_rgb(ref))

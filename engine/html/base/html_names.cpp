@@ -554,6 +554,8 @@ const css_row start_up_properties[css_prop_start_up_count] = {
     {"popup-animation", 0},
     {"popup-attachment", 2},
     {"zoom", 5},
+    {"caption-side", 5},
+    {"table-layout", 5},
 };
 
 // --- the registries ------------------------------------------------------------------------

@@ -649,7 +649,9 @@ enum css_prop_id : int {
   CSS_POPUP_ANIMATION = 245,
   CSS_POPUP_ATTACHMENT = 246,
   CSS_ZOOM = 247,
-  css_prop_start_up_count = 248,
+  CSS_CAPTION_SIDE = 248,
+  CSS_TABLE_LAYOUT = 249,
+  css_prop_start_up_count = 250,
 };
 
 // Adds a property if it is new and stores its change level (overwriting);

@@ -68,10 +68,29 @@ template <> const enum_def& enum_def_of<kw::border_collapse>() {
   return def;
 }
 
+template <> const enum_def& enum_def_of<kw::caption_side>() {
+  static const item items[] = {
+      {0, u"top"},
+      {1, u"bottom"},
+  };
+  static const enum_def def{u"caption-side", tool::slice<item>(items)};
+  return def;
+}
+
+template <> const enum_def& enum_def_of<kw::table_layout>() {
+  static const item items[] = {
+      {0, u"auto"},
+      {1, u"fixed"},
+  };
+  static const enum_def def{u"table-layout", tool::slice<item>(items)};
+  return def;
+}
+
 template <> const enum_def& enum_def_of<kw::border_style>() {
   static const item items[] = {
-      {0, u"none"},  {1, u"solid"}, {4, u"double"}, {2, u"dotted"}, {3, u"dashed"},      {5, u"groove"},
-      {6, u"ridge"}, {7, u"inset"}, {8, u"outset"}, {9, u"glow"},   {10, u"nwse-hatch"}, {11, u"nesw-hatch"},
+      {0, u"none"},        {1, u"solid"},       {4, u"double"},  {2, u"dotted"}, {3, u"dashed"},
+      {5, u"groove"},      {6, u"ridge"},       {7, u"inset"},   {8, u"outset"}, {9, u"glow"},
+      {10, u"nwse-hatch"}, {11, u"nesw-hatch"}, {12, u"hidden"},
   };
   static const enum_def def{u"border-style", tool::slice<item>(items)};
   return def;

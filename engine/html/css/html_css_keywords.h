@@ -48,6 +48,7 @@ enum class animation_fill_mode : int32_t { none = 0, forwards = 1, backwards = 2
 enum class animation_play_state : int32_t { running = 0, paused = 1 };
 enum class appearance : int32_t { auto_ = 0, none = 1, default_ = 2 };
 enum class border_collapse : int32_t { separate = 0, collapse = 1 };
+enum class caption_side : int32_t { top = 0, bottom = 1 };
 enum class border_style : int32_t {
   none = 0,
   solid = 1,
@@ -61,6 +62,7 @@ enum class border_style : int32_t {
   glow = 9,
   nwse_hatch = 10,
   nesw_hatch = 11,
+  hidden = 12,
 };
 enum class box_sizing : int32_t { content_box = 0, padding_box = 1, border_box = 2 };
 enum class clear : int32_t { none = 0, left = 1, right = 2, both = 3, before = 1, after = 2 };
@@ -159,6 +161,7 @@ enum class overflow : int32_t {
 enum class overflow_wrap : int32_t { normal = 0, break_word = 1, anywhere = 2 };
 enum class overscroll_behavior : int32_t { auto_ = 0, none = 2, contain = 1 };
 enum class pointer_events : int32_t { auto_ = 0, none = 1 };
+enum class table_layout : int32_t { auto_ = 0, fixed = 1 };
 // "popup-attachment" is the table of html::popup_attachment (tl_enum_def.h).
 enum class position : int32_t { static_ = 0, relative = 1, absolute = 2, fixed = 3, popup = 4 };
 enum class stroke_join : int32_t { miter = 0, round = 2, bevel = 1 };
@@ -216,6 +219,7 @@ template <> const enum_def& enum_def_of<kw::animation_fill_mode>();
 template <> const enum_def& enum_def_of<kw::animation_play_state>();
 template <> const enum_def& enum_def_of<kw::appearance>();
 template <> const enum_def& enum_def_of<kw::border_collapse>();
+template <> const enum_def& enum_def_of<kw::caption_side>();
 template <> const enum_def& enum_def_of<kw::border_style>();
 template <> const enum_def& enum_def_of<kw::box_sizing>();
 template <> const enum_def& enum_def_of<kw::clear>();
@@ -238,6 +242,7 @@ template <> const enum_def& enum_def_of<kw::overflow>();
 template <> const enum_def& enum_def_of<kw::overflow_wrap>();
 template <> const enum_def& enum_def_of<kw::overscroll_behavior>();
 template <> const enum_def& enum_def_of<kw::pointer_events>();
+template <> const enum_def& enum_def_of<kw::table_layout>();
 template <> const enum_def& enum_def_of<kw::position>();
 template <> const enum_def& enum_def_of<kw::stroke_join>();
 template <> const enum_def& enum_def_of<kw::stroke_linecap>();

@@ -177,14 +177,43 @@ void font_size_rule(list_handle& l, const element* e) {
           .to_value());
 }
 
+// A table's "cellspacing" is the spacing between its cells and around
+// them, its "cellpadding" the padding of every cell, both in pixels.
+void spacing_rule(list_handle& l, const element* table) {
+  int32_t spacing = 0;
+  if (!int_attribute(table, symbol_v(ATTR_CELLSPACING), spacing) || spacing < 0) return;
+  put(l, CSS_BORDER_SPACING_X, px(spacing));
+  put(l, CSS_BORDER_SPACING_Y, px(spacing));
+}
+
+// A row's or a section's "align" and "valign" reach its cells, which take
+// their alignment from it.
+void row_alignment_rule(list_handle& l, const element* e) {
+  align_rule(l, e);
+  const enum_v<kw::vertical_align> va = keyword_attribute<kw::vertical_align>(e, symbol_v(ATTR_VALIGN));
+  if (va.is_defined()) put(l, CSS_VERTICAL_ALIGN, va.to_value());
+}
+
+// A cell's or a column's "width" (and a cell's or a row's "height"): an
+// HTML dimension in pixels, or a percentage of the table.
+void cell_dimension_rule(list_handle& l, const element* e, symbol_v name, int property) {
+  const int64_t v = dimension_attribute(e, name);
+  if (v < 0)
+    put(l, property, tool::value::make_length(double(-v), uint32_t(unit_type::pr)));
+  else if (v > 0)
+    put(l, property, px(double(v)));
+}
+
 void cell_rule(list_handle& l, const element* cell) {
+  cell_dimension_rule(l, cell, symbol_v(ATTR_WIDTH), CSS_WIDTH);
+  cell_dimension_rule(l, cell, symbol_v(ATTR_HEIGHT), CSS_HEIGHT);
   const element* table = cell->nearest_table();
   if (!table) return;
   border_rule(l, table);
-  int32_t spacing = 0;
-  if (int_attribute(table, symbol_v(ATTR_CELLSPACING), spacing))
+  int32_t padding = 0;
+  if (int_attribute(table, symbol_v(ATTR_CELLPADDING), padding) && padding >= 0)
     for (int side : {CSS_PADDING_BOTTOM, CSS_PADDING_TOP, CSS_PADDING_LEFT, CSS_PADDING_RIGHT})
-      put(l, side, dip(spacing));
+      put(l, side, px(padding));
   put_color(l, CSS_BACKGROUND_COLOR, cell, symbol_v(ATTR_BGCOLOR));
   if (const tool::ustring* nowrap = cell->attributes.value_of(symbol_v(ATTR_NOWRAP)))
     if (element::parse_bool(nowrap->chars())) put(l, CSS_WHITE_SPACE, keyword(kw::white_space::nowrap));
@@ -387,6 +416,7 @@ tool::handle<style_prop_list> element::attribute_styles(view* v, document* d) {
     }
     case tag::T_TABLE:
       border_rule(l, this);
+      spacing_rule(l, this);
       dimension_rule(l, this, symbol_v(ATTR_WIDTH), CSS_WIDTH);
       dimension_rule(l, this, symbol_v(ATTR_HEIGHT), CSS_HEIGHT);
       float_rule(l, this);
@@ -398,7 +428,14 @@ tool::handle<style_prop_list> element::attribute_styles(view* v, document* d) {
         put(l, CSS_BORDER_SPACING_X, inherit_value());
         put(l, CSS_BORDER_SPACING_Y, inherit_value());
       }
+      row_alignment_rule(l, this);
       break;
+    case tag::T_TR:
+      row_alignment_rule(l, this);
+      cell_dimension_rule(l, this, symbol_v(ATTR_HEIGHT), CSS_HEIGHT);
+      break;
+    case tag::T_COL:
+    case tag::T_COLGROUP: cell_dimension_rule(l, this, symbol_v(ATTR_WIDTH), CSS_WIDTH); break;
     case tag::T_TD:
     case tag::T_TH: cell_rule(l, this); break;
     case tag::T_OPTION:

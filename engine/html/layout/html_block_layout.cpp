@@ -93,7 +93,11 @@ int block::layout_width(view* v, int width) {
   }
 
   if (!d.dim_min.x.is_defined() || (flags.layout_bits & LF_PERCENT_WIDTH_BASE)) calc_intrinsic_widths(v);
-  if (s.overflow_x >= 2) cw = tool::max(cw, d.dim_min.x.val());
+  // A scrolling block lays its content out at least at its min-content
+  // width; a document at its window's width, so that its paragraphs wrap
+  // inside the window and only what cannot wrap (a long preformatted line)
+  // runs past it.
+  if (s.overflow_x >= 2 && !is_document()) cw = tool::max(cw, d.dim_min.x.val());
   int mw = d.dim_min.x.val();
   before_layout(v, width);
 

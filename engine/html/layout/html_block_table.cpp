@@ -5,7 +5,8 @@
 #include "engine/html/base/html_debug.h"
 #include "engine/html/base/html_names.h"
 #include "engine/html/layout/html_block_table_body.h"
-#include "engine/html/layout/html_flex_distribution.h"
+#include "engine/html/layout/html_table_borders.h"
+#include "engine/html/layout/html_table_columns.h"
 #include "engine/html/style/html_pixels.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_view.h"
@@ -22,31 +23,16 @@ constexpr int direction_rtl = 1;
 
 bool collapses(const style& s) { return style_code(s.border_collapse) == border_collapse_collapse; }
 
-// A diagnostic about the document's content on the view's debug output
-// (the host's without a view).
-void table_warning(view* v, const tool::string& text) {
+int tag_of(const element* e) { return e->tag.val(); }
+
+}  // namespace
+
+void table_diagnostic(view* v, const tool::string& text) {
   if (v)
     v->output_utf8(DEBUG_MARKUP, 1, text.chars());
   else
     tool::debug_output_printf(DEBUG_MARKUP, 1, "%s", text.c_str());
 }
-
-int tag_of(const element* e) { return e->tag.val(); }
-
-// The sum of a child's edges on one side, with a scrollbar reserved there.
-int side_edges(view* v, element* c, bool left) {
-  const html::layout_data& d = *c->ldata;
-  int e = left ? d.margin.left + d.outer_border.left + d.inner_border.left + d.outer_padding.left + d.inner_padding.left
-               : d.margin.right + d.outer_border.right + d.inner_border.right + d.outer_padding.right +
-                     d.inner_padding.right;
-  const style& cs = used_style_of(v, c);
-  constexpr int overflow_scroll = 2;
-  const bool rtl = style_code(cs.direction) == direction_rtl;
-  if (style_code(cs.overflow_y) == overflow_scroll && left == rtl) e += c->ldata->sb().v_bar_width(v, c);
-  return e;
-}
-
-}  // namespace
 
 int scaled_share(int64_t a, int64_t b, int64_t c, int limit) {
   if (c <= 0) return 0;
@@ -105,7 +91,7 @@ void block_table::layout_data::reset() {
   release_sections();
   block::layout_data::reset();
   cols.clear();
-  edge_left = edge_right = 0;
+  caption_top = caption_bottom = natural_height = placed_extra = 0;
 }
 
 void block_table::layout_data::reset_intrinsics() {
@@ -148,9 +134,19 @@ void block_table::layout_data::add_child(view* v, element* parent, element* chil
     reset_intrinsics();
     return;
   }
+  // Columns take no box, whatever their display: the table reads their
+  // widths from its element children.
+  if (tag_of(child) == tag::T_COL || tag_of(child) == tag::T_COLGROUP) return;
   if (tag_of(child) != tag::T_CAPTION)
-    table_warning(
+    table_diagnostic(
         v, tool::string::format("<%s> element is not expected in <table>\n", tag::symbol_name(child->tag).c_str()));
+  // An inline element is stacked in a line box of its own, as a block
+  // holds inline content: it has no layout of its own to stack.
+  if (kw::display(used_style_of(v, child).layout().display) == kw::display::inline_) {
+    const tool::handle<node> run[1] = {child};
+    block::layout_data::add_child(v, parent, make_wrapper(node_list(run, 1)));
+    return;
+  }
   block::layout_data::add_child(v, parent, child);
 }
 
@@ -197,11 +193,15 @@ void block_table::invalidate_measure(view* v) {
 
 // --- edges ------------------------------------------------------------------------------------
 
+// Collapsing, the table's box holds its halves of the outside borders of
+// its cells and takes no padding.
 edge_maxima block_table::measure_horizontal_edges(view* v, gool::geom::size_t<int> container) {
   const edge_maxima m = element::measure_horizontal_edges(v, container);
   if (ldata.ptr() != null_layout_data() && collapses(used_style_of(v, this))) {
-    ldata->outer_padding.left = -half_down(ldata->outer_border.left);
-    ldata->outer_padding.right = -half_up(ldata->outer_border.right);
+    const gool::geom::rect_t<int> halves = collapsed_table_halves(v, this);
+    set_collapsed_borders(v, this, 0, halves.p1.x, halves.p2.x);
+    html::layout_data& d = *ldata;
+    d.outer_padding.left = d.outer_padding.right = d.inner_padding.left = d.inner_padding.right = 0;
   }
   return m;
 }
@@ -209,8 +209,10 @@ edge_maxima block_table::measure_horizontal_edges(view* v, gool::geom::size_t<in
 edge_maxima block_table::measure_vertical_edges(view* v, gool::geom::size_t<int> container) {
   const edge_maxima m = element::measure_vertical_edges(v, container);
   if (ldata.ptr() != null_layout_data() && collapses(used_style_of(v, this))) {
-    ldata->outer_padding.top = -half_down(ldata->outer_border.top);
-    ldata->outer_padding.bottom = -half_up(ldata->outer_border.bottom);
+    const gool::geom::rect_t<int> halves = collapsed_table_halves(v, this);
+    set_collapsed_borders(v, this, 1, halves.p1.y, halves.p2.y);
+    html::layout_data& d = *ldata;
+    d.outer_padding.top = d.outer_padding.bottom = d.inner_padding.top = d.inner_padding.bottom = 0;
   }
   return m;
 }
@@ -230,91 +232,403 @@ int block_table::border_spacing_y(view* v, element* e) {
 
 // --- intrinsic widths and the columns ---------------------------------------------------------
 
+namespace {
+
+bool is_caption(const element* e) { return tag_of(e) == tag::T_CAPTION; }
+bool below_grid(view* v, element* e) {
+  return is_caption(e) && kw::caption_side(style_code(used_style_of(v, e).caption_side)) == kw::caption_side::bottom;
+}
+
+// The "span" of a COL or COLGROUP: 1 when absent or not a number, held
+// within 1..max_span as cell spans are.
+int column_span_of(const element* e) {
+  static const int span = int(gool::symbol_of("span").id());
+  return table_span_of(e, span);
+}
+
+// The first COL of a COLGROUP, or null.
+element* first_col_of(element* group) {
+  for (element* c = group->first_element_child(); c; c = c->next_element_sibling())
+    if (tag_of(c) == tag::T_COL) return c;
+  return nullptr;
+}
+
+// What a COL (or a COLGROUP without COLs) gives its columns: a width in
+// pixels makes them fixed at that width, a percentage gives them the
+// percentage.
+void apply_column_width(view* v, element* e, tool::array<table_column>& cols, int first, int count) {
+  const length_v& w = used_style_of(v, e).width;
+  if (!w.is_defined() || w.unit == unit_type::keyword || w.unit == unit_type::sp || w.unit == unit_type::expression)
+    return;
+  for (int j = first; j < first + count && j < cols.size(); ++j) {
+    table_column& c = cols[j];
+    if (w.unit == unit_type::pr) {
+      c.percent = int(tool::limit<int64_t>(int64_t(w.value), 0, table_percent_whole));
+      continue;
+    }
+    const int px = tool::max(0, pixel_width(v, e, w));
+    c.fixed = true;
+    c.max = tool::max(px, c.min.is_defined() ? c.min.val() : 0);
+    if (c.min.is_undefined()) c.min = 0;
+  }
+}
+
+}  // namespace
+
+bool block_table::has_fixed_columns(view* v) {
+  const style& s = used_style_of(v, this);
+  if (s.width.is_undefined() || s.width.is_keyword(LK_AUTO)) return false;
+  return kw::table_layout(style_code(s.table_layout)) == kw::table_layout::fixed;
+}
+
+void block_table::measure_columns(view* v, layout_data& d) {
+  for (table_column& c : d.cols) {
+    const int w = c.width, x = c.x;
+    c.reset();
+    c.width = w;
+    c.x = x;
+  }
+  // The COLs first: they may make columns no cell reaches. A COLGROUP
+  // with COLs is theirs; one without spans its own columns.
+  tool::array<tool::handle<element>> col_elements;
+  for (element* e = first_element_child(); e; e = e->next_element_sibling())
+    if (tag_of(e) == tag::T_COL || tag_of(e) == tag::T_COLGROUP) col_elements.push(e);
+  int at = 0;
+  auto columns_of = [&](element* e, int count) {
+    if (d.cols.size() < at + count && int64_t(at) + count <= block_table_body::max_span * 2) {
+      const int from = d.cols.size();
+      d.cols.size(at + count);
+      for (int j = from; j < d.cols.size(); ++j) d.cols[j].reset();
+    }
+    at += count;
+  };
+  for (const tool::handle<element>& e : col_elements) {
+    if (tag_of(e) == tag::T_COLGROUP && first_col_of(e)) {
+      for (element* c = first_col_of(e); c; c = c->next_element_sibling())
+        if (tag_of(c) == tag::T_COL) columns_of(c, column_span_of(c));
+    } else {
+      columns_of(e, column_span_of(e));
+    }
+  }
+  const bool fixed = has_fixed_columns(v);
+  tool::array<table_span> spans;
+  bool first_row_taken = false;
+  for (const tool::handle<element>& c : d.children) {
+    if (!c->is_table_body()) continue;
+    block_table_body* b = static_cast<block_table_body*>(c.ptr());
+    if (fixed) {
+      // The first shown row of the table, by its declared widths.
+      if (!first_row_taken) first_row_taken = b->measure_cells(v, spans, block_table_body::FIRST_ROW_DECLARED);
+      continue;
+    }
+    // A fixed TBODY of the table-fixed flow is measured on its first
+    // shown row.
+    const bool first_only = is_fixed_layout() && tag_of(b) == tag::T_TBODY;
+    b->measure_cells(v, spans, first_only ? block_table_body::FIRST_ROW : block_table_body::ALL_ROWS);
+  }
+  // A COL's width is the column's: over its cells' in a fixed table, beside
+  // them in the others. A COLGROUP's counts for its columns without one.
+  at = 0;
+  auto apply = [&](element* e, int count, element* group) {
+    const int first = at;
+    at += count;
+    if (fixed)
+      for (int j = first; j < first + count && j < d.cols.size(); ++j) {
+        d.cols[j].fixed = false;
+        d.cols[j].percent = tool::int_v();
+      }
+    if (group) apply_column_width(v, group, d.cols, first, count);
+    apply_column_width(v, e, d.cols, first, count);
+  };
+  for (const tool::handle<element>& e : col_elements) {
+    if (tag_of(e) == tag::T_COLGROUP && first_col_of(e)) {
+      for (element* c = first_col_of(e); c; c = c->next_element_sibling())
+        if (tag_of(c) == tag::T_COL) apply(c, column_span_of(c), e);
+    } else {
+      apply(e, column_span_of(e), nullptr);
+    }
+  }
+  if (fixed) {
+    // Content counts for nothing: a fixed column asks for its width, the
+    // others for no room.
+    for (table_column& c : d.cols) {
+      const int w = c.fixed && c.max.is_defined() ? c.max.val() : 0;
+      c.min = c.percent.is_defined() ? 0 : w;
+      c.max = tool::max(w, c.min.val());
+    }
+    return;
+  }
+  share_spans(d.cols.head(), d.cols.size(), spans.head(), spans.size());
+}
+
 void block_table::calc_intrinsic_widths(view* v) {
   layout_data* d = table_data();
   if (!d) return;
   ensure_layout_deep(v);
-  block::calc_intrinsic_widths(v);
-  int left = 0, right = 0, least = 0, most = 0;
-  tool::array<tool::handle<element>> kids;
-  collect_children_with_pseudo(kids);
-  for (const tool::handle<element>& h : kids) {
+  measure_columns(v, *d);
+  const int n = d->cols.size();
+  const int hs = border_spacing_x(v, this);
+  const int64_t spacing = n > 0 ? int64_t(n + 1) * hs : 0;
+  int64_t least = columns_least_width(d->cols.head(), n) + spacing;
+  int64_t most = columns_preferred_width(d->cols.head(), n) + spacing;
+  // The sections' own intrinsic widths are the columns' sums.
+  for (const tool::handle<element>& c : d->children)
+    if (c->is_table_body()) c->calc_intrinsic_widths(v);
+  // A caption's least width counts against the border box; a stray child
+  // is stacked in the content box.
+  const gool::geom::size_t<int> base = parent_element() && parent_element()->ldata ? parent_element()->dim() : dim();
+  measure_horizontal_edges(v, base);
+  const int edges = d->offset_x() + d->outer_right_inset();
+  for (const tool::handle<element>& h : d->children) {
     element* c = h.ptr();
-    if (!c->ldata || c->ldata.ptr() == null_layout_data()) continue;
-    left = tool::max(left, side_edges(v, c, true));
-    right = tool::max(right, side_edges(v, c, false));
-    least = tool::max(least, c->min_content_width(v));
-    most = tool::max(most, c->max_content_width(v));
+    if (c->is_table_body() || !c->ldata || c->ldata.ptr() == null_layout_data()) continue;
+    if (used_style_of(v, c).is_collapsed()) continue;
+    c->measure_horizontal_edges(v, gool::geom::size_t<int>());
+    const int own = min_width_bound(v, c) + c->ldata->outer_left() + c->ldata->outer_right();
+    least = tool::max<int64_t>(least, is_caption(c) ? own - edges - d->inner_width_extra() : own);
+    if (!is_caption(c))
+      most = tool::max<int64_t>(most, max_width_bound(v, c) + c->ldata->outer_left() + c->ldata->outer_right());
   }
-  d->edge_left = left;
-  d->edge_right = right;
-  d->dim_min.x = tool::max(d->dim_min.x.val(), least);
-  d->dim_max.x = tool::max(d->dim_max.x.val(), most);
+  auto held = [](int64_t x) { return int(x < 0 ? 0 : x > table_width_cap ? table_width_cap : x); };
+  d->dim_min.x = held(least + d->inner_width_extra());
+  d->dim_max.x = tool::max(d->dim_min.x.val(), held(most + d->inner_width_extra()));
 }
 
 void block_table::before_layout(view* v, int w) {
   layout_data* d = table_data();
   if (!d) return;
-  const gool::geom::rect_t<int> client = client_rect(v);
   if (d->dim_min.x.is_undefined()) calc_intrinsic_widths(v);
   const int n = d->cols.size();
   if (n == 0) return;
   const style& s = used_style_of(v, this);
-  const bool from_max = s.width.is_keyword(LK_AUTO) && d->dim_max.x.is_defined() && w >= d->dim_max.x.val();
   const int spacing = border_spacing_x(v, this);
-  auto max_sum = [d]() {
-    int64_t t = 0;
-    for (const table_column& c : d->cols) t += c.max.is_defined() && c.max.val() > 0 ? c.max.val() : 0;
-    return t;
+  const int content = client_rect(v).width() - d->inner_width_extra();
+  const int64_t room = int64_t(content) - int64_t(n + 1) * spacing;
+  const int share = int(tool::limit<int64_t>(room, 0, table_width_cap));
+  tool::array<int> widths(n);
+  if (has_fixed_columns(v))
+    share_fixed_column_width(d->cols.head(), n, share, widths.head());
+  else
+    share_column_width(d->cols.head(), n, share, widths.head());
+  int64_t total = 0;
+  for (int i = 0; i < n; ++i) total += widths[i] + (i ? spacing : 0);
+  const bool rtl = style_code(s.direction) == direction_rtl;
+  int64_t x = 0;
+  for (int i = 0; i < n; ++i) {
+    table_column& c = d->cols[i];
+    c.width = widths[i];
+    c.x = int(rtl ? total - x - c.width : x);
+    x += c.width + spacing;
+  }
+}
+
+// --- the width and height passes ----------------------------------------------------------
+
+int block_table::place_children(view* v, layout_data& d, int extra) {
+  const gool::geom::size_t<int> zero;
+  const int hs = border_spacing_x(v, this), vs = border_spacing_y(v, this);
+  const int n = d.cols.size();
+  int64_t columns = n > 0 ? int64_t(n - 1) * hs : 0;
+  for (const table_column& c : d.cols) columns += c.width;
+  const int grid_width = int(tool::limit<int64_t>(columns, 0, table_width_cap));
+  const int content = client_rect(v).width() - d.inner_width_extra();
+  const int box_width = d.dim.x + d.offset_x() + d.outer_right_inset();
+  const gool::geom::size_t<int> base(content, 0);
+
+  // A caption is laid out in the border box's width, from its top edge.
+  auto caption = [&](element* c, int y) {
+    html::layout_data& cl = *c->ldata;
+    const int w = calc_used_width(v, c, used_style_of(v, c), gool::geom::size_t<int>(box_width, 0), tool::int_v());
+    c->set_pos(gool::geom::point_t<int>(-d.offset_x() + cl.outer_left(), y + cl.margin.top + cl.offset_y()));
+    c->set_width(v, w);
+    const int h = c->used_height(v, zero);
+    c->set_height(v, h);
+    return y + cl.margin.top + cl.offset_y() + h + cl.outer_bottom_inset() + cl.margin.bottom;
   };
-  int64_t total = max_sum();
-  if (total == 0) {
-    calc_intrinsic_widths(v);
-    total = max_sum();
-    if (total == 0) total = 1;
-  }
-  // Every weight below this keeps the distribution's sum within 32 bits.
-  const int weight_limit = INT32_MAX / (n + 1);
-  flex_distribution fd(n);
-  const bool fixed = is_fixed_layout();
-  for (table_column& c : d->cols) {
-    c.width = c.x = 0;
-    const int mn = c.min.is_defined() ? c.min.val() : 0;
-    const int mx = c.max.is_defined() ? c.max.val() : 0;
-    const int weight = c.weight.is_defined() ? c.weight.val() : 0;
-    if (fixed) {
-      fd.add(mn, tool::int_v(), weight > weight_limit ? weight_limit : weight);
-    } else {
-      const int flex =
-          weight != 0 ? scaled_share(weight, 100, 1, weight_limit) : scaled_share(mx, 100, total, weight_limit);
-      fd.add(from_max ? mx : mn, tool::int_v(), flex);
+  auto shown = [&](element* c) {
+    c->ensure_layout(v);
+    return c->ldata && c->ldata.ptr() != null_layout_data() && !used_style_of(v, c).is_collapsed();
+  };
+
+  int y = -d.offset_y();
+  for (const tool::handle<element>& c : d.children)
+    if (is_caption(c) && !below_grid(v, c) && shown(c)) y = caption(c, y);
+  d.caption_top = y + d.offset_y();
+
+  // The sections share what is beyond the natural height: the TBODYs by
+  // their heights, else every section.
+  tool::array<element*> sections;
+  tool::array<int64_t> weights;
+  bool bodies = false;
+  for (const tool::handle<element>& c : d.children)
+    if (c->is_table_body() && shown(c)) {
+      sections.push(c.ptr());
+      bodies = bodies || tag_of(c) == tag::T_TBODY;
     }
+  tool::array<int> heights;
+  for (element* c : sections) {
+    c->measure_horizontal_edges(v, base);
+    c->measure_vertical_edges(v, base);
+    const int w = grid_width - c->ldata->offset_x() - c->ldata->outer_right_inset();
+    c->set_width(v, tool::max(0, w));
+    // A section's own height is the least it takes.
+    const int h = c->used_height(v, base);
+    heights.push(h);
+    weights.push(bodies && tag_of(c) != tag::T_TBODY ? 0 : h + c->ldata->offset_y() + c->ldata->outer_bottom_inset());
   }
-  // The min-content width holds the table's inner border and padding; the
-  // content width of the pass does not.
-  const int least = d->dim_min.x.val() - d->inner_width_extra();
-  const int64_t available =
-      int64_t(tool::max(least, d->layout_dim.x)) - int64_t(n - 1) * spacing - d->edge_left - d->edge_right;
-  fd.distribute(int(available < INT32_MIN ? INT32_MIN : available > INT32_MAX ? INT32_MAX : available), false);
-  const int dir = style_code(s.direction);
-  if (dir == direction_ltr) {
-    int x = 0;
-    for (int i = 0; i < n; ++i) {
-      table_column& c = d->cols[i];
-      c.x = x;
-      c.width = fd.value_at(i);
-      x += c.width + spacing;
+  tool::array<int> shares(sections.size());
+  share_by_weights(tool::max(0, extra), weights.head(), sections.size(), shares.head());
+
+  y = d.caption_top + d.inner_top();
+  const int top = y;
+  bool any = false;
+  int section = 0;
+  for (const tool::handle<element>& h : d.children) {
+    element* c = h.ptr();
+    if (is_caption(c) || !shown(c)) continue;
+    html::layout_data& cl = *c->ldata;
+    y += vs;
+    any = true;
+    if (c->is_table_body()) {
+      const int hh = heights[section] + shares[section];
+      ++section;
+      c->set_pos(gool::geom::point_t<int>(d.inner_left() + hs + cl.offset_x(), y + cl.offset_y()));
+      c->set_height(v, hh);
+      y += cl.offset_y() + hh + cl.outer_bottom_inset();
+      continue;
     }
-  } else if (dir == direction_rtl) {
-    int x = client.width();
-    for (int i = 0; i < n; ++i) {
-      table_column& c = d->cols[i];
-      c.width = fd.value_at(i);
-      x -= c.width;
-      c.x = x;
-      x -= spacing;
-    }
+    // Anything else is stacked as a block in the content box.
+    const int w = calc_used_width(v, c, used_style_of(v, c), base, tool::int_v());
+    c->set_pos(gool::geom::point_t<int>(d.inner_left() + cl.outer_left(), y + cl.margin.top + cl.offset_y()));
+    c->set_width(v, w);
+    const int hh = c->used_height(v, zero);
+    c->set_height(v, hh);
+    y += cl.margin.top + cl.offset_y() + hh + cl.outer_bottom_inset() + cl.margin.bottom;
   }
+  if (any) y += vs;
+  const int grid = y - top;
+  y += d.inner_bottom() + d.outer_bottom_inset();
+  const int bottom = y;
+  for (const tool::handle<element>& c : d.children)
+    if (below_grid(v, c) && shown(c)) y = caption(c, y);
+  d.caption_bottom = y - bottom;
+  d.placed_extra = tool::max(0, extra);
+  return d.caption_top + d.inner_height() + grid + d.caption_bottom;
+}
+
+int block_table::layout_width(view* v, int w) {
+  layout_data* d = table_data();
+  if (!d) return block_vertical::layout_width(v, w);
+  d->dim.x = w;
+  const int content = client_rect(v).width() - d->inner_width_extra();
+  if (d->dim_min.x.is_defined() && d->dim_min.y.is_defined() && d->layout_dim.x == content) return d->dim_min.y.val();
+  d->layout_dim = gool::geom::size_t<int>(content, -1);
+  d->dim_min.y = d->dim_max.y = tool::int_v();
+  if (d->dim_min.x.is_undefined() || (flags.layout_bits & LF_PERCENT_WIDTH_BASE)) calc_intrinsic_widths(v);
+  const bfc_scope scope(v, this);
+  before_layout(v, w);
+  d->natural_height = place_children(v, *d, 0);
+  d->dim_min.y = d->dim_max.y = d->natural_height;
+  return d->natural_height;
+}
+
+int block_table::layout_height(view* v, int h) {
+  layout_data* d = table_data();
+  if (!d) return block_vertical::layout_height(v, h);
+  d->dim.y = h;
+  d->layout_dim.y = client_rect(v).height();
+  const int extra = tool::max(0, h - d->natural_height);
+  if (extra != d->placed_extra) {
+    const bfc_scope scope(v, this);
+    place_children(v, *d, extra);
+  }
+  return d->dim.x;
+}
+
+float block_table::baseline(view* v) {
+  layout_data* d = table_data();
+  if (!d) return block_vertical::baseline(v);
+  for (const tool::handle<element>& c : d->children) {
+    if (!c->is_table_body() || used_style_of(v, c).is_collapsed()) continue;
+    const int b = static_cast<block_table_body*>(c.ptr())->first_baseline(v);
+    if (b < 0) continue;
+    // From the section's box top to the table's outer top.
+    return float(d->outer_top() + c->ldata->pos.y - c->ldata->offset_y() + b);
+  }
+  return float(d->outer_top() + d->dim.y + d->outer_bottom_inset());
+}
+
+void block_table::finish_layout(view* v) {
+  layout_data* d = table_data();
+  if (!d) return;
+  // Stable: the top captions, the first head, the rest, the first foot,
+  // the bottom captions.
+  element* head = nullptr;
+  element* foot = nullptr;
+  for (const tool::handle<element>& c : d->children) {
+    if (!head && tag_of(c) == tag::T_THEAD) head = c.ptr();
+    if (!foot && tag_of(c) == tag::T_TFOOT) foot = c.ptr();
+  }
+  auto place_of = [&](element* c) {
+    if (is_caption(c)) return below_grid(v, c) ? 4 : 0;
+    return c == head ? 1 : c == foot ? 3 : 2;
+  };
+  tool::array<tool::handle<element>> sorted;
+  for (int pass = 0; pass < 5; ++pass)
+    for (const tool::handle<element>& c : d->children)
+      if (place_of(c) == pass) sorted.push(c);
+  d->children = sorted;
+  for (int i = 0; i < d->children.size(); ++i) d->children[i]->flags.layout_index = i;
+}
+
+// --- drawing ----------------------------------------------------------------------------------
+
+namespace {
+
+// The table's record narrowed to the border box around the sections for
+// the length of one drawing call: the captions lie outside it. The origin
+// moves down past the top captions; the height is put back on every exit.
+class grid_box_scope {
+ public:
+  grid_box_scope(block_table::layout_data* d, gool::geom::point_t<int>& at) : d_(d), height_(d ? d->dim.y : 0) {
+    if (!d_) return;
+    at.y += d_->caption_top;
+    d_->dim.y = tool::max(0, d_->dim.y - d_->caption_top - d_->caption_bottom);
+  }
+  ~grid_box_scope() {
+    if (d_) d_->dim.y = height_;
+  }
+  grid_box_scope(const grid_box_scope&) = delete;
+  grid_box_scope& operator=(const grid_box_scope&) = delete;
+
+ private:
+  block_table::layout_data* d_;
+  int height_;
+};
+
+}  // namespace
+
+void block_table::draw_border(view* v, gool::graphics* gx, gool::geom::point_t<int> at) {
+  // Collapsing, the cells draw the outside borders as they meet the
+  // table's; but the cells of a section that scrolls are clipped to it and
+  // pass under its bar, so then the table draws its own.
+  if (collapses(used_style_of(v, this)))
+    if (layout_data* d = table_data()) {
+      bool cells_draw = false, scrolls = false;
+      for (const tool::handle<element>& c : d->children)
+        if (c->is_table_body()) {
+          cells_draw = cells_draw || c->layout_child_count() > 0;
+          scrolls = scrolls || used_style_of(v, c).layout().may_scroll();
+        }
+      if (cells_draw && !scrolls) return;
+    }
+  const grid_box_scope grid(table_data(), at);
+  element::draw_border(v, gx, at);
+}
+
+void block_table::draw_background(view* v, gool::graphics* gx, gool::geom::point_t<int> at) {
+  const grid_box_scope grid(table_data(), at);
+  element::draw_background(v, gx, at);
 }
 
 // --- hit testing ------------------------------------------------------------------------------

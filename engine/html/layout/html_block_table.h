@@ -1,24 +1,43 @@
-// The flows "table" (flow 7) and "table-fixed" (flow 8): a table element
-// is a vertical block flow whose layout children are its captions and its
-// sections (THEAD, TBODY, TFOOT and the anonymous TBODY that holds rows
-// written directly inside the table), stacked by the block passes.
+// The flows "table" and "table-fixed" (flows 7 and 8): a table element
+// lays out its captions and its sections (THEAD, TBODY, TFOOT and the
+// anonymous TBODY that holds rows written directly inside the table) as
+// browsers lay tables out.
 //
 // What makes it a table:
 // - children are sorted as they arrive: THEAD and TFOOT are appended, a
 //   TBODY goes after the last child that is not a TFOOT, rows written in
 //   the table join the last section (a new anonymous TBODY when the last
-//   child is not a body), a CAPTION keeps its place of arrival, anything
-//   else is reported ("<%s> element is not expected in <table>") and
-//   stacked like a block;
+//   child is not a body), COL and COLGROUP take no box (the table reads
+//   their widths from its element children), anything else but a CAPTION
+//   is reported ("<%s> element is not expected in <table>") and stacked
+//   like a section; when all have arrived, the first THEAD goes before the
+//   other sections and the first TFOOT after them (later ones stay where
+//   they are, as bodies), the captions on the top side ("caption-side")
+//   before every other child and those on the bottom side after them, so
+//   the children stand in the order of their places;
 // - the column list (table_column) that every section measures into and
 //   reads its widths and places from; the table owns it, the sections
 //   point to it and must not outlive the table's record;
-// - before the sections are laid out, the columns are given widths by the
-//   flexible distribution: each starts from its preferred width (an auto
-//   table given at least its max-content width) or its minimum, and shares
-//   the rest by its weight ("*" and percentage widths of its cells) or, for
-//   columns without one, in proportion to its preferred width. The fixed
-//   flow starts every column from its minimum and shares by weight alone;
+// - measuring (calc_intrinsic_widths): every section records what its
+//   cells ask of the columns, the COLs theirs, then the cells over several
+//   columns raise them (html_table_columns.h). The table's least width is
+//   the columns' least with the border spacing between and around them
+//   (or a caption's least width less the table's edges, when that is
+//   more); its preferred width the columns' preferred one with the
+//   spacing. In a fixed table (flow 8, or "table-layout: fixed") of a
+//   width other than auto the columns are measured from the COLs and the
+//   first shown row alone, content left out;
+// - the width pass shares the content width less the spacing among the
+//   columns (share_column_width, or share_fixed_column_width in a fixed
+//   table), places them from the left (from the right under direction
+//   rtl), then stacks the children: the top captions above the table's
+//   border box, the sections inside it, each as wide as the columns with
+//   the spacing between them and the spacing around every section, and
+//   the bottom captions below the border box. A caption is as wide as the
+//   table's border box. The table's box holds its captions: its border and
+//   background are drawn around the sections alone;
+// - a height above what the children take goes to the TBODY sections in
+//   proportion to their heights (to every section when there is no TBODY);
 // - with "border-collapse: collapse" half of the table's border lies
 //   inside its box (its outer padding is minus half the border), where it
 //   meets the halved borders of the cells, and the border spacing is 0.
@@ -44,17 +63,26 @@ struct table_track {
   length_v length;
 };
 
-// One grid column of a table: its measured values, and its final width and
-// left edge relative to the table's box.
+// One grid column of a table: its measured values (html_table_columns.h:
+// min, max and weight, a percentage in thousandths of a percent, whether a
+// width in pixels was given), and its final width and left edge relative
+// to the first column's.
 struct table_column : table_track {
   int width = 0;
   int x = 0;
   tool::handle<element> el;
+  tool::int_v percent;
+  bool fixed = false;
+  // The preferred width before text widths were rounded up to whole
+  // pixels (0: max itself), by which space is shared in proportion.
+  double max_exact = 0;
 
   // Back to a fresh column: measured values undefined, width and x 0.
   void reset() {
-    min = max = weight = tool::int_v();
+    min = max = weight = percent = tool::int_v();
     length = length_v();
+    fixed = false;
+    max_exact = 0;
     width = x = 0;
   }
 };
@@ -83,15 +111,17 @@ class block_table : public block_vertical {
 
     tool::array<table_column> cols;
 
+    // The heights the captions take above and below the border box, and
+    // the content height the children take without a height given.
+    int caption_top = 0;
+    int caption_bottom = 0;
+    int natural_height = 0;
+    // The height beyond the natural one the sections were last given.
+    int placed_extra = 0;
+
    private:
     // Every section pointing at `cols` forgets it.
     void release_sections();
-
-   public:
-    // The largest left and right edge sums (margin, borders, paddings and
-    // a scrollbar on that side) among the table's children.
-    int edge_left = 0;
-    int edge_right = 0;
   };
 
   explicit block_table(tag_id t) : block_vertical(t) {}
@@ -112,6 +142,22 @@ class block_table : public block_vertical {
   void calc_intrinsic_widths(view* v) override;
   // The column widths and places for the table's new width.
   void before_layout(view* v, int w) override;
+  // The width pass and the height pass as the header says.
+  int layout_width(view* v, int w) override;
+  int layout_height(view* v, int h) override;
+  // The captions go to their sides.
+  void finish_layout(view* v) override;
+  // The border and the background around the sections: the box less the
+  // captions.
+  void draw_border(view* v, gool::graphics* gx, gool::geom::point_t<int> at) override;
+  void draw_background(view* v, gool::graphics* gx, gool::geom::point_t<int> at) override;
+  // The columns are shared as in a fixed table: "table-layout" is fixed
+  // and the width is not auto.
+  bool has_fixed_columns(view* v);
+  // A table stands in a line on its first row's baseline (that of its first
+  // cell when no cell of the row stands on the baseline); on its box's
+  // bottom without rows.
+  float baseline(view* v) override;
   // The captions and sections under the point, each asked with the
   // caller's flag (a section's loose search reaches a cell from the
   // spacing).
@@ -131,6 +177,13 @@ class block_table : public block_vertical {
 
  private:
   void reset_columns();
+  // Every section's cells, the COLs and the spanning cells into the
+  // column list.
+  void measure_columns(view* v, layout_data& d);
+  // Lays the captions and sections out and places them; `extra` is the
+  // height beyond the natural one that the sections share. Answers the
+  // content height.
+  int place_children(view* v, layout_data& d, int extra);
 };
 
 class block_table_fixed : public block_table {
@@ -162,5 +215,9 @@ int column_weight_of(const length_v& l);
 
 // a × b / c in 64 bits, held within 0..limit (c <= 0 gives 0).
 int scaled_share(int64_t a, int64_t b, int64_t c, int limit = INT32_MAX);
+
+// A diagnostic about a table's markup on the view's debug output (the
+// host's without a view), as a warning of the markup channel.
+void table_diagnostic(view* v, const tool::string& text);
 
 }  // namespace html

@@ -14,6 +14,25 @@ namespace {
 // The element the slot holds is a cell that starts there.
 bool holds_cell(const table_cell_slot& s) { return s.el && s.el.ptr() != block_table_body::spanned_cell(); }
 
+// A row's slot list grown to `n` slots, counted in the section's total.
+void grow_slots(block_table_body::layout_data& d, table_row& r, int n) {
+  if (r.cells.size() >= n) return;
+  d.held_slots += n - r.cells.size();
+  r.cells.size(n);
+}
+
+// The first cut of a span in a section is reported, with the cell's spans
+// as written and what they were cut to.
+void report_cut(view* v, block_table_body::layout_data& d, const element* cell, int rows, int columns) {
+  if (d.cut_reported) return;
+  d.cut_reported = true;
+  table_diagnostic(
+      v, tool::string::format("<%s rowspan=%d colspan=%d> is cut to %d x %d cells: a table section "
+                              "holds at most %d cell slots\n",
+                              tag::symbol_name(cell->tag).c_str(), table_span_of(cell, ATTR_ROWSPAN),
+                              table_span_of(cell, ATTR_COLSPAN), rows, columns, int(block_table_body::max_slots)));
+}
+
 }  // namespace
 
 int table_span_of(const element* cell, int attribute) {
@@ -90,6 +109,9 @@ void block_table_body::layout_data::reset() {
     if (rows[i].row) rows[i].row->drop_layout(nullptr);
   rows.clear();
   cover_until.clear();
+  reaching.clear();
+  held_slots = 0;
+  cut_reported = false;
   reach.clear();
   table_cols = nullptr;
   html::layout_data::reset();
@@ -120,13 +142,7 @@ void block_table_body::layout_data::add_child(view* v, element* parent, element*
   while (r > 0 && !rows[r - 1].row) --r;
   if (r == rows.size()) {
     rows.push(table_row());
-    // The spans of earlier rows that reach the new one cover its slots.
-    table_row& made = rows.last();
-    for (int j = cover_until.size() - 1; j >= 0; --j)
-      if (cover_until[j] >= r) {
-        if (made.cells.size() <= j) made.cells.size(j + 1);
-        made.cells[j].el = block_table_body::spanned_cell();
-      }
+    cover_new_row(v, r);
   }
   rows[r].row = child;
   if (!child->parent.ptr()) {
@@ -137,8 +153,21 @@ void block_table_body::layout_data::add_child(view* v, element* parent, element*
   child->flags.layout_index = r;
   child->ensure_layout(v);
   block_table_body* body = static_cast<block_table_body*>(parent);
-  for (int i = 0; i < child->children.size(); ++i)
-    if (child->children[i]->is_element()) body->add_cell(v, *this, r, static_cast<element*>(child->children[i].ptr()));
+  for (int i = 0; i < child->children.size(); ++i) {
+    if (!child->children[i]->is_element()) continue;
+    element* cell = static_cast<element*>(child->children[i].ptr());
+    // An inline element takes a cell as the content of a line box of its
+    // own: it has no layout of its own to fill one with.
+    cell->get_style(v);
+    if (kw::display(used_style_of(v, cell).layout().display) == kw::display::inline_) {
+      const tool::handle<node> run[1] = {cell};
+      tool::handle<element> wrapper = make_wrapper(node_list(run, 1));
+      wrapper->parent = child;
+      body->add_cell(v, *this, r, wrapper);
+      continue;
+    }
+    body->add_cell(v, *this, r, cell);
+  }
   reset_intrinsics();
 }
 
@@ -153,18 +182,54 @@ void block_table_body::add_cell(view* v, layout_data& d, int row, element* cell)
     }
   cell->set_owner(r.row.ptr());
   cell->get_style(v);
-  place_cell(d, row, column, table_span_of(cell, ATTR_ROWSPAN), table_span_of(cell, ATTR_COLSPAN), cell);
+  place_cell(v, d, row, column, table_span_of(cell, ATTR_ROWSPAN), table_span_of(cell, ATTR_COLSPAN), cell);
   cell->ensure_layout(v);
 }
 
-void block_table_body::place_cell(layout_data& d, int row, int column, int row_span, int column_span, element* cell) {
+void block_table_body::layout_data::cover_new_row(view* v, int r) {
+  int widest = 0;
+  for (int j = cover_until.size() - 1; j >= 0; --j)
+    if (cover_until[j] >= r) {
+      widest = j + 1;
+      break;
+    }
+  if (widest == 0) return;
+  if (held_slots + widest > max_slots) {
+    // Covering the row would pass the bound: every span still reaching
+    // down ends at the row above.
+    for (const gool::geom::point_t<int>& at : reaching) {
+      table_cell_slot& s = rows[at.y].cells[at.x];
+      if (s.row_last < r) continue;
+      s.row_last = r - 1;
+      report_cut(v, *this, s.el.ptr(), s.row_span(), s.column_span());
+    }
+    reaching.clear();
+    cover_until.clear();
+    return;
+  }
+  table_row& made = rows[r];
+  grow_slots(*this, made, widest);
+  for (int j = 0; j < widest; ++j)
+    if (cover_until[j] >= r) made.cells[j].el = block_table_body::spanned_cell();
+}
+
+void block_table_body::place_cell(view* v, layout_data& d, int row, int column, int row_span, int column_span,
+                                  element* cell) {
   cell->flags.layout_index = column;
   if (!d.table_cols) return;
-  // The grid stays within max_slots: a span that would pass it is cut to
-  // what still fits (a cell of its own always gets its one slot).
+  // The grid stays within its bounds: a span that would pass them is cut
+  // to what still fits (a cell of its own always gets its one slot).
+  const int asked_rows = row_span, asked_columns = column_span;
   const int64_t rows_now = d.rows.size();
   const int64_t room = max_slots / (rows_now > 0 ? rows_now : 1);
   if (int64_t(column) + column_span > room) column_span = int(room - column > 1 ? room - column : 1);
+  const int held_here = d.rows[row].cells.size();
+  const int64_t wanted = int64_t(column) + column_span - held_here;
+  if (wanted > 0 && d.held_slots + wanted > max_slots) {
+    const int64_t left = max_slots - d.held_slots;
+    column_span = int(tool::max<int64_t>(1, held_here + (left > 0 ? left : 0) - column));
+  }
+  if (column_span != asked_columns) report_cut(v, d, cell, asked_rows, column_span);
   tool::array<table_column>& cols = *d.table_cols;
   const int last_col = column + column_span - 1;
   if (cols.size() <= last_col) {
@@ -178,12 +243,13 @@ void block_table_body::place_cell(layout_data& d, int row, int column, int row_s
   const int last_row = row + row_span - 1;
   const int made_last = tool::min(last_row, d.rows.size() - 1);
   for (int i = row; i <= made_last; ++i) {
+    grow_slots(d, d.rows[i], last_col + 1);
     tool::array<table_cell_slot>& slots = d.rows[i].cells;
-    if (slots.size() <= last_col) slots.size(last_col + 1);
     if (row_span > 1 || column_span > 1)
       for (int j = column; j <= last_col; ++j) slots[j].el = spanned_cell();
   }
   if (last_row > made_last) {
+    d.reaching.push(gool::geom::point_t<int>(column, row));
     if (d.cover_until.size() <= last_col) {
       const int from = d.cover_until.size();
       d.cover_until.size(last_col + 1);
@@ -246,6 +312,34 @@ void block_table_body::drop_layout(view* v) {
   if (is_synthetic())
     if (element* p = parent_element()) p->flags.bits &= ~EF_HAS_LAYOUT;
   element::drop_layout(v);
+}
+
+namespace {
+
+void clear_edges(html::layout_data& d, bool horizontal) {
+  if (horizontal) {
+    d.margin.left = d.margin.right = d.outer_padding.left = d.outer_padding.right = 0;
+    d.inner_padding.left = d.inner_padding.right = 0;
+    d.outer_border.left = d.outer_border.right = d.inner_border.left = d.inner_border.right = 0;
+  } else {
+    d.margin.top = d.margin.bottom = d.outer_padding.top = d.outer_padding.bottom = 0;
+    d.inner_padding.top = d.inner_padding.bottom = 0;
+    d.outer_border.top = d.outer_border.bottom = d.inner_border.top = d.inner_border.bottom = 0;
+  }
+}
+
+}  // namespace
+
+edge_maxima block_table_body::measure_horizontal_edges(view* v, gool::geom::size_t<int> container) {
+  const edge_maxima m = element::measure_horizontal_edges(v, container);
+  if (find_table() && ldata.ptr() != null_layout_data()) clear_edges(*ldata, true);
+  return m;
+}
+
+edge_maxima block_table_body::measure_vertical_edges(view* v, gool::geom::size_t<int> container) {
+  const edge_maxima m = element::measure_vertical_edges(v, container);
+  if (find_table() && ldata.ptr() != null_layout_data()) clear_edges(*ldata, false);
+  return m;
 }
 
 void block_table_body::invalidate_measure(view* v) {

@@ -9,29 +9,47 @@
 // takes the first free slot of its row; its spans come from "rowspan" and
 // "colspan" (default 1, held within 1..20000). A row record without an
 // element exists only for a span reaching below the rows so far; trailing
-// ones are dropped when the section's children are all added. The grid
-// is bounded: rows × columns (counted in 64 bits) never pass max_slots; a
-// span that would pass it is cut to what still fits, and a span reaching
-// below the last row makes no rows at all (it ends at the last row).
+// ones are dropped when the section's children are all added. A row holds
+// slots only up to its last cell or covered slot (a slot past a row's end
+// is free), so a wide first row does not widen the rows after it. The grid
+// is bounded: the slots the rows hold never pass max_slots, and neither do
+// rows × columns when a span is placed; a span that would pass either is
+// cut to what still fits (the first cut of a section is reported, naming
+// the cell, its spans and the bound), a cell of its own always gets its
+// one slot, and a span reaching below the last row makes no rows at all
+// (it ends at the last row).
 //
 // Columns are the table's (html_block_table.h): every section measures its
 // cells into the shared list and reads the widths and places from it. A
 // section outside a table keeps a list of its own (reported).
 //
-// Measuring (calc_intrinsic_widths): single-column cells give each column
-// their least width, preferred width and weight; cells over several
-// columns then raise the columns they span by sharing the deficit in
-// proportion to the columns' own widths. Both passes walk the same cells:
-// those of the rows from the first shown one (in a fixed TBODY that row
-// alone). The width pass sizes every cell to its columns and measures the
-// rows the same way (heights, with vertical spacing); the height pass
-// shares the section's height among the rows by their weights ("*"
-// heights; weights below 1* take their fraction of the space), stretches
-// each cell over the rows it spans and places cells and rows. A skipped
-// row (no element, collapsed or out of flow) takes no space and counts 0
-// in the spans over it. A fixed TBODY (in a table-fixed) measures its first
-// shown row only; every row takes that row's heights and its cells their
-// heights without being laid out again.
+// Measuring: the table asks each section what its cells ask of the
+// columns (measure_cells, html_table_columns.h): a cell over one column
+// gives that column its least and preferred width with its edges, its
+// percentage, its width in pixels (the column is then fixed) and its "*"
+// weight; a cell over several columns is handed back to the table, which
+// shares it among them once every section has been measured. A fixed
+// table reads the first shown row alone, by its declared widths. The
+// section's own intrinsic widths are the columns' with the spacing between
+// them. The section takes the table's border spacing.
+//
+// The width pass sizes every cell to its columns and measures the rows: a
+// row is as high as its own height in pixels and each of its cells of one
+// row (its height and the height its content needs, with its edges); the
+// cells whose vertical alignment is baseline stand on one baseline, as low
+// as the lowest of their first lines, and the row holds them all from
+// there. A cell over several rows gives what its rows lack to those that
+// take their height from their content (no height in pixels on the row or
+// on a cell of one row), by their heights (evenly when they have none; to
+// every row when none does). The height pass shares a height beyond the
+// rows' among them the same way ("*" rows by their weights first),
+// stretches each cell over the rows it spans, moves a baseline cell's
+// content down to the row's baseline, and places cells and rows; a row's
+// box is as high as the row. A skipped row (no element, collapsed or out
+// of flow) takes no space and counts 0 in the spans over it. A fixed TBODY
+// (in a table-fixed) measures its first shown row only; every row takes
+// that row's heights and its cells their heights without being laid out
+// again.
 //
 // Hit testing and navigation read the placed grid: a point in the spacing
 // reaches the cell left of (above) it, a point below the last row the last
@@ -48,6 +66,7 @@
 
 #include "engine/html/layout/html_block.h"
 #include "engine/html/layout/html_block_table.h"
+#include "engine/html/layout/html_table_columns.h"
 
 namespace html {
 
@@ -73,6 +92,10 @@ struct table_row : table_track {
   int span_height = 0;
   uint8_t laid_out = 0;
   tool::array<table_cell_slot> cells;
+  // From the row's top to the baseline its baseline cells share (0 when it
+  // has none), and whether a height in pixels fixes the row's height.
+  int baseline = 0;
+  bool fixed = false;
 };
 
 class block_table_body : public block {
@@ -92,6 +115,10 @@ class block_table_body : public block {
     void reset() override;
     // Adds a row and its cells to the grid.
     void add_child(view* v, element* parent, element* child) override;
+    // A row just made takes the placeholder where spans of earlier rows
+    // reach it, or, when that would pass the bound, every such span is cut
+    // to end at the row above.
+    void cover_new_row(view* v, int r);
     element* next_child(element* child) const override;
     element* prev_child(element* child) const override;
 
@@ -105,6 +132,14 @@ class block_table_body : public block {
     // Per column, the last row a span from an earlier row covers there: a
     // row made later takes the placeholder in those columns.
     tool::array<int> cover_until;
+    // The first slots (row, column) of the cells whose spans reach below
+    // the rows made so far: cut back when covering a new row would pass
+    // the bound.
+    tool::array<gool::geom::point_t<int>> reaching;
+    // The slots every row holds together, and whether a cut of a span has
+    // been reported for this section.
+    int64_t held_slots = 0;
+    bool cut_reported = false;
     // The running maximum of the rows' bottoms (y + span height), made on
     // first use after each height pass.
     mutable tool::array<int> reach;
@@ -130,12 +165,24 @@ class block_table_body : public block {
   element* layout_neighbour(const element* c, bool next) const override;
   void drop_layout(view* v) override;
   void invalidate_measure(view* v) override;
+  // Inside a table a section has no margins, borders or paddings: its
+  // table's spacing and borders stand around it (its borders take part in
+  // collapsing, html_table_borders.h).
+  edge_maxima measure_horizontal_edges(view* v, gool::geom::size_t<int> container) override;
+  edge_maxima measure_vertical_edges(view* v, gool::geom::size_t<int> container) override;
   // The trailing rows only spans made are removed and the spans clamped
   // to the rows that remain.
   void finish_layout(view* v) override;
   element* find_table() const override;
 
   // --- measuring and layout (html_table_measure.cpp) -------------------------------------------
+  // Which cells measure_cells reads: the rows from the first shown one, or
+  // that row alone (by their content, or by their declared widths only).
+  enum cells_read { ALL_ROWS, FIRST_ROW, FIRST_ROW_DECLARED };
+  // Records what those cells ask of the table's columns: a cell over one
+  // column into the column, a cell over several into `spans`. False when
+  // no row is shown.
+  bool measure_cells(view* v, tool::array<table_span>& spans, cells_read which);
   void calc_intrinsic_widths(view* v) override;
   int layout_width(view* v, int w) override;
   int layout_height(view* v, int h) override;
@@ -153,6 +200,13 @@ class block_table_body : public block {
   bool is_fixed_layout() const;
   // No row element, collapsed, or out of flow.
   static bool is_row_skipped(view* v, const table_row& r);
+  // The baseline of its first shown row from the section's box top, or
+  // -1 without one.
+  int first_baseline(view* v);
+  // The table's border spacing on each axis (the section's own outside a
+  // table).
+  int spacing_x(view* v);
+  int spacing_y(view* v);
 
   // --- hit testing, navigation (html_table_navigation.cpp) ---------------------------------
   // The positioned items, then the cell the loose search reaches for a
@@ -204,26 +258,16 @@ class block_table_body : public block {
 
  private:
   void add_cell(view* v, layout_data& d, int row, element* cell);
-  void place_cell(layout_data& d, int row, int column, int row_span, int column_span, element* cell);
+  void place_cell(view* v, layout_data& d, int row, int column, int row_span, int column_span, element* cell);
 };
 
 static_assert(sizeof(block_table_body) == sizeof(element), "a layout class adds no fields to the element");
 
-// What a cell asks of its columns (rows): the least and preferred size
-// and the weight, each undefined when not given.
+// What a cell asks of its rows: the least and preferred size and the
+// weight, each undefined when not given.
 struct table_metrics {
   tool::int_v min, max, weight;
 };
-
-// A cell spanning columns (rows) first..last raises them to what it needs:
-// for each of least, preferred and weight that the spanned tracks fall
-// short of (each taken from the last track where it is defined), the
-// deficit D is shared over the tracks in order, each raised (never
-// lowered) to w × D / W of what is left (w its least + preferred size, or its preferred
-// size, at least 1; W starting at the larger of the span and the tracks'
-// least + preferred, or preferred, size).
-void raise_spanned_columns(table_column* cols, int first, int last, const table_metrics& need);
-void raise_spanned_rows(table_row* rows, int first, int last, const table_metrics& need);
 
 // A span attribute ("rowspan", "colspan") as an integer: 1 when absent or
 // not a number, held within 1..block_table_body::max_span.

@@ -164,10 +164,14 @@ marker_place place_marker(view* v, element* item, point at) {
     case LIST_DISC:
     case LIST_CIRCLE:
     case LIST_SQUARE: {
-      const int r = rounded(marker_size(v, item, s, false)) / 4;
+      // A bullet as browsers draw one: a radius of about a sixth of the
+      // marker size, its centre a marker size before the text (outside)
+      // and two fifths of it above the first line's baseline.
+      const float size = marker_size(v, item, s, false);
+      const int r = tool::max(1, int(size * 0.16f));
       int cx = ax;
-      if (outside) cx += ltr ? -(w + r) / 2 : (w - r) / 2;
-      const float cy = float(at.y + top + baseline + (height - 2 * baseline) / 2) + 0.5f;
+      if (outside) cx += ltr ? -rounded(size) : rounded(size);
+      const float cy = float(at.y + top + baseline - rounded(size * 0.42f)) + 0.5f;
       p.kind = marker_place::BULLET;
       p.radius = r;
       p.centre = gool::geom::point_t<float>(float(cx), cy);
@@ -191,8 +195,11 @@ marker_place place_marker(view* v, element* item, point at) {
   int mtop = 0, mheight = 0, mbaseline = 0;
   text->first_line_metrics(v, mtop, mheight, mbaseline);
   const int mw = text->ldata->dim.x;
+  // Outside, a space's width (about a third of the marker size) before the
+  // text, as browsers end the marker with one.
+  const int gap = rounded(marker_size(v, item, s, true) * 0.32f);
   int x = ax;
-  if (outside) x += ltr ? -(mbaseline / 2 + mw) : mbaseline / 2;
+  if (outside) x += ltr ? -(gap + mw) : gap;
   p.kind = marker_place::TEXT;
   p.text = text;
   p.text_at = point(x, at.y + top + baseline - mbaseline);

@@ -1,14 +1,17 @@
-// The table section's measuring and its two layout passes: the columns'
-// least and preferred widths and weights from the cells, the rows'
-// heights, the sharing of the section's height among the rows, and the
-// cells stretched over the rows and columns they span. A fixed TBODY's
-// cheaper passes measure its first shown row alone.
+// The table section's measuring and its two layout passes: what the cells
+// ask of the table's columns, the rows' heights from their cells (baselines
+// aligned across a row), the height shared among the rows, and the cells
+// stretched over the rows and columns they span. A fixed TBODY's cheaper
+// passes measure its first shown row alone.
 #include <cstdint>
 
 #include "engine/html/base/html_names.h"
 #include "engine/html/layout/html_block_table_body.h"
 #include "engine/html/layout/html_block_table_row.h"
-#include "engine/html/layout/html_flex_distribution.h"
+#include "engine/html/layout/html_table_borders.h"
+#include "engine/html/layout/html_table_columns.h"
+#include "engine/html/layout/text/html_text_block.h"
+#include "engine/html/style/html_pixels.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_assert.h"
@@ -32,6 +35,8 @@ using metrics = table_metrics;
 
 int value_of(tool::int_v v) { return v.is_defined() ? v.val() : 0; }
 
+int held(int64_t x) { return int(x > INT32_MAX ? INT32_MAX : x < 0 ? 0 : x); }
+
 // Each member raised to the triple's when larger, or set where undefined.
 template <class T> void merge_metrics(T& into, const metrics& m) {
   if (m.min.is_defined() && (into.min.is_undefined() || m.min.val() > into.min.val())) into.min = m.min;
@@ -40,59 +45,13 @@ template <class T> void merge_metrics(T& into, const metrics& m) {
     into.weight = m.weight;
 }
 
-// What a spanning requirement finds in its tracks: each member from the
-// last track where it is defined.
-template <class T> metrics have_of(T* tracks, int first, int last) {
-  metrics h;
-  for (int i = first; i <= last; ++i) {
-    if (tracks[i].min.is_defined()) h.min = tracks[i].min;
-    if (tracks[i].max.is_defined()) h.max = tracks[i].max;
-    if (tracks[i].weight.is_defined()) h.weight = tracks[i].weight;
-  }
-  return h;
-}
-
-// One deficit shared over the spanned tracks: each takes w × D / W of
-// what is left (w its own weight) as its member when that is more than it
-// has, while D and W last. 64-bit, held within 32 bits.
-template <class T, class Member, class Weight>
-void share_deficit(T* tracks, int first, int last, int64_t deficit, int64_t total, Member member, Weight weight_of) {
-  for (int i = first; i <= last && deficit > 0 && total > 0; ++i) {
-    const int64_t w = weight_of(tracks[i]);
-    const int share = scaled_share(w, deficit, total);
-    total -= w;
-    // A share never lowers a track below what its own cells asked for.
-    tool::int_v& m = member(tracks[i]);
-    if (m.is_undefined() || m.val() < share) m = share;
-    deficit -= share;
-  }
-}
-
-// Raises the spanned tracks for a requirement `need` over n tracks.
-template <class T> void raise_spanned(T* tracks, int first, int last, const metrics& need) {
-  const int n = last - first + 1;
-  const metrics have = have_of(tracks, first, last);
-  const int64_t hmin = value_of(have.min), hmax = value_of(have.max), hweight = value_of(have.weight);
-  auto min_of = [](T& t) -> tool::int_v& { return t.min; };
-  auto max_of = [](T& t) -> tool::int_v& { return t.max; };
-  auto weight_of = [](T& t) -> tool::int_v& { return t.weight; };
-  auto by_both = [](const T& t) { return tool::max<int64_t>(1, int64_t(value_of(t.min)) + value_of(t.max)); };
-  auto by_max = [](const T& t) { return tool::max<int64_t>(1, value_of(t.max)); };
-  if (hmin < value_of(need.min))
-    share_deficit(tracks, first, last, value_of(need.min) - hmin, tool::max<int64_t>(n, hmin + hmax), min_of, by_both);
-  if (hmax < value_of(need.max))
-    share_deficit(tracks, first, last, value_of(need.max) - hmax, tool::max<int64_t>(n, hmax), max_of, by_max);
-  if (hweight < value_of(need.weight))
-    share_deficit(tracks, first, last, value_of(need.weight) - hweight, tool::max<int64_t>(n, hmax), weight_of, by_max);
-}
-
 // The sum of the widths of columns first..last with the spacing between
 // them.
 int span_width(const tool::array<table_column>& cols, int first, int last, int hs) {
   int64_t w = 0;
   for (int j = first; j <= last && j < cols.size(); ++j) w += cols[j].width + hs;
   w -= hs;
-  return int(w < 0 ? 0 : w > INT32_MAX ? INT32_MAX : w);
+  return held(w);
 }
 
 // The height of rows first..last that take space, with the spacing
@@ -106,7 +65,7 @@ int span_height(view* v, const tool::array<table_row>& rows, int first, int last
     any = true;
   }
   if (any) h -= vs;
-  return int(h > INT32_MAX ? INT32_MAX : h);
+  return held(h);
 }
 
 int cell_height_weight(view* v, element* c) {
@@ -114,16 +73,47 @@ int cell_height_weight(view* v, element* c) {
   return h.unit == unit_type::sp ? column_weight_of(h) : 0;
 }
 
-// A cell's least height and preferred height with its vertical edges.
-metrics cell_height_metrics(view* v, element* c, bool collapse) {
-  const int e = c->padding_border_height_for(v, collapse);
+// A cell's height with its vertical edges outside its box (its halves of
+// collapsed borders), as a row asks for it (min and max alike), and its
+// "*" weight.
+metrics cell_height_metrics(view* v, element* c) {
+  const int e = c->ldata->offset_y() + c->ldata->outer_bottom_inset();
   metrics m;
   m.min = c->used_min_height(v, size()) + e;
-  const int max_h = c->max_height_px(v);
-  m.max = (max_h == INT32_MAX ? 0 : max_h) + e;
-  if (m.max.val() < m.min.val()) m.max = m.min;
+  m.max = m.min;
   m.weight = cell_height_weight(v, c);
   return m;
+}
+
+// A height given in pixels (a fixed row or cell).
+bool has_fixed_height(view* v, element* e) {
+  const length_v& h = used_style_of(v, e).height;
+  return h.is_defined() && h.unit != unit_type::keyword && h.unit != unit_type::sp && h.unit != unit_type::pr &&
+         h.unit != unit_type::expression;
+}
+
+// The distance from a cell's box top (its vertical edges counted) to the
+// baseline of its first line, or to its content's bottom when it has none.
+int cell_baseline(view* v, element* c) {
+  const int top = c->ldata->offset_y();
+  int line_top = 0, line_height = 0, base = 0;
+  if (c->first_line_metrics(v, line_top, line_height, base)) return top + line_top + base;
+  const float b = c->baseline(v);
+  return int(b) - c->ldata->margin.top - c->ldata->offset_y() + top;
+}
+
+// The max-content width of a cell's content before its text widths were
+// rounded up (its rounded width when it holds no text flow of its own).
+double exact_max_content(view* v, element* c, int rounded) {
+  if (c->layout_type() != flow_text) return rounded;
+  const text_block::layout_data& f = static_cast<text_block*>(c)->get_flow(v);
+  if (!f.intrinsics_known) return rounded;
+  const double w = double(f.intrinsics.widest_line) + c->ldata->inner_width_extra();
+  return w <= rounded && w > rounded - 1 ? w : rounded;
+}
+
+bool aligns_baseline(view* v, element* c) {
+  return kw::vertical_align(used_style_of(v, c).vertical_content_alignment(2)) == kw::vertical_align::baseline;
 }
 
 // The first row that is not skipped; the row count when every row is.
@@ -135,7 +125,6 @@ int first_shown_row(view* v, const tool::array<table_row>& rows) {
 
 // The content height and the second cached height from the two totals.
 void store_heights(html::layout_data& d, int64_t least, int64_t most) {
-  auto held = [](int64_t x) { return int(x > INT32_MAX ? INT32_MAX : x < 0 ? 0 : x); };
   d.dim_min.y = held(least);
   d.dim_max.y = held(tool::max(least, most));
 }
@@ -166,7 +155,6 @@ struct height_pass {
   gool::geom::rect_t<int> client_box;
   size client;
   int nr = 0;
-  bool collapse = false;
   int vs = 0;
 };
 
@@ -186,35 +174,34 @@ bool begin_height(view* v, block_table_body* b, int h, height_pass& p) {
     return false;
   d.layout_dim = p.client;
   d.reach.clear();
-  p.collapse = collapses(v, b);
-  p.vs = block_table::border_spacing_y(v, b);
+  p.vs = b->spacing_y(v);
   return true;
 }
 
 // A cell placed in its row's coordinates (the row stands at the section's
-// left inner edge and its top): at its first column's place, its last
-// column's under right to left.
-void place_in_row(view* v, element* c, const table_cell_slot& s, const tool::array<table_column>& cols, bool rtl,
-                  const gool::geom::rect_t<int>& client_box, bool collapse) {
+// left inner edge and its top, at the first column's left): at its first
+// column's place, its last column's under right to left.
+void place_in_row(view* v, element* c, const table_cell_slot& s, const tool::array<table_column>& cols, bool rtl) {
   const int col = rtl ? s.col_last : s.col_first;
-  const int x = (col < cols.size() ? cols[col].x : 0) - client_box.left();
+  const int x = col < cols.size() ? cols[col].x : 0;
   c->set_pos(gool::geom::point_t<int>());
-  c->set_cell_pos(v, gool::geom::point_t<int>(x, 0), collapse);
+  c->set_cell_pos(v, gool::geom::point_t<int>(x, 0), false);
 }
 
-bool is_static_cell(view* v, element* c) {
-  const style& cs = used_style_of(v, c);
-  return style_code(cs.position) == 0 && !c->is_popup_element(v);
+// A cell's edges measured for the section, its borders the halves of the
+// collapsed ones when the borders collapse; answers how much more than the
+// whole halves its horizontal edges are exactly.
+double measure_cell_edges(view* v, block_table_body* b, int row, const table_cell_slot& s, size base, bool collapse) {
+  element* c = s.el.ptr();
+  c->measure_horizontal_edges(v, base);
+  c->measure_vertical_edges(v, base);
+  if (!collapse) return 0;
+  const gool::geom::point_t<int> whole = apply_collapsed_halves(v, b, row, s);
+  const html::layout_data& d = *c->ldata;
+  return whole.x / 2.0 - (d.outer_border.left + d.inner_border.left + d.outer_border.right + d.inner_border.right);
 }
 
 }  // namespace
-
-void raise_spanned_columns(table_column* cols, int first, int last, const table_metrics& need) {
-  raise_spanned(cols, first, last, need);
-}
-void raise_spanned_rows(table_row* rows, int first, int last, const table_metrics& need) {
-  raise_spanned(rows, first, last, need);
-}
 
 bool block_table_body::is_row_skipped(view* v, const table_row& r) {
   element* e = r.row.ptr();
@@ -222,82 +209,143 @@ bool block_table_body::is_row_skipped(view* v, const table_row& r) {
   return used_style_of(v, e).is_collapsed() || e->is_out_of_flow(v);
 }
 
+int block_table_body::first_baseline(view* v) {
+  layout_data* d = body_data();
+  if (!d) return -1;
+  const int r = first_shown_row(v, d->rows);
+  if (r >= d->rows.size()) return -1;
+  const table_row& row = d->rows[r];
+  const int top = d->offset_y() + row.y;
+  if (row.baseline > 0) return top + row.baseline;
+  for (const table_cell_slot& s : row.cells)
+    if (holds_cell(s) && s.row_first == r) {
+      element* c = s.el.ptr();
+      return top + c->ldata->pos.y - c->ldata->offset_y() - c->ldata->scroll_pos.y + cell_baseline(v, c);
+    }
+  return top + row.height;
+}
+
+int block_table_body::spacing_x(view* v) {
+  element* t = find_table();
+  return block_table::border_spacing_x(v, t ? t : this);
+}
+
+int block_table_body::spacing_y(view* v) {
+  element* t = find_table();
+  return block_table::border_spacing_y(v, t ? t : this);
+}
+
 // --- columns ----------------------------------------------------------------------------------
+
+bool block_table_body::measure_cells(view* v, tool::array<table_span>& spans, cells_read which) {
+  get_style(v);
+  layout_data* d = body_data();
+  if (!d || !d->table_cols) return false;
+  const int nr = d->rows.size();
+  const int first = first_shown_row(v, d->rows);
+  if (first >= nr) return false;
+  ensure_subtree_styles(v);
+  const bool collapse = collapses(v, this);
+  const int hs = spacing_x(v);
+  tool::array<table_column>& cols = *d->table_cols;
+  const size base = d->dim;
+  const bool declared = which == FIRST_ROW_DECLARED;
+  const int last_row = which == ALL_ROWS ? nr - 1 : first;
+  for (int r = first; r <= last_row; ++r) {
+    for (table_cell_slot& s : d->rows[r].cells) {
+      if (!holds_cell(s)) continue;
+      TOOL_ASSERT(s.row_last >= s.row_first && "!cd.rows.empty()");
+      TOOL_ASSERT(s.col_last >= s.col_first && "!cd.cols.empty()");
+      element* c = s.el.ptr();
+      if (used_style_of(v, c).is_collapsed() || s.col_first >= cols.size()) continue;
+      c->ensure_layout(v);
+      const double halves = measure_cell_edges(v, this, r, s, base, collapse);
+      const style& cs = used_style_of(v, c);
+      const int edges = c->ldata->offset_x() + c->ldata->outer_right_inset();
+      const int span = tool::min(s.col_last, cols.size() - 1) - s.col_first + 1;
+      table_span m;
+      m.first = s.col_first;
+      m.last = s.col_first + span - 1;
+      if (!declared) {
+        m.min = c->min_content_width(v) + edges;
+        const int content = c->max_content_width(v);
+        m.max = tool::max(m.min, content + edges);
+        m.max_exact = m.max == content + edges ? exact_max_content(v, c, content) + edges + halves : m.max;
+      }
+      const length_v& w = cs.width;
+      bool fixed = false;
+      if (w.unit == unit_type::pr) {
+        m.percent = int(tool::limit<int64_t>(int64_t(w.value), 0, table_percent_whole));
+      } else if (w.unit == unit_type::sp) {
+        m.weight = column_weight_of(w);
+      } else if (w.is_defined() && w.unit != unit_type::keyword && w.unit != unit_type::expression) {
+        // A width in pixels is the column's preferred width, never below
+        // what the content needs.
+        fixed = true;
+        m.max = tool::max(m.min, pixel_width(v, c, w) + edges);
+        m.max_exact = m.max;
+      }
+      const length_v& mw = cs.min_width;
+      if (!declared && mw.is_defined() && mw.unit != unit_type::keyword && mw.unit != unit_type::pr &&
+          mw.unit != unit_type::sp && mw.unit != unit_type::expression) {
+        m.min = tool::max(m.min, pixel_width(v, c, mw) + edges);
+        if (m.max < m.min) m.max = m.max_exact = m.min;
+      }
+      const int spacing = (span - 1) * hs;
+      if (span == 1) {
+        table_column& col = cols[s.col_first];
+        const int had = value_of(col.max);
+        metrics into{m.min, m.max, m.weight};
+        merge_metrics(col, into);
+        const double exact = col.max.val() == m.max ? m.max_exact : 0;
+        if (col.max.val() > had || exact > col.max_exact) col.max_exact = exact;
+        if (m.percent.is_defined() && (col.percent.is_undefined() || col.percent.val() < m.percent.val()))
+          col.percent = m.percent;
+        col.fixed = col.fixed || fixed;
+      } else if (declared) {
+        // A fixed table gives each spanned column its part of the width.
+        for (int j = m.first; j <= m.last; ++j) {
+          table_column& col = cols[j];
+          if (fixed) {
+            col.fixed = true;
+            col.max = tool::max(0, (m.max - spacing) / span);
+          }
+          if (m.percent.is_defined()) col.percent = m.percent.val() / span;
+        }
+      } else {
+        m.min = tool::max(0, m.min - spacing);
+        m.max = tool::max(0, m.max - spacing);
+        m.max_exact = tool::max(0.0, m.max_exact - spacing);
+        spans.push(m);
+      }
+    }
+  }
+  return true;
+}
 
 void block_table_body::calc_intrinsic_widths(view* v) {
   get_style(v);
   layout_data* d = body_data();
   if (!TOOL_ASSERT(d && "ld->is_of_type<block_table_body::layout_data>()")) return;
   const int nc = d->column_count();
-  int nr = d->rows.size();
   const int edges = d->inner_width_extra();
-  if (nr == 0 || nc == 0) {
+  if (d->rows.size() == 0 || nc == 0) {
     d->dim_min.x = d->dim_max.x = edges;
     return;
   }
-  ensure_subtree_styles(v);
-  const bool collapse = collapses(v, this);
-  const int hs = block_table::border_spacing_x(v, this);
-  const int first = first_shown_row(v, d->rows);
-  if (is_fixed_layout() && tag.val() == tag::T_TBODY) nr = tool::min(nr, first + 1);
   tool::array<table_column>& cols = *d->table_cols;
-  const size base = d->dim;
-
-  // Both passes walk the cells of the rows from the first shown one: a
-  // spanning cell is counted only where it is also measured.
-  auto each_cell = [&](auto&& visit) {
-    for (int r = first; r < nr; ++r) {
-      table_row& row = d->rows[r];
-      if (row.cells.size() < nc) row.cells.size(nc);
-      for (table_cell_slot& s : row.cells) {
-        if (!holds_cell(s)) continue;
-        TOOL_ASSERT(s.row_last >= s.row_first && "!cd.rows.empty()");
-        TOOL_ASSERT(s.col_last >= s.col_first && "!cd.cols.empty()");
-        element* c = s.el.ptr();
-        if (used_style_of(v, c).is_collapsed()) continue;
-        visit(s, c);
-      }
-    }
-  };
-  auto cell_metrics = [&](element* c) {
-    const int e = c->padding_border_width_for(v, collapse);
-    metrics m;
-    m.min = min_width_bound(v, c) + e;
-    m.max = max_width_bound(v, c) + e;
-    m.weight = column_weight_of(used_style_of(v, c).width);
-    return m;
-  };
-  int pending = 0;
-  each_cell([&](table_cell_slot& s, element* c) {
-    c->ensure_layout(v);
-    c->measure_horizontal_edges(v, base);
-    c->measure_vertical_edges(v, base);
-    if (s.col_first >= cols.size()) return;
-    if (s.column_span() == 1)
-      merge_metrics(cols[s.col_first], cell_metrics(c));
-    else
-      ++pending;
-  });
-  if (pending)
-    each_cell([&](table_cell_slot& s, element* c) {
-      if (s.column_span() == 1 || pending == 0) return;
-      --pending;
-      const int last = tool::min(s.col_last, cols.size() - 1);
-      const int n = last - s.col_first + 1;
-      const int spacing = (n - 1) * hs;
-      metrics need = cell_metrics(c);
-      need.min = need.min.val() - spacing;
-      need.max = need.max.val() - spacing;
-      raise_spanned_columns(cols.head(), s.col_first, last, need);
-    });
-  int64_t least = int64_t(edges) + int64_t(nc - 1) * hs, most = least;
-  for (const table_column& c : cols) {
-    least += value_of(c.min);
-    most += value_of(c.max);
+  if (d->table_cols == &d->own_cols) {
+    // Outside a table the section measures its own columns.
+    tool::array<table_span> spans;
+    for (table_column& c : cols) c.reset();
+    measure_cells(v, spans, ALL_ROWS);
+    share_spans(cols.head(), cols.size(), spans.head(), spans.size());
   }
-  auto held = [](int64_t x) { return int(x > INT32_MAX ? INT32_MAX : x < 0 ? 0 : x); };
-  d->dim_min.x = held(least);
-  d->dim_max.x = held(tool::max(least, most));
+  // The columns as the table measured them, with the spacing between them.
+  const int hs = spacing_x(v);
+  const int64_t between = int64_t(nc - 1) * hs + edges;
+  d->dim_min.x = held(columns_least_width(cols.head(), nc) + between);
+  d->dim_max.x = tool::max(d->dim_min.x.val(), held(columns_preferred_width(cols.head(), nc) + between));
   d->valid = 1;
 }
 
@@ -307,6 +355,7 @@ int block_table_body::layout_width(view* v, int w) {
   if (is_fixed_layout() && tag.val() == tag::T_TBODY) return layout_fixed_width(v, w);
   layout_data* d = body_data();
   if (!d) return 0;
+  const int given_height = d->dim.y;
   int kept = 0;
   if (width_kept(v, this, *d, w, kept)) return kept;
   const int nc = d->column_count(), nr = d->rows.size();
@@ -316,8 +365,8 @@ int block_table_body::layout_width(view* v, int w) {
     return 0;
   }
   const bool collapse = collapses(v, this);
-  const int hs = block_table::border_spacing_x(v, this);
-  const int vs = block_table::border_spacing_y(v, this);
+  const int hs = spacing_x(v);
+  const int vs = spacing_y(v);
   const tool::array<table_column>& cols = *d->table_cols;
   const size base = d->dim;
 
@@ -329,30 +378,82 @@ int block_table_body::layout_width(view* v, int w) {
         if (holds_cell(s)) visit(s, s.el.ptr());
     }
   };
-  for (table_row& r : d->rows) r.min = r.max = r.weight = tool::int_v();
+  // A row is at least as high as its own height and its cells of one row;
+  // the cells standing on the baseline share one across the row.
+  tool::array<int> descent(nr);
+  for (int i = 0; i < nr; ++i) {
+    table_row& r = d->rows[i];
+    r.min = r.max = r.weight = tool::int_v();
+    r.baseline = 0;
+    descent[i] = 0;
+    r.fixed = false;
+    if (is_row_skipped(v, r)) continue;
+    element* row = r.row.ptr();
+    if (has_fixed_height(v, row)) {
+      r.fixed = true;
+      r.min = r.max = tool::max(0, pixel_width(v, row, used_style_of(v, row).height));
+    }
+  }
   int pending = 0;
   each_cell([&](table_cell_slot& s, element* c) {
-    c->measure_horizontal_edges(v, base);
-    c->measure_vertical_edges(v, base);
-    c->fit_width(v, span_width(cols, s.col_first, s.col_last, hs), collapse);
+    measure_cell_edges(v, this, s.row_first, s, base, collapse);
+    c->fit_width(v, span_width(cols, s.col_first, s.col_last, hs), false);
     if (style_code(used_style_of(v, c).position) != 0) c->register_positioned(v);
-    if (s.row_span() == 1)
-      merge_metrics(d->rows[s.row_first], cell_height_metrics(v, c, collapse));
-    else
+    if (s.row_span() != 1) {
       ++pending;
+      return;
+    }
+    table_row& r = d->rows[s.row_first];
+    const metrics m = cell_height_metrics(v, c);
+    r.fixed = r.fixed || has_fixed_height(v, c);
+    if (aligns_baseline(v, c)) {
+      const int b = cell_baseline(v, c);
+      r.baseline = tool::max(r.baseline, b);
+      descent[s.row_first] = tool::max(descent[s.row_first], m.min.val() - b);
+      merge_metrics(r, metrics{0, 0, m.weight});
+    } else {
+      merge_metrics(r, m);
+    }
   });
+  for (int i = 0; i < nr; ++i) {
+    table_row& r = d->rows[i];
+    if (is_row_skipped(v, r)) continue;
+    const int both = r.baseline + descent[i];
+    if (r.min.is_undefined() || r.min.val() < both) r.min = r.max = both;
+  }
   if (pending)
     each_cell([&](table_cell_slot& s, element* c) {
-      if (s.row_span() == 1 || pending == 0) return;
-      --pending;
+      if (s.row_span() == 1) return;
       const int last = tool::min(s.row_last, nr - 1);
       int shown = 0;
-      for (int i = s.row_first; i <= last; ++i) shown += is_row_skipped(v, d->rows[i]) ? 0 : 1;
-      const int spacing = (shown > 0 ? shown - 1 : 0) * vs;
-      metrics need = cell_height_metrics(v, c, collapse);
-      need.min = need.min.val() - spacing;
-      need.max = need.max.val() - spacing;
-      raise_spanned_rows(d->rows.head(), s.row_first, last, need);
+      int64_t have = 0;
+      bool any_auto = false;
+      for (int i = s.row_first; i <= last; ++i) {
+        if (is_row_skipped(v, d->rows[i])) continue;
+        ++shown;
+        have += value_of(d->rows[i].min);
+        any_auto = any_auto || !d->rows[i].fixed;
+      }
+      if (shown == 0) return;
+      const int need = cell_height_metrics(v, c).min.val() - (shown - 1) * vs;
+      if (need <= have) return;
+      // The rest goes to the rows that take their height from their content,
+      // by their heights (to every row when none does).
+      tool::array<int64_t> weights;
+      for (int i = s.row_first; i <= last; ++i) {
+        const table_row& r = d->rows[i];
+        weights.push(is_row_skipped(v, r) || (any_auto && r.fixed) ? -1 : value_of(r.min));
+      }
+      bool none = true;
+      for (int64_t w : weights) none = none && w <= 0;
+      if (none)
+        for (int64_t& w : weights) w = w == 0 ? 1 : w;
+      tool::array<int> shares(weights.size());
+      share_by_weights(held(need - have), weights.head(), weights.size(), shares.head());
+      for (int i = s.row_first; i <= last; ++i) {
+        table_row& r = d->rows[i];
+        r.min = r.max = value_of(r.min) + shares[i - s.row_first];
+      }
     });
   int64_t least = int64_t(d->inner_height()) + int64_t(nr - 1) * vs, most = least;
   for (const table_row& r : d->rows) {
@@ -365,7 +466,11 @@ int block_table_body::layout_width(view* v, int w) {
     most += value_of(r.max);
   }
   store_heights(*d, least, most);
-  layout_height(v, d->dim_min.y.val());
+  // The rows are placed again in the height the table gave the section: a
+  // width pass of the section alone (its scroll bar coming or going) keeps
+  // it, so that a section of a set height goes on scrolling its rows. Never
+  // sized yet, it takes its rows' height until the table places it.
+  layout_height(v, given_height > 0 ? given_height : d->dim_min.y.val());
   return d->dim_min.y.val();
 }
 
@@ -376,27 +481,35 @@ int block_table_body::layout_height(view* v, int h) {
   height_pass p;
   if (!begin_height(v, this, h, p)) return p.d ? p.d->dim.x : 0;
   layout_data* d = p.d;
-  const gool::geom::rect_t<int>& client_box = p.client_box;
   const size client = p.client;
   const int nr = p.nr, vs = p.vs;
-  const bool collapse = p.collapse;
 
-  // The height shared among the rows that take space, by their weights.
-  flex_distribution fd(nr);
-  const int weight_limit = INT32_MAX / (nr + 1);
-  int shown = 0;
+  // The height beyond the rows' goes to the "*" rows by weight (weights
+  // below 1* together take only their fraction of it); else to the rows
+  // that take their height from their content, by their heights; else to
+  // every row by its height.
+  tool::array<int64_t> weights(nr);
+  bool any_auto = false;
+  int64_t total_weight = 0;
   for (const table_row& r : d->rows) {
-    if (is_row_skipped(v, r)) {
-      fd.add(0, tool::int_v(), 0);
-      continue;
-    }
-    ++shown;
-    const int weight = value_of(r.weight);
-    fd.add(value_of(r.min), tool::int_v(), weight > weight_limit ? weight_limit : weight);
+    if (is_row_skipped(v, r)) continue;
+    total_weight += tool::max(0, value_of(r.weight));
+    any_auto = any_auto || !r.fixed;
   }
-  const int64_t available = int64_t(tool::max(value_of(d->dim_min.y), client.y)) - d->inner_height() -
-                            int64_t(shown > 0 ? shown - 1 : 0) * vs;
-  fd.distribute(int(available < 0 ? 0 : available > INT32_MAX ? INT32_MAX : available), true);
+  const bool weighted = total_weight > 0;
+  bool none = true;
+  for (int i = 0; i < nr; ++i) {
+    const table_row& r = d->rows[i];
+    weights[i] = is_row_skipped(v, r) ? -1 : weighted ? value_of(r.weight) : any_auto && r.fixed ? -1 : value_of(r.min);
+    none = none && weights[i] <= 0;
+  }
+  if (none)
+    for (int i = 0; i < nr; ++i)
+      if (weights[i] == 0 && (!any_auto || !d->rows[i].fixed)) weights[i] = 1;
+  int64_t extra = tool::max(0, client.y - value_of(d->dim_min.y));
+  if (weighted && total_weight < 1000) extra = extra * total_weight / 1000;
+  tool::array<int> shares(nr);
+  share_by_weights(held(extra), weights.head(), nr, shares.head());
 
   int y = d->inner_top();
   const int x0 = d->inner_left();
@@ -408,7 +521,7 @@ int block_table_body::layout_height(view* v, int h) {
       r.height = r.span_height = 0;
       continue;
     }
-    r.height = fd.value_at(i);
+    r.height = value_of(r.min) + shares[i];
     r.span_height = r.height;
     y += r.height + vs;
   }
@@ -422,14 +535,16 @@ int block_table_body::layout_height(view* v, int h) {
         element* c = s.el.ptr();
         const int hh = span_height(v, d->rows, s.row_first, s.row_last, vs);
         if (r.span_height < hh) r.span_height = hh;
-        c->fit_height(v, hh, collapse);
-        place_in_row(v, c, s, cols, rtl, client_box, collapse);
+        c->fit_height(v, hh, false);
+        if (s.row_span() == 1 && aligns_baseline(v, c))
+          c->ldata->scroll_pos.y = -tool::max(0, r.baseline - cell_baseline(v, c));
+        place_in_row(v, c, s, cols, rtl);
       }
     }
     if (element* row = r.row.ptr()) {
       row->ensure_layout(v);
       row->set_position(x0, r.y);
-      row->set_dim(size(client.x - d->inner_width_extra(), r.span_height));
+      row->set_dim(size(client.x - d->inner_width_extra(), r.height));
       if (row->ldata.ptr() != null_layout_data()) row->ldata->layout_dim = row->ldata->dim;
     }
     r.laid_out = 1;
@@ -464,8 +579,8 @@ int block_table_body::layout_fixed_width(view* v, int w) {
     return 0;
   }
   const bool collapse = collapses(v, this);
-  const int hs = block_table::border_spacing_x(v, this);
-  const int vs = block_table::border_spacing_y(v, this);
+  const int hs = spacing_x(v);
+  const int vs = spacing_y(v);
   const tool::array<table_column>& cols = *d->table_cols;
   const size base = d->dim;
   int64_t least = d->inner_height(), most = least;
@@ -477,10 +592,9 @@ int block_table_body::layout_fixed_width(view* v, int w) {
   for (table_cell_slot& s : first.cells) {
     if (!holds_cell(s)) continue;
     element* c = s.el.ptr();
-    c->measure_horizontal_edges(v, base);
-    c->measure_vertical_edges(v, base);
-    c->fit_width(v, span_width(cols, s.col_first, s.col_last, hs), collapse);
-    merge_metrics(d->rows[s.row_first], cell_height_metrics(v, c, collapse));
+    measure_cell_edges(v, this, m, s, base, collapse);
+    c->fit_width(v, span_width(cols, s.col_first, s.col_last, hs), false);
+    merge_metrics(d->rows[s.row_first], cell_height_metrics(v, c));
   }
   const metrics t{first.min, first.max, first.weight};
   first.row->measure_vertical_edges(v, client);
@@ -498,9 +612,8 @@ int block_table_body::layout_fixed_width(view* v, int w) {
       if (!holds_cell(s)) continue;
       element* c = s.el.ptr();
       c->ensure_layout(v);
-      c->measure_horizontal_edges(v, r.row->dim());
-      c->measure_vertical_edges(v, r.row->dim());
-      c->fit_width(v, span_width(cols, s.col_first, s.col_last, hs), collapse);
+      measure_cell_edges(v, this, i, s, r.row->dim(), collapse);
+      c->fit_width(v, span_width(cols, s.col_first, s.col_last, hs), false);
       merge_metrics(d->rows[s.row_first], t);
     }
     r.row->measure_vertical_edges(v, client);
@@ -522,10 +635,8 @@ int block_table_body::layout_fixed_height(view* v, int h) {
   height_pass p;
   if (!begin_height(v, this, h, p)) return p.d ? p.d->dim.x : 0;
   layout_data* d = p.d;
-  const gool::geom::rect_t<int>& client_box = p.client_box;
   const size client = p.client;
   const int nr = p.nr, vs = p.vs;
-  const bool collapse = p.collapse;
   int y = d->inner_top();
   const int x0 = d->inner_left();
   int64_t total_width = 0;
@@ -558,8 +669,8 @@ int block_table_body::layout_fixed_height(view* v, int h) {
       // height without being laid out again.
       const int hh = s.row_span() == 1 ? r.height : span_height(v, d->rows, s.row_first, s.row_last, vs);
       if (r.span_height < hh) r.span_height = hh;
-      c->store_outer_height(v, hh, collapse);
-      place_in_row(v, c, s, cols, rtl, client_box, collapse);
+      c->store_outer_height(v, hh, false);
+      place_in_row(v, c, s, cols, rtl);
     }
     r.row->set_position(x0, r.y);
     r.row->set_dim(size(wt, r.span_height));

@@ -151,7 +151,12 @@ bookmark block_table_body::position_at(view* v, point at, bool exact) {
     if (element* hit = find_child_at(v, at + content_scroll_offset(), HIT_ANY, false))
       for (element* x = hit; x && x != this; x = x->layout_parent())
         if (x->is_block_level(v)) {
-          const bookmark b = x->position_at(v, at - x->offset_in_ancestor(v, this), exact);
+          // The loose search reaches a cell from the spacing beside it: the
+          // point is taken at the nearest place inside the element's box,
+          // which its own search expects.
+          const rect box = x->ldata->border_box_at(point());
+          if (box.empty()) break;
+          const bookmark b = x->position_at(v, clamp_into(at - x->offset_in_ancestor(v, this), box), exact);
           if (b.valid()) return b;
           break;
         }
@@ -173,8 +178,11 @@ int block_table_body::column_count() const {
 void block_table_body::row_elements(int row, tool::array<tool::handle<element>>& out) const {
   layout_data* d = body_data();
   if (!d || row < 0 || row >= d->rows.size()) return;
-  for (const table_cell_slot& s : d->rows[row].cells)
+  const tool::array<table_cell_slot>& slots = d->rows[row].cells;
+  for (const table_cell_slot& s : slots)
     if (s.el.ptr() != spanned_cell()) out.push(s.el);
+  // The slots past the row's end are free.
+  for (int j = slots.size(); j < d->column_count(); ++j) out.push(tool::handle<element>());
 }
 
 void block_table_body::column_elements(int column, tool::array<tool::handle<element>>& out) const {

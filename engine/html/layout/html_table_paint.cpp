@@ -8,6 +8,7 @@
 #include "engine/gool/gool_graphics.h"
 #include "engine/html/dom/html_selection_ctx.h"
 #include "engine/html/layout/html_block_table_body.h"
+#include "engine/html/layout/html_table_borders.h"
 #include "engine/html/style/html_pixels.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_view.h"
@@ -93,6 +94,7 @@ void block_table_body::draw_content(view* v, gool::graphics* gx, point at, draw_
   selection_ctx* marked = row_selection(v, this);
   bool mark_due = false;
   selection_ctx* cells = cell_selection(v, this);
+  const bool collapsed = style_code(s.border_collapse) == 1;
   for (int i = culled ? first_visible_row(top) : 0; i < d->rows.size(); ++i) {
     const table_row& r = d->rows[i];
     element* row = r.row.ptr();
@@ -115,6 +117,7 @@ void block_table_body::draw_content(view* v, gool::graphics* gx, point at, draw_
         gx->fill_rect(cells->element_selection_color(v), c->box_pos_in(v, 0) + (ro + c->placed_pos(v)));
       if (has_outline(used_style_of(v, c))) ++outlines;
     }
+    if (collapsed) draw_collapsed_borders(v, gx, this, i, o);
     row->paint_foreground_phase(v, gx, ro, DRAW_IN_FLOW);
     if (has_outline(rs)) ++outlines;
     if (marked && marked->selected_element() == row) mark_due = true;

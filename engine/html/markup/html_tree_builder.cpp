@@ -109,6 +109,8 @@ class tree_builder {
   // Keeps the pending stack within max_reopened_inline entries.
   void bound_pending();
   void repair_table(int new_type);
+  // Ends the current element when it is of that type.
+  void end_open(int type);
   element* make_element(int t, bool synthetic_state);
   bool content_model_allows(tag_id t);
   void close_paragraph(tag_id t);
@@ -179,14 +181,25 @@ void tree_builder::reopen_pending() {
   while (pending.size()) enter(pending.pop()->clone_element(true, false));
 }
 
+void tree_builder::end_open(int type) {
+  if (type_of(current) == type)
+    on_element_end(current->tag, reader->take_fragment_start_seen(), reader->take_fragment_end_seen());
+}
+
 void tree_builder::repair_table(int new_type) {
   switch (new_type) {
     case tag::TYPE_ROW_GROUP:
+      // A section written in a cell, a row or a section (an implied one
+      // too) ends them: it is the next section of their table.
+      end_open(tag::TYPE_CELL);
+      end_open(tag::TYPE_ROW);
+      end_open(tag::TYPE_ROW_GROUP);
       if (type_of(current) != tag::TYPE_TABLE) make_element(tag::T_TABLE, false);
       break;
     case tag::TYPE_ROW:
-      if (type_of(current) == tag::TYPE_ROW)
-        on_element_end(current->tag, reader->take_fragment_start_seen(), reader->take_fragment_end_seen());
+      // A row written in a cell ends the cell (its end tag left out).
+      end_open(tag::TYPE_CELL);
+      end_open(tag::TYPE_ROW);
       if (type_of(current) != tag::TYPE_ROW_GROUP) make_element(tag::T_TBODY, true);
       break;
     case tag::TYPE_CELL:
@@ -320,6 +333,12 @@ void tree_builder::on_element_start(tag_id t, attribute_bag& attrs, bool empty, 
     reopen_pending();
   else
     repair_table(ty);
+  // A caption or a column written after rows is their table's: the open
+  // row and section end.
+  if (t.val() == tag::T_CAPTION || t.val() == tag::T_COLGROUP || t.val() == tag::T_COL) {
+    end_open(tag::TYPE_ROW);
+    end_open(tag::TYPE_ROW_GROUP);
+  }
 
   tool::handle<element> e = new element(t);
   // The pairs move over rather than being copied: the reader starts a new

@@ -245,9 +245,12 @@ void init_intrinsic_styles() {
     l->set(CSS_BORDER_COLOR, grey, false);
   }
   {
+    // The body is as wide as the window whatever its content: a line too
+    // long for it overflows, and the paragraphs around it still wrap at
+    // the window's width.
     style_prop_list* l = list_of(T_BODY);
     l->set(CSS_MARGIN, dip(8), false);
-    l->set(CSS_OVERFLOW, kw_value(kw::overflow::none), false);
+    l->set(CSS_OVERFLOW, kw_value(kw::overflow::visible), false);
     l->set(CSS_WIDTH, flex(1), false);
     l->set(CSS_HEIGHT, flex(1), false);
   }
@@ -272,6 +275,8 @@ void init_intrinsic_styles() {
     l->set(CSS_WIDTH, length_keyword(LK_AUTO), false);
     l->set(CSS_BORDER_SPACING, px(2), false);
     l->set(CSS_OVERFLOW, kw_value(kw::overflow::none), false);
+    // A table's width is its border box's, as in browsers.
+    l->set(CSS_BOX_SIZING, kw_value(kw::box_sizing::border_box), false);
   }
   for (int t : {T_TBODY, T_THEAD, T_TFOOT}) {
     style_prop_list* l = list_of(t);
@@ -280,15 +285,23 @@ void init_intrinsic_styles() {
     l->set(CSS_BORDER_COLLAPSE, inherit_value(), false);
   }
   list_of(T_TR)->set(CSS_BORDER_COLLAPSE, inherit_value(), false);
+  // Rows and sections stand their cells in the middle; a cell takes its
+  // row's alignment (a row's "valign" reaches its cells).
+  for (int t : {T_TBODY, T_THEAD, T_TFOOT, T_TR})
+    list_of(t)->set(CSS_VERTICAL_ALIGN, kw_value(kw::vertical_align::middle), false);
   for (int t : {T_TD, T_TH}) {
     style_prop_list* l = list_of(t);
     l->set(CSS_BORDER_COLOR, grey, false);
     l->set(CSS_BORDER_STYLE, kw_value(kw::border_style::solid), false);
     l->set(CSS_BORDER_WIDTH, dip(0), false);
-    l->set(CSS_VERTICAL_ALIGN, kw_value(kw::vertical_align::middle), false);
+    l->set(CSS_VERTICAL_ALIGN, inherit_value(), false);
     l->set(CSS_OVERFLOW, kw_value(kw::overflow::none), false);
     l->set(CSS_BORDER_COLLAPSE, inherit_value(), false);
+    // Before the attributes of the cell and its table, which may set them.
+    l->set(CSS_PADDING, px(1), false);
   }
+  list_of(T_TH)->set(CSS_FONT_WEIGHT, tool::value(700), false);
+  list_of(T_TH)->set(CSS_TEXT_ALIGN, kw_value(kw::text_align::center), false);
   list_of(T_CAPTION)->set(CSS_WIDTH, length_keyword(LK_AUTO), false);
   {
     // Two values in one declaration: 1em top and bottom, 40px left and right.

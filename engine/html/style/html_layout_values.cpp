@@ -11,7 +11,11 @@ namespace html {
 namespace {
 
 // An unset border style is the initial "none": the side has no border.
-bool no_border_style(const tool::int_v& s) { return s._v == 0 || s._v == int(0x80000000u) || s._v == int(0x80000001u); }
+// "hidden" draws no border either; it only wins the collapsing of table
+// borders (html_table_borders.h).
+bool no_border_style(const tool::int_v& s) {
+  return s._v == 0 || s._v == int(kw::border_style::hidden) || s._v == int(0x80000000u) || s._v == int(0x80000001u);
+}
 
 const length_v& zero_px_length() {
   static const length_v l(0.0, unit_type::px);

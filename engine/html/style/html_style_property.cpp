@@ -259,6 +259,8 @@ const char* const property_names[css_prop_start_up_count] = {
     "popup-animation",
     "popup-attachment",
     "zoom",
+    "caption-side",
+    "table-layout",
 };
 
 struct property_table {

@@ -440,6 +440,7 @@ bool structural_differs(const style& a, const style& b) {
          !same(a.flow_columns, b.flow_columns) || !same(a.flow_rows, b.flow_rows) ||
          !same(a.float_value, b.float_value) || !same(a.clear, b.clear) || !same(a.box_sizing, b.box_sizing) ||
          !same(a.border_collapse, b.border_collapse) || !same(a.border_spacing_x, b.border_spacing_x) ||
+         !same(a.caption_side, b.caption_side) || !same(a.table_layout, b.table_layout) ||
          !same(a.border_spacing_y, b.border_spacing_y) || !same(a.vertical_align, b.vertical_align) ||
          !same(a.content, b.content) || !same(a.zoom, b.zoom) || a.pseudo_elements != b.pseudo_elements ||
          !same(a.white_space, b.white_space) || !same(a.direction, b.direction) ||
@@ -625,7 +626,11 @@ int style::vertical_extent() const {
 
 namespace {
 // An unset border style is the initial "none": the side has no border.
-bool no_border_style(const tool::int_v& s) { return s._v == 0 || s._v == int(0x80000000u) || s._v == int(0x80000001u); }
+// "hidden" draws no border either; it only wins the collapsing of table
+// borders (html_table_borders.h).
+bool no_border_style(const tool::int_v& s) {
+  return s._v == 0 || s._v == int(kw::border_style::hidden) || s._v == int(0x80000000u) || s._v == int(0x80000001u);
+}
 
 // The constant lengths the border queries answer with.
 const length_v& no_length() {

@@ -198,7 +198,7 @@ class named_value_map {
   X(tool::int_v, list_style_position) X(tool::int_v, list_style_type) X(gool::color_v, list_marker_color) \
   X(length_v, list_marker_size) X(tool::int_v, list_marker_style) X(tool::string, style_set)          \
   X(tool::string, style_set_base) X(tool::int_v, appearance) X(tool::int_v, pointer_events)           \
-  X(tool::string, vertical_scrollbar) X(tool::string, horizontal_scrollbar) X(tool::int_v, content_isolate)
+  X(tool::int_v, caption_side) X(tool::string, vertical_scrollbar) X(tool::string, horizontal_scrollbar) X(tool::int_v, content_isolate)
 
 #define HTML_RECT_STYLE_FIELDS(X)                                                                        \
   X(gool::color_v, background_color) X(tool::handle<gradient>, background_gradient)                   \
@@ -219,7 +219,7 @@ class named_value_map {
   X(tool::string, context_menu) X(tool::string, context_menu_url) X(tool::ustring, role)              \
   X(tool::int_v, text_overflow) X(tool::handle<gool::cursor>, foreground_image_cursor)                \
   X(tool::int_v, position) X(length_v, border_spacing_x) X(length_v, border_spacing_y)                \
-  X(tool::int_v, border_collapse) X(opacity_v, opacity) X(tool::int_v, page_break_before)             \
+  X(tool::int_v, border_collapse) X(tool::int_v, table_layout) X(opacity_v, opacity) X(tool::int_v, page_break_before)             \
   X(tool::int_v, page_break_after) X(tool::int_v, page_break_inside) X(length_v, left) X(length_v, top) \
   X(length_v, right) X(length_v, bottom) X(tool::int_v, z_index) X(tool::value, content)              \
   X(tool::int_v, draggable) X(tool::string, accept_drop) X(tool::int_v, drop)                         \

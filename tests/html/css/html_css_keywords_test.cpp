@@ -28,6 +28,7 @@ std::vector<const enum_def*> all_tables() {
       &enum_def_of<kw::border_collapse>(),
       &enum_def_of<kw::border_style>(),
       &enum_def_of<kw::box_sizing>(),
+      &enum_def_of<kw::caption_side>(),
       &enum_def_of<kw::clear>(),
       &enum_def_of<kw::clip>(),
       &enum_def_of<kw::clip_box>(),
@@ -52,6 +53,7 @@ std::vector<const enum_def*> all_tables() {
       &enum_def_of<kw::position>(),
       &enum_def_of<kw::stroke_join>(),
       &enum_def_of<kw::stroke_linecap>(),
+      &enum_def_of<kw::table_layout>(),
       &enum_def_of<kw::text_align>(),
       &enum_def_of<kw::text_decoration>(),
       &enum_def_of<kw::text_decoration_style>(),
@@ -88,9 +90,9 @@ TEST(CssKeywords, EveryEntryReadsBackToItsCanonicalKeyword) {
       EXPECT_TRUE(code.is_inherit());
     }
   }
-  // The 41 tables of the keyword list and the flow table.
-  EXPECT_EQ(all_tables().size(), 42u);
-  EXPECT_EQ(entries, 238);
+  // The 43 tables of the keyword list and the flow table.
+  EXPECT_EQ(all_tables().size(), 44u);
+  EXPECT_EQ(entries, 243);
 }
 
 TEST(CssKeywords, TableNamesAsSpelled) {

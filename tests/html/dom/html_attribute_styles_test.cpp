@@ -93,17 +93,24 @@ TEST_F(AttributeStyles, DeclarationsPerTag) {
       {"<table id=x width=50% height=200 align=right><tr><td>a</td></tr></table>", "x",
        "width: 0.5*; height: 200dip; float: right"},
       {"<table id=x width=99999999999999><tr><td>a</td></tr></table>", "x", "width: 2147483.647dip"},
-      {"<table><tbody id=x><tr><td>a</td></tr></tbody></table>", "x",
-       "border-spacing-x: <inherit>; border-spacing-y: <inherit>"},
+      {"<table><tbody id=x valign=bottom><tr><td>a</td></tr></tbody></table>", "x",
+       "border-spacing-x: <inherit>; border-spacing-y: <inherit>; vertical-align: enum(vertical-align:3)"},
       {"<table border=2 cellspacing=3 cellpadding=9><tr><td id=x bgcolor=red nowrap align=right "
        "valign=Top>a</td></tr></table>",
        "x",
        "border-bottom-style: enum(border-style:1); border-top-style: enum(border-style:1); border-left-style: "
        "enum(border-style:1); border-right-style: enum(border-style:1); border-bottom-width: 2dip; border-top-width: "
-       "2dip; border-left-width: 2dip; border-right-width: 2dip; padding-bottom: 3dip; padding-top: 3dip; "
-       "padding-left: 3dip; padding-right: 3dip; "
+       "2dip; border-left-width: 2dip; border-right-width: 2dip; padding-bottom: 9px; padding-top: 9px; "
+       "padding-left: 9px; padding-right: 9px; "
        "background-color: #ff0000ff; white-space: enum(white-space:1); text-align: enum(text-align:3); "
        "vertical-align: enum(vertical-align:1)"},
+      {"<table id=x cellspacing=3><tr><td>a</td></tr></table>", "x", "border-spacing-x: 3px; border-spacing-y: 3px"},
+      {"<table><tr><td id=x width=20% height=30>a</td></tr></table>", "x", "width: 20%; height: 30px"},
+      {"<table><col id=x width=40><tr height=25% id=y><td>a</td></tr></table>", "x", "width: 40px"},
+      {"<table><tr height=25 id=x><td>a</td></tr></table>", "x", "height: 25px"},
+      {"<table id=x cellspacing=-3><tr><td>a</td></tr></table>", "x", "none"},
+      {"<table><tr id=x align=center valign=top><td>a</td></tr></table>", "x",
+       "text-align: enum(text-align:2); vertical-align: enum(vertical-align:1)"},
       {"<table><tr><td id=x nowrap=no>a</td></tr></table>", "x", "none"},
       {"<img id=x width=20 height=10em align=left bgcolor=#00ff00>", "x",
        "width: 20px; height: 10em; float: left; background-color: #00ff00ff"},

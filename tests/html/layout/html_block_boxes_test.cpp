@@ -183,49 +183,17 @@ TEST(GridBoxes, MatchChromiumWithinAPixel) {
 
 namespace {
 
-// Table pages: plain CSS that both models compute alike (a table of given
-// width whose cells give every column's width in pixels or percentages of
-// a fixed width, border-spacing, border-collapse, rowspan and colspan, a
+// Table pages: plain CSS (a table of given width whose cells give every
+// column's width in pixels or percentages of a fixed width, border-spacing
+// around and between the cells, border-collapse, rowspan and colspan, a
 // caption, THEAD / TBODY / TFOOT in any source order, the fixed layout by
-// attribute and by table-layout). The engine keeps the spacing around the
-// rows as the table's padding, written in "dip", which the peer does not
-// read, so that both put the same room there.
-//
-// Where the models differ by design, the boxes are compared within what
-// the difference amounts to:
-// - a row's box reaches down to the bottom of its lowest cell (its span
-//   height), Chromium's ends with the row: the first row of a rowspan;
-// - under border-collapse a cell's border box holds its whole borders,
-//   Chromium's ends at the middle of each border (one pixel each side for
-//   the pages' 2-pixel borders), and a caption lies inside the table's
-//   border, Chromium's outside it.
-struct table_difference {
-  const char* page;
-  size_t element;
-  int pixels;
-};
-const table_difference table_differences[] = {
-    {"03_spans.html", 4, 20},
-    {"06_rows_in_table.html", 10, 36},
-    {"04_sections_collapse.html", 3, 2},
-    {"04_sections_collapse.html", 6, 2},
-    {"04_sections_collapse.html", 7, 2},
-    {"04_sections_collapse.html", 10, 2},
-    {"04_sections_collapse.html", 11, 2},
-    {"04_sections_collapse.html", 14, 2},
-    {"04_sections_collapse.html", 15, 2},
-    {"04_sections_collapse.html", 17, 2},
-    {"04_sections_collapse.html", 18, 2},
-};
-
+// attribute and by table-layout, rows written straight into the table),
+// laid out as Chromium lays them out; the wider table corpus is the layout
+// dump's (tests/html/data/layout, the "_table_" pages).
 TEST(TableBoxes, MatchChromiumWithinAPixel) {
   const std::vector<peer_page> pages = read_peer_boxes("table_pages");
   ASSERT_EQ(pages.size(), 6u);
-  match_peer("table_pages", [](const std::string& page, size_t element) {
-    for (const table_difference& k : table_differences)
-      if (page == k.page && element == k.element) return k.pixels;
-    return 1;
-  });
+  match_peer("table_pages", [](const std::string&, size_t) { return 1; });
 }
 
 }  // namespace

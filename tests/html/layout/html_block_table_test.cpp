@@ -15,6 +15,7 @@
 #include "engine/html/layout/html_block_table_body.h"
 #include "engine/html/layout/html_block_table_row.h"
 #include "engine/html/layout/html_layout_data.h"
+#include "engine/html/layout/html_table_borders.h"
 #include "engine/html/view/html_headless_view.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/fixed_shaper.h"
@@ -130,14 +131,18 @@ TEST_F(TableTest, SectionsAreSortedAsTheyArrive) {
        "<thead id=h><tr><td></td></tr></thead><tfoot id=f><tr><td></td></tr></tfoot><tbody "
        "id=b><tr><td></td></tr></tbody>",
        "h b f"},
-      {"body, head: the head is appended, not moved up",
-       "<tbody id=b><tr><td></td></tr></tbody><thead id=h><tr><td></td></tr></thead>", "b h"},
-      {"only footers: a later body goes after them",
+      {"body, head: the first head goes on top, as in browsers",
+       "<tbody id=b><tr><td></td></tr></tbody><thead id=h><tr><td></td></tr></thead>", "h b"},
+      {"only footers, then a body: the first footer goes to the bottom, a second one stays a body in its place",
        "<tfoot id=f1><tr><td></td></tr></tfoot><tfoot id=f2><tr><td></td></tr></tfoot><tbody "
        "id=b><tr><td></td></tr></tbody>",
-       "f1 f2 b"},
-      {"a caption keeps its place of arrival", "<tbody id=b><tr><td></td></tr></tbody><caption id=c>c</caption>",
-       "b c"},
+       "f2 b f1"},
+      {"a caption on the top side goes before the sections, wherever it arrived",
+       "<tbody id=b><tr><td></td></tr></tbody><caption id=c>c</caption>", "c b"},
+      {"one on the bottom side after them, captions keeping their order",
+       "<caption id=c1 style='caption-side:bottom'>c</caption><caption id=c2>c</caption><thead id=h><tr><td></td></tr>"
+       "</thead><caption id=c3 style='caption-side:bottom'>c</caption>",
+       "c2 h c1 c3"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.why);
@@ -287,18 +292,61 @@ TEST_F(TableTest, SpanAttributes) {
 }
 
 TEST_F(TableTest, AHostileTableStaysWithinBoundedMemory) {
+  constexpr int64_t bound = html::block_table_body::max_slots;
+  const std::string css = std::string(plain) + " td{height:2px}";
+  // The slots the rows hold, each row's cell in its place (nothing lost)
+  // and laid out below the ones before.
+  auto check = [&](int rows, int cells_per_row) {
+    const auto* d = body("b")->body_data();
+    ASSERT_EQ(d->rows.size(), rows);
+    int64_t slots = 0, cells = 0;
+    int y = -1;
+    for (const html::table_row& r : d->rows) {
+      slots += r.cells.size();
+      for (const html::table_cell_slot& s : r.cells)
+        cells += s.el && s.el.ptr() != html::block_table_body::spanned_cell();
+      EXPECT_GE(r.y, y);
+      y = r.y;
+    }
+    EXPECT_GE(y, 2 * (rows - 2));
+    EXPECT_EQ(cells, int64_t(rows) * cells_per_row);
+    EXPECT_EQ(slots, d->held_slots);
+    EXPECT_LE(slots, bound);
+  };
   // Cells that ask for 20000 rows and columns each make no rows below the
   // markup's and cut the columns to what the grid's bound leaves.
   std::string rows;
   for (int i = 0; i < 4; ++i)
     rows += "<tr><td rowspan=20000 colspan=20000></td><td colspan=20000></td><td rowspan=20000></td></tr>";
-  load(plain, "<table><tbody id=b>" + rows + "</tbody></table>");
-  const auto* d = body("b")->body_data();
-  EXPECT_EQ(d->rows.size(), 4);
-  int64_t slots = 0;
-  for (const html::table_row& r : d->rows) slots += r.cells.size();
-  EXPECT_LE(int64_t(d->rows.size()) * d->column_count(), html::block_table_body::max_slots * 2);
-  EXPECT_LE(slots, html::block_table_body::max_slots * 2);
+  load(css, "<table><tbody id=b>" + rows + "</tbody></table>");
+  check(4, 3);
+  EXPECT_LE(int64_t(body("b")->body_data()->rows.size()) * body("b")->body_data()->column_count(), bound);
+
+  // A first row 20000 columns wide over 3,000 rows of one cell: the rows
+  // below keep the slots they use, not the table's width.
+  rows = "<tr><td colspan=20000></td></tr>";
+  for (int i = 0; i < 3000; ++i) rows += "<tr><td></td></tr>";
+  load(css, "<table><tbody id=b>" + rows + "</tbody></table>");
+  check(3001, 1);
+  EXPECT_EQ(body("b")->body_data()->column_count(), 20000);
+  EXPECT_EQ(body("b")->get_cell(3000, 0)->tag.val(), html::tag::T_TD);
+
+  // The same cell spanning all the rows as well: covering them would pass
+  // the bound, so the span is cut where it would, and said so.
+  rows = "<tr><td id=big rowspan=20000 colspan=20000></td></tr>";
+  for (int i = 0; i < 3000; ++i) rows += "<tr><td></td></tr>";
+  load(css, "<table><tbody id=b>" + rows + "</tbody></table>");
+  check(3001, 1);
+  int r0 = 0, r1 = 0, c0 = 0, c1 = 0;
+  ASSERT_TRUE(body("b")->get_cell_extent(el("big"), r0, r1, c0, c1));
+  EXPECT_EQ(c1, 19999);
+  EXPECT_LT(int64_t(r1 + 1) * 20000, bound);
+  EXPECT_GT(r1, 100);
+  const std::string out = v->debug_lines->text().c_str();
+  EXPECT_NE(out.find("<td rowspan=20000 colspan=20000> is cut to " + std::to_string(r1 + 1) +
+                     " x 20000 cells: a table section holds at most 4194304 cell slots"),
+            std::string::npos)
+      << out;
 }
 
 TEST_F(TableTest, GridQueries) {
@@ -336,16 +384,25 @@ TEST_F(TableTest, GridQueries) {
   EXPECT_EQ(c1, 2);
 }
 
-TEST_F(TableTest, ColumnWeights) {
+// What a cell's width gives its column: a "*" weight, a percentage (in
+// thousandths of a percent), or a fixed width (its preferred width).
+TEST_F(TableTest, ColumnRequests) {
   struct row {
     const char* width;
-    int weight;
+    int weight, percent, max;
+    bool fixed;
   };
-  const row rows[] = {{"2*", 2000}, {"25%", 250}, {"50.7%", 500}, {"100%", 1000}, {"40px", 0}, {"auto", 0}};
+  const row rows[] = {{"2*", 2000, -1, 0, false},    {"25%", 0, 25000, 0, false}, {"50.7%", 0, 50700, 0, false},
+                      {"100%", 0, 100000, 0, false}, {"40px", 0, -1, 40, true},   {"auto", 0, -1, 0, false},
+                      {"250%", 0, 100000, 0, false}};
   for (const row& r : rows) {
     load(plain, std::string("<table id=t style='width:400px'><tr><td style='width:") + r.width +
                     "'></td><td></td></tr></table>");
-    EXPECT_EQ(table("t").cols[0].weight.val(), r.weight) << r.width;
+    const html::table_column& c = table("t").cols[0];
+    EXPECT_EQ(c.weight.val(0), r.weight) << r.width;
+    EXPECT_EQ(c.percent.val(-1), r.percent) << r.width;
+    EXPECT_EQ(c.max.val(), r.max) << r.width;
+    EXPECT_EQ(c.fixed, r.fixed) << r.width;
   }
   // Weights far beyond a wide table's space are held within 32 bits.
   std::string cells;
@@ -359,45 +416,25 @@ TEST_F(TableTest, ColumnWeights) {
   EXPECT_EQ(sum, 500);
 }
 
-TEST_F(TableTest, SpanningDeficitIsSharedByTheColumnsWidths) {
-  // Columns (50, 80) and (100, 150); a cell over both needs 300: the first
-  // gets 130 × 200 / 250, the second 250 × 96 / 120 of what is left.
-  html::table_column cols[2];
-  cols[0].min = 50;
-  cols[0].max = 80;
-  cols[1].min = 100;
-  cols[1].max = 150;
-  html::table_metrics need;
-  need.min = 300;
-  html::raise_spanned_columns(cols, 0, 1, need);
-  EXPECT_EQ(cols[0].min.val(), 104);
-  EXPECT_EQ(cols[1].min.val(), 200);
-  EXPECT_EQ(cols[0].max.val(), 80);
-
-  // A share smaller than what a column has never lowers it: (50, 80) and
-  // (300, 300) for 320 offer the first 130 × 20 / 600 = 4.
-  html::table_column low[2];
-  low[0].min = 50;
-  low[0].max = 80;
-  low[1].min = 300;
-  low[1].max = 300;
-  need.min = 320;
-  html::raise_spanned_columns(low, 0, 1, need);
-  EXPECT_EQ(low[0].min.val(), 50);
-  EXPECT_GE(low[0].min.val() + low[1].min.val(), 320);
-}
-
 TEST_F(TableTest, CollapsedCellEdgesAreHalved) {
   load("table{border-collapse:collapse;padding:0} td{padding:0;border:3px solid}",
        "<table id=t><tr><td style='width:50px'></td></tr></table>");
-  EXPECT_EQ(table("t").cols[0].min.val(), 53);
+  EXPECT_EQ(table("t").cols[0].min.val(), 3);
+  EXPECT_EQ(table("t").cols[0].max.val(), 53);
   load("table{border-spacing:0;padding:0} td{padding:0;border:3px solid}",
        "<table id=t><tr><td style='width:50px'></td></tr></table>");
-  EXPECT_EQ(table("t").cols[0].min.val(), 56);
-  // The table's own border: half inside its box.
-  load("table{border-collapse:collapse;border:5px solid;padding:0}", "<table id=t><tr><td></td></tr></table>");
-  EXPECT_EQ(el("t")->ldata->outer_padding.left, -2);
-  EXPECT_EQ(el("t")->ldata->outer_padding.right, -3);
+  EXPECT_EQ(table("t").cols[0].max.val(), 56);
+  // The table holds its halves of the outside edges, the larger one on the
+  // left and at the top, and takes no padding; the cell the other halves.
+  load("table{border-collapse:collapse;border:5px solid;padding:4px} td{padding:0}",
+       "<table id=t><tr><td id=c></td></tr></table>");
+  const html::layout_data& t = *el("t")->ldata;
+  EXPECT_EQ(t.inner_border.left + t.outer_border.left, 3);
+  EXPECT_EQ(t.inner_border.right + t.outer_border.right, 2);
+  EXPECT_EQ(t.inner_border.top + t.outer_border.top, 3);
+  EXPECT_EQ(t.inner_padding.left + t.outer_padding.left, 0);
+  EXPECT_EQ(el("c")->ldata->offset_x(), 2);
+  EXPECT_EQ(el("c")->ldata->outer_right_inset(), 3);
   EXPECT_EQ(html::block_table::border_spacing_x(v, el("t")), 0);
 }
 
@@ -409,7 +446,7 @@ TEST_F(TableTest, FixedBodyIsMeasuredOnItsFirstShownRow) {
       "<tr><td></td><td style='height:80px'></td></tr>";
   load(css, "<table id=t fixedlayout><thead><tr><td style='width:10px'></td></tr></thead><tbody id=b>" + rows +
                 "</tbody></table>");
-  EXPECT_EQ(table("t").cols[0].min.val(), 60);
+  EXPECT_EQ(table("t").cols[0].max.val(), 60);
   for (const html::table_row& r : body("b")->body_data()->rows)
     if (r.row && !html::block_table_body::is_row_skipped(v, r)) {
       EXPECT_EQ(r.height, 20);
@@ -418,11 +455,11 @@ TEST_F(TableTest, FixedBodyIsMeasuredOnItsFirstShownRow) {
   // The flow asks for it as well.
   load(css, "<table id=t style='flow:table-fixed'><tbody id=b>" + rows + "</tbody></table>");
   EXPECT_EQ(el("t")->layout_type(), html::flow_table_fixed);
-  EXPECT_EQ(table("t").cols[0].min.val(), 60);
+  EXPECT_EQ(table("t").cols[0].max.val(), 60);
   // Not fixed: every row counts.
   load(css, "<table id=t><tbody id=b>" + rows + "</tbody></table>");
   EXPECT_EQ(el("t")->layout_type(), html::flow_table);
-  EXPECT_EQ(table("t").cols[0].min.val(), 200);
+  EXPECT_EQ(table("t").cols[0].max.val(), 200);
 }
 
 TEST_F(TableTest, RowHeights) {
@@ -433,10 +470,15 @@ TEST_F(TableTest, RowHeights) {
     std::vector<int> heights;
   };
   const row rows[] = {
-      {"minimums without flex keep the free space empty",
+      {"rows of fixed heights share the free space by their heights",
        "",
        "<tr><td style='height:20px'></td></tr><tr><td style='height:30px'></td></tr>",
-       {20, 30}},
+       {40, 60}},
+      {"rows that take their height from their content take it before fixed rows",
+       "",
+       "<tr><td style='height:20px'></td></tr><tr><td><div style='height:30px'></div></td></tr>"
+       "<tr><td style='height:30px'></td></tr>",
+       {20, 50, 30}},
       {"two 1* rows share equally",
        "",
        "<tr><td style='height:1*'></td></tr><tr><td style='height:1*'></td></tr>",
@@ -445,10 +487,10 @@ TEST_F(TableTest, RowHeights) {
        "",
        "<tr><td style='height:0.1*'></td></tr><tr><td style='height:0.1*'></td></tr>",
        {10, 10}},
-      {"a percentage height gives no weight",
+      {"a percentage height fixes nothing: the other row stays",
        "",
        "<tr><td style='height:50%'></td></tr><tr><td style='height:10px'></td></tr>",
-       {0, 10}},
+       {90, 10}},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.why);
@@ -500,7 +542,7 @@ TEST_F(TableTest, ASpanningCellAfterASkippedLeadingRowIsMeasured) {
        "<tr><td style='width:20px'></td><td style='width:20px'></td></tr>"
        "<tr><td colspan=2 style='width:300px'></td></tr></tbody></table>");
   const auto& cols = table("t").cols;
-  EXPECT_GE(cols[0].min.val() + cols[1].min.val(), 300);
+  EXPECT_GE(cols[0].max.val() + cols[1].max.val(), 300);
 }
 
 TEST_F(TableTest, RightToLeftCellsTakeTheirLastColumnsPlace) {
@@ -684,6 +726,91 @@ TEST_F(TableTest, OnlyTheVisibleRowsAreDrawn) {
   std::vector<std::string> want;
   for (int i = 100; i <= 120; ++i) want.push_back(std::to_string(i) + ",0,7");
   EXPECT_EQ(fills(*gx), want);
+}
+
+// The collapsing rules, one conflict at a time: hidden wins over all,
+// none loses to all, then the wider border, the stronger style, the nearer
+// owner, the one met first.
+TEST(CollapsedBorders, TheWinnerOfAnEdge) {
+  using cb = html::collapsed_border;
+  auto b = [](int width, html::kw::border_style style, int rank, uint8_t tag) {
+    cb x;
+    x.width = width;
+    x.style = int(style);
+    x.rank = rank;
+    x.color = gool::argb(tag, 0, 0, 255);
+    return x;
+  };
+  using st = html::kw::border_style;
+  struct row {
+    cb a, b;
+    int winner;  // the red channel of the winner
+    const char* why;
+  } rows[] = {
+      {b(0, st::hidden, cb::TABLE, 1), b(9, st::solid, cb::CELL, 2), 1, "hidden wins, however wide the other"},
+      {b(9, st::solid, cb::CELL, 1), b(0, st::hidden, cb::TABLE, 2), 2, "from either side"},
+      {b(9, st::none, cb::CELL, 1), b(1, st::dotted, cb::TABLE, 2), 2, "none loses to anything"},
+      {b(2, st::solid, cb::CELL, 1), b(3, st::dotted, cb::TABLE, 2), 2, "the wider wins"},
+      {b(3, st::dashed, cb::CELL, 1), b(3, st::double_, cb::TABLE, 2), 2, "double is stronger than dashed"},
+      {b(3, st::inset, cb::CELL, 1), b(3, st::ridge, cb::ROW, 2), 2, "ridge is stronger than inset"},
+      {b(3, st::solid, cb::ROW, 1), b(3, st::solid, cb::CELL, 2), 2, "a cell's is nearer than its row's"},
+      {b(3, st::solid, cb::CELL, 1), b(3, st::solid, cb::CELL, 2), 1, "between equals, the one met first"},
+      {b(0, st::solid, cb::CELL, 1), b(0, st::none, cb::CELL, 2), 1, "no border at all either way"},
+  };
+  for (const row& r : rows) EXPECT_EQ(html::collapsed_winner(r.a, r.b).color.r, r.winner) << r.why;
+}
+
+// Collapsed borders laid out: each box holds half of the winner on each
+// side (the one left or above the larger half), the table its halves of
+// the outside edges, and every row draws its cells' winners after its
+// background, the table's border beside a shaded row included.
+TEST_F(TableTest, CollapsedBordersAreSharedAndDrawnOverTheRows) {
+  load(
+      "table{border-collapse:collapse;border:4px solid rgb(0,0,9)} td{padding:0;border:1px solid rgb(0,0,1);"
+      "width:20px;height:10px}",
+      "<table id=t><tbody id=b><tr style='background:rgb(7,7,7)'><td id=a></td>"
+      "<td id=c style='border-left:3px solid rgb(0,0,3)'></td></tr><tr><td id=d></td><td id=e></td></tr>"
+      "</tbody></table>");
+  // a: 2 of the table's 4 on the left, 2 of c's 3 on the right (the larger
+  // half, a is left of the edge); c: the other 1 on its left, 2 of the
+  // table's 4 on its right. d takes its column's width, as wide as a.
+  EXPECT_EQ(at("a").x - at("t").x, 2);
+  EXPECT_EQ(at("a").w, 2 + 20 + 2);
+  EXPECT_EQ(at("c").x, at("a").x + at("a").w);
+  EXPECT_EQ(at("c").w, 1 + 20 + 2);
+  EXPECT_EQ(at("d").w, at("a").w);
+  // The table: 2 of the 4-pixel border each side inside its box.
+  EXPECT_EQ(at("t").w, 2 + 24 + 23 + 2);
+  tool::handle<dravin_test::recording_graphics> gx = new dravin_test::recording_graphics;
+  body("b")->draw_content(v, gx, point(), html::DRAW_IN_FLOW);
+  const std::vector<std::string> got = fills(*gx);
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got[0], "7,7,7") << "the row's background first";
+  EXPECT_NE(std::find(got.begin() + 1, got.end(), "0,0,9"), got.end()) << "the table's border over it";
+  EXPECT_NE(std::find(got.begin(), got.end(), "0,0,3"), got.end()) << "the wider cell border";
+}
+
+// A caption lies above the table's border box and the table's box holds
+// it: the border is drawn around the sections only.
+TEST_F(TableTest, ACaptionLiesOutsideTheBorder) {
+  load(
+      "table{border:3px solid rgb(0,0,5);border-spacing:0} td{padding:0;width:50px;height:10px} "
+      "caption{height:20px}",
+      "<table id=t><caption id=c>c</caption><tr><td id=a></td></tr></table>");
+  EXPECT_EQ(at("c").y, at("t").y);
+  EXPECT_EQ(at("c").w, at("t").w);
+  EXPECT_EQ(at("a").y, at("t").y + 20 + 3);
+  EXPECT_EQ(at("t").h, 20 + 3 + 10 + 3);
+  tool::handle<dravin_test::recording_graphics> gx = new dravin_test::recording_graphics;
+  html::element* t = el("t");
+  t->draw_border(v, gx, t->ldata->pos);
+  int top = 1 << 30;
+  for (const std::string& c : gx->calls("fill_rect 0,0,5")) {
+    int x1 = 0, y1 = 0;
+    std::sscanf(c.c_str() + c.find(' ', 10) + 1, "%d,%d", &x1, &y1);
+    top = std::min(top, y1);
+  }
+  EXPECT_EQ(top, at("t").y + 20) << "the border starts below the caption";
 }
 
 TEST_F(TableTest, PositionedCellsAreLeftToTheStackingContextAndOutlinesComeLast) {

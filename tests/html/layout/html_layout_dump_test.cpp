@@ -21,7 +21,11 @@
 #include <string>
 #include <vector>
 
+#include <cairo.h>
+
+#include "engine/html/base/html_names.h"
 #include "engine/html/dom/html_document.h"
+#include "engine/html/layout/html_layout_data.h"
 #include "engine/html/view/html_headless_view.h"
 #include "engine/xgl/xgl_application.h"
 #include "tests/support/dom_fixture.h"
@@ -129,11 +133,18 @@ std::string unified_diff(const std::vector<std::string>& a, const std::vector<st
 }
 
 // The headless view with the scrollbars a window shows, so that the pages
-// lay scrolling boxes out as a window does.
+// lay scrolling boxes out as a window does; a page that says
+// "<!-- scrollbars: hidden -->" is laid out without them, as Chromium runs
+// (the long documents, whose window would scroll).
 struct corpus_view : html::headless_view {
-  corpus_view() : html::headless_view(html::sizei(PAGE_WIDTH, VIEW_HEIGHT)) {}
-  bool shows_scrollbars() override { return true; }
+  explicit corpus_view(html::sizei size = html::sizei(PAGE_WIDTH, VIEW_HEIGHT)) : html::headless_view(size) {}
+  bool shows_scrollbars() override { return scrollbars; }
+  bool scrollbars = true;
 };
+
+bool hides_scrollbars(const std::string& page) {
+  return dravin_test::read_text_file(pages_dir() + "/" + page).find("<!-- scrollbars: hidden -->") != std::string::npos;
+}
 
 // A page of the corpus in a view of its own, laid out as the stored dumps
 // were.
@@ -141,10 +152,12 @@ struct laid_out_page {
   tool::handle<corpus_view> v = new corpus_view;
   html::document* doc = nullptr;
 
-  explicit laid_out_page(const std::string& name) {
+  explicit laid_out_page(const std::string& name, int width = PAGE_WIDTH, int height = VIEW_HEIGHT) {
+    if (width != PAGE_WIDTH || height != VIEW_HEIGHT) v = new corpus_view(html::sizei(width, height));
+    v->scrollbars = !hides_scrollbars(name);
     v->set_app(xgl::app_instance());
     v->fixture_folder = tool::ustring(tool::string(pages_dir().c_str()));
-    if (v->load_file(tool::string(name.c_str()))) lay_out(v->doc());
+    if (v->load_file(tool::string(name.c_str()))) lay_out(v->doc(), width);
   }
   // A page given as markup. With a folder it is parsed in the view, whose
   // loader answers from that folder what the page loads while it is read
@@ -156,11 +169,11 @@ struct laid_out_page {
     v->set_doc(parsed);
     lay_out(parsed);
   }
-  void lay_out(html::document* d) {
+  void lay_out(html::document* d, int width = PAGE_WIDTH) {
     doc = d;
     if (!doc) return;
     doc->ensure_subtree_styles(v);
-    doc->set_height(v, doc->set_width(v, PAGE_WIDTH));
+    doc->set_height(v, doc->set_width(v, width));
   }
   tool::handle<html::document> parsed;
   ~laid_out_page() { v->set_doc(nullptr); }
@@ -220,6 +233,110 @@ TEST_F(LayoutDump, CorpusMatchesItsReviewedDumps) {
       ADD_FAILURE() << "the layout of " << page << " differs from its reference "
                     << "(DRAVIN_UPDATE_REFERENCES=1 rewrites it once the change is understood):\n"
                     << unified_diff(lines_of(want), lines_of(got), ref, page + " as laid out now");
+  }
+}
+
+// The documentation pages of the corpus ("NN_doc_*.htm", written in the
+// manner of generated manuals, each with a 16 px root font) in a window of
+// 1024 x 768 without scrollbars, as Chromium shows them: every block but a
+// preformatted one lies inside the window, and what the window shows
+// differs from Chromium's screenshot (shots/NAME.png, written by
+// tools/chromium_shots/chromium_shots.py) in less than 8% of its pixels (a
+// pixel differs when a channel is off by more than 8 levels). The test
+// prints each page's share and how many of the rows holding ink in either
+// picture hold ink in both.
+namespace {
+
+constexpr int DOC_WIDTH = 1024, DOC_HEIGHT = 768;
+
+bool dark(const gool::argb& p) { return p.r < 160 || p.g < 160 || p.b < 160; }
+
+// The blocks of a subtree that run past the window's right edge, by id or
+// tag (a preformatted block's lines may: its subtree is not looked at).
+void blocks_past(html::view* v, html::element* e, int right, std::vector<std::string>& out) {
+  if (!e->ldata || e->ldata.ptr() == html::element::null_layout_data()) return;
+  if (e->tag.val() == html::tag::T_PRE) return;
+  if (e->is_block_level(v)) {
+    const gool::geom::rect_t<int> b = e->ldata->border_box_at(e->position_in(nullptr));
+    if (b.p2.x > right) {
+      const tool::ustring id = e->get_id_attr();
+      out.push_back(id.length() ? std::string(tool::string(id).c_str())
+                                : std::string(html::tag::symbol_name(e->tag).c_str()));
+    }
+  }
+  for (const tool::handle<html::node>& c : e->children)
+    if (c->is_element()) blocks_past(v, static_cast<html::element*>(c.ptr()), right, out);
+}
+
+}  // namespace
+
+TEST_F(LayoutDump, DocumentPagesStayInTheWindowAndLookAsInChromium) {
+  int pages = 0;
+  for (const std::string& page : page_names()) {
+    if (page.find("_doc_") == std::string::npos) continue;
+    SCOPED_TRACE(page);
+    ++pages;
+    const laid_out_page p(page, DOC_WIDTH, DOC_HEIGHT);
+    ASSERT_NE(p.doc, nullptr);
+    std::vector<std::string> past;
+    blocks_past(p.v, p.doc, DOC_WIDTH, past);
+    EXPECT_TRUE(past.empty()) << "past the window's edge: " << past[0];
+
+    const std::string stem = fs::path(page).stem().string();
+    cairo_surface_t* ref = cairo_image_surface_create_from_png((pages_dir() + "/shots/" + stem + ".png").c_str());
+    ASSERT_EQ(cairo_surface_status(ref), CAIRO_STATUS_SUCCESS) << "no screenshot shots/" << stem << ".png";
+    ASSERT_EQ(cairo_image_surface_get_width(ref), DOC_WIDTH);
+    ASSERT_EQ(cairo_image_surface_get_height(ref), DOC_HEIGHT);
+    test::xgl_surface s(DOC_WIDTH, DOC_HEIGHT);
+    p.v->graphics = s.gfx.ptr();
+    p.v->invalidate(html::recti(0, 0, DOC_WIDTH, DOC_HEIGHT));
+    p.v->paint(nullptr, true);
+    p.v->graphics = nullptr;
+    if (paint_pages()) std::printf("painted %s\n", s.write_png("doc_" + stem).c_str());
+
+    const unsigned char* rp = cairo_image_surface_get_data(ref);
+    const int stride = cairo_image_surface_get_stride(ref);
+    int differing = 0, either = 0, both = 0;
+    for (int y = 0; y < DOC_HEIGHT; ++y) {
+      bool ink_want = false, ink_got = false;
+      for (int x = 0; x < DOC_WIDTH; ++x) {
+        const gool::argb want = test::bgra_pixel(rp + y * stride + x * 4);
+        const gool::argb got = s.pixel(x, y);
+        ink_want = ink_want || dark(want);
+        ink_got = ink_got || dark(got);
+        if (std::abs(want.r - got.r) > 8 || std::abs(want.g - got.g) > 8 || std::abs(want.b - got.b) > 8) ++differing;
+      }
+      either += ink_want || ink_got;
+      both += ink_want && ink_got;
+    }
+    cairo_surface_destroy(ref);
+    const double share = 100.0 * differing / (double(DOC_WIDTH) * DOC_HEIGHT);
+    std::printf("%s: %.2f%% of the pixels differ from Chromium's; %d of %d rows of ink in both\n", page.c_str(), share,
+                both, either);
+    EXPECT_LT(share, 8.0) << "(" << s.write_png("doc_" + stem) << ")";
+  }
+  EXPECT_GE(pages, 3);
+}
+
+// A table section of a set height that scrolls keeps that height when its
+// scroll bar appears and it lays its rows out again in the narrower width,
+// in a collapsing table as well; the table around it is as tall as that.
+TEST_F(LayoutDump, ASectionOfASetHeightScrollsItsRows) {
+  std::string rows;
+  for (int i = 0; i < 12; ++i) rows += "<tr><td style='height:20px'>" + std::to_string(i) + "</td></tr>";
+  for (const char* table : {"<table id=t>", "<table id=t style='border-collapse:collapse'>"}) {
+    SCOPED_TRACE(table);
+    const std::string markup = "<html><body style='margin:0; font:16px/20px \"DejaVu Sans\"'>" + std::string(table) +
+                               "<thead><tr><td>h</td></tr></thead><tbody id=b style='height:60px; overflow-y:scroll'>" +
+                               rows + "</tbody></table></body></html>";
+    const laid_out_page p(markup.c_str(), true);
+    ASSERT_NE(p.doc, nullptr);
+    html::element* b = p.doc->find_by_id(tool::ustring(u"b"));
+    html::element* t = p.doc->find_by_id(tool::ustring(u"t"));
+    ASSERT_TRUE(b && t);
+    EXPECT_TRUE(b->has_vertical_scrollbar(p.v));
+    EXPECT_EQ(b->ldata->dim.y + b->ldata->offset_y() + b->ldata->outer_bottom_inset(), 60);
+    EXPECT_LT(t->ldata->dim.y, 120);
   }
 }
 

@@ -214,8 +214,9 @@ TEST_F(ListItemNumber, MarkerAnchorsInTheView) {
       {"list-style-type:tree-line; padding-left:40px", "a2", 70, 70, "the second item, 20 further down"},
       {"list-style-type:tree-line; padding-right:40px; direction:rtl", "a2", 190, 70,
        "right to left: the border box's right edge"},
-      {"list-style-type:disc; padding-left:40px", "a1", 30 + 40 - 22 - 4, 50, "a bullet: its left edge"},
-      {"list-style-type:disc; padding-right:40px; direction:rtl", "a2", 190 + 18 + 4 + 1, 70,
+      {"list-style-type:disc; padding-left:40px", "a1", 30 + 40 - 16 - 2, 45,
+       "a bullet: its left edge, its centre 16 pixels (the font size) before the text"},
+      {"list-style-type:disc; padding-right:40px; direction:rtl", "a2", 190 + 16 + 2 + 1, 65,
        "right to left: the bullet's right edge"},
   };
   for (const row& r : rows) {

@@ -118,12 +118,12 @@ TEST_F(ViewHit, AMarkerBelowTheContentIsNeverHit) {
   green->set_generated_content(nullptr);
 }
 
-// A host whose content box is 100 x 50 inside 10 pixels of padding, at the
-// view's corner: its padding box is 120 x 70 from (-10, -10) of its own
-// space.
+// A host whose content box is 70 x 40 inside 10 pixels of padding, at the
+// view's corner: its padding box is 90 x 60 from (-10, -10) of its own
+// space, inside the view.
 struct PaddedHost : ViewHit {
   const char* markup() const override {
-    return "<html><body style='margin:0'><div id=host style='width:100px; height:50px; padding:10px'></div>"
+    return "<html><body style='margin:0'><div id=host style='width:70px; height:40px; padding:10px'></div>"
            "</body></html>";
   }
 };
@@ -148,11 +148,11 @@ TEST_F(PaddedHost, PseudoBoxesAreAlignedInThePaddingBox) {
     const char* why;
   } rows[] = {
       {0, 0, "0", {-10, -10}, "unset: the padding box's corner"},
-      {2, 2, "0", {45, 20}, "centred: (120 - 10) / 2 and (70 - 10) / 2 from the corner"},
-      {3, 3, "0", {100, 50}, "at the far corner"},
-      {1, 3, "5px", {-5, 45}, "the margins stay inside the box at the start and at the end"},
-      {3, 1, "5px", {95, -5}, "the same, the other way round"},
-      {2, 0, "5px", {45, -5}, "centred with margins on both sides: the same centre"},
+      {2, 2, "0", {30, 15}, "centred: (90 - 10) / 2 and (60 - 10) / 2 from the corner"},
+      {3, 3, "0", {70, 40}, "at the far corner"},
+      {1, 3, "5px", {-5, 35}, "the margins stay inside the box at the start and at the end"},
+      {3, 1, "5px", {65, -5}, "the same, the other way round"},
+      {2, 0, "5px", {30, -5}, "centred with margins on both sides: the same centre"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.why);

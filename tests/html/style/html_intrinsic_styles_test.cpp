@@ -58,7 +58,8 @@ TEST_F(IntrinsicStyles, EntriesThatMatter) {
        "text-decoration-line: enum(text-decoration:4)"},
       {"underline is code 1", html::tag::T_INS, "text-decoration-line: enum(text-decoration:1)"},
       {"sub shrinks to 0.83em", html::tag::T_SUB, "font-size: 0.83em"},
-      {"the body does not clip: overflow none", html::tag::T_BODY, "overflow: enum(overflow:-1)"},
+      {"the body does not clip, nor grow past the window: overflow visible", html::tag::T_BODY,
+       "overflow: enum(overflow:0)"},
       {"row groups name their flow", html::tag::T_TBODY, "flow: table-body"},
       {"blockquote gives margin two values at once", html::tag::T_BLOCKQUOTE, "margin: [1em 40px]0"},
   };

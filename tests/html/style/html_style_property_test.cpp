@@ -226,6 +226,8 @@ TEST_F(StyleProperty, EveryRegisteredId) {
       {"border-style", {"solid dashed", true, "border_style=1 1 1 1"}},
       {"border-width", {"1px 2px 3px", true, "border_width=2px 1px 2px 3px"}},
       {"border-collapse", {"collapse", true, "border_collapse=1"}},
+      {"caption-side", {"bottom", true, "caption_side=1"}},
+      {"table-layout", {"fixed", true, "table_layout=1"}},
       {"outline-color", {"red", true, "outline_color=rgb(255,0,0)"}},
       {"outline-width", {"2", true, "outline_width=2dip"}},
       {"outline-style", {"ridge", true, "outline_style=6"}},
@@ -350,7 +352,7 @@ TEST_F(StyleProperty, EveryRegisteredId) {
                                                  // The two points are set together, through "popup-position".
                                                  "popup-anchor-reference-point", "popup-reference-point"};
   const tool::slice<html::property_row> rows = html::property_rows();
-  ASSERT_EQ(rows.length, 248u);
+  ASSERT_EQ(rows.length, 250u);
   size_t handled = 0;
   for (uint32_t id = 0; id < rows.length; ++id) {
     const html::property_row& row = rows[id];
@@ -383,7 +385,7 @@ TEST_F(StyleProperty, EveryRegisteredId) {
   tool::handle<html::style> s = new html::style;
   html::element_context ctx(nullptr, doc, p, s);
   const tool::value one(1);
-  EXPECT_FALSE(html::assign_style_property(ctx, *s, 248, tool::slice<tool::value>(one), nullptr));
+  EXPECT_FALSE(html::assign_style_property(ctx, *s, 250, tool::slice<tool::value>(one), nullptr));
 }
 
 // Declarations in sequence on one record: the side, pair and inline rules,
