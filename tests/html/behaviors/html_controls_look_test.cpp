@@ -134,6 +134,60 @@ TEST_F(ControlLook, LegendStandsOnTheBorder) {
   for (int x = legend.left(); x < legend.left() + 3; ++x) EXPECT_FALSE(dark(x, box.top())) << x;
 }
 
+// Pixels of the last picture in the box grown by `grow` on each side that
+// are the accent's saturated blue.
+int accent_in(dravin_test::ControlPage& t, html::recti box, int grow = 0) {
+  int n = 0;
+  for (int y = tool::max(0, box.top() - grow); y < tool::min(dravin_test::control_view::H, box.bottom() + grow); ++y)
+    for (int x = tool::max(0, box.left() - grow); x < tool::min(dravin_test::control_view::W, box.right() + grow);
+         ++x) {
+      const gool::argb c = t.surface->pixel(x, y);
+      if (int(c.b) - int(c.r) > 60 && c.b > 120) ++n;
+    }
+  return n;
+}
+
+// The focus shows: a check box or radio reached by Tab has its box in the
+// accent and a solid ring; a field that lost the focus keeps its selection
+// in grey, so only the focused field shows the accent's; a focused tree's
+// chosen row is the accent with the selection's text; and an unchecked
+// box's border stands out from the white ground.
+TEST_F(ControlLook, FocusIsSeen) {
+  for (const char* type : {"checkbox", "radio"}) {
+    SCOPED_TRACE(type);
+    show(page_of(std::string("<input id=c type=") + type + "> label"));
+    const html::recti box = el("#c")->box_pos_in(v, html::SPACE_VIEW);
+    EXPECT_EQ(accent_in(*this, box, 3), 0);
+    int darkest = 255;
+    for (int y = box.top(); y < box.bottom(); ++y)
+      for (int x = box.left(); x < box.right(); ++x) darkest = tool::min(darkest, int(surface->pixel(x, y).g));
+    EXPECT_LT(darkest, 160) << "the unchecked box's border";
+    key("Tab");
+    EXPECT_GT(accent_in(*this, box, 3), 30) << "the focused control's ring";
+    // the box itself (the ::before the mark is drawn in) takes the accent
+    html::css_content* generated = el("#c")->generated_content();
+    ASSERT_TRUE(generated && generated->before);
+    EXPECT_GT(accent_in(*this, generated->before->box_pos_in(v, html::SPACE_VIEW)), 8) << "the focused box";
+  }
+
+  show(page_of("<input id=a type=text value=first> <input id=b type=text value=second>"));
+  click_at(el("#a"));
+  key("Ctrl+A");
+  const html::recti a = el("#a")->box_pos_in(v, html::SPACE_VIEW);
+  EXPECT_GT(accent_in(*this, a), 30) << "the focused field's selection";
+  key("Tab");
+  EXPECT_EQ(v->get_focus_element(), el("#b"));
+  EXPECT_LT(accent_in(*this, a), 5) << "the selection of the field that lost the focus";
+
+  show(
+      page_of("<select id=t type=tree><option id=n expanded><caption>Node</caption><option id=l checked>Leaf</option>"
+              "</option></select>"));
+  click_at(el("#l"));
+  EXPECT_EQ(v->get_focus_element(), el("#t"));
+  const html::recti row = el("#l")->box_pos_in(v, html::SPACE_VIEW);
+  EXPECT_GT(accent_in(*this, row), row.width() * row.height() / 3) << "the focused tree's chosen row";
+}
+
 // A list of six options and "size" 4 shows four rows and scrolls the
 // rest; its width holds the widest option beside a scroll bar.
 TEST_F(ControlLook, ListShowsItsSizeInRows) {
