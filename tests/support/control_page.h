@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -249,9 +250,15 @@ class ControlPage : public ::testing::Test {
     v->on_key(html::KEY_UP, code, mods, tool::int_v());
     settle();
   }
+  // Characters typed as a keyboard types them: the key goes down, its
+  // character comes, the key goes up (a character without a key of its own
+  // here comes alone).
   void type(const std::string& text) {
     for (char ch : text) {
+      const uint32_t k = std::isalnum(uint8_t(ch)) ? uint32_t(std::toupper(uint8_t(ch))) : 0;
+      if (k) v->on_key(html::KEY_DOWN, k, 0, tool::int_v());
       v->on_key(html::KEY_CHAR, uint32_t(uint8_t(ch)), 0, tool::int_v());
+      if (k) v->on_key(html::KEY_UP, k, 0, tool::int_v());
       settle(1);
     }
   }

@@ -188,6 +188,37 @@ TEST_F(ControlLook, FocusIsSeen) {
   EXPECT_GT(accent_in(*this, row), row.width() * row.height() / 3) << "the focused tree's chosen row";
 }
 
+// Every type of input an author writes shows a control of a size: the text
+// types the engine has no control of its own for are text fields, a range
+// is the horizontal slider, and submit and reset buttons without a value
+// say what they do.
+TEST_F(ControlLook, InputsOfEveryTypeHaveASize) {
+  struct row {
+    const char* markup;
+    const char* text;  // the caption shown, or "" for none to check
+  } rows[] = {
+      {"<input id=c type=email>", ""},
+      {"<input id=c type=search>", ""},
+      {"<input id=c type=url>", ""},
+      {"<input id=c type=tel>", ""},
+      {"<input id=c type=range>", ""},
+      {"<input id=c type=hslider>", ""},
+      {"<input id=c type=reset>", "Reset"},
+      {"<input id=c type=submit>", "Submit"},
+      {"<input id=c type=submit value=Send>", "Send"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.markup);
+    show(page_of(r.markup));
+    html::element* c = el("#c");
+    ASSERT_TRUE(c);
+    const html::recti box = c->box_pos_in(v, html::SPACE_VIEW);
+    EXPECT_GT(box.width(), 30);
+    EXPECT_GT(box.height(), 10);
+    if (*r.text) EXPECT_EQ(std::string(tool::to_utf8(c->get_text()).c_str()), r.text);
+  }
+}
+
 // A list of six options and "size" 4 shows four rows and scrolls the
 // rest; its width holds the widest option beside a scroll bar.
 TEST_F(ControlLook, ListShowsItsSizeInRows) {
