@@ -219,6 +219,47 @@ TEST_F(ControlLook, InputsOfEveryTypeHaveASize) {
   }
 }
 
+// A tree node's arrow keeps its promise: a node whose arrow shows opens
+// when the arrow is pressed and by Right; a node written without a
+// <caption>, which the tree cannot fold (its first child would stand for
+// it), shows no arrow and its options open.
+TEST_F(ControlLook, TreeNodeArrowOpensOrIsNotShown) {
+  struct row {
+    const char* node;  // the node "#n" holding the option "#k"
+    bool arrow;
+  } rows[] = {
+      {"<option id=n><caption>Fruits</caption><option id=k>Apple</option></option>", true},
+      {"<option id=n>Fruits<option id=k>Apple</option></option>", false},
+      {"<option id=n expanded>Fruits<option id=k>Apple</option></option>", false},
+      {"<option id=n><option id=k>Apple</option><option>Pear</option></option>", false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.node);
+    for (bool by_key : {false, true}) {
+      show(page_of(std::string("<select id=t type=tree>") + r.node + "<option>Other</option></select>"));
+      html::element* n = el("#n");
+      ASSERT_TRUE(n);
+      EXPECT_EQ(n->get_fore_image(v) != nullptr, r.arrow);
+      const html::recti box = n->box_pos_in(v, html::SPACE_VIEW);
+      if (by_key) {
+        click_at(el("#t"));
+        key("Home");
+        key("Right");
+      } else {
+        // the arrow, in the node's padding beside its first line
+        const int x = box.left() + 6, y = box.top() + 6;
+        test::send_mouse(v, html::MOUSE_MOVE, x, y, 0, 0);
+        test::send_mouse(v, html::MOUSE_DOWN, x, y, 1, 0);
+        test::send_mouse(v, html::MOUSE_UP, x, y, 1, 0);
+        settle();
+      }
+      EXPECT_GT(el("#k")->box_pos_in(v, html::SPACE_VIEW).height(), 0) << (by_key ? "Right" : "a press on the arrow");
+      const html::recti after = n->box_pos_in(v, html::SPACE_VIEW);
+      EXPECT_GE(after.height(), box.height());
+    }
+  }
+}
+
 // A list of six options and "size" 4 shows four rows and scrolls the
 // rest; its width holds the widest option beside a scroll bar.
 TEST_F(ControlLook, ListShowsItsSizeInRows) {
