@@ -7,8 +7,10 @@
 
 #include <string>
 
+#include "engine/gool/gool_font.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/layout/text/html_text_block.h"
+#include "engine/html/style/html_used_style.h"
 #include "tests/support/control_page.h"
 
 namespace {
@@ -217,6 +219,27 @@ TEST_F(ControlLook, InputsOfEveryTypeHaveASize) {
     EXPECT_GT(box.height(), 10);
     if (*r.text) EXPECT_EQ(std::string(tool::to_utf8(c->get_text()).c_str()), r.text);
   }
+}
+
+// A text field is as wide as "size" digits "0" of its font (18 without a
+// size) and its content as high as its line (the sheet's line height).
+TEST_F(ControlLook, FieldSizesByItsFont) {
+  show(
+      page_of("<input id=c size=4 style='font-size: 30px; width: auto; height: auto'> "
+              "<input id=d style='font-size: 30px; width: auto; height: auto'>"));
+  html::element* c = el("#c");
+  ASSERT_TRUE(c && c->behaviors);
+  gool::font* f = v->get_font(const_cast<html::style*>(&html::used_style_of(v, c)));
+  ASSERT_TRUE(f);
+  const int zero = int(f->zero_advance() + 0.5f);
+  int w = 0, h = 0;
+  EXPECT_TRUE(c->behaviors->get_intrinsic_width(*v, c, w));
+  EXPECT_EQ(w, zero * 4);
+  EXPECT_TRUE(el("#d")->behaviors->get_intrinsic_width(*v, el("#d"), w));
+  EXPECT_EQ(w, zero * 18);
+  EXPECT_TRUE(c->behaviors->get_intrinsic_height(*v, c, h));
+  EXPECT_EQ(h, 36);  // 1.2 x 30px
+  EXPECT_NE(zero, 15) << "the digit's advance, not half the font's size";
 }
 
 // A tree node's arrow keeps its promise: a node whose arrow shows opens
