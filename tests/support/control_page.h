@@ -262,6 +262,51 @@ class ControlPage : public ::testing::Test {
       settle(1);
     }
   }
+  bool focus_in(html::element* control) {
+    html::element* f = v->get_focus_element();
+    return f && control && f->is_descendant_of(control, true);
+  }
+  // Drives a control as a user does, by steps separated by spaces:
+  //   tab          Tab until the focus is in the control (at most 8 times)
+  //   click        a click in the middle of the control
+  //   click:SEL    a click in the middle of the first element matching SEL
+  //                inside the control, its popups included
+  //   key:NAME     a key press (Down, Up, Left, Right, Enter, Escape, Space,
+  //                Home, End, PageDown, F4; "Alt+" before it holds Alt)
+  //   type:TEXT    characters typed
+  //   wait         half a second passes
+  //   focused      the focus must be in the control
+  void run_steps(html::element* control, const std::string& steps) {
+    size_t at = 0;
+    while (at < steps.size()) {
+      const size_t end = steps.find(' ', at);
+      const std::string step = steps.substr(at, end == std::string::npos ? std::string::npos : end - at);
+      at = end == std::string::npos ? steps.size() : end + 1;
+      if (step.empty()) continue;
+      SCOPED_TRACE(step);
+      if (step == "tab") {
+        for (int i = 0; i < 8 && !focus_in(control); ++i) key("Tab");
+        EXPECT_TRUE(focus_in(control)) << "Tab never reached the control";
+      } else if (step == "focused") {
+        EXPECT_TRUE(focus_in(control)) << "the control does not have the focus";
+      } else if (step == "click") {
+        click_at(control);
+      } else if (step.rfind("click:", 0) == 0) {
+        html::element* part = find(control, step.substr(6).c_str());
+        EXPECT_TRUE(part) << "no " << step.substr(6);
+        if (part) click_at(part);
+      } else if (step.rfind("key:", 0) == 0) {
+        key(step.substr(4));
+      } else if (step.rfind("type:", 0) == 0) {
+        type(step.substr(5));
+      } else if (step == "wait") {
+        v->clock->advance(500);
+        settle();
+      } else {
+        ADD_FAILURE() << "no step " << step;
+      }
+    }
+  }
 
   tool::handle<control_view> v;
   tool::handle<html::document> doc;

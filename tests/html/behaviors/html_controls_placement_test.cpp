@@ -8,7 +8,6 @@
 // with the value (or the clicks) the steps must leave.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,16 +23,7 @@ using html::element;
 // A control as markup (the control's element has the id "c"), the steps
 // that drive it and what they leave.
 //
-// Steps, separated by spaces:
-//   tab          Tab until the focus is in the control (at most 8 times)
-//   click        a click in the middle of the control
-//   click:SEL    a click in the middle of the first element matching SEL
-//                inside the control, its popups included
-//   key:NAME     a key press (Down, Up, Left, Right, Enter, Escape, Space,
-//                Home, End, PageDown, F4; "Alt+" before it holds Alt)
-//   type:TEXT    characters typed
-//   wait         half a second passes
-//   focused      the focus must be in the control
+// The steps are ControlPage::run_steps'.
 // The result: the control's value as list_fixture's `printed` writes it,
 // then " clicks=N" when buttons are counted.
 struct control_row {
@@ -194,38 +184,7 @@ class ControlPlacement : public dravin_test::ControlPage,
         if (element* c = find(child, "#c")) return c;
     return nullptr;
   }
-  bool focus_in_control() {
-    element* f = v->get_focus_element();
-    return f && f->is_descendant_of(control_element, true);
-  }
-  void run(const std::string& steps) {
-    std::istringstream in(steps);
-    std::string step;
-    while (in >> step) {
-      SCOPED_TRACE(step);
-      if (step == "tab") {
-        for (int i = 0; i < 8 && !focus_in_control(); ++i) key("Tab");
-        EXPECT_TRUE(focus_in_control()) << "Tab never reached the control";
-      } else if (step == "focused") {
-        EXPECT_TRUE(focus_in_control()) << "the control does not have the focus";
-      } else if (step == "click") {
-        click_at(control_element);
-      } else if (step.rfind("click:", 0) == 0) {
-        element* part = find(control_element, step.substr(6).c_str());
-        EXPECT_TRUE(part) << "no " << step.substr(6);
-        if (part) click_at(part);
-      } else if (step.rfind("key:", 0) == 0) {
-        key(step.substr(4));
-      } else if (step.rfind("type:", 0) == 0) {
-        type(step.substr(5));
-      } else if (step == "wait") {
-        v->clock->advance(500);
-        settle();
-      } else {
-        ADD_FAILURE() << "no step " << step;
-      }
-    }
-  }
+  void run(const std::string& steps) { run_steps(control_element, steps); }
   std::string result(const control_row& c) {
     tool::value out;
     control_element->get_value_through_view(v, out, 0);
