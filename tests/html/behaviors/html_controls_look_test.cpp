@@ -242,6 +242,25 @@ TEST_F(ControlLook, FieldSizesByItsFont) {
   EXPECT_NE(zero, 15) << "the digit's advance, not half the font's size";
 }
 
+// A positioned box in a table row after the first (a slider's track and
+// knob are positioned) is painted in its row, not a row higher.
+TEST_F(ControlLook, PositionedBoxesPaintInTheirRow) {
+  show(
+      page_of("<table><tr><td>One</td><td>first</td></tr><tr><td>Two</td><td>"
+              "<span id=c style='position: relative; display: inline-block; width: 60px; height: 14px; "
+              "background: #0000ff'></span></td></tr></table>"));
+  const html::recti box = el("#c")->box_pos_in(v, html::SPACE_VIEW);
+  ASSERT_GT(box.top(), 20) << "the second row is below the first";
+  const gool::argb mid = surface->pixel((box.left() + box.right()) / 2, (box.top() + box.bottom()) / 2);
+  EXPECT_EQ(int(mid.b), 255);
+  EXPECT_EQ(int(mid.r), 0);
+  show(
+      page_of("<table><tr><td>One</td><td>first</td></tr><tr><td>Two</td><td><input id=c type=range value=50>"
+              "</td></tr></table>"));
+  const html::recti track = el("#c")->box_pos_in(v, html::SPACE_VIEW);
+  EXPECT_GT(accent_in(*this, track), 20) << "the knob is drawn on its track";
+}
+
 // A tree node's arrow keeps its promise: a node whose arrow shows opens
 // when the arrow is pressed and by Right; a node written without a
 // <caption>, which the tree cannot fold (its first child would stand for

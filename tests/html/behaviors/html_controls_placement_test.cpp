@@ -114,7 +114,7 @@ const container_row containers[] = {
     {"after-text", "Text before %"},
     {"div", "<div>%</div>"},
     {"fieldset", "<fieldset><legend>Group</legend><label>Field</label> %</fieldset>"},
-    {"table-cell", "<table><tr><td>Label</td><td>%</td></tr></table>"},
+    {"table-cell", "<table><tr><td>First</td><td>row</td></tr><tr><td>Label</td><td>%</td></tr></table>"},
     {"flex", "<div style='display:flex'><span>Label</span>%</div>"},
     {"grid", "<div style='display:grid; grid-template-columns: 80px auto'><span>Label</span>%</div>"},
     {"scrolled",
