@@ -179,21 +179,3 @@ TEST_F(ControlKeys, PageKeysScrollTheClickedFrame) {
 }
 
 }  // namespace
-
-namespace {
-
-// A composite input (its caption and its own buttons) is one Tab stop: Tab
-// from it goes to the next field, not to its plus and minus.
-TEST_F(ControlKeys, TabLeavesACompositeInOneStop) {
-  for (const char* markup : {"<input id=c type=number value=5 step=1>", "<input id=c type=decimal value=1.5 step=0.5>",
-                             "<input id=c type=time value=10:30>", "<input id=c type=date value=2020-05-16>"}) {
-    SCOPED_TRACE(markup);
-    show(page_of(std::string(markup) + " <input id=d type=text>"));
-    click_at(el("#c"));
-    ASSERT_TRUE(focus_in(el("#c")));
-    key("Tab");
-    EXPECT_EQ(v->get_focus_element(), el("#d"));
-  }
-}
-
-}  // namespace

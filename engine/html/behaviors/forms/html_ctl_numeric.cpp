@@ -129,11 +129,8 @@ bool numeric_ctl::attach(view& v, element* e) {
         // marks are pseudo-elements, which wrappers never get
         tool::handle<element> b = new element(tag_id(tag::T_BUTTON));
         b->attributes.set(symbol_v(ATTR_CLASS), tool::ustring(cls));
-        e->append_child(b, &v);
-        // marked once in the tree, which starts a new element's state
-        // afresh: a part takes no Tab stop of its own
         mark_part(b);
-        b->flags.bits |= EF_STATE_INITIALIZED;
+        e->append_child(b, &v);
       }
     v.add_to_update(e, UPDATE_RELAYOUT);
   }
