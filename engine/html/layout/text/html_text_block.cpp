@@ -356,7 +356,14 @@ bool text_block::edit_in_place(view* v, node* n, uint32_t at, uint32_t removed, 
 }
 
 bool text_block::first_line_metrics(view* v, int& top, int& height, int& baseline) {
-  if (!has_valid_layout()) remeasure(v, false);
+  if (!has_valid_layout()) {
+    element* self = this;
+    self->remeasure(v, false);
+    // Measured again, the element may be laid out as another kind of box
+    // (a child that no longer flows inline, such as a menu shown as a
+    // popup): it answers as that kind.
+    if (!self->is_text_block()) return self->first_line_metrics(v, top, height, baseline);
+  }
   layout_data& d = get_flow(v);
   if (d.lines.size() == 0) return false;
   top = d.lines[0].y;
