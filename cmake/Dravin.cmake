@@ -42,10 +42,11 @@ elseif(NOT DRAVIN_DEBUG_INFO STREQUAL "full")
   message(FATAL_ERROR "DRAVIN_DEBUG_INFO is lines or full, not ${DRAVIN_DEBUG_INFO}")
 endif()
 
-# The sanitizers cover every target but the optimised copies (DRAVIN_FAST,
-# see dravin_fast_copy).
+# The sanitizers cover every target but those marked DRAVIN_UNSANITIZED:
+# the optimised copies (see dravin_fast_copy) and the benchmarks that a test
+# build only compiles (see dravin_benchmark).
 if(DRAVIN_SANITIZE)
-  set(dravin_sanitized "$<NOT:$<BOOL:$<TARGET_PROPERTY:DRAVIN_FAST>>>")
+  set(dravin_sanitized "$<NOT:$<BOOL:$<TARGET_PROPERTY:DRAVIN_UNSANITIZED>>>")
   add_compile_options("$<${dravin_sanitized}:-fsanitize=address,undefined>"
                       "$<${dravin_sanitized}:-fno-sanitize-recover=all>"
                       "$<${dravin_sanitized}:-fno-omit-frame-pointer>")
@@ -78,6 +79,37 @@ if(DRAVIN_SANITIZE OR NOT CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|Min
 else()
   set(DRAVIN_SLOW_BUILD OFF)
 endif()
+
+# A position-independent program the size of dvapp holds some 100,000
+# relative relocations: 2.4 MB that the loader reads, and that stay mapped,
+# at every start. Optimised builds link the programs and the library that
+# users run (dravin_packed_relocations) with them packed (DT_RELR), a few
+# kilobytes, keeping the program position-independent. LLVM's linker of
+# this platform cannot yet write them in the form the C library accepts,
+# so such links take the system's linker where that one can.
+set(DRAVIN_PACKED_RELOCATIONS)
+if(NOT DRAVIN_SLOW_BUILD)
+  if(DRAVIN_HAVE_LLD)
+    check_linker_flag(CXX "-fuse-ld=lld;-Wl,-z,pack-relative-relocs;-Wl,--fatal-warnings" DRAVIN_LLD_PACKS_RELOCATIONS)
+  endif()
+  if(DRAVIN_LLD_PACKS_RELOCATIONS)
+    set(DRAVIN_PACKED_RELOCATIONS -Wl,-z,pack-relative-relocs)
+  else()
+    check_linker_flag(CXX "-fuse-ld=bfd;-Wl,-z,pack-relative-relocs;-Wl,--fatal-warnings" DRAVIN_BFD_PACKS_RELOCATIONS)
+    if(DRAVIN_BFD_PACKS_RELOCATIONS)
+      set(DRAVIN_PACKED_RELOCATIONS -fuse-ld=bfd -Wl,-z,pack-relative-relocs)
+    endif()
+  endif()
+endif()
+
+# dravin_packed_relocations(<target>)
+#   Links the executable or shared library with its relative relocations
+#   packed, in builds and on systems where that is done (see above).
+function(dravin_packed_relocations target)
+  if(DRAVIN_PACKED_RELOCATIONS)
+    target_link_options(${target} PRIVATE ${DRAVIN_PACKED_RELOCATIONS})
+  endif()
+endfunction()
 
 # The shared test data (test suites, fixtures, benchmark programs): the
 # environment's DRAVIN_SHARED_DIR at configure time, else the folder "shared"
@@ -133,9 +165,32 @@ function(dravin_test name)
 endfunction()
 
 # dravin_benchmark(<name> SOURCES <files>... LIBS <libs>...)
+#   A benchmark program. A slow test build (DRAVIN_TESTS and DRAVIN_BENCHMARKS
+#   in a sanitized or unoptimised build, as CI builds) only compiles its
+#   sources, into an object library of that name, without the sanitizers
+#   and without debug information: a benchmark that no longer compiles fails
+#   there, at the cost of its compiles alone (linked, each would be a
+#   sanitized executable of some 200 MB, and none is measured there). The
+#   benchmarks named in DRAVIN_LINKED_BENCHMARKS are linked there too (still
+#   without debug information), so that one can run as a test. Optimised
+#   builds link every benchmark (tools/bench.sh).
 function(dravin_benchmark name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${B_SOURCES})
+  set(test_build OFF)
+  if(DRAVIN_TESTS AND DRAVIN_SLOW_BUILD)
+    set(test_build ON)
+  endif()
+  if(test_build AND NOT name IN_LIST DRAVIN_LINKED_BENCHMARKS)
+    add_library(${name} OBJECT ${B_SOURCES})
+    set_target_properties(${name} PROPERTIES DRAVIN_UNSANITIZED ON)
+    target_compile_options(${name} PRIVATE -g0)
+  else()
+    add_executable(${name} ${B_SOURCES})
+    if(test_build)
+      target_compile_options(${name} PRIVATE -g0)
+      target_link_options(${name} PRIVATE -Wl,--strip-debug)
+    endif()
+  endif()
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
 endfunction()
 
@@ -175,7 +230,7 @@ function(dravin_fast_copy name of)
       set_property(TARGET ${name} PROPERTY ${p} "${v}")
     endif()
   endforeach()
-  set_target_properties(${name} PROPERTIES DRAVIN_FAST ON)
+  set_target_properties(${name} PROPERTIES DRAVIN_UNSANITIZED ON)
   target_compile_options(${name} PRIVATE -O2 -g1)
   target_link_libraries(${name} PUBLIC ${F_LIBS})
 endfunction()

@@ -41,6 +41,9 @@ int run_dvapp(int argc, char** argv, byte_view attached, byte_view about_image) 
   in.argv = argv;
   in.home = tool::get_home_dir(tool::ustring());
   in.debug = debug_requested(std::getenv("dvapp-debug"), argc, argv);
+  // Debug mode shows the engine's traces too; without it the program's
+  // standard error carries only what its user should read.
+  if (in.debug) set_option(nullptr, DV_OPTION_DEBUG_MODE, 1);
   for (int i = 0; i < argc; ++i) host_arguments.push(tool::value(tool::utf8_to_ustring(tool::make_slice(argv[i]))));
   in.attached = attached;
   in.about_image = about_image;

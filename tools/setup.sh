@@ -66,6 +66,10 @@ packages=(
   imagemagick netpbm webp libjpeg-turbo-progs pngcheck apngasm ffmpeg xvfb libxfixes-dev
   # input and window control of the window tests (test-only); the clipboard tests' peer
   xdotool xclip
+  # the desktop's accessibility bus and portal: the message bus library the bridge and the file
+  # dialogs load at first use (its headers give the types); the bus, its launcher and registry,
+  # and the screen reader's client library the bridge's tests walk dvapp with (test-only)
+  libdbus-1-3 libdbus-1-dev dbus-daemon at-spi2-core python3-pyatspi
   # the keys the keystroke benchmark sends through XTest (benchmark-only)
   libxtst-dev
   # GIF, EXIF and icon oracles of the graphics tests (test-only): Pillow, gifsicle, giflib's tools,
@@ -80,6 +84,9 @@ packages=(
   python3-svgelements
   # the independent SVG renderer the picture corpus of inline SVG is checked against (test-only)
   librsvg2-bin
+  # the fake desktop portal the file dialogs' tests run on a private bus (test-only); the message
+  # bus library and daemon the portal's file chooser needs are listed with the accessibility bus
+  python3-dbus python3-gi
   # the freedesktop icon themes and MIME database that file icons are looked up in
   hicolor-icon-theme adwaita-icon-theme shared-mime-info
   # the vector back end: cairo, pixman, FreeType, fontconfig and HarfBuzz; the font families
@@ -114,6 +121,17 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 export DEBIAN_FRONTEND=noninteractive
 
+# Another package run (a second checkout setting up, an unattended upgrade)
+# may hold the package lock: apt waits for it rather than failing, and we
+# say so when it is held.
+lock_wait=${DRAVIN_APT_LOCK_WAIT:-900}
+apt_get() {
+  if lslocks -n -o PATH 2>/dev/null | grep -qxE '/var/lib/dpkg/lock(-frontend)?|/var/lib/apt/lists/lock'; then
+    echo "setup: another package run holds the package lock; waiting for it (at most ${lock_wait} s)" >&2
+  fi
+  $sudo apt-get -o DPkg::Lock::Timeout="$lock_wait" "$@"
+}
+
 # Refresh the lists only when some missing package has no install candidate.
 need_update=0
 for p in "${missing[@]}"; do
@@ -121,8 +139,8 @@ for p in "${missing[@]}"; do
   if [ -z "$cand" ] || [ "$cand" = "(none)" ]; then need_update=1; break; fi
 done
 if [ $need_update -eq 1 ]; then
-  $sudo apt-get update -qq
+  apt_get update -qq
 fi
 
 echo "setup: installing ${missing[*]}"
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+apt_get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -12,51 +12,28 @@
 // percentile ms>"; exits 1 when the window never showed or a key changed
 // nothing within a second.
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "benchmarks/acceptance/probe_spawn.h"
-#include "tests/support/x11_windows.h"
-
-extern char** environ;
+#include "benchmarks/acceptance/probe_window.h"
 
 namespace {
 
-using steady = std::chrono::steady_clock;
-
-// The window's pixels as they show on the screen.
-std::string capture(Display* d, Window w) {
-  XImage* img = dravin_test::window_screen_image(d, w);
-  if (!img) return std::string();
-  std::string out(size_t(img->bytes_per_line) * size_t(img->height), '\0');
-  std::memcpy(out.data(), img->data, out.size());
-  XDestroyImage(img);
-  return out;
-}
+using namespace dravin_bench;
 
 void key(Display* d, KeySym sym, bool down) {
   XTestFakeKeyEvent(d, XKeysymToKeycode(d, sym), down ? True : False, CurrentTime);
   XFlush(d);
-}
-
-double percentile(std::vector<double> v, double p) {
-  std::sort(v.begin(), v.end());
-  const size_t i = std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5));
-  return v[i];
 }
 
 }  // namespace
@@ -73,37 +50,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "keystroke_probe: no display with XTest\n");
     return 1;
   }
-  const pid_t pid = dravin_bench::spawn_quiet({DVAPP_PATH, argv[1]});
+  const pid_t pid = spawn_quiet({DVAPP_PATH, argv[1]});
   if (pid < 0) return 1;
   int result = 1;
   std::vector<double> times;
-  Window w = 0;
-  // shown, then the same for two seconds
-  std::string last;
-  auto still_since = steady::now();
-  for (const auto limit = steady::now() + std::chrono::seconds(60); steady::now() < limit;) {
-    if (!w) w = dravin_test::find_engine_window(d, true);
-    if (w) {
-      const std::string now = capture(d, w);
-      if (now != last || now.empty()) {
-        last = now;
-        still_since = steady::now();
-      } else if (steady::now() - still_since > std::chrono::seconds(2)) {
-        break;
-      }
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  if (w && !last.empty()) {
-    XWindowAttributes a{};
-    XGetWindowAttributes(d, w, &a);
-    Window child = 0;
-    int rx = 0, ry = 0;
-    XTranslateCoordinates(d, w, a.root, x, y, &rx, &ry, &child);
-    XTestFakeMotionEvent(d, -1, rx, ry, CurrentTime);
-    XTestFakeButtonEvent(d, 1, True, CurrentTime);
-    XTestFakeButtonEvent(d, 1, False, CurrentTime);
-    XFlush(d);
+  if (const Window w = wait_until_still(d, std::chrono::seconds(2))) {
+    move_to(d, w, x, y);
+    button(d, 1, true);
+    button(d, 1, false);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     bool ok = true;
     for (int i = 0; i < keys && ok; ++i) {
@@ -114,7 +68,7 @@ int main(int argc, char** argv) {
       ok = false;
       while (steady::now() - pressed < std::chrono::seconds(1)) {
         if (capture(d, w) != before) {
-          times.push_back(std::chrono::duration<double, std::milli>(steady::now() - pressed).count());
+          times.push_back(ms_since(pressed));
           ok = true;
           break;
         }

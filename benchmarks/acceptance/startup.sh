@@ -11,8 +11,9 @@
 # Builds dvapp and the probe in Release (build/rel, or $BUILD), runs each
 # program ROUNDS times (default 5) per page, alternating (dvapp with its
 # default back end and with the raster one), and prints the medians and the
-# dvapp / Chromium ratios against their goals (0.1 or less for each on the
-# first two; at most half the time and a fifth of the memory on the table).
+# dvapp / Chromium ratios against their goals (on the first two a first
+# paint in 0.08 of the time or less and 0.06 of the memory or less; at most
+# half the time and a fifth of the memory on the table).
 # JOBS=N builds with N jobs (default 4).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -49,7 +50,7 @@ PY
 
 printf '%-12s %-15s %12s %14s\n' page program "first paint" "peak PSS"
 # dvapp's page, the browser's page, and the goals of the two ratios
-for entry in "$root/samples/showcase/index.htm||0.1|0.1" "$root/benchmarks/acceptance/article/index.htm||0.1|0.1" \
+for entry in "$root/samples/showcase/index.htm||0.08|0.06" "$root/benchmarks/acceptance/article/index.htm||0.08|0.06" \
     "$root/samples/table-viewer/index.htm|$work/table-viewer/index.htm|0.5|0.2"; do
   IFS='|' read -r page peer time_goal memory_goal <<< "$entry"
   peer="${peer:-$page}"

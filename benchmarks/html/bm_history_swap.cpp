@@ -17,6 +17,7 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/events/html_events.h"
+#include "engine/html/style/html_style_startup.h"
 #include "engine/html/view/html_headless_view.h"
 
 namespace {
@@ -84,7 +85,7 @@ void bm_reload(benchmark::State& st) {
     // the list at its size.
     shared->load(shared->b, "file:///b.htm");
     st.PauseTiming();
-    html::event_behavior drop(shared->frame, shared->frame, html::behavior::FRAME_NOT_SCROLLED, 0);
+    html::event_behavior drop(shared->frame, shared->frame, html::EVENT_FRAME_NOT_SCROLLED, 0);
     shared->h->on_behavior_event(*shared->v, shared->hist, drop);
     st.ResumeTiming();
   }
@@ -101,7 +102,7 @@ void print_ratio(const dravin_bench::timing_reporter& r) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  html::names_init(true);
+  html::names_and_styles_init(true);
   html::behavior::init_frame_behaviors();
   page p;
   shared = &p;

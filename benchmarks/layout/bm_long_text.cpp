@@ -35,6 +35,7 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/layout/text/html_text_block.h"
 #include "engine/html/style/html_master_styles.h"
+#include "engine/html/style/html_style_startup.h"
 #include "engine/html/view/html_headless_view.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/xgl/xgl_application.h"
@@ -140,7 +141,7 @@ void long_paint(benchmark::State& st) {
     for (auto _ : st) {
       gfx->fill_rect(gool::argb(255, 255, 255, 255), gool::recti(0, 0, kWidth, kHeight));
       gfx->painted_root = pg.d;
-      pg.d->draw(pg.v, gfx, pg.d->position_in(nullptr), 0);
+      pg.d->draw(pg.v, gfx, pg.d->position_in(nullptr), html::DRAW_IN_FLOW);
       canvas->flush();
     }
     // BM_LONG_TEXT_PNG names a file to look at the painted screen in.
@@ -178,7 +179,7 @@ double chromium_layout_ms() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  html::names_init(true);
+  html::names_and_styles_init(true);
   html::stock_style_bag();
   xgl::app_instance();
   benchmark::RegisterBenchmark("long_layout", long_layout)->Arg(kUnits / 4)->Arg(kUnits)->Unit(benchmark::kMillisecond);

@@ -11,6 +11,7 @@
 #include "engine/html/base/html_engine_options.h"
 #include "engine/html/resources/html_pump.h"
 #include "engine/http/http_connection.h"
+#include "engine/tool/tl_debug_output.h"
 #include "engine/tool/tl_sysinfo.h"
 #include "engine/win/win_registration.h"
 #include "engine/xdomjs/window/xview.h"
@@ -59,6 +60,8 @@ int32_t api_set_option(DV_HWINDOW w, uint32_t option, uintptr_t value) {
     case DV_OPTION_DEBUG_MODE: {
       if (!w) {
         html::view::debug_mode_default = on;
+        // Debug mode for the process is where the engine's traces are shown.
+        tool::show_traces(on);
         return 1;
       }
       const tool::handle<html::view> v = view_of_window(w);

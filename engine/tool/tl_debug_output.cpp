@@ -20,6 +20,7 @@ namespace {
 // atomics keep each single read and write whole.
 std::atomic<debug_output_func> output_callback{&default_debug_output};
 std::atomic<void*> output_param{nullptr};
+std::atomic<bool> traces_on{false};
 
 // The formatter's sink of tool::debug_output_printf: every byte is appended.
 class byte_sink : public printf_output_stream {
@@ -67,10 +68,14 @@ void debug_output(uint32_t subsystem, uint32_t severity, const char16_t* text, u
 
 // Takes exactly `length` units: the text need not be terminated, so the unit
 // at index `length` is never read.
-void default_debug_output(void*, uint32_t, uint32_t, const char16_t* text, uint32_t length) {
+void default_debug_output(void*, uint32_t subsystem, uint32_t severity, const char16_t* text, uint32_t length) {
   if (!text || !length) return;
+  if (subsystem == DEBUG_ENGINE && severity == DEBUG_INFO && !traces_shown()) return;
   output_debug_string(slice<char16_t>(text, length));
 }
+
+void show_traces(bool on) { traces_on.store(on, std::memory_order_relaxed); }
+bool traces_shown() { return traces_on.load(std::memory_order_relaxed); }
 
 void debug_output_printf(uint32_t subsystem, uint32_t severity, const char* fmt, ...) {
   array<char> bytes;
@@ -84,7 +89,7 @@ void debug_output_printf(uint32_t subsystem, uint32_t severity, const char* fmt,
 }
 
 // Bytes of the formatted text are read as UTF-8, so that text the engine
-// formats (paths, names) reaches the channel as the characters it stands for.
+// formats (paths, names) reaches the output as the characters it stands for.
 // A sequence cut by the 2047-byte limit is dropped.
 void debug_printf(const char* fmt, ...) {
   char buffer[2048];
@@ -96,7 +101,7 @@ void debug_printf(const char* fmt, ...) {
   char16_t wide[2048];
   const uint32_t n =
       utf8_to_buffer(buffer, uint32_t(std::strlen(buffer)), wide, uint32_t(sizeof(wide) / sizeof(wide[0])));
-  output_debug_string(slice<char16_t>(wide, n));
+  debug_output(DEBUG_ENGINE, DEBUG_INFO, wide, n);
 }
 
 // --- searching ---------------------------------------------------------------------------

@@ -2,9 +2,13 @@
 //
 // Debug output goes through one replaceable process-wide callback
 // (tool::debug_output); its default writes to the debugger's channel, which
-// on this platform is the process's standard error. tool::debug_printf is a
-// lighter front end that formats and writes straight to that channel,
-// bypassing the callback.
+// on this platform is the process's standard error. tool::debug_printf is
+// the front end of the engine's own traces (what a window, a popup or a
+// layout pass is doing): they reach the callback under the subsystem
+// DEBUG_ENGINE with severity DEBUG_INFO, and the default callback writes
+// them only once traces were asked for (tool::show_traces), so that a
+// program's standard error carries the warnings and errors its user should
+// read and nothing else.
 //
 // tool::find_bytes searches bytes by the Boyer-Moore-Horspool method;
 // tool::wildcard_match matches a whole 8-bit text against a pattern of '*',
@@ -17,6 +21,13 @@
 #include "engine/tool/tl_slice.h"
 
 namespace tool {
+
+// The subsystem code of the engine's own messages, its traces being those
+// of severity DEBUG_INFO (the other subsystems: 0 documents and elements,
+// 1 style expressions, 2 style sheets, 3 scripts).
+inline constexpr uint32_t DEBUG_ENGINE = 4;
+// Severity codes.
+enum debug_severity : uint32_t { DEBUG_INFO = 0, DEBUG_WARNING = 1, DEBUG_ERROR = 2 };
 
 // The engine API's debug-output callback: (param, subsystem, severity, text,
 // length in UTF-16 units). The text need not be zero-terminated.
@@ -31,14 +42,19 @@ debug_output_func get_debug_output(void** param = nullptr);
 // Calls the callback, when one is set, with the stored parameter.
 void debug_output(uint32_t subsystem, uint32_t severity, const char16_t* text, uint32_t length);
 // The initial callback: writes the first `length` units of the text to the
-// debugger's channel. It reads nothing beyond them.
+// debugger's channel, a trace (DEBUG_ENGINE, DEBUG_INFO) only while traces
+// are shown. It reads nothing beyond them.
 void default_debug_output(void* param, uint32_t subsystem, uint32_t severity, const char16_t* text, uint32_t length);
+// Whether the initial callback writes traces (off at start; a host turns
+// them on where debug output is asked for).
+void show_traces(bool on);
+bool traces_shown();
 // Formats with the engine's formatter (narrow format, UTF-8 result; "%S"
 // takes a UTF-16 text) and hands the text, as UTF-16, to tool::debug_output.
 void debug_output_printf(uint32_t subsystem, uint32_t severity, const char* fmt, ...);
-// Formats into a 2048-byte buffer (a longer result is cut to 2047 bytes) and
-// writes it to the debugger's channel; the callback is not involved. "%S"
-// takes a UTF-16 text.
+// A trace: formats into a 2048-byte buffer (a longer result is cut to 2047
+// bytes) and hands the text to tool::debug_output with the subsystem
+// DEBUG_ENGINE and severity DEBUG_INFO. "%S" takes a UTF-16 text.
 void debug_printf(const char* fmt, ...);
 
 // Writes UTF-16 text to the debugger's channel (standard error, as UTF-8, in

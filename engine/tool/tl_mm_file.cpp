@@ -26,10 +26,8 @@ uint64_t page_rounded(uint64_t n) {
   return (n + page - 1) / page * page;
 }
 
-void print_stdout(const char* text) {
-  std::fputs(text, stdout);
-  std::fflush(stdout);
-}
+// A failure of the mapping, as an error of the engine's debug output.
+void report_error(const char* text) { debug_output_printf(DEBUG_ENGINE, DEBUG_ERROR, "%s", text); }
 
 // The path the descriptor refers to, links resolved; empty when unknown.
 ustring final_path(int fd) {
@@ -72,7 +70,8 @@ void* mm_file::open(slice<char16_t> path_or_url, bool for_write) {
     }
   }
   if (fd < 0) {
-    debug_printf("ERROR: mm file open <%S> failed %x\n", local.c_str(), unsigned(error));
+    debug_output_printf(DEBUG_ENGINE, DEBUG_ERROR, "ERROR: mm file open <%S> failed %x\n", local.c_str(),
+                        unsigned(error));
     return nullptr;
   }
   file = fd;
@@ -90,7 +89,7 @@ void* mm_file::open(slice<char16_t> path_or_url, bool for_write) {
     if (view == MAP_FAILED) {
       char line[64];
       tool::snprintf(line, sizeof(line), "ERROR: map file %x\n", unsigned(errno));
-      print_stdout(line);
+      report_error(line);
       close();
       return nullptr;
     }
@@ -106,7 +105,7 @@ void* mm_file::open(slice<char16_t> path_or_url, bool for_write) {
   if (view == MAP_FAILED) {
     char line[64];
     tool::snprintf(line, sizeof(line), "ERROR: map file %x\n", unsigned(errno));
-    print_stdout(line);
+    report_error(line);
     close();
     return nullptr;
   }
@@ -134,7 +133,7 @@ void mm_file::close() {
   if (writable && length > mapping) length = mapping;  // bytes never mapped were never written
   if (data) {
     if (writable && length && ::msync(data, size_t(length), MS_SYNC) != 0)
-      print_stdout("Could not flush memory to disk.\n");
+      report_error("Could not flush memory to disk.\n");
     ::munmap(data, size_t(mapping));
     data = nullptr;
   }

@@ -295,7 +295,7 @@ HRESULT accessible::get_accChildCount(LONG* count) {
   view* v = el->get_view();
   if (!v) return S_FALSE;
   view_lock g(v);
-  el->debug_trace("get_accChildCount");
+  el->debug_print("get_accChildCount");
   switch (el->get_control_type_for(v)) {
     case 2:
     case 3:
@@ -322,7 +322,7 @@ HRESULT accessible::get_accChild(VARIANT child, IDispatch** out) {
   view_lock g(v);
   tool::handle<node> found;
   if (child.lVal == CHILDID_SELF) {
-    el->debug_trace("get_accChild self");
+    el->debug_print("get_accChild self");
     found = el.ptr();
   } else if (child.lVal < -1000) {
     found = el->find_by_uid(child.lVal);
@@ -332,12 +332,12 @@ HRESULT accessible::get_accChild(VARIANT child, IDispatch** out) {
     if (!found) return E_INVALIDARG;
   }
   if (!found) {
-    el->debug_trace("get_accChild FAILURE");
+    el->debug_print("get_accChild FAILURE");
     return S_FALSE;
   }
   if (found->is_element()) {
     element* fe = static_cast<element*>(found.ptr());
-    if (fe != el.ptr()) fe->debug_trace("get_accChild child");
+    if (fe != el.ptr()) fe->debug_print("get_accChild child");
     if (HWND h = embedded_window_of(v, fe)) {
       AccessibleObjectFromWindow(h, DWORD(OBJID_WINDOW), IID_IAccessible, reinterpret_cast<void**>(out));
       return S_OK;
@@ -359,7 +359,7 @@ HRESULT accessible::get_accName(VARIANT child, BSTR* name) {
   if (t.kind == target_kind::missing) return S_FALSE;
   view* v = t.el->get_view();
   view_lock g(v);
-  t.el->debug_trace("get_accName");
+  t.el->debug_print("get_accName");
   tool::ustring text;
   if (v && t.el->get_accessible_name(v, text) && text.length()) {
     *name = to_bstr(text);
@@ -370,7 +370,7 @@ HRESULT accessible::get_accName(VARIANT child, BSTR* name) {
     *name = to_bstr(title);
     return S_OK;
   }
-  t.el->debug_trace("get_accName FALSE");
+  t.el->debug_print("get_accName FALSE");
   return S_FALSE;
 }
 
@@ -387,7 +387,7 @@ HRESULT accessible::get_accValue(VARIANT child, BSTR* value) {
   view* v = t.el->get_view();
   if (!v) return S_FALSE;
   view_lock g(v);
-  t.el->debug_trace("get_accValue");
+  t.el->debug_print("get_accValue");
   const int type = t.el->get_control_type_for(v);
   // A password is never read out, whatever a client asks.
   if (type == CTL_PASSWORD) {
@@ -399,7 +399,7 @@ HRESULT accessible::get_accValue(VARIANT child, BSTR* value) {
     *value = to_bstr(text);
     return S_OK;
   }
-  t.el->debug_trace("get_accValue FALSE");
+  t.el->debug_print("get_accValue FALSE");
   return S_FALSE;
 }
 
@@ -415,7 +415,7 @@ HRESULT accessible::get_accDescription(VARIANT child, BSTR* description) {
   if (t.kind == target_kind::missing) return S_FALSE;
   view* v = t.el->get_view();
   view_lock g(v);
-  t.el->debug_trace("get_accDescription");
+  t.el->debug_print("get_accDescription");
   tool::ustring text;
   if (v && t.el->get_accessible_description(v, text)) {
     *description = to_bstr(text);
@@ -458,7 +458,7 @@ HRESULT accessible::get_accState(VARIANT child, VARIANT* state) {
   view* v = t.el->get_view();
   if (!v) return S_FALSE;
   view_lock g(v);
-  t.el->debug_trace("get_accState");
+  t.el->debug_print("get_accState");
   ui_state bits = t.el->get_state();
   t.el->get_accessible_state_bits(v, bits);
   LONG flags = msaa_state_flags(bits, false);
@@ -583,7 +583,7 @@ HRESULT accessible::accHitTest(LONG x, LONG y, VARIANT* child) {
   if (!el->is_visible_to(v, nullptr)) return S_FALSE;
   const gool::geom::point_t<int> origin = el->screen_pos(v);
   element* hit = el->accessible_hit_test(v, gool::geom::point_t<int>(int(x) - origin.x, int(y) - origin.y));
-  if (hit) hit->debug_trace("a11y ");
+  if (hit) hit->debug_print("a11y ");
   if (hit && hit != el.ptr())
     set_dispatch(child, new_accessible(hit));
   else

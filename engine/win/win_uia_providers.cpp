@@ -392,7 +392,7 @@ HRESULT accessible_root_provider::GetFocus(IRawElementProviderFragment** out) {
   if (!focus) return S_FALSE;
   element* current = find_first(v, focus, tool::make_slice(u":current"), false, false);
   *out = accessible_dravin_provider::make(this, current ? current : focus);
-  focus->debug_trace("accessible_root_provider::GetFocus");
+  focus->debug_print("accessible_root_provider::GetFocus");
   return S_OK;
 }
 

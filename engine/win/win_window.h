@@ -33,6 +33,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/gool/gool_bitmap.h"
 #include "engine/html/view/html_view.h"
@@ -72,6 +75,24 @@ accessibility_notice accessibility_notice_of(uint32_t command_word, bool is_menu
 // filter.
 tool::array<tool::string> file_dialog_arguments(int mode, const tool::ustring& caption, const tool::ustring& initial,
                                                 const tool::ustring& filter);
+// The same dialog as kdialog's argument vector ("--getopenfilename",
+// "--multiple --separate-output" for mode 1, "--getsavefilename" for 2,
+// "--getexistingdirectory" for 3, a folder dialog), the title first, then
+// the start (or "."), then the filters as "patterns|label" lines.
+tool::array<tool::string> kdialog_arguments(int mode, const tool::ustring& caption, const tool::ustring& initial,
+                                            const tool::ustring& filter);
+// "label|patterns|label|patterns" as (label, patterns) pairs, the patterns
+// split at ";"; a label without patterns after it is dropped.
+std::vector<std::pair<std::string, std::vector<std::string>>> file_dialog_filters(const tool::ustring& filter);
+// What the user and the debug output are told where no file dialog can run.
+extern const char missing_dialog_text[];
+// A file dialog of the mode (3: a folder, starting in `initial`) through the
+// desktop's ways in turn: the portal, zenity, kdialog. The owner (may be
+// null) is disabled meanwhile and the calling thread's queue runs. The
+// paths chosen; `missing` is set when none of the ways is there, which the
+// debug output then says (a warning).
+std::vector<std::string> run_file_dialog(HWND owner, int mode, const tool::ustring& caption,
+                                         const tool::ustring& initial, const tool::ustring& filter, bool& missing);
 
 // --- process-wide registrations --------------------------------------------------------------
 // The class atom of "N-CORAL-CHILD" (0 while unregistered) and the numbers
@@ -378,13 +399,16 @@ class window : public dvjs::xview, public html::drop_target<window> {
   // (patterns separated by ";"); a saved name without an extension gets
   // `default_extension` (null: none). The paths chosen, as the desktop
   // gives them; empty when cancelled or when the desktop has no dialog
-  // program (zenity). The window is disabled meanwhile and its queue keeps
-  // running; a quit met there ends the dialog and goes back on the queue.
+  // (no portal, zenity or kdialog). The window is disabled meanwhile and its
+  // queue keeps running; a quit met there ends the dialog and goes back on
+  // the queue.
   tool::array<tool::ustring> ask_file_name(int mode, const tool::ustring& caption, const tool::ustring& initial,
                                            const char16_t* default_extension, const tool::ustring& filter);
   // The folder dialog, starting in `path`: true with `path` the folder
   // chosen; false when cancelled or without a dialog program.
   bool ask_folder(const tool::ustring& caption, tool::ustring& path);
+  // Whether the last file or folder dialog found no way to run at all.
+  bool file_dialogs_missing() const override { return file_dialogs_missing_; }
   // One step or one nested loop of the queue for the view: mode 0 waits for
   // one message or completed asynchronous I/O (run as the idle step runs
   // it; a message there then is handled), 1 takes one if there is one, 2 takes all there are, 3 runs
@@ -624,6 +648,13 @@ class window : public dvjs::xview, public html::drop_target<window> {
   // EVENT_OBJECT_FOCUS for it while an accessibility client asked
   // (notify_focus only when `flag` is true).
   void on_focus_changed(html::element* e, bool entered) override;
+  // What changes the accessible tree (children, styles, visibility, an
+  // element leaving) is also told to the desktop's accessibility bridge,
+  // which answers from the tree again from then on.
+  void note_children_changed(html::element* e, uint32_t mask) override;
+  void notify_style_changed(html::element* e, html::style* was) override;
+  void notify_visibility_changed(html::element* e, bool visible) override;
+  void notify_element_detached(html::element* e) override;
   void notify_focus(html::element* e, bool flag);
   void notify_focus_element(html::element* e);
   // The automation event on the window's host provider, or on the
@@ -720,6 +751,7 @@ class window : public dvjs::xview, public html::drop_target<window> {
   void run_idle_work();
 
  protected:
+  bool file_dialogs_missing_ = false;
   // A press, release or double click at a client point (mirrored in a
   // right-to-left window).
   bool mouse_button_event(uint32_t cmd, uint32_t button, LPARAM lp);

@@ -1,7 +1,13 @@
 // The services of a window that hand control away for a while: the file
-// and folder dialogs (the desktop's zenity, run as a program of its own with
-// an argument vector, the owner disabled and the window's queue running
-// meanwhile) and the view's nested message loop.
+// and folder dialogs and the view's nested message loop.
+//
+// A file dialog is the desktop's: its portal's file chooser where a portal
+// runs (win_desktop_portal.h), else zenity, else kdialog, each program run
+// as a program of its own with an argument vector (never a shell line), the
+// owner disabled and the window's queue running meanwhile. Where none of
+// them is there, the dialog answers nothing, the window notes it
+// (`file_dialogs_missing`, so the script side can tell the user in a
+// message box) and the debug output says which programs would do.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -14,8 +20,11 @@
 #include <thread>
 #include <vector>
 
+#include "engine/tool/tl_debug_output.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/win/win_application.h"
+#include "engine/win/win_atspi_bridge.h"
+#include "engine/win/win_desktop_portal.h"
 #include "engine/win/win_printers.h"
 #include "engine/win/win_window.h"
 #include "engine/xdomjs/xidle.h"
@@ -42,12 +51,15 @@ bool handle_message(MSG& m, bool got) {
   return true;
 }
 
+enum class run_outcome { NOT_STARTED, DONE, CANCELLED };
+
 // Runs the program (no shell) while the window's queue keeps running; its
 // standard output, at most max_dialog_output bytes, and whether it ended
-// with 0. False when it cannot start.
-bool run_dialog(const tool::array<tool::string>& args, std::string& out) {
+// with 0 (DONE) or otherwise (CANCELLED); NOT_STARTED when it cannot start
+// (not installed).
+run_outcome run_program_dialog(const tool::array<tool::string>& args, std::string& out) {
   int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) return false;
+  if (pipe(pipe_fds) != 0) return run_outcome::NOT_STARTED;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
@@ -64,7 +76,7 @@ bool run_dialog(const tool::array<tool::string>& args, std::string& out) {
   close(pipe_fds[1]);
   if (spawned != 0) {
     close(pipe_fds[0]);
-    return false;
+    return run_outcome::NOT_STARTED;
   }
   fcntl(pipe_fds[0], F_SETFL, O_NONBLOCK);
   int status = 0;
@@ -94,7 +106,13 @@ bool run_dialog(const tool::array<tool::string>& args, std::string& out) {
     poll(&f, 1, 16);
   }
   close(pipe_fds[0]);
-  return !quit && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  // The exec of a program that is not there fails in the child.
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 127 && out.empty()) return run_outcome::NOT_STARTED;
+  return !quit && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? run_outcome::DONE : run_outcome::CANCELLED;
+}
+
+bool run_dialog(const tool::array<tool::string>& args, std::string& out) {
+  return run_program_dialog(args, out) == run_outcome::DONE;
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -121,7 +139,122 @@ struct disabled_owner {
   }
 };
 
+// One round of the window's queue for a wait on the portal; false once a
+// quit was met (it goes back on the queue).
+bool pump_queue() {
+  MSG m;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE))
+    if (!handle_message(m, true)) return false;
+  return true;
+}
+
+std::vector<std::string> split_filter(const std::string& f) {
+  std::vector<std::string> parts;
+  size_t at = 0;
+  for (;;) {
+    const size_t bar = f.find('|', at);
+    parts.push_back(f.substr(at, bar == std::string::npos ? std::string::npos : bar - at));
+    if (bar == std::string::npos) break;
+    at = bar + 1;
+  }
+  return parts;
+}
+
 }  // namespace
+
+std::vector<std::pair<std::string, std::vector<std::string>>> file_dialog_filters(const tool::ustring& filter) {
+  std::vector<std::pair<std::string, std::vector<std::string>>> out;
+  const std::vector<std::string> parts = split_filter(narrow(filter));
+  for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+    std::vector<std::string> patterns;
+    size_t at = 0;
+    const std::string& list = parts[i + 1];
+    while (at <= list.size()) {
+      size_t end = list.find(';', at);
+      if (end == std::string::npos) end = list.size();
+      if (end > at) patterns.push_back(list.substr(at, end - at));
+      at = end + 1;
+    }
+    out.emplace_back(parts[i], patterns);
+  }
+  return out;
+}
+
+tool::array<tool::string> kdialog_arguments(int mode, const tool::ustring& caption, const tool::ustring& initial,
+                                            const tool::ustring& filter) {
+  tool::array<tool::string> args;
+  auto arg = [&](const std::string& a) { args.push(tool::string(a.c_str(), uint32_t(a.size()))); };
+  arg("kdialog");
+  if (caption.length()) {
+    arg("--title");
+    arg(narrow(caption));
+  }
+  if (mode == 3) {
+    arg("--getexistingdirectory");
+    arg(initial.length() ? narrow(initial) : std::string("."));
+    return args;
+  }
+  arg(mode == 2 ? "--getsavefilename" : "--getopenfilename");
+  if (mode == 1) {
+    arg("--multiple");
+    arg("--separate-output");
+  }
+  arg(initial.length() ? narrow(initial) : std::string("."));
+  // "patterns|label" lines, the patterns separated by spaces.
+  std::string lines;
+  for (const auto& [label, patterns] : file_dialog_filters(filter)) {
+    if (!lines.empty()) lines += "\n";
+    for (size_t i = 0; i < patterns.size(); ++i) lines += (i ? " " : "") + patterns[i];
+    lines += "|" + label;
+  }
+  if (!lines.empty()) arg(lines);
+  return args;
+}
+
+const char missing_dialog_text[] =
+    "No file dialog can be shown: the desktop runs no portal (xdg-desktop-portal) and neither zenity nor kdialog is "
+    "installed.";
+
+std::vector<std::string> run_file_dialog(HWND owner_window, int mode, const tool::ustring& caption,
+                                         const tool::ustring& initial, const tool::ustring& filter, bool& missing) {
+  std::vector<std::string> paths;
+  missing = false;
+  disabled_owner owner(owner_window);
+  file_request r;
+  r.kind = mode == 1   ? file_request::OPEN_MULTIPLE
+           : mode == 2 ? file_request::SAVE
+           : mode == 3 ? file_request::FOLDER
+                       : file_request::OPEN;
+  r.title = narrow(caption);
+  r.initial = narrow(initial);
+  r.filters = file_dialog_filters(filter);
+  const portal_answer a = ask_portal(r, paths, &pump_queue);
+  if (a != portal_answer::UNAVAILABLE) return paths;
+  std::string answer;
+  tool::array<tool::string> zenity = mode == 3 ? file_dialog_arguments(0, caption, tool::ustring(), tool::ustring())
+                                               : file_dialog_arguments(mode, caption, initial, filter);
+  if (mode == 3) {
+    zenity.push(tool::string("--directory"));
+    // A trailing slash opens the folder itself rather than selecting it in
+    // its parent.
+    if (initial.length()) {
+      std::string start = narrow(initial);
+      if (start.back() != '/') start += '/';
+      start = "--filename=" + start;
+      zenity.push(tool::string(start.c_str(), uint32_t(start.size())));
+    }
+  }
+  run_outcome ran = run_program_dialog(zenity, answer);
+  if (ran == run_outcome::NOT_STARTED)
+    ran = run_program_dialog(kdialog_arguments(mode, caption, initial, filter), answer);
+  if (ran == run_outcome::NOT_STARTED) {
+    missing = true;
+    tool::debug_output_printf(tool::DEBUG_ENGINE, tool::DEBUG_WARNING, "%s\n", missing_dialog_text);
+    return paths;
+  }
+  if (ran == run_outcome::DONE) paths = lines_of(answer);
+  return paths;
+}
 
 tool::array<tool::string> file_dialog_arguments(int mode, const tool::ustring& caption, const tool::ustring& initial,
                                                 const tool::ustring& filter) {
@@ -141,15 +274,7 @@ tool::array<tool::string> file_dialog_arguments(int mode, const tool::ustring& c
   if (initial.length()) arg("--filename=" + narrow(initial));
   // "label|pattern|label|pattern": each pair one filter, its patterns
   // separated by ";" as the original lists write them.
-  const std::string f = narrow(filter);
-  std::vector<std::string> parts;
-  size_t at = 0;
-  for (;;) {
-    const size_t bar = f.find('|', at);
-    parts.push_back(f.substr(at, bar == std::string::npos ? std::string::npos : bar - at));
-    if (bar == std::string::npos) break;
-    at = bar + 1;
-  }
+  const std::vector<std::string> parts = split_filter(narrow(filter));
   for (size_t i = 0; i + 1 < parts.size(); i += 2) {
     std::string patterns = parts[i + 1];
     for (char& c : patterns)
@@ -163,12 +288,7 @@ tool::array<tool::ustring> window::ask_file_name(int mode, const tool::ustring& 
                                                  const char16_t* default_extension, const tool::ustring& filter) {
   tool::array<tool::ustring> out;
   if (mode < 0 || mode > 2) return out;
-  std::string answer;
-  {
-    disabled_owner owner(handle());
-    if (!run_dialog(file_dialog_arguments(mode, caption, initial, filter), answer)) return out;
-  }
-  std::vector<std::string> paths = lines_of(answer);
+  std::vector<std::string> paths = run_file_dialog(handle(), mode, caption, initial, filter, file_dialogs_missing_);
   if (mode != 1 && paths.size() > 1) paths.resize(1);
   for (std::string& p : paths) {
     // A saved name without an extension takes the default one.
@@ -183,22 +303,8 @@ tool::array<tool::ustring> window::ask_file_name(int mode, const tool::ustring& 
 }
 
 bool window::ask_folder(const tool::ustring& caption, tool::ustring& path) {
-  tool::array<tool::string> args = file_dialog_arguments(0, caption, tool::ustring(), tool::ustring());
-  args.push(tool::string("--directory"));
-  // A trailing slash opens the folder itself rather than selecting it in
-  // its parent.
-  if (path.length()) {
-    std::string start = narrow(path);
-    if (start.back() != '/') start += '/';
-    start = "--filename=" + start;
-    args.push(tool::string(start.c_str(), uint32_t(start.size())));
-  }
-  std::string answer;
-  {
-    disabled_owner owner(handle());
-    if (!run_dialog(args, answer)) return false;
-  }
-  const std::vector<std::string> lines = lines_of(answer);
+  const std::vector<std::string> lines =
+      run_file_dialog(handle(), 3, caption, path, tool::ustring(), file_dialogs_missing_);
   if (lines.empty()) return false;
   path = tool::ustring(tool::string(lines[0].c_str()));
   return true;
@@ -248,6 +354,7 @@ bool window::run_event_loop(int mode, bool& ok) {
       if (!PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLEVENTS);
         dvjs::idle_step();
+        atspi::step();
         if (!PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) return true;
       }
       return handle_message(m, m.message != WM_QUIT);

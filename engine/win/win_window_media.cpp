@@ -10,6 +10,7 @@
 #include "engine/win/win_window.h"
 #include "platform/display/pl_desktop.h"
 #include "platform/display/pl_display.h"
+#include "platform/display/pl_display_facts.h"
 
 namespace mswin {
 
@@ -35,6 +36,8 @@ void write_resolution_vars(html::media_var_table& vars, int x, int y, const char
 }  // namespace
 
 void window::evaluate_media() {
+  // The metrics below come from one reading of the display.
+  const platform::display_facts_reading one_reading;
   dvjs::xview::evaluate_media();
   html::media_var_table& vars = get_media_vars();
   auto set = [&](const char16_t* name, const tool::value& v) { vars[tool::ustring(name)] = v; };

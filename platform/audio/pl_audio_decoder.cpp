@@ -1,5 +1,8 @@
 // The decoder of the audio area: WAV and FLAC over libsndfile, MP3 over
-// libmpg123, both reading the caller's bytes in place.
+// libmpg123, both reading the caller's bytes in place. Both libraries are
+// loaded when the first sound of their kind is decoded, not linked: a
+// program that plays no sound loads neither (nor the codec libraries behind
+// libsndfile), and one without them refuses those sounds.
 #include <mpg123.h>
 #include <sndfile.h>
 #include <sys/types.h>
@@ -9,6 +12,7 @@
 #include <new>
 
 #include "platform/audio/pl_audio.h"
+#include "platform/base/pl_system_library.h"
 
 ma_uint32 ma_get_bytes_per_sample(ma_format format) {
   switch (format) {
@@ -22,6 +26,45 @@ ma_uint32 ma_get_bytes_per_sample(ma_format format) {
 }
 
 namespace {
+
+// clang-format off
+#define PL_SNDFILE_FUNCTIONS(F)                                                                              \
+  F(sf_open_virtual) F(sf_close) F(sf_readf_short) F(sf_readf_int) F(sf_readf_float) F(sf_error)
+#define PL_MPG123_FUNCTIONS(F)                                                                               \
+  F(mpg123_init) F(mpg123_new) F(mpg123_param) F(mpg123_replace_reader_handle) F(mpg123_open_handle)       \
+  F(mpg123_getformat) F(mpg123_format_none) F(mpg123_format) F(mpg123_scan) F(mpg123_length)              \
+  F(mpg123_read) F(mpg123_close) F(mpg123_delete)
+// clang-format on
+#define PL_AUDIO_SLOT(name) decltype(&::name) name = nullptr;
+#define PL_AUDIO_BIND(name) lib.bind(t.name, #name);
+
+struct sndfile_library {
+  PL_SNDFILE_FUNCTIONS(PL_AUDIO_SLOT)
+};
+struct mpg123_library {
+  PL_MPG123_FUNCTIONS(PL_AUDIO_SLOT)
+};
+
+// Each library's functions, bound at the first call; null when the library
+// or one of its functions is missing.
+const sndfile_library* sndfile() {
+  static const sndfile_library* bound = []() -> const sndfile_library* {
+    static sndfile_library t;
+    platform::system_library lib("libsndfile.so.1");
+    PL_SNDFILE_FUNCTIONS(PL_AUDIO_BIND)
+    return lib.ok() ? &t : nullptr;
+  }();
+  return bound;
+}
+const mpg123_library* mpg123() {
+  static const mpg123_library* bound = []() -> const mpg123_library* {
+    static mpg123_library t;
+    platform::system_library lib("libmpg123.so.0");
+    PL_MPG123_FUNCTIONS(PL_AUDIO_BIND)
+    return lib.ok() ? &t : nullptr;
+  }();
+  return bound;
+}
 
 // The encoded bytes and the read position, for both libraries' readers.
 struct memory_source {
@@ -64,7 +107,7 @@ off_t mpg_seek(void* user, off_t offset, int whence) {
 }
 
 bool mpg123_ready() {
-  static const bool ready = mpg123_init() == MPG123_OK;
+  static const bool ready = mpg123() && mpg123()->mpg123_init() == MPG123_OK;
   return ready;
 }
 
@@ -89,10 +132,10 @@ struct decoder_state {
   int scratch[scratch_frames * max_channels];
 
   ~decoder_state() {
-    if (sf) sf_close(sf);
+    if (sf) sndfile()->sf_close(sf);
     if (mh) {
-      mpg123_close(mh);
-      mpg123_delete(mh);
+      mpg123()->mpg123_close(mh);
+      mpg123()->mpg123_delete(mh);
     }
   }
 };
@@ -112,8 +155,9 @@ ma_format sndfile_format(int subformat) {
 }
 
 bool open_sndfile(decoder_state& d) {
+  if (!sndfile()) return false;
   SF_VIRTUAL_IO io{&vio_length, &vio_seek, &vio_read, &vio_write, &vio_tell};
-  d.sf = sf_open_virtual(&io, SFM_READ, &d.info, &d.source);
+  d.sf = sndfile()->sf_open_virtual(&io, SFM_READ, &d.info, &d.source);
   if (!d.sf) return false;
   const int major = d.info.format & SF_FORMAT_TYPEMASK;
   // The library reads more than the formats that play here (OGG among them).
@@ -132,22 +176,22 @@ bool open_sndfile(decoder_state& d) {
 bool open_mpg123(decoder_state& d) {
   if (!mpg123_ready()) return false;
   int error = 0;
-  d.mh = mpg123_new(nullptr, &error);
+  d.mh = mpg123()->mpg123_new(nullptr, &error);
   if (!d.mh) return false;
-  mpg123_param(d.mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+  mpg123()->mpg123_param(d.mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
   // Junk before the first frame is not searched far: bytes that are no
   // MP3 at all are refused rather than scanned for chance frame headers.
-  mpg123_param(d.mh, MPG123_RESYNC_LIMIT, 0, 0);
-  if (mpg123_replace_reader_handle(d.mh, &mpg_read, &mpg_seek, nullptr) != MPG123_OK) return false;
-  if (mpg123_open_handle(d.mh, &d.source) != MPG123_OK) return false;
+  mpg123()->mpg123_param(d.mh, MPG123_RESYNC_LIMIT, 0, 0);
+  if (mpg123()->mpg123_replace_reader_handle(d.mh, &mpg_read, &mpg_seek, nullptr) != MPG123_OK) return false;
+  if (mpg123()->mpg123_open_handle(d.mh, &d.source) != MPG123_OK) return false;
   long rate = 0;
   int channels = 0, encoding = 0;
-  if (mpg123_getformat(d.mh, &rate, &channels, &encoding) != MPG123_OK) return false;
+  if (mpg123()->mpg123_getformat(d.mh, &rate, &channels, &encoding) != MPG123_OK) return false;
   if (rate < 1 || channels < 1 || channels > 2) return false;
-  mpg123_format_none(d.mh);
-  if (mpg123_format(d.mh, rate, channels, MPG123_ENC_SIGNED_16) != MPG123_OK) return false;
-  if (mpg123_scan(d.mh) != MPG123_OK) return false;
-  const off_t length = mpg123_length(d.mh);
+  mpg123()->mpg123_format_none(d.mh);
+  if (mpg123()->mpg123_format(d.mh, rate, channels, MPG123_ENC_SIGNED_16) != MPG123_OK) return false;
+  if (mpg123()->mpg123_scan(d.mh) != MPG123_OK) return false;
+  const off_t length = mpg123()->mpg123_length(d.mh);
   if (length <= 0) return false;
   d.lib = library::mpg123;
   d.format = ma_format_s16;
@@ -178,19 +222,19 @@ ma_result read_sndfile(decoder_state& d, uint8_t* out, uint64_t count, uint64_t&
     sf_count_t got = 0;
     uint8_t* at = out + done * frame_bytes;
     switch (d.format) {
-      case ma_format_s16: got = sf_readf_short(d.sf, reinterpret_cast<short*>(at), sf_count_t(want)); break;
-      case ma_format_s32: got = sf_readf_int(d.sf, reinterpret_cast<int*>(at), sf_count_t(want)); break;
-      case ma_format_f32: got = sf_readf_float(d.sf, reinterpret_cast<float*>(at), sf_count_t(want)); break;
+      case ma_format_s16: got = sndfile()->sf_readf_short(d.sf, reinterpret_cast<short*>(at), sf_count_t(want)); break;
+      case ma_format_s32: got = sndfile()->sf_readf_int(d.sf, reinterpret_cast<int*>(at), sf_count_t(want)); break;
+      case ma_format_f32: got = sndfile()->sf_readf_float(d.sf, reinterpret_cast<float*>(at), sf_count_t(want)); break;
       default: {
         const sf_count_t pass = sf_count_t(want < uint64_t(scratch_frames) ? want : uint64_t(scratch_frames));
-        got = sf_readf_int(d.sf, d.scratch, pass);
+        got = sndfile()->sf_readf_int(d.sf, d.scratch, pass);
         if (got > 0) pack(d.scratch, at, size_t(got) * d.channels, d.format);
         break;
       }
     }
     if (got < 0) return MA_ERROR;
     if (got == 0) {
-      if (sf_error(d.sf) != SF_ERR_NO_ERROR) return MA_ERROR;
+      if (sndfile()->sf_error(d.sf) != SF_ERR_NO_ERROR) return MA_ERROR;
       d.at_end = true;
       return MA_AT_END;
     }
@@ -203,7 +247,7 @@ ma_result read_mpg123(decoder_state& d, uint8_t* out, uint64_t count, uint64_t& 
   const size_t frame_bytes = size_t(d.channels) * 2;
   while (done < count) {
     size_t got = 0;
-    const int r = mpg123_read(d.mh, out + done * frame_bytes, size_t(count - done) * frame_bytes, &got);
+    const int r = mpg123()->mpg123_read(d.mh, out + done * frame_bytes, size_t(count - done) * frame_bytes, &got);
     done += got / frame_bytes;
     if (r == MPG123_DONE) {
       d.at_end = true;
@@ -230,7 +274,7 @@ ma_result ma_decoder_init_memory(const void* data, size_t size, const ma_decoder
   d->source = memory_source{static_cast<const uint8_t*>(data), int64_t(size), 0};
   bool opened = open_sndfile(*d);
   if (!opened) {
-    if (d->sf) sf_close(d->sf);
+    if (d->sf) sndfile()->sf_close(d->sf);
     d->sf = nullptr;
     d->source.at = 0;
     opened = open_mpg123(*d);

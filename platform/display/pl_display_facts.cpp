@@ -5,6 +5,7 @@
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/Xrandr.h>
 
+#include <atomic>
 #include <mutex>
 
 #include "platform/display/pl_display.h"
@@ -16,6 +17,10 @@ namespace {
 std::mutex fake_lock;
 bool faked = false;
 display_facts fake;
+std::atomic<int> reading_count{0};
+
+// The reading a display_facts_reading of this thread holds.
+thread_local const display_facts* held = nullptr;
 
 void read_work_area(Display* d, display_facts& f) {
   f.work_left = 0;
@@ -85,9 +90,8 @@ int bits_of_default_depth(Display* d) {
   return bits;
 }
 
-}  // namespace
-
-display_facts current_display_facts() {
+display_facts read_facts() {
+  ++reading_count;
   {
     std::lock_guard<std::mutex> g(fake_lock);
     if (faked) return fake;
@@ -115,12 +119,28 @@ display_facts current_display_facts() {
   return f;
 }
 
+}  // namespace
+
+display_facts current_display_facts() { return held ? *held : read_facts(); }
+
+display_facts_reading::display_facts_reading() {
+  if (held) return;
+  facts_ = read_facts();
+  held = &facts_;
+  outermost_ = true;
+}
+
+display_facts_reading::~display_facts_reading() {
+  if (outermost_) held = nullptr;
+}
+
 namespace display_test {
 void set_facts(const display_facts* facts) {
   std::lock_guard<std::mutex> g(fake_lock);
   faked = facts != nullptr;
   if (facts) fake = *facts;
 }
+int readings() { return reading_count.load(); }
 }  // namespace display_test
 
 }  // namespace platform

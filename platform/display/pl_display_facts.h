@@ -3,7 +3,8 @@
 // devices, the colour depth and the physical size. GetSystemMetrics,
 // SystemParametersInfoW and GetDeviceCaps (pl_display.h) answer from these.
 //
-// Read afresh on every call from the X server: the screen's size, the
+// Read afresh on every call from the X server (but while a
+// display_facts_reading lives on the thread): the screen's size, the
 // first work area of _NET_WORKAREA (else the whole screen), the RandR
 // monitors (at least 1), the XInput2 devices (a slave pointer: a mouse;
 // one with a scroll class or more than 3 buttons: a wheel, with a
@@ -32,9 +33,30 @@ struct display_facts {
 
 display_facts current_display_facts();
 
+// While one lives on a thread, current_display_facts() on that thread
+// answers from the one reading it took when it was made, so that a caller
+// that asks many metrics at once (a window's media features: some twelve
+// GetSystemMetrics and GetDeviceCaps calls, each of several round trips to
+// the server) reads them once. One made while another lives takes no
+// reading of its own. Misuse: facts held across a change of the display
+// (a monitor plugged in) answer the old ones until it goes.
+class display_facts_reading {
+ public:
+  display_facts_reading();
+  ~display_facts_reading();
+  display_facts_reading(const display_facts_reading&) = delete;
+  display_facts_reading& operator=(const display_facts_reading&) = delete;
+
+ private:
+  display_facts facts_;
+  bool outermost_ = false;
+};
+
 namespace display_test {
 // The facts every call answers from now on; null gives the server's back.
 void set_facts(const display_facts* facts);
+// The readings taken so far (of the set facts or the server's).
+int readings();
 }  // namespace display_test
 
 }  // namespace platform

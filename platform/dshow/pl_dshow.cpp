@@ -5,15 +5,12 @@
 #include <chrono>
 #include <cstring>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
+#include "platform/dshow/pl_ffmpeg_library.h"
 
 namespace {
+
+// Called only once RenderFile has found the libraries.
+const platform::dshow::ffmpeg_library& av() { return *platform::dshow::ffmpeg_lib(); }
 
 using clock_type = std::chrono::steady_clock;
 
@@ -78,15 +75,15 @@ struct filter_graph::media {
   }
 
   ~media() {
-    av_frame_free(&aframe);
-    swr_free(&swr);
-    avcodec_free_context(&adec);
-    av_frame_free(&frame);
-    av_frame_free(&converted);
-    av_packet_free(&packet);
-    sws_freeContext(sws);
-    avcodec_free_context(&dec);
-    avformat_close_input(&fmt);
+    av().av_frame_free(&aframe);
+    av().swr_free(&swr);
+    av().avcodec_free_context(&adec);
+    av().av_frame_free(&frame);
+    av().av_frame_free(&converted);
+    av().av_packet_free(&packet);
+    av().sws_freeContext(sws);
+    av().avcodec_free_context(&dec);
+    av().avformat_close_input(&fmt);
   }
 
   // The bytes of one frame laid out as the connected subtype: planes one
@@ -160,26 +157,29 @@ HRESULT filter_graph::RenderFile(const char16_t* name) {
   Stop();
   _media.reset();
   if (!_renderer) return VFW_E_NOT_CONNECTED;
+  // Without the media libraries nothing can be rendered.
+  if (!platform::dshow::ffmpeg_lib()) return VFW_E_CANNOT_RENDER;
   auto m = std::make_unique<media>();
-  m->fmt = avformat_alloc_context();
+  m->fmt = av().avformat_alloc_context();
   if (!m->fmt) return E_FAIL;
   m->fmt->interrupt_callback.callback = &media::interrupted;
   m->fmt->interrupt_callback.opaque = m.get();
   AVDictionary* options = nullptr;
-  av_dict_set(&options, "protocol_whitelist", "file,http,https,tcp,tls,data", 0);
+  av().av_dict_set(&options, "protocol_whitelist", "file,http,https,tcp,tls,data", 0);
   m->arm();
   const std::string url = platform::to_utf8(std::u16string_view(name ? name : u""));
-  const int opened = avformat_open_input(&m->fmt, url.c_str(), nullptr, &options);
-  av_dict_free(&options);
+  const int opened = av().avformat_open_input(&m->fmt, url.c_str(), nullptr, &options);
+  av().av_dict_free(&options);
   if (opened < 0) return VFW_E_CANNOT_RENDER;  // the context is freed on failure
   m->arm();
-  if (avformat_find_stream_info(m->fmt, nullptr) < 0) return VFW_E_CANNOT_RENDER;
+  if (av().avformat_find_stream_info(m->fmt, nullptr) < 0) return VFW_E_CANNOT_RENDER;
   const AVCodec* codec = nullptr;
-  m->stream = av_find_best_stream(m->fmt, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+  m->stream = av().av_find_best_stream(m->fmt, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
   if (m->stream < 0 || !codec) return VFW_E_CANNOT_RENDER;
   AVStream* st = m->fmt->streams[m->stream];
-  m->dec = avcodec_alloc_context3(codec);
-  if (!m->dec || avcodec_parameters_to_context(m->dec, st->codecpar) < 0 || avcodec_open2(m->dec, codec, nullptr) < 0)
+  m->dec = av().avcodec_alloc_context3(codec);
+  if (!m->dec || av().avcodec_parameters_to_context(m->dec, st->codecpar) < 0 ||
+      av().avcodec_open2(m->dec, codec, nullptr) < 0)
     return VFW_E_CANNOT_RENDER;
   m->width = m->dec->width;
   m->height = m->dec->height;
@@ -187,9 +187,9 @@ HRESULT filter_graph::RenderFile(const char16_t* name) {
   m->time_base = st->time_base;
   m->start_pts = st->start_time == AV_NOPTS_VALUE ? 0 : st->start_time;
   const AVRational rate = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
-  if (rate.num > 0 && rate.den > 0) m->frame_period = av_rescale_q(1, av_inv_q(rate), media_time_base);
-  m->packet = av_packet_alloc();
-  m->frame = av_frame_alloc();
+  if (rate.num > 0 && rate.den > 0) m->frame_period = av().av_rescale_q(1, av_inv_q(rate), media_time_base);
+  m->packet = av().av_packet_alloc();
+  m->frame = av().av_frame_alloc();
   if (!m->packet || !m->frame) return E_OUTOFMEMORY;
 
   // Offer the decoder's own format, else I420 made by the scaler.
@@ -225,14 +225,14 @@ HRESULT filter_graph::RenderFile(const char16_t* name) {
     h.biSizeImage = DWORD(m->frame_bytes());
     mt.set_format(vih);
     if (_renderer->CheckMediaType(&mt) != S_OK) return VFW_E_TYPE_NOT_ACCEPTED;
-    m->sws = sws_getContext(m->width, m->height, m->dec->pix_fmt, m->width, m->height, AV_PIX_FMT_YUV420P, SWS_BILINEAR,
-                            nullptr, nullptr, nullptr);
-    m->converted = av_frame_alloc();
+    m->sws = av().sws_getContext(m->width, m->height, m->dec->pix_fmt, m->width, m->height, AV_PIX_FMT_YUV420P,
+                                 SWS_BILINEAR, nullptr, nullptr, nullptr);
+    m->converted = av().av_frame_alloc();
     if (!m->sws || !m->converted) return VFW_E_CANNOT_RENDER;
     m->converted->format = AV_PIX_FMT_YUV420P;
     m->converted->width = m->width;
     m->converted->height = m->height;
-    if (av_frame_get_buffer(m->converted, 0) < 0) return E_OUTOFMEMORY;
+    if (av().av_frame_get_buffer(m->converted, 0) < 0) return E_OUTOFMEMORY;
   }
   if (FAILED(_renderer->SetMediaType(&mt))) return VFW_E_TYPE_NOT_ACCEPTED;
   open_sound(*m);
@@ -252,28 +252,28 @@ HRESULT filter_graph::RenderFile(const char16_t* name) {
 // sound cannot be played plays without it.
 void filter_graph::open_sound(media& m) {
   const AVCodec* codec = nullptr;
-  const int at = av_find_best_stream(m.fmt, AVMEDIA_TYPE_AUDIO, -1, m.stream, &codec, 0);
+  const int at = av().av_find_best_stream(m.fmt, AVMEDIA_TYPE_AUDIO, -1, m.stream, &codec, 0);
   if (at < 0 || !codec) return;
   AVStream* st = m.fmt->streams[at];
-  AVCodecContext* dec = avcodec_alloc_context3(codec);
-  if (!dec || avcodec_parameters_to_context(dec, st->codecpar) < 0 || avcodec_open2(dec, codec, nullptr) < 0 ||
-      dec->sample_rate <= 0 || dec->sample_rate > 384000) {
-    avcodec_free_context(&dec);
+  AVCodecContext* dec = av().avcodec_alloc_context3(codec);
+  if (!dec || av().avcodec_parameters_to_context(dec, st->codecpar) < 0 ||
+      av().avcodec_open2(dec, codec, nullptr) < 0 || dec->sample_rate <= 0 || dec->sample_rate > 384000) {
+    av().avcodec_free_context(&dec);
     return;
   }
   SwrContext* swr = nullptr;
   AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-  if (swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, dec->sample_rate, &dec->ch_layout, dec->sample_fmt,
-                          dec->sample_rate, 0, nullptr) < 0 ||
-      swr_init(swr) < 0) {
-    swr_free(&swr);
-    avcodec_free_context(&dec);
+  if (av().swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, dec->sample_rate, &dec->ch_layout, dec->sample_fmt,
+                               dec->sample_rate, 0, nullptr) < 0 ||
+      av().swr_init(swr) < 0) {
+    av().swr_free(&swr);
+    av().avcodec_free_context(&dec);
     return;
   }
-  m.aframe = av_frame_alloc();
+  m.aframe = av().av_frame_alloc();
   if (!m.aframe) {
-    swr_free(&swr);
-    avcodec_free_context(&dec);
+    av().swr_free(&swr);
+    av().avcodec_free_context(&dec);
     return;
   }
   m.audio_stream = at;
@@ -319,7 +319,7 @@ void filter_graph::stream() {
   auto deliver = [&](AVFrame* f) -> bool {
     const int64_t pts = f->best_effort_timestamp == AV_NOPTS_VALUE ? f->pts : f->best_effort_timestamp;
     const REFERENCE_TIME t =
-        pts == AV_NOPTS_VALUE ? _position.load() : av_rescale_q(pts - m.start_pts, m.time_base, media_time_base);
+        pts == AV_NOPTS_VALUE ? _position.load() : av().av_rescale_q(pts - m.start_pts, m.time_base, media_time_base);
     if (t < _skip_until) return true;  // decoded on the way to a seek's target
     if (first) {
       first = false;
@@ -337,8 +337,8 @@ void filter_graph::stream() {
     }
     AVFrame* shown = f;
     if (m.sws) {
-      if (av_frame_make_writable(m.converted) < 0) return false;
-      sws_scale(m.sws, f->data, f->linesize, 0, m.height, m.converted->data, m.converted->linesize);
+      if (av().av_frame_make_writable(m.converted) < 0) return false;
+      av().sws_scale(m.sws, f->data, f->linesize, 0, m.height, m.converted->data, m.converted->linesize);
       shown = m.converted;
     }
     IMediaSample sample;
@@ -355,48 +355,48 @@ void filter_graph::stream() {
   };
   // The sound's frames, from the seek's target on, to the output.
   auto drain_sound = [&]() {
-    while (avcodec_receive_frame(m.adec, m.aframe) == 0) {
+    while (av().avcodec_receive_frame(m.adec, m.aframe) == 0) {
       const int64_t pts =
           m.aframe->best_effort_timestamp == AV_NOPTS_VALUE ? m.aframe->pts : m.aframe->best_effort_timestamp;
-      const REFERENCE_TIME t = pts == AV_NOPTS_VALUE ? 0 : av_rescale_q(pts, m.audio_time_base, media_time_base);
+      const REFERENCE_TIME t = pts == AV_NOPTS_VALUE ? 0 : av().av_rescale_q(pts, m.audio_time_base, media_time_base);
       if (t >= _skip_until || pts == AV_NOPTS_VALUE) {
-        const int room = swr_get_out_samples(m.swr, m.aframe->nb_samples);
+        const int room = av().swr_get_out_samples(m.swr, m.aframe->nb_samples);
         if (room > 0) {
           m.pcm.resize(size_t(room) * 2);
           uint8_t* out[1] = {reinterpret_cast<uint8_t*>(m.pcm.data())};
-          const int got =
-              swr_convert(m.swr, out, room, const_cast<const uint8_t**>(m.aframe->extended_data), m.aframe->nb_samples);
+          const int got = av().swr_convert(m.swr, out, room, const_cast<const uint8_t**>(m.aframe->extended_data),
+                                           m.aframe->nb_samples);
           if (got > 0) _sound->queue(m.pcm.data(), size_t(got) * 2, _quit);
         }
       }
-      av_frame_unref(m.aframe);
+      av().av_frame_unref(m.aframe);
       if (_quit) return;
     }
   };
   auto drain = [&]() -> bool {
-    while (avcodec_receive_frame(m.dec, m.frame) == 0) {
+    while (av().avcodec_receive_frame(m.dec, m.frame) == 0) {
       const bool go_on = deliver(m.frame);
-      av_frame_unref(m.frame);
+      av().av_frame_unref(m.frame);
       if (!go_on) return false;
     }
     return true;
   };
   while (!_quit) {
     m.arm();
-    const int got = av_read_frame(m.fmt, m.packet);
+    const int got = av().av_read_frame(m.fmt, m.packet);
     if (got < 0) {
-      avcodec_send_packet(m.dec, nullptr);
+      av().avcodec_send_packet(m.dec, nullptr);
       if (drain()) r.end_of_stream = true;
       return;
     }
-    if (m.packet->stream_index == m.stream && avcodec_send_packet(m.dec, m.packet) >= 0) {
-      av_packet_unref(m.packet);
+    if (m.packet->stream_index == m.stream && av().avcodec_send_packet(m.dec, m.packet) >= 0) {
+      av().av_packet_unref(m.packet);
       if (!drain()) return;
-    } else if (_sound && m.packet->stream_index == m.audio_stream && avcodec_send_packet(m.adec, m.packet) >= 0) {
-      av_packet_unref(m.packet);
+    } else if (_sound && m.packet->stream_index == m.audio_stream && av().avcodec_send_packet(m.adec, m.packet) >= 0) {
+      av().av_packet_unref(m.packet);
       drain_sound();
     } else {
-      av_packet_unref(m.packet);
+      av().av_packet_unref(m.packet);
     }
   }
 }
@@ -404,11 +404,11 @@ void filter_graph::stream() {
 HRESULT filter_graph::seek_to(LONGLONG t) {
   media& m = *_media;
   if (t < 0) t = 0;
-  const int64_t ts = av_rescale_q(t, media_time_base, m.time_base) + m.start_pts;
+  const int64_t ts = av().av_rescale_q(t, media_time_base, m.time_base) + m.start_pts;
   m.arm();
-  if (av_seek_frame(m.fmt, m.stream, ts, AVSEEK_FLAG_BACKWARD) < 0) return E_FAIL;
-  avcodec_flush_buffers(m.dec);
-  if (m.adec) avcodec_flush_buffers(m.adec);
+  if (av().av_seek_frame(m.fmt, m.stream, ts, AVSEEK_FLAG_BACKWARD) < 0) return E_FAIL;
+  av().avcodec_flush_buffers(m.dec);
+  if (m.adec) av().avcodec_flush_buffers(m.adec);
   if (_sound) _sound->clear();
   _skip_until = t;
   _position = t;
@@ -437,9 +437,9 @@ HRESULT filter_graph::GetDuration(LONGLONG* out) {
   if (!_media) return VFW_E_NOT_CONNECTED;
   const AVStream* st = _media->fmt->streams[_media->stream];
   if (_media->fmt->duration != AV_NOPTS_VALUE)
-    *out = av_rescale_q(_media->fmt->duration, AVRational{1, AV_TIME_BASE}, media_time_base);
+    *out = av().av_rescale_q(_media->fmt->duration, AVRational{1, AV_TIME_BASE}, media_time_base);
   else if (st->duration != AV_NOPTS_VALUE)
-    *out = av_rescale_q(st->duration, st->time_base, media_time_base);
+    *out = av().av_rescale_q(st->duration, st->time_base, media_time_base);
   return S_OK;
 }
 

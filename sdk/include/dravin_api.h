@@ -134,7 +134,11 @@ typedef void (*dv_functor_release)(void* tag);
 typedef int32_t (*dv_element_comparator)(DV_HELEMENT a, DV_HELEMENT b, void* param);
 /* The host's resource loader of application command 4. */
 typedef void (*dv_resource_loader)(const dv_wchar* url, const uint8_t** data, uint32_t* count);
-/* The host's debug output: (param, subsystem, severity, text, length). */
+/* The host's debug output: (param, subsystem, severity, text, length). The
+ * subsystems: 0 documents and elements, 1 style expressions, 2 style sheets,
+ * 3 scripts, 4 the engine itself, whose lines of severity 0 are its traces
+ * (the default output shows them only in debug mode, DV_OPTION_DEBUG_MODE
+ * set for the process); the severities: 0 information, 1 warning, 2 error. */
 typedef void (*dv_debug_output_proc)(void* param, uint32_t subsystem, uint32_t severity, const dv_wchar* text,
                                      uint32_t length);
 /* The delegate of api_create_window: (window, message, wparam, lparam,

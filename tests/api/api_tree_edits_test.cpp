@@ -9,6 +9,7 @@
 #include "engine/tool/tl_ustring.h"
 #include "tests/api/api_host_c.h"
 #include "tests/support/api_fixture.h"
+#include "tests/support/shown_traces.h"
 
 namespace {
 
@@ -98,6 +99,7 @@ TEST(ApiTreeEdits, SelectorRows) {
     EXPECT_EQ(id_of(p, out), r.id) << r.why;
   }
   // A selector that does not compile: the line on the debug output.
+  const dravin_test::shown_traces traces;
   testing::internal::CaptureStderr();
   DV_HELEMENT out = 77;
   EXPECT_EQ(p.api->api_select_parent(leaf, "p:not(", 0, &out), DV_OK);

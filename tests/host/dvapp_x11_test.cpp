@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -173,9 +174,11 @@ class DvappOnX11 : public ::testing::Test {
     Window child = 0;
     XTranslateCoordinates(own, w, DefaultRootWindow(own), 0, 0, &x, &y, &child);
   }
-  // The whole screen into a PNG beside the test, to look at.
+  // The whole screen into a PNG to look at: a bare file name goes to the
+  // test output folder, never into the working folder.
   static void shoot(const std::string& name) {
-    if (dravin_test::have_tool("import")) dravin_test::run("import -window root " + dravin_test::quote(name));
+    const std::string path = name.find('/') == std::string::npos ? dravin_test::png_dir() + "/" + name : name;
+    if (dravin_test::have_tool("import")) dravin_test::run("import -window root " + dravin_test::quote(path));
   }
   static void xdotool(std::vector<std::string> args) {
     args.insert(args.begin(), dravin_test::find_program("xdotool"));
@@ -832,6 +835,74 @@ Window.this.caption = "hit:0:ready";
   }
   dravin_test::send_close_request(own, w);
   EXPECT_EQ(wait_exit(std::chrono::seconds(10)), 0);
+}
+
+// A page with its window, a popup, a context menu and a script's style set
+// runs without a line on standard output or error: the engine's traces go
+// to the debug output, which shows them only in debug mode.
+TEST_F(DvappOnX11, APageWithPopupsAndMenusPrintsNothing) {
+  if (dravin_test::find_program("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+  write("page.htm", R"(<html window-width=300 window-height=200>
+<head><style>
+html { context-menu: selector(#menu); }
+body { margin: 0; }
+menu.context { display: none; }
+menu.context:popup { display: block; }
+#tip { display: none; } #tip:popup { display: block; }
+</style></head>
+<body><div id=anchor style='width:40px; height:20px'>anchor</div>
+<div id=tip style='width:60px; height:20px'>tip</div>
+<menu class=context id=menu><li>One</li><li>Two</li></menu>
+<div id=styled>styled</div>
+<script>
+const set = CSS.set`div { color: red; }`;
+document.$("#styled").patch(<div id="styled" styleset={set}>styled</div>);
+document.on("popupready", "menu", () => { Window.this.caption = "menu"; });
+document.$("#anchor").popup(document.$("#tip"), {anchorAt: 3, popupAt: 7});
+Window.this.caption = "ready";
+</script></body></html>)");
+  const std::string out = dir + "/stdout", err = dir + "/stderr";
+  {
+    std::vector<char*> argv;
+    std::vector<std::string> copy = {DVAPP_PATH, dir + "/page.htm"};
+    for (std::string& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // A sanitized build's leak checker would list the suppressions it used.
+    std::vector<std::string> env_copy = {"LSAN_OPTIONS=print_suppressions=0"};
+    for (char** e = environ; *e; ++e)
+      if (std::strncmp(*e, "LSAN_OPTIONS=", 13) != 0) env_copy.push_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : env_copy) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  Window w = 0;
+  ASSERT_TRUE(wait_for([&] { return viewable(w = engine_window()); }, std::chrono::seconds(20)))
+      << "the window was not shown";
+  auto caption = [&] {
+    std::string text;
+    char* name = nullptr;
+    if (XFetchName(own, w, &name) && name) {
+      text = name;
+      XFree(name);
+    }
+    return text;
+  };
+  ASSERT_TRUE(wait_for([&] { return caption() == "ready"; }, std::chrono::seconds(10))) << caption();
+  int x = 0, y = 0;
+  origin(w, x, y);
+  xdotool({"mousemove", std::to_string(x + 150), std::to_string(y + 150), "click", "3"});
+  EXPECT_TRUE(wait_for([&] { return caption() == "menu"; }, std::chrono::seconds(10))) << "no context menu";
+  xdotool({"key", "Escape"});
+  dravin_test::send_close_request(own, w);
+  EXPECT_EQ(wait_exit(std::chrono::seconds(10)), 0);
+  EXPECT_EQ(dravin_test::read_text_file(out), "");
+  EXPECT_EQ(dravin_test::read_text_file(err), "");
 }
 
 // Windows a page opened are let go of before the program ends, whether

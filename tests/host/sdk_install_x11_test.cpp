@@ -65,14 +65,19 @@ class InstalledSdk : public ::testing::Test {
   }
 
   // Runs the host on the private display: it must print its greeting, show
-  // the button (light, inside a white page), end at a click on the button
-  // with 0, and leave no window behind.
+  // the button (light, inside a white page), open its context menu at a
+  // right click beside the button, end at a click on the button with 0, and
+  // print nothing else on the way: no trace of its window, popup or menu.
   void run_and_click(const std::string& host) {
     if (server->display().empty()) GTEST_SKIP() << "no X server (Xvfb is not installed or did not start)";
     if (!dravin_test::have_tool("xdotool")) GTEST_SKIP() << "xdotool is not installed";
     setenv("DISPLAY", server->display().c_str(), 1);
     // fontconfig keeps a block of its configuration parse (not the engine's to free).
-    setenv("LSAN_OPTIONS", ("suppressions=" + source_dir() + "/tests/xgl/lsan.supp").c_str(), 1);
+    // Nor a list of the suppressions used, which would end its output.
+    setenv("LSAN_OPTIONS", ("suppressions=" + source_dir() + "/tests/xgl/lsan.supp:print_suppressions=0").c_str(), 1);
+    // The pointer starts away from the window, as the previous run left it
+    // over the button.
+    ASSERT_EQ(dravin_test::run("xdotool mousemove 600 450"), 0);
     dravin_test::child c;
     ASSERT_TRUE(c.start({host}));
     ASSERT_TRUE(c.wait_for("shown\n", 60000)) << c.output;
@@ -105,7 +110,30 @@ class InstalledSdk : public ::testing::Test {
       if (!painted) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_TRUE(painted) << "the button does not show on its page";
+
+    // The page names each popup in the window's caption once it shows: its
+    // own popup at first, then the menu at a right click beside the button
+    // (which closes the popup).
+    const auto caption_becomes = [&](const std::string& want) {
+      for (int i = 0; i < 200; ++i) {
+        char* name = nullptr;
+        std::string now;
+        if (XFetchName(d, w, &name) && name) {
+          now = name;
+          XFree(name);
+        }
+        if (now == want) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      return false;
+    };
+    EXPECT_TRUE(caption_becomes("POPUP")) << "no popup";
+    ASSERT_EQ(dravin_test::run("xdotool mousemove " + std::to_string(x + 350) + " " + std::to_string(y + 100) +
+                               " sleep 0.2 click 3"),
+              0);
+    EXPECT_TRUE(caption_becomes("MENU")) << "no context menu";
     XCloseDisplay(d);
+    ASSERT_EQ(dravin_test::run("xdotool key Escape"), 0);
 
     // The pointer comes to the button before it presses.
     const std::string to = std::to_string(x + 150) + " " + std::to_string(y + 100);
@@ -124,6 +152,7 @@ class InstalledSdk : public ::testing::Test {
     ASSERT_EQ(c.pid, -1) << "the click did not end the host's loop:\n" << c.output;
     c.pump();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.output;
+    EXPECT_EQ(c.output, "hello, host\nshown\nclicked\n");
   }
 
   static inline dravin_test::xvfb_server* server = nullptr;

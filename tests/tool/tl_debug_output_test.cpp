@@ -96,23 +96,39 @@ TEST(debug_output, default_sink_reads_only_the_given_length) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "through the default\n");
 }
 
-TEST(debug_output, debug_printf_cuts_at_2047_bytes) {
-  const std::string big(5000, 'x');
-  ::testing::internal::CaptureStderr();
-  tool::debug_printf("%s", big.c_str());
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), std::string(2047, 'x'));
-
-  ::testing::internal::CaptureStderr();
-  tool::debug_printf("ERROR: mm file open <%S> failed %x\n", u"/a/\u00e9.htm", 2u);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "ERROR: mm file open </a/\xC3\xA9.htm> failed 2\n");
-
-  // The callback is not involved.
+// Traces reach the callback as the engine's information, cut at 2047 bytes.
+TEST(debug_output, debug_printf_hands_traces_to_the_callback) {
   recorded r;
   output_guard g(&r, &recorder);
+  const std::string big(5000, 'x');
+  tool::debug_printf("%s", big.c_str());
+  EXPECT_EQ(r.calls, 1);
+  EXPECT_EQ(r.subsystem, tool::DEBUG_ENGINE);
+  EXPECT_EQ(r.severity, uint32_t(tool::DEBUG_INFO));
+  EXPECT_EQ(r.text, std::u16string(2047, u'x'));
+
+  tool::debug_printf("ERROR: mm file open <%S> failed %x\n", u"/a/\u00e9.htm", 2u);
+  EXPECT_EQ(r.text, u"ERROR: mm file open </a/\u00e9.htm> failed 2\n");
+}
+
+// The default sink writes traces only once they are shown; the engine's
+// warnings and errors, and every other subsystem's lines, always.
+TEST(debug_output, default_sink_shows_traces_only_when_asked) {
+  ASSERT_FALSE(tool::traces_shown());
   ::testing::internal::CaptureStderr();
-  tool::debug_printf("%d", 7);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "7");
-  EXPECT_EQ(r.calls, 0);
+  tool::debug_printf("trace %d\n", 1);
+  tool::debug_output(tool::DEBUG_ENGINE, tool::DEBUG_WARNING, u"warning\n", 8);
+  tool::debug_output(tool::DEBUG_ENGINE, tool::DEBUG_ERROR, u"error\n", 6);
+  tool::debug_output(0, tool::DEBUG_INFO, u"document\n", 9);
+  tool::debug_output(3, tool::DEBUG_INFO, u"script\n", 7);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "warning\nerror\ndocument\nscript\n");
+
+  tool::show_traces(true);
+  ::testing::internal::CaptureStderr();
+  tool::debug_printf("trace %d\n", 2);
+  const std::string shown = ::testing::internal::GetCapturedStderr();
+  tool::show_traces(false);
+  EXPECT_EQ(shown, "trace 2\n");
 }
 
 TEST(text_search, find_bytes_and_find_string) {

@@ -22,6 +22,7 @@
 #include "tests/support/markup_support.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/report_recorder.h"
+#include "tests/support/shown_traces.h"
 
 namespace {
 
@@ -205,6 +206,7 @@ TEST_F(Accessible, ChildIds) {
   // A positive id names nothing for the name: S_FALSE and its debug line,
   // though the element has three children.
   BSTR name = nullptr;
+  const dravin_test::shown_traces traces;
   testing::internal::CaptureStderr();
   EXPECT_EQ(p->get_accName(id_of(3), &name), S_FALSE);
   const std::string err = testing::internal::GetCapturedStderr();

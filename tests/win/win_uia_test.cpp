@@ -21,6 +21,7 @@
 #include "tests/support/laid_out_window.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/recording_window.h"
+#include "tests/support/shown_traces.h"
 #include "tests/support/test_behaviors.h"
 
 namespace {
@@ -319,6 +320,7 @@ TEST_F(Automation, RuntimeIdsOfOneElementAreEqual) {
   SafeArrayDestroy(rb);
   // An element provider is no fragment root.
   IRawElementProviderFragmentRoot* not_root = nullptr;
+  const dravin_test::shown_traces traces;
   testing::internal::CaptureStderr();
   EXPECT_EQ(a->QueryInterface(IRawElementProviderFragmentRoot::iid, reinterpret_cast<void**>(&not_root)),
             E_NOINTERFACE);

@@ -65,6 +65,16 @@ class WindowMedia : public ::testing::Test {
   tool::handle<recording_window> w;
 };
 
+// An evaluation reads the display's facts once, however many metrics it
+// asks for (each reading is several round trips to the server).
+TEST_F(WindowMedia, AnEvaluationReadsTheDisplayOnce) {
+  evaluate();
+  const int before = platform::display_test::readings();
+  w->evaluate_media();
+  EXPECT_EQ(platform::display_test::readings() - before, 1);
+  EXPECT_EQ(text(u"monitors"), "2") << "from the reading";
+}
+
 // The rows of one display: what each feature holds.
 TEST_F(WindowMedia, FeaturesOfTheDisplay) {
   evaluate();

@@ -107,7 +107,10 @@ class X11EngineWindow : public ::testing::Test {
     pump_until([] { return false; }, std::chrono::milliseconds(50));
   }
   // The whole screen into a PNG, to look at.
-  static void write_screen(const char* path) { dravin_test::write_screen(own, path, 0, 0, 400, 300); }
+  // Into the test output folder.
+  static void write_screen(const char* name) {
+    dravin_test::write_screen(own, (dravin_test::png_dir() + "/" + name).c_str(), 0, 0, 400, 300);
+  }
   // The screen's pixel (0xRRGGBB) at a point.
   static unsigned long screen_pixel(int x, int y) { return dravin_test::screen_pixel(own, x, y); }
   template <class F> static bool pump_until(F done, std::chrono::milliseconds limit = std::chrono::seconds(2)) {
@@ -154,7 +157,7 @@ TEST_F(X11EngineWindow, PageBackgroundReachesTheScreen) {
         if (std::abs(got[c] - want[c]) > 2) ++bad;
     }
   cairo_surface_mark_dirty(shot);
-  cairo_surface_write_to_png(shot, "win_window_x11_page.png");
+  cairo_surface_write_to_png(shot, (dravin_test::png_dir() + "/win_window_x11_page.png").c_str());
   cairo_surface_destroy(shot);
   XDestroyImage(img);
   EXPECT_EQ(bad, 0);

@@ -98,10 +98,13 @@ void mark_sibling_dependent(element* s) {
 
 // A sibling combinator looked from `e` at its earlier siblings: e's style
 // now depends on its place (which siblings come before it), so it lends
-// that style to no sibling and is restyled when the siblings change.
+// that style to no sibling and is restyled when the siblings change, with
+// no answer kept that would tell whether they changed it (what its
+// siblings hold may have).
 void mark_place_dependent(element* e) {
   e->flags.bits |= EF_NO_STYLE_SHARING;
   mark_children_by_position(e);
+  note_place_answer(e, nullptr, false);
 }
 
 bool is_document_root(const element* e) {
@@ -127,29 +130,16 @@ bool style_def::match_compound(element* e, match_context& ctx) const {
   for (const attribute_condition& c : conditions)
     if (!condition_holds(e, c)) return false;
 
-  // Positional tests: the element's style now depends on its place.
-  const bool nth = nth_child_step || nth_child_offset;
-  const bool nth_last = nth_last_child_step || nth_last_child_offset;
-  if (nth || nth_last || child_of_type_tag || children_of_type_tag || only_child || first_of_type || last_of_type ||
-      only_of_type) {
+  // Positional tests: the element's style now depends on its place. The
+  // answer is kept on the element, so that a change of places restyles it
+  // only when one of its answers turns (html_positional_restyle.h).
+  if (has_place_tests()) {
     e->flags.bits |= EF_NO_STYLE_SHARING;
     mark_children_by_position(e);
+    const bool holds = place_tests_hold(e);
+    note_place_answer(e, this, holds);
+    if (!holds) return false;
   }
-  if (nth || nth_last) {
-    int index, count;
-    if (!element_position(e, index, count)) return false;
-    if (nth && !nth_holds(nth_child_step, nth_child_offset, index)) return false;
-    if (nth_last && !nth_holds(nth_last_child_step, nth_last_child_offset, count - 1 - index)) return false;
-  }
-  if (child_of_type_tag && !e->has_one_child_of_type(child_of_type_tag)) return false;
-  if (children_of_type_tag && !e->has_children_of_type(children_of_type_tag)) return false;
-  if (only_child) {
-    int index, count;
-    if (!element_position(e, index, count) || index != 0 || count != 1) return false;
-  }
-  if (only_of_type && !e->is_only_of_type()) return false;
-  if (first_of_type && !e->is_first_of_type()) return false;
-  if (last_of_type && !e->is_last_of_type()) return false;
 
   if (lang.length()) {
     const tool::ustring el_lang = e->get_lang();
@@ -187,6 +177,32 @@ bool style_def::match_compound(element* e, match_context& ctx) const {
       return false;
     }
   }
+  return true;
+}
+
+bool style_def::has_place_tests() const {
+  return nth_child_step || nth_child_offset || nth_last_child_step || nth_last_child_offset || child_of_type_tag ||
+         children_of_type_tag || only_child || first_of_type || last_of_type || only_of_type;
+}
+
+bool style_def::place_tests_hold(const element* e) const {
+  const bool nth = nth_child_step || nth_child_offset;
+  const bool nth_last = nth_last_child_step || nth_last_child_offset;
+  if (nth || nth_last) {
+    int index, count;
+    if (!element_position(e, index, count)) return false;
+    if (nth && !nth_holds(nth_child_step, nth_child_offset, index)) return false;
+    if (nth_last && !nth_holds(nth_last_child_step, nth_last_child_offset, count - 1 - index)) return false;
+  }
+  if (child_of_type_tag && !e->has_one_child_of_type(child_of_type_tag)) return false;
+  if (children_of_type_tag && !e->has_children_of_type(children_of_type_tag)) return false;
+  if (only_child) {
+    int index, count;
+    if (!element_position(e, index, count) || index != 0 || count != 1) return false;
+  }
+  if (only_of_type && !e->is_only_of_type()) return false;
+  if (first_of_type && !e->is_first_of_type()) return false;
+  if (last_of_type && !e->is_last_of_type()) return false;
   return true;
 }
 

@@ -168,6 +168,11 @@ class style_def : public style_prop_bag {
   // child-tag tests, lang and theme, then the required states (which the
   // element records in its state mask). The negation is not consulted.
   bool match_compound(element* e, match_context& ctx) const;
+  // Whether the compound has positional tests (:nth-child, :last-child,
+  // :only-of-type, ...) and child-tag tests, and whether they all hold for
+  // the element where it stands now (true when it has none).
+  bool has_place_tests() const;
+  bool place_tests_hold(const element* e) const;
   // The negation list: true when one of its compounds matches the element
   // and that compound's own negation does not.
   bool match_nested(element* e, match_context& ctx) const;

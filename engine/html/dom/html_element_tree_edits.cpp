@@ -2,7 +2,7 @@
 // with their slots and numbering kept current, the view told of what
 // changed (or the open batch of edits taking the change over), and an
 // element attached under a new parent or taken out of its old one.
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_element_edits.h"
 #include "engine/html/dom/html_text.h"
@@ -20,9 +20,23 @@ namespace {
 // of edits takes the change over.
 void notify_children_added(element* e, view* v) {
   if (v && v->absorb_change(e, CHANGE_CHILDREN_ADDED)) {
-    v->add_to_update(e, UPDATE_RELAYOUT);
+    // The children after the new ones stand at new places.
+    if (e->flags.layout_bits & LF_CHILDREN_BY_POSITION) defer_positional_restyle(e);
+    v->add_children_change(e);
     v->note_children_changed(e, CHANGE_CHILDREN_ADDED);
   }
+}
+
+// Takes out a node that moves within the list it stands in. The move
+// keeps what the node had: the same parent passes the same values down, so
+// the styles and layouts of its subtree stand, and only its own layout
+// goes, its place being new (node::attach, not the element's, puts it
+// back). The children whose styles followed their places are restyled in
+// one pass (html_positional_restyle.h).
+void take_out_to_move_within(element* p, node* n) {
+  p->unlink_child(n);
+  if (n->is_element()) static_cast<element*>(n)->drop_layout(nullptr);
+  if (p->flags.layout_bits & LF_CHILDREN_BY_POSITION) defer_positional_restyle(p);
 }
 
 }  // namespace
@@ -40,13 +54,18 @@ bool element::append_child(node* n, view* v) {
   if (!TOOL_ASSERT(!would_loop(this, n))) return false;
   const tool::handle<node> keep(n);
   const first_style_move moving(this, n->is_element() ? static_cast<element*>(n) : nullptr, v);
+  bool within = false;
   if (element* old = n->parent_element(); old && n->is_connected()) {
-    if (old == this)
-      old->remove_child(n, false, nullptr);
+    within = old == this;
+    if (within)
+      take_out_to_move_within(this, n);
     else
       take_out_for_move(n, v);
   }
-  n->attach(this, children.size());
+  if (within)
+    n->node::attach(this, children.size());
+  else
+    n->attach(this, children.size());
   children.push(n);
   // A node added at the end moves no one: numbered children stay numbered
   // and the newcomer takes the next numbers, so that a list built by
@@ -105,13 +124,15 @@ bool element::insert_children(int32_t at, tool::slice<tool::handle<node>> nodes,
   for (const tool::handle<node>& n : list) {
     const first_style_move moving(this, n->is_element() ? static_cast<element*>(n.ptr()) : nullptr, v);
     element* old = n->parent_element();
+    bool within = false;
     if (old && n->is_connected()) {
-      if (old == this) {
+      within = old == this;
+      if (within) {
         // Moving within this list: the slot shifts when the node stood
         // before it.
         const int from = n->index();
         if (from >= 0 && from < at) --at;
-        old->remove_child(n, false, nullptr);
+        take_out_to_move_within(this, n);
       } else {
         take_out_for_move(n, v);
       }
@@ -119,7 +140,10 @@ bool element::insert_children(int32_t at, tool::slice<tool::handle<node>> nodes,
     at = tool::limit(at, 0, children.size());
     lowest = tool::min(lowest, at);
     children.insert(at, n);
-    n->attach(this, at);
+    if (within)
+      n->node::attach(this, at);
+    else
+      n->attach(this, at);
     ++at;
   }
   // The children from the first inserted one on have new places (a node

@@ -7,6 +7,7 @@
 #include "engine/html/dom/html_node_model.h"
 #include "engine/html/layout/html_floats_ctx.h"
 #include "engine/html/style/html_first_style_wait.h"
+#include "engine/html/view/html_view.h"
 
 namespace html {
 
@@ -164,7 +165,7 @@ namespace {
 // insertion tells of children added.
 void relayout_after_removal(element* p, view* v) {
   p->drop_layout(v);
-  v->add_to_update(p, UPDATE_RELAYOUT);
+  v->add_children_change(p);
   v->note_children_changed(p, CHANGE_CHILDREN_REMOVED);
 }
 

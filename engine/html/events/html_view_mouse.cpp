@@ -23,6 +23,7 @@
 #include "engine/html/view/html_timers.h"
 #include "engine/html/view/html_update_queue.h"
 #include "engine/html/view/html_view.h"
+#include "engine/tool/tl_functor.h"
 
 namespace html {
 
@@ -132,6 +133,9 @@ bool view::on_internal_timer(uint64_t id, uint32_t kind) {
 
 void view::check_hover(bool force) {
   if (touch_gesture_active.is_defined() && touch_gesture_active.val()) return;
+  // Before the pointer entered the view, and once it left, the last
+  // position is no place the user points at (at start it is the corner).
+  if (!mouse_inside.is_defined() || !mouse_inside.val()) return;
   if (hover_check_locked) return;
   if (!force && (last_mouse_cmd == MOUSE_MOVE || last_mouse_cmd == MOUSE_CHECK)) return;
   dispatch_mouse(MOUSE_CHECK, last_buttons, current_key_state, last_mouse_pos, 4);

@@ -72,53 +72,71 @@ int block::child_containing_y(child_search& s) {
   return i;
 }
 
+namespace {
+
+// The probes of a search may restyle a child and so redo the block's layout
+// (a popup closing under the pointer): a search walks a copy of the block's
+// children, which keeps them alive meanwhile. An answer from the copy of a
+// layout redone meanwhile may be one of its dropped wrappers, which ends
+// with the copy: the new layout answers instead, and one that changes under
+// that search too gives no answer.
+template <class Search> element* search_settled_children(const block& b, Search&& search) {
+  for (int round = 0; round < 2; ++round) {
+    const tool::array<tool::handle<element>> kids = b.block_data().children;
+    element* hit = search(kids);
+    if (b.block_data().children == kids) return hit;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 element* block::find_child_at(view* v, point at, hit_mode mode, hit_flag flag) {
-  tool::array<tool::handle<element>> kids;
-  collect_layout_children(kids);
-  if (flag == HIT_EXACT) {
+  return search_settled_children(*this, [&](const tool::array<tool::handle<element>>& kids) -> element* {
+    if (flag == HIT_EXACT) {
+      for (int i = kids.size() - 1; i >= 0; --i) {
+        element* c = kids[i].ptr();
+        if (!is_searchable(v, c)) continue;
+        if (element* hit = child_answer_at(v, c, at, mode, flag)) return hit;
+      }
+      return nullptr;
+    }
+    element* nearest = nullptr;
+    int best = INT_MAX;
     for (int i = kids.size() - 1; i >= 0; --i) {
       element* c = kids[i].ptr();
       if (!is_searchable(v, c)) continue;
-      if (element* hit = child_answer_at(v, c, at, mode, flag)) return hit;
+      const int d = gool::geom::distance_to_rect(c->content_pos_in(v, SPACE_OWN) + c->placed_pos(v), at);
+      if (d < best) {
+        best = d;
+        nearest = c;
+      }
     }
-    return nullptr;
-  }
-  element* nearest = nullptr;
-  int best = INT_MAX;
-  for (int i = kids.size() - 1; i >= 0; --i) {
-    element* c = kids[i].ptr();
-    if (!is_searchable(v, c)) continue;
-    const int d = gool::geom::distance_to_rect(c->content_pos_in(v, SPACE_OWN) + c->placed_pos(v), at);
-    if (d < best) {
-      best = d;
-      nearest = c;
-    }
-  }
-  return nearest ? child_answer_at(v, nearest, at, mode, flag) : nullptr;
+    return nearest ? child_answer_at(v, nearest, at, mode, flag) : nullptr;
+  });
 }
 
 element* block::find_child_at_sorted(view* v, point at, hit_mode mode, hit_flag flag) {
-  // The probes may restyle a child and so redo this block's layout (a
-  // popup closing under the pointer): the search walks a copy.
-  const tool::array<tool::handle<element>> kids = block_data().children;
-  child_search s;
-  s.v = v;
-  s.children = tool::slice<tool::handle<element>>(kids.head(), uint32_t(kids.size()));
-  s.y = at.y;
-  if (flag == HIT_EXACT) {
-    const int i = child_containing_y(s);
-    if (i < 0) return nullptr;
-    element* c = kids[i].ptr();
-    // A transformed child is not where its box was laid out: it answers
-    // for itself once the point is mapped through its transform.
-    const style& cs = used_style_of(v, c);
-    const bool transformed = cs.transforms && cs.transforms->items.size() > 0;
-    if (!transformed && !(c->place_rect(v, SPACE_OWN) + c->placed_pos(v)).contains(at)) return nullptr;
-    return child_answer_at(v, c, at, mode, flag);
-  }
-  const int i = first_child_reaching(s);
-  if (s.holding) return child_answer_at(v, s.holding.ptr(), at, mode, flag);
-  return i >= 0 ? child_answer_at(v, kids[i].ptr(), at, mode, flag) : nullptr;
+  return search_settled_children(*this, [&](const tool::array<tool::handle<element>>& kids) -> element* {
+    child_search s;
+    s.v = v;
+    s.children = tool::slice<tool::handle<element>>(kids.head(), uint32_t(kids.size()));
+    s.y = at.y;
+    if (flag == HIT_EXACT) {
+      const int i = child_containing_y(s);
+      if (i < 0) return nullptr;
+      element* c = kids[i].ptr();
+      // A transformed child is not where its box was laid out: it answers
+      // for itself once the point is mapped through its transform.
+      const style& cs = used_style_of(v, c);
+      const bool transformed = cs.transforms && cs.transforms->items.size() > 0;
+      if (!transformed && !(c->place_rect(v, SPACE_OWN) + c->placed_pos(v)).contains(at)) return nullptr;
+      return child_answer_at(v, c, at, mode, flag);
+    }
+    const int i = first_child_reaching(s);
+    if (s.holding) return child_answer_at(v, s.holding.ptr(), at, mode, flag);
+    return i >= 0 ? child_answer_at(v, kids[i].ptr(), at, mode, flag) : nullptr;
+  });
 }
 
 element* block::find_child_element_at(view* v, point inner, hit_mode mode, hit_flag flag) {

@@ -5,10 +5,10 @@
 #include <utility>
 
 #include "engine/html/base/html_names.h"
-#include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/css/html_style_bag.h"
 #include "engine/html/css/html_style_parser.h"
 #include "engine/html/css/html_style_prop_list.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_element_extras.h"
@@ -16,6 +16,7 @@
 #include "engine/html/style/html_applied_style_list.h"
 #include "engine/html/style/html_element_context.h"
 #include "engine/html/style/html_first_style_wait.h"
+#include "engine/html/style/html_intrinsic_styles.h"
 #include "engine/html/style/html_master_styles.h"
 #include "engine/html/style/html_style_record.h"
 #include "engine/html/style/html_style_sets.h"
@@ -57,12 +58,28 @@ style_set_holder* empty_style_set_holder() {
   return none;
 }
 
+// What a read of the element's style runs first: the pass of
+// html_positional_restyle.h when a queued parent stands above the element
+// (its style, or an ancestor's, may follow a place that changed), and
+// nothing otherwise. A script that moves a list's children one by one and
+// reads the list's own style between the moves (an append asks where the
+// list's content goes) so runs the pass once, when a child's style is
+// read, not once a move. The view's flush settles every queued parent.
+void settle_positions_above(const element* e) {
+  if (!positional_restyles_queued) return;
+  for (const element* p = e->parent_element(); p; p = p->parent_element())
+    if (p->flags.layout_bits & LF_POSITIONS_STALE) {
+      restyle_positional_children();
+      return;
+    }
+}
+
 }  // namespace
 
 // --- the four entry points ----------------------------------------------------------------------
 
 style* element::used_style(view* v, document* d) {
-  settle_positional_styles();
+  settle_positions_above(this);
   if (is_null(c_style) && !(flags.bits & EF_CONTEXT_RELEASED)) {
     if (!d) d = get_document();
     if (d) resolve_style(v, d, true, false);
@@ -71,7 +88,7 @@ style* element::used_style(view* v, document* d) {
 }
 
 style* element::ensure_style() {
-  settle_positional_styles();
+  settle_positions_above(this);
   if (is_null(c_style) && !(flags.bits & EF_CONTEXT_RELEASED)) {
     document* d = get_document();
     view* v = d ? d->get_view() : nullptr;
@@ -81,7 +98,7 @@ style* element::ensure_style() {
 }
 
 style* element::ensure_style_for(view* v, document* d) {
-  settle_positional_styles();
+  settle_positions_above(this);
   if (is_null(c_style) && !(flags.bits & EF_CONTEXT_RELEASED)) {
     if (!d) d = get_document();
     resolve_style(v, d, true, true);
@@ -101,6 +118,7 @@ style* element::resolve_style(view* v, document* d, bool notify, bool no_share) 
   const tool::handle<element> hold(this);
   if (flags.bits & EF_CONTEXT_RELEASED) return null_style();
   flags.layout_bits &= ~LF_FIRST_STYLE_WAITS;
+  ++style_resolutions;
   resolving_scope scope(this);
   // The state selectors (":disabled", ":checked", ":expanded") must see
   // what the attributes say before the first match; a state written

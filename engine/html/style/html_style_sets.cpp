@@ -151,7 +151,10 @@ bool style_bag::update_media(document* d) {
 style_bag* resolve_style_set(document* d, style_set_holder* h) {
   if (!h) return nullptr;
   if (h->set) return h->set;
-  if (!d) return nullptr;
+  // A holder with neither a name nor a URL names no set (the empty one
+  // that marks an element without a set, or a script's set not yet given):
+  // there is nothing to look up and nothing to report.
+  if (!d || (!h->name.length() && !h->url.length())) return nullptr;
   tool::handle<style_bag> found = d->find_style_set(h->name);
   if (!found && d->get_view()) {
     if (!h->url.length()) {

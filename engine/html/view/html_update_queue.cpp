@@ -45,7 +45,21 @@ update_queue::qitem& update_queue::enqueue(view* v, element* e, update_kind kind
   } else if (item.kind < kind) {
     item.kind = kind;
   }
+  item.restyle_subtree = true;
   return item;
+}
+
+void update_queue::add_children_change(view* v, element* e) {
+  if (!e) return;
+  if (!e->is_connected()) {
+    add_to_update(v, e, UPDATE_RELAYOUT);
+    return;
+  }
+  if (e->get_view() != v) return;
+  // A request pending before keeps the restyle it asked for.
+  const qitem* pending = items.get(uintptr_t(e), false);
+  const bool whole_subtree = pending && pending->restyle_subtree;
+  enqueue(v, e, UPDATE_RELAYOUT).restyle_subtree = whole_subtree;
 }
 
 void update_queue::clear() {
@@ -117,7 +131,7 @@ void update_queue::process_item(view* v, const qitem& item) {
       else
         measure_up(v, e);
       break;
-    case UPDATE_RELAYOUT: relayout(v, e); break;
+    case UPDATE_RELAYOUT: relayout(v, e, item.restyle_subtree); break;
     default: {  // a redraw, and any kind the queue does not know
       element* c = e->layout_parent() ? e->layout_parent()->find_block_container(true) : nullptr;
       if (!c) return;
@@ -154,7 +168,7 @@ void mark_stale(view* v, element* e) {
 
 }  // namespace
 
-void update_queue::relayout(view* v, element* e) {
+void update_queue::relayout(view* v, element* e, bool whole_subtree) {
   if (pseudo_shortcut(v, e)) return;
   element* start = e;
   if (!e->is_layout_boundary(v)) {
@@ -169,7 +183,10 @@ void update_queue::relayout(view* v, element* e) {
       start = p;
     }
   }
-  e->restyle(v);
+  if (whole_subtree)
+    e->restyle(v);
+  else
+    restyle_alone(v, e);
   e->drop_layout(v);
   e->flags.bits &= ~EF_LAYOUT_SET_UP;
   if (e->is_inline_level(v)) {
@@ -371,6 +388,15 @@ bool update_queue::restyle_subtree(element* e) {
   }
   for (int i = order.size() - 1; i >= 0; --i) order[i]->reset_style();
   return true;
+}
+
+void update_queue::restyle_alone(view* v, element* e) {
+  if (e->c_style.ptr() == null_style() || e->cascaded_style.ptr() == null_style()) return;
+  const tool::handle<style> was(e->c_style);
+  e->reset_style();
+  e->used_style(v);
+  const style* now = e->c_style.ptr();
+  if (was.ptr() != now && !(*was == *now)) restyle_now(v, e);
 }
 
 // --- batches of edits --------------------------------------------------------------------------

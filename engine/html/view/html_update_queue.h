@@ -33,6 +33,9 @@ class update_queue {
   struct qitem {
     tool::handle<html::element> element;
     update_kind kind = UPDATE_NONE;
+    // A relayout restyles the element's subtree unless only its children
+    // changed (add_children_change).
+    bool restyle_subtree = true;
   };
   // One scroll request per element: into view, or (into_view undefined) to
   // a position of the element's content.
@@ -65,6 +68,13 @@ class update_queue {
   // stronger kind stays); leaving the idle state asks the view for idle
   // processing.
   qitem& enqueue(view* v, element* e, update_kind kind);
+  // A relayout for a change of the element's child list alone: the
+  // children that came have no styles yet and those moved within the list
+  // keep theirs (the ones styled by their places are restyled by the pass
+  // of html_positional_restyle.h), so the element alone is restyled, and
+  // its subtree only when its own record changes. Any other relayout
+  // asked for the element before the flush restyles the subtree.
+  void add_children_change(view* v, element* e);
   bool is_idle() const { return _set.size() == 0 && items.size() == 0; }
   // Drops the pending requests and measurements (the view lets go of its
   // document); scroll requests stay and die with their elements.
@@ -80,7 +90,7 @@ class update_queue {
   void process_item(view* v, const qitem& item);
 
   // --- measuring ---------------------------------------------------------------------------
-  void relayout(view* v, element* e);
+  void relayout(view* v, element* e, bool whole_subtree = true);
   void measure_up(view* v, element* e);
   void measure_parents(view* v, element* e);
   // The first element of _set that is a strict ancestor of e.
@@ -104,6 +114,9 @@ class update_queue {
   // styles.
   bool restyle_now(view* v, element* e);
   static bool restyle_subtree(element* e);
+  // Restyles the element now and, when its record changed, its subtree
+  // (as restyle_now does).
+  void restyle_alone(view* v, element* e);
 
   // --- batches of edits ----------------------------------------------------------------------
   // Opens a batch on the element (false: the element already tops the

@@ -256,6 +256,7 @@ class xview : public html::view {
   // --- the tree's requests, through the view's update queue ---------------------------------------
   void add_to_update(html::element* e, html::update_kind kind) override { updates.add_to_update(this, e, kind); }
   void request_update(html::element* e, html::update_kind kind) override { updates.enqueue(this, e, kind); }
+  void add_children_change(html::element* e) override { updates.add_children_change(this, e); }
   bool absorb_change(html::element* e, uint32_t mask) override { return updates.absorb_change(e, mask); }
   html::element* popup_owner_of(html::element* popup) override { return nullptr; }
   tool::resource* script_host() override { return nullptr; }

@@ -4,6 +4,7 @@
 #include "engine/tool/tl_url.h"
 #include "engine/xdomjs/window/xview.h"
 #include "engine/xdomjs/window/xwindow_members.h"
+#include "platform/window/pl_window.h"
 
 namespace dvjs {
 
@@ -26,6 +27,20 @@ JSValue url_text(JSContext* ctx, const tool::ustring& path) {
   return to_js<tool::string>(ctx, tool::url::path_to_url(path.chars()));
 }
 
+// Where the desktop has no way to show the dialog, the user is told so in
+// the engine's own message box (the debug output already says it).
+void tell_missing_dialog(xcontext& c, window_ref self) {
+  // Without a display there is no one to show the box to.
+  if (!self->file_dialogs_missing() || platform::window_headless()) return;
+  hvalue params(JS_NewObject(c.context));
+  JS_SetPropertyStr(c.context, params.value(), "type", JS_NewString(c.context, "warning"));
+  JS_SetPropertyStr(c.context, params.value(), "content",
+                    JS_NewString(c.context,
+                                 "No file dialog can be shown here. Install zenity or kdialog, or run the desktop's "
+                                 "portal (xdg-desktop-portal), and try again."));
+  hvalue answer(window_modal(c, self, params));
+}
+
 }  // namespace
 
 JSValue window_select_file(xcontext& c, window_ref self, hvalue options) {
@@ -40,7 +55,10 @@ JSValue window_select_file(xcontext& c, window_ref self, hvalue options) {
   if (!filter.length()) return JS_NULL;
   const int kind = (mode == tool::string("open-multiple") || multiple) ? 1 : mode == tool::string("save") ? 2 : 0;
   const tool::array<tool::ustring> chosen = self->ask_file_name(kind, caption, path, extension.c_str(), filter);
-  if (!chosen.size()) return JS_NULL;
+  if (!chosen.size()) {
+    tell_missing_dialog(c, self);
+    return JS_NULL;
+  }
   if (chosen.size() == 1) return url_text(c.context, chosen[0]);
   JSValue arr = JS_NewArray(c.context);
   for (int i = 0; i < chosen.size(); ++i)
@@ -52,7 +70,10 @@ JSValue window_select_folder(xcontext& c, window_ref self, hvalue options) {
   JSValueConst o = options.value();
   const tool::ustring caption = option(c, o, "caption", tool::ustring(u"Select folder:"));
   tool::ustring path = local_path(option(c, o, "path", tool::ustring()));
-  if (!self->ask_folder(caption, path)) return JS_NewString(c.context, "");
+  if (!self->ask_folder(caption, path)) {
+    tell_missing_dialog(c, self);
+    return JS_NewString(c.context, "");
+  }
   return url_text(c.context, path);
 }
 

@@ -5,6 +5,7 @@
 // picture is the animation library's own synchronous render of the same
 // document at the same size.
 #include <gtest/gtest.h>
+#include <rlottie.h>
 
 #include <algorithm>
 #include <cmath>

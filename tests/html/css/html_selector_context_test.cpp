@@ -13,8 +13,11 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/style/html_element_context.h"
 #include "engine/html/style/html_master_styles.h"
+#include "engine/html/style/html_style_startup.h"
+#include "engine/html/view/html_view_registry.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/report_recorder.h"
+#include "tests/support/shown_traces.h"
 #include "tests/support/test_view.h"
 
 namespace {
@@ -24,7 +27,7 @@ using html::element;
 class SelectorQueries : public ::testing::Test {
  protected:
   void SetUp() override {
-    html::names_init(true);
+    html::names_and_styles_init(true);
     static const char sheet[] = ".hidden { visibility: hidden } .shown { visibility: visible }";
     html::set_master_css(tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(sheet), sizeof sheet - 1),
                          false);
@@ -177,6 +180,8 @@ TEST_F(SelectorQueries, Upwards) {
 }
 
 TEST_F(SelectorQueries, UpwardDiagnostics) {
+  // The traces this test reads on standard error.
+  const dravin_test::shown_traces traces;
   dravin_test::report_recorder reports;
   // The closest search names the text on the debugger's channel.
   testing::internal::CaptureStderr();

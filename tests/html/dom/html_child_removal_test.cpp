@@ -1,6 +1,9 @@
-// Removing a child with a view: the children left are restyled only when a
-// selector styled them by their places (positional pseudo-classes, sibling
-// combinators), and then their styles follow the new places.
+// Removing or moving a child with a view: the children left are restyled
+// only when a selector styled them by their places (positional
+// pseudo-classes, sibling combinators) and a positional test of theirs
+// answers otherwise at the new place (a sibling combinator always counts),
+// and then their styles follow the new places. A move within the list
+// keeps the moved subtree's styles and layouts.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -23,7 +26,7 @@ struct removal_row {
   const char* sheet;    // the rules of the page
   const char* removed;  // the id of the child taken out
   bool move;            // taken out to be inserted elsewhere, else for good
-  bool restyled;        // whether the children left lost their styles
+  bool restyled[2];     // whether each child left lost its style
 };
 
 class ChildRemoval : public ::testing::TestWithParam<removal_row> {
@@ -70,25 +73,27 @@ TEST_P(ChildRemoval, RestylesTheChildrenLeftOnlyWhenStyledByPosition) {
     gone->detach(true, v);
   // The restyle waits for the next style read, which settles it first.
   html::settle_positional_styles();
-  EXPECT_EQ(unstyled(left[0]), row.restyled) << left[0];
-  EXPECT_EQ(unstyled(left[1]), row.restyled) << left[1];
+  EXPECT_EQ(unstyled(left[0]), row.restyled[0]) << left[0];
+  EXPECT_EQ(unstyled(left[1]), row.restyled[1]) << left[1];
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ChildRemoval,
                          ::testing::Values(
                              // No rule looks at places: nothing left is restyled.
-                             removal_row{"p { width: 5px }", "a", false, false},
-                             removal_row{"p.x { width: 5px }", "c", false, false},
-                             removal_row{"div > p { width: 5px }", "b", true, false},
-                             // Positional pseudo-classes and sibling combinators.
-                             removal_row{"p:nth-child(2) { width: 5px }", "a", false, true},
-                             removal_row{"p:last-child { width: 5px }", "c", false, true},
-                             removal_row{"p:first-of-type { width: 5px }", "a", true, true},
-                             removal_row{"p + p { width: 5px }", "b", false, true},
-                             removal_row{"#a ~ p { width: 5px }", "a", false, true},
+                             removal_row{"p { width: 5px }", "a", false, {false, false}},
+                             removal_row{"p.x { width: 5px }", "c", false, {false, false}},
+                             removal_row{"div > p { width: 5px }", "b", true, {false, false}},
+                             // Positional pseudo-classes: the children whose answers turn.
+                             removal_row{"p:nth-child(2) { width: 5px }", "a", false, {true, true}},
+                             removal_row{"p:last-child { width: 5px }", "c", false, {false, true}},
+                             removal_row{"p:first-of-type { width: 5px }", "a", true, {true, false}},
+                             removal_row{"p:nth-child(odd) { width: 5px }", "c", false, {false, false}},
+                             // Sibling combinators: every child they looked from.
+                             removal_row{"p + p { width: 5px }", "b", false, {true, true}},
+                             removal_row{"#a ~ p { width: 5px }", "a", false, {true, true}},
                              // A positional rule that only a nested element matched leaves the
                              // list alone.
-                             removal_row{"i:first-child { width: 5px }", "a", false, false}));
+                             removal_row{"i:first-child { width: 5px }", "a", false, {false, false}}));
 
 // After the removal the styles follow the new places.
 TEST_F(ChildRemoval, StylesFollowTheNewPlaces) {
@@ -103,6 +108,36 @@ TEST_F(ChildRemoval, StylesFollowTheNewPlaces) {
   a->detach(true, v);
   EXPECT_EQ(width_of("b"), 7);
   EXPECT_FALSE(html::used_style_of(v, el("b")).height.is_defined()) << "b is the first child now";
+}
+
+// Moves within the list, each settled with no style resolved between them:
+// a child kept at the first move because its answer stood (with its
+// subtree) is asked again at the second, where its answer turns.
+TEST_F(ChildRemoval, MovesWithinTheListAskEveryKeptChildAgain) {
+  load("p:nth-child(odd) { width: 5px }");
+  EXPECT_EQ(width_of("a"), 5);
+  EXPECT_EQ(width_of("b"), -1);
+  EXPECT_EQ(width_of("c"), 5);
+  element* list = el("list");
+  ASSERT_TRUE(el("a")->children[0]->is_element());
+  const element* inner = static_cast<element*>(el("a")->children[0].ptr());
+  ASSERT_FALSE(inner->c_style.ptr() == html::null_style());
+  // a c b: a stays odd and keeps its styles, c and b turn.
+  list->append_child(el("b"), v);
+  html::settle_positional_styles();
+  EXPECT_FALSE(unstyled("a"));
+  EXPECT_FALSE(inner->c_style.ptr() == html::null_style());
+  EXPECT_TRUE(unstyled("b"));
+  EXPECT_TRUE(unstyled("c"));
+  // c a b (a goes before b): a turns even with nothing resolved since the
+  // last pass.
+  tool::handle<html::node> moved[] = {el("a")};
+  list->insert_children(2, tool::slice<tool::handle<html::node>>(moved, 1), v);
+  html::settle_positional_styles();
+  EXPECT_TRUE(unstyled("a"));
+  EXPECT_EQ(width_of("c"), 5);
+  EXPECT_EQ(width_of("a"), -1);
+  EXPECT_EQ(width_of("b"), 5);
 }
 
 }  // namespace

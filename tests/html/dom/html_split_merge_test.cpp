@@ -15,6 +15,7 @@
 #include "tests/support/dom_fixture.h"
 #include "tests/support/fixed_shaper.h"
 #include "tests/support/markup_support.h"
+#include "tests/support/shown_traces.h"
 #include "tests/support/test_view.h"
 
 namespace {
@@ -111,6 +112,8 @@ TEST(MergeWithNext, AnswersWhereTheJoinedContentStarts) {
 // A sibling of the wrong kind: the assertion line, the exception with the
 // expression, and the tree as it was.
 TEST(MergeWithNext, RefusesASiblingOfAnotherKind) {
+  // The traces this test reads on standard error.
+  const dravin_test::shown_traces traces;
   dravin_test::dom_fixture f;
   element* p = f.el("p");
   element* a = f.el("a");

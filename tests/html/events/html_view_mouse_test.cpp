@@ -136,9 +136,13 @@ TEST_F(Mouse, WheelNotches) {
   EXPECT_EQ(count("wheel"), 4);
 }
 
-// The hover re-check: nothing right after a move unless forced; releasing
-// the capture re-checks at once unless the check is locked.
+// The hover re-check: nothing right after a move unless forced, nor while
+// the pointer is outside the view (before it came in, at the corner it
+// never pointed at, and after it left); releasing the capture re-checks at
+// once unless the check is locked.
 TEST_F(Mouse, HoverRecheck) {
+  v->check_hover(true);
+  EXPECT_FALSE(el("P")->state.is_hover()) << "the pointer never came in";
   input(2, 20, 20);
   v->hits.push_back({el("C"), recti(10, 10, 60, 60)});  // the content moved under the pointer
   v->check_hover(false);
@@ -157,6 +161,11 @@ TEST_F(Mouse, HoverRecheck) {
   v->set_capture(el("C"));
   v->set_capture(nullptr);
   EXPECT_TRUE(el("A")->state.is_hover());
+
+  v->mouse_inside = 0;  // the leave poll found the pointer outside the view
+  v->hits.push_back({el("C"), recti(10, 10, 60, 60)});
+  v->check_hover(true);
+  EXPECT_FALSE(el("C")->state.is_hover()) << "no check once the pointer left";
 }
 
 // The cursor follows a style change under the resting pointer: at once when

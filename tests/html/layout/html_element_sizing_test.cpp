@@ -8,6 +8,7 @@
 #include "tests/support/layout_stand_in.h"
 #include "tests/support/pixel_view.h"
 #include "tests/support/report_recorder.h"
+#include "tests/support/shown_traces.h"
 
 namespace {
 
@@ -76,6 +77,8 @@ TEST_F(ElementSizingTest, HeightOverrideWins) {
 }
 
 TEST_F(ElementSizingTest, HugeWidthsAreReportedAndUsed) {
+  // The traces this test reads on standard error.
+  const dravin_test::shown_traces traces;
   testing::internal::CaptureStderr();
   e->attributes.set(html::ATTR_ID, u"big");
   e->set_width(&v, 20000);

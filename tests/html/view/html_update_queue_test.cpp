@@ -1,6 +1,7 @@
-// The update queue: merged requests in order of first request, requests
-// made during a flush, batches of edits, propagation to the layout
-// boundary, the cap on measure passes, scroll requests and the input scope.
+// The update queue: merged requests in order of first request, a child
+// list's change restyling its parent alone, requests made during a flush,
+// batches of edits, propagation to the layout boundary, the cap on measure
+// passes, scroll requests and the input scope.
 #include "engine/html/view/html_update_queue.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
+#include "engine/html/style/html_style_record.h"
+#include "engine/html/style/html_used_style.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/report_recorder.h"
 #include "tests/support/test_view.h"
@@ -96,6 +99,29 @@ TEST_F(Queue, KindsMergeAndTheStrongerRunsOnce) {
     EXPECT_EQ(v->layouts, 1);  // a relayout measures the document once
     EXPECT_TRUE(v->q.is_idle());
   }
+}
+
+// A change of an element's child list restyles the element alone: its
+// children keep their styles while its own record stands. Any other
+// relayout asked for it before the flush restyles its subtree.
+TEST_F(Queue, AChildListChangeRestylesTheParentAlone) {
+  element *mid = el("mid"), *leaf = el("leaf");
+  html::used_style_of(v, leaf);
+  const html::style* kept = leaf->c_style.ptr();
+  ASSERT_NE(kept, html::null_style());
+  v->clear_calls();
+  v->q.add_children_change(v, mid);
+  v->q.flush(v);
+  EXPECT_EQ(restyles_of(mid), 0) << "its record did not change";
+  EXPECT_EQ(leaf->c_style.ptr(), kept);
+  EXPECT_NE(mid->c_style.ptr(), html::null_style()) << "resolved again at once";
+
+  v->clear_calls();
+  v->add_to_update(mid, UPDATE_RELAYOUT);
+  v->q.add_children_change(v, mid);
+  v->q.flush(v);
+  EXPECT_EQ(restyles_of(mid), 1);
+  EXPECT_EQ(leaf->c_style.ptr(), html::null_style()) << "the subtree is restyled";
 }
 
 // Requests run in the order they were first made, not in hash order.

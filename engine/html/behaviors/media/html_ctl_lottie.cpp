@@ -152,21 +152,24 @@ void lottie_ctl::on_loaded(request* rq) {
   const std::string path(rq->url.c_str());
   const std::string key =
       path + "#" + std::to_string(std::hash<std::string>()(json)) + ":" + std::to_string(json.size());
-  std::unique_ptr<rlottie::Animation> next = rlottie::Animation::loadFromData(json, key, path, true);
+  const lottie_library* lib = lottie_lib();
+  if (!lib) return;
+  lottie_animation_ptr next(lib->lottie_animation_from_data(json.c_str(), key.c_str(), path.c_str()));
   if (!next) return;
   size_t w = 0, h = 0;
-  next->size(w, h);
+  lib->lottie_animation_get_size(next.get(), &w, &h);
+  const size_t total = lib->lottie_animation_get_totalframe(next.get());
   // No frames or no size: nothing to show, so nothing is replaced.
-  if (!next->totalFrame() || !w || !h) return;
+  if (!total || !w || !h) return;
 
   stop_playback();
   wait_for_render();
   natural_size = gool::geom::size_t<int>(int(std::min<size_t>(w, INT32_MAX)), int(std::min<size_t>(h, INT32_MAX)));
   animation_ = std::move(next);
-  frames = uint32_t(std::min<size_t>(animation_->totalFrame(), UINT32_MAX));
+  frames = uint32_t(std::min<size_t>(total, UINT32_MAX));
   frame = 0;
-  frame_interval = lottie_saturated_ms(1000.0 / animation_->frameRate());
-  duration = lottie_saturated_ms(animation_->duration() * 1000.0);
+  frame_interval = lottie_saturated_ms(1000.0 / lib->lottie_animation_get_framerate(animation_.get()));
+  duration = lottie_saturated_ms(lib->lottie_animation_get_duration(animation_.get()) * 1000.0);
   update_surface_size();
   next_image = nullptr;
   frame_image = nullptr;
@@ -183,7 +186,7 @@ void lottie_ctl::on_loaded(request* rq) {
 void lottie_ctl::update_surface_size() {
   if (!animation_ || !element_) return;
   size_t nw = 0, nh = 0;
-  animation_->size(nw, nh);
+  lottie_lib()->lottie_animation_get_size(animation_.get(), &nw, &nh);
   const float w0 = float(nw), h0 = float(nh);
   const float aspect = h0 != 0.0f ? w0 / h0 : 1.0f;
   view* v = view_;
@@ -239,10 +242,19 @@ tool::handle<gool::bitmap> lottie_ctl::new_frame_bitmap() const {
 }
 
 namespace {
-rlottie::Surface surface_over(gool::bitmap* b) {
+// A bitmap's pixels as the library's render target, rows tightly packed;
+// taken on the UI thread, rendered into on any.
+struct render_target {
+  uint32_t* pixels;
+  size_t width, height;
+};
+render_target target_of(gool::bitmap* b) {
   const tool::writable_slice<uint8_t> px = b->writable_pixels();
   const gool::geom::size_t<int> d = b->dimension();
-  return rlottie::Surface(reinterpret_cast<uint32_t*>(px.start), size_t(d.x), size_t(d.y), size_t(d.x) * 4u);
+  return {reinterpret_cast<uint32_t*>(px.start), size_t(d.x), size_t(d.y)};
+}
+void render_into(Lottie_Animation* a, uint32_t n, const render_target& t) {
+  lottie_lib()->lottie_animation_render(a, n, t.pixels, t.width, t.height, t.width * 4u);
 }
 }  // namespace
 
@@ -253,7 +265,7 @@ bool lottie_ctl::goto_frame(uint32_t n) {
   next_image = nullptr;
   frame_image = nullptr;
   frame_image = new_frame_bitmap();
-  if (frame_image) animation_->renderSync(frame, surface_over(frame_image), true);
+  if (frame_image) render_into(animation_.get(), frame, target_of(frame_image));
   if (view_ && element_) view_->refresh_area(element_, gool::geom::rect_t<int>());
   return true;
 }
@@ -290,10 +302,10 @@ bool lottie_ctl::render_frame(view* v, element* e) {
     // The library's synchronous render on a worker of ours: its own future
     // is made inside the library, whose types carry no run-time type
     // information for the checked build to verify.
-    rlottie::Animation* a = animation_.get();
-    const rlottie::Surface target = surface_over(next_image);
+    Lottie_Animation* a = animation_.get();
+    const render_target target = target_of(next_image);
     const uint32_t n = frame;
-    pending_render = std::async(std::launch::async, [a, target, n] { a->renderSync(n, target, true); });
+    pending_render = std::async(std::launch::async, [a, target, n] { render_into(a, n, target); });
   }
   if (forward) {
     ++frame;
@@ -353,7 +365,7 @@ bool lottie_ctl::play(const tool::value& from, const tool::value& to) {
   if (!animation_ || !frames) return false;
   const auto frame_of = [&](const tool::value& x) -> uint32_t {
     if (x.is_int() || x.type() == tool::value::t_int64) return uint32_t(x.get_int64()) % frames;  // as unsigned 32-bit
-    return uint32_t(animation_->frameAtPos(x.get_double()) % frames);
+    return uint32_t(lottie_lib()->lottie_animation_get_frame_at_pos(animation_.get(), float(x.get_double())) % frames);
   };
   const auto is_position = [](const tool::value& x) {
     return x.is_int() || x.type() == tool::value::t_int64 || x.is_float();

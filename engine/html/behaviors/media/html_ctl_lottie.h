@@ -19,6 +19,8 @@
 //   step always advances exactly one frame.
 // - Frame bitmaps are at most 4096 x 4096 pixels (sized in 64 bits); a
 //   larger surface renders nothing.
+// - Without the animation library (html_lottie_library.h) nothing loads:
+//   the element shows no animation.
 // Costs: a fresh bitmap of surface_size per rendered frame; the JSON is
 // parsed once per load (the library caches it under the URL).
 // UI thread only; the render worker writes only into `next_image`.
@@ -26,15 +28,14 @@
 // loaded and answer false without one.
 #pragma once
 
-#include <rlottie.h>
-
 #include <cstdint>
 #include <future>
 #include <memory>
 
 #include "engine/gool/gool_bitmap.h"
-#include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
+#include "engine/html/behaviors/media/html_lottie_library.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/view/html_animation.h"
 #include "engine/tool/tl_value.h"
 
@@ -118,7 +119,7 @@ class lottie_ctl : public ctl, public animation {
   uint32_t frame_interval = 0;
   uint32_t duration = 0;
   gool::geom::size_t<int> surface_size;
-  std::unique_ptr<rlottie::Animation> animation_;
+  lottie_animation_ptr animation_;
   std::future<void> pending_render;  // the render in flight on the worker
   tool::handle<gool::bitmap> frame_image;
   tool::handle<gool::bitmap> next_image;

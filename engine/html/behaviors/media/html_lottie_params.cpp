@@ -42,50 +42,58 @@ bool lottie_ctl::update_property(const tool::ustring& path, tool::ustring proper
   element_context ctx(view_, element_, nullptr);
   value = eval_length_function(ctx, value);
 
-  using P = rlottie::Property;
+  const lottie_library* lib = lottie_lib();
+  Lottie_Animation* a = animation_.get();
+  const char* keys = key_path.c_str();
+  // The library reads its values as doubles, as many as the property has.
   if (value.is_color()) {
     const gool::argb c = ctx.get_color(value);
-    const rlottie::Color color(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f);
+    const double r = c.r / 255.0, g = c.g / 255.0, b = c.b / 255.0;
     if (name == "fillcolor")
-      animation_->setValue<P::FillColor>(key_path, color);
+      lib->lottie_animation_property_override(a, LOTTIE_ANIMATION_PROPERTY_FILLCOLOR, keys, r, g, b);
     else if (name == "strokecolor")
-      animation_->setValue<P::StrokeColor>(key_path, color);
+      lib->lottie_animation_property_override(a, LOTTIE_ANIMATION_PROPERTY_STROKECOLOR, keys, r, g, b);
     else
       return false;
     return true;
   }
   if (value.is_number()) {
-    const float f = number_of(value);
+    const double f = number_of(value);
+    Lottie_Animation_Property p;
     if (name == "fillopacity")
-      animation_->setValue<P::FillOpacity>(key_path, f);
+      p = LOTTIE_ANIMATION_PROPERTY_FILLOPACITY;
     else if (name == "strokeopacity")
-      animation_->setValue<P::StrokeOpacity>(key_path, f);
+      p = LOTTIE_ANIMATION_PROPERTY_STROKEOPACITY;
     else if (name == "strokewidth")
-      animation_->setValue<P::StrokeWidth>(key_path, f);
+      p = LOTTIE_ANIMATION_PROPERTY_STROKEWIDTH;
     else if (name == "tropacity")
-      animation_->setValue<P::TrOpacity>(key_path, f);
+      p = LOTTIE_ANIMATION_PROPERTY_TR_OPACITY;
     else if (name == "trrotation")
-      animation_->setValue<P::TrRotation>(key_path, f);
+      p = LOTTIE_ANIMATION_PROPERTY_TR_ROTATION;
     else
       return false;
+    lib->lottie_animation_property_override(a, p, keys, f);
     return true;
   }
   if (value.is_angle()) {
     // Held in radians; the library takes degrees.
     if (name != "trrotation") return false;
-    animation_->setValue<P::TrRotation>(key_path, float(value.get_double()) * 57.2958f);
+    lib->lottie_animation_property_override(a, LOTTIE_ANIMATION_PROPERTY_TR_ROTATION, keys,
+                                            double(float(value.get_double()) * 57.2958f));
     return true;
   }
   if (value.is_array() && value.get_array() && value.get_array()->elements.size() == 2) {
-    const float x = number_of(value.nth(0)), y = number_of(value.nth(1));
+    const double x = number_of(value.nth(0)), y = number_of(value.nth(1));
+    Lottie_Animation_Property p;
     if (name == "tranchor")
-      animation_->setValue<P::TrAnchor>(key_path, rlottie::Point(x, y));
+      p = LOTTIE_ANIMATION_PROPERTY_TR_ANCHOR;
     else if (name == "trposition")
-      animation_->setValue<P::TrPosition>(key_path, rlottie::Point(x, y));
+      p = LOTTIE_ANIMATION_PROPERTY_TR_POSITION;
     else if (name == "trscale")
-      animation_->setValue<P::TrScale>(key_path, rlottie::Size(x, y));
+      p = LOTTIE_ANIMATION_PROPERTY_TR_SCALE;
     else
       return false;
+    lib->lottie_animation_property_override(a, p, keys, x, y);
     return true;
   }
   return false;

@@ -78,13 +78,15 @@ int32_t lp_markers(vom_asset_t* a, dv_value* r) {
   return lottie_value(a, r, [](lottie_ctl& b) {
     if (!b.animation_) return tool::value();
     tool::value list = tool::value::make_array(0);
-    for (const auto& m : b.animation_->markers()) {
+    const LOTMarkerList* markers = lottie_lib()->lottie_animation_get_markerlist(b.animation_.get());
+    for (size_t i = 0; markers && i < markers->size; ++i) {
+      const LOTMarker& m = markers->ptr[i];
       tool::value item = tool::value::make_array(0);
-      const std::string& name = std::get<0>(m);
+      const std::string name(m.name ? m.name : "");
       item.push(tool::value(tool::from_utf8(
           tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(name.data()), uint32_t(name.size())))));
-      item.push(tool::value(std::get<1>(m)));
-      item.push(tool::value(std::get<2>(m)));
+      item.push(tool::value(int(m.startframe)));
+      item.push(tool::value(int(m.endframe)));
       list.push(item);
     }
     return list;
@@ -113,7 +115,8 @@ int32_t lp_set_position(vom_asset_t* a, dv_value* v) {
     const double x = given.get_double(0.0);
     b.stop_playback();
     // NaN has no place in the animation: its start.
-    return b.goto_frame(uint32_t(b.animation_->frameAtPos(x == x ? x : 0.0)));
+    return b.goto_frame(
+        uint32_t(lottie_lib()->lottie_animation_get_frame_at_pos(b.animation_.get(), float(x == x ? x : 0.0))));
   });
 }
 

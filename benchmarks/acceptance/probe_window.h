@@ -1,0 +1,85 @@
+// What the input probes (keystroke_probe, click_probe) do with dvapp's
+// window on the X server of $DISPLAY: capture what it shows, wait for it
+// to paint and then stay the same (a large document loads meanwhile), and
+// click a point of its client area through XTest. Times are read on the
+// steady clock.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/x11_windows.h"
+
+namespace dravin_bench {
+
+using steady = std::chrono::steady_clock;
+
+// The window's pixels as they show on the screen; empty when nothing of it
+// can be read.
+inline std::string capture(Display* d, Window w) {
+  XImage* img = dravin_test::window_screen_image(d, w);
+  if (!img) return std::string();
+  std::string out(size_t(img->bytes_per_line) * size_t(img->height), '\0');
+  std::memcpy(out.data(), img->data, out.size());
+  XDestroyImage(img);
+  return out;
+}
+
+// Waits (at most a minute) for the engine's window to show and then look
+// the same for `still`; the window, or 0 when it never painted.
+inline Window wait_until_still(Display* d, std::chrono::milliseconds still) {
+  Window w = 0;
+  std::string last;
+  auto still_since = steady::now();
+  for (const auto limit = steady::now() + std::chrono::seconds(60); steady::now() < limit;) {
+    if (!w) w = dravin_test::find_engine_window(d, true);
+    if (w) {
+      const std::string now = capture(d, w);
+      if (now != last || now.empty()) {
+        last = now;
+        still_since = steady::now();
+      } else if (steady::now() - still_since > still) {
+        return w;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return 0;
+}
+
+// Moves the pointer to the point of the window's client area.
+inline void move_to(Display* d, Window w, int x, int y) {
+  XWindowAttributes a{};
+  XGetWindowAttributes(d, w, &a);
+  Window child = 0;
+  int rx = 0, ry = 0;
+  XTranslateCoordinates(d, w, a.root, x, y, &rx, &ry, &child);
+  XTestFakeMotionEvent(d, -1, rx, ry, CurrentTime);
+  XFlush(d);
+}
+
+inline void button(Display* d, unsigned which, bool down) {
+  XTestFakeButtonEvent(d, which, down ? True : False, CurrentTime);
+  XFlush(d);
+}
+
+// The value at the fraction p (0 to 1) of the sorted times; v is not empty.
+inline double percentile(std::vector<double> v, double p) {
+  std::sort(v.begin(), v.end());
+  const size_t i = std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5));
+  return v[i];
+}
+
+inline double ms_since(steady::time_point t) {
+  return std::chrono::duration<double, std::milli>(steady::now() - t).count();
+}
+
+}  // namespace dravin_bench
