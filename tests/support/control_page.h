@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -251,10 +252,61 @@ class ControlPage : public ::testing::Test {
     v->on_key(html::KEY_UP, code, mods, tool::int_v());
     settle();
   }
+  // Characters typed as a keyboard types them: the key goes down, its
+  // character comes, the key goes up (a character without a key of its own
+  // here comes alone).
   void type(const std::string& text) {
     for (char ch : text) {
+      const uint32_t k = std::isalnum(uint8_t(ch)) ? uint32_t(std::toupper(uint8_t(ch))) : 0;
+      if (k) v->on_key(html::KEY_DOWN, k, 0, tool::int_v());
       v->on_key(html::KEY_CHAR, uint32_t(uint8_t(ch)), 0, tool::int_v());
+      if (k) v->on_key(html::KEY_UP, k, 0, tool::int_v());
       settle(1);
+    }
+  }
+  bool focus_in(html::element* control) {
+    html::element* f = v->get_focus_element();
+    return f && control && f->is_descendant_of(control, true);
+  }
+  // Drives a control as a user does, by steps separated by spaces:
+  //   tab          Tab until the focus is in the control (at most 8 times)
+  //   click        a click in the middle of the control
+  //   click:SEL    a click in the middle of the first element matching SEL
+  //                inside the control, its popups included
+  //   key:NAME     a key press (Down, Up, Left, Right, Enter, Escape, Space,
+  //                Home, End, PageDown, F4; "Alt+" before it holds Alt)
+  //   type:TEXT    characters typed
+  //   wait         half a second passes
+  //   focused      the focus must be in the control
+  void run_steps(html::element* control, const std::string& steps) {
+    size_t at = 0;
+    while (at < steps.size()) {
+      const size_t end = steps.find(' ', at);
+      const std::string step = steps.substr(at, end == std::string::npos ? std::string::npos : end - at);
+      at = end == std::string::npos ? steps.size() : end + 1;
+      if (step.empty()) continue;
+      SCOPED_TRACE(step);
+      if (step == "tab") {
+        for (int i = 0; i < 8 && !focus_in(control); ++i) key("Tab");
+        EXPECT_TRUE(focus_in(control)) << "Tab never reached the control";
+      } else if (step == "focused") {
+        EXPECT_TRUE(focus_in(control)) << "the control does not have the focus";
+      } else if (step == "click") {
+        click_at(control);
+      } else if (step.rfind("click:", 0) == 0) {
+        html::element* part = find(control, step.substr(6).c_str());
+        EXPECT_TRUE(part) << "no " << step.substr(6);
+        if (part) click_at(part);
+      } else if (step.rfind("key:", 0) == 0) {
+        key(step.substr(4));
+      } else if (step.rfind("type:", 0) == 0) {
+        type(step.substr(5));
+      } else if (step == "wait") {
+        v->clock->advance(500);
+        settle();
+      } else {
+        ADD_FAILURE() << "no step " << step;
+      }
     }
   }
 

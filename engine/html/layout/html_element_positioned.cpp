@@ -165,9 +165,9 @@ point element::static_offset(view* v, element* ancestor) {
     }
     // The flow's place; a relative parent's content moves with its shift.
     p += q->placed_pos(v) + q->relative_shift(v) - q->content_scroll_offset();
-    element* next = q->layout_parent();
-    if (next && next->is_table_row()) next = next->layout_parent();
-    q = next;
+    // A cell stands in its row, the row in the table's body: each
+    // counts.
+    q = q->layout_parent();
   }
   return p;
 }

@@ -179,3 +179,27 @@ TEST_F(ControlKeys, PageKeysScrollTheClickedFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// The menus as an author writes them with the master sheet's popup menus
+// (`<menu class=popup>`, no styles of the page's own): a nested menu is a
+// menu too, opened by Right and chosen by Enter.
+TEST_F(ControlKeys, SheetMenusNestByKeys) {
+  show(
+      page_of("<ul id=bar style='behavior: menu-bar; flow: horizontal'>"
+              "<li id=file>File<menu class=popup><li id=new>New</li><li id=recent>Recent<menu class=popup>"
+              "<li id=notes>Notes</li><li id=letters>Letters</li></menu></li></menu></li>"
+              "<li id=edit>Edit<menu class=popup><li id=undo>Undo</li></menu></li></ul><input id=field type=text>"));
+  log = new click_log;
+  doc->append_behavior(v, log);
+  click_at(el("#field"));
+  for (const char* k : {"F10", "Down", "Down", "Right"}) key(k);
+  EXPECT_EQ(current(), "file recent notes");
+  key("Down");
+  key("Enter");
+  EXPECT_EQ(log->clicks, "letters");
+  EXPECT_EQ(focus(), "field");
+}
+
+}  // namespace

@@ -8,7 +8,6 @@
 // with the value (or the clicks) the steps must leave.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,16 +23,7 @@ using html::element;
 // A control as markup (the control's element has the id "c"), the steps
 // that drive it and what they leave.
 //
-// Steps, separated by spaces:
-//   tab          Tab until the focus is in the control (at most 8 times)
-//   click        a click in the middle of the control
-//   click:SEL    a click in the middle of the first element matching SEL
-//                inside the control, its popups included
-//   key:NAME     a key press (Down, Up, Left, Right, Enter, Escape, Space,
-//                Home, End, PageDown, F4; "Alt+" before it holds Alt)
-//   type:TEXT    characters typed
-//   wait         half a second passes
-//   focused      the focus must be in the control
+// The steps are ControlPage::run_steps'.
 // The result: the control's value as list_fixture's `printed` writes it,
 // then " clicks=N" when buttons are counted.
 struct control_row {
@@ -78,6 +68,44 @@ const control_row controls[] = {
     {"richtext-keys", "<richtext id=c></richtext>", "tab key:Backspace type:x", "'x'"},
     {"richtext-content", "<richtext id=c><p>hello</p></richtext>", "click key:End type:ab", "'<p>helloab</p>'"},
     {"htmlarea", "<htmlarea id=c>Some text</htmlarea>", "click focused", "'Some text'"},
+    {"email", "<input type=email id=c>", "tab type:a@b", "'a@b'"},
+    {"search", "<input type=search id=c>", "click type:x", "'x'"},
+    {"url", "<input type=url id=c>", "click type:x", "'x'"},
+    {"tel", "<input type=tel id=c>", "click type:1", "'1'"},
+    {"submit", "<input type=submit id=c>", "tab key:Space", "false clicks=1"},
+    {"reset", "<input type=reset id=c>", "click", "false clicks=1"},
+    {"range", "<input type=range id=c value=30>", "tab key:Right key:Right", "32"},
+    {"vslider", "<input type=vslider id=c value=30>", "tab key:Up", "31"},
+    {"time", "<input type=time id=c value=10:30>", "tab key:Up", "11:30:00+00:00"},
+    {"date", "<input type=date id=c value=2020-05-16>", "tab key:Up", "2020-06-16+00:00"},
+    {"date-popup", "<input type=date id=c value=2020-05-16>", "click:button wait key:Right key:Enter wait",
+     "2020-05-17+00:00"},
+    {"calendar", "<input type=calendar id=c value=2020-05-16>", "tab key:Right", "2020-05-17+00:00"},
+    {"masked", "<input type=masked id=c mask='##/##'>", "click type:1234", "'12/34'"},
+    {"decimal", "<input type=decimal id=c value=1.5 step=0.5>", "tab key:Up", "2"},
+    {"toggle", "<toggle id=c></toggle>", "click", "true"},
+    {"switch", "<select type=switch id=c><option>A</option><option>B</option></select>", "click:option:nth-child(2)",
+     "true"},
+    {"tree",
+     "<select type=tree id=c><option expanded><caption>Node</caption><option>Leaf</option><option>Other</option>"
+     "</option></select>",
+     "click:option>option key:Down", "'Other'"},
+    {"tree-checkmarks",
+     "<select type=tree multiple=checkmarks id=c><option expanded><caption>Node</caption><option value=a>A</option>"
+     "</option></select>",
+     "tab key:Down key:Space", "['a']"},
+    {"select-checkmarks",
+     "<select id=c multiple=checkmarks size=3><option>a</option><option>b</option><option>c</option></select>",
+     "tab key:Down key:Space", "['a']"},
+    {"plaintext", "<plaintext id=c></plaintext>", "click type:ab key:Enter type:c", "'ab\r\nc'"},
+    {"progress", "<progress id=c value=3 max=4></progress>", "click", "3.0f"},
+    {"meter", "<meter id=c value=0.5></meter>", "click", "0.5f"},
+    {"menu-button", "<button id=c type=menu>Actions<menu><li>Copy</li><li>Paste</li></menu></button>",
+     "click wait key:Down key:Enter wait", "false"},
+    {"terminal", "<terminal id=c></terminal>", "click key:Down type:x", "undefined"},
+    {"virtual-list", "<div id=c style='behavior:virtual-list; height:60px; overflow:scroll'></div>",
+     "click key:Down key:End", "''"},
+    {"details", "<details id=c><summary>More</summary>hidden text</details>", "click:summary", "'Morehidden text'"},
 };
 
 const container_row containers[] = {
@@ -86,7 +114,7 @@ const container_row containers[] = {
     {"after-text", "Text before %"},
     {"div", "<div>%</div>"},
     {"fieldset", "<fieldset><legend>Group</legend><label>Field</label> %</fieldset>"},
-    {"table-cell", "<table><tr><td>Label</td><td>%</td></tr></table>"},
+    {"table-cell", "<table><tr><td>First</td><td>row</td></tr><tr><td>Label</td><td>%</td></tr></table>"},
     {"flex", "<div style='display:flex'><span>Label</span>%</div>"},
     {"grid", "<div style='display:grid; grid-template-columns: 80px auto'><span>Label</span>%</div>"},
     {"scrolled",
@@ -156,38 +184,7 @@ class ControlPlacement : public dravin_test::ControlPage,
         if (element* c = find(child, "#c")) return c;
     return nullptr;
   }
-  bool focus_in_control() {
-    element* f = v->get_focus_element();
-    return f && f->is_descendant_of(control_element, true);
-  }
-  void run(const std::string& steps) {
-    std::istringstream in(steps);
-    std::string step;
-    while (in >> step) {
-      SCOPED_TRACE(step);
-      if (step == "tab") {
-        for (int i = 0; i < 8 && !focus_in_control(); ++i) key("Tab");
-        EXPECT_TRUE(focus_in_control()) << "Tab never reached the control";
-      } else if (step == "focused") {
-        EXPECT_TRUE(focus_in_control()) << "the control does not have the focus";
-      } else if (step == "click") {
-        click_at(control_element);
-      } else if (step.rfind("click:", 0) == 0) {
-        element* part = find(control_element, step.substr(6).c_str());
-        EXPECT_TRUE(part) << "no " << step.substr(6);
-        if (part) click_at(part);
-      } else if (step.rfind("key:", 0) == 0) {
-        key(step.substr(4));
-      } else if (step.rfind("type:", 0) == 0) {
-        type(step.substr(5));
-      } else if (step == "wait") {
-        v->clock->advance(500);
-        settle();
-      } else {
-        ADD_FAILURE() << "no step " << step;
-      }
-    }
-  }
+  void run(const std::string& steps) { run_steps(control_element, steps); }
   std::string result(const control_row& c) {
     tool::value out;
     control_element->get_value_through_view(v, out, 0);

@@ -533,7 +533,7 @@ TEST_F(Passport, ReadOnlyAreaAppendsNothing) {
 }
 
 TEST_F(Passport, EditAddsTheStandaloneFlag) {
-  ASSERT_TRUE(make("<div id=t style='white-space: pre'></div>", "edit"));
+  ASSERT_TRUE(make("<div id=t style='white-space: pre; flow: text'></div>", "edit"));
   EXPECT_EQ(passport()->name, test_atom("edit"));
   EXPECT_EQ(call("insertText", {tool::value(tool::ustring(u"abc"))}), "true");
   EXPECT_EQ(text(), "abc");
@@ -624,9 +624,11 @@ TEST_F(TextArea, PasswordMasks) {
     const char16_t* shown;
     int value_text_units;
   } rows[] = {
-      {"<div id=t value='secret' style='white-space: pre'></div>", u"\u25CF\u25CF\u25CF\u25CF\u25CF\u25CF", 6},
-      {"<div id=t value='ab' password-char='*' style='white-space: pre'></div>", u"**", 2},
-      {"<div id=t value='\xF0\x9F\x98\x80' style='white-space: pre'></div>", u"\u25CF", 2},  // one astral character
+      {"<div id=t value='secret' style='white-space: pre; flow: text'></div>", u"\u25CF\u25CF\u25CF\u25CF\u25CF\u25CF",
+       6},
+      {"<div id=t value='ab' password-char='*' style='white-space: pre; flow: text'></div>", u"**", 2},
+      {"<div id=t value='\xF0\x9F\x98\x80' style='white-space: pre; flow: text'></div>", u"\u25CF",
+       2},  // one astral character
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.markup);
@@ -639,7 +641,7 @@ TEST_F(TextArea, PasswordMasks) {
     EXPECT_EQ(masks.length(), r.value_text_units);
     doc->set_view(nullptr);
   }
-  ASSERT_TRUE(make("<div id=t value='pw' style='white-space: pre'></div>", "password"));
+  ASSERT_TRUE(make("<div id=t value='pw' style='white-space: pre; flow: text'></div>", "password"));
   tool::value value;
   ASSERT_TRUE(ed->get_value(*v, e, value));
   EXPECT_EQ(value.get_string(), u"pw");
@@ -663,8 +665,33 @@ TEST_F(TextArea, PasswordMasks) {
   EXPECT_EQ(text(), "xpw");  // focus put the caret at the start
 }
 
+// The password's value is a string the engine wipes when it is let go,
+// and a growth of the real characters leaves nothing in the block given
+// back (a second holder of the old block sees it wiped).
+TEST_F(TextArea, PasswordLeavesNoCopies) {
+  ASSERT_TRUE(make("<div id=t value='pw' style='white-space: pre; flow: text'></div>", "password"));
+  auto* pw = dynamic_cast<behavior::password_ctl*>(ed);
+  ASSERT_TRUE(pw);
+  tool::value value;
+  ASSERT_TRUE(ed->get_value(*v, e, value));
+  EXPECT_EQ(value.get_string(), u"pw");
+  EXPECT_EQ(value.units(), uint32_t(tool::value::string_secure));
+  for (int round = 0; round < 3; ++round) {
+    tool::array<char16_t> old;
+    old.share(pw->password_text);
+    const int had = old.size(), room = int(old.get_block()->allocated);
+    ed->select_range(*v, had, had);
+    for (int i = had; i <= room; ++i) type(u"s");  // one past the block's room
+    EXPECT_EQ(pw->password_text.size(), room + 1);
+    EXPECT_NE(old.head(), pw->password_text.head()) << "the characters moved to a larger block";
+    for (int i = 0; i < old.get_block()->allocated; ++i)
+      ASSERT_EQ(old.head()[i], 0) << "round " << round << " at " << i;
+  }
+  EXPECT_EQ(text().substr(0, 4), "pwss");
+}
+
 TEST_F(TextArea, EditIsOneLineOfOneNode) {
-  ASSERT_TRUE(make("<div id=t value='abc' style='white-space: pre'></div>", "edit"));
+  ASSERT_TRUE(make("<div id=t value='abc' style='white-space: pre; flow: text'></div>", "edit"));
   ASSERT_EQ(e->children.size(), 1);
   EXPECT_EQ(text(), "abc");
   EXPECT_EQ(e->behaviors->get_ctl_type(), CTL_EDIT);
@@ -675,6 +702,33 @@ TEST_F(TextArea, EditIsOneLineOfOneNode) {
   doc->find_by_id(tool::ustring(u"t"))->attributes.set(gool::symbol_of("size"), tool::ustring(u"0"));
   EXPECT_TRUE(ed->get_intrinsic_width(*v, e, w));
   EXPECT_EQ(w, 150);
+}
+
+// A press on an edit's hit part (its icon) empties it in a step an undo
+// takes back; an element not laid out as text is not turned into text by
+// an edit.
+TEST_F(TextArea, EditClearsFromItsIconAndMakesNoTextFlow) {
+  ASSERT_TRUE(make("<div id=t value='abc' style='white-space: pre; flow: text'></div>", "edit"));
+  // (a press elsewhere is the text area's: it places the caret)
+  event_mouse on_icon(e, MOUSE_DOWN, {1, 1}, MOUSE_BUTTON_MAIN, 0, 0);
+  on_icon.icon_element = e;
+  EXPECT_TRUE(ed->on_mouse(*v, e, on_icon));
+  EXPECT_EQ(text(), "");
+  EXPECT_TRUE(command(edit_command::undo()));
+  EXPECT_EQ(text(), "abc");
+  doc->set_view(nullptr);
+
+  struct not_text {
+    const char* markup;
+    int children;
+  } refused[] = {{"<div id=t style='white-space: pre'><p>a</p><p>b</p></div>", 2},
+                 {"<section id=t style='white-space: pre'></section>", 0}};
+  for (const not_text& r : refused) {
+    SCOPED_TRACE(r.markup);
+    EXPECT_FALSE(make(r.markup, "edit"));
+    EXPECT_EQ(e->children.size(), r.children) << "the content is left as it was";
+    doc->set_view(nullptr);
+  }
 }
 
 }  // namespace

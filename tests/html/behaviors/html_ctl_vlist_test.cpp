@@ -469,6 +469,58 @@ TEST_F(VirtualList, FlingsRunTheListsOwnAnimator) {
   EXPECT_EQ(kept->list, nullptr);
 }
 
+// At its first record the list still asks for earlier ones (a chat that
+// shows its end first gains older records later); where the style lets
+// the content stretch, a step past either end stretches it; a running
+// animation's goal follows the content when records before it go.
+TEST_F(VirtualList, EdgesAskAgainStretchAndKeepTheGoal) {
+  ASSERT_TRUE(list(1000));
+  element* l = el("L");
+  requests();
+  ASSERT_EQ(vl->items_before, 0);
+  int older = 0;
+  data->on_request = [&](view& v, element* e) {
+    if (older < 2) e->insert_child(0, data->record(v, 9000 + older++), &v);
+  };
+  EXPECT_TRUE(vl->scroll_up_by(*v, 30, tool::int_v(), tool::int_v()));
+  EXPECT_EQ(requests(), "{10,-1,-1}") << "asked at the top";
+  EXPECT_EQ(std::string(tool::string(l->child_element(0)->get_id_attr()).c_str()), "r9000");
+  EXPECT_EQ(l->scroll_pos().y, 0) << "without overscroll the step stops at the top";
+  data->on_request = nullptr;
+
+  make(
+      std::string("<style>#L > div { display: block; height: 15px; margin: 0 }</style>"
+                  "<div id=L style='behavior: virtual-list; height: 150px; overflow: scroll; "
+                  "overscroll-behavior: contain'></div>"));
+  data = new data_set;
+  el("L")->append_behavior(v, data);
+  vl = behavior_of<vlist_ctl>("L", "virtual-list");
+  v->run_tasks();
+  relayout();
+  l = el("L");
+  ASSERT_EQ(vl->record_count(), 160);
+  vl->scroll_to(*v, gool::geom::point_t<int>(0, 160 * 15 - 150), false);
+  EXPECT_TRUE(vl->on_scroll_gesture(*v, l, 0, -1, 2));  // the list's animator runs
+  ASSERT_TRUE(vl->animator);
+  vl->animator->target.y = 160 * 15 - 100;
+  requests();
+  EXPECT_TRUE(vl->scroll_down_by(*v, 30, tool::int_v(), tool::int_v()));
+  EXPECT_EQ(requests(), "{10,160,1}");
+  EXPECT_EQ(vl->items_before, 10);
+  EXPECT_EQ(vl->animator->target.y, 160 * 15 - 100 - 10 * 15) << "the goal moved with the records";
+
+  ASSERT_TRUE(vl->advance_to(*v, 0, 0));
+  requests();
+  vl->scroll_up_by(*v, 30, tool::int_v(), tool::int_v());
+  EXPECT_LT(l->stored_scroll_pos().y, 0) << "stretched past the top";
+  ASSERT_TRUE(vl->advance_to(*v, 1000, 0));
+  ASSERT_EQ(vl->items_after, 0);
+  vl->scroll_to(*v, gool::geom::point_t<int>(0, vl->metrics(*v).content_height - 150), false);
+  requests();
+  vl->scroll_down_by(*v, 30, tool::int_v(), tool::int_v());
+  EXPECT_GT(l->stored_scroll_pos().y, vl->metrics(*v).content_height - 150) << "stretched past the end";
+}
+
 // Setting a count puts the bar in records until the next move.
 TEST_F(VirtualList, CountsSetTheBarInRecords) {
   ASSERT_TRUE(list(1000));

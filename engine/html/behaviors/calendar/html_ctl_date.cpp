@@ -494,6 +494,9 @@ bool date_ctl::on_mouse(view& v, element* e, event_mouse& evt) {
   if ((code == MOUSE_DOWN || code == MOUSE_DOUBLE_CLICK) && b && target && target->is_inside(b, true) &&
       !e->has_state(STATE_OWNS_POPUP)) {
     show_popup(v, e);
+    // The calendar keeps the focus the popup gave it: keys go to it at
+    // once, not to the button the press was on.
+    v.mouse_down_keeps_focus = true;
     return true;
   }
   if (code == (MOUSE_DOWN | SINKING) && target && target == caption(e)) {

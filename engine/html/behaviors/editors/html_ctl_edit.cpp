@@ -1,5 +1,8 @@
 #include "engine/html/behaviors/editors/html_ctl_edit.h"
 
+#include <string.h>
+
+#include "engine/gool/gool_font.h"
 #include "engine/html/base/html_debug.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
 #include "engine/html/dom/html_element.h"
@@ -35,20 +38,28 @@ constexpr char16_t DEFAULT_MASK = 0x25CF;
 // The single-line inputs need their spaces kept ("pre" or "pre-wrap").
 bool line_keeps_spaces(view* v, element* e) { return style_code(used_style_of(v, e).white_space) >= 2; }
 
-// Checks the white-space and the text layout both inputs need; an element
-// without text yet is laid out as text over the node it is given.
+// Checks the white-space and the text layout both inputs need: the element
+// must already be laid out as text (the input elements are, empty or not);
+// an edit does not turn another element into one.
 bool fits_single_line(view& v, element* e, const char* message) {
   if (!line_keeps_spaces(&v, e)) {
     debug_printf(DEBUG_MARKUP, 2, message);
     return false;
   }
   e->ensure_layout(&v);
-  if (!e->is_text_block() && !e->children.size()) {
-    e->append_child(new html::text(tool::slice<char16_t>()), &v);
-    text_block::setup(e);
-    e->ensure_layout(&v);
-  }
   return e->is_text_block();
+}
+
+// The element's own font, or null before it has a style.
+gool::font* font_of(view& v, element* e) { return v.get_font(const_cast<style*>(&used_style_of(&v, e))); }
+
+// The places an array's block holds, live or not.
+int capacity_of(const tool::array<char16_t>& a) { return a.get_block() ? int(a.get_block()->allocated) : 0; }
+
+// Wipes every place of the block, live or not, so that no character stays
+// in memory the block gives back.
+void wipe(tool::array<char16_t>& a) {
+  if (a.head()) explicit_bzero(a.head(), size_t(capacity_of(a)) * sizeof(char16_t));
 }
 
 tool::ustring value_attribute(element* e) { return e->attributes.get(symbol_v(ATTR_VALUE)); }
@@ -111,10 +122,10 @@ bool edit_ctl::get_intrinsic_width(view& v, element* e, int& out) {
     out = 150;
     return true;
   }
-  // The advance of "0" in the element's font: about half its size.
-  const style& s = used_style_of(&v, e);
-  pixels font(&v, e, s.font_size);
-  const float digit = font.eval_x() * 0.5f;
+  // n advances of the digit "0" in the element's font (half the font's
+  // size where no font is at hand).
+  gool::font* f = font_of(v, e);
+  const float digit = f ? f->zero_advance() : pixels(&v, e, used_style_of(&v, e).font_size).eval_x() * 0.5f;
   out = int(digit + 0.5f) * n;
   return true;
 }
@@ -123,13 +134,26 @@ bool edit_ctl::get_intrinsic_height(view& v, element* e, int& out) {
   const style& s = used_style_of(&v, e);
   pixels font(&v, e, s.font_size);
   const int fs = int(font.eval_y());
-  int h = fs + (fs + 3) / 4;  // ascent plus descent of a usual face
+  gool::font* f = font_of(v, e);
+  int h = f ? f->ascent_descent() : fs + (fs + 3) / 4;
   if (s.line_height.is_defined() && !s.line_height.is_keyword(LK_AUTO)) {
     pixels lh(&v, e, s.line_height, gool::geom::size_t<int>(fs, fs));
     h = int(lh.eval_y());
   }
   out = h;
   return true;
+}
+
+// A press of the main button on the field's hit part (its icon, such as a
+// search field's clearing mark) empties the field, as two commands an
+// undo can take back; an empty field refuses the first and the press goes
+// on as any other.
+bool edit_ctl::on_mouse(view& v, element* e, event_mouse& evt) {
+  if (evt.cmd() == MOUSE_DOWN && evt.get_button() == 1 && evt.icon_element && e) {
+    if (!exec_command(&v, e, e, edit_command::select_all(), tool::value())) return false;
+    return exec_command(&v, e, e, edit_command::delete_next(), tool::value());
+  }
+  return textarea_ctl::on_mouse(v, e, evt);
 }
 
 bool edit_ctl::spellcheck_enabled(view&) const {
@@ -143,8 +167,25 @@ bool edit_ctl::spellcheck_enabled(view&) const {
 // --- password ------------------------------------------------------------------------------------
 
 password_ctl::~password_ctl() {
-  // The real characters do not outlive the control in memory.
-  for (char16_t& c : password_text) c = 0;
+  // The real characters do not outlive the control in memory, nor do the
+  // ones deleted earlier that still stand past the end.
+  wipe(password_text);
+}
+
+void password_ctl::make_room(tool::array<char16_t>& buf, int more) {
+  if (&buf != &password_text || more <= 0 || buf.size() + more <= capacity_of(buf)) return;
+  // A growth in place would give the old block back as it is: the
+  // characters move to a larger block here and the old one is wiped.
+  tool::array<char16_t> larger;
+  larger.reserve(tool::max(tool::max(capacity_of(buf) * 2, buf.size() + more), 16));
+  larger.push(tool::slice<char16_t>(buf.head(), buf.size()));
+  wipe(buf);
+  buf.swap(larger);
+}
+
+bool password_ctl::get_value(view& v, element* e, tool::value& out) {
+  out = tool::value(tool::ustring(text_chars()), tool::value::string_secure);
+  return true;
 }
 
 tool::string password_ctl::get_behavior_name() const {
@@ -180,8 +221,11 @@ bool password_ctl::attach(view& v, element* e) {
   if (!e || !fits_single_line(v, e, "behavior:password requires white-space:pre or prewrap\n")) return false;
   element_ = e;
   set_owner(e);
+  wipe(password_text);
   password_text.clear();
-  password_text.push(value_attribute(e).chars());
+  const tool::ustring value = value_attribute(e);
+  make_room(password_text, value.length());
+  password_text.push(value.chars());
   rebuild_masks(v, e);
   if (password_text.size()) {
     e->reset_style();

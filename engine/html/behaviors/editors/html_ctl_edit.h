@@ -4,7 +4,8 @@
 // no line breaks.
 //
 // The password keeps the real characters in `password_text` (the buffer
-// every edit works on) and shows one mask character per code point (the
+// every edit works on; its blocks are wiped before they are given back)
+// and shows one mask character per code point (the
 // "password-char" parameter's first character, else U+25CF). It refuses
 // copying and cutting, offers no drag of its selection, spell-checks
 // nothing, and reads its value as text only as masks.
@@ -28,6 +29,7 @@ class edit_ctl : public textarea_ctl {
   tool::array<char16_t>& reshaped_content(view& v, element* e) override;
   bool is_multiline() const override { return false; }
   bool spellcheck_enabled(view& v) const override;
+  bool on_mouse(view& v, element* e, event_mouse& evt) override;
 
   bool standalone = false;
 
@@ -43,6 +45,10 @@ class password_ctl : public edit_ctl {
   int get_ctl_type() const override { return CTL_PASSWORD; }
   bool attach(view& v, element* e) override;
   bool get_value_text(view& v, element* e, tool::ustring& out) override;
+  // The real text, as a string whose characters are wiped when the value
+  // lets go of them.
+  bool get_value(view& v, element* e, tool::value& out) override;
+  void make_room(tool::array<char16_t>& buf, int more) override;
   tool::array<char16_t>& reshaped_content(view& v, element* e) override;
   tool::slice<char16_t> text_chars() const override {
     return tool::slice<char16_t>(password_text.head(), password_text.size());

@@ -1,5 +1,7 @@
 #include "engine/html/behaviors/editors/html_ctl_textarea.h"
 
+#include <string.h>
+
 #include "engine/html/base/html_debug.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
 #include "engine/html/dom/html_attribute_change.h"
@@ -249,7 +251,11 @@ bool textarea_ctl::set_text(view& v, element* e, tool::slice<char16_t> text) {
   if (limit > 0 && copy.size() >= limit) copy.size(limit);
   tool::array<char16_t>& now = reshaped_content(v, e);
   now.clear();
+  make_room(now, copy.size());
   now.push(tool::slice<char16_t>(copy.head(), copy.size()));
+  // The working copy of text that is not shown does not stay in memory.
+  if (!reveals_text() && copy.head())
+    explicit_bzero(copy.head(), size_t(copy.get_block()->allocated) * sizeof(char16_t));
   on_content_changed(v, e);
   if (is_multiline()) schedule_spellcheck(v);
   anchor = caret = position_at_index(0);
@@ -731,6 +737,7 @@ bool textarea_ctl::insert_chars_at(view& v, bookmark& pos, tool::slice<char16_t>
   tool::array<char16_t>& buf = reshaped_content(v, element_);
   const int at = tool::limit(index_of(pos), 0, buf.size());
   if (record_undo) record_insert(position_at_index(at), chars);
+  make_room(buf, int(chars.length));
   buf.insert(at, chars);
   on_text_edited(v, element_, at, 0, int(chars.length));
   pos = position_at_index(at + int(chars.length));

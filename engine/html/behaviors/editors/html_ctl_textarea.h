@@ -156,6 +156,10 @@ class textarea_ctl : public ctl, public selection_ctx {
   // into the content shape when they have another (their text collected,
   // the children replaced, the layout redone).
   virtual tool::array<char16_t>& reshaped_content(view& v, element* e);
+  // Called before `more` characters go into `buf` (a buffer reshaped_content
+  // gave): a control whose characters must not linger in freed memory (the
+  // password) moves them to a larger block itself, wiping the old one.
+  virtual void make_room(tool::array<char16_t>& buf, int more) {}
   virtual void on_content_changed(view& v, element* e);
   // `removed` characters at `at` of the content replaced by `inserted`
   // ones (already in the content node): taken into the laid-out text in

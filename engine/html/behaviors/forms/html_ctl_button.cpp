@@ -263,7 +263,14 @@ tool::string button::get_behavior_name() const { return name_of(the_button_facto
 
 bool button::attach(view& v, element* e) {
   if (!e->children.size() && e->tag.val() == tag::T_INPUT) {
-    const tool::ustring caption = e->attributes.get(symbol_v(ATTR_VALUE));
+    tool::ustring caption = e->attributes.get(symbol_v(ATTR_VALUE));
+    // A submit or reset input without a "value" says what it does, as
+    // HTML has it (one with an empty "value" shows nothing).
+    if (!e->attributes.exists(symbol_v(ATTR_VALUE))) {
+      const tool::ustring type = e->attributes.get(symbol_v(ATTR_TYPE));
+      if (type == u"submit") caption = tool::ustring(u"Submit");
+      if (type == u"reset") caption = tool::ustring(u"Reset");
+    }
     if (caption.length()) {
       tool::handle<element> text_box(new element(tag_id(tag::T_TEXT)));
       text_box->append_child(new text(caption.chars()), nullptr);

@@ -284,10 +284,19 @@ int vlist_ctl::visible_count(view& v) {
 
 // --- moving ---------------------------------------------------------------------------------------
 
+bool vlist_ctl::elastic_x(view& v) { return allows_overscroll_x(&v, _element, animator && animator->direct); }
+bool vlist_ctl::elastic_y(view& v) { return allows_overscroll_y(&v, _element, animator && animator->direct); }
+
+void vlist_ctl::shift_animation_target(int dy) {
+  if (animator && dy) animator->target.y += dy;
+}
+
 void vlist_ctl::scroll_to(view& v, gool::geom::point_t<int> pos, bool flush) {
   if (!_element) return;
   _element->ensure_layout(&v);
-  _element->set_scroll_pos(&v, pos, false, false);
+  // Past an end the content may stretch where the style lets it; the
+  // animator brings it back.
+  _element->set_scroll_pos(&v, pos, elastic_x(v), elastic_y(v));
   v.refresh_area(_element, gool::geom::rect_t<int>());
   const int y = _element->scroll_pos().y;
   update_bar(v, y);
@@ -433,6 +442,7 @@ bool vlist_ctl::extend_after(view& v, tool::int_v start, tool::int_v count) {
   int removed = 0;
   if (!load_after(v, start, count, 2, removed)) return false;
   p.y -= removed;
+  shift_animation_target(-removed);
   _element->set_scroll_pos(&v, p, true, false);
   update_bar(v, scroll_pos(v).y);
   return true;
@@ -445,6 +455,7 @@ bool vlist_ctl::extend_before(view& v, tool::int_v start, tool::int_v count) {
   int moved = 0;
   if (!load_before(v, start, count, 2, moved)) return false;
   p.y += moved;
+  shift_animation_target(moved);
   _element->set_scroll_pos(&v, p, true, false);
   update_bar(v, scroll_pos(v).y);
   return true;
@@ -462,9 +473,11 @@ bool vlist_ctl::scroll_down_by(view& v, int d, tool::int_v start, tool::int_v co
     int removed = 0;
     if (load_after(v, start, count, 1, removed)) {
       p.y -= removed;
+      shift_animation_target(-removed);
       target.y = saturate(int64_t(p.y) + d);
-    } else {
-      if (!alive()) return false;
+    } else if (!alive()) {
+      return false;
+    } else if (!elastic_y(v)) {
       content = content_height(v);
       target.y = tool::max(0, content - box);
       if (target.y < p.y) target.y = p.y;
@@ -485,17 +498,21 @@ bool vlist_ctl::scroll_up_by(view& v, int d, tool::int_v start, tool::int_v coun
   gool::geom::point_t<int> p = scroll_pos(v);
   gool::geom::point_t<int> target(p.x, saturate(int64_t(p.y) - d));
   if (target.y <= 0 || d == 0) {
-    if (start.is_undefined() && d != 0 && items_before > 0) start = tool::int_v(saturate(items_before - 1));
+    // Asked also at the first record: a data set may gain earlier records
+    // later (a chat that shows its end first), which only its owner knows.
+    if (start.is_undefined() && d != 0) start = tool::int_v(saturate(items_before - 1));
     int moved = 0;
-    if ((d == 0 || items_before > 0 || record_count() == 0) && load_before(v, start, count, 1, moved)) {
+    if (load_before(v, start, count, 1, moved)) {
       p.y += moved;
+      shift_animation_target(moved);
       target.y = saturate(int64_t(p.y) - d);
-    } else {
-      if (!alive()) return false;
+    } else if (!alive()) {
+      return false;
+    } else if (!elastic_y(v)) {
       target.y = 0;
     }
   }
-  if (target.y < 0) target.y = 0;
+  if (target.y < 0 && !elastic_y(v)) target.y = 0;
   if (target == p) {
     // the records may have come or gone all the same
     if (alive()) update_bar(v, scroll_pos(v).y);

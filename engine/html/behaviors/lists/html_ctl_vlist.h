@@ -178,6 +178,13 @@ class vlist_ctl : public ctl {
   // answers how many went.
   int trim(view& v, bool front);
   void fire_scrolled(view& v, int y);
+  // Whether the content may pass an end on the axis (the animator's rule,
+  // a fling or swipe counting as direct).
+  bool elastic_x(view& v);
+  bool elastic_y(view& v);
+  // A running animation's goal follows the content when records before it
+  // came or went.
+  void shift_animation_target(int dy);
   // Sets the vertical bar to the data set: range 0 to the total height,
   // the view's height as the page, the records before the buffer and the
   // content position `y` as its position; the bar kind follows

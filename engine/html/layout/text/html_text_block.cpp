@@ -2,12 +2,14 @@
 // its measurement, layout and pagination.
 #include "engine/html/layout/text/html_text_block.h"
 
+#include "engine/gool/gool_font.h"
 #include "engine/html/base/html_names.h"
 #include "engine/html/css/html_style_prop_list.h"
 #include "engine/html/dom/html_text.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/layout/text/html_text_flow_edit.h"
 #include "engine/html/layout/text/html_text_flow_lines.h"
+#include "engine/html/style/html_pixels.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_debug_output.h"
@@ -79,17 +81,37 @@ void text_block::inline_metrics(view* v, int& ascent, int& descent, int& height)
     element::inline_metrics(v, ascent, descent, height);
     return;
   }
-  // A line of no height (the empty box a check mark is drawn in) holds no
-  // text to share a baseline with.
   const layout_data& d = static_cast<const layout_data&>(*ldata);
-  if (!d.lines.size() || d.lines.last().height <= 0) {
+  const box_insets e = box_edges(v);
+  const bool has_line = d.lines.size() && d.lines.last().height > 0;
+  int base = 0;
+  if (has_line) {
+    base = d.lines.last().y + d.lines.last().baseline;
+  } else if (has_only_empty_text() && v) {
+    // An empty field: its baseline where its first line's will be, from
+    // its font and line height.
+    const style& s = used_style_of(v, this);
+    gool::font* f = v->get_font(const_cast<style*>(&s));
+    if (!f) {
+      element::inline_metrics(v, ascent, descent, height);
+      return;
+    }
+    const int glyphs = f->ascent_descent();
+    int line = glyphs;
+    if (s.line_height.is_defined() && !s.line_height.is_keyword(LK_AUTO)) {
+      pixels font_size(v, this, s.font_size);
+      const int fs = int(font_size.eval_y());
+      line = int(pixels(v, this, s.line_height, gool::geom::size_t<int>(fs, fs)).eval_y());
+    }
+    base = (line - glyphs) / 2 + f->ascent;
+  } else {
+    // No text to share a baseline with (the empty box a check mark is
+    // drawn in): the bottom, as any block.
     element::inline_metrics(v, ascent, descent, height);
     return;
   }
-  const box_insets e = box_edges(v);
   height = e.top + dim().y + e.bottom;
-  const gool::tflow::text_line& last = d.lines.last();
-  ascent = tool::limit(e.top + d.inner_top() + last.y + last.baseline - content_scroll_offset().y, 0, height);
+  ascent = tool::limit(e.top + d.inner_top() + base - content_scroll_offset().y, 0, height);
   descent = height - ascent;
 }
 
@@ -334,7 +356,14 @@ bool text_block::edit_in_place(view* v, node* n, uint32_t at, uint32_t removed, 
 }
 
 bool text_block::first_line_metrics(view* v, int& top, int& height, int& baseline) {
-  if (!has_valid_layout()) remeasure(v, false);
+  if (!has_valid_layout()) {
+    element* self = this;
+    self->remeasure(v, false);
+    // Measured again, the element may be laid out as another kind of box
+    // (a child that no longer flows inline, such as a menu shown as a
+    // popup): it answers as that kind.
+    if (!self->is_text_block()) return self->first_line_metrics(v, top, height, baseline);
+  }
   layout_data& d = get_flow(v);
   if (d.lines.size() == 0) return false;
   top = d.lines[0].y;

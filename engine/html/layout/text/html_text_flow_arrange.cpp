@@ -6,6 +6,7 @@
 #include "engine/html/layout/html_block.h"
 #include "engine/html/layout/html_fine_pixels.h"
 #include "engine/html/layout/html_flex_distribution.h"
+#include "engine/html/layout/text/html_text_block.h"
 #include "engine/html/style/html_pixels.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_view.h"
@@ -432,7 +433,17 @@ bool arrange_line(text_flow& f, view* v, element* e, bool collapse, int y, int x
     x += w;
   }
 
-  // 6-7. The line box and its record.
+  // 6-7. The line box and its record. The one line of a block that holds
+  // one empty text (an editor's empty line or field, keeping the caret's
+  // place) is as high as a line of the block's own text would be, so the
+  // empty editor is one line high and its caret has a height. A block with
+  // no text at all (empty generated content) has no line to show.
+  const bool empty_text = e->is_text_block() && static_cast<text_block*>(e)->has_only_empty_text();
+  if (empty_text && f.is_placeholder() && box.ascent == -1000 && box.tallest == 0) {
+    const style& es = used_style_of(v, e);
+    const text_metrics bm = measure_text(v, e, es, v->get_font(const_cast<style*>(&es)));
+    box.on_baseline(bm.ascent, bm.descent, bm.fraction);
+  }
   box.finish();
   text_line line;
   line.y = y;
