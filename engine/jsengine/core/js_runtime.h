@@ -221,8 +221,8 @@ int js_prototype_step(JSContext* ctx, uint32_t* steps);
 // The block of a new collectable object of `size` bytes (at most
 // JS_BLOCK_MAX), charged as js_malloc charges it, with the collector's
 // trigger folded in: while the heap stays below the collection threshold
-// (and the limit) and the block's class has a free block, the block is
-// taken inline; otherwise js_new_gc_block_slow runs the collector when it is
+// (and the limit) and the block's class has room in its current chunk, the
+// block is taken inline; otherwise js_new_gc_block_slow runs the collector when it is
 // due and allocates (null with "out of memory" thrown).
 void* js_new_gc_block_slow(JSContext* ctx, size_t size);
 static inline void* js_new_gc_block(JSContext* ctx, size_t size) {
@@ -233,11 +233,7 @@ static inline void* js_new_gc_block(JSContext* ctx, size_t size) {
   if (__builtin_expect(
           rt->block_heap.on && s->malloc_size + bs <= rt->malloc_gc_threshold && s->malloc_size + bs <= s->malloc_limit,
           1)) {
-    JSBlockChunk* c = rt->block_heap.classes[k].current;
-    if (void* p = c->free) {
-      JS_BLOCK_UNPOISON(p, bs);
-      c->free = *static_cast<void**>(p);
-      c->live++;
+    if (void* p = js_block_take(rt->block_heap.classes[k].current)) {
       s->malloc_count++;
       s->malloc_size += bs;
       return p;

@@ -168,29 +168,23 @@ static JSBlockChunk* new_chunk(JSBlockHeap* h, int k) {
 
 void* js_block_alloc_slow(JSBlockHeap* h, int k) {
   JSBlockClass* cl = &h->classes[k];
+  // The current chunk is full: it leaves the class until one of its blocks
+  // comes back. The next is one with free blocks, else a new one.
   JSBlockChunk* c = cl->current;
-  if (c->fresh == c->end) {
-    // The current chunk is full: it leaves the class until one of its
-    // blocks comes back. The next is one with free blocks, else a new one.
-    if (c != &no_chunk) c->listed = 0;
-    c = cl->partial;
-    if (c) {
-      list_unlink(&cl->partial, c, &JSBlockChunk::prev, &JSBlockChunk::next);
-    } else {
-      c = new_chunk(h, k);
-      if (!c) {
-        cl->current = &no_chunk;
-        return nullptr;
-      }
+  if (void* p = js_block_take(c)) return p;
+  if (c != &no_chunk) c->listed = 0;
+  c = cl->partial;
+  if (c) {
+    list_unlink(&cl->partial, c, &JSBlockChunk::prev, &JSBlockChunk::next);
+  } else {
+    c = new_chunk(h, k);
+    if (!c) {
+      cl->current = &no_chunk;
+      return nullptr;
     }
-    cl->current = c;
-    if (c->free) return js_block_alloc(h, k);
   }
-  void* p = c->fresh;
-  c->fresh += c->block_size;
-  c->live++;
-  JS_BLOCK_UNPOISON(p, c->block_size);
-  return p;
+  cl->current = c;
+  return js_block_take(c);
 }
 
 void js_block_free_slow(JSBlockChunk* c) {

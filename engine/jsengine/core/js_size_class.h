@@ -96,11 +96,29 @@ static inline uint32_t js_block_class_size(int k) {
 void js_block_heap_init(JSBlockHeap* h, bool on);
 // Gives every chunk back to the process, blocks still handed out included.
 void js_block_heap_release(JSBlockHeap* h);
-// A block of class k from a chunk that has none free, or null when no chunk
+// A block of class k when its current chunk is full, or null when no chunk
 // can be had.
 void* js_block_alloc_slow(JSBlockHeap* h, int k);
 // A freed block's chunk that was full or is now empty.
 void js_block_free_slow(JSBlockChunk* c);
+
+// A block of chunk c: a freed one first, else the next never handed out;
+// null when c has neither.
+static inline void* js_block_take(JSBlockChunk* c) {
+  void* p = c->free;
+  if (__builtin_expect(p != nullptr, 1)) {
+    JS_BLOCK_UNPOISON(p, c->block_size);
+    c->free = *static_cast<void**>(p);
+  } else if (c->fresh != c->end) {
+    p = c->fresh;
+    c->fresh += c->block_size;
+    JS_BLOCK_UNPOISON(p, c->block_size);
+  } else {
+    return nullptr;
+  }
+  c->live++;
+  return p;
+}
 
 // A block of class k, or null when no chunk can be had (the caller then
 // asks the C allocator).
