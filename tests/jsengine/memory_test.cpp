@@ -177,7 +177,10 @@ TEST(RuntimeAccounting, LeakedBlocksAreReportedWithTheirSize) {
     jstest::output_capture output;
     JSRuntime* rt = JS_NewRuntime();
     std::vector<void*> leaked;
-    for (size_t size : sizes) leaked.push_back(js_malloc_rt(rt, size));
+    for (size_t size : sizes) {
+      leaked.push_back(js_malloc_rt(rt, size));
+      memset(leaked.back(), 0x5a, size);
+    }
     // only the leaked blocks and the record remain once the runtime's own
     // blocks are freed
     size_t lost = 0;
@@ -188,7 +191,13 @@ TEST(RuntimeAccounting, LeakedBlocksAreReportedWithTheirSize) {
     snprintf(expected, sizeof(expected), "Memory leak: %zu bytes lost in %zu block%s\n",
              lost + record - sizeof(JSRuntime), sizes.size(), sizes.size() == 1 ? "" : "s");
     EXPECT_EQ(output.text, expected);
-    // a chunk's block went with the runtime's chunks; the C allocator's stays
+    // A leaked block stays intact after the release, a chunk's as the C
+    // allocator's: what it points to must stay reachable for the leak checker.
+    for (size_t i = 0; i < sizes.size(); i++) {
+      const auto* bytes = static_cast<const unsigned char*>(leaked[i]);
+      EXPECT_EQ(bytes[0], 0x5a) << sizes[i];
+      EXPECT_EQ(bytes[sizes[i] - 1], 0x5a) << sizes[i];
+    }
     for (void* p : leaked)
       if (!js_is_chunk_block(p)) free(p);
   }

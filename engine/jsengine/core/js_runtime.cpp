@@ -421,7 +421,7 @@ void JS_FreeRuntime(JSRuntime* rt) {
     }
   }
 
-  // leaked blocks go with their chunks
+  // chunks holding leaked blocks stay, out of use
   js_block_heap_release(&rt->block_heap);
   // The record is freed through a copy of its final accounting state.
   JSMallocState ms = rt->malloc_state;

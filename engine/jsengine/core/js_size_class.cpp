@@ -114,7 +114,11 @@ void js_block_heap_release(JSBlockHeap* h) {
   while (h->chunks) {
     JSBlockChunk* c = h->chunks;
     h->chunks = c->all_next;
-    give_back_chunk(c);
+    // A chunk that still holds blocks stays as it is, out of use, as the C
+    // allocator keeps a block nobody freed: what a leaked block points to
+    // stays reachable for the leak checker, and a late reader finds the
+    // block intact.
+    if (c->live == 0) give_back_chunk(c);
   }
   while (h->spare) {
     JSBlockChunk* c = h->spare;

@@ -94,7 +94,8 @@ static inline uint32_t js_block_class_size(int k) {
 
 // Makes an empty heap; `on` tells whether it hands out blocks at all.
 void js_block_heap_init(JSBlockHeap* h, bool on);
-// Gives every chunk back to the process, blocks still handed out included.
+// Gives every chunk without blocks handed out back to the process; one that
+// still holds some (leaked ones) is kept out of use for good.
 void js_block_heap_release(JSBlockHeap* h);
 // A block of class k when its current chunk is full, or null when no chunk
 // can be had.
