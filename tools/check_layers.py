@@ -44,20 +44,28 @@ LAYERS = [
 # Inside the document engine (engine/html) every file lives in a concept
 # folder. The folders are one library and may include each other, but for
 # the edges below, which do not exist and must not grow unseen: a folder of
-# the left column includes nothing of the folders beside it. The document is
-# a block (dom uses layout), and every folder may reach the view; those are
-# the recorded exceptions to the downward order base, dom, markup, css,
-# style, layout, paint, view, events, resources, behaviors. A sub-folder
-# (behaviors/editing, layout/text) is part of its folder.
+# the left column includes nothing of the folders beside it. base includes
+# no other folder, and no folder includes the controls of behaviors/ (what
+# the folders below need of behaviors is an interface of their own: the
+# behavior and the selection in dom/, the scroll bar in layout/). The
+# document is a block (dom uses layout), and every folder may reach the
+# view; those are the recorded exceptions to the downward order base, dom,
+# markup, css, style, layout, paint, view, events, resources, behaviors. A
+# sub-folder (behaviors/editing, layout/text) is part of its folder.
 HTML = 'engine/html/'
 HTML_FOLDERS = ['base', 'dom', 'markup', 'css', 'style', 'layout', 'paint', 'view', 'events', 'resources',
                 'behaviors']
 HTML_ABSENT = {
+    'base': [f for f in HTML_FOLDERS if f != 'base'],
     'css': ['markup', 'layout', 'paint', 'events', 'behaviors'],
     'markup': ['style', 'layout', 'paint', 'events', 'behaviors'],
     'resources': ['markup', 'css', 'style', 'layout', 'paint', 'events', 'behaviors'],
-    'paint': ['markup', 'events', 'resources'],
-    'dom': ['markup', 'paint'],
+    'paint': ['markup', 'events', 'resources', 'behaviors'],
+    'dom': ['markup', 'paint', 'behaviors'],
+    'style': ['behaviors'],
+    'layout': ['behaviors'],
+    'view': ['behaviors'],
+    'events': ['behaviors'],
     'behaviors': ['markup'],
 }
 
@@ -65,6 +73,17 @@ HTML_ABSENT = {
 CHECKED = ['platform/', 'engine/', 'sdk/', 'host/']
 SOURCE_ENDINGS = ('.h', '.hpp', '.c', '.cc', '.cpp', '.inc')
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+
+
+def resolve(root, rel, target):
+    """The path from the root that an include names, found as the compiler
+    finds a quoted include: beside the including file first, then from the
+    root. A name without a slash always names the file beside (a generated
+    one may not exist yet)."""
+    beside = os.path.normpath(os.path.join(os.path.dirname(rel), target)).replace(os.sep, '/')
+    if '/' not in target or os.path.isfile(os.path.join(root, beside)):
+        return beside
+    return target
 
 
 def component_of(path):
@@ -118,9 +137,7 @@ def check(root):
                         m = INCLUDE.match(line)
                         if not m:
                             continue
-                        target = m.group(1)
-                        if '/' not in target:
-                            continue  # beside the including file
+                        target = resolve(root, rel, m.group(1))
                         theirs = component_of(target)
                         if theirs is None:
                             problems.append('%s:%d: includes "%s", which is in no layer' % (rel, number, target))

@@ -66,6 +66,10 @@ packages=(
   imagemagick netpbm webp libjpeg-turbo-progs pngcheck apngasm ffmpeg xvfb libxfixes-dev
   # input and window control of the window tests (test-only); the clipboard tests' peer
   xdotool xclip
+  # the desktop's accessibility bus: the message bus library the bridge loads at first use (its
+  # headers give the types); the bus, its launcher and registry, and the screen reader's client
+  # library that the bridge's tests walk dvapp with (test-only)
+  libdbus-1-3 libdbus-1-dev dbus-daemon at-spi2-core python3-pyatspi
   # the keys the keystroke benchmark sends through XTest (benchmark-only)
   libxtst-dev
   # GIF, EXIF and icon oracles of the graphics tests (test-only): Pillow, gifsicle, giflib's tools,

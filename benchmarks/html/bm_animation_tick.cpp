@@ -15,6 +15,7 @@
 #include "engine/html/style/html_easing.h"
 #include "engine/html/style/html_master_styles.h"
 #include "engine/html/style/html_style_record.h"
+#include "engine/html/style/html_style_startup.h"
 #include "engine/html/view/html_css_animators.h"
 #include "engine/html/view/html_headless_view.h"
 #include "engine/html/view/html_update_queue.h"
@@ -88,7 +89,7 @@ int main(int argc, char** argv) {
   // The name tables and the master sheet, as the application sets them up
   // before any document: without them the sheet's tag names map to no tag
   // and every element misses its tag's rules.
-  html::names_init(true);
+  html::names_and_styles_init(true);
   html::stock_style_bag();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -21,6 +21,7 @@
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_walkers.h"
 #include "engine/html/style/html_master_styles.h"
+#include "engine/html/style/html_style_startup.h"
 #include "engine/html/view/html_headless_view.h"
 
 namespace {
@@ -84,7 +85,7 @@ void class_rules(benchmark::State& st) { cascade(st, true); }
 }  // namespace
 
 int main(int argc, char** argv) {
-  html::names_init(true);
+  html::names_and_styles_init(true);
   html::stock_style_bag();  // the master sheet is read once, before any timing
   benchmark::RegisterBenchmark("attributes", attributes)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("class_rules", class_rules)->Unit(benchmark::kMillisecond);

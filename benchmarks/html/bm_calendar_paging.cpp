@@ -16,7 +16,9 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/events/html_events.h"
+#include "engine/html/style/html_style_startup.h"
 #include "engine/html/view/html_headless_view.h"
+#include "engine/html/view/html_view_registry.h"
 
 namespace {
 
@@ -108,7 +110,7 @@ void print_ratio(const dravin_bench::timing_reporter& r) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  html::names_init(true);
+  html::names_and_styles_init(true);
   benchmark::RegisterBenchmark("refresh", bm_refresh)->Unit(benchmark::kMillisecond)->Iterations(3);
   benchmark::RegisterBenchmark("rebuild", bm_rebuild)->Unit(benchmark::kMillisecond)->Iterations(3);
   return dravin_bench::run_and_print(argc, argv, true, print_ratio);

@@ -14,6 +14,7 @@
 #include "engine/html/base/html_names.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
+#include "engine/html/style/html_style_startup.h"
 #include "engine/html/view/html_headless_view.h"
 
 namespace {
@@ -85,7 +86,7 @@ void print_ratios(const dravin_bench::timing_reporter& r) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  html::names_init(true);
+  html::names_and_styles_init(true);
   for (int n : {10000, 100000}) {
     benchmark::RegisterBenchmark("append", bm_append)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(3);
     benchmark::RegisterBenchmark("remove_front", bm_remove_front)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(3);

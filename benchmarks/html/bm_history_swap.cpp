@@ -17,6 +17,7 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/events/html_events.h"
+#include "engine/html/style/html_style_startup.h"
 #include "engine/html/view/html_headless_view.h"
 
 namespace {
@@ -101,7 +102,7 @@ void print_ratio(const dravin_bench::timing_reporter& r) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  html::names_init(true);
+  html::names_and_styles_init(true);
   html::behavior::init_frame_behaviors();
   page p;
   shared = &p;

@@ -14,7 +14,9 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/paint/html_layer_cache.h"
+#include "engine/html/style/html_style_startup.h"
 #include "engine/html/view/html_headless_view.h"
+#include "engine/html/view/html_view_registry.h"
 #include "engine/xgl/xgl_application.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/xgl_surface.h"
@@ -86,7 +88,7 @@ void print_figures(const dravin_bench::timing_reporter& r) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  html::names_init(true);
+  html::names_and_styles_init(true);
   benchmark::RegisterBenchmark("repaint/plain", bm_repaint, false)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("repaint/layered", bm_repaint, true)->Unit(benchmark::kMicrosecond);
   return dravin_bench::run_and_print(argc, argv, true, print_figures);

@@ -19,6 +19,7 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/markup/html_istream.h"
 #include "engine/html/markup/html_tree_builder.h"
+#include "engine/html/style/html_style_startup.h"
 
 namespace {
 
@@ -115,7 +116,7 @@ void print_speedup(const dravin_bench::timing_reporter& r) {
 
 int main(int argc, char** argv) {
   // The tag registry gives the tree builder its content model.
-  html::names_init(true);
+  html::names_and_styles_init(true);
   benchmark::RegisterBenchmark("engine_parse", engine_parse)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("gumbo_parse", gumbo_parse_tree)->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);

@@ -14,7 +14,9 @@
 #include "engine/html/behaviors/editors/html_ctl_plaintext.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
+#include "engine/html/style/html_style_startup.h"
 #include "engine/html/view/html_headless_view.h"
+#include "engine/html/view/html_view_registry.h"
 #include "engine/tool/tl_sysinfo.h"
 
 namespace {
@@ -118,7 +120,7 @@ void print_figures(const dravin_bench::timing_reporter&) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  html::names_init(true);
+  html::names_and_styles_init(true);
   tool::runtime_features = tool::RUNTIME_FILE_IO;
   benchmark::RegisterBenchmark("keys", bm_keys)
       ->Arg(10 << 10)

@@ -20,6 +20,7 @@
 #include "engine/html/markup/html_ostream.h"
 #include "engine/html/markup/html_range_writers.h"
 #include "engine/html/markup/html_tree_builder.h"
+#include "engine/html/style/html_style_startup.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ void print_ratios(const dravin_bench::timing_reporter& r) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  html::names_init(true);
+  html::names_and_styles_init(true);
   for (int n : {1000, 10000}) {
     benchmark::RegisterBenchmark("emit", bm_emit)->Arg(n)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("range_html", bm_range_html)->Arg(n)->Unit(benchmark::kMillisecond);

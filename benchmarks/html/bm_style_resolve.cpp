@@ -39,6 +39,7 @@
 #include "engine/html/dom/html_element_edits.h"
 #include "engine/html/style/html_master_styles.h"
 #include "engine/html/style/html_style_record.h"
+#include "engine/html/style/html_style_startup.h"
 #include "engine/html/view/html_headless_view.h"
 
 namespace {
@@ -223,7 +224,7 @@ void litehtml_parse_and_style(benchmark::State& st) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  html::names_init(true);
+  html::names_and_styles_init(true);
   html::stock_style_bag();  // the master sheet is read once, before any timing
   benchmark::RegisterBenchmark("engine_parse_and_style", engine_parse_and_style)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("engine_first_resolution", engine_first_resolution)->Unit(benchmark::kMillisecond);

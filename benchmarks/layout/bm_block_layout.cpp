@@ -34,6 +34,7 @@
 #include "engine/html/dom/html_element.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/style/html_master_styles.h"
+#include "engine/html/style/html_style_startup.h"
 #include "engine/html/view/html_headless_view.h"
 
 namespace {
@@ -181,7 +182,7 @@ void litehtml_whole(benchmark::State& st) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  html::names_init(true);
+  html::names_and_styles_init(true);
   html::stock_style_bag();  // the master sheet is read once, before any timing
   for (int w : kWidths) {
     benchmark::RegisterBenchmark("engine_layout", engine_layout)->Arg(w)->Unit(benchmark::kMicrosecond);

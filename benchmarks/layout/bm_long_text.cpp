@@ -35,6 +35,7 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/layout/text/html_text_block.h"
 #include "engine/html/style/html_master_styles.h"
+#include "engine/html/style/html_style_startup.h"
 #include "engine/html/view/html_headless_view.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/xgl/xgl_application.h"
@@ -178,7 +179,7 @@ double chromium_layout_ms() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  html::names_init(true);
+  html::names_and_styles_init(true);
   html::stock_style_bag();
   xgl::app_instance();
   benchmark::RegisterBenchmark("long_layout", long_layout)->Arg(kUnits / 4)->Arg(kUnits)->Unit(benchmark::kMillisecond);

@@ -35,6 +35,7 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/style/html_master_styles.h"
+#include "engine/html/style/html_style_startup.h"
 #include "engine/html/view/html_headless_view.h"
 #include "engine/xgl/xgl_application.h"
 #include "engine/xgl/xgl_canvas.h"
@@ -62,7 +63,7 @@ std::string page_of(int count) {
 }  // namespace
 
 int main() {
-  html::names_init(true);
+  html::names_and_styles_init(true);
   html::stock_style_bag();
   xgl::app_instance();
   const char* n = std::getenv("BM_MANY_ELEMENTS");

@@ -14,6 +14,7 @@
 #include "engine/html/base/html_names.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/style/html_master_styles.h"
+#include "engine/html/style/html_style_startup.h"
 #include "engine/xgl/xgl_application.h"
 
 namespace {
@@ -63,7 +64,7 @@ figures measure(int paragraphs) {
 }  // namespace
 
 int main() {
-  html::names_init(true);
+  html::names_and_styles_init(true);
   html::stock_style_bag();
   xgl::app_instance();
   const figures small = measure(1000), large = measure(20000);

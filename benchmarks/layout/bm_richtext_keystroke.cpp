@@ -26,6 +26,7 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_text.h"
 #include "engine/html/style/html_master_styles.h"
+#include "engine/html/style/html_style_startup.h"
 #include "engine/xgl/xgl_application.h"
 
 namespace {
@@ -119,7 +120,7 @@ figures measure(int paragraphs, int keys) {
 
 int main(int argc, char** argv) {
   const int keys = argc > 1 ? std::max(100, std::atoi(argv[1])) : 400;
-  html::names_init(true);
+  html::names_and_styles_init(true);
   html::stock_style_bag();
   html::ctl_factory::reset_registry();
   html::behavior::init_richtext_behavior();

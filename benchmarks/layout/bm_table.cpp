@@ -31,6 +31,7 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/layout/html_block_table_body.h"
 #include "engine/html/style/html_master_styles.h"
+#include "engine/html/style/html_style_startup.h"
 #include "engine/html/view/html_headless_view.h"
 #include "engine/xgl/xgl_application.h"
 #include "engine/xgl/xgl_canvas.h"
@@ -110,7 +111,7 @@ double fixed_width_pass_ms(int rows) {
 }  // namespace
 
 int main() {
-  html::names_init(true);
+  html::names_and_styles_init(true);
   html::stock_style_bag();
   xgl::app_instance();
   const char* n = std::getenv("BM_TABLE_ROWS");

@@ -30,6 +30,7 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/layout/text/html_text_flow.h"
 #include "engine/html/style/html_master_styles.h"
+#include "engine/html/style/html_style_startup.h"
 #include "engine/html/view/html_headless_view.h"
 #include "engine/xgl/xgl_application.h"
 #include "engine/xgl/xgl_element_text.h"
@@ -158,7 +159,7 @@ void text_width(benchmark::State& st) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  html::names_init(true);
+  html::names_and_styles_init(true);
   html::stock_style_bag();  // the master sheet is read once, before any timing
   xgl::app_instance();
   html::tflow::set_text_flow_analyzer(&counting_analyzer);

@@ -23,6 +23,7 @@
 #include "engine/html/behaviors/lists/html_ctl_vlist.h"
 #include "engine/html/dom/html_text.h"
 #include "engine/html/events/html_events.h"
+#include "engine/html/style/html_style_startup.h"
 #include "engine/xgl/xgl_application.h"
 
 namespace {
@@ -116,7 +117,7 @@ void run(int64_t n, double& median, double& p95, long& rss) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  html::names_init(true);
+  html::names_and_styles_init(true);
   if (argc == 3 && std::strcmp(argv[1], "--records") == 0) {
     double median = 0, p95 = 0;
     long rss = 0;

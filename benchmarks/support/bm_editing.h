@@ -10,6 +10,7 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_text.h"
+#include "engine/html/style/html_style_startup.h"
 #include "engine/html/view/html_headless_view.h"
 
 namespace dravin_bench {
@@ -44,7 +45,7 @@ class editing_ctx : public html::behavior::editing_ctx {
 // answers the container.
 inline html::element* paragraph_document(html::headless_view* v, int paragraphs, const std::u16string& line,
                                          int container = html::tag::T_BODY) {
-  html::names_init(true);
+  html::names_and_styles_init(true);
   tool::handle<html::document> d =
       new html::document(tool::string("file:///bench.htm"), html::tag_id(html::tag::T_HTML));
   tool::handle<html::element> body = new html::element(html::tag_id(html::tag::T_BODY));

@@ -10,6 +10,7 @@
 #include "engine/html/base/html_names.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/style/html_master_styles.h"
+#include "engine/html/style/html_style_startup.h"
 #include "engine/html/view/html_headless_view.h"
 #include "engine/xdomjs/xconv.h"
 #include "engine/xdomjs/xdoc_context.h"
@@ -46,7 +47,7 @@ rects + ' ' + ids
 }  // namespace
 
 int main() {
-  html::names_init(true);
+  html::names_and_styles_init(true);
   html::stock_style_bag();
   tool::handle<html::headless_view> v = new html::headless_view(html::sizei(800, 600));
   v->set_app(xgl::app_instance());

@@ -28,6 +28,7 @@
 #include "engine/html/base/html_names.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/style/html_master_styles.h"
+#include "engine/html/style/html_style_startup.h"
 #include "engine/html/view/html_headless_view.h"
 #include "engine/xdomjs/xconv.h"
 #include "engine/xdomjs/xdoc_context.h"
@@ -190,7 +191,7 @@ int main(int argc, char** argv) {
       only = argv[++i];
   }
   if (!only.empty()) no_peer = true;
-  html::names_init(true);
+  html::names_and_styles_init(true);
   html::stock_style_bag();
   std::printf("load average before: %.2f\n", load_average());
   const std::map<std::string, std::string> ours = parse_times(run_ours(only));

@@ -13,6 +13,7 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/markup/html_istream.h"
 #include "engine/html/markup/html_tree_builder.h"
+#include "engine/html/style/html_style_startup.h"
 #include "engine/html/view/html_headless_view.h"
 #include "engine/xdomjs/xdoc_context.h"
 #include "engine/xdomjs/xmodules.h"
@@ -40,7 +41,7 @@ const char* const setup = R"(
 
 struct page {
   page() {
-    html::names_init(true);
+    html::names_and_styles_init(true);
     v = new bench_view();
     d = new html::document(tool::string("file:///bench/index.htm"), html::tag_id(html::tag::T_HTML));
     d->set_view(v);

@@ -17,6 +17,7 @@
 #include "engine/html/base/html_names.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/style/html_master_styles.h"
+#include "engine/html/style/html_style_startup.h"
 #include "engine/html/view/html_headless_view.h"
 #include "engine/tool/tl_async_io.h"
 #include "engine/tool/tl_sysinfo.h"
@@ -134,7 +135,7 @@ double run_node() {
 }  // namespace
 
 int main() {
-  html::names_init(true);
+  html::names_and_styles_init(true);
   html::stock_style_bag();
   const double node = run_node();
   const double ours = run_ours();

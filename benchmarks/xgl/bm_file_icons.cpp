@@ -20,6 +20,7 @@
 #include "engine/html/behaviors/html_ctl_factory.h"
 #include "engine/html/behaviors/html_ctl_fileicon.h"
 #include "engine/html/dom/html_document.h"
+#include "engine/html/style/html_style_startup.h"
 #include "engine/html/view/html_headless_view.h"
 #include "engine/xgl/xgl_application.h"
 
@@ -98,7 +99,7 @@ bool registered() {
 }
 
 struct page {
-  const bool ready = (html::names_init(true), xgl::app_instance(), registered());
+  const bool ready = (html::names_and_styles_init(true), xgl::app_instance(), registered());
   tool::handle<html::headless_view> v = [] {
     tool::handle<html::headless_view> made = new html::headless_view(html::sizei(kWidth, kHeight));
     made->set_app(xgl::app_instance());

@@ -19,6 +19,7 @@
 #include "engine/html/base/html_names.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/layout/html_layout_data.h"
+#include "engine/html/style/html_style_startup.h"
 #include "engine/html/view/html_headless_view.h"
 #include "engine/xgl/xgl_application.h"
 #include "engine/xgl/xgl_canvas.h"
@@ -43,7 +44,7 @@ std::string page_text(const char* list) {
 }
 
 struct page {
-  const bool ready = (html::names_init(true), xgl::app_instance(), true);
+  const bool ready = (html::names_and_styles_init(true), xgl::app_instance(), true);
   tool::handle<html::headless_view> v = new html::headless_view(html::sizei(kWidth, kHeight));
   tool::handle<html::document> d;
   explicit page(const char* list) : d(dravin_bench::parse_markup(v, page_text(list), "file:///list.htm")) {

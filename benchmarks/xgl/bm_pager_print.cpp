@@ -25,6 +25,7 @@
 #include "engine/html/base/html_names.h"
 #include "engine/html/behaviors/pager/html_pager.h"
 #include "engine/html/dom/html_document.h"
+#include "engine/html/style/html_style_startup.h"
 #include "engine/html/view/html_headless_view.h"
 #include "engine/html/view/html_print_view.h"
 #include "engine/xgl/xgl_application.h"
@@ -72,7 +73,7 @@ class printing_app : public xgl::application {
 
 printing_app* app() {
   static printing_app* const a = [] {
-    html::names_init(true);
+    html::names_and_styles_init(true);
     auto* made = new printing_app;
     made->add_ref();
     if (!html::ctl_factory::find(tool::make_slice("pager"))) html::behavior::init_pager();

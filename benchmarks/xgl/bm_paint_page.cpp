@@ -30,6 +30,7 @@
 #include "engine/html/layout/html_block.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/layout/text/html_text_flow.h"
+#include "engine/html/style/html_style_startup.h"
 #include "engine/html/view/html_headless_view.h"
 #include "engine/xgl/xgl_application.h"
 #include "engine/xgl/xgl_canvas.h"
@@ -60,8 +61,8 @@ html::element* counted_setup(html::view* v, html::element* e, html::node_list co
   return real_setup(v, e, content);
 }
 void wrap_text_services() {
-  html::names_init(true);  // the tag and attribute names the parser knows
-  xgl::app_instance();     // registers the back end's analyzer and text blocks
+  html::names_and_styles_init(true);  // the tag and attribute names the parser knows
+  xgl::app_instance();                // registers the back end's analyzer and text blocks
   if (real_analyzer) return;
   real_analyzer = html::tflow::set_text_flow_analyzer(&counted_analyzer);
   real_setup = html::set_text_block_setup(&counted_setup);

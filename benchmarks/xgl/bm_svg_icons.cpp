@@ -15,6 +15,7 @@
 #include "benchmarks/support/bm_times.h"
 #include "engine/html/base/html_names.h"
 #include "engine/html/dom/html_document.h"
+#include "engine/html/style/html_style_startup.h"
 #include "engine/html/view/html_headless_view.h"
 #include "engine/xgl/xgl_application.h"
 
@@ -47,7 +48,7 @@ const std::string& folder() {
 }
 
 void paint(benchmark::State& st, const char* ext) {
-  html::names_init(true);
+  html::names_and_styles_init(true);
   tool::handle<html::headless_view> v = new html::headless_view(html::sizei(kWidth, kHeight));
   v->set_app(xgl::app_instance());
   v->fixture_folder = tool::ustring(tool::string(folder().c_str()));

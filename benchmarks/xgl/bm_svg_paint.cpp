@@ -27,6 +27,7 @@
 #include "benchmarks/support/bm_times.h"
 #include "engine/html/base/html_names.h"
 #include "engine/html/dom/html_document.h"
+#include "engine/html/style/html_style_startup.h"
 #include "engine/html/view/html_headless_view.h"
 #include "engine/xgl/xgl_application.h"
 
@@ -65,7 +66,7 @@ const std::string& svg_text() {
 std::string page_text() { return "<html><body style='margin:0'>" + svg_text() + "</body></html>"; }
 
 struct page {
-  const bool ready = (html::names_init(true), xgl::app_instance(), true);
+  const bool ready = (html::names_and_styles_init(true), xgl::app_instance(), true);
   tool::handle<html::headless_view> v = new html::headless_view(html::sizei(kWidth, kHeight));
   tool::handle<html::document> d;
   page() {

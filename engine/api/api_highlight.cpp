@@ -1,4 +1,5 @@
 #include "engine/api/api_highlight.h"
+#include "engine/html/view/html_view.h"
 
 namespace dravin::api {
 

@@ -4,7 +4,10 @@
 #pragma once
 
 #include "engine/html/dom/html_element.h"
-#include "engine/html/view/html_view.h"
+
+namespace html {
+class view;
+}
 
 namespace dravin::api {
 

@@ -19,6 +19,7 @@
 #include "engine/api/api_entries.h"
 #include "engine/api/api_frame.h"
 #include "engine/html/dom/html_text.h"
+#include "engine/html/view/html_view_callback.h"
 
 namespace dravin::api {
 

@@ -65,7 +65,7 @@
 
 #include "engine/gool/gool_bitmap.h"
 #include "engine/gool/gool_gl_host.h"
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/tool/tl_value.h"
 #include "engine/webgl/webgl_limits.h"
 #include "engine/webgl/webgl_objects.h"

@@ -1,4 +1,5 @@
 #include "engine/win/win_application.h"
+#include "engine/win/win_atspi_bridge.h"
 
 #include "engine/win/win_shell_image.h"
 
@@ -158,7 +159,10 @@ void application::post_quit(int code) {
   PostQuitMessage(code);
 }
 
-void application::idle_step() { dvjs::idle_step(); }
+void application::idle_step() {
+  dvjs::idle_step();
+  atspi::step();
+}
 
 bool application::enable_virtual_desktops() {
   if (desktop_manager) return true;

@@ -2,6 +2,7 @@
 
 #include "engine/html/base/html_names.h"
 #include "engine/html/behaviors/calendar/html_calendar_date.h"
+#include "engine/html/behaviors/editors/html_ctl_edit.h"
 #include "engine/html/behaviors/editors/html_ctl_htmlarea.h"
 #include "engine/html/behaviors/editors/html_ctl_masked_edit.h"
 #include "engine/html/behaviors/editors/html_ctl_plaintext.h"
@@ -28,6 +29,7 @@
 #include "engine/html/behaviors/media/html_ctl_lottie.h"
 #include "engine/html/behaviors/media/html_ctl_video.h"
 #include "engine/html/behaviors/pager/html_pager.h"
+#include "engine/html/style/html_style_startup.h"
 #include "engine/html/view/html_media_vars.h"
 #include "engine/tool/tl_slice.h"
 #include "engine/webgl/webgl_canvas.h"
@@ -80,7 +82,7 @@ behavior_registration standard_registrations[standard_registration_count] = {
     {"forms and frames", forms, html::behavior::init_frame_behaviors},
     {"hyperlink", hyperlink, html::behavior::init_hyperlink_behavior},
     {"selectable area", selectable, html::behavior::init_htmlarea_behavior},
-    {"text area, edit and password", textarea, html::behavior::init_textarea},
+    {"text area, edit and password", textarea, html::behavior::init_text_inputs},
     {"selects, trees and drop-downs", selects, html::behavior::init_select_behaviors},
     {"file and shell icons", file_icons, html::behavior::init_file_icon_behaviors},
     {"calendar, date and time", calendar, html::behavior::init_date_behaviors},
@@ -137,7 +139,7 @@ void parse_gfx_switches() {
 void register_standard_behaviors() {
   if (registration_done) return;
   registration_done = true;
-  html::names_init(true);
+  html::names_and_styles_init(true);
   if (keyboard_table_init) keyboard_table_init();
   html::ctl_factory::reset_registry();
   for (const behavior_registration& r : standard_registrations)

@@ -29,8 +29,8 @@
 
 #include <cstdint>
 
-#include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/tool/tl_array.h"
 #include "platform/menu/pl_menu.h"
 

@@ -1,7 +1,7 @@
 #include "engine/win/win_uia_patterns.h"
 
 #include "engine/gool/gool_names.h"
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_control_types.h"
 #include "engine/html/view/html_view.h"
 #include "engine/win/win_accessible.h"

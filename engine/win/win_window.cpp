@@ -10,6 +10,7 @@
 #include "engine/win/win_window.h"
 
 #include "engine/html/base/html_debug.h"
+#include "engine/html/view/html_view_callback.h"
 #include "engine/win/win_window_list.h"
 
 #include "engine/html/dom/html_document.h"

@@ -624,6 +624,13 @@ class window : public dvjs::xview, public html::drop_target<window> {
   // EVENT_OBJECT_FOCUS for it while an accessibility client asked
   // (notify_focus only when `flag` is true).
   void on_focus_changed(html::element* e, bool entered) override;
+  // What changes the accessible tree (children, styles, visibility, an
+  // element leaving) is also told to the desktop's accessibility bridge,
+  // which answers from the tree again from then on.
+  void note_children_changed(html::element* e, uint32_t mask) override;
+  void notify_style_changed(html::element* e, html::style* was) override;
+  void notify_visibility_changed(html::element* e, bool visible) override;
+  void notify_element_detached(html::element* e) override;
   void notify_focus(html::element* e, bool flag);
   void notify_focus_element(html::element* e);
   // The automation event on the window's host provider, or on the

@@ -11,6 +11,7 @@
 #include "engine/html/events/html_events.h"
 #include "engine/tool/tl_assert.h"
 #include "engine/tool/tl_debug_output.h"
+#include "engine/win/win_atspi_bridge.h"
 #include "engine/win/win_globals.h"
 #include "engine/win/win_uia_providers.h"
 #include "engine/win/win_window.h"
@@ -61,6 +62,7 @@ accessibility_notice accessibility_notice_of(uint32_t command_word, bool is_menu
 }
 
 void window::before_send_event(html::event_behavior& evt) {
+  atspi::note_event(this, evt);
   html::element* target = evt.target.ptr();
   if (!target || (!msaa_client && !uia_client)) return;
   const accessibility_notice n =
@@ -73,10 +75,6 @@ void window::before_send_event(html::event_behavior& evt) {
       raise_root_automation_event(n.uia_event);
   }
   if (msaa_client && n.win_event) {
-    if (n.win_event == EVENT_OBJECT_VALUECHANGE) {
-      tool::debug_printf("EVENT_OBJECT_VALUECHANGE a\n");
-      target->debug_print("");
-    }
     notify_win_event(n.win_event, target);
   }
 }
@@ -87,7 +85,29 @@ void window::notify_win_event(DWORD event, html::element* e) {
 
 void window::on_focus_changed(html::element* e, bool entered) {
   html::view::on_focus_changed(e, entered);
-  if (entered) notify_focus_element(e);
+  if (!entered) return;
+  notify_focus_element(e);
+  atspi::note_focus(this, e);
+}
+
+void window::note_children_changed(html::element* e, uint32_t mask) {
+  dvjs::xview::note_children_changed(e, mask);
+  atspi::note_content_changed(this, e);
+}
+
+void window::notify_style_changed(html::element* e, html::style* was) {
+  dvjs::xview::notify_style_changed(e, was);
+  atspi::note_content_changed(this, e);
+}
+
+void window::notify_visibility_changed(html::element* e, bool visible) {
+  dvjs::xview::notify_visibility_changed(e, visible);
+  atspi::note_content_changed(this, e);
+}
+
+void window::notify_element_detached(html::element* e) {
+  dvjs::xview::notify_element_detached(e);
+  atspi::note_tree_changed();
 }
 
 void window::notify_focus(html::element* e, bool flag) {

@@ -16,6 +16,7 @@
 
 #include "engine/tool/tl_ustring.h"
 #include "engine/win/win_application.h"
+#include "engine/win/win_atspi_bridge.h"
 #include "engine/win/win_printers.h"
 #include "engine/win/win_window.h"
 #include "engine/xdomjs/xidle.h"
@@ -248,6 +249,7 @@ bool window::run_event_loop(int mode, bool& ok) {
       if (!PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLEVENTS);
         dvjs::idle_step();
+        atspi::step();
         if (!PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) return true;
       }
       return handle_message(m, m.message != WM_QUIT);

@@ -6,8 +6,10 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/events/html_events.h"
+#include "engine/html/view/html_view_registry.h"
 #include "engine/win/win_accessible.h"
 #include "engine/win/win_application.h"
+#include "engine/win/win_atspi_bridge.h"
 #include "engine/win/win_globals.h"
 #include "engine/win/win_uia_providers.h"
 #include "engine/win/win_window.h"
@@ -478,6 +480,7 @@ LRESULT window::process_message(HWND h, UINT m, WPARAM wp, LPARAM lp, bool* hand
     case WM_SIZE: w->on_size_msg(wp, lp); return 0;
     case WM_ACTIVATE:
       w->on_activate(wp == WA_ACTIVE ? 1 : wp == WA_CLICKACTIVE ? 2 : 0);
+      atspi::note_activation(w, wp == WA_ACTIVE || wp == WA_CLICKACTIVE);
       w->invalidate_area(html::recti());
       return 0;
     case WM_SETFOCUS:
@@ -593,6 +596,7 @@ LRESULT window::process_message(HWND h, UINT m, WPARAM wp, LPARAM lp, bool* hand
       if ((m == WM_SYSKEYDOWN || m == WM_SYSKEYUP) && wp != VK_F10) keys |= html::KEY_STATE_ALT;
       const uint32_t cmd = (m == WM_KEYDOWN || m == WM_SYSKEYDOWN) ? html::KEY_DOWN : html::KEY_UP;
       *handled = w->on_key(cmd, uint32_t(code), keys, tool::int_v(int(wp)));
+      atspi::note_input(w);
       return 0;
     }
     case WM_CHAR:
@@ -627,7 +631,10 @@ LRESULT window::process_message(HWND h, UINT m, WPARAM wp, LPARAM lp, bool* hand
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
     case WM_MBUTTONUP:
-    case WM_XBUTTONUP: *handled = w->on_mouse_up(button_of(m, wp), wp, lp); return 0;
+    case WM_XBUTTONUP:
+      *handled = w->on_mouse_up(button_of(m, wp), wp, lp);
+      atspi::note_input(w);
+      return 0;
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDBLCLK:
     case WM_MBUTTONDBLCLK:

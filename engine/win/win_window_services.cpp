@@ -3,6 +3,7 @@
 // hot keys, asking for the user's attention, the work area, the icon in the
 // desktop's notification area, the context menu in a popup window, and the
 // timers that run the view's idle work, its animations and its own timers.
+#include "engine/html/view/html_view_registry.h"
 #include "engine/win/win_touch_keyboard.h"
 #include "engine/win/win_window.h"
 

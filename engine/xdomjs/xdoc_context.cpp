@@ -1,5 +1,6 @@
 // The document script context: its scripts, its reports and its shutdown.
 #include "engine/xdomjs/xdoc_context.h"
+#include "engine/html/view/html_view.h"
 #include "engine/xdomjs/xproxy.h"
 
 #include <cstring>

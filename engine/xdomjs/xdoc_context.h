@@ -24,7 +24,7 @@
 
 #include "engine/html/base/html_script.h"
 #include "engine/html/resources/html_request.h"
-#include "engine/html/view/html_view.h"
+#include "engine/html/view/html_view_types.h"
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_hash.h"
 #include "engine/xdomjs/xcontext.h"

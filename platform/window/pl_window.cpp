@@ -518,8 +518,12 @@ BOOL ShowWindow(HWND h, int cmd) {
       !(w->ex_style & WS_EX_NOACTIVATE) && !w->override_redirect) {
     thread_queue& q = my_queue();
     if (q.active != h) {
+      // The window that was active hears that it no longer is, as when
+      // another window is brought to the front.
+      HWND old = q.active;
       q.active = h;
-      call_proc(h, w, WM_ACTIVATE, 1, 0);
+      if (rec_ref o = find(old)) call_proc(old, o, WM_ACTIVATE, WA_INACTIVE, 0);
+      call_proc(h, w, WM_ACTIVATE, WA_ACTIVE, 0);
     }
   }
   return was ? TRUE : FALSE;

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/behaviors/html_windowed.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_element.h"
 #include "sdk/include/dravin_api.h"
 #include "tests/support/api_fixture.h"

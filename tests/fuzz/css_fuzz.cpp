@@ -11,6 +11,7 @@
 #include "engine/html/css/html_css_values.h"
 #include "engine/html/css/html_style_parser.h"
 #include "engine/html/dom/html_document.h"
+#include "engine/html/style/html_style_startup.h"
 #include "engine/tool/tl_assert.h"
 #include "engine/tool/tl_debug_output.h"
 #include "engine/tool/tl_ustring.h"
@@ -24,7 +25,7 @@ void setup() {
   // reports (a name the registries cannot take, a constant list beyond its
   // bound, the span-class vocabulary full).
   dravin_test::fuzz_checks();
-  html::names_init(true);
+  html::names_and_styles_init(true);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "engine/html/markup/html_istream.h"
 #include "engine/html/markup/html_tree_builder.h"
 #include "engine/html/resources/html_request.h"
+#include "engine/html/style/html_style_startup.h"
 #include "engine/html/view/html_headless_view.h"
 #include "engine/html/view/html_view.h"
 #include "tests/support/fuzz_checks.h"
@@ -45,7 +46,7 @@ class fuzz_view : public html::headless_view {
 
 void setup() {
   dravin_test::fuzz_checks();
-  html::names_init(true);
+  html::names_and_styles_init(true);
 }
 
 const tool::ustring url(u"file:///fuzz/index.htm");

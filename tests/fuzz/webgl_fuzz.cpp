@@ -15,6 +15,7 @@
 #include "engine/html/base/html_names.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
 #include "engine/html/css/html_selector_query.h"
+#include "engine/html/style/html_style_startup.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/webgl/webgl_canvas.h"
 #include "engine/webgl/webgl_script.h"
@@ -120,7 +121,7 @@ void bound_draw_counts(const char* name, tool::value* args, uint32_t argc) {
 
 void setup() {
   dravin_test::fuzz_checks();
-  html::names_init(true);
+  html::names_and_styles_init(true);
   html::behavior::init_webgl();
   // a small budget: storage past it is refused, so no input takes much
   html::options().webgl_memory_mib.store(16);

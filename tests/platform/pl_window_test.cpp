@@ -19,10 +19,13 @@ namespace {
 
 // What a test window procedure saw, in order.
 std::vector<std::pair<HWND, UINT>> seen;
+// The WM_ACTIVATE messages with their kind (WA_ACTIVE, WA_INACTIVE, ...).
+std::vector<std::pair<HWND, WPARAM>> activations;
 LRESULT close_answer = -1;  // -1: default handling of WM_CLOSE
 
 LRESULT CALLBACK_record(HWND h, UINT m, WPARAM wp, LPARAM lp) {
   seen.emplace_back(h, m);
+  if (m == WM_ACTIVATE) activations.emplace_back(h, wp);
   if (m == WM_CLOSE && close_answer != -1) return close_answer;  // veto: the window stays
   if (m == WM_USER + 7) PostQuitMessage(int(wp));
   return DefWindowProcW(h, m, wp, lp);
@@ -41,6 +44,7 @@ class Window : public ::testing::Test {
   }
   void SetUp() override {
     seen.clear();
+    activations.clear();
     close_answer = -1;
     MSG m;
     while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
@@ -147,6 +151,30 @@ TEST_F(Window, CreationAndDestructionMessagesComeInOrder) {
                       {top, WM_DESTROY}, {child, WM_DESTROY}, {child, WM_NCDESTROY}, {top, WM_NCDESTROY}}));
   EXPECT_FALSE(IsWindow(child));
   EXPECT_FALSE(DestroyWindow(top));
+}
+
+// One top-level window is active at a time: the one that was hears
+// WA_INACTIVE before the next hears WA_ACTIVE, whether the next is shown
+// or brought to the front; a window shown without activation changes
+// nothing.
+TEST_F(Window, ActivationMovesFromWindowToWindow) {
+  using step = std::vector<std::pair<HWND, WPARAM>>;
+  HWND a = make(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  EXPECT_EQ(activations, (step{{a, WA_ACTIVE}}));
+  activations.clear();
+  HWND b = make(WS_OVERLAPPEDWINDOW);
+  ShowWindow(b, SW_SHOW);
+  EXPECT_EQ(activations, (step{{a, WA_INACTIVE}, {b, WA_ACTIVE}}));
+  activations.clear();
+  EXPECT_TRUE(SetForegroundWindow(a));
+  EXPECT_EQ(activations, (step{{b, WA_INACTIVE}, {a, WA_ACTIVE}}));
+  activations.clear();
+  HWND c = make(WS_OVERLAPPEDWINDOW);
+  ShowWindow(c, SW_SHOWNOACTIVATE);
+  EXPECT_EQ(activations, step{});
+  DestroyWindow(c);
+  DestroyWindow(b);
+  DestroyWindow(a);
 }
 
 // Points move between client areas through the screen; the answer packs

@@ -9,15 +9,16 @@
 
 #include "engine/html/base/html_names.h"
 #include "engine/html/behaviors/editing/html_actions_stack.h"
-#include "engine/html/behaviors/html_scrollbar_indicator.h"
 #include "engine/html/behaviors/lists/html_ctl_select.h"
 #include "engine/html/behaviors/pager/html_ctl_pager.h"
 #include "engine/html/css/html_enum_value.h"
 #include "engine/html/css/html_style_def.h"
 #include "engine/html/dom/html_node.h"
+#include "engine/html/layout/html_scrollbar_indicator.h"
 #include "engine/html/resources/html_pump.h"
 #include "engine/html/style/html_length.h"
 #include "engine/html/view/html_view.h"
+#include "engine/html/view/html_view_registry.h"
 #include "tests/support/report_recorder.h"
 
 namespace {

@@ -16,6 +16,7 @@
 
 #include "engine/html/base/html_names.h"
 #include "engine/html/behaviors/calendar/html_calendar_date.h"
+#include "engine/html/behaviors/editors/html_ctl_edit.h"
 #include "engine/html/behaviors/editors/html_ctl_htmlarea.h"
 #include "engine/html/behaviors/editors/html_ctl_masked_edit.h"
 #include "engine/html/behaviors/editors/html_ctl_plaintext.h"
@@ -37,6 +38,7 @@
 #include "engine/html/events/html_events.h"
 #include "engine/html/events/html_key_codes.h"
 #include "engine/html/resources/html_request.h"
+#include "engine/html/style/html_style_startup.h"
 #include "engine/html/view/html_headless_view.h"
 #include "engine/html/view/html_update_queue.h"
 #include "engine/html/view/html_window.h"
@@ -156,11 +158,11 @@ inline uint32_t key_code_named(const std::string& name) {
 class ControlPage : public ::testing::Test {
  public:
   static void register_behaviors() {
-    html::names_init(true);
+    html::names_and_styles_init(true);
     html::behavior::init_button_behaviors();
     html::behavior::init_frame_behaviors();
     html::behavior::init_htmlarea_behavior();
-    html::behavior::init_textarea();
+    html::behavior::init_text_inputs();
     html::behavior::init_select_behaviors();
     html::behavior::init_date_behaviors();
     html::behavior::init_masked_edit_behavior();

@@ -24,6 +24,7 @@
 #include "engine/html/dom/html_element.h"
 #include "engine/html/events/html_events.h"
 #include "engine/html/events/html_key_names.h"
+#include "engine/html/view/html_view_registry.h"
 #include "tests/support/list_fixture.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/test_view.h"

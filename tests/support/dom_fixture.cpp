@@ -2,11 +2,12 @@
 
 #include <set>
 
+#include "engine/html/style/html_style_startup.h"
 #include "tests/support/pixel_view.h"
 
 namespace dravin_test {
 
-dom_fixture::dom_fixture() { html::names_init(true); }
+dom_fixture::dom_fixture() { html::names_and_styles_init(true); }
 
 html::element* dom_fixture::el(const std::string& name, int tag) {
   return keep(name, new html::element(html::tag_id(tag)));

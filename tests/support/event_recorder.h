@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/events/html_events.h"
 #include "engine/html/view/html_view.h"
 

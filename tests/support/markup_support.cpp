@@ -4,6 +4,7 @@
 #include "engine/html/dom/html_text.h"
 #include "engine/html/markup/html_emit.h"
 #include "engine/html/markup/html_istream.h"
+#include "engine/html/style/html_style_startup.h"
 #include "engine/tool/tl_ustring.h"
 
 namespace dravin_test {
@@ -53,7 +54,7 @@ std::string diagnostics::text() const {
 }
 
 tool::handle<html::document> new_document(const std::string& url, bool svg) {
-  html::names_init(true);
+  html::names_and_styles_init(true);
   if (svg) return tool::handle<html::document>(new html::svg_document(tool::string(url.c_str())));
   return tool::handle<html::document>(new html::document(tool::string(url.c_str()), html::tag_id(html::tag::T_HTML)));
 }

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
+#include "engine/html/dom/html_behavior.h"
 
 namespace dravin_test {
 

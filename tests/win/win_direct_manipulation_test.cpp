@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/html/base/html_engine_options.h"
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/events/html_events.h"
 #include "engine/win/win_application.h"

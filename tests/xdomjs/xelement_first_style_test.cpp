@@ -16,10 +16,11 @@
 #include <vector>
 
 #include "engine/html/base/html_names.h"
-#include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/css/html_style_prop_list.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/style/html_first_style_wait.h"
+#include "engine/html/style/html_intrinsic_styles.h"
 #include "engine/html/style/html_style_record.h"
 #include "engine/html/view/html_animation.h"
 #include "tests/support/css_fixture.h"

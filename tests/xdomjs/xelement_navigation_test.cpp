@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "engine/html/behaviors/html_behavior.h"
-#include "engine/html/behaviors/html_selection_ctx.h"
+#include "engine/html/dom/html_behavior.h"
+#include "engine/html/dom/html_selection_ctx.h"
 #include "engine/xdomjs/xconv.h"
 #include "tests/support/script_page.h"
 

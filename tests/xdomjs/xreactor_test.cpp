@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/html/css/html_selector_query.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_ui_state.h"
 #include "engine/html/events/html_events.h"

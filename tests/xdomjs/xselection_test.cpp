@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/html/behaviors/html_behavior.h"
-#include "engine/html/behaviors/html_selection_ctx.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_element.h"
+#include "engine/html/dom/html_selection_ctx.h"
 #include "engine/tool/tl_ustring.h"
 #include "tests/support/script_page.h"
 

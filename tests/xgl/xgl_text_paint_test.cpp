@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/html/behaviors/html_selection_ctx.h"
 #include "engine/html/dom/html_document.h"
+#include "engine/html/dom/html_selection_ctx.h"
 #include "engine/html/dom/html_text.h"
 #include "engine/html/layout/html_block.h"
 #include "engine/html/layout/text/html_text_block.h"

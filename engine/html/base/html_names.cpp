@@ -6,10 +6,6 @@
 #include <new>
 
 #include "engine/gool/gool_names.h"
-#include "engine/html/css/html_at_rules.h"
-#include "engine/html/css/html_style_prop_list.h"
-#include "engine/html/style/html_intrinsic_styles.h"
-#include "engine/html/style/html_master_styles.h"
 #include "engine/tool/tl_hash.h"
 #include "engine/tool/tl_ternary_tree.h"
 #include "engine/tool/tl_util.h"
@@ -609,22 +605,17 @@ uint32_t item_of(int id) { return id >= 0 && id < name_symbols.items.size() ? ui
 // --- tags ----------------------------------------------------------------------------------
 namespace tag {
 
-bool define(const char* name, int type, int parse_model, int content_model, style_prop_list* intrinsic) {
+bool define(const char* name, int type, int parse_model, int content_model) {
   global_guard guard;
-  note_intrinsic_styles_changed();
   tool::hash_table<tool::string, tag_entry>& tags = regs().tags;
   const tool::string key = lowered(tool::make_slice(name));
-  if (tag_entry* e = tags.get(key, false)) {
-    e->def.intrinsic_style = intrinsic;
-    return false;
-  }
+  if (tags.get(key, false)) return false;
   tag_entry* e = tags.get(key, true);
   if (!e) return false;
   e->key = key;
   e->def.type = type;
   e->def.parse_model = parse_model;
   e->def.content_model = content_model;
-  e->def.intrinsic_style = intrinsic;
   return true;
 }
 
@@ -686,27 +677,12 @@ int content_model_of(tag_id t) {
   return e ? e->def.content_model : CONTENT_ANY;
 }
 
-tool::handle<style_prop_list> intrinsic_style_of(tag_id t, bool exact) {
-  global_guard guard;
-  const tool::array<tag_entry>& v = regs().tags.values();
-  if (!v.size()) return tool::handle<style_prop_list>();
-  const int n = tool::limit(t.val(), 0, v.size() - 1);
-  if (v[n].def.intrinsic_style || exact) return v[n].def.intrinsic_style;
-  return v[0].def.intrinsic_style;
-}
-
 int span_level_tags(tool::array<tag_id>& out) {
   global_guard guard;
   const tool::array<tag_entry>& v = regs().tags.values();
   for (int i = 0; i < v.size(); ++i)
     if (v[i].def.type == TYPE_INLINE && i != T_A) out.push(tag_id(i));
   return v.size();
-}
-
-void clear_intrinsic_styles() {
-  global_guard guard;
-  note_intrinsic_styles_changed();
-  for (tag_entry& e : regs().tags.values().target()) e.def.intrinsic_style = nullptr;
 }
 
 int count() {
@@ -779,11 +755,7 @@ void names_init(bool startup) {
   global_guard guard;
   registries& r = regs();
   if (!startup) {
-    if (!r.initialized) return;
     r.initialized = false;
-    // The master sheet goes first: its document holds styles and names.
-    release_stock_styles();
-    tag::clear_intrinsic_styles();
     return;
   }
   if (r.initialized) return;
@@ -793,13 +765,9 @@ void names_init(bool startup) {
   // would shift them, which these checks report.
   for (int i = 0; i < tag::start_up_count; ++i) {
     const tag_row& row = start_up_tags[i];
-    tag::define(row.name, row.type, row.parse_model, row.content_model, nullptr);
+    tag::define(row.name, row.type, row.parse_model, row.content_model);
     TOOL_ASSERT(tag::symbol_of(tool::make_slice(row.name)).val() == i);
   }
-  // The last step of registering the tags: their intrinsic styles.
-  tag::init_intrinsic_styles();
-  // Style sheets read the engine's at-rules from now on.
-  install_engine_at_rules();
   for (int i = 0; i < attr_start_up_count; ++i) TOOL_ASSERT(gool::symbol_of(start_up_attributes[i]).id() == i);
   for (int i = 0; i < css_prop_start_up_count; ++i)
     TOOL_ASSERT(css_prop_define(start_up_properties[i].name, start_up_properties[i].level) == i);

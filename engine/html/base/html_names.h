@@ -9,8 +9,9 @@
 // number, which it keeps for the life of the process.
 //
 // - Tags: a hash table from the lower-cased name to a tag definition (its
-//   default layout class, how the parser reads its content, what content it
-//   may hold, and its intrinsic style list). Lookups lower-case the name.
+//   default layout class, how the parser reads its content and what content
+//   it may hold). Lookups lower-case the name. The tags' intrinsic style
+//   lists are the style folder's (style/html_intrinsic_styles.h).
 // - Attributes: the first 126 names of the process-wide name table of the
 //   graphics layer (gool::symbol_of and gool::symbol_name), interned in a
 //   fixed order. That table folds ASCII case, so "Class" is attribute 1 too.
@@ -36,8 +37,6 @@
 #include "engine/tool/tl_tvalue.h"
 
 namespace html {
-
-class style_prop_list;
 
 // A tag, attribute or property number; the null value (-1) and the special
 // value (-2) read as 0.
@@ -226,12 +225,11 @@ struct tag_def {
   int type = 0;
   int parse_model = 0;
   int content_model = 0;
-  tool::handle<style_prop_list> intrinsic_style;
 };
 
-// Adds a tag (the name is lower-cased) and answers true; for a tag that
-// exists only its intrinsic style list is replaced, and the answer is false.
-bool define(const char* name, int type, int parse_model, int content_model, style_prop_list* intrinsic);
+// Adds a tag (the name is lower-cased) and answers true; a tag that exists
+// keeps its definition, and the answer is false.
+bool define(const char* name, int type, int parse_model, int content_model);
 // The symbol of a name (lower-cased first): a known tag's number; an
 // unknown name gives 0 without create and a new number with it.
 tag_id symbol_of(tool::slice<char> name, bool create = false);
@@ -250,14 +248,9 @@ tool::string symbol_name(tag_id t);
 int type_of(tag_id t);
 int parse_model_of(tag_id t);
 int content_model_of(tag_id t);
-// The tag's intrinsic style list (the symbol clamped into the table); when
-// the tag has none and `exact` is false, the list of tag 0.
-tool::handle<style_prop_list> intrinsic_style_of(tag_id t, bool exact);
 // Appends every symbol whose type is 3 (inline), except 60 (A): the tags a
 // "remove spans" edit may strip. Answers the table size.
 int span_level_tags(tool::array<tag_id>& out);
-// Drops every tag's intrinsic style list.
-void clear_intrinsic_styles();
 // The number of tags defined.
 int count();
 
@@ -681,8 +674,9 @@ extern tool::ternary_tree<char, int, false> name_symbols;
 
 // Fills the three registries at start-up (tags, then attributes, then
 // properties) with true, once: a second call does nothing. With false, at
-// shutdown, drops the tags' intrinsic style lists (the tables stay filled,
-// and a later start-up finds every name again under its number).
+// shutdown, marks them as not started: the tables stay filled, and a later
+// start-up finds every name again under its number. The engine starts and
+// stops its names with its styles (style/html_style_startup.h).
 void names_init(bool startup);
 bool names_initialized();
 

@@ -22,7 +22,7 @@
 #pragma once
 
 #include "engine/gool/gool_geom.h"
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_control_types.h"
 
 namespace html::behavior {

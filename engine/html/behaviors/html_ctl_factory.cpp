@@ -1,6 +1,6 @@
 #include "engine/html/behaviors/html_ctl_factory.h"
 
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/tool/tl_hash.h"
 
 namespace html {

@@ -35,7 +35,7 @@
 
 #include "engine/gool/gool_application.h"
 #include "engine/gool/gool_image.h"
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/view/html_view_poster.h"
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_string_t.h"

@@ -17,7 +17,7 @@
 // reference to other elements is kept.
 #pragma once
 
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 
 namespace html::behavior {
 

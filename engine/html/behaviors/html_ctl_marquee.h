@@ -18,7 +18,7 @@
 // behavior. UI thread only.
 #pragma once
 
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_control_types.h"
 #include "engine/html/view/html_animation.h"
 #include "engine/tool/tl_tvalue.h"

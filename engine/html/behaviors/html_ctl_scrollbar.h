@@ -25,8 +25,8 @@
 // only.
 #pragma once
 
-#include "engine/html/behaviors/html_behavior.h"
-#include "engine/html/behaviors/html_scrollbar.h"
+#include "engine/html/dom/html_behavior.h"
+#include "engine/html/layout/html_scrollbar.h"
 
 namespace html::behavior {
 

@@ -41,8 +41,8 @@
 #include <cstdint>
 
 #include "engine/gool/gool_geom.h"
-#include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/behaviors/terminal/vt_terminal.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_tvalue.h"
 

@@ -15,6 +15,10 @@
 
 namespace html {
 
+ctl* make_host_handler(const tool::string& name, dv_element_proc procedure, void* tag, uint32_t mask) {
+  return new ext_ctl(name, procedure, tag, mask);
+}
+
 namespace {
 
 dv_point point_of(gool::geom::point_t<int> p) { return dv_point{p.x, p.y}; }

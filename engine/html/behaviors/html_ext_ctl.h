@@ -18,7 +18,7 @@
 
 #include <cstdint>
 
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/tool/tl_string_t.h"
 #include "sdk/include/dravin_callbacks.h"
 

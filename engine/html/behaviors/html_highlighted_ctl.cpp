@@ -7,6 +7,9 @@
 #include "engine/tool/tl_assert.h"
 
 namespace html {
+
+element_highlighter* make_highlighter() { return new behavior::highlighted_ctl(); }
+
 namespace behavior {
 
 gool::image* highlighted_ctl::image() {

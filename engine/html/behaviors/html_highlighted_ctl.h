@@ -1,10 +1,11 @@
-// html::behavior::highlighted_ctl: the view's highlighter, the behavior
-// "highlighter" that marks one element of the view (an inspection tool
-// pointing at it). It is in no registry: each view owns one instance,
-// made on the first highlight request and kept for the view's life
-// (view::highlight_element), and moves it from element to element,
-// detaching it from the old one before attaching it to the new one, so it
-// is attached to at most one element at a time.
+// html::behavior::highlighted_ctl: the view's highlighter
+// (html_element_highlighter.h), the behavior "highlighter" that marks one
+// element of the view (an inspection tool pointing at it). It is in no
+// registry: each view owns one instance, made on the first highlight
+// request and kept for the view's life (view::highlight_element), and
+// moves it from element to element, detaching it from the old one before
+// attaching it to the new one, so it is attached to at most one element at
+// a time.
 //
 // Drawing: over the element's own foreground (the element still draws
 // it), the picture scaled into the element's outer box (its box grown by
@@ -17,7 +18,7 @@
 #pragma once
 
 #include "engine/gool/gool_image.h"
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/view/html_element_highlighter.h"
 #include "engine/tool/tl_handle.h"
 
 namespace html {
@@ -26,10 +27,10 @@ class element;
 
 namespace behavior {
 
-class highlighted_ctl : public ctl {
+class highlighted_ctl : public element_highlighter {
  public:
   highlighted_ctl() = default;
-  explicit highlighted_ctl(element* target) : target(target) {}
+  explicit highlighted_ctl(element* marked) { target = marked; }
 
   tool::string get_behavior_name() const override { return tool::string("highlighter"); }
   int get_ctl_type() const override { return CTL_NO_TYPE; }
@@ -42,11 +43,7 @@ class highlighted_ctl : public ctl {
 
   // The picture; null (reported) when the built-in resource is missing or
   // is not a picture.
-  gool::image* image();
-
-  // The element marked, null while detached; the highlighter marks nothing
-  // once it is gone.
-  tool::weak_handle<element> target;
+  gool::image* image() override;
 
  private:
   tool::handle<gool::image> _image;

@@ -12,6 +12,12 @@
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_sysinfo.h"
 
+namespace html {
+
+ctl* make_window_frame() { return new behavior::window_frame_ctl(); }
+
+}  // namespace html
+
 namespace html::behavior {
 
 namespace {

@@ -29,7 +29,7 @@
 #include <cstdint>
 
 #include "engine/gool/gool_geom.h"
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 
 namespace html {
 class event_mouse;

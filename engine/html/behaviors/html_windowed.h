@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/view/html_window.h"
 
 namespace html::behavior {

@@ -11,7 +11,7 @@
 // is the shutdown step that lets the shared icon caches go.
 #pragma once
 
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/view/html_window.h"
 
 namespace html::behavior {

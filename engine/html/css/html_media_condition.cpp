@@ -2,8 +2,10 @@
 #include "engine/html/css/html_media_condition.h"
 
 #include "engine/html/base/html_debug.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/view/html_view.h"
+#include "engine/html/view/html_view_registry.h"
 #include "engine/tool/eval/tl_eval_parser.h"
 #include "engine/tool/eval/tl_eval_vm.h"
 #include "engine/tool/tl_ustring.h"

@@ -38,7 +38,7 @@
 
 #include <cstdint>
 
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_handle.h"

@@ -31,7 +31,6 @@
 #include "engine/html/resources/html_image_rec.h"
 #include "engine/html/resources/html_request.h"
 #include "engine/html/resources/html_trust.h"
-#include "engine/html/view/html_view.h"
 #include "engine/tool/eval/tl_conduit.h"
 #include "engine/tool/tl_handle_pool.h"
 #include "engine/tool/tl_hash.h"
@@ -39,6 +38,8 @@
 #include "engine/tool/tl_zip.h"
 
 namespace html {
+
+class view;
 
 class document : public block_vertical {
   TOOL_CLASS_ID("document", block_vertical)

@@ -5,6 +5,7 @@
 #include "engine/gool/gool_names.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_walkers.h"
+#include "engine/html/view/html_view.h"
 #include "engine/tool/tl_ustring.h"
 
 namespace html {

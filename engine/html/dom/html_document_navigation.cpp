@@ -10,9 +10,9 @@
 // script's click() send it as an activation that a behavior may take, and
 // go on with the element's own action when nobody does.
 #include "engine/html/base/html_debug.h"
-#include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/css/html_css_escape.h"
 #include "engine/html/css/html_selector_query.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/events/html_edit_commands.h"
 #include "engine/html/events/html_event_dispatch.h"

@@ -3,7 +3,7 @@
 // the behaviors first, then the attributes, the element's text and the
 // tree.
 #include "engine/gool/gool_names.h"
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/style/html_used_style.h"
 

@@ -3,7 +3,7 @@
 // chain; the control type the chain gives the element; and behavior events
 // broadcast through a subtree.
 #include "engine/html/base/html_debug.h"
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_child_visit.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/events/html_events.h"

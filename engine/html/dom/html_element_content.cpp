@@ -1,7 +1,7 @@
 // What an element does when an image it may show arrives: the style's
 // background and foreground images repaint it, and its behaviors hear of
 // the URL.
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/resources/html_image_rec.h"
 #include "engine/html/resources/html_request.h"

@@ -2,7 +2,7 @@
 // update queue ask for: containers, tables, the
 // explicit event parent, child-list edits and small style tests.
 #include "engine/html/base/html_names.h"
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_text.h"

@@ -3,8 +3,8 @@
 
 #include <utility>
 
-#include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/css/html_style_prop_list.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_element_extras.h"

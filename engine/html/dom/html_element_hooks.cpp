@@ -1,7 +1,7 @@
 // Questions the view, the focus and caret code and the script side put to
 // an element: its behaviors answer first, in chain order, and the element
 // itself when none does.
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/resources/html_image_rec.h"

@@ -2,8 +2,8 @@
 // popup, a placed element, the hovered element and an item of a stacking
 // context, and a subtree that leaves for good gives up its animations,
 // behaviors, layout data, attached resources and styles.
-#include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/css/html_style_prop_list.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_element_edits.h"
 #include "engine/html/events/html_events.h"

@@ -1,8 +1,8 @@
 // Child navigation and search: element children and siblings, searches by
 // id, tag, "for" and name, the layout children and the parents that layout
 // and accessibility walks climb to.
-#include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/css/html_style_prop_list.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_assert.h"

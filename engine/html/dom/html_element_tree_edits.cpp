@@ -2,7 +2,7 @@
 // with their slots and numbering kept current, the view told of what
 // changed (or the open batch of edits taking the change over), and an
 // element attached under a new parent or taken out of its old one.
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_element_edits.h"
 #include "engine/html/dom/html_text.h"

@@ -7,6 +7,7 @@
 #include "engine/html/dom/html_node_model.h"
 #include "engine/html/layout/html_floats_ctx.h"
 #include "engine/html/style/html_first_style_wait.h"
+#include "engine/html/view/html_view.h"
 
 namespace html {
 

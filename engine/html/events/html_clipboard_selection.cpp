@@ -1,9 +1,9 @@
 #include "engine/html/events/html_clipboard_selection.h"
 
-#include "engine/html/behaviors/html_selection_ctx.h"
 #include "engine/html/dom/html_bookmark.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
+#include "engine/html/dom/html_selection_ctx.h"
 #include "engine/html/events/html_clipboard_access.h"
 #include "engine/html/events/html_clipboard_format.h"
 #include "engine/html/markup/html_ostream.h"

@@ -4,8 +4,8 @@
 #include <climits>
 #include <cstdint>
 
-#include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/css/html_selector_context.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/style/html_style_record.h"
 #include "engine/html/style/html_used_style.h"

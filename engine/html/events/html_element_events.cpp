@@ -2,8 +2,8 @@
 // event offered to an element goes to the element's subscribed behaviors
 // and then to the element's own default.
 #include "engine/gool/gool_names.h"
-#include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/css/html_selector_query.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_fragment.h"

@@ -2,7 +2,7 @@
 // positions, each with the scroll manner's options of its axis) and to
 // touch gestures (pan, swipe, press), and the bounce-back of an element
 // left past the end of its content.
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/events/html_events.h"
 #include "engine/html/layout/html_layout_data.h"

@@ -2,7 +2,7 @@
 // layout container, the exclusive "current", focus leaving a disabled
 // element, and the disabled and read-only notifications of the subtree.
 #include "engine/gool/gool_names.h"
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_walkers.h"

@@ -4,7 +4,7 @@
 // element's own scrollbars lie.
 #include <utility>
 
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/events/html_events.h"
 #include "engine/html/layout/html_layout_data.h"

@@ -14,6 +14,7 @@
 #include "engine/html/events/html_events.h"
 #include "engine/html/view/html_update_queue.h"
 #include "engine/html/view/html_view.h"
+#include "engine/tool/tl_functor.h"
 
 namespace html {
 

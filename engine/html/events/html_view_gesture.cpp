@@ -3,8 +3,8 @@
 // the choice of target and the gesture traversal.
 #include <cmath>
 
-#include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/css/html_css_keywords.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/events/html_event_dispatch.h"

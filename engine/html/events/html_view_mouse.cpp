@@ -23,6 +23,7 @@
 #include "engine/html/view/html_timers.h"
 #include "engine/html/view/html_update_queue.h"
 #include "engine/html/view/html_view.h"
+#include "engine/tool/tl_functor.h"
 
 namespace html {
 

@@ -1,6 +1,6 @@
 #include "engine/html/layout/html_block_image.h"
 
-#include "engine/html/behaviors/html_selection_ctx.h"
+#include "engine/html/dom/html_selection_ctx.h"
 
 #include "engine/gool/gool_image.h"
 #include "engine/gool/gool_resolution.h"

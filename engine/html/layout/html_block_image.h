@@ -18,7 +18,7 @@
 // side is given.
 #pragma once
 
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/layout/html_block.h"
 #include "engine/html/resources/html_image_rec.h"
 #include "engine/tool/tl_url.h"

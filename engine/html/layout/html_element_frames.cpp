@@ -1,8 +1,8 @@
 // The element's frame widths summed into insets, how far its ink and hit
 // areas reach beyond its border box, the box that clips its foreground,
 // its icon box, and the point tests over them.
-#include "engine/html/behaviors/html_scrollbar.h"
 #include "engine/html/layout/html_layout_data.h"
+#include "engine/html/layout/html_scrollbar.h"
 #include "engine/html/style/html_length.h"
 #include "engine/html/style/html_pixels.h"
 #include "engine/html/style/html_used_style.h"

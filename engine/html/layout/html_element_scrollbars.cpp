@@ -3,7 +3,7 @@
 // add or remove them - a vertical scrollbar narrows the client box, the
 // content is laid out again at the new width, and that may call for the
 // horizontal one.
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/layout/html_layout_pass.h"
 #include "engine/html/layout/html_scroll_ctx.h"

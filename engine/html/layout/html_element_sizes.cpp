@@ -1,7 +1,7 @@
 // The sizes a container asks of an element: min-content and max-content,
 // the least size it may be given, the width it wants, the largest it may
 // grow to, the room its frame takes and whether it needs scrolling.
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/style/html_pixels.h"
 #include "engine/html/style/html_used_style.h"

@@ -11,8 +11,8 @@
 #pragma once
 
 #include "engine/gool/gool_geom.h"
-#include "engine/html/behaviors/html_scrollbar.h"
-#include "engine/html/behaviors/html_scrollbar_indicator.h"
+#include "engine/html/layout/html_scrollbar.h"
+#include "engine/html/layout/html_scrollbar_indicator.h"
 #include "engine/tool/tl_handle.h"
 
 namespace gool {

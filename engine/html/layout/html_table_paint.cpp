@@ -6,7 +6,7 @@
 // unit (the pass draws that row's corner mark). Cells of a selected cell
 // block get the selection's element mark laid over them.
 #include "engine/gool/gool_graphics.h"
-#include "engine/html/behaviors/html_selection_ctx.h"
+#include "engine/html/dom/html_selection_ctx.h"
 #include "engine/html/layout/html_block_table_body.h"
 #include "engine/html/style/html_pixels.h"
 #include "engine/html/style/html_used_style.h"

@@ -1,8 +1,8 @@
 // The rectangle a block draws its content in, and the caret of an element
 // selected as a unit.
 #include "engine/gool/gool_graphics.h"
-#include "engine/html/behaviors/html_selection_ctx.h"
 #include "engine/html/dom/html_document.h"
+#include "engine/html/dom/html_selection_ctx.h"
 #include "engine/html/style/html_pixels.h"
 #include "engine/html/style/html_style_parts.h"
 #include "engine/html/style/html_used_style.h"

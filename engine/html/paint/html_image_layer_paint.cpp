@@ -5,6 +5,7 @@
 #include "engine/gool/gool_image.h"
 #include "engine/gool/gool_resolution.h"
 #include "engine/html/base/html_names.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/layout/html_scroll_ctx.h"
 #include "engine/html/paint/html_element_paint_style.h"

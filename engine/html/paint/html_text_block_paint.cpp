@@ -2,7 +2,7 @@
 // view's selection turned into glyph ranges of the flow.
 #include <optional>
 
-#include "engine/html/behaviors/html_selection_ctx.h"
+#include "engine/html/dom/html_selection_ctx.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/layout/text/html_text_block.h"
 #include "engine/html/layout/text/html_text_flow.h"

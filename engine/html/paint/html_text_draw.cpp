@@ -2,10 +2,12 @@
 
 #include "engine/gool/gool_graphics.h"
 #include "engine/html/dom/html_element.h"
+#include "engine/html/dom/html_selection_ctx.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/layout/text/html_text_flow.h"
 #include "engine/html/style/html_style_record.h"
 #include "engine/html/style/html_used_style.h"
+#include "engine/html/view/html_element_highlighter.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_assert.h"
 #include "engine/tool/tl_basic.h"
@@ -237,7 +239,7 @@ bool text_draw_ctx::draw_run(const glyph_run& run) {
   }
   if (n != last_node) {
     last_node = n;
-    behavior::highlighted_ctl* h = v->highlighter.ptr();
+    element_highlighter* h = v->highlighter.ptr();
     if (h && h->target.ptr()) highlighted = tflow::run_in_highlight(run, v, element_, h->target.ptr());
   }
 
@@ -296,7 +298,7 @@ void text_draw_ctx::draw_glyphs(float x, float y, const glyph_run& run) {
 }
 
 void text_draw_ctx::draw_highlight_mark(float x, float y, const glyph_run& run) {
-  behavior::highlighted_ctl* h = v->highlighter.ptr();
+  element_highlighter* h = v->highlighter.ptr();
   gool::image* img = h ? h->image() : nullptr;
   if (img) gfx->draw_image(img, glyph_band(x, y, run), pointi(0, 0));
 }

@@ -5,10 +5,12 @@
 #include "engine/gool/gool_graphics.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
+#include "engine/html/dom/html_selection_ctx.h"
 #include "engine/html/layout/html_layout_pass.h"
 #include "engine/html/layout/html_list_marker.h"
 #include "engine/html/view/html_application.h"
 #include "engine/html/view/html_view.h"
+#include "engine/html/view/html_view_callback.h"
 #include "engine/tool/tl_assert.h"
 
 namespace html {

@@ -6,6 +6,7 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/resources/html_request.h"
 #include "engine/html/resources/html_url.h"
+#include "engine/html/view/html_view.h"
 #include "engine/tool/tl_ustring.h"
 
 namespace html {

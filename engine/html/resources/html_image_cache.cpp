@@ -13,6 +13,7 @@
 #include "engine/html/resources/html_image_map.h"
 #include "engine/html/resources/html_request.h"
 #include "engine/html/resources/html_url.h"
+#include "engine/html/view/html_view.h"
 #include "engine/tool/tl_debug_output.h"
 #include "engine/tool/tl_url.h"
 #include "engine/tool/tl_ustring.h"

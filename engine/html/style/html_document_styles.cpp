@@ -11,14 +11,15 @@
 
 #include "engine/gool/gool_names.h"
 #include "engine/html/base/html_debug.h"
-#include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/css/html_style_parser.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element_extras.h"
 #include "engine/html/dom/html_text.h"
 #include "engine/html/resources/html_request.h"
 #include "engine/html/resources/html_url.h"
 #include "engine/html/style/html_first_style_wait.h"
+#include "engine/html/view/html_view.h"
 #include "engine/tool/tl_ustring.h"
 
 namespace html {

@@ -5,10 +5,10 @@
 #include <utility>
 
 #include "engine/html/base/html_names.h"
-#include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/css/html_style_bag.h"
 #include "engine/html/css/html_style_parser.h"
 #include "engine/html/css/html_style_prop_list.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_element_extras.h"
@@ -16,6 +16,7 @@
 #include "engine/html/style/html_applied_style_list.h"
 #include "engine/html/style/html_element_context.h"
 #include "engine/html/style/html_first_style_wait.h"
+#include "engine/html/style/html_intrinsic_styles.h"
 #include "engine/html/style/html_master_styles.h"
 #include "engine/html/style/html_style_record.h"
 #include "engine/html/style/html_style_sets.h"

@@ -2,8 +2,8 @@
 // stacking, pseudo-elements and generated content, animations, the
 // updates the change level asks for, and what the view and the behaviors
 // hear of it.
-#include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/css/html_style_prop_list.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_element_extras.h"

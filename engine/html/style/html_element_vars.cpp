@@ -1,5 +1,5 @@
 // Style variables as an element sees them.
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_element_extras.h"
 #include "engine/html/style/html_element_context.h"

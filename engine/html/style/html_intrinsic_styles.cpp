@@ -4,6 +4,7 @@
 // follow; a later entry for a property replaces an earlier one when the
 // list is applied.
 #include <atomic>
+#include <new>
 
 #include "engine/gool/gool_types.h"
 #include "engine/html/base/html_names.h"
@@ -12,6 +13,7 @@
 #include "engine/html/css/html_style_prop_list.h"
 #include "engine/html/style/html_intrinsic_styles.h"
 #include "engine/html/style/html_length.h"
+#include "engine/tool/tl_util.h"
 
 namespace html {
 namespace tag {
@@ -98,18 +100,74 @@ void svg_element_intrinsic_style(style_prop_list* l) {
 }
 
 namespace {
+
 std::atomic<uint32_t> lists_generation{0};
+
+// The lists by tag number, made on first use and never destroyed, as the
+// tag registry is, so that code running at exit may still ask for them.
+tool::array<tool::handle<style_prop_list>>& lists() {
+  using list_array = tool::array<tool::handle<style_prop_list>>;
+  alignas(list_array) static unsigned char storage[sizeof(list_array)];
+  static list_array* a = ::new (storage) list_array();
+  return *a;
+}
+
+struct global_guard : tool::mutex_guard {
+  global_guard() : tool::mutex_guard(&tool::global_mutex()) {}
+};
+
 }  // namespace
 
 uint32_t intrinsic_styles_generation() { return lists_generation.load(std::memory_order_acquire); }
 
 void note_intrinsic_styles_changed() { lists_generation.fetch_add(1, std::memory_order_acq_rel); }
 
+tool::handle<style_prop_list> intrinsic_style_of(tag_id t, bool exact) {
+  global_guard guard;
+  const int tags = count();
+  if (!tags) return tool::handle<style_prop_list>();
+  const tool::array<tool::handle<style_prop_list>>& v = lists();
+  const int n = tool::limit(t.val(), 0, tags - 1);
+  tool::handle<style_prop_list> own = n < v.size() ? v[n] : tool::handle<style_prop_list>();
+  if (own || exact) return own;
+  return v.size() ? v[0] : tool::handle<style_prop_list>();
+}
+
+void set_intrinsic_style(tag_id t, style_prop_list* l) {
+  global_guard guard;
+  note_intrinsic_styles_changed();
+  const int n = t.val();
+  if (n < 0 || n >= count()) return;
+  tool::array<tool::handle<style_prop_list>>& v = lists();
+  if (v.size() <= n) v.size(n + 1);
+  v[n] = l;
+}
+
+bool define(const char* name, int type, int parse_model, int content_model, style_prop_list* intrinsic) {
+  global_guard guard;
+  const bool added = define(name, type, parse_model, content_model);
+  // A name the registry could not take is no tag: symbol_of answers tag 0,
+  // whose own name it is not.
+  tool::string key(tool::make_slice(name));
+  key.to_lower();
+  const tag_id t = symbol_of(key);
+  if (symbol_name(t) == key)
+    set_intrinsic_style(t, intrinsic);
+  else
+    note_intrinsic_styles_changed();
+  return added;
+}
+
+void clear_intrinsic_styles() {
+  global_guard guard;
+  note_intrinsic_styles_changed();
+  for (tool::handle<style_prop_list>& l : lists().target()) l = nullptr;
+}
+
 void init_intrinsic_styles() {
   for (int i = 0; i < count(); ++i) {
     tool::handle<style_prop_list> l = new style_prop_list;
-    const tool::string name = symbol_name(i);
-    define(name.c_str(), type_of(i), parse_model_of(i), content_model_of(i), l);
+    set_intrinsic_style(i, l);
     model_intrinsic_style(type_of(i), l);
   }
   const tool::value monospace(tool::ustring(u"monospace"), 0);

@@ -15,7 +15,7 @@
 #pragma once
 
 #include "engine/html/css/html_style_bag.h"
-#include "engine/html/view/html_view.h"
+#include "engine/html/view/html_view_types.h"
 #include "engine/tool/tl_slice.h"
 
 namespace html {

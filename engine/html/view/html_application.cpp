@@ -2,16 +2,17 @@
 
 #include "engine/html/base/html_names.h"
 #include "engine/html/style/html_master_styles.h"
+#include "engine/html/style/html_style_startup.h"
 #include "engine/html/view/html_view.h"
 #include "engine/html/view/html_window_params.h"
 
 namespace html {
 
-application::application() { names_init(true); }
+application::application() { names_and_styles_init(true); }
 
 void application::before_finalize() {
   release_stock_styles();
-  names_init(false);
+  names_and_styles_init(false);
   gool::application::before_finalize();
 }
 

@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "engine/html/base/html_debug.h"
-#include "engine/html/behaviors/html_ext_ctl.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/resources/html_trust.h"
@@ -93,7 +93,7 @@ tool::handle<ctl> create_library_behavior(element* e, tool::slice<char> name) {
   dv_element_proc proc = nullptr;
   void* tag = nullptr;
   if (!factory(behavior.c_str(), handle_of(e), &proc, &tag) || !proc) return tool::handle<ctl>();
-  return tool::handle<ctl>(new ext_ctl(behavior, proc, tag, 0xFFFF));
+  return tool::handle<ctl>(make_host_handler(behavior, proc, tag, 0xFFFF));
 }
 
 }  // namespace html

@@ -10,6 +10,7 @@
 
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
+#include "engine/html/view/html_view_registry.h"
 #include "engine/tool/tl_datetime.h"
 #include "engine/tool/tl_url.h"
 #include "engine/tool/tl_ustring.h"

@@ -4,16 +4,21 @@
 #include <utility>
 
 #include "engine/gool/gool_image_reader.h"
+#include "engine/html/base/html_debug.h"
 #include "engine/html/base/html_engine_options.h"
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_document.h"
+#include "engine/html/dom/html_selection_ctx.h"
 #include "engine/html/events/html_events.h"
 #include "engine/html/layout/html_svg_image.h"
 #include "engine/html/layout/text/html_text_layout.h"
 #include "engine/html/style/html_pixels.h"
 #include "engine/html/view/html_behavior_libraries.h"
+#include "engine/html/view/html_element_highlighter.h"
 #include "engine/html/view/html_media_vars.h"
 #include "engine/html/view/html_view_callback.h"
+#include "engine/html/view/html_view_poster.h"
+#include "engine/tool/tl_functor.h"
 #include "engine/tool/tl_locale.h"
 #include "platform/display/pl_display.h"
 #include "platform/window/pl_window.h"
@@ -22,6 +27,19 @@ namespace html {
 
 bool view::debug_mode_default = false;
 uint32_t view::call_limit_ms = 20000;
+
+namespace {
+
+// The diagnostics' route (html_debug.h): the view the calling thread is
+// serving takes them, when there is one.
+bool to_current_view(uint32_t subsystem, uint32_t severity, const char16_t* text, uint32_t length) {
+  view* v = view::current();
+  if (!v) return false;
+  v->debug_output(subsystem, severity, tool::slice<char16_t>(text, length));
+  return true;
+}
+
+}  // namespace
 
 // --- life ----------------------------------------------------------------------------------------
 
@@ -37,7 +55,15 @@ view::view()
   if (!gool::installed_text_layout_factory().make) install_text_layout_factory();
   // SVG data becomes an image only for a node a view shows.
   if (!gool::svg_reader::parser) install_svg_image_reader();
+  // Diagnostics go to the thread's current view, which only a view can be.
+  if (!installed_debug_route()) set_debug_route(&to_current_view);
   media_vars = process_media_vars_copy();
+}
+
+void view::set_callback(view_callback* cb) { callback = cb; }
+
+bool view::ask_callback_command(element* e, tool::slice<char16_t> command) {
+  return callback && callback->on_command(command);
 }
 
 void view::finalize() {

@@ -14,7 +14,8 @@
 // What the view keeps itself:
 // - the process-wide registry of views by native window handle (one
 //   process-wide mutex; lookups copy what they need under it) and the
-//   thread's current view, installed by html::current_view_guard;
+//   thread's current view, installed by html::current_view_guard
+//   (html_view_registry.h);
 // - the chain of window-level behaviors, which see every behavior, command
 //   and key event before and after the elements (html_event_dispatch.h);
 // - the queue of functors posted to its UI thread (the queue lock guards
@@ -27,43 +28,34 @@
 //
 // Platform windows and the headless view (html_headless_view.h) derive from
 // it; the operations that need a platform answer "nothing" here.
+//
+// This header declares the class and what its declaration needs (its bases
+// and the members it holds by value); the parts it only points to (the
+// behaviors, the selection, the highlighter, the host's callback, the
+// poster, requests, fonts and images) are declared in their own headers,
+// which includers that use them include.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <mutex>
 
-#include "engine/gool/gool_font.h"
 #include "engine/gool/gool_geom.h"
-#include "engine/gool/gool_gl_host.h"
-#include "engine/gool/gool_image.h"
-#include "engine/gool/gool_path_image.h"
 #include "engine/gool/gool_resolution.h"
-#include "engine/gool/gool_text_layout.h"
-#include "engine/html/behaviors/html_behavior.h"
-#include "engine/html/behaviors/html_highlighted_ctl.h"
-#include "engine/html/behaviors/html_selection_ctx.h"
 #include "engine/html/css/html_media_condition.h"
 #include "engine/html/events/html_event_handler.h"
 #include "engine/html/paint/html_box_shadow_params.h"
 #include "engine/html/resources/html_pump.h"
-#include "engine/html/resources/html_request.h"
 #include "engine/html/view/html_hotkeys.h"
 #include "engine/html/view/html_popup_request.h"
 #include "engine/html/view/html_posted_queue.h"
 #include "engine/html/view/html_script_timers.h"
 #include "engine/html/view/html_timers.h"
-#include "engine/html/view/html_view_callback.h"
-#include "engine/html/view/html_view_poster.h"
 #include "engine/html/view/html_view_types.h"
 #include "engine/html/view/html_window.h"
-#include "engine/tool/tl_async_io.h"
 #include "engine/tool/tl_debug_output.h"
-#include "engine/tool/tl_functor.h"
 #include "engine/tool/tl_handle.h"
-#include "engine/tool/tl_hash.h"
 #include "engine/tool/tl_string_t.h"
-#include "engine/tool/tl_thread_slot.h"
 #include "engine/tool/tl_util.h"
 #include "engine/tool/tl_value.h"
 
@@ -80,6 +72,19 @@ namespace gool::tflow {
 struct glyph_run;
 struct text_flow_data;
 }  // namespace gool::tflow
+namespace gool {
+class font;
+class gl_host;
+class image;
+class path_image;
+class text_layout;
+}  // namespace gool
+namespace tool {
+class functor;
+namespace async {
+class dispatch;
+}
+}  // namespace tool
 namespace html {
 
 class element;
@@ -103,6 +108,10 @@ class istream;
 class event_command;
 class posted_event;
 class style;
+class selection_ctx;
+class element_highlighter;
+class view_callback;
+class view_poster;
 
 class view : public iwindow,
              public tool::weakable,
@@ -260,10 +269,7 @@ class view : public iwindow,
   html::view* pump_view() override { return this; }
   // Puts a completion callback at the front of the request's list (the
   // newest is asked first); answers the request.
-  request* add_request_callback(request* rq, std::function<bool(request*)> fn) {
-    rq->add_callback(std::move(fn));
-    return rq;
-  }
+  request* add_request_callback(request* rq, std::function<bool(request*)> fn);
   // Records the element (null: the view itself) as a consumer of the
   // request; the view's own entry is added once, and only then does the
   // view hear of the response.
@@ -292,7 +298,7 @@ class view : public iwindow,
   virtual bool handle_request(request* rq);
   // The host's load-data notification: 1 satisfied, 0 declined (or left
   // waiting for the host), -1 without a host callback.
-  int host_load_data(request* rq) override { return callback ? (callback->on_load_data(rq) ? 1 : 0) : -1; }
+  int host_load_data(request* rq) override;
   // Loads the view's document from received markup under the request's
   // URL; an empty body loads nothing and answers true. The document has the
   // trust of its URLs and of the request's requester, the lowest of them
@@ -540,9 +546,9 @@ class view : public iwindow,
   // Set by an editing behavior while it renders only the selected text:
   // unselected glyphs are then not drawn.
   int32_t selection_only = 0;
-  // The view's one highlighter (html_highlighted_ctl.h), made on the first
-  // highlight request; text inside its element is drawn with its mark.
-  tool::handle<behavior::highlighted_ctl> highlighter;
+  // The view's one highlighter (html_element_highlighter.h), made on the
+  // first highlight request; text inside its element is drawn with its mark.
+  tool::handle<element_highlighter> highlighter;
   // See poster(); forgotten as the view's destruction begins.
   tool::handle<view_poster> poster_;
   // Moves the highlight: makes the highlighter once, detaches it from the
@@ -1020,7 +1026,7 @@ class view : public iwindow,
   bool is_independent() const { return independent; }
   void set_main_window(bool on) { main_window = on; }
   bool is_main_window() const { return main_window; }
-  void set_callback(view_callback* cb) { callback = cb; }
+  void set_callback(view_callback* cb);
   view_callback* get_callback() { return callback; }
   bool destroy_window() override { return false; }
   // The live views whose parent is this view (independent ones only with
@@ -1151,9 +1157,7 @@ class view : public iwindow,
   // text when the focus enters an element that takes text, and with an
   // empty one when it leaves for one that does not; windows act on it when
   // the host does not.
-  virtual bool ask_callback_command(element* e, tool::slice<char16_t> command) {
-    return callback && callback->on_command(command);
-  }
+  virtual bool ask_callback_command(element* e, tool::slice<char16_t> command);
 
   // --- the UI thread (html_view_ui_thread.cpp) -----------------------------------------------
   // Queues a functor for the UI thread; with `replace`, an equal functor
@@ -1855,29 +1859,6 @@ class view : public iwindow,
   tool::int_v closing;
   // 1 while the view steps its animations.
   tool::int_v stepping_animations;
-};
-
-// The view the calling thread is serving (view::current()), or null. The
-// slot holds no reference; current_view_guard installs and restores it.
-extern tool::thread_slot<view> current_view_slot;
-// A process-wide recursive lock beside the registry of views. The
-// registry's own operations lock inside the registry (which outlives the
-// exit-time destructors) and do not take it.
-extern tool::mutex view_registry_lock;
-
-// Installs a view as the calling thread's current view for the guard's
-// life. On release the previous view comes back only when something else
-// still holds it; otherwise the thread is left without a current view.
-class current_view_guard {
- public:
-  explicit current_view_guard(view* v);
-  ~current_view_guard();
-  current_view_guard(const current_view_guard&) = delete;
-  current_view_guard& operator=(const current_view_guard&) = delete;
-
- private:
-  tool::handle<view> installed;
-  tool::handle<view> previous;
 };
 
 // The view's document (view::doc); null for a null view or while it shows

@@ -153,7 +153,7 @@ ctl* window_callback::on_attach_behavior(element* e, const tool::string& name) {
   r.behavior_name = name.c_str();
   call(&r);
   if (!r.element_proc) return nullptr;
-  return new ext_ctl(name, r.element_proc, r.element_tag);
+  return make_host_handler(name, r.element_proc, r.element_tag, 0xFFFF);
 }
 
 }  // namespace html

@@ -14,8 +14,7 @@
 #include <cstdint>
 
 #include "engine/gool/gool_geom.h"
-#include "engine/html/behaviors/html_behavior.h"
-#include "engine/html/behaviors/html_ext_ctl.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_slice.h"
@@ -89,7 +88,8 @@ class window_callback : public view_callback {
  public:
   using view_callback::view_callback;
   // Code 4 with both answers 0 on entry: a non-null procedure written by the
-  // host gives an ext_ctl of the name, procedure and tag; else null.
+  // host gives a host handler of the name, procedure and tag (every group
+  // of 0xFFFF, make_host_handler); else null.
   ctl* on_attach_behavior(element* e, const tool::string& name) override;
 };
 

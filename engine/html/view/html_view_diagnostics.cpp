@@ -5,6 +5,7 @@
 
 #include "engine/html/base/html_debug.h"
 #include "engine/html/dom/html_element.h"
+#include "engine/html/view/html_element_highlighter.h"
 
 namespace html {
 
@@ -53,8 +54,8 @@ void view::set_debug_output(view_debug_output* sink) {
 }
 
 bool view::highlight_element(element* e) {
-  if (!highlighter) highlighter = new behavior::highlighted_ctl();
-  const tool::handle<behavior::highlighted_ctl> h = highlighter;
+  if (!highlighter) highlighter = make_highlighter();
+  const tool::handle<element_highlighter> h = highlighter;
   if (const tool::handle<element> marked = h->target.ptr()) {
     refresh(marked, false);
     if (!marked->detach_behavior(this, h)) h->target = nullptr;

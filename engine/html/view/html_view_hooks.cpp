@@ -1,6 +1,6 @@
 // The view's own answers to what its window tells it: a move, activation,
 // and a notice every behavior of an element hears.
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/layout/html_layout_data.h"

@@ -8,7 +8,7 @@
 // next step, so a task that keeps posting itself cannot hold the UI thread.
 #include <cstdio>
 
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_common_ancestors.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
@@ -16,6 +16,8 @@
 #include "engine/html/events/html_events.h"
 #include "engine/html/view/html_update_queue.h"
 #include "engine/html/view/html_view.h"
+#include "engine/html/view/html_view_registry.h"
+#include "engine/tool/tl_functor.h"
 
 namespace html {
 

@@ -2,7 +2,7 @@
 // request's data, bytes), the order of the steps that build it and the
 // notices sent on the way, the close a handler may refuse, and the view's
 // final clean-up.
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/events/html_events.h"
@@ -11,7 +11,10 @@
 #include "engine/html/resources/html_trust.h"
 #include "engine/html/view/html_update_queue.h"
 #include "engine/html/view/html_view.h"
+#include "engine/html/view/html_view_callback.h"
+#include "engine/html/view/html_view_registry.h"
 #include "engine/html/view/html_window_params.h"
+#include "engine/tool/tl_functor.h"
 
 namespace html {
 

@@ -5,6 +5,7 @@
 #include "engine/html/style/html_first_style_wait.h"
 #include "engine/html/view/html_media_vars.h"
 #include "engine/html/view/html_view.h"
+#include "engine/html/view/html_view_registry.h"
 #include "engine/tool/tl_assert.h"
 
 namespace html {

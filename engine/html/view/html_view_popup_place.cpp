@@ -1,6 +1,7 @@
 // Placing a popup beside its anchor: the element side of the choice made
 // in html_popup_placement.cpp.
 #include "engine/html/dom/html_attribute_change.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/events/html_events.h"
 #include "engine/html/layout/html_layout_data.h"

@@ -1,5 +1,6 @@
 // The process-wide registry of views by native window handle, and the
 // thread's current view installed by current_view_guard.
+#include "engine/html/view/html_view_registry.h"
 #include "engine/html/view/html_view.h"
 
 namespace html {

@@ -6,20 +6,29 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/events/html_events.h"
 #include "engine/html/markup/html_istream.h"
 #include "engine/html/markup/html_ostream.h"
 #include "engine/html/markup/html_tree_builder.h"
+#include "engine/html/resources/html_request.h"
 #include "engine/html/resources/html_trust.h"
+#include "engine/html/view/html_view_callback.h"
 #include "engine/tool/tl_async_io.h"
 #include "engine/tool/tl_zip.h"
 
 namespace html {
 
 // --- request delivery ----------------------------------------------------------------------------
+
+request* view::add_request_callback(request* rq, std::function<bool(request*)> fn) {
+  rq->add_callback(std::move(fn));
+  return rq;
+}
+
+int view::host_load_data(request* rq) { return callback ? (callback->on_load_data(rq) ? 1 : 0) : -1; }
 
 void view::bind_request(request* rq, element* e) {
   if (e) {

@@ -3,6 +3,7 @@
 // client size.
 #include <algorithm>
 
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/events/html_event_names.h"

@@ -8,7 +8,7 @@
 // arming is the likeliest to be asked for.
 #include <atomic>
 
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/events/html_event_names.h"

@@ -1,7 +1,7 @@
 // The tooltip for a point of the view, and the closing of the transient
 // popups that show tooltips.
-#include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/dom/html_attribute_change.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/events/html_events.h"

@@ -3,6 +3,8 @@
 // (run_on_ui_thread without waiting, exec_on_ui_thread waiting when asked).
 #include "engine/html/view/html_view.h"
 #include "engine/html/view/html_view_clock.h"
+#include "engine/html/view/html_view_poster.h"
+#include "engine/tool/tl_functor.h"
 
 #include "engine/tool/tl_sysinfo.h"
 

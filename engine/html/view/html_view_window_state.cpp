@@ -1,8 +1,8 @@
 // The view's side of its window: the state it reports and the root's
 // "window-state" attribute, the frame behavior, enabling, and the
 // notification-area icon.
-#include "engine/html/behaviors/html_window_frame_ctl.h"
 #include "engine/html/dom/html_attribute_change.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/events/html_events.h"
@@ -43,7 +43,7 @@ void view::on_window_state_changed() {
 bool view::set_frame_type(int type) {
   iwindow::set_frame_type(type);
   detach_window_behavior_by_name(tool::make_slice("window-frame"));
-  if (type != 0) attach_window_behavior(new behavior::window_frame_ctl());
+  if (type != 0) attach_window_behavior(make_window_frame());
   return true;
 }
 

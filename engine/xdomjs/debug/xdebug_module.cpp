@@ -3,6 +3,7 @@
 // interpreter stops and steps.
 #include "engine/xdomjs/debug/xdebug.h"
 
+#include "engine/html/dom/html_node.h"
 #include "engine/html/resources/html_trust.h"
 #include "engine/xdomjs/debug/xdebug_members.h"
 #include "engine/xdomjs/xdoc_context.h"

@@ -4,9 +4,9 @@
 
 #include <iterator>
 
-#include "engine/html/behaviors/html_selection_ctx.h"
 #include "engine/html/dom/html_common_ancestors.h"
 #include "engine/html/dom/html_element.h"
+#include "engine/html/dom/html_selection_ctx.h"
 #include "engine/tool/tl_assert.h"
 #include "engine/xdomjs/document/xrange.h"
 #include "engine/xdomjs/element/xelement.h"

@@ -2,7 +2,7 @@
 // now or later, call behavior methods and run element timers.
 #include <memory>
 
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/events/html_edit_commands.h"
 #include "engine/html/events/html_events.h"

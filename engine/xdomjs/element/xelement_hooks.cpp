@@ -6,7 +6,7 @@
 // followed by any known event name; the first definition of a size-change
 // or visibility-change handler property marks the element for those
 // notifications.
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/events/html_event_names.h"
 #include "engine/html/style/html_first_style_wait.h"
 #include "engine/html/view/html_animation.h"

@@ -2,7 +2,7 @@
 // attributes, states, size and value, and hand out its companions.
 #include <cctype>
 
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element_edits.h"
 #include "engine/html/dom/html_ui_state.h"

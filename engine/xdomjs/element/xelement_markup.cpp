@@ -1,5 +1,5 @@
 // Element members that read and replace markup and text.
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element_edits.h"
 #include "engine/html/dom/html_element_extras.h"

@@ -1,12 +1,13 @@
 // Element members that walk the tree and find elements by selector, class,
 // name, tag and id.
-#include "engine/html/behaviors/html_behavior.h"
-#include "engine/html/behaviors/html_selection_ctx.h"
 #include "engine/html/css/html_selector_query.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element_edits.h"
+#include "engine/html/dom/html_selection_ctx.h"
 #include "engine/html/dom/html_ui_state.h"
 #include "engine/html/view/html_view.h"
+#include "engine/html/view/html_view_registry.h"
 #include "engine/tool/tl_debug_output.h"
 #include "engine/xdomjs/document/xnode_list.h"
 #include "engine/xdomjs/element/xelement.h"

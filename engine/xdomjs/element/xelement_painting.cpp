@@ -1,7 +1,7 @@
 // Element members that let scripts take part in drawing: the four paint
 // hooks, repaint requests, and the drawing context of the element's first
 // behavior.
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/view/html_view.h"
 #include "engine/xdomjs/element/xelement_members.h"
 

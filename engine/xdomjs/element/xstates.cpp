@@ -5,7 +5,7 @@
 #include <cmath>
 #include <iterator>
 
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_element_extras.h"
 #include "engine/html/dom/html_state_object.h"

@@ -14,7 +14,7 @@
 // when it goes, so a Graphics object a script kept afterwards draws nothing.
 #pragma once
 
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/tool/tl_tvalue.h"
 #include "engine/xdomjs/graphics/xgraphics.h"
 

@@ -5,6 +5,7 @@
 #include "engine/html/style/html_length.h"
 #include "engine/html/style/html_pixels.h"
 #include "engine/html/view/html_view.h"
+#include "engine/html/view/html_view_registry.h"
 #include "engine/tool/tl_charsets.h"
 #include "engine/tool/tl_json.h"
 #include "engine/tool/tl_value.h"

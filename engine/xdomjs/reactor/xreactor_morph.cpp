@@ -3,7 +3,7 @@
 // component, moving nodes where the order changed and making, replacing
 // or removing only what does not match.
 #include "engine/html/base/html_names.h"
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_element_edits.h"
 #include "engine/html/dom/html_text.h"
 #include "engine/html/style/html_style_record.h"

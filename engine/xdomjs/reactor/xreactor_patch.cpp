@@ -1,7 +1,7 @@
 // Patching from script (the Element member `patch`), reactor elements
 // declared in markup, and the "reactor" behavior that mounts them.
-#include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element_edits.h"
 #include "engine/html/events/html_events.h"

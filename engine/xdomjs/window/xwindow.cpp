@@ -2,8 +2,8 @@
 // and the lifecycle members.
 #include "engine/xdomjs/window/xwindow.h"
 
-#include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/behaviors/html_ext_ctl.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/resources/html_request.h"
 #include "engine/html/resources/html_trust.h"

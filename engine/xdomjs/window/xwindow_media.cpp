@@ -1,4 +1,5 @@
 // Window members over the view's media variables, and the immediate paint.
+#include "engine/gool/gool_gl_host.h"
 #include "engine/html/view/html_view.h"
 #include "engine/xdomjs/window/xview.h"
 #include "engine/xdomjs/window/xwindow_members.h"

@@ -15,6 +15,8 @@
 #include "engine/html/dom/html_ui_state.h"
 #include "engine/html/events/html_event_names.h"
 #include "engine/html/events/html_key_names.h"
+#include "engine/html/style/html_intrinsic_styles.h"
+#include "engine/html/style/html_style_startup.h"
 #include "tests/support/report_recorder.h"
 
 namespace {
@@ -600,12 +602,12 @@ TEST_F(Registries, IntrinsicStylesAndShutdown) {
   EXPECT_EQ(html::tag::intrinsic_style_of(22, true).ptr(), br_list.ptr());
   EXPECT_EQ(html::tag::intrinsic_style_of(100000, false).ptr(), html::tag::intrinsic_style_of(added, false).ptr());
   const int tags = html::tag::count();
-  html::names_init(false);
+  html::names_and_styles_init(false);
   EXPECT_FALSE(html::names_initialized());
   for (int i = 0; i < tags; ++i) EXPECT_TRUE(html::tag::intrinsic_style_of(i, true).is_null()) << i;
   EXPECT_EQ(br_list->_ref_cntr, 1);
-  html::names_init(false);  // a second shutdown does nothing
-  html::names_init(true);   // a start-up after shutdown finds every name again
+  html::names_and_styles_init(false);  // a second shutdown does nothing
+  html::names_and_styles_init(true);   // a start-up after shutdown finds every name again
   EXPECT_EQ(html::tag::count(), tags);
   EXPECT_EQ(html::tag::symbol_of(tool::make_slice("registry-test-tag")).val(), added.val());
   EXPECT_EQ(html::css_prop_find("zoom").val(), 247);

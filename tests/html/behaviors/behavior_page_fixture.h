@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
+#include "engine/html/view/html_view_registry.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/test_view.h"
 

@@ -18,6 +18,7 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/events/html_events.h"
+#include "engine/html/style/html_style_startup.h"
 #include "engine/tool/tl_ustring.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/test_view.h"
@@ -73,7 +74,7 @@ class FrameTest : public ::testing::Test {
   using document = html::document;
   using request = html::request;
   void SetUp() override {
-    names_init(true);
+    names_and_styles_init(true);
     behavior::init_frame_behaviors();
   }
   void TearDown() override {

@@ -13,6 +13,7 @@
 #include "engine/html/behaviors/html_ctl_factory.h"
 #include "engine/html/behaviors/lists/html_ctl_select.h"
 #include "engine/html/dom/html_document.h"
+#include "engine/html/style/html_style_startup.h"
 #include "engine/html/view/html_headless_view.h"
 #include "engine/xgl/xgl_application.h"
 #include "tests/support/view_painting.h"
@@ -26,7 +27,7 @@ using html::recti;
 class CheckMarks : public test::painted_page<240, 200> {
  public:
   void SetUp() override {
-    html::names_init(true);
+    html::names_and_styles_init(true);
     html::behavior::init_button_behaviors();
     html::behavior::init_select_behaviors();
     ASSERT_TRUE(open("check_marks.html"));

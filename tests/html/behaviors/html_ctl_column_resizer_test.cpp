@@ -16,6 +16,7 @@
 #include "engine/html/events/html_events.h"
 #include "engine/html/style/html_length.h"
 #include "engine/html/style/html_style_record.h"
+#include "engine/html/style/html_style_startup.h"
 #include "tests/support/input_fixture.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/test_view.h"
@@ -42,7 +43,7 @@ class loop_view : public dravin_test::test_view {
 class ColumnResizerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    names_init(true);
+    names_and_styles_init(true);
     behavior::init_column_resizer_behavior();
   }
   void TearDown() override {

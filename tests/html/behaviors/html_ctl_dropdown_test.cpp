@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "engine/html/behaviors/editors/html_ctl_edit.h"
 #include "engine/html/behaviors/editors/html_ctl_textarea.h"
 #include "engine/html/events/html_key_names.h"
 #include "tests/html/behaviors/behavior_page_fixture.h"
@@ -26,7 +27,7 @@ const char* abc = "<option id=a>Alpha</option><option id=b>Beta</option><option 
 
 class DropDown : public dravin_test::BehaviorPage {
  public:
-  void SetUp() override { init({behavior::init_select_behaviors, behavior::init_textarea}); }
+  void SetUp() override { init({behavior::init_select_behaviors, behavior::init_text_inputs}); }
   dd_select_ctl* page(const std::string& markup) {
     make(markup);
     v->run_tasks();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/html/behaviors/editors/html_ctl_edit.h"
 #include "engine/html/behaviors/editors/html_ctl_textarea.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
 #include "engine/html/view/html_view.h"
@@ -41,7 +42,7 @@ class numeric_log : public ctl {
 class Numbers : public InputFixture {
  public:
   void SetUp() override {
-    behavior::init_textarea();
+    behavior::init_text_inputs();
     behavior::init_numeric_behaviors();
   }
   void TearDown() override {

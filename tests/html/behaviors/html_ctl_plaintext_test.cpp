@@ -24,6 +24,7 @@
 #include "engine/html/events/html_clipboard_access.h"
 #include "engine/html/events/html_edit_commands.h"
 #include "engine/html/resources/html_request.h"
+#include "engine/html/style/html_style_startup.h"
 #include "engine/html/view/html_headless_view.h"
 #include "engine/http/http_connection.h"
 #include "engine/tool/tl_async_io.h"
@@ -54,7 +55,7 @@ std::string read_file(const std::string& path) {
 class PlainText : public test::painted_page<400, 460> {
  public:
   void SetUp() override {
-    html::names_init(true);
+    html::names_and_styles_init(true);
     html::behavior::init_plaintext_behavior();
     // What the host grants trusted documents.
     features = tool::runtime_features;

@@ -21,6 +21,7 @@
 #include "engine/html/events/html_edit_commands.h"
 #include "engine/html/events/html_events.h"
 #include "engine/html/layout/text/html_text_flow.h"
+#include "engine/html/style/html_style_startup.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_headless_view.h"
 #include "tests/support/text_marks_string.h"
@@ -42,7 +43,7 @@ std::string markup_of(const html::element* e) {
 class RichText : public test::painted_page<400, 260> {
  public:
   void SetUp() override {
-    html::names_init(true);
+    html::names_and_styles_init(true);
     html::behavior::init_htmlarea_behavior();
     html::behavior::init_richtext_behavior();
     ASSERT_TRUE(open("richtext.html"));

@@ -14,7 +14,9 @@
 #include "engine/html/dom/html_text.h"
 #include "engine/html/events/html_events.h"
 #include "engine/html/layout/text/html_text_block.h"
+#include "engine/html/style/html_style_startup.h"
 #include "engine/html/view/html_view.h"
+#include "engine/html/view/html_view_registry.h"
 #include "engine/xgl/xgl_application.h"
 #include "tests/html/behaviors/behavior_page_fixture.h"
 #include "tests/support/list_fixture.h"
@@ -459,7 +461,7 @@ TEST_F(Terminal, MarkRulesStyleTheMarkedText) {
 // its own whose flow splits at the marks, the marked run shaped and drawn
 // in the style of its marks.
 TEST(TerminalPainted, MarkedRunsCarryTheirStyle) {
-  html::names_init(true);
+  html::names_and_styles_init(true);
   behavior::init_terminal();
   tool::handle<headless_view> v = test::open_view_page("terminal.html", 640, 480);
   ASSERT_TRUE(v);

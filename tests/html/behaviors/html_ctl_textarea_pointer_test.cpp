@@ -8,12 +8,14 @@
 #include <string>
 
 #include "engine/html/base/html_names.h"
+#include "engine/html/behaviors/editors/html_ctl_edit.h"
 #include "engine/html/behaviors/editors/html_ctl_textarea.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_text.h"
 #include "engine/html/events/html_clipboard.h"
 #include "engine/html/events/html_events.h"
+#include "engine/html/style/html_style_startup.h"
 #include "engine/html/view/html_headless_view.h"
 #include "engine/xgl/xgl_application.h"
 #include "tests/support/view_painting.h"
@@ -27,8 +29,8 @@ using html::behavior::textarea_ctl;
 class TextAreaPointer : public test::painted_page<320, 140> {
  public:
   void SetUp() override {
-    html::names_init(true);
-    html::behavior::init_textarea();
+    html::names_and_styles_init(true);
+    html::behavior::init_text_inputs();
     ASSERT_TRUE(open("text_area.html"));
     ta = el("ta");
     ASSERT_NE(ta, nullptr);

@@ -19,6 +19,7 @@
 #include "engine/html/events/html_events.h"
 #include "engine/html/events/html_key_names.h"
 #include "engine/html/style/html_used_style.h"
+#include "engine/html/view/html_view_registry.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/test_view.h"
 
@@ -56,7 +57,7 @@ class posting_view : public dravin_test::test_view {
 class TextArea : public ::testing::Test {
  public:
   void SetUp() override {
-    behavior::init_textarea();
+    behavior::init_text_inputs();
     v->log = &log;
   }
   void TearDown() override {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/html/behaviors/html_scrollbar.h"
 #include "engine/html/events/html_events.h"
 #include "engine/html/layout/html_layout_data.h"
+#include "engine/html/layout/html_scrollbar.h"
 #include "tests/html/behaviors/behavior_page_fixture.h"
 
 namespace {

@@ -72,7 +72,7 @@ TEST(Highlighter, MovesBetweenElements) {
     EXPECT_EQ(behavior_names(c), "");
   }
   // one highlighter for the view's life
-  html::behavior::highlighted_ctl* h = v->highlighter.ptr();
+  html::element_highlighter* h = v->highlighter.ptr();
   v->highlight_element(a);
   v->highlight_element(b);
   EXPECT_EQ(v->highlighter.ptr(), h);

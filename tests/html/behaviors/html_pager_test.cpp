@@ -26,8 +26,10 @@
 #include "engine/html/events/html_events.h"
 #include "engine/html/resources/html_request.h"
 #include "engine/html/style/html_style_record.h"
+#include "engine/html/style/html_style_startup.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_print_view.h"
+#include "engine/html/view/html_view_registry.h"
 #include "engine/xgl/xgl_application.h"
 #include "engine/xgl/xgl_print_target.h"
 #include "engine/xgl/xgl_print_view.h"
@@ -112,7 +114,7 @@ struct Pager : ::testing::Test {
   tool::handle<dravin_test::test_view> v;
 
   void SetUp() override {
-    html::names_init(true);
+    html::names_and_styles_init(true);
     if (!html::ctl_factory::find(tool::make_slice("pager"))) html::behavior::init_pager();
     dir = std::filesystem::temp_directory_path() / ("pager_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);

@@ -11,6 +11,7 @@
 #include "engine/html/behaviors/forms/html_ctl_progress.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
 #include "engine/html/dom/html_document.h"
+#include "engine/html/style/html_style_startup.h"
 #include "engine/html/view/html_headless_view.h"
 #include "tests/support/view_painting.h"
 #include "tests/support/xgl_surface.h"
@@ -22,7 +23,7 @@ using html::recti;
 class ProgressPaint : public test::painted_page<240, 120> {
  public:
   void SetUp() override {
-    html::names_init(true);
+    html::names_and_styles_init(true);
     html::behavior::init_progress_behavior();
     ASSERT_TRUE(open("progress.html"));
   }

@@ -10,6 +10,7 @@
 #include "engine/html/base/html_names.h"
 #include "engine/html/css/html_style_bag.h"
 #include "engine/html/css/html_style_parser.h"
+#include "engine/html/style/html_style_startup.h"
 #include "tests/support/css_fixture.h"
 #include "tests/support/report_recorder.h"
 
@@ -21,7 +22,7 @@ using tool::value;
 class CssValues : public ::testing::Test {
  protected:
   void SetUp() override {
-    html::names_init(true);
+    html::names_and_styles_init(true);
     bag->define_const(tool::ustring(u"one"), value(1), tool::string());
     const value pair[] = {value(tool::ustring(u"x"), 0xFFFF), value(tool::ustring(u"y"), 0xFFFF)};
     bag->define_const(tool::ustring(u"pair"), tool::slice<value>(pair), tool::string());
@@ -341,7 +342,7 @@ TEST_F(CssValues, LengthForwarders) {
 }
 
 TEST_F(CssValues, PropertyFromText) {
-  html::names_init(true);
+  html::names_and_styles_init(true);
   tool::handle<html::style_prop_map> map = new html::style_prop_map;
   html::set_property_from_text(nullptr, html::CSS_COLOR, tool::make_slice(u"red !important"), map);
   html::set_property_from_text(nullptr, html::CSS_MARGIN, tool::make_slice(u"1px 2px"), map);

@@ -13,6 +13,8 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/style/html_element_context.h"
 #include "engine/html/style/html_master_styles.h"
+#include "engine/html/style/html_style_startup.h"
+#include "engine/html/view/html_view_registry.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/report_recorder.h"
 #include "tests/support/test_view.h"
@@ -24,7 +26,7 @@ using html::element;
 class SelectorQueries : public ::testing::Test {
  protected:
   void SetUp() override {
-    html::names_init(true);
+    html::names_and_styles_init(true);
     static const char sheet[] = ".hidden { visibility: hidden } .shown { visibility: visible }";
     html::set_master_css(tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(sheet), sizeof sheet - 1),
                          false);

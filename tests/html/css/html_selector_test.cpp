@@ -8,6 +8,7 @@
 #include "engine/html/css/html_css_istream.h"
 #include "engine/html/css/html_style_bag.h"
 #include "engine/html/css/html_style_def.h"
+#include "engine/html/style/html_style_startup.h"
 #include "tests/support/css_fixture.h"
 
 namespace {
@@ -16,7 +17,7 @@ using dravin_test::dump_chain;
 
 class Selectors : public ::testing::Test {
  protected:
-  void SetUp() override { html::names_init(true); }
+  void SetUp() override { html::names_and_styles_init(true); }
 
   // Compiles a selector list; the chains joined by " , ", or "FAIL".
   std::string compile(const std::u16string& text, bool with_bag = true, int* next = nullptr) {

@@ -12,6 +12,7 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/style/html_applied_style_list.h"
 #include "engine/html/style/html_element_context.h"
+#include "engine/html/style/html_intrinsic_styles.h"
 #include "engine/html/style/html_style_record.h"
 #include "tests/support/css_fixture.h"
 #include "tests/support/markup_support.h"

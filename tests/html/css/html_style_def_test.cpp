@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/html/base/html_names.h"
+#include "engine/html/style/html_style_startup.h"
 #include "tests/support/css_fixture.h"
 #include "tests/support/report_recorder.h"
 
@@ -99,7 +100,7 @@ TEST(StyleDef, DependsOnState) {
 }
 
 TEST(StyleDef, ForwardsToItsListAndExports) {
-  html::names_init(true);
+  html::names_and_styles_init(true);
   tool::handle<html::style_def> rule = new html::style_def;
   rule->selector_text = tool::ustring(u"  a.b  ");
   rule->source_url = tool::string("s.css");

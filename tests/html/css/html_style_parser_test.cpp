@@ -13,6 +13,7 @@
 #include "engine/html/css/html_media_condition.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/resources/html_request.h"
+#include "engine/html/style/html_style_startup.h"
 #include "tests/support/css_fixture.h"
 #include "tests/support/report_recorder.h"
 
@@ -67,7 +68,7 @@ class test_at_rules : public html::at_rule_reader {
 class StyleParser : public ::testing::Test {
  protected:
   void SetUp() override {
-    html::names_init(true);
+    html::names_and_styles_init(true);
     doc = new html::document(tool::string("file:///app/main.htm"), html::tag_id(html::tag::T_HTML));
     doc->media_vars = &media;
     media.vars[tool::ustring(u"width")] = tool::value(50);
@@ -345,7 +346,7 @@ TEST(StyleParserDeathTest, RefusedPropertyNameIsDropped) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        html::names_init(true);
+        html::names_and_styles_init(true);
         for (int i = 0; i < 100000; ++i) {
           const std::string n = "--filler-" + std::to_string(i) + "-property-name-of-some-length";
           if (html::css_prop_symbol(n.c_str()) < 0) break;
@@ -397,7 +398,7 @@ TEST(StyleBag, Definitions) {
 }
 
 TEST(StyleBag, SelectorAttributes) {
-  html::names_init(true);
+  html::names_and_styles_init(true);
   tool::handle<html::style_bag> bag = new html::style_bag;
   const std::u16string text(u"a[data-q]:not([data-n]) > b.c {}");
   html::selector_source s(tool::slice<char16_t>(text.data(), uint32_t(text.size())), tool::string(), 1);

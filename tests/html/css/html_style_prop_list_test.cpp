@@ -9,6 +9,7 @@
 
 #include "engine/html/base/html_names.h"
 #include "engine/html/css/html_style_bag.h"
+#include "engine/html/style/html_style_startup.h"
 #include "tests/support/css_fixture.h"
 
 namespace {
@@ -18,7 +19,7 @@ using tool::value;
 
 class PropList : public ::testing::Test {
  protected:
-  void SetUp() override { html::names_init(true); }
+  void SetUp() override { html::names_and_styles_init(true); }
   static value name(const char16_t* n) { return value(tool::ustring(n), 0xFFFF); }
 };
 

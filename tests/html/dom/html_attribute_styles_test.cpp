@@ -11,6 +11,7 @@
 #include "engine/html/dom/html_ui_state.h"
 #include "engine/html/style/html_master_styles.h"
 #include "engine/html/style/html_style_record.h"
+#include "engine/html/style/html_style_startup.h"
 #include "engine/html/style/html_used_style.h"
 #include "tests/support/css_fixture.h"
 #include "tests/support/markup_support.h"
@@ -28,7 +29,7 @@ class AttributeStyles : public ::testing::Test {
   }
   void load(const std::string& markup) {
     if (doc) doc->set_view(nullptr);
-    html::names_init(true);
+    html::names_and_styles_init(true);
     v = new dravin_test::test_view;
     doc = dravin_test::parse(markup, v);
     doc->set_view(v);

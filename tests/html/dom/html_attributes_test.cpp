@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/gool/gool_names.h"
+#include "engine/html/style/html_style_startup.h"
 #include "tests/support/report_recorder.h"
 
 namespace {
@@ -16,7 +17,7 @@ struct recording_observer : html::attribute_observer {
 };
 
 TEST(AttributeBag, SetGetRemoveAndObserve) {
-  html::names_init(true);
+  html::names_and_styles_init(true);
   html::attribute_bag bag;
   tool::handle<recording_observer> obs = new recording_observer;
   bag.observer = obs;
@@ -51,7 +52,7 @@ TEST(AttributeBag, SetGetRemoveAndObserve) {
 // false; an empty (bare) attribute and other cases read true; an absent
 // one answers false and leaves the output alone.
 TEST(AttributeBag, BooleanReadings) {
-  html::names_init(true);
+  html::names_and_styles_init(true);
   struct row {
     const char16_t* text;  // null: the attribute is absent
     bool present;
@@ -75,7 +76,7 @@ TEST(AttributeBag, BooleanReadings) {
 // appended; the class list follows the merged value; an "@" attribute
 // counts once however often it is merged, and removing it uncounts it.
 TEST(AttributeBag, MergeClassListAndAtSignCount) {
-  html::names_init(true);
+  html::names_and_styles_init(true);
   auto words = [](const html::attribute_bag& b) {
     tool::array<tool::ustring> list;
     b.class_names(list);

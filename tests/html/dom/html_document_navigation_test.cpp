@@ -13,10 +13,12 @@
 #include <thread>
 #include <vector>
 
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/events/html_edit_commands.h"
 #include "engine/html/events/html_events.h"
+#include "engine/html/style/html_style_startup.h"
+#include "engine/html/view/html_view_registry.h"
 #include "engine/html/view/html_window.h"
 #include "tests/support/files.h"
 #include "tests/support/markup_support.h"
@@ -68,7 +70,7 @@ class test_popup : public html::popup {
 class Navigation : public ::testing::Test {
  protected:
   void SetUp() override {
-    html::names_init(true);
+    html::names_and_styles_init(true);
     v->answer_at_once = false;
   }
   void TearDown() override {

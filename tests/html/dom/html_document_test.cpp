@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/html/dom/html_text.h"
+#include "engine/html/style/html_style_startup.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/report_recorder.h"
 #include "tests/support/test_view.h"
@@ -15,7 +16,7 @@ using html::document;
 using html::element;
 
 tool::handle<document> make_doc(const char* url = "http://example.org/dir/page.htm") {
-  html::names_init(true);
+  html::names_and_styles_init(true);
   return new document(tool::string(url), html::tag::T_HTML);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/html/dom/html_document.h"
+#include "engine/html/style/html_style_startup.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/report_recorder.h"
 #include "tests/support/test_view.h"
@@ -14,7 +15,7 @@ namespace {
 
 struct Tooltips : ::testing::Test {
   Tooltips() {
-    html::names_init(true);
+    html::names_and_styles_init(true);
     doc = dravin_test::parse("<p id=owner>Owner <b>text</b></p><div id=tip role=note>by id</div><p id=empty></p>", v);
     doc->set_view(v);
   }

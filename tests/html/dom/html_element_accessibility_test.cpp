@@ -6,9 +6,10 @@
 
 #include <string>
 
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_text.h"
+#include "engine/html/style/html_style_startup.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/test_behaviors.h"
 #include "tests/support/test_view.h"
@@ -56,7 +57,7 @@ class fake_factory {
 class Accessibility : public ::testing::Test {
  protected:
   void SetUp() override {
-    html::names_init(true);
+    html::names_and_styles_init(true);
     doc = dravin_test::parse(
         "<div id=box>"
         "<p id=a>Alpha</p><p id=b>Beta</p>"

@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/events/html_events.h"
 #include "engine/html/view/html_view.h"
+#include "engine/html/view/html_view_registry.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/listed_element.h"
 #include "tests/support/pixel_view.h"

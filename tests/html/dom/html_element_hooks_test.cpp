@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/gool/gool_image.h"
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/resources/html_image_rec.h"

@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_class_words.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_fragment.h"
 #include "engine/html/dom/html_text.h"
 #include "engine/html/layout/html_block.h"
+#include "engine/html/style/html_style_startup.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/report_recorder.h"
 #include "tests/support/test_view.h"
@@ -348,7 +349,7 @@ TEST(ElementEdits, CallersErrorsAreReported) {
 // A child refers to its parent weakly: the link reads null once the parent
 // is gone, and the child lives on while someone holds it.
 TEST(ElementEdits, WeakParentReadsNullOnceParentDies) {
-  html::names_init(true);
+  html::names_and_styles_init(true);
   tool::handle<node> kid = new html::text(tool::make_slice(u"k"));
   {
     tool::handle<element> p = new element(html::tag_id(html::tag::T_P));
@@ -534,7 +535,7 @@ TEST(ElementReclass, KeepsIdentityLinksAndContent) {
 // A chain a million elements deep, built and walked and released in code,
 // with no call per level on the stack.
 TEST(ElementDeepTree, MillionLevelsBuiltWalkedAndReleased) {
-  html::names_init(true);
+  html::names_and_styles_init(true);
   const int depth = 1000000;
   tool::handle<element> top = new element(html::tag_id(html::tag::T_DIV));
   top->attributes.set(html::ATTR_LANG, tool::ustring(u"EN-gb"));

@@ -4,6 +4,7 @@
 
 #include "engine/html/dom/html_element_extras.h"
 #include "engine/html/dom/html_text.h"
+#include "engine/html/style/html_style_startup.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/report_recorder.h"
 #include "tests/support/test_view.h"
@@ -15,7 +16,7 @@ using html::document_fragment;
 using html::element;
 
 TEST(Fragment, Kinds) {
-  html::names_init(true);
+  html::names_and_styles_init(true);
   tool::handle<document_fragment> f = new document_fragment;
   EXPECT_EQ(f->node_type(), 11);
   EXPECT_EQ(f->tag.val(), html::tag::T_FRAGMENT);

@@ -5,6 +5,7 @@
 #include "engine/html/dom/html_common_ancestors.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_text.h"
+#include "engine/html/style/html_style_startup.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/report_recorder.h"
 
@@ -29,7 +30,7 @@ struct plain_node : node {
 };
 
 TEST(Node, FreshNodesAndTheirIds) {
-  html::names_init(true);
+  html::names_and_styles_init(true);
   tool::handle<node> a = new plain_node, b = new html::text(tool::slice<char16_t>());
   EXPECT_EQ(a->index(), -1);
   EXPECT_EQ(a->parent_element(), nullptr);
@@ -108,7 +109,7 @@ std::vector<uint64_t> released;
 void record_release(uint64_t w) { released.push_back(w); }
 
 TEST(Node, ScriptObjectIsReleasedThroughTheHostHook) {
-  html::names_init(true);
+  html::names_and_styles_init(true);
   html::script_value::release_hook = &record_release;
   released.clear();
   {

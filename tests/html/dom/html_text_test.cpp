@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/html/dom/html_element.h"
+#include "engine/html/style/html_style_startup.h"
 #include "engine/tool/tl_error.h"
 #include "tests/support/dom_fixture.h"
 
@@ -13,7 +14,7 @@ using html::text;
 std::u16string s16(const tool::ustring& s) { return std::u16string(s.c_str(), size_t(s.length())); }
 
 TEST(Text, KindsAndPositions) {
-  html::names_init(true);
+  html::names_and_styles_init(true);
   tool::handle<text> empty = new text(tool::slice<char16_t>());
   EXPECT_EQ(empty->node_type(), 3);
   EXPECT_EQ(std::string(empty->node_name().c_str()), "#text");
@@ -110,7 +111,7 @@ TEST(Text, DebugPrint) {
 
 // Origins are sized to the text on first use; one past the end is refused.
 TEST(Text, CharOrigins) {
-  html::names_init(true);
+  html::names_and_styles_init(true);
   tool::handle<text> src = new text(tool::make_slice(u"xyz"));
   tool::handle<text> t = new text(tool::make_slice(u"abc"));
   EXPECT_TRUE(t->char_origin_at(1).is_empty());
@@ -125,7 +126,7 @@ TEST(Text, CharOrigins) {
 // The origin of a range is that of its first character holding one;
 // characters outside the text and ranges without origins give none.
 TEST(Text, OriginOfRange) {
-  html::names_init(true);
+  html::names_and_styles_init(true);
   tool::handle<text> src = new text(tool::make_slice(u"source"));
   tool::handle<text> t = new text(tool::make_slice(u"abcdef"));
   EXPECT_TRUE(t->origin_of_range(0, 6).is_empty());  // nothing stored yet
@@ -150,7 +151,7 @@ TEST(Text, OriginOfRange) {
 }
 
 TEST(Comment, IsATextThatIsNoContent) {
-  html::names_init(true);
+  html::names_and_styles_init(true);
   tool::handle<html::comment> c = new html::comment(tool::slice<char16_t>());
   EXPECT_EQ(c->node_type(), 8);
   EXPECT_EQ(std::string(c->node_name().c_str()), "#comment");

@@ -15,12 +15,13 @@
 #include <sstream>
 #include <string>
 
-#include "engine/html/behaviors/html_selection_ctx.h"
 #include "engine/html/dom/html_document.h"
+#include "engine/html/dom/html_selection_ctx.h"
 #include "engine/html/events/html_clipboard_access.h"
 #include "engine/html/events/html_clipboard_format.h"
 #include "engine/html/markup/html_range_writers.h"
 #include "engine/html/style/html_master_styles.h"
+#include "engine/html/style/html_style_startup.h"
 #include "engine/tool/tl_ustring.h"
 #include "platform/window/pl_window.h"
 #include "tests/support/markup_support.h"
@@ -40,7 +41,7 @@ class ClipboardSelection : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { platform::set_headless(true); }
   void SetUp() override {
-    html::names_init(true);
+    html::names_and_styles_init(true);
     static const char sheet[] = "p, div { display: block } .hidden { visibility: hidden }";
     html::set_master_css(tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(sheet), sizeof sheet - 1),
                          false);

@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/events/html_events.h"
+#include "engine/html/style/html_style_startup.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/test_view.h"
 
@@ -40,7 +41,7 @@ class handler : public html::ctl {
 
 struct CommandExecution : ::testing::Test {
   CommandExecution() {
-    html::names_init(true);
+    html::names_and_styles_init(true);
     doc = dravin_test::parse("<div id=t></div>", v);
     doc->set_view(v);
     v->root_doc = doc;

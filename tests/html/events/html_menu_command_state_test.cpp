@@ -4,10 +4,11 @@
 
 #include <string>
 
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/events/html_edit_commands.h"
 #include "engine/html/events/html_events.h"
+#include "engine/html/style/html_style_startup.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/test_view.h"
 
@@ -34,7 +35,7 @@ class answerer : public html::ctl {
 
 struct MenuCommandStates : ::testing::Test {
   MenuCommandStates() {
-    html::names_init(true);
+    html::names_and_styles_init(true);
     doc = dravin_test::parse("<div id=owner></div><menu><li id=item command='edit:paste'>Paste</li></menu>", v);
     doc->set_view(v);
     v->root_doc = doc;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_bookmark.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/events/html_clipboard.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/html/behaviors/html_selection_ctx.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element_edits.h"
+#include "engine/html/dom/html_selection_ctx.h"
 #include "engine/html/dom/html_ui_state.h"
 #include "engine/html/layout/html_block_image.h"
 #include "tests/support/files.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/html/behaviors/html_selection_ctx.h"
 #include "engine/html/css/html_css_keywords.h"
+#include "engine/html/dom/html_selection_ctx.h"
 #include "engine/html/layout/html_block.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/style/html_transform_steps.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/html/base/html_names.h"
-#include "engine/html/behaviors/html_selection_ctx.h"
 #include "engine/html/dom/html_document.h"
+#include "engine/html/dom/html_selection_ctx.h"
 #include "engine/html/layout/html_block_table.h"
 #include "engine/html/layout/html_block_table_body.h"
 #include "engine/html/layout/html_block_table_row.h"

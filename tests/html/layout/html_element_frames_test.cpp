@@ -6,13 +6,13 @@
 #include <optional>
 #include <string>
 
-#include "engine/html/behaviors/html_behavior.h"
-#include "engine/html/behaviors/html_scrollbar.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/layout/html_layout_pass.h"
 #include "engine/html/layout/html_scroll_ctx.h"
+#include "engine/html/layout/html_scrollbar.h"
 #include "engine/html/view/html_update_queue.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/test_view.h"

@@ -3,7 +3,7 @@
 // max; the root's own size, and the view's client size above the root.
 #include <gtest/gtest.h>
 
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/pixel_view.h"

@@ -6,6 +6,7 @@
 
 #include "engine/gool/gool_names.h"
 #include "engine/html/markup/html_istream.h"
+#include "engine/html/style/html_style_startup.h"
 #include "engine/tool/tl_ustring.h"
 #include "tests/support/markup_support.h"
 
@@ -16,7 +17,7 @@ std::string utf8(tool::slice<char16_t> s) { return tool::to_utf8(s).c_str(); }
 // The events of a text: "+tag(attr=value ...)" for a start (with "/" when
 // the tag ended with "/>"), "-tag" for an end, "'text'" and "#comment".
 std::string events(const std::string& markup) {
-  html::names_init(true);
+  html::names_and_styles_init(true);
   html::istream in(
       tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(markup.data()), uint32_t(markup.size())),
       tool::ustring(u"file:///r.htm"));
@@ -77,7 +78,7 @@ TEST(MarkupReader, UnknownTagsAreAdded) {
 }
 
 TEST(MarkupReader, LinesAndSkipping) {
-  html::names_init(true);
+  html::names_and_styles_init(true);
   const std::string markup = "<include>\n<include>a</include><b>b</b></include>\n<i>";
   html::istream in(
       tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(markup.data()), uint32_t(markup.size())),

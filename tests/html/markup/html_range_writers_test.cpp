@@ -15,6 +15,7 @@
 #include "engine/html/markup/html_istream.h"
 #include "engine/html/markup/html_tree_builder.h"
 #include "engine/html/style/html_master_styles.h"
+#include "engine/html/style/html_style_startup.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/report_recorder.h"
 #include "tests/support/test_view.h"
@@ -43,7 +44,7 @@ struct read_back {
 class RangeWriters : public ::testing::Test {
  protected:
   void SetUp() override {
-    html::names_init(true);
+    html::names_and_styles_init(true);
     static const char sheet[] = "pre { white-space: pre } .hidden { visibility: hidden }";
     html::set_master_css(tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(sheet), sizeof sheet - 1),
                          false);

@@ -10,6 +10,7 @@
 #include "engine/html/dom/html_fragment.h"
 #include "engine/html/dom/html_text.h"
 #include "engine/html/resources/html_trust.h"
+#include "engine/html/style/html_style_startup.h"
 #include "engine/tool/tl_ustring.h"
 #include "tests/support/css_fixture.h"
 #include "tests/support/markup_support.h"
@@ -399,7 +400,7 @@ TEST(TreeBuilder, IsSvgMarkup) {
 // unknown tag, and the limit is reported once. A local page is not
 // limited.
 TEST(TreeBuilder, UntrustedMarkupAddsBoundedTagNames) {
-  html::names_init(true);
+  html::names_and_styles_init(true);
   auto page = [](const char* prefix, int n) {
     std::string s;
     for (int i = 0; i < n; ++i)

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/css/html_style_def.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/layout/html_block.h"
 #include "engine/html/layout/html_floats_ctx.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "engine/gool/gool_application.h"
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/view/html_headless_view.h"

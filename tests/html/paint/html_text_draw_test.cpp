@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/html/behaviors/html_highlighted_ctl.h"
-#include "engine/html/behaviors/html_selection_ctx.h"
+#include "engine/html/dom/html_selection_ctx.h"
 #include "engine/html/dom/html_text.h"
 #include "tests/support/recording_graphics.h"
 #include "tests/support/report_recorder.h"

@@ -10,6 +10,7 @@
 #include "engine/html/base/html_names.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/style/html_pixels.h"
+#include "engine/html/style/html_style_startup.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_headless_view.h"
 #include "engine/xgl/xgl_application.h"
@@ -30,7 +31,7 @@ bool is(gool::argb p, int r, int g, int b) { return p.r == r && p.g == g && p.b 
 // and a black box of z-index 1 (10 x 10) over what follows the flow.
 TEST(HeadlessViewPaint, AFixturePageLoadsLaysOutAndPaintsIntoAnImage) {
   const int W = 120, H = 80;
-  html::names_init(true);
+  html::names_and_styles_init(true);
   tool::handle<html::headless_view> v = new html::headless_view(html::sizei(W, H));
   v->fixture_folder = tool::ustring(tool::string(pages_dir().c_str()));
   ASSERT_TRUE(v->load_file("stacked.html"));
@@ -69,7 +70,7 @@ TEST(HeadlessViewPaint, AFixturePageLoadsLaysOutAndPaintsIntoAnImage) {
 TEST(HeadlessViewPaint, HostileLengthsOnOneElementLeaveThePagePainted) {
   const int W = 200, H = 120;
   const float max = html::max_length_pixels;
-  html::names_init(true);
+  html::names_and_styles_init(true);
   const std::string dir = dravin_test::temp_dir("hostile_lengths");
   struct row {
     const char* declaration;

@@ -5,9 +5,11 @@
 #include "engine/gool/gool_bitmap.h"
 #include "engine/gool/gool_image_reader.h"
 #include "engine/gool/gool_path_image.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/resources/html_image_rec.h"
 #include "engine/html/resources/html_request.h"
+#include "engine/html/style/html_style_startup.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/test_view.h"
@@ -258,7 +260,7 @@ struct arrivals : html::ctl {
 };
 
 TEST(ImageCache, AnArrivalRepaintsTheElementsThatShowItAndTellsTheirBehaviors) {
-  html::names_init(true);
+  html::names_and_styles_init(true);
   tool::handle<dravin_test::test_view> v = new dravin_test::test_view;
   tool::handle<html::document> d = dravin_test::parse(
       "<style>#bg { background-image: url(a.png) } #fg { foreground-image: url(a.png) } #other { background-image: "

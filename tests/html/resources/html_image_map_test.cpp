@@ -11,6 +11,7 @@
 
 #include "engine/html/dom/html_document.h"
 #include "engine/html/view/html_headless_view.h"
+#include "engine/html/view/html_view_registry.h"
 
 namespace {
 

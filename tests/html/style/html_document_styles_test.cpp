@@ -3,8 +3,8 @@
 #include <string>
 
 #include "engine/gool/gool_names.h"
-#include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/css/html_style_bag.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element_extras.h"
 #include "engine/html/dom/html_text.h"

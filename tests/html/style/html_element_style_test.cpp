@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/css/html_style_bag.h"
 #include "engine/html/css/html_style_prop_list.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_element_edits.h"
@@ -17,6 +17,7 @@
 #include "engine/html/style/html_master_styles.h"
 #include "engine/html/style/html_matched_style_cache.h"
 #include "engine/html/style/html_style_record.h"
+#include "engine/html/style/html_style_startup.h"
 #include "engine/html/view/html_animation.h"
 #include "tests/support/css_fixture.h"
 #include "tests/support/markup_support.h"
@@ -96,7 +97,7 @@ class ElementStyle : public ::testing::Test {
   }
   // The master sheet, then the page (with its own STYLE element).
   void load(const char* master, const std::string& markup) {
-    html::names_init(true);
+    html::names_and_styles_init(true);
     html::set_master_css(bytes(master), false);
     v = new style_view;
     doc = dravin_test::parse(markup, v);
@@ -283,7 +284,7 @@ TEST_F(ElementStyle, RecordsFoundAgainByWhatTheCascadeGathered) {
 }
 
 TEST(ElementAdjustStyle, PerTagCorrections) {
-  html::names_init(true);
+  html::names_and_styles_init(true);
   struct row {
     int tag;
     void (*given)(style*);
@@ -676,7 +677,7 @@ class binding_view : public style_view {
 };
 
 TEST_F(ElementStyle, StyleAppliedReachesTheScriptBindingThroughTheSubtree) {
-  html::names_init(true);
+  html::names_and_styles_init(true);
   html::set_master_css(bytes(""), false);
   tool::handle<binding_view> bv = new binding_view;
   v = bv;

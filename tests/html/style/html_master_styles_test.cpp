@@ -9,6 +9,7 @@
 #include "engine/html/css/html_style_parser.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/style/html_style_record.h"
+#include "engine/html/style/html_style_startup.h"
 #include "tests/support/css_fixture.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/markup_support.h"
@@ -155,9 +156,9 @@ TEST_F(MasterStyles, ReplaceAppendRelease) {
   EXPECT_EQ(html::master_style_bag(), nullptr);
   EXPECT_EQ(html::stock_style_bag()->rules.size(), builtin);
   // Names shutdown lets go of it too.
-  html::names_init(false);
+  html::names_and_styles_init(false);
   EXPECT_EQ(html::master_style_bag(), nullptr);
-  html::names_init(true);
+  html::names_and_styles_init(true);
 }
 
 // The built-in sheet's ::marker rule reaches list items only: a marker

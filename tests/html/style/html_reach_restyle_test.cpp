@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_element_edits.h"
@@ -16,6 +16,7 @@
 #include "engine/html/dom/html_walkers.h"
 #include "engine/html/style/html_master_styles.h"
 #include "engine/html/style/html_style_record.h"
+#include "engine/html/style/html_style_startup.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/test_behaviors.h"
 #include "tests/support/test_view.h"
@@ -49,7 +50,7 @@ class ReachRestyle : public ::testing::Test {
     html::release_stock_styles();
   }
   void load(const std::string& sheet) {
-    html::names_init(true);
+    html::names_and_styles_init(true);
     html::set_master_css(tool::slice<uint8_t>(), false);
     if (doc) doc->set_view(nullptr);
     v = new dravin_test::test_view;

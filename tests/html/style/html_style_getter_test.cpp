@@ -15,6 +15,7 @@
 #include "engine/html/style/html_gradient.h"
 #include "engine/html/style/html_style_property.h"
 #include "engine/html/style/html_style_record.h"
+#include "engine/html/style/html_style_startup.h"
 #include "engine/html/style/html_transform_steps.h"
 #include "tests/support/css_fixture.h"
 #include "tests/support/markup_support.h"
@@ -38,7 +39,7 @@ tool::value read(const style* s, const char* name) {
 std::string text(const tool::value& v) { return tool::string(v.to_string()).c_str(); }
 
 TEST(StyleGetter, ReadsFieldsAsValues) {
-  html::names_init(true);
+  html::names_and_styles_init(true);
   tool::handle<style> s = new style;
   s->width = length_v(10, unit_type::px);
   s->margin[1] = length_v(3, unit_type::px);  // the top side
@@ -167,7 +168,7 @@ TEST_F(StyleGetterDeclared, DeclarationsReadBack) {
 // animations, transforms, cursors, the aspect ...) set directly: each reads
 // in the form its converter gives.
 TEST(StyleGetter, ObjectAndSpecialFields) {
-  html::names_init(true);
+  html::names_and_styles_init(true);
   tool::handle<style> s = new style;
   s->opacity = 128;
   s->stroke_opacity = 255;
@@ -293,7 +294,7 @@ TEST(StyleGetter, ObjectAndSpecialFields) {
 // Custom properties by name, and the record's export through the getter the
 // engine installs.
 TEST(StyleGetter, CustomNamesAndTheExport) {
-  html::names_init(true);
+  html::names_and_styles_init(true);
   tool::handle<style> s = new style;
   s->named_values.set(gool::symbol_of("-size"), tool::value(12));
   s->width = length_v(20, unit_type::px);

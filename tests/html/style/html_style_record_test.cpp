@@ -8,6 +8,7 @@
 #include "engine/html/base/html_names.h"
 #include "engine/html/css/html_style_def.h"
 #include "engine/html/dom/html_document.h"
+#include "engine/html/style/html_style_startup.h"
 #include "tests/support/report_recorder.h"
 
 namespace {
@@ -30,7 +31,7 @@ struct test_getter : html::property_getter {
 // The name registries come first: the records intern symbols.
 class StyleRecord : public ::testing::Test {
  protected:
-  void SetUp() override { html::names_init(true); }
+  void SetUp() override { html::names_and_styles_init(true); }
 };
 using NamedValueMap = StyleRecord;
 using StyleParts = StyleRecord;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/html/behaviors/html_scrollbar.h"
-#include "engine/html/behaviors/html_scrollbar_indicator.h"
+#include "engine/html/layout/html_scrollbar.h"
+#include "engine/html/layout/html_scrollbar_indicator.h"
 #include "engine/html/style/html_easing.h"
 #include "engine/html/style/html_style_parts.h"
 #include "engine/html/style/html_style_record.h"

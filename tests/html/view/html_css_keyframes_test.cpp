@@ -12,6 +12,7 @@
 #include "engine/html/style/html_pixels.h"
 #include "engine/html/style/html_style_record.h"
 #include "engine/html/view/html_css_animators.h"
+#include "engine/html/view/html_view_registry.h"
 #include "tests/support/dom_fixture.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/test_view.h"

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/css/html_media_condition.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/events/html_events.h"
 #include "engine/html/view/html_headless_view.h"

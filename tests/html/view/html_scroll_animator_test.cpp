@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/view/html_scroll_animator.h"
 #include "tests/support/markup_support.h"

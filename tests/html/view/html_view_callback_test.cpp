@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/html/behaviors/html_ext_ctl.h"
 #include "engine/html/resources/html_request.h"
 #include "engine/html/view/html_view_callback.h"
 #include "tests/html/view/html_view_callback_c.h"

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <thread>
 
+#include "engine/html/dom/html_behavior.h"
+#include "engine/html/view/html_view_registry.h"
+#include "engine/tool/tl_functor.h"
 #include "tests/support/input_fixture.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/style/html_style_record.h"
 #include "engine/html/view/html_headless_view.h"
+#include "engine/html/view/html_view_registry.h"
 #include "engine/tool/tl_ustring.h"
 #include "tests/support/event_recorder.h"
 #include "tests/support/markup_support.h"

@@ -12,6 +12,7 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/events/html_event_names.h"
 #include "engine/html/events/html_events.h"
+#include "engine/html/style/html_style_startup.h"
 #include "engine/html/view/html_headless_view.h"
 #include "engine/html/view/html_window_attributes.h"
 #include "engine/html/view/html_window_params.h"
@@ -29,7 +30,7 @@ std::string rect_text(const html::recti& r) {
 class window_probe : public html::headless_view {
  public:
   window_probe() : html::headless_view(html::sizei(400, 300)) {
-    html::names_init(true);
+    html::names_and_styles_init(true);
     set_window_type(html::WINDOW_FRAME);
   }
 

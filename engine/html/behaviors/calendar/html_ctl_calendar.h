@@ -23,7 +23,7 @@
 #pragma once
 
 #include "engine/html/behaviors/calendar/html_calendar_views.h"
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 
 namespace html::behavior {
 

@@ -25,7 +25,7 @@
 #pragma once
 
 #include "engine/html/behaviors/calendar/html_calendar_date.h"
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 
 namespace html::behavior {
 

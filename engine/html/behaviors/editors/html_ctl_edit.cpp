@@ -62,6 +62,11 @@ void init_edit() {
   ctl_factory::add(the_password_factory);
 }
 
+void init_text_inputs() {
+  init_textarea();
+  init_edit();
+}
+
 // --- edit --------------------------------------------------------------------------------------
 
 tool::string edit_ctl::get_behavior_name() const {

@@ -69,5 +69,8 @@ class password_ctl : public edit_ctl {
 
 // Registers "edit" and "password".
 void init_edit();
+// Registers the three text inputs: "textarea" (init_textarea), "edit" and
+// "password".
+void init_text_inputs();
 
 }  // namespace html::behavior

@@ -26,8 +26,8 @@
 #include <cstdint>
 
 #include "engine/html/behaviors/editing/html_editing_ctx.h"
-#include "engine/html/behaviors/html_behavior.h"
-#include "engine/html/behaviors/html_selection_ctx.h"
+#include "engine/html/dom/html_behavior.h"
+#include "engine/html/dom/html_selection_ctx.h"
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_string_t.h"
 

@@ -30,7 +30,7 @@
 // a script asks for. UI thread only.
 #pragma once
 
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_tvalue.h"
 

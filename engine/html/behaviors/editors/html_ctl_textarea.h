@@ -29,8 +29,8 @@
 // (html_ctl_edit.h) derive from it. UI thread only.
 #pragma once
 
-#include "engine/html/behaviors/html_behavior.h"
-#include "engine/html/behaviors/html_selection_ctx.h"
+#include "engine/html/dom/html_behavior.h"
+#include "engine/html/dom/html_selection_ctx.h"
 #include "engine/tool/tl_array.h"
 
 namespace html {
@@ -92,8 +92,9 @@ class textarea_ctl : public ctl, public selection_ctx {
   ~textarea_ctl() override = default;
 
   // --- the behavior -----------------------------------------------------------------------
-  // The script passport "textarea" (below); the name atoms belong to the
-  // asking thread's runtime, so they are stored again at each request.
+  // The script passport "textarea" (below; it and call_method are in
+  // html_textarea_script.cpp); the name atoms belong to the asking
+  // thread's runtime, so they are stored again at each request.
   const dravin::om::passport* asset_get_passport() override;
   tool::string get_behavior_name() const override;
   int get_ctl_type() const override { return CTL_TEXTAREA; }
@@ -263,7 +264,8 @@ void text_passport_members(vom_method_def_t* methods, vom_property_def_t* proper
 // The text area behind an object-model asset, or null.
 textarea_ctl* textarea_of_asset(vom_asset_t* a);
 
-// Registers "textarea", then the edit file's "edit" and "password".
+// Registers "textarea" (init_text_inputs, html_ctl_edit.h, registers it
+// with the single-line inputs).
 void init_textarea();
 
 }  // namespace html::behavior

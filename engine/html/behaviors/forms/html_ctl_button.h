@@ -40,7 +40,7 @@
 // looked up from the tree on every use. UI thread only.
 #pragma once
 
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 
 namespace html {
 class event;

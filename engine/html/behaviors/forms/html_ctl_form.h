@@ -27,7 +27,7 @@
 // change what they match. UI thread only.
 #pragma once
 
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_control_types.h"
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_value.h"

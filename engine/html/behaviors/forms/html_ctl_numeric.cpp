@@ -210,6 +210,20 @@ bool numeric_ctl::step(view& v, element* e, bool up, int reason) {
     if (hi.is_number() && d > setting_number(hi)) r = hi;
     if (lo.is_number() && d < setting_number(lo)) r = lo;
   }
+  return commit(v, e, r, before, reason);
+}
+
+bool numeric_ctl::enter_value(view& v, element* e, tool::value r, int reason) {
+  if (!normalize_number(r)) return false;
+  const tool::value lo = setting(e, "min"), hi = setting(e, "max");
+  if (hi.is_number() && setting_number(r) > setting_number(hi)) r = hi;
+  if (lo.is_number() && setting_number(r) < setting_number(lo)) r = lo;
+  tool::value before;
+  if (!caption_value(v, e, before)) before = tool::value(0);
+  return commit(v, e, r, before, reason);
+}
+
+bool numeric_ctl::commit(view& v, element* e, tool::value r, const tool::value& before, int reason) {
   event_behavior changing(e, e, EVENT_EDIT_CHANGING, reason);
   changing.data = r;
   v.send_event(changing);

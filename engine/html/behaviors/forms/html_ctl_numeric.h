@@ -23,7 +23,7 @@
 // integer conversions saturate (NaN gives 0). UI thread only.
 #pragma once
 
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 
 namespace html::behavior {
 
@@ -64,6 +64,13 @@ class numeric_ctl : public ctl {
   void update_validity(view& v, element* e);
   // One step up or down; false when "step" is no number.
   bool step(view& v, element* e, bool up, int reason);
+  // A value entered whole, as a step enters its result: held within "min"
+  // .. "max", offered to "changing" (whose handler may replace it), shown,
+  // checked, and "input" posted when it changed. False for no number.
+  bool enter_value(view& v, element* e, tool::value r, int reason);
+  // What a step and an entered value share: "changing", the caption, the
+  // validity and the posted "input" when `r` differs from `before`; true.
+  bool commit(view& v, element* e, tool::value r, const tool::value& before, int reason);
   void focus_caption(view& v, element* e, bool focused, uint32_t cause);
   // A setting as a number of the control's kind, or undefined.
   tool::value setting(element* e, const char* name);

@@ -14,7 +14,7 @@
 #pragma once
 
 #include "engine/html/behaviors/forms/html_output_formatters.h"
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 
 namespace html {
 

@@ -15,7 +15,7 @@
 // value always publishes. UI thread only.
 #pragma once
 
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 
 namespace html::behavior {
 

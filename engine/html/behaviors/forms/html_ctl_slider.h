@@ -28,7 +28,7 @@
 // integer conversions saturate (NaN gives 0). UI thread only.
 #pragma once
 
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 
 namespace html::behavior {
 

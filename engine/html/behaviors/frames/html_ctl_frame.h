@@ -36,8 +36,8 @@
 
 #include <cstdint>
 
-#include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/html/view/html_view_types.h"
 #include "engine/tool/tl_handle.h"

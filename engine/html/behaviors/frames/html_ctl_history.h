@@ -20,7 +20,7 @@
 // documents that no frame shows. UI thread only; costs are per step.
 #pragma once
 
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_control_types.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/tool/tl_array.h"

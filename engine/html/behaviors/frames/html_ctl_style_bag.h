@@ -11,7 +11,7 @@
 // behavior keeps no state of its own. UI thread only.
 #pragma once
 
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_control_types.h"
 
 namespace html::behavior {

@@ -31,8 +31,8 @@
 // a list taken out of the document reads as null).
 #pragma once
 
-#include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/behaviors/lists/html_ctl_select.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/tool/tl_handle.h"
 
 namespace html::behavior {

@@ -16,7 +16,7 @@
 // whose parent is a direct child of the list. UI thread only.
 #pragma once
 
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_control_types.h"
 
 namespace html::behavior {

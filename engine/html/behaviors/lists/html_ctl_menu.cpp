@@ -11,6 +11,8 @@
 #include "engine/html/dom/html_walkers.h"
 #include "engine/html/events/html_events.h"
 #include "engine/html/style/html_style_record.h"
+#include "engine/html/view/html_timers.h"
+#include "engine/html/view/html_view.h"
 
 namespace html::behavior {
 

@@ -32,8 +32,8 @@
 
 #include <cstdint>
 
-#include "engine/html/behaviors/html_behavior.h"
-#include "engine/html/view/html_view.h"
+#include "engine/html/dom/html_behavior.h"
+#include "engine/html/view/html_popup_request.h"
 
 namespace html {
 

@@ -26,8 +26,8 @@
 // UI thread only.
 #pragma once
 
-#include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_string_t.h"
 #include "engine/tool/tl_value.h"

@@ -33,8 +33,8 @@
 #include <cstdint>
 
 #include "engine/gool/gool_geom.h"
-#include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/view/html_scroll_animator.h"
 #include "engine/tool/tl_tvalue.h"
 

@@ -33,8 +33,8 @@
 #include <memory>
 
 #include "engine/gool/gool_bitmap.h"
-#include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/view/html_animation.h"
 #include "engine/tool/tl_value.h"
 

@@ -24,8 +24,8 @@
 #include <mutex>
 
 #include "engine/gool/gool_bitmap.h"
-#include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/behaviors/media/html_ctl_video_coordinator.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/view/html_animation.h"
 #include "engine/tool/tl_url.h"

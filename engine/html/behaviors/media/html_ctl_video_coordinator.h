@@ -17,8 +17,8 @@
 // UI thread only: videos on other threads reach it by posted events.
 #pragma once
 
-#include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/events/html_events.h"
 #include "engine/html/view/html_animation.h"
 

@@ -19,6 +19,7 @@
 #include "engine/html/view/html_application.h"
 #include "engine/html/view/html_print_view.h"
 #include "engine/html/view/html_view.h"
+#include "engine/html/view/html_view_registry.h"
 #include "engine/html/view/html_window_params.h"
 #include "engine/tool/tl_ustring.h"
 

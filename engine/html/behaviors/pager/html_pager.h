@@ -33,8 +33,8 @@
 
 #include "engine/gool/gool_geom.h"
 #include "engine/gool/gool_print_target.h"
-#include "engine/html/behaviors/html_behavior.h"
 #include "engine/html/behaviors/html_ctl_factory.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_document.h"
 #include "engine/tool/tl_array.h"
 #include "engine/tool/tl_handle.h"

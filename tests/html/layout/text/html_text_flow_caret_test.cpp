@@ -10,6 +10,7 @@
 
 #include "engine/html/dom/html_document.h"
 #include "engine/html/layout/text/html_text_flow_lines.h"
+#include "engine/html/style/html_style_startup.h"
 #include "tests/support/markup_support.h"
 #include "tests/support/report_recorder.h"
 #include "tests/support/test_view.h"
@@ -353,7 +354,7 @@ TEST(TextFlowCaret, BarRectangle) {
   // The bar stands at the caret coordinate rounded to a whole pixel, one
   // device pixel of the element's view wide, over the glyph band, or the
   // line when the caret is at an element.
-  html::names_init(true);
+  html::names_and_styles_init(true);
   tool::handle<dravin_test::test_view> v = new dravin_test::test_view;
   tool::handle<html::document> doc = dravin_test::parse("<p id=p>ab</p>", v);
   doc->set_view(v);

@@ -26,6 +26,7 @@
 #include "engine/tool/tl_slice.h"
 #include "engine/tool/tl_string_t.h"
 #include "engine/tool/tl_value.h"
+#include "sdk/include/dravin_callbacks.h"
 
 namespace gool {
 class graphics;
@@ -426,5 +427,14 @@ template <class T, class F> int32_t run_passport_value(vom_asset_t* a, dv_value*
 // (html_ctl_factory.h); null when the registry has none or its factory
 // answers null.
 tool::handle<ctl> create_behavior(element* e, tool::slice<char> name);
+
+// Two behaviors the view attaches itself, each made beside its class in
+// behaviors/ and answered new, not yet held: the handler through which a
+// host's element procedure and tag hear the events of an element or a
+// window, for the groups of `mask` (html::ext_ctl, html_ext_ctl.h), and the
+// frame of a window that draws its own caption, borders and buttons
+// (behavior::window_frame_ctl, html_window_frame_ctl.h).
+ctl* make_host_handler(const tool::string& name, dv_element_proc procedure, void* tag, uint32_t mask);
+ctl* make_window_frame();
 
 }  // namespace html

@@ -1,4 +1,4 @@
-#include "engine/html/behaviors/html_scrollbar.h"
+#include "engine/html/layout/html_scrollbar.h"
 
 #include "engine/gool/gool_cursor.h"
 #include "engine/html/css/html_style_bag.h"

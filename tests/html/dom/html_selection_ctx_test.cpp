@@ -1,6 +1,6 @@
 // The selection context: kinds of selections, the marks of selected
 // elements, containment, ranges and the selected text.
-#include "engine/html/behaviors/html_selection_ctx.h"
+#include "engine/html/dom/html_selection_ctx.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The behavior base: every inherited hook declines, and the view's offering
 // walks give an event to each subscribed behavior in chain order.
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 
 #include <gtest/gtest.h>
 

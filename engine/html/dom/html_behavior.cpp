@@ -1,5 +1,5 @@
 // The defaults of behaviors that reach into the element.
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 
 #include <climits>
 

@@ -1,6 +1,6 @@
-#include "engine/html/behaviors/html_selection_ctx.h"
+#include "engine/html/dom/html_selection_ctx.h"
 
-#include "engine/html/behaviors/html_behavior.h"
+#include "engine/html/dom/html_behavior.h"
 #include "engine/html/dom/html_common_ancestors.h"
 #include "engine/html/dom/html_element.h"
 #include "engine/html/dom/html_text.h"

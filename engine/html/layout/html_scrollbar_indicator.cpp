@@ -1,4 +1,4 @@
-#include "engine/html/behaviors/html_scrollbar_indicator.h"
+#include "engine/html/layout/html_scrollbar_indicator.h"
 
 #include "engine/gool/gool_graphics.h"
 #include "engine/html/dom/html_element.h"

@@ -8,7 +8,7 @@
 // light ones, with transparency.
 #pragma once
 
-#include "engine/html/behaviors/html_scrollbar.h"
+#include "engine/html/layout/html_scrollbar.h"
 
 namespace html {
 

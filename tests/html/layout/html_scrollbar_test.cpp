@@ -11,6 +11,7 @@
 #include "engine/html/events/html_events.h"
 #include "engine/html/layout/html_layout_data.h"
 #include "engine/html/layout/html_scroll_ctx.h"
+#include "engine/html/style/html_style_startup.h"
 #include "engine/html/view/html_headless_view.h"
 #include "tests/support/view_painting.h"
 #include "tests/support/xgl_surface.h"
@@ -38,7 +39,7 @@ class scrolling_view : public html::headless_view {
 class Scrollbars : public ::testing::Test {
  public:
   void SetUp() override {
-    html::names_init(true);
+    html::names_and_styles_init(true);
     v = new scrolling_view(html::sizei(W, H));
     v->fixture_folder = tool::ustring(tool::string(pages_dir().c_str()));
     ASSERT_TRUE(v->load_file("scrolling.html"));
@@ -287,7 +288,7 @@ TEST_F(Scrollbars, IndicatorWidensAndShrinks) {
 // The document's own bar: a page taller than the window shows it along the
 // window's right edge, painted over the page, and it scrolls the page.
 TEST(DocumentScrollbar, ShownPaintedAndWorking) {
-  html::names_init(true);
+  html::names_and_styles_init(true);
   tool::handle<scrolling_view> v = new scrolling_view(html::sizei(200, 300));
   v->fixture_folder = tool::ustring(tool::string(pages_dir().c_str()));
   ASSERT_TRUE(v->load_file("long.html"));

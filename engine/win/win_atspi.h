@@ -1,0 +1,270 @@
+// What the parts of the desktop accessibility bridge share (the bridge
+// itself is win_atspi_bridge.h): the objects a client names by path, the
+// roles and states they show, and the interfaces each part answers.
+//
+// An object is the application (the root path), a top-level window
+// ("w" and its native window's number), an element or a text node (the
+// node's unique id without its sign). Nothing is kept per object beyond
+// the watch records of win_atspi_events.cpp: every answer reads the tree
+// at the moment of the call, under the view's lock, on the UI thread.
+//
+// The tree is the one the platform's other accessibility clients see
+// (html::element::collect_accessible_children and find_layout_parent), the
+// same for every document whatever its trust: what a user can read and
+// operate does not depend on what the page may do. Nothing a client sends
+// reaches a script: actions, values and text edits take the paths keys
+// take (the behaviors' click method, their key-driven operations and the
+// editing commands), so the document hears them as it hears the keyboard.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/html/dom/html_element.h"
+#include "engine/html/dom/html_text.h"
+#include "engine/tool/tl_array.h"
+#include "engine/tool/tl_handle.h"
+#include "engine/tool/tl_string_t.h"
+#include "platform/dbus/pl_dbus.h"
+
+namespace mswin {
+class window;
+}
+
+namespace mswin::atspi {
+
+// The protocol's roles (the subset the engine's elements take).
+enum role : uint32_t {
+  ROLE_INVALID = 0,
+  ROLE_CALENDAR = 5,
+  ROLE_CHECK_BOX = 7,
+  ROLE_COMBO_BOX = 11,
+  ROLE_DATE_EDITOR = 12,
+  ROLE_DIALOG = 16,
+  ROLE_FRAME = 23,
+  ROLE_IMAGE = 27,
+  ROLE_INTERNAL_FRAME = 28,
+  ROLE_LABEL = 29,
+  ROLE_LIST = 31,
+  ROLE_LIST_ITEM = 32,
+  ROLE_MENU = 33,
+  ROLE_MENU_BAR = 34,
+  ROLE_MENU_ITEM = 35,
+  ROLE_PAGE_TAB = 37,
+  ROLE_PAGE_TAB_LIST = 38,
+  ROLE_PANEL = 39,
+  ROLE_PASSWORD_TEXT = 40,
+  ROLE_PROGRESS_BAR = 42,
+  ROLE_PUSH_BUTTON = 43,
+  ROLE_RADIO_BUTTON = 44,
+  ROLE_SCROLL_BAR = 48,
+  ROLE_SLIDER = 51,
+  ROLE_SPIN_BUTTON = 52,
+  ROLE_STATUS_BAR = 54,
+  ROLE_TABLE = 55,
+  ROLE_TABLE_CELL = 56,
+  ROLE_TABLE_COLUMN_HEADER = 57,
+  ROLE_TEXT = 61,
+  ROLE_TOOL_BAR = 63,
+  ROLE_TOOL_TIP = 64,
+  ROLE_TREE = 65,
+  ROLE_WINDOW = 69,
+  ROLE_PARAGRAPH = 73,
+  ROLE_APPLICATION = 75,
+  ROLE_EMBEDDED = 78,
+  ROLE_CAPTION = 81,
+  ROLE_DOCUMENT_FRAME = 82,
+  ROLE_HEADING = 83,
+  ROLE_FORM = 87,
+  ROLE_LINK = 88,
+  ROLE_TABLE_ROW = 90,
+  ROLE_TREE_ITEM = 91,
+  ROLE_GROUPING = 99,
+  ROLE_TITLE_BAR = 104,
+  ROLE_STATIC = 116,
+};
+
+// The protocol's state numbers (bits of a 64-bit set).
+enum state : uint32_t {
+  ST_ACTIVE = 1,
+  ST_BUSY = 3,
+  ST_CHECKED = 4,
+  ST_COLLAPSED = 5,
+  ST_DEFUNCT = 6,
+  ST_EDITABLE = 7,
+  ST_ENABLED = 8,
+  ST_EXPANDABLE = 9,
+  ST_EXPANDED = 10,
+  ST_FOCUSABLE = 11,
+  ST_FOCUSED = 12,
+  ST_HORIZONTAL = 14,
+  ST_MODAL = 16,
+  ST_MULTI_LINE = 17,
+  ST_MULTISELECTABLE = 18,
+  ST_PRESSED = 20,
+  ST_RESIZABLE = 21,
+  ST_SELECTABLE = 22,
+  ST_SELECTED = 23,
+  ST_SENSITIVE = 24,
+  ST_SHOWING = 25,
+  ST_SINGLE_LINE = 26,
+  ST_VERTICAL = 29,
+  ST_VISIBLE = 30,
+  ST_INDETERMINATE = 32,
+  ST_INVALID_ENTRY = 36,
+  ST_SELECTABLE_TEXT = 38,
+  ST_VISITED = 40,
+  ST_CHECKABLE = 41,
+  ST_HAS_POPUP = 42,
+  ST_READ_ONLY = 43,
+};
+inline constexpr uint64_t bit(state s) { return uint64_t(1) << uint32_t(s); }
+
+// Relation types.
+enum relation : uint32_t { RELATION_LABEL_FOR = 1, RELATION_LABELLED_BY = 2 };
+
+// Coordinate kinds of the component and text calls.
+enum coord_kind : uint32_t { COORDS_SCREEN = 0, COORDS_WINDOW = 1, COORDS_PARENT = 2 };
+
+extern const char* const ROOT_PATH;  // "/org/a11y/atspi/accessible/root"
+extern const char* const NULL_PATH;  // "/org/a11y/atspi/null"
+
+// A node held weakly: an element itself, a text node through its parent
+// element and its id.
+struct node_ref {
+  tool::weak_handle<html::element> el;
+  int32_t uid = 0;
+  node_ref() = default;
+  explicit node_ref(html::node* n);
+  // The node while it lives (and a text is still its parent's child).
+  html::node* get() const;
+};
+
+// What a path names.
+enum class kind { none, application, window, element, text };
+
+struct object {
+  kind k = kind::none;
+  tool::handle<mswin::window> win;  // the window; for nodes the window of their view
+  tool::handle<html::element> el;   // an element's element; a text node's parent
+  tool::handle<html::text> tx;      // a text node
+  html::view* v = nullptr;          // the node's view (null for the application)
+
+  explicit operator bool() const { return k != kind::none; }
+  html::node* node() const;
+  bool operator==(const object& o) const;
+};
+
+// --- the bridge's registry (win_atspi_bridge.cpp) -------------------------------------------------
+// The path of an object; the node is remembered so that its path resolves
+// while it lives.
+std::string path_of(const object& o);
+object resolve(const std::string& path);
+// The object of a node (an element or a significant text), null for any
+// other node or a node outside every window.
+object object_of(html::node* n);
+object window_object(mswin::window* w);
+object application_object();
+// The top-level windows in the order they were made.
+tool::array<tool::handle<mswin::window>> top_windows();
+// This connection's unique name, and the desktop's reference from the
+// registry.
+const std::string& own_name();
+// Writes a reference (so) to the object; a null object is the null path.
+void write_ref(platform::dbus::writer& w, const object& o);
+// Sends a signal of the event interfaces: member, detail, two numbers and
+// a variant written by `value` (an empty string when null).
+void emit(const object& source, const char* interface, const char* member, const char* detail, int32_t d1, int32_t d2,
+          void (*value)(platform::dbus::writer&, const void*) = nullptr, const void* data = nullptr);
+// Whether a connection is up (events are worth making).
+bool connected();
+// The application's name (its program file), its id as the registry set
+// it, and the desktop's reference.
+const tool::string& application_name();
+int32_t& application_id();
+void write_desktop_ref(platform::dbus::writer& w);
+
+// --- objects (win_atspi_objects.cpp) -----------------------------------------------------------------
+uint32_t role_of(const object& o);
+const char* role_name(uint32_t r);
+tool::ustring name_of(const object& o);
+tool::ustring description_of(const object& o);
+uint64_t states_of(const object& o);
+object parent_of(const object& o);
+tool::array<object> children_of(const object& o);
+int index_in_parent(const object& o);
+// Screen rectangle; empty when not shown.
+gool::geom::rect_t<int> extents_of(const object& o);
+// The element at a screen point inside the object (the object itself when
+// no deeper one is there), null outside it.
+object object_at(const object& o, gool::geom::point_t<int> screen);
+// Every object of every window, as the cache interface gives them: the
+// object, the application, the parent, the index in it, the child count,
+// the interfaces, name, role, description and states (what is sent is
+// what the events then compare with).
+void write_items(platform::dbus::writer& w);
+// The interfaces an object answers, by the protocol's names.
+tool::array<const char*> interfaces_of(const object& o);
+// The element's control type (CTL_NONE without a view).
+int control_type(const object& o);
+// Collapsed white space, trimmed.
+tool::ustring clean_text(const tool::ustring& s);
+tool::string utf8(const tool::ustring& s);
+tool::ustring utf16(const std::string& s);
+
+// A reply is written by the part that knows the interface; each answers
+// true when it took the call (a reply or an error is queued), false for
+// an interface or member it does not know.
+using reply_fn = bool (*)(const object& o, const char* member, const platform::dbus::message_ref& call,
+                          platform::dbus::message_ref& reply);
+bool answer_accessible(const object& o, const char* member, const platform::dbus::message_ref& call,
+                       platform::dbus::message_ref& reply);
+bool answer_component(const object& o, const char* member, const platform::dbus::message_ref& call,
+                      platform::dbus::message_ref& reply);
+bool answer_action(const object& o, const char* member, const platform::dbus::message_ref& call,
+                   platform::dbus::message_ref& reply);
+bool answer_value(const object& o, const char* member, const platform::dbus::message_ref& call,
+                  platform::dbus::message_ref& reply);
+bool answer_selection(const object& o, const char* member, const platform::dbus::message_ref& call,
+                      platform::dbus::message_ref& reply);
+bool answer_table(const object& o, const char* member, const platform::dbus::message_ref& call,
+                  platform::dbus::message_ref& reply);
+bool answer_text(const object& o, const char* member, const platform::dbus::message_ref& call,
+                 platform::dbus::message_ref& reply);
+bool answer_editable_text(const object& o, const char* member, const platform::dbus::message_ref& call,
+                          platform::dbus::message_ref& reply);
+// Properties: writes one property of the interface as a variant (opened
+// with the property's signature); false, writing nothing, when the
+// interface has no such property.
+bool property_of(const object& o, const char* interface, const char* name, platform::dbus::writer& w);
+// The property names of an interface, for GetAll.
+tool::array<const char*> property_names(const char* interface);
+// A property set (the Value's current value, the application's id); false
+// when it is read-only or unknown.
+bool set_property(const object& o, const char* interface, const char* name, platform::dbus::reader& value);
+
+// --- the watch records (win_atspi_events.cpp) ------------------------------------------------------
+// What a client was told, so that a change of it is sent as an event:
+// the states, the name and the children of an object.
+void note_states_read(const object& o, uint64_t states);
+void note_name_read(const object& o, const tool::ustring& name);
+void note_children_read(const object& o, const tool::array<object>& children);
+// A client is about to edit the object's text: its characters and caret
+// are what the next text events compare with.
+void note_text_read(const object& o);
+
+// --- the parts' queries -------------------------------------------------------------------------
+bool has_actions(const object& o);
+bool has_value(const object& o);
+bool has_selection(const object& o);
+bool is_table(const object& o);
+bool has_text(const object& o);
+bool is_editable_text(const object& o);
+// The number value of a Value object (0 without one).
+double current_value(const object& o);
+// The whole text of a Text object and its caret (characters), for the
+// change events; the caret is -1 without one.
+tool::ustring text_of(const object& o);
+int caret_of(const object& o);
+
+}  // namespace mswin::atspi

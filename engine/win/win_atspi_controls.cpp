@@ -1,0 +1,584 @@
+// The bridge's Action, Value, Selection and Table: what a client operates.
+//
+// Every operation takes the path the keyboard takes: a press, click or
+// toggle is the behaviors' click method (what Space and Enter do); an
+// option is chosen as the arrow keys choose it (the list's current option,
+// selected); a tree node expands as Right and Left expand it; a drop-down
+// opens and closes as Alt+Down and Enter do; a slider's or a number's
+// value is stored and announced as the keys store and announce it.
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+#include "engine/gool/gool_names.h"
+#include "engine/html/base/html_names.h"
+#include "engine/html/behaviors/forms/html_ctl_numeric.h"
+#include "engine/html/behaviors/forms/html_ctl_progress.h"
+#include "engine/html/behaviors/forms/html_ctl_slider.h"
+#include "engine/html/behaviors/lists/html_ctl_dropdown.h"
+#include "engine/html/behaviors/lists/html_ctl_select.h"
+#include "engine/html/behaviors/lists/html_ctl_tree.h"
+#include "engine/html/dom/html_behavior.h"
+#include "engine/html/dom/html_control_types.h"
+#include "engine/html/events/html_key_codes.h"
+#include "engine/html/view/html_view.h"
+#include "engine/win/win_atspi.h"
+#include "engine/win/win_window.h"
+
+namespace mswin::atspi {
+
+using platform::dbus::message_ref;
+using platform::dbus::reader;
+using platform::dbus::writer;
+
+namespace {
+
+template <class T> T* behavior_of(html::element* e) {
+  for (html::ctl* b = e ? e->behaviors.ptr() : nullptr; b; b = b->next.ptr())
+    if (T* t = dynamic_cast<T*>(b)) return t;
+  return nullptr;
+}
+
+bool bad(message_ref& reply) {
+  reply = message_ref();
+  return true;
+}
+
+// --- actions ---------------------------------------------------------------------------------------
+
+enum class act { none, click, press, toggle, expand, collapse, open, close };
+
+const char* act_name(act a) {
+  switch (a) {
+    case act::click: return "click";
+    case act::press: return "press";
+    case act::toggle: return "toggle";
+    case act::expand: return "expand";
+    case act::collapse: return "collapse";
+    case act::open: return "open";
+    case act::close: return "close";
+    default: return "";
+  }
+}
+
+const char* act_description(act a) {
+  switch (a) {
+    case act::click: return "Clicks the element";
+    case act::press: return "Presses the button";
+    case act::toggle: return "Toggles the check box";
+    case act::expand: return "Expands the item";
+    case act::collapse: return "Collapses the item";
+    case act::open: return "Opens the list";
+    case act::close: return "Closes the list";
+    default: return "";
+  }
+}
+
+// The list or tree an option belongs to, and its behavior.
+html::element* list_of(const object& o, html::behavior::select_ctl*& sel) {
+  for (html::element* a = o.el->parent_element(); a; a = a->parent_element())
+    if ((sel = behavior_of<html::behavior::select_ctl>(a))) return a;
+  sel = nullptr;
+  return nullptr;
+}
+
+html::behavior::dd_select_ctl* dropdown_of(const object& o) {
+  return o.k == kind::element ? behavior_of<html::behavior::dd_select_ctl>(o.el) : nullptr;
+}
+
+bool dropdown_open(const object& o, html::behavior::dd_select_ctl* dd) { return dd->is_popup_shown(*o.v, o.el); }
+
+tool::array<act> actions_of(const object& o) {
+  tool::array<act> out;
+  if (o.k != kind::element) return out;
+  const uint64_t s = states_of(o);
+  switch (role_of(o)) {
+    case ROLE_PUSH_BUTTON: out.push(act::press); break;
+    case ROLE_CHECK_BOX: out.push(act::toggle); break;
+    case ROLE_RADIO_BUTTON:
+    case ROLE_LINK:
+    case ROLE_MENU_ITEM:
+    case ROLE_PAGE_TAB:
+    case ROLE_LIST_ITEM: out.push(act::click); break;
+    case ROLE_TREE_ITEM:
+      out.push(act::click);
+      if (s & bit(ST_EXPANDED)) out.push(act::collapse);
+      if (s & bit(ST_COLLAPSED)) out.push(act::expand);
+      break;
+    case ROLE_COMBO_BOX:
+      if (html::behavior::dd_select_ctl* dd = dropdown_of(o)) out.push(dropdown_open(o, dd) ? act::close : act::open);
+      break;
+    default:
+      if (s & bit(ST_EXPANDED)) out.push(act::collapse);
+      if (s & bit(ST_COLLAPSED)) out.push(act::expand);
+      break;
+  }
+  return out;
+}
+
+bool click(const object& o) {
+  html::method_params params;
+  params.method = html::CLICK_METHOD_CALL;
+  return o.v->call_element_method(o.el, params);
+}
+
+bool choose_option(const object& o) {
+  html::behavior::select_ctl* sel = nullptr;
+  html::element* list = list_of(o, sel);
+  if (!list) return false;
+  const uint32_t keys =
+      control_type(object_of(list)) == html::CTL_SELECT_MULTIPLE ? uint32_t(html::KEY_STATE_CONTROL) : 0u;
+  return sel->set_current(*o.v, list, o.el, keys, true);
+}
+
+bool do_action(const object& o, act a) {
+  switch (a) {
+    case act::click:
+      if (role_of(o) == ROLE_LIST_ITEM || role_of(o) == ROLE_TREE_ITEM) return choose_option(o);
+      return click(o);
+    case act::press:
+    case act::toggle: return click(o);
+    case act::expand:
+    case act::collapse: {
+      html::behavior::select_ctl* sel = nullptr;
+      html::element* list = list_of(o, sel);
+      if (auto* tree = dynamic_cast<html::behavior::tree_view_ctl*>(sel))
+        return a == act::expand ? tree->expand(*o.v, list, o.el, false) : tree->collapse(*o.v, list, o.el, false);
+      if (auto* tree = dynamic_cast<html::behavior::tree_ctl*>(sel))
+        return a == act::expand ? tree->expand(*o.v, list, o.el, false) : tree->collapse(*o.v, list, o.el, false);
+      return click(o);
+    }
+    case act::open:
+    case act::close: {
+      html::behavior::dd_select_ctl* dd = dropdown_of(o);
+      if (!dd) return false;
+      if (a == act::open)
+        dd->show_popup(*o.v, o.el, true);
+      else
+        dd->hide_popup(*o.v, o.el, true);
+      return true;
+    }
+    default: return false;
+  }
+}
+
+// --- values ----------------------------------------------------------------------------------------
+
+struct value_range {
+  double min = 0, max = 0, step = 0, now = 0;
+};
+
+double number_setting(html::behavior::numeric_ctl* n, html::element* e, const char* name, double otherwise) {
+  const tool::value v = n->setting(e, name);
+  return v.is_number() ? html::setting_number(v) : otherwise;
+}
+
+value_range range_of(const object& o) {
+  value_range r;
+  tool::value now;
+  if (o.v->get_element_value(o.el, now, 0)) r.now = html::setting_number(now);
+  if (auto* sl = behavior_of<html::behavior::slider_ctl>(o.el)) {
+    r.min = html::behavior::slider_ctl::read(sl->min);
+    r.max = html::behavior::slider_ctl::read(sl->max);
+    r.step = html::behavior::slider_ctl::read(sl->step_size);
+    r.now = html::behavior::slider_ctl::read(sl->value);
+  } else if (auto* n = behavior_of<html::behavior::numeric_ctl>(o.el)) {
+    r.min = number_setting(n, o.el, "min", -DBL_MAX);
+    r.max = number_setting(n, o.el, "max", DBL_MAX);
+    r.step = number_setting(n, o.el, "step", 0);
+  } else if (behavior_of<html::behavior::progress_ctl>(o.el)) {
+    r.max = html::behavior::progress_ctl::get_max(o.el);
+  }
+  if (!std::isfinite(r.now)) r.now = 0;
+  return r;
+}
+
+bool set_value(const object& o, double x) {
+  if (!std::isfinite(x) || (states_of(o) & bit(ST_ENABLED)) == 0) return false;
+  if (auto* sl = behavior_of<html::behavior::slider_ctl>(o.el)) {
+    sl->set_and_update(*o.v, o.el, x, false);
+    sl->notify_input(*o.v, o.el, false);
+    sl->notify_commit(*o.v, o.el, false);
+    return true;
+  }
+  if (auto* n = behavior_of<html::behavior::numeric_ctl>(o.el))
+    return n->enter_value(*o.v, o.el, tool::value(x), html::behavior::NUMERIC_BY_KEY);
+  return false;
+}
+
+// --- selections --------------------------------------------------------------------------------------
+
+bool is_selectable_role(uint32_t r) {
+  return r == ROLE_LIST_ITEM || r == ROLE_TREE_ITEM || r == ROLE_MENU_ITEM || r == ROLE_TABLE_ROW || r == ROLE_PAGE_TAB;
+}
+
+// The selectable children: a drop-down's are its list's.
+tool::array<object> items_of(const object& o) {
+  object holder = o;
+  if (role_of(o) == ROLE_COMBO_BOX) {
+    const tool::array<object> c = children_of(o);
+    if (!c.size()) return tool::array<object>();
+    holder = c[0];
+  }
+  return children_of(holder);
+}
+
+bool is_selected(const object& item) {
+  if (item.k != kind::element) return false;
+  const uint64_t b = uint64_t(item.el->get_state());
+  if (role_of(item) == ROLE_MENU_ITEM) return (b & html::STATE_CURRENT) != 0;
+  return (states_of(item) & bit(ST_SELECTED)) != 0;
+}
+
+bool can_choose(const object& item) {
+  const uint32_t r = role_of(item);
+  return item.k == kind::element && (r == ROLE_LIST_ITEM || r == ROLE_TREE_ITEM);
+}
+
+// --- tables --------------------------------------------------------------------------------------------
+
+struct grid {
+  int rows = 0, columns = 0;
+  tool::array<tool::handle<html::element>> cells;  // rows * columns, spans repeated
+  tool::array<tool::handle<html::element>> row_elements;
+  tool::handle<html::element> caption;
+  html::element* at(int r, int c) const {
+    return r >= 0 && c >= 0 && r < rows && c < columns ? cells[r * columns + c].ptr() : nullptr;
+  }
+};
+
+int span_attr(html::element* e, const char* name) {
+  const tool::ustring s = e->attributes.get(gool::symbol_of(tool::string(name)));
+  int n = 0;
+  for (char16_t c : s.chars()) {
+    if (c < u'0' || c > u'9') break;
+    n = tool::min(n * 10 + (c - u'0'), 1000);
+  }
+  return n > 0 ? n : 1;
+}
+
+void collect_rows(html::element* e, tool::array<tool::handle<html::element>>& rows, grid& g) {
+  for (html::element* c = e->first_element_child(); c; c = c->next_element_sibling()) {
+    const int t = c->tag.val();
+    if (t == html::tag::T_TR)
+      rows.push(c);
+    else if (t == html::tag::T_THEAD || t == html::tag::T_TBODY || t == html::tag::T_TFOOT)
+      collect_rows(c, rows, g);
+    else if (t == html::tag::T_CAPTION && !g.caption)
+      g.caption = c;
+  }
+}
+
+// The table's cells by row and column, spans taking their slots.
+grid grid_of(const object& o) {
+  grid g;
+  collect_rows(o.el, g.row_elements, g);
+  g.rows = g.row_elements.size();
+  struct placed {
+    int r, c;
+    html::element* e;
+  };
+  tool::array<placed> all;
+  tool::array<int> reach;  // per column: the first row still free
+  for (int r = 0; r < g.rows; ++r) {
+    int col = 0;
+    for (html::element* cell = g.row_elements[r]->first_element_child(); cell; cell = cell->next_element_sibling()) {
+      if (cell->tag.val() != html::tag::T_TD && cell->tag.val() != html::tag::T_TH) continue;
+      while (col < reach.size() && reach[col] > r) ++col;
+      const int cs = span_attr(cell, "colspan"), rs = tool::min(span_attr(cell, "rowspan"), g.rows - r);
+      for (int k = 0; k < cs; ++k) {
+        while (reach.size() <= col + k) reach.push(0);
+        reach[col + k] = r + rs;
+        for (int rr = r; rr < r + rs; ++rr) all.push(placed{rr, col + k, cell});
+      }
+      col += cs;
+    }
+  }
+  g.columns = reach.size();
+  g.cells.size(g.rows * g.columns);
+  for (const placed& p : all) g.cells[p.r * g.columns + p.c] = p.e;
+  return g;
+}
+
+bool row_selected(const grid& g, int r) {
+  if (r < 0 || r >= g.rows) return false;
+  const uint64_t b = uint64_t(g.row_elements[r]->get_state());
+  return (b & (html::STATE_CURRENT | html::STATE_CHECKED | html::STATE_SELECTED)) != 0;
+}
+
+// The cell's first row and column.
+bool origin_of(const grid& g, html::element* cell, int& row, int& col) {
+  for (int i = 0; i < g.cells.size(); ++i)
+    if (g.cells[i].ptr() == cell) {
+      row = i / g.columns;
+      col = i % g.columns;
+      return true;
+    }
+  return false;
+}
+
+int extent(const grid& g, int r, int c, bool rows) {
+  html::element* cell = g.at(r, c);
+  if (!cell) return 0;
+  int n = 0;
+  for (int k = rows ? r : c; rows ? k < g.rows : k < g.columns; ++k, ++n)
+    if ((rows ? g.at(k, c) : g.at(r, k)) != cell) break;
+  return n;
+}
+
+html::element* column_header(const grid& g, int c) {
+  for (int r = 0; r < g.rows; ++r)
+    if (html::element* cell = g.at(r, c))
+      if (cell->tag.val() == html::tag::T_TH) return cell;
+  return nullptr;
+}
+
+}  // namespace
+
+bool has_actions(const object& o) { return actions_of(o).size() > 0; }
+
+bool has_value(const object& o) {
+  const int t = control_type(o);
+  return t == html::CTL_NUMBER || t == html::CTL_SLIDER || t == html::CTL_PROGRESS;
+}
+
+bool has_selection(const object& o) {
+  switch (role_of(o)) {
+    case ROLE_LIST:
+    case ROLE_TREE:
+    case ROLE_COMBO_BOX:
+    case ROLE_MENU:
+    case ROLE_MENU_BAR:
+    case ROLE_PAGE_TAB_LIST: return o.k == kind::element;
+    case ROLE_TABLE: return o.k == kind::element;
+    default: return false;
+  }
+}
+
+bool is_table(const object& o) { return o.k == kind::element && role_of(o) == ROLE_TABLE; }
+
+double current_value(const object& o) { return has_value(o) ? range_of(o).now : 0; }
+
+bool answer_action(const object& o, const char* member, const message_ref& call, message_ref& reply) {
+  reader in(call);
+  const tool::array<act> acts = actions_of(o);
+  if (!strcmp(member, "GetActions")) {
+    reply = message_ref::reply_to(call);
+    writer w(reply);
+    w.open('a', "(sss)");
+    for (act a : acts) w.open('r').s(act_name(a)).s(act_description(a)).s("").close();
+    w.close();
+    return true;
+  }
+  int32_t i = 0;
+  if (!in.i(i)) return bad(reply);
+  const act a = i >= 0 && i < acts.size() ? acts[i] : act::none;
+  reply = message_ref::reply_to(call);
+  writer w(reply);
+  if (!strcmp(member, "GetName") || !strcmp(member, "GetLocalizedName"))
+    w.s(act_name(a));
+  else if (!strcmp(member, "GetDescription"))
+    w.s(act_description(a));
+  else if (!strcmp(member, "GetKeyBinding"))
+    w.s("");
+  else if (!strcmp(member, "DoAction"))
+    w.b(a != act::none && do_action(o, a));
+  else
+    return bad(reply), false;
+  return true;
+}
+
+bool answer_value(const object& o, const char* member, const message_ref& call, message_ref& reply) {
+  if (!strcmp(member, "SetCurrentValue")) {
+    reader in(call);
+    double x = 0;
+    if (!in.number(x)) return bad(reply);
+    reply = message_ref::reply_to(call);
+    writer(reply).b(set_value(o, x));
+    return true;
+  }
+  return false;
+}
+
+bool answer_selection(const object& o, const char* member, const message_ref& call, message_ref& reply) {
+  reader in(call);
+  const bool table = role_of(o) == ROLE_TABLE;
+  tool::array<object> items;
+  if (table) {
+    for (const tool::handle<html::element>& r : grid_of(o).row_elements)
+      if (object ro = object_of(r)) items.push(ro);
+  } else {
+    items = items_of(o);
+  }
+  tool::array<int> selected;
+  for (int k = 0; k < items.size(); ++k)
+    if (is_selected(items[k])) selected.push(k);
+  const bool multiple = control_type(o) == html::CTL_SELECT_MULTIPLE;
+  int32_t i = 0;
+  const bool takes_index = strcmp(member, "SelectAll") && strcmp(member, "ClearSelection");
+  if (takes_index && !in.i(i)) return bad(reply);
+  reply = message_ref::reply_to(call);
+  writer w(reply);
+  const bool in_range = i >= 0 && i < items.size();
+  if (!strcmp(member, "GetSelectedChild")) {
+    write_ref(w, i >= 0 && i < selected.size() ? items[selected[i]] : object());
+  } else if (!strcmp(member, "IsChildSelected")) {
+    w.b(in_range && is_selected(items[i]));
+  } else if (!strcmp(member, "SelectChild")) {
+    bool ok = in_range && can_choose(items[i]);
+    if (ok && !is_selected(items[i])) ok = choose_option(items[i]);
+    w.b(ok);
+  } else if (!strcmp(member, "DeselectChild") || !strcmp(member, "DeselectSelectedChild")) {
+    const int index = member[8] == 'S' ? (i >= 0 && i < selected.size() ? selected[i] : -1) : i;
+    // Only a list of several choices gives one up; a single choice is
+    // changed by choosing another.
+    bool ok = multiple && index >= 0 && index < items.size() && is_selected(items[index]);
+    if (ok) ok = choose_option(items[index]);
+    w.b(ok);
+  } else if (!strcmp(member, "SelectAll")) {
+    bool ok = multiple;
+    for (int k = 0; ok && k < items.size(); ++k)
+      if (!is_selected(items[k]) && can_choose(items[k])) ok = choose_option(items[k]);
+    w.b(ok);
+  } else if (!strcmp(member, "ClearSelection")) {
+    bool ok = multiple;
+    for (int k = 0; ok && k < items.size(); ++k)
+      if (is_selected(items[k])) ok = choose_option(items[k]);
+    w.b(ok);
+  } else {
+    return bad(reply), false;
+  }
+  return true;
+}
+
+bool answer_table(const object& o, const char* member, const message_ref& call, message_ref& reply) {
+  reader in(call);
+  const grid g = grid_of(o);
+  int32_t a = 0, b = 0;
+  const bool two = !strcmp(member, "GetAccessibleAt") || !strcmp(member, "GetIndexAt") ||
+                   !strcmp(member, "GetRowExtentAt") || !strcmp(member, "GetColumnExtentAt") ||
+                   !strcmp(member, "IsSelected");
+  const bool none = !strcmp(member, "GetSelectedRows") || !strcmp(member, "GetSelectedColumns");
+  if (!none && !in.i(a)) return bad(reply);
+  if (two && !in.i(b)) return bad(reply);
+  reply = message_ref::reply_to(call);
+  writer w(reply);
+  if (!strcmp(member, "GetAccessibleAt")) {
+    write_ref(w, object_of(g.at(a, b)));
+  } else if (!strcmp(member, "GetIndexAt")) {
+    w.i(g.at(a, b) ? a * g.columns + b : -1);
+  } else if (!strcmp(member, "GetRowAtIndex")) {
+    w.i(g.columns && a >= 0 && a < g.rows * g.columns ? a / g.columns : -1);
+  } else if (!strcmp(member, "GetColumnAtIndex")) {
+    w.i(g.columns && a >= 0 && a < g.rows * g.columns ? a % g.columns : -1);
+  } else if (!strcmp(member, "GetRowDescription")) {
+    w.s("");
+  } else if (!strcmp(member, "GetColumnDescription")) {
+    html::element* h = column_header(g, a);
+    w.s(h ? utf8(clean_text(h->get_text())).c_str() : "");
+  } else if (!strcmp(member, "GetRowExtentAt") || !strcmp(member, "GetColumnExtentAt")) {
+    w.i(extent(g, a, b, member[3] == 'R'));
+  } else if (!strcmp(member, "GetRowHeader")) {
+    write_ref(w, object());
+  } else if (!strcmp(member, "GetColumnHeader")) {
+    write_ref(w, object_of(column_header(g, a)));
+  } else if (!strcmp(member, "GetSelectedRows") || !strcmp(member, "GetSelectedColumns")) {
+    w.open('a', "i");
+    if (member[11] == 'R')
+      for (int r = 0; r < g.rows; ++r)
+        if (row_selected(g, r)) w.i(r);
+    w.close();
+  } else if (!strcmp(member, "IsRowSelected")) {
+    w.b(row_selected(g, a));
+  } else if (!strcmp(member, "IsColumnSelected")) {
+    w.b(false);
+  } else if (!strcmp(member, "IsSelected")) {
+    w.b(g.at(a, b) && row_selected(g, a));
+  } else if (!strcmp(member, "AddRowSelection") || !strcmp(member, "AddColumnSelection") ||
+             !strcmp(member, "RemoveRowSelection") || !strcmp(member, "RemoveColumnSelection")) {
+    // A table selects what its page's script or behavior selects.
+    w.b(false);
+  } else if (!strcmp(member, "GetRowColumnExtentsAtIndex")) {
+    const bool ok = g.columns && a >= 0 && a < g.rows * g.columns && g.cells[a];
+    int r = 0, c = 0;
+    if (ok) origin_of(g, g.cells[a], r, c);
+    w.b(ok).i(r).i(c).i(ok ? extent(g, r, c, true) : 0).i(ok ? extent(g, r, c, false) : 0).b(ok && row_selected(g, r));
+  } else {
+    return bad(reply), false;
+  }
+  return true;
+}
+
+bool property_of_controls(const object& o, const char* iface, const char* name, writer& w) {
+  if (!strcmp(iface, "org.a11y.atspi.Action")) {
+    if (strcmp(name, "NActions")) return false;
+    w.open('v', "i").i(actions_of(o).size()).close();
+    return true;
+  }
+  if (!strcmp(iface, "org.a11y.atspi.Value")) {
+    if (!has_value(o)) return false;
+    const value_range r = range_of(o);
+    if (!strcmp(name, "Text")) {
+      tool::value now;
+      o.v->get_element_value(o.el, now, 0);
+      w.open('v', "s").s(utf8(now.to_string()).c_str()).close();
+      return true;
+    }
+    double x = 0;
+    if (!strcmp(name, "MinimumValue"))
+      x = r.min;
+    else if (!strcmp(name, "MaximumValue"))
+      x = r.max;
+    else if (!strcmp(name, "MinimumIncrement"))
+      x = r.step;
+    else if (!strcmp(name, "CurrentValue"))
+      x = r.now;
+    else
+      return false;
+    w.open('v', "d").d(x).close();
+    return true;
+  }
+  if (!strcmp(iface, "org.a11y.atspi.Selection")) {
+    if (strcmp(name, "NSelectedChildren") || !has_selection(o)) return false;
+    int n = 0;
+    if (role_of(o) == ROLE_TABLE) {
+      const grid g = grid_of(o);
+      for (int r = 0; r < g.rows; ++r) n += row_selected(g, r) ? 1 : 0;
+    } else {
+      for (const object& item : items_of(o)) n += is_selected(item) ? 1 : 0;
+    }
+    w.open('v', "i").i(n).close();
+    return true;
+  }
+  if (!strcmp(iface, "org.a11y.atspi.Table")) {
+    if (!is_table(o)) return false;
+    const grid g = grid_of(o);
+    if (!strcmp(name, "NRows")) {
+      w.open('v', "i").i(g.rows).close();
+    } else if (!strcmp(name, "NColumns")) {
+      w.open('v', "i").i(g.columns).close();
+    } else if (!strcmp(name, "Caption") || !strcmp(name, "Summary")) {
+      w.open('v', "(so)");
+      write_ref(w, name[0] == 'C' ? object_of(g.caption) : object());
+      w.close();
+    } else if (!strcmp(name, "NSelectedRows")) {
+      int n = 0;
+      for (int r = 0; r < g.rows; ++r) n += row_selected(g, r) ? 1 : 0;
+      w.open('v', "i").i(n).close();
+    } else if (!strcmp(name, "NSelectedColumns")) {
+      w.open('v', "i").i(0).close();
+    } else {
+      return false;
+    }
+    return true;
+  }
+  return false;
+}
+
+bool set_property_of_controls(const object& o, const char* iface, const char* name, reader& value) {
+  if (strcmp(iface, "org.a11y.atspi.Value") || strcmp(name, "CurrentValue") || !has_value(o)) return false;
+  double x = 0;
+  return value.number(x) && set_value(o, x);
+}
+
+}  // namespace mswin::atspi

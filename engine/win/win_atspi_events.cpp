@@ -1,0 +1,445 @@
+// The bridge's events: what clients were told is kept per object (its
+// states, name and children once a client read them; the focused text's
+// characters and caret), and the engine's notes mark objects to look at
+// again. At each step the marked objects are compared with what was told
+// and every difference becomes its event: state-changed (checked,
+// expanded, selected, enabled, ...), property-change (name, value),
+// children-changed, text-changed and text-caret-moved, selection-changed,
+// focus, and the windows' activate and deactivate.
+//
+// Clients keep what they read and follow these events, so an event is
+// sent for what changed and nothing else; an object nobody read costs no
+// comparison. The records hold their nodes weakly.
+#include <cstring>
+#include <memory>
+
+#include "engine/html/dom/html_control_types.h"
+#include "engine/html/events/html_events.h"
+#include "engine/html/view/html_view.h"
+#include "engine/tool/tl_hash.h"
+#include "engine/tool/tl_ustring.h"
+#include "engine/win/win_accessible.h"
+#include "engine/win/win_atspi.h"
+#include "engine/win/win_atspi_bridge.h"
+#include "engine/win/win_window.h"
+
+namespace mswin::atspi {
+
+using platform::dbus::writer;
+
+namespace {
+
+constexpr const char* EVENT_OBJECT = "org.a11y.atspi.Event.Object";
+constexpr const char* EVENT_WINDOW = "org.a11y.atspi.Event.Window";
+constexpr const char* EVENT_FOCUS = "org.a11y.atspi.Event.Focus";
+
+// The protocol's state names by number.
+const char* const state_names[] = {"invalid",         "active",
+                                   "armed",           "busy",
+                                   "checked",         "collapsed",
+                                   "defunct",         "editable",
+                                   "enabled",         "expandable",
+                                   "expanded",        "focusable",
+                                   "focused",         "has-tooltip",
+                                   "horizontal",      "iconified",
+                                   "modal",           "multi-line",
+                                   "multiselectable", "opaque",
+                                   "pressed",         "resizable",
+                                   "selectable",      "selected",
+                                   "sensitive",       "showing",
+                                   "single-line",     "stale",
+                                   "transient",       "vertical",
+                                   "visible",         "manages-descendants",
+                                   "indeterminate",   "required",
+                                   "truncated",       "animated",
+                                   "invalid-entry",   "supports-autocompletion",
+                                   "selectable-text", "is-default",
+                                   "visited",         "checkable",
+                                   "has-popup",       "read-only"};
+constexpr int state_count = int(sizeof(state_names) / sizeof(state_names[0]));
+// Focus is told by the focus path, not by comparison.
+constexpr uint64_t compared_states = ~bit(ST_FOCUSED);
+
+struct watch {
+  node_ref node;
+  bool has_states = false;
+  uint64_t states = 0;
+  bool has_name = false;
+  tool::ustring name;
+  bool has_children = false;
+  tool::array<node_ref> children;
+  // Already in the marked list of the next step.
+  bool marked = false;
+};
+
+struct text_watch {
+  node_ref node;
+  tool::ustring text;
+  int caret = -1;
+};
+
+struct events_state {
+  std::unique_ptr<tool::hash_table<int32_t, watch>> watches{new tool::hash_table<int32_t, watch>(4096)};
+  tool::array<int32_t> marked;
+  // The application's children as told, by native window number.
+  bool has_windows = false;
+  tool::array<unsigned long> windows;
+  tool::array<tool::ustring> window_names;
+  text_watch text;
+  node_ref focused;
+  bool look_at_caret = false;
+  tool::array<node_ref> values;
+  tool::array<node_ref> selections;
+};
+
+events_state& ev() {
+  static events_state* s = new events_state();
+  return *s;
+}
+
+watch* watch_of(html::node* n, bool create) {
+  if (!n) return nullptr;
+  watch* w = ev().watches->get(n->uid, create);
+  if (w && w->node.get() != n) {
+    if (!create) return nullptr;
+    *w = watch();
+    w->node = node_ref(n);
+  }
+  return w;
+}
+
+void mark(html::node* n) {
+  if (!n) return;
+  watch* w = ev().watches->get(n->uid, false);
+  if (!w || w->marked) return;
+  w->marked = true;
+  ev().marked.push(n->uid);
+}
+
+void write_string_value(writer& w, const void* data) {
+  w.open('v', "s").s(utf8(*static_cast<const tool::ustring*>(data)).c_str()).close();
+}
+void write_ref_value(writer& w, const void* data) {
+  w.open('v', "(so)");
+  write_ref(w, *static_cast<const object*>(data));
+  w.close();
+}
+void write_double_value(writer& w, const void* data) { w.open('v', "d").d(*static_cast<const double*>(data)).close(); }
+
+void emit_states(const object& o, uint64_t was, uint64_t now) {
+  const uint64_t changed = (was ^ now) & compared_states;
+  for (int i = 1; i < state_count; ++i)
+    if (changed & (uint64_t(1) << i)) emit(o, EVENT_OBJECT, "StateChanged", state_names[i], (now >> i) & 1 ? 1 : 0, 0);
+}
+
+void emit_children(const object& o, const tool::array<node_ref>& was, const tool::array<object>& now) {
+  // Removals from the end first, then additions in order: each index is
+  // right when it is told.
+  for (int i = was.size(); i-- > 0;) {
+    html::node* n = was[i].get();
+    bool kept = false;
+    for (const object& c : now) kept = kept || c.node() == n;
+    if (kept) continue;
+    object gone = n ? object_of(n) : object();
+    emit(o, EVENT_OBJECT, "ChildrenChanged", "remove", i, 0, &write_ref_value, &gone);
+  }
+  for (int i = 0; i < now.size(); ++i) {
+    bool known = false;
+    for (const node_ref& w : was) known = known || w.get() == now[i].node();
+    if (!known) emit(o, EVENT_OBJECT, "ChildrenChanged", "add", i, 0, &write_ref_value, &now[i]);
+  }
+}
+
+void keep_children(watch& w, const tool::array<object>& now) {
+  w.children.clear();
+  for (const object& c : now) w.children.push(node_ref(c.node()));
+  w.has_children = true;
+}
+
+void compare(watch& w) {
+  html::node* n = w.node.get();
+  const object o = object_of(n);
+  if (!o) return;
+  html::view_lock g(o.v);
+  if (w.has_states) {
+    const uint64_t now = states_of(o);
+    if (now != w.states) emit_states(o, w.states, now);
+    w.states = now;
+  }
+  if (w.has_name) {
+    const tool::ustring now = name_of(o);
+    if (now != w.name) emit(o, EVENT_OBJECT, "PropertyChange", "accessible-name", 0, 0, &write_string_value, &now);
+    w.name = now;
+  }
+  if (w.has_children) {
+    const tool::array<object> now = children_of(o);
+    emit_children(o, w.children, now);
+    keep_children(w, now);
+  }
+}
+
+void compare_windows() {
+  events_state& s = ev();
+  const tool::array<tool::handle<mswin::window>> now = top_windows();
+  tool::array<unsigned long> ids;
+  tool::array<tool::ustring> names;
+  for (const tool::handle<mswin::window>& w : now) {
+    ids.push(platform::x_window(w->handle()));
+    names.push(w->get_window_caption());
+  }
+  if (s.has_windows) {
+    const object app = application_object();
+    for (int i = s.windows.size(); i-- > 0;) {
+      bool kept = false;
+      for (unsigned long id : ids) kept = kept || id == s.windows[i];
+      if (kept) continue;
+      // The window is gone: its reference is all that can be told.
+      emit(app, EVENT_OBJECT, "ChildrenChanged", "remove", i, 0);
+    }
+    for (int i = 0; i < ids.size(); ++i) {
+      int was = -1;
+      for (int k = 0; k < s.windows.size(); ++k)
+        if (s.windows[k] == ids[i]) was = k;
+      const object wo = window_object(now[i]);
+      if (was < 0) {
+        emit(app, EVENT_OBJECT, "ChildrenChanged", "add", i, 0, &write_ref_value, &wo);
+        emit(wo, EVENT_WINDOW, "Create", "", 0, 0, &write_string_value, &names[i]);
+      } else if (s.window_names[was] != names[i]) {
+        emit(wo, EVENT_OBJECT, "PropertyChange", "accessible-name", 0, 0, &write_string_value, &names[i]);
+      }
+    }
+  }
+  s.has_windows = true;
+  s.windows = ids;
+  s.window_names = names;
+}
+
+// The focused text's characters and caret against what was told.
+void compare_text() {
+  events_state& s = ev();
+  s.look_at_caret = false;
+  html::node* n = s.text.node.get();
+  const object o = object_of(n);
+  if (!o || !has_text(o)) return;
+  html::view_lock g(o.v);
+  const tool::ustring now = text_of(o);
+  const int caret = caret_of(o);
+  const tool::ustring& was = s.text.text;
+  if (now != was) {
+    // One changed run: the common start and end stay.
+    const tool::slice<char16_t> a = was.chars(), b = now.chars();
+    uint32_t head = 0;
+    while (head < a.length && head < b.length && a[head] == b[head]) ++head;
+    uint32_t tail = 0;
+    while (tail < a.length - head && tail < b.length - head && a[a.length - 1 - tail] == b[b.length - 1 - tail]) ++tail;
+    auto chars = [](tool::slice<char16_t> t) {
+      int k = 0;
+      for (uint32_t i = 0; i < t.length; ++i)
+        if (!(tool::is_low_surrogate(t[i]) && i > 0 && tool::is_high_surrogate(t[i - 1]))) ++k;
+      return k;
+    };
+    const int start = chars(a(0, int(head)));
+    const tool::ustring removed(a(int(head), int(a.length - tail)));
+    const tool::ustring added(b(int(head), int(b.length - tail)));
+    if (removed.length())
+      emit(o, EVENT_OBJECT, "TextChanged", "delete", start, chars(removed.chars()), &write_string_value, &removed);
+    if (added.length())
+      emit(o, EVENT_OBJECT, "TextChanged", "insert", start, chars(added.chars()), &write_string_value, &added);
+    s.text.text = now;
+  }
+  if (caret != s.text.caret && caret >= 0) emit(o, EVENT_OBJECT, "TextCaretMoved", "", caret, 0);
+  s.text.caret = caret;
+}
+
+void watch_text(const object& o) {
+  events_state& s = ev();
+  if (!o || !has_text(o)) {
+    s.text = text_watch();
+    return;
+  }
+  s.text.node = node_ref(o.node());
+  s.text.text = text_of(o);
+  s.text.caret = caret_of(o);
+}
+
+void push_once(tool::array<node_ref>& list, html::node* n) {
+  for (const node_ref& w : list)
+    if (w.get() == n) return;
+  list.push(node_ref(n));
+}
+
+}  // namespace
+
+void note_states_read(const object& o, uint64_t states) {
+  if (o.k != kind::element && o.k != kind::text) return;
+  if (watch* w = watch_of(o.node(), true)) {
+    w->has_states = true;
+    w->states = states;
+  }
+}
+
+void note_name_read(const object& o, const tool::ustring& name) {
+  if (o.k == kind::window || o.k == kind::application) return;
+  if (watch* w = watch_of(o.node(), true)) {
+    w->has_name = true;
+    w->name = name;
+  }
+}
+
+void note_children_read(const object& o, const tool::array<object>& children) {
+  if (o.k == kind::application) {
+    if (!ev().has_windows) compare_windows();
+    return;
+  }
+  if (o.k != kind::element) return;
+  if (watch* w = watch_of(o.node(), true)) keep_children(*w, children);
+}
+
+void forget_watches() {
+  events_state& s = ev();
+  s.watches.reset(new tool::hash_table<int32_t, watch>(4096));
+  s.marked.clear();
+  s.has_windows = false;
+  s.text = text_watch();
+  s.values.clear();
+  s.selections.clear();
+}
+
+void flush_events() {
+  events_state& s = ev();
+  compare_windows();
+  tool::array<int32_t> marked;
+  marked.swap(s.marked);
+  for (int32_t uid : marked) {
+    watch* w = s.watches->get(uid, false);
+    if (!w) continue;
+    w->marked = false;
+    if (w->node.get()) compare(*w);
+  }
+  for (const node_ref& n : s.selections)
+    if (object o = object_of(n.get())) emit(o, EVENT_OBJECT, "SelectionChanged", "", 0, 0);
+  s.selections.clear();
+  for (const node_ref& n : s.values)
+    if (object o = object_of(n.get())) {
+      html::view_lock g(o.v);
+      const double x = current_value(o);
+      emit(o, EVENT_OBJECT, "PropertyChange", "accessible-value", 0, 0, &write_double_value, &x);
+    }
+  s.values.clear();
+  if (s.look_at_caret) compare_text();
+  // The watch table is built again once it holds many nodes that are gone.
+  if (s.watches->size() > 65536) {
+    std::unique_ptr<tool::hash_table<int32_t, watch>> fresh(new tool::hash_table<int32_t, watch>(4096));
+    for (const watch& w : s.watches->values())
+      if (html::node* n = w.node.get()) (*fresh)[n->uid] = w;
+    s.watches = std::move(fresh);
+  }
+}
+
+// --- the engine's notes -------------------------------------------------------------------------------
+
+void note_focus(window* win, html::element* e) {
+  if (!connected() || !win || !e) return;
+  note_tree_changed();
+  events_state& s = ev();
+  html::element* shown = e->get_accessible_focus(win);
+  const object now = object_of(shown ? shown : e);
+  if (!now) return;
+  if (s.focused.get() == now.node()) return;
+  if (const object was = object_of(s.focused.get())) {
+    emit(was, EVENT_OBJECT, "StateChanged", "focused", 0, 0);
+    if (watch* w = watch_of(was.node(), false)) w->states &= ~bit(ST_FOCUSED);
+  }
+  s.focused = node_ref(now.node());
+  emit(now, EVENT_OBJECT, "StateChanged", "focused", 1, 0);
+  emit(now, EVENT_FOCUS, "Focus", "", 0, 0);
+  if (watch* w = watch_of(now.node(), false)) w->states |= bit(ST_FOCUSED);
+  watch_text(now);
+}
+
+void note_event(window* win, html::event_behavior& evt) {
+  if (!connected() || !win) return;
+  note_tree_changed();
+  html::element* target = evt.target.ptr();
+  if (!target) return;
+  const uint32_t code = evt.cmd() & html::EVENT_CODE_MASK;
+  switch (code) {
+    case html::EVENT_BUTTON_CLICK:
+    case html::EVENT_BUTTON_STATE_CHANGED:
+    case html::EVENT_EDIT_CHANGED:
+    case html::EVENT_SELECTION_CHANGED:
+    case html::EVENT_VALUE_CHANGED:
+    case html::EVENT_POPUP_READY:
+    case html::EVENT_POPUP_DISMISSED:
+    case html::EVENT_MENU_ITEM_CURRENT:
+    case html::EVENT_OPTION_CHANGE:
+    case html::EVENT_DROPDOWN_LIST_INPUT:
+    case html::EVENT_VISUAL_STATE_CHANGE:
+    case html::EVENT_DISABLED_STATE_CHANGE:
+    case html::EVENT_CONTENT_CHANGE:
+    case html::EVENT_CHANGE:
+    case html::EVENT_READONLY_STATE_CHANGE:
+    case html::EVENT_CURRENT_STATE_CHANGE:
+    case html::EVENT_COLLAPSE:
+    case html::EVENT_EXPAND: break;
+    default: return;
+  }
+  events_state& s = ev();
+  // The target, its neighbours and its children: a radio unchecks its
+  // group, a list's options change with it.
+  mark(target);
+  if (html::element* p = target->parent_element()) {
+    mark(p);
+    for (html::element* c = p->first_element_child(); c; c = c->next_element_sibling()) mark(c);
+  }
+  for (const tool::handle<html::node>& c : target->children) mark(c.ptr());
+  if (target->get_control_type_for(win) == html::CTL_RADIO)
+    for (const watch& w : s.watches->values())
+      if (html::node* n = w.node.get())
+        if (n->is_element() && static_cast<html::element*>(n)->get_control_type_for(win) == html::CTL_RADIO) mark(n);
+  const object o = object_of(target);
+  if (code == html::EVENT_SELECTION_CHANGED || code == html::EVENT_OPTION_CHANGE) {
+    if (has_selection(o)) push_once(s.selections, target);
+    // A drop-down's list speaks for the drop-down too.
+    for (html::element* a = target->parent_element(); a; a = a->parent_element())
+      if (a->get_control_type_for(win) == html::CTL_DROPDOWN_SELECT) {
+        push_once(s.selections, a);
+        mark(a);
+        break;
+      }
+  }
+  if ((code == html::EVENT_VALUE_CHANGED || code == html::EVENT_EDIT_CHANGED || code == html::EVENT_BUTTON_CLICK) &&
+      has_value(o))
+    push_once(s.values, target);
+  if (code == html::EVENT_EDIT_CHANGED) s.look_at_caret = true;
+}
+
+void note_activation(window* win, bool active) {
+  if (!connected() || !win) return;
+  const object o = window_object(win);
+  if (!o) return;
+  const tool::ustring name = win->get_window_caption();
+  emit(o, EVENT_WINDOW, active ? "Activate" : "Deactivate", "", 0, 0, &write_string_value, &name);
+  emit(o, EVENT_OBJECT, "StateChanged", "active", active ? 1 : 0, 0);
+}
+
+void note_content_changed(window* win, html::element* e) {
+  note_tree_changed();
+  if (!connected() || !win) return;
+  // The element's children, states or name may have changed, and so may
+  // the names its ancestors take from their content.
+  for (; e; e = e->parent_element()) mark(e);
+}
+
+void note_input(window* win) {
+  if (!connected() || !win) return;
+  ev().look_at_caret = true;
+  note_tree_changed();
+}
+
+void note_text_read(const object& o) {
+  events_state& s = ev();
+  if (s.text.node.get() != o.node()) watch_text(o);
+}
+
+}  // namespace mswin::atspi

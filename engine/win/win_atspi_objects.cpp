@@ -1,0 +1,1019 @@
+// The bridge's objects as the Accessible and Component interfaces show
+// them: roles, names, states, the tree, relations and geometry, and the
+// Accessible and Application properties.
+#include <cstring>
+
+#include "engine/gool/gool_names.h"
+#include "engine/html/base/html_names.h"
+#include "engine/html/dom/html_behavior.h"
+#include "engine/html/dom/html_control_types.h"
+#include "engine/html/dom/html_document.h"
+#include "engine/html/events/html_events.h"
+#include "engine/html/view/html_view.h"
+#include "engine/tool/tl_ustring.h"
+#include "engine/win/win_accessible.h"
+#include "engine/win/win_atspi.h"
+#include "engine/win/win_window.h"
+
+namespace mswin::atspi {
+
+using platform::dbus::message_ref;
+using platform::dbus::reader;
+using platform::dbus::writer;
+
+namespace {
+
+tool::ustring attr(const html::element* e, const char* name) {
+  return e->attributes.get(gool::symbol_of(tool::string(name)));
+}
+
+bool has_attr(const html::element* e, const char* name) {
+  return e->attributes.exists(gool::symbol_of(tool::string(name)));
+}
+
+// Controls whose parts are theirs alone: the object has no children (the
+// text of an input, the knob of a slider, the caption of a check box).
+bool is_leaf_control(int t) {
+  switch (t) {
+    case html::CTL_EDIT:
+    case html::CTL_NUMBER:
+    case html::CTL_BUTTON:
+    case html::CTL_CHECK:
+    case html::CTL_RADIO:
+    case html::CTL_TEXTAREA:
+    case html::CTL_PASSWORD:
+    case html::CTL_IMAGE:
+    case html::CTL_PROGRESS:
+    case html::CTL_SLIDER:
+    case html::CTL_RICHTEXT:
+    case html::CTL_PLAINTEXT:
+    case html::CTL_DATE:
+    case html::CTL_TIME:
+    case html::CTL_HYPERLINK:
+    case html::CTL_SCROLLBAR: return true;
+    default: return false;
+  }
+}
+
+uint32_t role_by_control_type(int t) {
+  switch (t) {
+    case html::CTL_EDIT:
+    case html::CTL_TEXTAREA:
+    case html::CTL_SELECTABLE:
+    case html::CTL_RICHTEXT:
+    case html::CTL_PLAINTEXT: return ROLE_TEXT;
+    case html::CTL_PASSWORD: return ROLE_PASSWORD_TEXT;
+    case html::CTL_NUMBER: return ROLE_SPIN_BUTTON;
+    case html::CTL_BUTTON: return ROLE_PUSH_BUTTON;
+    case html::CTL_CHECK: return ROLE_CHECK_BOX;
+    case html::CTL_RADIO: return ROLE_RADIO_BUTTON;
+    case html::CTL_SELECT:
+    case html::CTL_SELECT_MULTIPLE: return ROLE_LIST;
+    case html::CTL_DROPDOWN_SELECT: return ROLE_COMBO_BOX;
+    case html::CTL_PROGRESS: return ROLE_PROGRESS_BAR;
+    case html::CTL_SLIDER: return ROLE_SLIDER;
+    case html::CTL_SCROLLBAR: return ROLE_SCROLL_BAR;
+    case html::CTL_HYPERLINK: return ROLE_LINK;
+    case html::CTL_MENU_BAR: return ROLE_MENU_BAR;
+    case html::CTL_MENU: return ROLE_MENU;
+    case html::CTL_POPUP_MENU: return ROLE_PUSH_BUTTON;
+    case html::CTL_FRAME:
+    case html::CTL_FRAME_SET: return ROLE_INTERNAL_FRAME;
+    case html::CTL_TOOLTIP: return ROLE_TOOL_TIP;
+    case html::CTL_TREE_VIEW: return ROLE_TREE;
+    case html::CTL_LABEL: return ROLE_LABEL;
+    case html::CTL_IMAGE: return ROLE_IMAGE;
+    case html::CTL_DATE:
+    case html::CTL_TIME: return ROLE_DATE_EDITOR;
+    case html::CTL_FORM: return ROLE_FORM;
+    case html::CTL_WINDOWED: return ROLE_EMBEDDED;
+    default: return ROLE_INVALID;
+  }
+}
+
+uint32_t role_by_attribute(const tool::ustring& role) {
+  struct row {
+    const char16_t* name;
+    uint32_t role;
+  };
+  static const row rows[] = {
+      {u"option", ROLE_LIST_ITEM},
+      {u"statusbar", ROLE_STATUS_BAR},
+      {u"toolbar", ROLE_TOOL_BAR},
+      {u"panel", ROLE_PANEL},
+      {u"group", ROLE_GROUPING},
+      {u"menu-item", ROLE_MENU_ITEM},
+      {u"dialog", ROLE_DIALOG},
+      {u"page-tab", ROLE_PAGE_TAB},
+      {u"page-tab-list", ROLE_PAGE_TAB_LIST},
+      {u"window-caption", ROLE_TITLE_BAR},
+      {u"window", ROLE_WINDOW},
+  };
+  for (const row& r : rows)
+    if (role == r.name) return r.role;
+  return ROLE_INVALID;
+}
+
+// An option's role follows its list: a tree's options are tree items.
+uint32_t option_role(html::view* v, html::element* e) {
+  for (html::element* a = e->parent_element(); a; a = a->parent_element()) {
+    const int t = a->get_control_type_for(v);
+    if (t == html::CTL_TREE_VIEW) return ROLE_TREE_ITEM;
+    if (t == html::CTL_SELECT || t == html::CTL_SELECT_MULTIPLE || t == html::CTL_DROPDOWN_SELECT) break;
+  }
+  return ROLE_LIST_ITEM;
+}
+
+uint32_t role_by_tag(html::view* v, html::element* e) {
+  html::element* parent = e->parent_element();
+  const int t = e->tag.val();
+  if (t >= html::tag::T_H1 && t <= html::tag::T_H6) return ROLE_HEADING;
+  switch (t) {
+    case html::tag::T_UL:
+    case html::tag::T_OL:
+    case html::tag::T_DL: return ROLE_LIST;
+    case html::tag::T_MENU: return ROLE_MENU;
+    case html::tag::T_DD:
+    case html::tag::T_DT: return ROLE_LIST_ITEM;
+    case html::tag::T_LI: return parent && parent->tag.val() == html::tag::T_MENU ? ROLE_MENU_ITEM : ROLE_LIST_ITEM;
+    case html::tag::T_IMG: return ROLE_IMAGE;
+    case html::tag::T_TABLE: return ROLE_TABLE;
+    case html::tag::T_TR: return ROLE_TABLE_ROW;
+    case html::tag::T_TD: return ROLE_TABLE_CELL;
+    case html::tag::T_TH: return ROLE_TABLE_COLUMN_HEADER;
+    case html::tag::T_CAPTION: return ROLE_CAPTION;
+    case html::tag::T_P: return ROLE_PARAGRAPH;
+    case html::tag::T_LABEL: return ROLE_LABEL;
+    case html::tag::T_FIELDSET: return ROLE_GROUPING;
+    case html::tag::T_IFRAME: return ROLE_INTERNAL_FRAME;
+    case html::tag::T_POPUP: return ROLE_DIALOG;
+    case html::tag::T_OPTION: return option_role(v, e);
+    case html::tag::T_FORM: return ROLE_FORM;
+    default: return ROLE_INVALID;
+  }
+}
+
+uint32_t element_role(html::view* v, html::element* e) {
+  if (e->is_document()) return ROLE_DOCUMENT_FRAME;
+  if (const uint32_t r = role_by_control_type(e->get_control_type_for(v))) return r;
+  if (has_attr(e, "href")) return ROLE_LINK;
+  html::element* parent = e->parent_element();
+  if (e->tag.val() == html::tag::T_LI && parent &&
+      (parent->get_control_type_for(v) == html::CTL_MENU || parent->get_control_type_for(v) == html::CTL_MENU_BAR))
+    return ROLE_MENU_ITEM;
+  if (const uint32_t r = role_by_attribute(attr(e, "role"))) return r == ROLE_LIST_ITEM ? option_role(v, e) : r;
+  if (uint64_t(e->get_state()) & html::STATE_POPUP) return ROLE_MENU;
+  if (const uint32_t r = role_by_tag(v, e)) return r;
+  // Text of its own and nothing else: a run of static text; anything that
+  // holds elements is a panel (its text is its children's). Only the
+  // element's own children are looked at, so a large container costs no
+  // more than a small one.
+  if (e->first_element_child()) return ROLE_PANEL;
+  for (const tool::handle<html::node>& n : e->children)
+    if (n->is_text() && !n->is_insignificant()) return ROLE_STATIC;
+  return ROLE_PANEL;
+}
+
+// Roles whose objects are named by their content when nothing else names
+// them, as readers expect of buttons, links, headings, cells and items.
+bool named_by_content(uint32_t r) {
+  switch (r) {
+    case ROLE_PUSH_BUTTON:
+    case ROLE_CHECK_BOX:
+    case ROLE_RADIO_BUTTON:
+    case ROLE_LINK:
+    case ROLE_HEADING:
+    case ROLE_TABLE_CELL:
+    case ROLE_TABLE_COLUMN_HEADER:
+    case ROLE_LIST_ITEM:
+    case ROLE_TREE_ITEM:
+    case ROLE_MENU_ITEM:
+    case ROLE_PAGE_TAB:
+    case ROLE_LABEL:
+    case ROLE_STATIC:
+    case ROLE_CAPTION:
+    case ROLE_TOOL_TIP:
+    case ROLE_PARAGRAPH: return true;
+    default: return false;
+  }
+}
+
+// Roles whose objects hold a value: their content is the value, not a name.
+bool holds_value(uint32_t r) {
+  switch (r) {
+    case ROLE_TEXT:
+    case ROLE_PASSWORD_TEXT:
+    case ROLE_SPIN_BUTTON:
+    case ROLE_DATE_EDITOR:
+    case ROLE_COMBO_BOX:
+    case ROLE_LIST:
+    case ROLE_TREE:
+    case ROLE_SLIDER:
+    case ROLE_PROGRESS_BAR:
+    case ROLE_SCROLL_BAR: return true;
+    default: return false;
+  }
+}
+
+// The text an element shows as its own: its subtree's, without the menus
+// and popups it holds (a menu bar's item is named "File", not by its menu).
+void append_shown_text(const html::element* e, tool::ustring& out) {
+  for (const tool::handle<html::node>& n : e->children) {
+    if (n->is_text()) {
+      out += n->get_text();
+    } else if (n->is_element()) {
+      const html::element* c = static_cast<const html::element*>(n.ptr());
+      const int t = c->tag.val();
+      if (t == html::tag::T_MENU || t == html::tag::T_POPUP || (uint64_t(c->get_state()) & html::STATE_POPUP)) continue;
+      append_shown_text(c, out);
+      out += char16_t(u' ');
+    }
+  }
+}
+
+tool::ustring shown_text(const html::element* e) {
+  tool::ustring out;
+  append_shown_text(e, out);
+  return clean_text(out);
+}
+
+bool disabled_in_tree(const html::element* e) {
+  for (const html::element* p = e; p; p = p->parent_element())
+    if (p->is_disabled_effective()) return true;
+  return false;
+}
+
+// The children as the engine's accessibility tree gives them.
+tool::array<object> element_children(const object& o) {
+  tool::array<object> out;
+  html::view* v = o.v;
+  const int t = o.el->get_control_type_for(v);
+  if (is_leaf_control(t)) return out;
+  if (t == html::CTL_DROPDOWN_SELECT) {
+    // The list a drop-down opens, whether it shows now or not.
+    for (html::ctl* b = o.el->behaviors.ptr(); b; b = b->next.ptr())
+      if (html::element* list = b->get_items_container(o.el)) {
+        if (object c = object_of(list)) out.push(c);
+        return out;
+      }
+    return out;
+  }
+  tool::array<tool::handle<html::node>> nodes;
+  o.el->collect_accessible_children(nodes);
+  for (const tool::handle<html::node>& n : nodes) {
+    // What is never rendered (the head, styles, scripts) is nothing a
+    // reader can show; menus and popups count while hidden.
+    if (n->is_element()) {
+      html::element* c = static_cast<html::element*>(n.ptr());
+      const int t = c->tag.val();
+      if (!c->is_displayed(v) && t != html::tag::T_MENU && t != html::tag::T_POPUP &&
+          !(uint64_t(c->get_state()) & html::STATE_POPUP))
+        continue;
+    }
+    if (object c = object_of(n.ptr())) out.push(c);
+  }
+  return out;
+}
+
+gool::geom::rect_t<int> window_rect(mswin::window* w) {
+  return gool::geom::rect_t<int>(w->get_window_position(), w->get_window_size());
+}
+
+// The element whose "for" names this one, or its label parent: what labels it.
+tool::array<object> labels_of(const object& o) {
+  tool::array<object> out;
+  html::element* e = o.el;
+  const tool::ustring ids = attr(e, "aria-labelledby");
+  if (ids.length()) {
+    html::element* root = o.win->doc();
+    const tool::slice<char16_t> all = ids.chars();
+    for (uint32_t i = 0; i < all.length && root;) {
+      uint32_t j = i;
+      while (j < all.length && all[j] != u' ') ++j;
+      if (j > i)
+        if (html::element* l = root->find_by_id(all(int(i), int(j)), true, true))
+          if (object lo = object_of(l)) out.push(lo);
+      i = j + 1;
+    }
+    return out;
+  }
+  if (e->get_control_type_for(o.v) <= html::CTL_NO_TYPE) return out;
+  auto is_label = [&](html::element* l) {
+    return l && (l->get_control_type_for(o.v) == html::CTL_LABEL || l->tag.val() == html::tag::T_LABEL);
+  };
+  const tool::ustring id = attr(e, "id");
+  if (id.length())
+    if (html::element* l = e->find_nearest_by_for(id.chars(), nullptr))
+      if (l != e)
+        if (object lo = object_of(l)) out.push(lo);
+  if (!out.size())
+    if (html::element* p = e->parent_element(); is_label(p) && !has_attr(p, "for"))
+      if (object lo = object_of(p)) out.push(lo);
+  // A label that names nothing, just before the control, is the one a
+  // reader sees for it (a check box or radio is named by the text after
+  // it first: name_of).
+  const int t = e->get_control_type_for(o.v);
+  if (!out.size() && t != html::CTL_CHECK && t != html::CTL_RADIO)
+    if (html::element* l = e->prev_element_sibling(); is_label(l) && !has_attr(l, "for"))
+      if (object lo = object_of(l)) out.push(lo);
+  return out;
+}
+
+// What a label names: the element its "for" gives, else its first control.
+object labelled_by_label(const object& o) {
+  const tool::ustring target = attr(o.el, "for");
+  if (target.length()) {
+    if (html::element* t = o.el->find_nearest_by_id(target.chars(), o.el, true))
+      if (t != o.el.ptr()) return object_of(t);
+    return object();
+  }
+  for (html::element* c = o.el->first_element_child(); c; c = c->next_element_sibling())
+    if (c->get_control_type_for(o.v) > html::CTL_NO_TYPE) return object_of(c);
+  return object();
+}
+
+void write_relations(writer& w, const object& o) {
+  w.open('a', "(ua(so))");
+  if (o.k == kind::element) {
+    const tool::array<object> labels = labels_of(o);
+    if (labels.size()) {
+      w.open('r').u(RELATION_LABELLED_BY).open('a', "(so)");
+      for (const object& l : labels) write_ref(w, l);
+      w.close().close();
+    }
+    if (role_of(o) == ROLE_LABEL)
+      if (object target = labelled_by_label(o)) {
+        w.open('r').u(RELATION_LABEL_FOR).open('a', "(so)");
+        write_ref(w, target);
+        w.close().close();
+      }
+  }
+  w.close();
+}
+
+void write_states(writer& w, uint64_t bits) { w.open('a', "u").u(uint32_t(bits)).u(uint32_t(bits >> 32)).close(); }
+
+void write_attributes(writer& w, const object& o) {
+  w.open('a', "{ss}");
+  auto pair = [&](const char* k, const tool::ustring& v) { w.open('e').s(k).s(utf8(v).c_str()).close(); };
+  if (o.k == kind::element) {
+    w.open('e').s("tag").s(html::tag::symbol_name(o.el->tag).c_str()).close();
+    const int t = o.el->tag.val();
+    if (t >= html::tag::T_H1 && t <= html::tag::T_H6) {
+      const char16_t level[2] = {char16_t(u'1' + (t - html::tag::T_H1)), 0};
+      pair("level", tool::ustring(level));
+    }
+    const tool::ustring id = attr(o.el, "id");
+    if (id.length()) pair("id", id);
+    const tool::ustring role = attr(o.el, "role");
+    if (role.length()) pair("xml-roles", role);
+  }
+  if (o.k == kind::application) w.open('e').s("toolkit").s("Dravin").close();
+  w.close();
+}
+
+}  // namespace
+
+tool::string utf8(const tool::ustring& s) { return tool::to_utf8(s); }
+
+tool::ustring utf16(const std::string& s) {
+  return tool::utf8_to_ustring(tool::slice<char>(s.data(), uint32_t(s.size())));
+}
+
+tool::ustring clean_text(const tool::ustring& s) {
+  tool::array<char16_t> out;
+  bool space = false;
+  for (char16_t c : s.chars()) {
+    const bool ws = c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == 0xA0 || c == u'\f';
+    if (ws) {
+      space = out.size() > 0;
+      continue;
+    }
+    if (space) out.push(u' ');
+    space = false;
+    out.push(c);
+  }
+  return tool::ustring(tool::slice<char16_t>(out));
+}
+
+int control_type(const object& o) {
+  return o.k == kind::element && o.v ? o.el->get_control_type_for(o.v) : html::CTL_NONE;
+}
+
+uint32_t role_of(const object& o) {
+  switch (o.k) {
+    case kind::application: return ROLE_APPLICATION;
+    case kind::window: return o.win->window_kind() == 2 ? ROLE_DIALOG : ROLE_FRAME;
+    case kind::text: return ROLE_STATIC;
+    case kind::element: return element_role(o.v, o.el);
+    default: return ROLE_INVALID;
+  }
+}
+
+const char* role_name(uint32_t r) {
+  struct row {
+    uint32_t role;
+    const char* name;
+  };
+  static const row rows[] = {
+      {ROLE_CALENDAR, "calendar"},
+      {ROLE_CHECK_BOX, "check box"},
+      {ROLE_COMBO_BOX, "combo box"},
+      {ROLE_DATE_EDITOR, "date editor"},
+      {ROLE_DIALOG, "dialog"},
+      {ROLE_FRAME, "frame"},
+      {ROLE_IMAGE, "image"},
+      {ROLE_INTERNAL_FRAME, "internal frame"},
+      {ROLE_LABEL, "label"},
+      {ROLE_LIST, "list"},
+      {ROLE_LIST_ITEM, "list item"},
+      {ROLE_MENU, "menu"},
+      {ROLE_MENU_BAR, "menu bar"},
+      {ROLE_MENU_ITEM, "menu item"},
+      {ROLE_PAGE_TAB, "page tab"},
+      {ROLE_PAGE_TAB_LIST, "page tab list"},
+      {ROLE_PANEL, "panel"},
+      {ROLE_PASSWORD_TEXT, "password text"},
+      {ROLE_PROGRESS_BAR, "progress bar"},
+      {ROLE_PUSH_BUTTON, "push button"},
+      {ROLE_RADIO_BUTTON, "radio button"},
+      {ROLE_SCROLL_BAR, "scroll bar"},
+      {ROLE_SLIDER, "slider"},
+      {ROLE_SPIN_BUTTON, "spin button"},
+      {ROLE_STATUS_BAR, "status bar"},
+      {ROLE_TABLE, "table"},
+      {ROLE_TABLE_CELL, "table cell"},
+      {ROLE_TABLE_COLUMN_HEADER, "table column header"},
+      {ROLE_TEXT, "text"},
+      {ROLE_TOOL_BAR, "tool bar"},
+      {ROLE_TOOL_TIP, "tool tip"},
+      {ROLE_TREE, "tree"},
+      {ROLE_WINDOW, "window"},
+      {ROLE_PARAGRAPH, "paragraph"},
+      {ROLE_APPLICATION, "application"},
+      {ROLE_EMBEDDED, "embedded component"},
+      {ROLE_CAPTION, "caption"},
+      {ROLE_DOCUMENT_FRAME, "document frame"},
+      {ROLE_HEADING, "heading"},
+      {ROLE_FORM, "form"},
+      {ROLE_LINK, "link"},
+      {ROLE_TABLE_ROW, "table row"},
+      {ROLE_TREE_ITEM, "tree item"},
+      {ROLE_GROUPING, "grouping"},
+      {ROLE_TITLE_BAR, "title bar"},
+      {ROLE_STATIC, "static"},
+  };
+  for (const row& w : rows)
+    if (w.role == r) return w.name;
+  return "invalid";
+}
+
+tool::ustring name_of(const object& o) {
+  switch (o.k) {
+    case kind::application: return tool::utf8_to_ustring(application_name().chars());
+    case kind::window: return o.win->get_window_caption();
+    case kind::text: return clean_text(o.tx->get_text());
+    case kind::element: break;
+    default: return tool::ustring();
+  }
+  html::element* e = o.el;
+  const uint32_t r = role_of(o);
+  const tool::ustring aria = attr(e, "aria-label");
+  if (aria.length()) return clean_text(aria);
+  tool::ustring joined;
+  for (const object& l : labels_of(o)) {
+    const tool::ustring t = clean_text(l.el->get_text());
+    if (!t.length()) continue;
+    if (joined.length()) joined += char16_t(u' ');
+    joined += t;
+  }
+  if (joined.length()) return joined;
+  const tool::ustring title = attr(e, "title");
+  // A field is named by its labels, never by what it holds (a password's
+  // masks least of all).
+  if (holds_value(r)) return title;
+  if (title.length()) return title;
+  const tool::ustring alt = attr(e, "alt");
+  if (alt.length()) return alt;
+  // Containers are named by their labels alone: their text is their
+  // children's.
+  if (!named_by_content(r)) return tool::ustring();
+  tool::ustring content;
+  if (o.v && e->get_accessible_name(o.v, content)) content = clean_text(content);
+  if (!content.length() || r == ROLE_MENU_ITEM) content = shown_text(e);
+  if (!content.length() && r == ROLE_PUSH_BUTTON) content = attr(e, "value");
+  // A check box or radio without a label: the text that follows it, else
+  // a label just before it.
+  if (!content.length() && (r == ROLE_CHECK_BOX || r == ROLE_RADIO_BUTTON)) {
+    if (html::node* next = e->next_sibling(); next && next->is_text()) content = clean_text(next->get_text());
+    if (!content.length())
+      if (html::element* l = e->prev_element_sibling(); l && l->tag.val() == html::tag::T_LABEL)
+        content = clean_text(l->get_text());
+  }
+  return content;
+}
+
+tool::ustring description_of(const object& o) {
+  if (o.k != kind::element) return tool::ustring();
+  tool::ustring text;
+  if (o.v && o.el->get_accessible_description(o.v, text)) return clean_text(text);
+  return tool::ustring();
+}
+
+uint64_t states_of(const object& o) {
+  uint64_t s = 0;
+  switch (o.k) {
+    case kind::application: return 0;
+    case kind::window: {
+      s = bit(ST_ENABLED) | bit(ST_SENSITIVE) | bit(ST_FOCUSABLE);
+      if (o.win->is_shown()) s |= bit(ST_SHOWING) | bit(ST_VISIBLE);
+      if (o.win->is_active()) s |= bit(ST_ACTIVE);
+      if (o.win->is_resizable()) s |= bit(ST_RESIZABLE);
+      if (o.win->window_kind() == 2) s |= bit(ST_MODAL);
+      return s;
+    }
+    case kind::text: {
+      s = bit(ST_ENABLED) | bit(ST_SENSITIVE);
+      if (o.el->is_visible_to(o.v, nullptr)) s |= bit(ST_SHOWING) | bit(ST_VISIBLE);
+      return s;
+    }
+    case kind::element: break;
+    default: return 0;
+  }
+  html::element* e = o.el;
+  html::view* v = o.v;
+  html::ui_state bits = e->get_state();
+  e->get_accessible_state_bits(v, bits);
+  const uint64_t b = uint64_t(bits);
+  const int t = e->get_control_type_for(v);
+  const uint32_t r = role_of(o);
+  if (!disabled_in_tree(e)) s |= bit(ST_ENABLED) | bit(ST_SENSITIVE);
+  if (e->is_focusable(v)) s |= bit(ST_FOCUSABLE);
+  if ((b & html::STATE_FOCUS) || v->get_focus_element() == e) s |= bit(ST_FOCUSED);
+  if (e->is_visible_to(v, nullptr) && o.win->is_shown()) s |= bit(ST_SHOWING) | bit(ST_VISIBLE);
+  if (b & html::STATE_VISITED) s |= bit(ST_VISITED);
+  if (b & html::STATE_BUSY) s |= bit(ST_BUSY);
+  if (b & html::STATE_INVALID) s |= bit(ST_INVALID_ENTRY);
+  if (b & html::STATE_EXPANDED) s |= bit(ST_EXPANDED) | bit(ST_EXPANDABLE);
+  if (b & html::STATE_COLLAPSED) s |= bit(ST_COLLAPSED) | bit(ST_EXPANDABLE);
+  switch (r) {
+    case ROLE_CHECK_BOX:
+    case ROLE_RADIO_BUTTON:
+      s |= bit(ST_CHECKABLE);
+      if (b & html::STATE_CHECKED) s |= bit(ST_CHECKED);
+      // A check box between its two states (its value is null).
+      if (r == ROLE_CHECK_BOX && !(b & html::STATE_CHECKED) && !(b & html::STATE_UNCHECKED) && has_attr(e, "mixed"))
+        s |= bit(ST_INDETERMINATE);
+      break;
+    case ROLE_PUSH_BUTTON:
+      if (b & (html::STATE_PRESSED | html::STATE_ACTIVE)) s |= bit(ST_PRESSED);
+      if (t == html::CTL_POPUP_MENU) s |= bit(ST_HAS_POPUP);
+      break;
+    case ROLE_LIST_ITEM:
+    case ROLE_TREE_ITEM:
+    case ROLE_MENU_ITEM:
+    case ROLE_TABLE_ROW:
+    case ROLE_PAGE_TAB:
+      s |= bit(ST_SELECTABLE);
+      if (b & (html::STATE_CHECKED | html::STATE_SELECTED)) s |= bit(ST_SELECTED);
+      if (r == ROLE_PAGE_TAB && (b & html::STATE_CURRENT)) s |= bit(ST_SELECTED);
+      if (r == ROLE_TREE_ITEM && (b & html::STATE_NODE)) s |= bit(ST_EXPANDABLE);
+      break;
+    case ROLE_COMBO_BOX: s |= bit(ST_HAS_POPUP); break;
+    case ROLE_LIST:
+    case ROLE_TREE:
+      if (t == html::CTL_SELECT_MULTIPLE) s |= bit(ST_MULTISELECTABLE);
+      break;
+    case ROLE_SLIDER:
+    case ROLE_SCROLL_BAR: {
+      const tool::ustring type = attr(e, "type");
+      const bool vertical = type == u"vslider" || attr(e, "class").chars().index_of(tool::make_slice(u"vertical")) >= 0;
+      s |= bit(vertical ? ST_VERTICAL : ST_HORIZONTAL);
+      break;
+    }
+    default: break;
+  }
+  if (r == ROLE_TEXT || r == ROLE_PASSWORD_TEXT || r == ROLE_SPIN_BUTTON || r == ROLE_DATE_EDITOR) {
+    const bool read_only = (b & html::STATE_READ_ONLY) != 0;
+    if (read_only)
+      s |= bit(ST_READ_ONLY);
+    else if (s & bit(ST_ENABLED))
+      s |= bit(ST_EDITABLE);
+    s |= bit(ST_SELECTABLE_TEXT);
+    const bool multi = t == html::CTL_TEXTAREA || t == html::CTL_RICHTEXT || t == html::CTL_PLAINTEXT;
+    s |= bit(multi ? ST_MULTI_LINE : ST_SINGLE_LINE);
+  }
+  return s;
+}
+
+object parent_of(const object& o) {
+  switch (o.k) {
+    case kind::window: return application_object();
+    case kind::text: return object_of(o.el);
+    case kind::element: {
+      if (html::element* p = o.el->find_layout_parent(o.v)) {
+        // The options of a drop-down's list stand under the drop-down's
+        // list object, which stands under the drop-down.
+        return object_of(p);
+      }
+      if (o.el->is_document()) return window_object(o.win);
+      return object();
+    }
+    default: return object();
+  }
+}
+
+namespace {
+
+// The children lists made since the tree last changed, so that a client
+// asking a large element for its children one index at a time pays for
+// the list once: at most `capacity` lists (a walk's path from the root),
+// all dropped by note_tree_changed and by anything a client does.
+struct children_memo {
+  static constexpr int capacity = 64;
+  struct entry {
+    node_ref parent;
+    tool::array<object> children;
+  };
+  tool::array<entry> entries;
+  int next = 0;
+
+  const tool::array<object>* find(html::node* n) {
+    for (const entry& e : entries)
+      if (e.parent.get() == n) return &e.children;
+    return nullptr;
+  }
+  void keep(html::node* n, const tool::array<object>& children) {
+    entry e;
+    e.parent = node_ref(n);
+    e.children = children;
+    if (entries.size() < capacity) {
+      entries.push(e);
+    } else {
+      entries[next] = e;
+      next = (next + 1) % capacity;
+    }
+  }
+};
+
+children_memo& memo() {
+  static children_memo* m = new children_memo();
+  return *m;
+}
+
+}  // namespace
+
+void note_tree_changed() {
+  children_memo& m = memo();
+  if (m.entries.size()) m.entries.clear();
+  m.next = 0;
+}
+
+tool::array<object> children_of(const object& o) {
+  tool::array<object> out;
+  switch (o.k) {
+    case kind::application:
+      for (const tool::handle<mswin::window>& w : top_windows()) out.push(window_object(w));
+      break;
+    case kind::window:
+      if (html::element* d = o.win->doc())
+        if (object c = object_of(d)) out.push(c);
+      break;
+    case kind::element: {
+      if (const tool::array<object>* known = memo().find(o.el)) return *known;
+      out = element_children(o);
+      memo().keep(o.el, out);
+      return out;
+    }
+    default: break;
+  }
+  return out;
+}
+
+int index_in_parent(const object& o) {
+  const object p = parent_of(o);
+  if (!p) return -1;
+  const tool::array<object> siblings = children_of(p);
+  for (int i = 0; i < siblings.size(); ++i)
+    if (siblings[i] == o) return i;
+  return -1;
+}
+
+gool::geom::rect_t<int> extents_of(const object& o) {
+  switch (o.k) {
+    case kind::window: return window_rect(o.win);
+    case kind::element: {
+      if (!o.el->is_displayed(o.v)) return gool::geom::rect_t<int>();
+      gool::geom::rect_t<int> r = o.el->box_pos_in(o.v, html::SPACE_VIEW);
+      r += o.v->get_client_position();
+      return r;
+    }
+    case kind::text: {
+      if (!o.el->is_visible_to(o.v, nullptr)) return gool::geom::rect_t<int>();
+      gool::geom::rect_t<int> r = o.tx->content_box(o.v);
+      r += o.v->get_client_position();
+      return r;
+    }
+    default: return gool::geom::rect_t<int>();
+  }
+}
+
+object object_at(const object& o, gool::geom::point_t<int> screen) {
+  html::element* from = nullptr;
+  if (o.k == kind::window)
+    from = o.win->doc();
+  else if (o.k == kind::element)
+    from = o.el;
+  if (!from || !extents_of(o).contains(screen)) return object();
+  const gool::geom::point_t<int> origin = from->screen_pos(o.v);
+  html::element* hit = from->accessible_hit_test(o.v, screen - origin);
+  if (!hit) return o;
+  if (object h = object_of(hit)) return h;
+  return o;
+}
+
+tool::array<const char*> interfaces_of(const object& o) {
+  tool::array<const char*> out;
+  out.push("org.a11y.atspi.Accessible");
+  if (o.k == kind::application) {
+    out.push("org.a11y.atspi.Application");
+    return out;
+  }
+  if (!o) return out;
+  out.push("org.a11y.atspi.Component");
+  if (has_actions(o)) out.push("org.a11y.atspi.Action");
+  if (has_text(o)) out.push("org.a11y.atspi.Text");
+  if (is_editable_text(o)) out.push("org.a11y.atspi.EditableText");
+  if (has_value(o)) out.push("org.a11y.atspi.Value");
+  if (has_selection(o)) out.push("org.a11y.atspi.Selection");
+  if (is_table(o)) out.push("org.a11y.atspi.Table");
+  return out;
+}
+
+namespace {
+
+constexpr int most_items = 200000;
+
+// One object's item; its children are left in `children`.
+void write_item(writer& w, const object& o, const object& parent, int index, tool::array<object>& children) {
+  html::view_lock g(o.v);
+  children = children_of(o);
+  const tool::ustring name = name_of(o);
+  const uint64_t states = states_of(o);
+  note_name_read(o, name);
+  note_states_read(o, states);
+  note_children_read(o, children);
+  w.open('r');
+  write_ref(w, o);
+  write_ref(w, application_object());
+  if (o.k == kind::application)
+    write_desktop_ref(w);
+  else
+    write_ref(w, parent);
+  w.i(index).i(children.size());
+  w.open('a', "s");
+  for (const char* i : interfaces_of(o)) w.s(i);
+  w.close();
+  w.s(utf8(name).c_str()).u(role_of(o)).s(utf8(description_of(o)).c_str());
+  write_states(w, states);
+  w.close();
+}
+
+struct pending_item {
+  object o, parent;
+  int index = -1;
+};
+
+}  // namespace
+
+void write_items(writer& w) {
+  w.open('a', "((so)(so)(so)iiassusau)");
+  // Depth first, each object before its children, without recursion: a
+  // deeply nested document needs no more stack than a flat one.
+  tool::array<pending_item> stack;
+  stack.push(pending_item{application_object(), object(), -1});
+  tool::array<object> children;
+  for (int budget = most_items; stack.size() && budget > 0; --budget) {
+    const pending_item next = stack.pop();
+    write_item(w, next.o, next.parent, next.index, children);
+    for (int i = children.size(); i-- > 0;) stack.push(pending_item{children[i], next.o, i});
+  }
+  w.close();
+}
+
+// --- Accessible ----------------------------------------------------------------------------------------
+
+bool answer_accessible(const object& o, const char* member, const message_ref& call, message_ref& reply) {
+  reader in(call);
+  if (!strcmp(member, "GetChildAtIndex")) {
+    int32_t index = 0;
+    if (!in.i(index)) return true;
+    const tool::array<object> c = children_of(o);
+    reply = message_ref::reply_to(call);
+    writer w(reply);
+    write_ref(w, index >= 0 && index < c.size() ? c[index] : object());
+    return true;
+  }
+  if (!strcmp(member, "GetChildren")) {
+    reply = message_ref::reply_to(call);
+    writer w(reply);
+    w.open('a', "(so)");
+    for (const object& c : children_of(o)) write_ref(w, c);
+    w.close();
+    return true;
+  }
+  reply = message_ref::reply_to(call);
+  writer w(reply);
+  if (!strcmp(member, "GetIndexInParent")) {
+    w.i(o.k == kind::application ? -1 : index_in_parent(o));
+  } else if (!strcmp(member, "GetRelationSet")) {
+    write_relations(w, o);
+  } else if (!strcmp(member, "GetRole")) {
+    w.u(role_of(o));
+  } else if (!strcmp(member, "GetRoleName") || !strcmp(member, "GetLocalizedRoleName")) {
+    w.s(role_name(role_of(o)));
+  } else if (!strcmp(member, "GetState")) {
+    const uint64_t s = states_of(o);
+    note_states_read(o, s);
+    write_states(w, s);
+  } else if (!strcmp(member, "GetAttributes")) {
+    write_attributes(w, o);
+  } else if (!strcmp(member, "GetApplication")) {
+    write_ref(w, application_object());
+  } else if (!strcmp(member, "GetInterfaces")) {
+    w.open('a', "s");
+    for (const char* i : interfaces_of(o)) w.s(i);
+    w.close();
+  } else {
+    reply = message_ref();
+    return false;
+  }
+  return true;
+}
+
+// --- Component -----------------------------------------------------------------------------------------
+
+namespace {
+
+// The rectangle in the coordinates a client asked for.
+gool::geom::rect_t<int> in_coords(const object& o, gool::geom::rect_t<int> r, uint32_t coords) {
+  if (coords == COORDS_WINDOW && o.win)
+    r -= o.win->get_window_position();
+  else if (coords == COORDS_PARENT)
+    r -= extents_of(parent_of(o)).p1;
+  return r;
+}
+
+gool::geom::point_t<int> to_screen(const object& o, gool::geom::point_t<int> p, uint32_t coords) {
+  if (coords == COORDS_WINDOW && o.win) return p + o.win->get_window_position();
+  if (coords == COORDS_PARENT) return p + extents_of(parent_of(o)).p1;
+  return p;
+}
+
+}  // namespace
+
+bool answer_component(const object& o, const char* member, const message_ref& call, message_ref& reply) {
+  reader in(call);
+  int32_t x = 0, y = 0;
+  uint32_t coords = COORDS_SCREEN;
+  if (!strcmp(member, "Contains") || !strcmp(member, "GetAccessibleAtPoint")) {
+    if (!in.i(x) || !in.i(y) || !in.u(coords)) return true;
+    const gool::geom::point_t<int> p = to_screen(o, gool::geom::point_t<int>(x, y), coords);
+    reply = message_ref::reply_to(call);
+    writer w(reply);
+    if (member[0] == 'C')
+      w.b(extents_of(o).contains(p));
+    else
+      write_ref(w, object_at(o, p));
+    return true;
+  }
+  if (!strcmp(member, "GetExtents") || !strcmp(member, "GetPosition")) {
+    if (!in.u(coords)) return true;
+    const gool::geom::rect_t<int> r = in_coords(o, extents_of(o), coords);
+    reply = message_ref::reply_to(call);
+    writer w(reply);
+    if (member[3] == 'E')
+      w.open('r').i(r.left()).i(r.top()).i(r.width()).i(r.height()).close();
+    else
+      w.i(r.left()).i(r.top());
+    return true;
+  }
+  reply = message_ref::reply_to(call);
+  writer w(reply);
+  if (!strcmp(member, "GetSize")) {
+    const gool::geom::rect_t<int> r = extents_of(o);
+    w.i(r.width()).i(r.height());
+  } else if (!strcmp(member, "GetLayer")) {
+    w.u(o.k == kind::window ? 7u : 3u);  // a window's layer, else a widget's
+  } else if (!strcmp(member, "GetMDIZOrder")) {
+    w.n(-1);
+  } else if (!strcmp(member, "GetAlpha")) {
+    w.d(1.0);
+  } else if (!strcmp(member, "GrabFocus")) {
+    bool ok = false;
+    if (o.k == kind::window) {
+      ok = o.win->activate(true);
+    } else if (o.k == kind::element && o.el->is_focusable(o.v)) {
+      ok = o.v->set_focus_element(o.el, html::FOCUS_BY_PROGRAM, false);
+    }
+    w.b(ok);
+  } else if (!strcmp(member, "ScrollTo") || !strcmp(member, "ScrollToPoint")) {
+    const bool ok = o.k == kind::element;
+    if (ok) o.v->request_scroll_into_view(o.el, true, 2);
+    w.b(ok);
+  } else if (!strcmp(member, "SetExtents") || !strcmp(member, "SetPosition") || !strcmp(member, "SetSize")) {
+    // Geometry belongs to the layout and the window manager.
+    w.b(false);
+  } else {
+    reply = message_ref();
+    return false;
+  }
+  return true;
+}
+
+// --- properties ------------------------------------------------------------------------------------------
+
+bool property_of_controls(const object& o, const char* iface, const char* name, writer& w);
+bool property_of_text(const object& o, const char* iface, const char* name, writer& w);
+bool set_property_of_controls(const object& o, const char* iface, const char* name, reader& value);
+
+bool property_of(const object& o, const char* iface, const char* name, writer& w) {
+  if (!strcmp(iface, "org.a11y.atspi.Accessible")) {
+    if (!strcmp(name, "Name")) {
+      const tool::ustring n = name_of(o);
+      note_name_read(o, n);
+      w.open('v', "s").s(utf8(n).c_str()).close();
+    } else if (!strcmp(name, "Description") || !strcmp(name, "HelpText")) {
+      w.open('v', "s").s(name[0] == 'D' ? utf8(description_of(o)).c_str() : "").close();
+    } else if (!strcmp(name, "Parent")) {
+      w.open('v', "(so)");
+      if (o.k == kind::application)
+        write_desktop_ref(w);
+      else
+        write_ref(w, parent_of(o));
+      w.close();
+    } else if (!strcmp(name, "ChildCount")) {
+      const tool::array<object> c = children_of(o);
+      note_children_read(o, c);
+      w.open('v', "i").i(c.size()).close();
+    } else if (!strcmp(name, "Locale")) {
+      const char* lang = getenv("LANG");
+      w.open('v', "s").s(lang && *lang ? lang : "C").close();
+    } else if (!strcmp(name, "AccessibleId")) {
+      w.open('v', "s").s(o.k == kind::element ? utf8(attr(o.el, "id")).c_str() : "").close();
+    } else {
+      return false;
+    }
+    return true;
+  }
+  if (!strcmp(iface, "org.a11y.atspi.Application")) {
+    if (o.k != kind::application) return false;
+    if (!strcmp(name, "ToolkitName"))
+      w.open('v', "s").s("Dravin").close();
+    else if (!strcmp(name, "Version") || !strcmp(name, "ToolkitVersion"))
+      w.open('v', "s").s("1.0").close();
+    else if (!strcmp(name, "AtspiVersion"))
+      w.open('v', "s").s("2.1").close();
+    else if (!strcmp(name, "Id"))
+      w.open('v', "i").i(application_id()).close();
+    else
+      return false;
+    return true;
+  }
+  if (!strcmp(iface, "org.a11y.atspi.Text")) return has_text(o) && property_of_text(o, iface, name, w);
+  return property_of_controls(o, iface, name, w);
+}
+
+tool::array<const char*> property_names(const char* iface) {
+  struct row {
+    const char* iface;
+    const char* names[7];
+  };
+  static const row rows[] = {
+      {"org.a11y.atspi.Accessible", {"Name", "Description", "Parent", "ChildCount", "Locale", "AccessibleId"}},
+      {"org.a11y.atspi.Application", {"ToolkitName", "Version", "AtspiVersion", "Id"}},
+      {"org.a11y.atspi.Action", {"NActions"}},
+      {"org.a11y.atspi.Text", {"CharacterCount", "CaretOffset"}},
+      {"org.a11y.atspi.Value", {"MinimumValue", "MaximumValue", "MinimumIncrement", "CurrentValue", "Text"}},
+      {"org.a11y.atspi.Selection", {"NSelectedChildren"}},
+      {"org.a11y.atspi.Table", {"NRows", "NColumns", "Caption", "Summary", "NSelectedRows", "NSelectedColumns"}},
+  };
+  tool::array<const char*> out;
+  for (const row& r : rows)
+    if (!strcmp(r.iface, iface))
+      for (const char* n : r.names)
+        if (n) out.push(n);
+  return out;
+}
+
+bool set_property(const object& o, const char* iface, const char* name, reader& value) {
+  if (!strcmp(iface, "org.a11y.atspi.Application") && !strcmp(name, "Id") && o.k == kind::application) {
+    int32_t id = 0;
+    if (!value.i(id)) return false;
+    application_id() = id;
+    return true;
+  }
+  return set_property_of_controls(o, iface, name, value);
+}
+
+}  // namespace mswin::atspi

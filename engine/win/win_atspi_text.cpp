@@ -1,0 +1,528 @@
+// The bridge's Text and EditableText: the characters of text inputs, text
+// areas, rich text and of every element and text node that shows text,
+// with the caret, the selection and geometry.
+//
+// Offsets are characters (code points), as the protocol counts them. An
+// object's text is made afresh for every call: the text of the editor's
+// one content node for the text inputs (a password's masks, never its
+// characters), else the text nodes below the element in document order,
+// with a line break between blocks and for a BR. Edits go through the
+// editing commands keys become ("edit:insert-text", "edit:delete-next",
+// "edit:selectall", copy, cut, paste), after the caret or the selection
+// was placed as a click or Shift and the arrows place it, so the field's
+// filter, length limit and change events apply as to typing.
+#include <cstring>
+
+#include "engine/html/base/html_names.h"
+#include "engine/html/behaviors/editors/html_ctl_textarea.h"
+#include "engine/html/dom/html_control_types.h"
+#include "engine/html/dom/html_selection_ctx.h"
+#include "engine/html/events/html_edit_commands.h"
+#include "engine/html/view/html_view.h"
+#include "engine/tool/tl_basic.h"
+#include "engine/tool/tl_ustring.h"
+#include "engine/win/win_atspi.h"
+#include "engine/win/win_window.h"
+
+namespace mswin::atspi {
+
+using platform::dbus::message_ref;
+using platform::dbus::reader;
+using platform::dbus::writer;
+
+namespace {
+
+// Text boundaries (GetTextAtOffset and its neighbours) and granularities
+// (GetStringAtOffset).
+enum boundary : uint32_t {
+  BOUNDARY_CHAR = 0,
+  BOUNDARY_WORD_START = 1,
+  BOUNDARY_WORD_END = 2,
+  BOUNDARY_SENTENCE_START = 3,
+  BOUNDARY_SENTENCE_END = 4,
+  BOUNDARY_LINE_START = 5,
+  BOUNDARY_LINE_END = 6,
+};
+enum granularity : uint32_t {
+  GRANULARITY_CHAR = 0,
+  GRANULARITY_WORD = 1,
+  GRANULARITY_SENTENCE = 2,
+  GRANULARITY_LINE = 3,
+  GRANULARITY_PARAGRAPH = 4,
+};
+
+html::behavior::textarea_ctl* text_input_of(html::element* e) {
+  for (html::ctl* b = e->behaviors.ptr(); b; b = b->next.ptr())
+    if (auto* t = dynamic_cast<html::behavior::textarea_ctl*>(b)) return t;
+  return nullptr;
+}
+
+html::selection_ctx* selection_of(html::element* e) {
+  for (html::ctl* b = e->behaviors.ptr(); b; b = b->next.ptr())
+    if (html::selection_ctx* s = b->get_selection_ctx(e)) return s;
+  return nullptr;
+}
+
+bool is_text_control(int t) {
+  switch (t) {
+    case html::CTL_EDIT:
+    case html::CTL_TEXTAREA:
+    case html::CTL_PASSWORD:
+    case html::CTL_RICHTEXT:
+    case html::CTL_PLAINTEXT:
+    case html::CTL_SELECTABLE: return true;
+    default: return false;
+  }
+}
+
+// One text node's run of the object's characters.
+struct piece {
+  tool::handle<html::text> node;
+  int at = 0;  // where its characters start (UTF-16)
+  int length = 0;
+};
+
+// The object's characters (UTF-16) and where each came from.
+struct text_model {
+  tool::array<char16_t> chars;
+  tool::array<piece> pieces;
+  html::behavior::textarea_ctl* input = nullptr;
+  html::element* el = nullptr;
+  html::view* v = nullptr;
+
+  void add(html::text* t) {
+    piece p;
+    p.node = t;
+    p.at = chars.size();
+    p.length = t->length();
+    chars.push(tool::slice<char16_t>(t->chars));
+    pieces.push(p);
+  }
+  void line_break() {
+    if (chars.size() && chars.last() != u'\n') chars.push(u'\n');
+  }
+  void walk(html::element* e) {
+    for (const tool::handle<html::node>& n : e->children) {
+      if (n->is_text()) {
+        if (!n->is_insignificant()) add(static_cast<html::text*>(n.ptr()));
+        continue;
+      }
+      if (!n->is_element()) continue;
+      html::element* c = static_cast<html::element*>(n.ptr());
+      if (!c->is_displayed(v)) continue;
+      if (c->tag.val() == html::tag::T_BR) {
+        chars.push(u'\n');
+        continue;
+      }
+      const bool block = c->is_block_level(v);
+      if (block) line_break();
+      walk(c);
+      if (block) line_break();
+    }
+  }
+
+  // Characters (code points) and UTF-16 units.
+  int count() const { return units_to_chars(chars.size()); }
+  int units_to_chars(int units) const {
+    int n = 0;
+    for (int i = 0; i < units && i < chars.size(); ++i)
+      if (!(tool::is_low_surrogate(chars[i]) && i > 0 && tool::is_high_surrogate(chars[i - 1]))) ++n;
+    return n;
+  }
+  int chars_to_units(int offset) const {
+    if (offset <= 0) return 0;
+    int n = 0;
+    for (int i = 0; i < chars.size(); ++i) {
+      if (!(tool::is_low_surrogate(chars[i]) && i > 0 && tool::is_high_surrogate(chars[i - 1]))) {
+        if (n == offset) return i;
+        ++n;
+      }
+    }
+    return chars.size();
+  }
+  tool::ustring range(int from, int to) const {
+    const int a = chars_to_units(from), b = chars_to_units(to);
+    return tool::ustring(tool::slice<char16_t>(chars)(a, b));
+  }
+
+  // A bookmark and the unit index it stands for.
+  html::bookmark position(int units) const {
+    for (int i = 0; i < pieces.size(); ++i) {
+      const piece& p = pieces[i];
+      const bool last = i + 1 == pieces.size();
+      if (units >= p.at &&
+          (units < p.at + p.length || (units == p.at + p.length && (last || pieces[i + 1].at > units))))
+        return html::bookmark(p.node, units - p.at, false);
+    }
+    if (pieces.size()) return html::bookmark(pieces.last().node, pieces.last().length, false);
+    return html::bookmark();
+  }
+  int index(const html::bookmark& bm) const {
+    if (!bm.node) return -1;
+    for (const piece& p : pieces)
+      if (bm.node.ptr() == p.node.ptr()) return p.at + tool::limit(bm.pos.val() + (bm.after ? 1 : 0), 0, p.length);
+    // A position between nodes: the first run at or after it.
+    for (const piece& p : pieces)
+      if (html::bookmark(p.node, 0, false) >= bm) return p.at;
+    return chars.size();
+  }
+};
+
+text_model model_of(const object& o) {
+  text_model m;
+  m.v = o.v;
+  if (o.k == kind::text) {
+    m.add(o.tx);
+    return m;
+  }
+  if (o.k != kind::element) return m;
+  m.el = o.el;
+  m.input = text_input_of(o.el);
+  if (m.input) {
+    if (html::text* t = m.input->text_node()) m.add(t);
+    return m;
+  }
+  m.walk(o.el);
+  return m;
+}
+
+// The caret and the selection's far end as characters; -1 without them.
+struct caret_pair {
+  int caret = -1;
+  int anchor = -1;
+};
+
+int input_chars(html::behavior::textarea_ctl* in, int units) {
+  const tool::slice<char16_t> real = in->text_chars();
+  int n = 0;
+  for (int i = 0; i < units && i < int(real.length); ++i)
+    if (!(tool::is_low_surrogate(real[i]) && i > 0 && tool::is_high_surrogate(real[i - 1]))) ++n;
+  return n;
+}
+
+int input_units(html::behavior::textarea_ctl* in, int offset) {
+  const tool::slice<char16_t> real = in->text_chars();
+  int n = 0;
+  for (int i = 0; i < int(real.length); ++i) {
+    if (!(tool::is_low_surrogate(real[i]) && i > 0 && tool::is_high_surrogate(real[i - 1]))) {
+      if (n == offset) return i;
+      ++n;
+    }
+  }
+  return int(real.length);
+}
+
+caret_pair carets(const text_model& m) {
+  caret_pair c;
+  if (!m.el) return c;
+  html::selection_ctx* s = selection_of(m.el);
+  if (!s || !s->caret.valid()) return c;
+  if (m.input) {
+    c.caret = input_chars(m.input, m.input->index_of(s->caret));
+    c.anchor = s->anchor.valid() ? input_chars(m.input, m.input->index_of(s->anchor)) : c.caret;
+    return c;
+  }
+  const int ci = m.index(s->caret);
+  if (ci < 0) return c;
+  c.caret = m.units_to_chars(ci);
+  const int ai = s->anchor.valid() ? m.index(s->anchor) : ci;
+  c.anchor = m.units_to_chars(ai < 0 ? ci : ai);
+  return c;
+}
+
+// Places the selection (caret at `caret`, the other end at `anchor`), as
+// a click and Shift with the arrows would.
+bool place(const text_model& m, int anchor, int caret) {
+  if (!m.el) return false;
+  const int count = m.count();
+  anchor = tool::limit(anchor, 0, count);
+  caret = tool::limit(caret, 0, count);
+  if (m.input) {
+    m.input->select_text_range(*m.v, m.el, input_units(m.input, anchor), input_units(m.input, caret));
+    return true;
+  }
+  html::selection_ctx* s = selection_of(m.el);
+  if (!s) return false;
+  const html::bookmark c = m.position(m.chars_to_units(caret));
+  const html::bookmark a = m.position(m.chars_to_units(anchor));
+  if (!c.valid()) return false;
+  s->select(m.v, c, a);
+  m.v->refresh(m.el, false);
+  return true;
+}
+
+bool is_word_char(char16_t c) { return tool::is_alnum(c) || c == u'_' || c == u'\''; }
+
+// The span [start, end) around `offset` (characters) for a granularity.
+void span_at(const text_model& m, int offset, uint32_t g, int& start, int& end) {
+  const int n = m.count();
+  // Work in units, converting at the end.
+  const int u = m.chars_to_units(tool::limit(offset, 0, n));
+  const tool::slice<char16_t> t = tool::slice<char16_t>(m.chars);
+  const int len = int(t.length);
+  int a = u, b = u;
+  switch (g) {
+    case GRANULARITY_CHAR: b = u < len ? u + ((tool::is_high_surrogate(t[u]) && u + 1 < len) ? 2 : 1) : u; break;
+    case GRANULARITY_WORD:
+      while (a > 0 && is_word_char(t[a - 1])) --a;
+      while (b < len && is_word_char(t[b])) ++b;
+      if (a == b) {
+        // Between words: the run of other characters.
+        while (a > 0 && !is_word_char(t[a - 1])) --a;
+        while (b < len && !is_word_char(t[b])) ++b;
+      }
+      break;
+    case GRANULARITY_SENTENCE:
+      while (a > 0 && !(a >= 2 && (t[a - 2] == u'.' || t[a - 2] == u'!' || t[a - 2] == u'?') && t[a - 1] == u' ') &&
+             t[a - 1] != u'\n')
+        --a;
+      while (b < len && t[b] != u'.' && t[b] != u'!' && t[b] != u'?' && t[b] != u'\n') ++b;
+      if (b < len) ++b;
+      break;
+    default:  // lines and paragraphs: the text's own lines
+      while (a > 0 && t[a - 1] != u'\n') --a;
+      while (b < len && t[b] != u'\n') ++b;
+      if (b < len) ++b;
+      break;
+  }
+  start = m.units_to_chars(a);
+  end = m.units_to_chars(b);
+}
+
+uint32_t granularity_of(uint32_t b) {
+  switch (b) {
+    case BOUNDARY_CHAR: return GRANULARITY_CHAR;
+    case BOUNDARY_WORD_START:
+    case BOUNDARY_WORD_END: return GRANULARITY_WORD;
+    case BOUNDARY_SENTENCE_START:
+    case BOUNDARY_SENTENCE_END: return GRANULARITY_SENTENCE;
+    default: return GRANULARITY_LINE;
+  }
+}
+
+gool::geom::rect_t<int> char_box(const text_model& m, int offset) {
+  const html::bookmark bm = m.position(m.chars_to_units(offset));
+  if (!bm.valid() || !m.v) return gool::geom::rect_t<int>();
+  gool::geom::rect_t<int> r = bm.glyph_rect(m.v);
+  if (r.empty()) r = bm.caret_rect(m.v);
+  r += m.v->get_client_position();
+  return r;
+}
+
+gool::geom::rect_t<int> to_coords(const object& o, gool::geom::rect_t<int> r, uint32_t coords) {
+  if (coords == COORDS_WINDOW && o.win) r -= o.win->get_window_position();
+  if (coords == COORDS_PARENT) r -= extents_of(o).p1;
+  return r;
+}
+
+void write_span(writer& w, const text_model& m, int start, int end) {
+  w.s(utf8(m.range(start, end)).c_str()).i(start).i(end);
+}
+
+// A call whose arguments are not what the member takes: the bridge answers
+// it with an error.
+bool bad(message_ref& reply) {
+  reply = message_ref();
+  return true;
+}
+
+bool exec(const text_model& m, const tool::ustring& command, const tool::value& value = tool::value()) {
+  return html::exec_command(m.v, m.el, nullptr, command, value);
+}
+
+const tool::ustring& insert_text_command() {
+  static const tool::ustring name(u"edit:insert-text");
+  return name;
+}
+
+}  // namespace
+
+bool has_text(const object& o) {
+  if (o.k == kind::text) return true;
+  if (o.k != kind::element) return false;
+  if (is_text_control(control_type(o))) return true;
+  const uint32_t r = role_of(o);
+  // Controls and containers without text of their own speak through
+  // their name and children.
+  if (r == ROLE_STATIC || r == ROLE_PARAGRAPH || r == ROLE_HEADING || r == ROLE_LABEL || r == ROLE_TABLE_CELL ||
+      r == ROLE_TABLE_COLUMN_HEADER || r == ROLE_LIST_ITEM || r == ROLE_CAPTION || r == ROLE_LINK ||
+      r == ROLE_SPIN_BUTTON)
+    return true;
+  return false;
+}
+
+bool is_editable_text(const object& o) {
+  const int t = control_type(o);
+  return t == html::CTL_EDIT || t == html::CTL_TEXTAREA || t == html::CTL_PASSWORD || t == html::CTL_RICHTEXT ||
+         t == html::CTL_PLAINTEXT;
+}
+
+tool::ustring text_of(const object& o) { return tool::ustring(tool::slice<char16_t>(model_of(o).chars)); }
+
+int caret_of(const object& o) { return carets(model_of(o)).caret; }
+
+bool property_of_text(const object& o, const char*, const char* name, writer& w) {
+  const text_model m = model_of(o);
+  if (!strcmp(name, "CharacterCount")) {
+    w.open('v', "i").i(m.count()).close();
+    return true;
+  }
+  if (!strcmp(name, "CaretOffset")) {
+    w.open('v', "i").i(carets(m).caret).close();
+    return true;
+  }
+  return false;
+}
+
+bool answer_text(const object& o, const char* member, const message_ref& call, message_ref& reply) {
+  reader in(call);
+  const text_model m = model_of(o);
+  const int n = m.count();
+  int32_t a = 0, b = 0, c = 0;
+  uint32_t kind_of = 0;
+  reply = message_ref::reply_to(call);
+  writer w(reply);
+  if (!strcmp(member, "GetText")) {
+    if (!in.i(a) || !in.i(b)) return bad(reply);
+    if (b < 0 || b > n) b = n;
+    a = tool::limit(a, 0, n);
+    w.s(utf8(m.range(a, tool::max(a, b))).c_str());
+  } else if (!strcmp(member, "GetCharacterAtOffset")) {
+    if (!in.i(a)) return bad(reply);
+    int32_t cp = 0;
+    if (a >= 0 && a < n) {
+      const tool::ustring one = m.range(a, a + 1);
+      tool::slice<char16_t> rest = one.chars();
+      cp = int32_t(tool::utf16_decode(rest));
+    }
+    w.i(cp);
+  } else if (!strcmp(member, "GetStringAtOffset")) {
+    if (!in.i(a) || !in.u(kind_of)) return bad(reply);
+    int s = 0, e = 0;
+    if (a >= 0 && a <= n) span_at(m, a, kind_of, s, e);
+    write_span(w, m, s, e);
+  } else if (!strcmp(member, "GetTextAtOffset") || !strcmp(member, "GetTextBeforeOffset") ||
+             !strcmp(member, "GetTextAfterOffset")) {
+    if (!in.i(a) || !in.u(kind_of)) return bad(reply);
+    int s = 0, e = 0;
+    const uint32_t g = granularity_of(kind_of);
+    const bool before = !strcmp(member, "GetTextBeforeOffset"), after = !strcmp(member, "GetTextAfterOffset");
+    if (a >= 0 && a <= n) {
+      span_at(m, a, g, s, e);
+      if (before) {
+        if (s > 0)
+          span_at(m, s - 1, g, s, e);
+        else
+          s = e = 0;
+      } else if (after) {
+        if (e < n)
+          span_at(m, e, g, s, e);
+        else
+          s = e = n;
+      }
+    }
+    write_span(w, m, s, e);
+  } else if (!strcmp(member, "SetCaretOffset")) {
+    if (!in.i(a)) return bad(reply);
+    w.b(a >= 0 && a <= n && place(m, a, a));
+  } else if (!strcmp(member, "GetNSelections")) {
+    const caret_pair p = carets(m);
+    w.i(p.caret >= 0 && p.caret != p.anchor ? 1 : 0);
+  } else if (!strcmp(member, "GetSelection")) {
+    if (!in.i(a)) return bad(reply);
+    const caret_pair p = carets(m);
+    if (a == 0 && p.caret >= 0 && p.caret != p.anchor)
+      w.i(tool::min(p.caret, p.anchor)).i(tool::max(p.caret, p.anchor));
+    else
+      w.i(0).i(0);
+  } else if (!strcmp(member, "AddSelection") || !strcmp(member, "SetSelection")) {
+    if (member[0] == 'S' && !in.i(c)) return bad(reply);
+    if (!in.i(a) || !in.i(b)) return bad(reply);
+    // One selection is all an editor keeps.
+    w.b(c == 0 && a >= 0 && b >= a && b <= n && place(m, a, b));
+  } else if (!strcmp(member, "RemoveSelection")) {
+    if (!in.i(a)) return bad(reply);
+    const caret_pair p = carets(m);
+    w.b(a == 0 && p.caret >= 0 && place(m, p.caret, p.caret));
+  } else if (!strcmp(member, "GetCharacterExtents") || !strcmp(member, "GetRangeExtents")) {
+    if (!in.i(a)) return bad(reply);
+    const bool range = member[3] == 'R';
+    if (range && !in.i(b)) return true;
+    if (!in.u(kind_of)) return bad(reply);
+    gool::geom::rect_t<int> r;
+    if (!range) b = a + 1;
+    for (int k = tool::max(a, 0); k < tool::min(b, n); ++k) {
+      const gool::geom::rect_t<int> one = char_box(m, k);
+      if (one.empty()) continue;
+      if (r.empty())
+        r = one;
+      else
+        r |= one;
+    }
+    r = to_coords(o, r, kind_of);
+    w.i(r.left()).i(r.top()).i(r.width()).i(r.height());
+  } else if (!strcmp(member, "GetOffsetAtPoint")) {
+    if (!in.i(a) || !in.i(b) || !in.u(kind_of)) return bad(reply);
+    gool::geom::point_t<int> p(a, b);
+    if (kind_of == COORDS_WINDOW && o.win) p = p + o.win->get_window_position();
+    int found = -1;
+    for (int k = 0; k < n && found < 0; ++k)
+      if (char_box(m, k).contains(p)) found = k;
+    w.i(found);
+  } else if (!strcmp(member, "GetAttributes") || !strcmp(member, "GetAttributeRun")) {
+    // The text carries no attributes of its own here: one run, the whole.
+    w.open('a', "{ss}").close().i(0).i(n);
+  } else if (!strcmp(member, "GetDefaultAttributes") || !strcmp(member, "GetDefaultAttributeSet")) {
+    w.open('a', "{ss}").close();
+  } else if (!strcmp(member, "GetAttributeValue")) {
+    w.s("");
+  } else if (!strcmp(member, "ScrollSubstringTo") || !strcmp(member, "ScrollSubstringToPoint")) {
+    if (o.k == kind::element) o.v->request_scroll_into_view(o.el, true, 2);
+    w.b(o.k == kind::element);
+  } else {
+    reply = message_ref();
+    return false;
+  }
+  return true;
+}
+
+bool answer_editable_text(const object& o, const char* member, const message_ref& call, message_ref& reply) {
+  reader in(call);
+  const text_model m = model_of(o);
+  const int n = m.count();
+  int32_t a = 0, b = 0;
+  std::string text;
+  note_text_read(o);
+  reply = message_ref::reply_to(call);
+  writer w(reply);
+  if (!strcmp(member, "SetTextContents")) {
+    if (!in.s(text)) return bad(reply);
+    bool ok = exec(m, html::edit_command::select_all());
+    const tool::ustring t = utf16(text);
+    if (ok)
+      ok = t.length() ? exec(m, insert_text_command(), tool::value(t))
+                      : n == 0 || exec(m, html::edit_command::delete_next());
+    w.b(ok);
+  } else if (!strcmp(member, "InsertText")) {
+    if (!in.i(a) || !in.s(text) || !in.i(b)) return bad(reply);
+    tool::ustring t = utf16(text);
+    if (b >= 0 && b < int(t.length())) t = tool::ustring(t.chars()(0, b));
+    w.b(a >= 0 && a <= n && place(m, a, a) && exec(m, insert_text_command(), tool::value(t)));
+  } else if (!strcmp(member, "DeleteText") || !strcmp(member, "CutText") || !strcmp(member, "CopyText")) {
+    if (!in.i(a) || !in.i(b)) return bad(reply);
+    if (b < 0 || b > n) b = n;
+    const tool::ustring& command = member[0] == 'D'                       ? html::edit_command::delete_next()
+                                   : member[0] == 'C' && member[1] == 'u' ? html::edit_command::cut()
+                                                                          : html::edit_command::copy();
+    w.b(a >= 0 && a < b && place(m, a, b) && exec(m, command));
+  } else if (!strcmp(member, "PasteText")) {
+    if (!in.i(a)) return bad(reply);
+    w.b(a >= 0 && a <= n && place(m, a, a) && exec(m, html::edit_command::paste()));
+  } else {
+    reply = message_ref();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace mswin::atspi

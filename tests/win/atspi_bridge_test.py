@@ -1,0 +1,571 @@
+#!/usr/bin/python3
+"""dvapp's windows on the desktop's accessibility bus, read and driven as a
+screen reader reads and drives them (pyatspi), on a private X server and a
+private session bus whose accessibility bus and registry at-spi2-core starts.
+
+Usage: atspi_bridge_test.py --dvapp PATH --source ROOT [unittest arguments]
+Exits 77 (skipped) when Xvfb, dbus-daemon, xdotool or pyatspi is missing.
+"""
+import argparse
+import functools
+import http.server
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+import warnings
+
+# The client library's own interface names are deprecated in its newer
+# versions; that is not the engine's to answer.
+warnings.filterwarnings('ignore', category=DeprecationWarning)
+
+SKIP = 77
+ARGS = None
+
+# Imported once the private session bus is up: the client finds its
+# accessibility bus through the session bus of its first use.
+pyatspi = None
+GLib = None
+
+
+def wait_for(what, seconds=20.0, step=0.05):
+    """Polls `what` (pumping the client's main loop) until it answers
+    something true; that answer, or None after the time."""
+    end = time.time() + seconds
+    ctx = GLib.MainContext.default()
+    while time.time() < end:
+        while ctx.pending():
+            ctx.iteration(False)
+        try:
+            got = what()
+        except Exception:  # an object that went away meanwhile
+            got = None
+        if got:
+            return got
+        time.sleep(step)
+    return None
+
+
+def find(root, role, name=None, depth=0):
+    """The first descendant with the role name (and name), depth first."""
+    if depth > 60:
+        return None
+    for child in root:
+        if child is None:
+            continue
+        if child.getRoleName() == role and (name is None or child.name == name):
+            return child
+        found = find(child, role, name, depth + 1)
+        if found is not None:
+            return found
+    return None
+
+
+class Desktop:
+    """Xvfb, a session bus, and dvapp runs on copies of samples."""
+
+    def __init__(self):
+        self.dir = tempfile.mkdtemp(prefix='dravin-atspi-')
+        self.procs = []
+        display = None
+        for n in range(170, 230):
+            if not os.path.exists('/tmp/.X11-unix/X%d' % n) and not os.path.exists('/tmp/.X%d-lock' % n):
+                display = ':%d' % n
+                break
+        self.display = display
+        xvfb = subprocess.Popen(['Xvfb', display, '-screen', '0', '1024x768x24', '-nolisten', 'tcp'],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.procs.append(xvfb)
+        bus = subprocess.Popen(['dbus-daemon', '--session', '--nofork', '--nopidfile', '--print-address=1'],
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.procs.append(bus)
+        self.bus_address = bus.stdout.readline().strip()
+        os.environ['DISPLAY'] = display
+        os.environ['DBUS_SESSION_BUS_ADDRESS'] = self.bus_address
+        os.environ.pop('AT_SPI_BUS_ADDRESS', None)
+        os.environ['NO_AT_BRIDGE'] = '1'
+        end = time.time() + 10
+        while not os.path.exists('/tmp/.X11-unix/X%s' % display[1:]) and time.time() < end:
+            time.sleep(0.05)
+
+    def run(self, sample, page='index.htm', extra=()):
+        copy = os.path.join(self.dir, sample + '-%d' % len(self.procs))
+        shutil.copytree(os.path.join(ARGS.source, 'samples', sample), copy)
+        env = dict(os.environ)
+        env.setdefault('ASAN_OPTIONS', 'detect_leaks=0')
+        with open(os.path.join(copy, 'stderr.txt'), 'w') as err:
+            p = subprocess.Popen([ARGS.dvapp, os.path.join(copy, page)] + list(extra), env=env,
+                                 stdout=subprocess.DEVNULL, stderr=err, start_new_session=True)
+        p.errors = os.path.join(copy, 'stderr.txt')
+        self.procs.append(p)
+        return p
+
+    def run_page(self, name, markup):
+        """dvapp on a page of the test's own, in a folder of its own."""
+        folder = os.path.join(self.dir, name)
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, 'index.htm'), 'w') as f:
+            f.write(markup)
+        env = dict(os.environ)
+        env.setdefault('ASAN_OPTIONS', 'detect_leaks=0')
+        with open(os.path.join(folder, 'stderr.txt'), 'w') as err:
+            p = subprocess.Popen([ARGS.dvapp, os.path.join(folder, 'index.htm')], env=env,
+                                 stdout=subprocess.DEVNULL, stderr=err, start_new_session=True)
+        p.errors = os.path.join(folder, 'stderr.txt')
+        self.procs.append(p)
+        return p
+
+    @staticmethod
+    def stop(p):
+        """Ends a run; what the sanitizers reported meanwhile, if anything."""
+        p.terminate()
+        p.wait(10)
+        with open(p.errors, errors='replace') as f:
+            text = f.read()
+        return [line for line in text.splitlines() if 'AddressSanitizer' in line or 'runtime error:' in line]
+
+    def close(self):
+        for p in reversed(self.procs):
+            if p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(5)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+DESKTOP = None
+
+
+def application(pid):
+    """The accessible application of a dvapp process, once it shows a frame."""
+    def look():
+        desktop = pyatspi.Registry.getDesktop(0)
+        for app in desktop:
+            if app is not None and app.get_process_id() == pid and app.childCount > 0:
+                frame = app[0]
+                if frame is not None and frame.getRoleName() == 'frame':
+                    return app
+        return None
+    # A loaded machine starts the bus launcher and a Debug dvapp slowly.
+    return wait_for(look, seconds=60)
+
+
+def xdotool(*args):
+    subprocess.run(['xdotool'] + list(args), check=True, stdout=subprocess.DEVNULL)
+
+
+class Events:
+    """Collects the events of the given kinds from a source application."""
+
+    def __init__(self, *kinds):
+        self.seen = []
+        self.kinds = kinds
+        pyatspi.Registry.registerEventListener(self.on_event, *kinds)
+
+    def on_event(self, event):
+        try:
+            self.seen.append((event.type, event.source.getRoleName(), event.source.name, event.detail1,
+                              event.any_data))
+        except Exception:
+            pass
+
+    def close(self):
+        pyatspi.Registry.deregisterEventListener(self.on_event, *self.kinds)
+
+
+class FormSample(unittest.TestCase):
+    """The sign-up form: the window by name, fields by their labels."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.proc = DESKTOP.run('form')
+        cls.app = application(cls.proc.pid)
+        assert cls.app is not None, 'dvapp did not show up on the accessibility bus'
+        cls.frame = wait_for(lambda: next((w for w in cls.app if w.name.startswith('form: no address')), None))
+        assert cls.frame is not None, 'no window named by its caption'
+
+    @classmethod
+    def tearDownClass(cls):
+        reports = DESKTOP.stop(cls.proc)
+        assert not reports, reports
+
+    def test_tree_has_the_form_controls_named_by_their_labels(self):
+        self.assertEqual(self.app.name, 'dvapp')
+        self.assertEqual(self.frame[0].getRoleName(), 'document frame')
+        for role, name in [('text', 'Name'), ('password text', 'Password'), ('spin button', 'Age'),
+                           ('combo box', 'Country'), ('radio button', 'Free'), ('radio button', 'Pro'),
+                           ('check box', 'news'), ('check box', 'terms'), ('text', 'About'),
+                           ('push button', 'Sign up'), ('push button', 'Reset'), ('heading', 'Sign up')]:
+            self.assertIsNotNone(find(self.frame, role, name), '%s %r' % (role, name))
+        name = find(self.frame, 'text', 'Name')
+        labels = [t for r in name.getRelationSet() if r.getRelationType() == pyatspi.RELATION_LABELLED_BY
+                  for t in [r.getTarget(i) for i in range(r.getNTargets())]]
+        self.assertEqual([(t.getRoleName(), t.name) for t in labels], [('label', 'Name')])
+        # An entry is named by its label, never by what it holds.
+        password = find(self.frame, 'password text', 'Password')
+        self.assertIn(pyatspi.STATE_EDITABLE, password.getState().getStates())
+        extents = find(self.frame, 'push button', 'Sign up').queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        self.assertGreater(extents.width, 20)
+        self.assertGreater(extents.height, 10)
+
+    def test_text_input_is_read_and_set(self):
+        name = find(self.frame, 'text', 'Name')
+        text = name.queryText()
+        self.assertEqual(text.getText(0, -1), 'Ann')
+        self.assertEqual(text.characterCount, 3)
+        self.assertTrue(name.queryEditableText().setTextContents('Bérénice'))
+        self.assertEqual(wait_for(lambda: text.getText(0, -1) == 'Bérénice' and 'ok'), 'ok')
+        self.assertTrue(name.queryEditableText().insertText(0, 'Dr x', 3))
+        self.assertEqual(wait_for(lambda: text.getText(0, -1) if text.getText(0, -1) != 'Bérénice' else None),
+                         'Dr Bérénice')
+        self.assertTrue(name.queryEditableText().deleteText(0, 3))
+        self.assertEqual(wait_for(lambda: text.getText(0, -1) if not text.getText(0, -1).startswith('Dr') else None),
+                         'Bérénice')
+        self.assertEqual(text.getTextAtOffset(2, pyatspi.TEXT_BOUNDARY_CHAR)[0], 'r')
+        # The caret and a selection, placed as the keys place them.
+        self.assertTrue(text.setCaretOffset(2))
+        self.assertEqual(wait_for(lambda: text.caretOffset == 2 and 'ok'), 'ok', text.caretOffset)
+        self.assertTrue(text.setSelection(0, 1, 5))
+        self.assertEqual(wait_for(lambda: text.getNSelections() == 1 and text.getSelection(0)), (1, 5))
+        self.assertTrue(text.removeSelection(0))
+        self.assertEqual(wait_for(lambda: text.getNSelections() == 0 and 'ok'), 'ok')
+        self.assertEqual(text.getTextAtOffset(3, pyatspi.TEXT_BOUNDARY_WORD_START)[0], 'Bérénice')
+        # The field's length limit (maxlength 12) holds as for typing.
+        self.assertTrue(name.queryEditableText().setTextContents('Bérénice Quintana'))
+        self.assertEqual(wait_for(lambda: text.getText(0, -1) if text.getText(0, -1) != 'Bérénice' else None),
+                         'Bérénice Qui')
+        # A password answers its masks only.
+        password = find(self.frame, 'password text', 'Password')
+        self.assertTrue(password.queryEditableText().setTextContents('secret'))
+        masks = wait_for(lambda: password.queryText().getText(0, -1) or None)
+        self.assertEqual(len(masks), 6)
+        self.assertNotIn('secret', masks)
+
+    def test_check_box_toggles_through_its_action(self):
+        news = find(self.frame, 'check box', 'news')
+        self.assertNotIn(pyatspi.STATE_CHECKED, news.getState().getStates())
+        action = news.queryAction()
+        self.assertEqual(action.getName(0), 'toggle')
+        self.assertTrue(action.doAction(0))
+        self.assertTrue(wait_for(lambda: pyatspi.STATE_CHECKED in news.getState().getStates()))
+        self.assertTrue(action.doAction(0))
+        self.assertTrue(wait_for(lambda: pyatspi.STATE_CHECKED not in news.getState().getStates()))
+
+    def test_select_option_is_chosen_through_selection(self):
+        country = find(self.frame, 'combo box', 'Country')
+        selection = country.querySelection()
+        self.assertEqual(selection.nSelectedChildren, 1)
+        self.assertEqual(selection.getSelectedChild(0).name, 'Germany')
+        self.assertTrue(selection.selectChild(3))
+        self.assertEqual(wait_for(lambda: selection.getSelectedChild(0).name == 'Spain' and 'ok'), 'ok')
+        self.assertEqual(selection.nSelectedChildren, 1)
+        spain = selection.getSelectedChild(0)
+        self.assertIn(pyatspi.STATE_SELECTED, spain.getState().getStates())
+
+    def test_button_press_reaches_the_page(self):
+        reset = find(self.frame, 'push button', 'Reset')
+        self.assertEqual(reset.queryAction().getName(0), 'press')
+        self.assertTrue(reset.queryAction().doAction(0))
+        caption = wait_for(lambda: self.frame.name if self.frame.name.startswith('form: reset') else None)
+        self.assertIsNotNone(caption, self.frame.name)
+        self.assertIn('name=Ann', caption)
+
+    def test_focus_follows_tab(self):
+        events = Events('object:state-changed:focused', 'focus:')
+        try:
+            name = find(self.frame, 'text', 'Name')
+            self.assertTrue(name.queryComponent().grabFocus())
+            self.assertTrue(wait_for(lambda: pyatspi.STATE_FOCUSED in name.getState().getStates()))
+            del events.seen[:]
+            xdotool('key', 'Tab')
+            got = wait_for(lambda: [e for e in events.seen if e[0] == 'object:state-changed:focused' and e[3] == 1])
+            self.assertTrue(got, events.seen)
+            self.assertEqual(got[0][1:3], ('text', 'User name'))
+            xdotool('key', 'Tab')
+            got = wait_for(lambda: [e for e in events.seen if e[0] == 'object:state-changed:focused' and e[3] == 1
+                                    and e[2] == 'Password'])
+            self.assertTrue(got, events.seen)
+            self.assertTrue(any(e[0].startswith('focus') for e in events.seen), events.seen)
+        finally:
+            events.close()
+
+    def test_typing_tells_text_and_caret(self):
+        events = Events('object:text-changed:insert', 'object:text-caret-moved')
+        try:
+            about = find(self.frame, 'text', 'About')
+            self.assertTrue(about.queryComponent().grabFocus())
+            self.assertTrue(wait_for(lambda: pyatspi.STATE_FOCUSED in about.getState().getStates()))
+            xdotool('type', '--delay', '20', 'hi')
+            # What was typed between two steps of the loop is told at once.
+            inserted = lambda: ''.join(e[4] for e in events.seen if e[0] == 'object:text-changed:insert')
+            self.assertEqual(wait_for(lambda: inserted() if inserted() == 'hi' else None), 'hi', events.seen)
+            self.assertTrue(wait_for(lambda: [e for e in events.seen if e[0] == 'object:text-caret-moved' and
+                                              e[3] == 2]), events.seen)
+        finally:
+            events.close()
+
+
+class EditorSample(unittest.TestCase):
+    """The rich-text editor: its menus and its text."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.proc = DESKTOP.run('editor')
+        cls.app = application(cls.proc.pid)
+        assert cls.app is not None, 'dvapp did not show up on the accessibility bus'
+        cls.frame = cls.app[0]
+
+    @classmethod
+    def tearDownClass(cls):
+        reports = DESKTOP.stop(cls.proc)
+        assert not reports, reports
+
+    def test_menu_bar_and_rich_text(self):
+        bar = wait_for(lambda: find(self.frame, 'menu bar'))
+        self.assertIsNotNone(bar)
+        items = [c.name for c in bar if c.getRoleName() == 'menu item']
+        self.assertIn('File', ' '.join(items))
+        editor = wait_for(lambda: find(self.frame, 'text'))
+        self.assertIsNotNone(editor)
+        self.assertIn(pyatspi.STATE_MULTI_LINE, editor.getState().getStates())
+        text = editor.queryText()
+        before = wait_for(lambda: text.getText(0, -1) or None)
+        self.assertTrue(before)
+        self.assertTrue(editor.queryEditableText().insertText(0, 'Hello ', 6))
+        self.assertTrue(wait_for(lambda: text.getText(0, 6) == 'Hello ' and 'ok'))
+        self.assertEqual(text.getText(6, 6 + 10), before[:10])
+
+
+class TableViewerSample(unittest.TestCase):
+    """A table of 2,000 rows: cells by row and column, and a full walk."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.proc = DESKTOP.run('table-viewer')
+        cls.app = application(cls.proc.pid)
+        assert cls.app is not None, 'dvapp did not show up on the accessibility bus'
+        cls.frame = cls.app[0]
+
+    @classmethod
+    def tearDownClass(cls):
+        reports = DESKTOP.stop(cls.proc)
+        assert not reports, reports
+
+    def test_cells_are_read_by_row_and_column(self):
+        table = wait_for(lambda: find(self.frame, 'table'))
+        self.assertIsNotNone(table)
+        t = table.queryTable()
+        self.assertTrue(wait_for(lambda: t.nRows > 2000 and 'ok'), t.nRows)
+        self.assertEqual(t.nColumns, 4)
+        # The head's spans: "#" over two rows, "person" over two columns.
+        self.assertEqual(t.getAccessibleAt(0, 0).name, '#')
+        self.assertEqual(t.getRowExtentAt(0, 0), 2)
+        self.assertEqual(t.getAccessibleAt(0, 2).name, 'person')
+        self.assertEqual(t.getColumnExtentAt(0, 1), 2)
+        self.assertEqual(t.getAccessibleAt(1, 2).name, 'city')
+        first = [t.getAccessibleAt(2, c).queryText().getText(0, -1) for c in range(4)]
+        self.assertEqual(first[0], '1')
+        self.assertTrue(all(first), first)
+        self.assertEqual(t.getAccessibleAt(2, 0).getRoleName(), 'table cell')
+
+
+# Values, a drop-down and a script that edits the tree a moment after a
+# button is pressed (apart from the press's own notices): a list item
+# added, the button's own text and a field disabled.
+CHANGES_PAGE = """<html><head><title>changes</title></head><body>
+<label for="n">Count</label> <input type="number" id="n" value="5" min="0" max="10">
+<label for="r">Level</label> <input type="hslider" id="r" value="20" min="0" max="50">
+<progress id="p" value="30" max="100">30</progress>
+<label for="c">Colour</label> <select id="c"><option>Red</option><option>Green</option></select>
+<input type="checkbox" id="k"><label for="k">keep</label>
+<label for="t">Note</label> <input type="text" id="t">
+<ul id="list"><li>first</li></ul>
+<button id="add">Add one</button> <button id="open">Open</button>
+<script>
+const list = document.$("#list");
+document.$("#add").on("click", () => setTimeout(() => {
+  const li = document.createElement("li");
+  li.innerText = "item " + list.children.length;
+  list.append(li);
+  document.$("#add").innerText = "Added " + list.children.length;
+  document.$("#t").setAttribute("disabled", "");
+}, 200));
+document.$("#open").on("click", () => {
+  globalThis.second = new Window({x: 500, y: 300, width: 200, height: 120,
+                                  html: "<html><head><title>second</title></head><body><button>Two</button></body></html>"});
+});
+</script></body></html>
+"""
+
+
+class ScriptedChanges(unittest.TestCase):
+    """Values, a drop-down's action, and the events of what a script changes."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.proc = DESKTOP.run_page('changes', CHANGES_PAGE)
+        cls.app = application(cls.proc.pid)
+        assert cls.app is not None, 'dvapp did not show up on the accessibility bus'
+        cls.frame = wait_for(lambda: next((w for w in cls.app if w.name == 'changes'), None))
+        assert cls.frame is not None, 'no window named by its title'
+
+    @classmethod
+    def tearDownClass(cls):
+        reports = DESKTOP.stop(cls.proc)
+        assert not reports, reports
+
+    def test_numbers_sliders_and_progress_answer_value(self):
+        for role, name, now, low, high in [('spin button', 'Count', 5, 0, 10), ('slider', 'Level', 20, 0, 50),
+                                           ('progress bar', None, 30, 0, 100)]:
+            o = find(self.frame, role, name)
+            self.assertIsNotNone(o, role)
+            v = o.queryValue()
+            self.assertEqual((v.currentValue, v.minimumValue, v.maximumValue), (now, low, high), role)
+        events = Events('object:property-change:accessible-value')
+        try:
+            count = find(self.frame, 'spin button', 'Count').queryValue()
+            count.currentValue = 7
+            self.assertEqual(wait_for(lambda: count.currentValue == 7 and 'ok'), 'ok', count.currentValue)
+            self.assertTrue(wait_for(lambda: [e for e in events.seen if e[2] == 'Count']), events.seen)
+            # Out of range is kept in range, as the arrow keys keep it.
+            count.currentValue = 99
+            self.assertEqual(wait_for(lambda: count.currentValue != 7 and count.currentValue), 10)
+            level = find(self.frame, 'slider', 'Level').queryValue()
+            level.currentValue = 35
+            self.assertEqual(wait_for(lambda: level.currentValue == 35 and 'ok'), 'ok', level.currentValue)
+        finally:
+            events.close()
+
+    def test_drop_down_opens_and_closes_through_its_action(self):
+        colour = find(self.frame, 'combo box', 'Colour')
+        action = colour.queryAction()
+        self.assertEqual(action.getName(0), 'open')
+        self.assertTrue(action.doAction(0))
+        self.assertTrue(wait_for(lambda: colour.queryAction().getName(0) == 'close'))
+        self.assertTrue(colour.queryAction().doAction(0))
+        self.assertTrue(wait_for(lambda: colour.queryAction().getName(0) == 'open'))
+
+    def test_script_edits_are_told(self):
+        # The page's own list, not the drop-down's.
+        items = next(c for c in find(self.frame, 'push button', 'Add one').parent if c.getRoleName() == 'list')
+        button = find(self.frame, 'push button', 'Add one')
+        note = find(self.frame, 'text', 'Note')
+        keep = find(self.frame, 'check box', 'keep')
+        self.assertEqual([c.name for c in items], ['first'])
+        self.assertIn(pyatspi.STATE_ENABLED, note.getState().getStates())
+        self.assertNotIn(pyatspi.STATE_CHECKED, keep.getState().getStates())
+        events = Events('object:children-changed', 'object:property-change:accessible-name', 'object:state-changed')
+        try:
+            self.assertTrue(keep.queryAction().doAction(0))
+            self.assertTrue(wait_for(lambda: [e for e in events.seen if e[0] == 'object:state-changed:checked'
+                                              and e[2] == 'keep' and e[3] == 1]), events.seen)
+            self.assertTrue(button.queryAction().doAction(0))
+            added = wait_for(lambda: [e for e in events.seen if e[0] == 'object:children-changed:add'
+                                      and e[1] == 'list'])
+            self.assertTrue(added, events.seen)
+            self.assertEqual(added[0][3], 1)
+            self.assertEqual(added[0][4].name, 'item 1')
+            self.assertTrue(wait_for(lambda: [e for e in events.seen if e[0] == 'object:property-change:accessible-name'
+                                              and e[2] == 'Added 2']), events.seen)
+            self.assertTrue(wait_for(lambda: [e for e in events.seen if e[0] == 'object:state-changed:enabled'
+                                              and e[2] == 'Note' and e[3] == 0]), events.seen)
+            self.assertEqual([c.name for c in items], ['first', 'item 1'])
+            self.assertNotIn(pyatspi.STATE_ENABLED, note.getState().getStates())
+        finally:
+            events.close()
+
+    def test_windows_tell_activation(self):
+        events = Events('window:activate', 'window:deactivate', 'object:children-changed')
+        told = lambda kind, name: [e for e in events.seen if e[0] == kind and e[2] == name]
+        try:
+            self.assertTrue(find(self.frame, 'push button', 'Open').queryAction().doAction(0))
+            self.assertTrue(wait_for(lambda: told('window:activate', 'second')), events.seen)
+            self.assertTrue(told('window:deactivate', 'changes'), events.seen)
+            self.assertTrue(wait_for(lambda: [e for e in events.seen if e[0] == 'object:children-changed:add'
+                                              and e[1] == 'application']), events.seen)
+            self.assertEqual([w.name for w in self.app], ['changes', 'second'])
+            self.assertIn(pyatspi.STATE_ACTIVE, self.app[1].getState().getStates())
+            del events.seen[:]
+            # Back to the first window through a button's focus.
+            self.assertTrue(find(self.frame, 'push button', 'Open').queryComponent().grabFocus())
+            self.assertTrue(wait_for(lambda: told('window:activate', 'changes')), events.seen)
+            self.assertTrue(told('window:deactivate', 'second'), events.seen)
+            self.assertNotIn(pyatspi.STATE_ACTIVE, self.app[1].getState().getStates())
+        finally:
+            events.close()
+
+
+class NetworkDocument(unittest.TestCase):
+    """A document from the network (in a frame of a local page) gets the
+    same tree and the same actions as a local one."""
+
+    @classmethod
+    def setUpClass(cls):
+        served = os.path.join(DESKTOP.dir, 'served')
+        os.makedirs(served)
+        with open(os.path.join(served, 'inner.htm'), 'w') as f:
+            f.write('<html><head><title>inner</title></head><body><button id="b">Inside</button><script>'
+                    'document.$("#b").on("click", () => { document.$("#b").innerText = "Pressed"; });'
+                    '</script></body></html>')
+        handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=served)
+        handler.log_message = lambda *args: None
+        cls.server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), handler)
+        threading.Thread(target=cls.server.serve_forever, daemon=True).start()
+        cls.proc = DESKTOP.run_page('outer', '<html><head><title>outer</title></head><body><button>Out</button>'
+                                    '<frame src="http://127.0.0.1:%d/inner.htm" style="width: 300px; height: 100px">'
+                                    '</frame></body></html>' % cls.server.server_address[1])
+        cls.app = application(cls.proc.pid)
+        assert cls.app is not None, 'dvapp did not show up on the accessibility bus'
+        cls.frame = wait_for(lambda: next((w for w in cls.app if w.name == 'outer'), None))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.shutdown()
+        cls.server.server_close()
+        reports = DESKTOP.stop(cls.proc)
+        assert not reports, reports
+
+    def test_framed_network_document_is_read_and_pressed(self):
+        inside = wait_for(lambda: find(self.frame, 'push button', 'Inside'))
+        self.assertIsNotNone(inside)
+        self.assertEqual(inside.parent.parent.getRoleName(), 'document frame')
+        self.assertEqual(inside.parent.parent.parent.getRoleName(), 'internal frame')
+        self.assertTrue(inside.queryAction().doAction(0))
+        self.assertTrue(wait_for(lambda: find(self.frame, 'push button', 'Pressed')))
+
+
+def main():
+    global ARGS, DESKTOP
+    parser = argparse.ArgumentParser()
+    parser.add_argument('--dvapp', required=True)
+    parser.add_argument('--source', required=True)
+    ARGS, rest = parser.parse_known_args()
+    global pyatspi, GLib
+    import importlib.util
+    missing = [tool for tool in ('Xvfb', 'dbus-daemon', 'xdotool') if not shutil.which(tool)]
+    if importlib.util.find_spec('pyatspi') is None:
+        missing.append('pyatspi')
+    if not os.path.exists('/usr/libexec/at-spi-bus-launcher'):
+        missing.append('at-spi2-core')
+    if missing:
+        print('[  SKIPPED ] missing: ' + ', '.join(missing))
+        return SKIP
+    DESKTOP = Desktop()
+    import pyatspi as client
+    from gi.repository import GLib as loop
+    pyatspi, GLib = client, loop
+    try:
+        result = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2).result
+    finally:
+        DESKTOP.close()
+    return 0 if result.wasSuccessful() else 1
+
+
+if __name__ == '__main__':
+    sys.exit(main())
