@@ -14,6 +14,7 @@
 #include "engine/jsengine/core/js_list.h"
 #include "engine/jsengine/core/js_object.h"
 #include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/core/js_size_class.h"
 #include "engine/jsengine/core/js_string.h"
 #include "engine/jsengine/dvjs_engine.h"
 
@@ -128,7 +129,7 @@ TEST(LeakReport, WithARuntimeInfoPrefix) {
   void* block = js_malloc_rt(rt, 10);
   JS_FreeContext(ctx);
   JS_FreeRuntime(rt);
-  free(block);
+  if (!js_is_chunk_block(block)) free(block);  // a chunk's block stays with its chunk
   const std::string& t = output.text;
   EXPECT_EQ(t.find("doc.htm:1: atom leakage: 1\"a1\":1 Symbol(1\"sym\"):1 Symbol.for(1\"gs\"):1\n"), 0u) << t;
   EXPECT_NE(t.find("doc.htm:1: string leakage: 1\"s\":1\n"), std::string::npos) << t;

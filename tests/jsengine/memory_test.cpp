@@ -5,6 +5,7 @@
 
 #include "engine/jsengine/core/js_memory.h"
 #include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/core/js_size_class.h"
 #include "engine/jsengine/dvjs_engine.h"
 
 namespace {
@@ -47,79 +48,6 @@ TEST_F(Memory, ReallocationOfZeroBytes) {
   void* q = js_malloc(ctx, 16);
   EXPECT_EQ(js_realloc(ctx, q, 0), nullptr);
   EXPECT_FALSE(jstest::exception_pending(ctx));
-}
-
-// Freed small blocks are kept for the next allocation of their class: each
-// is charged as the C allocator's own block of that request would be, and
-// the limit still holds for a kept block.
-TEST_F(Memory, KeptBlocksAreChargedAsFreshOnes) {
-  JSMallocState* s = &rt->malloc_state;
-  struct size_case {
-    size_t size;
-    bool kept;  // a freed block of this size comes back for the same request
-  };
-  const size_case cases[] = {
-      {24, true},     // the smallest class: the most a 32-byte chunk holds
-      {56, true},     // a property array of a few slots
-      {120, true},    // an object-sized block
-      {248, true},    // the largest class kept
-      {249, false},   // beyond the classes: straight to the C allocator
-      {4000, false},  // large
-  };
-  for (const auto& c : cases) {
-    size_t count = s->malloc_count, size = s->malloc_size;
-    void* p = js_malloc_rt(rt, c.size);
-    ASSERT_NE(p, nullptr);
-    size_t charged = s->malloc_size - size;
-    EXPECT_EQ(charged, js_malloc_usable_size_rt(rt, p) + MALLOC_OVERHEAD) << c.size;
-    memset(p, 0x5a, c.size);
-    js_free_rt(rt, p);
-    EXPECT_EQ(s->malloc_count, count) << c.size;
-    EXPECT_EQ(s->malloc_size, size) << c.size;
-    void* q = js_malloc_rt(rt, c.size);
-    ASSERT_NE(q, nullptr);
-    if (c.kept) {
-      EXPECT_EQ(q, p) << c.size;
-    }
-    EXPECT_EQ(s->malloc_size - size, charged) << c.size;
-    EXPECT_GE(js_malloc_usable_size_rt(rt, q), c.size) << c.size;
-    js_free_rt(rt, q);
-    // a kept block is refused past the limit like a new one
-    JS_SetMemoryLimit(rt, s->malloc_size + c.size - 1);
-    EXPECT_EQ(js_malloc_rt(rt, c.size), nullptr) << c.size;
-    JS_SetMemoryLimit(rt, SIZE_MAX);
-    EXPECT_EQ(s->malloc_count, count) << c.size;
-  }
-}
-
-// A small block grown into another class takes a kept block of that class:
-// the contents move, the old block is kept in turn, the figures are those of
-// the two blocks, and the limit is tested on the growth alone.
-TEST_F(Memory, GrowingIntoAKeptBlock) {
-  JSMallocState* s = &rt->malloc_state;
-  void* kept = js_malloc_rt(rt, 120);
-  ASSERT_NE(kept, nullptr);
-  js_free_rt(rt, kept);
-  size_t count = s->malloc_count, size = s->malloc_size;
-  auto* p = static_cast<uint8_t*>(js_malloc_rt(rt, 40));
-  ASSERT_NE(p, nullptr);
-  size_t old_usable = js_malloc_usable_size_rt(rt, p);
-  for (int i = 0; i < 40; i++) p[i] = static_cast<uint8_t>(i);
-  // one byte short of the growth: refused, the block stays
-  JS_SetMemoryLimit(rt, s->malloc_size + (120 - old_usable) - 1);
-  EXPECT_EQ(js_realloc_rt(rt, p, 120), nullptr);
-  JS_SetMemoryLimit(rt, SIZE_MAX);
-  auto* q = static_cast<uint8_t*>(js_realloc_rt(rt, p, 120));
-  ASSERT_EQ(static_cast<void*>(q), kept);
-  for (int i = 0; i < 40; i++) EXPECT_EQ(q[i], i);
-  EXPECT_EQ(s->malloc_count, count + 1);
-  EXPECT_EQ(s->malloc_size, size + js_malloc_usable_size_rt(rt, q) + MALLOC_OVERHEAD);
-  // the old block was kept: the next request of its class gets it
-  EXPECT_EQ(js_malloc_rt(rt, 40), static_cast<void*>(p));
-  js_free_rt(rt, p);
-  js_free_rt(rt, q);
-  EXPECT_EQ(s->malloc_count, count);
-  EXPECT_EQ(s->malloc_size, size);
 }
 
 TEST_F(Memory, ContextWrappersThrowOutOfMemory) {
@@ -244,22 +172,34 @@ TEST(RuntimeAccounting, TheRuntimeRecordIsTheFirstCountedBlock) {
 }
 
 TEST(RuntimeAccounting, LeakedBlocksAreReportedWithTheirSize) {
-  for (int blocks : {1, 2}) {
+  // a small block (a chunk's) and a large one (the C allocator's)
+  for (const std::vector<size_t>& sizes : {std::vector<size_t>{100}, std::vector<size_t>{100, 1000}}) {
     jstest::output_capture output;
     JSRuntime* rt = JS_NewRuntime();
     std::vector<void*> leaked;
-    for (int i = 0; i < blocks; i++) leaked.push_back(js_malloc_rt(rt, 100));
+    for (size_t size : sizes) {
+      leaked.push_back(js_malloc_rt(rt, size));
+      memset(leaked.back(), 0x5a, size);
+    }
     // only the leaked blocks and the record remain once the runtime's own
     // blocks are freed
     size_t lost = 0;
-    for (void* p : leaked) lost += js_malloc_usable_size_rt(rt, p) + MALLOC_OVERHEAD;
+    for (void* p : leaked) lost += js_malloc_usable_size_rt(rt, p) + (js_is_chunk_block(p) ? 0 : MALLOC_OVERHEAD);
     size_t record = js_malloc_usable_size_rt(rt, rt) + MALLOC_OVERHEAD;
     JS_FreeRuntime(rt);
     char expected[128];
-    snprintf(expected, sizeof(expected), "Memory leak: %zu bytes lost in %d block%s\n",
-             lost + record - sizeof(JSRuntime), blocks, blocks == 1 ? "" : "s");
+    snprintf(expected, sizeof(expected), "Memory leak: %zu bytes lost in %zu block%s\n",
+             lost + record - sizeof(JSRuntime), sizes.size(), sizes.size() == 1 ? "" : "s");
     EXPECT_EQ(output.text, expected);
-    for (void* p : leaked) free(p);  // the default allocator's blocks
+    // A leaked block stays intact after the release, a chunk's as the C
+    // allocator's: what it points to must stay reachable for the leak checker.
+    for (size_t i = 0; i < sizes.size(); i++) {
+      const auto* bytes = static_cast<const unsigned char*>(leaked[i]);
+      EXPECT_EQ(bytes[0], 0x5a) << sizes[i];
+      EXPECT_EQ(bytes[sizes[i] - 1], 0x5a) << sizes[i];
+    }
+    for (void* p : leaked)
+      if (!js_is_chunk_block(p)) free(p);
   }
 }
 

@@ -414,11 +414,13 @@ TEST_F(PropCache, AWrapAroundForgetsEveryFunctionsOwnEntries) {
 
 // Many sites crowd the table, which grows while the program is large and
 // goes back to its first size once the program's memory is gone; the
-// answers stay right across both.
+// answers stay right across both. Each object has a shape of its own, so
+// every site's first lookup misses the table of lookups by shape and fills
+// its set, wherever the allocator puts the functions.
 TEST_F(PropCache, TableGrowsWithManySitesAndShrinksAfter) {
   EXPECT_EQ(run("var fs = [], objs = [];"
                 "for (var i = 0; i < 3000; i++) { fs.push(new Function('o', 'return o.a' + (i % 7) + ' + o.b;'));"
-                "  var o = { b: i }; o['a' + (i % 7)] = 1; objs.push(o); }"
+                "  var o = { b: i }; o['a' + (i % 7)] = 1; o['k' + i] = 0; objs.push(o); }"
                 "var t = 0; for (var k = 0; k < 3; k++) for (var i = 0; i < 3000; i++) t += fs[i](objs[i]);"
                 "print(t);"),
             "13504500\n");

@@ -353,6 +353,11 @@ void js_trigger_gc(JSRuntime* rt, size_t size) {
   }
 }
 
+void* js_new_gc_block_slow(JSContext* ctx, size_t size) {
+  js_trigger_gc(ctx->rt, size);
+  return js_malloc(ctx, size);
+}
+
 // ---- weak references ----------------------------------------------------------------------------
 
 JSValue map_normalize_key(JSContext* ctx, JSValueConst key) {

@@ -7,19 +7,8 @@
 #include "engine/jsengine/core/js_debug.h"
 #include "engine/jsengine/core/js_memory.h"
 #include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/core/js_size_class.h"
 #include "engine/jsengine/dvjs_engine.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-// A kept block is poisoned past its link word, so a use after its release
-// is still reported; the link stays readable for the leak checker, which
-// does not follow pointers held in poisoned memory.
-#define BLOCK_POISON(p, n) ASAN_POISON_MEMORY_REGION(static_cast<char*>(p) + sizeof(void*), (n) - sizeof(void*))
-#define BLOCK_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(static_cast<char*>(p) + sizeof(void*), (n) - sizeof(void*))
-#else
-#define BLOCK_POISON(p, n) ((void)(p), (void)(n))
-#define BLOCK_UNPOISON(p, n) ((void)(p), (void)(n))
-#endif
 
 // ---- default allocator ---------------------------------------------------------------------
 
@@ -77,117 +66,82 @@ size_t js_malloc_usable_size_unknown(const void*) { return 0; }
 
 void JS_SetMemoryLimit(JSRuntime* rt, size_t limit) { rt->malloc_state.malloc_limit = limit; }
 
-// ---- the block cache ---------------------------------------------------------------------------
-// The C allocator serves a request of n bytes from a chunk of
-// max(32, n + 8 rounded up to 16) bytes whose usable size is the chunk
-// less 8. A block is kept only when its usable size is exactly that of its
-// class and handed out only for requests of that class, so every block
-// handed out has the usable size the C allocator would have given.
-
-static int block_class_of_request(size_t size) {
-  if (size > 248) return -1;
-  size_t chunk = size + 8 <= 32 ? 32 : (size + 8 + 15) & ~static_cast<size_t>(15);
-  return static_cast<int>(chunk / 16) - 2;
-}
-
-static int block_class_of_usable(size_t usable) {
-  if (usable < 24 || usable > 248 || ((usable + 8) & 15) != 0) return -1;
-  return static_cast<int>((usable + 8) / 16) - 2;
-}
-
-static size_t block_class_usable(int k) { return static_cast<size_t>(k + 2) * 16 - 8; }
-
-void js_block_cache_drain(JSRuntime* rt) {
-  JSBlockCache* c = &rt->block_cache;
-  for (int k = 0; k < JS_BLOCK_CACHE_CLASSES; k++) {
-    while (c->head[k]) {
-      void* p = c->head[k];
-      BLOCK_UNPOISON(p, block_class_usable(k));
-      c->head[k] = *static_cast<void**>(p);
-      free(p);
-    }
-    c->count[k] = 0;
-  }
-  c->on = false;
-}
-
 // ---- runtime-level wrappers: null on failure, nothing thrown ---------------------------------
+// A request of 1 to JS_BLOCK_MAX bytes of a runtime on the default allocator
+// takes a block of its size class, charged with the block's size and held to
+// the limit like any block; only when no chunk can be had does the C
+// allocator serve it.
 
-// Hands out a kept block of class k (there is one), charged as a new block.
-static void* take_kept_block(JSRuntime* rt, int k) {
-  JSBlockCache* c = &rt->block_cache;
-  JSMallocState* s = &rt->malloc_state;
-  void* p = c->head[k];
-  size_t usable = block_class_usable(k);
-  BLOCK_UNPOISON(p, usable);
-  c->head[k] = *static_cast<void**>(p);
-  c->count[k]--;
-  s->malloc_count++;
-  s->malloc_size += usable + MALLOC_OVERHEAD;
+static inline bool limit_refuses(const JSMallocState* s, size_t size) {
+  return size > s->malloc_limit || s->malloc_size > s->malloc_limit - size;
+}
+
+static inline bool is_small_request(size_t size) { return size - 1 < JS_BLOCK_MAX; }
+
+// A block of class k, charged; null when no chunk can be had.
+static void* take_block(JSRuntime* rt, int k) {
+  void* p = js_block_alloc(&rt->block_heap, k);
+  if (p) {
+    rt->malloc_state.malloc_count++;
+    rt->malloc_state.malloc_size += js_block_class_size(k);
+  }
   return p;
 }
 
+static void release_block(JSRuntime* rt, void* ptr) {
+  JSBlockChunk* c = js_chunk_of(ptr);
+#ifndef NDEBUG
+  js_assert(c->heap == &rt->block_heap);
+#endif
+  rt->malloc_state.malloc_count--;
+  rt->malloc_state.malloc_size -= c->block_size;
+  js_block_free(ptr);
+}
+
 void* js_malloc_rt(JSRuntime* rt, size_t size) {
-  JSBlockCache* c = &rt->block_cache;
-  if (c->on && size != 0) {
-    int k = block_class_of_request(size);
-    if (k >= 0 && c->head[k]) {
-      // the same limit test as the default allocator's
-      JSMallocState* s = &rt->malloc_state;
-      if (size > s->malloc_limit || s->malloc_size > s->malloc_limit - size) return nullptr;
-      return take_kept_block(rt, k);
-    }
+  if (rt->block_heap.on && is_small_request(size)) {
+    int k = js_block_class(size);
+    if (limit_refuses(&rt->malloc_state, js_block_class_size(k))) return nullptr;
+    if (void* p = take_block(rt, k)) return p;
   }
   return rt->mf.js_malloc(&rt->malloc_state, size);
 }
 
 void js_free_rt(JSRuntime* rt, void* ptr) {
-  JSBlockCache* c = &rt->block_cache;
-  if (c->on && ptr) {
-    size_t usable = malloc_usable_size(ptr);
-    int k = block_class_of_usable(usable);
-    if (k >= 0 && c->count[k] < JS_BLOCK_CACHE_DEPTH) {
-      JSMallocState* s = &rt->malloc_state;
-      s->malloc_count--;
-      s->malloc_size -= usable + MALLOC_OVERHEAD;
-      *static_cast<void**>(ptr) = c->head[k];
-      c->head[k] = ptr;
-      c->count[k]++;
-      BLOCK_POISON(ptr, usable);
-      return;
-    }
-    // the default allocator's release, with the size already read
-    JSMallocState* s = &rt->malloc_state;
-    s->malloc_count--;
-    s->malloc_size -= usable + MALLOC_OVERHEAD;
-    free(ptr);
+  if (js_is_chunk_block(ptr)) {
+    release_block(rt, ptr);
     return;
   }
   rt->mf.js_free(&rt->malloc_state, ptr);
 }
 
 void* js_realloc_rt(JSRuntime* rt, void* ptr, size_t size) {
-  JSBlockCache* c = &rt->block_cache;
-  if (c->on && ptr && size != 0) {
-    // A small block moving to another class takes a kept block of that
-    // class when there is one: the C allocator would copy it as well, and
-    // the figures and the limit read as for its reallocation.
-    size_t usable = malloc_usable_size(ptr);
-    int k = block_class_of_request(size);
-    if (k >= 0 && c->head[k] && block_class_of_usable(usable) >= 0 && size > usable) {
-      JSMallocState* s = &rt->malloc_state;
-      size_t extra = size - usable;
-      if (extra > s->malloc_limit || s->malloc_size > s->malloc_limit - extra) return nullptr;
-      void* p = take_kept_block(rt, k);
-      memcpy(p, ptr, usable);
-      js_free_rt(rt, ptr);
-      return p;
-    }
+  if (!ptr) return size ? js_malloc_rt(rt, size) : nullptr;
+  if (!js_is_chunk_block(ptr)) return rt->mf.js_realloc(&rt->malloc_state, ptr, size);
+  if (size == 0) {
+    release_block(rt, ptr);
+    return nullptr;
   }
-  return rt->mf.js_realloc(&rt->malloc_state, ptr, size);
+  // A block whose class the new size keeps stays; another class or a large
+  // block takes the contents. Only growth is held to the limit, and a
+  // shrink that finds no room elsewhere stays where it is.
+  uint32_t old_size = js_chunk_of(ptr)->block_size;
+  int k = is_small_request(size) ? js_block_class(size) : -1;
+  if (k >= 0 && js_block_class_size(k) == old_size) return ptr;
+  size_t new_size = k >= 0 ? js_block_class_size(k) : size;
+  if (new_size > old_size && limit_refuses(&rt->malloc_state, new_size - old_size)) return nullptr;
+  void* q = k >= 0 ? take_block(rt, k) : nullptr;
+  if (!q && size > old_size) q = rt->mf.js_malloc(&rt->malloc_state, size);
+  if (!q) return size > old_size ? nullptr : ptr;
+  memcpy(q, ptr, size < old_size ? size : old_size);
+  release_block(rt, ptr);
+  return q;
 }
 
-size_t js_malloc_usable_size_rt(JSRuntime* rt, const void* ptr) { return rt->mf.js_malloc_usable_size(ptr); }
+size_t js_malloc_usable_size_rt(JSRuntime* rt, const void* ptr) {
+  if (js_is_chunk_block(ptr)) return js_chunk_of(ptr)->block_size;
+  return rt->mf.js_malloc_usable_size(ptr);
+}
 
 void* js_mallocz_rt(JSRuntime* rt, size_t size) {
   void* ptr = js_malloc_rt(rt, size);

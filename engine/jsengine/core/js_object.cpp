@@ -14,6 +14,7 @@
 #include "engine/jsengine/core/js_prop_cache.h"
 #include "engine/jsengine/core/js_runtime.h"
 #include "engine/jsengine/core/js_shape.h"
+#include "engine/jsengine/core/js_size_class.h"
 #include "engine/jsengine/dvjs_engine.h"
 
 JSProperty* js_object_resize_slots(JSContext* ctx, JSObject* p, uint32_t old_size, uint32_t new_size) {
@@ -39,11 +40,12 @@ JSValue JS_NewObjectFromShape(JSContext* ctx, JSShape* sh, JSClassID class_id) {
 }
 
 JSValue js_new_object_from_shape_room(JSContext* ctx, JSShape* sh, JSClassID class_id, uint32_t room) {
-  js_trigger_gc(ctx->rt, sizeof(JSObject));
   bool inline_slots = sh->prop_size <= JS_OBJECT_INLINE_SLOTS;
   room = inline_slots ? min_uint32(max_uint32(room, sh->prop_size), JS_OBJECT_INLINE_SLOTS) : 0;
   size_t inline_bytes = sizeof(JSProperty) * room;
-  JSObject* p = static_cast<JSObject*>(js_malloc(ctx, sizeof(JSObject) + inline_bytes));
+  static_assert(sizeof(JSObject) + sizeof(JSProperty) * JS_OBJECT_INLINE_SLOTS <= JS_BLOCK_MAX,
+                "an object block is a small block");
+  JSObject* p = static_cast<JSObject*>(js_new_gc_block(ctx, sizeof(JSObject) + inline_bytes));
   if (!p) {
     js_free_shape(ctx->rt, sh);
     return JS_EXCEPTION;

@@ -25,6 +25,7 @@
 #include "engine/jsengine/core/js_realm.h"
 #include "engine/jsengine/core/js_runtime.h"
 #include "engine/jsengine/core/js_shape.h"
+#include "engine/jsengine/core/js_size_class.h"
 #include "engine/jsengine/core/js_string.h"
 #include "engine/jsengine/dvjs_engine.h"
 #include "engine/jsengine/interpreter/js_arguments.h"
@@ -177,7 +178,7 @@ JSRuntime* JS_NewRuntime2(const JSMallocFunctions* mf, void* opaque) {
   rt->mf = *mf;
   if (!rt->mf.js_malloc_usable_size) rt->mf.js_malloc_usable_size = js_malloc_usable_size_unknown;
   rt->malloc_state = ms;
-  rt->block_cache.on = mf->js_malloc == js_def_malloc_funcs.js_malloc;
+  js_block_heap_init(&rt->block_heap, mf->js_malloc == js_def_malloc_funcs.js_malloc);
 
   rt->malloc_gc_threshold = JS_DEFAULT_GC_THRESHOLD;
   bf_context_init(&rt->bf_ctx, js_bf_realloc, rt);
@@ -420,7 +421,8 @@ void JS_FreeRuntime(JSRuntime* rt) {
     }
   }
 
-  js_block_cache_drain(rt);
+  // chunks holding leaked blocks stay, out of use
+  js_block_heap_release(&rt->block_heap);
   // The record is freed through a copy of its final accounting state.
   JSMallocState ms = rt->malloc_state;
   rt->mf.js_free(&ms, rt);

@@ -12,6 +12,7 @@
 #include "engine/jsengine/core/js_gc.h"
 #include "engine/jsengine/core/js_list.h"
 #include "engine/jsengine/core/js_memory.h"
+#include "engine/jsengine/core/js_size_class.h"
 #include "engine/jsengine/dvjs_engine.h"
 
 struct JSShape;
@@ -29,7 +30,7 @@ struct JSClass {
 struct JSRuntime {
   JSMallocFunctions mf;
   JSMallocState malloc_state;
-  JSBlockCache block_cache;
+  JSBlockHeap block_heap;
   const char* rt_info;  // prefix of the leak report lines, null by default
 
   int atom_hash_size;  // power of two
@@ -216,3 +217,27 @@ int __js_poll_interrupts(JSContext* ctx);
 // set when the walk must stop; `steps` starts at 0.
 inline constexpr uint32_t JS_MAX_PROTOTYPE_STEPS = 100000;
 int js_prototype_step(JSContext* ctx, uint32_t* steps);
+
+// The block of a new collectable object of `size` bytes (at most
+// JS_BLOCK_MAX), charged as js_malloc charges it, with the collector's
+// trigger folded in: while the heap stays below the collection threshold
+// (and the limit) and the block's class has room in its current chunk, the
+// block is taken inline; otherwise js_new_gc_block_slow runs the collector when it is
+// due and allocates (null with "out of memory" thrown).
+void* js_new_gc_block_slow(JSContext* ctx, size_t size);
+static inline void* js_new_gc_block(JSContext* ctx, size_t size) {
+  JSRuntime* rt = ctx->rt;
+  JSMallocState* s = &rt->malloc_state;
+  int k = js_block_class(size);
+  uint32_t bs = js_block_class_size(k);
+  if (__builtin_expect(
+          rt->block_heap.on && s->malloc_size + bs <= rt->malloc_gc_threshold && s->malloc_size + bs <= s->malloc_limit,
+          1)) {
+    if (void* p = js_block_take(rt->block_heap.classes[k].current)) {
+      s->malloc_count++;
+      s->malloc_size += bs;
+      return p;
+    }
+  }
+  return js_new_gc_block_slow(ctx, size);
+}

@@ -1,0 +1,214 @@
+// Small blocks by size class: the process's chunk range, the chunks a heap
+// takes from it and gives back, and the slow paths of taking and returning a
+// block.
+#include "engine/jsengine/core/js_size_class.h"
+
+#include <pthread.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/mman.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define CHUNK_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
+#else
+#define CHUNK_POISON(p, n) ((void)(p), (void)(n))
+#endif
+
+uintptr_t js_block_region_start;
+uintptr_t js_block_region_bytes;
+
+// The first block of a chunk starts after its header, on a 16-byte line.
+static constexpr size_t chunk_header_room = (sizeof(JSBlockChunk) + 15) & ~static_cast<size_t>(15);
+static_assert(chunk_header_room <= 128, "the header leaves the chunk its blocks");
+// Empty chunks a heap keeps for its classes before it gives them back.
+static constexpr uint32_t heap_spare_max = 4;
+
+// The stand-in current chunk of a class that has none: no free block, no
+// room, so the first allocation takes the slow path. Only ever read.
+static JSBlockChunk no_chunk = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 1};
+
+// ---- the process's chunks ------------------------------------------------------------------------
+
+static pthread_once_t region_once = PTHREAD_ONCE_INIT;
+static pthread_mutex_t region_lock = PTHREAD_MUTEX_INITIALIZER;
+static char* region_fresh;  // the first chunk never handed out
+static char* region_end;
+// chunks given back, their pages released (a list of the C allocator, so
+// that nothing of theirs stays resident)
+static JSBlockChunk** region_free;
+static size_t region_free_count;
+static size_t region_free_room;
+
+// Reserves the range once: address space only, its pages are made usable a
+// chunk at a time. A process that cannot have a large range takes a smaller
+// one (a tool running the engine may limit its mappings).
+static void reserve_region() {
+  for (size_t bytes = size_t(32) << 30; bytes >= size_t(1) << 30; bytes /= 2) {
+    void* p = mmap(nullptr, bytes + JS_CHUNK_SIZE, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED) continue;
+    uintptr_t start = (reinterpret_cast<uintptr_t>(p) + JS_CHUNK_SIZE - 1) & ~static_cast<uintptr_t>(JS_CHUNK_SIZE - 1);
+    region_fresh = reinterpret_cast<char*>(start);
+    region_end = region_fresh + bytes;
+    js_block_region_start = start;
+    js_block_region_bytes = bytes;
+#if defined(__SANITIZE_ADDRESS__)
+    // the leak checker follows the pointers held in live blocks
+    __lsan_register_root_region(region_fresh, bytes);
+#endif
+    return;
+  }
+}
+
+// A chunk for a heap: one given back before (its pages usable), else the
+// next one of the range, made usable now. Null when the range is used up.
+static JSBlockChunk* take_chunk() {
+  pthread_mutex_lock(&region_lock);
+  if (region_free_count) {
+    JSBlockChunk* c = region_free[--region_free_count];
+    pthread_mutex_unlock(&region_lock);
+    return c;
+  }
+  char* fresh = nullptr;
+  if (region_fresh < region_end) {
+    fresh = region_fresh;
+    region_fresh += JS_CHUNK_SIZE;
+  }
+  pthread_mutex_unlock(&region_lock);
+  if (!fresh || mprotect(fresh, JS_CHUNK_SIZE, PROT_READ | PROT_WRITE) != 0) return nullptr;
+  return reinterpret_cast<JSBlockChunk*>(fresh);
+}
+
+// Gives an empty chunk back to the process, its pages back to the system.
+// When the list of free chunks cannot grow, the chunk stays out of use.
+static void give_back_chunk(JSBlockChunk* c) {
+  madvise(c, JS_CHUNK_SIZE, MADV_DONTNEED);
+  pthread_mutex_lock(&region_lock);
+  if (region_free_count == region_free_room) {
+    size_t room = region_free_room ? region_free_room * 2 : 256;
+    auto* grown = static_cast<JSBlockChunk**>(realloc(region_free, room * sizeof(JSBlockChunk*)));
+    if (grown) {
+      region_free = grown;
+      region_free_room = room;
+    }
+  }
+  if (region_free_count < region_free_room) region_free[region_free_count++] = c;
+  pthread_mutex_unlock(&region_lock);
+}
+
+// ---- heaps ---------------------------------------------------------------------------------------
+
+void js_block_heap_init(JSBlockHeap* h, bool on) {
+  if (on) pthread_once(&region_once, reserve_region);
+  h->on = on && js_block_region_bytes != 0;
+  for (auto& cl : h->classes) {
+    cl.current = &no_chunk;
+    cl.partial = nullptr;
+  }
+  h->chunks = nullptr;
+  h->spare = nullptr;
+  h->spare_count = 0;
+}
+
+void js_block_heap_release(JSBlockHeap* h) {
+  while (h->chunks) {
+    JSBlockChunk* c = h->chunks;
+    h->chunks = c->all_next;
+    // A chunk that still holds blocks stays as it is, out of use, as the C
+    // allocator keeps a block nobody freed: what a leaked block points to
+    // stays reachable for the leak checker, and a late reader finds the
+    // block intact.
+    if (c->live == 0) give_back_chunk(c);
+  }
+  while (h->spare) {
+    JSBlockChunk* c = h->spare;
+    h->spare = c->next;
+    give_back_chunk(c);
+  }
+  js_block_heap_init(h, false);
+}
+
+static void list_unlink(JSBlockChunk** head, JSBlockChunk* c, JSBlockChunk* JSBlockChunk::*prev,
+                        JSBlockChunk* JSBlockChunk::*next) {
+  if (c->*prev)
+    (c->*prev)->*next = c->*next;
+  else
+    *head = c->*next;
+  if (c->*next) (c->*next)->*prev = c->*prev;
+}
+
+static void list_push(JSBlockChunk** head, JSBlockChunk* c, JSBlockChunk* JSBlockChunk::*prev,
+                      JSBlockChunk* JSBlockChunk::*next) {
+  c->*prev = nullptr;
+  c->*next = *head;
+  if (*head) (*head)->*prev = c;
+  *head = c;
+}
+
+// An empty chunk for class k: a spare one, else one from the process.
+static JSBlockChunk* new_chunk(JSBlockHeap* h, int k) {
+  JSBlockChunk* c = h->spare;
+  if (c) {
+    h->spare = c->next;
+    h->spare_count--;
+  } else {
+    c = take_chunk();
+    if (!c) return nullptr;
+  }
+  uint32_t size = js_block_class_size(k);
+  char* first = reinterpret_cast<char*>(c) + chunk_header_room;
+  c->heap = h;
+  c->free = nullptr;
+  c->fresh = first;
+  c->end = first + (JS_CHUNK_SIZE - chunk_header_room) / size * size;
+  c->live = 0;
+  c->block_size = size;
+  c->size_class = static_cast<uint8_t>(k);
+  c->listed = 1;
+  CHUNK_POISON(first, JS_CHUNK_SIZE - chunk_header_room);
+  list_push(&h->chunks, c, &JSBlockChunk::all_prev, &JSBlockChunk::all_next);
+  return c;
+}
+
+void* js_block_alloc_slow(JSBlockHeap* h, int k) {
+  JSBlockClass* cl = &h->classes[k];
+  // The current chunk is full: it leaves the class until one of its blocks
+  // comes back. The next is one with free blocks, else a new one.
+  JSBlockChunk* c = cl->current;
+  if (void* p = js_block_take(c)) return p;
+  if (c != &no_chunk) c->listed = 0;
+  c = cl->partial;
+  if (c) {
+    list_unlink(&cl->partial, c, &JSBlockChunk::prev, &JSBlockChunk::next);
+  } else {
+    c = new_chunk(h, k);
+    if (!c) {
+      cl->current = &no_chunk;
+      return nullptr;
+    }
+  }
+  cl->current = c;
+  return js_block_take(c);
+}
+
+void js_block_free_slow(JSBlockChunk* c) {
+  JSBlockHeap* h = c->heap;
+  JSBlockClass* cl = &h->classes[c->size_class];
+  if (c->live == 0 && c != cl->current) {
+    if (c->listed) list_unlink(&cl->partial, c, &JSBlockChunk::prev, &JSBlockChunk::next);
+    list_unlink(&h->chunks, c, &JSBlockChunk::all_prev, &JSBlockChunk::all_next);
+    if (h->spare_count < heap_spare_max) {
+      c->next = h->spare;
+      h->spare = c;
+      h->spare_count++;
+    } else {
+      give_back_chunk(c);
+    }
+    return;
+  }
+  if (!c->listed) {
+    // a full chunk has a free block again
+    list_push(&cl->partial, c, &JSBlockChunk::prev, &JSBlockChunk::next);
+    c->listed = 1;
+  }
+}

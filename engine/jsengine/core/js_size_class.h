@@ -1,0 +1,147 @@
+// Small blocks by size class (js_size_class.cpp): a runtime on the default
+// allocator takes its blocks of up to JS_BLOCK_MAX bytes (objects, shapes,
+// strings, property arrays, closure variables and the other small records a
+// script makes and drops at a high rate) from chunks of JS_CHUNK_SIZE bytes,
+// each holding blocks of one size class. A block has no header: taking or
+// returning one is a few instructions on its chunk's free list.
+//
+// The chunks lie in one address range that the process reserves once, so a
+// range test tells a chunk's block from a block of the C allocator, and a
+// block's chunk (its class, its free list, its runtime) is its address
+// rounded down to the chunk size. A chunk belongs to one runtime, which uses
+// it from one thread at a time; only handing chunks out and taking them back
+// locks. A chunk whose blocks are all free leaves its class: a few are kept
+// for the next class that needs one, the rest go back to the process with
+// their pages given back to the system, so memory one class frees serves
+// another. When the range cannot be reserved or is used up, blocks come from
+// the C allocator as before.
+//
+// Invariants: a class's current chunk is never on its list of chunks with
+// free blocks; a chunk off both is full (every block handed out). A chunk's
+// `listed` is set while it is current or listed.
+// Misuse: a block goes back to the runtime that made it (js_free_rt of that
+// runtime); once back, its first word is the free list's link. Under
+// AddressSanitizer a chunk's free and unused blocks are poisoned (a free
+// block but its link), so a use after release or past a block's end is
+// reported as for the C allocator's blocks.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define JS_BLOCK_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+#else
+#define JS_BLOCK_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
+#define JS_CHUNK_SIZE (8 * 1024)
+#define JS_BLOCK_MAX 512
+// 16 to 256 bytes by 16, then to 512 by 32
+#define JS_BLOCK_CLASSES 24
+
+struct JSBlockHeap;
+
+// The header at the start of every chunk.
+struct JSBlockChunk {
+  JSBlockHeap* heap;       // the owner's
+  JSBlockChunk* prev;      // in the class's list of chunks with free blocks
+  JSBlockChunk* next;      // (next also links the heap's spare chunks)
+  JSBlockChunk* all_prev;  // in the heap's list of every chunk it holds
+  JSBlockChunk* all_next;
+  void* free;     // freed blocks, linked through their first word
+  char* fresh;    // the first block never handed out
+  char* end;      // the end of the last whole block
+  uint32_t live;  // blocks handed out
+  uint32_t block_size;
+  uint8_t size_class;
+  uint8_t listed;
+};
+
+struct JSBlockClass {
+  JSBlockChunk* current;  // allocations come from here first; never null
+  JSBlockChunk* partial;  // the other chunks with free blocks
+};
+
+// A runtime's chunks.
+struct JSBlockHeap {
+  bool on;  // the runtime uses the default allocator
+  JSBlockClass classes[JS_BLOCK_CLASSES];
+  JSBlockChunk* chunks;  // every chunk in use
+  JSBlockChunk* spare;   // empty chunks kept for any class
+  uint32_t spare_count;
+};
+
+// The process's chunk range (empty until the first heap is made, or when it
+// could not be reserved).
+extern uintptr_t js_block_region_start;
+extern uintptr_t js_block_region_bytes;
+
+static inline bool js_is_chunk_block(const void* p) {
+  return reinterpret_cast<uintptr_t>(p) - js_block_region_start < js_block_region_bytes;
+}
+static inline JSBlockChunk* js_chunk_of(const void* p) {
+  return reinterpret_cast<JSBlockChunk*>(reinterpret_cast<uintptr_t>(p) & ~static_cast<uintptr_t>(JS_CHUNK_SIZE - 1));
+}
+// The class of a request of 1 to JS_BLOCK_MAX bytes, and its block size.
+static inline int js_block_class(size_t size) {
+  return size <= 256 ? static_cast<int>((size + 15) >> 4) - 1 : static_cast<int>((size - 256 + 31) >> 5) + 15;
+}
+static inline uint32_t js_block_class_size(int k) {
+  return k < 16 ? static_cast<uint32_t>(k + 1) * 16 : 256 + static_cast<uint32_t>(k - 15) * 32;
+}
+
+// Makes an empty heap; `on` tells whether it hands out blocks at all.
+void js_block_heap_init(JSBlockHeap* h, bool on);
+// Gives every chunk without blocks handed out back to the process; one that
+// still holds some (leaked ones) is kept out of use for good.
+void js_block_heap_release(JSBlockHeap* h);
+// A block of class k when its current chunk is full, or null when no chunk
+// can be had.
+void* js_block_alloc_slow(JSBlockHeap* h, int k);
+// A freed block's chunk that was full or is now empty.
+void js_block_free_slow(JSBlockChunk* c);
+
+// A block of chunk c: a freed one first, else the next never handed out;
+// null when c has neither.
+static inline void* js_block_take(JSBlockChunk* c) {
+  void* p = c->free;
+  if (__builtin_expect(p != nullptr, 1)) {
+    JS_BLOCK_UNPOISON(p, c->block_size);
+    c->free = *static_cast<void**>(p);
+  } else if (c->fresh != c->end) {
+    p = c->fresh;
+    c->fresh += c->block_size;
+    JS_BLOCK_UNPOISON(p, c->block_size);
+  } else {
+    return nullptr;
+  }
+  c->live++;
+  return p;
+}
+
+// A block of class k, or null when no chunk can be had (the caller then
+// asks the C allocator).
+static inline void* js_block_alloc(JSBlockHeap* h, int k) {
+  JSBlockChunk* c = h->classes[k].current;
+  void* p = c->free;
+  if (__builtin_expect(p != nullptr, 1)) {
+    JS_BLOCK_UNPOISON(p, c->block_size);
+    c->free = *static_cast<void**>(p);
+    c->live++;
+    return p;
+  }
+  return js_block_alloc_slow(h, k);
+}
+
+// Returns a chunk's block (js_is_chunk_block holds) to its chunk.
+static inline void js_block_free(void* p) {
+  JSBlockChunk* c = js_chunk_of(p);
+  *static_cast<void**>(p) = c->free;
+  c->free = p;
+#if defined(__SANITIZE_ADDRESS__)
+  ASAN_POISON_MEMORY_REGION(static_cast<char*>(p) + sizeof(void*), c->block_size - sizeof(void*));
+#endif
+  if (__builtin_expect(--c->live == 0 || !c->listed, 0)) js_block_free_slow(c);
+}
