@@ -106,7 +106,7 @@ template <class F> tool::value upload(WebGL* g, const source& s, int32_t w, int3
   return g->check_gl_error();
 }
 
-// (GL) Runs an image specification within the budget: the bytes of a
+// (GL) Runs an image upload within the budget: the bytes of a
 // w x h x d image of the format for the texture the target has bound (a
 // target of none is left to GL, which refuses it).
 template <class F> tool::value image_within_budget(WebGL* g, const char* call, uint32_t target, int32_t level,

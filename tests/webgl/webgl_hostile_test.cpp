@@ -177,7 +177,7 @@ TEST(WebGLHostile, StoragePastTheBudgetIsRefused) {
     EXPECT_EQ(pg.eval("works()"), "undefined,0") << r.code;
   }
 
-  // nothing is lost: a refused re-specification keeps the buffer as it was
+  // nothing is lost: a refused new data store keeps the buffer as it was
   gl_page pg;
   ASSERT_TRUE(pg.attached);
   pg.eval(helpers);
