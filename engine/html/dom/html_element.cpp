@@ -570,6 +570,10 @@ void element::reset_style() {
     tool::handle<element>* const pseudo[] = {&gc->before, &gc->after, &gc->marker};
     for (tool::handle<element>* h : pseudo)
       if (*h) {
+        // The pointer over a dropped pseudo-element is still over its owner,
+        // which takes the hover: else the view would lose its hover chain and
+        // the owner never hear that the pointer left it.
+        if (view* v = get_view(); v && v->get_hover_element() == h->ptr()) v->set_hover_element(this);
         (*h)->release_context(nullptr);
         *h = nullptr;
       }

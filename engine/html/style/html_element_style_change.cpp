@@ -102,6 +102,8 @@ void element::update_pseudo_elements(view* v, style* s) {
         }
         if (sl.counts) ++changes;
       } else if (held && *held && (*held)->tag.val() == sl.tag) {
+        // the owner keeps the hover, as when its style is reset
+        if (v && v->get_hover_element() == held->ptr()) v->set_hover_element(this);
         (*held)->release_context(nullptr);
         *held = nullptr;
         if (sl.counts) ++changes;

@@ -203,3 +203,48 @@ TEST_F(ControlKeys, SheetMenusNestByKeys) {
 }
 
 }  // namespace
+
+namespace {
+
+// A composite input (its caption and its own buttons) is one Tab stop: Tab
+// from it goes to the next field, Shift+Tab back to the one before, never
+// to its plus and minus, the date's button or a drop-down's arrow.
+TEST_F(ControlKeys, TabLeavesACompositeInOneStop) {
+  for (const char* markup :
+       {"<input id=c type=number value=5 step=1>", "<input id=c type=decimal value=1.5 step=0.5>",
+        "<input id=c type=integer value=5 step=1>", "<input id=c type=time value=10:30>",
+        "<input id=c type=date value=2020-05-16>", "<select id=c><option>a</option><option>b</option></select>"}) {
+    SCOPED_TRACE(markup);
+    show(page_of("<input id=b type=text> " + std::string(markup) + " <input id=d type=text>"));
+    click_at(el("#b"));
+    key("Tab");
+    EXPECT_TRUE(focus_in(el("#c")));
+    key("Tab");
+    EXPECT_EQ(focus(), "d");
+    key("Shift+Tab");
+    EXPECT_TRUE(focus_in(el("#c")));
+    key("Shift+Tab");
+    EXPECT_EQ(focus(), "b");
+  }
+}
+
+// A part button pressed and released under the pointer shows its hover;
+// the pointer leaving takes the hover away, though the press restyled the
+// button and remade the pseudo-element that draws its mark.
+TEST_F(ControlKeys, APressedPartLosesItsHoverWhenThePointerLeaves) {
+  for (const char* part : {"#c > button.plus", "#c > button.minus"}) {
+    SCOPED_TRACE(part);
+    show(page_of("<input id=c type=decimal value=3 step=0.25 min=0 max=10><p id=far>far</p>"));
+    element* b = el(part);
+    ASSERT_TRUE(b);
+    click_at(b);
+    EXPECT_TRUE(b->state.is_hover());
+    const html::recti far = el("#far")->box_pos_in(v, html::SPACE_VIEW);
+    test::send_mouse(v, html::MOUSE_MOVE, far.left() + 2, far.top() + 2, 0, 0);
+    settle();
+    EXPECT_FALSE(b->state.is_hover());
+    EXPECT_TRUE(focus_in(el("#c")));
+  }
+}
+
+}  // namespace

@@ -129,8 +129,11 @@ bool numeric_ctl::attach(view& v, element* e) {
         // marks are pseudo-elements, which wrappers never get
         tool::handle<element> b = new element(tag_id(tag::T_BUTTON));
         b->attributes.set(symbol_v(ATTR_CLASS), tool::ustring(cls));
-        mark_part(b);
         e->append_child(b, &v);
+        // marked once in the tree, as the caption is: an append starts a new
+        // element's state afresh, and an unmarked part would be a Tab stop
+        mark_part(b);
+        b->flags.bits |= EF_STATE_INITIALIZED;
       }
     v.add_to_update(e, UPDATE_RELAYOUT);
   }
