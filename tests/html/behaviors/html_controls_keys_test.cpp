@@ -131,6 +131,18 @@ TEST_F(ControlKeys, ChoicesByKeysReachTheScript) {
   EXPECT_FALSE(shown("#recent-menu"));
   // a choice by keys leaves the bar: nothing stays highlighted
   EXPECT_EQ(current(), "");
+  // and the closed menus take no keys on the way to the bar: Down opens
+  // the bar's menu, Right goes on along the bar (not into the nested menu
+  // of the closed menu's last item)
+  key("F10");
+  key("Down");
+  EXPECT_EQ(current(), "file new");
+  EXPECT_FALSE(shown("#recent-menu"));
+  key("Right");
+  EXPECT_EQ(current(), "edit undo");
+  EXPECT_FALSE(shown("#recent-menu"));
+  key("Escape");
+  EXPECT_EQ(focus(), "field");
 }
 
 TEST_F(ControlKeys, ShiftF10OpensTheContextMenu) {
@@ -139,8 +151,19 @@ TEST_F(ControlKeys, ShiftF10OpensTheContextMenu) {
   EXPECT_EQ(focus(), "area");
   key("Shift+F10");
   EXPECT_TRUE(shown("#context"));
+  key("Down");
+  EXPECT_EQ(current(), "copy");
   key("Escape");
   EXPECT_FALSE(shown("#context"));
+  // the keys go back to the element the menu was opened for; opened again,
+  // the menu takes them again
+  EXPECT_EQ(focus(), "area");
+  key("Shift+F10");
+  EXPECT_TRUE(shown("#context"));
+  key("Down");
+  EXPECT_EQ(current(), "paste");
+  key("Escape");
+  EXPECT_EQ(focus(), "area");
 }
 
 TEST_F(ControlKeys, EachOpeningKeyOpensTheDropDown) {

@@ -266,7 +266,11 @@ TEST_F(Menu, KeysMoveOpenAndClose) {
     EXPECT_EQ(focus(), s.focus) << i;
   }
   EXPECT_FALSE(shown("M"));
-  EXPECT_EQ(closed(), "S S M");
+  // the menu had the focus: it closes giving it back to its owner
+  ASSERT_FALSE(v->popup_updates.empty());
+  EXPECT_EQ(id_of(v->popup_updates.back().e), "M");
+  EXPECT_TRUE(v->popup_updates.back().kind);
+  EXPECT_EQ(closed(), "S S");
   // Left came with the focus request of a backward move
   ASSERT_FALSE(v->focus_requests.empty());
   EXPECT_EQ(v->focus_requests.back().kind, int(FOCUS_BY_KEY_BACKWARD));

@@ -379,17 +379,25 @@ bool menu_ctl::on_key(view& v, element* e, event_key& evt) {
   // A key the menu took already comes back marked handled: acting on it
   // again would step over the item it just made current.
   if (evt.is_sinking() || evt.is_handled() || evt.has_modifiers()) return false;
+  // A closed popup menu keeps its last current item, through which the keys
+  // of the bar or menu that opened it pass: it acts on none of them (a Right
+  // would open its item's nested menu on its own).
+  if (!is_shown_popup(e) && !e->is_displayed(&v)) return false;
   const tool::handle<element> hold(e);
   element* cur = get_current_menu_item(v, e);
   element* sub = get_submenu(v, cur);
   if (forward_key(v, cur, sub, evt)) return true;
   if (evt.event_code() != KEY_DOWN) return false;
   switch (evt.key_code) {
-    case KEY_ESCAPE:
+    case KEY_ESCAPE: {
       if (!is_shown_popup(e)) return false;
       set_focusable_bit(e, false);
-      v.update_popup_of(e, false);
+      // A menu that had the keys gives them back to the element it was
+      // opened for: else they would go on to a menu no longer shown.
+      element* focus = v.get_focus_element();
+      v.update_popup_of(e, focus && focus->is_inside(e, true));
       return true;
+    }
     case KEY_ENTER:
     case KEY_NUMPAD_ENTER: return activate_item(v, e, cur, false);
     case KEY_ARROW_RIGHT: {
