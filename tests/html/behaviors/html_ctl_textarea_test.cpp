@@ -690,6 +690,53 @@ TEST_F(TextArea, PasswordLeavesNoCopies) {
   EXPECT_EQ(text().substr(0, 4), "pwss");
 }
 
+// The undo records of a password hold typed and deleted characters: a
+// record's old block is wiped when the record grows (typing on, deleting
+// backwards, which adds in front), and its block when an undo or a new
+// value lets the record go.
+TEST_F(TextArea, PasswordUndoRecordsLeaveNoCopies) {
+  ASSERT_TRUE(make("<div id=t value='' style='white-space: pre; flow: text'></div>", "password"));
+  auto* pw = dynamic_cast<behavior::password_ctl*>(ed);
+  ASSERT_TRUE(pw);
+  const auto all_zero = [](const tool::array<char16_t>& a) {
+    for (int i = 0; i < int(a.get_block()->allocated); ++i)
+      if (a.head()[i] != 0) return false;
+    return true;
+  };
+  // typing: one record grows past its block three times
+  for (int round = 0; round < 3; ++round) {
+    if (round == 0) type(u"t");
+    ASSERT_TRUE(pw->undo_top);
+    tool::array<char16_t> old;
+    old.share(pw->undo_top->text);
+    for (int i = old.size(), room = int(old.get_block()->allocated); i <= room; ++i) type(u"t");
+    EXPECT_NE(old.head(), pw->undo_top->text.head());
+    EXPECT_TRUE(all_zero(old)) << "typing, round " << round;
+  }
+  // deleting backwards: the removal record grows at its front
+  const int typed = pw->password_text.size();
+  ed->select_range(*v, typed, typed);
+  ASSERT_TRUE(command(edit_command::delete_prev()));
+  tool::array<char16_t> removed;
+  removed.share(pw->undo_top->text);
+  for (int i = 0, room = int(removed.get_block()->allocated); i < room; ++i)
+    ASSERT_TRUE(command(edit_command::delete_prev()));
+  EXPECT_NE(removed.head(), pw->undo_top->text.head());
+  EXPECT_TRUE(all_zero(removed)) << "deleting";
+  // an undo lets the newest record go: its block is wiped with it
+  tool::array<char16_t> undone;
+  undone.share(pw->undo_top->text);
+  ASSERT_TRUE(command(edit_command::undo()));
+  EXPECT_TRUE(all_zero(undone)) << "undone";
+  EXPECT_EQ(pw->password_text.size(), typed);
+  // a new value drops the rest
+  tool::array<char16_t> rest;
+  rest.share(pw->undo_top->text);
+  ASSERT_TRUE(ed->set_value(*v, e, tool::value(tool::ustring(u"new"))));
+  EXPECT_FALSE(pw->undo_top);
+  EXPECT_TRUE(all_zero(rest)) << "released";
+}
+
 TEST_F(TextArea, EditIsOneLineOfOneNode) {
   ASSERT_TRUE(make("<div id=t value='abc' style='white-space: pre; flow: text'></div>", "edit"));
   ASSERT_EQ(e->children.size(), 1);

@@ -53,15 +53,6 @@ bool fits_single_line(view& v, element* e, const char* message) {
 // The element's own font, or null before it has a style.
 gool::font* font_of(view& v, element* e) { return v.get_font(const_cast<style*>(&used_style_of(&v, e))); }
 
-// The places an array's block holds, live or not.
-int capacity_of(const tool::array<char16_t>& a) { return a.get_block() ? int(a.get_block()->allocated) : 0; }
-
-// Wipes every place of the block, live or not, so that no character stays
-// in memory the block gives back.
-void wipe(tool::array<char16_t>& a) {
-  if (a.head()) explicit_bzero(a.head(), size_t(capacity_of(a)) * sizeof(char16_t));
-}
-
 tool::ustring value_attribute(element* e) { return e->attributes.get(symbol_v(ATTR_VALUE)); }
 
 }  // namespace
@@ -169,18 +160,11 @@ bool edit_ctl::spellcheck_enabled(view&) const {
 password_ctl::~password_ctl() {
   // The real characters do not outlive the control in memory, nor do the
   // ones deleted earlier that still stand past the end.
-  wipe(password_text);
+  wipe_chars(password_text);
 }
 
 void password_ctl::make_room(tool::array<char16_t>& buf, int more) {
-  if (&buf != &password_text || more <= 0 || buf.size() + more <= capacity_of(buf)) return;
-  // A growth in place would give the old block back as it is: the
-  // characters move to a larger block here and the old one is wiped.
-  tool::array<char16_t> larger;
-  larger.reserve(tool::max(tool::max(capacity_of(buf) * 2, buf.size() + more), 16));
-  larger.push(tool::slice<char16_t>(buf.head(), buf.size()));
-  wipe(buf);
-  buf.swap(larger);
+  if (&buf == &password_text) grow_wiping(buf, more);
 }
 
 bool password_ctl::get_value(view& v, element* e, tool::value& out) {
@@ -221,7 +205,7 @@ bool password_ctl::attach(view& v, element* e) {
   if (!e || !fits_single_line(v, e, "behavior:password requires white-space:pre or prewrap\n")) return false;
   element_ = e;
   set_owner(e);
-  wipe(password_text);
+  wipe_chars(password_text);
   password_text.clear();
   const tool::ustring value = value_attribute(e);
   make_room(password_text, value.length());

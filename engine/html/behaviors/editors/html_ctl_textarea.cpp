@@ -254,8 +254,7 @@ bool textarea_ctl::set_text(view& v, element* e, tool::slice<char16_t> text) {
   make_room(now, copy.size());
   now.push(tool::slice<char16_t>(copy.head(), copy.size()));
   // The working copy of text that is not shown does not stay in memory.
-  if (!reveals_text() && copy.head())
-    explicit_bzero(copy.head(), size_t(copy.get_block()->allocated) * sizeof(char16_t));
+  if (!reveals_text()) wipe_chars(copy);
   on_content_changed(v, e);
   if (is_multiline()) schedule_spellcheck(v);
   anchor = caret = position_at_index(0);
@@ -683,14 +682,43 @@ bool textarea_ctl::notify_changed(view& v, int reason) {
 
 // --- the editing primitives ----------------------------------------------------------------------
 
+int chars_capacity(const tool::array<char16_t>& a) { return a.get_block() ? int(a.get_block()->allocated) : 0; }
+
+void wipe_chars(tool::array<char16_t>& a) {
+  if (a.head()) explicit_bzero(a.head(), size_t(chars_capacity(a)) * sizeof(char16_t));
+}
+
+textarea_ctl::e_state::~e_state() {
+  if (wiped) wipe_chars(text);
+}
+
+void grow_wiping(tool::array<char16_t>& a, int more) {
+  if (more <= 0 || a.size() + more <= chars_capacity(a)) return;
+  // A growth in place would give the old block back as it is.
+  tool::array<char16_t> larger;
+  larger.reserve(tool::max(tool::max(chars_capacity(a) * 2, a.size() + more), 16));
+  larger.push(tool::slice<char16_t>(a.head(), a.size()));
+  wipe_chars(a);
+  a.swap(larger);
+}
+
+void textarea_ctl::e_state::add(tool::slice<char16_t> chars, bool in_front) {
+  if (wiped) grow_wiping(text, int(chars.length));
+  if (in_front)
+    text.insert(0, chars);
+  else
+    text.push(chars);
+}
+
 void textarea_ctl::record_insert(const bookmark& at, tool::slice<char16_t> chars) {
   if (undo_top && undo_top->op == e_state::INSERT_CHARS && undo_top->end == at) {
-    undo_top->text.push(chars);
+    undo_top->add(chars);
     return;
   }
   tool::handle<e_state> r = new e_state;
   r->op = e_state::INSERT_CHARS;
-  r->text.push(chars);
+  r->wiped = !reveals_text();
+  r->add(chars);
   r->start = at;
   r->end = at;
   r->next = undo_top;
@@ -700,21 +728,19 @@ void textarea_ctl::record_insert(const bookmark& at, tool::slice<char16_t> chars
 
 void textarea_ctl::record_remove(const bookmark& from, const bookmark& to, tool::slice<char16_t> chars) {
   if (undo_top && undo_top->op == e_state::REMOVE_CHARS && from == undo_top->end) {
-    undo_top->text.push(chars);
+    undo_top->add(chars);
     undo_top->end = to;
     return;
   }
   if (undo_top && undo_top->op == e_state::REMOVE_CHARS && to == undo_top->start) {
-    tool::array<char16_t> joined;
-    joined.push(chars);
-    joined.push(tool::slice<char16_t>(undo_top->text.head(), undo_top->text.size()));
-    undo_top->text.swap(joined);
+    undo_top->add(chars, true);
     undo_top->start = from;
     return;
   }
   tool::handle<e_state> r = new e_state;
   r->op = e_state::REMOVE_CHARS;
-  r->text.push(chars);
+  r->wiped = !reveals_text();
+  r->add(chars);
   r->start = from;
   r->end = from;
   r->next = undo_top;

@@ -73,14 +73,31 @@ inline constexpr uint32_t SPELLCHECK_DELAY_MS = 400;
 // The sound of a refused edit (MB_ICONWARNING).
 inline constexpr uint32_t WARNING_BEEP = 0x30;
 
+// The places an array's block holds, live or not.
+int chars_capacity(const tool::array<char16_t>& a);
+// Zeroes every place of the array's block, live or not, so that no
+// character stays in the memory the block gives back.
+void wipe_chars(tool::array<char16_t>& a);
+// Makes room for `more` characters: when the block is too small they move
+// to a larger one (at least twice as large) and the old block is wiped
+// first, so that a growth never gives characters back to the allocator.
+void grow_wiping(tool::array<char16_t>& a, int more);
+
 class textarea_ctl : public ctl, public selection_ctx {
  public:
   // One undo record: characters inserted or removed at `start`; `end` is
-  // the caret after the newest change the record took part in.
+  // the caret after the newest change the record took part in. A record of
+  // a control that does not reveal its text (`wiped`) keeps its characters
+  // out of freed memory: add() moves them to a larger block itself, wiping
+  // the old one, and the record wipes its block when it goes.
   class e_state : public tool::resource {
    public:
     enum op_code : int { INSERT_CHARS = 0, REMOVE_CHARS = 1 };
+    ~e_state() override;
+    // The characters after the record's own (before them with `in_front`).
+    void add(tool::slice<char16_t> chars, bool in_front = false);
     tool::array<char16_t> text;
+    bool wiped = false;
     bookmark start;
     bookmark end;
     int op = INSERT_CHARS;
