@@ -232,7 +232,7 @@ JSValue storageSetRoot(JSContext* ctx, JSValueConst self, JSValueConst value) {
   JS_FreeValue(ctx, s->root);
   s->root = JS_DupValue(ctx, value);
   objstore_set_root_handle(s->db, handle);
-  return js_store_if_modified(ctx, s, value, js_store_script, true) < 0 ? JS_EXCEPTION : JS_UNDEFINED;
+  return js_store_if_modified(ctx, s, value, js_store_script) < 0 ? JS_EXCEPTION : JS_UNDEFINED;
 }
 
 // --- Index ---------------------------------------------------------------------------------
@@ -324,7 +324,7 @@ JSValue indexSet(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv
   if (toKey(ctx, s, argv[0], type, key) < 0) return JS_EXCEPTION;
   const oid_t handle = js_make_persistent(ctx, s, obj);
   if (handle == 0) return JS_FALSE;
-  if (js_store_if_modified(ctx, s, obj, js_store_script, true) < 0) return JS_EXCEPTION;
+  if (js_store_if_modified(ctx, s, obj, js_store_script) < 0) return JS_EXCEPTION;
   return JS_NewBool(ctx, objstore_index_insert(s->db, index, key.ptr, key.type, key.length, handle, replace));
 }
 
