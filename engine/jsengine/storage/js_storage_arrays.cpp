@@ -304,8 +304,8 @@ bool field(objstore_load_handle*& h, const char* name, uint32_t want, uint32_t& 
 
 // Reads `count` elements of the load handle into the array from index
 // `at`, noting each in the piece when there is one.
-bool readElements(JSContext* ctx, js_storage* s, JSValueConst arr, objstore_load_handle* h, uint32_t at,
-                  uint32_t count, js_array_shadow::piece* piece) {
+bool readElements(JSContext* ctx, js_storage* s, JSValueConst arr, objstore_load_handle* h, uint32_t at, uint32_t count,
+                  js_array_shadow::piece* piece) {
   for (uint32_t i = 0; i < count; ++i) {
     if (!objstore_load_next_element(h)) return false;
     JSValue v = js_read_value(ctx, s, h);
