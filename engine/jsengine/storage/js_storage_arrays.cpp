@@ -438,3 +438,22 @@ void js_array_shadow_free(JSRuntime* rt, js_array_shadow* shadow) {
   for (js_array_shadow::piece* p : shadow->pieces) freePiece(rt, p);
   delete shadow;
 }
+
+void js_storage_mark_shadows(JSRuntime* rt, js_storage* s, JS_MarkFunc* mark) {
+  if (!s->handles) return;
+  struct marking {
+    JSRuntime* rt;
+    JS_MarkFunc* mark;
+  } m{rt, mark};
+  objstore_hash_visit(
+      s->handles,
+      [](const void*, size_t, void* value, void* arg) {
+        const marking* m = static_cast<const marking*>(arg);
+        if (const js_array_shadow* shadow = static_cast<js_bound*>(value)->shadow) {
+          for (const js_array_shadow::piece* p : shadow->pieces) {
+            for (const JSValue& v : p->values) JS_MarkValue(m->rt, v, m->mark);
+          }
+        }
+      },
+      &m);
+}

@@ -21,7 +21,12 @@
 
 namespace {
 
-constexpr size_t poolBytes = 4 << 20;
+// The page pool of a storage `open` makes. Reads past the pool cost a
+// copy from the system cache each, and a range of objects over a store of
+// some ten megabytes mostly missed a pool of 4 MiB. The pool is one
+// anonymous mapping: a page takes memory when it is first read into, so a
+// small store costs what it reads.
+constexpr size_t poolBytes = 16 << 20;
 
 JSClassID storageClass, indexClass, iteratorClass;
 js_storage_trust_check* trustCheck = nullptr;
@@ -121,6 +126,7 @@ void storageMark(JSRuntime* rt, JSValueConst obj, JS_MarkFunc* mark) {
   if (js_storage* s = static_cast<js_storage*>(JS_GetOpaque(obj, storageClass))) {
     JS_MarkValue(rt, s->root, mark);
     JS_MarkValue(rt, s->classes, mark);
+    js_storage_mark_shadows(rt, s, mark);
   }
 }
 

@@ -159,6 +159,9 @@ int js_write_array(JSContext* ctx, js_storage* s, JSValueConst arr, js_bound* b,
 bool js_load_array(JSContext* ctx, js_storage* s, JSValueConst arr, js_bound* b, objstore_load_handle*& h);
 // Frees what an array's shadow holds.
 void js_array_shadow_free(JSRuntime* rt, js_array_shadow* shadow);
+// Marks the values every shadow of the storage holds, for the collector
+// (the Storage object's mark: a cycle through a shadow is collectable).
+void js_storage_mark_shadows(JSRuntime* rt, js_storage* s, JS_MarkFunc* mark);
 
 // --- classes (js_storage_classes.cpp) ---
 

@@ -363,4 +363,25 @@ TEST_F(StorageArrays, WrittenObjectsStayWithinTheResidentBudget) {
   ASSERT_EQ(run("s.close();"), "");
 }
 
+TEST_F(StorageArrays, AStoredArrayThatHoldsItsStorageIsCollectedWithIt) {
+  // The elements an array's pieces were written with are held for the
+  // next write; they must not keep a storage nothing else reaches alive.
+  ASSERT_EQ(run("import {open} from '@storage';\n"
+                "(() => {\n"
+                "  const s = open('" +
+                path("c.db") +
+                "');\n"
+                "  s.root = {list: Array.from({length: 600}, (_, i) => ({i}))};\n"
+                "  s.root.list[3].back = s.root.list;\n"
+                "  s.root.list.push(s);\n"
+                "  s.commit();\n"
+                "})();\n"
+                "gc();\n"),
+            "");
+  EXPECT_TRUE(objstore_test::fsck_file(path("c.db"), {.copies_equal = true}).empty()) << "closed by the collector";
+  restart();
+  ASSERT_EQ(run(opener("c.db") + "print(s.root.list.length, s.root.list[3].back === s.root.list); s.close();"), "");
+  EXPECT_EQ(out, "601 true\n");
+}
+
 }  // namespace
