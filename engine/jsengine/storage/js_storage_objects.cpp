@@ -366,14 +366,19 @@ void js_storage_trim(JSContext* ctx, js_storage* s) {
     int status;
     if (storageOf(obj, &status) != s || status != JS_PERSISTENT_LOADED) continue;
     if (JS_GetClassID(obj, nullptr) == js_storage_index_class()) continue;
-    dropContent(ctx, obj);
+    // Held while its values go: one of them may hold the last reference to
+    // it (a cycle waiting for the collector).
+    obj = JS_DupValue(ctx, obj);
     s->residentBytes -= b->bytes;
     --s->residentCount;
     b->stamp = 0;
     b->bytes = 0;
-    js_array_shadow_free(JS_GetRuntime(ctx), b->shadow);
+    js_array_shadow* shadow = b->shadow;
     b->shadow = nullptr;
+    dropContent(ctx, obj);
+    js_array_shadow_free(JS_GetRuntime(ctx), shadow);
     JS_SetPersistentStatus(obj, JS_PERSISTENT_NOT_LOADED);
+    JS_FreeValue(ctx, obj);
   }
   if (s->residentHead > 1024 && s->residentHead > s->resident.size() / 2) {
     s->resident.remove(0, s->residentHead);
