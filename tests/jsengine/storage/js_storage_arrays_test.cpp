@@ -360,6 +360,19 @@ TEST_F(StorageArrays, WrittenObjectsStayWithinTheResidentBudget) {
   EXPECT_EQ(st->loads, 0u) << "no push read the list again";
   EXPECT_EQ(text("notes.every((o, i) => o.i === i && o.text.length === 100)"), "true");
   EXPECT_GT(st->loads, 100u) << "the dropped notes were read again";
+  // A budget that nothing fits: every commit drops the list itself, and a
+  // walk over it that commits as it goes still sees every note once.
+  st->residentBudget = 1;
+  clear();
+  ASSERT_EQ(run("let n = 0;\n"
+                "for (const o of notes) {\n"
+                "  if (o.i !== n++) throw new Error('note ' + o.i + ' at ' + (n - 1));\n"
+                "  if (n % 50 === 0) { o.seen = n; s.commit(); }\n"
+                "}\n"
+                "print(n, notes[49].seen, notes.length);\n"),
+            "");
+  EXPECT_EQ(out, "400 50 400\n");
+  EXPECT_EQ(status("notes[0]"), JS_PERSISTENT_NOT_LOADED) << "dropped again by the walk's last commit";
   ASSERT_EQ(run("s.close();"), "");
 }
 
