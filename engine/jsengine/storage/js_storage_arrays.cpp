@@ -28,11 +28,11 @@
 // elements are unchanged at their place, or moved by the length's change
 // after a changed region (an insertion or removal), are kept; the elements
 // in between are written into the handles of the pieces that went, in
-// pieces of at most the piece size, with a short kept piece just before
-// them taken in (so pushes fill the last piece). The head is written when
-// the list of pieces changed. An element taken out of the array stays
-// alive until the array's next write (or until the resident budget drops
-// the array's content, shadow included).
+// pieces of near equal size up to the piece size, with a short kept piece
+// just before them taken in (so pushes fill the last piece). The head is
+// written when the list of pieces changed. An element taken out of the
+// array stays alive until the array's next write (or until the resident
+// budget drops the array's content, shadow included).
 #include <algorithm>
 #include <cstring>
 
@@ -155,6 +155,7 @@ void plan(const js_array_shadow* shadow, const elements& e, tool::array<planned>
     return pos >= 0 && pos + c <= n && std::memcmp(was.head(), e.at + pos, sizeof(JSValue) * size_t(c)) == 0;
   };
   auto region = [&](int from, int to) {
+    if (from == to) return;  // whole pieces went: nothing to write
     // A short kept piece just before joins the region, so that pushes
     // fill the last piece instead of making one per push.
     if (out.size() > 0 && out.last().kept) {
@@ -231,8 +232,11 @@ int writePieced(JSContext* ctx, js_storage* s, js_bound* b, const elements& e) {
       list.push(p.kept);
       continue;
     }
-    for (int from = p.start, to = p.start + p.count; from < to && result > 0;) {
-      const int c = std::min(int(pieceElements), to - from);
+    // Pieces of near equal size: an insertion into a full piece makes two
+    // halves, not a full piece and one of a single element.
+    const int parts = (p.count + int(pieceElements) - 1) / int(pieceElements);
+    for (int part = 0, from = p.start; part < parts && result > 0; ++part) {
+      const int c = p.count / parts + (part < p.count % parts ? 1 : 0);
       js_array_shadow::piece* piece = new js_array_shadow::piece;
       piece->handle = spare < gone.size() ? gone[spare++]->handle : objstore_new_handle(s->db);
       for (int k = 0; k < c; ++k) piece->values.push(JS_DupValue(ctx, e.at[from + k]));

@@ -287,16 +287,17 @@ TEST_F(StorageArrays, DamagedHeadsAndPiecesAreRefusedWithAnError) {
     const char* error;
   };
   const oid_t a = pieces[0].first, b = pieces[1].first, c = pieces[2].first;
+  const int32_t na = pieces[0].second, nb = pieces[1].second, nc = pieces[2].second;
   const hostile cases[] = {
       {"a newer version", 3, 600, pieces, "Array record of a newer format"},
       {"version 1", 1, 600, pieces, "Bad array record"},
       {"a length the pieces do not add up to", 2, 601, pieces, "Bad array record"},
       {"a length past 2^32", 2, int64_t(1) << 40, pieces, "Bad array record"},
-      {"a negative count", 2, 600, {{a, 256}, {b, -1}, {c, 345}}, "Bad array record"},
-      {"a piece named twice", 2, 512, {{a, 256}, {a, 256}}, "Bad array record"},
-      {"the head as its own piece", 2, 600, {{a, 256}, {head, 256}, {c, 88}}, "Bad array record"},
-      {"a count the piece does not hold", 2, 600, {{a, 300}, {b, 212}, {c, 88}}, "Bad array record"},
-      {"a piece that is no record", 2, 600, {{a, 256}, {b, 256}, {0x7FFFFF, 88}}, "Storage error: 4"},
+      {"a negative count", 2, 600, {{a, na}, {b, -1}, {c, 600 - na + 1}}, "Bad array record"},
+      {"a piece named twice", 2, 2 * na, {{a, na}, {a, na}}, "Bad array record"},
+      {"the head as its own piece", 2, 600, {{a, na}, {head, nb}, {c, nc}}, "Bad array record"},
+      {"a count the piece does not hold", 2, 600, {{a, na + 50}, {b, nb - 50}, {c, nc}}, "Bad array record"},
+      {"a piece that is no record", 2, 600, {{a, na}, {b, nb}, {0x7FFFFF, nc}}, "Storage error: 4"},
   };
   for (const hostile& h : cases) {
     SCOPED_TRACE(h.why);
@@ -333,7 +334,7 @@ TEST_F(StorageArrays, DamagedHeadsAndPiecesAreRefusedWithAnError) {
   objstore_test::write_file(path("bad.db"), good);
   {
     raw_store raw(path("bad.db"));
-    raw.array(c, "*", 88, [](objstore_store_handle* h) {
+    raw.array(c, "*", uint32_t(nc), [](objstore_store_handle* h) {
       for (int i = 0; i < 40; ++i) raw_store::integer(h, i);
     });
   }
