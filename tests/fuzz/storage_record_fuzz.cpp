@@ -1,6 +1,7 @@
 // Fuzz target of stored records as the script storage reads them: the
 // input's first byte picks a class (an array, a plain object, a registered
-// class, a record of two fields) and the rest is the record's body. A shell
+// class, a record of two fields, the head of an array in pieces, a piece)
+// and the rest is the record's body. A shell
 // bound to the record is loaded by listing its keys, every value is read
 // (references load their own records, whatever they name), and the object
 // is written back. Nothing may crash or read outside the record; the
@@ -73,9 +74,14 @@ void touch(JSContext* ctx, JSValueConst obj) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   fuzz_storage& f = storage();
-  static const std::string classes[] = {std::string("\0.\0", 3), std::string("Object\0.\0", 9),
-                                        std::string("Thing\0.\0", 8), std::string("Object\0.\0x\0", 11)};
-  const std::string& cls = classes[data[0] % 4];
+  static const std::string classes[] = {std::string("\0.\0", 3),
+                                        std::string("Object\0.\0", 9),
+                                        std::string("Thing\0.\0", 8),
+                                        std::string("Object\0.\0x\0", 11),
+                                        std::string("\0version\0length\0pieces\0", 23),
+                                        std::string("\0*\0", 3)};
+  const int kind = data[0] % 6;
+  const std::string& cls = classes[kind];
   const oid_t handle = objstore_new_handle(f.s->db);
   std::vector<uint8_t> record(8, 0);
   record.insert(record.end(), data + 1, data + size);
@@ -85,8 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const dbException&) {
     return 0;
   }
-  JSValue shell =
-      js_object_for_handle(f.ctx, f.s, handle, data[0] % 4 == 0 ? objstore_array_ref_type : objstore_object_ref_type);
+  JSValue shell = js_object_for_handle(f.ctx, f.s, handle,
+                                       kind == 0 || kind >= 4 ? objstore_array_ref_type : objstore_object_ref_type);
   touch(f.ctx, shell);
   // Written back: every value read goes through the conversion again.
   JS_SetPropertyStr(f.ctx, shell, "written", JS_NewInt32(f.ctx, 1));

@@ -76,6 +76,15 @@ std::vector<bytes> seeds() {
     c.insert(c.end(), {4, 7, 0, 0, 0, 4, 8, 0, 0, 0});
     out.push_back(c);
   }
+  {  // the head of an array in pieces: its own record as a piece, a piece
+     // that does not exist, and a piece read as an array
+    bytes b = {4, 4, 2, 0, 0, 0, 10, 5, 0, 0, 0, 0, 0, 0, 0, 0x48};
+    b.insert(b.end(), {1, 0x03, 0x10, 0, 0, 4, 3, 0, 0, 0});  // handle 4099, 3 elements
+    b.insert(b.end(), {1, 0x04, 0x10, 0, 0, 4, 2, 0, 0, 0});  // handle 4100, 2 elements
+    out.push_back(b);
+    bytes p = {5, 0x38, 4, 1, 0, 0, 0, 4, 2, 0, 0, 0, 4, 3, 0, 0, 0};
+    out.push_back(p);
+  }
   return out;
 }
 
@@ -109,7 +118,7 @@ int main(int argc, char** argv) {
     }
   }
   for (int k = 0; k < 1500; ++k) {
-    bytes m = {uint8_t(next(4))};
+    bytes m = {uint8_t(next(6))};
     const uint32_t n = next(k < 1200 ? 24 : 200);
     for (uint32_t i = 0; i < n; ++i) m.push_back(uint8_t(next(3) ? next(16) | (next(3) << 4) : next(256)));
     run(m);

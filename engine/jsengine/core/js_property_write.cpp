@@ -303,6 +303,9 @@ int JS_SetPropertyValue(JSContext* ctx, JSValueConst this_obj, JSValue prop, JSV
     uint32_t idx = static_cast<uint32_t>(JS_VALUE_GET_INT(prop));
     switch (p->class_id) {
       case JS_CLASS_ARRAY:
+        // a stored array is loaded and marked modified first: a change
+        // written here unmarked would never be saved
+        if (p->persistent) js_persistent_modify_rule(ctx, p);
         if (idx < p->u.array.count) {
           set_value(ctx, &p->u.array.u.values[idx], val);
           return 1;

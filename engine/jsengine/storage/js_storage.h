@@ -28,7 +28,7 @@ JSModuleDef* js_storage_module_create(JSContext* ctx, const char* module_name);
 
 // A Storage object over a database file object the caller made (the
 // storage owns it from here on), as `open` makes one over a path, with a
-// page pool of poolBytes (0: the 4 MiB `open` uses); the classes are
+// page pool of poolBytes (0: the 16 MiB `open` uses); the classes are
 // registered on first use. JS_EXCEPTION when the database does not open.
 JSValue js_storage_open_file(JSContext* ctx, dbFile* file, bool writable, size_t poolBytes = 0);
 

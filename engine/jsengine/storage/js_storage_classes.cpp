@@ -21,7 +21,12 @@
 
 namespace {
 
-constexpr size_t poolBytes = 4 << 20;
+// The page pool of a storage `open` makes. Reads past the pool cost a
+// copy from the system cache each, and a range of objects over a store of
+// some ten megabytes mostly missed a pool of 4 MiB. The pool is one
+// anonymous mapping: a page takes memory when it is first read into, so a
+// small store costs what it reads.
+constexpr size_t poolBytes = 16 << 20;
 
 JSClassID storageClass, indexClass, iteratorClass;
 js_storage_trust_check* trustCheck = nullptr;
@@ -121,6 +126,7 @@ void storageMark(JSRuntime* rt, JSValueConst obj, JS_MarkFunc* mark) {
   if (js_storage* s = static_cast<js_storage*>(JS_GetOpaque(obj, storageClass))) {
     JS_MarkValue(rt, s->root, mark);
     JS_MarkValue(rt, s->classes, mark);
+    js_storage_mark_shadows(rt, s, mark);
   }
 }
 
@@ -232,7 +238,7 @@ JSValue storageSetRoot(JSContext* ctx, JSValueConst self, JSValueConst value) {
   JS_FreeValue(ctx, s->root);
   s->root = JS_DupValue(ctx, value);
   objstore_set_root_handle(s->db, handle);
-  return js_store_if_modified(ctx, s, value, js_store_script, true) < 0 ? JS_EXCEPTION : JS_UNDEFINED;
+  return js_store_if_modified(ctx, s, value, js_store_script) < 0 ? JS_EXCEPTION : JS_UNDEFINED;
 }
 
 // --- Index ---------------------------------------------------------------------------------
@@ -324,7 +330,7 @@ JSValue indexSet(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv
   if (toKey(ctx, s, argv[0], type, key) < 0) return JS_EXCEPTION;
   const oid_t handle = js_make_persistent(ctx, s, obj);
   if (handle == 0) return JS_FALSE;
-  if (js_store_if_modified(ctx, s, obj, js_store_script, true) < 0) return JS_EXCEPTION;
+  if (js_store_if_modified(ctx, s, obj, js_store_script) < 0) return JS_EXCEPTION;
   return JS_NewBool(ctx, objstore_index_insert(s->db, index, key.ptr, key.type, key.length, handle, replace));
 }
 

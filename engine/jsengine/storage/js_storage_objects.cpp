@@ -10,10 +10,12 @@
 // constructor with a string name; an object read back gets the prototype
 // registered under that name, if any.
 //
-// Writing drops an object's values (each data property becomes undefined)
-// and sets status 1: the next access loads it again, so a storage can hold
-// far more than memory. A write the database refuses keeps the content and
-// status 4, and the storage keeps holding the object.
+// Arrays are recorded as js_storage_arrays.cpp says. A written object keeps
+// its content (status 3) and counts as resident; a commit that leaves more
+// resident than the budget drops the content of the clean objects written
+// or loaded longest ago (each data property becomes undefined, status 1),
+// and the next access loads them again. A write the database refuses keeps
+// the content and status 4, and the storage keeps holding the object.
 #include <cstring>
 
 #include "engine/jsengine/storage/js_storage_record.h"
@@ -23,17 +25,37 @@ namespace {
 
 constexpr int writeFailed = -2;
 
-void* handleKey(JSValueConst obj) { return JS_GetPersistentHandleRef(obj); }
+js_bound* lookup(js_storage* s, oid_t handle) {
+  return static_cast<js_bound*>(objstore_hash_get(s->handles, &handle, 4));
+}
 
-void enter(js_storage* s, JSValueConst obj) { objstore_hash_put(s->handles, handleKey(obj), 4, JS_VALUE_GET_PTR(obj)); }
+void enter(js_storage* s, JSValueConst obj) {
+  js_bound* b = new js_bound;
+  b->handle = js_storage_handle_of(obj);
+  b->object = JS_VALUE_GET_PTR(obj);
+  objstore_hash_put(s->handles, &b->handle, 4, b);
+}
 
-void forget(js_storage* s, JSValueConst obj) { objstore_hash_remove(s->handles, handleKey(obj), 4); }
+// What a bound object's entry holds leaves with it.
+void release(JSRuntime* rt, js_storage* s, js_bound* b) {
+  if (b->stamp) {
+    s->residentBytes -= b->bytes;
+    --s->residentCount;
+  }
+  js_array_shadow_free(rt, b->shadow);
+  delete b;
+}
+
+void forget(JSRuntime* rt, js_storage* s, JSValueConst obj) {
+  const oid_t handle = js_storage_handle_of(obj);
+  if (void* b = objstore_hash_remove(s->handles, &handle, 4)) release(rt, s, static_cast<js_bound*>(b));
+}
 
 void hold(JSContext* ctx, js_storage* s, JSValueConst obj) { s->dirty.push(JS_DupValue(ctx, obj)); }
 
 // Detaches an object from its storage: out of the handle table, record freed.
 void detach(JSRuntime* rt, js_storage* s, JSValueConst obj) {
-  forget(s, obj);
+  forget(rt, s, obj);
   JS_SetPersistentRT(rt, obj, nullptr, nullptr, 0);
 }
 
@@ -44,10 +66,9 @@ js_storage* storageOf(JSValueConst obj, int* status = nullptr) {
   return st_status ? static_cast<js_storage*>(st) : nullptr;
 }
 
-// The value of an own property for a write: a data property's value, an
-// accessor's result (a script write) or nothing (a quiet one: 0 answered).
-// 1 with the value, 0 when there is none to store, -1 on an exception.
-int ownValue(JSContext* ctx, JSValueConst obj, JSAtom atom, js_store_mode mode, JSValue& value, bool& data) {
+}  // namespace
+
+int js_own_value(JSContext* ctx, JSValueConst obj, JSAtom atom, js_store_mode mode, JSValue& value, bool& data) {
   JSPropertyDescriptor desc;
   const int found = JS_GetOwnProperty(ctx, &desc, obj, atom);
   if (found <= 0) return found;
@@ -62,6 +83,15 @@ int ownValue(JSContext* ctx, JSValueConst obj, JSAtom atom, js_store_mode mode, 
   value = JS_GetProperty(ctx, obj, atom);
   return JS_IsException(value) ? -1 : 1;
 }
+
+bool js_store_value(JSContext* ctx, js_storage* s, objstore_store_handle* h, JSValueConst v) {
+  js_stored st;
+  if (js_to_stored(ctx, s, v, st) < 0) return false;
+  objstore_store_element(h, st.type, st.ptr, st.length);
+  return true;
+}
+
+namespace {
 
 // Reads an own data property without running script; undefined when it is
 // missing or an accessor.
@@ -105,69 +135,7 @@ JSValue className(JSContext* ctx, JSValueConst obj, js_store_mode mode) {
   return name;
 }
 
-// Packs a converted value; false on an exception.
-bool storeValue(JSContext* ctx, js_storage* s, objstore_store_handle* h, JSValueConst v) {
-  js_stored st;
-  if (js_to_stored(ctx, s, v, st) < 0) return false;
-  objstore_store_element(h, st.type, st.ptr, st.length);
-  return true;
-}
-
-int writeArray(JSContext* ctx, js_storage* s, JSValueConst obj, oid_t handle, js_store_mode mode, bool drop) {
-  int64_t length;
-  if (JS_GetLength(ctx, &length, obj) < 0) return -1;
-  if (length > UINT32_MAX) {
-    JS_ThrowRangeError(ctx, "array too long to store");
-    return -1;
-  }
-  objstore_store_handle* h = objstore_store_begin(s->db, handle, "");
-  if (!h) return writeFailed;
-  objstore_store_field(h, ".", objstore_array_type, nullptr, uint32_t(length));
-  for (int64_t i = 0; i < length; ++i) {
-    JSValue v = JS_UNDEFINED;
-    JSValue* values;
-    uint32_t count;
-    if (JS_GetFastArray(ctx, obj, &values, &count)) {
-      if (i < count) v = JS_DupValue(ctx, values[i]);
-    } else {
-      const JSAtom atom = JS_NewAtomInt64(ctx, i);
-      bool data;
-      const int r = ownValue(ctx, obj, atom, mode, v, data);
-      JS_FreeAtom(ctx, atom);
-      if (r < 0) {
-        objstore_store_cancel(h);
-        return -1;
-      }
-    }
-    const bool stored = storeValue(ctx, s, h, v);
-    JS_FreeValue(ctx, v);
-    if (!stored) {
-      objstore_store_cancel(h);
-      return -1;
-    }
-  }
-  if (!objstore_store_end(h)) return writeFailed;
-  if (drop) {
-    JSValue* values;
-    uint32_t count;
-    if (JS_GetFastArray(ctx, obj, &values, &count)) {
-      for (uint32_t i = 0; i < count; ++i) {
-        JSValue old = values[i];
-        values[i] = JS_UNDEFINED;
-        JS_FreeValue(ctx, old);
-      }
-    } else {
-      for (int64_t i = 0; i < length; ++i) {
-        const JSAtom atom = JS_NewAtomInt64(ctx, i);
-        JS_DefineProperty(ctx, obj, atom, JS_UNDEFINED, JS_UNDEFINED, JS_UNDEFINED, JS_PROP_HAS_VALUE);
-        JS_FreeAtom(ctx, atom);
-      }
-    }
-  }
-  return 1;
-}
-
-int writeObject(JSContext* ctx, js_storage* s, JSValueConst obj, oid_t handle, js_store_mode mode, bool drop) {
+int writeObject(JSContext* ctx, js_storage* s, JSValueConst obj, js_bound* b, js_store_mode mode) {
   JSValue cls = className(ctx, obj, mode);
   if (JS_IsException(cls)) return -1;
   const char* name = JS_IsString(cls) ? JS_ToCString(ctx, cls) : nullptr;
@@ -195,37 +163,64 @@ int writeObject(JSContext* ctx, js_storage* s, JSValueConst obj, oid_t handle, j
   for (uint32_t i = 0; i < n && result > 0; ++i) {
     JSValue v = JS_UNDEFINED;
     bool data = false;
-    const int r = ownValue(ctx, obj, tab[i].atom, mode, v, data);
+    const int r = js_own_value(ctx, obj, tab[i].atom, mode, v, data);
     if (r < 0) result = -1;
     if (r > 0) entries.push({tab[i].atom, v, data});
   }
-  objstore_store_handle* h = result > 0 ? objstore_store_begin(s->db, handle, name ? name : "Object") : nullptr;
+  objstore_store_handle* h = result > 0 ? objstore_store_begin(s->db, b->handle, name ? name : "Object") : nullptr;
   if (result > 0 && !h) result = writeFailed;
   if (h) {
     objstore_store_field(h, ".", objstore_map_type, nullptr, uint32_t(entries.size()));
     for (const entry& e : entries) {
       JSValue key = JS_AtomToString(ctx, e.atom);
-      const bool stored = !JS_IsException(key) && storeValue(ctx, s, h, key) && storeValue(ctx, s, h, e.value);
+      const bool stored = !JS_IsException(key) && js_store_value(ctx, s, h, key) && js_store_value(ctx, s, h, e.value);
       JS_FreeValue(ctx, key);
       if (!stored) {
         result = -1;
         break;
       }
     }
+    const uint32_t bytes = objstore_store_size(h);
     if (result < 0) {
       objstore_store_cancel(h);
     } else if (!objstore_store_end(h)) {
       result = writeFailed;
+    } else {
+      ++s->writes;
+      js_storage_resident(s, b, bytes);
     }
   }
-  for (const entry& e : entries) {
-    if (result > 0 && drop && e.data) {
-      JS_DefineProperty(ctx, obj, e.atom, JS_UNDEFINED, JS_UNDEFINED, JS_UNDEFINED, JS_PROP_HAS_VALUE);
-    }
-    JS_FreeValue(ctx, e.value);
-  }
+  for (const entry& e : entries) JS_FreeValue(ctx, e.value);
   JS_FreePropertyEnum(ctx, tab, n);
   return result;
+}
+
+// Lets go of an object's stored values (its content is in its record), at
+// status 2 so that the engine's change hook does not hear of it: an array
+// is emptied (so that no element read can pass over the load its length
+// read runs), an object's data properties become undefined.
+void dropContent(JSContext* ctx, JSValueConst obj) {
+  JS_SetPersistentStatus(obj, JS_PERSISTENT_LOADING);
+  if (JS_IsArray(ctx, obj) > 0) {
+    if (JS_SetPropertyStr(ctx, obj, "length", JS_NewInt32(ctx, 0)) < 0) JS_FreeValue(ctx, JS_GetException(ctx));
+    return;
+  }
+  JSPropertyEnum* tab = nullptr;
+  uint32_t n = 0;
+  if (JS_GetOwnPropertyNames(ctx, &tab, &n, obj, JS_GPN_STRING_MASK | JS_GPN_ENUM_ONLY) < 0) {
+    JS_FreeValue(ctx, JS_GetException(ctx));
+    return;
+  }
+  for (uint32_t i = 0; i < n; ++i) {
+    JSPropertyDescriptor desc;
+    if (JS_GetOwnProperty(ctx, &desc, obj, tab[i].atom) <= 0) continue;
+    const bool data = !(desc.flags & JS_PROP_GETSET);
+    JS_FreeValue(ctx, desc.value);
+    JS_FreeValue(ctx, desc.getter);
+    JS_FreeValue(ctx, desc.setter);
+    if (data) JS_DefineProperty(ctx, obj, tab[i].atom, JS_UNDEFINED, JS_UNDEFINED, JS_UNDEFINED, JS_PROP_HAS_VALUE);
+  }
+  JS_FreePropertyEnum(ctx, tab, n);
 }
 
 // --- loading ---
@@ -241,18 +236,6 @@ const char* firstField(objstore_load_handle*& h, uint32_t want, uint32_t& count)
   uint32_t type;
   objstore_load_value(h, &type, nullptr, &count);
   return std::strcmp(field, ".") == 0 && type == want ? field : nullptr;
-}
-
-bool loadArray(JSContext* ctx, js_storage* s, JSValueConst obj, objstore_load_handle*& h) {
-  uint32_t count;
-  if (!firstField(h, objstore_array_type, count)) return false;
-  for (uint32_t i = 0; i < count; ++i) {
-    if (!objstore_load_next_element(h)) return false;
-    JSValue v = js_read_value(ctx, s, h);
-    if (JS_IsException(v)) return false;
-    if (JS_DefinePropertyValueUint32(ctx, obj, i, v, JS_PROP_C_W_E | JS_PROP_THROW) < 0) return false;
-  }
-  return true;
 }
 
 bool loadObject(JSContext* ctx, js_storage* s, JSValueConst obj, objstore_load_handle*& h, const char* name) {
@@ -291,13 +274,20 @@ int loadHook(JSContext* ctx, JSValueConst obj) {
   if (!s) return -1;
   if (JS_GetClassID(obj, nullptr) == js_storage_index_class()) return 1;
   if (status == JS_PERSISTENT_LOADED || status == JS_PERSISTENT_MODIFIED) return 0;
-  if (!s->db) return -1;
+  js_bound* b = js_storage_bound(s, obj);
+  if (!s->db || !b) return -1;
   JS_SetPersistentStatus(obj, JS_PERSISTENT_LOADING);
   ++s->loads;
   bool loaded = false;
-  if (objstore_load_handle* h = objstore_load_begin(s->db, js_storage_handle_of(obj))) {
+  if (objstore_load_handle* h = objstore_load_begin(s->db, b->handle)) {
     if (const char* name = objstore_load_class_name(h)) {
-      loaded = JS_IsArray(ctx, obj) > 0 ? loadArray(ctx, s, obj, h) : loadObject(ctx, s, obj, h, name);
+      if (JS_IsArray(ctx, obj) > 0) {
+        loaded = js_load_array(ctx, s, obj, b, h);
+      } else {
+        const uint32_t bytes = objstore_load_size(h);
+        loaded = loadObject(ctx, s, obj, h, name);
+        if (loaded) js_storage_resident(s, b, bytes);
+      }
     }
     if (h) objstore_load_end(h);
   }
@@ -340,6 +330,62 @@ uint32_t js_storage_handle_of(JSValueConst obj) {
 
 bool js_storage_bound_to(JSValueConst obj, js_storage* s) { return s && storageOf(obj) == s; }
 
+js_bound* js_storage_bound(js_storage* s, JSValueConst obj) {
+  return js_storage_bound_to(obj, s) ? lookup(s, js_storage_handle_of(obj)) : nullptr;
+}
+
+void js_storage_resident(js_storage* s, js_bound* b, uint32_t bytes) {
+  if (b->stamp) {
+    s->residentBytes -= b->bytes;
+  } else {
+    ++s->residentCount;
+  }
+  b->bytes = bytes;
+  b->stamp = ++s->clock;
+  s->residentBytes += bytes;
+  s->resident.push({b->handle, b->stamp});
+  // Stale entries go once they outnumber the live ones.
+  if (s->resident.size() - s->residentHead > 2 * int(s->residentCount) + 1024) {
+    tool::array<js_storage::resident_entry> kept;
+    for (int i = s->residentHead; i < s->resident.size(); ++i) {
+      const js_storage::resident_entry& e = s->resident[i];
+      const js_bound* live = lookup(s, e.handle);
+      if (live && live->stamp == e.stamp) kept.push(e);
+    }
+    s->resident.swap(kept);
+    s->residentHead = 0;
+  }
+}
+
+void js_storage_trim(JSContext* ctx, js_storage* s) {
+  while (s->residentBytes > s->residentBudget && s->residentHead < s->resident.size()) {
+    const js_storage::resident_entry e = s->resident[s->residentHead++];
+    js_bound* b = lookup(s, e.handle);
+    if (!b || b->stamp != e.stamp) continue;
+    JSValue obj = JS_MKPTR(JS_TAG_OBJECT, b->object);
+    int status;
+    if (storageOf(obj, &status) != s || status != JS_PERSISTENT_LOADED) continue;
+    if (JS_GetClassID(obj, nullptr) == js_storage_index_class()) continue;
+    // Held while its values go: one of them may hold the last reference to
+    // it (a cycle waiting for the collector).
+    obj = JS_DupValue(ctx, obj);
+    s->residentBytes -= b->bytes;
+    --s->residentCount;
+    b->stamp = 0;
+    b->bytes = 0;
+    js_array_shadow* shadow = b->shadow;
+    b->shadow = nullptr;
+    dropContent(ctx, obj);
+    js_array_shadow_free(JS_GetRuntime(ctx), shadow);
+    JS_SetPersistentStatus(obj, JS_PERSISTENT_NOT_LOADED);
+    JS_FreeValue(ctx, obj);
+  }
+  if (s->residentHead > 1024 && s->residentHead > s->resident.size() / 2) {
+    s->resident.remove(0, s->residentHead);
+    s->residentHead = 0;
+  }
+}
+
 oid_t js_make_persistent(JSContext* ctx, js_storage* s, JSValueConst obj) {
   if (!JS_IsPersistable(obj) || !s->db) return 0;
   int status;
@@ -351,7 +397,7 @@ oid_t js_make_persistent(JSContext* ctx, js_storage* s, JSValueConst obj) {
     if (status == JS_PERSISTENT_NOT_LOADED) {
       if (loadHook(ctx, obj) < 0) return 0;
     } else if (status == JS_PERSISTENT_MODIFIED) {
-      if (js_store_if_modified(ctx, t, obj, js_store_script, false) < 0) return 0;
+      if (js_store_if_modified(ctx, t, obj, js_store_script) < 0) return 0;
     }
     detach(JS_GetRuntime(ctx), t, obj);
   }
@@ -366,18 +412,24 @@ oid_t js_make_persistent(JSContext* ctx, js_storage* s, JSValueConst obj) {
   return handle;
 }
 
-int js_store_if_modified(JSContext* ctx, js_storage* s, JSValueConst obj, js_store_mode mode, bool drop) {
+int js_store_if_modified(JSContext* ctx, js_storage* s, JSValueConst obj, js_store_mode mode) {
   int status;
   if (storageOf(obj, &status) != s || status != JS_PERSISTENT_MODIFIED || !s->db) return 1;
-  const oid_t handle = js_storage_handle_of(obj);
   if (JS_GetClassID(obj, nullptr) == js_storage_index_class()) {
     JS_SetPersistentStatus(obj, JS_PERSISTENT_LOADED);
     return 1;
   }
-  const int r = JS_IsArray(ctx, obj) > 0 ? writeArray(ctx, s, obj, handle, mode, drop)
-                                         : writeObject(ctx, s, obj, handle, mode, drop);
-  if (r > 0) ++s->writes;
-  if (r > 0 && drop && storageOf(obj) == s) JS_SetPersistentStatus(obj, JS_PERSISTENT_NOT_LOADED);
+  js_bound* b = js_storage_bound(s, obj);
+  if (!b) return 0;
+  int r;
+  if (JS_IsArray(ctx, obj) > 0) {
+    r = js_write_array(ctx, s, obj, b, mode);
+    if (r == 0) r = writeFailed;
+  } else {
+    r = writeObject(ctx, s, obj, b, mode);
+  }
+  // A getter may have moved the object to another storage meanwhile.
+  if (r > 0 && storageOf(obj) == s) JS_SetPersistentStatus(obj, JS_PERSISTENT_LOADED);
   return r == writeFailed ? 0 : r;
 }
 
@@ -391,7 +443,7 @@ int js_commit_sweep(JSContext* ctx, js_storage* s, js_store_mode mode) {
     tool::array<JSValue> pass;
     pass.swap(s->dirty);
     for (int i = 0; i < pass.size(); ++i) {
-      const int r = result < 0 ? -1 : js_store_if_modified(ctx, s, pass[i], mode, true);
+      const int r = result < 0 ? -1 : js_store_if_modified(ctx, s, pass[i], mode);
       if (r < 0 && result == 0) result = -1;
       if (r == 0 && result == 0) result = writeFailed;
       if (r <= 0) {
@@ -403,6 +455,7 @@ int js_commit_sweep(JSContext* ctx, js_storage* s, js_store_mode mode) {
     if (result < 0) break;
   }
   for (const JSValue& v : unwritten) s->dirty.push(v);
+  if (result == 0) js_storage_trim(ctx, s);
   --s->busy;
   return result;
 }
@@ -410,13 +463,21 @@ int js_commit_sweep(JSContext* ctx, js_storage* s, js_store_mode mode) {
 int js_close_sweep(JSContext* ctx, js_storage* s, js_store_mode mode) {
   const int result = js_commit_sweep(ctx, s, mode);
   ++s->busy;
+  struct drain {
+    JSRuntime* rt;
+    js_storage* s;
+  } d{JS_GetRuntime(ctx), s};
   objstore_hash_drain(
       s->handles,
       [](const void*, size_t, void* value, void* arg) {
-        JSRuntime* rt = static_cast<JSRuntime*>(arg);
-        JS_SetPersistentRT(rt, JS_MKPTR(JS_TAG_OBJECT, value), nullptr, nullptr, 0);
+        const drain* d = static_cast<const drain*>(arg);
+        js_bound* b = static_cast<js_bound*>(value);
+        JS_SetPersistentRT(d->rt, JS_MKPTR(JS_TAG_OBJECT, b->object), nullptr, nullptr, 0);
+        release(d->rt, d->s, b);
       },
-      JS_GetRuntime(ctx));
+      &d);
+  s->resident.clear();
+  s->residentHead = 0;
   tool::array<JSValue> held;
   held.swap(s->dirty);
   for (const JSValue& v : held) JS_FreeValue(ctx, v);
@@ -425,7 +486,7 @@ int js_close_sweep(JSContext* ctx, js_storage* s, js_store_mode mode) {
 }
 
 JSValue js_object_for_handle(JSContext* ctx, js_storage* s, oid_t handle, uint32_t refType) {
-  if (void* live = objstore_hash_get(s->handles, &handle, 4)) return JS_DupValue(ctx, JS_MKPTR(JS_TAG_OBJECT, live));
+  if (js_bound* live = lookup(s, handle)) return JS_DupValue(ctx, JS_MKPTR(JS_TAG_OBJECT, live->object));
   JSValue obj = refType == objstore_array_ref_type   ? JS_NewArray(ctx)
                 : refType == objstore_index_ref_type ? JS_NewObjectClass(ctx, int(js_storage_index_class()))
                                                      : JS_NewObject(ctx);

@@ -86,9 +86,9 @@ TEST_F(StorageObjects, ObjectsLoadOnceOnFirstUseAndAreWrittenOnceAtCommit) {
   EXPECT_EQ(status("s.root"), JS_PERSISTENT_MODIFIED);
   ASSERT_EQ(run("s.commit();"), "");
   EXPECT_EQ(st->writes, written + 2) << "each changed object once";
-  EXPECT_EQ(status("s.root"), JS_PERSISTENT_NOT_LOADED) << "written objects drop their values";
+  EXPECT_EQ(status("s.root"), JS_PERSISTENT_LOADED) << "written objects keep their values";
   EXPECT_EQ(text("s.root.n"), "3");
-  EXPECT_EQ(st->loads, 3u);
+  EXPECT_EQ(st->loads, 2u) << "nothing read again";
   ASSERT_EQ(run("s.close();"), "");
   EXPECT_EQ(err, "");
 }
@@ -97,12 +97,13 @@ TEST_F(StorageObjects, TheRootIsWrittenAtOnceItsNewChildrenAtCommit) {
   ASSERT_EQ(run(opener("r.db") + "globalThis.x = {y: 1};\ns.root = {x};\n"), "");
   js_storage* st = storage("s.root");
   EXPECT_EQ(st->writes, 1u);
-  EXPECT_EQ(status("s.root"), JS_PERSISTENT_NOT_LOADED) << "written and dropped";
+  EXPECT_EQ(status("s.root"), JS_PERSISTENT_LOADED) << "written, content kept";
   EXPECT_EQ(status("x"), JS_PERSISTENT_MODIFIED) << "bound by the root's write";
   ASSERT_EQ(run("s.commit();"), "");
   EXPECT_EQ(st->writes, 2u);
-  EXPECT_EQ(status("x"), JS_PERSISTENT_NOT_LOADED);
-  EXPECT_EQ(text("x.y"), "1") << "read back from the database";
+  EXPECT_EQ(status("x"), JS_PERSISTENT_LOADED);
+  EXPECT_EQ(text("x.y"), "1");
+  EXPECT_EQ(st->loads, 0u);
   ASSERT_EQ(run("s.close();"), "");
   restart();
   ASSERT_EQ(run(opener("r.db") + "print(s.root.x.y); s.close();"), "");

@@ -260,6 +260,8 @@ void objstore_store_map_entry(objstore_store_handle* h, uint32_t keyType, const 
   pack(h, valueType, value, valueLength);
 }
 
+uint32_t objstore_store_size(objstore_store_handle* h) { return h->record.size() - dbRecordHeaderSize; }
+
 bool objstore_store_end(objstore_store_handle* h) {
   bool written = false;
   if (h->failed) {
@@ -401,6 +403,10 @@ uint32_t objstore_load_value(objstore_load_handle* h, uint32_t* type, const void
 }
 
 void objstore_load_end(objstore_load_handle* h) { delete h; }
+
+uint32_t objstore_load_size(objstore_load_handle* h) { return uint32_t(h->rec.end - h->rec.cursor); }
+
+void objstore_report_error(dbStore* store, int code, const char* message) { store->reportError(code, message); }
 
 // --- indexes -------------------------------------------------------------------------
 

@@ -92,6 +92,8 @@ void objstore_store_field(objstore_store_handle* h, const char* fieldName, uint3
 void objstore_store_element(objstore_store_handle* h, uint32_t type, const void* value, uint32_t length);
 void objstore_store_map_entry(objstore_store_handle* h, uint32_t keyType, const void* key, uint32_t keyLength,
                               uint32_t valueType, const void* value, uint32_t valueLength);
+// The bytes of the record's body packed so far.
+uint32_t objstore_store_size(objstore_store_handle* h);
 // Writes the record and frees the handle; false when it was not written.
 bool objstore_store_end(objstore_store_handle* h);
 // Frees the handle without writing anything.
@@ -115,6 +117,13 @@ bool objstore_load_next_element(objstore_load_handle* h);
 // and byte strings, items for arrays and maps); answers the length.
 uint32_t objstore_load_value(objstore_load_handle* h, uint32_t* type, const void** value, uint32_t* length);
 void objstore_load_end(objstore_load_handle* h);
+// The bytes of the record's body not yet decoded (all of it right after
+// objstore_load_begin).
+uint32_t objstore_load_size(objstore_load_handle* h);
+
+// Hands an error the caller found in a record's content (code 4 and a
+// fixed text, as the store's own) to the store's error handler.
+void objstore_report_error(dbStore* store, int code, const char* message);
 
 // --- indexes ---
 
