@@ -346,6 +346,7 @@ void JS_RunGC(JSRuntime* rt) {
 void js_trigger_gc(JSRuntime* rt, size_t size) {
   if (rt->malloc_state.malloc_size + size > rt->malloc_gc_threshold) {
     JS_RunGC(rt);
+    js_give_back_free_pages(rt);
     // The next collection waits until the heap has doubled: each pass
     // visits every live block, so waiting for as much new memory as there
     // is live keeps the collector's share of the run at a fixed fraction.

@@ -229,7 +229,7 @@ static inline void* js_new_gc_block(JSContext* ctx, size_t size) {
   JSRuntime* rt = ctx->rt;
   JSMallocState* s = &rt->malloc_state;
   int k = js_block_class(size);
-  uint32_t bs = js_block_class_size(k);
+  size_t bs = js_block_charge(js_block_class_size(k));
   if (__builtin_expect(
           rt->block_heap.on && s->malloc_size + bs <= rt->malloc_gc_threshold && s->malloc_size + bs <= s->malloc_limit,
           1)) {
