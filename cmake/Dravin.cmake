@@ -143,7 +143,7 @@ endfunction()
 # time, so a header that misses an include still fails where it is used first
 # (DRAVIN_UNITY_TESTS=OFF compiles test sources one at a time too).
 option(DRAVIN_UNITY_TESTS "Compile the sources of each test program in batches" ON)
-set(DRAVIN_UNITY_SIZE 8 CACHE STRING "Most sources in one batch of a test program")
+set(DRAVIN_UNITY_SIZE 16 CACHE STRING "Most sources in one batch of a test program")
 if(DRAVIN_UNITY_TESTS AND DRAVIN_TESTS)
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
 endif()
@@ -166,11 +166,12 @@ endfunction()
 
 # dravin_benchmark(<name> SOURCES <files>... LIBS <libs>...)
 #   A benchmark program. A slow test build (DRAVIN_TESTS and DRAVIN_BENCHMARKS
-#   in a sanitized or unoptimised build, as CI builds) only compiles its
-#   sources, into an object library of that name, without the sanitizers
-#   and without debug information: a benchmark that no longer compiles fails
-#   there, at the cost of its compiles alone (linked, each would be a
-#   sanitized executable of some 200 MB, and none is measured there). The
+#   in a sanitized or unoptimised build, as CI builds) only checks that its
+#   sources compile (an object library of that name whose compiles stop
+#   before code generation, cmake/syntax_only.sh): a benchmark that no
+#   longer compiles fails there, at a quarter of a compile's cost (linked,
+#   each would be a sanitized executable of some 200 MB, and none is
+#   measured there). The
 #   benchmarks named in DRAVIN_LINKED_BENCHMARKS are linked there too (still
 #   without debug information), so that one can run as a test. Optimised
 #   builds link every benchmark (tools/bench.sh).
@@ -182,7 +183,9 @@ function(dravin_benchmark name)
   endif()
   if(test_build AND NOT name IN_LIST DRAVIN_LINKED_BENCHMARKS)
     add_library(${name} OBJECT ${B_SOURCES})
-    set_target_properties(${name} PROPERTIES DRAVIN_UNSANITIZED ON)
+    set_target_properties(${name} PROPERTIES DRAVIN_UNSANITIZED ON
+      CXX_COMPILER_LAUNCHER ${CMAKE_SOURCE_DIR}/cmake/syntax_only.sh
+      C_COMPILER_LAUNCHER ${CMAKE_SOURCE_DIR}/cmake/syntax_only.sh)
     target_compile_options(${name} PRIVATE -g0)
   else()
     add_executable(${name} ${B_SOURCES})

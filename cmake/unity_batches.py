@@ -7,8 +7,11 @@ Most of a test file's compile time goes to code that every file emits again
 emits it once. A batch file first includes every header that its sources
 include at their top, in the order they first appear, then the sources in
 their listed order; so every header is read before any source's own code, and
-one source can only reach into the sources after it. A source starts a new
-batch when one before it in the current batch could change what it means:
+one source can only reach into the sources after it. Sources are taken in
+their listed order, and each joins the first batch with room in which none of
+the sources already there could change what it means (so sources that clash
+with their neighbours still share a batch with others); it starts a new batch
+when every batch with room holds one that could:
   - a macro of an earlier source, or of a project header that the source
     does not include itself, is a word of the source;
   - an earlier source declares a function at namespace scope that the source
@@ -17,7 +20,9 @@ batch when one before it in the current batch could change what it means:
     namespace scope that the source does not have as well, and the source
     uses the name it brings (a directive: any name);
   - both declare one name at namespace scope, or one declares what the
-    other's using-declaration brings (the two would clash).
+    other's using-declaration brings (the two would clash);
+  - a project header that only one of them includes opens a namespace of a
+    name that a header only the other includes declares as something else.
 Any other reach of an earlier declaration makes a lookup ambiguous, which the
 compiler reports. A source compiles alone when its top is not plain includes
 (a macro defined or a condition before them, an include after its code) or
@@ -84,6 +89,7 @@ def tokens(text):
 
 INCLUDE = re.compile(r'\s*#\s*include\s*([<"])([^>"]+)[>"]')
 DEFINE = re.compile(r"\s*#\s*define\s+([A-Za-z_]\w*)", re.M)
+NAMESPACE = re.compile(r"\bnamespace\s+((?:[A-Za-z_]\w*\s*::\s*)*[A-Za-z_]\w*)\s*\{")
 GUARD = re.compile(r"^\s*#\s*pragma\s+once|^\s*#\s*ifndef\s+(\w+)\s*\n\s*#\s*define\s+\1\b", re.M)
 
 
@@ -109,8 +115,13 @@ class header:
     def __init__(self, path, root):
         with open(path, encoding="utf-8", errors="replace") as f:
             text = f.read()
+        self.path = path
+        self.root = root
         self.guarded = bool(GUARD.search(text))
         self.macros = set(DEFINE.findall(text))
+        # the names of the namespaces it opens (each part of a::b)
+        self.spaces = {n.strip() for m in NAMESPACE.findall(without_comments(text)) for n in m.split("::")}
+        self._entities = None
         self.includes = []
         for line in text.split("\n"):
             m = INCLUDE.match(line)
@@ -118,6 +129,14 @@ class header:
                 p = resolve(m.group(2), os.path.dirname(path), root)
                 if p:
                     self.includes.append(p)
+
+
+    def entities(self):
+        """What it declares at namespace scope other than namespaces (read
+        when a batch needs it)."""
+        if self._entities is None:
+            self._entities = source(self.path, self.root).names
+        return self._entities
 
 
 class source:
@@ -287,8 +306,9 @@ class source:
         if end >= 2 and words[end - 2] in ("::", "operator", "~", ".", "->"):
             return
         if end < len(head) and words[end] == "(":
-            # an upper-case word followed by "(" at namespace scope is a macro's use
-            if re.fullmatch(r"[A-Z][A-Z0-9_]*", name):
+            # an upper-case word that opens a statement and is followed by "("
+            # is a macro's use (a declaration has its type before the name)
+            if end == 1 and re.fullmatch(r"[A-Z][A-Z0-9_]*", name):
                 return
             self.functions.add(name)
         self.names.add(name)
@@ -322,6 +342,16 @@ class project:
             seen |= self.closures[f]
         return seen
 
+    def clash(self, ours, others):
+        """Whether a header of one set opens a namespace whose name a header of
+        the other declares as another kind of thing (the two cannot share a
+        translation unit)."""
+        for a, b in ((ours, others), (others, ours)):
+            spaces = set().union(*(self.header(h).spaces for h in a))
+            if spaces and any(spaces & self.header(h).entities() for h in b):
+                return True
+        return False
+
 
 def reaches(earlier, u, macros_of_headers):
     """Whether the sources of a batch could change what source u means."""
@@ -347,29 +377,31 @@ def batches(paths, size, root):
     proj = project(root)
     units = {p: source(p, root) for p in paths}
     out = []
-    current = []
+    # the batches that can still take a source: not full, not a source that
+    # compiles alone
+    open_batches = []
     for path in paths:
         u = units[path]
         own = [p for line, p in u.top if p]
         if u.alone or not all(proj.header(h).guarded for h in own):
-            if current:
-                out.append(current)
             out.append([path])
-            current = []
             continue
-        if current and len(current) < size:
-            earlier = [units[p] for p in current]
-            mine = proj.closure(own)
-            theirs = proj.closure(p for e in earlier for line, p in e.top if p) - mine
+        mine = proj.closure(own)
+        for batch in open_batches:
+            earlier = [units[p] for p in batch]
+            before = proj.closure(p for e in earlier for line, p in e.top if p)
+            theirs = before - mine
             macros_of_headers = set().union(*(proj.header(h).macros for h in theirs))
-            if not reaches(earlier, u, macros_of_headers):
-                current.append(path)
-                continue
-        if current:
-            out.append(current)
-        current = [path]
-    if current:
-        out.append(current)
+            if not reaches(earlier, u, macros_of_headers) and not proj.clash(theirs, mine - before):
+                batch.append(path)
+                if len(batch) >= size:
+                    open_batches.remove(batch)
+                break
+        else:
+            batch = [path]
+            out.append(batch)
+            if size > 1:
+                open_batches.append(batch)
     return out, units, proj
 
 

@@ -14,9 +14,9 @@ build="$root/build/ci"
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 # the conformance run takes DRAVIN_TEST_JOBS cores and runs alone, so that
 # it and the other tests never use every core at once
-# The benchmarks' sources are compiled too, so that one that no longer
-# builds fails here; one short benchmark is linked and runs as a test
-# (benchmark_runs).
+# The benchmarks' sources are checked too (compiled up to code generation),
+# so that one that no longer builds fails here; one short benchmark is
+# linked and runs as a test (benchmark_runs).
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDRAVIN_SANITIZE=ON \
       -DDRAVIN_TESTS=ON -DDRAVIN_BENCHMARKS=ON -DDRAVIN_TEST_JOBS="$jobs" >/dev/null
 started=$SECONDS

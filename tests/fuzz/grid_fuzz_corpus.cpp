@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
   }
   std::vector<std::vector<uint8_t>> seeds;
   for (int i = 0; i < 60; ++i) seeds.push_back(bytes_of(grid()));
-  count += dravin_test::run_byte_corpus(seeds, rng, 1000000, 4, 0, 15);
+  count += dravin_test::run_byte_corpus(seeds, rng, 1000000, 4, 0, dravin_test::fuzz_seconds(3));
   std::printf("grid fuzz corpus: %d inputs\n", count);
   return 0;
 }

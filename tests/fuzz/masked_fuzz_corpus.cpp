@@ -1,6 +1,6 @@
 // A short run of the masked-edit and date-text fuzz target over a
 // generated corpus (the same inputs in the same order on every machine;
-// the generated part stops after fifteen seconds): text templates and
+// the generated part stops after a fixed time, dravin_test::fuzz_seconds): text templates and
 // array masks (group kinds, widths, limits and items, sane and hostile),
 // followed by lines of values, pastes, typing, keys, new masks and date,
 // time and ISO texts from the readers' own syntax and past their ranges;
@@ -115,8 +115,8 @@ int main(int argc, char** argv) {
     ++count;
   }
   // each input makes a document and its view: the generated ones run for
-  // at most fifteen seconds
-  const dravin_test::time_bound limit(15);
+  // a fixed time
+  const dravin_test::time_bound limit(dravin_test::fuzz_seconds(3));
   for (int i = 0; i < 5000 && !limit.over(); ++i)
     count += dravin_test::run_variants(rng, input(), "#0@_[]{}\":,-\n9UvdT+");
   std::printf("masked fuzz corpus: %d inputs\n", count);

@@ -149,8 +149,8 @@ int main(int argc, char** argv) {
     run(h);
     ++count;
   }
-  // Then the generated seeds, their cuts and mutations for 15 seconds.
-  count += dravin_test::run_byte_corpus(seeds(), rng, 1000000, 4, 0, 15);
+  // Then the generated seeds, their cuts and mutations for a fixed time.
+  count += dravin_test::run_byte_corpus(seeds(), rng, 1000000, 4, 0, dravin_test::fuzz_seconds(3));
   std::printf("svg fuzz corpus: %d inputs\n", count);
   return 0;
 }

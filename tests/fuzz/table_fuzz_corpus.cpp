@@ -130,7 +130,7 @@ int run(const std::string& s) {
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--seconds") == 0) {
-    const double seconds = std::atof(argv[2]);
+    const double seconds = dravin_test::fuzz_seconds(std::atof(argv[2]));
     const std::vector<std::string> seeds = seeds_in(argv[3]);
     if (seeds.empty()) {
       std::fprintf(stderr, "table fuzz corpus: no seeds in %s\n", argv[3]);

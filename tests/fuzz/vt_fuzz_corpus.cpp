@@ -1,6 +1,6 @@
 // A short run of the terminal interpreter's fuzz target over a generated
 // corpus (the same inputs in the same order on every machine; the
-// generated part stops after ten seconds): program output made of the
+// generated part stops after a fixed time, dravin_test::fuzz_seconds): program output made of the
 // interpreter's controls (cursor moves, erases, scrolls, tabs, repeats,
 // modes, colours, reports, the character sets) with parameters from 0 to
 // past 2^32, text in valid and broken UTF-8, resizes and cursor moves
@@ -138,8 +138,8 @@ int main(int argc, char** argv) {
   for (int b = 0; b < 256; ++b) all += char(b);
   run(sized(24, 80, all + all));
   ++count;
-  // the generated streams for at most ten seconds
-  const dravin_test::time_bound limit(10);
+  // the generated streams for a fixed time
+  const dravin_test::time_bound limit(dravin_test::fuzz_seconds(3));
   for (int i = 0; i < 20000 && !limit.over(); ++i) {
     const std::string s = sized(uint8_t(next(256)), uint8_t(next(256)), stream());
     count += dravin_test::run_variants(rng, s, "\x1b[;?0129\xfe\x80\xc3\n");

@@ -282,7 +282,7 @@ int main(int argc, char** argv) {
   }
   // each input makes a canvas and its GL context (tens of milliseconds):
   // few cuts and header variants, then mutations for a fixed time
-  const int count = dravin_test::run_byte_corpus(seeds(), rng, 100000, 8, 8, 15);
+  const int count = dravin_test::run_byte_corpus(seeds(), rng, 100000, 8, 8, dravin_test::fuzz_seconds(3));
   std::printf("%d inputs run\n", count);
   return 0;
 }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -72,6 +73,16 @@ inline int replay_arguments(int argc, char** argv) {
   int count = 0;
   for (int i = 1; i < argc; ++i) count += replay_path(argv[i]);
   return count;
+}
+
+// How long the generated part of a fixed-time corpus run lasts: the
+// DRAVIN_FUZZ_SECONDS environment setting where it is a positive number
+// (a longer search by hand: DRAVIN_FUZZ_SECONDS=600 ctest -R fuzz), else
+// the target's own `fallback`, kept short because every test run pays it.
+inline double fuzz_seconds(double fallback) {
+  const char* text = std::getenv("DRAVIN_FUZZ_SECONDS");
+  const double seconds = text ? std::atof(text) : 0;
+  return seconds > 0 ? seconds : fallback;
 }
 
 // A run's time limit: over() once `seconds` have passed since it was made,

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/html/dom/html_document.h"
 #include "engine/html/events/html_events.h"
 #include "engine/html/view/html_timers.h"
 #include "engine/tool/tl_ustring.h"

@@ -119,6 +119,8 @@ struct ManipulationHandlers : ::testing::Test {
     v->kill_all_element_timers();
     v->set_doc(nullptr);
     doc->set_view(nullptr);
+    // the registered window would keep the view alive for later tests
+    v->destroy_window();
   }
   void at(float dx, float dy, float m11 = 1, float m12 = 0, float m21 = 0, float m22 = 1) {
     const float m[6] = {m11, m12, m21, m22, dx, dy};
