@@ -184,7 +184,7 @@ TEST(RuntimeAccounting, LeakedBlocksAreReportedWithTheirSize) {
     // only the leaked blocks and the record remain once the runtime's own
     // blocks are freed
     size_t lost = 0;
-    for (void* p : leaked) lost += js_malloc_usable_size_rt(rt, p) + (js_is_chunk_block(p) ? 0 : MALLOC_OVERHEAD);
+    for (void* p : leaked) lost += js_malloc_usable_size_rt(rt, p) + MALLOC_OVERHEAD;
     size_t record = js_malloc_usable_size_rt(rt, rt) + MALLOC_OVERHEAD;
     JS_FreeRuntime(rt);
     char expected[128];

@@ -631,6 +631,61 @@ TEST_F(Shapes, ConstructedObjectsStartWithTheRoomTheLastOneGrewTo) {
   }
 }
 
+// `new` remembers where the function's "prototype" was and the empty shape
+// it gave; each row changes what that memory relies on between two
+// constructions and checks the second against a fresh lookup.
+TEST_F(Shapes, ConstructionsFollowThePrototypeTheyFind) {
+  const char* const rows[] = {
+      // the prototype replaced
+      "function F() { this.v = 1; } var a = new F(); F.prototype = { m: 2 }; var b = new F();"
+      "var ok = Object.getPrototypeOf(a) !== Object.getPrototypeOf(b) && Object.getPrototypeOf(b) === F.prototype"
+      " && b.m === 2 && a.m === undefined && b.v === 1;",
+      // closures of one code, each with its own prototype, in turn
+      "function mk() { return function G() {}; } var G1 = mk(), G2 = mk();"
+      "G1.prototype.k = 1; G2.prototype.k = 2; var x = [new G1(), new G2(), new G1(), new G2()];"
+      "var ok = x.map(function (o) { return o.k; }).join() == '1,2,1,2' && Object.getPrototypeOf(x[2]) === "
+      "G1.prototype;",
+      // a prototype that is no object: the realm's Object.prototype
+      "function H() {} new H(); H.prototype = 5; var h = new H(); H.prototype = null; var h2 = new H();"
+      "var ok = Object.getPrototypeOf(h) === Object.prototype && Object.getPrototypeOf(h2) === Object.prototype;",
+      // the function's own entries changed around its prototype
+      "function J() {} new J(); delete J.name; J.extra = 1; var j = new J(); Object.defineProperty(J, 'prototype',"
+      " { writable: false }); var j2 = new J();"
+      "var ok = Object.getPrototypeOf(j) === J.prototype && Object.getPrototypeOf(j2) === J.prototype;",
+      // an instance that changes its own prototype leaves the next alone
+      "function K() {} var k1 = new K(); Object.setPrototypeOf(k1, null); k1.z = 1; var k2 = new K();"
+      "var ok = Object.getPrototypeOf(k1) === null && Object.getPrototypeOf(k2) === K.prototype && !('z' in k2);",
+      // another new.target gives its own prototype
+      "function A() {} function B() {} new A(); var r = Reflect.construct(A, [], B); var r2 = new A();"
+      "var ok = Object.getPrototypeOf(r) === B.prototype && Object.getPrototypeOf(r2) === A.prototype;",
+  };
+  for (const char* src : rows) {
+    JSValue res = JS_Eval(ctx, src, strlen(src), "<t>", JS_EVAL_TYPE_GLOBAL);
+    ASSERT_FALSE(JS_IsException(res)) << src << ": " << take_error(ctx);
+    JS_FreeValue(ctx, res);
+    JSValue ok = JS_GetPropertyStr(ctx, ctx->global_obj, "ok");
+    EXPECT_TRUE(JS_IsBool(ok) && JS_VALUE_GET_BOOL(ok)) << src;
+    JS_FreeValue(ctx, ok);
+  }
+}
+
+// A constructor holds the empty shape of its instances, which holds their
+// prototype, which names the constructor: the collector frees that ring.
+TEST_F(Shapes, AConstructorAndItsRememberedShapeAreCollected) {
+  const char* src =
+      "(function () { for (var i = 0; i < 50; i++) { var C = new Function('this.a = 1'); new C(); new C(); } })();";
+  auto run = [&] {
+    JSValue res = JS_Eval(ctx, src, strlen(src), "<t>", JS_EVAL_TYPE_GLOBAL);
+    ASSERT_FALSE(JS_IsException(res)) << take_error(ctx);
+    JS_FreeValue(ctx, res);
+    JS_RunGC(rt);
+  };
+  run();
+  size_t blocks = rt->malloc_state.malloc_count;
+  run();
+  EXPECT_EQ(rt->malloc_state.malloc_count, blocks);
+}
+
 TEST_F(Shapes, NoMemoryForANewObjectLeavesNothingBehind) {
   JSValue proto = JS_NewObject(ctx);
   JS_SetMemoryLimit(rt, rt->malloc_state.malloc_size);

@@ -36,7 +36,8 @@ TEST_F(SizeClass, RequestsTakeABlockOfTheirClass) {
     memset(p, 0x5a, js_malloc_usable_size_rt(rt, p));
     if (c.block) {
       EXPECT_EQ(js_malloc_usable_size_rt(rt, p), c.block) << c.size;
-      EXPECT_EQ(s->malloc_size - size, c.block) << c.size;  // a chunk's block has no overhead
+      // charged as the C allocator charges a block of that usable size
+      EXPECT_EQ(s->malloc_size - size, c.block + MALLOC_OVERHEAD) << c.size;
       EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u) << c.size;
     }
     EXPECT_EQ(s->malloc_count, count + 1) << c.size;
@@ -50,7 +51,7 @@ TEST_F(SizeClass, RequestsTakeABlockOfTheirClass) {
       EXPECT_EQ(q, p) << c.size;
     }
     js_free_rt(rt, q);
-    JS_SetMemoryLimit(rt, s->malloc_size + (c.block ? c.block : c.size) - 1);
+    JS_SetMemoryLimit(rt, s->malloc_size + (c.block ? c.block + MALLOC_OVERHEAD : c.size) - 1);
     EXPECT_EQ(js_malloc_rt(rt, c.size), nullptr) << c.size;
     JS_SetMemoryLimit(rt, SIZE_MAX);
     EXPECT_EQ(s->malloc_count, count) << c.size;
@@ -75,7 +76,7 @@ TEST_F(SizeClass, ReallocationMovesBetweenClasses) {
   EXPECT_NE(q, p);
   EXPECT_EQ(js_malloc_usable_size_rt(rt, q), 128u);
   for (int i = 0; i < 40; i++) EXPECT_EQ(q[i], i);
-  EXPECT_EQ(s->malloc_size, size + 128);
+  EXPECT_EQ(s->malloc_size, size + 128 + MALLOC_OVERHEAD);
   // a shrink never fails on the limit
   JS_SetMemoryLimit(rt, 0);
   auto* r = static_cast<uint8_t*>(js_realloc_rt(rt, q, 20));

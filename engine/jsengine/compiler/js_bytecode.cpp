@@ -5,6 +5,7 @@
 #include "engine/jsengine/core/js_gc.h"
 #include "engine/jsengine/core/js_list.h"
 #include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/core/js_shape.h"
 #include "engine/jsengine/dvjs_engine.h"
 
 const JSOpCode opcode_info[OP_COUNT + (OP_TEMP_END - OP_TEMP_START)] = {
@@ -50,6 +51,8 @@ void free_function_bytecode(JSRuntime* rt, JSFunctionBytecode* b) {
   js_free_rt(rt, b->field_sites);
   b->field_sites = nullptr;
   b->field_site_count = 0;
+  if (b->ctor_shape) js_free_shape(rt, b->ctor_shape);
+  b->ctor_shape = nullptr;
   if (b->realm) JS_FreeContext(b->realm);
   JS_FreeAtomRT(rt, b->func_name);
   if (b->has_debug) {

@@ -104,6 +104,14 @@ struct JSFunctionBytecode {
   // the code has no field instruction.
   struct JSPropCacheEntry* field_sites;
   uint32_t field_site_count;
+  // What `new` on a function of this code found last (js_create_this):
+  // the slot of "prototype" in a function object of identity
+  // ctor_fn_shape_id (0: none), and the empty shape, held, whose prototype
+  // the object then got. Both are checked at every use: a closure with
+  // another prototype or a changed function only refreshes them.
+  uint32_t ctor_fn_shape_id;
+  uint32_t ctor_proto_slot;
+  struct JSShape* ctor_shape;
   struct {
     JSAtom filename;
     int line_num;

@@ -36,11 +36,7 @@ static void reset_weak_ref(JSRuntime* rt, JSObject* p);
 
 // ---- collector lists -------------------------------------------------------------------------
 
-void add_gc_object(JSRuntime* rt, JSGCObjectHeader* h, JSGCObjectTypeEnum type) {
-  h->mark = 0;
-  h->gc_obj_type = static_cast<uint8_t>(type);
-  list_add_tail(&h->link, &rt->gc_obj_list);
-}
+void add_gc_object(JSRuntime* rt, JSGCObjectHeader* h, JSGCObjectTypeEnum type) { js_gc_list_add(rt, h, type); }
 
 void remove_gc_object(JSGCObjectHeader* h) { list_del(&h->link); }
 
@@ -227,6 +223,7 @@ static void mark_children(JSRuntime* rt, JSGCObjectHeader* gp, JS_MarkFunc* mark
       JSFunctionBytecode* b = reinterpret_cast<JSFunctionBytecode*>(gp);
       for (int i = 0; i < b->cpool_count; i++) mark_value(rt, b->cpool[i], mark_func);
       if (b->realm) mark_func(rt, &b->realm->header);
+      if (b->ctor_shape) mark_func(rt, &b->ctor_shape->header);
       break;
     }
     case JS_GC_OBJ_TYPE_VAR_REF: {
@@ -346,6 +343,7 @@ void JS_RunGC(JSRuntime* rt) {
 void js_trigger_gc(JSRuntime* rt, size_t size) {
   if (rt->malloc_state.malloc_size + size > rt->malloc_gc_threshold) {
     JS_RunGC(rt);
+    js_give_back_free_pages(rt);
     // The next collection waits until the heap has doubled: each pass
     // visits every live block, so waiting for as much new memory as there
     // is live keeps the collector's share of the run at a fixed fraction.

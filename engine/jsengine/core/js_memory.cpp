@@ -25,11 +25,20 @@ static void* js_def_malloc(JSMallocState* s, size_t size) {
   return ptr;
 }
 
+// A large block's room is given back at once: the C heap keeps it resident
+// otherwise until a block of its size needs it, and the small blocks that
+// used to fill it take their chunks now.
+static void give_back_large(size_t size) {
+  if (size >= JS_LARGE_BLOCK_RETURN) malloc_trim(0);
+}
+
 static void js_def_free(JSMallocState* s, void* ptr) {
   if (!ptr) return;
+  size_t size = js_def_malloc_usable_size(ptr);
   s->malloc_count--;
-  s->malloc_size -= js_def_malloc_usable_size(ptr) + MALLOC_OVERHEAD;
+  s->malloc_size -= size + MALLOC_OVERHEAD;
   free(ptr);
+  give_back_large(size);
 }
 
 static void* js_def_realloc(JSMallocState* s, void* ptr, size_t size) {
@@ -42,6 +51,7 @@ static void* js_def_realloc(JSMallocState* s, void* ptr, size_t size) {
     s->malloc_count--;
     s->malloc_size -= old_size + MALLOC_OVERHEAD;
     free(ptr);
+    give_back_large(old_size);
     return nullptr;
   }
   // Only growth is charged against the limit: shrinking never fails on it.
@@ -49,9 +59,11 @@ static void* js_def_realloc(JSMallocState* s, void* ptr, size_t size) {
     size_t extra = size - old_size;
     if (extra > s->malloc_limit || s->malloc_size > s->malloc_limit - extra) return nullptr;
   }
+  uintptr_t was = reinterpret_cast<uintptr_t>(ptr);
   ptr = realloc(ptr, size);
   if (!ptr) return nullptr;
   s->malloc_size += js_def_malloc_usable_size(ptr) - old_size;
+  if (reinterpret_cast<uintptr_t>(ptr) != was) give_back_large(old_size);
   return ptr;
 }
 
@@ -66,11 +78,15 @@ size_t js_malloc_usable_size_unknown(const void*) { return 0; }
 
 void JS_SetMemoryLimit(JSRuntime* rt, size_t limit) { rt->malloc_state.malloc_limit = limit; }
 
+void js_give_back_free_pages(JSRuntime* rt) {
+  if (rt->block_heap.on) malloc_trim(0);
+}
+
 // ---- runtime-level wrappers: null on failure, nothing thrown ---------------------------------
 // A request of 1 to JS_BLOCK_MAX bytes of a runtime on the default allocator
-// takes a block of its size class, charged with the block's size and held to
-// the limit like any block; only when no chunk can be had does the C
-// allocator serve it.
+// takes a block of its size class, charged (js_block_charge) and held to the
+// limit like any block; only when no chunk can be had does the C allocator
+// serve it.
 
 static inline bool limit_refuses(const JSMallocState* s, size_t size) {
   return size > s->malloc_limit || s->malloc_size > s->malloc_limit - size;
@@ -83,7 +99,7 @@ static void* take_block(JSRuntime* rt, int k) {
   void* p = js_block_alloc(&rt->block_heap, k);
   if (p) {
     rt->malloc_state.malloc_count++;
-    rt->malloc_state.malloc_size += js_block_class_size(k);
+    rt->malloc_state.malloc_size += js_block_charge(js_block_class_size(k));
   }
   return p;
 }
@@ -94,14 +110,14 @@ static void release_block(JSRuntime* rt, void* ptr) {
   js_assert(c->heap == &rt->block_heap);
 #endif
   rt->malloc_state.malloc_count--;
-  rt->malloc_state.malloc_size -= c->block_size;
+  rt->malloc_state.malloc_size -= js_block_charge(c->block_size);
   js_block_free(ptr);
 }
 
 void* js_malloc_rt(JSRuntime* rt, size_t size) {
   if (rt->block_heap.on && is_small_request(size)) {
     int k = js_block_class(size);
-    if (limit_refuses(&rt->malloc_state, js_block_class_size(k))) return nullptr;
+    if (limit_refuses(&rt->malloc_state, js_block_charge(js_block_class_size(k)))) return nullptr;
     if (void* p = take_block(rt, k)) return p;
   }
   return rt->mf.js_malloc(&rt->malloc_state, size);

@@ -1,13 +1,28 @@
 // The runtime's memory: the default allocator with its accounting and limit,
 // and array growth (js_memory.cpp). A runtime on the default allocator takes
-// its small blocks from its chunks of blocks by size class (js_size_class.h),
-// each charged with its block size; the C allocator's blocks are charged
-// with their usable size and MALLOC_OVERHEAD.
+// its small blocks from its chunks of blocks by size class (js_size_class.h);
+// every block, of a chunk or of the C allocator, is charged with its usable
+// size and MALLOC_OVERHEAD, so the collector's rhythm and the limit mean the
+// same bytes whichever allocator holds a block.
 #pragma once
+
+#include <stdint.h>
 
 #include "engine/jsengine/dvjs_engine.h"
 
 #define MALLOC_OVERHEAD 8
+// Blocks of the C allocator of at least this many bytes give the C heap's
+// free pages back to the system when they are returned.
+#define JS_LARGE_BLOCK_RETURN (16 * 1024)
+
+// What a chunk's block of `block_size` bytes is charged.
+static inline size_t js_block_charge(uint32_t block_size) { return block_size + MALLOC_OVERHEAD; }
+// Gives the free pages inside the C heap back to the system. Small blocks
+// live in their chunks, so the room large blocks leave in the C heap is no
+// longer filled by small ones: a collection and the return of a large block
+// hand it back rather than keep it resident. A runtime on its own allocator
+// does nothing.
+void js_give_back_free_pages(JSRuntime* rt);
 extern const JSMallocFunctions js_def_malloc_funcs;
 void* js_bf_realloc(void* opaque, void* ptr, size_t size);
 void* lre_realloc(void* opaque, void* ptr, size_t size);

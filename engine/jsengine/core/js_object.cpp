@@ -3,6 +3,7 @@
 #include "engine/jsengine/core/js_object.h"
 #include "engine/jsengine/builtins/js_builtin_buffer.h"
 #include "engine/jsengine/builtins/js_builtin_proxy.h"
+#include "engine/jsengine/compiler/js_bytecode.h"
 #include "engine/jsengine/core/js_atom.h"
 #include "engine/jsengine/core/js_call.h"
 #include "engine/jsengine/core/js_class_ids.h"
@@ -39,7 +40,42 @@ JSValue JS_NewObjectFromShape(JSContext* ctx, JSShape* sh, JSClassID class_id) {
   return js_new_object_from_shape_room(ctx, sh, class_id, sh->prop_size);
 }
 
+static JSValue new_object_of_class(JSContext* ctx, JSShape* sh, JSClassID class_id, uint32_t room);
+
 JSValue js_new_object_from_shape_room(JSContext* ctx, JSShape* sh, JSClassID class_id, uint32_t room) {
+  // A plain object with its slots in its own block (every instance of a
+  // constructor and every literal that fits): no class data to set up, no
+  // second block, so the path stays a block take and a few stores.
+  if (__builtin_expect(class_id != JS_CLASS_OBJECT || sh->prop_size > JS_OBJECT_INLINE_SLOTS, 0))
+    return new_object_of_class(ctx, sh, class_id, room);
+  room = min_uint32(max_uint32(room, sh->prop_size), JS_OBJECT_INLINE_SLOTS);
+  JSObject* p = static_cast<JSObject*>(js_new_gc_block(ctx, sizeof(JSObject) + sizeof(JSProperty) * room));
+  if (!p) {
+    js_free_shape(ctx->rt, sh);
+    return JS_EXCEPTION;
+  }
+  p->class_id = JS_CLASS_OBJECT;
+  p->extensible = 1;
+  p->free_mark = 0;
+  p->is_exotic = 0;
+  p->fast_array = 0;
+  p->is_constructor = 0;
+  p->is_uncatchable_error = 0;
+  p->is_HTMLDDA = 0;
+  p->inline_room = static_cast<uint8_t>(room);
+  p->first_weak_ref = nullptr;
+  memset(&p->u, 0, sizeof(p->u));
+  p->persistent = nullptr;
+  p->shape = sh;
+  p->shape_id = sh->id;  // the kind of an ordinary object: no bits
+  p->prop = js_object_inline_slots(p);
+  p->header.ref_count = 1;
+  js_gc_list_add(ctx->rt, &p->header, JS_GC_OBJ_TYPE_JS_OBJECT);
+  return JS_MKPTR(JS_TAG_OBJECT, p);
+}
+
+// Objects of every other class, or with more slots than a block holds.
+static JSValue new_object_of_class(JSContext* ctx, JSShape* sh, JSClassID class_id, uint32_t room) {
   bool inline_slots = sh->prop_size <= JS_OBJECT_INLINE_SLOTS;
   room = inline_slots ? min_uint32(max_uint32(room, sh->prop_size), JS_OBJECT_INLINE_SLOTS) : 0;
   size_t inline_bytes = sizeof(JSProperty) * room;
@@ -481,6 +517,38 @@ JSValue js_create_from_ctor(JSContext* ctx, JSValueConst ctor, int class_id) {
   JSValue obj = new_object_of_proto(ctx, proto, class_id, class_id == JS_CLASS_OBJECT);
   JS_FreeValue(ctx, proto);
   return obj;
+}
+
+JSValue js_create_this(JSContext* ctx, JSObject* f, JSFunctionBytecode* b) {
+  JSProperty* pr;
+  if (f->shape_id == b->ctor_fn_shape_id) {
+    pr = &f->prop[b->ctor_proto_slot];
+  } else {
+    JSShapeProperty* prs;
+    if ((f->shape_id & JS_OBJECT_ID_KINDS) != 0 || !(prs = find_own_property(&pr, f, JS_ATOM_prototype)) ||
+        (prs->flags & JS_PROP_TMASK) != JS_PROP_NORMAL)
+      return js_create_from_ctor(ctx, JS_MKPTR(JS_TAG_OBJECT, f), JS_CLASS_OBJECT);
+    b->ctor_fn_shape_id = f->shape_id;
+    b->ctor_proto_slot = static_cast<uint32_t>(pr - f->prop);
+  }
+  if (JS_VALUE_GET_TAG(pr->value) != JS_TAG_OBJECT)
+    return js_create_from_ctor(ctx, JS_MKPTR(JS_TAG_OBJECT, f), JS_CLASS_OBJECT);
+  JSObject* proto = JS_VALUE_GET_OBJ(pr->value);
+  JSShape* sh = b->ctor_shape;
+  // The held shape stays hashed and empty (an object that takes it shares
+  // it, so a change makes a new one), but the prototype may have moved on.
+  if (!sh || sh->proto != proto || !sh->is_hashed) {
+    sh = find_hashed_shape_proto(ctx->rt, proto);
+    if (sh) {
+      js_dup_shape(sh);
+    } else {
+      sh = js_new_shape(ctx, proto);
+      if (!sh) return JS_EXCEPTION;
+    }
+    if (b->ctor_shape) js_free_shape(ctx->rt, b->ctor_shape);
+    b->ctor_shape = sh;
+  }
+  return js_new_object_from_shape_room(ctx, js_dup_shape(sh), JS_CLASS_OBJECT, grown_room(sh));
 }
 
 // ---- array buffers -------------------------------------------------------------------------------------

@@ -193,6 +193,11 @@ int JS_SetPrototypeInternal(JSContext* ctx, JSValueConst obj, JSValueConst proto
 int js_proxy_isArray(JSContext* ctx, JSValueConst obj);
 
 JSValue js_create_from_ctor(JSContext* ctx, JSValueConst ctor, int class_id);
+// The object `new f()` makes for the function f of code b (f its own
+// new.target): as js_create_from_ctor(ctx, f, JS_CLASS_OBJECT), with the
+// "prototype" slot and the empty shape remembered in b, so that a
+// construction like the last costs no property or shape lookup.
+JSValue js_create_this(JSContext* ctx, JSObject* f, struct JSFunctionBytecode* b);
 JSValue js_array_buffer_constructor3(JSContext* ctx, JSValueConst new_target, uint64_t len, JSClassID class_id,
                                      uint8_t* buf, JSFreeArrayBufferDataFunc* free_func, void* opaque, bool alloc_flag);
 JSValue js_array_buffer_constructor2(JSContext* ctx, JSValueConst new_target, uint64_t len, JSClassID class_id);

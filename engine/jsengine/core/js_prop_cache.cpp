@@ -20,6 +20,7 @@ int js_field_sites_alloc(JSContext* ctx, JSFunctionBytecode* b, uint32_t count) 
 
 void js_field_sites_clear(JSFunctionBytecode* b) {
   if (b->field_sites) memset(b->field_sites, 0, sizeof(JSPropCacheEntry) * b->field_site_count);
+  b->ctor_fn_shape_id = 0;
 }
 
 int js_prop_cache_init(JSRuntime* rt) {

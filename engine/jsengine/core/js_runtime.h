@@ -218,6 +218,14 @@ int __js_poll_interrupts(JSContext* ctx);
 inline constexpr uint32_t JS_MAX_PROTOTYPE_STEPS = 100000;
 int js_prototype_step(JSContext* ctx, uint32_t* steps);
 
+// Puts a new collectable block on the collector's list (add_gc_object,
+// inline for the paths that make objects at a high rate).
+static inline void js_gc_list_add(JSRuntime* rt, JSGCObjectHeader* h, JSGCObjectTypeEnum type) {
+  h->mark = 0;
+  h->gc_obj_type = static_cast<uint8_t>(type);
+  list_add_tail(&h->link, &rt->gc_obj_list);
+}
+
 // The block of a new collectable object of `size` bytes (at most
 // JS_BLOCK_MAX), charged as js_malloc charges it, with the collector's
 // trigger folded in: while the heap stays below the collection threshold
@@ -229,7 +237,7 @@ static inline void* js_new_gc_block(JSContext* ctx, size_t size) {
   JSRuntime* rt = ctx->rt;
   JSMallocState* s = &rt->malloc_state;
   int k = js_block_class(size);
-  uint32_t bs = js_block_class_size(k);
+  size_t bs = js_block_charge(js_block_class_size(k));
   if (__builtin_expect(
           rt->block_heap.on && s->malloc_size + bs <= rt->malloc_gc_threshold && s->malloc_size + bs <= s->malloc_limit,
           1)) {
