@@ -271,9 +271,11 @@ bool button::attach(view& v, element* e) {
       if (type == u"submit") caption = tool::ustring(u"Submit");
       if (type == u"reset") caption = tool::ustring(u"Reset");
     }
-    // The caption is the input's own text, so the input is a block of text
-    // and stands on its line's baseline as a <button> with text does.
-    if (caption.length()) e->append_child(new text(caption.chars()), &v);
+    if (caption.length()) {
+      tool::handle<element> text_box(new element(tag_id(tag::T_TEXT)));
+      text_box->append_child(new text(caption.chars()), nullptr);
+      e->append_child(text_box, &v);
+    }
   }
   return abutton::attach(v, e);
 }
