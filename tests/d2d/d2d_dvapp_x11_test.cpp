@@ -38,11 +38,20 @@ class D2dDvappOnX11 : public ::testing::Test {
     if (dravin_test::find_program("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
     if (server.display().empty()) GTEST_SKIP() << "no X server (Xvfb is not installed or did not start)";
   }
-  // The window's pixels once the page has settled, or empty.
+  // The window's pixels once the page has settled (two grabs a quarter of
+  // a second apart agree; a loaded machine paints the first frames late),
+  // or empty.
   std::vector<unsigned long> capture(dravin_test::dvapp_session& app, const std::string& name) {
     if (!app.shown()) return {};
     dravin_test::wait_until([] { return false; }, std::chrono::milliseconds(1500));
     std::vector<unsigned long> shot = app.grab(W, H);
+    for (int i = 0; i < 40; ++i) {
+      dravin_test::wait_until([] { return false; }, std::chrono::milliseconds(250));
+      std::vector<unsigned long> next = app.grab(W, H);
+      const bool settled = next == shot;
+      shot = std::move(next);
+      if (settled) break;
+    }
     dravin_test::dvapp_session::save_png(shot, W, H, name + ".png");
     return shot;
   }
