@@ -2054,11 +2054,11 @@ restart:
             res = v_number(op1) == v_number(op2);
           } else if (tag1 != tag2) {
             res = false;
+          } else if (tag1 == JS_TAG_STRING) {
+            res = js_string_equal(JS_VALUE_GET_STRING(op1), JS_VALUE_GET_STRING(op2));
           } else if (tag1 == JS_TAG_OBJECT || tag1 == JS_TAG_BOOL || tag1 == JS_TAG_NULL || tag1 == JS_TAG_UNDEFINED ||
                      tag1 == JS_TAG_SYMBOL) {
             res = op1 == op2;
-          } else if (tag1 == JS_TAG_STRING) {
-            res = js_string_equal(JS_VALUE_GET_STRING(op1), JS_VALUE_GET_STRING(op2));
           } else {
             goto strict_eq_slow;
           }
