@@ -309,6 +309,35 @@ TEST_F(MappedArgumentLists, HoldWhatEachElementReads) {
       {"function f() { return show.apply(null, arguments); } f()", ""},
       {"function f(a) { return show.apply(null, arguments); } f(1, 2, 3, 4, 5, 6, 7, 8, 9, 10)",
        "1,2,3,4,5,6,7,8,9,10"},
+      // eight values fit the caller's room, nine take a block
+      {"function f(a) { return show.apply(null, arguments); } f(1, 2, 3, 4, 5, 6, 7, 8)", "1,2,3,4,5,6,7,8"},
+      {"function f(a) { return show.apply(null, arguments); } f(1, 2, 3, 4, 5, 6, 7, 8, 9)", "1,2,3,4,5,6,7,8,9"},
+      {"function f() { 'use strict'; return show.apply(null, arguments); } f(1, 2, 3, 4, 5, 6, 7, 8, 9)",
+       "1,2,3,4,5,6,7,8,9"},
+      {"function f() { return show.apply(null, [1, 2, 3, 4, 5, 6, 7, 8, 9]) + '|' + show.apply(null, [1, 2]); } f()",
+       "1,2,3,4,5,6,7,8,9|1,2"},
+      // a read that throws part way releases the values read before it
+      {"function f(a) { Object.defineProperty(arguments, '2', { get() { throw 'x'; } });"
+       " try { return show.apply(null, arguments); } catch (e) { return 'caught ' + e; } } f({}, {}, 3)",
+       "caught x"},
+      {"function f(a) { Object.defineProperty(arguments, '9', { get() { throw 'y'; } });"
+       " try { return show.apply(null, arguments); } catch (e) { return 'caught ' + e; } }"
+       " f({}, {}, 3, 4, 5, 6, 7, 8, 9, 10)",
+       "caught y"},
+      // a length that is no longer the first entry, an accessor, a string
+      {"function f(a, b) { delete arguments.length; arguments.length = 2; return show.apply(null, arguments); }"
+       " f(1, 2, 3)",
+       "1,2"},
+      {"function f(a) { Object.defineProperty(arguments, 'length', { get() { return 2; } });"
+       " return show.apply(null, arguments); } f(1, 2, 3)",
+       "1,2"},
+      {"function f(a) { arguments.length = '2'; return show.apply(null, arguments); } f(1, 2, 3)", "1,2"},
+      {"function f() { 'use strict'; delete arguments.length; return show.apply(null, arguments); } f(1, 2)", ""},
+      // deletions compacted the entries: an element now comes first
+      {"function f() { delete arguments.length; for (var i = 0; i < 11; i++) delete arguments[i];"
+       " return show.apply(null, arguments) + '|' + arguments[11]; }"
+       " f(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19)",
+       "|11"},
       // an element added again after its deletion comes after the others
       {"function f(a, b) { delete arguments[1]; arguments[1] = 'late'; b = 'unseen';"
        " return show.apply(null, arguments); } f(1, 2)",

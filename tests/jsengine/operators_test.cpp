@@ -8,6 +8,7 @@
 #include "tests/jsengine/script_support.h"
 
 #include "engine/jsengine/bignum/js_bignum.h"
+#include "engine/jsengine/core/js_string.h"
 #include "engine/jsengine/dvjs_engine.h"
 #include "engine/jsengine/interpreter/js_operators.h"
 
@@ -87,6 +88,49 @@ TEST_F(Operators, TypeofOfEveryTag) {
   set_global("odd", odd);
   EXPECT_EQ(run("print(typeof bi, typeof bf, typeof bd, typeof odd, odd == null, odd == void 0, odd === null);"),
             "bigint bigfloat bigdecimal undefined true true false\n");
+}
+
+// Strings of every make compare by their characters, as values and as the
+// condition of a jump: atoms of the code, concatenations, 16-bit strings of
+// 8-bit characters, strings read from an appended store, a string made an
+// atom in place by its use as a key.
+TEST_F(Operators, StringsCompareByTheirCharacters) {
+  JSValue wide = js_new_string16_len(ctx, u"abc", 3);
+  ASSERT_TRUE(JS_VALUE_GET_STRING(wide)->is_wide_char);
+  set_global("w", wide);
+  ASSERT_EQ(run("var a = 'ab', s = a + 'c', t = 'abc', u = a + 'd';"
+                "var L = ''; for (var i = 0; i < 300; i++) L += 'x';"
+                "var R = 'x'.repeat(300);"
+                "var k = a + 'z', o = {}; o[k] = 1;"),
+            "");
+  struct {
+    const char* expr;
+    bool expected;
+  } cases[] = {
+      {"s === t", true},
+      {"t === s", true},
+      {"s !== t", false},
+      {"s === u", false},
+      {"s === a", false},
+      {"t === 'abd'", false},
+      {"t === 'abc'", true},
+      {"w === t", true},
+      {"s === w", true},
+      {"w !== 'abd'", true},
+      {"L === R", true},
+      {"L === R.slice(1) + 'y'", false},
+      {"L + 'y' === R + 'y'", true},
+      {"k === a + 'z'", true},
+      {"k === Object.keys(o)[0]", true},
+      {"'' === a.slice(0, 0)", true},
+      {"s == t", true},
+      {"s != u", true},
+  };
+  for (const auto& c : cases) {
+    std::string want = c.expected ? "bool true" : "bool false";
+    EXPECT_EQ(shape(c.expr), want) << c.expr;
+    EXPECT_EQ(shape((std::string("(") + c.expr + ") ? true : false").c_str()), want) << c.expr << " as a condition";
+  }
 }
 
 TEST_F(Operators, BigIntMixingRules) {

@@ -301,6 +301,10 @@ TEST_F(string_builtin_test, statics_and_to_string) {
   const script_case cases[] = {
       {"String.fromCharCode(65.9, 65536 + 66) + String.fromCharCode() + '|' + units(String.fromCharCode(-1))",
        "AB|ffff"},
+      // one integer: the code unit's string, either width
+      {"[66 + 65536, 0x100, 0, -65535, 0xe9].map(function (c) { return units(String.fromCharCode(c)); }).join('|') +"
+       " '|' + (String.fromCharCode(97) === 'a') + (String.fromCharCode(0x3b1) === '\\u03b1')",
+       "42|100|0|1|e9|truetrue"},
       {"units(String.fromCodePoint(0x1f600, 97)) + '|' + String.fromCodePoint('65', 66.0)", "d83d de00 61|AB"},
       {"String.fromCodePoint(-1)", "!RangeError: invalid code point"},
       {"String.fromCodePoint(1.5)", "!RangeError: invalid code point"},

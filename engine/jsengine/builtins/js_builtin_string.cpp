@@ -168,6 +168,9 @@ const JSClassExoticMethods js_string_exotic_methods = {
 // ---- statics ------------------------------------------------------------------------------------
 
 static JSValue js_string_fromCharCode(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
+  // the common call, one integer: its code unit's string without a buffer
+  if (argc == 1 && JS_VALUE_GET_TAG(argv[0]) == JS_TAG_INT)
+    return js_new_string_char(ctx, static_cast<uint16_t>(JS_VALUE_GET_INT(argv[0])));
   StringBuffer b_s, *b = &b_s;
   string_buffer_init(ctx, b, argc);
   for (int i = 0; i < argc; i++) {

@@ -319,9 +319,15 @@ static bool own_length_fast(JSValueConst obj, int32_t* plen) {
     v = p->prop[0].value;
   } else {
     if (p->is_exotic && p->class_id != JS_CLASS_ARGUMENTS && p->class_id != JS_CLASS_MAPPED_ARGUMENTS) return false;
-    JSProperty* pr;
-    JSShapeProperty* prs = find_own_property(&pr, p, JS_ATOM_length);
-    if (!prs || (prs->flags & JS_PROP_TMASK) != JS_PROP_NORMAL) return false;
+    // both forms of arguments objects are made with length first
+    JSShape* sh = p->shape;
+    const JSShapeProperty* prs = get_shape_prop(sh);
+    JSProperty* pr = p->prop;
+    if (sh->prop_count == 0 || prs->atom != JS_ATOM_length) {
+      prs = find_own_property(&pr, p, JS_ATOM_length);
+      if (!prs) return false;
+    }
+    if ((prs->flags & JS_PROP_TMASK) != JS_PROP_NORMAL) return false;
     v = pr->value;
   }
   if (JS_VALUE_GET_TAG(v) != JS_TAG_INT || JS_VALUE_GET_INT(v) < 0) return false;
@@ -404,10 +410,12 @@ fail:
 
 // ---- argument lists of apply-style calls ------------------------------------------------------------------
 
-void free_arg_list(JSContext* ctx, JSValue* tab, uint32_t len) {
+void free_arg_list_in(JSContext* ctx, JSValue* tab, uint32_t len, const JSValue* buf) {
   for (uint32_t i = 0; i < len; i++) JS_FreeValue(ctx, tab[i]);
-  js_free(ctx, tab);
+  if (tab != buf) js_free(ctx, tab);
 }
+
+void free_arg_list(JSContext* ctx, JSValue* tab, uint32_t len) { free_arg_list_in(ctx, tab, len, nullptr); }
 
 // The first len elements of a mapped arguments object as the general reads
 // give them, taken from its own entries: element i at entry 1 + i (after
@@ -432,6 +440,10 @@ static bool mapped_arguments_values(JSObject* p, uint32_t len, JSValue* tab) {
 }
 
 JSValue* build_arg_list(JSContext* ctx, uint32_t* plen, JSValueConst array_arg) {
+  return build_arg_list_in(ctx, plen, array_arg, nullptr, 0);
+}
+
+JSValue* build_arg_list_in(JSContext* ctx, uint32_t* plen, JSValueConst array_arg, JSValue* buf, uint32_t buf_len) {
   *plen = 0;
   if (JS_VALUE_GET_TAG(array_arg) != JS_TAG_OBJECT) {
     JS_ThrowTypeError(ctx, "not a object");
@@ -445,7 +457,8 @@ JSValue* build_arg_list(JSContext* ctx, uint32_t* plen, JSValueConst array_arg) 
     return nullptr;
   }
   const uint32_t len = static_cast<uint32_t>(len64);
-  JSValue* tab = static_cast<JSValue*>(js_mallocz(ctx, sizeof(tab[0]) * max_uint32(1, len)));
+  JSValue* tab =
+      buf && len <= buf_len ? buf : static_cast<JSValue*>(js_mallocz(ctx, sizeof(tab[0]) * max_uint32(1, len)));
   if (!tab) return nullptr;
   JSObject* p = JS_VALUE_GET_OBJ(array_arg);
   if ((p->class_id == JS_CLASS_ARRAY || p->class_id == JS_CLASS_ARGUMENTS) && p->fast_array &&
@@ -455,7 +468,7 @@ JSValue* build_arg_list(JSContext* ctx, uint32_t* plen, JSValueConst array_arg) 
     for (uint32_t i = 0; i < len; i++) {
       tab[i] = JS_GetPropertyUint32(ctx, array_arg, i);
       if (JS_IsException(tab[i])) {
-        free_arg_list(ctx, tab, i);
+        free_arg_list_in(ctx, tab, i, buf);
         return nullptr;
       }
     }

@@ -6,8 +6,18 @@
 
 struct JSString;
 
+// The elements 0 to length - 1 of the array-like array_arg as the values
+// (new references) of a call that spreads them, in a new block; null with
+// the exception pending when array_arg is no object, holds more than 65536
+// elements or a read throws. free_arg_list releases them and the block.
 JSValue* build_arg_list(JSContext* ctx, uint32_t* plen, JSValueConst array_arg);
 void free_arg_list(JSContext* ctx, JSValue* tab, uint32_t len);
+// The same into buf, the caller's room for buf_len values, when they fit
+// (else a new block): most calls spread a few values, and a block taken and
+// given back costs more than the copies. free_arg_list_in releases what it
+// gave with the same buf.
+JSValue* build_arg_list_in(JSContext* ctx, uint32_t* plen, JSValueConst array_arg, JSValue* buf, uint32_t buf_len);
+void free_arg_list_in(JSContext* ctx, JSValue* tab, uint32_t len, const JSValue* buf);
 
 int JS_ToArrayLengthFree(JSContext* ctx, uint32_t* plen, JSValue val, bool is_array_ctor);
 int set_array_length(JSContext* ctx, JSObject* p, JSValue val, int flags);

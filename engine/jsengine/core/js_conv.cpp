@@ -708,7 +708,7 @@ bool js_strict_eq2(JSContext* ctx, JSValue op1, JSValue op2, JSStrictEqModeEnum 
     case JS_TAG_NULL:
     case JS_TAG_UNDEFINED: res = tag1 == tag2; break;
     case JS_TAG_STRING:
-      res = tag2 == JS_TAG_STRING && js_string_compare(ctx, JS_VALUE_GET_STRING(op1), JS_VALUE_GET_STRING(op2)) == 0;
+      res = tag2 == JS_TAG_STRING && js_string_equal(JS_VALUE_GET_STRING(op1), JS_VALUE_GET_STRING(op2));
       break;
     case JS_TAG_SYMBOL:
     case JS_TAG_OBJECT: res = tag1 == tag2 && JS_VALUE_GET_PTR(op1) == JS_VALUE_GET_PTR(op2); break;

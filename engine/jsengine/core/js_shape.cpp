@@ -196,7 +196,7 @@ static void name_child(JSShape* sh, JSShape* child) {
   sh->last_child = child;
 }
 
-static void js_free_shape0(JSRuntime* rt, JSShape* sh) {
+void js_free_shape0(JSRuntime* rt, JSShape* sh) {
   js_assert(sh->header.ref_count == 0);
   if (sh->is_hashed) js_shape_hash_unlink(rt, sh);
   if (sh->proto) JS_FreeValueRT(rt, JS_MKPTR(JS_TAG_OBJECT, sh->proto));
@@ -208,10 +208,6 @@ static void js_free_shape0(JSRuntime* rt, JSShape* sh) {
   js_free_rt(rt, get_alloc_from_shape(sh));
   // a chain is at most JS_SHAPE_PARENT_MAX_PROPS long
   if (parent) js_free_shape(rt, parent);
-}
-
-void js_free_shape(JSRuntime* rt, JSShape* sh) {
-  if (--sh->header.ref_count <= 0) js_free_shape0(rt, sh);
 }
 
 JSShape* find_hashed_shape_proto(JSRuntime* rt, JSObject* proto) {

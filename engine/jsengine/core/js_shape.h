@@ -91,4 +91,10 @@ static inline JSShape* get_shape_from_alloc(void* sh_alloc, size_t hash_size) {
   return reinterpret_cast<JSShape*>(static_cast<uint8_t*>(sh_alloc) + shape_hash_bytes(hash_size));
 }
 
-void js_free_shape(JSRuntime* rt, JSShape* sh);
+// The release of a reference to a shape, inline: objects give theirs back
+// at every free, and most shapes outlive them. The last reference frees the
+// shape (js_free_shape0), its prototype reference and its parent's.
+void js_free_shape0(JSRuntime* rt, JSShape* sh);
+static inline void js_free_shape(JSRuntime* rt, JSShape* sh) {
+  if (--sh->header.ref_count <= 0) js_free_shape0(rt, sh);
+}

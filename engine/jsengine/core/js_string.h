@@ -4,6 +4,7 @@
 // functions and the String built-ins share. Strings never change once made.
 #pragma once
 
+#include "engine/jsengine/core/js_atom.h"
 #include "engine/jsengine/core/js_list.h"
 #include "engine/jsengine/dvjs_engine.h"
 
@@ -87,6 +88,16 @@ JSValue js_sub_string(JSContext* ctx, JSString* p, int start, int end);
 int64_t string_advance_index(JSString* p, int64_t index, bool unicode);
 int js_string_memcmp(const JSString* p1, const JSString* p2, int len);
 int js_string_compare(JSContext* ctx, const JSString* p1, const JSString* p2);
+// Whether two strings hold the same characters (of either width). Two
+// different string atoms never do: the atom table keeps one per text, so
+// strings read from the code's constants and property names are told apart
+// without reading their characters.
+static inline bool js_string_equal(const JSString* p1, const JSString* p2) {
+  if (p1 == p2) return true;
+  if (p1->len != p2->len || (p1->atom_type == JS_ATOM_TYPE_STRING && p2->atom_type == JS_ATOM_TYPE_STRING))
+    return false;
+  return js_string_memcmp(p1, p2, p1->len) == 0;
+}
 int memcmp16(const char16_t* s1, const char16_t* s2, int len);
 int memcmp16_8(const char16_t* s1, const uint8_t* s2, int len);
 static inline int string_get(const JSString* p, int idx) {

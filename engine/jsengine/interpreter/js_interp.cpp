@@ -2045,15 +2045,17 @@ restart:
         if (v_both_int(op1, op2))
           BRANCH_ON_RESULT((JS_VALUE_GET_INT(op1) == JS_VALUE_GET_INT(op2)) ^ (opcode == OP_strict_neq));
         {
-          // numbers compare by value, and the words of the same other tag
-          // by identity except strings and big numbers; words of different
-          // tags that are not both numbers never match
+          // numbers compare by value, strings by their characters, and the
+          // words of the same other tag by identity except big numbers;
+          // words of different tags that are not both numbers never match
           int tag1 = JS_VALUE_GET_TAG(op1), tag2 = JS_VALUE_GET_TAG(op2);
           bool res;
           if (v_is_number(op1) && v_is_number(op2)) {
             res = v_number(op1) == v_number(op2);
           } else if (tag1 != tag2) {
             res = false;
+          } else if (tag1 == JS_TAG_STRING) {
+            res = js_string_equal(JS_VALUE_GET_STRING(op1), JS_VALUE_GET_STRING(op2));
           } else if (tag1 == JS_TAG_OBJECT || tag1 == JS_TAG_BOOL || tag1 == JS_TAG_NULL || tag1 == JS_TAG_UNDEFINED ||
                      tag1 == JS_TAG_SYMBOL) {
             res = op1 == op2;

@@ -748,14 +748,15 @@ JSValue js_function_apply(JSContext* ctx, JSValueConst this_val, int argc, JSVal
     return JS_Call(ctx, this_val, this_arg, 0, nullptr);
   }
   uint32_t len;
-  JSValue* tab = build_arg_list(ctx, &len, array_arg);
+  JSValue buf[8];
+  JSValue* tab = build_arg_list_in(ctx, &len, array_arg, buf, sizeof(buf) / sizeof(buf[0]));
   if (!tab) return JS_EXCEPTION;
   JSValue ret;
   if (magic & 1)
     ret = JS_CallConstructor2(ctx, this_val, this_arg, static_cast<int>(len), tab);
   else
     ret = JS_Call(ctx, this_val, this_arg, static_cast<int>(len), tab);
-  free_arg_list(ctx, tab, len);
+  free_arg_list_in(ctx, tab, len, buf);
   return ret;
 }
 
