@@ -62,6 +62,9 @@ int JS_DefineProperty(JSContext* ctx, JSValueConst this_obj, JSAtom prop, JSValu
   }
   JSObject* p = JS_VALUE_GET_OBJ(this_obj);
   JSRuntime* rt = ctx->rt;
+  // A stored object is loaded before its properties are looked at, and
+  // marked for the commit as an assignment or a deletion would be.
+  if (p->persistent) js_persistent_modify_rule(ctx, p);
 
 redo_prop_update:
   JSProperty* pr;

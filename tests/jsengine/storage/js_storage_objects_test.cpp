@@ -93,6 +93,37 @@ TEST_F(StorageObjects, ObjectsLoadOnceOnFirstUseAndAreWrittenOnceAtCommit) {
   EXPECT_EQ(err, "");
 }
 
+TEST_F(StorageObjects, EveryWayOfChangingAnObjectReachesTheFile) {
+  // Each change is made to a root that is not loaded yet, so the change
+  // must load it first and then mark it for the commit.
+  struct row {
+    const char* change;
+    const char* after;
+  } rows[] = {
+      {"s.root.b = 3", R"({"a":1,"b":3})"},
+      {"delete s.root.a", R"({"b":2})"},
+      {"Object.defineProperty(s.root, 'c', {value: 4, enumerable: true})", R"({"a":1,"b":2,"c":4})"},
+      {"Object.defineProperty(s.root, 'a', {value: 5})", R"({"a":5,"b":2})"},
+      {"Reflect.defineProperty(s.root, 'b', {value: 6})", R"({"a":1,"b":6})"},
+      {"Object.defineProperties(s.root, {d: {value: 7, enumerable: true}})", R"({"a":1,"b":2,"d":7})"},
+      {"Object.assign(s.root, {a: 8})", R"({"a":8,"b":2})"},
+  };
+  int n = 0;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.change);
+    const std::string file = "c" + std::to_string(n++) + ".db";
+    ASSERT_EQ(run(opener(file) + "s.root = {a: 1, b: 2}; s.close();\n"), "");
+    restart();
+    ASSERT_EQ(run(opener(file) + r.change + ";\ns.close();\n"), "");
+    restart();
+    clear();
+    ASSERT_EQ(run(opener(file) + "print(JSON.stringify(s.root)); s.close();\n"), "");
+    EXPECT_EQ(out, std::string(r.after) + "\n");
+    EXPECT_EQ(err, "");
+    restart();
+  }
+}
+
 TEST_F(StorageObjects, TheRootIsWrittenAtOnceItsNewChildrenAtCommit) {
   ASSERT_EQ(run(opener("r.db") + "globalThis.x = {y: 1};\ns.root = {x};\n"), "");
   js_storage* st = storage("s.root");
