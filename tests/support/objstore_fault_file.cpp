@@ -96,13 +96,15 @@ void fault_disk::check_fence(uint64_t pos, const uint8_t* buf, size_t n) {
     for (uint64_t i = pos; i < 92 && i < pos + n; ++i) after[i] = buf[i - pos];
     const uint32_t k = before[0] | before[1] << 8;
     const uint32_t nk = after[0] | after[1] << 8;
-    if (k == nk) {
-      if (std::memcmp(before + 12 + 40 * k, after + 12 + 40 * k, 40) != 0) {
-        violations.push_back("header write changed the committed root record");
-      }
-    } else if (std::memcmp(before + 4, after + 4, 88) != 0) {
-      violations.push_back("header switch changed more than rootIndex");
+    if (std::memcmp(before + 12 + 40 * k, after + 12 + 40 * k, 40) != 0) {
+      // The root being left stays as it was: it is what an open goes back
+      // to when the switching commit's pages did not all reach the disk.
+      violations.push_back(k == nk ? "header write changed the committed root record"
+                                   : "header switch changed the root it leaves");
+    } else if (k != nk && std::memcmp(before + 4, after + 4, 8) != 0) {
+      violations.push_back("header switch changed the dirty or initialized word");
     }
+    if (k != nk) rearm_at_flush = true;
   }
   // Pages are written whole, so a page may hold committed bytes beside new
   // ones; what must not happen is a committed byte changing.
@@ -122,12 +124,12 @@ void fault_disk::check_fence(uint64_t pos, const uint8_t* buf, size_t n) {
 
 int fault_disk::write(uint64_t pos, const uint8_t* buf, size_t n) {
   if (writes++ >= fail_write_at) return fail_status;
-  const uint32_t rootBefore = current.le32(0), initBefore = current.le32(8);
+  const uint32_t initBefore = current.le32(8);
   check_fence(pos, buf, n);
   current.write(pos, buf, n);
   unflushed.push_back({pos, std::vector<uint8_t>(buf, buf + n)});
   log.push_back({false, unflushed.back()});
-  if (pos < 92 && current.le32(8) == 1 && (initBefore != 1 || current.le32(0) != rootBefore)) arm_fence();
+  if (pos < 92 && current.le32(8) == 1 && initBefore != 1) arm_fence();
   return 0;
 }
 
@@ -141,6 +143,9 @@ int fault_disk::flush() {
   if (flushes++ >= fail_flush_at) return fail_status;
   durable = current;
   unflushed.clear();
+  // A switch is durable now: the state it left may be overwritten from here.
+  if (rearm_at_flush) arm_fence();
+  rearm_at_flush = false;
   log.push_back({true, {}});
   return 0;
 }

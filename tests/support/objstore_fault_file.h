@@ -10,11 +10,12 @@
 // The write fence: once the disk holds an initialized database, it knows the
 // committed extents (the committed index block, and every page object and
 // record the committed index names). A write that changes a byte of them,
-// before the header write that switches rootIndex, is recorded as a
-// violation (pages are written whole, so a page may carry committed bytes
-// unchanged beside new ones); so is a header write that changes the
-// committed root record, or anything but rootIndex when it switches. After
-// such a switch the extents are taken again.
+// before a header write that switches rootIndex has been flushed, is
+// recorded as a violation (pages are written whole, so a page may carry
+// committed bytes unchanged beside new ones); so is a header write that
+// changes the committed root record (also the one a switch leaves), or the
+// dirty or initialized word when it switches. At the flush after such a
+// switch the extents are taken again.
 #pragma once
 
 #include <array>
@@ -88,6 +89,7 @@ class fault_disk {
  private:
   void check_fence(uint64_t pos, const uint8_t* buf, size_t n);
   std::vector<std::pair<uint64_t, uint64_t>> extents;
+  bool rearm_at_flush = false;
 };
 
 // The file object a store is given; the disk outlives it.

@@ -102,7 +102,7 @@ struct StorageArrays : storage_script_test {
 TEST_F(StorageArrays, ACommitWritesTheSameWhateverTheArrayHolds) {
   // The notes pattern: one object pushed and committed at a time. What one
   // such commit writes (bytes through the file) must not follow the list's
-  // length, and the list is not read again for a push.
+  // length, it flushes once, and the list is not read again for a push.
   auto bytesOfOnePush = [this](int held, uint64_t& loads) {
     auto disk = std::make_shared<objstore_test::fault_disk>();
     bind("s", disk);
@@ -120,7 +120,13 @@ TEST_F(StorageArrays, ACommitWritesTheSameWhateverTheArrayHolds) {
     EXPECT_EQ(run("s.root.notes.push(note(-1)); s.commit();"), "");
     loads = st->loads - loadsBefore;
     uint64_t bytes = 0;
-    for (size_t i = from; i < disk->log.size(); ++i) bytes += disk->log[i].write.data.size();
+    int flushes = 0;
+    for (size_t i = from; i < disk->log.size(); ++i) {
+      bytes += disk->log[i].write.data.size();
+      flushes += disk->log[i].flush;
+    }
+    // The pages and the switching header reach the disk in one flush.
+    EXPECT_EQ(flushes, 1) << "with " << held << " notes";
     EXPECT_EQ(run("s.close();"), "");
     const auto problems = objstore_test::fsck(disk->durable, {.copies_equal = true});
     EXPECT_TRUE(problems.empty()) << objstore_test::describe(problems);

@@ -2,19 +2,35 @@
 //
 // Commit makes the working state durable: the space of everything the
 // transaction replaced is released in the (already copied) working bitmap,
-// the uncommitted flags leave the working index, every changed page is
-// written and flushed, and one header write switches rootIndex to the
-// working root. Until that write nothing the committed state uses has been
-// overwritten, so a crash before it leaves the old state and a crash after
-// it the new one; the dirty header makes the next open recover either. The
-// new working root then starts as a copy of the new committed one, its index
-// brought up to date page by page through the dirty index page map.
+// the uncommitted flags leave the working index, and the changed pages and a
+// header that switches rootIndex to the working root reach the disk. No byte
+// the committed state uses is written before the switch is durable, so the
+// state before stays whole on the disk throughout.
+//
+// A commit whose changed pages all sit in the pool (none was written early
+// to recycle memory) and fit the header's list writes them and the header in
+// one batch and flushes once. The header lists those pages with a checksum
+// over them (dbPageChecksum, through the new state's bitmap), so an open
+// that finds them other than written knows the commit did not reach the disk
+// whole and goes back to the state before, which the header still holds as
+// its other root. That is as safe as two flushes: the state before was made
+// durable by the commit that wrote it, before this one wrote anything; the
+// only write whose order matters, the header's, sits in one sector; and the
+// transaction after a commit writes only quanta that commit left free, which
+// its checksum does not cover, so a durable commit is never taken for a
+// broken one. Any other commit flushes its pages first and then the switch,
+// listing nothing.
+//
+// The new working root then starts as a copy of the new committed one, its
+// index brought up to date page by page through the dirty index page map.
 //
 // Rollback copies the committed index back over the working one (only the
 // pages the transaction changed, unless the index moved) and drops the
 // class descriptors created since the last commit.
+#include <algorithm>
 #include <cstring>
 
+#include "engine/jsengine/storage/objstore/db_checksum.h"
 #include "engine/jsengine/storage/objstore/db_store.h"
 
 namespace {
@@ -23,6 +39,35 @@ uint32_t ceilDiv(uint64_t a, uint64_t b) { return uint32_t((a + b - 1) / b); }
 
 void dbStore::clearDirtyIndexMap(uint32_t fromWord, uint32_t handles) {
   for (uint32_t word = fromWord; word < ceilDiv(handles, 32 * dbIndexEntriesPerPage); ++word) dirtyIndexMap[word] = 0;
+}
+
+bool dbStore::commitInOneFlush(uint32_t w) {
+  // Pages that left the pool before the commit cannot be listed.
+  if (pool.recycledWrites() != 0) return false;
+  const dbRootRecord& wr = header.root[w];
+  dbFileHeader next = header;
+  next.rootIndex = w;
+  next.commitPages = 0;
+  for (uint32_t j = 0; j < pool.dirtyCount(); ++j) {
+    const offs_t pos = pool.dirtyAddress(j);
+    // A page past the used part of the file holds nothing of the state.
+    if (pos == 0 || pos >= wr.fileSize) continue;
+    if (next.commitPages == dbMaxCommitPages) return false;
+    next.commitPage[next.commitPages++] = pos;
+  }
+  std::sort(next.commitPage, next.commitPage + next.commitPages);
+  uint64_t hash = dbChecksumSeed;
+  for (uint32_t i = 0; i < next.commitPages; ++i) {
+    if (!commitPageHash(wr, next.commitPage[i], hash)) return false;
+  }
+  // Reading the bitmap may have recycled a dirty page.
+  if (pool.recycledWrites() != 0) return false;
+  next.commitChecksum = dbChecksumFinish(hash);
+  std::memset(headerPage, 0, dbPageSize);
+  next.write(headerPage);
+  pool.flush(0, headerPage, "Failed to write header");
+  header = next;
+  return true;
 }
 
 void dbStore::commit() {
@@ -89,14 +134,18 @@ void dbStore::commit() {
     }
   }
 
-  // 4-6. Everything but the switch reaches the disk first; the header page
-  //      goes out with the changed pages, before the flush.
-  std::memset(headerPage, 0, dbPageSize);
-  header.write(headerPage);
-  pool.flush(0, headerPage, "Failed to write header");
-  header.rootIndex = w;
-  writeHeader("Failed to flush changes to the disk");
-  if (file->flush() != 0) raiseError(dbFileError, "Failed to flush changes to the disk");
+  // 4-6. Make the working state durable and switch to it.
+  if (!commitInOneFlush(w)) {
+    // Too much to list: the pages reach the disk before the switch does.
+    // The committed state is durable, so the header needs no list of it.
+    header.commitPages = 0;
+    std::memset(headerPage, 0, dbPageSize);
+    header.write(headerPage);
+    pool.flush(0, headerPage, "Failed to write header");
+    header.rootIndex = w;
+    writeHeader("Failed to flush changes to the disk");
+    if (file->flush() != 0) raiseError(dbFileError, "Failed to flush changes to the disk");
+  }
 
   // 7. The old committed root becomes the new working root.
   kr.fileSize = wr.fileSize;

@@ -1,10 +1,11 @@
 // The object database's file format: its constants, the flags of an object
-// index entry, and the 92-byte file header with its two root records.
+// index entry, and the file header with its two root records and the list
+// of the pages the last commit wrote.
 //
-// A database file is a sequence of 4096-byte pages. Page 0 holds the header;
-// every other page belongs to one of the two object index copies, a bitmap
-// page, a page object or object records, which only the object index and the
-// bitmap tell apart. Every integer in the file is little-endian and every
+// A database file is a sequence of 4096-byte pages. Page 0 holds the header
+// (in its first sector; zeros after it); every other page belongs to one of
+// the two object index copies, a bitmap page, a page object or object
+// records, which only the object index and the bitmap tell apart. Every integer in the file is little-endian and every
 // position a 32-bit byte offset, so a file holds at most 4 GiB. The header is
 // read and written field by field through the helpers below, never by copying
 // a struct.
@@ -52,8 +53,23 @@ enum : uint32_t {
 
 // Size of a record header: the class word and the record size, 32 bits each.
 constexpr uint32_t dbRecordHeaderSize = 8;
-// Size of the file header at the start of page 0.
+// Size of the header fields of the first format (rootIndex, dirty,
+// initialized and the two root records); that format has zeros after them.
 constexpr uint32_t dbFileHeaderSize = 92;
+// The header of the current format fills the first sector of page 0; the
+// rest of the page is zero. Everything an open decides on sits in that one
+// sector, which a write lays down whole or not at all.
+constexpr uint32_t dbHeaderSectorSize = 512;
+// The format word at byte 92: 0 in files of the first format (which had no
+// such word), dbFormatVersion in files written now. A higher word is a
+// newer format, refused; later formats keep the word and the header
+// checksum where they are.
+constexpr uint32_t dbFormatVersion = 2;
+// Where the header's checksum sits (8 bytes, dbHeaderChecksum).
+constexpr uint32_t dbHeaderChecksumOffset = 96;
+// How many pages the header lists for a commit made with one flush; a commit
+// that writes more takes two flushes and lists none.
+constexpr uint32_t dbMaxCommitPages = 98;
 // The rounded size of a request of n bytes.
 constexpr uint64_t dbRoundToQuantum(uint64_t n) {
   return (n + dbAllocationQuantum - 1) & ~uint64_t(dbAllocationQuantum - 1);
@@ -88,29 +104,45 @@ struct dbRootRecord {
   bool operator==(const dbRootRecord&) const = default;
 };
 
-// The file header: the committed root's number, the dirty and initialized
-// words, and the two root records. Root rootIndex describes the committed
-// state; the other one, the working root, the open transaction.
+// The file header. Root rootIndex describes the committed state; the other
+// one, the working root, the open transaction (and, on disk, the state
+// committed before, which the commit that wrote this header never touched).
+//
+// Layout: rootIndex, dirty and initialized (32 bits each) at 0, the root
+// records at 12 and 52, then in the current format the format word (92), the
+// header checksum (96, 8 bytes), the number of pages listed (104), a zero
+// word (108), the checksum over the listed pages (112, 8 bytes) and the
+// listed pages' positions (120, 4 bytes each, ascending). A list belongs to
+// root rootIndex: its commit wrote those pages in the same flush as this
+// header, so an open checks them before it trusts that root. An empty list
+// says the committed state is known to be on the disk whole.
 struct dbFileHeader {
   uint32_t rootIndex;    // 0 or 1
   uint32_t dirty;        // 1 from the first change after opening to a clean close
   uint32_t initialized;  // 1 once creating the file has completed
   dbRootRecord root[2];
+  uint32_t version;  // 0 (first format) or dbFormatVersion
+  uint32_t commitPages;
+  uint64_t commitChecksum;
+  offs_t commitPage[dbMaxCommitPages];
 
+  // Reads the fields of both formats; nothing is checked here.
   void read(const uint8_t* p) {
     rootIndex = tool::get_le32(p);
     dirty = tool::get_le32(p + 4);
     initialized = tool::get_le32(p + 8);
     root[0].read(p + 12);
     root[1].read(p + 12 + dbRootRecord::size);
+    version = tool::get_le32(p + 92);
+    commitPages = tool::get_le32(p + 104);
+    commitChecksum = tool::get_le64(p + 112);
+    for (uint32_t i = 0; i < dbMaxCommitPages; ++i)
+      commitPage[i] = i < commitPages ? tool::get_le32(p + 120 + 4 * i) : 0;
   }
-  void write(uint8_t* p) const {
-    tool::put_le32(p, rootIndex);
-    tool::put_le32(p + 4, dirty);
-    tool::put_le32(p + 8, initialized);
-    root[0].write(p + 12);
-    root[1].write(p + 12 + dbRootRecord::size);
-  }
+  // Writes the header's bytes into a zeroed page: version 0 writes the
+  // first format (92 bytes), any other the current one with its checksum.
+  void write(uint8_t* p) const;
   bool operator==(const dbFileHeader&) const = default;
 };
 static_assert(12 + 2 * dbRootRecord::size == dbFileHeaderSize);
+static_assert(120 + 4 * dbMaxCommitPages == dbHeaderSectorSize);

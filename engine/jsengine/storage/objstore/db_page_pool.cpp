@@ -28,6 +28,7 @@ bool dbPagePool::open(dbFile* f, uint64_t fileSize) {
   freeHeaders = 1;
   hdr[0].next = hdr[0].prev = 0;
   nDirty = 0;
+  nRecycled = 0;
   flushing = false;
   file = f;
   size = fileSize;
@@ -124,6 +125,7 @@ uint8_t* dbPagePool::find(offs_t addr, uint32_t state) {
     if (victim.state & dbPageHeader::psDirty) {
       if (file->write(victim.address, pageOf(i), dbPageSize) != 0) raise(dbFileError, "Failed to write page");
       if (!flushing) removeDirty(i);
+      ++nRecycled;
       victim.state &= ~uint32_t(dbPageHeader::psDirty);
       if (uint64_t(victim.address) + dbPageSize > size) size = uint64_t(victim.address) + dbPageSize;
     }
@@ -249,6 +251,7 @@ void dbPagePool::flush(offs_t extraAddress, const uint8_t* extraPage, const char
     nDirty = 0;
   }
   if (file->flush() != 0) raise(dbFileError, "Failed to flush pages pool");
+  nRecycled = 0;
 }
 
 namespace {

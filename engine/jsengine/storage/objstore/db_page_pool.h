@@ -73,6 +73,12 @@ class dbPagePool {
 
   uint64_t fileSize() const { return size; }
   uint32_t dirtyCount() const { return nDirty; }
+  // The position of dirty page j (j below dirtyCount(); in no order).
+  offs_t dirtyAddress(uint32_t j) const { return hdr[dirtyPages[j]].address; }
+  // Dirty pages written to the file to recycle their memory since the last
+  // completed flush (or open): what a commit cannot list, since they left
+  // the pool before it.
+  uint32_t recycledWrites() const { return nRecycled; }
   // How many pages are pinned now (for checks of callers' balance).
   uint32_t pinnedCount() const;
 
@@ -96,6 +102,7 @@ class dbPagePool {
   uint32_t freeHeaders = 0;  // chained through next
   uint32_t* dirtyPages = nullptr;
   uint32_t nDirty = 0;
+  uint32_t nRecycled = 0;
   bool flushing = false;
   uint64_t size = 0;
 };

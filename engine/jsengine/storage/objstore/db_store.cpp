@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/jsengine/storage/objstore/db_checksum.h"
 #include "engine/jsengine/storage/objstore/db_multi_file.h"
 #include "engine/jsengine/storage/objstore/db_segment_config.h"
 #include "engine/tool/tl_assert.h"
@@ -114,6 +115,24 @@ void dbStore::closeFile() {
   file = nullptr;
 }
 
+void dbFileHeader::write(uint8_t* p) const {
+  tool::put_le32(p, rootIndex);
+  tool::put_le32(p + 4, dirty);
+  tool::put_le32(p + 8, initialized);
+  root[0].write(p + 12);
+  root[1].write(p + 12 + dbRootRecord::size);
+  if (version == 0) return;
+  tool::put_le32(p + 92, version);
+  const uint32_t n = commitPages < dbMaxCommitPages ? commitPages : dbMaxCommitPages;
+  tool::put_le32(p + 104, n);
+  tool::put_le32(p + 112, uint32_t(commitChecksum));
+  tool::put_le32(p + 116, uint32_t(commitChecksum >> 32));
+  for (uint32_t i = 0; i < n; ++i) tool::put_le32(p + 120 + 4 * i, commitPage[i]);
+  const uint64_t sum = dbHeaderChecksum(p);
+  tool::put_le32(p + dbHeaderChecksumOffset, uint32_t(sum));
+  tool::put_le32(p + dbHeaderChecksumOffset + 4, uint32_t(sum >> 32));
+}
+
 void dbStore::writeHeader(const char* failure) {
   std::memset(headerPage, 0, dbPageSize);
   header.write(headerPage);
@@ -171,9 +190,10 @@ namespace {
 // The test a header must pass to be opened as a database: the fields of the
 // committed root describe an index and a bitmap that lie inside the file.
 // Every header this store writes passes it; a foreign or damaged file fails.
-bool headerIsValid(const dbFileHeader& h) {
+// Root k is checked: the committed one, or the one an open goes back to.
+bool headerIsValid(const dbFileHeader& h, uint32_t k) {
   if (h.initialized != 1 || h.dirty > 1 || h.rootIndex > 1) return false;
-  const dbRootRecord& r = h.root[h.rootIndex];
+  const dbRootRecord& r = h.root[k];
   const uint64_t size = r.fileSize;
   if (!(size > r.indexPos && size > r.shadowIndexPos &&
         size > 4 * (uint64_t(r.indexCapacity) + r.shadowIndexCapacity) && r.indexCapacity >= r.handlesUsed &&
@@ -192,13 +212,41 @@ bool headerIsValid(const dbFileHeader& h) {
          r.freeHandleList < r.handlesUsed && r.rootOid < r.handlesUsed && r.classChain < r.handlesUsed;
 }
 
+// What the format word and the checksum say of a header just read: null
+// when it may be opened, else the failure. A header of the first format has
+// nothing but zeros after its fields (so a damaged current header whose
+// format word reads 0 is not taken for one).
+const char* formatFault(const dbFileHeader& h, const uint8_t* page) {
+  if (h.version == 0) {
+    for (uint32_t i = dbFileHeaderSize; i < dbHeaderSectorSize; ++i) {
+      if (page[i]) return "Header of database file is corrupted";
+    }
+    return nullptr;
+  }
+  // Later formats keep the format word and the checksum where they are, so
+  // a foreign or damaged file is not taken for a newer one.
+  if (tool::get_le64(page + dbHeaderChecksumOffset) != dbHeaderChecksum(page)) {
+    return "Header of database file is corrupted";
+  }
+  if (h.version > dbFormatVersion) return "Database file has a newer format";
+  if (h.version != dbFormatVersion || h.commitPages > dbMaxCommitPages || tool::get_le32(page + 108) != 0) {
+    return "Header of database file is corrupted";
+  }
+  return nullptr;
+}
+
+bool isPageEntry(offs_t entry) {
+  return (entry & dbPageObjectFlag) && !(entry & dbFreeHandleFlag) && (entry & (dbPageSize - 1) & ~dbFlagsMask) == 0 &&
+         (entry & ~(dbPageSize - 1)) != 0;
+}
+
 // The root records a new file of N index entries starts with.
 void initialHeader(dbFileHeader& h, uint32_t N) {
   const uint64_t u = dbPageSize + 8 * uint64_t(N);
   const uint32_t m = ceilDiv(u, bitmapPagePayload);
-  h.rootIndex = 0;
+  h = dbFileHeader{};
+  h.version = dbFormatVersion;
   h.dirty = 1;
-  h.initialized = 0;
   for (dbRootRecord& r : h.root) {
     r.fileSize = uint32_t(u + uint64_t(dbPageSize) * m);
     r.indexCapacity = r.shadowIndexCapacity = N;
@@ -219,11 +267,11 @@ void initialHeader(dbFileHeader& h, uint32_t N) {
 // than two pages, or one whose header is exactly the first header written
 // when creating (before anything else), with initialized still 0.
 bool dbStore::recognizesInterruptedCreation(bool fullRead) const {
-  for (uint32_t i = dbFileHeaderSize; i < dbPageSize; ++i) {
+  for (uint32_t i = dbHeaderSectorSize; i < dbPageSize; ++i) {
     if (headerPage[i]) return false;
   }
   bool blank = true;
-  for (uint32_t i = 0; i < dbFileHeaderSize; ++i) blank = blank && headerPage[i] == 0;
+  for (uint32_t i = 0; i < dbHeaderSectorSize; ++i) blank = blank && headerPage[i] == 0;
   if (blank) {
     if (!fullRead) return true;
     uint8_t* next = static_cast<uint8_t*>(allocateBuffer(dbPageSize));
@@ -236,8 +284,11 @@ bool dbStore::recognizesInterruptedCreation(bool fullRead) const {
   }
   const uint32_t N = header.root[0].indexCapacity;
   if (N < dbFirstUserHandle || N > maxInitialCapacity || N % dbIndexEntriesPerPage != 0) return false;
+  // The first header of either format (an earlier engine's creation cut short
+  // is begun again the same way).
   dbFileHeader expected;
   initialHeader(expected, N);
+  expected.version = header.version;
   return header == expected;
 }
 
@@ -259,14 +310,40 @@ bool dbStore::openFile() {
     if (status != 0 && status != dbFile::eof) return failOpen("Failed to read file header");
     header.read(headerPage);
     if (header.rootIndex > 1) return failOpen("Database file was corrupted: invalid root index");
+    if (const char* fault = formatFault(header, headerPage)) return failOpen(fault);
 
-    if (headerIsValid(header)) {
+    if (headerIsValid(header, header.rootIndex)) {
       curr = header.rootIndex;
-      dbRootRecord& k = committedRoot();
-      if (k.indexCapacity != k.shadowIndexCapacity) return failOpen("Header of database file is corrupted");
+      if (committedRoot().indexCapacity != committedRoot().shadowIndexCapacity) {
+        return failOpen("Header of database file is corrupted");
+      }
       if (status == dbFile::eof) return failOpen("Failed to read object index");
-      if (!pool.open(file, k.fileSize)) return failOpen("Failed to allocate page pool");
+      if (!pool.open(file, committedRoot().fileSize)) return failOpen("Failed to allocate page pool");
       if (header.dirty && !writable) return failOpen("Can not open dirty file in read only mode");
+      if (header.commitPages > 0) {
+        const listCheck pages = checkCommitPages();
+        if (pages == dbListBad) return failOpen("Header of database file is corrupted");
+        if (pages == dbListBroken) {
+          // The last commit did not reach the disk whole: the state before
+          // it, the header's other root, is the committed one. The header
+          // says so on the disk at once (its other root left as it was), so
+          // that no later crash takes the broken commit's pages for whole.
+          const dbRootRecord& before = header.root[curr ^ 1];
+          if (!writable) return failOpen("Can not open dirty file in read only mode");
+          if (!headerIsValid(header, curr ^ 1) || before.indexCapacity != before.shadowIndexCapacity) {
+            return failOpen("Header of database file is corrupted");
+          }
+          curr ^= 1;
+          header.rootIndex = curr;
+          header.commitPages = 0;
+          header.dirty = 1;
+          writeHeader("Failed to write header to the file");
+          if (file->flush() != 0) return failOpen("Failed to write header to the file");
+          pool.close();
+          if (!pool.open(file, committedRoot().fileSize)) return failOpen("Failed to allocate page pool");
+        }
+      }
+      dbRootRecord& k = committedRoot();
       // The working root always starts as the committed state with the
       // index copies exchanged; after a crash the working index copy may
       // hold an unfinished transaction and is overwritten with the
@@ -290,6 +367,10 @@ bool dbStore::openFile() {
     }
     committedHandles = usedHandles;
     if (!loadDescriptors()) return failOpen("Class descriptors of database file are corrupted");
+    // A file of the first format takes the current header with its first
+    // header write (its first change, or the close of a dirty file); until
+    // then, and in a read-only open, it stays as it stands.
+    if (writable) header.version = dbFormatVersion;
     opened = true;
     return true;
   } catch (const dbException&) {
@@ -359,6 +440,35 @@ bool dbStore::initializeFile(uint32_t N) {
     return failOpen("Failed to complete file initialization");
   }
   return true;
+}
+
+bool dbStore::commitPageHash(const dbRootRecord& r, offs_t pos, uint64_t& hash) {
+  const uint32_t bitmap = dbFirstBitmapHandle + pos / dbBitmapPageCoverage;
+  if (bitmap >= r.bitmapPageEnd) return false;
+  const offs_t entry = readEntry(r.indexPos, bitmap);
+  const offs_t at = entry & ~(dbPageSize - 1);
+  if (!isPageEntry(entry) || uint64_t(at) + dbPageSize > r.fileSize) return false;
+  uint8_t used[dbPageSize / dbAllocationQuantum / 8];
+  {
+    dbPageRef bm(pool, pool.get(at));
+    std::memcpy(used, bm.get() + (pos % dbBitmapPageCoverage) / dbAllocationQuantum / 8, sizeof used);
+  }
+  dbPageRef pg(pool, pool.get(pos));
+  hash = dbPageChecksum(hash, pos, pg.get(), used);
+  return true;
+}
+
+dbStore::listCheck dbStore::checkCommitPages() {
+  const dbRootRecord& k = committedRoot();
+  uint64_t hash = dbChecksumSeed;
+  for (uint32_t i = 0; i < header.commitPages; ++i) {
+    const offs_t pos = header.commitPage[i];
+    if (pos % dbPageSize != 0 || pos < dbPageSize || pos >= k.fileSize || (i > 0 && pos <= header.commitPage[i - 1])) {
+      return dbListBad;
+    }
+    if (!commitPageHash(k, pos, hash)) return dbListBroken;
+  }
+  return dbChecksumFinish(hash) == header.commitChecksum ? dbListWhole : dbListBroken;
 }
 
 // --- class descriptors -----------------------------------------------------
@@ -448,6 +558,7 @@ void dbStore::close() {
     writeHeader("Failed to write header to the disk");
     pool.flush();
     header.dirty = 0;
+    header.commitPages = 0;
     writeHeader("Failed to write header to the disk");
   }
   pool.close();
@@ -518,13 +629,6 @@ offs_t dbStore::recordPosition(offs_t entry, uint64_t limit, uint32_t& classWord
 void dbStore::objectHeader(oid_t oid, uint32_t& classWord, uint32_t& size) {
   recordPosition(getPos(oid), workingRoot().fileSize, classWord, size);
 }
-
-namespace {
-bool isPageEntry(offs_t entry) {
-  return (entry & dbPageObjectFlag) && !(entry & dbFreeHandleFlag) && (entry & (dbPageSize - 1) & ~dbFlagsMask) == 0 &&
-         (entry & ~(dbPageSize - 1)) != 0;
-}
-}  // namespace
 
 offs_t dbStore::pagePosition(oid_t oid, offs_t& e) {
   e = getPos(oid);

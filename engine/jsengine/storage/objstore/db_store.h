@@ -12,10 +12,15 @@
 // index. Nothing the committed state uses is written before commit: a record
 // or page that changes moves to new space (marked dbUncommittedFlag in the
 // working index), and so does every bitmap page that changes. Commit writes
-// all changed pages, flushes, and switches rootIndex with one header write;
-// rollback copies the committed index over the working one. The header's
-// dirty word is 1 from the first change after opening until a clean close;
-// opening a dirty file brings the working state back to the committed one.
+// all changed pages and switches rootIndex with one header write, flushing
+// once when the header can list the pages (and open checks them, going back
+// to the state before when they did not all reach the disk), else flushing
+// the pages before the switch (db_commit.cpp); rollback copies the committed
+// index over the working one. The header's dirty word is 1 from the first
+// change after opening until a clean close; opening a dirty file brings the
+// working state back to the committed one. Files of the first format (no
+// format word) open as they stand and get the current header at their first
+// change; a newer format is refused ("Database file has a newer format").
 //
 // Space is handed out by a first-fit scan over the bitmap (one bit per
 // 32-byte quantum, one bitmap page per MiB), and the collector frees records
@@ -244,6 +249,17 @@ class dbStore {
   dbClassDescriptor* addDescriptor(oid_t oid, const uint8_t* record, uint32_t size);
   void dropDescriptorsAfter(oid_t oid);
   void writeHeader(const char* failure);
+  // Writes the changed pages and the switching header in one flush, the
+  // pages listed in it; false, having written nothing, when the commit
+  // cannot be listed (db_commit.cpp).
+  bool commitInOneFlush(uint32_t w);
+  // Adds the page at pos to a commit checksum, through the bitmap of root r;
+  // false when that bitmap page is not a page of the file.
+  bool commitPageHash(const dbRootRecord& r, offs_t pos, uint64_t& hash);
+  // At open: whether the pages the header lists for the committed root hold
+  // what its commit wrote; dbListBad for a list no commit writes.
+  enum listCheck { dbListWhole, dbListBroken, dbListBad };
+  listCheck checkCommitPages();
   void closeFile();
   uint32_t readEntry(offs_t indexPos, oid_t oid);
   void writeEntry(offs_t indexPos, oid_t oid, uint32_t entry);

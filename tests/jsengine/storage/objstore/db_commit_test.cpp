@@ -36,18 +36,193 @@ TEST_F(CommitTest, NothingToCommitWritesNothing) {
   EXPECT_EQ(disk->log.size(), events);
 }
 
-TEST_F(CommitTest, ChangingRecordsTakesTwoHeaderWritesAndOneFlushOfThePool) {
-  const oid_t a = object("first"), b = object("second");
+TEST_F(CommitTest, ASmallCommitFlushesOnceALargeOneTwice) {
+  // Header writes and flushes of the second transaction of a session (the
+  // first one also flushes the dirty word), counted on the file, and what a
+  // reopen of the durable image reads back.
+  struct row {
+    const char* what;
+    uint32_t poolPages;
+    int records;        // new records of recordSize bytes, besides the change below
+    size_t recordSize;  // bytes of text each
+    std::pair<int, int> expected;
+  };
+  const row rows[] = {
+      {"records changed and freed", 64, 0, 0, {1, 1}},
+      {"a few new records", 64, 5, 300, {1, 1}},
+      {"more pages than the header lists", 512, 150, 4000, {2, 2}},
+      {"a pool that wrote pages before the commit", 8, 20, 4000, {2, 2}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    errors().clear();
+    disk = std::make_shared<fault_disk>();
+    store = make_store(true, r.poolPages, 100);
+    ASSERT_TRUE(store->open(new fault_file(disk), 0));
+    const oid_t a = object("first"), b = object("second");
+    store->setRootObject(a);
+    store->commit();
+    const size_t from = disk->log.size();
+    record_builder("item").text("t", "changed").store(*store, a);
+    store->freeObject(b);
+    std::vector<oid_t> added;
+    for (int i = 0; i < r.records; ++i) added.push_back(object(std::string(r.recordSize, char('a' + i % 26))));
+    store->commit();
+    EXPECT_EQ(headerWritesAndFlushes(from), r.expected);
+    // Both index copies agree afterwards.
+    for (oid_t h = 0; h < store->getUsedHandles(); ++h) ASSERT_EQ(store->getPos(h), store->getCommittedPos(h)) << h;
+    store.reset();  // no close: the durable image is what a crash leaves
+    auto again = std::make_shared<fault_disk>(disk->durable);
+    dbStore reopened(1, record_error, 64, 524288, 100);
+    ASSERT_TRUE(reopened.open(new fault_file(again), 0)) << error_text();
+    EXPECT_EQ(load_body(reopened, a), record_builder("item").text("t", "changed").body());
+    for (int i = 0; i < r.records; ++i) {
+      ASSERT_EQ(load_body(reopened, added[i]),
+                record_builder("item").text("t", std::string(r.recordSize, char('a' + i % 26))).body());
+    }
+    reopened.close();
+    EXPECT_TRUE(fsck(again->durable, {.copies_equal = true}).empty()) << describe(fsck(again->durable));
+    EXPECT_TRUE(errors().empty()) << error_text();
+  }
+  disk = std::make_shared<fault_disk>();
+  store = make_store(true, 64, 100);
+  ASSERT_TRUE(store->open(new fault_file(disk), 0));
+}
+
+TEST_F(CommitTest, ACommitMissingAnyOfItsPagesOpensAtTheStateBeforeIt) {
+  // State A: a root that links 40 notes. State B: some notes rewritten,
+  // one freed, new ones linked, committed with one flush. A crash that left
+  // B's header on the disk but not one of B's pages (each in turn) must open
+  // at A, whole, and go on from there.
+  auto rootOf = [](const std::vector<oid_t>& notes) {
+    record_builder root("root");
+    for (size_t i = 0; i < notes.size(); ++i) root.ref("n" + std::to_string(i), notes[i]);
+    return root;
+  };
+  std::vector<oid_t> notes;
+  std::vector<std::vector<uint8_t>> bodiesA;
+  for (int i = 0; i < 40; ++i) notes.push_back(object("note " + std::to_string(i) + std::string(i * 7, 'x')));
+  const oid_t root = store->allocateHandle();
+  rootOf(notes).store(*store, root);
+  store->setRootObject(root);
   store->commit();
+  for (oid_t n : notes) bodiesA.push_back(load_body(*store, n));
+  const std::vector<uint8_t> rootA = load_body(*store, root);
+
+  std::vector<oid_t> notesB = notes;
+  for (int i : {3, 17, 30}) record_builder("item").text("t", "rewritten " + std::to_string(i)).store(*store, notes[i]);
+  store->freeObject(notes[8]);
+  notesB.erase(notesB.begin() + 8);
+  for (int i = 0; i < 6; ++i) notesB.push_back(object("new " + std::to_string(i)));
+  rootOf(notesB).store(*store, root);
   const size_t from = disk->log.size();
-  record_builder("item").text("t", "changed").store(*store, a);
-  store->freeObject(b);
   store->commit();
-  // The pool flush and the flush after the switch.
-  EXPECT_EQ(headerWritesAndFlushes(from), std::make_pair(2, 2));
-  // Both index copies agree afterwards.
-  for (oid_t h = 0; h < store->getUsedHandles(); ++h) ASSERT_EQ(store->getPos(h), store->getCommittedPos(h)) << h;
-  EXPECT_EQ(load_body(*store, a), record_builder("item").text("t", "changed").body());
+  ASSERT_EQ(headerWritesAndFlushes(from), std::make_pair(1, 1));
+  store.reset();
+
+  crash_replayer replay(disk->log);
+  const crash_point& cp = replay.at(disk->log.size() - 1);  // before the commit's flush
+  int missing = 0;
+  for (size_t left = 0; left <= cp.pending.size(); ++left) {
+    const bool whole = left == cp.pending.size();
+    if (!whole && cp.pending[left]->pos == 0) continue;  // the header itself
+    image img = cp.durable;
+    for (size_t i = 0; i < cp.pending.size(); ++i) {
+      if (i != left) img.write(cp.pending[i]->pos, cp.pending[i]->data.data(), cp.pending[i]->data.size());
+    }
+    std::vector<uint8_t> was(4096);
+    if (!whole) cp.durable.read(cp.pending[left]->pos, was.data(), was.size());
+    // A page that holds what it held before leaves the commit whole.
+    const bool atA = !whole && was != cp.pending[left]->data;
+    missing += atA;
+    SCOPED_TRACE(whole ? std::string("every write") : "without the write at " + std::to_string(cp.pending[left]->pos));
+    errors().clear();
+    auto again = std::make_shared<fault_disk>(img);
+    dbStore s(1, record_error, 64, 524288, 100);
+    ASSERT_TRUE(s.open(new fault_file(again), 0)) << error_text();
+    if (atA) {
+      EXPECT_EQ(load_body(s, root), rootA);
+      for (size_t i = 0; i < notes.size(); ++i) ASSERT_EQ(load_body(s, notes[i]), bodiesA[i]) << i;
+    } else {
+      EXPECT_EQ(load_body(s, root), rootOf(notesB).body());
+      EXPECT_EQ(load_body(s, notes[3]), record_builder("item").text("t", "rewritten 3").body());
+    }
+    // The store goes on: a collection (nothing is lost to it) and a commit.
+    s.collectGarbage();
+    record_builder("item").text("t", "after").store(s, notes[0]);
+    s.commit();
+    s.close();
+    const auto problems = fsck(again->durable, {.all_reachable = true, .copies_equal = true});
+    EXPECT_TRUE(problems.empty()) << describe(problems);
+    EXPECT_TRUE(again->violations.empty()) << again->violations[0];
+    EXPECT_TRUE(errors().empty()) << error_text();
+  }
+  // The commit wrote the changed records, index and bitmap pages.
+  EXPECT_GE(missing, 3);
+  disk = std::make_shared<fault_disk>();
+  store = make_store(true, 64, 100);
+  ASSERT_TRUE(store->open(new fault_file(disk), 0));
+}
+
+TEST_F(CommitTest, AFileOfTheFirstFormatOpensAsItStandsAndTakesTheCurrentHeaderAtItsFirstChange) {
+  const oid_t a = object("kept"), b = object("changed later");
+  const oid_t root = store->allocateHandle();
+  record_builder("root").ref("a", a).ref("b", b).store(*store, root);
+  store->setRootObject(root);
+  store->commit();
+  store->close();
+  // The same file as an earlier engine wrote it: the header's 92 bytes and
+  // zeros after them, clean or left dirty by a crash.
+  for (uint32_t dirty : {0u, 1u}) {
+    SCOPED_TRACE(dirty ? "left dirty" : "closed cleanly");
+    errors().clear();
+    image old = disk->durable;
+    std::vector<uint8_t> page(4096);
+    old.read(0, page.data(), page.size());
+    dbFileHeader h;
+    h.read(page.data());
+    ASSERT_EQ(h.version, dbFormatVersion);
+    h.version = 0;
+    h.dirty = dirty;
+    std::fill(page.begin(), page.end(), 0);
+    h.write(page.data());
+    for (size_t i = dbFileHeaderSize; i < page.size(); ++i) ASSERT_EQ(page[i], 0) << i;
+    old.write(0, page.data(), page.size());
+
+    // Reading, also through a writable open without a change, leaves it as
+    // it stands (a read-only open takes only a clean file).
+    for (bool writable : {false, true}) {
+      if (!writable && dirty) continue;
+      auto d = std::make_shared<fault_disk>(old);
+      dbStore s(writable, record_error, 64, 524288, 100);
+      ASSERT_TRUE(s.open(new fault_file(d), 0)) << error_text();
+      EXPECT_EQ(load_body(s, a), record_builder("item").text("t", "kept").body());
+      EXPECT_EQ(load_body(s, b), record_builder("item").text("t", "changed later").body());
+      s.close();
+      if (!dirty) EXPECT_TRUE(d->log.empty()) << "a write to a file nothing changed";
+    }
+    // The first header write is of the current format; the commit and a
+    // reopen read everything back.
+    auto d = std::make_shared<fault_disk>(old);
+    {
+      dbStore s(1, record_error, 64, 524288, 100);
+      ASSERT_TRUE(s.open(new fault_file(d), 0)) << error_text();
+      record_builder("item").text("t", "new text").store(s, b);
+      // A clean file is marked dirty by its first change, a dirty one
+      // already is: the commit writes its header.
+      if (!dirty) EXPECT_EQ(d->current.le32(92), dbFormatVersion);
+      s.commit();
+      EXPECT_EQ(d->durable.le32(92), dbFormatVersion);
+    }
+    dbStore s(1, record_error, 64, 524288, 100);
+    ASSERT_TRUE(s.open(new fault_file(std::make_shared<fault_disk>(d->durable)), 0)) << error_text();
+    EXPECT_EQ(load_body(s, a), record_builder("item").text("t", "kept").body());
+    EXPECT_EQ(load_body(s, b), record_builder("item").text("t", "new text").body());
+    s.close();
+    EXPECT_TRUE(fsck(d->durable, {.all_reachable = true}).empty()) << describe(fsck(d->durable));
+    EXPECT_TRUE(d->violations.empty()) << d->violations[0];
+    EXPECT_TRUE(errors().empty()) << error_text();
+  }
 }
 
 TEST_F(CommitTest, RollingBackTheFirstTransaction) {

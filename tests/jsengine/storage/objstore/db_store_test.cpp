@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/jsengine/storage/objstore/db_checksum.h"
 #include "tests/support/objstore_fault_file.h"
 #include "tests/support/objstore_fsck.h"
 #include "tests/support/objstore_helpers.h"
@@ -21,6 +22,12 @@ uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
 }
 void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
+}
+// Gives a header page its checksum again after a change.
+void reseal(std::vector<uint8_t>& b) {
+  const uint64_t sum = dbHeaderChecksum(b.data());
+  put32(b, dbHeaderChecksumOffset, uint32_t(sum));
+  put32(b, dbHeaderChecksumOffset + 4, uint32_t(sum >> 32));
 }
 
 struct StoreTest : ::testing::Test {
@@ -52,7 +59,12 @@ TEST_F(StoreTest, NewFileLayoutWithTheInterfaceSettings) {
     EXPECT_EQ(le32(f, at + 32), 0u);                 // rootOid
     EXPECT_EQ(le32(f, at + 36), 0u);                 // classChain
   }
-  for (size_t i = 92; i < 4096; ++i) ASSERT_EQ(f[i], 0) << i;
+  EXPECT_EQ(le32(f, 92), dbFormatVersion);
+  const uint64_t sum = dbHeaderChecksum(f.data());
+  EXPECT_EQ(le32(f, 96), uint32_t(sum));
+  EXPECT_EQ(le32(f, 100), uint32_t(sum >> 32));
+  // No commit pages listed; the rest of the page is zero.
+  for (size_t i = 104; i < 4096; ++i) ASSERT_EQ(f[i], 0) << i;
   for (uint32_t index : {4096u, 45056u}) {
     SCOPED_TRACE(index);
     EXPECT_EQ(le32(f, index), 4u);
@@ -94,11 +106,22 @@ TEST_F(StoreTest, OpeningRefusesWhatIsNoDatabaseAndLeavesItUntouched) {
     const char* error;
   };
   std::vector<row> rows;
-  auto damaged = [&](size_t at, uint32_t v) {
+  // A field changed and the header's checksum made to fit, so that the row
+  // shows the check of that field; `sealed` false leaves the checksum.
+  auto damaged = [&](size_t at, uint32_t v, bool sealed = true) {
     std::vector<uint8_t> b = good;
     put32(b, at, v);
+    if (sealed) reseal(b);
     return b;
   };
+  auto listing = [&](uint32_t count, offs_t page) {
+    std::vector<uint8_t> b = damaged(104, count);
+    put32(b, 120, page);
+    reseal(b);
+    return b;
+  };
+  std::vector<uint8_t> firstFormatWithMore = damaged(92, 0, false);
+  firstFormatWithMore[300] = 1;
   std::string text = "Hello, this is somebody else's file and it must survive.\n";
   rows.push_back({"a foreign text file", std::vector<uint8_t>(text.begin(), text.end()), true,
                   "Database file was corrupted: invalid root index"});
@@ -115,6 +138,18 @@ TEST_F(StoreTest, OpeningRefusesWhatIsNoDatabaseAndLeavesItUntouched) {
   rows.push_back(
       {"a long run of zeros", std::vector<uint8_t>(3 * 4096, 0), true, "Header of database file is corrupted"});
   rows.push_back({"dirty, read-only", damaged(4, 1), false, "Can not open dirty file in read only mode"});
+  rows.push_back(
+      {"a field changed under the checksum", damaged(4, 1, false), true, "Header of database file is corrupted"});
+  rows.push_back({"a damaged checksum", damaged(96, 12345, false), true, "Header of database file is corrupted"});
+  rows.push_back({"a newer format", damaged(92, dbFormatVersion + 1), true, "Database file has a newer format"});
+  rows.push_back({"format word 1", damaged(92, 1), true, "Header of database file is corrupted"});
+  rows.push_back({"a first-format header with bytes after its fields", firstFormatWithMore, true,
+                  "Header of database file is corrupted"});
+  rows.push_back({"more pages listed than a header holds", listing(dbMaxCommitPages + 1, 4096), true,
+                  "Header of database file is corrupted"});
+  rows.push_back(
+      {"a listed page outside the file", listing(1, 1u << 30), true, "Header of database file is corrupted"});
+  rows.push_back({"a listed page off a page boundary", listing(1, 4100), true, "Header of database file is corrupted"});
   rows.push_back({"empty, read-only", {}, false, "Can not open uninitialized file in read only mode"});
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
