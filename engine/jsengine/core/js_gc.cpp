@@ -38,8 +38,6 @@ static void reset_weak_ref(JSRuntime* rt, JSObject* p);
 
 void add_gc_object(JSRuntime* rt, JSGCObjectHeader* h, JSGCObjectTypeEnum type) { js_gc_list_add(rt, h, type); }
 
-void remove_gc_object(JSGCObjectHeader* h) { list_del(&h->link); }
-
 JS_BOOL JS_IsLiveObject(JSRuntime* rt, JSValueConst obj) {
   (void)rt;
   if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT) return 0;

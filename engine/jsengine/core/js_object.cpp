@@ -32,10 +32,6 @@ JSProperty* js_object_resize_slots(JSContext* ctx, JSObject* p, uint32_t old_siz
   return slots;
 }
 
-void js_object_free_slots(JSRuntime* rt, JSObject* p) {
-  if (!js_object_slots_inline(p)) js_free_rt(rt, p->prop);
-}
-
 JSValue JS_NewObjectFromShape(JSContext* ctx, JSShape* sh, JSClassID class_id) {
   return js_new_object_from_shape_room(ctx, sh, class_id, sh->prop_size);
 }

@@ -209,8 +209,14 @@ static inline bool js_check_stack_overflow(JSRuntime* rt, size_t alloca_size) {
   uintptr_t sp = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
   return sp < alloca_size || sp - alloca_size < rt->stack_limit;
 }
-int js_poll_interrupts(JSContext* ctx);
 int __js_poll_interrupts(JSContext* ctx);
+// Counts one step towards the next call of the interrupt handler: nonzero
+// when the handler asks to stop (the exception is then set). Inline: every
+// construction and the long loops of the built-ins count their steps.
+static inline int js_poll_interrupts(JSContext* ctx) {
+  if (--ctx->interrupt_counter <= 0) return __js_poll_interrupts(ctx);
+  return 0;
+}
 // One step of a walk up a prototype chain that proxies answer: a chain of
 // proxies need not end, so the walk polls the interrupt handler and, past
 // JS_MAX_PROTOTYPE_STEPS steps, throws a RangeError. -1 with the exception
