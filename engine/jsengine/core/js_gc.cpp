@@ -82,14 +82,14 @@ static void free_object(JSRuntime* rt, JSObject* p) {
   JSClassFinalizer* finalizer = rt->class_array[p->class_id].finalizer;
   if (finalizer) finalizer(rt, JS_MKPTR(JS_TAG_OBJECT, p));
 
-  p->class_id = 0;
-  p->u.opaque = nullptr;
-  p->u.func.var_refs = nullptr;
-  p->u.func.home_object = nullptr;
-
   remove_gc_object(&p->header);
   if (rt->gc_phase == JS_GC_PHASE_REMOVE_CYCLES && p->header.ref_count != 0) {
-    // Other dying blocks still point at it: freed at the end of the collection.
+    // Other dying blocks still point at it: freed at the end of the
+    // collection, and seen until then as an empty object of no class.
+    p->class_id = 0;
+    p->u.opaque = nullptr;
+    p->u.func.var_refs = nullptr;
+    p->u.func.home_object = nullptr;
     list_add_tail(&p->header.link, &rt->gc_zero_ref_count_list);
   } else {
     js_free_rt(rt, p);
