@@ -91,6 +91,8 @@ static void free_object(JSRuntime* rt, JSObject* p) {
     p->u.func.var_refs = nullptr;
     p->u.func.home_object = nullptr;
     list_add_tail(&p->header.link, &rt->gc_zero_ref_count_list);
+  } else if (js_is_chunk_block(p)) {
+    js_release_chunk_block(rt, p);
   } else {
     js_free_rt(rt, p);
   }

@@ -9,6 +9,7 @@
 #include "engine/jsengine/bignum/js_bignum.h"
 #include "engine/jsengine/core/js_atom.h"
 #include "engine/jsengine/core/js_class_ids.h"
+#include "engine/jsengine/core/js_debug.h"
 #include "engine/jsengine/core/js_gc.h"
 #include "engine/jsengine/core/js_list.h"
 #include "engine/jsengine/core/js_memory.h"
@@ -254,4 +255,17 @@ static inline void* js_new_gc_block(JSContext* ctx, size_t size) {
     }
   }
   return js_new_gc_block_slow(ctx, size);
+}
+
+// Gives a chunk's block (js_is_chunk_block holds) of rt back to its chunk,
+// uncharged as it was charged. Inline for the paths that free objects at a
+// high rate; js_free_rt takes any block.
+static inline void js_release_chunk_block(JSRuntime* rt, void* ptr) {
+  JSBlockChunk* c = js_chunk_of(ptr);
+#ifndef NDEBUG
+  js_assert(c->heap == &rt->block_heap);
+#endif
+  rt->malloc_state.malloc_count--;
+  rt->malloc_state.malloc_size -= js_block_charge(c->block_size);
+  js_block_free(ptr);
 }
