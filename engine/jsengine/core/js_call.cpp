@@ -56,12 +56,13 @@ JSValue JS_InvokeFree(JSContext* ctx, JSValue this_val, JSAtom atom, int argc, J
 
 JSValue JS_CallConstructorInternal(JSContext* ctx, JSValueConst func_obj, JSValueConst new_target, int argc,
                                    JSValueConst* argv, int flags) {
-  if (js_poll_interrupts(ctx)) return JS_EXCEPTION;
   flags |= JS_CALL_FLAG_CONSTRUCTOR;
   if (JS_VALUE_GET_TAG(func_obj) != JS_TAG_OBJECT) return JS_ThrowTypeError(ctx, "not a function");
   JSObject* p = JS_VALUE_GET_OBJ(func_obj);
   if (!p->is_constructor) return JS_ThrowTypeError(ctx, "not a constructor");
   if (p->class_id != JS_CLASS_BYTECODE_FUNCTION) {
+    // a script constructor counts its step where its body is entered
+    if (js_poll_interrupts(ctx)) return JS_EXCEPTION;
     JSClassCall* call_func = ctx->rt->class_array[p->class_id].call;
     if (!call_func) return JS_ThrowTypeError(ctx, "not a function");
     return call_func(ctx, func_obj, new_target, argc, argv, flags);

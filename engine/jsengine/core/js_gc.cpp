@@ -38,8 +38,6 @@ static void reset_weak_ref(JSRuntime* rt, JSObject* p);
 
 void add_gc_object(JSRuntime* rt, JSGCObjectHeader* h, JSGCObjectTypeEnum type) { js_gc_list_add(rt, h, type); }
 
-void remove_gc_object(JSGCObjectHeader* h) { list_del(&h->link); }
-
 JS_BOOL JS_IsLiveObject(JSRuntime* rt, JSValueConst obj) {
   (void)rt;
   if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT) return 0;
@@ -84,15 +82,17 @@ static void free_object(JSRuntime* rt, JSObject* p) {
   JSClassFinalizer* finalizer = rt->class_array[p->class_id].finalizer;
   if (finalizer) finalizer(rt, JS_MKPTR(JS_TAG_OBJECT, p));
 
-  p->class_id = 0;
-  p->u.opaque = nullptr;
-  p->u.func.var_refs = nullptr;
-  p->u.func.home_object = nullptr;
-
   remove_gc_object(&p->header);
   if (rt->gc_phase == JS_GC_PHASE_REMOVE_CYCLES && p->header.ref_count != 0) {
-    // Other dying blocks still point at it: freed at the end of the collection.
+    // Other dying blocks still point at it: freed at the end of the
+    // collection, and seen until then as an empty object of no class.
+    p->class_id = 0;
+    p->u.opaque = nullptr;
+    p->u.func.var_refs = nullptr;
+    p->u.func.home_object = nullptr;
     list_add_tail(&p->header.link, &rt->gc_zero_ref_count_list);
+  } else if (js_is_chunk_block(p)) {
+    js_release_chunk_block(rt, p);
   } else {
     js_free_rt(rt, p);
   }

@@ -31,7 +31,8 @@ struct JSGCObjectHeader {
 };
 
 void add_gc_object(JSRuntime* rt, JSGCObjectHeader* h, JSGCObjectTypeEnum type);
-void remove_gc_object(JSGCObjectHeader* h);
+// Takes h off the collector's list it is on (inline: every freed block goes through it).
+static inline void remove_gc_object(JSGCObjectHeader* h) { list_del(&h->link); }
 void js_trigger_gc(JSRuntime* rt, size_t size);
 void gc_decref(JSRuntime* rt);
 

@@ -104,15 +104,7 @@ static void* take_block(JSRuntime* rt, int k) {
   return p;
 }
 
-static void release_block(JSRuntime* rt, void* ptr) {
-  JSBlockChunk* c = js_chunk_of(ptr);
-#ifndef NDEBUG
-  js_assert(c->heap == &rt->block_heap);
-#endif
-  rt->malloc_state.malloc_count--;
-  rt->malloc_state.malloc_size -= js_block_charge(c->block_size);
-  js_block_free(ptr);
-}
+static void release_block(JSRuntime* rt, void* ptr) { js_release_chunk_block(rt, ptr); }
 
 void* js_malloc_rt(JSRuntime* rt, size_t size) {
   if (rt->block_heap.on && is_small_request(size)) {

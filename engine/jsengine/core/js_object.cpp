@@ -32,22 +32,18 @@ JSProperty* js_object_resize_slots(JSContext* ctx, JSObject* p, uint32_t old_siz
   return slots;
 }
 
-void js_object_free_slots(JSRuntime* rt, JSObject* p) {
-  if (!js_object_slots_inline(p)) js_free_rt(rt, p->prop);
-}
-
 JSValue JS_NewObjectFromShape(JSContext* ctx, JSShape* sh, JSClassID class_id) {
   return js_new_object_from_shape_room(ctx, sh, class_id, sh->prop_size);
 }
 
 static JSValue new_object_of_class(JSContext* ctx, JSShape* sh, JSClassID class_id, uint32_t room);
 
-JSValue js_new_object_from_shape_room(JSContext* ctx, JSShape* sh, JSClassID class_id, uint32_t room) {
-  // A plain object with its slots in its own block (every instance of a
-  // constructor and every literal that fits): no class data to set up, no
-  // second block, so the path stays a block take and a few stores.
-  if (__builtin_expect(class_id != JS_CLASS_OBJECT || sh->prop_size > JS_OBJECT_INLINE_SLOTS, 0))
-    return new_object_of_class(ctx, sh, class_id, room);
+// A plain object with its slots in its own block (every instance of a
+// constructor and every literal that fits): no class data to set up, no
+// second block, so the path stays a block take and a few stores. sh has at
+// most JS_OBJECT_INLINE_SLOTS slots. Always inline: constructions take it
+// without a call.
+__attribute__((always_inline)) static inline JSValue new_plain_object(JSContext* ctx, JSShape* sh, uint32_t room) {
   room = min_uint32(max_uint32(room, sh->prop_size), JS_OBJECT_INLINE_SLOTS);
   JSObject* p = static_cast<JSObject*>(js_new_gc_block(ctx, sizeof(JSObject) + sizeof(JSProperty) * room));
   if (!p) {
@@ -72,6 +68,12 @@ JSValue js_new_object_from_shape_room(JSContext* ctx, JSShape* sh, JSClassID cla
   p->header.ref_count = 1;
   js_gc_list_add(ctx->rt, &p->header, JS_GC_OBJ_TYPE_JS_OBJECT);
   return JS_MKPTR(JS_TAG_OBJECT, p);
+}
+
+JSValue js_new_object_from_shape_room(JSContext* ctx, JSShape* sh, JSClassID class_id, uint32_t room) {
+  if (__builtin_expect(class_id != JS_CLASS_OBJECT || sh->prop_size > JS_OBJECT_INLINE_SLOTS, 0))
+    return new_object_of_class(ctx, sh, class_id, room);
+  return new_plain_object(ctx, sh, room);
 }
 
 // Objects of every other class, or with more slots than a block holds.
@@ -548,7 +550,9 @@ JSValue js_create_this(JSContext* ctx, JSObject* f, JSFunctionBytecode* b) {
     if (b->ctor_shape) js_free_shape(ctx->rt, b->ctor_shape);
     b->ctor_shape = sh;
   }
-  return js_new_object_from_shape_room(ctx, js_dup_shape(sh), JS_CLASS_OBJECT, grown_room(sh));
+  if (__builtin_expect(sh->prop_size > JS_OBJECT_INLINE_SLOTS, 0))
+    return new_object_of_class(ctx, js_dup_shape(sh), JS_CLASS_OBJECT, grown_room(sh));
+  return new_plain_object(ctx, js_dup_shape(sh), grown_room(sh));
 }
 
 // ---- array buffers -------------------------------------------------------------------------------------

@@ -150,8 +150,11 @@ static inline bool js_object_slots_inline(JSObject* p) { return p->prop == js_ob
 // The slots of p resized from old_size to new_size entries, the first
 // min(old_size, new_size) kept; null when out of memory (p->prop unchanged).
 JSProperty* js_object_resize_slots(JSContext* ctx, JSObject* p, uint32_t old_size, uint32_t new_size);
-// Releases p's slots (not their values); the record's own slots go with the record.
-void js_object_free_slots(JSRuntime* rt, JSObject* p);
+// Releases p's slots (not their values); the record's own slots go with the
+// record. Inline: every freed object asks it.
+static inline void js_object_free_slots(JSRuntime* rt, JSObject* p) {
+  if (!js_object_slots_inline(p)) js_free_rt(rt, p->prop);
+}
 // p takes c as its shape, where p's shape names c among its two newest
 // children (last_child, prior_child), its slots grown as c needs: c's new
 // slot, or null when out of memory (nothing changed). c holds p's old shape

@@ -593,11 +593,6 @@ int __js_poll_interrupts(JSContext* ctx) {
   return 0;
 }
 
-int js_poll_interrupts(JSContext* ctx) {
-  if (--ctx->interrupt_counter <= 0) return __js_poll_interrupts(ctx);
-  return 0;
-}
-
 int js_prototype_step(JSContext* ctx, uint32_t* steps) {
   if (++*steps > JS_MAX_PROTOTYPE_STEPS) {
     JS_ThrowRangeError(ctx, "prototype chain too long");

@@ -9,6 +9,7 @@
 #include "engine/jsengine/bignum/js_bignum.h"
 #include "engine/jsengine/core/js_atom.h"
 #include "engine/jsengine/core/js_class_ids.h"
+#include "engine/jsengine/core/js_debug.h"
 #include "engine/jsengine/core/js_gc.h"
 #include "engine/jsengine/core/js_list.h"
 #include "engine/jsengine/core/js_memory.h"
@@ -209,8 +210,14 @@ static inline bool js_check_stack_overflow(JSRuntime* rt, size_t alloca_size) {
   uintptr_t sp = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
   return sp < alloca_size || sp - alloca_size < rt->stack_limit;
 }
-int js_poll_interrupts(JSContext* ctx);
 int __js_poll_interrupts(JSContext* ctx);
+// Counts one step towards the next call of the interrupt handler: nonzero
+// when the handler asks to stop (the exception is then set). Inline: every
+// construction and the long loops of the built-ins count their steps.
+static inline int js_poll_interrupts(JSContext* ctx) {
+  if (--ctx->interrupt_counter <= 0) return __js_poll_interrupts(ctx);
+  return 0;
+}
 // One step of a walk up a prototype chain that proxies answer: a chain of
 // proxies need not end, so the walk polls the interrupt handler and, past
 // JS_MAX_PROTOTYPE_STEPS steps, throws a RangeError. -1 with the exception
@@ -248,4 +255,17 @@ static inline void* js_new_gc_block(JSContext* ctx, size_t size) {
     }
   }
   return js_new_gc_block_slow(ctx, size);
+}
+
+// Gives a chunk's block (js_is_chunk_block holds) of rt back to its chunk,
+// uncharged as it was charged. Inline for the paths that free objects at a
+// high rate; js_free_rt takes any block.
+static inline void js_release_chunk_block(JSRuntime* rt, void* ptr) {
+  JSBlockChunk* c = js_chunk_of(ptr);
+#ifndef NDEBUG
+  js_assert(c->heap == &rt->block_heap);
+#endif
+  rt->malloc_state.malloc_count--;
+  rt->malloc_state.malloc_size -= js_block_charge(c->block_size);
+  js_block_free(ptr);
 }

@@ -174,11 +174,6 @@ static JSShape* clone_shape(JSContext* ctx, JSShape* sh1) {
   return sh;
 }
 
-JSShape* js_dup_shape(JSShape* sh) {
-  sh->header.ref_count++;
-  return sh;
-}
-
 // A shape made from sh (held by it, or about to go) that sh names among
 // its newest children is named no more.
 static void forget_child(JSShape* sh, const JSShape* child) {

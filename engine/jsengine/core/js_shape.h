@@ -64,7 +64,11 @@ int init_shape_hash(JSRuntime* rt);
 JSShape* js_new_shape2(JSContext* ctx, JSObject* proto, int hash_size, int prop_size);
 JSShape* js_new_shape(JSContext* ctx, JSObject* proto);
 
-JSShape* js_dup_shape(JSShape* sh);
+// Takes one more reference to sh (inline: every construction takes one).
+static inline JSShape* js_dup_shape(JSShape* sh) {
+  sh->header.ref_count++;
+  return sh;
+}
 JSShape* find_hashed_shape_proto(JSRuntime* rt, JSObject* proto);
 int resize_properties(JSContext* ctx, JSShape** psh, JSObject* p, uint32_t count);
 int compact_properties(JSContext* ctx, JSObject* p);
