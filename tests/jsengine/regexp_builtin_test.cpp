@@ -81,6 +81,17 @@ TEST_F(regexp_builtin_test, exec_results_and_last_index) {
       {"var r = /a/g; [r.exec('aba').index, r.lastIndex, r.exec('aba').index, r.lastIndex, r.exec('aba'),"
        " r.lastIndex].join()",
        "0,1,2,3,,0"},
+      // lastIndex read as ToLength of whatever it holds: a negative
+      // integer, a fraction, a number past 2^31, a string, an object (which
+      // the write after the match lets go of)
+      {"var r = /a/g; r.lastIndex = -5; [r.exec('ba').index, r.lastIndex].join()", "1,2"},
+      {"var r = /a/g; r.lastIndex = 1.9; [r.exec('aaa').index, r.lastIndex].join()", "1,2"},
+      {"var r = /a/g; r.lastIndex = 2 ** 33; [r.exec('a'), r.lastIndex].join()", ",0"},
+      {"var r = /a/g; r.lastIndex = '2'; [r.exec('aaa').index, r.lastIndex, typeof r.lastIndex].join()", "2,3,number"},
+      {"var r = /a/g; r.lastIndex = { valueOf() { return 1; } }; [r.exec('aa').index, r.lastIndex].join()", "1,2"},
+      {"var r = /a/g; r.exec('xa'); var n = r.lastIndex; r.lastIndex = 0; [n, r.exec('xa').index, r.test('xa'),"
+       " r.lastIndex].join()",
+       "2,1,false,0"},
       // sticky: the match must start at lastIndex
       {"var r = /a/y; r.lastIndex = 1; [r.test('ba'), r.lastIndex, r.test('ba'), r.lastIndex].join()",
        "true,2,false,0"},

@@ -29,15 +29,19 @@ static inline JSValue string_value(JSString* p) { return JS_MKPTR(JS_TAG_STRING,
 
 // ---- hints of programs ------------------------------------------------------------------------
 
-// The runtime remembers the hints of this many programs, placed by the
-// address of the program string. Each entry holds its string, so that no
-// other program can take that address while the entry names it.
-#define JS_REGEXP_HINT_ENTRIES 256
+// The runtime remembers the hints of up to this many programs, in sets of
+// two placed by the address of the program string; the newer one of a set
+// comes first, and a new program replaces the older. Each entry holds its
+// string, so that no other program can take that address while the entry
+// names it. Entries are made at their first use; the table itself is the
+// pointers.
+#define JS_REGEXP_HINT_SETS 512
+#define JS_REGEXP_HINT_WAYS 2
 // A program is looked at only for a run over this many characters or more.
 #define JS_REGEXP_HINT_MIN_TEXT 4
 
 struct JSRegExpHintEntry {
-  JSString* program;  // held; null for a free entry
+  JSString* program;  // held
   bool known;         // hints tells something
   RegexHints hints;
 };
@@ -47,25 +51,43 @@ const RegexHints* js_regexp_hints(JSContext* ctx, JSString* program, int64_t tex
   bool look = text_len >= JS_REGEXP_HINT_MIN_TEXT;  // else only what is known already
   if (!rt->regexp_hints) {
     if (!look) return nullptr;
-    rt->regexp_hints =
-        static_cast<JSRegExpHintEntry*>(js_mallocz_rt(rt, sizeof(JSRegExpHintEntry) * JS_REGEXP_HINT_ENTRIES));
+    rt->regexp_hints = static_cast<JSRegExpHintEntry**>(
+        js_mallocz_rt(rt, sizeof(JSRegExpHintEntry*) * JS_REGEXP_HINT_SETS * JS_REGEXP_HINT_WAYS));
     if (!rt->regexp_hints) return nullptr;
   }
   uintptr_t a = reinterpret_cast<uintptr_t>(program);
-  JSRegExpHintEntry* e = &rt->regexp_hints[((a >> 4) ^ (a >> 10)) & (JS_REGEXP_HINT_ENTRIES - 1)];
-  if (e->program != program) {
-    if (!look) return nullptr;
-    if (e->program) JS_FreeValueRT(rt, string_value(e->program));
-    e->program = JS_VALUE_GET_STRING(JS_DupValueRT(rt, string_value(program)));
-    e->known = regex_scan_hints(js_str8(program), &e->hints, ctx);
+  JSRegExpHintEntry** set =
+      &rt->regexp_hints[(((a >> 4) ^ (a >> 13)) & (JS_REGEXP_HINT_SETS - 1)) * JS_REGEXP_HINT_WAYS];
+  JSRegExpHintEntry* e = set[0];
+  if (!e || e->program != program) {
+    e = set[1];
+    if (e && e->program == program) {
+      set[1] = set[0];  // now the newer of the two
+    } else {
+      if (!look) return nullptr;
+      if (e) {
+        JS_FreeValueRT(rt, string_value(e->program));
+      } else {
+        e = static_cast<JSRegExpHintEntry*>(js_malloc_rt(rt, sizeof(JSRegExpHintEntry)));
+        if (!e) return nullptr;
+      }
+      set[1] = set[0];
+      e->program = JS_VALUE_GET_STRING(JS_DupValueRT(rt, string_value(program)));
+      e->known = regex_scan_hints(js_str8(program), &e->hints, ctx);
+    }
+    set[0] = e;
   }
   return e->known ? &e->hints : nullptr;
 }
 
 void js_regexp_hints_free(JSRuntime* rt) {
   if (!rt->regexp_hints) return;
-  for (int i = 0; i < JS_REGEXP_HINT_ENTRIES; i++)
-    if (rt->regexp_hints[i].program) JS_FreeValueRT(rt, string_value(rt->regexp_hints[i].program));
+  for (int i = 0; i < JS_REGEXP_HINT_SETS * JS_REGEXP_HINT_WAYS; i++) {
+    if (JSRegExpHintEntry* e = rt->regexp_hints[i]) {
+      JS_FreeValueRT(rt, string_value(e->program));
+      js_free_rt(rt, e);
+    }
+  }
   js_free_rt(rt, rt->regexp_hints);
   rt->regexp_hints = nullptr;
 }
@@ -330,9 +352,38 @@ fail:
 
 // ---- exec -----------------------------------------------------------------------------------------
 
-static int set_last_index(JSContext* ctx, JSValueConst obj, int64_t v) {
-  return JS_SetProperty(ctx, obj, JS_ATOM_lastIndex, JS_NewInt64(ctx, v));
+// The own lastIndex of a RegExp in its first slot, where every RegExp is
+// made with it, while it is still there as a data property; else null.
+static JSProperty* own_last_index(JSValueConst obj, bool writable) {
+  if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT) return nullptr;
+  JSObject* p = JS_VALUE_GET_OBJ(obj);
+  if (p->class_id != JS_CLASS_REGEXP || p->persistent || p->shape->prop_count == 0) return nullptr;
+  const JSShapeProperty* prs = get_shape_prop(p->shape);
+  if (prs[0].atom != JS_ATOM_lastIndex || (prs[0].flags & JS_PROP_TMASK) != JS_PROP_NORMAL) return nullptr;
+  if (writable && !(prs[0].flags & JS_PROP_WRITABLE)) return nullptr;
+  return &p->prop[0];
 }
+
+int js_regexp_get_last_index(JSContext* ctx, JSValueConst rx, int64_t* out) {
+  JSProperty* pr = own_last_index(rx, false);
+  if (pr && JS_VALUE_GET_TAG(pr->value) == JS_TAG_INT) {
+    int32_t v = JS_VALUE_GET_INT(pr->value);
+    *out = v < 0 ? 0 : v;  // ToLength of an integer
+    return 0;
+  }
+  return JS_ToLengthFree(ctx, out, JS_GetProperty(ctx, rx, JS_ATOM_lastIndex));
+}
+
+int js_regexp_set_last_index(JSContext* ctx, JSValueConst rx, int64_t v) {
+  JSProperty* pr = own_last_index(rx, true);
+  if (!pr) return JS_SetProperty(ctx, rx, JS_ATOM_lastIndex, JS_NewInt64(ctx, v));
+  JSValue old = pr->value;
+  pr->value = JS_NewInt64(ctx, v);
+  JS_FreeValue(ctx, old);
+  return 0;
+}
+
+static int set_last_index(JSContext* ctx, JSValueConst obj, int64_t v) { return js_regexp_set_last_index(ctx, obj, v); }
 
 // The result array of a match: the captures, then groups, index and input.
 // The first one is made property by property; its shape, when it comes out
@@ -427,7 +478,7 @@ static JSValue regexp_exec(JSContext* ctx, JSValueConst this_val, JSValueConst a
   uint8_t** capture = nullptr;
   int64_t last_index;
   // lastIndex is always read and converted, even when it does not matter
-  if (JS_ToLengthFree(ctx, &last_index, JS_GetProperty(ctx, this_val, JS_ATOM_lastIndex))) goto done;
+  if (js_regexp_get_last_index(ctx, this_val, &last_index)) goto done;
   {
     // the record may have been recompiled by a conversion above: read it now
     JSString* bc_str = re->bytecode;

@@ -622,7 +622,7 @@ static JSValue replace_plain(JSContext* ctx, JSValueConst rx, JSValueConst str, 
       int64_t start = found[found_len - n], end = found[found_len - n + 1];
       last_index = end == start ? string_advance_index(sp, end, (run.flags & REGEX_UNICODE) != 0) : end;
     }
-    if (global && JS_SetProperty(ctx, rx, JS_ATOM_lastIndex, JS_NewInt32(ctx, 0)) < 0) goto exception;
+    if (global && js_regexp_set_last_index(ctx, rx, 0) < 0) goto exception;
     if (functional) {
       args = static_cast<JSValue*>(js_mallocz(ctx, sizeof(args[0]) * (run.capture_count + 2)));
       if (!args) goto exception;

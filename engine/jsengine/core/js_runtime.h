@@ -89,7 +89,7 @@ struct JSRuntime {
   uint32_t prop_cache_clashes;                 // pushed out another site's, since the last count
   struct JSPropCacheEntry* prop_cache_shared;  // the same lookups by shape and key, for any site
   uint32_t prop_cache_shared_hits;             // lookups a full set found in the shared table
-  struct JSRegExpHintEntry* regexp_hints;      // what recent programs tell of their matches (or null)
+  struct JSRegExpHintEntry** regexp_hints;     // what recent programs tell of their matches (or null)
 
   bf_context_t bf_ctx;
   JSNumericOperations bigint_ops;
