@@ -281,6 +281,23 @@ TEST_F(regexp_builtin_test, direct_paths_answer_as_the_general_way) {
        " var r = ['abc'.replace(/b/g, 'x'), /b/.test('b')]; RegExp.prototype.exec = ex;"
        " r.push('abc'.replace(/b/g, 'x'), /b/.test('b')); r.join()",
        "abc,false,axc,true"},
+      // ... after a direct run: the slots are told unchanged from what was
+      // found before, a value, a getter, a value made a getter
+      {"var a = 'abc'.replace(/b/g, 'x'); var ex = RegExp.prototype.exec;"
+       " RegExp.prototype.exec = function () { return null; }; var r = [a, 'abc'.replace(/b/g, 'x')];"
+       " RegExp.prototype.exec = ex; r.push('abc'.replace(/b/g, 'x')); r.join()",
+       "axc,abc,axc"},
+      {"var a = 'aXa'.replace(/a/g, 'b'); var d = Object.getOwnPropertyDescriptor(RegExp.prototype, 'global');"
+       " Object.defineProperty(RegExp.prototype, 'global', { get() { return false; } });"
+       " var r = [a, 'aXa'.replace(/a/g, 'b')]; Object.defineProperty(RegExp.prototype, 'global', d);"
+       " r.push('aXa'.replace(/a/g, 'b')); r.join()",
+       "bXb,bXa,bXb"},
+      {"var a = 'abc'.replace(/b/g, 'x'); var ex = RegExp.prototype.exec;"
+       " Object.defineProperty(RegExp.prototype, 'exec', { get() { return function () { return null; }; } });"
+       " var r = [a, 'abc'.replace(/b/g, 'x')];"
+       " Object.defineProperty(RegExp.prototype, 'exec', { value: ex, writable: true });"
+       " r.push('abc'.replace(/b/g, 'x')); r.join()",
+       "axc,abc,axc"},
       {"var m = RegExp.prototype[Symbol.match]; var n = 0; RegExp.prototype[Symbol.match] = function (s) { n++; return "
        "m.call(this, s); };"
        " var r = 'a,b'.split(/,/).join('|'); RegExp.prototype[Symbol.match] = m; r + n",

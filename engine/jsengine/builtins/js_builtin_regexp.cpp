@@ -612,8 +612,60 @@ bool slot_is_builtin(JSContext* ctx, JSObject* p, int slot, const PlainProp* pp)
   return JS_VALUE_GET_TAG(pr->value) == JS_TAG_OBJECT && is_builtin(JS_VALUE_GET_OBJ(pr->value), pp->func, pp->magic);
 }
 
+// Lets go of the remembered contents of the checked slots.
+void forget_plain_slots(JSContext* ctx) {
+  ctx->regexp_plain_known = false;
+  for (JSValue& v : ctx->regexp_plain_held) {
+    JS_FreeValue(ctx, v);
+    v = JS_UNDEFINED;
+  }
+}
+
+// Whether a slot of the given flags holds the words remembered: the value,
+// the getter (the setter is not checked), or both words of a lazy entry.
+bool same_contents(const JSProperty* pr, const uint64_t* words, int flags) {
+  uint64_t w;
+  memcpy(&w, pr, sizeof(w));
+  if (w != words[0]) return false;
+  if ((flags & JS_PROP_TMASK) != JS_PROP_AUTOINIT) return true;
+  memcpy(&w, reinterpret_cast<const uint8_t*>(pr) + sizeof(w), sizeof(w));
+  return w == words[1];
+}
+
+// Remembers the flags and contents of the checked slots, all found built-in.
+void remember_plain_slots(JSContext* ctx, JSObject* proto, JSObject* ctor) {
+  forget_plain_slots(ctx);
+  for (int i = 0; i < plain_prop_count; i++) {
+    JSObject* p = plain_props[i].on_ctor ? ctor : proto;
+    int slot = ctx->regexp_plain_slots[i];
+    int flags = get_shape_prop(p->shape)[slot].flags;
+    const JSProperty* pr = &p->prop[slot];
+    ctx->regexp_plain_flags[i] = static_cast<uint8_t>(flags);
+    static_assert(sizeof(JSProperty) == sizeof(ctx->regexp_plain_words[i]));
+    memcpy(ctx->regexp_plain_words[i], pr, sizeof(JSProperty));  // the part same_contents reads is set
+    if ((flags & JS_PROP_TMASK) == JS_PROP_GETSET)
+      ctx->regexp_plain_held[i] = JS_DupValue(ctx, JS_MKPTR(JS_TAG_OBJECT, pr->getset.getter));
+    else if ((flags & JS_PROP_TMASK) == JS_PROP_NORMAL)
+      ctx->regexp_plain_held[i] = JS_DupValue(ctx, pr->value);
+  }
+  ctx->regexp_plain_known = true;
+}
+
+// Whether every checked slot holds what it held when remembered.
+bool plain_slots_unchanged(JSContext* ctx, JSObject* proto, JSObject* ctor) {
+  for (int i = 0; i < plain_prop_count; i++) {
+    JSObject* p = plain_props[i].on_ctor ? ctor : proto;
+    int slot = ctx->regexp_plain_slots[i];
+    int flags = get_shape_prop(p->shape)[slot].flags;
+    if (flags != ctx->regexp_plain_flags[i] || !same_contents(&p->prop[slot], ctx->regexp_plain_words[i], flags))
+      return false;
+  }
+  return true;
+}
+
 // Finds the slots of the checked properties again; false when one is missing.
 bool find_plain_slots(JSContext* ctx, JSObject* proto, JSObject* ctor) {
+  forget_plain_slots(ctx);
   ctx->regexp_plain_ids[0] = ctx->regexp_plain_ids[1] = 0;
   for (int i = 0; i < plain_prop_count; i++) {
     const PlainProp* pp = &plain_props[i];
@@ -651,10 +703,16 @@ bool js_regexp_is_plain(JSContext* ctx, JSValueConst rx) {
   if ((proto->shape->id != ctx->regexp_plain_ids[0] || ctor->shape->id != ctx->regexp_plain_ids[1]) &&
       !find_plain_slots(ctx, proto, ctor))
     return false;
+  // the slots as they were when last found built-in are built-in still
+  if (ctx->regexp_plain_known && plain_slots_unchanged(ctx, proto, ctor)) return true;
   for (int i = 0; i < plain_prop_count; i++) {
     const PlainProp* pp = &plain_props[i];
-    if (!slot_is_builtin(ctx, pp->on_ctor ? ctor : proto, ctx->regexp_plain_slots[i], pp)) return false;
+    if (!slot_is_builtin(ctx, pp->on_ctor ? ctor : proto, ctx->regexp_plain_slots[i], pp)) {
+      forget_plain_slots(ctx);
+      return false;
+    }
   }
+  remember_plain_slots(ctx, proto, ctor);
   return true;
 }
 

@@ -177,9 +177,16 @@ struct JSContext {
   size_t function_body_end;
   // What js_regexp_is_plain last found: the shape identities of
   // RegExp.prototype and RegExp (0: nothing yet) and the slots of the
-  // properties it checks there.
+  // properties it checks there; once they were all found built-in
+  // (regexp_plain_known), each one's flags and contents then, with the
+  // object each names held (so that no other object takes its address while
+  // remembered) and marked by the collector.
   uint32_t regexp_plain_ids[2];
   uint16_t regexp_plain_slots[12];
+  bool regexp_plain_known;
+  uint8_t regexp_plain_flags[12];
+  uint64_t regexp_plain_words[12][2];
+  JSValue regexp_plain_held[12];
   JSDebugHook* debug_hook;
   int debug_mode;
   void* user_opaque;
