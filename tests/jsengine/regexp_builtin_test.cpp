@@ -231,6 +231,16 @@ TEST_F(regexp_builtin_test, direct_paths_answer_as_the_general_way) {
       {"'x'.replace(/$/g, 'E') + 'text with needle'.replace(/ne+dle/, 'pin')", "xEtext with pin"},
       {"'\\u0100abc\\u0100'.replace(/\\u0100a/g, '#')", "#bc\u0100"},
       {"'aXbX'.replace(/x/gi, function (m) { return m.toLowerCase(); })", "axbx"},
+      // no match gives the text back; a result longer than the text, a
+      // 16-bit replacement into 8-bit text, 16-bit text
+      {"var re = /q/g; re.lastIndex = 2; var t = 'abc' + 'def'; [t.replace(re, 'x') === t, re.lastIndex].join()",
+       "true,0"},
+      {"'aaa'.replace(/a/g, 'bbbb') + ' ' + 'abc'.replace(/b/, '\\u0100').charCodeAt(1) + ' ' +"
+       " '\\u0101a\\u0101'.replace(/a/, 'zz')",
+       "bbbbbbbbbbbb 256 \u0101zz\u0101"},
+      // a conversion that throws before anything runs
+      {"RegExp.prototype[Symbol.replace].call(/a/, { toString() { throw new Error('text'); } }, 'b')", "!Error: text"},
+      {"'a'.replace(/a/, { toString() { throw new Error('replacement'); } })", "!Error: replacement"},
       // a replacement that throws stops the replace
       {"var n = 0; 'aaa'.replace(/a/g, function () { if (++n == 2) throw new Error('two'); return 'b'; })",
        "!Error: two"},

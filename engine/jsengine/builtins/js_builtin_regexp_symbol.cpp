@@ -594,7 +594,7 @@ static JSValue replace_plain(JSContext* ctx, JSValueConst rx, JSValueConst str, 
   JSString* sp = JS_VALUE_GET_STRING(str);
   DirectRun run;
   StringBuffer b_s, *b = &b_s;
-  string_buffer_init(ctx, b, 0);
+  bool b_made = false;       // made once there is a match, with room for the text
   int32_t* found = nullptr;  // start and end of every group of every match
   size_t found_len = 0, found_size = 0;
   int64_t next_pos = 0, last_index = 0;
@@ -623,6 +623,13 @@ static JSValue replace_plain(JSContext* ctx, JSValueConst rx, JSValueConst str, 
       last_index = end == start ? string_advance_index(sp, end, (run.flags & REGEX_UNICODE) != 0) : end;
     }
     if (global && js_regexp_set_last_index(ctx, rx, 0) < 0) goto exception;
+    if (found_len == 0) {
+      // nothing replaced: the text itself
+      direct_run_free(&run);
+      return JS_DupValue(ctx, str);
+    }
+    if (string_buffer_init(ctx, b, static_cast<int>(sp->len))) goto exception;
+    b_made = true;
     if (functional) {
       args = static_cast<JSValue*>(js_mallocz(ctx, sizeof(args[0]) * (run.capture_count + 2)));
       if (!args) goto exception;
@@ -695,7 +702,7 @@ exception:
   JS_FreeValue(ctx, matched);
   JS_FreeValue(ctx, rep_str);
   JS_FreeValue(ctx, tab);
-  string_buffer_free(b);
+  if (b_made) string_buffer_free(b);
   return JS_EXCEPTION;
 }
 
@@ -710,27 +717,26 @@ JSValue js_regexp_Symbol_replace(JSContext* ctx, JSValueConst this_val, int, JSV
   int64_t nextSourcePosition = 0;
   bool functional, is_global;
   int fullUnicode = 0;
-  string_buffer_init(ctx, b, 0);
   value_buffer_init(ctx, results);
   str = JS_ToString(ctx, argv[0]);
-  if (JS_IsException(str)) goto exception;
+  if (JS_IsException(str)) goto exception_early;
   sp = JS_VALUE_GET_STRING(str);
   functional = JS_IsFunction(ctx, rep);
   if (!functional) {
     rep_val = JS_ToString(ctx, rep);
-    if (JS_IsException(rep_val)) goto exception;
+    if (JS_IsException(rep_val)) goto exception_early;
   }
   if (js_regexp_is_plain(ctx, rx)) {
     const uint8_t* bc = js_str8(JS_VALUE_GET_OBJ(rx)->u.regexp.bytecode);
     if (!(regex_get_flags(bc) & REGEX_STICKY) && !regex_get_group_names(bc)) {
       JSValue ret = replace_plain(ctx, rx, str, rep, rep_val, functional);
-      string_buffer_free(b);
       value_buffer_free(results);
       JS_FreeValue(ctx, str);
       JS_FreeValue(ctx, rep_val);
       return ret;
     }
   }
+  string_buffer_init(ctx, b, 0);
   flags = JS_ToStringFree(ctx, JS_GetProperty(ctx, rx, JS_ATOM_flags));
   if (JS_IsException(flags)) goto exception;
   is_global = flags_have(flags, 'g');
@@ -854,6 +860,12 @@ exception:
   JS_FreeValue(ctx, tab);
   JS_FreeValue(ctx, namedCaptures);
   JS_FreeValue(ctx, rep_str);
+  return JS_EXCEPTION;
+exception_early:
+  // before the string buffer and everything after it
+  value_buffer_free(results);
+  JS_FreeValue(ctx, str);
+  JS_FreeValue(ctx, rep_val);
   return JS_EXCEPTION;
 }
 
