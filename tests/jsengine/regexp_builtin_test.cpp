@@ -238,6 +238,10 @@ TEST_F(regexp_builtin_test, direct_paths_answer_as_the_general_way) {
       {"'aaa'.replace(/a/g, 'bbbb') + ' ' + 'abc'.replace(/b/, '\\u0100').charCodeAt(1) + ' ' +"
        " '\\u0101a\\u0101'.replace(/a/, 'zz')",
        "bbbbbbbbbbbb 256 \u0101zz\u0101"},
+      // more matches than the first room for their places holds
+      {"'a'.repeat(100).replace(/a/g, 'bc').length + ' ' + 'xab'.repeat(40).replace(/(a)(b)/g, '$2$1').slice(-7) +"
+       " ' ' + 'a'.repeat(50).replace(/(a)/g, function (m, g, i) { return i % 10 ? '' : g + i; })",
+       "200 axbaxba a0a10a20a30a40"},
       // a conversion that throws before anything runs
       {"RegExp.prototype[Symbol.replace].call(/a/, { toString() { throw new Error('text'); } }, 'b')", "!Error: text"},
       {"'a'.replace(/a/, { toString() { throw new Error('replacement'); } })", "!Error: replacement"},

@@ -594,9 +594,11 @@ static JSValue replace_plain(JSContext* ctx, JSValueConst rx, JSValueConst str, 
   JSString* sp = JS_VALUE_GET_STRING(str);
   DirectRun run;
   StringBuffer b_s, *b = &b_s;
-  bool b_made = false;       // made once there is a match, with room for the text
-  int32_t* found = nullptr;  // start and end of every group of every match
-  size_t found_len = 0, found_size = 0;
+  bool b_made = false;  // made once there is a match, with room for the text
+  // start and end of every group of every match: here while they fit
+  int32_t found_local[64];
+  int32_t* found = found_local;
+  size_t found_len = 0, found_size = countof(found_local);
   int64_t next_pos = 0, last_index = 0;
   JSValue matched = JS_UNDEFINED, rep_str = JS_UNDEFINED, tab = JS_UNDEFINED;
   JSValue* args = nullptr;
@@ -610,9 +612,11 @@ static JSValue replace_plain(JSContext* ctx, JSValueConst rx, JSValueConst str, 
       if (rc < 0) goto exception;
       if (rc == REGEX_EXEC_NO_MATCH) break;
       if (found_len + n > found_size) {
-        size_t new_size = found_size ? found_size * 2 : n * 8;
-        int32_t* p = static_cast<int32_t*>(js_realloc(ctx, found, new_size * sizeof(found[0])));
+        size_t new_size = found_size * 2 > found_len + n ? found_size * 2 : found_len + n;
+        int32_t* p =
+            static_cast<int32_t*>(js_realloc(ctx, found == found_local ? nullptr : found, new_size * sizeof(found[0])));
         if (!p) goto exception;
+        if (found == found_local) memcpy(p, found_local, found_len * sizeof(found[0]));
         found = p;
         found_size = new_size;
       }
@@ -637,9 +641,11 @@ static JSValue replace_plain(JSContext* ctx, JSValueConst rx, JSValueConst str, 
     for (size_t m = 0; m < found_len; m += n) {
       const int32_t* g = found + m;
       int64_t position = g[0];
-      matched = js_sub_string(ctx, sp, g[0], g[1]);
-      if (JS_IsException(matched)) goto exception;
+      int32_t matched_len = g[1] - g[0];
       if (functional || dollar) {
+        // the matched text only where the replacement sees it
+        matched = js_sub_string(ctx, sp, g[0], g[1]);
+        if (JS_IsException(matched)) goto exception;
         if (!functional) {
           tab = JS_NewArray(ctx);
           if (JS_IsException(tab) ||
@@ -679,7 +685,7 @@ static JSValue replace_plain(JSContext* ctx, JSValueConst rx, JSValueConst str, 
         if (string_buffer_concat(b, sp, static_cast<uint32_t>(next_pos), static_cast<uint32_t>(position)) ||
             string_buffer_concat_value(b, rep_str))
           goto exception;
-        next_pos = position + JS_VALUE_GET_STRING(matched)->len;
+        next_pos = position + matched_len;
       }
       JS_FreeValue(ctx, rep_str);
       rep_str = JS_UNDEFINED;
@@ -689,7 +695,7 @@ static JSValue replace_plain(JSContext* ctx, JSValueConst rx, JSValueConst str, 
   }
   if (next_pos < sp->len && string_buffer_concat(b, sp, static_cast<uint32_t>(next_pos), sp->len)) goto exception;
   js_free(ctx, args);
-  js_free(ctx, found);
+  if (found != found_local) js_free(ctx, found);
   direct_run_free(&run);
   return string_buffer_end(b);
 exception:
@@ -697,7 +703,7 @@ exception:
     for (int i = 0; i < run.capture_count + 2; i++) JS_FreeValue(ctx, args[i]);
     js_free(ctx, args);
   }
-  js_free(ctx, found);
+  if (found != found_local) js_free(ctx, found);
   direct_run_free(&run);
   JS_FreeValue(ctx, matched);
   JS_FreeValue(ctx, rep_str);
