@@ -151,10 +151,13 @@ JSValue js_regexp_literal_object(JSContext* ctx, JSValueConst ctor, JSValue patt
   JSObject* p = JS_VALUE_GET_OBJ(obj);
   p->u.regexp.pattern = JS_VALUE_GET_STRING(pattern);
   p->u.regexp.bytecode = JS_VALUE_GET_STRING(bc);
-  if (JS_DefinePropertyValue(ctx, obj, JS_ATOM_lastIndex, JS_NewInt32(ctx, 0), JS_PROP_WRITABLE) < 0) {
+  // the new object has no own property yet: lastIndex is added straight
+  JSProperty* pr = add_property(ctx, p, JS_ATOM_lastIndex, JS_PROP_WRITABLE);
+  if (!pr) {
     JS_FreeValue(ctx, obj);
     return JS_EXCEPTION;
   }
+  pr->value = JS_NewInt32(ctx, 0);
   return obj;
 }
 
