@@ -33,10 +33,12 @@ static inline JSValue string_value(JSString* p) { return JS_MKPTR(JS_TAG_STRING,
 // two placed by the address of the program string; the newer one of a set
 // comes first, and a new program replaces the older. Each entry holds its
 // string, so that no other program can take that address while the entry
-// names it. Entries are made at their first use; the table itself is the
-// pointers.
+// names it. A program is taken in at its second miss: a table of tags
+// notes the first, so that programs run once (code evaluated once) are
+// neither looked at nor held. Entries are made at their first use.
 #define JS_REGEXP_HINT_SETS 512
 #define JS_REGEXP_HINT_WAYS 2
+#define JS_REGEXP_HINT_TAGS 4096
 // A program is looked at only for a run over this many characters or more.
 #define JS_REGEXP_HINT_MIN_TEXT 4
 
@@ -46,18 +48,22 @@ struct JSRegExpHintEntry {
   RegexHints hints;
 };
 
+struct JSRegExpHintTable {
+  JSRegExpHintEntry* entries[JS_REGEXP_HINT_SETS * JS_REGEXP_HINT_WAYS];
+  uint16_t missed[JS_REGEXP_HINT_TAGS];  // a tag of the program that last missed there, 0 for none
+};
+
 const RegexHints* js_regexp_hints(JSContext* ctx, JSString* program, int64_t text_len) {
   JSRuntime* rt = ctx->rt;
   bool look = text_len >= JS_REGEXP_HINT_MIN_TEXT;  // else only what is known already
   if (!rt->regexp_hints) {
     if (!look) return nullptr;
-    rt->regexp_hints = static_cast<JSRegExpHintEntry**>(
-        js_mallocz_rt(rt, sizeof(JSRegExpHintEntry*) * JS_REGEXP_HINT_SETS * JS_REGEXP_HINT_WAYS));
+    rt->regexp_hints = static_cast<JSRegExpHintTable*>(js_mallocz_rt(rt, sizeof(JSRegExpHintTable)));
     if (!rt->regexp_hints) return nullptr;
   }
   uintptr_t a = reinterpret_cast<uintptr_t>(program);
   JSRegExpHintEntry** set =
-      &rt->regexp_hints[(((a >> 4) ^ (a >> 13)) & (JS_REGEXP_HINT_SETS - 1)) * JS_REGEXP_HINT_WAYS];
+      &rt->regexp_hints->entries[(((a >> 4) ^ (a >> 13)) & (JS_REGEXP_HINT_SETS - 1)) * JS_REGEXP_HINT_WAYS];
   JSRegExpHintEntry* e = set[0];
   if (!e || e->program != program) {
     e = set[1];
@@ -65,6 +71,13 @@ const RegexHints* js_regexp_hints(JSContext* ctx, JSString* program, int64_t tex
       set[1] = set[0];  // now the newer of the two
     } else {
       if (!look) return nullptr;
+      uint16_t* missed = &rt->regexp_hints->missed[((a >> 4) ^ (a >> 16)) & (JS_REGEXP_HINT_TAGS - 1)];
+      uint16_t tag = static_cast<uint16_t>(((a >> 4) ^ (a >> 28)) | 1);
+      if (*missed != tag) {
+        *missed = tag;  // its first miss
+        return nullptr;
+      }
+      *missed = 0;
       if (e) {
         JS_FreeValueRT(rt, string_value(e->program));
       } else {
@@ -82,8 +95,8 @@ const RegexHints* js_regexp_hints(JSContext* ctx, JSString* program, int64_t tex
 
 void js_regexp_hints_free(JSRuntime* rt) {
   if (!rt->regexp_hints) return;
-  for (int i = 0; i < JS_REGEXP_HINT_SETS * JS_REGEXP_HINT_WAYS; i++) {
-    if (JSRegExpHintEntry* e = rt->regexp_hints[i]) {
+  for (JSRegExpHintEntry* e : rt->regexp_hints->entries) {
+    if (e) {
       JS_FreeValueRT(rt, string_value(e->program));
       js_free_rt(rt, e);
     }
@@ -616,9 +629,9 @@ bool slot_is_builtin(JSContext* ctx, JSObject* p, int slot, const PlainProp* pp)
 }
 
 // Lets go of the remembered contents of the checked slots.
-void forget_plain_slots(JSContext* ctx) {
-  ctx->regexp_plain_known = false;
-  for (JSValue& v : ctx->regexp_plain_held) {
+void forget_plain_slots(JSRegExpPlainMemo* m, JSContext* ctx) {
+  m->known = false;
+  for (JSValue& v : m->held) {
     JS_FreeValue(ctx, v);
     v = JS_UNDEFINED;
   }
@@ -636,40 +649,39 @@ bool same_contents(const JSProperty* pr, const uint64_t* words, int flags) {
 }
 
 // Remembers the flags and contents of the checked slots, all found built-in.
-void remember_plain_slots(JSContext* ctx, JSObject* proto, JSObject* ctor) {
-  forget_plain_slots(ctx);
+void remember_plain_slots(JSRegExpPlainMemo* m, JSContext* ctx, JSObject* proto, JSObject* ctor) {
+  forget_plain_slots(m, ctx);
   for (int i = 0; i < plain_prop_count; i++) {
     JSObject* p = plain_props[i].on_ctor ? ctor : proto;
     int slot = ctx->regexp_plain_slots[i];
     int flags = get_shape_prop(p->shape)[slot].flags;
     const JSProperty* pr = &p->prop[slot];
-    ctx->regexp_plain_flags[i] = static_cast<uint8_t>(flags);
-    static_assert(sizeof(JSProperty) == sizeof(ctx->regexp_plain_words[i]));
-    memcpy(ctx->regexp_plain_words[i], pr, sizeof(JSProperty));  // the part same_contents reads is set
+    m->flags[i] = static_cast<uint8_t>(flags);
+    static_assert(sizeof(JSProperty) == sizeof(m->words[i]));
+    memcpy(m->words[i], pr, sizeof(JSProperty));  // the part same_contents reads is set
     if ((flags & JS_PROP_TMASK) == JS_PROP_GETSET)
-      ctx->regexp_plain_held[i] = JS_DupValue(ctx, JS_MKPTR(JS_TAG_OBJECT, pr->getset.getter));
+      m->held[i] = JS_DupValue(ctx, JS_MKPTR(JS_TAG_OBJECT, pr->getset.getter));
     else if ((flags & JS_PROP_TMASK) == JS_PROP_NORMAL)
-      ctx->regexp_plain_held[i] = JS_DupValue(ctx, pr->value);
+      m->held[i] = JS_DupValue(ctx, pr->value);
   }
-  ctx->regexp_plain_known = true;
+  m->known = true;
 }
 
 // Whether every checked slot holds what it held when remembered.
-bool plain_slots_unchanged(JSContext* ctx, JSObject* proto, JSObject* ctor) {
+bool plain_slots_unchanged(const JSRegExpPlainMemo* m, JSContext* ctx, JSObject* proto, JSObject* ctor) {
   for (int i = 0; i < plain_prop_count; i++) {
     JSObject* p = plain_props[i].on_ctor ? ctor : proto;
     int slot = ctx->regexp_plain_slots[i];
     int flags = get_shape_prop(p->shape)[slot].flags;
-    if (flags != ctx->regexp_plain_flags[i] || !same_contents(&p->prop[slot], ctx->regexp_plain_words[i], flags))
-      return false;
+    if (flags != m->flags[i] || !same_contents(&p->prop[slot], m->words[i], flags)) return false;
   }
   return true;
 }
 
 // Finds the slots of the checked properties again; false when one is missing.
-bool find_plain_slots(JSContext* ctx, JSObject* proto, JSObject* ctor) {
-  forget_plain_slots(ctx);
-  ctx->regexp_plain_ids[0] = ctx->regexp_plain_ids[1] = 0;
+bool find_plain_slots(JSRegExpPlainMemo* m, JSContext* ctx, JSObject* proto, JSObject* ctor) {
+  forget_plain_slots(m, ctx);
+  m->ids[0] = m->ids[1] = 0;
   for (int i = 0; i < plain_prop_count; i++) {
     const PlainProp* pp = &plain_props[i];
     JSObject* p = pp->on_ctor ? ctor : proto;
@@ -684,8 +696,8 @@ bool find_plain_slots(JSContext* ctx, JSObject* proto, JSObject* ctor) {
     if (!prs) return false;
     ctx->regexp_plain_slots[i] = static_cast<uint16_t>(prs - get_shape_prop(p->shape));
   }
-  ctx->regexp_plain_ids[0] = proto->shape->id;
-  ctx->regexp_plain_ids[1] = ctor->shape->id;
+  m->ids[0] = proto->shape->id;
+  m->ids[1] = ctor->shape->id;
   return true;
 }
 
@@ -703,19 +715,28 @@ bool js_regexp_is_plain(JSContext* ctx, JSValueConst rx) {
       get_shape_prop(sh)[0].atom != JS_ATOM_lastIndex || get_shape_prop(sh)[0].flags != JS_PROP_WRITABLE ||
       !JS_IsNumber(p->prop[0].value) || proto->persistent || ctor->persistent)
     return false;
-  if ((proto->shape->id != ctx->regexp_plain_ids[0] || ctor->shape->id != ctx->regexp_plain_ids[1]) &&
-      !find_plain_slots(ctx, proto, ctor))
+  JSRegExpPlainMemo* m = ctx->regexp_plain;
+  if (!m) {
+    m = static_cast<JSRegExpPlainMemo*>(js_mallocz(ctx, sizeof(JSRegExpPlainMemo)));
+    if (!m) {
+      JS_FreeValue(ctx, JS_GetException(ctx));  // out of memory: only the fast way is lost
+      return false;
+    }
+    for (JSValue& v : m->held) v = JS_UNDEFINED;
+    ctx->regexp_plain = m;
+  }
+  if ((proto->shape->id != m->ids[0] || ctor->shape->id != m->ids[1]) && !find_plain_slots(m, ctx, proto, ctor))
     return false;
   // the slots as they were when last found built-in are built-in still
-  if (ctx->regexp_plain_known && plain_slots_unchanged(ctx, proto, ctor)) return true;
+  if (m->known && plain_slots_unchanged(m, ctx, proto, ctor)) return true;
   for (int i = 0; i < plain_prop_count; i++) {
     const PlainProp* pp = &plain_props[i];
     if (!slot_is_builtin(ctx, pp->on_ctor ? ctor : proto, ctx->regexp_plain_slots[i], pp)) {
-      forget_plain_slots(ctx);
+      forget_plain_slots(m, ctx);
       return false;
     }
   }
-  remember_plain_slots(ctx, proto, ctor);
+  remember_plain_slots(m, ctx, proto, ctor);
   return true;
 }
 

@@ -594,7 +594,7 @@ static JSValue replace_plain(JSContext* ctx, JSValueConst rx, JSValueConst str, 
   JSString* sp = JS_VALUE_GET_STRING(str);
   DirectRun run;
   StringBuffer b_s, *b = &b_s;
-  bool b_made = false;  // made once there is a match, with room for the text
+  bool b_made = false;  // made once there is a match
   // start and end of every group of every match: here while they fit
   int32_t found_local[64];
   int32_t* found = found_local;
@@ -632,7 +632,7 @@ static JSValue replace_plain(JSContext* ctx, JSValueConst rx, JSValueConst str, 
       direct_run_free(&run);
       return JS_DupValue(ctx, str);
     }
-    if (string_buffer_init(ctx, b, static_cast<int>(sp->len))) goto exception;
+    if (string_buffer_init(ctx, b, 0)) goto exception;
     b_made = true;
     if (functional) {
       args = static_cast<JSValue*>(js_mallocz(ctx, sizeof(args[0]) * (run.capture_count + 2)));

@@ -450,7 +450,6 @@ JSContext* JS_NewContextRaw(JSRuntime* rt) {
   for (int i = 0; i < rt->class_count; i++) ctx->class_proto[i] = JS_NULL;
   ctx->array_ctor = JS_NULL;
   ctx->regexp_ctor = JS_NULL;
-  for (JSValue& v : ctx->regexp_plain_held) v = JS_UNDEFINED;
   ctx->promise_ctor = JS_NULL;
   init_list_head(&ctx->loaded_modules);
 
@@ -487,7 +486,11 @@ void JS_FreeContext(JSContext* ctx) {
   JS_FreeValueRT(rt, ctx->promise_ctor);
   JS_FreeValueRT(rt, ctx->array_ctor);
   JS_FreeValueRT(rt, ctx->regexp_ctor);
-  for (JSValue v : ctx->regexp_plain_held) JS_FreeValueRT(rt, v);
+  if (ctx->regexp_plain) {
+    for (JSValue v : ctx->regexp_plain->held) JS_FreeValueRT(rt, v);
+    js_free_rt(rt, ctx->regexp_plain);
+    ctx->regexp_plain = nullptr;
+  }
   JS_FreeValueRT(rt, ctx->function_ctor);
   JS_FreeValueRT(rt, ctx->function_proto);
 

@@ -746,7 +746,8 @@ int exec_search(REExecContext* s, const uint8_t** capture, intptr_t* stack, cons
 
 inline int instruction_size(const uint8_t* code, int pos) { return regex_instruction_size(code, pos); }
 
-constexpr int HINT_CODE_MAX = 4096;  // longer programs get no hints
+constexpr int HINT_CODE_MAX = 4096;        // longer programs get no hints
+constexpr size_t HINT_LOCAL_BYTES = 2048;  // the scan's room on the native stack
 
 struct HintScan {
   const uint8_t* code;  // the instructions (after a search prelude)
@@ -1018,7 +1019,11 @@ bool regex_scan_hints(const uint8_t* bc_buf, RegexHints* out, void* opaque) {
   // sets of len bits, sized by the program
   size_t bits = static_cast<size_t>(len + 7) / 8;
   size_t words = static_cast<size_t>(len) * sizeof(int16_t);
-  HintScan* w = static_cast<HintScan*>(lre_realloc(opaque, nullptr, sizeof(HintScan) + 2 * words + 4 * bits));
+  // on the native stack for most programs, else from the heap
+  size_t need = sizeof(HintScan) + 2 * words + 4 * bits;
+  alignas(HintScan) uint8_t local[HINT_LOCAL_BYTES];
+  HintScan* w = need <= sizeof(local) ? reinterpret_cast<HintScan*>(local)
+                                      : static_cast<HintScan*>(lre_realloc(opaque, nullptr, need));
   if (!w) return false;
   uint8_t* tables = reinterpret_cast<uint8_t*>(w + 1);
   w->body_end = reinterpret_cast<int16_t*>(tables);
@@ -1070,7 +1075,7 @@ bool regex_scan_hints(const uint8_t* bc_buf, RegexHints* out, void* opaque) {
     }
     find_needle(w);
   }
-  lre_realloc(opaque, w, 0);
+  if (reinterpret_cast<uint8_t*>(w) != local) lre_realloc(opaque, w, 0);
   return out->units_known || out->needle_len > 0;
 }
 
