@@ -31,26 +31,22 @@ static inline JSValue string_value(JSString* p) { return JS_MKPTR(JS_TAG_STRING,
 
 // The runtime remembers the hints of up to this many programs, in sets of
 // two placed by the address of the program string; the newer one of a set
-// comes first, and a new program replaces the older. Each entry holds its
-// string, so that no other program can take that address while the entry
-// names it. A program is taken in at its second miss: a table of tags
-// notes the first, so that programs run once (code evaluated once) are
-// neither looked at nor held. Entries are made at their first use.
-#define JS_REGEXP_HINT_SETS 512
+// comes first, and a new program replaces the older, so that the few
+// programs a loop runs in turn keep theirs. Each entry holds its string, so
+// that no other program can take that address while the entry names it.
+#define JS_REGEXP_HINT_SETS 128
 #define JS_REGEXP_HINT_WAYS 2
-#define JS_REGEXP_HINT_TAGS 4096
 // A program is looked at only for a run over this many characters or more.
 #define JS_REGEXP_HINT_MIN_TEXT 4
 
 struct JSRegExpHintEntry {
-  JSString* program;  // held
+  JSString* program;  // held; null for a free entry
   bool known;         // hints tells something
   RegexHints hints;
 };
 
 struct JSRegExpHintTable {
-  JSRegExpHintEntry* entries[JS_REGEXP_HINT_SETS * JS_REGEXP_HINT_WAYS];
-  uint16_t missed[JS_REGEXP_HINT_TAGS];  // a tag of the program that last missed there, 0 for none
+  JSRegExpHintEntry entries[JS_REGEXP_HINT_SETS * JS_REGEXP_HINT_WAYS];
 };
 
 const RegexHints* js_regexp_hints(JSContext* ctx, JSString* program, int64_t text_len) {
@@ -62,45 +58,28 @@ const RegexHints* js_regexp_hints(JSContext* ctx, JSString* program, int64_t tex
     if (!rt->regexp_hints) return nullptr;
   }
   uintptr_t a = reinterpret_cast<uintptr_t>(program);
-  JSRegExpHintEntry** set =
-      &rt->regexp_hints->entries[(((a >> 4) ^ (a >> 13)) & (JS_REGEXP_HINT_SETS - 1)) * JS_REGEXP_HINT_WAYS];
-  JSRegExpHintEntry* e = set[0];
-  if (!e || e->program != program) {
-    e = set[1];
-    if (e && e->program == program) {
-      set[1] = set[0];  // now the newer of the two
-    } else {
+  JSRegExpHintEntry* set =
+      &rt->regexp_hints->entries[(((a >> 4) ^ (a >> 11)) & (JS_REGEXP_HINT_SETS - 1)) * JS_REGEXP_HINT_WAYS];
+  if (set[0].program != program) {
+    if (set[1].program != program) {
       if (!look) return nullptr;
-      uint16_t* missed = &rt->regexp_hints->missed[((a >> 4) ^ (a >> 16)) & (JS_REGEXP_HINT_TAGS - 1)];
-      uint16_t tag = static_cast<uint16_t>(((a >> 4) ^ (a >> 28)) | 1);
-      if (*missed != tag) {
-        *missed = tag;  // its first miss
-        return nullptr;
-      }
-      *missed = 0;
-      if (e) {
-        JS_FreeValueRT(rt, string_value(e->program));
-      } else {
-        e = static_cast<JSRegExpHintEntry*>(js_malloc_rt(rt, sizeof(JSRegExpHintEntry)));
-        if (!e) return nullptr;
-      }
-      set[1] = set[0];
-      e->program = JS_VALUE_GET_STRING(JS_DupValueRT(rt, string_value(program)));
-      e->known = regex_scan_hints(js_str8(program), &e->hints, ctx);
+      // the older one goes
+      if (set[1].program) JS_FreeValueRT(rt, string_value(set[1].program));
+      set[1].program = JS_VALUE_GET_STRING(JS_DupValueRT(rt, string_value(program)));
+      set[1].known = regex_scan_hints(js_str8(program), &set[1].hints, ctx);
     }
-    set[0] = e;
+    // now the newer of the two
+    JSRegExpHintEntry t = set[0];
+    set[0] = set[1];
+    set[1] = t;
   }
-  return e->known ? &e->hints : nullptr;
+  return set[0].known ? &set[0].hints : nullptr;
 }
 
 void js_regexp_hints_free(JSRuntime* rt) {
   if (!rt->regexp_hints) return;
-  for (JSRegExpHintEntry* e : rt->regexp_hints->entries) {
-    if (e) {
-      JS_FreeValueRT(rt, string_value(e->program));
-      js_free_rt(rt, e);
-    }
-  }
+  for (JSRegExpHintEntry& e : rt->regexp_hints->entries)
+    if (e.program) JS_FreeValueRT(rt, string_value(e.program));
   js_free_rt(rt, rt->regexp_hints);
   rt->regexp_hints = nullptr;
 }
