@@ -73,15 +73,22 @@ for item in "${items[@]}"; do
     [ -f "$suite/$f" ] || { echo "octane_count.sh: $suite/$f is not there" >&2; exit 2; }
     cat "$suite/$f" >>"$script"
   done
+  # The loop keeps its counters in a function: a program's own globals (zlib
+  # evaluates code that declares k and s) must not move them. Each suite
+  # starts from the seeded random numbers the suite's own runner resets to,
+  # which the programs' checksums (regexp's input strings) depend on.
   cat >>"$script" <<EOS
-for (var s = 0; s < BenchmarkSuite.suites.length; s++) {
-  var benchmarks = BenchmarkSuite.suites[s].benchmarks;
-  for (var k = 0; k < benchmarks.length; k++) {
-    benchmarks[k].Setup();
-    for (var i = 0; i < $runs; i++) benchmarks[k].run();
-    benchmarks[k].TearDown();
+(function () {
+  for (var s = 0; s < BenchmarkSuite.suites.length; s++) {
+    BenchmarkSuite.ResetRNG();
+    var benchmarks = BenchmarkSuite.suites[s].benchmarks;
+    for (var k = 0; k < benchmarks.length; k++) {
+      benchmarks[k].Setup();
+      for (var i = 0; i < $runs; i++) benchmarks[k].run();
+      benchmarks[k].TearDown();
+    }
   }
-}
+})();
 print('done');
 EOS
   counts=()

@@ -81,6 +81,17 @@ TEST_F(regexp_builtin_test, exec_results_and_last_index) {
       {"var r = /a/g; [r.exec('aba').index, r.lastIndex, r.exec('aba').index, r.lastIndex, r.exec('aba'),"
        " r.lastIndex].join()",
        "0,1,2,3,,0"},
+      // lastIndex read as ToLength of whatever it holds: a negative
+      // integer, a fraction, a number past 2^31, a string, an object (which
+      // the write after the match lets go of)
+      {"var r = /a/g; r.lastIndex = -5; [r.exec('ba').index, r.lastIndex].join()", "1,2"},
+      {"var r = /a/g; r.lastIndex = 1.9; [r.exec('aaa').index, r.lastIndex].join()", "1,2"},
+      {"var r = /a/g; r.lastIndex = 2 ** 33; [r.exec('a'), r.lastIndex].join()", ",0"},
+      {"var r = /a/g; r.lastIndex = '2'; [r.exec('aaa').index, r.lastIndex, typeof r.lastIndex].join()", "2,3,number"},
+      {"var r = /a/g; r.lastIndex = { valueOf() { return 1; } }; [r.exec('aa').index, r.lastIndex].join()", "1,2"},
+      {"var r = /a/g; r.exec('xa'); var n = r.lastIndex; r.lastIndex = 0; [n, r.exec('xa').index, r.test('xa'),"
+       " r.lastIndex].join()",
+       "2,1,false,0"},
       // sticky: the match must start at lastIndex
       {"var r = /a/y; r.lastIndex = 1; [r.test('ba'), r.lastIndex, r.test('ba'), r.lastIndex].join()",
        "true,2,false,0"},
@@ -220,6 +231,20 @@ TEST_F(regexp_builtin_test, direct_paths_answer_as_the_general_way) {
       {"'x'.replace(/$/g, 'E') + 'text with needle'.replace(/ne+dle/, 'pin')", "xEtext with pin"},
       {"'\\u0100abc\\u0100'.replace(/\\u0100a/g, '#')", "#bc\u0100"},
       {"'aXbX'.replace(/x/gi, function (m) { return m.toLowerCase(); })", "axbx"},
+      // no match gives the text back; a result longer than the text, a
+      // 16-bit replacement into 8-bit text, 16-bit text
+      {"var re = /q/g; re.lastIndex = 2; var t = 'abc' + 'def'; [t.replace(re, 'x') === t, re.lastIndex].join()",
+       "true,0"},
+      {"'aaa'.replace(/a/g, 'bbbb') + ' ' + 'abc'.replace(/b/, '\\u0100').charCodeAt(1) + ' ' +"
+       " '\\u0101a\\u0101'.replace(/a/, 'zz')",
+       "bbbbbbbbbbbb 256 \u0101zz\u0101"},
+      // more matches than the first room for their places holds
+      {"'a'.repeat(100).replace(/a/g, 'bc').length + ' ' + 'xab'.repeat(40).replace(/(a)(b)/g, '$2$1').slice(-7) +"
+       " ' ' + 'a'.repeat(50).replace(/(a)/g, function (m, g, i) { return i % 10 ? '' : g + i; })",
+       "200 axbaxba a0a10a20a30a40"},
+      // a conversion that throws before anything runs
+      {"RegExp.prototype[Symbol.replace].call(/a/, { toString() { throw new Error('text'); } }, 'b')", "!Error: text"},
+      {"'a'.replace(/a/, { toString() { throw new Error('replacement'); } })", "!Error: replacement"},
       // a replacement that throws stops the replace
       {"var n = 0; 'aaa'.replace(/a/g, function () { if (++n == 2) throw new Error('two'); return 'b'; })",
        "!Error: two"},
@@ -270,6 +295,23 @@ TEST_F(regexp_builtin_test, direct_paths_answer_as_the_general_way) {
        " var r = ['abc'.replace(/b/g, 'x'), /b/.test('b')]; RegExp.prototype.exec = ex;"
        " r.push('abc'.replace(/b/g, 'x'), /b/.test('b')); r.join()",
        "abc,false,axc,true"},
+      // ... after a direct run: the slots are told unchanged from what was
+      // found before, a value, a getter, a value made a getter
+      {"var a = 'abc'.replace(/b/g, 'x'); var ex = RegExp.prototype.exec;"
+       " RegExp.prototype.exec = function () { return null; }; var r = [a, 'abc'.replace(/b/g, 'x')];"
+       " RegExp.prototype.exec = ex; r.push('abc'.replace(/b/g, 'x')); r.join()",
+       "axc,abc,axc"},
+      {"var a = 'aXa'.replace(/a/g, 'b'); var d = Object.getOwnPropertyDescriptor(RegExp.prototype, 'global');"
+       " Object.defineProperty(RegExp.prototype, 'global', { get() { return false; } });"
+       " var r = [a, 'aXa'.replace(/a/g, 'b')]; Object.defineProperty(RegExp.prototype, 'global', d);"
+       " r.push('aXa'.replace(/a/g, 'b')); r.join()",
+       "bXb,bXa,bXb"},
+      {"var a = 'abc'.replace(/b/g, 'x'); var ex = RegExp.prototype.exec;"
+       " Object.defineProperty(RegExp.prototype, 'exec', { get() { return function () { return null; }; } });"
+       " var r = [a, 'abc'.replace(/b/g, 'x')];"
+       " Object.defineProperty(RegExp.prototype, 'exec', { value: ex, writable: true });"
+       " r.push('abc'.replace(/b/g, 'x')); r.join()",
+       "axc,abc,axc"},
       {"var m = RegExp.prototype[Symbol.match]; var n = 0; RegExp.prototype[Symbol.match] = function (s) { n++; return "
        "m.call(this, s); };"
        " var r = 'a,b'.split(/,/).join('|'); RegExp.prototype[Symbol.match] = m; r + n",

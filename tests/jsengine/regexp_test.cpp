@@ -863,6 +863,55 @@ TEST_F(regexp, hints_of_programs) {
   }
 }
 
+// A repeat whose body is one character matcher runs in a loop of its own;
+// these rows hold it to the body's answer: bounds, case folding, line
+// terminators, code points, and backtracking into what it took.
+TEST_F(regexp, repeats_of_one_matcher) {
+  const match_case rows[] = {
+      {"a*", "", u"aaab", 0, "0-3"},
+      {"a*", "", u"", 0, "0-0"},
+      {"a{2,3}", "", u"aaaa", 0, "0-3"},
+      {"a{2,3}b", "", u"ab", 0, "no"},
+      {"a*ab", "", u"aaab", 0, "0-4"},
+      {"(a+)(a)", "", u"aaa", 0, "0-3,0-2,2-3"},
+      {"[^\"]*\"", "", u"ab\"c", 0, "0-3"},
+      {"[a-c]{0,2}d", "", u"abcd", 0, "1-4"},
+      // under the i flag each character is folded before the test
+      {"A*", "i", u"aAab", 0, "0-3"},
+      {"[a-c]+", "i", u"xABcd", 0, "1-4"},
+      {"[\\u00e0-\\u00e2]+", "i", u"\u00c0\u00e1\u00c2x", 0, "0-3"},
+      // a dot stops at every line terminator, the s flag at none
+      {".*", "", u"ab\ncd", 0, "0-2"},
+      {".*", "", u"ab\rcd", 0, "0-2"},
+      {".*", "", u"ab\u2028cd", 0, "0-2"},
+      {".*", "s", u"ab\ncd", 0, "0-5"},
+      {".{2}", "s", u"abc", 1, "1-3"},
+      {".*c", "s", u"abcbc", 0, "0-5"},
+      // by code points under the u flag, by units without it
+      {".*x", "u", u"\U0001F600\U0001F600x", 0, "0-5"},
+      {".{1}", "su", u"\U0001F600", 0, "0-2"},
+      {".{1}", "s", u"\U0001F600", 0, "0-1"},
+      {"[^a]{1}", "u", u"\U0001F600", 0, "0-2"},
+      {"[^a]{1}", "", u"\U0001F600", 0, "0-1"},
+      {"[\\ud83d]*", "", u"\xD83D\xD83D\xDE00", 0, "0-2"},
+      {"[\\u0000-\\uffff]{1}x", "u", u"\U0001F600x", 0, "no"},
+      {".+\\ude00", "u", u"a\U0001F600", 0, "no"},
+  };
+  CHECK_TABLE(rows);
+}
+
+// A search for a pattern that starts at the start of the text (^ without
+// the m flag) tries only there.
+TEST_F(regexp, searches_anchored_at_the_start) {
+  const match_case rows[] = {
+      {"^ab", "", u"ab", 0, "0-2"},       {"^ab", "", u"xab", 0, "no"},   {"^ab", "", u"abab", 2, "no"},
+      {"^(a)b|b", "", u"xb", 0, "1-2,-"}, {"^a*", "", u"aab", 1, "no"},   {"^a*", "", u"baa", 0, "0-0"},
+      {"^ab", "m", u"x\nab", 0, "2-4"},   {"^ab", "m", u"abab", 1, "no"}, {"(?:^)ab", "", u"xab", 0, "no"},
+      {"\\b^ab", "", u"ab", 0, "0-2"},
+  };
+  CHECK_TABLE(rows);
+}
+
 // Runs with hints give the answers of runs without them (run() compares the
 // two for every table of this file); these cases aim at the skipping itself.
 TEST_F(regexp, hinted_runs) {
@@ -895,6 +944,22 @@ TEST_F(regexp, hinted_runs) {
       {"[a-z]cd", "", u"aaaaaaaaaaaaaaaaaaaaacd", 0, "20-23"},
       {"[a-z]cd", "", u"aaaaaaaaaaaaaaaaaaaaaac", 0, "no"},
       {"[a-z]cd", "", u"acacacacacacacacacacacd", 0, "20-23"},
+      // 8-bit text searched sixteen units at a time for the first units'
+      // ranges (one to four of them; more take the unit by unit way): a
+      // first unit at the end of a block, at the start of the next, inside
+      // a range, in the tail after the last whole block, bytes from 0x80 up
+      {"[\\x80-\\xff]z", "", std::u16string(20, u'a') + u"\u00ffz", 0, "20-22"},
+      {"[\\x80-\\xff]z", "", std::u16string(20, u'a') + u"\u00e9z" + std::u16string(16, u'a'), 0, "20-22"},
+      {"[a-fx]y", "", std::u16string(17, u'z') + u"cy" + std::u16string(16, u'z'), 0, "17-19"},
+      {"[\\x80-\\xff]z", "", std::u16string(20, u'a') + u"\u007fz", 0, "no"},
+      {"[ace]x", "", std::u16string(15, u'b') + u"ex", 0, "15-17"},
+      {"[ace]x", "", std::u16string(16, u'b') + u"ex", 0, "16-18"},
+      {"[ace]x", "", std::u16string(35, u'b') + u"cbaxb", 0, "37-39"},
+      {"[aceg]x", "", std::u16string(40, u'h') + u"gx", 0, "40-42"},
+      {"[acegi]x", "", std::u16string(40, u'h') + u"ix", 0, "40-42"},
+      {"\\s+x", "", u"abcdefghijklmnopqrstuvwxyz \t\u00a0x", 0, "26-30"},
+      {"[\\x00\\xff]y", "", std::u16string(33, u'b') + u"\u00ffy", 0, "33-35"},
+      {"[\\x00\\xff]y", "", std::u16string(18, u'b') + u'\0' + u"y", 0, "18-20"},
       // bytes 00 63 00 64 00 01: "cd" only at an odd address
       {"[a-z]cd", "", u"\u6300\u6400\u0100\u6300\u6400\u0100\u6300\u6400\u0100acd", 0, "9-12"},
       {"[a-z]cd", "", u"\u6300\u6400\u0100\u6300\u6400\u0100\u6300\u6400\u0100acx", 0, "no"},

@@ -29,10 +29,13 @@ static inline JSValue string_value(JSString* p) { return JS_MKPTR(JS_TAG_STRING,
 
 // ---- hints of programs ------------------------------------------------------------------------
 
-// The runtime remembers the hints of this many programs, placed by the
-// address of the program string. Each entry holds its string, so that no
-// other program can take that address while the entry names it.
-#define JS_REGEXP_HINT_ENTRIES 256
+// The runtime remembers the hints of up to this many programs, in sets of
+// two placed by the address of the program string; the newer one of a set
+// comes first, and a new program replaces the older, so that the few
+// programs a loop runs in turn keep theirs. Each entry holds its string, so
+// that no other program can take that address while the entry names it.
+#define JS_REGEXP_HINT_SETS 128
+#define JS_REGEXP_HINT_WAYS 2
 // A program is looked at only for a run over this many characters or more.
 #define JS_REGEXP_HINT_MIN_TEXT 4
 
@@ -42,30 +45,41 @@ struct JSRegExpHintEntry {
   RegexHints hints;
 };
 
+struct JSRegExpHintTable {
+  JSRegExpHintEntry entries[JS_REGEXP_HINT_SETS * JS_REGEXP_HINT_WAYS];
+};
+
 const RegexHints* js_regexp_hints(JSContext* ctx, JSString* program, int64_t text_len) {
   JSRuntime* rt = ctx->rt;
   bool look = text_len >= JS_REGEXP_HINT_MIN_TEXT;  // else only what is known already
   if (!rt->regexp_hints) {
     if (!look) return nullptr;
-    rt->regexp_hints =
-        static_cast<JSRegExpHintEntry*>(js_mallocz_rt(rt, sizeof(JSRegExpHintEntry) * JS_REGEXP_HINT_ENTRIES));
+    rt->regexp_hints = static_cast<JSRegExpHintTable*>(js_mallocz_rt(rt, sizeof(JSRegExpHintTable)));
     if (!rt->regexp_hints) return nullptr;
   }
   uintptr_t a = reinterpret_cast<uintptr_t>(program);
-  JSRegExpHintEntry* e = &rt->regexp_hints[((a >> 4) ^ (a >> 10)) & (JS_REGEXP_HINT_ENTRIES - 1)];
-  if (e->program != program) {
-    if (!look) return nullptr;
-    if (e->program) JS_FreeValueRT(rt, string_value(e->program));
-    e->program = JS_VALUE_GET_STRING(JS_DupValueRT(rt, string_value(program)));
-    e->known = regex_scan_hints(js_str8(program), &e->hints, ctx);
+  JSRegExpHintEntry* set =
+      &rt->regexp_hints->entries[(((a >> 4) ^ (a >> 11)) & (JS_REGEXP_HINT_SETS - 1)) * JS_REGEXP_HINT_WAYS];
+  if (set[0].program != program) {
+    if (set[1].program != program) {
+      if (!look) return nullptr;
+      // the older one goes
+      if (set[1].program) JS_FreeValueRT(rt, string_value(set[1].program));
+      set[1].program = JS_VALUE_GET_STRING(JS_DupValueRT(rt, string_value(program)));
+      set[1].known = regex_scan_hints(js_str8(program), &set[1].hints, ctx);
+    }
+    // now the newer of the two
+    JSRegExpHintEntry t = set[0];
+    set[0] = set[1];
+    set[1] = t;
   }
-  return e->known ? &e->hints : nullptr;
+  return set[0].known ? &set[0].hints : nullptr;
 }
 
 void js_regexp_hints_free(JSRuntime* rt) {
   if (!rt->regexp_hints) return;
-  for (int i = 0; i < JS_REGEXP_HINT_ENTRIES; i++)
-    if (rt->regexp_hints[i].program) JS_FreeValueRT(rt, string_value(rt->regexp_hints[i].program));
+  for (JSRegExpHintEntry& e : rt->regexp_hints->entries)
+    if (e.program) JS_FreeValueRT(rt, string_value(e.program));
   js_free_rt(rt, rt->regexp_hints);
   rt->regexp_hints = nullptr;
 }
@@ -129,10 +143,13 @@ JSValue js_regexp_literal_object(JSContext* ctx, JSValueConst ctor, JSValue patt
   JSObject* p = JS_VALUE_GET_OBJ(obj);
   p->u.regexp.pattern = JS_VALUE_GET_STRING(pattern);
   p->u.regexp.bytecode = JS_VALUE_GET_STRING(bc);
-  if (JS_DefinePropertyValue(ctx, obj, JS_ATOM_lastIndex, JS_NewInt32(ctx, 0), JS_PROP_WRITABLE) < 0) {
+  // the new object has no own property yet: lastIndex is added straight
+  JSProperty* pr = add_property(ctx, p, JS_ATOM_lastIndex, JS_PROP_WRITABLE);
+  if (!pr) {
     JS_FreeValue(ctx, obj);
     return JS_EXCEPTION;
   }
+  pr->value = JS_NewInt32(ctx, 0);
   return obj;
 }
 
@@ -330,9 +347,38 @@ fail:
 
 // ---- exec -----------------------------------------------------------------------------------------
 
-static int set_last_index(JSContext* ctx, JSValueConst obj, int64_t v) {
-  return JS_SetProperty(ctx, obj, JS_ATOM_lastIndex, JS_NewInt64(ctx, v));
+// The own lastIndex of a RegExp in its first slot, where every RegExp is
+// made with it, while it is still there as a data property; else null.
+static JSProperty* own_last_index(JSValueConst obj, bool writable) {
+  if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT) return nullptr;
+  JSObject* p = JS_VALUE_GET_OBJ(obj);
+  if (p->class_id != JS_CLASS_REGEXP || p->persistent || p->shape->prop_count == 0) return nullptr;
+  const JSShapeProperty* prs = get_shape_prop(p->shape);
+  if (prs[0].atom != JS_ATOM_lastIndex || (prs[0].flags & JS_PROP_TMASK) != JS_PROP_NORMAL) return nullptr;
+  if (writable && !(prs[0].flags & JS_PROP_WRITABLE)) return nullptr;
+  return &p->prop[0];
 }
+
+int js_regexp_get_last_index(JSContext* ctx, JSValueConst rx, int64_t* out) {
+  JSProperty* pr = own_last_index(rx, false);
+  if (pr && JS_VALUE_GET_TAG(pr->value) == JS_TAG_INT) {
+    int32_t v = JS_VALUE_GET_INT(pr->value);
+    *out = v < 0 ? 0 : v;  // ToLength of an integer
+    return 0;
+  }
+  return JS_ToLengthFree(ctx, out, JS_GetProperty(ctx, rx, JS_ATOM_lastIndex));
+}
+
+int js_regexp_set_last_index(JSContext* ctx, JSValueConst rx, int64_t v) {
+  JSProperty* pr = own_last_index(rx, true);
+  if (!pr) return JS_SetProperty(ctx, rx, JS_ATOM_lastIndex, JS_NewInt64(ctx, v));
+  JSValue old = pr->value;
+  pr->value = JS_NewInt64(ctx, v);
+  JS_FreeValue(ctx, old);
+  return 0;
+}
+
+static int set_last_index(JSContext* ctx, JSValueConst obj, int64_t v) { return js_regexp_set_last_index(ctx, obj, v); }
 
 // The result array of a match: the captures, then groups, index and input.
 // The first one is made property by property; its shape, when it comes out
@@ -427,7 +473,7 @@ static JSValue regexp_exec(JSContext* ctx, JSValueConst this_val, JSValueConst a
   uint8_t** capture = nullptr;
   int64_t last_index;
   // lastIndex is always read and converted, even when it does not matter
-  if (JS_ToLengthFree(ctx, &last_index, JS_GetProperty(ctx, this_val, JS_ATOM_lastIndex))) goto done;
+  if (js_regexp_get_last_index(ctx, this_val, &last_index)) goto done;
   {
     // the record may have been recompiled by a conversion above: read it now
     JSString* bc_str = re->bytecode;
@@ -561,9 +607,60 @@ bool slot_is_builtin(JSContext* ctx, JSObject* p, int slot, const PlainProp* pp)
   return JS_VALUE_GET_TAG(pr->value) == JS_TAG_OBJECT && is_builtin(JS_VALUE_GET_OBJ(pr->value), pp->func, pp->magic);
 }
 
+// Lets go of the remembered contents of the checked slots.
+void forget_plain_slots(JSRegExpPlainMemo* m, JSContext* ctx) {
+  m->known = false;
+  for (JSValue& v : m->held) {
+    JS_FreeValue(ctx, v);
+    v = JS_UNDEFINED;
+  }
+}
+
+// Whether a slot of the given flags holds the words remembered: the value,
+// the getter (the setter is not checked), or both words of a lazy entry.
+bool same_contents(const JSProperty* pr, const uint64_t* words, int flags) {
+  uint64_t w;
+  memcpy(&w, pr, sizeof(w));
+  if (w != words[0]) return false;
+  if ((flags & JS_PROP_TMASK) != JS_PROP_AUTOINIT) return true;
+  memcpy(&w, reinterpret_cast<const uint8_t*>(pr) + sizeof(w), sizeof(w));
+  return w == words[1];
+}
+
+// Remembers the flags and contents of the checked slots, all found built-in.
+void remember_plain_slots(JSRegExpPlainMemo* m, JSContext* ctx, JSObject* proto, JSObject* ctor) {
+  forget_plain_slots(m, ctx);
+  for (int i = 0; i < plain_prop_count; i++) {
+    JSObject* p = plain_props[i].on_ctor ? ctor : proto;
+    int slot = ctx->regexp_plain_slots[i];
+    int flags = get_shape_prop(p->shape)[slot].flags;
+    const JSProperty* pr = &p->prop[slot];
+    m->flags[i] = static_cast<uint8_t>(flags);
+    static_assert(sizeof(JSProperty) == sizeof(m->words[i]));
+    memcpy(m->words[i], pr, sizeof(JSProperty));  // the part same_contents reads is set
+    if ((flags & JS_PROP_TMASK) == JS_PROP_GETSET)
+      m->held[i] = JS_DupValue(ctx, JS_MKPTR(JS_TAG_OBJECT, pr->getset.getter));
+    else if ((flags & JS_PROP_TMASK) == JS_PROP_NORMAL)
+      m->held[i] = JS_DupValue(ctx, pr->value);
+  }
+  m->known = true;
+}
+
+// Whether every checked slot holds what it held when remembered.
+bool plain_slots_unchanged(const JSRegExpPlainMemo* m, JSContext* ctx, JSObject* proto, JSObject* ctor) {
+  for (int i = 0; i < plain_prop_count; i++) {
+    JSObject* p = plain_props[i].on_ctor ? ctor : proto;
+    int slot = ctx->regexp_plain_slots[i];
+    int flags = get_shape_prop(p->shape)[slot].flags;
+    if (flags != m->flags[i] || !same_contents(&p->prop[slot], m->words[i], flags)) return false;
+  }
+  return true;
+}
+
 // Finds the slots of the checked properties again; false when one is missing.
-bool find_plain_slots(JSContext* ctx, JSObject* proto, JSObject* ctor) {
-  ctx->regexp_plain_ids[0] = ctx->regexp_plain_ids[1] = 0;
+bool find_plain_slots(JSRegExpPlainMemo* m, JSContext* ctx, JSObject* proto, JSObject* ctor) {
+  forget_plain_slots(m, ctx);
+  m->ids[0] = m->ids[1] = 0;
   for (int i = 0; i < plain_prop_count; i++) {
     const PlainProp* pp = &plain_props[i];
     JSObject* p = pp->on_ctor ? ctor : proto;
@@ -578,8 +675,8 @@ bool find_plain_slots(JSContext* ctx, JSObject* proto, JSObject* ctor) {
     if (!prs) return false;
     ctx->regexp_plain_slots[i] = static_cast<uint16_t>(prs - get_shape_prop(p->shape));
   }
-  ctx->regexp_plain_ids[0] = proto->shape->id;
-  ctx->regexp_plain_ids[1] = ctor->shape->id;
+  m->ids[0] = proto->shape->id;
+  m->ids[1] = ctor->shape->id;
   return true;
 }
 
@@ -597,13 +694,28 @@ bool js_regexp_is_plain(JSContext* ctx, JSValueConst rx) {
       get_shape_prop(sh)[0].atom != JS_ATOM_lastIndex || get_shape_prop(sh)[0].flags != JS_PROP_WRITABLE ||
       !JS_IsNumber(p->prop[0].value) || proto->persistent || ctor->persistent)
     return false;
-  if ((proto->shape->id != ctx->regexp_plain_ids[0] || ctor->shape->id != ctx->regexp_plain_ids[1]) &&
-      !find_plain_slots(ctx, proto, ctor))
+  JSRegExpPlainMemo* m = ctx->regexp_plain;
+  if (!m) {
+    m = static_cast<JSRegExpPlainMemo*>(js_mallocz(ctx, sizeof(JSRegExpPlainMemo)));
+    if (!m) {
+      JS_FreeValue(ctx, JS_GetException(ctx));  // out of memory: only the fast way is lost
+      return false;
+    }
+    for (JSValue& v : m->held) v = JS_UNDEFINED;
+    ctx->regexp_plain = m;
+  }
+  if ((proto->shape->id != m->ids[0] || ctor->shape->id != m->ids[1]) && !find_plain_slots(m, ctx, proto, ctor))
     return false;
+  // the slots as they were when last found built-in are built-in still
+  if (m->known && plain_slots_unchanged(m, ctx, proto, ctor)) return true;
   for (int i = 0; i < plain_prop_count; i++) {
     const PlainProp* pp = &plain_props[i];
-    if (!slot_is_builtin(ctx, pp->on_ctor ? ctor : proto, ctx->regexp_plain_slots[i], pp)) return false;
+    if (!slot_is_builtin(ctx, pp->on_ctor ? ctor : proto, ctx->regexp_plain_slots[i], pp)) {
+      forget_plain_slots(m, ctx);
+      return false;
+    }
   }
+  remember_plain_slots(m, ctx, proto, ctor);
   return true;
 }
 

@@ -28,6 +28,12 @@ const struct RegexHints* js_regexp_hints(JSContext* ctx, JSString* program, int6
 // Symbol.species) are the built-in ones. Reading them the general way then
 // runs no script and has no effect.
 bool js_regexp_is_plain(JSContext* ctx, JSValueConst rx);
+// ToLength(rx.lastIndex) into *out, and rx.lastIndex = v; an integer in
+// a RegExp's own lastIndex, a writable data property in its first slot (as
+// every RegExp is made), is read and written there, anything else the
+// general way. -1 with an exception pending.
+int js_regexp_get_last_index(JSContext* ctx, JSValueConst rx, int64_t* out);
+int js_regexp_set_last_index(JSContext* ctx, JSValueConst rx, int64_t v);
 // Lets go of the remembered programs.
 void js_regexp_hints_free(JSRuntime* rt);
 

@@ -594,9 +594,11 @@ static JSValue replace_plain(JSContext* ctx, JSValueConst rx, JSValueConst str, 
   JSString* sp = JS_VALUE_GET_STRING(str);
   DirectRun run;
   StringBuffer b_s, *b = &b_s;
-  string_buffer_init(ctx, b, 0);
-  int32_t* found = nullptr;  // start and end of every group of every match
-  size_t found_len = 0, found_size = 0;
+  bool b_made = false;  // made once there is a match
+  // start and end of every group of every match: here while they fit
+  int32_t found_local[64];
+  int32_t* found = found_local;
+  size_t found_len = 0, found_size = countof(found_local);
   int64_t next_pos = 0, last_index = 0;
   JSValue matched = JS_UNDEFINED, rep_str = JS_UNDEFINED, tab = JS_UNDEFINED;
   JSValue* args = nullptr;
@@ -610,9 +612,11 @@ static JSValue replace_plain(JSContext* ctx, JSValueConst rx, JSValueConst str, 
       if (rc < 0) goto exception;
       if (rc == REGEX_EXEC_NO_MATCH) break;
       if (found_len + n > found_size) {
-        size_t new_size = found_size ? found_size * 2 : n * 8;
-        int32_t* p = static_cast<int32_t*>(js_realloc(ctx, found, new_size * sizeof(found[0])));
+        size_t new_size = found_size * 2 > found_len + n ? found_size * 2 : found_len + n;
+        int32_t* p =
+            static_cast<int32_t*>(js_realloc(ctx, found == found_local ? nullptr : found, new_size * sizeof(found[0])));
         if (!p) goto exception;
+        if (found == found_local) memcpy(p, found_local, found_len * sizeof(found[0]));
         found = p;
         found_size = new_size;
       }
@@ -622,7 +626,14 @@ static JSValue replace_plain(JSContext* ctx, JSValueConst rx, JSValueConst str, 
       int64_t start = found[found_len - n], end = found[found_len - n + 1];
       last_index = end == start ? string_advance_index(sp, end, (run.flags & REGEX_UNICODE) != 0) : end;
     }
-    if (global && JS_SetProperty(ctx, rx, JS_ATOM_lastIndex, JS_NewInt32(ctx, 0)) < 0) goto exception;
+    if (global && js_regexp_set_last_index(ctx, rx, 0) < 0) goto exception;
+    if (found_len == 0) {
+      // nothing replaced: the text itself
+      direct_run_free(&run);
+      return JS_DupValue(ctx, str);
+    }
+    if (string_buffer_init(ctx, b, 0)) goto exception;
+    b_made = true;
     if (functional) {
       args = static_cast<JSValue*>(js_mallocz(ctx, sizeof(args[0]) * (run.capture_count + 2)));
       if (!args) goto exception;
@@ -630,9 +641,11 @@ static JSValue replace_plain(JSContext* ctx, JSValueConst rx, JSValueConst str, 
     for (size_t m = 0; m < found_len; m += n) {
       const int32_t* g = found + m;
       int64_t position = g[0];
-      matched = js_sub_string(ctx, sp, g[0], g[1]);
-      if (JS_IsException(matched)) goto exception;
+      int32_t matched_len = g[1] - g[0];
       if (functional || dollar) {
+        // the matched text only where the replacement sees it
+        matched = js_sub_string(ctx, sp, g[0], g[1]);
+        if (JS_IsException(matched)) goto exception;
         if (!functional) {
           tab = JS_NewArray(ctx);
           if (JS_IsException(tab) ||
@@ -672,7 +685,7 @@ static JSValue replace_plain(JSContext* ctx, JSValueConst rx, JSValueConst str, 
         if (string_buffer_concat(b, sp, static_cast<uint32_t>(next_pos), static_cast<uint32_t>(position)) ||
             string_buffer_concat_value(b, rep_str))
           goto exception;
-        next_pos = position + JS_VALUE_GET_STRING(matched)->len;
+        next_pos = position + matched_len;
       }
       JS_FreeValue(ctx, rep_str);
       rep_str = JS_UNDEFINED;
@@ -682,7 +695,7 @@ static JSValue replace_plain(JSContext* ctx, JSValueConst rx, JSValueConst str, 
   }
   if (next_pos < sp->len && string_buffer_concat(b, sp, static_cast<uint32_t>(next_pos), sp->len)) goto exception;
   js_free(ctx, args);
-  js_free(ctx, found);
+  if (found != found_local) js_free(ctx, found);
   direct_run_free(&run);
   return string_buffer_end(b);
 exception:
@@ -690,12 +703,12 @@ exception:
     for (int i = 0; i < run.capture_count + 2; i++) JS_FreeValue(ctx, args[i]);
     js_free(ctx, args);
   }
-  js_free(ctx, found);
+  if (found != found_local) js_free(ctx, found);
   direct_run_free(&run);
   JS_FreeValue(ctx, matched);
   JS_FreeValue(ctx, rep_str);
   JS_FreeValue(ctx, tab);
-  string_buffer_free(b);
+  if (b_made) string_buffer_free(b);
   return JS_EXCEPTION;
 }
 
@@ -710,27 +723,26 @@ JSValue js_regexp_Symbol_replace(JSContext* ctx, JSValueConst this_val, int, JSV
   int64_t nextSourcePosition = 0;
   bool functional, is_global;
   int fullUnicode = 0;
-  string_buffer_init(ctx, b, 0);
   value_buffer_init(ctx, results);
   str = JS_ToString(ctx, argv[0]);
-  if (JS_IsException(str)) goto exception;
+  if (JS_IsException(str)) goto exception_early;
   sp = JS_VALUE_GET_STRING(str);
   functional = JS_IsFunction(ctx, rep);
   if (!functional) {
     rep_val = JS_ToString(ctx, rep);
-    if (JS_IsException(rep_val)) goto exception;
+    if (JS_IsException(rep_val)) goto exception_early;
   }
   if (js_regexp_is_plain(ctx, rx)) {
     const uint8_t* bc = js_str8(JS_VALUE_GET_OBJ(rx)->u.regexp.bytecode);
     if (!(regex_get_flags(bc) & REGEX_STICKY) && !regex_get_group_names(bc)) {
       JSValue ret = replace_plain(ctx, rx, str, rep, rep_val, functional);
-      string_buffer_free(b);
       value_buffer_free(results);
       JS_FreeValue(ctx, str);
       JS_FreeValue(ctx, rep_val);
       return ret;
     }
   }
+  string_buffer_init(ctx, b, 0);
   flags = JS_ToStringFree(ctx, JS_GetProperty(ctx, rx, JS_ATOM_flags));
   if (JS_IsException(flags)) goto exception;
   is_global = flags_have(flags, 'g');
@@ -854,6 +866,12 @@ exception:
   JS_FreeValue(ctx, tab);
   JS_FreeValue(ctx, namedCaptures);
   JS_FreeValue(ctx, rep_str);
+  return JS_EXCEPTION;
+exception_early:
+  // before the string buffer and everything after it
+  value_buffer_free(results);
+  JS_FreeValue(ctx, str);
+  JS_FreeValue(ctx, rep_val);
   return JS_EXCEPTION;
 }
 

@@ -486,6 +486,11 @@ void JS_FreeContext(JSContext* ctx) {
   JS_FreeValueRT(rt, ctx->promise_ctor);
   JS_FreeValueRT(rt, ctx->array_ctor);
   JS_FreeValueRT(rt, ctx->regexp_ctor);
+  if (ctx->regexp_plain) {
+    for (JSValue v : ctx->regexp_plain->held) JS_FreeValueRT(rt, v);
+    js_free_rt(rt, ctx->regexp_plain);
+    ctx->regexp_plain = nullptr;
+  }
   JS_FreeValueRT(rt, ctx->function_ctor);
   JS_FreeValueRT(rt, ctx->function_proto);
 

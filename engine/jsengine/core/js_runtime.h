@@ -90,7 +90,7 @@ struct JSRuntime {
   uint32_t prop_cache_clashes;                 // pushed out another site's, since the last count
   struct JSPropCacheEntry* prop_cache_shared;  // the same lookups by shape and key, for any site
   uint32_t prop_cache_shared_hits;             // lookups a full set found in the shared table
-  struct JSRegExpHintEntry* regexp_hints;      // what recent programs tell of their matches (or null)
+  struct JSRegExpHintTable* regexp_hints;      // what recent programs tell of their matches (or null)
 
   bf_context_t bf_ctx;
   JSNumericOperations bigint_ops;
@@ -176,15 +176,27 @@ struct JSContext {
   // that no text passed in can end either part early; 0 when unused.
   size_t function_params_end;
   size_t function_body_end;
-  // What js_regexp_is_plain last found: the shape identities of
-  // RegExp.prototype and RegExp (0: nothing yet) and the slots of the
-  // properties it checks there.
-  uint32_t regexp_plain_ids[2];
+  // What js_regexp_is_plain last found (made at its first use, else null)
+  // and the slots of the properties it checks.
+  struct JSRegExpPlainMemo* regexp_plain;
   uint16_t regexp_plain_slots[12];
   JSDebugHook* debug_hook;
   int debug_mode;
   void* user_opaque;
   JSContextFinalizer* finalizer;
+};
+
+// What js_regexp_is_plain last found: the shape identities of
+// RegExp.prototype and RegExp (0: nothing yet) and, once the checked
+// properties were all found built-in (known), each one's flags and contents
+// then, with the object each names held (so that no other object takes its
+// address while remembered) and marked by the collector.
+struct JSRegExpPlainMemo {
+  uint32_t ids[2];
+  bool known;
+  uint8_t flags[12];
+  uint64_t words[12][2];
+  JSValue held[12];
 };
 
 #define JS_INTERRUPT_COUNTER_INIT 10000

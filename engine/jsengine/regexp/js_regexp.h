@@ -105,6 +105,7 @@ int regex_exec(uint8_t** capture, const uint8_t* bc_buf, const uint8_t* cbuf, in
 
 // What a program tells about where its matches can be.
 #define REGEX_NEEDLE_MAX 16
+#define REGEX_HINT_RANGES 4
 struct RegexHints {
   // A searching program whose every match consumes a first character the
   // analysis can name: bit u of units for a unit u below 256, high for
@@ -113,6 +114,12 @@ struct RegexHints {
   bool units_known;
   bool high;
   uint8_t units[32];
+  // The units below 256 of that set as ranges of bytes (range_count 0 when
+  // they take more than REGEX_HINT_RANGES, or none): 8-bit text is searched
+  // for them sixteen units at a time.
+  uint8_t range_count;
+  uint8_t range_lo[REGEX_HINT_RANGES];
+  uint8_t range_hi[REGEX_HINT_RANGES];
   // Code units that every match holds in a row (case sensitive; none when
   // needle_len is 0): a run over text without them after its start index
   // cannot match.

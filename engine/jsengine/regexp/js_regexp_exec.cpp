@@ -126,23 +126,22 @@ inline uint32_t canonicalize(const REExecContext* s, uint32_t c) {
 }
 
 // Class tests; pc points at the interval count.
-bool class16_has(const uint8_t* pc, uint32_t c) {
+inline __attribute__((always_inline)) bool class16_has(const uint8_t* pc, uint32_t c) {
   uint32_t n = get_u16(pc);
   const uint8_t* t = pc + 2;
-  if (n <= 8) {
-    // few intervals: in order, which is cheaper than halving
-    for (uint32_t i = 0; i < n; i++, t += 4) {
+  // a code point above the 16-bit range is in only when the last interval
+  // runs to 0xFFFF, which stands for beyond every code point
+  if (c > 0xFFFF) return n != 0 && get_u16(t + 4 * n - 2) == 0xFFFF;
+  if (n <= 8 || c < 0x100) {
+    // in order, which is cheaper than halving for few intervals, and for
+    // the small units most text holds, which the first ones answer
+    for (const uint8_t* end = t + 4 * n; t < end; t += 4) {
       if (c < get_u16(t)) return false;
-      uint32_t high = get_u16(t + 2);
-      if (c <= high) return true;
-      if (i == n - 1 && high == 0xFFFF) return true;  // the last interval runs beyond every code point
+      if (c <= get_u16(t + 2)) return true;
     }
     return false;
   }
-  if (c < get_u16(t)) return false;
-  uint32_t last_high = get_u16(t + 4 * n - 2);
-  if (c >= 0xFFFF && last_high == 0xFFFF) return true;  // the last interval runs beyond every code point
-  if (c > last_high) return false;
+  if (c < get_u16(t) || c > get_u16(t + 4 * n - 2)) return false;
   uint32_t lo = 0, hi = n - 1;
   while (lo <= hi) {
     uint32_t mid = (lo + hi) / 2;
@@ -251,6 +250,95 @@ const uint8_t* exec_simple(const REExecContext* s, const uint8_t* pc, const uint
   }
 }
 
+// A greedy body that is one character matcher then its REOP_match, run
+// from cptr as many times as it matches, at most max: the position
+// reached, with the count of runs in *count; null when the body has another
+// form. Such bodies ([^"]*, \s+, .*, x*) are most of the repeats programs
+// hold, and each run here is a character read and a test.
+const uint8_t* repeat_one_matcher(const REExecContext* s, const uint8_t* body, uint32_t body_len, const uint8_t* cptr,
+                                  size_t max, size_t* count) {
+  const uint8_t* end = s->cbuf_end;
+  const int type = s->cbuf_type;
+  const uint8_t* p;
+  size_t q = 0;
+  switch (body[0]) {
+    case REOP_char16: {
+      if (body_len != 4 || body[3] != REOP_match) return nullptr;
+      uint32_t val = get_u16(body + 1);
+      for (; q < max && cptr < end; q++) {
+        p = cptr;
+        if (canonicalize(s, read_char(&p, end, type)) != val) break;
+        cptr = p;
+      }
+      break;
+    }
+    case REOP_dot:
+      if (body_len != 2 || body[1] != REOP_match) return nullptr;
+      if (type == 0) {
+        for (; q < max && cptr < end && *cptr != '\n' && *cptr != '\r'; q++) cptr++;
+        break;
+      }
+      for (; q < max && cptr < end; q++) {
+        p = cptr;
+        if (is_line_terminator(read_char(&p, end, type))) break;
+        cptr = p;
+      }
+      break;
+    case REOP_any:
+      if (body_len != 2 || body[1] != REOP_match) return nullptr;
+      if (type != 2) {
+        size_t left = static_cast<size_t>(end - cptr) >> type;
+        q = left < max ? left : max;
+        cptr += q << type;
+        break;
+      }
+      for (; q < max && cptr < end; q++) read_char(&cptr, end, type);
+      break;
+    case REOP_class16: {
+      const uint8_t* table = body + 1;
+      if (body_len != 4 + 4 * get_u16(table) || body[body_len - 1] != REOP_match) return nullptr;
+      if (type == 0 && !s->ignore_case) {
+        for (; q < max && cptr < end && class16_has(table, *cptr); q++) cptr++;
+        break;
+      }
+      for (; q < max && cptr < end; q++) {
+        p = cptr;
+        if (!class16_has(table, canonicalize(s, read_char(&p, end, type)))) break;
+        cptr = p;
+      }
+      break;
+    }
+    default: return nullptr;
+  }
+  *count = q;
+  return cptr;
+}
+
+// Copies of the pointer-sized words of captures and value stacks: a few
+// are moved two at a time in place of a library call, more by the library.
+inline void copy_words(void* to, const void* from, size_t n) {
+  if (n > 8) {
+    memcpy(to, from, n * 8);
+    return;
+  }
+  uint8_t* d = static_cast<uint8_t*>(to);
+  const uint8_t* f = static_cast<const uint8_t*>(from);
+  for (; n >= 2; n -= 2, d += 16, f += 16)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_loadu_si128(reinterpret_cast<const __m128i*>(f)));
+  if (n) memcpy(d, f, 8);
+}
+
+// No group matched yet: both ends of each of the count groups are null.
+// (The empty asm keeps the compiler from turning the few stores into a
+// library call.)
+inline void clear_captures(const uint8_t** capture, int count) {
+  const __m128i zero = _mm_setzero_si128();
+  for (const uint8_t** end = capture + 2 * count; capture < end; capture += 2) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(capture), zero);
+    __asm__("" : "+r"(capture));
+  }
+}
+
 inline const uint8_t** state_captures(REExecState* rs) {
   return reinterpret_cast<const uint8_t**>(reinterpret_cast<uint8_t*>(rs) + sizeof(REExecState));
 }
@@ -284,8 +372,8 @@ int push_state(REExecContext* s, const uint8_t** capture, const intptr_t* stack,
   rs->cptr = cptr;
   rs->pc = pc;
   rs->base = base;
-  memcpy(state_captures(rs), capture, sizeof(capture[0]) * 2 * s->capture_count);
-  if (stack_len) memcpy(state_stack(s, rs), stack, sizeof(stack[0]) * stack_len);
+  copy_words(state_captures(rs), capture, 2 * static_cast<size_t>(s->capture_count));
+  copy_words(state_stack(s, rs), stack, static_cast<size_t>(stack_len));
   return 0;
 }
 
@@ -294,6 +382,18 @@ inline bool interrupted(REExecContext* s) {
   if (--s->polls_left > 0) return false;
   s->polls_left = POLL_BATCH;
   return s->opaque && lre_check_interrupt(s->opaque, POLL_BATCH);
+}
+
+// n polls at once (a run of a repeat taken in one loop), handed to the
+// runtime with the count made since its last call.
+inline bool interrupted_n(REExecContext* s, size_t n) {
+  if (n < static_cast<size_t>(s->polls_left)) {
+    s->polls_left -= static_cast<int>(n);
+    return false;
+  }
+  size_t steps = POLL_BATCH - static_cast<size_t>(s->polls_left) + n;
+  s->polls_left = POLL_BATCH;
+  return s->opaque && lre_check_interrupt(s->opaque, steps > INT32_MAX ? INT32_MAX : static_cast<int>(steps));
 }
 
 int exec_backtrack(REExecContext* s, const uint8_t** capture, intptr_t* stack, const uint8_t* pc, const uint8_t* cptr) {
@@ -447,13 +547,17 @@ int exec_backtrack(REExecContext* s, const uint8_t** capture, intptr_t* stack, c
         const uint8_t* after = body + body_len;
         const uint8_t* base = cptr;
         size_t q = 0;
-        for (;;) {
-          if (quant_max != static_cast<uint32_t>(INT32_MAX) && q >= quant_max) break;
-          const uint8_t* next = exec_simple(s, body, cptr);
-          if (!next) break;
-          cptr = next;
-          q++;
-          if (interrupted(s)) return REGEX_EXEC_INTERRUPTED;
+        size_t max = quant_max == static_cast<uint32_t>(INT32_MAX) ? SIZE_MAX : quant_max;
+        if (const uint8_t* reached = repeat_one_matcher(s, body, body_len, cptr, max, &q)) {
+          cptr = reached;
+          if (interrupted_n(s, q)) return REGEX_EXEC_INTERRUPTED;
+        } else {
+          for (; q < max; q++) {
+            const uint8_t* next = exec_simple(s, body, cptr);
+            if (!next) break;
+            cptr = next;
+            if (interrupted(s)) return REGEX_EXEC_INTERRUPTED;
+          }
         }
         if (q < quant_min) goto no_match;
         if (q > quant_min) {
@@ -481,9 +585,9 @@ int exec_backtrack(REExecContext* s, const uint8_t** capture, intptr_t* stack, c
           if (ret == REGEX_EXEC_NO_MATCH) {
             pc = rs->pc;
             cptr = rs->cptr;
-            memcpy(capture, state_captures(rs), sizeof(capture[0]) * 2 * s->capture_count);
+            copy_words(capture, state_captures(rs), 2 * static_cast<size_t>(s->capture_count));
             stack_len = rs->stack_len;
-            memcpy(stack, state_stack(s, rs), sizeof(stack[0]) * stack_len);
+            copy_words(stack, state_stack(s, rs), static_cast<size_t>(stack_len));
             resume = true;
           }
           s->state_stack_len--;
@@ -499,9 +603,9 @@ int exec_backtrack(REExecContext* s, const uint8_t** capture, intptr_t* stack, c
             rs->cptr = p;
             cptr = p;
             pc = operands + 16 + get_u32(operands);
-            memcpy(capture, state_captures(rs), sizeof(capture[0]) * 2 * s->capture_count);
+            copy_words(capture, state_captures(rs), 2 * static_cast<size_t>(s->capture_count));
             stack_len = rs->stack_len;
-            memcpy(stack, state_stack(s, rs), sizeof(stack[0]) * stack_len);
+            copy_words(stack, state_stack(s, rs), static_cast<size_t>(stack_len));
             if (--rs->count == 0) s->state_stack_len--;
             resume = true;
           } else {
@@ -516,9 +620,9 @@ int exec_backtrack(REExecContext* s, const uint8_t** capture, intptr_t* stack, c
             pc = rs->pc;
             cptr = rs->cptr;
             if (rs->kind == STATE_NEGATIVE_LOOKAHEAD)
-              memcpy(capture, state_captures(rs), sizeof(capture[0]) * 2 * s->capture_count);
+              copy_words(capture, state_captures(rs), 2 * static_cast<size_t>(s->capture_count));
             stack_len = rs->stack_len;
-            memcpy(stack, state_stack(s, rs), sizeof(stack[0]) * stack_len);
+            copy_words(stack, state_stack(s, rs), static_cast<size_t>(stack_len));
             resume = true;
           }
           ret = REGEX_EXEC_NO_MATCH;
@@ -556,6 +660,32 @@ const uint8_t* find_unit16(const uint8_t* p, const uint8_t* end, uint32_t u) {
   return p;
 }
 
+// The first position from p on (before end) of 8-bit text whose unit is in
+// one of the hints' ranges, or end: sixteen units at a time (a unit u is in
+// [lo, lo + span] when u - lo, wrapping, is at most span), then one by one.
+const uint8_t* find_in_ranges(const uint8_t* p, const uint8_t* end, const RegexHints* h) {
+  const int n = h->range_count;
+  __m128i lo[REGEX_HINT_RANGES], span[REGEX_HINT_RANGES];
+  for (int k = 0; k < n; k++) {
+    lo[k] = _mm_set1_epi8(static_cast<char>(h->range_lo[k]));
+    span[k] = _mm_set1_epi8(static_cast<char>(h->range_hi[k] - h->range_lo[k]));
+  }
+  const __m128i zero = _mm_setzero_si128();
+  while (end - p >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i hit = zero;
+    for (int k = 0; k < n; k++)
+      hit = _mm_or_si128(hit, _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(v, lo[k]), span[k]), zero));
+    int hits = _mm_movemask_epi8(hit);
+    if (hits) return p + __builtin_ctz(static_cast<unsigned>(hits));
+    p += 16;
+  }
+  for (; p < end; p++)
+    for (int k = 0; k < n; k++)
+      if (*p >= h->range_lo[k] && *p <= h->range_hi[k]) return p;
+  return p;
+}
+
 // Whether a match can start with the unit at cptr (before the end).
 inline bool may_start_at(const RegexHints* first, const uint8_t* cptr, int type) {
   uint32_t u = unit_at(cptr, type);
@@ -577,6 +707,14 @@ int exec_search(REExecContext* s, const uint8_t** capture, intptr_t* stack, cons
     if (s->cbuf_type == 0 ? c < 0x100 : !is_hi_surrogate(c) && !is_lo_surrogate(c)) first = static_cast<int>(c);
   }
   const RegexHints* units = first < 0 && s->hints && s->hints->units_known ? s->hints : nullptr;
+  // a body that starts at the start of the text (^ without the m flag) can
+  // only match there
+  bool at_start_only = body[0] == REOP_capture_start && body[1] == 0 && body[2] == REOP_line_start && !s->multi_line;
+  if (at_start_only) {
+    if (cptr != s->cbuf) return REGEX_EXEC_NO_MATCH;
+    clear_captures(capture, s->capture_count);
+    return exec_backtrack(s, capture, stack, body, cptr);
+  }
   for (;;) {
     if (first >= 0 && cptr < s->cbuf_end) {
       if (s->cbuf_type == 0) {
@@ -586,14 +724,16 @@ int exec_search(REExecContext* s, const uint8_t** capture, intptr_t* stack, cons
         cptr = find_unit16(cptr, s->cbuf_end, static_cast<uint32_t>(first));
       }
     } else if (units) {
-      if (s->cbuf_type == 0) {
+      if (s->cbuf_type == 0 && units->range_count) {
+        cptr = find_in_ranges(cptr, s->cbuf_end, units);
+      } else if (s->cbuf_type == 0) {
         while (cptr < s->cbuf_end && !may_start_at(units, cptr, 0)) cptr++;
       } else {
         while (cptr < s->cbuf_end && !may_start_at(units, cptr, 1)) read_char(&cptr, s->cbuf_end, s->cbuf_type);
       }
       if (cptr >= s->cbuf_end) return REGEX_EXEC_NO_MATCH;
     }
-    for (int i = 0; i < s->capture_count * 2; i++) capture[i] = nullptr;
+    clear_captures(capture, s->capture_count);
     int ret = exec_backtrack(s, capture, stack, body, cptr);
     if (ret != REGEX_EXEC_NO_MATCH) return ret;
     if (cptr >= s->cbuf_end) return REGEX_EXEC_NO_MATCH;
@@ -606,20 +746,22 @@ int exec_search(REExecContext* s, const uint8_t** capture, intptr_t* stack, cons
 
 inline int instruction_size(const uint8_t* code, int pos) { return regex_instruction_size(code, pos); }
 
-constexpr int HINT_CODE_MAX = 4096;  // longer programs get no hints
+constexpr int HINT_CODE_MAX = 4096;        // longer programs get no hints
+constexpr size_t HINT_LOCAL_BYTES = 2048;  // the scan's room on the native stack
 
 struct HintScan {
   const uint8_t* code;  // the instructions (after a search prelude)
   int len;
   bool ignore_case;
   bool is_unicode;
-  int budget;                          // instructions the first-unit walk may look at
-  uint8_t seen[HINT_CODE_MAX / 8];     // positions the first-unit walk went through
-  uint8_t start[HINT_CODE_MAX / 8];    // instruction starts
-  uint8_t target[HINT_CODE_MAX / 8];   // instructions entered other than from the one before
-  int16_t body_end[HINT_CODE_MAX];     // the end of a greedy body, at the body's REOP_match; else -1
-  uint8_t reached[HINT_CODE_MAX / 8];  // is_required's work
-  int16_t todo[HINT_CODE_MAX];
+  int budget;  // instructions the first-unit walk may look at
+  // Tables of len entries each, in the scan's one block after this record.
+  uint8_t* seen;      // positions the first-unit walk went through
+  uint8_t* start;     // instruction starts
+  uint8_t* target;    // instructions entered other than from the one before
+  uint8_t* reached;   // is_required's work
+  int16_t* body_end;  // the end of a greedy body, at the body's REOP_match; else -1
+  int16_t* todo;
   RegexHints* out;
 };
 
@@ -807,6 +949,29 @@ void find_needle(HintScan* w) {
   w->out->needle_len = static_cast<uint8_t>(best_len);
 }
 
+// The units below 256 of out's first-unit set as byte ranges, when they
+// are at least one and at most REGEX_HINT_RANGES.
+void find_ranges(RegexHints* out) {
+  int n = 0;
+  for (int c = 0; c < 256;) {
+    // whole bytes of the set at once where they are all out or all in
+    if (!bit_of(out->units, c)) {
+      c = (c & 7) == 0 && out->units[c >> 3] == 0 ? c + 8 : c + 1;
+      continue;
+    }
+    int first = c;
+    while (c < 256 && bit_of(out->units, c)) c = (c & 7) == 0 && out->units[c >> 3] == 0xFF ? c + 8 : c + 1;
+    if (n == REGEX_HINT_RANGES) {
+      n = 0;
+      break;
+    }
+    out->range_lo[n] = static_cast<uint8_t>(first);
+    out->range_hi[n] = static_cast<uint8_t>(c - 1);
+    n++;
+  }
+  out->range_count = static_cast<uint8_t>(n);
+}
+
 // Whether the needle of h occurs in the text from cptr on.
 bool has_needle(const REExecContext* s, const RegexHints* h, const uint8_t* cptr) {
   size_t n = h->needle_len;
@@ -850,13 +1015,24 @@ bool regex_scan_hints(const uint8_t* bc_buf, RegexHints* out, void* opaque) {
     len -= SEARCH_PRELUDE_LEN;
   }
   if (len <= 0 || len > HINT_CODE_MAX) return false;
-  HintScan* w = static_cast<HintScan*>(lre_realloc(opaque, nullptr, sizeof(HintScan)));
-  if (!w) return false;
-  // only the first len positions of each table are used
+  // the record, then its two tables of len 16-bit entries and its four
+  // sets of len bits, sized by the program
   size_t bits = static_cast<size_t>(len + 7) / 8;
-  memset(w->seen, 0, bits);
-  memset(w->start, 0, bits);
-  memset(w->target, 0, bits);
+  size_t words = static_cast<size_t>(len) * sizeof(int16_t);
+  // on the native stack for most programs, else from the heap
+  size_t need = sizeof(HintScan) + 2 * words + 4 * bits;
+  alignas(HintScan) uint8_t local[HINT_LOCAL_BYTES];
+  HintScan* w = need <= sizeof(local) ? reinterpret_cast<HintScan*>(local)
+                                      : static_cast<HintScan*>(lre_realloc(opaque, nullptr, need));
+  if (!w) return false;
+  uint8_t* tables = reinterpret_cast<uint8_t*>(w + 1);
+  w->body_end = reinterpret_cast<int16_t*>(tables);
+  w->todo = reinterpret_cast<int16_t*>(tables + words);
+  w->seen = tables + 2 * words;
+  w->start = w->seen + bits;
+  w->target = w->start + bits;
+  w->reached = w->target + bits;
+  memset(w->seen, 0, 3 * bits);
   w->code = code;
   w->len = len;
   int flags = regex_get_flags(bc_buf);
@@ -892,13 +1068,14 @@ bool regex_scan_hints(const uint8_t* bc_buf, RegexHints* out, void* opaque) {
   if (sound) {
     if (search && walk_first(w, 0)) {
       out->units_known = true;
+      find_ranges(out);
     } else {
       memset(out->units, 0, sizeof(out->units));
       out->high = false;
     }
     find_needle(w);
   }
-  lre_realloc(opaque, w, 0);
+  if (reinterpret_cast<uint8_t*>(w) != local) lre_realloc(opaque, w, 0);
   return out->units_known || out->needle_len > 0;
 }
 
@@ -926,7 +1103,7 @@ int regex_exec(uint8_t** capture, const uint8_t* bc_buf, const uint8_t* cbuf, in
   s->state_stack_len = 0;
   s->state_stack_size = LOCAL_STATE_BYTES / s->state_size;
 
-  for (int i = 0; i < s->capture_count * 2; i++) capture[i] = nullptr;
+  clear_captures(const_cast<const uint8_t**>(capture), s->capture_count);
   if (cindex < 0 || cindex > clen) return REGEX_EXEC_NO_MATCH;
   // Read by code points, an index inside a surrogate pair stands for the
   // pair: the run starts at its first half.
