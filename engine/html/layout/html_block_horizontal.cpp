@@ -62,7 +62,6 @@ void layout_block_child(view* v, element* container, element* c) {
   const style& cs = used_style_of(v, c);
   const size base = own_record(container) ? container->ldata->dim : size();
   const int w = block::calc_used_width(v, c, cs, base, tool::int_v());
-  TOOL_ASSERT(w < 20000 && "dim.x < 20000");
   c->set_width(v, w);
   c->set_height(v, c->used_height(v, size()));
 }

@@ -116,10 +116,8 @@ int block::calc_used_width(view* v, element* c, const style& given, gool::geom::
       }
     } else if (width.is_keyword(LK_MIN_CONTENT)) {
       w = in.min();
-      TOOL_ASSERT(lo < 20000 && "min_w < 20000");
     } else if (width.is_keyword(LK_MAX_CONTENT)) {
       w = in.max();
-      TOOL_ASSERT(w < 20000 && "dim.x < 20000");
     } else if (width.unit == unit_type::sp) {
       flex = width.flex_weight();
       if (floated) hi = in.max() - d.outer_left() - d.outer_right();
@@ -142,7 +140,6 @@ int block::calc_used_width(view* v, element* c, const style& given, gool::geom::
       lo = in.max();
     else if (!is_percent(mn) || container.x != 0)
       lo = px(mn, layout_values::MIN_WIDTH);
-    TOOL_ASSERT(lo < 20000 && "min_w < 20000");
   }
 
   // "none" is no limit, as an undefined max-width is.

@@ -3,6 +3,7 @@
 // shared among vertical "*" lengths.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/html/dom/html_behavior.h"
@@ -105,6 +106,30 @@ TEST_F(BlockLayoutTest, UsedWidthOfAChild) {
     }
     EXPECT_EQ(c->ldata->dim.x, 0);  // the child's box is left as it was
     c->behaviors = nullptr;
+  }
+}
+
+// A line of a few thousand letters or a long table row reaches widths past
+// 20,000 px on ordinary pages: no width is too wide to be used.
+TEST_F(BlockLayoutTest, WidthsWiderThanAnyScreenAreUsedAsTheyStand) {
+  const struct {
+    const char* width;
+    const char* min_width;
+    int want;
+  } rows[] = {
+      {"max-content", "", 30000},
+      {"min-content", "", 25000},
+      {"100px", "32000px", 32000},
+      {"100px", "max-content", 30000},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::string(r.width) + " / " + r.min_width);
+    auto* c = dom.keep("c", new dravin_test::layout_stand_in(25000, 30000));
+    html::style& s = own_style(c);
+    s.display = 3;
+    s.width = len(r.width);
+    s.min_width = len(r.min_width);
+    EXPECT_EQ(html::block::calc_used_width(&v, c, s, {500, 300}, tool::int_v()), r.want);
   }
 }
 
