@@ -15,7 +15,9 @@
 #include "engine/html/dom/html_element_edits.h"
 #include "engine/html/layout/html_svg_budget.h"
 #include "engine/html/layout/html_svg_element.h"
+#include "engine/html/markup/html_istream.h"
 #include "engine/html/markup/html_svg_path_data.h"
+#include "engine/html/markup/html_tree_builder.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/tool/tl_debug_output.h"
 #include "engine/tool/tl_ustring.h"
@@ -565,6 +567,30 @@ TEST_F(SvgModel, AnSvgIsBoundedWhileItIsRead) {
     EXPECT_EQ(count_of(out.text, "svg <svg[0] #s> in file:///site/page.htm"), r.said ? 1 : 0) << out.text;
     if (r.said) EXPECT_EQ(count_of(out.text, r.said), 1) << out.text;
   }
+
+  // Markup inserted into an SVG is one reading of that SVG: past the bound
+  // the rest of it is not read.
+  captured_text out;
+  show("<svg id=s width=100 height=100><rect id=first width=1 height=1/></svg>");
+  const std::string markup = "<path id=a d='M0 0" + repeat(" l1 0", most + 10) + "'/><rect id=b/><g><rect/></g>";
+  html::istream in(
+      tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(markup.data()), uint32_t(markup.size())),
+      tool::ustring(u"inserted"));
+  tool::handle<html::element> at = el("s");
+  ASSERT_TRUE(html::insert_markup(v, in, doc, at, html::append));
+  doc->ensure_subtree_styles(v);
+  EXPECT_EQ(el("s")->children.size(), 2);
+  EXPECT_EQ(el("b"), nullptr);
+  // The path (the id index learns of it with the view's update).
+  html::element* a = el("s")->last_element_child();
+  ASSERT_TRUE(a);
+  a->ensure_layout(v);
+  ASSERT_TRUE(a->is_of_type(html::block_svg_element::class_id()));
+  auto* shape_a = static_cast<html::block_svg_element*>(a);
+  shape_a->build_geometry(v);
+  ASSERT_TRUE(shape_a->svg_data().path);
+  EXPECT_EQ(ops_of(static_cast<dravin_test::recording_path*>(shape_a->svg_data().path.ptr())->text()), most - 1);
+  EXPECT_EQ(count_of(out.text, "svg <svg[0] #s> in file:///site/page.htm asks for more than"), 1) << out.text;
 }
 
 // Pixels and hits through the vector back end.
