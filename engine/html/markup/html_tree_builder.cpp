@@ -402,7 +402,9 @@ void tree_builder::on_element_start(tag_id t, attribute_bag& attrs, bool empty, 
     if (!content_model_allows(t)) return;
     enter(e);
   }
-  if (!svg_bound && t.val() == tag::T_SVG && e->parent_element()) svg_bound.reset(new svg_read_bound(e));
+  // An <svg> that holds what follows (not one flattened at the nesting
+  // limit) is read under its bound until it closes.
+  if (!svg_bound && t.val() == tag::T_SVG && current == e) svg_bound.reset(new svg_read_bound(e));
   if (start_seen) fragment_start = e->first_position();
   if (end_seen) fragment_end = e->first_position();
 }
