@@ -13,7 +13,7 @@
 #include "engine/gool/gool_image.h"
 #include "engine/html/base/html_names.h"
 #include "engine/html/layout/html_svg_image.h"
-#include "engine/html/layout/html_svg_path_data.h"
+#include "engine/html/markup/html_svg_path_data.h"
 #include "engine/html/view/html_headless_view.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/xgl/xgl_application.h"
@@ -23,15 +23,8 @@
 
 namespace {
 
-// Known faults of the HTML boxes an SVG root holds, let through so that
-// the target goes on finding others: text of more than 20,000 pixels on
-// one line there (measured at its max-content width) trips the layout's
-// width checks, and an HTML element such as <s> written among the shapes
-// is drawn without a layout class.
-const char* const known_checks[] = {"< 20000", "drawing on unclassified element", nullptr};
-
 void setup() {
-  dravin_test::fuzz_checks(known_checks);
+  dravin_test::fuzz_checks();
   html::names_init(true);
   html::install_svg_image_reader();
 }

@@ -3,7 +3,9 @@
 // its elements and attributes (shapes, groups, uses, gradients, clips,
 // transforms, styles), the hostile shapes that once held the window (a
 // path past the bound of commands, a gradient past its bound of stops,
-// uses of a long path, deep groups, many elements), then cuts and mutations of them all. Files or folders
+// uses of a long path, deep groups, many elements, elements past the bound
+// in a nested root, text wider than any box on one line, HTML elements held
+// by collapsed ones), then cuts and mutations of them all. Files or folders
 // named on the command line are run as well (to replay what a run found).
 #include <cstdint>
 #include <cstdio>
@@ -144,6 +146,10 @@ int main(int argc, char** argv) {
       head + "<path id=p d='M0 0" + repeat(" l1 1", 20000) + "'/>" + repeat("<use xlink:href='#p'/>", 10) + "</svg>",
       head + repeat("<g>", 3000) + "<rect width=9 height=9/>" + repeat("</g>", 3000) + "</svg>",
       head + repeat("<rect width=1 height=1/>", 12000) + "</svg>",
+      head + "<g><svg><path d='M0 0" + repeat(" l1 1", 100010) + "'/>" + repeat("<circle r=1/>", 2000) +
+          "</svg></g><rect width=9 height=9/></svg>",
+      head + "<text x=-30000 y=10>" + repeat("Wide ", 3000) + "</text></svg>",
+      head + "<clipPath><s></clipPath><style>r</style><title>t<b>b</b></title></svg>",
   };
   for (const std::string& h : hostile) {
     run(h);

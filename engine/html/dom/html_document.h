@@ -427,6 +427,11 @@ class svg_document : public document {
   element* find_element_at(html::view* v, gool::geom::point_t<int> at, hit_mode mode, hit_flag flag) override;
   bool on_attr_changed(html::view* v, symbol_v name) override;
   bool on_attr_removed(html::view* v, symbol_v name) override;
+  // As an SVG root's: the children are in no flow (the HTML boxes among
+  // them are sized when they are drawn); the content height is the
+  // measured height, whatever the width.
+  int layout_width(html::view* v, int w) override;
+  int layout_height(html::view* v, int h) override;
 
   // The host's fill and stroke as the document's own colours (drawing the
   // document as an image for that host); nothing when they are already.

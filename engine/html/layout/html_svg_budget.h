@@ -10,11 +10,14 @@
 // SVG (an inline root with everything below it, or an SVG document) has
 // max_units; a gradient takes at most max_stops stops whatever is left.
 //
-// What is past the bound is not built: an element that finds no unit left
-// has no shape, a path stops at the command where the units ran out (the
-// segments before it are kept, as for an error in its data), a gradient
-// keeps its first stops. The first time anything is left out, the view's
-// diagnostics say so once for that SVG, naming it and the bound.
+// The same bound holds while the SVG is read (markup/html_svg_read_bound.h):
+// what lies past it there is never built. What is past it here is not
+// drawn: an element that finds no unit left has no shape, a path stops at
+// the command where the units ran out (the segments before it are kept, as
+// for an error in its data), a gradient keeps its first stops. The first
+// time anything is left out, the view's diagnostics say so once for that
+// SVG, naming it and the bound, through the root's svg_bound_note: once,
+// whether the reading or the drawing left something out first.
 //
 // Every element's layout record holds what it took and gives it back when
 // its shape is built again or the record goes, so the count is what the
@@ -22,8 +25,7 @@
 //
 // An SVG document decoded as an image keeps at most max_image_elements
 // elements (the styles of every element are resolved whenever it is drawn
-// at a new size): the rest of the tree is cut when it is read, with a
-// diagnostic.
+// at a new size): the rest is left out while it is read, with a diagnostic.
 //
 // Costs: take and give_back are O(1). UI thread only (the decoder's cut runs
 // on the document it is still building alone).
@@ -31,6 +33,7 @@
 
 #include <cstdint>
 
+#include "engine/html/markup/html_svg_read_bound.h"
 #include "engine/tool/tl_handle.h"
 #include "engine/tool/tl_string_t.h"
 
@@ -41,12 +44,12 @@ struct svg_root_data;
 
 class svg_budget : public tool::resource {
  public:
-  static constexpr uint32_t max_units = 100000;
-  static constexpr uint32_t max_stops = 1024;
-  static constexpr uint32_t max_image_elements = 10000;
+  static constexpr uint32_t max_units = svg_bounds::max_units;
+  static constexpr uint32_t max_stops = svg_bounds::max_stops;
+  static constexpr uint32_t max_image_elements = svg_bounds::max_image_elements;
 
-  // `name` is how the diagnostic names the SVG.
-  explicit svg_budget(const tool::string& name) : _name(name) {}
+  // `name` is how the diagnostic names the SVG, `note` what was said of it.
+  svg_budget(const tool::string& name, svg_bound_note* note) : _name(name), _note(note) {}
 
   uint32_t used() const { return _used; }
   uint32_t available() const { return max_units - _used; }
@@ -57,15 +60,14 @@ class svg_budget : public tool::resource {
   void give_back(uint32_t n);
   // Says once on the diagnostics that a piece of the SVG was left out.
   void report_left_out();
-  bool left_out() const { return _reported; }
+  bool left_out() const { return _note->units_said; }
   // Says once that a gradient (by id) had more than max_stops stops.
   void report_stops_cut(tool::slice<char16_t> gradient);
 
  private:
   tool::string _name;
+  tool::handle<svg_bound_note> _note;
   uint32_t _used = 0;
-  bool _reported = false;
-  bool _stops_reported = false;
 };
 
 // The budget of the SVG whose root (an SVG root element or an SVG

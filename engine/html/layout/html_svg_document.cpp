@@ -56,6 +56,28 @@ element* svg_document::find_element_at(html::view* v, gool::geom::point_t<int> a
   return this;
 }
 
+int svg_document::layout_width(html::view* v, int w) {
+  measure(v);
+  if (!ldata || ldata.ptr() == null_layout_data()) return 0;
+  if (w != ldata->dim.x) {
+    ldata->dim.x = w;
+    const gool::geom::rect_t<int> c = client_rect(v);
+    ldata->layout_dim.x = c.p2.x - c.p1.x;
+    ldata->dim_min.y = 0;
+  }
+  return svg_layout_side(svg_record.size.y);
+}
+
+int svg_document::layout_height(html::view* v, int h) {
+  if (!ldata || ldata.ptr() == null_layout_data()) return 0;
+  if (h != ldata->dim.y) {
+    ldata->dim.y = h;
+    const gool::geom::rect_t<int> c = client_rect(v);
+    ldata->layout_dim.y = c.p2.y - c.p1.y;
+  }
+  return ldata->dim.x;
+}
+
 bool svg_document::on_attr_changed(html::view* v, symbol_v name) {
   svg_record.dirty = 1;
   return document::on_attr_changed(v, name);

@@ -1,7 +1,8 @@
 // Drawing and hit testing of SVG trees: the root maps its viewbox onto its
 // box and draws its elements, each with its transform, opacity, fill and
-// stroke; HTML boxes inside (a TEXT) are laid out as ordinary boxes and
-// drawn at their x and y, the text anchor applied. A point hits an element
+// stroke; HTML boxes inside (a TEXT) stand alone at their max-content
+// width and are drawn at their x and y, the text anchor applied; a
+// collapsed one hides what it holds. A point hits an element
 // when its filled area holds it (a stroke alone does not hit); a group with
 // a shape that clips (overflow above visible) stops points outside it.
 //
@@ -66,7 +67,16 @@ void draw_html_child(view* v, gool::graphics* gx, element* c) {
   int x = attr_pixels(v, c, ATTR_X, true);
   int y = attr_pixels(v, c, ATTR_Y, false);
   if (!c->has_valid_layout()) {
-    c->remeasure(v, false);
+    // The box is in no flow: it stands alone on one line at its own
+    // max-content width (as wide as its text, however long), its edges
+    // measured against the root's box, without the width rules (and their
+    // plausibility checks) of a flow's child.
+    c->ensure_layout(v);
+    if (c->ldata.ptr() == element::null_layout_data()) return;
+    if (element* p = c->layout_parent()) {
+      c->measure_horizontal_edges(v, p->dim());
+      c->measure_vertical_edges(v, p->dim());
+    }
     const int h = c->set_width(v, c->max_content_width(v));
     c->set_height(v, h);
   }
@@ -136,26 +146,16 @@ void svg_draw_children(view* v, gool::graphics* gx, element* e, bool flag) {
       }
     return;
   }
-  // Document order; an element that draws (or hides) its subtree ends the
-  // descent there, others let the walk continue into their children.
-  element* c = e->first_element_child();
-  while (c) {
-    bool descend = false;
-    if (c->tag.val() == tag::T_DEFS) {
-    } else if (is_svg_element(c)) {
+  // The children in document order, each drawing (or hiding) its own
+  // subtree. A collapsed HTML element (a STYLE, a TITLE, display: none)
+  // hides everything below it, as in a flow: what it holds was never laid
+  // out.
+  for (element* c = e->first_element_child(); c; c = c->next_element_sibling()) {
+    if (c->tag.val() == tag::T_DEFS) continue;
+    if (is_svg_element(c))
       static_cast<block_svg_element*>(c)->draw_svg(v, gx, true);
-    } else if (c->is_displayed(v) && c->ldata) {
+    else if (c->is_displayed(v))
       draw_html_child(v, gx, c);
-    } else {
-      descend = c->first_element_child() != nullptr;
-    }
-    if (descend) {
-      c = c->first_element_child();
-      continue;
-    }
-    while (c && c != e && !c->next_element_sibling()) c = c->parent_element();
-    if (!c || c == e) break;
-    c = c->next_element_sibling();
   }
 }
 

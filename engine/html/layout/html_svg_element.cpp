@@ -3,7 +3,7 @@
 #include "engine/gool/gool_application.h"
 #include "engine/html/base/html_names.h"
 #include "engine/html/dom/html_document.h"
-#include "engine/html/layout/html_svg_path_data.h"
+#include "engine/html/markup/html_svg_path_data.h"
 #include "engine/html/style/html_element_context.h"
 #include "engine/html/style/html_pixels.h"
 #include "engine/html/style/html_used_style.h"

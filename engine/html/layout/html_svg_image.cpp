@@ -6,7 +6,6 @@
 #include "engine/gool/gool_bitmap.h"
 #include "engine/gool/gool_image_reader.h"
 #include "engine/gool/gool_resolution.h"
-#include "engine/html/base/html_debug.h"
 #include "engine/html/base/html_names.h"
 #include "engine/html/layout/html_svg_decoder.h"
 #include "engine/html/layout/html_svg_element.h"
@@ -191,41 +190,6 @@ tool::handle<gool::image> svg_image_fragment::get_bitmap(gool::graphics* gfx, go
 // --- the reader ----------------------------------------------------------------------------
 namespace {
 
-// Takes out the children from `from` on, the last first, so that no removal
-// renumbers the children after it (a tail of a million costs a million
-// steps, not their square).
-void cut_tail(element* parent, int32_t from) {
-  for (int32_t i = parent->children.size() - 1; i >= from; --i) parent->remove_children(i, i + 1, nullptr);
-}
-
-// Keeps the first `most` elements of the tree in document order; answers
-// whether anything was cut.
-bool cut_past(element* root, uint32_t most) {
-  uint32_t n = 0;
-  element* e = root->first_element_child();
-  while (e && ++n <= most) {
-    if (element* c = e->first_element_child()) {
-      e = c;
-      continue;
-    }
-    while (e && e != root && !e->next_element_sibling()) e = e->parent_element();
-    e = e && e != root ? e->next_element_sibling() : nullptr;
-  }
-  if (!e) return false;
-  // The first element past the bound goes with everything after it: its
-  // later siblings, and the later siblings of each of its ancestors.
-  element* parent = e->parent_element();
-  parent->number_children();
-  cut_tail(parent, e->index());
-  for (element* a = parent; a && a != root; a = a->parent_element()) {
-    element* up = a->parent_element();
-    if (!up) break;
-    up->number_children();
-    cut_tail(up, a->index() + 1);
-  }
-  return true;
-}
-
 bool takes_sheet(const element* e) {
   const int t = e->tag.val();
   return t == tag::T_STYLE || (t == tag::T_LINK && e->attributes.get(ATTR_REL) == tool::ustring(u"stylesheet"));
@@ -241,10 +205,9 @@ bool read_svg_markup(tool::slice<uint8_t> data, const tool::string& url, tool::h
   // An image is a picture: none of its markup runs as script.
   d->scripts_enabled = false;
   d->script_host = nullptr;
-  parse_document(nullptr, in, d);
-  if (cut_past(d, svg_budget::max_image_elements))
-    debug_printf(DEBUG_MARKUP, 1, "svg file <%s> has more than %u elements; the elements past them are left out\n",
-                 url.c_str(), unsigned(svg_budget::max_image_elements));
+  // The reading keeps at most max_image_elements elements: the rest is
+  // never built.
+  parse_document(nullptr, in, d, nullptr, nullptr, svg_budget::max_image_elements);
   out = d;
   return true;
 }

@@ -11,7 +11,7 @@
 #include "engine/html/dom/html_document.h"
 #include "engine/html/layout/html_svg_depth.h"
 #include "engine/html/layout/html_svg_element.h"
-#include "engine/html/layout/html_svg_path_data.h"
+#include "engine/html/markup/html_svg_path_data.h"
 #include "engine/html/paint/html_gradient_brush.h"
 #include "engine/html/style/html_pixels.h"
 #include "engine/html/style/html_used_style.h"

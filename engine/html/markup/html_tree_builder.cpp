@@ -11,6 +11,7 @@
 #include "engine/html/dom/html_text.h"
 #include "engine/html/markup/html_markup_reader.h"
 #include "engine/html/markup/html_media.h"
+#include "engine/html/markup/html_svg_read_bound.h"
 #include "engine/html/resources/html_request.h"
 #include "engine/html/resources/html_trust.h"
 #include "engine/html/resources/html_url.h"
@@ -85,7 +86,7 @@ class tree_builder {
   void run(int event);
   void run_all() {
     int event;
-    while (reader->next(event)) run(event);
+    while (!stopped && reader->next(event)) run(event);
   }
 
   tool::handle<document> doc;
@@ -99,8 +100,18 @@ class tree_builder {
   int32_t start_line;
   bookmark fragment_start;
   bookmark fragment_end;
+  // The bound of the SVG being read (html_svg_read_bound.h): an <svg>
+  // element while it is open, or, when `svg_bound_outer`, the SVG the
+  // whole reading lies in (an SVG document, an insertion into an SVG).
+  std::unique_ptr<svg_read_bound> svg_bound;
+  bool svg_bound_outer = false;
+  // The reading stopped: nothing more of the input is built.
+  bool stopped = false;
 
  private:
+  // An element the SVG's bound refused: its own markup (skip) or the rest
+  // of the SVG (cut) is read past without building anything.
+  void leave_out(tag_id t, svg_read_verdict verdict);
   // Makes `e` a child of `current` and the element that receives what
   // follows, keeping the nesting within bounds.
   void enter(element* e);
@@ -155,6 +166,7 @@ void tree_builder::enter(element* e) {
       debug_printf(0, 1, "markup nested deeper than %d levels is flattened at (%s(%d))\n", max_nesting_depth,
                    narrow(stream->url).c_str(), stream->line);
     }
+    if (svg_bound && !svg_bound_outer && current == svg_bound->root()) svg_bound.reset();
     current = current->parent_element();
     --depth;
   }
@@ -323,10 +335,47 @@ void tree_builder::include(const attribute_bag& attrs, bool empty) {
   enter(e);
 }
 
+void tree_builder::leave_out(tag_id t, svg_read_verdict verdict) {
+  if (verdict == svg_read_verdict::skip) {
+    reader->skip_to_end(t);
+    return;
+  }
+  if (svg_bound_outer) {
+    // Everything read from here on lies in the SVG.
+    stopped = true;
+    return;
+  }
+  // On to the end tag of the root: one SVG end tag for each SVG element
+  // open from the current element up to the root, and one for the element
+  // just started when it is one.
+  element* svg_root = svg_bound->root();
+  int open = t.val() == tag::T_SVG ? 1 : 0;
+  int steps = 0;
+  element* p = current;
+  for (; p && p != svg_root; p = p->parent_element()) {
+    ++steps;
+    if (p->tag.val() == tag::T_SVG) ++open;
+  }
+  for (++open; open > 0; --open)
+    if (!reader->skip_to_end(tag_id(tag::T_SVG)).val()) break;
+  if (p == svg_root && svg_root->parent_element()) {
+    current = svg_root->parent_element();
+    depth -= steps + 1;
+  }
+  svg_bound.reset();
+}
+
 void tree_builder::on_element_start(tag_id t, attribute_bag& attrs, bool empty, bool start_seen, bool end_seen) {
   if (t.val() == tag::T_INCLUDE) {
     include(attrs, empty);
     return;
+  }
+  if (svg_bound) {
+    const svg_read_verdict verdict = svg_bound->admit(t, attrs, current);
+    if (verdict != svg_read_verdict::build) {
+      leave_out(t, verdict);
+      return;
+    }
   }
   const int ty = type_of(t);
   if (pending.size() && (ty == tag::TYPE_INLINE || ty == tag::TYPE_INLINE_BLOCK))
@@ -353,6 +402,9 @@ void tree_builder::on_element_start(tag_id t, attribute_bag& attrs, bool empty, 
     if (!content_model_allows(t)) return;
     enter(e);
   }
+  // An <svg> that holds what follows (not one flattened at the nesting
+  // limit) is read under its bound until it closes.
+  if (!svg_bound && t.val() == tag::T_SVG && current == e) svg_bound.reset(new svg_read_bound(e));
   if (start_seen) fragment_start = e->first_position();
   if (end_seen) fragment_end = e->first_position();
 }
@@ -384,11 +436,14 @@ void tree_builder::on_element_end(tag_id t, bool start_seen, bool end_seen) {
     if (!open) return;
   }
   int steps = 0;
+  bool closes_svg = false;
   for (element* p = current; p && p != root.ptr(); p = p->parent_element()) {
     ++steps;
+    if (svg_bound && !svg_bound_outer && p == svg_bound->root()) closes_svg = true;
     if (p->tag.val() == t.val()) {
       current = p->parent_element();
       depth -= steps;
+      if (closes_svg) svg_bound.reset();
       bound_pending();
       if (view) complete(p);
       return;
@@ -481,6 +536,7 @@ void tree_builder::on_text(tool::slice<char16_t> text, tool::int_v start_offset,
 void tree_builder::on_comment(tool::slice<char16_t> text) { place_node(new comment(text)); }
 
 void tree_builder::run(int event) {
+  if (stopped) return;
   switch (event) {
     case event_element_start: {
       start_line = reader->get_line();
@@ -557,15 +613,20 @@ class fragment_reader {
 
 }  // namespace
 
-parse_result parse_document(view* v, istream& input, document* d, bookmark* fragment_start, bookmark* fragment_end) {
+parse_result parse_document(view* v, istream& input, document* d, bookmark* fragment_start, bookmark* fragment_end,
+                            uint32_t svg_max_elements) {
   parse_result result;
   markup_reader reader = make_reader(input, d);
   tree_builder b(d, d, v, &input, &reader);
   const bool svg = d->is_svg_root() || d->tag.val() == tag::T_SVG;
+  if (svg) {
+    b.svg_bound.reset(new svg_read_bound(d, svg_max_elements));
+    b.svg_bound_outer = true;
+  }
   const int root_tag = svg ? tag::T_SVG : tag::T_HTML;
   int event;
   bool prologue = true;
-  while (prologue && reader.next(event)) {
+  while (prologue && !b.stopped && reader.next(event)) {
     switch (event) {
       case event_element_start:
         if (reader.get_tag().val() == root_tag) {
@@ -611,6 +672,13 @@ bool insert_markup(view* v, istream& input, document* d, tool::handle<element>& 
   markup_reader& reader = held.get();
   element* root = mode >= replace_element ? parent : e.ptr();
   tree_builder b(d, root, v, &input, &reader);
+  // Markup inserted into an SVG is bounded as one reading of that SVG.
+  for (element* p = root; p; p = p->parent_element())
+    if (p->tag.val() == tag::T_SVG || p->is_of_type(svg_document::class_id())) {
+      b.svg_bound.reset(new svg_read_bound(p));
+      b.svg_bound_outer = true;
+      break;
+    }
   update_kind kind = UPDATE_RESTYLE;
   if (mode >= replace_element) {
     parent->number_children();

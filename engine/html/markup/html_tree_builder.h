@@ -22,6 +22,11 @@
 //   - insert_markup: a text into or around an existing element, in one of
 //     six modes;
 //   - is_svg_markup: whether the first markup of a text is SVG.
+// Every SVG is bounded while it is read (html_svg_read_bound.h): an <svg>
+// element from its start tag to its end, an SVG document as a whole, and
+// markup inserted into an SVG as one reading of it; what lies past the
+// bound is read past (the rest of an <svg> element up to its end tag, the
+// rest of the input otherwise) and never built.
 // Without a view the builder still builds the tree but loads no includes
 // and runs no completion steps (style sheets, script lines, template
 // content).
@@ -59,8 +64,10 @@ struct parse_result {
 
 // Parses a whole text into the document. The two bookmarks, when both are
 // given, receive the positions of the fragment markers U+0086 and U+0087.
+// An SVG document keeps at most `svg_max_elements` elements below its root
+// (html_svg_read_bound.h).
 parse_result parse_document(view* v, istream& input, document* d, bookmark* fragment_start = nullptr,
-                            bookmark* fragment_end = nullptr);
+                            bookmark* fragment_end = nullptr, uint32_t svg_max_elements = UINT32_MAX);
 // Parses a text into or around `e` as the mode says; afterwards `e` names
 // the element the mode gives (the first or last inserted element, the
 // neighbour of a replaced one). False, after a report, for a mode outside

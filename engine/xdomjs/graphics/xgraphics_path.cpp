@@ -6,7 +6,7 @@
 
 #include "engine/gool/gool_application.h"
 #include "engine/gool/gool_graphics.h"
-#include "engine/html/layout/html_svg_path_data.h"
+#include "engine/html/markup/html_svg_path_data.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_ustring.h"
 #include "engine/xdomjs/graphics/xgraphics_members.h"

@@ -321,6 +321,20 @@ TEST_F(SvgImage, AFileKeepsItsFirstElementsUpToTheBound) {
               r.cut)
         << out.all();
   }
+  // The work bound holds while a file is read too: after a path past it,
+  // nothing more is built, and the file is named once.
+  std::string data = "<svg width='8' height='8'><path d='M0 0";
+  for (uint32_t i = 0; i < html::svg_budget::max_units; ++i) data += " l1 0";
+  data += "'/><rect id='tail'/><rect/></svg>";
+  captured_output out;
+  tool::handle<gool::image> img = load(data, "http://site/long.svg", v->doc());
+  ASSERT_TRUE(img);
+  html::svg_document* d = svg(img)->document;
+  EXPECT_EQ(d->children.size(), 1);
+  EXPECT_TRUE(img->get_bitmap(painting_for(el("a")), gool::sizei(8, 8), 0));
+  const std::string said = "svg file <http://site/long.svg> asks for more than";
+  EXPECT_EQ(out.all().find(said), 0u) << out.all();
+  EXPECT_EQ(out.all().find(said, 1), std::string::npos) << out.all();
 }
 
 // A view that decodes off its thread: an img's SVG file is read by the

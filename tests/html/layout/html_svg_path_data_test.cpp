@@ -1,8 +1,9 @@
 // SVG path data into path segments: text rows (relative and absolute
 // commands, smooth reflections, repetition, closing and what follows it,
 // numbers run together, failures keeping what came before) read into a
-// recording path, and the same grammar over path(...) values.
-#include "engine/html/layout/html_svg_path_data.h"
+// recording path, counted without one, and the same grammar over path(...)
+// values.
+#include "engine/html/markup/html_svg_path_data.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,19 @@ TEST(SvgPathData, TextRows) {
     bool ok = false;
     EXPECT_EQ(read(r.data, &ok), r.segments) << r.data;
     EXPECT_EQ(ok, r.ok) << r.data;
+    // Counting without a path carries out what a bound reading does, to
+    // the same command and the same cut.
+    const std::u16string w = wide(r.data);
+    const tool::slice<char16_t> text(w.data(), uint32_t(w.size()));
+    for (uint32_t limit : {UINT32_MAX, 2u, 0u}) {
+      recording_path p;
+      html::svg_path_bound bound;
+      bound.limit = limit;
+      html::svg_parse_path_data(p, text, &bound);
+      bool cut = false;
+      EXPECT_EQ(html::svg_path_data_commands(text, limit, &cut), bound.commands) << r.data << " within " << limit;
+      EXPECT_EQ(cut, bound.cut) << r.data << " within " << limit;
+    }
   }
 }
 

@@ -15,7 +15,9 @@
 #include "engine/html/dom/html_element_edits.h"
 #include "engine/html/layout/html_svg_budget.h"
 #include "engine/html/layout/html_svg_element.h"
-#include "engine/html/layout/html_svg_path_data.h"
+#include "engine/html/markup/html_istream.h"
+#include "engine/html/markup/html_svg_path_data.h"
+#include "engine/html/markup/html_tree_builder.h"
 #include "engine/html/style/html_used_style.h"
 #include "engine/tool/tl_debug_output.h"
 #include "engine/tool/tl_ustring.h"
@@ -487,6 +489,108 @@ TEST_F(SvgModel, AGradientKeepsItsFirstStops) {
   EXPECT_EQ(a->stops.size(), most);
   EXPECT_EQ(root_record().budget->used(), uint32_t(1 + most)) << "the rect and its stops";
   EXPECT_EQ(count_of(out.text, "gradient \"many\" has more than " + std::to_string(most) + " stops"), 1) << out.text;
+}
+
+// The bound holds while the markup is read: past it nothing is built (the
+// reading goes on after the SVG's end tag), and the SVG is named once,
+// whether its reading or its drawing met the bound first.
+TEST_F(SvgModel, AnSvgIsBoundedWhileItIsRead) {
+  const int most = int(html::svg_budget::max_units);
+  auto repeat = [](const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  const std::string rect = "<rect width=1 height=1/>";
+  const std::string long_path = "<path d='M0 0" + repeat(" l1 0", most) + "'/>";
+  struct row {
+    std::string svg;
+    int children;                                  // element children of the root after reading
+    std::vector<std::pair<const char*, int>> ops;  // element, commands built
+    const char* said;                              // the diagnostic's words, or null for none
+    const char* why;
+  } rows[] = {
+      {"<rect id=a width=1 height=1/>" + repeat(rect, most - 2) + "<rect id=z width=1 height=1/>" + repeat(rect, 5000),
+       most,
+       {{"a", 5}, {"z", 5}},
+       "asks for more than",
+       "elements past the bound are never built; the first and the last kept are drawn"},
+      {"<path id=a d='M0 0" + repeat(" l1 0", most + 10) + "'/>" + repeat(rect, 1000),
+       1,
+       {{"a", most - 1}},
+       "asks for more than",
+       "a path's commands count while it is read: the elements after it are left out"},
+      {"<polyline id=a points='0,0" + repeat(" 1px,1", most) + "'/><rect id=b/>",
+       1,
+       {{"a", most - 1}},
+       "asks for more than",
+       "so do a polyline's points, units and all"},
+      {"<path id=p d='M0 0" + repeat(" l1 0", 59999) + "'/><use id=u1 xlink:href='#p'/><use id=u2 xlink:href='#p'/>",
+       2,
+       {{"p", 60000}, {"u1", most - 60002}},
+       "asks for more than",
+       "a use of a path read before it costs its commands"},
+      {"<g><g id=g>" + long_path + "</g><rect id=b/></g><rect id=c/>",
+       1,
+       {},
+       "asks for more than",
+       "a cut deep in groups leaves the rest of every group out"},
+      {rect + rect + "<svg id=inner><path id=a d='M0 0" + repeat(" l1 0", most - 4) +
+           "'/><rect id=b/></svg><rect id=c/>",
+       3,
+       {{"a", most - 3}},
+       "asks for more than",
+       "a nested svg: the outer root's bound, and the reading goes on after the outer root's end tag"},
+      {"<linearGradient id=many>" + repeat("<stop offset=0 stop-color=red />", 1100) +
+           "</linearGradient><rect id=a width=1 height=1 fill='url(#many)'/>",
+       2,
+       {{"a", 5}},
+       "gradient \"many\" has more than 1024 stops",
+       "a gradient's stops past those it takes are not built; the rest is"},
+      {repeat(rect, 100), 100, {}, nullptr, "within the bound"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    captured_text out;
+    show("<svg id=s width=100 height=100>" + r.svg + "</svg><p id=after>after</p>");
+    ASSERT_TRUE(el("s"));
+    EXPECT_EQ(el("s")->children.size(), r.children);
+    ASSERT_TRUE(el("after"));
+    EXPECT_EQ(el("after")->parent_element(), el("s")->parent_element()) << "read on after the SVG";
+    EXPECT_EQ(el("b"), nullptr);
+    EXPECT_EQ(el("c"), nullptr);
+    if (html::element* g = el("many")) EXPECT_EQ(g->children.size(), int(html::svg_budget::max_stops));
+    for (const auto& [id, n] : r.ops) EXPECT_EQ(ops_of(path_of(id)), n) << id;
+    // Drawing adds no second line (a few elements: a recorded drawing of
+    // a hundred thousand is slow).
+    if (r.children < 1000) EXPECT_GT(count_of(draw(), "draw_path"), 0);
+    EXPECT_EQ(count_of(out.text, "svg <svg[0] #s> in file:///site/page.htm"), r.said ? 1 : 0) << out.text;
+    if (r.said) EXPECT_EQ(count_of(out.text, r.said), 1) << out.text;
+  }
+
+  // Markup inserted into an SVG is one reading of that SVG: past the bound
+  // the rest of it is not read.
+  captured_text out;
+  show("<svg id=s width=100 height=100><rect id=first width=1 height=1/></svg>");
+  const std::string markup = "<path id=a d='M0 0" + repeat(" l1 0", most + 10) + "'/><rect id=b/><g><rect/></g>";
+  html::istream in(
+      tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(markup.data()), uint32_t(markup.size())),
+      tool::ustring(u"inserted"));
+  tool::handle<html::element> at = el("s");
+  ASSERT_TRUE(html::insert_markup(v, in, doc, at, html::append));
+  doc->ensure_subtree_styles(v);
+  EXPECT_EQ(el("s")->children.size(), 2);
+  EXPECT_EQ(el("b"), nullptr);
+  // The path (the id index learns of it with the view's update).
+  html::element* a = el("s")->last_element_child();
+  ASSERT_TRUE(a);
+  a->ensure_layout(v);
+  ASSERT_TRUE(a->is_of_type(html::block_svg_element::class_id()));
+  auto* shape_a = static_cast<html::block_svg_element*>(a);
+  shape_a->build_geometry(v);
+  ASSERT_TRUE(shape_a->svg_data().path);
+  EXPECT_EQ(ops_of(static_cast<dravin_test::recording_path*>(shape_a->svg_data().path.ptr())->text()), most - 1);
+  EXPECT_EQ(count_of(out.text, "svg <svg[0] #s> in file:///site/page.htm asks for more than"), 1) << out.text;
 }
 
 // Pixels and hits through the vector back end.

@@ -1,6 +1,6 @@
 // SVG path data: the command interpreter shared by path text and path(...)
 // values, over two sources of operands.
-#include "engine/html/layout/html_svg_path_data.h"
+#include "engine/html/markup/html_svg_path_data.h"
 
 #include <cmath>
 
@@ -26,16 +26,26 @@ void skip_spaces(tool::slice<char16_t>& text, bool commas) {
 
 char16_t upper(char16_t c) { return c >= 'a' && c <= 'z' ? char16_t(c - 'a' + 'A') : c; }
 
+// The pen of a reading that only counts: it draws nothing.
+struct no_pen {
+  void move_to(gool::pointf, bool) {}
+  void line_to(gool::pointf, bool) {}
+  void cubic_to(gool::pointf, gool::pointf, gool::pointf, bool) {}
+  void quadratic_to(gool::pointf, gool::pointf, bool) {}
+  void arc_to(gool::pointf, gool::sizef, float, bool, bool, bool) {}
+  void close_figure() {}
+};
+
 // One run's state: where the pen is, where the figure began, the control
 // point a smooth curve reflects, and the command in force (upper case,
-// with its relative flag beside it).
-struct path_run {
-  gool::path& path;
+// with its relative flag beside it). The pen is a gool::path, or no_pen.
+template <class Pen> struct path_run {
+  Pen& path;
   gool::pointf current, start, reflection;
   char16_t command = 0;
   bool relative = true;
 
-  explicit path_run(gool::path& p) : path(p) {}
+  explicit path_run(Pen& p) : path(p) {}
 
   gool::pointf placed(gool::pointf p) const { return relative ? gool::pointf(p.x + current.x, p.y + current.y) : p; }
   gool::pointf reflected() const { return gool::pointf(2 * current.x - reflection.x, 2 * current.y - reflection.y); }
@@ -198,8 +208,12 @@ bool svg_read_flag(tool::slice<char16_t>& text, int& out) {
   return tool::parse_int(text, out, 10);
 }
 
-bool svg_parse_path_data(gool::path& path, tool::slice<char16_t> text, svg_path_bound* bound) {
-  path_run run(path);
+namespace {
+
+// The text's commands carried out on the pen, within the bound; true when
+// the whole text was read.
+template <class Pen> bool run_path_text(Pen& pen, tool::slice<char16_t> text, svg_path_bound* bound) {
+  path_run<Pen> run(pen);
   text_operands src{text};
   for (;;) {
     skip_spaces(text, false);
@@ -221,11 +235,26 @@ bool svg_parse_path_data(gool::path& path, tool::slice<char16_t> text, svg_path_
   }
 }
 
+}  // namespace
+
+bool svg_parse_path_data(gool::path& path, tool::slice<char16_t> text, svg_path_bound* bound) {
+  return run_path_text(path, text, bound);
+}
+
+uint32_t svg_path_data_commands(tool::slice<char16_t> text, uint32_t limit, bool* cut) {
+  no_pen pen;
+  svg_path_bound bound;
+  bound.limit = limit;
+  run_path_text(pen, text, &bound);
+  if (cut) *cut = bound.cut;
+  return bound.commands;
+}
+
 bool svg_path_from_value(gool::path& path, const tool::value& v) {
   if (!v.is_function_call(tool::make_slice(u"path"))) return false;
   tool::array<tool::value> tokens;
   flatten(v, tokens);
-  path_run run(path);
+  path_run<gool::path> run(path);
   token_operands src{tokens};
   while (src.at < tokens.size()) {
     const tool::value& t = tokens[src.at];

@@ -21,6 +21,9 @@
 // it the reading stops as at an error, keeping the segments before, and
 // says that the bound cut it.
 //
+// Counting: the same reading without a path tells how many commands a
+// text carries out.
+//
 // Cost: linear in the text; no allocation besides the path's own.
 #pragma once
 
@@ -41,6 +44,11 @@ struct svg_path_bound {
 // Appends the segments the text describes; true when the whole text was
 // read.
 bool svg_parse_path_data(gool::path& path, tool::slice<char16_t> text, svg_path_bound* bound = nullptr);
+
+// The commands the text carries out (up to its first error, at most
+// `limit`), as a bound reading counts them, without a path; `cut` (when
+// given) tells whether the limit stopped it.
+uint32_t svg_path_data_commands(tool::slice<char16_t> text, uint32_t limit = UINT32_MAX, bool* cut = nullptr);
 
 // The same for a function value named "path" whose arguments (arrays,
 // maps and nested calls flattened in order) are one-character command
