@@ -517,11 +517,13 @@ static inline bool v_to_int32_fast(JSValue v, int32_t* pres) {
 #define MAX_SAFE_INTEGER ((int64_t(1) << 53) - 1)
 
 // The stack check of a call entry, inline: this frame's address stands for
-// the stack position (the limit keeps a margin far above one frame).
+// the stack position (the limit keeps a margin far above one frame). One
+// unsigned compare: no address is below a limit of 0 (no limit), and a
+// frame (at most three times 65,535 values) never reaches below address 0
+// from a stack at the top of the address space.
 static inline bool interp_stack_overflow(JSRuntime* rt, size_t alloca_size) {
-  if (rt->stack_limit == 0) return false;
   uintptr_t sp = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-  return sp < alloca_size || sp - alloca_size < rt->stack_limit;
+  return sp - alloca_size < rt->stack_limit;
 }
 
 // ReferenceError "%s is not initialized" for a local (is_ref false) or a
