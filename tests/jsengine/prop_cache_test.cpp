@@ -488,6 +488,48 @@ TEST_F(PropCache, SitesPastTheOperandsRangeShareTheLastEntry) {
   JS_FreeValue(ctx, big);
 }
 
+// A hit reads the slot without looking at the object's kind bits again, so
+// no entry anywhere may name an object that does not leave the key to its
+// shape. Sites read and write named properties of exotic objects (a slow
+// array, a string wrapper, a typed array, mapped arguments) beside plain
+// ones; the answers are the general routine's, and every entry made, in the
+// functions' own tables, the runtime's sets and the table by shape, names
+// only plain objects on its way.
+TEST_F(PropCache, NoEntryNamesAnObjectThatIsNotPlain) {
+  EXPECT_EQ(run("function wr(o, v) { o.tag = v; } function rd(o) { return o.tag; }"
+                "function up(o) { o.count = (o.count | 0) + 1; return o.count; }"
+                "var slow = [1, 2]; slow[100000] = 3; var str = new String('ab'); var ta = new Uint8Array(2);"
+                "var args = (function (a) { return arguments; })(1); delete args[0];"
+                "var objs = [slow, str, ta, args, { tag: 0 }, Object.create({ tag: 'p' })], r = [];"
+                "for (var n = 0; n < 3; n++) for (var k = 0; k < objs.length; k++) {"
+                "  wr(objs[k], 'v' + n + k); r.push(rd(objs[k]), up(objs[k])); }"
+                "print(r.slice(24).join());"),
+            "v20,3,v21,3,v22,3,v23,3,v24,3,v25,3\n");
+  auto fits_all = [](const JSPropCacheEntry& e) {
+    if (e.atom == JS_ATOM_NULL) return true;
+    for (int k = 0; k < e.depth && k < JS_PROP_CACHE_DEPTH; k++)
+      if (!prop_cache_kind_fits(e.ids[k], e.atom)) return false;
+    return true;
+  };
+  size_t entries = JS_PROP_CACHE_WAYS * (static_cast<size_t>(rt->prop_cache_mask) + 1);
+  const JSPropCacheEntry* sets = rt->prop_cache + JS_PROP_CACHE_WAYS * JS_GLOBAL_CACHE_SETS;
+  size_t used = 0;
+  for (size_t i = 0; i < entries; i++) {
+    EXPECT_TRUE(fits_all(sets[i])) << "set entry " << i << " atom " << sets[i].atom;
+    used += sets[i].atom != JS_ATOM_NULL;
+  }
+  for (size_t i = 0; i < (size_t{1} << JS_PROP_CACHE_SHARED_BITS); i++)
+    EXPECT_TRUE(fits_all(rt->prop_cache_shared[i])) << "shared entry " << i;
+  for (const char* name : {"wr", "rd", "up"}) {
+    JSValue f = JS_GetPropertyStr(ctx, ctx->global_obj, name);
+    ASSERT_EQ(JS_VALUE_GET_TAG(f), JS_TAG_OBJECT) << name;
+    JSFunctionBytecode* b = JS_VALUE_GET_OBJ(f)->u.func.function_bytecode;
+    for (uint32_t i = 0; i < b->field_site_count; i++) EXPECT_TRUE(fits_all(b->field_sites[i])) << name << " " << i;
+    JS_FreeValue(ctx, f);
+  }
+  EXPECT_GT(used, 0u);  // the plain objects' lookups were remembered
+}
+
 // Arguments objects after the first of a kind start from its kept shape.
 TEST_F(PropCache, ArgumentsFromKeptShapesMatchTheFirst) {
   EXPECT_EQ(

@@ -142,7 +142,7 @@ bool js_prop_cache_get_miss(JSRuntime* rt, JSPropCacheEntry* site, const uint8_t
   JSObject* p = JS_VALUE_GET_OBJ(obj);
   if (!prop_cache_plain(p, atom)) return false;
   if (const JSPropCacheEntry* se = shared_find(rt, p, atom)) {
-    JSObject* holder = se->depth > 1 ? prop_cache_holder(se, p, atom) : p;
+    JSObject* holder = se->depth > 1 ? prop_cache_holder(se, p) : p;
     if (holder) {
       *pval = (se->found & JS_PROP_CACHE_FOUND) ? JS_DupValue(nullptr, holder->prop[se->slot].value) : JS_UNDEFINED;
       learn_shared(rt, site, pc, se);
@@ -242,10 +242,12 @@ bool js_prop_cache_put_miss(JSContext* ctx, JSPropCacheEntry* site, const uint8_
                             JSValue val) {
   if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT) return false;
   JSObject* p = JS_VALUE_GET_OBJ(obj);
-  if (p->persistent) return false;
+  // an exotic or stored receiver takes its writes through its own hooks,
+  // and no entry may be made for it (a read hitting one skips the check)
+  if (!prop_cache_plain(p, atom)) return false;
   // a remembered addition: the same shapes on the way
   const JSPropCacheEntry* ae = prop_cache_lookup(ctx->rt, site ? site : &prop_cache_no_site, pc, p, atom);
-  if (ae && (ae->found & JS_PROP_CACHE_ADD) && can_add(p) && (ae->depth == 1 || prop_cache_holder(ae, p, atom))) {
+  if (ae && (ae->found & JS_PROP_CACHE_ADD) && can_add(p) && (ae->depth == 1 || prop_cache_holder(ae, p))) {
     // the shape made from p's last went to another addition: the site's
     // own entry follows the one this addition leads to
     const JSShape* old = p->shape;

@@ -25,7 +25,11 @@
 //
 // Each fast path answers only when the general routine would give the same
 // result without running any code (no accessor, no exotic or stored object
-// on the way); otherwise it declines and the general routine runs.
+// on the way); otherwise it declines and the general routine runs. No entry
+// is ever made through an object that does not leave the key to its shape
+// (prop_cache_plain): an object's identity word carries its kind bits, so
+// an object whose word matches an entry's is plain for the entry's key, and
+// a hit needs no look at the kind bits of its own.
 #pragma once
 
 #include <stddef.h>
@@ -198,11 +202,12 @@ static inline JSPropCacheEntry* prop_cache_shared_entry(JSRuntime* rt, uint32_t 
 
 // The object that ends the lookup entry e remembers from p (whose shape
 // is the entry's first), or null when a prototype's shape differs. The
-// identities pin each prototype link, so the walk needs no null check.
-static inline JSObject* prop_cache_holder(const JSPropCacheEntry* e, JSObject* p, JSAtom atom) {
+// identities pin each prototype link, so the walk needs no null check, and
+// their kind bits, so a prototype that matches is plain for the key.
+static inline JSObject* prop_cache_holder(const JSPropCacheEntry* e, JSObject* p) {
   for (uint32_t k = 1; k < e->depth; k++) {
     p = p->shape->proto;
-    if (prop_cache_shape_id(p) != e->ids[k] || !prop_cache_plain(p, atom)) return nullptr;
+    if (prop_cache_shape_id(p) != e->ids[k]) return nullptr;
   }
   return p;
 }
@@ -221,8 +226,7 @@ static inline bool prop_cache_get(JSRuntime* rt, const JSPropCacheEntry* site, c
   if (!prop_cache_is_object(obj)) return false;
   JSObject* p = JS_VALUE_GET_OBJ(obj);
   const JSPropCacheEntry* e = prop_cache_lookup(rt, site, pc, p, atom);
-  if (!e || !prop_cache_plain(p, atom)) return false;
-  if (e->depth > 1 && !(p = prop_cache_holder(e, p, atom))) return false;
+  if (!e || (e->depth > 1 && !(p = prop_cache_holder(e, p)))) return false;
   *pval = (e->found & JS_PROP_CACHE_FOUND) ? prop_cache_dup(p->prop[e->slot].value) : JS_UNDEFINED;
   return true;
 }
@@ -236,8 +240,7 @@ static inline const JSValue* prop_cache_peek(JSRuntime* rt, const JSPropCacheEnt
   if (!prop_cache_is_object(obj)) return nullptr;
   JSObject* p = JS_VALUE_GET_OBJ(obj);
   const JSPropCacheEntry* e = prop_cache_lookup(rt, site, pc, p, atom);
-  if (!e || !prop_cache_plain(p, atom)) return nullptr;
-  if (e->depth > 1 && !(p = prop_cache_holder(e, p, atom))) return nullptr;
+  if (!e || (e->depth > 1 && !(p = prop_cache_holder(e, p)))) return nullptr;
   return (e->found & JS_PROP_CACHE_FOUND) ? &p->prop[e->slot].value : &absent;
 }
 
@@ -265,7 +268,7 @@ static inline bool prop_cache_add(JSContext* ctx, const JSPropCacheEntry* e, JSO
   JSShape* sh = p->shape;
   JSShape* next = prop_cache_next_shape(sh, e->ids[JS_PROP_CACHE_NEXT_SHAPE]);
   if (!next) return false;
-  if (e->depth > 1 && !prop_cache_holder(e, p, atom)) return false;
+  if (e->depth > 1 && !prop_cache_holder(e, p)) return false;
   JSProperty* pr = js_object_take_child_shape(ctx, p, next);
   if (!pr) return false;  // the general routine tries again and throws
   pr->value = val;
@@ -285,8 +288,6 @@ static inline bool prop_cache_put(JSContext* ctx, const JSPropCacheEntry* site, 
     // an addition's entry is made for plain objects only: never a stored one
     return (e->found & JS_PROP_CACHE_ADD) && prop_cache_add(ctx, e, p, atom, val);
   }
-  // a stored object is opaque: only those read the record
-  if ((e->ids[0] & JS_OBJECT_ID_OPAQUE) && p->persistent) return false;
   JSValue* pv = &p->prop[e->slot].value;
   JSValue old_val = *pv;
   *pv = val;
@@ -310,7 +311,7 @@ static inline JSValue* prop_cache_global_slot(JSContext* ctx, const uint8_t* pc,
     return JS_IsUninitialized(*pv) ? nullptr : pv;
   }
   JSObject* g = JS_VALUE_GET_OBJ(ctx->global_obj);
-  if (prop_cache_shape_id(g) != e->ids[1] || !prop_cache_plain(g, atom)) return nullptr;
+  if (prop_cache_shape_id(g) != e->ids[1]) return nullptr;
   return &g->prop[e->slot].value;
 }
 
