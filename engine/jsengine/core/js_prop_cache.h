@@ -231,17 +231,30 @@ static inline bool prop_cache_get(JSRuntime* rt, const JSPropCacheEntry* site, c
   return true;
 }
 
-// The slot a remembered read of atom from obj at pc ends at, unread: the
-// data property's value, or a slot holding undefined when the chain has
-// none. Null when nothing matches.
+// The slot the lookup entry e (whose first shape is p's) ends at, unread:
+// the data property's value, or a slot holding undefined when the chain
+// has none. Null when a prototype's shape differs.
+static inline const JSValue* prop_cache_entry_slot(const JSPropCacheEntry* e, JSObject* p) {
+  static const JSValue absent = JS_UNDEFINED;
+  if (e->depth > 1 && !(p = prop_cache_holder(e, p))) return nullptr;
+  return (e->found & JS_PROP_CACHE_FOUND) ? &p->prop[e->slot].value : &absent;
+}
+
+// The slot a remembered read of atom from obj at pc ends at, unread (as
+// prop_cache_entry_slot gives it); null when nothing matches.
 static inline const JSValue* prop_cache_peek(JSRuntime* rt, const JSPropCacheEntry* site, const uint8_t* pc,
                                              JSValueConst obj, JSAtom atom) {
-  static const JSValue absent = JS_UNDEFINED;
   if (!prop_cache_is_object(obj)) return nullptr;
   JSObject* p = JS_VALUE_GET_OBJ(obj);
   const JSPropCacheEntry* e = prop_cache_lookup(rt, site, pc, p, atom);
-  if (!e || (e->depth > 1 && !(p = prop_cache_holder(e, p)))) return nullptr;
-  return (e->found & JS_PROP_CACHE_FOUND) ? &p->prop[e->slot].value : &absent;
+  return e ? prop_cache_entry_slot(e, p) : nullptr;
+}
+
+// The same for a reader without an entry of its own: the set of the
+// instruction whose operand is at pc only, with p an object.
+static inline const JSValue* prop_cache_peek_set(const JSPropCacheEntry* set, JSObject* p, JSAtom atom) {
+  const JSPropCacheEntry* e = prop_cache_find(set, p, atom);
+  return e ? prop_cache_entry_slot(e, p) : nullptr;
 }
 
 // The shape an addition of atom (JS_PROP_C_W_E) to an object of shape sh

@@ -471,8 +471,11 @@ static inline bool fast_typed_put(JSValueConst obj, JSValueConst key, JSValueCon
 static inline int instanceof_fast(JSContext* ctx, const uint8_t* pc, JSValueConst v, JSValueConst target) {
   if (!prop_cache_is_object(target) || JS_VALUE_GET_OBJ(target)->class_id != JS_CLASS_BYTECODE_FUNCTION) return -1;
   JSRuntime* rt = ctx->rt;
-  const JSValue* handler = prop_cache_peek(rt, &prop_cache_no_site, pc, target, JS_ATOM_Symbol_hasInstance);
-  const JSValue* proto_slot = prop_cache_peek(rt, &prop_cache_no_site, pc, target, JS_ATOM_prototype);
+  // both reads are remembered in the instruction's one set
+  const JSPropCacheEntry* set = prop_cache_set(rt, pc);
+  JSObject* f = JS_VALUE_GET_OBJ(target);
+  const JSValue* handler = prop_cache_peek_set(set, f, JS_ATOM_Symbol_hasInstance);
+  const JSValue* proto_slot = prop_cache_peek_set(set, f, JS_ATOM_prototype);
   if (!handler || !proto_slot) {
     JSValue val;
     if (!handler && js_prop_cache_get_miss(rt, nullptr, pc, target, JS_ATOM_Symbol_hasInstance, &val))
