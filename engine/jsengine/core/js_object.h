@@ -95,7 +95,12 @@ struct JSObject {
     struct {
       JSFunctionBytecode* function_bytecode;
       JSVarRef** var_refs;
-      JSObject* home_object;
+      // A method's home object (super, private names) or, in a function
+      // without one, the empty shape, held, that `new` on it last started
+      // its object from, told apart by JS_FUNC_HELD_SHAPE in the low bit;
+      // 0 for neither. Read through js_func_home_object and
+      // js_func_held_shape.
+      uintptr_t home;
     } func;
     struct {
       JSContext* realm;
@@ -107,6 +112,19 @@ struct JSObject {
     JSRegExpRecord regexp;
   } u;
 };
+
+#define JS_FUNC_HELD_SHAPE \
+  uintptr_t { 1 }
+// The home object of a function with script code, or null.
+static inline JSObject* js_func_home_object(const JSObject* f) {
+  return (f->u.func.home & JS_FUNC_HELD_SHAPE) ? nullptr : reinterpret_cast<JSObject*>(f->u.func.home);
+}
+// The empty shape a function with script code holds for its constructions,
+// or null (none yet, or a home object in its place).
+static inline JSShape* js_func_held_shape(const JSObject* f) {
+  return (f->u.func.home & JS_FUNC_HELD_SHAPE) ? reinterpret_cast<JSShape*>(f->u.func.home - JS_FUNC_HELD_SHAPE)
+                                               : nullptr;
+}
 
 // The object's copy of its shape's identity carries, in its top bits, how
 // remembered named lookups may treat the object, so that the compare of the
