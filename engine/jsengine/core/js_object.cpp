@@ -76,6 +76,20 @@ JSValue js_new_object_from_shape_room(JSContext* ctx, JSShape* sh, JSClassID cla
   return new_plain_object(ctx, sh, room);
 }
 
+JSValue js_new_object_of_dataless_class(JSContext* ctx, JSShape* sh, JSClassID class_id) {
+  if (__builtin_expect(sh->prop_size > JS_OBJECT_INLINE_SLOTS, 0))
+    return new_object_of_class(ctx, sh, class_id, sh->prop_size);
+  JSValue val = new_plain_object(ctx, sh, sh->prop_size);
+  if (JS_IsException(val)) return val;
+  JSObject* p = JS_VALUE_GET_OBJ(val);
+  p->class_id = static_cast<uint16_t>(class_id);
+  if (ctx->rt->class_array[class_id].exotic) {
+    p->is_exotic = 1;
+    js_object_sync_kind(p);
+  }
+  return val;
+}
+
 // Objects of every other class, or with more slots than a block holds.
 static JSValue new_object_of_class(JSContext* ctx, JSShape* sh, JSClassID class_id, uint32_t room) {
   bool inline_slots = sh->prop_size <= JS_OBJECT_INLINE_SLOTS;

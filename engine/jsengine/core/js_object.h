@@ -203,6 +203,11 @@ JSValue JS_NewObjectFromShape(JSContext* ctx, JSShape* sh, JSClassID class_id);
 // (JS_NewObjectFromShape gives the shape's prop_size), as far as
 // JS_OBJECT_INLINE_SLOTS: additions up to the room move nothing.
 JSValue js_new_object_from_shape_room(JSContext* ctx, JSShape* sh, JSClassID class_id, uint32_t room);
+// JS_NewObjectFromShape for a class whose objects carry no class data (the
+// class union stays clear), such as mapped arguments objects, made one per
+// call of their function: the plain object's path, then the class and its
+// exotic flag. A class with class data of its own gets it unset: misuse.
+JSValue js_new_object_of_dataless_class(JSContext* ctx, JSShape* sh, JSClassID class_id);
 
 static inline JSContext* js_autoinit_get_realm(JSProperty* pr) {
   return reinterpret_cast<JSContext*>(pr->init.realm_and_id & ~static_cast<uintptr_t>(3));
