@@ -117,7 +117,9 @@ struct JSObject {
   uintptr_t { 1 }
 // The home object of a function with script code, or null.
 static inline JSObject* js_func_home_object(const JSObject* f) {
-  return (f->u.func.home & JS_FUNC_HELD_SHAPE) ? nullptr : reinterpret_cast<JSObject*>(f->u.func.home);
+  // a mask in place of a branch: the interpreter's loop reads it
+  uintptr_t home = f->u.func.home;
+  return reinterpret_cast<JSObject*>(home & ((home & JS_FUNC_HELD_SHAPE) - 1));
 }
 // The empty shape a function with script code holds for its constructions,
 // or null (none yet, or a home object in its place).
