@@ -5,6 +5,7 @@
 
 #include "tests/jsengine/js_test_support.h"
 
+#include "engine/jsengine/compiler/js_bytecode.h"
 #include "engine/jsengine/core/js_atom.h"
 #include "engine/jsengine/core/js_call.h"
 #include "engine/jsengine/core/js_class_ids.h"
@@ -669,21 +670,75 @@ TEST_F(Shapes, ConstructionsFollowThePrototypeTheyFind) {
   }
 }
 
-// A constructor holds the empty shape of its instances, which holds their
-// prototype, which names the constructor: the collector frees that ring.
-TEST_F(Shapes, AConstructorAndItsRememberedShapeAreCollected) {
+// Closures of one code, each with its own prototype, keep apart the shape
+// their constructions start from; a class constructor, which has a home
+// object, leaves it to its code.
+TEST_F(Shapes, EachFunctionHoldsTheShapeOfItsConstructions) {
   const char* src =
-      "(function () { for (var i = 0; i < 50; i++) { var C = new Function('this.a = 1'); new C(); new C(); } })();";
-  auto run = [&] {
-    JSValue res = JS_Eval(ctx, src, strlen(src), "<t>", JS_EVAL_TYPE_GLOBAL);
-    ASSERT_FALSE(JS_IsException(res)) << take_error(ctx);
-    JS_FreeValue(ctx, res);
-    JS_RunGC(rt);
+      "function mk() { return function G() {}; } var G1 = mk(), G2 = mk();"
+      "var a = new G1(), b = new G2(), c = new G1(); G2.prototype = { q: 1 }; var d = new G2(), e = new G1();"
+      "var K = class {}, k1 = new K(), k2 = new K();";
+  JSValue res = JS_Eval(ctx, src, strlen(src), "<t>", JS_EVAL_TYPE_GLOBAL);
+  ASSERT_FALSE(JS_IsException(res)) << take_error(ctx);
+  JS_FreeValue(ctx, res);
+  auto global = [&](const char* name) {
+    JSValue v = JS_GetPropertyStr(ctx, ctx->global_obj, name);
+    JS_FreeValue(ctx, v);  // the global keeps it
+    return obj(v);
   };
-  run();
-  size_t blocks = rt->malloc_state.malloc_count;
-  run();
-  EXPECT_EQ(rt->malloc_state.malloc_count, blocks);
+  auto prototype_of = [&](const char* name) {
+    JSValue f = JS_GetPropertyStr(ctx, ctx->global_obj, name);
+    JSValue proto = JS_GetPropertyStr(ctx, f, "prototype");
+    JS_FreeValue(ctx, proto);
+    JS_FreeValue(ctx, f);
+    return obj(proto);
+  };
+  JSShape* g1 = js_func_held_shape(global("G1"));
+  JSShape* g2 = js_func_held_shape(global("G2"));
+  ASSERT_TRUE(g1 && g2);
+  EXPECT_EQ(g1->proto, prototype_of("G1"));
+  EXPECT_EQ(g2->proto, prototype_of("G2"));  // refreshed after the prototype changed
+  EXPECT_EQ(global("a")->shape, g1);
+  EXPECT_EQ(global("e")->shape, g1);
+  EXPECT_EQ(global("d")->shape, g2);
+  EXPECT_NE(global("b")->shape, g2);
+  EXPECT_EQ(global("G1")->u.func.function_bytecode->ctor_shape, nullptr);
+  JSObject* k = global("K");
+  EXPECT_EQ(js_func_held_shape(k), nullptr);
+  EXPECT_EQ(js_func_home_object(k), prototype_of("K"));
+  ASSERT_NE(k->u.func.function_bytecode->ctor_shape, nullptr);
+  EXPECT_EQ(k->u.func.function_bytecode->ctor_shape, global("k2")->shape);
+}
+
+// A constructor holds the empty shape of its instances, which holds their
+// prototype, which names the constructor: the collector frees that ring
+// (the function's mark of its shape), and a function freed by its count
+// alone gives its shape back.
+TEST_F(Shapes, AConstructorAndItsRememberedShapeAreCollected) {
+  const char* const rows[] = {
+      // a code of its own per constructor
+      "(function () { for (var i = 0; i < 50; i++) { var C = new Function('this.a = 1'); new C(); new C(); } })();",
+      // closures of one code, a prototype each
+      "(function () { function mk() { return function () { this.a = 1; }; }"
+      " for (var i = 0; i < 50; i++) { var C = mk(); new C(); new C(); } })();",
+      // no ring: a prototype that does not name its constructor
+      "(function () { function mk() { return function () { this.a = 1; }; }"
+      " for (var i = 0; i < 50; i++) { var C = mk(); C.prototype = { b: i }; new C(); } })();",
+      // a class constructor's shape, held by its code
+      "(function () { for (var i = 0; i < 50; i++) { var C = class { constructor() { this.a = 1; } }; new C(); } })();",
+  };
+  for (const char* src : rows) {
+    auto run = [&] {
+      JSValue res = JS_Eval(ctx, src, strlen(src), "<t>", JS_EVAL_TYPE_GLOBAL);
+      ASSERT_FALSE(JS_IsException(res)) << src << ": " << take_error(ctx);
+      JS_FreeValue(ctx, res);
+      JS_RunGC(rt);
+    };
+    run();
+    size_t blocks = rt->malloc_state.malloc_count;
+    run();
+    EXPECT_EQ(rt->malloc_state.malloc_count, blocks) << src;
+  }
 }
 
 TEST_F(Shapes, NoMemoryForANewObjectLeavesNothingBehind) {

@@ -423,17 +423,19 @@ void free_arg_list(JSContext* ctx, JSValue* tab, uint32_t len) { free_arg_list_i
 // nothing taken, when the entries are laid out otherwise (an element
 // deleted, made an accessor or moved by a redefinition) or the object is
 // stored.
-static bool mapped_arguments_values(JSObject* p, uint32_t len, JSValue* tab) {
+static bool mapped_arguments_values(JSRuntime* rt, JSObject* p, uint32_t len, JSValue* tab) {
   if (p->class_id != JS_CLASS_MAPPED_ARGUMENTS || p->persistent || p->shape->prop_count < 1 + len) return false;
   const JSShapeProperty* prs = get_shape_prop(p->shape) + 1;
   const JSProperty* pr = p->prop + 1;
+  // one pass: the values taken so far go back when an entry is out of order
   for (uint32_t i = 0; i < len; i++) {
-    if (prs[i].atom != __JS_AtomFromUInt32(i)) return false;
     uint32_t type = prs[i].flags & JS_PROP_TMASK;
-    if (type == JS_PROP_VARREF ? JS_IsUninitialized(*pr[i].var_ref->pvalue) : type != JS_PROP_NORMAL) return false;
-  }
-  for (uint32_t i = 0; i < len; i++) {
-    JSValueConst v = (prs[i].flags & JS_PROP_TMASK) == JS_PROP_VARREF ? *pr[i].var_ref->pvalue : pr[i].value;
+    JSValueConst v = type == JS_PROP_VARREF ? *pr[i].var_ref->pvalue : pr[i].value;
+    if (prs[i].atom != __JS_AtomFromUInt32(i) ||
+        (type == JS_PROP_VARREF ? JS_IsUninitialized(v) : type != JS_PROP_NORMAL)) {
+      while (i > 0) JS_FreeValueRT(rt, tab[--i]);
+      return false;
+    }
     tab[i] = JS_DupValue(nullptr, v);
   }
   return true;
@@ -464,7 +466,7 @@ JSValue* build_arg_list_in(JSContext* ctx, uint32_t* plen, JSValueConst array_ar
   if ((p->class_id == JS_CLASS_ARRAY || p->class_id == JS_CLASS_ARGUMENTS) && p->fast_array &&
       len == p->u.array.count) {
     for (uint32_t i = 0; i < len; i++) tab[i] = JS_DupValue(ctx, p->u.array.u.values[i]);
-  } else if (!mapped_arguments_values(p, len, tab)) {
+  } else if (!mapped_arguments_values(ctx->rt, p, len, tab)) {
     for (uint32_t i = 0; i < len; i++) {
       tab[i] = JS_GetPropertyUint32(ctx, array_arg, i);
       if (JS_IsException(tab[i])) {

@@ -177,9 +177,9 @@ void JS_DumpObject(JSRuntime* rt, JSObject* p) {
         js_debug_printf(" ");
         JS_DumpValueShort(rt, var_refs[i] ? *var_refs[i]->pvalue : JS_UNDEFINED);
       }
-      if (p->u.func.home_object) {
+      if (js_func_home_object(p)) {
         js_debug_printf(" HomeObject: ");
-        JS_DumpValueShort(rt, JS_MKPTR(JS_TAG_OBJECT, p->u.func.home_object));
+        JS_DumpValueShort(rt, JS_MKPTR(JS_TAG_OBJECT, js_func_home_object(p)));
       }
     }
   }

@@ -89,7 +89,7 @@ static void free_object(JSRuntime* rt, JSObject* p) {
     p->class_id = 0;
     p->u.opaque = nullptr;
     p->u.func.var_refs = nullptr;
-    p->u.func.home_object = nullptr;
+    p->u.func.home = 0;
     list_add_tail(&p->header.link, &rt->gc_zero_ref_count_list);
   } else if (js_is_chunk_block(p)) {
     js_release_chunk_block(rt, p);
@@ -660,7 +660,8 @@ static void js_c_function_mark(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mar
 
 void js_bytecode_function_finalizer(JSRuntime* rt, JSValue val) {
   JSObject* p = obj_of(val);
-  free_object_ptr(rt, p->u.func.home_object);
+  free_object_ptr(rt, js_func_home_object(p));
+  if (JSShape* held = js_func_held_shape(p)) js_free_shape(rt, held);
   JSFunctionBytecode* b = p->u.func.function_bytecode;
   if (b) {
     JSVarRef** var_refs = p->u.func.var_refs;
@@ -674,7 +675,8 @@ void js_bytecode_function_finalizer(JSRuntime* rt, JSValue val) {
 
 void js_bytecode_function_mark(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark_func) {
   JSObject* p = obj_of(val);
-  mark_object_ptr(rt, p->u.func.home_object, mark_func);
+  mark_object_ptr(rt, js_func_home_object(p), mark_func);
+  if (JSShape* held = js_func_held_shape(p)) mark_func(rt, &held->header);
   JSFunctionBytecode* b = p->u.func.function_bytecode;
   if (b) {
     JSVarRef** var_refs = p->u.func.var_refs;

@@ -76,6 +76,20 @@ JSValue js_new_object_from_shape_room(JSContext* ctx, JSShape* sh, JSClassID cla
   return new_plain_object(ctx, sh, room);
 }
 
+JSValue js_new_object_of_dataless_class(JSContext* ctx, JSShape* sh, JSClassID class_id) {
+  if (__builtin_expect(sh->prop_size > JS_OBJECT_INLINE_SLOTS, 0))
+    return new_object_of_class(ctx, sh, class_id, sh->prop_size);
+  JSValue val = new_plain_object(ctx, sh, sh->prop_size);
+  if (JS_IsException(val)) return val;
+  JSObject* p = JS_VALUE_GET_OBJ(val);
+  p->class_id = static_cast<uint16_t>(class_id);
+  if (ctx->rt->class_array[class_id].exotic) {
+    p->is_exotic = 1;
+    js_object_sync_kind(p);
+  }
+  return val;
+}
+
 // Objects of every other class, or with more slots than a block holds.
 static JSValue new_object_of_class(JSContext* ctx, JSShape* sh, JSClassID class_id, uint32_t room) {
   bool inline_slots = sh->prop_size <= JS_OBJECT_INLINE_SLOTS;
@@ -521,6 +535,34 @@ JSValue js_create_from_ctor(JSContext* ctx, JSValueConst ctor, int class_id) {
   return obj;
 }
 
+// The empty shape, held, that `new f()` starts its object from when f's
+// prototype is proto. Closures of one code mostly have a prototype each, so
+// a function holds the shape itself; one with a home object (a class
+// constructor, whose code is its own) leaves it to its code. The held shape
+// stays hashed and empty (an object that takes it shares it, so a change
+// makes a new one), but the prototype may have moved on: then the shape is
+// looked up again and replaces the held one. Null when out of memory.
+static __attribute__((noinline)) JSShape* ctor_shape_for(JSContext* ctx, JSObject* f, JSFunctionBytecode* b,
+                                                         JSObject* proto) {
+  uintptr_t home = f->u.func.home;
+  bool own = home == 0 || (home & JS_FUNC_HELD_SHAPE);
+  JSShape* old = own ? js_func_held_shape(f) : b->ctor_shape;
+  if (old && old->proto == proto && old->is_hashed) return old;
+  JSShape* sh = find_hashed_shape_proto(ctx->rt, proto);
+  if (sh) {
+    js_dup_shape(sh);
+  } else {
+    sh = js_new_shape(ctx, proto);
+    if (!sh) return nullptr;
+  }
+  if (own)
+    f->u.func.home = reinterpret_cast<uintptr_t>(sh) | JS_FUNC_HELD_SHAPE;
+  else
+    b->ctor_shape = sh;
+  if (old) js_free_shape(ctx->rt, old);
+  return sh;
+}
+
 JSValue js_create_this(JSContext* ctx, JSObject* f, JSFunctionBytecode* b) {
   JSProperty* pr;
   if (f->shape_id == b->ctor_fn_shape_id) {
@@ -536,19 +578,13 @@ JSValue js_create_this(JSContext* ctx, JSObject* f, JSFunctionBytecode* b) {
   if (JS_VALUE_GET_TAG(pr->value) != JS_TAG_OBJECT)
     return js_create_from_ctor(ctx, JS_MKPTR(JS_TAG_OBJECT, f), JS_CLASS_OBJECT);
   JSObject* proto = JS_VALUE_GET_OBJ(pr->value);
-  JSShape* sh = b->ctor_shape;
-  // The held shape stays hashed and empty (an object that takes it shares
-  // it, so a change makes a new one), but the prototype may have moved on.
-  if (!sh || sh->proto != proto || !sh->is_hashed) {
-    sh = find_hashed_shape_proto(ctx->rt, proto);
-    if (sh) {
-      js_dup_shape(sh);
-    } else {
-      sh = js_new_shape(ctx, proto);
-      if (!sh) return JS_EXCEPTION;
-    }
-    if (b->ctor_shape) js_free_shape(ctx->rt, b->ctor_shape);
-    b->ctor_shape = sh;
+  // A function with a held shape for this prototype makes its object
+  // at once; anything else goes through the refresh.
+  uintptr_t home = f->u.func.home;
+  JSShape* sh = reinterpret_cast<JSShape*>(home - JS_FUNC_HELD_SHAPE);
+  if (__builtin_expect(!(home & JS_FUNC_HELD_SHAPE) || sh->proto != proto || !sh->is_hashed, 0)) {
+    sh = ctor_shape_for(ctx, f, b, proto);
+    if (!sh) return JS_EXCEPTION;
   }
   if (__builtin_expect(sh->prop_size > JS_OBJECT_INLINE_SLOTS, 0))
     return new_object_of_class(ctx, js_dup_shape(sh), JS_CLASS_OBJECT, grown_room(sh));

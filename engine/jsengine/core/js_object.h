@@ -95,7 +95,12 @@ struct JSObject {
     struct {
       JSFunctionBytecode* function_bytecode;
       JSVarRef** var_refs;
-      JSObject* home_object;
+      // A method's home object (super, private names) or, in a function
+      // without one, the empty shape, held, that `new` on it last started
+      // its object from, told apart by JS_FUNC_HELD_SHAPE in the low bit;
+      // 0 for neither. Read through js_func_home_object and
+      // js_func_held_shape.
+      uintptr_t home;
     } func;
     struct {
       JSContext* realm;
@@ -107,6 +112,21 @@ struct JSObject {
     JSRegExpRecord regexp;
   } u;
 };
+
+#define JS_FUNC_HELD_SHAPE \
+  uintptr_t { 1 }
+// The home object of a function with script code, or null.
+static inline JSObject* js_func_home_object(const JSObject* f) {
+  // a mask in place of a branch: the interpreter's loop reads it
+  uintptr_t home = f->u.func.home;
+  return reinterpret_cast<JSObject*>(home & ((home & JS_FUNC_HELD_SHAPE) - 1));
+}
+// The empty shape a function with script code holds for its constructions,
+// or null (none yet, or a home object in its place).
+static inline JSShape* js_func_held_shape(const JSObject* f) {
+  return (f->u.func.home & JS_FUNC_HELD_SHAPE) ? reinterpret_cast<JSShape*>(f->u.func.home - JS_FUNC_HELD_SHAPE)
+                                               : nullptr;
+}
 
 // The object's copy of its shape's identity carries, in its top bits, how
 // remembered named lookups may treat the object, so that the compare of the
@@ -185,6 +205,11 @@ JSValue JS_NewObjectFromShape(JSContext* ctx, JSShape* sh, JSClassID class_id);
 // (JS_NewObjectFromShape gives the shape's prop_size), as far as
 // JS_OBJECT_INLINE_SLOTS: additions up to the room move nothing.
 JSValue js_new_object_from_shape_room(JSContext* ctx, JSShape* sh, JSClassID class_id, uint32_t room);
+// JS_NewObjectFromShape for a class whose objects carry no class data (the
+// class union stays clear), such as mapped arguments objects, made one per
+// call of their function: the plain object's path, then the class and its
+// exotic flag. A class with class data of its own gets it unset: misuse.
+JSValue js_new_object_of_dataless_class(JSContext* ctx, JSShape* sh, JSClassID class_id);
 
 static inline JSContext* js_autoinit_get_realm(JSProperty* pr) {
   return reinterpret_cast<JSContext*>(pr->init.realm_and_id & ~static_cast<uintptr_t>(3));

@@ -93,7 +93,7 @@ JSValue js_build_mapped_arguments(JSContext* ctx, int argc, JSValueConst* argv, 
         return JS_EXCEPTION;
       }
     }
-    JSValue val = JS_NewObjectFromShape(ctx, js_dup_shape(*kept), JS_CLASS_MAPPED_ARGUMENTS);
+    JSValue val = js_new_object_of_dataless_class(ctx, js_dup_shape(*kept), JS_CLASS_MAPPED_ARGUMENTS);
     if (JS_IsException(val)) {
       for (int i = 0; i < arg_count; i++) free_var_ref(ctx->rt, refs[i]);
       return val;

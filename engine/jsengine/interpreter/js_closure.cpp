@@ -19,7 +19,7 @@ JSValue js_closure2(JSContext* ctx, JSValue func_obj, JSFunctionBytecode* b, JSV
   JSObject* p = JS_VALUE_GET_OBJ(func_obj);
   // the record is the object's from here on: its finalizer releases it
   p->u.func.function_bytecode = b;
-  p->u.func.home_object = nullptr;
+  p->u.func.home = 0;
   p->u.func.var_refs = nullptr;
   if (b->closure_var_count) {
     JSVarRef** var_refs = static_cast<JSVarRef**>(js_mallocz(ctx, sizeof(JSVarRef*) * b->closure_var_count));

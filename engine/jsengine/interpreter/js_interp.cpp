@@ -779,7 +779,7 @@ restart:
           case OP_SPECIAL_OBJECT_THIS_FUNC: val = JS_DupValue(sf->ctx, sf->cur_func); break;
           case OP_SPECIAL_OBJECT_NEW_TARGET: val = JS_DupValue(sf->ctx, sf->new_target); break;
           case OP_SPECIAL_OBJECT_HOME_OBJECT: {
-            JSObject* home = JS_VALUE_GET_OBJ(sf->cur_func)->u.func.home_object;
+            JSObject* home = js_func_home_object(JS_VALUE_GET_OBJ(sf->cur_func));
             val = home ? JS_DupValue(sf->ctx, JS_MKPTR(JS_TAG_OBJECT, home)) : JS_UNDEFINED;
             break;
           }

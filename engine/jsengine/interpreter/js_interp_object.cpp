@@ -95,9 +95,15 @@ int js_op_set_function_name_computed(JSContext* ctx, JSValueConst func, JSValueC
 }
 
 static void js_set_home_object_raw(JSContext* ctx, JSObject* p, JSValueConst home) {
-  JSObject* old = p->u.func.home_object;
-  p->u.func.home_object = JS_VALUE_GET_TAG(home) == JS_TAG_OBJECT ? JS_VALUE_GET_OBJ(JS_DupValue(ctx, home)) : nullptr;
+  // a home object takes the place of a held shape: such a function's
+  // constructions are remembered by its code
+  JSObject* old = js_func_home_object(p);
+  JSShape* held = js_func_held_shape(p);
+  p->u.func.home = JS_VALUE_GET_TAG(home) == JS_TAG_OBJECT
+                       ? reinterpret_cast<uintptr_t>(JS_VALUE_GET_OBJ(JS_DupValue(ctx, home)))
+                       : 0;
   if (old) JS_FreeValue(ctx, obj_value(old));
+  if (held) js_free_shape(ctx->rt, held);
 }
 
 void js_op_set_home_object(JSContext* ctx, JSValueConst func, JSValueConst home) {
@@ -249,9 +255,9 @@ int js_op_check_brand(JSContext* ctx, JSValueConst obj, JSValueConst func) {
   if (JS_VALUE_GET_TAG(func) != JS_TAG_OBJECT) goto not_obj;
   {
     JSObject* pf = JS_VALUE_GET_OBJ(func);
-    if (!js_class_has_bytecode(pf->class_id) || !pf->u.func.home_object) goto not_obj;
+    if (!js_class_has_bytecode(pf->class_id) || !js_func_home_object(pf)) goto not_obj;
     JSProperty* pr;
-    JSShapeProperty* prs = find_own_property(&pr, pf->u.func.home_object, JS_ATOM_Private_brand);
+    JSShapeProperty* prs = find_own_property(&pr, js_func_home_object(pf), JS_ATOM_Private_brand);
     if (!prs) {
       JS_ThrowTypeError(ctx, "expecting <brand> private field");
       return -1;

@@ -965,7 +965,7 @@ static int js_create_module_bytecode_function(JSContext* ctx, JSModuleDef* m) {
   JSObject* p = JS_VALUE_GET_OBJ(func_obj);
   p->u.func.function_bytecode = b;
   b->header.ref_count++;
-  p->u.func.home_object = nullptr;
+  p->u.func.home = 0;
   p->u.func.var_refs = nullptr;
   if (b->closure_var_count) {
     JSVarRef** var_refs = static_cast<JSVarRef**>(js_mallocz(ctx, sizeof(JSVarRef*) * b->closure_var_count));
