@@ -185,6 +185,8 @@ static void JS_MarkContext(JSRuntime* rt, JSContext* ctx, JS_MarkFunc* mark_func
   if (ctx->array_shape) mark_func(rt, &ctx->array_shape->header);
   if (ctx->arguments_shape) mark_func(rt, &ctx->arguments_shape->header);
   if (ctx->regexp_result_shape) mark_func(rt, &ctx->regexp_result_shape->header);
+  for (JSShape* sh : ctx->closure_shapes)
+    if (sh) mark_func(rt, &sh->header);
   if (ctx->regexp_plain)
     for (JSValue v : ctx->regexp_plain->held) mark_value(rt, v, mark_func);
   for (auto& row : ctx->mapped_arguments_shapes)

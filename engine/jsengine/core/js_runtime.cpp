@@ -497,6 +497,8 @@ void JS_FreeContext(JSContext* ctx) {
   if (ctx->array_shape) js_free_shape(rt, ctx->array_shape);
   if (ctx->arguments_shape) js_free_shape(rt, ctx->arguments_shape);
   if (ctx->regexp_result_shape) js_free_shape(rt, ctx->regexp_result_shape);
+  for (JSShape* sh : ctx->closure_shapes)
+    if (sh) js_free_shape(rt, sh);
   for (auto& row : ctx->mapped_arguments_shapes)
     for (JSShape* sh : row)
       if (sh) js_free_shape(rt, sh);

@@ -119,6 +119,9 @@ struct JSFloatEnvState {
 };
 
 #define JS_ARGUMENTS_SHAPES 8
+// Closures kept shapes for: four function kinds, each with "length" and
+// "name" only or with "prototype" after them (js_closure.cpp).
+#define JS_CLOSURE_SHAPES 8
 
 struct JSContext {
   JSGCObjectHeader header;  // kind JS_GC_OBJ_TYPE_JS_CONTEXT
@@ -137,6 +140,9 @@ struct JSContext {
   // The shape of the result arrays of RegExp matches (length, groups,
   // index, input) as first built, or null.
   JSShape* regexp_result_shape;
+  // The shapes of new closures as first built, by function kind and
+  // whether they have a "prototype", so that the next ones start complete.
+  JSShape* closure_shapes[JS_CLOSURE_SHAPES];
 
   JSValue* class_proto;  // one per class id, JS_NULL when unset
   JSValue function_proto;

@@ -10,6 +10,7 @@
 #include "engine/jsengine/core/js_object.h"
 #include "engine/jsengine/core/js_realm.h"
 #include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/core/js_string.h"
 #include "engine/jsengine/dvjs_engine.h"
 #include "engine/jsengine/interpreter/js_frame.h"
 #include "engine/jsengine/interpreter/js_interp.h"
@@ -47,22 +48,95 @@ fail:
   return JS_EXCEPTION;
 }
 
-JSValue js_closure(JSContext* ctx, JSValue bfunc, JSVarRef** cur_var_refs, JSStackFrame* sf) {
+// The kept shape a closure of b starts from: its kind's, with or without
+// "prototype" (generators always have one, other functions when they are
+// constructors).
+static int closure_layout(const JSFunctionBytecode* b) {
+  return b->func_kind * 2 + ((b->func_kind & JS_FUNC_GENERATOR) || b->has_prototype ? 1 : 0);
+}
+
+// The closure's "name": its own name, else the one the assignment or
+// definition that follows gives it (named_by; the empty string without).
+// An own name that is the empty string yields to named_by as a renaming
+// after creation would.
+static JSValue closure_name(JSContext* ctx, const JSFunctionBytecode* b, JSAtom named_by) {
+  if (b->func_name != JS_ATOM_NULL) {
+    JSValue name = JS_AtomToString(ctx, b->func_name);
+    if (named_by == JS_ATOM_NULL || JS_IsException(name) || JS_VALUE_GET_STRING(name)->len != 0) return name;
+    JS_FreeValue(ctx, name);
+  }
+  if (named_by == JS_ATOM_NULL) return JS_AtomToString(ctx, JS_ATOM_empty_string);
+  return js_name_of_key(ctx, named_by, 0);
+}
+
+// A closure whose shape is kept: the own properties are written straight
+// into their slots, in the order and with the flags of the kept shape, before
+// anything else can run (the collector reads them).
+static JSValue closure_from_kept_shape(JSContext* ctx, JSShape* kept, JSClassID class_id, JSFunctionBytecode* b,
+                                       JSValue name, JSVarRef** cur_var_refs, JSStackFrame* sf) {
+  JSValue func_obj = js_new_object_of_dataless_class(ctx, js_dup_shape(kept), class_id);
+  if (JS_IsException(func_obj)) {
+    JS_FreeValue(ctx, name);
+    JS_FreeValue(ctx, JS_MKPTR(JS_TAG_FUNCTION_BYTECODE, b));
+    return func_obj;
+  }
+  JSObject* p = JS_VALUE_GET_OBJ(func_obj);
+  p->prop[0].value = JS_NewInt32(ctx, b->defined_arg_count);
+  p->prop[1].value = name;
+  bool generator = b->func_kind & JS_FUNC_GENERATOR;
+  if (kept->prop_count == 3) {
+    if (generator) {
+      p->prop[2].value = JS_UNDEFINED;  // the prototype object follows
+    } else {
+      p->is_constructor = 1;
+      p->prop[2].init.realm_and_id = reinterpret_cast<uintptr_t>(JS_DupContext(ctx)) | JS_AUTOINIT_ID_PROTOTYPE;
+      p->prop[2].init.opaque = nullptr;
+    }
+  }
+  func_obj = js_closure2(ctx, func_obj, b, cur_var_refs, sf);
+  if (JS_IsException(func_obj) || !generator) return func_obj;
+  JSClassID proto_class = b->func_kind == JS_FUNC_ASYNC_GENERATOR ? JS_CLASS_ASYNC_GENERATOR : JS_CLASS_GENERATOR;
+  JSValue proto = JS_NewObjectProto(ctx, ctx->class_proto[proto_class]);
+  if (JS_IsException(proto)) {
+    JS_FreeValue(ctx, func_obj);
+    return proto;
+  }
+  p->prop[2].value = proto;
+  return func_obj;
+}
+
+JSValue js_closure(JSContext* ctx, JSValue bfunc, JSVarRef** cur_var_refs, JSStackFrame* sf, JSAtom named_by) {
   static const uint16_t class_of_kind[4] = {JS_CLASS_BYTECODE_FUNCTION, JS_CLASS_GENERATOR_FUNCTION,
                                             JS_CLASS_ASYNC_FUNCTION, JS_CLASS_ASYNC_GENERATOR_FUNCTION};
   JSFunctionBytecode* b = static_cast<JSFunctionBytecode*>(JS_VALUE_GET_PTR(bfunc));
-  JSValue func_obj = JS_NewObjectClass(ctx, class_of_kind[b->func_kind]);
+  JSClassID class_id = class_of_kind[b->func_kind];
+  int layout = closure_layout(b);
+  JSValue name = closure_name(ctx, b, named_by);
+  if (JS_IsException(name)) {
+    JS_FreeValue(ctx, bfunc);
+    return name;
+  }
+  JSShape* kept = ctx->closure_shapes[layout];
+  // the kept shape holds while the class's prototype is the one it names
+  if (kept && kept->proto == JS_VALUE_GET_OBJ(ctx->class_proto[class_id]))
+    return closure_from_kept_shape(ctx, kept, class_id, b, name, cur_var_refs, sf);
+
+  JSValue func_obj = JS_NewObjectClass(ctx, class_id);
   if (JS_IsException(func_obj)) {
+    JS_FreeValue(ctx, name);
     JS_FreeValue(ctx, bfunc);
     return func_obj;
   }
   func_obj = js_closure2(ctx, func_obj, b, cur_var_refs, sf);
-  if (JS_IsException(func_obj)) return func_obj;
+  if (JS_IsException(func_obj)) {
+    JS_FreeValue(ctx, name);
+    return func_obj;
+  }
 
   // "length" counts the parameters before the first default or rest one
-  if (js_function_set_properties(
-          ctx, func_obj, b->func_name != JS_ATOM_NULL ? b->func_name : static_cast<JSAtom>(JS_ATOM_empty_string),
-          b->defined_arg_count) < 0)
+  if (JS_DefinePropertyValue(ctx, func_obj, JS_ATOM_length, JS_NewInt32(ctx, b->defined_arg_count),
+                             JS_PROP_CONFIGURABLE) < 0 ||
+      JS_DefinePropertyValue(ctx, func_obj, JS_ATOM_name, name, JS_PROP_CONFIGURABLE) < 0)
     goto fail;
 
   if (b->func_kind & JS_FUNC_GENERATOR) {
@@ -76,6 +150,16 @@ JSValue js_closure(JSContext* ctx, JSValue bfunc, JSVarRef** cur_var_refs, JSSta
     if (JS_DefineAutoInitProperty(ctx, func_obj, JS_ATOM_prototype, JS_AUTOINIT_ID_PROTOTYPE, nullptr,
                                   JS_PROP_WRITABLE) < 0)
       goto fail;
+  }
+  {
+    // the next closures of this layout start from the shape this one has
+    // now, while it is still shared and has no entry deleted
+    JSShape* sh = JS_VALUE_GET_OBJ(func_obj)->shape;
+    int props = layout & 1 ? 3 : 2;
+    if (sh->is_hashed && sh->prop_count == props && sh->deleted_prop_count == 0) {
+      if (kept) js_free_shape(ctx->rt, kept);
+      ctx->closure_shapes[layout] = js_dup_shape(sh);
+    }
   }
   return func_obj;
 fail:

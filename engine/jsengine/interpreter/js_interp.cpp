@@ -718,7 +718,13 @@ restart:
           idx = *pc++;
         }
         JSValue bfunc = JS_DupValue(sf->ctx, sf->b->cpool[idx]);
-        *sp++ = js_closure(sf->ctx, bfunc, sf->var_refs, sf);
+        // the name an anonymous function receives next is given at once
+        JSAtom named_by = JS_ATOM_NULL;
+        if (*pc == OP_set_name) {
+          named_by = bc_read_u32(pc + 1);
+          pc += 5;
+        }
+        *sp++ = js_closure(sf->ctx, bfunc, sf->var_refs, sf, named_by);
         if (JS_IsException(sp[-1])) goto exception;
         BREAK;
       }

@@ -72,6 +72,10 @@ int js_op_define_class(JSContext* ctx, JSValue* sp, JSAtom class_name, int class
                        JSStackFrame* sf, bool is_computed_name);
 int js_op_define_method(JSContext* ctx, JSValueConst obj, JSAtom atom, JSValue method, int op_flags);
 int js_op_define_method_computed(JSContext* ctx, JSValueConst obj, JSValue key, JSValue method, int op_flags);
+// The function name a key gives: a symbol's description between square
+// brackets (nothing for a symbol without one), any other key its text;
+// "get " or "set " in front for accessors (prefix 1 or 2).
+JSValue js_name_of_key(JSContext* ctx, JSAtom atom, int prefix);
 int js_op_set_function_name(JSContext* ctx, JSValueConst func, JSAtom atom);
 int js_op_set_function_name_computed(JSContext* ctx, JSValueConst func, JSValueConst key);
 void js_op_set_home_object(JSContext* ctx, JSValueConst func, JSValueConst home);

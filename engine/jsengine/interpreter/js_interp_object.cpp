@@ -51,10 +51,7 @@ static bool js_has_own_name(JSObject* p) {
   return JS_VALUE_GET_STRING(pr->value)->len != 0;
 }
 
-// The function name a key gives: a symbol's description between square
-// brackets (nothing for a symbol without one), any other key its text;
-// "get " or "set " in front for accessors (prefix 1 or 2).
-static JSValue js_name_of_key(JSContext* ctx, JSAtom atom, int prefix) {
+JSValue js_name_of_key(JSContext* ctx, JSAtom atom, int prefix) {
   JSValue name;
   if (JS_AtomGetKind(ctx, atom) == JS_ATOM_KIND_SYMBOL) {
     if (!JS_AtomSymbolHasDescription(ctx, atom)) {

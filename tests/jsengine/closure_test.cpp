@@ -1,0 +1,161 @@
+// Closures: the own properties every new function object gets (their order,
+// attributes and values, for each kind of function, for the first closure
+// of a code and the ones made after it), and the variables closures capture
+// (shared with the frame and with each other, alive after the frame ends,
+// one per iteration for let, in generators and async functions).
+#include <string>
+
+#include "tests/jsengine/script_support.h"
+
+namespace {
+
+class Closures : public jstest::script_fixture {
+ protected:
+  // What the script printed, its promise jobs run to the end.
+  std::string run_all(const char* src) {
+    run(src);  // leaves its output in printed
+    JSContext* job_ctx;
+    while (JS_ExecutePendingJob(rt, &job_ctx) > 0) {
+    }
+    return printed;
+  }
+};
+
+// describe(f): the own keys of f in order with their attributes (w, e, c; o
+// for an object value), then its name, its length, and whether it
+// constructs. Each row makes its function three times through one maker, so
+// that the first closure of a code and the next ones are compared.
+const char* const describe_src =
+    "function attrs(o) { return Reflect.ownKeys(o).map(function (k) {"
+    "  var d = Object.getOwnPropertyDescriptor(o, k);"
+    "  return String(k) + ':' + (d.writable ? 'w' : '') + (d.enumerable ? 'e' : '') + (d.configurable ? 'c' : '')"
+    "    + (typeof d.value == 'object' ? 'o' : ''); }).join(' '); }\n"
+    "function constructs(f) { try { Reflect.construct(String, [], f); return 'new'; } catch (e) { return 'call'; } }\n"
+    "function describe(f) {"
+    "  return attrs(f) + ' | ' + JSON.stringify(f.name) + ' ' + f.length + ' ' + constructs(f); }\n"
+    "function thrice(mk) { var a = mk(), b = mk(), c = mk(); var da = describe(a);"
+    "  if (describe(b) !== da || describe(c) !== da) return 'differ: ' + da + ' / ' + describe(b);"
+    "  if (a === b) return 'same object'; return da; }\n";
+
+TEST_F(Closures, OwnPropertiesInOrderWithTheirAttributes) {
+  struct row {
+    const char* maker;  // returns a new function each call
+    const char* expected;
+  };
+  const row rows[] = {
+      {"function () { return function f(a, b) {}; }", "length:c name:c prototype:wo | \"f\" 2 new"},
+      {"function () { return function (a, b = 1, c) {}; }", "length:c name:c prototype:wo | \"\" 1 new"},
+      {"function () { return function (...r) {}; }", "length:c name:c prototype:wo | \"\" 0 new"},
+      {"function () { var g = function (x) {}; return g; }", "length:c name:c prototype:wo | \"g\" 1 new"},
+      {"function () { var g; g = function (x) {}; return g; }", "length:c name:c prototype:wo | \"g\" 1 new"},
+      {"function () { var g = function h() {}; return g; }", "length:c name:c prototype:wo | \"h\" 0 new"},
+      {"function () { return (x, y) => x; }", "length:c name:c | \"\" 2 call"},
+      {"function () { var a = () => 0; return a; }", "length:c name:c | \"a\" 0 call"},
+      {"function () { return { m(x) {} }.m; }", "length:c name:c | \"m\" 1 call"},
+      {"function () { return { m: function () {} }.m; }", "length:c name:c prototype:wo | \"m\" 0 new"},
+      {"function () { return { ['k' + 1]: function () {} }.k1; }", "length:c name:c prototype:wo | \"k1\" 0 new"},
+      {"function () { var s = Symbol('d'); var o = { [s]: function () {} }; return o[s]; }",
+       "length:c name:c prototype:wo | \"[d]\" 0 new"},
+      {"function () { var s = Symbol(); var o = { [s]: () => 0 }; return o[s]; }", "length:c name:c | \"\" 0 call"},
+      {"function () { return Object.getOwnPropertyDescriptor({ get p() { return 1; } }, 'p').get; }",
+       "length:c name:c | \"get p\" 0 call"},
+      {"function () { return function* g(a) {}; }", "length:c name:c prototype:wo | \"g\" 1 call"},
+      {"function () { var g = function* () {}; return g; }", "length:c name:c prototype:wo | \"g\" 0 call"},
+      {"function () { return async function af(a, b) {}; }", "length:c name:c | \"af\" 2 call"},
+      {"function () { var af = async () => 0; return af; }", "length:c name:c | \"af\" 0 call"},
+      {"function () { return async function* ag() {}; }", "length:c name:c prototype:wo | \"ag\" 0 call"},
+      {"function () { return class K { m() {} }; }", "length:c name:c prototype:o | \"K\" 0 new"},
+      {"function () { return class { static name() {} }; }", "length:c name:wc prototype:o | undefined 0 new"},
+      {"function () { return new Function('a', 'b', 'return a'); }",
+       "length:c name:c prototype:wo | \"anonymous\" 2 new"},
+  };
+  ASSERT_EQ(run(describe_src), "");
+  for (const row& r : rows) {
+    EXPECT_EQ(run(std::string("print(thrice(") + r.maker + "));"), std::string(r.expected) + "\n") << r.maker;
+  }
+}
+
+// The prototype made at its first read names its own function and is one
+// per closure; a generator's prototype object is one per closure with the
+// generator prototype behind it. Changing one closure's properties (its
+// first one included, whose shape later closures start from) leaves the
+// others as made.
+TEST_F(Closures, PrototypesAndChangesStayWithTheirClosure) {
+  const char* const rows[][2] = {
+      {"function mk() { return function () {}; } var a = mk(), b = mk();"
+       "print(a.prototype.constructor === a, b.prototype.constructor === b, a.prototype !== b.prototype,"
+       " Object.getPrototypeOf(a.prototype) === Object.prototype, Object.keys(a.prototype).length);",
+       "true true true true 0\n"},
+      {"function mk() { return function* () {}; } var a = mk(), b = mk();"
+       "var G = Object.getPrototypeOf(function* () {}).prototype;"
+       "print(a.prototype !== b.prototype, Object.getPrototypeOf(a.prototype) === G,"
+       " a.prototype.constructor === G.constructor);",
+       "true true true\n"},
+      {"function mk() { return function (x) {}; } var a = mk(); print(delete a.prototype); delete a.name; a.extra = 1;"
+       "Object.defineProperty(a, 'name', { value: 'n', enumerable: true }); var b = mk();"
+       "print(Object.getOwnPropertyNames(a).join(), a.name, Object.getOwnPropertyNames(b).join(), b.name === '',"
+       " Object.getOwnPropertyDescriptor(b, 'name').enumerable);",
+       "false\nlength,prototype,extra,name n length,name,prototype true false\n"},
+      {"function mk() { return function () {}; } var a = mk(), b = mk(); delete a.length; delete a.name;"
+       "a.prototype = 5; print(a.length, a.name, a.prototype, b.length, JSON.stringify(b.name), typeof b.prototype,"
+       " Object.getOwnPropertyNames(a).join());",
+       "0  5 0 \"\" object prototype\n"},
+      {"function mk() { return function () {}; } var a = mk();"
+       "Object.defineProperty(a, 'prototype', { writable: false }); var b = mk(); b.prototype = 7;"
+       "print(Object.getOwnPropertyDescriptor(a, 'prototype').writable, b.prototype, typeof a.prototype);",
+       "false 7 object\n"},
+      {"function mk() { return () => 0; } var a = mk(); Object.freeze(a); var b = mk(); b.x = 1;"
+       "print(Object.isFrozen(a), Object.isFrozen(b), b.x, Object.isExtensible(b));",
+       "true false 1 true\n"},
+  };
+  for (const auto& r : rows) EXPECT_EQ(run(r[0]), r[1]) << r[0];
+}
+
+// Captured variables: one variable seen and changed through every closure
+// and its own frame, before and after the frame returns; a fresh one per
+// iteration for let; parameters, the arguments object and nested closures;
+// generator and async frames that suspend and resume between the reads.
+TEST_F(Closures, CapturedVariablesAreSharedAndOutliveTheirFrame) {
+  const char* const rows[][2] = {
+      {"function mk() { var n = 0; var inc = function () { return ++n; }, get = () => n;"
+       " inc(); n += 10; return [inc, get, function () { return n; }]; }"
+       "var p = mk(), q = mk(); p[0](); print(p[1](), p[2](), q[1]());",
+       "12 12 11\n"},
+      {"function mk(a, b) { var f = () => a + b, g = (x) => { a = x; }; g(5); b = 1; return [f, g]; }"
+       "var p = mk(1, 2); print(p[0]()); p[1](7); print(p[0]());",
+       "6\n8\n"},
+      {"function mk(a) { var f = () => a; arguments[0] = 9; return f; } print(mk(1)());", "9\n"},
+      {"function mk(a) { 'use strict'; var f = () => a; arguments[0] = 9; return f; } print(mk(1)());", "1\n"},
+      {"var fs = []; for (let i = 0; i < 3; i++) { fs.push(() => i, function (v) { i = v; }); }"
+       "fs[3](20); print(fs[0](), fs[2](), fs[4]());",
+       "0 20 2\n"},
+      {"var fs = []; for (let i = 0, j = 10; i < 3; i++, j--) fs.push(() => i + ':' + j);"
+       "print(fs.map(f => f()).join());",
+       "0:10,1:9,2:8\n"},
+      {"var fs = []; for (const k of ['a', 'b']) { let m = k + k; fs.push(() => k + m); } print(fs[0](), fs[1]());",
+       "aaa bbb\n"},
+      {"var fs = []; for (var i = 0; i < 3; i++) { let j = i; fs.push(() => j * 10 + i); } print(fs[0](), fs[2]());",
+       "3 23\n"},
+      {"function outer() { var x = 1; function mid() { var y = 2; return function () { return ++x + y++; }; }"
+       " var a = mid(), b = mid(); return [a, b, () => x]; }"
+       "var p = outer(); print(p[0](), p[0](), p[1](), p[2]());",
+       "4 6 6 4\n"},
+      {"function* g() { var n = 0; var f = () => n; while (true) { n++; yield f; } }"
+       "var it = g(); var f1 = it.next().value; var f2 = it.next().value; print(f1(), f2(), f1 === f2);"
+       "it.return(); print(f1());",
+       "2 2 true\n2\n"},
+      {"function* g() { for (let i = 0; i < 3; i++) yield () => i; }"
+       "print([...g()].map(f => f()).join());",
+       "0,1,2\n"},
+      {"var fs = []; async function a() { let v = 1; fs.push(() => v); await null; v = 2; fs.push(() => v); await null;"
+       " v = 3; } a().then(() => print(fs[0](), fs[1](), fs.length)); print(fs[0](), fs.length);",
+       "1 1\n3 3 2\n"},
+      {"function mk() { var n = 0; try { return () => n; } finally { n = 5; } } print(mk()());", "5\n"},
+      {"function mk() { var r = []; for (var i = 0; i < 200; i++) { var a = i, b = i * 2;"
+       " r.push(function () { return a + b + i; }); } return r; } var r = mk(); print(r[0](), r[199]());",
+       "797 797\n"},
+  };
+  for (const auto& r : rows) EXPECT_EQ(run_all(r[0]), r[1]) << r[0];
+}
+
+}  // namespace
