@@ -151,11 +151,38 @@ TEST_F(Closures, CapturedVariablesAreSharedAndOutliveTheirFrame) {
        " v = 3; } a().then(() => print(fs[0](), fs[1](), fs.length)); print(fs[0](), fs.length);",
        "1 1\n3 3 2\n"},
       {"function mk() { var n = 0; try { return () => n; } finally { n = 5; } } print(mk()());", "5\n"},
+      {"function mk() { var a = 1, b = 2, c = 3, d = 4, e = 5; return function () { return a + b + c + d + e; }; }"
+       "var f = mk(), g = mk(); for (var i = 0; i < 20; i++) f['p' + i] = i; delete f.p3;"
+       "print(f(), g(), f.p19, Object.keys(f).length, Object.keys(g).length);",
+       "15 15 19 19 0\n"},
+      {"var names = []; for (var i = 0; i < 70; i++) names.push('v' + i);"
+       "var mk = new Function('var ' + names.map(function (n, i) { return n + ' = ' + i; }).join(', ') +"
+       " '; return [function () { return ' + names.join(' + ') + '; }, function (x) { v69 = x; }];');"
+       "var p = mk(), q = mk(); p[1](0); p[0].extra = 1; print(p[0](), q[0](), p[0].extra);",
+       "2346 2415 1\n"},
       {"function mk() { var r = []; for (var i = 0; i < 200; i++) { var a = i, b = i * 2;"
        " r.push(function () { return a + b + i; }); } return r; } var r = mk(); print(r[0](), r[199]());",
        "797 797\n"},
   };
   for (const auto& r : rows) EXPECT_EQ(run_all(r[0]), r[1]) << r[0];
+}
+
+// Closures whose captured variables hold themselves or each other (cycles
+// through the references after their frames ended), with closures made
+// before and after the first of their kind, are kept while reachable across
+// collections and freed with their references once not: the leak report at
+// the runtime's end holds nothing.
+TEST_F(Closures, CapturedCyclesSurviveCollectionsUntilUnreachable) {
+  const char* make =
+      "function mk(k) { var self = function () { return self === f && k; }; var f = self;"
+      "  var other = () => [n, self]; var n = k * 2; for (var i = 0; i < 3; i++) self['x' + i] = i; return self; }"
+      "var kept = []; for (var i = 0; i < 40; i++) { var c = mk(i); if (i % 8 == 0) kept.push(c); }";
+  ASSERT_EQ(run_all(make), "");
+  JS_RunGC(rt);
+  EXPECT_EQ(run_all("print(kept.map(function (f) { return f(); }).join(), kept[4].x2);"), "0,8,16,24,32 2\n");
+  ASSERT_EQ(run_all("kept = null;"), "");
+  JS_RunGC(rt);
+  EXPECT_EQ(run_all("print(typeof mk(3), mk(5)());"), "function 5\n");
 }
 
 }  // namespace

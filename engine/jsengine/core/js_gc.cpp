@@ -483,26 +483,7 @@ void map_decref_record(JSRuntime* rt, JSMapRecord* mr) {
 // ---- closure variable references ------------------------------------------------------------------
 
 JSVarRef* get_var_ref(JSContext* ctx, JSStackFrame* sf, int var_idx, bool is_arg) {
-  list_head* el;
-  list_for_each(el, &sf->var_ref_list) {
-    JSVarRef* var_ref = list_entry(el, JSVarRef, header.link);
-    if (var_ref->var_idx == var_idx && var_ref->is_arg == is_arg) {
-      var_ref->header.ref_count++;
-      return var_ref;
-    }
-  }
-  JSVarRef* var_ref = static_cast<JSVarRef*>(js_malloc(ctx, sizeof(JSVarRef)));
-  if (!var_ref) return nullptr;
-  var_ref->header.ref_count = 1;
-  var_ref->header.gc_obj_type = JS_GC_OBJ_TYPE_VAR_REF;
-  var_ref->header.mark = 0;
-  var_ref->is_detached = 0;
-  var_ref->is_arg = is_arg;
-  var_ref->var_idx = static_cast<uint16_t>(var_idx);
-  list_add_tail(&var_ref->header.link, &sf->var_ref_list);
-  var_ref->pvalue = is_arg ? &sf->arg_buf[var_idx] : &sf->var_buf[var_idx];
-  var_ref->value = JS_UNDEFINED;
-  return var_ref;
+  return js_frame_var_ref(ctx, sf, var_idx, is_arg);
 }
 
 static void detach_var_ref(JSRuntime* rt, JSStackFrame* sf, JSVarRef* var_ref) {
@@ -510,7 +491,7 @@ static void detach_var_ref(JSRuntime* rt, JSStackFrame* sf, JSVarRef* var_ref) {
   var_ref->value = JS_DupValueRT(rt, buf[var_ref->var_idx]);
   var_ref->pvalue = &var_ref->value;
   var_ref->is_detached = 1;
-  add_gc_object(rt, &var_ref->header, JS_GC_OBJ_TYPE_VAR_REF);
+  js_gc_list_add(rt, &var_ref->header, JS_GC_OBJ_TYPE_VAR_REF);
 }
 
 // Every reference of an ending frame takes its variable's value; the
@@ -541,7 +522,11 @@ void free_var_ref(JSRuntime* rt, JSVarRef* var_ref) {
     } else {
       list_del(&var_ref->header.link);  // still on its frame's list
     }
-    js_free_rt(rt, var_ref);
+    // most references are chunk blocks: given back without a call
+    if (js_is_chunk_block(var_ref))
+      js_release_chunk_block(rt, var_ref);
+    else
+      js_free_rt(rt, var_ref);
   }
 }
 
@@ -669,7 +654,7 @@ void js_bytecode_function_finalizer(JSRuntime* rt, JSValue val) {
     JSVarRef** var_refs = p->u.func.var_refs;
     if (var_refs) {
       for (int i = 0; i < b->closure_var_count; i++) free_var_ref(rt, var_refs[i]);
-      js_free_rt(rt, var_refs);
+      if (var_refs != js_object_block_extra(p)) js_free_rt(rt, var_refs);
     }
     JS_FreeValueRT(rt, JS_MKPTR(JS_TAG_FUNCTION_BYTECODE, b));
   }

@@ -43,9 +43,12 @@ static JSValue new_object_of_class(JSContext* ctx, JSShape* sh, JSClassID class_
 // second block, so the path stays a block take and a few stores. sh has at
 // most JS_OBJECT_INLINE_SLOTS slots. Always inline: constructions take it
 // without a call.
-__attribute__((always_inline)) static inline JSValue new_plain_object(JSContext* ctx, JSShape* sh, uint32_t room) {
+// extra_bytes more follow the slots in the block (the caller's).
+__attribute__((always_inline)) static inline JSValue new_plain_object(JSContext* ctx, JSShape* sh, uint32_t room,
+                                                                      size_t extra_bytes = 0) {
   room = min_uint32(max_uint32(room, sh->prop_size), JS_OBJECT_INLINE_SLOTS);
-  JSObject* p = static_cast<JSObject*>(js_new_gc_block(ctx, sizeof(JSObject) + sizeof(JSProperty) * room));
+  JSObject* p =
+      static_cast<JSObject*>(js_new_gc_block(ctx, sizeof(JSObject) + sizeof(JSProperty) * room + extra_bytes));
   if (!p) {
     js_free_shape(ctx->rt, sh);
     return JS_EXCEPTION;
@@ -76,10 +79,12 @@ JSValue js_new_object_from_shape_room(JSContext* ctx, JSShape* sh, JSClassID cla
   return new_plain_object(ctx, sh, room);
 }
 
-JSValue js_new_object_of_dataless_class(JSContext* ctx, JSShape* sh, JSClassID class_id) {
-  if (__builtin_expect(sh->prop_size > JS_OBJECT_INLINE_SLOTS, 0))
+JSValue js_new_object_of_dataless_class_extra(JSContext* ctx, JSShape* sh, JSClassID class_id, size_t extra_bytes) {
+  if (__builtin_expect(sh->prop_size > JS_OBJECT_INLINE_SLOTS, 0)) {
+    js_assert(extra_bytes == 0);
     return new_object_of_class(ctx, sh, class_id, sh->prop_size);
-  JSValue val = new_plain_object(ctx, sh, sh->prop_size);
+  }
+  JSValue val = new_plain_object(ctx, sh, sh->prop_size, extra_bytes);
   if (JS_IsException(val)) return val;
   JSObject* p = JS_VALUE_GET_OBJ(val);
   p->class_id = static_cast<uint16_t>(class_id);

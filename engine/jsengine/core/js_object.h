@@ -167,6 +167,12 @@ static inline void js_object_sync_kind(JSObject* p) {
 #define JS_OBJECT_INLINE_SLOTS 8
 static inline JSProperty* js_object_inline_slots(JSObject* p) { return reinterpret_cast<JSProperty*>(p + 1); }
 static inline bool js_object_slots_inline(JSObject* p) { return p->prop == js_object_inline_slots(p); }
+
+// The bytes after the slots of an object's own block: the extra bytes it
+// was made with (js_new_object_of_dataless_class_extra), which the slots
+// never grow into. A function object made so keeps its closure variable
+// references there; a function's var_refs elsewhere are a block of their own.
+static inline void* js_object_block_extra(JSObject* p) { return js_object_inline_slots(p) + p->inline_room; }
 // The slots of p resized from old_size to new_size entries, the first
 // min(old_size, new_size) kept; null when out of memory (p->prop unchanged).
 JSProperty* js_object_resize_slots(JSContext* ctx, JSObject* p, uint32_t old_size, uint32_t new_size);
@@ -208,8 +214,16 @@ JSValue js_new_object_from_shape_room(JSContext* ctx, JSShape* sh, JSClassID cla
 // JS_NewObjectFromShape for a class whose objects carry no class data (the
 // class union stays clear), such as mapped arguments objects, made one per
 // call of their function: the plain object's path, then the class and its
-// exotic flag. A class with class data of its own gets it unset: misuse.
-JSValue js_new_object_of_dataless_class(JSContext* ctx, JSShape* sh, JSClassID class_id);
+// exotic flag. A class with class data of its own gets it cleared, for
+// the caller to set before anything else runs (closures do).
+// With extra: extra_bytes for the caller follow the slots in the object's
+// own block (js_object_block_extra), which then has room for the shape's
+// prop_size slots only; sh->prop_size is at most JS_OBJECT_INLINE_SLOTS and
+// the whole within JS_BLOCK_MAX when extra_bytes is not 0.
+JSValue js_new_object_of_dataless_class_extra(JSContext* ctx, JSShape* sh, JSClassID class_id, size_t extra_bytes);
+static inline JSValue js_new_object_of_dataless_class(JSContext* ctx, JSShape* sh, JSClassID class_id) {
+  return js_new_object_of_dataless_class_extra(ctx, sh, class_id, 0);
+}
 
 static inline JSContext* js_autoinit_get_realm(JSProperty* pr) {
   return reinterpret_cast<JSContext*>(pr->init.realm_and_id & ~static_cast<uintptr_t>(3));

@@ -275,6 +275,26 @@ static inline void* js_new_gc_block(JSContext* ctx, size_t size) {
   return js_new_gc_block_slow(ctx, size);
 }
 
+// A block of `size` bytes (at most JS_BLOCK_MAX) charged and held to the
+// limit as js_malloc takes it, inline while its class has one at hand in its
+// current chunk, with no collection run: for the records made and dropped
+// beside objects at their rate (closure variable references). Null with
+// "out of memory" thrown.
+static inline void* js_malloc_small(JSContext* ctx, size_t size) {
+  JSRuntime* rt = ctx->rt;
+  JSMallocState* s = &rt->malloc_state;
+  int k = js_block_class(size);
+  size_t bs = js_block_charge(js_block_class_size(k));
+  if (__builtin_expect(rt->block_heap.on && s->malloc_size + bs <= s->malloc_limit, 1)) {
+    if (void* p = js_block_take(rt->block_heap.classes[k].current)) {
+      s->malloc_count++;
+      s->malloc_size += bs;
+      return p;
+    }
+  }
+  return js_malloc(ctx, size);
+}
+
 // Gives a chunk's block (js_is_chunk_block holds) of rt back to its chunk,
 // uncharged as it was charged. Inline for the paths that free objects at a
 // high rate; js_free_rt takes any block.

@@ -15,24 +15,32 @@
 #include "engine/jsengine/interpreter/js_frame.h"
 #include "engine/jsengine/interpreter/js_interp.h"
 
-JSValue js_closure2(JSContext* ctx, JSValue func_obj, JSFunctionBytecode* b, JSVarRef** cur_var_refs,
-                    JSStackFrame* sf) {
+// Gives the new function object p its record b (taken over) and its
+// closure variables, their references kept in `room` when it is not null
+// (room for b->closure_var_count of them), else in a block of their own.
+static JSValue fill_closure(JSContext* ctx, JSValue func_obj, JSFunctionBytecode* b, JSVarRef** cur_var_refs,
+                            JSStackFrame* sf, JSVarRef** room) {
   JSObject* p = JS_VALUE_GET_OBJ(func_obj);
   // the record is the object's from here on: its finalizer releases it
   p->u.func.function_bytecode = b;
   p->u.func.home = 0;
   p->u.func.var_refs = nullptr;
-  if (b->closure_var_count) {
-    JSVarRef** var_refs = static_cast<JSVarRef**>(js_mallocz(ctx, sizeof(JSVarRef*) * b->closure_var_count));
+  int n = b->closure_var_count;
+  if (n) {
+    JSVarRef** var_refs = room ? room : static_cast<JSVarRef**>(js_malloc(ctx, sizeof(JSVarRef*) * n));
     if (!var_refs) goto fail;
     p->u.func.var_refs = var_refs;
-    for (int i = 0; i < b->closure_var_count; i++) {
+    for (int i = 0; i < n; i++) {
       const JSClosureVar* cv = &b->closure_var[i];
       JSVarRef* var_ref;
       if (cv->is_local) {
         // a variable of the frame that makes the closure
-        var_ref = get_var_ref(ctx, sf, cv->var_idx, cv->is_arg);
-        if (!var_ref) goto fail;
+        var_ref = js_frame_var_ref(ctx, sf, cv->var_idx, cv->is_arg);
+        if (!var_ref) {
+          // the finalizer drops the references taken so far
+          for (; i < n; i++) var_refs[i] = nullptr;
+          goto fail;
+        }
       } else {
         // a variable the enclosing function reaches itself
         var_ref = cur_var_refs[cv->var_idx];
@@ -43,9 +51,14 @@ JSValue js_closure2(JSContext* ctx, JSValue func_obj, JSFunctionBytecode* b, JSV
   }
   return func_obj;
 fail:
-  // the finalizer drops the references taken so far and the record
+  // the finalizer drops the record
   JS_FreeValue(ctx, func_obj);
   return JS_EXCEPTION;
+}
+
+JSValue js_closure2(JSContext* ctx, JSValue func_obj, JSFunctionBytecode* b, JSVarRef** cur_var_refs,
+                    JSStackFrame* sf) {
+  return fill_closure(ctx, func_obj, b, cur_var_refs, sf, nullptr);
 }
 
 // The kept shape a closure of b starts from: its kind's, with or without
@@ -74,13 +87,21 @@ static JSValue closure_name(JSContext* ctx, const JSFunctionBytecode* b, JSAtom 
 // anything else can run (the collector reads them).
 static JSValue closure_from_kept_shape(JSContext* ctx, JSShape* kept, JSClassID class_id, JSFunctionBytecode* b,
                                        JSValue name, JSVarRef** cur_var_refs, JSStackFrame* sf) {
-  JSValue func_obj = js_new_object_of_dataless_class(ctx, js_dup_shape(kept), class_id);
+  // the references go in the object's own block after the slots when they fit
+  int n = b->closure_var_count;
+  size_t refs_bytes = sizeof(JSVarRef*) * static_cast<size_t>(n);
+  bool refs_in_block =
+      n && kept->prop_size <= JS_OBJECT_INLINE_SLOTS &&
+      sizeof(JSObject) + sizeof(JSProperty) * static_cast<size_t>(kept->prop_size) + refs_bytes <= JS_BLOCK_MAX;
+  JSValue func_obj =
+      js_new_object_of_dataless_class_extra(ctx, js_dup_shape(kept), class_id, refs_in_block ? refs_bytes : 0);
   if (JS_IsException(func_obj)) {
     JS_FreeValue(ctx, name);
     JS_FreeValue(ctx, JS_MKPTR(JS_TAG_FUNCTION_BYTECODE, b));
     return func_obj;
   }
   JSObject* p = JS_VALUE_GET_OBJ(func_obj);
+  JSVarRef** room = refs_in_block ? static_cast<JSVarRef**>(js_object_block_extra(p)) : nullptr;
   p->prop[0].value = JS_NewInt32(ctx, b->defined_arg_count);
   p->prop[1].value = name;
   bool generator = b->func_kind & JS_FUNC_GENERATOR;
@@ -93,7 +114,7 @@ static JSValue closure_from_kept_shape(JSContext* ctx, JSShape* kept, JSClassID 
       p->prop[2].init.opaque = nullptr;
     }
   }
-  func_obj = js_closure2(ctx, func_obj, b, cur_var_refs, sf);
+  func_obj = fill_closure(ctx, func_obj, b, cur_var_refs, sf, room);
   if (JS_IsException(func_obj) || !generator) return func_obj;
   JSClassID proto_class = b->func_kind == JS_FUNC_ASYNC_GENERATOR ? JS_CLASS_ASYNC_GENERATOR : JS_CLASS_GENERATOR;
   JSValue proto = JS_NewObjectProto(ctx, ctx->class_proto[proto_class]);

@@ -6,6 +6,7 @@
 
 #include "engine/jsengine/core/js_gc.h"
 #include "engine/jsengine/core/js_list.h"
+#include "engine/jsengine/core/js_runtime.h"
 #include "engine/jsengine/dvjs_engine.h"
 
 struct JSVarRef {
@@ -83,6 +84,34 @@ struct JSGeneratorRecord {
   JSAsyncFunctionState func_state;  // valid unless completed
 };
 
+// The reference to a variable of the running frame sf (a local, or an
+// argument when is_arg), shared: the frame's attached one with one more
+// reference, else a new one attached to it (null with "out of memory"
+// thrown). Costs a walk of the frame's attached references; inline for
+// closures, which take several at once.
+static inline JSVarRef* js_frame_var_ref(JSContext* ctx, JSStackFrame* sf, int var_idx, bool is_arg) {
+  list_head* el;
+  list_for_each(el, &sf->var_ref_list) {
+    JSVarRef* var_ref = list_entry(el, JSVarRef, header.link);
+    if (var_ref->var_idx == var_idx && var_ref->is_arg == is_arg) {
+      var_ref->header.ref_count++;
+      return var_ref;
+    }
+  }
+  JSVarRef* var_ref = static_cast<JSVarRef*>(js_malloc_small(ctx, sizeof(JSVarRef)));
+  if (!var_ref) return nullptr;
+  var_ref->header.ref_count = 1;
+  var_ref->header.gc_obj_type = JS_GC_OBJ_TYPE_VAR_REF;
+  var_ref->header.mark = 0;
+  var_ref->is_detached = 0;
+  var_ref->is_arg = is_arg;
+  var_ref->var_idx = static_cast<uint16_t>(var_idx);
+  list_add_tail(&var_ref->header.link, &sf->var_ref_list);
+  var_ref->pvalue = is_arg ? &sf->arg_buf[var_idx] : &sf->var_buf[var_idx];
+  var_ref->value = JS_UNDEFINED;
+  return var_ref;
+}
+// js_frame_var_ref out of line.
 JSVarRef* get_var_ref(JSContext* ctx, JSStackFrame* sf, int var_idx, bool is_arg);
 void close_var_refs(JSRuntime* rt, JSStackFrame* sf);
 void close_lexical_var(JSContext* ctx, JSStackFrame* sf, int idx, int is_arg);
