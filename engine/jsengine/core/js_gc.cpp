@@ -512,22 +512,18 @@ void close_lexical_var(JSContext* ctx, JSStackFrame* sf, int idx, int is_arg) {
   }
 }
 
-void free_var_ref(JSRuntime* rt, JSVarRef* var_ref) {
-  if (!var_ref) return;
-  js_assert(var_ref->header.ref_count > 0);
-  if (--var_ref->header.ref_count == 0) {
-    if (var_ref->is_detached) {
-      JS_FreeValueRT(rt, var_ref->value);
-      remove_gc_object(&var_ref->header);
-    } else {
-      list_del(&var_ref->header.link);  // still on its frame's list
-    }
-    // most references are chunk blocks: given back without a call
-    if (js_is_chunk_block(var_ref))
-      js_release_chunk_block(rt, var_ref);
-    else
-      js_free_rt(rt, var_ref);
+void free_var_ref0(JSRuntime* rt, JSVarRef* var_ref) {
+  if (var_ref->is_detached) {
+    JS_FreeValueRT(rt, var_ref->value);
+    remove_gc_object(&var_ref->header);
+  } else {
+    list_del(&var_ref->header.link);  // still on its frame's list
   }
+  // most references are chunk blocks: given back without a call
+  if (js_is_chunk_block(var_ref))
+    js_release_chunk_block(rt, var_ref);
+  else
+    js_free_rt(rt, var_ref);
 }
 
 // ---- suspended frames ------------------------------------------------------------------------------

@@ -79,6 +79,11 @@ static JSValue closure_name(JSContext* ctx, const JSFunctionBytecode* b, JSAtom 
     JS_FreeValue(ctx, name);
   }
   if (named_by == JS_ATOM_NULL) return JS_AtomToString(ctx, JS_ATOM_empty_string);
+  if (!__JS_AtomIsTaggedInt(named_by)) {
+    // a name that is a string atom is that atom's string, as a key's name
+    JSAtomStruct* a = ctx->rt->atom_array[named_by];
+    if (a->atom_type == JS_ATOM_TYPE_STRING) return JS_DupValue(ctx, JS_MKPTR(JS_TAG_STRING, a));
+  }
   return js_name_of_key(ctx, named_by, 0);
 }
 

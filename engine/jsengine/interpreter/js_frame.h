@@ -4,6 +4,7 @@
 // async functions with the routines that make, mark, free and resume them.
 #pragma once
 
+#include "engine/jsengine/core/js_debug.h"
 #include "engine/jsengine/core/js_gc.h"
 #include "engine/jsengine/core/js_list.h"
 #include "engine/jsengine/core/js_runtime.h"
@@ -115,7 +116,15 @@ static inline JSVarRef* js_frame_var_ref(JSContext* ctx, JSStackFrame* sf, int v
 JSVarRef* get_var_ref(JSContext* ctx, JSStackFrame* sf, int var_idx, bool is_arg);
 void close_var_refs(JSRuntime* rt, JSStackFrame* sf);
 void close_lexical_var(JSContext* ctx, JSStackFrame* sf, int idx, int is_arg);
-void free_var_ref(JSRuntime* rt, JSVarRef* var_ref);
+// Drops one reference to var_ref (null: nothing); the last one frees it
+// (free_var_ref0: detached, its value released; attached, off its frame's
+// list). Inline: a closure's end drops every one of its references.
+void free_var_ref0(JSRuntime* rt, JSVarRef* var_ref);
+static inline void free_var_ref(JSRuntime* rt, JSVarRef* var_ref) {
+  if (!var_ref) return;
+  js_assert(var_ref->header.ref_count > 0);
+  if (--var_ref->header.ref_count == 0) free_var_ref0(rt, var_ref);
+}
 int async_func_init(JSContext* ctx, JSAsyncFunctionState* s, JSValueConst func_obj, JSValueConst this_obj, int argc,
                     JSValueConst* argv);
 void async_func_mark(JSRuntime* rt, JSAsyncFunctionState* s, JS_MarkFunc* mark_func);
