@@ -30,12 +30,17 @@ static JSValue fill_closure(JSContext* ctx, JSValue func_obj, JSFunctionBytecode
     JSVarRef** var_refs = room ? room : static_cast<JSVarRef**>(js_malloc(ctx, sizeof(JSVarRef*) * n));
     if (!var_refs) goto fail;
     p->u.func.var_refs = var_refs;
+    // A frame's first closure finds no reference to share: its captured
+    // variables are distinct (the compiler makes one entry per variable),
+    // so each is made without a search.
+    bool first_of_frame = sf && list_empty(&sf->var_ref_list);
     for (int i = 0; i < n; i++) {
       const JSClosureVar* cv = &b->closure_var[i];
       JSVarRef* var_ref;
       if (cv->is_local) {
         // a variable of the frame that makes the closure
-        var_ref = js_frame_var_ref(ctx, sf, cv->var_idx, cv->is_arg);
+        var_ref = first_of_frame ? js_frame_new_var_ref(ctx, sf, cv->var_idx, cv->is_arg)
+                                 : js_frame_var_ref(ctx, sf, cv->var_idx, cv->is_arg);
         if (!var_ref) {
           // the finalizer drops the references taken so far
           for (; i < n; i++) var_refs[i] = nullptr;

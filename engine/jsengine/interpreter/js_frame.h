@@ -85,20 +85,10 @@ struct JSGeneratorRecord {
   JSAsyncFunctionState func_state;  // valid unless completed
 };
 
-// The reference to a variable of the running frame sf (a local, or an
-// argument when is_arg), shared: the frame's attached one with one more
-// reference, else a new one attached to it (null with "out of memory"
-// thrown). Costs a walk of the frame's attached references; inline for
-// closures, which take several at once.
-static inline JSVarRef* js_frame_var_ref(JSContext* ctx, JSStackFrame* sf, int var_idx, bool is_arg) {
-  list_head* el;
-  list_for_each(el, &sf->var_ref_list) {
-    JSVarRef* var_ref = list_entry(el, JSVarRef, header.link);
-    if (var_ref->var_idx == var_idx && var_ref->is_arg == is_arg) {
-      var_ref->header.ref_count++;
-      return var_ref;
-    }
-  }
+// A new reference to a variable of the running frame sf (a local, or an
+// argument when is_arg), attached to it; the frame must have none to that
+// variable yet. Null with "out of memory" thrown.
+static inline JSVarRef* js_frame_new_var_ref(JSContext* ctx, JSStackFrame* sf, int var_idx, bool is_arg) {
   JSVarRef* var_ref = static_cast<JSVarRef*>(js_malloc_small(ctx, sizeof(JSVarRef)));
   if (!var_ref) return nullptr;
   var_ref->header.ref_count = 1;
@@ -111,6 +101,21 @@ static inline JSVarRef* js_frame_var_ref(JSContext* ctx, JSStackFrame* sf, int v
   var_ref->pvalue = is_arg ? &sf->arg_buf[var_idx] : &sf->var_buf[var_idx];
   var_ref->value = JS_UNDEFINED;
   return var_ref;
+}
+// The reference to a variable of the running frame sf, shared: the frame's
+// attached one with one more reference, else a new one. Costs a walk of
+// the frame's attached references; inline for closures, which take several
+// at once.
+static inline JSVarRef* js_frame_var_ref(JSContext* ctx, JSStackFrame* sf, int var_idx, bool is_arg) {
+  list_head* el;
+  list_for_each(el, &sf->var_ref_list) {
+    JSVarRef* var_ref = list_entry(el, JSVarRef, header.link);
+    if (var_ref->var_idx == var_idx && var_ref->is_arg == is_arg) {
+      var_ref->header.ref_count++;
+      return var_ref;
+    }
+  }
+  return js_frame_new_var_ref(ctx, sf, var_idx, is_arg);
 }
 // js_frame_var_ref out of line.
 JSVarRef* get_var_ref(JSContext* ctx, JSStackFrame* sf, int var_idx, bool is_arg);
