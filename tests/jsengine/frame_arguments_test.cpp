@@ -81,8 +81,7 @@ TEST_F(FrameArguments, ReadsAnswerAsTheObjectWould) {
   const std::vector<std::string> nine = {"", "1, 2", "1, 2, 3, 4, 5, 6, 7, 8", "1, 2, 3, 4, 5, 6, 7, 8, 9"};
   const row rows[] = {
       // sloppy functions with simple parameters: elements are the parameters below the count
-      {"function (a, b) {@ return [arguments.length, arguments[0], arguments[1], arguments[2]]; }", few_and_many,
-       true},
+      {"function (a, b) {@ return [arguments.length, arguments[0], arguments[1], arguments[2]]; }", few_and_many, true},
       {"function (a, b) {@ a = 'A'; b = 'B'; return [arguments[0], arguments[1], arguments.length]; }", few_and_many,
        true},
       {"function (a) {@ a = 1; return arguments.length; }", few_and_many, true},
@@ -96,8 +95,8 @@ TEST_F(FrameArguments, ReadsAnswerAsTheObjectWould) {
       {"function () {@ var res = null; var a = arguments; for (var i = a.length - 1; i >= 0; i--) res = [a[i], res];"
        " return res; }",
        few_and_many, true},
-      {"function (x) {@ var a = arguments; return [a[0], a.length, join.apply(null, a), arguments[1]]; }",
-       few_and_many, true},
+      {"function (x) {@ var a = arguments; return [a[0], a.length, join.apply(null, a), arguments[1]]; }", few_and_many,
+       true},
       {"function (x) {@ var a = arguments, b = a; return [b[0], a.length]; }", few_and_many, false},
       {"function (x) {@ var a = arguments; a = [5]; return a[0]; }", few_and_many, false},
       {"function (x) {@ var r = a; var a = arguments; return [r, a[0]]; }", few_and_many, false},
@@ -150,8 +149,7 @@ TEST_F(FrameArguments, ReadsAnswerAsTheObjectWould) {
       {"function (a) {@ return (() => arguments[0])(); }", few_and_many, false},
       {"function (a) {@ return eval('arguments[0]'); }", few_and_many, false},
       {"function (a) {@ with ({}) return arguments[0]; }", few_and_many, false},
-      {"function (a) {@ try { return arguments[0](); } catch (e) { return e.name; } }", {"", "function () {}"},
-       false},
+      {"function (a) {@ try { return arguments[0](); } catch (e) { return e.name; } }", {"", "function () {}"}, false},
       {"function (a) {@ return [...arguments].length; }", few_and_many, false},
       {"function (a) {@ return join(arguments); }", few_and_many, false},
       {"function (a) {@ return join.call(arguments, 1); }", few_and_many, false},
@@ -167,8 +165,7 @@ TEST_F(FrameArguments, ReadsAnswerAsTheObjectWould) {
       {"function (a) {'use strict';@ (function () { a; })(); return arguments[0]; }", few_and_many, false},
   };
   for (const row& r : rows) {
-    ASSERT_EQ(run("var f = " + with_escape(r.src, "") + ";\nvar g = " + with_escape(r.src, " keep(arguments);")),
-              "")
+    ASSERT_EQ(run("var f = " + with_escape(r.src, "") + ";\nvar g = " + with_escape(r.src, " keep(arguments);")), "")
         << r.src;
     plan fp = plan_of("f");
     EXPECT_EQ(fp.reads_frame, r.reads_frame) << r.src;
@@ -188,12 +185,16 @@ TEST_F(FrameArguments, ApplyPassesTheFrameOnAsApplyWould) {
                   "var k = new Klass(3, 4, 5); [k.sum, Object.keys(k).join()].join()"),
             "10,sum");
   EXPECT_EQ(value("function tail() { 'use strict'; return join.apply(this, arguments); } tail(1, 2)"), "1/2:2");
-  std::string stack =
-      error_of("function thrower() { throw new Error('deep'); }\n"
-               "function passOn() { return thrower.apply(this, arguments); }\n"
-               "passOn(1, 2);\n");
+  std::string stack = error_of(
+      "function thrower() { throw new Error('deep'); }\n"
+      "function passOn() { return thrower.apply(this, arguments); }\n"
+      "passOn(1, 2);\n");
   EXPECT_NE(stack.find("at thrower (test.js:1)\n    at apply (native)\n    at passOn (test.js:2)"), std::string::npos)
       << stack;
+  // a recursion through apply still ends in the stack check
+  EXPECT_EQ(value("function deep() { return deep.apply(this, arguments); }"
+                  " try { deep(1, 2); } catch (e) { e.name + ': ' + e.message }"),
+            "InternalError: stack overflow");
   // a callee that is no function: apply's own error
   EXPECT_EQ(value("function bad() { return Function.prototype.apply.apply(1, arguments); }"
                   " try { bad(); } catch (e) { e.name + ': ' + e.message }"),
