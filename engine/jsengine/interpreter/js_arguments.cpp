@@ -203,10 +203,14 @@ static JSValue apply_values(JSContext* caller_ctx, JSValueConst apply, JSValueCo
 JSValue js_frame_arguments_apply(JSContext* ctx, JSInterpFrame* sf, JSValue* slot, JSValueConst* ops) {
   JSValueConst func = ops[0], apply = ops[1], this_arg = ops[2];
   if (JS_VALUE_GET_TAG(*slot) != JS_TAG_OBJECT && is_builtin_apply(apply) && JS_IsFunction(ctx, func)) {
-    // The callee gets a list of its own, as apply builds one: the frame's
-    // slots may change under it (a closure writing a parameter), and a
-    // value it borrows must stay alive.
     int argc = sf->argc, arg_count = sf->b->arg_count;
+    // The callee may borrow the frame's own slots while no closure holds a
+    // reference to them (none can be made while the frame waits for the
+    // call), so nothing can change or free a value under it; its own
+    // parameters are copies (JS_Call copies them).
+    if (list_empty(&sf->var_ref_list) && (argc <= arg_count || sf->arg_buf == sf->argv))
+      return apply_values(ctx, apply, func, this_arg, argc, sf->arg_buf);
+    // Otherwise it gets a list of its own, as apply builds one.
     JSValue buf[8];
     JSValue* tab = buf;
     if (argc > static_cast<int>(sizeof(buf) / sizeof(buf[0]))) {
