@@ -229,7 +229,11 @@ TEST_F(Serialize, reader_refuses_what_is_malformed_or_not_allowed) {
     const char* error;
   };
   const row rows[] = {
-      {"42 00 05 00", 0, "SyntaxError: invalid version (66 expected=2)"},
+      {"42 00 05 00", 0, "SyntaxError: invalid version (66 expected=3)"},
+      {"04 00 05 00", 0, "SyntaxError: invalid version (4 expected=3)"},
+      // compiled code under the earlier version, which holds values only now
+      {"02 00 0E", JS_READ_OBJ_BYTECODE, "SyntaxError: invalid version (2 expected=3)"},
+      {"02 00 0F", JS_READ_OBJ_BYTECODE, "SyntaxError: invalid version (2 expected=3)"},
       {"", 0, "SyntaxError: read after the end of the buffer"},
       {"02 00 07 08 61 62 63", 0, "SyntaxError: read after the end of the buffer"},
       {"02 00 07 FF FF FF FF 0F", 0, "SyntaxError: read after the end of the buffer"},
@@ -578,6 +582,10 @@ TEST_F(Serialize, compiled_code_runs_the_same_after_a_round_trip) {
       "function counter(start) { let n = start; return { inc() { return ++n; }, get v() { return n; } }; }\n"
       "var c = counter(5); c.inc(); c.inc();\n"
       "print(fs.map((f, j) => f(j)).join(), c.v, typeof counter, counter.name);",
+      // functions that read their frame's arguments without an object
+      "function pass() { return Math.max.apply(null, arguments) + ':' + arguments.length + ':' + arguments[1]; }\n"
+      "function mapped(a) { a = 'A'; return [arguments[0], arguments[2], arguments['length']].join(); }\n"
+      "print(pass(3, 9, 4), mapped(1, 2), mapped());",
       // generators and spreading
       "function* range(a, b) { for (let i = a; i < b; i++) yield i * i; return 'done'; }\n"
       "var it = range(1, 4); print([...range(0, 5)].join('+'), it.next().value, it.next().value);\n"
@@ -609,7 +617,8 @@ TEST_F(Serialize, compiled_code_runs_the_same_after_a_round_trip) {
     bytes swapped = write(fn, JS_WRITE_OBJ_BYTECODE | JS_WRITE_OBJ_BSWAP);
     JS_FreeValue(ctx, fn);
     ASSERT_EQ(swapped.size(), b.size());
-    EXPECT_EQ(swapped[0], 0x42);
+    EXPECT_EQ(b[0], 3);
+    EXPECT_EQ(swapped[0], 0x43);
     EXPECT_NE(hex(swapped).substr(3), hex(b).substr(3));
     EXPECT_EQ(read_error(b, 0).substr(0, 29), "SyntaxError: invalid tag (tag");
     for (int flags : {JS_READ_OBJ_BYTECODE, JS_READ_OBJ_BYTECODE | JS_READ_OBJ_ROM_DATA}) {
@@ -633,6 +642,28 @@ TEST_F(Serialize, compiled_code_runs_the_same_after_a_round_trip) {
     }
     JS_RunGC(rt);
   }
+}
+
+// Streams with compiled code carry the version of the instruction set;
+// those of values alone keep the earlier version's byte, since their records
+// did not change (stored values and peers of either side read them).
+TEST_F(Serialize, code_of_the_earlier_version_is_refused_and_values_still_read) {
+  const char src[] = "function pass() { return Math.max.apply(null, arguments); } ({ f: pass, n: pass(1, 7, 2) })";
+  JSValue fn = JS_Eval(ctx, src, sizeof(src) - 1, "old.js", JS_EVAL_FLAG_COMPILE_ONLY);
+  ASSERT_EQ(JS_VALUE_GET_TAG(fn), JS_TAG_FUNCTION_BYTECODE) << jstest::take_error(ctx);
+  bytes code = write(fn, JS_WRITE_OBJ_BYTECODE);
+  JSValue obj = JS_EvalFunction(ctx, fn);
+  ASSERT_TRUE(JS_IsObject(obj)) << jstest::take_error(ctx);
+  JSValue n = JS_GetPropertyStr(ctx, obj, "n");
+  JS_FreeValue(ctx, obj);
+  ASSERT_EQ(code[0], 3);
+  EXPECT_EQ(read_error(code, JS_READ_OBJ_BYTECODE), "<read>");
+  code[0] = 2;
+  EXPECT_EQ(read_error(code, JS_READ_OBJ_BYTECODE), "SyntaxError: invalid version (2 expected=3)");
+  bytes values = write(n, 0);
+  EXPECT_EQ(hex(values), "02 00 05 0E");
+  EXPECT_EQ(read_error(values, 0), "<read>");
+  JS_RunGC(rt);
 }
 
 TEST_F(Serialize, read_only_code_is_used_in_place) {

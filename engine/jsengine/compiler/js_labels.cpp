@@ -10,6 +10,7 @@
 // a shrinking pass once every address is known.
 #include "engine/jsengine/compiler/js_bytecode.h"
 #include "engine/jsengine/compiler/js_compiler.h"
+#include "engine/jsengine/compiler/js_frame_arguments.h"
 #include "engine/jsengine/core/js_atom.h"
 #include "engine/jsengine/core/js_cutils.h"
 #include "engine/jsengine/core/js_debug.h"
@@ -177,6 +178,27 @@ struct LabelState {
     if (s->field_site_count < JS_FIELD_SITES_MAX) s->field_site_count++;
   }
   void fail() { out.error = 1; }
+
+  // The instructions that the uses of `arguments` reading the frame
+  // replace (js_frame_arguments.h), in code order, and the next of them.
+  const JSFrameArgumentUses* arg_uses = nullptr;
+  int next_arg_use = 0;
+  // Whether the instruction at pos is one of them; if so, what takes its
+  // place is written: nothing for a read of the local or a copy, the use
+  // with the arguments local as its operand.
+  bool put_arg_use(const uint8_t* bc_buf, int pos) {
+    // (the entries of dead code that was skipped go with it)
+    while (next_arg_use < arg_uses->count && arg_uses->items[next_arg_use].pos < pos) next_arg_use++;
+    if (next_arg_use == arg_uses->count || arg_uses->items[next_arg_use].pos != pos) return false;
+    int use_op = arg_uses->items[next_arg_use++].op;
+    if (use_op != OP_nop) {
+      if (bc_buf[pos] == OP_get_field) JS_FreeAtom(ctx, get_u32(bc_buf + pos + 1));
+      mark();
+      dbuf_putc(&out, static_cast<uint8_t>(use_op));
+      dbuf_put_u16(&out, static_cast<uint16_t>(s->arguments_var_idx));
+    }
+    return true;
+  }
 };
 
 // Appends a jump slot; the table was sized by the resolution pass's count.
@@ -338,8 +360,9 @@ void put_special_object(DynBuf* bc, int kind) {
   dbuf_putc(bc, static_cast<uint8_t>(kind));
 }
 
-// The prologue: the special variables that the function uses.
-void write_prologue(JSFunctionDef* s, DynBuf* bc) {
+// The prologue: the special variables that the function uses (an arguments
+// object only when its uses need one from the start).
+void write_prologue(JSFunctionDef* s, DynBuf* bc, bool frame_arguments) {
   if (s->home_object_var_idx >= 0) {
     put_special_object(bc, OP_SPECIAL_OBJECT_HOME_OBJECT);
     put_short_code(bc, OP_put_loc, s->home_object_var_idx);
@@ -362,7 +385,7 @@ void write_prologue(JSFunctionDef* s, DynBuf* bc) {
       put_short_code(bc, OP_put_loc, s->this_var_idx);
     }
   }
-  if (s->arguments_var_idx >= 0) {
+  if (s->arguments_var_idx >= 0 && !frame_arguments) {
     bool mapped = !(s->js_mode & JS_MODE_STRICT) && s->has_simple_parameter_list;
     put_special_object(bc, mapped ? OP_SPECIAL_OBJECT_MAPPED_ARGUMENTS : OP_SPECIAL_OBJECT_ARGUMENTS);
     if (s->arguments_arg_idx >= 0) put_short_code(bc, OP_set_loc, s->arguments_arg_idx);
@@ -411,7 +434,10 @@ int resolve_labels(JSContext* ctx, JSFunctionDef* s) {
   st.line_num = s->line_num;
   DynBuf* bc = &st.out;
 
-  write_prologue(s, bc);  // no line is recorded for it
+  JSFrameArgumentUses arg_uses;
+  bool frame_arguments = s->arguments_var_idx >= 0 && js_find_frame_argument_uses(ctx, s, &arg_uses);
+  st.arg_uses = &arg_uses;
+  write_prologue(s, bc, frame_arguments);  // no line is recorded for it
 
   int pos_next;
   for (int pos = 0; pos < bc_len; pos = pos_next) {
@@ -595,6 +621,7 @@ int resolve_labels(JSContext* ctx, JSFunctionDef* s) {
 
       case OP_call:
       case OP_call_method: {
+        if (st.arg_uses->count && st.put_arg_use(bc_buf, pos)) break;
         int argc = static_cast<int>(get_u16(bc_buf + pos + 1));
         if (code_match(&cc, pos_next, OP_return, -1)) {
           // a call whose result is returned reuses the frame
@@ -619,7 +646,12 @@ int resolve_labels(JSContext* ctx, JSFunctionDef* s) {
         pos_next = skip_dead_code(s, bc_buf, bc_len, pos_next, &st.line_num);
         break;
 
+      case OP_get_array_el:
+        if (st.arg_uses->count && st.put_arg_use(bc_buf, pos)) break;
+        goto no_change;
+
       case OP_get_field:
+        if (st.arg_uses->count && st.put_arg_use(bc_buf, pos)) break;
         if (get_u32(bc_buf + pos + 1) == JS_ATOM_length) {
           st.mark();
           dbuf_putc(bc, OP_get_length);
@@ -633,6 +665,7 @@ int resolve_labels(JSContext* ctx, JSFunctionDef* s) {
         break;
 
       case OP_get_loc: {
+        if (st.arg_uses->count && st.put_arg_use(bc_buf, pos)) break;
         int idx = static_cast<int>(get_u16(bc_buf + pos + 1));
         if (idx < 256) {
           // x++, x--, ++x and --x of a local whose value is not used
@@ -689,6 +722,7 @@ int resolve_labels(JSContext* ctx, JSFunctionDef* s) {
       case OP_put_loc:
       case OP_put_arg:
       case OP_put_var_ref: {
+        if (op == OP_put_loc && st.arg_uses->count && st.put_arg_use(bc_buf, pos)) break;
         int idx = static_cast<int>(get_u16(bc_buf + pos + 1));
         if (code_match(&cc, pos_next, op - 1, idx, -1)) {
           // a store read back at once
@@ -885,6 +919,8 @@ int resolve_labels(JSContext* ctx, JSFunctionDef* s) {
         break;
     }
   }
+
+  if (arg_uses.items != arg_uses.own) js_free_frame_argument_uses(ctx, &arg_uses);
 
   bool failed = dbuf_error(bc) != 0;
   if (failed) {

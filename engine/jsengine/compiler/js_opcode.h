@@ -1,8 +1,9 @@
 // The instruction set as data: number, size in bytes (opcode included),
 // values popped, values pushed and operand format of every opcode. The
 // run-time opcodes are 0 to 182; the compile-time opcodes reuse 183 to 196
-// in code under compilation; the short opcodes 183 to 248 and the final
-// field forms 249 to 251 exist only in final code. FMT(f) lists the operand formats, DEF(id, size, n_pop,
+// in code under compilation; the short opcodes 183 to 248, the final
+// field forms 249 to 251 and the reads of a frame's own arguments 252 to
+// 254 exist only in final code. FMT(f) lists the operand formats, DEF(id, size, n_pop,
 // n_push, f) the run-time and short opcodes, def(...) the compile-time
 // ones. The numbering is part of the stored bytecode format.
 // clang-format off
@@ -315,6 +316,11 @@ DEF(typeof_is_function, 1, 1, 1, none)  /* 248 */
 DEF(get_field_site, 7, 1, 1, atom_u16)  /* 249 */
 DEF(get_field2_site, 7, 1, 2, atom_u16)  /* 250 */
 DEF(put_field_site, 7, 2, 0, atom_u16)  /* 251 */
+/* the uses of `arguments` in a function that makes no arguments object
+   until one is needed: the operand is the local that then holds it */
+DEF(get_arguments_length, 3, 0, 1, loc)  /* 252 */
+DEF(get_argument, 3, 1, 1, loc)  /* 253: key -> value */
+DEF(apply_arguments, 3, 3, 1, loc)  /* 254: func apply this -> result */
 #undef DEF
 #undef def
 #endif /* DEF */

@@ -8,8 +8,13 @@
 #include "engine/jsengine/core/js_atom.h"
 
 enum {
-  BC_VERSION = 2,
-  BC_VERSION_SWAPPED = 0x42,  // the version byte of byte-swapped output
+  // a stream that holds compiled code, whose instruction set is this one
+  BC_VERSION = 3,
+  // a stream of values only: its records are those of the earlier version,
+  // which wrote this byte for every stream, so values stored or sent by
+  // either side still read; compiled code under it is refused
+  BC_VERSION_VALUES = 2,
+  BC_VERSION_SWAPPED = 0x40,  // or-ed into the version byte of byte-swapped output
 };
 
 // the tag byte that starts every value record

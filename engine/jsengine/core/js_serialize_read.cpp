@@ -46,6 +46,7 @@ struct BCReaderState {
   bool allow_bytecode;
   bool is_rom_data;
   bool allow_reference;
+  bool values_only;  // the stream's version is BC_VERSION_VALUES
   // with references: the objects made so far in creation order, each held
   // until the end (null marks the slot of a typed array not made yet)
   JSObject** objects;
@@ -753,10 +754,12 @@ JSValue JS_ReadObjectRec(BCReaderState* s) {
     case BC_TAG_BIG_DECIMAL: obj = JS_ReadBigNum(s, tag); break;
     case BC_TAG_FUNCTION_BYTECODE:
       if (!s->allow_bytecode) goto invalid_tag;
+      if (s->values_only) goto old_code;
       obj = JS_ReadFunctionTag(s);
       break;
     case BC_TAG_MODULE:
       if (!s->allow_bytecode) goto invalid_tag;
+      if (s->values_only) goto old_code;
       obj = JS_ReadModule(s);
       break;
     case BC_TAG_TYPED_ARRAY: obj = JS_ReadTypedArray(s); break;
@@ -772,6 +775,10 @@ JSValue JS_ReadObjectRec(BCReaderState* s) {
     invalid_tag:
       obj = JS_ThrowSyntaxError(ctx, "invalid tag (tag=%d pos=%u)", tag, bc_pos(s));
       break;
+    old_code:
+      // code of the earlier instruction set, which this engine does not run
+      obj = JS_ThrowSyntaxError(ctx, "invalid version (%d expected=%d)", BC_VERSION_VALUES, BC_VERSION);
+      break;
   }
   s->depth--;
   return obj;
@@ -783,10 +790,11 @@ int JS_ReadObjectAtoms(BCReaderState* s) {
   JSContext* ctx = s->ctx;
   uint8_t version_byte;
   if (bc_get_u8(s, &version_byte)) return -1;
-  if (version_byte != BC_VERSION) {
+  if (version_byte != BC_VERSION && version_byte != BC_VERSION_VALUES) {
     JS_ThrowSyntaxError(ctx, "invalid version (%d expected=%d)", version_byte, BC_VERSION);
     return -1;
   }
+  s->values_only = version_byte == BC_VERSION_VALUES;
   uint32_t count;
   if (bc_get_leb128(s, &count)) return -1;
   if (count == 0) return 0;

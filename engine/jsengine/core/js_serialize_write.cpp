@@ -34,6 +34,7 @@ struct BCWriterState {
   bool byte_swap;
   bool allow_sab;
   bool allow_reference;
+  bool wrote_code;  // a function or module record: the stream takes BC_VERSION
   uint32_t first_atom;
   uint32_t* atom_to_idx;  // per atom number: its stream index, 0 = none yet
   int atom_to_idx_size;
@@ -289,6 +290,7 @@ int JS_WriteFunctionBytecode(BCWriterState* s, JSValueConst obj) {
   put_bits(b->has_debug, 1);
   put_bits(b->backtrace_barrier, 1);
   js_assert(idx <= 16);
+  s->wrote_code = true;
   bc_put_u8(s, BC_TAG_FUNCTION_BYTECODE);
   bc_put_u16(s, static_cast<uint16_t>(flags));
   bc_put_u8(s, b->js_mode);
@@ -598,7 +600,8 @@ int JS_WriteObjectAtoms(BCWriterState* s) {
   JSRuntime* rt = ctx->rt;
   DynBuf body = s->dbuf;
   js_dbuf_init(ctx, &s->dbuf);
-  bc_put_u8(s, s->byte_swap ? BC_VERSION_SWAPPED : BC_VERSION);
+  uint8_t version = s->wrote_code ? BC_VERSION : BC_VERSION_VALUES;
+  bc_put_u8(s, s->byte_swap ? (BC_VERSION_SWAPPED | version) : version);
   bc_put_leb128(s, static_cast<uint32_t>(s->idx_to_atom_count));
   for (int i = 0; i < s->idx_to_atom_count; i++) bc_put_string_body(s, rt->atom_array[s->idx_to_atom[i]]);
   DynBuf head = s->dbuf;
@@ -632,6 +635,7 @@ void bc_writer_end(BCWriterState* s) {
 namespace {
 int JS_WriteModule(BCWriterState* s, JSValueConst obj) {
   const JSModuleDef* m = static_cast<JSModuleDef*>(JS_VALUE_GET_PTR(obj));
+  s->wrote_code = true;
   bc_put_u8(s, BC_TAG_MODULE);
   if (bc_put_atom(s, m->module_name)) return -1;
   bc_put_leb128(s, m->req_module_entries_count);

@@ -3,15 +3,23 @@
 // the parameters through variable references, and the define-own-property
 // behaviour of the unmapped form.
 #include "engine/jsengine/interpreter/js_arguments.h"
+#include "engine/jsengine/compiler/js_bytecode.h"
 #include "engine/jsengine/core/js_array.h"
 #include "engine/jsengine/core/js_atom.h"
+#include "engine/jsengine/core/js_call.h"
 #include "engine/jsengine/core/js_class_ids.h"
+#include "engine/jsengine/core/js_cutils.h"
+#include "engine/jsengine/core/js_error.h"
+#include "engine/jsengine/core/js_list.h"
+#include "engine/jsengine/core/js_memory.h"
 #include "engine/jsengine/core/js_object.h"
+#include "engine/jsengine/core/js_property.h"
 #include "engine/jsengine/core/js_runtime.h"
 #include "engine/jsengine/core/js_shape.h"
 #include "engine/jsengine/dvjs_engine.h"
 #include "engine/jsengine/interpreter/js_frame.h"
 #include "engine/jsengine/interpreter/js_interp.h"
+#include "engine/jsengine/interpreter/js_interp_object.h"
 
 // The members both forms share after their elements: the iteration method
 // of arrays and "callee".
@@ -133,6 +141,91 @@ JSValue js_build_mapped_arguments(JSContext* ctx, int argc, JSValueConst* argv, 
 fail:
   JS_FreeValue(ctx, val);
   return JS_EXCEPTION;
+}
+
+// ---- frames without an object ------------------------------------------------------------------------
+
+// The object the function would have made at its entry.
+static JSValue build_frame_arguments(JSContext* ctx, JSInterpFrame* sf) {
+  JSFunctionBytecode* b = sf->b;
+  if (!(b->js_mode & JS_MODE_STRICT) && b->has_simple_parameter_list)
+    return js_build_mapped_arguments(ctx, sf->argc, sf->argv, sf, min_int(sf->argc, b->arg_count));
+  return js_build_arguments(ctx, sf->argc, sf->argv);
+}
+
+// The slot's object, made now if it is not yet.
+static bool take_frame_arguments(JSContext* ctx, JSInterpFrame* sf, JSValue* slot) {
+  if (JS_VALUE_GET_TAG(*slot) == JS_TAG_OBJECT) return true;
+  JSValue obj = build_frame_arguments(ctx, sf);
+  if (JS_IsException(obj)) return false;
+  *slot = obj;
+  return true;
+}
+
+JSValue js_frame_argument_read(JSContext* ctx, JSInterpFrame* sf, JSValue* slot, JSValue key) {
+  if (!take_frame_arguments(ctx, sf, slot)) {
+    JS_FreeValue(ctx, key);
+    return JS_EXCEPTION;
+  }
+  return JS_GetPropertyValue(ctx, *slot, key);
+}
+
+static bool is_builtin_apply(JSValueConst v) {
+  if (JS_VALUE_GET_TAG(v) != JS_TAG_OBJECT) return false;
+  JSObject* p = JS_VALUE_GET_OBJ(v);
+  return p->class_id == JS_CLASS_C_FUNCTION && p->u.cfunc.cproto == JS_CFUNC_generic_magic &&
+         p->u.cfunc.c_function.generic_magic == js_function_apply && p->u.cfunc.magic == 0;
+}
+
+// apply's call of func with the values, from a frame of apply's own as
+// the native call would have pushed it (its array argument stands as
+// undefined: there is no object).
+static JSValue apply_values(JSContext* caller_ctx, JSValueConst apply, JSValueConst func, JSValueConst this_arg,
+                            int argc, JSValueConst* argv) {
+  JSRuntime* rt = caller_ctx->rt;
+  if (js_check_stack_overflow(rt, 0)) return JS_ThrowStackOverflow(caller_ctx);
+  JSValue apply_args[2] = {this_arg, JS_UNDEFINED};
+  JSValue apply_this = func;
+  JSStackFrame sf_s = {}, *sf = &sf_s;
+  sf->prev_frame = rt->current_stack_frame;
+  sf->js_mode = sf->prev_frame ? (sf->prev_frame->js_mode & JS_MODE_MATH) : 0;
+  sf->cur_func = apply;
+  sf->arg_buf = apply_args;
+  sf->arg_count = 2;
+  sf->this_ptr = &apply_this;
+  init_list_head(&sf->var_ref_list);
+  rt->current_stack_frame = sf;
+  JSValue ret = JS_Call(JS_VALUE_GET_OBJ(apply)->u.cfunc.realm, func, this_arg, argc, argv);
+  rt->current_stack_frame = sf->prev_frame;
+  return ret;
+}
+
+JSValue js_frame_arguments_apply(JSContext* ctx, JSInterpFrame* sf, JSValue* slot, JSValueConst* ops) {
+  JSValueConst func = ops[0], apply = ops[1], this_arg = ops[2];
+  if (JS_VALUE_GET_TAG(*slot) != JS_TAG_OBJECT && is_builtin_apply(apply) && JS_IsFunction(ctx, func)) {
+    int argc = sf->argc, arg_count = sf->b->arg_count;
+    // The callee may borrow the frame's own slots while no closure holds a
+    // reference to them (none can be made while the frame waits for the
+    // call), so nothing can change or free a value under it; its own
+    // parameters are copies (JS_Call copies them).
+    if (list_empty(&sf->var_ref_list) && (argc <= arg_count || sf->arg_buf == sf->argv))
+      return apply_values(ctx, apply, func, this_arg, argc, sf->arg_buf);
+    // Otherwise it gets a list of its own, as apply builds one.
+    JSValue buf[8];
+    JSValue* tab = buf;
+    if (argc > static_cast<int>(sizeof(buf) / sizeof(buf[0]))) {
+      tab = static_cast<JSValue*>(js_malloc(ctx, sizeof(JSValue) * argc));
+      if (!tab) return JS_EXCEPTION;
+    }
+    for (int i = 0; i < argc; i++) tab[i] = JS_DupValue(ctx, i < arg_count ? sf->arg_buf[i] : sf->argv[i]);
+    JSValue ret = apply_values(ctx, apply, func, this_arg, argc, tab);
+    for (int i = 0; i < argc; i++) JS_FreeValue(ctx, tab[i]);
+    if (tab != buf) js_free(ctx, tab);
+    return ret;
+  }
+  if (!take_frame_arguments(ctx, sf, slot)) return JS_EXCEPTION;
+  JSValueConst args[2] = {this_arg, *slot};
+  return JS_CallInternal(ctx, apply, func, JS_UNDEFINED, 2, args, JS_CALL_FLAG_COPY_ARGV);
 }
 
 // A definition of one of the unmapped form's elements turns the elements

@@ -150,6 +150,8 @@ static constexpr bool op_saves_own_pc(int op) {
     case OP_get_field2_site:
     case OP_put_field_site:
     case OP_get_length:
+    case OP_get_arguments_length:
+    case OP_get_argument:
     case OP_get_array_el:
     case OP_get_array_el2:
     case OP_put_array_el:
@@ -586,13 +588,10 @@ JSValue JS_CallInternal(JSContext* caller_ctx, JSValueConst func_obj, JSValueCon
 #define DEF(id, size, n_pop, n_push, f) &&lbl_OP_##id,
 #define def(id, size, n_pop, n_push, f)
 #include "engine/jsengine/compiler/js_opcode.h"
-      // 252 to 255 are no opcodes
-      &&lbl_default,
-      &&lbl_default,
-      &&lbl_default,
+      // 255 is no opcode
       &&lbl_default,
   };
-  static_assert(OP_COUNT + 4 == 256, "every byte value has its entry");
+  static_assert(OP_COUNT + 1 == 256, "every byte value has its entry");
 
   if (--caller_ctx->interrupt_counter <= 0 && __js_poll_interrupts(caller_ctx)) return JS_EXCEPTION;
   if (JS_VALUE_GET_TAG(func_obj) != JS_TAG_OBJECT) {
@@ -997,6 +996,46 @@ restart:
         JS_FreeValue(sf->ctx, sp[-1]);
         sp -= 2;
         sp[-1] = ret;
+        BREAK;
+      }
+      // `arguments` of a function that makes no object until a use needs one
+      CASE(OP_get_arguments_length) : {
+        JSValue obj = sf->var_buf[bc_read_u16(pc)];
+        pc += 2;
+        if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT) {
+          *sp++ = JS_NewInt32(sf->ctx, sf->argc);
+          BREAK;
+        }
+        SAVE_PC;
+        JSValue val = JS_GetPropertyInternal(sf->ctx, obj, JS_ATOM_length, obj, false);
+        if (JS_IsException(val)) goto exception;
+        *sp++ = val;
+        BREAK;
+      }
+      CASE(OP_get_argument) : {
+        JSValue* slot = &sf->var_buf[bc_read_u16(pc)];
+        pc += 2;
+        if (JS_VALUE_GET_TAG(*slot) != JS_TAG_OBJECT && v_is_int(sp[-1]) &&
+            static_cast<uint32_t>(JS_VALUE_GET_INT(sp[-1])) < static_cast<uint32_t>(sf->argc)) {
+          int i = JS_VALUE_GET_INT(sp[-1]);
+          sp[-1] = JS_DupValue(sf->ctx, i < sf->b->arg_count ? sf->arg_buf[i] : sf->argv[i]);
+          BREAK;
+        }
+        SAVE_PC;
+        sp[-1] = js_frame_argument_read(sf->ctx, sf, slot, sp[-1]);
+        if (JS_IsException(sp[-1])) goto exception;
+        BREAK;
+      }
+      CASE(OP_apply_arguments) : {
+        JSValue* slot = &sf->var_buf[bc_read_u16(pc)];
+        pc += 2;
+        ret_val = js_frame_arguments_apply(sf->ctx, sf, slot, sp - 3);
+        if (JS_IsException(ret_val)) goto exception;
+        JS_FreeValue(sf->ctx, sp[-3]);
+        JS_FreeValue(sf->ctx, sp[-2]);
+        JS_FreeValue(sf->ctx, sp[-1]);
+        sp -= 2;
+        sp[-1] = ret_val;
         BREAK;
       }
       CASE(OP_eval) : {
