@@ -1,6 +1,8 @@
 // Small blocks by size class: which requests a chunk serves and how they are
 // charged, reuse, moves between classes, empty chunks passing to another
-// class, and runtimes on other allocators or in other threads.
+// class, freed blocks lent to a smaller class, and runtimes on other
+// allocators or in other threads.
+#include <map>
 #include <set>
 #include <thread>
 #include <vector>
@@ -113,6 +115,117 @@ TEST_F(SizeClass, EmptyChunksServeAnotherClass) {
   }
   EXPECT_GT(shared, 0u);
   for (void* p : blocks) js_free_rt(rt, p);
+}
+
+// At the heap's peak, a class without free blocks of its own borrows the
+// freed blocks of one of the next two classes up, through js_malloc_rt and
+// through the collectable objects' inline path alike: each block is of the
+// class or of its lender, charged by its size, handed out once; a lent block
+// the limit refuses leaves the request to the class's own block; every
+// block goes back to its chunk, and the lender's chunks serve their own
+// class again.
+TEST(SizeClassHeap, FreedBlocksOfTheNextClassesUpServeAtThePeak) {
+  jstest::output_capture output;
+  const size_t request = 160;
+  struct lend_case {
+    size_t lender;  // the class whose freed blocks are left behind
+    bool lends;     // whether requests of 160 bytes take them
+    bool object;    // taken as a collectable object's block
+  };
+  const lend_case cases[] = {
+      {176, true, false}, {192, true, false}, {208, false, false}, {176, true, true}, {208, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "lender " << c.lender << (c.object ? " object" : ""));
+    // a runtime of its own: its heap has just reached its peak
+    JSRuntime* rt = JS_NewRuntime();
+    ASSERT_NE(rt, nullptr);
+    JSContext* ctx = JS_NewContext(rt);
+    ASSERT_NE(ctx, nullptr);
+    JSMallocState* s = &rt->malloc_state;
+    rt->malloc_gc_threshold = SIZE_MAX;
+    size_t count = s->malloc_count, size = s->malloc_size;
+    const size_t per_chunk = JS_CHUNK_SIZE / c.lender;
+    std::vector<void*> kept, freed;
+    std::set<void*> kept_set;
+    std::set<JSBlockChunk*> lenders;
+    for (size_t i = 0; i < 4 * per_chunk; i++) {
+      auto* p = static_cast<uint8_t*>(js_malloc_rt(rt, c.lender));
+      ASSERT_NE(p, nullptr);
+      lenders.insert(js_chunk_of(p));
+      if (i % 2) {
+        freed.push_back(p);
+      } else {
+        memset(p, 0xa5, c.lender);
+        kept.push_back(p);
+        kept_set.insert(p);
+      }
+    }
+    for (void* p : freed) js_free_rt(rt, p);
+    // blocks of the lenders' chunks that are not the test's
+    std::map<JSBlockChunk*, uint32_t> held;
+    for (JSBlockChunk* chunk : lenders) held[chunk] = chunk->live;
+    for (void* p : kept) held[js_chunk_of(p)]--;
+    // more requests than the empty chunks kept and the lenders' free blocks
+    // serve
+    std::vector<void*> taken;
+    std::set<void*> taken_set;
+    size_t borrowed = 0;
+    bool limit_tried = false;
+    for (size_t i = 0; i < 12 * JS_CHUNK_SIZE / request; i++) {
+      size_t before = s->malloc_size;
+      void* p = c.object ? js_new_gc_block(ctx, request) : js_malloc_rt(rt, request);
+      ASSERT_NE(p, nullptr);
+      ASSERT_TRUE(js_is_chunk_block(p));
+      size_t block = js_malloc_usable_size_rt(rt, p);
+      // its own class or one of the next two (whoever left them)
+      EXPECT_TRUE(block == request || block == 176 || block == 192) << block;
+      EXPECT_EQ(s->malloc_size - before, block + MALLOC_OVERHEAD);
+      EXPECT_TRUE(taken_set.insert(p).second && !kept_set.count(p)) << "handed out twice";
+      memset(p, 0x5a, block);
+      taken.push_back(p);
+      if (!lenders.count(js_chunk_of(p))) continue;
+      borrowed++;
+      if (!limit_tried) {
+        // a lent block over the limit: the class's own block still fits
+        limit_tried = true;
+        JS_SetMemoryLimit(rt, s->malloc_size + request + MALLOC_OVERHEAD);
+        void* q = c.object ? js_new_gc_block(ctx, request) : js_malloc_rt(rt, request);
+        JS_SetMemoryLimit(rt, SIZE_MAX);
+        ASSERT_NE(q, nullptr);
+        EXPECT_EQ(js_malloc_usable_size_rt(rt, q), request);
+        EXPECT_TRUE(taken_set.insert(q).second);
+        taken.push_back(q);
+      }
+    }
+    if (c.lends) {
+      EXPECT_GE(borrowed, per_chunk / 2);
+    } else {
+      EXPECT_EQ(borrowed, 0u);
+    }
+    for (void* p : kept) {
+      auto* b = static_cast<uint8_t*>(p);
+      EXPECT_TRUE(b[0] == 0xa5 && b[c.lender - 1] == 0xa5) << "a kept block was overwritten";
+    }
+    for (void* p : taken) js_free_rt(rt, p);
+    // every lent block is back: a lender's chunk holds the kept blocks and
+    // what it held besides
+    for (void* p : kept) held[js_chunk_of(p)]++;
+    for (JSBlockChunk* chunk : lenders) EXPECT_EQ(chunk->live, held[chunk]);
+    // the lenders' chunks take blocks of their own class again
+    for (size_t i = 0; i < freed.size(); i++) {
+      void* p = js_malloc_rt(rt, c.lender);
+      ASSERT_NE(p, nullptr);
+      EXPECT_EQ(js_malloc_usable_size_rt(rt, p), c.lender);
+      kept.push_back(p);
+    }
+    for (void* p : kept) js_free_rt(rt, p);
+    EXPECT_EQ(s->malloc_count, count);
+    EXPECT_EQ(s->malloc_size, size);
+    JS_FreeContext(ctx);
+    JS_FreeRuntime(rt);
+  }
+  EXPECT_EQ(output.text, "");
 }
 
 // A runtime on an allocator of its own never takes a chunk's block.

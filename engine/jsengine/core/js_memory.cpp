@@ -94,23 +94,68 @@ static inline bool limit_refuses(const JSMallocState* s, size_t size) {
 
 static inline bool is_small_request(size_t size) { return size - 1 < JS_BLOCK_MAX; }
 
-// A block of class k, charged; null when no chunk can be had.
-static void* take_block(JSRuntime* rt, int k) {
-  void* p = js_block_alloc(&rt->block_heap, k);
-  if (p) {
-    rt->malloc_state.malloc_count++;
-    rt->malloc_state.malloc_size += js_block_charge(js_block_class_size(k));
+// The slow path of take_block: the current chunk has no freed block.
+static inline void* take_block_slow(JSRuntime* rt, int k) {
+  JSBlockHeap* h = &rt->block_heap;
+  JSBlockClass* cl = &h->classes[k];
+  JSMallocState* s = &rt->malloc_state;
+  do {
+    if (void* p = js_block_take(cl->current)) {
+      s->malloc_count++;
+      s->malloc_size += js_block_charge(js_block_class_size(k));
+      return p;
+    }
+    if (void* p = js_take_lent_block(s, h, k)) return p;
+  } while (js_block_refill(h, k));
+  return nullptr;
+}
+
+// A block of class k, or its lender's a little larger, charged by its size;
+// null when no chunk can be had.
+static inline void* take_block(JSRuntime* rt, int k) {
+  JSBlockClass* cl = &rt->block_heap.classes[k];
+  JSMallocState* s = &rt->malloc_state;
+  JSBlockChunk* c = cl->current;
+  void* p = c->free;
+  if (__builtin_expect(p != nullptr, 1)) {
+    JS_BLOCK_UNPOISON(p, c->block_size);
+    c->free = *static_cast<void**>(p);
+    c->live++;
+    s->malloc_count++;
+    s->malloc_size += js_block_charge(js_block_class_size(k));
+    return p;
   }
-  return p;
+  return take_block_slow(rt, k);
 }
 
 static void release_block(JSRuntime* rt, void* ptr) { js_release_chunk_block(rt, ptr); }
 
+// A small request whose class's current chunk has no freed block: a fresh
+// or lent block, else a block of the C allocator.
+[[gnu::noinline]] static void* malloc_small_slow(JSRuntime* rt, size_t size, int k) {
+  if (limit_refuses(&rt->malloc_state, js_block_charge(js_block_class_size(k)))) return nullptr;
+  if (void* p = take_block_slow(rt, k)) return p;
+  return rt->mf.js_malloc(&rt->malloc_state, size);
+}
+
 void* js_malloc_rt(JSRuntime* rt, size_t size) {
   if (rt->block_heap.on && is_small_request(size)) {
+    // the short path: a freed block of the class's current chunk (the
+    // charge, at most JS_BLOCK_MAX and some, cannot wrap the count)
     int k = js_block_class(size);
-    if (limit_refuses(&rt->malloc_state, js_block_charge(js_block_class_size(k)))) return nullptr;
-    if (void* p = take_block(rt, k)) return p;
+    JSMallocState* s = &rt->malloc_state;
+    size_t charge = js_block_charge(js_block_class_size(k));
+    JSBlockChunk* c = rt->block_heap.classes[k].current;
+    void* p = c->free;
+    if (__builtin_expect(p != nullptr && s->malloc_size + charge <= s->malloc_limit, 1)) {
+      JS_BLOCK_UNPOISON(p, c->block_size);
+      c->free = *static_cast<void**>(p);
+      c->live++;
+      s->malloc_count++;
+      s->malloc_size += charge;
+      return p;
+    }
+    return malloc_small_slow(rt, size, k);
   }
   return rt->mf.js_malloc(&rt->malloc_state, size);
 }

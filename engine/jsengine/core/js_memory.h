@@ -8,6 +8,7 @@
 
 #include <stdint.h>
 
+#include "engine/jsengine/core/js_size_class.h"
 #include "engine/jsengine/dvjs_engine.h"
 
 #define MALLOC_OVERHEAD 8
@@ -17,6 +18,18 @@
 
 // What a chunk's block of `block_size` bytes is charged.
 static inline size_t js_block_charge(uint32_t block_size) { return block_size + MALLOC_OVERHEAD; }
+// A freed block of a class's lender (js_size_class.h), charged by its size;
+// null when the lender has none or the limit refuses it (a block of the
+// class's own size may still fit).
+static inline void* js_take_lent_block(JSMallocState* s, JSBlockHeap* h, int k) {
+  JSBlockChunk* c = h->lenders[k];
+  size_t charge = js_block_charge(c->block_size);
+  if (!c->free || charge > s->malloc_limit || s->malloc_size > s->malloc_limit - charge) return nullptr;
+  void* p = js_block_take_freed(c);
+  s->malloc_count++;
+  s->malloc_size += charge;
+  return p;
+}
 // Gives the free pages inside the C heap back to the system. Small blocks
 // live in their chunks, so the room large blocks leave in the C heap is no
 // longer filled by small ones: a collection and the return of a large block

@@ -254,8 +254,8 @@ static inline void js_gc_list_add(JSRuntime* rt, JSGCObjectHeader* h, JSGCObject
 // The block of a new collectable object of `size` bytes (at most
 // JS_BLOCK_MAX), charged as js_malloc charges it, with the collector's
 // trigger folded in: while the heap stays below the collection threshold
-// (and the limit) and the block's class has room in its current chunk, the
-// block is taken inline; otherwise js_new_gc_block_slow runs the collector when it is
+// (and the limit) and the block's class has room in its current chunk or a
+// freed block in its lender, the block is taken inline; otherwise js_new_gc_block_slow runs the collector when it is
 // due and allocates (null with "out of memory" thrown).
 void* js_new_gc_block_slow(JSContext* ctx, size_t size);
 static inline void* js_new_gc_block(JSContext* ctx, size_t size) {
@@ -271,6 +271,7 @@ static inline void* js_new_gc_block(JSContext* ctx, size_t size) {
       s->malloc_size += bs;
       return p;
     }
+    if (void* p = js_take_lent_block(s, &rt->block_heap, k)) return p;
   }
   return js_new_gc_block_slow(ctx, size);
 }
@@ -303,7 +304,12 @@ static inline void js_release_chunk_block(JSRuntime* rt, void* ptr) {
 #ifndef NDEBUG
   js_assert(c->heap == &rt->block_heap);
 #endif
-  rt->malloc_state.malloc_count--;
-  rt->malloc_state.malloc_size -= js_block_charge(c->block_size);
+  JSMallocState* s = &rt->malloc_state;
+  s->malloc_count--;
+  // kept a scalar update: the compiler would otherwise pair the two
+  // counters in one vector operation that costs several times the
+  // instructions
+  __asm__("" : "+m"(s->malloc_count));
+  s->malloc_size -= js_block_charge(c->block_size);
   js_block_free(ptr);
 }

@@ -23,10 +23,15 @@ static constexpr size_t chunk_header_room = (sizeof(JSBlockChunk) + 15) & ~stati
 static_assert(chunk_header_room <= 128, "the header leaves the chunk its blocks");
 // Empty chunks a heap keeps for its classes before it gives them back.
 static constexpr uint32_t heap_spare_max = 4;
+// How many classes up a class borrows from: their blocks are at most 64
+// bytes larger than its own.
+static constexpr int lend_reach = 2;
+// How many chunks of a lending class's list a borrower looks at.
+static constexpr int lend_look = 4;
 
 // The stand-in current chunk of a class that has none: no free block, no
 // room, so the first allocation takes the slow path. Only ever read.
-static JSBlockChunk no_chunk = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 1};
+static JSBlockChunk no_chunk = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 1, 0};
 
 // ---- the process's chunks ------------------------------------------------------------------------
 
@@ -105,9 +110,12 @@ void js_block_heap_init(JSBlockHeap* h, bool on) {
     cl.current = &no_chunk;
     cl.partial = nullptr;
   }
+  for (auto& l : h->lenders) l = &no_chunk;
   h->chunks = nullptr;
   h->spare = nullptr;
   h->spare_count = 0;
+  h->chunk_count = 0;
+  h->chunk_peak = 0;
 }
 
 void js_block_heap_release(JSBlockHeap* h) {
@@ -165,38 +173,72 @@ static JSBlockChunk* new_chunk(JSBlockHeap* h, int k) {
   c->block_size = size;
   c->size_class = static_cast<uint8_t>(k);
   c->listed = 1;
+  c->lent_to = 0;
   CHUNK_POISON(first, JS_CHUNK_SIZE - chunk_header_room);
   list_push(&h->chunks, c, &JSBlockChunk::all_prev, &JSBlockChunk::all_next);
+  if (++h->chunk_count > h->chunk_peak) h->chunk_peak = h->chunk_count;
   return c;
 }
 
-void* js_block_alloc_slow(JSBlockHeap* h, int k) {
-  JSBlockClass* cl = &h->classes[k];
-  // The current chunk is full: it leaves the class until one of its blocks
-  // comes back. The next is one with free blocks, else a new one.
-  JSBlockChunk* c = cl->current;
-  if (void* p = js_block_take(c)) return p;
-  if (c != &no_chunk) c->listed = 0;
-  c = cl->partial;
-  if (c) {
-    list_unlink(&cl->partial, c, &JSBlockChunk::prev, &JSBlockChunk::next);
-  } else {
-    c = new_chunk(h, k);
-    if (!c) {
-      cl->current = &no_chunk;
-      return nullptr;
+// Class k stops borrowing (no_chunk is never written).
+static void stop_borrowing(JSBlockHeap* h, int k) {
+  JSBlockChunk* c = h->lenders[k];
+  if (c == &no_chunk) return;
+  c->lent_to = 0;
+  h->lenders[k] = &no_chunk;
+}
+
+// Makes a chunk with free blocks of one of the next classes up, lending to
+// no other class, class k's lender; false when none is found.
+static bool borrow_chunk(JSBlockHeap* h, int k) {
+  int last = k + lend_reach < JS_BLOCK_CLASSES ? k + lend_reach : JS_BLOCK_CLASSES - 1;
+  for (int j = k + 1; j <= last; j++) {
+    JSBlockChunk* c = h->classes[j].partial;
+    for (int n = 0; c && n < lend_look; n++, c = c->next) {
+      if (c->lent_to || !c->free) continue;
+      c->lent_to = static_cast<uint8_t>(k + 1);
+      h->lenders[k] = c;
+      return true;
     }
   }
+  return false;
+}
+
+bool js_block_refill(JSBlockHeap* h, int k) {
+  JSBlockClass* cl = &h->classes[k];
+  // The current chunk is full: it leaves the class until one of its blocks
+  // comes back. The next is one with free blocks, else a lender, else a new
+  // one. A class borrows only at the heap's peak: below it a new chunk costs
+  // no more memory than the process has held, and the class keeps its own
+  // blocks.
+  JSBlockChunk* c = cl->current;
+  if (c->free || c->fresh != c->end) return true;
+  if (c != &no_chunk) c->listed = 0;
+  if (!h->lenders[k]->free) stop_borrowing(h, k);
+  // a listed chunk whose borrower took its last freed blocks is full too
+  while ((c = cl->partial) != nullptr) {
+    list_unlink(&cl->partial, c, &JSBlockChunk::prev, &JSBlockChunk::next);
+    if (c->free) break;
+    c->listed = 0;
+  }
+  if (!c) {
+    cl->current = &no_chunk;
+    if (h->lenders[k] == &no_chunk && !h->spare && h->chunk_count >= h->chunk_peak && borrow_chunk(h, k)) return true;
+    c = new_chunk(h, k);
+    if (!c) return false;
+  }
   cl->current = c;
-  return js_block_take(c);
+  return true;
 }
 
 void js_block_free_slow(JSBlockChunk* c) {
   JSBlockHeap* h = c->heap;
   JSBlockClass* cl = &h->classes[c->size_class];
   if (c->live == 0 && c != cl->current) {
+    if (c->lent_to) h->lenders[c->lent_to - 1] = &no_chunk;
     if (c->listed) list_unlink(&cl->partial, c, &JSBlockChunk::prev, &JSBlockChunk::next);
     list_unlink(&h->chunks, c, &JSBlockChunk::all_prev, &JSBlockChunk::all_next);
+    h->chunk_count--;
     if (h->spare_count < heap_spare_max) {
       c->next = h->spare;
       h->spare = c;
@@ -207,8 +249,9 @@ void js_block_free_slow(JSBlockChunk* c) {
     return;
   }
   if (!c->listed) {
-    // a full chunk has a free block again
+    // a full chunk has a free block again, and its class borrows no more
     list_push(&cl->partial, c, &JSBlockChunk::prev, &JSBlockChunk::next);
     c->listed = 1;
+    stop_borrowing(h, c->size_class);
   }
 }

@@ -13,12 +13,21 @@
 // locks. A chunk whose blocks are all free leaves its class: a few are kept
 // for the next class that needs one, the rest go back to the process with
 // their pages given back to the system, so memory one class frees serves
-// another. When the range cannot be reserved or is used up, blocks come from
-// the C allocator as before.
+// another. Freed blocks also stay resident in a class that stops
+// allocating: a class that would need a new chunk while none is kept and
+// the heap holds the most chunks it ever has borrows instead a chunk with
+// free blocks of one of the next two classes up. The lender's freed blocks
+// then serve it inline, each charged by its real size, as they come back,
+// until the lender has none left, is emptied, or the class has a freed
+// block of its own again. When the range cannot be reserved or is used up,
+// blocks come from the C allocator as before.
 //
 // Invariants: a class's current chunk is never on its list of chunks with
 // free blocks; a chunk off both is full (every block handed out). A chunk's
-// `listed` is set while it is current or listed.
+// `listed` is set while it is current or listed. A chunk lends to at most
+// one class (its `lent_to`), always a smaller one, and stays where it is in
+// its own class meanwhile: both take its freed blocks, so a listed chunk
+// may have none left (the class's next refill passes it by).
 // Misuse: a block goes back to the runtime that made it (js_free_rt of that
 // runtime); once back, its first word is the free list's link. Under
 // AddressSanitizer a chunk's free and unused blocks are poisoned (a free
@@ -57,6 +66,7 @@ struct JSBlockChunk {
   uint32_t block_size;
   uint8_t size_class;
   uint8_t listed;
+  uint8_t lent_to;  // the class it lends to, plus one; 0: none
 };
 
 struct JSBlockClass {
@@ -68,9 +78,14 @@ struct JSBlockClass {
 struct JSBlockHeap {
   bool on;  // the runtime uses the default allocator
   JSBlockClass classes[JS_BLOCK_CLASSES];
+  // per class, a larger class's chunk whose freed blocks serve when the
+  // current one has none; never null
+  JSBlockChunk* lenders[JS_BLOCK_CLASSES];
   JSBlockChunk* chunks;  // every chunk in use
   JSBlockChunk* spare;   // empty chunks kept for any class
   uint32_t spare_count;
+  uint32_t chunk_count;  // chunks in use (on `chunks`)
+  uint32_t chunk_peak;   // the most there have been
 };
 
 // The process's chunk range (empty until the first heap is made, or when it
@@ -97,9 +112,11 @@ void js_block_heap_init(JSBlockHeap* h, bool on);
 // Gives every chunk without blocks handed out back to the process; one that
 // still holds some (leaked ones) is kept out of use for good.
 void js_block_heap_release(JSBlockHeap* h);
-// A block of class k when its current chunk is full, or null when no chunk
-// can be had.
-void* js_block_alloc_slow(JSBlockHeap* h, int k);
+// Gives class k blocks to hand out once its current chunk and its lender
+// have none: its next chunk with free blocks, else a lender (while it has
+// no lender with freed blocks), else a new chunk; false when no chunk can
+// be had. Costs a walk of at most a few chunks of the two classes up.
+bool js_block_refill(JSBlockHeap* h, int k);
 // A freed block's chunk that was full or is now empty.
 void js_block_free_slow(JSBlockChunk* c);
 
@@ -121,18 +138,15 @@ static inline void* js_block_take(JSBlockChunk* c) {
   return p;
 }
 
-// A block of class k, or null when no chunk can be had (the caller then
-// asks the C allocator).
-static inline void* js_block_alloc(JSBlockHeap* h, int k) {
-  JSBlockChunk* c = h->classes[k].current;
+// A freed block of chunk c, or null.
+static inline void* js_block_take_freed(JSBlockChunk* c) {
   void* p = c->free;
-  if (__builtin_expect(p != nullptr, 1)) {
+  if (p) {
     JS_BLOCK_UNPOISON(p, c->block_size);
     c->free = *static_cast<void**>(p);
     c->live++;
-    return p;
   }
-  return js_block_alloc_slow(h, k);
+  return p;
 }
 
 // Returns a chunk's block (js_is_chunk_block holds) to its chunk.
