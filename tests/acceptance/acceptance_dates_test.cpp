@@ -68,6 +68,9 @@ TEST_F(Dates, PopupCalendarTypingAndSteps) {
   // The American month stepped up by a key.
   app.click(20, row_y(1));
   app.key("Up");
+  // the caption follows the key once the page has handled it
+  for (int i = 0; i < 100 && app.caption().find("us=06/16/2024") == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_NE(app.caption().find("us=06/16/2024"), std::string::npos) << app.caption();
   EXPECT_TRUE(app.closes_cleanly());
 }
