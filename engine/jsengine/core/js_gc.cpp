@@ -45,8 +45,9 @@ JS_BOOL JS_IsLiveObject(JSRuntime* rt, JSValueConst obj) {
 }
 
 // JS_MarkValue for the collector's own loops: the tag test stays in the
-// loop, so that values without a block cost no call.
-static inline void mark_value(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark_func) {
+// loop, so that values without a block cost no call. `mark_func` is a
+// JS_MarkFunc* or a stateless callable (then inlined at each child).
+template <class Mark> static inline void mark_value(JSRuntime* rt, JSValueConst val, Mark mark_func) {
   int tag = JS_VALUE_GET_TAG(val);
   if (tag == JS_TAG_OBJECT || tag == JS_TAG_FUNCTION_BYTECODE)
     mark_func(rt, static_cast<JSGCObjectHeader*>(JS_VALUE_GET_PTR(val)));
@@ -64,7 +65,7 @@ static void free_object(JSRuntime* rt, JSObject* p) {
   JSShape* sh = p->shape;
   JSShapeProperty* prs = get_shape_prop(sh);
   JSProperty* pr = p->prop;
-  for (int i = 0; i < sh->prop_count; i++, pr++, prs++) {
+  for (int i = 0, n = sh->prop_count; i < n; i++, pr++, prs++) {
     // most slots hold plain values, released here without the call
     if ((prs->flags & JS_PROP_TMASK) == JS_PROP_NORMAL)
       JS_FreeValueRT(rt, pr->value);
@@ -193,16 +194,46 @@ static void JS_MarkContext(JSRuntime* rt, JSContext* ctx, JS_MarkFunc* mark_func
   js_mark_modules(rt, ctx, mark_func);
 }
 
-static void mark_children(JSRuntime* rt, JSGCObjectHeader* gp, JS_MarkFunc* mark_func) {
+// The children of a function with script code: its home object or held
+// shape, its detached variable references and its code.
+template <class Mark> static inline void bytecode_function_children(JSRuntime* rt, JSObject* p, Mark mark_func) {
+  if (JSObject* home = js_func_home_object(p)) mark_func(rt, &home->header);
+  if (JSShape* held = js_func_held_shape(p)) mark_func(rt, &held->header);
+  JSFunctionBytecode* b = p->u.func.function_bytecode;
+  if (b) {
+    JSVarRef** var_refs = p->u.func.var_refs;
+    if (var_refs) {
+      // attached references are reached through their frame
+      for (int i = 0, n = b->closure_var_count; i < n; i++) {
+        JSVarRef* var_ref = var_refs[i];
+        if (var_ref && var_ref->is_detached) mark_func(rt, &var_ref->header);
+      }
+    }
+    mark_func(rt, &b->header);
+  }
+}
+
+template <class Mark> static inline void array_children(JSRuntime* rt, JSObject* p, Mark mark_func) {
+  for (uint32_t i = 0; i < p->u.array.count; i++) mark_value(rt, p->u.array.u.values[i], mark_func);
+}
+
+// Applies mark_func to every collectable block gp holds a reference to.
+// Each walk of a collection passes its own stateless callable, so that a
+// child costs no call; the class hooks get its plain-function form. Plain
+// objects, functions with script code and fast arrays, which make up most
+// of a heap, are walked here without their hook.
+template <class Mark> static void mark_children(JSRuntime* rt, JSGCObjectHeader* gp, Mark mark_func) {
   switch (gp->gc_obj_type) {
     case JS_GC_OBJ_TYPE_JS_OBJECT: {
       JSObject* p = reinterpret_cast<JSObject*>(gp);
       JSShape* sh = p->shape;
       mark_func(rt, &sh->header);
+      // the count and the slots read once: the children's count writes
+      // could otherwise alias them
       JSShapeProperty* prs = get_shape_prop(sh);
-      for (int i = 0; i < sh->prop_count; i++, prs++) {
+      JSProperty* pr = p->prop;
+      for (int i = 0, n = sh->prop_count; i < n; i++, prs++, pr++) {
         if (prs->atom == JS_ATOM_NULL) continue;
-        JSProperty* pr = &p->prop[i];
         switch (prs->flags & JS_PROP_TMASK) {
           case JS_PROP_NORMAL: mark_value(rt, pr->value, mark_func); break;
           case JS_PROP_GETSET:
@@ -215,9 +246,15 @@ static void mark_children(JSRuntime* rt, JSGCObjectHeader* gp, JS_MarkFunc* mark
           case JS_PROP_AUTOINIT: mark_func(rt, &js_autoinit_get_realm(pr)->header); break;
         }
       }
-      if (p->class_id != JS_CLASS_OBJECT) {
-        JSClassGCMark* gc_mark = rt->class_array[p->class_id].gc_mark;
-        if (gc_mark) gc_mark(rt, JS_MKPTR(JS_TAG_OBJECT, p), mark_func);
+      switch (p->class_id) {
+        case JS_CLASS_OBJECT: break;
+        case JS_CLASS_BYTECODE_FUNCTION: bytecode_function_children(rt, p, mark_func); break;
+        case JS_CLASS_ARRAY:
+        case JS_CLASS_ARGUMENTS: array_children(rt, p, mark_func); break;
+        default:
+          if (JSClassGCMark* gc_mark = rt->class_array[p->class_id].gc_mark)
+            gc_mark(rt, JS_MKPTR(JS_TAG_OBJECT, p), +mark_func);
+          break;
       }
       break;
     }
@@ -247,21 +284,35 @@ static void mark_children(JSRuntime* rt, JSGCObjectHeader* gp, JS_MarkFunc* mark
       if (sh->parent) mark_func(rt, &sh->parent->header);
       break;
     }
-    case JS_GC_OBJ_TYPE_JS_CONTEXT: JS_MarkContext(rt, reinterpret_cast<JSContext*>(gp), mark_func); break;
+    case JS_GC_OBJ_TYPE_JS_CONTEXT: JS_MarkContext(rt, reinterpret_cast<JSContext*>(gp), +mark_func); break;
     default: js_abort();
   }
 }
 
 // ---- cycle collection --------------------------------------------------------------------------
 
-static void gc_decref_child(JSRuntime* rt, JSGCObjectHeader* p) {
+// The three walks' operations on a child (lambdas without captures: inlined
+// in mark_children, a plain function for the class hooks).
+static constexpr auto gc_decref_child = [](JSRuntime* rt, JSGCObjectHeader* p) {
   js_assert(p->ref_count > 0);
   p->ref_count--;
   if (p->ref_count == 0 && p->mark == 1) {
     list_del(&p->link);
     list_add_tail(&p->link, &rt->tmp_obj_list);
   }
-}
+};
+
+// reachable from a block kept alive: back to the live list
+static constexpr auto gc_scan_incref_child = [](JSRuntime* rt, JSGCObjectHeader* p) {
+  p->ref_count++;
+  if (p->ref_count == 1) {
+    list_del(&p->link);
+    list_add_tail(&p->link, &rt->gc_obj_list);
+    p->mark = 0;
+  }
+};
+
+static constexpr auto gc_scan_incref_child2 = [](JSRuntime*, JSGCObjectHeader* p) { p->ref_count++; };
 
 // Subtracts the references that collectable blocks hold on each other;
 // blocks left at zero go to tmp_obj_list.
@@ -279,18 +330,6 @@ void gc_decref(JSRuntime* rt) {
     }
   }
 }
-
-static void gc_scan_incref_child(JSRuntime* rt, JSGCObjectHeader* p) {
-  p->ref_count++;
-  if (p->ref_count == 1) {
-    // reachable from a block kept alive: back to the live list
-    list_del(&p->link);
-    list_add_tail(&p->link, &rt->gc_obj_list);
-    p->mark = 0;
-  }
-}
-
-static void gc_scan_incref_child2(JSRuntime*, JSGCObjectHeader* p) { p->ref_count++; }
 
 static void gc_scan(JSRuntime* rt) {
   list_head* el;
@@ -634,8 +673,7 @@ static void js_array_finalizer(JSRuntime* rt, JSValue val) {
 }
 
 static void js_array_mark(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark_func) {
-  JSObject* p = obj_of(val);
-  for (uint32_t i = 0; i < p->u.array.count; i++) mark_value(rt, p->u.array.u.values[i], mark_func);
+  array_children(rt, obj_of(val), mark_func);
 }
 
 static void js_object_data_finalizer(JSRuntime* rt, JSValue val) {
@@ -674,21 +712,7 @@ void js_bytecode_function_finalizer(JSRuntime* rt, JSValue val) {
 }
 
 void js_bytecode_function_mark(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark_func) {
-  JSObject* p = obj_of(val);
-  mark_object_ptr(rt, js_func_home_object(p), mark_func);
-  if (JSShape* held = js_func_held_shape(p)) mark_func(rt, &held->header);
-  JSFunctionBytecode* b = p->u.func.function_bytecode;
-  if (b) {
-    JSVarRef** var_refs = p->u.func.var_refs;
-    if (var_refs) {
-      // attached references are reached through their frame
-      for (int i = 0; i < b->closure_var_count; i++) {
-        JSVarRef* var_ref = var_refs[i];
-        if (var_ref && var_ref->is_detached) mark_func(rt, &var_ref->header);
-      }
-    }
-    mark_func(rt, &b->header);
-  }
+  bytecode_function_children(rt, obj_of(val), mark_func);
 }
 
 static void js_bound_function_finalizer(JSRuntime* rt, JSValue val) {
