@@ -159,6 +159,26 @@ TEST_F(Collector, ObjectsHeldFromNativeCodeSurviveWithWhatTheyReach) {
   EXPECT_EQ(holder_finalized, 2);
 }
 
+// A chain made first-to-last and held only at its last link: the scan
+// passes every other link (at zero once the links' own references are
+// taken off) before it meets the held one, which must bring them all back.
+TEST_F(Collector, LinksTheScanPassedAreBroughtBackByALaterLiveOne) {
+  const int n = 50;
+  std::vector<JSValue> links;
+  links.push_back(new_holder());
+  for (int i = 1; i < n; i++) links.push_back(new_holder(JS_DupValue(ctx, links.back())));
+  for (int i = 0; i < n - 1; i++) JS_FreeValue(ctx, links[i]);
+  JS_RunGC(rt);
+  JS_RunGC(rt);
+  EXPECT_EQ(holder_finalized, 0);
+  for (int i = 0; i < n; i++) {
+    EXPECT_TRUE(on_gc_list(links[i])) << i;
+    EXPECT_EQ(JS_VALUE_GET_OBJ(links[i])->header.ref_count, 1) << i;  // each link's one holder
+  }
+  JS_FreeValue(ctx, links.back());
+  EXPECT_EQ(holder_finalized, n);
+}
+
 TEST_F(Collector, ALongChainDiesWithoutRecursion) {
   const int n = 200000;
   JSValue head = new_holder();

@@ -293,52 +293,56 @@ template <class Mark> static void mark_children(JSRuntime* rt, JSGCObjectHeader*
 
 // The three walks' operations on a child (lambdas without captures: inlined
 // in mark_children, a plain function for the class hooks).
-static constexpr auto gc_decref_child = [](JSRuntime* rt, JSGCObjectHeader* p) {
+static constexpr auto gc_decref_child = [](JSRuntime*, JSGCObjectHeader* p) {
   js_assert(p->ref_count > 0);
   p->ref_count--;
-  if (p->ref_count == 0 && p->mark == 1) {
-    list_del(&p->link);
-    list_add_tail(&p->link, &rt->tmp_obj_list);
-  }
 };
 
-// reachable from a block kept alive: back to the live list
+// Reachable from a block kept alive: a block the scan has already passed
+// (mark 2) goes back to the live list, behind the scan.
 static constexpr auto gc_scan_incref_child = [](JSRuntime* rt, JSGCObjectHeader* p) {
   p->ref_count++;
-  if (p->ref_count == 1) {
+  if (p->ref_count == 1 && p->mark == 2) {
     list_del(&p->link);
     list_add_tail(&p->link, &rt->gc_obj_list);
-    p->mark = 0;
+    p->mark = 1;
   }
 };
 
 static constexpr auto gc_scan_incref_child2 = [](JSRuntime*, JSGCObjectHeader* p) { p->ref_count++; };
 
-// Subtracts the references that collectable blocks hold on each other;
-// blocks left at zero go to tmp_obj_list.
+// Subtracts the references that collectable blocks hold on each other, so
+// that a block's count is what holds it from outside them; marks every
+// block 1. Nothing moves.
 void gc_decref(JSRuntime* rt) {
-  list_head *el, *el1;
   init_list_head(&rt->tmp_obj_list);
-  list_for_each_safe(el, el1, &rt->gc_obj_list) {
+  list_head* el;
+  list_for_each(el, &rt->gc_obj_list) {
     JSGCObjectHeader* p = list_entry(el, JSGCObjectHeader, link);
     js_assert(p->mark == 0);
     mark_children(rt, p, gc_decref_child);
     p->mark = 1;
-    if (p->ref_count == 0) {
-      list_del(&p->link);
-      list_add_tail(&p->link, &rt->tmp_obj_list);
-    }
   }
 }
 
+// One pass in list order: a block held from outside, or brought back, is
+// live (mark 0) and gives its children their counts back; a block at zero
+// is garbage so far and goes to tmp_obj_list (mark 2) until a live block
+// reaches it. Blocks brought back are appended, so the pass meets them.
 static void gc_scan(JSRuntime* rt) {
-  list_head* el;
-  // Blocks appended during the walk are visited too.
-  list_for_each(el, &rt->gc_obj_list) {
+  list_head* el = rt->gc_obj_list.next;
+  while (el != &rt->gc_obj_list) {
     JSGCObjectHeader* p = list_entry(el, JSGCObjectHeader, link);
-    js_assert(p->ref_count > 0);
+    if (p->ref_count == 0) {
+      el = el->next;
+      list_del(&p->link);
+      list_add_tail(&p->link, &rt->tmp_obj_list);
+      p->mark = 2;
+      continue;
+    }
     p->mark = 0;
     mark_children(rt, p, gc_scan_incref_child);
+    el = el->next;  // read after the children: blocks brought back follow
   }
   // Restore the true counts of the garbage.
   list_for_each(el, &rt->tmp_obj_list) {
