@@ -100,6 +100,11 @@ TEST_F(Collector, EachKindOfLinkIsFollowedThroughACycle) {
   };
   const row rows[] = {
       {"object property", "var root = {h: h}; root.self = root;"},
+      {"object with deleted properties",
+       "var root = {a: {}, h: h, b: [1]}; delete root.a; delete root.b; root.self = root;"},
+      {"getter",
+       "var root = (function (x) { var o = {}; Object.defineProperty(o, 'g', {get: function () { return [x, o]; }});"
+       " return o; })(h);"},
       {"array element", "var root = [h]; root.push(root);"},
       {"arguments element",
        "var root = (function () { 'use strict'; arguments[1] = arguments; return arguments; })(h);"},

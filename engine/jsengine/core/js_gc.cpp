@@ -233,9 +233,13 @@ template <class Mark> static void mark_children(JSRuntime* rt, JSGCObjectHeader*
       JSShapeProperty* prs = get_shape_prop(sh);
       JSProperty* pr = p->prop;
       for (int i = 0, n = sh->prop_count; i < n; i++, prs++, pr++) {
-        if (prs->atom == JS_ATOM_NULL) continue;
-        switch (prs->flags & JS_PROP_TMASK) {
-          case JS_PROP_NORMAL: mark_value(rt, pr->value, mark_func); break;
+        int kind = prs->flags & JS_PROP_TMASK;
+        // most slots hold plain values; a deleted one holds undefined
+        if (kind == JS_PROP_NORMAL) {
+          mark_value(rt, pr->value, mark_func);
+          continue;
+        }
+        switch (kind) {
           case JS_PROP_GETSET:
             if (pr->getset.getter) mark_func(rt, &pr->getset.getter->header);
             if (pr->getset.setter) mark_func(rt, &pr->getset.setter->header);
@@ -299,21 +303,21 @@ static constexpr auto gc_decref_child = [](JSRuntime*, JSGCObjectHeader* p) {
 };
 
 // Reachable from a block kept alive: a block the scan has already passed
-// (mark 2) goes back to the live list, behind the scan.
+// (mark 1) goes back to the live list, ahead of the scan.
 static constexpr auto gc_scan_incref_child = [](JSRuntime* rt, JSGCObjectHeader* p) {
   p->ref_count++;
-  if (p->ref_count == 1 && p->mark == 2) {
+  if (p->ref_count == 1 && p->mark == 1) {
     list_del(&p->link);
     list_add_tail(&p->link, &rt->gc_obj_list);
-    p->mark = 1;
+    p->mark = 0;
   }
 };
 
 static constexpr auto gc_scan_incref_child2 = [](JSRuntime*, JSGCObjectHeader* p) { p->ref_count++; };
 
 // Subtracts the references that collectable blocks hold on each other, so
-// that a block's count is what holds it from outside them; marks every
-// block 1. Nothing moves.
+// that a block's count is what holds it from outside them. Nothing moves;
+// every live block's mark is 0 between collections.
 void gc_decref(JSRuntime* rt) {
   init_list_head(&rt->tmp_obj_list);
   list_head* el;
@@ -321,13 +325,12 @@ void gc_decref(JSRuntime* rt) {
     JSGCObjectHeader* p = list_entry(el, JSGCObjectHeader, link);
     js_assert(p->mark == 0);
     mark_children(rt, p, gc_decref_child);
-    p->mark = 1;
   }
 }
 
 // One pass in list order: a block held from outside, or brought back, is
-// live (mark 0) and gives its children their counts back; a block at zero
-// is garbage so far and goes to tmp_obj_list (mark 2) until a live block
+// live and gives its children their counts back; a block at zero is
+// garbage so far and goes to tmp_obj_list (mark 1) until a live block
 // reaches it. Blocks brought back are appended, so the pass meets them.
 static void gc_scan(JSRuntime* rt) {
   list_head* el = rt->gc_obj_list.next;
@@ -337,10 +340,9 @@ static void gc_scan(JSRuntime* rt) {
       el = el->next;
       list_del(&p->link);
       list_add_tail(&p->link, &rt->tmp_obj_list);
-      p->mark = 2;
+      p->mark = 1;
       continue;
     }
-    p->mark = 0;
     mark_children(rt, p, gc_scan_incref_child);
     el = el->next;  // read after the children: blocks brought back follow
   }
