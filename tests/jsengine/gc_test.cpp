@@ -100,6 +100,8 @@ TEST_F(Collector, EachKindOfLinkIsFollowedThroughACycle) {
   };
   const row rows[] = {
       {"object property", "var root = {h: h}; root.self = root;"},
+      {"object with numbers beside",
+       "var root = {a: 1.5, b: -0, c: NaN, d: -Infinity, e: 2 ** 60, f: -1e300, h: h}; root.self = root;"},
       {"object with deleted properties",
        "var root = {a: {}, h: h, b: [1]}; delete root.a; delete root.b; root.self = root;"},
       {"getter",

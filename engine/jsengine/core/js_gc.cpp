@@ -48,8 +48,10 @@ JS_BOOL JS_IsLiveObject(JSRuntime* rt, JSValueConst obj) {
 // loop, so that values without a block cost no call. `mark_func` is a
 // JS_MarkFunc* or a stateless callable (then inlined at each child).
 template <class Mark> static inline void mark_value(JSRuntime* rt, JSValueConst val, Mark mark_func) {
-  int tag = JS_VALUE_GET_TAG(val);
-  if (tag == JS_TAG_OBJECT || tag == JS_TAG_FUNCTION_BYTECODE)
+  // the two tags share all bits but the lowest, and a double's word has
+  // bits above the tag's: one shift and compare tests both
+  static_assert(JS_TAG_FUNCTION_BYTECODE == (JS_TAG_OBJECT | 1), "the block tags differ in the lowest bit");
+  if ((static_cast<uint64_t>(val) >> 49) == (JS_TAG_OBJECT >> 1))
     mark_func(rt, static_cast<JSGCObjectHeader*>(JS_VALUE_GET_PTR(val)));
 }
 
