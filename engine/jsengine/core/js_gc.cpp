@@ -274,7 +274,7 @@ template <class Mark> static void mark_children(JSRuntime* rt, JSGCObjectHeader*
     case JS_GC_OBJ_TYPE_VAR_REF: {
       JSVarRef* var_ref = reinterpret_cast<JSVarRef*>(gp);
       js_assert(var_ref->is_detached);
-      mark_value(rt, *var_ref->pvalue, mark_func);
+      mark_value(rt, var_ref->value, mark_func);  // pvalue points at it
       break;
     }
     case JS_GC_OBJ_TYPE_ASYNC_FUNCTION: {
