@@ -1,6 +1,8 @@
 // The collector: freeing through the zero-count list, cycle collection
 // with class finalizers and marks, weak-map entries, closure variable
 // references and suspended frames.
+#include <iterator>
+
 #include "tests/jsengine/js_test_support.h"
 
 #include "engine/jsengine/builtins/js_builtin_buffer.h"
@@ -24,6 +26,7 @@ using jstest::js_fixture;
 // A native class whose objects hold one value and count their finalizers.
 struct holder {
   JSValue held = JS_UNDEFINED;
+  int* finalized = nullptr;  // counts this holder's finalizer, when set
 };
 int holder_finalized = 0;
 bool holder_saw_itself_live = true;
@@ -34,6 +37,7 @@ void holder_finalizer(JSRuntime* rt, JSValue val) {
   holder_saw_itself_live = JS_IsLiveObject(rt, val);
   auto* h = static_cast<holder*>(JS_GetOpaque(val, holder_class_id));
   if (!h) return;
+  if (h->finalized) ++*h->finalized;
   JS_FreeValueRT(rt, h->held);
   delete h;
 }
@@ -85,6 +89,68 @@ TEST_F(Collector, ACycleOfNativeObjectsIsReclaimed) {
   EXPECT_EQ(holder_finalized, 2);  // once each
 }
 
+// Script structures that reach a native object (the global `h`) only
+// through one kind of link each and hold themselves in a cycle. Released,
+// the cycle dies in one collection with the object; held from native code,
+// the structure survives collections and keeps the object until let go.
+TEST_F(Collector, EachKindOfLinkIsFollowedThroughACycle) {
+  struct row {
+    const char* kind;
+    const char* src;  // leaves the structure in `root`
+  };
+  const row rows[] = {
+      {"object property", "var root = {h: h}; root.self = root;"},
+      {"object with numbers beside",
+       "var root = {a: 1.5, b: -0, c: NaN, d: -Infinity, e: 2 ** 60, f: -1e300, h: h}; root.self = root;"},
+      {"object with deleted properties",
+       "var root = {a: {}, h: h, b: [1]}; delete root.a; delete root.b; root.self = root;"},
+      {"getter",
+       "var root = (function (x) { var o = {}; Object.defineProperty(o, 'g', {get: function () { return [x, o]; }});"
+       " return o; })(h);"},
+      {"array element", "var root = [h]; root.push(root);"},
+      {"arguments element",
+       "var root = (function () { 'use strict'; arguments[1] = arguments; return arguments; })(h);"},
+      {"closure variable", "var root = (function (x) { var f = function () { return [x, f]; }; return f; })(h);"},
+      {"bound function", "var o = {h: h}; var root = function () {}.bind(o); o.f = root;"},
+      {"map entry", "var root = new Map([[1, h]]); root.set(2, root);"},
+      {"shape prototype", "var proto = {h: h}; var root = Object.create(proto); proto.child = root;"},
+      {"class and home object", "var root = (function (x) { return class { m() { return x; } }; })(h);"},
+      {"suspended generator frame",
+       "var root = (function* (k) { var me = yield; yield me; })(h); root.next(); root.next(root);"},
+      {"suspended async frame",
+       "var root = new Promise(function () {}); (async function (k, mine) { await mine; })(h, root);"},
+  };
+  // one count per trial, outliving the trial: a holder a faulty walk
+  // leaves behind is finalized only with the runtime
+  static int finalized[2 * std::size(rows)];
+  int* count = finalized;
+  for (const row& r : rows) {
+    for (bool held : {false, true}) {
+      SCOPED_TRACE(std::string(r.kind) + (held ? ", held" : ", released"));
+      JSValue global = JS_GetGlobalObject(ctx);
+      JSValue h = new_holder();
+      of(h)->finalized = count;
+      JS_SetPropertyStr(ctx, global, "h", h);
+      std::string src = std::string("(function () { ") + r.src + " return root; })()";
+      JSValue root = JS_Eval(ctx, src.c_str(), src.size(), "<t>", JS_EVAL_TYPE_GLOBAL);
+      ASSERT_FALSE(JS_IsException(root)) << jstest::take_error(ctx);
+      JS_SetPropertyStr(ctx, global, "h", JS_UNDEFINED);
+      JS_FreeValue(ctx, global);
+      if (!held) JS_FreeValue(ctx, root);
+      EXPECT_EQ(*count, 0);  // counting alone frees no cycle
+      JS_RunGC(rt);
+      JS_RunGC(rt);
+      EXPECT_EQ(*count, held ? 0 : 1);
+      if (held) {
+        JS_FreeValue(ctx, root);
+        JS_RunGC(rt);
+        EXPECT_EQ(*count, 1);
+      }
+      count++;
+    }
+  }
+}
+
 TEST_F(Collector, ObjectsHeldFromNativeCodeSurviveWithWhatTheyReach) {
   JSValue leaf = new_holder();
   JSValue root = new_holder(JS_DupValue(ctx, leaf));
@@ -98,6 +164,26 @@ TEST_F(Collector, ObjectsHeldFromNativeCodeSurviveWithWhatTheyReach) {
   JS_FreeValue(ctx, root);
   JS_RunGC(rt);
   EXPECT_EQ(holder_finalized, 2);
+}
+
+// A chain made first-to-last and held only at its last link: the scan
+// passes every other link (at zero once the links' own references are
+// taken off) before it meets the held one, which must bring them all back.
+TEST_F(Collector, LinksTheScanPassedAreBroughtBackByALaterLiveOne) {
+  const int n = 50;
+  std::vector<JSValue> links;
+  links.push_back(new_holder());
+  for (int i = 1; i < n; i++) links.push_back(new_holder(JS_DupValue(ctx, links.back())));
+  for (int i = 0; i < n - 1; i++) JS_FreeValue(ctx, links[i]);
+  JS_RunGC(rt);
+  JS_RunGC(rt);
+  EXPECT_EQ(holder_finalized, 0);
+  for (int i = 0; i < n; i++) {
+    EXPECT_TRUE(on_gc_list(links[i])) << i;
+    EXPECT_EQ(JS_VALUE_GET_OBJ(links[i])->header.ref_count, 1) << i;  // each link's one holder
+  }
+  JS_FreeValue(ctx, links.back());
+  EXPECT_EQ(holder_finalized, n);
 }
 
 TEST_F(Collector, ALongChainDiesWithoutRecursion) {

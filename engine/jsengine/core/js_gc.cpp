@@ -45,10 +45,13 @@ JS_BOOL JS_IsLiveObject(JSRuntime* rt, JSValueConst obj) {
 }
 
 // JS_MarkValue for the collector's own loops: the tag test stays in the
-// loop, so that values without a block cost no call.
-static inline void mark_value(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark_func) {
-  int tag = JS_VALUE_GET_TAG(val);
-  if (tag == JS_TAG_OBJECT || tag == JS_TAG_FUNCTION_BYTECODE)
+// loop, so that values without a block cost no call. `mark_func` is a
+// JS_MarkFunc* or a stateless callable (then inlined at each child).
+template <class Mark> static inline void mark_value(JSRuntime* rt, JSValueConst val, Mark mark_func) {
+  // the two tags share all bits but the lowest, and a double's word has
+  // bits above the tag's: one shift and compare tests both
+  static_assert(JS_TAG_FUNCTION_BYTECODE == (JS_TAG_OBJECT | 1), "the block tags differ in the lowest bit");
+  if ((static_cast<uint64_t>(val) >> 49) == (JS_TAG_OBJECT >> 1))
     mark_func(rt, static_cast<JSGCObjectHeader*>(JS_VALUE_GET_PTR(val)));
 }
 
@@ -64,7 +67,7 @@ static void free_object(JSRuntime* rt, JSObject* p) {
   JSShape* sh = p->shape;
   JSShapeProperty* prs = get_shape_prop(sh);
   JSProperty* pr = p->prop;
-  for (int i = 0; i < sh->prop_count; i++, pr++, prs++) {
+  for (int i = 0, n = sh->prop_count; i < n; i++, pr++, prs++) {
     // most slots hold plain values, released here without the call
     if ((prs->flags & JS_PROP_TMASK) == JS_PROP_NORMAL)
       JS_FreeValueRT(rt, pr->value);
@@ -195,18 +198,52 @@ static void JS_MarkContext(JSRuntime* rt, JSContext* ctx, JS_MarkFunc* mark_func
   js_mark_modules(rt, ctx, mark_func);
 }
 
-static void mark_children(JSRuntime* rt, JSGCObjectHeader* gp, JS_MarkFunc* mark_func) {
+// The children of a function with script code: its home object or held
+// shape, its detached variable references and its code.
+template <class Mark> static inline void bytecode_function_children(JSRuntime* rt, JSObject* p, Mark mark_func) {
+  if (JSObject* home = js_func_home_object(p)) mark_func(rt, &home->header);
+  if (JSShape* held = js_func_held_shape(p)) mark_func(rt, &held->header);
+  JSFunctionBytecode* b = p->u.func.function_bytecode;
+  if (b) {
+    JSVarRef** var_refs = p->u.func.var_refs;
+    if (var_refs) {
+      // attached references are reached through their frame
+      for (int i = 0, n = b->closure_var_count; i < n; i++) {
+        JSVarRef* var_ref = var_refs[i];
+        if (var_ref && var_ref->is_detached) mark_func(rt, &var_ref->header);
+      }
+    }
+    mark_func(rt, &b->header);
+  }
+}
+
+template <class Mark> static inline void array_children(JSRuntime* rt, JSObject* p, Mark mark_func) {
+  for (uint32_t i = 0; i < p->u.array.count; i++) mark_value(rt, p->u.array.u.values[i], mark_func);
+}
+
+// Applies mark_func to every collectable block gp holds a reference to.
+// Each walk of a collection passes its own stateless callable, so that a
+// child costs no call; the class hooks get its plain-function form. Plain
+// objects, functions with script code and fast arrays, which make up most
+// of a heap, are walked here without their hook.
+template <class Mark> static void mark_children(JSRuntime* rt, JSGCObjectHeader* gp, Mark mark_func) {
   switch (gp->gc_obj_type) {
     case JS_GC_OBJ_TYPE_JS_OBJECT: {
       JSObject* p = reinterpret_cast<JSObject*>(gp);
       JSShape* sh = p->shape;
       mark_func(rt, &sh->header);
+      // the count and the slots read once: the children's count writes
+      // could otherwise alias them
       JSShapeProperty* prs = get_shape_prop(sh);
-      for (int i = 0; i < sh->prop_count; i++, prs++) {
-        if (prs->atom == JS_ATOM_NULL) continue;
-        JSProperty* pr = &p->prop[i];
-        switch (prs->flags & JS_PROP_TMASK) {
-          case JS_PROP_NORMAL: mark_value(rt, pr->value, mark_func); break;
+      JSProperty* pr = p->prop;
+      for (int i = 0, n = sh->prop_count; i < n; i++, prs++, pr++) {
+        int kind = prs->flags & JS_PROP_TMASK;
+        // most slots hold plain values; a deleted one holds undefined
+        if (kind == JS_PROP_NORMAL) {
+          mark_value(rt, pr->value, mark_func);
+          continue;
+        }
+        switch (kind) {
           case JS_PROP_GETSET:
             if (pr->getset.getter) mark_func(rt, &pr->getset.getter->header);
             if (pr->getset.setter) mark_func(rt, &pr->getset.setter->header);
@@ -217,9 +254,15 @@ static void mark_children(JSRuntime* rt, JSGCObjectHeader* gp, JS_MarkFunc* mark
           case JS_PROP_AUTOINIT: mark_func(rt, &js_autoinit_get_realm(pr)->header); break;
         }
       }
-      if (p->class_id != JS_CLASS_OBJECT) {
-        JSClassGCMark* gc_mark = rt->class_array[p->class_id].gc_mark;
-        if (gc_mark) gc_mark(rt, JS_MKPTR(JS_TAG_OBJECT, p), mark_func);
+      switch (p->class_id) {
+        case JS_CLASS_OBJECT: break;
+        case JS_CLASS_BYTECODE_FUNCTION: bytecode_function_children(rt, p, mark_func); break;
+        case JS_CLASS_ARRAY:
+        case JS_CLASS_ARGUMENTS: array_children(rt, p, mark_func); break;
+        default:
+          if (JSClassGCMark* gc_mark = rt->class_array[p->class_id].gc_mark)
+            gc_mark(rt, JS_MKPTR(JS_TAG_OBJECT, p), +mark_func);
+          break;
       }
       break;
     }
@@ -233,7 +276,7 @@ static void mark_children(JSRuntime* rt, JSGCObjectHeader* gp, JS_MarkFunc* mark
     case JS_GC_OBJ_TYPE_VAR_REF: {
       JSVarRef* var_ref = reinterpret_cast<JSVarRef*>(gp);
       js_assert(var_ref->is_detached);
-      mark_value(rt, *var_ref->pvalue, mark_func);
+      mark_value(rt, var_ref->value, mark_func);  // pvalue points at it
       break;
     }
     case JS_GC_OBJ_TYPE_ASYNC_FUNCTION: {
@@ -249,59 +292,63 @@ static void mark_children(JSRuntime* rt, JSGCObjectHeader* gp, JS_MarkFunc* mark
       if (sh->parent) mark_func(rt, &sh->parent->header);
       break;
     }
-    case JS_GC_OBJ_TYPE_JS_CONTEXT: JS_MarkContext(rt, reinterpret_cast<JSContext*>(gp), mark_func); break;
+    case JS_GC_OBJ_TYPE_JS_CONTEXT: JS_MarkContext(rt, reinterpret_cast<JSContext*>(gp), +mark_func); break;
     default: js_abort();
   }
 }
 
 // ---- cycle collection --------------------------------------------------------------------------
 
-static void gc_decref_child(JSRuntime* rt, JSGCObjectHeader* p) {
+// The three walks' operations on a child (lambdas without captures: inlined
+// in mark_children, a plain function for the class hooks).
+static constexpr auto gc_decref_child = [](JSRuntime*, JSGCObjectHeader* p) {
   js_assert(p->ref_count > 0);
   p->ref_count--;
-  if (p->ref_count == 0 && p->mark == 1) {
-    list_del(&p->link);
-    list_add_tail(&p->link, &rt->tmp_obj_list);
-  }
-}
+};
 
-// Subtracts the references that collectable blocks hold on each other;
-// blocks left at zero go to tmp_obj_list.
-void gc_decref(JSRuntime* rt) {
-  list_head *el, *el1;
-  init_list_head(&rt->tmp_obj_list);
-  list_for_each_safe(el, el1, &rt->gc_obj_list) {
-    JSGCObjectHeader* p = list_entry(el, JSGCObjectHeader, link);
-    js_assert(p->mark == 0);
-    mark_children(rt, p, gc_decref_child);
-    p->mark = 1;
-    if (p->ref_count == 0) {
-      list_del(&p->link);
-      list_add_tail(&p->link, &rt->tmp_obj_list);
-    }
-  }
-}
-
-static void gc_scan_incref_child(JSRuntime* rt, JSGCObjectHeader* p) {
+// Reachable from a block kept alive: a block the scan has already passed
+// (mark 1) goes back to the live list, ahead of the scan.
+static constexpr auto gc_scan_incref_child = [](JSRuntime* rt, JSGCObjectHeader* p) {
   p->ref_count++;
-  if (p->ref_count == 1) {
-    // reachable from a block kept alive: back to the live list
+  if (p->ref_count == 1 && p->mark == 1) {
     list_del(&p->link);
     list_add_tail(&p->link, &rt->gc_obj_list);
     p->mark = 0;
   }
-}
+};
 
-static void gc_scan_incref_child2(JSRuntime*, JSGCObjectHeader* p) { p->ref_count++; }
+static constexpr auto gc_scan_incref_child2 = [](JSRuntime*, JSGCObjectHeader* p) { p->ref_count++; };
 
-static void gc_scan(JSRuntime* rt) {
+// Subtracts the references that collectable blocks hold on each other, so
+// that a block's count is what holds it from outside them. Nothing moves;
+// every live block's mark is 0 between collections.
+void gc_decref(JSRuntime* rt) {
+  init_list_head(&rt->tmp_obj_list);
   list_head* el;
-  // Blocks appended during the walk are visited too.
   list_for_each(el, &rt->gc_obj_list) {
     JSGCObjectHeader* p = list_entry(el, JSGCObjectHeader, link);
-    js_assert(p->ref_count > 0);
-    p->mark = 0;
+    js_assert(p->mark == 0);
+    mark_children(rt, p, gc_decref_child);
+  }
+}
+
+// One pass in list order: a block held from outside, or brought back, is
+// live and gives its children their counts back; a block at zero is
+// garbage so far and goes to tmp_obj_list (mark 1) until a live block
+// reaches it. Blocks brought back are appended, so the pass meets them.
+static void gc_scan(JSRuntime* rt) {
+  list_head* el = rt->gc_obj_list.next;
+  while (el != &rt->gc_obj_list) {
+    JSGCObjectHeader* p = list_entry(el, JSGCObjectHeader, link);
+    if (p->ref_count == 0) {
+      el = el->next;
+      list_del(&p->link);
+      list_add_tail(&p->link, &rt->tmp_obj_list);
+      p->mark = 1;
+      continue;
+    }
     mark_children(rt, p, gc_scan_incref_child);
+    el = el->next;  // read after the children: blocks brought back follow
   }
   // Restore the true counts of the garbage.
   list_for_each(el, &rt->tmp_obj_list) {
@@ -617,8 +664,7 @@ static void js_array_finalizer(JSRuntime* rt, JSValue val) {
 }
 
 static void js_array_mark(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark_func) {
-  JSObject* p = obj_of(val);
-  for (uint32_t i = 0; i < p->u.array.count; i++) mark_value(rt, p->u.array.u.values[i], mark_func);
+  array_children(rt, obj_of(val), mark_func);
 }
 
 static void js_object_data_finalizer(JSRuntime* rt, JSValue val) {
@@ -657,21 +703,7 @@ void js_bytecode_function_finalizer(JSRuntime* rt, JSValue val) {
 }
 
 void js_bytecode_function_mark(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark_func) {
-  JSObject* p = obj_of(val);
-  mark_object_ptr(rt, js_func_home_object(p), mark_func);
-  if (JSShape* held = js_func_held_shape(p)) mark_func(rt, &held->header);
-  JSFunctionBytecode* b = p->u.func.function_bytecode;
-  if (b) {
-    JSVarRef** var_refs = p->u.func.var_refs;
-    if (var_refs) {
-      // attached references are reached through their frame
-      for (int i = 0; i < b->closure_var_count; i++) {
-        JSVarRef* var_ref = var_refs[i];
-        if (var_ref && var_ref->is_detached) mark_func(rt, &var_ref->header);
-      }
-    }
-    mark_func(rt, &b->header);
-  }
+  bytecode_function_children(rt, obj_of(val), mark_func);
 }
 
 static void js_bound_function_finalizer(JSRuntime* rt, JSValue val) {
