@@ -150,15 +150,90 @@ endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/DravinBatches.cmake)
 
-# dravin_test(<name> SOURCES <files>... LIBS <libs>...)
-#   One GoogleTest executable, registered with CTest under its own name.
+# Every test source reads the test framework and the engine's string headers
+# before its own code, and a document test the document's headers too:
+# parsing them is about a tenth of a batch's compile. With DRAVIN_TEST_PCH
+# they are parsed once per build into a precompiled header (see
+# dravin_test_headers) that each test source loads first. The compiler takes
+# such a header only when it was made with the options of the source that
+# loads it; when it refuses one it says so (-Winvalid-pch) and reads the
+# headers themselves, so a test compiles the same either way. The engine's
+# libraries never use one: there a header that misses an include must fail.
+option(DRAVIN_TEST_PCH "Precompile the headers every test source reads first" ON)
+# ccache caches such compiles only when told that the header was made by the
+# same build (the header's own time macros and definitions are not checked
+# again); a compiler launcher that says so, for the test sources.
+if(DRAVIN_TEST_PCH AND DRAVIN_CCACHE)
+  set(DRAVIN_TEST_LAUNCHER ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros ${DRAVIN_CCACHE})
+endif()
+
+# dravin_test_headers(<name> LIBS <libs>... HEADERS <headers>...)
+#   A target that only precompiles HEADERS (paths from the source root or
+#   <system> headers) with the include paths and definitions of LIBS and the
+#   options of a test program, for dravin_test(... HEADERS <name>). It
+#   compiles as an executable's sources do (position-independent for an
+#   executable), since the compiler refuses a header made otherwise.
+function(dravin_test_headers name)
+  cmake_parse_arguments(H "" "" "LIBS;HEADERS" ${ARGN})
+  if(NOT DRAVIN_TEST_PCH)
+    return()
+  endif()
+  # the one source: the precompiled header needs a C++ source to be made for
+  set(anchor ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp)
+  file(CONFIGURE OUTPUT ${anchor} CONTENT "// Only the precompiled headers of ${name}.\n")
+  add_library(${name} OBJECT ${anchor})
+  target_link_libraries(${name} PRIVATE ${H_LIBS})
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  if(CMAKE_POSITION_INDEPENDENT_CODE)
+    target_compile_options(${name} PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE})
+  endif()
+  set(headers)
+  foreach(h IN LISTS H_HEADERS)
+    if(h MATCHES "^<")
+      list(APPEND headers "$<$<COMPILE_LANGUAGE:CXX>:${h}>")
+    else()
+      # named from the source root as sources name them, so that the
+      # precompiled header reads the same in every checkout
+      list(APPEND headers "$<$<COMPILE_LANGUAGE:CXX>:\"${h}\">")
+    endif()
+  endforeach()
+  target_precompile_headers(${name} PRIVATE ${headers})
+  if(DRAVIN_TEST_LAUNCHER)
+    set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER "${DRAVIN_TEST_LAUNCHER}")
+  endif()
+endfunction()
+
+# dravin_test(<name> SOURCES <files>... LIBS <libs>... [HEADERS <target>])
+#   One GoogleTest executable, registered with CTest under its own name. Its
+#   C++ sources load the precompiled headers of <target> (dravin_test_headers;
+#   by default dravin_test_html_headers when LIBS holds dravin_test_html,
+#   else dravin_test_common_headers), when DRAVIN_TEST_PCH is on.
 function(dravin_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "HEADERS" "SOURCES;LIBS" ${ARGN})
   if(DRAVIN_UNITY_TESTS)
     dravin_batches(T_SOURCES ${name} ${T_SOURCES})
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} dravin_test_support GTest::gtest GTest::gmock)
+  if(DRAVIN_TEST_PCH)
+    if(NOT T_HEADERS)
+      if(dravin_test_html IN_LIST T_LIBS)
+        set(T_HEADERS dravin_test_html_headers)
+      else()
+        set(T_HEADERS dravin_test_common_headers)
+      endif()
+    endif()
+    target_precompile_headers(${name} REUSE_FROM ${T_HEADERS})
+    # the headers are C++ ones: C sources compile without them
+    foreach(s IN LISTS T_SOURCES)
+      if(s MATCHES "\\.c$")
+        set_source_files_properties(${s} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+      endif()
+    endforeach()
+    if(DRAVIN_TEST_LAUNCHER)
+      set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER "${DRAVIN_TEST_LAUNCHER}")
+    endif()
+  endif()
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "DRAVIN_SOURCE_DIR=${CMAKE_SOURCE_DIR};DRAVIN_SHARED_DIR=${DRAVIN_SHARED_DIR}")
