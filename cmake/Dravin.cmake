@@ -128,12 +128,95 @@ set(DRAVIN_TEST_JOBS ${DRAVIN_CORES} CACHE STRING "Cores the tests use at once")
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 
+# Three quarters of what an engine source reads are the C++ library's
+# headers, the same in every source: with DRAVIN_STD_PCH the ones the engine
+# uses most are parsed once per build into a precompiled header
+# (dravin_std_headers) that every C++ source of an engine library loads
+# first, a third of a source's compile. It holds standard headers only, so a
+# header that misses a project include still fails where it is used first;
+# one that misses a standard include fails so only without it. So it is on
+# by default in CI (the environment's CI set, as CI services and the CI time
+# measure set it), where a build is cold and done once, and off elsewhere,
+# where every build a developer makes checks the standard includes too.
+set(dravin_in_ci OFF)
+if(DEFINED ENV{CI} AND NOT "$ENV{CI}" MATCHES "^(|0|false|FALSE|no)$")
+  set(dravin_in_ci ON)
+endif()
+option(DRAVIN_STD_PCH "Precompile the standard headers the engine's sources read" ${dravin_in_ci})
+set(DRAVIN_STD_HEADERS
+  <algorithm> <atomic> <chrono> <cmath> <cstdint> <cstring> <functional> <limits> <map> <memory>
+  <mutex> <new> <string> <thread> <unordered_map> <utility> <vector>)
+
+# The compiler takes a precompiled header only when it was made with the
+# options of the source that loads it; when it refuses one it says so
+# (-Winvalid-pch) and reads the headers themselves, so a source compiles the
+# same either way. ccache caches such compiles only when told that the
+# header was made by the same build (the header's own time macros and
+# definitions are not checked again): a compiler launcher that says so.
+if(DRAVIN_CCACHE)
+  set(DRAVIN_PCH_LAUNCHER ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros ${DRAVIN_CCACHE})
+endif()
+
+# dravin_headers_target(<name> <kind> <headers>...)
+#   A target that only precompiles <headers> (paths from the source root or
+#   <system> headers), for targets that load them (dravin_use_headers). It
+#   compiles as the sources of <kind> (EXECUTABLE or STATIC_LIBRARY) do,
+#   position-independent as they are, since the compiler refuses a header
+#   made otherwise; link it to what gives the headers' include paths.
+function(dravin_headers_target name kind)
+  # the one source: a precompiled header needs a C++ source to be made for
+  set(anchor ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp)
+  file(CONFIGURE OUTPUT ${anchor} CONTENT "// Only the precompiled headers of ${name}.\n")
+  add_library(${name} OBJECT ${anchor})
+  if(kind STREQUAL "EXECUTABLE")
+    set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    if(CMAKE_POSITION_INDEPENDENT_CODE)
+      target_compile_options(${name} PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE})
+    endif()
+  endif()
+  set(headers)
+  foreach(h IN LISTS ARGN)
+    if(h MATCHES "^<")
+      list(APPEND headers "$<$<COMPILE_LANGUAGE:CXX>:${h}>")
+    else()
+      # named from the source root as sources name them, so that the
+      # precompiled header reads the same in every checkout
+      list(APPEND headers "$<$<COMPILE_LANGUAGE:CXX>:\"${h}\">")
+    endif()
+  endforeach()
+  target_precompile_headers(${name} PRIVATE ${headers})
+  if(DRAVIN_PCH_LAUNCHER)
+    set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER "${DRAVIN_PCH_LAUNCHER}")
+  endif()
+endfunction()
+
+# dravin_use_headers(<target> <headers-target> <sources>...)
+#   The C++ sources of <target> load the precompiled headers of
+#   <headers-target>; its C sources (of <sources>) compile without them.
+function(dravin_use_headers target from)
+  target_precompile_headers(${target} REUSE_FROM ${from})
+  foreach(s IN LISTS ARGN)
+    if(s MATCHES "\\.c$")
+      set_source_files_properties(${s} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
+  endforeach()
+  if(DRAVIN_PCH_LAUNCHER)
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER "${DRAVIN_PCH_LAUNCHER}")
+  endif()
+endfunction()
+
 # dravin_library(<name> <sources>...)
 #   One static library per engine folder; headers are included by their path
 #   from the source root ("engine/tool/tl_array.h").
 function(dravin_library name)
   add_library(${name} STATIC ${ARGN})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  if(DRAVIN_STD_PCH)
+    if(NOT TARGET dravin_std_headers)
+      dravin_headers_target(dravin_std_headers STATIC_LIBRARY ${DRAVIN_STD_HEADERS})
+    endif()
+    dravin_use_headers(${name} dravin_std_headers ${ARGN})
+  endif()
 endfunction()
 
 # Test programs compile their C++ sources in batches: most of a test file's
@@ -150,15 +233,47 @@ endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/DravinBatches.cmake)
 
-# dravin_test(<name> SOURCES <files>... LIBS <libs>...)
-#   One GoogleTest executable, registered with CTest under its own name.
+# Every test source reads the test framework and the engine's string headers
+# before its own code, and a document test the document's headers too:
+# parsing them is about a tenth of a batch's compile. With DRAVIN_TEST_PCH
+# they are parsed once per build into a precompiled header (see
+# dravin_test_headers) that each test source loads first.
+option(DRAVIN_TEST_PCH "Precompile the headers every test source reads first" ON)
+
+# dravin_test_headers(<name> LIBS <libs>... HEADERS <headers>...)
+#   A target that only precompiles HEADERS with the include paths and
+#   definitions of LIBS and the options of a test program, for
+#   dravin_test(... HEADERS <name>).
+function(dravin_test_headers name)
+  cmake_parse_arguments(H "" "" "LIBS;HEADERS" ${ARGN})
+  if(DRAVIN_TEST_PCH)
+    dravin_headers_target(${name} EXECUTABLE ${H_HEADERS})
+    target_link_libraries(${name} PRIVATE ${H_LIBS})
+  endif()
+endfunction()
+
+# dravin_test(<name> SOURCES <files>... LIBS <libs>... [HEADERS <target>])
+#   One GoogleTest executable, registered with CTest under its own name. Its
+#   C++ sources load the precompiled headers of <target> (dravin_test_headers;
+#   by default dravin_test_html_headers when LIBS holds dravin_test_html,
+#   else dravin_test_common_headers), when DRAVIN_TEST_PCH is on.
 function(dravin_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "HEADERS" "SOURCES;LIBS" ${ARGN})
   if(DRAVIN_UNITY_TESTS)
     dravin_batches(T_SOURCES ${name} ${T_SOURCES})
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} dravin_test_support GTest::gtest GTest::gmock)
+  if(DRAVIN_TEST_PCH)
+    if(NOT T_HEADERS)
+      if(dravin_test_html IN_LIST T_LIBS)
+        set(T_HEADERS dravin_test_html_headers)
+      else()
+        set(T_HEADERS dravin_test_common_headers)
+      endif()
+    endif()
+    dravin_use_headers(${name} ${T_HEADERS} ${T_SOURCES})
+  endif()
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "DRAVIN_SOURCE_DIR=${CMAKE_SOURCE_DIR};DRAVIN_SHARED_DIR=${DRAVIN_SHARED_DIR}")
