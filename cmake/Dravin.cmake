@@ -133,16 +133,11 @@ find_package(Threads REQUIRED)
 # uses most are parsed once per build into a precompiled header
 # (dravin_std_headers) that every C++ source of an engine library loads
 # first, a third of a source's compile. It holds standard headers only, so a
-# header that misses a project include still fails where it is used first;
-# one that misses a standard include fails so only without it. So it is on
-# by default in CI (the environment's CI set, as CI services and the CI time
-# measure set it), where a build is cold and done once, and off elsewhere,
-# where every build a developer makes checks the standard includes too.
-set(dravin_in_ci OFF)
-if(DEFINED ENV{CI} AND NOT "$ENV{CI}" MATCHES "^(|0|false|FALSE|no)$")
-  set(dravin_in_ci ON)
-endif()
-option(DRAVIN_STD_PCH "Precompile the standard headers the engine's sources read" ${dravin_in_ci})
+# header that misses a project include still fails where it is used first.
+# It is on in every build, so that what CI builds is what every other build
+# compiles: a header that leans on it for a standard include builds
+# everywhere alike (DRAVIN_STD_PCH=OFF shows such a header).
+option(DRAVIN_STD_PCH "Precompile the standard headers the engine's sources read" ON)
 set(DRAVIN_STD_HEADERS
   <algorithm> <atomic> <chrono> <cmath> <cstdint> <cstring> <functional> <limits> <map> <memory>
   <mutex> <new> <string> <thread> <unordered_map> <utility> <vector>)
