@@ -17,11 +17,12 @@
 
 // What a chunk's block of `block_size` bytes is charged.
 static inline size_t js_block_charge(uint32_t block_size) { return block_size + MALLOC_OVERHEAD; }
-// Gives the free pages inside the C heap back to the system. Small blocks
-// live in their chunks, so the room large blocks leave in the C heap is no
-// longer filled by small ones: a collection and the return of a large block
-// hand it back rather than keep it resident. A runtime on its own allocator
-// does nothing.
+// After a collection: gives back the spare chunks that stayed empty since
+// the previous one, and the free pages inside the C heap. Small blocks live
+// in their chunks, so the room large blocks leave in the C heap is no longer
+// filled by small ones: collections and the return of large blocks hand it
+// back rather than keep it resident. A runtime on its own allocator does
+// nothing.
 void js_give_back_free_pages(JSRuntime* rt);
 extern const JSMallocFunctions js_def_malloc_funcs;
 void* js_bf_realloc(void* opaque, void* ptr, size_t size);

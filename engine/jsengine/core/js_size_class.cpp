@@ -21,8 +21,6 @@ uintptr_t js_block_region_bytes;
 // The first block of a chunk starts after its header, on a 16-byte line.
 static constexpr size_t chunk_header_room = (sizeof(JSBlockChunk) + 15) & ~static_cast<size_t>(15);
 static_assert(chunk_header_room <= 128, "the header leaves the chunk its blocks");
-// Empty chunks a heap keeps for its classes before it gives them back.
-static constexpr uint32_t heap_spare_max = 4;
 
 // The stand-in current chunk of a class that has none: no free block, no
 // room, so the first allocation takes the slow path. Only ever read.
@@ -98,6 +96,8 @@ static void give_back_chunk(JSBlockChunk* c) {
 
 // ---- heaps ---------------------------------------------------------------------------------------
 
+static JSBlockChunk* take_spare(JSBlockHeap* h);
+
 void js_block_heap_init(JSBlockHeap* h, bool on) {
   if (on) pthread_once(&region_once, reserve_region);
   h->on = on && js_block_region_bytes != 0;
@@ -106,8 +106,11 @@ void js_block_heap_init(JSBlockHeap* h, bool on) {
     cl.partial = nullptr;
   }
   h->chunks = nullptr;
+  h->chunk_count = 0;
   h->spare = nullptr;
+  h->spare_old = nullptr;
   h->spare_count = 0;
+  h->yielded = 0;
 }
 
 void js_block_heap_release(JSBlockHeap* h) {
@@ -120,12 +123,63 @@ void js_block_heap_release(JSBlockHeap* h) {
     // block intact.
     if (c->live == 0) give_back_chunk(c);
   }
-  while (h->spare) {
-    JSBlockChunk* c = h->spare;
-    h->spare = c->next;
+  while (JSBlockChunk* c = take_spare(h)) give_back_chunk(c);
+  js_block_heap_init(h, false);
+}
+
+// ---- spare chunks --------------------------------------------------------------------------------
+
+// The spares a heap keeps: half as many as its chunks in use (and at least
+// JS_SPARE_CHUNKS_MIN). A heap that empties and refills its classes keeps
+// their pages; one that shrank for good holds at most half as much again
+// idle, and a quarter once a collection found them still empty. Spares
+// hold whole pages where a chunk taken from the process faults in only
+// what its blocks reach, which is why they are not kept without bound.
+static uint32_t spares_within(const JSBlockHeap* h, uint32_t share) {
+  return h->chunk_count / share > JS_SPARE_CHUNKS_MIN ? h->chunk_count / share : JS_SPARE_CHUNKS_MIN;
+}
+
+// An empty chunk becomes the newest spare; as the chunks in use fall, the
+// oldest spares past the bound go back.
+static void keep_spare(JSBlockHeap* h, JSBlockChunk* c) {
+  c->next = h->spare;
+  h->spare = c;
+  h->spare_count++;
+  while (h->spare_count > spares_within(h, 2)) give_back_chunk(take_spare(h));
+}
+
+// A spare, the oldest first (the one a collection would give back next);
+// null when there is none.
+static JSBlockChunk* take_spare(JSBlockHeap* h) {
+  JSBlockChunk** list = h->spare_old ? &h->spare_old : &h->spare;
+  JSBlockChunk* c = *list;
+  if (c) {
+    *list = c->next;
+    h->spare_count--;
+  }
+  return c;
+}
+
+void js_block_heap_age_spares(JSBlockHeap* h) {
+  while (h->spare_old && h->spare_count > spares_within(h, 4)) {
+    JSBlockChunk* c = h->spare_old;
+    h->spare_old = c->next;
+    h->spare_count--;
     give_back_chunk(c);
   }
-  js_block_heap_init(h, false);
+  // the old ones kept wait with the young ones for the next collection
+  JSBlockChunk** tail = &h->spare;
+  while (*tail) tail = &(*tail)->next;
+  *tail = h->spare_old;
+  h->spare_old = h->spare;
+  h->spare = nullptr;
+}
+
+void js_block_heap_yield_spares(JSBlockHeap* h, size_t bytes) {
+  h->yielded += bytes;
+  for (; h->yielded >= JS_CHUNK_SIZE && h->spare_count > JS_SPARE_CHUNKS_MIN; h->yielded -= JS_CHUNK_SIZE)
+    give_back_chunk(take_spare(h));
+  if (h->spare_count <= JS_SPARE_CHUNKS_MIN) h->yielded = 0;
 }
 
 static void list_unlink(JSBlockChunk** head, JSBlockChunk* c, JSBlockChunk* JSBlockChunk::*prev,
@@ -147,11 +201,8 @@ static void list_push(JSBlockChunk** head, JSBlockChunk* c, JSBlockChunk* JSBloc
 
 // An empty chunk for class k: a spare one, else one from the process.
 static JSBlockChunk* new_chunk(JSBlockHeap* h, int k) {
-  JSBlockChunk* c = h->spare;
-  if (c) {
-    h->spare = c->next;
-    h->spare_count--;
-  } else {
+  JSBlockChunk* c = take_spare(h);
+  if (!c) {
     c = take_chunk();
     if (!c) return nullptr;
   }
@@ -167,6 +218,7 @@ static JSBlockChunk* new_chunk(JSBlockHeap* h, int k) {
   c->listed = 1;
   CHUNK_POISON(first, JS_CHUNK_SIZE - chunk_header_room);
   list_push(&h->chunks, c, &JSBlockChunk::all_prev, &JSBlockChunk::all_next);
+  h->chunk_count++;
   return c;
 }
 
@@ -197,13 +249,8 @@ void js_block_free_slow(JSBlockChunk* c) {
   if (c->live == 0 && c != cl->current) {
     if (c->listed) list_unlink(&cl->partial, c, &JSBlockChunk::prev, &JSBlockChunk::next);
     list_unlink(&h->chunks, c, &JSBlockChunk::all_prev, &JSBlockChunk::all_next);
-    if (h->spare_count < heap_spare_max) {
-      c->next = h->spare;
-      h->spare = c;
-      h->spare_count++;
-    } else {
-      give_back_chunk(c);
-    }
+    h->chunk_count--;
+    keep_spare(h, c);
     return;
   }
   if (!c->listed) {
