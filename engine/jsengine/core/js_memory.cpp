@@ -139,13 +139,19 @@ static inline void yield_spares_to(JSRuntime* rt, size_t bytes) {
   if (rt->block_heap.spare_count > JS_SPARE_CHUNKS_MIN) js_block_heap_yield_spares(&rt->block_heap, bytes);
 }
 
+// A block of the C allocator, the spares giving way first. Out of line, so
+// that js_malloc_rt's short path saves no register for the yield's call.
+[[gnu::noinline]] static void* malloc_c_heap(JSRuntime* rt, size_t size) {
+  yield_spares_to(rt, size);
+  return rt->mf.js_malloc(&rt->malloc_state, size);
+}
+
 // A small request whose class's current chunk has no freed block: a fresh
 // or lent block, else a block of the C allocator.
 [[gnu::noinline]] static void* malloc_small_slow(JSRuntime* rt, size_t size, int k) {
   if (limit_refuses(&rt->malloc_state, js_block_charge(js_block_class_size(k)))) return nullptr;
   if (void* p = take_block_slow(rt, k)) return p;
-  yield_spares_to(rt, size);
-  return rt->mf.js_malloc(&rt->malloc_state, size);
+  return malloc_c_heap(rt, size);
 }
 
 void* js_malloc_rt(JSRuntime* rt, size_t size) {
@@ -167,8 +173,7 @@ void* js_malloc_rt(JSRuntime* rt, size_t size) {
     }
     return malloc_small_slow(rt, size, k);
   }
-  yield_spares_to(rt, size);
-  return rt->mf.js_malloc(&rt->malloc_state, size);
+  return malloc_c_heap(rt, size);
 }
 
 void js_free_rt(JSRuntime* rt, void* ptr) {
