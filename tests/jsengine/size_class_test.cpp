@@ -1,7 +1,10 @@
 // Small blocks by size class: which requests a chunk serves and how they are
 // charged, reuse, moves between classes, empty chunks passing to another
-// class, freed blocks lent to a smaller class, and runtimes on other
-// allocators or in other threads.
+// class, freed blocks lent to a smaller class, the spare chunks' bound and
+// give-back, and runtimes on other allocators or in other threads.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <map>
 #include <set>
 #include <thread>
@@ -226,6 +229,133 @@ TEST(SizeClassHeap, FreedBlocksOfTheNextClassesUpServeAtThePeak) {
     JS_FreeRuntime(rt);
   }
   EXPECT_EQ(output.text, "");
+}
+
+// Where each chunk of a heap stands: the spare lists walked, residency read
+// from the system. A chunk emptied by the test is a spare (resident) or
+// given back (no page resident), never both and never neither, unless it is
+// still its class's current chunk; a chunk in use keeps its blocks.
+struct chunk_census {
+  JSBlockHeap* h;
+  std::set<JSBlockChunk*> spares;
+  explicit chunk_census(JSBlockHeap* heap) : h(heap) {
+    size_t n = 0;
+    for (JSBlockChunk* list : {h->spare, h->spare_old})
+      for (JSBlockChunk* c = list; c; c = c->next, n++) spares.insert(c);
+    EXPECT_EQ(n, h->spare_count);
+    EXPECT_EQ(spares.size(), n) << "a spare listed twice";
+  }
+  static bool resident(JSBlockChunk* c) {
+    unsigned char pages[JS_CHUNK_SIZE / 4096 + 1] = {};
+    EXPECT_EQ(mincore(c, JS_CHUNK_SIZE, pages), 0);
+    bool any = false;
+    for (size_t i = 0; i < JS_CHUNK_SIZE / static_cast<size_t>(sysconf(_SC_PAGESIZE)); i++) any |= pages[i] & 1;
+    return any;
+  }
+  // (a given-back chunk's header is never read: that would fault it in)
+  void check_emptied(JSBlockChunk* c, const char* step) const {
+    for (const JSBlockClass& cl : h->classes)
+      if (c == cl.current) return;
+    bool spare = spares.count(c) != 0;
+    EXPECT_NE(spare, !resident(c)) << step << ": an emptied chunk is " << (spare ? "spare but given back" : "lost");
+  }
+};
+
+// Empty chunks stay resident as spares up to their bound (half the chunks
+// in use), a collection gives back the old ones past a quarter, blocks of
+// the C heap take the room of spares; no chunk is lost, none in use is
+// given back.
+TEST_F(SizeClass, SpareChunksStayWithinTheirBound) {
+  JSBlockHeap* h = &rt->block_heap;
+  ASSERT_TRUE(h->on);
+  JSMallocState* s = &rt->malloc_state;
+  const size_t count = s->malloc_count;
+  const uint32_t min_spares = JS_SPARE_CHUNKS_MIN;
+  // 512-byte blocks grouped by chunk; only chunks holding nothing but the
+  // test's blocks are used
+  std::map<JSBlockChunk*, std::vector<uint8_t*>> by_chunk;
+  std::vector<uint8_t*> others;
+  const uint32_t wanted = h->chunk_count + 80;
+  while (true) {
+    auto* p = static_cast<uint8_t*>(js_malloc_rt(rt, 512));
+    ASSERT_NE(p, nullptr);
+    by_chunk[js_chunk_of(p)].push_back(p);
+    size_t mine = 0;
+    for (auto& [c, blocks] : by_chunk) mine += c->live == blocks.size() && !c->free && c->fresh == c->end ? 1 : 0;
+    if (mine >= wanted) break;
+  }
+  std::vector<JSBlockChunk*> emptied, kept;
+  for (auto& [c, blocks] : by_chunk) {
+    if (c->live != blocks.size() || c == h->classes[c->size_class].current) {
+      others.insert(others.end(), blocks.begin(), blocks.end());
+      continue;
+    }
+    for (uint8_t* b : blocks) memset(b, static_cast<int>(reinterpret_cast<uintptr_t>(c) >> 13), 512);
+    (kept.size() < 24 ? kept : emptied).push_back(c);
+  }
+  // more than half of what will stay in use, so that the bound is reached
+  ASSERT_GT(2 * emptied.size(), h->chunk_count - emptied.size());
+  auto check = [&](const char* step) {
+    chunk_census census(h);
+    for (JSBlockChunk* c : emptied) census.check_emptied(c, step);
+    for (JSBlockChunk* c : kept) {
+      EXPECT_TRUE(chunk_census::resident(c)) << step << ": a chunk in use given back";
+      EXPECT_EQ(census.spares.count(c), 0u) << step;
+      for (uint8_t* b : by_chunk[c])
+        ASSERT_EQ(b[511], static_cast<uint8_t>(reinterpret_cast<uintptr_t>(c) >> 13)) << step;
+    }
+  };
+  auto bound = [&](uint32_t n) { return n > min_spares ? n : min_spares; };
+
+  // chunk by chunk: kept until the spares number half the chunks in use
+  for (JSBlockChunk* c : emptied) {
+    std::vector<uint8_t*> blocks = by_chunk[c];
+    for (uint8_t* b : blocks) js_free_rt(rt, b);
+    ASSERT_LE(h->spare_count, bound(h->chunk_count / 2));
+  }
+  EXPECT_EQ(h->spare_count, bound(h->chunk_count / 2));
+  check("freed");
+
+  // the first collection only ages them, the next gives back the old ones
+  // past a quarter of the chunks in use
+  uint32_t spares = h->spare_count;
+  js_block_heap_age_spares(h);
+  EXPECT_EQ(h->spare_count, spares);
+  check("aged once");
+  js_block_heap_age_spares(h);
+  EXPECT_EQ(h->spare_count, bound(h->chunk_count / 4));
+  check("aged twice");
+
+  // the C heap's blocks take the room of a spare for each chunk's worth of
+  // bytes, counted across blocks, never the last few spares
+  // (and the heap's peak falls with them: their room is the C heap's now)
+  spares = h->spare_count;
+  const uint32_t peak = h->chunk_peak;
+  ASSERT_GE(spares, min_spares + 3);
+  js_block_heap_yield_spares(h, 2 * JS_CHUNK_SIZE - 1);
+  EXPECT_EQ(h->spare_count, spares - 1);
+  EXPECT_EQ(h->chunk_peak, peak - 1);
+  void* medium = js_malloc_rt(rt, 1024);
+  ASSERT_NE(medium, nullptr);
+  EXPECT_FALSE(js_is_chunk_block(medium));
+  EXPECT_EQ(h->spare_count, spares - 2);
+  EXPECT_EQ(h->chunk_peak, peak - 2);
+  js_free_rt(rt, medium);
+  check("yielded");
+  void* large = js_malloc_rt(rt, h->spare_count * JS_CHUNK_SIZE);
+  ASSERT_NE(large, nullptr);
+  EXPECT_EQ(h->spare_count, min_spares);
+  EXPECT_EQ(h->chunk_peak, peak - spares + min_spares);
+  check("large block");
+  js_free_rt(rt, large);
+
+  for (JSBlockChunk* c : kept)
+    for (uint8_t* b : by_chunk[c]) js_free_rt(rt, b);
+  for (uint8_t* b : others) js_free_rt(rt, b);
+  emptied.insert(emptied.end(), kept.begin(), kept.end());
+  kept.clear();
+  check("all freed");
+  EXPECT_EQ(s->malloc_count, count);
 }
 
 // A runtime on an allocator of its own never takes a chunk's block.

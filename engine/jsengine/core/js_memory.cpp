@@ -79,7 +79,9 @@ size_t js_malloc_usable_size_unknown(const void*) { return 0; }
 void JS_SetMemoryLimit(JSRuntime* rt, size_t limit) { rt->malloc_state.malloc_limit = limit; }
 
 void js_give_back_free_pages(JSRuntime* rt) {
-  if (rt->block_heap.on) malloc_trim(0);
+  if (!rt->block_heap.on) return;
+  js_block_heap_age_spares(&rt->block_heap);
+  malloc_trim(0);
 }
 
 // ---- runtime-level wrappers: null on failure, nothing thrown ---------------------------------
@@ -130,12 +132,26 @@ static inline void* take_block(JSRuntime* rt, int k) {
 
 static void release_block(JSRuntime* rt, void* ptr) { js_release_chunk_block(rt, ptr); }
 
+// A block about to be taken from the C heap takes the room of spare chunks:
+// they go back first, so that the two heaps together stay within what they
+// held.
+static inline void yield_spares_to(JSRuntime* rt, size_t bytes) {
+  if (rt->block_heap.spare_count > JS_SPARE_CHUNKS_MIN) js_block_heap_yield_spares(&rt->block_heap, bytes);
+}
+
+// A block of the C allocator, the spares giving way first. Out of line, so
+// that js_malloc_rt's short path saves no register for the yield's call.
+[[gnu::noinline]] static void* malloc_c_heap(JSRuntime* rt, size_t size) {
+  yield_spares_to(rt, size);
+  return rt->mf.js_malloc(&rt->malloc_state, size);
+}
+
 // A small request whose class's current chunk has no freed block: a fresh
 // or lent block, else a block of the C allocator.
 [[gnu::noinline]] static void* malloc_small_slow(JSRuntime* rt, size_t size, int k) {
   if (limit_refuses(&rt->malloc_state, js_block_charge(js_block_class_size(k)))) return nullptr;
   if (void* p = take_block_slow(rt, k)) return p;
-  return rt->mf.js_malloc(&rt->malloc_state, size);
+  return malloc_c_heap(rt, size);
 }
 
 void* js_malloc_rt(JSRuntime* rt, size_t size) {
@@ -157,7 +173,7 @@ void* js_malloc_rt(JSRuntime* rt, size_t size) {
     }
     return malloc_small_slow(rt, size, k);
   }
-  return rt->mf.js_malloc(&rt->malloc_state, size);
+  return malloc_c_heap(rt, size);
 }
 
 void js_free_rt(JSRuntime* rt, void* ptr) {
@@ -170,7 +186,13 @@ void js_free_rt(JSRuntime* rt, void* ptr) {
 
 void* js_realloc_rt(JSRuntime* rt, void* ptr, size_t size) {
   if (!ptr) return size ? js_malloc_rt(rt, size) : nullptr;
-  if (!js_is_chunk_block(ptr)) return rt->mf.js_realloc(&rt->malloc_state, ptr, size);
+  if (!js_is_chunk_block(ptr)) {
+    if (rt->block_heap.spare_count > JS_SPARE_CHUNKS_MIN) {
+      size_t old_size = rt->mf.js_malloc_usable_size(ptr);
+      if (size > old_size) yield_spares_to(rt, size - old_size);
+    }
+    return rt->mf.js_realloc(&rt->malloc_state, ptr, size);
+  }
   if (size == 0) {
     release_block(rt, ptr);
     return nullptr;
@@ -184,7 +206,10 @@ void* js_realloc_rt(JSRuntime* rt, void* ptr, size_t size) {
   size_t new_size = k >= 0 ? js_block_class_size(k) : size;
   if (new_size > old_size && limit_refuses(&rt->malloc_state, new_size - old_size)) return nullptr;
   void* q = k >= 0 ? take_block(rt, k) : nullptr;
-  if (!q && size > old_size) q = rt->mf.js_malloc(&rt->malloc_state, size);
+  if (!q && size > old_size) {
+    yield_spares_to(rt, size);
+    q = rt->mf.js_malloc(&rt->malloc_state, size);
+  }
   if (!q) return size > old_size ? nullptr : ptr;
   memcpy(q, ptr, size < old_size ? size : old_size);
   release_block(rt, ptr);

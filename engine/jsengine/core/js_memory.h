@@ -30,11 +30,12 @@ static inline void* js_take_lent_block(JSMallocState* s, JSBlockHeap* h, int k) 
   s->malloc_size += charge;
   return p;
 }
-// Gives the free pages inside the C heap back to the system. Small blocks
-// live in their chunks, so the room large blocks leave in the C heap is no
-// longer filled by small ones: a collection and the return of a large block
-// hand it back rather than keep it resident. A runtime on its own allocator
-// does nothing.
+// After a collection: gives back the spare chunks that stayed empty since
+// the previous one, and the free pages inside the C heap. Small blocks live
+// in their chunks, so the room large blocks leave in the C heap is no longer
+// filled by small ones: collections and the return of large blocks hand it
+// back rather than keep it resident. A runtime on its own allocator does
+// nothing.
 void js_give_back_free_pages(JSRuntime* rt);
 extern const JSMallocFunctions js_def_malloc_funcs;
 void* js_bf_realloc(void* opaque, void* ptr, size_t size);

@@ -21,8 +21,6 @@ uintptr_t js_block_region_bytes;
 // The first block of a chunk starts after its header, on a 16-byte line.
 static constexpr size_t chunk_header_room = (sizeof(JSBlockChunk) + 15) & ~static_cast<size_t>(15);
 static_assert(chunk_header_room <= 128, "the header leaves the chunk its blocks");
-// Empty chunks a heap keeps for its classes before it gives them back.
-static constexpr uint32_t heap_spare_max = 4;
 // How many classes up a class borrows from: their blocks are at most 64
 // bytes larger than its own.
 static constexpr int lend_reach = 2;
@@ -103,6 +101,8 @@ static void give_back_chunk(JSBlockChunk* c) {
 
 // ---- heaps ---------------------------------------------------------------------------------------
 
+static JSBlockChunk* take_spare(JSBlockHeap* h);
+
 void js_block_heap_init(JSBlockHeap* h, bool on) {
   if (on) pthread_once(&region_once, reserve_region);
   h->on = on && js_block_region_bytes != 0;
@@ -112,10 +112,12 @@ void js_block_heap_init(JSBlockHeap* h, bool on) {
   }
   for (auto& l : h->lenders) l = &no_chunk;
   h->chunks = nullptr;
-  h->spare = nullptr;
-  h->spare_count = 0;
   h->chunk_count = 0;
+  h->spare = nullptr;
+  h->spare_old = nullptr;
+  h->spare_count = 0;
   h->chunk_peak = 0;
+  h->yielded = 0;
 }
 
 void js_block_heap_release(JSBlockHeap* h) {
@@ -128,12 +130,67 @@ void js_block_heap_release(JSBlockHeap* h) {
     // block intact.
     if (c->live == 0) give_back_chunk(c);
   }
-  while (h->spare) {
-    JSBlockChunk* c = h->spare;
-    h->spare = c->next;
+  while (JSBlockChunk* c = take_spare(h)) give_back_chunk(c);
+  js_block_heap_init(h, false);
+}
+
+// ---- spare chunks --------------------------------------------------------------------------------
+
+// The spares a heap keeps: half as many as its chunks in use (and at least
+// JS_SPARE_CHUNKS_MIN). A heap that empties and refills its classes keeps
+// their pages; one that shrank for good holds at most half as much again
+// idle, and a quarter once a collection found them still empty. Spares
+// hold whole pages where a chunk taken from the process faults in only
+// what its blocks reach, which is why they are not kept without bound.
+static uint32_t spares_within(const JSBlockHeap* h, uint32_t share) {
+  return h->chunk_count / share > JS_SPARE_CHUNKS_MIN ? h->chunk_count / share : JS_SPARE_CHUNKS_MIN;
+}
+
+// An empty chunk becomes the newest spare; as the chunks in use fall, the
+// oldest spares past the bound go back.
+static void keep_spare(JSBlockHeap* h, JSBlockChunk* c) {
+  c->next = h->spare;
+  h->spare = c;
+  h->spare_count++;
+  while (h->spare_count > spares_within(h, 2)) give_back_chunk(take_spare(h));
+}
+
+// A spare, the oldest first (the one a collection would give back next);
+// null when there is none.
+static JSBlockChunk* take_spare(JSBlockHeap* h) {
+  JSBlockChunk** list = h->spare_old ? &h->spare_old : &h->spare;
+  JSBlockChunk* c = *list;
+  if (c) {
+    *list = c->next;
+    h->spare_count--;
+  }
+  return c;
+}
+
+void js_block_heap_age_spares(JSBlockHeap* h) {
+  while (h->spare_old && h->spare_count > spares_within(h, 4)) {
+    JSBlockChunk* c = h->spare_old;
+    h->spare_old = c->next;
+    h->spare_count--;
     give_back_chunk(c);
   }
-  js_block_heap_init(h, false);
+  // the old ones kept wait with the young ones for the next collection
+  JSBlockChunk** tail = &h->spare;
+  while (*tail) tail = &(*tail)->next;
+  *tail = h->spare_old;
+  h->spare_old = h->spare;
+  h->spare = nullptr;
+}
+
+void js_block_heap_yield_spares(JSBlockHeap* h, size_t bytes) {
+  h->yielded += bytes;
+  // the room goes to the C heap, and the chunks' peak falls with it: at
+  // the two heaps' peak a class borrows rather than take it back
+  for (; h->yielded >= JS_CHUNK_SIZE && h->spare_count > JS_SPARE_CHUNKS_MIN; h->yielded -= JS_CHUNK_SIZE) {
+    give_back_chunk(take_spare(h));
+    h->chunk_peak--;
+  }
+  if (h->spare_count <= JS_SPARE_CHUNKS_MIN) h->yielded = 0;
 }
 
 static void list_unlink(JSBlockChunk** head, JSBlockChunk* c, JSBlockChunk* JSBlockChunk::*prev,
@@ -155,11 +212,8 @@ static void list_push(JSBlockChunk** head, JSBlockChunk* c, JSBlockChunk* JSBloc
 
 // An empty chunk for class k: a spare one, else one from the process.
 static JSBlockChunk* new_chunk(JSBlockHeap* h, int k) {
-  JSBlockChunk* c = h->spare;
-  if (c) {
-    h->spare = c->next;
-    h->spare_count--;
-  } else {
+  JSBlockChunk* c = take_spare(h);
+  if (!c) {
     c = take_chunk();
     if (!c) return nullptr;
   }
@@ -208,9 +262,10 @@ bool js_block_refill(JSBlockHeap* h, int k) {
   JSBlockClass* cl = &h->classes[k];
   // The current chunk is full: it leaves the class until one of its blocks
   // comes back. The next is one with free blocks, else a lender, else a new
-  // one. A class borrows only at the heap's peak: below it a new chunk costs
-  // no more memory than the process has held, and the class keeps its own
-  // blocks.
+  // one. A class borrows only at the heap's peak, when a new chunk would
+  // come from the process: a spare is resident already, and below the peak
+  // a chunk of the process costs no more memory than the heap has held, so
+  // in both the class keeps blocks of its own size.
   JSBlockChunk* c = cl->current;
   if (c->free || c->fresh != c->end) return true;
   if (c != &no_chunk) c->listed = 0;
@@ -223,7 +278,8 @@ bool js_block_refill(JSBlockHeap* h, int k) {
   }
   if (!c) {
     cl->current = &no_chunk;
-    if (h->lenders[k] == &no_chunk && !h->spare && h->chunk_count >= h->chunk_peak && borrow_chunk(h, k)) return true;
+    if (h->lenders[k] == &no_chunk && h->spare_count == 0 && h->chunk_count >= h->chunk_peak && borrow_chunk(h, k))
+      return true;
     c = new_chunk(h, k);
     if (!c) return false;
   }
@@ -239,13 +295,7 @@ void js_block_free_slow(JSBlockChunk* c) {
     if (c->listed) list_unlink(&cl->partial, c, &JSBlockChunk::prev, &JSBlockChunk::next);
     list_unlink(&h->chunks, c, &JSBlockChunk::all_prev, &JSBlockChunk::all_next);
     h->chunk_count--;
-    if (h->spare_count < heap_spare_max) {
-      c->next = h->spare;
-      h->spare = c;
-      h->spare_count++;
-    } else {
-      give_back_chunk(c);
-    }
+    keep_spare(h, c);
     return;
   }
   if (!c->listed) {

@@ -10,17 +10,22 @@
 // block's chunk (its class, its free list, its runtime) is its address
 // rounded down to the chunk size. A chunk belongs to one runtime, which uses
 // it from one thread at a time; only handing chunks out and taking them back
-// locks. A chunk whose blocks are all free leaves its class: a few are kept
-// for the next class that needs one, the rest go back to the process with
-// their pages given back to the system, so memory one class frees serves
-// another. Freed blocks also stay resident in a class that stops
-// allocating: a class that would need a new chunk while none is kept and
-// the heap holds the most chunks it ever has borrows instead a chunk with
-// free blocks of one of the next two classes up. The lender's freed blocks
-// then serve it inline, each charged by its real size, as they come back,
-// until the lender has none left, is emptied, or the class has a freed
-// block of its own again. When the range cannot be reserved or is used up,
-// blocks come from the C allocator as before.
+// locks. A chunk whose blocks are all free leaves its class and is kept
+// resident as a spare for the next class that needs one, so memory one class
+// frees serves another without its pages faulting in again. The spares are
+// bounded: never more than half the chunks in use (and a few more), a
+// quarter of them once a collection found them still empty, and the C
+// heap's growth takes their room; past that they go back to the process
+// with their pages given back to the system. Since a class takes a spare
+// before a chunk of the process, the heap's resident chunks never pass the
+// most it ever had in use. Freed blocks also stay resident in a class that
+// stops allocating: a class that would need a chunk of the process (no
+// spare is left) while the heap holds the most chunks it ever has borrows
+// instead a chunk with free blocks of one of the next two classes up. The
+// lender's freed blocks then serve it inline, each charged by its real
+// size, as they come back, until the lender has none left, is emptied, or
+// the class has a freed block of its own again. When the range cannot be
+// reserved or is used up, blocks come from the C allocator as before.
 //
 // Invariants: a class's current chunk is never on its list of chunks with
 // free blocks; a chunk off both is full (every block handed out). A chunk's
@@ -82,11 +87,21 @@ struct JSBlockHeap {
   // current one has none; never null
   JSBlockChunk* lenders[JS_BLOCK_CLASSES];
   JSBlockChunk* chunks;  // every chunk in use
-  JSBlockChunk* spare;   // empty chunks kept for any class
-  uint32_t spare_count;
-  uint32_t chunk_count;  // chunks in use (on `chunks`)
-  uint32_t chunk_peak;   // the most there have been
+  uint32_t chunk_count;  // the chunks on `chunks`
+  // the most there have been, less the spares given back for the C heap's
+  // growth; never below chunk_count + spare_count
+  uint32_t chunk_peak;
+  // Empty chunks kept resident for any class, linked through `next`: those
+  // emptied since the last collection, then those that were already spare
+  // at it (given back at the next one unless taken before).
+  JSBlockChunk* spare;
+  JSBlockChunk* spare_old;
+  uint32_t spare_count;  // on both lists
+  size_t yielded;        // bytes the C heap took since a spare last went back for them
 };
+
+// Spares a heap keeps whatever its size.
+#define JS_SPARE_CHUNKS_MIN 4
 
 // The process's chunk range (empty until the first heap is made, or when it
 // could not be reserved).
@@ -112,6 +127,15 @@ void js_block_heap_init(JSBlockHeap* h, bool on);
 // Gives every chunk without blocks handed out back to the process; one that
 // still holds some (leaked ones) is kept out of use for good.
 void js_block_heap_release(JSBlockHeap* h);
+// After a collection: gives back the spares that stayed empty since the
+// previous one, past a quarter of the chunks in use; the others wait for
+// the next.
+void js_block_heap_age_spares(JSBlockHeap* h);
+// `bytes` taken from the C heap take the room of spares (beyond
+// JS_SPARE_CHUNKS_MIN): one goes back for every JS_CHUNK_SIZE bytes taken,
+// so that the two heaps together hold no more than before, and the heap's
+// peak falls by as many chunks.
+void js_block_heap_yield_spares(JSBlockHeap* h, size_t bytes);
 // Gives class k blocks to hand out once its current chunk and its lender
 // have none: its next chunk with free blocks, else a lender (while it has
 // no lender with freed blocks), else a new chunk; false when no chunk can
