@@ -667,7 +667,7 @@ TEST_F(regexp, memory_exhaustion) {
 
   // a run whose state stack cannot grow answers -1, not "no match"
   JS_SetMemoryLimit(rt, SIZE_MAX);
-  auto forks = compile("(?:x|y)*z", "y");
+  auto forks = compile("(?:x|xy)*z", "y");  // a state saved at each x
   auto simple = compile("x*z", "y");
   ASSERT_FALSE(forks.empty());
   ASSERT_FALSE(simple.empty());
@@ -896,6 +896,42 @@ TEST_F(regexp, repeats_of_one_matcher) {
       {"[\\ud83d]*", "", u"\xD83D\xD83D\xDE00", 0, "0-2"},
       {"[\\u0000-\\uffff]{1}x", "u", u"\U0001F600x", 0, "no"},
       {".+\\ude00", "u", u"a\U0001F600", 0, "no"},
+  };
+  CHECK_TABLE(rows);
+}
+
+// A fork neither saves nor tries an alternative whose first test fails
+// where the fork is; these rows hold that test to the one the run makes:
+// case folding, code points, the m flag, a repeat that may run no time, and
+// capture marks before the test.
+TEST_F(regexp, alternatives_that_fail_at_once) {
+  const match_case rows[] = {
+      {"x(a)|xb", "", u"xb", 0, "0-2,-"},
+      {"(?:A|b)c", "i", u"ac", 0, "0-2"},
+      {"(?:[a-c]|(x))d", "i", u"Bd", 0, "0-2,-"},
+      {"(?:[\\ud83d]|(\\ud83d))", "", u"\U0001F600", 0, "0-1,-"},
+      {"(?:\\ud83d|(\\ud83d\\ude00))", "u", u"\U0001F600", 0, "0-2,0-2"},
+      {"(?:^a|b)", "m", u"x\na", 1, "2-3"},
+      {"(?:^a|(a))", "", u"xa", 0, "1-2,1-2"},
+      {"a(?:$|\\n)", "m", u"a\nb", 0, "0-1"},
+      {"a(?:$|(\\n))", "", u"a\nb", 0, "0-2,1-2"},
+      {"(?:.|(b))a", "", u"ba", 0, "0-2,-"},
+      {"(?:.|(\\n))a", "", u"\na", 0, "0-2,0-1"},
+      {"(?:\\w+|(a))!", "", u"a!", 0, "0-2,-"},
+      {"(?:x*|(a))a", "", u"a", 0, "0-1,-"},
+      {"(?:x+|(a))a", "", u"aa", 0, "0-2,0-1"},
+      {"(?:(x)|(a))", "", u"a", 0, "0-1,-,0-1"},
+      {"(?:((x))y|(a))", "", u"a", 0, "0-1,-,-,0-1"},
+      {"(?:a|ab)c", "", u"abc", 0, "0-3"},
+      {"(a)?(b)?c", "", u"bc", 0, "0-2,-,0-1"},
+      {"(a)??(a)", "", u"a", 0, "0-1,-,0-1"},
+      {"(?:b|(a))??a", "", u"aa", 0, "0-1,-"},
+      {"(?:a|(b)|)", "", u"", 0, "0-0,-"},
+      {"(?<=(?:a|b)c)d", "", u"bcd", 0, "2-3"},
+      {"(?<=(?:^|b)c)d", "", u"cd", 0, "1-2"},
+      {"^\\s*|\\s*$", "", u" ab ", 1, "3-4"},
+      {"^\\s*|\\s*$", "m", u"a\n b", 1, "1-1"},
+      {"qq|q|ZZ|Z", "", u"xZZq", 0, "1-3"},
   };
   CHECK_TABLE(rows);
 }

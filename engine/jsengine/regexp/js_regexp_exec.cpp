@@ -314,6 +314,40 @@ const uint8_t* repeat_one_matcher(const REExecContext* s, const uint8_t* body, u
   return cptr;
 }
 
+// Whether the program from pc fails at cptr before it consumes anything or
+// changes what a failure would restore: its first instruction after any
+// capture marks is a character, class or line test that the text at cptr
+// fails, or a greedy repeat that must run once and whose body starts so.
+// A fork does not save an alternative this holds for (resuming it would only
+// fail again) and does not try one first.
+inline __attribute__((always_inline)) bool fails_at_once(const REExecContext* s, const uint8_t* pc,
+                                                         const uint8_t* cptr) {
+  for (;;) {
+    uint32_t c;
+    const uint8_t* p = cptr;
+    switch (*pc) {
+      case REOP_capture_start:
+      case REOP_capture_end: pc += 2; continue;
+      case REOP_char16:
+        if (cptr >= s->cbuf_end) return true;
+        c = canonicalize(s, read_char(&p, s->cbuf_end, s->cbuf_type));
+        return c != get_u16(pc + 1);
+      case REOP_class16:
+        if (cptr >= s->cbuf_end) return true;
+        c = canonicalize(s, read_char(&p, s->cbuf_end, s->cbuf_type));
+        return !class16_has(pc + 1, c);
+      case REOP_dot: return cptr >= s->cbuf_end || is_line_terminator(read_char(&p, s->cbuf_end, s->cbuf_type));
+      case REOP_line_start: return !line_start_at(s, cptr);
+      case REOP_line_end: return !line_end_at(s, cptr);
+      case REOP_greedy_simple_repeat:
+        if (get_u32(pc + 5) == 0) return false;
+        pc += 17;
+        continue;
+      default: return false;
+    }
+  }
+}
+
 // Copies of the pointer-sized words of captures and value stacks: a few
 // are moved two at a time in place of a library call, more by the library.
 inline void copy_words(void* to, const void* from, size_t n) {
@@ -440,11 +474,16 @@ int exec_backtrack(REExecContext* s, const uint8_t** capture, intptr_t* stack, c
       case REOP_fork_next_first: {
         const uint8_t* target = pc + 4 + static_cast<int32_t>(get_u32(pc));
         pc += 4;
-        if (opcode == REOP_fork_next_first) {
-          if (push_state(s, capture, stack, stack_len, target, cptr, STATE_FORK, 0, nullptr)) return REGEX_EXEC_MEMORY;
-        } else {
-          if (push_state(s, capture, stack, stack_len, pc, cptr, STATE_FORK, 0, nullptr)) return REGEX_EXEC_MEMORY;
+        const uint8_t* later = target;
+        if (opcode == REOP_fork_jump_first) {
+          later = pc;
           pc = target;
+        }
+        // an alternative that fails at once is neither saved nor tried
+        if (fails_at_once(s, pc, cptr)) {
+          pc = later;
+        } else if (!fails_at_once(s, later, cptr)) {
+          if (push_state(s, capture, stack, stack_len, later, cptr, STATE_FORK, 0, nullptr)) return REGEX_EXEC_MEMORY;
         }
         if (interrupted(s)) return REGEX_EXEC_INTERRUPTED;
         break;
