@@ -121,6 +121,12 @@ class regexp : public js_fixture {
   }
 };
 
+std::u16string repeated(const std::u16string& unit, int times) {
+  std::u16string r;
+  for (int i = 0; i < times; i++) r += unit;
+  return r;
+}
+
 struct match_case {
   const char* pattern;
   const char* flags;
@@ -214,6 +220,12 @@ TEST_F(regexp, search_positions) {
       {"\\u20acx", "u", u"\U0001F600\u20acx", 0, "2-4"},
       {".x", "u", u"\U0001F600x", 0, "0-3"},  // a pair is one position
       {"(?=a)|b", "", u"cba", 0, "1-2"},
+      // each try starts afresh: no capture of a try that failed without a
+      // saved state, no counter of one that failed inside a counted loop
+      {"(a)x|c", "", u"aac", 0, "2-3,-"},
+      {"(?:a|b){3}c", "", repeated(u"abx", 300) + u"abac", 0, "900-904"},
+      {"\\ude00|x", "u", u"\U0001F600x", 0, "2-3"},  // the next try after a pair
+      {"x*y|$", "", u"ab", 0, "2-2"},                // the last try at the end
   };
   CHECK_TABLE(rows);
 }

@@ -44,6 +44,10 @@ struct REExecContext {
   bool is_unicode;
   void* opaque;
   const RegexHints* hints;  // where matches can be, or null
+  // A search: the body each try runs, and what the tries skip to (next_try)
+  const uint8_t* search_body;  // null when the run is no search
+  int search_first;            // the body's first character, or -1
+  const RegexHints* search_units;
   size_t state_size;
   uint8_t* state_stack;  // the run's own buffer at first, then the heap
   uint8_t* local_stack;
@@ -430,8 +434,84 @@ inline bool interrupted_n(REExecContext* s, size_t n) {
   return s->opaque && lre_check_interrupt(s->opaque, steps > INT32_MAX ? INT32_MAX : static_cast<int>(steps));
 }
 
+// The first position from p on (before end) that holds the 16-bit unit u,
+// or end: eight units at a time, then one by one.
+const uint8_t* find_unit16(const uint8_t* p, const uint8_t* end, uint32_t u) {
+  const __m128i want = _mm_set1_epi16(static_cast<short>(u));
+  while (end - p >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    int hits = _mm_movemask_epi8(_mm_cmpeq_epi16(v, want));
+    if (hits) return p + __builtin_ctz(static_cast<unsigned>(hits));  // both bytes of a unit are set
+    p += 16;
+  }
+  while (p < end && unit16(p) != u) p += 2;
+  return p;
+}
+
+// The first position from p on (before end) of 8-bit text whose unit is in
+// one of the hints' ranges, or end: sixteen units at a time (a unit u is in
+// [lo, lo + span] when u - lo, wrapping, is at most span), then one by one.
+inline __attribute__((always_inline)) const uint8_t* find_in_ranges(const uint8_t* p, const uint8_t* end,
+                                                                    const RegexHints* h) {
+  const int n = h->range_count;
+  __m128i lo[REGEX_HINT_RANGES], span[REGEX_HINT_RANGES];
+  for (int k = 0; k < n; k++) {
+    lo[k] = _mm_set1_epi8(static_cast<char>(h->range_lo[k]));
+    span[k] = _mm_set1_epi8(static_cast<char>(h->range_hi[k] - h->range_lo[k]));
+  }
+  const __m128i zero = _mm_setzero_si128();
+  while (end - p >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i hit = zero;
+    for (int k = 0; k < n; k++)
+      hit = _mm_or_si128(hit, _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(v, lo[k]), span[k]), zero));
+    int hits = _mm_movemask_epi8(hit);
+    if (hits) return p + __builtin_ctz(static_cast<unsigned>(hits));
+    p += 16;
+  }
+  for (; p < end; p++)
+    for (int k = 0; k < n; k++)
+      if (*p >= h->range_lo[k] && *p <= h->range_hi[k]) return p;
+  return p;
+}
+
+// Whether a match can start with the unit at cptr (before the end).
+inline bool may_start_at(const RegexHints* first, const uint8_t* cptr, int type) {
+  uint32_t u = unit_at(cptr, type);
+  return u < 256 ? (first->units[u >> 3] >> (u & 7)) & 1 : first->high;
+}
+
+// Where the next try of a search starts, from cptr on (at most the end):
+// the next unit the body's literal first character is (when case matters),
+// else with the first units of the program known the next unit a match can
+// start with; null when no match can start there or later. Skipped
+// positions are stepped over as the prelude steps (by code points when
+// reading them).
+inline __attribute__((always_inline)) const uint8_t* next_try(const REExecContext* s, const uint8_t* cptr) {
+  if (s->search_first >= 0) {
+    if (cptr >= s->cbuf_end) return nullptr;  // every match holds that character
+    if (s->cbuf_type == 0) return static_cast<const uint8_t*>(memchr(cptr, s->search_first, s->cbuf_end - cptr));
+    cptr = find_unit16(cptr, s->cbuf_end, static_cast<uint32_t>(s->search_first));
+    return cptr < s->cbuf_end ? cptr : nullptr;
+  }
+  if (const RegexHints* units = s->search_units) {
+    if (s->cbuf_type == 0 && units->range_count) {
+      cptr = find_in_ranges(cptr, s->cbuf_end, units);
+    } else if (s->cbuf_type == 0) {
+      while (cptr < s->cbuf_end && !may_start_at(units, cptr, 0)) cptr++;
+    } else {
+      while (cptr < s->cbuf_end && !may_start_at(units, cptr, 1)) read_char(&cptr, s->cbuf_end, s->cbuf_type);
+    }
+    if (cptr >= s->cbuf_end) return nullptr;  // every such match consumes a character
+  }
+  return cptr;
+}
+
+// Runs the program from pc at cptr; in a search (search_body set) a try
+// that fails goes on with the next try, as the prelude's state would.
 int exec_backtrack(REExecContext* s, const uint8_t** capture, intptr_t* stack, const uint8_t* pc, const uint8_t* cptr) {
   int stack_len = 0;
+  const uint8_t* try_at = cptr;  // where the search's current try started
   int ret;
   const int type = s->cbuf_type;
   for (;;) {
@@ -614,9 +694,20 @@ int exec_backtrack(REExecContext* s, const uint8_t** capture, intptr_t* stack, c
   no_match:
     ret = REGEX_EXEC_NO_MATCH;
   unwind:
-    // resume the newest state, or finish
+    // resume the newest state, else try the search's next position, or finish
     for (;;) {
-      if (s->state_stack_len == 0) return ret;
+      if (s->state_stack_len == 0) {
+        if (ret != REGEX_EXEC_NO_MATCH || !s->search_body || try_at >= s->cbuf_end) return ret;
+        read_char(&try_at, s->cbuf_end, type);
+        if (interrupted(s)) return REGEX_EXEC_INTERRUPTED;
+        try_at = next_try(s, try_at);
+        if (!try_at) return REGEX_EXEC_NO_MATCH;
+        clear_captures(capture, s->capture_count);
+        pc = s->search_body;
+        cptr = try_at;
+        stack_len = 0;
+        break;
+      }
       REExecState* rs = reinterpret_cast<REExecState*>(s->state_stack + (s->state_stack_len - 1) * s->state_size);
       bool resume = false;
       switch (rs->kind) {
@@ -685,67 +776,16 @@ bool is_search_prelude(const uint8_t* pc) {
          get_u32(pc + 7) == static_cast<uint32_t>(-11);
 }
 
-// The first position from p on (before end) that holds the 16-bit unit u,
-// or end: eight units at a time, then one by one.
-const uint8_t* find_unit16(const uint8_t* p, const uint8_t* end, uint32_t u) {
-  const __m128i want = _mm_set1_epi16(static_cast<short>(u));
-  while (end - p >= 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    int hits = _mm_movemask_epi8(_mm_cmpeq_epi16(v, want));
-    if (hits) return p + __builtin_ctz(static_cast<unsigned>(hits));  // both bytes of a unit are set
-    p += 16;
-  }
-  while (p < end && unit16(p) != u) p += 2;
-  return p;
-}
-
-// The first position from p on (before end) of 8-bit text whose unit is in
-// one of the hints' ranges, or end: sixteen units at a time (a unit u is in
-// [lo, lo + span] when u - lo, wrapping, is at most span), then one by one.
-const uint8_t* find_in_ranges(const uint8_t* p, const uint8_t* end, const RegexHints* h) {
-  const int n = h->range_count;
-  __m128i lo[REGEX_HINT_RANGES], span[REGEX_HINT_RANGES];
-  for (int k = 0; k < n; k++) {
-    lo[k] = _mm_set1_epi8(static_cast<char>(h->range_lo[k]));
-    span[k] = _mm_set1_epi8(static_cast<char>(h->range_hi[k] - h->range_lo[k]));
-  }
-  const __m128i zero = _mm_setzero_si128();
-  while (end - p >= 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i hit = zero;
-    for (int k = 0; k < n; k++)
-      hit = _mm_or_si128(hit, _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(v, lo[k]), span[k]), zero));
-    int hits = _mm_movemask_epi8(hit);
-    if (hits) return p + __builtin_ctz(static_cast<unsigned>(hits));
-    p += 16;
-  }
-  for (; p < end; p++)
-    for (int k = 0; k < n; k++)
-      if (*p >= h->range_lo[k] && *p <= h->range_hi[k]) return p;
-  return p;
-}
-
-// Whether a match can start with the unit at cptr (before the end).
-inline bool may_start_at(const RegexHints* first, const uint8_t* cptr, int type) {
-  uint32_t u = unit_at(cptr, type);
-  return u < 256 ? (first->units[u >> 3] >> (u & 7)) & 1 : first->high;
-}
-
 // The prelude run directly: the body tried at each position in turn, each
 // try from no captures and an empty state stack, as the prelude's state
-// would restore them. A body that starts with a literal character skips the
-// positions where that character is not (when case matters); with the
-// first units of the program known, the positions where no match can start
-// are skipped, and so is the end of the text, since every such match
-// consumes a character. Skipped positions are stepped over as the prelude
-// steps (by code points when reading them).
+// would restore them, skipping the positions where no match can start
+// (next_try).
 int exec_search(REExecContext* s, const uint8_t** capture, intptr_t* stack, const uint8_t* body, const uint8_t* cptr) {
   int first = -1;
   if (body[0] == REOP_capture_start && body[1] == 0 && body[2] == REOP_char16 && !s->ignore_case) {
     uint32_t c = get_u16(body + 3);
     if (s->cbuf_type == 0 ? c < 0x100 : !is_hi_surrogate(c) && !is_lo_surrogate(c)) first = static_cast<int>(c);
   }
-  const RegexHints* units = first < 0 && s->hints && s->hints->units_known ? s->hints : nullptr;
   // a body that starts at the start of the text (^ without the m flag) can
   // only match there
   bool at_start_only = body[0] == REOP_capture_start && body[1] == 0 && body[2] == REOP_line_start && !s->multi_line;
@@ -754,31 +794,13 @@ int exec_search(REExecContext* s, const uint8_t** capture, intptr_t* stack, cons
     clear_captures(capture, s->capture_count);
     return exec_backtrack(s, capture, stack, body, cptr);
   }
-  for (;;) {
-    if (first >= 0 && cptr < s->cbuf_end) {
-      if (s->cbuf_type == 0) {
-        const void* at = memchr(cptr, first, static_cast<size_t>(s->cbuf_end - cptr));
-        cptr = at ? static_cast<const uint8_t*>(at) : s->cbuf_end;
-      } else {
-        cptr = find_unit16(cptr, s->cbuf_end, static_cast<uint32_t>(first));
-      }
-    } else if (units) {
-      if (s->cbuf_type == 0 && units->range_count) {
-        cptr = find_in_ranges(cptr, s->cbuf_end, units);
-      } else if (s->cbuf_type == 0) {
-        while (cptr < s->cbuf_end && !may_start_at(units, cptr, 0)) cptr++;
-      } else {
-        while (cptr < s->cbuf_end && !may_start_at(units, cptr, 1)) read_char(&cptr, s->cbuf_end, s->cbuf_type);
-      }
-      if (cptr >= s->cbuf_end) return REGEX_EXEC_NO_MATCH;
-    }
-    clear_captures(capture, s->capture_count);
-    int ret = exec_backtrack(s, capture, stack, body, cptr);
-    if (ret != REGEX_EXEC_NO_MATCH) return ret;
-    if (cptr >= s->cbuf_end) return REGEX_EXEC_NO_MATCH;
-    read_char(&cptr, s->cbuf_end, s->cbuf_type);
-    if (interrupted(s)) return REGEX_EXEC_INTERRUPTED;
-  }
+  s->search_first = first;
+  s->search_units = first < 0 && s->hints && s->hints->units_known ? s->hints : nullptr;
+  cptr = next_try(s, cptr);
+  if (!cptr) return REGEX_EXEC_NO_MATCH;
+  s->search_body = body;
+  clear_captures(capture, s->capture_count);
+  return exec_backtrack(s, capture, stack, body, cptr);
 }
 
 // ---- where matches can be ------------------------------------------------------------------
@@ -1134,6 +1156,7 @@ int regex_exec(uint8_t** capture, const uint8_t* bc_buf, const uint8_t* cbuf, in
   if (s->cbuf_type == 1 && s->is_unicode) s->cbuf_type = 2;
   s->opaque = opaque;
   s->hints = hints;
+  s->search_body = nullptr;
   s->state_size =
       sizeof(REExecState) + sizeof(const uint8_t*) * 2 * s->capture_count + sizeof(intptr_t) * s->stack_size_max;
   alignas(REExecState) uint8_t local_stack[LOCAL_STATE_BYTES];
