@@ -948,6 +948,38 @@ TEST_F(regexp, alternatives_that_fail_at_once) {
   CHECK_TABLE(rows);
 }
 
+// A search for a run of one matcher that ends the text (x*$, \\s+$, or so
+// past the start: ^\\s+|\\s+$) tries only from where the text's last run
+// of such characters starts: start indices before, inside and after it,
+// too short a run, case folding, wide units, and the forms it must leave
+// alone (the m flag, code points, a first alternative that may match).
+TEST_F(regexp, searches_for_a_run_that_ends_the_text) {
+  const match_case rows[] = {
+      {"\\s*$", "", u"a b  ", 0, "3-5"},
+      {"\\s+$", "", u"ab", 0, "no"},
+      {"\\s+$", "", u"a b", 0, "no"},
+      {"\\s+$", "", u"a  ", 2, "2-3"},
+      {"x*$", "", u"axx", 0, "1-3"},
+      {"X*$", "i", u"axX", 0, "1-3"},
+      {"[ab]+$", "", u"abcab", 0, "3-5"},
+      {"\\s{2,}$", "", u"a  ", 0, "1-3"},
+      {"\\s{2,}$", "", u"a b ", 0, "no"},
+      {"[\\u0100-\\u0101]+$", "", u"a\u0100\u0101", 0, "1-3"},
+      {"^\\s+|\\s+$", "", u"  a  ", 0, "0-2"},
+      {"^\\s+|\\s+$", "", u"  a  ", 1, "3-5"},
+      {"^\\s+|\\s+$", "", u"a", 1, "no"},
+      {"^\\s*|\\s*$", "", u"a", 0, "0-0"},
+      {"^\\s*|\\s*$", "", u"  ", 1, "1-2"},
+      {"^x|\\s*$", "", u"x ", 0, "0-1"},
+      {"^x|\\s*$", "", u"x ", 1, "1-2"},
+      {"^a|b*$", "", u"ab", 1, "1-2"},
+      {"\\s*$", "m", u"a \nb", 0, "1-2"},
+      {"\\s*$", "u", u"\U0001F600 ", 0, "2-3"},
+      {"[\\udc00-\\udfff]+$", "u", u"\U0001F600", 0, "no"},  // no try inside a pair
+  };
+  CHECK_TABLE(rows);
+}
+
 // A search for a pattern that starts at the start of the text (^ without
 // the m flag) tries only there.
 TEST_F(regexp, searches_anchored_at_the_start) {

@@ -125,6 +125,15 @@ struct RegexHints {
   // cannot match.
   uint8_t needle_len;
   uint16_t needle[REGEX_NEEDLE_MAX];
+  // A search whose matches are a greedy run of one character matcher, of at
+  // least tail_min characters and without bound, that reaches the end of the
+  // text (x*$, \s+$), or are so past the text's start (tail_past_start:
+  // ^\s+|\s+$): tail is that repeat's place in the search's body, -1 when
+  // there is none. Such a match starts where the run of those characters
+  // the text ends with starts, or later (not read by code points).
+  int16_t tail;
+  bool tail_past_start;
+  uint32_t tail_min;
 };
 // Fills *out from a compiled program (its work space allocated with
 // lre_realloc); false when it tells nothing.

@@ -48,6 +48,10 @@ struct REExecContext {
   const uint8_t* search_body;  // null when the run is no search
   int search_first;            // the body's first character, or -1
   const RegexHints* search_units;
+  // with the hints' tail: where the run the text ends with starts (null
+  // when not known), or tail_none when no try it rules on can match
+  const uint8_t* tail_from;
+  bool tail_none;
   size_t state_size;
   uint8_t* state_stack;  // the run's own buffer at first, then the heap
   uint8_t* local_stack;
@@ -488,6 +492,10 @@ inline bool may_start_at(const RegexHints* first, const uint8_t* cptr, int type)
 // positions are stepped over as the prelude steps (by code points when
 // reading them).
 inline __attribute__((always_inline)) const uint8_t* next_try(const REExecContext* s, const uint8_t* cptr) {
+  if (s->tail_from && (cptr != s->cbuf || !s->hints->tail_past_start)) {
+    if (s->tail_none) return nullptr;
+    if (cptr < s->tail_from) cptr = s->tail_from;
+  }
   if (s->search_first >= 0) {
     if (cptr >= s->cbuf_end) return nullptr;  // every match holds that character
     if (s->cbuf_type == 0) return static_cast<const uint8_t*>(memchr(cptr, s->search_first, s->cbuf_end - cptr));
@@ -796,6 +804,19 @@ int exec_search(REExecContext* s, const uint8_t** capture, intptr_t* stack, cons
   }
   s->search_first = first;
   s->search_units = first < 0 && s->hints && s->hints->units_known ? s->hints : nullptr;
+  s->tail_from = nullptr;
+  if (s->hints && s->hints->tail >= 0 && s->cbuf_type != 2) {
+    // the run of characters the tail's matcher takes that the text ends with
+    const uint8_t* m = body + s->hints->tail + 17;
+    const uint8_t* run = s->cbuf_end;
+    while (run > s->cbuf) {
+      uint32_t c = canonicalize(s, unit_before(run, s->cbuf_type));
+      if (m[0] == REOP_char16 ? c != get_u16(m + 1) : !class16_has(m + 1, c)) break;
+      run -= 1 << s->cbuf_type;
+    }
+    s->tail_from = run;
+    s->tail_none = (static_cast<size_t>(s->cbuf_end - run) >> s->cbuf_type) < s->hints->tail_min;
+  }
   cptr = next_try(s, cptr);
   if (!cptr) return REGEX_EXEC_NO_MATCH;
   s->search_body = body;
@@ -1033,6 +1054,45 @@ void find_ranges(RegexHints* out) {
   out->range_count = static_cast<uint8_t>(n);
 }
 
+// Whether code at pos is a greedy repeat of one character or class matcher
+// without bound followed by $ and the end of the match (the end of group 0,
+// then match): see RegexHints::tail.
+bool is_tail_run(const uint8_t* code, int len, int pos) {
+  if (pos < 0 || pos + 17 > len || code[pos] != REOP_greedy_simple_repeat) return false;
+  uint32_t body_len = get_u32(code + pos + 1);
+  if (get_u32(code + pos + 9) != static_cast<uint32_t>(INT32_MAX) || get_u32(code + pos + 13) != 1 ||
+      body_len > static_cast<uint32_t>(len - pos - 17) || len - pos - 17 - static_cast<int>(body_len) < 4)
+    return false;
+  const uint8_t* body = code + pos + 17;
+  bool one = (body[0] == REOP_char16 && body_len == 4) ||
+             (body[0] == REOP_class16 && body_len == 4 + 4 * static_cast<uint32_t>(get_u16(body + 1)));
+  const uint8_t* after = body + body_len;
+  return one && body[body_len - 1] == REOP_match && after[0] == REOP_line_end && after[1] == REOP_capture_end &&
+         after[2] == 0 && after[3] == REOP_match;
+}
+
+// The tail of a search's body (RegexHints::tail), into out: the body is the
+// repeat, or two alternatives of which the first starts with ^ and the
+// second is the repeat.
+void find_tail(const uint8_t* code, int len, int flags, RegexHints* out) {
+  if ((flags & REGEX_MULTILINE) || len < 3 || code[0] != REOP_capture_start || code[1] != 0) return;
+  int pos = 2;
+  bool past_start = false;
+  if (code[2] == REOP_fork_next_first && len >= 13 && code[7] == REOP_line_start) {
+    pos = 7 + static_cast<int32_t>(get_u32(code + 3));
+    // the first alternative ends with a jump to the end of group 0
+    if (pos < 13 || pos > len || code[pos - 5] != REOP_goto || !is_tail_run(code, len, pos) ||
+        pos + static_cast<int32_t>(get_u32(code + pos - 4)) != pos + 17 + static_cast<int>(get_u32(code + pos + 1)) + 1)
+      return;
+    past_start = true;
+  } else if (!is_tail_run(code, len, pos)) {
+    return;
+  }
+  out->tail = static_cast<int16_t>(pos);
+  out->tail_past_start = past_start;
+  out->tail_min = get_u32(code + pos + 5);
+}
+
 // Whether the needle of h occurs in the text from cptr on.
 bool has_needle(const REExecContext* s, const RegexHints* h, const uint8_t* cptr) {
   size_t n = h->needle_len;
@@ -1068,6 +1128,7 @@ bool has_needle(const REExecContext* s, const RegexHints* h, const uint8_t* cptr
 
 bool regex_scan_hints(const uint8_t* bc_buf, RegexHints* out, void* opaque) {
   memset(out, 0, sizeof(*out));
+  out->tail = -1;
   const uint8_t* code = bc_buf + REGEX_HEADER_LEN;
   int len = static_cast<int>(get_u32(bc_buf + 3));
   bool search = len >= SEARCH_PRELUDE_LEN && is_search_prelude(code);
@@ -1137,7 +1198,8 @@ bool regex_scan_hints(const uint8_t* bc_buf, RegexHints* out, void* opaque) {
     find_needle(w);
   }
   if (reinterpret_cast<uint8_t*>(w) != local) lre_realloc(opaque, w, 0);
-  return out->units_known || out->needle_len > 0;
+  if (search && sound) find_tail(code, len, flags, out);
+  return out->units_known || out->needle_len > 0 || out->tail >= 0;
 }
 
 int regex_exec(uint8_t** capture, const uint8_t* bc_buf, const uint8_t* cbuf, int cindex, int clen, int cbuf_type,
@@ -1157,6 +1219,7 @@ int regex_exec(uint8_t** capture, const uint8_t* bc_buf, const uint8_t* cbuf, in
   s->opaque = opaque;
   s->hints = hints;
   s->search_body = nullptr;
+  s->tail_from = nullptr;
   s->state_size =
       sizeof(REExecState) + sizeof(const uint8_t*) * 2 * s->capture_count + sizeof(intptr_t) * s->stack_size_max;
   alignas(REExecState) uint8_t local_stack[LOCAL_STATE_BYTES];
