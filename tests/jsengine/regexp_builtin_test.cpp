@@ -265,6 +265,8 @@ TEST_F(regexp_builtin_test, direct_paths_answer_as_the_general_way) {
       // after a result was changed
       {"var m = /(a)(b)?/.exec('xab'); JSON.stringify([m, m.index, m.input, m.groups, Object.keys(m), m.length])",
        "[[\"ab\",\"a\",\"b\"],1,\"xab\",null,[\"0\",\"1\",\"2\",\"groups\",\"index\",\"input\"],3]"},
+      {"var m = /(a)(b)?/.exec('xab'); m.push('c'); m.push('d'); m.unshift('z'); JSON.stringify([m, m.length])",
+       "[[\"z\",\"ab\",\"a\",\"b\",\"c\",\"d\"],6]"},
       {"var m = /(?<x>a)/.exec('a'); JSON.stringify([m.groups.x, Object.keys(m)])",
        "[\"a\",[\"0\",\"1\",\"groups\",\"index\",\"input\"]]"},
       {"var m = /a/.exec('a'); m.extra = 1; delete m.index; var m2 = /b/.exec('b'); JSON.stringify([Object.keys(m), "

@@ -396,7 +396,10 @@ static JSValue regexp_result(JSContext* ctx, const uint8_t* bc, uint8_t** captur
   JSObject* p = JS_VALUE_GET_OBJ(obj);
   if (kept) {
     for (int i = 1; i < 4; i++) p->prop[i].value = JS_UNDEFINED;
-    if (expand_fast_array(ctx, p, static_cast<uint32_t>(capture_count))) goto fail;
+    // a new array holds no vector yet: one of the captures' count
+    p->u.array.u.values = static_cast<JSValue*>(js_malloc(ctx, sizeof(JSValue) * capture_count));
+    if (!p->u.array.u.values) goto fail;
+    p->u.array.u1.size = static_cast<uint32_t>(capture_count);
   }
   if (group_name) {
     groups = JS_NewObjectProto(ctx, JS_NULL);
