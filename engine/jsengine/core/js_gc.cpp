@@ -44,9 +44,6 @@ JS_BOOL JS_IsLiveObject(JSRuntime* rt, JSValueConst obj) {
   return !JS_VALUE_GET_OBJ(obj)->free_mark;
 }
 
-// JS_MarkValue for the collector's own loops: the tag test stays in the
-// loop, so that values without a block cost no call. `mark_func` is a
-// JS_MarkFunc* or a stateless callable (then inlined at each child).
 // Whether val holds a collectable block (an object or a function's code).
 static inline bool holds_gc_block(JSValueConst val) {
   // the two tags share all bits but the lowest, and a double's word has
@@ -55,6 +52,9 @@ static inline bool holds_gc_block(JSValueConst val) {
   return (static_cast<uint64_t>(val) >> 49) == (JS_TAG_OBJECT >> 1);
 }
 
+// JS_MarkValue for the collector's own loops: the tag test stays in the
+// loop, so that values without a block cost no call. `mark_func` is a
+// JS_MarkFunc* or a stateless callable (then inlined at each child).
 template <class Mark> static inline void mark_value(JSRuntime* rt, JSValueConst val, Mark mark_func) {
   if (holds_gc_block(val)) mark_func(rt, static_cast<JSGCObjectHeader*>(JS_VALUE_GET_PTR(val)));
 }
@@ -234,6 +234,45 @@ template <class Mark> static inline void array_children(JSRuntime* rt, JSObject*
   for (uint32_t i = 0; i < p->u.array.count; i++) mark_value(rt, p->u.array.u.values[i], mark_func);
 }
 
+// The links of an object a walk follows: all of them, or only those that a
+// collection's garbage keeps counted (garbage_children).
+enum class gc_links { all, counted };
+
+template <gc_links which, class Mark> static inline void object_children(JSRuntime* rt, JSObject* p, Mark mark_func) {
+  JSShape* sh = p->shape;
+  mark_func(rt, &sh->header);
+  // the count and the slots read once: the children's count writes
+  // could otherwise alias them
+  JSShapeProperty* prs = get_shape_prop(sh);
+  JSProperty* pr = p->prop;
+  for (int i = 0, n = sh->prop_count; i < n; i++, prs++, pr++) {
+    int kind = prs->flags & JS_PROP_TMASK;
+    // most slots hold plain values; a deleted one holds undefined
+    if (kind == JS_PROP_NORMAL) {
+      if constexpr (which == gc_links::all) mark_value(rt, pr->value, mark_func);
+    } else {
+      special_slot_children(rt, pr, kind, mark_func);
+    }
+  }
+  switch (p->class_id) {
+    case JS_CLASS_OBJECT: break;
+    case JS_CLASS_BYTECODE_FUNCTION:
+      if constexpr (which == gc_links::all)
+        bytecode_function_children(rt, p, mark_func);
+      else if (JSShape* held = js_func_held_shape(p))
+        mark_func(rt, &held->header);
+      break;
+    case JS_CLASS_ARRAY:
+    case JS_CLASS_ARGUMENTS:
+      if constexpr (which == gc_links::all) array_children(rt, p, mark_func);
+      break;
+    default:
+      if (JSClassGCMark* gc_mark = rt->class_array[p->class_id].gc_mark)
+        gc_mark(rt, JS_MKPTR(JS_TAG_OBJECT, p), +mark_func);
+      break;
+  }
+}
+
 // Applies mark_func to every collectable block gp holds a reference to.
 // Each walk of a collection passes its own stateless callable, so that a
 // child costs no call; the class hooks get its plain-function form. Plain
@@ -241,34 +280,9 @@ template <class Mark> static inline void array_children(JSRuntime* rt, JSObject*
 // of a heap, are walked here without their hook.
 template <class Mark> static void mark_children(JSRuntime* rt, JSGCObjectHeader* gp, Mark mark_func) {
   switch (gp->gc_obj_type) {
-    case JS_GC_OBJ_TYPE_JS_OBJECT: {
-      JSObject* p = reinterpret_cast<JSObject*>(gp);
-      JSShape* sh = p->shape;
-      mark_func(rt, &sh->header);
-      // the count and the slots read once: the children's count writes
-      // could otherwise alias them
-      JSShapeProperty* prs = get_shape_prop(sh);
-      JSProperty* pr = p->prop;
-      for (int i = 0, n = sh->prop_count; i < n; i++, prs++, pr++) {
-        int kind = prs->flags & JS_PROP_TMASK;
-        // most slots hold plain values; a deleted one holds undefined
-        if (kind == JS_PROP_NORMAL)
-          mark_value(rt, pr->value, mark_func);
-        else
-          special_slot_children(rt, pr, kind, mark_func);
-      }
-      switch (p->class_id) {
-        case JS_CLASS_OBJECT: break;
-        case JS_CLASS_BYTECODE_FUNCTION: bytecode_function_children(rt, p, mark_func); break;
-        case JS_CLASS_ARRAY:
-        case JS_CLASS_ARGUMENTS: array_children(rt, p, mark_func); break;
-        default:
-          if (JSClassGCMark* gc_mark = rt->class_array[p->class_id].gc_mark)
-            gc_mark(rt, JS_MKPTR(JS_TAG_OBJECT, p), +mark_func);
-          break;
-      }
+    case JS_GC_OBJ_TYPE_JS_OBJECT:
+      object_children<gc_links::all>(rt, reinterpret_cast<JSObject*>(gp), mark_func);
       break;
-    }
     case JS_GC_OBJ_TYPE_FUNCTION_BYTECODE: {
       JSFunctionBytecode* b = reinterpret_cast<JSFunctionBytecode*>(gp);
       for (int i = 0; i < b->cpool_count; i++) mark_value(rt, b->cpool[i], mark_func);
@@ -326,37 +340,20 @@ static inline bool var_ref_link_counted(const JSVarRef* var_ref) {
 // back and is dropped as a block's end drops it, so that the blocks it
 // names die by their counts.
 template <class Mark> static void garbage_children(JSRuntime* rt, JSGCObjectHeader* gp, Mark mark_func) {
-  if (gp->gc_obj_type == JS_GC_OBJ_TYPE_VAR_REF) return;
-  if (gp->gc_obj_type != JS_GC_OBJ_TYPE_JS_OBJECT) {
-    mark_children(rt, gp, mark_func);
-    return;
-  }
-  JSObject* p = reinterpret_cast<JSObject*>(gp);
-  JSShape* sh = p->shape;
-  mark_func(rt, &sh->header);
-  JSShapeProperty* prs = get_shape_prop(sh);
-  JSProperty* pr = p->prop;
-  for (int i = 0, n = sh->prop_count; i < n; i++, prs++, pr++) {
-    int kind = prs->flags & JS_PROP_TMASK;
-    if (kind != JS_PROP_NORMAL) special_slot_children(rt, pr, kind, mark_func);
-  }
-  switch (p->class_id) {
-    case JS_CLASS_OBJECT:
-    case JS_CLASS_ARRAY:
-    case JS_CLASS_ARGUMENTS: break;
-    case JS_CLASS_BYTECODE_FUNCTION:
-      if (JSShape* held = js_func_held_shape(p)) mark_func(rt, &held->header);
+  switch (gp->gc_obj_type) {
+    case JS_GC_OBJ_TYPE_VAR_REF: break;
+    case JS_GC_OBJ_TYPE_JS_OBJECT:
+      object_children<gc_links::counted>(rt, reinterpret_cast<JSObject*>(gp), mark_func);
       break;
-    default:
-      if (JSClassGCMark* gc_mark = rt->class_array[p->class_id].gc_mark)
-        gc_mark(rt, JS_MKPTR(JS_TAG_OBJECT, p), +mark_func);
-      break;
+    default: mark_children(rt, gp, mark_func); break;
   }
 }
 
 // Frees a garbage object found by a collection, its links dropped as
-// garbage_children counts them. Its block stays until the collection ends,
-// seen as an empty object of no class: other dying blocks may still read it.
+// garbage_children counts them. Dying blocks read an object only through a
+// counted link (a class hook's), so one that no counted link holds goes at
+// once; another stays until the collection ends, seen as an empty object of
+// no class.
 static void free_garbage_object(JSRuntime* rt, JSObject* p) {
   if (p->persistent) js_release_persistent(rt, p, JS_MKPTR(JS_TAG_OBJECT, p));
   p->free_mark = 1;
@@ -407,11 +404,18 @@ static void free_garbage_object(JSRuntime* rt, JSObject* p) {
   }
 
   remove_gc_object(&p->header);
-  p->class_id = 0;
-  p->u.opaque = nullptr;
-  p->u.func.var_refs = nullptr;
-  p->u.func.home = 0;
-  list_add_tail(&p->header.link, &rt->gc_zero_ref_count_list);
+  if (p->header.ref_count != 0) {
+    // dying blocks that drop it by its count may still read it
+    p->class_id = 0;
+    p->u.opaque = nullptr;
+    p->u.func.var_refs = nullptr;
+    p->u.func.home = 0;
+    list_add_tail(&p->header.link, &rt->gc_zero_ref_count_list);
+  } else if (js_is_chunk_block(p)) {
+    js_release_chunk_block(rt, p);
+  } else {
+    js_free_rt(rt, p);
+  }
 }
 
 // Frees the value of a garbage variable reference (detached) as
@@ -429,7 +433,11 @@ static void free_garbage_var_ref(JSRuntime* rt, JSVarRef* var_ref) {
 // The three walks' operations on a child (lambdas without captures: inlined
 // in mark_children, a plain function for the class hooks).
 static constexpr auto gc_decref_child = [](JSRuntime*, JSGCObjectHeader* p) {
+#ifndef NDEBUG
+  // checked where the tests run: at every link of every collection, the
+  // check is about 1 % of a program that collects often
   js_assert(p->ref_count > 0);
+#endif
   p->ref_count--;
 };
 
