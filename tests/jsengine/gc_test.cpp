@@ -117,6 +117,9 @@ TEST_F(Collector, EachKindOfLinkIsFollowedThroughACycle) {
       {"class and home object", "var root = (function (x) { return class { m() { return x; } }; })(h);"},
       {"suspended generator frame",
        "var root = (function* (k) { var me = yield; yield me; })(h); root.next(); root.next(root);"},
+      {"closure over a suspended generator's variable",
+       "var root = (function* (k) { var f = function () { return k; }; var me = yield; yield [me, f]; })(h);"
+       " root.next(); root.next(root);"},
       {"suspended async frame",
        "var root = new Promise(function () {}); (async function (k, mine) { await mine; })(h, root);"},
   };
@@ -148,6 +151,82 @@ TEST_F(Collector, EachKindOfLinkIsFollowedThroughACycle) {
       }
       count++;
     }
+  }
+}
+
+// Garbage in a cycle (holding the native object `h`) that reaches a live
+// block through one kind of link, the block then held only by the test: the
+// collection frees the garbage, and the block's count is the test's one
+// reference again, whether the collector drops the link as the holder's end
+// would or leaves the count as its scan found it. A count left too high
+// leaks the block, one too low frees it while held.
+TEST_F(Collector, ALiveBlockReachedFromGarbageKeepsItsTrueCount) {
+  struct row {
+    const char* kind;
+    const char* src;                      // sets `live` and leaves the garbage in `root`
+    enum { value, code, var_ref } block;  // `live`, its code or its first closure variable
+  };
+  const row rows[] = {
+      {"object property", "live = {}; var root = {a: live, h: h}; root.self = root;", row::value},
+      {"properties beside strings and numbers",
+       "live = {}; var root = {s: 'x' + Math.random(), n: 1.5, a: live, b: live, h: h}; root.self = root;", row::value},
+      {"array elements", "live = {}; var root = [live, 'y' + Math.random(), 2.5, live, h]; root.push(root);",
+       row::value},
+      {"arguments elements",
+       "live = {}; var root = (function () { 'use strict'; arguments[3] = arguments; return arguments; })(live, h, "
+       "live);",
+       row::value},
+      {"getter",
+       "live = function () {}; var root = {h: h}; Object.defineProperty(root, 'g', {get: live}); root.self = root;",
+       row::value},
+      {"closure variable",
+       "live = {}; var root = (function (x, k) { var f = function () { return [x, f, k]; }; return f; })(live, h);",
+       row::value},
+      {"closure variable holding a string",
+       "live = {}; var root = (function (x, s, k) { var f = function () { return [x, f, s, k]; }; return f; })(live, "
+       "'z' + Math.random(), h);",
+       row::value},
+      {"home object",
+       "live = {m() { return super.x; }}; var root = live.m; delete live.m; root.h = h; root.self = root;", row::value},
+      {"function code",
+       "function mk() { return function () {}; } live = mk(); var root = mk(); root.h = h; root.self = root;",
+       row::code},
+      {"closure variable shared with a live closure",
+       "var pair = (function () { var v = {}; return [function () { return v; }, function () { return v; }]; })();"
+       " live = pair[0]; var root = pair[1]; root.h = h; root.self = root;",
+       row::var_ref},
+      {"shape prototype", "live = {}; var root = Object.create(live); root.h = h; root.self = root;", row::value},
+      {"map entry", "live = {}; var root = new Map([[live, h]]); root.set(2, root);", row::value},
+      {"bound function", "live = function () {}; var root = live.bind({h: h}); root.self = root;", row::value},
+  };
+  int finalized = 0;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.kind);
+    JSValue global = JS_GetGlobalObject(ctx);
+    JSValue h = new_holder();
+    of(h)->finalized = &finalized;
+    JS_SetPropertyStr(ctx, global, "h", h);
+    std::string src = std::string("var live; (function () { ") + r.src + " return root; })()";
+    JSValue root = JS_Eval(ctx, src.c_str(), src.size(), "<t>", JS_EVAL_TYPE_GLOBAL);
+    ASSERT_FALSE(JS_IsException(root)) << jstest::take_error(ctx);
+    JSValue live = JS_GetPropertyStr(ctx, global, "live");
+    JS_SetPropertyStr(ctx, global, "h", JS_UNDEFINED);
+    JS_SetPropertyStr(ctx, global, "live", JS_UNDEFINED);
+    JS_FreeValue(ctx, global);
+    JSObject* p = JS_VALUE_GET_OBJ(live);
+    JSGCObjectHeader* block = r.block == row::code      ? &p->u.func.function_bytecode->header
+                              : r.block == row::var_ref ? &p->u.func.var_refs[0]->header
+                                                        : &p->header;
+    JS_FreeValue(ctx, root);  // garbage now, held only by its own cycle
+    EXPECT_GT(block->ref_count, 1);
+    EXPECT_EQ(finalized, 0);
+    JS_RunGC(rt);
+    EXPECT_EQ(finalized, 1);
+    EXPECT_EQ(block->ref_count, 1);
+    JS_RunGC(rt);
+    EXPECT_EQ(block->ref_count, 1);
+    JS_FreeValue(ctx, live);
+    finalized = 0;
   }
 }
 

@@ -62,7 +62,10 @@ void free_function_bytecode(JSRuntime* rt, JSFunctionBytecode* b) {
   }
 
   remove_gc_object(&b->header);
-  if (rt->gc_phase == JS_GC_PHASE_REMOVE_CYCLES && b->header.ref_count != 0)
+  // A collection frees its garbage whatever the counts of their links to
+  // each other (js_gc.cpp): the block stays until the collection ends, as
+  // dying functions may still read it.
+  if (rt->gc_phase == JS_GC_PHASE_REMOVE_CYCLES)
     list_add_tail(&b->header.link, &rt->gc_zero_ref_count_list);
   else
     js_free_rt(rt, b);

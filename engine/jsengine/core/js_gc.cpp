@@ -44,22 +44,28 @@ JS_BOOL JS_IsLiveObject(JSRuntime* rt, JSValueConst obj) {
   return !JS_VALUE_GET_OBJ(obj)->free_mark;
 }
 
+// Whether val holds a collectable block (an object or a function's code).
+static inline bool holds_gc_block(JSValueConst val) {
+  // the two tags share all bits but the lowest, and a double's word has
+  // bits above the tag's: one shift and compare tests both
+  static_assert(JS_TAG_FUNCTION_BYTECODE == (JS_TAG_OBJECT | 1), "the block tags differ in the lowest bit");
+  return (static_cast<uint64_t>(val) >> 49) == (JS_TAG_OBJECT >> 1);
+}
+
 // JS_MarkValue for the collector's own loops: the tag test stays in the
 // loop, so that values without a block cost no call. `mark_func` is a
 // JS_MarkFunc* or a stateless callable (then inlined at each child).
 template <class Mark> static inline void mark_value(JSRuntime* rt, JSValueConst val, Mark mark_func) {
-  // the two tags share all bits but the lowest, and a double's word has
-  // bits above the tag's: one shift and compare tests both
-  static_assert(JS_TAG_FUNCTION_BYTECODE == (JS_TAG_OBJECT | 1), "the block tags differ in the lowest bit");
-  if ((static_cast<uint64_t>(val) >> 49) == (JS_TAG_OBJECT >> 1))
-    mark_func(rt, static_cast<JSGCObjectHeader*>(JS_VALUE_GET_PTR(val)));
+  if (holds_gc_block(val)) mark_func(rt, static_cast<JSGCObjectHeader*>(JS_VALUE_GET_PTR(val)));
 }
 
 void JS_MarkValue(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark_func) { mark_value(rt, val, mark_func); }
 
 // ---- freeing ---------------------------------------------------------------------------------
 
-static void free_object(JSRuntime* rt, JSObject* p) {
+// Out of line: inlined into __JS_FreeValueRT, it would make every release
+// of a string save the registers an object's end needs.
+__attribute__((noinline)) static void free_object(JSRuntime* rt, JSObject* p) {
   if (p->persistent) js_release_persistent(rt, p, JS_MKPTR(JS_TAG_OBJECT, p));
 
   p->free_mark = 1;  // weak lookups and iterators test it
@@ -86,15 +92,7 @@ static void free_object(JSRuntime* rt, JSObject* p) {
   if (finalizer) finalizer(rt, JS_MKPTR(JS_TAG_OBJECT, p));
 
   remove_gc_object(&p->header);
-  if (rt->gc_phase == JS_GC_PHASE_REMOVE_CYCLES && p->header.ref_count != 0) {
-    // Other dying blocks still point at it: freed at the end of the
-    // collection, and seen until then as an empty object of no class.
-    p->class_id = 0;
-    p->u.opaque = nullptr;
-    p->u.func.var_refs = nullptr;
-    p->u.func.home = 0;
-    list_add_tail(&p->header.link, &rt->gc_zero_ref_count_list);
-  } else if (js_is_chunk_block(p)) {
+  if (js_is_chunk_block(p)) {
     js_release_chunk_block(rt, p);
   } else {
     js_free_rt(rt, p);
@@ -217,8 +215,62 @@ template <class Mark> static inline void bytecode_function_children(JSRuntime* r
   }
 }
 
+// The child of a slot that holds no plain value (kind is not JS_PROP_NORMAL).
+template <class Mark>
+static inline void special_slot_children(JSRuntime* rt, JSProperty* pr, int kind, Mark mark_func) {
+  switch (kind) {
+    case JS_PROP_GETSET:
+      if (pr->getset.getter) mark_func(rt, &pr->getset.getter->header);
+      if (pr->getset.setter) mark_func(rt, &pr->getset.setter->header);
+      break;
+    case JS_PROP_VARREF:
+      if (pr->var_ref->is_detached) mark_func(rt, &pr->var_ref->header);
+      break;
+    case JS_PROP_AUTOINIT: mark_func(rt, &js_autoinit_get_realm(pr)->header); break;
+  }
+}
+
 template <class Mark> static inline void array_children(JSRuntime* rt, JSObject* p, Mark mark_func) {
   for (uint32_t i = 0; i < p->u.array.count; i++) mark_value(rt, p->u.array.u.values[i], mark_func);
+}
+
+// The links of an object a walk follows: all of them, or only those that a
+// collection's garbage keeps counted (garbage_children).
+enum class gc_links { all, counted };
+
+template <gc_links which, class Mark> static inline void object_children(JSRuntime* rt, JSObject* p, Mark mark_func) {
+  JSShape* sh = p->shape;
+  mark_func(rt, &sh->header);
+  // the count and the slots read once: the children's count writes
+  // could otherwise alias them
+  JSShapeProperty* prs = get_shape_prop(sh);
+  JSProperty* pr = p->prop;
+  for (int i = 0, n = sh->prop_count; i < n; i++, prs++, pr++) {
+    int kind = prs->flags & JS_PROP_TMASK;
+    // most slots hold plain values; a deleted one holds undefined
+    if (kind == JS_PROP_NORMAL) {
+      if constexpr (which == gc_links::all) mark_value(rt, pr->value, mark_func);
+    } else {
+      special_slot_children(rt, pr, kind, mark_func);
+    }
+  }
+  switch (p->class_id) {
+    case JS_CLASS_OBJECT: break;
+    case JS_CLASS_BYTECODE_FUNCTION:
+      if constexpr (which == gc_links::all)
+        bytecode_function_children(rt, p, mark_func);
+      else if (JSShape* held = js_func_held_shape(p))
+        mark_func(rt, &held->header);
+      break;
+    case JS_CLASS_ARRAY:
+    case JS_CLASS_ARGUMENTS:
+      if constexpr (which == gc_links::all) array_children(rt, p, mark_func);
+      break;
+    default:
+      if (JSClassGCMark* gc_mark = rt->class_array[p->class_id].gc_mark)
+        gc_mark(rt, JS_MKPTR(JS_TAG_OBJECT, p), +mark_func);
+      break;
+  }
 }
 
 // Applies mark_func to every collectable block gp holds a reference to.
@@ -228,44 +280,9 @@ template <class Mark> static inline void array_children(JSRuntime* rt, JSObject*
 // of a heap, are walked here without their hook.
 template <class Mark> static void mark_children(JSRuntime* rt, JSGCObjectHeader* gp, Mark mark_func) {
   switch (gp->gc_obj_type) {
-    case JS_GC_OBJ_TYPE_JS_OBJECT: {
-      JSObject* p = reinterpret_cast<JSObject*>(gp);
-      JSShape* sh = p->shape;
-      mark_func(rt, &sh->header);
-      // the count and the slots read once: the children's count writes
-      // could otherwise alias them
-      JSShapeProperty* prs = get_shape_prop(sh);
-      JSProperty* pr = p->prop;
-      for (int i = 0, n = sh->prop_count; i < n; i++, prs++, pr++) {
-        int kind = prs->flags & JS_PROP_TMASK;
-        // most slots hold plain values; a deleted one holds undefined
-        if (kind == JS_PROP_NORMAL) {
-          mark_value(rt, pr->value, mark_func);
-          continue;
-        }
-        switch (kind) {
-          case JS_PROP_GETSET:
-            if (pr->getset.getter) mark_func(rt, &pr->getset.getter->header);
-            if (pr->getset.setter) mark_func(rt, &pr->getset.setter->header);
-            break;
-          case JS_PROP_VARREF:
-            if (pr->var_ref->is_detached) mark_func(rt, &pr->var_ref->header);
-            break;
-          case JS_PROP_AUTOINIT: mark_func(rt, &js_autoinit_get_realm(pr)->header); break;
-        }
-      }
-      switch (p->class_id) {
-        case JS_CLASS_OBJECT: break;
-        case JS_CLASS_BYTECODE_FUNCTION: bytecode_function_children(rt, p, mark_func); break;
-        case JS_CLASS_ARRAY:
-        case JS_CLASS_ARGUMENTS: array_children(rt, p, mark_func); break;
-        default:
-          if (JSClassGCMark* gc_mark = rt->class_array[p->class_id].gc_mark)
-            gc_mark(rt, JS_MKPTR(JS_TAG_OBJECT, p), +mark_func);
-          break;
-      }
+    case JS_GC_OBJ_TYPE_JS_OBJECT:
+      object_children<gc_links::all>(rt, reinterpret_cast<JSObject*>(gp), mark_func);
       break;
-    }
     case JS_GC_OBJ_TYPE_FUNCTION_BYTECODE: {
       JSFunctionBytecode* b = reinterpret_cast<JSFunctionBytecode*>(gp);
       for (int i = 0; i < b->cpool_count; i++) mark_value(rt, b->cpool[i], mark_func);
@@ -297,12 +314,130 @@ template <class Mark> static void mark_children(JSRuntime* rt, JSGCObjectHeader*
   }
 }
 
+// The mark of a variable reference detached while a collection frees its
+// garbage (a dying generator's frame ends): the decrement pass did not see
+// it, so its holders drop it by its count. Such references stand first on
+// the collector's list until the collection ends.
+static constexpr uint8_t GC_MARK_DETACHED_NOW = 2;
+
+// Whether a dying script function's link to var_ref is counted: a
+// reference detached when the collection began is garbage or live, and
+// its count is what the scan left.
+static inline bool var_ref_link_counted(const JSVarRef* var_ref) {
+  return !var_ref->is_detached || var_ref->header.mark == GC_MARK_DETACHED_NOW;
+}
+
+// The links of a collection's garbage that stay counted while it is freed.
+// A link to an object or a function's code from a plain slot, from a fast
+// array's or arguments object's element, from a detached variable
+// reference (its value) or from a script function (its home object, its
+// code and its detached variable references) is neither given its count
+// back after the scan nor dropped when its holder dies
+// (free_garbage_object, free_garbage_var_ref): garbage blocks die whatever
+// their counts, and the count of a live block reached from garbage stays
+// what the scan left, which no longer includes the garbage's links. Every
+// other link (shapes, realms, what the class hooks name) gets its count
+// back and is dropped as a block's end drops it, so that the blocks it
+// names die by their counts.
+template <class Mark> static void garbage_children(JSRuntime* rt, JSGCObjectHeader* gp, Mark mark_func) {
+  switch (gp->gc_obj_type) {
+    case JS_GC_OBJ_TYPE_VAR_REF: break;
+    case JS_GC_OBJ_TYPE_JS_OBJECT:
+      object_children<gc_links::counted>(rt, reinterpret_cast<JSObject*>(gp), mark_func);
+      break;
+    default: mark_children(rt, gp, mark_func); break;
+  }
+}
+
+// Frees a garbage object found by a collection, its links dropped as
+// garbage_children counts them. Dying blocks read an object only through a
+// counted link (a class hook's), so one that no counted link holds goes at
+// once; another stays until the collection ends, seen as an empty object of
+// no class.
+static void free_garbage_object(JSRuntime* rt, JSObject* p) {
+  if (p->persistent) js_release_persistent(rt, p, JS_MKPTR(JS_TAG_OBJECT, p));
+  p->free_mark = 1;
+
+  JSShape* sh = p->shape;
+  JSShapeProperty* prs = get_shape_prop(sh);
+  JSProperty* pr = p->prop;
+  for (int i = 0, n = sh->prop_count; i < n; i++, pr++, prs++) {
+    if ((prs->flags & JS_PROP_TMASK) != JS_PROP_NORMAL)
+      free_property(rt, pr, prs->flags);
+    else if (!holds_gc_block(pr->value))
+      JS_FreeValueRT(rt, pr->value);
+  }
+  js_object_free_slots(rt, p);
+  js_free_shape(rt, sh);
+  p->shape = nullptr;
+  p->prop = nullptr;
+
+  if (p->first_weak_ref) reset_weak_ref(rt, p);
+
+  switch (p->class_id) {
+    case JS_CLASS_OBJECT: break;
+    case JS_CLASS_ARRAY:
+    case JS_CLASS_ARGUMENTS: {
+      JSValue* values = p->u.array.u.values;
+      for (uint32_t i = 0, n = p->u.array.count; i < n; i++)
+        if (!holds_gc_block(values[i])) JS_FreeValueRT(rt, values[i]);
+      js_free_rt(rt, values);
+      break;
+    }
+    case JS_CLASS_BYTECODE_FUNCTION: {
+      if (JSShape* held = js_func_held_shape(p)) js_free_shape(rt, held);
+      JSFunctionBytecode* b = p->u.func.function_bytecode;
+      JSVarRef** var_refs = p->u.func.var_refs;
+      if (b && var_refs) {
+        for (int i = 0, n = b->closure_var_count; i < n; i++) {
+          JSVarRef* var_ref = var_refs[i];
+          if (var_ref && var_ref_link_counted(var_ref)) free_var_ref(rt, var_ref);
+        }
+        if (var_refs != js_object_block_extra(p)) js_free_rt(rt, var_refs);
+      }
+      break;
+    }
+    default:
+      if (JSClassFinalizer* finalizer = rt->class_array[p->class_id].finalizer)
+        finalizer(rt, JS_MKPTR(JS_TAG_OBJECT, p));
+      break;
+  }
+
+  remove_gc_object(&p->header);
+  if (p->header.ref_count != 0) {
+    // dying blocks that drop it by its count may still read it
+    p->class_id = 0;
+    p->u.opaque = nullptr;
+    p->u.func.var_refs = nullptr;
+    p->u.func.home = 0;
+    list_add_tail(&p->header.link, &rt->gc_zero_ref_count_list);
+  } else if (js_is_chunk_block(p)) {
+    js_release_chunk_block(rt, p);
+  } else {
+    js_free_rt(rt, p);
+  }
+}
+
+// Frees the value of a garbage variable reference (detached) as
+// garbage_children counts it; its block stays until the collection ends,
+// as dying functions still read it.
+static void free_garbage_var_ref(JSRuntime* rt, JSVarRef* var_ref) {
+  if (!holds_gc_block(var_ref->value)) JS_FreeValueRT(rt, var_ref->value);
+  var_ref->value = JS_UNDEFINED;
+  list_del(&var_ref->header.link);
+  list_add_tail(&var_ref->header.link, &rt->gc_zero_ref_count_list);
+}
+
 // ---- cycle collection --------------------------------------------------------------------------
 
 // The three walks' operations on a child (lambdas without captures: inlined
 // in mark_children, a plain function for the class hooks).
 static constexpr auto gc_decref_child = [](JSRuntime*, JSGCObjectHeader* p) {
+#ifndef NDEBUG
+  // checked where the tests run: at every link of every collection, the
+  // check is about 1 % of a program that collects often
   js_assert(p->ref_count > 0);
+#endif
   p->ref_count--;
 };
 
@@ -350,10 +485,10 @@ static void gc_scan(JSRuntime* rt) {
     mark_children(rt, p, gc_scan_incref_child);
     el = el->next;  // read after the children: blocks brought back follow
   }
-  // Restore the true counts of the garbage.
+  // Give back the counts of the garbage's links that its freeing drops.
   list_for_each(el, &rt->tmp_obj_list) {
     JSGCObjectHeader* p = list_entry(el, JSGCObjectHeader, link);
-    mark_children(rt, p, gc_scan_incref_child2);
+    garbage_children(rt, p, gc_scan_incref_child2);
   }
 }
 
@@ -364,8 +499,11 @@ static void gc_free_cycles(JSRuntime* rt) {
     if (el == &rt->tmp_obj_list) break;
     JSGCObjectHeader* p = list_entry(el, JSGCObjectHeader, link);
     switch (p->gc_obj_type) {
-      case JS_GC_OBJ_TYPE_JS_OBJECT:
-      case JS_GC_OBJ_TYPE_FUNCTION_BYTECODE: free_gc_object(rt, p); break;
+      case JS_GC_OBJ_TYPE_JS_OBJECT: free_garbage_object(rt, reinterpret_cast<JSObject*>(p)); break;
+      case JS_GC_OBJ_TYPE_FUNCTION_BYTECODE:
+        free_function_bytecode(rt, reinterpret_cast<JSFunctionBytecode*>(p));
+        break;
+      case JS_GC_OBJ_TYPE_VAR_REF: free_garbage_var_ref(rt, reinterpret_cast<JSVarRef*>(p)); break;
       default:
         // freed when their owners drop them
         list_del(&p->link);
@@ -378,10 +516,20 @@ static void gc_free_cycles(JSRuntime* rt) {
   list_head *el, *el1;
   list_for_each_safe(el, el1, &rt->gc_zero_ref_count_list) {
     JSGCObjectHeader* p = list_entry(el, JSGCObjectHeader, link);
-    js_assert(p->gc_obj_type == JS_GC_OBJ_TYPE_JS_OBJECT || p->gc_obj_type == JS_GC_OBJ_TYPE_FUNCTION_BYTECODE);
-    js_free_rt(rt, p);
+    js_assert(p->gc_obj_type == JS_GC_OBJ_TYPE_JS_OBJECT || p->gc_obj_type == JS_GC_OBJ_TYPE_FUNCTION_BYTECODE ||
+              p->gc_obj_type == JS_GC_OBJ_TYPE_VAR_REF);
+    if (js_is_chunk_block(p))
+      js_release_chunk_block(rt, p);
+    else
+      js_free_rt(rt, p);
   }
   init_list_head(&rt->gc_zero_ref_count_list);
+  // references detached meanwhile take the mark of every live block
+  for (el = rt->gc_obj_list.next; el != &rt->gc_obj_list; el = el->next) {
+    JSGCObjectHeader* p = list_entry(el, JSGCObjectHeader, link);
+    if (p->mark != GC_MARK_DETACHED_NOW) break;
+    p->mark = 0;
+  }
 }
 
 void JS_RunGC(JSRuntime* rt) {
@@ -539,6 +687,11 @@ static void detach_var_ref(JSRuntime* rt, JSStackFrame* sf, JSVarRef* var_ref) {
   var_ref->pvalue = &var_ref->value;
   var_ref->is_detached = 1;
   js_gc_list_add(rt, &var_ref->header, JS_GC_OBJ_TYPE_VAR_REF);
+  if (rt->gc_phase == JS_GC_PHASE_REMOVE_CYCLES) {
+    list_del(&var_ref->header.link);
+    list_add(&var_ref->header.link, &rt->gc_obj_list);
+    var_ref->header.mark = GC_MARK_DETACHED_NOW;
+  }
 }
 
 // Every reference of an ending frame takes its variable's value; the
@@ -560,6 +713,9 @@ void close_lexical_var(JSContext* ctx, JSStackFrame* sf, int idx, int is_arg) {
 }
 
 void free_var_ref0(JSRuntime* rt, JSVarRef* var_ref) {
+  // a garbage reference whose counted holders are gone: the collection
+  // frees it, once its other holders no longer read it
+  if (rt->gc_phase == JS_GC_PHASE_REMOVE_CYCLES && var_ref->header.mark == 1) return;
   if (var_ref->is_detached) {
     JS_FreeValueRT(rt, var_ref->value);
     remove_gc_object(&var_ref->header);
