@@ -568,9 +568,25 @@ static __attribute__((noinline)) JSShape* ctor_shape_for(JSContext* ctx, JSObjec
   return sh;
 }
 
+// Whether the entry at slot of f's shape is f's own "prototype" as a plain
+// data property, which the slot then holds (an entry names its key once,
+// and a deleted one no key), on a function that keeps its keys in its shape.
+static bool prototype_at(JSObject* f, uint32_t slot) {
+  if ((f->shape_id & JS_OBJECT_ID_KINDS) != 0 || slot >= static_cast<uint32_t>(f->shape->prop_count)) return false;
+  const JSShapeProperty* prs = &get_shape_prop(f->shape)[slot];
+  return prs->atom == JS_ATOM_prototype && (prs->flags & JS_PROP_TMASK) == JS_PROP_NORMAL;
+}
+
 JSValue js_create_this(JSContext* ctx, JSObject* f, JSFunctionBytecode* b) {
   JSProperty* pr;
   if (f->shape_id == b->ctor_fn_shape_id) {
+    pr = &f->prop[b->ctor_proto_slot];
+  } else if (prototype_at(f, b->ctor_proto_slot)) {
+    // Closures of one code whose "prototype" was made (at its first read)
+    // or replaced have a shape each, but mostly "prototype" at the same
+    // slot: constructions that alternate between them find it without a
+    // search.
+    b->ctor_fn_shape_id = f->shape_id;
     pr = &f->prop[b->ctor_proto_slot];
   } else {
     JSShapeProperty* prs;
