@@ -674,6 +674,11 @@ TEST_F(Shapes, ConstructionsFollowThePrototypeTheyFind) {
       // an instance that changes its own prototype leaves the next alone
       "function K() {} var k1 = new K(); Object.setPrototypeOf(k1, null); k1.z = 1; var k2 = new K();"
       "var ok = Object.getPrototypeOf(k1) === null && Object.getPrototypeOf(k2) === K.prototype && !('z' in k2);",
+      // the construction's result: the object made, unless the call gives an
+      // object or throws
+      "function R(k) { this.k = k; if (k == 1) return { other: 1 }; if (k == 2) return 5; if (k == 3) throw 'x'; }"
+      "var a = new R(0), b = new R(1), c = new R(2), t; try { new R(3); } catch (e) { t = e; }"
+      "var ok = a.k === 0 && b.other === 1 && !('k' in b) && c.k === 2 && c instanceof R && t === 'x';",
       // another new.target gives its own prototype
       "function A() {} function B() {} new A(); var r = Reflect.construct(A, [], B); var r2 = new A();"
       "var ok = Object.getPrototypeOf(r) === B.prototype && Object.getPrototypeOf(r2) === A.prototype;",

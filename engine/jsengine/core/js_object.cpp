@@ -577,7 +577,9 @@ static bool prototype_at(JSObject* f, uint32_t slot) {
   return prs->atom == JS_ATOM_prototype && (prs->flags & JS_PROP_TMASK) == JS_PROP_NORMAL;
 }
 
-JSValue js_create_this(JSContext* ctx, JSObject* f, JSFunctionBytecode* b) {
+// The object `new f()` makes for the function f of code b, f its own
+// new.target (inline in the construction, its only caller).
+[[gnu::always_inline]] static inline JSValue js_create_this(JSContext* ctx, JSObject* f, JSFunctionBytecode* b) {
   JSProperty* pr;
   if (f->shape_id == b->ctor_fn_shape_id) {
     pr = &f->prop[b->ctor_proto_slot];
@@ -610,6 +612,22 @@ JSValue js_create_this(JSContext* ctx, JSObject* f, JSFunctionBytecode* b) {
   if (__builtin_expect(sh->prop_size > JS_OBJECT_INLINE_SLOTS, 0))
     return new_object_of_class(ctx, js_dup_shape(sh), JS_CLASS_OBJECT, grown_room(sh));
   return new_plain_object(ctx, js_dup_shape(sh), grown_room(sh));
+}
+
+JSValue js_construct_script(JSContext* ctx, JSValueConst func_obj, JSValueConst new_target, int argc,
+                            JSValueConst* argv, int flags) {
+  JSObject* p = JS_VALUE_GET_OBJ(func_obj);
+  JSValue obj = JS_VALUE_GET_PTR(new_target) == p && JS_VALUE_GET_TAG(new_target) == JS_TAG_OBJECT
+                    ? js_create_this(ctx, p, p->u.func.function_bytecode)
+                    : js_create_from_ctor(ctx, new_target, JS_CLASS_OBJECT);
+  if (JS_IsException(obj)) return JS_EXCEPTION;
+  JSValue ret = JS_CallInternal(ctx, func_obj, obj, new_target, argc, argv, flags);
+  if (JS_VALUE_GET_TAG(ret) == JS_TAG_OBJECT || JS_IsException(ret)) {
+    JS_FreeValue(ctx, obj);
+    return ret;
+  }
+  JS_FreeValue(ctx, ret);
+  return obj;
 }
 
 // ---- array buffers -------------------------------------------------------------------------------------
