@@ -10,6 +10,13 @@
 // The entries of a table with the given number of property sets.
 static size_t table_entries(uint32_t sets) { return JS_PROP_CACHE_WAYS * static_cast<size_t>(sets); }
 
+// The memory of the remembered lookups with the given number of sets that
+// the table's bound weighs: the table and, beside it, a context's table of
+// global bindings (js_global_cache.h).
+static size_t remembered_bytes(uint32_t sets) {
+  return sizeof(JSPropCacheEntry) * table_entries(sets) + sizeof(JSContext::global_cache);
+}
+
 int js_field_sites_alloc(JSContext* ctx, JSFunctionBytecode* b, uint32_t count) {
   b->field_sites = static_cast<JSPropCacheEntry*>(js_mallocz(ctx, sizeof(JSPropCacheEntry) * count));
   b->field_site_count = b->field_sites ? count : 0;
@@ -57,8 +64,7 @@ static void resize(JSRuntime* rt, uint32_t sets) {
 
 void js_prop_cache_trim(JSRuntime* rt) {
   uint32_t sets = rt->prop_cache_mask + 1;
-  if (sets > JS_PROP_CACHE_MIN_SETS &&
-      sizeof(JSPropCacheEntry) * table_entries(sets) * 20 > rt->malloc_state.malloc_size)
+  if (sets > JS_PROP_CACHE_MIN_SETS && remembered_bytes(sets) * 20 > rt->malloc_state.malloc_size)
     resize(rt, JS_PROP_CACHE_MIN_SETS);
 }
 
@@ -111,8 +117,9 @@ static void remember(JSRuntime* rt, JSPropCacheEntry* site, const uint8_t* pc, J
     bool crowded = rt->prop_cache_clashes * 4 >= rt->prop_cache_fills;
     rt->prop_cache_fills = 0;
     rt->prop_cache_clashes = 0;
-    // the doubled table stays within a twentieth of the memory in use
-    size_t doubled = sizeof(JSPropCacheEntry) * table_entries(2 * sets);
+    // the doubled table (weighed with a context's global bindings) stays
+    // within a twentieth of the memory in use
+    size_t doubled = remembered_bytes(2 * sets);
     if (crowded && sets < JS_PROP_CACHE_MAX_SETS && doubled * 20 <= rt->malloc_state.malloc_size) {
       resize(rt, 2 * sets);
       return;  // the set is gone with the old table

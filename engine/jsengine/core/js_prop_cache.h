@@ -52,7 +52,8 @@
 // that a small program pays little memory, and double (up to the most)
 // when many of the entries written push out those of another site, which
 // means sites share sets (a site that meets many shapes pushes out its own),
-// as long as the table stays within a twentieth of the memory in use.
+// as long as the table, weighed with a context's table of global bindings,
+// stays within a twentieth of the memory in use.
 #define JS_PROP_CACHE_MIN_SETS 128
 #define JS_PROP_CACHE_MAX_SETS 4096
 // entries written, per property set, between two looks at the clashes
