@@ -379,6 +379,9 @@ TEST_F(Interp, FramesUnlinkOnEveryExit) {
 TEST_F(Interp, DeepRecursionEndsInStackOverflow) {
   EXPECT_EQ(run("var depth = 0; function d() { depth++; d(); } d();"), "!InternalError: stack overflow");
   EXPECT_EQ(run("print(depth > 100);"), "true\n");
+  // so does a construction that constructs again
+  EXPECT_EQ(run("var depthC = 0; function C() { depthC++; new C(); } new C();"), "!InternalError: stack overflow");
+  EXPECT_EQ(run("print(depthC > 100);"), "true\n");
   // a smaller budget stops sooner
   JS_SetMaxStackSize(rt, 64 * 1024);
   EXPECT_EQ(run("var depth2 = 0; function d2() { depth2++; d2(); } try { d2(); } catch (e) { print(depth2 < depth); }"),

@@ -364,6 +364,19 @@ const script_case global_cases[] = {
      "wr('w1'); r.push(rd()); Object.defineProperty(globalThis, 'g3', { writable: false }); wr('w2'); r.push(rd());"
      "r.join()",
      "obj,obj,w1,w1"},
+    // a name read before it exists (typeof, then a read that throws), then
+    // made; a strict write before and after
+    {"var r = []; function ty() { return typeof g4; } function rd() { try { return g4; } catch (e) { return e.name; } }"
+     "function ws(v) { 'use strict'; try { g4 = v; return 'ok'; } catch (e) { return e.name; } }"
+     "r.push(ty(), ty(), rd(), rd(), ws(1), ws(1)); globalThis.g4 = 'made'; r.push(ty(), rd(), ws('s'), rd(), rd());"
+     "r.join()",
+     "undefined,undefined,ReferenceError,ReferenceError,ReferenceError,ReferenceError,string,made,ok,s,s"},
+    // read-only in strict code, then writable again
+    {"var r = []; globalThis.g5 = 1; function ws(v) { 'use strict'; try { g5 = v; return g5; } catch (e) {"
+     "return e.name; } } r.push(ws(2), ws(3)); Object.defineProperty(globalThis, 'g5', { writable: false });"
+     "r.push(ws(4), ws(4)); Object.defineProperty(globalThis, 'g5', { writable: true }); r.push(ws(5), ws(6));"
+     "r.join()",
+     "2,3,TypeError,TypeError,5,6"},
 };
 
 TEST_F(PropCache, GlobalVariablesFollowTheirBindings) {
@@ -512,7 +525,7 @@ TEST_F(PropCache, NoEntryNamesAnObjectThatIsNotPlain) {
     return true;
   };
   size_t entries = JS_PROP_CACHE_WAYS * (static_cast<size_t>(rt->prop_cache_mask) + 1);
-  const JSPropCacheEntry* sets = rt->prop_cache + JS_PROP_CACHE_WAYS * JS_GLOBAL_CACHE_SETS;
+  const JSPropCacheEntry* sets = rt->prop_cache;
   size_t used = 0;
   for (size_t i = 0; i < entries; i++) {
     EXPECT_TRUE(fits_all(sets[i])) << "set entry " << i << " atom " << sets[i].atom;

@@ -646,6 +646,24 @@ TEST_F(Shapes, ConstructionsFollowThePrototypeTheyFind) {
       "G1.prototype.k = 1; G2.prototype.k = 2; var x = [new G1(), new G2(), new G1(), new G2()];"
       "var ok = x.map(function (o) { return o.k; }).join() == '1,2,1,2' && Object.getPrototypeOf(x[2]) === "
       "G1.prototype;",
+      // closures of one code in turn, each with a shape of its own: one with
+      // "prototype" where the first has it, one whose entries were compacted
+      // so that another key stands there
+      "function mk() { return function G() {}; } var G1 = mk(), G2 = mk(), G3 = mk(); G3.extra = 1;"
+      "for (var i = 0; i < 8; i++) G2['a' + i] = i; delete G2.name; delete G2.length;"
+      "for (var i = 0; i < 8; i++) delete G2['a' + i]; G2.b0 = { k: 'b0' }; G2.b1 = { k: 'b1' };"
+      "G1.prototype.k = 1; G2.prototype.k = 2; G3.prototype.k = 3; var x = [];"
+      "for (var i = 0; i < 3; i++) x.push(new G1(), new G2(), new G3());"
+      "var ok = x.map(function (o) { return o.k; }).join() == '1,2,3,1,2,3,1,2,3' && "
+      "Object.getPrototypeOf(x[7]) === G2.prototype && Object.getPrototypeOf(x[8]) === G3.prototype;",
+      // the slot remembered from one closure holds another key, an object, in the next one's shape
+      "function mk() { return function G() {}; } var G0 = mk(), G4 = mk();"
+      "Object.defineProperty(G0, 'length', { get() { return 0; } }); G0.prototype.k = 0;"
+      "for (var i = 0; i < 8; i++) G4['a' + i] = { k: 'a' + i }; delete G4.name; delete G4.length;"
+      "for (var i = 0; i < 6; i++) delete G4['a' + i]; G4.prototype.k = 4;"
+      "var x = [new G0(), new G4(), new G0(), new G4()];"
+      "var ok = x.map(function (o) { return o.k; }).join() == '0,4,0,4' && Object.getPrototypeOf(x[1]) === "
+      "G4.prototype;",
       // a prototype that is no object: the realm's Object.prototype
       "function H() {} new H(); H.prototype = 5; var h = new H(); H.prototype = null; var h2 = new H();"
       "var ok = Object.getPrototypeOf(h) === Object.prototype && Object.getPrototypeOf(h2) === Object.prototype;",
@@ -656,6 +674,11 @@ TEST_F(Shapes, ConstructionsFollowThePrototypeTheyFind) {
       // an instance that changes its own prototype leaves the next alone
       "function K() {} var k1 = new K(); Object.setPrototypeOf(k1, null); k1.z = 1; var k2 = new K();"
       "var ok = Object.getPrototypeOf(k1) === null && Object.getPrototypeOf(k2) === K.prototype && !('z' in k2);",
+      // the construction's result: the object made, unless the call gives an
+      // object or throws
+      "function R(k) { this.k = k; if (k == 1) return { other: 1 }; if (k == 2) return 5; if (k == 3) throw 'x'; }"
+      "var a = new R(0), b = new R(1), c = new R(2), t; try { new R(3); } catch (e) { t = e; }"
+      "var ok = a.k === 0 && b.other === 1 && !('k' in b) && c.k === 2 && c instanceof R && t === 'x';",
       // another new.target gives its own prototype
       "function A() {} function B() {} new A(); var r = Reflect.construct(A, [], B); var r2 = new A();"
       "var ok = Object.getPrototypeOf(r) === B.prototype && Object.getPrototypeOf(r2) === A.prototype;",

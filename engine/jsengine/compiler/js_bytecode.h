@@ -106,7 +106,8 @@ struct JSFunctionBytecode {
   uint32_t field_site_count;
   // What `new` on a function of this code found last (js_create_this):
   // the slot of "prototype" in a function object of identity
-  // ctor_fn_shape_id (0: none), and, for a function with a home object
+  // ctor_fn_shape_id (0: none), the slot first tried for a function of
+  // another identity, and, for a function with a home object
   // (the others hold their own), the empty shape, held, whose prototype
   // the object then got. Both are checked at every use: a closure with
   // another prototype or a changed function only refreshes them.

@@ -72,17 +72,7 @@ JSValue JS_CallConstructorInternal(JSContext* ctx, JSValueConst func_obj, JSValu
     // such a constructor makes its this through super()
     return JS_CallInternal(ctx, func_obj, JS_UNDEFINED, new_target, argc, argv, flags);
   }
-  JSValue obj = JS_VALUE_GET_PTR(new_target) == p && JS_VALUE_GET_TAG(new_target) == JS_TAG_OBJECT
-                    ? js_create_this(ctx, p, b)
-                    : js_create_from_ctor(ctx, new_target, JS_CLASS_OBJECT);
-  if (JS_IsException(obj)) return JS_EXCEPTION;
-  JSValue ret = JS_CallInternal(ctx, func_obj, obj, new_target, argc, argv, flags);
-  if (JS_VALUE_GET_TAG(ret) == JS_TAG_OBJECT || JS_IsException(ret)) {
-    JS_FreeValue(ctx, obj);
-    return ret;
-  }
-  JS_FreeValue(ctx, ret);
-  return obj;
+  return js_construct_script(ctx, func_obj, new_target, argc, argv, flags);
 }
 
 JSValue JS_CallConstructor(JSContext* ctx, JSValueConst func_obj, int argc, JSValueConst* argv) {

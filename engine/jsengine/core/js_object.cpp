@@ -568,9 +568,27 @@ static __attribute__((noinline)) JSShape* ctor_shape_for(JSContext* ctx, JSObjec
   return sh;
 }
 
-JSValue js_create_this(JSContext* ctx, JSObject* f, JSFunctionBytecode* b) {
+// Whether the entry at slot of f's shape is f's own "prototype" as a plain
+// data property, which the slot then holds (an entry names its key once,
+// and a deleted one no key), on a function that keeps its keys in its shape.
+static bool prototype_at(JSObject* f, uint32_t slot) {
+  if ((f->shape_id & JS_OBJECT_ID_KINDS) != 0 || slot >= static_cast<uint32_t>(f->shape->prop_count)) return false;
+  const JSShapeProperty* prs = &get_shape_prop(f->shape)[slot];
+  return prs->atom == JS_ATOM_prototype && (prs->flags & JS_PROP_TMASK) == JS_PROP_NORMAL;
+}
+
+// The object `new f()` makes for the function f of code b, f its own
+// new.target (inline in the construction, its only caller).
+[[gnu::always_inline]] static inline JSValue js_create_this(JSContext* ctx, JSObject* f, JSFunctionBytecode* b) {
   JSProperty* pr;
   if (f->shape_id == b->ctor_fn_shape_id) {
+    pr = &f->prop[b->ctor_proto_slot];
+  } else if (prototype_at(f, b->ctor_proto_slot)) {
+    // Closures of one code whose "prototype" was made (at its first read)
+    // or replaced have a shape each, but mostly "prototype" at the same
+    // slot: constructions that alternate between them find it without a
+    // search.
+    b->ctor_fn_shape_id = f->shape_id;
     pr = &f->prop[b->ctor_proto_slot];
   } else {
     JSShapeProperty* prs;
@@ -594,6 +612,22 @@ JSValue js_create_this(JSContext* ctx, JSObject* f, JSFunctionBytecode* b) {
   if (__builtin_expect(sh->prop_size > JS_OBJECT_INLINE_SLOTS, 0))
     return new_object_of_class(ctx, js_dup_shape(sh), JS_CLASS_OBJECT, grown_room(sh));
   return new_plain_object(ctx, js_dup_shape(sh), grown_room(sh));
+}
+
+JSValue js_construct_script(JSContext* ctx, JSValueConst func_obj, JSValueConst new_target, int argc,
+                            JSValueConst* argv, int flags) {
+  JSObject* p = JS_VALUE_GET_OBJ(func_obj);
+  JSValue obj = JS_VALUE_GET_PTR(new_target) == p && JS_VALUE_GET_TAG(new_target) == JS_TAG_OBJECT
+                    ? js_create_this(ctx, p, p->u.func.function_bytecode)
+                    : js_create_from_ctor(ctx, new_target, JS_CLASS_OBJECT);
+  if (JS_IsException(obj)) return JS_EXCEPTION;
+  JSValue ret = JS_CallInternal(ctx, func_obj, obj, new_target, argc, argv, flags);
+  if (JS_VALUE_GET_TAG(ret) == JS_TAG_OBJECT || JS_IsException(ret)) {
+    JS_FreeValue(ctx, obj);
+    return ret;
+  }
+  JS_FreeValue(ctx, ret);
+  return obj;
 }
 
 // ---- array buffers -------------------------------------------------------------------------------------

@@ -235,11 +235,17 @@ int JS_SetPrototypeInternal(JSContext* ctx, JSValueConst obj, JSValueConst proto
 int js_proxy_isArray(JSContext* ctx, JSValueConst obj);
 
 JSValue js_create_from_ctor(JSContext* ctx, JSValueConst ctor, int class_id);
-// The object `new f()` makes for the function f of code b (f its own
-// new.target): as js_create_from_ctor(ctx, f, JS_CLASS_OBJECT), with the
-// "prototype" slot and the empty shape remembered in b, so that a
-// construction like the last costs no property or shape lookup.
-JSValue js_create_this(JSContext* ctx, JSObject* f, struct JSFunctionBytecode* b);
+// `new` of func_obj, a script function that is no derived class
+// constructor (the caller has checked both), for new_target: the object
+// made as js_create_from_ctor(ctx, new_target, JS_CLASS_OBJECT) makes it
+// (when func_obj is its own new.target, with the "prototype" slot and the
+// empty shape remembered in its code, so that a construction like the
+// last costs no property or shape lookup), then the call with it; the
+// result is the call's when that is an object or an exception, else the
+// object made. Its arguments are those of JS_CallConstructorInternal, so
+// that the general entry hands over with a jump.
+JSValue js_construct_script(JSContext* ctx, JSValueConst func_obj, JSValueConst new_target, int argc,
+                            JSValueConst* argv, int flags);
 JSValue js_array_buffer_constructor3(JSContext* ctx, JSValueConst new_target, uint64_t len, JSClassID class_id,
                                      uint8_t* buf, JSFreeArrayBufferDataFunc* free_func, void* opaque, bool alloc_flag);
 JSValue js_array_buffer_constructor2(JSContext* ctx, JSValueConst new_target, uint64_t len, JSClassID class_id);

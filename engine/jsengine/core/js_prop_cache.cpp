@@ -8,8 +8,13 @@
 #include "engine/jsengine/dvjs_engine.h"
 
 // The entries of a table with the given number of property sets.
-static size_t table_entries(uint32_t sets) {
-  return JS_PROP_CACHE_WAYS * (JS_GLOBAL_CACHE_SETS + static_cast<size_t>(sets));
+static size_t table_entries(uint32_t sets) { return JS_PROP_CACHE_WAYS * static_cast<size_t>(sets); }
+
+// The memory of the remembered lookups with the given number of sets that
+// the table's bound weighs: the table and, beside it, a context's table of
+// global bindings (js_global_cache.h).
+static size_t remembered_bytes(uint32_t sets) {
+  return sizeof(JSPropCacheEntry) * table_entries(sets) + sizeof(JSContext::global_cache);
 }
 
 int js_field_sites_alloc(JSContext* ctx, JSFunctionBytecode* b, uint32_t count) {
@@ -59,8 +64,7 @@ static void resize(JSRuntime* rt, uint32_t sets) {
 
 void js_prop_cache_trim(JSRuntime* rt) {
   uint32_t sets = rt->prop_cache_mask + 1;
-  if (sets > JS_PROP_CACHE_MIN_SETS &&
-      sizeof(JSPropCacheEntry) * table_entries(sets) * 20 > rt->malloc_state.malloc_size)
+  if (sets > JS_PROP_CACHE_MIN_SETS && remembered_bytes(sets) * 20 > rt->malloc_state.malloc_size)
     resize(rt, JS_PROP_CACHE_MIN_SETS);
 }
 
@@ -104,23 +108,21 @@ static void remember(JSRuntime* rt, JSPropCacheEntry* site, const uint8_t* pc, J
   e.site = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(pc));
   if (site) *site = e;
   const int last = JS_PROP_CACHE_WAYS - 1;
-  if (set >= rt->prop_cache + JS_PROP_CACHE_WAYS * JS_GLOBAL_CACHE_SETS) {
-    // property lookups only: a global variable's entry reads another holder
-    if (!shared) *prop_cache_shared_entry(rt, e.ids[0], e.atom) = e;
-    // only property sets grow: when at least a quarter of the entries
-    // written push out those of another site
-    if (set[last].atom != JS_ATOM_NULL && set[last].site != e.site) rt->prop_cache_clashes++;
-    uint32_t sets = rt->prop_cache_mask + 1;
-    if (++rt->prop_cache_fills >= JS_PROP_CACHE_GROW_FILLS * sets) {
-      bool crowded = rt->prop_cache_clashes * 4 >= rt->prop_cache_fills;
-      rt->prop_cache_fills = 0;
-      rt->prop_cache_clashes = 0;
-      // the doubled table stays within a twentieth of the memory in use
-      size_t doubled = sizeof(JSPropCacheEntry) * table_entries(2 * sets);
-      if (crowded && sets < JS_PROP_CACHE_MAX_SETS && doubled * 20 <= rt->malloc_state.malloc_size) {
-        resize(rt, 2 * sets);
-        return;  // the set is gone with the old table
-      }
+  if (!shared) *prop_cache_shared_entry(rt, e.ids[0], e.atom) = e;
+  // the table grows when at least a quarter of the entries written push
+  // out those of another site
+  if (set[last].atom != JS_ATOM_NULL && set[last].site != e.site) rt->prop_cache_clashes++;
+  uint32_t sets = rt->prop_cache_mask + 1;
+  if (++rt->prop_cache_fills >= JS_PROP_CACHE_GROW_FILLS * sets) {
+    bool crowded = rt->prop_cache_clashes * 4 >= rt->prop_cache_fills;
+    rt->prop_cache_fills = 0;
+    rt->prop_cache_clashes = 0;
+    // the doubled table (weighed with a context's global bindings) stays
+    // within a twentieth of the memory in use
+    size_t doubled = remembered_bytes(2 * sets);
+    if (crowded && sets < JS_PROP_CACHE_MAX_SETS && doubled * 20 <= rt->malloc_state.malloc_size) {
+      resize(rt, 2 * sets);
+      return;  // the set is gone with the old table
     }
   }
   for (int k = last; k > 0; k--) set[k] = set[k - 1];
@@ -278,39 +280,4 @@ bool js_prop_cache_put_miss(JSContext* ctx, JSPropCacheEntry* site, const uint8_
   *pv = val;
   JS_FreeValue(ctx, old_val);
   return true;
-}
-
-// The flags a remembered global binding needs: a plain data property, and
-// writable (an array's length excepted) for a write.
-static bool global_flags_fit(uint32_t flags, bool write) {
-  if ((flags & JS_PROP_TMASK) != JS_PROP_NORMAL) return false;
-  return !write || (flags & (JS_PROP_WRITABLE | JS_PROP_LENGTH)) == JS_PROP_WRITABLE;
-}
-
-JSValue* js_prop_cache_global_miss(JSContext* ctx, const uint8_t* pc, JSAtom atom, bool write) {
-  if (!prop_cache_is_object(ctx->global_var_obj) || !prop_cache_is_object(ctx->global_obj)) return nullptr;
-  JSObject* scope = JS_VALUE_GET_OBJ(ctx->global_var_obj);
-  JSPropCacheEntry e{};
-  e.atom = atom;
-  e.ids[0] = prop_cache_shape_id(scope);
-  JSObject* holder = scope;
-  int slot = own_slot(scope, atom);
-  if (slot >= 0) {
-    if (JS_IsUninitialized(scope->prop[slot].value)) return nullptr;
-    e.depth = 1;
-  } else {
-    holder = JS_VALUE_GET_OBJ(ctx->global_obj);
-    if (!prop_cache_plain(holder, atom)) return nullptr;
-    slot = own_slot(holder, atom);
-    if (slot < 0) return nullptr;
-    e.depth = 2;
-    e.ids[1] = prop_cache_shape_id(holder);
-  }
-  uint32_t flags = get_shape_prop(holder->shape)[slot].flags;
-  if (!global_flags_fit(flags, write)) return nullptr;
-  e.slot = static_cast<uint32_t>(slot);
-  e.found = JS_PROP_CACHE_FOUND;
-  if (global_flags_fit(flags, true)) e.found |= JS_PROP_CACHE_WRITABLE;
-  remember(ctx->rt, nullptr, pc, prop_cache_global_set(ctx->rt, pc), e);
-  return &holder->prop[slot].value;
 }

@@ -15,8 +15,8 @@
 // names its own entry in its function's table (JSFunctionBytecode::
 // field_sites), made with the code: the lookup it did last, checked first
 // and found without a search, which is all a site that meets one shape
-// needs. Behind it, and for the other readers (global variables,
-// instanceof, native code), the runtime's table, bounded in size and placed
+// needs. Behind it, and for the other readers (instanceof, native code),
+// the runtime's table, bounded in size and placed
 // by the address of the instruction's operand, gives each instruction a set
 // of JS_PROP_CACHE_WAYS entries (up to that many shapes at a site that
 // meets several, newest first). Sites that share an entry or a set by
@@ -48,13 +48,12 @@
 #define JS_PROP_CACHE_DEPTH 5
 // entries of one set: the shapes a site keeps at once
 #define JS_PROP_CACHE_WAYS 4
-// Sets of the table, JS_PROP_CACHE_WAYS entries each: a fixed number for global
-// variables, then those for properties. The property sets start few, so
+// Sets of the table, JS_PROP_CACHE_WAYS entries each. They start few, so
 // that a small program pays little memory, and double (up to the most)
 // when many of the entries written push out those of another site, which
 // means sites share sets (a site that meets many shapes pushes out its own),
-// as long as the table stays within a twentieth of the memory in use.
-#define JS_GLOBAL_CACHE_SETS 32
+// as long as the table, weighed with a context's table of global bindings,
+// stays within a twentieth of the memory in use.
 #define JS_PROP_CACHE_MIN_SETS 128
 #define JS_PROP_CACHE_MAX_SETS 4096
 // entries written, per property set, between two looks at the clashes
@@ -158,12 +157,7 @@ static inline uintptr_t prop_cache_hash(const uint8_t* pc) {
 
 // The set of the instruction whose operand is at pc.
 static inline JSPropCacheEntry* prop_cache_set(JSRuntime* rt, const uint8_t* pc) {
-  return &rt->prop_cache[(JS_GLOBAL_CACHE_SETS + (prop_cache_hash(pc) & rt->prop_cache_mask)) * JS_PROP_CACHE_WAYS];
-}
-
-// The set of the global variable instruction whose operand is at pc.
-static inline JSPropCacheEntry* prop_cache_global_set(JSRuntime* rt, const uint8_t* pc) {
-  return &rt->prop_cache[(prop_cache_hash(pc) & (JS_GLOBAL_CACHE_SETS - 1)) * JS_PROP_CACHE_WAYS];
+  return &rt->prop_cache[(prop_cache_hash(pc) & rt->prop_cache_mask) * JS_PROP_CACHE_WAYS];
 }
 
 // An object word: bits 63..48 hold the object tag.
@@ -308,26 +302,6 @@ static inline bool prop_cache_put(JSContext* ctx, const JSPropCacheEntry* site, 
   return true;
 }
 
-// The slot of a remembered global variable for a read (or a write: a
-// writable one only): the lexical scope's own binding (depth 1) when
-// initialised, or the global object's own data property behind a lexical
-// scope without that name (depth 2, ids[1] the global object's shape).
-// Null when the shapes differ or the binding is not initialised yet (the
-// general routine throws).
-static inline JSValue* prop_cache_global_slot(JSContext* ctx, const uint8_t* pc, JSAtom atom, bool write) {
-  if (!prop_cache_is_object(ctx->global_var_obj)) return nullptr;
-  JSObject* scope = JS_VALUE_GET_OBJ(ctx->global_var_obj);
-  const JSPropCacheEntry* e = prop_cache_find(prop_cache_global_set(ctx->rt, pc), scope, atom);
-  if (!e || (write && !(e->found & JS_PROP_CACHE_WRITABLE))) return nullptr;
-  if (e->depth == 1) {
-    JSValue* pv = &scope->prop[e->slot].value;
-    return JS_IsUninitialized(*pv) ? nullptr : pv;
-  }
-  JSObject* g = JS_VALUE_GET_OBJ(ctx->global_obj);
-  if (prop_cache_shape_id(g) != e->ids[1]) return nullptr;
-  return &g->prop[e->slot].value;
-}
-
 // A named read from native code through the table: site is the address of
 // a static object of the reading place's own, standing for an instruction.
 // The answer is the general routine's.
@@ -344,6 +318,3 @@ bool js_prop_cache_get_miss(JSRuntime* rt, JSPropCacheEntry* site, const uint8_t
                             JSValue* pval);
 bool js_prop_cache_put_miss(JSContext* ctx, JSPropCacheEntry* site, const uint8_t* pc, JSValueConst obj, JSAtom atom,
                             JSValue val);
-// The slot of a global variable as prop_cache_global_slot gives it,
-// remembered; null when more than a data property may be involved.
-JSValue* js_prop_cache_global_miss(JSContext* ctx, const uint8_t* pc, JSAtom atom, bool write);

@@ -183,9 +183,9 @@ static void JS_InitBaseObjects(JSContext* ctx) {
   JS_FreeValue(ctx, caller);
   JS_FreeValue(ctx, js_object_seal(ctx, JS_UNDEFINED, 1, &ctx->throw_type_error, 1));
 
-  // the global object and the object of the global lexical bindings
+  // the global object (the object of the global lexical bindings is made
+  // with the context)
   ctx->global_obj = JS_NewObject(ctx);
-  ctx->global_var_obj = JS_NewObjectProto(ctx, JS_NULL);
 
   // Object, Function.prototype's table, Function, Error and the native
   // errors

@@ -454,6 +454,13 @@ JSContext* JS_NewContextRaw(JSRuntime* rt) {
   init_list_head(&ctx->loaded_modules);
 
   JS_AddIntrinsicBasicObjects(ctx);
+  // the lexical scope of the top-level bindings exists in every context,
+  // so that a global variable's lookup needs no test for it
+  ctx->global_var_obj = JS_NewObjectProto(ctx, JS_NULL);
+  if (JS_IsException(ctx->global_var_obj)) {
+    JS_FreeContext(ctx);
+    return nullptr;
+  }
   return ctx;
 }
 

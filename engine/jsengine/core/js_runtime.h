@@ -119,6 +119,21 @@ struct JSFloatEnvState {
 };
 
 #define JS_ARGUMENTS_SHAPES 8
+// The context's remembered global bindings (js_global_cache.h): sets of
+// JS_GLOBAL_CACHE_WAYS entries, placed by the name's atom.
+#define JS_GLOBAL_CACHE_SETS 128
+#define JS_GLOBAL_CACHE_WAYS 2
+// One remembered global binding: the name and the lexical scope's identity
+// word lead, side by side, so that a lookup compares both as one word; then
+// the global object's identity word (0 for a binding of the lexical scope
+// itself) and the slot, with JS_GLOBAL_CACHE_READ_ONLY set where a write
+// may not go straight to it.
+struct JSGlobalCacheEntry {
+  JSAtom atom;  // JS_ATOM_NULL for a free entry
+  uint32_t scope_id;
+  uint32_t global_id;
+  uint32_t slot;
+};
 // Closures kept shapes for: four function kinds, each with "length" and
 // "name" only or with "prototype" after them (js_closure.cpp).
 #define JS_CLOSURE_SHAPES 8
@@ -158,7 +173,7 @@ struct JSContext {
   JSValue eval_obj;
 
   JSValue global_obj;
-  JSValue global_var_obj;
+  JSValue global_var_obj;  // an object in every context (JS_NewContextRaw)
 
   uint64_t random_state;
   bf_context_t* bf_ctx;
@@ -190,6 +205,7 @@ struct JSContext {
   int debug_mode;
   void* user_opaque;
   JSContextFinalizer* finalizer;
+  JSGlobalCacheEntry global_cache[JS_GLOBAL_CACHE_SETS * JS_GLOBAL_CACHE_WAYS];
 };
 
 // What js_regexp_is_plain last found: the shape identities of

@@ -6,6 +6,7 @@
 #include "engine/jsengine/core/js_cutils.h"
 #include "engine/jsengine/core/js_debug.h"
 #include "engine/jsengine/core/js_gc.h"
+#include "engine/jsengine/core/js_global_cache.h"
 #include "engine/jsengine/core/js_list.h"
 #include "engine/jsengine/core/js_object.h"
 #include "engine/jsengine/core/js_prop_cache.h"
@@ -101,11 +102,12 @@ void js_shape_renew_id(JSRuntime* rt, JSShape* sh) {
   if (++rt->shape_id_last >= JS_SHAPE_ID_LIMIT) {
     // The identities wrapped around (the bits above the limit tell the
     // kinds of objects): every remembered lookup is forgotten (the
-    // runtime's tables and each function's own entries) and the live
-    // shapes are numbered again from 1, so that no identity is held by two
-    // shapes.
+    // runtime's tables, each context's global bindings and each function's
+    // own entries) and the live shapes are numbered again from 1, so that
+    // no identity is held by two shapes.
     rt->shape_id_last = 0;
     js_prop_cache_clear(rt);
+    js_global_cache_clear(rt);
     forget_field_sites(&rt->gc_obj_list);
     forget_field_sites(&rt->tmp_obj_list);
     forget_field_sites(&rt->gc_zero_ref_count_list);

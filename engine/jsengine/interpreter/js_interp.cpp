@@ -14,6 +14,7 @@
 #include "engine/jsengine/core/js_conv.h"
 #include "engine/jsengine/core/js_cutils.h"
 #include "engine/jsengine/core/js_error.h"
+#include "engine/jsengine/core/js_global_cache.h"
 #include "engine/jsengine/core/js_list.h"
 #include "engine/jsengine/core/js_object.h"
 #include "engine/jsengine/core/js_prop_cache.h"
@@ -1133,9 +1134,15 @@ restart:
       }
       CASE(OP_get_var_undef) : CASE(OP_get_var) : {
         JSAtom atom = bc_read_u32(pc);
-        JSValue* pv = prop_cache_global_slot(sf->ctx, pc, atom, false);
-        if (!pv) pv = js_prop_cache_global_miss(sf->ctx, pc, atom, false);
-        JSValue val = pv ? JS_DupValue(sf->ctx, *pv) : (SAVE_PC, js_op_global_get(sf->ctx, atom, opcode == OP_get_var));
+        JSValue* pv = js_global_cache_slot(sf->ctx, atom, false);
+        if (!pv) pv = js_global_cache_miss(sf->ctx, atom, false);
+        if (__builtin_expect(pv != nullptr, 1)) {
+          *sp++ = prop_cache_dup(*pv);
+          pc += 4;
+          BREAK;
+        }
+        SAVE_PC;
+        JSValue val = js_op_global_get(sf->ctx, atom, opcode == OP_get_var);
         pc += 4;
         if (JS_IsException(val)) goto exception;
         *sp++ = val;
@@ -1143,8 +1150,8 @@ restart:
       }
       CASE(OP_put_var) : {
         JSAtom atom = bc_read_u32(pc);
-        JSValue* pv = prop_cache_global_slot(sf->ctx, pc, atom, true);
-        if (!pv) pv = js_prop_cache_global_miss(sf->ctx, pc, atom, true);
+        JSValue* pv = js_global_cache_slot(sf->ctx, atom, true);
+        if (!pv) pv = js_global_cache_miss(sf->ctx, atom, true);
         int ret = 0;
         if (pv) {
           slot_store(sf->ctx, pv, sp[-1]);
