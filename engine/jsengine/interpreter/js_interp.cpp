@@ -293,6 +293,13 @@ static inline void slot_store(JSContext* ctx, JSValue* pval, JSValue new_val) {
   JS_FreeValue(ctx, old_val);
 }
 
+// The release of a reference to a value known to be an object (the
+// receiver of an element access that took an inline path), always inline:
+// the compiler would otherwise call out for the count of each.
+[[gnu::always_inline]] static inline void object_release(JSContext* ctx, JSValue obj) {
+  if (--JS_VALUE_GET_OBJ(obj)->header.ref_count <= 0) __JS_FreeValue(ctx, obj);
+}
+
 // Tags 0 to 4 (uninitialized, integer, boolean, null, undefined) decide
 // their truth by the payload alone.
 static inline bool v_has_simple_truth(JSValue v) { return (v >> 48) <= JS_TAG_UNDEFINED; }
@@ -1365,7 +1372,7 @@ restart:
       CASE(OP_get_array_el) : {
         if (JSValue* slot = fast_array_slot(sp[-2], sp[-1])) {
           JSValue val = JS_DupValue(sf->ctx, *slot);
-          JS_FreeValue(sf->ctx, sp[-2]);
+          object_release(sf->ctx, sp[-2]);
           sp--;
           sp[-1] = val;
           BREAK;
@@ -1373,7 +1380,7 @@ restart:
         JSValue val;
         if (fast_typed_get(sp[-2], sp[-1], &val) || (v_is_int(sp[-1]) && JS_VALUE_GET_INT(sp[-1]) >= 0 &&
                                                      fast_get_index(sp[-2], JS_VALUE_GET_INT(sp[-1]), &val))) {
-          JS_FreeValue(sf->ctx, sp[-2]);
+          object_release(sf->ctx, sp[-2]);
           sp--;
           sp[-1] = val;
           BREAK;
@@ -1416,7 +1423,7 @@ restart:
         if (fast_typed_put(sp[-3], sp[-2], sp[-1]) ||
             (v_is_int(sp[-2]) && JS_VALUE_GET_INT(sp[-2]) >= 0 &&
              fast_put_field(sf->ctx, sp[-3], __JS_AtomFromUInt32(JS_VALUE_GET_INT(sp[-2])), sp[-1]))) {
-          JS_FreeValue(sf->ctx, sp[-3]);
+          object_release(sf->ctx, sp[-3]);
           sp -= 3;
           BREAK;
         }
