@@ -185,6 +185,70 @@ TEST_F(Arrays, FastVectorGrowthAndAppending) {
   JS_FreeValue(ctx, b);
 }
 
+// An Array that left the fast state takes its vector back once its own
+// properties are again exactly a writable length and its elements, all
+// plain data, with the prototype of new arrays: each row builds the global
+// a, shows it, appends and shows it again (the same answers either way);
+// the row also says whether a is fast at the end.
+class FilledArrays : public jstest::script_fixture {
+ protected:
+  JSObject* global_a() {
+    JSValue a = JS_GetPropertyStr(ctx, ctx->global_obj, "a");
+    JSObject* p = JS_VALUE_GET_TAG(a) == JS_TAG_OBJECT ? JS_VALUE_GET_OBJ(a) : nullptr;
+    JS_FreeValue(ctx, a);
+    return p;
+  }
+};
+
+TEST_F(FilledArrays, TakeTheirVectorBackOnlyWhenNothingElseIsOwn) {
+  struct row {
+    const char* src;
+    const char* expected;
+    bool fast;
+  };
+  const row rows[] = {
+      {"var a = []; for (var i = 5; i >= 0; i--) a[i] = i * 2;",
+       "0,2,4,6,8,10|0,1,2,3,4,5|6 0,2,4,6,8,10,p|0,1,2,3,4,5,6|7", true},
+      {"var a = [0, 1, 2]; a[4] = 4; a[3] = 3;", "0,1,2,3,4|0,1,2,3,4|5 0,1,2,3,4,p|0,1,2,3,4,5|6", true},
+      {"var a = [0, 1, 2, 3]; delete a[1]; a[1] = 'b';", "0,b,2,3|0,1,2,3|4 0,b,2,3,p|0,1,2,3,4|5", true},
+      {"var a = []; a[1] = 1; Object.defineProperty(a, 0, { value: 0, writable: true, enumerable: true, "
+       "configurable: true });",
+       "0,1|0,1|2 0,1,p|0,1,2|3", true},
+      {"var a = []; a.x = 1; a[1] = 1; a[0] = 0;", "0,1|0,1,x|2 0,1,p|0,1,2,x|3", false},
+      {"var a = []; a[1] = 1; Object.defineProperty(a, 0, { value: 0, writable: true, configurable: true });",
+       "0,1|1|2 0,1,p|1,2|3", false},
+      {"var a = []; Object.defineProperty(a, 1, { get() { return 'g'; }, enumerable: true, configurable: true }); "
+       "a[0] = 0;",
+       "0,g|0,1|2 0,g,p|0,1,2|3", false},
+      {"var a = []; a.length = 4; a[1] = 1; a[0] = 0;", "0,1,,|0,1|4 0,1,,,p|0,1,4|5", false},
+      {"class S extends Array {} var a = new S(); a[1] = 1; a[0] = 0;", "0,1|0,1|2 0,1,p|0,1,2|3", false},
+      {"var a = []; a[1] = 1; Object.setPrototypeOf(a, Object.create(Array.prototype)); a[0] = 0;",
+       "0,1|0,1|2 0,1,p|0,1,2|3", false},
+  };
+  for (const row& r : rows) {
+    std::string shown = "a.join() + '|' + Object.keys(a).join() + '|' + a.length";
+    EXPECT_EQ(value(std::string(r.src) + " var before = " + shown + "; a.push('p'); before + ' ' + " + shown),
+              r.expected)
+        << r.src;
+    JSObject* p = global_a();
+    ASSERT_NE(p, nullptr) << r.src;
+    EXPECT_EQ(p->fast_array, r.fast) << r.src;
+  }
+  // a read-only length keeps the array slow, and its append still throws
+  EXPECT_EQ(value("var a = []; a[2] = 2; a[1] = 1; Object.defineProperty(a, 'length', { writable: false }); "
+                  "a[0] = 0; try { a.push(3); } catch (e) { a.join() + ' ' + e.name }"),
+            "0,1,2 TypeError");
+  EXPECT_FALSE(global_a()->fast_array);
+  // an array that is unfit with fitting counts (a named property beside a
+  // filled hole) is walked again only once its shape has doubled: appends
+  // stay constant time
+  EXPECT_EQ(value("var a = []; a.x = 1; a[2] = 2; a[1] = 1; a.length"), "3");
+  EXPECT_EQ(global_a()->u.array.u1.size, 8u);
+  EXPECT_EQ(value("for (var i = 3; i < 103; i++) a[i] = i; a.length + ' ' + a[102]"), "103 102");
+  EXPECT_FALSE(global_a()->fast_array);
+  EXPECT_EQ(global_a()->u.array.u1.size, 128u);
+}
+
 TEST_F(Arrays, DeletingElements) {
   JSValue a = array_of(4);
   EXPECT_EQ(JS_DeletePropertyInt64(ctx, a, 3, 0), 1);

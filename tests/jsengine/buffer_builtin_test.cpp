@@ -163,6 +163,68 @@ TEST_F(buffer_test, writes_at_missing_indexes) {
   run_cases(cases);
 }
 
+// The element and length instructions' own paths against the general
+// routine (Reflect.get and Reflect.set): every kind, numbers at the edges of
+// each conversion, keys in and out of bounds, a detached buffer. The twin
+// arrays' bytes and every read must agree; a length read must end where the
+// general lookup ends (own, shadowed or replaced "length", other prototypes).
+TEST_F(buffer_test, element_instructions_answer_as_the_general_routine) {
+  EXPECT_EQ(value(R"(
+    function put(a, k, v) { a[k] = v; }
+    function get(a, k) { return a[k]; }
+    function outcome(f) { try { f(); return 'ok'; } catch (e) { return e.name; } }
+    var kinds = [Int8Array, Uint8Array, Uint8ClampedArray, Int16Array, Uint16Array, Int32Array, Uint32Array,
+                 Float32Array, Float64Array, BigInt64Array];
+    var values = [0, -0, 1, -1, 127, 128, 255, 256, 1.5, 2.5, -1.5, 255.5, 65535, 65536, 2147483647, -2147483648,
+                  4294967295, 4294967296, 1e300, -1e-300, 3.4028235677973366e38, 16777217, NaN, Infinity, -Infinity];
+    var keys = [0, 3, 4, -1, 2147483647], bad = [], checked = 0;
+    for (var K of kinds) for (var v of values) for (var k of keys) for (var detached of [false, true]) {
+      var a = new K(4), b = new K(4);
+      if (detached) { detach(a.buffer); detach(b.buffer); }
+      var wa = outcome(() => put(a, k, v)), wb = outcome(() => Reflect.set(b, k, v));
+      var ba = detached ? '' : new Uint8Array(a.buffer).join(), bb = detached ? '' : new Uint8Array(b.buffer).join();
+      if (wa !== wb || ba !== bb) bad.push(K.name + ' ' + v + ' @' + k + ': ' + wa + ' ' + ba + ' / ' + wb + ' ' + bb);
+      for (var r of keys) {
+        var x = get(a, r), y = Reflect.get(a, r);
+        if (!Object.is(x, y)) bad.push(K.name + ' read @' + r + ': ' + x + ' / ' + y);
+        checked++;
+      }
+    }
+    bad.length ? bad.slice(0, 5).join('; ') : 'agree ' + checked;
+  )"),
+            "agree 12500");
+  EXPECT_EQ(value(R"(
+    function len(a) { return a.length; }
+    var base = Object.getPrototypeOf(Int8Array.prototype);
+    var builtin = Object.getOwnPropertyDescriptor(base, 'length');
+    var own = new Int16Array(3); Object.defineProperty(own, 'length', { value: 'own' });
+    var orphan = Object.setPrototypeOf(new Int8Array(2), null);
+    var proxied = Object.setPrototypeOf(new Int8Array(2), new Proxy({}, { get(t, k) { return 'proxy ' + String(k); } }));
+    var plain = Object.setPrototypeOf(new Int8Array(2), { length: 'plain' });
+    var gone = new Float64Array(8); detach(gone.buffer);
+    var cases = [new Uint8Array(5), new Float32Array(7), new Uint32Array(new ArrayBuffer(16), 4), own, orphan, proxied,
+                 plain, gone, new Int8Array(10).subarray(2, 5), [1, 2], 'str'];
+    var rows = [];
+    function pass(label) {
+      rows.push(label + ': ' + cases.map(c => { var x = len(c), y = Reflect.get(Object(c), 'length');
+        return Object.is(x, y) ? String(x) : x + ' / ' + y; }).join());
+    }
+    pass('built-in');
+    Object.defineProperty(Float32Array.prototype, 'length', { value: 'kind', configurable: true });
+    pass('kind');
+    delete Float32Array.prototype.length;
+    Object.defineProperty(base, 'length', { get() { return 'replaced'; }, configurable: true });
+    pass('replaced');
+    Object.defineProperty(base, 'length', builtin);
+    pass('restored');
+    rows.join('\n');
+  )"),
+            "built-in: 5,7,3,own,undefined,proxy length,plain,0,3,2,3\n"
+            "kind: 5,kind,3,own,undefined,proxy length,plain,0,3,2,3\n"
+            "replaced: replaced,replaced,replaced,own,undefined,proxy length,plain,replaced,replaced,2,3\n"
+            "restored: 5,7,3,own,undefined,proxy length,plain,0,3,2,3");
+}
+
 TEST_F(buffer_test, from_and_of) {
   const script_case cases[] = {
       {"Int8Array.of(1, 2, 300).join()", "1,2,44"},

@@ -470,6 +470,30 @@ TEST_F(Interp, InlineCasesAgreeWithTheGeneralRules) {
   for (auto& c : cases) EXPECT_EQ(value(c.src), c.expected) << c.src;
 }
 
+// An element read or write that takes an inline path drops its receiver's
+// reference itself: a temporary receiver (a fast array, a typed array of
+// each width, an array out of the fast state, a plain object with an index
+// key) is freed by the instruction, and nothing else is.
+TEST_F(Interp, ElementAccessesReleaseTheirReceiver) {
+  EXPECT_EQ(value("function make(k) { var o = {}; o[k] = k; return o; }"
+                  "function slow(n) { var a = []; a[n] = n; a.x = 1; return a; }"
+                  "function work() { var s = 0, t = 0; for (var i = 0; i < 40; i++) {"
+                  "  s += [i, 1][1] + new Int32Array([i, 2])[1] + new Float64Array([0.5, 3])[1] + slow(3)[3] +"
+                  "       make(7)[7];"
+                  "  t += new Uint8Array(4)[5] + make(2)[5] + new Uint32Array([4294967295])[0];"
+                  "  [0, 0][1] = i; new Float32Array(2)[1] = 0.5; new Int16Array(2)[0] = i; make(4)[4] = i;"
+                  "  slow(2)[2] = i; }"
+                  "  return s + ' ' + t; } work()"),
+            "640 NaN");
+  JS_RunGC(rt);
+  JSMemoryUsage before, after;
+  JS_ComputeMemoryUsage(rt, &before);
+  // no collection after: the count alone must have freed every temporary
+  EXPECT_EQ(value("work()"), "640 NaN");
+  JS_ComputeMemoryUsage(rt, &after);
+  EXPECT_EQ(after.obj_count, before.obj_count);
+}
+
 // The instructions that call nothing on their fast paths record their
 // position only before a slow path that may run other code: a callee's
 // backtrace still shows the caller at the line of the instruction that

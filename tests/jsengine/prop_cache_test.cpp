@@ -277,22 +277,41 @@ TEST_F(PropCache, AdditionsSeeEveryChange) {
 }
 
 // The adding site's own entry names the shape its addition leads to, so
-// that objects built alike take it from there.
+// that objects built alike take it from there: under a short prototype
+// chain, and under one that fills every identity of the entry (the
+// receiver and four prototypes), where the name lives in the entry's slot.
 TEST_F(PropCache, AnAdditionsEntryNamesTheShapeItLeadsTo) {
-  EXPECT_EQ(run("function P(v) { this.v = v; } var a = new P(1), b = new P(2), c = new P(3);"), "");
-  JSValue ctor = JS_GetPropertyStr(ctx, ctx->global_obj, "P");
-  JSValue c = JS_GetPropertyStr(ctx, ctx->global_obj, "c");
-  ASSERT_EQ(JS_VALUE_GET_TAG(ctor), JS_TAG_OBJECT);
-  ASSERT_EQ(JS_VALUE_GET_TAG(c), JS_TAG_OBJECT);
-  JSFunctionBytecode* b = JS_VALUE_GET_OBJ(ctor)->u.func.function_bytecode;
-  ASSERT_EQ(b->field_site_count, 1u);
-  const JSPropCacheEntry& e = b->field_sites[0];
-  EXPECT_TRUE(e.found & JS_PROP_CACHE_ADD);
-  EXPECT_EQ(e.depth, 3);  // the object, P.prototype, Object.prototype
-  EXPECT_EQ(e.ids[JS_PROP_CACHE_NEXT_SHAPE], JS_VALUE_GET_OBJ(c)->shape->id);
-  EXPECT_EQ(JS_VALUE_GET_OBJ(c)->shape->parent->last_child, JS_VALUE_GET_OBJ(c)->shape);
-  JS_FreeValue(ctx, c);
-  JS_FreeValue(ctx, ctor);
+  struct row {
+    const char* src;
+    int depth;
+  };
+  const row rows[] = {
+      {"function P(v) { this.v = v; }", 3},  // the object, P.prototype, Object.prototype
+      {"function P(v) { this.v = v; } P.prototype = Object.create(Object.create({}));", 5},
+  };
+  for (const row& r : rows) {
+    EXPECT_EQ(run(std::string(r.src) + " var a = new P(1), b = new P(2), c = new P(3); print(a.v + b.v + c.v);"),
+              "6\n");
+    JSValue ctor = JS_GetPropertyStr(ctx, ctx->global_obj, "P");
+    JSValue c = JS_GetPropertyStr(ctx, ctx->global_obj, "c");
+    ASSERT_EQ(JS_VALUE_GET_TAG(ctor), JS_TAG_OBJECT);
+    ASSERT_EQ(JS_VALUE_GET_TAG(c), JS_TAG_OBJECT);
+    JSFunctionBytecode* b = JS_VALUE_GET_OBJ(ctor)->u.func.function_bytecode;
+    ASSERT_EQ(b->field_site_count, 1u);
+    const JSPropCacheEntry& e = b->field_sites[0];
+    EXPECT_TRUE(e.found & JS_PROP_CACHE_ADD) << r.src;
+    EXPECT_EQ(e.depth, r.depth) << r.src;
+    EXPECT_EQ(prop_cache_next_id(&e), JS_VALUE_GET_OBJ(c)->shape->id) << r.src;
+    EXPECT_EQ(JS_VALUE_GET_OBJ(c)->shape->parent->last_child, JS_VALUE_GET_OBJ(c)->shape) << r.src;
+    JS_FreeValue(ctx, c);
+    JS_FreeValue(ctx, ctor);
+  }
+  // objects that took the remembered shape under the deep chain read and
+  // write as any other, and a setter put on the way later is seen
+  EXPECT_EQ(run("var m = []; for (var i = 0; i < 4; i++) m.push(new P(i)); var q = Object.getPrototypeOf(P.prototype);"
+                "Object.defineProperty(q, 'v', { set(x) { this.w = 'set' + x; }, configurable: true });"
+                "var s = new P(9); print(m.map(o => o.v).join(), JSON.stringify(s), Object.keys(m[3]).join());"),
+            "0,1,2,3 {\"w\":\"set9\"} v\n");
 }
 
 // Runs of reads (a variable, an argument, a closure variable or this,

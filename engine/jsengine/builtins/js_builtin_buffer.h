@@ -31,6 +31,9 @@ void js_init_dataview(JSContext* ctx);
 JSValue js_buffer_species_constructor(JSContext* ctx, JSValueConst obj);
 // the record of an ArrayBuffer or SharedArrayBuffer; null after "%s object expected"
 JSArrayBuffer* js_array_buffer_record(JSContext* ctx, JSValueConst obj);
+// The built-in getter of a typed array's length (its element count, 0 once
+// detached); the interpreter's length read knows it by this address.
+JSValue js_typed_array_get_length(JSContext* ctx, JSValueConst this_val);
 // the view getters: magic 0 typed arrays, 1 DataView
 JSValue js_typed_array_get_buffer(JSContext* ctx, JSValueConst this_val, int is_dataview);
 JSValue js_typed_array_get_byteLength(JSContext* ctx, JSValueConst this_val, int is_dataview);

@@ -49,7 +49,7 @@ int js_typed_array_require(JSContext* ctx, JSValueConst obj) { return validate_t
 
 // ---- accessors -----------------------------------------------------------------------------------------
 
-static JSValue js_typed_array_get_length(JSContext* ctx, JSValueConst this_val) {
+JSValue js_typed_array_get_length(JSContext* ctx, JSValueConst this_val) {
   JSObject* p = get_typed_array(ctx, this_val, false);
   if (!p) return JS_EXCEPTION;
   return JS_NewInt32(ctx, static_cast<int32_t>(p->u.array.count));

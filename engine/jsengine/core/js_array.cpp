@@ -141,6 +141,48 @@ int convert_fast_array_to_array(JSContext* ctx, JSObject* p) {
   return 0;
 }
 
+void js_array_regain_fast(JSContext* ctx, JSObject* p) {
+  JSShape* sh = p->shape;
+  JSValue plen = p->prop[0].value;
+  // a slow array's vector size is the shape size at which to look again
+  if (p->fast_array || p->persistent || JS_VALUE_GET_TAG(plen) != JS_TAG_INT ||
+      static_cast<uint32_t>(sh->prop_count) < p->u.array.u1.size)
+    return;
+  uint32_t len = static_cast<uint32_t>(JS_VALUE_GET_INT(plen));
+  if (sh->prop_count - sh->deleted_prop_count != static_cast<int>(len) + 1) return;
+  JSShape* fast_sh = ctx->array_shape;
+  JSShapeProperty* prs = get_shape_prop(sh);
+  bool fits = fast_sh && fast_sh->proto == sh->proto && len > 0 && prs[0].atom == JS_ATOM_length &&
+              prs[0].flags == (JS_PROP_WRITABLE | JS_PROP_LENGTH);
+  // the live entries are distinct keys: len indexes below len are all of them
+  for (int i = 1; fits && i < sh->prop_count; i++) {
+    JSAtom atom = prs[i].atom;
+    if (atom != JS_ATOM_NULL &&
+        (!__JS_AtomIsTaggedInt(atom) || __JS_AtomToUInt32(atom) >= len || prs[i].flags != JS_PROP_C_W_E))
+      fits = false;
+  }
+  JSValue* tab = fits ? static_cast<JSValue*>(js_malloc_rt(ctx->rt, sizeof(JSValue) * len)) : nullptr;
+  if (!tab) {
+    p->u.array.u1.size = static_cast<uint32_t>(sh->prop_count) * 2;
+    return;
+  }
+  for (int i = 1; i < sh->prop_count; i++)
+    if (prs[i].atom != JS_ATOM_NULL) tab[__JS_AtomToUInt32(prs[i].atom)] = p->prop[i].value;
+  // the slots keep the length alone; the old shape's keys are indexes,
+  // which hold no atom references
+  // (a shrink that fails only keeps the larger block)
+  if (!js_object_resize_slots(ctx, p, static_cast<uint32_t>(sh->prop_size), static_cast<uint32_t>(fast_sh->prop_size)))
+    JS_FreeValue(ctx, JS_GetException(ctx));
+  p->shape = js_dup_shape(fast_sh);
+  js_free_shape(ctx->rt, sh);
+  p->u.array.u.values = tab;
+  p->u.array.count = len;
+  p->u.array.u1.size = len;
+  p->fast_array = 1;
+  js_object_sync_shape_id(p);
+  js_object_sync_kind(p);
+}
+
 int set_array_length(JSContext* ctx, JSObject* p, JSValue val, int flags) {
   uint32_t len;
   // before the read-only test: a bad length is reported even when frozen

@@ -28,6 +28,17 @@ int add_fast_array_element(JSContext* ctx, JSObject* p, JSValue val, int flags);
 bool js_fast_append_allowed(JSObject* p);
 int expand_fast_array(JSContext* ctx, JSObject* p, uint32_t new_len);
 int convert_fast_array_to_array(JSContext* ctx, JSObject* p);
+// After an element was added to the Array p that left the fast state:
+// when its own properties are now exactly its writable length and the
+// elements 0 to length - 1, all plain enumerable, configurable and writable
+// data, and its prototype is the one new arrays have, p takes the fast
+// vector again (an array filled from the top down, or a hole filled last).
+// Costs one look at the shape's counts, and a walk of the shape only when
+// they fit; a walk that finds the array unfit is not repeated before the
+// shape has doubled (a slow array keeps that bound in its unused vector
+// size), so additions stay amortised constant. Never fails: without memory
+// for the vector the array stays as it is.
+void js_array_regain_fast(JSContext* ctx, JSObject* p);
 int JS_TryGetPropertyInt64(JSContext* ctx, JSValueConst obj, int64_t idx, JSValue* pval);
 int JS_isConcatSpreadable(JSContext* ctx, JSValueConst obj);
 bool js_is_fast_array(JSContext* ctx, JSValueConst obj);

@@ -235,7 +235,7 @@ static bool add_miss(JSContext* ctx, JSPropCacheEntry* site, const uint8_t* pc, 
   e.depth = static_cast<uint8_t>(room ? depth : 0);
   const JSShape* old = p->shape;
   bool added = add_own(ctx, p, atom, val);
-  if (added && depth < JS_PROP_CACHE_DEPTH) e.ids[JS_PROP_CACHE_NEXT_SHAPE] = next_shape_id(old, p);
+  if (added) prop_cache_set_next_id(&e, next_shape_id(old, p));
   if (added && room) remember(ctx->rt, site, pc, prop_cache_set(ctx->rt, pc), e);
   return added;
 }
@@ -250,12 +250,23 @@ bool js_prop_cache_put_miss(JSContext* ctx, JSPropCacheEntry* site, const uint8_
   // a remembered addition: the same shapes on the way
   const JSPropCacheEntry* ae = prop_cache_lookup(ctx->rt, site ? site : &prop_cache_no_site, pc, p, atom);
   if (ae && (ae->found & JS_PROP_CACHE_ADD) && can_add(p) && (ae->depth == 1 || prop_cache_holder(ae, p))) {
+    // an entry that fills every identity names its next shape in its slot,
+    // which the inline path does not read: the shape is taken here
+    if (ae->depth >= JS_PROP_CACHE_DEPTH) {
+      if (JSShape* next = prop_cache_next_shape(p->shape, prop_cache_next_id(ae))) {
+        if (JSProperty* pr = js_object_take_child_shape(ctx, p, next)) {
+          pr->value = val;
+          return true;
+        }
+        JS_FreeValue(ctx, JS_GetException(ctx));  // the general routine tries again and throws
+        return false;
+      }
+    }
     // the shape made from p's last went to another addition: the site's
     // own entry follows the one this addition leads to
     const JSShape* old = p->shape;
     bool added = add_own(ctx, p, atom, val);
-    if (added && ae == site && ae->depth < JS_PROP_CACHE_DEPTH)
-      site->ids[JS_PROP_CACHE_NEXT_SHAPE] = next_shape_id(old, p);
+    if (added && ae == site) prop_cache_set_next_id(site, next_shape_id(old, p));
     return added;
   }
   const JSPropCacheEntry* se = shared_find(ctx->rt, p, atom);

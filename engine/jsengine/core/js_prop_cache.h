@@ -74,10 +74,13 @@
 // object): nothing on the way has the key, or the object that ends the
 // lookup holds it as a writable data property (JS_PROP_CACHE_FOUND).
 #define JS_PROP_CACHE_ADD 4
-// An addition's entry that checks fewer objects than JS_PROP_CACHE_DEPTH
-// keeps in its last identity, which no lookup compares, the identity of the
-// shape the addition led to (0 when unknown): the next addition takes that
-// shape straight from the receiver's (prop_cache_add).
+// An addition's entry keeps the identity of the shape the addition led to
+// (0 when unknown), so that the next addition takes that shape straight
+// from the receiver's: in its last identity, which no lookup compares, when
+// it checks fewer objects than JS_PROP_CACHE_DEPTH (the inline path,
+// prop_cache_add), else in its slot when nothing on the way has the key (no
+// read takes the slot of such an entry; the miss takes the shape then,
+// without a search) (prop_cache_next_id).
 #define JS_PROP_CACHE_NEXT_SHAPE (JS_PROP_CACHE_DEPTH - 1)
 
 // The key and the first shape's identity lead, side by side, so that a
@@ -91,6 +94,21 @@ struct JSPropCacheEntry {
   uint32_t slot;  // the slot in the last object checked
 };
 static_assert(offsetof(JSPropCacheEntry, ids) == sizeof(JSAtom), "the key and the first identity make one word");
+
+// The identity an addition's entry keeps of the shape it led to, and its
+// setting: at every depth for an addition that found nothing on the way,
+// so that receivers under prototype chains that fill the entry add without
+// a miss too.
+static inline uint32_t prop_cache_next_id(const JSPropCacheEntry* e) {
+  if (e->depth < JS_PROP_CACHE_DEPTH) return e->ids[JS_PROP_CACHE_NEXT_SHAPE];
+  return (e->found & JS_PROP_CACHE_FOUND) ? 0 : e->slot;
+}
+static inline void prop_cache_set_next_id(JSPropCacheEntry* e, uint32_t id) {
+  if (e->depth < JS_PROP_CACHE_DEPTH)
+    e->ids[JS_PROP_CACHE_NEXT_SHAPE] = id;
+  else if (!(e->found & JS_PROP_CACHE_FOUND))
+    e->slot = id;
+}
 
 // An entry that matches no lookup: the site of readers without one.
 inline constexpr JSPropCacheEntry prop_cache_no_site{};

@@ -219,6 +219,7 @@ not_configurable:
 
 int JS_CreateProperty(JSContext* ctx, JSObject* p, JSAtom prop, JSValueConst val, JSValueConst getter,
                       JSValueConst setter, int flags) {
+  bool slow_array_index = false;  // an element of an Array out of the fast state
   if (p->is_exotic) {
     if (p->class_id == JS_CLASS_ARRAY) {
       uint32_t idx;
@@ -240,6 +241,7 @@ int JS_CreateProperty(JSContext* ctx, JSObject* p, JSAtom prop, JSValueConst val
         }
       } else if (JS_AtomIsArrayIndex(ctx, &idx, prop)) {
       generic_array:
+        slow_array_index = true;
         // an index at or beyond the length makes the array longer
         JSValue* plen = &p->prop[0].value;
         uint32_t len;
@@ -293,6 +295,7 @@ int JS_CreateProperty(JSContext* ctx, JSObject* p, JSAtom prop, JSValueConst val
   } else {
     pr->value = (flags & JS_PROP_HAS_VALUE) ? JS_DupValue(ctx, val) : JS_UNDEFINED;
   }
+  if (slow_array_index) js_array_regain_fast(ctx, p);
   return 1;
 }
 

@@ -4,6 +4,7 @@
 // generator and async frames.
 #include <math.h>
 
+#include "engine/jsengine/builtins/js_builtin_buffer.h"
 #include "engine/jsengine/builtins/js_builtin_function.h"
 #include "engine/jsengine/compiler/js_bytecode.h"
 #include "engine/jsengine/compiler/js_eval.h"
@@ -293,9 +294,25 @@ static inline void slot_store(JSContext* ctx, JSValue* pval, JSValue new_val) {
   JS_FreeValue(ctx, old_val);
 }
 
+// The release of a reference to a value known to be an object (the
+// receiver of an element access that took an inline path), always inline:
+// the compiler would otherwise call out for the count of each.
+[[gnu::always_inline]] static inline void object_release(JSContext* ctx, JSValue obj) {
+  if (--JS_VALUE_GET_OBJ(obj)->header.ref_count <= 0) __JS_FreeValue(ctx, obj);
+}
+
 // Tags 0 to 4 (uninitialized, integer, boolean, null, undefined) decide
 // their truth by the payload alone.
 static inline bool v_has_simple_truth(JSValue v) { return (v >> 48) <= JS_TAG_UNDEFINED; }
+
+// The place of the property atom in the shape sh plus one (its slot is one
+// less), or 0 when absent: the shape's own hash chain, inline.
+static inline uint32_t shape_find(JSShape* sh, JSAtom atom) {
+  uint32_t h = prop_hash_end(sh)[-static_cast<int64_t>(atom & sh->prop_hash_mask) - 1];
+  JSShapeProperty* props = get_shape_prop(sh);
+  while (h && props[h - 1].atom != atom) h = props[h - 1].hash_next;
+  return h;
+}
 
 // The common case of a named property read, without any call: a data
 // property found on an ordinary object or its prototypes, or no property at
@@ -309,16 +326,10 @@ static inline bool fast_get_field(JSValueConst obj, JSAtom atom, JSValue* pval) 
     // a fast Array or Arguments object is exotic for its integer keys only
     if (!prop_cache_plain(p, atom)) return false;
     JSShape* sh = p->shape;
-    uint32_t h = prop_hash_end(sh)[-static_cast<int64_t>(atom & sh->prop_hash_mask) - 1];
-    JSShapeProperty* props = get_shape_prop(sh);
-    while (h) {
-      JSShapeProperty* prs = &props[h - 1];
-      if (prs->atom == atom) {
-        if ((prs->flags & JS_PROP_TMASK) != JS_PROP_NORMAL) return false;
-        *pval = JS_DupValue(nullptr, p->prop[h - 1].value);
-        return true;
-      }
-      h = prs->hash_next;
+    if (uint32_t h = shape_find(sh, atom)) {
+      if ((get_shape_prop(sh)[h - 1].flags & JS_PROP_TMASK) != JS_PROP_NORMAL) return false;
+      *pval = JS_DupValue(nullptr, p->prop[h - 1].value);
+      return true;
     }
     p = sh->proto;
     if (!p) {
@@ -350,16 +361,10 @@ static inline bool fast_get_index(JSValueConst obj, uint32_t idx, JSValue* pval)
     } else {
       if (p->is_exotic && p->class_id != JS_CLASS_ARRAY) return false;
       JSShape* sh = p->shape;
-      uint32_t h = prop_hash_end(sh)[-static_cast<int64_t>(atom & sh->prop_hash_mask) - 1];
-      JSShapeProperty* props = get_shape_prop(sh);
-      while (h) {
-        JSShapeProperty* prs = &props[h - 1];
-        if (prs->atom == atom) {
-          if ((prs->flags & JS_PROP_TMASK) != JS_PROP_NORMAL) return false;
-          *pval = JS_DupValue(nullptr, p->prop[h - 1].value);
-          return true;
-        }
-        h = prs->hash_next;
+      if (uint32_t h = shape_find(sh, atom)) {
+        if ((get_shape_prop(sh)[h - 1].flags & JS_PROP_TMASK) != JS_PROP_NORMAL) return false;
+        *pval = JS_DupValue(nullptr, p->prop[h - 1].value);
+        return true;
       }
     }
     p = p->shape->proto;
@@ -378,21 +383,14 @@ static inline bool fast_put_field(JSContext* ctx, JSValueConst obj, JSAtom atom,
   JSObject* p = JS_VALUE_GET_OBJ(obj);
   if (p->persistent) return false;
   JSShape* sh = p->shape;
-  uint32_t h = prop_hash_end(sh)[-static_cast<int64_t>(atom & sh->prop_hash_mask) - 1];
-  JSShapeProperty* props = get_shape_prop(sh);
-  while (h) {
-    JSShapeProperty* prs = &props[h - 1];
-    if (prs->atom == atom) {
-      if ((prs->flags & (JS_PROP_TMASK | JS_PROP_WRITABLE | JS_PROP_LENGTH)) != JS_PROP_WRITABLE) return false;
-      JSValue* pv = &p->prop[h - 1].value;
-      JSValue old_val = *pv;
-      *pv = val;
-      JS_FreeValue(ctx, old_val);
-      return true;
-    }
-    h = prs->hash_next;
-  }
-  return false;
+  uint32_t h = shape_find(sh, atom);
+  if (!h || (get_shape_prop(sh)[h - 1].flags & (JS_PROP_TMASK | JS_PROP_WRITABLE | JS_PROP_LENGTH)) != JS_PROP_WRITABLE)
+    return false;
+  JSValue* pv = &p->prop[h - 1].value;
+  JSValue old_val = *pv;
+  *pv = val;
+  JS_FreeValue(ctx, old_val);
+  return true;
 }
 
 // The element slot of a fast Array or Arguments object for an integer key
@@ -406,15 +404,15 @@ static inline JSValue* fast_array_slot(JSValueConst obj, JSValueConst key) {
   return &p->u.array.u.values[idx];
 }
 
-// The element of an integer typed array (8, 16 or 32 bits, not the unsigned
-// 32-bit kind) for an integer key below its count, read as the general
-// element read does; false otherwise.
+// The element of a typed array (any kind but the BigInt ones) for an
+// integer key below its count, read as the general element read does (an
+// unsigned 32-bit element past the int range and every float element as a
+// double); false otherwise. A detached array's count is 0.
 static inline bool fast_typed_get(JSValueConst obj, JSValueConst key, JSValue* pval) {
   if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT || !v_is_int(key)) return false;
   JSObject* p = JS_VALUE_GET_OBJ(obj);
   uint32_t idx = static_cast<uint32_t>(JS_VALUE_GET_INT(key));
-  if (p->class_id < JS_CLASS_UINT8C_ARRAY || p->class_id > JS_CLASS_INT32_ARRAY || idx >= p->u.array.count)
-    return false;
+  if (!js_class_is_typed_array(p->class_id) || idx >= p->u.array.count) return false;
   const uint8_t* base = p->u.array.u.uint8_ptr;
   int32_t v;
   switch (p->class_id) {
@@ -433,21 +431,53 @@ static inline bool fast_typed_get(JSValueConst obj, JSValueConst key, JSValue* p
       v = e;
       break;
     }
-    default: memcpy(&v, base + static_cast<size_t>(idx) * 4, 4); break;
+    case JS_CLASS_INT32_ARRAY: memcpy(&v, base + static_cast<size_t>(idx) * 4, 4); break;
+    case JS_CLASS_UINT32_ARRAY: {
+      uint32_t e;
+      memcpy(&e, base + static_cast<size_t>(idx) * 4, 4);
+      *pval = JS_NewUint32(nullptr, e);
+      return true;
+    }
+    case JS_CLASS_FLOAT32_ARRAY: {
+      float e;
+      memcpy(&e, base + static_cast<size_t>(idx) * 4, 4);
+      *pval = __JS_NewFloat64(nullptr, e);
+      return true;
+    }
+    case JS_CLASS_FLOAT64_ARRAY: {
+      double e;
+      memcpy(&e, base + static_cast<size_t>(idx) * 8, 8);
+      *pval = __JS_NewFloat64(nullptr, e);
+      return true;
+    }
+    default: return false;  // BigInt elements
   }
   *pval = JS_NewInt32(nullptr, v);
   return true;
 }
 
-// An integer value stored into an integer typed array as above, converted
-// as the general element write converts it; false otherwise.
+// A number stored into a typed array for an integer key below its count,
+// converted as the general element write converts it: an integer into any
+// kind but the BigInt ones, a double into a float kind. False otherwise
+// (a double into an integer kind takes the general write's conversion).
 static inline bool fast_typed_put(JSValueConst obj, JSValueConst key, JSValueConst val) {
-  if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT || !v_is_int(key) || !v_is_int(val)) return false;
+  if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT || !v_is_int(key)) return false;
   JSObject* p = JS_VALUE_GET_OBJ(obj);
   uint32_t idx = static_cast<uint32_t>(JS_VALUE_GET_INT(key));
-  if (p->class_id < JS_CLASS_UINT8C_ARRAY || p->class_id > JS_CLASS_INT32_ARRAY || idx >= p->u.array.count)
-    return false;
+  if (!js_class_is_typed_array(p->class_id) || idx >= p->u.array.count) return false;
   uint8_t* base = p->u.array.u.uint8_ptr;
+  if (!v_is_int(val)) {
+    if (JS_VALUE_GET_TAG(val) != JS_TAG_FLOAT64) return false;
+    double d = JS_VALUE_GET_FLOAT64(val);
+    if (p->class_id == JS_CLASS_FLOAT64_ARRAY) {
+      memcpy(base + static_cast<size_t>(idx) * 8, &d, 8);
+      return true;
+    }
+    if (p->class_id != JS_CLASS_FLOAT32_ARRAY) return false;
+    float f = static_cast<float>(d);
+    memcpy(base + static_cast<size_t>(idx) * 4, &f, 4);
+    return true;
+  }
   int32_t v = JS_VALUE_GET_INT(val);
   switch (p->class_id) {
     case JS_CLASS_UINT8C_ARRAY: base[idx] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); break;
@@ -459,9 +489,46 @@ static inline bool fast_typed_put(JSValueConst obj, JSValueConst key, JSValueCon
       memcpy(base + static_cast<size_t>(idx) * 2, &e, 2);
       break;
     }
-    default: memcpy(base + static_cast<size_t>(idx) * 4, &v, 4); break;
+    case JS_CLASS_INT32_ARRAY:
+    case JS_CLASS_UINT32_ARRAY: memcpy(base + static_cast<size_t>(idx) * 4, &v, 4); break;
+    case JS_CLASS_FLOAT32_ARRAY: {
+      float f = static_cast<float>(v);
+      memcpy(base + static_cast<size_t>(idx) * 4, &f, 4);
+      break;
+    }
+    case JS_CLASS_FLOAT64_ARRAY: {
+      double d = v;
+      memcpy(base + static_cast<size_t>(idx) * 8, &d, 8);
+      break;
+    }
+    default: return false;  // BigInt elements
   }
   return true;
+}
+
+// The length of a typed array read as the general read gives it when the
+// lookup of "length" ends at the built-in getter (the typed array
+// prototypes' own, not shadowed on the way): the element count. The
+// receiver is exotic for numeric keys only, and "length" is none; a
+// prototype that is exotic or stored, any other property found first, or
+// no getter at all leaves the read to the general routine.
+static inline bool fast_typed_length(JSValueConst obj, JSValue* pval) {
+  if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT) return false;
+  JSObject* p = JS_VALUE_GET_OBJ(obj);
+  if (!js_class_is_typed_array(p->class_id) || p->persistent) return false;
+  for (JSObject* q = p;;) {
+    if (uint32_t h = shape_find(q->shape, JS_ATOM_length)) {
+      if ((get_shape_prop(q->shape)[h - 1].flags & JS_PROP_TMASK) != JS_PROP_GETSET) return false;
+      JSObject* getter = q->prop[h - 1].getset.getter;
+      if (!getter || getter->class_id != JS_CLASS_C_FUNCTION || getter->u.cfunc.cproto != JS_CFUNC_getter ||
+          getter->u.cfunc.c_function.getter != js_typed_array_get_length)
+        return false;
+      *pval = JS_NewInt32(nullptr, static_cast<int32_t>(p->u.array.count));
+      return true;
+    }
+    q = q->shape->proto;
+    if (!q || q->is_exotic || q->persistent) return false;
+  }
 }
 
 // The answer of `v instanceof target` when it reads only data: target a
@@ -1261,7 +1328,7 @@ restart:
         JSValue val;
         if (JS_VALUE_GET_TAG(sp[-1]) == JS_TAG_STRING) {
           val = JS_NewInt32(sf->ctx, JS_VALUE_GET_STRING(sp[-1])->len);
-        } else if (!fast_get_field(sp[-1], JS_ATOM_length, &val)) {
+        } else if (!fast_get_field(sp[-1], JS_ATOM_length, &val) && !fast_typed_length(sp[-1], &val)) {
           SAVE_PC;
           val = JS_GetPropertyInternal(sf->ctx, sp[-1], JS_ATOM_length, sp[-1], false);
           if (JS_IsException(val)) goto exception;
@@ -1312,7 +1379,7 @@ restart:
       CASE(OP_get_array_el) : {
         if (JSValue* slot = fast_array_slot(sp[-2], sp[-1])) {
           JSValue val = JS_DupValue(sf->ctx, *slot);
-          JS_FreeValue(sf->ctx, sp[-2]);
+          object_release(sf->ctx, sp[-2]);
           sp--;
           sp[-1] = val;
           BREAK;
@@ -1320,7 +1387,7 @@ restart:
         JSValue val;
         if (fast_typed_get(sp[-2], sp[-1], &val) || (v_is_int(sp[-1]) && JS_VALUE_GET_INT(sp[-1]) >= 0 &&
                                                      fast_get_index(sp[-2], JS_VALUE_GET_INT(sp[-1]), &val))) {
-          JS_FreeValue(sf->ctx, sp[-2]);
+          object_release(sf->ctx, sp[-2]);
           sp--;
           sp[-1] = val;
           BREAK;
@@ -1363,7 +1430,7 @@ restart:
         if (fast_typed_put(sp[-3], sp[-2], sp[-1]) ||
             (v_is_int(sp[-2]) && JS_VALUE_GET_INT(sp[-2]) >= 0 &&
              fast_put_field(sf->ctx, sp[-3], __JS_AtomFromUInt32(JS_VALUE_GET_INT(sp[-2])), sp[-1]))) {
-          JS_FreeValue(sf->ctx, sp[-3]);
+          object_release(sf->ctx, sp[-3]);
           sp -= 3;
           BREAK;
         }
