@@ -84,6 +84,9 @@ static inline int JS_VALUE_GET_TAG(JSValue v) {
   if ((v >> 52) != 0) return JS_TAG_FLOAT64;
   return (int)((v >> 48) & 0xF);
 }
+/* The tag test of every tag but JS_TAG_FLOAT64: a float word has bits above
+   bit 51 set, so the top 16 bits equal the tag only for a value of that tag. */
+#define JS_VALUE_HAS_TAG(v, tag) (((uint64_t)(v) >> 48) == (uint64_t)(tag))
 static inline int32_t JS_VALUE_GET_INT(JSValue v) { return (int32_t)(uint32_t)v; }
 static inline int JS_VALUE_GET_BOOL(JSValue v) { return (int)(uint32_t)v; }
 static inline void* JS_VALUE_GET_PTR(JSValue v) { return (void*)(uintptr_t)(v & JS_VALUE_PAYLOAD_MASK); }
@@ -159,40 +162,52 @@ static inline JS_BOOL JS_IsNumber(JSValueConst v) {
   int tag = JS_VALUE_GET_TAG(v);
   return tag == JS_TAG_INT || tag == JS_TAG_FLOAT64;
 }
-static inline JS_BOOL JS_IsUninitialized(JSValueConst v) { return JS_VALUE_GET_TAG(v) == JS_TAG_UNINITIALIZED; }
-static inline JS_BOOL JS_IsNull(JSValueConst v) { return JS_VALUE_GET_TAG(v) == JS_TAG_NULL; }
-static inline JS_BOOL JS_IsUndefined(JSValueConst v) { return JS_VALUE_GET_TAG(v) == JS_TAG_UNDEFINED; }
-static inline JS_BOOL JS_IsException(JSValueConst v) { return JS_VALUE_GET_TAG(v) == JS_TAG_EXCEPTION; }
-static inline JS_BOOL JS_IsObject(JSValueConst v) { return JS_VALUE_GET_TAG(v) == JS_TAG_OBJECT; }
-static inline JS_BOOL JS_IsString(JSValueConst v) { return JS_VALUE_GET_TAG(v) == JS_TAG_STRING; }
-static inline JS_BOOL JS_IsSymbol(JSValueConst v) { return JS_VALUE_GET_TAG(v) == JS_TAG_SYMBOL; }
-static inline JS_BOOL JS_IsBool(JSValueConst v) { return JS_VALUE_GET_TAG(v) == JS_TAG_BOOL; }
+static inline JS_BOOL JS_IsUninitialized(JSValueConst v) { return JS_VALUE_HAS_TAG(v, JS_TAG_UNINITIALIZED); }
+static inline JS_BOOL JS_IsNull(JSValueConst v) { return JS_VALUE_HAS_TAG(v, JS_TAG_NULL); }
+static inline JS_BOOL JS_IsUndefined(JSValueConst v) { return JS_VALUE_HAS_TAG(v, JS_TAG_UNDEFINED); }
+static inline JS_BOOL JS_IsException(JSValueConst v) { return JS_VALUE_HAS_TAG(v, JS_TAG_EXCEPTION); }
+static inline JS_BOOL JS_IsObject(JSValueConst v) { return JS_VALUE_HAS_TAG(v, JS_TAG_OBJECT); }
+static inline JS_BOOL JS_IsString(JSValueConst v) { return JS_VALUE_HAS_TAG(v, JS_TAG_STRING); }
+static inline JS_BOOL JS_IsSymbol(JSValueConst v) { return JS_VALUE_HAS_TAG(v, JS_TAG_SYMBOL); }
+static inline JS_BOOL JS_IsBool(JSValueConst v) { return JS_VALUE_HAS_TAG(v, JS_TAG_BOOL); }
 JS_BOOL JS_IsEmptyString(JSValueConst v);
 
 /* Releases a block whose count has reached zero. */
 void __JS_FreeValue(JSContext* ctx, JSValue v);
 void __JS_FreeValueRT(JSRuntime* rt, JSValue v);
 
-static inline JSValue JS_DupValue(JSContext* ctx, JSValueConst v) {
+/* Taking and dropping a reference are always inline in optimised code: a
+   compiler that splits them off as a call (which it does in large
+   functions) spends more on the call than the count costs. Unoptimised
+   code keeps them out of line, as every inlined copy would take stack slots
+   of its own in the caller's frame. */
+#if defined(__OPTIMIZE__)
+#define JS_REF_INLINE static inline __attribute__((always_inline))
+#else
+#define JS_REF_INLINE static inline
+#endif
+JS_REF_INLINE JSValue JS_DupValue(JSContext* ctx, JSValueConst v) {
   (void)ctx;
   if (JS_VALUE_HAS_REF_COUNT(v)) ((JSRefCountHeader*)JS_VALUE_GET_PTR(v))->ref_count++;
   return v;
 }
-static inline JSValue JS_DupValueRT(JSRuntime* rt, JSValueConst v) {
+JS_REF_INLINE JSValue JS_DupValueRT(JSRuntime* rt, JSValueConst v) {
   (void)rt;
   if (JS_VALUE_HAS_REF_COUNT(v)) ((JSRefCountHeader*)JS_VALUE_GET_PTR(v))->ref_count++;
   return v;
 }
-static inline void JS_FreeValue(JSContext* ctx, JSValue v) {
+/* A count never goes below zero: the release that takes it to zero frees the
+   block (one decrement that sets the flags, no separate compare). */
+JS_REF_INLINE void JS_FreeValue(JSContext* ctx, JSValue v) {
   if (JS_VALUE_HAS_REF_COUNT(v)) {
     JSRefCountHeader* p = (JSRefCountHeader*)JS_VALUE_GET_PTR(v);
-    if (--p->ref_count <= 0) __JS_FreeValue(ctx, v);
+    if (--p->ref_count == 0) __JS_FreeValue(ctx, v);
   }
 }
-static inline void JS_FreeValueRT(JSRuntime* rt, JSValue v) {
+JS_REF_INLINE void JS_FreeValueRT(JSRuntime* rt, JSValue v) {
   if (JS_VALUE_HAS_REF_COUNT(v)) {
     JSRefCountHeader* p = (JSRefCountHeader*)JS_VALUE_GET_PTR(v);
-    if (--p->ref_count <= 0) __JS_FreeValueRT(rt, v);
+    if (--p->ref_count == 0) __JS_FreeValueRT(rt, v);
   }
 }
 

@@ -108,7 +108,22 @@ TEST_F(Calls, NativeFunctionKinds) {
                                     "s", 0, JS_CFUNC_setter, 0);
   EXPECT_EQ(JS_Call(ctx, setter, JS_UNDEFINED, 0, nullptr), JS_TRUE);
   EXPECT_TRUE(JS_IsNumber(JS_Call(ctx, hyp, JS_UNDEFINED, 0, nullptr)));
-  for (JSValue v : {f, plain, hyp, half, m, setter}) JS_FreeValue(ctx, v);
+  // the number kinds declared shorter than what they read: the missing
+  // arguments are undefined (NaN), and "length" stays the declared one
+  JSValue nan_of = JS_NewCFunction2(ctx, jstest::entry_of(+[](double a) { return a; }), "n", 0, JS_CFUNC_f_f, 0);
+  JSValue sum0 =
+      JS_NewCFunction2(ctx, jstest::entry_of(+[](double a, double b) { return a + b; }), "s0", 0, JS_CFUNC_f_f_f, 0);
+  JSValue sum1 =
+      JS_NewCFunction2(ctx, jstest::entry_of(+[](double a, double b) { return a + b; }), "s1", 1, JS_CFUNC_f_f_f, 0);
+  EXPECT_EQ(JS_Call(ctx, nan_of, JS_UNDEFINED, 0, nullptr), JS_NAN);
+  EXPECT_EQ(JS_Call(ctx, sum0, JS_UNDEFINED, 0, nullptr), JS_NAN);
+  EXPECT_EQ(JS_Call(ctx, sum0, JS_UNDEFINED, 1, args + 1), JS_NAN);
+  EXPECT_EQ(JS_Call(ctx, sum1, JS_UNDEFINED, 1, args + 1), JS_NAN);
+  EXPECT_EQ(get(nan_of, "length"), "0");
+  EXPECT_EQ(get(sum0, "length"), "0");
+  EXPECT_EQ(get(sum1, "length"), "1");
+  EXPECT_EQ(get(setter, "length"), "0");
+  for (JSValue v : {f, plain, hyp, half, m, setter, nan_of, sum0, sum1}) JS_FreeValue(ctx, v);
 }
 
 TEST_F(Calls, NativeFramesAppearInBacktraces) {

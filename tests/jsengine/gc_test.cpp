@@ -265,6 +265,27 @@ TEST_F(Collector, LinksTheScanPassedAreBroughtBackByALaterLiveOne) {
   EXPECT_EQ(holder_finalized, n);
 }
 
+// A block is freed by the release that takes its count to zero, whichever
+// of the context and runtime forms takes or drops the references, and no
+// release before that one frees it; what it held goes with it.
+TEST_F(Collector, TheReleaseThatReachesZeroFreesTheBlock) {
+  JSValue inner = new_holder();
+  JSValue outer = new_holder(inner);
+  JSValue refs[4];
+  for (int i = 0; i < 4; i++) refs[i] = i % 2 ? JS_DupValue(ctx, outer) : JS_DupValueRT(rt, outer);
+  EXPECT_EQ(JS_VALUE_GET_OBJ(outer)->header.ref_count, 5);
+  for (int i = 0; i < 4; i++) {
+    if (i % 2)
+      JS_FreeValue(ctx, refs[i]);
+    else
+      JS_FreeValueRT(rt, refs[i]);
+    EXPECT_EQ(holder_finalized, 0) << i;
+    EXPECT_EQ(JS_VALUE_GET_OBJ(outer)->header.ref_count, 4 - i);
+  }
+  JS_FreeValue(ctx, outer);
+  EXPECT_EQ(holder_finalized, 2);  // the inner one held only by the outer
+}
+
 TEST_F(Collector, ALongChainDiesWithoutRecursion) {
   const int n = 200000;
   JSValue head = new_holder();

@@ -376,6 +376,63 @@ TEST_F(Interp, FramesUnlinkOnEveryExit) {
   EXPECT_EQ(ctx->rt->current_stack_frame, nullptr);
 }
 
+// A frame reads the caller's arguments in place when the call passes at
+// least as many as the function declares, and copies them otherwise or when
+// a native caller passes its own array; its locals start undefined whatever
+// an earlier frame left at the same place.
+TEST_F(Interp, FramesTakeTheirArgumentsAndLocalsAsTheCallGivesThem) {
+  struct {
+    const char* src;
+    const char* expected;
+  } cases[] = {
+      // fewer, as many and more arguments than declared
+      {"function f(a, b, c) { return [a, b, c, arguments.length].join('/'); } [f(1), f(1, 2, 3), f()].join(' ')",
+       "1///1 1/2/3/3 ///0"},
+      {"function f(a) { return [a, arguments[1], arguments[2], arguments.length].join('/'); } f(1, 'b', {})",
+       "1/b/[object Object]/3"},
+      // writes to parameters, copied or in place, leave the caller's values alone
+      {"function f(a, b) { a = 'x'; b = 'y'; return a + b; } var o = {}; [f(o), f(), f(o, o, o), typeof o].join()",
+       "xy,xy,xy,object"},
+      {"function f(a, b) { a = 0; b = null; return 1; } var p = 5, q = 'q'; [p, q, f(p, q), f(p), p, q].join()",
+       "5,q,1,1,5,q"},
+      // the same function called with different counts in turn, recursively
+      {"function f(n, acc) { if (n == 0) return acc === undefined ? 'u' : acc;"
+       "  return n % 2 ? f(n - 1, (acc || 0) + n, 'x') : f(n - 1, acc); }"
+       "[f(5), f(4), f(0)].join()",
+       "9,4,u"},
+      // locals read before any write, after a frame that filled them at the same depth
+      {"function fill() { var a = 1, b = {}, c = 'c', d = [1]; return a; }"
+       "function read() { var a, b, c, d; return [typeof a, typeof b, typeof c, typeof d].join(); }"
+       "fill(); read()",
+       "undefined,undefined,undefined,undefined"},
+      {"function fill(x, y) { var a = x, b = y; return 0; } function read(x) { var a, b; return [x, a, b].join('/'); }"
+       "fill({}, 'z'); [read(), read(1, 2, 3)].join(' ')",
+       "// 1//"},
+      // a lexical variable is still in its dead zone before its declaration
+      {"function fill() { var a = 1, b = 2; return a + b; } function tdz() { try { return x; } catch (e) { return "
+       "e.name; } "
+       "let x = 1; } fill(); tdz()",
+       "ReferenceError"},
+  };
+  for (auto& c : cases) EXPECT_EQ(value(c.src), c.expected) << c.src;
+
+  // A native caller's array is never written: the frame copies it.
+  JSValue f = eval_value("(function (a, b) { a = null; b = 'b'; return typeof a + typeof b; })");
+  ASSERT_FALSE(JS_IsException(f));
+  JSValue obj = JS_NewObject(ctx);
+  int refs = JS_VALUE_GET_OBJ(obj)->header.ref_count;
+  for (int argc = 0; argc <= 3; argc++) {
+    JSValue argv[3] = {obj, obj, obj};
+    JSValue r = JS_Call(ctx, f, JS_UNDEFINED, argc, argv);
+    EXPECT_EQ(jstest::utf8(ctx, r), "objectstring") << argc;
+    JS_FreeValue(ctx, r);
+    for (int i = 0; i < 3; i++) EXPECT_EQ(argv[i], obj) << argc << " " << i;
+    EXPECT_EQ(JS_VALUE_GET_OBJ(obj)->header.ref_count, refs) << argc;
+  }
+  JS_FreeValue(ctx, obj);
+  JS_FreeValue(ctx, f);
+}
+
 TEST_F(Interp, DeepRecursionEndsInStackOverflow) {
   EXPECT_EQ(run("var depth = 0; function d() { depth++; d(); } d();"), "!InternalError: stack overflow");
   EXPECT_EQ(run("print(depth > 100);"), "true\n");

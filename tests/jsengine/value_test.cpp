@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "tests/jsengine/js_test_support.h"
 
@@ -114,6 +115,39 @@ TEST(ValueWord, TypeTestsFollowTheTag) {
   EXPECT_TRUE(JS_IsUndefined(JS_UNDEFINED));
   EXPECT_TRUE(JS_IsException(JS_EXCEPTION));
   for (int tag = 0; tag < 16; tag++) EXPECT_EQ(JS_VALUE_HAS_REF_COUNT(JS_MKVAL(tag, 0)), tag >= 8) << tag;
+
+  // Each one-tag test answers as the tag does, for every tag with several
+  // payloads and for floats at the edges of the complemented form (the
+  // largest negative finite double sits just above the tags' range).
+  std::vector<JSValue> words;
+  for (int tag = 0; tag < 16; tag++) {
+    if (tag == JS_TAG_FLOAT64) continue;  // its payloads are the three special numbers
+    for (uint32_t payload : {0u, 1u, 0x80000000u, 0xFFFFFFFFu}) words.push_back(JS_MKVAL(tag, payload));
+    words.push_back(JS_MKPTR(tag, reinterpret_cast<void*>(uintptr_t(0x7FFFFFFFFFF0))));
+  }
+  const double doubles[] = {-std::numeric_limits<double>::max(),
+                            -std::numeric_limits<double>::denorm_min(),
+                            -0.0,
+                            0.0,
+                            std::numeric_limits<double>::max(),
+                            -1.5,
+                            1e-300,
+                            std::numeric_limits<double>::infinity(),
+                            -std::numeric_limits<double>::infinity(),
+                            std::numeric_limits<double>::quiet_NaN()};
+  for (double d : doubles) words.push_back(__JS_NewFloat64(nullptr, d));
+  for (JSValue v : words) {
+    int tag = JS_VALUE_GET_TAG(v);
+    EXPECT_EQ(JS_IsUninitialized(v), tag == JS_TAG_UNINITIALIZED) << std::hex << v;
+    EXPECT_EQ(JS_IsNull(v), tag == JS_TAG_NULL) << std::hex << v;
+    EXPECT_EQ(JS_IsUndefined(v), tag == JS_TAG_UNDEFINED) << std::hex << v;
+    EXPECT_EQ(JS_IsException(v), tag == JS_TAG_EXCEPTION) << std::hex << v;
+    EXPECT_EQ(JS_IsObject(v), tag == JS_TAG_OBJECT) << std::hex << v;
+    EXPECT_EQ(JS_IsString(v), tag == JS_TAG_STRING) << std::hex << v;
+    EXPECT_EQ(JS_IsSymbol(v), tag == JS_TAG_SYMBOL) << std::hex << v;
+    EXPECT_EQ(JS_IsBool(v), tag == JS_TAG_BOOL) << std::hex << v;
+    EXPECT_EQ(JS_IsNumber(v), tag == JS_TAG_INT || tag == JS_TAG_FLOAT64) << std::hex << v;
+  }
 }
 
 TEST(ValueWord, PointersKeepAllFortyEightAddressBits) {

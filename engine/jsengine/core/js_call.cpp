@@ -92,25 +92,21 @@ JSValue js_call_c_function(JSContext* caller_ctx, JSValueConst func_obj, JSValue
                            JSValueConst* argv, int flags) {
   JSRuntime* rt = caller_ctx->rt;
   JSObject* p = JS_VALUE_GET_OBJ(func_obj);
-  int arg_count = p->u.cfunc.length;
-  // the kinds that read fixed arguments get them even when declared with a
-  // smaller length, so no call reads past the caller's array
-  switch (p->u.cfunc.cproto) {
-    case JS_CFUNC_setter:
-    case JS_CFUNC_setter_magic:
-    case JS_CFUNC_f_f: arg_count = max_int(arg_count, 1); break;
-    case JS_CFUNC_f_f_f: arg_count = max_int(arg_count, 2); break;
-  }
+  int arg_count = p->u.cfunc.length;  // at least what the kind reads
   if (js_check_stack_overflow(rt, sizeof(JSValue) * arg_count)) return JS_ThrowStackOverflow(caller_ctx);
 
   JSContext* ctx = p->u.cfunc.realm;
-  JSStackFrame sf_s = {}, *sf = &sf_s, *prev_sf = rt->current_stack_frame;
+  // every field written once, none cleared first
+  JSStackFrame sf_s, *sf = &sf_s, *prev_sf = rt->current_stack_frame;
   sf->prev_frame = prev_sf;
   rt->current_stack_frame = sf;
   sf->js_mode = prev_sf ? (prev_sf->js_mode & JS_MODE_MATH) : 0;
   sf->cur_func = func_obj;
   sf->arg_count = argc;
   sf->this_ptr = &this_obj;
+  sf->var_buf = nullptr;
+  sf->cur_pc = nullptr;
+  sf->cur_sp = nullptr;
   init_list_head(&sf->var_ref_list);
   // Room for the missing arguments only when some are missing, and only
   // what the function's length asks: a fixed buffer here would cost every

@@ -105,6 +105,8 @@ struct JSObject {
     struct {
       JSContext* realm;
       JSCFunctionType c_function;
+      // the arguments a call passes at least (missing ones undefined): the
+      // declared length, raised to the fixed arguments the kind reads
       uint8_t length;
       uint8_t cproto;
       int16_t magic;

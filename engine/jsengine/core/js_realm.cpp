@@ -32,7 +32,17 @@ JSValue JS_NewCFunction3(JSContext* ctx, JSCFunction* func, const char* name, in
   JSObject* p = JS_VALUE_GET_OBJ(func_obj);
   p->u.cfunc.realm = JS_DupContext(ctx);
   p->u.cfunc.c_function.generic = func;
-  p->u.cfunc.length = static_cast<uint8_t>(length);
+  // the kinds that read fixed arguments get them even when declared with a
+  // smaller length, so no call reads past the caller's array
+  int passed = length;
+  switch (cproto) {
+    case JS_CFUNC_setter:
+    case JS_CFUNC_setter_magic:
+    case JS_CFUNC_f_f: passed = max_int(passed, 1); break;
+    case JS_CFUNC_f_f_f: passed = max_int(passed, 2); break;
+    default: break;
+  }
+  p->u.cfunc.length = static_cast<uint8_t>(passed);
   p->u.cfunc.cproto = static_cast<uint8_t>(cproto);
   p->u.cfunc.magic = static_cast<int16_t>(magic);
   p->is_constructor = cproto == JS_CFUNC_constructor || cproto == JS_CFUNC_constructor_magic ||

@@ -100,5 +100,5 @@ static inline JSShape* get_shape_from_alloc(void* sh_alloc, size_t hash_size) {
 // shape (js_free_shape0), its prototype reference and its parent's.
 void js_free_shape0(JSRuntime* rt, JSShape* sh);
 static inline void js_free_shape(JSRuntime* rt, JSShape* sh) {
-  if (--sh->header.ref_count <= 0) js_free_shape0(rt, sh);
+  if (--sh->header.ref_count == 0) js_free_shape0(rt, sh);
 }

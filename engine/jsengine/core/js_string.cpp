@@ -47,7 +47,7 @@ JSString* js_alloc_string(JSContext* ctx, int max_len, int is_wide_char) {
 }
 
 void js_free_string(JSRuntime* rt, JSString* str) {
-  if (--str->header.ref_count <= 0) {
+  if (--str->header.ref_count == 0) {
     if (str->atom_type)
       JS_FreeAtomStruct(rt, str);
     else

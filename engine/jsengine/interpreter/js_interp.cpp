@@ -640,6 +640,17 @@ JSValue async_func_resume(JSContext* ctx, JSAsyncFunctionState* s) {
 
 // ---- the call entry ---------------------------------------------------------------------------------------
 
+// The first arg_count slots of a frame that copies its arguments: the
+// call's argc values with a reference each, undefined past them. Out of
+// line: the common call passes what the function declares and copies
+// nothing.
+static __attribute__((noinline)) void interp_copy_arguments(JSValue* slots, int argc, const JSValue* argv,
+                                                            int arg_count) {
+  int n = min_int(argc, arg_count);
+  for (int i = 0; i < n; i++) slots[i] = JS_DupValueRT(nullptr, argv[i]);
+  for (int i = n; i < arg_count; i++) slots[i] = JS_UNDEFINED;
+}
+
 JSValue JS_CallInternal(JSContext* caller_ctx, JSValueConst func_obj, JSValueConst this_obj, JSValueConst new_target,
                         int argc, JSValueConst* argv, int flags) {
   JSRuntime* rt = caller_ctx->rt;
@@ -662,7 +673,7 @@ JSValue JS_CallInternal(JSContext* caller_ctx, JSValueConst func_obj, JSValueCon
   static_assert(OP_COUNT + 1 == 256, "every byte value has its entry");
 
   if (--caller_ctx->interrupt_counter <= 0 && __js_poll_interrupts(caller_ctx)) return JS_EXCEPTION;
-  if (JS_VALUE_GET_TAG(func_obj) != JS_TAG_OBJECT) {
+  if (!prop_cache_is_object(func_obj)) [[unlikely]] {
     if (flags & JS_CALL_FLAG_GENERATOR) {
       // Resume: the frame lives in the suspended-function state.
       JSAsyncFunctionState* s = static_cast<JSAsyncFunctionState*>(JS_VALUE_GET_PTR(func_obj));
@@ -699,44 +710,46 @@ JSValue JS_CallInternal(JSContext* caller_ctx, JSValueConst func_obj, JSValueCon
                        flags);
     }
     JSFunctionBytecode* b = p->u.func.function_bytecode;
-    int arg_allocated_size = (argc < b->arg_count || (flags & JS_CALL_FLAG_COPY_ARGV)) ? b->arg_count : 0;
-    size_t alloca_size = sizeof(JSValue) * (static_cast<size_t>(arg_allocated_size) + b->var_count + b->stack_size);
-    if (interp_stack_overflow(rt, alloca_size)) return JS_ThrowStackOverflow(caller_ctx);
-
+    // The call's own values go into the record first: none of them stays
+    // in a register through the frame's set-up.
     sf = &sf_s;
-    sf->js_mode = b->js_mode;
     sf->cur_func = func_obj;
-    sf->arg_count = argc;
-    init_list_head(&sf->var_ref_list);
     sf->this_val = this_obj;
-    sf->this_ptr = &sf->this_val;
     sf->new_target = new_target;
     sf->argc = argc;
+    sf->arg_count = argc;
     sf->argv = const_cast<JSValue*>(argv);
     sf->caller_ctx = caller_ctx;
-    sf->cur_sp = nullptr;
-    sf->cur_pc = nullptr;
     sf->b = b;
     sf->var_refs = p->u.func.var_refs;
-
-    JSValue* local_buf = static_cast<JSValue*>(__builtin_alloca(alloca_size ? alloca_size : sizeof(JSValue)));
-    JSValue* arg_buf;
-    if (arg_allocated_size) {
-      int n = min_int(argc, b->arg_count);
-      arg_buf = local_buf;
-      for (int i = 0; i < n; i++) arg_buf[i] = JS_DupValue(caller_ctx, argv[i]);
-      for (int i = n; i < b->arg_count; i++) arg_buf[i] = JS_UNDEFINED;
-      sf->arg_count = b->arg_count;
-    } else {
-      arg_buf = const_cast<JSValue*>(argv);
-    }
+    // The arguments are copied into the frame only when the call passes
+    // fewer than the function declares or the caller asks for copies;
+    // otherwise the frame reads the caller's own values in place.
+    size_t n_copied = 0;
+    if (argc < b->arg_count || (flags & JS_CALL_FLAG_COPY_ARGV)) [[unlikely]]
+      n_copied = b->arg_count;
+    size_t alloca_size = sizeof(JSValue) * (n_copied + b->var_count + b->stack_size);
+    if (interp_stack_overflow(rt, alloca_size)) return JS_ThrowStackOverflow(caller_ctx);
+    JSValue* local_buf = static_cast<JSValue*>(__builtin_alloca(alloca_size));
     sf->local_buf = local_buf;
-    sf->arg_buf = arg_buf;
-    JSValue* var_buf = local_buf + arg_allocated_size;
-    for (int i = 0; i < b->var_count; i++) var_buf[i] = JS_UNDEFINED;
+    JSValue* var_buf = local_buf;
+    if (n_copied) [[unlikely]] {
+      interp_copy_arguments(local_buf, argc, argv, b->arg_count);
+      sf->arg_buf = local_buf;
+      sf->arg_count = b->arg_count;
+      var_buf += n_copied;
+    } else {
+      sf->arg_buf = const_cast<JSValue*>(argv);
+    }
     sf->var_buf = var_buf;
-    sf->stack_buf = var_buf + b->var_count;
-    sp = sf->stack_buf;
+    JSValue* stack_buf = var_buf + b->var_count;
+    for (JSValue* v = var_buf; v < stack_buf; v++) *v = JS_UNDEFINED;
+    sf->stack_buf = stack_buf;
+    sp = stack_buf;
+    sf->js_mode = b->js_mode;
+    init_list_head(&sf->var_ref_list);
+    sf->this_ptr = &sf->this_val;
+    sf->cur_sp = nullptr;
     pc = b->byte_code_buf;
     sf->prev_frame = rt->current_stack_frame;
     rt->current_stack_frame = sf;
@@ -1010,7 +1023,7 @@ restart:
       ret_val = JS_CallInternal(sf->ctx, call_argv[-1], JS_UNDEFINED, JS_UNDEFINED, call_argc, call_argv, 0);
       if (JS_IsException(ret_val)) goto exception;
       if (opcode == OP_tail_call) goto done;
-      for (JSValue* v = call_argv - 1; v < sp; v++) JS_FreeValue(sf->ctx, *v);
+      for (JSValue* v = call_argv - 1; v < sp; v++) JS_FreeValueRT(rt, *v);
       sp = call_argv;
       sp[-1] = ret_val;
       BREAK;
@@ -1020,7 +1033,7 @@ restart:
       ret_val = JS_CallInternal(sf->ctx, call_argv[-1], call_argv[-2], JS_UNDEFINED, call_argc, call_argv, 0);
       if (JS_IsException(ret_val)) goto exception;
       if (opcode == OP_tail_call_method) goto done;
-      for (JSValue* v = call_argv - 2; v < sp; v++) JS_FreeValue(sf->ctx, *v);
+      for (JSValue* v = call_argv - 2; v < sp; v++) JS_FreeValueRT(rt, *v);
       sp = call_argv - 1;
       sp[-1] = ret_val;
       BREAK;
@@ -1029,7 +1042,7 @@ restart:
       call_argv = sp - call_argc;
       ret_val = JS_CallConstructorInternal(sf->ctx, call_argv[-2], call_argv[-1], call_argc, call_argv, 0);
       if (JS_IsException(ret_val)) goto exception;
-      for (JSValue* v = call_argv - 2; v < sp; v++) JS_FreeValue(sf->ctx, *v);
+      for (JSValue* v = call_argv - 2; v < sp; v++) JS_FreeValueRT(rt, *v);
       sp = call_argv - 1;
       sp[-1] = ret_val;
       BREAK;
@@ -2474,7 +2487,7 @@ exception:
 done:
   if (sf->b->func_kind != JS_FUNC_NORMAL) goto suspend;
   if (!list_empty(&sf->var_ref_list)) close_var_refs(rt, sf);
-  for (JSValue* pval = sf->local_buf; pval < sp; pval++) JS_FreeValue(sf->ctx, *pval);
+  for (JSValue* pval = sf->local_buf; pval < sp; pval++) JS_FreeValueRT(rt, *pval);
   rt->current_stack_frame = sf->prev_frame;
   return ret_val;
 
