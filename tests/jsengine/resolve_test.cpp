@@ -222,6 +222,23 @@ TEST_F(js_fixture, peephole_rules_give_their_final_code) {
        "get_arg1; get_arg0; push_1; put_array_el; get_arg0; get_length; return"},
       {"function f(a, o) { o[a] = g(); }", "f",
        "get_arg1; get_arg0; to_propkey2; get_var \"g\"; call0; put_array_el; return_undef"},
+      // the prologue's store of `this` keeps it for the body's first read, unless a named read
+      // follows (that read takes the local in place)
+      {"function f(a) { return this.m(a); }", "f",
+       "push_this; set_loc0; get_field2_site \"m\",0; get_arg0; tail_call_method 1"},
+      {"function f() { g(this); return this; }", "f",
+       "push_this; put_loc0; get_var \"g\"; get_loc0; call1; drop; get_loc0; return"},
+      {"function f() { return this.p; }", "f", "push_this; put_loc0; get_loc0; get_field_site \"p\",0; return"},
+      {"function f() { for (;;) if (this.m()) break; }", "f",
+       "push_this; put_loc0; get_loc0; get_field2_site \"m\",0; call_method 0; if_true8 ->17; goto8 ->2; "
+       "return_undef"},
+      // a jump on !c is the opposite jump on c
+      {"function f(x) { if (!x) g(); }", "f", "get_arg0; if_true8 ->10; get_var \"g\"; call0; drop; return_undef"},
+      {"function f(a, b) { while (!(a < b)) a--; }", "f",
+       "get_arg0; get_arg1; lt; if_true8 ->10; get_arg0; dec; put_arg0; goto8 ->0; return_undef"},
+      {"function f(x) { return !x ? 1 : 2; }", "f", "get_arg0; if_true8 ->5; push_1; return; push_2; return"},
+      {"function f(x) { var y = !x; if (y) g(); }", "f",
+       "get_arg0; lnot; set_loc0; if_false8 ->12; get_var \"g\"; call0; drop; return_undef"},
   };
   for (const code_case& c : cases) EXPECT_EQ(code_of(ctx, c.src, c.name), c.code) << c.src;
 }
@@ -340,6 +357,22 @@ TEST_F(script_fixture, resolved_accesses_behave_when_run) {
        "f());",
        "deep no no\n"},
       {"function f() { try { return 'try'; } finally { print('finally'); } } print(f());", "finally\ntry\n"},
+      // a jump on !c against the value !c held in a variable
+      {"var vals = [0, -0, NaN, '', '0', 'a', null, undefined, {}, [], 0n, 1n, Symbol(), 1.5];\n"
+       "function jump(x) { if (!x) return 'T'; return 'F'; }\n"
+       "function held(x) { var n = !x; return n ? 'T' : 'F'; }\n"
+       "function count(a, b) { var n = 0; while (!(a >= b)) { a++; n++; } return n; }\n"
+       "print(vals.map(jump).join(''), vals.map(held).join(''), count(0, 5), count('1', 3), count(5, 0));\n"
+       "try { if (!(1 < { valueOf() { throw new Error('from valueOf'); } })) print('no'); } catch (e) { "
+       "print(e.message); }",
+       "TTTTFFTTFFTFFF TTTTFFTTFFTFFF 5 2 0\nfrom valueOf\n"},
+      // `this` kept by the prologue's store: boxed in sloppy code, as passed in strict code
+      {"function who() { return typeof this; }\n"
+       "function whoStrict() { 'use strict'; return typeof this; }\n"
+       "function bits() { return this.toString(2); }\n"
+       "function self() { g(this); return this; } function g() {}\n"
+       "print(who.call(1), whoStrict.call(1), whoStrict.call(), bits.call(5), self.call(7) == 7, typeof self.call(7));",
+       "object number undefined 101 true object\n"},
       {"out: for (var i = 0; i < 3; i++) { for (var j = 0; j < 3; j++) { if (j == 1) continue out; if (i == 2) break "
        "out; "
        "print(i, j); } }",

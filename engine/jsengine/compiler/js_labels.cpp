@@ -360,9 +360,17 @@ void put_special_object(DynBuf* bc, int kind) {
   dbuf_putc(bc, static_cast<uint8_t>(kind));
 }
 
+// Whether `this` is the prologue's last store (write_prologue's order).
+bool prologue_ends_with_this(const JSFunctionDef* s, bool frame_arguments) {
+  return s->this_var_idx >= 0 && !s->is_derived_class_constructor && !(s->arguments_var_idx >= 0 && !frame_arguments) &&
+         s->func_var_idx < 0 && s->var_object_idx < 0 && s->arg_var_object_idx < 0;
+}
+
 // The prologue: the special variables that the function uses (an arguments
-// object only when its uses need one from the start).
-void write_prologue(JSFunctionDef* s, DynBuf* bc, bool frame_arguments) {
+// object only when its uses need one from the start). With this_read_next
+// the store of `this` (the last one) also keeps it on the stack, for the
+// body's first instruction that would read it back.
+void write_prologue(JSFunctionDef* s, DynBuf* bc, bool frame_arguments, bool this_read_next) {
   if (s->home_object_var_idx >= 0) {
     put_special_object(bc, OP_SPECIAL_OBJECT_HOME_OBJECT);
     put_short_code(bc, OP_put_loc, s->home_object_var_idx);
@@ -382,7 +390,7 @@ void write_prologue(JSFunctionDef* s, DynBuf* bc, bool frame_arguments) {
       dbuf_put_u16(bc, static_cast<uint16_t>(s->this_var_idx));
     } else {
       dbuf_putc(bc, OP_push_this);
-      put_short_code(bc, OP_put_loc, s->this_var_idx);
+      put_short_code(bc, this_read_next ? OP_set_loc : OP_put_loc, s->this_var_idx);
     }
   }
   if (s->arguments_var_idx >= 0 && !frame_arguments) {
@@ -437,10 +445,21 @@ int resolve_labels(JSContext* ctx, JSFunctionDef* s) {
   JSFrameArgumentUses arg_uses;
   bool frame_arguments = s->arguments_var_idx >= 0 && js_find_frame_argument_uses(ctx, s, &arg_uses);
   st.arg_uses = &arg_uses;
-  write_prologue(s, bc, frame_arguments);  // no line is recorded for it
+  // Methods mostly start by reading `this`: the prologue's store of it
+  // keeps the value for that read in place of the read (unless a named
+  // read follows, which the read of the local makes without a reference).
+  int body_start = 0;
+  bool this_read_next = prologue_ends_with_this(s, frame_arguments) &&
+                        !code_match(&cc, 0, OP_get_loc, s->this_var_idx, OP_get_field, -1) &&
+                        code_match(&cc, 0, OP_get_loc, s->this_var_idx, -1);
+  if (this_read_next) {
+    st.take_line(cc);
+    body_start = cc.pos;
+  }
+  write_prologue(s, bc, frame_arguments, this_read_next);  // no line is recorded for it
 
   int pos_next;
-  for (int pos = 0; pos < bc_len; pos = pos_next) {
+  for (int pos = body_start; pos < bc_len; pos = pos_next) {
     int op = bc_buf[pos];
     int len = compile_opcode_info(op).size;
     pos_next = pos + len;
@@ -743,8 +762,20 @@ int resolve_labels(JSContext* ctx, JSFunctionDef* s) {
         put_short_code(bc, op, static_cast<int>(get_u16(bc_buf + pos + 1)));
         break;
 
+      case OP_lnot:
+        // a jump on !c is the opposite jump on c (both take c's truth)
+        if (code_match(&cc, pos_next, M2(OP_if_false, OP_if_true), -1)) {
+          st.take_line(cc);
+          op = cc.op == OP_if_false ? OP_if_true : OP_if_false;
+          pos = cc.pos - compile_opcode_info(cc.op).size;
+          pos_next = cc.pos;
+          goto conditional_jump;
+        }
+        goto no_change;
+
       case OP_if_false:
       case OP_if_true:
+      conditional_jump:
         label = find_jump_target(s, static_cast<int>(get_u32(bc_buf + pos + 1)), &op1, nullptr);
         if (code_has_label(&cc, pos_next, label)) {
           // both ways lead to the next instruction: only the test value goes
