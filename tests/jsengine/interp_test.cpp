@@ -97,7 +97,7 @@ class Interp : public jstest::script_fixture {
 
 TEST_F(Interp, InvalidOpcodesAreRejectedWithTheirPosition) {
   // the compiler's own field forms never reach final code
-  for (int opcode : {0, int(OP_get_field), int(OP_get_field2), int(OP_put_field), 255}) {
+  for (int opcode : {0, int(OP_get_field), int(OP_get_field2), int(OP_put_field)}) {
     hand_function hf;
     hf.op(OP_push_1).op(opcode).op(OP_return);
     char expected[96];

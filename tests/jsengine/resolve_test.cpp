@@ -229,6 +229,17 @@ TEST_F(js_fixture, peephole_rules_give_their_final_code) {
       {"function f() { g(this); return this; }", "f",
        "push_this; put_loc0; get_var \"g\"; get_loc0; call1; drop; get_loc0; return"},
       {"function f() { return this.p; }", "f", "push_this; put_loc0; get_loc0; get_field_site \"p\",0; return"},
+      // two locals read in a row are one instruction, unless the second read is an update of its own
+      // or a use of `arguments`
+      {"function f(p, q) { var a = p, b = q; return a - b; }", "f",
+       "get_arg0; put_loc0; get_arg1; put_loc1; get_loc_loc 0,1; sub; return"},
+      {"function f() { var a = g(), o = g(); return a + o.p.q; }", "f",
+       "get_var \"g\"; call0; put_loc0; get_var \"g\"; call0; put_loc1; get_loc_loc 0,1; get_field_site \"p\",0; "
+       "get_field_site \"q\",1; add; return"},
+      {"function f() { var a = 1, i = 0; return [a, (i++, i)]; }", "f",
+       "push_1; put_loc0; push_0; put_loc1; get_loc0; inc_loc 1; get_loc1; array_from 2; return"},
+      {"function f() { var t = 0; return t + arguments.length; }", "f",
+       "push_0; set_loc0; get_arguments_length 1; add; return"},
       {"function f() { for (;;) if (this.m()) break; }", "f",
        "push_this; put_loc0; get_loc0; get_field2_site \"m\",0; call_method 0; if_true8 ->17; goto8 ->2; "
        "return_undef"},
@@ -241,6 +252,49 @@ TEST_F(js_fixture, peephole_rules_give_their_final_code) {
        "get_arg0; lnot; set_loc0; if_false8 ->12; get_var \"g\"; call0; drop; return_undef"},
   };
   for (const code_case& c : cases) EXPECT_EQ(code_of(ctx, c.src, c.name), c.code) << c.src;
+}
+
+// Reads of two locals in a row are one instruction (the peephole rows show
+// which functions get it): each operator on pairs of awkward values gives
+// the same value or error as the same operator on arguments, which are
+// read one by one; a named read after the pair fails at its own line.
+TEST_F(script_fixture, paired_reads_of_locals_give_what_separate_reads_give) {
+  const char* src =
+      "var ops = ['+', '-', '*', '/', '%', '**', '<', '<=', '>', '>=', '==', '===', '!=', '!==', '&', '|', '^',\n"
+      "  '<<', '>>', '>>>', 'instanceof', 'in'];\n"
+      "var vals = [1, -0, NaN, '7', 'ab', 2 ** 53, -(2 ** 31), 1.5, 10n, null, undefined, true, [], {}, Object,\n"
+      "  { valueOf() { throw new Error('from valueOf'); } }, Symbol('s')];\n"
+      "function outcome(f, p, q) {\n"
+      "  try { var r = f(p, q); return typeof r + ':' + (Object.is(r, -0) ? '-0' : String(r)); }\n"
+      "  catch (e) { return e.name + ':' + e.message; }\n"
+      "}\n"
+      "var cases = 0, differ = 0, threw = 0;\n"
+      "for (var op of ops) {\n"
+      "  var paired = new Function('p', 'q', 'var a = p, b = q; return a ' + op + ' b;');\n"
+      "  var single = new Function('p', 'q', 'return p ' + op + ' q;');\n"
+      "  for (var p of vals) for (var q of vals) {\n"
+      "    var x = outcome(paired, p, q), y = outcome(single, p, q);\n"
+      "    cases++;\n"
+      "    if (x !== y) { differ++; print(op, x, y); }\n"
+      "    if (/Error:/.test(x)) threw++;\n"
+      "  }\n"
+      "}\n"
+      "print(cases, differ, threw > 200);\n"
+      "function chain(p, q) {\n"
+      "  var a = p, o = q;\n"
+      "  return [a, o.k.j];\n"
+      "}\n"
+      "print(chain(1, { k: { j: 2 } }), chain('x', { k: { j: -0 } })[1] === 0);\n"
+      "for (var q of [{ k: null }, { k: { get j() { throw new Error('getter'); } } }, { get k() { return 5; } }]) {\n"
+      "  try { print(chain(0, q)); } catch (e) { print(e.message, e.stack.split('\\n')[e.message == 'getter' ? 1 : "
+      "0]); }\n"
+      "}\n";
+  EXPECT_EQ(run(src),
+            "6358 0 true\n"
+            "1,2 true\n"
+            "cannot read property 'j' of null     at chain (test.js:23)\n"
+            "getter     at chain (test.js:23)\n"
+            "0,\n");
 }
 
 // Nested if/else statements: each inner branch ends with a goto to the end

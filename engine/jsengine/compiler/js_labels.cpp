@@ -183,6 +183,12 @@ struct LabelState {
   // replace (js_frame_arguments.h), in code order, and the next of them.
   const JSFrameArgumentUses* arg_uses = nullptr;
   int next_arg_use = 0;
+  // Whether the instruction at pos is one of them (nothing is written).
+  bool is_arg_use(int pos) const {
+    for (int i = next_arg_use; i < arg_uses->count && arg_uses->items[i].pos <= pos; i++)
+      if (arg_uses->items[i].pos == pos) return true;
+    return false;
+  }
   // Whether the instruction at pos is one of them; if so, what takes its
   // place is written: nothing for a read of the local or a copy, the use
   // with the arguments local as its operand.
@@ -358,6 +364,23 @@ void shrink_jumps(JSFunctionDef* s, DynBuf* bc) {
 void put_special_object(DynBuf* bc, int kind) {
   dbuf_putc(bc, OP_special_object);
   dbuf_putc(bc, static_cast<uint8_t>(kind));
+}
+
+// The rules that turn a read of a local into an update of it, when the
+// value is not used: x++, x--, ++x, --x (step) and x += "text" (add_text),
+// x += n (add_int), x += y of a local, argument or closure variable
+// (add_slot). cc holds the match.
+enum class LocalUpdate { none, step, add_text, add_int, add_slot };
+LocalUpdate match_local_update(CodeContext* cc, int pos, int idx) {
+  if (code_match(cc, pos, M2(OP_post_dec, OP_post_inc), OP_put_loc, idx, OP_drop, -1) ||
+      code_match(cc, pos, M2(OP_dec, OP_inc), OP_dup, OP_put_loc, idx, OP_drop, -1))
+    return LocalUpdate::step;
+  if (code_match(cc, pos, OP_push_atom_value, OP_add, OP_dup, OP_put_loc, idx, OP_drop, -1))
+    return LocalUpdate::add_text;
+  if (code_match(cc, pos, OP_push_i32, OP_add, OP_dup, OP_put_loc, idx, OP_drop, -1)) return LocalUpdate::add_int;
+  if (code_match(cc, pos, M3(OP_get_loc, OP_get_arg, OP_get_var_ref), -1, OP_add, OP_dup, OP_put_loc, idx, OP_drop, -1))
+    return LocalUpdate::add_slot;
+  return LocalUpdate::none;
 }
 
 // Whether `this` is the prologue's last store (write_prologue's order).
@@ -687,9 +710,8 @@ int resolve_labels(JSContext* ctx, JSFunctionDef* s) {
         if (st.arg_uses->count && st.put_arg_use(bc_buf, pos)) break;
         int idx = static_cast<int>(get_u16(bc_buf + pos + 1));
         if (idx < 256) {
-          // x++, x--, ++x and --x of a local whose value is not used
-          if (code_match(&cc, pos_next, M2(OP_post_dec, OP_post_inc), OP_put_loc, idx, OP_drop, -1) ||
-              code_match(&cc, pos_next, M2(OP_dec, OP_inc), OP_dup, OP_put_loc, idx, OP_drop, -1)) {
+          LocalUpdate update = match_local_update(&cc, pos_next, idx);
+          if (update == LocalUpdate::step) {
             st.take_line(cc);
             st.mark();
             dbuf_putc(bc, cc.op == OP_inc || cc.op == OP_post_inc ? OP_inc_loc : OP_dec_loc);
@@ -697,8 +719,7 @@ int resolve_labels(JSContext* ctx, JSFunctionDef* s) {
             pos_next = cc.pos;
             break;
           }
-          // x += "text", x += n and x += y of a local
-          if (code_match(&cc, pos_next, OP_push_atom_value, OP_add, OP_dup, OP_put_loc, idx, OP_drop, -1)) {
+          if (update == LocalUpdate::add_text) {
             st.take_line(cc);
             st.mark();
             if (cc.atom == JS_ATOM_empty_string) {
@@ -713,7 +734,7 @@ int resolve_labels(JSContext* ctx, JSFunctionDef* s) {
             pos_next = cc.pos;
             break;
           }
-          if (code_match(&cc, pos_next, OP_push_i32, OP_add, OP_dup, OP_put_loc, idx, OP_drop, -1)) {
+          if (update == LocalUpdate::add_int) {
             st.take_line(cc);
             st.mark();
             push_short_int(bc, cc.label);
@@ -722,8 +743,7 @@ int resolve_labels(JSContext* ctx, JSFunctionDef* s) {
             pos_next = cc.pos;
             break;
           }
-          if (code_match(&cc, pos_next, M3(OP_get_loc, OP_get_arg, OP_get_var_ref), -1, OP_add, OP_dup, OP_put_loc, idx,
-                         OP_drop, -1)) {
+          if (update == LocalUpdate::add_slot) {
             st.take_line(cc);
             st.mark();
             put_short_code(bc, cc.op, cc.idx);
@@ -731,6 +751,21 @@ int resolve_labels(JSContext* ctx, JSFunctionDef* s) {
             dbuf_putc(bc, static_cast<uint8_t>(idx));
             pos_next = cc.pos;
             break;
+          }
+          // two locals read in a row, unless the second read is a use of
+          // `arguments` or starts an update of its own
+          if (code_match(&cc, pos_next, OP_get_loc, -1, -1) && cc.idx < 256) {
+            CodeContext second = cc;
+            if (!st.is_arg_use(second.pos - 3) &&
+                match_local_update(&cc, second.pos, second.idx) == LocalUpdate::none) {
+              st.take_line(second);
+              st.mark();
+              dbuf_putc(bc, OP_get_loc_loc);
+              dbuf_putc(bc, static_cast<uint8_t>(idx));
+              dbuf_putc(bc, static_cast<uint8_t>(second.idx));
+              pos_next = second.pos;
+              break;
+            }
           }
         }
         st.mark();

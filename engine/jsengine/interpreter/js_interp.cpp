@@ -94,6 +94,7 @@ static constexpr bool op_saves_own_pc(int op) {
     case OP_get_loc8:
     case OP_put_loc8:
     case OP_set_loc8:
+    case OP_get_loc_loc:
     case OP_get_loc0:
     case OP_get_loc1:
     case OP_get_loc2:
@@ -588,10 +589,8 @@ JSValue JS_CallInternal(JSContext* caller_ctx, JSValueConst func_obj, JSValueCon
 #define DEF(id, size, n_pop, n_push, f) &&lbl_OP_##id,
 #define def(id, size, n_pop, n_push, f)
 #include "engine/jsengine/compiler/js_opcode.h"
-      // 255 is no opcode
-      &&lbl_default,
   };
-  static_assert(OP_COUNT + 1 == 256, "every byte value has its entry");
+  static_assert(OP_COUNT == 256, "every byte value has its entry");
 
   if (--caller_ctx->interrupt_counter <= 0 && __js_poll_interrupts(caller_ctx)) return JS_EXCEPTION;
   if (JS_VALUE_GET_TAG(func_obj) != JS_TAG_OBJECT) {
@@ -1512,6 +1511,10 @@ restart:
           : CASE(OP_get_loc1)
           : CASE(OP_get_loc2) : CASE(OP_get_loc3) : PUSH_VALUE_OR_FIELD_RUN(sf->var_buf[opcode - OP_get_loc0]);
       BREAK;
+      CASE(OP_get_loc_loc) : * sp++ = JS_DupValue(sf->ctx, sf->var_buf[pc[0]]);
+      pc += 2;
+      PUSH_VALUE_OR_FIELD_RUN(sf->var_buf[pc[-1]]);
+      BREAK;
       CASE(OP_put_loc) : {
         int idx = bc_read_u16(pc);
         pc += 2;
@@ -2358,7 +2361,7 @@ restart:
           : CASE(OP_get_field2)
           : CASE(OP_put_field)
           : CASE(OP_invalid)
-          : default : lbl_default : invalid_opcode
+          : default : invalid_opcode
           : JS_ThrowInternalError(sf->ctx, "invalid opcode: pc=%u opcode=0x%02x",
                                   static_cast<unsigned>(pc - sf->b->byte_code_buf - 1), opcode);
       goto exception;
