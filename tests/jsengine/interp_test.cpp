@@ -262,8 +262,10 @@ TEST_F(Interp, GeneratorFunctionsGetAPrototypeAndAreNoConstructors) {
 
 TEST_F(Interp, InterruptIsUncatchableAndSkipsFinally) {
   static int polls;
-  // a plain jump, and a comparison that takes its conditional jump itself
-  for (const char* loop : {"while (true) {}", "var i = 0; while (i < 2000000000) i++;"}) {
+  // a plain jump, a comparison that takes its conditional jump itself, and a local's step that
+  // takes the loop's jump back itself
+  for (const char* loop : {"while (true) {}", "var i = 0; while (i < 2000000000) i++;",
+                           "(function () { for (var i = 0; ; i++) {} })();"}) {
     polls = 0;
     JS_SetInterruptHandler(
         rt, [](JSRuntime*, void*) { return ++polls >= 3 ? 1 : 0; }, nullptr);

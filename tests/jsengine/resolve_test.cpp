@@ -411,6 +411,12 @@ TEST_F(script_fixture, resolved_accesses_behave_when_run) {
        "f());",
        "deep no no\n"},
       {"function f() { try { return 'try'; } finally { print('finally'); } } print(f());", "finally\ntry\n"},
+      // a local's step before the loop's jump back, past the largest int32 and through an object
+      {"function f() { var s = 0, n = 0; for (var i = 0; i < 10; i++) s += i;\n"
+       "  for (var j = 2147483645; j < 2147483650; j++) n++;\n"
+       "  for (var k = { valueOf() { return 7; } }; k < 9; k++) n += 10;\n"
+       "  return [s, n, j, k]; } print(f());",
+       "45,25,2147483650,9\n"},
       // a jump on !c against the value !c held in a variable
       {"var vals = [0, -0, NaN, '', '0', 'a', null, undefined, {}, [], 0n, 1n, Symbol(), 1.5];\n"
        "function jump(x) { if (!x) return 'T'; return 'F'; }\n"

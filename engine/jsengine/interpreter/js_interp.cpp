@@ -2190,6 +2190,11 @@ restart:
           int32_t v = JS_VALUE_GET_INT(op1);
           if (opcode == OP_inc_loc && v != INT32_MAX) {
             sf->var_buf[idx] = JS_NewInt32(sf->ctx, v + 1);
+            if (*pc == OP_goto8) {
+              // a loop's step: the jump back goes with it (and still polls)
+              pc += 1 + static_cast<int8_t>(pc[1]);
+              POLL_INTERRUPTS();
+            }
             BREAK;
           }
           if (opcode == OP_dec_loc && v != INT32_MIN) {
