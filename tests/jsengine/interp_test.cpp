@@ -258,6 +258,29 @@ TEST_F(Interp, GeneratorFunctionsGetAPrototypeAndAreNoConstructors) {
   JS_FreeValue(ctx, f);
 }
 
+// c + a * b with a float product adds at once: each triple of awkward
+// values gives the value or error that the same sum of a product held in a
+// variable gives.
+TEST_F(Interp, ProductAddedAtOnceGivesWhatTheSeparateAddGives) {
+  EXPECT_EQ(run("var vals = [1, -0, 0.5, -1.5, NaN, Infinity, -Infinity, 2 ** 53, 1e308, '2', 10n, undefined,\n"
+                "  { valueOf() { return 0.25; } }, { valueOf() { throw new Error('from valueOf'); } }];\n"
+                "function fused(c, a, b) { return c + a * b; }\n"
+                "function held(c, a, b) { var t = a * b; return c + t; }\n"
+                "function outcome(f, c, a, b) {\n"
+                "  try { var r = f(c, a, b); return typeof r + ':' + (Object.is(r, -0) ? '-0' : String(r)); }\n"
+                "  catch (e) { return e.name + ':' + e.message; }\n"
+                "}\n"
+                "var cases = 0, differ = 0;\n"
+                "for (var c of vals) for (var a of vals) for (var b of vals) {\n"
+                "  var x = outcome(fused, c, a, b), y = outcome(held, c, a, b);\n"
+                "  cases++;\n"
+                "  if (x !== y) { differ++; print(c, a, b, x, y); }\n"
+                "}\n"
+                "print(cases, differ, fused(-0, -0.5, 0), fused(1, 0.1, 0.2), fused(0.5, 1.5, 2.5), fused('s', 1.5, "
+                "2.5));\n"),
+            "2744 0 0 1.02 4.25 s3.75\n");
+}
+
 // ---- hooks of the host ----------------------------------------------------------------------------------
 
 TEST_F(Interp, InterruptIsUncatchableAndSkipsFinally) {

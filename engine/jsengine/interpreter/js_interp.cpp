@@ -1921,7 +1921,16 @@ restart:
           BREAK;
         } else if (v_is_float(op1) && v_is_float(op2)) {
           if (sf->js_mode & JS_MODE_MATH) goto binary_arith_slow;
-          sp[-2] = __JS_NewFloat64(sf->ctx, JS_VALUE_GET_FLOAT64(op1) * JS_VALUE_GET_FLOAT64(op2));
+          double r = JS_VALUE_GET_FLOAT64(op1) * JS_VALUE_GET_FLOAT64(op2);
+          if (*pc == OP_add && v_is_number(sp[-3])) {
+            // c + a * b on numbers: the sum is taken here, as the add's
+            // float case would take it
+            sp[-3] = __JS_NewFloat64(sf->ctx, v_number(sp[-3]) + r);
+            sp -= 2;
+            pc++;
+            BREAK;
+          }
+          sp[-2] = __JS_NewFloat64(sf->ctx, r);
           sp--;
           BREAK;
         } else if (MIXED_NUMBERS(op1, op2)) {
