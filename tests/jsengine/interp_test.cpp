@@ -281,6 +281,35 @@ TEST_F(Interp, ProductAddedAtOnceGivesWhatTheSeparateAddGives) {
             "2744 0 0 1.02 4.25 s3.75\n");
 }
 
+// An int32 shifted by a small constant or masked by a 16-bit one is taken
+// with the constant's push: each operand and constant gives the value or
+// error that the same operator on a constant held in a variable gives (the
+// constants past the joined ranges included).
+TEST_F(Interp, ShiftsAndMasksByConstantsGiveWhatTheSeparateOperatorGives) {
+  EXPECT_EQ(run("var xs = [0, 1, -1, 12345, -12345, 2147483647, -2147483648, -0, 1.5, -7.9, 2 ** 40, NaN, '12',\n"
+                "  10n, null, { valueOf() { return -3; } }, { valueOf() { throw new Error('from valueOf'); } }];\n"
+                "var forms = [['>>', [0, 1, 5, 31, 32, 127, -1, -128]], ['<<', [0, 1, 5, 31, 32, 127, -1]],\n"
+                "  ['&', [255, 4095, 32767, -129, -32768, 127]]];\n"
+                "function outcome(f, x) {\n"
+                "  try { var r = f(x); return typeof r + ':' + (Object.is(r, -0) ? '-0' : String(r)); }\n"
+                "  catch (e) { return e.name + ':' + e.message; }\n"
+                "}\n"
+                "var cases = 0, differ = 0, seen = [];\n"
+                "for (var [op, ks] of forms) for (var k of ks) {\n"
+                "  var joined = new Function('x', 'return x ' + op + ' ' + k + ';');\n"
+                "  var held = new Function('x', 'var t = ' + k + '; return x ' + op + ' t;');\n"
+                "  for (var x of xs) {\n"
+                "    var a = outcome(joined, x), b = outcome(held, x);\n"
+                "    cases++;\n"
+                "    if (a !== b) { differ++; print(x, op, k, a, b); }\n"
+                "  }\n"
+                "  seen.push(joined(-12345));\n"
+                "}\n"
+                "print(cases, differ, seen.join());\n"),
+            "357 0 -12345,-6173,-386,-1,-12345,-1,-1,-12345,-12345,-24690,-395040,-2147483648,-12345,-2147483648,"
+            "-2147483648,199,4039,20423,-12473,-32768,71\n");
+}
+
 // ---- hooks of the host ----------------------------------------------------------------------------------
 
 TEST_F(Interp, InterruptIsUncatchableAndSkipsFinally) {

@@ -696,12 +696,32 @@ restart:
           : CASE(OP_push_4)
           : CASE(OP_push_5) : CASE(OP_push_6) : CASE(OP_push_7) : * sp++ = JS_NewInt32(sf->ctx, opcode - OP_push_0);
       BREAK;
-      CASE(OP_push_i8) : * sp++ = JS_NewInt32(sf->ctx, static_cast<int8_t>(*pc));
-      pc += 1;
-      BREAK;
-      CASE(OP_push_i16) : * sp++ = JS_NewInt32(sf->ctx, bc_read_i16(pc));
-      pc += 2;
-      BREAK;
+      CASE(OP_push_i8) : {
+        // an int32 shifted by a constant of 0 to 31 at once (math mode
+        // keeps its own left shift)
+        int next = pc[1];
+        if ((next == OP_sar || (next == OP_shl && !(sf->js_mode & JS_MODE_MATH))) && *pc < 32 && v_is_int(sp[-1])) {
+          int32_t v = JS_VALUE_GET_INT(sp[-1]);
+          sp[-1] =
+              JS_NewInt32(sf->ctx, next == OP_sar ? v >> *pc : static_cast<int32_t>(static_cast<uint32_t>(v) << *pc));
+          pc += 2;
+          BREAK;
+        }
+        *sp++ = JS_NewInt32(sf->ctx, static_cast<int8_t>(*pc));
+        pc += 1;
+        BREAK;
+      }
+      CASE(OP_push_i16) : {
+        // an int32 masked by the constant at once
+        if (pc[2] == OP_and && v_is_int(sp[-1])) {
+          sp[-1] = JS_NewInt32(sf->ctx, JS_VALUE_GET_INT(sp[-1]) & bc_read_i16(pc));
+          pc += 3;
+          BREAK;
+        }
+        *sp++ = JS_NewInt32(sf->ctx, bc_read_i16(pc));
+        pc += 2;
+        BREAK;
+      }
       CASE(OP_push_const) : * sp++ = JS_DupValue(sf->ctx, sf->b->cpool[bc_read_u32(pc)]);
       pc += 4;
       BREAK;
