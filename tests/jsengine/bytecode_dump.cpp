@@ -106,6 +106,7 @@ std::string instruction_text(JSContext* ctx, const uint8_t* p, bool final_code =
     case OP_FMT_label16: r += " ->" + std::to_string(pos + 1 + get_i16(a)); break;
     case OP_FMT_const8: r += " #" + std::to_string(get_u8(a)); break;
     case OP_FMT_loc8: r += " " + std::to_string(get_u8(a)); break;
+    case OP_FMT_loc8_loc8: r += " " + std::to_string(get_u8(a)) + "," + std::to_string(get_u8(a + 1)); break;
     case OP_FMT_atom: r += " " + atom_text(ctx, get_u32(a)); break;
     case OP_FMT_atom_u8: r += " " + atom_text(ctx, get_u32(a)) + "," + std::to_string(get_u8(a + 4)); break;
     case OP_FMT_atom_u16: r += " " + atom_text(ctx, get_u32(a)) + "," + std::to_string(get_u16(a + 4)); break;

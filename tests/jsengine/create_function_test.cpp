@@ -70,7 +70,9 @@ TEST_F(js_fixture, stack_check_verifies_every_path) {
       {{OP_drop, OP_return_undef}, "InternalError: stack underflow (op=14, pc=0)"},
       {{OP_push_1, OP_call1, OP_return}, "InternalError: stack underflow (op=242, pc=1)"},
       {{OP_invalid}, "InternalError: invalid opcode (op=0, pc=0)"},
-      {{OP_push_1, 255}, "InternalError: invalid opcode (op=255, pc=1)"},
+      // the paired read of two locals pushes two values and takes two operand bytes
+      {{OP_get_loc_loc, 0, 0, OP_add, OP_return}, "2"},
+      {{OP_push_1, OP_get_loc_loc, 0}, "InternalError: bytecode buffer overflow (op=255, pc=1)"},
       {{}, "InternalError: bytecode buffer overflow (op=0, pc=0)"},
   };
   for (const row& r : rows) EXPECT_EQ(stack_check(ctx, r.code), r.result) << "row " << (&r - rows);

@@ -97,7 +97,7 @@ class Interp : public jstest::script_fixture {
 
 TEST_F(Interp, InvalidOpcodesAreRejectedWithTheirPosition) {
   // the compiler's own field forms never reach final code
-  for (int opcode : {0, int(OP_get_field), int(OP_get_field2), int(OP_put_field), 255}) {
+  for (int opcode : {0, int(OP_get_field), int(OP_get_field2), int(OP_put_field)}) {
     hand_function hf;
     hf.op(OP_push_1).op(opcode).op(OP_return);
     char expected[96];
@@ -258,12 +258,66 @@ TEST_F(Interp, GeneratorFunctionsGetAPrototypeAndAreNoConstructors) {
   JS_FreeValue(ctx, f);
 }
 
+// c + a * b with a float product adds at once: each triple of awkward
+// values gives the value or error that the same sum of a product held in a
+// variable gives.
+TEST_F(Interp, ProductAddedAtOnceGivesWhatTheSeparateAddGives) {
+  EXPECT_EQ(run("var vals = [1, -0, 0.5, -1.5, NaN, Infinity, -Infinity, 2 ** 53, 1e308, '2', 10n, undefined,\n"
+                "  { valueOf() { return 0.25; } }, { valueOf() { throw new Error('from valueOf'); } }];\n"
+                "function fused(c, a, b) { return c + a * b; }\n"
+                "function held(c, a, b) { var t = a * b; return c + t; }\n"
+                "function outcome(f, c, a, b) {\n"
+                "  try { var r = f(c, a, b); return typeof r + ':' + (Object.is(r, -0) ? '-0' : String(r)); }\n"
+                "  catch (e) { return e.name + ':' + e.message; }\n"
+                "}\n"
+                "var cases = 0, differ = 0;\n"
+                "for (var c of vals) for (var a of vals) for (var b of vals) {\n"
+                "  var x = outcome(fused, c, a, b), y = outcome(held, c, a, b);\n"
+                "  cases++;\n"
+                "  if (x !== y) { differ++; print(c, a, b, x, y); }\n"
+                "}\n"
+                "print(cases, differ, fused(-0, -0.5, 0), fused(1, 0.1, 0.2), fused(0.5, 1.5, 2.5), fused('s', 1.5, "
+                "2.5));\n"),
+            "2744 0 0 1.02 4.25 s3.75\n");
+}
+
+// An int32 shifted by a small constant or masked by a 16-bit one is taken
+// with the constant's push: each operand and constant gives the value or
+// error that the same operator on a constant held in a variable gives (the
+// constants past the joined ranges included).
+TEST_F(Interp, ShiftsAndMasksByConstantsGiveWhatTheSeparateOperatorGives) {
+  EXPECT_EQ(run("var xs = [0, 1, -1, 12345, -12345, 2147483647, -2147483648, -0, 1.5, -7.9, 2 ** 40, NaN, '12',\n"
+                "  10n, null, { valueOf() { return -3; } }, { valueOf() { throw new Error('from valueOf'); } }];\n"
+                "var forms = [['>>', [0, 1, 5, 31, 32, 127, -1, -128]], ['<<', [0, 1, 5, 31, 32, 127, -1]],\n"
+                "  ['&', [255, 4095, 32767, -129, -32768, 127]]];\n"
+                "function outcome(f, x) {\n"
+                "  try { var r = f(x); return typeof r + ':' + (Object.is(r, -0) ? '-0' : String(r)); }\n"
+                "  catch (e) { return e.name + ':' + e.message; }\n"
+                "}\n"
+                "var cases = 0, differ = 0, seen = [];\n"
+                "for (var [op, ks] of forms) for (var k of ks) {\n"
+                "  var joined = new Function('x', 'return x ' + op + ' ' + k + ';');\n"
+                "  var held = new Function('x', 'var t = ' + k + '; return x ' + op + ' t;');\n"
+                "  for (var x of xs) {\n"
+                "    var a = outcome(joined, x), b = outcome(held, x);\n"
+                "    cases++;\n"
+                "    if (a !== b) { differ++; print(x, op, k, a, b); }\n"
+                "  }\n"
+                "  seen.push(joined(-12345));\n"
+                "}\n"
+                "print(cases, differ, seen.join());\n"),
+            "357 0 -12345,-6173,-386,-1,-12345,-1,-1,-12345,-12345,-24690,-395040,-2147483648,-12345,-2147483648,"
+            "-2147483648,199,4039,20423,-12473,-32768,71\n");
+}
+
 // ---- hooks of the host ----------------------------------------------------------------------------------
 
 TEST_F(Interp, InterruptIsUncatchableAndSkipsFinally) {
   static int polls;
-  // a plain jump, and a comparison that takes its conditional jump itself
-  for (const char* loop : {"while (true) {}", "var i = 0; while (i < 2000000000) i++;"}) {
+  // a plain jump, a comparison that takes its conditional jump itself, and a local's step that
+  // takes the loop's jump back itself
+  for (const char* loop : {"while (true) {}", "var i = 0; while (i < 2000000000) i++;",
+                           "(function () { for (var i = 0; ; i++) {} })();"}) {
     polls = 0;
     JS_SetInterruptHandler(
         rt, [](JSRuntime*, void*) { return ++polls >= 3 ? 1 : 0; }, nullptr);

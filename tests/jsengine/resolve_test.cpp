@@ -222,8 +222,79 @@ TEST_F(js_fixture, peephole_rules_give_their_final_code) {
        "get_arg1; get_arg0; push_1; put_array_el; get_arg0; get_length; return"},
       {"function f(a, o) { o[a] = g(); }", "f",
        "get_arg1; get_arg0; to_propkey2; get_var \"g\"; call0; put_array_el; return_undef"},
+      // the prologue's store of `this` keeps it for the body's first read, unless a named read
+      // follows (that read takes the local in place)
+      {"function f(a) { return this.m(a); }", "f",
+       "push_this; set_loc0; get_field2_site \"m\",0; get_arg0; tail_call_method 1"},
+      {"function f() { g(this); return this; }", "f",
+       "push_this; put_loc0; get_var \"g\"; get_loc0; call1; drop; get_loc0; return"},
+      {"function f() { return this.p; }", "f", "push_this; put_loc0; get_loc0; get_field_site \"p\",0; return"},
+      // two locals read in a row are one instruction, unless the second read is an update of its own
+      // or a use of `arguments`
+      {"function f(p, q) { var a = p, b = q; return a - b; }", "f",
+       "get_arg0; put_loc0; get_arg1; put_loc1; get_loc_loc 0,1; sub; return"},
+      {"function f() { var a = g(), o = g(); return a + o.p.q; }", "f",
+       "get_var \"g\"; call0; put_loc0; get_var \"g\"; call0; put_loc1; get_loc_loc 0,1; get_field_site \"p\",0; "
+       "get_field_site \"q\",1; add; return"},
+      {"function f() { var a = 1, i = 0; return [a, (i++, i)]; }", "f",
+       "push_1; put_loc0; push_0; put_loc1; get_loc0; inc_loc 1; get_loc1; array_from 2; return"},
+      {"function f() { var t = 0; return t + arguments.length; }", "f",
+       "push_0; set_loc0; get_arguments_length 1; add; return"},
+      {"function f() { for (;;) if (this.m()) break; }", "f",
+       "push_this; put_loc0; get_loc0; get_field2_site \"m\",0; call_method 0; if_true8 ->17; goto8 ->2; "
+       "return_undef"},
+      // a jump on !c is the opposite jump on c
+      {"function f(x) { if (!x) g(); }", "f", "get_arg0; if_true8 ->10; get_var \"g\"; call0; drop; return_undef"},
+      {"function f(a, b) { while (!(a < b)) a--; }", "f",
+       "get_arg0; get_arg1; lt; if_true8 ->10; get_arg0; dec; put_arg0; goto8 ->0; return_undef"},
+      {"function f(x) { return !x ? 1 : 2; }", "f", "get_arg0; if_true8 ->5; push_1; return; push_2; return"},
+      {"function f(x) { var y = !x; if (y) g(); }", "f",
+       "get_arg0; lnot; set_loc0; if_false8 ->12; get_var \"g\"; call0; drop; return_undef"},
   };
   for (const code_case& c : cases) EXPECT_EQ(code_of(ctx, c.src, c.name), c.code) << c.src;
+}
+
+// Reads of two locals in a row are one instruction (the peephole rows show
+// which functions get it): each operator on pairs of awkward values gives
+// the same value or error as the same operator on arguments, which are
+// read one by one; a named read after the pair fails at its own line.
+TEST_F(script_fixture, paired_reads_of_locals_give_what_separate_reads_give) {
+  const char* src =
+      "var ops = ['+', '-', '*', '/', '%', '**', '<', '<=', '>', '>=', '==', '===', '!=', '!==', '&', '|', '^',\n"
+      "  '<<', '>>', '>>>', 'instanceof', 'in'];\n"
+      "var vals = [1, -0, NaN, '7', 'ab', 2 ** 53, -(2 ** 31), 1.5, 10n, null, undefined, true, [], {}, Object,\n"
+      "  { valueOf() { throw new Error('from valueOf'); } }, Symbol('s')];\n"
+      "function outcome(f, p, q) {\n"
+      "  try { var r = f(p, q); return typeof r + ':' + (Object.is(r, -0) ? '-0' : String(r)); }\n"
+      "  catch (e) { return e.name + ':' + e.message; }\n"
+      "}\n"
+      "var cases = 0, differ = 0, threw = 0;\n"
+      "for (var op of ops) {\n"
+      "  var paired = new Function('p', 'q', 'var a = p, b = q; return a ' + op + ' b;');\n"
+      "  var single = new Function('p', 'q', 'return p ' + op + ' q;');\n"
+      "  for (var p of vals) for (var q of vals) {\n"
+      "    var x = outcome(paired, p, q), y = outcome(single, p, q);\n"
+      "    cases++;\n"
+      "    if (x !== y) { differ++; print(op, x, y); }\n"
+      "    if (/Error:/.test(x)) threw++;\n"
+      "  }\n"
+      "}\n"
+      "print(cases, differ, threw > 200);\n"
+      "function chain(p, q) {\n"
+      "  var a = p, o = q;\n"
+      "  return [a, o.k.j];\n"
+      "}\n"
+      "print(chain(1, { k: { j: 2 } }), chain('x', { k: { j: -0 } })[1] === 0);\n"
+      "for (var q of [{ k: null }, { k: { get j() { throw new Error('getter'); } } }, { get k() { return 5; } }]) {\n"
+      "  try { print(chain(0, q)); } catch (e) { print(e.message, e.stack.split('\\n')[e.message == 'getter' ? 1 : "
+      "0]); }\n"
+      "}\n";
+  EXPECT_EQ(run(src),
+            "6358 0 true\n"
+            "1,2 true\n"
+            "cannot read property 'j' of null     at chain (test.js:23)\n"
+            "getter     at chain (test.js:23)\n"
+            "0,\n");
 }
 
 // Nested if/else statements: each inner branch ends with a goto to the end
@@ -340,6 +411,28 @@ TEST_F(script_fixture, resolved_accesses_behave_when_run) {
        "f());",
        "deep no no\n"},
       {"function f() { try { return 'try'; } finally { print('finally'); } } print(f());", "finally\ntry\n"},
+      // a local's step before the loop's jump back, past the largest int32 and through an object
+      {"function f() { var s = 0, n = 0; for (var i = 0; i < 10; i++) s += i;\n"
+       "  for (var j = 2147483645; j < 2147483650; j++) n++;\n"
+       "  for (var k = { valueOf() { return 7; } }; k < 9; k++) n += 10;\n"
+       "  return [s, n, j, k]; } print(f());",
+       "45,25,2147483650,9\n"},
+      // a jump on !c against the value !c held in a variable
+      {"var vals = [0, -0, NaN, '', '0', 'a', null, undefined, {}, [], 0n, 1n, Symbol(), 1.5];\n"
+       "function jump(x) { if (!x) return 'T'; return 'F'; }\n"
+       "function held(x) { var n = !x; return n ? 'T' : 'F'; }\n"
+       "function count(a, b) { var n = 0; while (!(a >= b)) { a++; n++; } return n; }\n"
+       "print(vals.map(jump).join(''), vals.map(held).join(''), count(0, 5), count('1', 3), count(5, 0));\n"
+       "try { if (!(1 < { valueOf() { throw new Error('from valueOf'); } })) print('no'); } catch (e) { "
+       "print(e.message); }",
+       "TTTTFFTTFFTFFF TTTTFFTTFFTFFF 5 2 0\nfrom valueOf\n"},
+      // `this` kept by the prologue's store: boxed in sloppy code, as passed in strict code
+      {"function who() { return typeof this; }\n"
+       "function whoStrict() { 'use strict'; return typeof this; }\n"
+       "function bits() { return this.toString(2); }\n"
+       "function self() { g(this); return this; } function g() {}\n"
+       "print(who.call(1), whoStrict.call(1), whoStrict.call(), bits.call(5), self.call(7) == 7, typeof self.call(7));",
+       "object number undefined 101 true object\n"},
       {"out: for (var i = 0; i < 3; i++) { for (var j = 0; j < 3; j++) { if (j == 1) continue out; if (i == 2) break "
        "out; "
        "print(i, j); } }",

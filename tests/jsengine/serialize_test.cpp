@@ -229,11 +229,14 @@ TEST_F(Serialize, reader_refuses_what_is_malformed_or_not_allowed) {
     const char* error;
   };
   const row rows[] = {
-      {"42 00 05 00", 0, "SyntaxError: invalid version (66 expected=3)"},
-      {"04 00 05 00", 0, "SyntaxError: invalid version (4 expected=3)"},
+      {"42 00 05 00", 0, "SyntaxError: invalid version (66 expected=4)"},
+      {"05 00 05 00", 0, "SyntaxError: invalid version (5 expected=4)"},
+      // the instruction set before the paired reads of locals, values or code
+      {"03 00 05 00", 0, "SyntaxError: invalid version (3 expected=4)"},
+      {"03 00 0E", JS_READ_OBJ_BYTECODE, "SyntaxError: invalid version (3 expected=4)"},
       // compiled code under the earlier version, which holds values only now
-      {"02 00 0E", JS_READ_OBJ_BYTECODE, "SyntaxError: invalid version (2 expected=3)"},
-      {"02 00 0F", JS_READ_OBJ_BYTECODE, "SyntaxError: invalid version (2 expected=3)"},
+      {"02 00 0E", JS_READ_OBJ_BYTECODE, "SyntaxError: invalid version (2 expected=4)"},
+      {"02 00 0F", JS_READ_OBJ_BYTECODE, "SyntaxError: invalid version (2 expected=4)"},
       {"", 0, "SyntaxError: read after the end of the buffer"},
       {"02 00 07 08 61 62 63", 0, "SyntaxError: read after the end of the buffer"},
       {"02 00 07 FF FF FF FF 0F", 0, "SyntaxError: read after the end of the buffer"},
@@ -617,8 +620,8 @@ TEST_F(Serialize, compiled_code_runs_the_same_after_a_round_trip) {
     bytes swapped = write(fn, JS_WRITE_OBJ_BYTECODE | JS_WRITE_OBJ_BSWAP);
     JS_FreeValue(ctx, fn);
     ASSERT_EQ(swapped.size(), b.size());
-    EXPECT_EQ(b[0], 3);
-    EXPECT_EQ(swapped[0], 0x43);
+    EXPECT_EQ(b[0], 4);
+    EXPECT_EQ(swapped[0], 0x44);
     EXPECT_NE(hex(swapped).substr(3), hex(b).substr(3));
     EXPECT_EQ(read_error(b, 0).substr(0, 29), "SyntaxError: invalid tag (tag");
     for (int flags : {JS_READ_OBJ_BYTECODE, JS_READ_OBJ_BYTECODE | JS_READ_OBJ_ROM_DATA}) {
@@ -656,10 +659,13 @@ TEST_F(Serialize, code_of_the_earlier_version_is_refused_and_values_still_read) 
   ASSERT_TRUE(JS_IsObject(obj)) << jstest::take_error(ctx);
   JSValue n = JS_GetPropertyStr(ctx, obj, "n");
   JS_FreeValue(ctx, obj);
-  ASSERT_EQ(code[0], 3);
+  ASSERT_EQ(code[0], 4);
   EXPECT_EQ(read_error(code, JS_READ_OBJ_BYTECODE), "<read>");
-  code[0] = 2;
-  EXPECT_EQ(read_error(code, JS_READ_OBJ_BYTECODE), "SyntaxError: invalid version (2 expected=3)");
+  for (uint8_t older : {3, 2}) {
+    code[0] = older;
+    EXPECT_EQ(read_error(code, JS_READ_OBJ_BYTECODE),
+              "SyntaxError: invalid version (" + std::to_string(older) + " expected=4)");
+  }
   bytes values = write(n, 0);
   EXPECT_EQ(hex(values), "02 00 05 0E");
   EXPECT_EQ(read_error(values, 0), "<read>");
@@ -731,6 +737,44 @@ TEST_F(Serialize, field_instructions_name_entries_of_the_table_made_on_reading) 
   f->byte_code_buf[sites[0]] = kept;
   EXPECT_EQ(read_error(compile_form, JS_READ_OBJ_BYTECODE),
             "SyntaxError: invalid bytecode (pos=" + std::to_string(sites[0]) + ")");
+  JS_FreeValue(ctx, fn);
+  JS_RunGC(rt);
+}
+
+// A paired read of two locals is refused on reading when either operand
+// names no local of its function (it would read outside the frame).
+TEST_F(Serialize, paired_reads_name_locals_of_their_function) {
+  const char src[] = "function f() { var a = 1, b = 2, c = 3; return a - b + c; } f()";
+  JSValue fn = JS_Eval(ctx, src, sizeof(src) - 1, "pair.js", JS_EVAL_FLAG_COMPILE_ONLY);
+  ASSERT_EQ(JS_VALUE_GET_TAG(fn), JS_TAG_FUNCTION_BYTECODE) << jstest::take_error(ctx);
+  JSFunctionBytecode* f = jstest::function_named(ctx, fn, "f");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(f->var_count, 3);
+  int pos = 0;
+  while (pos < f->byte_code_len && f->byte_code_buf[pos] != OP_get_loc_loc)
+    pos += short_opcode_info(f->byte_code_buf[pos]).size;
+  ASSERT_LT(pos, f->byte_code_len);
+  const std::string refused = "SyntaxError: invalid local (pos=" + std::to_string(pos) + ")";
+  struct row {
+    uint8_t first, second;
+    const std::string& error;
+  };
+  const std::string read = "<read>";
+  const row rows[] = {{3, 1, refused}, {0, 3, refused}, {255, 255, refused}, {2, 2, read}};
+  uint8_t* operands = f->byte_code_buf + pos + 1;
+  for (const row& r : rows) {
+    uint8_t kept[2] = {operands[0], operands[1]};
+    operands[0] = r.first;
+    operands[1] = r.second;
+    bytes changed = write(fn, JS_WRITE_OBJ_BYTECODE);
+    operands[0] = kept[0];
+    operands[1] = kept[1];
+    EXPECT_EQ(read_error(changed, JS_READ_OBJ_BYTECODE), r.error) << int(r.first) << "," << int(r.second);
+  }
+  bytes good = write(fn, JS_WRITE_OBJ_BYTECODE);
+  JSValue back = JS_ReadObject(ctx, good.data(), good.size(), JS_READ_OBJ_BYTECODE);
+  ASSERT_EQ(JS_VALUE_GET_TAG(back), JS_TAG_FUNCTION_BYTECODE) << jstest::take_error(ctx);
+  EXPECT_EQ(JS_EvalFunction(ctx, back), JS_NewInt32(ctx, 2));
   JS_FreeValue(ctx, fn);
   JS_RunGC(rt);
 }

@@ -29,7 +29,7 @@ enum OPCodeEnum {
 #include "engine/jsengine/compiler/js_opcode.h"
   OP_TEMP_END,
 };
-static_assert(OP_nop == 182 && OP_COUNT == 255 && OP_TEMP_END - OP_TEMP_START == 14, "the opcode numbers are fixed");
+static_assert(OP_nop == 182 && OP_COUNT == 256 && OP_TEMP_END - OP_TEMP_START == 14, "the opcode numbers are fixed");
 
 struct JSOpCode {
   uint8_t size;  // in bytes, opcode included
@@ -37,7 +37,7 @@ struct JSOpCode {
   uint8_t n_push;
   uint8_t fmt;  // OPCodeFormat
 };
-// 269 entries: the run-time opcodes, the compile-time opcodes, the short forms
+// 270 entries: the run-time opcodes, the compile-time opcodes, the short forms
 extern const JSOpCode opcode_info[OP_COUNT + (OP_TEMP_END - OP_TEMP_START)];
 // The entry of an opcode of final code.
 static inline const JSOpCode& short_opcode_info(int op) {

@@ -183,6 +183,12 @@ struct LabelState {
   // replace (js_frame_arguments.h), in code order, and the next of them.
   const JSFrameArgumentUses* arg_uses = nullptr;
   int next_arg_use = 0;
+  // Whether the instruction at pos is one of them (nothing is written).
+  bool is_arg_use(int pos) const {
+    for (int i = next_arg_use; i < arg_uses->count && arg_uses->items[i].pos <= pos; i++)
+      if (arg_uses->items[i].pos == pos) return true;
+    return false;
+  }
   // Whether the instruction at pos is one of them; if so, what takes its
   // place is written: nothing for a read of the local or a copy, the use
   // with the arguments local as its operand.
@@ -360,9 +366,34 @@ void put_special_object(DynBuf* bc, int kind) {
   dbuf_putc(bc, static_cast<uint8_t>(kind));
 }
 
+// The rules that turn a read of a local into an update of it, when the
+// value is not used: x++, x--, ++x, --x (step) and x += "text" (add_text),
+// x += n (add_int), x += y of a local, argument or closure variable
+// (add_slot). cc holds the match.
+enum class LocalUpdate { none, step, add_text, add_int, add_slot };
+LocalUpdate match_local_update(CodeContext* cc, int pos, int idx) {
+  if (code_match(cc, pos, M2(OP_post_dec, OP_post_inc), OP_put_loc, idx, OP_drop, -1) ||
+      code_match(cc, pos, M2(OP_dec, OP_inc), OP_dup, OP_put_loc, idx, OP_drop, -1))
+    return LocalUpdate::step;
+  if (code_match(cc, pos, OP_push_atom_value, OP_add, OP_dup, OP_put_loc, idx, OP_drop, -1))
+    return LocalUpdate::add_text;
+  if (code_match(cc, pos, OP_push_i32, OP_add, OP_dup, OP_put_loc, idx, OP_drop, -1)) return LocalUpdate::add_int;
+  if (code_match(cc, pos, M3(OP_get_loc, OP_get_arg, OP_get_var_ref), -1, OP_add, OP_dup, OP_put_loc, idx, OP_drop, -1))
+    return LocalUpdate::add_slot;
+  return LocalUpdate::none;
+}
+
+// Whether `this` is the prologue's last store (write_prologue's order).
+bool prologue_ends_with_this(const JSFunctionDef* s, bool frame_arguments) {
+  return s->this_var_idx >= 0 && !s->is_derived_class_constructor && !(s->arguments_var_idx >= 0 && !frame_arguments) &&
+         s->func_var_idx < 0 && s->var_object_idx < 0 && s->arg_var_object_idx < 0;
+}
+
 // The prologue: the special variables that the function uses (an arguments
-// object only when its uses need one from the start).
-void write_prologue(JSFunctionDef* s, DynBuf* bc, bool frame_arguments) {
+// object only when its uses need one from the start). With this_read_next
+// the store of `this` (the last one) also keeps it on the stack, for the
+// body's first instruction that would read it back.
+void write_prologue(JSFunctionDef* s, DynBuf* bc, bool frame_arguments, bool this_read_next) {
   if (s->home_object_var_idx >= 0) {
     put_special_object(bc, OP_SPECIAL_OBJECT_HOME_OBJECT);
     put_short_code(bc, OP_put_loc, s->home_object_var_idx);
@@ -382,7 +413,7 @@ void write_prologue(JSFunctionDef* s, DynBuf* bc, bool frame_arguments) {
       dbuf_put_u16(bc, static_cast<uint16_t>(s->this_var_idx));
     } else {
       dbuf_putc(bc, OP_push_this);
-      put_short_code(bc, OP_put_loc, s->this_var_idx);
+      put_short_code(bc, this_read_next ? OP_set_loc : OP_put_loc, s->this_var_idx);
     }
   }
   if (s->arguments_var_idx >= 0 && !frame_arguments) {
@@ -437,10 +468,21 @@ int resolve_labels(JSContext* ctx, JSFunctionDef* s) {
   JSFrameArgumentUses arg_uses;
   bool frame_arguments = s->arguments_var_idx >= 0 && js_find_frame_argument_uses(ctx, s, &arg_uses);
   st.arg_uses = &arg_uses;
-  write_prologue(s, bc, frame_arguments);  // no line is recorded for it
+  // Methods mostly start by reading `this`: the prologue's store of it
+  // keeps the value for that read in place of the read (unless a named
+  // read follows, which the read of the local makes without a reference).
+  int body_start = 0;
+  bool this_read_next = prologue_ends_with_this(s, frame_arguments) &&
+                        !code_match(&cc, 0, OP_get_loc, s->this_var_idx, OP_get_field, -1) &&
+                        code_match(&cc, 0, OP_get_loc, s->this_var_idx, -1);
+  if (this_read_next) {
+    st.take_line(cc);
+    body_start = cc.pos;
+  }
+  write_prologue(s, bc, frame_arguments, this_read_next);  // no line is recorded for it
 
   int pos_next;
-  for (int pos = 0; pos < bc_len; pos = pos_next) {
+  for (int pos = body_start; pos < bc_len; pos = pos_next) {
     int op = bc_buf[pos];
     int len = compile_opcode_info(op).size;
     pos_next = pos + len;
@@ -668,9 +710,8 @@ int resolve_labels(JSContext* ctx, JSFunctionDef* s) {
         if (st.arg_uses->count && st.put_arg_use(bc_buf, pos)) break;
         int idx = static_cast<int>(get_u16(bc_buf + pos + 1));
         if (idx < 256) {
-          // x++, x--, ++x and --x of a local whose value is not used
-          if (code_match(&cc, pos_next, M2(OP_post_dec, OP_post_inc), OP_put_loc, idx, OP_drop, -1) ||
-              code_match(&cc, pos_next, M2(OP_dec, OP_inc), OP_dup, OP_put_loc, idx, OP_drop, -1)) {
+          LocalUpdate update = match_local_update(&cc, pos_next, idx);
+          if (update == LocalUpdate::step) {
             st.take_line(cc);
             st.mark();
             dbuf_putc(bc, cc.op == OP_inc || cc.op == OP_post_inc ? OP_inc_loc : OP_dec_loc);
@@ -678,8 +719,7 @@ int resolve_labels(JSContext* ctx, JSFunctionDef* s) {
             pos_next = cc.pos;
             break;
           }
-          // x += "text", x += n and x += y of a local
-          if (code_match(&cc, pos_next, OP_push_atom_value, OP_add, OP_dup, OP_put_loc, idx, OP_drop, -1)) {
+          if (update == LocalUpdate::add_text) {
             st.take_line(cc);
             st.mark();
             if (cc.atom == JS_ATOM_empty_string) {
@@ -694,7 +734,7 @@ int resolve_labels(JSContext* ctx, JSFunctionDef* s) {
             pos_next = cc.pos;
             break;
           }
-          if (code_match(&cc, pos_next, OP_push_i32, OP_add, OP_dup, OP_put_loc, idx, OP_drop, -1)) {
+          if (update == LocalUpdate::add_int) {
             st.take_line(cc);
             st.mark();
             push_short_int(bc, cc.label);
@@ -703,8 +743,7 @@ int resolve_labels(JSContext* ctx, JSFunctionDef* s) {
             pos_next = cc.pos;
             break;
           }
-          if (code_match(&cc, pos_next, M3(OP_get_loc, OP_get_arg, OP_get_var_ref), -1, OP_add, OP_dup, OP_put_loc, idx,
-                         OP_drop, -1)) {
+          if (update == LocalUpdate::add_slot) {
             st.take_line(cc);
             st.mark();
             put_short_code(bc, cc.op, cc.idx);
@@ -712,6 +751,21 @@ int resolve_labels(JSContext* ctx, JSFunctionDef* s) {
             dbuf_putc(bc, static_cast<uint8_t>(idx));
             pos_next = cc.pos;
             break;
+          }
+          // two locals read in a row, unless the second read is a use of
+          // `arguments` or starts an update of its own
+          if (code_match(&cc, pos_next, OP_get_loc, -1, -1) && cc.idx < 256) {
+            CodeContext second = cc;
+            if (!st.is_arg_use(second.pos - 3) &&
+                match_local_update(&cc, second.pos, second.idx) == LocalUpdate::none) {
+              st.take_line(second);
+              st.mark();
+              dbuf_putc(bc, OP_get_loc_loc);
+              dbuf_putc(bc, static_cast<uint8_t>(idx));
+              dbuf_putc(bc, static_cast<uint8_t>(second.idx));
+              pos_next = second.pos;
+              break;
+            }
           }
         }
         st.mark();
@@ -743,8 +797,20 @@ int resolve_labels(JSContext* ctx, JSFunctionDef* s) {
         put_short_code(bc, op, static_cast<int>(get_u16(bc_buf + pos + 1)));
         break;
 
+      case OP_lnot:
+        // a jump on !c is the opposite jump on c (both take c's truth)
+        if (code_match(&cc, pos_next, M2(OP_if_false, OP_if_true), -1)) {
+          st.take_line(cc);
+          op = cc.op == OP_if_false ? OP_if_true : OP_if_false;
+          pos = cc.pos - compile_opcode_info(cc.op).size;
+          pos_next = cc.pos;
+          goto conditional_jump;
+        }
+        goto no_change;
+
       case OP_if_false:
       case OP_if_true:
+      conditional_jump:
         label = find_jump_target(s, static_cast<int>(get_u32(bc_buf + pos + 1)), &op1, nullptr);
         if (code_has_label(&cc, pos_next, label)) {
           // both ways lead to the next instruction: only the test value goes

@@ -2,10 +2,10 @@
 // values popped, values pushed and operand format of every opcode. The
 // run-time opcodes are 0 to 182; the compile-time opcodes reuse 183 to 196
 // in code under compilation; the short opcodes 183 to 248, the final
-// field forms 249 to 251 and the reads of a frame's own arguments 252 to
-// 254 exist only in final code. FMT(f) lists the operand formats, DEF(id, size, n_pop,
-// n_push, f) the run-time and short opcodes, def(...) the compile-time
-// ones. The numbering is part of the stored bytecode format.
+// field forms 249 to 251, the reads of a frame's own arguments 252 to
+// 254 and the paired read of locals 255 exist only in final code. FMT(f) lists the operand formats, DEF(id, size,
+// n_pop, n_push, f) the run-time and short opcodes, def(...) the compile-time ones. The numbering is part of the stored
+// bytecode format.
 // clang-format off
 #ifdef FMT
 FMT(none)
@@ -37,6 +37,7 @@ FMT(atom_u16)
 FMT(atom_label_u8)
 FMT(atom_label_u16)
 FMT(label_u16)
+FMT(loc8_loc8)
 #undef FMT
 #endif /* FMT */
 
@@ -321,6 +322,9 @@ DEF(put_field_site, 7, 2, 0, atom_u16)  /* 251 */
 DEF(get_arguments_length, 3, 0, 1, loc)  /* 252 */
 DEF(get_argument, 3, 1, 1, loc)  /* 253: key -> value */
 DEF(apply_arguments, 3, 3, 1, loc)  /* 254: func apply this -> result */
+/* two reads of locals in a row (operands under 256), the second one as
+   get_loc8 makes it */
+DEF(get_loc_loc, 3, 0, 2, loc8_loc8)  /* 255 */
 #undef DEF
 #undef def
 #endif /* DEF */

@@ -525,6 +525,11 @@ int JS_ReadFunctionBytecode(BCReaderState* s, JSFunctionBytecode* b, uint8_t* bc
       return -1;
     }
     const JSOpCode& oi = short_opcode_info(op);
+    if (op == OP_get_loc_loc && (bc_buf[pos + 1] >= b->var_count || bc_buf[pos + 2] >= b->var_count)) {
+      b->byte_code_len = pos;
+      JS_ThrowSyntaxError(s->ctx, "invalid local (pos=%d)", pos);
+      return -1;
+    }
     if (op == OP_get_field_site || op == OP_get_field2_site || op == OP_put_field_site) {
       uint16_t site;
       memcpy(&site, bc_buf + pos + 5, 2);

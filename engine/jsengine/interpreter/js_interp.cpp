@@ -96,6 +96,7 @@ static constexpr bool op_saves_own_pc(int op) {
     case OP_get_loc8:
     case OP_put_loc8:
     case OP_set_loc8:
+    case OP_get_loc_loc:
     case OP_get_loc0:
     case OP_get_loc1:
     case OP_get_loc2:
@@ -667,10 +668,8 @@ JSValue JS_CallInternal(JSContext* caller_ctx, JSValueConst func_obj, JSValueCon
 #define DEF(id, size, n_pop, n_push, f) &&lbl_OP_##id,
 #define def(id, size, n_pop, n_push, f)
 #include "engine/jsengine/compiler/js_opcode.h"
-      // 255 is no opcode
-      &&lbl_default,
   };
-  static_assert(OP_COUNT + 1 == 256, "every byte value has its entry");
+  static_assert(OP_COUNT == 256, "every byte value has its entry");
 
   if (--caller_ctx->interrupt_counter <= 0 && __js_poll_interrupts(caller_ctx)) return JS_EXCEPTION;
   if (!prop_cache_is_object(func_obj)) [[unlikely]] {
@@ -778,12 +777,32 @@ restart:
           : CASE(OP_push_4)
           : CASE(OP_push_5) : CASE(OP_push_6) : CASE(OP_push_7) : * sp++ = JS_NewInt32(sf->ctx, opcode - OP_push_0);
       BREAK;
-      CASE(OP_push_i8) : * sp++ = JS_NewInt32(sf->ctx, static_cast<int8_t>(*pc));
-      pc += 1;
-      BREAK;
-      CASE(OP_push_i16) : * sp++ = JS_NewInt32(sf->ctx, bc_read_i16(pc));
-      pc += 2;
-      BREAK;
+      CASE(OP_push_i8) : {
+        // an int32 shifted by a constant of 0 to 31 at once (math mode
+        // keeps its own left shift)
+        int next = pc[1];
+        if ((next == OP_sar || (next == OP_shl && !(sf->js_mode & JS_MODE_MATH))) && *pc < 32 && v_is_int(sp[-1])) {
+          int32_t v = JS_VALUE_GET_INT(sp[-1]);
+          sp[-1] =
+              JS_NewInt32(sf->ctx, next == OP_sar ? v >> *pc : static_cast<int32_t>(static_cast<uint32_t>(v) << *pc));
+          pc += 2;
+          BREAK;
+        }
+        *sp++ = JS_NewInt32(sf->ctx, static_cast<int8_t>(*pc));
+        pc += 1;
+        BREAK;
+      }
+      CASE(OP_push_i16) : {
+        // an int32 masked by the constant at once
+        if (pc[2] == OP_and && v_is_int(sp[-1])) {
+          sp[-1] = JS_NewInt32(sf->ctx, JS_VALUE_GET_INT(sp[-1]) & bc_read_i16(pc));
+          pc += 3;
+          BREAK;
+        }
+        *sp++ = JS_NewInt32(sf->ctx, bc_read_i16(pc));
+        pc += 2;
+        BREAK;
+      }
       CASE(OP_push_const) : * sp++ = JS_DupValue(sf->ctx, sf->b->cpool[bc_read_u32(pc)]);
       pc += 4;
       BREAK;
@@ -1599,6 +1618,10 @@ restart:
           : CASE(OP_get_loc1)
           : CASE(OP_get_loc2) : CASE(OP_get_loc3) : PUSH_VALUE_OR_FIELD_RUN(sf->var_buf[opcode - OP_get_loc0]);
       BREAK;
+      CASE(OP_get_loc_loc) : * sp++ = JS_DupValue(sf->ctx, sf->var_buf[pc[0]]);
+      pc += 2;
+      PUSH_VALUE_OR_FIELD_RUN(sf->var_buf[pc[-1]]);
+      BREAK;
       CASE(OP_put_loc) : {
         int idx = bc_read_u16(pc);
         pc += 2;
@@ -2005,7 +2028,16 @@ restart:
           BREAK;
         } else if (v_is_float(op1) && v_is_float(op2)) {
           if (sf->js_mode & JS_MODE_MATH) goto binary_arith_slow;
-          sp[-2] = __JS_NewFloat64(sf->ctx, JS_VALUE_GET_FLOAT64(op1) * JS_VALUE_GET_FLOAT64(op2));
+          double r = JS_VALUE_GET_FLOAT64(op1) * JS_VALUE_GET_FLOAT64(op2);
+          if (*pc == OP_add && v_is_number(sp[-3])) {
+            // c + a * b on numbers: the sum is taken here, as the add's
+            // float case would take it
+            sp[-3] = __JS_NewFloat64(sf->ctx, v_number(sp[-3]) + r);
+            sp -= 2;
+            pc++;
+            BREAK;
+          }
+          sp[-2] = __JS_NewFloat64(sf->ctx, r);
           sp--;
           BREAK;
         } else if (MIXED_NUMBERS(op1, op2)) {
@@ -2274,6 +2306,11 @@ restart:
           int32_t v = JS_VALUE_GET_INT(op1);
           if (opcode == OP_inc_loc && v != INT32_MAX) {
             sf->var_buf[idx] = JS_NewInt32(sf->ctx, v + 1);
+            if (*pc == OP_goto8) {
+              // a loop's step: the jump back goes with it (and still polls)
+              pc += 1 + static_cast<int8_t>(pc[1]);
+              POLL_INTERRUPTS();
+            }
             BREAK;
           }
           if (opcode == OP_dec_loc && v != INT32_MIN) {
@@ -2445,7 +2482,7 @@ restart:
           : CASE(OP_get_field2)
           : CASE(OP_put_field)
           : CASE(OP_invalid)
-          : default : lbl_default : invalid_opcode
+          : default : invalid_opcode
           : JS_ThrowInternalError(sf->ctx, "invalid opcode: pc=%u opcode=0x%02x",
                                   static_cast<unsigned>(pc - sf->b->byte_code_buf - 1), opcode);
       goto exception;
