@@ -188,4 +188,83 @@ TEST_F(Closures, CapturedCyclesSurviveCollectionsUntilUnreachable) {
   EXPECT_EQ(run_all("print(typeof mk(3), mk(5)());"), "function 5\n");
 }
 
+// Cycles an ending frame leaves in its captured variables (a function that
+// calls itself or its siblings by name) are freed with the frame when
+// nothing else holds them, and kept when anything outside still reaches
+// them, also through another function of the same frame. Each row calls f
+// 50 times with the collector held back and counts the objects left.
+TEST_F(Closures, CyclesAnEndingFrameLeavesAreFreedWithIt) {
+  enum fate { freed, kept, collected };  // collected: garbage the frame cannot see as such
+  struct row {
+    const char* f;
+    const char* check;  // prints what the calls returned or left
+    const char* expected;
+    fate what;
+  };
+  const row rows[] = {
+      {"function f(n) { function loop(i) { return i ? loop(i - 1) + 1 : 0; } return loop(n); }",
+       "print(out.slice(0, 5).join())", "1,0,1,2,3", freed},
+      {"function f(n) { var loop = function (i, a) { return i ? loop(i - 1, a + i) : a; }; return loop(n, 0); }",
+       "print(out.slice(0, 5).join())", "1,0,1,3,6", freed},
+      {"function f(n) { function ev(i) { return i ? od(i - 1) : 1; } function od(i) { return i ? ev(i - 1) : 0; }"
+       " return ev(n); }",
+       "print(out.slice(0, 5).join())", "0,1,0,1,0", freed},
+      // reassigned: the earlier functions die by their counts, the last one with the frame
+      {"function f(n) { var s = 0, l; for (var j = 0; j < 3; j++) { l = function (i) { return i ? l(i - 1) + j : 0; };"
+       " s += l(n); } return s; }",
+       "print(out.slice(0, 5).join())", "3,0,3,6,9", freed},
+      // a function only an uncaptured slot held: the slots go before the look
+      {"function f(n) { var g = function (i) { return i ? g(i - 1) + 2 : 0; }; var h = function () { return g(n); };"
+       " return h(); }",
+       "print(out.slice(0, 5).join())", "2,0,2,4,6", freed},
+      {"function f(n) { var a = arguments; function loop(i) { return i ? loop(i - 1) : a[0]; } return loop(n); }",
+       "print(out.slice(0, 5).join())", "1,0,1,2,3", freed},
+      {"function f(n) { function loop(i) { return i ? loop(i - 1) + 1 : n; } return loop; }",
+       "print(out[1](2), out[4](1), out[50](0))", "2 4 1", kept},
+      {"function f(n) { function loop(i) { return i ? loop(i - 1) : n; } keep.push(loop); return n; }",
+       "print(keep.length, keep[3](2), keep[50](5))", "51 2 1", kept},
+      // held through another function of the frame, which alone is held from outside
+      {"function f(n) { function loop(i) { return i ? loop(i - 1) : helper(); } function helper() { return n * 10; }"
+       " function run() { return loop(2); } return run; }",
+       "print(out[2](), out[3](), out[50]())", "10 20 10", kept},
+      {"function f(n) { function loop(i) { return i ? loop(i - 1) : n; } return { run: function () { return loop(3); } "
+       "}; }",
+       "print(out[1].run(), out[50].run())", "0 1", kept},
+      {"function f(n) { var fs = [function (i) { return i ? fs[1](i - 1) : n; }, function (i) { return fs[0](i); }];"
+       " return fs[1]; }",
+       "print(out[4](3), out[5](1))", "3 0", kept},
+      // the function holds itself through a property: not the frame's to free
+      {"function f(n) { function loop(i) { return i ? loop(i - 1) : loop.base; } loop.base = n; loop.self = loop;"
+       " return loop(n); }",
+       "print(out.slice(0, 5).join())", "1,0,1,2,3", collected},
+      // made by a frame that ended before: the call's frame sees no cycle of its own
+      {"function f(n) { var t = function () { var loop = function (i) { return i ? loop(i - 1) : n; }; return loop; };"
+       " return t()(n); }",
+       "print(out.slice(0, 5).join())", "1,0,1,2,3", collected},
+  };
+  size_t threshold = rt->malloc_gc_threshold;
+  for (const auto& r : rows) {
+    JS_SetGCThreshold(rt, SIZE_MAX);  // no collection between the counts
+    ASSERT_EQ(run(std::string("var keep = [];") + r.f + "var out = [f(1)];"), "") << r.f;
+    JSMemoryUsage before, after;
+    JS_ComputeMemoryUsage(rt, &before);
+    ASSERT_EQ(run("for (var i = 0; i < 50; i++) out.push(f(i % 4));"), "") << r.f;
+    JS_ComputeMemoryUsage(rt, &after);
+    int64_t left = after.obj_count - before.obj_count;
+    if (r.what == freed)
+      EXPECT_LE(left, 1) << r.f;
+    else
+      EXPECT_GE(left, 50) << r.f;
+    EXPECT_EQ(run(r.check), std::string(r.expected) + "\n") << r.f;
+    if (r.what == collected) {
+      JS_RunGC(rt);
+      JS_ComputeMemoryUsage(rt, &after);
+      EXPECT_LE(after.obj_count - before.obj_count, 1) << r.f;
+    }
+    ASSERT_EQ(run("out = keep = null;"), "");
+  }
+  JS_SetGCThreshold(rt, threshold);
+  JS_RunGC(rt);
+}
+
 }  // namespace

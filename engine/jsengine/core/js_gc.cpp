@@ -681,9 +681,17 @@ JSVarRef* get_var_ref(JSContext* ctx, JSStackFrame* sf, int var_idx, bool is_arg
   return js_frame_var_ref(ctx, sf, var_idx, is_arg);
 }
 
-static void detach_var_ref(JSRuntime* rt, JSStackFrame* sf, JSVarRef* var_ref) {
-  JSValue* buf = var_ref->is_arg ? sf->arg_buf : sf->var_buf;
-  var_ref->value = JS_DupValueRT(rt, buf[var_ref->var_idx]);
+// Detaches var_ref from its frame with its variable's value: a copy while
+// the frame runs on, the slot's own reference when the frame ends (`ending`;
+// the slot is left undefined for the frame's release).
+static void detach_var_ref(JSRuntime* rt, JSStackFrame* sf, JSVarRef* var_ref, bool ending) {
+  JSValue* slot = (var_ref->is_arg ? sf->arg_buf : sf->var_buf) + var_ref->var_idx;
+  if (ending) {
+    var_ref->value = *slot;
+    *slot = JS_UNDEFINED;
+  } else {
+    var_ref->value = JS_DupValueRT(rt, *slot);
+  }
   var_ref->pvalue = &var_ref->value;
   var_ref->is_detached = 1;
   js_gc_list_add(rt, &var_ref->header, JS_GC_OBJ_TYPE_VAR_REF);
@@ -694,11 +702,147 @@ static void detach_var_ref(JSRuntime* rt, JSStackFrame* sf, JSVarRef* var_ref) {
   }
 }
 
-// Every reference of an ending frame takes its variable's value; the
-// frame's list is not used afterwards.
+// The bounds of the look at an ending frame's cycles: a frame with more
+// captured variables, closures held in them or links between the two is
+// left to the collector (each bound keeps the look a few hundred
+// instructions at most).
+enum {
+  FRAME_CYCLE_MAX_REFS = 64,
+  FRAME_CYCLE_MAX_CLOSURES = 16,
+  FRAME_CYCLE_MAX_LINKS = 256,
+};
+
+// An ending frame often leaves a cycle behind: a script function held in
+// one of the frame's captured variables that captures that variable itself
+// (an inner function that calls itself by name, or inner functions that
+// call each other). Such blocks are garbage as soon as the frame is gone,
+// yet only a collection would find them, after the whole live heap has
+// been walked. This counts the links among the frame's references (refs,
+// all just detached) and the script functions their values hold: a block
+// whose count is more than the links from the others is held from outside,
+// and so is every block it reaches among them; the rest is a cycle nothing
+// else holds, freed here by cutting its references' links to the functions.
+// The caller holds one count of each reference in refs.
+static void free_frame_cycles(JSRuntime* rt, JSVarRef* const* refs, int n_refs) {
+  JSObject* funcs[FRAME_CYCLE_MAX_CLOSURES];
+  int func_links[FRAME_CYCLE_MAX_CLOSURES];  // links from refs' values
+  bool func_held[FRAME_CYCLE_MAX_CLOSURES];
+  int8_t value_func[FRAME_CYCLE_MAX_REFS];  // the function a ref's value is, or -1
+  int ref_links[FRAME_CYCLE_MAX_REFS];      // links from the functions
+  bool ref_held[FRAME_CYCLE_MAX_REFS];
+  int n_funcs = 0;
+  for (int i = 0; i < n_refs; i++) {
+    // a detached reference no longer reads its slot index: it names the
+    // reference's place in refs while the links are counted
+    refs[i]->var_idx = static_cast<uint16_t>(i);
+    value_func[i] = -1;
+    JSValue v = refs[i]->value;
+    if (!JS_IsObject(v) || JS_VALUE_GET_OBJ(v)->class_id != JS_CLASS_BYTECODE_FUNCTION) continue;
+    JSObject* p = JS_VALUE_GET_OBJ(v);
+    int f = 0;
+    while (f < n_funcs && funcs[f] != p) f++;
+    if (f == n_funcs) {
+      if (n_funcs == FRAME_CYCLE_MAX_CLOSURES) return;
+      funcs[n_funcs] = p;
+      func_links[n_funcs++] = 0;
+    }
+    func_links[f]++;
+    value_func[i] = static_cast<int8_t>(f);
+  }
+  // most frames' functions are held from outside (returned, stored, passed on)
+  bool any_free = false;
+  for (int f = 0; f < n_funcs; f++) {
+    func_held[f] = funcs[f]->header.ref_count > func_links[f];
+    any_free |= !func_held[f];
+  }
+  if (!any_free) return;
+
+  // the links from each function to the frame's references
+  uint8_t link_func[FRAME_CYCLE_MAX_LINKS];
+  uint8_t link_ref[FRAME_CYCLE_MAX_LINKS];
+  int n_links = 0;
+  for (int i = 0; i < n_refs; i++) ref_links[i] = 0;
+  for (int f = 0; f < n_funcs; f++) {
+    JSObject* p = funcs[f];
+    JSVarRef** var_refs = p->u.func.var_refs;
+    if (!var_refs) continue;
+    for (int k = 0, n = p->u.func.function_bytecode->closure_var_count; k < n; k++) {
+      // a reference of the frame has its place in refs as its slot index
+      JSVarRef* r = var_refs[k];
+      if (!r) continue;
+      int i = r->var_idx;
+      if (i >= n_refs || refs[i] != r) continue;
+      if (n_links == FRAME_CYCLE_MAX_LINKS) return;
+      link_func[n_links] = static_cast<uint8_t>(f);
+      link_ref[n_links++] = static_cast<uint8_t>(i);
+      ref_links[i]++;
+    }
+  }
+  // one count of each reference is the caller's hold
+  for (int i = 0; i < n_refs; i++) ref_held[i] = refs[i]->header.ref_count - 1 > ref_links[i];
+
+  // what a held block reaches among them is held too
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (int l = 0; l < n_links; l++) {
+      if (func_held[link_func[l]] && !ref_held[link_ref[l]]) ref_held[link_ref[l]] = grew = true;
+    }
+    for (int i = 0; i < n_refs; i++) {
+      if (ref_held[i] && value_func[i] >= 0 && !func_held[value_func[i]]) func_held[value_func[i]] = grew = true;
+    }
+  }
+
+  // Every link to a free function comes from a free reference: taking those
+  // values out first leaves the functions' counts to the links taken, so
+  // that releasing them frees the functions and, through them, the
+  // references, whatever order the releases run in.
+  JSValue taken[FRAME_CYCLE_MAX_REFS];
+  int n_taken = 0;
+  for (int i = 0; i < n_refs; i++) {
+    if (value_func[i] < 0 || func_held[value_func[i]]) continue;
+    taken[n_taken++] = refs[i]->value;
+    refs[i]->value = JS_UNDEFINED;
+  }
+  for (int t = 0; t < n_taken; t++) JS_FreeValueRT(rt, taken[t]);
+}
+
+// Every reference of an ending suspended frame takes a copy of its
+// variable's value; the frame's list is not used afterwards.
 void close_var_refs(JSRuntime* rt, JSStackFrame* sf) {
   list_head *el, *el1;
-  list_for_each_safe(el, el1, &sf->var_ref_list) { detach_var_ref(rt, sf, list_entry(el, JSVarRef, header.link)); }
+  list_for_each_safe(el, el1, &sf->var_ref_list) {
+    detach_var_ref(rt, sf, list_entry(el, JSVarRef, header.link), false);
+  }
+}
+
+void end_frame_var_refs(JSRuntime* rt, JSInterpFrame* sf) {
+  JSVarRef* refs[FRAME_CYCLE_MAX_REFS];
+  int n_refs = 0;
+  list_head *el, *el1;
+  list_for_each_safe(el, el1, &sf->var_ref_list) {
+    JSVarRef* var_ref = list_entry(el, JSVarRef, header.link);
+    detach_var_ref(rt, sf, var_ref, true);
+    if (n_refs <= FRAME_CYCLE_MAX_REFS) {
+      if (n_refs < FRAME_CYCLE_MAX_REFS) refs[n_refs] = var_ref;
+      n_refs++;
+    }
+  }
+  // while a collection runs it owns every count
+  bool look = n_refs <= FRAME_CYCLE_MAX_REFS && rt->gc_phase == JS_GC_PHASE_NONE;
+  // The references are held here while the slots go (a function a slot
+  // alone held may take the last link to one of them with it); the look
+  // counts that hold as its own.
+  if (look)
+    for (int i = 0; i < n_refs; i++) refs[i]->header.ref_count++;
+  // the functions the slots held no longer count as held from outside
+  for (JSValue* v = sf->local_buf; v < sf->cur_sp; v++) {
+    JSValue val = *v;
+    *v = JS_UNDEFINED;
+    JS_FreeValueRT(rt, val);
+  }
+  if (!look) return;
+  free_frame_cycles(rt, refs, n_refs);
+  for (int i = 0; i < n_refs; i++) free_var_ref(rt, refs[i]);
 }
 
 void close_lexical_var(JSContext* ctx, JSStackFrame* sf, int idx, int is_arg) {
@@ -707,7 +851,7 @@ void close_lexical_var(JSContext* ctx, JSStackFrame* sf, int idx, int is_arg) {
     JSVarRef* var_ref = list_entry(el, JSVarRef, header.link);
     if (idx == var_ref->var_idx && var_ref->is_arg == is_arg) {
       list_del(&var_ref->header.link);
-      detach_var_ref(ctx->rt, sf, var_ref);
+      detach_var_ref(ctx->rt, sf, var_ref, false);
     }
   }
 }

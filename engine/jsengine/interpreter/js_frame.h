@@ -15,8 +15,8 @@ struct JSVarRef {
                             // chains an attached reference into its frame's list
   uint8_t is_detached;
   uint8_t is_arg;
-  uint16_t var_idx;
-  JSValue* pvalue;  // a slot of the running frame, or &value
+  uint16_t var_idx;  // the slot while attached; free for the collector's use once detached
+  JSValue* pvalue;   // a slot of the running frame, or &value
   JSValue value;
 };
 
@@ -29,7 +29,8 @@ struct JSStackFrame {
   const uint8_t* cur_pc;
   int arg_count;
   int js_mode;
-  JSValue* cur_sp;    // saved operand-stack top of a suspended frame; null while running
+  JSValue* cur_sp;    // saved operand-stack top of a suspended frame, or of an ending
+                      // one while its variables end; null while running
   JSValue* this_ptr;  // where the call's this value is; null when unknown
 };
 
@@ -119,7 +120,15 @@ static inline JSVarRef* js_frame_var_ref(JSContext* ctx, JSStackFrame* sf, int v
 }
 // js_frame_var_ref out of line.
 JSVarRef* get_var_ref(JSContext* ctx, JSStackFrame* sf, int var_idx, bool is_arg);
+// Every reference of an ending suspended frame takes a copy of its
+// variable's value; the frame's list is not used afterwards.
 void close_var_refs(JSRuntime* rt, JSStackFrame* sf);
+// Ends the variables of the interpreter's frame sf, whose operand stack
+// ends at sf->cur_sp: its references take their variables' values (the
+// slots' own references), its slots up to cur_sp are released and left
+// undefined, and the cycles of script functions it leaves in its captured
+// variables (nothing else holding them) are freed.
+void end_frame_var_refs(JSRuntime* rt, JSInterpFrame* sf);
 void close_lexical_var(JSContext* ctx, JSStackFrame* sf, int idx, int is_arg);
 // Drops one reference to var_ref (null: nothing); the last one frees it
 // (free_var_ref0: detached, its value released; attached, off its frame's

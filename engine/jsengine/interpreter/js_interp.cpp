@@ -2523,7 +2523,12 @@ exception:
 
 done:
   if (sf->b->func_kind != JS_FUNC_NORMAL) goto suspend;
-  if (!list_empty(&sf->var_ref_list)) close_var_refs(rt, sf);
+  if (!list_empty(&sf->var_ref_list)) {
+    // it releases the slots up to the stack's top, before it looks for the
+    // cycles the frame leaves
+    sf->cur_sp = sp;
+    end_frame_var_refs(rt, sf);
+  }
   for (JSValue* pval = sf->local_buf; pval < sp; pval++) JS_FreeValueRT(rt, *pval);
   rt->current_stack_frame = sf->prev_frame;
   return ret_val;
