@@ -227,8 +227,13 @@ TEST_F(Closures, CyclesAnEndingFrameLeavesAreFreedWithIt) {
       {"function f(n) { function loop(i) { return i ? loop(i - 1) : helper(); } function helper() { return n * 10; }"
        " function run() { return loop(2); } return run; }",
        "print(out[2](), out[3](), out[50]())", "10 20 10", kept},
-      {"function f(n) { function loop(i) { return i ? loop(i - 1) : n; } return { run: function () { return loop(3); } "
-       "}; }",
+      // the hold passed on along a chain: run, loop, helper, last, n
+      {"function f(n) { function loop(i) { return i ? loop(i - 1) : helper(); } function helper() { return last() + 1; "
+       "}"
+       " function last() { return n; } function run() { return loop(2); } return run; }",
+       "print(out[2](), out[3](), out[50]())", "2 3 2", kept},
+      {"function f(n) { function loop(i) { return i ? loop(i - 1) : n; }"
+       " return { run: function () { return loop(3); } }; }",
        "print(out[1].run(), out[50].run())", "0 1", kept},
       {"function f(n) { var fs = [function (i) { return i ? fs[1](i - 1) : n; }, function (i) { return fs[0](i); }];"
        " return fs[1]; }",

@@ -735,6 +735,7 @@ static void free_frame_cycles(JSRuntime* rt, JSVarRef* const* refs, int n_refs) 
     // a detached reference no longer reads its slot index: it names the
     // reference's place in refs while the links are counted
     refs[i]->var_idx = static_cast<uint16_t>(i);
+    ref_links[i] = 0;
     value_func[i] = -1;
     JSValue v = refs[i]->value;
     if (!JS_IsObject(v) || JS_VALUE_GET_OBJ(v)->class_id != JS_CLASS_BYTECODE_FUNCTION) continue;
@@ -757,12 +758,13 @@ static void free_frame_cycles(JSRuntime* rt, JSVarRef* const* refs, int n_refs) 
   }
   if (!any_free) return;
 
-  // the links from each function to the frame's references
-  uint8_t link_func[FRAME_CYCLE_MAX_LINKS];
+  // the links from each function to the frame's references, a function's
+  // from links_of[f] up to links_of[f + 1]
   uint8_t link_ref[FRAME_CYCLE_MAX_LINKS];
+  int links_of[FRAME_CYCLE_MAX_CLOSURES + 1];
   int n_links = 0;
-  for (int i = 0; i < n_refs; i++) ref_links[i] = 0;
   for (int f = 0; f < n_funcs; f++) {
+    links_of[f] = n_links;
     JSObject* p = funcs[f];
     JSVarRef** var_refs = p->u.func.var_refs;
     if (!var_refs) continue;
@@ -773,22 +775,39 @@ static void free_frame_cycles(JSRuntime* rt, JSVarRef* const* refs, int n_refs) 
       int i = r->var_idx;
       if (i >= n_refs || refs[i] != r) continue;
       if (n_links == FRAME_CYCLE_MAX_LINKS) return;
-      link_func[n_links] = static_cast<uint8_t>(f);
       link_ref[n_links++] = static_cast<uint8_t>(i);
       ref_links[i]++;
     }
   }
-  // one count of each reference is the caller's hold
-  for (int i = 0; i < n_refs; i++) ref_held[i] = refs[i]->header.ref_count - 1 > ref_links[i];
+  links_of[n_funcs] = n_links;
 
-  // what a held block reaches among them is held too
-  for (bool grew = true; grew;) {
-    grew = false;
-    for (int l = 0; l < n_links; l++) {
-      if (func_held[link_func[l]] && !ref_held[link_ref[l]]) ref_held[link_ref[l]] = grew = true;
+  // What a held block reaches among them is held too: the held functions
+  // wait in `work` to pass it on to their references, and a reference newly
+  // held passes it on to its value at once. One count of each reference is
+  // the caller's hold.
+  int8_t work[FRAME_CYCLE_MAX_CLOSURES];
+  int n_work = 0;
+  for (int f = 0; f < n_funcs; f++)
+    if (func_held[f]) work[n_work++] = static_cast<int8_t>(f);
+  for (int i = 0; i < n_refs; i++) {
+    ref_held[i] = refs[i]->header.ref_count - 1 > ref_links[i];
+    int f = value_func[i];
+    if (ref_held[i] && f >= 0 && !func_held[f]) {
+      func_held[f] = true;
+      work[n_work++] = static_cast<int8_t>(f);
     }
-    for (int i = 0; i < n_refs; i++) {
-      if (ref_held[i] && value_func[i] >= 0 && !func_held[value_func[i]]) func_held[value_func[i]] = grew = true;
+  }
+  while (n_work) {
+    int f = work[--n_work];
+    for (int l = links_of[f]; l < links_of[f + 1]; l++) {
+      int i = link_ref[l];
+      if (ref_held[i]) continue;
+      ref_held[i] = true;
+      int g = value_func[i];
+      if (g >= 0 && !func_held[g]) {
+        func_held[g] = true;
+        work[n_work++] = static_cast<int8_t>(g);
+      }
     }
   }
 

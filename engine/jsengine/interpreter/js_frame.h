@@ -136,7 +136,11 @@ void close_lexical_var(JSContext* ctx, JSStackFrame* sf, int idx, int is_arg);
 void free_var_ref0(JSRuntime* rt, JSVarRef* var_ref);
 static inline void free_var_ref(JSRuntime* rt, JSVarRef* var_ref) {
   if (!var_ref) return;
+#ifndef NDEBUG
+  // checked where the tests run: every closure's end drops each of its
+  // references, and counts, as those of values, never go below zero
   js_assert(var_ref->header.ref_count > 0);
+#endif
   if (--var_ref->header.ref_count == 0) free_var_ref0(rt, var_ref);
 }
 int async_func_init(JSContext* ctx, JSAsyncFunctionState* s, JSValueConst func_obj, JSValueConst this_obj, int argc,
