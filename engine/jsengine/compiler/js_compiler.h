@@ -30,6 +30,20 @@ bool lre_is_id_continue(uint32_t c);
 // escape (the position is then left alone).
 int lre_parse_escape(const uint8_t** pp, int allow_utf16);
 
+// The ASCII characters of identifiers (letters, digits, "$" and "_") as a
+// table over every byte: the tokenizer and the quick scanners test each
+// byte of every name, and one load is cheaper than the chain of ranges.
+// Bytes from 0x80 are never in it (they start a UTF-8 sequence).
+struct JSAsciiIdentTable {
+  bool in[256];
+  constexpr JSAsciiIdentTable() : in() {
+    for (int c = 0; c < 256; c++)
+      in[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '$' || c == '_';
+  }
+};
+inline constexpr JSAsciiIdentTable js_ascii_ident_table{};
+static inline bool js_is_ascii_ident_char(uint8_t c) { return js_ascii_ident_table.in[c]; }
+
 static inline bool lre_js_is_ident_first(int c) {
   if (c < 0) return false;
   if (c < 128) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '$' || c == '_';
@@ -37,8 +51,7 @@ static inline bool lre_js_is_ident_first(int c) {
 }
 static inline bool lre_js_is_ident_next(int c) {
   if (c < 0) return false;
-  if (c < 128)
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '$' || c == '_';
+  if (c < 128) return js_is_ascii_ident_char(static_cast<uint8_t>(c));
   return c == 0x200C || c == 0x200D || lre_is_id_continue(static_cast<uint32_t>(c));
 }
 
