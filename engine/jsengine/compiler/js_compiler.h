@@ -739,9 +739,15 @@ static inline bool code_first_may_match(const CodeContext* s, int pos, int op1) 
 // and operands ending in -1; on success the CodeContext holds the results.
 #define code_match(s, pos, op1, ...) \
   (code_first_may_match((s), (pos), (op1)) && code_match_at((s), (pos), (op1), __VA_ARGS__))
+// Releases the atom operand, if any, of an instruction at p that could not
+// be copied.
+void js_copy_code_failed(JSContext* ctx, const uint8_t* p);
 // Copies one instruction of code under compilation. Its atom operand moves
-// with it; when the copy cannot be made the atom is released.
-void js_copy_code(JSContext* ctx, DynBuf* bc, const uint8_t* p, int len);
+// with it; when the copy cannot be made the atom is released. In line: the
+// passes copy most instructions as they stand.
+static inline void js_copy_code(JSContext* ctx, DynBuf* bc, const uint8_t* p, int len) {
+  if (dbuf_put(bc, p, static_cast<size_t>(len))) js_copy_code_failed(ctx, p);
+}
 // The second pass over a definition: scope opcodes become local, argument,
 // closure or global accesses; scope entries and exits, hoisted definitions
 // and global declarations become code. 0, or -1 with the error pending.

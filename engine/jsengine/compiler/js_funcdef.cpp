@@ -323,6 +323,14 @@ static int next_chain_scope(const JSFunctionDef* fd, int scope, bool linked) {
 int find_var_on_chain(const JSFunctionDef* fd, JSAtom name, int scope_level, bool linked, int* pend) {
   const JSNameIndex* ix = &fd->var_index;
   int newest = js_name_index_newest(ix, name);
+  // A name the function does not declare (a global, a captured variable)
+  // is the usual case: the chain is walked only for where it ends, and that
+  // matters only after a parameter list with expressions.
+  const bool end_matters = pend && linked && fd->has_parameter_expressions;
+  if (newest < 0 && !end_matters) {
+    if (pend) *pend = -1;
+    return -1;
+  }
   int last = scope_level;
   for (int scope = scope_level; scope >= 0; scope = next_chain_scope(fd, scope, linked)) {
     last = scope;
@@ -331,7 +339,7 @@ int find_var_on_chain(const JSFunctionDef* fd, JSAtom name, int scope_level, boo
       if (fd->vars[i].scope_level == scope && (ix->flags[i] & VAR_ON_CHAIN)) return i;
     }
   }
-  if (pend) *pend = linked && last == ARGUMENT_LEVEL && fd->has_parameter_expressions ? ARGUMENT_LEVEL_END : -1;
+  if (pend) *pend = end_matters && last == ARGUMENT_LEVEL ? ARGUMENT_LEVEL_END : -1;
   return -1;
 }
 

@@ -52,8 +52,7 @@ static void put_throw_read_only(JSContext* ctx, DynBuf* bc, JSAtom name) {
   dbuf_putc(bc, JS_THROW_VAR_RO);
 }
 
-void js_copy_code(JSContext* ctx, DynBuf* bc, const uint8_t* p, int len) {
-  if (!dbuf_put(bc, p, static_cast<size_t>(len))) return;
+void js_copy_code_failed(JSContext* ctx, const uint8_t* p) {
   switch (compile_opcode_info(p[0]).fmt) {
     case OP_FMT_atom:
     case OP_FMT_atom_u8:
