@@ -342,6 +342,35 @@ TEST_F(Atoms, NamesWithOneHashAreToldApartByEveryByte) {
   }
 }
 
+TEST_F(Atoms, CompiledCodeGivesBackEveryCountOfItsNames) {
+  // Names read, emitted, resolved and kept by compiled functions (locals,
+  // parameters, captured variables, globals, fields, labels, a parameter
+  // list with expressions): compiling and freeing the code leaves every
+  // count as it was and makes no atom that stays.
+  // the label is read and dropped while compiling; the final code keeps the others
+  const char* names[] = {"held_local", "held_param", "held_captured", "held_global", "held_field", "held_label"};
+  const size_t kept = 5;
+  std::vector<JSAtom> held;
+  for (const char* n : names) held.push_back(JS_NewAtom(ctx, n));
+  const std::string src =
+      "function outer(held_param, other = () => held_captured) {\n"
+      "  var held_local = held_param + held_global; let held_captured = held_local;\n"
+      "  held_label: for (;;) { if (held_local.held_field) break held_label; held_global = held_local; }\n"
+      "  return function inner() { return held_captured + held_param + this.held_field + other(); };\n"
+      "}\n"
+      "var o = { held_field: 1, [held_global]: 2 }; o.held_field += outer(1)();\n";
+  const int atoms_before = rt->atom_count;
+  for (int round = 0; round < 3; round++) {
+    JSValue code = JS_Eval(ctx, src.c_str(), src.size(), "names.js", JS_EVAL_FLAG_COMPILE_ONLY);
+    ASSERT_FALSE(JS_IsException(code)) << jstest::take_error(ctx);
+    for (size_t i = 0; i < kept; i++) EXPECT_GT(block(rt, held[i])->header.ref_count, 1) << names[i];
+    JS_FreeValue(ctx, code);
+    for (size_t i = 0; i < held.size(); i++) EXPECT_EQ(block(rt, held[i])->header.ref_count, 1) << names[i];
+    EXPECT_EQ(rt->atom_count, atoms_before);
+  }
+  for (JSAtom a : held) JS_FreeAtom(ctx, a);
+}
+
 TEST_F(Atoms, NoMemoryGivesTheNullAtom) {
   JS_SetMemoryLimit(rt, rt->malloc_state.malloc_size + 2048);
   // fill the room with atoms until one cannot be made

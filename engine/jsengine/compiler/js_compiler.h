@@ -18,6 +18,7 @@
 #include "engine/jsengine/core/js_cutils.h"
 #include "engine/jsengine/core/js_list.h"
 #include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/core/js_string.h"
 #include "engine/jsengine/dvjs_engine.h"
 #include "engine/jsengine/interpreter/js_module.h"
 
@@ -53,6 +54,22 @@ static inline bool lre_js_is_ident_next(int c) {
   if (c < 0) return false;
   if (c < 128) return js_is_ascii_ident_char(static_cast<uint8_t>(c));
   return c == 0x200C || c == 0x200D || lre_is_id_continue(static_cast<uint32_t>(c));
+}
+
+// ---- atom counts in line -----------------------------------------------------------
+
+// JS_DupAtom and JS_FreeAtom in line, for the places that take and drop a
+// count for nearly every name read (tokens, emitted operands, the passes'
+// scope opcodes, the release of compiled code); predefined atoms keep no
+// count.
+static inline JSAtom js_take_atom(JSRuntime* rt, JSAtom atom) {
+  if (!__JS_AtomIsConst(atom)) rt->atom_array[atom]->header.ref_count++;
+  return atom;
+}
+static inline void js_drop_atom(JSRuntime* rt, JSAtom atom) {
+  if (__JS_AtomIsConst(atom)) return;
+  JSAtomStruct* p = rt->atom_array[atom];
+  if (--p->header.ref_count == 0) JS_FreeAtomStruct(rt, p);
 }
 
 // ---- tokens ----------------------------------------------------------------------------------

@@ -51,7 +51,7 @@ void emit_atom_take(JSParseState* s, JSAtom atom) {
   if (dbuf_put_u32(&s->cur_func->byte_code, atom)) JS_FreeAtom(s->ctx, atom);
 }
 
-void emit_atom(JSParseState* s, JSAtom name) { emit_atom_take(s, JS_DupAtom(s->ctx, name)); }
+void emit_atom(JSParseState* s, JSAtom name) { emit_atom_take(s, js_take_atom(s->ctx->rt, name)); }
 
 int new_label(JSParseState* s) {
   int label = new_label_fd(s->cur_func, -1);

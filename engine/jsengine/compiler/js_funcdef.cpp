@@ -90,15 +90,15 @@ void js_free_function_def(JSContext* ctx, JSFunctionDef* fd) {
   js_free(ctx, fd->cpool);
 
   JS_FreeAtom(ctx, fd->func_name);
-  for (int i = 0; i < fd->var_count; i++) JS_FreeAtom(ctx, fd->vars[i].var_name);
+  for (int i = 0; i < fd->var_count; i++) js_drop_atom(ctx->rt, fd->vars[i].var_name);
   js_free(ctx, fd->vars);
   js_name_index_free(ctx, &fd->var_index);
-  for (int i = 0; i < fd->arg_count; i++) JS_FreeAtom(ctx, fd->args[i].var_name);
+  for (int i = 0; i < fd->arg_count; i++) js_drop_atom(ctx->rt, fd->args[i].var_name);
   js_free(ctx, fd->args);
   for (int i = 0; i < fd->global_var_count; i++) JS_FreeAtom(ctx, fd->global_vars[i].var_name);
   js_free(ctx, fd->global_vars);
   js_name_index_free(ctx, &fd->global_index);
-  for (int i = 0; i < fd->closure_var_count; i++) JS_FreeAtom(ctx, fd->closure_var[i].var_name);
+  for (int i = 0; i < fd->closure_var_count; i++) js_drop_atom(ctx->rt, fd->closure_var[i].var_name);
   js_free(ctx, fd->closure_var);
   js_name_index_free(ctx, &fd->closure_name_index);
   js_name_index_free(ctx, &fd->closure_key_index);

@@ -60,11 +60,7 @@ void free_token(JSParseState* s, JSToken* token) {
 static inline void release_token(JSParseState* s, JSToken* token) {
   if (token->val >= 0) return;  // a character token
   if (token->val != TOK_IDENT) return free_token(s, token);
-  const JSAtom atom = token->u.ident.atom;
-  if (__JS_AtomIsConst(atom)) return;
-  JSRuntime* rt = s->ctx->rt;
-  JSAtomStruct* p = rt->atom_array[atom];
-  if (--p->header.ref_count == 0) JS_FreeAtomStruct(rt, p);
+  js_drop_atom(s->ctx->rt, token->u.ident.atom);
 }
 
 // ---- errors ------------------------------------------------------------------------------------------
