@@ -1,6 +1,10 @@
 // Atoms: the predefined atoms, tagged integers, interning, symbols, the
 // free list and the hash table, and the conversions.
 #include <cmath>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/jsengine/js_test_support.h"
 
@@ -267,6 +271,104 @@ TEST_F(Atoms, ExistingNamesAreFoundWithoutMakingAString) {
   EXPECT_EQ(block(rt, a)->header.ref_count, 2);
   JS_FreeAtom(ctx, a);
   JS_FreeAtom(ctx, a);
+}
+
+// Two names of `len` bytes with one hash that differ only within the five
+// bytes from `at` (at >= 1: names start with a letter), found by drawing
+// that window at random until two draws share a hash.
+std::pair<std::string, std::string> same_hash_names(size_t len, size_t at, std::mt19937* rng) {
+  static const char alphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_$";
+  std::string base(len, 'x');
+  for (size_t i = 0; i < len; i++) base[i] = alphabet[(i * 7) % 52];
+  auto name_of = [&](uint32_t window) {
+    std::string name = base;
+    for (size_t k = 0; k < 5; k++) name[at + k] = alphabet[(window >> (6 * k)) & 63];
+    return name;
+  };
+  // the hash steps are linear: the part before the window is one value and
+  // the part after it one factor and one sum
+  uint32_t before = JS_ATOM_TYPE_STRING, factor = 1, after = 0;
+  for (size_t i = 0; i < at; i++) before = js_atom_hash_step(before, static_cast<unsigned char>(base[i]));
+  for (size_t i = at + 5; i < len; i++) {
+    factor = js_atom_hash_step(factor, 0);
+    after = js_atom_hash_step(after, static_cast<unsigned char>(base[i]));
+  }
+  // open addressing: (hash + 1) << 32 | window, 0 for an empty place
+  std::vector<uint64_t> drawn(size_t{1} << 18);
+  const size_t mask = drawn.size() - 1;
+  for (;;) {
+    const uint32_t window = (*rng)() & ((1u << 30) - 1);
+    uint32_t h = before;
+    for (size_t k = 0; k < 5; k++)
+      h = js_atom_hash_step(h, static_cast<unsigned char>(alphabet[(window >> (6 * k)) & 63]));
+    h = (h * factor + after) & JS_ATOM_HASH_MASK;
+    for (size_t b = h & mask;; b = (b + 1) & mask) {
+      if (!drawn[b]) {
+        drawn[b] = (static_cast<uint64_t>(h) + 1) << 32 | window;
+        break;
+      }
+      if ((drawn[b] >> 32) == static_cast<uint64_t>(h) + 1) {
+        const auto other = static_cast<uint32_t>(drawn[b]);
+        if (other != window) return {name_of(other), name_of(window)};
+        break;
+      }
+    }
+  }
+}
+
+TEST_F(Atoms, NamesWithOneHashAreToldApartByEveryByte) {
+  // Both names of a pair share the hash and the length, so only the
+  // characters tell the table's entries apart; the window where they
+  // differ moves over the start, middle and end of each length.
+  std::mt19937 rng(130);
+  for (size_t len : {6, 8, 9, 12, 16, 17, 40}) {
+    for (size_t at : {size_t{1}, len / 2 - 2, len - 5}) {
+      auto [first, second] = same_hash_names(len, at, &rng);
+      SCOPED_TRACE(first + " / " + second);
+      JSAtom a = JS_NewAtomLen(ctx, first.data(), first.size());
+      JSAtom b = JS_NewAtomLen(ctx, second.data(), second.size());
+      ASSERT_NE(a, JS_ATOM_NULL);
+      ASSERT_NE(b, JS_ATOM_NULL);
+      EXPECT_NE(a, b);
+      EXPECT_EQ(block(rt, a)->hash, block(rt, b)->hash);
+      // each is found again from its text, and from a string of it
+      EXPECT_EQ(JS_NewAtomLen(ctx, first.data(), first.size()), a);
+      EXPECT_EQ(JS_NewAtomLen(ctx, second.data(), second.size()), b);
+      JSValue str = JS_NewStringLen(ctx, second.data(), second.size());
+      EXPECT_EQ(JS_NewAtomStr(ctx, JS_VALUE_GET_STRING(str)), b);
+      for (int i = 0; i < 2; i++) JS_FreeAtom(ctx, a);
+      for (int i = 0; i < 3; i++) JS_FreeAtom(ctx, b);
+    }
+  }
+}
+
+TEST_F(Atoms, CompiledCodeGivesBackEveryCountOfItsNames) {
+  // Names read, emitted, resolved and kept by compiled functions (locals,
+  // parameters, captured variables, globals, fields, labels, a parameter
+  // list with expressions): compiling and freeing the code leaves every
+  // count as it was and makes no atom that stays.
+  // the label is read and dropped while compiling; the final code keeps the others
+  const char* names[] = {"held_local", "held_param", "held_captured", "held_global", "held_field", "held_label"};
+  const size_t kept = 5;
+  std::vector<JSAtom> held;
+  for (const char* n : names) held.push_back(JS_NewAtom(ctx, n));
+  const std::string src =
+      "function outer(held_param, other = () => held_captured) {\n"
+      "  var held_local = held_param + held_global; let held_captured = held_local;\n"
+      "  held_label: for (;;) { if (held_local.held_field) break held_label; held_global = held_local; }\n"
+      "  return function inner() { return held_captured + held_param + this.held_field + other(); };\n"
+      "}\n"
+      "var o = { held_field: 1, [held_global]: 2 }; o.held_field += outer(1)();\n";
+  const int atoms_before = rt->atom_count;
+  for (int round = 0; round < 3; round++) {
+    JSValue code = JS_Eval(ctx, src.c_str(), src.size(), "names.js", JS_EVAL_FLAG_COMPILE_ONLY);
+    ASSERT_FALSE(JS_IsException(code)) << jstest::take_error(ctx);
+    for (size_t i = 0; i < kept; i++) EXPECT_GT(block(rt, held[i])->header.ref_count, 1) << names[i];
+    JS_FreeValue(ctx, code);
+    for (size_t i = 0; i < held.size(); i++) EXPECT_EQ(block(rt, held[i])->header.ref_count, 1) << names[i];
+    EXPECT_EQ(rt->atom_count, atoms_before);
+  }
+  for (JSAtom a : held) JS_FreeAtom(ctx, a);
 }
 
 TEST_F(Atoms, NoMemoryGivesTheNullAtom) {

@@ -2,6 +2,7 @@
 // in-place sort, bounded C strings, the leading-zero count and the clock.
 #include <gtest/gtest.h>
 
+#include <string.h>
 #include <time.h>
 
 #include <algorithm>
@@ -57,6 +58,28 @@ TEST(DynBuf, GrowsByHalfAndTheErrorIsSticky) {
   dbuf_free(&b);
   EXPECT_EQ(b.buf, nullptr);
   EXPECT_EQ(b.size, 0u);
+}
+
+TEST(DynBuf, PutCopiesEachLengthExactly) {
+  // every length an instruction may have and past the in-line copy's
+  // limit, after each offset within a word; the bytes past the end of
+  // the copy stay as they were
+  uint8_t src[40];
+  for (int i = 0; i < 40; i++) src[i] = static_cast<uint8_t>(0xA0 + i);
+  for (size_t before = 0; before < 9; before++) {
+    for (size_t len = 0; len <= sizeof(src); len++) {
+      DynBuf b;
+      dbuf_init(&b);
+      ASSERT_EQ(dbuf_realloc(&b, before + len + 16), 0);
+      memset(b.buf, 0x55, b.allocated_size);
+      for (size_t i = 0; i < before; i++) dbuf_putc(&b, '.');
+      ASSERT_EQ(dbuf_put(&b, src, len), 0);
+      const std::string want = std::string(before, '.') + std::string(reinterpret_cast<const char*>(src), len);
+      EXPECT_EQ(std::string(reinterpret_cast<char*>(b.buf), b.size), want) << before << " then " << len;
+      for (size_t i = b.size; i < b.allocated_size; i++) ASSERT_EQ(b.buf[i], 0x55) << before << " then " << len;
+      dbuf_free(&b);
+    }
+  }
 }
 
 TEST(DynBuf, PrintfFormatsOnceBelow128BytesAndTwiceFrom128) {

@@ -395,6 +395,25 @@ TEST_F(script_fixture, resolved_accesses_behave_when_run) {
       {"function f() { const c = 1; try { c += g(); } catch (e) { print(e.name); } } function g() { print('no'); } "
        "f();",
        "TypeError\n"},
+      // names in parameter expressions: the parameters and what is outside the function, never the body's
+      // variables; names the function does not declare at all go outward
+      {"var x = 'global', y = 'global';\n"
+       "function f(a = () => x, b = y) { var x = 'body'; let y2 = 1; return [a(), b, x, typeof w, y2]; }\n"
+       "function g(a = () => typeof q) { var q = 1; return [a(), q]; }\n"
+       "function h(p, a = () => p) { var p; return [a(), p]; }\n"
+       "function k(p) { var inner = 'k'; return function (a = () => inner + p) { var inner; return a(); }; }\n"
+       "var z = 'global'; function fe(a = () => z) { eval(\"var z = 'eval'\"); return [a(), z]; }\n"
+       "print(f(), g(), h(7), k(1)(), fe());",
+       "global,global,body,undefined,1 undefined,1 7,7 k1 global,eval\n"},
+      // forward jumps waiting for their labels while others are placed and patched (nested
+      // conditions, a switch falling through, continue, break out of a loop and out of the switch)
+      {"function f(a, b) { var s = ''; for (var i = 0; i < 4; i++) { switch ((a + i) % 4) {\n"
+       "  case 0: if (b) { s += 'a'; if (i > 1) break; } else s += 'b';\n"
+       "  case 1: s += (i && b) ? 'c' : 'd'; continue;\n"
+       "  case 2: while (b--) { if (b == 2) break; s += 'e'; } break;\n"
+       "  default: s += a > i ? (b ? 'f' : 'g') : 'h'; } s += '.'; } return s; }\n"
+       "print(f(0, 1), f(1, 0), f(2, 5), f(3, 3));",
+       "adce.h. d.h.a. ee.f.a.c f.acc.\n"},
       // with: the object first, the variables after; writes go where the name was found
       {"var o = { a: 1 }, a = 'outer', b = 'outer'; with (o) { a = 2; b = 3; print(a, b); } print(o.a, a, b, o.b);",
        "2 3\n2 outer 3 undefined\n"},

@@ -244,6 +244,82 @@ TEST_F(tokenizer_fixture, strings_and_their_escapes) {
             "SyntaxError: new.target only allowed within functions @3");
 }
 
+TEST_F(tokenizer_fixture, strings_read_in_runs) {
+  // Plain characters are taken a run at a time: runs before, between and
+  // after every other kind of character, runs longer than the buffer's
+  // first room, and runs appended to text that already needed 16 bits.
+  const std::string run(70, 'r');
+  const struct {
+    std::string src;
+    strings want;
+  } rows[] = {
+      {"'' \"\"", {"str:", "str:"}},
+      {"'plain text'", {"str:plain text"}},
+      {"\"it's\" 'say \"hi\"'", {"str:it's", "str:say \"hi\""}},
+      {"'ab\\ncd' '\\x41bc' 'ab\\x43'", {"str:ab\ncd", "str:Abc", "str:abC"}},
+      {"'a\tb\tc'", {"str:a\tb\tc"}},
+      {"'caf\xC3\xA9 au lait'", {"str:caf\xC3\xA9 au lait"}},
+      {"'\xE4\xB8\x80" + run + "\\u4E8C" + run + "'", {"str:\xE4\xB8\x80" + run + "\xE4\xBA\x8C" + run}},
+      {"'" + run + "\\'" + run + "'", {"str:" + run + "'" + run}},
+      {"'" + run + run + run + "'", {"str:" + run + run + run}},
+      {"'$a${b}' x", {"str:$a${b}", "id:x"}},
+      {"'ab\\\ncd' x", {"str:abcd", "id:x"}},
+      {"'abc", {"error:SyntaxError: unexpected end of string @1"}},
+      {"'abc\\", {"error:SyntaxError: unexpected end of string @1"}},
+      {"'" + run + "\n'", {"error:SyntaxError: unexpected end of string @1"}},
+      {"'" + run + "\xFF'", {"error:SyntaxError: invalid UTF-8 sequence @1"}},
+  };
+  for (const auto& row : rows) EXPECT_EQ(tokens(row.src), row.want) << row.src;
+
+  // the end of the text given stops a run, also before a quote past it
+  const char text[] = "'abc' + 1";
+  JSParseState s;
+  js_parse_init(ctx, &s, text, 4, "t.js", 1);
+  EXPECT_EQ(next_token(&s), -1);
+  EXPECT_EQ(jstest::take_error(ctx), "SyntaxError: unexpected end of string");
+  free_token(&s, &s.token);
+
+  // a template's cooked parts: "$" without "{" is plain, a part ends at "${"
+  const std::string tagged = "((s) => s.join('|'))`a$b${0}c\\u0041$${1}" + run + "`";
+  JSValue v = JS_Eval(ctx, tagged.c_str(), tagged.size(), "t.js", JS_EVAL_TYPE_GLOBAL);
+  ASSERT_TRUE(JS_IsString(v)) << jstest::take_error(ctx);
+  EXPECT_EQ(jstest::utf8(ctx, v), "a$b|cA$|" + run);
+  JS_FreeValue(ctx, v);
+}
+
+TEST_F(tokenizer_fixture, names_are_the_table_atoms) {
+  // a name read from the source is the atom the table gives for its text,
+  // whatever its length and characters
+  std::string src;
+  std::vector<std::string> names;
+  for (size_t len = 1; len <= 40; len++) {
+    std::string name;
+    for (size_t i = 0; i < len; i++) name += "aZ_$9q"[i % 6];
+    names.push_back(name);
+    names.push_back(name.substr(0, len - 1) + "X");
+  }
+  std::vector<JSAtom> held;
+  for (const std::string& n : names) {
+    held.push_back(JS_NewAtomLen(ctx, n.data(), n.size()));
+    src += n + " ";
+  }
+  JSParseState s;
+  js_parse_init(ctx, &s, src.c_str(), src.size(), "t.js", 1);
+  for (size_t i = 0; i < names.size(); i++) {
+    ASSERT_EQ(next_token(&s), 0);
+    ASSERT_EQ(s.token.val, TOK_IDENT) << names[i];
+    EXPECT_EQ(s.token.u.ident.atom, held[i]) << names[i];
+  }
+  ASSERT_EQ(next_token(&s), 0);
+  EXPECT_EQ(s.token.val, TOK_EOF);
+  // the tokens took and gave back a count of each atom: only ours is left
+  for (JSAtom a : held) {
+    if (!__JS_AtomIsConst(a)) EXPECT_EQ(rt->atom_array[a]->header.ref_count, 1);
+  }
+  free_token(&s, &s.token);
+  for (JSAtom a : held) JS_FreeAtom(ctx, a);
+}
+
 TEST_F(tokenizer_fixture, zero_bytes) {
   // a zero byte inside the source is a character token, not the end
   std::string src("a");

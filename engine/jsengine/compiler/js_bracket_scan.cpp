@@ -12,9 +12,7 @@ namespace {
 // What a "/" after the last token starts, by the look-ahead scan's rule.
 enum class Slash { kRegexp, kDivision, kUnsure, kAfterWord };
 
-bool is_word_char(uint8_t c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
-}
+bool is_word_char(uint8_t c) { return js_is_ascii_ident_char(c); }
 
 bool is_one_of(const uint8_t* p, size_t len, std::initializer_list<const char*> words) {
   for (const char* w : words)

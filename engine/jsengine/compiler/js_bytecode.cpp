@@ -35,7 +35,7 @@ void js_free_code_atoms(JSRuntime* rt, const uint8_t* bc_buf, size_t bc_len, boo
       if (has_atom_operand(oi) && pos + 5 <= bc_len) JS_FreeAtomRT(rt, get_u32(bc_buf + pos + 1));
       break;
     }
-    if (has_atom_operand(oi)) JS_FreeAtomRT(rt, get_u32(bc_buf + pos + 1));
+    if (has_atom_operand(oi)) js_drop_atom(rt, get_u32(bc_buf + pos + 1));
     pos += len;
   }
 }
@@ -44,10 +44,10 @@ void free_function_bytecode(JSRuntime* rt, JSFunctionBytecode* b) {
   js_free_code_atoms(rt, b->byte_code_buf, static_cast<size_t>(b->byte_code_len), true);
 
   if (b->vardefs) {
-    for (int i = 0; i < b->arg_count + b->var_count; i++) JS_FreeAtomRT(rt, b->vardefs[i].var_name);
+    for (int i = 0; i < b->arg_count + b->var_count; i++) js_drop_atom(rt, b->vardefs[i].var_name);
   }
   for (int i = 0; i < b->cpool_count; i++) JS_FreeValueRT(rt, b->cpool[i]);
-  for (int i = 0; i < b->closure_var_count; i++) JS_FreeAtomRT(rt, b->closure_var[i].var_name);
+  for (int i = 0; i < b->closure_var_count; i++) js_drop_atom(rt, b->closure_var[i].var_name);
   js_free_rt(rt, b->field_sites);
   b->field_sites = nullptr;
   b->field_site_count = 0;

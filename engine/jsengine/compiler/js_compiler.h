@@ -18,6 +18,7 @@
 #include "engine/jsengine/core/js_cutils.h"
 #include "engine/jsengine/core/js_list.h"
 #include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/core/js_string.h"
 #include "engine/jsengine/dvjs_engine.h"
 #include "engine/jsengine/interpreter/js_module.h"
 
@@ -30,6 +31,20 @@ bool lre_is_id_continue(uint32_t c);
 // escape (the position is then left alone).
 int lre_parse_escape(const uint8_t** pp, int allow_utf16);
 
+// The ASCII characters of identifiers (letters, digits, "$" and "_") as a
+// table over every byte: the tokenizer and the quick scanners test each
+// byte of every name, and one load is cheaper than the chain of ranges.
+// Bytes from 0x80 are never in it (they start a UTF-8 sequence).
+struct JSAsciiIdentTable {
+  bool in[256];
+  constexpr JSAsciiIdentTable() : in() {
+    for (int c = 0; c < 256; c++)
+      in[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '$' || c == '_';
+  }
+};
+inline constexpr JSAsciiIdentTable js_ascii_ident_table{};
+static inline bool js_is_ascii_ident_char(uint8_t c) { return js_ascii_ident_table.in[c]; }
+
 static inline bool lre_js_is_ident_first(int c) {
   if (c < 0) return false;
   if (c < 128) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '$' || c == '_';
@@ -37,9 +52,24 @@ static inline bool lre_js_is_ident_first(int c) {
 }
 static inline bool lre_js_is_ident_next(int c) {
   if (c < 0) return false;
-  if (c < 128)
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '$' || c == '_';
+  if (c < 128) return js_is_ascii_ident_char(static_cast<uint8_t>(c));
   return c == 0x200C || c == 0x200D || lre_is_id_continue(static_cast<uint32_t>(c));
+}
+
+// ---- atom counts in line -----------------------------------------------------------
+
+// JS_DupAtom and JS_FreeAtom in line, for the places that take and drop a
+// count for nearly every name read (tokens, emitted operands, the passes'
+// scope opcodes, the release of compiled code); predefined atoms keep no
+// count.
+static inline JSAtom js_take_atom(JSRuntime* rt, JSAtom atom) {
+  if (!__JS_AtomIsConst(atom)) rt->atom_array[atom]->header.ref_count++;
+  return atom;
+}
+static inline void js_drop_atom(JSRuntime* rt, JSAtom atom) {
+  if (__JS_AtomIsConst(atom)) return;
+  JSAtomStruct* p = rt->atom_array[atom];
+  if (--p->header.ref_count == 0) JS_FreeAtomStruct(rt, p);
 }
 
 // ---- tokens ----------------------------------------------------------------------------------
@@ -726,9 +756,15 @@ static inline bool code_first_may_match(const CodeContext* s, int pos, int op1) 
 // and operands ending in -1; on success the CodeContext holds the results.
 #define code_match(s, pos, op1, ...) \
   (code_first_may_match((s), (pos), (op1)) && code_match_at((s), (pos), (op1), __VA_ARGS__))
+// Releases the atom operand, if any, of an instruction at p that could not
+// be copied.
+void js_copy_code_failed(JSContext* ctx, const uint8_t* p);
 // Copies one instruction of code under compilation. Its atom operand moves
-// with it; when the copy cannot be made the atom is released.
-void js_copy_code(JSContext* ctx, DynBuf* bc, const uint8_t* p, int len);
+// with it; when the copy cannot be made the atom is released. In line: the
+// passes copy most instructions as they stand.
+static inline void js_copy_code(JSContext* ctx, DynBuf* bc, const uint8_t* p, int len) {
+  if (dbuf_put(bc, p, static_cast<size_t>(len))) js_copy_code_failed(ctx, p);
+}
 // The second pass over a definition: scope opcodes become local, argument,
 // closure or global accesses; scope entries and exits, hoisted definitions
 // and global declarations become code. 0, or -1 with the error pending.

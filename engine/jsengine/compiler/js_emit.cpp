@@ -17,7 +17,9 @@
 
 // ---- emission primitives ---------------------------------------------------------------------
 
-void emit_op(JSParseState* s, uint8_t val) {
+// emit_op with a line marker first or a growth of the code: out of line,
+// so that the usual opcode is written without saving registers.
+[[gnu::noinline]] static void emit_op_marked(JSParseState* s, uint8_t val) {
   JSFunctionDef* fd = s->cur_func;
   DynBuf* bc = &fd->byte_code;
   // a line marker whenever the line of the last token read changes
@@ -28,6 +30,14 @@ void emit_op(JSParseState* s, uint8_t val) {
   }
   fd->last_opcode_pos = static_cast<int>(bc->size);
   dbuf_putc(bc, val);
+}
+
+void emit_op(JSParseState* s, uint8_t val) {
+  JSFunctionDef* fd = s->cur_func;
+  DynBuf* bc = &fd->byte_code;
+  if (fd->last_opcode_line_num != s->last_line_num || bc->size >= bc->allocated_size) return emit_op_marked(s, val);
+  fd->last_opcode_pos = static_cast<int>(bc->size);
+  bc->buf[bc->size++] = val;
 }
 
 void emit_u8(JSParseState* s, uint8_t val) { dbuf_putc(&s->cur_func->byte_code, val); }
@@ -41,7 +51,7 @@ void emit_atom_take(JSParseState* s, JSAtom atom) {
   if (dbuf_put_u32(&s->cur_func->byte_code, atom)) JS_FreeAtom(s->ctx, atom);
 }
 
-void emit_atom(JSParseState* s, JSAtom name) { emit_atom_take(s, JS_DupAtom(s->ctx, name)); }
+void emit_atom(JSParseState* s, JSAtom name) { emit_atom_take(s, js_take_atom(s->ctx->rt, name)); }
 
 int new_label(JSParseState* s) {
   int label = new_label_fd(s->cur_func, -1);

@@ -90,15 +90,15 @@ void js_free_function_def(JSContext* ctx, JSFunctionDef* fd) {
   js_free(ctx, fd->cpool);
 
   JS_FreeAtom(ctx, fd->func_name);
-  for (int i = 0; i < fd->var_count; i++) JS_FreeAtom(ctx, fd->vars[i].var_name);
+  for (int i = 0; i < fd->var_count; i++) js_drop_atom(ctx->rt, fd->vars[i].var_name);
   js_free(ctx, fd->vars);
   js_name_index_free(ctx, &fd->var_index);
-  for (int i = 0; i < fd->arg_count; i++) JS_FreeAtom(ctx, fd->args[i].var_name);
+  for (int i = 0; i < fd->arg_count; i++) js_drop_atom(ctx->rt, fd->args[i].var_name);
   js_free(ctx, fd->args);
   for (int i = 0; i < fd->global_var_count; i++) JS_FreeAtom(ctx, fd->global_vars[i].var_name);
   js_free(ctx, fd->global_vars);
   js_name_index_free(ctx, &fd->global_index);
-  for (int i = 0; i < fd->closure_var_count; i++) JS_FreeAtom(ctx, fd->closure_var[i].var_name);
+  for (int i = 0; i < fd->closure_var_count; i++) js_drop_atom(ctx->rt, fd->closure_var[i].var_name);
   js_free(ctx, fd->closure_var);
   js_name_index_free(ctx, &fd->closure_name_index);
   js_name_index_free(ctx, &fd->closure_key_index);
@@ -323,6 +323,14 @@ static int next_chain_scope(const JSFunctionDef* fd, int scope, bool linked) {
 int find_var_on_chain(const JSFunctionDef* fd, JSAtom name, int scope_level, bool linked, int* pend) {
   const JSNameIndex* ix = &fd->var_index;
   int newest = js_name_index_newest(ix, name);
+  // A name the function does not declare (a global, a captured variable)
+  // is the usual case: the chain is walked only for where it ends, and that
+  // matters only after a parameter list with expressions.
+  const bool end_matters = pend && linked && fd->has_parameter_expressions;
+  if (newest < 0 && !end_matters) {
+    if (pend) *pend = -1;
+    return -1;
+  }
   int last = scope_level;
   for (int scope = scope_level; scope >= 0; scope = next_chain_scope(fd, scope, linked)) {
     last = scope;
@@ -331,7 +339,7 @@ int find_var_on_chain(const JSFunctionDef* fd, JSAtom name, int scope_level, boo
       if (fd->vars[i].scope_level == scope && (ix->flags[i] & VAR_ON_CHAIN)) return i;
     }
   }
-  if (pend) *pend = linked && last == ARGUMENT_LEVEL && fd->has_parameter_expressions ? ARGUMENT_LEVEL_END : -1;
+  if (pend) *pend = end_matters && last == ARGUMENT_LEVEL ? ARGUMENT_LEVEL_END : -1;
   return -1;
 }
 

@@ -108,9 +108,16 @@ static bool code_has_label(const CodeContext* s, int pos, int label) {
 }
 
 // Queues an operand of the output for patching once the label is placed.
-static RelocEntry* add_reloc(JSContext* ctx, LabelSlot* ls, uint32_t addr, int size) {
-  RelocEntry* re = static_cast<RelocEntry*>(js_malloc(ctx, sizeof(*re)));
-  if (!re) return nullptr;
+// Entries of placed labels wait in *spare for the next jumps: a function's
+// forward jumps are mostly placed soon, so a few entries serve them all.
+static RelocEntry* add_reloc(JSContext* ctx, RelocEntry** spare, LabelSlot* ls, uint32_t addr, int size) {
+  RelocEntry* re = *spare;
+  if (re) {
+    *spare = re->next;
+  } else {
+    re = static_cast<RelocEntry*>(js_malloc(ctx, sizeof(*re)));
+    if (!re) return nullptr;
+  }
   re->addr = addr;
   re->size = size;
   re->next = ls->first_reloc;
@@ -178,6 +185,8 @@ struct LabelState {
     if (s->field_site_count < JS_FIELD_SITES_MAX) s->field_site_count++;
   }
   void fail() { out.error = 1; }
+  // the patched entries of placed labels, for the next jumps
+  RelocEntry* spare_relocs = nullptr;
 
   // The instructions that the uses of `arguments` reading the frame
   // replace (js_frame_arguments.h), in code order, and the next of them.
@@ -243,7 +252,7 @@ void write_jump(LabelState* st, int op, int label, int p) {
       jp->op = op + (OP_if_false8 - OP_if_false);
       dbuf_putc(bc, static_cast<uint8_t>(jp->op));
       dbuf_putc(bc, 0);
-      if (!add_reloc(st->ctx, ls, st->size() - 1, 1)) st->fail();
+      if (!add_reloc(st->ctx, &st->spare_relocs, ls, st->size() - 1, 1)) st->fail();
       return;
     }
     if (diff < 32768 && op == OP_goto) {
@@ -251,7 +260,7 @@ void write_jump(LabelState* st, int op, int label, int p) {
       jp->op = OP_goto16;
       dbuf_putc(bc, OP_goto16);
       dbuf_put_u16(bc, 0);
-      if (!add_reloc(st->ctx, ls, st->size() - 2, 2)) st->fail();
+      if (!add_reloc(st->ctx, &st->spare_relocs, ls, st->size() - 2, 2)) st->fail();
       return;
     }
   } else {
@@ -273,7 +282,7 @@ void write_jump(LabelState* st, int op, int label, int p) {
   }
   dbuf_putc(bc, static_cast<uint8_t>(op));
   dbuf_put_u32(bc, static_cast<uint32_t>(ls->addr - static_cast<int>(st->size())));
-  if (ls->addr == -1 && !add_reloc(st->ctx, ls, st->size() - 4, 4)) st->fail();
+  if (ls->addr == -1 && !add_reloc(st->ctx, &st->spare_relocs, ls, st->size() - 4, 4)) st->fail();
 }
 
 // Places a label at the current output position and patches the operands
@@ -302,7 +311,8 @@ void place_label(LabelState* st, int label) {
           break;
       }
     }
-    js_free(st->ctx, re);
+    re->next = st->spare_relocs;
+    st->spare_relocs = re;
   }
   ls->first_reloc = nullptr;
 }
@@ -888,7 +898,7 @@ int resolve_labels(JSContext* ctx, JSFunctionDef* s) {
         dbuf_putc(bc, static_cast<uint8_t>(op));
         st.put_atom(atom);
         dbuf_put_u32(bc, static_cast<uint32_t>(ls->addr - static_cast<int>(st.size())));
-        if (ls->addr == -1 && !add_reloc(ctx, ls, st.size() - 4, 4)) st.fail();
+        if (ls->addr == -1 && !add_reloc(ctx, &st.spare_relocs, ls, st.size() - 4, 4)) st.fail();
         dbuf_putc(bc, static_cast<uint8_t>(is_with));
         break;
       }
@@ -988,6 +998,10 @@ int resolve_labels(JSContext* ctx, JSFunctionDef* s) {
 
   if (arg_uses.items != arg_uses.own) js_free_frame_argument_uses(ctx, &arg_uses);
 
+  for (RelocEntry *re = st.spare_relocs, *next; re; re = next) {
+    next = re->next;
+    js_free(ctx, re);
+  }
   bool failed = dbuf_error(bc) != 0;
   if (failed) {
     free_relocs(ctx, s);

@@ -8,14 +8,6 @@
 
 namespace {
 
-// Atoms are small consecutive numbers: a multiplicative mix spreads them
-// over the high bits, folded down into the bits the bucket mask keeps.
-inline int bucket_of(const JSNameIndex* ix, JSAtom name) {
-  uint32_t h = static_cast<uint32_t>(name) * 0x9E3779B1u;
-  h ^= h >> 16;
-  return static_cast<int>(h & static_cast<uint32_t>(ix->bucket_count - 1));
-}
-
 // The three per-item lists share one block (next, then names, then flags),
 // so that a growth is one allocation.
 bool grow_items(JSContext* ctx, JSNameIndex* ix) {
@@ -50,7 +42,7 @@ bool grow_buckets(JSContext* ctx, JSNameIndex* ix) {
   ix->bucket_count = count;
   for (int b = 0; b < count; b++) buckets[b] = -1;
   for (int i = 0; i < ix->count; i++) {
-    int b = bucket_of(ix, ix->names[i]);
+    int b = js_name_index_bucket(ix, ix->names[i]);
     ix->next[i] = buckets[b];
     buckets[b] = i;
   }
@@ -63,26 +55,12 @@ int js_name_index_add(JSContext* ctx, JSNameIndex* ix, JSAtom name) {
   if ((ix->count >= ix->size && !grow_items(ctx, ix)) || (ix->count >= ix->bucket_count && !grow_buckets(ctx, ix)))
     return -1;
   int i = ix->count++;
-  int b = bucket_of(ix, name);
+  int b = js_name_index_bucket(ix, name);
   ix->names[i] = name;
   ix->flags[i] = 0;
   ix->next[i] = ix->buckets[b];
   ix->buckets[b] = i;
   return 0;
-}
-
-int js_name_index_newest(const JSNameIndex* ix, JSAtom name) {
-  if (!ix->count) return -1;
-  int i = ix->buckets[bucket_of(ix, name)];
-  while (i >= 0 && ix->names[i] != name) i = ix->next[i];
-  return i;
-}
-
-int js_name_index_older(const JSNameIndex* ix, int item) {
-  JSAtom name = ix->names[item];
-  int i = ix->next[item];
-  while (i >= 0 && ix->names[i] != name) i = ix->next[i];
-  return i;
 }
 
 void js_name_index_free(JSContext* ctx, JSNameIndex* ix) {

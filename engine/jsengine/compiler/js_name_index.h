@@ -27,9 +27,28 @@ struct JSNameIndex {
 // Adds item `count` named `name`: 0, or -1 with the out-of-memory error
 // pending (the index is then as it was).
 int js_name_index_add(JSContext* ctx, JSNameIndex* ix, JSAtom name);
-// The newest item named `name`, or -1.
-int js_name_index_newest(const JSNameIndex* ix, JSAtom name);
+// The bucket of `name` in an index with buckets. Atoms are small
+// consecutive numbers: a multiplicative mix spreads them over the high
+// bits, folded down into the bits the bucket mask keeps.
+static inline int js_name_index_bucket(const JSNameIndex* ix, JSAtom name) {
+  uint32_t h = static_cast<uint32_t>(name) * 0x9E3779B1u;
+  h ^= h >> 16;
+  return static_cast<int>(h & static_cast<uint32_t>(ix->bucket_count - 1));
+}
+// The newest item named `name`, or -1. In line, as the next one: every
+// access the compiler resolves asks.
+static inline int js_name_index_newest(const JSNameIndex* ix, JSAtom name) {
+  if (!ix->count) return -1;
+  int i = ix->buckets[js_name_index_bucket(ix, name)];
+  while (i >= 0 && ix->names[i] != name) i = ix->next[i];
+  return i;
+}
 // The next older item with the name of `item`, or -1.
-int js_name_index_older(const JSNameIndex* ix, int item);
+static inline int js_name_index_older(const JSNameIndex* ix, int item) {
+  const JSAtom name = ix->names[item];
+  int i = ix->next[item];
+  while (i >= 0 && ix->names[i] != name) i = ix->next[i];
+  return i;
+}
 // Frees the index and leaves it empty (usable again).
 void js_name_index_free(JSContext* ctx, JSNameIndex* ix);

@@ -205,7 +205,7 @@ int js_parse_assign_expr2(JSParseState* s, int parse_flags) {
   if (s->token.val == TOK_YIELD) return js_parse_yield(s, parse_flags);
 
   // the first name, to name an anonymous function assigned to it
-  if (s->token.val == TOK_IDENT) name0 = JS_DupAtom(ctx, s->token.u.ident.atom);
+  if (s->token.val == TOK_IDENT) name0 = js_take_atom(ctx->rt, s->token.u.ident.atom);
   if (js_parse_cond_expr(s, parse_flags | PF_ARROW_FUNC)) goto fail;
 
   op = s->token.val;
@@ -255,11 +255,11 @@ int js_parse_assign_expr2(JSParseState* s, int parse_flags) {
     for (; depth_lvalue > 0; depth_lvalue--) emit_op(s, OP_nip);
     emit_label(s, label2);
   }
-  JS_FreeAtom(ctx, name0);
+  js_drop_atom(ctx->rt, name0);
   return 0;
 
 fail:
-  JS_FreeAtom(ctx, name0);
+  js_drop_atom(ctx->rt, name0);
   return -1;
 }
 

@@ -52,8 +52,7 @@ static void put_throw_read_only(JSContext* ctx, DynBuf* bc, JSAtom name) {
   dbuf_putc(bc, JS_THROW_VAR_RO);
 }
 
-void js_copy_code(JSContext* ctx, DynBuf* bc, const uint8_t* p, int len) {
-  if (!dbuf_put(bc, p, static_cast<size_t>(len))) return;
+void js_copy_code_failed(JSContext* ctx, const uint8_t* p) {
   switch (compile_opcode_info(p[0]).fmt) {
     case OP_FMT_atom:
     case OP_FMT_atom_u8:
@@ -1068,7 +1067,7 @@ int resolve_variables(JSContext* ctx, JSFunctionDef* s) {
         JSAtom var_name = get_u32(bc_buf + pos + 1);
         int scope = static_cast<int>(get_u16(bc_buf + pos + 5));
         pos_next = resolve_scope_var(ctx, s, var_name, scope, op, &out, nullptr, pos_next);
-        JS_FreeAtom(ctx, var_name);
+        js_drop_atom(ctx->rt, var_name);
         break;
       }
 
@@ -1079,7 +1078,7 @@ int resolve_variables(JSContext* ctx, JSFunctionDef* s) {
         // the label only marks the write-back point
         update_label(s, label, -1);
         pos_next = resolve_scope_var(ctx, s, var_name, scope, op, &out, &s->label_slots[label], pos_next);
-        JS_FreeAtom(ctx, var_name);
+        js_drop_atom(ctx->rt, var_name);
         break;
       }
 

@@ -55,6 +55,14 @@ void free_token(JSParseState* s, JSToken* token) {
   }
 }
 
+// free_token for the tokens the scanner passes most: punctuators hold
+// nothing and a name holds one count of its atom, dropped here in line.
+static inline void release_token(JSParseState* s, JSToken* token) {
+  if (token->val >= 0) return;  // a character token
+  if (token->val != TOK_IDENT) return free_token(s, token);
+  js_drop_atom(s->ctx->rt, token->u.ident.atom);
+}
+
 // ---- errors ------------------------------------------------------------------------------------------
 
 // The column (in characters, from 1) where the current token starts, or 0
@@ -147,28 +155,11 @@ static int ident_realloc(JSContext* ctx, char** pbuf, size_t* psize, char* stati
   return 0;
 }
 
-// Letters, digits, "$" and "_": the characters of identifiers in ASCII.
-static bool ascii_ident_char(uint8_t c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '$' || c == '_';
-}
-
-static JSAtom parse_ident(JSParseState* s, const uint8_t** pp, bool* pident_has_escape, int c, bool is_private) {
-  if (!is_private && !*pident_has_escape && c < 128) {
-    // An identifier written in ASCII without escapes is its own source
-    // text, just before *pp: its atom comes from there directly. Anything
-    // else after it (an escape, a non-ASCII character, JSX's "-") takes
-    // the general way from the start. The atom's hash is taken as the
-    // characters are read.
-    const uint8_t* start = *pp - 1;
-    const uint8_t* q = *pp;
-    uint32_t h = js_atom_hash_step(JS_ATOM_TYPE_STRING, *start);
-    while (ascii_ident_char(*q)) h = js_atom_hash_step(h, *q++);
-    if (*q != '\\' && *q < 128 && !(s->jsx_mode && *q == '-')) {
-      *pp = q;
-      return js_new_atom_hashed(s->ctx, reinterpret_cast<const char*>(start), static_cast<size_t>(q - start),
-                                h & JS_ATOM_HASH_MASK);
-    }
-  }
+// The general way of reading a name: escapes, characters outside ASCII,
+// private names and JSX's "-". Out of line, so that its buffer stays off
+// the frame of the usual way.
+[[gnu::noinline]] static JSAtom parse_ident_general(JSParseState* s, const uint8_t** pp, bool* pident_has_escape, int c,
+                                                    bool is_private) {
   char ident_buf[128];
   char* buf = ident_buf;
   size_t ident_size = sizeof(ident_buf);
@@ -204,6 +195,26 @@ done:
   if (buf != ident_buf) js_free(s->ctx, buf);
   *pp = p;
   return atom;
+}
+
+static inline JSAtom parse_ident(JSParseState* s, const uint8_t** pp, bool* pident_has_escape, int c, bool is_private) {
+  if (!is_private && !*pident_has_escape && c < 128) {
+    // An identifier written in ASCII without escapes is its own source
+    // text, just before *pp: its atom comes from there directly. Anything
+    // else after it (an escape, a non-ASCII character, JSX's "-") takes
+    // the general way from the start. The atom's hash is taken as the
+    // characters are read.
+    const uint8_t* start = *pp - 1;
+    const uint8_t* q = *pp;
+    uint32_t h = js_atom_hash_step(JS_ATOM_TYPE_STRING, *start);
+    while (js_is_ascii_ident_char(*q)) h = js_atom_hash_step(h, *q++);
+    if (*q != '\\' && *q < 128 && !(s->jsx_mode && *q == '-')) {
+      *pp = q;
+      return js_new_atom_hashed(s->ctx, reinterpret_cast<const char*>(start), static_cast<size_t>(q - start),
+                                h & JS_ATOM_HASH_MASK);
+    }
+  }
+  return parse_ident_general(s, pp, pident_has_escape, c, is_private);
 }
 
 static bool yield_is_reserved(const JSFunctionDef* fd) {
@@ -259,11 +270,40 @@ static void update_token_ident(JSParseState* s) {
 
 // ---- string literals and templates --------------------------------------------------------------------
 
+// Past the characters from p on that stand for themselves in a literal
+// closed by sep: printable ASCII other than the quote, the backslash and,
+// in a template, "$".
+static const uint8_t* past_plain_chars(const JSParseState* s, const uint8_t* p, int sep) {
+  while (p < s->buf_end) {
+    const uint8_t c = *p;
+    if (c < 0x20 || c >= 0x80 || c == sep || c == '\\' || (c == '$' && sep == '`')) break;
+    p++;
+  }
+  return p;
+}
+
 int js_parse_string(JSParseState* s, int sep, bool do_throw, const uint8_t* p, JSToken* token, const uint8_t** pp) {
   StringBuffer b;
   int c;
+  const uint8_t* run_end = past_plain_chars(s, p, sep);
+  if (run_end < s->buf_end && *run_end == sep && run_end - p <= JS_STRING_LEN_MAX) {
+    // the usual literal, plain up to its quote: its string is made at once
+    JSValue str = js_new_string8_len(s->ctx, reinterpret_cast<const char*>(p), static_cast<int>(run_end - p));
+    if (JS_IsException(str)) return -1;
+    token->val = TOK_STRING;
+    token->u.str.sep = sep;
+    token->u.str.str = str;
+    *pp = run_end + 1;
+    return 0;
+  }
   if (string_buffer_init(s->ctx, &b, 32)) goto fail;
   for (;;) {
+    // a run of characters that stand for themselves goes in at once
+    run_end = past_plain_chars(s, p, sep);
+    if (run_end > p) {
+      if (string_buffer_write8(&b, p, static_cast<int>(run_end - p))) goto fail;
+      p = run_end;
+    }
     if (p >= s->buf_end) goto invalid_char;
     c = *p;
     if (c < 0x20) {
@@ -654,7 +694,7 @@ int next_token(JSParseState* s) {
     return -1;
   }
 
-  free_token(s, &s->token);
+  release_token(s, &s->token);
 
   p = s->last_ptr = s->buf_ptr;
   s->got_lf = false;

@@ -215,12 +215,56 @@ JSAtom __JS_NewAtomInit(JSRuntime* rt, const char* str, int len, int atom_type) 
   return __JS_NewAtom(rt, p, atom_type);
 }
 
-static JSAtom find_atom_hashed(JSRuntime* rt, const char* str, size_t len, uint32_t h) {
+// The length, kind and hash of a string atom of 8-bit characters, as the
+// eight bytes after the count of its header read them: one compare tells
+// an entry of the chain that may hold the text from one that cannot. An
+// atom's characters are always its own (the table copies out-of-line
+// strings out first), so the out-of-line bit of a match is clear and its
+// characters follow its header.
+static_assert(offsetof(JSString, hash_next) == sizeof(JSRefCountHeader) + 8, "the key words follow the count");
+static inline uint64_t atom_key(const JSString* p) {
+  uint64_t key;
+  memcpy(&key, reinterpret_cast<const uint8_t*>(p) + sizeof(JSRefCountHeader), sizeof(key));
+  return key;
+}
+// The key of a string atom of len 8-bit characters and hash h: the fields
+// are laid out from the low bits up (the x86-64 and AArch64 rule for bit
+// fields, little-endian), the out-of-line and wide bits clear.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the key reads the fields as little-endian words");
+static inline uint64_t string_atom_key(size_t len, uint32_t h) {
+  const uint32_t kind_and_hash = h | (static_cast<uint32_t>(JS_ATOM_TYPE_STRING) << 30);
+  return static_cast<uint64_t>(len) | (static_cast<uint64_t>(kind_and_hash) << 32);
+}
+
+// Whether len bytes at a and b are the same; names are mostly short, and
+// two overlapping loads of a fixed size compare them without a call.
+static inline bool same_chars(const uint8_t* a, const uint8_t* b, size_t len) {
+  if (len > 16) return memcmp(a, b, len) == 0;
+  if (len >= 8) {
+    uint64_t a0, a1, b0, b1;
+    memcpy(&a0, a, 8), memcpy(&b0, b, 8), memcpy(&a1, a + len - 8, 8), memcpy(&b1, b + len - 8, 8);
+    return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+  }
+  if (len >= 4) {
+    uint32_t a0, a1, b0, b1;
+    memcpy(&a0, a, 4), memcpy(&b0, b, 4), memcpy(&a1, a + len - 4, 4), memcpy(&b1, b + len - 4, 4);
+    return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+  }
+  if (len >= 2) {
+    uint16_t a0, a1, b0, b1;
+    memcpy(&a0, a, 2), memcpy(&b0, b, 2), memcpy(&a1, a + len - 2, 2), memcpy(&b1, b + len - 2, 2);
+    return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+  }
+  return len == 0 || a[0] == b[0];
+}
+
+static inline JSAtom find_atom_hashed(JSRuntime* rt, const char* str, size_t len, uint32_t h) {
+  const uint64_t key = string_atom_key(len, h);
   uint32_t i = rt->atom_hash[h & (rt->atom_hash_size - 1)];
   while (i != 0) {
     JSAtomStruct* p = rt->atom_array[i];
-    if (p->hash == h && p->atom_type == JS_ATOM_TYPE_STRING && p->len == len && !p->is_wide_char &&
-        memcmp(js_str8(p), str, len) == 0) {
+    if (atom_key(p) == key &&
+        same_chars(reinterpret_cast<const uint8_t*>(p + 1), reinterpret_cast<const uint8_t*>(str), len)) {
       if (!__JS_AtomIsConst(i)) p->header.ref_count++;
       return i;
     }

@@ -39,15 +39,33 @@ int dbuf_realloc(DynBuf* s, size_t new_size);
 int dbuf_write(DynBuf* s, size_t offset, const uint8_t* data, size_t len);
 // dbuf_put when the bytes do not fit the room left.
 int dbuf_put_grow(DynBuf* s, const uint8_t* data, size_t len);
+// Copies len bytes, at most 16, as two loads and two stores of one size
+// that may overlap in the middle: the few bytes of an instruction without
+// a call and without a loop over each byte.
+static inline void copy_short_bytes(uint8_t* d, const uint8_t* data, size_t len) {
+  if (len >= 8) {
+    uint64_t head, tail;
+    memcpy(&head, data, 8), memcpy(&tail, data + len - 8, 8);
+    memcpy(d, &head, 8), memcpy(d + len - 8, &tail, 8);
+  } else if (len >= 4) {
+    uint32_t head, tail;
+    memcpy(&head, data, 4), memcpy(&tail, data + len - 4, 4);
+    memcpy(d, &head, 4), memcpy(d + len - 4, &tail, 4);
+  } else if (len >= 2) {
+    uint16_t head, tail;
+    memcpy(&head, data, 2), memcpy(&tail, data + len - 2, 2);
+    memcpy(d, &head, 2), memcpy(d + len - 2, &tail, 2);
+  } else if (len == 1) {
+    d[0] = data[0];
+  }
+}
 // Appends len bytes; the few bytes of an instruction are copied in line.
 static inline int dbuf_put(DynBuf* s, const uint8_t* data, size_t len) {
   if (len > s->allocated_size - s->size) return dbuf_put_grow(s, data, len);
-  if (len > 16) {
+  if (len > 16)
     memcpy(s->buf + s->size, data, len);
-  } else {
-    uint8_t* d = s->buf + s->size;
-    for (size_t i = 0; i < len; i++) d[i] = data[i];
-  }
+  else
+    copy_short_bytes(s->buf + s->size, data, len);
   s->size += len;
   return 0;
 }
