@@ -104,7 +104,7 @@ struct JSFunctionBytecode {
   // the code has no field instruction.
   struct JSPropCacheEntry* field_sites;
   uint32_t field_site_count;
-  // What `new` on a function of this code found last (js_create_this):
+  // What `new` on a function of this code found last (ctor_start_shape):
   // the slot of "prototype" in a function object of identity
   // ctor_fn_shape_id (0: none), the slot first tried for a function of
   // another identity, and, for a function with a home object
@@ -113,6 +113,10 @@ struct JSFunctionBytecode {
   // another prototype or a changed function only refreshes them.
   uint32_t ctor_fn_shape_id;
   uint32_t ctor_proto_slot;
+  // Whether the body only stores values into fields of this (made by
+  // js_ctor_stores_of at the first construction: JS_CTOR_STORES_UNKNOWN
+  // until then), so that `new` can fill the object without a frame.
+  uint32_t ctor_stores;
   struct JSShape* ctor_shape;
   struct {
     JSAtom filename;
