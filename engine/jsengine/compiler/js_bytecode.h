@@ -101,7 +101,8 @@ struct JSFunctionBytecode {
   // One remembered lookup per field instruction (get_field_site,
   // get_field2_site, put_field_site), named by its operand; the table is the
   // function's own, so a site finds its entry without a search. Null when
-  // the code has no field instruction.
+  // the code has no field instruction. A constructor whose body only stores
+  // into fields of this keeps its stores after the entries (js_ctor_stores.h).
   struct JSPropCacheEntry* field_sites;
   uint32_t field_site_count;
   // What `new` on a function of this code found last (ctor_start_shape):
@@ -114,7 +115,7 @@ struct JSFunctionBytecode {
   uint32_t ctor_fn_shape_id;
   uint32_t ctor_proto_slot;
   // Whether the body only stores values into fields of this (made by
-  // js_ctor_stores_of at the first construction: JS_CTOR_STORES_UNKNOWN
+  // js_ctor_stores_make at the first construction: JS_CTOR_STORES_UNKNOWN
   // until then), so that `new` can fill the object without a frame.
   uint32_t ctor_stores;
   struct JSShape* ctor_shape;

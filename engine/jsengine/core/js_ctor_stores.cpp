@@ -3,6 +3,7 @@
 #include "engine/jsengine/core/js_ctor_stores.h"
 #include "engine/jsengine/compiler/js_compiler.h"
 #include "engine/jsengine/core/js_object.h"
+#include "engine/jsengine/core/js_prop_cache.h"
 
 // The local an instruction reads or writes when it is one of the three forms
 // (the short ones from first, the 8-bit and the 16-bit operand form), with
@@ -25,73 +26,100 @@ static int local_of(const uint8_t* pc, int first, int op8, int op16, int* len) {
   return -1;
 }
 
-// The length of a value the body may store (see js_ctor_stores.h), 0 for
-// anything else.
-static int value_length(const uint8_t* pc, const JSFunctionBytecode* b) {
+// The value a body may store at pc (see js_ctor_stores.h) into *st, with
+// its length; 0 for anything else.
+static int read_value(const uint8_t* pc, const JSFunctionBytecode* b, JSCtorStore* st) {
+  st->arg = JS_CTOR_STORE_CONSTANT;
+  st->constant = JS_UNDEFINED;
+  int arg;
   switch (*pc) {
     case OP_get_arg0:
     case OP_get_arg1:
     case OP_get_arg2:
-    case OP_get_arg3: return *pc - OP_get_arg0 < b->arg_count ? 1 : 0;
+    case OP_get_arg3: arg = *pc - OP_get_arg0; break;
     case OP_get_arg: {
       uint16_t k;
       memcpy(&k, pc + 1, sizeof(k));
-      return k < b->arg_count ? 3 : 0;
+      arg = k;
+      break;
     }
-    case OP_undefined:
-    case OP_null:
-    case OP_push_false:
-    case OP_push_true:
-    case OP_push_minus1:
-    case OP_push_0:
-    case OP_push_1:
-    case OP_push_2:
-    case OP_push_3:
-    case OP_push_4:
-    case OP_push_5:
-    case OP_push_6:
-    case OP_push_7: return 1;
-    case OP_push_i8: return 2;
-    default: return 0;
+    case OP_undefined: return 1;
+    case OP_null: st->constant = JS_NULL; return 1;
+    case OP_push_false: st->constant = JS_FALSE; return 1;
+    case OP_push_true: st->constant = JS_TRUE; return 1;
+    case OP_push_i8: st->constant = JS_MKVAL(JS_TAG_INT, static_cast<int8_t>(pc[1])); return 2;
+    default:
+      static_assert(OP_push_0 == OP_push_minus1 + 1 && OP_push_7 == OP_push_0 + 7, "the small pushes are in order");
+      if (*pc < OP_push_minus1 || *pc > OP_push_7) return 0;
+      st->constant = JS_MKVAL(JS_TAG_INT, *pc - OP_push_0);
+      return 1;
   }
+  if (arg >= b->arg_count) return 0;
+  st->arg = static_cast<uint16_t>(arg);
+  return *pc == OP_get_arg ? 3 : 1;
 }
 
-uint32_t js_ctor_stores_of(const JSFunctionBytecode* b) {
+// Reads the body of b: its stores into stores (room for
+// JS_OBJECT_INLINE_SLOTS) and their count, or 0 when it is no such body.
+static uint32_t read_body(const JSFunctionBytecode* b, JSCtorStore* stores) {
   const uint8_t* code = b->byte_code_buf;
   const uint8_t* end = code + b->byte_code_len;
   // Generators never construct; a frame's arguments object, closures and
   // anything else that reads the frame show as other instructions.
-  if (b->func_kind != JS_FUNC_NORMAL || !b->field_sites || b->byte_code_len < 4) return JS_CTOR_STORES_NONE;
+  if (b->func_kind != JS_FUNC_NORMAL || !b->field_sites || b->byte_code_len < 4) return 0;
   const uint8_t* pc = code;
-  if (*pc++ != OP_push_this) return JS_CTOR_STORES_NONE;
+  if (*pc++ != OP_push_this) return 0;
   int len;
   bool on_stack = true;
   int this_loc = local_of(pc, OP_set_loc0, OP_set_loc8, OP_set_loc, &len);
   if (this_loc < 0) {
     on_stack = false;
     this_loc = local_of(pc, OP_put_loc0, OP_put_loc8, OP_put_loc, &len);
-    if (this_loc < 0) return JS_CTOR_STORES_NONE;
+    if (this_loc < 0) return 0;
   }
   pc += len;
   if (pc < end && *pc == OP_check_ctor) pc++;
-  const uint8_t* start = pc;
   uint32_t count = 0;
   while (pc < end && *pc != OP_return_undef) {
-    if (count == JS_OBJECT_INLINE_SLOTS) return JS_CTOR_STORES_NONE;
+    if (count == JS_OBJECT_INLINE_SLOTS) return 0;
     if (!(count == 0 && on_stack)) {
       // this, read from its local
-      if (local_of(pc, OP_get_loc0, OP_get_loc8, OP_get_loc, &len) != this_loc) return JS_CTOR_STORES_NONE;
+      if (local_of(pc, OP_get_loc0, OP_get_loc8, OP_get_loc, &len) != this_loc) return 0;
       pc += len;
     }
-    if (pc >= end || !(len = value_length(pc, b))) return JS_CTOR_STORES_NONE;
+    JSCtorStore* st = &stores[count];
+    if (pc >= end || !(len = read_value(pc, b, st))) return 0;
     pc += len;
-    if (end - pc < 7 || *pc != OP_put_field_site) return JS_CTOR_STORES_NONE;
+    if (end - pc < 7 || *pc != OP_put_field_site) return 0;
     uint16_t site;
+    memcpy(&st->atom, pc + 1, sizeof(st->atom));
     memcpy(&site, pc + 5, sizeof(site));
-    if (site >= b->field_site_count) return JS_CTOR_STORES_NONE;
+    if (site >= b->field_site_count) return 0;
+    st->site = site;
     pc += 7;
     count++;
   }
-  if (pc >= end || count == 0 || start - code > 0xff) return JS_CTOR_STORES_NONE;
-  return count << 8 | static_cast<uint32_t>(start - code);
+  return pc < end ? count : 0;
+}
+
+uint32_t js_ctor_stores_of(const JSFunctionBytecode* b) {
+  JSCtorStore stores[JS_OBJECT_INLINE_SLOTS];
+  uint32_t count = read_body(b, stores);
+  return count ? count << 8 : JS_CTOR_STORES_NONE;
+}
+
+uint32_t js_ctor_stores_make(JSContext* ctx, JSFunctionBytecode* b) {
+  JSCtorStore stores[JS_OBJECT_INLINE_SLOTS];
+  uint32_t count = read_body(b, stores);
+  b->ctor_stores = JS_CTOR_STORES_NONE;
+  if (!count) return b->ctor_stores;
+  size_t sites_bytes = sizeof(JSPropCacheEntry) * b->field_site_count;
+  static_assert(sizeof(JSPropCacheEntry) % alignof(JSCtorStore) == 0, "the stores follow the entries aligned");
+  auto* block =
+      static_cast<uint8_t*>(js_realloc_rt(ctx->rt, b->field_sites, sites_bytes + sizeof(JSCtorStore) * count));
+  if (!block) return b->ctor_stores;
+  b->field_sites = reinterpret_cast<JSPropCacheEntry*>(block);
+  memcpy(block + sites_bytes, stores, sizeof(JSCtorStore) * count);
+  b->ctor_stores = count << 8;
+  return b->ctor_stores;
 }

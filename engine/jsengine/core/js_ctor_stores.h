@@ -15,9 +15,9 @@
 #pragma once
 
 #include <stdint.h>
-#include <string.h>
 
 #include "engine/jsengine/compiler/js_bytecode.h"
+#include "engine/jsengine/core/js_prop_cache.h"
 #include "engine/jsengine/dvjs_engine.h"
 
 // JSFunctionBytecode::ctor_stores before the first construction looked
@@ -25,54 +25,37 @@
 // ... and when the body is anything else
 #define JS_CTOR_STORES_NONE 1u
 
-// What the body of b is: JS_CTOR_STORES_NONE, or the count of its stores
-// (bits 8 and up) and the position of the first one in the code (bits 0 to
-// 7). Reads the code once; the caller keeps the answer in b->ctor_stores.
+// One store of such a body, read once from the code: the key, the number
+// of the instruction's field entry and the value, a parameter (arg) or,
+// when arg is JS_CTOR_STORE_CONSTANT, the constant.
+#define JS_CTOR_STORE_CONSTANT 0xffff
+struct JSCtorStore {
+  JSValue constant;
+  JSAtom atom;
+  uint16_t site;
+  uint16_t arg;
+};
+
+// What the body of b is (JS_CTOR_STORES_NONE, or the count of its stores in
+// bits 8 and up), read from the code; for such a body, its stores follow
+// the function's field entries in their block (js_ctor_stores), grown for
+// them. Kept in b->ctor_stores; a block that cannot grow leaves the body
+// taken as any other. Called once, at the first construction, when no frame
+// of b can be running (such a body calls nothing).
+uint32_t js_ctor_stores_make(JSContext* ctx, JSFunctionBytecode* b);
+
+// The same test without the stores (b untouched).
 uint32_t js_ctor_stores_of(const JSFunctionBytecode* b);
 
 static inline uint32_t js_ctor_stores_count(uint32_t stores) { return stores >> 8; }
-static inline uint32_t js_ctor_stores_start(uint32_t stores) { return stores & 0xff; }
 
-// The store of a recognised body that starts at pc: its key (*atom), the
-// number of its field entry (*site) and the value it stores (*val, not
-// counted: a parameter of the call, undefined past argc, or a constant).
-// Returns the position of the next store (or of the final return).
-static inline const uint8_t* js_ctor_store_read(const uint8_t* pc, int argc, JSValueConst* argv, JSAtom* atom,
-                                                uint32_t* site, JSValue* val) {
-  // the read of this's local, when the store has one
-  if (*pc >= OP_get_loc0 && *pc <= OP_get_loc3)
-    pc += 1;
-  else if (*pc == OP_get_loc8)
-    pc += 2;
-  else if (*pc == OP_get_loc)
-    pc += 3;
-  int arg = -1;
-  switch (*pc) {
-    case OP_get_arg0:
-    case OP_get_arg1:
-    case OP_get_arg2:
-    case OP_get_arg3:
-      arg = *pc - OP_get_arg0;
-      pc += 1;
-      break;
-    case OP_get_arg: {
-      uint16_t k;
-      memcpy(&k, pc + 1, sizeof(k));
-      arg = k;
-      pc += 3;
-      break;
-    }
-    case OP_undefined: *val = JS_UNDEFINED, pc += 1; break;
-    case OP_null: *val = JS_NULL, pc += 1; break;
-    case OP_push_false: *val = JS_FALSE, pc += 1; break;
-    case OP_push_true: *val = JS_TRUE, pc += 1; break;
-    case OP_push_i8: *val = JS_MKVAL(JS_TAG_INT, static_cast<int8_t>(pc[1])), pc += 2; break;
-    default: *val = JS_MKVAL(JS_TAG_INT, *pc - OP_push_0), pc += 1; break;  // push_minus1 to push_7
-  }
-  if (arg >= 0) *val = arg < argc ? argv[arg] : JS_UNDEFINED;
-  uint16_t k;
-  memcpy(atom, pc + 1, sizeof(*atom));
-  memcpy(&k, pc + 5, sizeof(k));
-  *site = k;
-  return pc + 7;
+// The stores of b, when b->ctor_stores counts some.
+static inline const JSCtorStore* js_ctor_stores(const JSFunctionBytecode* b) {
+  return reinterpret_cast<const JSCtorStore*>(b->field_sites + b->field_site_count);
+}
+
+// The value a store gives for a call with argc arguments argv (not counted).
+static inline JSValue js_ctor_store_value(const JSCtorStore* st, int argc, JSValueConst* argv) {
+  if (st->arg == JS_CTOR_STORE_CONSTANT) return st->constant;
+  return st->arg < argc ? argv[st->arg] : JS_UNDEFINED;
 }

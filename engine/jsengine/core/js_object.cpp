@@ -640,20 +640,16 @@ static __attribute__((noinline)) JSValue construct_by_stores(JSContext* ctx, JSF
                                                              int argc, JSValueConst* argv) {
   uint32_t stores = b->ctor_stores;
   if (stores == JS_CTOR_STORES_UNKNOWN) {
-    stores = b->ctor_stores = js_ctor_stores_of(b);
+    stores = js_ctor_stores_make(ctx, b);
     if (stores == JS_CTOR_STORES_NONE) return JS_UNINITIALIZED;
   }
   uint32_t count = js_ctor_stores_count(stores);
-  const uint8_t* pc = b->byte_code_buf + js_ctor_stores_start(stores);
-  JSValue vals[JS_OBJECT_INLINE_SLOTS];
+  const JSCtorStore* st = js_ctor_stores(b);
   JSShape* s = sh;
   for (uint32_t i = 0; i < count; i++) {
-    JSAtom atom;
-    uint32_t site;
-    pc = js_ctor_store_read(pc, argc, argv, &atom, &site, &vals[i]);
-    const JSPropCacheEntry* e = &b->field_sites[site];
+    const JSPropCacheEntry* e = &b->field_sites[st[i].site];
     // the shape's identity is the whole word of a plain object
-    if (prop_cache_key(e) != (static_cast<uint64_t>(s->id) << 32 | atom) ||
+    if (prop_cache_key(e) != (static_cast<uint64_t>(s->id) << 32 | st[i].atom) ||
         (e->found & (JS_PROP_CACHE_ADD | JS_PROP_CACHE_WRITABLE)) != JS_PROP_CACHE_ADD ||
         e->depth >= JS_PROP_CACHE_DEPTH)
       return JS_UNINITIALIZED;
@@ -670,7 +666,7 @@ static __attribute__((noinline)) JSValue construct_by_stores(JSContext* ctx, JSF
   JSValue obj = new_plain_object(ctx, js_dup_shape(s), room);
   if (JS_IsException(obj)) return obj;
   JSObject* p = JS_VALUE_GET_OBJ(obj);
-  for (uint32_t i = 0; i < count; i++) p->prop[i].value = JS_DupValue(ctx, vals[i]);
+  for (uint32_t i = 0; i < count; i++) p->prop[i].value = JS_DupValue(ctx, js_ctor_store_value(&st[i], argc, argv));
   return obj;
 }
 
