@@ -614,6 +614,11 @@ TEST_F(Shapes, ConstructedObjectsStartWithTheRoomTheLastOneGrewTo) {
       // a literal and Object.create after objects of the same prototype grew
       {"var big = {}; for (var i = 0; i < 6; i++) big['b' + i] = i; var o = {}, ok = true;", 2},
       {"var o = Object.create(P3.prototype), ok = Object.keys(o).length == 0;", 2},
+      // a constructor that only stores, after an instance grew past the constructor's shape
+      {"function P2() { this.a = 1; this.b = 2; } var w = [new P2(), new P2()]; var x = new P2(); x.c = 3; x.d = 4;"
+       " x.e = 5; var o = new P2(), ok = Object.keys(o).join() == 'a,b';",
+       6},
+      {"var o = new P2(), ok = o.a + o.b == 3 && Object.keys(o).length == 2;", 6},
       // a class instance grows within its room, values kept
       {"class K { constructor(x) { this.x = x; this.y = x + 1; this.z = x + 2; this.w = x + 3; } } new K(0);"
        "var o = new K(10), ok = o.x + o.y + o.z + o.w == 46;",

@@ -646,6 +646,8 @@ static __attribute__((noinline)) JSValue construct_by_stores(JSContext* ctx, JSF
   uint32_t count = js_ctor_stores_count(stores);
   const JSCtorStore* st = js_ctor_stores(b);
   JSShape* s = sh;
+  // whether every shape on the way is the newest made from the one before
+  bool newest = true;
   for (uint32_t i = 0; i < count; i++) {
     const JSPropCacheEntry* e = &b->field_sites[st[i].site];
     // the shape's identity is the whole word of a plain object
@@ -656,10 +658,16 @@ static __attribute__((noinline)) JSValue construct_by_stores(JSContext* ctx, JSF
     const JSObject* q = s->proto;
     for (uint32_t k = 1; k < e->depth; k++, q = q->shape->proto)
       if (prop_cache_shape_id(q) != e->ids[k]) return JS_UNINITIALIZED;
-    s = prop_cache_next_shape(s, e->ids[JS_PROP_CACHE_NEXT_SHAPE]);
-    if (!s) return JS_UNINITIALIZED;
+    JSShape* next = prop_cache_next_shape(s, e->ids[JS_PROP_CACHE_NEXT_SHAPE]);
+    if (!next) return JS_UNINITIALIZED;
+    newest &= next == s->last_child;
+    s = next;
   }
-  uint32_t room = min_uint32(max_uint32(grown_room(sh), sh->prop_size), JS_OBJECT_INLINE_SLOTS);
+  // The room the body's object would start with (grown_room): when the
+  // last shape ends the walk of the newest shapes from sh, its own size.
+  uint32_t room =
+      newest && (!s->last_child || s->last_child->prop_size > JS_OBJECT_INLINE_SLOTS) ? s->prop_size : grown_room(sh);
+  room = min_uint32(max_uint32(room, sh->prop_size), JS_OBJECT_INLINE_SLOTS);
   if (static_cast<uint32_t>(s->prop_count) != count || static_cast<uint32_t>(s->prop_size) > room)
     return JS_UNINITIALIZED;
   if (js_poll_interrupts(ctx)) return JS_EXCEPTION;
