@@ -577,6 +577,10 @@ TEST_F(Interp, InlineCasesAgreeWithTheGeneralRules) {
       {"var o = {}, u; [null == u, null == 0, u == false, o == o, o == null, u != o, 1 == 1.0, '1' == 1, "
        "true == 1, NaN == NaN, Symbol.iterator == Symbol.iterator].join()",
        "true,false,false,true,false,true,true,true,true,false,true"},
+      // instanceof reads a constructor's current "prototype", also where its constructions found it
+      {"function E() {} var e1 = new E(); E.prototype = {}; var e2 = new E(); var F = E.bind(null);"
+       " [e1 instanceof E, e2 instanceof E, new E() instanceof E, e2 instanceof F, {} instanceof E].join()",
+       "false,true,true,true,false"},
       // lengths, and named properties of arrays and arguments objects
       {"var a = [1, 2, 3], s = 'abcd'; a.length = 5; [a.length, s.length, (function () { return arguments.length; "
        "})(1, 2)].join()",
