@@ -310,14 +310,60 @@ TEST_F(Interp, ShiftsAndMasksByConstantsGiveWhatTheSeparateOperatorGives) {
             "-2147483648,199,4039,20423,-12473,-32768,71\n");
 }
 
+// A test of one value (against null or undefined) or instanceof followed by
+// a conditional jump takes the jump itself: each value and test gives the
+// branch, value or error that the same test stored and tested afterwards
+// gives, with short and long jumps on either result.
+TEST_F(Interp, TestsThatTakeTheirJumpGiveWhatTheStoredTestGives) {
+  EXPECT_EQ(run("function C() {} function D() {} D.prototype = Object.create(C.prototype);\n"
+                "var B = C.bind(null), H = { [Symbol.hasInstance](v) { return v === 1; } };\n"
+                "var P = new Proxy(C, {}), N = function () {}; N.prototype = 5;\n"
+                "var vals = [null, undefined, 0, '', 'x', false, {}, [], new C(), new D(), Object.create(null),\n"
+                "  new Proxy(new C(), {}), 1, NaN, Symbol.iterator, 10n];\n"
+                "var tests = ['x === null', 'x !== null', 'x === undefined', 'x !== undefined', 'x == null',\n"
+                "  'x != null', 'x instanceof C', '!(x instanceof C)', 'x instanceof D', 'x instanceof B',\n"
+                "  'x instanceof H', 'x instanceof P', 'x instanceof N', 'x instanceof 3', 'x instanceof Object'];\n"
+                "var long = 'r += \"' + 'y'.repeat(200) + '\".length;';\n"
+                "function outcome(f, x) {\n"
+                "  try { return String(f(x)); } catch (e) { return e.name + ':' + e.message; }\n"
+                "}\n"
+                "var cases = 0, differ = 0;\n"
+                "for (var t of tests) {\n"
+                "  var forms = [\n"
+                "    ['if (' + t + ') return 1; return 2;', 'var c = ' + t + '; if (c) return 1; return 2;'],\n"
+                "    ['return (' + t + ') ? 3 : 4;', 'var c = ' + t + '; return c ? 3 : 4;'],\n"
+                "    ['var r = 0; if (' + t + ') { ' + long + ' } else { r = 5; } return r;',\n"
+                "     'var r = 0, c = ' + t + '; if (c) { ' + long + ' } else { r = 5; } return r;'],\n"
+                "    ['var r = 0; if (!(' + t + ')) { ' + long + ' } return r;',\n"
+                "     'var r = 0, c = !(' + t + '); if (c) { ' + long + ' } return r;'],\n"
+                "    ['return ' + t + ';', 'var c = ' + t + '; return c;']];\n"
+                "  for (var [a, b] of forms) {\n"
+                "    var joined = new Function('x', 'C', 'D', 'B', 'H', 'P', 'N', a);\n"
+                "    var held = new Function('x', 'C', 'D', 'B', 'H', 'P', 'N', b);\n"
+                "    for (var k = 0; k < vals.length; k++) {\n"
+                "      var x = vals[k];\n"
+                "      var u = outcome(function (x) { return joined(x, C, D, B, H, P, N); }, x);\n"
+                "      var v = outcome(function (x) { return held(x, C, D, B, H, P, N); }, x);\n"
+                "      cases++;\n"
+                "      if (u !== v) { differ++; print(t, a, k, u, v); }\n"
+                "    }\n"
+                "  }\n"
+                "}\n"
+                "print(cases, differ);\n"),
+            "1200 0\n");
+}
+
 // ---- hooks of the host ----------------------------------------------------------------------------------
 
 TEST_F(Interp, InterruptIsUncatchableAndSkipsFinally) {
   static int polls;
-  // a plain jump, a comparison that takes its conditional jump itself, and a local's step that
+  // a plain jump, a comparison that takes its conditional jump itself, a local's step that
   // takes the loop's jump back itself
-  for (const char* loop : {"while (true) {}", "var i = 0; while (i < 2000000000) i++;",
-                           "(function () { for (var i = 0; ; i++) {} })();"}) {
+  for (const char* loop :
+       {"while (true) {}", "var i = 0; while (i < 2000000000) i++;", "(function () { for (var i = 0; ; i++) {} })();",
+        // tests of one value and instanceof that take their jump back themselves
+        "(function () { var x = null; do {} while (x === null); })();",
+        "(function () { var o = {}; do {} while (o instanceof Object); })();"}) {
     polls = 0;
     JS_SetInterruptHandler(
         rt, [](JSRuntime*, void*) { return ++polls >= 3 ? 1 : 0; }, nullptr);
@@ -531,6 +577,10 @@ TEST_F(Interp, InlineCasesAgreeWithTheGeneralRules) {
       {"var o = {}, u; [null == u, null == 0, u == false, o == o, o == null, u != o, 1 == 1.0, '1' == 1, "
        "true == 1, NaN == NaN, Symbol.iterator == Symbol.iterator].join()",
        "true,false,false,true,false,true,true,true,true,false,true"},
+      // instanceof reads a constructor's current "prototype", also where its constructions found it
+      {"function E() {} var e1 = new E(); E.prototype = {}; var e2 = new E(); var F = E.bind(null);"
+       " [e1 instanceof E, e2 instanceof E, new E() instanceof E, e2 instanceof F, {} instanceof E].join()",
+       "false,true,true,true,false"},
       // lengths, and named properties of arrays and arguments objects
       {"var a = [1, 2, 3], s = 'abcd'; a.length = 5; [a.length, s.length, (function () { return arguments.length; "
        "})(1, 2)].join()",

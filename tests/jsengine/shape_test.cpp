@@ -9,6 +9,7 @@
 #include "engine/jsengine/core/js_atom.h"
 #include "engine/jsengine/core/js_call.h"
 #include "engine/jsengine/core/js_class_ids.h"
+#include "engine/jsengine/core/js_ctor_stores.h"
 #include "engine/jsengine/core/js_object.h"
 #include "engine/jsengine/core/js_runtime.h"
 #include "engine/jsengine/core/js_shape.h"
@@ -613,6 +614,11 @@ TEST_F(Shapes, ConstructedObjectsStartWithTheRoomTheLastOneGrewTo) {
       // a literal and Object.create after objects of the same prototype grew
       {"var big = {}; for (var i = 0; i < 6; i++) big['b' + i] = i; var o = {}, ok = true;", 2},
       {"var o = Object.create(P3.prototype), ok = Object.keys(o).length == 0;", 2},
+      // a constructor that only stores, after an instance grew past the constructor's shape
+      {"function P2() { this.a = 1; this.b = 2; } var w = [new P2(), new P2()]; var x = new P2(); x.c = 3; x.d = 4;"
+       " x.e = 5; var o = new P2(), ok = Object.keys(o).join() == 'a,b';",
+       6},
+      {"var o = new P2(), ok = o.a + o.b == 3 && Object.keys(o).length == 2;", 6},
       // a class instance grows within its room, values kept
       {"class K { constructor(x) { this.x = x; this.y = x + 1; this.z = x + 2; this.w = x + 3; } } new K(0);"
        "var o = new K(10), ok = o.x + o.y + o.z + o.w == 46;",
@@ -761,6 +767,130 @@ TEST_F(Shapes, AConstructorAndItsRememberedShapeAreCollected) {
     size_t blocks = rt->malloc_state.malloc_count;
     run();
     EXPECT_EQ(rt->malloc_state.malloc_count, blocks) << src;
+  }
+}
+
+// A constructor whose body only stores parameters and plain constants into
+// fields of this is told apart once; any other body runs as code.
+TEST_F(Shapes, ConstructorsThatOnlyStoreAreToldApart) {
+  struct row {
+    const char* src;  // defines C
+    int stores;       // -1: not such a body
+  };
+  const row rows[] = {
+      {"function C(a, b) { this.car = a; this.cdr = b; }", 2},
+      {"function C(a) { this.n = null; this.u = void 0; this.t = true; this.f = false;"
+       " this.m = -1; this.s = 7; this.b = 100; this.a = a; }",
+       8},
+      // a class constructor first looks for its class's field initialiser
+      {"var C = class { constructor(a) { this.a = a; } };", -1},
+      {"function C(a, b, c, d, e, f, g, h, i) { this.a = a; this.b = b; this.c = c; this.d = d; this.e = e;"
+       " this.f = f; this.g = g; this.h = h; this.i = i; }",
+       -1},  // more stores than an object's own block holds
+      {"function C() {}", -1},
+      {"function C(a) { this.a = a + 1; }", -1},
+      {"function C(a) { this.a = a; f(); } function f() {}", -1},
+      {"var g = 1; function C(a) { this.a = g; }", -1},
+      {"function C(a) { this.a = 1000; }", -1},  // a constant of the 16-bit push
+      {"function C(a) { this.a = 'x'; }", -1},
+      {"function C(a) { this.a = arguments[0]; }", -1},
+      {"function C(a) { this.f = function () { return a; }; }", -1},
+      {"function C(a = 1) { this.a = a; }", -1},
+      {"function C(a) { this[0] = a; }", -1},
+      {"function C(a) { this.a = a; return { z: 1 }; }", -1},
+      {"var C = class { x = 1; constructor(a) { this.a = a; } };", -1},
+  };
+  for (const row& r : rows) {
+    // the first construction makes the function's "prototype"
+    std::string src = std::string("(function () {") + r.src + " new C(1); new C(2); return C; })()";
+    JSValue c = JS_Eval(ctx, src.c_str(), src.size(), "<t>", JS_EVAL_TYPE_GLOBAL);
+    ASSERT_TRUE(JS_IsObject(c)) << r.src << ": " << take_error(ctx);
+    uint32_t stores = obj(c)->u.func.function_bytecode->ctor_stores;
+    EXPECT_EQ(stores == JS_CTOR_STORES_NONE ? -1 : static_cast<int>(js_ctor_stores_count(stores)), r.stores) << r.src;
+    JS_FreeValue(ctx, c);
+  }
+}
+
+// Such a constructor's object is made with its last shape and its slots at
+// once while each store's remembered addition holds. Each row constructs
+// (the first construction runs the body and fills the entries), then
+// changes what an addition relies on and constructs again; the expected
+// texts are the peer's.
+TEST_F(Shapes, ConstructorsThatOnlyStoreGiveTheBodysObject) {
+  struct row {
+    const char* src;  // sets out
+    const char* out;
+  };
+  const row rows[] = {
+      // parameters passed, missing and past the declared ones
+      {"function P(a, b) { this.car = a; this.cdr = b; } var o1 = new P(1, 'x'), o2 = new P(2), o3 = new P(3, null, 9);"
+       " out = d(o1) + d(o2) + d(o3) + (Object.getPrototypeOf(o3) === P.prototype) + (o3 instanceof P);",
+       "{car:1wec cdr:xwec}{car:2wec cdr:undefinedwec}{car:3wec cdr:nullwec}truetrue"},
+      {"function K(a) { this.n = null; this.u = undefined; this.t = true; this.f = false; this.m = -1; this.s = 7;"
+       " this.b = 100; this.a = a; } var w = new K(0); var o = new K({ z: 1 }); out = d(o) + Object.keys(o).join();",
+       "{n:nullwec u:undefinedwec t:truewec f:falsewec m:-1wec s:7wec b:100wec a:[object Object]wec}n,u,t,f,m,s,b,a"},
+      // a setter, a read-only property and a proxy appear on the way
+      {"function P(a) { this.v = a; } var w = [new P(1), new P(2)]; Object.defineProperty(P.prototype, 'v',"
+       " { set: function (x) { log.push('set' + x); }, configurable: true }); var o = new P(3); out = d(o) + "
+       "log.join();",
+       "{}set3"},
+      {"function P(a) { this.w = a; } var w = [new P(1), new P(2)]; Object.defineProperty(Object.prototype, 'w',"
+       " { value: 0, writable: false, configurable: true }); var o = new P(3); out = d(o) + o.w;"
+       " delete Object.prototype.w; out += d(new P(4));",
+       "{}0{w:4wec}"},
+      {"function P(a) { 'use strict'; this.w = a; } var w = [new P(1), new P(2)]; "
+       "Object.defineProperty(Object.prototype, 'w',"
+       " { value: 0, writable: false, configurable: true }); try { new P(3); out = 'no'; }"
+       " catch (e) { out = e.constructor.name; } delete Object.prototype.w; out += d(new P(5));",
+       "TypeError{w:5wec}"},
+      {"function P(a) { this.g = a; } var w = [new P(1), new P(2)]; Object.defineProperty(Object.prototype, 'g',"
+       " { set: function (x) { log.push('g' + x); }, configurable: true }); var o = new P(3);"
+       " delete Object.prototype.g; out = d(o) + d(new P(4)) + log.join();",
+       "{}{g:4wec}g3"},
+      {"function P(a) { this.k = a; } var w = [new P(1), new P(2)]; Object.setPrototypeOf(P.prototype,"
+       " new Proxy({}, { set: function (t, k, v, r) { log.push(k + v); return true; } })); var o = new P(3);"
+       " out = d(o) + log.join();",
+       "{}k3"},
+      // another prototype, closures of one code with a prototype each
+      {"function P(a) { this.k = a; } var w = [new P(1), new P(2)]; P.prototype = { q: 1 }; var o = new P(3);"
+       " out = d(o) + o.q + (Object.getPrototypeOf(o) === P.prototype);",
+       "{k:3wec}1true"},
+      {"function mk() { return function (a, b) { this.a = a; this.b = b; }; } var A = mk(), B = mk();"
+       " A.prototype.s = 'A'; B.prototype.s = 'B'; var r = []; for (var i = 0; i < 4; i++) {"
+       " var x = new A(i, 1), y = new B(i, 2); r.push(x.s + x.a + x.b + y.s + y.a + y.b + d(y)); } out = r.join();",
+       "A01B02{a:0wec b:2wec},A11B12{a:1wec b:2wec},A21B22{a:2wec b:2wec},A31B32{a:3wec b:2wec}"},
+      // a class constructor, a key stored twice, later additions
+      {"class C { constructor(a, b) { this.a = a; this.b = b; } } var w = new C(1, 2); var o = new C(3, 4);"
+       " out = d(o) + (o instanceof C); try { C(); } catch (e) { out += e.constructor.name; }",
+       "{a:3wec b:4wec}trueTypeError"},
+      {"function P(a, b) { this.a = a; this.a = b; } var w = new P(1, 2); out = d(new P(3, 4));", "{a:4wec}"},
+      {"function P(a) { this.a = a; } new P(1); var o = new P(2); o.b = 3; o.c = 4; out = d(o) + d(new P(5));",
+       "{a:2wec b:3wec c:4wec}{a:5wec}"},
+      // another new.target, a frozen prototype, objects stored in fields
+      {"function P(a) { this.a = a; } function Q() {} var w = [new P(1), new P(2)]; var o = Reflect.construct(P, [3], "
+       "Q);"
+       " out = d(o) + (Object.getPrototypeOf(o) === Q.prototype) + d(Reflect.construct(P, [4]));",
+       "{a:3wec}true{a:4wec}"},
+      {"function P(a) { this.a = a; } var w = [new P(1), new P(2)]; Object.freeze(P.prototype); var o = new P(3);"
+       " Object.preventExtensions(o); out = d(o) + d(new P(4));",
+       "{a:3wec !x}{a:4wec}"},
+      {"function P(a, b) { this.a = a; this.b = b; } var x = new P(1, 2); var y = new P(x, x); x = null;"
+       " out = d(y.a) + (y.a === y.b);",
+       "{a:1wec b:2wec}true"},
+  };
+  const char* prelude =
+      "function d(o) { return '{' + Object.getOwnPropertyNames(o).map(function (k) {"
+      " var p = Object.getOwnPropertyDescriptor(o, k); return k + ':' + String(p.value) + (p.writable ? 'w' : '')"
+      " + (p.enumerable ? 'e' : '') + (p.configurable ? 'c' : ''); }).join(' ') + (Object.isExtensible(o) ? '}' : ' "
+      "!x}'); }";
+  for (const row& r : rows) {
+    std::string src = std::string("(function () { var out, log = []; ") + prelude + r.src + " return out; })()";
+    JSValue out = JS_Eval(ctx, src.c_str(), src.size(), "<t>", JS_EVAL_TYPE_GLOBAL);
+    ASSERT_TRUE(JS_IsString(out)) << r.src << ": " << take_error(ctx);
+    const char* text = JS_ToCString(ctx, out);
+    EXPECT_STREQ(text, r.out) << r.src;
+    JS_FreeCString(ctx, text);
+    JS_FreeValue(ctx, out);
   }
 }
 

@@ -101,10 +101,11 @@ struct JSFunctionBytecode {
   // One remembered lookup per field instruction (get_field_site,
   // get_field2_site, put_field_site), named by its operand; the table is the
   // function's own, so a site finds its entry without a search. Null when
-  // the code has no field instruction.
+  // the code has no field instruction. A constructor whose body only stores
+  // into fields of this keeps its stores after the entries (js_ctor_stores.h).
   struct JSPropCacheEntry* field_sites;
   uint32_t field_site_count;
-  // What `new` on a function of this code found last (js_create_this):
+  // What `new` on a function of this code found last (ctor_start_shape):
   // the slot of "prototype" in a function object of identity
   // ctor_fn_shape_id (0: none), the slot first tried for a function of
   // another identity, and, for a function with a home object
@@ -113,6 +114,10 @@ struct JSFunctionBytecode {
   // another prototype or a changed function only refreshes them.
   uint32_t ctor_fn_shape_id;
   uint32_t ctor_proto_slot;
+  // Whether the body only stores values into fields of this (made by
+  // js_ctor_stores_make at the first construction: JS_CTOR_STORES_UNKNOWN
+  // until then), so that `new` can fill the object without a frame.
+  uint32_t ctor_stores;
   struct JSShape* ctor_shape;
   struct {
     JSAtom filename;

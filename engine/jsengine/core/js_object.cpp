@@ -7,6 +7,7 @@
 #include "engine/jsengine/core/js_atom.h"
 #include "engine/jsengine/core/js_call.h"
 #include "engine/jsengine/core/js_class_ids.h"
+#include "engine/jsengine/core/js_ctor_stores.h"
 #include "engine/jsengine/core/js_cutils.h"
 #include "engine/jsengine/core/js_debug.h"
 #include "engine/jsengine/core/js_error.h"
@@ -577,9 +578,12 @@ static bool prototype_at(JSObject* f, uint32_t slot) {
   return prs->atom == JS_ATOM_prototype && (prs->flags & JS_PROP_TMASK) == JS_PROP_NORMAL;
 }
 
-// The object `new f()` makes for the function f of code b, f its own
-// new.target (inline in the construction, its only caller).
-[[gnu::always_inline]] static inline JSValue js_create_this(JSContext* ctx, JSObject* f, JSFunctionBytecode* b) {
+// The held empty shape the object of `new f()` (f of code b, its own
+// new.target) starts from, inline in the construction, its only caller.
+// Null when anything else makes the object: then *obj is that object (or
+// JS_EXCEPTION).
+[[gnu::always_inline]] static inline JSShape* ctor_start_shape(JSContext* ctx, JSObject* f, JSFunctionBytecode* b,
+                                                               JSValue* obj) {
   JSProperty* pr;
   if (f->shape_id == b->ctor_fn_shape_id) {
     pr = &f->prop[b->ctor_proto_slot];
@@ -593,13 +597,17 @@ static bool prototype_at(JSObject* f, uint32_t slot) {
   } else {
     JSShapeProperty* prs;
     if ((f->shape_id & JS_OBJECT_ID_KINDS) != 0 || !(prs = find_own_property(&pr, f, JS_ATOM_prototype)) ||
-        (prs->flags & JS_PROP_TMASK) != JS_PROP_NORMAL)
-      return js_create_from_ctor(ctx, JS_MKPTR(JS_TAG_OBJECT, f), JS_CLASS_OBJECT);
+        (prs->flags & JS_PROP_TMASK) != JS_PROP_NORMAL) {
+      *obj = js_create_from_ctor(ctx, JS_MKPTR(JS_TAG_OBJECT, f), JS_CLASS_OBJECT);
+      return nullptr;
+    }
     b->ctor_fn_shape_id = f->shape_id;
     b->ctor_proto_slot = static_cast<uint32_t>(pr - f->prop);
   }
-  if (JS_VALUE_GET_TAG(pr->value) != JS_TAG_OBJECT)
-    return js_create_from_ctor(ctx, JS_MKPTR(JS_TAG_OBJECT, f), JS_CLASS_OBJECT);
+  if (JS_VALUE_GET_TAG(pr->value) != JS_TAG_OBJECT) {
+    *obj = js_create_from_ctor(ctx, JS_MKPTR(JS_TAG_OBJECT, f), JS_CLASS_OBJECT);
+    return nullptr;
+  }
   JSObject* proto = JS_VALUE_GET_OBJ(pr->value);
   // A function with a held shape for this prototype makes its object
   // at once; anything else goes through the refresh.
@@ -607,19 +615,85 @@ static bool prototype_at(JSObject* f, uint32_t slot) {
   JSShape* sh = reinterpret_cast<JSShape*>(home - JS_FUNC_HELD_SHAPE);
   if (__builtin_expect(!(home & JS_FUNC_HELD_SHAPE) || sh->proto != proto || !sh->is_hashed, 0)) {
     sh = ctor_shape_for(ctx, f, b, proto);
-    if (!sh) return JS_EXCEPTION;
+    if (!sh) *obj = JS_EXCEPTION;
   }
+  return sh;
+}
+
+// The object of `new f()` made from its start shape sh.
+[[gnu::always_inline]] static inline JSValue ctor_object(JSContext* ctx, JSShape* sh) {
   if (__builtin_expect(sh->prop_size > JS_OBJECT_INLINE_SLOTS, 0))
     return new_object_of_class(ctx, js_dup_shape(sh), JS_CLASS_OBJECT, grown_room(sh));
   return new_plain_object(ctx, js_dup_shape(sh), grown_room(sh));
 }
 
+// The object of `new f()` (sh its start shape) when each store of the body
+// (b->ctor_stores, js_ctor_stores.h) finds its own entry remembering the
+// addition from the shape the object has at that store (the key, an
+// addition to a plain object, the prototypes on the way unchanged, the
+// shape it leads to): the object takes the last of those shapes and its
+// slots at once, as the body would have left it, without a frame (the
+// body's step is still counted). JS_UNINITIALIZED otherwise (the body then
+// runs and renews the entries). Out of line: other constructions pay
+// nothing for it.
+static __attribute__((noinline)) JSValue construct_by_stores(JSContext* ctx, JSFunctionBytecode* b, JSShape* sh,
+                                                             int argc, JSValueConst* argv) {
+  uint32_t stores = b->ctor_stores;
+  if (stores == JS_CTOR_STORES_UNKNOWN) {
+    stores = js_ctor_stores_make(ctx, b);
+    if (stores == JS_CTOR_STORES_NONE) return JS_UNINITIALIZED;
+  }
+  uint32_t count = js_ctor_stores_count(stores);
+  const JSCtorStore* st = js_ctor_stores(b);
+  JSShape* s = sh;
+  // whether every shape on the way is the newest made from the one before
+  bool newest = true;
+  for (uint32_t i = 0; i < count; i++) {
+    const JSPropCacheEntry* e = &b->field_sites[st[i].site];
+    // the shape's identity is the whole word of a plain object
+    if (prop_cache_key(e) != (static_cast<uint64_t>(s->id) << 32 | st[i].atom) ||
+        (e->found & (JS_PROP_CACHE_ADD | JS_PROP_CACHE_WRITABLE)) != JS_PROP_CACHE_ADD ||
+        e->depth >= JS_PROP_CACHE_DEPTH)
+      return JS_UNINITIALIZED;
+    const JSObject* q = s->proto;
+    for (uint32_t k = 1; k < e->depth; k++, q = q->shape->proto)
+      if (prop_cache_shape_id(q) != e->ids[k]) return JS_UNINITIALIZED;
+    JSShape* next = prop_cache_next_shape(s, e->ids[JS_PROP_CACHE_NEXT_SHAPE]);
+    if (!next) return JS_UNINITIALIZED;
+    newest &= next == s->last_child;
+    s = next;
+  }
+  // The room the body's object would start with (grown_room): when the
+  // last shape ends the walk of the newest shapes from sh, its own size.
+  uint32_t room =
+      newest && (!s->last_child || s->last_child->prop_size > JS_OBJECT_INLINE_SLOTS) ? s->prop_size : grown_room(sh);
+  room = min_uint32(max_uint32(room, sh->prop_size), JS_OBJECT_INLINE_SLOTS);
+  if (static_cast<uint32_t>(s->prop_count) != count || static_cast<uint32_t>(s->prop_size) > room)
+    return JS_UNINITIALIZED;
+  if (js_poll_interrupts(ctx)) return JS_EXCEPTION;
+  JSValue obj = new_plain_object(ctx, js_dup_shape(s), room);
+  if (JS_IsException(obj)) return obj;
+  JSObject* p = JS_VALUE_GET_OBJ(obj);
+  for (uint32_t i = 0; i < count; i++) p->prop[i].value = JS_DupValue(ctx, js_ctor_store_value(&st[i], argc, argv));
+  return obj;
+}
+
 JSValue js_construct_script(JSContext* ctx, JSValueConst func_obj, JSValueConst new_target, int argc,
                             JSValueConst* argv, int flags) {
   JSObject* p = JS_VALUE_GET_OBJ(func_obj);
-  JSValue obj = JS_VALUE_GET_PTR(new_target) == p && JS_VALUE_GET_TAG(new_target) == JS_TAG_OBJECT
-                    ? js_create_this(ctx, p, p->u.func.function_bytecode)
-                    : js_create_from_ctor(ctx, new_target, JS_CLASS_OBJECT);
+  JSValue obj;
+  if (JS_VALUE_GET_PTR(new_target) == p && JS_VALUE_GET_TAG(new_target) == JS_TAG_OBJECT) {
+    JSFunctionBytecode* b = p->u.func.function_bytecode;
+    if (JSShape* sh = ctor_start_shape(ctx, p, b, &obj)) {
+      if (b->ctor_stores != JS_CTOR_STORES_NONE) {
+        JSValue ret = construct_by_stores(ctx, b, sh, argc, argv);
+        if (!JS_IsUninitialized(ret)) return ret;
+      }
+      obj = ctor_object(ctx, sh);
+    }
+  } else {
+    obj = js_create_from_ctor(ctx, new_target, JS_CLASS_OBJECT);
+  }
   if (JS_IsException(obj)) return JS_EXCEPTION;
   JSValue ret = JS_CallInternal(ctx, func_obj, obj, new_target, argc, argv, flags);
   if (JS_VALUE_GET_TAG(ret) == JS_TAG_OBJECT || JS_IsException(ret)) {

@@ -226,31 +226,34 @@ static constexpr bool op_saves_own_pc(int op) {
     }                                                    \
   } while (0)
 
-// The boolean result of a comparison on top of its two operands. When the
-// next instruction is a conditional jump, the comparison takes the jump
-// itself: the boolean is never pushed and the jump's own dispatch is saved.
-// The jump still polls interrupts, and the frame sees the jump as its
-// running instruction.
-#define BRANCH_ON_RESULT(res)                                                 \
+// The boolean result of a test of the n values on top of the stack, which
+// it replaces (a comparison, instanceof, a test of one value). When the
+// next instruction is a conditional jump, the test takes the jump itself:
+// the boolean is never pushed and the jump's own dispatch is saved. The
+// jump still polls interrupts, and the frame sees the jump as its running
+// instruction.
+#define BRANCH_ON_TEST_OF(res, n)                                             \
   do {                                                                        \
     bool res_ = (res);                                                        \
     int next_op_ = *pc;                                                       \
     if (next_op_ == OP_if_false8 || next_op_ == OP_if_true8) {                \
-      sp -= 2;                                                                \
+      sp -= (n);                                                              \
       ++pc;                                                                   \
       pc += res_ == (next_op_ == OP_if_true8) ? static_cast<int8_t>(*pc) : 1; \
     } else if (next_op_ == OP_if_false || next_op_ == OP_if_true) {           \
-      sp -= 2;                                                                \
+      sp -= (n);                                                              \
       ++pc;                                                                   \
       pc += res_ == (next_op_ == OP_if_true) ? bc_read_i32(pc) : 4;           \
     } else {                                                                  \
-      sp[-2] = JS_NewBool(sf->ctx, res_);                                     \
-      sp--;                                                                   \
+      sp[-(n)] = JS_NewBool(sf->ctx, res_);                                   \
+      sp -= (n)-1;                                                            \
       BREAK;                                                                  \
     }                                                                         \
     POLL_INTERRUPTS();                                                        \
     BREAK;                                                                    \
   } while (0)
+// the result of a comparison on top of its two operands
+#define BRANCH_ON_RESULT(res) BRANCH_ON_TEST_OF(res, 2)
 
 // ---- small value tests of the fast paths ---------------------------------------------------------
 
@@ -546,7 +549,10 @@ static inline int instanceof_fast(JSContext* ctx, const uint8_t* pc, JSValueCons
   const JSPropCacheEntry* set = prop_cache_set(rt, pc);
   JSObject* f = JS_VALUE_GET_OBJ(target);
   const JSValue* handler = prop_cache_peek_set(set, f, JS_ATOM_Symbol_hasInstance);
-  const JSValue* proto_slot = prop_cache_peek_set(set, f, JS_ATOM_prototype);
+  // a constructor's "prototype" where its last construction found it
+  const JSFunctionBytecode* b = f->u.func.function_bytecode;
+  const JSValue* proto_slot = f->shape_id == b->ctor_fn_shape_id ? &f->prop[b->ctor_proto_slot].value
+                                                                 : prop_cache_peek_set(set, f, JS_ATOM_prototype);
   if (!handler || !proto_slot) {
     JSValue val;
     if (!handler && js_prop_cache_get_miss(rt, nullptr, pc, target, JS_ATOM_Symbol_hasInstance, &val))
@@ -2419,20 +2425,17 @@ restart:
         int tag = JS_VALUE_GET_TAG(sp[-1]);
         bool r = tag == JS_TAG_UNDEFINED || tag == JS_TAG_NULL;
         JS_FreeValue(sf->ctx, sp[-1]);
-        sp[-1] = JS_NewBool(sf->ctx, r);
-        BREAK;
+        BRANCH_ON_TEST_OF(r, 1);
       }
       CASE(OP_is_undefined) : {
         bool r = JS_IsUndefined(sp[-1]);
         JS_FreeValue(sf->ctx, sp[-1]);
-        sp[-1] = JS_NewBool(sf->ctx, r);
-        BREAK;
+        BRANCH_ON_TEST_OF(r, 1);
       }
       CASE(OP_is_null) : {
         bool r = JS_IsNull(sp[-1]);
         JS_FreeValue(sf->ctx, sp[-1]);
-        sp[-1] = JS_NewBool(sf->ctx, r);
-        BREAK;
+        BRANCH_ON_TEST_OF(r, 1);
       }
       CASE(OP_delete) : if (js_op_delete(sf->ctx, sp) < 0) goto exception;
       sp--;
@@ -2446,9 +2449,7 @@ restart:
         if (ret < 0) goto exception;
         JS_FreeValue(sf->ctx, sp[-2]);
         JS_FreeValue(sf->ctx, sp[-1]);
-        sp--;
-        sp[-1] = JS_NewBool(sf->ctx, ret);
-        BREAK;
+        BRANCH_ON_TEST_OF(ret, 2);
       }
       CASE(OP_mul_pow10) : if (rt->bigfloat_ops.mul_pow10(sf->ctx, sp) < 0) goto exception;
       sp--;
