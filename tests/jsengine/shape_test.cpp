@@ -171,8 +171,11 @@ TEST_F(Shapes, TheNewestShapeMadeFromAShapeIsTakenAgain) {
   add(e, JS_ATOM_name, 11);
   EXPECT_EQ(obj(e)->shape, two);
   EXPECT_EQ(one->last_child, two);
-  // the last holders of the child go: so does the link
+  // the last holders of the child go: the runtime keeps it for the next
+  // object built alike, and once it lets go, the link goes too
   for (JSValue v : {a, b, e}) JS_FreeValue(ctx, v);
+  EXPECT_EQ(one->last_child, two);
+  js_shape_release_kept(rt);
   EXPECT_EQ(one->last_child, nullptr);
   JSValue f = JS_NewObjectProto(ctx, proto);
   add(f, JS_ATOM_value, 12);
@@ -231,6 +234,7 @@ TEST_F(Shapes, TheTwoNewestShapesMadeFromAShapeAreNamed) {
           m.second = JS_UNDEFINED;
         }
       }
+      js_shape_release_kept(rt);
     } else {
       JSValue o = JS_NewObjectProto(ctx, proto);
       add(o, keys[r.key], r.key);
@@ -247,10 +251,94 @@ TEST_F(Shapes, TheTwoNewestShapesMadeFromAShapeAreNamed) {
     EXPECT_EQ(named, r.named) << "after row " << (&r - rows);
   }
   for (auto& m : made) JS_FreeValue(ctx, m.second);
+  js_shape_release_kept(rt);
   EXPECT_EQ(root->last_child, nullptr);
   EXPECT_EQ(root->prior_child, nullptr);
   JS_FreeValue(ctx, first);
   JS_FreeValue(ctx, proto);
+}
+
+// Objects of one kind made one after another, each gone before the next,
+// take the shapes of the one before: the runtime keeps a small shape whose
+// last object went (with the shapes on its way), a few at a time, until a
+// collection. Each row makes an object with `make`, drops it, runs
+// `between`, makes another and tells whether it has the first one's shape
+// (an identity is never handed out twice, so an equal one is that shape).
+TEST_F(Shapes, ObjectsOfAKindMadeOneAfterAnotherTakeTheLastOnesShape) {
+  const std::string kinds =
+      "function T(v) { this.tokenId = 1; this.value = v; this.escaped = false; }"
+      "function B(k) { this.kind = k; } function D(v) { B.call(this, 2); this.v = v; }"
+      "function others(n) { for (var i = 0; i < n; i++) { var o = {}; o['k' + i] = i; o.x = 1; } }";
+  const std::string kept = std::to_string(JS_SHAPE_KEPT);
+  struct row {
+    const char* make;
+    std::string between;
+    bool same;
+  };
+  const row rows[] = {
+      {"new T(1)", "", true},
+      {"(function () { var o = {}; o.a = 1; o.b = 2; return o; })()", "", true},
+      {"({ p: 1, q: 2, r: 3 })", "", true},
+      {"new D(1)", "new T(2); others(1)", true},
+      // kept shapes are few: one pushed out by as many other kinds goes
+      {"new T(1)", "others(" + kept + ")", false},
+      {"new T(1)", "others(" + std::to_string(JS_SHAPE_KEPT - 1) + ")", true},
+      // a collection lets go of them all
+      {"new T(1)", "gc()", false},
+  };
+  JSValue f = JS_NewCFunction(
+      ctx,
+      [](JSContext* c, JSValueConst, int, JSValueConst*) {
+        JS_RunGC(JS_GetRuntime(c));
+        return JS_UNDEFINED;
+      },
+      "gc", 0);
+  JS_SetPropertyStr(ctx, ctx->global_obj, "gc", f);
+  auto eval = [&](const std::string& src) {
+    JSValue v = JS_Eval(ctx, src.c_str(), src.size(), "<t>", JS_EVAL_TYPE_GLOBAL);
+    EXPECT_FALSE(JS_IsException(v)) << src << ": " << take_error(ctx);
+    return v;
+  };
+  JS_FreeValue(ctx, eval(kinds));
+  for (const row& r : rows) {
+    JS_RunGC(rt);  // rows start with nothing kept
+    JSValue first = eval(r.make);
+    ASSERT_TRUE(JS_IsObject(first));
+    uint32_t id = obj(first)->shape->id;
+    JS_FreeValue(ctx, first);
+    if (!r.between.empty()) JS_FreeValue(ctx, eval(r.between));
+    JSValue second = eval(r.make);
+    ASSERT_TRUE(JS_IsObject(second));
+    EXPECT_EQ(obj(second)->shape->id == id, r.same) << r.make << " / " << r.between;
+    JS_FreeValue(ctx, second);
+  }
+}
+
+// A shape whose prototype nothing but the shapes on its way holds is not
+// kept: no later object can be made with that prototype, which goes at
+// once with its object's shapes. Held elsewhere, the prototype keeps the
+// shapes worth keeping until the runtime lets go of them.
+TEST_F(Shapes, AShapeWhosePrototypeOnlyShapesHoldIsNotKept) {
+  for (bool held : {false, true}) {
+    JS_RunGC(rt);
+    size_t blocks = rt->malloc_state.malloc_count;
+    JSValue proto = JS_NewObject(ctx);
+    JSValue o = JS_NewObjectProto(ctx, proto);
+    add(o, JS_ATOM_value, 1);
+    add(o, JS_ATOM_name, 2);
+    if (!held) JS_FreeValue(ctx, proto);
+    size_t with_proto = held ? rt->malloc_state.malloc_count : 0;
+    JS_FreeValue(ctx, o);
+    if (!held) {
+      EXPECT_EQ(rt->malloc_state.malloc_count, blocks);
+      continue;
+    }
+    // the object went; its shapes stay (the empty one, then two)
+    EXPECT_EQ(rt->malloc_state.malloc_count, with_proto - 1);
+    js_shape_release_kept(rt);
+    JS_FreeValue(ctx, proto);
+    EXPECT_EQ(rt->malloc_state.malloc_count, blocks);
+  }
 }
 
 TEST_F(Shapes, CapacityGrowsByHalfAndTheKeyTableDoubles) {
@@ -337,7 +425,8 @@ TEST_F(Shapes, CompactionKeepsAtLeastTwoSlots) {
 TEST_F(Shapes, TheShapeTableGrowsWhenHalfFull) {
   int bits = rt->shape_hash_bits;
   std::vector<JSValue> objs;
-  for (int i = 0; i < 64; i++) {
+  // new shapes until the table passes its half, however full it stands
+  for (int i = 0; i < 64 || (rt->shape_hash_bits == bits && i < 4 * rt->shape_hash_size); i++) {
     JSValue proto = JS_NewObject(ctx);
     objs.push_back(JS_NewObjectProto(ctx, proto));  // one new shape per prototype
     JS_FreeValue(ctx, proto);
@@ -755,6 +844,9 @@ TEST_F(Shapes, AConstructorAndItsRememberedShapeAreCollected) {
       " for (var i = 0; i < 50; i++) { var C = mk(); C.prototype = { b: i }; new C(); } })();",
       // a class constructor's shape, held by its code
       "(function () { for (var i = 0; i < 50; i++) { var C = class { constructor() { this.a = 1; } }; new C(); } })();",
+      // one constructor: the shape its object went from, kept by the
+      // runtime, is let go by the collection
+      "(function () { var C = function () { this.a = 1; this.b = 2; }; new C(); })();",
   };
   for (const char* src : rows) {
     auto run = [&] {

@@ -25,6 +25,12 @@ using SizeClass = js_fixture;
 
 TEST_F(SizeClass, RequestsTakeABlockOfTheirClass) {
   JSMallocState* s = &rt->malloc_state;
+  // Each case reads a block of its own class: with spare chunks about, no
+  // class borrows from the ones above, as it would at the heap's peak
+  // (where a fresh runtime's heap may stand).
+  std::vector<void*> warm;
+  for (size_t i = 0; i < 2 * JS_CHUNK_SIZE / 16; i++) warm.push_back(js_malloc_rt(rt, 16));
+  for (void* p : warm) js_free_rt(rt, p);
   struct size_case {
     size_t size;
     size_t block;  // the block a chunk gives; 0: the C allocator serves it

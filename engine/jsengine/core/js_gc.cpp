@@ -533,6 +533,7 @@ static void gc_free_cycles(JSRuntime* rt) {
 }
 
 void JS_RunGC(JSRuntime* rt) {
+  js_shape_release_kept(rt);
   gc_decref(rt);
   gc_scan(rt);
   gc_free_cycles(rt);

@@ -307,6 +307,8 @@ void JS_FreeRuntime(JSRuntime* rt) {
   list_head *el, *el1;
 
   js_regexp_hints_free(rt);
+  // from here on every shape goes with its last holder
+  rt->kept_shapes_off++;
   JS_ClearRuntime(rt);
 
   // Object leaks: the decrement pass leaves only the references that come

@@ -19,6 +19,9 @@
 struct JSShape;
 struct JSStackFrame;
 
+// Shapes the runtime keeps after their last object went (js_shape.cpp).
+#define JS_SHAPE_KEPT 4
+
 struct JSClass {
   uint32_t class_id;  // 0 marks a free slot
   JSAtom class_name;
@@ -83,7 +86,13 @@ struct JSRuntime {
   int shape_hash_size;
   int shape_hash_count;
   JSShape** shape_hash;
-  uint32_t shape_id_last;                      // the last shape identity handed out
+  uint32_t shape_id_last;  // the last shape identity handed out
+  // Shapes whose last object went, kept for the next objects built alike,
+  // oldest at kept_shape_next (js_shape.cpp), and while not 0 none is kept
+  // (a release of kept ones, the runtime's end).
+  JSShape* kept_shapes[JS_SHAPE_KEPT];
+  uint32_t kept_shape_next;
+  uint32_t kept_shapes_off;
   struct JSPropCacheEntry* prop_cache;         // the remembered property lookups (js_prop_cache.h)
   uint32_t prop_cache_mask;                    // property sets - 1
   uint32_t prop_cache_fills;                   // property entries written, and of them those that

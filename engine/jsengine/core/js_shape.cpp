@@ -193,8 +193,54 @@ static void name_child(JSShape* sh, JSShape* child) {
   sh->last_child = child;
 }
 
+// A shape made from another one (it holds the shapes on its way) is kept a
+// while when its last object goes, in place of being freed with the shapes
+// only it holds: a program that makes objects of one kind one after
+// another, each gone before the next (tokens, results, messages), then
+// finds every shape of the next one, where it would make and drop them all
+// each time. They are few (a kept shape pins the block it sits in, and
+// the chain it holds), and the oldest goes when another comes; a collection
+// lets go of them all first, so that what only they hold (prototypes, and
+// the constructors these name) is collected as before.
+static bool keep_shape(JSRuntime* rt, JSShape* sh) {
+  // not while the collector frees garbage: the prototype may be dying
+  if (!sh->is_hashed || !sh->parent || rt->kept_shapes_off || rt->gc_phase == JS_GC_PHASE_REMOVE_CYCLES) return false;
+  if (const JSObject* proto = sh->proto) {
+    // Each shape on the way holds the prototype: when nothing else does, no
+    // later object can be made with it, and keeping would only keep it.
+    int holders = 0;
+    for (const JSShape* s = sh; s; s = s->parent) holders++;
+    if (proto->header.ref_count <= holders) return false;
+  }
+  sh->header.ref_count = 1;
+  uint32_t i = rt->kept_shape_next;
+  rt->kept_shape_next = (i + 1) % JS_SHAPE_KEPT;
+  JSShape* out = rt->kept_shapes[i];
+  rt->kept_shapes[i] = sh;
+  if (out) {
+    // what the oldest one frees on its way is not kept in turn
+    rt->kept_shapes_off++;
+    js_free_shape(rt, out);
+    rt->kept_shapes_off--;
+  }
+  return true;
+}
+
+void js_shape_release_kept(JSRuntime* rt) {
+  rt->kept_shapes_off++;
+  for (JSShape*& kept : rt->kept_shapes) {
+    if (JSShape* sh = kept) {
+      kept = nullptr;
+      js_free_shape(rt, sh);
+    }
+  }
+  rt->kept_shape_next = 0;
+  rt->kept_shapes_off--;
+}
+
 void js_free_shape0(JSRuntime* rt, JSShape* sh) {
   js_assert(sh->header.ref_count == 0);
+  if (keep_shape(rt, sh)) return;
   if (sh->is_hashed) js_shape_hash_unlink(rt, sh);
   if (sh->proto) JS_FreeValueRT(rt, JS_MKPTR(JS_TAG_OBJECT, sh->proto));
   JSShapeProperty* pr = get_shape_prop(sh);

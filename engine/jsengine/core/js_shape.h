@@ -98,7 +98,11 @@ static inline JSShape* get_shape_from_alloc(void* sh_alloc, size_t hash_size) {
 // The release of a reference to a shape, inline: objects give theirs back
 // at every free, and most shapes outlive them. The last reference frees the
 // shape (js_free_shape0), its prototype reference and its parent's.
+// A shape made from another one may instead stay a while, held by the
+// runtime (JSRuntime::kept_shapes), for the next objects built alike.
 void js_free_shape0(JSRuntime* rt, JSShape* sh);
+// Lets go of the shapes the runtime keeps (a collection, the runtime's end).
+void js_shape_release_kept(JSRuntime* rt);
 static inline void js_free_shape(JSRuntime* rt, JSShape* sh) {
   if (--sh->header.ref_count == 0) js_free_shape0(rt, sh);
 }
