@@ -760,7 +760,10 @@ static JSString* js_new_string_store(JSContext* ctx, const JSString* p1, const J
   return p;
 }
 
-JSValue JS_ConcatStrings(JSContext* ctx, JSValue op1, JSValue op2) {
+// Both entries have the whole body: the plain one keeps its count test a
+// constant.
+static inline __attribute__((always_inline)) JSValue concat_strings(JSContext* ctx, JSValue op1, JSValue op2,
+                                                                    int holders) {
   if (JS_VALUE_GET_TAG(op1) != JS_TAG_STRING) {
     op1 = JS_ToStringFree(ctx, op1);
     if (JS_IsException(op1)) {
@@ -795,7 +798,7 @@ JSValue JS_ConcatStrings(JSContext* ctx, JSValue op1, JSValue op2) {
       js_string_store_write(store, store->used, p2);
       store->used = new_len;
       JS_FreeValue(ctx, op2);
-      if (p1->header.ref_count == 1) {
+      if (p1->header.ref_count == holders) {
         p1->len = new_len;  // nobody else sees p1
         return op1;
       }
@@ -803,7 +806,7 @@ JSValue JS_ConcatStrings(JSContext* ctx, JSValue op1, JSValue op2) {
       JS_FreeValue(ctx, op1);
       return p ? JS_MKPTR(JS_TAG_STRING, p) : JS_EXCEPTION;
     }
-  } else if (p1->header.ref_count == 1 && p1->atom_type == 0 && p1->is_wide_char == p2->is_wide_char &&
+  } else if (p1->header.ref_count == holders && p1->atom_type == 0 && p1->is_wide_char == p2->is_wide_char &&
              js_malloc_usable_size(ctx, p1) >= js_string_block_size(new_len, p1->is_wide_char)) {
     // Append in place into the allocator's spare room of a string nobody
     // else holds. An atom block is never changed: the atom table hashes its
@@ -830,6 +833,12 @@ JSValue JS_ConcatStrings(JSContext* ctx, JSValue op1, JSValue op2) {
   JS_FreeValue(ctx, op1);
   JS_FreeValue(ctx, op2);
   return ret;
+}
+
+JSValue JS_ConcatStrings(JSContext* ctx, JSValue op1, JSValue op2) { return concat_strings(ctx, op1, op2, 1); }
+
+JSValue js_concat_strings_held(JSContext* ctx, JSValue op1, JSValue op2, int holders) {
+  return concat_strings(ctx, op1, op2, holders);
 }
 
 JSValue JS_ConcatString3(JSContext* ctx, const char* str1, JSValue str2, const char* str3) {

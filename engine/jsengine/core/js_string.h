@@ -110,7 +110,15 @@ int to_digit(int c);
 JSValue JS_ToStringFree(JSContext* ctx, JSValue val);
 JSValue JS_ToStringCheckObject(JSContext* ctx, JSValueConst val);
 JSValue JS_ConcatString1(JSContext* ctx, const JSString* p1, const JSString* p2);
+// Takes both operands (either may be a non-string, converted first); a
+// string nobody else holds is extended in place when it has room.
 JSValue JS_ConcatStrings(JSContext* ctx, JSValue op1, JSValue op2);
+// JS_ConcatStrings where `holders` is the count at which nobody but the
+// caller can see op1: 1, or 2 when op1 is also in a variable slot that the
+// caller overwrites with the result before anything else can read it. At
+// that count nobody can see the old text any more, so the append may extend
+// op1 in place; the caller must make that store even when the result is op1.
+JSValue js_concat_strings_held(JSContext* ctx, JSValue op1, JSValue op2, int holders);
 JSValue JS_ConcatString3(JSContext* ctx, const char* str1, JSValue str2, const char* str3);
 
 int string_buffer_init2(JSContext* ctx, StringBuffer* s, int size, int is_wide);
