@@ -433,6 +433,52 @@ TEST(StringsWithSlack, AppendsStoredBackAllocateOnlyToGrow) {
   EXPECT_EQ(output.text, "");
 }
 
+// The strings of one character below 256 (indexing, charAt, fromCharCode,
+// one-character slices) are the runtime's shared ones: taking a text apart
+// allocates nothing once each character has been seen, appending to one
+// never changes it for the others, and the runtime's end frees them all,
+// one that became an atom as a property name too.
+TEST(StringsWithSlack, OneCharacterStringsAreShared) {
+  jstest::output_capture output;
+  long live_before = jstest::test_allocator::live_blocks;
+  JSRuntime* rt = JS_NewRuntime2(jstest::test_allocator::table(), nullptr);
+  JSContext* ctx = JS_NewContext(rt);
+  const char* defs =
+      "var text = ''; for (var i = 0; i < 256; i++) text += String.fromCharCode(i);"
+      "var wide = text + '\u0100';"
+      "function take(kind) { var n = 0; for (var r = 0; r < 4; r++) for (var i = 0; i < 256; i++) {"
+      "  var c = kind == 0 ? text[i] : kind == 1 ? text.charAt(i) : kind == 2 ? String.fromCharCode(i) :"
+      "    kind == 3 ? text.slice(i, i + 1) : kind == 4 ? wide.substring(i, i + 1) : wide.substr(i, 1);"
+      "  if (c.length === 1 && c.charCodeAt(0) === i) n++; } return n; }"
+      "for (var k = 0; k < 6; k++) take(k);";
+  JSValue r = JS_Eval(ctx, defs, strlen(defs), "defs.js", JS_EVAL_TYPE_GLOBAL);
+  ASSERT_FALSE(JS_IsException(r));
+  JS_FreeValue(ctx, r);
+  JSValue take = JS_GetPropertyStr(ctx, ctx->global_obj, "take");
+  for (int kind = 0; kind < 6; kind++) {
+    JSValue arg = JS_NewInt32(ctx, kind);
+    long before = jstest::test_allocator::allocations;
+    JSValue n = JS_Call(ctx, take, JS_UNDEFINED, 1, &arg);
+    EXPECT_EQ(jstest::test_allocator::allocations - before, 0) << "kind " << kind;
+    EXPECT_EQ(JS_VALUE_GET_INT(n), 1024) << "kind " << kind;
+  }
+  JS_FreeValue(ctx, take);
+  const char* uses =
+      "var P = ['a', '\u20ac'];"
+      "function grow(c) { var s = String.fromCharCode(c); for (var i = 0; i < 3; i++) s += P[i & 1]; return s; }"
+      "var o = {}; o[String.fromCharCode(7)] = 1; o[text[8]] = 2;"
+      "[grow(120), grow(120), String.fromCharCode(120), text[120], text.charAt(120).length,"
+      " Object.keys(o).map(function (k) { return k.charCodeAt(0); }).join(' '), o[String.fromCharCode(8)],"
+      " String.fromCharCode(7) in o].join('|')";
+  r = JS_Eval(ctx, uses, strlen(uses), "uses.js", JS_EVAL_TYPE_GLOBAL);
+  EXPECT_EQ(utf8(ctx, r), "xa\u20aca|xa\u20aca|x|x|1|7 8|2|true");
+  JS_FreeValue(ctx, r);
+  JS_FreeContext(ctx);
+  JS_FreeRuntime(rt);
+  EXPECT_EQ(output.text, "");
+  EXPECT_EQ(jstest::test_allocator::live_blocks, live_before);
+}
+
 // A long text built by appends keeps its characters in a shared store; the
 // bridges to C text and to atoms copy them out.
 TEST_F(Strings, AppendedTextLeavesTheStoreIntact) {

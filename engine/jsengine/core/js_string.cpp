@@ -115,18 +115,44 @@ JSValue js_new_string8(JSContext* ctx, const char* buf) {
   return js_new_string8_len(ctx, buf, static_cast<int>(strlen(buf)));
 }
 
+// The shared string of a character below 256, made at its first use.
+static JSValue __attribute__((noinline)) new_char_string(JSContext* ctx, uint8_t c) {
+  JSString* p = js_alloc_string(ctx, 1, 0);
+  if (!p) return JS_EXCEPTION;
+  js_str8(p)[0] = c;
+  js_str8(p)[1] = '\0';
+  p->header.ref_count++;  // the runtime's own count
+  ctx->rt->char_strings[c] = p;
+  return JS_MKPTR(JS_TAG_STRING, p);
+}
+
+// Texts taken apart or built one character at a time (indexing, charAt,
+// fromCharCode, one-character slices) would otherwise make and free a block
+// for every character: the Latin-1 ones are shared.
 JSValue js_new_string_char(JSContext* ctx, uint16_t c) {
   if (c < 0x100) {
-    char ch8 = static_cast<char>(c);
-    return js_new_string8_len(ctx, &ch8, 1);
+    JSString* p = ctx->rt->char_strings[c];
+    if (__builtin_expect(p != nullptr, 1)) {
+      p->header.ref_count++;
+      return JS_MKPTR(JS_TAG_STRING, p);
+    }
+    return new_char_string(ctx, static_cast<uint8_t>(c));
   }
   char16_t ch16 = c;
   return js_new_string16_len(ctx, &ch16, 1);
 }
 
+void js_free_char_strings(JSRuntime* rt) {
+  for (JSString*& p : rt->char_strings) {
+    if (p) js_free_string(rt, p);
+    p = nullptr;
+  }
+}
+
 JSValue js_sub_string(JSContext* ctx, JSString* p, int start, int end) {
   int len = end - start;
   if (start == 0 && end == static_cast<int>(p->len)) return JS_DupValue(ctx, JS_MKPTR(JS_TAG_STRING, p));
+  if (len == 1) return js_new_string_char(ctx, static_cast<uint16_t>(string_get(p, start)));
   if (p->is_wide_char && len > 0) {
     const char16_t* src = js_str16(p) + start;
     uint32_t c = 0;

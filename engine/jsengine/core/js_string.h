@@ -83,7 +83,12 @@ JSString* js_flat_string(JSRuntime* rt, JSString* str);
 JSValue js_new_string8_len(JSContext* ctx, const char* buf, int len);
 JSValue js_new_string16_len(JSContext* ctx, const char16_t* buf, int len);
 JSValue js_new_string8(JSContext* ctx, const char* buf);
+// The string of one code unit; below 256 it is the runtime's shared string
+// of that character (never a block of its own: callers must not change it).
 JSValue js_new_string_char(JSContext* ctx, uint16_t c);
+// Drops the runtime's counts of its shared one-character strings (at its
+// end, while the atom table still stands: one may have become an atom).
+void js_free_char_strings(JSRuntime* rt);
 JSValue js_sub_string(JSContext* ctx, JSString* p, int start, int end);
 int64_t string_advance_index(JSString* p, int64_t index, bool unicode);
 int js_string_memcmp(const JSString* p1, const JSString* p2, int len);
