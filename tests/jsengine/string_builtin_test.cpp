@@ -39,6 +39,14 @@ TEST_F(string_builtin_test, reading_units_and_code_points) {
       {"String.prototype.charAt.call(null, 0)", "!TypeError: null or undefined are forbidden"},
       {"String.prototype.at.call(undefined)", "!TypeError: null or undefined are forbidden"},
       {"String.prototype.charAt.call(12345, 2)", "3"},
+      // integer indexes at and past both ends, of a text grown by appends
+      // (its characters in a shared store) and of a 16-bit text
+      {"var t = 'x'.repeat(299) + 'y'; t += 'a'; t += 'b'; [t.charCodeAt(300), t.charAt(301), t.charCodeAt(302),"
+       " t.charAt(302) === '', t.charCodeAt(-1), t.charAt(-1) === '', t.charCodeAt(2147483647), t.charAt(0)].join()",
+       "97,b,NaN,true,NaN,true,NaN,x"},
+      {"var w = 'a\u0101\uffff'; [w.charCodeAt(1), w.charCodeAt(2), w.charAt(1) === '\u0101', w.charCodeAt(1.9),"
+       " w.charCodeAt('2'), units(w.charAt(true)), w.charCodeAt(-2147483648), units(w.at(-1))].join()",
+       "257,65535,true,257,65535,101,NaN,ffff"},
   };
   run_cases(cases);
 }
