@@ -757,12 +757,19 @@ JSValue JS_ConcatString1(JSContext* ctx, const JSString* p1, const JSString* p2)
 #define JS_STRING_STORE_MIN 256
 
 // The characters of p appended at position `at` of a store.
-static void js_string_store_write(JSStringStore* store, uint32_t at, const JSString* p) {
+// Appends are mostly one character: that one is stored without a copy call.
+static inline void js_string_store_write(JSStringStore* store, uint32_t at, const JSString* p) {
   uint8_t* chars = reinterpret_cast<uint8_t*>(store + 1);
-  if (!store->is_wide_char)
-    memcpy(chars + at, js_str8(p), p->len);
-  else
+  if (!store->is_wide_char) {
+    if (p->len == 1)
+      chars[at] = js_str8(p)[0];
+    else
+      memcpy(chars + at, js_str8(p), p->len);
+  } else if (p->len == 1) {
+    reinterpret_cast<char16_t*>(chars)[at] = static_cast<char16_t>(string_get(p, 0));
+  } else {
     copy_str16(reinterpret_cast<char16_t*>(chars) + at, p, 0, p->len);
+  }
 }
 
 // A store holding p1 then p2 with room for half as much again, and the
