@@ -3,6 +3,7 @@
 // the engine's own accessors and the persistence hook of the mutators.
 #include "tests/jsengine/builtin_case_table.h"
 
+#include "engine/jsengine/core/js_class_ids.h"
 #include "engine/jsengine/core/js_object.h"
 #include "engine/jsengine/core/js_persistent.h"
 #include "engine/jsengine/core/js_runtime.h"
@@ -136,6 +137,37 @@ TEST_F(ArrayBuiltin, BuildingAndChanging) {
       {"var a = [1, 2, 3, 4]; Object.defineProperty(a, 1, {get() { a.length = 2; return 'g'; }});"
        " shape(a.slice())",
        "0|1#4:1,g,,"},
+  };
+  run_cases(cases);
+}
+
+// The built-ins that fill their result one element after the other define
+// each element as the general definition does, whatever array the species
+// gives: existing elements overwritten, a longer length cut, a prototype's
+// setter ignored, a result that cannot grow refused.
+TEST_F(ArrayBuiltin, FilledResultsDefineTheirElementsAsTheGeneralWayWould) {
+  ASSERT_EQ(value(shape_fn), "undefined");
+  ASSERT_EQ(value("function gives(make) { var c = [1, 2]; c.constructor = {[Symbol.species]: make}; return c; }"),
+            "undefined");
+  static const script_case cases[] = {
+      {"shape([1, 2, 3, 4].slice(1, 3))", "0|1#2:2,3"},
+      {"var a = [1, 2, 3, 4, 5]; shape(a.splice(1, 2)) + ' ' + shape(a)", "0|1#2:2,3 0|1|2#3:1,4,5"},
+      {"shape([1, 2, 3].map(function (x) { return x * 2; })) + ' ' + shape([1, 2, 3].filter(function (x) {"
+       " return x != 2; }))",
+       "0|1|2#3:2,4,6 0|1#2:1,3"},
+      {"shape(Array.from(new Set([3, 4]))) + ' ' + shape(Array.of(5, 6)) + ' ' + shape([1, , 3].slice())",
+       "0|1#2:3,4 0|1#2:5,6 0|2#3:1,,3"},
+      {"shape(gives(function () { return [9, 9, 9]; }).slice())", "0|1#2:1,2"},
+      {"shape(gives(function () { return new Array(5); }).slice())", "0|1#2:1,2"},
+      {"var r = []; r.x = 1; var s = gives(function () { return r; }).slice(); (s === r) + ' ' + shape(s)",
+       "true 0|1|x#2:1,2"},
+      {"gives(function () { return Object.preventExtensions([]); }).slice()", "!TypeError: object is not extensible"},
+      {"gives(function () { var r = []; Object.defineProperty(r, 'length', {writable: false}); return r; }).slice()",
+       "!TypeError: 'length' is read-only"},
+      {"Object.defineProperty(Array.prototype, 0, {set: function (v) { throw new Error('setter'); },"
+       " configurable: true}); try { shape([5, 6].slice()) + ' ' + shape([7].map(function (x) { return x; }))"
+       " } finally { delete Array.prototype[0]; }",
+       "0|1#2:5,6 0#1:7"},
   };
   run_cases(cases);
 }
@@ -326,8 +358,11 @@ TEST_F(ArrayBuiltin, TypedArrayForms) {
 
 // a stand-in of the storage that counts loads
 int loads = 0;
+uint32_t elements_at_load = 0;  // what a fast array held when it was loaded
 int load_stub(JSContext*, JSValueConst obj) {
   loads++;
+  JSObject* p = JS_VALUE_GET_OBJ(obj);
+  if (p->class_id == JS_CLASS_ARRAY && p->fast_array) elements_at_load = p->u.array.count;
   JS_SetPersistentStatus(obj, JS_PERSISTENT_LOADED);
   return 1;
 }
@@ -369,6 +404,20 @@ TEST_F(ArrayBuiltin, MutatorsLoadAStoredArrayAndMarkItModified) {
     ASSERT_EQ(JS_SetPersistent(ctx, arr, &storage_tag, nullptr, JS_PERSISTENT_LOADED), 1);
     JS_SetPropertyStr(ctx, ctx->global_obj, "a", arr);
     EXPECT_EQ(value("a.reverse().join()"), "2,1");
+    EXPECT_EQ(js_is_persistent(arr, nullptr, nullptr), JS_PERSISTENT_MODIFIED);
+    value("a = undefined");
+  }
+  // an empty stored array as the result a built-in fills from its first
+  // element on: loaded before its first element is defined
+  {
+    loads = 0;
+    elements_at_load = 99;
+    JSValue arr = JS_NewArray(ctx);
+    ASSERT_EQ(JS_SetPersistent(ctx, arr, &storage_tag, nullptr, JS_PERSISTENT_NOT_LOADED), 1);
+    JS_SetPropertyStr(ctx, ctx->global_obj, "a", arr);
+    EXPECT_EQ(value("Array.of.call(function () { return a; }, 7, 8).join()"), "7,8");
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(elements_at_load, 0u);
     EXPECT_EQ(js_is_persistent(arr, nullptr, nullptr), JS_PERSISTENT_MODIFIED);
     value("a = undefined");
   }

@@ -147,6 +147,52 @@ TEST_F(Atoms, StringAtomsAreInternedAndSymbolsNever) {
   for (JSValue v : {d, sym1, sym2, g1, g2, anon, empty_desc, from_atom}) JS_FreeValue(ctx, v);
 }
 
+// Every kind of atom as a value and as a string: a string atom (built in
+// or made at run time) is its own block with one more count, a number
+// becomes its decimal text, a symbol stays a symbol as a value and gives
+// its description (or nothing) as a string.
+TEST_F(Atoms, ValuesAndStringsOfEveryKind) {
+  JSAtom made = JS_NewAtom(ctx, "made-at-run-time");
+  JSValue sym = JS_NewSymbol(ctx, JS_VALUE_GET_STRING(JS_NewString(ctx, "d")), JS_ATOM_TYPE_SYMBOL);
+  JSValue global = JS_NewSymbol(ctx, JS_VALUE_GET_STRING(JS_NewString(ctx, "g")), JS_ATOM_TYPE_GLOBAL_SYMBOL);
+  JSValue anon = JS_NewSymbol(ctx, nullptr, JS_ATOM_TYPE_SYMBOL);
+  struct row {
+    JSAtom atom;
+    int value_tag;
+    const char* text;
+    bool own_block;
+  };
+  const row rows[] = {
+      {JS_ATOM_length, JS_TAG_STRING, "length", true},
+      {made, JS_TAG_STRING, "made-at-run-time", true},
+      {JS_NewAtomUInt32(ctx, 42), JS_TAG_STRING, "42", false},
+      {js_symbol_to_atom(ctx, sym), JS_TAG_SYMBOL, "d", false},
+      {js_symbol_to_atom(ctx, global), JS_TAG_SYMBOL, "g", false},
+      {js_symbol_to_atom(ctx, anon), JS_TAG_SYMBOL, "", false},
+  };
+  for (const row& r : rows) {
+    bool tagged = (r.atom & 0x80000000u) != 0;
+    int count = tagged ? 0 : block(rt, r.atom)->header.ref_count;
+    JSValue v = JS_AtomToValue(ctx, r.atom);
+    JSValue t = JS_AtomToString(ctx, r.atom);
+    EXPECT_EQ(JS_VALUE_GET_TAG(v), r.value_tag) << r.text;
+    ASSERT_TRUE(JS_IsString(t)) << r.text;
+    EXPECT_EQ(utf8(ctx, t), r.text);
+    if (r.own_block) {
+      EXPECT_EQ(JS_VALUE_GET_STRING(v), block(rt, r.atom)) << r.text;
+      EXPECT_EQ(JS_VALUE_GET_STRING(t), block(rt, r.atom)) << r.text;
+      EXPECT_EQ(block(rt, r.atom)->header.ref_count, count + 2) << r.text;
+    } else if (!tagged && r.value_tag == JS_TAG_SYMBOL) {
+      EXPECT_EQ(JS_VALUE_GET_PTR(v), block(rt, r.atom)) << r.text;
+    }
+    JS_FreeValue(ctx, v);
+    JS_FreeValue(ctx, t);
+    if (!tagged) EXPECT_EQ(block(rt, r.atom)->header.ref_count, count) << r.text;
+  }
+  JS_FreeAtom(ctx, made);
+  for (JSValue v : {sym, global, anon}) JS_FreeValue(ctx, v);
+}
+
 TEST_F(Atoms, FreedNumbersAreReused) {
   JSAtom a = JS_NewAtom(ctx, "first-unique-name");
   JSAtom b = JS_NewAtom(ctx, "second-unique-name");

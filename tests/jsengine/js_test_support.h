@@ -142,6 +142,7 @@ class js_fixture : public ::testing::Test {
 struct test_allocator {
   static inline long fail_after = -1;  // -1: never fail
   static inline long live_blocks = 0;
+  static inline long allocations = 0;  // blocks handed out since the start, freed or not
 
   static size_t rounded(size_t size) { return (size + 31) & ~size_t(31); }
   static void* block_of(void* user) { return static_cast<char*>(user) - 16; }
@@ -161,6 +162,7 @@ struct test_allocator {
     s->malloc_count++;
     s->malloc_size += r;
     live_blocks++;
+    allocations++;
     return b + 16;
   }
   static void release(JSMallocState* s, void* ptr) {

@@ -39,6 +39,14 @@ TEST_F(string_builtin_test, reading_units_and_code_points) {
       {"String.prototype.charAt.call(null, 0)", "!TypeError: null or undefined are forbidden"},
       {"String.prototype.at.call(undefined)", "!TypeError: null or undefined are forbidden"},
       {"String.prototype.charAt.call(12345, 2)", "3"},
+      // integer indexes at and past both ends, of a text grown by appends
+      // (its characters in a shared store) and of a 16-bit text
+      {"var t = 'x'.repeat(299) + 'y'; t += 'a'; t += 'b'; [t.charCodeAt(300), t.charAt(301), t.charCodeAt(302),"
+       " t.charAt(302) === '', t.charCodeAt(-1), t.charAt(-1) === '', t.charCodeAt(2147483647), t.charAt(0)].join()",
+       "97,b,NaN,true,NaN,true,NaN,x"},
+      {"var w = 'a\u0101\uffff'; [w.charCodeAt(1), w.charCodeAt(2), w.charAt(1) === '\u0101', w.charCodeAt(1.9),"
+       " w.charCodeAt('2'), units(w.charAt(true)), w.charCodeAt(-2147483648), units(w.at(-1))].join()",
+       "257,65535,true,257,65535,101,NaN,ffff"},
   };
   run_cases(cases);
 }
@@ -265,6 +273,61 @@ TEST_F(string_builtin_test, AppendedStringsKeepTheirValues) {
       {"var j = '[' + '1,'.repeat(200); j += '2'; j += ']'; JSON.parse(j).length", "201"},
       // comparison and equality against flat copies
       {"var p = big + 'p'; p += 'z'; (p === big + 'pz') + '|' + (p < big + 'q') + '|' + (p > big)", "true|true|true"},
+  };
+  run_cases(cases);
+}
+
+// `s += t` and `s = s + t` store the sum back into the slot the text was
+// read from, so a text held only there grows in place: every other holder
+// (a second variable, the caller, an arguments object, a closure, a
+// different target of the sum) keeps the value it had. The parts come from
+// an array so that the compiler keeps the general addition.
+TEST_F(string_builtin_test, AppendsStoredBackKeepOtherHoldersValues) {
+  ASSERT_EQ(value("var big = 'x'.repeat(299) + 'y'; var P = ['a', 'b', 'c', '\u20ac']; big.length"), "300");
+  const script_case cases[] = {
+      // locals of each store form: the first four, later ones, a kept sum
+      {"(function () { var s = big; s += P[0]; var keep = s; s += P[1]; s = s + P[2];"
+       " return keep.slice(-2) + '|' + s.slice(-4); })()",
+       "ya|yabc"},
+      {"(function () { var a, b, c, d, e, s = big + P[0]; s += P[1]; var keep = s; s += P[2];"
+       " return keep.slice(-3) + '|' + s.slice(-4) + '|' + keep.length; })()",
+       "yab|yabc|302"},
+      {"(function () { var s = big + P[0]; var n = (s += P[1]).length; var keep = s; n += (s += P[2]).length;"
+       " return keep.slice(-2) + '|' + s.slice(-2) + '|' + n; })()",
+       "ab|bc|605"},
+      // the sum stored into another variable leaves the operand as it was
+      {"(function () { var s = big + P[0]; s += P[1]; var u; u = s + P[2]; var w = s + P[3];"
+       " return s.slice(-2) + '|' + u.slice(-3) + '|' + units(w.slice(-2)) + '|' + s.length; })()",
+       "ab|abc|62 20ac|302"},
+      // the variable read again inside the right operand
+      {"(function () { var s = big + P[0], keep; s += P[1]; s += (keep = s, P[2]);"
+       " return keep.slice(-2) + '|' + s.slice(-3); })()",
+       "ab|abc"},
+      {"(function () { var s = big + P[0]; s += P[1]; var old = s; s = s + (s = 'z', P[2]);"
+       " return old.slice(-2) + '|' + s.slice(-3) + '|' + s.length; })()",
+       "ab|abc|303"},
+      // parameters: the caller's text, mapped and unmapped arguments
+      {"function app(s) { s += P[1]; s += P[2]; return s; } var c = big + P[0]; c += P[1];"
+       " app(c).slice(-4) + '|' + c.slice(-2)",
+       "abbc|ab"},
+      {"function mapped(s) { var a = arguments; s += P[1]; s += P[2]; return a[0].slice(-3) + '|' + s.slice(-3); }"
+       " mapped(big + P[0])",
+       "abc|abc"},
+      {"function unmapped(s) { 'use strict'; var a = arguments; s += P[1]; s += P[2];"
+       " return a[0].slice(-2) + '|' + s.slice(-3); } unmapped(big + P[0])",
+       "ya|abc"},
+      // closure variables, with a second closure holding an older value
+      {"(function () { var s = big + P[0], kept = []; function add(p) { s += p; } function keep() { kept.push(s); }"
+       " add(P[1]); keep(); add(P[2]); add(P[3]); keep();"
+       " return kept.map(function (v) { return units(v.slice(-3)); }).join() + '|' + s.length; })()",
+       "79 61 62,62 63 20ac|304"},
+      {"(function () { let s = big + P[0]; let f = function () { return s; }; s += P[1]; const k = f(); s += P[2];"
+       " return k.slice(-2) + '|' + f().slice(-3); })()",
+       "ab|abc"},
+      // a generator's frame between its steps
+      {"function* g() { var s = big + P[0]; var keep = s; while (true) { s += P[1]; yield keep.length + ':' +"
+       " s.length; } } var it = g(); it.next(); it.next().value",
+       "301:303"},
   };
   run_cases(cases);
 }

@@ -372,6 +372,113 @@ TEST(StringsWithSlack, AppendInPlaceButNeverIntoAnAtom) {
   EXPECT_EQ(output.text, "");
 }
 
+// A text held by one variable and grown by `s += part` (or `s = s + part`)
+// with the sum stored back into the slot it was read from takes a block
+// only when its store is full, whatever kind of slot holds it; the sum
+// stored elsewhere still makes a string of its own each time.
+TEST(StringsWithSlack, AppendsStoredBackAllocateOnlyToGrow) {
+  jstest::output_capture output;
+  JSRuntime* rt = JS_NewRuntime2(jstest::test_allocator::table(), nullptr);
+  JSContext* ctx = JS_NewContext(rt);
+  const char* defs =
+      "var P = ['a', 'b', 'c', 'd'];"
+      "function first(P) { var s = 'x'.repeat(299) + 'y'; for (var i = 0; i < 2000; i++) s += P[i & 3]; return s; }"
+      "function later(P) { var a, b, c, d, e, s = 'x'.repeat(300); for (var i = 0; i < 2000; i++) s = s + P[i & 3];"
+      "  return s; }"
+      "function kept(P) { var s = 'x'.repeat(300), n = 0; for (var i = 0; i < 2000; i++) n += (s += P[i & 3]).length;"
+      "  return s; }"
+      "function param(P, s) { s = 'x'.repeat(300); for (var i = 0; i < 2000; i++) s += P[i & 3]; return s; }"
+      "function captured(P) { var s = 'x'.repeat(300); function add(p) { s += p; }"
+      "  for (var i = 0; i < 2000; i++) add(P[i & 3]); return s; }"
+      "function lexical(P) { let s = 'x'.repeat(300); const f = () => s; for (let i = 0; i < 2000; i++) s += P[i & 3];"
+      "  return f(); }"
+      "function lexical_captured(P) { let s = 'x'.repeat(300); const add = (p) => { s += p; };"
+      "  for (let i = 0; i < 2000; i++) add(P[i & 3]); return s; }"
+      "function elsewhere(P) { var s = 'x'.repeat(300), t; for (var i = 0; i < 2000; i++) t = s + P[i & 3];"
+      "  return s + t; }";
+  JSValue r = JS_Eval(ctx, defs, strlen(defs), "defs.js", JS_EVAL_TYPE_GLOBAL);
+  ASSERT_FALSE(JS_IsException(r));
+  JS_FreeValue(ctx, r);
+  JSValue parts = JS_GetPropertyStr(ctx, ctx->global_obj, "P");
+  struct row {
+    const char* name;
+    uint32_t length;
+    bool grows_in_place;
+  };
+  const row rows[] = {{"first", 2300, true},
+                      {"later", 2300, true},
+                      {"kept", 2300, true},
+                      {"param", 2300, true},
+                      {"captured", 2300, true},
+                      {"lexical", 2300, true},
+                      {"lexical_captured", 2300, true},
+                      {"elsewhere", 601, false}};
+  for (const row& rw : rows) {
+    JSValue f = JS_GetPropertyStr(ctx, ctx->global_obj, rw.name);
+    long before = jstest::test_allocator::allocations;
+    JSValue s = JS_Call(ctx, f, JS_UNDEFINED, 1, &parts);
+    long made = jstest::test_allocator::allocations - before;
+    ASSERT_TRUE(JS_IsString(s)) << rw.name;
+    EXPECT_EQ(JS_VALUE_GET_STRING(s)->len, rw.length) << rw.name;
+    if (rw.grows_in_place)
+      EXPECT_LT(made, 40) << rw.name;
+    else
+      EXPECT_GE(made, 2000) << rw.name;
+    JS_FreeValue(ctx, s);
+    JS_FreeValue(ctx, f);
+  }
+  JS_FreeValue(ctx, parts);
+  JS_FreeContext(ctx);
+  JS_FreeRuntime(rt);
+  EXPECT_EQ(output.text, "");
+}
+
+// The strings of one character below 256 (indexing, charAt, fromCharCode,
+// one-character slices) are the runtime's shared ones: taking a text apart
+// allocates nothing once each character has been seen, appending to one
+// never changes it for the others, and the runtime's end frees them all,
+// one that became an atom as a property name too.
+TEST(StringsWithSlack, OneCharacterStringsAreShared) {
+  jstest::output_capture output;
+  long live_before = jstest::test_allocator::live_blocks;
+  JSRuntime* rt = JS_NewRuntime2(jstest::test_allocator::table(), nullptr);
+  JSContext* ctx = JS_NewContext(rt);
+  const char* defs =
+      "var text = ''; for (var i = 0; i < 256; i++) text += String.fromCharCode(i);"
+      "var wide = text + '\u0100';"
+      "function take(kind) { var n = 0; for (var r = 0; r < 4; r++) for (var i = 0; i < 256; i++) {"
+      "  var c = kind == 0 ? text[i] : kind == 1 ? text.charAt(i) : kind == 2 ? String.fromCharCode(i) :"
+      "    kind == 3 ? text.slice(i, i + 1) : kind == 4 ? wide.substring(i, i + 1) : wide.substr(i, 1);"
+      "  if (c.length === 1 && c.charCodeAt(0) === i) n++; } return n; }"
+      "for (var k = 0; k < 6; k++) take(k);";
+  JSValue r = JS_Eval(ctx, defs, strlen(defs), "defs.js", JS_EVAL_TYPE_GLOBAL);
+  ASSERT_FALSE(JS_IsException(r));
+  JS_FreeValue(ctx, r);
+  JSValue take = JS_GetPropertyStr(ctx, ctx->global_obj, "take");
+  for (int kind = 0; kind < 6; kind++) {
+    JSValue arg = JS_NewInt32(ctx, kind);
+    long before = jstest::test_allocator::allocations;
+    JSValue n = JS_Call(ctx, take, JS_UNDEFINED, 1, &arg);
+    EXPECT_EQ(jstest::test_allocator::allocations - before, 0) << "kind " << kind;
+    EXPECT_EQ(JS_VALUE_GET_INT(n), 1024) << "kind " << kind;
+  }
+  JS_FreeValue(ctx, take);
+  const char* uses =
+      "var P = ['a', '\u20ac'];"
+      "function grow(c) { var s = String.fromCharCode(c); for (var i = 0; i < 3; i++) s += P[i & 1]; return s; }"
+      "var o = {}; o[String.fromCharCode(7)] = 1; o[text[8]] = 2;"
+      "[grow(120), grow(120), String.fromCharCode(120), text[120], text.charAt(120).length,"
+      " Object.keys(o).map(function (k) { return k.charCodeAt(0); }).join(' '), o[String.fromCharCode(8)],"
+      " String.fromCharCode(7) in o].join('|')";
+  r = JS_Eval(ctx, uses, strlen(uses), "uses.js", JS_EVAL_TYPE_GLOBAL);
+  EXPECT_EQ(utf8(ctx, r), "xa\u20aca|xa\u20aca|x|x|1|7 8|2|true");
+  JS_FreeValue(ctx, r);
+  JS_FreeContext(ctx);
+  JS_FreeRuntime(rt);
+  EXPECT_EQ(output.text, "");
+  EXPECT_EQ(jstest::test_allocator::live_blocks, live_before);
+}
+
 // A long text built by appends keeps its characters in a shared store; the
 // bridges to C text and to atoms copy them out.
 TEST_F(Strings, AppendedTextLeavesTheStoreIntact) {

@@ -15,7 +15,16 @@
 
 // ---- reading units -------------------------------------------------------------------------------
 
+// The calls of loops that take a text apart, a string receiver and an
+// integer index, read the unit without converting or holding either; the
+// rest takes the general way.
 JSValue js_string_charAt(JSContext* ctx, JSValueConst this_val, int, JSValueConst* argv, int is_at) {
+  if (JS_VALUE_GET_TAG(this_val) == JS_TAG_STRING && JS_VALUE_GET_TAG(argv[0]) == JS_TAG_INT && !is_at) {
+    const JSString* p = JS_VALUE_GET_STRING(this_val);
+    uint32_t idx = static_cast<uint32_t>(JS_VALUE_GET_INT(argv[0]));
+    if (idx < p->len) return js_new_string_char(ctx, static_cast<uint16_t>(string_get(p, idx)));
+    return JS_AtomToString(ctx, JS_ATOM_empty_string);
+  }
   JSValue val = js_this_to_string(ctx, this_val);
   if (JS_IsException(val)) return val;
   JSString* p = JS_VALUE_GET_STRING(val);
@@ -35,6 +44,11 @@ JSValue js_string_charAt(JSContext* ctx, JSValueConst this_val, int, JSValueCons
 }
 
 JSValue js_string_charCodeAt(JSContext* ctx, JSValueConst this_val, int, JSValueConst* argv) {
+  if (JS_VALUE_GET_TAG(this_val) == JS_TAG_STRING && JS_VALUE_GET_TAG(argv[0]) == JS_TAG_INT) {
+    const JSString* p = JS_VALUE_GET_STRING(this_val);
+    uint32_t idx = static_cast<uint32_t>(JS_VALUE_GET_INT(argv[0]));
+    return idx < p->len ? JS_NewInt32(ctx, string_get(p, idx)) : JS_NAN;
+  }
   JSValue val = js_this_to_string(ctx, this_val);
   if (JS_IsException(val)) return val;
   JSString* p = JS_VALUE_GET_STRING(val);

@@ -482,7 +482,7 @@ const char* JS_AtomGetStr(JSContext* ctx, char* buf, int buf_size, JSAtom atom) 
   return JS_AtomGetStrRT(ctx->rt, buf, buf_size, atom);
 }
 
-static JSValue __JS_AtomToValue(JSContext* ctx, JSAtom atom, bool force_string) {
+static __attribute__((noinline)) JSValue __JS_AtomToValue(JSContext* ctx, JSAtom atom, bool force_string) {
   if (__JS_AtomIsTaggedInt(atom)) {
     char buf[16];
     snprintf(buf, sizeof(buf), "%u", __JS_AtomToUInt32(atom));
@@ -500,9 +500,23 @@ static JSValue __JS_AtomToValue(JSContext* ctx, JSAtom atom, bool force_string) 
   return JS_DupValue(ctx, JS_MKPTR(JS_TAG_SYMBOL, p));
 }
 
-JSValue JS_AtomToValue(JSContext* ctx, JSAtom atom) { return __JS_AtomToValue(ctx, atom, false); }
+// A string atom is its own value: the code's string constants and property
+// names take this short way, with no frame, on every use.
+static inline JSAtomStruct* string_atom(JSRuntime* rt, JSAtom atom) {
+  if (__JS_AtomIsTaggedInt(atom)) return nullptr;
+  JSAtomStruct* p = rt->atom_array[atom];
+  return p->atom_type == JS_ATOM_TYPE_STRING ? p : nullptr;
+}
 
-JSValue JS_AtomToString(JSContext* ctx, JSAtom atom) { return __JS_AtomToValue(ctx, atom, true); }
+JSValue JS_AtomToValue(JSContext* ctx, JSAtom atom) {
+  if (JSAtomStruct* p = string_atom(ctx->rt, atom)) return JS_DupValue(ctx, JS_MKPTR(JS_TAG_STRING, p));
+  return __JS_AtomToValue(ctx, atom, false);
+}
+
+JSValue JS_AtomToString(JSContext* ctx, JSAtom atom) {
+  if (JSAtomStruct* p = string_atom(ctx->rt, atom)) return JS_DupValue(ctx, JS_MKPTR(JS_TAG_STRING, p));
+  return __JS_AtomToValue(ctx, atom, true);
+}
 
 const char* JS_AtomToCString(JSContext* ctx, JSAtom atom) {
   JSValue str = JS_AtomToString(ctx, atom);

@@ -359,6 +359,15 @@ int JS_DefinePropertyValueUint32(JSContext* ctx, JSValueConst this_obj, uint32_t
 }
 
 int JS_CreateDataPropertyIndex(JSContext* ctx, JSValueConst this_obj, int64_t idx, JSValue val, int flags) {
+  // The built-ins that fill a new array one element after the other (slice,
+  // splice, map, filter, from, ...) append to the end of a fast one as the
+  // general definition would at last, without the key's conversion and
+  // look-ups on the way.
+  if (JS_VALUE_GET_TAG(this_obj) == JS_TAG_OBJECT) {
+    JSObject* p = JS_VALUE_GET_OBJ(this_obj);
+    if (p->class_id == JS_CLASS_ARRAY && p->fast_array && p->extensible && !p->persistent && idx == p->u.array.count)
+      return add_fast_array_element(ctx, p, val, flags);
+  }
   return JS_DefinePropertyValueValue(ctx, this_obj, JS_NewInt64(ctx, idx), val, flags | JS_PROP_C_W_E);
 }
 

@@ -340,6 +340,8 @@ void JS_FreeRuntime(JSRuntime* rt) {
   // A host that leaked objects must still be able to exit: the report
   // above names them; they stay allocated and the teardown goes on.
 
+  js_free_char_strings(rt);
+
   // classes
   for (int i = 0; i < rt->class_count; i++) {
     JSClass* cl = &rt->class_array[i];

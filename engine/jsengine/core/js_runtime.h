@@ -119,6 +119,12 @@ struct JSRuntime {
   JSObjectDumpHook* object_dump_hook;
   JSNumberSuffixHook* number_suffix_hook;
   void* user_opaque;
+
+  // The strings of one code unit below 256, shared by every value of that
+  // text (js_new_string_char): each is made at its first use and holds one
+  // count of its own until the runtime ends, so it is never changed in
+  // place.
+  struct JSString* char_strings[256];
 };
 
 struct JSFloatEnvState {

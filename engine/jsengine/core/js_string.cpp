@@ -115,18 +115,44 @@ JSValue js_new_string8(JSContext* ctx, const char* buf) {
   return js_new_string8_len(ctx, buf, static_cast<int>(strlen(buf)));
 }
 
+// The shared string of a character below 256, made at its first use.
+static JSValue __attribute__((noinline)) new_char_string(JSContext* ctx, uint8_t c) {
+  JSString* p = js_alloc_string(ctx, 1, 0);
+  if (!p) return JS_EXCEPTION;
+  js_str8(p)[0] = c;
+  js_str8(p)[1] = '\0';
+  p->header.ref_count++;  // the runtime's own count
+  ctx->rt->char_strings[c] = p;
+  return JS_MKPTR(JS_TAG_STRING, p);
+}
+
+// Texts taken apart or built one character at a time (indexing, charAt,
+// fromCharCode, one-character slices) would otherwise make and free a block
+// for every character: the Latin-1 ones are shared.
 JSValue js_new_string_char(JSContext* ctx, uint16_t c) {
   if (c < 0x100) {
-    char ch8 = static_cast<char>(c);
-    return js_new_string8_len(ctx, &ch8, 1);
+    JSString* p = ctx->rt->char_strings[c];
+    if (__builtin_expect(p != nullptr, 1)) {
+      p->header.ref_count++;
+      return JS_MKPTR(JS_TAG_STRING, p);
+    }
+    return new_char_string(ctx, static_cast<uint8_t>(c));
   }
   char16_t ch16 = c;
   return js_new_string16_len(ctx, &ch16, 1);
 }
 
+void js_free_char_strings(JSRuntime* rt) {
+  for (JSString*& p : rt->char_strings) {
+    if (p) js_free_string(rt, p);
+    p = nullptr;
+  }
+}
+
 JSValue js_sub_string(JSContext* ctx, JSString* p, int start, int end) {
   int len = end - start;
   if (start == 0 && end == static_cast<int>(p->len)) return JS_DupValue(ctx, JS_MKPTR(JS_TAG_STRING, p));
+  if (len == 1) return js_new_string_char(ctx, static_cast<uint16_t>(string_get(p, start)));
   if (p->is_wide_char && len > 0) {
     const char16_t* src = js_str16(p) + start;
     uint32_t c = 0;
@@ -731,12 +757,19 @@ JSValue JS_ConcatString1(JSContext* ctx, const JSString* p1, const JSString* p2)
 #define JS_STRING_STORE_MIN 256
 
 // The characters of p appended at position `at` of a store.
-static void js_string_store_write(JSStringStore* store, uint32_t at, const JSString* p) {
+// Appends are mostly one character: that one is stored without a copy call.
+static inline void js_string_store_write(JSStringStore* store, uint32_t at, const JSString* p) {
   uint8_t* chars = reinterpret_cast<uint8_t*>(store + 1);
-  if (!store->is_wide_char)
-    memcpy(chars + at, js_str8(p), p->len);
-  else
+  if (!store->is_wide_char) {
+    if (p->len == 1)
+      chars[at] = js_str8(p)[0];
+    else
+      memcpy(chars + at, js_str8(p), p->len);
+  } else if (p->len == 1) {
+    reinterpret_cast<char16_t*>(chars)[at] = static_cast<char16_t>(string_get(p, 0));
+  } else {
     copy_str16(reinterpret_cast<char16_t*>(chars) + at, p, 0, p->len);
+  }
 }
 
 // A store holding p1 then p2 with room for half as much again, and the
@@ -760,7 +793,10 @@ static JSString* js_new_string_store(JSContext* ctx, const JSString* p1, const J
   return p;
 }
 
-JSValue JS_ConcatStrings(JSContext* ctx, JSValue op1, JSValue op2) {
+// Both entries have the whole body: the plain one keeps its count test a
+// constant.
+static inline __attribute__((always_inline)) JSValue concat_strings(JSContext* ctx, JSValue op1, JSValue op2,
+                                                                    int holders) {
   if (JS_VALUE_GET_TAG(op1) != JS_TAG_STRING) {
     op1 = JS_ToStringFree(ctx, op1);
     if (JS_IsException(op1)) {
@@ -795,7 +831,7 @@ JSValue JS_ConcatStrings(JSContext* ctx, JSValue op1, JSValue op2) {
       js_string_store_write(store, store->used, p2);
       store->used = new_len;
       JS_FreeValue(ctx, op2);
-      if (p1->header.ref_count == 1) {
+      if (p1->header.ref_count == holders) {
         p1->len = new_len;  // nobody else sees p1
         return op1;
       }
@@ -803,7 +839,7 @@ JSValue JS_ConcatStrings(JSContext* ctx, JSValue op1, JSValue op2) {
       JS_FreeValue(ctx, op1);
       return p ? JS_MKPTR(JS_TAG_STRING, p) : JS_EXCEPTION;
     }
-  } else if (p1->header.ref_count == 1 && p1->atom_type == 0 && p1->is_wide_char == p2->is_wide_char &&
+  } else if (p1->header.ref_count == holders && p1->atom_type == 0 && p1->is_wide_char == p2->is_wide_char &&
              js_malloc_usable_size(ctx, p1) >= js_string_block_size(new_len, p1->is_wide_char)) {
     // Append in place into the allocator's spare room of a string nobody
     // else holds. An atom block is never changed: the atom table hashes its
@@ -830,6 +866,12 @@ JSValue JS_ConcatStrings(JSContext* ctx, JSValue op1, JSValue op2) {
   JS_FreeValue(ctx, op1);
   JS_FreeValue(ctx, op2);
   return ret;
+}
+
+JSValue JS_ConcatStrings(JSContext* ctx, JSValue op1, JSValue op2) { return concat_strings(ctx, op1, op2, 1); }
+
+JSValue js_concat_strings_held(JSContext* ctx, JSValue op1, JSValue op2, int holders) {
+  return concat_strings(ctx, op1, op2, holders);
 }
 
 JSValue JS_ConcatString3(JSContext* ctx, const char* str1, JSValue str2, const char* str3) {

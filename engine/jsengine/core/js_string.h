@@ -83,7 +83,12 @@ JSString* js_flat_string(JSRuntime* rt, JSString* str);
 JSValue js_new_string8_len(JSContext* ctx, const char* buf, int len);
 JSValue js_new_string16_len(JSContext* ctx, const char16_t* buf, int len);
 JSValue js_new_string8(JSContext* ctx, const char* buf);
+// The string of one code unit; below 256 it is the runtime's shared string
+// of that character (never a block of its own: callers must not change it).
 JSValue js_new_string_char(JSContext* ctx, uint16_t c);
+// Drops the runtime's counts of its shared one-character strings (at its
+// end, while the atom table still stands: one may have become an atom).
+void js_free_char_strings(JSRuntime* rt);
 JSValue js_sub_string(JSContext* ctx, JSString* p, int start, int end);
 int64_t string_advance_index(JSString* p, int64_t index, bool unicode);
 int js_string_memcmp(const JSString* p1, const JSString* p2, int len);
@@ -110,7 +115,15 @@ int to_digit(int c);
 JSValue JS_ToStringFree(JSContext* ctx, JSValue val);
 JSValue JS_ToStringCheckObject(JSContext* ctx, JSValueConst val);
 JSValue JS_ConcatString1(JSContext* ctx, const JSString* p1, const JSString* p2);
+// Takes both operands (either may be a non-string, converted first); a
+// string nobody else holds is extended in place when it has room.
 JSValue JS_ConcatStrings(JSContext* ctx, JSValue op1, JSValue op2);
+// JS_ConcatStrings where `holders` is the count at which nobody but the
+// caller can see op1: 1, or 2 when op1 is also in a variable slot that the
+// caller overwrites with the result before anything else can read it. At
+// that count nobody can see the old text any more, so the append may extend
+// op1 in place; the caller must make that store even when the result is op1.
+JSValue js_concat_strings_held(JSContext* ctx, JSValue op1, JSValue op2, int holders);
 JSValue JS_ConcatString3(JSContext* ctx, const char* str1, JSValue str2, const char* str3);
 
 int string_buffer_init2(JSContext* ctx, StringBuffer* s, int size, int is_wide);

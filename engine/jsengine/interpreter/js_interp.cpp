@@ -298,6 +298,64 @@ static inline void slot_store(JSContext* ctx, JSValue* pval, JSValue new_val) {
   JS_FreeValue(ctx, old_val);
 }
 
+// The variable slot the instruction at pc stores the top of the stack
+// into (a local, an argument or a closure variable, with or without keeping
+// the value on the stack, also as a copy the instruction before makes), or
+// null when it is no such store.
+static JSValue* next_store_slot(JSInterpFrame* sf, const uint8_t* pc) {
+  if (*pc == OP_dup) pc++;
+  switch (*pc) {
+    case OP_put_loc:
+    case OP_set_loc:
+    case OP_put_loc_check: return &sf->var_buf[bc_read_u16(pc + 1)];
+    case OP_put_loc8:
+    case OP_set_loc8: return &sf->var_buf[pc[1]];
+    case OP_put_loc0:
+    case OP_put_loc1:
+    case OP_put_loc2:
+    case OP_put_loc3: return &sf->var_buf[*pc - OP_put_loc0];
+    case OP_set_loc0:
+    case OP_set_loc1:
+    case OP_set_loc2:
+    case OP_set_loc3: return &sf->var_buf[*pc - OP_set_loc0];
+    case OP_put_arg:
+    case OP_set_arg: return &sf->arg_buf[bc_read_u16(pc + 1)];
+    case OP_put_arg0:
+    case OP_put_arg1:
+    case OP_put_arg2:
+    case OP_put_arg3: return &sf->arg_buf[*pc - OP_put_arg0];
+    case OP_set_arg0:
+    case OP_set_arg1:
+    case OP_set_arg2:
+    case OP_set_arg3: return &sf->arg_buf[*pc - OP_set_arg0];
+    case OP_put_var_ref:
+    case OP_set_var_ref:
+    case OP_put_var_ref_check: return sf->var_refs[bc_read_u16(pc + 1)]->pvalue;
+    case OP_put_var_ref0:
+    case OP_put_var_ref1:
+    case OP_put_var_ref2:
+    case OP_put_var_ref3: return sf->var_refs[*pc - OP_put_var_ref0]->pvalue;
+    case OP_set_var_ref0:
+    case OP_set_var_ref1:
+    case OP_set_var_ref2:
+    case OP_set_var_ref3: return sf->var_refs[*pc - OP_set_var_ref0]->pvalue;
+    default: return nullptr;
+  }
+}
+
+// The concatenation by `+` of two strings (both operands taken) whose left
+// one is held twice and is no atom. `s = s + t` and `s += t` read the
+// variable, add and store the sum back: when the next instruction stores
+// into the very slot the left operand was read from, the slot's reference is
+// the one the result replaces, so a string held only there and on the stack
+// grows in place instead of being copied or given a new header at every
+// append.
+static JSValue __attribute__((noinline))
+concat_for_store(JSInterpFrame* sf, const uint8_t* pc, JSValue op1, JSValue op2) {
+  const JSValue* slot = next_store_slot(sf, pc);
+  return js_concat_strings_held(sf->ctx, op1, op2, slot && *slot == op1 ? 2 : 1);
+}
+
 // The release of a reference to a value known to be an object (the
 // receiver of an element access that took an inline path), always inline:
 // the compiler would otherwise call out for the count of each.
@@ -1984,7 +2042,11 @@ restart:
           BREAK;
         } else if (JS_VALUE_GET_TAG(op1) == JS_TAG_STRING && JS_VALUE_GET_TAG(op2) == JS_TAG_STRING) {
           // the concatenation takes both operands
-          sp[-2] = JS_ConcatStrings(sf->ctx, op1, op2);
+          JSString* p1 = JS_VALUE_GET_STRING(op1);
+          if (p1->header.ref_count == 2 && p1->atom_type == 0)
+            sp[-2] = concat_for_store(sf, pc, op1, op2);
+          else
+            sp[-2] = JS_ConcatStrings(sf->ctx, op1, op2);
           sp--;
           if (JS_IsException(sp[-1])) goto exception;
           BREAK;
