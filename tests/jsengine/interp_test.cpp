@@ -487,6 +487,51 @@ TEST_F(Interp, FramesTakeTheirArgumentsAndLocalsAsTheCallGivesThem) {
   JS_FreeValue(ctx, f);
 }
 
+// Every frame record holds the count its call passed: a native function's
+// frame before its arguments are padded to its length, a script frame
+// whether it reads the caller's values in place or copies them, and a
+// generator's frame again each time it resumes. The probe answers its own
+// frame's count and its caller's.
+TEST_F(Interp, FramesRecordTheArgumentCountTheirCallPassed) {
+  JSValue probe = JS_NewCFunction(
+      ctx,
+      [](JSContext* c, JSValueConst, int, JSValueConst*) -> JSValue {
+        JSStackFrame* own = c->rt->current_stack_frame;
+        std::string s =
+            std::to_string(own->argc) + "/" + (own->prev_frame ? std::to_string(own->prev_frame->argc) : "-");
+        return JS_NewString(c, s.c_str());
+      },
+      "probe", 3);
+  JSValue global = JS_GetGlobalObject(ctx);
+  JS_SetPropertyStr(ctx, global, "probe", probe);
+  JS_FreeValue(ctx, global);
+  struct {
+    const char* src;
+    const char* expected;
+  } cases[] = {
+      // the native frame's own count, under, at and over its length of 3
+      {"[probe(), probe(1), probe(1, 2, 3), probe(1, 2, 3, 4, 5)].join(' ')", "0/0 1/0 3/0 5/0"},
+      // script frames: fewer than declared (copied), as many, more (in place)
+      {"function f(a, b, c) { return probe(1); } [f(), f(1), f(1, 2, 3), f(1, 2, 3, 4)].join(' ')", "1/0 1/1 1/3 1/4"},
+      // entered from native callers, which pass their own arrays
+      {"function f(a, b) { return probe(); } var b = f.bind(null, 'x');"
+       "[f.call(null, 1), f.apply(null, [1, 2, 3]), Reflect.apply(f, null, []), b(), b(1, 2)].join(' ')",
+       "0/1 0/3 0/0 0/1 0/3"},
+      {"function C(a, b, c) { this.r = probe(); } [new C(1).r, new C(1, 2, 3, 4).r, Reflect.construct(C, [1, 2]).r]"
+       ".join(' ')",
+       "0/1 0/4 0/2"},
+      // a generator frame, at its start and after each resume
+      {"function* g(a, b, c) { yield probe(); yield probe(1, 2); } var it = g(1);"
+       "[it.next().value, it.next().value, g(1, 2, 3, 4).next().value].join(' ')",
+       "0/1 2/1 0/4"},
+      // what scripts read of the count agrees with the record
+      {"function f(a, b, c) { return [arguments.length, ((...r) => r.length)(...arguments)].join(); }"
+       "[f(), f(1), f(1, 2, 3, 4), f.apply(null, [1, 2])].join(' ')",
+       "0,0 1,1 4,4 2,2"},
+  };
+  for (auto& c : cases) EXPECT_EQ(value(c.src), c.expected) << c.src;
+}
+
 TEST_F(Interp, DeepRecursionEndsInStackOverflow) {
   EXPECT_EQ(run("var depth = 0; function d() { depth++; d(); } d();"), "!InternalError: stack overflow");
   EXPECT_EQ(run("print(depth > 100);"), "true\n");

@@ -746,7 +746,7 @@ int async_func_init(JSContext* ctx, JSAsyncFunctionState* s, JSValueConst func_o
   sf->cur_func = JS_DupValue(ctx, func_obj);
   s->this_val = JS_DupValue(ctx, this_obj);
   s->argc = argc;
-  sf->arg_count = arg_buf_len;
+  sf->argc = argc;
   sf->var_buf = sf->arg_buf + arg_buf_len;
   sf->cur_sp = sf->var_buf + b->var_count;  // the operand stack starts empty
   for (int i = 0; i < argc; i++) sf->arg_buf[i] = JS_DupValue(ctx, argv[i]);

@@ -191,7 +191,7 @@ static JSValue apply_values(JSContext* caller_ctx, JSValueConst apply, JSValueCo
   sf->js_mode = sf->prev_frame ? (sf->prev_frame->js_mode & JS_MODE_MATH) : 0;
   sf->cur_func = apply;
   sf->arg_buf = apply_args;
-  sf->arg_count = 2;
+  sf->argc = 2;
   sf->this_ptr = &apply_this;
   init_list_head(&sf->var_ref_list);
   rt->current_stack_frame = sf;

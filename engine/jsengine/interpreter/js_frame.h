@@ -27,7 +27,7 @@ struct JSStackFrame {
   JSValue* var_buf;
   list_head var_ref_list;  // attached closure variable references
   const uint8_t* cur_pc;
-  int arg_count;
+  int argc;  // the call's own argument count, before any padding
   int js_mode;
   JSValue* cur_sp;    // saved operand-stack top of a suspended frame; null while running
   JSValue* this_ptr;  // where the call's this value is; null when unknown
@@ -52,7 +52,6 @@ struct JSInterpFrame : JSStackFrame {
   JSValue this_val;
   JSValue new_target;
   JSValue* argv;  // the call's own arguments, before any copy
-  int argc;
   JSContext* caller_ctx;
 };
 

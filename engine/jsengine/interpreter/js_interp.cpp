@@ -716,7 +716,6 @@ JSValue JS_CallInternal(JSContext* caller_ctx, JSValueConst func_obj, JSValueCon
     sf->this_val = this_obj;
     sf->new_target = new_target;
     sf->argc = argc;
-    sf->arg_count = argc;
     sf->argv = const_cast<JSValue*>(argv);
     sf->caller_ctx = caller_ctx;
     sf->b = b;
@@ -735,7 +734,6 @@ JSValue JS_CallInternal(JSContext* caller_ctx, JSValueConst func_obj, JSValueCon
     if (n_copied) [[unlikely]] {
       interp_copy_arguments(local_buf, argc, argv, b->arg_count);
       sf->arg_buf = local_buf;
-      sf->arg_count = b->arg_count;
       var_buf += n_copied;
     } else {
       sf->arg_buf = const_cast<JSValue*>(argv);
