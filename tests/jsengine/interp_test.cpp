@@ -532,6 +532,43 @@ TEST_F(Interp, FramesRecordTheArgumentCountTheirCallPassed) {
   for (auto& c : cases) EXPECT_EQ(value(c.src), c.expected) << c.src;
 }
 
+// The debugger's list of a script frame's locals shows the frame's this
+// value (none for the global object), also for a frame entered from native
+// code, a constructor's and a generator's after it resumed. The probe lists
+// its caller's.
+TEST_F(Interp, TheDebuggerSeesEachScriptFramesThisValue) {
+  JSValue probe = JS_NewCFunction(
+      ctx,
+      [](JSContext* c, JSValueConst, int, JSValueConst*) -> JSValue {
+        JSValue locals = JS_GetLocalVariables(c, 1);
+        if (JS_IsException(locals)) return locals;
+        JSValue t = JS_GetPropertyStr(c, locals, "this");
+        JS_FreeValue(c, locals);
+        if (JS_IsUndefined(t)) return JS_NewString(c, "none");
+        JSValue s = JS_ToString(c, t);
+        JS_FreeValue(c, t);
+        return s;
+      },
+      "probe", 0);
+  JSValue global = JS_GetGlobalObject(ctx);
+  JS_SetPropertyStr(ctx, global, "probe", probe);
+  JS_FreeValue(ctx, global);
+  struct {
+    const char* src;
+    const char* expected;
+  } cases[] = {
+      {"var o = { toString() { return 'o'; }, m() { return probe(); } }; o.m()", "o"},
+      {"function f() { return probe(); } [f(), f.call('s'), f.apply(7), f.bind(true)()].join()", "none,s,7,true"},
+      {"function f() { 'use strict'; return probe(); } [f(), f.call(null), f.call(5)].join()", "none,null,5"},
+      {"function C() { this.r = probe(); } C.prototype.toString = () => 'c'; new C().r", "c"},
+      {"function* g() { yield probe(); yield probe(); } var it = g.call('gen'); [it.next().value, it.next().value]"
+       ".join()",
+       "gen,gen"},
+      {"probe()", "none"},
+  };
+  for (auto& c : cases) EXPECT_EQ(value(c.src), c.expected) << c.src;
+}
+
 TEST_F(Interp, DeepRecursionEndsInStackOverflow) {
   EXPECT_EQ(run("var depth = 0; function d() { depth++; d(); } d();"), "!InternalError: stack overflow");
   EXPECT_EQ(run("print(depth > 100);"), "true\n");

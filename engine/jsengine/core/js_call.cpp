@@ -103,10 +103,8 @@ JSValue js_call_c_function(JSContext* caller_ctx, JSValueConst func_obj, JSValue
   sf->js_mode = prev_sf ? (prev_sf->js_mode & JS_MODE_MATH) : 0;
   sf->cur_func = func_obj;
   sf->argc = argc;
-  sf->this_ptr = &this_obj;
   sf->var_buf = nullptr;
   sf->cur_pc = nullptr;
-  sf->cur_sp = nullptr;
   init_list_head(&sf->var_ref_list);
   // Room for the missing arguments only when some are missing, and only
   // what the function's length asks: a fixed buffer here would cost every

@@ -29,8 +29,10 @@ struct JSStackFrame {
   const uint8_t* cur_pc;
   int argc;  // the call's own argument count, before any padding
   int js_mode;
-  JSValue* cur_sp;    // saved operand-stack top of a suspended frame; null while running
-  JSValue* this_ptr;  // where the call's this value is; null when unknown
+  // The saved operand-stack top of a generator's or async function's frame
+  // while it is suspended, null while it runs; read of no other frame, which
+  // leaves it unset.
+  JSValue* cur_sp;
 };
 
 #define JS_MODE_STRICT (1 << 0)
@@ -40,9 +42,11 @@ struct JSStackFrame {
 // The frame of a script function as the interpreter runs it: the frame
 // record that the frame list shows, and what the dispatch loop reads of the
 // running frame (its compiled function, realm, closure variables, slots,
-// this value and arguments). The loop keeps only its position, its operand
-// stack pointer and this record in its own variables, so that the state of
-// the frame it runs is one pointer away.
+// this value and arguments). Every frame of the list whose function is a
+// script function is one of these, so the debugger reads its this value
+// here. The loop keeps only its position, its operand stack pointer and this
+// record in its own variables, so that the state of the frame it runs is one
+// pointer away.
 struct JSInterpFrame : JSStackFrame {
   struct JSFunctionBytecode* b;
   JSContext* ctx;  // the function's realm

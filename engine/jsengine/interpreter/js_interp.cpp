@@ -692,7 +692,6 @@ JSValue JS_CallInternal(JSContext* caller_ctx, JSValueConst func_obj, JSValueCon
       sp = sf->cur_sp;
       sf->cur_sp = nullptr;  // running
       pc = sf->cur_pc;
-      sf->this_ptr = &s->this_val;
       sf->prev_frame = rt->current_stack_frame;
       rt->current_stack_frame = sf;
       if (s->throw_flag) goto exception;
@@ -745,8 +744,6 @@ JSValue JS_CallInternal(JSContext* caller_ctx, JSValueConst func_obj, JSValueCon
     sp = stack_buf;
     sf->js_mode = b->js_mode;
     init_list_head(&sf->var_ref_list);
-    sf->this_ptr = &sf->this_val;
-    sf->cur_sp = nullptr;
     pc = b->byte_code_buf;
     sf->prev_frame = rt->current_stack_frame;
     rt->current_stack_frame = sf;
