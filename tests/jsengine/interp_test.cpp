@@ -532,6 +532,37 @@ TEST_F(Interp, FramesRecordTheArgumentCountTheirCallPassed) {
   for (auto& c : cases) EXPECT_EQ(value(c.src), c.expected) << c.src;
 }
 
+// An exception or a return out of a for-of loop unwinds the operand stack
+// down to its bottom, just past the frame's locals: a handler or loop whose
+// mark lies at the bottom is found, the locals keep their values, the values
+// above are released and each open iterator is closed once, also in a
+// generator's frame after it resumed.
+TEST_F(Interp, UnwindingStopsAtTheFramesLocals) {
+  struct {
+    const char* src;
+    const char* expected;
+  } cases[] = {
+      {"function f() { var a = { v: 1 }, b = [2], c = 'c'; try { [a, b, {}, (() => { throw 0; })()]; } catch (e) {"
+       "} return [a.v, b[0], c].join(); } f()",
+       "1,2,c"},
+      {"function f(p, q) { var a = [p], b = { q }; for (var i = 0; i < 3; i++) { try { a.push(b, [i], (() => { throw "
+       "i; })()); } catch (e) { a.push(e); } } return [a.length, a[0], a[3], b.q].join(); } f('p', 'q')",
+       "4,p,2,q"},
+      {"var closed = 0; function it() { var n = 0; return { [Symbol.iterator]() { return this; },"
+       "  next() { return { value: n++, done: false }; }, return() { closed++; return {}; } }; }"
+       "function f() { var a = { k: 'a' }, b = [it()]; for (const x of it()) { for (const y of b[0]) {"
+       "  if (y == 2) return [a.k, x, y, closed].join(); } } }"
+       "var r = f(); r + ' ' + closed",
+       "a,0,2,0 2"},
+      {"function* g() { var a = { v: 'a' }, b = [1]; for (;;) { try { yield [a, b, (() => { throw 'x'; })()]; } catch "
+       "(e) {"
+       "  yield a.v + b[0] + e; } } } var it = g(); [it.next().value, it.next().value, it.next().value].join()",
+       "a1x,a1x,a1x"},
+      {"function f() { var a = 'kept'; try { null.x; } catch (e) { return a + ' ' + e.name; } } f()", "kept TypeError"},
+  };
+  for (auto& c : cases) EXPECT_EQ(value(c.src), c.expected) << c.src;
+}
+
 // The debugger's list of a script frame's locals shows the frame's this
 // value (none for the global object), also for a frame entered from native
 // code, a constructor's and a generator's after it resumed. The probe lists

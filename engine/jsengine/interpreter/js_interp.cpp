@@ -630,6 +630,11 @@ static JSValue js_direct_eval(JSContext* ctx, JSValueConst func, int argc, JSVal
   return JS_CallInternal(ctx, func, JS_UNDEFINED, JS_UNDEFINED, argc, argv, 0);
 }
 
+// The bottom of the running frame's operand stack, just past its locals:
+// found again where an exception or a loop's early return unwinds it, so
+// that no call stores it.
+static inline JSValue* interp_stack_bottom(const JSInterpFrame* sf) { return sf->var_buf + sf->b->var_count; }
+
 // ---- resuming suspended frames ------------------------------------------------------------------------
 
 JSValue async_func_resume(JSContext* ctx, JSAsyncFunctionState* s) {
@@ -683,7 +688,6 @@ JSValue JS_CallInternal(JSContext* caller_ctx, JSValueConst func_obj, JSValueCon
       sf->ctx = b->realm;
       sf->var_refs = p->u.func.var_refs;
       sf->local_buf = sf->arg_buf;
-      sf->stack_buf = sf->var_buf + b->var_count;
       sf->this_val = s->this_val;
       sf->new_target = JS_UNDEFINED;
       sf->argc = argc;
@@ -740,7 +744,6 @@ JSValue JS_CallInternal(JSContext* caller_ctx, JSValueConst func_obj, JSValueCon
     sf->var_buf = var_buf;
     JSValue* stack_buf = var_buf + b->var_count;
     for (JSValue* v = var_buf; v < stack_buf; v++) *v = JS_UNDEFINED;
-    sf->stack_buf = stack_buf;
     sp = stack_buf;
     sf->js_mode = b->js_mode;
     init_list_head(&sf->var_ref_list);
@@ -1923,7 +1926,7 @@ restart:
       }
       CASE(OP_iterator_close_return) : {
         bool failed;
-        sp = js_iterator_close_return(sf->ctx, sp, sf->stack_buf, &failed);
+        sp = js_iterator_close_return(sf->ctx, sp, interp_stack_bottom(sf), &failed);
         if (failed) goto exception;
         BREAK;
       }
@@ -2492,7 +2495,7 @@ exception:
     build_backtrace(sf->ctx, rt->current_exception, nullptr, 0, 0);
   }
   if (!JS_IsUncatchableError(sf->ctx, rt->current_exception)) {
-    while (sp > sf->stack_buf) {
+    while (sp > interp_stack_bottom(sf)) {
       JSValue val = *--sp;
       JS_FreeValue(sf->ctx, val);
       if (JS_VALUE_GET_TAG(val) == JS_TAG_CATCH_OFFSET) {
