@@ -483,8 +483,28 @@ TEST_F(Interp, FramesTakeTheirArgumentsAndLocalsAsTheCallGivesThem) {
     for (int i = 0; i < 3; i++) EXPECT_EQ(argv[i], obj) << argc << " " << i;
     EXPECT_EQ(JS_VALUE_GET_OBJ(obj)->header.ref_count, refs) << argc;
   }
-  JS_FreeValue(ctx, obj);
   JS_FreeValue(ctx, f);
+
+  // A frame releases exactly what it holds: its copies of the arguments and
+  // its locals, never the caller's values it reads in place, whatever the
+  // function declares (none, fewer, as many or more than passed).
+  const char* holders[] = {
+      "(function () { var k = {}; return 1; })",
+      "(function (a) { var k = a, l = [a]; return 1; })",
+      "(function (a, b, c, d) { var k = d; return 1; })",
+      "(function (o) { function g(a, b) { var k = a, l = b; return 1; } return g(o, o) + g(o, o, o) + g(o) + g(); })",
+  };
+  for (const char* src : holders) {
+    JSValue h = eval_value(src);
+    ASSERT_FALSE(JS_IsException(h)) << src;
+    for (int argc = 0; argc <= 3; argc++) {
+      JSValue argv[3] = {obj, obj, obj};
+      JS_FreeValue(ctx, JS_Call(ctx, h, JS_UNDEFINED, argc, argc ? argv : nullptr));
+      EXPECT_EQ(JS_VALUE_GET_OBJ(obj)->header.ref_count, refs) << src << " " << argc;
+    }
+    JS_FreeValue(ctx, h);
+  }
+  JS_FreeValue(ctx, obj);
 }
 
 // Every frame record holds the count its call passed: a native function's

@@ -51,7 +51,6 @@ struct JSInterpFrame : JSStackFrame {
   struct JSFunctionBytecode* b;
   JSContext* ctx;  // the function's realm
   JSVarRef** var_refs;
-  JSValue* local_buf;  // the first slot the frame releases at its end
   JSValue this_val;
   JSValue new_target;
   JSValue* argv;  // the call's own arguments, before any copy

@@ -687,7 +687,6 @@ JSValue JS_CallInternal(JSContext* caller_ctx, JSValueConst func_obj, JSValueCon
       sf->b = b;
       sf->ctx = b->realm;
       sf->var_refs = p->u.func.var_refs;
-      sf->local_buf = sf->arg_buf;
       sf->this_val = s->this_val;
       sf->new_target = JS_UNDEFINED;
       sf->argc = argc;
@@ -732,7 +731,6 @@ JSValue JS_CallInternal(JSContext* caller_ctx, JSValueConst func_obj, JSValueCon
     size_t alloca_size = sizeof(JSValue) * (n_copied + b->var_count + b->stack_size);
     if (interp_stack_overflow(rt, alloca_size)) return JS_ThrowStackOverflow(caller_ctx);
     JSValue* local_buf = static_cast<JSValue*>(__builtin_alloca(alloca_size));
-    sf->local_buf = local_buf;
     JSValue* var_buf = local_buf;
     if (n_copied) [[unlikely]] {
       interp_copy_arguments(local_buf, argc, argv, b->arg_count);
@@ -2522,7 +2520,10 @@ exception:
 done:
   if (sf->b->func_kind != JS_FUNC_NORMAL) goto suspend;
   if (!list_empty(&sf->var_ref_list)) close_var_refs(rt, sf);
-  for (JSValue* pval = sf->local_buf; pval < sp; pval++) JS_FreeValueRT(rt, *pval);
+  // The frame's slots start at its copied arguments, or at its locals when
+  // it read the caller's arguments in place.
+  for (JSValue* pval = sf->arg_buf != sf->argv ? sf->arg_buf : sf->var_buf; pval < sp; pval++)
+    JS_FreeValueRT(rt, *pval);
   rt->current_stack_frame = sf->prev_frame;
   return ret_val;
 
