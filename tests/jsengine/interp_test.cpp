@@ -507,6 +507,13 @@ TEST_F(Interp, FramesTakeTheirArgumentsAndLocalsAsTheCallGivesThem) {
   JS_FreeValue(ctx, obj);
 }
 
+// Makes v the global variable name of ctx (v's reference goes with it).
+static void set_global(JSContext* ctx, const char* name, JSValue v) {
+  JSValue global = JS_GetGlobalObject(ctx);
+  JS_SetPropertyStr(ctx, global, name, v);
+  JS_FreeValue(ctx, global);
+}
+
 // Every frame record holds the count its call passed: a native function's
 // frame before its arguments are padded to its length, a script frame
 // whether it reads the caller's values in place or copies them, and a
@@ -522,9 +529,7 @@ TEST_F(Interp, FramesRecordTheArgumentCountTheirCallPassed) {
         return JS_NewString(c, s.c_str());
       },
       "probe", 3);
-  JSValue global = JS_GetGlobalObject(ctx);
-  JS_SetPropertyStr(ctx, global, "probe", probe);
-  JS_FreeValue(ctx, global);
+  set_global(ctx, "probe", probe);
   struct {
     const char* src;
     const char* expected;
@@ -601,9 +606,7 @@ TEST_F(Interp, TheDebuggerSeesEachScriptFramesThisValue) {
         return s;
       },
       "probe", 0);
-  JSValue global = JS_GetGlobalObject(ctx);
-  JS_SetPropertyStr(ctx, global, "probe", probe);
-  JS_FreeValue(ctx, global);
+  set_global(ctx, "probe", probe);
   struct {
     const char* src;
     const char* expected;
