@@ -323,13 +323,13 @@ TEST_F(Errors, StackInspection) {
   JSValue args[1] = {JS_NewInt32(ctx, 11)};
   JSValue vars[1] = {JS_UNINITIALIZED};
   JSValue this_val = JS_NewString(ctx, "me");
-  JSStackFrame frames[3] = {};
+  JSInterpFrame frames[3] = {};  // the script function's frame is the interpreter's record
   frames[0].cur_func = native;
   frames[1].cur_func = scripted;
   frames[1].cur_pc = script.code + 11;
   frames[1].arg_buf = args;
   frames[1].var_buf = vars;
-  frames[1].this_ptr = &this_val;
+  frames[1].this_val = this_val;
   frames[2].cur_func = guarded;
   frames[2].cur_pc = barrier.code + 1;
   frames[0].prev_frame = &frames[1];

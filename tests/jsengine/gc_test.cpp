@@ -531,7 +531,7 @@ TEST_F(Collector, ASuspendedGeneratorInACycleIsReclaimed) {
   ASSERT_EQ(async_func_init(ctx, &s->func_state, func, JS_UNDEFINED, 1, &arg), 0);
   JS_FreeValue(ctx, arg);
   JSStackFrame* sf = &s->func_state.frame;
-  EXPECT_EQ(sf->arg_count, 1);
+  EXPECT_EQ(sf->var_buf - sf->arg_buf, 1);  // room for the one argument
   EXPECT_EQ(sf->var_buf[0], JS_UNDEFINED);
   EXPECT_EQ(sf->cur_sp, sf->var_buf + 2);  // the operand stack starts empty
   EXPECT_EQ(sf->cur_pc, JS_VALUE_GET_OBJ(func)->u.func.function_bytecode->byte_code_buf);

@@ -529,8 +529,144 @@ TEST_F(Interp, FramesTakeTheirArgumentsAndLocalsAsTheCallGivesThem) {
     for (int i = 0; i < 3; i++) EXPECT_EQ(argv[i], obj) << argc << " " << i;
     EXPECT_EQ(JS_VALUE_GET_OBJ(obj)->header.ref_count, refs) << argc;
   }
-  JS_FreeValue(ctx, obj);
   JS_FreeValue(ctx, f);
+
+  // A frame releases exactly what it holds: its copies of the arguments and
+  // its locals, never the caller's values it reads in place, whatever the
+  // function declares (none, fewer, as many or more than passed).
+  const char* holders[] = {
+      "(function () { var k = {}; return 1; })",
+      "(function (a) { var k = a, l = [a]; return 1; })",
+      "(function (a, b, c, d) { var k = d; return 1; })",
+      "(function (o) { function g(a, b) { var k = a, l = b; return 1; } return g(o, o) + g(o, o, o) + g(o) + g(); })",
+  };
+  for (const char* src : holders) {
+    JSValue h = eval_value(src);
+    ASSERT_FALSE(JS_IsException(h)) << src;
+    for (int argc = 0; argc <= 3; argc++) {
+      JSValue argv[3] = {obj, obj, obj};
+      JS_FreeValue(ctx, JS_Call(ctx, h, JS_UNDEFINED, argc, argc ? argv : nullptr));
+      EXPECT_EQ(JS_VALUE_GET_OBJ(obj)->header.ref_count, refs) << src << " " << argc;
+    }
+    JS_FreeValue(ctx, h);
+  }
+  JS_FreeValue(ctx, obj);
+}
+
+// Makes v the global variable name of ctx (v's reference goes with it).
+static void set_global(JSContext* ctx, const char* name, JSValue v) {
+  JSValue global = JS_GetGlobalObject(ctx);
+  JS_SetPropertyStr(ctx, global, name, v);
+  JS_FreeValue(ctx, global);
+}
+
+// Every frame record holds the count its call passed: a native function's
+// frame before its arguments are padded to its length, a script frame
+// whether it reads the caller's values in place or copies them, and a
+// generator's frame again each time it resumes. The probe answers its own
+// frame's count and its caller's.
+TEST_F(Interp, FramesRecordTheArgumentCountTheirCallPassed) {
+  JSValue probe = JS_NewCFunction(
+      ctx,
+      [](JSContext* c, JSValueConst, int, JSValueConst*) -> JSValue {
+        JSStackFrame* own = c->rt->current_stack_frame;
+        std::string s =
+            std::to_string(own->argc) + "/" + (own->prev_frame ? std::to_string(own->prev_frame->argc) : "-");
+        return JS_NewString(c, s.c_str());
+      },
+      "probe", 3);
+  set_global(ctx, "probe", probe);
+  struct {
+    const char* src;
+    const char* expected;
+  } cases[] = {
+      // the native frame's own count, under, at and over its length of 3
+      {"[probe(), probe(1), probe(1, 2, 3), probe(1, 2, 3, 4, 5)].join(' ')", "0/0 1/0 3/0 5/0"},
+      // script frames: fewer than declared (copied), as many, more (in place)
+      {"function f(a, b, c) { return probe(1); } [f(), f(1), f(1, 2, 3), f(1, 2, 3, 4)].join(' ')", "1/0 1/1 1/3 1/4"},
+      // entered from native callers, which pass their own arrays
+      {"function f(a, b) { return probe(); } var b = f.bind(null, 'x');"
+       "[f.call(null, 1), f.apply(null, [1, 2, 3]), Reflect.apply(f, null, []), b(), b(1, 2)].join(' ')",
+       "0/1 0/3 0/0 0/1 0/3"},
+      {"function C(a, b, c) { this.r = probe(); } [new C(1).r, new C(1, 2, 3, 4).r, Reflect.construct(C, [1, 2]).r]"
+       ".join(' ')",
+       "0/1 0/4 0/2"},
+      // a generator frame, at its start and after each resume
+      {"function* g(a, b, c) { yield probe(); yield probe(1, 2); } var it = g(1);"
+       "[it.next().value, it.next().value, g(1, 2, 3, 4).next().value].join(' ')",
+       "0/1 2/1 0/4"},
+      // what scripts read of the count agrees with the record
+      {"function f(a, b, c) { return [arguments.length, ((...r) => r.length)(...arguments)].join(); }"
+       "[f(), f(1), f(1, 2, 3, 4), f.apply(null, [1, 2])].join(' ')",
+       "0,0 1,1 4,4 2,2"},
+  };
+  for (auto& c : cases) EXPECT_EQ(value(c.src), c.expected) << c.src;
+}
+
+// An exception or a return out of a for-of loop unwinds the operand stack
+// down to its bottom, just past the frame's locals: a handler or loop whose
+// mark lies at the bottom is found, the locals keep their values, the values
+// above are released and each open iterator is closed once, also in a
+// generator's frame after it resumed.
+TEST_F(Interp, UnwindingStopsAtTheFramesLocals) {
+  struct {
+    const char* src;
+    const char* expected;
+  } cases[] = {
+      {"function f() { var a = { v: 1 }, b = [2], c = 'c'; try { [a, b, {}, (() => { throw 0; })()]; } catch (e) {"
+       "} return [a.v, b[0], c].join(); } f()",
+       "1,2,c"},
+      {"function f(p, q) { var a = [p], b = { q }; for (var i = 0; i < 3; i++) { try { a.push(b, [i], (() => { throw "
+       "i; })()); } catch (e) { a.push(e); } } return [a.length, a[0], a[3], b.q].join(); } f('p', 'q')",
+       "4,p,2,q"},
+      {"var closed = 0; function it() { var n = 0; return { [Symbol.iterator]() { return this; },"
+       "  next() { return { value: n++, done: false }; }, return() { closed++; return {}; } }; }"
+       "function f() { var a = { k: 'a' }, b = [it()]; for (const x of it()) { for (const y of b[0]) {"
+       "  if (y == 2) return [a.k, x, y, closed].join(); } } }"
+       "var r = f(); r + ' ' + closed",
+       "a,0,2,0 2"},
+      {"function* g() { var a = { v: 'a' }, b = [1]; for (;;) { try { yield [a, b, (() => { throw 'x'; })()]; } catch "
+       "(e) {"
+       "  yield a.v + b[0] + e; } } } var it = g(); [it.next().value, it.next().value, it.next().value].join()",
+       "a1x,a1x,a1x"},
+      {"function f() { var a = 'kept'; try { null.x; } catch (e) { return a + ' ' + e.name; } } f()", "kept TypeError"},
+  };
+  for (auto& c : cases) EXPECT_EQ(value(c.src), c.expected) << c.src;
+}
+
+// The debugger's list of a script frame's locals shows the frame's this
+// value (none for the global object), also for a frame entered from native
+// code, a constructor's and a generator's after it resumed. The probe lists
+// its caller's.
+TEST_F(Interp, TheDebuggerSeesEachScriptFramesThisValue) {
+  JSValue probe = JS_NewCFunction(
+      ctx,
+      [](JSContext* c, JSValueConst, int, JSValueConst*) -> JSValue {
+        JSValue locals = JS_GetLocalVariables(c, 1);
+        if (JS_IsException(locals)) return locals;
+        JSValue t = JS_GetPropertyStr(c, locals, "this");
+        JS_FreeValue(c, locals);
+        if (JS_IsUndefined(t)) return JS_NewString(c, "none");
+        JSValue s = JS_ToString(c, t);
+        JS_FreeValue(c, t);
+        return s;
+      },
+      "probe", 0);
+  set_global(ctx, "probe", probe);
+  struct {
+    const char* src;
+    const char* expected;
+  } cases[] = {
+      {"var o = { toString() { return 'o'; }, m() { return probe(); } }; o.m()", "o"},
+      {"function f() { return probe(); } [f(), f.call('s'), f.apply(7), f.bind(true)()].join()", "none,s,7,true"},
+      {"function f() { 'use strict'; return probe(); } [f(), f.call(null), f.call(5)].join()", "none,null,5"},
+      {"function C() { this.r = probe(); } C.prototype.toString = () => 'c'; new C().r", "c"},
+      {"function* g() { yield probe(); yield probe(); } var it = g.call('gen'); [it.next().value, it.next().value]"
+       ".join()",
+       "gen,gen"},
+      {"probe()", "none"},
+  };
+  for (auto& c : cases) EXPECT_EQ(value(c.src), c.expected) << c.src;
 }
 
 TEST_F(Interp, DeepRecursionEndsInStackOverflow) {

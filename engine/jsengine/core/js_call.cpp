@@ -102,11 +102,9 @@ JSValue js_call_c_function(JSContext* caller_ctx, JSValueConst func_obj, JSValue
   rt->current_stack_frame = sf;
   sf->js_mode = prev_sf ? (prev_sf->js_mode & JS_MODE_MATH) : 0;
   sf->cur_func = func_obj;
-  sf->arg_count = argc;
-  sf->this_ptr = &this_obj;
+  sf->argc = argc;
   sf->var_buf = nullptr;
   sf->cur_pc = nullptr;
-  sf->cur_sp = nullptr;
   init_list_head(&sf->var_ref_list);
   // Room for the missing arguments only when some are missing, and only
   // what the function's length asks: a fixed buffer here would cost every
@@ -118,7 +116,6 @@ JSValue js_call_c_function(JSContext* caller_ctx, JSValueConst func_obj, JSValue
     for (int i = 0; i < argc; i++) arg_buf[i] = argv[i];  // borrowed
     for (int i = argc; i < arg_count; i++) arg_buf[i] = JS_UNDEFINED;
     arg_ptr = arg_buf;
-    sf->arg_count = arg_count;
   }
   sf->arg_buf = const_cast<JSValue*>(arg_ptr);
 

@@ -441,8 +441,10 @@ JSValue JS_GetLocalVariables(JSContext* ctx, int level) {
     JSStackFrame* sf = frame_at_level(ctx, level);
     JSFunctionBytecode* b = sf ? JS_GetFunctionBytecode(sf->cur_func) : nullptr;
     if (!b) return obj;
-    if (sf->this_ptr && *sf->this_ptr != ctx->global_obj) {
-      if (JS_SetProperty(ctx, obj, JS_ATOM_this, JS_DupValue(ctx, *sf->this_ptr)) < 0) goto fail;
+    // a frame of a script function is the interpreter's record
+    JSValueConst this_val = static_cast<JSInterpFrame*>(sf)->this_val;
+    if (this_val != ctx->global_obj) {
+      if (JS_SetProperty(ctx, obj, JS_ATOM_this, JS_DupValue(ctx, this_val)) < 0) goto fail;
     }
     if (b->vardefs) {
       // arguments first, then the locals

@@ -855,7 +855,7 @@ void end_frame_var_refs(JSRuntime* rt, JSInterpFrame* sf) {
   if (look)
     for (int i = 0; i < n_refs; i++) refs[i]->header.ref_count++;
   // the functions the slots held no longer count as held from outside
-  for (JSValue* v = sf->local_buf; v < sf->cur_sp; v++) {
+  for (JSValue* v = interp_frame_slots(sf); v < sf->cur_sp; v++) {
     JSValue val = *v;
     *v = JS_UNDEFINED;
     JS_FreeValueRT(rt, val);
@@ -910,7 +910,7 @@ int async_func_init(JSContext* ctx, JSAsyncFunctionState* s, JSValueConst func_o
   sf->cur_func = JS_DupValue(ctx, func_obj);
   s->this_val = JS_DupValue(ctx, this_obj);
   s->argc = argc;
-  sf->arg_count = arg_buf_len;
+  sf->argc = argc;
   sf->var_buf = sf->arg_buf + arg_buf_len;
   sf->cur_sp = sf->var_buf + b->var_count;  // the operand stack starts empty
   for (int i = 0; i < argc; i++) sf->arg_buf[i] = JS_DupValue(ctx, argv[i]);

@@ -185,14 +185,12 @@ static JSValue apply_values(JSContext* caller_ctx, JSValueConst apply, JSValueCo
   JSRuntime* rt = caller_ctx->rt;
   if (js_check_stack_overflow(rt, 0)) return JS_ThrowStackOverflow(caller_ctx);
   JSValue apply_args[2] = {this_arg, JS_UNDEFINED};
-  JSValue apply_this = func;
   JSStackFrame sf_s = {}, *sf = &sf_s;
   sf->prev_frame = rt->current_stack_frame;
   sf->js_mode = sf->prev_frame ? (sf->prev_frame->js_mode & JS_MODE_MATH) : 0;
   sf->cur_func = apply;
   sf->arg_buf = apply_args;
-  sf->arg_count = 2;
-  sf->this_ptr = &apply_this;
+  sf->argc = 2;
   init_list_head(&sf->var_ref_list);
   rt->current_stack_frame = sf;
   JSValue ret = JS_Call(JS_VALUE_GET_OBJ(apply)->u.cfunc.realm, func, this_arg, argc, argv);

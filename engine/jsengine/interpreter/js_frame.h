@@ -27,11 +27,12 @@ struct JSStackFrame {
   JSValue* var_buf;
   list_head var_ref_list;  // attached closure variable references
   const uint8_t* cur_pc;
-  int arg_count;
+  int argc;  // the call's own argument count, before any padding
   int js_mode;
-  JSValue* cur_sp;    // saved operand-stack top of a suspended frame, or of an ending
-                      // one while its variables end; null while running
-  JSValue* this_ptr;  // where the call's this value is; null when unknown
+  // The saved operand-stack top of a generator's or async function's frame
+  // while it is suspended, and of an ending frame while its variables end;
+  // running frames leave it unset.
+  JSValue* cur_sp;
 };
 
 #define JS_MODE_STRICT (1 << 0)
@@ -41,21 +42,26 @@ struct JSStackFrame {
 // The frame of a script function as the interpreter runs it: the frame
 // record that the frame list shows, and what the dispatch loop reads of the
 // running frame (its compiled function, realm, closure variables, slots,
-// this value and arguments). The loop keeps only its position, its operand
-// stack pointer and this record in its own variables, so that the state of
-// the frame it runs is one pointer away.
+// this value and arguments). Every frame of the list whose function is a
+// script function is one of these, so the debugger reads its this value
+// here. The loop keeps only its position, its operand stack pointer and this
+// record in its own variables, so that the state of the frame it runs is one
+// pointer away.
 struct JSInterpFrame : JSStackFrame {
   struct JSFunctionBytecode* b;
   JSContext* ctx;  // the function's realm
   JSVarRef** var_refs;
-  JSValue* stack_buf;  // the operand stack's bottom
-  JSValue* local_buf;  // the first slot the frame releases at its end
   JSValue this_val;
   JSValue new_target;
   JSValue* argv;  // the call's own arguments, before any copy
-  int argc;
   JSContext* caller_ctx;
 };
+
+// The first slot an ending frame releases: its copied arguments, or its
+// locals when it read the caller's arguments in place.
+inline JSValue* interp_frame_slots(const JSInterpFrame* sf) {
+  return sf->arg_buf != sf->argv ? sf->arg_buf : sf->var_buf;
+}
 
 // The frame state of a generator, async function or async generator.
 struct JSAsyncFunctionState {

@@ -694,6 +694,11 @@ static JSValue js_direct_eval(JSContext* ctx, JSValueConst func, int argc, JSVal
   return JS_CallInternal(ctx, func, JS_UNDEFINED, JS_UNDEFINED, argc, argv, 0);
 }
 
+// The bottom of the running frame's operand stack, just past its locals:
+// found again where an exception or a loop's early return unwinds it, so
+// that no call stores it.
+static inline JSValue* interp_stack_bottom(const JSInterpFrame* sf) { return sf->var_buf + sf->b->var_count; }
+
 // ---- resuming suspended frames ------------------------------------------------------------------------
 
 JSValue async_func_resume(JSContext* ctx, JSAsyncFunctionState* s) {
@@ -746,8 +751,6 @@ JSValue JS_CallInternal(JSContext* caller_ctx, JSValueConst func_obj, JSValueCon
       sf->b = b;
       sf->ctx = b->realm;
       sf->var_refs = p->u.func.var_refs;
-      sf->local_buf = sf->arg_buf;
-      sf->stack_buf = sf->var_buf + b->var_count;
       sf->this_val = s->this_val;
       sf->new_target = JS_UNDEFINED;
       sf->argc = argc;
@@ -756,7 +759,6 @@ JSValue JS_CallInternal(JSContext* caller_ctx, JSValueConst func_obj, JSValueCon
       sp = sf->cur_sp;
       sf->cur_sp = nullptr;  // running
       pc = sf->cur_pc;
-      sf->this_ptr = &s->this_val;
       sf->prev_frame = rt->current_stack_frame;
       rt->current_stack_frame = sf;
       if (s->throw_flag) goto exception;
@@ -780,7 +782,6 @@ JSValue JS_CallInternal(JSContext* caller_ctx, JSValueConst func_obj, JSValueCon
     sf->this_val = this_obj;
     sf->new_target = new_target;
     sf->argc = argc;
-    sf->arg_count = argc;
     sf->argv = const_cast<JSValue*>(argv);
     sf->caller_ctx = caller_ctx;
     sf->b = b;
@@ -794,12 +795,10 @@ JSValue JS_CallInternal(JSContext* caller_ctx, JSValueConst func_obj, JSValueCon
     size_t alloca_size = sizeof(JSValue) * (n_copied + b->var_count + b->stack_size);
     if (interp_stack_overflow(rt, alloca_size)) return JS_ThrowStackOverflow(caller_ctx);
     JSValue* local_buf = static_cast<JSValue*>(__builtin_alloca(alloca_size));
-    sf->local_buf = local_buf;
     JSValue* var_buf = local_buf;
     if (n_copied) [[unlikely]] {
       interp_copy_arguments(local_buf, argc, argv, b->arg_count);
       sf->arg_buf = local_buf;
-      sf->arg_count = b->arg_count;
       var_buf += n_copied;
     } else {
       sf->arg_buf = const_cast<JSValue*>(argv);
@@ -807,12 +806,9 @@ JSValue JS_CallInternal(JSContext* caller_ctx, JSValueConst func_obj, JSValueCon
     sf->var_buf = var_buf;
     JSValue* stack_buf = var_buf + b->var_count;
     for (JSValue* v = var_buf; v < stack_buf; v++) *v = JS_UNDEFINED;
-    sf->stack_buf = stack_buf;
     sp = stack_buf;
     sf->js_mode = b->js_mode;
     init_list_head(&sf->var_ref_list);
-    sf->this_ptr = &sf->this_val;
-    sf->cur_sp = nullptr;
     pc = b->byte_code_buf;
     sf->prev_frame = rt->current_stack_frame;
     rt->current_stack_frame = sf;
@@ -1992,7 +1988,7 @@ restart:
       }
       CASE(OP_iterator_close_return) : {
         bool failed;
-        sp = js_iterator_close_return(sf->ctx, sp, sf->stack_buf, &failed);
+        sp = js_iterator_close_return(sf->ctx, sp, interp_stack_bottom(sf), &failed);
         if (failed) goto exception;
         BREAK;
       }
@@ -2560,7 +2556,7 @@ exception:
     build_backtrace(sf->ctx, rt->current_exception, nullptr, 0, 0);
   }
   if (!JS_IsUncatchableError(sf->ctx, rt->current_exception)) {
-    while (sp > sf->stack_buf) {
+    while (sp > interp_stack_bottom(sf)) {
       JSValue val = *--sp;
       JS_FreeValue(sf->ctx, val);
       if (JS_VALUE_GET_TAG(val) == JS_TAG_CATCH_OFFSET) {
@@ -2592,7 +2588,7 @@ done:
     sf->cur_sp = sp;
     end_frame_var_refs(rt, sf);
   }
-  for (JSValue* pval = sf->local_buf; pval < sp; pval++) JS_FreeValueRT(rt, *pval);
+  for (JSValue* pval = interp_frame_slots(sf); pval < sp; pval++) JS_FreeValueRT(rt, *pval);
   rt->current_stack_frame = sf->prev_frame;
   return ret_val;
 
