@@ -268,10 +268,11 @@ TEST_F(Shapes, ObjectsOfAKindMadeOneAfterAnotherTakeTheLastOnesShape) {
   const std::string kinds =
       "function T(v) { this.tokenId = 1; this.value = v; this.escaped = false; }"
       "function B(k) { this.kind = k; } function D(v) { B.call(this, 2); this.v = v; }"
-      "function others(n) { for (var i = 0; i < n; i++) { var o = {}; o['k' + i] = i; o.x = 1; } }";
+      "function others(n) { for (var i = 0; i < n; i++) { var o = {}; o['k' + i] = i; o.x = 1; } }"
+      "function filled(n) { var o = {}; for (var i = 0; i < n; i++) o[i] = i; return o; }";
   const std::string kept = std::to_string(JS_SHAPE_KEPT);
   struct row {
-    const char* make;
+    std::string make;
     std::string between;
     bool same;
   };
@@ -285,6 +286,9 @@ TEST_F(Shapes, ObjectsOfAKindMadeOneAfterAnotherTakeTheLastOnesShape) {
       {"new T(1)", "others(" + std::to_string(JS_SHAPE_KEPT - 1) + ")", true},
       // a collection lets go of them all
       {"new T(1)", "gc()", false},
+      // a long chain is not kept (its ancestors within the bound may be)
+      {"filled(" + std::to_string(JS_SHAPE_KEPT_MAX_PROPS) + ")", "", true},
+      {"filled(" + std::to_string(JS_SHAPE_KEPT_MAX_PROPS + 1) + ")", "", false},
   };
   JSValue f = JS_NewCFunction(
       ctx,

@@ -19,8 +19,13 @@
 struct JSShape;
 struct JSStackFrame;
 
-// Shapes the runtime keeps after their last object went (js_shape.cpp).
+// Shapes the runtime keeps after their last object went (js_shape.cpp),
+// and the most properties a kept one may name: a kept shape holds its whole
+// chain, each shape of which has a table as long as its own count, so a
+// chain of many properties (objects filled with numbered keys one by one)
+// would hold blocks in proportion to the square of its length.
 #define JS_SHAPE_KEPT 4
+#define JS_SHAPE_KEPT_MAX_PROPS 16
 
 struct JSClass {
   uint32_t class_id;  // 0 marks a free slot
