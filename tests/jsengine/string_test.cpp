@@ -104,6 +104,72 @@ TEST_F(Strings, TextIsEncodedToUtf8) {
   JS_FreeCString(ctx, nullptr);
 }
 
+// 8-bit texts are counted and copied eight characters at a time: every
+// length around the word's size with characters above 0x7F at each place,
+// in runs and alone, at the word's edges and in its tail, gives what one
+// character at a time gives, also for a text whose characters are in a store.
+TEST_F(Strings, EightBitTextIsEncodedAsEachCharacterSays) {
+  auto expected = [](const std::string& latin1) {
+    std::string r;
+    for (unsigned char c : latin1) {
+      if (c < 0x80) {
+        r += static_cast<char>(c);
+      } else {
+        r += static_cast<char>(0xc0 | (c >> 6));
+        r += static_cast<char>(0x80 | (c & 0x3f));
+      }
+    }
+    return r;
+  };
+  std::vector<std::string> texts;
+  for (size_t n = 0; n <= 34; n++) {
+    std::string plain;
+    for (size_t i = 0; i < n; i++) plain += static_cast<char>('a' + i % 26);
+    texts.push_back(plain);
+    for (size_t at = 0; at < n; at++) {
+      std::string one = plain;
+      one[at] = static_cast<char>(at % 2 ? 0x80 : 0xff);
+      texts.push_back(one);
+    }
+    std::string every_third = plain, all_high = plain;
+    for (size_t i = 0; i < n; i++) {
+      if (i % 3 == 2) every_third[i] = static_cast<char>(0xe9);
+      all_high[i] = static_cast<char>(0x80 + i);
+    }
+    texts.push_back(every_third);
+    texts.push_back(all_high);
+  }
+  texts.push_back(std::string("\x7f\x80\x7f\x80\x7f\x80\x7f\x80\x7f", 9));
+  for (const std::string& t : texts) {
+    JSValue v = js_new_string8_len(ctx, t.data(), static_cast<int>(t.size()));
+    ASSERT_TRUE(JS_IsString(v));
+    ASSERT_EQ(JS_VALUE_GET_STRING(v)->is_wide_char, 0u);
+    size_t len = 0;
+    const char* out = JS_ToCStringLen(ctx, &len, v);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(std::string(out, len), expected(t)) << units(v).size();
+    EXPECT_EQ(out[len], '\0');
+    JS_FreeCString(ctx, out);
+    JS_FreeValue(ctx, v);
+  }
+
+  // a store's characters, above 0x80 among them, are copied as well
+  std::string text(300, 'a');
+  JSValue grown = js_new_string8_len(ctx, text.data(), static_cast<int>(text.size()));
+  const std::string part = std::string("b") + '\xe9' + "cd";
+  for (int i = 0; i < 100; i++) {
+    grown = JS_ConcatStrings(ctx, grown, js_new_string8_len(ctx, part.data(), static_cast<int>(part.size())));
+    text += part;
+  }
+  ASSERT_TRUE(JS_VALUE_GET_STRING(grown)->out_of_line);
+  size_t len = 0;
+  const char* out = JS_ToCStringLen(ctx, &len, grown);
+  EXPECT_EQ(std::string(out, len), expected(text));
+  EXPECT_EQ(out[len], '\0');
+  JS_FreeCString(ctx, out);
+  JS_FreeValue(ctx, grown);
+}
+
 TEST_F(Strings, FailedConversionsGiveNullAndLengthZero) {
   JSValue sym = JS_NewSymbolFromAtom(ctx, JS_ATOM_length, JS_ATOM_TYPE_SYMBOL);
   size_t len = 5;

@@ -553,6 +553,59 @@ JSValue JS_NewStringLen(JSContext* ctx, const char* buf, size_t buf_len) {
 
 JSValue JS_NewString(JSContext* ctx, const char* str) { return JS_NewStringLen(ctx, str, strlen(str)); }
 
+// Sources and other long texts are mostly below 0x80, so 8-bit characters
+// are counted and copied eight at a time: a word without a top bit set is
+// copied as it stands.
+static constexpr uint64_t kHighBits = 0x8080808080808080ull;
+
+// The characters of s[0..n) above 0x7F: each takes two bytes in UTF-8. The
+// top bits of a word, moved to the bottom of their bytes, are summed by one
+// multiply into its top byte (eight at most, so no byte carries).
+static uint32_t count_high_bytes(const uint8_t* s, uint32_t n) {
+  uint32_t count = 0, i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    memcpy(&w, s + i, 8);
+    count += static_cast<uint32_t>((((w & kHighBits) >> 7) * 0x0101010101010101ull) >> 56);
+  }
+  for (; i < n; i++) count += s[i] >> 7;
+  return count;
+}
+
+// Writes s[0..n) as UTF-8 at q and returns the end. q has room for n bytes
+// plus one per character above 0x7F, so a whole word may be stored where
+// only its first characters below 0x80 count: what follows is written over.
+static uint8_t* latin1_to_utf8(uint8_t* q, const uint8_t* s, uint32_t n) {
+  uint32_t i = 0;
+  while (i + 8 <= n) {
+    uint64_t w;
+    memcpy(&w, s + i, 8);
+    memcpy(q, &w, 8);
+    uint64_t high = w & kHighBits;
+    if (!high) {
+      q += 8;
+      i += 8;
+      continue;
+    }
+    uint32_t plain = static_cast<uint32_t>(__builtin_ctzll(high)) >> 3;
+    q += plain;
+    uint8_t c = s[i + plain];
+    *q++ = static_cast<uint8_t>((c >> 6) | 0xc0);
+    *q++ = static_cast<uint8_t>((c & 0x3f) | 0x80);
+    i += plain + 1;
+  }
+  for (; i < n; i++) {
+    uint8_t c = s[i];
+    if (c < 0x80) {
+      *q++ = c;
+    } else {
+      *q++ = static_cast<uint8_t>((c >> 6) | 0xc0);
+      *q++ = static_cast<uint8_t>((c & 0x3f) | 0x80);
+    }
+  }
+  return q;
+}
+
 const char* JS_ToCStringLen2(JSContext* ctx, size_t* plen, JSValueConst val1, JS_BOOL cesu8) {
   JSValue val;
   JSString* str_new;
@@ -568,8 +621,7 @@ const char* JS_ToCStringLen2(JSContext* ctx, size_t* plen, JSValueConst val1, JS
     uint32_t len = str->len;
     if (!str->is_wide_char) {
       const uint8_t* src = js_str8(str);
-      uint32_t count = 0;
-      for (uint32_t pos = 0; pos < len; pos++) count += src[pos] >> 7;
+      uint32_t count = count_high_bytes(src, len);
       if (count == 0 && !str->out_of_line) {
         // ASCII: the string's own characters, kept until JS_FreeCString
         if (plen) *plen = len;
@@ -577,16 +629,7 @@ const char* JS_ToCStringLen2(JSContext* ctx, size_t* plen, JSValueConst val1, JS
       }
       str_new = js_alloc_string(ctx, len + count, 0);
       if (!str_new) goto fail;
-      q = js_str8(str_new);
-      for (uint32_t pos = 0; pos < len; pos++) {
-        uint8_t c = src[pos];
-        if (c < 0x80) {
-          *q++ = c;
-        } else {
-          *q++ = static_cast<uint8_t>((c >> 6) | 0xc0);
-          *q++ = static_cast<uint8_t>((c & 0x3f) | 0x80);
-        }
-      }
+      q = latin1_to_utf8(js_str8(str_new), src, len);
     } else {
       const char16_t* src = js_str16(str);
       // three bytes per unit at most (a pair gives four bytes for two units)
