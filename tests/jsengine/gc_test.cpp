@@ -303,11 +303,12 @@ TEST_F(Collector, ALongChainDiesWithoutRecursion) {
   EXPECT_TRUE(list_empty(&rt->gc_zero_ref_count_list));
 }
 
-// Every kind of holder that a release ends inline (plain slots, fast array
-// and arguments elements) or through its class (a sparse array's slots, a
-// Map's records, a native finalizer that releases in turn), alone and
-// stacked deep in every order: what it held alone dies with it, nothing is
-// left on the zero-count list and every block goes back.
+// Every kind of holder that a release ends inline (plain slots, with texts
+// and an atom's last holder beside, fast array and arguments elements) or
+// through its class (a sparse array's slots, a Map's records, a native
+// finalizer that releases in turn), alone and stacked deep in every order:
+// what it held alone dies with it, nothing is left on the zero-count list
+// and every block goes back.
 TEST_F(Collector, AReleaseEndsWhatEachKindOfHolderHeldAlone) {
   JSValue args_of = JS_Eval(ctx, "(function () { return arguments; })", 35, "<t>", JS_EVAL_TYPE_GLOBAL);
   JSValue map_of = JS_Eval(ctx, "(v) => new Map([[1, v]])", 24, "<t>", JS_EVAL_TYPE_GLOBAL);
@@ -325,6 +326,11 @@ TEST_F(Collector, AReleaseEndsWhatEachKindOfHolderHeldAlone) {
         JSValue o = JS_NewObject(ctx);
         JS_SetPropertyStr(ctx, o, "a", JS_NewInt32(ctx, 1));
         JS_SetPropertyStr(ctx, o, "v", v);
+        // a text of its own and one that is the last holder of its atom
+        JS_SetPropertyStr(ctx, o, "s", JS_NewString(ctx, "a text no atom names"));
+        JSAtom atom = JS_NewAtom(ctx, "an atom only a slot holds");
+        JS_SetPropertyStr(ctx, o, "t", JS_AtomToString(ctx, atom));
+        JS_FreeAtom(ctx, atom);
         return o;
       }
       case element: {

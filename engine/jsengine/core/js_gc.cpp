@@ -65,8 +65,9 @@ void JS_MarkValue(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark_func) { mar
 
 // A slot's value released while the zero-count list is being freed: an
 // object or code block it takes to zero joins the list here, with no call
-// and no phase test (the phase is always DECREF there); other blocks take
-// the general release.
+// and no phase test (the phase is always DECREF there), and a text no atom
+// names goes straight to its own free; other blocks take the general
+// release.
 static inline void release_in_decref(JSRuntime* rt, JSValue v) {
   if (!JS_VALUE_HAS_REF_COUNT(v)) return;
   JSGCObjectHeader* h = static_cast<JSGCObjectHeader*>(JS_VALUE_GET_PTR(v));
@@ -74,6 +75,8 @@ static inline void release_in_decref(JSRuntime* rt, JSValue v) {
   if (holds_gc_block(v)) {
     list_del(&h->link);
     list_add(&h->link, &rt->gc_zero_ref_count_list);
+  } else if (JS_VALUE_GET_TAG(v) == JS_TAG_STRING && !JS_VALUE_GET_STRING(v)->atom_type) {
+    js_free_string_block(rt, JS_VALUE_GET_STRING(v));
   } else {
     __JS_FreeValueRT(rt, v);
   }
