@@ -2,6 +2,7 @@
 // with class finalizers and marks, weak-map entries, closure variable
 // references and suspended frames.
 #include <iterator>
+#include <vector>
 
 #include "tests/jsengine/js_test_support.h"
 
@@ -300,6 +301,91 @@ TEST_F(Collector, ALongChainDiesWithoutRecursion) {
   JS_FreeValue(ctx, head);
   EXPECT_EQ(holder_finalized, n + 1);
   EXPECT_TRUE(list_empty(&rt->gc_zero_ref_count_list));
+}
+
+// Every kind of holder that a release ends inline (plain slots, with texts
+// and an atom's last holder beside, fast array and arguments elements) or
+// through its class (a sparse array's slots, a Map's records, a native
+// finalizer that releases in turn), alone and stacked deep in every order:
+// what it held alone dies with it, nothing is left on the zero-count list
+// and every block goes back.
+TEST_F(Collector, AReleaseEndsWhatEachKindOfHolderHeldAlone) {
+  JSValue args_of = JS_Eval(ctx, "(function () { return arguments; })", 35, "<t>", JS_EVAL_TYPE_GLOBAL);
+  JSValue map_of = JS_Eval(ctx, "(v) => new Map([[1, v]])", 24, "<t>", JS_EVAL_TYPE_GLOBAL);
+  ASSERT_TRUE(JS_IsFunction(ctx, args_of) && JS_IsFunction(ctx, map_of));
+  auto call = [&](JSValueConst f, JSValue v) {
+    JSValue r = JS_Call(ctx, f, JS_UNDEFINED, 1, &v);
+    JS_FreeValue(ctx, v);
+    return r;
+  };
+  enum kind { slot, element, arguments_element, sparse_element, map_record, native, kind_count };
+  // wraps v (taken) in a new holder of the kind
+  auto wrap = [&](kind k, JSValue v) -> JSValue {
+    switch (k) {
+      case slot: {
+        JSValue o = JS_NewObject(ctx);
+        JS_SetPropertyStr(ctx, o, "a", JS_NewInt32(ctx, 1));
+        JS_SetPropertyStr(ctx, o, "v", v);
+        // a text of its own and one that is the last holder of its atom
+        JS_SetPropertyStr(ctx, o, "s", JS_NewString(ctx, "a text no atom names"));
+        JSAtom atom = JS_NewAtom(ctx, "an atom only a slot holds");
+        JS_SetPropertyStr(ctx, o, "t", JS_AtomToString(ctx, atom));
+        JS_FreeAtom(ctx, atom);
+        return o;
+      }
+      case element: {
+        JSValue items[3] = {JS_NewInt32(ctx, 1), v, JS_NewString(ctx, "s")};
+        return JS_NewArrayFrom(ctx, 3, items);
+      }
+      case arguments_element: return call(args_of, v);
+      case sparse_element: {
+        JSValue a = JS_NewArray(ctx);
+        JS_SetPropertyUint32(ctx, a, 100000, v);
+        return a;
+      }
+      case map_record: return call(map_of, v);
+      case native: return new_holder(v);
+      default: return JS_UNDEFINED;
+    }
+  };
+  struct row {
+    const char* name;
+    std::vector<kind> kinds;  // from the innermost holder out
+  };
+  std::vector<kind> deep;
+  for (int i = 0; i < 3000; i++) deep.push_back(static_cast<kind>((i * 5 + i / kind_count) % kind_count));
+  const row rows[] = {
+      {"slot", {slot}},
+      {"element", {element}},
+      {"arguments element", {arguments_element}},
+      {"sparse element", {sparse_element}},
+      {"map record", {map_record}},
+      {"native", {native}},
+      {"elements of slots", {slot, element, slot, element}},
+      {"native between plain", {slot, native, element, native, arguments_element}},
+      {"every order, deep", deep},
+  };
+  for (const row& r : rows) {
+    auto build = [&]() {
+      JSValue v = new_holder();
+      for (kind k : r.kinds) v = wrap(k, v);
+      return v;
+    };
+    JS_FreeValue(ctx, build());  // the shapes and atoms the kinds keep are made
+    holder_finalized = 0;
+    size_t blocks = rt->malloc_state.malloc_count;
+    JSValue top = build();
+    ASSERT_FALSE(JS_IsException(top)) << r.name;
+    int holders = 1;
+    for (kind k : r.kinds) holders += k == native;
+    EXPECT_EQ(holder_finalized, 0) << r.name;
+    JS_FreeValue(ctx, top);
+    EXPECT_EQ(holder_finalized, holders) << r.name;
+    EXPECT_TRUE(list_empty(&rt->gc_zero_ref_count_list)) << r.name;
+    EXPECT_EQ(rt->malloc_state.malloc_count, blocks) << r.name;
+  }
+  JS_FreeValue(ctx, args_of);
+  JS_FreeValue(ctx, map_of);
 }
 
 TEST_F(Collector, TheTriggerCollectsAndRaisesTheThreshold) {

@@ -63,9 +63,28 @@ void JS_MarkValue(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark_func) { mar
 
 // ---- freeing ---------------------------------------------------------------------------------
 
-// Out of line: inlined into __JS_FreeValueRT, it would make every release
-// of a string save the registers an object's end needs.
-__attribute__((noinline)) static void free_object(JSRuntime* rt, JSObject* p) {
+// A slot's value released while the zero-count list is being freed: an
+// object or code block it takes to zero joins the list here, with no call
+// and no phase test (the phase is always DECREF there), and a text no atom
+// names goes straight to its own free; other blocks take the general
+// release.
+static inline void release_in_decref(JSRuntime* rt, JSValue v) {
+  if (!JS_VALUE_HAS_REF_COUNT(v)) return;
+  JSGCObjectHeader* h = static_cast<JSGCObjectHeader*>(JS_VALUE_GET_PTR(v));
+  if (--h->ref_count != 0) return;
+  if (holds_gc_block(v)) {
+    list_del(&h->link);
+    list_add(&h->link, &rt->gc_zero_ref_count_list);
+  } else if (JS_VALUE_GET_TAG(v) == JS_TAG_STRING && !JS_VALUE_GET_STRING(v)->atom_type) {
+    js_free_string_block(rt, JS_VALUE_GET_STRING(v));
+  } else {
+    __JS_FreeValueRT(rt, v);
+  }
+}
+
+// Inlined into the loop that frees the zero-count list: a chain of dying
+// objects saves and restores the registers once, not once an object.
+__attribute__((always_inline)) static inline void free_object(JSRuntime* rt, JSObject* p) {
   if (p->persistent) js_release_persistent(rt, p, JS_MKPTR(JS_TAG_OBJECT, p));
 
   p->free_mark = 1;  // weak lookups and iterators test it
@@ -75,8 +94,8 @@ __attribute__((noinline)) static void free_object(JSRuntime* rt, JSObject* p) {
   JSProperty* pr = p->prop;
   for (int i = 0, n = sh->prop_count; i < n; i++, pr++, prs++) {
     // most slots hold plain values, released here without the call
-    if ((prs->flags & JS_PROP_TMASK) == JS_PROP_NORMAL)
-      JS_FreeValueRT(rt, pr->value);
+    if (__builtin_expect((prs->flags & JS_PROP_TMASK) == JS_PROP_NORMAL, 1))
+      release_in_decref(rt, pr->value);
     else
       free_property(rt, pr, prs->flags);
   }
@@ -88,8 +107,10 @@ __attribute__((noinline)) static void free_object(JSRuntime* rt, JSObject* p) {
 
   if (p->first_weak_ref) reset_weak_ref(rt, p);
 
-  JSClassFinalizer* finalizer = rt->class_array[p->class_id].finalizer;
-  if (finalizer) finalizer(rt, JS_MKPTR(JS_TAG_OBJECT, p));
+  // plain objects, the most freed, have no finalizer to look up
+  if (p->class_id != JS_CLASS_OBJECT) {
+    if (JSClassFinalizer* finalizer = rt->class_array[p->class_id].finalizer) finalizer(rt, JS_MKPTR(JS_TAG_OBJECT, p));
+  }
 
   remove_gc_object(&p->header);
   if (js_is_chunk_block(p)) {
@@ -99,24 +120,29 @@ __attribute__((noinline)) static void free_object(JSRuntime* rt, JSObject* p) {
   }
 }
 
-static void free_gc_object(JSRuntime* rt, JSGCObjectHeader* gp) {
-  switch (gp->gc_obj_type) {
-    case JS_GC_OBJ_TYPE_JS_OBJECT: free_object(rt, reinterpret_cast<JSObject*>(gp)); break;
-    case JS_GC_OBJ_TYPE_FUNCTION_BYTECODE: free_function_bytecode(rt, reinterpret_cast<JSFunctionBytecode*>(gp)); break;
-    default: js_abort();
-  }
+static inline void free_gc_object(JSRuntime* rt, JSGCObjectHeader* gp) {
+  if (__builtin_expect(gp->gc_obj_type == JS_GC_OBJ_TYPE_JS_OBJECT, 1))
+    free_object(rt, reinterpret_cast<JSObject*>(gp));
+  else if (gp->gc_obj_type == JS_GC_OBJ_TYPE_FUNCTION_BYTECODE)
+    free_function_bytecode(rt, reinterpret_cast<JSFunctionBytecode*>(gp));
+  else
+    js_abort();
 }
 
-// Frees the zero-count list; blocks released meanwhile join the same list,
-// so a long chain dies without recursion.
-static void free_zero_refcount(JSRuntime* rt) {
+// Frees first a block whose count has just reached zero (still on the
+// collector's list), then the zero-count list; blocks released meanwhile
+// join that list, so a long chain dies without recursion. Out of line:
+// inlined into __JS_FreeValueRT, it would make every release of a string
+// save the registers an object's end needs.
+__attribute__((noinline)) static void free_zero_refcount(JSRuntime* rt, JSGCObjectHeader* first) {
   rt->gc_phase = JS_GC_PHASE_DECREF;
+  JSGCObjectHeader* p = first;
   for (;;) {
-    list_head* el = rt->gc_zero_ref_count_list.next;
-    if (el == &rt->gc_zero_ref_count_list) break;
-    JSGCObjectHeader* p = list_entry(el, JSGCObjectHeader, link);
     js_assert(p->ref_count == 0);
     free_gc_object(rt, p);
+    list_head* el = rt->gc_zero_ref_count_list.next;
+    if (el == &rt->gc_zero_ref_count_list) break;
+    p = list_entry(el, JSGCObjectHeader, link);
   }
   rt->gc_phase = JS_GC_PHASE_NONE;
 }
@@ -128,10 +154,11 @@ void __JS_FreeValueRT(JSRuntime* rt, JSValue v) {
     case JS_TAG_FUNCTION_BYTECODE: {
       JSGCObjectHeader* p = static_cast<JSGCObjectHeader*>(JS_VALUE_GET_PTR(v));
       // During the cycle removal the collector frees the block itself.
-      if (rt->gc_phase != JS_GC_PHASE_REMOVE_CYCLES) {
+      if (rt->gc_phase == JS_GC_PHASE_NONE) {
+        free_zero_refcount(rt, p);
+      } else if (rt->gc_phase != JS_GC_PHASE_REMOVE_CYCLES) {
         list_del(&p->link);
         list_add(&p->link, &rt->gc_zero_ref_count_list);
-        if (rt->gc_phase == JS_GC_PHASE_NONE) free_zero_refcount(rt);
       }
       break;
     }
@@ -977,10 +1004,13 @@ static void mark_object_ptr(JSRuntime* rt, JSObject* p, JS_MarkFunc* mark_func) 
   if (p) mark_func(rt, &p->header);
 }
 
+// Runs only from free_object (a collection ends its garbage arrays
+// itself), so the elements join the zero-count list as slots do.
 static void js_array_finalizer(JSRuntime* rt, JSValue val) {
   JSObject* p = obj_of(val);
-  for (uint32_t i = 0; i < p->u.array.count; i++) JS_FreeValueRT(rt, p->u.array.u.values[i]);
-  js_free_rt(rt, p->u.array.u.values);
+  JSValue* values = p->u.array.u.values;
+  for (uint32_t i = 0, n = p->u.array.count; i < n; i++) release_in_decref(rt, values[i]);
+  js_free_rt(rt, values);
 }
 
 static void js_array_mark(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark_func) {
