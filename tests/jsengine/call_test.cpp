@@ -11,6 +11,7 @@
 #include "engine/jsengine/core/js_atom.h"
 #include "engine/jsengine/core/js_call.h"
 #include "engine/jsengine/core/js_class_ids.h"
+#include "engine/jsengine/core/js_conv.h"
 #include "engine/jsengine/core/js_error.h"
 #include "engine/jsengine/core/js_exotic.h"
 #include "engine/jsengine/core/js_runtime.h"
@@ -145,6 +146,49 @@ TEST_F(Calls, NativeFramesAppearInBacktraces) {
   JS_FreeValue(ctx, e);
   JS_FreeValue(ctx, thrower);
   JS_FreeValue(ctx, outer);
+}
+
+// A native frame records its link, function, mode and arguments only; the
+// readers of the frame list see it as native and take its caller's line
+// from the caller's own record.
+TEST_F(Calls, ReadersOfTheFrameListSeeANativeFrameAsNative) {
+  static std::string seen;
+  JSValue probe = JS_NewCFunction2(
+      ctx,
+      [](JSContext* c, JSValueConst, int argc, JSValueConst*) {
+        JSStackFrameInfo own{}, caller{};
+        JS_GetStackFrameInfo(c, 0, &own);
+        JS_GetStackFrameInfo(c, 1, &caller);
+        JSValue locals = JS_GetLocalVariables(c, 0), closure = JS_GetClosureVariables(c, 0);
+        JSValue keys = JS_GetPropertyStr(c, locals, "x");
+        seen = std::to_string(own.is_native) + "," + std::to_string(own.current_line) + " " +
+               std::to_string(caller.is_native) + "," + std::to_string(caller.current_line) + " " +
+               std::to_string(JS_IsUndefined(keys)) + std::to_string(JS_GetStackDepth(c)) + std::to_string(argc) +
+               (is_strict_mode(c) ? "s" : "-") + (JS_GetCallSiteKey(c) != 0 ? "k" : "-");
+        for (JSValue v :
+             {own.function_name, own.file_name, caller.function_name, caller.file_name, locals, closure, keys})
+          JS_FreeValue(c, v);
+        return JS_UNDEFINED;
+      },
+      "probe", 2, JS_CFUNC_generic, 0);
+  JSValue global = JS_GetGlobalObject(ctx);
+  JS_SetPropertyStr(ctx, global, "probe", probe);
+  JS_FreeValue(ctx, global);
+  struct {
+    const char* src;
+    const char* expected;
+  } rows[] = {
+      {"var x = 1;\nprobe(x);", "1,-1 0,2 121-k"},
+      {"'use strict';\nfunction f(x) {\n\n  return probe(x, x, x);\n}\nf(1);", "1,-1 0,4 133-k"},
+      {"[0].forEach(function (x) {\n  probe();\n});", "1,-1 0,2 140-k"},
+  };
+  for (auto& row : rows) {
+    seen.clear();
+    JSValue r = JS_Eval(ctx, row.src, strlen(row.src), "t.js", JS_EVAL_TYPE_GLOBAL);
+    EXPECT_FALSE(JS_IsException(r)) << take_error(ctx);
+    JS_FreeValue(ctx, r);
+    EXPECT_EQ(seen, row.expected) << row.src;
+  }
 }
 
 TEST_F(Calls, BoundFunctions) {

@@ -389,6 +389,37 @@ TEST_F(Interp, InterruptedErrorCanBeMadeCatchableAgain) {
   JS_SetInterruptHandler(rt, nullptr, nullptr);
 }
 
+// Every call counts one step toward the interrupt poll, whichever road
+// it takes from the call site: to the loop, to a native function, to a
+// class's call handler (a bound function counts its own call and its
+// target's), or back into a suspended generator (its next(), the resume,
+// and the jump on how it was resumed at the yield). Ten calls of each kind against one, without a loop, whose jumps
+// back would count too.
+TEST_F(Interp, EveryCallCountsOneStep) {
+  const char* prelude =
+      "function f(a, b) { return a; } var o = { m: f }; var bound = f.bind(null); var nf = Math.abs;"
+      "function* g() { yield 1; yield 2; yield 3; yield 4; yield 5; yield 6; yield 7; yield 8; yield 9; yield 10;"
+      " yield 11; } var it = g(); function strict() { 'use strict'; return f(1); }";
+  struct {
+    const char* call;
+    int steps;
+  } rows[] = {
+      {"f(1);", 1},      {"o.m(1);", 1},   {"nf(-1);", 1},   {"'ab'.charCodeAt(1);", 1},      {"bound(1);", 2},
+      {"it.next();", 3}, {"strict();", 2}, {"(0, f)();", 1}, {"String.fromCharCode(65);", 1},
+  };
+  auto steps_of = [&](const std::string& src) {
+    ctx->interrupt_counter = 1 << 30;
+    EXPECT_EQ(run(src), "") << src;
+    return (1 << 30) - ctx->interrupt_counter;
+  };
+  for (auto& row : rows) {
+    std::string ten;
+    for (int i = 0; i < 10; i++) ten += row.call;
+    EXPECT_EQ(steps_of(prelude + ten) - steps_of(prelude + std::string(row.call)), 9 * row.steps) << row.call;
+  }
+  ctx->interrupt_counter = JS_INTERRUPT_COUNTER_INIT;
+}
+
 struct hook_call {
   std::string file;
   int line, kind;
@@ -675,6 +706,10 @@ TEST_F(Interp, DeepRecursionEndsInStackOverflow) {
   // so does a construction that constructs again
   EXPECT_EQ(run("var depthC = 0; function C() { depthC++; new C(); } new C();"), "!InternalError: stack overflow");
   EXPECT_EQ(run("print(depthC > 100);"), "true\n");
+  // and a recursion through a native function and back
+  EXPECT_EQ(run("var depthN = 0; function dn() { depthN++; [0].forEach(dn); } dn();"),
+            "!InternalError: stack overflow");
+  EXPECT_EQ(run("print(depthN > 100);"), "true\n");
   // a smaller budget stops sooner
   JS_SetMaxStackSize(rt, 64 * 1024);
   EXPECT_EQ(run("var depth2 = 0; function d2() { depth2++; d2(); } try { d2(); } catch (e) { print(depth2 < depth); }"),

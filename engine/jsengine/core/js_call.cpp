@@ -96,16 +96,16 @@ JSValue js_call_c_function(JSContext* caller_ctx, JSValueConst func_obj, JSValue
   if (js_check_stack_overflow(rt, sizeof(JSValue) * arg_count)) return JS_ThrowStackOverflow(caller_ctx);
 
   JSContext* ctx = p->u.cfunc.realm;
-  // every field written once, none cleared first
+  // Only what the readers of a native frame take is written, each field
+  // once: the frame list, the function, the mode, the arguments and their
+  // count. Its slots, position and variable references stay unset; every
+  // reader of those looks for a script function first.
   JSStackFrame sf_s, *sf = &sf_s, *prev_sf = rt->current_stack_frame;
   sf->prev_frame = prev_sf;
   rt->current_stack_frame = sf;
   sf->js_mode = prev_sf ? (prev_sf->js_mode & JS_MODE_MATH) : 0;
   sf->cur_func = func_obj;
   sf->argc = argc;
-  sf->var_buf = nullptr;
-  sf->cur_pc = nullptr;
-  init_list_head(&sf->var_ref_list);
   // Room for the missing arguments only when some are missing, and only
   // what the function's length asks: a fixed buffer here would cost every
   // native call a few kilobytes of stack and cut recursion through the

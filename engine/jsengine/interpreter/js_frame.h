@@ -20,6 +20,9 @@ struct JSVarRef {
   JSValue value;
 };
 
+// A frame of the frame list. A native function's frame sets only its link,
+// function, mode, arguments and count: var_buf, var_ref_list and cur_pc are
+// a script frame's, read only after the function is found to be one.
 struct JSStackFrame {
   JSStackFrame* prev_frame;
   JSValue cur_func;

@@ -701,11 +701,16 @@ static inline JSValue* interp_stack_bottom(const JSInterpFrame* sf) { return sf-
 
 // ---- resuming suspended frames ------------------------------------------------------------------------
 
+static JSValue interp_run(JSContext* caller_ctx, JSValueConst func_obj, JSValueConst this_obj, JSValueConst new_target,
+                          int argc, JSValueConst* argv, int flags);
+
 JSValue async_func_resume(JSContext* ctx, JSAsyncFunctionState* s) {
   if (js_check_stack_overflow(ctx->rt, 0)) return JS_ThrowStackOverflow(ctx);
-  // the state travels in the function position; it is no object
-  JSValue func = JS_MKPTR(JS_TAG_INT, s);
-  return JS_CallInternal(ctx, func, s->this_val, JS_UNDEFINED, s->argc, s->frame.arg_buf, JS_CALL_FLAG_GENERATOR);
+  // The state travels in the place of new.target (no object); the frame's
+  // own function and the copy flag send the loop down its rare path, where
+  // it finds the resume.
+  return interp_run(ctx, s->frame.cur_func, s->this_val, JS_MKPTR(JS_TAG_INT, s), s->argc, s->frame.arg_buf,
+                    JS_CALL_FLAG_GENERATOR | JS_CALL_FLAG_COPY_ARGV);
 }
 
 // ---- the call entry ---------------------------------------------------------------------------------------
@@ -721,8 +726,25 @@ static __attribute__((noinline)) void interp_copy_arguments(JSValue* slots, int 
   for (int i = n; i < arg_count; i++) slots[i] = JS_UNDEFINED;
 }
 
-JSValue JS_CallInternal(JSContext* caller_ctx, JSValueConst func_obj, JSValueConst this_obj, JSValueConst new_target,
-                        int argc, JSValueConst* argv, int flags) {
+static JSValue call_other(JSContext* caller_ctx, JSValueConst func_obj, JSValueConst this_obj, JSValueConst new_target,
+                          int argc, JSValueConst* argv, int flags);
+
+// A plain call from the loop: a script function straight to the loop, with
+// the same tests the call entry makes, anything else past the entry.
+static inline __attribute__((always_inline)) JSValue interp_call(JSContext* ctx, JSValueConst func_obj,
+                                                                 JSValueConst this_obj, int argc, JSValueConst* argv) {
+  if (prop_cache_is_object(func_obj) && JS_VALUE_GET_OBJ(func_obj)->class_id == JS_CLASS_BYTECODE_FUNCTION) [[likely]]
+    return interp_run(ctx, func_obj, this_obj, JS_UNDEFINED, argc, argv, 0);
+  return call_other(ctx, func_obj, this_obj, JS_UNDEFINED, argc, argv, 0);
+}
+
+// The dispatch loop: runs a script function's frame from its start, or a
+// suspended frame from where it stopped (JS_CALL_FLAG_GENERATOR, see
+// async_func_resume); either way its step is counted here. The callee is
+// checked by the caller. Out of line, so that the call entry stays a leaf
+// whose native calls skip this function's frame set-up.
+static __attribute__((noinline)) JSValue interp_run(JSContext* caller_ctx, JSValueConst func_obj, JSValueConst this_obj,
+                                                    JSValueConst new_target, int argc, JSValueConst* argv, int flags) {
   JSRuntime* rt = caller_ctx->rt;
   // The running frame: the loop reads the frame's state (its function,
   // realm, slots, this value and arguments) through its record.
@@ -740,40 +762,9 @@ JSValue JS_CallInternal(JSContext* caller_ctx, JSValueConst func_obj, JSValueCon
   };
   static_assert(OP_COUNT == 256, "every byte value has its entry");
 
-  if (--caller_ctx->interrupt_counter <= 0 && __js_poll_interrupts(caller_ctx)) return JS_EXCEPTION;
-  if (!prop_cache_is_object(func_obj)) [[unlikely]] {
-    if (flags & JS_CALL_FLAG_GENERATOR) {
-      // Resume: the frame lives in the suspended-function state.
-      JSAsyncFunctionState* s = static_cast<JSAsyncFunctionState*>(JS_VALUE_GET_PTR(func_obj));
-      sf = &s->frame;
-      JSObject* p = JS_VALUE_GET_OBJ(sf->cur_func);
-      JSFunctionBytecode* b = p->u.func.function_bytecode;
-      sf->b = b;
-      sf->ctx = b->realm;
-      sf->var_refs = p->u.func.var_refs;
-      sf->this_val = s->this_val;
-      sf->new_target = JS_UNDEFINED;
-      sf->argc = argc;
-      sf->argv = const_cast<JSValue*>(argv);
-      sf->caller_ctx = caller_ctx;
-      sp = sf->cur_sp;
-      sf->cur_sp = nullptr;  // running
-      pc = sf->cur_pc;
-      sf->prev_frame = rt->current_stack_frame;
-      rt->current_stack_frame = sf;
-      if (s->throw_flag) goto exception;
-      goto restart;
-    }
-    return JS_ThrowTypeError(caller_ctx, "not a function");
-  }
   {
+    if (--caller_ctx->interrupt_counter <= 0 && __js_poll_interrupts(caller_ctx)) return JS_EXCEPTION;
     JSObject* p = JS_VALUE_GET_OBJ(func_obj);
-    if (p->class_id != JS_CLASS_BYTECODE_FUNCTION) {
-      JSClassCall* call_func = rt->class_array[p->class_id].call;
-      if (!call_func) return JS_ThrowTypeError(caller_ctx, "not a function");
-      return call_func(caller_ctx, func_obj, (flags & JS_CALL_FLAG_CONSTRUCTOR) ? new_target : this_obj, argc, argv,
-                       flags);
-    }
     JSFunctionBytecode* b = p->u.func.function_bytecode;
     // The call's own values go into the record first: none of them stays
     // in a register through the frame's set-up.
@@ -790,8 +781,10 @@ JSValue JS_CallInternal(JSContext* caller_ctx, JSValueConst func_obj, JSValueCon
     // fewer than the function declares or the caller asks for copies;
     // otherwise the frame reads the caller's own values in place.
     size_t n_copied = 0;
-    if (argc < b->arg_count || (flags & JS_CALL_FLAG_COPY_ARGV)) [[unlikely]]
+    if (argc < b->arg_count || (flags & JS_CALL_FLAG_COPY_ARGV)) [[unlikely]] {
+      if (flags & JS_CALL_FLAG_GENERATOR) goto resume_frame;
       n_copied = b->arg_count;
+    }
     size_t alloca_size = sizeof(JSValue) * (n_copied + b->var_count + b->stack_size);
     if (interp_stack_overflow(rt, alloca_size)) return JS_ThrowStackOverflow(caller_ctx);
     JSValue* local_buf = static_cast<JSValue*>(__builtin_alloca(alloca_size));
@@ -1099,7 +1092,7 @@ restart:
       pc += 2;
     has_call_argc:
       call_argv = sp - call_argc;
-      ret_val = JS_CallInternal(sf->ctx, call_argv[-1], JS_UNDEFINED, JS_UNDEFINED, call_argc, call_argv, 0);
+      ret_val = interp_call(sf->ctx, call_argv[-1], JS_UNDEFINED, call_argc, call_argv);
       if (JS_IsException(ret_val)) goto exception;
       if (opcode == OP_tail_call) goto done;
       for (JSValue* v = call_argv - 1; v < sp; v++) JS_FreeValueRT(rt, *v);
@@ -1109,7 +1102,7 @@ restart:
       CASE(OP_call_method) : CASE(OP_tail_call_method) : call_argc = bc_read_u16(pc);
       pc += 2;
       call_argv = sp - call_argc;
-      ret_val = JS_CallInternal(sf->ctx, call_argv[-1], call_argv[-2], JS_UNDEFINED, call_argc, call_argv, 0);
+      ret_val = interp_call(sf->ctx, call_argv[-1], call_argv[-2], call_argc, call_argv);
       if (JS_IsException(ret_val)) goto exception;
       if (opcode == OP_tail_call_method) goto done;
       for (JSValue* v = call_argv - 2; v < sp; v++) JS_FreeValueRT(rt, *v);
@@ -2597,4 +2590,60 @@ suspend:
   sf->cur_sp = sp;
   rt->current_stack_frame = sf->prev_frame;
   return ret_val;
+
+resume_frame : {
+  // Resume: the frame lives in the suspended-function state.
+  JSAsyncFunctionState* s = static_cast<JSAsyncFunctionState*>(JS_VALUE_GET_PTR(new_target));
+  sf = &s->frame;
+  JSObject* p = JS_VALUE_GET_OBJ(sf->cur_func);
+  JSFunctionBytecode* b = p->u.func.function_bytecode;
+  sf->b = b;
+  sf->ctx = b->realm;
+  sf->var_refs = p->u.func.var_refs;
+  sf->this_val = s->this_val;
+  sf->new_target = JS_UNDEFINED;
+  sf->argc = argc;
+  sf->argv = const_cast<JSValue*>(argv);
+  sf->caller_ctx = caller_ctx;
+  sp = sf->cur_sp;
+  sf->cur_sp = nullptr;  // running
+  pc = sf->cur_pc;
+  sf->prev_frame = rt->current_stack_frame;
+  rt->current_stack_frame = sf;
+  if (s->throw_flag) goto exception;
+  goto restart;
+}
+}
+
+// Every callee but a script function, its step counted: the native call or
+// the class's call handler, which take `new.target` in the place of `this`
+// when they construct. Out of line with the
+// entry's own arguments, so that the entry moves no register on its way to
+// the loop.
+static __attribute__((noinline)) JSValue call_other(JSContext* caller_ctx, JSValueConst func_obj, JSValueConst this_obj,
+                                                    JSValueConst new_target, int argc, JSValueConst* argv, int flags) {
+  if (--caller_ctx->interrupt_counter <= 0 && __js_poll_interrupts(caller_ctx)) return JS_EXCEPTION;
+  if (prop_cache_is_object(func_obj)) [[likely]] {
+    JSObject* p = JS_VALUE_GET_OBJ(func_obj);
+    JSValueConst this_or_target = (flags & JS_CALL_FLAG_CONSTRUCTOR) ? new_target : this_obj;
+    if (p->class_id == JS_CLASS_C_FUNCTION)
+      return js_call_c_function(caller_ctx, func_obj, this_or_target, argc, argv, flags);
+    if (p->class_id == JS_CLASS_BYTECODE_FUNCTION)
+      return interp_run(caller_ctx, func_obj, this_obj, new_target, argc, argv, flags);
+    JSClassCall* call_func = caller_ctx->rt->class_array[p->class_id].call;
+    if (!call_func) return JS_ThrowTypeError(caller_ctx, "not a function");
+    return call_func(caller_ctx, func_obj, this_or_target, argc, argv, flags);
+  }
+  return JS_ThrowTypeError(caller_ctx, "not a function");
+}
+
+// The entry of every call: a script function goes to the loop, which
+// counts its step, anything else to call_other, both with a tail jump, so
+// that the entry saves no register and a native function's call sets up no
+// frame before its own.
+JSValue JS_CallInternal(JSContext* caller_ctx, JSValueConst func_obj, JSValueConst this_obj, JSValueConst new_target,
+                        int argc, JSValueConst* argv, int flags) {
+  if (prop_cache_is_object(func_obj) && JS_VALUE_GET_OBJ(func_obj)->class_id == JS_CLASS_BYTECODE_FUNCTION) [[likely]]
+    return interp_run(caller_ctx, func_obj, this_obj, new_target, argc, argv, flags);
+  return call_other(caller_ctx, func_obj, this_obj, new_target, argc, argv, flags);
 }
