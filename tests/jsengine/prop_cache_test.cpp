@@ -314,6 +314,85 @@ TEST_F(PropCache, AnAdditionsEntryNamesTheShapeItLeadsTo) {
             "0,1,2,3 {\"w\":\"set9\"} v\n");
 }
 
+// Additions under a chain longer than an entry names: the object, K's
+// prototype and c1 to c6, then Object.prototype with its one accessor; c3
+// has a getter of another name and c5 a writable `u`. Both sites remember
+// their additions (`u` shadowing c5's), and each row then changes
+// something above the named part, where only the walk of the rest sees it,
+// and adds again.
+const script_case long_chain_cases[] = {
+    // nothing changed: the shapes the additions lead to are taken again
+    {"", "0,1,2,3,4,5 v,u 3"},
+    // a setter of the key put on the last prototype but one, then a
+    // read-only property of it on the one below
+    {"Object.defineProperty(c6, 'v', { set(x) { this.s = 'set' + x; }, configurable: true }); add(9);"
+     "delete c6.v; Object.defineProperty(c5, 'v', { value: 'ro', writable: false }); add(10);"
+     "m.slice(6).map(o => JSON.stringify(o)).join(' ')",
+     "{\"s\":\"set9\",\"u\":9} {\"u\":10}"},
+    // the read-only property seen in strict code as the error it is
+    {"Object.defineProperty(c6, 'v', { value: 'ro' }); try { sadd(1); } catch (e) { r.push(e.name); } r.join()",
+     "TypeError"},
+    // Object.prototype gaining a setter of the key
+    {"Object.defineProperty(Object.prototype, 'v', { set(x) { this.s = x; }, configurable: true }); add(7);"
+     "delete Object.prototype.v; Object.keys(m[6]).join()",
+     "s,u"},
+    // a proxy put in the chain above the named part
+    {"var seen = []; Object.setPrototypeOf(c5, new Proxy(c6, { set(t, k, v, rc) { seen.push(k); return "
+     "Reflect.set(t, k, v, rc); } })); add(8); seen.join() + ' ' + m[6].v",
+     "v 8"},
+    // a prototype replaced by one whose key is an accessor
+    {"Object.setPrototypeOf(c6, { set v(x) { this.s = -x; } }); add(5); m[6].s + ' ' + ('v' in m[6] && "
+     "!m[6].hasOwnProperty('v'))",
+     "-5 true"},
+    // frozen prototypes: their writable data turns read-only
+    {"Object.freeze(c5); add(4); JSON.stringify(m[6])", "{\"v\":4}"},
+    {"c6.v = 0; Object.freeze(c6); add(4); JSON.stringify(m[6])", "{\"u\":4}"},
+    // a receiver that is not extensible, and one that is a proxy
+    {"var x = Object.preventExtensions(new K()); put(x, 1); var y = new Proxy(new K(), {}); put(y, 2);"
+     "Object.keys(x).length + ' ' + y.v",
+     "0 2"},
+};
+
+TEST_F(PropCache, AdditionsUnderLongChainsSeeEveryChangeAbove) {
+  const char* setup =
+      "var c6 = Object.create(Object.prototype), c5 = Object.create(c6), c4 = Object.create(c5),"
+      "  c3 = Object.create(c4), c2 = Object.create(c3), c1 = Object.create(c2); c5.u = 0;"
+      "Object.defineProperty(c3, 'g', { get() { return 1; } });"
+      "function K() {} K.prototype = Object.create(c1); K.prototype.m = function () {};"
+      "function put(o, x) { o.v = x; o.u = x; }"
+      "function sput(o, x) { 'use strict'; o.v = x; }"
+      "var m = [], r = []; function add(x) { var o = new K(); put(o, x); m.push(o); }"
+      "function sadd(x) { var o = new K(); sput(o, x); m.push(o); }"
+      "for (var i = 0; i < 6; i++) add(i);";
+  for (const script_case& c : long_chain_cases) {
+    std::string src = std::string(setup) + c.src;
+    if (!*c.src) src += "m.map(o => o.v).join() + ' ' + Object.keys(m[5]).join() + ' ' + m[3].u";
+    EXPECT_EQ(global_value(src.c_str()), c.expected) << c.src;
+    if (*c.src) continue;
+    // each site remembered its addition under the long chain, with the
+    // shape it leads to
+    JSValue put = JS_GetPropertyStr(ctx, ctx->global_obj, "put");
+    JSValue list = JS_GetPropertyStr(ctx, ctx->global_obj, "m");
+    JSValue last = JS_GetPropertyUint32(ctx, list, 5);
+    ASSERT_EQ(JS_VALUE_GET_TAG(put), JS_TAG_OBJECT);
+    ASSERT_EQ(JS_VALUE_GET_TAG(last), JS_TAG_OBJECT);
+    JSFunctionBytecode* b = JS_VALUE_GET_OBJ(put)->u.func.function_bytecode;
+    ASSERT_EQ(b->field_site_count, 2u);
+    const JSShape* shapes[2] = {JS_VALUE_GET_OBJ(last)->shape->parent, JS_VALUE_GET_OBJ(last)->shape};
+    for (int k = 0; k < 2; k++) {
+      const JSPropCacheEntry& e = b->field_sites[k];
+      EXPECT_EQ(e.found, JS_PROP_CACHE_ADD) << k;
+      EXPECT_EQ(e.depth, JS_PROP_CACHE_DEPTH) << k;
+      EXPECT_EQ(e.ids[JS_PROP_CACHE_DEPTH - 1], JS_PROP_CACHE_LONG_CHAIN) << k;
+      ASSERT_TRUE(shapes[k]);
+      EXPECT_EQ(prop_cache_next_id(&e), shapes[k]->id) << k;
+    }
+    JS_FreeValue(ctx, last);
+    JS_FreeValue(ctx, list);
+    JS_FreeValue(ctx, put);
+  }
+}
+
 // Runs of reads (a variable, an argument, a closure variable or this,
 // then one name after another) are read through the remembered lookups in
 // one step: each row warms its sites, changes something on the way, and

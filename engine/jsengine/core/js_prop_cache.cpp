@@ -206,9 +206,66 @@ static uint32_t next_shape_id(const JSShape* old, const JSObject* p) {
   return sh->parent == old && (old->last_child == sh || old->prior_child == sh) ? sh->id : 0;
 }
 
+// Whether an addition below the entry's object shadows it as it stands: a
+// writable data property, or a writable lazy one (made, when first read,
+// into a data property with the same flags; the general routine makes it
+// on the way, which nothing can tell from making it later).
+static bool shadowed_as_is(uint32_t flags) {
+  uint32_t kind = flags & JS_PROP_TMASK;
+  return (flags & JS_PROP_WRITABLE) && (kind == JS_PROP_NORMAL || kind == JS_PROP_AUTOINIT);
+}
+
+// What an addition made below an object of shape sh meets in it, worked
+// out once for each identity: entries shadowed as they stand, and anything
+// else (a setter, a read-only property), which is the general routine's.
+// Prototypes keep their methods as writable data, and the built-in ones
+// hold one accessor or a few, so one other entry is named.
+static JSShapeAddsFact adds_fact(JSShape* sh) {
+  if (sh->adds_fact != JS_SHAPE_ADDS_UNKNOWN) return static_cast<JSShapeAddsFact>(sh->adds_fact);
+  JSShapeAddsFact fact = JS_SHAPE_ADDS_ALL;
+  const JSShapeProperty* prs = get_shape_prop(sh);
+  for (int i = 0; i < sh->prop_count; i++) {
+    if (prs[i].atom == JS_ATOM_NULL || shadowed_as_is(prs[i].flags)) continue;
+    if (fact == JS_SHAPE_ADDS_ONE) {
+      fact = JS_SHAPE_ADDS_SOME;
+      break;
+    }
+    fact = JS_SHAPE_ADDS_ONE;
+    sh->adds_other = prs[i].atom;
+  }
+  sh->adds_fact = fact;
+  return fact;
+}
+
+// Whether a write of atom to a plain extensible object whose chain goes on
+// at q would add an own property as far as q and every object above it
+// are concerned, without a search of their properties.
+static bool chain_adds(JSObject* q, JSAtom atom) {
+  for (; q; q = q->shape->proto) {
+    if (!prop_cache_plain(q, atom)) return false;
+    JSShapeAddsFact fact = adds_fact(q->shape);
+    if (fact == JS_SHAPE_ADDS_SOME || (fact == JS_SHAPE_ADDS_ONE && q->shape->adds_other == atom)) return false;
+  }
+  return true;
+}
+
+// Whether the remembered addition e (matched on p's shape) still holds for
+// p: its identities match, and for an entry under a long chain the rest of
+// the chain adds too.
+static bool addition_holds(const JSPropCacheEntry* e, JSObject* p, JSAtom atom) {
+  if (e->depth < JS_PROP_CACHE_DEPTH || e->ids[JS_PROP_CACHE_DEPTH - 1] != JS_PROP_CACHE_LONG_CHAIN)
+    return e->depth == 1 || prop_cache_holder(e, p);
+  for (uint32_t k = 1; k < JS_PROP_CACHE_DEPTH - 1; k++) {
+    p = p->shape->proto;
+    if (prop_cache_shape_id(p) != e->ids[k]) return false;
+  }
+  return chain_adds(p->shape->proto, atom);
+}
+
 // A write of atom that the receiver p (without that own property) would
 // take as a new property: walks the prototypes as the general routine does
-// and remembers the walk.
+// and remembers the walk (under a long chain, when the rest of the chain
+// adds as chain_adds says).
 static bool add_miss(JSContext* ctx, JSPropCacheEntry* site, const uint8_t* pc, JSObject* p, JSAtom atom, JSValue val) {
   if (!can_add(p)) return false;
   JSPropCacheEntry e{};
@@ -232,12 +289,37 @@ static bool add_miss(JSContext* ctx, JSPropCacheEntry* site, const uint8_t* pc, 
     }
   }
   bool room = depth <= JS_PROP_CACHE_DEPTH;
+  if (!room) {
+    JSObject* q = p;
+    for (int k = 1; k < JS_PROP_CACHE_DEPTH; k++) q = q->shape->proto;
+    if (chain_adds(q, atom)) {
+      room = true;
+      depth = JS_PROP_CACHE_DEPTH;
+      e.found = JS_PROP_CACHE_ADD;
+      e.ids[JS_PROP_CACHE_DEPTH - 1] = JS_PROP_CACHE_LONG_CHAIN;
+    }
+  }
   e.depth = static_cast<uint8_t>(room ? depth : 0);
   const JSShape* old = p->shape;
   bool added = add_own(ctx, p, atom, val);
   if (added) prop_cache_set_next_id(&e, next_shape_id(old, p));
   if (added && room) remember(ctx->rt, site, pc, prop_cache_set(ctx->rt, pc), e);
   return added;
+}
+
+// Adds atom to p (a plain extensible object that the remembered addition
+// e holds for) by the shape e names: 1 when done (val consumed), 0 when
+// that shape is not one p can take, -1 when out of memory (val left: the
+// general routine tries again and throws).
+static int add_by_entry(JSContext* ctx, const JSPropCacheEntry* e, JSObject* p, JSValue val) {
+  JSShape* next = prop_cache_next_shape(p->shape, prop_cache_next_id(e));
+  if (!next) return 0;
+  if (JSProperty* pr = js_object_take_child_shape(ctx, p, next)) {
+    pr->value = val;
+    return 1;
+  }
+  JS_FreeValue(ctx, JS_GetException(ctx));
+  return -1;
 }
 
 bool js_prop_cache_put_miss(JSContext* ctx, JSPropCacheEntry* site, const uint8_t* pc, JSValueConst obj, JSAtom atom,
@@ -249,18 +331,11 @@ bool js_prop_cache_put_miss(JSContext* ctx, JSPropCacheEntry* site, const uint8_
   if (!prop_cache_plain(p, atom)) return false;
   // a remembered addition: the same shapes on the way
   const JSPropCacheEntry* ae = prop_cache_lookup(ctx->rt, site ? site : &prop_cache_no_site, pc, p, atom);
-  if (ae && (ae->found & JS_PROP_CACHE_ADD) && can_add(p) && (ae->depth == 1 || prop_cache_holder(ae, p))) {
+  if (ae && (ae->found & JS_PROP_CACHE_ADD) && can_add(p) && addition_holds(ae, p, atom)) {
     // an entry that fills every identity names its next shape in its slot,
     // which the inline path does not read: the shape is taken here
     if (ae->depth >= JS_PROP_CACHE_DEPTH) {
-      if (JSShape* next = prop_cache_next_shape(p->shape, prop_cache_next_id(ae))) {
-        if (JSProperty* pr = js_object_take_child_shape(ctx, p, next)) {
-          pr->value = val;
-          return true;
-        }
-        JS_FreeValue(ctx, JS_GetException(ctx));  // the general routine tries again and throws
-        return false;
-      }
+      if (int done = add_by_entry(ctx, ae, p, val)) return done > 0;
     }
     // the shape made from p's last went to another addition: the site's
     // own entry follows the one this addition leads to
@@ -270,6 +345,14 @@ bool js_prop_cache_put_miss(JSContext* ctx, JSPropCacheEntry* site, const uint8_
     return added;
   }
   const JSPropCacheEntry* se = shared_find(ctx->rt, p, atom);
+  // a site that meets more receivers than its set holds (a constructor
+  // shared by many kinds of objects) finds their additions there
+  if (se && (se->found & JS_PROP_CACHE_ADD) && can_add(p) && addition_holds(se, p, atom)) {
+    if (int done = add_by_entry(ctx, se, p, val)) {
+      if (done > 0) learn_shared(ctx->rt, site, pc, se);
+      return done > 0;
+    }
+  }
   if (se && (se->found & JS_PROP_CACHE_WRITABLE)) {
     learn_shared(ctx->rt, site, pc, se);
     set_value(ctx, &p->prop[se->slot].value, val);

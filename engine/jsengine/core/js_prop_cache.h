@@ -82,6 +82,13 @@
 // read takes the slot of such an entry; the miss takes the shape then,
 // without a search) (prop_cache_next_id).
 #define JS_PROP_CACHE_NEXT_SHAPE (JS_PROP_CACHE_DEPTH - 1)
+// An addition under a chain longer than an entry can name checks the
+// receiver and the prototypes up to the last identity, which holds this
+// (no object's identity word is 0, so no lookup ever matches the entry),
+// and then that each object from there to the end of the chain is plain
+// for the key and holds no property an addition would meet but writable
+// data (js_shape.h, adds_fact). Its slot keeps the next shape.
+#define JS_PROP_CACHE_LONG_CHAIN 0u
 
 // The key and the first shape's identity lead, side by side, so that a
 // lookup compares both as one 64-bit word (prop_cache_key).

@@ -119,9 +119,12 @@ void js_shape_renew_id(JSRuntime* rt, JSShape* sh) {
     resync_objects(&rt->gc_obj_list);
     resync_objects(&rt->tmp_obj_list);
     resync_objects(&rt->gc_zero_ref_count_list);
+    sh->adds_fact = JS_SHAPE_ADDS_UNKNOWN;
     return;
   }
   sh->id = rt->shape_id_last;
+  // what an addition below it meets holds for one identity only
+  sh->adds_fact = JS_SHAPE_ADDS_UNKNOWN;
 }
 
 JSShape* js_new_shape2(JSContext* ctx, JSObject* proto, int hash_size, int prop_size) {

@@ -21,6 +21,13 @@ struct JSShape {
   JSGCObjectHeader header;  // kind JS_GC_OBJ_TYPE_SHAPE
   uint8_t is_hashed;        // in the runtime's shape table: shared, never changed in place
   uint8_t has_small_array_index;
+  // What an addition made below this shape's object on a prototype chain
+  // meets in it (js_prop_cache.cpp), worked out when first asked and
+  // forgotten with the identity: JS_SHAPE_ADDS_UNKNOWN, or whether every
+  // entry is a writable data property (which an addition shadows) but none
+  // (JS_SHAPE_ADDS_ALL), but adds_other (JS_SHAPE_ADDS_ONE), or not
+  // (JS_SHAPE_ADDS_SOME). Kept in room the record leaves unused.
+  uint8_t adds_fact;
   uint32_t hash;
   uint32_t prop_hash_mask;
   int prop_size;
@@ -30,6 +37,7 @@ struct JSShape {
   // change of its entries, their flags or its prototype, so that a
   // remembered lookup naming it still holds (see js_prop_cache.h).
   uint32_t id;
+  JSAtom adds_other;  // the one entry of JS_SHAPE_ADDS_ONE
   JSShape* shape_hash_next;
   JSObject* proto;
   // The shared shape this one was made from by adding its last entry,
@@ -47,6 +55,14 @@ struct JSShape {
   JSShape* prior_child;
   // followed by prop_size JSShapeProperty entries
 };
+
+enum JSShapeAddsFact : uint8_t {
+  JS_SHAPE_ADDS_UNKNOWN,
+  JS_SHAPE_ADDS_ALL,
+  JS_SHAPE_ADDS_ONE,
+  JS_SHAPE_ADDS_SOME,
+};
+static_assert(sizeof(JSShape) == 96, "the facts of an addition take room the record leaves unused");
 
 static inline JSShapeProperty* get_shape_prop(JSShape* sh) { return reinterpret_cast<JSShapeProperty*>(sh + 1); }
 // Bucket h of the key table is the word h + 1 positions before the record.
