@@ -196,8 +196,9 @@ own_lookup:
       } else if (!(prs->flags & JS_PROP_WRITABLE)) {
         goto read_only_prop;
       }
-      // a writable data property on a prototype: prototypes further up may
-      // still hold a setter or a read-only property
+      // a writable data property on a prototype decides: the receiver gets
+      // its own, whatever prototypes further up hold
+      break;
     }
   }
 
