@@ -204,24 +204,16 @@ TEST_F(Properties, TheNearestPrototypesWritablePropertyDecidesAWrite) {
       "var near = Object.create(above);"
       "for (var n of ['x', 'y']) Object.defineProperty(near, n, { value: 1, writable: true });"
       "function fresh() { return Object.create(near); }";
-  struct row {
-    const char* write;
-  };
-  const row rows[] = {
-      {"o.K = 5"},
-      {"o[k] = 5"},
-      {"Reflect.set(o, k, 5)"},
-      {"Object.assign(o, { [k]: 5 })"},
-      {"o[k] += 4"},
-  };
+  // K stands for the key's name
+  const char* writes[] = {"o.K = 5", "o[k] = 5", "Reflect.set(o, k, 5)", "Object.assign(o, { [k]: 5 })", "o[k] += 4"};
   JS_FreeValue(ctx, JS_Eval(ctx, setup, strlen(setup), "<setup>", JS_EVAL_TYPE_GLOBAL));
   for (const char* key : {"x", "y"}) {
-    for (const row& r : rows) {
-      std::string write = r.write;
+    for (const char* w : writes) {
+      std::string write = w;
       size_t at = write.find('K');
       if (at != std::string::npos) write.replace(at, 1, key);
-      std::string src = "'use strict'; log.length = 0; var k = '" + std::string(key) + "'; var o = fresh(); " +
-                        write + "; [Object.getOwnPropertyNames(o).join(), o[k], log.length, near[k]].join(' ')";
+      std::string src = "'use strict'; log.length = 0; var k = '" + std::string(key) + "'; var o = fresh(); " + write +
+                        "; [Object.getOwnPropertyNames(o).join(), o[k], log.length, near[k]].join(' ')";
       JSValue v = JS_Eval(ctx, src.c_str(), src.size(), "<t>", JS_EVAL_TYPE_GLOBAL);
       std::string got = JS_IsException(v) ? "!" + take_error(ctx) : utf8(ctx, v);
       JS_FreeValue(ctx, v);

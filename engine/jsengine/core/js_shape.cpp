@@ -207,7 +207,9 @@ static void name_child(JSShape* sh, JSShape* child) {
 // the constructors these name) is collected as before.
 static bool keep_shape(JSRuntime* rt, JSShape* sh) {
   // not while the collector frees garbage: the prototype may be dying
-  if (!sh->is_hashed || !sh->parent || sh->prop_count > JS_SHAPE_KEPT_MAX_PROPS || rt->kept_shapes_off || rt->gc_phase == JS_GC_PHASE_REMOVE_CYCLES) return false;
+  if (!sh->is_hashed || !sh->parent || sh->prop_count > JS_SHAPE_KEPT_MAX_PROPS || rt->kept_shapes_off ||
+      rt->gc_phase == JS_GC_PHASE_REMOVE_CYCLES)
+    return false;
   if (const JSObject* proto = sh->proto) {
     // Each shape on the way holds the prototype: when nothing else does, no
     // later object can be made with it, and keeping would only keep it.
