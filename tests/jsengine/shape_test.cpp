@@ -973,6 +973,21 @@ TEST_F(Shapes, ConstructorsThatOnlyStoreGiveTheBodysObject) {
       {"function P(a, b) { this.a = a; this.b = b; } var x = new P(1, 2); var y = new P(x, x); x = null;"
        " out = d(y.a) + (y.a === y.b);",
        "{a:1wec b:2wec}true"},
+      // after the last construction's way was remembered: a shape on it gets a newer child, a prototype
+      // further up gets a setter, the prototype is replaced by one whose objects were built the same way
+      {"function P(a, b) { this.a = a; this.b = b; } var w = [new P(1, 2), new P(3, 4), new P(5, 6)];"
+       " var x = Object.create(P.prototype); x.a = 0; x.c = 9; var o = new P(7, 8); out = d(o) + d(new P(9, 10))"
+       " + d(x);",
+       "{a:7wec b:8wec}{a:9wec b:10wec}{a:0wec c:9wec}"},
+      {"function B() {} function P(a) { this.a = a; } P.prototype = Object.create(B.prototype);"
+       " var w = [new P(1), new P(2), new P(3)]; Object.defineProperty(B.prototype, 'a', { set: function (v) {"
+       " log.push('a' + v); }, configurable: true }); var o = new P(4); out = d(o) + log.join() + d(new P(5));",
+       "{}a4{}"},
+      {"function P(a) { this.a = a; } var p1 = P.prototype, w = [new P(1), new P(2), new P(3)];"
+       " var p2 = P.prototype = Object.create(p1); var v = [new P(4), new P(5)]; Object.defineProperty(p2, 'a',"
+       " { set: function (x) { log.push('s' + x); }, configurable: true }); var o = new P(6); P.prototype = p1;"
+       " out = d(o) + d(new P(7)) + log.join() + (Object.getPrototypeOf(w[2]) === p1);",
+       "{}{a:7wec}s6true"},
   };
   const char* prelude =
       "function d(o) { return '{' + Object.getOwnPropertyNames(o).map(function (k) {"
@@ -988,6 +1003,40 @@ TEST_F(Shapes, ConstructorsThatOnlyStoreGiveTheBodysObject) {
     JS_FreeCString(ctx, text);
     JS_FreeValue(ctx, out);
   }
+}
+
+// A constructor that only stores remembers the identity of the shape its
+// last construction ended at, which a later one checks instead of each
+// store's entry; when the identities wrap around it is forgotten with the
+// entries, since an identity handed out again could name another shape.
+TEST_F(Shapes, AConstructorsRememberedWayIsForgottenWhenIdentitiesWrap) {
+  const char* src = "function P(a, b) { this.a = a; this.b = b; } new P(1, 2); new P(3, 4); P";
+  JSValue c = JS_Eval(ctx, src, strlen(src), "<t>", JS_EVAL_TYPE_GLOBAL);
+  ASSERT_TRUE(JS_IsObject(c)) << take_error(ctx);
+  JSFunctionBytecode* b = obj(c)->u.func.function_bytecode;
+  ASSERT_EQ(js_ctor_stores_count(b->ctor_stores), 2u);
+  const JSCtorMemo* memo = js_ctor_memo(b, 2);
+  JSValue o = JS_CallConstructor(ctx, c, 0, nullptr);
+  ASSERT_TRUE(JS_IsObject(o));
+  EXPECT_EQ(memo->last_id, obj(o)->shape->id);
+  JS_FreeValue(ctx, o);
+  rt->shape_id_last = JS_SHAPE_ID_LIMIT - 1;
+  JSValue w = JS_NewObject(ctx);
+  JS_SetPropertyStr(ctx, w, "wrapsTheIdentities", JS_NewInt32(ctx, 1));
+  JS_FreeValue(ctx, w);
+  ASSERT_LT(rt->shape_id_last, 1000000u);
+  EXPECT_EQ(memo->last_id, 0u);
+  // the next constructions find their way again and remember it
+  const char* again = "var o = new P(5, 6), q = new P(7, 8); Object.keys(q).join() + q.a + q.b + o.a";
+  JSValue r = JS_Eval(ctx, again, strlen(again), "<t>", JS_EVAL_TYPE_GLOBAL);
+  const char* text = JS_ToCString(ctx, r);
+  EXPECT_STREQ(text, "a,b785");
+  JS_FreeCString(ctx, text);
+  JS_FreeValue(ctx, r);
+  JSValue q = JS_GetPropertyStr(ctx, ctx->global_obj, "q");
+  EXPECT_EQ(memo->last_id, obj(q)->shape->id);
+  JS_FreeValue(ctx, q);
+  JS_FreeValue(ctx, c);
 }
 
 TEST_F(Shapes, NoMemoryForANewObjectLeavesNothingBehind) {

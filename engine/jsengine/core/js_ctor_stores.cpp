@@ -115,11 +115,14 @@ uint32_t js_ctor_stores_make(JSContext* ctx, JSFunctionBytecode* b) {
   if (!count) return b->ctor_stores;
   size_t sites_bytes = sizeof(JSPropCacheEntry) * b->field_site_count;
   static_assert(sizeof(JSPropCacheEntry) % alignof(JSCtorStore) == 0, "the stores follow the entries aligned");
+  static_assert(sizeof(JSCtorStore) % alignof(JSCtorMemo) == 0, "the memo follows the stores aligned");
+  size_t stores_bytes = sizeof(JSCtorStore) * count;
   auto* block =
-      static_cast<uint8_t*>(js_realloc_rt(ctx->rt, b->field_sites, sites_bytes + sizeof(JSCtorStore) * count));
+      static_cast<uint8_t*>(js_realloc_rt(ctx->rt, b->field_sites, sites_bytes + stores_bytes + sizeof(JSCtorMemo)));
   if (!block) return b->ctor_stores;
   b->field_sites = reinterpret_cast<JSPropCacheEntry*>(block);
-  memcpy(block + sites_bytes, stores, sizeof(JSCtorStore) * count);
+  memcpy(block + sites_bytes, stores, stores_bytes);
+  memset(block + sites_bytes + stores_bytes, 0, sizeof(JSCtorMemo));
   b->ctor_stores = count << 8;
   return b->ctor_stores;
 }

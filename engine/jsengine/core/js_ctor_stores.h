@@ -36,12 +36,29 @@ struct JSCtorStore {
   uint16_t arg;
 };
 
+// What the last construction by the stores found, kept after the stores:
+// the identity of the shape it ended at (0: none) when every shape on its
+// way was the newest made from the one before, and the identities of the
+// prototypes every store's addition was checked against (ids[1] up to
+// ids[depth - 1], as an entry names them; the deepest store's). A later
+// construction that walks as many newest shapes from its start shape to a
+// shape of that identity, under prototypes of those identities, meets
+// additions that all still hold: a shape's identity names its entries, and
+// a prototype's names everything an addition meets there (no identity is
+// handed out twice until they wrap around, when js_field_sites_clear
+// forgets this too).
+struct JSCtorMemo {
+  uint32_t last_id;
+  uint32_t depth;
+  uint32_t ids[JS_PROP_CACHE_DEPTH];
+};
+
 // What the body of b is (JS_CTOR_STORES_NONE, or the count of its stores in
 // bits 8 and up), read from the code; for such a body, its stores follow
 // the function's field entries in their block (js_ctor_stores), grown for
-// them. Kept in b->ctor_stores; a block that cannot grow leaves the body
-// taken as any other. Called once, at the first construction, when no frame
-// of b can be running (such a body calls nothing).
+// them, and then its memo (js_ctor_memo), empty at first. Kept in b->ctor_stores; a block that cannot grow leaves the
+// body taken as any other. Called once, at the first construction, when no frame of b can be running (such a body calls
+// nothing).
 uint32_t js_ctor_stores_make(JSContext* ctx, JSFunctionBytecode* b);
 
 // The same test without the stores (b untouched).
@@ -52,6 +69,11 @@ static inline uint32_t js_ctor_stores_count(uint32_t stores) { return stores >> 
 // The stores of b, when b->ctor_stores counts some.
 static inline const JSCtorStore* js_ctor_stores(const JSFunctionBytecode* b) {
   return reinterpret_cast<const JSCtorStore*>(b->field_sites + b->field_site_count);
+}
+
+// The memo of b's count stores (js_ctor_stores_count(b->ctor_stores)).
+static inline JSCtorMemo* js_ctor_memo(const JSFunctionBytecode* b, uint32_t count) {
+  return reinterpret_cast<JSCtorMemo*>(reinterpret_cast<JSCtorStore*>(b->field_sites + b->field_site_count) + count);
 }
 
 // The value a store gives for a call with argc arguments argv (not counted).

@@ -645,24 +645,45 @@ static __attribute__((noinline)) JSValue construct_by_stores(JSContext* ctx, JSF
   }
   uint32_t count = js_ctor_stores_count(stores);
   const JSCtorStore* st = js_ctor_stores(b);
+  JSCtorMemo* memo = js_ctor_memo(b, count);
   JSShape* s = sh;
   // whether every shape on the way is the newest made from the one before
   bool newest = true;
-  for (uint32_t i = 0; i < count; i++) {
-    const JSPropCacheEntry* e = &b->field_sites[st[i].site];
-    // the shape's identity is the whole word of a plain object
-    if (prop_cache_key(e) != (static_cast<uint64_t>(s->id) << 32 | st[i].atom) ||
-        (e->found & (JS_PROP_CACHE_ADD | JS_PROP_CACHE_WRITABLE)) != JS_PROP_CACHE_ADD ||
-        e->depth >= JS_PROP_CACHE_DEPTH)
-      return JS_UNINITIALIZED;
-    const JSObject* q = s->proto;
-    for (uint32_t k = 1; k < e->depth; k++, q = q->shape->proto)
-      if (prop_cache_shape_id(q) != e->ids[k]) return JS_UNINITIALIZED;
-    JSShape* next = prop_cache_next_shape(s, e->ids[JS_PROP_CACHE_NEXT_SHAPE]);
-    if (!next) return JS_UNINITIALIZED;
-    newest &= next == s->last_child;
-    s = next;
+  if (memo->last_id) {
+    // the last construction's way, if it is still the newest shapes'
+    for (uint32_t i = 0; i < count && s; i++) s = s->last_child;
+    if (s && s->id == memo->last_id) {
+      const JSObject* q = sh->proto;
+      uint32_t k = 1;
+      for (; k < memo->depth && prop_cache_shape_id(q) == memo->ids[k]; k++) q = q->shape->proto;
+      if (k == memo->depth) goto made;
+    }
+    s = sh;
   }
+  {
+    const JSPropCacheEntry* deepest = nullptr;
+    for (uint32_t i = 0; i < count; i++) {
+      const JSPropCacheEntry* e = &b->field_sites[st[i].site];
+      // the shape's identity is the whole word of a plain object
+      if (prop_cache_key(e) != (static_cast<uint64_t>(s->id) << 32 | st[i].atom) ||
+          (e->found & (JS_PROP_CACHE_ADD | JS_PROP_CACHE_WRITABLE)) != JS_PROP_CACHE_ADD ||
+          e->depth >= JS_PROP_CACHE_DEPTH)
+        return JS_UNINITIALIZED;
+      const JSObject* q = s->proto;
+      for (uint32_t k = 1; k < e->depth; k++, q = q->shape->proto)
+        if (prop_cache_shape_id(q) != e->ids[k]) return JS_UNINITIALIZED;
+      JSShape* next = prop_cache_next_shape(s, e->ids[JS_PROP_CACHE_NEXT_SHAPE]);
+      if (!next) return JS_UNINITIALIZED;
+      newest &= next == s->last_child;
+      if (!deepest || e->depth > deepest->depth) deepest = e;
+      s = next;
+    }
+    // every store's prototypes are the start shape's, the deepest names them all
+    memo->last_id = newest ? s->id : 0;
+    memo->depth = deepest->depth;
+    memcpy(memo->ids, deepest->ids, sizeof(memo->ids));
+  }
+made:
   // The room the body's object would start with (grown_room): when the
   // last shape ends the walk of the newest shapes from sh, its own size.
   uint32_t room =
