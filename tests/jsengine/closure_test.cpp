@@ -272,4 +272,46 @@ TEST_F(Closures, CyclesAnEndingFrameLeavesAreFreedWithIt) {
   JS_RunGC(rt);
 }
 
+// A frame with captured variables releases every slot it ends with in the
+// same step as its references (its locals, the arguments it copied, what its
+// operand stack holds at the end), also past the bounds of the cycle look:
+// nothing else walks them afterwards. Each row's f makes objects only such
+// slots hold; 50 calls with the collector held back must leave none.
+TEST_F(Closures, AnEndingFrameWithCapturedVariablesReleasesEverySlot) {
+  std::string many_vars, many_sum;  // more captured variables than the look takes
+  for (int i = 0; i < 70; i++) {
+    many_vars += "var v" + std::to_string(i) + " = n; ";
+    many_sum += (i ? " + v" : "v") + std::to_string(i);
+  }
+  const std::string rows[] = {
+      // an uncaptured local beside the captured ones
+      "function f(n) { var q = { n: n }, c = n; function g() { return c + 1; } return g() ? q.n : -1; }",
+      // past the look's bounds
+      "function f(n) { " + many_vars + "var q = { n: n }; function g() { return " + many_sum +
+          "; } return g() >= 0 ? q.n : -1; }",
+      // arguments copied (fewer passed than declared), one of them captured
+      "function h(a, b, c) { function g() { return b; } return g() === undefined ? a.n : -1; }"
+      " function f(n) { return h({ n: n }); }",
+      // the operand stack holds the callee and its argument at a tail return
+      "function f(n) { function g(x) { return x.k === n ? x.k : -1; } return g({ k: n }); }",
+      // a throw out of the frame
+      "function h(n) { var q = [n]; function g() { return q; } g(); throw { n: n }; }"
+      " function f(n) { try { h(n); } catch (e) { return e.n; } }",
+  };
+  size_t threshold = rt->malloc_gc_threshold;
+  for (const std::string& f : rows) {
+    JS_SetGCThreshold(rt, SIZE_MAX);  // no collection between the counts
+    ASSERT_EQ(run(f + "var out = [f(1)];"), "") << f;
+    JSMemoryUsage before, after;
+    JS_ComputeMemoryUsage(rt, &before);
+    ASSERT_EQ(run("for (var i = 0; i < 50; i++) out.push(f(i % 4));"), "") << f;
+    JS_ComputeMemoryUsage(rt, &after);
+    EXPECT_LE(after.obj_count - before.obj_count, 1) << f;
+    EXPECT_EQ(run("print(out.slice(0, 5).join())"), "1,0,1,2,3\n") << f;
+    ASSERT_EQ(run("out = null;"), "");
+  }
+  JS_SetGCThreshold(rt, threshold);
+  JS_RunGC(rt);
+}
+
 }  // namespace

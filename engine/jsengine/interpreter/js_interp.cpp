@@ -2575,13 +2575,14 @@ exception:
 
 done:
   if (sf->b->func_kind != JS_FUNC_NORMAL) goto suspend;
-  if (!list_empty(&sf->var_ref_list)) {
+  if (list_empty(&sf->var_ref_list)) [[likely]] {
+    for (JSValue* pval = interp_frame_slots(sf); pval < sp; pval++) JS_FreeValueRT(rt, *pval);
+  } else {
     // it releases the slots up to the stack's top, before it looks for the
     // cycles the frame leaves
     sf->cur_sp = sp;
     end_frame_var_refs(rt, sf);
   }
-  for (JSValue* pval = interp_frame_slots(sf); pval < sp; pval++) JS_FreeValueRT(rt, *pval);
   rt->current_stack_frame = sf->prev_frame;
   return ret_val;
 
