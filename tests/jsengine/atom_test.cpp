@@ -417,6 +417,37 @@ TEST_F(Atoms, CompiledCodeGivesBackEveryCountOfItsNames) {
   for (JSAtom a : held) JS_FreeAtom(ctx, a);
 }
 
+TEST_F(Atoms, FinalCodeGivesBackTheNameOfEveryOperandForm) {
+  // One row per form of name operand in final code: the name is held while
+  // the code lives and given back when it is freed.
+  struct row {
+    const char* name;
+    const char* src;
+  } rows[] = {
+      {"held_global", "function f() { return held_global; }"},                   // a global read
+      {"held_field", "function f(o) { return o.held_field; }"},                  // a field read with its site
+      {"held_stored", "function f(o) { o.held_stored = 1; }"},                   // a field write with its site
+      {"held_var", "var held_var = 1;"},                                         // a global definition
+      {"held_func", "function held_func() {}"},                                  // a function definition
+      {"held_const", "function f() { const held_const = 1; held_const = 2; }"},  // the error a write names
+      {"held_with", "function f(o) { with (o) return held_with; }"},             // a read through with
+      {"held_with_call", "function f(o) { with (o) held_with_call(); }"},        // a call through with
+      {"held_with_put", "function f(o) { with (o) held_with_put = 1; }"},        // a write through with
+      {"held_ref", "function f() { 'use strict'; held_ref = 1; }"},              // a strict global write
+      {"held_deleted", "function f() { return delete held_deleted; }"},          // a global delete
+      {"held_captured", "function f() { let held_captured = 1; return () => held_captured; }"},  // a capture
+  };
+  for (const row& r : rows) {
+    JSAtom a = JS_NewAtom(ctx, r.name);
+    JSValue code = JS_Eval(ctx, r.src, strlen(r.src), "forms.js", JS_EVAL_FLAG_COMPILE_ONLY);
+    ASSERT_FALSE(JS_IsException(code)) << r.src << ": " << jstest::take_error(ctx);
+    EXPECT_GT(block(rt, a)->header.ref_count, 1) << r.src;
+    JS_FreeValue(ctx, code);
+    EXPECT_EQ(block(rt, a)->header.ref_count, 1) << r.src;
+    JS_FreeAtom(ctx, a);
+  }
+}
+
 TEST_F(Atoms, NoMemoryGivesTheNullAtom) {
   JS_SetMemoryLimit(rt, rt->malloc_state.malloc_size + 2048);
   // fill the room with atoms until one cannot be made

@@ -74,8 +74,42 @@ TEST_F(js_fixture, stack_check_verifies_every_path) {
       {{OP_get_loc_loc, 0, 0, OP_add, OP_return}, "2"},
       {{OP_push_1, OP_get_loc_loc, 0}, "InternalError: bytecode buffer overflow (op=255, pc=1)"},
       {{}, "InternalError: bytecode buffer overflow (op=0, pc=0)"},
+      // a loop's body that only the jump back at its end reaches is counted
+      {{OP_goto8, 7, OP_push_1, OP_push_2, OP_push_3, OP_drop, OP_drop, OP_drop, OP_push_true, OP_if_true8, 0xF8,
+        OP_return_undef},
+       "3"},
+      // such a body arriving at its test with another depth
+      {{OP_goto8, 2, OP_push_1, OP_push_true, OP_if_true8, 0xFD, OP_return_undef},
+       "InternalError: inconsistent stack size: 0 1 (pc=3)"},
+      // a jump back to a passed instruction, with its depth and with another
+      {{OP_push_true, OP_if_true8, 0xFE, OP_return_undef}, "1"},
+      {{OP_push_1, OP_goto8, 0xFE}, "InternalError: inconsistent stack size: 0 1 (pc=0)"},
+      // code no path reaches is not counted
+      {{OP_return_undef, OP_push_1, OP_push_2, OP_push_3, OP_return_undef}, "0"},
+      // a jump into an instruction's operand runs its bytes as code
+      {{OP_push_true, OP_if_true8, 2, OP_push_i32, OP_push_1, OP_push_2, OP_push_3, OP_return_undef, OP_return}, "3"},
+      // a with test's target holds the object and the value found
+      {{OP_undefined, OP_undefined, OP_with_get_var, 0, 0, 0, 0, 6, 0, 0, 0, 0, OP_return, OP_push_1, OP_drop, OP_drop,
+        OP_drop, OP_return_undef},
+       "3"},
   };
   for (const row& r : rows) EXPECT_EQ(stack_check(ctx, r.code), r.result) << "row " << (&r - rows);
+
+  // many loop bodies that only their jumps back reach; the deepest is the last
+  std::vector<uint8_t> loops;
+  for (int i = 0; i < 40; i++) {
+    bool last = i == 39;
+    std::vector<uint8_t> body = {OP_push_1, OP_drop};
+    if (last) body = {OP_push_1, OP_push_2, OP_push_3, OP_push_i32, 0, 0, 0, 0, OP_drop, OP_drop, OP_drop, OP_drop};
+    loops.push_back(OP_goto8);
+    loops.push_back(static_cast<uint8_t>(body.size() + 1));
+    loops.insert(loops.end(), body.begin(), body.end());
+    loops.push_back(OP_push_true);
+    loops.push_back(OP_if_true8);
+    loops.push_back(static_cast<uint8_t>(-static_cast<int>(body.size() + 2)));
+  }
+  loops.push_back(OP_return_undef);
+  EXPECT_EQ(stack_check(ctx, loops), "4");
 
   // 65,534 values are the most a function may hold
   std::vector<uint8_t> code(65534, OP_push_0);
@@ -102,6 +136,45 @@ TEST_F(js_fixture, compiled_code_records_its_stack_size) {
     JSValue fun = jstest::compile_function(ctx, r.src);
     ASSERT_FALSE(JS_IsException(fun)) << r.src << ": " << jstest::take_error(ctx);
     EXPECT_EQ(jstest::function_named(ctx, fun, "f")->stack_size, r.stack_size) << r.src;
+    JS_FreeValue(ctx, fun);
+  }
+}
+
+// The compiler's code for every shape of statement and expression: the
+// forward scan answers for each function, with the depth the search finds.
+TEST_F(js_fixture, the_scan_and_the_search_agree_on_compiled_code) {
+  const char* sources[] = {
+      "function f(o) { var n = 0; for (var k in o) n += o[k]; return n; }",
+      "function f(a) { let s = 0; for (const [i, v] of a.entries()) { if (i > 2) continue; s += v * i; } return s; }",
+      "function f(n) { let i = 0; while (i < n) { i++; if (i == 5) break; } do { i--; } while (i > 0); return i; }",
+      "function f(x) { switch (x) { case 1: return 'a'; case g(x): x++; default: x--; case 3: break; } return x; }",
+      "function f(g) { try { return g(); } catch (e) { return e; } finally { g(1, 2, 3, 4, 5); } }",
+      "function f(o) { out: for (var i in o) { for (var j of o[i]) { if (j) continue out; if (!j) break out; } } }",
+      "function* f(a) { for (const x of a) { yield* [x, yield x]; } return yield; }",
+      "async function f(p) { for await (const v of p) { await v; } try { await p; } finally { await 0; } }",
+      "function f(o) { with (o) { x = y + z; delete w; return typeof v + u(); } }",
+      "class A extends Object { #p = 1; static s = 2; constructor() { super(); this.q = this.#p ?? 3; } "
+      "get g() { return super.g?.h?.(); } }",
+      "function f(a, ...r) { const {x, y: [z, ...w] = [], ...o} = a; return [...r, ...w, x, z, o]; }",
+      "function f(a, b) { return a?.b?.[b]?.(a, ...b) ?? (a && b || !a ? `${a}${b}` : a, b); }",
+      "function f(n) { return n < 2 ? n : f(n - 1) + f(n - 2); }",
+      "function f(o) { for (let i = 0, j = 10; i < j; i++, j--) { let k = () => i + j; o.push(k); } return o; }",
+      "function f(a) { a.x ||= 1; a.y &&= 2; a.z ??= 3; a[0] **= 2; return a.w++ + --a.v; }",
+  };
+  for (const char* src : sources) {
+    JSValue fun = jstest::compile_function(ctx, src);
+    ASSERT_FALSE(JS_IsException(fun)) << src << ": " << jstest::take_error(ctx);
+    for (int n = 0;; n++) {
+      JSFunctionBytecode* b = jstest::nested_function(fun, n);
+      if (!b) break;
+      int len = b->byte_code_len;
+      std::vector<uint16_t> levels(static_cast<size_t>(len), 0xFFFF);
+      int scanned = stack_size_by_scan(b->byte_code_buf, len, levels.data());
+      int searched = -1;
+      ASSERT_EQ(stack_size_by_search(ctx, b->byte_code_buf, len, &searched), 0) << src;
+      EXPECT_EQ(scanned, searched) << src << " (function " << n << ")";
+      EXPECT_EQ(b->stack_size, searched) << src << " (function " << n << ")";
+    }
     JS_FreeValue(ctx, fun);
   }
 }

@@ -14,25 +14,58 @@ const JSOpCode opcode_info[OP_COUNT + (OP_TEMP_END - OP_TEMP_START)] = {
 #include "engine/jsengine/compiler/js_opcode.h"
 };
 
-static bool has_atom_operand(const JSOpCode& oi) {
-  return oi.fmt == OP_FMT_atom || oi.fmt == OP_FMT_atom_u8 || oi.fmt == OP_FMT_atom_u16 ||
-         oi.fmt == OP_FMT_atom_label_u8 || oi.fmt == OP_FMT_atom_label_u16;
+static constexpr bool fmt_has_atom(int fmt) {
+  return fmt == OP_FMT_atom || fmt == OP_FMT_atom_u8 || fmt == OP_FMT_atom_u16 || fmt == OP_FMT_atom_label_u8 ||
+         fmt == OP_FMT_atom_label_u16;
+}
+static bool has_atom_operand(const JSOpCode& oi) { return fmt_has_atom(oi.fmt); }
+
+// Final code's opcodes for the atom walk: the size, and FINAL_ATOM where
+// the first operand is an atom.
+constexpr uint8_t FINAL_ATOM = 0x80;
+static constexpr uint8_t final_atom_walk[OP_COUNT] = {
+#define FMT(f)
+#define DEF(id, size, n_pop, n_push, f) static_cast<uint8_t>(size | (fmt_has_atom(OP_FMT_##f) ? FINAL_ATOM : 0)),
+#define def(id, size, n_pop, n_push, f)
+#include "engine/jsengine/compiler/js_opcode.h"
+};
+static_assert(
+    [] {
+      for (uint8_t e : final_atom_walk) {
+        if ((e & ~FINAL_ATOM) == 0) return false;
+      }
+      return true;
+    }(),
+    "every opcode of final code has a size below FINAL_ATOM");
+
+// An instruction cut short by a failed append: its atom, always the first
+// operand, is released when it was written.
+static void free_cut_instruction_atom(JSRuntime* rt, const uint8_t* bc_buf, size_t bc_len, size_t pos, bool has_atom) {
+  if (has_atom && pos + 5 <= bc_len) JS_FreeAtomRT(rt, get_u32(bc_buf + pos + 1));
 }
 
 void js_free_code_atoms(JSRuntime* rt, const uint8_t* bc_buf, size_t bc_len, bool short_opcodes) {
   size_t pos = 0;
+  if (short_opcodes) {
+    // every byte is an opcode of final code; each has a size of at least one
+    while (pos < bc_len) {
+      uint8_t e = final_atom_walk[bc_buf[pos]];
+      size_t len = e & ~FINAL_ATOM;
+      if (pos + len > bc_len) {
+        free_cut_instruction_atom(rt, bc_buf, bc_len, pos, (e & FINAL_ATOM) != 0);
+        break;
+      }
+      if (e & FINAL_ATOM) js_drop_atom(rt, get_u32(bc_buf + pos + 1));
+      pos += len;
+    }
+    return;
+  }
   while (pos < bc_len) {
-    int op = bc_buf[pos];
-    // a short-form opcode outside the table (corrupted code) ends the walk;
-    // every byte is an entry of the compile-time numbering
-    if (short_opcodes && op >= OP_COUNT) break;
-    const JSOpCode& oi = short_opcodes ? short_opcode_info(op) : compile_opcode_info(op);
+    const JSOpCode& oi = compile_opcode_info(bc_buf[pos]);
     size_t len = oi.size;
     if (len == 0) break;
     if (pos + len > bc_len) {
-      // the last instruction was cut short by a failed append: its atom,
-      // always the first operand, is released when it was written
-      if (has_atom_operand(oi) && pos + 5 <= bc_len) JS_FreeAtomRT(rt, get_u32(bc_buf + pos + 1));
+      free_cut_instruction_atom(rt, bc_buf, bc_len, pos, has_atom_operand(oi));
       break;
     }
     if (has_atom_operand(oi)) js_drop_atom(rt, get_u32(bc_buf + pos + 1));

@@ -133,6 +133,7 @@ void free_function_bytecode(JSRuntime* rt, JSFunctionBytecode* b);
 // Releases the atom operand of every instruction in a code buffer: final
 // code (short opcodes) or code under compilation (the compile-time
 // numbering). An instruction cut short by a failed append releases its atom,
-// always the first operand, when that was written; a short-form opcode
-// outside the table (corrupted code) ends the walk.
+// always the first operand, when that was written; a byte of no opcode of the
+// compile-time numbering ends the walk. Final code is walked by a table of
+// each opcode's size and atom bit (one load an instruction).
 void js_free_code_atoms(JSRuntime* rt, const uint8_t* bc_buf, size_t bc_len, bool short_opcodes);

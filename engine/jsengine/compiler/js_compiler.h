@@ -795,7 +795,18 @@ int skip_dead_code(JSFunctionDef* s, const uint8_t* bc_buf, int bc_len, int pos,
 JSValue js_create_function(JSContext* ctx, JSFunctionDef* fd);
 // The largest operand-stack depth of the final code, verified along every
 // path. 0, or -1 with an InternalError pending (*pstack_size is then 0).
+// One forward scan answers for code whose every instruction is reached by
+// the one before it or by a jump from before it; anything else (code that
+// only a backward jump reaches, a fault) takes the search, which follows
+// every path and names the fault.
 int compute_stack_size(JSContext* ctx, JSFunctionDef* fd, int* pstack_size);
+// The scan: levels holds bc_len entries of 0xFFFF and is left holding the
+// depth at each instruction it passed. The largest depth, or -1 where it
+// cannot answer (the search then decides). Linear in bc_len.
+int stack_size_by_scan(const uint8_t* bc_buf, int bc_len, uint16_t* levels);
+// The search over every path from the first instruction, as
+// compute_stack_size returns.
+int stack_size_by_search(JSContext* ctx, const uint8_t* bc_buf, int bc_len, int* pstack_size);
 // Encodes the line slots into the definition's line-number table.
 void compute_pc2line_info(JSFunctionDef* s);
 

@@ -4,6 +4,7 @@
 // resolved), the verification of the operand-stack depth along every path
 // of the final code, and the encoding of the line-number table.
 #include <stddef.h>
+#include <string.h>
 
 #include "engine/jsengine/compiler/js_bytecode.h"
 #include "engine/jsengine/compiler/js_compiler.h"
@@ -55,6 +56,98 @@ void compute_pc2line_info(JSFunctionDef* s) {
 
 namespace {
 
+// What the scan does after an instruction of final code.
+enum StackScanKind : uint8_t {
+  SCAN_NEXT,     // goes on to the next instruction
+  SCAN_NPOP,     // pops the 16-bit count after the opcode more, goes on
+  SCAN_IF32,     // jumps by the 32-bit offset after the opcode or goes on (conditions, catch)
+  SCAN_IF8,      // the same by an 8-bit offset
+  SCAN_GOSUB,    // as SCAN_IF32; the target also finds its return address
+  SCAN_WITH1,    // jumps by the 32-bit offset after the atom with one value more, or goes on
+  SCAN_WITH2,    // the same with two values more
+  SCAN_WITH_M1,  // the same with one value less
+  SCAN_GOTO32,   // jumps by the offset after the opcode
+  SCAN_GOTO16,
+  SCAN_GOTO8,
+  SCAN_END,  // ends its path (return, throw, tail call, ret)
+  SCAN_INVALID,
+};
+
+struct StackScanOp {
+  uint8_t size;
+  uint8_t n_pop;
+  int8_t delta;  // n_push - n_pop
+  uint8_t kind;  // StackScanKind
+};
+static_assert(sizeof(StackScanOp) == 4, "one load an instruction");
+
+constexpr StackScanOp scan_op(int op, int size, int n_pop, int n_push, int fmt) {
+  StackScanOp e{static_cast<uint8_t>(size), static_cast<uint8_t>(n_pop), static_cast<int8_t>(n_push - n_pop),
+                SCAN_NEXT};
+  switch (op) {
+    case OP_invalid: e.kind = SCAN_INVALID; break;
+    case OP_tail_call:
+    case OP_tail_call_method:
+    case OP_return:
+    case OP_return_undef:
+    case OP_return_async:
+    case OP_throw:
+    case OP_throw_error:
+    case OP_ret: e.kind = SCAN_END; break;
+    case OP_goto: e.kind = SCAN_GOTO32; break;
+    case OP_goto16: e.kind = SCAN_GOTO16; break;
+    case OP_goto8: e.kind = SCAN_GOTO8; break;
+    case OP_if_true8:
+    case OP_if_false8: e.kind = SCAN_IF8; break;
+    case OP_if_true:
+    case OP_if_false:
+    case OP_catch: e.kind = SCAN_IF32; break;
+    case OP_gosub: e.kind = SCAN_GOSUB; break;
+    case OP_with_get_var:
+    case OP_with_delete_var: e.kind = SCAN_WITH1; break;
+    case OP_with_make_ref:
+    case OP_with_get_ref:
+    case OP_with_get_ref_undef: e.kind = SCAN_WITH2; break;
+    case OP_with_put_var: e.kind = SCAN_WITH_M1; break;
+    default:
+      if (fmt == OP_FMT_npop || fmt == OP_FMT_npop_u16) {
+        e.kind = SCAN_NPOP;
+      } else if (fmt == OP_FMT_npopx) {
+        // call0 to call3: the count is the opcode's
+        e.n_pop = static_cast<uint8_t>(n_pop + op - OP_call0);
+        e.delta = static_cast<int8_t>(e.delta - (op - OP_call0));
+      }
+      break;
+  }
+  return e;
+}
+
+// Indexed by the opcodes of final code: the run-time and short opcodes.
+constexpr StackScanOp stack_scan_ops[OP_COUNT] = {
+#define FMT(f)
+#define DEF(id, size, n_pop, n_push, f) scan_op(OP_##id, size, n_pop, n_push, OP_FMT_##f),
+#define def(id, size, n_pop, n_push, f)
+#include "engine/jsengine/compiler/js_opcode.h"
+};
+
+// The target of the jump at pos, a kind from SCAN_IF32 to SCAN_GOTO8,
+// and the depth it arrives with when the instruction leaves depth.
+[[gnu::always_inline]] inline int64_t jump_target(const uint8_t* buf, int pos, const StackScanOp& e, int depth,
+                                                  int* target_depth) {
+  switch (e.kind) {
+    case SCAN_IF8:
+    case SCAN_GOTO8: *target_depth = depth; return pos + 1 + static_cast<int64_t>(get_i8(buf + pos + 1));
+    case SCAN_GOTO16: *target_depth = depth; return pos + 1 + static_cast<int64_t>(get_i16(buf + pos + 1));
+    case SCAN_GOSUB: *target_depth = depth + 1; return pos + 1 + static_cast<int64_t>(get_i32(buf + pos + 1));
+    case SCAN_WITH1:
+    case SCAN_WITH2:
+    case SCAN_WITH_M1:
+      *target_depth = depth + (e.kind == SCAN_WITH1 ? 1 : e.kind == SCAN_WITH2 ? 2 : -1);
+      return pos + 5 + static_cast<int64_t>(get_i32(buf + pos + 5));
+    default: *target_depth = depth; return pos + 1 + static_cast<int64_t>(get_i32(buf + pos + 1));
+  }
+}
+
 struct StackSizeState {
   int bc_len;
   int stack_len_max;
@@ -97,10 +190,9 @@ int ss_check(JSContext* ctx, StackSizeState* s, int64_t pos, int op, int stack_l
 
 }  // namespace
 
-int compute_stack_size(JSContext* ctx, JSFunctionDef* fd, int* pstack_size) {
-  const uint8_t* bc_buf = fd->byte_code.buf;
+int stack_size_by_search(JSContext* ctx, const uint8_t* bc_buf, int bc_len, int* pstack_size) {
   StackSizeState s1, *s = &s1;
-  s->bc_len = static_cast<int>(fd->byte_code.size);
+  s->bc_len = bc_len;
   s->stack_len_max = 0;
   s->pc_stack = nullptr;
   s->pc_stack_len = 0;
@@ -123,23 +215,25 @@ int compute_stack_size(JSContext* ctx, JSFunctionDef* fd, int* pstack_size) {
       JS_ThrowInternalError(ctx, "invalid opcode (op=%d, pc=%d)", op, pos);
       goto fail;
     }
-    const JSOpCode& oi = short_opcode_info(op);
-    int pos_next = pos + oi.size;
+    const StackScanOp& e = stack_scan_ops[op];
+    int pos_next = pos + e.size;
     if (pos_next > s->bc_len) {
       JS_ThrowInternalError(ctx, "bytecode buffer overflow (op=%d, pc=%d)", op, pos);
       goto fail;
     }
-    int n_pop = oi.n_pop;
-    // calls pop a variable number of arguments
-    if (oi.fmt == OP_FMT_npop || oi.fmt == OP_FMT_npop_u16)
-      n_pop += static_cast<int>(get_u16(bc_buf + pos + 1));
-    else if (oi.fmt == OP_FMT_npopx)
-      n_pop += op - OP_call0;
+    int n_pop = e.n_pop;
+    int delta = e.delta;
+    // calls by a count after the opcode pop a variable number of arguments
+    if (e.kind == SCAN_NPOP) {
+      int more = static_cast<int>(get_u16(bc_buf + pos + 1));
+      n_pop += more;
+      delta -= more;
+    }
     if (stack_len < n_pop) {
       JS_ThrowInternalError(ctx, "stack underflow (op=%d, pc=%d)", op, pos);
       goto fail;
     }
-    stack_len += oi.n_push - n_pop;
+    stack_len += delta;
     if (stack_len > s->stack_len_max) {
       s->stack_len_max = stack_len;
       if (s->stack_len_max > JS_STACK_SIZE_MAX) {
@@ -147,58 +241,12 @@ int compute_stack_size(JSContext* ctx, JSFunctionDef* fd, int* pstack_size) {
         goto fail;
       }
     }
-    // offsets are signed and counted from the operand
-    int64_t target;
-    switch (op) {
-      case OP_tail_call:
-      case OP_tail_call_method:
-      case OP_return:
-      case OP_return_undef:
-      case OP_return_async:
-      case OP_throw:
-      case OP_throw_error:
-      case OP_ret: continue;
-      case OP_goto:
-        if (ss_check(ctx, s, pos + 1 + static_cast<int64_t>(get_i32(bc_buf + pos + 1)), op, stack_len)) goto fail;
-        continue;
-      case OP_goto16:
-        if (ss_check(ctx, s, pos + 1 + static_cast<int64_t>(get_i16(bc_buf + pos + 1)), op, stack_len)) goto fail;
-        continue;
-      case OP_goto8:
-        if (ss_check(ctx, s, pos + 1 + static_cast<int64_t>(get_i8(bc_buf + pos + 1)), op, stack_len)) goto fail;
-        continue;
-      case OP_if_true8:
-      case OP_if_false8:
-        target = pos + 1 + static_cast<int64_t>(get_i8(bc_buf + pos + 1));
-        if (ss_check(ctx, s, target, op, stack_len)) goto fail;
-        break;
-      case OP_if_true:
-      case OP_if_false:
-      case OP_catch:
-        target = pos + 1 + static_cast<int64_t>(get_i32(bc_buf + pos + 1));
-        if (ss_check(ctx, s, target, op, stack_len)) goto fail;
-        break;
-      case OP_gosub:
-        // the subroutine finds its return address on the stack
-        target = pos + 1 + static_cast<int64_t>(get_i32(bc_buf + pos + 1));
-        if (ss_check(ctx, s, target, op, stack_len + 1)) goto fail;
-        break;
-      case OP_with_get_var:
-      case OP_with_delete_var:
-        target = pos + 5 + static_cast<int64_t>(get_i32(bc_buf + pos + 5));
-        if (ss_check(ctx, s, target, op, stack_len + 1)) goto fail;
-        break;
-      case OP_with_make_ref:
-      case OP_with_get_ref:
-      case OP_with_get_ref_undef:
-        target = pos + 5 + static_cast<int64_t>(get_i32(bc_buf + pos + 5));
-        if (ss_check(ctx, s, target, op, stack_len + 2)) goto fail;
-        break;
-      case OP_with_put_var:
-        target = pos + 5 + static_cast<int64_t>(get_i32(bc_buf + pos + 5));
-        if (ss_check(ctx, s, target, op, stack_len - 1)) goto fail;
-        break;
-      default: break;
+    if (e.kind == SCAN_END) continue;
+    if (e.kind >= SCAN_IF32 && e.kind < SCAN_END) {
+      int target_depth;
+      int64_t target = jump_target(bc_buf, pos, e, stack_len, &target_depth);
+      if (ss_check(ctx, s, target, op, target_depth)) goto fail;
+      if (e.kind >= SCAN_GOTO32) continue;
     }
     if (pos_next < s->bc_len && s->stack_level_tab[pos_next] == 0xFFFF) {
       // a successor not reached before: ss_check would push it last and the
@@ -219,6 +267,171 @@ fail:
   js_free(ctx, s->pc_stack);
   *pstack_size = 0;
   return -1;
+}
+
+namespace {
+
+// Starts of code that only backward jumps reach, with their depth; more
+// than fit are left to the search.
+constexpr int STACK_SCAN_SEEDS = 32;
+
+struct StackScan {
+  const uint8_t* buf;
+  int len;
+  uint16_t* levels;
+  int max_depth = 0;
+  int pending = 0;  // forward targets the scan has not yet reached
+  int seed_count = 0;
+  int seed_pos[STACK_SCAN_SEEDS];
+  int seed_depth[STACK_SCAN_SEEDS];
+
+  // The depth after the instruction at pos entered with depth, or -1 where
+  // it pops more than the stack holds, holds more than a function may or is
+  // cut short by the end of the code.
+  int after(int pos, const StackScanOp& e, int depth) {
+    if (pos + e.size > len) return -1;
+    int n_pop = e.n_pop;
+    int delta = e.delta;
+    if (e.kind == SCAN_NPOP) {
+      int more = static_cast<int>(get_u16(buf + pos + 1));
+      n_pop += more;
+      delta -= more;
+    }
+    if (depth < n_pop) return -1;
+    depth += delta;
+    if (depth > max_depth) {
+      max_depth = depth;
+      if (depth > JS_STACK_SIZE_MAX) return -1;
+    }
+    return depth;
+  }
+
+  // A jump arriving at target with depth d, from pos. A target passed
+  // before must have d; a later one records d (or checks an earlier
+  // jump's); one passed before without a depth becomes a seed.
+  bool jump(int64_t target, int d, int pos) {
+    if (target < 0 || target >= len || d < 0) return false;
+    if (d > max_depth) {
+      max_depth = d;
+      if (d > JS_STACK_SIZE_MAX) return false;
+    }
+    uint16_t& level = levels[target];
+    if (level != 0xFFFF) return level == d;
+    if (target > pos) {
+      level = static_cast<uint16_t>(d);
+      pending++;
+      return true;
+    }
+    if (seed_count == STACK_SCAN_SEEDS) return false;
+    seed_pos[seed_count] = static_cast<int>(target);
+    seed_depth[seed_count++] = d;
+    return true;
+  }
+
+  // Follows the code from a seed until it meets an instruction with a depth
+  // (which must be d) or a path's end; new targets become seeds.
+  bool follow(int pos, int d) {
+    for (;;) {
+      if (pos >= len) return false;
+      uint16_t& level = levels[pos];
+      if (level != 0xFFFF) return level == d;
+      level = static_cast<uint16_t>(d);
+      const StackScanOp& e = stack_scan_ops[buf[pos]];
+      if (e.kind == SCAN_INVALID) return false;
+      d = after(pos, e, d);
+      if (d < 0) return false;
+      if (e.kind >= SCAN_IF32 && e.kind < SCAN_END) {
+        int td;
+        int64_t target = jump_target(buf, pos, e, d, &td);
+        // every target is behind this scan's start or not yet reached
+        if (!jump(target, td, len)) return false;
+        if (e.kind >= SCAN_GOTO32) return true;
+      } else if (e.kind == SCAN_END) {
+        return true;
+      }
+      pos += e.size;
+    }
+  }
+};
+
+}  // namespace
+
+int stack_size_by_scan(const uint8_t* bc_buf, int bc_len, uint16_t* levels) {
+  StackScan s;
+  s.buf = bc_buf;
+  s.len = bc_len;
+  s.levels = levels;
+  if (bc_len <= 0) return -1;
+  int pos = 0;
+  int depth = 0;
+  for (;;) {
+    // the depth at pos is known and pos is inside the code
+    const StackScanOp* e;
+    for (;;) {
+      e = &stack_scan_ops[bc_buf[pos]];
+      uint16_t level = levels[pos];
+      if (level != 0xFFFF) {
+        // a forward jump's target
+        if (level != depth) return -1;
+        s.pending--;
+      }
+      levels[pos] = static_cast<uint16_t>(depth);
+      if (e->kind != SCAN_NEXT) break;
+      if (depth < e->n_pop) return -1;
+      depth += e->delta;
+      if (depth > s.max_depth) {
+        s.max_depth = depth;
+        if (depth > JS_STACK_SIZE_MAX) return -1;
+      }
+      pos += e->size;
+      // the instruction goes on past the end, or the end cuts it short
+      if (pos >= bc_len) return -1;
+    }
+    if (e->kind == SCAN_INVALID) return -1;
+    depth = s.after(pos, *e, depth);
+    if (depth < 0) return -1;
+    if (e->kind >= SCAN_IF32 && e->kind < SCAN_END) {
+      int target_depth;
+      int64_t target = jump_target(bc_buf, pos, *e, depth, &target_depth);
+      if (!s.jump(target, target_depth, pos)) return -1;
+    }
+    pos += e->size;
+    if (e->kind < SCAN_GOTO32) {
+      if (pos >= bc_len) return -1;
+      continue;
+    }
+    // past a path's end: dead code, or code that a later jump reaches
+    while (pos < bc_len && levels[pos] == 0xFFFF) pos += stack_scan_ops[bc_buf[pos]].size;
+    if (pos >= bc_len) break;
+    depth = levels[pos];  // a forward jump's target: the loop above checks in
+  }
+  // a target inside an instruction or past the code's last instruction
+  if (s.pending != 0) return -1;
+  while (s.seed_count > 0) {
+    s.seed_count--;
+    if (!s.follow(s.seed_pos[s.seed_count], s.seed_depth[s.seed_count])) return -1;
+  }
+  return s.max_depth;
+}
+
+int compute_stack_size(JSContext* ctx, JSFunctionDef* fd, int* pstack_size) {
+  int bc_len = static_cast<int>(fd->byte_code.size);
+  const uint8_t* bc_buf = fd->byte_code.buf;
+  if (bc_len > 0) {
+    uint16_t* levels = static_cast<uint16_t*>(js_malloc(ctx, sizeof(uint16_t) * static_cast<size_t>(bc_len)));
+    if (!levels) {
+      *pstack_size = 0;
+      return -1;
+    }
+    memset(levels, 0xFF, sizeof(uint16_t) * static_cast<size_t>(bc_len));
+    int size = stack_size_by_scan(bc_buf, bc_len, levels);
+    js_free(ctx, levels);
+    if (size >= 0) {
+      *pstack_size = size;
+      return 0;
+    }
+  }
+  return stack_size_by_search(ctx, bc_buf, bc_len, pstack_size);
 }
 
 // ---- the driver -------------------------------------------------------------------------------------
