@@ -115,6 +115,7 @@ TEST_F(ArrayBuiltin, DirectPushAndPopAgreeWithTheGeneralSteps) {
       "a.push(4, 5) + '/' + a.push() + '/' + shape(a)",
       "a.pop() + '/' + a.shift() + '/' + a.pop() + '/' + a.pop() + '/' + a.shift() + '/' + shape(a)",
       "var o = {}; a.push(o); (a.pop() === o) + '/' + shape(a)",
+      "Array.prototype.push.apply(a, a); a.push(...a) + '/' + shape(a)",  // its own elements as arguments
       "for (var i = 0; i < 40; i++) a.push(i); for (var i = 0; i < 30; i++) a.shift(); a.pop() + shape(a)",
       "a.length = 5; a.push(9) + '/' + shape(a)",  // holes at the end stay holes
       "a.length = 5; a.pop() + '/' + a.shift() + '/' + shape(a)",
