@@ -86,6 +86,100 @@ TEST_F(ArrayBuiltin, GrowingMovesAgreeWithTheWritesOneByOne) {
   }
 }
 
+// push, pop and shift on a plain fast array without holes at its end work
+// on its element vector; every other array takes the general steps. Each
+// script runs on an array and on a proxy of one (which only the general
+// steps reach): results, thrown errors, setters met on the way and the
+// array left behind must agree, and the plain array must stay fast.
+TEST_F(ArrayBuiltin, DirectPushAndPopAgreeWithTheGeneralSteps) {
+  ASSERT_EQ(value(shape_fn), "undefined");
+  // the direct steps keep the array fast, as the general ones do
+  ASSERT_EQ(value("var a = [1, 2, 3]; a.push(4, 5); a.pop(); a.shift(); a.push(6); shape(a)"), "0|1|2|3#4:2,3,4,6");
+  JSValue a = JS_GetPropertyStr(ctx, ctx->global_obj, "a");
+  EXPECT_TRUE(JS_VALUE_GET_OBJ(a)->fast_array);
+  JS_FreeValue(ctx, a);
+  // the element counts, prototypes' index keys and lengths the direct steps
+  // test, against their expected results
+  static const script_case rows[] = {
+      {"var a = []; [a.pop(), a.shift(), a.length, a.push(), a.length].join()", ",,0,0,0"},
+      {"var a = [1, 2]; a.length = 4; [a.pop(), a.length, a.push(7), a[2], 2 in a].join()", ",3,4,,false"},
+      {"var a = [1]; Object.defineProperty(a, 'length', {writable: false}); try { a.pop(); } catch (e) {"
+       " r = e.name; } r + ':' + a.length + ':' + (0 in a)",
+       "TypeError:1:false"},
+      {"var a = [1]; Object.defineProperty(a, 'length', {writable: false}); try { a.push(2); } catch (e) {"
+       " r = e.name; } r + ':' + shape(a)",
+       "TypeError:0#1:1"},
+  };
+  run_cases(rows);
+  const char* cases[] = {
+      "a.push(4, 5) + '/' + a.push() + '/' + shape(a)",
+      "a.pop() + '/' + a.shift() + '/' + a.pop() + '/' + a.pop() + '/' + a.shift() + '/' + shape(a)",
+      "var o = {}; a.push(o); (a.pop() === o) + '/' + shape(a)",
+      "Array.prototype.push.apply(a, a); a.push(...a) + '/' + shape(a)",  // its own elements as arguments
+      "for (var i = 0; i < 40; i++) a.push(i); for (var i = 0; i < 30; i++) a.shift(); a.pop() + shape(a)",
+      "a.length = 5; a.push(9) + '/' + shape(a)",  // holes at the end stay holes
+      "a.length = 5; a.pop() + '/' + a.shift() + '/' + shape(a)",
+      "a.length = 2; a.push('x') + '/' + a.pop() + '/' + shape(a)",
+      "Object.preventExtensions(a); try { a.push(0); } catch (e) { r0 = e.name; } r0 + a.pop() + shape(a)",
+      "Object.defineProperty(a, 'length', { writable: false });"
+      " try { a.push(0); } catch (e) { r0 = e.name; } try { a.pop(); } catch (e) { r0 += e.name; } r0 + shape(a)",
+      "Object.defineProperty(a, 'length', { writable: false });"
+      " try { a.shift(); } catch (e) { r0 = e.name; } r0 + shape(a)",
+      "Object.freeze(a); try { a.push(0); } catch (e) { r0 = e.name; } try { a.pop(); } catch (e) { r0 += e.name; }"
+      " r0 + shape(a)",
+      "Object.defineProperty(Array.prototype, 4, { set(v) { log.push(v); }, configurable: true });"
+      " a.push('x', 'y', 'z'); delete Array.prototype[4]; shape(a) + '/' + log",  // a setter on the way
+      "Object.defineProperty(Object.prototype, 3, { set(v) { log.push(v); }, configurable: true });"
+      " a.push('u'); delete Object.prototype[3]; shape(a) + '/' + log",
+      "Object.defineProperty(Array.prototype, 3, { value: 'p', writable: false, configurable: true });"
+      " try { a.push('u'); } catch (e) { r0 = e.name; } finally { delete Array.prototype[3]; } r0 + shape(a)",
+  };
+  for (const char* c : cases) {
+    std::string body = std::string("var log = [], r0 = ''; ") + c;
+    std::string plain = value("var a = [1, 2, 3]; " + body);
+    std::string proxied = value("var a = new Proxy([1, 2, 3], {}); " + body);
+    EXPECT_EQ(plain, proxied) << c;
+    EXPECT_NE(plain.substr(0, 1), "!") << c << ": " << plain;
+  }
+}
+
+// Arrays made by this realm's Array, without or with `new`, take its
+// Array.prototype; another new.target or another realm's Array gives the
+// prototype its "prototype" names.
+TEST_F(ArrayBuiltin, ConstructedArraysTakeThePrototypeOfTheirNewTarget) {
+  JSContext* other = JS_NewContext(rt);
+  ASSERT_NE(other, nullptr);
+  JSValue other_global = JS_GetGlobalObject(other);
+  JSValue other_array = JS_GetPropertyStr(other, other_global, "Array");
+  JS_FreeValue(other, other_global);
+  JS_SetPropertyStr(ctx, ctx->global_obj, "OtherArray", other_array);
+  static const script_case cases[] = {
+      {"var a = new Array(); [Object.getPrototypeOf(a) === Array.prototype, Array.isArray(a), a.length].join()",
+       "true,true,0"},
+      {"[Object.getPrototypeOf(Array()) === Array.prototype, Array(3).length, new Array(1, 2).join()].join()",
+       "true,3,1,2"},
+      {"function F() {} F.prototype = {k: 1}; var a = Reflect.construct(Array, [], F);"
+       " [Object.getPrototypeOf(a) === F.prototype, Array.isArray(a), a.k].join()",
+       "true,true,1"},
+      {"class A extends Array {} var a = new A(); [a instanceof A, a.length, a.push(1), a.length].join()",
+       "true,0,1,1"},
+      {"var a = new OtherArray(); [Object.getPrototypeOf(a) === OtherArray.prototype,"
+       " Object.getPrototypeOf(a) === Array.prototype].join()",
+       "true,false"},
+      {"[Object.getPrototypeOf(Reflect.construct(Array, [], OtherArray)) === OtherArray.prototype,"
+       " Object.getPrototypeOf(Reflect.construct(OtherArray, [], Array)) === Array.prototype].join()",
+       "true,true"},
+      {"var d = Object.getOwnPropertyDescriptor(Array, 'prototype'); [d.writable, d.configurable].join()",
+       "false,false"},
+      {"Array.prototype = {}; Object.getPrototypeOf(new Array()) === Object.getOwnPropertyDescriptor(Array,"
+       " 'prototype').value",
+       "true"},
+  };
+  run_cases(cases);
+  value("OtherArray = a = undefined");
+  JS_FreeContext(other);
+}
+
 TEST_F(ArrayBuiltin, BuildingAndChanging) {
   ASSERT_EQ(value(shape_fn), "undefined");
   static const script_case cases[] = {
@@ -380,9 +474,13 @@ TEST_F(ArrayBuiltin, MutatorsLoadAStoredArrayAndMarkItModified) {
     int status;
   };
   static const method_case cases[] = {
-      {"a.pop()", JS_PERSISTENT_MODIFIED},        {"a.shift()", JS_PERSISTENT_MODIFIED},
-      {"a.splice(0, 0)", JS_PERSISTENT_MODIFIED}, {"a.copyWithin(0, 0, 0)", JS_PERSISTENT_MODIFIED},
-      {"a.sort()", JS_PERSISTENT_MODIFIED},       {"a.slice()", JS_PERSISTENT_LOADED},
+      {"a.pop()", JS_PERSISTENT_MODIFIED},
+      {"a.shift()", JS_PERSISTENT_MODIFIED},
+      {"a.push(2)", JS_PERSISTENT_MODIFIED},
+      {"a.splice(0, 0)", JS_PERSISTENT_MODIFIED},
+      {"a.copyWithin(0, 0, 0)", JS_PERSISTENT_MODIFIED},
+      {"a.sort()", JS_PERSISTENT_MODIFIED},
+      {"a.slice()", JS_PERSISTENT_LOADED},
   };
   for (const method_case& c : cases) {
     loads = 0;

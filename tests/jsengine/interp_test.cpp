@@ -353,6 +353,42 @@ TEST_F(Interp, TestsThatTakeTheirJumpGiveWhatTheStoredTestGives) {
             "1200 0\n");
 }
 
+// `x == null` and `x != null` test the value on the spot: each value gives
+// what the general equality gives against a null read from a variable, as
+// a value and as the condition of short and long jumps, also for a value
+// made for the test alone (released by the test); and the values equal to
+// null are exactly null, undefined and an object that acts as undefined.
+TEST_F(Interp, LooseTestsAgainstNullGiveWhatTheGeneralEqualityGives) {
+  JSValue odd = JS_NewObject(ctx);
+  JS_SetIsHTMLDDA(ctx, odd);
+  JS_DefinePropertyValueStr(ctx, ctx->global_obj, "odd", odd, JS_PROP_C_W_E);
+  EXPECT_EQ(
+      run("var vals = [null, undefined, 0, -0, NaN, '', 'null', false, true, {}, [], odd, function () {},\n"
+          "  Symbol.iterator, 10n, 1.5, new Proxy({}, {}), Object.create(null)];\n"
+          "var tests = [['x == null', 'x == n'], ['x != null', 'x != n'], ['[x] == null', '[x] == n'],\n"
+          "  ['[x][0] != null', '[x][0] != n'], ['!(x == null)', '!(x == n)']];\n"
+          "var long = 'r += \"' + 'y'.repeat(200) + '\".length;';\n"
+          "var cases = 0, differ = 0;\n"
+          "for (var [t, g] of tests) {\n"
+          "  var forms = ['if (T) return 1; return 2;', 'return (T) ? 3 : 4;',\n"
+          "    'var r = 0; if (T) { ' + long + ' } else { r = 5; } return r;',\n"
+          "    'var k = 0; while (!(T) && k < 3) k++; return k;', 'return T;'];\n"
+          "  for (var form of forms) {\n"
+          "    var joined = new Function('x', 'n', form.replace('T', t));\n"
+          "    var general = new Function('x', 'n', form.replace('T', g));\n"
+          "    for (var k = 0; k < vals.length; k++) {\n"
+          "      var a = joined(vals[k], null), b = general(vals[k], null);\n"
+          "      cases++;\n"
+          "      if (a !== b) { differ++; print(t, form, k, a, b); }\n"
+          "    }\n"
+          "  }\n"
+          "}\n"
+          "var eq = new Function('x', 'return x == null;'), ne = new Function('x', 'return x != null;');\n"
+          "print(cases, differ, vals.map(eq).join(), vals.map(ne).join());\n"),
+      "450 0 true,true,false,false,false,false,false,false,false,false,false,true,false,false,false,false,false,false "
+      "false,false,true,true,true,true,true,true,true,true,true,false,true,true,true,true,true,true\n");
+}
+
 // ---- hooks of the host ----------------------------------------------------------------------------------
 
 TEST_F(Interp, InterruptIsUncatchableAndSkipsFinally) {

@@ -40,6 +40,21 @@ JSValue construct_this_or_array(JSContext* ctx, JSValueConst this_val, int argc,
   return js_array_constructor(ctx, JS_UNDEFINED, argc, argv);
 }
 
+// The array itself when push, pop and shift may work on its element vector
+// without the general property steps: a fast Array that is not stored, whose
+// length is writable and equal to its element count (so there is no hole at
+// its end). Null for anything else, which takes the general steps.
+JSObject* direct_array(JSValueConst this_val) {
+  if (JS_VALUE_GET_TAG(this_val) != JS_TAG_OBJECT) return nullptr;
+  JSObject* p = JS_VALUE_GET_OBJ(this_val);
+  if (p->class_id != JS_CLASS_ARRAY || !p->fast_array || p->persistent) return nullptr;
+  JSValue len = p->prop[0].value;
+  if (JS_VALUE_GET_TAG(len) != JS_TAG_INT || static_cast<uint32_t>(JS_VALUE_GET_INT(len)) != p->u.array.count)
+    return nullptr;
+  if (!(get_shape_prop(p->shape)->flags & JS_PROP_WRITABLE)) return nullptr;
+  return p;
+}
+
 }  // namespace
 
 JSValue js_get_this(JSContext* ctx, JSValueConst this_val) { return JS_DupValue(ctx, this_val); }
@@ -113,13 +128,8 @@ static int js_array_copy_range(JSContext* ctx, JSValueConst obj, int64_t to, int
 // would turn the array into a sparse one. Anything but a plain fast array
 // whose length is its element count is left to the writes.
 static int grow_fast_array_for_move(JSContext* ctx, JSValueConst obj, int64_t len, int64_t new_len) {
-  if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT) return 0;
-  JSObject* p = JS_VALUE_GET_OBJ(obj);
-  if (p->class_id != JS_CLASS_ARRAY || p->persistent || !js_fast_append_allowed(p)) return 0;
-  JSValue plen = p->prop[0].value;
-  if (new_len <= len || new_len > INT32_MAX || p->u.array.count != len || JS_VALUE_GET_TAG(plen) != JS_TAG_INT ||
-      JS_VALUE_GET_INT(plen) != len || !(get_shape_prop(p->shape)->flags & JS_PROP_WRITABLE))
-    return 0;
+  JSObject* p = direct_array(obj);
+  if (!p || new_len <= len || new_len > INT32_MAX || p->u.array.count != len || !js_fast_append_allowed(p)) return 0;
   uint32_t n = static_cast<uint32_t>(new_len);
   if (n > p->u.array.u1.size && expand_fast_array(ctx, p, n)) return -1;
   for (uint32_t i = p->u.array.count; i < n; i++) p->u.array.u.values[i] = JS_UNDEFINED;
@@ -129,7 +139,13 @@ static int grow_fast_array_for_move(JSContext* ctx, JSValueConst obj, int64_t le
 }
 
 static JSValue js_array_constructor(JSContext* ctx, JSValueConst new_target, int argc, JSValueConst* argv) {
-  JSValue obj = js_create_from_ctor(ctx, new_target, JS_CLASS_ARRAY);
+  // This realm's own Array constructs with its Array.prototype, which no
+  // script can replace (the "prototype" property is read-only and fixed),
+  // so its arrays start from the realm's ready-made array shape.
+  JSValue obj = JS_IsUndefined(new_target) || (JS_VALUE_GET_TAG(new_target) == JS_TAG_OBJECT &&
+                                               JS_VALUE_GET_PTR(new_target) == JS_VALUE_GET_PTR(ctx->array_ctor))
+                    ? JS_NewArray(ctx)
+                    : js_create_from_ctor(ctx, new_target, JS_CLASS_ARRAY);
   if (JS_IsException(obj)) return obj;
   if (argc == 1 && JS_IsNumber(argv[0])) {
     uint32_t len;
@@ -349,6 +365,16 @@ fail:
 
 // magic 0 push, 1 unshift
 static JSValue js_array_push(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int unshift) {
+  // Appending to an array whose end no prototype's index key can see: the
+  // values go straight into the element vector and the length follows each
+  // one, as the general steps leave them (no script runs in between). The
+  // bound keeps the length an int32.
+  if (JSObject* p = unshift ? nullptr : direct_array(this_val);
+      p && p->u.array.count + static_cast<uint32_t>(argc) <= INT32_MAX && js_fast_append_allowed(p)) {
+    for (int i = 0; i < argc; i++)
+      if (add_fast_array_element(ctx, p, JS_DupValue(ctx, argv[i]), JS_PROP_THROW) < 0) return JS_EXCEPTION;
+    return JS_NewInt32(ctx, static_cast<int32_t>(p->u.array.count));
+  }
   JSValue obj = JS_ToObject(ctx, this_val);
   if (JS_IsException(obj)) return obj;
   int64_t len, new_len, from;
@@ -377,6 +403,18 @@ fail:
 
 // magic 0 pop, 1 shift
 static JSValue js_array_pop(JSContext* ctx, JSValueConst this_val, int, JSValueConst*, int shift) {
+  // The end or first element of an array without holes at its end leaves
+  // the vector with its reference; the writable length follows the count.
+  if (JSObject* p = direct_array(this_val)) {
+    uint32_t count = p->u.array.count;
+    if (count == 0) return JS_UNDEFINED;
+    JSValue* arr = p->u.array.u.values;
+    JSValue res = arr[shift ? 0 : count - 1];
+    if (shift) memmove(arr, arr + 1, (count - 1) * sizeof(arr[0]));
+    p->u.array.count = count - 1;
+    p->prop[0].value = JS_NewInt32(ctx, static_cast<int32_t>(count - 1));
+    return res;
+  }
   array_modify_hook(ctx, this_val);
   JSValue obj = JS_ToObject(ctx, this_val);
   if (JS_IsException(obj)) return obj;

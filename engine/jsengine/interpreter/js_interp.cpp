@@ -895,7 +895,8 @@ restart:
       }
       CASE(OP_undefined) : * sp++ = JS_UNDEFINED;
       BREAK;
-      CASE(OP_null) : * sp++ = JS_NULL;
+      CASE(OP_null) : if (*pc == OP_eq || *pc == OP_neq) goto loose_test_of_null;
+      *sp++ = JS_NULL;
       BREAK;
       CASE(OP_push_false) : * sp++ = JS_FALSE;
       BREAK;
@@ -2488,6 +2489,19 @@ restart:
         JS_FreeValue(sf->ctx, sp[-1]);
         BRANCH_ON_TEST_OF(r, 1);
       }
+    loose_test_of_null : {
+      // `x == null` and `x != null` test the value below at the null's
+      // push: no null is pushed and the general equality is skipped. Null
+      // and undefined equal each other and otherwise only an object that
+      // acts as undefined.
+      JSValue op1 = sp[-1];
+      uint64_t hi = op1 >> 48;
+      bool r = hi - JS_TAG_NULL <= JS_TAG_UNDEFINED - JS_TAG_NULL ||
+               (hi == JS_TAG_OBJECT && JS_VALUE_GET_OBJ(op1)->is_HTMLDDA);
+      r ^= *pc++ == OP_neq;
+      JS_FreeValue(sf->ctx, op1);
+      BRANCH_ON_TEST_OF(r, 1);
+    }
       CASE(OP_delete) : if (js_op_delete(sf->ctx, sp) < 0) goto exception;
       sp--;
       BREAK;
