@@ -172,6 +172,55 @@ TEST_F(ArrayBuiltin, FilledResultsDefineTheirElementsAsTheGeneralWayWould) {
   run_cases(cases);
 }
 
+// The results of slice, splice, map, filter and concat on an Array of this
+// realm are made without a call to its species getter or constructor while
+// Array's own species is the built-in getter; anything else the species
+// look-up could see is still asked: a replaced getter (called once per
+// result), a data property, a species inherited once Array's own is gone,
+// another constructor.
+TEST_F(ArrayBuiltin, ThisRealmsArraySpeciesIsKnownWithoutItsCalls) {
+  ASSERT_EQ(value("class B extends Array {} var d = Object.getOwnPropertyDescriptor(Array, Symbol.species);"
+                  " function kinds(a) { return [a.slice(1), a.splice(0, 1), a.map(x => x), a.filter(x => x),"
+                  " a.concat([5])].map(r => (r instanceof B ? 'B' : Array.isArray(r) ? 'A' : '?') + r.length)"
+                  ".join(); }"),
+            "undefined");
+  static const script_case cases[] = {
+      {"kinds([1, 2, 3])", "A2,A1,A2,A2,A3"},
+      {"protoOf([1, 2].slice()) === Array.prototype", "true"},
+      {"var n = 0; Object.defineProperty(Array, Symbol.species, {get() { n++; return this; }, configurable: true});"
+       " try { kinds([1, 2, 3]) + ' ' + n } finally { Object.defineProperty(Array, Symbol.species, d); }",
+       "A2,A1,A2,A2,A3 6"},
+      {"Object.defineProperty(Array, Symbol.species, {get() { return B; }, configurable: true});"
+       " try { kinds([1, 2, 3]) } finally { Object.defineProperty(Array, Symbol.species, d); }",
+       "B2,B1,B2,B2,B3"},
+      {"Object.defineProperty(Array, Symbol.species, {value: B, configurable: true});"
+       " try { kinds([1, 2, 3]) } finally { Object.defineProperty(Array, Symbol.species, d); }",
+       "B2,B1,B2,B2,B3"},
+      {"delete Array[Symbol.species]; Object.defineProperty(Function.prototype, Symbol.species,"
+       " {get() { return B; }, configurable: true}); try { kinds([1, 2, 3]) } finally {"
+       " delete Function.prototype[Symbol.species]; Object.defineProperty(Array, Symbol.species, d); }",
+       "B2,B1,B2,B2,B3"},
+      {"var a = [1, 2, 3]; a.constructor = B; kinds(a)", "B2,B1,B2,B2,B3"},
+      {"Object.defineProperty(Array, Symbol.species, Object.getOwnPropertyDescriptor(Map, Symbol.species));"
+       " try { kinds([1, 2, 3]) } finally { Object.defineProperty(Array, Symbol.species, d); }",
+       "A2,A1,A2,A2,A3"},
+      {"kinds([1, 2, 3]) + ' ' + (Object.getOwnPropertyDescriptor(Array, Symbol.species).get === d.get)",
+       "A2,A1,A2,A2,A3 true"},
+  };
+  run_cases(cases);
+  // one step for the slice's own call: neither the getter nor the
+  // constructor is called
+  auto steps_of = [&](const std::string& src) {
+    ctx->interrupt_counter = 1 << 30;
+    EXPECT_EQ(value(src), "undefined") << src;
+    return (1 << 30) - ctx->interrupt_counter;
+  };
+  EXPECT_EQ(steps_of("var a = [1, 2]; a.slice(); a.slice(); a.slice(); undefined") -
+                steps_of("var a = [1, 2]; a.slice(); undefined"),
+            2);
+  ctx->interrupt_counter = JS_INTERRUPT_COUNTER_INIT;
+}
+
 TEST_F(ArrayBuiltin, SearchingAndIterating) {
   ASSERT_EQ(value(shape_fn), "undefined");
   static const script_case cases[] = {

@@ -146,6 +146,18 @@ fail:
   return JS_EXCEPTION;
 }
 
+// Whether ctor's own [Symbol.species] is an accessor whose getter is the
+// built-in one that answers its receiver: the species is then ctor itself,
+// known without the getter's call.
+static bool species_is_itself(JSValueConst ctor) {
+  JSProperty* pr;
+  JSShapeProperty* prs = find_own_property(&pr, JS_VALUE_GET_OBJ(ctor), JS_ATOM_Symbol_species);
+  if (!prs || (prs->flags & JS_PROP_TMASK) != JS_PROP_GETSET || !pr->getset.getter) return false;
+  const JSObject* g = pr->getset.getter;
+  return g->class_id == JS_CLASS_C_FUNCTION && g->u.cfunc.cproto == JS_CFUNC_getter &&
+         g->u.cfunc.c_function.getter == js_get_this;
+}
+
 JSValue js_array_species_create(JSContext* ctx, JSValueConst obj, JSValueConst len_val) {
   int res = JS_IsArray(ctx, obj);
   if (res < 0) return JS_EXCEPTION;
@@ -163,6 +175,15 @@ JSValue js_array_species_create(JSContext* ctx, JSValueConst obj, JSValueConst l
       JS_FreeValue(ctx, ctor);
       ctor = JS_UNDEFINED;
     }
+  }
+  // This realm's Array with its own species getter builds what the plain
+  // constructor builds: its "prototype" can be neither written nor
+  // redefined, and neither the getter nor the constructor does anything
+  // else a script could see.
+  if (JS_VALUE_GET_TAG(ctor) == JS_TAG_OBJECT && JS_VALUE_GET_OBJ(ctor) == JS_VALUE_GET_OBJ(ctx->array_ctor) &&
+      species_is_itself(ctor)) {
+    JS_FreeValue(ctx, ctor);
+    return js_array_constructor(ctx, JS_UNDEFINED, 1, &len_val);
   }
   if (JS_IsObject(ctor)) {
     JSValue species = JS_GetProperty(ctx, ctor, JS_ATOM_Symbol_species);
