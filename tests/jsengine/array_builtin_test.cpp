@@ -164,6 +164,19 @@ TEST_F(ArrayBuiltin, FilledResultsDefineTheirElementsAsTheGeneralWayWould) {
       {"gives(function () { return Object.preventExtensions([]); }).slice()", "!TypeError: object is not extensible"},
       {"gives(function () { var r = []; Object.defineProperty(r, 'length', {writable: false}); return r; }).slice()",
        "!TypeError: 'length' is read-only"},
+      // a fast source into a new result in one copy: the elements held by
+      // both, a result grown past its first room, results that are not
+      // new and empty or whose length is short
+      {"var a = [{}, {}, {}]; var b = a.slice(1); a[1].x = 1; a.length = 0; b[0].x + ',' + shape(b)",
+       "1,0|1#2:[object Object],[object Object]"},
+      {"var a = []; for (var i = 0; i < 1000; i++) a.push(i); var b = a.slice(10, 990);"
+       " b.length + ',' + b[0] + ',' + b[979] + ',' + Object.keys(b).length",
+       "980,10,989,980"},
+      {"var c = [1, 2, 3]; c.constructor = {[Symbol.species]: function () { return c; }}; shape(c.slice(1))",
+       "0|1|constructor#2:2,3"},
+      {"shape(gives(function () { return []; }).slice()) + ' ' + shape(gives(function () { return new Array(1); })"
+       ".slice())",
+       "0|1#2:1,2 0|1#2:1,2"},
       {"Object.defineProperty(Array.prototype, 0, {set: function (v) { throw new Error('setter'); },"
        " configurable: true}); try { shape([5, 6].slice()) + ' ' + shape([7].map(function (x) { return x; }))"
        " } finally { delete Array.prototype[0]; }",

@@ -498,7 +498,22 @@ static JSValue js_array_slice(JSContext* ctx, JSValueConst this_val, int argc, J
   n = 0;
   final = k + count;
   if (js_get_fast_array(ctx, obj, &arr, &cnt) && js_is_fast_array(ctx, a)) {
-    // both fast: read the element vector, re-tested at every step
+    // A result apart from the source that is still empty, may grow and
+    // whose length already covers the part takes its elements in one
+    // copy, as the definitions one after the other would leave them.
+    JSObject* pa = JS_VALUE_GET_OBJ(a);
+    int64_t take = std::min<int64_t>(final, cnt) - k;
+    JSValue a_len = pa->prop[0].value;
+    if (take > 0 && pa != JS_VALUE_GET_OBJ(obj) && pa->u.array.count == 0 && pa->extensible && !pa->persistent &&
+        JS_VALUE_GET_TAG(a_len) == JS_TAG_INT && JS_VALUE_GET_INT(a_len) >= take) {
+      if (take > pa->u.array.u1.size && expand_fast_array(ctx, pa, static_cast<uint32_t>(take))) goto fail;
+      JSValue* dst = pa->u.array.u.values;
+      for (int64_t i = 0; i < take; i++) dst[i] = JS_DupValue(ctx, arr[k + i]);
+      pa->u.array.count = static_cast<uint32_t>(take);
+      k += take;
+      n += take;
+    }
+    // otherwise one at a time, the element vector re-read at every step
     while (k < final && js_get_fast_array(ctx, obj, &arr, &cnt) && k < cnt) {
       if (JS_CreateDataPropertyIndex(ctx, a, n, JS_DupValue(ctx, arr[k]), JS_PROP_THROW) < 0) goto fail;
       k++;
