@@ -234,6 +234,35 @@ TEST_F(ArrayBuiltin, ThisRealmsArraySpeciesIsKnownWithoutItsCalls) {
   ctx->interrupt_counter = JS_INTERRUPT_COUNTER_INIT;
 }
 
+// push onto a fast array adds each element as the general write would:
+// its length grows, a length longer than the elements, a read-only length
+// (also with nothing to push), an array that cannot grow, a prototype that
+// takes the index by a setter or a proxy's trap.
+TEST_F(ArrayBuiltin, PushAppendsAsTheGeneralWriteWould) {
+  ASSERT_EQ(value(shape_fn), "undefined");
+  static const script_case cases[] = {
+      {"var a = [1]; a.push(2, {}) + ' ' + a.push() + ' ' + shape(a)", "3 3 0|1|2#3:1,2,[object Object]"},
+      {"var a = []; for (var i = 0; i < 100; i++) a.push(i, -i); a.length + ',' + a[150] + ',' + a[199]", "200,75,-99"},
+      {"var a = [1]; a.length = 3; a.push(4) + ' ' + shape(a)", "4 0|3#4:1,,,4"},
+      {"var a = [1]; Object.defineProperty(a, 'length', {writable: false}); a.push(2)",
+       "!TypeError: 'length' is read-only"},
+      {"var a = [1]; Object.defineProperty(a, 'length', {writable: false}); a.push()",
+       "!TypeError: 'length' is read-only"},
+      {"var a = Object.preventExtensions([1]); try { a.push(2) } catch (e) { e.message + ' ' + shape(a) }",
+       "object is not extensible 0#1:1"},
+      {"var seen; Object.defineProperty(Array.prototype, 1, {set(v) { seen = v; }, configurable: true});"
+       " try { var a = [0]; a.push(5) + ' ' + seen + ' ' + a.hasOwnProperty(1) } finally {"
+       " delete Array.prototype[1]; }",
+       "2 5 false"},
+      {"var trapped; var a = [1]; Object.setPrototypeOf(a, new Proxy([], {set(t, k, v) { trapped = k + '=' + v;"
+       " return true; }})); a.push(2) + ' ' + trapped + ' ' + a.hasOwnProperty(1)",
+       "2 1=2 false"},
+      {"class B extends Array {} var b = new B(); b.push(1, 2) + ' ' + (b instanceof B) + ' ' + b.join()",
+       "2 true 1,2"},
+  };
+  run_cases(cases);
+}
+
 TEST_F(ArrayBuiltin, SearchingAndIterating) {
   ASSERT_EQ(value(shape_fn), "undefined");
   static const script_case cases[] = {
@@ -445,6 +474,7 @@ TEST_F(ArrayBuiltin, MutatorsLoadAStoredArrayAndMarkItModified) {
       {"a.pop()", JS_PERSISTENT_MODIFIED},        {"a.shift()", JS_PERSISTENT_MODIFIED},
       {"a.splice(0, 0)", JS_PERSISTENT_MODIFIED}, {"a.copyWithin(0, 0, 0)", JS_PERSISTENT_MODIFIED},
       {"a.sort()", JS_PERSISTENT_MODIFIED},       {"a.slice()", JS_PERSISTENT_LOADED},
+      {"a.push(2)", JS_PERSISTENT_MODIFIED},      {"a.push()", JS_PERSISTENT_MODIFIED},
   };
   for (const method_case& c : cases) {
     loads = 0;

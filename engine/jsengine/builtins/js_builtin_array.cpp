@@ -370,6 +370,24 @@ fail:
 
 // magic 0 push, 1 unshift
 static JSValue js_array_push(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int unshift) {
+  // A push onto a fast array whose length is its element count and can be
+  // written: each element is added where the general write would add it,
+  // and the length it leaves is the one the last write of the length would
+  // give. Stored arrays, and arrays whose prototypes could take an index,
+  // take the general way.
+  if (!unshift && JS_VALUE_GET_TAG(this_val) == JS_TAG_OBJECT) {
+    JSObject* p = JS_VALUE_GET_OBJ(this_val);
+    if (p->class_id == JS_CLASS_ARRAY && !p->persistent && js_fast_append_allowed(p)) {
+      JSValue plen = p->prop[0].value;
+      if (JS_VALUE_GET_TAG(plen) == JS_TAG_INT && static_cast<uint32_t>(JS_VALUE_GET_INT(plen)) == p->u.array.count &&
+          (get_shape_prop(p->shape)->flags & JS_PROP_WRITABLE)) {
+        for (int i = 0; i < argc; i++) {
+          if (add_fast_array_element(ctx, p, JS_DupValue(ctx, argv[i]), JS_PROP_THROW) < 0) return JS_EXCEPTION;
+        }
+        return JS_NewUint32(ctx, p->u.array.count);
+      }
+    }
+  }
   JSValue obj = JS_ToObject(ctx, this_val);
   if (JS_IsException(obj)) return obj;
   int64_t len, new_len, from;
