@@ -86,6 +86,36 @@ TEST_F(ArrayBuiltin, GrowingMovesAgreeWithTheWritesOneByOne) {
   }
 }
 
+// splice and unshift move a fast array's elements as a block; the result,
+// and every element's reference count (the fixture's leak check and the
+// sanitizers), agree with the general moves a proxy takes: moves by one,
+// by up to 32 and by more, moves that overlap and moves that do not.
+TEST_F(ArrayBuiltin, BlockMovesAgreeWithTheGeneralMoves) {
+  const char* moves[] = {
+      "a.splice(5, 1)",
+      "a.splice(5, 0, 'x')",
+      "a.unshift('u', 'v')",
+      "a.splice(2, 3, 'x')",
+      "a.splice(2, 1, 'x', 'y', 'z')",
+      "a.splice(0, 32)",
+      "a.splice(0, 40)",
+      "a.splice(1, 0, ...a.slice(0, 33))",
+      "a.splice(60, 38)",
+      "a.splice(90, 9, 'x')",
+      "a.shift()",
+      "a.splice(0, 99)",
+  };
+  for (const char* m : moves) {
+    std::string body = std::string("for (var i = 0; i < 100; i++) a[i] = {i}; var r = ") + m +
+                       "; a.map(o => typeof o == 'object' ? o.i : o).join() + '/' + JSON.stringify(r)";
+    std::string plain = value("var a = []; " + body);
+    std::string proxied = value("var a = new Proxy([], {}); " + body);
+    EXPECT_EQ(plain, proxied) << m;
+    EXPECT_EQ(plain.substr(0, 1) == "!", false) << m;
+    value("a = r = undefined");
+  }
+}
+
 TEST_F(ArrayBuiltin, BuildingAndChanging) {
   ASSERT_EQ(value(shape_fn), "undefined");
   static const script_case cases[] = {

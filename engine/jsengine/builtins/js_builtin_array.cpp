@@ -1,6 +1,8 @@
 // The Array constructor and its statics, the element helpers shared by the
 // array, typed-array and string built-ins (fast view, range copy, species
 // creation) and the Array.prototype methods that build or change arrays.
+#include <string.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -80,12 +82,31 @@ static int js_array_copy_range(JSContext* ctx, JSValueConst obj, int64_t to, int
         l = std::min(l, static_cast<int64_t>(cnt) - f);
         l = std::min(l, static_cast<int64_t>(cnt) - t);
       }
-      for (int64_t j = 0; j < l; j++) {
-        int64_t src = dir < 0 ? f - j : f + j;
-        int64_t dst = dir < 0 ? t - j : t + j;
-        JSValue old = arr[dst];
-        arr[dst] = JS_DupValue(ctx, arr[src]);
-        JS_FreeValue(ctx, old);
+      // The block moves with one memmove: of its values only those the
+      // destination drops (outside the source) lose a reference, and those
+      // the source keeps (outside the destination) gain one; the dropped
+      // ones are released once the vector is whole again. Moves by a long
+      // way, which drop many, go one element at a time.
+      int64_t s0 = dir < 0 ? f - l + 1 : f, d0 = dir < 0 ? t - l + 1 : t;
+      int64_t m = std::min(s0 > d0 ? s0 - d0 : d0 - s0, l);
+      constexpr int64_t dropped_max = 32;
+      if (m <= dropped_max) {
+        JSValue dropped[dropped_max];
+        int64_t drop0 = d0 < s0 ? d0 : d0 + l - m, keep0 = d0 < s0 ? s0 + l - m : s0;
+        for (int64_t j = 0; j < m; j++) {
+          dropped[j] = arr[drop0 + j];
+          JS_DupValue(ctx, arr[keep0 + j]);
+        }
+        memmove(arr + d0, arr + s0, sizeof(JSValue) * l);
+        for (int64_t j = 0; j < m; j++) JS_FreeValue(ctx, dropped[j]);
+      } else {
+        for (int64_t j = 0; j < l; j++) {
+          int64_t src = dir < 0 ? f - j : f + j;
+          int64_t dst = dir < 0 ? t - j : t + j;
+          JSValue old = arr[dst];
+          arr[dst] = JS_DupValue(ctx, arr[src]);
+          JS_FreeValue(ctx, old);
+        }
       }
       i += l;
       continue;
