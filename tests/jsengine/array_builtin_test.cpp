@@ -90,6 +90,28 @@ TEST_F(ArrayBuiltin, GrowingMovesAgreeWithTheWritesOneByOne) {
 // and every element's reference count (the fixture's leak check and the
 // sanitizers), agree with the general moves a proxy takes: moves by one,
 // by up to 32 and by more, moves that overlap and moves that do not.
+// Array called or constructed as itself makes this realm's plain array;
+// any other new.target gives the prototype its "prototype" names.
+TEST_F(ArrayBuiltin, ArraysTakeThePrototypeTheirNewTargetNames) {
+  static const script_case cases[] = {
+      {"var d = Object.getOwnPropertyDescriptor(Array, 'prototype'); d.writable + ',' + d.configurable", "false,false"},
+      {"var a = new Array(3), b = Array(1, 2); [protoOf(a) === Array.prototype, a.length, Object.keys(a).length,"
+       " protoOf(b) === Array.prototype, b.join(), Array.isArray(b)].join()",
+       "true,3,0,true,1,2,true"},
+      {"var a = new Array(2); a.push(1); a[0] = 0; a.join() + '/' + Object.keys(a)", "0,,1/0,2"},
+      {"class B extends Array {} var b = new B(2); (b instanceof B) + ',' + b.length + ',' + Array.isArray(b)",
+       "true,2,true"},
+      {"function F() {} F.prototype = {tag: 'f'}; var a = Reflect.construct(Array, [2], F);"
+       " a.tag + ',' + a.length + ',' + Array.isArray(a)",
+       "f,2,true"},
+      {"var a = Reflect.construct(Array, [], Object); (protoOf(a) === Object.prototype) + ',' + Array.isArray(a)",
+       "true,true"},
+      {"function G() {} G.prototype = 1; protoOf(Reflect.construct(Array, [], G)) === Array.prototype", "true"},
+      {"new Array(-1)", "!RangeError: invalid array length"},
+  };
+  run_cases(cases);
+}
+
 TEST_F(ArrayBuiltin, BlockMovesAgreeWithTheGeneralMoves) {
   const char* moves[] = {
       "a.splice(5, 1)",

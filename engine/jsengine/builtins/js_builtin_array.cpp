@@ -150,7 +150,13 @@ static int grow_fast_array_for_move(JSContext* ctx, JSValueConst obj, int64_t le
 }
 
 static JSValue js_array_constructor(JSContext* ctx, JSValueConst new_target, int argc, JSValueConst* argv) {
-  JSValue obj = js_create_from_ctor(ctx, new_target, JS_CLASS_ARRAY);
+  // Called without new, or with this realm's Array as new.target (whose
+  // "prototype" can be neither written nor redefined), the array is this
+  // realm's plain one, made from the shape that already holds its length.
+  JSValue obj = JS_IsUndefined(new_target) || (JS_VALUE_GET_TAG(new_target) == JS_TAG_OBJECT &&
+                                               JS_VALUE_GET_OBJ(new_target) == JS_VALUE_GET_OBJ(ctx->array_ctor))
+                    ? JS_NewArray(ctx)
+                    : js_create_from_ctor(ctx, new_target, JS_CLASS_ARRAY);
   if (JS_IsException(obj)) return obj;
   if (argc == 1 && JS_IsNumber(argv[0])) {
     uint32_t len;
