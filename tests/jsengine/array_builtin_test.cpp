@@ -180,6 +180,58 @@ TEST_F(ArrayBuiltin, ConstructedArraysTakeThePrototypeOfTheirNewTarget) {
   JS_FreeContext(other);
 }
 
+// Array called or constructed as itself makes this realm's plain array;
+// any other new.target gives the prototype its "prototype" names.
+TEST_F(ArrayBuiltin, ArraysTakeThePrototypeTheirNewTargetNames) {
+  static const script_case cases[] = {
+      {"var d = Object.getOwnPropertyDescriptor(Array, 'prototype'); d.writable + ',' + d.configurable", "false,false"},
+      {"var a = new Array(3), b = Array(1, 2); [protoOf(a) === Array.prototype, a.length, Object.keys(a).length,"
+       " protoOf(b) === Array.prototype, b.join(), Array.isArray(b)].join()",
+       "true,3,0,true,1,2,true"},
+      {"var a = new Array(2); a.push(1); a[0] = 0; a.join() + '/' + Object.keys(a)", "0,,1/0,2"},
+      {"class B extends Array {} var b = new B(2); (b instanceof B) + ',' + b.length + ',' + Array.isArray(b)",
+       "true,2,true"},
+      {"function F() {} F.prototype = {tag: 'f'}; var a = Reflect.construct(Array, [2], F);"
+       " a.tag + ',' + a.length + ',' + Array.isArray(a)",
+       "f,2,true"},
+      {"var a = Reflect.construct(Array, [], Object); (protoOf(a) === Object.prototype) + ',' + Array.isArray(a)",
+       "true,true"},
+      {"function G() {} G.prototype = 1; protoOf(Reflect.construct(Array, [], G)) === Array.prototype", "true"},
+      {"new Array(-1)", "!RangeError: invalid array length"},
+  };
+  run_cases(cases);
+}
+
+// splice and unshift move a fast array's elements as a block; the result,
+// and every element's reference count (the fixture's leak check and the
+// sanitizers), agree with the general moves a proxy takes: moves by one,
+// by up to 32 and by more, moves that overlap and moves that do not.
+TEST_F(ArrayBuiltin, BlockMovesAgreeWithTheGeneralMoves) {
+  const char* moves[] = {
+      "a.splice(5, 1)",
+      "a.splice(5, 0, 'x')",
+      "a.unshift('u', 'v')",
+      "a.splice(2, 3, 'x')",
+      "a.splice(2, 1, 'x', 'y', 'z')",
+      "a.splice(0, 32)",
+      "a.splice(0, 40)",
+      "a.splice(1, 0, ...a.slice(0, 33))",
+      "a.splice(60, 38)",
+      "a.splice(90, 9, 'x')",
+      "a.shift()",
+      "a.splice(0, 99)",
+  };
+  for (const char* m : moves) {
+    std::string body = std::string("for (var i = 0; i < 100; i++) a[i] = {i}; var r = ") + m +
+                       "; a.map(o => typeof o == 'object' ? o.i : o).join() + '/' + JSON.stringify(r)";
+    std::string plain = value("var a = []; " + body);
+    std::string proxied = value("var a = new Proxy([], {}); " + body);
+    EXPECT_EQ(plain, proxied) << m;
+    EXPECT_EQ(plain.substr(0, 1) == "!", false) << m;
+    value("a = r = undefined");
+  }
+}
+
 TEST_F(ArrayBuiltin, BuildingAndChanging) {
   ASSERT_EQ(value(shape_fn), "undefined");
   static const script_case cases[] = {
@@ -258,10 +310,101 @@ TEST_F(ArrayBuiltin, FilledResultsDefineTheirElementsAsTheGeneralWayWould) {
       {"gives(function () { return Object.preventExtensions([]); }).slice()", "!TypeError: object is not extensible"},
       {"gives(function () { var r = []; Object.defineProperty(r, 'length', {writable: false}); return r; }).slice()",
        "!TypeError: 'length' is read-only"},
+      // a fast source into a new result in one copy: the elements held by
+      // both, a result grown past its first room, results that are not
+      // new and empty or whose length is short
+      {"var a = [{}, {}, {}]; var b = a.slice(1); a[1].x = 1; a.length = 0; b[0].x + ',' + shape(b)",
+       "1,0|1#2:[object Object],[object Object]"},
+      {"var a = []; for (var i = 0; i < 1000; i++) a.push(i); var b = a.slice(10, 990);"
+       " b.length + ',' + b[0] + ',' + b[979] + ',' + Object.keys(b).length",
+       "980,10,989,980"},
+      {"var c = [1, 2, 3]; c.constructor = {[Symbol.species]: function () { return c; }}; shape(c.slice(1))",
+       "0|1|constructor#2:2,3"},
+      {"shape(gives(function () { return []; }).slice()) + ' ' + shape(gives(function () { return new Array(1); })"
+       ".slice())",
+       "0|1#2:1,2 0|1#2:1,2"},
       {"Object.defineProperty(Array.prototype, 0, {set: function (v) { throw new Error('setter'); },"
        " configurable: true}); try { shape([5, 6].slice()) + ' ' + shape([7].map(function (x) { return x; }))"
        " } finally { delete Array.prototype[0]; }",
        "0|1#2:5,6 0#1:7"},
+  };
+  run_cases(cases);
+}
+
+// The results of slice, splice, map, filter and concat on an Array of this
+// realm are made without a call to its species getter or constructor while
+// Array's own species is the built-in getter; anything else the species
+// look-up could see is still asked: a replaced getter (called once per
+// result), a data property, a species inherited once Array's own is gone,
+// another constructor.
+TEST_F(ArrayBuiltin, ThisRealmsArraySpeciesIsKnownWithoutItsCalls) {
+  ASSERT_EQ(value("class B extends Array {} var d = Object.getOwnPropertyDescriptor(Array, Symbol.species);"
+                  " function kinds(a) { return [a.slice(1), a.splice(0, 1), a.map(x => x), a.filter(x => x),"
+                  " a.concat([5])].map(r => (r instanceof B ? 'B' : Array.isArray(r) ? 'A' : '?') + r.length)"
+                  ".join(); }"),
+            "undefined");
+  static const script_case cases[] = {
+      {"kinds([1, 2, 3])", "A2,A1,A2,A2,A3"},
+      {"protoOf([1, 2].slice()) === Array.prototype", "true"},
+      {"var n = 0; Object.defineProperty(Array, Symbol.species, {get() { n++; return this; }, configurable: true});"
+       " try { kinds([1, 2, 3]) + ' ' + n } finally { Object.defineProperty(Array, Symbol.species, d); }",
+       "A2,A1,A2,A2,A3 6"},
+      {"Object.defineProperty(Array, Symbol.species, {get() { return B; }, configurable: true});"
+       " try { kinds([1, 2, 3]) } finally { Object.defineProperty(Array, Symbol.species, d); }",
+       "B2,B1,B2,B2,B3"},
+      {"Object.defineProperty(Array, Symbol.species, {value: B, configurable: true});"
+       " try { kinds([1, 2, 3]) } finally { Object.defineProperty(Array, Symbol.species, d); }",
+       "B2,B1,B2,B2,B3"},
+      {"delete Array[Symbol.species]; Object.defineProperty(Function.prototype, Symbol.species,"
+       " {get() { return B; }, configurable: true}); try { kinds([1, 2, 3]) } finally {"
+       " delete Function.prototype[Symbol.species]; Object.defineProperty(Array, Symbol.species, d); }",
+       "B2,B1,B2,B2,B3"},
+      {"var a = [1, 2, 3]; a.constructor = B; kinds(a)", "B2,B1,B2,B2,B3"},
+      {"Object.defineProperty(Array, Symbol.species, Object.getOwnPropertyDescriptor(Map, Symbol.species));"
+       " try { kinds([1, 2, 3]) } finally { Object.defineProperty(Array, Symbol.species, d); }",
+       "A2,A1,A2,A2,A3"},
+      {"kinds([1, 2, 3]) + ' ' + (Object.getOwnPropertyDescriptor(Array, Symbol.species).get === d.get)",
+       "A2,A1,A2,A2,A3 true"},
+  };
+  run_cases(cases);
+  // one step for the slice's own call: neither the getter nor the
+  // constructor is called
+  auto steps_of = [&](const std::string& src) {
+    ctx->interrupt_counter = 1 << 30;
+    EXPECT_EQ(value(src), "undefined") << src;
+    return (1 << 30) - ctx->interrupt_counter;
+  };
+  EXPECT_EQ(steps_of("var a = [1, 2]; a.slice(); a.slice(); a.slice(); undefined") -
+                steps_of("var a = [1, 2]; a.slice(); undefined"),
+            2);
+  ctx->interrupt_counter = JS_INTERRUPT_COUNTER_INIT;
+}
+
+// push onto a fast array adds each element as the general write would:
+// its length grows, a length longer than the elements, a read-only length
+// (also with nothing to push), an array that cannot grow, a prototype that
+// takes the index by a setter or a proxy's trap.
+TEST_F(ArrayBuiltin, PushAppendsAsTheGeneralWriteWould) {
+  ASSERT_EQ(value(shape_fn), "undefined");
+  static const script_case cases[] = {
+      {"var a = [1]; a.push(2, {}) + ' ' + a.push() + ' ' + shape(a)", "3 3 0|1|2#3:1,2,[object Object]"},
+      {"var a = []; for (var i = 0; i < 100; i++) a.push(i, -i); a.length + ',' + a[150] + ',' + a[199]", "200,75,-99"},
+      {"var a = [1]; a.length = 3; a.push(4) + ' ' + shape(a)", "4 0|3#4:1,,,4"},
+      {"var a = [1]; Object.defineProperty(a, 'length', {writable: false}); a.push(2)",
+       "!TypeError: 'length' is read-only"},
+      {"var a = [1]; Object.defineProperty(a, 'length', {writable: false}); a.push()",
+       "!TypeError: 'length' is read-only"},
+      {"var a = Object.preventExtensions([1]); try { a.push(2) } catch (e) { e.message + ' ' + shape(a) }",
+       "object is not extensible 0#1:1"},
+      {"var seen; Object.defineProperty(Array.prototype, 1, {set(v) { seen = v; }, configurable: true});"
+       " try { var a = [0]; a.push(5) + ' ' + seen + ' ' + a.hasOwnProperty(1) } finally {"
+       " delete Array.prototype[1]; }",
+       "2 5 false"},
+      {"var trapped; var a = [1]; Object.setPrototypeOf(a, new Proxy([], {set(t, k, v) { trapped = k + '=' + v;"
+       " return true; }})); a.push(2) + ' ' + trapped + ' ' + a.hasOwnProperty(1)",
+       "2 1=2 false"},
+      {"class B extends Array {} var b = new B(); b.push(1, 2) + ' ' + (b instanceof B) + ' ' + b.join()",
+       "2 true 1,2"},
   };
   run_cases(cases);
 }
@@ -481,6 +624,10 @@ TEST_F(ArrayBuiltin, MutatorsLoadAStoredArrayAndMarkItModified) {
       {"a.copyWithin(0, 0, 0)", JS_PERSISTENT_MODIFIED},
       {"a.sort()", JS_PERSISTENT_MODIFIED},
       {"a.slice()", JS_PERSISTENT_LOADED},
+      {"a.pop()", JS_PERSISTENT_MODIFIED},        {"a.shift()", JS_PERSISTENT_MODIFIED},
+      {"a.splice(0, 0)", JS_PERSISTENT_MODIFIED}, {"a.copyWithin(0, 0, 0)", JS_PERSISTENT_MODIFIED},
+      {"a.sort()", JS_PERSISTENT_MODIFIED},       {"a.slice()", JS_PERSISTENT_LOADED},
+      {"a.push(2)", JS_PERSISTENT_MODIFIED},      {"a.push()", JS_PERSISTENT_MODIFIED},
   };
   for (const method_case& c : cases) {
     loads = 0;

@@ -191,6 +191,94 @@ TEST_F(Calls, ReadersOfTheFrameListSeeANativeFrameAsNative) {
   }
 }
 
+// What a native function sees of its call, kind by kind: the argument
+// count its caller passed, at least `length` arguments (the missing ones
+// undefined; when none is missing, the caller's own array), its this or
+// undefined, its magic, and a frame of its own that is gone again when it
+// returns or throws.
+std::string native_seen;
+JSValue record_call(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int magic) {
+  JSStackFrame* sf = ctx->rt->current_stack_frame;
+  native_seen += std::to_string(argc) + ":" + utf8(ctx, argv[0]) + "," + utf8(ctx, argv[1]) + "|" +
+                 utf8(ctx, this_val) + "|" + std::to_string(magic) + (sf->argc == argc ? "" : " frame argc") +
+                 (sf->arg_buf == argv ? "" : " frame args") + (JS_IsFunction(ctx, sf->cur_func) ? "" : " frame func");
+  if (argc > 2) return JS_ThrowTypeError(ctx, "three");
+  return JS_NewInt32(ctx, argc);
+}
+JSValue record_plain(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv) {
+  return record_call(ctx, this_val, argc, argv, -1);
+}
+
+TEST_F(Calls, NativeCallsGiveEachKindItsArgumentsAndFrame) {
+  struct {
+    JSCFunctionEnum kind;
+    const char* name;
+  } kinds[] = {{JS_CFUNC_generic, "generic"},
+               {JS_CFUNC_generic_magic, "magic"},
+               {JS_CFUNC_constructor_or_func, "either"},
+               {JS_CFUNC_constructor_or_func_magic, "either_magic"},
+               {JS_CFUNC_constructor, "ctor"}};
+  JSValue global = JS_GetGlobalObject(ctx);
+  for (auto& k : kinds) {
+    bool magic = k.kind == JS_CFUNC_generic_magic || k.kind == JS_CFUNC_constructor_or_func_magic;
+    JSValue f = JS_NewCFunction2(ctx, magic ? jstest::entry_of(record_call) : record_plain, k.name, 2, k.kind, 7);
+    JS_SetPropertyStr(ctx, global, k.name, f);
+  }
+  struct {
+    const char* call;
+    const char* expected;  // what each kind saw (generic, magic, either, either_magic, ctor) or its error
+  } rows[] = {
+      {"f()", "0:undefined,undefined|undefined|-1"}, {"f('a')", "1:a,undefined|undefined|-1"},
+      {"f('a', 'b')", "2:a,b|undefined|-1"},         {"f('a', 'b', 'c')", "3:a,b|undefined|-1 !TypeError: three"},
+      {"o.f('a', 'b')", "2:a,b|[object Object]|-1"}, {"f.call(5, 'a', 'b')", "2:a,b|5|-1"},
+      {"f.apply(5, ['a'])", "1:a,undefined|5|-1"},   {"[1].map(f, 5).length", "3:1,0|5|-1 !TypeError: three"},
+  };
+  for (auto& row : rows) {
+    for (auto& k : kinds) {
+      bool magic = k.kind == JS_CFUNC_generic_magic || k.kind == JS_CFUNC_constructor_or_func_magic;
+      bool either = k.kind == JS_CFUNC_constructor_or_func || k.kind == JS_CFUNC_constructor_or_func_magic;
+      std::string src = "var o = {f: " + std::string(k.name) + "}, f = " + k.name + "; " + row.call;
+      native_seen.clear();
+      JSValue r = JS_Eval(ctx, src.c_str(), src.size(), "t.js", JS_EVAL_TYPE_GLOBAL);
+      std::string got = native_seen + (JS_IsException(r) ? " !" + take_error(ctx) : "");
+      JS_FreeValue(ctx, r);
+      EXPECT_EQ(rt->current_stack_frame, nullptr) << src;
+      std::string want = row.expected;
+      if (k.kind == JS_CFUNC_constructor) {
+        want = "!TypeError: must be called with new";
+        if (got.find('!') != std::string::npos) got = got.substr(got.find('!'));
+      } else {
+        if (magic) want.replace(want.find("|-1"), 3, "|7");
+        // called without new, these kinds get undefined for this
+        if (either) {
+          size_t a = want.find('|') + 1;
+          want.replace(a, want.find('|', a) - a, "undefined");
+        }
+      }
+      EXPECT_EQ(got, want) << src;
+    }
+  }
+  JS_FreeValue(ctx, global);
+}
+
+// A native function that calls itself through the call entry ends in the
+// stack overflow error, whether it passes all its arguments or fewer.
+TEST_F(Calls, NativeRecursionEndsInStackOverflow) {
+  for (int argc : {0, 1}) {
+    JSValue self = JS_NewCFunction2(
+        ctx,
+        [](JSContext* c, JSValueConst this_val, int n, JSValueConst* argv) {
+          return JS_Call(c, this_val, this_val, n, argv);
+        },
+        "self", 1, JS_CFUNC_generic, 0);
+    JSValue arg = JS_NewInt32(ctx, 1);
+    EXPECT_TRUE(JS_IsException(JS_Call(ctx, self, self, argc, &arg)));
+    EXPECT_EQ(take_error(ctx), "InternalError: stack overflow") << argc;
+    EXPECT_EQ(rt->current_stack_frame, nullptr);
+    JS_FreeValue(ctx, self);
+  }
+}
+
 TEST_F(Calls, BoundFunctions) {
   JSValue target = JS_NewCFunction2(ctx, describe_call, "describe", 3, JS_CFUNC_constructor_or_func, 0);
   JSValue self = JS_NewString(ctx, "self");

@@ -71,6 +71,23 @@ TEST_F(string_builtin_test, index_of_includes_starts_and_ends) {
   run_cases(cases);
 }
 
+// indexOf and includes agree with a scan one unit at a time on 8-bit
+// text: every length to 41, the unit at every position, starts around it,
+// units above 0x7F and a unit no 8-bit text holds; replace's search for
+// '$' in a long replacement.
+TEST_F(string_builtin_test, searches_in_8_bit_text_agree_with_a_scan_unit_by_unit) {
+  EXPECT_EQ(value("function scan(s, c, from) { for (var i = Math.max(from, 0); i < s.length; i++)"
+                  " if (s.charCodeAt(i) == c) return i; return -1; }"
+                  " var bad = ''; for (var n = 0; n <= 40; n++) for (var p = 0; p <= n; p++)"
+                  " for (var t of ['x', '\\xe9', '\\xff']) { var s = 'a'.repeat(p) + t + 'b'.repeat(n - p);"
+                  " for (var q of [t, '\\u0101', 'b']) for (var from of [0, p, p + 1, s.length]) {"
+                  " var want = scan(s, q.charCodeAt(0), from);"
+                  " if (s.indexOf(q, from) != want || s.includes(q, from) != (want >= 0))"
+                  " bad += JSON.stringify([s, q, from]); } }"
+                  " bad + 'a$b'.replace('b', '[$$]') + ('a'.repeat(33) + '$').replace('a', '$&$')"),
+            "a$[$]a$" + std::string(32, 'a') + "$");
+}
+
 TEST_F(string_builtin_test, match_search_and_match_all_delegate_through_symbols) {
   const script_case cases[] = {
       {"String.prototype.match.call(null, 'a')", "!TypeError: cannot convert to object"},

@@ -1,6 +1,8 @@
 // The Array constructor and its statics, the element helpers shared by the
 // array, typed-array and string built-ins (fast view, range copy, species
 // creation) and the Array.prototype methods that build or change arrays.
+#include <string.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -95,12 +97,31 @@ static int js_array_copy_range(JSContext* ctx, JSValueConst obj, int64_t to, int
         l = std::min(l, static_cast<int64_t>(cnt) - f);
         l = std::min(l, static_cast<int64_t>(cnt) - t);
       }
-      for (int64_t j = 0; j < l; j++) {
-        int64_t src = dir < 0 ? f - j : f + j;
-        int64_t dst = dir < 0 ? t - j : t + j;
-        JSValue old = arr[dst];
-        arr[dst] = JS_DupValue(ctx, arr[src]);
-        JS_FreeValue(ctx, old);
+      // The block moves with one memmove: of its values only those the
+      // destination drops (outside the source) lose a reference, and those
+      // the source keeps (outside the destination) gain one; the dropped
+      // ones are released once the vector is whole again. Moves by a long
+      // way, which drop many, go one element at a time.
+      int64_t s0 = dir < 0 ? f - l + 1 : f, d0 = dir < 0 ? t - l + 1 : t;
+      int64_t m = std::min(s0 > d0 ? s0 - d0 : d0 - s0, l);
+      constexpr int64_t dropped_max = 32;
+      if (m <= dropped_max) {
+        JSValue dropped[dropped_max];
+        int64_t drop0 = d0 < s0 ? d0 : d0 + l - m, keep0 = d0 < s0 ? s0 + l - m : s0;
+        for (int64_t j = 0; j < m; j++) {
+          dropped[j] = arr[drop0 + j];
+          JS_DupValue(ctx, arr[keep0 + j]);
+        }
+        memmove(arr + d0, arr + s0, sizeof(JSValue) * l);
+        for (int64_t j = 0; j < m; j++) JS_FreeValue(ctx, dropped[j]);
+      } else {
+        for (int64_t j = 0; j < l; j++) {
+          int64_t src = dir < 0 ? f - j : f + j;
+          int64_t dst = dir < 0 ? t - j : t + j;
+          JSValue old = arr[dst];
+          arr[dst] = JS_DupValue(ctx, arr[src]);
+          JS_FreeValue(ctx, old);
+        }
       }
       i += l;
       continue;
@@ -162,6 +183,18 @@ fail:
   return JS_EXCEPTION;
 }
 
+// Whether ctor's own [Symbol.species] is an accessor whose getter is the
+// built-in one that answers its receiver: the species is then ctor itself,
+// known without the getter's call.
+static bool species_is_itself(JSValueConst ctor) {
+  JSProperty* pr;
+  JSShapeProperty* prs = find_own_property(&pr, JS_VALUE_GET_OBJ(ctor), JS_ATOM_Symbol_species);
+  if (!prs || (prs->flags & JS_PROP_TMASK) != JS_PROP_GETSET || !pr->getset.getter) return false;
+  const JSObject* g = pr->getset.getter;
+  return g->class_id == JS_CLASS_C_FUNCTION && g->u.cfunc.cproto == JS_CFUNC_getter &&
+         g->u.cfunc.c_function.getter == js_get_this;
+}
+
 JSValue js_array_species_create(JSContext* ctx, JSValueConst obj, JSValueConst len_val) {
   int res = JS_IsArray(ctx, obj);
   if (res < 0) return JS_EXCEPTION;
@@ -179,6 +212,15 @@ JSValue js_array_species_create(JSContext* ctx, JSValueConst obj, JSValueConst l
       JS_FreeValue(ctx, ctor);
       ctor = JS_UNDEFINED;
     }
+  }
+  // This realm's Array with its own species getter builds what the plain
+  // constructor builds: its "prototype" can be neither written nor
+  // redefined, and neither the getter nor the constructor does anything
+  // else a script could see.
+  if (JS_VALUE_GET_TAG(ctor) == JS_TAG_OBJECT && JS_VALUE_GET_OBJ(ctor) == JS_VALUE_GET_OBJ(ctx->array_ctor) &&
+      species_is_itself(ctor)) {
+    JS_FreeValue(ctx, ctor);
+    return js_array_constructor(ctx, JS_UNDEFINED, 1, &len_val);
   }
   if (JS_IsObject(ctor)) {
     JSValue species = JS_GetProperty(ctx, ctor, JS_ATOM_Symbol_species);
@@ -515,7 +557,22 @@ static JSValue js_array_slice(JSContext* ctx, JSValueConst this_val, int argc, J
   n = 0;
   final = k + count;
   if (js_get_fast_array(ctx, obj, &arr, &cnt) && js_is_fast_array(ctx, a)) {
-    // both fast: read the element vector, re-tested at every step
+    // A result apart from the source that is still empty, may grow and
+    // whose length already covers the part takes its elements in one
+    // copy, as the definitions one after the other would leave them.
+    JSObject* pa = JS_VALUE_GET_OBJ(a);
+    int64_t take = std::min<int64_t>(final, cnt) - k;
+    JSValue a_len = pa->prop[0].value;
+    if (take > 0 && pa != JS_VALUE_GET_OBJ(obj) && pa->u.array.count == 0 && pa->extensible && !pa->persistent &&
+        JS_VALUE_GET_TAG(a_len) == JS_TAG_INT && JS_VALUE_GET_INT(a_len) >= take) {
+      if (take > pa->u.array.u1.size && expand_fast_array(ctx, pa, static_cast<uint32_t>(take))) goto fail;
+      JSValue* dst = pa->u.array.u.values;
+      for (int64_t i = 0; i < take; i++) dst[i] = JS_DupValue(ctx, arr[k + i]);
+      pa->u.array.count = static_cast<uint32_t>(take);
+      k += take;
+      n += take;
+    }
+    // otherwise one at a time, the element vector re-read at every step
     while (k < final && js_get_fast_array(ctx, obj, &arr, &cnt) && k < cnt) {
       if (JS_CreateDataPropertyIndex(ctx, a, n, JS_DupValue(ctx, arr[k]), JS_PROP_THROW) < 0) goto fail;
       k++;

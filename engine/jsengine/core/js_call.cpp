@@ -86,26 +86,33 @@ JSValue JS_CallConstructor2(JSContext* ctx, JSValueConst func_obj, JSValueConst 
 
 // ---- call handlers ----------------------------------------------------------------------------------
 
-// Native functions: a frame of their own (for backtraces), at least
-// `length` arguments (missing ones undefined), then the call by kind.
-JSValue js_call_c_function(JSContext* caller_ctx, JSValueConst func_obj, JSValueConst this_obj, int argc,
-                           JSValueConst* argv, int flags) {
+// A native function's frame: only what the readers of a native frame take
+// is written, each field once: the frame list, the function, the mode, the
+// arguments and their count. Its slots, position and variable references
+// stay unset; every reader of those looks for a script function first.
+static inline __attribute__((always_inline)) void c_frame_push(JSRuntime* rt, JSStackFrame* sf, JSValueConst func_obj,
+                                                               int argc, JSValueConst* arg_ptr) {
+  JSStackFrame* prev_sf = rt->current_stack_frame;
+  sf->prev_frame = prev_sf;
+  rt->current_stack_frame = sf;
+  sf->js_mode = prev_sf ? (prev_sf->js_mode & JS_MODE_MATH) : 0;
+  sf->cur_func = func_obj;
+  sf->argc = argc;
+  sf->arg_buf = const_cast<JSValue*>(arg_ptr);
+}
+
+// Every kind but the two plain ones, and the plain ones when arguments are
+// missing: at least `length` arguments (missing ones undefined), then the
+// call by kind.
+static __attribute__((noinline)) JSValue call_c_function_by_kind(JSContext* caller_ctx, JSValueConst func_obj,
+                                                                 JSValueConst this_obj, int argc, JSValueConst* argv,
+                                                                 int flags) {
   JSRuntime* rt = caller_ctx->rt;
   JSObject* p = JS_VALUE_GET_OBJ(func_obj);
   int arg_count = p->u.cfunc.length;  // at least what the kind reads
   if (js_check_stack_overflow(rt, sizeof(JSValue) * arg_count)) return JS_ThrowStackOverflow(caller_ctx);
 
   JSContext* ctx = p->u.cfunc.realm;
-  // Only what the readers of a native frame take is written, each field
-  // once: the frame list, the function, the mode, the arguments and their
-  // count. Its slots, position and variable references stay unset; every
-  // reader of those looks for a script function first.
-  JSStackFrame sf_s, *sf = &sf_s, *prev_sf = rt->current_stack_frame;
-  sf->prev_frame = prev_sf;
-  rt->current_stack_frame = sf;
-  sf->js_mode = prev_sf ? (prev_sf->js_mode & JS_MODE_MATH) : 0;
-  sf->cur_func = func_obj;
-  sf->argc = argc;
   // Room for the missing arguments only when some are missing, and only
   // what the function's length asks: a fixed buffer here would cost every
   // native call a few kilobytes of stack and cut recursion through the
@@ -117,7 +124,8 @@ JSValue js_call_c_function(JSContext* caller_ctx, JSValueConst func_obj, JSValue
     for (int i = argc; i < arg_count; i++) arg_buf[i] = JS_UNDEFINED;
     arg_ptr = arg_buf;
   }
-  sf->arg_buf = const_cast<JSValue*>(arg_ptr);
+  JSStackFrame sf;
+  c_frame_push(rt, &sf, func_obj, argc, arg_ptr);
 
   JSCFunctionType func = p->u.cfunc.c_function;
   JSValue ret;
@@ -174,7 +182,31 @@ JSValue js_call_c_function(JSContext* caller_ctx, JSValueConst func_obj, JSValue
     }
     default: js_abort();
   }
-  rt->current_stack_frame = sf->prev_frame;
+  rt->current_stack_frame = sf.prev_frame;
+  return ret;
+}
+
+// Native functions: a frame of their own (for backtraces), then the call.
+// Most calls reach a plain kind (with or without magic) with all the
+// arguments its length asks: those call it at once on the caller's own
+// array, with no padding room and no switch, and so save only the runtime
+// across the call; everything else is handed on with a tail jump.
+JSValue js_call_c_function(JSContext* caller_ctx, JSValueConst func_obj, JSValueConst this_obj, int argc,
+                           JSValueConst* argv, int flags) {
+  JSObject* p = JS_VALUE_GET_OBJ(func_obj);
+  int kind = p->u.cfunc.cproto;
+  if (kind > JS_CFUNC_generic_magic || argc < p->u.cfunc.length) [[unlikely]]
+    return call_c_function_by_kind(caller_ctx, func_obj, this_obj, argc, argv, flags);
+  JSRuntime* rt = caller_ctx->rt;
+  if (js_check_stack_overflow(rt, 0)) [[unlikely]]
+    return JS_ThrowStackOverflow(caller_ctx);
+  JSStackFrame sf;
+  c_frame_push(rt, &sf, func_obj, argc, argv);
+  JSContext* ctx = p->u.cfunc.realm;
+  JSValue ret = kind == JS_CFUNC_generic
+                    ? p->u.cfunc.c_function.generic(ctx, this_obj, argc, argv)
+                    : p->u.cfunc.c_function.generic_magic(ctx, this_obj, argc, argv, p->u.cfunc.magic);
+  rt->current_stack_frame = sf.prev_frame;
   return ret;
 }
 

@@ -2,6 +2,7 @@
 // strings, quoting, comparison, concatenation, the string buffer and the
 // character helpers of the URI functions.
 #include <stdio.h>
+#include <string.h>
 
 #include <charconv>
 
@@ -228,10 +229,11 @@ int string_indexof_char(const JSString* p, int c, int from) {
     for (int i = from; i < len; i++) {
       if (js_str16(p)[i] == c) return i;
     }
-  } else if ((c & ~0xff) == 0) {
-    for (int i = from; i < len; i++) {
-      if (js_str8(p)[i] == static_cast<uint8_t>(c)) return i;
-    }
+  } else if ((c & ~0xff) == 0 && from < len) {
+    // the C library's search takes a word or a vector at a time
+    const uint8_t* s = js_str8(p);
+    const void* hit = memchr(s + from, c, static_cast<size_t>(len - from));
+    if (hit) return static_cast<int>(static_cast<const uint8_t*>(hit) - s);
   }
   return -1;
 }

@@ -2632,12 +2632,10 @@ resume_frame : {
 
 // Every callee but a script function, its step counted: the native call or
 // the class's call handler, which take `new.target` in the place of `this`
-// when they construct. Out of line with the
-// entry's own arguments, so that the entry moves no register on its way to
-// the loop.
-static __attribute__((noinline)) JSValue call_other(JSContext* caller_ctx, JSValueConst func_obj, JSValueConst this_obj,
-                                                    JSValueConst new_target, int argc, JSValueConst* argv, int flags) {
-  if (--caller_ctx->interrupt_counter <= 0 && __js_poll_interrupts(caller_ctx)) return JS_EXCEPTION;
+// when they construct.
+static inline __attribute__((always_inline)) JSValue call_other_counted(JSContext* caller_ctx, JSValueConst func_obj,
+                                                                        JSValueConst this_obj, JSValueConst new_target,
+                                                                        int argc, JSValueConst* argv, int flags) {
   if (prop_cache_is_object(func_obj)) [[likely]] {
     JSObject* p = JS_VALUE_GET_OBJ(func_obj);
     JSValueConst this_or_target = (flags & JS_CALL_FLAG_CONSTRUCTOR) ? new_target : this_obj;
@@ -2650,6 +2648,25 @@ static __attribute__((noinline)) JSValue call_other(JSContext* caller_ctx, JSVal
     return call_func(caller_ctx, func_obj, this_or_target, argc, argv, flags);
   }
   return JS_ThrowTypeError(caller_ctx, "not a function");
+}
+
+// The step whose count runs out: the interrupt handler's call keeps the
+// arguments across it, so it has a function of its own and call_other's
+// usual path saves no register.
+static __attribute__((noinline, cold)) JSValue call_other_polled(JSContext* caller_ctx, JSValueConst func_obj,
+                                                                 JSValueConst this_obj, JSValueConst new_target,
+                                                                 int argc, JSValueConst* argv, int flags) {
+  if (__js_poll_interrupts(caller_ctx)) return JS_EXCEPTION;
+  return call_other_counted(caller_ctx, func_obj, this_obj, new_target, argc, argv, flags);
+}
+
+// Out of line with the entry's own arguments, so that the entry moves no
+// register on its way to the loop; it hands on with tail jumps only.
+static __attribute__((noinline)) JSValue call_other(JSContext* caller_ctx, JSValueConst func_obj, JSValueConst this_obj,
+                                                    JSValueConst new_target, int argc, JSValueConst* argv, int flags) {
+  if (--caller_ctx->interrupt_counter <= 0) [[unlikely]]
+    return call_other_polled(caller_ctx, func_obj, this_obj, new_target, argc, argv, flags);
+  return call_other_counted(caller_ctx, func_obj, this_obj, new_target, argc, argv, flags);
 }
 
 // The entry of every call: a script function goes to the loop, which
