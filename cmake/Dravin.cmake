@@ -52,6 +52,17 @@ if(DRAVIN_SANITIZE)
                       "$<${dravin_sanitized}:-fno-omit-frame-pointer>")
   add_link_options("$<${dravin_sanitized}:-fsanitize=address,undefined>"
                    "$<${dravin_sanitized}:-fno-sanitize-recover=all>")
+  # A test program's own sources (the test framework's macros and the
+  # fixtures) keep the address checks and the arithmetic, shift, bounds and
+  # value checks, but not the null, alignment and dynamic-type checks of every
+  # member access: those are a quarter of the compile of a test source, and
+  # the engine code a test drives is compiled with all of them in its own
+  # libraries (an inline engine function a test source also instantiates may
+  # run as the test's copy, without them). Applied by dravin_test and to the
+  # precompiled headers the test programs load (whose options must match).
+  set(DRAVIN_TEST_SOURCE_CHECKS -fno-sanitize=null,alignment,vptr)
+else()
+  set(DRAVIN_TEST_SOURCE_CHECKS)
 endif()
 
 # Every test links the whole engine, and a sanitized engine carries millions
@@ -244,6 +255,7 @@ function(dravin_test_headers name)
   if(DRAVIN_TEST_PCH)
     dravin_headers_target(${name} EXECUTABLE ${H_HEADERS})
     target_link_libraries(${name} PRIVATE ${H_LIBS})
+    target_compile_options(${name} PRIVATE ${DRAVIN_TEST_SOURCE_CHECKS})
   endif()
 endfunction()
 
@@ -259,6 +271,7 @@ function(dravin_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} dravin_test_support GTest::gtest GTest::gmock)
+  target_compile_options(${name} PRIVATE ${DRAVIN_TEST_SOURCE_CHECKS})
   if(DRAVIN_TEST_PCH)
     if(NOT T_HEADERS)
       if(dravin_test_html IN_LIST T_LIBS)
