@@ -393,6 +393,62 @@ TEST_F(PropCache, AdditionsUnderLongChainsSeeEveryChangeAbove) {
   }
 }
 
+// Sites that meet more shapes than their set holds: their reads and
+// additions are found in the table by shape, past the set.
+const script_case crowded_site_cases[] = {
+    // one read site, eight kinds of objects: the key own (in another slot
+    // each time), two and three objects up, and nowhere; then a prototype
+    // changes its value, another turns it into a getter, one object gains
+    // it and another loses it
+    {"var base = { v: 'b2' }, mid = Object.create(base), objs = [], r = [];"
+     "for (var k = 0; k < 8; k++) {"
+     "  var C = new Function('n', 'this.p' + k + ' = n;' + (k % 4 == 0 ? 'this.v = [n, ' + k + '];' : ''));"
+     "  C.prototype = k % 4 == 1 ? Object.create(base) : k % 4 == 2 ? Object.create(mid)"
+     "    : k % 4 == 3 ? Object.create(null) : {};"
+     "  objs.push(new C(k)); }"
+     "function rd(o) { var v = o.v; return v === undefined ? '-' : String(v); }"
+     "for (var n = 0; n < 4; n++) for (var k = 0; k < 8; k++) r.push(rd(objs[k])); var first = r.slice(24).join(' ');"
+     "base.v = 'B'; Object.defineProperty(mid, 'v', { get() { return 'g'; } }); objs[3].v = 'own'; delete objs[4].v;"
+     "r = []; for (var k = 0; k < 8; k++) r.push(rd(objs[k])); first + ' | ' + r.join(' ')",
+     "0,0 b2 b2 - 4,4 b2 b2 - | 0,0 B g own - B g -"},
+    // twelve adding sites under a chain longer than an entry names, each
+    // meeting three kinds of objects built in turn, whose slots grow on
+    // the way: every value is where its key says
+    {"var c = Object.prototype; for (var k = 0; k < 7; k++) c = Object.create(c);"
+     "function K() {} K.prototype = c; function L() {} L.prototype = c;"
+     "function fill(o, n) { o.f0 = n; o.f1 = 'a' + n; o.f2 = [n]; o.f3 = n + 3; o.f4 = { n: n }; o.f5 = n + 5;"
+     "  o.f6 = n + 6; o.f7 = 'h' + n; o.f8 = n + 8; o.f9 = n + 9; o.f10 = n + 10; o.f11 = 'l' + n; return o; }"
+     "function back(o, n) { o.f11 = 'L' + n; o.f10 = n; o.f9 = n; o.f8 = n; o.f7 = n; o.f6 = n; o.f5 = [n]; return o; }"
+     "var m = []; for (var i = 0; i < 6; i++) m.push(fill(new K(), i * 100), back(new L(), i), fill(new L(), -i));"
+     "m.map(function (o) { return Object.keys(o).map(function (k) { var v = o[k];"
+     "  return typeof v == 'object' ? JSON.stringify(v) : v; }).join(); }).slice(15).join(' | ')",
+     "500,a500,[500],503,{\"n\":500},505,506,h500,508,509,510,l500 | L5,5,5,5,5,5,[5] | "
+     "-5,a-5,[-5],-2,{\"n\":-5},0,1,h-5,3,4,5,l-5"},
+};
+
+TEST_F(PropCache, SitesMeetingManyShapesAnswerFromTheTableByShape) {
+  for (auto& c : crowded_site_cases) EXPECT_EQ(global_value(c.src), c.expected) << c.src;
+  // the read site's own entry takes a lookup found past its set: every
+  // set is made full of entries that match nothing (no object's identity
+  // word is 0), so the last read is found in the table by shape only
+  JSValue rd = JS_GetPropertyStr(ctx, ctx->global_obj, "rd");
+  ASSERT_EQ(JS_VALUE_GET_TAG(rd), JS_TAG_OBJECT);
+  JSFunctionBytecode* b = JS_VALUE_GET_OBJ(rd)->u.func.function_bytecode;
+  ASSERT_EQ(b->field_site_count, 1u);
+  EXPECT_EQ(run("var last = objs[7]; print(rd(objs[0]), rd(objs[5]));"), "0,0 B\n");
+  size_t entries = JS_PROP_CACHE_WAYS * (static_cast<size_t>(rt->prop_cache_mask) + 1);
+  for (size_t i = 0; i < entries; i++) {
+    rt->prop_cache[i].atom = JS_ATOM_length;
+    rt->prop_cache[i].ids[0] = 0;
+  }
+  EXPECT_EQ(run("print(rd(last));"), "-\n");
+  JSValue last = JS_GetPropertyStr(ctx, ctx->global_obj, "last");
+  ASSERT_EQ(JS_VALUE_GET_TAG(last), JS_TAG_OBJECT);
+  EXPECT_EQ(b->field_sites[0].ids[0], prop_cache_shape_id(JS_VALUE_GET_OBJ(last)));
+  JS_FreeValue(ctx, last);
+  JS_FreeValue(ctx, rd);
+}
+
 // Runs of reads (a variable, an argument, a closure variable or this,
 // then one name after another) are read through the remembered lookups in
 // one step: each row warms its sites, changes something on the way, and
