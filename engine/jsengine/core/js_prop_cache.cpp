@@ -143,22 +143,23 @@ JSValue js_prop_cache_read(JSContext* ctx, const void* site, JSValueConst obj, J
   const uint8_t* pc = static_cast<const uint8_t*>(site);
   JSValue val;
   if (prop_cache_get(ctx->rt, &prop_cache_no_site, pc, obj, atom, &val) ||
-      js_prop_cache_get_miss(ctx->rt, nullptr, pc, obj, atom, &val))
+      js_prop_cache_get_miss(ctx, nullptr, pc, obj, atom, &val))
     return val;
   return JS_GetProperty(ctx, obj, atom);
 }
 
 // The walk of a read found in neither table: the first one at its site,
-// or one the second table lost. Out of line, so that the shared table's
-// hits (js_prop_cache_get_miss) save no registers.
+// or one the second table lost. p is the first object, id the word its
+// entry is kept by (p's own, for a receiver p already known to be plain
+// for the key). Out of line, so that the shared table's hits
+// (js_prop_cache_get_miss) save no registers.
 [[gnu::noinline]] static bool get_walk(JSRuntime* rt, JSPropCacheEntry* site, const uint8_t* pc, JSObject* p,
-                                       JSAtom atom, JSValue* pval) {
+                                       uint32_t id, JSAtom atom, JSValue* pval) {
   JSPropCacheEntry e{};
   e.atom = atom;
   for (;;) {
-    if (!prop_cache_plain(p, atom)) return false;
     bool room = e.depth < JS_PROP_CACHE_DEPTH;
-    if (room) e.ids[e.depth] = prop_cache_shape_id(p);
+    if (room) e.ids[e.depth] = id;
     e.depth++;
     int slot = own_slot(p, atom);
     if (slot >= 0) {
@@ -180,12 +181,52 @@ JSValue js_prop_cache_read(JSContext* ctx, const void* site, JSValueConst obj, J
       if (room) remember(rt, site, pc, prop_cache_set(rt, pc), e);
       return true;
     }
+    if (!prop_cache_plain(p, atom)) return false;
+    id = prop_cache_shape_id(p);
   }
 }
 
-bool js_prop_cache_get_miss(JSRuntime* rt, JSPropCacheEntry* site, const uint8_t* pc, JSValueConst obj, JSAtom atom,
+// A read from a string of a key that is neither an index nor "length" (the
+// string's own) finds what the realm's String.prototype and its chain hold
+// for it. That object is a String wrapper, whose exotic part answers index
+// keys only, so every other key lives in its shape unless it is stored
+// (its first read then loads it). Its lookups are kept under its identity
+// with both kind bits set, a word no object carries (an object is opaque,
+// indexed or neither): no read from an object takes such an entry, and no
+// write meets one. Out of line: objects never come here.
+[[gnu::noinline]] static bool get_miss_string(JSContext* ctx, JSPropCacheEntry* site, const uint8_t* pc,
+                                              JSValueConst obj, JSAtom atom, JSValue* pval) {
+  if (JS_VALUE_GET_TAG(obj) != JS_TAG_STRING || __JS_AtomIsTaggedInt(atom) || atom == JS_ATOM_length) return false;
+  JSObject* sp = JS_VALUE_GET_OBJ(ctx->class_proto[JS_CLASS_STRING]);
+  if (sp->persistent) return false;
+  JSRuntime* rt = ctx->rt;
+  uint32_t id = prop_cache_shape_id(sp) | JS_OBJECT_ID_KINDS;
+  uint64_t key = static_cast<uint64_t>(id) << 32 | atom;
+  const JSPropCacheEntry* e =
+      site && prop_cache_key(site) == key ? site : prop_cache_find_key(prop_cache_set(rt, pc), key);
+  bool shared = false;
+  if (!e) {
+    const JSPropCacheEntry* se = prop_cache_shared_entry(rt, id, atom);
+    if (prop_cache_key(se) == key) {
+      e = se;
+      shared = true;
+    }
+  }
+  if (e) {
+    if (JSObject* holder = e->depth > 1 ? prop_cache_holder(e, sp) : sp) {
+      *pval = (e->found & JS_PROP_CACHE_FOUND) ? prop_cache_dup(holder->prop[e->slot].value) : JS_UNDEFINED;
+      if (shared) return learn_shared(rt, site, pc, e);
+      if (site && e != site) *site = *e;
+      return true;
+    }
+  }
+  return get_walk(rt, site, pc, sp, id, atom, pval);
+}
+
+bool js_prop_cache_get_miss(JSContext* ctx, JSPropCacheEntry* site, const uint8_t* pc, JSValueConst obj, JSAtom atom,
                             JSValue* pval) {
-  if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT) return false;
+  if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT) return get_miss_string(ctx, site, pc, obj, atom, pval);
+  JSRuntime* rt = ctx->rt;
   JSObject* p = JS_VALUE_GET_OBJ(obj);
   if (!prop_cache_plain(p, atom)) return false;
   if (const JSPropCacheEntry* se = shared_find(rt, p, atom)) {
@@ -195,7 +236,7 @@ bool js_prop_cache_get_miss(JSRuntime* rt, JSPropCacheEntry* site, const uint8_t
       return learn_shared(rt, site, pc, se);
     }
   }
-  return get_walk(rt, site, pc, p, atom, pval);
+  return get_walk(rt, site, pc, p, prop_cache_shape_id(p), atom, pval);
 }
 
 // A receiver the general routine would add a property to directly.
