@@ -3,6 +3,7 @@
 // several times, changes what the site met, and runs it again; the answers
 // are the ones the general routines give.
 #include <stdint.h>
+#include <string.h>
 
 #include <string>
 #include <vector>
@@ -393,6 +394,62 @@ TEST_F(PropCache, AdditionsUnderLongChainsSeeEveryChangeAbove) {
   }
 }
 
+// Sites that meet more shapes than their set holds: their reads and
+// additions are found in the table by shape, past the set.
+const script_case crowded_site_cases[] = {
+    // one read site, eight kinds of objects: the key own (in another slot
+    // each time), two and three objects up, and nowhere; then a prototype
+    // changes its value, another turns it into a getter, one object gains
+    // it and another loses it
+    {"var base = { v: 'b2' }, mid = Object.create(base), objs = [], r = [];"
+     "for (var k = 0; k < 8; k++) {"
+     "  var C = new Function('n', 'this.p' + k + ' = n;' + (k % 4 == 0 ? 'this.v = [n, ' + k + '];' : ''));"
+     "  C.prototype = k % 4 == 1 ? Object.create(base) : k % 4 == 2 ? Object.create(mid)"
+     "    : k % 4 == 3 ? Object.create(null) : {};"
+     "  objs.push(new C(k)); }"
+     "function rd(o) { var v = o.v; return v === undefined ? '-' : String(v); }"
+     "for (var n = 0; n < 4; n++) for (var k = 0; k < 8; k++) r.push(rd(objs[k])); var first = r.slice(24).join(' ');"
+     "base.v = 'B'; Object.defineProperty(mid, 'v', { get() { return 'g'; } }); objs[3].v = 'own'; delete objs[4].v;"
+     "r = []; for (var k = 0; k < 8; k++) r.push(rd(objs[k])); first + ' | ' + r.join(' ')",
+     "0,0 b2 b2 - 4,4 b2 b2 - | 0,0 B g own - B g -"},
+    // twelve adding sites under a chain longer than an entry names, each
+    // meeting three kinds of objects built in turn, whose slots grow on
+    // the way: every value is where its key says
+    {"var c = Object.prototype; for (var k = 0; k < 7; k++) c = Object.create(c);"
+     "function K() {} K.prototype = c; function L() {} L.prototype = c;"
+     "function fill(o, n) { o.f0 = n; o.f1 = 'a' + n; o.f2 = [n]; o.f3 = n + 3; o.f4 = { n: n }; o.f5 = n + 5;"
+     "  o.f6 = n + 6; o.f7 = 'h' + n; o.f8 = n + 8; o.f9 = n + 9; o.f10 = n + 10; o.f11 = 'l' + n; return o; }"
+     "function back(o, n) { o.f11 = 'L' + n; o.f10 = n; o.f9 = n; o.f8 = n; o.f7 = n; o.f6 = n; o.f5 = [n]; return o; }"
+     "var m = []; for (var i = 0; i < 6; i++) m.push(fill(new K(), i * 100), back(new L(), i), fill(new L(), -i));"
+     "m.map(function (o) { return Object.keys(o).map(function (k) { var v = o[k];"
+     "  return typeof v == 'object' ? JSON.stringify(v) : v; }).join(); }).slice(15).join(' | ')",
+     "500,a500,[500],503,{\"n\":500},505,506,h500,508,509,510,l500 | L5,5,5,5,5,5,[5] | "
+     "-5,a-5,[-5],-2,{\"n\":-5},0,1,h-5,3,4,5,l-5"},
+};
+
+TEST_F(PropCache, SitesMeetingManyShapesAnswerFromTheTableByShape) {
+  for (auto& c : crowded_site_cases) EXPECT_EQ(global_value(c.src), c.expected) << c.src;
+  // the read site's own entry takes a lookup found past its set: every
+  // set is made full of entries that match nothing (no object's identity
+  // word is 0), so the last read is found in the table by shape only
+  JSValue rd = JS_GetPropertyStr(ctx, ctx->global_obj, "rd");
+  ASSERT_EQ(JS_VALUE_GET_TAG(rd), JS_TAG_OBJECT);
+  JSFunctionBytecode* b = JS_VALUE_GET_OBJ(rd)->u.func.function_bytecode;
+  ASSERT_EQ(b->field_site_count, 1u);
+  EXPECT_EQ(run("var last = objs[7]; print(rd(objs[0]), rd(objs[5]));"), "0,0 B\n");
+  size_t entries = JS_PROP_CACHE_WAYS * (static_cast<size_t>(rt->prop_cache_mask) + 1);
+  for (size_t i = 0; i < entries; i++) {
+    rt->prop_cache[i].atom = JS_ATOM_length;
+    rt->prop_cache[i].ids[0] = 0;
+  }
+  EXPECT_EQ(run("print(rd(last));"), "-\n");
+  JSValue last = JS_GetPropertyStr(ctx, ctx->global_obj, "last");
+  ASSERT_EQ(JS_VALUE_GET_TAG(last), JS_TAG_OBJECT);
+  EXPECT_EQ(b->field_sites[0].ids[0], prop_cache_shape_id(JS_VALUE_GET_OBJ(last)));
+  JS_FreeValue(ctx, last);
+  JS_FreeValue(ctx, rd);
+}
+
 // Runs of reads (a variable, an argument, a closure variable or this,
 // then one name after another) are read through the remembered lookups in
 // one step: each row warms its sites, changes something on the way, and
@@ -639,6 +696,105 @@ TEST_F(PropCache, NoEntryNamesAnObjectThatIsNotPlain) {
     JS_FreeValue(ctx, f);
   }
   EXPECT_GT(used, 0u);  // the plain objects' lookups were remembered
+}
+
+// Reads from strings of keys they do not own are remembered through the
+// realm's String.prototype: each row warms its sites, changes something on
+// the way, and reads again; the string's own keys (the indices, "length")
+// keep their meaning, and a site that meets strings, String objects and
+// plain objects tells each apart.
+const script_case string_read_cases[] = {
+    // a method replaced, then put back
+    {"var r = []; function rd(s) { return s.charCodeAt(0); } for (var i = 0; i < 3; i++) r.push(rd('a'));"
+     "var orig = String.prototype.charCodeAt; String.prototype.charCodeAt = function () { return 'mine:' + this; };"
+     "r.push(rd('b')); String.prototype.charCodeAt = orig; r.push(rd('c')); r.join()",
+     "97,97,97,mine:b,99"},
+    // a key further up, shadowed by String.prototype, then gone from both
+    {"var r = []; function rd(s) { return s.tag; } r.push(rd('x')); Object.prototype.tag = 'o';"
+     "for (var i = 0; i < 3; i++) r.push(rd('x')); String.prototype.tag = 's'; r.push(rd('x'));"
+     "delete String.prototype.tag; r.push(rd('x')); delete Object.prototype.tag; r.push(rd('x')); r.join()",
+     ",o,o,o,s,o,"},
+    // a data property that becomes a getter, which sees the string itself
+    {"var r = []; function rd(s) { return s.kind; } String.prototype.kind = 'data';"
+     "for (var i = 0; i < 3; i++) r.push(rd('ab'));"
+     "Object.defineProperty(String.prototype, 'kind', { get() { 'use strict'; return typeof this + this.length; },"
+     "  configurable: true }); r.push(rd('abc')); delete String.prototype.kind; r.push(rd('abc')); r.join()",
+     "data,data,data,string3,"},
+    // String.prototype given another prototype, then its own back
+    {"var r = []; function rd(s) { return String(s.via); } Object.prototype.via = 'object';"
+     "for (var i = 0; i < 3; i++) r.push(rd('s')); Object.setPrototypeOf(String.prototype, { via: 'other' });"
+     "r.push(rd('s')); Object.setPrototypeOf(String.prototype, Object.prototype); r.push(rd('s'));"
+     "delete Object.prototype.via; r.push(rd('s')); r.join()",
+     "object,object,object,other,object,undefined"},
+    // one site meets strings, String objects, plain objects and objects
+    // made from String.prototype; a String object's own key shadows
+    {"var r = []; function rd(x) { return x.m; } String.prototype.m = 'sp'; var so = new String('b');"
+     "var xs = ['a', so, { m: 'o' }, Object.create(String.prototype), 'cd'];"
+     "for (var i = 0; i < 3; i++) for (var k = 0; k < xs.length; k++) r.push(rd(xs[k]));"
+     "so.m = 'own'; String.prototype.m = 'sp2'; for (var k = 0; k < xs.length; k++) r.push(rd(xs[k]));"
+     "delete String.prototype.m; r.push(rd('e'), rd(so)); r.slice(10).join()",
+     "sp,sp,o,sp,sp,sp2,own,o,sp2,sp2,,own"},
+    // the string's own keys beside remembered reads of String.prototype,
+    // which owns a "length" of its own and, given one, an index key
+    {"var r = []; function rd(s) { var { length, 1: c, at } = s; return length + c + typeof at + s.at(-1); }"
+     "String.prototype[1] = 'p'; for (var i = 0; i < 3; i++) r.push(rd('xyz')); r.push(rd('ab'), rd('a'));"
+     "delete String.prototype[1]; r.push(rd('a'), String.prototype.length); r.join()",
+     "3yfunctionz,3yfunctionz,3yfunctionz,2bfunctionb,1pfunctiona,NaNfunctiona,0"},
+};
+
+TEST_F(PropCache, StringReadsFollowStringPrototype) {
+  for (auto& c : string_read_cases) EXPECT_EQ(global_value(c.src), c.expected) << c.src;
+  // the read site's own entry holds the lookup, under String.prototype's
+  // identity with both kind bits, which no object's identity word carries
+  EXPECT_EQ(run("function rdm(s) { return s.charAt; } rdm('a'); print(rdm('b') === String.prototype.charAt);"),
+            "true\n");
+  JSValue rdm = JS_GetPropertyStr(ctx, ctx->global_obj, "rdm");
+  ASSERT_EQ(JS_VALUE_GET_TAG(rdm), JS_TAG_OBJECT);
+  JSFunctionBytecode* b = JS_VALUE_GET_OBJ(rdm)->u.func.function_bytecode;
+  ASSERT_EQ(b->field_site_count, 1u);
+  const JSObject* sp = JS_VALUE_GET_OBJ(ctx->class_proto[JS_CLASS_STRING]);
+  EXPECT_EQ(b->field_sites[0].ids[0], sp->shape->id | JS_OBJECT_ID_KINDS);
+  EXPECT_EQ(b->field_sites[0].depth, 1);
+  JS_FreeValue(ctx, rdm);
+  // the string's own keys are left to the general routine, whatever
+  // String.prototype holds for them; other keys answer from it
+  EXPECT_EQ(run("String.prototype[1] = 'p'; String.prototype[9] = 'q';"), "");
+  static const uint8_t operand[8] = {};
+  JSValue str = JS_NewString(ctx, "xyz");
+  const struct {
+    JSAtom atom;
+    bool answered;
+    bool function;  // the value answered: a function, else undefined
+  } keys[] = {
+      {JS_ATOM_length, false, false},            // the string's own
+      {JS_NewAtomUInt32(ctx, 1), false, false},  // an index below its length
+      {JS_NewAtomUInt32(ctx, 9), false, false},  // past the end: the general routine reads the prototype
+      {JS_NewAtom(ctx, "charAt"), true, true},   // on String.prototype
+      {JS_NewAtom(ctx, "absentKey"), true, false},
+  };
+  for (const auto& k : keys) {
+    JSPropCacheEntry own{};
+    JSValue val = JS_UNDEFINED;
+    bool answered = js_prop_cache_get_miss(ctx, &own, operand, str, k.atom, &val);
+    EXPECT_EQ(answered, k.answered) << k.atom;
+    EXPECT_EQ(own.atom, answered ? k.atom : JS_ATOM_NULL) << k.atom;
+    if (answered) EXPECT_EQ(k.function ? JS_IsFunction(ctx, val) : JS_IsUndefined(val), true) << k.atom;
+    JS_FreeValue(ctx, val);
+    JS_FreeAtom(ctx, k.atom);
+  }
+  JS_FreeValue(ctx, str);
+  // a function reads through its own realm's String.prototype, whichever
+  // realm the string came from
+  JSContext* other = JS_NewContext(rt);
+  ASSERT_NE(other, nullptr);
+  const char* other_src = "String.prototype.whose = 'other'; (function (s) { return s.whose; })";
+  JSValue other_rd = JS_Eval(other, other_src, strlen(other_src), "<other>", JS_EVAL_TYPE_GLOBAL);
+  ASSERT_EQ(JS_VALUE_GET_TAG(other_rd), JS_TAG_OBJECT);
+  JS_SetPropertyStr(ctx, ctx->global_obj, "otherRd", other_rd);
+  EXPECT_EQ(run("String.prototype.whose = 'this'; function rdw(s) { return s.whose; } var r = [];"
+                "for (var i = 0; i < 3; i++) r.push(rdw('s'), otherRd('s' + i)); print(r.join());"),
+            "this,other,this,other,this,other\n");
+  JS_FreeContext(other);
 }
 
 // Arguments objects after the first of a kind start from its kept shape.

@@ -569,6 +569,70 @@ TEST_F(Shapes, ArraysAndFunctions) {
   for (JSValue v : {arr, odd, plain, f, fd, callable}) JS_FreeValue(ctx, v);
 }
 
+// Arrays made by the Array constructor, and by the built-ins that make
+// theirs through it, take the array shape of the realm whose
+// Array.prototype they get (another realm's constructor too), and no
+// array of another prototype takes one; whatever their shape, they
+// hold what they should, and later additions leave the shared shape alone.
+TEST_F(Shapes, ArraysOfTheRealmsPrototypeTakeItsArrayShape) {
+  JSContext* other = JS_NewContext(rt);
+  ASSERT_NE(other, nullptr);
+  JSValue other_global = JS_GetGlobalObject(other);
+  JS_SetPropertyStr(ctx, ctx->global_obj, "OtherArray", JS_GetPropertyStr(other, other_global, "Array"));
+  JS_FreeValue(other, other_global);
+  const char* setup =
+      "class Sub extends Array {} function F() {} F.prototype = Array.prototype; function G() {}"
+      "var src = [1, 2, 3, 4];";
+  JS_FreeValue(ctx, JS_Eval(ctx, setup, strlen(setup), "<t>", JS_EVAL_TYPE_GLOBAL));
+  enum realm_shape { this_realm, other_realm, own };
+  const struct {
+    const char* src;
+    realm_shape shape;
+    const char* content;  // the elements joined, then the length
+  } rows[] = {
+      {"new Array()", this_realm, " 0"},
+      {"new Array(3)", this_realm, ",, 3"},
+      {"Array(1, 'b')", this_realm, "1,b 2"},
+      {"src.map(x => x * 2)", this_realm, "2,4,6,8 4"},
+      {"src.filter(x => x & 1)", this_realm, "1,3 2"},
+      {"src.slice(1, 3)", this_realm, "2,3 2"},
+      {"src.concat([5])", this_realm, "1,2,3,4,5 5"},
+      {"[9, 8, 7].splice(1, 1)", this_realm, "8 1"},
+      {"Reflect.construct(Array, [2], F)", this_realm, ", 2"},
+      {"new OtherArray(1, 2)", other_realm, "1,2 2"},
+      {"Reflect.construct(OtherArray, [], Array)", this_realm, " 0"},
+      {"new Sub(1, 2)", own, "1,2 2"},
+      {"Sub.from(src).map(x => -x)", own, "-1,-2,-3,-4 4"},
+      {"Reflect.construct(Array, [1], G)", own, " 1"},
+      {"Reflect.construct(Array, [], Object)", own, " 0"},
+  };
+  for (const auto& r : rows) {
+    JSValue a = JS_Eval(ctx, r.src, strlen(r.src), "<t>", JS_EVAL_TYPE_GLOBAL);
+    ASSERT_EQ(JS_VALUE_GET_TAG(a), JS_TAG_OBJECT) << r.src << ": " << take_error(ctx);
+    const JSShape* expected = r.shape == this_realm ? ctx->array_shape : other->array_shape;
+    EXPECT_EQ(obj(a)->class_id, JS_CLASS_ARRAY) << r.src;
+    EXPECT_EQ(obj(a)->shape == expected, r.shape != own) << r.src;
+    EXPECT_EQ(obj(a)->shape == ctx->array_shape || obj(a)->shape == other->array_shape, r.shape != own) << r.src;
+    JS_SetPropertyStr(ctx, ctx->global_obj, "made", a);
+    const char* check = "Array.prototype.join.call(made) + ' ' + made.length";
+    JSValue text = JS_Eval(ctx, check, strlen(check), "<t>", JS_EVAL_TYPE_GLOBAL);
+    EXPECT_EQ(jstest::utf8(ctx, text), r.content) << r.src;
+    JS_FreeValue(ctx, text);
+    // the array grows and gains a named property: the shared shape stays
+    // as it was
+    const char* grow =
+        "Array.prototype.push.call(made, 'p'); made.tag = 1; made.length = 1; made.length + ' ' + made.tag";
+    text = JS_Eval(ctx, grow, strlen(grow), "<t>", JS_EVAL_TYPE_GLOBAL);
+    EXPECT_EQ(jstest::utf8(ctx, text), "1 1") << r.src;
+    JS_FreeValue(ctx, text);
+  }
+  for (const JSShape* sh : {ctx->array_shape, other->array_shape}) {
+    EXPECT_EQ(sh->prop_count, 1);
+    EXPECT_EQ(get_shape_prop(const_cast<JSShape*>(sh))[0].atom, static_cast<JSAtom>(JS_ATOM_length));
+  }
+  JS_FreeContext(other);
+}
+
 // An object nothing could tell from a new one of its class, and each thing
 // that makes it observable.
 TEST_F(Shapes, UnobservedInstances) {

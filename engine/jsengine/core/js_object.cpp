@@ -215,6 +215,12 @@ static uint32_t grown_room(const JSShape* sh) {
 static JSValue new_object_of_proto(JSContext* ctx, JSValueConst proto_val, JSClassID class_id, bool sized) {
   js_assert(class_id < static_cast<JSClassID>(ctx->rt->class_count));
   JSObject* proto = get_proto_obj(proto_val);
+  // An array of the realm's own prototype (the Array constructor, and the
+  // arrays map, filter, slice, splice and concat make through it) takes
+  // the shape every literal starts from, length included, which the search
+  // of the shape table and the addition of length would end at.
+  if (class_id == JS_CLASS_ARRAY && ctx->array_shape && ctx->array_shape->proto == proto)
+    return JS_NewObjectFromShape(ctx, js_dup_shape(ctx->array_shape), JS_CLASS_ARRAY);
   // objects of one prototype start from one shared empty shape
   JSShape* sh = find_hashed_shape_proto(ctx->rt, proto);
   if (sh) {

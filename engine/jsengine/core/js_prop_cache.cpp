@@ -82,19 +82,29 @@ static const JSPropCacheEntry* shared_find(JSRuntime* rt, JSObject* p, JSAtom at
 static void remember(JSRuntime* rt, JSPropCacheEntry* site, const uint8_t* pc, JSPropCacheEntry* set,
                      JSPropCacheEntry e, bool shared = false);
 
+// The set learns a lookup found in the second table (learn_shared): out
+// of line, so that a hit that only copies the entry saves no registers;
+// true, for the hit to return.
+[[gnu::noinline]] static bool learn_in_set(JSRuntime* rt, JSPropCacheEntry* site, const uint8_t* pc,
+                                           JSPropCacheEntry* set, const JSPropCacheEntry* se) {
+  remember(rt, site, pc, set, *se, true);
+  return true;
+}
+
 // A site whose lookup was found in the second table learns it when its set
 // has room, and otherwise once in JS_PROP_CACHE_SHARED_LEARN times: a site
 // meeting more shapes than its set holds would only push its own entries
 // around, while one whose set is full of shapes it no longer meets still
 // learns the new one before long.
 // The site's own entry always takes the lookup: it is the one checked first.
-static void learn_shared(JSRuntime* rt, JSPropCacheEntry* site, const uint8_t* pc, const JSPropCacheEntry* se) {
+// True, for the caller's hit to return.
+static inline bool learn_shared(JSRuntime* rt, JSPropCacheEntry* site, const uint8_t* pc, const JSPropCacheEntry* se) {
   JSPropCacheEntry* set = prop_cache_set(rt, pc);
   if (set[JS_PROP_CACHE_WAYS - 1].atom == JS_ATOM_NULL ||
       ++rt->prop_cache_shared_hits % JS_PROP_CACHE_SHARED_LEARN == 0)
-    remember(rt, site, pc, set, *se, true);
-  else if (site)
-    *site = *se;
+    return learn_in_set(rt, site, pc, set, se);
+  if (site) *site = *se;
+  return true;
 }
 
 // The slot of atom among the own properties of p, or -1.
@@ -137,30 +147,23 @@ JSValue js_prop_cache_read(JSContext* ctx, const void* site, JSValueConst obj, J
   const uint8_t* pc = static_cast<const uint8_t*>(site);
   JSValue val;
   if (prop_cache_get(ctx->rt, &prop_cache_no_site, pc, obj, atom, &val) ||
-      js_prop_cache_get_miss(ctx->rt, nullptr, pc, obj, atom, &val))
+      js_prop_cache_get_miss(ctx, nullptr, pc, obj, atom, &val))
     return val;
   return JS_GetProperty(ctx, obj, atom);
 }
 
-bool js_prop_cache_get_miss(JSRuntime* rt, JSPropCacheEntry* site, const uint8_t* pc, JSValueConst obj, JSAtom atom,
-                            JSValue* pval) {
-  if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT) return false;
-  JSObject* p = JS_VALUE_GET_OBJ(obj);
-  if (!prop_cache_plain(p, atom)) return false;
-  if (const JSPropCacheEntry* se = shared_find(rt, p, atom)) {
-    JSObject* holder = se->depth > 1 ? prop_cache_holder(se, p) : p;
-    if (holder) {
-      *pval = (se->found & JS_PROP_CACHE_FOUND) ? JS_DupValue(nullptr, holder->prop[se->slot].value) : JS_UNDEFINED;
-      learn_shared(rt, site, pc, se);
-      return true;
-    }
-  }
+// The walk of a read found in neither table: the first one at its site,
+// or one the second table lost. p is the first object, id the word its
+// entry is kept by (p's own, for a receiver p already known to be plain
+// for the key). Out of line, so that the shared table's hits
+// (js_prop_cache_get_miss) save no registers.
+[[gnu::noinline]] static bool get_walk(JSRuntime* rt, JSPropCacheEntry* site, const uint8_t* pc, JSObject* p,
+                                       uint32_t id, JSAtom atom, JSValue* pval) {
   JSPropCacheEntry e{};
   e.atom = atom;
   for (;;) {
-    if (!prop_cache_plain(p, atom)) return false;
     bool room = e.depth < JS_PROP_CACHE_DEPTH;
-    if (room) e.ids[e.depth] = prop_cache_shape_id(p);
+    if (room) e.ids[e.depth] = id;
     e.depth++;
     int slot = own_slot(p, atom);
     if (slot >= 0) {
@@ -182,7 +185,62 @@ bool js_prop_cache_get_miss(JSRuntime* rt, JSPropCacheEntry* site, const uint8_t
       if (room) remember(rt, site, pc, prop_cache_set(rt, pc), e);
       return true;
     }
+    if (!prop_cache_plain(p, atom)) return false;
+    id = prop_cache_shape_id(p);
   }
+}
+
+// A read from a string of a key that is neither an index nor "length" (the
+// string's own) finds what the realm's String.prototype and its chain hold
+// for it. That object is a String wrapper, whose exotic part answers index
+// keys only, so every other key lives in its shape unless it is stored
+// (its first read then loads it). Its lookups are kept under its identity
+// with both kind bits set, a word no object carries (an object is opaque,
+// indexed or neither): no read from an object takes such an entry, and no
+// write meets one. Out of line: objects never come here.
+[[gnu::noinline]] static bool get_miss_string(JSContext* ctx, JSPropCacheEntry* site, const uint8_t* pc,
+                                              JSValueConst obj, JSAtom atom, JSValue* pval) {
+  if (JS_VALUE_GET_TAG(obj) != JS_TAG_STRING || __JS_AtomIsTaggedInt(atom) || atom == JS_ATOM_length) return false;
+  JSObject* sp = JS_VALUE_GET_OBJ(ctx->class_proto[JS_CLASS_STRING]);
+  if (sp->persistent) return false;
+  JSRuntime* rt = ctx->rt;
+  uint32_t id = prop_cache_shape_id(sp) | JS_OBJECT_ID_KINDS;
+  uint64_t key = static_cast<uint64_t>(id) << 32 | atom;
+  const JSPropCacheEntry* e =
+      site && prop_cache_key(site) == key ? site : prop_cache_find_key(prop_cache_set(rt, pc), key);
+  bool shared = false;
+  if (!e) {
+    const JSPropCacheEntry* se = prop_cache_shared_entry(rt, id, atom);
+    if (prop_cache_key(se) == key) {
+      e = se;
+      shared = true;
+    }
+  }
+  if (e) {
+    if (JSObject* holder = e->depth > 1 ? prop_cache_holder(e, sp) : sp) {
+      *pval = (e->found & JS_PROP_CACHE_FOUND) ? prop_cache_dup(holder->prop[e->slot].value) : JS_UNDEFINED;
+      if (shared) return learn_shared(rt, site, pc, e);
+      if (site && e != site) *site = *e;
+      return true;
+    }
+  }
+  return get_walk(rt, site, pc, sp, id, atom, pval);
+}
+
+bool js_prop_cache_get_miss(JSContext* ctx, JSPropCacheEntry* site, const uint8_t* pc, JSValueConst obj, JSAtom atom,
+                            JSValue* pval) {
+  if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT) return get_miss_string(ctx, site, pc, obj, atom, pval);
+  JSRuntime* rt = ctx->rt;
+  JSObject* p = JS_VALUE_GET_OBJ(obj);
+  if (!prop_cache_plain(p, atom)) return false;
+  if (const JSPropCacheEntry* se = shared_find(rt, p, atom)) {
+    JSObject* holder = se->depth > 1 ? prop_cache_holder(se, p) : p;
+    if (holder) {
+      *pval = (se->found & JS_PROP_CACHE_FOUND) ? prop_cache_dup(holder->prop[se->slot].value) : JS_UNDEFINED;
+      return learn_shared(rt, site, pc, se);
+    }
+  }
+  return get_walk(rt, site, pc, p, prop_cache_shape_id(p), atom, pval);
 }
 
 // A receiver the general routine would add a property to directly.
@@ -244,7 +302,7 @@ static JSShapeAddsFact adds_fact(JSShape* sh) {
 // Whether a write of atom to a plain extensible object whose chain goes on
 // at q would add an own property as far as q and every object above it
 // are concerned, without a search of their properties.
-static bool chain_adds(JSObject* q, JSAtom atom) {
+[[gnu::always_inline]] static inline bool chain_adds(JSObject* q, JSAtom atom) {
   for (; q; q = q->shape->proto) {
     if (!prop_cache_plain(q, atom)) return false;
     JSShapeAddsFact fact = adds_fact(q->shape);
@@ -256,7 +314,7 @@ static bool chain_adds(JSObject* q, JSAtom atom) {
 // Whether the remembered addition e (matched on p's shape) still holds for
 // p: its identities match, and for an entry under a long chain the rest of
 // the chain adds too.
-static bool addition_holds(const JSPropCacheEntry* e, JSObject* p, JSAtom atom) {
+[[gnu::always_inline]] static inline bool addition_holds(const JSPropCacheEntry* e, JSObject* p, JSAtom atom) {
   if (e->depth < JS_PROP_CACHE_DEPTH || e->ids[JS_PROP_CACHE_DEPTH - 1] != JS_PROP_CACHE_LONG_CHAIN)
     return e->depth == 1 || prop_cache_holder(e, p);
   for (uint32_t k = 1; k < JS_PROP_CACHE_DEPTH - 1; k++) {
@@ -326,28 +384,27 @@ static int add_by_entry(JSContext* ctx, const JSPropCacheEntry* e, JSObject* p, 
   return -1;
 }
 
-bool js_prop_cache_put_miss(JSContext* ctx, JSPropCacheEntry* site, const uint8_t* pc, JSValueConst obj, JSAtom atom,
-                            JSValue val) {
-  if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT) return false;
-  JSObject* p = JS_VALUE_GET_OBJ(obj);
-  // an exotic or stored receiver takes its writes through its own hooks,
-  // and no entry may be made for it (a read hitting one skips the check)
-  if (!prop_cache_plain(p, atom)) return false;
-  // a remembered addition: the same shapes on the way
-  const JSPropCacheEntry* ae = prop_cache_lookup(ctx->rt, site ? site : &prop_cache_no_site, pc, p, atom);
-  if (ae && (ae->found & JS_PROP_CACHE_ADD) && can_add(p) && addition_holds(ae, p, atom)) {
-    // an entry that fills every identity names its next shape in its slot,
-    // which the inline path does not read: the shape is taken here
-    if (ae->depth >= JS_PROP_CACHE_DEPTH) {
-      if (int done = add_by_entry(ctx, ae, p, val)) return done > 0;
-    }
-    // the shape made from p's last went to another addition: the site's
-    // own entry follows the one this addition leads to
-    const JSShape* old = p->shape;
-    bool added = add_own(ctx, p, atom, val);
-    if (added && ae == site) prop_cache_set_next_id(site, next_shape_id(old, p));
-    return added;
+// A remembered addition ae that holds for p (js_prop_cache_put_miss), where
+// the inline path could not take it, out of line.
+[[gnu::noinline]] static bool add_as_remembered(JSContext* ctx, JSPropCacheEntry* site, JSObject* p, JSAtom atom,
+                                                JSValue val, const JSPropCacheEntry* ae) {
+  // an entry that fills every identity names its next shape in its slot,
+  // which the inline path does not read: the shape is taken here
+  if (ae->depth >= JS_PROP_CACHE_DEPTH) {
+    if (int done = add_by_entry(ctx, ae, p, val)) return done > 0;
   }
+  // the shape made from p's last went to another addition: the site's
+  // own entry follows the one this addition leads to
+  const JSShape* old = p->shape;
+  bool added = add_own(ctx, p, atom, val);
+  if (added && ae == site) prop_cache_set_next_id(site, next_shape_id(old, p));
+  return added;
+}
+
+// The rest of a write's miss (js_prop_cache_put_miss) when no remembered
+// addition holds, out of line.
+[[gnu::noinline]] static bool put_miss_rest(JSContext* ctx, JSPropCacheEntry* site, const uint8_t* pc, JSObject* p,
+                                            JSAtom atom, JSValue val) {
   const JSPropCacheEntry* se = shared_find(ctx->rt, p, atom);
   // a site that meets more receivers than its set holds (a constructor
   // shared by many kinds of objects) finds their additions there
@@ -378,4 +435,30 @@ bool js_prop_cache_put_miss(JSContext* ctx, JSPropCacheEntry* site, const uint8_
   *pv = val;
   JS_FreeValue(ctx, old_val);
   return true;
+}
+
+bool js_prop_cache_put_miss(JSContext* ctx, JSPropCacheEntry* site, const uint8_t* pc, JSValueConst obj, JSAtom atom,
+                            JSValue val) {
+  if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT) return false;
+  JSObject* p = JS_VALUE_GET_OBJ(obj);
+  // an exotic or stored receiver takes its writes through its own hooks,
+  // and no entry may be made for it (a read hitting one skips the check)
+  if (!prop_cache_plain(p, atom)) return false;
+  // a remembered addition: the same shapes on the way
+  const JSPropCacheEntry* ae = prop_cache_lookup(ctx->rt, site ? site : &prop_cache_no_site, pc, p, atom);
+  if (!ae || !(ae->found & JS_PROP_CACHE_ADD) || !can_add(p) || !addition_holds(ae, p, atom))
+    return put_miss_rest(ctx, site, pc, p, atom, val);
+  // An addition under a chain that fills the entry (which the inline path
+  // leaves here) takes the shape its slot names; when that shape keeps the
+  // object's slots, nothing else is needed and nothing is called: a
+  // compiler's nodes, built under long class chains, add most of their
+  // fields so.
+  if (ae->depth >= JS_PROP_CACHE_DEPTH) {
+    JSShape* next = prop_cache_next_shape(p->shape, prop_cache_next_id(ae));
+    if (next && next->prop_size == p->shape->prop_size) {
+      js_object_take_child_shape(ctx, p, next)->value = val;
+      return true;
+    }
+  }
+  return add_as_remembered(ctx, site, p, atom, val, ae);
 }

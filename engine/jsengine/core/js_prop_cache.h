@@ -29,7 +29,11 @@
 // is ever made through an object that does not leave the key to its shape
 // (prop_cache_plain): an object's identity word carries its kind bits, so
 // an object whose word matches an entry's is plain for the entry's key, and
-// a hit needs no look at the kind bits of its own.
+// a hit needs no look at the kind bits of its own. Reads from strings are
+// the one exception: their lookups start at the realm's String.prototype (a
+// String wrapper, opaque only for index keys) and are kept under its
+// identity with both kind bits set, a word no object carries, so that no
+// read or write of an object ever takes them (js_prop_cache_get_miss).
 #pragma once
 
 #include <stddef.h>
@@ -196,12 +200,17 @@ static inline uint64_t prop_cache_key(const JSPropCacheEntry* e) {
   return k;
 }
 
-// The entry of the set whose first shape is p's, or null.
-static inline const JSPropCacheEntry* prop_cache_find(const JSPropCacheEntry* set, const JSObject* p, JSAtom atom) {
-  uint64_t key = static_cast<uint64_t>(prop_cache_shape_id(p)) << 32 | atom;
+// The entry of the set whose key and first identity are key (as
+// prop_cache_key gives them), or null.
+static inline const JSPropCacheEntry* prop_cache_find_key(const JSPropCacheEntry* set, uint64_t key) {
   for (int k = 0; k < JS_PROP_CACHE_WAYS; k++)
     if (prop_cache_key(&set[k]) == key) return &set[k];
   return nullptr;
+}
+
+// The entry of the set whose first shape is p's, or null.
+static inline const JSPropCacheEntry* prop_cache_find(const JSPropCacheEntry* set, const JSObject* p, JSAtom atom) {
+  return prop_cache_find_key(set, static_cast<uint64_t>(prop_cache_shape_id(p)) << 32 | atom);
 }
 
 // The entry whose first shape is p's: the site's own, else one of the set
@@ -338,8 +347,10 @@ JSValue js_prop_cache_read(JSContext* ctx, const void* site, JSValueConst obj, J
 // read gives true with the value; a write true when done (val consumed);
 // false leaves the work to the general routine. A write that adds a
 // property to a plain object is remembered too: the next one with the same
-// shapes on the way adds it without looking again.
-bool js_prop_cache_get_miss(JSRuntime* rt, JSPropCacheEntry* site, const uint8_t* pc, JSValueConst obj, JSAtom atom,
+// shapes on the way adds it without looking again. A read from a string of
+// a key it does not own (neither an index nor "length") is answered
+// through ctx's String.prototype.
+bool js_prop_cache_get_miss(JSContext* ctx, JSPropCacheEntry* site, const uint8_t* pc, JSValueConst obj, JSAtom atom,
                             JSValue* pval);
 bool js_prop_cache_put_miss(JSContext* ctx, JSPropCacheEntry* site, const uint8_t* pc, JSValueConst obj, JSAtom atom,
                             JSValue val);

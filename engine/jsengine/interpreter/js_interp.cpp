@@ -613,9 +613,10 @@ static inline int instanceof_fast(JSContext* ctx, const uint8_t* pc, JSValueCons
                                                                  : prop_cache_peek_set(set, f, JS_ATOM_prototype);
   if (!handler || !proto_slot) {
     JSValue val;
-    if (!handler && js_prop_cache_get_miss(rt, nullptr, pc, target, JS_ATOM_Symbol_hasInstance, &val))
+    if (!handler && js_prop_cache_get_miss(ctx, nullptr, pc, target, JS_ATOM_Symbol_hasInstance, &val))
       JS_FreeValue(ctx, val);
-    if (!proto_slot && js_prop_cache_get_miss(rt, nullptr, pc, target, JS_ATOM_prototype, &val)) JS_FreeValue(ctx, val);
+    if (!proto_slot && js_prop_cache_get_miss(ctx, nullptr, pc, target, JS_ATOM_prototype, &val))
+      JS_FreeValue(ctx, val);
     return -1;
   }
   if (!prop_cache_is_object(*handler)) return -1;
@@ -1386,7 +1387,7 @@ restart:
           BREAK;
         }
         JSAtom atom = bc_read_u32(pc);
-        if (!js_prop_cache_get_miss(sf->ctx->rt, prop_cache_site(sf->b->field_sites, pc), pc, sp[-1], atom, &val)) {
+        if (!js_prop_cache_get_miss(sf->ctx, prop_cache_site(sf->b->field_sites, pc), pc, sp[-1], atom, &val)) {
           SAVE_PC;
           val = JS_GetPropertyInternal(sf->ctx, sp[-1], bc_read_u32(pc), sp[-1], false);
           if (JS_IsException(val)) goto exception;
@@ -1401,7 +1402,7 @@ restart:
         JSAtom atom = bc_read_u32(pc);
         JSPropCacheEntry* site = prop_cache_site(sf->b->field_sites, pc);
         if (!prop_cache_get(sf->ctx->rt, site, pc, sp[-1], atom, &val) &&
-            !js_prop_cache_get_miss(sf->ctx->rt, site, pc, sp[-1], atom, &val)) {
+            !js_prop_cache_get_miss(sf->ctx, site, pc, sp[-1], atom, &val)) {
           SAVE_PC;
           val = JS_GetPropertyInternal(sf->ctx, sp[-1], bc_read_u32(pc), sp[-1], false);
           if (JS_IsException(val)) goto exception;
