@@ -3,6 +3,11 @@
 // iterator, and the interrupt of a runaway match.
 #include "tests/jsengine/builtin_case_table.h"
 
+#include <map>
+#include <vector>
+
+#include "engine/jsengine/builtins/js_builtin_regexp.h"
+#include "engine/jsengine/core/js_object.h"
 #include "engine/jsengine/core/js_runtime.h"
 #include "engine/jsengine/dvjs_engine.h"
 
@@ -338,6 +343,70 @@ TEST_F(regexp_builtin_test, direct_paths_answer_as_the_general_way) {
   for (const script_case& c : cases)
     EXPECT_EQ(value(general + " try { " + c.src + " } finally { RegExp.prototype.exec = __exec; }"), c.expected)
         << "the general way: " << c.src;
+}
+
+// The runtime keeps the hints of the programs a loop runs in turn, as many
+// as a set of its table holds, and pushes out the one its set used least
+// lately; each program gets its own hints whatever was pushed out (each
+// program's needle is its own, so another's hints would make its own text
+// fail to match).
+TEST_F(regexp_builtin_test, hints_of_programs_run_in_turn) {
+  ASSERT_EQ(value("var res = []; for (var i = 0; i < 1500; i++) res.push(new RegExp('q' + i + 'z')); res.length"),
+            "1500");
+  // the programs by the set they go to: one set with a program more than it holds
+  std::map<int, std::vector<int>> by_set;
+  JSValue global = JS_GetGlobalObject(ctx);
+  JSValue res = JS_GetPropertyStr(ctx, global, "res");
+  JS_FreeValue(ctx, global);
+  for (int i = 0; i < 1500; i++) {
+    JSValue rx = JS_GetPropertyUint32(ctx, res, static_cast<uint32_t>(i));
+    by_set[js_regexp_hint_set(JS_VALUE_GET_OBJ(rx)->u.regexp.bytecode)].push_back(i);
+    JS_FreeValue(ctx, rx);
+  }
+  JS_FreeValue(ctx, res);
+  std::vector<int> p;
+  for (const auto& [set, programs] : by_set)
+    if (programs.size() > JS_REGEXP_HINT_WAYS) p = programs;
+  ASSERT_GT(p.size(), size_t{JS_REGEXP_HINT_WAYS});
+  // program k's own text matches, the next one's does not
+  auto run = [&](int k) {
+    std::string own = std::to_string(p[k]), next = std::to_string(p[(k + 1) % p.size()]);
+    return value("[res[" + own + "].test('xxq" + own + "zxx'), res[" + own + "].test('xxq" + next + "zxx')].join()");
+  };
+  struct step {
+    int program;
+    int scans;  // programs looked at by its two runs
+  };
+  const step steps[] = {
+      // four in turn three times: each looked at once
+      {0, 1},
+      {1, 1},
+      {2, 1},
+      {3, 1},
+      {0, 0},
+      {1, 0},
+      {2, 0},
+      {3, 0},
+      {0, 0},
+      {1, 0},
+      {2, 0},
+      {3, 0},
+      // a fifth pushes out the one used least lately (1), not one used since
+      {0, 0},
+      {4, 1},
+      {0, 0},
+      {3, 0},
+      {2, 0},
+      // and 1 pushes out 4, the least lately used now
+      {1, 1},
+      {0, 0},
+      {4, 1},
+  };
+  for (size_t i = 0; i < sizeof(steps) / sizeof(steps[0]); i++) {
+    uint64_t before = js_regexp_hint_scans(rt);
+    EXPECT_EQ(run(steps[i].program), "true,false") << "step " << i;
+    EXPECT_EQ(js_regexp_hint_scans(rt) - before, static_cast<uint64_t>(steps[i].scans)) << "step " << i;
+  }
 }
 
 // The String methods still refuse a RegExp where a plain string is meant.

@@ -29,27 +29,46 @@ static inline JSValue string_value(JSString* p) { return JS_MKPTR(JS_TAG_STRING,
 
 // ---- hints of programs ------------------------------------------------------------------------
 
-// The runtime remembers the hints of up to this many programs, in sets of
-// two placed by the address of the program string; the newer one of a set
-// comes first, and a new program replaces the older, so that the few
-// programs a loop runs in turn keep theirs. Each entry holds its string, so
-// that no other program can take that address while the entry names it.
-#define JS_REGEXP_HINT_SETS 128
-#define JS_REGEXP_HINT_WAYS 2
+// The runtime remembers the hints of up to JS_REGEXP_HINT_SETS *
+// JS_REGEXP_HINT_WAYS programs, in sets placed by the address of the
+// program string, each set in the order of last use: a new program
+// replaces the one its set used least lately, so that the programs a loop
+// runs in turn (a script's loop may run a few hundred) keep theirs while
+// they fit. Each entry holds its string, so that no other program can take
+// that address while the entry names it; the hints are a block of their
+// own, made only for a program they tell something of, that stays where it
+// is until the entry goes.
 // A program is looked at only for a run over this many characters or more.
 #define JS_REGEXP_HINT_MIN_TEXT 4
 
 struct JSRegExpHintEntry {
   JSString* program;  // held; null for a free entry
-  bool known;         // hints tells something
-  RegexHints hints;
+  RegexHints* hints;  // owned; null when the program tells nothing
 };
 
 struct JSRegExpHintTable {
   JSRegExpHintEntry entries[JS_REGEXP_HINT_SETS * JS_REGEXP_HINT_WAYS];
+  uint64_t scans;  // programs looked at so far
 };
 
-const RegexHints* js_regexp_hints(JSContext* ctx, JSString* program, int64_t text_len) {
+static inline int hint_set_index(const JSString* program) {
+  uintptr_t a = reinterpret_cast<uintptr_t>(program);
+  return static_cast<int>(((a >> 4) ^ (a >> 11)) & (JS_REGEXP_HINT_SETS - 1));
+}
+
+int js_regexp_hint_set(const JSString* program) { return hint_set_index(program); }
+
+static void hint_entry_free(JSRuntime* rt, JSRegExpHintEntry* e) {
+  if (e->program) JS_FreeValueRT(rt, string_value(e->program));
+  js_free_rt(rt, e->hints);
+  e->program = nullptr;
+  e->hints = nullptr;
+}
+
+// js_regexp_hints past the newest entry of the program's set (out of line:
+// the usual hit saves no register).
+static __attribute__((noinline)) const RegexHints* hints_of_other_entry(JSContext* ctx, JSString* program,
+                                                                        int64_t text_len) {
   JSRuntime* rt = ctx->rt;
   bool look = text_len >= JS_REGEXP_HINT_MIN_TEXT;  // else only what is known already
   if (!rt->regexp_hints) {
@@ -57,29 +76,47 @@ const RegexHints* js_regexp_hints(JSContext* ctx, JSString* program, int64_t tex
     rt->regexp_hints = static_cast<JSRegExpHintTable*>(js_mallocz_rt(rt, sizeof(JSRegExpHintTable)));
     if (!rt->regexp_hints) return nullptr;
   }
-  uintptr_t a = reinterpret_cast<uintptr_t>(program);
-  JSRegExpHintEntry* set =
-      &rt->regexp_hints->entries[(((a >> 4) ^ (a >> 11)) & (JS_REGEXP_HINT_SETS - 1)) * JS_REGEXP_HINT_WAYS];
-  if (set[0].program != program) {
-    if (set[1].program != program) {
-      if (!look) return nullptr;
-      // the older one goes
-      if (set[1].program) JS_FreeValueRT(rt, string_value(set[1].program));
-      set[1].program = JS_VALUE_GET_STRING(JS_DupValueRT(rt, string_value(program)));
-      set[1].known = regex_scan_hints(js_str8(program), &set[1].hints, ctx);
+  JSRegExpHintEntry* set = &rt->regexp_hints->entries[hint_set_index(program) * JS_REGEXP_HINT_WAYS];
+  int way = 0;
+  while (way < JS_REGEXP_HINT_WAYS && set[way].program != program) way++;
+  JSRegExpHintEntry e;
+  if (way < JS_REGEXP_HINT_WAYS) {
+    e = set[way];
+  } else {
+    if (!look) return nullptr;
+    // the least lately used one goes
+    way = JS_REGEXP_HINT_WAYS - 1;
+    hint_entry_free(rt, &set[way]);
+    RegexHints h;
+    rt->regexp_hints->scans++;
+    e.program = JS_VALUE_GET_STRING(JS_DupValueRT(rt, string_value(program)));
+    e.hints = nullptr;
+    if (regex_scan_hints(js_str8(program), &h, ctx)) {
+      // out of memory: only the skipping is lost
+      e.hints = static_cast<RegexHints*>(js_malloc_rt(rt, sizeof(RegexHints)));
+      if (e.hints) *e.hints = h;
     }
-    // now the newer of the two
-    JSRegExpHintEntry t = set[0];
-    set[0] = set[1];
-    set[1] = t;
   }
-  return set[0].known ? &set[0].hints : nullptr;
+  // now the newest of its set
+  for (; way > 0; way--) set[way] = set[way - 1];
+  set[0] = e;
+  return e.hints;
 }
+
+const RegexHints* js_regexp_hints(JSContext* ctx, JSString* program, int64_t text_len) {
+  JSRegExpHintTable* t = ctx->rt->regexp_hints;
+  if (t) {
+    const JSRegExpHintEntry* newest = &t->entries[hint_set_index(program) * JS_REGEXP_HINT_WAYS];
+    if (newest->program == program) return newest->hints;
+  }
+  return hints_of_other_entry(ctx, program, text_len);
+}
+
+uint64_t js_regexp_hint_scans(JSRuntime* rt) { return rt->regexp_hints ? rt->regexp_hints->scans : 0; }
 
 void js_regexp_hints_free(JSRuntime* rt) {
   if (!rt->regexp_hints) return;
-  for (JSRegExpHintEntry& e : rt->regexp_hints->entries)
-    if (e.program) JS_FreeValueRT(rt, string_value(e.program));
+  for (JSRegExpHintEntry& e : rt->regexp_hints->entries) hint_entry_free(rt, &e);
   js_free_rt(rt, rt->regexp_hints);
   rt->regexp_hints = nullptr;
 }
