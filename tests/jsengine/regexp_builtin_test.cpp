@@ -303,7 +303,8 @@ TEST_F(regexp_builtin_test, direct_paths_answer_as_the_general_way) {
        " r.push('abc'.replace(/b/g, 'x'), /b/.test('b')); r.join()",
        "abc,false,axc,true"},
       // ... after a direct run: the slots are told unchanged from what was
-      // found before, a value, a getter, a value made a getter
+      // found before, a value, a getter, a value made a getter, the species
+      // getter of RegExp
       {"var a = 'abc'.replace(/b/g, 'x'); var ex = RegExp.prototype.exec;"
        " RegExp.prototype.exec = function () { return null; }; var r = [a, 'abc'.replace(/b/g, 'x')];"
        " RegExp.prototype.exec = ex; r.push('abc'.replace(/b/g, 'x')); r.join()",
@@ -319,6 +320,11 @@ TEST_F(regexp_builtin_test, direct_paths_answer_as_the_general_way) {
        " Object.defineProperty(RegExp.prototype, 'exec', { value: ex, writable: true });"
        " r.push('abc'.replace(/b/g, 'x')); r.join()",
        "axc,abc,axc"},
+      {"var d = Object.getOwnPropertyDescriptor(RegExp, Symbol.species), n = 0; var a = 'a,b'.split(/,/).join('|');"
+       " Object.defineProperty(RegExp, Symbol.species, { get() { n++; return RegExp; } });"
+       " var r = [a, 'a,b'.split(/,/).join('|'), n]; Object.defineProperty(RegExp, Symbol.species, d);"
+       " r.push('a,b'.split(/,/).join('|'), n); r.join()",
+       "a|b,a|b,1,a|b,1"},
       {"var m = RegExp.prototype[Symbol.match]; var n = 0; RegExp.prototype[Symbol.match] = function (s) { n++; return "
        "m.call(this, s); };"
        " var r = 'a,b'.split(/,/).join('|'); RegExp.prototype[Symbol.match] = m; r + n",

@@ -686,15 +686,16 @@ void remember_plain_slots(JSRegExpPlainMemo* m, JSContext* ctx, JSObject* proto,
   m->known = true;
 }
 
-// Whether every checked slot holds what it held when remembered.
+// Whether every checked slot holds what it held when remembered, while
+// both shapes keep the identities they had then: a property's flags change
+// only with a new identity of its shape, so the remembered flags hold.
 bool plain_slots_unchanged(const JSRegExpPlainMemo* m, JSContext* ctx, JSObject* proto, JSObject* ctor) {
-  for (int i = 0; i < plain_prop_count; i++) {
-    JSObject* p = plain_props[i].on_ctor ? ctor : proto;
-    int slot = ctx->regexp_plain_slots[i];
-    int flags = get_shape_prop(p->shape)[slot].flags;
-    if (flags != m->flags[i] || !same_contents(&p->prop[slot], m->words[i], flags)) return false;
-  }
-  return true;
+  // the constructor's slot comes last (find_plain_slots checks)
+  const JSProperty* props = proto->prop;
+  for (int i = 0; i < plain_prop_count - 1; i++)
+    if (!same_contents(&props[ctx->regexp_plain_slots[i]], m->words[i], m->flags[i])) return false;
+  int last = plain_prop_count - 1;
+  return same_contents(&ctor->prop[ctx->regexp_plain_slots[last]], m->words[last], m->flags[last]);
 }
 
 // Finds the slots of the checked properties again; false when one is missing.
@@ -703,6 +704,7 @@ bool find_plain_slots(JSRegExpPlainMemo* m, JSContext* ctx, JSObject* proto, JSO
   m->ids[0] = m->ids[1] = 0;
   for (int i = 0; i < plain_prop_count; i++) {
     const PlainProp* pp = &plain_props[i];
+    js_assert(pp->on_ctor == (i == plain_prop_count - 1));
     JSObject* p = pp->on_ctor ? ctor : proto;
     JSAtom atom = pp->atom != JS_ATOM_NULL ? JS_DupAtom(ctx, pp->atom) : JS_NewAtom(ctx, pp->name);
     if (atom == JS_ATOM_NULL) {
