@@ -97,6 +97,12 @@ TEST_F(regexp_builtin_test, exec_results_and_last_index) {
       {"var r = /a/g; r.exec('xa'); var n = r.lastIndex; r.lastIndex = 0; [n, r.exec('xa').index, r.test('xa'),"
        " r.lastIndex].join()",
        "2,1,false,0"},
+      // the text converted when it is not a string: a number, null, none,
+      // an object (whose conversion may throw), an array
+      {"var o = { toString() { return 'ax'; } }; [/2/.exec(123).index, /l/.test(null), /d/.test(),"
+       " /x/.exec(o).index, /x/g.exec(o).input, /^1,2$/.test([1, 2])].join()",
+       "1,true,true,1,ax,true"},
+      {"/a/.exec({ toString() { throw new Error('text'); } })", "!Error: text"},
       // sticky: the match must start at lastIndex
       {"var r = /a/y; r.lastIndex = 1; [r.test('ba'), r.lastIndex, r.test('ba'), r.lastIndex].join()",
        "true,2,false,0"},

@@ -396,15 +396,22 @@ static JSProperty* own_last_index(JSValueConst obj, bool writable) {
   return &p->prop[0];
 }
 
-int js_regexp_get_last_index(JSContext* ctx, JSValueConst rx, int64_t* out) {
+static __attribute__((noinline)) int last_index_by_property(JSContext* ctx, JSValueConst rx, int64_t* out) {
+  return JS_ToLengthFree(ctx, out, JS_GetProperty(ctx, rx, JS_ATOM_lastIndex));
+}
+
+// js_regexp_get_last_index, in line where the built-in exec reads it
+static inline int get_last_index(JSContext* ctx, JSValueConst rx, int64_t* out) {
   JSProperty* pr = own_last_index(rx, false);
   if (pr && JS_VALUE_GET_TAG(pr->value) == JS_TAG_INT) {
     int32_t v = JS_VALUE_GET_INT(pr->value);
     *out = v < 0 ? 0 : v;  // ToLength of an integer
     return 0;
   }
-  return JS_ToLengthFree(ctx, out, JS_GetProperty(ctx, rx, JS_ATOM_lastIndex));
+  return last_index_by_property(ctx, rx, out);
 }
+
+int js_regexp_get_last_index(JSContext* ctx, JSValueConst rx, int64_t* out) { return get_last_index(ctx, rx, out); }
 
 int js_regexp_set_last_index(JSContext* ctx, JSValueConst rx, int64_t v) {
   JSProperty* pr = own_last_index(rx, true);
@@ -506,14 +513,15 @@ fail:
 static JSValue regexp_exec(JSContext* ctx, JSValueConst this_val, JSValueConst arg, bool want_result) {
   JSRegExpRecord* re = js_get_regexp(ctx, this_val, true);
   if (!re) return JS_EXCEPTION;
-  JSValue str_val = JS_ToString(ctx, arg);
+  // a string, the usual text, without the conversion's call
+  JSValue str_val = JS_VALUE_GET_TAG(arg) == JS_TAG_STRING ? JS_DupValue(ctx, arg) : JS_ToString(ctx, arg);
   if (JS_IsException(str_val)) return str_val;
   JSValue ret = JS_EXCEPTION;
   uint8_t* capture_local[32];
   uint8_t** capture = nullptr;
   int64_t last_index;
   // lastIndex is always read and converted, even when it does not matter
-  if (js_regexp_get_last_index(ctx, this_val, &last_index)) goto done;
+  if (get_last_index(ctx, this_val, &last_index)) goto done;
   {
     // the record may have been recompiled by a conversion above: read it now
     JSString* bc_str = re->bytecode;
