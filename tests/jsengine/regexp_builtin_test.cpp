@@ -3,6 +3,11 @@
 // iterator, and the interrupt of a runaway match.
 #include "tests/jsengine/builtin_case_table.h"
 
+#include <map>
+#include <vector>
+
+#include "engine/jsengine/builtins/js_builtin_regexp.h"
+#include "engine/jsengine/core/js_object.h"
 #include "engine/jsengine/core/js_runtime.h"
 #include "engine/jsengine/dvjs_engine.h"
 
@@ -92,6 +97,12 @@ TEST_F(regexp_builtin_test, exec_results_and_last_index) {
       {"var r = /a/g; r.exec('xa'); var n = r.lastIndex; r.lastIndex = 0; [n, r.exec('xa').index, r.test('xa'),"
        " r.lastIndex].join()",
        "2,1,false,0"},
+      // the text converted when it is not a string: a number, null, none,
+      // an object (whose conversion may throw), an array
+      {"var o = { toString() { return 'ax'; } }; [/2/.exec(123).index, /l/.test(null), /d/.test(),"
+       " /x/.exec(o).index, /x/g.exec(o).input, /^1,2$/.test([1, 2])].join()",
+       "1,true,true,1,ax,true"},
+      {"/a/.exec({ toString() { throw new Error('text'); } })", "!Error: text"},
       // sticky: the match must start at lastIndex
       {"var r = /a/y; r.lastIndex = 1; [r.test('ba'), r.lastIndex, r.test('ba'), r.lastIndex].join()",
        "true,2,false,0"},
@@ -298,7 +309,8 @@ TEST_F(regexp_builtin_test, direct_paths_answer_as_the_general_way) {
        " r.push('abc'.replace(/b/g, 'x'), /b/.test('b')); r.join()",
        "abc,false,axc,true"},
       // ... after a direct run: the slots are told unchanged from what was
-      // found before, a value, a getter, a value made a getter
+      // found before, a value, a getter, a value made a getter, the species
+      // getter of RegExp
       {"var a = 'abc'.replace(/b/g, 'x'); var ex = RegExp.prototype.exec;"
        " RegExp.prototype.exec = function () { return null; }; var r = [a, 'abc'.replace(/b/g, 'x')];"
        " RegExp.prototype.exec = ex; r.push('abc'.replace(/b/g, 'x')); r.join()",
@@ -314,6 +326,11 @@ TEST_F(regexp_builtin_test, direct_paths_answer_as_the_general_way) {
        " Object.defineProperty(RegExp.prototype, 'exec', { value: ex, writable: true });"
        " r.push('abc'.replace(/b/g, 'x')); r.join()",
        "axc,abc,axc"},
+      {"var d = Object.getOwnPropertyDescriptor(RegExp, Symbol.species), n = 0; var a = 'a,b'.split(/,/).join('|');"
+       " Object.defineProperty(RegExp, Symbol.species, { get() { n++; return RegExp; } });"
+       " var r = [a, 'a,b'.split(/,/).join('|'), n]; Object.defineProperty(RegExp, Symbol.species, d);"
+       " r.push('a,b'.split(/,/).join('|'), n); r.join()",
+       "a|b,a|b,1,a|b,1"},
       {"var m = RegExp.prototype[Symbol.match]; var n = 0; RegExp.prototype[Symbol.match] = function (s) { n++; return "
        "m.call(this, s); };"
        " var r = 'a,b'.split(/,/).join('|'); RegExp.prototype[Symbol.match] = m; r + n",
@@ -338,6 +355,70 @@ TEST_F(regexp_builtin_test, direct_paths_answer_as_the_general_way) {
   for (const script_case& c : cases)
     EXPECT_EQ(value(general + " try { " + c.src + " } finally { RegExp.prototype.exec = __exec; }"), c.expected)
         << "the general way: " << c.src;
+}
+
+// The runtime keeps the hints of the programs a loop runs in turn, as many
+// as a set of its table holds, and pushes out the one its set used least
+// lately; each program gets its own hints whatever was pushed out (each
+// program's needle is its own, so another's hints would make its own text
+// fail to match).
+TEST_F(regexp_builtin_test, hints_of_programs_run_in_turn) {
+  ASSERT_EQ(value("var res = []; for (var i = 0; i < 1500; i++) res.push(new RegExp('q' + i + 'z')); res.length"),
+            "1500");
+  // the programs by the set they go to: one set with a program more than it holds
+  std::map<int, std::vector<int>> by_set;
+  JSValue global = JS_GetGlobalObject(ctx);
+  JSValue res = JS_GetPropertyStr(ctx, global, "res");
+  JS_FreeValue(ctx, global);
+  for (int i = 0; i < 1500; i++) {
+    JSValue rx = JS_GetPropertyUint32(ctx, res, static_cast<uint32_t>(i));
+    by_set[js_regexp_hint_set(JS_VALUE_GET_OBJ(rx)->u.regexp.bytecode)].push_back(i);
+    JS_FreeValue(ctx, rx);
+  }
+  JS_FreeValue(ctx, res);
+  std::vector<int> p;
+  for (const auto& [set, programs] : by_set)
+    if (programs.size() > JS_REGEXP_HINT_WAYS) p = programs;
+  ASSERT_GT(p.size(), size_t{JS_REGEXP_HINT_WAYS});
+  // program k's own text matches, the next one's does not
+  auto run = [&](int k) {
+    std::string own = std::to_string(p[k]), next = std::to_string(p[(k + 1) % p.size()]);
+    return value("[res[" + own + "].test('xxq" + own + "zxx'), res[" + own + "].test('xxq" + next + "zxx')].join()");
+  };
+  struct step {
+    int program;
+    int scans;  // programs looked at by its two runs
+  };
+  const step steps[] = {
+      // four in turn three times: each looked at once
+      {0, 1},
+      {1, 1},
+      {2, 1},
+      {3, 1},
+      {0, 0},
+      {1, 0},
+      {2, 0},
+      {3, 0},
+      {0, 0},
+      {1, 0},
+      {2, 0},
+      {3, 0},
+      // a fifth pushes out the one used least lately (1), not one used since
+      {0, 0},
+      {4, 1},
+      {0, 0},
+      {3, 0},
+      {2, 0},
+      // and 1 pushes out 4, the least lately used now
+      {1, 1},
+      {0, 0},
+      {4, 1},
+  };
+  for (size_t i = 0; i < sizeof(steps) / sizeof(steps[0]); i++) {
+    uint64_t before = js_regexp_hint_scans(rt);
+    EXPECT_EQ(run(steps[i].program), "true,false") << "step " << i;
+    EXPECT_EQ(js_regexp_hint_scans(rt) - before, static_cast<uint64_t>(steps[i].scans)) << "step " << i;
+  }
 }
 
 // The String methods still refuse a RegExp where a plain string is meant.

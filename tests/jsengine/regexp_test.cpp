@@ -992,6 +992,39 @@ TEST_F(regexp, searches_anchored_at_the_start) {
   CHECK_TABLE(rows);
 }
 
+// A match leaves null every group that did not take part, whatever the
+// capture array held before (the built-ins hand over arrays of their stack
+// without clearing them): searches, sticky runs, one anchored at the start.
+TEST_F(regexp, groups_outside_a_match_are_null) {
+  const match_case rows[] = {
+      {"(a)|b", "", u"xb", 0, "1-2,-"},   {"(a)|b", "y", u"b", 0, "0-1,-"},
+      {"^(a)?b", "", u"b", 0, "0-1,-"},   {"(?:(a)|(b))c", "y", u"bc", 0, "0-2,-,0-1"},
+      {"(x)?yz", "", u"ayz", 0, "1-3,-"}, {"(a)|b", "y", u"a", 1, "no"},
+  };
+  for (const match_case& r : rows) {
+    std::vector<uint8_t> bc = compile(std::string(r.pattern), r.flags);
+    ASSERT_FALSE(bc.empty()) << r.pattern;
+    std::vector<uint8_t> text(r.input.begin(), r.input.end());
+    text.push_back(0);
+    int count = regex_get_capture_count(bc.data());
+    // every position first set to a place the run cannot give
+    std::vector<uint8_t*> capture(2 * count, text.data() + text.size());
+    int rc = regex_exec(capture.data(), bc.data(), text.data(), r.index, static_cast<int>(r.input.size()), 0, ctx);
+    std::string got = "no";
+    if (rc == REGEX_EXEC_MATCH) {
+      got.clear();
+      for (int i = 0; i < count; i++) {
+        if (i) got += ",";
+        if (!capture[2 * i] || !capture[2 * i + 1])
+          got += "-";
+        else
+          got += std::to_string(capture[2 * i] - text.data()) + "-" + std::to_string(capture[2 * i + 1] - text.data());
+      }
+    }
+    EXPECT_EQ(got, r.want) << "/" << r.pattern << "/" << r.flags;
+  }
+}
+
 // Runs with hints give the answers of runs without them (run() compares the
 // two for every table of this file); these cases aim at the skipping itself.
 TEST_F(regexp, hinted_runs) {

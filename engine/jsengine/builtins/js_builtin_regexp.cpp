@@ -29,27 +29,46 @@ static inline JSValue string_value(JSString* p) { return JS_MKPTR(JS_TAG_STRING,
 
 // ---- hints of programs ------------------------------------------------------------------------
 
-// The runtime remembers the hints of up to this many programs, in sets of
-// two placed by the address of the program string; the newer one of a set
-// comes first, and a new program replaces the older, so that the few
-// programs a loop runs in turn keep theirs. Each entry holds its string, so
-// that no other program can take that address while the entry names it.
-#define JS_REGEXP_HINT_SETS 128
-#define JS_REGEXP_HINT_WAYS 2
+// The runtime remembers the hints of up to JS_REGEXP_HINT_SETS *
+// JS_REGEXP_HINT_WAYS programs, in sets placed by the address of the
+// program string, each set in the order of last use: a new program
+// replaces the one its set used least lately, so that the programs a loop
+// runs in turn (a script's loop may run a few hundred) keep theirs while
+// they fit. Each entry holds its string, so that no other program can take
+// that address while the entry names it; the hints are a block of their
+// own, made only for a program they tell something of, that stays where it
+// is until the entry goes.
 // A program is looked at only for a run over this many characters or more.
 #define JS_REGEXP_HINT_MIN_TEXT 4
 
 struct JSRegExpHintEntry {
   JSString* program;  // held; null for a free entry
-  bool known;         // hints tells something
-  RegexHints hints;
+  RegexHints* hints;  // owned; null when the program tells nothing
 };
 
 struct JSRegExpHintTable {
   JSRegExpHintEntry entries[JS_REGEXP_HINT_SETS * JS_REGEXP_HINT_WAYS];
+  uint64_t scans;  // programs looked at so far
 };
 
-const RegexHints* js_regexp_hints(JSContext* ctx, JSString* program, int64_t text_len) {
+static inline int hint_set_index(const JSString* program) {
+  uintptr_t a = reinterpret_cast<uintptr_t>(program);
+  return static_cast<int>(((a >> 4) ^ (a >> 11)) & (JS_REGEXP_HINT_SETS - 1));
+}
+
+int js_regexp_hint_set(const JSString* program) { return hint_set_index(program); }
+
+static void hint_entry_free(JSRuntime* rt, JSRegExpHintEntry* e) {
+  if (e->program) JS_FreeValueRT(rt, string_value(e->program));
+  js_free_rt(rt, e->hints);
+  e->program = nullptr;
+  e->hints = nullptr;
+}
+
+// js_regexp_hints past the newest entry of the program's set (out of line:
+// the usual hit saves no register).
+static __attribute__((noinline)) const RegexHints* hints_of_other_entry(JSContext* ctx, JSString* program,
+                                                                        int64_t text_len) {
   JSRuntime* rt = ctx->rt;
   bool look = text_len >= JS_REGEXP_HINT_MIN_TEXT;  // else only what is known already
   if (!rt->regexp_hints) {
@@ -57,29 +76,47 @@ const RegexHints* js_regexp_hints(JSContext* ctx, JSString* program, int64_t tex
     rt->regexp_hints = static_cast<JSRegExpHintTable*>(js_mallocz_rt(rt, sizeof(JSRegExpHintTable)));
     if (!rt->regexp_hints) return nullptr;
   }
-  uintptr_t a = reinterpret_cast<uintptr_t>(program);
-  JSRegExpHintEntry* set =
-      &rt->regexp_hints->entries[(((a >> 4) ^ (a >> 11)) & (JS_REGEXP_HINT_SETS - 1)) * JS_REGEXP_HINT_WAYS];
-  if (set[0].program != program) {
-    if (set[1].program != program) {
-      if (!look) return nullptr;
-      // the older one goes
-      if (set[1].program) JS_FreeValueRT(rt, string_value(set[1].program));
-      set[1].program = JS_VALUE_GET_STRING(JS_DupValueRT(rt, string_value(program)));
-      set[1].known = regex_scan_hints(js_str8(program), &set[1].hints, ctx);
+  JSRegExpHintEntry* set = &rt->regexp_hints->entries[hint_set_index(program) * JS_REGEXP_HINT_WAYS];
+  int way = 0;
+  while (way < JS_REGEXP_HINT_WAYS && set[way].program != program) way++;
+  JSRegExpHintEntry e;
+  if (way < JS_REGEXP_HINT_WAYS) {
+    e = set[way];
+  } else {
+    if (!look) return nullptr;
+    // the least lately used one goes
+    way = JS_REGEXP_HINT_WAYS - 1;
+    hint_entry_free(rt, &set[way]);
+    RegexHints h;
+    rt->regexp_hints->scans++;
+    e.program = JS_VALUE_GET_STRING(JS_DupValueRT(rt, string_value(program)));
+    e.hints = nullptr;
+    if (regex_scan_hints(js_str8(program), &h, ctx)) {
+      // out of memory: only the skipping is lost
+      e.hints = static_cast<RegexHints*>(js_malloc_rt(rt, sizeof(RegexHints)));
+      if (e.hints) *e.hints = h;
     }
-    // now the newer of the two
-    JSRegExpHintEntry t = set[0];
-    set[0] = set[1];
-    set[1] = t;
   }
-  return set[0].known ? &set[0].hints : nullptr;
+  // now the newest of its set
+  for (; way > 0; way--) set[way] = set[way - 1];
+  set[0] = e;
+  return e.hints;
 }
+
+const RegexHints* js_regexp_hints(JSContext* ctx, JSString* program, int64_t text_len) {
+  JSRegExpHintTable* t = ctx->rt->regexp_hints;
+  if (t) {
+    const JSRegExpHintEntry* newest = &t->entries[hint_set_index(program) * JS_REGEXP_HINT_WAYS];
+    if (newest->program == program) return newest->hints;
+  }
+  return hints_of_other_entry(ctx, program, text_len);
+}
+
+uint64_t js_regexp_hint_scans(JSRuntime* rt) { return rt->regexp_hints ? rt->regexp_hints->scans : 0; }
 
 void js_regexp_hints_free(JSRuntime* rt) {
   if (!rt->regexp_hints) return;
-  for (JSRegExpHintEntry& e : rt->regexp_hints->entries)
-    if (e.program) JS_FreeValueRT(rt, string_value(e.program));
+  for (JSRegExpHintEntry& e : rt->regexp_hints->entries) hint_entry_free(rt, &e);
   js_free_rt(rt, rt->regexp_hints);
   rt->regexp_hints = nullptr;
 }
@@ -359,15 +396,22 @@ static JSProperty* own_last_index(JSValueConst obj, bool writable) {
   return &p->prop[0];
 }
 
-int js_regexp_get_last_index(JSContext* ctx, JSValueConst rx, int64_t* out) {
+static __attribute__((noinline)) int last_index_by_property(JSContext* ctx, JSValueConst rx, int64_t* out) {
+  return JS_ToLengthFree(ctx, out, JS_GetProperty(ctx, rx, JS_ATOM_lastIndex));
+}
+
+// js_regexp_get_last_index, in line where the built-in exec reads it
+static inline int get_last_index(JSContext* ctx, JSValueConst rx, int64_t* out) {
   JSProperty* pr = own_last_index(rx, false);
   if (pr && JS_VALUE_GET_TAG(pr->value) == JS_TAG_INT) {
     int32_t v = JS_VALUE_GET_INT(pr->value);
     *out = v < 0 ? 0 : v;  // ToLength of an integer
     return 0;
   }
-  return JS_ToLengthFree(ctx, out, JS_GetProperty(ctx, rx, JS_ATOM_lastIndex));
+  return last_index_by_property(ctx, rx, out);
 }
+
+int js_regexp_get_last_index(JSContext* ctx, JSValueConst rx, int64_t* out) { return get_last_index(ctx, rx, out); }
 
 int js_regexp_set_last_index(JSContext* ctx, JSValueConst rx, int64_t v) {
   JSProperty* pr = own_last_index(rx, true);
@@ -469,14 +513,15 @@ fail:
 static JSValue regexp_exec(JSContext* ctx, JSValueConst this_val, JSValueConst arg, bool want_result) {
   JSRegExpRecord* re = js_get_regexp(ctx, this_val, true);
   if (!re) return JS_EXCEPTION;
-  JSValue str_val = JS_ToString(ctx, arg);
+  // a string, the usual text, without the conversion's call
+  JSValue str_val = JS_VALUE_GET_TAG(arg) == JS_TAG_STRING ? JS_DupValue(ctx, arg) : JS_ToString(ctx, arg);
   if (JS_IsException(str_val)) return str_val;
   JSValue ret = JS_EXCEPTION;
   uint8_t* capture_local[32];
   uint8_t** capture = nullptr;
   int64_t last_index;
   // lastIndex is always read and converted, even when it does not matter
-  if (js_regexp_get_last_index(ctx, this_val, &last_index)) goto done;
+  if (get_last_index(ctx, this_val, &last_index)) goto done;
   {
     // the record may have been recompiled by a conversion above: read it now
     JSString* bc_str = re->bytecode;
@@ -649,15 +694,16 @@ void remember_plain_slots(JSRegExpPlainMemo* m, JSContext* ctx, JSObject* proto,
   m->known = true;
 }
 
-// Whether every checked slot holds what it held when remembered.
+// Whether every checked slot holds what it held when remembered, while
+// both shapes keep the identities they had then: a property's flags change
+// only with a new identity of its shape, so the remembered flags hold.
 bool plain_slots_unchanged(const JSRegExpPlainMemo* m, JSContext* ctx, JSObject* proto, JSObject* ctor) {
-  for (int i = 0; i < plain_prop_count; i++) {
-    JSObject* p = plain_props[i].on_ctor ? ctor : proto;
-    int slot = ctx->regexp_plain_slots[i];
-    int flags = get_shape_prop(p->shape)[slot].flags;
-    if (flags != m->flags[i] || !same_contents(&p->prop[slot], m->words[i], flags)) return false;
-  }
-  return true;
+  // the constructor's slot comes last (find_plain_slots checks)
+  const JSProperty* props = proto->prop;
+  for (int i = 0; i < plain_prop_count - 1; i++)
+    if (!same_contents(&props[ctx->regexp_plain_slots[i]], m->words[i], m->flags[i])) return false;
+  int last = plain_prop_count - 1;
+  return same_contents(&ctor->prop[ctx->regexp_plain_slots[last]], m->words[last], m->flags[last]);
 }
 
 // Finds the slots of the checked properties again; false when one is missing.
@@ -666,6 +712,7 @@ bool find_plain_slots(JSRegExpPlainMemo* m, JSContext* ctx, JSObject* proto, JSO
   m->ids[0] = m->ids[1] = 0;
   for (int i = 0; i < plain_prop_count; i++) {
     const PlainProp* pp = &plain_props[i];
+    js_assert(pp->on_ctor == (i == plain_prop_count - 1));
     JSObject* p = pp->on_ctor ? ctor : proto;
     JSAtom atom = pp->atom != JS_ATOM_NULL ? JS_DupAtom(ctx, pp->atom) : JS_NewAtom(ctx, pp->name);
     if (atom == JS_ATOM_NULL) {

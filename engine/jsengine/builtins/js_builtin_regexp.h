@@ -36,6 +36,15 @@ int js_regexp_get_last_index(JSContext* ctx, JSValueConst rx, int64_t* out);
 int js_regexp_set_last_index(JSContext* ctx, JSValueConst rx, int64_t v);
 // Lets go of the remembered programs.
 void js_regexp_hints_free(JSRuntime* rt);
+// How many programs js_regexp_hints has looked at in rt, and the set of
+// JS_REGEXP_HINT_WAYS entries a program goes to (0..JS_REGEXP_HINT_SETS-1).
+// The hints of a program stay where js_regexp_hints gave them until a
+// later call pushes the program out: a caller that runs script between its
+// runs asks again.
+#define JS_REGEXP_HINT_SETS 128
+#define JS_REGEXP_HINT_WAYS 4
+uint64_t js_regexp_hint_scans(JSRuntime* rt);
+int js_regexp_hint_set(const JSString* program);
 
 JSValue js_regexp_literal_object(JSContext* ctx, JSValueConst ctor, JSValue pattern, JSValue bc);
 JSValue js_species_constructor(JSContext* ctx, JSValueConst obj, JSValueConst default_ctor);

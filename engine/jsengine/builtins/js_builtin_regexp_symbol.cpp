@@ -532,12 +532,14 @@ static JSValue js_regexp_delete_matches(JSContext* ctx, JSValueConst R, JSValueC
   StringBuffer b_s, *b = &b_s;
   string_buffer_init(ctx, b, 0);
   int64_t last_index = 0, next_src_pos = 0;
-  const RegexHints* hints = js_regexp_hints(ctx, bc_str, str->len);
+  const RegexHints* hints;
   uint8_t** capture = static_cast<uint8_t**>(js_malloc(ctx, sizeof(capture[0]) * capture_count * 2));
   if (!capture) goto fail;
   if (re_flags & (REGEX_GLOBAL | REGEX_STICKY)) {
     if (JS_ToLengthFree(ctx, &last_index, JS_GetProperty(ctx, R, JS_ATOM_lastIndex))) goto fail;
   }
+  // after the conversion, whose script may run other programs
+  hints = js_regexp_hints(ctx, bc_str, str->len);
   while (last_index <= str->len) {
     int rc =
         regex_exec(capture, bc, str_buf, static_cast<int>(last_index), static_cast<int>(str->len), shift, ctx, hints);

@@ -96,7 +96,7 @@ const char* regex_get_group_names(const uint8_t* bc_buf);
 // Runs a program over cbuf (clen characters of 1 << cbuf_type bytes: 0 for
 // 8-bit, 1 for 16-bit) from character index cindex (at most clen). capture
 // receives 2 x capture count positions (pointers into cbuf; null for a group
-// that did not take part). Returns one of REGEX_EXEC_*.
+// that did not take part), set for a match only. Returns one of REGEX_EXEC_*.
 // hints, when given, is what regex_scan_hints found for the program: the
 // run then tries matches only where they can be.
 struct RegexHints;

@@ -1228,7 +1228,6 @@ int regex_exec(uint8_t** capture, const uint8_t* bc_buf, const uint8_t* cbuf, in
   s->state_stack_len = 0;
   s->state_stack_size = LOCAL_STATE_BYTES / s->state_size;
 
-  clear_captures(const_cast<const uint8_t**>(capture), s->capture_count);
   if (cindex < 0 || cindex > clen) return REGEX_EXEC_NO_MATCH;
   // Read by code points, an index inside a surrogate pair stands for the
   // pair: the run starts at its first half.
@@ -1246,6 +1245,8 @@ int regex_exec(uint8_t** capture, const uint8_t* bc_buf, const uint8_t* cbuf, in
   } else if (is_search_prelude(pc)) {
     ret = exec_search(s, const_cast<const uint8_t**>(capture), stack, pc + SEARCH_PRELUDE_LEN, cptr);
   } else {
+    // (a search clears them at its first try)
+    clear_captures(const_cast<const uint8_t**>(capture), s->capture_count);
     ret = exec_backtrack(s, const_cast<const uint8_t**>(capture), stack, pc, cptr);
   }
   if (s->state_stack != local_stack) lre_realloc(opaque, s->state_stack, 0);
