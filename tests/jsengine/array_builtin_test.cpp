@@ -624,10 +624,14 @@ TEST_F(ArrayBuiltin, MutatorsLoadAStoredArrayAndMarkItModified) {
       {"a.copyWithin(0, 0, 0)", JS_PERSISTENT_MODIFIED},
       {"a.sort()", JS_PERSISTENT_MODIFIED},
       {"a.slice()", JS_PERSISTENT_LOADED},
-      {"a.pop()", JS_PERSISTENT_MODIFIED},        {"a.shift()", JS_PERSISTENT_MODIFIED},
-      {"a.splice(0, 0)", JS_PERSISTENT_MODIFIED}, {"a.copyWithin(0, 0, 0)", JS_PERSISTENT_MODIFIED},
-      {"a.sort()", JS_PERSISTENT_MODIFIED},       {"a.slice()", JS_PERSISTENT_LOADED},
-      {"a.push(2)", JS_PERSISTENT_MODIFIED},      {"a.push()", JS_PERSISTENT_MODIFIED},
+      {"a.pop()", JS_PERSISTENT_MODIFIED},
+      {"a.shift()", JS_PERSISTENT_MODIFIED},
+      {"a.splice(0, 0)", JS_PERSISTENT_MODIFIED},
+      {"a.copyWithin(0, 0, 0)", JS_PERSISTENT_MODIFIED},
+      {"a.sort()", JS_PERSISTENT_MODIFIED},
+      {"a.slice()", JS_PERSISTENT_LOADED},
+      {"a.push(2)", JS_PERSISTENT_MODIFIED},
+      {"a.push()", JS_PERSISTENT_MODIFIED},
   };
   for (const method_case& c : cases) {
     loads = 0;
