@@ -3,6 +3,7 @@
 // operands, suspension and resumption of frames) and on scripts where the
 // host's hooks take part: interrupts, the debug hook, arguments objects
 // seen from native code.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -416,7 +417,7 @@ TEST_F(Interp, InterruptIsUncatchableAndSkipsFinally) {
 TEST_F(Interp, InterruptedErrorCanBeMadeCatchableAgain) {
   JS_SetInterruptHandler(
       rt, [](JSRuntime*, void*) { return 1; }, nullptr);
-  ctx->interrupt_counter = 1;
+  ctx->interrupt_counter = 0;
   EXPECT_EQ(js_poll_interrupts(ctx), -1);
   EXPECT_TRUE(JS_IsUncatchableError(ctx, ctx->rt->current_exception));
   JS_ResetUncatchableError(ctx);
@@ -453,6 +454,78 @@ TEST_F(Interp, EveryCallCountsOneStep) {
     for (int i = 0; i < 10; i++) ten += row.call;
     EXPECT_EQ(steps_of(prelude + ten) - steps_of(prelude + std::string(row.call)), 9 * row.steps) << row.call;
   }
+  ctx->interrupt_counter = JS_INTERRUPT_COUNTER_INIT;
+}
+
+// The budget of steps runs out when the counter goes below zero: a run of
+// S steps polls the handler once from any budget under S (also from far
+// below zero, where the regular-expression executor may leave it) and not
+// from a budget of S, whichever road the steps take (the loop's entry, a
+// native call, jumps back, calls from script). The poll's step is counted
+// once: after it the budget is the full one less the steps that followed.
+// A handler that stops at a script function's entry leaves no frame behind.
+TEST_F(Interp, TheStepBudgetRunsOutBelowZero) {
+  ASSERT_EQ(run("function plain() { return 1; }"
+                "function loop() { for (var i = 0; i < 5; i++) {} }"
+                "function outer() { plain(); Math.abs(-1); plain(); }"),
+            "");
+  static int polls;
+  static int stop;
+  JS_SetInterruptHandler(
+      rt,
+      [](JSRuntime*, void*) {
+        polls++;
+        return stop;
+      },
+      nullptr);
+  struct {
+    const char* callee;  // a global function, or "abs" for Math.abs
+  } rows[] = {{"plain"}, {"abs"}, {"loop"}, {"outer"}};
+  for (auto& row : rows) {
+    JSValue f;
+    if (std::string(row.callee) == "abs") {
+      JSValue math = JS_GetPropertyStr(ctx, ctx->global_obj, "Math");
+      f = JS_GetPropertyStr(ctx, math, "abs");
+      JS_FreeValue(ctx, math);
+    } else {
+      f = JS_GetPropertyStr(ctx, ctx->global_obj, row.callee);
+    }
+    JSValue arg = JS_NewInt32(ctx, -3);
+    // runs f from the budget, answering the polls and the counter after
+    auto run_from = [&](int budget) {
+      polls = 0;
+      ctx->interrupt_counter = budget;
+      JSValue r = JS_Call(ctx, f, JS_UNDEFINED, 1, &arg);
+      EXPECT_FALSE(JS_IsException(r)) << row.callee;
+      JS_FreeValue(ctx, r);
+      return ctx->interrupt_counter;
+    };
+    int steps = (1 << 30) - run_from(1 << 30);
+    ASSERT_GE(steps, 1) << row.callee;
+    ASSERT_LT(steps, 100) << row.callee;
+    for (int budget : {steps, steps - 1, steps / 2, 0, -1, -100000}) {
+      int after = run_from(budget);
+      int expected_polls = budget >= steps ? 0 : 1;
+      int expected_after =
+          budget >= steps ? budget - steps : JS_INTERRUPT_COUNTER_INIT - (steps - std::max(budget, 0) - 1);
+      EXPECT_EQ(polls, expected_polls) << row.callee << " from " << budget;
+      EXPECT_EQ(after, expected_after) << row.callee << " from " << budget;
+    }
+    JS_FreeValue(ctx, f);
+  }
+  // a stop at the entry of a script function: no frame is left linked
+  JSValue plain = JS_GetPropertyStr(ctx, ctx->global_obj, "plain");
+  JSStackFrame* frames = rt->current_stack_frame;
+  stop = 1;
+  ctx->interrupt_counter = -1;
+  JSValue r = JS_Call(ctx, plain, JS_UNDEFINED, 0, nullptr);
+  stop = 0;
+  EXPECT_TRUE(JS_IsException(r));
+  EXPECT_EQ(take_error(ctx), "InternalError: interrupted");
+  EXPECT_EQ(rt->current_stack_frame, frames);
+  EXPECT_EQ(ctx->interrupt_counter, JS_INTERRUPT_COUNTER_INIT);
+  JS_FreeValue(ctx, plain);
+  JS_SetInterruptHandler(rt, nullptr, nullptr);
   ctx->interrupt_counter = JS_INTERRUPT_COUNTER_INIT;
 }
 

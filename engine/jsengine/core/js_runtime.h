@@ -264,12 +264,21 @@ static inline bool js_check_stack_overflow(JSRuntime* rt, size_t alloca_size) {
   uintptr_t sp = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
   return sp < alloca_size || sp - alloca_size < rt->stack_limit;
 }
+// Polls the interrupt handler now and gives the counter a new budget:
+// nonzero when the handler asks to stop (the exception is then set).
 int __js_poll_interrupts(JSContext* ctx);
+// Counts one step towards the next poll: true when the budget has run
+// out, that is when the counter has gone below zero (the regular-expression
+// executor counts many steps at once and may leave it far below). Below
+// zero and not at it, so that a step is one subtract of the counter in
+// memory whose sign the jump tests; every call and jump of the interpreter
+// counts one.
+static inline bool js_interrupt_step_due(JSContext* ctx) { return --ctx->interrupt_counter < 0; }
 // Counts one step towards the next call of the interrupt handler: nonzero
 // when the handler asks to stop (the exception is then set). Inline: every
 // construction and the long loops of the built-ins count their steps.
 static inline int js_poll_interrupts(JSContext* ctx) {
-  if (--ctx->interrupt_counter <= 0) return __js_poll_interrupts(ctx);
+  if (js_interrupt_step_due(ctx)) return __js_poll_interrupts(ctx);
   return 0;
 }
 // One step of a walk up a prototype chain that proxies answer: a chain of

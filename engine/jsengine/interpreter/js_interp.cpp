@@ -220,7 +220,7 @@ static constexpr bool op_saves_own_pc(int op) {
 // the interrupt poll of a jump; the handler may look at the frame
 #define POLL_INTERRUPTS()                                \
   do {                                                   \
-    if (--sf->ctx->interrupt_counter <= 0) {             \
+    if (js_interrupt_step_due(sf->ctx)) {                \
       SAVE_PC;                                           \
       if (__js_poll_interrupts(sf->ctx)) goto exception; \
     }                                                    \
@@ -764,7 +764,7 @@ static __attribute__((noinline)) JSValue interp_run(JSContext* caller_ctx, JSVal
   static_assert(OP_COUNT == 256, "every byte value has its entry");
 
   {
-    if (--caller_ctx->interrupt_counter <= 0 && __js_poll_interrupts(caller_ctx)) return JS_EXCEPTION;
+    if (js_interrupt_step_due(caller_ctx) && __js_poll_interrupts(caller_ctx)) return JS_EXCEPTION;
     JSObject* p = JS_VALUE_GET_OBJ(func_obj);
     JSFunctionBytecode* b = p->u.func.function_bytecode;
     // The call's own values go into the record first: none of them stays
@@ -2665,7 +2665,7 @@ static __attribute__((noinline, cold)) JSValue call_other_polled(JSContext* call
 // register on its way to the loop; it hands on with tail jumps only.
 static __attribute__((noinline)) JSValue call_other(JSContext* caller_ctx, JSValueConst func_obj, JSValueConst this_obj,
                                                     JSValueConst new_target, int argc, JSValueConst* argv, int flags) {
-  if (--caller_ctx->interrupt_counter <= 0) [[unlikely]]
+  if (js_interrupt_step_due(caller_ctx)) [[unlikely]]
     return call_other_polled(caller_ctx, func_obj, this_obj, new_target, argc, argv, flags);
   return call_other_counted(caller_ctx, func_obj, this_obj, new_target, argc, argv, flags);
 }
