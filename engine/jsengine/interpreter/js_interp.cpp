@@ -702,16 +702,28 @@ static inline JSValue* interp_stack_bottom(const JSInterpFrame* sf) { return sf-
 
 // ---- resuming suspended frames ------------------------------------------------------------------------
 
+// A call's argument count (the low half) and its JS_CALL_FLAG_ bits (the
+// high half) in one word: the loop's entry then takes six arguments, all
+// in registers, and a call from the loop passes nothing on the stack.
+static inline uint64_t interp_count_and_flags(int argc, int flags) {
+  return static_cast<uint32_t>(argc) | static_cast<uint64_t>(static_cast<uint32_t>(flags)) << 32;
+}
+// Whether the word holds the flag: tested in place, so that the count
+// stays in its register.
+static inline bool interp_call_has_flag(uint64_t count_and_flags, int flag) {
+  return (count_and_flags & (static_cast<uint64_t>(static_cast<uint32_t>(flag)) << 32)) != 0;
+}
+
 static JSValue interp_run(JSContext* caller_ctx, JSValueConst func_obj, JSValueConst this_obj, JSValueConst new_target,
-                          int argc, JSValueConst* argv, int flags);
+                          uint64_t count_and_flags, JSValueConst* argv);
 
 JSValue async_func_resume(JSContext* ctx, JSAsyncFunctionState* s) {
   if (js_check_stack_overflow(ctx->rt, 0)) return JS_ThrowStackOverflow(ctx);
   // The state travels in the place of new.target (no object); the frame's
   // own function and the copy flag send the loop down its rare path, where
   // it finds the resume.
-  return interp_run(ctx, s->frame.cur_func, s->this_val, JS_MKPTR(JS_TAG_INT, s), s->argc, s->frame.arg_buf,
-                    JS_CALL_FLAG_GENERATOR | JS_CALL_FLAG_COPY_ARGV);
+  return interp_run(ctx, s->frame.cur_func, s->this_val, JS_MKPTR(JS_TAG_INT, s),
+                    interp_count_and_flags(s->argc, JS_CALL_FLAG_GENERATOR | JS_CALL_FLAG_COPY_ARGV), s->frame.arg_buf);
 }
 
 // ---- the call entry ---------------------------------------------------------------------------------------
@@ -730,12 +742,24 @@ static __attribute__((noinline)) void interp_copy_arguments(JSValue* slots, int 
 static JSValue call_other(JSContext* caller_ctx, JSValueConst func_obj, JSValueConst this_obj, JSValueConst new_target,
                           int argc, JSValueConst* argv, int flags);
 
+// The loop's entry whose step runs the budget out: the handler's poll,
+// then the entry again with the step given back (it counts it anew). A
+// function of its own, so that the entry's usual path keeps none of its
+// arguments in registers across a call.
+static __attribute__((noinline, cold)) JSValue interp_run_polled(JSContext* caller_ctx, JSValueConst func_obj,
+                                                                 JSValueConst this_obj, JSValueConst new_target,
+                                                                 uint64_t count_and_flags, JSValueConst* argv) {
+  if (__js_poll_interrupts(caller_ctx)) return JS_EXCEPTION;
+  caller_ctx->interrupt_counter++;
+  return interp_run(caller_ctx, func_obj, this_obj, new_target, count_and_flags, argv);
+}
+
 // A plain call from the loop: a script function straight to the loop, with
 // the same tests the call entry makes, anything else past the entry.
 static inline __attribute__((always_inline)) JSValue interp_call(JSContext* ctx, JSValueConst func_obj,
                                                                  JSValueConst this_obj, int argc, JSValueConst* argv) {
   if (prop_cache_is_object(func_obj) && JS_VALUE_GET_OBJ(func_obj)->class_id == JS_CLASS_BYTECODE_FUNCTION) [[likely]]
-    return interp_run(ctx, func_obj, this_obj, JS_UNDEFINED, argc, argv, 0);
+    return interp_run(ctx, func_obj, this_obj, JS_UNDEFINED, interp_count_and_flags(argc, 0), argv);
   return call_other(ctx, func_obj, this_obj, JS_UNDEFINED, argc, argv, 0);
 }
 
@@ -745,8 +769,10 @@ static inline __attribute__((always_inline)) JSValue interp_call(JSContext* ctx,
 // checked by the caller. Out of line, so that the call entry stays a leaf
 // whose native calls skip this function's frame set-up.
 static __attribute__((noinline)) JSValue interp_run(JSContext* caller_ctx, JSValueConst func_obj, JSValueConst this_obj,
-                                                    JSValueConst new_target, int argc, JSValueConst* argv, int flags) {
+                                                    JSValueConst new_target, uint64_t count_and_flags,
+                                                    JSValueConst* argv) {
   JSRuntime* rt = caller_ctx->rt;
+  int argc = static_cast<int>(static_cast<uint32_t>(count_and_flags));
   // The running frame: the loop reads the frame's state (its function,
   // realm, slots, this value and arguments) through its record.
   JSInterpFrame sf_s, *sf;
@@ -764,7 +790,8 @@ static __attribute__((noinline)) JSValue interp_run(JSContext* caller_ctx, JSVal
   static_assert(OP_COUNT == 256, "every byte value has its entry");
 
   {
-    if (js_interrupt_step_due(caller_ctx) && __js_poll_interrupts(caller_ctx)) return JS_EXCEPTION;
+    if (js_interrupt_step_due(caller_ctx)) [[unlikely]]
+      return interp_run_polled(caller_ctx, func_obj, this_obj, new_target, count_and_flags, argv);
     JSObject* p = JS_VALUE_GET_OBJ(func_obj);
     JSFunctionBytecode* b = p->u.func.function_bytecode;
     // The call's own values go into the record first: none of them stays
@@ -782,8 +809,8 @@ static __attribute__((noinline)) JSValue interp_run(JSContext* caller_ctx, JSVal
     // fewer than the function declares or the caller asks for copies;
     // otherwise the frame reads the caller's own values in place.
     size_t n_copied = 0;
-    if (argc < b->arg_count || (flags & JS_CALL_FLAG_COPY_ARGV)) [[unlikely]] {
-      if (flags & JS_CALL_FLAG_GENERATOR) goto resume_frame;
+    if (argc < b->arg_count || interp_call_has_flag(count_and_flags, JS_CALL_FLAG_COPY_ARGV)) [[unlikely]] {
+      if (interp_call_has_flag(count_and_flags, JS_CALL_FLAG_GENERATOR)) goto resume_frame;
       n_copied = b->arg_count;
     }
     size_t alloca_size = sizeof(JSValue) * (n_copied + b->var_count + b->stack_size);
@@ -2643,7 +2670,7 @@ static inline __attribute__((always_inline)) JSValue call_other_counted(JSContex
     if (p->class_id == JS_CLASS_C_FUNCTION)
       return js_call_c_function(caller_ctx, func_obj, this_or_target, argc, argv, flags);
     if (p->class_id == JS_CLASS_BYTECODE_FUNCTION)
-      return interp_run(caller_ctx, func_obj, this_obj, new_target, argc, argv, flags);
+      return interp_run(caller_ctx, func_obj, this_obj, new_target, interp_count_and_flags(argc, flags), argv);
     JSClassCall* call_func = caller_ctx->rt->class_array[p->class_id].call;
     if (!call_func) return JS_ThrowTypeError(caller_ctx, "not a function");
     return call_func(caller_ctx, func_obj, this_or_target, argc, argv, flags);
@@ -2677,6 +2704,6 @@ static __attribute__((noinline)) JSValue call_other(JSContext* caller_ctx, JSVal
 JSValue JS_CallInternal(JSContext* caller_ctx, JSValueConst func_obj, JSValueConst this_obj, JSValueConst new_target,
                         int argc, JSValueConst* argv, int flags) {
   if (prop_cache_is_object(func_obj) && JS_VALUE_GET_OBJ(func_obj)->class_id == JS_CLASS_BYTECODE_FUNCTION) [[likely]]
-    return interp_run(caller_ctx, func_obj, this_obj, new_target, argc, argv, flags);
+    return interp_run(caller_ctx, func_obj, this_obj, new_target, interp_count_and_flags(argc, flags), argv);
   return call_other(caller_ctx, func_obj, this_obj, new_target, argc, argv, flags);
 }
