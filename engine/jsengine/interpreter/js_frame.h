@@ -63,7 +63,8 @@ struct JSInterpFrame : JSStackFrame {
 // The first slot an ending frame releases: its copied arguments, or its
 // locals when it read the caller's arguments in place.
 inline JSValue* interp_frame_slots(const JSInterpFrame* sf) {
-  return sf->arg_buf != sf->argv ? sf->arg_buf : sf->var_buf;
+  // most calls pass what the function declares and copy nothing
+  return __builtin_expect(sf->arg_buf == sf->argv, 1) ? sf->var_buf : sf->arg_buf;
 }
 
 // The frame state of a generator, async function or async generator.
