@@ -954,9 +954,16 @@ TEST_F(Interp, CalleesSeeTheLineOfTheInstructionThatCalledOut) {
       "var v = { valueOf: thrower }, n = 1;\n@ n += v",
       "var v = { valueOf: thrower };\n@ -v",
       "var v = { valueOf: thrower };\n@ v | 1",
-      "var v = [1];\n@ v.map(thrower)",  // a native callee
-      "\n@ globalGetter",                // a global accessor
+      "var v = [1];\n@ v.map(thrower)",                     // a native callee
+      "\n@ globalGetter",                                   // a global accessor
+      "var o = { m(a) { return thrower(); } };\n@ o.m(1)",  // a script method
+      // a native method whose error gets its stack as it leaves the caller
+      "var o = { m: noStack };\n@ o.m(1, 2)",
   };
+  JSValue no_stack = JS_NewCFunction(
+      ctx, [](JSContext* c, JSValueConst, int, JSValueConst*) -> JSValue { return JS_Throw(c, JS_NewError(c)); },
+      "noStack", 0);
+  JS_DefinePropertyValueStr(ctx, ctx->global_obj, "noStack", no_stack, JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
   JSValue getter = JS_NewCFunction(
       ctx,
       [](JSContext* c, JSValueConst, int, JSValueConst*) -> JSValue {

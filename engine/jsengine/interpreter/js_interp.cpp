@@ -1129,11 +1129,13 @@ restart:
       sp[-1] = ret_val;
       BREAK;
       CASE(OP_call_method) : CASE(OP_tail_call_method) : call_argc = bc_read_u16(pc);
-      pc += 2;
       call_argv = sp - call_argc;
       ret_val = interp_call(sf->ctx, call_argv[-1], call_argv[-2], call_argc, call_argv);
       if (JS_IsException(ret_val)) goto exception;
       if (opcode == OP_tail_call_method) goto done;
+      // past the operand only now: the position stays in its register
+      // through the call
+      pc += 2;
       for (JSValue* v = call_argv - 2; v < sp; v++) JS_FreeValueRT(rt, *v);
       sp = call_argv - 1;
       sp[-1] = ret_val;
