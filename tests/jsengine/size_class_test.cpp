@@ -267,10 +267,11 @@ struct chunk_census {
   }
 };
 
-// Empty chunks stay resident as spares up to their bound (half the chunks
-// in use), a collection gives back the old ones past a quarter, blocks of
-// the C heap take the room of spares; no chunk is lost, none in use is
-// given back.
+// Empty chunks stay resident as spares up to their bound (between
+// collections the most in use since the last one; at a collection half the
+// chunks in use), a collection gives back the old ones past a quarter,
+// blocks of the C heap take the room of spares; no chunk is lost, none in
+// use is given back.
 TEST_F(SizeClass, SpareChunksStayWithinTheirBound) {
   JSBlockHeap* h = &rt->block_heap;
   ASSERT_TRUE(h->on);
@@ -313,21 +314,39 @@ TEST_F(SizeClass, SpareChunksStayWithinTheirBound) {
   };
   auto bound = [&](uint32_t n) { return n > min_spares ? n : min_spares; };
 
-  // chunk by chunk: kept until the spares number half the chunks in use
+  // chunk by chunk: between collections every emptied chunk stays, the
+  // resident chunks never passing the most in use since the last one
+  const uint32_t resident = h->chunk_count + h->spare_count;
+  ASSERT_LE(resident, h->recent_peak);
   for (JSBlockChunk* c : emptied) {
     std::vector<uint8_t*> blocks = by_chunk[c];
     for (uint8_t* b : blocks) js_free_rt(rt, b);
-    ASSERT_LE(h->spare_count, bound(h->chunk_count / 2));
+    ASSERT_EQ(h->chunk_count + h->spare_count, resident);
   }
-  EXPECT_EQ(h->spare_count, bound(h->chunk_count / 2));
   check("freed");
+  {
+    chunk_census census(h);
+    for (JSBlockChunk* c : emptied) ASSERT_EQ(census.spares.count(c), 1u) << "an emptied chunk given back";
+  }
 
-  // the first collection only ages them, the next gives back the old ones
-  // past a quarter of the chunks in use
-  uint32_t spares = h->spare_count;
+  // refilled before a collection, the classes take those spares back, no
+  // chunk of the process
+  const uint32_t peak_before = h->chunk_peak;
+  std::vector<void*> refill;
+  while (h->spare_count > min_spares) refill.push_back(js_malloc_rt(rt, 512));
+  EXPECT_EQ(h->chunk_count + h->spare_count, resident);
+  EXPECT_EQ(h->chunk_peak, peak_before);
+  for (void* b : refill) js_free_rt(rt, b);
+  EXPECT_EQ(h->chunk_count + h->spare_count, resident);
+  check("refilled and freed");
+
+  // the first collection leaves half the chunks in use, the next gives
+  // back the old ones past a quarter
   js_block_heap_age_spares(h);
-  EXPECT_EQ(h->spare_count, spares);
+  EXPECT_EQ(h->spare_count, bound(h->chunk_count / 2));
+  EXPECT_EQ(h->recent_peak, h->chunk_count);
   check("aged once");
+  uint32_t spares = h->spare_count;
   js_block_heap_age_spares(h);
   EXPECT_EQ(h->spare_count, bound(h->chunk_count / 4));
   check("aged twice");

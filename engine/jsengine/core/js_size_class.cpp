@@ -117,6 +117,7 @@ void js_block_heap_init(JSBlockHeap* h, bool on) {
   h->spare_old = nullptr;
   h->spare_count = 0;
   h->chunk_peak = 0;
+  h->recent_peak = 0;
   h->yielded = 0;
 }
 
@@ -136,23 +137,35 @@ void js_block_heap_release(JSBlockHeap* h) {
 
 // ---- spare chunks --------------------------------------------------------------------------------
 
-// The spares a heap keeps: half as many as its chunks in use (and at least
-// JS_SPARE_CHUNKS_MIN). A heap that empties and refills its classes keeps
-// their pages; one that shrank for good holds at most half as much again
-// idle, and a quarter once a collection found them still empty. Spares
-// hold whole pages where a chunk taken from the process faults in only
-// what its blocks reach, which is why they are not kept without bound.
+// The spares a heap keeps at a collection: half as many as its chunks in
+// use (and at least JS_SPARE_CHUNKS_MIN), a quarter of those it found
+// still empty at the one before. Spares hold whole pages where a chunk
+// taken from the process faults in only what its blocks reach, which is
+// why they are not kept without bound.
 static uint32_t spares_within(const JSBlockHeap* h, uint32_t share) {
   return h->chunk_count / share > JS_SPARE_CHUNKS_MIN ? h->chunk_count / share : JS_SPARE_CHUNKS_MIN;
 }
 
-// An empty chunk becomes the newest spare; as the chunks in use fall, the
-// oldest spares past the bound go back.
+// The spares a heap keeps between collections: as many as leave its
+// resident chunks within the most it had in use since the last one, or
+// half its chunks in use where that is more. A heap whose use falls and
+// rises again between two collections (a script that builds a structure,
+// drops it and builds it again) serves the rise from its own pages instead
+// of giving them back and faulting them in again; one that shrank for good
+// holds no more than it recently used until the next collection trims it.
+static uint32_t spares_between_collections(const JSBlockHeap* h) {
+  uint32_t room = h->recent_peak - h->chunk_count;
+  uint32_t half = spares_within(h, 2);
+  return room > half ? room : half;
+}
+
+// An empty chunk becomes the newest spare; past the bound, the oldest
+// spares go back.
 static void keep_spare(JSBlockHeap* h, JSBlockChunk* c) {
   c->next = h->spare;
   h->spare = c;
   h->spare_count++;
-  while (h->spare_count > spares_within(h, 2)) give_back_chunk(take_spare(h));
+  while (h->spare_count > spares_between_collections(h)) give_back_chunk(take_spare(h));
 }
 
 // A spare, the oldest first (the one a collection would give back next);
@@ -174,6 +187,10 @@ void js_block_heap_age_spares(JSBlockHeap* h) {
     h->spare_count--;
     give_back_chunk(c);
   }
+  // what the rise since the last collection kept goes back past half the
+  // chunks in use, the oldest first
+  while (h->spare_count > spares_within(h, 2)) give_back_chunk(take_spare(h));
+  h->recent_peak = h->chunk_count;
   // the old ones kept wait with the young ones for the next collection
   JSBlockChunk** tail = &h->spare;
   while (*tail) tail = &(*tail)->next;
@@ -230,7 +247,9 @@ static JSBlockChunk* new_chunk(JSBlockHeap* h, int k) {
   c->lent_to = 0;
   CHUNK_POISON(first, JS_CHUNK_SIZE - chunk_header_room);
   list_push(&h->chunks, c, &JSBlockChunk::all_prev, &JSBlockChunk::all_next);
+  // (the C heap's growth may have lowered chunk_peak below recent_peak)
   if (++h->chunk_count > h->chunk_peak) h->chunk_peak = h->chunk_count;
+  if (h->chunk_count > h->recent_peak) h->recent_peak = h->chunk_count;
   return c;
 }
 

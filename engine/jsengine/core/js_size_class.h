@@ -13,10 +13,13 @@
 // locks. A chunk whose blocks are all free leaves its class and is kept
 // resident as a spare for the next class that needs one, so memory one class
 // frees serves another without its pages faulting in again. The spares are
-// bounded: never more than half the chunks in use (and a few more), a
-// quarter of them once a collection found them still empty, and the C
-// heap's growth takes their room; past that they go back to the process
-// with their pages given back to the system. Since a class takes a spare
+// bounded: between two collections they keep the heap's resident chunks
+// within the most it had in use since the first of them (so a heap that
+// fills and empties again between collections keeps its pages), or half
+// the chunks in use where that is more; a collection leaves at most half
+// the chunks in use and gives back those it found still empty past a
+// quarter; the C heap's growth takes their room. Past that they go back to
+// the process with their pages given back to the system. Since a class takes a spare
 // before a chunk of the process, the heap's resident chunks never pass the
 // most it ever had in use. Freed blocks also stay resident in a class that
 // stops allocating: a class that would need a chunk of the process (no
@@ -91,6 +94,9 @@ struct JSBlockHeap {
   // the most there have been, less the spares given back for the C heap's
   // growth; never below chunk_count + spare_count
   uint32_t chunk_peak;
+  // the most chunks in use since the last collection (never below
+  // chunk_count): the resident chunks the spares may fill up to
+  uint32_t recent_peak;
   // Empty chunks kept resident for any class, linked through `next`: those
   // emptied since the last collection, then those that were already spare
   // at it (given back at the next one unless taken before).
@@ -128,8 +134,9 @@ void js_block_heap_init(JSBlockHeap* h, bool on);
 // still holds some (leaked ones) is kept out of use for good.
 void js_block_heap_release(JSBlockHeap* h);
 // After a collection: gives back the spares that stayed empty since the
-// previous one, past a quarter of the chunks in use; the others wait for
-// the next.
+// previous one, past a quarter of the chunks in use, and any past half of
+// them; the others wait for the next. The most in use since then starts
+// again from the chunks in use.
 void js_block_heap_age_spares(JSBlockHeap* h);
 // `bytes` taken from the C heap take the room of spares (beyond
 // JS_SPARE_CHUNKS_MIN): one goes back for every JS_CHUNK_SIZE bytes taken,
