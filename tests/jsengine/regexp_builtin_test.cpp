@@ -357,6 +357,46 @@ TEST_F(regexp_builtin_test, direct_paths_answer_as_the_general_way) {
         << "the general way: " << c.src;
 }
 
+// String.prototype.replace with a RegExp takes the RegExp's Symbol.replace
+// as a property read finds it: the built-in one runs at once, in its own
+// native frame, and anything else (replaced, an own property, a getter,
+// arguments the method would convert) is read and called.
+TEST_F(regexp_builtin_test, string_replace_finds_the_symbol_method) {
+  const script_case cases[] = {
+      // replaced after a direct run, then given back
+      {"var a = 'abc'.replace(/b/g, 'x'), f = RegExp.prototype[Symbol.replace];"
+       " RegExp.prototype[Symbol.replace] = function (s, r) { return 'own:' + s + '|' + r; };"
+       " var r = [a, 'abc'.replace(/b/g, 'x')]; RegExp.prototype[Symbol.replace] = f;"
+       " r.push('abc'.replace(/b/g, 'x')); r.join()",
+       "axc,own:abc|x,axc"},
+      // an own method, a getter on the prototype (read once a call)
+      {"var re = /b/; re[Symbol.replace] = function () { return 'mine'; }; 'abc'.replace(re, 'x')", "mine"},
+      {"var f = RegExp.prototype[Symbol.replace], n = 0;"
+       " Object.defineProperty(RegExp.prototype, Symbol.replace, { get() { n++; return f; }, configurable: true });"
+       " var r = ['abc'.replace(/b/, 'x'), 'abc'.replace(/c/g, 'y'), n];"
+       " Object.defineProperty(RegExp.prototype, Symbol.replace, { value: f, writable: true, configurable: true });"
+       " r.join()",
+       "axc,aby,2"},
+      // a this or a replacement the method converts
+      {"var n = 0, t = { toString() { n++; return 'a1b'; } };"
+       " [String.prototype.replace.call(t, /1/, 'x'), 'a1'.replace(/1/, 2), 'a1'.replace(/1/, { toString() {"
+       " return 'o'; } }), n].join()",
+       "axb,a2,ao,1"},
+      // the method's frame in a backtrace, and deep recursion through it
+      {"function names(s) { return s.split('\\n').map(function (l) { return l.trim().split(' ')[1]; }).join('|'); }"
+       " 'a'.replace(/a/, function f() { return names(new Error().stack); })",
+       "f|[Symbol.replace]|replace|<script>|"},
+      {"try { (function r() { return 'a'.replace(/a/, r); })(); } catch (e) { String(e) }",
+       "InternalError: stack overflow"},
+  };
+  run_cases(cases);
+  const std::string general =
+      "var __exec = RegExp.prototype.exec; RegExp.prototype.exec = function (s) { return __exec.call(this, s); };";
+  for (const script_case& c : cases)
+    EXPECT_EQ(value(general + " try { " + c.src + " } finally { RegExp.prototype.exec = __exec; }"), c.expected)
+        << "the general way: " << c.src;
+}
+
 // The runtime keeps the hints of the programs a loop runs in turn, as many
 // as a set of its table holds, and pushes out the one its set used least
 // lately; each program gets its own hints whatever was pushed out (each

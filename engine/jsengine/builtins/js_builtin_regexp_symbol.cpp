@@ -16,6 +16,7 @@
 #include "engine/jsengine/core/js_runtime.h"
 #include "engine/jsengine/core/js_string.h"
 #include "engine/jsengine/dvjs_engine.h"
+#include "engine/jsengine/interpreter/js_frame.h"
 #include "engine/jsengine/interpreter/js_interp_object.h"
 #include "engine/jsengine/regexp/js_regexp.h"
 
@@ -712,6 +713,29 @@ exception:
   JS_FreeValue(ctx, tab);
   if (b_made) string_buffer_free(b);
   return JS_EXCEPTION;
+}
+
+bool js_regexp_replace_direct(JSContext* ctx, JSValueConst rx, JSValueConst str, JSValueConst rep, JSValue* ret) {
+  if (JS_VALUE_GET_TAG(str) != JS_TAG_STRING) return false;
+  bool functional = JS_IsFunction(ctx, rep);
+  if ((!functional && JS_VALUE_GET_TAG(rep) != JS_TAG_STRING) || !js_regexp_is_plain(ctx, rx)) return false;
+  const uint8_t* bc = js_str8(JS_VALUE_GET_OBJ(rx)->u.regexp.bytecode);
+  if ((regex_get_flags(bc) & REGEX_STICKY) || regex_get_group_names(bc)) return false;
+  JSValueConst method = js_regexp_plain_method(ctx, JS_ATOM_Symbol_replace);
+  if (JS_IsUndefined(method)) return false;
+  // the stack check and the frame of the method's call
+  JSRuntime* rt = ctx->rt;
+  if (js_check_stack_overflow(rt, 0)) {
+    *ret = JS_ThrowStackOverflow(ctx);
+    return true;
+  }
+  JSValueConst args[2] = {str, rep};
+  JSStackFrame sf;
+  js_native_frame_push(rt, &sf, method, 2, args);
+  // a string replacement converts to itself
+  *ret = replace_plain(ctx, rx, str, rep, functional ? JS_UNDEFINED : rep, functional);
+  rt->current_stack_frame = sf.prev_frame;
+  return true;
 }
 
 JSValue js_regexp_Symbol_replace(JSContext* ctx, JSValueConst this_val, int, JSValueConst* argv) {
