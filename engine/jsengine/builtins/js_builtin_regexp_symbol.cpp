@@ -531,7 +531,8 @@ static JSValue js_regexp_delete_matches(JSContext* ctx, JSValueConst R, JSValueC
   int shift = str->is_wide_char;
   const uint8_t* str_buf = shift ? reinterpret_cast<const uint8_t*>(js_str16(str)) : js_str8(str);
   StringBuffer b_s, *b = &b_s;
-  string_buffer_init(ctx, b, 0);
+  // the text less its matches: room for all of it, shrunk at the end
+  string_buffer_init(ctx, b, static_cast<int>(str->len));
   int64_t last_index = 0, next_src_pos = 0;
   const RegexHints* hints;
   uint8_t** capture = static_cast<uint8_t**>(js_malloc(ctx, sizeof(capture[0]) * capture_count * 2));
@@ -635,7 +636,18 @@ static JSValue replace_plain(JSContext* ctx, JSValueConst rx, JSValueConst str, 
       direct_run_free(&run);
       return JS_DupValue(ctx, str);
     }
-    if (string_buffer_init(ctx, b, 0)) goto exception;
+    {
+      // room for the result as a string replacement makes it (exactly: the
+      // matches never overlap), else for the text; 16-bit units only once
+      // one needs them, as the buffer widens
+      int64_t size = sp->len;
+      if (!functional && !dollar) {
+        int64_t rep_len = JS_VALUE_GET_STRING(rep_val)->len;
+        for (size_t m = 0; m < found_len; m += n) size += rep_len - (found[m + 1] - found[m]);
+      }
+      if (string_buffer_init(ctx, b, static_cast<int>(size < JS_STRING_LEN_MAX ? size : JS_STRING_LEN_MAX)))
+        goto exception;
+    }
     b_made = true;
     if (functional) {
       args = static_cast<JSValue*>(js_mallocz(ctx, sizeof(args[0]) * (run.capture_count + 2)));
