@@ -143,6 +143,7 @@ struct test_allocator {
   static inline long fail_after = -1;  // -1: never fail
   static inline long live_blocks = 0;
   static inline long allocations = 0;  // blocks handed out since the start, freed or not
+  static inline long growths = 0;      // reallocations to a larger block since the start
 
   static size_t rounded(size_t size) { return (size + 31) & ~size_t(31); }
   static void* block_of(void* user) { return static_cast<char*>(user) - 16; }
@@ -181,6 +182,7 @@ struct test_allocator {
     size_t old = usable(ptr);
     size_t r = rounded(size);
     if (r > old && !may_allocate()) return nullptr;
+    if (r > old) growths++;
     char* b = static_cast<char*>(realloc(block_of(ptr), r + 16));
     if (!b) return nullptr;
     memcpy(b, &r, sizeof(r));

@@ -9,13 +9,26 @@
 #include "engine/jsengine/builtins/js_builtin_regexp.h"
 #include "engine/jsengine/core/js_object.h"
 #include "engine/jsengine/core/js_runtime.h"
+#include "engine/jsengine/core/js_string.h"
 #include "engine/jsengine/dvjs_engine.h"
 
 namespace {
 
 using jstest::script_case;
 
-class regexp_builtin_test : public jstest::builtin_fixture {};
+class regexp_builtin_test : public jstest::builtin_fixture {
+ protected:
+  // Each case as it stands, then with exec replaced by a wrapper of the
+  // built-in one, which sends every RegExp the general way.
+  template <size_t N> void run_both_ways(const script_case (&cases)[N]) {
+    run_cases(cases);
+    const std::string general =
+        "var __exec = RegExp.prototype.exec; RegExp.prototype.exec = function (s) { return __exec.call(this, s); };";
+    for (const script_case& c : cases)
+      EXPECT_EQ(value(general + " try { " + c.src + " } finally { RegExp.prototype.exec = __exec; }"), c.expected)
+          << "the general way: " << c.src;
+  }
+};
 
 TEST_F(regexp_builtin_test, construction_flags_and_source) {
   const script_case cases[] = {
@@ -349,12 +362,97 @@ TEST_F(regexp_builtin_test, direct_paths_answer_as_the_general_way) {
        "!TypeError: 'lastIndex' is read-only"},
       {"var re = /a/; re.lastIndex = '1'; [re.test('a'), typeof re.lastIndex].join()", "true,string"},
   };
-  run_cases(cases);
-  const std::string general =
-      "var __exec = RegExp.prototype.exec; RegExp.prototype.exec = function (s) { return __exec.call(this, s); };";
-  for (const script_case& c : cases)
-    EXPECT_EQ(value(general + " try { " + c.src + " } finally { RegExp.prototype.exec = __exec; }"), c.expected)
-        << "the general way: " << c.src;
+  run_both_ways(cases);
+}
+
+// String.prototype.replace with a RegExp takes the RegExp's Symbol.replace
+// as a property read finds it: the built-in one runs at once, in its own
+// native frame, and anything else (replaced, an own property, a getter,
+// arguments the method would convert) is read and called.
+TEST_F(regexp_builtin_test, string_replace_finds_the_symbol_method) {
+  const script_case cases[] = {
+      // replaced after a direct run, then given back
+      {"var a = 'abc'.replace(/b/g, 'x'), f = RegExp.prototype[Symbol.replace];"
+       " RegExp.prototype[Symbol.replace] = function (s, r) { return 'own:' + s + '|' + r; };"
+       " var r = [a, 'abc'.replace(/b/g, 'x')]; RegExp.prototype[Symbol.replace] = f;"
+       " r.push('abc'.replace(/b/g, 'x')); r.join()",
+       "axc,own:abc|x,axc"},
+      // an own method, a getter on the prototype (read once a call)
+      {"var re = /b/; re[Symbol.replace] = function () { return 'mine'; }; 'abc'.replace(re, 'x')", "mine"},
+      {"var f = RegExp.prototype[Symbol.replace], n = 0;"
+       " Object.defineProperty(RegExp.prototype, Symbol.replace, { get() { n++; return f; }, configurable: true });"
+       " var r = ['abc'.replace(/b/, 'x'), 'abc'.replace(/c/g, 'y'), n];"
+       " Object.defineProperty(RegExp.prototype, Symbol.replace, { value: f, writable: true, configurable: true });"
+       " r.join()",
+       "axc,aby,2"},
+      // a this or a replacement the method converts
+      {"var n = 0, t = { toString() { n++; return 'a1b'; } };"
+       " [String.prototype.replace.call(t, /1/, 'x'), 'a1'.replace(/1/, 2), 'a1'.replace(/1/, { toString() {"
+       " return 'o'; } }), n].join()",
+       "axb,a2,ao,1"},
+      // the method's frame in a backtrace, and deep recursion through it
+      {"function names(s) { return s.split('\\n').map(function (l) { return l.trim().split(' ')[1]; }).join('|'); }"
+       " 'a'.replace(/a/, function f() { return names(new Error().stack); })",
+       "f|[Symbol.replace]|replace|<script>|"},
+      {"try { (function r() { return 'a'.replace(/a/, r); })(); } catch (e) { String(e) }",
+       "InternalError: stack overflow"},
+  };
+  run_both_ways(cases);
+}
+
+// A replace's result is made in a block of the size it comes to where a
+// string replacement tells it (the text itself when the replacement is a
+// function or names parts of the match), not grown from nothing: the rows'
+// texts are far past the small blocks, so each growth is a reallocation of
+// the runtime's allocator (their 16 matches fit the first room for their
+// places).
+TEST(regexp_replace_memory, results_are_made_at_their_size) {
+  jstest::output_capture output;
+  long live_before = jstest::test_allocator::live_blocks;
+  JSRuntime* rt = JS_NewRuntime2(jstest::test_allocator::table(), nullptr);
+  ASSERT_NE(rt, nullptr);
+  JSContext* ctx = JS_NewContext(rt);
+  ASSERT_NE(ctx, nullptr);
+  const char* defs =
+      "var text = ('a'.repeat(399) + 'b').repeat(16), wide = ('\\u0101'.repeat(399) + 'b').repeat(16);"
+      "function f() { return 'c'; }"
+      "var replaces = [function () { return text.replace(/b/g, 'ccc'); },"         // longer
+      " function () { return text.replace(/b/g, ''); },"                           // shorter
+      " function () { var re = /b/g; re.own = 1; return text.replace(re, ''); },"  // the general way deletes
+      " function () { return text.replace(/a/, 'x'); },"                           // one match
+      " function () { return wide.replace(/b/g, 'cc'); },"                         // 16-bit text: widens once
+      " function () { return text.replace(/b/g, f); },"                            // a function: the text's size
+      " function () { return text.replace(/(b)/g, '$1$1'); },"                     // names a part: grows once
+      " function () { return text.replace(/b/g, '\u0100'); }];";                   // widens once
+  JSValue r = JS_Eval(ctx, defs, strlen(defs), "defs.js", JS_EVAL_TYPE_GLOBAL);
+  ASSERT_FALSE(JS_IsException(r));
+  JS_FreeValue(ctx, r);
+  struct row {
+    uint32_t length;
+    uint32_t unit;  // where the first replacement starts
+    long growths;   // at most
+  };
+  const row rows[] = {{6432, 'c', 0}, {6384, 'a', 0}, {6384, 'a', 0}, {6400, 'b', 0},
+                      {6416, 'c', 1}, {6400, 'c', 0}, {6416, 'b', 1}, {6400, 0x100, 1}};
+  JSValue replaces = JS_GetPropertyStr(ctx, ctx->global_obj, "replaces");
+  for (uint32_t i = 0; i < sizeof(rows) / sizeof(rows[0]); i++) {
+    JSValue fn = JS_GetPropertyUint32(ctx, replaces, i);
+    long before = jstest::test_allocator::growths;
+    JSValue s = JS_Call(ctx, fn, JS_UNDEFINED, 0, nullptr);
+    long grown = jstest::test_allocator::growths - before;
+    ASSERT_TRUE(JS_IsString(s)) << i;
+    JSString* p = JS_VALUE_GET_STRING(s);
+    EXPECT_EQ(static_cast<uint32_t>(p->len), rows[i].length) << i;
+    EXPECT_EQ(static_cast<uint32_t>(string_get(p, 399)), rows[i].unit) << i;
+    EXPECT_LE(grown, rows[i].growths) << i;
+    JS_FreeValue(ctx, s);
+    JS_FreeValue(ctx, fn);
+  }
+  JS_FreeValue(ctx, replaces);
+  JS_FreeContext(ctx);
+  JS_FreeRuntime(rt);
+  EXPECT_EQ(output.text, "");
+  EXPECT_EQ(jstest::test_allocator::live_blocks, live_before);
 }
 
 // The runtime keeps the hints of the programs a loop runs in turn, as many

@@ -3,6 +3,7 @@
 // matching core (exec, test and the generic exec used by the symbol methods).
 // A RegExp keeps its source and its compiled program as two engine strings;
 // the program string is shared by copies made through the constructor.
+#include <emmintrin.h>
 #include <string.h>
 
 #include "engine/jsengine/builtins/js_builtin_array.h"
@@ -628,11 +629,16 @@ const PlainProp plain_props[] = {
     {"sticky", JS_ATOM_NULL, false, true, reinterpret_cast<const void*>(js_regexp_get_flag), REGEX_STICKY},
     {"exec", JS_ATOM_exec, false, false, reinterpret_cast<const void*>(js_regexp_exec), 0},
     {"[Symbol.match]", JS_ATOM_Symbol_match, false, false, reinterpret_cast<const void*>(js_regexp_Symbol_match), 0},
+    {"[Symbol.replace]", JS_ATOM_Symbol_replace, false, false, reinterpret_cast<const void*>(js_regexp_Symbol_replace),
+     0},
     {"constructor", JS_ATOM_constructor, false, false, nullptr, 0},  // the realm's RegExp
     {"[Symbol.species]", JS_ATOM_Symbol_species, true, true, reinterpret_cast<const void*>(js_get_this), 0},
 };
 constexpr int plain_prop_count = static_cast<int>(sizeof(plain_props) / sizeof(plain_props[0]));
-static_assert(plain_prop_count <= static_cast<int>(sizeof(JSContext::regexp_plain_slots) / sizeof(uint16_t)));
+// the entry js_regexp_plain_method reads
+constexpr int plain_replace = 9;
+static_assert(plain_prop_count <= static_cast<int>(sizeof(JSContext::regexp_plain_slots) / sizeof(uint16_t)) &&
+              plain_prop_count <= static_cast<int>(sizeof(JSRegExpPlainMemo::held) / sizeof(JSValue)));
 
 bool is_builtin(JSObject* f, const void* func, int magic) {
   return f && f->class_id == JS_CLASS_C_FUNCTION && f->u.cfunc.c_function.ptr == func && f->u.cfunc.magic == magic;
@@ -664,18 +670,8 @@ void forget_plain_slots(JSRegExpPlainMemo* m, JSContext* ctx) {
   }
 }
 
-// Whether a slot of the given flags holds the words remembered: the value,
-// the getter (the setter is not checked), or both words of a lazy entry.
-bool same_contents(const JSProperty* pr, const uint64_t* words, int flags) {
-  uint64_t w;
-  memcpy(&w, pr, sizeof(w));
-  if (w != words[0]) return false;
-  if ((flags & JS_PROP_TMASK) != JS_PROP_AUTOINIT) return true;
-  memcpy(&w, reinterpret_cast<const uint8_t*>(pr) + sizeof(w), sizeof(w));
-  return w == words[1];
-}
-
-// Remembers the flags and contents of the checked slots, all found built-in.
+// Remembers the contents of the checked slots, all found built-in: the
+// value, the getter and setter, or both words of a lazy entry.
 void remember_plain_slots(JSRegExpPlainMemo* m, JSContext* ctx, JSObject* proto, JSObject* ctor) {
   forget_plain_slots(m, ctx);
   for (int i = 0; i < plain_prop_count; i++) {
@@ -683,9 +679,11 @@ void remember_plain_slots(JSRegExpPlainMemo* m, JSContext* ctx, JSObject* proto,
     int slot = ctx->regexp_plain_slots[i];
     int flags = get_shape_prop(p->shape)[slot].flags;
     const JSProperty* pr = &p->prop[slot];
-    m->flags[i] = static_cast<uint8_t>(flags);
     static_assert(sizeof(JSProperty) == sizeof(m->words[i]));
-    memcpy(m->words[i], pr, sizeof(JSProperty));  // the part same_contents reads is set
+    memcpy(m->words[i], pr, sizeof(JSProperty));
+    // a value's slot leaves its second word unset
+    m->mask[i][0] = ~static_cast<uint64_t>(0);
+    m->mask[i][1] = (flags & JS_PROP_TMASK) == JS_PROP_NORMAL ? 0 : ~static_cast<uint64_t>(0);
     if ((flags & JS_PROP_TMASK) == JS_PROP_GETSET)
       m->held[i] = JS_DupValue(ctx, JS_MKPTR(JS_TAG_OBJECT, pr->getset.getter));
     else if ((flags & JS_PROP_TMASK) == JS_PROP_NORMAL)
@@ -696,14 +694,23 @@ void remember_plain_slots(JSRegExpPlainMemo* m, JSContext* ctx, JSObject* proto,
 
 // Whether every checked slot holds what it held when remembered, while
 // both shapes keep the identities they had then: a property's flags change
-// only with a new identity of its shape, so the remembered flags hold.
+// only with a new identity of its shape, so the remembered words stand for
+// the same kind of slot. A changed setter only sends the test the long way.
 bool plain_slots_unchanged(const JSRegExpPlainMemo* m, JSContext* ctx, JSObject* proto, JSObject* ctor) {
-  // the constructor's slot comes last (find_plain_slots checks)
+  // every slot compared, its two words at once, without a branch; the
+  // constructor's slot comes last (find_plain_slots checks)
   const JSProperty* props = proto->prop;
-  for (int i = 0; i < plain_prop_count - 1; i++)
-    if (!same_contents(&props[ctx->regexp_plain_slots[i]], m->words[i], m->flags[i])) return false;
-  int last = plain_prop_count - 1;
-  return same_contents(&ctor->prop[ctx->regexp_plain_slots[last]], m->words[last], m->flags[last]);
+  const uint16_t* slots = ctx->regexp_plain_slots;
+  __m128i diff = _mm_setzero_si128();
+  auto compare = [&](const JSProperty* pr, int i) {
+    __m128i now = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pr));
+    __m128i was = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m->words[i]));
+    __m128i counts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m->mask[i]));
+    diff = _mm_or_si128(diff, _mm_and_si128(_mm_xor_si128(now, was), counts));
+  };
+  for (int i = 0; i < plain_prop_count - 1; i++) compare(&props[slots[i]], i);
+  compare(&ctor->prop[slots[plain_prop_count - 1]], plain_prop_count - 1);
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(diff, _mm_setzero_si128())) == 0xFFFF;
 }
 
 // Finds the slots of the checked properties again; false when one is missing.
@@ -767,6 +774,16 @@ bool js_regexp_is_plain(JSContext* ctx, JSValueConst rx) {
   }
   remember_plain_slots(m, ctx, proto, ctor);
   return true;
+}
+
+JSValue js_regexp_plain_method(JSContext* ctx, JSAtom atom) {
+  js_assert(plain_props[plain_replace].atom == atom);
+  JSObject* proto = JS_VALUE_GET_OBJ(ctx->class_proto[JS_CLASS_REGEXP]);
+  int slot = ctx->regexp_plain_slots[plain_replace];
+  if ((get_shape_prop(proto->shape)[slot].flags & JS_PROP_TMASK) != JS_PROP_NORMAL) return JS_UNDEFINED;
+  JSValueConst v = proto->prop[slot].value;
+  // found built-in: a native function, of this realm unless copied from another
+  return JS_VALUE_GET_OBJ(v)->u.cfunc.realm == ctx ? v : JS_UNDEFINED;
 }
 
 // ---- the realm install ----------------------------------------------------------------------------

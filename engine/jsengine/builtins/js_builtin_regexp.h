@@ -25,9 +25,22 @@ const struct RegexHints* js_regexp_hints(JSContext* ctx, JSString* program, int6
 // directly: its only own property is lastIndex, a writable data property
 // holding a number, and the properties of RegExp.prototype and RegExp that
 // they read (the flag getters, exec, constructor, Symbol.match,
-// Symbol.species) are the built-in ones. Reading them the general way then
+// Symbol.replace, Symbol.species) are the built-in ones. Reading them the general way then
 // runs no script and has no effect.
 bool js_regexp_is_plain(JSContext* ctx, JSValueConst rx);
+// Right after js_regexp_is_plain was true: the built-in method of
+// RegExp.prototype keyed by atom (Symbol.replace) as the function object of
+// this realm a property read would give, not held; undefined while the slot
+// still holds its lazy entry (the first read makes the function) or the
+// function is another realm's.
+JSValueConst js_regexp_plain_method(JSContext* ctx, JSAtom atom);
+// String.prototype.replace with a plain RegExp: the RegExp's built-in
+// Symbol.replace run at once, in a native frame of that function as its
+// call makes, where the general way would read it, call it and convert
+// arguments that are already what it converts them to (str a string, rep a
+// string or function). False, with nothing done, when the way does not
+// apply; else true with the result or the exception marker in *ret.
+bool js_regexp_replace_direct(JSContext* ctx, JSValueConst rx, JSValueConst str, JSValueConst rep, JSValue* ret);
 // ToLength(rx.lastIndex) into *out, and rx.lastIndex = v; an integer in
 // a RegExp's own lastIndex, a writable data property in its first slot (as
 // every RegExp is made), is read and written there, anything else the

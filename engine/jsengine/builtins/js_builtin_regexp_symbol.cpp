@@ -16,6 +16,7 @@
 #include "engine/jsengine/core/js_runtime.h"
 #include "engine/jsengine/core/js_string.h"
 #include "engine/jsengine/dvjs_engine.h"
+#include "engine/jsengine/interpreter/js_frame.h"
 #include "engine/jsengine/interpreter/js_interp_object.h"
 #include "engine/jsengine/regexp/js_regexp.h"
 
@@ -530,7 +531,8 @@ static JSValue js_regexp_delete_matches(JSContext* ctx, JSValueConst R, JSValueC
   int shift = str->is_wide_char;
   const uint8_t* str_buf = shift ? reinterpret_cast<const uint8_t*>(js_str16(str)) : js_str8(str);
   StringBuffer b_s, *b = &b_s;
-  string_buffer_init(ctx, b, 0);
+  // the text less its matches: room for all of it, shrunk at the end
+  string_buffer_init(ctx, b, static_cast<int>(str->len));
   int64_t last_index = 0, next_src_pos = 0;
   const RegexHints* hints;
   uint8_t** capture = static_cast<uint8_t**>(js_malloc(ctx, sizeof(capture[0]) * capture_count * 2));
@@ -634,7 +636,18 @@ static JSValue replace_plain(JSContext* ctx, JSValueConst rx, JSValueConst str, 
       direct_run_free(&run);
       return JS_DupValue(ctx, str);
     }
-    if (string_buffer_init(ctx, b, 0)) goto exception;
+    {
+      // room for the result as a string replacement makes it (exactly: the
+      // matches never overlap), else for the text; 16-bit units only once
+      // one needs them, as the buffer widens
+      int64_t size = sp->len;
+      if (!functional && !dollar) {
+        int64_t rep_len = JS_VALUE_GET_STRING(rep_val)->len;
+        for (size_t m = 0; m < found_len; m += n) size += rep_len - (found[m + 1] - found[m]);
+      }
+      if (string_buffer_init(ctx, b, static_cast<int>(size < JS_STRING_LEN_MAX ? size : JS_STRING_LEN_MAX)))
+        goto exception;
+    }
     b_made = true;
     if (functional) {
       args = static_cast<JSValue*>(js_mallocz(ctx, sizeof(args[0]) * (run.capture_count + 2)));
@@ -712,6 +725,29 @@ exception:
   JS_FreeValue(ctx, tab);
   if (b_made) string_buffer_free(b);
   return JS_EXCEPTION;
+}
+
+bool js_regexp_replace_direct(JSContext* ctx, JSValueConst rx, JSValueConst str, JSValueConst rep, JSValue* ret) {
+  if (JS_VALUE_GET_TAG(str) != JS_TAG_STRING) return false;
+  bool functional = JS_IsFunction(ctx, rep);
+  if ((!functional && JS_VALUE_GET_TAG(rep) != JS_TAG_STRING) || !js_regexp_is_plain(ctx, rx)) return false;
+  const uint8_t* bc = js_str8(JS_VALUE_GET_OBJ(rx)->u.regexp.bytecode);
+  if ((regex_get_flags(bc) & REGEX_STICKY) || regex_get_group_names(bc)) return false;
+  JSValueConst method = js_regexp_plain_method(ctx, JS_ATOM_Symbol_replace);
+  if (JS_IsUndefined(method)) return false;
+  // the stack check and the frame of the method's call
+  JSRuntime* rt = ctx->rt;
+  if (js_check_stack_overflow(rt, 0)) {
+    *ret = JS_ThrowStackOverflow(ctx);
+    return true;
+  }
+  JSValueConst args[2] = {str, rep};
+  JSStackFrame sf;
+  js_native_frame_push(rt, &sf, method, 2, args);
+  // a string replacement converts to itself
+  *ret = replace_plain(ctx, rx, str, rep, functional ? JS_UNDEFINED : rep, functional);
+  rt->current_stack_frame = sf.prev_frame;
+  return true;
 }
 
 JSValue js_regexp_Symbol_replace(JSContext* ctx, JSValueConst this_val, int, JSValueConst* argv) {

@@ -5,6 +5,7 @@
 #include <math.h>
 
 #include "engine/jsengine/builtins/js_builtin_helpers.h"
+#include "engine/jsengine/builtins/js_builtin_regexp.h"
 #include "engine/jsengine/builtins/js_builtin_string.h"
 #include "engine/jsengine/core/js_atom.h"
 #include "engine/jsengine/core/js_conv.h"
@@ -231,6 +232,8 @@ JSValue js_string_replace(JSContext* ctx, JSValueConst this_val, int, JSValueCon
   if (JS_IsUndefined(O) || JS_IsNull(O)) return JS_ThrowTypeError(ctx, "cannot convert to object");
   if (!JS_IsUndefined(searchValue) && !JS_IsNull(searchValue)) {
     if (is_all && check_regexp_g_flag(ctx, searchValue) < 0) return JS_EXCEPTION;
+    JSValue direct;
+    if (js_regexp_replace_direct(ctx, searchValue, O, replaceValue, &direct)) return direct;
     JSValue replacer = get_symbol_method(ctx, searchValue, JS_ATOM_Symbol_replace);
     if (JS_IsException(replacer)) return replacer;
     if (!JS_IsUndefined(replacer)) {

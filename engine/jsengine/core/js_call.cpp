@@ -86,21 +86,6 @@ JSValue JS_CallConstructor2(JSContext* ctx, JSValueConst func_obj, JSValueConst 
 
 // ---- call handlers ----------------------------------------------------------------------------------
 
-// A native function's frame: only what the readers of a native frame take
-// is written, each field once: the frame list, the function, the mode, the
-// arguments and their count. Its slots, position and variable references
-// stay unset; every reader of those looks for a script function first.
-static inline __attribute__((always_inline)) void c_frame_push(JSRuntime* rt, JSStackFrame* sf, JSValueConst func_obj,
-                                                               int argc, JSValueConst* arg_ptr) {
-  JSStackFrame* prev_sf = rt->current_stack_frame;
-  sf->prev_frame = prev_sf;
-  rt->current_stack_frame = sf;
-  sf->js_mode = prev_sf ? (prev_sf->js_mode & JS_MODE_MATH) : 0;
-  sf->cur_func = func_obj;
-  sf->argc = argc;
-  sf->arg_buf = const_cast<JSValue*>(arg_ptr);
-}
-
 // Every kind but the two plain ones, and the plain ones when arguments are
 // missing: at least `length` arguments (missing ones undefined), then the
 // call by kind.
@@ -125,7 +110,7 @@ static __attribute__((noinline)) JSValue call_c_function_by_kind(JSContext* call
     arg_ptr = arg_buf;
   }
   JSStackFrame sf;
-  c_frame_push(rt, &sf, func_obj, argc, arg_ptr);
+  js_native_frame_push(rt, &sf, func_obj, argc, arg_ptr);
 
   JSCFunctionType func = p->u.cfunc.c_function;
   JSValue ret;
@@ -201,7 +186,7 @@ JSValue js_call_c_function(JSContext* caller_ctx, JSValueConst func_obj, JSValue
   if (js_check_stack_overflow(rt, 0)) [[unlikely]]
     return JS_ThrowStackOverflow(caller_ctx);
   JSStackFrame sf;
-  c_frame_push(rt, &sf, func_obj, argc, argv);
+  js_native_frame_push(rt, &sf, func_obj, argc, argv);
   JSContext* ctx = p->u.cfunc.realm;
   JSValue ret = kind == JS_CFUNC_generic
                     ? p->u.cfunc.c_function.generic(ctx, this_obj, argc, argv)

@@ -230,14 +230,13 @@ struct JSContext {
 
 // What js_regexp_is_plain last found: the shape identities of
 // RegExp.prototype and RegExp (0: nothing yet) and, once the checked
-// properties were all found built-in (known), each one's flags and contents
-// then, with the object each names held (so that no other object takes its
-// address while remembered) and marked by the collector.
+// properties were all found built-in (known), each one's contents then, with the object each names held (so that no
+// other object takes its address while remembered) and marked by the collector.
 struct JSRegExpPlainMemo {
   uint32_t ids[2];
   bool known;
-  uint8_t flags[12];
   uint64_t words[12][2];
+  uint64_t mask[12][2];  // the bits of each one's words that count
   JSValue held[12];
 };
 

@@ -42,6 +42,24 @@ struct JSStackFrame {
 #define JS_MODE_STRIP (1 << 1)
 #define JS_MODE_MATH (1 << 2)
 
+// Pushes a native function's frame on rt's frame list: only what the readers
+// of a native frame take is written, each field once (the link, the
+// function, the mode, the arguments and their count). Its slots, position
+// and variable references stay unset; every reader of those looks for a
+// script function first. The caller pops it (rt->current_stack_frame =
+// sf->prev_frame) when the function returns.
+static inline __attribute__((always_inline)) void js_native_frame_push(JSRuntime* rt, JSStackFrame* sf,
+                                                                       JSValueConst func_obj, int argc,
+                                                                       JSValueConst* arg_ptr) {
+  JSStackFrame* prev_sf = rt->current_stack_frame;
+  sf->prev_frame = prev_sf;
+  rt->current_stack_frame = sf;
+  sf->js_mode = prev_sf ? (prev_sf->js_mode & JS_MODE_MATH) : 0;
+  sf->cur_func = func_obj;
+  sf->argc = argc;
+  sf->arg_buf = const_cast<JSValue*>(arg_ptr);
+}
+
 // The frame of a script function as the interpreter runs it: the frame
 // record that the frame list shows, and what the dispatch loop reads of the
 // running frame (its compiled function, realm, closure variables, slots,
