@@ -409,6 +409,45 @@ TEST_F(ArrayBuiltin, PushAppendsAsTheGeneralWriteWould) {
   run_cases(cases);
 }
 
+// Appends take the direct way under a prototype chain remembered as
+// taking no index key; each row appends (learning the chain) and then
+// changes one object of it, after which a push, an index write and an
+// unshift on a one-element array must meet what the change put there.
+TEST_F(ArrayBuiltin, AppendsMeetAChangedPrototypeChain) {
+  ASSERT_EQ(value(shape_fn), "undefined");
+  // what the changes meet is kept in strings: an array's own appends would
+  // meet them too
+  ASSERT_EQ(value("var seen = '', saved = Object.getPrototypeOf(Array.prototype);"
+                  " function learn() { var w = []; w.push(1); w[1] = 2; return shape(w); }"
+                  " function appends() { var r = '';"
+                  "   for (var f of [a => a.push('p'), a => { a[1] = 'i'; }, a => a.unshift('u')]) {"
+                  "     var a = [0]; try { f(a); } catch (e) { r += e.name + ' '; } r += shape(a) + ' '; }"
+                  "   var s = seen; seen = ''; return r + '/ ' + s; }"),
+            "undefined");
+  static const script_case cases[] = {
+      {"learn() + ' ' + appends()", "0|1#2:1,2 0|1#2:0,p 0|1#2:0,i 0|1#2:u,0 / "},
+      {"learn(); Object.defineProperty(Object.prototype, 1, {set(v) { seen += v + ';'; }, configurable: true});"
+       " try { appends() } finally { delete Object.prototype[1]; }",
+       "0#2:0, 0#1:0 0#2:u, / p;i;0;"},
+      {"learn(); Object.defineProperty(Array.prototype, 1, {set(v) { seen += v + ';'; }, configurable: true});"
+       " try { appends() } finally { delete Array.prototype[1]; }",
+       "0#2:0, 0#1:0 0#2:u, / p;i;0;"},
+      // read-only: the push and the unshift's move throw, the sloppy write is dropped
+      {"learn(); Object.defineProperty(Object.prototype, 1, {value: 'ro', configurable: true});"
+       " try { appends() } finally { delete Object.prototype[1]; }",
+       "TypeError 0#1:0 0#1:0 TypeError 0#1:0 / "},
+      {"learn(); Object.setPrototypeOf(Array.prototype, Object.create(saved, {1: {set(v) { seen += v + ';'; }}}));"
+       " try { appends() } finally { Object.setPrototypeOf(Array.prototype, saved); }",
+       "0#2:0, 0#1:0 0#2:u, / p;i;0;"},
+      {"learn(); Object.setPrototypeOf(Array.prototype, new Proxy(saved, {set(t, k, v) { seen += k + '=' + v + ';';"
+       " return true; }})); try { appends() } finally { Object.setPrototypeOf(Array.prototype, saved); }",
+       "0#2:0, 0#1:0 0#2:u, / 1=p;1=i;1=0;"},
+      // the chain as it was, learnt again
+      {"learn() + ' ' + appends()", "0|1#2:1,2 0|1#2:0,p 0|1#2:0,i 0|1#2:u,0 / "},
+  };
+  run_cases(cases);
+}
+
 TEST_F(ArrayBuiltin, SearchingAndIterating) {
   ASSERT_EQ(value(shape_fn), "undefined");
   static const script_case cases[] = {

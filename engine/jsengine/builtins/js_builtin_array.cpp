@@ -150,7 +150,8 @@ static int js_array_copy_range(JSContext* ctx, JSValueConst obj, int64_t to, int
 // whose length is its element count is left to the writes.
 static int grow_fast_array_for_move(JSContext* ctx, JSValueConst obj, int64_t len, int64_t new_len) {
   JSObject* p = direct_array(obj);
-  if (!p || new_len <= len || new_len > INT32_MAX || p->u.array.count != len || !js_fast_append_allowed(p)) return 0;
+  if (!p || new_len <= len || new_len > INT32_MAX || p->u.array.count != len || !js_fast_append_allowed(ctx, p))
+    return 0;
   uint32_t n = static_cast<uint32_t>(new_len);
   if (n > p->u.array.u1.size && expand_fast_array(ctx, p, n)) return -1;
   for (uint32_t i = p->u.array.count; i < n; i++) p->u.array.u.values[i] = JS_UNDEFINED;
@@ -412,7 +413,7 @@ static JSValue js_array_push(JSContext* ctx, JSValueConst this_val, int argc, JS
   // one, as the general steps leave them (no script runs in between). The
   // bound keeps the length an int32.
   if (JSObject* p = unshift ? nullptr : direct_array(this_val);
-      p && p->u.array.count + static_cast<uint32_t>(argc) <= INT32_MAX && js_fast_append_allowed(p)) {
+      p && p->u.array.count + static_cast<uint32_t>(argc) <= INT32_MAX && js_fast_append_allowed(ctx, p)) {
     for (int i = 0; i < argc; i++)
       if (add_fast_array_element(ctx, p, JS_DupValue(ctx, argv[i]), JS_PROP_THROW) < 0) return JS_EXCEPTION;
     return JS_NewInt32(ctx, static_cast<int32_t>(p->u.array.count));
