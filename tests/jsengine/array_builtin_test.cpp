@@ -24,6 +24,15 @@ TEST_F(ArrayBuiltin, ConstructorAndStatics) {
   ASSERT_EQ(value(shape_fn), "undefined");
   static const script_case cases[] = {
       {"shape(new Array(3))", "#3:,,"},
+      // a length given at construction leaves no elements, which come later
+      {"var a = Array(3); a.push(1); a[5] = 2; shape(a) + ' ' + shape(Array(2).concat([7]))", "3|5#6:,,,1,,2 2#3:,,7"},
+      {"class B extends Array {} var b = new B(2); b.push('x');"
+       " var r = Reflect.construct(Array, [1], Object); (b instanceof B) + ' ' + shape(b) + ' ' + Array.isArray(r)"
+       " + ' ' + r.length + ' ' + (Object.getPrototypeOf(r) === Object.prototype)",
+       "true 2#3:,,x true 1 true"},
+      {"var a = Array(4294967295); a.length + ' ' + (() => { try { a.push(1); } catch (e) { return e.name; } })()",
+       "4294967295 RangeError"},
+      {"shape(Array(3).map(x => x)) + ' ' + shape([1, 2, 3].filter(x => x > 1))", "#3:,, 0|1#2:2,3"},
       {"new Array(-1)", "!RangeError: invalid array length"},
       {"new Array(1.5)", "!RangeError: invalid array length"},
       {"new Array(4294967296)", "!RangeError: invalid array length"},

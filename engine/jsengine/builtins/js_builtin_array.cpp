@@ -172,7 +172,8 @@ static JSValue js_array_constructor(JSContext* ctx, JSValueConst new_target, int
   if (argc == 1 && JS_IsNumber(argv[0])) {
     uint32_t len;
     if (JS_ToArrayLengthFree(ctx, &len, JS_DupValue(ctx, argv[0]), true)) goto fail;
-    if (JS_SetProperty(ctx, obj, JS_ATOM_length, JS_NewUint32(ctx, len)) < 0) goto fail;
+    // the new array's own writable length, where the general write ends
+    if (set_array_length(ctx, JS_VALUE_GET_OBJ(obj), JS_NewUint32(ctx, len), JS_PROP_THROW) < 0) goto fail;
   } else {
     for (int i = 0; i < argc; i++) {
       if (JS_SetPropertyUint32(ctx, obj, i, JS_DupValue(ctx, argv[i])) < 0) goto fail;
