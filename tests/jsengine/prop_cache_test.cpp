@@ -38,6 +38,22 @@ class PropCache : public jstest::script_fixture {
         "gc", 0);
     JS_DefinePropertyValueStr(ctx, ctx->global_obj, "gc", gc, JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
   }
+  // What src prints with the global otherRd, the function other_src gives
+  // in a second context of the runtime.
+  std::string run_beside_other_realm(const char* other_src, const char* src) {
+    JSContext* other = JS_NewContext(rt);
+    if (!other) return "no context";
+    JSValue f = JS_Eval(other, other_src, strlen(other_src), "<other>", JS_EVAL_TYPE_GLOBAL);
+    if (JS_VALUE_GET_TAG(f) != JS_TAG_OBJECT) {
+      JS_FreeValue(other, f);
+      JS_FreeContext(other);
+      return "no function";
+    }
+    JS_SetPropertyStr(ctx, ctx->global_obj, "otherRd", f);
+    std::string out = run(src);
+    JS_FreeContext(other);
+    return out;
+  }
 };
 
 struct script_case {
@@ -785,16 +801,10 @@ TEST_F(PropCache, StringReadsFollowStringPrototype) {
   JS_FreeValue(ctx, str);
   // a function reads through its own realm's String.prototype, whichever
   // realm the string came from
-  JSContext* other = JS_NewContext(rt);
-  ASSERT_NE(other, nullptr);
-  const char* other_src = "String.prototype.whose = 'other'; (function (s) { return s.whose; })";
-  JSValue other_rd = JS_Eval(other, other_src, strlen(other_src), "<other>", JS_EVAL_TYPE_GLOBAL);
-  ASSERT_EQ(JS_VALUE_GET_TAG(other_rd), JS_TAG_OBJECT);
-  JS_SetPropertyStr(ctx, ctx->global_obj, "otherRd", other_rd);
-  EXPECT_EQ(run("String.prototype.whose = 'this'; function rdw(s) { return s.whose; } var r = [];"
-                "for (var i = 0; i < 3; i++) r.push(rdw('s'), otherRd('s' + i)); print(r.join());"),
+  EXPECT_EQ(run_beside_other_realm("String.prototype.whose = 'other'; (function (s) { return s.whose; })",
+                                   "String.prototype.whose = 'this'; function rdw(s) { return s.whose; } var r = [];"
+                                   "for (var i = 0; i < 3; i++) r.push(rdw('s'), otherRd('s' + i)); print(r.join());"),
             "this,other,this,other,this,other\n");
-  JS_FreeContext(other);
 }
 
 // Reads from numbers and booleans are remembered through the realm's
@@ -885,16 +895,10 @@ TEST_F(PropCache, NumberAndBooleanReadsFollowTheirPrototypes) {
   JS_FreeAtom(ctx, to_string);
   JS_FreeAtom(ctx, index);
   // a function reads through its own realm's Number.prototype
-  JSContext* other = JS_NewContext(rt);
-  ASSERT_NE(other, nullptr);
-  const char* other_src = "Number.prototype.whose = 'other'; (function (n) { return n.whose; })";
-  JSValue other_rd = JS_Eval(other, other_src, strlen(other_src), "<other>", JS_EVAL_TYPE_GLOBAL);
-  ASSERT_EQ(JS_VALUE_GET_TAG(other_rd), JS_TAG_OBJECT);
-  JS_SetPropertyStr(ctx, ctx->global_obj, "otherRd", other_rd);
-  EXPECT_EQ(run("Number.prototype.whose = 'this'; function rdw(n) { return n.whose; } var r = [];"
-                "for (var i = 0; i < 3; i++) r.push(rdw(i), otherRd(i + 0.5)); print(r.join());"),
+  EXPECT_EQ(run_beside_other_realm("Number.prototype.whose = 'other'; (function (n) { return n.whose; })",
+                                   "Number.prototype.whose = 'this'; function rdw(n) { return n.whose; } var r = [];"
+                                   "for (var i = 0; i < 3; i++) r.push(rdw(i), otherRd(i + 0.5)); print(r.join());"),
             "this,other,this,other,this,other\n");
-  JS_FreeContext(other);
 }
 
 // Arguments objects after the first of a kind start from its kept shape.
