@@ -369,6 +369,19 @@ TEST_F(ArrayBuiltin, ThisRealmsArraySpeciesIsKnownWithoutItsCalls) {
        " delete Function.prototype[Symbol.species]; Object.defineProperty(Array, Symbol.species, d); }",
        "B2,B1,B2,B2,B3"},
       {"var a = [1, 2, 3]; a.constructor = B; kinds(a)", "B2,B1,B2,B2,B3"},
+      // "constructor" read after the reads above were remembered: changed
+      // where the arrays find it, made a getter, found further up
+      {"var r; Array.prototype.constructor = B; try { r = kinds([1, 2, 3]); } finally {"
+       " Array.prototype.constructor = Array; } r + ' ' + kinds([1, 2, 3])",
+       "B2,B1,B2,B2,B3 A2,A1,A2,A2,A3"},
+      {"var c = 0, cd = Object.getOwnPropertyDescriptor(Array.prototype, 'constructor');"
+       " Object.defineProperty(Array.prototype, 'constructor', {get() { c++; return B; }, configurable: true});"
+       " try { kinds([1, 2, 3]) + ' ' + c } finally { Object.defineProperty(Array.prototype, 'constructor', cd); }",
+       "B2,B1,B2,B2,B3 6"},  // the five results and the map over them
+      {"var cd = Object.getOwnPropertyDescriptor(Array.prototype, 'constructor'), oc = Object.prototype.constructor;"
+       " delete Array.prototype.constructor; Object.prototype.constructor = B; try { kinds([1, 2, 3]) } finally {"
+       " Object.prototype.constructor = oc; Object.defineProperty(Array.prototype, 'constructor', cd); }",
+       "B2,B1,B2,B2,B3"},
       {"Object.defineProperty(Array, Symbol.species, Object.getOwnPropertyDescriptor(Map, Symbol.species));"
        " try { kinds([1, 2, 3]) } finally { Object.defineProperty(Array, Symbol.species, d); }",
        "A2,A1,A2,A2,A3"},

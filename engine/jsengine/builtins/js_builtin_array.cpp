@@ -14,6 +14,7 @@
 #include "engine/jsengine/core/js_error.h"
 #include "engine/jsengine/core/js_object.h"
 #include "engine/jsengine/core/js_persistent.h"
+#include "engine/jsengine/core/js_prop_cache.h"
 #include "engine/jsengine/core/js_property.h"
 #include "engine/jsengine/core/js_realm.h"
 #include "engine/jsengine/core/js_runtime.h"
@@ -201,7 +202,10 @@ JSValue js_array_species_create(JSContext* ctx, JSValueConst obj, JSValueConst l
   int res = JS_IsArray(ctx, obj);
   if (res < 0) return JS_EXCEPTION;
   if (!res) return js_array_constructor(ctx, JS_UNDEFINED, 1, &len_val);
-  JSValue ctor = JS_GetProperty(ctx, obj, JS_ATOM_constructor);
+  // through the remembered lookups: the read the general routine does,
+  // found for nearly every array where its prototype holds it
+  alignas(8) static const uint8_t constructor_site[8] = {};
+  JSValue ctor = js_prop_cache_read(ctx, constructor_site, obj, JS_ATOM_constructor);
   if (JS_IsException(ctor)) return ctor;
   if (JS_IsConstructor(ctx, ctor)) {
     // the Array constructor of another realm stands for this realm's
