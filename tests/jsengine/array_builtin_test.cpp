@@ -24,6 +24,15 @@ TEST_F(ArrayBuiltin, ConstructorAndStatics) {
   ASSERT_EQ(value(shape_fn), "undefined");
   static const script_case cases[] = {
       {"shape(new Array(3))", "#3:,,"},
+      // a length given at construction leaves no elements, which come later
+      {"var a = Array(3); a.push(1); a[5] = 2; shape(a) + ' ' + shape(Array(2).concat([7]))", "3|5#6:,,,1,,2 2#3:,,7"},
+      {"class B extends Array {} var b = new B(2); b.push('x');"
+       " var r = Reflect.construct(Array, [1], Object); (b instanceof B) + ' ' + shape(b) + ' ' + Array.isArray(r)"
+       " + ' ' + r.length + ' ' + (Object.getPrototypeOf(r) === Object.prototype)",
+       "true 2#3:,,x true 1 true"},
+      {"var a = Array(4294967295); a.length + ' ' + (() => { try { a.push(1); } catch (e) { return e.name; } })()",
+       "4294967295 RangeError"},
+      {"shape(Array(3).map(x => x)) + ' ' + shape([1, 2, 3].filter(x => x > 1))", "#3:,, 0|1#2:2,3"},
       {"new Array(-1)", "!RangeError: invalid array length"},
       {"new Array(1.5)", "!RangeError: invalid array length"},
       {"new Array(4294967296)", "!RangeError: invalid array length"},
@@ -360,6 +369,19 @@ TEST_F(ArrayBuiltin, ThisRealmsArraySpeciesIsKnownWithoutItsCalls) {
        " delete Function.prototype[Symbol.species]; Object.defineProperty(Array, Symbol.species, d); }",
        "B2,B1,B2,B2,B3"},
       {"var a = [1, 2, 3]; a.constructor = B; kinds(a)", "B2,B1,B2,B2,B3"},
+      // "constructor" read after the reads above were remembered: changed
+      // where the arrays find it, made a getter, found further up
+      {"var r; Array.prototype.constructor = B; try { r = kinds([1, 2, 3]); } finally {"
+       " Array.prototype.constructor = Array; } r + ' ' + kinds([1, 2, 3])",
+       "B2,B1,B2,B2,B3 A2,A1,A2,A2,A3"},
+      {"var c = 0, cd = Object.getOwnPropertyDescriptor(Array.prototype, 'constructor');"
+       " Object.defineProperty(Array.prototype, 'constructor', {get() { c++; return B; }, configurable: true});"
+       " try { kinds([1, 2, 3]) + ' ' + c } finally { Object.defineProperty(Array.prototype, 'constructor', cd); }",
+       "B2,B1,B2,B2,B3 6"},  // the five results and the map over them
+      {"var cd = Object.getOwnPropertyDescriptor(Array.prototype, 'constructor'), oc = Object.prototype.constructor;"
+       " delete Array.prototype.constructor; Object.prototype.constructor = B; try { kinds([1, 2, 3]) } finally {"
+       " Object.prototype.constructor = oc; Object.defineProperty(Array.prototype, 'constructor', cd); }",
+       "B2,B1,B2,B2,B3"},
       {"Object.defineProperty(Array, Symbol.species, Object.getOwnPropertyDescriptor(Map, Symbol.species));"
        " try { kinds([1, 2, 3]) } finally { Object.defineProperty(Array, Symbol.species, d); }",
        "A2,A1,A2,A2,A3"},
@@ -405,6 +427,45 @@ TEST_F(ArrayBuiltin, PushAppendsAsTheGeneralWriteWould) {
        "2 1=2 false"},
       {"class B extends Array {} var b = new B(); b.push(1, 2) + ' ' + (b instanceof B) + ' ' + b.join()",
        "2 true 1,2"},
+  };
+  run_cases(cases);
+}
+
+// Appends take the direct way under a prototype chain remembered as
+// taking no index key; each row appends (learning the chain) and then
+// changes one object of it, after which a push, an index write and an
+// unshift on a one-element array must meet what the change put there.
+TEST_F(ArrayBuiltin, AppendsMeetAChangedPrototypeChain) {
+  ASSERT_EQ(value(shape_fn), "undefined");
+  // what the changes meet is kept in strings: an array's own appends would
+  // meet them too
+  ASSERT_EQ(value("var seen = '', saved = Object.getPrototypeOf(Array.prototype);"
+                  " function learn() { var w = []; w.push(1); w[1] = 2; return shape(w); }"
+                  " function appends() { var r = '';"
+                  "   for (var f of [a => a.push('p'), a => { a[1] = 'i'; }, a => a.unshift('u')]) {"
+                  "     var a = [0]; try { f(a); } catch (e) { r += e.name + ' '; } r += shape(a) + ' '; }"
+                  "   var s = seen; seen = ''; return r + '/ ' + s; }"),
+            "undefined");
+  static const script_case cases[] = {
+      {"learn() + ' ' + appends()", "0|1#2:1,2 0|1#2:0,p 0|1#2:0,i 0|1#2:u,0 / "},
+      {"learn(); Object.defineProperty(Object.prototype, 1, {set(v) { seen += v + ';'; }, configurable: true});"
+       " try { appends() } finally { delete Object.prototype[1]; }",
+       "0#2:0, 0#1:0 0#2:u, / p;i;0;"},
+      {"learn(); Object.defineProperty(Array.prototype, 1, {set(v) { seen += v + ';'; }, configurable: true});"
+       " try { appends() } finally { delete Array.prototype[1]; }",
+       "0#2:0, 0#1:0 0#2:u, / p;i;0;"},
+      // read-only: the push and the unshift's move throw, the sloppy write is dropped
+      {"learn(); Object.defineProperty(Object.prototype, 1, {value: 'ro', configurable: true});"
+       " try { appends() } finally { delete Object.prototype[1]; }",
+       "TypeError 0#1:0 0#1:0 TypeError 0#1:0 / "},
+      {"learn(); Object.setPrototypeOf(Array.prototype, Object.create(saved, {1: {set(v) { seen += v + ';'; }}}));"
+       " try { appends() } finally { Object.setPrototypeOf(Array.prototype, saved); }",
+       "0#2:0, 0#1:0 0#2:u, / p;i;0;"},
+      {"learn(); Object.setPrototypeOf(Array.prototype, new Proxy(saved, {set(t, k, v) { seen += k + '=' + v + ';';"
+       " return true; }})); try { appends() } finally { Object.setPrototypeOf(Array.prototype, saved); }",
+       "0#2:0, 0#1:0 0#2:u, / 1=p;1=i;1=0;"},
+      // the chain as it was, learnt again
+      {"learn() + ' ' + appends()", "0|1#2:1,2 0|1#2:0,p 0|1#2:0,i 0|1#2:u,0 / "},
   };
   run_cases(cases);
 }

@@ -38,6 +38,22 @@ class PropCache : public jstest::script_fixture {
         "gc", 0);
     JS_DefinePropertyValueStr(ctx, ctx->global_obj, "gc", gc, JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
   }
+  // What src prints with the global otherRd, the function other_src gives
+  // in a second context of the runtime.
+  std::string run_beside_other_realm(const char* other_src, const char* src) {
+    JSContext* other = JS_NewContext(rt);
+    if (!other) return "no context";
+    JSValue f = JS_Eval(other, other_src, strlen(other_src), "<other>", JS_EVAL_TYPE_GLOBAL);
+    if (JS_VALUE_GET_TAG(f) != JS_TAG_OBJECT) {
+      JS_FreeValue(other, f);
+      JS_FreeContext(other);
+      return "no function";
+    }
+    JS_SetPropertyStr(ctx, ctx->global_obj, "otherRd", f);
+    std::string out = run(src);
+    JS_FreeContext(other);
+    return out;
+  }
 };
 
 struct script_case {
@@ -785,16 +801,104 @@ TEST_F(PropCache, StringReadsFollowStringPrototype) {
   JS_FreeValue(ctx, str);
   // a function reads through its own realm's String.prototype, whichever
   // realm the string came from
-  JSContext* other = JS_NewContext(rt);
-  ASSERT_NE(other, nullptr);
-  const char* other_src = "String.prototype.whose = 'other'; (function (s) { return s.whose; })";
-  JSValue other_rd = JS_Eval(other, other_src, strlen(other_src), "<other>", JS_EVAL_TYPE_GLOBAL);
-  ASSERT_EQ(JS_VALUE_GET_TAG(other_rd), JS_TAG_OBJECT);
-  JS_SetPropertyStr(ctx, ctx->global_obj, "otherRd", other_rd);
-  EXPECT_EQ(run("String.prototype.whose = 'this'; function rdw(s) { return s.whose; } var r = [];"
-                "for (var i = 0; i < 3; i++) r.push(rdw('s'), otherRd('s' + i)); print(r.join());"),
+  EXPECT_EQ(run_beside_other_realm("String.prototype.whose = 'other'; (function (s) { return s.whose; })",
+                                   "String.prototype.whose = 'this'; function rdw(s) { return s.whose; } var r = [];"
+                                   "for (var i = 0; i < 3; i++) r.push(rdw('s'), otherRd('s' + i)); print(r.join());"),
             "this,other,this,other,this,other\n");
-  JS_FreeContext(other);
+}
+
+// Reads from numbers and booleans are remembered through the realm's
+// Number.prototype and Boolean.prototype, as those from strings are; each
+// row warms its sites, changes something on the way and reads again.
+const script_case number_boolean_read_cases[] = {
+    // a method replaced, then put back
+    {"var r = []; function rd(n) { return n.toString(16); } for (var i = 0; i < 3; i++) r.push(rd(255), rd(0.5));"
+     "var orig = Number.prototype.toString; Number.prototype.toString = function () { return 'mine:' + (this + 0); };"
+     "r.push(rd(1), rd(2.5)); Number.prototype.toString = orig; r.push(rd(16)); r.join()",
+     "ff,0.8,ff,0.8,ff,0.8,mine:1,mine:2.5,10"},
+    {"var r = []; function rd(b) { return b.toString(); } for (var i = 0; i < 3; i++) r.push(rd(true), rd(false));"
+     "var orig = Boolean.prototype.toString; Boolean.prototype.toString = function () { return 'B' + (this == true); };"
+     "r.push(rd(true)); Boolean.prototype.toString = orig; r.push(rd(false)); r.join()",
+     "true,false,true,false,true,false,Btrue,false"},
+    // one site meets each kind of primitive, wrappers, plain objects and
+    // Number.prototype itself; each prototype's key shadows Object.prototype's
+    {"var r = []; function rd(x) { return x.m; } Object.prototype.m = 'o'; String.prototype.m = 's';"
+     "Number.prototype.m = 'n'; Boolean.prototype.m = 'b';"
+     "var xs = ['a', 1, 1.5, true, new Number(2), {}, Object.create(Number.prototype), NaN, -0, false,"
+     " Number.prototype];"
+     "for (var i = 0; i < 3; i++) for (var k = 0; k < xs.length; k++) r.push(rd(xs[k]));"
+     "Number.prototype.m = 'n2'; delete Boolean.prototype.m; for (var k = 0; k < xs.length; k++) r.push(rd(xs[k]));"
+     "delete Object.prototype.m; delete String.prototype.m; delete Number.prototype.m;"
+     "r.push(String(rd(7)), String(rd(true))); r.slice(22).join()",
+     "s,n,n,b,n,o,n,n,n,b,n,s,n2,n2,o,n2,o,n2,n2,n2,o,n2,undefined,undefined"},
+    // a data property that becomes a getter, which sees the primitive itself
+    {"var r = []; function rd(n) { return n.kind; } Number.prototype.kind = 'data';"
+     "for (var i = 0; i < 3; i++) r.push(rd(4)); var g = { get() { 'use strict'; return typeof this + this; },"
+     " configurable: true }; Object.defineProperty(Number.prototype, 'kind', g); r.push(rd(4), rd(0.5));"
+     "Object.defineProperty(Boolean.prototype, 'kind', g); r.push(rd(true)); delete Number.prototype.kind;"
+     "delete Boolean.prototype.kind; r.push(rd(4), rd(true)); r.join()",
+     "data,data,data,number4,number0.5,booleantrue,,"},
+    // Number.prototype given another prototype, then its own back
+    {"var r = []; function rd(n) { return String(n.via); } Object.prototype.via = 'object';"
+     "for (var i = 0; i < 3; i++) r.push(rd(1)); Object.setPrototypeOf(Number.prototype, { via: 'other' });"
+     "r.push(rd(2)); Object.setPrototypeOf(Number.prototype, Object.prototype); r.push(rd(3));"
+     "delete Object.prototype.via; r.push(rd(4)); r.join()",
+     "object,object,object,other,object,undefined"},
+    // index keys on the prototypes, read through the general routine
+    {"Number.prototype[0] = 'z'; Boolean.prototype[1] = 'y'; function rd(x, k) { return x[k]; }"
+     "var r = [rd(5, 0), rd(5.5, 0), rd(true, 1), rd(5, 1), (5)[0]]; delete Number.prototype[0];"
+     "delete Boolean.prototype[1]; r.push(rd(5, 0), true[1]); r.join()",
+     "z,z,y,,z,,"},
+};
+
+TEST_F(PropCache, NumberAndBooleanReadsFollowTheirPrototypes) {
+  for (auto& c : number_boolean_read_cases) EXPECT_EQ(global_value(c.src), c.expected) << c.src;
+  // the site's own entry holds the lookup under the prototype's identity
+  // with both kind bits
+  EXPECT_EQ(run("function rdn(n) { return n.toFixed; } function rdb(b) { return b.valueOf; } rdn(1); rdb(true);"
+                "print(rdn(2.5) === Number.prototype.toFixed, rdb(false) === Boolean.prototype.valueOf);"),
+            "true true\n");
+  const struct {
+    const char* fn;
+    int class_id;
+  } sites[] = {{"rdn", JS_CLASS_NUMBER}, {"rdb", JS_CLASS_BOOLEAN}};
+  for (const auto& site : sites) {
+    JSValue f = JS_GetPropertyStr(ctx, ctx->global_obj, site.fn);
+    ASSERT_EQ(JS_VALUE_GET_TAG(f), JS_TAG_OBJECT);
+    JSFunctionBytecode* b = JS_VALUE_GET_OBJ(f)->u.func.function_bytecode;
+    ASSERT_EQ(b->field_site_count, 1u);
+    const JSObject* proto = JS_VALUE_GET_OBJ(ctx->class_proto[site.class_id]);
+    EXPECT_EQ(b->field_sites[0].ids[0], proto->shape->id | JS_OBJECT_ID_KINDS) << site.fn;
+    EXPECT_EQ(b->field_sites[0].depth, 1) << site.fn;
+    JS_FreeValue(ctx, f);
+  }
+  // which reads the miss answers: named keys of numbers and booleans, not
+  // index keys, undefined or null
+  static const uint8_t operand[8] = {};
+  JSAtom to_string = JS_NewAtom(ctx, "toString"), index = JS_NewAtomUInt32(ctx, 0);
+  const struct {
+    JSValue v;
+    JSAtom atom;
+    bool answered;
+  } reads[] = {
+      {JS_NewInt32(ctx, 5), to_string, true}, {JS_NewFloat64(ctx, 2.5), to_string, true}, {JS_TRUE, to_string, true},
+      {JS_NewInt32(ctx, 5), index, false},    {JS_UNDEFINED, to_string, false},           {JS_NULL, to_string, false},
+  };
+  for (const auto& rd : reads) {
+    JSPropCacheEntry own{};
+    JSValue val = JS_UNDEFINED;
+    bool answered = js_prop_cache_get_miss(ctx, &own, operand, rd.v, rd.atom, &val);
+    EXPECT_EQ(answered, rd.answered) << rd.v << " " << rd.atom;
+    if (answered) EXPECT_TRUE(JS_IsFunction(ctx, val)) << rd.v;
+    JS_FreeValue(ctx, val);
+  }
+  JS_FreeAtom(ctx, to_string);
+  JS_FreeAtom(ctx, index);
+  // a function reads through its own realm's Number.prototype
+  EXPECT_EQ(run_beside_other_realm("Number.prototype.whose = 'other'; (function (n) { return n.whose; })",
+                                   "Number.prototype.whose = 'this'; function rdw(n) { return n.whose; } var r = [];"
+                                   "for (var i = 0; i < 3; i++) r.push(rdw(i), otherRd(i + 0.5)); print(r.join());"),
+            "this,other,this,other,this,other\n");
 }
 
 // Arguments objects after the first of a kind start from its kept shape.

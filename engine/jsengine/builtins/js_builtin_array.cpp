@@ -14,6 +14,7 @@
 #include "engine/jsengine/core/js_error.h"
 #include "engine/jsengine/core/js_object.h"
 #include "engine/jsengine/core/js_persistent.h"
+#include "engine/jsengine/core/js_prop_cache.h"
 #include "engine/jsengine/core/js_property.h"
 #include "engine/jsengine/core/js_realm.h"
 #include "engine/jsengine/core/js_runtime.h"
@@ -150,7 +151,8 @@ static int js_array_copy_range(JSContext* ctx, JSValueConst obj, int64_t to, int
 // whose length is its element count is left to the writes.
 static int grow_fast_array_for_move(JSContext* ctx, JSValueConst obj, int64_t len, int64_t new_len) {
   JSObject* p = direct_array(obj);
-  if (!p || new_len <= len || new_len > INT32_MAX || p->u.array.count != len || !js_fast_append_allowed(p)) return 0;
+  if (!p || new_len <= len || new_len > INT32_MAX || p->u.array.count != len || !js_fast_append_allowed(ctx, p))
+    return 0;
   uint32_t n = static_cast<uint32_t>(new_len);
   if (n > p->u.array.u1.size && expand_fast_array(ctx, p, n)) return -1;
   for (uint32_t i = p->u.array.count; i < n; i++) p->u.array.u.values[i] = JS_UNDEFINED;
@@ -171,7 +173,8 @@ static JSValue js_array_constructor(JSContext* ctx, JSValueConst new_target, int
   if (argc == 1 && JS_IsNumber(argv[0])) {
     uint32_t len;
     if (JS_ToArrayLengthFree(ctx, &len, JS_DupValue(ctx, argv[0]), true)) goto fail;
-    if (JS_SetProperty(ctx, obj, JS_ATOM_length, JS_NewUint32(ctx, len)) < 0) goto fail;
+    // the new array's own writable length, where the general write ends
+    if (set_array_length(ctx, JS_VALUE_GET_OBJ(obj), JS_NewUint32(ctx, len), JS_PROP_THROW) < 0) goto fail;
   } else {
     for (int i = 0; i < argc; i++) {
       if (JS_SetPropertyUint32(ctx, obj, i, JS_DupValue(ctx, argv[i])) < 0) goto fail;
@@ -199,7 +202,10 @@ JSValue js_array_species_create(JSContext* ctx, JSValueConst obj, JSValueConst l
   int res = JS_IsArray(ctx, obj);
   if (res < 0) return JS_EXCEPTION;
   if (!res) return js_array_constructor(ctx, JS_UNDEFINED, 1, &len_val);
-  JSValue ctor = JS_GetProperty(ctx, obj, JS_ATOM_constructor);
+  // through the remembered lookups: the read the general routine does,
+  // found for nearly every array where its prototype holds it
+  alignas(8) static const uint8_t constructor_site[8] = {};
+  JSValue ctor = js_prop_cache_read(ctx, constructor_site, obj, JS_ATOM_constructor);
   if (JS_IsException(ctor)) return ctor;
   if (JS_IsConstructor(ctx, ctor)) {
     // the Array constructor of another realm stands for this realm's
@@ -412,7 +418,7 @@ static JSValue js_array_push(JSContext* ctx, JSValueConst this_val, int argc, JS
   // one, as the general steps leave them (no script runs in between). The
   // bound keeps the length an int32.
   if (JSObject* p = unshift ? nullptr : direct_array(this_val);
-      p && p->u.array.count + static_cast<uint32_t>(argc) <= INT32_MAX && js_fast_append_allowed(p)) {
+      p && p->u.array.count + static_cast<uint32_t>(argc) <= INT32_MAX && js_fast_append_allowed(ctx, p)) {
     for (int i = 0; i < argc; i++)
       if (add_fast_array_element(ctx, p, JS_DupValue(ctx, argv[i]), JS_PROP_THROW) < 0) return JS_EXCEPTION;
     return JS_NewInt32(ctx, static_cast<int32_t>(p->u.array.count));

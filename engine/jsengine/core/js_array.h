@@ -2,6 +2,8 @@
 // built from array-likes, the length reads and the generic sort's slots.
 #pragma once
 
+#include "engine/jsengine/core/js_object.h"
+#include "engine/jsengine/core/js_runtime.h"
 #include "engine/jsengine/dvjs_engine.h"
 
 struct JSString;
@@ -25,7 +27,20 @@ int add_fast_array_element(JSContext* ctx, JSObject* p, JSValue val, int flags);
 // Whether an element written at the end of the fast array p is appended
 // directly: p is extensible and its prototypes are fast arrays or plain
 // objects without index properties (no setter or read-only element there).
-bool js_fast_append_allowed(JSObject* p);
+// A chain of two prototypes found so is remembered in ctx by their identity
+// words, which pin each one's entries, kind and prototype, so that the
+// arrays under it (nearly every array: Array.prototype, Object.prototype)
+// are answered with two compares; any other chain, and that one after any
+// change of either object, is walked.
+bool js_fast_append_walk(JSContext* ctx, JSObject* p);
+static inline bool js_fast_append_allowed(JSContext* ctx, JSObject* p) {
+  if (!p->fast_array || !p->extensible) return false;
+  const JSObject* proto = p->shape->proto;
+  // no object's identity word is 0, the memo's value while none is known
+  if (proto && proto->shape_id == ctx->append_chain_ids[0] && proto->shape->proto->shape_id == ctx->append_chain_ids[1])
+    return true;
+  return js_fast_append_walk(ctx, p);
+}
 int expand_fast_array(JSContext* ctx, JSObject* p, uint32_t new_len);
 int convert_fast_array_to_array(JSContext* ctx, JSObject* p);
 // After an element was added to the Array p that left the fast state:

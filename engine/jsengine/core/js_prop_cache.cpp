@@ -190,19 +190,42 @@ JSValue js_prop_cache_read(JSContext* ctx, const void* site, JSValueConst obj, J
   }
 }
 
-// A read from a string of a key that is neither an index nor "length" (the
-// string's own) finds what the realm's String.prototype and its chain hold
-// for it. That object is a String wrapper, whose exotic part answers index
-// keys only, so every other key lives in its shape unless it is stored
-// (its first read then loads it). Its lookups are kept under its identity
-// with both kind bits set, a word no object carries (an object is opaque,
-// indexed or neither): no read from an object takes such an entry, and no
-// write meets one. Out of line: objects never come here.
-[[gnu::noinline]] static bool get_miss_string(JSContext* ctx, JSPropCacheEntry* site, const uint8_t* pc,
-                                              JSValueConst obj, JSAtom atom, JSValue* pval) {
-  if (JS_VALUE_GET_TAG(obj) != JS_TAG_STRING || __JS_AtomIsTaggedInt(atom) || atom == JS_ATOM_length) return false;
-  JSObject* sp = JS_VALUE_GET_OBJ(ctx->class_proto[JS_CLASS_STRING]);
-  if (sp->persistent) return false;
+// The realm's prototype a named read of atom from the primitive v starts
+// at, when it is one the remembered lookups may take: a key other than an
+// index read from a string (but for its own "length"), a number or a
+// boolean, through the realm's String.prototype, Number.prototype or
+// Boolean.prototype while that one is not stored (its first read then
+// loads it). Null for anything else, which the general routine reads.
+static inline JSObject* primitive_read_proto(JSContext* ctx, JSValueConst v, JSAtom atom) {
+  if (__JS_AtomIsTaggedInt(atom)) return nullptr;
+  // each made with the base objects, before any code runs
+  JSObject* p;
+  if (JS_VALUE_HAS_TAG(v, JS_TAG_STRING)) {
+    if (atom == JS_ATOM_length) return nullptr;
+    p = JS_VALUE_GET_OBJ(ctx->class_proto[JS_CLASS_STRING]);
+  } else if (JS_VALUE_HAS_TAG(v, JS_TAG_INT) || JS_VALUE_GET_TAG(v) == JS_TAG_FLOAT64) {
+    p = JS_VALUE_GET_OBJ(ctx->class_proto[JS_CLASS_NUMBER]);
+  } else if (JS_VALUE_HAS_TAG(v, JS_TAG_BOOL)) {
+    p = JS_VALUE_GET_OBJ(ctx->class_proto[JS_CLASS_BOOLEAN]);
+  } else {
+    return nullptr;
+  }
+  return p->persistent ? nullptr : p;
+}
+
+// A read from a string, a number or a boolean of a key it does not own
+// finds what the realm's prototype of its kind and that one's chain hold
+// for it (primitive_read_proto). String.prototype is a String wrapper,
+// whose exotic part answers index keys only, and the other two are not
+// exotic, so every key read here lives in their shapes. Their lookups are
+// kept under the prototype's identity with both kind bits set, a word no
+// object carries (an object is opaque, indexed or neither): no read from
+// an object takes such an entry, and no write meets one. Out of line:
+// objects never come here.
+[[gnu::noinline]] static bool get_miss_primitive(JSContext* ctx, JSPropCacheEntry* site, const uint8_t* pc,
+                                                 JSValueConst obj, JSAtom atom, JSValue* pval) {
+  JSObject* sp = primitive_read_proto(ctx, obj, atom);
+  if (!sp) return false;
   JSRuntime* rt = ctx->rt;
   uint32_t id = prop_cache_shape_id(sp) | JS_OBJECT_ID_KINDS;
   uint64_t key = static_cast<uint64_t>(id) << 32 | atom;
@@ -229,7 +252,7 @@ JSValue js_prop_cache_read(JSContext* ctx, const void* site, JSValueConst obj, J
 
 bool js_prop_cache_get_miss(JSContext* ctx, JSPropCacheEntry* site, const uint8_t* pc, JSValueConst obj, JSAtom atom,
                             JSValue* pval) {
-  if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT) return get_miss_string(ctx, site, pc, obj, atom, pval);
+  if (JS_VALUE_GET_TAG(obj) != JS_TAG_OBJECT) return get_miss_primitive(ctx, site, pc, obj, atom, pval);
   JSRuntime* rt = ctx->rt;
   JSObject* p = JS_VALUE_GET_OBJ(obj);
   if (!prop_cache_plain(p, atom)) return false;

@@ -29,11 +29,12 @@
 // is ever made through an object that does not leave the key to its shape
 // (prop_cache_plain): an object's identity word carries its kind bits, so
 // an object whose word matches an entry's is plain for the entry's key, and
-// a hit needs no look at the kind bits of its own. Reads from strings are
-// the one exception: their lookups start at the realm's String.prototype (a
-// String wrapper, opaque only for index keys) and are kept under its
-// identity with both kind bits set, a word no object carries, so that no
-// read or write of an object ever takes them (js_prop_cache_get_miss).
+// a hit needs no look at the kind bits of its own. Reads from strings,
+// numbers and booleans are the one exception: their lookups start at the
+// realm's String.prototype (a String wrapper, opaque only for index keys),
+// Number.prototype or Boolean.prototype and are kept under its identity
+// with both kind bits set, a word no object carries, so that no read or
+// write of an object ever takes them (js_prop_cache_get_miss).
 #pragma once
 
 #include <stddef.h>
@@ -347,9 +348,9 @@ JSValue js_prop_cache_read(JSContext* ctx, const void* site, JSValueConst obj, J
 // read gives true with the value; a write true when done (val consumed);
 // false leaves the work to the general routine. A write that adds a
 // property to a plain object is remembered too: the next one with the same
-// shapes on the way adds it without looking again. A read from a string of
-// a key it does not own (neither an index nor "length") is answered
-// through ctx's String.prototype.
+// shapes on the way adds it without looking again. A read from a string, a
+// number or a boolean of a key it does not own (no index, nor a string's
+// "length") is answered through ctx's prototype of its kind.
 bool js_prop_cache_get_miss(JSContext* ctx, JSPropCacheEntry* site, const uint8_t* pc, JSValueConst obj, JSAtom atom,
                             JSValue* pval);
 bool js_prop_cache_put_miss(JSContext* ctx, JSPropCacheEntry* site, const uint8_t* pc, JSValueConst obj, JSAtom atom,

@@ -282,10 +282,10 @@ int JS_SetPropertyStr(JSContext* ctx, JSValueConst this_obj, const char* prop, J
   return ret;
 }
 
-// Whether appending at the end of a fast array can skip the general
-// creation: no prototype may intercept an integer key.
-bool js_fast_append_allowed(JSObject* p) {
-  if (!p->fast_array || !p->extensible) return false;
+// The walk behind js_fast_append_allowed: no prototype may intercept an
+// integer key. A chain of exactly two that passes is remembered.
+bool js_fast_append_walk(JSContext* ctx, JSObject* p) {
+  int depth = 0;
   for (JSObject* p1 = p->shape->proto; p1; p1 = p1->shape->proto) {
     if (p1->class_id == JS_CLASS_ARRAY) {
       if (!p1->fast_array) return false;
@@ -294,6 +294,12 @@ bool js_fast_append_allowed(JSObject* p) {
     } else {
       return false;
     }
+    depth++;
+  }
+  if (depth == 2) {
+    const JSObject* proto = p->shape->proto;
+    ctx->append_chain_ids[0] = proto->shape_id;
+    ctx->append_chain_ids[1] = proto->shape->proto->shape_id;
   }
   return true;
 }
@@ -311,7 +317,8 @@ int JS_SetPropertyValue(JSContext* ctx, JSValueConst this_obj, JSValue prop, JSV
           set_value(ctx, &p->u.array.u.values[idx], val);
           return 1;
         }
-        if (idx == p->u.array.count && js_fast_append_allowed(p)) return add_fast_array_element(ctx, p, val, flags);
+        if (idx == p->u.array.count && js_fast_append_allowed(ctx, p))
+          return add_fast_array_element(ctx, p, val, flags);
         break;
       case JS_CLASS_ARGUMENTS:
         if (idx < p->u.array.count) {

@@ -208,6 +208,7 @@ struct JSContext {
   // loader meanwhile is left for the walk to resolve, so that a chain of
   // imports does not nest compiles
   int module_resolve_walks;
+  int debug_mode;
 
   JSValue (*compile_regexp)(JSContext* ctx, JSValueConst pattern, JSValueConst flags);
   JSValue (*eval_internal)(JSContext* ctx, JSValueConst this_obj, const char* input, size_t input_len,
@@ -222,7 +223,9 @@ struct JSContext {
   struct JSRegExpPlainMemo* regexp_plain;
   uint16_t regexp_plain_slots[12];
   JSDebugHook* debug_hook;
-  int debug_mode;
+  // The identity words of the last two-object prototype chain found to
+  // take no index key (js_fast_append_allowed), 0 while none is known.
+  uint32_t append_chain_ids[2];
   void* user_opaque;
   JSContextFinalizer* finalizer;
   JSGlobalCacheEntry global_cache[JS_GLOBAL_CACHE_SETS * JS_GLOBAL_CACHE_WAYS];

@@ -99,12 +99,14 @@ static void forget_field_sites(list_head* head) {
 }
 
 // Each context's plain-RegExp test remembers the identities of two shapes
-// it read its slots from: after a renumbering it finds them again.
-static void forget_regexp_plain_ids(JSRuntime* rt) {
+// it read its slots from, and its append test those of a prototype chain:
+// after a renumbering they are found again.
+static void forget_context_ids(JSRuntime* rt) {
   list_head* el;
   list_for_each(el, &rt->context_list) {
     JSContext* ctx = list_entry(el, JSContext, link);
     if (ctx->regexp_plain) ctx->regexp_plain->ids[0] = ctx->regexp_plain->ids[1] = 0;
+    ctx->append_chain_ids[0] = ctx->append_chain_ids[1] = 0;
   }
 }
 
@@ -118,7 +120,7 @@ void js_shape_renew_id(JSRuntime* rt, JSShape* sh) {
     rt->shape_id_last = 0;
     js_prop_cache_clear(rt);
     js_global_cache_clear(rt);
-    forget_regexp_plain_ids(rt);
+    forget_context_ids(rt);
     forget_field_sites(&rt->gc_obj_list);
     forget_field_sites(&rt->tmp_obj_list);
     forget_field_sites(&rt->gc_zero_ref_count_list);
