@@ -141,7 +141,7 @@ TEST_F(RoundedAllocator, ResizeArrayGrowsByItsStepAndUsesTheSlack) {
   js_free(ctx, arr);
 
   // Each row: element size, elements allocated, elements asked for, elements
-  // after. Below DBUF_DOUBLING_BELOW bytes an array doubles, from it on it
+  // after. Below JS_ARRAY_DOUBLING_BELOW bytes an array doubles, from it on it
   // grows by half; a request past the step is taken as it stands; the
   // allocator's slack (blocks rounded to 32 bytes) adds whole elements.
   struct row {

@@ -29,14 +29,10 @@ void dbuf_init(DynBuf* s) { dbuf_init2(s, nullptr, nullptr); }
 int dbuf_realloc(DynBuf* s, size_t new_size) {
   if (new_size <= s->allocated_size) return 0;
   if (s->error) return -1;
-  // Capacities double below 4 KiB and then grow by half, at least to the
-  // requested size; a first capacity is at least 64 bytes. A compilation
-  // grows thousands of small buffers (a function's code, its line table)
-  // from empty: doubling takes a third fewer moves to reach their size, and
-  // what it leaves unused is bounded by 4 KiB a buffer, while large buffers
-  // keep the tighter step.
-  size_t grown =
-      s->allocated_size + (s->allocated_size < DBUF_DOUBLING_BELOW ? s->allocated_size : s->allocated_size / 2);
+  // Capacities grow by half, at least to the requested size; a first
+  // capacity is at least 64 bytes, so that the many small buffers of a
+  // compilation are not grown a few bytes at a time.
+  size_t grown = s->allocated_size + s->allocated_size / 2;
   if (grown < 64) grown = 64;
   if (grown > new_size && grown >= s->allocated_size) new_size = grown;
   uint8_t* new_buf = static_cast<uint8_t*>(s->realloc_func(s->opaque, s->buf, new_size));

@@ -33,11 +33,6 @@ struct DynBuf {
   void* opaque;                     // passed to realloc_func
 };
 
-// Below this capacity a growth doubles the room; from it on, a growth adds
-// half. Either way it takes at least the room asked for, and a first
-// capacity is at least 64 bytes.
-constexpr size_t DBUF_DOUBLING_BELOW = 4096;
-
 void dbuf_init(DynBuf* s);
 void dbuf_init2(DynBuf* s, void* opaque, DynBufReallocFunc* realloc_func);
 int dbuf_realloc(DynBuf* s, size_t new_size);
