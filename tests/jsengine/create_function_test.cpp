@@ -3,6 +3,7 @@
 // the constant pool and the fields of the function record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,39 @@ TEST_F(js_fixture, the_scan_and_the_search_agree_on_compiled_code) {
     }
     JS_FreeValue(ctx, fun);
   }
+}
+
+// Code lengths on both sides of the size whose levels table stays on the
+// native stack: the depth found is the search's at every length (a table
+// used past its end fails under the address checks; one not filled for the
+// scan answers another depth). The deepest point is at the code's end.
+TEST_F(js_fixture, the_stack_depth_holds_at_each_code_length_around_the_local_table) {
+  std::vector<bool> seen(16, false);
+  const int low = JS_STACK_SCAN_LOCAL_LEVELS - 8;
+  int shortest = 1 << 30, longest = 0;
+  for (int calls = 320; calls < 350; calls++) {
+    for (int args = 0; args < 4; args++) {
+      std::string src = "function f(g, a) { ";
+      for (int i = 0; i < calls; i++) src += "g(); ";
+      for (int i = 0; i < args; i++) src += "a = 1; ";
+      src += "return g(a, [a, [a, [a, [a, a]]]], g(a, a, a)); }";
+      JSValue fun = jstest::compile_function(ctx, src);
+      ASSERT_FALSE(JS_IsException(fun)) << jstest::take_error(ctx);
+      JSFunctionBytecode* b = jstest::function_named(ctx, fun, "f");
+      ASSERT_NE(b, nullptr);
+      int len = b->byte_code_len;
+      int searched = -1;
+      ASSERT_EQ(stack_size_by_search(ctx, b->byte_code_buf, len, &searched), 0);
+      EXPECT_EQ(b->stack_size, searched) << "code of " << len << " bytes";
+      EXPECT_EQ(searched, 7) << "code of " << len << " bytes";  // the return's, the same at every length
+      if (len >= low && len < low + 16) seen[static_cast<size_t>(len - low)] = true;
+      shortest = std::min(shortest, len), longest = std::max(longest, len);
+      JS_FreeValue(ctx, fun);
+    }
+  }
+  for (int i = 0; i < 16; i++)
+    EXPECT_TRUE(seen[static_cast<size_t>(i)])
+        << "no code of " << low + i << " bytes (" << shortest << " to " << longest << ")";
 }
 
 // ---- the line-number table ------------------------------------------------------------------

@@ -303,7 +303,7 @@ TEST_F(lookahead, the_memory_finds_what_it_kept_by_position_and_context) {
   EXPECT_EQ(js_skip_memo_find(&m, 0, 0), nullptr);
   // enough answers to grow the table several times; position 0 included
   for (size_t pos = 0; pos < 1000; pos++) {
-    JSSkipMemoAnswer a{static_cast<int>(pos), static_cast<int>(pos % 8), pos % 3 == 0};
+    JSSkipMemoAnswer a{static_cast<int16_t>(pos), static_cast<uint8_t>(pos % 8), pos % 3 == 0};
     js_skip_memo_add(ctx, &m, pos * 7, static_cast<uint32_t>(pos % 2), a);
   }
   EXPECT_EQ(m.count, 1000u);
@@ -323,6 +323,48 @@ TEST_F(lookahead, the_memory_finds_what_it_kept_by_position_and_context) {
   EXPECT_EQ(js_skip_memo_find(&m, 14, 0)->tok, -5);
   js_skip_memo_free(ctx, &m);
   EXPECT_EQ(js_skip_memo_find(&m, 14, 0), nullptr);
+}
+
+// The table is first made at a size read from the source's length, and an
+// offset an entry cannot hold is neither kept nor found (as a key, offset
+// 4 GiB - 1 would wrap to the free mark 0).
+TEST_F(lookahead, the_memory_is_sized_from_the_source_and_keeps_offsets_below_4_gib) {
+  const struct {
+    size_t source_len;
+    uint32_t first;
+  } rows[] = {{0, 64},           {2048, 64},
+              {2049, 128},       {32 * 1000, 1024},
+              {32 * 1024, 1024}, {32 * 1024 + 1, 2048},
+              {116000, 4096},    {size_t{1} << 30, 4096}};
+  for (const auto& r : rows) {
+    JSSkipMemo m;
+    js_skip_memo_init(&m, r.source_len);
+    EXPECT_EQ(m.entries, nullptr) << r.source_len;  // nothing allocated before the first answer
+    js_skip_memo_add(ctx, &m, 5, 0, JSSkipMemoAnswer{-5, 1, false});
+    EXPECT_EQ(m.capacity, r.first) << r.source_len;
+    // it grows by doubling once half full
+    for (uint32_t i = 1; i <= r.first / 2; i++) js_skip_memo_add(ctx, &m, 5 + i, 0, JSSkipMemoAnswer{-6, 0, true});
+    EXPECT_EQ(m.capacity, r.first * 2) << r.source_len;
+    ASSERT_NE(js_skip_memo_find(&m, 5, 0), nullptr);
+    EXPECT_EQ(js_skip_memo_find(&m, 5, 0)->tok, -5);
+    EXPECT_EQ(js_skip_memo_find(&m, 5 + r.first / 2, 0)->line_break, true);
+    js_skip_memo_free(ctx, &m);
+  }
+  JSSkipMemo m;
+  js_skip_memo_init(&m, 0);
+  const size_t last = size_t{UINT32_MAX} - 1;
+  js_skip_memo_add(ctx, &m, last, 3, JSSkipMemoAnswer{-7, 2, false});
+  js_skip_memo_add(ctx, &m, last + 1, 3, JSSkipMemoAnswer{-8, 2, false});
+  js_skip_memo_add(ctx, &m, last + 2 + 5, 3, JSSkipMemoAnswer{-9, 2, false});
+  EXPECT_EQ(m.count, 1u);
+  ASSERT_NE(js_skip_memo_find(&m, last, 3), nullptr);
+  EXPECT_EQ(js_skip_memo_find(&m, last, 3)->tok, -7);
+  EXPECT_EQ(js_skip_memo_find(&m, last + 1, 3), nullptr);
+  EXPECT_EQ(js_skip_memo_find(&m, last + 2 + 5, 3), nullptr);  // would wrap onto offset 5
+  js_skip_memo_add(ctx, &m, 5, 3, JSSkipMemoAnswer{-10, 0, false});
+  EXPECT_EQ(js_skip_memo_find(&m, 5, 3)->tok, -10);
+  EXPECT_EQ(js_skip_memo_find(&m, size_t{1} << 32 | 5, 3), nullptr);
+  js_skip_memo_free(ctx, &m);
 }
 
 }  // namespace

@@ -8,6 +8,10 @@
 #include "engine/jsengine/core/js_size_class.h"
 #include "engine/jsengine/dvjs_engine.h"
 
+#include <string.h>
+
+#include <vector>
+
 namespace {
 
 using jstest::js_fixture;
@@ -117,7 +121,7 @@ class RoundedAllocator : public ::testing::Test {
   JSContext* ctx = nullptr;
 };
 
-TEST_F(RoundedAllocator, ResizeArrayGrowsByHalfAndUsesTheSlack) {
+TEST_F(RoundedAllocator, ResizeArrayGrowsByItsStepAndUsesTheSlack) {
   int32_t* arr = nullptr;
   int size = 0;
   // empty array, request 1: room for 1, plus whole elements of slack
@@ -134,9 +138,35 @@ TEST_F(RoundedAllocator, ResizeArrayGrowsByHalfAndUsesTheSlack) {
   EXPECT_EQ(js_resize_array(ctx, reinterpret_cast<void**>(&arr), 20, &size, 10), 0);
   EXPECT_EQ(size, 10);
   EXPECT_EQ(arr, before);
-  ASSERT_EQ(js_resize_array(ctx, reinterpret_cast<void**>(&arr), 20, &size, 11), 0);
-  EXPECT_EQ(size, 16);  // 15 elements = 300 bytes, 320 usable: one more
   js_free(ctx, arr);
+
+  // Each row: element size, elements allocated, elements asked for, elements
+  // after. Below JS_ARRAY_DOUBLING_BELOW bytes an array doubles, from it on it
+  // grows by half; a request past the step is taken as it stands; the
+  // allocator's slack (blocks rounded to 32 bytes) adds whole elements.
+  struct row {
+    int elem_size, size, request, after;
+  };
+  const row rows[] = {
+      {20, 10, 11, 20},       // 400 bytes, 416 usable
+      {24, 8, 9, 16},         // 384 bytes
+      {24, 170, 171, 340},    // 4080 bytes: doubled, 8160 bytes
+      {24, 171, 172, 256},    // 4104 bytes: by half, 6144 bytes
+      {20, 10, 30, 30},       // 600 bytes, 608 usable
+      {8, 1000, 1001, 1500},  // 8000 bytes: by half
+  };
+  for (const row& r : rows) {
+    std::vector<uint8_t> bytes(static_cast<size_t>(r.elem_size) * r.size);
+    for (size_t i = 0; i < bytes.size(); i++) bytes[i] = static_cast<uint8_t>(i * 13 + 5);
+    void* a = js_malloc(ctx, bytes.size());
+    ASSERT_NE(a, nullptr);
+    memcpy(a, bytes.data(), bytes.size());
+    int n = r.size;
+    ASSERT_EQ(js_resize_array(ctx, &a, r.elem_size, &n, r.request), 0);
+    EXPECT_EQ(n, r.after) << r.elem_size << " x " << r.size << " asked " << r.request;
+    EXPECT_EQ(memcmp(a, bytes.data(), bytes.size()), 0) << r.elem_size << " x " << r.size;
+    js_free(ctx, a);
+  }
 
   size_t slack = 99;
   void* p = js_realloc2(ctx, nullptr, 33, &slack);

@@ -978,7 +978,8 @@ TEST(compiler_memory, every_allocation_failure_is_clean) {
       "class A extends B { #x = 1; static s = [1, ...t]; get y() { return this.#x } }\n"
       "function* g({a, b: [c] = []}, ...d) { for (const e of d) yield* e; try { x } catch { } finally { } }\n"
       "var o = { m() { return `a${1}b` }, [k]: 2, ...p }; label: for (let i = 0; i < 2; i++) continue label;\n"
-      "switch (q) { case 1: break; default: } with (o) f?.(z); tag`x${y}`; [t: 1];";
+      "switch (q) { case 1: break; default: } with (o) f?.(z); tag`x${y}`; [t: 1];\n"
+      "async function h(p, ...r) { for await (const v of p) await v; return r?.[0] ?? (u ||= `${r}`); }";
   jstest::output_capture output;
   jstest::test_allocator::fail_after = -1;
   JSRuntime* rt = JS_NewRuntime2(jstest::test_allocator::table(), nullptr);

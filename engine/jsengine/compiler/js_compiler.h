@@ -800,6 +800,9 @@ JSValue js_create_function(JSContext* ctx, JSFunctionDef* fd);
 // only a backward jump reaches, a fault) takes the search, which follows
 // every path and names the fault.
 int compute_stack_size(JSContext* ctx, JSFunctionDef* fd, int* pstack_size);
+// Code of up to this many bytes has its scan's levels table on the native
+// stack (2 KiB); longer code allocates it.
+#define JS_STACK_SCAN_LOCAL_LEVELS 1024
 // The scan: levels holds bc_len entries of 0xFFFF and is left holding the
 // depth at each instruction it passed. The largest depth, or -1 where it
 // cannot answer (the search then decides). Linear in bc_len.

@@ -418,14 +418,21 @@ int compute_stack_size(JSContext* ctx, JSFunctionDef* fd, int* pstack_size) {
   int bc_len = static_cast<int>(fd->byte_code.size);
   const uint8_t* bc_buf = fd->byte_code.buf;
   if (bc_len > 0) {
-    uint16_t* levels = static_cast<uint16_t*>(js_malloc(ctx, sizeof(uint16_t) * static_cast<size_t>(bc_len)));
-    if (!levels) {
-      *pstack_size = 0;
-      return -1;
+    // most functions' code is short enough for the levels to stay on this
+    // frame: no allocation for them (the compiler's recursion over nested
+    // functions never holds more than one such table at a time)
+    uint16_t local_levels[JS_STACK_SCAN_LOCAL_LEVELS];
+    uint16_t* levels = local_levels;
+    if (bc_len > JS_STACK_SCAN_LOCAL_LEVELS) {
+      levels = static_cast<uint16_t*>(js_malloc(ctx, sizeof(uint16_t) * static_cast<size_t>(bc_len)));
+      if (!levels) {
+        *pstack_size = 0;
+        return -1;
+      }
     }
     memset(levels, 0xFF, sizeof(uint16_t) * static_cast<size_t>(bc_len));
     int size = stack_size_by_scan(bc_buf, bc_len, levels);
-    js_free(ctx, levels);
+    if (levels != local_levels) js_free(ctx, levels);
     if (size >= 0) {
       *pstack_size = size;
       return 0;

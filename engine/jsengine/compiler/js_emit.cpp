@@ -547,11 +547,14 @@ int js_parse_skip_parens_token(JSParseState* s, int* pbits, bool no_line_termina
       // an assignment anywhere inside counts for every enclosing bracket
       if (closed > 1) open_bits[closed - 1] |= open_bits[closed] & SKIP_HAS_ASSIGNMENT;
       if (open_ptr[closed] && in_source(s, open_ptr[closed]) && open_comments[closed] == s->translation_comments) {
-        JSSkipMemoAnswer a;
-        a.tok = token_is_pseudo_keyword(s, JS_ATOM_of) ? TOK_OF : s->token.val;
-        a.bits = open_bits[closed];
-        a.line_break = s->last_line_num != s->token.line_num;
-        js_skip_memo_add(s->ctx, &s->skip_memo, static_cast<size_t>(open_ptr[closed] - s->buf_start), context, a);
+        const int after = token_is_pseudo_keyword(s, JS_ATOM_of) ? TOK_OF : s->token.val;
+        if (after == static_cast<int16_t>(after)) {  // every token fits; another value is not kept
+          JSSkipMemoAnswer a;
+          a.tok = static_cast<int16_t>(after);
+          a.bits = static_cast<uint8_t>(open_bits[closed]);
+          a.line_break = s->last_line_num != s->token.line_num;
+          js_skip_memo_add(s->ctx, &s->skip_memo, static_cast<size_t>(open_ptr[closed] - s->buf_start), context, a);
+        }
       }
     }
     if (level <= 1) {

@@ -3,15 +3,22 @@
 #include "engine/jsengine/core/js_runtime.h"
 #include "engine/jsengine/dvjs_engine.h"
 
-static uint32_t slot_of(size_t position, uint32_t context, uint32_t mask) {
+static uint32_t slot_of(uint32_t position, uint32_t context, uint32_t mask) {
   uint64_t h = (static_cast<uint64_t>(position) ^ (static_cast<uint64_t>(context) << 48)) * 0x9E3779B97F4A7C15ull;
   return static_cast<uint32_t>(h >> 32) & mask;
 }
 
+void js_skip_memo_init(JSSkipMemo* m, size_t source_len) {
+  *m = JSSkipMemo{};
+  uint32_t first = JS_SKIP_MEMO_FIRST_MIN;
+  while (first < JS_SKIP_MEMO_FIRST_MAX && static_cast<size_t>(first) * 32 < source_len) first *= 2;
+  m->first_capacity = first;
+}
+
 const JSSkipMemoAnswer* js_skip_memo_find(const JSSkipMemo* m, size_t position, uint32_t context) {
-  if (!m->entries) return nullptr;
+  if (!m->entries || position >= UINT32_MAX) return nullptr;
   uint32_t mask = m->capacity - 1;
-  size_t key = position + 1;
+  uint32_t key = static_cast<uint32_t>(position) + 1;
   for (uint32_t i = slot_of(key, context, mask);; i = (i + 1) & mask) {
     const JSSkipMemoEntry& e = m->entries[i];
     if (e.position == 0) return nullptr;
@@ -36,9 +43,10 @@ static bool insert(JSSkipMemoEntry* entries, uint32_t mask, const JSSkipMemoEntr
 
 void js_skip_memo_add(JSContext* ctx, JSSkipMemo* m, size_t position, uint32_t context,
                       const JSSkipMemoAnswer& answer) {
+  if (position >= UINT32_MAX) return;  // past what an entry holds: scanned again when met
   // kept at most half full, so that probes stay short and one is always free
   if ((m->count + 1) * 2 > m->capacity) {
-    uint32_t capacity = m->capacity ? m->capacity * 2 : 64;
+    uint32_t capacity = m->capacity ? m->capacity * 2 : m->first_capacity ? m->first_capacity : JS_SKIP_MEMO_FIRST_MIN;
     if (capacity == 0) return;
     auto* entries =
         static_cast<JSSkipMemoEntry*>(js_mallocz_rt(ctx->rt, sizeof(JSSkipMemoEntry) * static_cast<size_t>(capacity)));
@@ -49,7 +57,7 @@ void js_skip_memo_add(JSContext* ctx, JSSkipMemo* m, size_t position, uint32_t c
     m->entries = entries;
     m->capacity = capacity;
   }
-  JSSkipMemoEntry entry{position + 1, context, answer};
+  JSSkipMemoEntry entry{static_cast<uint32_t>(position) + 1, context, answer};
   if (insert(m->entries, m->capacity - 1, entry)) m->count++;
 }
 

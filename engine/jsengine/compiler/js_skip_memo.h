@@ -11,9 +11,14 @@
 // context the answer was not read in finds nothing. Answers of brackets
 // holding a translation comment are not kept.
 //
-// Costs: a lookup and an insertion are one hash probe on average; the table
-// grows by doubling and holds at most one entry per bracket of the source.
-// Failing to grow only drops the answer: the next look-ahead scans again.
+// Costs: a lookup and an insertion are one hash probe on average; an entry
+// takes 12 bytes. The table is first made at a size read from the source's
+// length (from 64 to 4096 entries: about one kept bracket in 64 bytes of
+// source, at most half full), so that a large source's table is not grown
+// and rehashed from the smallest size, and then grows by doubling; it holds
+// at most one entry per bracket of the source. Failing to grow only drops
+// the answer: the next look-ahead scans again. Brackets at offsets from
+// 4 GiB - 1 on, and answers whose token does not fit 16 bits, are not kept.
 // The table belongs to one parse state and is freed with it.
 #pragma once
 
@@ -28,22 +33,31 @@
 constexpr uint32_t JS_SKIP_MEMO_QUICK_CONTEXT = 1u << 31;
 
 struct JSSkipMemoAnswer {
-  int tok;          // the token after the matching bracket ("of" as TOK_OF)
-  int bits;         // SKIP_HAS_* of the bracket's own contents
+  int16_t tok;      // the token after the matching bracket ("of" as TOK_OF)
+  uint8_t bits;     // SKIP_HAS_* of the bracket's own contents
   bool line_break;  // a line terminator stands before that token
 };
 
 struct JSSkipMemoEntry {
-  size_t position;  // the bracket's offset from the source start, plus one (0: free)
+  uint32_t position;  // the bracket's offset from the source start, plus one (0: free)
   uint32_t context;
   JSSkipMemoAnswer answer;
 };
+static_assert(sizeof(JSSkipMemoEntry) == 12, "a table entry is three words");
+
+// The table's sizes at its first answer, in entries.
+constexpr uint32_t JS_SKIP_MEMO_FIRST_MIN = 64;
+constexpr uint32_t JS_SKIP_MEMO_FIRST_MAX = 4096;
 
 struct JSSkipMemo {
   JSSkipMemoEntry* entries;  // capacity entries, a power of two, or null
   uint32_t capacity;
   uint32_t count;
+  uint32_t first_capacity;  // the size the table is made at (0: JS_SKIP_MEMO_FIRST_MIN)
 };
+
+// An empty table for a source of source_len bytes.
+void js_skip_memo_init(JSSkipMemo* m, size_t source_len);
 
 // The answer kept for the bracket at `position` read in `context`, or null.
 const JSSkipMemoAnswer* js_skip_memo_find(const JSSkipMemo* m, size_t position, uint32_t context);

@@ -34,6 +34,7 @@ void js_parse_init(JSContext* ctx, JSParseState* s, const char* input, size_t in
   s->source_end = s->buf_end;
   s->token.val = ' ';  // a character token: nothing to free on the first read
   s->token.line_num = first_line;
+  js_skip_memo_init(&s->skip_memo, input_len);
 }
 
 void js_parse_end(JSParseState* s) { js_skip_memo_free(s->ctx, &s->skip_memo); }

@@ -283,12 +283,16 @@ void* js_realloc2(JSContext* ctx, void* ptr, size_t size, size_t* pslack) {
 
 size_t js_malloc_usable_size(JSContext* ctx, const void* ptr) { return js_malloc_usable_size_rt(ctx->rt, ptr); }
 
-// Growth step of the engine's growable arrays: at least by half, plus the
-// whole elements that the allocator's slack holds.
+// Growth step of the engine's growable arrays: doubled while below
+// JS_ARRAY_DOUBLING_BELOW bytes and by half from there on, at least to the
+// request, plus the whole elements that the allocator's slack holds.
 int js_realloc_array(JSContext* ctx, void** parray, int elem_size, int* psize, int req_size) {
-  // grown by half, and to at least 8 items at first: the compiler's lists
-  // (variables, scopes, labels, jumps) start empty and mostly stay short
-  int64_t grown = static_cast<int64_t>(*psize) * 3 / 2;
+  // to at least 8 items at first: the compiler's lists (variables, scopes,
+  // labels, jumps) start empty and mostly stay short; those that do not (a
+  // function's labels run to a hundred and more) are moved fewer times
+  int64_t grown = static_cast<int64_t>(*psize) * elem_size < JS_ARRAY_DOUBLING_BELOW
+                      ? static_cast<int64_t>(*psize) * 2
+                      : static_cast<int64_t>(*psize) * 3 / 2;
   if (grown < 8) grown = 8;
   int64_t new_size = req_size > grown ? req_size : grown;
   if (new_size > INT_MAX) new_size = INT_MAX;

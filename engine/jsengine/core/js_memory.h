@@ -40,6 +40,9 @@ void js_give_back_free_pages(JSRuntime* rt);
 extern const JSMallocFunctions js_def_malloc_funcs;
 void* js_bf_realloc(void* opaque, void* ptr, size_t size);
 void* lre_realloc(void* opaque, void* ptr, size_t size);
+// Below this many bytes a growable array doubles; from it on, it grows by
+// half (js_realloc_array).
+constexpr int64_t JS_ARRAY_DOUBLING_BELOW = 4096;
 int js_realloc_array(JSContext* ctx, void** parray, int elem_size, int* psize, int req_size);
 int js_resize_array(JSContext* ctx, void** parray, int elem_size, int* psize, int req_size);
 size_t js_malloc_usable_size_unknown(const void* ptr);
