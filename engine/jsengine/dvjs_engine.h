@@ -530,6 +530,11 @@ typedef JSValue JSCFunctionData(JSContext* ctx, JSValueConst this_val, int argc,
 typedef enum JSCFunctionEnum {
   JS_CFUNC_generic,
   JS_CFUNC_generic_magic,
+  /* generic, and given the call's flags (JS_CALL_FLAG_*) where the magic
+     kind gets its number: a call without JS_CALL_FLAG_COPY_ARGV passes
+     values its caller owns and frees after the call, which the function
+     may hand on in place to a callee that writes its parameters */
+  JS_CFUNC_generic_flags,
   JS_CFUNC_constructor,
   JS_CFUNC_constructor_magic,
   JS_CFUNC_constructor_or_func,
@@ -558,6 +563,7 @@ typedef union JSCFunctionType {
   JSValue (*getter_magic)(JSContext* ctx, JSValueConst this_val, int magic);
   JSValue (*setter_magic)(JSContext* ctx, JSValueConst this_val, JSValueConst val, int magic);
   JSValue (*iterator_next)(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int* pdone, int magic);
+  JSValue (*generic_flags)(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int flags);
   void* ptr;
 } JSCFunctionType;
 

@@ -442,7 +442,7 @@ TEST_F(Interp, EveryCallCountsOneStep) {
     int steps;
   } rows[] = {
       {"f(1);", 1},      {"o.m(1);", 1},   {"nf(-1);", 1},   {"'ab'.charCodeAt(1);", 1},      {"bound(1);", 2},
-      {"it.next();", 3}, {"strict();", 2}, {"(0, f)();", 1}, {"String.fromCharCode(65);", 1},
+      {"it.next();", 3}, {"strict();", 2}, {"(0, f)();", 1}, {"String.fromCharCode(65);", 1}, {"f.call(o, 1);", 2},
   };
   auto steps_of = [&](const std::string& src) {
     ctx->interrupt_counter = 1 << 30;
@@ -691,6 +691,58 @@ TEST_F(Interp, FramesTakeTheirArgumentsAndLocalsAsTheCallGivesThem) {
     JS_FreeValue(ctx, h);
   }
   JS_FreeValue(ctx, obj);
+}
+
+// Function.prototype.call hands a script caller's values on in place, as
+// the direct call does, and copies those of native callers (a bound call's
+// own arguments, apply's list, the embedding's array): callees here write
+// their parameters after closures captured them.
+TEST_F(Interp, CallHandsOnItsArgumentsAsTheDirectCallWould) {
+  const char* prelude =
+      "var call = Function.prototype.call, o = {};"
+      "function w(a, b) { var g = function () { return a + '/' + b; }; a = 'A'; b = {};"
+      "  return typeof this + ':' + g() + ':' + arguments.length; }"
+      "function s(a) { 'use strict'; a = 0; return typeof this; }"
+      "function thr(a) { a = {}; throw new Error('in ' + typeof a); }";
+  struct {
+    const char* src;
+    const char* expected;
+  } cases[] = {
+      {"w.call(o, o, o)", "object:A/[object Object]:2"},
+      {"w.call(o)", "object:A/[object Object]:0"},
+      {"w.call(1, o, o, o, o)", "object:A/[object Object]:4"},
+      {"w.call()", "object:A/[object Object]:0"},
+      {"call.call(w, o, 'p', 'q')", "object:A/[object Object]:2"},
+      {"call.apply(w, [o, 'p'])", "object:A/[object Object]:1"},
+      {"Reflect.apply(call, w, ['t', 1, 2])", "object:A/[object Object]:2"},
+      {"var bw = call.bind(w, null, o); [bw(), bw(), bw('x', 'y'), typeof o].join()",
+       "object:A/[object Object]:1,object:A/[object Object]:1,object:A/[object Object]:3,object"},
+      {"[s.call('t', 1), s.call(undefined), s.call(o, o)].join()", "string,undefined,object"},
+      {"Math.max.call(null, 3, 9, 4)", "9"},
+      {"w.bind('b', 1).call('ignored', 2)", "object:A/[object Object]:2"},
+      {"function* gen(a) { a = 2; yield a; } gen.call(o, 1).next().value", "2"},
+      {"class K { constructor(x) { this.x = x; } } K.call({}, 1)",
+       "!TypeError: class constructors must be invoked with 'new'"},
+      {"call.call(5, o)", "!TypeError: not a function"},
+      {"try { thr.call(o, o); } catch (e) { e.stack }",
+       "    at thr (test.js:1)\n    at call (native)\n    at <script> (test.js:1)\n"},
+  };
+  for (auto& c : cases) EXPECT_EQ(value(std::string(prelude) + c.src), c.expected) << c.src;
+
+  // The embedding's array stays as it was, its counts too.
+  JSValue w = eval_value("w");
+  JSValue call = eval_value("call");
+  JSValue obj = JS_NewObject(ctx);
+  int refs = JS_VALUE_GET_OBJ(obj)->header.ref_count;
+  for (int argc = 0; argc <= 3; argc++) {
+    JSValue argv[3] = {obj, obj, obj};
+    JSValue r = JS_Call(ctx, call, w, argc, argv);
+    EXPECT_FALSE(JS_IsException(r)) << argc;
+    JS_FreeValue(ctx, r);
+    for (int i = 0; i < 3; i++) EXPECT_EQ(argv[i], obj) << argc << " " << i;
+    EXPECT_EQ(JS_VALUE_GET_OBJ(obj)->header.ref_count, refs) << argc;
+  }
+  for (JSValue v : {w, call, obj}) JS_FreeValue(ctx, v);
 }
 
 // Makes v the global variable name of ctx (v's reference goes with it).

@@ -25,9 +25,13 @@
 
 // ---- Function.prototype -----------------------------------------------------------------------------
 
-static JSValue js_function_call(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv) {
+// A script's own call (`f.call(t, a, b)`, the caller's operand stack,
+// no copy asked) hands the values on in place, as the direct call `f(a, b)`
+// would: the caller frees them after the call, whatever the callee wrote
+// into its parameters. A native caller's borrowed values are copied.
+static JSValue js_function_call(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int flags) {
   if (argc <= 0) return JS_Call(ctx, this_val, JS_UNDEFINED, 0, nullptr);
-  return JS_Call(ctx, this_val, argv[0], argc - 1, argv + 1);
+  return JS_CallInternal(ctx, this_val, argv[0], JS_UNDEFINED, argc - 1, argv + 1, flags & JS_CALL_FLAG_COPY_ARGV);
 }
 
 static JSValue js_function_bind(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv) {
@@ -137,7 +141,7 @@ static JSValue js_function_proto_lineNumber(JSContext* ctx, JSValueConst this_va
 }
 
 static const JSCFunctionListEntry js_function_proto_funcs[] = {
-    JS_CFUNC_DEF("call", 1, js_function_call),
+    JS_CFUNC_SPECIAL_DEF("call", 1, generic_flags, js_function_call),
     JS_CFUNC_MAGIC_DEF("apply", 2, js_function_apply, 0),
     JS_CFUNC_DEF("bind", 1, js_function_bind),
     JS_CFUNC_DEF("toString", 0, js_function_toString),

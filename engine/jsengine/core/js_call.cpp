@@ -159,6 +159,11 @@ static __attribute__((noinline)) JSValue call_c_function_by_kind(JSContext* call
       ret = JS_NewFloat64(ctx, func.f_f_f(d1, d2));
       break;
     }
+    case JS_CFUNC_generic_flags:
+      // padded arguments are borrowed copies: the callee gets them as a
+      // native caller's
+      ret = func.generic_flags(ctx, this_obj, argc, arg_ptr, arg_ptr != argv ? flags | JS_CALL_FLAG_COPY_ARGV : flags);
+      break;
     case JS_CFUNC_iterator_next: {
       int done;
       ret = func.iterator_next(ctx, this_obj, argc, arg_ptr, &done, p->u.cfunc.magic);
@@ -171,6 +176,32 @@ static __attribute__((noinline)) JSValue call_c_function_by_kind(JSContext* call
   return ret;
 }
 
+// A plain kind's call with every argument its length asks, on the
+// caller's own array: a frame of its own (for backtraces), then `invoke`
+// with the function's realm.
+template <typename Invoke>
+static inline __attribute__((always_inline)) JSValue call_in_native_frame(JSContext* caller_ctx, JSValueConst func_obj,
+                                                                          int argc, JSValueConst* argv, Invoke invoke) {
+  JSRuntime* rt = caller_ctx->rt;
+  if (js_check_stack_overflow(rt, 0)) [[unlikely]]
+    return JS_ThrowStackOverflow(caller_ctx);
+  JSStackFrame sf;
+  js_native_frame_push(rt, &sf, func_obj, argc, argv);
+  JSValue ret = invoke(JS_VALUE_GET_OBJ(func_obj)->u.cfunc.realm);
+  rt->current_stack_frame = sf.prev_frame;
+  return ret;
+}
+
+// The kind given the call's flags, out of line so that the plain kinds'
+// path below keeps its shape.
+static __attribute__((noinline)) JSValue call_c_function_with_flags(JSContext* caller_ctx, JSValueConst func_obj,
+                                                                    JSValueConst this_obj, int argc, JSValueConst* argv,
+                                                                    int flags) {
+  return call_in_native_frame(caller_ctx, func_obj, argc, argv, [&](JSContext* ctx) {
+    return JS_VALUE_GET_OBJ(func_obj)->u.cfunc.c_function.generic_flags(ctx, this_obj, argc, argv, flags);
+  });
+}
+
 // Native functions: a frame of their own (for backtraces), then the call.
 // Most calls reach a plain kind (with or without magic) with all the
 // arguments its length asks: those call it at once on the caller's own
@@ -180,19 +211,15 @@ JSValue js_call_c_function(JSContext* caller_ctx, JSValueConst func_obj, JSValue
                            JSValueConst* argv, int flags) {
   JSObject* p = JS_VALUE_GET_OBJ(func_obj);
   int kind = p->u.cfunc.cproto;
-  if (kind > JS_CFUNC_generic_magic || argc < p->u.cfunc.length) [[unlikely]]
+  if (kind > JS_CFUNC_generic_magic || argc < p->u.cfunc.length) [[unlikely]] {
+    if (kind == JS_CFUNC_generic_flags && argc >= p->u.cfunc.length)
+      return call_c_function_with_flags(caller_ctx, func_obj, this_obj, argc, argv, flags);
     return call_c_function_by_kind(caller_ctx, func_obj, this_obj, argc, argv, flags);
-  JSRuntime* rt = caller_ctx->rt;
-  if (js_check_stack_overflow(rt, 0)) [[unlikely]]
-    return JS_ThrowStackOverflow(caller_ctx);
-  JSStackFrame sf;
-  js_native_frame_push(rt, &sf, func_obj, argc, argv);
-  JSContext* ctx = p->u.cfunc.realm;
-  JSValue ret = kind == JS_CFUNC_generic
-                    ? p->u.cfunc.c_function.generic(ctx, this_obj, argc, argv)
-                    : p->u.cfunc.c_function.generic_magic(ctx, this_obj, argc, argv, p->u.cfunc.magic);
-  rt->current_stack_frame = sf.prev_frame;
-  return ret;
+  }
+  return call_in_native_frame(caller_ctx, func_obj, argc, argv, [&](JSContext* ctx) {
+    return kind == JS_CFUNC_generic ? p->u.cfunc.c_function.generic(ctx, this_obj, argc, argv)
+                                    : p->u.cfunc.c_function.generic_magic(ctx, this_obj, argc, argv, p->u.cfunc.magic);
+  });
 }
 
 JSValue js_call_bound_function(JSContext* ctx, JSValueConst func_obj, JSValueConst this_obj, int argc,
