@@ -191,12 +191,18 @@ TEST_F(Closures, CapturedCyclesSurviveCollectionsUntilUnreachable) {
 // Cycles an ending frame leaves in its captured variables (a function that
 // calls itself or its siblings by name) are freed with the frame when
 // nothing else holds them, and kept when anything outside still reaches
-// them, also through another function of the same frame. Each row calls f
-// 50 times with the collector held back and counts the objects left.
+// them, also through another function of the same frame; what is kept is
+// the collector's to free once dropped. Each row calls f 50 times with the
+// collector held back and counts the objects left.
 TEST_F(Closures, CyclesAnEndingFrameLeavesAreFreedWithIt) {
   enum fate { freed, kept, collected };  // collected: garbage the frame cannot see as such
+  std::string many_vars, many_sum;       // more captured variables than the look takes
+  for (int i = 0; i < 70; i++) {
+    many_vars += "var v" + std::to_string(i) + " = n; ";
+    many_sum += " + v" + std::to_string(i);
+  }
   struct row {
-    const char* f;
+    std::string f;
     const char* check;  // prints what the calls returned or left
     const char* expected;
     fate what;
@@ -238,6 +244,10 @@ TEST_F(Closures, CyclesAnEndingFrameLeavesAreFreedWithIt) {
       {"function f(n) { var fs = [function (i) { return i ? fs[1](i - 1) : n; }, function (i) { return fs[0](i); }];"
        " return fs[1]; }",
        "print(out[4](3), out[5](1))", "3 0", kept},
+      // past the look's bounds: every reference is the collector's at once
+      {"function f(n) { " + many_vars + "function loop(i) { return i ? loop(i - 1) : 0" + many_sum +
+           "; } return loop; }",
+       "print(out[2](2), out[3](1))", "70 140", kept},
       // the function holds itself through a property: not the frame's to free
       {"function f(n) { function loop(i) { return i ? loop(i - 1) : loop.base; } loop.base = n; loop.self = loop;"
        " return loop(n); }",
@@ -267,6 +277,12 @@ TEST_F(Closures, CyclesAnEndingFrameLeavesAreFreedWithIt) {
       EXPECT_LE(after.obj_count - before.obj_count, 1) << r.f;
     }
     ASSERT_EQ(run("out = keep = null;"), "");
+    if (r.what == kept) {
+      // the references that outlived their frame are on the collector's list
+      JS_RunGC(rt);
+      JS_ComputeMemoryUsage(rt, &after);
+      EXPECT_LE(after.obj_count - before.obj_count, 1) << r.f;
+    }
   }
   JS_SetGCThreshold(rt, threshold);
   JS_RunGC(rt);

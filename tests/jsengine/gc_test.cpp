@@ -27,7 +27,8 @@ using jstest::js_fixture;
 // A native class whose objects hold one value and count their finalizers.
 struct holder {
   JSValue held = JS_UNDEFINED;
-  int* finalized = nullptr;  // counts this holder's finalizer, when set
+  int* finalized = nullptr;        // counts this holder's finalizer, when set
+  JSContext* allocates = nullptr;  // its finalizer makes an object there, when set
 };
 int holder_finalized = 0;
 bool holder_saw_itself_live = true;
@@ -39,6 +40,7 @@ void holder_finalizer(JSRuntime* rt, JSValue val) {
   auto* h = static_cast<holder*>(JS_GetOpaque(val, holder_class_id));
   if (!h) return;
   if (h->finalized) ++*h->finalized;
+  if (h->allocates) JS_FreeValue(h->allocates, JS_NewObject(h->allocates));
   JS_FreeValueRT(rt, h->held);
   delete h;
 }
@@ -402,6 +404,22 @@ TEST_F(Collector, TheTriggerCollectsAndRaisesTheThreshold) {
   EXPECT_EQ(rt->malloc_gc_threshold, 2 * used);  // the next waits for the heap to double
   js_trigger_gc(rt, used);                       // up to the threshold: nothing changes
   EXPECT_EQ(rt->malloc_gc_threshold, 2 * used);
+}
+
+// An allocation while blocks are freed (here, by a finalizer) starts no
+// collection, however far past the threshold: the frees in progress hold
+// counts and blocks a collection would misread. The next one after does.
+TEST_F(Collector, NoCollectionStartsWhileBlocksAreFreed) {
+  JSValue cycle = new_holder();
+  of(cycle)->held = JS_DupValue(ctx, cycle);  // only a collection frees it
+  JS_FreeValue(ctx, cycle);
+  JSValue a = new_holder();
+  of(a)->allocates = ctx;
+  JS_SetGCThreshold(rt, 0);
+  JS_FreeValue(ctx, a);
+  EXPECT_EQ(holder_finalized, 1);  // a's own finalizer only
+  JS_FreeValue(ctx, JS_NewObject(ctx));
+  EXPECT_EQ(holder_finalized, 2);
 }
 
 // A weak map made as the Map built-ins make one.

@@ -568,6 +568,10 @@ void JS_RunGC(JSRuntime* rt) {
 }
 
 void js_trigger_gc(JSRuntime* rt, size_t size) {
+  // Never while blocks are being freed (a finalizer that allocates): the
+  // frees in progress hold counts and blocks off the collector's list that
+  // a collection would misread. The next allocation after them asks again.
+  if (rt->gc_phase != JS_GC_PHASE_NONE) return;
   if (rt->malloc_state.malloc_size + size > rt->malloc_gc_threshold) {
     JS_RunGC(rt);
     js_give_back_free_pages(rt);
@@ -709,10 +713,10 @@ JSVarRef* get_var_ref(JSContext* ctx, JSStackFrame* sf, int var_idx, bool is_arg
   return js_frame_var_ref(ctx, sf, var_idx, is_arg);
 }
 
-// Detaches var_ref from its frame with its variable's value: a copy while
-// the frame runs on, the slot's own reference when the frame ends (`ending`;
-// the slot is left undefined for the frame's release).
-static void detach_var_ref(JSRuntime* rt, JSStackFrame* sf, JSVarRef* var_ref, bool ending) {
+// Gives var_ref its variable's value: a copy while the frame runs on, the
+// slot's own reference when the frame ends (`ending`; the slot is left
+// undefined for the frame's release). It is not yet on the collector's list.
+static void take_var_ref_value(JSRuntime* rt, JSStackFrame* sf, JSVarRef* var_ref, bool ending) {
   JSValue* slot = (var_ref->is_arg ? sf->arg_buf : sf->var_buf) + var_ref->var_idx;
   if (ending) {
     var_ref->value = *slot;
@@ -722,12 +726,32 @@ static void detach_var_ref(JSRuntime* rt, JSStackFrame* sf, JSVarRef* var_ref, b
   }
   var_ref->pvalue = &var_ref->value;
   var_ref->is_detached = 1;
+}
+
+// A detached reference joins the collector's list (or, during the cycle
+// removal, the list of those the collection no longer frees).
+static void list_detached_var_ref(JSRuntime* rt, JSVarRef* var_ref) {
   js_gc_list_add(rt, &var_ref->header, JS_GC_OBJ_TYPE_VAR_REF);
   if (rt->gc_phase == JS_GC_PHASE_REMOVE_CYCLES) {
     list_del(&var_ref->header.link);
     list_add(&var_ref->header.link, &rt->gc_obj_list);
     var_ref->header.mark = GC_MARK_DETACHED_NOW;
   }
+}
+
+// Detaches var_ref from its frame with its variable's value.
+static void detach_var_ref(JSRuntime* rt, JSStackFrame* sf, JSVarRef* var_ref, bool ending) {
+  take_var_ref_value(rt, sf, var_ref, ending);
+  list_detached_var_ref(rt, var_ref);
+}
+
+// Gives back the block of a reference no one holds any more.
+static void release_var_ref_block(JSRuntime* rt, JSVarRef* var_ref) {
+  // most references are chunk blocks: given back without a call
+  if (js_is_chunk_block(var_ref))
+    js_release_chunk_block(rt, var_ref);
+  else
+    js_free_rt(rt, var_ref);
 }
 
 // The bounds of the look at an ending frame's cycles: a frame with more
@@ -865,17 +889,26 @@ void close_var_refs(JSRuntime* rt, JSStackFrame* sf) {
 void end_frame_var_refs(JSRuntime* rt, JSInterpFrame* sf) {
   JSVarRef* refs[FRAME_CYCLE_MAX_REFS];
   int n_refs = 0;
+  // While a collection runs it owns every count, and a frame with more
+  // references than the look's bound leaves them to it: their references
+  // join the collector's list at once. The look's own references join it
+  // only if they outlive the frame's end, as most do not (no collection
+  // starts while values are released: js_trigger_gc waits for the frees,
+  // so none can misread them meanwhile).
+  bool look = rt->gc_phase == JS_GC_PHASE_NONE;
   list_head *el, *el1;
   list_for_each_safe(el, el1, &sf->var_ref_list) {
     JSVarRef* var_ref = list_entry(el, JSVarRef, header.link);
-    detach_var_ref(rt, sf, var_ref, true);
-    if (n_refs <= FRAME_CYCLE_MAX_REFS) {
-      if (n_refs < FRAME_CYCLE_MAX_REFS) refs[n_refs] = var_ref;
-      n_refs++;
+    take_var_ref_value(rt, sf, var_ref, true);
+    if (look && n_refs == FRAME_CYCLE_MAX_REFS) {
+      look = false;
+      for (int i = 0; i < n_refs; i++) list_detached_var_ref(rt, refs[i]);
     }
+    if (look)
+      refs[n_refs++] = var_ref;
+    else
+      list_detached_var_ref(rt, var_ref);
   }
-  // while a collection runs it owns every count
-  bool look = n_refs <= FRAME_CYCLE_MAX_REFS && rt->gc_phase == JS_GC_PHASE_NONE;
   // The references are held here while the slots go (a function a slot
   // alone held may take the last link to one of them with it); the look
   // counts that hold as its own.
@@ -889,7 +922,20 @@ void end_frame_var_refs(JSRuntime* rt, JSInterpFrame* sf) {
   }
   if (!look) return;
   free_frame_cycles(rt, refs, n_refs);
-  for (int i = 0; i < n_refs; i++) free_var_ref(rt, refs[i]);
+  // A reference held only here is freed without joining the list; one
+  // held elsewhere joins it before this hold goes. A value released here
+  // may drop another reference's outside counts, never this hold, so a
+  // reference still waiting is never freed meanwhile.
+  for (int i = 0; i < n_refs; i++) {
+    JSVarRef* var_ref = refs[i];
+    if (var_ref->header.ref_count == 1) {
+      JS_FreeValueRT(rt, var_ref->value);
+      release_var_ref_block(rt, var_ref);
+    } else {
+      var_ref->header.ref_count--;
+      list_detached_var_ref(rt, var_ref);
+    }
+  }
 }
 
 void close_lexical_var(JSContext* ctx, JSStackFrame* sf, int idx, int is_arg) {
@@ -913,11 +959,7 @@ void free_var_ref0(JSRuntime* rt, JSVarRef* var_ref) {
   } else {
     list_del(&var_ref->header.link);  // still on its frame's list
   }
-  // most references are chunk blocks: given back without a call
-  if (js_is_chunk_block(var_ref))
-    js_release_chunk_block(rt, var_ref);
-  else
-    js_free_rt(rt, var_ref);
+  release_var_ref_block(rt, var_ref);
 }
 
 // ---- suspended frames ------------------------------------------------------------------------------
