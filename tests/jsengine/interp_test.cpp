@@ -693,6 +693,44 @@ TEST_F(Interp, FramesTakeTheirArgumentsAndLocalsAsTheCallGivesThem) {
   JS_FreeValue(ctx, obj);
 }
 
+// A frame's list of captured variables exists only from its first capture:
+// ending a loop's variable, borrowing the frame's arguments for an apply and
+// returning all work on a frame that never made one, on a frame whose
+// captures were all ended before, and on a frame that captures late.
+TEST_F(Interp, FramesCaptureTheirVariablesFromTheFirstClosureOn) {
+  struct {
+    const char* src;
+    const char* expected;
+  } cases[] = {
+      // loop variables ended each turn, captured only in the last turn or never
+      {"function f() { var fs = []; for (let i = 0; i < 3; i++) { if (i == 2) fs.push(() => i); } return fs[0](); } "
+       "f()",
+       "2"},
+      {"function f() { var s = 0; for (let i = 0; i < 3; i++) { if (i > 5) (() => i)(); s += i; } return s; } f()",
+       "3"},
+      // every capture ended in the loop, then one more made after it
+      {"function f(a) { var fs = []; for (let i = 0; i < 2; i++) fs.push(() => i); let k = a;"
+       "  fs.push(() => k); k++; return fs.map(g => g()).join(); } [f(5), f(7)].join(' ')",
+       "0,1,6 0,1,8"},
+      // the frame's own arguments lent to an apply, before and after a capture, in a loop whose captures ended
+      {"function g() { return [].join.call(arguments, '/'); }"
+       "function f(a, b) { var r = [g.apply(null, arguments)];"
+       "  for (let i = 0; i < 2; i++) { var h = () => i + a; } r.push(g.apply(null, arguments), h());"
+       "  a = 'z'; r.push(g.apply(null, arguments), h()); return r.join(' '); } f(1, 2)",
+       "1/2 1/2 2 z/2 1z"},
+      // a capture made by a frame that earlier called others which captured and returned
+      {"function mk(x) { return () => x; } function f(n) { var s = mk(n)(); let y = n * 2; var g = () => y;"
+       "  y++; return [s, g(), mk(0)()].join(); } [f(1), f(2)].join(' ')",
+       "1,3,0 2,5,0"},
+      // a generator's frame, which keeps its list across suspensions
+      {"function* gen() { yield 1; let v = 2; var f = () => v; yield f(); v = 3; yield f(); }"
+       "[...gen()].join()",
+       "1,2,3"},
+  };
+  for (auto& c : cases) EXPECT_EQ(value(c.src), c.expected) << c.src;
+  EXPECT_EQ(ctx->rt->current_stack_frame, nullptr);
+}
+
 // Function.prototype.call hands a script caller's values on in place, as
 // the direct call does, and copies those of native callers (a bound call's
 // own arguments, apply's list, the embedding's array): callees here write

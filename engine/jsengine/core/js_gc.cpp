@@ -881,7 +881,7 @@ static void free_frame_cycles(JSRuntime* rt, JSVarRef* const* refs, int n_refs) 
 // variable's value; the frame's list is not used afterwards.
 void close_var_refs(JSRuntime* rt, JSStackFrame* sf) {
   list_head *el, *el1;
-  list_for_each_safe(el, el1, &sf->var_ref_list) {
+  list_for_each_safe(el, el1, js_frame_var_refs(sf)) {
     detach_var_ref(rt, sf, list_entry(el, JSVarRef, header.link), false);
   }
 }
@@ -897,7 +897,7 @@ void end_frame_var_refs(JSRuntime* rt, JSInterpFrame* sf) {
   // so none can misread them meanwhile).
   bool look = rt->gc_phase == JS_GC_PHASE_NONE;
   list_head *el, *el1;
-  list_for_each_safe(el, el1, &sf->var_ref_list) {
+  list_for_each_safe(el, el1, js_frame_var_refs(sf)) {
     JSVarRef* var_ref = list_entry(el, JSVarRef, header.link);
     take_var_ref_value(rt, sf, var_ref, true);
     if (look && n_refs == FRAME_CYCLE_MAX_REFS) {
@@ -940,7 +940,7 @@ void end_frame_var_refs(JSRuntime* rt, JSInterpFrame* sf) {
 
 void close_lexical_var(JSContext* ctx, JSStackFrame* sf, int idx, int is_arg) {
   list_head *el, *el1;
-  list_for_each_safe(el, el1, &sf->var_ref_list) {
+  list_for_each_safe(el, el1, js_frame_var_refs(sf)) {
     JSVarRef* var_ref = list_entry(el, JSVarRef, header.link);
     if (idx == var_ref->var_idx && var_ref->is_arg == is_arg) {
       list_del(&var_ref->header.link);

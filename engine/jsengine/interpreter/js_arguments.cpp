@@ -206,7 +206,7 @@ JSValue js_frame_arguments_apply(JSContext* ctx, JSInterpFrame* sf, JSValue* slo
     // reference to them (none can be made while the frame waits for the
     // call), so nothing can change or free a value under it; its own
     // parameters are copies (JS_Call copies them).
-    if (list_empty(&sf->var_ref_list) && (argc <= arg_count || sf->arg_buf == sf->argv))
+    if (js_frame_has_no_var_refs(sf) && (argc <= arg_count || sf->arg_buf == sf->argv))
       return apply_values(ctx, apply, func, this_arg, argc, sf->arg_buf);
     // Otherwise it gets a list of its own, as apply builds one.
     JSValue buf[8];

@@ -33,7 +33,7 @@ static JSValue fill_closure(JSContext* ctx, JSValue func_obj, JSFunctionBytecode
     // A frame's first closure finds no reference to share: its captured
     // variables are distinct (the compiler makes one entry per variable),
     // so each is made without a search.
-    bool first_of_frame = sf && list_empty(&sf->var_ref_list);
+    bool first_of_frame = sf && js_frame_has_no_var_refs(sf);
     for (int i = 0; i < n; i++) {
       const JSClosureVar* cv = &b->closure_var[i];
       JSVarRef* var_ref;

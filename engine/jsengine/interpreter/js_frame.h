@@ -22,13 +22,17 @@ struct JSVarRef {
 
 // A frame of the frame list. A native function's frame sets only its link,
 // function, mode, arguments and count: var_buf, var_ref_list and cur_pc are
-// a script frame's, read only after the function is found to be one.
+// a script frame's, read only after the function is found to be one. A
+// script call leaves var_ref_list's next null, which means no reference
+// was ever attached (most frames make no closure, so the call and its
+// return each touch one word); js_frame_var_refs makes it a list on first
+// use, and a list may be empty again after that.
 struct JSStackFrame {
   JSStackFrame* prev_frame;
   JSValue cur_func;
   JSValue* arg_buf;
   JSValue* var_buf;
-  list_head var_ref_list;  // attached closure variable references
+  list_head var_ref_list;  // attached closure variable references; next null: none yet
   const uint8_t* cur_pc;
   int argc;  // the call's own argument count, before any padding
   int js_mode;
@@ -114,6 +118,19 @@ struct JSGeneratorRecord {
   JSAsyncFunctionState func_state;  // valid unless completed
 };
 
+// True when no reference was ever attached to frame sf: one load.
+static inline bool js_frame_never_attached(const JSStackFrame* sf) { return !sf->var_ref_list.next; }
+// True when frame sf has no attached reference now.
+static inline bool js_frame_has_no_var_refs(const JSStackFrame* sf) {
+  return js_frame_never_attached(sf) || list_empty(&sf->var_ref_list);
+}
+// The list of references attached to frame sf, made an empty list if it
+// was none yet; every walk and addition goes through it.
+static inline list_head* js_frame_var_refs(JSStackFrame* sf) {
+  if (js_frame_never_attached(sf)) init_list_head(&sf->var_ref_list);
+  return &sf->var_ref_list;
+}
+
 // A new reference to a variable of the running frame sf (a local, or an
 // argument when is_arg), attached to it; the frame must have none to that
 // variable yet. Null with "out of memory" thrown.
@@ -126,7 +143,7 @@ static inline JSVarRef* js_frame_new_var_ref(JSContext* ctx, JSStackFrame* sf, i
   var_ref->is_detached = 0;
   var_ref->is_arg = is_arg;
   var_ref->var_idx = static_cast<uint16_t>(var_idx);
-  list_add_tail(&var_ref->header.link, &sf->var_ref_list);
+  list_add_tail(&var_ref->header.link, js_frame_var_refs(sf));
   var_ref->pvalue = is_arg ? &sf->arg_buf[var_idx] : &sf->var_buf[var_idx];
   var_ref->value = JS_UNDEFINED;
   return var_ref;
@@ -136,6 +153,7 @@ static inline JSVarRef* js_frame_new_var_ref(JSContext* ctx, JSStackFrame* sf, i
 // the frame's attached references; inline for closures, which take several
 // at once.
 static inline JSVarRef* js_frame_var_ref(JSContext* ctx, JSStackFrame* sf, int var_idx, bool is_arg) {
+  if (js_frame_never_attached(sf)) return js_frame_new_var_ref(ctx, sf, var_idx, is_arg);
   list_head* el;
   list_for_each(el, &sf->var_ref_list) {
     JSVarRef* var_ref = list_entry(el, JSVarRef, header.link);

@@ -829,7 +829,7 @@ static __attribute__((noinline)) JSValue interp_run(JSContext* caller_ctx, JSVal
     for (JSValue* v = var_buf; v < stack_buf; v++) *v = JS_UNDEFINED;
     sp = stack_buf;
     sf->js_mode = b->js_mode;
-    init_list_head(&sf->var_ref_list);
+    sf->var_ref_list.next = nullptr;
     pc = b->byte_code_buf;
     sf->prev_frame = rt->current_stack_frame;
     rt->current_stack_frame = sf;
@@ -2619,7 +2619,7 @@ exception:
 
 done:
   if (sf->b->func_kind != JS_FUNC_NORMAL) goto suspend;
-  if (list_empty(&sf->var_ref_list)) [[likely]] {
+  if (js_frame_never_attached(sf)) [[likely]] {
     for (JSValue* pval = interp_frame_slots(sf); pval < sp; pval++) JS_FreeValueRT(rt, *pval);
   } else {
     // it releases the slots up to the stack's top, before it looks for the
