@@ -123,6 +123,14 @@ TEST_F(regexp_builtin_test, exec_results_and_last_index) {
       // a frozen lastIndex makes the write throw
       {"var r = /a/g; Object.defineProperty(r, 'lastIndex', { writable: false }); r.exec('a')",
        "!TypeError: 'lastIndex' is read-only"},
+      // a failed or skipped attempt writes 0, and only a global or sticky one
+      {"var r = Object.freeze(/a/g); r.exec('b')", "!TypeError: 'lastIndex' is read-only"},
+      {"var r = /a/y; r.lastIndex = 5; Object.freeze(r); r.test('a')", "!TypeError: 'lastIndex' is read-only"},
+      {"var r = Object.freeze(/a/); [r.exec('ba').index, r.exec('b'), r.lastIndex].join()", "1,,0"},
+      // a lastIndex that is not an integer is freed when the match writes over it
+      {"var r = /b/g; r.lastIndex = 'xyz'.repeat(2); var m = r.exec('ab'); r.lastIndex = [2]; [m.index, r.exec('ab'),"
+       " r.lastIndex, typeof r.lastIndex].join()",
+       "1,,0,number"},
       // unicode: a pair is one character; without u the halves are separate
       {"[/^.$/u.test('\\u{1F600}'), /^.$/.test('\\u{1F600}'), /\\u{1F600}/u.exec('x\\u{1F600}').index,"
        " /\\ud83d/.test('\\u{1F600}'), /\\ud83d/u.test('\\u{1F600}')].join()",
@@ -243,6 +251,12 @@ TEST_F(regexp_builtin_test, direct_paths_answer_as_the_general_way) {
       {"var re = /b/g, seen = []; var r = 'abcb'.replace(re, function () { seen.push(re.lastIndex); return 'z'; });"
        " [r, seen, re.lastIndex].join()",
        "azcz,0,0,0"},
+      // the reset comes before the function runs and stores +0 over any number
+      {"var re = /b/g; re.lastIndex = 2.5; var r = 'abcb'.replace(re, function () { re.lastIndex = 'q'; return 'z'; });"
+       " [r, re.lastIndex].join()",
+       "azcz,q"},
+      {"var re = /b/g; re.lastIndex = -0.5; ['abcb'.replace(re, 'x'), re.lastIndex, 1 / re.lastIndex].join()",
+       "axcx,0,Infinity"},
       {"var re = /a/; var n = 0; re.lastIndex = { valueOf() { n++; return 0; } }; ['aa'.replace(re, 'b'), n].join()",
        "ba,1"},
       {"var re = /a/g; var n = 0; re.lastIndex = { valueOf() { n++; return 0; } }; ['aa'.replace(re, 'b'), n].join()",

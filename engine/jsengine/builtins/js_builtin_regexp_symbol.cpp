@@ -630,7 +630,9 @@ static JSValue replace_plain(JSContext* ctx, JSValueConst rx, JSValueConst str, 
       int64_t start = found[found_len - n], end = found[found_len - n + 1];
       last_index = end == start ? string_advance_index(sp, end, (run.flags & REGEX_UNICODE) != 0) : end;
     }
-    if (global && js_regexp_set_last_index(ctx, rx, 0) < 0) goto exception;
+    // still plain, as the matching runs no script: lastIndex is the first
+    // slot, a writable data property holding a number, which needs no free
+    if (global) JS_VALUE_GET_OBJ(rx)->prop[0].value = JS_NewInt32(ctx, 0);
     if (found_len == 0) {
       // nothing replaced: the text itself
       direct_run_free(&run);
