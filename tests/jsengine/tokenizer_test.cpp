@@ -3,6 +3,7 @@
 // look-ahead scanners, and the errors of each reader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -384,6 +385,73 @@ TEST_F(tokenizer_fixture, error_tokens_and_messages) {
 TEST_F(tokenizer_fixture, stack_overflow_is_a_syntax_error) {
   JS_SetMaxStackSize(rt, 1);
   EXPECT_EQ(tokens("a"), (strings{"error:SyntaxError: stack overflow @1"}));
+  JS_SetMaxStackSize(rt, JS_DEFAULT_STACK_SIZE);
+}
+
+// Every token leaves the same state whichever reader takes it: the previous
+// token's end and line, the line break between them, its own start and end.
+// Brackets, separators, dots, "=" and plain names follow each kind of token
+// (names, keywords, strings, numbers, templates, operators, private names)
+// and stand before what continues or ends them ("...", ".5", "==", "=>", an
+// escape, a non-ASCII letter).
+TEST_F(tokenizer_fixture, each_token_leaves_the_reader_state_it_describes) {
+  struct row {
+    const char* src;
+    strings texts;
+  };
+  const row rows[] = {
+      {"f(a,b);x[0]={y:1}",
+       {"id:f", "(", "id:a", ",", "id:b", ")", ";", "id:x", "[", "num:0", "]", "=", "{", "id:y", ":", "num:1", "}"}},
+      {"a.b...c.5 .x", {"id:a", ".", "id:b", "...", "id:c", "num:0.5", ".", "id:x"}},
+      {"a=b==c===d=>e=\n(", {"id:a", "=", "id:b", "==", "id:c", "===", "id:d", "=>", "id:e", "=", "("}},
+      {"'s'(\"t\")1,`u`;this.x\n{if(y)}",
+       {"str:s", "(", "str:t", ")", "num:1", ",", "tpl:u`", ";", "kw:this", ".", "id:x", "{", "kw:if", "(", "id:y", ")",
+        "}"}},
+      {"a+=(b)\n~c?:d", {"id:a", "+=", "(", "id:b", ")", "~", "id:c", "?", ":", "id:d"}},
+      {"ab\\u0063 d\xC3\xA9 $_9;\n\n_z", {"id:abc\\", "id:d\xC3\xA9", "id:$_9", ";", "id:_z"}},
+      {"x /*\n*/ y // c\n]", {"id:x", "id:y", "]"}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.src);
+    JSParseState s;
+    const std::string src = r.src;
+    js_parse_init(ctx, &s, src.c_str(), src.size(), "t.js", 1);
+    JSFunctionDef* fd = js_new_function_def(ctx, nullptr, true, false, "t.js", 1);
+    fd->in_function_body = true;
+    s.cur_func = fd;
+    const auto at = [&](const uint8_t* p) { return static_cast<size_t>(p - s.buf_start); };
+    strings texts;
+    size_t prev_end = 0;
+    int prev_line = 1;
+    while (next_token(&s) == 0 && s.token.val != TOK_EOF) {
+      texts.push_back(text(&s));
+      SCOPED_TRACE(texts.back());
+      const size_t start = at(s.token.ptr), end = at(s.buf_ptr);
+      EXPECT_EQ(at(s.last_ptr), prev_end);
+      EXPECT_EQ(s.last_line_num, prev_line);
+      ASSERT_LE(prev_end, start);
+      ASSERT_LT(start, end);
+      const std::string gap = src.substr(prev_end, start - prev_end);
+      EXPECT_EQ(s.got_lf, gap.find('\n') != std::string::npos);
+      EXPECT_EQ(s.token.line_num, 1 + static_cast<int>(std::count(src.begin(), src.begin() + start, '\n')));
+      EXPECT_EQ(s.line_num, 1 + static_cast<int>(std::count(src.begin(), src.begin() + end, '\n')));
+      // the token's text is what it covers
+      const std::string own = src.substr(start, end - start);
+      const std::string& t = texts.back();
+      if (t.rfind("id:", 0) == 0 && t.back() != '\\') EXPECT_EQ("id:" + own, t);
+      if (t.size() <= 3 && t.find(':') == std::string::npos) EXPECT_EQ(own, t);
+      prev_end = end;
+      prev_line = s.token.line_num;
+    }
+    EXPECT_EQ(s.token.val, TOK_EOF);
+    free_token(&s, &s.token);
+    js_free_function_def(ctx, fd);
+    EXPECT_EQ(texts, r.texts);
+  }
+  // each reader reports a stack overflow, the token before it released
+  JS_SetMaxStackSize(rt, 1);
+  for (const char* src : {"(", ".", "=", "_a"})
+    EXPECT_EQ(tokens(src), (strings{"error:SyntaxError: stack overflow @1"}));
   JS_SetMaxStackSize(rt, JS_DEFAULT_STACK_SIZE);
 }
 

@@ -681,7 +681,10 @@ static void set_translation_context(JSParseState* s, const uint8_t* start, const
   rt->translation_context[len] = '\0';
 }
 
-int next_token(JSParseState* s) {
+// The reader of every kind of token; next_token reads the most common ones
+// (plain names, brackets, separators) itself and leaves the rest here.
+static int next_token_general(JSParseState* s) __attribute__((noinline));
+static int next_token_general(JSParseState* s) {
   JSContext* ctx = s->ctx;
   const uint8_t *p, *p_next;
   int c;
@@ -1174,6 +1177,101 @@ redo:
 fail:
   s->token.val = TOK_ERROR;
   return -1;
+}
+
+namespace {
+// How the characters that can make a token of one character do so, in every
+// mode of the scanner: always, or unless the next character goes on with
+// them ("...", ".5"; "==", "=>").
+enum class OneCharToken : uint8_t { never, always, dot, equals, name };
+struct OneCharTokens {
+  OneCharToken kind[256] = {};
+  constexpr OneCharTokens() {
+    const char always[] = "()[]{},;:~";
+    for (size_t i = 0; i + 1 < sizeof(always); i++) kind[static_cast<uint8_t>(always[i])] = OneCharToken::always;
+    kind[static_cast<uint8_t>('.')] = OneCharToken::dot;
+    kind[static_cast<uint8_t>('=')] = OneCharToken::equals;
+    for (int c = 0; c < 128; c++)
+      if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$') kind[c] = OneCharToken::name;
+  }
+};
+constexpr OneCharTokens one_char_tokens;
+
+// Whether the character after a one-character token's own does not go on
+// with it (a name is never read here).
+inline bool ends_one_char_token(OneCharToken kind, int next) {
+  if (kind == OneCharToken::always) return true;
+  if (kind == OneCharToken::name) return false;
+  if (kind == OneCharToken::dot) return next != '.' && !(next >= '0' && next <= '9');
+  return next != '=' && next != '>';
+}
+
+// Whether the token holds a value (a number, a string, a regular expression)
+// or a private name: those are freed by the general reader.
+inline bool token_holds_value(int val) {
+  return (val >= TOK_NUMBER && val <= TOK_REGEXP && val != TOK_IDENT) || val == TOK_PRIVATE_NAME;
+}
+}  // namespace
+
+// A name in ASCII without escapes, read with the few registers its atom's
+// look-up needs: only the state lives across the calls. Any other name goes
+// to the general reader. The same effects on the state as the general
+// reader's.
+[[gnu::noinline]] static int next_name_token(JSParseState* s) {
+  if (js_check_stack_overflow(s->ctx->rt, 0)) return next_token_general(s);
+  release_token(s, &s->token);
+  s->token.val = ' ';  // released: a character token holds nothing
+  const uint8_t* p = s->buf_ptr;
+  const uint8_t* q = p + 1;
+  uint32_t h = js_atom_hash_step(JS_ATOM_TYPE_STRING, *p);
+  while (js_is_ascii_ident_char(*q)) h = js_atom_hash_step(h, *q++);
+  if (*q == '\\' || *q >= 128 || (s->jsx_mode && *q == '-')) return next_token_general(s);
+  s->last_ptr = p;
+  s->got_lf = false;
+  s->last_line_num = s->token.line_num;
+  s->token.line_num = s->line_num;
+  s->token.ptr = p;
+  s->buf_ptr = q;
+  const JSAtom atom =
+      js_new_atom_hashed(s->ctx, reinterpret_cast<const char*>(p), static_cast<size_t>(q - p), h & JS_ATOM_HASH_MASK);
+  if (atom == JS_ATOM_NULL) {
+    s->buf_ptr = s->last_ptr;  // where the general reader leaves it on failure
+    s->token.val = TOK_ERROR;
+    return -1;
+  }
+  s->token.u.ident.atom = atom;
+  s->token.u.ident.has_escape = false;
+  s->token.u.ident.is_reserved = false;
+  s->token.val = TOK_IDENT;
+  update_token_ident(s);
+  return 0;
+}
+
+// Most tokens of a script are names, brackets, separators, dots and "=":
+// names go to their own reader, the others are read here without the
+// general reader's frame, with the same effects on the state. The token
+// they replace holds at most a name's atom.
+int next_token(JSParseState* s) {
+  const uint8_t* p = s->buf_ptr;
+  const int c = *p;
+  const int old_val = s->token.val;
+  const OneCharToken kind = one_char_tokens.kind[c];
+  if (kind == OneCharToken::name) return next_name_token(s);
+  if (kind == OneCharToken::never || token_holds_value(old_val) || !ends_one_char_token(kind, p[1]))
+    return next_token_general(s);
+  JSRuntime* rt = s->ctx->rt;
+  if (js_check_stack_overflow(rt, 0)) return next_token_general(s);
+  const JSAtom old_atom = s->token.u.ident.atom;
+  s->last_ptr = p;
+  s->got_lf = false;
+  s->last_line_num = s->token.line_num;
+  s->token.line_num = s->line_num;
+  s->token.ptr = p;
+  s->token.val = c;
+  s->buf_ptr = p + 1;
+  // the name's count goes last, so that nothing waits on its freeing
+  if (token_is_ident(old_val)) js_drop_atom(rt, old_atom);
+  return 0;
 }
 
 // ---- the quick scanner -------------------------------------------------------------------------------------------
