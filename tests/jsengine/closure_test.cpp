@@ -170,6 +170,45 @@ TEST_F(Closures, CapturedVariablesAreSharedAndOutliveTheirFrame) {
   for (const auto& r : rows) EXPECT_EQ(run_all(r[0]), r[1]) << r[0];
 }
 
+// A closure that runs out of memory while it takes its references (the
+// first of its frame, making each; the next, sharing all but one) fails
+// with "out of memory" and drops the references it took: each limit a few
+// bytes above the last fails somewhere else on the way, up to the one where
+// both closures are made, and the leak report at the end holds nothing.
+TEST_F(Closures, RunningOutOfMemoryWhileCapturingDropsWhatWasTaken) {
+  ASSERT_EQ(
+      run_all("var names = []; for (var i = 0; i < 70; i++) names.push('v' + i);"
+              "var mk = new Function('var w = 1, ' + names.map(function (n, i) { return n + ' = ' + i; }).join(', ')"
+              " + '; var f = function () { return ' + names.join(' + ') + '; };'"
+              " + ' return [f, function () { return f() + w + ' + names.join(' + ') + '; }];');"),
+      "");
+  JSValue mk = JS_GetPropertyStr(ctx, ctx->global_obj, "mk");
+  int failed = 0;
+  bool made = false;
+  for (size_t extra = 0; !made && extra < 64 * 1024; extra += 8) {
+    JS_SetMemoryLimit(rt, rt->malloc_state.malloc_size + extra);
+    JSValue r = JS_Call(ctx, mk, JS_UNDEFINED, 0, nullptr);
+    JS_SetMemoryLimit(rt, SIZE_MAX);
+    if (JS_IsException(r)) {
+      JSValue e = JS_GetException(ctx);
+      // the error object itself may not fit: then null is thrown
+      if (!JS_IsNull(e)) {
+        EXPECT_EQ(jstest::utf8(ctx, e), "InternalError: out of memory") << extra;
+      }
+      JS_FreeValue(ctx, e);
+      failed++;
+      continue;
+    }
+    made = true;
+    JS_SetPropertyStr(ctx, ctx->global_obj, "r", r);
+  }
+  JS_FreeValue(ctx, mk);
+  ASSERT_TRUE(made);
+  // a reference per variable for each closure: at least one failure each
+  EXPECT_GT(failed, 71);
+  EXPECT_EQ(run_all("print(r[0](), r[1]());"), "2415 4831\n");
+}
+
 // Closures whose captured variables hold themselves or each other (cycles
 // through the references after their frames ended), with closures made
 // before and after the first of their kind, are kept while reachable across

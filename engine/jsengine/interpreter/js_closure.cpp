@@ -15,6 +15,35 @@
 #include "engine/jsengine/interpreter/js_frame.h"
 #include "engine/jsengine/interpreter/js_interp.h"
 
+// Fills var_refs with closure b's n references, taken from the frame sf
+// (its locals and arguments) or shared from cur_var_refs. first_of_frame:
+// sf has none attached yet, and the compiler makes one entry per variable,
+// so each local one is made without a search; the two kinds of call are
+// separate loops because the per-entry choice costs more than the entry's
+// own work in a closure that captures many variables. Returns the count
+// filled: less than n when a reference could not be made ("out of memory"
+// thrown).
+template <bool first_of_frame> static int take_closure_var_refs(JSContext* ctx, const JSFunctionBytecode* b, int n,
+                                                                JSVarRef** var_refs, JSVarRef** cur_var_refs,
+                                                                JSStackFrame* sf) {
+  const JSClosureVar* cv = b->closure_var;
+  for (int i = 0; i < n; i++, cv++) {
+    JSVarRef* var_ref;
+    if (cv->is_local) {
+      // a variable of the frame that makes the closure
+      var_ref = first_of_frame ? js_frame_new_var_ref(ctx, sf, cv->var_idx, cv->is_arg)
+                               : js_frame_var_ref(ctx, sf, cv->var_idx, cv->is_arg);
+      if (!var_ref) return i;
+    } else {
+      // a variable the enclosing function reaches itself
+      var_ref = cur_var_refs[cv->var_idx];
+      var_ref->header.ref_count++;
+    }
+    var_refs[i] = var_ref;
+  }
+  return n;
+}
+
 // Gives the new function object p its record b (taken over) and its
 // closure variables, their references kept in `room` when it is not null
 // (room for b->closure_var_count of them), else in a block of their own.
@@ -30,28 +59,13 @@ static JSValue fill_closure(JSContext* ctx, JSValue func_obj, JSFunctionBytecode
     JSVarRef** var_refs = room ? room : static_cast<JSVarRef**>(js_malloc(ctx, sizeof(JSVarRef*) * n));
     if (!var_refs) goto fail;
     p->u.func.var_refs = var_refs;
-    // A frame's first closure finds no reference to share: its captured
-    // variables are distinct (the compiler makes one entry per variable),
-    // so each is made without a search.
-    bool first_of_frame = sf && js_frame_has_no_var_refs(sf);
-    for (int i = 0; i < n; i++) {
-      const JSClosureVar* cv = &b->closure_var[i];
-      JSVarRef* var_ref;
-      if (cv->is_local) {
-        // a variable of the frame that makes the closure
-        var_ref = first_of_frame ? js_frame_new_var_ref(ctx, sf, cv->var_idx, cv->is_arg)
-                                 : js_frame_var_ref(ctx, sf, cv->var_idx, cv->is_arg);
-        if (!var_ref) {
-          // the finalizer drops the references taken so far
-          for (; i < n; i++) var_refs[i] = nullptr;
-          goto fail;
-        }
-      } else {
-        // a variable the enclosing function reaches itself
-        var_ref = cur_var_refs[cv->var_idx];
-        var_ref->header.ref_count++;
-      }
-      var_refs[i] = var_ref;
+    int taken = sf && js_frame_has_no_var_refs(sf)
+                    ? take_closure_var_refs<true>(ctx, b, n, var_refs, cur_var_refs, sf)
+                    : take_closure_var_refs<false>(ctx, b, n, var_refs, cur_var_refs, sf);
+    if (taken < n) {
+      // the finalizer drops the references taken so far
+      for (int i = taken; i < n; i++) var_refs[i] = nullptr;
+      goto fail;
     }
   }
   return func_obj;
