@@ -434,7 +434,7 @@ TEST_F(SvgModel, OneSvgsWorkIsBoundedWithOneDiagnostic) {
     bool cut;
     const char* why;
   } rows[] = {
-      {"<path id=a d='M0 0" + repeat(" l1 0", most + 10) + "'/><rect id=b width=1 height=1/>",
+      {"<path id=a d='M0 0" + repeat(" l1 0", most + 10) + "'/><rect id=b width=1 height=1 />",
        {{"a", most - 1}, {"b", 0}},
        true,
        "the path stops where the units run out (its element took one); the next element gets none"},
@@ -446,7 +446,7 @@ TEST_F(SvgModel, OneSvgsWorkIsBoundedWithOneDiagnostic) {
        {{"p", 60000}, {"u1", most - 60002}, {"u2", 0}},
        true,
        "each use of a path costs its commands again"},
-      {"<path id=a d='M0 0" + repeat(" l1 0", 10) + "'/><rect id=b width=1 height=1/>",
+      {"<path id=a d='M0 0" + repeat(" l1 0", 10) + "'/><rect id=b width=1 height=1 />",
        {{"a", 11}, {"b", 5}},
        false,
        "within the bound: nothing reported"},
@@ -465,7 +465,7 @@ TEST_F(SvgModel, OneSvgsWorkIsBoundedWithOneDiagnostic) {
 // A shape built again gives back what it took: the count is what the
 // shapes hold now.
 TEST_F(SvgModel, ARebuiltShapeGivesItsUnitsBack) {
-  show("<svg id=s width=100 height=100><path id=a d='M0 0 l1 0 l1 0'/><rect id=b width=1 height=1/></svg>");
+  show("<svg id=s width=100 height=100><path id=a d='M0 0 l1 0 l1 0'/><rect id=b width=1 height=1 /></svg>");
   path_of("a");
   path_of("b");
   ASSERT_TRUE(root_record().budget);
@@ -501,7 +501,7 @@ TEST_F(SvgModel, AnSvgIsBoundedWhileItIsRead) {
     for (int i = 0; i < n; ++i) out += s;
     return out;
   };
-  const std::string rect = "<rect width=1 height=1/>";
+  const std::string rect = "<rect width=1 height=1 />";
   const std::string long_path = "<path d='M0 0" + repeat(" l1 0", most) + "'/>";
   struct row {
     std::string svg;
@@ -510,7 +510,8 @@ TEST_F(SvgModel, AnSvgIsBoundedWhileItIsRead) {
     const char* said;                              // the diagnostic's words, or null for none
     const char* why;
   } rows[] = {
-      {"<rect id=a width=1 height=1/>" + repeat(rect, most - 2) + "<rect id=z width=1 height=1/>" + repeat(rect, 5000),
+      {"<rect id=a width=1 height=1 />" + repeat(rect, most - 2) + "<rect id=z width=1 height=1 />" +
+           repeat(rect, 5000),
        most,
        {{"a", 5}, {"z", 5}},
        "asks for more than",
@@ -520,7 +521,7 @@ TEST_F(SvgModel, AnSvgIsBoundedWhileItIsRead) {
        {{"a", most - 1}},
        "asks for more than",
        "a path's commands count while it is read: the elements after it are left out"},
-      {"<polyline id=a points='0,0" + repeat(" 1px,1", most) + "'/><rect id=b/>",
+      {"<polyline id=a points='0,0" + repeat(" 1px,1", most) + "'/><rect id=b />",
        1,
        {{"a", most - 1}},
        "asks for more than",
@@ -530,13 +531,13 @@ TEST_F(SvgModel, AnSvgIsBoundedWhileItIsRead) {
        {{"p", 60000}, {"u1", most - 60002}},
        "asks for more than",
        "a use of a path read before it costs its commands"},
-      {"<g><g id=g>" + long_path + "</g><rect id=b/></g><rect id=c/>",
+      {"<g><g id=g>" + long_path + "</g><rect id=b /></g><rect id=c />",
        1,
        {},
        "asks for more than",
        "a cut deep in groups leaves the rest of every group out"},
       {rect + rect + "<svg id=inner><path id=a d='M0 0" + repeat(" l1 0", most - 4) +
-           "'/><rect id=b/></svg><rect id=c/>",
+           "'/><rect id=b /></svg><rect id=c />",
        3,
        {{"a", most - 3}},
        "asks for more than",
@@ -571,8 +572,8 @@ TEST_F(SvgModel, AnSvgIsBoundedWhileItIsRead) {
   // Markup inserted into an SVG is one reading of that SVG: past the bound
   // the rest of it is not read.
   captured_text out;
-  show("<svg id=s width=100 height=100><rect id=first width=1 height=1/></svg>");
-  const std::string markup = "<path id=a d='M0 0" + repeat(" l1 0", most + 10) + "'/><rect id=b/><g><rect/></g>";
+  show("<svg id=s width=100 height=100><rect id=first width=1 height=1 /></svg>");
+  const std::string markup = "<path id=a d='M0 0" + repeat(" l1 0", most + 10) + "'/><rect id=b /><g><rect/></g>";
   html::istream in(
       tool::slice<unsigned char>(reinterpret_cast<const unsigned char*>(markup.data()), uint32_t(markup.size())),
       tool::ustring(u"inserted"));
