@@ -137,6 +137,8 @@ class tree_builder {
   // Ends an open cell or caption of the innermost table (and whatever is
   // open inside it); answers whether it ended one.
   bool end_open_cell_or_caption();
+  // A CAPTION whose parent is a table.
+  bool is_table_caption(element* e);
   // Ends the element with tag `t` open below `root` when no element of
   // another table, a cell, a caption or a button lies between; answers
   // whether it did.
@@ -266,15 +268,23 @@ element* tree_builder::open_table_part() {
   for (element* p = current; p && p != root.ptr(); p = p->parent_element()) {
     const int ty = type_of(p);
     if (ty == tag::TYPE_CELL || ty == tag::TYPE_ROW || ty == tag::TYPE_ROW_GROUP || ty == tag::TYPE_TABLE ||
-        p->tag.val() == tag::T_CAPTION || p->tag.val() == tag::T_COLGROUP)
+        is_table_caption(p) || p->tag.val() == tag::T_COLGROUP)
       return p;
   }
   return nullptr;
 }
 
+bool tree_builder::is_table_caption(element* e) {
+  // A caption names a table only in one: the controls' captions (of an
+  // option, a field) are no table part.
+  if (e->tag.val() != tag::T_CAPTION) return false;
+  element* p = e->parent_element();
+  return p && type_of(p) == tag::TYPE_TABLE;
+}
+
 bool tree_builder::end_open_cell_or_caption() {
   element* p = open_table_part();
-  if (!p || (type_of(p) != tag::TYPE_CELL && p->tag.val() != tag::T_CAPTION)) return false;
+  if (!p || (type_of(p) != tag::TYPE_CELL && !is_table_caption(p))) return false;
   on_element_end(p->tag, reader->take_fragment_start_seen(), reader->take_fragment_end_seen());
   return true;
 }
@@ -328,11 +338,12 @@ void tree_builder::close_implied(tag_id t) {
     }
     return;
   }
-  if (ty == tag::TYPE_CELL || ty == tag::TYPE_ROW || ty == tag::TYPE_ROW_GROUP || id == tag::T_CAPTION ||
-      id == tag::T_COL || id == tag::T_COLGROUP) {
+  if (ty == tag::TYPE_CELL || ty == tag::TYPE_ROW || ty == tag::TYPE_ROW_GROUP || id == tag::T_COL ||
+      id == tag::T_COLGROUP) {
     // A table part written in a cell or a caption of the same table ends
     // it (and what is open inside it); the repairs then see the row, the
-    // section or the table.
+    // section or the table. A caption is no such part: controls hold
+    // captions of their own, in cells too.
     end_open_cell_or_caption();
     return;
   }

@@ -122,6 +122,11 @@ TEST(TreeBuilder, ContentModelGoldens) {
       {"the inline elements of a cell closed by its end tag are not re-opened in the next",
        "<table><tr><td><i>x</td><td>y</table>z",
        "<table><tbody*><tr><td><i>\"x\"</i></td><td>\"y\"</td></tr></tbody></table>\"z\"", ""},
+      {"a caption in a cell is a control's, not the table's: the cell stays open",
+       "<table><tr><td><select><option><caption>n</caption><option>a</select>b</table>",
+       "<table><tbody*><tr><td><select><option><caption>\"n\"</caption><option>\"a\"</option></option></select>"
+       "\"b\"</td></tr></tbody></table>",
+       ""},
       {"a row ends the open caption", "<table><caption>t<tr><td>a</table>",
        "<table><caption>\"t\"</caption><tbody*><tr><td>\"a\"</td></tr></tbody></table>", ""},
       {"anything but a column ends a column group", "<table><colgroup><col><col><tr><td>a</table>",
