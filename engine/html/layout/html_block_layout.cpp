@@ -163,7 +163,7 @@ int block::layout_width(view* v, int width) {
     const int64_t y_before_gap = y;
     if (!prev)
       leading = can_collapse_through_top(v, this) && child_top_collapsible(v, c) && gap_fine(gap) == 0;
-    else if (leading && !(plain_gap(gap) && child_top_collapsible(v, c) && cv.clear == 0))
+    else if (leading && !(plain_gap(gap) && child_top_collapsible(v, c)))
       leading = false;
     if (leading) {
       run.open = false;
