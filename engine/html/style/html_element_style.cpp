@@ -228,6 +228,13 @@ tool::handle<style> element::collect_style_rules(view* v, document* d, applied_s
   style_bag* master = stock_style_bag();
   style_bag* bag = d ? &d->get_style_bag() : nullptr;
 
+  if (flags.layout_bits & LF_ANONYMOUS_BOX) {
+    // An anonymous table box inherits what its parent passes on and has
+    // its display; no sheet, attribute or script styles it.
+    list.add_parent(parent, STYLE_CHAR_PART | STYLE_PARA_PART, false);
+    if (style_prop_list* own = tag::anonymous_box_style(tag::type_of(tag))) list.add(own, STYLE_ALL_PARTS, false);
+    return parent;
+  }
   tool::handle<style_prop_list> intrinsic = tag::intrinsic_style_of(tag, true);
   if (!intrinsic && !(d && d->is_svg_root())) intrinsic = tag::intrinsic_style_of(tag_id(0), true);
 
