@@ -139,10 +139,9 @@ class tree_builder {
   bool end_open_cell_or_caption();
   // A CAPTION whose parent is a table.
   bool is_table_caption(element* e);
-  // Ends the element with tag `t` open below `root` when no element of
-  // another table, a cell, a caption or a button lies between; answers
-  // whether it did.
-  bool end_open_in_scope(int t);
+  // Whether an element with tag `t` is open below `root` with no cell,
+  // caption, table, button or object between it and `current`.
+  bool open_in_scope(int t);
   element* make_element(int t, bool synthetic_state);
   bool content_model_allows(tag_id t);
   void close_paragraph(tag_id t);
@@ -246,6 +245,12 @@ bool bounds_scope(int tag_type, int t) {
          t == tag::T_OBJECT;
 }
 
+// The inline elements open inside a cell, a caption, a table or an object
+// end with it: none is re-opened after it.
+bool ends_inline_elements(int tag_type, int t) {
+  return tag_type == tag::TYPE_CELL || tag_type == tag::TYPE_TABLE || t == tag::T_CAPTION || t == tag::T_OBJECT;
+}
+
 bool is_heading(int t) { return t >= tag::T_H1 && t <= tag::T_H6; }
 
 // The parts of a ruby annotation are tags the registry learns from the
@@ -289,12 +294,9 @@ bool tree_builder::end_open_cell_or_caption() {
   return true;
 }
 
-bool tree_builder::end_open_in_scope(int t) {
+bool tree_builder::open_in_scope(int t) {
   for (element* p = current; p && p != root.ptr(); p = p->parent_element()) {
-    if (p->tag.val() == t) {
-      on_element_end(p->tag, reader->take_fragment_start_seen(), reader->take_fragment_end_seen());
-      return true;
-    }
+    if (p->tag.val() == t) return true;
     if (bounds_scope(type_of(p), p->tag.val())) return false;
   }
   return false;
@@ -319,13 +321,9 @@ void tree_builder::close_implied(tag_id t) {
     case tag::T_A:
     case tag::T_BUTTON:
       // A link in a link, a button in a button: the open one ends first.
-      for (element* p = current; p && p != root.ptr(); p = p->parent_element()) {
-        if (p->tag.val() == id) {
-          report_not_allowed(t);
-          on_element_end(t, reader->take_fragment_start_seen(), reader->take_fragment_end_seen());
-          return;
-        }
-        if (bounds_scope(type_of(p), p->tag.val())) return;
+      if (open_in_scope(id)) {
+        report_not_allowed(t);
+        on_element_end(t, reader->take_fragment_start_seen(), reader->take_fragment_end_seen());
       }
       return;
     default: break;
@@ -607,9 +605,7 @@ void tree_builder::on_element_end(tag_id t, bool start_seen, bool end_seen) {
   for (element* p = current; p && p != root.ptr(); p = p->parent_element()) {
     ++steps;
     if (svg_bound && !svg_bound_outer && p == svg_bound->root()) closes_svg = true;
-    // The inline elements of a cell, a caption or a table end with it:
-    // none is re-opened after it.
-    if (bounds_scope(type_of(p), p->tag.val()) && pending.size() > pending_before)
+    if (ends_inline_elements(type_of(p), p->tag.val()) && pending.size() > pending_before)
       pending.remove(pending_before, pending.size() - pending_before);
     if (p->tag.val() == t.val()) {
       current = p->parent_element();
