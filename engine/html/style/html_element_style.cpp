@@ -20,6 +20,7 @@
 #include "engine/html/style/html_master_styles.h"
 #include "engine/html/style/html_style_record.h"
 #include "engine/html/style/html_style_sets.h"
+#include "engine/html/style/html_used_style.h"
 #include "engine/html/view/html_animation.h"
 #include "engine/html/view/html_view.h"
 #include "engine/tool/tl_assert.h"
@@ -539,6 +540,11 @@ void element::adjust_style(view* v, document* d, style* s) {
   }
   for (int side : {0, 2})
     if (s->margin[side].is_keyword(LK_AUTO)) s->margin[side] = length_v(0.01, unit_type::sp);
+  // A table cell whose vertical alignment nothing sets (a block given
+  // "display: table-cell", an anonymous cell) stands on its row's baseline;
+  // TD and TH take their row's alignment.
+  if (style_code(s->display) == int(kw::display::table_cell) && !s->vertical_align.is_defined())
+    s->vertical_align = int(kw::vertical_align::baseline);
 }
 
 // --- the runtime style map ------------------------------------------------------------------------
