@@ -132,7 +132,6 @@ class application : public html::application {
   int run_loop(bool (*running)(void* data), void* data, bool* quit_seen);
 
  public:
-
   // Makes the engine window of a native window being created (the back
   // ends make their own kind); null when none can be made.
   virtual window* create_window_object(const window_params& p);

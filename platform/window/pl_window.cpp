@@ -867,6 +867,11 @@ unsigned long x_window(HWND h) {
   return w ? w->xwin : 0;
 }
 
+bool window_has_alpha(HWND h) {
+  rec_ref w = find(h);
+  return w && w->xwin && w->visual;
+}
+
 }  // namespace platform
 
 namespace platform {

@@ -634,6 +634,9 @@ bool window_headless();
 LRESULT frame_border_hit(HWND window, LPARAM point);
 // The X window id of a window (0 without a display).
 unsigned long x_window(HWND window);
+// Whether the window's pixels carry alpha the screen shows through (a
+// window made layered, over a 32-bit visual); false without a display.
+bool window_has_alpha(HWND window);
 // A cairo surface over the window's client area (an Xlib surface with a
 // display, an image surface without one), kept with the window and resized
 // with it; the caller does not release it.

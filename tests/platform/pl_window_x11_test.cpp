@@ -190,8 +190,8 @@ TEST_F(X11Window, TypedTextArrivesAsCharacters) {
 // Enabled again, it takes both.
 TEST_F(X11Window, ADisabledWindowTakesNoInputAndAPressBringsItsDialogForward) {
   HWND owner = make();
-  HWND dialog = CreateWindowExW(0, u"XTest", u"d", WS_POPUP | WS_CAPTION | WS_VISIBLE, 250, 40, 100, 80, owner,
-                                nullptr, nullptr, nullptr);
+  HWND dialog = CreateWindowExW(0, u"XTest", u"d", WS_POPUP | WS_CAPTION | WS_VISIBLE, 250, 40, 100, 80, owner, nullptr,
+                                nullptr, nullptr);
   pump_until([&] { return std::any_of(seen.begin(), seen.end(), [&](auto& m) { return m.hwnd == dialog; }); });
   SetForegroundWindow(owner);
   SetFocus(owner);
