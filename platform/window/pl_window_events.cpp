@@ -370,7 +370,13 @@ void handle_x_event(thread_queue& q, XEvent& e) {
     case KeyPress:
     case KeyRelease: translate_key(q, q.focus && find(q.focus) ? q.focus : h, e.xkey, e.type == KeyPress); break;
     case FocusIn:
-      if (e.xfocus.mode == NotifyNormal || e.xfocus.mode == NotifyWhileGrabbed) SetFocus(h);
+      if (e.xfocus.mode != NotifyNormal && e.xfocus.mode != NotifyWhileGrabbed) break;
+      // The desktop gave the keys to a window that waits for its dialog
+      // (its frame was clicked): the dialog comes forward and takes them.
+      if (!takes_input(h))
+        bring_forward_owned(q, h);
+      else
+        SetFocus(h);
       break;
 
     case DestroyNotify:

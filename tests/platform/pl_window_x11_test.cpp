@@ -211,6 +211,27 @@ TEST_F(X11Window, ADisabledWindowTakesNoInputAndAPressBringsItsDialogForward) {
   pump_until([] { return false; }, std::chrono::milliseconds(300));
   EXPECT_EQ(input_of(owner), 0);
   EXPECT_EQ(GetActiveWindow(), dialog) << "the press brought the dialog forward";
+  // the desktop raising the owner and giving it the keys (its frame
+  // clicked): the dialog comes back above it
+  const Window xo = platform::x_window(owner), xd = platform::x_window(dialog);
+  XRaiseWindow(own, xo);
+  XSetInputFocus(own, xo, RevertToParent, CurrentTime);
+  XSync(own, False);
+  const auto dialog_above = [&] {
+    XSync(platform::x_display(), False);
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    int at_owner = -1, at_dialog = -1;
+    if (XQueryTree(own, DefaultRootWindow(own), &root, &parent, &children, &n)) {
+      for (unsigned i = 0; i < n; ++i) {
+        if (children[i] == xo) at_owner = int(i);
+        if (children[i] == xd) at_dialog = int(i);
+      }
+      XFree(children);
+    }
+    return at_dialog > at_owner;
+  };
+  EXPECT_TRUE(pump_until(dialog_above));
   EnableWindow(owner, TRUE);
   SetForegroundWindow(owner);
   SetFocus(owner);
