@@ -9,8 +9,8 @@
 
 #include <string>
 
-#include "tests/support/control_page.h"
 #include "engine/html/style/html_used_style.h"
+#include "tests/support/control_page.h"
 #include "tests/support/list_fixture.h"
 
 namespace {
@@ -42,13 +42,14 @@ class TextFields : public dravin_test::ControlPage {
 // the same for each, so the differences of their boxes are those of the
 // sizes. A width or height the sheet gives wins over all of them.
 TEST_F(TextFields, SizesFromColsRowsAndSize) {
-  show(page_of("<style>textarea { line-height: 20px }</style>"
-               "<textarea id=big cols=40 rows=8></textarea><textarea id=small cols=10 rows=1></textarea>"
-               "<textarea id=plain></textarea>"
-               "<textarea id=styled cols=40 rows=8 style='width: 200px; height: 50px'></textarea>"
-               "<textarea id=styled0 style='width: 200px; height: 50px'></textarea><br>"
-               "<input id=s2 size=2><input id=s4 size=4><input id=s30 size=30><input id=none>"
-               "<input id=w30 size=30 style='width: 100px'><input id=w style='width: 100px'>"));
+  show(
+      page_of("<style>textarea { line-height: 20px }</style>"
+              "<textarea id=big cols=40 rows=8></textarea><textarea id=small cols=10 rows=1></textarea>"
+              "<textarea id=plain></textarea>"
+              "<textarea id=styled cols=40 rows=8 style='width: 200px; height: 50px'></textarea>"
+              "<textarea id=styled0 style='width: 200px; height: 50px'></textarea><br>"
+              "<input id=s2 size=2><input id=s4 size=4><input id=s30 size=30><input id=none>"
+              "<input id=w30 size=30 style='width: 100px'><input id=w style='width: 100px'>"));
   // 13-pixel text: 390 and 97 wide, 213 and 26 high.
   EXPECT_EQ(box("#big").width() - box("#small").width(), 390 - 97);
   EXPECT_EQ(box("#big").height() - box("#small").height(), 213 - 26);
@@ -82,7 +83,9 @@ TEST_F(TextFields, ACharacterBeyondTheBasicPlaneIsTypedWhole) {
     type("c");
     units({0xDE00});
     type("d");
-    EXPECT_EQ(value(field), "'a\xF0\x9F\x98\x80" "bcd'");
+    EXPECT_EQ(value(field),
+              "'a\xF0\x9F\x98\x80"
+              "bcd'");
   }
   // Backspace takes the whole character.
   key("Left");
@@ -121,9 +124,10 @@ TEST_F(TextFields, UndoAndRedoByKeys) {
 // scrolled away comes back when a key types into it.
 TEST_F(TextFields, TheFocusedFieldIsKeptInSight) {
   // The document scrolls as a window's does.
-  show(page_of("<style>html { overflow: auto }</style>"
-               "<div style='height: 700px'>top</div><input id=i><div style='height: 700px'></div>"
-               "<textarea id=t rows=3 cols=20></textarea><div style='height: 300px'></div>"));
+  show(
+      page_of("<style>html { overflow: auto }</style>"
+              "<div style='height: 700px'>top</div><input id=i><div style='height: 700px'></div>"
+              "<textarea id=t rows=3 cols=20></textarea><div style='height: 300px'></div>"));
   const int h = dravin_test::control_view::H;
   // Scrolled at once (a window animates the same moves).
   v->animated_scrolling = false;
