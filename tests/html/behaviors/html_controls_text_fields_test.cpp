@@ -144,6 +144,8 @@ TEST_F(TextFields, TheFocusedFieldIsKeptInSight) {
     EXPECT_EQ(value(field), "'q'");
     EXPECT_GE(box(field).top(), 0);
     EXPECT_LE(box(field).top(), h);
+    // A one-line field comes back whole.
+    if (std::string(field) == "#i") EXPECT_LE(box(field).bottom(), h);
   }
 }
 

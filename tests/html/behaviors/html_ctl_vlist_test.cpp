@@ -568,14 +568,10 @@ class queued_view : public dravin_test::test_view {
 // without it leaves them waiting.
 TEST_F(VirtualList, AFlushedMoveDoesThePendingUpdatesFirst) {
   tool::handle<queued_view> qv = new queued_view;
-  doc = dravin_test::parse(
+  make(
       "<style>#L > div { display: block; height: 15px; margin: 0 }</style>"
       "<div id=L style='behavior: virtual-list; height: 150px; overflow: scroll'></div>",
       qv);
-  doc->set_view(qv);
-  qv->root_doc = doc;
-  v = qv;
-  relayout();
   data = new data_set;
   el("L")->append_behavior(v, data);
   vl = behavior_of<vlist_ctl>("L", "virtual-list");

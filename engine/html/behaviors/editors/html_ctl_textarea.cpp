@@ -500,13 +500,19 @@ void textarea_ctl::scroll_caret_into_view(view& v) {
 void textarea_ctl::reveal_caret(view& v) {
   // The field itself may be out of sight (scrolled away in the document or
   // a box around it): where it has the focus, the caret is brought into
-  // view there too, so that what is typed shows.
+  // view there too, so that what is typed shows; the line of a one-line
+  // field is the field, border included.
   gool::geom::rect_t<int> c;
   if (!element_ || !caret_visible(v, element_) || !get_caret_rect(v, element_, c)) return;
   if (c.p1.x > c.p2.x) std::swap(c.p1.x, c.p2.x);
   const gool::geom::point_t<int> at = element_->view_position(&v);
   c.p1 += at;
   c.p2 += at;
+  if (!is_multiline()) {
+    const gool::geom::rect_t<int> box = element_->box_pos_in(&v, SPACE_VIEW);
+    c.p1.y = box.p1.y;
+    c.p2.y = box.p2.y;
+  }
   if (element* around = element_->overflow_ancestor(&v, false))
     v.scroll_rect_into_view(around, c, false, SCROLL_MODE_IMMEDIATE, false);
 }
