@@ -1311,6 +1311,11 @@ class view : public iwindow,
 
   // --- keyboard (html_view_keys.cpp) ----------------------------------------------------------
   // The window's key entry: command 0 key-down, 1 key-up, 2 key-char.
+  // A character beyond the basic plane may come as its two UTF-16 units,
+  // one key-char each (as the platform's character messages bring it): the
+  // high one is kept and the low one delivers a single key-char of the
+  // whole code point, so that no handler sees half a character. A unit of
+  // a pair that does not complete one is dropped.
   virtual bool on_key(uint32_t cmd, uint32_t key, uint32_t key_state, tool::int_v platform_key);
   // Escape, Enter, Tab and access keys, when nothing handled the key; F10,
   // and Alt pressed and released alone, activate the document's menu bar
@@ -1812,6 +1817,8 @@ class view : public iwindow,
   bool alt_key_handled = false;
   // Alt went down and no other key (nor a mouse button) since.
   bool alt_pressed_alone = false;
+  // The high surrogate of a character whose low one has not come yet.
+  char16_t pending_high_surrogate = 0;
   tool::weak_handle<element> capture_element;
   bool strict_capture = false;
   bool capture_for_part = false;
