@@ -333,8 +333,10 @@ text_flow::extent_count measure_extent(text_flow& f, view* v, element* e, uint32
   while (cursor.pos < to && next_chunk(f, v, e, line_start, cursor, ch, no_limit, false)) {
     if (ch.next.pos <= cursor.pos) break;
     // An atomic inline box or a float counts with its margin box at its
-    // least and at its widest, as a block child does (not at the width the
-    // last layout gave it); a positioned box counts for nothing.
+    // least and at its widest, as a block child does, never as less than
+    // the width it has at its widest; a control (sized by its behavior)
+    // never as less than its content's least width either. A positioned
+    // box counts for nothing.
     float least = ch.width, widest = ch.width;
     if (element* el = ch.inline_element) {
       if (el->is_out_of_flow(v) || el->is_br() || !el->ldata || el->ldata.ptr() == element::null_layout_data()) {
@@ -343,7 +345,8 @@ text_flow::extent_count measure_extent(text_flow& f, view* v, element* e, uint32
         el->measure_horizontal_edges(v, gool::geom::size_t<int>());
         const int outside = el->ldata->outer_left() + el->ldata->outer_right();
         least = float(min_width_bound(v, el) + outside);
-        widest = float(max_width_bound(v, el) + outside);
+        if (el->behaviors) least = tool::max(least, float(el->min_content_width(v)));
+        widest = tool::max(ch.width, float(max_width_bound(v, el) + outside));
       }
     }
     line += widest + ch.space;
