@@ -303,9 +303,13 @@ bool update_queue::measure_pending(view* v) {
         if (h->is_table_row() && h->layout_parent()) h = h->layout_parent();
         if (h->is_table_body() && h->layout_parent()) h = h->layout_parent();
       }
-      // The boundary is measured by laying the document out at the view's
-      // client size, once per boundary and pass.
-      v->update(false);
+      // The boundary is measured where it stands, once per boundary and
+      // pass: the document's own pass stops above a boundary whose
+      // ancestors are still valid, so until then its content would have no
+      // layout, and whatever asks where an element inside it lies (a popup
+      // placed at its anchor, a caret, a scroll into view) would skip the
+      // content's boxes.
+      h->ensure_measured(v);
       v->refresh_area(h, gool::geom::rect_t<int>());
     }
   }
