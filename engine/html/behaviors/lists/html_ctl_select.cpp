@@ -191,7 +191,13 @@ bool select_ctl::is_option_like(element* e) {
 }
 
 bool select_ctl::is_enabled_option(element* e) {
-  return is_option_like(e) && !(uint64_t(e->get_state()) & STATE_DISABLED);
+  if (!is_option_like(e)) return false;
+  // The option's own "disabled", or that of the group it stands in: a
+  // disabled list keeps its options (and shows its choice), only the
+  // input the view gives it is refused.
+  for (element* x = e; x && (x == e || x->tag.val() == tag::T_OPTGROUP || is_option_like(x)); x = x->parent_element())
+    if (uint64_t(own_state(x)) & STATE_DISABLED) return false;
+  return true;
 }
 
 bool select_ctl::is_list_option(view& v, element* e) { return is_enabled_option(e) && e->is_displayed(&v); }

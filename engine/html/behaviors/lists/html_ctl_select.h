@@ -151,9 +151,10 @@ class select_ctl : public ctl {
 
   // --- helpers shared with the trees and the drop-downs ------------------------------------
   bool is_option(view& v, element* e) const { return e && _is_option(v, e); }
-  // OPTION or role "option", displayed, not disabled.
+  // OPTION or role "option", displayed, enabled as is_enabled_option says.
   static bool is_list_option(view& v, element* e);
-  // OPTION or role "option", not disabled (display is not asked).
+  // OPTION or role "option", not disabled by its own "disabled" or by
+  // that of an option group around it (display is not asked).
   static bool is_enabled_option(element* e);
   static bool is_option_like(element* e);
   // An OPTION whose computed state has the node bit.
