@@ -192,10 +192,15 @@ bool select_ctl::is_option_like(element* e) {
 
 bool select_ctl::is_enabled_option(element* e) {
   if (!is_option_like(e)) return false;
-  // The option's own "disabled", or that of the group it stands in: a
-  // disabled list keeps its options (and shows its choice), only the
-  // input the view gives it is refused.
-  for (element* x = e; x && (x == e || x->tag.val() == tag::T_OPTGROUP || is_option_like(x)); x = x->parent_element())
+  if (!(uint64_t(e->get_state()) & STATE_DISABLED)) return true;
+  // Disabled by itself or by an element between it and its list (a
+  // group): no choice. Disabled only by a disabled list (or by what holds
+  // the list), it stays one, so the list shows its choice; the view keeps
+  // the input from a disabled list.
+  element* list = e->parent_element();
+  while (list && !list->behaviors) list = list->parent_element();
+  if (!list || !(uint64_t(list->get_state()) & STATE_DISABLED)) return false;
+  for (element* x = e; x && x != list; x = x->parent_element())
     if (uint64_t(own_state(x)) & STATE_DISABLED) return false;
   return true;
 }

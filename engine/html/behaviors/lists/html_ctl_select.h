@@ -154,7 +154,8 @@ class select_ctl : public ctl {
   // OPTION or role "option", displayed, enabled as is_enabled_option says.
   static bool is_list_option(view& v, element* e);
   // OPTION or role "option", not disabled by its own "disabled" or by
-  // that of an option group around it (display is not asked).
+  // that of an element between it and its list (a group); a disabled list
+  // alone leaves its options (display is not asked).
   static bool is_enabled_option(element* e);
   static bool is_option_like(element* e);
   // An OPTION whose computed state has the node bit.
